@@ -1,0 +1,86 @@
+# Every folder declares its own target with one of these functions. Folders and sources are found
+# by looking, so adding either changes no central list.
+include(GoogleTest)
+
+function(tarvelune_add_folders)
+  foreach(root IN LISTS ARGN)
+    file(GLOB lists CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/${root}/*/CMakeLists.txt)
+    foreach(list IN LISTS lists)
+      cmake_path(GET list PARENT_PATH folder)
+      add_subdirectory(${folder})
+    endforeach()
+  endforeach()
+endfunction()
+
+# The sources below the current folder, but for those of programs (`main.cpp`, `main/`).
+function(_tarvelune_sources result)
+  file(GLOB_RECURSE sources CONFIGURE_DEPENDS RELATIVE ${CMAKE_CURRENT_SOURCE_DIR}
+       *.cpp *.h *.qrc *.ui)
+  list(FILTER sources EXCLUDE REGEX "(^|/)(main\\.cpp$|main/|node_modules/)")
+  set(${result} ${sources} PARENT_SCOPE)
+endfunction()
+
+function(_tarvelune_configure target uses_qt)
+  target_include_directories(${target} PUBLIC ${PROJECT_SOURCE_DIR} ${PROJECT_SOURCE_DIR}/src)
+  if(uses_qt)
+    set_target_properties(${target} PROPERTIES AUTOMOC ON AUTORCC ON AUTOUIC ON
+                                               AUTOGEN_ORIGIN_DEPENDS OFF)
+  endif()
+endfunction()
+
+# tarvelune_library(name [PUBLIC targets...] [PRIVATE targets...] [SOURCES further files...])
+#
+# Others link `tl_<name>`; further build settings go on `tl_<name>_code`. The library is linked
+# whole, so that classes which register themselves and Qt resources reach every program.
+function(tarvelune_library name)
+  cmake_parse_arguments(PARSE_ARGV 1 arg "" "" "PUBLIC;PRIVATE;SOURCES")
+  _tarvelune_sources(sources)
+  add_library(tl_${name}_code STATIC ${sources} ${arg_SOURCES})
+  target_link_libraries(tl_${name}_code PUBLIC ${arg_PUBLIC} PRIVATE ${arg_PRIVATE})
+  set(src_root ${PROJECT_SOURCE_DIR}/src)
+  cmake_path(IS_PREFIX src_root ${CMAKE_CURRENT_SOURCE_DIR} uses_qt)
+  _tarvelune_configure(tl_${name}_code ${uses_qt})
+
+  add_library(tl_${name} INTERFACE)
+  target_link_libraries(tl_${name} INTERFACE $<LINK_LIBRARY:WHOLE_ARCHIVE,tl_${name}_code>)
+endfunction()
+
+# tarvelune_program(name LINK targets...): `bin/<name>` from the folder's main.cpp.
+function(tarvelune_program name)
+  cmake_parse_arguments(PARSE_ARGV 1 arg "" "" "LINK")
+  add_executable(${name} main.cpp)
+  target_link_libraries(${name} PRIVATE ${arg_LINK})
+  _tarvelune_configure(${name} OFF)
+endfunction()
+
+# tarvelune_tests(name [QT | OPENGL] LINK targets...): `bin/test_<name>`, with the CTest label <name>.
+#
+# QT runs the tests inside a QApplication with a data root and settings of their own; OPENGL also
+# prepares it for VTK's render widgets.
+function(tarvelune_tests name)
+  cmake_parse_arguments(PARSE_ARGV 1 arg "QT;OPENGL" "" "LINK")
+  if(arg_OPENGL)
+    set(main tl_test_main_opengl)
+  elseif(arg_QT)
+    set(main tl_test_main_qt)
+  else()
+    set(main GTest::gmock_main)
+  endif()
+  _tarvelune_sources(sources)
+  add_executable(test_${name} ${sources})
+  target_link_libraries(test_${name} PRIVATE ${arg_LINK} ${main} tl_test_files GTest::gmock)
+  _tarvelune_configure(test_${name} OFF)
+  gtest_discover_tests(test_${name} TEST_PREFIX ${name}. NO_PRETTY_VALUES DISCOVERY_MODE PRE_TEST
+                       DISCOVERY_TIMEOUT 60 PROPERTIES LABELS ${name} TIMEOUT 300)
+endfunction()
+
+# tarvelune_bench(name LINK targets...): `bin/bench_<name>`, part of the target `benchmarks`.
+add_custom_target(benchmarks)
+function(tarvelune_bench name)
+  cmake_parse_arguments(PARSE_ARGV 1 arg "" "" "LINK")
+  _tarvelune_sources(sources)
+  add_executable(bench_${name} ${sources})
+  target_link_libraries(bench_${name} PRIVATE ${arg_LINK} tl_test_files benchmark::benchmark_main)
+  _tarvelune_configure(bench_${name} OFF)
+  add_dependencies(benchmarks bench_${name})
+endfunction()

@@ -1,0 +1,44 @@
+# Shared by the scripts beside it. TARVELUNE_PRESET chooses default, asan or tsan.
+set -euo pipefail
+
+root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+preset=${TARVELUNE_PRESET:-default}
+build_dir=$root/build
+[ "$preset" = default ] || build_dir=$root/build-$preset
+
+# Installs those of the named Debian packages that are missing.
+install_missing() {
+  local package missing=() as_root=()
+  for package in "$@"; do
+    [ "$(dpkg-query -W -f '${db:Status-Status}' "$package" 2>/dev/null)" = installed ] ||
+      missing+=("$package")
+  done
+  [ ${#missing[@]} -gt 0 ] || return 0
+  echo "Installing: ${missing[*]}"
+  [ "$(id -u)" = 0 ] || as_root=(sudo)
+  "${as_root[@]}" apt-get update -qq
+  "${as_root[@]}" env DEBIAN_FRONTEND=noninteractive \
+    apt-get install -y -qq --no-install-recommends "${missing[@]}"
+}
+
+install_packages() {
+  local packages
+  mapfile -t packages < <(grep -v '^#' "$root/scripts/packages.txt")
+  install_missing "${packages[@]}"
+}
+
+# Builds the named targets, or everything.
+build() {
+  install_packages
+  [ -f "$build_dir/build.ninja" ] || cmake -S "$root" --preset "$preset"
+  ninja -C "$build_dir" "$@"
+}
+
+# Runs a command on the user's display, or on a virtual one when there is none.
+with_display() {
+  if [ -n "${DISPLAY:-}" ]; then
+    "$@"
+  else
+    xvfb-run -a -s "-screen 0 1920x1080x24 -noreset" "$@"
+  fi
+}

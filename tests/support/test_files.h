@@ -1,0 +1,41 @@
+#pragma once
+
+#include <filesystem>
+#include <string>
+#include <string_view>
+
+namespace test {
+
+/// A file or folder of the source tree, such as "tests/archive/data/cube.3dm".
+std::filesystem::path sourcePath(std::string_view relative);
+
+/// A file or folder of the build tree, such as "bin/tarvelune".
+std::filesystem::path buildPath(std::string_view relative);
+
+/// A new, empty folder that goes with everything in it when the object does.
+class ScratchFolder {
+ public:
+  ScratchFolder();
+  ~ScratchFolder();
+  ScratchFolder(const ScratchFolder&) = delete;
+  ScratchFolder& operator=(const ScratchFolder&) = delete;
+
+  const std::filesystem::path& path() const { return m_path; }
+  std::filesystem::path operator/(std::string_view name) const { return m_path / name; }
+
+ private:
+  std::filesystem::path m_path;
+};
+
+std::string readBytes(const std::filesystem::path& file);
+void writeBytes(const std::filesystem::path& file, std::string_view bytes);
+
+struct CommandResult {
+  int exitCode = -1;
+  std::string output;  ///< Standard output alone.
+};
+
+/// Runs a shell command, for the outside tools that judge our results.
+CommandResult runCommand(const std::string& command);
+
+}  // namespace test
