@@ -1,0 +1,136 @@
+#include "tools/phantom/jaw.h"
+
+namespace phantom {
+namespace {
+
+using namespace hounsfield;
+
+std::uint64_t scramble(std::uint64_t x) {
+  x = (x ^ (x >> 30)) * 0xbf58476d1ce4e5b9;
+  x = (x ^ (x >> 27)) * 0x94d049bb133111eb;
+  return x ^ (x >> 31);
+}
+
+/// Near to normal, with mean 0 and deviation 1: the sum of four uniform numbers.
+double whiteNoise(std::uint64_t seed) {
+  const std::uint64_t bits = scramble(seed + 0x9e3779b97f4a7c15);
+  double sum = 0;
+  for (int shift = 0; shift < 64; shift += 16) sum += static_cast<double>((bits >> shift) & 0xffff);
+  return (sum / 65535 - 2) * std::sqrt(3.0);
+}
+
+/// Blotches about one unit across.
+double smoothNoise(const Vec3& p) {
+  const Vec3 cell = p.array().floor();
+  double sum = 0;
+  for (int corner = 0; corner < 8; ++corner) {
+    double weight = 1;
+    std::uint64_t seed = 0;
+    for (int axis = 0; axis < 3; ++axis) {
+      const int upper = (corner >> axis) & 1;
+      weight *= ramp(1 - upper, upper, p[axis] - cell[axis]);
+      seed = seed * 4099 + static_cast<std::uint64_t>(std::lround(cell[axis]) + upper);
+    }
+    sum += weight * whiteNoise(seed);
+  }
+  return sum;
+}
+
+double skinDistance(const Vec3& p) {
+  const double face = ellipsoid(p - Vec3(0, 34, 22), {56, 82, 84});
+  const double chin = ellipsoid(p - Vec3(0, -12, -27), {33, 33, 20});
+  const double lips = ellipsoid(p - Vec3(0, -34, 2), {22, 13, 14});
+  const double neck = (p.head<2>() - Vec2(0, 42)).norm() - 42;
+  return smoothMin(smoothMin(smoothMin(face, chin, 10), lips, 6), neck, 8);
+}
+
+/// The air in a mouth held slightly open, and in the throat.
+double airwayDistance(const Vec3& p, const ArchPlace& place) {
+  const double cavity = smoothMax(smoothMax(place.outward - 8.5, std::abs(place.along) - 57, 5),
+                                  std::abs(p.z() + 3) - 12, 6);
+  const double tongue = ellipsoid(p - Vec3(0, 12, -14), {17, 33, 16});
+  const double throat = ellipsoid(p - Vec3(0, 50, -15), {11, 6, 60});
+  return std::min(smoothMax(cavity, -tongue, 3), throat);
+}
+
+/// Paints the tissues over one another, from the outside in.
+class TissuePainter {
+ public:
+  explicit TissuePainter(const VolumeOptions& options)
+      : m_edge(std::hypot(options.blur, 1.4 * options.voxelSize) / 2) {}
+
+  double greyValue(const JawColumn& column, const Vec3& p) const {
+    const JawSample jaw = column.sample(p.z());
+    double value = mix(kAir, kSoftTissue, inside(smoothMin(skinDistance(p), jaw.bone - 4, 6)));
+    value = mix(value, kAir, inside(airwayDistance(p, column.place())));
+    value = mix(value, kSoftTissue, inside(jaw.gums));
+    if (jaw.bone < m_edge) value = mix(value, bone(column, jaw, p), inside(jaw.bone));
+    if (jaw.tooth < m_edge) value = mix(value, tooth(jaw, p), inside(jaw.tooth));
+    return mix(value, kMarker, inside((p - m_marker).norm() - m_markerRadius));
+  }
+
+ private:
+  double inside(double distance) const { return ramp(m_edge, -m_edge, distance); }
+
+  double bone(const JawColumn& column, const JawSample& jaw, const Vec3& p) const {
+    constexpr double kLining = 1000;
+    constexpr double kLigament = 500;
+    const double cortex = mix(1.3, 2.4, ramp(-14, -36, p.z()));
+    const double spongy = kSpongyBone + 130 * smoothNoise(p / 0.9) + 50 * smoothNoise(p / 4);
+    const double canal = column.canalDistance(p.z());
+
+    double value = mix(spongy, kLining, inside(std::min(canal - 0.45, jaw.tooth - 0.65)));
+    value = mix(kCorticalBone, value, inside(jaw.bone + cortex));
+    value = mix(value, kLigament, inside(jaw.tooth - 0.25));
+    return mix(value, kSoftTissue, inside(canal));
+  }
+
+  double tooth(const JawSample& jaw, const Vec3& p) const {
+    const double enamel = jaw.nearestTooth->enamelThickness(p);
+    const double shell = mix(kDentine, kEnamel, ramp(0, 0.4, enamel));
+    const double value = mix(shell, kDentine, inside(jaw.tooth + enamel));
+    return mix(value, kSoftTissue, inside(jaw.nearestTooth->pulpDistance(p)));
+  }
+
+  double m_edge;  ///< Half the width of an edge.
+  Vec3 m_marker = toVec(truth().marker);
+  double m_markerRadius = truth().markerRadius;
+};
+
+}  // namespace
+
+std::int16_t Volume::at(const Point& point) const {
+  std::size_t index = 0;
+  for (int axis = 2; axis >= 0; --axis) {
+    index = index * size[axis] + std::lround((point[axis] - origin[axis]) / voxelSize);
+  }
+  return voxels.at(index);
+}
+
+Volume makeVolume(const VolumeOptions& options) {
+  Volume volume{.voxelSize = options.voxelSize, .origin = options.low, .voxels = {}};
+  for (int axis = 0; axis < 3; ++axis) {
+    const double extent = std::max(options.high[axis] - options.low[axis], 0.0);
+    volume.size[axis] = static_cast<int>(extent / options.voxelSize + 1e-6) + 1;
+  }
+  const std::size_t nx = volume.size[0], ny = volume.size[1], nz = volume.size[2];
+  volume.voxels.resize(nx * ny * nz);
+
+  const TissuePainter painter(options);
+  forEachIndex(volume.size[1], [&](std::size_t j) {
+    for (std::size_t i = 0; i < nx; ++i) {
+      const Vec3 foot = toVec(options.low) + options.voxelSize * Vec3(i, j, 0);
+      const JawColumn column(foot.x(), foot.y());
+      for (std::size_t k = 0; k < nz; ++k) {
+        const std::size_t index = (k * ny + j) * nx + i;
+        const double value = painter.greyValue(column, foot + options.voxelSize * Vec3(0, 0, k)) +
+                             options.noise * whiteNoise(index);
+        volume.voxels[index] =
+            static_cast<std::int16_t>(std::lround(std::clamp(value, -1024.0, 3071.0)));
+      }
+    }
+  });
+  return volume;
+}
+
+}  // namespace phantom

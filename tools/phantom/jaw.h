@@ -1,0 +1,50 @@
+#pragma once
+
+#include "tools/phantom/arch.h"
+#include "tools/phantom/teeth.h"
+
+namespace phantom {
+
+constexpr double kCanalRadius = 1.4;
+
+/// Every tooth from 47 to 37, the missing ones too.
+const std::vector<ToothShape>& allTeeth();
+bool isMissing(const ToothShape& tooth);
+
+/// From the mandibular foramen to the mental foramen.
+const std::vector<Vec3>& canalLine(bool left);
+
+/// Signed distances from one point, negative inside.
+struct JawSample {
+  double tooth = kFar;
+  const ToothShape* nearestTooth = nullptr;
+  double bone = kFar;  ///< To the outer surface, as if there were no sockets and canals.
+  double gums = kFar;
+
+  double scanSurface() const { return smoothMin(tooth, gums, 0.15); }
+};
+
+/// The jaw along one vertical line; what does not depend on the height is worked out once.
+class JawColumn {
+ public:
+  JawColumn(double x, double y);
+
+  const ArchPlace& place() const { return m_place; }
+  JawSample sample(double z) const;
+  double canalDistance(double z) const;
+
+ private:
+  Vec2 m_position;
+  ArchPlace m_place;
+  std::vector<const ToothShape*> m_teeth;
+  std::vector<const Vec3*> m_canalSegments;  ///< Their first points.
+  /// The body's cross-section joins two circles, given as (outward, z).
+  Vec2 m_ridgeCentre, m_baseCentre;
+  double m_ridgeRadius, m_baseRadius;
+  double m_crest;
+  double m_papilla = 0;  ///< 1 between two teeth, 0 in the middle of one.
+};
+
+inline JawSample sampleJaw(const Vec3& p) { return JawColumn(p.x(), p.y()).sample(p.z()); }
+
+}  // namespace phantom

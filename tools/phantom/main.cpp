@@ -1,0 +1,80 @@
+#include <charconv>
+#include <iostream>
+#include <span>
+#include <stdexcept>
+#include <string>
+
+#include "tools/phantom/phantom.h"
+
+namespace {
+
+constexpr std::string_view kUsage = R"(usage: phantom FOLDER [options]
+Writes a synthetic lower jaw: FOLDER/dicom, FOLDER/scan.stl and FOLDER/truth.json.
+  --voxel MM      voxel size of the CT (0.3)
+  --noise HU      standard deviation of its noise (25)
+  --triangles N   size of the scan (200000)
+  --holes N       holes in the scan (0)
+  --islands N     loose patches beside the scan (0)
+  --aligned       leave the scan on the CT
+)";
+
+struct Request {
+  std::filesystem::path folder;
+  phantom::VolumeOptions volume{.voxelSize = 0.3};
+  phantom::ScanOptions scan{.triangles = 200'000};
+};
+
+Request parse(std::span<char*> arguments) {
+  Request request;
+  for (std::size_t i = 0; i < arguments.size(); ++i) {
+    const std::string name = arguments[i];
+    const auto read = [&]<class Number>(Number& value, Number low, Number high) {
+      const std::string_view text = ++i < arguments.size() ? arguments[i] : "";
+      const auto [end, error] = std::from_chars(text.begin(), text.end(), value);
+      if (error != std::errc() || end != text.end() || !(value >= low && value <= high)) {
+        throw std::invalid_argument("bad value for " + name);
+      }
+    };
+    if (name == "--voxel") {
+      read(request.volume.voxelSize, 0.08, 5.0);
+    } else if (name == "--noise") {
+      read(request.volume.noise, 0.0, 1000.0);
+    } else if (name == "--triangles") {
+      read(request.scan.triangles, 1000, 4'000'000);
+    } else if (name == "--holes") {
+      read(request.scan.holes, 0, 12);
+    } else if (name == "--islands") {
+      read(request.scan.islands, 0, 12);
+    } else if (name == "--aligned") {
+      request.scan.scanToVolume = {};
+    } else if (name.starts_with('-') || !request.folder.empty()) {
+      throw std::invalid_argument("unknown argument " + name);
+    } else {
+      request.folder = name;
+    }
+  }
+  if (request.folder.empty()) throw std::invalid_argument("no folder given");
+  return request;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  try {
+    const Request request = parse({argv + 1, argv + argc});
+    const std::filesystem::path dicom = request.folder / "dicom";
+    if (exists(dicom) && !is_empty(dicom)) {
+      throw std::runtime_error(dicom.string() + " already holds files");
+    }
+    phantom::writeDicomSeries(phantom::makeVolume(request.volume), dicom);
+    phantom::writeStl(phantom::makeScan(request.scan), request.folder / "scan.stl");
+    phantom::writeTruth(request.scan.scanToVolume, request.folder / "truth.json");
+    return 0;
+  } catch (const std::invalid_argument& error) {
+    std::cerr << "phantom: " << error.what() << '\n' << kUsage;
+    return 2;
+  } catch (const std::exception& error) {
+    std::cerr << "phantom: " << error.what() << '\n';
+    return 1;
+  }
+}

@@ -1,0 +1,120 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <filesystem>
+#include <vector>
+
+/// A synthetic lower jaw with a gap at 35 and 36: its CT, its surface scan and the truth about
+/// both.
+///
+/// Everything but the scan is in patient coordinates (millimetres): +x is the patient's left, +y
+/// the back and +z up. The cusp tips lie near z = 0. The same options give the same result.
+/// The functions that write throw `std::runtime_error` when they cannot.
+namespace phantom {
+
+using Point = std::array<double, 3>;
+
+/// Grey values of the tissues, before blur and noise.
+namespace hounsfield {
+constexpr int kAir = -1000;
+constexpr int kSoftTissue = 40;  ///< Also gums, pulp and nerves.
+constexpr int kSpongyBone = 380;
+constexpr int kCorticalBone = 1400;
+constexpr int kDentine = 1750;
+constexpr int kEnamel = 2600;
+constexpr int kMarker = 3000;
+}  // namespace hounsfield
+
+/// A rigid motion: a rotation, then a translation.
+struct Pose {
+  std::array<Point, 3> rotation{{{1, 0, 0}, {0, 1, 0}, {0, 0, 1}}};  ///< Rows.
+  Point translation{};
+
+  static Pose fromAxisAngle(const Point& axis, double degrees, const Point& translation);
+  Point apply(const Point& point) const;
+  Pose inverse() const;
+};
+
+struct Tooth {
+  int fdi = 0;
+  bool present = true;
+  Point cusp;  ///< The highest point of the crown, on its surface.
+  Point neck;  ///< On the tooth's axis, where the crown ends.
+  Point apex;  ///< On the tooth's axis, level with the root tips.
+};
+
+/// Where an implant fits into the gap.
+struct ImplantSite {
+  int fdi = 0;
+  Point crest;             ///< On the bone's surface.
+  Point axis;              ///< Unit vector out of the bone.
+  double distanceToCanal;  ///< From `crest` to the wall of the nerve canal.
+};
+
+struct Truth {
+  /// Through the crowns in the plane z = 0, from the right ramus to the left one.
+  std::vector<Point> arch;
+  /// Centre lines, from the mandibular foramen to the mental foramen.
+  std::vector<Point> leftCanal, rightCanal;
+  double canalRadius = 0;
+  std::vector<Tooth> teeth;  ///< From 47 to 37, with the places of the missing ones.
+  std::vector<ImplantSite> implantSites;
+  Point marker;  ///< Centre of a ball in the left cheek.
+  double markerRadius = 0;
+};
+
+const Truth& truth();
+
+/// Signed distances, negative inside. The zero level is exact; the value is an estimate that is
+/// good within about a millimetre of it.
+double distanceToScanSurface(const Point& point);
+double distanceToBone(const Point& point);
+
+struct VolumeOptions {
+  double voxelSize = 1.0;
+  Point low{-60, -52, -50};  ///< Centre of the first voxel.
+  Point high{60, 62, 42};    ///< No voxel's centre lies beyond it.
+  double blur = 0.5;         ///< Width of an edge, on top of what the voxel size causes.
+  double noise = 25;         ///< Standard deviation in Hounsfield units.
+};
+
+struct Volume {
+  std::array<int, 3> size{};
+  double voxelSize = 0;
+  Point origin{};
+  std::vector<std::int16_t> voxels;  ///< x runs fastest.
+
+  /// The voxel nearest to a point inside the volume.
+  std::int16_t at(const Point& point) const;
+};
+
+Volume makeVolume(const VolumeOptions& options = {});
+
+/// Writes one file a slice into `folder`, which is created. Returns the files from the lowest up.
+std::vector<std::filesystem::path> writeDicomSeries(const Volume& volume,
+                                                    const std::filesystem::path& folder);
+
+struct ScanOptions {
+  int triangles = 20'000;  ///< Met within about a tenth.
+  /// What a registration should find. `Pose{}` leaves the scan on the CT.
+  Pose scanToVolume = Pose::fromAxisAngle({0.3, -0.2, 1}, 25, {6, -14, -8});
+  int holes = 0;    ///< Round holes in the gums, 2 mm across; at most 12.
+  int islands = 0;  ///< Small loose patches beside the gums; at most 12.
+};
+
+/// Welded, with the triangles facing outward. Without holes and islands it is one manifold piece
+/// with one border; as in a real mouth, tunnels pass under the contacts of the teeth.
+struct Scan {
+  std::vector<std::array<float, 3>> vertices;
+  std::vector<std::array<int, 3>> triangles;
+};
+
+Scan makeScan(const ScanOptions& options = {});
+
+void writeStl(const Scan& scan, const std::filesystem::path& file);
+
+/// Writes `truth()` and the scan's pose, as a 4 x 4 matrix by rows.
+void writeTruth(const Pose& scanToVolume, const std::filesystem::path& file);
+
+}  // namespace phantom

@@ -1,0 +1,212 @@
+#include <vtkCellArray.h>
+#include <vtkClipPolyData.h>
+#include <vtkDoubleArray.h>
+#include <vtkFlyingEdges3D.h>
+#include <vtkIdList.h>
+#include <vtkImageData.h>
+#include <vtkNew.h>
+#include <vtkPointData.h>
+#include <vtkPolyData.h>
+#include <vtkPolyDataConnectivityFilter.h>
+
+#include <Eigen/Geometry>
+#include <numbers>
+
+#include "tools/phantom/bytes.h"
+#include "tools/phantom/jaw.h"
+
+namespace phantom {
+namespace {
+
+using Triangle = std::array<int, 3>;
+
+struct Surface {
+  std::vector<Vec3> points;
+  std::vector<Triangle> triangles;
+};
+
+constexpr int kMaxBlemishes = 12;
+
+/// Triangles that the contour has with cells of 1 mm.
+constexpr double kTrianglesPerUnitCell = 15'000;
+
+/// Positive where the scanner has been.
+double coverage(const Vec3& p) {
+  const double along = std::abs(toArch(p.x(), p.y()).along);
+  const double lowerEdge = -19.5 + 3.5 * ramp(30, 56, along) + 0.5 * std::sin(along / 2.5);
+  return smoothMin(p.z() - lowerEdge, 56.5 - along, 4);
+}
+
+vtkSmartPointer<vtkImageData> sampleDepth(double cell) {
+  const Vec3 low(-42, -40, -22);
+  const Eigen::Vector3i size = ((Vec3(42, 20, 3) - low) / cell).cast<int>().array() + 2;
+  auto image = vtkSmartPointer<vtkImageData>::New();
+  image->SetDimensions(size.data());
+  image->SetOrigin(low.data());
+  image->SetSpacing(cell, cell, cell);
+  image->AllocateScalars(VTK_FLOAT, 1);
+  auto* depths = static_cast<float*>(image->GetScalarPointer());
+
+  forEachIndex(size.y(), [&](std::size_t j) {
+    for (int i = 0; i < size.x(); ++i) {
+      const JawColumn column(low.x() + i * cell, low.y() + static_cast<double>(j) * cell);
+      double depth = 0;
+      for (std::size_t k = 0, next = 0; k < static_cast<std::size_t>(size.z()); ++k) {
+        if (k == next) {
+          depth = -column.sample(low.z() + static_cast<double>(k) * cell).scanSurface();
+          // A corner on the surface itself would give triangles without area.
+          depth = std::copysign(std::max(std::abs(depth), 0.02 * cell), depth);
+          // Far from the surface only the sign matters.
+          next += std::max(1L, std::lround(std::min(std::abs(depth), 4.0) / 3 / cell) - 1);
+        }
+        depths[(k * size.y() + j) * size.x() + i] = static_cast<float>(depth);
+      }
+    }
+  });
+  return image;
+}
+
+Surface contour(double cell) {
+  vtkNew<vtkFlyingEdges3D> contour;
+  contour->SetInputData(sampleDepth(cell));
+  contour->SetValue(0, 0);
+  contour->ComputeNormalsOff();
+  contour->Update();
+
+  vtkPolyData* whole = contour->GetOutput();
+  vtkNew<vtkDoubleArray> covered;
+  for (vtkIdType i = 0; i < whole->GetNumberOfPoints(); ++i) {
+    const double value = coverage(Vec3(whole->GetPoint(i)));
+    covered->InsertNextValue(std::copysign(std::max(std::abs(value), 0.1 * cell), value));
+  }
+  whole->GetPointData()->SetScalars(covered);
+
+  vtkNew<vtkClipPolyData> clip;
+  clip->SetInputData(whole);
+  vtkNew<vtkPolyDataConnectivityFilter> largest;
+  largest->SetInputConnection(clip->GetOutputPort());
+  largest->SetExtractionModeToLargestRegion();
+  largest->Update();
+
+  Surface surface;
+  vtkPolyData* mesh = largest->GetOutput();
+  for (vtkIdType i = 0; i < mesh->GetNumberOfPoints(); ++i) {
+    surface.points.emplace_back(mesh->GetPoint(i));
+  }
+  vtkNew<vtkIdList> ids;
+  for (mesh->GetPolys()->InitTraversal(); mesh->GetPolys()->GetNextCell(ids);) {
+    const auto corner = [&](int i) { return static_cast<int>(ids->GetId(i)); };
+    surface.triangles.push_back({corner(0), corner(1), corner(2)});
+  }
+  return surface;
+}
+
+Vec3 ontoSurface(Vec3 p, double maxStep) {
+  constexpr double kDelta = 1e-4;
+  for (int round = 0; round < 2; ++round) {
+    const double distance = sampleJaw(p).scanSurface();
+    Vec3 gradient;
+    for (int axis = 0; axis < 3; ++axis) {
+      gradient[axis] = (sampleJaw(p + kDelta * Vec3::Unit(axis)).scanSurface() - distance) / kDelta;
+    }
+    const double length = std::max(gradient.norm(), 0.3);
+    p -= std::clamp(distance / length, -maxStep, maxStep) * gradient / length;
+  }
+  return p;
+}
+
+/// Evens out the contour's slivers, keeping the points on the true surface.
+void relax(Surface& surface, double cell) {
+  const std::size_t count = surface.points.size();
+  // Round an inner point every neighbour comes once before and once after it.
+  std::vector<long> openness(count);
+  for (const Triangle& t : surface.triangles) {
+    for (int i = 0; i < 3; ++i) openness[t[i]] += t[(i + 1) % 3] - t[(i + 2) % 3];
+  }
+  std::vector<Vec3> sums(count, Vec3::Zero());
+  std::vector<int> degrees(count);
+  for (const Triangle& t : surface.triangles) {
+    for (int i = 0; i < 3; ++i) {
+      sums[t[i]] += surface.points[t[(i + 1) % 3]];
+      ++degrees[t[i]];
+    }
+  }
+  forEachIndex(static_cast<int>(count), [&](int i) {
+    if (degrees[i] == 0) return;
+    Vec3& point = surface.points[i];
+    if (openness[i] == 0) point += 0.6 * (sums[i] / degrees[i] - point);
+    point = ontoSurface(point, 0.25 * cell);
+  });
+}
+
+/// The places of holes and islands, spread over the arch in an order that keeps few of them apart.
+double blemishAlong(int index) { return -49.5 + 9 * ((5 * index + 2) % kMaxBlemishes); }
+
+void punchHole(Surface& surface, int index) {
+  Vec3 centre = fromArch({blemishAlong(index), 0}, -13.5);
+  while (sampleJaw(centre).scanSurface() < 0)
+    centre += 0.05 * archFrame(blemishAlong(index)).outward;
+  const auto distance = [&](const Vec3& p) { return (p - centre).norm(); };
+  centre = *std::ranges::min_element(surface.points, {}, distance);
+  std::erase_if(surface.triangles, [&](const Triangle& t) {
+    return std::ranges::any_of(t, [&](int i) { return distance(surface.points[i]) < 0.8; });
+  });
+}
+
+void addIsland(Surface& surface, int index) {
+  constexpr int kRim = 8;
+  const int hub = static_cast<int>(surface.points.size());
+  const Vec3 centre = fromArch({blemishAlong(index), 15}, -11);
+  surface.points.push_back(centre);
+  for (int i = 0; i < kRim; ++i) {
+    const double angle = 2 * std::numbers::pi * i / kRim;
+    surface.points.emplace_back(centre + Vec3(std::cos(angle), std::sin(angle), -0.3));
+    surface.triangles.push_back({hub, hub + 1 + i, hub + 1 + (i + 1) % kRim});
+  }
+}
+
+/// Leaves out the points that no triangle uses.
+Scan toScan(const Surface& surface, const Pose& pose) {
+  Scan scan;
+  std::vector<int> renumbered(surface.points.size(), -1);
+  for (Triangle triangle : surface.triangles) {
+    for (int& corner : triangle) {
+      if (renumbered[corner] < 0) {
+        renumbered[corner] = static_cast<int>(scan.vertices.size());
+        const Eigen::Vector3f p = toVec(pose.apply(toPoint(surface.points[corner]))).cast<float>();
+        scan.vertices.push_back({p.x(), p.y(), p.z()});
+      }
+      corner = renumbered[corner];
+    }
+    scan.triangles.push_back(triangle);
+  }
+  return scan;
+}
+
+}  // namespace
+
+Scan makeScan(const ScanOptions& options) {
+  const double cell = std::sqrt(kTrianglesPerUnitCell / std::max(options.triangles, 1000));
+  Surface surface = contour(cell);
+  for (int round = 0; round < 2; ++round) relax(surface, cell);
+  for (int i = 0; i < std::min(options.holes, kMaxBlemishes); ++i) punchHole(surface, i);
+  for (int i = 0; i < std::min(options.islands, kMaxBlemishes); ++i) addIsland(surface, i);
+  return toScan(surface, options.scanToVolume.inverse());
+}
+
+void writeStl(const Scan& scan, const std::filesystem::path& file) {
+  std::string bytes = "Synthetic lower jaw";
+  bytes.resize(80, ' ');
+  appendBytes(bytes, static_cast<std::uint32_t>(scan.triangles.size()));
+  for (const Triangle& triangle : scan.triangles) {
+    const auto corner = [&](int i) { return Eigen::Vector3f(scan.vertices[triangle[i]].data()); };
+    const Eigen::Vector3f normal =
+        (corner(1) - corner(0)).cross(corner(2) - corner(0)).normalized();
+    appendBytes(bytes, std::array{normal.x(), normal.y(), normal.z()});
+    for (const int index : triangle) appendBytes(bytes, scan.vertices[index]);
+    appendBytes(bytes, std::uint16_t{0});
+  }
+  writeFile(file, bytes);
+}
+
+}  // namespace phantom
