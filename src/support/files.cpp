@@ -1,0 +1,74 @@
+#include "support/files.h"
+
+#include <QCryptographicHash>
+#include <QDir>
+#include <QSaveFile>
+
+namespace {
+
+bool fail(const QFileDevice& file, QString* error) {
+  if (error) *error = file.fileName() + ": " + file.errorString();
+  return false;
+}
+
+bool copyContents(QFileDevice& source, QFileDevice& target, QString* error) {
+  QByteArray block(1 << 20, Qt::Uninitialized);
+  while (const qint64 count = source.read(block.data(), block.size())) {
+    if (count < 0) return fail(source, error);
+    if (target.write(block.constData(), count) != count) return fail(target, error);
+  }
+  return target.flush() || fail(target, error);
+}
+
+}  // namespace
+
+bool replaceFile(const QString& path, const QByteArray& contents, QString* error) {
+  QSaveFile file(path);
+  const bool written = file.open(QIODevice::WriteOnly) && file.write(contents) == contents.size() &&
+                       file.flush() && file.commit();
+  return written || fail(file, error);
+}
+
+bool copyFile(const QString& source, const QString& target, QString* error) {
+  if (source == target) return true;
+  QFile from(source);
+  if (!from.open(QIODevice::ReadOnly)) return fail(from, error);
+  QSaveFile to(target);
+  if (!to.open(QIODevice::WriteOnly)) return fail(to, error);
+  return copyContents(from, to, error) && (to.commit() || fail(to, error));
+}
+
+QString md5OfFile(const QString& path) {
+  QFile file(path);
+  QCryptographicHash hash(QCryptographicHash::Md5);
+  if (!file.open(QIODevice::ReadOnly) || !hash.addData(&file)) return {};
+  return hash.result().toHex();
+}
+
+QString md5OfText(const QString& text) {
+  const QByteArray upToFirstZero(text.toUtf8().constData());
+  return QCryptographicHash::hash(upToFirstZero, QCryptographicHash::Md5).toHex();
+}
+
+bool deleteFilesMatching(const QString& folder, const QString& nameFilter) {
+  // To QDir an empty path is the working folder.
+  if (folder.isEmpty()) return false;
+  QDir dir(folder);
+  const QStringList names = dir.entryList({nameFilter}, QDir::AllEntries | QDir::NoDotAndDotDot);
+  for (const QString& name : names) dir.remove(name);
+  return !names.isEmpty();
+}
+
+QString makeTemporaryFileName(const QString& nameTemplate) {
+  QTemporaryFile file(nameTemplate);
+  return file.open() ? file.fileName() : QString();
+}
+
+QString copyToTemporaryFile(const QString& path, QTemporaryFile& temporaryFile) {
+  constexpr qint64 kSizeLimit = 200 << 20;
+  QFile source(path);
+  const bool copied = temporaryFile.open() && source.open(QIODevice::ReadOnly) &&
+                      source.size() > 0 && source.size() < kSizeLimit && temporaryFile.resize(0) &&
+                      copyContents(source, temporaryFile, nullptr);
+  return copied ? temporaryFile.fileName() : QString();
+}

@@ -1,0 +1,95 @@
+#include "support/prompts/dialog_prompts.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QCheckBox>
+#include <QFileDialog>
+#include <QScreen>
+#include <QTextDocument>
+#include <QTimer>
+
+#include "kernel/base/log.h"
+
+bool DialogPrompts::prepareToPrompt() {
+  if (m_beforePrompt) m_beforePrompt();
+  return !m_unattended && qEnvironmentVariableIsEmpty("PRINT_SLICES") &&
+         qobject_cast<QApplication*>(QCoreApplication::instance());
+}
+
+QMessageBox* DialogPrompts::createMessageBox(const Prompt& prompt) const {
+  QWidget* parent = prompt.parent;
+  if (!parent && prompt.modal && !prompt.staysOnTop) parent = m_mainWindow;
+  auto* box = new QMessageBox(prompt.icon, prompt.title.isEmpty() ? m_defaultTitle : prompt.title,
+                              prompt.text, prompt.buttons, parent);
+  box->setTextFormat(prompt.richText ? Qt::RichText : Qt::PlainText);
+  if (!prompt.informativeText.isEmpty()) {
+    // This label has no format to set, so it always gets markup.
+    box->setInformativeText(prompt.richText ? prompt.informativeText
+        : Qt::convertFromPlainText(prompt.informativeText, Qt::WhiteSpaceNormal));
+  }
+  box->setDefaultButton(prompt.defaultButton);
+  for (const auto& [which, caption] : prompt.buttonTexts) {
+    if (auto* button = box->button(which)) button->setText(caption);
+  }
+  if (prompt.offerNotToRepeat) {
+    box->setCheckBox(new QCheckBox(QCoreApplication::translate("MacGUI", "don't show this message again"), box));
+  }
+  if (prompt.staysOnTop) {
+    box->setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowStaysOnTopHint);
+  }
+  if (prompt.closeAfterMilliseconds > 0) {
+    QTimer::singleShot(prompt.closeAfterMilliseconds, Qt::CoarseTimer, box, &QWidget::close);
+  }
+  if (prompt.atCursor) centerOnScreen(*box, nullptr);
+  return box;
+}
+
+PromptAnswer DialogPrompts::show(const Prompt& prompt) {
+  logfile::diagnostics() << "infoSlot with msg=" << prompt.text.toStdString() << '\n';
+  if (!prepareToPrompt()) return {};
+
+  // The parent may be destroyed, and the box with it, while the box runs.
+  const QPointer<QMessageBox> box = createMessageBox(prompt);
+  if (!prompt.modal) {
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->setModal(false);
+    box->show();
+    return {};
+  }
+  box->exec();
+  if (!box) return {};
+  const PromptAnswer answer{box->standardButton(box->clickedButton()),
+                            box->checkBox() && box->checkBox()->isChecked()};
+  delete box;
+  return answer;
+}
+
+QStringList DialogPrompts::chooseFiles(const FileRequest& request) {
+  if (!prepareToPrompt()) return {};
+  const auto& [kind, title, start, filter, owner] = request;
+  QWidget* parent = owner ? owner : m_mainWindow.data();
+  QStringList chosen;
+  switch (kind) {
+    case FileRequest::OpenFile:
+      chosen << QFileDialog::getOpenFileName(parent, title, start, filter);
+      break;
+    case FileRequest::OpenFiles:
+      chosen << QFileDialog::getOpenFileNames(parent, title, start, filter);
+      break;
+    case FileRequest::SaveFile:
+      chosen << QFileDialog::getSaveFileName(parent, title, start, filter);
+      break;
+    case FileRequest::Folder:
+      chosen << QFileDialog::getExistingDirectory(parent, title, start);
+      break;
+  }
+  chosen.removeAll({});
+  return chosen;
+}
+
+void centerOnScreen(QWidget& widget, const QWidget* reference) {
+  const QScreen* screen = reference ? reference->screen() : QGuiApplication::screenAt(QCursor::pos());
+  if (!screen) screen = QGuiApplication::primaryScreen();
+  widget.resize(widget.sizeHint());
+  widget.move(screen->availableGeometry().center() - widget.rect().center());
+}

@@ -1,0 +1,42 @@
+#include "support/prompts/user_prompts.h"
+
+void UserPrompts::infoSlot(const QString& msg, const QString& title, bool bModal,
+                           bool bShowNotRepeat, bool* pbRepeatValue) {
+  const PromptAnswer answer =
+      show({.text = msg, .title = title, .modal = bModal, .offerNotToRepeat = bShowNotRepeat});
+  if (bModal && bShowNotRepeat && pbRepeatValue) *pbRepeatValue = !answer.doNotRepeat;
+}
+
+void UserPrompts::debugSlot(const QString& text) {
+  show({.text = text, .title = "Tarvelune Internal Info:", .staysOnTop = true});
+}
+
+void UserPrompts::handleDicomReadError(const QString& message, const QString& title) {
+  infoSlot(message, title, true);
+}
+
+void UserPrompts::showTimedMessageBox(const QString& message, const QString& title,
+                                      int milliseconds) {
+  show({.text = message, .title = title, .modal = false, .closeAfterMilliseconds = milliseconds});
+}
+
+QMessageBox::StandardButton UserPrompts::showCenteredInfoBox(const QString& title,
+    const QString& text, QMessageBox::StandardButtons buttons, QWidget* parent, bool atCursor) {
+  return show({.text = text, .title = title, .buttons = buttons, .atCursor = atCursor, .parent = parent}).button;
+}
+
+void UserPrompts::warn(const QString& text, const QString& title) {
+  show({.text = text, .title = title, .icon = QMessageBox::Warning});
+}
+
+QMessageBox::StandardButton UserPrompts::ask(const QString& text, const QString& title,
+    QMessageBox::StandardButtons buttons, QMessageBox::StandardButton defaultButton) {
+  return show({.text = text, .title = title, .icon = QMessageBox::Question, .buttons = buttons,
+               .defaultButton = defaultButton}).button;
+}
+
+void showCrashLocation(UserPrompts& prompts, const QString& location) {
+  if (!qEnvironmentVariableIsSet("TL_findCrashUI")) return;
+  static int counter = 0;
+  prompts.infoSlot("location=" + location, location + QString(" (%1)").arg(++counter));
+}

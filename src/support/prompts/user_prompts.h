@@ -1,0 +1,83 @@
+#pragma once
+
+#include <QMessageBox>
+#include <QString>
+#include <QStringList>
+#include <utility>
+#include <vector>
+
+/// One message box.
+struct Prompt {
+  QString text = {};
+  QString title = {};
+  QMessageBox::Icon icon = QMessageBox::Information;
+  QMessageBox::StandardButtons buttons = QMessageBox::Ok;
+  QMessageBox::StandardButton defaultButton = QMessageBox::NoButton;
+  /// Captions in place of the standard ones.
+  std::vector<std::pair<QMessageBox::StandardButton, QString>> buttonTexts = {};
+  QString informativeText = {};
+  /// Only for markup of our own: whatever goes into it from a file, the catalogue or the user must
+  /// pass through QString::toHtmlEscaped.
+  bool richText = false;
+  /// A box that is not modal answers `NoButton` at once.
+  bool modal = true;
+  bool offerNotToRepeat = false;
+  /// Above every window, and free of the main window.
+  bool staysOnTop = false;
+  /// On the screen under the mouse instead of the main window's.
+  bool atCursor = false;
+  int closeAfterMilliseconds = 0;
+  /// The dialog that the box belongs to; the main window when null.
+  QWidget* parent = nullptr;
+};
+
+struct PromptAnswer {
+  QMessageBox::StandardButton button = QMessageBox::NoButton;
+  bool doNotRepeat = false;
+};
+
+struct FileRequest {
+  enum Kind { OpenFile, OpenFiles, SaveFile, Folder };
+
+  Kind kind = OpenFile;
+  QString title = {};
+  /// The folder to start in, or the file to propose.
+  QString start = {};
+  QString filter = {};
+  QWidget* parent = nullptr;
+};
+
+/// Every message box and file chooser goes through here, so that a test can script the answers.
+/// Texts are plain unless a `Prompt` says otherwise. For the GUI thread only.
+class UserPrompts {
+ public:
+  virtual ~UserPrompts() = default;
+
+  virtual PromptAnswer show(const Prompt& prompt) = 0;
+  /// Empty when the user cancels.
+  virtual QStringList chooseFiles(const FileRequest& request) = 0;
+
+  /// The first choice, or an empty text.
+  QString chooseFile(const FileRequest& request) { return chooseFiles(request).value(0); }
+
+  /// After a modal box with the offer "don't show this message again", `*pbRepeatValue` says whether
+  /// the message may be shown again.
+  void infoSlot(const QString& msg, const QString& title = {}, bool bModal = false,
+                bool bShowNotRepeat = false, bool* pbRepeatValue = nullptr);
+  void errorSlot(const QString& text) { infoSlot(text); }
+  void debugSlot(const QString& text);
+  void handleDicomReadError(const QString& message, const QString& title);
+
+  /// A short notice that closes itself.
+  void showTimedMessageBox(const QString& message, const QString& title, int milliseconds);
+  QMessageBox::StandardButton showCenteredInfoBox(const QString& title, const QString& text,
+      QMessageBox::StandardButtons buttons, QWidget* parent = nullptr, bool atCursor = false);
+
+  void warn(const QString& text, const QString& title = {});
+  QMessageBox::StandardButton ask(const QString& text, const QString& title,
+      QMessageBox::StandardButtons buttons = QMessageBox::Yes | QMessageBox::No,
+      QMessageBox::StandardButton defaultButton = QMessageBox::NoButton);
+};
+
+/// A numbered breadcrumb such as "main:3", shown only while TL_findCrashUI is set.
+void showCrashLocation(UserPrompts& prompts, const QString& location);

@@ -1,0 +1,5 @@
+#include "support/settings.h"
+
+#include <QSettings>
+
+QString TextSetting::value() const { return QSettings().value(key, defaultValue).toString(); }

@@ -1,0 +1,24 @@
+#pragma once
+
+#include <QString>
+#include <string>
+
+/// A text of the user's settings that has a fixed default. Any thread may read it.
+struct TextSetting {
+  const char* key;
+  const char* defaultValue;
+
+  QString value() const;
+  std::string utf8() const { return value().toStdString(); }
+};
+
+// Saved cases and catalogues depend on these defaults: never change them. An installation that sets
+// its own keys reads only what was written under the same keys.
+inline constexpr TextSetting kCataloguePassword{"Keys/cataloguePassword",
+                                                "7c1e52a9-3b6d-4f08-9a47-e2d05c8b61f3"};
+/// For `cipherString` on patient names.
+inline constexpr TextSetting kPatientNamePassPhrase{"Keys/patientName", "vT4#nq8Lw2!xRe"};
+/// For `TextScrambler::encipherInPlace`.
+inline constexpr TextSetting kScramblerPassPhrase{"Keys/scrambler", "hM7$kd2Zp9&cWy5B"};
+/// Completes pass phrases of fewer than 14 characters.
+inline constexpr TextSetting kPassPhrasePadding{"Keys/padding", "Qf3)uJ6s;Xa1=Ng8oV5(Eb0r+Ki4yD7_t"};

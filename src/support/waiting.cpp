@@ -1,0 +1,27 @@
+#include "support/waiting.h"
+
+#include <QCursor>
+#include <QEventLoop>
+#include <QGuiApplication>
+#include <QTimer>
+
+namespace {
+
+bool hasWindows() { return qobject_cast<QGuiApplication*>(QCoreApplication::instance()); }
+
+}  // namespace
+
+CWaitCursor::CWaitCursor() {
+  if (hasWindows()) QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+}
+
+CWaitCursor::~CWaitCursor() {
+  if (hasWindows()) QGuiApplication::restoreOverrideCursor();
+}
+
+void keepGuiResponsive(int milliseconds) {
+  if (milliseconds <= 0) return;
+  QEventLoop loop;
+  QTimer::singleShot(milliseconds, Qt::PreciseTimer, &loop, &QEventLoop::quit);
+  loop.exec();
+}

@@ -1,0 +1,74 @@
+#include <gmock/gmock.h>
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QCheckBox>
+#include <QTest>
+#include <QTimer>
+
+#include "support/prompts/dialog_prompts.h"
+#include "support/prompts/kit_notices.h"
+#include "tests/support/scripted_prompts.h"
+
+namespace {
+
+using testing::HasSubstr;
+
+void onNextBox(std::function<void(QMessageBox&)> act) {
+  QTimer::singleShot(0, [act] { act(*qobject_cast<QMessageBox*>(QApplication::activeModalWidget())); });
+}
+
+TEST(DialogPrompts, NamesAreNeverTakenAsMarkup) {
+  DialogPrompts prompts;
+  prompts.setDefaultTitle("Edition");
+  onNextBox([](QMessageBox& box) {
+    EXPECT_EQ(box.textFormat(), Qt::PlainText);
+    EXPECT_THAT(box.informativeText().toStdString(), HasSubstr("&lt;b&gt;"));
+    EXPECT_EQ(box.windowTitle(), "Edition");
+    box.accept();
+  });
+  prompts.show({.text = "<img src=x>", .informativeText = "O'Neil <b>"});
+}
+
+TEST(DialogPrompts, TheRepeatFlagFollowsItsCheckBox) {
+  for (const bool ticked : {false, true}) {
+    onNextBox([ticked](QMessageBox& box) {
+      box.checkBox()->setChecked(ticked);
+      box.button(QMessageBox::Ok)->click();
+    });
+    bool repeat = true;
+    DialogPrompts().infoSlot("Notice", "", true, true, &repeat);
+    EXPECT_EQ(repeat, !ticked);
+  }
+}
+
+TEST(DialogPrompts, EscapeIsNeverAYes) {
+  onNextBox([](QMessageBox& box) { QTest::keyClick(&box, Qt::Key_Escape); });
+  EXPECT_EQ(DialogPrompts().ask("Delete?", ""), QMessageBox::No);
+}
+
+TEST(DialogPrompts, ATimedBoxReturnsAtOnceAndGoes) {
+  DialogPrompts().showTimedMessageBox("Notice", "", 10);
+  EXPECT_EQ(QApplication::topLevelWidgets().size(), 1);
+  EXPECT_TRUE(QTest::qWaitFor([] { return QApplication::topLevelWidgets().isEmpty(); }));
+}
+
+TEST(DialogPrompts, AnUnattendedRunNeverWaits) {
+  DialogPrompts prompts;
+  bool splashHidden = false;
+  prompts.setBeforePrompt([&] { splashHidden = true; });
+  prompts.setUnattended(true);
+  EXPECT_EQ(prompts.ask("Go on?", ""), QMessageBox::NoButton);
+  EXPECT_EQ(prompts.chooseFile({}), "");
+  EXPECT_TRUE(splashHidden);
+}
+
+TEST(KitNotices, NarrowImplantsCountOnlyInTheirKit) {
+  ScriptedPrompts prompts;
+  displayStentInformations(prompts, std::vector<KitUse>{{900, 3.0}});
+  EXPECT_TRUE(prompts.shown.empty());
+  displayStentInformations(prompts, std::vector<KitUse>{{900, 3.0}, {64, 5.4}, {79, 4.2}});
+  EXPECT_THAT(prompts.text(), AllOf(HasSubstr("steco sleeves"), HasSubstr("5.4 mm"), Not(HasSubstr("3.0 mm"))));
+}
+
+}  // namespace

@@ -1,0 +1,54 @@
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <deque>
+#include <ostream>
+#include <vector>
+
+#include "support/prompts/user_prompts.h"
+#include "tests/support/qt_printers.h"
+
+/// Records what the user would see and answers from a script. A question or file chooser that the
+/// script has no answer for fails the test; a box with only "OK" needs none.
+class ScriptedPrompts final : public UserPrompts {
+ public:
+  std::deque<QMessageBox::StandardButton> answers;
+  /// An empty list cancels the chooser.
+  std::deque<QStringList> files;
+  bool ticksDoNotRepeat = false;
+
+  std::vector<Prompt> shown;
+  std::vector<FileRequest> fileRequests;
+
+  /// All that was shown, a line a box.
+  std::string text() const {
+    QStringList lines;
+    for (const Prompt& prompt : shown) lines << prompt.text;
+    return lines.join('\n').toStdString();
+  }
+
+  PromptAnswer show(const Prompt& prompt) override {
+    shown.push_back(prompt);
+    if (!prompt.modal) return {};
+    const auto button = prompt.buttons == QMessageBox::Ok ? QMessageBox::Ok : next(answers, prompt.text);
+    return {button, prompt.offerNotToRepeat && ticksDoNotRepeat};
+  }
+
+  QStringList chooseFiles(const FileRequest& request) override {
+    fileRequests.push_back(request);
+    return next(files, request.title);
+  }
+
+ private:
+  template <class Answer>
+  static Answer next(std::deque<Answer>& script, const QString& question) {
+    if (script.empty()) {
+      ADD_FAILURE() << "No answer scripted for: " << question.toStdString();
+      return {};
+    }
+    Answer answer = script.front();
+    script.pop_front();
+    return answer;
+  }
+};

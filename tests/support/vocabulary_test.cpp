@@ -1,0 +1,70 @@
+#include <gmock/gmock.h>
+
+#include "support/dental.h"
+#include "support/gui_command.h"
+#include "support/surgical_kits.h"
+#include "support/template_elements.h"
+#include "support/texts.h"
+#include "tests/support/qt_printers.h"
+
+namespace {
+
+TEST(GuiCommand, EveryNameRoundTrips) {
+  for (int id = 0; id <= static_cast<int>(oxaGuiCommand::oxaGuiCommand_Max); ++id) {
+    const auto command = static_cast<oxaGuiCommand>(id);
+    EXPECT_EQ(guiCommandFromName(guiCommandToStdString(command)), command) << id;
+  }
+}
+
+TEST(GuiCommand, StoredIdsAndNamesStayWhatTheyAre) {
+  const std::pair<const char*, int> cases[] = {
+      {"CreateCase", 0}, {"Start template design", 47}, {"Delete Active Object", 227}, {"Undo", 250},
+      {"ProcessButtonChecked", 263}, {"ShowAbutmentsAddOn", 354}, {"undo", 355}, {"StentDesign", 355}, {"", 355}};
+  for (const auto& [name, id] : cases) EXPECT_EQ(static_cast<int>(guiCommandFromName(name)), id) << name;
+}
+
+TEST(Teeth, UniversalNumbersRunRoundTheMouth) {
+  const std::pair<int, int> cases[] = {{18, 1}, {11, 8}, {21, 9}, {28, 16}, {38, 17}, {31, 24}, {41, 25}, {48, 32}, {51, -99}};
+  for (const auto& [fdi, universal] : cases) {
+    EXPECT_EQ(fdiToUniversalToothNumber(fdi / 10, fdi % 10), universal) << fdi;
+  }
+}
+
+TEST(Texts, NumbersOutsideTheTablesAreHarmless) {
+  EXPECT_EQ(getMessageText(MessageId::msg_ObjectDelete_title), "Delete object");
+  EXPECT_EQ(getMessageText(MessageId{23}), "unknown msg id:23");
+  EXPECT_EQ(getViewName(0) + getViewName(7) + getMonthName(13), "");
+  EXPECT_STREQ(getTemplateElementKey(TemplateElement{40}), "ComputeStent");
+  EXPECT_EQ(getUndoInsertElementText(TemplateElement{40}), "");
+  EXPECT_EQ(getUndoDeleteElementText(TemplateElement::Label, 1), "");
+  EXPECT_EQ(abutmentTypeFromName(abutmentTypeName(4)), 4);
+  EXPECT_EQ(abutmentTypeFromName("straumann_abutment"), 0);
+}
+
+TEST(Texts, ANumberInTheNameMeansTheWholeElement) {
+  EXPECT_EQ(getUndoDeleteElementTextFromName(TemplateElement::Clamp, "Clamp 12-3"), "the deletion of the clamp '12'.");
+  EXPECT_EQ(getUndoDeleteElementTextFromName(TemplateElement::Clamp, "Clamp"), "the deletion of the clamp contact point.");
+  EXPECT_EQ(getUndoDeleteElementText(TemplateElement::BuccalWire, 2), "the deletion of the buccal wire.");
+}
+
+struct Kits : ISurgicalKitNames {
+  std::vector<SurgicalKitName> names;
+  std::vector<SurgicalKitName> kitNames() const override { return names; }
+};
+
+TEST(KitNames, AnExactNameBeatsAnEarlierOneThatContainsIt) {
+  Kits kits;
+  kits.names = {{201, "", "Straumann T-sleeve Ø5mm (for spoon)"}, {202, "T5", "Straumann T-sleeve Ø5mm"}};
+  EXPECT_EQ(getSurgicalKitNumber(kits, "Straumann T-sleeve Ø5mm"), 202);
+  EXPECT_EQ(getSurgicalKitNumber(kits, "spoon"), 201);
+  EXPECT_EQ(getSurgicalKitNumber(kits, ""), 0);
+  EXPECT_TRUE(isTSleeveKit(kits, 201) && isTSleeveKit(kits, 202));
+}
+
+TEST(KitNames, AFailedLookUpIsNoTSleeveKit) {
+  EXPECT_FALSE(isTSleeveKit(Kits(), oxaSurgicalKit::NoKit));
+  EXPECT_TRUE(isTSleeveKit(Kits(), 4));
+  EXPECT_EQ(getSurgicalKitName(Kits(), 4), "NoKit");
+}
+
+}  // namespace
