@@ -3,7 +3,12 @@
 #include <filesystem>
 #include <iosfwd>
 #include <string_view>
+
+// <syncstream> has a member named like Qt's macro.
+#pragma push_macro("emit")
+#undef emit
 #include <syncstream>
+#pragma pop_macro("emit")
 
 class CGeoObject;
 

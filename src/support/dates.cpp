@@ -7,8 +7,9 @@
 #include "support/texts.h"
 
 QString formatDateTime(const QDateTime& time, bool inUtc, bool withMilliseconds) {
-  return QLocale::c().toString(inUtc ? time.toUTC() : time,
-      withMilliseconds ? "yyyy-MM-dd hh:mm:ss.zzz" : "yyyy-MM-dd hh:mm:ss");
+  return QLocale::c().toString(inUtc ? time.toUTC() : time, withMilliseconds
+                                                                ? "yyyy-MM-dd hh:mm:ss.zzz"
+                                                                : "yyyy-MM-dd hh:mm:ss");
 }
 
 std::string formatDateTimeUtc(const QDateTime& time, bool inUtc, bool withMilliseconds) {

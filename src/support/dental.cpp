@@ -4,18 +4,24 @@
 
 namespace {
 
-constexpr const char* kAbutmentTypes[] = {"Free_abutment_design", "PIF_abutment", "Astra_abutment",
-    "VORTAL_abutment", "Straumann_abutment", "Proprietary_abutment"};
+constexpr const char* kAbutmentTypes[] = {"Free_abutment_design", "PIF_abutment",
+                                          "Astra_abutment",       "VORTAL_abutment",
+                                          "Straumann_abutment",   "Proprietary_abutment"};
 
 }  // namespace
 
 int fdiToUniversalToothNumber(int quadrant, int position) {
   switch (quadrant) {
-    case 1: return 9 - position;
-    case 2: return 8 + position;
-    case 3: return 25 - position;
-    case 4: return 24 + position;
-    default: return kNoUniversalToothNumber;
+    case 1:
+      return 9 - position;
+    case 2:
+      return 8 + position;
+    case 3:
+      return 25 - position;
+    case 4:
+      return 24 + position;
+    default:
+      return kNoUniversalToothNumber;
   }
 }
 

@@ -38,7 +38,8 @@ QString getTempFolder() {
     auto made = std::make_unique<QTemporaryDir>(QDir::tempPath() + "/tl-XXXXXX");
     if (!made->isValid()) {
       throw std::runtime_error("Cannot create a temporary folder in " +
-          QDir::tempPath().toStdString() + ": " + made->errorString().toStdString());
+                               QDir::tempPath().toStdString() + ": " +
+                               made->errorString().toStdString());
     }
     tempFolder = std::move(made);
   }

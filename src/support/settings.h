@@ -21,4 +21,5 @@ inline constexpr TextSetting kPatientNamePassPhrase{"Keys/patientName", "vT4#nq8
 /// For `TextScrambler::encipherInPlace`.
 inline constexpr TextSetting kScramblerPassPhrase{"Keys/scrambler", "hM7$kd2Zp9&cWy5B"};
 /// Completes pass phrases of fewer than 14 characters.
-inline constexpr TextSetting kPassPhrasePadding{"Keys/padding", "Qf3)uJ6s;Xa1=Ng8oV5(Eb0r+Ki4yD7_t"};
+inline constexpr TextSetting kPassPhrasePadding{"Keys/padding",
+                                                "Qf3)uJ6s;Xa1=Ng8oV5(Eb0r+Ki4yD7_t"};

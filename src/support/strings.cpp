@@ -15,7 +15,9 @@ double toDoubleCLocaleStd(const std::string& text) {
   return value;
 }
 
-double toDoubleCLocaleQString(const QString& text) { return toDoubleCLocaleStd(text.toStdString()); }
+double toDoubleCLocaleQString(const QString& text) {
+  return toDoubleCLocaleStd(text.toStdString());
+}
 
 namespace {
 

@@ -144,8 +144,9 @@ bool decodeBase64(std::istream& in, std::ostream& out) {
     for (int i = 0; i <= count; ++i) {
       const size_t value = kAlphabet.find(group[i]);
       if (value == kAlphabet.npos) {
-        logfile::diagnostics() << "encdec: not in base 64 " << " at pos=" << written
-                      << " c[j]=" << static_cast<int>(group[i]) << '\n';
+        logfile::diagnostics() << "encdec: not in base 64 "
+                               << " at pos=" << written << " c[j]=" << static_cast<int>(group[i])
+                               << '\n';
         return false;
       }
       bits |= value << (18 - 6 * i);

@@ -5,9 +5,9 @@
 #include <string>
 #include <string_view>
 
-// The PC1 stream cipher, written as two letters from "a" to "p" a byte. It keeps names from a casual
-// look into a case file and no more: nothing detects a wrong pass phrase. The first 14 characters of
-// the pass phrase count, and its length up to 16.
+// The PC1 stream cipher, written as two letters from "a" to "p" a byte. It keeps names from a
+// casual look into a case file and no more: nothing detects a wrong pass phrase. The first 14
+// characters of the pass phrase count, and its length up to 16.
 
 std::string cipherString(std::string_view plain, std::string_view passPhrase);
 /// An odd last letter is ignored.

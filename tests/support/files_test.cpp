@@ -44,7 +44,8 @@ TEST_F(Files, PatternsMatchFilesAlone) {
   EXPECT_THAT(zarn::DirectoryListQt().listFiles(folder.path(), "*.png"),
               testing::UnorderedElementsAre(folder / "a.png", folder / "B.PNG"));
   EXPECT_TRUE(deleteFilesMatching(path(""), "*.png"));
-  EXPECT_EQ(QDir(path("")).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList({"c.txt", "d.png"}));
+  EXPECT_EQ(QDir(path("")).entryList(QDir::AllEntries | QDir::NoDotAndDotDot),
+            QStringList({"c.txt", "d.png"}));
 }
 
 TEST_F(Files, TheTemporaryFolderIsPrivateAndItsRemovalFollowsNoLink) {

@@ -15,7 +15,8 @@ namespace {
 using testing::HasSubstr;
 
 void onNextBox(std::function<void(QMessageBox&)> act) {
-  QTimer::singleShot(0, [act] { act(*qobject_cast<QMessageBox*>(QApplication::activeModalWidget())); });
+  QTimer::singleShot(
+      0, [act] { act(*qobject_cast<QMessageBox*>(QApplication::activeModalWidget())); });
 }
 
 TEST(DialogPrompts, NamesAreNeverTakenAsMarkup) {
@@ -68,7 +69,8 @@ TEST(KitNotices, NarrowImplantsCountOnlyInTheirKit) {
   displayStentInformations(prompts, std::vector<KitUse>{{900, 3.0}});
   EXPECT_TRUE(prompts.shown.empty());
   displayStentInformations(prompts, std::vector<KitUse>{{900, 3.0}, {64, 5.4}, {79, 4.2}});
-  EXPECT_THAT(prompts.text(), AllOf(HasSubstr("steco sleeves"), HasSubstr("5.4 mm"), Not(HasSubstr("3.0 mm"))));
+  EXPECT_THAT(prompts.text(),
+              AllOf(HasSubstr("steco sleeves"), HasSubstr("5.4 mm"), Not(HasSubstr("3.0 mm"))));
 }
 
 }  // namespace

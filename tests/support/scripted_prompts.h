@@ -31,7 +31,8 @@ class ScriptedPrompts final : public UserPrompts {
   PromptAnswer show(const Prompt& prompt) override {
     shown.push_back(prompt);
     if (!prompt.modal) return {};
-    const auto button = prompt.buttons == QMessageBox::Ok ? QMessageBox::Ok : next(answers, prompt.text);
+    const auto button =
+        prompt.buttons == QMessageBox::Ok ? QMessageBox::Ok : next(answers, prompt.text);
     return {button, prompt.offerNotToRepeat && ticksDoNotRepeat};
   }
 

@@ -34,8 +34,8 @@ TEST(Numbers, AreReadAndWrittenAlikeUnderADecimalComma) {
 }
 
 TEST(MatrixText, ABadOneIsNeverHalfRead) {
-  for (const char* text : {R"({"matrix":[2,0,0,0,0,2,0,0,"x",0,2,0,0,0,0,1]})", R"({"matrix":[2,0,0]})",
-                           R"({"Matrix":[]})", "[", "7"}) {
+  for (const char* text : {R"({"matrix":[2,0,0,0,0,2,0,0,"x",0,2,0,0,0,0,1]})",
+                           R"({"matrix":[2,0,0]})", R"({"Matrix":[]})", "[", "7"}) {
     const zarn::MatrixSerializer serializer(text);
     EXPECT_FALSE(serializer.isValid()) << text;
     EXPECT_EQ(serializer.getMatrix(), zarn::MatrixSerializer().getMatrix()) << text;
@@ -57,22 +57,27 @@ TEST(JsonValue, ReadsOneValueAndRefusesTheWrongKind) {
 }
 
 TEST(FileVersions, SortByNumberNotByText) {
-  std::vector<std::string> names = {"c-2.10.db", "/opt/9.9/c.db", "c 3.2 copy 1.5.db", "c-2.9.1.7.db", "c-2.9.db"};
+  std::vector<std::string> names = {"c-2.10.db", "/opt/9.9/c.db", "c 3.2 copy 1.5.db",
+                                    "c-2.9.1.7.db", "c-2.9.db"};
   zarn::FileVersionSorter(std::make_shared<zarn::ExtractFileVersion>()).sort(names);
-  EXPECT_THAT(names, ElementsAre("/opt/9.9/c.db", "c 3.2 copy 1.5.db", "c-2.9.db", "c-2.9.1.7.db", "c-2.10.db"));
+  EXPECT_THAT(names, ElementsAre("/opt/9.9/c.db", "c 3.2 copy 1.5.db", "c-2.9.db", "c-2.9.1.7.db",
+                                 "c-2.10.db"));
   EXPECT_EQ(FileVersion::parse("3.99999999999.4"), FileVersion{3});
 }
 
 TEST(Strings, SplittingKeepsTheLastPiece) {
   EXPECT_THAT(splitString("a,;b,", ",;"), ElementsAre("a", "b", ""));
   EXPECT_THAT(splitWString("ä,,b", ",", true), ElementsAre("ä", "", "b"));
-  EXPECT_THAT(splitDecodeMessages("xdecode=1decode=decode=3"), ElementsAre("decode=1", "decode=", "decode=3"));
+  EXPECT_THAT(splitDecodeMessages("xdecode=1decode=decode=3"),
+              ElementsAre("decode=1", "decode=", "decode=3"));
 }
 
 TEST(Strings, PersonNamesGiveThreeInitials) {
   const std::tuple<QString, QString, QString, QString> cases[] = {
-      {"Doe^John^M", "Doe", "John", "JDO"}, {" Müller  Änne", "Müller", "Änne", "ÄMÜ"},
-      {"Doe,John", "Doe", "John", "JDO"}, {"Phantom", "Phantom", "", "PHA"}};
+      {"Doe^John^M", "Doe", "John", "JDO"},
+      {" Müller  Änne", "Müller", "Änne", "ÄMÜ"},
+      {"Doe,John", "Doe", "John", "JDO"},
+      {"Phantom", "Phantom", "", "PHA"}};
   for (const auto& expected : cases) {
     QString first, second, initials;
     const QString& name = std::get<0>(expected);
@@ -118,8 +123,11 @@ TEST(Cipher, DefaultKeysKeepTheirLettersAndASettingReplacesThem) {
 
 TEST(Base64, UsesTheUrlAlphabetAndDots) {
   const std::tuple<std::string, int, std::string> cases[] = {
-      {"", TextScrambler::kNoLineBreaks, ""}, {"a", TextScrambler::kNoLineBreaks, "YQ.."},
-      {"\xfb\xff", TextScrambler::kNoLineBreaks, "-_8."}, {"abcabcabc", 8, "YWJjYWJj\nYWJj\n"}, {"abc", 4, "YWJj\n"}};
+      {"", TextScrambler::kNoLineBreaks, ""},
+      {"a", TextScrambler::kNoLineBreaks, "YQ.."},
+      {"\xfb\xff", TextScrambler::kNoLineBreaks, "-_8."},
+      {"abcabcabc", 8, "YWJjYWJj\nYWJj\n"},
+      {"abc", 4, "YWJj\n"}};
   for (const auto& [bytes, lineLength, text] : cases) {
     std::stringstream in(bytes), encoded, decoded;
     EXPECT_TRUE(TextScrambler::encodeBase64(in, encoded, lineLength));

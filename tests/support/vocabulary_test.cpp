@@ -18,13 +18,16 @@ TEST(GuiCommand, EveryNameRoundTrips) {
 
 TEST(GuiCommand, StoredIdsAndNamesStayWhatTheyAre) {
   const std::pair<const char*, int> cases[] = {
-      {"CreateCase", 0}, {"Start template design", 47}, {"Delete Active Object", 227}, {"Undo", 250},
-      {"ProcessButtonChecked", 263}, {"ShowAbutmentsAddOn", 354}, {"undo", 355}, {"StentDesign", 355}, {"", 355}};
-  for (const auto& [name, id] : cases) EXPECT_EQ(static_cast<int>(guiCommandFromName(name)), id) << name;
+      {"CreateCase", 0}, {"Start template design", 47}, {"Delete Active Object", 227},
+      {"Undo", 250},     {"ProcessButtonChecked", 263}, {"ShowAbutmentsAddOn", 354},
+      {"undo", 355},     {"StentDesign", 355},          {"", 355}};
+  for (const auto& [name, id] : cases)
+    EXPECT_EQ(static_cast<int>(guiCommandFromName(name)), id) << name;
 }
 
 TEST(Teeth, UniversalNumbersRunRoundTheMouth) {
-  const std::pair<int, int> cases[] = {{18, 1}, {11, 8}, {21, 9}, {28, 16}, {38, 17}, {31, 24}, {41, 25}, {48, 32}, {51, -99}};
+  const std::pair<int, int> cases[] = {{18, 1},  {11, 8},  {21, 9},  {28, 16}, {38, 17},
+                                       {31, 24}, {41, 25}, {48, 32}, {51, -99}};
   for (const auto& [fdi, universal] : cases) {
     EXPECT_EQ(fdiToUniversalToothNumber(fdi / 10, fdi % 10), universal) << fdi;
   }
@@ -42,9 +45,12 @@ TEST(Texts, NumbersOutsideTheTablesAreHarmless) {
 }
 
 TEST(Texts, ANumberInTheNameMeansTheWholeElement) {
-  EXPECT_EQ(getUndoDeleteElementTextFromName(TemplateElement::Clamp, "Clamp 12-3"), "the deletion of the clamp '12'.");
-  EXPECT_EQ(getUndoDeleteElementTextFromName(TemplateElement::Clamp, "Clamp"), "the deletion of the clamp contact point.");
-  EXPECT_EQ(getUndoDeleteElementText(TemplateElement::BuccalWire, 2), "the deletion of the buccal wire.");
+  EXPECT_EQ(getUndoDeleteElementTextFromName(TemplateElement::Clamp, "Clamp 12-3"),
+            "the deletion of the clamp '12'.");
+  EXPECT_EQ(getUndoDeleteElementTextFromName(TemplateElement::Clamp, "Clamp"),
+            "the deletion of the clamp contact point.");
+  EXPECT_EQ(getUndoDeleteElementText(TemplateElement::BuccalWire, 2),
+            "the deletion of the buccal wire.");
 }
 
 struct Kits : ISurgicalKitNames {
@@ -54,7 +60,8 @@ struct Kits : ISurgicalKitNames {
 
 TEST(KitNames, AnExactNameBeatsAnEarlierOneThatContainsIt) {
   Kits kits;
-  kits.names = {{201, "", "Straumann T-sleeve Ø5mm (for spoon)"}, {202, "T5", "Straumann T-sleeve Ø5mm"}};
+  kits.names = {{201, "", "Straumann T-sleeve Ø5mm (for spoon)"},
+                {202, "T5", "Straumann T-sleeve Ø5mm"}};
   EXPECT_EQ(getSurgicalKitNumber(kits, "Straumann T-sleeve Ø5mm"), 202);
   EXPECT_EQ(getSurgicalKitNumber(kits, "spoon"), 201);
   EXPECT_EQ(getSurgicalKitNumber(kits, ""), 0);

@@ -24,15 +24,17 @@ QMessageBox* DialogPrompts::createMessageBox(const Prompt& prompt) const {
   box->setTextFormat(prompt.richText ? Qt::RichText : Qt::PlainText);
   if (!prompt.informativeText.isEmpty()) {
     // This label has no format to set, so it always gets markup.
-    box->setInformativeText(prompt.richText ? prompt.informativeText
-        : Qt::convertFromPlainText(prompt.informativeText, Qt::WhiteSpaceNormal));
+    box->setInformativeText(
+        prompt.richText ? prompt.informativeText
+                        : Qt::convertFromPlainText(prompt.informativeText, Qt::WhiteSpaceNormal));
   }
   box->setDefaultButton(prompt.defaultButton);
   for (const auto& [which, caption] : prompt.buttonTexts) {
     if (auto* button = box->button(which)) button->setText(caption);
   }
   if (prompt.offerNotToRepeat) {
-    box->setCheckBox(new QCheckBox(QCoreApplication::translate("MacGUI", "don't show this message again"), box));
+    box->setCheckBox(
+        new QCheckBox(QCoreApplication::translate("MacGUI", "don't show this message again"), box));
   }
   if (prompt.staysOnTop) {
     box->setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowStaysOnTopHint);
@@ -88,7 +90,8 @@ QStringList DialogPrompts::chooseFiles(const FileRequest& request) {
 }
 
 void centerOnScreen(QWidget& widget, const QWidget* reference) {
-  const QScreen* screen = reference ? reference->screen() : QGuiApplication::screenAt(QCursor::pos());
+  const QScreen* screen =
+      reference ? reference->screen() : QGuiApplication::screenAt(QCursor::pos());
   if (!screen) screen = QGuiApplication::primaryScreen();
   widget.resize(widget.sizeHint());
   widget.move(screen->availableGeometry().center() - widget.rect().center());

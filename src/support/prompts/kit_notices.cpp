@@ -20,27 +20,50 @@ void displayStentInformations(UserPrompts& prompts, std::span<const KitUse> impl
 
   QString text;
   if (usesKit(steco_EV_Kit)) {
-    text = QCoreApplication::translate("Kit Information", "You are using the steco sleeves M27.15.D460 and/or M27.15.D520 for DENTSPLY OsseoSpeed EV implants. Please make sure that the correct steco sleeves will be glued into the stent, and that the correct drills with sleeves are present before surgery.");
+    text = QCoreApplication::translate(
+        "Kit Information",
+        "You are using the steco sleeves M27.15.D460 and/or M27.15.D520 for DENTSPLY OsseoSpeed EV "
+        "implants. Please make sure that the correct steco sleeves will be glued into the stent, "
+        "and that the correct drills with sleeves are present before surgery.");
   } else if (usesKit(Dentsply_EV_Kit)) {
-    text = QCoreApplication::translate("Kit Information", "You are using the DENTSPLY OsseoSpeed EV Kit. Please make sure that the mandatory DENTSPLY master sleeves (ND and/or WD) will be glued into the stent, and that the correct drills with sleeves are present before surgery.");
+    text = QCoreApplication::translate(
+        "Kit Information",
+        "You are using the DENTSPLY OsseoSpeed EV Kit. Please make sure that the mandatory "
+        "DENTSPLY master sleeves (ND and/or WD) will be glued into the stent, and that the correct "
+        "drills with sleeves are present before surgery.");
   } else {
     return;
   }
   if (usesDiameter(3.0)) {
-    text += QCoreApplication::translate("Kit Information", " You are using 3.0 mm Osseospeed EV implants. Please note that you can only use the guided pilot drill for this implants.");
+    text += QCoreApplication::translate(
+        "Kit Information",
+        " You are using 3.0 mm Osseospeed EV implants. Please note that you can only use the "
+        "guided pilot drill for this implants.");
   }
   if (usesDiameter(5.4)) {
-    text += QCoreApplication::translate("Kit Information", " You are using 5.4 mm Osseospeed EV implants. Please note that you use the guided protocol for 4.8 mm implants and prepare the final diameter yourself.");
+    text += QCoreApplication::translate(
+        "Kit Information",
+        " You are using 5.4 mm Osseospeed EV implants. Please note that you use the guided "
+        "protocol for 4.8 mm implants and prepare the final diameter yourself.");
   }
-  prompts.infoSlot(text, QCoreApplication::translate("Kit Information", "Osseospeed EV Kit Information"), true);
+  prompts.infoSlot(
+      text, QCoreApplication::translate("Kit Information", "Osseospeed EV Kit Information"), true);
 }
 
 void showTandelKitNotice(UserPrompts& prompts) {
-  prompts.infoSlot(QCoreApplication::translate("Travex", "Attention: The planning contains Tandel kit elements. Make sure you have the proper documentation on this kit."),
-                   QCoreApplication::translate("Travex", "Haldo Tandel"), true);
+  prompts.infoSlot(
+      QCoreApplication::translate("Travex",
+                                  "Attention: The planning contains Tandel kit elements. Make sure "
+                                  "you have the proper documentation on this kit."),
+      QCoreApplication::translate("Travex", "Haldo Tandel"), true);
 }
 
 void showTandelMixWarning(UserPrompts& prompts) {
-  prompts.infoSlot(QCoreApplication::translate("Travex", "The planning contains a mix of Tandel kit elements with other Travex elements. This is not allowed. Please change your planning in such a way that either all implants are using Tandel Kit, or none of the elements is using the Tandel kit."),
-                   QCoreApplication::translate("Travex", "Haldo Tandel"), true);
+  prompts.infoSlot(
+      QCoreApplication::translate(
+          "Travex",
+          "The planning contains a mix of Tandel kit elements with other Travex elements. This is "
+          "not allowed. Please change your planning in such a way that either all implants are "
+          "using Tandel Kit, or none of the elements is using the Tandel kit."),
+      QCoreApplication::translate("Travex", "Haldo Tandel"), true);
 }

@@ -21,8 +21,15 @@ void UserPrompts::showTimedMessageBox(const QString& message, const QString& tit
 }
 
 QMessageBox::StandardButton UserPrompts::showCenteredInfoBox(const QString& title,
-    const QString& text, QMessageBox::StandardButtons buttons, QWidget* parent, bool atCursor) {
-  return show({.text = text, .title = title, .buttons = buttons, .atCursor = atCursor, .parent = parent}).button;
+                                                             const QString& text,
+                                                             QMessageBox::StandardButtons buttons,
+                                                             QWidget* parent, bool atCursor) {
+  return show({.text = text,
+               .title = title,
+               .buttons = buttons,
+               .atCursor = atCursor,
+               .parent = parent})
+      .button;
 }
 
 void UserPrompts::warn(const QString& text, const QString& title) {
@@ -30,9 +37,14 @@ void UserPrompts::warn(const QString& text, const QString& title) {
 }
 
 QMessageBox::StandardButton UserPrompts::ask(const QString& text, const QString& title,
-    QMessageBox::StandardButtons buttons, QMessageBox::StandardButton defaultButton) {
-  return show({.text = text, .title = title, .icon = QMessageBox::Question, .buttons = buttons,
-               .defaultButton = defaultButton}).button;
+                                             QMessageBox::StandardButtons buttons,
+                                             QMessageBox::StandardButton defaultButton) {
+  return show({.text = text,
+               .title = title,
+               .icon = QMessageBox::Question,
+               .buttons = buttons,
+               .defaultButton = defaultButton})
+      .button;
 }
 
 void showCrashLocation(UserPrompts& prompts, const QString& location) {

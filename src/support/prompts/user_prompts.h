@@ -60,8 +60,8 @@ class UserPrompts {
   /// The first choice, or an empty text.
   QString chooseFile(const FileRequest& request) { return chooseFiles(request).value(0); }
 
-  /// After a modal box with the offer "don't show this message again", `*pbRepeatValue` says whether
-  /// the message may be shown again.
+  /// After a modal box with the offer "don't show this message again", `*pbRepeatValue` says
+  /// whether the message may be shown again.
   void infoSlot(const QString& msg, const QString& title = {}, bool bModal = false,
                 bool bShowNotRepeat = false, bool* pbRepeatValue = nullptr);
   void errorSlot(const QString& text) { infoSlot(text); }
@@ -71,10 +71,12 @@ class UserPrompts {
   /// A short notice that closes itself.
   void showTimedMessageBox(const QString& message, const QString& title, int milliseconds);
   QMessageBox::StandardButton showCenteredInfoBox(const QString& title, const QString& text,
-      QMessageBox::StandardButtons buttons, QWidget* parent = nullptr, bool atCursor = false);
+                                                  QMessageBox::StandardButtons buttons,
+                                                  QWidget* parent = nullptr, bool atCursor = false);
 
   void warn(const QString& text, const QString& title = {});
-  QMessageBox::StandardButton ask(const QString& text, const QString& title,
+  QMessageBox::StandardButton ask(
+      const QString& text, const QString& title,
       QMessageBox::StandardButtons buttons = QMessageBox::Yes | QMessageBox::No,
       QMessageBox::StandardButton defaultButton = QMessageBox::NoButton);
 };

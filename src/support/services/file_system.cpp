@@ -45,7 +45,8 @@ std::vector<std::string> DirectoryListQt::listFiles(const std::string& folder,
   std::vector<std::string> paths;
   // By name, so that the choice among files of equal version repeats.
   const QDir dir(QString::fromStdString(folder));
-  for (const auto& file : dir.entryInfoList({QString::fromStdString(pattern)}, QDir::Files, QDir::Name)) {
+  for (const auto& file :
+       dir.entryInfoList({QString::fromStdString(pattern)}, QDir::Files, QDir::Name)) {
     paths.push_back(file.absoluteFilePath().toStdString());
     logfile::diagnostics() << "found file in dir=" << paths.back() << '\n';
   }
