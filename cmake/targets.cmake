@@ -45,12 +45,15 @@ function(tarvelune_library name)
   target_link_libraries(tl_${name} INTERFACE $<LINK_LIBRARY:WHOLE_ARCHIVE,tl_${name}_code>)
 endfunction()
 
-# tarvelune_program(name LINK targets...): `bin/<name>` from the folder's main.cpp.
+# tarvelune_program(name LINK targets...): `bin/<name>` from the folder's main.cpp, part of the
+# target `programs`.
+add_custom_target(programs)
 function(tarvelune_program name)
   cmake_parse_arguments(PARSE_ARGV 1 arg "" "" "LINK")
   add_executable(${name} main.cpp)
   target_link_libraries(${name} PRIVATE ${arg_LINK})
   _tarvelune_configure(${name} OFF)
+  add_dependencies(programs ${name})
 endfunction()
 
 # tarvelune_tests(name [QT | OPENGL] LINK targets...): `bin/test_<name>`, with the CTest label <name>.

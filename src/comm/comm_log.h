@@ -1,0 +1,30 @@
+#pragma once
+
+#include <memory>
+#include <nlohmann/json_fwd.hpp>
+#include <string>
+
+namespace tinyxml2 {
+class XMLDocument;
+class XMLElement;
+}  // namespace tinyxml2
+
+/// The XML record of every request to the shell and its outcome. It lives in memory alone and never
+/// holds a password.
+class CommLog {
+ public:
+  /// Valid as long as the log.
+  using Entry = tinyxml2::XMLElement*;
+
+  CommLog();
+  ~CommLog();
+
+  Entry addRequest(const nlohmann::ordered_json& request);
+  void addAnswer(Entry entry, const nlohmann::ordered_json& answer, long long milliseconds);
+  void addCancel(Entry entry, long long milliseconds);
+
+  std::string text() const;
+
+ private:
+  std::unique_ptr<tinyxml2::XMLDocument> m_document;
+};

@@ -1,0 +1,23 @@
+#pragma once
+
+#include <string>
+
+namespace zarn {
+
+/// The user's rules for protected health information.
+struct CPHIDataControl {
+  /// Reads the shell's "PHIDataControl" text. A member that is missing or of the wrong type keeps
+  /// its default and does not stop the others from being read.
+  explicit CPHIDataControl(const std::string& jsonText = {});
+
+  bool showPatientID = true;
+  bool add3LetterInitials = true;
+  bool aliasReadOnly = false;
+  bool sendNameToServer = true;
+  /// A notification must be confirmed before a message is written.
+  bool notificationCheckBox = false;
+  std::string notificationShortText;
+  std::string notificationLongText;
+};
+
+}  // namespace zarn

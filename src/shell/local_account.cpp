@@ -1,0 +1,113 @@
+#include "shell/local_account.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QRegularExpression>
+#include <algorithm>
+
+#include "support/case_folders.h"
+#include "support/files.h"
+#include "support/platform.h"
+
+namespace {
+
+constexpr qulonglong kFirstCaseId = 100001;
+constexpr char kLabelFile[] = "case-label.json";
+
+bool isId(const QString& text) {
+  return QRegularExpression(R"(\A[1-9][0-9]{0,8}\z)").match(text).hasMatch();
+}
+
+ShellJson readJson(const QString& path) {
+  QFile file(path);
+  if (!file.open(QIODevice::ReadOnly)) return nullptr;
+  return ShellJson::parse(file.readAll().toStdString(), nullptr, false);
+}
+
+bool writeJson(const QString& path, const ShellJson& value, QString* error = nullptr) {
+  return replaceFile(path, QByteArray::fromStdString(value.dump(2) + "\n"), error);
+}
+
+QStringList caseIdsIn(const QDir& userFolder) {
+  QStringList ids = userFolder.entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+  ids.erase(std::remove_if(ids.begin(), ids.end(), std::not_fn(isId)), ids.end());
+  return ids;
+}
+
+}  // namespace
+
+QString LocalAccount::settingsPath() { return getDataRoot() + "/shell-settings.json"; }
+
+ShellJson LocalAccount::defaultSettings() {
+  return {{"userID", "1001"},
+          {"userDescription", qEnvironmentVariable("USER", "Local user")},
+          {"language", "en"},
+          {"app_settings",
+           {{"features", {{"cf_602", "1"}, {"cf_665", "0"}}},
+            {"hasMeshFineFit", "1"},
+            {"hasPlusSign", "1"}}}};
+}
+
+bool LocalAccount::load(QString& error) {
+  if (!QFile::exists(settingsPath())) return store(&error);
+  ShellJson settings = readJson(settingsPath());
+  if (!settings.is_object() || !isId(answerText(settings, "userID")) ||
+      !settings["app_settings"].is_object()) {
+    error = QCoreApplication::translate("Shell",
+                                        "%1 must hold a JSON object with a \"userID\" of digits in "
+                                        "quotes and an object \"app_settings\". "
+                                        "Correct the file, or delete it to get the defaults.")
+                .arg(settingsPath());
+    return false;
+  }
+  m_settings = std::move(settings);
+  return true;
+}
+
+bool LocalAccount::store(QString* error) const {
+  return writeJson(settingsPath(), m_settings, error);
+}
+
+bool LocalAccount::setPredefinedImplant(const QString& company, const QString& series) {
+  // The user may have edited the file meanwhile.
+  if (QString error; !load(error)) return false;
+  const ShellJson line = {{"company", company}, {"series", series}};
+  m_settings["app_settings"]["predefined_implants"] = ShellJson::array({line}).dump();
+  return store();
+}
+
+QString LocalAccount::caseFolder(const QString& caseId) const {
+  return getCasesFolder() + "/" + userId() + "/" + caseId;
+}
+
+QString LocalAccount::createCase(const QString& patient) const {
+  const QDir userFolder(caseFolder({}));
+  if (!userFolder.mkpath(".")) return {};
+  qulonglong number = kFirstCaseId;
+  for (const QString& id : caseIdsIn(userFolder)) number = std::max(number, id.toULongLong() + 1);
+
+  // Making the folder is what claims an id: of two processes only one succeeds.
+  for (;; ++number) {
+    const QString id = QString::number(number);
+    if (userFolder.mkdir(id)) {
+      return writeJson(caseFolder(id) + "/" + kLabelFile, {{"patient", patient}}) ? id : QString();
+    }
+    if (!userFolder.exists(id)) return {};
+  }
+}
+
+std::vector<LocalCase> LocalAccount::cases() const {
+  std::vector<LocalCase> cases;
+  for (const QString& id : caseIdsIn(caseFolder({}))) {
+    const QDir folder(caseFolder(id));
+    const QString caseFile = findCaseFileInFolder(folder.path());
+    if (caseFile.isEmpty()) continue;
+    // The volume file is written once, the geometry file at every save.
+    const QFileInfo saved =
+        folder.entryInfoList({"*-geo.oxa"}, QDir::Files, QDir::Time).value(0, QFileInfo(caseFile));
+    cases.push_back({id, answerText(readJson(folder.filePath(kLabelFile)), "patient"), caseFile,
+                     saved.lastModified()});
+  }
+  std::ranges::stable_sort(cases, std::greater(), &LocalCase::lastSave);
+  return cases;
+}

@@ -1,0 +1,47 @@
+#pragma once
+
+#include <QDateTime>
+#include <QString>
+#include <vector>
+
+#include "comm/json_messages.h"
+
+struct LocalCase {
+  QString id;
+  QString patient;
+  /// The file that the program is started with.
+  QString caseFile;
+  QDateTime lastSave;
+};
+
+/// The one user of the local shell: a settings file and a folder of cases, both in the data root.
+class LocalAccount {
+ public:
+  /// "shell-settings.json", which the user may edit.
+  static QString settingsPath();
+
+  /// Reads the settings file, writing it first when there is none. On failure `error` says why and
+  /// the settings stay as they were.
+  bool load(QString& error);
+
+  /// Decimal and not zero.
+  QString userId() const { return answerText(m_settings, "userID"); }
+  QString userDescription() const { return answerText(m_settings, "userDescription"); }
+  QString language() const { return answerText(m_settings, "language"); }
+  /// What the program gets for "getSettings".
+  ShellJson appSettings() const { return m_settings.value("app_settings", ShellJson::object()); }
+  bool setPredefinedImplant(const QString& company, const QString& series);
+
+  QString caseFolder(const QString& caseId) const;
+  /// Makes the folder of a case and returns its id, which no other process can get too; empty on
+  /// failure.
+  QString createCase(const QString& patient) const;
+  /// The cases that have been saved, the latest first.
+  std::vector<LocalCase> cases() const;
+
+ private:
+  static ShellJson defaultSettings();
+  bool store(QString* error = nullptr) const;
+
+  ShellJson m_settings = defaultSettings();
+};

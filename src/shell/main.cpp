@@ -1,0 +1,38 @@
+// tarvelune-shell [DICOM_FOLDER]
+#include <QApplication>
+
+#include "shell/local_account.h"
+#include "shell/program_launcher.h"
+#include "shell/shell_window.h"
+#include "support/prompts/dialog_prompts.h"
+
+int main(int argc, char** argv) {
+  QCoreApplication::setOrganizationName("Tarvelune");
+  QCoreApplication::setApplicationName("Tarvelune Shell");
+  QCoreApplication::setAttribute(Qt::AA_EnableHighDpiScaling);
+  QApplication application(argc, argv);
+
+  DialogPrompts prompts;
+  LocalAccount account;
+  if (QString error; !account.load(error)) {
+    prompts.warn(error, "Tarvelune");
+    return 1;
+  }
+  ProgramLauncher launcher(QCoreApplication::applicationDirPath() + "/tarvelune", account, prompts);
+  ShellWindow window(account, launcher, prompts);
+  prompts.setMainWindow(&window);
+
+  // A program cannot save without its shell, so the shell stays until the last one has ended.
+  QApplication::setQuitOnLastWindowClosed(false);
+  const auto quitWhenIdle = [&] {
+    if (!launcher.isBusy() && !window.isVisible()) QCoreApplication::quit();
+  };
+  QObject::connect(&application, &QApplication::lastWindowClosed, quitWhenIdle);
+  QObject::connect(&launcher, &ProgramLauncher::programEnded, quitWhenIdle);
+
+  window.show();
+  if (const QString folder = QCoreApplication::arguments().value(1); !folder.isEmpty()) {
+    launcher.startNewCase(folder);
+  }
+  return QApplication::exec();
+}

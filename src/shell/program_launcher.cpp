@@ -1,0 +1,98 @@
+#include "shell/program_launcher.h"
+
+#include <QDir>
+#include <QLockFile>
+#include <QProcess>
+
+#include "shell/local_account.h"
+#include "shell/shell_server.h"
+#include "support/case_folders.h"
+#include "support/prompts/user_prompts.h"
+
+struct ProgramLauncher::Run {
+  explicit Run(LocalAccount& account) : server(account) {}
+
+  ShellServer server;
+  QProcess process;
+  /// Empty until a new case is first saved.
+  QString caseId;
+  std::unique_ptr<QLockFile> caseLock;
+  bool reopen = false;
+};
+
+ProgramLauncher::ProgramLauncher(QString program, LocalAccount& account, UserPrompts& prompts)
+    : m_program(std::move(program)), m_account(account), m_prompts(prompts) {}
+
+ProgramLauncher::~ProgramLauncher() = default;
+
+bool ProgramLauncher::startNewCase(const QString& dicomFolder) {
+  const QFileInfo folder(dicomFolder);
+  if (!folder.isDir()) {
+    m_prompts.warn(tr("%1 is not a folder.").arg(dicomFolder), tr("New case"));
+    return false;
+  }
+  return start(std::make_unique<Run>(m_account), "-dicomDir=" + folder.absoluteFilePath());
+}
+
+bool ProgramLauncher::openCase(const QString& caseId) {
+  const QString caseFile = findCaseFileInFolder(m_account.caseFolder(caseId));
+  if (caseFile.isEmpty()) {
+    m_prompts.warn(tr("The files of case %1 are missing.").arg(caseId), tr("Open case"));
+    return false;
+  }
+  auto run = std::make_unique<Run>(m_account);
+  if (!claimCase(*run, caseId)) {
+    m_prompts.warn(tr("Case %1 is open already.").arg(caseId), tr("Open case"));
+    return false;
+  }
+  return start(std::move(run), caseFile);
+}
+
+bool ProgramLauncher::claimCase(Run& run, const QString& caseId) const {
+  run.caseId = caseId;
+  run.caseLock = std::make_unique<QLockFile>(m_account.caseFolder(caseId) + "/.open.lock");
+  run.caseLock->setStaleLockTime(0);
+  // A folder that takes no lock takes no save either, and may still be looked at.
+  return run.caseLock->tryLock() || run.caseLock->error() != QLockFile::LockFailedError;
+}
+
+bool ProgramLauncher::start(std::unique_ptr<Run> owned, const QString& argument) {
+  Run* run = owned.get();
+  QString error;
+  if (m_account.load(error) && run->server.listen(error)) {
+    run->process.setProcessChannelMode(QProcess::ForwardedChannels);
+    run->process.start(m_program, {"-p=" + run->server.pipeName(), argument});
+    if (!run->process.waitForStarted()) error = m_program + ": " + run->process.errorString();
+  }
+  if (!error.isEmpty()) {
+    m_prompts.warn(tr("The planning program cannot be started.") + "\n\n" + error, "Tarvelune");
+    return false;
+  }
+
+  connect(&run->server, &ShellServer::caseCreated, this,
+          [this, run](const QString& id) { claimCase(*run, id); });
+  connect(&run->server, &ShellServer::reopenRequested, this, [run] { run->reopen = true; });
+  // Queued, since it destroys the process object that sends the signal.
+  connect(
+      &run->process, qOverload<int, QProcess::ExitStatus>(&QProcess::finished), this,
+      [this, run] { finish(run); }, Qt::QueuedConnection);
+  m_runs.push_back(std::move(owned));
+  return true;
+}
+
+void ProgramLauncher::finish(Run* run) {
+  // The program's last words may arrive after the news of its end.
+  run->server.readPending();
+  const QString caseToReopen = run->reopen ? run->caseId : QString();
+  const bool crashed = run->process.exitStatus() == QProcess::CrashExit;
+  m_runs.remove_if([run](const auto& other) { return other.get() == run; });
+
+  if (crashed) {
+    m_prompts.warn(
+        tr("The planning program ended unexpectedly. If it made an automatic copy of your work, "
+           "it offers that copy when you open the case again."),
+        "Tarvelune");
+  }
+  if (!caseToReopen.isEmpty()) openCase(caseToReopen);
+  emit programEnded();
+}

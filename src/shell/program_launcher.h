@@ -1,0 +1,41 @@
+#pragma once
+
+#include <QObject>
+#include <QStringList>
+#include <list>
+#include <memory>
+
+class LocalAccount;
+class UserPrompts;
+
+/// Starts the planning program, one process with its own pipe for each case, and serves it until it
+/// ends. Whatever goes wrong is told to the user.
+class ProgramLauncher : public QObject {
+  Q_OBJECT
+
+ public:
+  ProgramLauncher(QString program, LocalAccount& account, UserPrompts& prompts);
+  ~ProgramLauncher() override;
+
+  bool startNewCase(const QString& dicomFolder);
+  /// Refuses a case that is open already, here or in another shell: the later save would undo the
+  /// earlier.
+  bool openCase(const QString& caseId);
+
+  bool isBusy() const { return !m_runs.empty(); }
+
+ signals:
+  void programEnded();
+
+ private:
+  struct Run;
+
+  bool start(std::unique_ptr<Run> run, const QString& argument);
+  bool claimCase(Run& run, const QString& caseId) const;
+  void finish(Run* run);
+
+  QString m_program;
+  LocalAccount& m_account;
+  UserPrompts& m_prompts;
+  std::list<std::unique_ptr<Run>> m_runs;
+};

@@ -1,0 +1,135 @@
+#include "shell/shell_server.h"
+
+#include <QLocalSocket>
+#include <QtEndian>
+#include <map>
+
+#include "shell/local_account.h"
+#include "support/files.h"
+#include "support/platform.h"
+
+namespace {
+
+ShellJson success(const ShellJson& members = ShellJson::object()) {
+  return {{"status", "OFF"}, {"parameters", members}};
+}
+
+ShellJson failure(const char* reason) { return {{"status", "ERROR"}, {"error", reason}}; }
+
+/// The answers that never change, as there is no server and nobody to share with.
+const std::map<QString, ShellJson>& fixedAnswers() {
+  static const std::map<QString, ShellJson> kAnswers = {
+      {"getIsOnline", success({{"IsOnline", "0"}})},
+      // Whatever else this said would overwrite what the user has entered in the case.
+      {"getCaseInfo", success({{"is_onserver", "0"}})},
+      {"getCaseAlias", success({{"alias", ""}})},
+      {"getCaseIsInTransfer", success({{"transfer", "0"}})},
+      {"getCasePermissions", success({{"perms", "canView,canEdit"}})},
+      {"getServiceCenters", success({{"ServiceCenters", ""}})},
+      {"getListOfOnlineSharePartners", success({{"partnerList", ShellJson::array()}})},
+      {"getHasNewerSafeForCase", success({{"has_newer", false}})},
+      {"getLastError", {{"status", "ZERO"}, {"ErrorInfo", {{"error", "No Error"}}}}},
+      {"saveCase", success()},
+      {"getHasNewerSafeForCaseAsync", nullptr},
+      {"upLoadToServer", nullptr},
+      {"shareSCC", nullptr},
+      {"endSession", nullptr},
+      {"goodbye", nullptr},
+  };
+  return kAnswers;
+}
+
+}  // namespace
+
+/// Reads one program's requests; it lives as long as its socket.
+class ShellServer::Connection : public QObject {
+ public:
+  Connection(ShellServer& server, QLocalSocket& socket)
+      : QObject(&socket), m_server(server), m_socket(socket) {
+    connect(&socket, &QLocalSocket::readyRead, this, &Connection::read);
+    connect(&socket, &QLocalSocket::disconnected, &socket, &QObject::deleteLater);
+  }
+
+ private:
+  void read() {
+    // An odd byte stays in the socket until its partner arrives.
+    const QByteArray bytes = m_socket.read(m_socket.bytesAvailable() & ~1);
+    std::u16string text(bytes.size() / 2, u'\0');
+    qFromLittleEndian<quint16>(bytes.constData(), std::ssize(text), text.data());
+    for (const std::u16string& array : m_splitter.splitJsonArrays(text)) {
+      const ShellJson request = firstObjectOf(QString::fromStdU16String(array).toStdString());
+      if (!request.contains("command")) continue;
+      ShellJson answer = m_server.answer(request);
+      if (answer.is_null()) continue;
+      answer["commandID"] = request.value("commandID", ShellJson());
+      m_socket.write(QByteArray::fromStdString(messageText(answer)));
+    }
+  }
+
+  ShellServer& m_server;
+  QLocalSocket& m_socket;
+  JsonArraySplitter<char16_t> m_splitter;
+};
+
+ShellServer::ShellServer(LocalAccount& account) : m_account(account) {
+  connect(&m_server, &QLocalServer::newConnection, this, &ShellServer::acceptConnections);
+}
+
+bool ShellServer::listen(QString& error) {
+  m_server.setSocketOptions(QLocalServer::UserAccessOption);
+  if (m_server.listen(makeTemporaryFileName(getTempFolder() + "/pipe-XXXXXX"))) return true;
+  error = m_server.errorString();
+  return false;
+}
+
+void ShellServer::acceptConnections() {
+  while (QLocalSocket* socket = m_server.nextPendingConnection()) new Connection(*this, *socket);
+}
+
+void ShellServer::readPending() {
+  m_server.waitForNewConnection(0);
+  for (QLocalSocket* socket : m_server.findChildren<QLocalSocket*>()) {
+    while (socket->state() == QLocalSocket::ConnectedState && socket->waitForReadyRead(0)) {
+    }
+  }
+}
+
+ShellJson ShellServer::answer(const ShellJson& request) {
+  const QString command = answerText(request, "command");
+  if (const auto fixed = fixedAnswers().find(command); fixed != fixedAnswers().end())
+    return fixed->second;
+
+  if (command == "ready") {
+    return success({{"userID", m_account.userId()},
+                    {"userDescription", m_account.userDescription()},
+                    {"language", m_account.language()}});
+  }
+  if (command == "getUserName") return success({{"name", m_account.userDescription()}});
+  if (command == "getCaseOwnerDescription") return success({{"owner", m_account.userId()}});
+  if (command == "getSettings")
+    return success({{"app_settings", ShellJson::array({m_account.appSettings()})}});
+  if (command == "createCase") return createCase(request);
+  if (command == "predefined_implants") {
+    const auto text = [&](const char* key) -> QString {
+      return answerText(request, key).replace("%26", "&");
+    };
+    return m_account.setPredefinedImplant(text("company"), text("series"))
+               ? success()
+               : failure("The settings file cannot be updated.");
+  }
+  if (command == "reOpenCase") {
+    emit reopenRequested();
+    return nullptr;
+  }
+  return failure("The local shell does not offer this.");
+}
+
+ShellJson ShellServer::createCase(const ShellJson& request) {
+  QString patient = answerText(request, "patientName");
+  if (patient.isEmpty()) patient = answerText(request, "alias");
+  // The program escapes quotes once more than JSON does.
+  const QString id = m_account.createCase(patient.replace("\\\"", "\""));
+  if (id.isEmpty()) return failure("The case folder cannot be created.");
+  emit caseCreated(id);
+  return success({{"caseID", id}, {"filePath", m_account.caseFolder(id)}});
+}

@@ -1,0 +1,39 @@
+#pragma once
+
+#include <QLocalServer>
+
+#include "comm/json_messages.h"
+
+class LocalAccount;
+
+/// The shell's end of the pipe. It answers from the local account, always as being offline, and
+/// needs no window.
+class ShellServer : public QObject {
+  Q_OBJECT
+
+ public:
+  explicit ShellServer(LocalAccount& account);
+
+  /// Listens on a new socket that only this user can open.
+  bool listen(QString& error);
+  /// The value for "-p=".
+  QString pipeName() const { return m_server.fullServerName(); }
+
+  /// Handles what the programs have sent and the event loop has not yet delivered.
+  void readPending();
+
+ signals:
+  void caseCreated(const QString& caseId);
+  void reopenRequested();
+
+ private:
+  class Connection;
+
+  void acceptConnections();
+  /// The answer's members besides its id; null for a command that awaits none.
+  ShellJson answer(const ShellJson& request);
+  ShellJson createCase(const ShellJson& request);
+
+  LocalAccount& m_account;
+  QLocalServer m_server;
+};

@@ -1,0 +1,97 @@
+#include "shell/shell_window.h"
+
+#include <QBoxLayout>
+#include <QDir>
+#include <QEvent>
+#include <QHeaderView>
+#include <QLabel>
+#include <QPushButton>
+#include <QTreeWidget>
+
+#include "shell/local_account.h"
+#include "shell/program_launcher.h"
+#include "support/prompts/user_prompts.h"
+
+namespace {
+
+enum Column { kPatient, kCaseId, kLastSave };
+
+}  // namespace
+
+ShellWindow::ShellWindow(const LocalAccount& account, ProgramLauncher& launcher,
+                         UserPrompts& prompts)
+    : m_account(account),
+      m_launcher(launcher),
+      m_prompts(prompts),
+      m_heading(new QLabel),
+      m_cases(new QTreeWidget),
+      m_openButton(new QPushButton(tr("&Open case"))) {
+  setWindowTitle(tr("Tarvelune cases"));
+  resize(680, 420);
+
+  m_cases->setHeaderLabels({tr("Patient"), tr("Case ID"), tr("Last save")});
+  m_cases->setRootIsDecorated(false);
+  m_cases->setAlternatingRowColors(true);
+  m_cases->header()->setStretchLastSection(false);
+  m_cases->header()->setSectionResizeMode(QHeaderView::ResizeToContents);
+  m_cases->header()->setSectionResizeMode(kPatient, QHeaderView::Stretch);
+  m_cases->header()->setMinimumSectionSize(fontMetrics().horizontalAdvance("000000000000"));
+  m_cases->setStyleSheet("QTreeView::item { padding: 4px; }");
+
+  auto* newButton = new QPushButton(tr("&New case from DICOM folder…"));
+  newButton->setObjectName("newCaseButton");
+  m_openButton->setObjectName("openCaseButton");
+
+  auto* buttons = new QHBoxLayout;
+  buttons->addWidget(newButton);
+  buttons->addStretch();
+  buttons->addWidget(m_openButton);
+  auto* layout = new QVBoxLayout(this);
+  layout->addWidget(m_heading);
+  layout->addWidget(m_cases);
+  layout->addLayout(buttons);
+
+  connect(newButton, &QPushButton::clicked, this, &ShellWindow::chooseDicomFolder);
+  connect(m_openButton, &QPushButton::clicked, this, &ShellWindow::openSelectedCase);
+  connect(m_cases, &QTreeWidget::itemActivated, this, &ShellWindow::openSelectedCase);
+  connect(&m_launcher, &ProgramLauncher::programEnded, this, &ShellWindow::refresh);
+  refresh();
+}
+
+void ShellWindow::refresh() {
+  const QString selected = selectedCaseId();
+  m_cases->clear();
+  for (const LocalCase& entry : m_account.cases()) {
+    auto* row = new QTreeWidgetItem(
+        m_cases, {entry.patient, entry.id, entry.lastSave.toString("yyyy-MM-dd hh:mm")});
+    if (entry.id == selected || !m_cases->currentItem()) m_cases->setCurrentItem(row);
+  }
+  const bool hasCases = m_cases->topLevelItemCount() > 0;
+  m_heading->setText(hasCases ? tr("Cases on this computer")
+                              : tr("No cases yet. Begin one from the folder of a patient's CT."));
+  m_openButton->setEnabled(hasCases);
+}
+
+void ShellWindow::changeEvent(QEvent* event) {
+  // The user may have saved in the program's window.
+  if (event->type() == QEvent::ActivationChange && isActiveWindow()) refresh();
+  QWidget::changeEvent(event);
+}
+
+QString ShellWindow::selectedCaseId() const {
+  const QTreeWidgetItem* row = m_cases->currentItem();
+  return row ? row->text(kCaseId) : QString();
+}
+
+void ShellWindow::openSelectedCase() {
+  if (const QString id = selectedCaseId(); !id.isEmpty()) m_launcher.openCase(id);
+}
+
+void ShellWindow::chooseDicomFolder() {
+  const QString folder =
+      m_prompts.chooseFile({.kind = FileRequest::Folder,
+                            .title = tr("Choose the folder with the CT's DICOM files"),
+                            .start = QDir::homePath(),
+                            .parent = this});
+  if (!folder.isEmpty()) m_launcher.startNewCase(folder);
+}

@@ -1,0 +1,249 @@
+#include <gmock/gmock.h>
+
+#include <QApplication>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QLocalServer>
+#include <QProgressDialog>
+#include <QTest>
+#include <QTextCodec>
+#include <QTimer>
+
+#include "comm/comm_object.h"
+#include "comm/old_comm_object.h"
+#include "comm/phi_data_control.h"
+#include "comm/shell_settings.h"
+#include "tests/support/fake_shell_client.h"
+#include "tests/support/scripted_prompts.h"
+#include "tests/support/test_files.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+using testing::HasSubstr;
+
+/// A shell that decodes with Qt's own codec and JSON reader and answers with scripted bytes.
+class Comm : public testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(server.listen((folder / "pipe").c_str()));
+    QObject::connect(&server, &QLocalServer::newConnection, [this] {
+      socket = server.nextPendingConnection();
+      QObject::connect(socket, &QLocalSocket::readyRead, [this] { read(); });
+    });
+  }
+
+  void start(CommOptions options = {}) {
+    options.serverName = server.fullServerName();
+    answerWith(
+        R"("status":"OK","parameters":{"userID":"42","proxyUser":"gate","proxyPassword":"hush"})");
+    auto connection = std::make_unique<CCommObject>(options, client, prompts);
+    pipe = connection.get();
+    shell = std::make_unique<zarn::OldCommObject>(std::move(connection));
+    ASSERT_TRUE(shell->isShellConnected());
+  }
+
+  QByteArray answerText(const QByteArray& members) const {
+    return R"([{"commandID":")" + request["commandID"].toString().toUtf8() + "\"," + members + "}]";
+  }
+  void answerWith(const QByteArray& members) {
+    onRequest = [this, members] { socket->write(answerText(members)); };
+  }
+  QJsonObject parameters() const { return request["parameters"].toObject(); }
+
+  test::ScratchFolder folder;
+  QLocalServer server;
+  QLocalSocket* socket = nullptr;
+  QByteArray wire;
+  QJsonObject request;
+  std::function<void()> onRequest;
+
+  FakeShellClient client;
+  ScriptedPrompts prompts;
+  CCommObject* pipe = nullptr;
+  std::unique_ptr<zarn::ICommObject> shell;
+
+ private:
+  void read() {
+    wire = socket->readAll();
+    const QString text = QTextCodec::codecForName("UTF-16LE")->toUnicode(wire);
+    request = QJsonDocument::fromJson(text.toUtf8()).array().at(0).toObject();
+    onRequest();
+  }
+};
+
+TEST_F(Comm, RequestsAreBareUtf16WithRunningIds) {
+  start();
+  EXPECT_EQ(client.userId, "42");
+  const int firstId = request["commandID"].toString().mid(3).toInt();
+
+  answerWith(R"("status":"OFF","parameters":{"caseID":"7","filePath":"/c/7"})");
+  QString id, path;
+  ASSERT_TRUE(shell->createCase(
+      {.patientName = "Jörg \"🦷\"", .saveServer = true, .jawType = "LJ"}, id, path));
+  EXPECT_EQ(id + path, "7/c/7");
+  EXPECT_EQ(wire.left(2) + wire.right(2), QByteArray("[\0]\0", 4));
+  EXPECT_EQ(request["commandID"].toString(), "ID_" + QString::number(firstId + 1));
+  EXPECT_EQ(parameters(),
+            QJsonDocument::fromJson(R"({"userID":"42","patientName":"Jörg \"🦷\"","jawType":"LJ",
+      "ownerDescription":"","alias":"","comment":"","birthDate":"","saveServer":"true","shareServiceCenter":"false"})")
+                .object());
+  EXPECT_TRUE(pipe->isShellOffline());
+}
+
+TEST_F(Comm, ASaveListsItsFilesByBareName) {
+  start();
+  test::writeBytes(folder / "a-vol.oxa", "12345");
+  ASSERT_TRUE(shell->saveCase({.volumeFile = (folder / "a-vol.oxa").c_str(),
+                               .geometryFile = "/x/a-geo.oxa",
+                               .geometryMd5 = "d1",
+                               .sideFiles = {"s-sgeo.oxa"},
+                               .surgicalPlanFile = "/x/plan.pdf"}));
+  EXPECT_EQ(parameters()["path"].toString(), (folder / "").c_str());
+  EXPECT_EQ(parameters()["filelist"].toArray(), QJsonDocument::fromJson(R"([
+      {"path":"a-vol.oxa","type":"oxa volume file","file_size":"5","file_name":"a-vol.oxa"},
+      {"path":"a-geo.oxa","type":"oxa geom file","localGeoMD5":"d1","file_size":"0","file_name":"a-geo.oxa"},
+      {"path":"s-sgeo.oxa","type":"oxa sgeom file","file_size":"0","file_name":"s-sgeo.oxa"},
+      {"path":"plan.pdf","type":"SD"}])")
+                                                    .array());
+}
+
+TEST_F(Comm, AnAnswerArrivesWholeHoweverItIsCut) {
+  start();
+  const QByteArray members = R"("status":"OK","name":"Müller  ]}[ \"🦷\" \\")";
+  const std::function<void()> deliveries[] = {
+      [&] {
+        socket->write("junk] [7] [{\"commandID\":\"ID_0\",\"name\":\"stale\"}]" +
+                      answerText(members) + " tail");
+      },
+      [&] {
+        for (const char byte : answerText(members)) {
+          socket->putChar(byte);
+          socket->flush();
+          QCoreApplication::processEvents();
+        }
+      }};
+  for (const auto& delivery : deliveries) {
+    onRequest = delivery;
+    QString name;
+    EXPECT_TRUE(shell->getUserName("42", name));
+    EXPECT_EQ(name, "Müller  ]}[ \"🦷\" \\");
+  }
+}
+
+TEST_F(Comm, AFailureOrAWrongTypeLeavesTheCallersDefault) {
+  start();
+  for (const char* members :
+       {R"("status":"ok","IsOnline":"1")", R"("IsOnline":"1")", R"("status":"OK","IsOnline":1)"}) {
+    answerWith(members);
+    QString online = "default";
+    EXPECT_FALSE(shell->getIsOnline("42", "7", "", online)) << members;
+    EXPECT_EQ(online, "default");
+  }
+  answerWith(
+      R"("status":"OK","has_newer":"yes","partnerList":[3,{"uid":"Null"},{"uid":"5","perms":"view"},{"uid":"6","perms":"canEdit"}])");
+  bool newer = false;
+  CSaveInfo save;
+  EXPECT_FALSE(shell->getHasNewerSafeForCase("42", "7", newer, save));
+  std::vector<SharePartner> partners;
+  EXPECT_TRUE(shell->getListOfOnlineSharePartners("42", "7", partners, false));
+  EXPECT_THAT(partners, testing::ElementsAre(testing::Field(&SharePartner::uid, "6")));
+}
+
+TEST_F(Comm, ANestedRequestGetsItsOwnAnswer) {
+  start();
+  QString outer, inner;
+  onRequest = [&] {
+    const QByteArray outerAnswer = answerText(R"("status":"OK","name":"outer")");
+    QTimer::singleShot(0, [&, outerAnswer] {
+      onRequest = [&] {
+        socket->write(outerAnswer + answerText(R"("status":"OK","name":"inner")"));
+      };
+      shell->getUserName("2", inner);
+    });
+  };
+  shell->getUserName("1", outer);
+  EXPECT_EQ(outer + inner, "outerinner");
+}
+
+TEST_F(Comm, AShellThatDiesEndsTheWaitWithAMessage) {
+  start();
+  onRequest = [&] {
+    socket->abort();
+    server.close();
+  };
+  EXPECT_FALSE(shell->saveCase({}));
+  EXPECT_EQ(prompts.text(), "communication failed. (broken pipe?)");
+  EXPECT_TRUE(QTest::qWaitFor([&] { return client.disconnections == 1; }));
+  EXPECT_FALSE(shell->ensureConnected());
+  EXPECT_FALSE(shell->sendCaseCommand("goodbye", false));
+}
+
+TEST_F(Comm, ASilentShellCanBeCancelledOrTimesOut) {
+  start({.waitDialogAfter = 0ms, .giveUpAfter = 1500ms});
+  onRequest = [] {
+    auto* dialog = qobject_cast<QProgressDialog*>(QApplication::activeModalWidget());
+    ASSERT_TRUE(dialog);
+    EXPECT_TRUE(dialog->labelText().endsWith("(Request:811)"));
+    dialog->cancel();
+  };
+  EXPECT_FALSE(shell->saveCase({}));
+  EXPECT_THAT(pipe->log().text(), HasSubstr("<cancel_after>"));
+  EXPECT_EQ(prompts.text(), "");
+
+  onRequest = [] {};
+  EXPECT_FALSE(shell->saveCase({}));
+  EXPECT_THAT(prompts.text(), HasSubstr("Timeout in saveCase!"));
+  EXPECT_FALSE(QApplication::activeModalWidget());
+}
+
+TEST_F(Comm, NoPasswordReachesTheLog) {
+  start();
+  answerWith(R"("status":"OK","list":[{"user":"ann","pass":"sesame"}])");
+  QString user, password;
+  ASSERT_TRUE(shell->getCredentials(user, password));
+  EXPECT_EQ(password, "sesame");
+  EXPECT_THAT(pipe->log().text(), AllOf(HasSubstr("ann"), HasSubstr("gate"),
+                                        Not(HasSubstr("sesame")), Not(HasSubstr("hush"))));
+}
+
+TEST_F(Comm, TheShellsOwnCommandsBecomeEventsAndAnswers) {
+  start();
+  client.caseId = "7";
+  onRequest = [] {};
+  socket->write(R"([{"command":"hasNewerSaveOnServer","owner":"Bo"}]
+      [{"command":"startSessionPlanning","caseID":"8"}]
+      [{"command":"startSessionPlanning","caseID":"7","sessionID":"s","remoteUserID":")" +
+                QByteArray(90, 'x') + R"("}]
+      [{"command":"openCase","commandID":5,"parameters":{"caseID":9}}])");
+  ASSERT_TRUE(QTest::qWaitFor([&] { return request["commandID"] == 5; }));
+  EXPECT_EQ(parameters(), QJsonDocument::fromJson(R"({"caseID":9,"userID":null})").object());
+  ASSERT_EQ(client.events.size(), 3u);
+  EXPECT_EQ(client.events[0]->object().at("owner"), "Bo");
+  EXPECT_EQ(client.events[1]->number(), 1014);
+  EXPECT_EQ(client.events[2]->number(), 1001);
+  EXPECT_TRUE(client.pendingSessionEntry && shell->isSessionActive());
+  EXPECT_FALSE(shell->applyConnectionSettings("other", "1", "2", false));
+}
+
+TEST(ShellSettings, EveryPositionCountsAndFeaturesOnlyInAGroup) {
+  ShellSettings settings;
+  settings.read(
+      ShellJson::parse(R"({"app_settings":[{"menuOptions":"5","UserType":"lab","cf_665":"1",
+      "group":{"cf_602":"1","count":3},"colorsModelWaxup":"{\"colorLowerJawModel\":\"#ff0000\",\"colorUpperJawModel\":1}",
+      "predefined_implants":"[{\"company\":\"A\",\"series\":\"B\"},{\"company\":\"C\"},4]",
+      "PHIDataControl":{"sendNameToServer":false}}]})"));
+  settings.read(ShellJson::parse(R"({"app_settings":"none"})"));
+  EXPECT_EQ(settings.menuOptions, 5u);
+  EXPECT_EQ(settings.value("UserType"), "lab");
+  EXPECT_EQ(settings.cf602Flag, true);
+  EXPECT_EQ(settings.cf665Flag, std::nullopt);
+  EXPECT_EQ(settings.lowerJawModelColor + settings.upperJawModelColor, "#ff0000");
+  EXPECT_EQ(*settings.predefinedCompany + *settings.predefinedSeries, "CB");
+  // The members before it are missing, which must not send the name after all.
+  EXPECT_FALSE(
+      zarn::CPHIDataControl(settings.value("PHIDataControl").toStdString()).sendNameToServer);
+}
+
+}  // namespace

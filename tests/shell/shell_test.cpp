@@ -1,0 +1,155 @@
+#include <gmock/gmock.h>
+
+#include <QDir>
+#include <QPushButton>
+#include <QTest>
+#include <QTreeWidget>
+#include <future>
+#include <set>
+
+#include "comm/comm_object.h"
+#include "comm/old_comm_object.h"
+#include "comm/shell_settings.h"
+#include "shell/local_account.h"
+#include "shell/program_launcher.h"
+#include "shell/shell_server.h"
+#include "shell/shell_window.h"
+#include "support/files.h"
+#include "support/platform.h"
+#include "tests/support/fake_shell_client.h"
+#include "tests/support/scripted_prompts.h"
+#include "tests/support/test_files.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using testing::HasSubstr;
+
+struct Shell : testing::Test {
+  void SetUp() override {
+    QDir(getDataRoot()).removeRecursively();
+    ASSERT_TRUE(account.load(error));
+  }
+
+  /// A stand-in for the planning program: `body` is Python with `send(request)` and `answer()`.
+  QString writeProgram(const std::string& body) {
+    test::writeBytes(folder / "program", R"(#!/usr/bin/python3
+import json, os, socket, sys
+pipe = socket.socket(socket.AF_UNIX)
+pipe.connect(sys.argv[1].removeprefix("-p="))
+def send(request):
+    for byte in json.dumps([request], ensure_ascii=False).encode("utf-16-le"): pipe.send(bytes([byte]))
+def answer(): return json.loads(pipe.recv(65536).decode("utf-8"))[0]
+with open(sys.argv[0] + ".calls", "a") as calls: print(sys.argv[2], file=calls)
+)" + body);
+    fs::permissions(folder / "program", fs::perms::owner_all);
+    return (folder / "program").c_str();
+  }
+
+  test::ScratchFolder folder;
+  LocalAccount account;
+  ScriptedPrompts prompts;
+  QString error;
+};
+
+TEST_F(Shell, GivesTheProgramAllThatItReliesOn) {
+  ShellServer server(account);
+  ASSERT_TRUE(server.listen(error));
+  EXPECT_EQ(fs::status(server.pipeName().toStdString()).permissions() & ~fs::perms::owner_all,
+            fs::perms::none);
+  FakeShellClient client;
+  zarn::OldCommObject shell(
+      std::make_unique<CCommObject>(CommOptions{server.pipeName()}, client, prompts));
+  ASSERT_TRUE(shell.isShellConnected());
+  const QString user = client.userId;
+  EXPECT_GT(user.toInt(), 0);
+
+  QString id, path, owner, permissions, online, lastError, unused;
+  ASSERT_TRUE(shell.createCase({}, id, path));
+  EXPECT_EQ(path, getDataRoot() + "/Cases/" + user + "/" + id);
+  EXPECT_TRUE(QDir(path).exists());
+  shell.getCaseOwnerDescription(user, id, "", owner);
+  shell.getCasePermissions(user, id, user, permissions);
+  shell.getIsOnline(user, id, user, online);
+  shell.getLastError(user, lastError);
+  ShellCaseInfo info;
+  shell.getCaseInfo(user, id, info);
+  EXPECT_EQ(owner, user);
+  EXPECT_TRUE(permissions.contains("Edit"));
+  EXPECT_EQ(online, "0");
+  EXPECT_EQ(jsonValueText("error", lastError), "No Error");
+  EXPECT_EQ(info.caseOnServer, false);
+  EXPECT_FALSE(shell.getCredentials(unused, unused));
+
+  ASSERT_TRUE(shell.setPredefinedImplant("B&B", "Wide"));
+  ShellSettings settings;
+  ASSERT_TRUE(shell.getCaseSettings(user, settings));
+  EXPECT_EQ(settings.cf602Flag, true);
+  EXPECT_EQ(settings.value("hasMeshFineFit") + settings.value("hasPlusSign"), "11");
+  EXPECT_EQ(settings.predefinedCompany, "B&B");
+  EXPECT_EQ(prompts.text(), "");
+}
+
+TEST_F(Shell, CasesCreatedAtOnceGetDifferentIds) {
+  std::vector<std::future<QString>> creations;
+  for (int i = 0; i < 32; ++i) {
+    creations.push_back(
+        std::async(std::launch::async, [] { return LocalAccount().createCase("P"); }));
+  }
+  std::set<QString> ids;
+  for (auto& creation : creations) ids.insert(creation.get());
+  ids.erase("");
+  EXPECT_EQ(ids.size(), creations.size());
+}
+
+TEST_F(Shell, ABadSettingsFileIsReportedAndKept) {
+  for (const char* text :
+       {"{", R"({"userID":"../x","app_settings":{}})", R"({"userID":"0","app_settings":{}})"}) {
+    replaceFile(LocalAccount::settingsPath(), text);
+    EXPECT_FALSE(account.load(error)) << text;
+    EXPECT_FALSE(account.setPredefinedImplant("A", "B"));
+    EXPECT_EQ(test::readBytes(LocalAccount::settingsPath().toStdString()), text);
+  }
+}
+
+TEST_F(Shell, ANewCaseIsListedAndOpenedAgainOnRequest) {
+  ProgramLauncher launcher(writeProgram(R"(
+if sys.argv[2].startswith("-dicomDir="):
+    send({"command": "createCase", "commandID": "ID_1", "parameters": {"patientName": 'Jörg \\"🦷]\\"'}})
+    created = answer()
+    assert created["commandID"] == "ID_1" and "command" not in created
+    for name in ("c-vol.oxa", "c-geo.oxa"): open(created["parameters"]["filePath"] + "/" + name, "w")
+    send({"command": "reOpenCase", "commandID": "ID_2"})
+)"),
+                           account, prompts);
+  ShellWindow window(account, launcher, prompts);
+  EXPECT_FALSE(window.findChild<QPushButton*>("openCaseButton")->isEnabled());
+
+  prompts.files = {{folder.path().c_str()}};
+  window.findChild<QPushButton*>("newCaseButton")->click();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !launcher.isBusy(); }, 60'000));
+
+  const QTreeWidgetItem* row = window.findChild<QTreeWidget*>()->currentItem();
+  ASSERT_TRUE(row);
+  EXPECT_EQ(row->text(0), "Jörg \"🦷]\"");
+  EXPECT_EQ(test::readBytes(folder / "program.calls"),
+            "-dicomDir=" + folder.path().string() + "\n" +
+                account.caseFolder(row->text(1)).toStdString() + "/c-vol.oxa\n");
+  EXPECT_EQ(prompts.text(), "");
+}
+
+TEST_F(Shell, SaysWhyACaseDoesNotOpenOrStayOpen) {
+  const QString id = account.createCase("P");
+  replaceFile(account.caseFolder(id) + "/c-vol.oxa", "");
+  EXPECT_FALSE(ProgramLauncher("/absent", account, prompts).openCase(id));
+  EXPECT_THAT(prompts.text(), HasSubstr("cannot be started"));
+
+  ProgramLauncher launcher(writeProgram("os.kill(os.getpid(), 9)"), account, prompts);
+  EXPECT_TRUE(launcher.openCase(id));
+  EXPECT_FALSE(launcher.openCase(id));
+  EXPECT_THAT(prompts.text(), HasSubstr("open already"));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !launcher.isBusy(); }, 60'000));
+  EXPECT_THAT(prompts.text(), HasSubstr("ended unexpectedly"));
+}
+
+}  // namespace
