@@ -27,6 +27,15 @@ install_packages() {
   install_missing "${packages[@]}"
 }
 
+# The Node packages that tests compare with. A Node that is already there stays: Debian's npm
+# conflicts with those from elsewhere, so neither is in the package list.
+install_node_packages() {
+  command -v node >/dev/null || install_missing nodejs
+  command -v npm >/dev/null || install_missing npm
+  [ "$root/tests/node_modules/.package-lock.json" -nt "$root/tests/package-lock.json" ] ||
+    (cd "$root/tests" && npm ci --ignore-scripts --no-audit --no-fund)
+}
+
 # Builds the named targets, or everything.
 build() {
   install_packages

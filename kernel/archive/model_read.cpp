@@ -138,7 +138,7 @@ class ModelReader {
     typename std::remove_reference_t<decltype(table)>::value_type component;
     const bool read = m_archive.ReadChunk(code, [&] { return m_archive.ReadObject(component); });
     if (read) {
-      table.push_back(component);
+      table.push_back(std::move(component));
     } else if (expected) {
       table.emplace_back();
     }
@@ -155,7 +155,7 @@ class ModelReader {
     });
     if (!read) return false;
     if (object) {
-      m_model.m_object_table.push_back({std::move(object), attributes});
+      m_model.m_object_table.push_back({std::move(object), std::move(attributes)});
     } else {
       ++m_model.m_unknown_object_count;
       if (m_log) m_log->PrintLine("Skipped an object of an unknown class.");

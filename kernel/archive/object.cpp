@@ -47,6 +47,8 @@ bool ON_ClassId::Copy(const ON_Object* source, ON_Object* target) const {
 }
 
 ON_Object::ON_Object() = default;
+ON_Object::ON_Object(ON_Object&&) noexcept = default;
+ON_Object& ON_Object::operator=(ON_Object&&) noexcept = default;
 ON_Object::~ON_Object() = default;
 
 ON_Object::ON_Object(const ON_Object& source) { ON_Object::operator=(source); }

@@ -105,6 +105,8 @@ class ON_Object {
   ON_Object();
   ON_Object(const ON_Object& source);
   ON_Object& operator=(const ON_Object& source);
+  ON_Object(ON_Object&& source) noexcept;
+  ON_Object& operator=(ON_Object&& source) noexcept;
   virtual ~ON_Object();
 
   virtual const ON_ClassId& ClassId() const { return classId; }
