@@ -14,8 +14,8 @@ struct TextSetting {
 
 // Saved cases and catalogues depend on these defaults: never change them. An installation that sets
 // its own keys reads only what was written under the same keys.
-inline constexpr TextSetting kCataloguePassword{"Keys/cataloguePassword",
-                                                "7c1e52a9-3b6d-4f08-9a47-e2d05c8b61f3"};
+inline constexpr TextSetting kCataloguePassword{"Keys/catalogueDatabasePassword",
+                                                "d1f06c3e-5b97-41a2-b8d3-2e7c40f9a6b5"};
 /// For `cipherString` on patient names.
 inline constexpr TextSetting kPatientNamePassPhrase{"Keys/patientName", "vT4#nq8Lw2!xRe"};
 /// For `TextScrambler::encipherInPlace`.

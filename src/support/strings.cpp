@@ -2,6 +2,7 @@
 
 #include <QRegularExpression>
 #include <QStringList>
+#include <QTextCodec>
 #include <locale>
 #include <sstream>
 
@@ -17,6 +18,12 @@ double toDoubleCLocaleStd(const std::string& text) {
 
 double toDoubleCLocaleQString(const QString& text) {
   return toDoubleCLocaleStd(text.toStdString());
+}
+
+bool isValidUtf8(const QByteArray& bytes) {
+  QTextCodec::ConverterState state;
+  QTextCodec::codecForName("UTF-8")->toUnicode(bytes.constData(), bytes.size(), &state);
+  return state.invalidChars == 0 && state.remainingChars == 0;
 }
 
 namespace {

@@ -11,6 +11,9 @@ double toDoubleCLocale(const char* text);
 double toDoubleCLocaleStd(const std::string& text);
 double toDoubleCLocaleQString(const QString& text);
 
+/// A sequence that is cut off at the end counts as invalid.
+bool isValidUtf8(const QByteArray& bytes);
+
 /// Splits at every character of `delimiters`. The piece after the last one is kept even when empty.
 std::vector<std::string> splitString(std::string_view text, std::string_view delimiters,
                                      bool keepEmpty = false);
