@@ -1,0 +1,38 @@
+#pragma once
+
+#include <QString>
+#include <memory>
+
+#include "catalogue/catalogue_policy.h"
+#include "catalogue/database/database.h"
+#include "catalogue/domain/repositories.h"
+
+class UserPrompts;
+
+/// The open catalogue, for the thread that opened it. No member is null. There is one at a time,
+/// and entities have their relations for as long as it lives.
+struct Catalogue {
+  std::shared_ptr<db::IDatabase> database;
+  std::shared_ptr<zarn::IImplantRepository> implants;
+  std::shared_ptr<zarn::ISleeveRepository> sleeves;
+  std::shared_ptr<zarn::ISurgicalKitRepository> surgicalKits;
+  std::shared_ptr<zarn::IScanbodyRepository> scanbodies;
+
+  // Reached through the entities.
+  std::shared_ptr<zarn::IImplantSleeveRepository> implantSleeves;
+  std::shared_ptr<zarn::IImplantScanbodyRepository> implantScanbodies;
+  std::shared_ptr<zarn::IModel3DRepository> implantModels;
+  std::shared_ptr<zarn::IModel3DRepository> sleeveModels;
+  std::shared_ptr<zarn::IModel3DRepository> scanbodyModels;
+};
+
+/// The made-up catalogue that the build puts near the program.
+QString sampleCataloguePath();
+
+/// The newest installed "*.db", or the sample when there is none.
+QString findCatalogueFile();
+
+/// Opens the catalogue and wires its repositories. When the file does not open, the user is told
+/// why and the catalogue is empty: the sample never stands in for a real one that is damaged.
+Catalogue buildRepositories(CataloguePolicy policy, UserPrompts& prompts,
+                            const QString& path = findCatalogueFile());

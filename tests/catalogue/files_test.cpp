@@ -1,0 +1,88 @@
+#include <gmock/gmock.h>
+
+#include <QDir>
+
+#include "catalogue/database/connections.h"
+#include "catalogue/database/encrypted_copy.h"
+#include "support/platform.h"
+#include "tests/catalogue/scratch_catalogue.h"
+
+namespace {
+
+using testing::ElementsAre;
+using testing::HasSubstr;
+using testing::IsEmpty;
+using CatalogueFiles = ScratchCatalogue;
+
+TEST_F(CatalogueFiles, NewestInstalledFileBeatsOlderOnesAndTheSample) {
+  EXPECT_EQ(findCatalogueFile(), sampleCataloguePath());
+
+  const QDir root(getDataRoot());
+  const QStringList names{"lab-1.2.db", "lab-1.10.db", "lab.db", "lab-2.0.txt"};
+  for (const QString& name : names) ASSERT_TRUE(QFile::copy(path, root.filePath(name)));
+  EXPECT_EQ(findCatalogueFile(), root.filePath("lab-1.10.db"));
+  for (const QString& name : names) QFile::remove(root.filePath(name));
+}
+
+TEST_F(CatalogueFiles, OneThatDoesNotOpenIsReportedAndLeftAlone) {
+  test::writeBytes(folder / "empty.db", "");
+  test::writeBytes(folder / "cut.db", test::readBytes(folder / "catalogue.db").substr(0, 300));
+  ASSERT_TRUE(encryptDatabaseCopy("another password", path, scratch("foreign.db")));
+
+  for (const auto& [name, reason] : {std::pair{"missing.db", "missing"},
+                                     {"empty.db", "empty"},
+                                     {"cut.db", "malformed"},
+                                     {"foreign.db", "wrong password"}}) {
+    prompts.shown.clear();
+    const auto& db = open(scratch(name));
+    EXPECT_THAT(prompts.text(), HasSubstr(name));
+    EXPECT_THAT(prompts.text(), testing::ContainsRegex(std::string("offered.*") + reason));
+    EXPECT_EQ(db.getVersion(), "DB: No Version Info");
+    EXPECT_THAT(db.getCompanies(), IsEmpty());
+    EXPECT_FALSE(catalogue.implants->get(1));
+  }
+  EXPECT_FALSE(QFile::exists(scratch("missing.db")));
+  EXPECT_THAT(prompts.text() + diagnostics.text(),
+              testing::Not(HasSubstr(getDatabasePassword().toStdString())));
+}
+
+TEST_F(CatalogueFiles, SqlcipherToolFindsEveryRowInTheEncryptedCopy) {
+  // The sample has empty tables between full ones.
+  sql(R"(CREATE TABLE "odd ""] name" (id INTEGER PRIMARY KEY AUTOINCREMENT, "order", "a b");
+         INSERT INTO "odd ""] name" VALUES (1, NULL, ''), (2, x'', 0),
+                                         (9007199254740993, 0.1, x'00ff'))");
+  std::string census = R"(SELECT id, quote("order"), quote("a b") FROM "odd ""] name";)";
+  for (const std::string& count :
+       sql(R"(SELECT printf('SELECT count(*) FROM "%w";', name) FROM sqlite_master
+              WHERE type IN ('table', 'view'))")) {
+    census += count;
+  }
+  const QString copy = scratch("copy.db");
+  test::writeBytes(folder / "copy.db", "an older file");
+
+  ASSERT_TRUE(encryptDatabaseCopy("it's secret", path, copy));
+  EXPECT_TRUE(isEncryptedDatabaseFile(copy));
+  EXPECT_THAT(test::readBytes(folder / "copy.db"), testing::Not(HasSubstr("SMP-ST")));
+  EXPECT_EQ(runSql("sqlcipher", copy, "PRAGMA key = 'it''s secret';" + census), sql(census));
+
+  ASSERT_TRUE(encryptDatabaseCopy("it's secret", copy, scratch("again.db")));
+  EXPECT_EQ(runSql("sqlcipher", scratch("again.db"), "PRAGMA key = 'it''s secret';" + census),
+            sql(census));
+}
+
+TEST_F(CatalogueFiles, FailedCopySaysSoAndKeepsTheTarget) {
+  const QString target = scratch("target.db");
+  test::writeBytes(folder / "target.db", "kept");
+  EXPECT_FALSE(encryptDatabaseCopy("", path, target));
+  EXPECT_FALSE(encryptDatabaseCopy("key", scratch("missing.db"), target));
+  EXPECT_FALSE(encryptDatabaseCopy("key", path, scratch("no/folder.db")));
+  EXPECT_THAT(diagnostics.text(), HasSubstr("DBEncryption: can't open targetDB:"));
+
+  sql("PRAGMA ignore_check_constraints = 1; UPDATE implant SET length = -1 WHERE id = 7");
+  EXPECT_FALSE(encryptDatabaseCopy("key", path, target));
+  EXPECT_THAT(diagnostics.text(), HasSubstr("error -> CHECK constraint failed"));
+  EXPECT_EQ(test::readBytes(folder / "target.db"), "kept");
+  EXPECT_THAT(QDir(scratch("")).entryList({"*.db*"}), ElementsAre("catalogue.db", "target.db"));
+}
+
+}  // namespace

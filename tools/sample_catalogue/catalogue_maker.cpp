@@ -1,0 +1,79 @@
+#include "tools/sample_catalogue/catalogue_maker.h"
+
+#include <sqlite3.h>
+
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <stdexcept>
+#include <string>
+
+#include "tools/sample_catalogue/shapes.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string polBytes(const sample::Solid&) {
+  // TODO(writePolStream): the solid as a POL file.
+  return {};
+}
+
+template <sample::Solid (*shape)(double, double, double)>
+std::string shapeModel(sqlite3_value** sizes) {
+  return polBytes(shape(sqlite3_value_double(sizes[0]), sqlite3_value_double(sizes[1]),
+                        sqlite3_value_double(sizes[2])));
+}
+
+template <std::string (*model)(sqlite3_value**)>
+void addModelFunction(sqlite3* database, const char* name, int argumentCount) {
+  const auto call = [](sqlite3_context* context, int, sqlite3_value** arguments) {
+    try {
+      const std::string bytes = model(arguments);
+      sqlite3_result_blob64(context, bytes.data(), bytes.size(), SQLITE_TRANSIENT);
+    } catch (const std::exception& error) {
+      sqlite3_result_error(context, error.what(), -1);
+    }
+  };
+  sqlite3_create_function(database, name, argumentCount, SQLITE_UTF8, nullptr, call, nullptr,
+                          nullptr);
+}
+
+std::string readScript(const fs::path& path) {
+  std::ifstream file(path);
+  if (!file) throw std::runtime_error("cannot read " + path.string());
+  return {std::istreambuf_iterator<char>(file), {}};
+}
+
+void runScripts(const fs::path& file, const std::vector<fs::path>& scripts) {
+  sqlite3* database = nullptr;
+  const int opened = sqlite3_open(file.c_str(), &database);
+  const std::unique_ptr<sqlite3, decltype(&sqlite3_close)> closer(database, sqlite3_close);
+  if (opened != SQLITE_OK) throw std::runtime_error("cannot write " + file.string());
+  const auto run = [database](const std::string& statements, const fs::path& source) {
+    if (sqlite3_exec(database, statements.c_str(), nullptr, nullptr, nullptr) != SQLITE_OK) {
+      throw std::runtime_error(source.string() + ": " + sqlite3_errmsg(database));
+    }
+  };
+
+  addModelFunction<shapeModel<sample::threadedImplant>>(database, "threaded_implant_model", 3);
+  addModelFunction<shapeModel<sample::tube>>(database, "tube_model", 3);
+  run("PRAGMA foreign_keys = ON; BEGIN", file);
+  for (const fs::path& script : scripts) run(readScript(script), script);
+  run("COMMIT", file);
+}
+
+}  // namespace
+
+void makeCatalogue(const fs::path& target, const std::vector<fs::path>& scripts) {
+  fs::create_directories(fs::absolute(target).parent_path());
+  const fs::path draft = target.string() + ".draft";
+  fs::remove(draft);
+  try {
+    runScripts(draft, scripts);
+    fs::rename(draft, target);
+  } catch (...) {
+    fs::remove(draft);
+    throw;
+  }
+}

@@ -1,0 +1,10 @@
+#pragma once
+
+#include <filesystem>
+#include <vector>
+
+/// Runs the SQL scripts on a new database, which then replaces `target`. Beside SQLite's own
+/// functions they may call those that make models (see docs/catalogue.md). Throws
+/// `std::exception` with the reason, and leaves `target` as it was, when a statement fails.
+void makeCatalogue(const std::filesystem::path& target,
+                   const std::vector<std::filesystem::path>& scripts);
