@@ -1,0 +1,142 @@
+#include "volume/dicom/charset.h"
+
+#include <QRegularExpression>
+#include <QTextCodec>
+#include <algorithm>
+
+namespace {
+
+struct DefinedTerm {
+  const char* term;
+  const char* codec;
+};
+
+/// Of several terms in one value the first here counts.
+constexpr DefinedTerm kTerms[] = {
+    {"ISO 2022 IR 100", "ISO-8859-1"},
+    {"ISO 2022 IR 101", "iso-ir-101"},
+    {"ISO 2022 IR 109", "iso-ir-109"},
+    {"ISO 2022 IR 110", "iso-ir-110"},
+    {"ISO 2022 IR 126", "ISO-8859-7"},
+    {"ISO 2022 IR 127", "iso-ir-127"},
+    {"ISO 2022 IR 13", "Shift_JIS"},
+    {"ISO 2022 IR 138", "iso-ir-138"},
+    {"ISO 2022 IR 144", "cyrillic"},
+    {"ISO 2022 IR 148", "iso-ir-148"},
+    {"ISO 2022 IR 149", "CP949"},
+    {"ISO 2022 IR 159", "ISO-2022-JP"},
+    {"ISO 2022 IR 166", "CP874"},
+    {"ISO 2022 IR 58", "GB18030"},
+    {"ISO 2022 IR 87", "ISO-2022-JP"},
+    {"ISO_IR 100", "ISO-8859-1"},
+    {"ISO_IR 101", "ISO-8859-2"},
+    {"ISO_IR 109", "ISO-8859-3"},
+    {"ISO_IR 110", "ISO-8859-4"},
+    {"ISO_IR 126", "ISO-8859-7"},
+    {"ISO_IR 127", "ISO-8859-6"},
+    {"ISO_IR 13", "Shift_JIS"},
+    {"ISO_IR 138", "ISO-8859-8"},
+    {"ISO_IR 144", "ISO-8859-5"},
+    {"ISO_IR 148", "iso-ir-148"},
+    {"ISO_IR 166", "CP874"},
+    {"ISO_IR 192", "UTF8"},
+};
+
+constexpr char kEscape = '\x1b';
+
+struct Designation {
+  const char* sequence;  ///< What follows the escape character.
+  const char* codec;     ///< Null for a return to the first repertoire.
+  bool codecReadsSequence = false;
+};
+
+constexpr Designation kDesignations[] = {
+    {"(B", nullptr},
+    {"(J", nullptr},
+    {"$B", "ISO-2022-JP", true},
+    {"$(D", "ISO-2022-JP-1", true},
+    {")I", "Shift_JIS"},
+    {"$)C", "CP949"},
+    {"$)A", "GB18030"},
+    {"-A", "ISO-8859-1"},
+    {"-B", "ISO-8859-2"},
+    {"-C", "ISO-8859-3"},
+    {"-D", "ISO-8859-4"},
+    {"-F", "ISO-8859-7"},
+    {"-G", "ISO-8859-6"},
+    {"-H", "ISO-8859-8"},
+    {"-L", "ISO-8859-5"},
+    {"-M", "ISO-8859-9"},
+    {"-T", "CP874"},
+};
+
+QString decodeAfterEscape(const QByteArray& piece, const QTextCodec& first) {
+  for (const auto& [sequence, name, codecReadsSequence] : kDesignations) {
+    const QTextCodec* codec = name ? QTextCodec::codecForName(name) : &first;
+    if (codec && piece.startsWith(sequence)) {
+      return codec->toUnicode(codecReadsSequence ? kEscape + piece
+                                                 : piece.mid(static_cast<int>(qstrlen(sequence))));
+    }
+  }
+  return first.toUnicode(piece);
+}
+
+}  // namespace
+
+bool DicomCharsetDecoder::findCodecName(QString& name) const {
+  for (const auto& [term, codec] : kTerms) {
+    if (m_characterSet.contains(QRegularExpression(term + QString("(?!\\d)")))) {
+      name = codec;
+      return true;
+    }
+  }
+  auto codecs = QTextCodec::availableCodecs();
+  std::sort(codecs.begin(), codecs.end());
+  const auto named = std::ranges::find_if(
+      codecs, [&](const QByteArray& codec) { return m_characterSet.contains(codec); });
+  if (named == codecs.end()) return false;
+  name = *named;
+  return true;
+}
+
+bool DicomCharsetDecoder::decode(const std::string& bytes) {
+  QString name;
+  const QTextCodec* first = findCodecName(name) ? QTextCodec::codecForName(name.toUtf8()) : nullptr;
+  if (!first) return false;
+  auto pieces = QByteArray::fromStdString(bytes).split(kEscape);
+  m_decodedText = first->toUnicode(pieces.takeFirst());
+  for (const QByteArray& piece : pieces) m_decodedText += decodeAfterEscape(piece, *first);
+  return true;
+}
+
+bool isValidUtf8(const std::string& bytes) {
+  const QByteArray text(bytes.c_str());
+  QTextCodec::ConverterState state;
+  QTextCodec::codecForName("UTF-8")->toUnicode(text.constData(), text.size(), &state);
+  return state.invalidChars == 0 && state.remainingChars == 0;
+}
+
+QString decodeDicomText(const char* bytes) {
+  return isValidUtf8(bytes) ? QString::fromUtf8(bytes) : QString::fromLatin1(bytes);
+}
+
+std::optional<QString> decodeDicomElement(const DicomDataSet& header, DicomTag tag) {
+  const auto bytes = header.text(tag);
+  if (!bytes) return std::nullopt;
+  DicomCharsetDecoder decoder;
+  decoder.setCharacterSet(
+      QString::fromStdString(header.text(dicom::kSpecificCharacterSet).value_or("")));
+  return decoder.decode(*bytes) ? decoder.decodedText() : decodeDicomText(bytes->c_str());
+}
+
+QString patientNameOf(const DicomDataSet& header) {
+  return decodeDicomElement(header, dicom::kPatientName).value_or("Anon Patient");
+}
+
+QDate parseDicomDate(const std::string& text) {
+  if (text.size() < 8) return {};
+  const auto field = [&](int start, int length) {
+    return QByteArray(text.data() + start, length).toInt();
+  };
+  return {field(0, 4), field(4, 2), field(6, 2)};
+}

@@ -1,0 +1,26 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace dicom {
+
+/// How the samples of one frame are laid out.
+struct FrameLayout {
+  int columns = 0;
+  int rows = 0;
+  int samplesPerPixel = 1;
+  int bytesPerSample = 2;
+  bool planar = false;  ///< One colour after the other instead of pixel by pixel.
+  std::string photometric;
+
+  std::size_t pixels() const { return static_cast<std::size_t>(columns) * rows; }
+  std::size_t bytes() const { return pixels() * samplesPerPixel * bytesPerSample; }
+};
+
+/// The little-endian samples of a run-length, JPEG, JPEG-LS or JPEG 2000 stream. `layout` comes in
+/// as the header states it and goes out as the samples are. Throws DicomError.
+std::string decompressFrame(std::string_view stream, const std::string& transferSyntax,
+                            FrameLayout& layout);
+
+}  // namespace dicom

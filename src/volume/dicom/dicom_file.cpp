@@ -1,0 +1,283 @@
+#include "volume/dicom/dicom_file.h"
+
+#include <QtEndian>
+#include <algorithm>
+#include <fstream>
+#include <sstream>
+
+#include "kernel/base/parallel.h"
+#include "volume/inflate.h"
+
+namespace {
+
+using namespace dicom;
+
+constexpr DicomTag kItem = 0xfffe'e000;
+constexpr DicomTag kItemEnd = 0xfffe'e00d;
+constexpr DicomTag kSequenceEnd = 0xfffe'e0dd;
+constexpr std::uint32_t kUndefinedLength = 0xffff'ffff;
+constexpr std::uint32_t kLongestKeptValue = 10'240;
+constexpr int kDeepestNesting = 32;
+constexpr int kMostFrames = 65'535;
+constexpr std::size_t kLargestInflatedFile = std::size_t{2} << 30;
+
+constexpr std::string_view kExplicitBigEndian = "1.2.840.10008.1.2.2";
+constexpr std::string_view kDeflated = "1.2.840.10008.1.2.1.99";
+
+struct Malformed {};
+
+bool isKeptSequence(DicomTag tag) {
+  constexpr DicomTag kKept[] = {kSharedGroups,     kPerFrameGroups, kPlanePosition,
+                                kPlaneOrientation, kPixelMeasures,  kPixelValueTransformation};
+  return std::ranges::count(kKept, tag) > 0;
+}
+
+bool isOneOf(std::string_view representation, std::string_view list) {
+  return !representation.empty() && list.find(representation) != std::string_view::npos;
+}
+
+bool isRepresentation(std::string_view letters) {
+  return std::ranges::all_of(letters, [](char c) { return c >= 'A' && c <= 'Z'; });
+}
+
+/// Walks data elements. Every length is checked against the bytes that are left.
+class Parser {
+ public:
+  explicit Parser(std::istream& in) : m_in(in) {
+    m_size = static_cast<std::uint64_t>(std::max<std::streamoff>(in.seekg(0, in.end).tellg(), 0));
+    in.seekg(0);
+  }
+
+  /// The preamble and group 2, both of which old files lack.
+  void readMetaHeader(DicomDataSet& header) {
+    if (left() >= 132 && peek(132).ends_with("DICM")) {
+      skip(132);
+    } else if (const std::string group = peek(2); group[0] + group[1] != 8 && group[0] != 2) {
+      throw Malformed();
+    }
+    detectEncoding(false);
+    while (peek(2) == std::string_view("\2\0", 2)) readValue(readElementHeader(), &header, 0);
+  }
+
+  void readBody(DicomFile& file) {
+    const auto syntax = file.header.text(kTransferSyntax);
+    file.bigEndian = syntax ? syntax == kExplicitBigEndian : peek(1)[0] == 0;
+    detectEncoding(file.bigEndian);
+    while (left() > 0) {
+      const ElementHeader element = readElementHeader();
+      if (element.tag == kPixelData) return locatePixels(element.length, file);
+      readValue(element, &file.header, 0);
+    }
+  }
+
+  std::string rest() { return take(left()); }
+
+ private:
+  struct ElementHeader {
+    DicomTag tag = 0;
+    std::string representation;
+    std::uint32_t length = 0;
+  };
+
+  std::uint64_t left() const { return m_size - m_position; }
+
+  std::string take(std::uint64_t count) {
+    if (count > left()) throw Malformed();
+    std::string bytes(count, '\0');
+    if (!m_in.read(bytes.data(), std::ssize(bytes))) throw Malformed();
+    m_position += count;
+    return bytes;
+  }
+
+  void moveTo(std::uint64_t position) {
+    m_position = position;
+    m_in.seekg(static_cast<std::streamoff>(position));
+  }
+
+  std::string peek(std::uint64_t count) {
+    std::string bytes = take(count);
+    moveTo(m_position - count);
+    return bytes;
+  }
+
+  void skip(std::uint64_t count) {
+    if (count > left()) throw Malformed();
+    // Seeking empties the stream's buffer.
+    if (count < 1024) {
+      take(count);
+    } else {
+      moveTo(m_position + count);
+    }
+  }
+
+  template <class Number>
+  Number takeNumber() {
+    const std::string bytes = take(sizeof(Number));
+    return m_bigEndian ? qFromBigEndian<Number>(bytes.data())
+                       : qFromLittleEndian<Number>(bytes.data());
+  }
+
+  /// Files are often wrong about whether they name their value representations.
+  void detectEncoding(bool bigEndian) {
+    m_bigEndian = bigEndian;
+    m_explicit = isRepresentation(peek(6).substr(4));
+  }
+
+  ElementHeader readElementHeader() {
+    ElementHeader element;
+    element.tag = DicomTag{takeNumber<std::uint16_t>()} << 16;
+    element.tag |= takeNumber<std::uint16_t>();
+    if (!m_explicit || element.tag >> 16 == kItem >> 16) {
+      element.length = takeNumber<std::uint32_t>();
+      return element;
+    }
+    element.representation = take(2);
+    if (!isRepresentation(element.representation)) throw Malformed();
+    element.length = takeNumber<std::uint16_t>();
+    if (isOneOf(element.representation, "OB OD OF OL OV OW SQ SV UC UN UR UT UV")) {
+      element.length = takeNumber<std::uint32_t>();
+    }
+    return element;
+  }
+
+  /// With a null `target` the value is passed over.
+  void readValue(const ElementHeader& element, DicomDataSet* target, int depth) {
+    const bool isPrivate = (element.tag >> 16) % 2 == 1;
+    if (target && isKeptSequence(element.tag)) {
+      readItems(element, &target->elements[element.tag].items, depth + 1);
+    } else if (element.length == kUndefinedLength) {
+      readItems(element, nullptr, depth + 1);
+    } else if (!target || isPrivate || element.length > kLongestKeptValue) {
+      skip(element.length);
+    } else {
+      std::string& bytes = target->elements[element.tag].bytes = take(element.length);
+      if (m_bigEndian && isOneOf(element.representation, "SS US")) {
+        qbswap<2>(bytes.data(), std::ssize(bytes) / 2, bytes.data());
+      }
+    }
+  }
+
+  /// Calls `visit` for the elements within `length` bytes, or up to `delimiter`.
+  template <class Visit>
+  void forEachElement(std::uint32_t length, DicomTag delimiter, const Visit& visit) {
+    const std::uint64_t end = m_position + length;
+    while (length == kUndefinedLength || m_position < end) {
+      const ElementHeader element = readElementHeader();
+      if (element.tag == delimiter) return;
+      visit(element);
+    }
+  }
+
+  void readItems(const ElementHeader& sequence, std::vector<DicomDataSet>* items, int depth) {
+    if (depth > kDeepestNesting) throw Malformed();
+    const std::pair outerEncoding(m_explicit, m_bigEndian);
+    if (sequence.representation == "UN") m_explicit = m_bigEndian = false;
+    forEachElement(sequence.length, kSequenceEnd, [&](const ElementHeader& item) {
+      if (item.tag != kItem) throw Malformed();
+      if (!items && item.length != kUndefinedLength) return skip(item.length);
+      DicomDataSet* target = items ? &items->emplace_back() : nullptr;
+      forEachElement(item.length, kItemEnd,
+                     [&](const ElementHeader& element) { readValue(element, target, depth); });
+    });
+    std::tie(m_explicit, m_bigEndian) = outerEncoding;
+  }
+
+  void locatePixels(std::uint32_t length, DicomFile& file) {
+    file.hasPixelData = true;
+    file.encapsulated = length == kUndefinedLength;
+    if (!file.encapsulated) {
+      if (length <= left()) file.pixelRanges = {{{m_position, length}}};
+      return;
+    }
+    try {
+      file.pixelRanges = locateStreams(file.frames());
+    } catch (const Malformed&) {
+      // The header still tells which slice is damaged.
+    }
+  }
+
+  std::vector<std::vector<DicomFile::ByteRange>> locateStreams(int frames) {
+    skip(readElementHeader().length);  // The table of offsets, which may be empty.
+    std::vector<DicomFile::ByteRange> fragments;
+    forEachElement(kUndefinedLength, kSequenceEnd, [&](const ElementHeader& item) {
+      if (item.tag != kItem) throw Malformed();
+      fragments.push_back({m_position, item.length});
+      skip(item.length);
+    });
+
+    std::vector<std::vector<DicomFile::ByteRange>> streams;
+    for (const auto& fragment : fragments) {
+      if (streams.empty() || std::ssize(fragments) == frames ||
+          (frames > 1 && beginsJpegStream(fragment))) {
+        streams.emplace_back();
+      }
+      streams.back().push_back(fragment);
+    }
+    return streams;
+  }
+
+  bool beginsJpegStream(const DicomFile::ByteRange& fragment) {
+    moveTo(fragment.offset);
+    const std::string start = take(std::min<std::uint64_t>(fragment.length, 4));
+    return start.starts_with("\xff\xd8") || start == "\xff\x4f\xff\x51";
+  }
+
+  std::istream& m_in;
+  std::uint64_t m_size = 0;
+  std::uint64_t m_position = 0;
+  bool m_explicit = true;
+  bool m_bigEndian = false;
+};
+
+}  // namespace
+
+int DicomFile::frames() const {
+  if (!hasPixelData || columns() == 0 || rows() == 0) return 0;
+  return static_cast<int>(std::clamp<double>(header.number(kNumberOfFrames, 1), 1, kMostFrames));
+}
+
+void DicomFile::read(std::uint64_t offset, std::span<char> bytes) const {
+  if (inflated) {
+    inflated->copy(bytes.data(), bytes.size(), offset);
+    return;
+  }
+  std::ifstream in(path, std::ios::binary);
+  if (!in.seekg(static_cast<std::streamoff>(offset)).read(bytes.data(), std::ssize(bytes))) {
+    throw DicomError(DicomData::tr("The file cannot be read."));
+  }
+}
+
+std::optional<DicomFile> readDicomFile(const std::string& path) {
+  DicomFile file;
+  file.path = path;
+  try {
+    std::ifstream in(path, std::ios::binary);
+    Parser parser(in);
+    parser.readMetaHeader(file.header);
+    if (file.header.text(kTransferSyntax) != kDeflated) {
+      parser.readBody(file);
+      return file;
+    }
+    auto body = inflateBytes(parser.rest(), DeflateFraming::None, kLargestInflatedFile);
+    if (!body) return std::nullopt;
+    std::istringstream inflated(std::move(*body));
+    Parser(inflated).readBody(file);
+    file.inflated = std::make_shared<const std::string>(std::move(inflated).str());
+    return file;
+  } catch (const Malformed&) {
+    return std::nullopt;
+  } catch (const std::bad_alloc&) {
+    return std::nullopt;
+  }
+}
+
+std::vector<DicomFile> readDicomFiles(std::span<const std::string> paths) {
+  std::vector<std::optional<DicomFile>> results(paths.size());
+  parallelFor(
+      static_cast<int>(paths.size()), [&](int i) { results[i] = readDicomFile(paths[i]); }, 8);
+  std::vector<DicomFile> files;
+  for (auto& result : results) {
+    if (result) files.push_back(std::move(*result));
+  }
+  return files;
+}

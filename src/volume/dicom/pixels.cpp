@@ -1,0 +1,155 @@
+#include "volume/dicom/pixels.h"
+
+#include <QtEndian>
+#include <cmath>
+
+#include "volume/dicom/codecs.h"
+#include "volume/voxels.h"
+
+namespace {
+
+using namespace dicom;
+
+FrameLayout layoutOf(const DicomFile& file) {
+  const DicomDataSet& header = file.header;
+  const int bits = header.unsignedShort(kBitsAllocated, 16);
+  FrameLayout layout{file.columns(),
+                     file.rows(),
+                     header.unsignedShort(kSamplesPerPixel, 1),
+                     bits / 8,
+                     header.unsignedShort(kPlanarConfiguration, 0) == 1,
+                     header.text(kPhotometricInterpretation).value_or("MONOCHROME2")};
+  const std::string& colours = layout.photometric;
+  const bool isGrey = layout.samplesPerPixel == 1 && colours.starts_with("MONOCHROME");
+  const bool isColour =
+      layout.samplesPerPixel == 3 && (colours == "RGB" || colours == "YBR_FULL" ||
+                                      (file.encapsulated && colours.starts_with("YBR")));
+  if ((bits != 8 && bits != 16 && bits != 32) || !(isGrey || isColour)) {
+    throw DicomError(DicomData::tr("The pixel format is not supported."));
+  }
+  return layout;
+}
+
+std::string readSamples(const DicomFile& file, int frame, FrameLayout& layout) {
+  std::string bytes;
+  if (file.encapsulated) {
+    for (const auto& [offset, length] : file.pixelRanges[frame]) {
+      bytes.resize(bytes.size() + length);
+      file.read(offset, std::span(bytes).last(length));
+    }
+    return decompressFrame(bytes, file.header.text(kTransferSyntax).value_or(""), layout);
+  }
+  bytes.resize(layout.bytes());
+  file.read(file.pixelRanges[0][0].offset + frame * bytes.size(), bytes);
+  if (file.bigEndian && layout.bytesPerSample == 2) {
+    qbswap<2>(bytes.data(), std::ssize(bytes) / 2, bytes.data());
+  } else if (file.bigEndian && layout.bytesPerSample == 4) {
+    qbswap<4>(bytes.data(), std::ssize(bytes) / 4, bytes.data());
+  }
+  return bytes;
+}
+
+/// Turns stored samples into grey values.
+class GreyScale {
+ public:
+  GreyScale(const DicomFile& file, int frame) {
+    const DicomDataSet& header = file.header;
+    const int allocated = header.unsignedShort(kBitsAllocated, 16);
+    int stored = header.unsignedShort(kBitsStored, allocated);
+    if (stored < 1 || stored > allocated) stored = allocated;
+    const int highBit = header.unsignedShort(kHighBit, stored - 1);
+    if (!file.encapsulated && highBit >= stored && highBit < allocated)
+      m_shift = highBit + 1 - stored;
+    m_mask = (std::int64_t{1} << stored) - 1;
+    if (header.unsignedShort(kPixelRepresentation, 0) == 1) m_signBit = (m_mask + 1) / 2;
+    if (header.text(kPhotometricInterpretation) == "MONOCHROME1") m_inversion = m_mask;
+
+    const DicomDataSet& rescaling = header.functionalGroup(kPixelValueTransformation, frame);
+    m_slope = numberOrDefault(rescaling, kRescaleSlope, 1);
+    m_intercept = numberOrDefault(rescaling, kRescaleIntercept, 0);
+    if (m_slope == 0) m_slope = 1;
+  }
+
+  std::int64_t storedValue(std::int64_t sample) const {
+    return ((((sample >> m_shift) ^ m_inversion) & m_mask) ^ m_signBit) - m_signBit;
+  }
+
+  std::int16_t greyValue(double stored) const {
+    const double value = m_slope * stored + m_intercept;
+    return toVoxel(value + std::copysign(0.5, value));
+  }
+
+ private:
+  static double numberOrDefault(const DicomDataSet& data, DicomTag tag, double fallback) {
+    if (data.numbers(tag).empty() && !data.text(tag).value_or("").empty()) {
+      throw DicomError(DicomData::tr("The scale of the grey values cannot be read."));
+    }
+    return data.number(tag, fallback);
+  }
+
+  int m_shift = 0;
+  std::int64_t m_mask = 0;
+  std::int64_t m_signBit = 0;
+  std::int64_t m_inversion = 0;
+  double m_slope = 1;
+  double m_intercept = 0;
+};
+
+template <class Sample>
+void convert(const std::string& samples, const FrameLayout& layout, const GreyScale scale,
+             std::span<std::int16_t> out) {
+  const auto stored = [&scale, data = samples.data()](std::size_t index) {
+    return static_cast<double>(
+        scale.storedValue(qFromLittleEndian<Sample>(data + index * sizeof(Sample))));
+  };
+  const std::size_t pixelStep = layout.planar ? 1 : layout.samplesPerPixel;
+  const std::size_t colourStep = layout.planar ? out.size() : 1;
+  if (layout.photometric == "RGB") {
+    for (std::size_t i = 0, at = 0; i < out.size(); ++i, at += pixelStep) {
+      out[i] = scale.greyValue(0.2125 * stored(at) + 0.7154 * stored(at + colourStep) +
+                               0.0721 * stored(at + 2 * colourStep));
+    }
+  } else {
+    // The first sample of YBR is the brightness.
+    for (std::size_t i = 0; i < out.size(); ++i) out[i] = scale.greyValue(stored(i * pixelStep));
+  }
+}
+
+}  // namespace
+
+void checkDicomPixels(const DicomFile& file) {
+  const std::size_t frames = file.frames();
+  if (frames == 0) throw DicomError(DicomData::tr("The file holds no image."));
+  const FrameLayout layout = layoutOf(file);
+  const auto& ranges = file.pixelRanges;
+  if (file.encapsulated ? ranges.size() != frames
+                        : ranges.empty() || ranges[0][0].length < frames * layout.bytes()) {
+    throw DicomError(QCoreApplication::translate(
+        "DO_NOT_TRANSLATE_Message",
+        "Critical error: there are fewer images than indicated. DICOM data is corrupt. Reading "
+        "aborted."));
+  }
+}
+
+void readDicomFrame(const DicomFile& file, int frame, std::span<std::int16_t> greyValues) {
+  checkDicomPixels(file);
+  FrameLayout layout = layoutOf(file);
+  const std::string samples = readSamples(file, frame, layout);
+  const auto convertAll = layout.bytesPerSample == 1   ? convert<quint8>
+                          : layout.bytesPerSample == 2 ? convert<quint16>
+                                                       : convert<quint32>;
+  convertAll(samples, layout, GreyScale(file, frame), greyValues);
+}
+
+std::optional<std::array<double, 2>> readPixelSpacing(const DicomFile& file, int frame) {
+  const auto isLength = [](double value) { return value > 1e-4 && value < 1e3; };
+  for (const auto& values :
+       {file.header.functionalGroup(kPixelMeasures, frame).numbers(kPixelSpacing),
+        file.header.numbers(kPixelSpacing), file.header.numbers(kScannedPixelSpacing)}) {
+    // The header names the distance between rows first.
+    if (values.size() == 2 && std::ranges::all_of(values, isLength)) {
+      return std::array{values[1], values[0]};
+    }
+  }
+  return std::nullopt;
+}

@@ -1,0 +1,13 @@
+#pragma once
+
+#include "volume/dicom/dicom_file.h"
+
+/// Throws DicomError unless the file holds all of its frames, in a pixel format that can be read.
+void checkDicomPixels(const DicomFile& file);
+
+/// One frame as grey values, row by row: rescaled as the header says, limited to 16 bits, colours
+/// reduced to their brightness. `greyValues` has room for exactly that frame. Throws DicomError.
+void readDicomFrame(const DicomFile& file, int frame, std::span<std::int16_t> greyValues);
+
+/// The distance between columns, then between rows; nothing when the header gives none.
+std::optional<std::array<double, 2>> readPixelSpacing(const DicomFile& file, int frame);

@@ -1,0 +1,44 @@
+#pragma once
+
+#include <QDate>
+#include <QString>
+#include <functional>
+
+#include "volume/dicom/dicom_file.h"
+#include "volume/voxels.h"
+
+struct DicomImportOptions {
+  /// For series that the partner's volume reader hands over: no slice is dropped as a stranger,
+  /// and the volume is centred on the origin.
+  bool wendelholmMode = false;
+};
+
+/// How an import talks to the user. Calls come from any of its threads, but never two at once.
+struct DicomImportListener {
+  /// Gets 0 to 100. The import ends, without a message, once it answers false.
+  std::function<bool(int percent)> progress = [](int) { return true; };
+  /// Gets every warning and, last, the reason for a failure.
+  std::function<void(const QString& text)> message = [](const QString&) {};
+};
+
+struct DicomPatient {
+  QString name;
+  std::string birthDate;  ///< As the header has it.
+  QDate studyDate;
+  /// As the header has it; nothing when it has no such element.
+  std::optional<std::string> studyDateText;
+};
+
+struct DicomVolume {
+  /// Its axes are the slices' own, ordered and turned to lie nearest to the patient's left, back
+  /// and top. Missing slices are air.
+  ImagePointer image;
+  DicomPatient patient;
+  /// The header of the first slice, without what identifies the patient.
+  std::string tagDump;
+};
+
+/// Reads the files of one series, given in any order, on all cores. Nothing after a failure.
+std::optional<DicomVolume> readDicomSeries(std::span<const DicomFile> files,
+                                           const DicomImportOptions& options = {},
+                                           const DicomImportListener& listener = {});

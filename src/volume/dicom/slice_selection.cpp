@@ -1,0 +1,295 @@
+#include "volume/dicom/slice_selection.h"
+
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+
+#include "kernel/base/log.h"
+#include "volume/dicom/pixels.h"
+
+namespace {
+
+using namespace dicom;
+using Vector3 = CVector<double, 3>;
+using Slices = std::vector<DicomImageLocation>;
+
+/// Devices round positions to as little as two decimals.
+constexpr double kPositionRounding = 0.0101;
+
+[[noreturn]] void throwUnevenSpacing() {
+  throw DicomError(DicomData::tr(
+      "The z-spacing of the DICOM series is not homogen, and can not be repaired automatically. "
+      "Import Aborted"));
+}
+
+[[noreturn]] void throwTooFewSlices() {
+  throw DicomError(
+      DicomData::tr("There are not enough slices to constitute a volume. Reading aborted."));
+}
+
+/// Nothing when the header gives none. It is negative for frames that run against their normal.
+std::optional<double> statedSliceSpacing(const DicomFile& file) {
+  for (const DicomTag tag : {kSpacingBetweenSlices, kSliceThickness}) {
+    const double value =
+        file.header.functionalGroup(kPixelMeasures, 0).number(tag, file.header.number(tag, 0));
+    if (std::abs(value) > 1e-4 && std::abs(value) < 1e3) return value;
+  }
+  return std::nullopt;
+}
+
+bool haveOneOrientation(const DicomImageLocation& a, const DicomImageLocation& b) {
+  const double cosine = std::cos(std::numbers::pi / 180);
+  return dot(a.rowDirection, b.rowDirection) >= cosine &&
+         dot(a.columnDirection, b.columnDirection) >= cosine;
+}
+
+/// The largest group; of equally large ones the last.
+Slices groupSlicesByOrientation(const Slices& slices) {
+  std::vector<Slices> groups;
+  for (const DicomImageLocation& slice : slices) {
+    const auto group = std::ranges::find_if(
+        groups, [&](const Slices& members) { return haveOneOrientation(members.front(), slice); });
+    (group == groups.end() ? groups.emplace_back() : *group).push_back(slice);
+  }
+  return *std::max_element(groups.rbegin(), groups.rend(),
+                           [](const Slices& a, const Slices& b) { return a.size() < b.size(); });
+}
+
+/// The largest group; of equally large ones that whose size sorts first as a text.
+Slices groupSlicesByMatrix(const Slices& slices) {
+  std::map<QString, Slices> groups;
+  for (const DicomImageLocation& slice : slices) {
+    groups[QString("%1X%2").arg(slice.file->columns()).arg(slice.file->rows())].push_back(slice);
+  }
+  return std::ranges::max_element(groups, {}, [](const auto& g) { return g.second.size(); })
+      ->second;
+}
+
+void checkOneGrid(const Slices& slices) {
+  const DicomImageLocation& first = slices.front();
+  const auto spacingOf = [](const DicomImageLocation& slice) {
+    return readPixelSpacing(*slice.file, slice.frame).value_or(std::array{0.0, 0.0});
+  };
+  const auto spacing = spacingOf(first);
+  for (const DicomImageLocation& slice : slices) {
+    const auto own = spacingOf(slice);
+    if (slice.file->columns() != first.file->columns() ||
+        slice.file->rows() != first.file->rows() || std::abs(own[0] - spacing[0]) > 1e-4 ||
+        std::abs(own[1] - spacing[1]) > 1e-4 || !haveOneOrientation(slice, first)) {
+      throw DicomError(DicomData::tr(
+          "The xy resolution of the slices is not constant over all slices. The reading process is "
+          "canceled because of safety reasons"));
+    }
+  }
+}
+
+/// Sorts along the normal and keeps one slice a position. Returns the slices' distances along the
+/// normal; `dropped` counts those that went without being mere copies.
+std::vector<double> sortSlicesByPosition(Slices& slices, int& dropped) {
+  const Vector3 normal = slices.front().getImagePlaneNormal();
+  const auto distanceOf = [&](const DicomImageLocation& s) { return dot(s.position, normal); };
+  std::ranges::stable_sort(slices, {}, distanceOf);
+
+  Slices kept;
+  std::vector<double> distances;
+  for (const DicomImageLocation& slice : slices) {
+    if (kept.empty() || distanceOf(slice) - distances.back() > kPositionRounding) {
+      kept.push_back(slice);
+      distances.push_back(distanceOf(slice));
+    } else if (slice.frame != kept.back().frame ||
+               slice.file->header.text(kSopInstanceUid) !=
+                   kept.back().file->header.text(kSopInstanceUid)) {
+      ++dropped;
+    }
+  }
+  slices = std::move(kept);
+  return distances;
+}
+
+/// For ascending distances, the number of steps from the first to each, if all lie on one grid.
+std::vector<std::int64_t> stepsOnGrid(const std::vector<double>& distances) {
+  std::vector<double> gaps;
+  for (std::size_t i = 1; i < distances.size(); ++i)
+    gaps.push_back(distances[i] - distances[i - 1]);
+
+  // The mean of the single steps is far more exact than any one of them.
+  const double smallest = std::ranges::min(gaps);
+  double sum = 0;
+  int singleSteps = 0;
+  for (const double gap : gaps) {
+    if (gap < 1.5 * smallest) sum += gap, ++singleSteps;
+  }
+  std::vector<std::int64_t> steps{0};
+  for (const double gap : gaps)
+    steps.push_back(steps.back() + std::llround(gap * singleSteps / sum));
+
+  const double step = (distances.back() - distances.front()) / static_cast<double>(steps.back());
+  const double tolerance = std::clamp(step / 10, kPositionRounding, 0.05);
+  for (std::size_t i = 0; i < distances.size(); ++i) {
+    const double expected = distances.front() + step * static_cast<double>(steps[i]);
+    // Evenly spreading the error of one stray slice must not hide it.
+    const bool gapFits =
+        i == 0 ||
+        std::abs(gaps[i - 1] - step * static_cast<double>(steps[i] - steps[i - 1])) <= tolerance;
+    if (std::abs(distances[i] - expected) > tolerance || !gapFits) throwUnevenSpacing();
+  }
+  return steps;
+}
+
+void warnAboutSize(const Slices& slices, QStringList& warnings) {
+  const DicomFile& file = *slices.front().file;
+  const std::uint64_t pixels = slices.size() * file.columns() * file.rows();
+  if (pixels > 1u << 30) {
+    warnings << DicomData::tr(
+        "DICOM data exceeds 1024 MB, this may significantly slow the software performance and you "
+        "may experience a longer wait while saving.");
+  } else if (pixels > 1u << 29) {
+    warnings << DicomData::tr(
+        "DICOM data exceeds 512 MB, this may slow the software performance and you may experience "
+        "a longer wait while saving.");
+  }
+}
+
+SliceStack stackByPosition(Slices slices) {
+  int dropped = 0;
+  const std::vector<double> distances = sortSlicesByPosition(slices, dropped);
+  if (slices.size() < 2) throwTooFewSlices();
+  const std::vector<std::int64_t> steps = stepsOnGrid(distances);
+
+  // Lone slices in front of the first two neighbours are no part of the volume.
+  std::size_t first = 0;
+  while (first + 2 < steps.size() && steps[first + 1] - steps[first] > 1) ++first;
+  dropped += static_cast<int>(first);
+  const std::int64_t length = steps.back() - steps[first];
+  const std::int64_t present = std::ssize(slices) - static_cast<std::int64_t>(first);
+  const std::int64_t missing = length + 1 - present;
+  // Any positions lie on a grid that is fine enough.
+  if (missing > present) throwUnevenSpacing();
+
+  SliceStack stack;
+  stack.spacing[2] = (distances.back() - distances[first]) / static_cast<double>(length);
+  stack.slices.resize(length + 1);
+  for (std::size_t i = first; i < slices.size(); ++i)
+    stack.slices[steps[i] - steps[first]] = slices[i];
+
+  if (missing > 0) {
+    stack.warnings << DicomData::tr("Inserted %1 missing (empty) slices ").arg(missing);
+  }
+  if (dropped > 0) {
+    stack.warnings << DicomData::tr("Left out %1 slices that lie on others or apart from the rest.")
+                          .arg(dropped);
+  }
+  if (missing > 0 || first > 0) warnAboutSize(slices, stack.warnings);
+  return stack;
+}
+
+/// For frames without positions, whose order can be trusted only in one file or a very few.
+SliceStack stackInGivenOrder(Slices slices, std::size_t files) {
+  if (files > 3) {
+    throw DicomError(DicomData::tr(
+        "The relative spacing of the images could be not found within the series. The reading "
+        "process is canceled because of safety reasons."));
+  }
+  SliceStack stack;
+  const double stated = statedSliceSpacing(*slices.front().file).value_or(0);
+  if (stated < 0) std::ranges::reverse(slices);
+  stack.spacing[2] = std::abs(stated);
+  stack.slices = std::move(slices);
+  return stack;
+}
+
+/// This model leaves out its pixel spacing; its voxels are cubes.
+bool hasCubicVoxels(const DicomDataSet& header) {
+  return header.text(kManufacturer) == "Planmeca" && header.text(kModality) == "CT" &&
+         header.text(kModelName) == "ProMax";
+}
+
+void completeSpacing(SliceStack& stack) {
+  const DicomImageLocation& first = stack.slices.front();
+  auto& [x, y, z] = stack.spacing;
+  auto inPlane = readPixelSpacing(*first.file, first.frame);
+  if (!inPlane && z > 0 && hasCubicVoxels(first.file->header)) inPlane = {z, z};
+  if (!inPlane || z == 0) {
+    stack.warnings << DicomData::tr(
+        "The DICOM data does not state the size of its voxels. Lengths and angles in this volume "
+        "are not true: do not plan on it.");
+  }
+  x = inPlane ? (*inPlane)[0] : 1;
+  y = inPlane ? (*inPlane)[1] : 1;
+  // So far off that nobody takes it for true.
+  if (z == 0) z = 100 * std::max(x, y);
+}
+
+void listSlices(const Slices& slices) {
+  for (const DicomImageLocation& slice : slices) {
+    logfile::diagnostics() << "iloc.getImagePlaneNormal()=" << slice.getImagePlaneNormal()
+                           << " upper left=" << slice.position << " image size="
+                           << std::int64_t{slice.file->columns()} * slice.file->rows()
+                           << " filename=" << slice.file->path << '\n';
+  }
+}
+
+}  // namespace
+
+Vector3 DicomImageLocation::getImagePlaneNormal() const {
+  return cross(rowDirection, columnDirection).normalized();
+}
+
+DicomImageLocation readDicomImageLocation(const DicomFile& file, int frame) {
+  DicomImageLocation location;
+  location.file = &file;
+  location.frame = frame;
+
+  const DicomDataSet& header = file.header;
+  const auto axes = header.functionalGroup(kPlaneOrientation, frame).numbers(kImageOrientation);
+  if (axes.size() != 6) return location;
+  const Vector3 row(&axes[0]), column(&axes[3]);
+  if (std::abs(dot(row, row) - 1) > 0.05 || std::abs(dot(column, column) - 1) > 0.05 ||
+      std::abs(dot(row, column)) > 0.01) {
+    return location;
+  }
+  location.rowDirection = row.normalized();
+  location.columnDirection = column.normalized();
+
+  const DicomDataSet& plane = header.functionalGroup(kPlanePosition, frame);
+  const auto position = plane.numbers(kImagePosition);
+  if (position.size() != 3 ||
+      std::ranges::any_of(position, [](double v) { return std::abs(v) > 1e6; })) {
+    return location;
+  }
+  location.position = Vector3(position.data());
+
+  const DicomDataSet* ownGroups = header.item(kPerFrameGroups, frame);
+  if (file.frames() > 1 && !(ownGroups && ownGroups->item(kPlanePosition))) {
+    // One position serves all frames.
+    const auto spacing = statedSliceSpacing(file);
+    if (!spacing) return location;
+    location.position += location.getImagePlaneNormal() * (frame * *spacing);
+  }
+  location.valid = true;
+  return location;
+}
+
+SliceStack selectSlices(std::span<const DicomFile> files, bool dropStrangers) {
+  Slices slices;
+  std::size_t imageFiles = 0;
+  for (const DicomFile& file : files) {
+    imageFiles += file.frames() > 0;
+    for (int frame = 0; frame < file.frames(); ++frame) {
+      slices.push_back(readDicomImageLocation(file, frame));
+    }
+  }
+  if (slices.empty()) throwTooFewSlices();
+
+  const bool located = std::ranges::any_of(slices, &DicomImageLocation::valid);
+  if (located) std::erase_if(slices, [](const DicomImageLocation& slice) { return !slice.valid; });
+  if (dropStrangers) slices = groupSlicesByMatrix(groupSlicesByOrientation(slices));
+  if (isDeveloperMode()) listSlices(slices);
+  checkOneGrid(slices);
+
+  SliceStack stack = located ? stackByPosition(std::move(slices))
+                             : stackInGivenOrder(std::move(slices), imageFiles);
+  if (stack.slices.size() < 3) throwTooFewSlices();
+  completeSpacing(stack);
+  return stack;
+}

@@ -1,0 +1,7 @@
+#pragma once
+
+#include "volume/dicom/dicom_file.h"
+
+/// One line "(0008|0060) Modality = CT" for each element that is a text or a 16-bit number, then
+/// the pixel type. `anonymise` leaves out the patient's name, id, birth date and sex.
+std::string dumpDicomTags(const DicomFile& file, bool anonymise);

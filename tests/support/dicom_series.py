@@ -1,0 +1,42 @@
+"""Writes small DICOM series with pydicom."""
+import os
+import random
+
+import numpy
+from pydicom import uid
+from pydicom.dataset import Dataset, FileMetaDataset
+
+
+def write_series(folder, heights, series="1.2.3", axes=(1, 0, 0, 0, 1, 0), shear=0, size=(8, 6), **elements):
+    """One file for each height along the normal, under names in no order.
+
+    Columns lie 0.2 mm apart and rows 0.4 mm. The grey value at the patient's (x, y, z) is
+    10 x + 100 y + 1000 z. `shear` moves a slice along y for each millimetre of height. An element
+    given as None is left out.
+    """
+    os.makedirs(folder, exist_ok=True)
+    along_row, along_column = numpy.array(axes[:3]), numpy.array(axes[3:])
+    j, i = numpy.mgrid[:size[1], :size[0]]
+    names = random.Random(1).sample(range(1000), len(heights))
+    for name, height in zip(names, heights):
+        corner = (-1, 2, -3) + height * (numpy.cross(along_row, along_column) + (0, shear, 0))
+        points = corner + 0.2 * i[..., None] * along_row + 0.4 * j[..., None] * along_column
+        values = dict(
+            SOPClassUID=uid.CTImageStorage, SOPInstanceUID=uid.generate_uid(), Modality="CT",
+            SeriesInstanceUID=series, SpecificCharacterSet="ISO_IR 100", PatientName="Müller^Jörg",
+            PatientBirthDate="19700131", StudyDate="20180312", InstitutionName="Clinic",
+            ImagePositionPatient=[round(c, 4) for c in corner], ImageOrientationPatient=list(axes),
+            PixelSpacing=[0.4, 0.2], Columns=size[0], Rows=size[1], SamplesPerPixel=1,
+            PhotometricInterpretation="MONOCHROME2", BitsAllocated=16, BitsStored=16, HighBit=15,
+            PixelRepresentation=0, RescaleSlope=1, RescaleIntercept=-10000,
+            PixelData=(points @ (10, 100, 1000) + 10000).round().astype("<u2").tobytes())
+        data = Dataset()
+        data.update({k: v for k, v in (values | elements).items() if v is not None})
+        data.file_meta = FileMetaDataset()
+        data.file_meta.TransferSyntaxUID = uid.ExplicitVRLittleEndian
+        data.is_little_endian, data.is_implicit_VR = True, False
+        data.save_as(f"{folder}/{name}-{series}-{size[0]}-{axes[0]}.dcm", write_like_original=False)
+
+
+def steps(count, without=()):
+    return [0.3 * k for k in range(count) if k not in without]

@@ -1,0 +1,97 @@
+#include <QStringList>
+#include <random>
+
+#include "tests/support/python.h"
+#include "tests/support/qt_printers.h"
+#include "tests/volume/volumes.h"
+#include "volume/dicom/charset.h"
+#include "volume/dicom/series_import.h"
+#include "volume/dicom/single_image.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace test;
+
+/// The sample files that come with pydicom.
+const fs::path& samples() {
+  static const fs::path folder =
+      runPython(".", "import pydicom.data as d; print(d.__path__[0], end='')");
+  return folder;
+}
+
+ImagePointer readSample(const std::string& name) {
+  return readSingleDicomImage((samples() / "test_files" / name).c_str());
+}
+
+/// An attempt that fails must say why.
+void tryToImport(const fs::path& file) {
+  QString message;
+  const auto volume = readDicomSeries(readDicomFiles(std::array{file.string()}), {},
+                                      {.message = [&](const QString& text) { message = text; }});
+  EXPECT_TRUE(volume || !message.isEmpty()) << file;
+  readSingleDicomImage(file.c_str());
+}
+
+TEST(DicomFile, NamesDecodeAsPydicomDecodesThem) {
+  const QStringList lines = QString::fromStdString(runPython(samples() / "charset_files", R"(
+import glob, pydicom
+for file in glob.glob("*.dcm"):
+    if "PatientName" in (data := pydicom.dcmread(file)): print(file, data.PatientName, sep="\t")
+)"))
+                                .split('\n', Qt::SkipEmptyParts);
+  EXPECT_GE(lines.size(), 15);
+  for (const QString& line : lines) {
+    const auto file =
+        readDicomFile(samples() / "charset_files" / line.section('\t', 0, 0).toStdString());
+    ASSERT_TRUE(file) << qPrintable(line);
+    QString name = patientNameOf(file->header);
+    if (name.endsWith('=')) name.chop(1);
+    EXPECT_EQ(name, line.section('\t', 1));
+  }
+  EXPECT_EQ(decodeDicomText("Zo\xeb"), "Zoë");
+  EXPECT_EQ(decodeDicomText("Zoë"), "Zoë");
+}
+
+TEST(DicomFile, EveryEncodingGivesThePixelsThatPydicomReads) {
+  for (const std::string name : {"CT_small.dcm", "MR_small.dcm", "image_dfl.dcm"}) {
+    const ImagePointer image = readSample(name);
+    ASSERT_TRUE(image) << name;
+    const auto voxels = std::as_bytes(voxelsOf(*image));
+    EXPECT_TRUE(std::string(reinterpret_cast<const char*>(voxels.data()), voxels.size()) ==
+                runPython(samples() / "test_files",
+                          "import pydicom, sys\nd = pydicom.dcmread('" + name + R"(')
+sys.stdout.buffer.write((d.pixel_array + float(d.get("RescaleIntercept", 0))).astype("<i2").tobytes())
+)")) << name;
+  }
+  for (const std::string encoding :
+       {"RLE", "bigendian", "expb", "implicit", "jp2klossless", "jpeg_ls_lossless", "padded"}) {
+    EXPECT_TRUE(sameImage(readSample("MR_small_" + encoding + ".dcm"), readSample("MR_small.dcm")))
+        << encoding;
+  }
+  EXPECT_FALSE(readSample("MR_truncated.dcm"));
+  EXPECT_TRUE(isSingleSliceImage((samples() / "test_files/CT_small.dcm").c_str()));
+  EXPECT_FALSE(isSingleSliceImage((samples() / "test_files/rtdose.dcm").c_str()));
+}
+
+TEST(DicomFile, OddAndBrokenFilesGiveAMessageAndNoCrash) {
+  for (const auto& entry : fs::recursive_directory_iterator(samples() / "test_files")) {
+    if (entry.is_regular_file()) tryToImport(entry);
+  }
+
+  const ScratchFolder folder;
+  std::mt19937 random(1);
+  for (const char* name : {"MR_small_implicit.dcm", "MR_small_RLE.dcm", "MR_small_jp2klossless.dcm",
+                           "MR_small_jpeg_ls_lossless.dcm", "JPGExtended.dcm", "rtdose.dcm"}) {
+    const std::string sound = readBytes(samples() / "test_files" / name);
+    for (int trial = 0; trial < 200; ++trial) {
+      std::string bytes = sound;
+      for (int i = 0; i < 6; ++i) bytes[random() % bytes.size()] = static_cast<char>(random());
+      if (trial % 4 == 0) bytes.resize(random() % bytes.size());
+      writeBytes(folder / name, bytes);
+      tryToImport(folder / name);
+    }
+  }
+}
+
+}  // namespace

@@ -1,0 +1,72 @@
+#include "volume/iso_surface.h"
+
+#include <vtkPolyData.h>
+
+#include <QSignalSpy>
+#include <cmath>
+
+#include "tests/volume/volumes.h"
+
+namespace {
+
+const ON_3dPoint kCentre{12, -3, 25};
+
+/// The value 0 lies 10 mm from the centre.
+ImagePointer ball() {
+  return makeImage({{60, 60, 60}, {0.5, 0.5, 0.5}, {-3, -18, 10}}, [](int i, int j, int k) {
+    return toVoxel(100 * (10 - std::hypot(i - 30, j - 30, k - 30) / 2));
+  });
+}
+
+TEST(IsoSurface, LiesOnTheBallAtEveryResolutionAndWithinTheClipBox) {
+  CExtractIsoSurface extraction;
+  extraction.setClipBox({{14, 0, 21.4}, {15, 2, 100}});
+  vtkIdType coarser = 0;
+  for (const int resolution : {50, 75, 100}) {
+    SCOPED_TRACE(resolution);
+    extraction.setResolution(resolution);
+    extraction.start(ball(), 0, false);
+    const auto surface = extraction.getResult();
+    ASSERT_TRUE(surface);
+    EXPECT_GT(surface->GetNumberOfPolys(), coarser);
+    coarser = surface->GetNumberOfPolys();
+
+    ON_BoundingBox box;
+    double worst = 0;
+    for (vtkIdType i = 0; i < surface->GetNumberOfPoints(); ++i) {
+      const double* p = surface->GetPoint(i);
+      box.Include({p[0], p[1], p[2]});
+      worst = std::max(worst, std::abs((ON_3dPoint{p[0], p[1], p[2]} - kCentre).Length() - 10));
+    }
+    EXPECT_LT(worst, 0.25);
+    EXPECT_NEAR(box.m_min.z, 21.5, 0.2);
+    EXPECT_NEAR(box.m_max.y, 1.5, 0.7);
+    EXPECT_NEAR(box.Diagonal().x, 20, 0.5);
+  }
+}
+
+TEST(IsoSurface, IsDecimatedToTheTargetOrRefused) {
+  CExtractIsoSurface extraction;
+  QSignalSpy finished(&extraction, &CExtractIsoSurface::IsoSurfaceFinished);
+  extraction.setTargetPolygonCount(6000);
+  extraction.start(ball(), 0, true);
+  ASSERT_TRUE(finished.wait(120'000));
+  ASSERT_TRUE(extraction.getResult());
+  EXPECT_NEAR(extraction.getResult()->GetNumberOfPolys(), 6000, 100);
+
+  extraction.start(ball(), 5000, false);
+  EXPECT_FALSE(extraction.getResult());
+  extraction.setTargetPolygonCount(1000);
+  extraction.start(ball(), 0, false);
+  EXPECT_FALSE(extraction.getResult());
+}
+
+TEST(IsoSurface, AStopLeavesNoResult) {
+  CExtractIsoSurface extraction;
+  QObject::connect(&extraction, &QThread::started, [&] { extraction.requestStop(); });
+  extraction.start(ball(), 0, true);
+  extraction.wait();
+  EXPECT_FALSE(extraction.getResult());
+}
+
+}  // namespace

@@ -1,0 +1,196 @@
+#include "volume/dicom/series_import.h"
+
+#include "support/text_cipher.h"
+#include "tests/support/python.h"
+#include "tests/support/qt_printers.h"
+#include "tests/volume/volumes.h"
+#include "tools/phantom/phantom.h"
+#include "volume/dicom/series_search.h"
+#include "volume/patient_name.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace test;
+using namespace testing;
+
+constexpr int kFiller = -1023;
+
+class SeriesImport : public Test {
+ protected:
+  /// Lets pydicom write each series into the sub-folder that the script names.
+  void write(const std::string& script) {
+    runPython(folder.path(), "from dicom_series import *\n" + script);
+  }
+
+  std::optional<DicomPatient> import(const char* subFolder,
+                                     const DicomImportOptions& options = {}) {
+    messages.clear();
+    volume = {};
+    const DicomSeries series = findDicomSeries(folder / subFolder)->series.at(0);
+    listener.message = [this](const QString& text) { messages += text.toStdString(); };
+    return volume.importDicomSeries(series.uid, series.files, options, listener);
+  }
+
+  VoxelGrid grid() const { return gridOf(*volume.getImageData()); }
+
+  /// How many voxels have the value that belongs to their place in the patient.
+  std::size_t voxelsInPlace() const {
+    vtkImageData* image = volume.getImageData();
+    std::size_t count = 0;
+    for (vtkIdType id = 0; const int value : voxelsOf(*image)) {
+      const double* p = image->GetPoint(id++);
+      count += std::abs(10 * p[0] + 100 * p[1] + 1000 * p[2] - value) < 1.01;
+    }
+    return count;
+  }
+
+  std::string userString(std::u16string_view key) const {
+    ON_wString text;
+    volume.GetUserString(key, text);
+    return QString::fromStdU16String(text).toStdString();
+  }
+
+  ScratchFolder folder;
+  oxaVolumeData volume;
+  DicomImportListener listener;
+  std::string messages;
+};
+
+TEST_F(SeriesImport, PutsEveryVoxelInItsPlaceHoweverThePatientLay) {
+  write(R"(
+write_series("Zähne 🦷", steps(10))
+write_series("Zähne 🦷", [1], axes=(0, 1, 0, 0, 0, -1))
+write_series("Zähne 🦷", [0.45], size=(16, 16))
+write_series("feet first", steps(10), axes=(-1, 0, 0, 0, 1, 0))
+write_series("prone", steps(10), axes=(-1, 0, 0, 0, -1, 0))
+write_series("coronal", steps(10), axes=(1, 0, 0, 0, 0, -1))
+write_series("sagittal", steps(10), axes=(0, 1, 0, 0, 0, -1))
+)");
+  for (const char* name : {"feet first", "prone", "coronal", "sagittal", "Zähne 🦷"}) {
+    SCOPED_TRACE(name);
+    ASSERT_TRUE(import(name)) << messages;
+    EXPECT_EQ(messages, "");
+    EXPECT_EQ(grid().voxels(), 8u * 6 * 10);
+    EXPECT_EQ(voxelsInPlace(), grid().voxels());
+  }
+  EXPECT_THAT(grid().spacing, Pointwise(DoubleNear(1e-9), {0.2, 0.4, 0.3}));
+
+  ASSERT_TRUE(import("prone", {.wendelholmMode = true}));
+  EXPECT_THAT(grid().origin, Pointwise(DoubleNear(1e-9), {-0.8, -1.2, -1.5}));
+}
+
+TEST_F(SeriesImport, KeepsThePatientEncipheredAndSurvivesAShortDate) {
+  write(
+      "write_series('a', steps(4))\nwrite_series('b', steps(4), StudyDate='2018', "
+      "PatientName=None)");
+  const auto patient = import("a");
+  ASSERT_TRUE(patient);
+  EXPECT_EQ(patient->birthDate, "19700131");
+  EXPECT_EQ(patient->studyDate, QDate(2018, 3, 12));
+  EXPECT_EQ(volume.getName(), "1.2.3");
+  EXPECT_EQ(getDicomPatientName(volume), "Müller^Jörg");
+  for (const auto& entry : volume.UserStrings()) {
+    EXPECT_THAT(userString(entry.m_key), Not(HasSubstr("ller^J")));
+  }
+  std::string dump = userString(u"dicomTags_obfuscate2");
+  TextScrambler::decipherInPlace(dump);
+  EXPECT_THAT(dump, AllOf(HasSubstr("(0008|0060) Modality = CT\n"), Not(HasSubstr("(0010|"))));
+
+  ASSERT_TRUE(import("b"));
+  EXPECT_EQ(userString(u"DicomDate"), "2018");
+  EXPECT_EQ(getDicomPatientName(volume), "Anon Patient");
+}
+
+TEST_F(SeriesImport, RepairsAreTrueToPlaceAndReported) {
+  write(R"(
+write_series("gaps", steps(20, without=(5, 6, 15)))
+write_series("stray", [-3.9] + steps(10))
+write_series("twice", steps(10) + [0.6])
+write_series("tilted", steps(10), shear=0.25)
+write_series("no size", steps(10), PixelSpacing=None)
+write_series("rounded", [round(k / 3, 2) for k in range(31)])
+)");
+  ASSERT_TRUE(import("gaps"));
+  EXPECT_EQ(messages, "Inserted 3 missing (empty) slices ");
+  EXPECT_EQ(grid().size[2], 20);
+  EXPECT_EQ(voxelsInPlace(), 8u * 6 * 17);
+  EXPECT_EQ(voxelAt(volume.getImageData(), 3, 3, 15), kFiller);
+
+  for (const char* name : {"stray", "twice"}) {
+    ASSERT_TRUE(import(name));
+    EXPECT_THAT(messages, HasSubstr("Left out 1 slices"));
+    EXPECT_EQ(voxelsInPlace(), 8u * 6 * 10);
+  }
+
+  ASSERT_TRUE(import("tilted"));
+  EXPECT_THAT(messages, HasSubstr("tilted by 14.0 degrees"));
+  EXPECT_GE(voxelsInPlace(), 8u * 5 * 10) << "all but the rows that blend into air";
+
+  ASSERT_TRUE(import("no size"));
+  EXPECT_THAT(messages, HasSubstr("do not plan on it"));
+
+  ASSERT_TRUE(import("rounded"));
+  EXPECT_EQ(messages, "");
+  EXPECT_NEAR(grid().spacing[2], 1.0 / 3, 1e-9);
+}
+
+TEST_F(SeriesImport, WhatIsNoRegularVolumeIsRefusedWithItsReason) {
+  write(R"(
+write_series("uneven", [0, 0.3, 0.5, 0.9, 1.2])
+write_series("two steps", steps(10) + [2.7 + 0.33 * k for k in range(1, 10)])
+write_series("three uneven", [0, 0.3, 0.7])
+write_series("two", steps(2))
+write_series("nowhere", steps(5), ImagePositionPatient=None)
+write_series("zoomed", steps(5))
+write_series("zoomed", [1.5], size=(8, 6), axes=(1.0, 0, 0, 0, 1, 0), PixelSpacing=[0.5, 0.5])
+write_series("cut", steps(5), PixelData=b"xx")
+)");
+  for (const auto& [name, reason] : {std::pair{"uneven", "not homogen"},
+                                     {"two steps", "not homogen"},
+                                     {"three uneven", "not homogen"},
+                                     {"two", "not enough slices"},
+                                     {"nowhere", "relative spacing"},
+                                     {"zoomed", "xy resolution"},
+                                     {"cut", "DICOM data is corrupt"}}) {
+    EXPECT_FALSE(import(name)) << name;
+    EXPECT_THAT(messages, HasSubstr(reason)) << name;
+    EXPECT_FALSE(volume.getImageData());
+  }
+}
+
+TEST_F(SeriesImport, ReadsThePhantomOrStopsWhenAsked) {
+  const phantom::Volume ct = phantom::makeVolume({.voxelSize = 2});
+  phantom::writeDicomSeries(ct, folder / "ct");
+  std::vector<int> progress;
+  listener.progress = [&](int percent) { return progress.push_back(percent), true; };
+  ASSERT_TRUE(import("ct"));
+  EXPECT_TRUE(std::ranges::equal(voxelsOf(*volume.getImageData()), ct.voxels));
+  EXPECT_TRUE(std::ranges::is_sorted(progress) && progress.back() == 100);
+  EXPECT_NEAR(volume.getSignificantRange().start, phantom::hounsfield::kAir, 100);
+
+  listener.progress = [](int percent) { return percent < 30; };
+  EXPECT_FALSE(import("ct"));
+  EXPECT_EQ(messages, "");
+  EXPECT_FALSE(volume.getImageData());
+}
+
+TEST_F(SeriesImport, TheSearchSkipsHiddenFoldersAndLeavesLinkCycles) {
+  write(R"(
+write_series("top/a", steps(3), series="1.9")
+write_series("top/a/b", steps(2), series="1.10")
+write_series("top/.git", steps(1), series="1.11")
+open("top/.note", "w").write("no DICOM")
+os.symlink("..", "top/a/up")
+os.mkfifo("top/pipe")
+)");
+  const auto found = findDicomSeries(folder / "top");
+  EXPECT_EQ(found->numberOfFiles, 6);
+  EXPECT_THAT(found->series, ElementsAre(Field(&DicomSeries::files, SizeIs(2)),
+                                         Field(&DicomSeries::files, SizeIs(3))));
+  EXPECT_FALSE(
+      findDicomSeries(folder / "top", [](const std::string& at) { return !at.ends_with("/b"); }));
+  EXPECT_EQ(findDicomSeries(folder / "absent")->numberOfFiles, 0);
+}
+
+}  // namespace
