@@ -45,8 +45,8 @@ struct CDataPoint {
   int group = 0;
   int indexU = 0;  ///< The control point that weighs most at the foot point.
   int indexV = 0;
-  int side =
-      0;  ///< +1 when the surface's normal points from the sample to the foot point, else -1.
+  /// +1 when the surface's normal points from the sample to the foot point, else -1.
+  int side = 0;
   int boundary = kNotProjected;
 };
 

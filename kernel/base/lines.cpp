@@ -1,6 +1,7 @@
 #include "kernel/base/lines.h"
 
 #include <array>
+#include <iomanip>
 
 #include "kernel/base/log.h"
 
@@ -28,10 +29,9 @@ bool intersectQuadWithPlane(const Point3d& p, const Point3d& q, const Point3d& r
                             Point3d& second, bool verbose) {
   constexpr double kTolerance = 1e-8;
   const std::array corners{p, q, s, r};
-  auto trace = logfile::diagnostics();
-  const ScopedVectorPrecision precision(3);
-  trace.precision(3);
   if (verbose) {
+    auto trace = logfile::diagnostics();
+    const ScopedVectorPrecision precision(3);
     for (const Point3d& corner : corners) trace << Vector(corner) << '\n';
     trace << "pl=" << Vector(planePoint) << ' ' << Vector(planeNormal) << '\n';
   }
@@ -45,7 +45,9 @@ bool intersectQuadWithPlane(const Point3d& p, const Point3d& q, const Point3d& r
     if (std::abs(rise) < kTolerance) continue;
     const double t = dot(planePoint - start, planeNormal) / rise;
     if (!(t > -kTolerance && t < 1 + kTolerance)) continue;
-    if (verbose) trace << "hit" << edge + 1 << ",l=" << t << '\n';
+    if (verbose) {
+      logfile::diagnostics() << "hit" << edge + 1 << ",l=" << std::setprecision(3) << t << '\n';
+    }
 
     // A corner in the plane is met by both of its edges.
     const Point3d hit = interpolatePoint(t, start, end);

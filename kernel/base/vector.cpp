@@ -5,6 +5,7 @@
 #include <numeric>
 #include <ostream>
 #include <stdexcept>
+#include <string>
 
 #include "kernel/base/log.h"
 #include "kernel/base/sorting.h"
@@ -112,6 +113,12 @@ std::ostream& Vector::writeToStream(std::ostream& stream, const Vector& vector) 
   }
   stream.precision(formerPrecision);
   return stream;
+}
+
+void requireLength(const Vector& vector, int length) {
+  if (vector.size() == length) return;
+  throw std::invalid_argument("A vector has " + std::to_string(vector.size()) +
+                              " entries instead of " + std::to_string(length) + ".");
 }
 
 double cosAngle(const Vector& a, const Vector& b) {

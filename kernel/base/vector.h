@@ -189,6 +189,9 @@ class Vector {
   std::unique_ptr<double[]> m_heap;
 };
 
+/// Throws `std::invalid_argument` unless `vector` has `length` entries.
+void requireLength(const Vector& vector, int length);
+
 /// Over the shorter of the two lengths.
 inline double dot(const Vector& a, const Vector& b) {
   return dotArrays(a.data(), b.data(), std::min(a.size(), b.size()));

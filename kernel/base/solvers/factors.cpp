@@ -1,0 +1,162 @@
+#include "kernel/base/solvers/factors.h"
+
+#include <Eigen/Eigenvalues>
+#include <Eigen/LU>
+#include <Eigen/QR>
+#include <limits>
+#include <stdexcept>
+
+#include "kernel/base/log.h"
+
+namespace {
+
+Eigen::MatrixXd toEigen(const Matrix& matrix) {
+  Eigen::MatrixXd full(matrix.rows(), matrix.cols());
+  for (int i = 0; i < matrix.rows(); ++i) {
+    for (int j = 0; j < matrix.cols(); ++j) full(i, j) = matrix(i, j);
+  }
+  return full;
+}
+
+Eigen::Map<const Eigen::VectorXd> view(const double* values, int count) { return {values, count}; }
+
+Vector toVector(const Eigen::VectorXd& values) {
+  return {values.data(), static_cast<int>(values.size())};
+}
+
+class HouseholderFactors : public Factors {
+ public:
+  HouseholderFactors(const Matrix& matrix, double tolerance)
+      : m_rows(matrix.rows()), m_cols(matrix.cols()) {
+    const int steps = std::min(m_rows, m_cols);
+    if (steps == 0) return;
+    m_qr.compute(toEigen(matrix));
+    // What rounding leaves of a dependent column grows with the scale of the matrix.
+    const double noise =
+        std::numeric_limits<double>::epsilon() * std::max(m_rows, m_cols) * m_qr.maxPivot();
+    const double smallest = std::max(tolerance, noise);
+    while (m_rank < steps && std::abs(m_qr.matrixQR()(m_rank, m_rank)) > smallest) ++m_rank;
+  }
+
+  int rank() const override { return m_rank; }
+
+  Vector solve(const Vector& b) const override {
+    Vector x(m_cols);
+    if (m_rank == 0) return x;
+    Eigen::MatrixXd reflected = view(b.data(), m_rows);
+    reflected.applyOnTheLeft(m_qr.householderQ().setLength(m_rank).transpose());
+    const Eigen::VectorXd kept = m_qr.matrixQR()
+                                     .topLeftCorner(m_rank, m_rank)
+                                     .triangularView<Eigen::Upper>()
+                                     .solve(reflected.col(0).head(m_rank));
+    for (int i = 0; i < m_rank; ++i) x[m_qr.colsPermutation().indices()[i]] = kept[i];
+    return x;
+  }
+
+  Matrix nullSpace() const override {
+    const int count = m_rows - m_rank;
+    if (count == 0) return {};
+    Eigen::MatrixXd columns = Eigen::MatrixXd::Identity(m_rows, m_rows).rightCols(count);
+    if (m_rank > 0) columns.applyOnTheLeft(m_qr.householderQ().setLength(m_rank));
+    Matrix basis(m_rows, count);
+    for (int i = 0; i < m_rows; ++i) {
+      for (int j = 0; j < count; ++j) basis(i, j) = columns(i, j);
+    }
+    return basis;
+  }
+
+ private:
+  int m_rows;
+  int m_cols;
+  int m_rank = 0;
+  Eigen::ColPivHouseholderQR<Eigen::MatrixXd> m_qr;
+};
+
+// LDLᵀ pivots on the diagonal only, so it fails on the zero diagonal of an interpolation system.
+class EliminationFactors : public Factors {
+ public:
+  explicit EliminationFactors(const Matrix& matrix) : m_storage(toEigen(matrix)), m_lu(m_storage) {}
+
+  bool isRegular(double tolerance) const {
+    return (m_storage.diagonal().array().abs() > tolerance).all();
+  }
+
+  int rank() const override { return static_cast<int>(m_storage.rows()); }
+  Vector solve(const Vector& b) const override {
+    return toVector(m_lu.solve(view(b.data(), rank())));
+  }
+
+ private:
+  Eigen::MatrixXd m_storage;
+  Eigen::PartialPivLU<Eigen::Ref<Eigen::MatrixXd>> m_lu;
+};
+
+class CholeskyFactors : public Factors {
+ public:
+  explicit CholeskyFactors(Matrix lower) : m_lower(std::move(lower)) {}
+
+  int rank() const override { return m_lower.rows(); }
+
+  Vector solve(const Vector& b) const override {
+    Vector x = b;
+    for (int i = 0; i < rank(); ++i) {
+      const auto row = m_lower.row(i);
+      x[i] = (x[i] - dotArrays(row.data(), x.data(), i)) / row[i];
+    }
+    for (int i = rank() - 1; i >= 0; --i) {
+      const auto row = m_lower.row(i);
+      x[i] /= row[i];
+      for (int j = 0; j < i; ++j) x[j] -= row[j] * x[i];
+    }
+    return x;
+  }
+
+ private:
+  Matrix m_lower;
+};
+
+}  // namespace
+
+Matrix Factors::nullSpace() const {
+  throw std::logic_error("Z-computation only for HouseholderQR, sorry");
+}
+
+std::unique_ptr<Factors> householderFactors(const Matrix& matrix, double tolerance) {
+  return std::make_unique<HouseholderFactors>(matrix, tolerance);
+}
+
+std::unique_ptr<Factors> eliminationFactors(const Matrix& matrix, double tolerance) {
+  auto factors = std::make_unique<EliminationFactors>(matrix);
+  return factors->isRegular(tolerance) ? std::move(factors) : nullptr;
+}
+
+// Row by row, because the normal equations of a large surface fit must report and be cancelled.
+std::unique_ptr<Factors> choleskyFactors(const Matrix& matrix, double tolerance) {
+  Matrix lower = matrix;
+  matrix.startProgress(matrix.rows());
+  for (int i = 0; i < lower.rows(); ++i) {
+    if (!matrix.stepProgress()) return nullptr;
+    double* row = lower.row(i).data();
+    for (int j = 0; j < i; ++j) {
+      const double* above = lower.row(j).data();
+      row[j] = (row[j] - view(row, j).dot(view(above, j))) / above[j];
+    }
+    const double pivot = row[i] - view(row, i).squaredNorm();
+    if (!(pivot > tolerance)) {
+      logfile::diagnostics() << "LLt singular or not pos def. " << pivot << " col=" << i << '\n';
+      return nullptr;
+    }
+    row[i] = std::sqrt(pivot);
+  }
+  return std::make_unique<CholeskyFactors>(std::move(lower));
+}
+
+std::vector<Matrix::Eigenpair> symmetricEigenpairs(const Matrix& matrix) {
+  std::vector<Matrix::Eigenpair> pairs;
+  if (matrix.rows() == 0) return pairs;
+  const Eigen::SelfAdjointEigenSolver<Eigen::MatrixXd> solver(toEigen(matrix));
+  for (int i = 0; i < matrix.rows(); ++i) {
+    pairs.push_back({solver.eigenvalues()[i], toVector(solver.eigenvectors().col(i))});
+  }
+  return pairs;
+}

@@ -1,0 +1,228 @@
+#include "kernel/base/solvers/rbf.h"
+
+#include <array>
+
+#include "kernel/base/log.h"
+#include "kernel/base/point_fit.h"
+#include "kernel/base/solvers/matrix.h"
+
+namespace {
+
+constexpr double kCoincident = 1e-9;
+// Centres that spread less than this along an axis say little about the slope along it.
+constexpr double kThinSpread = 0.2;
+// What single-precision coordinates leave of a term that vanishes on the centres' surface.
+constexpr double kDependentShare = 1e-5;
+constexpr double kAllowedMissShare = 1e-5;
+
+// The polynomial terms that the centres determine, along their principal axes. A term that
+// vanishes on all of them (they lie in a plane or on a sphere) would make the system singular,
+// and the field beside them arbitrary.
+class PolynomialTerms {
+ public:
+  PolynomialTerms(const std::vector<Point3d>& centres, int degree)
+      : m_frame(principalAxesOfPoints(centres)) {
+    if (degree < 0) return;
+    std::vector<Vector> independent;
+    for (int first = 0; first <= (degree == 2 ? 3 : 0); ++first) {
+      for (int second = first; second <= 3; ++second) {
+        Vector column;
+        for (const Point3d& centre : centres) column.append(value({first, second}, centre));
+        for (const Vector& former : independent) column.removeComponent(former);
+        const double size = std::sqrt(column.size()) * typical(first) * typical(second);
+        if (column.norm() <= kDependentShare * size) continue;
+        independent.push_back(std::move(column));
+        m_terms.push_back({first, second});
+      }
+    }
+  }
+
+  int count() const { return static_cast<int>(m_terms.size()); }
+  double at(int term, const Point3d& position) const { return value(m_terms[term], position); }
+  bool isThin(int term) const {
+    return std::ranges::any_of(m_terms[term], [this](int factor) {
+      return factor > 0 && m_frame.deviations[factor - 1] < kThinSpread;
+    });
+  }
+
+ private:
+  // Two factors: 0 is the constant 1, and 1 to 3 are the coordinates.
+  using Term = std::array<int, 2>;
+
+  double typical(int factor) const { return factor == 0 ? 1 : m_frame.deviations[0]; }
+  double value(const Term& term, const Point3d& position) const {
+    double product = 1;
+    for (int factor : term) {
+      if (factor > 0) product *= dot(position - m_frame.centre, m_frame.axes[factor - 1]);
+    }
+    return product;
+  }
+
+  PrincipalAxes m_frame;
+  std::vector<Term> m_terms;
+};
+
+double largestDistance(const std::vector<Point3d>& points) {
+  double largest = 0;
+  for (std::size_t i = 0; i < points.size(); ++i) {
+    for (std::size_t j = 0; j < i; ++j) {
+      largest = std::max(largest, squaredDistance(points[i], points[j]));
+    }
+  }
+  return std::sqrt(largest);
+}
+
+// Distinct positions, each with the mean of the values that were given there.
+struct Samples {
+  std::vector<Point3d> positions;
+  std::vector<Vec3d> values;
+  std::vector<int> counts;
+
+  void add(const Point3d& position, const Vec3d& value) {
+    for (std::size_t i = 0; i < positions.size(); ++i) {
+      if (squaredDistance(positions[i], position) < kCoincident * kCoincident) {
+        values[i] += (value - values[i]) / ++counts[i];
+        return;
+      }
+    }
+    positions.push_back(position);
+    values.push_back(value);
+    counts.push_back(1);
+  }
+};
+
+}  // namespace
+
+class iPolScatteredDataRBF::Field {
+ public:
+  Field(std::vector<Point3d> centres, const RadialFunction& kernel, int degree)
+      : m_centres(std::move(centres)), m_kernel(kernel), m_terms(m_centres, degree) {
+    if (kernel.type <= kCubic) return;
+    const double rMax = largestDistance(m_centres);
+    logfile::diagnostics() << "populateA:: rMax=" << rMax << '\n';
+    m_kernel.scale = std::max(rMax, kCoincident);
+  }
+
+  bool solve(const std::vector<Vec3d>& values) {
+    Matrix system = populateA();
+    if (!system.factorize(Matrix::OnSingular::Stop, 0)) return false;
+    m_weights.resize(system.rows());
+    for (int component = 0; component < 3; ++component) {
+      Vector side(system.rows());
+      for (int i = 0; i < count(); ++i) side[i] = values[i][component];
+      const Vector weights = system.solve(side);
+      for (int i = 0; i < weights.size(); ++i) m_weights[i][component] = weights[i];
+    }
+    return reproduces(values);
+  }
+
+  Vec3d at(const Point3d& position) const {
+    Vec3d sum;
+    for (int i = 0; i < count(); ++i) {
+      sum += m_kernel(distanceBetween(position, m_centres[i])) * m_weights[i];
+    }
+    for (int t = 0; t < m_terms.count(); ++t) sum += m_terms.at(t, position) * m_weights[count() + t];
+    return sum;
+  }
+
+ private:
+  int count() const { return static_cast<int>(m_centres.size()); }
+
+  Matrix populateA() const {
+    Matrix system(count() + m_terms.count(), Matrix::Type::Symmetric);
+    for (int i = 0; i < count(); ++i) {
+      for (int j = 0; j <= i; ++j) {
+        system(i, j) = m_kernel(distanceBetween(m_centres[i], m_centres[j]));
+      }
+    }
+    // A diagonal entry damps a term only with the sign that suits the kernel: r is conditionally
+    // negative definite, the other two are positive.
+    const double damping = m_kernel.type == kLinear ? 1 : -1;
+    for (int t = 0; t < m_terms.count(); ++t) {
+      const int row = count() + t;
+      for (int i = 0; i < count(); ++i) system(row, i) = m_terms.at(t, m_centres[i]);
+      if (m_terms.isThin(t)) system(row, row) = damping;
+    }
+    return system;
+  }
+
+  bool reproduces(const std::vector<Vec3d>& values) const {
+    double largest = 0;
+    for (const Vec3d& value : values) largest = std::max(largest, value.length());
+    for (int i = 0; i < count(); ++i) {
+      const double miss = distanceBetween(at(m_centres[i]), values[i]);
+      if (!(miss <= kAllowedMissShare * largest)) return false;
+    }
+    return true;
+  }
+
+  std::vector<Point3d> m_centres;
+  RadialFunction m_kernel;
+  PolynomialTerms m_terms;
+  std::vector<Vec3d> m_weights;  // Of the centres, then of the terms.
+};
+
+double iPolScatteredDataRBF::RadialFunction::operator()(double r) const {
+  const auto quadric = [&] { return (r * shape / scale) * (r * shape / scale) + 1; };
+  switch (type) {
+    case kThinPlate:
+      return r > 1e-12 ? r * r * std::log(r) : 0;
+    case kCubic:
+      return r * r * r;
+    case kMultiquadric:
+      return std::sqrt(quadric());
+    case kInverseMultiquadric:
+      return 1 / std::sqrt(quadric());
+    case kInverseQuadratic:
+      return 1 / quadric();
+    case kGaussian:
+      return std::exp(-shape * (r / scale) * (r / scale));
+    case kExponential:
+      return std::exp(-r * shape / scale);
+    case kReciprocal:
+      return 1 / r;
+    case kCompact: {
+      const double a = 1.2 * r / std::max(1e-14, support * scale);
+      const double square = (1 - a) * (1 - a);
+      return a < 1 ? square * square * (4 * a + 1) : 0;
+    }
+    default:
+      return r;
+  }
+}
+
+void iPolScatteredDataRBF::setKernelType(int type) {
+  m_kernel.type = type;
+  if (type == kGaussian) m_kernel.shape = 6.8;
+}
+
+int iPolScatteredDataRBF::getPolynomialDegree() const {
+  if (m_kernel.type == kLinear || m_kernel.type == kThinPlate) return 1;
+  return m_kernel.type == kCubic ? 2 : -1;
+}
+
+void iPolScatteredDataRBF::addPoint(const Vector& position, const Vector& value) {
+  if (position.size() != 3 || value.size() != 3) return;
+  m_centres.push_back({position.toVertex(), value.toVertex()});
+}
+
+bool iPolScatteredDataRBF::getPoint(int index, Vector& position, Vector& value) const {
+  if (index < 0 || index >= getNumPoints()) return false;
+  position = m_centres[index].position;
+  value = m_centres[index].value;
+  return true;
+}
+
+bool iPolScatteredDataRBF::compute() {
+  Samples samples;
+  for (const Centre& centre : m_centres) samples.add(centre.position, centre.value);
+  auto field =
+      std::make_shared<Field>(std::move(samples.positions), m_kernel, getPolynomialDegree());
+  m_solved = field->solve(samples.values);
+  m_field = m_solved ? std::move(field) : nullptr;
+  return m_solved;
+}
+
+Vec3d iPolScatteredDataRBF::evaluate(const Point3d& position) const {
+  return m_field ? m_field->at(position) : Vec3d();
+}

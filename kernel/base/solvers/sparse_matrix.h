@@ -1,0 +1,63 @@
+#pragma once
+
+#include <span>
+#include <vector>
+
+#include "kernel/base/progress.h"
+#include "kernel/base/vector.h"
+
+/// The stored entries of one row, in any order. Entries of one column add up.
+struct SparseRow {
+  struct Entry {
+    int column = 0;
+    double value = 0;
+  };
+  std::vector<Entry> entries;
+
+  /// Keeps the memory, so refilling a Jacobian allocates nothing.
+  void clear() { entries.clear(); }
+  void append(int column, double value) { entries.push_back({column, value}); }
+  /// Becomes `values`, from column 0 on.
+  void assign(const Vector& values);
+  /// Becomes the listed columns of `dense`, but for values of magnitude 1e-16 or less.
+  void assignFromDense(std::span<const int> columns, const Vector& dense);
+
+  double dot(const Vector& x) const {
+    double sum = 0;
+    for (const Entry& entry : entries) sum += entry.value * x[entry.column];
+    return sum;
+  }
+};
+
+/// A matrix with few entries in each row. Vectors of the wrong length throw `std::logic_error`.
+class SparseMatrix : public CProgressFeature {
+ public:
+  SparseMatrix() = default;
+  SparseMatrix(int rows, int columns) : m_columns(columns), m_rows(rows) {}
+
+  int rows() const { return static_cast<int>(m_rows.size()); }
+  int columns() const { return m_columns; }
+  SparseRow& operator[](int row) { return m_rows[row]; }
+  const SparseRow& operator[](int row) const { return m_rows[row]; }
+
+  Vector multiply(const Vector& x) const;
+
+ private:
+  int m_columns = 0;
+  std::vector<SparseRow> m_rows;
+};
+
+/// Aᵀx.
+Vector sparseTransposeTimes(const SparseMatrix& matrix, const Vector& x);
+
+/// Lowers ½|Ax - b|² from `x` by conjugate gradients and returns it: infinity, with `x` unchanged,
+/// when the system is not finite. Stops after `maxIterations` + 1 steps, when the value or the
+/// squared gradient falls to 1e-16, before |x| passes a `maxNorm` above 1e-8, or on a cancel.
+/// `iterations` receives the number of steps.
+double solveSparseLSCG(const SparseMatrix& matrix, const Vector& b, Vector& x, int maxIterations,
+                       double maxNorm = 0, int* iterations = nullptr);
+
+/// Conjugate gradients from `x` for a square system. Only a symmetric positive definite one is sure
+/// to converge: check the result, the squared residual of the best iterate, which is left in `x`.
+double solveSparseCG(const SparseMatrix& matrix, const Vector& b, Vector& x, int maxIterations,
+                     double tolerance);
