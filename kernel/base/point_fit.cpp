@@ -46,9 +46,15 @@ Ray3D planeOf(const PrincipalAxes& spread) { return {spread.centre, spread.norma
 
 }  // namespace
 
-PrincipalAxes principalAxesOfPoints(std::span<const Point3d> points) { return principalAxes(points); }
-PrincipalAxes principalAxesOfPoints(std::span<const Point3f> points) { return principalAxes(points); }
-PrincipalAxes principalAxesOfPoints(std::span<const Vector> points) { return principalAxes(points); }
+PrincipalAxes principalAxesOfPoints(std::span<const Point3d> points) {
+  return principalAxes(points);
+}
+PrincipalAxes principalAxesOfPoints(std::span<const Point3f> points) {
+  return principalAxes(points);
+}
+PrincipalAxes principalAxesOfPoints(std::span<const Vector> points) {
+  return principalAxes(points);
+}
 
 Ray3D fitLineToPoints(const CDataPointList& points) { return lineOf(principalAxes(points)); }
 

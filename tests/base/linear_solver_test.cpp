@@ -150,7 +150,9 @@ TEST(IterativeSolvers, SquareSystemsConvergeOrKeepTheBestIterate) {
 
 TEST(VectorGrid, ABorderOnABilinearPatchFillsWithThatPatch) {
   for (double weightSlope : {0.001, 0.1}) {
-    const auto node = [&](int i, int j) { return Vector(i + 50, 2 * j, i * j, 1 + weightSlope * i); };
+    const auto node = [&](int i, int j) {
+      return Vector(i + 50, 2 * j, i * j, 1 + weightSlope * i);
+    };
     VectorGrid grid(7, 5);
     for (int j = 0; j < 5; ++j) {
       for (int i = 0; i < 7; ++i) {

@@ -117,7 +117,9 @@ TEST(Minimiser, StopsAtTheProblemsWishItsLimitAndARunaway) {
 
 TEST(BestAlpha, FindsTheNearestOrthogonalPositionEvenFromTheWorst) {
   const test::CapturedDiagnostics quiet;
-  const auto angle = [](const Vector& v) { return CFindBestAlpha({1, 0, 0}, {0, 0, 2}, v).angle(); };
+  const auto angle = [](const Vector& v) {
+    return CFindBestAlpha({1, 0, 0}, {0, 0, 2}, v).angle();
+  };
   EXPECT_NEAR(angle({1, 1, 0}), pi / 4, 1e-15);
   EXPECT_NEAR(angle({-1, 1, 5}), -pi / 4, 1e-15);
   EXPECT_NEAR(std::abs(angle({1, 0, 0})), pi / 2, 1e-15);
@@ -130,9 +132,9 @@ class RigidFit : public CNLS {
   explicit RigidFit(const Vector& motion) : CNLS(6, 3 * kCount) {
     for (int i = 0; i < kCount; ++i) {
       m_points[i] = {30 * std::cos(0.1 * i), 40 * std::sin(0.1 * i), 20 + i % 7};
-      m_images[i] = EulerRotationDerivatives(motion[0], motion[1], motion[2]).rotation() *
-                        m_points[i] +
-                    Vec3d(&motion[3]);
+      m_images[i] =
+          EulerRotationDerivatives(motion[0], motion[1], motion[2]).rotation() * m_points[i] +
+          Vec3d(&motion[3]);
     }
   }
 

@@ -57,7 +57,8 @@ std::vector<Point3f> pointsOnASphere(int count) {
   std::mt19937 random(2);
   std::normal_distribution<float> normal;
   std::vector<Point3f> points(count);
-  for (Point3f& p : points) p = 10 * Vec3f{normal(random), normal(random), normal(random)}.normalized();
+  for (Point3f& p : points)
+    p = 10 * Vec3f{normal(random), normal(random), normal(random)}.normalized();
   return points;
 }
 

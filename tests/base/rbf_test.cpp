@@ -28,7 +28,9 @@ Vec3d cube(const Vec3d& offset) { return offset; }
 Vec3d sphere(const Vec3d& offset) { return 20 * offset.normalized(); }
 Vec3d tiltedPlane(const Vec3d& offset) { return {offset[0], offset[1], -offset[0] - offset[1]}; }
 
-Vec3d wavy(const Point3d& p) { return {std::sin(p[0] / 9), std::cos(p[1] / 7), std::sin(p[2] / 8)}; }
+Vec3d wavy(const Point3d& p) {
+  return {std::sin(p[0] / 9), std::cos(p[1] / 7), std::sin(p[2] / 8)};
+}
 Vec3d linear(const Point3d& p) { return {0.1 * p[0] - 0.2 * p[2], 3, 0.05 * p[1] + 1}; }
 
 Rbf interpolant(int kernel, const std::vector<Point3d>& centres, Vec3d (*field)(const Point3d&)) {

@@ -205,7 +205,8 @@ class CConjugateGradient::Descent {
     if (m_failed) log << "terminated info!=0\n";
     if (m_g.squaredNorm() < kLeastSquaredGradient) log << "terminated g*g<1E-32\n";
     if (m_problem.m_iteration >= m_maxIterations) log << "terminated m_iter>=maxiter\n";
-    if (m_decrease < 1e-16) log << formatted("terminated falt-f/fabs(1+falt)=%20.16f\n", m_decrease);
+    if (m_decrease < 1e-16)
+      log << formatted("terminated falt-f/fabs(1+falt)=%20.16f\n", m_decrease);
     if (m_firstStep <= 1e-16) log << "terminated alpha too small";
     log << formatted("restarts = %i\n", m_restarts);
   }

@@ -56,7 +56,9 @@ class Matrix : public CProgressFeature {
     return m_type == Type::Diagonal && row != col ? 0 : m_elements[offset(row, col)];
   }
   /// What is stored of a row: all of it if dense, up to the diagonal if symmetric.
-  std::span<double> row(int index) { return {m_elements.data() + rowStart(index), rowLength(index)}; }
+  std::span<double> row(int index) {
+    return {m_elements.data() + rowStart(index), rowLength(index)};
+  }
   std::span<const double> row(int index) const {
     return {m_elements.data() + rowStart(index), rowLength(index)};
   }

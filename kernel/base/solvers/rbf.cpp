@@ -121,7 +121,8 @@ class iPolScatteredDataRBF::Field {
     for (int i = 0; i < count(); ++i) {
       sum += m_kernel(distanceBetween(position, m_centres[i])) * m_weights[i];
     }
-    for (int t = 0; t < m_terms.count(); ++t) sum += m_terms.at(t, position) * m_weights[count() + t];
+    for (int t = 0; t < m_terms.count(); ++t)
+      sum += m_terms.at(t, position) * m_weights[count() + t];
     return sum;
   }
 

@@ -1,0 +1,125 @@
+#include <gmock/gmock.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <sstream>
+
+#include "kernel/base/data_point.h"
+#include "kernel/base/geo_object.h"
+#include "kernel/base/parallel.h"
+#include "kernel/base/statistics.h"
+#include "tests/support/captured_diagnostics.h"
+#include "tests/support/test_files.h"
+
+namespace {
+
+using testing::ElementsAre;
+
+TEST(Containers, SearchesAndInsertionsNameThePlaceBefore) {
+  const MK::Set<int> set{30, 10, 20, 10};
+  for (const auto& [key, found, place] :
+       {std::tuple(20, true, 1), {25, false, 1}, {5, false, -1}, {35, false, 2}}) {
+    int index = 9;
+    EXPECT_EQ(set.binarySearch(key, index), found);
+    EXPECT_EQ(index, place);
+  }
+  MK::List<int> list{5, 3};
+  list.InsertAfter(1, 99);
+  list.InsertAfter(4, -5);
+  EXPECT_THAT(list, ElementsAre(4, 5, 3, 1));
+
+  CDataPointList points(6);
+  CDataPointList others(6);
+  EXPECT_THAT(intersectSubsets({points, list}, {points, {3, 0, 4}}).indices, ElementsAre(3, 4));
+  EXPECT_TRUE(intersectSubsets({points, list}, {others, list}).empty());
+}
+
+TEST(GeoObject, TheHeaderRoundTripsAndHostileLengthsFail) {
+  CGeoObject written;
+  written.setName(" lower\njaw");
+  written.setLayer(7);
+  std::stringstream text;
+  written.write(text);
+  std::string keyword;
+  CGeoObject read;
+  ASSERT_TRUE(text >> keyword && read.read(text));
+  EXPECT_EQ(std::tuple(read.id(), read.name(), read.layer()),
+            std::tuple(written.id(), written.name(), 7));
+
+  for (const char* hostile : {"3Xabc", "9000000000000Habc", "-1Habc", "H"}) {
+    std::istringstream stream(hostile);
+    std::string name = "former";
+    EXPECT_FALSE(readNameString(stream, name)) << hostile;
+    EXPECT_EQ(name, "");
+  }
+}
+
+TEST(GeoObject, ThreadsGetDistinctIdsAndLeaveTheRegistryClean) {
+  std::vector<std::string> ids(4000);
+  parallelFor(
+      4000,
+      [&ids](int i) {
+        CGeoObject object;
+        if (processRegistry().add(&object)) ids[i] = object.id();
+      },
+      50);
+  EXPECT_EQ(MK::Set<std::string>(ids).count(), 4000);
+  for (const std::string& id : ids) ASSERT_EQ(processRegistry().lookup(id), nullptr);
+}
+
+TEST(ParallelLoop, NestedLoopsVisitEachIndexOnceAndAnExceptionReachesTheCaller) {
+  std::vector<int> visits(10 * 77);
+  parallelFor(
+      10,
+      [&](int i) {
+        parallelFor(
+            77, [&](int j) { ++visits[77 * i + j]; }, 8);
+      },
+      3);
+  EXPECT_THAT(visits, testing::Each(1));
+
+  const auto failing = [](int i) {
+    if (i == 60) throw std::range_error("60");
+  };
+  EXPECT_THROW(parallelFor(100, failing, 1), std::range_error);
+}
+
+TEST(Reports, ProgressAndStatisticsPrintTheirLines) {
+  const test::CapturedDiagnostics diagnostics;
+  CSimpleProgress progress;
+  progress.setText("fit");
+  progress.setRange(0, 50);
+  progress.step(1);
+  progress.step(1);
+  EXPECT_THAT(diagnostics.text(), testing::MatchesRegex("fit 1% done, .*\nfit 3% done, .*\n"));
+
+  ValueStatistics statistics;
+  std::ostringstream lines;
+  lines << statistics << '\n';
+  for (double value : {2, 1, 3}) statistics.add(value);
+  lines << statistics;
+  EXPECT_EQ(lines.str(), "n=0 in [-infty,infty]\nn=3 in [1,3] mean=2 rms=2.64575");
+}
+
+// Whether files are written only once logging is on, and then only in the debug folder.
+bool debugFilesStayInTheirFolder() {
+  const test::ScratchFolder folder;
+  const CGeoObject object;
+  logfile::setDebugFolder(folder / "debug");
+  logfile::dumpGeometry("early.out", &object);
+  setenv("ITORV_LOGGING", "1", 1);
+  logfile::open("c:/tmp/log.txt", "c:/tmp/log.txt");
+  logfile::gstream() << "hello";
+  logfile::dumpGeometry("../late.out", &object);
+  const std::string log = test::readBytes(folder / "debug/log.txt");
+  return !std::filesystem::exists(folder / "debug/early.out") && log.starts_with("Opened at:") &&
+         log.ends_with("hello") &&
+         test::readBytes(folder / "debug/late.out").starts_with("GeoObject Begin");
+}
+
+// In a process of its own, because logging cannot be switched off again.
+TEST(LogDeathTest, DebugFilesNeedLoggingAndStayInTheirFolder) {
+  EXPECT_EXIT(std::exit(debugFilesStayInTheirFolder() ? 0 : 1), testing::ExitedWithCode(0), "");
+}
+
+}  // namespace
