@@ -1,0 +1,208 @@
+#include <cctype>
+#include <istream>
+#include <limits>
+#include <ostream>
+
+#include "kernel/base/log.h"
+#include "kernel/mesh/base_mesh.h"
+#include "kernel/mesh/files/file_access.h"
+#include "kernel/mesh/files/parsing.h"
+#include "kernel/mesh/geometry/triangle.h"
+
+namespace Mesh {
+namespace {
+
+using files::fail;
+using namespace parsing;
+
+// The text is wrong, as all numbers are little-endian, but it is what these files are known by.
+constexpr std::string_view kHeaderText = "Binary Big-Endian STL-File generated  by iTorv GmbH";
+constexpr int kCountOffset = 80;
+constexpr int kHeaderSize = 84;
+constexpr int kRecordSize = 50;
+constexpr std::int64_t kMostFacets = std::numeric_limits<int>::max() / 4;
+constexpr std::string_view kCutShort = "the STL file is cut short";
+
+// Three a facet.
+using Corners = std::vector<Point3f>;
+
+// Many binary files begin with "solid" too. What tells them apart is the count: it fits the size,
+// or at least has a zero byte, which text has not.
+bool isBinaryStl(std::string_view header, std::int64_t fileSize) {
+  if (header.size() < kHeaderSize) return false;
+  const std::int64_t announced = loadValue<std::uint32_t>(&header[kCountOffset]);
+  return kHeaderSize + announced * kRecordSize == fileSize ||
+         header.find('\0', kCountOffset) != std::string_view::npos;
+}
+
+bool readBinaryStl(std::istream& stream, std::string_view header, std::int64_t fileSize,
+                   Corners& corners, std::string* reason) {
+  const std::int64_t announced = loadValue<std::uint32_t>(&header[kCountOffset]);
+  const std::int64_t present = (fileSize - kHeaderSize) / kRecordSize;
+  const bool hasTail = (fileSize - kHeaderSize) % kRecordSize != 0;
+  if (announced > present || (announced == 0 && hasTail)) return fail(reason, kCutShort);
+  // Some writers never fill in the count.
+  std::int64_t left = hasTail ? announced : present;
+  if (left > kMostFacets) return fail(reason, "the STL file has too many facets");
+
+  corners.reserve(3 * left);
+  std::string block;
+  for (std::int64_t facets = 0; left > 0; left -= facets) {
+    facets = std::min<std::int64_t>(left, 4096);
+    block.clear();
+    if (!files::readBytes(stream, facets * kRecordSize, block)) return fail(reason, kCutShort);
+    for (std::size_t record = 0; record < block.size(); record += kRecordSize) {
+      for (const int offset : {12, 24, 36}) {
+        corners.push_back(loadPoint(&block[record + offset]));
+        if (!corners.back().isFinite()) return fail(reason, kBadCoordinate);
+      }
+    }
+  }
+  return true;
+}
+
+class AsciiStlReader {
+ public:
+  AsciiStlReader(std::string_view text, Corners& corners) : m_words(text), m_corners(corners) {}
+
+  bool read(std::string* reason) {
+    for (std::string_view word; !(word = m_words.word()).empty();) {
+      if (std::isalpha(static_cast<unsigned char>(word[0]))) {
+        readStatement(word);
+      } else if (word.find_first_of("+-.0123456789") != 0) {
+        m_words.restOfLine();
+      }
+    }
+    if (m_inFacet) return fail(reason, kCutShort);
+    if (m_corners.empty() && (m_dropped || !m_ended)) {
+      return fail(reason, "the file holds no STL facets");
+    }
+    return true;
+  }
+
+ private:
+  void readStatement(std::string_view word) {
+    const auto is = [word](std::string_view keyword) {
+      return std::ranges::equal(word, keyword, {}, [](char c) { return c | 0x20; });
+    };
+    ++m_wordCount;
+    if (is("vertex")) {
+      readCorner();
+    } else if (is("facet")) {
+      m_inFacet = true;
+    } else if (is("endfacet")) {
+      closeFacet();
+    } else if (is("solid") || is("endsolid")) {
+      m_ended = is("endsolid");
+      m_words.restOfLine();
+    }
+  }
+
+  void readCorner() {
+    Point3f corner;
+    for (int k = 0; k < 3; ++k) {
+      WordReader ahead = m_words;
+      const auto value = parseNumber(ahead.word());
+      if (!value || !(std::abs(*value) <= std::numeric_limits<float>::max())) return;
+      corner[k] = static_cast<float>(*value);
+      m_words = ahead;
+    }
+    if (m_facet.size() < 3) {
+      m_facet.push_back(corner);
+    } else {
+      logfile::diagnostics() << "not a triangle ! lCount=" << m_wordCount << '\n';
+    }
+  }
+
+  void closeFacet() {
+    if (m_facet.size() == 3) {
+      m_corners.insert(m_corners.end(), m_facet.begin(), m_facet.end());
+    } else {
+      logfile::diagnostics() << "endfacet on incomplete facet ! ! lCount=" << m_wordCount << '\n';
+      m_dropped = true;
+    }
+    m_facet.clear();
+    m_inFacet = false;
+  }
+
+  WordReader m_words;
+  Corners& m_corners;
+  Corners m_facet;
+  std::int64_t m_wordCount = 0;
+  bool m_inFacet = false;
+  bool m_ended = false;
+  bool m_dropped = false;
+};
+
+bool readAsciiStl(std::istream& stream, std::string text, std::int64_t fileSize, Corners& corners,
+                  std::string* reason) {
+  if (!files::readBytes(stream, fileSize - std::ssize(text), text)) return fail(reason, kCutShort);
+  return AsciiStlReader(text, corners).read(reason);
+}
+
+void writeFacets(std::ostream& stream, const CBaseMesh& mesh, std::span<const int> polygons) {
+  std::uint32_t count = 0;
+  for (const int polygon : polygons) count += std::max(mesh.getPolygonSize(polygon) - 2, 0);
+  std::string bytes(kHeaderText);
+  bytes.resize(kCountOffset);
+  appendLittleEndian(bytes, count);
+
+  for (const int polygon : polygons) {
+    if (!mesh.isPolygon(polygon)) continue;
+    mesh.forEachTriangle(polygon, [&bytes](const Point3f& a, const Point3f& b, const Point3f& c) {
+      Vec3f normal;
+      triangleNormalAndArea(a, b, c, normal);
+      for (const Point3f& triple : {Point3f(normal), a, b, c}) appendPoint(bytes, triple);
+      appendLittleEndian<std::uint16_t>(bytes, 0);
+    });
+    if (bytes.size() < 1 << 16) continue;
+    stream << bytes;
+    bytes.clear();
+  }
+  stream << bytes;
+}
+
+}  // namespace
+
+bool CBaseMesh::readStl(const Path& path, bool merge, std::string* reason) {
+  return files::readFile(path, reason, [&](std::istream& stream, std::int64_t size) {
+    return readStlStream(stream, size, merge, reason);
+  });
+}
+
+bool CBaseMesh::readStlStream(std::istream& stream, std::int64_t fileSize, bool merge,
+                              std::string* reason) {
+  std::string header;
+  if (!files::readBytes(stream, std::min<std::int64_t>(fileSize, kHeaderSize), header)) {
+    return fail(reason, kCutShort);
+  }
+  Corners corners;
+  const auto read = isBinaryStl(header, fileSize)
+                        ? readBinaryStl(stream, header, fileSize, corners, reason)
+                        : readAsciiStl(stream, header, fileSize, corners, reason);
+  if (!read) return false;
+  appendTriangles(std::move(corners));
+  if (merge) {
+    mergeDuplicateVertices(getCoordinateTolerance());
+    computePolygonEdges();
+  }
+  return true;
+}
+
+bool CBaseMesh::writeBinaryStl(const Path& path, const MK::List<int>* polygons,
+                               std::string* reason) const {
+  return files::replaceFile(path, reason, [&](std::ostream& stream) {
+    writeFacets(stream, *this, polygons ? *polygons : allPolygons());
+  });
+}
+
+bool CBaseMesh::writeStlSubset(const Path& path, int perMille, std::string* reason) const {
+  const std::int64_t count = getNumberOfPolygons();
+  const std::int64_t wanted = std::max<std::int64_t>(count * perMille / 1000, 1);
+  const int stride = static_cast<int>(std::max<std::int64_t>(count / wanted, 1));
+  MK::List<int> polygons;
+  for (int polygon = 0; polygon < count; polygon += stride) polygons.push_back(polygon);
+  return writeBinaryStl(path, &polygons, reason);
+}
+
+}  // namespace Mesh

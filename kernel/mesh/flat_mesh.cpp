@@ -1,0 +1,91 @@
+#include "kernel/mesh/flat_mesh.h"
+
+#include <numbers>
+
+#include "kernel/base/parallel.h"
+#include "kernel/mesh/geometry/triangle.h"
+
+namespace {
+
+// Weighted by area, within bounds, so that neither a sliver nor one huge polygon decides alone.
+std::vector<Vec3f> weightedPolygonNormals(const CFlatMesh& mesh) {
+  std::vector<Vec3f> normals(mesh.getNumberOfPolygons());
+  if (normals.empty()) return normals;
+  std::vector<double> areas(normals.size());
+  parallelFor(mesh.getNumberOfPolygons(), [&](int polygon) {
+    areas[polygon] = mesh.getPolygonNormalAndArea(polygon, normals[polygon]);
+  });
+  ValueStatistics statistics;
+  for (const double area : areas) {
+    if (std::isfinite(area)) statistics.add(area);
+  }
+  const double typical = statistics.rms();
+  if (typical <= 0) return normals;
+  for (std::size_t i = 0; i < normals.size(); ++i) {
+    normals[i] *= std::clamp(areas[i] / typical, 1e-4, 5.0);
+  }
+  return normals;
+}
+
+}  // namespace
+
+CFlatMesh::CFlatMesh(std::span<const Point3f> points,
+                     std::span<const std::array<int, 3>> triangles) {
+  for (const Point3f& point : points) addVertex(point);
+  for (const auto& triangle : triangles) addPolygon(triangle);
+}
+
+void CFlatMesh::setFacetInfo(int polygon, const CFacetInfo& info) {
+  if (polygon >= std::ssize(m_facetInfos)) m_facetInfos.resize(polygon + 1);
+  m_facetInfos[polygon] = info;
+}
+
+std::optional<CFlatMesh::CFacetInfo> CFlatMesh::getFacetInfo(int polygon) const {
+  if (polygon < 0 || polygon >= std::ssize(m_facetInfos)) return std::nullopt;
+  return m_facetInfos[polygon];
+}
+
+void CFlatMesh::buildDerivedData() { m_derived = {computeNormals(), {}, revision()}; }
+
+void CFlatMesh::updateDerivedData() {
+  if (!hasDerivedData() || m_derived.revision != revision()) buildDerivedData();
+}
+
+void CFlatMesh::clearDerivedData() { m_derived = {}; }
+
+Vec3f CFlatMesh::getVertexNormal(int vertex) const {
+  return vertex < std::ssize(m_derived.normals) ? m_derived.normals[vertex]
+                                                : CBaseMesh::getVertexNormal(vertex);
+}
+
+void CFlatMesh::getVertexLegs(int vertex, std::vector<CPolygonLeg>& legs) const {
+  legs.clear();
+  for (const int polygon : getVertexNeighbours(vertex)) {
+    for (int k = 0; k < getPolygonSize(polygon); ++k) {
+      if (getPolygonVertex(polygon, k) != vertex) continue;
+      legs.push_back({getPolygonVertex(polygon, k + 1), getPolygonVertex(polygon, k - 1), polygon});
+    }
+  }
+}
+
+// Ears and slivers at the rim of a scan say little about the surface and are given no vote.
+std::vector<Vec3f> CFlatMesh::computeNormals() const {
+  const std::vector<Vec3f> polygonNormals = weightedPolygonNormals(*this);
+  std::vector<Vec3f> normals(getNumberOfVertices());
+  parallelForBlocks(getNumberOfVertices(), 4096, [&](int begin, int end) {
+    std::vector<CPolygonLeg> legs;
+    for (int vertex = begin; vertex < end; ++vertex) {
+      getVertexLegs(vertex, legs);
+      if (legs.size() == 1) continue;
+      for (const auto& [next, previous, polygon] : legs) {
+        const double angle = std::numbers::pi -
+                             turningAngle(getVertex(previous), getVertex(vertex), getVertex(next));
+        const bool isSliver = legs.size() == 2 && (angle < std::numbers::pi / 40 ||
+                                                   getMinTriangleQuality(polygon) < 0.001);
+        if (!isSliver) normals[vertex] += angle * polygonNormals[polygon];
+      }
+      normals[vertex].normalize();
+    }
+  });
+  return normals;
+}

@@ -1,0 +1,164 @@
+#include <limits>
+#include <numbers>
+
+#include "kernel/mesh/base_mesh.h"
+#include "kernel/mesh/geometry/triangle.h"
+
+namespace Mesh {
+namespace {
+
+std::optional<Vec3f> normalAboveArea(const Point3f& a, const Point3f& b, const Point3f& c,
+                                     double leastArea) {
+  Vec3f normal;
+  if (triangleNormalAndArea(a, b, c, normal) > leastArea) return normal;
+  return std::nullopt;
+}
+
+Point3f meanOfVertices(const CBaseMesh& mesh, std::span<const int> vertices) {
+  Point3d sum;
+  for (const int vertex : vertices) sum += Point3d(mesh.getVertex(vertex));
+  return Point3f(sum / std::max<std::size_t>(vertices.size(), 1));
+}
+
+}  // namespace
+
+const Box3f& CBaseMesh::getBoundingBox() const {
+  return m_boundingBox.get([this] {
+    Box3f box;
+    for (const Point3f& point : m_vertexCoords) box.include(point);
+    return box;
+  });
+}
+
+double CBaseMesh::getCoordinateTolerance() const {
+  const Box3f& box = getBoundingBox();
+  if (box.isEmpty()) return 0;
+  return 5 * 0x1p-31 * std::max(box.min.maxAbsComponent(), box.max.maxAbsComponent());
+}
+
+double CBaseMesh::getTotalArea() const {
+  double area = 0;
+  for (int polygon = 0; polygon < getNumberOfPolygons(); ++polygon) area += getPolygonArea(polygon);
+  return area;
+}
+
+ValueStatistics CBaseMesh::getEdgeLengthStatistics(bool keepLengths) const {
+  ValueStatistics statistics(keepLengths);
+  for (int polygon = 0; polygon < getNumberOfPolygons(); ++polygon) {
+    forEachSide(polygon, [&](int from, int to) { statistics.add(getEdgeLength({from, to})); });
+  }
+  return statistics;
+}
+
+double CBaseMesh::computeFairnessEnergy() const {
+  double sum = 0;
+  for (const CPolygonEdge& edge : polygonEdges()) {
+    if (edge.isBoundary()) continue;
+    const Vec3d across(getPolygonCentroid(edge.opposite) - getPolygonCentroid(edge.polygon));
+    const Vec3d bend(getPolygonNormal(edge.opposite) - getPolygonNormal(edge.polygon));
+    if (across.squaredLength() <= kLengthFloor) continue;
+    sum += std::pow(dot(across, bend), 2) / across.squaredLength();
+  }
+  return 5 * sum;
+}
+
+Vec3f CBaseMesh::getPolygonNormal(int polygon) const {
+  Vec3f normal;
+  getPolygonNormalAndArea(polygon, normal);
+  return normal;
+}
+
+double CBaseMesh::getPolygonNormalAndArea(int polygon, Vec3f& normal) const {
+  double area = 0;
+  normal = {};
+  forEachTriangle(polygon, [&](const Point3f& a, const Point3f& b, const Point3f& c) {
+    Vec3f unit;
+    area += triangleNormalAndArea(a, b, c, unit);
+    normal += unit;
+  });
+  if (getPolygonSize(polygon) > 3) normal.normalize();
+  return area;
+}
+
+std::optional<Vec3f> CBaseMesh::getFacetNormal(int polygon) const {
+  const auto [a, b, c] = getTriangleCorners(polygon);
+  return normalAboveArea(a, b, c, 1e-6);
+}
+
+std::optional<Vec3f> CBaseMesh::getTriangleNormal(int a, int b, int c) const {
+  return normalAboveArea(getVertex(a), getVertex(b), getVertex(c), 1e-8);
+}
+
+Vec3f CBaseMesh::getVertexNormal(int vertex) const {
+  Vec3f sum;
+  for (const int polygon : getVertexNeighbours(vertex)) sum += getPolygonNormal(polygon);
+  return sum.normalized();
+}
+
+Vec3f CBaseMesh::getMeanNormal(std::span<const int> polygons) const {
+  Vec3f sum;
+  for (const int polygon : polygons) {
+    Vec3f normal;
+    const double area = getPolygonNormalAndArea(polygon, normal);
+    if (std::isfinite(area)) sum += (dot(sum, normal) < 0 ? -area : area) * normal;
+  }
+  return sum.normalized();
+}
+
+Point3f CBaseMesh::getMeanPoint(std::span<const int> polygons) const {
+  return meanOfVertices(*this, collectPolygonVertices(polygons));
+}
+
+double CBaseMesh::getPolygonArea(int polygon) const {
+  Vec3f normal;
+  return getPolygonNormalAndArea(polygon, normal);
+}
+
+double CBaseMesh::getPolygonPerimeter(int polygon) const {
+  double sum = 0;
+  forEachSide(polygon, [&](int from, int to) { sum += getEdgeLength({from, to}); });
+  return sum;
+}
+
+Point3f CBaseMesh::getPolygonCentroid(int polygon) const {
+  return meanOfVertices(*this, getPolygonVertices(polygon));
+}
+
+Point3f CBaseMesh::evaluatePolygonPoint(int polygon, std::span<const float> weights) const {
+  Point3f sum;
+  for (int k = 0; k < getPolygonSize(polygon); ++k) {
+    sum += weights[k] * getPolygonVertexPoint(polygon, k);
+  }
+  return sum;
+}
+
+double CBaseMesh::getCornerAngle(int polygon, int corner) const {
+  return std::numbers::pi - turningAngle(getPolygonVertexPoint(polygon, corner - 1),
+                                         getPolygonVertexPoint(polygon, corner),
+                                         getPolygonVertexPoint(polygon, corner + 1));
+}
+
+double CBaseMesh::getMinTriangleQuality(int polygon) const {
+  double worst = std::numeric_limits<double>::max();
+  forEachTriangle(polygon, [&](const Point3f& a, const Point3f& b, const Point3f& c) {
+    const Point3d p(a), q(b), r(c);
+    worst = std::min(worst, triangleQuality(distanceBetween(p, q), distanceBetween(q, r),
+                                            distanceBetween(r, p)));
+  });
+  return worst;
+}
+
+float CBaseMesh::getEdgeLength(const CPolygonEdge& edge) const {
+  return std::max<float>(distanceBetween(getVertex(edge.from), getVertex(edge.to)), kLengthFloor);
+}
+
+MK::List<float> CBaseMesh::getLoopSegmentLengths(std::span<const int> loop) const {
+  MK::List<float> lengths;
+  if (loop.size() < 2) return lengths;
+  for (std::size_t k = 0; k < loop.size(); ++k) {
+    lengths.push_back(getEdgeLength({loop[k], loop[(k + 1) % loop.size()]}));
+  }
+  return lengths;
+}
+
+}  // namespace Mesh

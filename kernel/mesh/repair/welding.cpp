@@ -1,0 +1,139 @@
+#include <numeric>
+
+#include "kernel/mesh/base_mesh.h"
+#include "kernel/mesh/buckets.h"
+#include "kernel/mesh/search/spatial_hash.h"
+
+namespace Mesh {
+namespace {
+
+struct Merged {
+  std::vector<Point3f> points;
+  std::vector<int> newIndex;
+};
+
+// Only kept points enter the hash, so a row of close points does not collapse into one.
+Merged mergePoints(std::span<const Point3f> points, double tolerance, int expectedCount) {
+  // Cells far wider than the tolerance let nearly every query stay within one.
+  C3DHash<IndexedPoint<float>> kept(std::max(2 * tolerance, std::min(256 * tolerance, 1e-3)));
+  kept.reserve(expectedCount, expectedCount);
+  Merged merged;
+  merged.newIndex.reserve(points.size());
+  for (const Point3f& point : points) {
+    const int next = static_cast<int>(merged.points.size());
+    int index = next;
+    kept.forEachWithinRadius(point, tolerance,
+                             [&index](const auto& near) { index = std::min(index, near.index); });
+    if (index == next) {
+      kept.add({point, index});
+      merged.points.push_back(point);
+    }
+    merged.newIndex.push_back(index);
+  }
+  return merged;
+}
+
+// A polygon's corners, read round from the smallest.
+class Cycle {
+ public:
+  explicit Cycle(std::span<const int> corners)
+      : m_corners(corners), m_start(std::ranges::min_element(corners) - corners.begin()) {}
+
+  int operator[](std::size_t k) const {
+    return m_corners[m_start + k < m_corners.size() ? m_start + k : m_start + k - m_corners.size()];
+  }
+
+  std::strong_ordering operator<=>(const Cycle& other) const {
+    auto order = m_corners.size() <=> other.m_corners.size();
+    for (std::size_t k = 0; order == 0 && k < m_corners.size(); ++k)
+      order = (*this)[k] <=> other[k];
+    return order;
+  }
+
+ private:
+  std::span<const int> m_corners;
+  std::size_t m_start;
+};
+
+}  // namespace
+
+bool CBaseMesh::mergeDuplicateVertices(double tolerance) {
+  if (getNumberOfVertices() < 3) return m_vertexCoords.empty();
+  const double resolution = std::max(0.4 * getCoordinateTolerance(), 1e-30);
+  const int expectedCount = std::min(getNumberOfVertices(), getNumberOfPolygons() / 20 * 11);
+  Merged merged = mergePoints(m_vertexCoords, std::max(tolerance, resolution), expectedCount);
+  renumberVertices(std::move(merged.points), merged.newIndex);
+  removePolygonsWithRepeatedVertices();
+  removeUnusedVertices();
+  return true;
+}
+
+bool CBaseMesh::mergeIdenticalVertices() {
+  if (getNumberOfVertices() < 3) return false;
+  std::vector<int> order(m_vertexCoords.size());
+  std::iota(order.begin(), order.end(), 0);
+  const auto numbers =
+      std::ranges::partition(order, [this](int vertex) { return !getVertex(vertex).isFinite(); });
+  std::ranges::sort(numbers, [this](int a, int b) { return getVertex(a) < getVertex(b); });
+
+  std::vector<Point3f> points;
+  std::vector<int> newIndex(order.size());
+  for (const int vertex : order) {
+    if (points.empty() || points.back() != getVertex(vertex)) points.push_back(getVertex(vertex));
+    newIndex[vertex] = static_cast<int>(points.size()) - 1;
+  }
+  renumberVertices(std::move(points), newIndex);
+  return true;
+}
+
+int CBaseMesh::removeUnusedVertices() {
+  const MK::List<int> used = collectUsedVertices();
+  const int removed = getNumberOfVertices() - used.count();
+  if (removed == 0 || used.count() < 3) return 0;
+  std::vector<Point3f> points;
+  std::vector<int> newIndex(m_vertexCoords.size(), -1);
+  for (const int vertex : used) {
+    newIndex[vertex] = static_cast<int>(points.size());
+    points.push_back(getVertex(vertex));
+  }
+  renumberVertices(std::move(points), newIndex);
+  return removed;
+}
+
+int CBaseMesh::removePolygonsWithRepeatedVertices() {
+  std::vector<int> doomed;
+  std::vector<int> smallestCorner(m_polygonOffsets.size(), -1);
+  for (int polygon = 0; polygon < getNumberOfPolygons(); ++polygon) {
+    bool collapsed = getPolygonSize(polygon) == 0;
+    forEachSide(polygon, [&collapsed](int from, int to) { collapsed |= from == to; });
+    if (collapsed) {
+      doomed.push_back(polygon);
+    } else {
+      smallestCorner[polygon] = std::ranges::min(getPolygonVertices(polygon));
+    }
+  }
+
+  // Equal polygons have the same smallest corner, so each is compared with a handful of others.
+  Buckets<int> groups(getNumberOfVertices(), [&](auto put) {
+    for (int polygon = 0; polygon < getNumberOfPolygons(); ++polygon) {
+      if (smallestCorner[polygon] >= 0) put(smallestCorner[polygon], polygon);
+    }
+  });
+  const auto compare = [this](int a, int b) {
+    return Cycle(getPolygonVertices(a)) <=> Cycle(getPolygonVertices(b));
+  };
+  for (int vertex = 0; vertex < groups.keyCount(); ++vertex) {
+    const std::span<int> group = groups[vertex];
+    std::ranges::sort(group, [&](int a, int b) {
+      const auto order = compare(a, b);
+      return order == 0 ? a < b : order < 0;
+    });
+    for (std::size_t k = 1; k < group.size(); ++k) {
+      if (compare(group[k - 1], group[k]) == 0) doomed.push_back(group[k]);
+    }
+  }
+  deletePolygons(doomed);
+  return static_cast<int>(doomed.size());
+}
+
+}  // namespace Mesh

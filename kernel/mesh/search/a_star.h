@@ -1,0 +1,89 @@
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <queue>
+#include <string>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+/// A graph that `AStarPathfinder` walks. Nodes are non-negative ids.
+class IMap {
+ public:
+  virtual ~IMap() = default;
+
+  /// Replaces `successors` by the neighbours of `node`.
+  virtual void getSuccessors(int node, std::vector<int>& successors) = 0;
+  /// The cost of the step between two neighbours. The search walks outwards from its start and
+  /// asks for the step back: `from` is the node found, `to` the one it was found from.
+  virtual int getCost(int from, int to) = 0;
+  virtual int getHeuristic(int from, int goal) = 0;
+
+  /// Ends the search on this map without a path. May be called from another thread.
+  void setStop() { m_stop = true; }
+  bool isStopped() const { return m_stop; }
+
+ private:
+  std::atomic<bool> m_stop = false;
+};
+
+class AStarListener {
+ public:
+  virtual ~AStarListener() = default;
+  /// The search has ended. The path runs from the goal to the start; it is empty if there is none.
+  virtual void pathFound(const std::vector<int>& path) = 0;
+};
+
+/// A* search in integer costs, run in one call or a few expansions at a time.
+class AStarPathfinder {
+ public:
+  explicit AStarPathfinder(AStarListener* listener = nullptr);
+
+  void setListener(AStarListener* listener) { m_listener = listener; }
+
+  /// Whether a waiting node takes a cheaper way when one is found. On by default; without it the
+  /// path need not be the cheapest.
+  void setReparent(bool reparent) { m_reparent = reparent; }
+  bool getReparent() const { return m_reparent; }
+
+  /// Begins a search on `map`, which must outlive it. Negative ids leave nothing to search.
+  void start(IMap& map, int from, int to);
+  /// Expands up to five nodes. True once the search has ended.
+  bool step();
+  /// A whole search, of which the listener is not told. Returns `getPath()`.
+  std::vector<int> findPath(IMap& map, int from, int to);
+  void reset();
+
+  /// Goal first, start last; empty until the goal is reached.
+  const std::vector<int>& getPath() const { return m_path; }
+  const std::string& getStatus() const { return m_status; }
+  bool isOpen(int node) const;
+  bool isClosed(int node) const;
+
+ private:
+  // Sums are wider than single costs: maps mark a step as unreachable by a cost near INT_MAX.
+  struct PathNode {
+    std::int64_t costFromStart = 0;
+    int heuristic = 0;
+    int parent = -1;
+    bool closed = false;
+  };
+  using Entry = std::pair<std::int64_t, int>;
+
+  void addToOpen(int node, const PathNode& record);
+  int popBest();
+  void expand(int node);
+  void tracePath();
+
+  IMap* m_map = nullptr;
+  AStarListener* m_listener;
+  bool m_reparent = true;
+  int m_goal = -1;
+  std::unordered_map<int, PathNode> m_nodes;
+  std::priority_queue<Entry, std::vector<Entry>, std::greater<>> m_open;
+  std::vector<int> m_successors;
+  std::vector<int> m_path;
+  std::string m_status;
+};

@@ -1,0 +1,59 @@
+#include "kernel/mesh/search/polygon_tree.h"
+
+#include <bit>
+
+namespace Mesh {
+namespace {
+
+// The place of a point on a Z curve through the box, ten bits an axis.
+std::uint64_t curvePosition(const Point3f& point, const Box3f& bounds) {
+  const float size = bounds.extent().maxAbsComponent();
+  std::uint64_t position = 0;
+  for (int k = 0; k < 3; ++k) {
+    const float fraction = (point[k] - bounds.min[k]) / size;
+    auto bits = static_cast<std::uint64_t>(fraction > 0 ? 1023 * std::min(fraction, 1.f) : 0);
+    bits = (bits | bits << 16) & 0x030000FF;
+    bits = (bits | bits << 8) & 0x0300F00F;
+    bits = (bits | bits << 4) & 0x030C30C3;
+    position |= ((bits | bits << 2) & 0x09249249) << k;
+  }
+  return position;
+}
+
+}  // namespace
+
+// A key is the curve position above the index, so keys differ even where positions do not.
+PolygonTree::PolygonTree(std::span<const Box3f> boxes) {
+  Box3f bounds;
+  for (const Box3f& box : boxes) bounds.include(box);
+  std::vector<std::uint64_t> keys;
+  keys.reserve(boxes.size());
+  for (std::size_t index = 0; index < boxes.size(); ++index) {
+    if (boxes[index].isEmpty()) continue;
+    keys.push_back(curvePosition(boxes[index].centre(), bounds) << 32 | index);
+  }
+  std::ranges::sort(keys);
+  m_nodes.reserve(2 * keys.size());
+  if (!keys.empty()) addSubtree(keys, boxes);
+}
+
+Box3f PolygonTree::addSubtree(std::span<const std::uint64_t> keys, std::span<const Box3f> boxes) {
+  const std::size_t index = m_nodes.size();
+  Node node{{}, -1, 0};
+  m_nodes.push_back(node);
+  if (keys.size() == 1) {
+    node.polygon = static_cast<int>(keys[0] & 0xFFFFFFFF);
+    node.box = boxes[node.polygon];
+  } else {
+    const std::uint64_t bit = std::bit_floor(keys.front() ^ keys.back());
+    const auto middle =
+        std::ranges::partition_point(keys, [bit](std::uint64_t key) { return (key & bit) == 0; });
+    node.box = addSubtree({keys.begin(), middle}, boxes);
+    node.box.include(addSubtree({middle, keys.end()}, boxes));
+  }
+  node.end = static_cast<int>(m_nodes.size());
+  m_nodes[index] = node;
+  return node.box;
+}
+
+}  // namespace Mesh

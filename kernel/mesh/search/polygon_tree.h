@@ -1,0 +1,41 @@
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <vector>
+
+#include "kernel/base/box.h"
+
+namespace Mesh {
+
+/// A hierarchy of boxes, one a polygon.
+class PolygonTree {
+ public:
+  explicit PolygonTree(std::span<const Box3f> boxes);
+
+  /// Calls `visit(index)` for every box that `accepts`. The test must also accept every box that
+  /// contains an accepted one.
+  template <class Test, class Visit>
+  void forEachAccepted(Test accepts, Visit visit) const {
+    for (std::size_t index = 0; index < m_nodes.size();) {
+      const Node& node = m_nodes[index];
+      const bool accepted = accepts(node.box);
+      if (accepted && node.polygon >= 0) visit(node.polygon);
+      index = accepted ? index + 1 : node.end;
+    }
+  }
+
+ private:
+  /// A node is followed by its descendants, up to `end`.
+  struct Node {
+    Box3f box;
+    int polygon;
+    int end;
+  };
+
+  Box3f addSubtree(std::span<const std::uint64_t> keys, std::span<const Box3f> boxes);
+
+  std::vector<Node> m_nodes;
+};
+
+}  // namespace Mesh

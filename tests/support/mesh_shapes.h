@@ -1,0 +1,101 @@
+#pragma once
+
+#include <gmock/gmock.h>
+
+#include <numbers>
+
+#include "kernel/mesh/flat_mesh.h"
+
+namespace test {
+
+/// Twelve triangles, or six quads, facing outwards.
+inline CFlatMesh boxMesh(const Point3f& low, const Point3f& high, bool quads = false) {
+  CFlatMesh mesh;
+  for (int corner = 0; corner < 8; ++corner) {
+    mesh.addVertex({(corner & 1 ? high : low).x(), (corner & 2 ? high : low).y(),
+                    (corner & 4 ? high : low).z()});
+  }
+  const int faces[6][4] = {{0, 2, 3, 1}, {4, 5, 7, 6}, {0, 1, 5, 4},
+                           {2, 6, 7, 3}, {0, 4, 6, 2}, {1, 3, 7, 5}};
+  for (const auto& [a, b, c, d] : faces) {
+    if (quads) {
+      mesh.addPolygon({a, b, c, d});
+    } else {
+      mesh.addPolygon({a, b, c});
+      mesh.addPolygon({a, c, d});
+    }
+  }
+  return mesh;
+}
+
+/// 4 n (n - 1) triangles between n bands of latitude.
+inline CFlatMesh sphereMesh(const Point3f& centre, double radius, int n = 24) {
+  CFlatMesh mesh;
+  for (int ring = 1; ring < n; ++ring) {
+    const double polar = std::numbers::pi * ring / n;
+    for (int k = 0; k < 2 * n; ++k) {
+      const double around = std::numbers::pi * k / n;
+      const Vec3d unit(std::sin(polar) * std::cos(around), std::sin(polar) * std::sin(around),
+                       std::cos(polar));
+      mesh.addVertex(centre + Vec3f(radius * unit));
+    }
+  }
+  const int north = mesh.addVertex(centre + Vec3f(0, 0, radius));
+  const int south = mesh.addVertex(centre - Vec3f(0, 0, radius));
+  const auto at = [&](int ring, int k) {
+    return ring == 0 ? north : ring == n ? south : (ring - 1) * 2 * n + k % (2 * n);
+  };
+  for (int ring = 1; ring < n; ++ring) {
+    for (int k = 0; k < 2 * n; ++k) {
+      mesh.addPolygon({at(ring, k), at(ring, k + 1), at(ring - 1, k + 1)});
+      mesh.addPolygon({at(ring, k), at(ring + 1, k), at(ring, k + 1)});
+    }
+  }
+  return mesh;
+}
+
+/// n x n unit squares in z = 0, facing +z. The point (x, y) is vertex x + (n + 1) y, and the square
+/// that begins there has the triangles 2 (x + n y) and the next.
+inline CFlatMesh gridMesh(int n) {
+  CFlatMesh mesh;
+  for (int y = 0; y <= n; ++y) {
+    for (int x = 0; x <= n; ++x) mesh.addVertex({x, y, 0});
+  }
+  for (int square = 0; square < n * n; ++square) {
+    const int first = square + square / n;
+    mesh.addPolygon({first, first + 1, first + n + 2});
+    mesh.addPolygon({first, first + n + 2, first + n + 1});
+  }
+  return mesh;
+}
+
+/// Negative for a mesh that faces inwards.
+inline double enclosedVolume(const Mesh::CBaseMesh& mesh) {
+  double sum = 0;
+  for (int polygon = 0; polygon < mesh.getNumberOfPolygons(); ++polygon) {
+    mesh.forEachTriangle(polygon, [&sum](const Point3f& a, const Point3f& b, const Point3f& c) {
+      sum += dot(Point3d(a), cross(Point3d(b), Point3d(c)));
+    });
+  }
+  return sum / 6;
+}
+
+/// Every edge has two polygons, which run along it in opposite directions.
+MATCHER_P2(IsClosedSolidNear, volume, tolerance, "") {
+  const bool oriented = std::ranges::all_of(
+      arg.polygonEdges(), [&](const auto& side) { return arg.findEdge(side.to, side.from) >= 0; });
+  *result_listener << "closed: " << arg.isClosed() << ", oriented: " << oriented
+                   << ", volume: " << enclosedVolume(arg);
+  return arg.isClosed() && oriented && std::abs(enclosedVolume(arg) - volume) <= tolerance;
+}
+
+inline auto IsClosedSolidOfVolume(double volume, double relativeTolerance = 1e-5) {
+  return IsClosedSolidNear(volume, std::abs(volume) * relativeTolerance);
+}
+
+}  // namespace test
+
+inline void PrintTo(const CFlatMesh& mesh, std::ostream* stream) {
+  *stream << mesh.getNumberOfPolygons() << " polygons on " << mesh.getNumberOfVertices()
+          << " vertices";
+}
