@@ -4,6 +4,8 @@
 #include <QTextCodec>
 #include <algorithm>
 
+#include "support/strings.h"
+
 namespace {
 
 struct DefinedTerm {
@@ -107,13 +109,6 @@ bool DicomCharsetDecoder::decode(const std::string& bytes) {
   m_decodedText = first->toUnicode(pieces.takeFirst());
   for (const QByteArray& piece : pieces) m_decodedText += decodeAfterEscape(piece, *first);
   return true;
-}
-
-bool isValidUtf8(const std::string& bytes) {
-  const QByteArray text(bytes.c_str());
-  QTextCodec::ConverterState state;
-  QTextCodec::codecForName("UTF-8")->toUnicode(text.constData(), text.size(), &state);
-  return state.invalidChars == 0 && state.remainingChars == 0;
 }
 
 QString decodeDicomText(const char* bytes) {

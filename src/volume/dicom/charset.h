@@ -24,8 +24,6 @@ class DicomCharsetDecoder {
   QString m_decodedText;
 };
 
-bool isValidUtf8(const std::string& bytes);
-
 /// For bytes of an unknown repertoire: UTF-8 when they are valid as such, else Latin-1.
 QString decodeDicomText(const char* bytes);
 

@@ -1,0 +1,95 @@
+#include <benchmark/benchmark.h>
+#include <itkGDCMImageIO.h>
+#include <itkGDCMSeriesFileNames.h>
+#include <itkImageSeriesReader.h>
+
+#include <fstream>
+
+#include "kernel/archive/archive_storage.h"
+#include "tests/support/test_files.h"
+#include "tools/phantom/phantom.h"
+#include "volume/dicom/series_import.h"
+#include "volume/dicom/series_search.h"
+#include "volume/volume_data.h"
+#include "volume/volume_record.h"
+
+namespace {
+
+/// Holds the phantom with 512 x 512 x 400 voxels.
+const test::ScratchFolder& folder() {
+  static const test::ScratchFolder scratch;
+  if (std::filesystem::is_empty(scratch.path())) {
+    phantom::writeDicomSeries(
+        phantom::makeVolume({.voxelSize = 0.25, .low = {-64, -60, -54}, .high = {63.8, 67.8, 45.8}}),
+        scratch / "dicom");
+  }
+  return scratch;
+}
+
+oxaVolumeData importFolder() {
+  oxaVolumeData volume;
+  volume.importDicomSeries("bench", findDicomSeries(folder() / "dicom")->series.at(0).files, {}, {});
+  return volume;
+}
+
+void writeRecord(const oxaVolumeData& volume, benchmark::State& state) {
+  ON_BinaryFile file(folder() / "record", ON_BinaryFile::Mode::write3dm);
+  if (!file.WriteObject(volume) || !file.Commit()) state.SkipWithError(file.Error().c_str());
+}
+
+double statusKibibytes(std::string_view key) {
+  std::ifstream status("/proc/self/status");
+  std::string word;
+  while (status >> word && word != key) continue;
+  return status >> word ? std::stod(word) : 0;
+}
+
+void FolderToVolume(benchmark::State& state) {
+  folder();
+  std::ofstream("/proc/self/clear_refs") << "5";  // Forgets the peak so far.
+  const double before = statusKibibytes("VmRSS:");
+  for (auto _ : state) importFolder();
+  state.counters["memory/voxelBytes"] = (statusKibibytes("VmHWM:") - before) / (512 * 400);
+}
+
+void FolderToVolumeWithItk(benchmark::State& state) {
+  const std::string dicom = folder() / "dicom";
+  for (auto _ : state) {
+    const auto names = itk::GDCMSeriesFileNames::New();
+    names->SetDirectory(dicom);
+    const auto reader = itk::ImageSeriesReader<ItkVolume>::New();
+    reader->SetImageIO(itk::GDCMImageIO::New());
+    reader->SetFileNames(names->GetInputFileNames());
+    reader->Update();
+  }
+}
+
+void WriteRecord(benchmark::State& state) {
+  const oxaVolumeData volume = importFolder();
+  for (auto _ : state) writeRecord(volume, state);
+}
+
+void ReadRecord(benchmark::State& state, bool warmCache) {
+  writeRecord(importFolder(), state);
+  VolumeRecordOptions options{folder().path()};
+  const auto read = [&] {
+    if (!warmCache) std::filesystem::remove(folder() / "bench.mha");
+    ON_BinaryFile file(folder() / "record", ON_BinaryFile::Mode::read3dm);
+    file.SetContext(&options);
+    if (oxaVolumeData volume; !file.ReadObject(volume)) state.SkipWithError(file.Error().c_str());
+  };
+  if (warmCache) read();
+  for (auto _ : state) read();
+}
+
+void inWallTime(benchmark::internal::Benchmark* run) {
+  run->Unit(benchmark::kMillisecond)->UseRealTime()->MeasureProcessCPUTime()->Iterations(2);
+}
+
+BENCHMARK(FolderToVolume)->Apply(inWallTime);
+BENCHMARK(FolderToVolumeWithItk)->Apply(inWallTime);
+BENCHMARK(WriteRecord)->Apply(inWallTime);
+BENCHMARK_CAPTURE(ReadRecord, cold, false)->Apply(inWallTime);
+BENCHMARK_CAPTURE(ReadRecord, warm, true)->Apply(inWallTime);
+
+}  // namespace

@@ -1,0 +1,262 @@
+#include "dialogs/dicom/dicom_dialog.h"
+
+#include <QComboBox>
+#include <QDir>
+#include <QGridLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QPushButton>
+#include <QTableWidget>
+
+#include "dialogs/dicom/search_dicom_thread.h"
+#include "support/prompts/user_prompts.h"
+#include "volume/dicom/charset.h"
+
+namespace {
+
+struct Dlg_LoadDicom {
+  Q_DECLARE_TR_FUNCTIONS(Dlg_LoadDicom)
+};
+struct Dlg_LoadDicomTable {
+  Q_DECLARE_TR_FUNCTIONS(Dlg_LoadDicomTable)
+};
+
+/// In per cent of the table's width; the last column takes the rest.
+constexpr int kColumnShares[] = {4, 35, 20, 10};
+constexpr int kRowHeight = 17;
+
+/// A command line may leave quotation marks around a folder, and a bare drive means its root.
+QString tidiedFolder(QString text) {
+  if (text.size() > 1 && text.startsWith('"')) text.remove(0, 1);
+  if (text.size() > 1 && text.endsWith('"')) text.chop(1);
+  if (text.size() > 1 && text.endsWith(':')) text += '/';
+  if (text.endsWith(":/") || text.endsWith(":\\")) text += '.';
+  return text;
+}
+
+QString patientCell(const DicomDataSet& header) {
+  const QString name = patientNameOf(header);
+  const std::string born = header.text(dicom::kPatientBirthDate).value_or("");
+  if (born.empty()) return name;
+  return name + " *" +
+         (parseDicomDate(born).isValid() ? QString::fromStdString(born) : "Birth date parse error");
+}
+
+QString studyDateCell(const DicomDataSet& header) {
+  const std::string text = header.text(dicom::kStudyDate).value_or("");
+  if (text.empty()) return {};
+  const QDate date = parseDicomDate(text);
+  return date.isValid() ? date.toString(Qt::TextDate) : "studydate parse error";
+}
+
+QStringList cellsOf(const DicomSeries& series, int row) {
+  const DicomDataSet& header = series.files.front().header;
+  return {QString::number(row + 1), patientCell(header),
+          QString("files(%1) (%2)")
+              .arg(series.files.size())
+              .arg(QCoreApplication::translate("Dlg_importDicom", "spacing yet unknown")),
+          studyDateCell(header), decodeDicomElement(header, dicom::kInstitutionName).value_or("")};
+}
+
+}  // namespace
+
+DicomDlg::DicomDlg(DicomDlgOptions options, UserPrompts& prompts, QWidget* parent)
+    : QDialog(parent), m_options(std::move(options)), m_prompts(prompts) {
+  setWindowFlag(Qt::WindowContextHelpButtonHint, false);
+  setWindowTitle(Dlg_LoadDicom::tr("DICOM Data in Selected Directory"));
+
+  m_dirBox = new QComboBox(this);
+  m_dirBox->setEditable(true);
+  m_dirBox->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+  m_dirBox->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+  connect(m_dirBox, qOverload<int>(&QComboBox::currentIndexChanged), this, &DicomDlg::startSearch);
+
+  m_statusLabel = new QLabel(this);
+  m_statusLabel->setTextFormat(Qt::PlainText);
+  m_statusLabel->setWordWrap(true);
+  // A long path must not widen the dialog.
+  m_statusLabel->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Minimum);
+  m_statusLabel->setStyleSheet("QLabel { border: 2px solid grey; border-radius: 2px; }");
+
+  createButtons();
+  createTable();
+  layOut();
+  setDirectory(m_options.folder);
+}
+
+void DicomDlg::createButtons() {
+  const auto button = [this](const QString& text, auto slot) {
+    auto* made = new QPushButton(text, this);
+    connect(made, &QPushButton::clicked, this, slot);
+    return made;
+  };
+  m_changeDirButton = button(Dlg_LoadDicom::tr(" &Change Directory "), &DicomDlg::changeDir);
+  m_cancelButton = button(Dlg_LoadDicom::tr(" &Cancel - Back to the Shell "), &DicomDlg::cancel);
+  m_loadDataButton = button(Dlg_LoadDicom::tr(" &Load Data "), &DicomDlg::accept);
+  m_loadDataButton->setDefault(true);
+  m_loadDataButton->setEnabled(false);
+  m_pictureButton = button(Dlg_LoadDicom::tr("Create from FRS Picture"), &DicomDlg::loadPictureData);
+  m_pictureButton->setVisible(m_options.hasFRSImport);
+}
+
+void DicomDlg::createTable() {
+  m_table = new QTableWidget(0, 5, this);
+  m_table->setHorizontalHeaderLabels(
+      {"#", Dlg_LoadDicomTable::tr("Patient"), Dlg_LoadDicomTable::tr("Slices (Space)"),
+       Dlg_LoadDicomTable::tr("Date Scan"), Dlg_LoadDicomTable::tr("Institution")});
+  m_table->setSelectionBehavior(QAbstractItemView::SelectRows);
+  m_table->setSelectionMode(QAbstractItemView::SingleSelection);
+  m_table->setEditTriggers(QAbstractItemView::NoEditTriggers);
+  m_table->setShowGrid(false);
+  m_table->horizontalHeader()->setStretchLastSection(true);
+  m_table->verticalHeader()->hide();
+  m_table->verticalHeader()->setMinimumSectionSize(kRowHeight);
+  m_table->verticalHeader()->setDefaultSectionSize(std::max(kRowHeight, fontMetrics().height() + 2));
+  connect(m_table, &QTableWidget::cellActivated, this, &DicomDlg::accept);
+  connect(m_table, &QTableWidget::cellDoubleClicked, this, &DicomDlg::accept);
+}
+
+void DicomDlg::layOut() {
+  auto* buttons = new QHBoxLayout;
+  buttons->addStretch();
+  for (QPushButton* button : {m_cancelButton, m_loadDataButton, m_pictureButton}) {
+    buttons->addWidget(button);
+  }
+  auto* grid = new QGridLayout(this);
+  grid->addWidget(m_dirBox, 0, 0);
+  grid->addWidget(m_changeDirButton, 0, 1);
+  grid->addWidget(m_table, 1, 0, 1, 2);
+  grid->addWidget(m_statusLabel, 2, 0, 1, 2);
+  grid->addLayout(buttons, 3, 0, 1, 2);
+  resize(920, 300);
+}
+
+void DicomDlg::resizeEvent(QResizeEvent* event) {
+  QDialog::resizeEvent(event);
+  fitColumns();
+}
+
+void DicomDlg::fitColumns() {
+  for (int column = 0; column < std::ssize(kColumnShares); ++column) {
+    m_table->resizeColumnToContents(column);
+    m_table->setColumnWidth(column, std::max(m_table->columnWidth(column),
+                                             m_table->width() * kColumnShares[column] / 100));
+  }
+}
+
+void DicomDlg::changeDir() {
+  const QString current = m_dirBox->currentText();
+  const QString folder =
+      m_prompts.chooseFile({.kind = FileRequest::Folder,
+                            .title = Dlg_LoadDicom::tr("Select directory of DICOM data"),
+                            .start = current.isEmpty() ? QDir::currentPath() : current,
+                            .parent = this});
+  if (!folder.isEmpty()) setDirectory(folder);
+}
+
+// The same folder is searched again: the last search may have been cancelled, or the disc changed.
+void DicomDlg::setDirectory(const QString& folder) {
+  const QString text = tidiedFolder(folder);
+  const QSignalBlocker blocker(m_dirBox);
+  if (m_dirBox->findText(text) < 0) m_dirBox->addItem(text);
+  m_dirBox->setCurrentIndex(m_dirBox->findText(text));
+  m_dirBox->setEditText(text);
+  startSearch();
+}
+
+void DicomDlg::startSearch() {
+  if (m_dirBox->currentText().isEmpty()) return;
+  abandonSearch();
+  m_table->setRowCount(0);
+  m_series.clear();
+  m_dirBox->setEnabled(false);
+  setSearching(true);
+
+  // What an abandoned search has still to say is dropped.
+  auto* search = m_searchThread = new SearchDicomDlg(m_dirBox->currentText(), this);
+  connect(search, &SearchDicomDlg::signal_setDirName, this, [this, search](const QString& path) {
+    if (search == m_searchThread) m_statusLabel->setText(path);
+  });
+  connect(search, &QThread::finished, this, [this, search] {
+    search->deleteLater();
+    if (search != m_searchThread) return;
+    m_searchThread = nullptr;
+    searchFinished(search->takeResult());
+  });
+  search->start();
+}
+
+void DicomDlg::abandonSearch() {
+  if (m_searchThread) std::exchange(m_searchThread, nullptr)->terminateNext();
+}
+
+void DicomDlg::setSearching(bool searching) {
+  m_changeDirButton->setEnabled(!searching);
+  m_loadDataButton->setEnabled(!searching);
+}
+
+void DicomDlg::searchFinished(std::optional<DicomSearchResult> result) {
+  setSearching(false);
+  if (!result) return m_statusLabel->setText(Dlg_LoadDicom::tr("Search cancelled"));
+  m_statusLabel->setText(Dlg_LoadDicom::tr("Search complete %1 candidate dicom files found")
+                             .arg(result->numberOfFiles));
+  m_series = std::move(result->series);
+  fillSeriesTable();
+  if (!m_series.empty()) selectLikeliestSeries();
+}
+
+void DicomDlg::fillSeriesTable() {
+  m_table->setRowCount(static_cast<int>(m_series.size()));
+  for (int row = 0; row < m_table->rowCount(); ++row) {
+    const QStringList cells = cellsOf(m_series[row], row);
+    for (int column = 0; column < cells.size(); ++column) {
+      m_table->setItem(row, column, new QTableWidgetItem(cells[column]));
+    }
+    m_table->item(row, 0)->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
+  }
+  fitColumns();
+}
+
+void DicomDlg::selectLikeliestSeries() {
+  const auto requested = std::ranges::find(m_series, m_options.requestedSeriesId, &DicomSeries::uid);
+  const auto largest = std::ranges::max_element(
+      m_series, {}, [](const DicomSeries& series) { return series.files.size(); });
+  const bool isRequested = requested != m_series.end();
+  m_table->selectRow(static_cast<int>((isRequested ? requested : largest) - m_series.begin()));
+  m_table->setFocus();
+  if (isRequested || (m_series.size() == 1 && !m_options.hasFRSImport)) accept();
+}
+
+void DicomDlg::loadPictureData() {
+  m_pictureFileName = m_prompts.chooseFile({.title = "Picture Files",
+                                            .start = m_options.pictureFolder,
+                                            .filter = "Mesh Files (*.jpg *.jpeg *.png)",
+                                            .parent = this});
+  if (!m_pictureFileName.isEmpty()) accept();
+}
+
+void DicomDlg::cancel() {
+  if (!m_searchThread) return reject();
+  abandonSearch();
+  searchFinished(std::nullopt);
+}
+
+void DicomDlg::done(int result) {
+  abandonSearch();
+  QDialog::done(result);
+}
+
+const DicomSeries* DicomDlg::selectedSeries() const {
+  const int row = m_table->currentRow();
+  return row >= 0 && row < std::ssize(m_series) ? &m_series[row] : nullptr;
+}
+
+std::span<const DicomFile> DicomDlg::getSeriesFiles() const {
+  if (const DicomSeries* series = selectedSeries()) return series->files;
+  return {};
+}
+
+std::string DicomDlg::getSelectedSeriesId() const {
+  const DicomSeries* series = selectedSeries();
+  return series ? series->uid : std::string();
+}
