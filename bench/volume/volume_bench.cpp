@@ -20,7 +20,8 @@ const test::ScratchFolder& folder() {
   static const test::ScratchFolder scratch;
   if (std::filesystem::is_empty(scratch.path())) {
     phantom::writeDicomSeries(
-        phantom::makeVolume({.voxelSize = 0.25, .low = {-64, -60, -54}, .high = {63.8, 67.8, 45.8}}),
+        phantom::makeVolume(
+            {.voxelSize = 0.25, .low = {-64, -60, -54}, .high = {63.8, 67.8, 45.8}}),
         scratch / "dicom");
   }
   return scratch;
@@ -28,7 +29,8 @@ const test::ScratchFolder& folder() {
 
 oxaVolumeData importFolder() {
   oxaVolumeData volume;
-  volume.importDicomSeries("bench", findDicomSeries(folder() / "dicom")->series.at(0).files, {}, {});
+  volume.importDicomSeries("bench", findDicomSeries(folder() / "dicom")->series.at(0).files, {},
+                           {});
   return volume;
 }
 

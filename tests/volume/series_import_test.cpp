@@ -80,6 +80,20 @@ write_series("sagittal", steps(10), axes=(0, 1, 0, 0, 0, -1))
   EXPECT_THAT(grid().origin, Pointwise(DoubleNear(1e-9), {-0.8, -1.2, -1.5}));
 }
 
+TEST_F(SeriesImport, RescalesWithoutWrappingRound) {
+  write(R"(
+pixels = numpy.array([0, 1001, 65535] * 16, "<u2").tobytes()
+write_series("shifted", steps(3), PixelData=pixels, RescaleIntercept=-1000)
+write_series("scaled", steps(3), PixelData=pixels, RescaleIntercept=-1000, RescaleSlope=0.75)
+)");
+  for (const auto& [name, middle] : {std::pair{"shifted", 1}, {"scaled", -249}}) {
+    ASSERT_TRUE(import(name));
+    EXPECT_TRUE(std::ranges::equal(voxelsOf(*volume.getImageData()).first(3),
+                                   std::array{-1000, middle, 32767}))
+        << name;
+  }
+}
+
 TEST_F(SeriesImport, KeepsThePatientEncipheredAndSurvivesAShortDate) {
   write(
       "write_series('a', steps(4))\nwrite_series('b', steps(4), StudyDate='2018', "

@@ -95,7 +95,8 @@ void DicomDlg::createButtons() {
   m_loadDataButton = button(Dlg_LoadDicom::tr(" &Load Data "), &DicomDlg::accept);
   m_loadDataButton->setDefault(true);
   m_loadDataButton->setEnabled(false);
-  m_pictureButton = button(Dlg_LoadDicom::tr("Create from FRS Picture"), &DicomDlg::loadPictureData);
+  m_pictureButton =
+      button(Dlg_LoadDicom::tr("Create from FRS Picture"), &DicomDlg::loadPictureData);
   m_pictureButton->setVisible(m_options.hasFRSImport);
 }
 
@@ -111,7 +112,8 @@ void DicomDlg::createTable() {
   m_table->horizontalHeader()->setStretchLastSection(true);
   m_table->verticalHeader()->hide();
   m_table->verticalHeader()->setMinimumSectionSize(kRowHeight);
-  m_table->verticalHeader()->setDefaultSectionSize(std::max(kRowHeight, fontMetrics().height() + 2));
+  m_table->verticalHeader()->setDefaultSectionSize(
+      std::max(kRowHeight, fontMetrics().height() + 2));
   connect(m_table, &QTableWidget::cellActivated, this, &DicomDlg::accept);
   connect(m_table, &QTableWidget::cellDoubleClicked, this, &DicomDlg::accept);
 }
@@ -218,7 +220,8 @@ void DicomDlg::fillSeriesTable() {
 }
 
 void DicomDlg::selectLikeliestSeries() {
-  const auto requested = std::ranges::find(m_series, m_options.requestedSeriesId, &DicomSeries::uid);
+  const auto requested =
+      std::ranges::find(m_series, m_options.requestedSeriesId, &DicomSeries::uid);
   const auto largest = std::ranges::max_element(
       m_series, {}, [](const DicomSeries& series) { return series.files.size(); });
   const bool isRequested = requested != m_series.end();

@@ -79,6 +79,13 @@ class GreyScale {
     return toVoxel(value + std::copysign(0.5, value));
   }
 
+  /// Nearly every CT only shifts its values, which needs no floating point.
+  std::optional<int> wholeOffset() const {
+    const bool whole =
+        m_slope == 1 && std::abs(m_intercept) < 1e6 && m_intercept == std::trunc(m_intercept);
+    return whole ? std::optional(static_cast<int>(m_intercept)) : std::nullopt;
+  }
+
  private:
   static double numberOrDefault(const DicomDataSet& data, DicomTag tag, double fallback) {
     if (data.numbers(tag).empty() && !data.text(tag).value_or("").empty()) {
@@ -99,9 +106,9 @@ template <class Sample>
 void convert(const std::string& samples, const FrameLayout& layout, const GreyScale scale,
              std::span<std::int16_t> out) {
   const auto stored = [&scale, data = samples.data()](std::size_t index) {
-    return static_cast<double>(
-        scale.storedValue(qFromLittleEndian<Sample>(data + index * sizeof(Sample))));
+    return scale.storedValue(qFromLittleEndian<Sample>(data + index * sizeof(Sample)));
   };
+  // Of YBR only the first sample counts, which is the brightness.
   const std::size_t pixelStep = layout.planar ? 1 : layout.samplesPerPixel;
   const std::size_t colourStep = layout.planar ? out.size() : 1;
   if (layout.photometric == "RGB") {
@@ -109,8 +116,12 @@ void convert(const std::string& samples, const FrameLayout& layout, const GreySc
       out[i] = scale.greyValue(0.2125 * stored(at) + 0.7154 * stored(at + colourStep) +
                                0.0721 * stored(at + 2 * colourStep));
     }
+  } else if (const auto offset = scale.wholeOffset()) {
+    for (std::size_t i = 0; i < out.size(); ++i) {
+      out[i] = static_cast<std::int16_t>(
+          std::clamp<std::int64_t>(stored(i * pixelStep) + *offset, -32768, 32767));
+    }
   } else {
-    // The first sample of YBR is the brightness.
     for (std::size_t i = 0; i < out.size(); ++i) out[i] = scale.greyValue(stored(i * pixelStep));
   }
 }
