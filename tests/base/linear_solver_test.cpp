@@ -67,6 +67,7 @@ TEST(Matrix, MisuseThrowsAndACancelStops) {
   EXPECT_THROW(matrix.nullSpace(), std::logic_error);
   EXPECT_THROW(matrix.deleteRow(0), std::logic_error);
   EXPECT_THROW((void)Matrix(2, Type::Diagonal).factorize(), std::logic_error);
+  EXPECT_THROW(Matrix(2, Type::Diagonal)(0, 1) = 1, std::logic_error);
 
   CSimpleProgress progress(false);
   progress.setCancelled(true);

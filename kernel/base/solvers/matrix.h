@@ -5,6 +5,7 @@
 #include <iosfwd>
 #include <memory>
 #include <span>
+#include <stdexcept>
 #include <vector>
 
 #include "kernel/base/progress.h"
@@ -50,7 +51,7 @@ class Matrix : public CProgressFeature {
   int cols() const { return m_cols; }
   Type type() const { return m_type; }
 
-  /// A diagonal matrix has only its diagonal to write to.
+  /// Beside the diagonal of a diagonal matrix, only the `const` form works.
   double& operator()(int row, int col) { return m_elements[offset(row, col)]; }
   double operator()(int row, int col) const {
     return m_type == Type::Diagonal && row != col ? 0 : m_elements[offset(row, col)];
@@ -104,9 +105,10 @@ class Matrix : public CProgressFeature {
   std::size_t rowLength(int row) const { return rowStart(row + 1) - rowStart(row); }
   std::size_t offset(int row, int col) const {
     assert(row >= 0 && row < m_rows && col >= 0 && col < m_cols);
-    assert(m_type != Type::Diagonal || row == col);
     if (m_type == Type::Dense) return rowStart(row) + col;
-    return m_type == Type::Diagonal ? row : rowStart(std::max(row, col)) + std::min(row, col);
+    if (m_type != Type::Diagonal) return rowStart(std::max(row, col)) + std::min(row, col);
+    if (row != col) throw std::out_of_range("A diagonal matrix stores only its diagonal.");
+    return row;
   }
 
   Type m_type = Type::Dense;
