@@ -30,7 +30,8 @@ find_package(GDCM REQUIRED)
 # ITK's own use-file changes flags for the whole directory; `tl_itk` carries just what is needed.
 set(ITK_NO_IO_FACTORY_REGISTER_MANAGER ON)
 find_package(ITK 5.2 REQUIRED COMPONENTS
-  ITKCommon ITKImageGrid ITKImageIntensity ITKIOGDCM ITKIOImageBase ITKIOMeta ITKStatistics)
+  ITKCommon ITKImageGrid ITKImageIntensity ITKIOGDCM ITKIOImageBase ITKIOJPEG ITKIOMeta ITKIOPNG
+  ITKStatistics)
 add_library(tl_itk INTERFACE)
 target_include_directories(tl_itk SYSTEM INTERFACE ${ITK_INCLUDE_DIRS})
 target_link_libraries(tl_itk INTERFACE ${ITK_LIBRARIES})

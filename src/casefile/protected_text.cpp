@@ -1,0 +1,32 @@
+#include "casefile/protected_text.h"
+
+#include "casefile/user_strings.h"
+#include "support/settings.h"
+#include "support/text_cipher.h"
+
+namespace {
+
+QByteArray decipher(const QString& letters) {
+  return QByteArray::fromStdString(
+      decipherString(letters.toStdString(), kPatientNamePassPhrase.utf8()));
+}
+
+QString decodeUtf8(const QByteArray& bytes) {
+  const QString text = QString::fromUtf8(bytes);
+  return text.toUtf8() == bytes ? text : QString::fromLatin1(bytes);
+}
+
+}  // namespace
+
+QString protectText(const QString& plain) {
+  return QString::fromStdString(cipherString(plain.toStdString(), kPatientNamePassPhrase.utf8()));
+}
+
+QString revealText(const QString& letters) { return decodeUtf8(decipher(letters)); }
+
+QString getDicomPatientName(const ON_Object* object) {
+  QString text;
+  if (getStringAttribute(object, text, "DicomPatientName")) return text;
+  if (getStringAttribute(object, text, "DicomPatientNameCr")) return revealText(text);
+  return QString::fromUtf8(decipher(attributeText(object, "DicomPatientNameCrUtf8")));
+}

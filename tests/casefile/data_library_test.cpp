@@ -1,0 +1,145 @@
+#include <itkImage.h>
+#include <vtkImageData.h>
+#include <vtkPointData.h>
+#include <vtkSphereSource.h>
+#include <vtkUnsignedCharArray.h>
+
+#include <QImage>
+
+#include "casefile/image_entry.h"
+#include "casefile/mesh_content.h"
+#include "casefile/scrambler.h"
+#include "tests/casefile/samples.h"
+
+namespace {
+
+using namespace test;
+
+TEST(DataLibrary, KeepsEqualMeshesOnceAndFlippedOrTrimmedOnesApart) {
+  oxaDataLib library;
+  const oxaReference first = library.addPolyData(tetrahedron());
+  EXPECT_EQ(library.addPolyData(tetrahedron()), first);
+  // Python's zlib.crc32 of the twelve doubles, started from 0xF3F77D13.
+  EXPECT_EQ(library.findEntry(first)->crc, 0x588F3767u);
+
+  for (const Cells& faces : {Cells{{0, 1, 2}, {0, 3, 1}, {1, 3, 2}, {0, 2, 3}}, Cells{{0, 2, 1}}}) {
+    EXPECT_EQ(polygonsOf(library.getPolyData(library.addPolyData(tetrahedron(1, faces)))), faces);
+  }
+  EXPECT_EQ(library.removeUnusedEntries({first.uuid}), 2);
+}
+
+TEST(DataLibrary, BuildsACatalogueMeshOnceAndNeverSwapsAnotherForIt) {
+  oxaDataLib library;
+  int builds = 0;
+  library.readCatalogueMesh = [&](const CatalogueMeshKey& key) {
+    ++builds;
+    return tetrahedron(key.length.toDouble());
+  };
+  const QString key = "Maker;Series;4.1;10;";
+  EXPECT_EQ(library.getPolyData({.key = key})->GetBounds()[1], 10);
+  EXPECT_EQ(library.getPolyData(library.addPolyData(tetrahedron(8), key))->GetBounds()[1], 8);
+  EXPECT_EQ(library.getPolyData({.key = key})->GetBounds()[1], 10);
+  EXPECT_EQ(library.getPolyData({.key = "Maker;Series;4.1;10"}), nullptr);
+  EXPECT_EQ(builds, 1);
+  EXPECT_TRUE(library.getSideFileNames().isEmpty());
+}
+
+TEST(DataLibrary, DecodesPicturesAndKeepsOtherFilesAsTheyAre) {
+  const CapturedDiagnostics quiet;
+  const ScratchFolder folder;
+  QImage picture(3, 2, QImage::Format_Grayscale8);
+  picture.fill(200);
+  ASSERT_TRUE(picture.save(qPath(folder / "x-ray.PNG"), "PNG"));
+  ASSERT_TRUE(picture.save(qPath(folder / "photo.jpeg")));
+  writeBytes(folder / "letter.xlsx", "text");
+  writeBytes(folder / "broken.png", "text");
+  writeBytes(folder / "empty.png", "");
+
+  oxaDataLib library;
+  for (const char* name : {"x-ray.PNG", "photo.jpeg"}) {
+    const oxaReference reference = library.addImageFile(qPath(folder / name));
+    EXPECT_EQ(reference.key, name);
+    EXPECT_NEAR(library.getItkImage(reference)->GetPixel({2, 1}), 200, 1);
+    EXPECT_EQ(library.getImageData(reference)->GetDimensions()[0], 3);
+  }
+  for (const auto& [name, type] :
+       {std::pair{"letter.xlsx", EntryType::OfficeDocument}, {"broken.png", EntryType::Png},
+        {"empty.png", EntryType::None}}) {
+    const oxaReference reference = library.addImageFile(qPath(folder / name));
+    EXPECT_EQ(library.getEntryType(reference), type);
+    EXPECT_TRUE(library.getItkImage(reference).IsNull());
+    EXPECT_EQ(library.getImageData(reference), nullptr);
+  }
+}
+
+TEST(SideFiles, AreWrittenOnceAndListedWithTheDigestOfMd5sum) {
+  const ScratchFolder folder;
+  const QString geometry = qPath(folder / "case-geo.oxa");
+  oxaDataLib library;
+  const std::string id = ON_UuidToString(library.addPolyData(tetrahedron()).uuid);
+  const auto file = folder / (id + "-sgeo.oxa");
+  EXPECT_THAT(library.writeManifest(geometry).toStdString(),
+              testing::HasSubstr("MD5=\"\" FileSize=\"0\""));
+
+  ASSERT_TRUE(library.writeSideFiles(geometry));
+  const auto written = std::filesystem::last_write_time(file) - std::chrono::hours(1);
+  std::filesystem::last_write_time(file, written);
+  ASSERT_TRUE(library.writeSideFiles(geometry));
+  EXPECT_EQ(std::filesystem::last_write_time(file), written);
+
+  const std::string md5 = runCommand("md5sum " + file.string()).output.substr(0, 32);
+  EXPECT_EQ(library.writeManifest(geometry).toStdString(),
+            "<Manifest>\n    <" + id + " NumPoly=\"4\" NumVertices=\"4\" FileName=\"" + id +
+                "-sgeo.oxa\" MD5=\"" + md5 + "\" FileSize=\"" +
+                std::to_string(readBytes(file).size()) + "\"/>\n</Manifest>\n");
+
+  QString error;
+  EXPECT_FALSE(library.writeSideFiles(qPath(folder / "gone/case-geo.oxa"), &error));
+  EXPECT_TRUE(error.contains(id.c_str()));
+}
+
+TEST(SideFiles, ADamagedOneIsReportedAndTheOthersAreRead) {
+  const ScratchFolder folder;
+  oxaDataLib saved;
+  const oxaReference sound = saved.addPolyData(tetrahedron());
+  ASSERT_TRUE(saved.writeSideFiles(qPath(folder / "case-geo.oxa")));
+  writeBytes(folder / "0-sgeo.oxa", "rubbish");
+
+  oxaDataLib library;
+  QString error;
+  EXPECT_FALSE(library.readSideFiles(qPath(folder.path()), &error));
+  EXPECT_TRUE(error.contains("0-sgeo.oxa"));
+  EXPECT_EQ(polygonsOf(library.getPolyData(sound)), kTetrahedronFaces);
+}
+
+TEST(MeshBytes, KeepColoursNormalsAndLinesAndAreRefusedWhenWrong) {
+  vtkNew<vtkSphereSource> sphere;
+  sphere->SetOutputPointsPrecision(vtkAlgorithm::DOUBLE_PRECISION);
+  sphere->Update();
+  vtkPolyData* mesh = sphere->GetOutput();
+  vtkNew<vtkUnsignedCharArray> colours;
+  colours->SetName("RGB");
+  colours->SetNumberOfComponents(3);
+  for (int i = 0; i < mesh->GetNumberOfPoints(); ++i) colours->InsertNextTuple3(i, 10, 255);
+  mesh->GetPointData()->SetScalars(colours);
+  mesh->SetLines(tetrahedron(1, {{0, 1}})->GetPolys());
+  mesh->GetPoints()->GetData()->GetRange(-1);  // makes VTK write a block of metadata
+  const auto read = meshFromBytes(meshToBytes(*mesh));
+  ASSERT_NE(read, nullptr);
+  EXPECT_EQ(read->GetPointData()->GetScalars()->GetComponent(7, 0), 7);
+  EXPECT_NE(read->GetPointData()->GetNormals(), nullptr);
+  EXPECT_TRUE(haveSameContent(*read, *mesh));
+
+  const std::string bytes = meshToBytes(*tetrahedron());
+  EXPECT_EQ(meshFromBytes(bytes.substr(0, bytes.size() - 9)), nullptr);
+  EXPECT_EQ(meshFromBytes(meshToBytes(*tetrahedron(1, {{0, 1, 4}}))), nullptr);
+}
+
+TEST(Scrambler, CyclesThroughTheKeyAndTellsOfZeroBytes) {
+  std::string text = "abcde";
+  EXPECT_TRUE(scrambleTextWithKey(text, " \x01"));
+  EXPECT_EQ(text, "AcCeE");
+  EXPECT_FALSE(scrambleTextWithKey(text, "A"));
+}
+
+}  // namespace
