@@ -53,6 +53,17 @@ inline double pointSegmentDistanceSquared(const Vector& start, const Vector& end
   return pointSegmentDistanceSquared(start.toVertex(), end.toVertex(), point.toVertex(), t);
 }
 
+/// The same as seen along the unit vector `direction`.
+template <class T>
+double projectedSegmentDistanceSquared(const CVertex<T, 3>& start, const CVertex<T, 3>& end,
+                                       const CVertex<T, 3>& point, const CVector<T, 3>& direction,
+                                       double* t = nullptr) {
+  const auto project = [&](const CVertex<T, 3>& p) -> CVertex<T, 3> {
+    return p - dot(p - point, direction) * direction;
+  };
+  return pointSegmentDistanceSquared(project(start), project(end), point, t);
+}
+
 /// Cuts the outline p, q, s, r (p opposite s) with a plane. True when it does so at two different
 /// points: `first` on the first edge that is cut, `second` on the last that gives another point.
 /// Edges parallel to the plane do not count.

@@ -6,6 +6,7 @@
 
 #include "casefile/image_entry.h"
 #include "casefile/mesh_content.h"
+#include "casefile/resource_models.h"
 
 namespace {
 
@@ -51,8 +52,7 @@ vtkSmartPointer<vtkPolyData> oxaDataLib::buildMesh(const QString& key) const {
   if (parts.size() == 5 && readCatalogueMesh) {
     return readCatalogueMesh({parts[0], parts[1], parts[2], parts[3], parts[4]});
   }
-  // TODO(readResourceMesh): the POL mesh of that name among the resources.
-  return nullptr;
+  return readResourceMesh(key);
 }
 
 vtkSmartPointer<vtkPolyData> oxaDataLib::getPolyData(const oxaReference& reference) {

@@ -60,8 +60,8 @@ class oxaDocument : public ONX_Model, public oxaDataLib {
   /// After reading: restores the locks and chooses the current version. False if none will do.
   bool restoreVersionState();
   /// Takes over that version's layer and, under new ids, its objects but for the notes. The objects
-  /// are shared, so `source` is of no further use; it should have read its side files, for what this
-  /// library has dropped since. Returns how many lie on the layer.
+  /// are shared, so `source` is of no further use; it should have read its side files, for what
+  /// this library has dropped since. Returns how many lie on the layer.
   int restoreVersion(oxaDocument& source, int index);
 
   // Case attributes: read from the current version and then from layer 0.

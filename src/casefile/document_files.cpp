@@ -90,7 +90,8 @@ std::vector<oxaPolyData*> oxaDocument::versionedMeshes() const {
 
 int oxaDocument::minimumObjectRecordVersion() const {
   int lowest = INT_MAX;
-  for (const oxaPolyData* mesh : versionedMeshes()) lowest = std::min(lowest, mesh->loadedVersion());
+  for (const oxaPolyData* mesh : versionedMeshes())
+    lowest = std::min(lowest, mesh->loadedVersion());
   return std::max(lowest, oxaPolyData::kInlineVersion);
 }
 

@@ -77,7 +77,8 @@ void oxaDocument::purgeDataLibrary() {
   linkMeshes();
   std::set<ON_UUID> inUse;
   for (CaseObject* object : objectsOf<CaseObject>(Scope::AllVersions)) {
-    if (const oxaPolyData* body = object->bodyMesh()) inUse.insert(body->getLibraryReference().uuid);
+    if (const oxaPolyData* body = object->bodyMesh())
+      inUse.insert(body->getLibraryReference().uuid);
   }
   noteImages(*this, inUse);
   // An object that an undo brings back has its mesh with it, but its images only here.

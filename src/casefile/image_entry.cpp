@@ -14,13 +14,17 @@ ON_OBJECT_IMPLEMENT(oxa2DImageData, ON_Geometry, "C815D588-EF27-423C-B9B4-3B7B05
 namespace {
 
 // The first row that fits holds, in both directions: a spreadsheet is loaded as an office document.
-constexpr std::pair<const char*, EntryType> kExtensions[] = {
-    {".dcm", EntryType::Dicom},          {".dicm", EntryType::Dicom},
-    {".png", EntryType::Png},            {".jpg", EntryType::Jpeg},
-    {".jpeg", EntryType::Jpeg},          {".pdf", EntryType::Pdf},
-    {".doc", EntryType::OfficeDocument}, {".docx", EntryType::OfficeDocument},
-    {".xls", EntryType::OfficeDocument}, {".xlsx", EntryType::OfficeDocument},
-    {".xls", EntryType::Spreadsheet}};
+constexpr std::pair<const char*, EntryType> kExtensions[] = {{".dcm", EntryType::Dicom},
+                                                             {".dicm", EntryType::Dicom},
+                                                             {".png", EntryType::Png},
+                                                             {".jpg", EntryType::Jpeg},
+                                                             {".jpeg", EntryType::Jpeg},
+                                                             {".pdf", EntryType::Pdf},
+                                                             {".doc", EntryType::OfficeDocument},
+                                                             {".docx", EntryType::OfficeDocument},
+                                                             {".xls", EntryType::OfficeDocument},
+                                                             {".xlsx", EntryType::OfficeDocument},
+                                                             {".xls", EntryType::Spreadsheet}};
 
 EntryType typeOfFile(const QString& path) {
   for (const auto& [extension, type] : kExtensions) {

@@ -56,10 +56,10 @@ bool sameCells(vtkCellArray* a, vtkCellArray* b) {
 bool sameData(vtkDataSetAttributes* a, vtkDataSetAttributes* b) {
   if (a->GetNumberOfArrays() != b->GetNumberOfArrays()) return false;
   for (int i = 0; i < a->GetNumberOfArrays(); ++i) {
-    if (a->IsArrayAnAttribute(i) != b->IsArrayAnAttribute(i) ||
-        !sameValues(a->GetArray(i), b->GetArray(i))) {
-      return false;
-    }
+    // Storing changes the order of the arrays.
+    const int role = a->IsArrayAnAttribute(i);
+    vtkDataArray* other = role >= 0 ? b->GetAttribute(role) : b->GetArray(a->GetArrayName(i));
+    if (!sameValues(a->GetArray(i), other)) return false;
   }
   return true;
 }

@@ -2,6 +2,7 @@
 
 #include "casefile/user_strings.h"
 #include "support/settings.h"
+#include "support/strings.h"
 #include "support/text_cipher.h"
 
 namespace {
@@ -12,8 +13,7 @@ QByteArray decipher(const QString& letters) {
 }
 
 QString decodeUtf8(const QByteArray& bytes) {
-  const QString text = QString::fromUtf8(bytes);
-  return text.toUtf8() == bytes ? text : QString::fromLatin1(bytes);
+  return isValidUtf8(bytes) ? QString::fromUtf8(bytes) : QString::fromLatin1(bytes);
 }
 
 }  // namespace

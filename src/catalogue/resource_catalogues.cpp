@@ -5,7 +5,7 @@
 #include <QJsonObject>
 #include <vector>
 
-#include "catalogue/resource_bytes.h"
+#include "support/resources.h"
 
 namespace {
 

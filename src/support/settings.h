@@ -24,7 +24,8 @@ inline constexpr TextSetting kScramblerPassPhrase{"Keys/scrambler", "hM7$kd2Zp9&
 inline constexpr TextSetting kPassPhrasePadding{"Keys/padding",
                                                 "Qf3)uJ6s;Xa1=Ng8oV5(Eb0r+Ki4yD7_t"};
 /// For `scrambleBuffer`, on the meshes of side files and the texts of partner data.
-inline constexpr TextSetting kRecordScramblerKey{"Keys/records", "r5!Kd8#Wm2$zTq7&Lx4(Hb9)Vn3*Jf6+Pc1-Gy0/Sa8:Ue5;Zo2=Ni7"};
+inline constexpr TextSetting kRecordScramblerKey{
+    "Keys/records", "r5!Kd8#Wm2$zTq7&Lx4(Hb9)Vn3*Jf6+Pc1-Gy0/Sa8:Ue5;Zo2=Ni7"};
 
 /// The program's address as case files name it.
 inline constexpr TextSetting kWebAddress{"Program/webAddress", ""};

@@ -91,7 +91,12 @@ TEST_F(CaseFiles, TwoVersionsSurviveWithTextsPlacementsAndAnImage) {
   const Screw* screw = addScrew(5);
   save();
   EXPECT_EQ(document.getSideFileNames().size(), 2);
-  EXPECT_EQ(readBytes(toPath(path)).find(std::string("1\0.\0" "2\0.\0" "1\0", 10)), std::string::npos);
+  EXPECT_EQ(readBytes(toPath(path))
+                .find(std::string("1\0.\0"
+                                  "2\0.\0"
+                                  "1\0",
+                                  10)),
+            std::string::npos);
 
   const auto opened = open();
   EXPECT_EQ(opened->currentVersion, 2);
@@ -133,8 +138,12 @@ TEST_F(CaseFiles, NoMeshIsLostHoweverItCameToItsObject) {
   ASSERT_TRUE(document.writeGeometryFile(path, prompts));
 
   const auto opened = open();
-  for (const auto& [name, size] : {std::pair{"Marker", 1}, {"LikeAMarker", 1}, {"LikeAScrew", 2},
-                                   {"Edited", 3}, {"Undone", 4}, {"AfterTheSideFiles", 5}}) {
+  for (const auto& [name, size] : {std::pair{"Marker", 1},
+                                   {"LikeAMarker", 1},
+                                   {"LikeAScrew", 2},
+                                   {"Edited", 3},
+                                   {"Undone", 4},
+                                   {"AfterTheSideFiles", 5}}) {
     EXPECT_EQ(sizeOf(opened->findObjectByName(name)), size) << name;
   }
   EXPECT_FALSE(opened->findObjectByName("Undone")->getTextureReference().isEmpty());

@@ -62,9 +62,9 @@ TEST(DataLibrary, DecodesPicturesAndKeepsOtherFilesAsTheyAre) {
     EXPECT_NEAR(library.getItkImage(reference)->GetPixel({2, 1}), 200, 1);
     EXPECT_EQ(library.getImageData(reference)->GetDimensions()[0], 3);
   }
-  for (const auto& [name, type] :
-       {std::pair{"letter.xlsx", EntryType::OfficeDocument}, {"broken.png", EntryType::Png},
-        {"empty.png", EntryType::None}}) {
+  for (const auto& [name, type] : {std::pair{"letter.xlsx", EntryType::OfficeDocument},
+                                   {"broken.png", EntryType::Png},
+                                   {"empty.png", EntryType::None}}) {
     const oxaReference reference = library.addImageFile(qPath(folder / name));
     EXPECT_EQ(library.getEntryType(reference), type);
     EXPECT_TRUE(library.getItkImage(reference).IsNull());

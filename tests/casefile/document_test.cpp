@@ -55,8 +55,10 @@ TEST(Versions, OpeningChoosesTheActiveVersionUnlessItIsDeleted) {
 TEST(Attributes, NumbersAreReadAndWrittenInNoLocale) {
   const CommaLocale locale;
   oxaPoint object;
-  for (const auto& [value, text] : {std::pair{0.1 + 0.2, "0.3"}, {1234567.0, "1.23457e+06"},
-                                    {-1000.0, "-1000"}, {0.00001, "1e-05"}}) {
+  for (const auto& [value, text] : {std::pair{0.1 + 0.2, "0.3"},
+                                    {1234567.0, "1.23457e+06"},
+                                    {-1000.0, "-1000"},
+                                    {0.00001, "1e-05"}}) {
     setDoubleAttribute(&object, value, "n");
     EXPECT_EQ(attributeText(&object, "n"), text);
     EXPECT_NEAR(doubleAttributeOr(&object, "n", 0) / value, 1, 1e-5);

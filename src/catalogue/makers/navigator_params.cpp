@@ -2,8 +2,8 @@
 
 #include <nlohmann/json.hpp>
 
-#include "catalogue/resource_bytes.h"
 #include "kernel/base/log.h"
+#include "support/resources.h"
 
 nlohmann::json loadNavigatorParams() {
   const QByteArray text = readResourceBytes(":/CAD/Biomet3iNavigatorParams");

@@ -5,7 +5,7 @@
 #include <QJsonObject>
 #include <QVariant>
 
-#include "catalogue/resource_bytes.h"
+#include "support/resources.h"
 #include "support/surgical_kits.h"
 
 namespace GI {

@@ -1,8 +1,0 @@
-#pragma once
-
-#include <QByteArray>
-#include <QString>
-
-/// The resource ":/folder/name", or without a folder ":name". A name that starts with a colon is
-/// the whole path. Empty when there is no such resource.
-QByteArray readResourceBytes(const QString& name, const QString& folder = {});
