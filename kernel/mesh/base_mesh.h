@@ -22,6 +22,7 @@
 #include "kernel/mesh/polygon_edge.h"
 
 class CFlatMesh;
+struct PrincipalAxes;
 
 namespace Mesh {
 
@@ -128,6 +129,8 @@ class CBaseMesh : public CGeoObject {
   /// Both ascending and distinct.
   MK::List<int> collectUsedVertices() const;
   MK::List<int> collectPolygonVertices(std::span<const int> polygons) const;
+  /// About `wanted` of the listed vertices, spread evenly.
+  MK::List<int> thinVertices(std::span<const int> vertices, int wanted) const;
 
   // --- Editing ---
 
@@ -198,6 +201,8 @@ class CBaseMesh : public CGeoObject {
   ValueStatistics getEdgeLengthStatistics(bool keepLengths = false) const;
   /// 0 for a flat mesh, growing with the bending between neighbouring polygons.
   double computeFairnessEnergy() const;
+  /// Of all vertices, or of those on the boundary; nothing for fewer than three.
+  std::optional<PrincipalAxes> principalFrame(bool boundaryOnly = false) const;
 
   /// Normals have unit length, or are zero where there is no area.
   Vec3f getPolygonNormal(int polygon) const;

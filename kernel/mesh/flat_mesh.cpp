@@ -58,6 +58,10 @@ Vec3f CFlatMesh::getVertexNormal(int vertex) const {
                                                 : CBaseMesh::getVertexNormal(vertex);
 }
 
+Vec3f CFlatMesh::getVertexDisplacement(int vertex) const {
+  return vertex < std::ssize(m_derived.displacements) ? m_derived.displacements[vertex] : Vec3f();
+}
+
 void CFlatMesh::getVertexLegs(int vertex, std::vector<CPolygonLeg>& legs) const {
   legs.clear();
   for (const int polygon : getVertexNeighbours(vertex)) {

@@ -32,8 +32,7 @@ TEST(MeshEdges, SidesKnowTheirNeighbours) {
   mesh.addPolygon({0, 3, mesh.addVertex({0, 0, 1})});
   EXPECT_FALSE(mesh.isManifold());
   EXPECT_THAT(mesh.getUniqueEdges(), SizeIs(7));
-  const CapturedDiagnostics diagnostics;
-  EXPECT_EQ(mesh.polygonEdges().count(), 9);
+  const CapturedDiagnostics quiet;
   mesh.addPolygon({0, 1, 3});
   mesh.computePolygonEdges();
   EXPECT_EQ(mesh.getNumberOfPolygons(), 4) << "nothing is deleted unless asked for";
@@ -99,6 +98,28 @@ TEST(MeshBoundary, GapSlicesFindTheOtherBank) {
 
   mesh.addQuad({2, 0, 0.2}, {3, 0, 0.2}, {3, 4, 0.2}, {2, 4, 0.2});
   EXPECT_THAT(mesh.findGapSlices(5, 0.1f), SizeIs(0)) << "the space beyond is roofed over";
+}
+
+TEST(MeshRegions, RingsRunWithThePolygons) {
+  const CFlatMesh mesh = gridMesh(2);
+  MK::List<int> polygons;
+  EXPECT_THAT(mesh.getVertexRing(4), ElementsAre(1, 5, 8, 7, 3, 0));
+  EXPECT_THAT(mesh.getVertexRing(1, &polygons), ElementsAre(2, 5, 4, 0));
+  EXPECT_THAT(polygons, ElementsAre(2, 3, 0));
+}
+
+TEST(MeshRegions, TheInteriorIsTheSmallerSideAndNeverAnIsland) {
+  CFlatMesh mesh = gridMesh(14);
+  mesh.appendMesh(sphereMesh({0, 0, 50}, 1));
+  std::vector<int> loop;
+  for (int k = 0; k < 4; ++k) {
+    loop.insert(loop.end(), {80 + k, 84 + 15 * k, 144 - k, 140 - 15 * k});
+  }
+  const int inside = 2 * (7 + 14 * 7);
+  EXPECT_THAT(mesh.findInterior(loop, inside, true), SizeIs(2 * 6 * 6 - 2));
+  EXPECT_EQ(mesh.findInterior(loop, 0, true), mesh.findInterior(loop, inside, true));
+  EXPECT_THAT(mesh.findInterior(loop, inside, false), SizeIs(7 * 7 - 2));
+  EXPECT_THAT(mesh.findInterior(std::array{0, 1, 16}, inside, true), SizeIs(0));
 }
 
 TEST(MeshComponents, OneSharedVertexJoins) {

@@ -1,6 +1,7 @@
 #include <limits>
 #include <numbers>
 
+#include "kernel/base/point_fit.h"
 #include "kernel/mesh/base_mesh.h"
 #include "kernel/mesh/geometry/triangle.h"
 
@@ -60,6 +61,15 @@ double CBaseMesh::computeFairnessEnergy() const {
     sum += std::pow(dot(across, bend), 2) / across.squaredLength();
   }
   return 5 * sum;
+}
+
+std::optional<PrincipalAxes> CBaseMesh::principalFrame(bool boundaryOnly) const {
+  std::vector<Point3f> points;
+  for (int vertex = 0; vertex < getNumberOfVertices(); ++vertex) {
+    if (!boundaryOnly || isBoundaryVertex(vertex)) points.push_back(getVertex(vertex));
+  }
+  if (points.size() < 3) return std::nullopt;
+  return principalAxesOfPoints(points);
 }
 
 Vec3f CBaseMesh::getPolygonNormal(int polygon) const {

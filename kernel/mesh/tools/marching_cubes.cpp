@@ -5,6 +5,8 @@
 #include <cstddef>
 #include <utility>
 
+#include "kernel/mesh/geometry/triangle.h"
+
 namespace {
 
 constexpr std::size_t kTriangleLimit = std::size_t{1} << 24;
@@ -91,8 +93,7 @@ class LayerSweep {
     for (auto& layer : m_vertexOfEdge) layer.resize(3 * m_strides[2]);
   }
 
-  void addVertices(int z, const IsoSurfaceMesher::Triple& cellLengths,
-                   std::vector<IsoSurfaceMesher::Triple>& vertices) {
+  void addVertices(int z, const Vec3f& cellLengths, std::vector<Point3f>& vertices) {
     for (std::size_t inLayer = 0; inLayer < m_strides[2]; ++inLayer) {
       const std::array<int, 3> at{static_cast<int>(inLayer % m_strides[1]),
                                   static_cast<int>(inLayer / m_strides[1]), z};
@@ -145,7 +146,7 @@ class LayerSweep {
 }  // namespace
 
 bool IsoSurfaceMesher::build(std::span<const float> field, float isoLevel,
-                             const std::array<int, 3>& cells, const Triple& cellLengths,
+                             const std::array<int, 3>& cells, const Vec3f& cellLengths,
                              const std::atomic<bool>* stop) {
   clear();
   const double samples = (cells[0] + 1.0) * (cells[1] + 1.0) * (cells[2] + 1.0);
@@ -172,21 +173,9 @@ void IsoSurfaceMesher::clear() { *this = {}; }
 
 void IsoSurfaceMesher::computeNormals() {
   m_normals.assign(m_vertices.size(), {});
-  for (const auto& triangle : m_triangles) {
-    const Triple& a = m_vertices[triangle[0]];
-    const Triple& b = m_vertices[triangle[1]];
-    const Triple& c = m_vertices[triangle[2]];
-    for (int k = 0; k < 3; ++k) {
-      const int i = (k + 1) % 3;
-      const int j = (k + 2) % 3;
-      const float inward = (c[i] - a[i]) * (b[j] - a[j]) - (c[j] - a[j]) * (b[i] - a[i]);
-      for (const int vertex : triangle) m_normals[vertex][k] += inward;
-    }
+  for (const auto& [a, b, c] : m_triangles) {
+    const Vec3f inward = triangleNormal(m_vertices[a], m_vertices[c], m_vertices[b]);
+    for (const int vertex : {a, b, c}) m_normals[vertex] += inward;
   }
-  for (Triple& normal : m_normals) {
-    const float length = std::hypot(normal[0], normal[1], normal[2]);
-    if (length > 0) {
-      for (float& component : normal) component /= length;
-    }
-  }
+  for (Vec3f& normal : m_normals) normal.normalize();
 }

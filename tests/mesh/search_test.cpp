@@ -1,0 +1,187 @@
+#include <random>
+
+#include "kernel/mesh/search/a_star.h"
+#include "kernel/mesh/search/outline_selection.h"
+#include "kernel/mesh/search/spatial_hash.h"
+#include "tests/support/mesh_shapes.h"
+#include "tests/support/near.h"
+
+namespace {
+
+using namespace test;
+using testing::ElementsAre;
+using testing::IsEmpty;
+using testing::SizeIs;
+
+class MeshSearch : public testing::Test {
+ protected:
+  Point3f randomPoint(float extent) {
+    std::uniform_real_distribution<float> coordinate(-extent, extent);
+    return {coordinate(m_random), coordinate(m_random), coordinate(m_random)};
+  }
+
+ private:
+  std::mt19937 m_random{3};
+};
+
+// By Cramer's rule over all triangles: the distance and the polygon of each hit.
+std::vector<std::pair<double, int>> bruteForceHits(const CFlatMesh& mesh, const Point3d& origin,
+                                                   const Vec3d& direction) {
+  std::vector<std::pair<double, int>> hits;
+  for (const int polygon : mesh.allPolygons()) {
+    const auto [a, b, c] = mesh.getTriangleCorners(polygon);
+    const Vec3d ab = Point3d(b) - Point3d(a), ac = Point3d(c) - Point3d(a),
+                ao = origin - Point3d(a);
+    const double determinant = dot(ab, cross(direction, ac));
+    const double u = dot(ao, cross(direction, ac)) / determinant;
+    const double v = dot(direction, cross(ao, ab)) / determinant;
+    if (u < 0 || v < 0 || u + v > 1) continue;
+    hits.emplace_back(std::abs(dot(ac, cross(ao, ab)) / determinant), polygon);
+  }
+  std::ranges::sort(hits);
+  return hits;
+}
+
+TEST_F(MeshSearch, LineHitsEqualBruteForce) {
+  CFlatMesh mesh = sphereMesh({1, -2, 0}, 6);
+  for (int i = 0; i < 40; ++i) mesh.addTriangle(randomPoint(30), randomPoint(30), randomPoint(3));
+  for (int i = 0; i < 500; ++i) {
+    const Point3f origin = randomPoint(12);
+    const Vec3f direction = i % 5 == 0 ? Point3f(0, -3, 0) : randomPoint(2);
+    const auto expected = bruteForceHits(mesh, Point3d(origin), Vec3d(direction).normalized());
+    const Mesh::HitList hits = mesh.findLineHits(origin, direction);
+    ASSERT_EQ(hits.size(), expected.size());
+    for (int k = 0; k < hits.count(); ++k) {
+      EXPECT_NEAR(hits[k].t, expected[k].first, 1e-7);
+      EXPECT_EQ(hits[k].polygon, expected[k].second);
+      EXPECT_THAT(hits[k].position(),
+                  IsNear(origin + hits[k].signedT * direction.normalized(), 1e-4));
+    }
+  }
+}
+
+TEST_F(MeshSearch, EquallyFarHitsBothCountButSharedEdgesAndCornersCountOnce) {
+  const CFlatMesh cube = boxMesh({-1, -1, -1}, {1, 1, 1});
+  for (const Vec3f direction : {Vec3f(0, 0, 1), Vec3f(1, 1, 0), Vec3f(1, 1, 1), Vec3f(3, 1, 1)}) {
+    for (const auto& hits :
+         {cube.findLineHits({}, direction), cube.intersectLine({}, direction, 9)}) {
+      ASSERT_THAT(hits, SizeIs(2)) << direction;
+      EXPECT_NEAR(hits[0].signedT, -hits[1].signedT, 1e-9);
+    }
+  }
+  const auto front = cube.findLineHits({0.2, 0, 0.5}, {0, 0, 1}, {.bothSides = false});
+  ASSERT_THAT(front, SizeIs(1));
+  EXPECT_THAT(front[0].normal, IsNear({0, 0, -1}));
+  EXPECT_THAT(cube.findLineHits({}, {}), IsEmpty());
+}
+
+TEST_F(MeshSearch, RadiusQueriesEqualBruteForce) {
+  std::vector<Mesh::IndexedPoint<float>> points;
+  for (int i = 0; i < 3000; ++i) points.push_back({randomPoint(5), i});
+  const Mesh::C3DHash<Mesh::IndexedPoint<float>> hash(1, points);
+  for (int i = 0; i < 400; ++i) {
+    const Point3f centre = randomPoint(8);
+    const double radius = std::array{0.3, 1.05, 2.1, 1e9}[i % 4];
+    const auto distance = [&](const Point3f& p) {
+      return distanceBetween(Point3d(p), Point3d(centre));
+    };
+    std::vector<int> expected, found;
+    for (const auto& point : points) {
+      if (distance(point) < radius) expected.push_back(point.index);
+    }
+    for (const auto* point : hash.findWithinRadius(centre, radius)) found.push_back(point->index);
+    std::ranges::sort(found);
+    EXPECT_EQ(found, expected);
+    EXPECT_EQ(hash.isFree(centre, radius), expected.empty());
+    EXPECT_EQ(hash.closestElement(centre)->index, std::ranges::min(points, {}, distance).index);
+  }
+}
+
+TEST_F(MeshSearch, HashedElementsStayWhereTheyAre) {
+  Mesh::C3DHash<Point3f> hash;
+  const Point3f* first = &hash.insert({1, 2, 3});
+  EXPECT_EQ(hash.closestElement({1, 2, 3}, true), nullptr);
+  for (int i = 0; i < 1000; ++i) hash.insert(randomPoint(100));
+  EXPECT_EQ(&hash.insert({1, 2, 3}), first);
+  EXPECT_EQ(hash.findEqualElement({1, 2, std::nextafter(3.f, 4.f)}), nullptr);
+}
+
+TEST_F(MeshSearch, PointsNearTheSurfaceFindTheirFootAndVertex) {
+  const CFlatMesh sphere = sphereMesh({}, 10, 60);
+  for (int i = 0; i < 200; ++i) {
+    const Vec3f outward = Vec3f(randomPoint(1)).normalized();
+    const Point3f point = (i % 2 ? 10.3 : 9.7) * outward;
+    const auto hits = sphere.findClosestHits(point, 1.2);
+    ASSERT_THAT(hits, SizeIs(1));
+    EXPECT_THAT(hits[0].position(), IsNear(10 * outward, 0.03));
+    const auto distance = [&](const Point3f& vertex) { return distanceBetween(vertex, point); };
+    EXPECT_EQ(sphere.getVertex(sphere.findClosestVertex(point)),
+              std::ranges::min(sphere.vertices(), {}, distance));
+  }
+  EXPECT_EQ(sphere.findClosestVertex({99, 0, 0}), -1);
+}
+
+TEST_F(MeshSearch, ALongPolygonIsFoundFarFromItsCentroid) {
+  CFlatMesh mesh = gridMesh(40);
+  const int spike = mesh.addTriangle({0, 0, 9}, {100, 0, 9}, {0, 8, 9});
+  EXPECT_LT(mesh.getHashCellSize(), 3);
+  EXPECT_THAT(mesh.getFacetsNear({90, 0.3, 9}, 0.6), ElementsAre(spike));
+  EXPECT_THAT(mesh.facetsAlongLine({90, 0.3, 0}, {0, 0, 2}, 1), ElementsAre(spike));
+}
+
+TEST_F(MeshSearch, AMissGetsASubstituteOnlyOnRequest) {
+  const CFlatMesh mesh = gridMesh(10);
+  const Point3f beside(10.5, 4, 1);
+  EXPECT_THAT(mesh.findClosestHits(beside, 1.2), IsEmpty());
+  EXPECT_THAT(mesh.findLineHits(beside, {0, 0, 1}), IsEmpty());
+  EXPECT_THAT(mesh.intersectLine(beside, {0, 1, 0}, 1.2, true), IsEmpty());
+  EXPECT_FALSE(mesh.findBoundaryHit(beside, {0, 1, 0}));
+  for (const auto& hits :
+       {mesh.findClosestHits(beside, 1.2, true), mesh.intersectLine(beside, {0, 0, 3}, 1.2, true),
+        mesh.findLineHits(beside, {0, 0, 1}, {.fallback = true})}) {
+    ASSERT_THAT(hits, SizeIs(1));
+    EXPECT_TRUE(hits[0].substitute);
+    EXPECT_THAT(hits[0].position(), IsNear({10.5, 4, 0}, 1e-6));
+  }
+}
+
+TEST_F(MeshSearch, AConcaveOutlineSelectsWholePolygons) {
+  const std::vector<Point3f> corner{{-1, -1, 5},   {2.5, -1, 5},  {2.5, 1.2, 5},
+                                    {1.2, 1.2, 7}, {1.2, 2.5, 5}, {-1, 2.5, 5}};
+  EXPECT_THAT(selectPolygonsInOutline(gridMesh(4), {0, 0, -1}, corner),
+              ElementsAre(0, 1, 2, 3, 8, 9));
+}
+
+TEST_F(MeshSearch, PathsAreShortestAtAnyScale) {
+  for (const float scale : {0.01f, 1.f, 300.f}) {
+    CFlatMesh mesh = gridMesh(8);
+    for (int vertex = 0; vertex < 81; ++vertex)
+      mesh.setVertex(vertex, scale * mesh.getVertex(vertex));
+    const auto path = mesh.getShortestPathBetweenPoints({}, scale * Point3f(8, 5, 0));
+    ASSERT_THAT(path, SizeIs(9));
+    EXPECT_EQ(path.front(), 0);
+    EXPECT_EQ(path.back(), 53);
+    EXPECT_THAT(mesh.getShortestPath(0, mesh.addVertex({})), IsEmpty());
+  }
+}
+
+TEST(AStar, ACheaperWayReplacesTheFirstOneFound) {
+  // The direct step from 0 to 3 is found first, but the way over 1 and 2 is cheaper.
+  struct Ring : IMap, AStarListener {
+    void getSuccessors(int node, std::vector<int>& out) override {
+      out = {(node + 1) % 4, (node + 3) % 4};
+    }
+    int getCost(int from, int to) override { return std::abs(from - to) == 3 ? 10 : 1; }
+    int getHeuristic(int, int) override { return 0; }
+    void pathFound(const std::vector<int>& path) override { told.push_back(path); }
+    std::vector<std::vector<int>> told;
+  } ring;
+  AStarPathfinder finder(&ring);
+  finder.start(ring, 0, 3);
+  EXPECT_TRUE(finder.step());
+  finder.setReparent(false);
+  EXPECT_THAT(finder.findPath(ring, 0, 3), ElementsAre(3, 0));
+  EXPECT_THAT(ring.told, ElementsAre(ElementsAre(3, 2, 1, 0)));
+}
+
+}  // namespace
