@@ -20,7 +20,7 @@ std::unique_ptr<CFlatMesh> readPolMeshFromStream(std::istream& stream);
 std::unique_ptr<CFlatMesh> readPolMeshFromByteArray(const QByteArray& bytes);
 std::unique_ptr<CFlatMesh> readPolMeshFromModel(const zarn::IModel3D* model);
 
-/// See `readResourceBytes` for the arguments. The name becomes the mesh's creator text.
+/// See `readResourceBytes` for the arguments.
 std::unique_ptr<CFlatMesh> loadPolMeshFromResource(const QString& name, const QString& folder = {});
 
 /// For display. Null also for a mesh without polygons.

@@ -85,4 +85,27 @@ TEST_F(CatalogueFiles, FailedCopySaysSoAndKeepsTheTarget) {
   EXPECT_THAT(QDir(scratch("")).entryList({"*.db*"}), ElementsAre("catalogue.db", "target.db"));
 }
 
+TEST_F(CatalogueFiles, MaintenanceChangesARowOrSaysThatItDidNot) {
+  sql("SELECT writefile('" + (folder / "tube.pol").string() +
+      "', polfile) FROM sleeve_model WHERE sleeve_id = 25;"
+      "INSERT INTO scanbody (id, order_code) VALUES (1, 'old')");
+  test::writeBytes(folder / "text.pol", "no mesh");
+  auto& db = open();
+  const auto implant = catalogue.implants->getByOrderCode("SMP-ST-40-100", "");
+  const zarn::ModelBytes before = implant->getModel()->getData();
+
+  EXPECT_FALSE(db.updateImplantModel("SMP-ST-40-100", scratch("missing.pol")));
+  EXPECT_FALSE(db.updateImplantModel("SMP-ST-40-100", scratch("text.pol")));
+  EXPECT_FALSE(db.updateImplantModel("no such implant", scratch("tube.pol")));
+  EXPECT_EQ(implant->getModel()->getData(), before);
+  EXPECT_TRUE(db.updateImplantModel("SMP-ST-40-100", scratch("tube.pol")));
+  EXPECT_EQ(implant->getModel()->getData(), catalogue.sleeves->get(25)->getModel()->getData());
+
+  EXPECT_TRUE(db.updateScanbodyOrderCode("old", "new"));
+  EXPECT_TRUE(db.executeSQL("UPDATE scanbody SET name = :name", ":name", "it's"));
+  EXPECT_THAT(sql("SELECT order_code, name FROM scanbody"), ElementsAre("new|it's"));
+  EXPECT_FALSE(db.executeSQL("INSERT INTO company (company) VALUES (:name)", ":name", kSample));
+  EXPECT_THAT(diagnostics.text(), HasSubstr("VALUES ('Sample (not for clinical use)')"));
+}
+
 }  // namespace

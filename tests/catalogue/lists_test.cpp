@@ -117,4 +117,28 @@ TEST_F(Lists, AbutmentsOfAnImplantFollowTheTandelList) {
   EXPECT_THAT(db.getAbutmentsOfImplant(kSample, "P-1", 20), IsEmpty());
 }
 
+TEST_F(Lists, AbutmentGeometryAndAddOns) {
+  sql(R"(INSERT INTO abutment (id, company_id, series, order_code, height, axis, deleted) VALUES
+           (1, 1, 'S', 'A', 7, '{"Axis": "0 1 1"}', 0), (2, 1, 'S', 'B', 3, '0 0 1', 0),
+           (3, 1, 'S', 'C', 3, '', 1);
+         INSERT INTO abutment_model SELECT 1, polfile FROM sleeve_model LIMIT 1;
+         INSERT INTO abutment_addon VALUES (5, 'Cap', 'CAP-1');
+         INSERT INTO abutment_addon_model VALUES (5, x'410042', 12);
+         INSERT INTO abutment_abutment_addon VALUES (1, 5, 'placed'))");
+  const auto& db = open();
+
+  const auto angled = db.getAbutmentGeometry(kSample, "A").value();
+  EXPECT_EQ(angled.axis, "0 1 1");
+  EXPECT_EQ(angled.height, 7);
+  EXPECT_TRUE(angled.model);
+  const auto withoutModel = db.getAbutmentGeometry(kSample, "B").value();
+  EXPECT_EQ(withoutModel.axis, "0 0 1");
+  EXPECT_FALSE(withoutModel.model);
+  EXPECT_FALSE(db.getAbutmentGeometry(kSample, "C"));
+
+  EXPECT_THAT(db.getAbutmentAddOns("A"),
+              ElementsAre(testing::FieldsAre("CAP-1", QByteArray("A\0B", 3), "Cap", "placed", 12)));
+  EXPECT_THAT(db.getAbutmentAddOns("B"), IsEmpty());
+}
+
 }  // namespace

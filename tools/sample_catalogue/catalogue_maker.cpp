@@ -5,6 +5,7 @@
 #include <fstream>
 #include <iterator>
 #include <memory>
+#include <sstream>
 #include <stdexcept>
 #include <string>
 
@@ -14,12 +15,24 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::string polBytes(const sample::Solid&) {
-  // TODO(writePolStream): the solid as a POL file.
-  return {};
+std::string polBytes(const CFlatMesh& mesh) {
+  std::ostringstream bytes;
+  mesh.writePolStream(bytes);
+  return std::move(bytes).str();
 }
 
-template <sample::Solid (*shape)(double, double, double)>
+std::string stlModel(sqlite3_value** arguments) {
+  const auto* text = reinterpret_cast<const char*>(sqlite3_value_text(arguments[0]));
+  const std::string path = text ? text : "";
+  CFlatMesh mesh;
+  std::string reason = "it has no triangles";
+  if (!mesh.readStl(path, true, &reason) || mesh.getNumberOfPolygons() == 0) {
+    throw std::runtime_error("cannot use " + path + ": " + reason);
+  }
+  return polBytes(mesh);
+}
+
+template <CFlatMesh (*shape)(double, double, double)>
 std::string shapeModel(sqlite3_value** sizes) {
   return polBytes(shape(sqlite3_value_double(sizes[0]), sqlite3_value_double(sizes[1]),
                         sqlite3_value_double(sizes[2])));
@@ -57,6 +70,7 @@ void runScripts(const fs::path& file, const std::vector<fs::path>& scripts) {
   };
 
   addModelFunction<shapeModel<sample::threadedImplant>>(database, "threaded_implant_model", 3);
+  addModelFunction<stlModel>(database, "stl_model", 1);
   addModelFunction<shapeModel<sample::tube>>(database, "tube_model", 3);
   run("PRAGMA foreign_keys = ON; BEGIN", file);
   for (const fs::path& script : scripts) run(readScript(script), script);

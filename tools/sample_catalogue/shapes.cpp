@@ -31,16 +31,16 @@ using Outline = std::vector<OutlinePoint>;
 
 /// Joins the outlines at equal angles around the axis; `turn` goes from 0 to below 1. They may
 /// differ in their number of points, as those of a thread do where it runs out.
-Solid revolve(const std::function<Outline(double turn)>& outlineAt) {
-  Solid solid;
+CFlatMesh revolve(const std::function<Outline(double turn)>& outlineAt) {
+  CFlatMesh solid;
   std::map<std::array<float, 3>, int> indexOf;
   const auto vertex = [&](const OutlinePoint& point, int section) {
     const double angle = 2 * std::numbers::pi * section / kSections;
     const std::array position{static_cast<float>(point.radius * std::cos(angle)),
                               static_cast<float>(point.radius * std::sin(angle)),
                               static_cast<float>(point.z)};
-    const auto [entry, isNew] = indexOf.emplace(position, solid.vertices.size());
-    if (isNew) solid.vertices.push_back(position);
+    const auto [entry, isNew] = indexOf.emplace(position, solid.getNumberOfVertices());
+    if (isNew) solid.addVertex({position[0], position[1], position[2]});
     return entry->second;
   };
 
@@ -54,7 +54,7 @@ Solid revolve(const std::function<Outline(double turn)>& outlineAt) {
       const bool advanceLeft =
           r + 1 == right.size() || (l + 1 < left.size() && left[l + 1].rank < right[r + 1].rank);
       const int b = advanceLeft ? vertex(left[++l], section) : vertex(right[++r], next);
-      if (a != b && b != c && c != a) solid.triangles.push_back({a, b, c});
+      if (a != b && b != c && c != a) solid.addPolygon({a, b, c});
     }
   }
   return solid;
@@ -108,7 +108,7 @@ struct Screw {
 
 }  // namespace
 
-Solid threadedImplant(double diameter, double apexDiameter, double length) {
+CFlatMesh threadedImplant(double diameter, double apexDiameter, double length) {
   if (!(diameter >= 2.5 && apexDiameter >= diameter / 2 && apexDiameter <= diameter &&
         length >= 4 && length <= 60)) {
     throw std::invalid_argument(
@@ -117,7 +117,7 @@ Solid threadedImplant(double diameter, double apexDiameter, double length) {
   return revolve(Screw{diameter / 2, apexDiameter / 2, length});
 }
 
-Solid tube(double innerRadius, double outerRadius, double length) {
+CFlatMesh tube(double innerRadius, double outerRadius, double length) {
   if (!(innerRadius > 0 && outerRadius > innerRadius && length > 0)) {
     throw std::invalid_argument("a tube needs a bore, a wall and a length");
   }

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <tuple>
 
+#include "casefile/polydata_tools.h"
 #include "catalogue/color_text.h"
 #include "catalogue/database/implant_query.h"
 #include "catalogue/database/sql_db.h"
@@ -32,8 +33,7 @@ catalogue::ImplantSize sizeOf(const Row& row) {
 vtkSmartPointer<vtkPolyData> modelOf(const Row& row) {
   auto model = readPolMeshFromBlob(row.bytes("polfile"));
   if (const double lift = catalogue::modelLift(sizeOf(row)); lift != 0) {
-    // TODO(shiftPointsAlongZ): lift the model.
-    return nullptr;
+    shiftPointsAlongZ(model, lift);
   }
   return model;
 }
@@ -42,10 +42,8 @@ ON_Color colorOf(const Row& row) {
   return catalogue::colorOverride(sizeOf(row)).value_or(catalogue::parseColor(row.utf8("color")));
 }
 
-void addRingOfStraumann(const std::string& company, vtkPolyData* /*model*/) {
-  if (company.find("Straumann") != std::string::npos) {
-    // TODO(addFlatRing): give the model its ring.
-  }
+void addRingOfStraumann(const std::string& company, vtkPolyData* model) {
+  if (company.find("Straumann") != std::string::npos) addFlatRing(model);
 }
 
 /// The distinct values of a column, ascending.
@@ -182,7 +180,7 @@ bool SqlDB::fillImplantFromCatalogue(IPlannedImplant& implant, bool addRing,
   copyTexts(row, implant);
   if (const auto model = modelOf(row)) {
     if (addRing && !implant.isFixationPinOrMini() && implant.isStraumannOrThommen()) {
-      // TODO(addFlatRing): give the model its ring.
+      addFlatRing(model);
     }
     implant.setImplantModel(model);
     implant.setImplantColor(colorOf(row));
