@@ -23,7 +23,7 @@ find_package(VTK 9.1 REQUIRED COMPONENTS
   InteractionImage InteractionStyle InteractionWidgets
   IOGeometry IOImage IOImport IOLegacy IOPLY IOXML
   RenderingAnnotation RenderingCore RenderingFreeType RenderingOpenGL2 RenderingVolume
-  RenderingVolumeOpenGL2)
+  RenderingVolumeOpenGL2 RenderingUI)
 
 find_package(GDCM REQUIRED)
 
