@@ -1,0 +1,23 @@
+#pragma once
+
+#include <QString>
+
+/// What the planning asks of the application. The bodies here serve a document on its own.
+class IApplicationServices {
+ public:
+  virtual ~IApplicationServices() = default;
+
+  /// From "-openMode="; 0 opens the case for viewing only.
+  virtual int getOpenMode() const { return 1; }
+  virtual bool skipsVolumeView() const { return false; }
+  virtual bool isDaemon() const { return false; }
+  /// The case's id as the title shows it.
+  virtual QString getCaseFileName() const { return {}; }
+
+  /// Writes the autosave copy now, if one is due.
+  virtual void autosaveTimerAction() {}
+  /// Saves once if the timer was running, and returns whether it was.
+  virtual bool stopAutosaveTimer() { return false; }
+  virtual void startAutosaveTimer(bool /*saveFirst*/) {}
+  virtual void stopCheckNewSaveTimer() {}
+};

@@ -1,0 +1,18 @@
+#pragma once
+
+#include <string>
+
+#include "kernel/archive/uuid.h"
+#include "support/gui_command.h"
+
+/// Where the user's actions go while a partner follows them in a remote session.
+class IRemoteMirror {
+ public:
+  virtual void sendRemoteGuiCommand(oxaGuiCommand command, int state, const ON_UUID& objectId,
+                                    oxaGuiCommand relatedCommand) = 0;
+  /// The text of an undo command; it may hold zero bytes.
+  virtual void sendRemoteAction(const std::string& text) = 0;
+
+ protected:
+  ~IRemoteMirror() = default;
+};

@@ -1,0 +1,71 @@
+#include "planning/tarvelune_doc.h"
+
+#include <optional>
+
+#include "planning/account_settings.h"
+#include "planning/application_services.h"
+#include "planning/case/case_loading.h"
+#include "planning/case/case_session.h"
+#include "planning/commands/command_router.h"
+#include "planning/display/display_state.h"
+#include "planning/refresh_queue.h"
+#include "planning/window_interfaces.h"
+#include "planning/workflow/workflow.h"
+
+// Made one by one, because each reaches the earlier ones through the document.
+struct CTarveluneDoc::Collaborators {
+  RefreshQueue ui;
+  AccountSettings account;
+  std::optional<CommandRouter> commands;
+  std::optional<CaseSession> session;
+  std::optional<CaseLoading> loading;
+  std::optional<DisplayState> display;
+  std::optional<Workflow> workflow;
+};
+
+namespace {
+
+template <class Interface>
+Interface& orIdle(Interface* attached) {
+  static Interface idle;
+  return attached ? *attached : idle;
+}
+
+}  // namespace
+
+CTarveluneDoc::CTarveluneDoc(UserPrompts& prompts)
+    : m_prompts(prompts), m_parts(std::make_unique<Collaborators>()) {
+  m_parts->commands.emplace(*this);
+  m_parts->session.emplace(*this);
+  m_parts->loading.emplace(*this);
+  m_parts->display.emplace(*this);
+  m_parts->workflow.emplace(*this);
+}
+
+CTarveluneDoc::~CTarveluneDoc() = default;
+
+bool CTarveluneDoc::runGuiCommand(oxaGuiCommand command, int state, const ON_UUID& objectId,
+                                  oxaGuiCommand relatedCommand) {
+  return commands().run({command, state, objectId, relatedCommand});
+}
+
+bool CTarveluneDoc::executeCommand(oxaGuiCommand command, int state, const ON_UUID& objectId,
+                                   oxaGuiCommand relatedCommand, bool mirrorToPartner,
+                                   const QString& text) {
+  return commands().execute({command, state, objectId, relatedCommand, mirrorToPartner, text});
+}
+
+RefreshQueue& CTarveluneDoc::ui() const { return m_parts->ui; }
+AccountSettings& CTarveluneDoc::account() const { return m_parts->account; }
+CommandRouter& CTarveluneDoc::commands() const { return m_parts->commands.value(); }
+CaseSession& CTarveluneDoc::session() const { return m_parts->session.value(); }
+CaseLoading& CTarveluneDoc::loading() const { return m_parts->loading.value(); }
+DisplayState& CTarveluneDoc::display() const { return m_parts->display.value(); }
+Workflow& CTarveluneDoc::workflow() const { return m_parts->workflow.value(); }
+
+IApplicationServices& CTarveluneDoc::application() const {
+  return orIdle(m_surroundings.application);
+}
+IWindowShell& CTarveluneDoc::window() const { return orIdle(m_surroundings.window); }
+IStepBar& CTarveluneDoc::stepBar() const { return orIdle(m_surroundings.stepBar); }
+IHelpPresenter& CTarveluneDoc::help() const { return orIdle(m_surroundings.help); }

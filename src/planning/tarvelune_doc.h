@@ -1,0 +1,93 @@
+#pragma once
+
+#include <memory>
+
+#include "support/command_sink.h"
+
+class AccountSettings;
+class CaseLoading;
+class CaseObjects;
+class CaseSession;
+class CaseStorage;
+class CommandRouter;
+class DisplayState;
+class Exports;
+class IApplicationServices;
+class IHelpPresenter;
+class ImplantPlanner;
+class Importers;
+class IRemoteMirror;
+class IStepBar;
+class IWindowShell;
+class JawAnatomy;
+class ScanAlignment;
+class Selection;
+class SliceViews;
+class TemplateWorkflow;
+class RefreshQueue;
+class UserPrompts;
+class VolumeRendering;
+class Workflow;
+
+/// The planning document: owns the collaborators that hold the case and act on it, and is the door
+/// for commands. There is one a process, on the GUI thread.
+///
+/// A collaborator gets the document in its constructor. There it may use only the collaborators
+/// listed before it, to enter its commands and hooks; later on it may use all.
+class CTarveluneDoc final : public ICommandSink {
+ public:
+  explicit CTarveluneDoc(UserPrompts& prompts);
+  ~CTarveluneDoc();
+
+  bool runGuiCommand(oxaGuiCommand command, int state = kCommandToggle,
+                     const ON_UUID& objectId = {},
+                     oxaGuiCommand relatedCommand = oxaGuiCommand::NoGuiCommand) override;
+  bool executeCommand(oxaGuiCommand command, int state = kCommandToggle,
+                      const ON_UUID& objectId = {},
+                      oxaGuiCommand relatedCommand = oxaGuiCommand::NoGuiCommand,
+                      bool mirrorToPartner = true, const QString& text = {}) override;
+
+  UserPrompts& prompts() const { return m_prompts; }
+  RefreshQueue& ui() const;
+  CommandRouter& commands() const;
+  AccountSettings& account() const;
+  CaseSession& session() const;
+  CaseLoading& loading() const;
+  DisplayState& display() const;
+  Workflow& workflow() const;
+  CaseStorage& storage() const;
+  SliceViews& sliceViews() const;
+  VolumeRendering& volumeRendering() const;
+  CaseObjects& objects() const;
+  Selection& selection() const;
+  Importers& importers() const;
+  JawAnatomy& anatomy() const;
+  ImplantPlanner& implants() const;
+  ScanAlignment& alignment() const;
+  TemplateWorkflow& templateWorkflow() const;
+  Exports& exports() const;
+
+  /// What lies above the document. None is owned; null stands for one that does nothing.
+  struct Surroundings {
+    IApplicationServices* application = nullptr;
+    IWindowShell* window = nullptr;
+    IStepBar* stepBar = nullptr;
+    IHelpPresenter* help = nullptr;
+    IRemoteMirror* remoteMirror = nullptr;
+  };
+  Surroundings& surroundings() { return m_surroundings; }
+
+  IApplicationServices& application() const;
+  IWindowShell& window() const;
+  IStepBar& stepBar() const;
+  IHelpPresenter& help() const;
+  /// Null outside a remote session.
+  IRemoteMirror* remoteMirror() const { return m_surroundings.remoteMirror; }
+
+ private:
+  struct Collaborators;
+
+  UserPrompts& m_prompts;
+  Surroundings m_surroundings;
+  std::unique_ptr<Collaborators> m_parts;
+};

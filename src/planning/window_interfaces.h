@@ -1,0 +1,56 @@
+#pragma once
+
+#include <QString>
+
+#include "support/gui_command.h"
+
+class QWidget;
+
+// What the planning asks of the main window beyond showing its state (for that see `RefreshQueue`).
+// The bodies here are what happens in a run without a window.
+
+/// The row of process steps and its sub-menu, which know the step that is open.
+class IStepBar {
+ public:
+  virtual ~IStepBar() = default;
+
+  /// The command of the open step or sub-step.
+  virtual oxaGuiCommand getActiveCommand() const { return oxaGuiCommand::NoGuiCommand; }
+  /// The number of the open step's button; -1 when none is open.
+  virtual int getCurrentProcessStep() const { return -1; }
+  virtual oxaGuiCommand getStepCommand(int /*step*/) const { return oxaGuiCommand::NoGuiCommand; }
+  /// Makes `command` the active and the last valid step command.
+  virtual void setStepCommand(oxaGuiCommand /*command*/) {}
+
+  virtual void showSubmenuForCommand(oxaGuiCommand /*command*/, bool /*on*/, bool /*showHelp*/) {}
+  virtual void setSubmenuButtonState(oxaGuiCommand /*command*/, bool /*on*/, bool /*showHelp*/) {}
+  virtual void setSubmenuEntryState(oxaGuiCommand /*command*/, bool /*approved*/) {}
+  virtual void setTopToolbarStepState(oxaGuiCommand /*command*/, bool /*approved*/) {}
+  virtual void setTopToolbarButtonState(oxaGuiCommand /*command*/, bool /*on*/) {}
+};
+
+class IHelpPresenter {
+ public:
+  virtual ~IHelpPresenter() = default;
+
+  virtual void hideHelpWindow() {}
+  virtual void showHelpIfEnabled(oxaGuiCommand /*command*/) {}
+  /// One of the numbered texts that belong to no command.
+  virtual void showHelpForMode(int /*mode*/) {}
+};
+
+/// The main window as a whole.
+class IWindowShell {
+ public:
+  virtual ~IWindowShell() = default;
+
+  /// The parent of dialogs.
+  virtual QWidget* widget() const { return nullptr; }
+  /// Lays the window out anew for the process type and the edit state; closes the open step.
+  virtual void updateGuiForState() {}
+  /// Off while a long operation must not be disturbed.
+  virtual void setToolbarsEnabled(bool /*enabled*/) {}
+  virtual void close() {}
+  /// Closes without a question.
+  virtual void ForceToClose() {}
+};

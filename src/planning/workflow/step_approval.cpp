@@ -1,0 +1,149 @@
+#include "planning/workflow/step_approval.h"
+
+#include <QCoreApplication>
+#include <algorithm>
+#include <optional>
+
+#include "planning/account_settings.h"
+#include "planning/case/case_session.h"
+#include "planning/case/object_kinds.h"
+#include "planning/tarvelune_doc.h"
+#include "planning/workflow/workflow.h"
+#include "support/prompts/user_prompts.h"
+
+namespace {
+
+using enum oxaGuiCommand;
+
+class Message {
+  Q_DECLARE_TR_FUNCTIONS(Message)
+};
+
+struct Question {
+  QString stepName;
+  QString consequence = {};
+  enum { IfAsked, Always, NothingToApprove } when = IfAsked;
+};
+
+bool isAmong(oxaGuiCommand step, std::initializer_list<oxaGuiCommand> steps) {
+  return std::ranges::find(steps, step) != steps.end();
+}
+
+std::optional<Question> planningQuestion(CTarveluneDoc& doc, oxaGuiCommand step, QString name) {
+  const CaseSession& session = doc.session();
+  const auto about = [&](bool content) {
+    return Question{name, {}, content ? Question::IfAsked : Question::NothingToApprove};
+  };
+  switch (step) {
+    case Implants:
+      return Question{name, Message::tr("\nIf you click 'Yes' all implants will be locked")};
+    case Reference:
+      return Question{
+          name,
+          doc.account().edition.isFaltrumEdition()
+              ? Message::tr("\nIf you click 'Yes' the pyramid will be locked!")
+              : Message::tr("\nIf you click 'Yes' the brick and all safety pins will be locked!")};
+    case PlusButton:
+      return Question{
+          name, Message::tr("\nIf you click \"Yes\", all additional mesh objects will be locked."),
+          Question::Always};
+    case Check:
+      return about(hasCheckObjects(session));
+    case StentDesign:
+      return about(hasJawStent(session));
+    case PRCommon:
+      return about(hasJawModel(session));
+    case PRWaxup:
+      if (!hasJawWaxup(session) && doc.workflow().hasContent(DigitalWaxup)) {
+        return Question{Message::tr("Digital Waxup"), {}, Question::Always};
+      }
+      return about(hasJawWaxup(session));
+    default:
+      if (isAmong(step, {Occlusion, NerveDetection, NerveLeftDetection, NerveRightDetection,
+                         Segmentation, DigitalWaxup, ExportX1, ExportX2, ExportSurgicalPlan,
+                         ExportCAD, ExportStent, VolumeEdit})) {
+        return Question{name};
+      }
+      return std::nullopt;
+  }
+}
+
+std::optional<Question> questionFor(CTarveluneDoc& doc, oxaGuiCommand step) {
+  const int type = doc.workflow().processType();
+  const QString name = getProcessStepName(step, type);
+  if (type == kPlanningWithBrick || type == kPlanningWithModel) {
+    return planningQuestion(doc, step, name);
+  }
+  if ((type == kVolumeCompare && isAmong(step, {VCSurfaces, VCAnalyse})) ||
+      (type == kProsthodontics && isAmong(step, {PRWaxup, PRTemplate, PRCommon}))) {
+    return Question{name};
+  }
+  return std::nullopt;
+}
+
+bool askUser(CTarveluneDoc& doc, oxaGuiCommand step, const Question& question) {
+  if (const auto& askInstead = doc.workflow().rulesOf(step).askInstead) {
+    if (const auto answer = askInstead()) return *answer;
+  }
+  const QString text = Message::tr("Process step") + " '" + question.stepName + "'" +
+                       Message::tr(" approved?") + question.consequence;
+  return doc.prompts()
+             .show({.text = text,
+                    .icon = QMessageBox::Question,
+                    .buttons = QMessageBox::Yes | QMessageBox::No,
+                    .atCursor = true})
+             .button == QMessageBox::Yes;
+}
+
+QString listUnapprovedSteps(CTarveluneDoc& doc) {
+  const Workflow& workflow = doc.workflow();
+  const bool nerves = doc.session().isLowerJaw() && doc.account().edition.expectsNerves();
+  const std::pair<oxaGuiCommand, bool> needed[] = {
+      {Reference, workflow.isProcessType(kPlanningWithBrick)},
+      {Occlusion, true},
+      {PRWaxup, true},
+      {PRCommon, workflow.isProcessType(kPlanningWithModel)},
+      {NerveLeftDetection, nerves},
+      {NerveRightDetection, nerves},
+      {Implants, true},
+  };
+  QString list;
+  for (const auto& [step, isNeeded] : needed) {
+    if (isNeeded && !workflow.isApproved(step)) {
+      list += "\n" + getProcessStepName(step, workflow.processType());
+    }
+  }
+  return list;
+}
+
+}  // namespace
+
+bool askStepApproval(CTarveluneDoc& doc, oxaGuiCommand step, bool ask, bool assumeApproved) {
+  const auto question = questionFor(doc, step);
+  if (!question) return false;
+
+  bool approved = false;
+  if (question->when != Question::NothingToApprove) {
+    approved =
+        ask || question->when == Question::Always ? askUser(doc, step, *question) : assumeApproved;
+  }
+  doc.runGuiCommand(ProcessButtonChecked, approved ? kStepApproved : kStepOpen, {}, step);
+  return approved;
+}
+
+bool confirmUnapprovedSteps(CTarveluneDoc& doc, oxaGuiCommand exportCommand) {
+  const QString steps = listUnapprovedSteps(doc);
+  if (steps.isEmpty()) return true;
+
+  const QString title = Message::tr("Process was not fully approved");
+  const QString text =
+      Message::tr("Following process steps have not been approved so far:") + "\n" + steps;
+  if (doc.workflow().isApproved(Reference) || !isAmong(exportCommand, {ExportX1, ExportX2})) {
+    return doc.prompts().ask(text + Message::tr("\n\nWould you like to proceed anyway?"), title) ==
+           QMessageBox::Yes;
+  }
+  doc.prompts().show({.text = text + Message::tr("\n\nProcess step Reference must be approved!"),
+                      .title = title,
+                      .icon = QMessageBox::Critical});
+  return false;
+}

@@ -1,0 +1,102 @@
+#include <QTemporaryDir>
+
+#include "casefile/document.h"
+#include "casefile/poly_data.h"
+#include "casefile/user_data.h"
+#include "planning/case/case_loading.h"
+#include "planning/case/case_status.h"
+#include "planning/case/object_kinds.h"
+#include "planning/workflow/workflow.h"
+#include "tests/planning/planning_fixture.h"
+
+namespace {
+
+using enum oxaGuiCommand;
+
+class Session : public PlanningTest {
+ protected:
+  oxaPolyData* addSurface(std::string_view name) {
+    const auto surface = std::make_shared<oxaPolyData>();
+    attachOxaUserData(surface.get(), name);
+    session.model().addObject(surface);
+    return surface.get();
+  }
+};
+
+TEST_F(Session, SettingsAndStepStatesSurviveAFile) {
+  session.setCurrentJaw(kLowerJaw);
+  session.options().m_nWindow = 1234;
+  session.options().m_bShowGrid = true;
+  doc.runGuiCommand(AutoSave);
+  doc.runGuiCommand(SetProcessImplantPlanningWithBrick);
+  doc.runGuiCommand(ProcessButtonChecked, kStepApproved, {}, NerveLeftDetection);
+  doc.executeCommand(CaseStatus, kSolved);
+  ASSERT_TRUE(session.serializeSettings(true));
+
+  session.model().prepareVersionsForSave(356);
+  const QTemporaryDir folder;
+  const QString path = folder.filePath("a-geo.oxa");
+  ASSERT_TRUE(session.model().writeGeometryFile(path, prompts));
+
+  CTarveluneDoc reopened(prompts);
+  CaseSession& other = reopened.session();
+  ASSERT_TRUE(other.model().Read(path.toStdString()));
+  other.model().restoreVersionState();
+  EXPECT_TRUE(other.serializeSettings(false));
+  EXPECT_TRUE(other.isLowerJaw());
+  EXPECT_EQ(other.options().m_nWindow, 1234);
+  EXPECT_TRUE(other.options().m_bShowGrid);
+  EXPECT_FALSE(other.options().m_bAutoSave);
+  EXPECT_EQ(other.getUserID(), "356");
+  EXPECT_EQ(getCaseStatus(other), kSolved);
+  EXPECT_TRUE(reopened.workflow().isProcessType(kPlanningWithBrick));
+  EXPECT_TRUE(reopened.workflow().isApproved(NerveLeftDetection));
+  EXPECT_FALSE(reopened.workflow().isApproved(NerveRightDetection));
+}
+
+TEST_F(Session, MissingAndOddSettingsGetSoundValuesAndDamagedNotesAreKept) {
+  session.model().setCaseAttribute("1500.7", "Window");
+  session.model().setCaseAttribute("9", "thicknessSliceLines");
+  session.model().setCaseAttribute("<oxaRoot><Notes>cut", "xmlData");
+
+  EXPECT_FALSE(session.serializeSettings(false));
+  EXPECT_EQ(session.options().m_nWindow, 1500);
+  EXPECT_EQ(session.options().m_nLevel, 800);
+  EXPECT_EQ(session.options().m_nThicknessSliceLines, 4);
+
+  session.serializeSettings(true);
+  EXPECT_EQ(session.model().caseAttributeText("xmlData"), "<oxaRoot><Notes>cut");
+}
+
+TEST_F(Session, ASurfaceWhoseMeshDidNotLoadIsKeptAndReported) {
+  const oxaPolyData* scan = addSurface("CommonUJ");
+  EXPECT_TRUE(doc.loading().setupAfterLoad(1));
+  EXPECT_EQ(session.findObjectByName("CommonUJ"), scan);
+  EXPECT_THAT(prompts.text(), testing::HasSubstr("Model scan of upper jaw"));
+}
+
+TEST_F(Session, ALockedVersionIsReadOnlyButOnlyAReadOnlyCaseNeedsNoSave) {
+  session.setCaseIntAttribute(1, "anything");
+  session.model().getCurrentVersionLayer()->m_locked = true;
+  doc.loading().setupAfterLoad(1);
+  session.SetModifiedFlag(true);
+  EXPECT_FALSE(session.isEditable());
+  EXPECT_TRUE(session.needsSave());
+
+  session.setMode(kReadOnlyMode, false, false);
+  EXPECT_FALSE(session.needsSave());
+}
+
+TEST_F(Session, KindsFollowTheJaw) {
+  const auto* lowerScan = addSurface("CommonLJ");
+  const auto* upperPin = addSurface("SafetyPin-1 UpperJaw");
+  EXPECT_EQ(getObjectKindName(session, lowerScan, true), "");
+  EXPECT_EQ(getObjectKindName(session, upperPin, false), "safety pin");
+
+  session.setCurrentJaw(kLowerJaw);
+  EXPECT_EQ(getObjectKindName(session, lowerScan, true), "Model");
+  EXPECT_EQ(getObjectKindName(session, upperPin, false), "");
+  EXPECT_EQ(getObjectKindName(session, nullptr, false), "");
+}
+
+}  // namespace

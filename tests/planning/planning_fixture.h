@@ -1,0 +1,19 @@
+#pragma once
+
+#include <gmock/gmock.h>
+
+#include "planning/case/case_session.h"
+#include "planning/tarvelune_doc.h"
+#include "tests/support/fake_step_bar.h"
+#include "tests/support/scripted_prompts.h"
+
+/// A document without a window.
+class PlanningTest : public testing::Test {
+ protected:
+  PlanningTest() { doc.surroundings().stepBar = &stepBar; }
+
+  ScriptedPrompts prompts;
+  FakeStepBar stepBar;
+  CTarveluneDoc doc{prompts};
+  CaseSession& session = doc.session();
+};

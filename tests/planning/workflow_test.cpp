@@ -1,0 +1,113 @@
+#include "planning/workflow/workflow.h"
+
+#include "casefile/document.h"
+#include "casefile/poly_data.h"
+#include "casefile/user_data.h"
+#include "planning/commands/command_router.h"
+#include "planning/display/display_state.h"
+#include "planning/workflow/step_approval.h"
+#include "tests/planning/planning_fixture.h"
+
+namespace {
+
+using enum oxaGuiCommand;
+using testing::HasSubstr;
+using testing::Not;
+
+class Steps : public PlanningTest {
+ protected:
+  Workflow& workflow = doc.workflow();
+};
+
+TEST_F(Steps, LeavingAStepForgetsItsUndoAndYesApprovesIt) {
+  for (const auto& [answer, approved] :
+       {std::pair{QMessageBox::Yes, true}, {QMessageBox::No, false}}) {
+    doc.runGuiCommand(Segmentation, kCommandOn);
+    workflow.setGuiCommand(Segmentation);
+    workflow.pushUndoCommand(std::make_unique<QUndoCommand>());
+    QUndoStack& stack = workflow.getUndoStack();
+    ASSERT_TRUE(stack.canUndo());
+
+    prompts.answers = {answer};
+    EXPECT_EQ(workflow.closeCurrentGuiCommand(NoGuiCommand), approved);
+    EXPECT_EQ(prompts.shown.back().text, "Process step 'Segmentation' approved?");
+    EXPECT_EQ(workflow.isApproved(Segmentation), approved);
+    EXPECT_EQ(stepBar.approved[Segmentation], approved);
+    EXPECT_EQ(stepBar.open, NoGuiCommand);
+    EXPECT_FALSE(stack.canUndo());
+  }
+}
+
+TEST_F(Steps, AStepWithoutContentLosesItsApprovalWithoutAQuestion) {
+  for (const auto step : {PRCommon, PRWaxup, StentDesign, Check}) {
+    workflow.setStepState(step, kStepApproved);
+    EXPECT_FALSE(askStepApproval(doc, step, true, true));
+    EXPECT_EQ(workflow.getStepState(step), kStepOpen);
+  }
+
+  const auto scan = std::make_shared<oxaPolyData>();
+  attachOxaUserData(scan.get(), "CommonUJ");
+  session.model().addObject(scan);
+  prompts.answers = {QMessageBox::Yes};
+  EXPECT_TRUE(askStepApproval(doc, PRCommon, true));
+}
+
+TEST_F(Steps, TheNerveStepFollowsItsTwoSides) {
+  const struct {
+    int left, right;
+    std::deque<QMessageBox::StandardButton> answers;
+    bool approved;
+  } cases[] = {{2, 2, {}, true}, {0, 0, {}, false}, {2, 0, {QMessageBox::Yes}, true}};
+  for (const auto& [left, right, answers, approved] : cases) {
+    workflow.setStepState(NerveLeftDetection, left);
+    workflow.setStepState(NerveRightDetection, right);
+    prompts.answers = answers;
+    doc.runGuiCommand(NerveDetection, kCommandOff);
+    EXPECT_EQ(workflow.isApproved(NerveDetection), approved) << left << right;
+  }
+}
+
+TEST_F(Steps, TheToothChartSharesTheHistoryOfItsStep) {
+  workflow.setGuiCommand(PRWaxup);
+  const QUndoStack* waxup = &workflow.getUndoStack();
+  workflow.setGuiCommand(Implants);
+  const QUndoStack* implants = &workflow.getUndoStack();
+
+  workflow.setGuiCommand(ImplantDentalNotation);
+  EXPECT_EQ(&workflow.getUndoStack(), implants);
+  stepBar.active = PRWaxup;
+  EXPECT_EQ(&workflow.getUndoStack(), waxup);
+}
+
+TEST_F(Steps, AnExportNamesWhatIsNotApproved) {
+  session.setCurrentJaw(kLowerJaw);
+  for (const auto step : {Occlusion, PRWaxup, PRCommon, NerveLeftDetection, Implants}) {
+    workflow.setStepState(step, kStepApproved);
+  }
+  prompts.answers = {QMessageBox::No};
+  EXPECT_FALSE(confirmUnapprovedSteps(doc, ExportStent));
+  EXPECT_THAT(prompts.text(), testing::AllOf(HasSubstr("\nRight Nerve\n"), Not(HasSubstr("Left"))));
+
+  session.setCurrentJaw(kUpperJaw);
+  EXPECT_TRUE(confirmUnapprovedSteps(doc, ExportStent));
+
+  workflow.setProcessType(kPlanningWithBrick, false);
+  EXPECT_FALSE(confirmUnapprovedSteps(doc, ExportX1));
+  EXPECT_THAT(prompts.text(), HasSubstr("Reference must be approved!"));
+}
+
+TEST_F(Steps, RestoringTheOptionsAppliesOnlyThoseThatChanged) {
+  DisplayState& display = doc.display();
+  std::vector<bool> sleeves, notes;
+  display.onApply(&CaseOptions::m_bShowSleeves, [&](bool on) { sleeves.push_back(on); });
+  display.onApply(&CaseOptions::m_bShowNotes, [&](bool on) { notes.push_back(on); });
+
+  display.rememberViewOptions();
+  display.hideImplantGroup();
+  display.restoreViewOptions();
+  EXPECT_THAT(sleeves, testing::ElementsAre(false, true));
+  EXPECT_TRUE(notes.empty());
+  EXPECT_TRUE(display.options().m_bShowImplants);
+}
+
+}  // namespace
