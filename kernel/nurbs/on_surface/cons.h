@@ -1,0 +1,74 @@
+#pragma once
+
+#include <memory>
+
+#include "kernel/nurbs/geometry/parametric_geometry.h"
+
+/// A curve on a surface: a curve whose first two coordinates are (u, v), evaluated on that surface
+/// up to the second derivative. The surface must outlive it. Reversing and trimming act on the uv
+/// curve.
+class CCONS : public CParametricGeometry {
+ public:
+  /// Borrows the uv curve. Without one the object is good only for `getUVCurve` to say so.
+  CCONS(CParametricGeometry* uvCurve, const CParametricGeometry* surface)
+      : m_surface(surface), m_uvCurve(uvCurve) {}
+  /// Owns the uv curve.
+  CCONS(std::unique_ptr<CParametricGeometry> uvCurve, const CParametricGeometry* surface)
+      : m_surface(surface), m_uvCurve(uvCurve.get()), m_ownedUVCurve(std::move(uvCurve)) {}
+
+  /// On the same surface, with a copy of the uv curve that it owns.
+  std::unique_ptr<CParametricGeometry> clone() const override;
+  int getMemorySize() const override { return 320; }
+  bool writeText(std::ostream& out) const override;
+
+  const CParametricGeometry* getBaseSurface() const { return m_surface; }
+  CParametricGeometry* getUVCurve() const { return m_uvCurve; }
+  bool hasSurface() const override { return true; }
+
+  Interval getRange(int dir) const override { return m_uvCurve->getRange(dir); }
+  void trimRange(int dir, const Interval& range) override { m_uvCurve->trimRange(dir, range); }
+  bool isReversedU() const override { return m_uvCurve && m_uvCurve->isReversedU(); }
+  void reverseU() override;
+
+  Vector getKnotVectorU() const override { return m_uvCurve->getKnotVectorU(); }
+  Vector getKnotVectorV() const override { return {}; }
+  Vector getSampleParamsU() const override { return m_uvCurve->getSampleParamsU(); }
+  MK::List<double> getUVBreakParams(bool withEnds) const;
+
+  /// The derivatives of (u, v) by t. Beyond its range a closed curve goes round again.
+  virtual DerivTable evalUVDerivatives(int order, double t) const;
+  Vector getUV(double t) const { return evalUVDerivatives(0, t)[0][0]; }
+  Vector getUVTangent(double t) const { return evalUVDerivatives(1, t)[1][0]; }
+  Vector getStartUV() const { return getUV(getStartU()); }
+  Vector getEndUV() const { return getUV(getEndU()); }
+  Vector getStartUVTangent() const { return getUVTangent(getStartU()); }
+  Vector getEndUVTangent() const { return getUVTangent(getEndU()); }
+
+  /// The surface's derivatives at the point of t.
+  DerivTable evalOnSurface(int order, double t) const;
+  Vector getSurfaceNormal(double u, double v) const { return m_surface->computeNormal(u, v); }
+
+  struct SurfaceFrame {
+    Vector su;
+    Vector sv;
+    Vector normal;
+  };
+  /// At t, or just beside it where the surface is degenerate.
+  SurfaceFrame surfaceFrameAt(double t) const;
+
+  DerivTable evalDerivatives(int order, double t, double v) const override;
+  Vector computeNormal(double t, double) const override { return surfaceFrameAt(t).normal; }
+  /// v' Su - u' Sv, which points to the RIGHT seen from the normal's side. `exact` makes it
+  /// perpendicular to the curve.
+  Vector getSideVector(double t, bool exact) const override;
+
+  /// The length of 50 chords.
+  double polygonLength() const;
+
+ private:
+  double wrapIfClosed(double t) const;
+
+  const CParametricGeometry* m_surface;
+  CParametricGeometry* m_uvCurve;
+  std::unique_ptr<CParametricGeometry> m_ownedUVCurve;
+};
