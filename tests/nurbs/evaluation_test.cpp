@@ -106,13 +106,14 @@ TEST(NurbsEvaluation, PrincipalCurvaturesOfSphereAndCylinder) {
   cylinder.rebuild(kDirU, ring.uKnots(), [&](int i, int j) {
     return ring.ctrlPt(i) + iTorv::HomPoint(0, 0, j * ring.ctrlPt(i)[3], 0);
   });
-  const auto [along, around] = principalCurvatures(cylinder, 0.3, 0.5).value();
+  const auto [around, along] = principalCurvatures(cylinder, 0.3, 0.5).value();
   EXPECT_THAT(Vector(along.curvature, around.curvature), IsNear({0, 0.25}));
   EXPECT_NEAR(std::abs(along.direction[2]), 1, 1e-12);
 }
 
 TEST(NurbsEvaluation, ReversedAndTrimmedCurveReportsItsOwnParameters) {
-  const auto hook = makeNurbsPolyline(std::array<Point3d, 3>{{{0, 0, 0}, {4, 0, 0}, {4, 2, 0}}}, false);
+  const auto hook =
+      makeNurbsPolyline(std::array<Point3d, 3>{{{0, 0, 0}, {4, 0, 0}, {4, 2, 0}}}, false);
   EXPECT_THAT(hook->getUnitTangent(0.5), IsNear(Vector(1, 1, 0).normalized()));
   hook->trimRange(kDirU, {0.375, 1});
   hook->reverseU();
@@ -137,6 +138,14 @@ TEST(NurbsSampling, CountsFollowTheKnots) {
   EXPECT_THAT(Vector(sampleParamsInRange(cubic, {0.2, 2.2}, 1)), IsNear({0.2, 0.6, 1, 1.6, 2.2}));
   EXPECT_NEAR(getLengthU(*outline), 12, 1e-12);
   EXPECT_NEAR(getLengthU(circle(1)), 8, 1e-12);
+}
+
+TEST(NurbsSampling, PlaneThroughCurves) {
+  const auto first = makeNurbsLine({0, 0, 2}, {2, 0, 2});
+  const auto second = makeNurbsLine({0, 4, 2}, {2, 4, 2});
+  const Ray3D plane = planeThroughSurfaces(std::array{first.get(), second.get()});
+  EXPECT_THAT(plane.origin, IsNear({1, 2, 2}));
+  EXPECT_THAT(plane.direction, IsNear({0, 0, 1}));
 }
 
 TEST(CurveOnSurface, FollowsTheChainRule) {

@@ -129,7 +129,8 @@ TEST(NurbsReshape, OtherKnotsCanMoveTheSeamOrCutAcrossIt) {
                              knots::clamped(Values{3.3, 4, 4, 4.6}, 2)}) {
     NurbsSurf changed = ring;
     ASSERT_TRUE(refineToKnots(changed, kDirU, other));
-    EXPECT_TRUE(HasShape(changed, [&](double u, double) { return ring.pointAt(u); }, 1e-12));
+    EXPECT_TRUE(HasShape(
+        changed, [&](double u, double) { return ring.pointAt(u); }, 1e-12));
   }
 }
 

@@ -59,6 +59,7 @@ TEST(NurbsText, EveryKnotLayoutComesBack) {
 }
 
 TEST(NurbsText, FileHoldsOneBlockAfterAnother) {
+  const CapturedDiagnostics diagnostics;
   const ScratchFolder folder;
   NurbsSurf ring = circle(2);
   ring.setLayer(4);

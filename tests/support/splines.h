@@ -85,7 +85,8 @@ inline testing::AssertionResult HasShapeOf(const CParametricGeometry& actual,
       return testing::AssertionFailure() << "another range in direction " << dir;
     }
   }
-  return HasShape(actual, [&](double u, double v) { return expected.pointAt(u, v); }, tolerance);
+  return HasShape(
+      actual, [&](double u, double v) { return expected.pointAt(u, v); }, tolerance);
 }
 
 }  // namespace test

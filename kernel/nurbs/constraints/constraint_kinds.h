@@ -7,7 +7,8 @@
 #include "kernel/nurbs/constraints/constraint.h"
 #include "kernel/nurbs/geometry/boundary_position.h"
 
-// i and j are indices of control points along u and v. Those read from a text may lie outside the net.
+// i and j are indices of control points along u and v. Those read from a text may lie outside the
+// net.
 
 namespace iTorv {
 class NurbsSurf;

@@ -46,8 +46,8 @@ knots::knots(int n, int p, double t0, double t1, EndCondition end, Uniformity un
 
 knots::knots(const Vector& sequence, int n, int p) : m_uniformity(NonUniform) {
   std::vector<double> u(sequence.begin(), sequence.end());
-  if (const long long inner = 1LL * n + p; inner > 0 && std::ssize(u) >= inner &&
-                                           std::ssize(u) < inner + 2) {
+  if (const long long inner = 1LL * n + p;
+      inner > 0 && std::ssize(u) >= inner && std::ssize(u) < inner + 2) {
     u.resize(inner);
     u.insert(u.begin(), sequence[0]);
     u.push_back(u.back());
@@ -156,13 +156,13 @@ bool knots::hasSoundMultiplicities() const {
   }
   if (m_distinct.back().multiplicity > m_p + 1) {
     logfile::diagnostics() << "setting isHealthy to false end! p=" << m_p << " n=" << m_n
-                  << " Mult=" << m_distinct.back().multiplicity << '\n';
+                           << " Mult=" << m_distinct.back().multiplicity << '\n';
     sound = false;
   }
   for (const Knot& knot : std::span(m_distinct).subspan(1, m_distinct.size() - 2)) {
     if (knot.multiplicity <= m_p) continue;
     logfile::diagnostics() << "Multiplicity too high mult=" << knot.multiplicity << " p=" << m_p
-                  << " Knot=" << knot.value << '\n';
+                           << " Knot=" << knot.value << '\n';
     sound = false;
   }
   return sound;

@@ -84,7 +84,8 @@ class knots {
   int getMultiplicityOf(double x) const;
   /// The number of the distinct knot within `kTolerance` of x, or -1.
   int findKnot(double x) const;
-  /// The number i of the distinct knots with V[i] <= x < V[i+1]; the last interval includes its end.
+  /// The number i of the distinct knots with V[i] <= x < V[i+1]; the last interval includes its
+  /// end.
   int findInterval(double x) const;
   /// The first index in p ... n + 1 (from 1 when cyclic) whose knot is nearest to x.
   int nearestKnotIndex(double x) const;

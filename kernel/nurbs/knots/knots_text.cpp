@@ -26,9 +26,8 @@ namespace {
 constexpr std::string_view kEndWords[] = {"ClampedEnd", "OpenEnd", "CyclicEnd"};
 
 bool equalsIgnoringCase(std::string_view a, std::string_view b) {
-  return std::ranges::equal(a, b, [](unsigned char x, unsigned char y) {
-    return std::tolower(x) == std::tolower(y);
-  });
+  return std::ranges::equal(
+      a, b, [](unsigned char x, unsigned char y) { return std::tolower(x) == std::tolower(y); });
 }
 
 bool fail(int cause) {
@@ -115,7 +114,9 @@ bool knots::readText(std::istream& in) {
   }
   if (range && m_p > 0) {
     // The closing knot of a cyclic vector is derived, and may differ from the text by rounding.
-    const auto snap = [](double x, double to) { return std::abs(x - to) < kTolerance / 2 ? to : x; };
+    const auto snap = [](double x, double to) {
+      return std::abs(x - to) < kTolerance / 2 ? to : x;
+    };
     m_range = Interval(snap(range->start, start()), snap(range->end, end()));
   }
   return m_healthy;
@@ -132,7 +133,7 @@ bool knots::isRegeneratedByText() const {
 bool knots::write(std::ostream& out) const {
   if (!m_healthy) {
     logfile::diagnostics() << "Uh, Oh, try to export a corrupt knot-vector......\n"
-                  << "Uh, Oh, still corrupt after repair knot-vector......\n";
+                           << "Uh, Oh, still corrupt after repair knot-vector......\n";
     return false;
   }
   useClassicLocale(out);
@@ -144,7 +145,8 @@ bool knots::write(std::ostream& out) const {
     listed.resize(m_n + 2);
     // U[n+1] follows from the period and is written as a copy of U[n], unless it closes a polygon
     // with a span that is not as long as the first.
-    const bool isImplied = m_p > 1 || std::abs((end() - listed[m_n]) - (listed[2] - start())) < 1e-12;
+    const bool isImplied =
+        m_p > 1 || std::abs((end() - listed[m_n]) - (listed[2] - start())) < 1e-12;
     if (isImplied) listed.back() = listed[m_n];
   }
   out << "NonUniform\n[" << m_range.start << ',' << m_range.end << ']';

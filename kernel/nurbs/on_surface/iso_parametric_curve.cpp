@@ -38,7 +38,8 @@ Vector CIsoParametricCurve::ownParams(const Vector& surfaceParams) const {
 
 Vector CIsoParametricCurve::getSampleParamsU() const {
   const CParametricGeometry& surface = *getBaseSurface();
-  return ownParams(m_direction == kAlongU ? surface.getSampleParamsU() : surface.getSampleParamsV());
+  return ownParams(m_direction == kAlongU ? surface.getSampleParamsU()
+                                          : surface.getSampleParamsV());
 }
 
 Vector CIsoParametricCurve::getBreakParamsInRange() const {

@@ -29,8 +29,8 @@ class CIsoParametricCurve : public CCONS {
 
   DerivTable evalUVDerivatives(int order, double t) const override;
   Vector computeNormal(double t, double v) const override;
-  /// The unit direction of the fixed parameter, towards the nearer side: at a boundary it points off
-  /// the surface. `orthogonal` makes it perpendicular to the curve.
+  /// The unit direction of the fixed parameter, towards the nearer side: at a boundary it points
+  /// off the surface. `orthogonal` makes it perpendicular to the curve.
   Vector getCrossDirection(double t, bool orthogonal) const;
   Vector getSideVector(double t, bool exact) const override { return getCrossDirection(t, exact); }
 

@@ -22,7 +22,8 @@ HomPoint blended(const NurbsSurf& surface, int dir, int line, const knots::Blend
   const HomPoint& base = surface.ctrlPtAlong(dir, blend.first + heaviest, line);
   HomPoint sum = base;
   for (int r = 0; r < std::ssize(weights); ++r) {
-    if (weights[r] != 0) sum += weights[r] * (surface.ctrlPtAlong(dir, blend.first + r, line) - base);
+    if (weights[r] != 0)
+      sum += weights[r] * (surface.ctrlPtAlong(dir, blend.first + r, line) - base);
   }
   return sum;
 }
@@ -122,7 +123,8 @@ std::vector<InsertedKnot> decomposeToBezier(NurbsSurf& surface, int dir) {
 
 bool elevateDegree(NurbsSurf& surface, int dir, bool removeAdded) {
   if (surface.isCurve()) dir = kDirU;
-  if (!hasDirection(surface, dir) || surface.knotsOf(dir).degree() == knots::kMaxDegree) return false;
+  if (!hasDirection(surface, dir) || surface.knotsOf(dir).degree() == knots::kMaxDegree)
+    return false;
   if (!removeAdded) decomposeToBezier(surface, dir);
   knots raised = surface.knotsOf(dir);
   raised.elevateDegree();

@@ -4,8 +4,8 @@
 
 #include "kernel/nurbs/spline/nurbs_surf.h"
 
-/// Rescales the knots to [0, lengthU] and [0, lengthV], the mean lengths of the surface in space, so
-/// that distances in (u, v) are roughly lengths. False for null.
+/// Rescales the knots to [0, lengthU] and [0, lengthV], the mean lengths of the surface in space,
+/// so that distances in (u, v) are roughly lengths. False for null.
 bool stretchUV(iTorv::NurbsSurf* surface, double& lengthU, double& lengthV);
 
 namespace iTorv {

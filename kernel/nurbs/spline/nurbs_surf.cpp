@@ -179,7 +179,8 @@ void NurbsSurf::swapUV() {
   const bool reversedU = isReversed(kDirU);
   setReversed(kDirU, isReversed(kDirV));
   setReversed(kDirV, reversedU);
-  m_poles = mapped(m_poles, [](auto side) { return sideOf(1 - fixedDirection(side), isAtEnd(side)); });
+  m_poles =
+      mapped(m_poles, [](auto side) { return sideOf(1 - fixedDirection(side), isAtEnd(side)); });
 }
 
 void NurbsSurf::reverseDir(int dir) {

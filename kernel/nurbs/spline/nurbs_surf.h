@@ -37,7 +37,8 @@ struct FitOptions {
 /// `insertKnotAt(surface, x, 1, kDirU)`. It reads through the accessors, keeps its work in a class
 /// of its own and hands the result to `setNet` or `rebuild`.
 ///
-/// Control point (i, j) has i along u. Indices wrap, so -1 is the last. Evaluation allocates nothing.
+/// Control point (i, j) has i along u. Indices wrap, so -1 is the last. Evaluation allocates
+/// nothing.
 class NurbsSurf : public CParametricGeometry {
  public:
   /// An empty surface, to read or copy into: one control point and no degree.
@@ -47,8 +48,8 @@ class NurbsSurf : public CParametricGeometry {
   /// Reads the text form, with or without its header. `healthy` tells whether that worked.
   explicit NurbsSurf(std::istream& in);
 
-  /// Copies the stored shape, colours, layer, header lines and fit options, but NOT the constraints,
-  /// the collapsed boundaries or the reverse flags. Moving keeps everything.
+  /// Copies the stored shape, colours, layer, header lines and fit options, but NOT the
+  /// constraints, the collapsed boundaries or the reverse flags. Moving keeps everything.
   NurbsSurf(const NurbsSurf& other);
   NurbsSurf& operator=(const NurbsSurf& other) { return *this = NurbsSurf(other); }
   NurbsSurf(NurbsSurf&&) = default;
@@ -219,7 +220,8 @@ void NurbsSurf::rebuild(int dir, knots replacement, const PointOf& pointOf) {
   const int lines = lineCount(dir);
   std::vector<HomPoint> net(static_cast<std::size_t>(count) * lines);
   for (int line = 0; line < lines; ++line) {
-    for (int i = 0; i < count; ++i) net[inU ? i + line * count : line + i * lines] = pointOf(i, line);
+    for (int i = 0; i < count; ++i)
+      net[inU ? i + line * count : line + i * lines] = pointOf(i, line);
   }
   if (inU) {
     setNet(std::move(replacement), vKnots(), std::move(net));

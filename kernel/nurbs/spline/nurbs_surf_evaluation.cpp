@@ -112,7 +112,8 @@ DerivTable NurbsSurf::computeDerivatives(int order, double u, double v) const {
   for (int s = 0; s <= getDegreeV(); ++s) {
     for (int k = 0; k <= order; ++k) {
       const HomPoint row = sumOverRow(*this, firstU, firstV + s, basisU[k]);
-      for (int l = 0; l <= std::min(orderV, order - k); ++l) addScaled(hom[k][l], basisV[l][s], row);
+      for (int l = 0; l <= std::min(orderV, order - k); ++l)
+        addScaled(hom[k][l], basisV[l][s], row);
     }
   }
   return divideByWeight(hom, order, orderV, hasEqualWeights(*this, firstU, firstV));

@@ -2,6 +2,8 @@
 
 #include <numeric>
 
+#include "kernel/base/point_fit.h"
+
 namespace {
 
 Vector sampleParams(const iTorv::NurbsSurf& curve, int count) {
@@ -28,15 +30,15 @@ void sampleCurvePoints(CDataPointList& points, int count, const iTorv::NurbsSurf
   }
 }
 
-std::vector<Vector> grevillePoints(std::span<const iTorv::NurbsSurf* const> surfaces) {
-  std::vector<Vector> points;
+Ray3D planeThroughSurfaces(std::span<const iTorv::NurbsSurf* const> surfaces) {
+  CDataPointList points;
   for (const iTorv::NurbsSurf* surface : surfaces) {
     const Vector vs = surface->vKnots().getGrevilleAbscissae();
     for (const double u : surface->uKnots().getGrevilleAbscissae()) {
-      for (const double v : vs) points.push_back(surface->evalPoint(u, v));
+      for (const double v : vs) points.emplace_back(surface->evalPoint(u, v));
     }
   }
-  return points;
+  return fitPlaneToPoints(points);
 }
 
 Vector curveLengths(std::span<const iTorv::NurbsSurf* const> curves) {

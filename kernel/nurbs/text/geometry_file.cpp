@@ -2,7 +2,8 @@
 
 #include <fstream>
 
-#include "kernel/base/geo_object.h"
+#include "kernel/base/log.h"
+#include "kernel/nurbs/spline/polylines.h"
 
 namespace {
 
@@ -28,4 +29,9 @@ bool writeGeometryFile(const std::filesystem::path& path, const CGeoObject* geom
   }
   std::filesystem::remove(temporary, error);
   return false;
+}
+
+bool logfile::dumpSegment(std::string_view name, const Point3d& p, const Point3d& q,
+                          std::ios::openmode mode) {
+  return isLogging() && dumpGeometry(name, makeNurbsLineFromVertices(p, q).get(), mode);
 }

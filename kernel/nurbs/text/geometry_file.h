@@ -1,9 +1,23 @@
 #pragma once
 
 #include <filesystem>
+#include <ios>
+#include <string_view>
+
+#include "kernel/base/vertex.h"
 
 class CGeoObject;
 
 /// Writes an object's header and text to a file, whether or not logging is on. False for null and
 /// when writing fails; a file that was to be replaced then stays as it was.
 bool writeGeometryFile(const std::filesystem::path& path, const CGeoObject* geometry, bool append);
+
+namespace logfile {
+
+/// Writes the segment to a debug file as a NURBS line. False while logging is off.
+bool dumpSegment(std::string_view name, const Point3d& p, const Point3d& q,
+                 std::ios::openmode mode = std::ios::trunc);
+
+// TODO(reInterpolate): dumpCurve, which writes any curve as a NURBS within a tolerance.
+
+}  // namespace logfile

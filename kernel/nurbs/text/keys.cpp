@@ -12,12 +12,12 @@ namespace {
 
 using Keys = std::span<const std::string_view>;
 
-constexpr std::string_view kKindKeys[] = {
-    "boundary",  "ij_region",       "weights",            "ij_relation",
-    "single_cp", "knot_continuity", "is_simple_geometry", "all_normals"};
-constexpr std::string_view kPositionKeys[] = {"undefinedPosition", "uvSouth",     "uvNorth",
-                                              "uvWest",            "uvEast",      "uvSouthWest",
-                                              "uvSouthEast",       "uvNorthEast", "uvNorthWest"};
+constexpr std::string_view kKindKeys[] = {"boundary",           "ij_region",  "weights",
+                                          "ij_relation",        "single_cp",  "knot_continuity",
+                                          "is_simple_geometry", "all_normals"};
+constexpr std::string_view kPositionKeys[] = {
+    "undefinedPosition", "uvSouth",     "uvNorth",     "uvWest",     "uvEast",
+    "uvSouthWest",       "uvSouthEast", "uvNorthEast", "uvNorthWest"};
 constexpr std::string_view kContinuityKeys[] = {"inPlane",  "orthoPlane", "C0Fix",
                                                 "C1Fix",    "epsG1Fix",   "C2Fix",
                                                 "symmetry", "normal",     "normalDirection"};

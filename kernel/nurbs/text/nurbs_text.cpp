@@ -33,8 +33,8 @@ void writeCtrlPts(const NurbsSurf& surface, std::ostream& out) {
     for (int i = 0; i < surface.getNumCtrlPtsU(); ++i) {
       double weight = 1;
       const Vector point = surface.getCtrlPtAndWeight(i, j, weight);
-      out << "P " << i << ',' << j << " = [ " << wide << point[0] << ", " << wide << point[1] << ", "
-          << wide << point[2] << " ] " << wide << weight << '\n';
+      out << "P " << i << ',' << j << " = [ " << wide << point[0] << ", " << wide << point[1]
+          << ", " << wide << point[2] << " ] " << wide << weight << '\n';
     }
   }
   out.flags(formerFlags);
