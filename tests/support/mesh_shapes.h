@@ -54,6 +54,36 @@ inline CFlatMesh sphereMesh(const Point3f& centre, double radius, int n = 24) {
   return mesh;
 }
 
+/// A profile of (radius, z) turned about the z axis in n steps; it faces outwards where z rises.
+/// A point of radius 0 closes it at the axis.
+inline CFlatMesh revolvedMesh(const std::vector<std::pair<double, double>>& profile, int n) {
+  CFlatMesh mesh;
+  for (const auto& [radius, z] : profile) {
+    for (int k = 0; k < n; ++k) {
+      const double around = 2 * std::numbers::pi * k / n;
+      mesh.addVertex({radius * std::cos(around), radius * std::sin(around), z});
+    }
+  }
+  for (int first = 0; first + n < mesh.getNumberOfVertices(); first += n) {
+    for (int k = 0; k < n; ++k) {
+      const int a = first + k, b = first + (k + 1) % n;
+      mesh.addPolygon({a, b, b + n});
+      mesh.addPolygon({a, b + n, a + n});
+    }
+  }
+  mesh.mergeDuplicateVertices(1e-8);
+  return mesh;
+}
+
+inline CFlatMesh cylinderMesh(double radius, double low, double high, int n = 24) {
+  return revolvedMesh({{0, low}, {radius, low}, {radius, high}, {0, high}}, n);
+}
+
+/// The area of the regular polygon that stands for a circle in the two above.
+inline double polygonArea(double radius, int n = 24) {
+  return n / 2.0 * radius * radius * std::sin(2 * std::numbers::pi / n);
+}
+
 /// n x n unit squares in z = 0, facing +z. The point (x, y) is vertex x + (n + 1) y, and the square
 /// that begins there has the triangles 2 (x + n y) and the next.
 inline CFlatMesh gridMesh(int n) {

@@ -1,0 +1,205 @@
+#include "kernel/boolean/engine/arrangement.h"
+
+#include <algorithm>
+#include <map>
+#include <numeric>
+#include <tuple>
+
+#include "kernel/base/parallel.h"
+
+namespace csg {
+namespace {
+
+long double ratio(Wide part, Wide whole) {
+  return static_cast<long double>(part) / static_cast<long double>(whole);
+}
+
+// A fraction in the units of a face's plane, kept off both ends.
+std::int64_t innerSteps(long double fraction, std::int64_t most = kFaceSize - 1) {
+  return std::max<std::int64_t>(1,
+                                std::min<std::int64_t>(std::llround(fraction * kFaceSize), most));
+}
+
+GridPoint placeBetween(const GridPoint& from, const GridPoint& to, long double t) {
+  GridPoint place;
+  for (int axis = 0; axis < 3; ++axis) {
+    place[axis] = from[axis] + std::llround(t * (to[axis] - from[axis]));
+  }
+  return place;
+}
+
+Point3f pointBetween(const Point3f& from, const Point3f& to, double t) {
+  return Point3f(Point3d(from) + t * (Point3d(to) - Point3d(from)));
+}
+
+struct CrossedFace {
+  int face;
+  std::vector<FaceSegment> segments;
+  std::vector<Knot> knots;
+  FacePieces pieces;
+};
+
+class Cutter {
+ public:
+  explicit Cutter(const Scene& scene) : m_scene(scene) {}
+
+  Arrangement run(std::span<const Crossing> crossings) && {
+    m_result.mesh = m_scene.mesh();
+    m_result.places = m_scene.places();
+    addPiercings(crossings);
+    gatherSegments(crossings);
+    forEachCrossedFace([](CrossedFace& crossed) { crossed.knots = findKnots(crossed.segments); });
+    addKnots();
+    forEachCrossedFace([this](CrossedFace& crossed) {
+      crossed.pieces =
+          cutPolygonAlongSegments(crossed.face, m_scene.mesh().triangles[crossed.face],
+                                  m_scene.cornersOf(crossed.face), crossed.segments, crossed.knots);
+    });
+    replaceFacesByPieces();
+    return std::move(m_result);
+  }
+
+ private:
+  // A piercing in the planes of the faces at its edge, and in that of the face it pierces.
+  struct Position {
+    std::int64_t alongEdge;
+    PlanePoint inFace;
+  };
+
+  template <class Body>
+  void forEachCrossedFace(Body body) {
+    parallelFor(
+        static_cast<int>(m_crossed.size()), [&](int index) { body(m_crossed[index]); }, 128);
+  }
+
+  int firstPiercing() const { return static_cast<int>(m_scene.places().size()); }
+
+  void addPiercings(std::span<const Crossing> crossings) {
+    for (const Crossing& crossing : crossings) {
+      for (const Piercing& end : crossing.ends) {
+        if (!end.isCorner()) m_piercings.push_back(end);
+      }
+    }
+    std::ranges::sort(m_piercings);
+    m_piercings.erase(std::unique(m_piercings.begin(), m_piercings.end()), m_piercings.end());
+    for (const Piercing& piercing : m_piercings) addPiercing(piercing);
+  }
+
+  void addPiercing(const Piercing& piercing) {
+    const GridPoint &p = m_scene.places()[piercing.low], &q = m_scene.places()[piercing.high];
+    const auto [a, b, c] = m_scene.cornersOf(piercing.face);
+    const Wide height = volume6(a, b, c, p);
+    const long double t = ratio(height, height - volume6(a, b, c, q));
+    const std::array weights{volume6(p, q, b, c), volume6(p, q, c, a), volume6(p, q, a, b)};
+    const Wide total = weights[0] + weights[1] + weights[2];
+    const std::int64_t x = innerSteps(ratio(weights[1], total), kFaceSize - 2);
+    const std::int64_t y = innerSteps(ratio(weights[2], total), kFaceSize - 1 - x);
+    m_positions.push_back({innerSteps(t), {x, y}});
+    m_result.places.push_back(placeBetween(p, q, t));
+    m_result.mesh.points.push_back(unmovedPoint(piercing, static_cast<double>(t)));
+  }
+
+  // Where the unmoved edge meets the unmoved face, so that what coincides by design coincides in
+  // the result. If they are too nearly parallel to say, the point of the edge at `t`.
+  Point3f unmovedPoint(const Piercing& piercing, double t) const {
+    const TriangleMesh& mesh = m_scene.mesh();
+    const Point3f &from = mesh.points[piercing.low], &to = mesh.points[piercing.high];
+    const Triangle& face = mesh.triangles[piercing.face];
+    const Vec3d normal = mesh.areaNormal(face);
+    const Vec3d along = Point3d(to) - Point3d(from);
+    if (const double slope = dot(normal, along); slope != 0) {
+      const double unmoved = dot(normal, Point3d(mesh.points[face[0]]) - Point3d(from)) / slope;
+      if (std::abs(unmoved - t) * along.length() < 32 * m_scene.clearance()) t = unmoved;
+    }
+    return pointBetween(from, to, std::clamp(t, 0.0, 1.0));
+  }
+
+  FacePoint pointIn(int face, const Piercing& piercing) const {
+    const Triangle& corners = m_scene.mesh().triangles[face];
+    const auto cornerAt = [&](int point) {
+      return kFaceCorners[std::ranges::find(corners, point) - corners.begin()];
+    };
+    if (piercing.isCorner()) return {piercing.low, cornerAt(piercing.low)};
+    const auto rank = std::ranges::lower_bound(m_piercings, piercing) - m_piercings.begin();
+    const int index = firstPiercing() + static_cast<int>(rank);
+    const auto [steps, inFace] = m_positions[rank];
+    if (piercing.face == face) return {index, inFace};
+    const PlanePoint from = cornerAt(piercing.low), to = cornerAt(piercing.high);
+    return {index,
+            {from.x + (to.x - from.x) / kFaceSize * steps,
+             from.y + (to.y - from.y) / kFaceSize * steps}};
+  }
+
+  void gatherSegments(std::span<const Crossing> crossings) {
+    std::vector<int> slots(m_scene.mesh().triangles.size(), -1);
+    for (const auto& [faces, ends] : crossings) {
+      for (int own = 0; own < 2; ++own) {
+        const int face = faces[own];
+        if (slots[face] < 0) {
+          slots[face] = static_cast<int>(m_crossed.size());
+          m_crossed.emplace_back().face = face;
+        }
+        m_crossed[slots[face]].segments.push_back(
+            {faces[1 - own], pointIn(face, ends[own]), pointIn(face, ends[1 - own])});
+      }
+    }
+  }
+
+  // A knot is known by its three faces, each of which finds it on its own.
+  void addKnots() {
+    std::map<Triangle, int> indices;
+    for (CrossedFace& crossed : m_crossed) {
+      for (Knot& knot : crossed.knots) {
+        const FaceSegment& segment = crossed.segments[knot.segments[0]];
+        Triangle faces{crossed.face, segment.crossedBy,
+                       crossed.segments[knot.segments[1]].crossedBy};
+        std::ranges::sort(faces);
+        const auto [entry, isNew] = indices.emplace(faces, m_result.places.size());
+        knot.point.index = entry->second;
+        if (!isNew) continue;
+        m_result.knotted[m_scene.operandOf(faces[1])] = true;
+        const int from = segment.start.index, to = segment.end.index;
+        auto& points = m_result.mesh.points;
+        points.push_back(
+            pointBetween(points[from], points[to], static_cast<double>(knot.along[0])));
+        auto& places = m_result.places;
+        places.push_back(placeBetween(places[from], places[to], knot.along[0]));
+      }
+    }
+  }
+
+  // A face's first piece takes its place; the others go to the end.
+  void replaceFacesByPieces() {
+    std::vector<Triangle>& triangles = m_result.mesh.triangles;
+    m_result.faces.resize(triangles.size());
+    std::iota(m_result.faces.begin(), m_result.faces.end(), 0);
+    for (const CrossedFace& crossed : m_crossed) {
+      const int offset = static_cast<int>(triangles.size()) - 1;
+      const auto indexOf = [&](int piece) { return piece == 0 ? crossed.face : offset + piece; };
+      const std::vector<Triangle>& pieces = crossed.pieces.triangles;
+      triangles[crossed.face] = pieces.front();
+      triangles.insert(triangles.end(), pieces.begin() + 1, pieces.end());
+      m_result.faces.resize(triangles.size(), crossed.face);
+      for (const CutEdge& cut : crossed.pieces.cuts) {
+        m_result.cuts.push_back(
+            {cut.edge, cut.face, cut.crossedBy, indexOf(cut.front), indexOf(cut.behind)});
+      }
+    }
+    std::ranges::sort(m_result.cuts, {},
+                      [](const CutEdge& cut) { return std::tie(cut.edge, cut.face); });
+  }
+
+  const Scene& m_scene;
+  std::vector<Piercing> m_piercings;
+  std::vector<Position> m_positions;
+  std::vector<CrossedFace> m_crossed;
+  Arrangement m_result;
+};
+
+}  // namespace
+
+Arrangement cutAlongCrossings(const Scene& scene, std::span<const Crossing> crossings) {
+  return Cutter(scene).run(crossings);
+}
+
+}  // namespace csg

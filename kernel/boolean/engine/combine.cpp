@@ -1,0 +1,158 @@
+#include "kernel/boolean/engine/combine.h"
+
+#include <algorithm>
+
+#include "kernel/base/log.h"
+#include "kernel/boolean/engine/depths.h"
+#include "kernel/boolean/engine/seams.h"
+#include "kernel/mesh/flat_mesh.h"
+
+namespace csg {
+namespace {
+
+// One attempt: the operands of a scene, cut and classified.
+class Overlay {
+ public:
+  Overlay(const Scene& scene, const Recipe& recipe)
+      : m_scene(scene), m_recipe(recipe), m_crossings(intersectMeshes(scene, kA, kB)) {
+    if (logfile::isLogging()) dumpCrossedFaces();
+    // Searching an operand against itself costs more than all the rest. It is done for separate
+    // parts, which may well overlap, and where the cut shows the need.
+    for (const int operand : {kA, kB}) {
+      if (joinsSurfaces() && scene.operand(operand).partCount > 1) addOwnCrossings(operand);
+    }
+    do {
+      m_arrangement = cutAlongCrossings(scene, m_crossings);
+      m_patches = findPatches(scene, m_arrangement);
+      measureDepths(scene, m_arrangement, m_patches);
+    } while (joinsSurfaces() && (untangle(kA) || untangle(kB)));
+    for (const int operand : {kA, kB}) {
+      if (m_untangled[operand]) measureOwnDepths(scene, m_arrangement, operand, m_patches);
+    }
+  }
+
+  Combination result() const {
+    Combination combination;
+    combination.surfacesCross = surfacesCross();
+    combination.overlap =
+        surfacesCross() || std::ranges::any_of(m_patches.all, [&](const Patch& patch) {
+          return patch.depth > 0 && !isLooseSheet(patch);
+        });
+    for (const Selection& selection : m_recipe.selections) {
+      combination.meshes.push_back(gather(selection));
+      const bool closed = finish(combination.meshes.back(), selection);
+      if (combination.meshes.size() == 1) combination.closed = closed;
+    }
+    for (int index = 0; surfacesCross() && index < std::ssize(m_patches.all); ++index) {
+      const Patch& patch = m_patches.all[index];
+      if (patch.part == index && !patch.partCrossed && keeps(m_recipe.selections.front(), patch)) {
+        combination.strays[patch.operand].push_back(patch.partSize);
+      }
+    }
+    return combination;
+  }
+
+ private:
+  static bool takesBoth(const Selection& selection) {
+    return selection[kA].side != Keep::Nothing && selection[kB].side != Keep::Nothing;
+  }
+
+  bool surfacesCross() const { return !m_crossings.empty(); }
+  bool joinsSurfaces() const { return surfacesCross() && takesBoth(m_recipe.selections.front()); }
+
+  void dumpCrossedFaces() const {
+    TriangleMesh crossed{m_scene.mesh().points, {}};
+    for (const Crossing& crossing : m_crossings) {
+      for (const int face : crossing.faces)
+        crossed.triangles.push_back(m_scene.mesh().triangles[face]);
+    }
+    removeUnusedPoints(crossed);
+    CFlatMesh(crossed.points, crossed.triangles).writePolFile(logfile::debugPath("iMesh.pol"));
+  }
+
+  void addOwnCrossings(int operand) {
+    const std::vector<Crossing> own = intersectMeshes(m_scene, operand, operand);
+    m_crossings.insert(m_crossings.end(), own.begin(), own.end());
+    m_untangled[operand] = true;
+  }
+
+  // True if the operand has turned out to cross itself, so that the cut must be made again.
+  bool untangle(int operand) {
+    const auto showsOverlap = [&](const Patch& patch) {
+      return patch.operand != operand && (patch.depth < 0 || patch.depth > 1);
+    };
+    if (m_untangled[operand]) return false;
+    if (!m_arrangement.knotted[operand] && std::ranges::none_of(m_patches.all, showsOverlap)) {
+      return false;
+    }
+    addOwnCrossings(operand);
+    return true;
+  }
+
+  // An uncut, open part of B inside A bounds nothing.
+  bool isLooseSheet(const Patch& patch) const {
+    return patch.operand == kB && !patch.partCrossed && patch.depth > 0 &&
+           !m_scene.operand(kB).closed();
+  }
+
+  bool keeps(const Selection& selection, const Patch& patch) const {
+    const Keep side = patch.depth > 0 ? Keep::Inside : Keep::Outside;
+    if (patch.ownDepth != 0 || selection[patch.operand].side != side) return false;
+    if (patch.partCrossed) return true;
+    if (isLooseSheet(patch)) return false;
+    return !surfacesCross() || patch.partSize >= m_recipe.smallestStray;
+  }
+
+  TriangleMesh gather(const Selection& selection) const {
+    std::vector<bool> kept;
+    for (const Patch& patch : m_patches.all) kept.push_back(keeps(selection, patch));
+    TriangleMesh mesh{m_arrangement.mesh.points, {}};
+    mesh.triangles.reserve(m_patches.ofTriangle.size());
+    for (std::size_t index = 0; index < m_patches.ofTriangle.size(); ++index) {
+      const int patch = m_patches.ofTriangle[index];
+      if (!kept[patch]) continue;
+      Triangle& triangle = mesh.triangles.emplace_back(m_arrangement.mesh.triangles[index]);
+      if (selection[m_patches.all[patch].operand].reversed) std::swap(triangle[1], triangle[2]);
+    }
+    return mesh;
+  }
+
+  // Returns whether the mesh is closed.
+  bool finish(TriangleMesh& mesh, const Selection& selection) const {
+    tidySeams(mesh, static_cast<int>(m_scene.places().size()), m_scene.clearance());
+    const EdgeCensus edges = countEdges(mesh);
+    const Operand &a = m_scene.operand(kA), &b = m_scene.operand(kB);
+    if (!edges.rim.empty() && takesBoth(selection) && a.closed() && b.closed()) {
+      throw Degenerate("the result is not closed");
+    }
+    if (!edges.manifold) splitOverSharedEdges(mesh);
+    if (!separateCoincidentPoints(mesh)) throw Degenerate("points of the result coincide");
+    return edges.rim.empty();
+  }
+
+  const Scene& m_scene;
+  const Recipe& m_recipe;
+  std::vector<Crossing> m_crossings;
+  std::array<bool, 2> m_untangled{};
+  Arrangement m_arrangement;
+  Patches m_patches;
+};
+
+}  // namespace
+
+Combination combine(const Operand& a, const Operand& b, const Recipe& recipe) {
+  Combination failed;
+  failed.failure = a.flaw.empty() ? b.flaw : a.flaw;
+  if (!failed.failure.empty()) return failed;
+  for (int attempt = 0; attempt < Scene::kAttempts; ++attempt) {
+    try {
+      const Scene scene(a, b, recipe.growB, attempt);
+      return Overlay(scene, recipe).result();
+    } catch (const Degenerate& error) {
+      failed.failure = error.what();
+    }
+  }
+  return failed;
+}
+
+}  // namespace csg

@@ -1,0 +1,177 @@
+#include "kernel/boolean/engine/operand.h"
+
+#include <algorithm>
+#include <map>
+
+#include "kernel/boolean/engine/linked_levels.h"
+
+namespace csg {
+namespace {
+
+// The step of a point on a knife edge is cut short at this length.
+constexpr float kLongestGrowth = 4;
+
+std::vector<int> pointsOf(const std::vector<Edge>& rim) {
+  std::vector<int> points;
+  for (const Edge& edge : rim) points.push_back(edge.first);
+  std::ranges::sort(points);
+  points.erase(std::unique(points.begin(), points.end()), points.end());
+  return points;
+}
+
+// Only the rim is welded: in a closed mesh, points that lie close are meant to be apart.
+bool weldSeams(TriangleMesh& mesh, const std::vector<Edge>& rim) {
+  if (rim.empty()) return false;
+  const double width = std::max(kSeamWidth, 2 * floatResolution(coordinateRange(mesh)));
+  const std::vector<int> seam = pointsOf(rim), welded = weldPoints(mesh.points, seam, width);
+  if (std::ranges::all_of(seam, [&](int point) { return welded[point] == point; })) return false;
+  for (Triangle& triangle : mesh.triangles) {
+    for (int& corner : triangle) corner = welded[corner];
+  }
+  std::erase_if(mesh.triangles, repeatsCorner);
+  return true;
+}
+
+// Of the triangles on the same corners, opposite ones cancel and one of the rest stays.
+void removeDuplicates(TriangleMesh& mesh) {
+  std::vector<std::pair<Triangle, int>> turns;
+  for (Triangle triangle : mesh.triangles) {
+    std::ranges::rotate(triangle, std::ranges::min_element(triangle));
+    const int turn = triangle[1] < triangle[2] ? 1 : -1;
+    if (turn < 0) std::swap(triangle[1], triangle[2]);
+    turns.emplace_back(triangle, turn);
+  }
+  std::ranges::sort(turns);
+  mesh.triangles.clear();
+  for (auto entry = turns.begin(); entry != turns.end();) {
+    const Triangle corners = entry->first;
+    int balance = 0;
+    for (; entry != turns.end() && entry->first == corners; ++entry) balance += entry->second;
+    if (balance > 0) mesh.triangles.push_back(corners);
+    if (balance < 0) mesh.triangles.push_back({corners[0], corners[2], corners[1]});
+  }
+}
+
+int countParts(const TriangleMesh& mesh) {
+  LinkedLevels parts(mesh.points.size());
+  for (const Triangle& triangle : mesh.triangles) {
+    parts.link(triangle[0], triangle[1]);
+    parts.link(triangle[0], triangle[2]);
+  }
+  int count = 0;
+  for (int point = 0; point < std::ssize(mesh.points); ++point) count += parts.root(point) == point;
+  return count;
+}
+
+bool enclosesNegativeVolume(const TriangleMesh& mesh) {
+  double volume = 0;
+  for (const Triangle& triangle : mesh.triangles) {
+    volume +=
+        dot(mesh.areaNormal(triangle), Point3d(mesh.points[triangle[0]]) - Point3d(mesh.points[0]));
+  }
+  return volume < 0;
+}
+
+// Zero for a triangle so thin that rounding decides its normal.
+std::vector<Vec3f> trustedNormals(const TriangleMesh& mesh) {
+  const double leastHeight = 4 * floatResolution(coordinateRange(mesh));
+  std::vector<Vec3f> normals(mesh.triangles.size());
+  for (std::size_t face = 0; face < normals.size(); ++face) {
+    const Triangle& triangle = mesh.triangles[face];
+    Vec3d normal = mesh.areaNormal(triangle);
+    const double base = std::max(mesh.edgeLength(triangle[0], triangle[1]),
+                                 mesh.edgeLength(triangle[0], triangle[2]));
+    if (normal.normalize() > leastHeight * base) normals[face] = Vec3f(normal);
+  }
+  return normals;
+}
+
+// Weights by the chord of the corner's angle make the sum nearly independent of how a flat face
+// is divided, so that it halves the angle of a sharp edge.
+std::vector<Vec3f> pointNormals(const TriangleMesh& mesh, const std::vector<Vec3f>& faceNormals) {
+  std::vector<Vec3f> normals(mesh.points.size());
+  for (std::size_t face = 0; face < faceNormals.size(); ++face) {
+    const Triangle& triangle = mesh.triangles[face];
+    std::array<Vec3f, 3> sides;
+    for (int k = 0; k < 3; ++k) {
+      sides[k] = (mesh.points[triangle[(k + 1) % 3]] - mesh.points[triangle[k]]).normalized();
+    }
+    for (int k = 0; k < 3; ++k) {
+      normals[triangle[k]] += faceNormals[face] * (sides[k] + sides[(k + 2) % 3]).length();
+    }
+  }
+  for (Vec3f& normal : normals) normal.normalize();
+  return normals;
+}
+
+std::vector<Vec3f> growthSteps(const TriangleMesh& mesh) {
+  const std::vector<Vec3f> faceNormals = trustedNormals(mesh);
+  std::vector<Vec3f> steps = pointNormals(mesh, faceNormals);
+  // Each step is lengthened, or where that will not do turned, for the faces that it moves too
+  // little. Turning for one face can undo another's, hence several rounds.
+  bool turned = true;
+  for (int round = 0; turned && round < 4; ++round) {
+    turned = false;
+    for (std::size_t face = 0; face < faceNormals.size(); ++face) {
+      const Vec3f& normal = faceNormals[face];
+      if (normal == Vec3f()) continue;
+      for (const int corner : mesh.triangles[face]) {
+        Vec3f& step = steps[corner];
+        const float advance = dot(step, normal);
+        if (advance > 0.9f) continue;
+        if (advance > 0.05f * step.length()) {
+          step /= advance;
+        } else {
+          step += (1 - advance) * normal;
+          turned = true;
+        }
+      }
+    }
+  }
+  for (Vec3f& step : steps) step /= std::max(1.0f, step.length() / kLongestGrowth);
+  return steps;
+}
+
+std::vector<std::pair<int, Vec3f>> wideningSteps(const Operand& operand) {
+  std::map<int, Vec3f> sums;
+  for (const auto& [from, to] : operand.edges.rim) {
+    const Vec3f along = operand.mesh.points[to] - operand.mesh.points[from];
+    for (const int point : {from, to})
+      sums[point] += cross(along, operand.growth[point]).normalized();
+  }
+  for (auto& [point, sum] : sums) sum.normalize();
+  return {sums.begin(), sums.end()};
+}
+
+}  // namespace
+
+Operand prepareMeshForIntersection(TriangleMesh mesh) {
+  std::erase_if(mesh.triangles, repeatsCorner);
+  removeUnusedPoints(mesh);
+  Operand operand;
+  if (!std::ranges::all_of(mesh.points, &Point3f::isFinite)) {
+    operand.flaw = "a mesh has coordinates that are not numbers";
+    return operand;
+  }
+  EdgeCensus edges = countEdges(mesh);
+  const auto recount = [&] {
+    removeUnusedPoints(mesh);
+    edges = countEdges(mesh);
+  };
+  if (weldSeams(mesh, edges.rim)) recount();
+  if (edges.hasDuplicates) {
+    removeDuplicates(mesh);
+    recount();
+  }
+
+  if (mesh.triangles.empty()) operand.flaw = "a mesh is empty";
+  operand.partCount = countParts(mesh);
+  operand.inverted = edges.rim.empty() && enclosesNegativeVolume(mesh);
+  operand.growth = growthSteps(mesh);
+  operand.mesh = std::move(mesh);
+  operand.edges = std::move(edges);
+  operand.widening = wideningSteps(operand);
+  return operand;
+}
+
+}  // namespace csg

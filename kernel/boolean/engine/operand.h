@@ -1,0 +1,31 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "kernel/boolean/engine/triangle_mesh.h"
+
+namespace csg {
+
+/// A mesh with what every attempt at a boolean needs to know of it.
+struct Operand {
+  /// Why it cannot take part; empty if it can.
+  std::string flaw;
+  TriangleMesh mesh;
+  EdgeCensus edges;
+  int partCount = 0;
+  /// Closed with its normals pointing in: it stands for all that lies around it.
+  bool inverted = false;
+  /// For each point, a step that moves every face at it forwards by about 1.
+  std::vector<Vec3f> growth;
+  /// For the points of the rim, a step that widens the surface by about 1.
+  std::vector<std::pair<int, Vec3f>> widening;
+
+  bool closed() const { return edges.rim.empty(); }
+};
+
+/// Welds open seams, drops triangles that repeat a corner or another triangle, and takes the
+/// measures of `Operand`.
+Operand prepareMeshForIntersection(TriangleMesh mesh);
+
+}  // namespace csg

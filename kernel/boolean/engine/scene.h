@@ -1,0 +1,64 @@
+#pragma once
+
+#include <array>
+#include <vector>
+
+#include "kernel/boolean/engine/broad_phase.h"
+#include "kernel/boolean/engine/exact.h"
+#include "kernel/boolean/engine/operand.h"
+
+namespace csg {
+
+/// Operands are numbered, to index pairs of things.
+inline constexpr int kA = 0;
+inline constexpr int kB = 1;
+
+/// Both operands as one mesh, A's points and faces first, and in general position.
+///
+/// Every decision is taken, exactly, on `places`: the points after three small moves. B grows or
+/// shrinks by the clearance, which is a little more than rounding to float can hide, so faces that
+/// are meant to be flush are treated as flush, also in turned solids. Open rims widen, so a sheet
+/// that just spans a solid cuts it. Last, each point moves by a pseudo-random step far below a
+/// float's resolution, which breaks all remaining ties, in the same way wherever they are met.
+/// Results are made from the unmoved `mesh.points`.
+class Scene {
+ public:
+  /// How often a scene can be set up differently.
+  static constexpr int kAttempts = 6;
+
+  /// Later attempts also shift B, by less than 0.001 mm. The operands must outlive the scene.
+  Scene(const Operand& a, const Operand& b, bool growB, int attempt);
+
+  const Operand& operand(int which) const { return *m_operands[which]; }
+  int operandOf(int face) const { return face < m_firstFace[kB] ? kA : kB; }
+  const TriangleMesh& mesh() const { return m_mesh; }
+  const std::vector<GridPoint>& places() const { return m_places; }
+  double clearance() const { return m_clearance; }
+
+  std::array<GridPoint, 3> cornersOf(int face) const {
+    const Triangle& triangle = m_mesh.triangles[face];
+    return {m_places[triangle[0]], m_places[triangle[1]], m_places[triangle[2]]};
+  }
+
+  /// The boxes of an operand's faces, in grid units.
+  std::vector<AABB_Tri> faceBoxes(int which) const;
+
+  /// How often an operand winds around a point of `face`: 1 inside a solid, 0 outside, and a
+  /// fraction for an open mesh. If the face is the operand's own, the value just in front of it.
+  double windingNumber(int which, const GridPoint& point, int face) const;
+
+ private:
+  void addOperand(int which, double growth, const Vec3d& shift, int attempt);
+  double rimWinding(int which, const GridPoint& point, int axis) const;
+
+  std::array<const Operand*, 2> m_operands;
+  TriangleMesh m_mesh;
+  std::vector<GridPoint> m_places;
+  std::array<int, 3> m_firstPoint{};
+  std::array<int, 3> m_firstFace{};
+  std::array<Box3d, 2> m_bounds;
+  double m_clearance = 0;
+  double m_scale = 0;
+};
+
+}  // namespace csg

@@ -1,0 +1,240 @@
+#include "kernel/boolean/engine/seams.h"
+
+#include <algorithm>
+#include <numeric>
+
+namespace csg {
+namespace {
+
+constexpr Triangle kRemoved{-1, -1, -1};
+constexpr int kMostRounds = 32;
+
+// The edge of a triangle that lies opposite one of its corners, in the triangle's direction.
+Edge oppositeEdge(const Triangle& triangle, int corner) {
+  const auto k = std::ranges::find(triangle, corner) - triangle.begin();
+  return {triangle[(k + 1) % 3], triangle[(k + 2) % 3]};
+}
+
+class SeamTidier {
+ public:
+  SeamTidier(TriangleMesh& mesh, int firstSeamPoint, double tolerance)
+      : m_mesh(mesh), m_tolerance(tolerance), m_starOf(mesh.points.size(), -1) {
+    for (int index = 0; index < std::ssize(mesh.triangles); ++index) {
+      if (std::ranges::max(mesh.triangles[index]) < firstSeamPoint) continue;
+      m_suspects.push_back(index);
+      for (const int corner : mesh.triangles[index]) {
+        if (hasStar(corner)) continue;
+        m_starOf[corner] = static_cast<int>(m_stars.size());
+        m_stars.emplace_back();
+      }
+    }
+    for (int index = 0; index < std::ssize(mesh.triangles); ++index) enter(index);
+  }
+
+  // A triangle that cannot be mended yet may be once its neighbours are.
+  void run() {
+    bool changed = true;
+    for (int round = 0; changed && round < kMostRounds; ++round) {
+      changed = false;
+      for (const int index : std::exchange(m_suspects, {})) {
+        const Triangle triangle = longestEdgeFirst(m_mesh.triangles[index]);
+        if (triangle == kRemoved || height(triangle) >= m_tolerance) continue;
+        if (collapseShortEdge(triangle) || dissolve(index, triangle)) {
+          changed = true;
+        } else {
+          m_suspects.push_back(index);
+        }
+      }
+    }
+    std::erase(m_mesh.triangles, kRemoved);
+  }
+
+ private:
+  bool hasStar(int point) const { return m_starOf[point] >= 0; }
+  std::vector<int>& star(int point) { return m_stars[m_starOf[point]]; }
+
+  void enter(int index) {
+    for (const int corner : m_mesh.triangles[index]) {
+      if (hasStar(corner)) star(corner).push_back(index);
+    }
+  }
+
+  void remove(int index) {
+    for (const int corner : std::exchange(m_mesh.triangles[index], kRemoved)) {
+      if (hasStar(corner)) std::erase(star(corner), index);
+    }
+  }
+
+  Triangle longestEdgeFirst(Triangle triangle) const {
+    if (triangle == kRemoved) return triangle;
+    std::array<double, 3> lengths;
+    for (int k = 0; k < 3; ++k) lengths[k] = m_mesh.edgeLength(triangle[k], triangle[(k + 1) % 3]);
+    std::ranges::rotate(triangle,
+                        triangle.begin() + (std::ranges::max_element(lengths) - lengths.begin()));
+    return triangle;
+  }
+
+  // The least of the triangle's heights.
+  double height(const Triangle& triangle) const {
+    const Triangle turned = longestEdgeFirst(triangle);
+    return m_mesh.areaNormal(turned).length() /
+           std::max(m_mesh.edgeLength(turned[0], turned[1]), kLengthFloor);
+  }
+
+  // The lower index survives, so the operands' own points outlast those of the cut.
+  bool collapseShortEdge(const Triangle& triangle) {
+    for (int k = 0; k < 3; ++k) {
+      const auto [kept, lost] = undirected(triangle[k], triangle[(k + 1) % 3]);
+      if (!hasStar(kept) || !hasStar(lost) || m_mesh.edgeLength(kept, lost) >= m_tolerance)
+        continue;
+      std::vector<Edge> fan;
+      for (const int index : star(lost)) {
+        const Edge edge = oppositeEdge(m_mesh.triangles[index], lost);
+        if (edge.first != kept && edge.second != kept) fan.push_back(edge);
+      }
+      if (replaceByFan(star(lost), kept, fan)) return true;
+    }
+    return false;
+  }
+
+  // A flat triangle's apex lies on its long edge, and can divide the neighbour there instead.
+  bool dissolve(int index, const Triangle& triangle) {
+    const auto [a, b, apex] = triangle;
+    if (!hasStar(a) || !hasStar(apex)) return false;
+    const auto neighbour = std::ranges::find_if(star(a), [&, a = a, b = b](int other) {
+      return oppositeEdge(m_mesh.triangles[other], a).second == b;
+    });
+    if (neighbour == star(a).end()) return false;
+    const int far = oppositeEdge(m_mesh.triangles[*neighbour], a).first;
+    if (far == apex) return false;
+
+    const double base = m_mesh.edgeLength(a, b);
+    const bool improves =
+        height({b, a, far}) < m_tolerance
+            ? std::max({m_mesh.edgeLength(a, far), m_mesh.edgeLength(b, far),
+                        m_mesh.edgeLength(apex, far)}) < base
+            : std::min(height({apex, a, far}), height({apex, far, b})) > height(triangle);
+    return improves && replaceByFan({index, *neighbour}, apex, {{a, far}, {far, b}});
+  }
+
+  // Replaces triangles by those from `centre` to each edge of `fan`. One that lies back to back
+  // with a present one takes that away. Changes nothing if an edge would get more than two.
+  bool replaceByFan(std::vector<int> replaced, int centre, std::vector<Edge> fan) {
+    std::vector<Edge> present;
+    for (const int index : star(centre)) {
+      if (std::ranges::find(replaced, index) != replaced.end()) continue;
+      const auto [from, to] = oppositeEdge(m_mesh.triangles[index], centre);
+      if (std::erase(fan, Edge{to, from}) > 0) {
+        replaced.push_back(index);
+      } else {
+        present.emplace_back(from, to);
+      }
+    }
+    for (const Edge& added : fan) {
+      for (const Edge& edge : present) {
+        if (edge.first == added.first || edge.second == added.second) return false;
+      }
+    }
+    for (const int index : replaced) remove(index);
+    for (const auto& [from, to] : fan) {
+      m_suspects.push_back(static_cast<int>(m_mesh.triangles.size()));
+      m_mesh.triangles.push_back({centre, from, to});
+      enter(m_suspects.back());
+    }
+    return true;
+  }
+
+  TriangleMesh& m_mesh;
+  double m_tolerance;
+  std::vector<int> m_starOf;
+  std::vector<std::vector<int>> m_stars;  // The triangles at each point near a seam.
+  std::vector<int> m_suspects;
+};
+
+// The uses of one edge in pairs of opposite direction, the smoothest continuations first.
+std::vector<Edge> pairTriangles(const TriangleMesh& mesh, std::span<const EdgeTable::Use> uses) {
+  std::vector<std::pair<double, Edge>> choices;
+  const auto normalOf = [&](int index) {
+    return mesh.areaNormal(mesh.triangles[index]).normalized();
+  };
+  for (const EdgeTable::Use& up : uses) {
+    for (const EdgeTable::Use& down : uses) {
+      if (!up.rising || down.rising) continue;
+      const double bend = -dot(normalOf(up.triangle), normalOf(down.triangle));
+      choices.push_back({bend, {up.triangle, down.triangle}});
+    }
+  }
+  std::ranges::sort(choices);
+  std::vector<Edge> pairs;
+  for (const auto& [bend, choice] : choices) {
+    const auto competes = [&](Edge pair) {
+      return pair.first == choice.first || pair.second == choice.second;
+    };
+    if (std::ranges::none_of(pairs, competes)) pairs.push_back(choice);
+  }
+  return pairs;
+}
+
+void halveEdge(TriangleMesh& mesh, Edge edge, Edge triangles) {
+  const int middle = static_cast<int>(mesh.points.size());
+  mesh.points.push_back(interpolatePoint(0.5, mesh.points[edge.first], mesh.points[edge.second]));
+  for (const int index : {triangles.first, triangles.second}) {
+    Triangle half = mesh.triangles[index];
+    std::ranges::replace(half, edge.first, middle);
+    std::ranges::replace(mesh.triangles[index], edge.second, middle);
+    mesh.triangles.push_back(half);
+  }
+}
+
+}  // namespace
+
+void tidySeams(TriangleMesh& mesh, int firstSeamPoint, double tolerance) {
+  SeamTidier(mesh, firstSeamPoint, tolerance).run();
+  removeUnusedPoints(mesh);
+}
+
+// The table does not know the halves of a triangle, so its other edges wait for the next round.
+void splitOverSharedEdges(TriangleMesh& mesh) {
+  for (bool changed = true; std::exchange(changed, false);) {
+    std::vector<bool> halved(mesh.triangles.size());
+    EdgeTable(mesh).forEachEdge([&](Edge edge, std::span<const EdgeTable::Use> uses) {
+      const auto isStale = [&](const EdgeTable::Use& use) { return halved[use.triangle]; };
+      if (uses.size() <= 2 || std::ranges::any_of(uses, isStale)) return;
+      std::vector<Edge> pairs = pairTriangles(mesh, uses);
+      if (2 * pairs.size() == uses.size()) pairs.pop_back();
+      for (const Edge& pair : pairs) {
+        halveEdge(mesh, edge, pair);
+        halved[pair.first] = halved[pair.second] = true;
+        changed = true;
+      }
+    });
+  }
+}
+
+bool separateCoincidentPoints(TriangleMesh& mesh) {
+  const double step = floatResolution(coordinateRange(mesh));
+  std::vector<int> all(mesh.points.size());
+  std::iota(all.begin(), all.end(), 0);
+  for (int round = 0; round < kMostRounds; ++round) {
+    // Readers weld within a small fraction of the resolution, not only what is equal.
+    const std::vector<Edge> pairs = findCoincidentPoints(mesh.points, all, step / 8);
+    if (pairs.empty()) return true;
+
+    // Towards its neighbours a point moves away from the surface that it touches.
+    std::vector<Vec3d> pulls(mesh.points.size());
+    for (const Triangle& triangle : mesh.triangles) {
+      for (const int corner : triangle) {
+        const Point3d point(mesh.points[corner]);
+        const auto [from, to] = oppositeEdge(triangle, corner);
+        pulls[corner] += (Point3d(mesh.points[from]) - point) + (Point3d(mesh.points[to]) - point);
+      }
+    }
+    for (const auto& [point, earlier] : pairs) {
+      const Vec3d pull = pulls[point].length() > step ? pulls[point] : Vec3d(1, 0, 0);
+      mesh.points[point] = Point3f(Point3d(mesh.points[point]) + step * pull.normalized());
+    }
+  }
+  return false;
+}
+
+}  // namespace csg

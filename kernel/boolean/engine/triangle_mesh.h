@@ -1,0 +1,102 @@
+#pragma once
+
+#include <array>
+#include <span>
+#include <utility>
+#include <vector>
+
+#include "kernel/base/vertex.h"
+
+namespace csg {
+
+using Triangle = std::array<int, 3>;
+using Edge = std::pair<int, int>;
+
+struct TriangleMesh {
+  std::vector<Point3f> points;
+  std::vector<Triangle> triangles;
+
+  /// The normal at twice the triangle's area.
+  Vec3d areaNormal(const Triangle& triangle) const {
+    const Point3d first(points[triangle[0]]);
+    return cross(Point3d(points[triangle[1]]) - first, Point3d(points[triangle[2]]) - first);
+  }
+
+  std::array<Point3f, 3> cornersOf(int triangle) const {
+    const auto& [p, q, r] = triangles[triangle];
+    return {points[p], points[q], points[r]};
+  }
+
+  double edgeLength(int from, int to) const {
+    return distanceBetween(Point3d(points[from]), Point3d(points[to]));
+  }
+};
+
+inline Edge undirected(int first, int second) { return std::minmax(first, second); }
+
+inline bool repeatsCorner(const Triangle& triangle) {
+  return triangle[0] == triangle[1] || triangle[1] == triangle[2] || triangle[2] == triangle[0];
+}
+
+/// The triangles at every edge.
+class EdgeTable {
+ public:
+  /// One triangle's use of an edge, which runs between a lower and a higher point index.
+  struct Use {
+    int high;
+    int triangle;
+    int apex;
+    bool rising;
+  };
+
+  explicit EdgeTable(const TriangleMesh& mesh);
+
+  /// Calls `visit(edge, uses)` for every edge, in ascending order.
+  template <class Visit>
+  void forEachEdge(Visit visit) const {
+    for (int low = 0; low + 1 < std::ssize(m_starts); ++low) {
+      for (int first = m_starts[low], last = first; first < m_starts[low + 1]; first = last) {
+        while (last < m_starts[low + 1] && m_uses[last].high == m_uses[first].high) ++last;
+        visit(Edge{low, m_uses[first].high}, std::span(m_uses).subspan(first, last - first));
+      }
+    }
+  }
+
+ private:
+  std::vector<int> m_starts;
+  std::vector<Use> m_uses;
+};
+
+struct EdgeCensus {
+  /// The directed edges that no opposite one cancels. Empty for a closed mesh.
+  std::vector<Edge> rim;
+  /// No edge has more than two triangles.
+  bool manifold = true;
+  /// Some triangles have the same three corners.
+  bool hasDuplicates = false;
+};
+
+EdgeCensus countEdges(const TriangleMesh& mesh);
+
+/// For each of `candidates` (ascending) that lies within `tolerance` of an earlier one, the pair
+/// (candidate, earliest such one), ascending.
+std::vector<Edge> findCoincidentPoints(std::span<const Point3f> points,
+                                       std::span<const int> candidates, double tolerance);
+
+/// Open edges that lie closer than this are the two sides of a seam.
+inline constexpr double kSeamWidth = 2e-5;
+
+/// For every point, the one that stands for it once the coincident `candidates` are welded.
+std::vector<int> weldPoints(std::span<const Point3f> points, std::span<const int> candidates,
+                            double tolerance);
+
+/// Keeps the order of the others.
+void removeUnusedPoints(TriangleMesh& mesh);
+
+/// The largest magnitude of a coordinate, and at least 1 mm.
+double coordinateRange(const TriangleMesh& mesh);
+
+/// No less than the step between floats of that magnitude.
+inline double floatResolution(double range) { return range * 0x1p-23; }
+
+}  // namespace csg

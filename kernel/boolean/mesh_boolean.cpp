@@ -1,0 +1,109 @@
+#include "kernel/boolean/mesh_boolean.h"
+
+#include <future>
+#include <limits>
+
+#include "kernel/base/log.h"
+#include "kernel/boolean/engine/combine.h"
+#include "kernel/boolean/engine/conversion.h"
+
+namespace {
+
+using csg::Keep;
+
+constexpr int kSmallestStray = 11;
+
+constexpr csg::KeepDirection kNothing{Keep::Nothing};
+constexpr csg::KeepDirection kOutside{Keep::Outside};
+constexpr csg::KeepDirection kInside{Keep::Inside};
+constexpr csg::KeepDirection kOutsideReversed{Keep::Outside, true};
+constexpr csg::KeepDirection kInsideReversed{Keep::Inside, true};
+
+std::optional<csg::Selection> getKeepDirection(int op) {
+  switch (op) {
+    case kUnion:
+      return {{kOutside, kOutside}};
+    case kDifference:
+      return {{kOutside, kInsideReversed}};
+    case kReverseDifference:
+      return {{kInsideReversed, kOutside}};
+    case kCommonPart:
+      return {{kInside, kInside}};
+    case kInvertedUnion:
+      return {{kOutsideReversed, kOutsideReversed}};
+    case kInvertedCommonPart:
+      return {{kInsideReversed, kInsideReversed}};
+    case kSplit:
+    case kTrim:
+      return {{kOutside, kNothing}};
+    default:
+      return std::nullopt;
+  }
+}
+
+csg::Recipe makeRecipe(const csg::Selection& selection, int strayMode, bool withSideMeshes) {
+  // Where faces are flush, A's gives way to B's, so that no skin of either is left.
+  csg::Recipe recipe{selection[0].side == Keep::Outside,
+                     strayMode == kKeepStrays ? kSmallestStray : std::numeric_limits<int>::max(),
+                     {selection}};
+  if (withSideMeshes) {
+    recipe.selections.push_back({kInside, kNothing});
+    recipe.selections.push_back({kNothing, kInsideReversed});
+    recipe.selections.push_back({kNothing, kOutsideReversed});
+  }
+  return recipe;
+}
+
+csg::Combination prepareAndCombine(const Mesh::CBaseMesh& a, const Mesh::CBaseMesh& b,
+                                   const csg::Recipe& recipe) {
+  const auto prepare = [](const Mesh::CBaseMesh* mesh) {
+    return csg::prepareMeshForIntersection(csg::trianglesOf(*mesh));
+  };
+  std::future<csg::Operand> second = std::async(prepare, &b);
+  const csg::Operand first = prepare(&a);
+  return csg::combine(first, second.get(), recipe);
+}
+
+void announceStrays(const csg::Combination& combination) {
+  for (int operand = 0; operand < 2; ++operand) {
+    for (const int size : combination.strays[operand]) {
+      logfile::diagnostics() << "adding a stray component of "
+                             << "AB"[operand] << " with " << size << " polys to the result\n";
+    }
+  }
+}
+
+bool answersWhenApart(int op) {
+  return op == kUnion || op == kDifference || op == kSplit || op == kTrim;
+}
+
+}  // namespace
+
+std::unique_ptr<CFlatMesh> meshBoolean(const Mesh::CBaseMesh* a, const Mesh::CBaseMesh* b, int op,
+                                       MeshList* sideMeshes, double /*tolerance*/, int strayMode,
+                                       std::string* failure) {
+  const auto nothing = [failure](std::string reason) {
+    if (failure) *failure = std::move(reason);
+    return nullptr;
+  };
+  if (failure) failure->clear();
+  const std::optional<csg::Selection> selection = getKeepDirection(op);
+  if (!selection) return nothing("the operation is unknown");
+  if (!a || !b) return nothing("a mesh is missing");
+  if (logfile::isLogging()) {
+    a->writePolFile(logfile::debugPath("AmeshIn.pol"));
+    b->writePolFile(logfile::debugPath("BmeshIn.pol"));
+  }
+
+  const csg::Combination combination =
+      prepareAndCombine(*a, *b, makeRecipe(*selection, strayMode, op == kSplit && sideMeshes));
+  if (combination.meshes.empty()) return nothing(combination.failure);
+  if (!combination.overlap && !answersWhenApart(op)) return nullptr;
+
+  announceStrays(combination);
+  for (std::size_t side = 1; combination.overlap && side < combination.meshes.size(); ++side) {
+    const auto& [points, triangles] = combination.meshes[side];
+    if (!triangles.empty()) sideMeshes->push_back(std::make_unique<CFlatMesh>(points, triangles));
+  }
+  return csg::resultOf(combination);
+}

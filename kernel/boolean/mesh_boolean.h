@@ -1,0 +1,42 @@
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "kernel/mesh/flat_mesh.h"
+
+/// The operations of `meshBoolean`. Outside is the side that a mesh's normals point to.
+enum BooleanCode {
+  kUnion = 1,
+  kDifference = 2,         ///< A minus B.
+  kReverseDifference = 4,  ///< B minus A.
+  kCommonPart = 8,
+  kInvertedUnion = 16,
+  kInvertedCommonPart = 32,
+  kSplit = 64,  ///< A outside B, left open; the other pieces are handed out as side meshes.
+  kTrim = 128,  ///< A outside B, left open.
+};
+
+/// When the surfaces cross, what becomes of the connected parts that have no share in that. With
+/// `kKeepStrays` those of more than ten triangles stay, if they lie on a side that is kept.
+enum StrayMode { kDropStrays = 1, kKeepStrays = 2 };
+
+using MeshList = std::vector<std::unique_ptr<CFlatMesh>>;
+
+/// Combines two meshes into a new one of welded triangles; A and B stay as they are.
+///
+/// Operands may be open, overlap themselves, and touch in faces, edges or points. A sheet cuts
+/// away what lies behind it. Holes of fewer than ten edges are closed; larger ones remain where an
+/// open rim passes through the other operand. Two closed operands give a closed, manifold mesh,
+/// which is empty when nothing is left, or else a failure.
+///
+/// Null means one of two things. The operation failed, or an operand is missing or empty: then
+/// `failure` receives the reason. Or the meshes are apart and `op` is none of union, difference,
+/// split and trim: then `failure` is emptied.
+///
+/// With `kSplit`, `sideMeshes` receives those that are not empty of: A inside B, B inside A, and B
+/// outside A, the last two reversed. `tolerance` has no effect.
+std::unique_ptr<CFlatMesh> meshBoolean(const Mesh::CBaseMesh* a, const Mesh::CBaseMesh* b, int op,
+                                       MeshList* sideMeshes = nullptr, double tolerance = 1.75,
+                                       int strayMode = kKeepStrays, std::string* failure = nullptr);

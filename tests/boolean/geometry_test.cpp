@@ -1,0 +1,129 @@
+#include "kernel/boolean/curtain.h"
+#include "kernel/boolean/intersection.h"
+#include "kernel/boolean/mesh_measures.h"
+#include "kernel/boolean/planar_polygon.h"
+#include "kernel/boolean/plane_cut.h"
+#include "tests/support/captured_diagnostics.h"
+#include "tests/support/mesh_shapes.h"
+
+namespace {
+
+using namespace test;
+using namespace MeshFunctions;
+using Corners = std::array<Point3f, 3>;
+
+TEST(IntersectTriangles, FindsCrossingsAndTouches) {
+  const Corners floor{{{0, 0, 0}, {4, 0, 0}, {0, 4, 0}}};
+  const struct {
+    Corners other;
+    Point3f low, high;
+  } cases[] = {
+      {{{{1, 1, -1}, {1, 1, 1}, {9, 1, 1}}}, {1, 1, 0}, {3, 1, 0}},
+      {{{{1, 1, 0}, {1, 1, 1}, {2, 1, 1}}}, {1, 1, 0}, {1, 1, 0}},
+      {{{{-1, 1, 0}, {9, 1, 0}, {2, 1, 1}}}, {0, 1, 0}, {3, 1, 0}},
+      {{{{1, 2, -1}, {1, 2, 1}, {1, 2, 1}}}, {1, 2, 0}, {1, 2, 0}},
+  };
+  for (const auto& [other, low, high] : cases) {
+    for (const auto& contact :
+         {intersectTriangles(floor, other), intersectTriangles(other, floor)}) {
+      ASSERT_TRUE(contact && !contact->coplanar);
+      EXPECT_LT(distanceBetween(std::min(contact->start, contact->end), low), 1e-6);
+      EXPECT_LT(distanceBetween(std::max(contact->start, contact->end), high), 1e-6);
+    }
+  }
+  EXPECT_TRUE(intersectTriangles(floor, {{{4, 0, 0}, {0, 4, 0}, {4, 4, 0}}}).value().coplanar);
+  EXPECT_FALSE(intersectTriangles(floor, {{{4, 1, 0}, {1, 4, 0}, {4, 4, 0}}}));
+  EXPECT_FALSE(intersectTriangles(floor, {{{1, 1, 1e-7}, {1, 1, 1}, {2, 1, 1}}}));
+  EXPECT_FALSE(intersectTriangles(floor, {{{3, 3, -1}, {3, 3, 1}, {9, 3, 1}}}));
+}
+
+TEST(MeshesIntersect, CountsTouchingButNotEnclosing) {
+  const CFlatMesh box = boxMesh({0, 0, 0}, {3, 3, 3}, true);
+  const CFlatMesh corner = boxMesh({3, 3, 3}, {4, 4, 4}), inner = boxMesh({1, 1, 1}, {2, 2, 2});
+  EXPECT_TRUE(meshesIntersect(&box, &corner));
+  EXPECT_FALSE(meshesIntersect(&box, &inner));
+  EXPECT_FALSE(meshesIntersect(&box, nullptr));
+}
+
+TEST(MeshMeasures, MeasureVolumeAndRim) {
+  CFlatMesh box = boxMesh({300, 300, 300}, {301, 302, 303}, true);
+  EXPECT_NEAR(meshVolume(box), 6, 1e-6);
+  EXPECT_EQ(boundaryLength(&box), 0);
+  box.flipAllPolygons();
+  EXPECT_NEAR(meshVolume(box), -6, 1e-6);
+
+  const CFlatMesh grid = gridMesh(10);
+  EXPECT_EQ(boundaryLength(&grid), 40);
+  const CFlatMesh atRim = sphereMesh({10, 4.5, 0}, 2), within = sphereMesh({5, 5, 0}, 2);
+  EXPECT_TRUE(boundaryStripIntersects(&atRim, &grid));
+  EXPECT_FALSE(boundaryStripIntersects(&within, &grid));
+}
+
+TEST(Curtain, HangsFromTheRimToItsPlaneAndFacesOutwards) {
+  const CapturedDiagnostics quiet;
+  CFlatMesh grid = gridMesh(10);
+  addCurtainToBoundary(grid, {0, 0, -1}, 5);
+  EXPECT_EQ(grid.getBoundingBox(), Box3f({0, 0, -20}, {10, 10, 0}));
+  EXPECT_EQ(grid.countBoundaryEdges(), 40);
+  // The missing floor lies 20 from the origin.
+  EXPECT_NEAR(enclosedVolume(grid), 2000 - 100 * 20 / 3.0, 1e-3);
+}
+
+TEST(PlanarPolygon, CoversTheRingButNotItsHoles) {
+  const MK::List<Point3f> clockwiseHook{{0, 0, 0}, {0, 0, 6}, {0, 2, 6}, {0, 2, 4},
+                                        {0, 6, 4}, {0, 6, 0}, {0, 3, 0}, {0, 0, 0}};
+  const MK::List<Point3f> square{{0, 1, 1}, {0, 2, 1}, {0, 2, 2}, {0, 1, 2}};
+  const MK::List<Point3f> touching{{0, 6, 2}, {0, 4, 1}, {0, 4, 3}};
+  const MK::List<Point3f> outside{{0, 4, 5}, {0, 5, 5}, {0, 5, 6}};
+  CFlatMesh mesh;
+  mesh.addVertex({9, 9, 9});
+  ASSERT_TRUE(
+      triangulatePlanarPolygon({2, 0, 0}, clockwiseHook, {square, touching, outside}, mesh));
+  EXPECT_EQ(mesh.getNumberOfVertices(), 1 + 8 + 4 + 3 + 3);
+  EXPECT_NEAR(mesh.getTotalArea(), 28 - 1 - 2, 1e-6);
+  for (const int polygon : mesh.allPolygons()) EXPECT_EQ(mesh.getPolygonNormal(polygon).x(), 1);
+}
+
+TEST(PlanarPolygon, RefusesRingsThatCross) {
+  CFlatMesh mesh;
+  EXPECT_FALSE(
+      triangulatePlanarPolygon({0, 0, 1}, {{0, 0, 0}, {1, 1, 0}, {1, 0, 0}, {0, 1, 0}}, {}, mesh));
+  EXPECT_FALSE(triangulatePlanarPolygon({0, 0, 1}, {{0, 0, 0}, {1, 1, 0}}, {}, mesh));
+  EXPECT_EQ(mesh.getNumberOfVertices(), 0);
+}
+
+double lengthOf(const Polyline& line) {
+  double length = 0;
+  for (int i = 1; i < line.points.count(); ++i)
+    length += distanceBetween(line.points[i - 1], line.points[i]);
+  return length;
+}
+
+TEST(PlaneCut, GivesClosedRingsAlsoThroughVerticesAndAlongEdges) {
+  const CFlatMesh tube = revolvedMesh({{1, 0}, {1, 1}, {1, 2}}, 6);
+  const auto rings =
+      chainSegments(planeCutSegments(tube, {{}, {0, 0, 1}, {0, 0, 1}, 5, 0, 2}), 0.001);
+  ASSERT_EQ(rings.count(), 5);
+  for (const Polyline& ring : rings) {
+    EXPECT_TRUE(ring.closed && ring.points.front() == ring.points.back());
+    EXPECT_NEAR(lengthOf(ring), 6, 1e-5);
+  }
+
+  // This plane runs from a corner of each triangle to the opposite edge.
+  const auto lines =
+      chainSegments(planeCutSegments(gridMesh(4), {{4, 0, 0}, {1, 1, 0}, {}}), 0.001);
+  ASSERT_EQ(lines.count(), 1);
+  EXPECT_FALSE(lines[0].closed);
+  EXPECT_NEAR(lengthOf(lines[0]), 4 * std::sqrt(2), 1e-5);
+}
+
+TEST(PlaneCut, ClipsToASlabOrARadius) {
+  const auto lengthLeft = [](const CutClip& clip) {
+    const auto segments = planeCutSegments(gridMesh(10), {{0, 0.5, 0}, {0, 1, 0}, {}}, clip);
+    return lengthOf(chainSegments(segments, 0.001).at(0));
+  };
+  EXPECT_EQ(lengthLeft({Vec3f(1, 0, 0), Point3f(2.2, 0, 0), Point3f(4.7, 0, 0)}), 3);
+  EXPECT_EQ(lengthLeft({{}, {}, {}, 1.2}), 1.5);
+}
+
+}  // namespace
