@@ -87,18 +87,15 @@ int CBaseMesh::addQuad(Point3f a, Point3f b, Point3f c, Point3f d, bool split) {
   return addPolygon({at[0], at[2], at[3]});
 }
 
-void CBaseMesh::appendTriangles(std::vector<Point3f> corners) {
-  int vertex = getNumberOfVertices();
+void CBaseMesh::appendTriangles(std::span<const Point3f> points, std::span<const int> corners) {
+  const int shift = getNumberOfVertices();
+  m_vertexCoords.insert(m_vertexCoords.end(), points.begin(), points.end());
   m_polygonOffsets.reserve(m_polygonOffsets.size() + corners.size() / 3);
   m_polygonStream.reserve(m_polygonStream.size() + corners.size() / 3 * 4);
-  if (m_vertexCoords.empty()) {
-    m_vertexCoords = std::move(corners);
-  } else {
-    m_vertexCoords.insert(m_vertexCoords.end(), corners.begin(), corners.end());
-  }
-  for (; vertex < getNumberOfVertices(); vertex += 3) {
+  for (; !corners.empty(); corners = corners.subspan(3)) {
     m_polygonOffsets.push_back(static_cast<int>(m_polygonStream.size()));
-    for (const int value : {3, vertex, vertex + 1, vertex + 2}) m_polygonStream.push_back(value);
+    m_polygonStream.push_back(3);
+    for (const int vertex : corners.first(3)) m_polygonStream.push_back(vertex + shift);
   }
   noteMovedVertices();
   noteChangedPolygons();

@@ -377,7 +377,7 @@ class CBaseMesh : public CGeoObject {
   void noteChangedPolygons();
   /// Replaces the vertices; `newIndex` gives each old one's successor, or -1 if no polygon uses it.
   void renumberVertices(std::vector<Point3f> points, std::span<const int> newIndex);
-  void appendTriangles(std::vector<Point3f> corners);
+  void appendTriangles(std::span<const Point3f> points, std::span<const int> corners);
   const PolygonTree& polygonTree() const;
 
   std::vector<Point3f> m_vertexCoords;

@@ -65,6 +65,16 @@ TEST_F(MeshFiles, BinaryStlIsReadDespiteItsHeaderCountOrTail) {
   }
 }
 
+TEST_F(MeshFiles, StlIsWeldedAcrossRoundingAtZeroUnlessDeclined) {
+  cube = CFlatMesh();
+  cube.addTriangle({0, 9, 9}, {9, 0, 0}, {9, 9, 9});
+  cube.addTriangle({9, -0.0, 0}, {1e-9, 9, 9}, {1, 1, 1});
+  ASSERT_TRUE(readStl(stlBytes()));
+  EXPECT_EQ(read.getNumberOfVertices(), 4);
+  ASSERT_TRUE(read.readStl(folder / "cube.stl", false));
+  EXPECT_EQ(read.getNumberOfVertices(), 4 + 6);
+}
+
 TEST_F(MeshFiles, TextStlDropsOnlyWhatIsBroken) {
   ASSERT_TRUE(readStl(kTextStl)) << reason;
   EXPECT_EQ(read.getNumberOfPolygons(), 2);

@@ -8,6 +8,7 @@
 #include "kernel/mesh/files/file_access.h"
 #include "kernel/mesh/files/parsing.h"
 #include "kernel/mesh/geometry/triangle.h"
+#include "kernel/mesh/repair/point_table.h"
 
 namespace Mesh {
 namespace {
@@ -23,8 +24,13 @@ constexpr int kRecordSize = 50;
 constexpr std::int64_t kMostFacets = std::numeric_limits<int>::max() / 4;
 constexpr std::string_view kCutShort = "the STL file is cut short";
 
-// Three a facet.
-using Corners = std::vector<Point3f>;
+// Three a facet. A file repeats each point about six times, so they are shared as they arrive.
+struct Corners {
+  PointTable points;
+  std::vector<int> indices;
+
+  void add(const Point3f& point) { indices.push_back(points.indexOf(point)); }
+};
 
 // Many binary files begin with "solid" too. What tells them apart is the count: it fits the size,
 // or at least has a zero byte, which text has not.
@@ -45,7 +51,8 @@ bool readBinaryStl(std::istream& stream, std::string_view header, std::int64_t f
   std::int64_t left = hasTail ? announced : present;
   if (left > kMostFacets) return fail(reason, "the STL file has too many facets");
 
-  corners.reserve(3 * left);
+  corners.points = PointTable(left / 2);
+  corners.indices.reserve(3 * left);
   std::string block;
   for (std::int64_t facets = 0; left > 0; left -= facets) {
     facets = std::min<std::int64_t>(left, 4096);
@@ -53,8 +60,9 @@ bool readBinaryStl(std::istream& stream, std::string_view header, std::int64_t f
     if (!files::readBytes(stream, facets * kRecordSize, block)) return fail(reason, kCutShort);
     for (std::size_t record = 0; record < block.size(); record += kRecordSize) {
       for (const int offset : {12, 24, 36}) {
-        corners.push_back(loadPoint(&block[record + offset]));
-        if (!corners.back().isFinite()) return fail(reason, kBadCoordinate);
+        const Point3f point = loadPoint(&block[record + offset]);
+        if (!point.isFinite()) return fail(reason, kBadCoordinate);
+        corners.add(point);
       }
     }
   }
@@ -74,7 +82,7 @@ class AsciiStlReader {
       }
     }
     if (m_inFacet) return fail(reason, kCutShort);
-    if (m_corners.empty() && (m_dropped || !m_ended)) {
+    if (m_corners.indices.empty() && (m_dropped || !m_ended)) {
       return fail(reason, "the file holds no STL facets");
     }
     return true;
@@ -116,7 +124,7 @@ class AsciiStlReader {
 
   void closeFacet() {
     if (m_facet.size() == 3) {
-      m_corners.insert(m_corners.end(), m_facet.begin(), m_facet.end());
+      for (const Point3f& corner : m_facet) m_corners.add(corner);
     } else {
       logfile::diagnostics() << "endfacet on incomplete facet ! ! lCount=" << m_wordCount << '\n';
       m_dropped = true;
@@ -127,7 +135,7 @@ class AsciiStlReader {
 
   WordReader m_words;
   Corners& m_corners;
-  Corners m_facet;
+  std::vector<Point3f> m_facet;
   std::int64_t m_wordCount = 0;
   bool m_inFacet = false;
   bool m_ended = false;
@@ -181,10 +189,15 @@ bool CBaseMesh::readStlStream(std::istream& stream, std::int64_t fileSize, bool 
                         ? readBinaryStl(stream, header, fileSize, corners, reason)
                         : readAsciiStl(stream, header, fileSize, corners, reason);
   if (!read) return false;
-  appendTriangles(std::move(corners));
+  const std::vector<Point3f> points = std::move(corners.points).takePoints();
   if (merge) {
+    appendTriangles(points, corners.indices);
     mergeDuplicateVertices(getCoordinateTolerance());
     computePolygonEdges();
+    return true;
+  }
+  for (std::span at(corners.indices); !at.empty(); at = at.subspan(3)) {
+    addTriangle(points[at[0]], points[at[1]], points[at[2]]);
   }
   return true;
 }

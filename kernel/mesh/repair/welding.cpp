@@ -2,6 +2,7 @@
 
 #include "kernel/mesh/base_mesh.h"
 #include "kernel/mesh/buckets.h"
+#include "kernel/mesh/repair/point_table.h"
 #include "kernel/mesh/search/spatial_hash.h"
 
 namespace Mesh {
@@ -12,25 +13,32 @@ struct Merged {
   std::vector<int> newIndex;
 };
 
-// Only kept points enter the hash, so a row of close points does not collapse into one.
-Merged mergePoints(std::span<const Point3f> points, double tolerance, int expectedCount) {
+Merged mergeEqualPoints(std::span<const Point3f> points, int expectedCount) {
+  PointTable table(expectedCount);
+  std::vector<int> newIndex;
+  newIndex.reserve(points.size());
+  for (const Point3f& point : points) newIndex.push_back(table.indexOf(point));
+  return {std::move(table).takePoints(), std::move(newIndex)};
+}
+
+// For each of the distinct points the one that it goes into. Only kept points enter the hash, so a
+// row of close points does not collapse into one.
+std::vector<int> findKeptPoints(std::span<const Point3f> points, double tolerance) {
+  // Beyond this, neighbouring floats are further apart than the tolerance.
+  const double fineRange = tolerance * (0x1p24 + 2);
   // Cells far wider than the tolerance let nearly every query stay within one.
   C3DHash<IndexedPoint<float>> kept(std::max(2 * tolerance, std::min(256 * tolerance, 1e-3)));
-  kept.reserve(expectedCount, expectedCount);
-  Merged merged;
-  merged.newIndex.reserve(points.size());
-  for (const Point3f& point : points) {
-    const int next = static_cast<int>(merged.points.size());
-    int index = next;
-    kept.forEachWithinRadius(point, tolerance,
-                             [&index](const auto& near) { index = std::min(index, near.index); });
-    if (index == next) {
-      kept.add({point, index});
-      merged.points.push_back(point);
-    }
-    merged.newIndex.push_back(index);
+  std::vector<int> targets(points.size());
+  for (int index = 0; index < std::ssize(points); ++index) {
+    const Point3f& point = points[index];
+    int& target = targets[index] = index;
+    if (std::min({std::abs(point.x()), std::abs(point.y()), std::abs(point.z())}) > fineRange)
+      continue;
+    kept.forEachWithinRadius(
+        point, tolerance, [&target](const auto& near) { target = std::min(target, near.index); });
+    if (target == index) kept.add({point, index});
   }
-  return merged;
+  return targets;
 }
 
 // A polygon's corners, read round from the smallest.
@@ -59,9 +67,10 @@ class Cycle {
 
 bool CBaseMesh::mergeDuplicateVertices(double tolerance) {
   if (getNumberOfVertices() < 3) return m_vertexCoords.empty();
-  const double resolution = std::max(0.4 * getCoordinateTolerance(), 1e-30);
-  const int expectedCount = std::min(getNumberOfVertices(), getNumberOfPolygons() / 20 * 11);
-  Merged merged = mergePoints(m_vertexCoords, std::max(tolerance, resolution), expectedCount);
+  const double resolution = 0.4 * getCoordinateTolerance();
+  Merged merged = mergeEqualPoints(m_vertexCoords, getNumberOfPolygons() / 2);
+  const std::vector<int> targets = findKeptPoints(merged.points, std::max(tolerance, resolution));
+  for (int& index : merged.newIndex) index = targets[index];
   renumberVertices(std::move(merged.points), merged.newIndex);
   removePolygonsWithRepeatedVertices();
   removeUnusedVertices();

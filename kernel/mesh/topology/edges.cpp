@@ -54,7 +54,26 @@ std::vector<int> polygonsSharingADirectedSide(const EdgeList& edges) {
   return polygons;
 }
 
+// Far cheaper than the edges, which most meshes that are read never need.
+bool somePolygonRepeatsAllItsSides(const CBaseMesh& mesh) {
+  Buckets<int> successors(mesh.getNumberOfVertices(), [&mesh](auto put) {
+    for (int polygon = 0; polygon < mesh.getNumberOfPolygons(); ++polygon)
+      mesh.forEachSide(polygon, put);
+  });
+  for (int vertex = 0; vertex < successors.keyCount(); ++vertex)
+    std::ranges::sort(successors[vertex]);
+  for (int polygon = 0; polygon < mesh.getNumberOfPolygons(); ++polygon) {
+    bool repeats = true;
+    mesh.forEachSide(polygon, [&](int from, int to) {
+      repeats = repeats && std::ranges::equal_range(successors[from], to).size() > 1;
+    });
+    if (repeats) return true;
+  }
+  return false;
+}
+
 std::vector<int> polygonsAgainstAllNeighbours(const CBaseMesh& mesh) {
+  if (!somePolygonRepeatsAllItsSides(mesh)) return {};
   std::vector<int> conflicts(mesh.getNumberOfPolygons());
   std::vector<int> polygons;
   forEachEdge(mesh.polygonEdges(), [&](int, auto sides) {
