@@ -10,6 +10,11 @@
 #include <QSurfaceFormat>
 #endif
 
+// What libraries lose by themselves: Qt its off-screen display, GDCM a damaged JPEG-LS stream.
+extern "C" const char* __lsan_default_suppressions() {
+  return "leak:libqoffscreen\nleak:QScreen\nleak:gdcm::JPEGLSCodec::Decode\n";
+}
+
 int main(int argc, char** argv) {
   testing::InitGoogleMock(&argc, argv);
 
