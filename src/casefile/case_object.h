@@ -16,7 +16,6 @@ class oxaPolyData;
 /// Look-ups by class live with the class, on top of `oxaDocument::objectsOf`.
 // TODO(oxaImplant): getImplants, findImplantByNumbers, getFixationPinNumber,
 // createImplantFromCatalogue, createImplantByOrderCode; a `relink` that finds the catalogue key.
-// TODO(oxaVolumeData): getVolumes, getVolumeData, hasVolumes, hasDummyVolume, getViewReduction.
 // TODO(oxaNote): getNotes.
 // TODO(oxaDWaxup): getWaxupOnLayer; a `relink` that collects the teeth of its layer.
 // TODO(oxaPointCloud): getPointCloud, findPointCloudOfWidget.

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <optional>
 #include <span>
 
@@ -209,6 +210,8 @@ class oxaDocument : public ONX_Model, public oxaDataLib {
 };
 
 /// Writes the volume file: the objects on a copy of `layer`. It touches no model, so a worker
-/// thread may call it. On failure `error` gets the reason and the old file is as it was.
+/// thread may call it. On failure `error` gets the reason and the old file is as it was. `prepare`
+/// may set contexts on the archive.
 bool writeVolumes(std::span<ON_Object* const> volumes, const ON_Layer& layer, const QString& path,
-                  QString* error = nullptr);
+                  QString* error = nullptr,
+                  const std::function<void(ON_BinaryArchive&)>& prepare = {});

@@ -130,13 +130,14 @@ bool oxaDocument::writeGeometryFile(const QString& path, UserPrompts& prompts,
 }
 
 bool writeVolumes(std::span<ON_Object* const> volumes, const ON_Layer& layer, const QString& path,
-                  QString* error) {
+                  QString* error, const std::function<void(ON_BinaryArchive&)>& prepare) {
   ONX_Model model;
   model.m_layer_table.push_back(layer);
   for (ON_Object* volume : volumes) model.AddObject(ON_Borrow(*volume));
   prepareTables(model);
 
   ON_BinaryFile file(toPath(path), ON_BinaryFile::Mode::write3dm);
+  if (prepare) prepare(file);
   if (file.IsOpen() && writeAndCommit(model, file, "writeVolumes")) return true;
   if (error) *error = path + ": " + QString::fromStdString(file.Error());
   return false;

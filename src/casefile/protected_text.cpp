@@ -30,3 +30,10 @@ QString getDicomPatientName(const ON_Object* object) {
   if (getStringAttribute(object, text, "DicomPatientNameCr")) return revealText(text);
   return QString::fromUtf8(decipher(attributeText(object, "DicomPatientNameCrUtf8")));
 }
+
+void setDicomPatientName(ON_Object* object, const QString& name) {
+  setAttribute(object, protectText(name), "DicomPatientNameCrUTF8");
+  // The older forms are read first, and would keep the former name alive.
+  setAttribute(object, {}, "DicomPatientName");
+  setAttribute(object, {}, "DicomPatientNameCr");
+}

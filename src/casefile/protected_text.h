@@ -12,3 +12,5 @@ QString revealText(const QString& letters);
 
 /// The patient's name that is stored with the object, in whichever of its three forms.
 QString getDicomPatientName(const ON_Object* object);
+/// Stores the name enciphered, in place of any that was there.
+void setDicomPatientName(ON_Object* object, const QString& name);

@@ -10,7 +10,9 @@
 
 #include <cmath>
 
+#include "casefile/mesh_conversions.h"
 #include "kernel/base/log.h"
+#include "kernel/mesh/flat_mesh.h"
 #include "volume/voxels.h"
 
 namespace {
@@ -31,6 +33,11 @@ std::array<int, 6> regionOf(const VoxelGrid& grid, const ON_BoundingBox& box) {
           static_cast<int>(index(box.m_max.y, 1)),
           static_cast<int>(std::ceil(index(box.m_min.z, 2))),
           std::max(static_cast<int>(index(box.m_max.z, 2)), 1)};
+}
+
+void dumpSurface(vtkPolyData* surface, std::string_view name) {
+  if (!surface || !logfile::isLogging()) return;
+  if (const auto mesh = polyDataToFlatMesh(surface)) mesh->writePolFile(logfile::debugPath(name));
 }
 
 }  // namespace
@@ -64,8 +71,10 @@ void CExtractIsoSurface::run() {
   const ImagePointer input = std::exchange(m_input, nullptr);
   try {
     Surface surface = input ? extractSurface(*input) : nullptr;
+    dumpSurface(surface, "iso.pol");
     if (surface) surface = decimate(*surface);
     if (surface) m_result = smooth(*surface);
+    dumpSurface(m_result, "iso-smooth.pol");
   } catch (const std::bad_alloc&) {
     // The owner takes the missing result for a resolution that is too high.
   }

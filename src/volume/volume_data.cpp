@@ -10,6 +10,8 @@
 
 #include <cmath>
 
+#include "casefile/document.h"
+#include "casefile/user_strings.h"
 #include "kernel/base/log.h"
 #include "kernel/base/parallel.h"
 #include "kernel/base/stopwatch.h"
@@ -19,7 +21,7 @@ ON_OBJECT_IMPLEMENT(oxaVolumeData, ON_Geometry, "488fa7ed-e184-4d09-b7d5-23c28ce
 
 namespace {
 
-constexpr char16_t kQuantileList[] = u"ListOfQuantiles";
+constexpr char kQuantileList[] = "ListOfQuantiles";
 constexpr double kMebibyte = 1 << 20;
 
 /// `valueAt` gets a voxel's place along each axis, from 0 to 1.
@@ -46,7 +48,9 @@ ImagePointer makePlaceholder(const ON_3dVector& extents, const ON_3dPoint& centr
 oxaVolumeData::oxaVolumeData() = default;
 oxaVolumeData::~oxaVolumeData() = default;
 
-oxaVolumeData::oxaVolumeData(const oxaVolumeData& source) : ON_Geometry() { *this = source; }
+oxaVolumeData::oxaVolumeData(const oxaVolumeData& source) : ON_Geometry(), CaseObject() {
+  *this = source;
+}
 
 oxaVolumeData& oxaVolumeData::operator=(const oxaVolumeData& source) {
   ON_Geometry::operator=(source);
@@ -125,7 +129,7 @@ void oxaVolumeData::setGreyRanges(const Interval& full, const Interval& signific
 
 void oxaVolumeData::setStatistics(const GreyStatistics& statistics) {
   setGreyRanges(statistics.fullRange, statistics.significantRange);
-  SetUserString(kQuantileList, statistics.quantileList.toStdU16String());
+  setAttribute(this, statistics.quantileList, kQuantileList);
   logfile::diagnostics() << "sigRange in ComputeHistogram=[" << m_significantRange.start << ','
                          << m_significantRange.end << "]\n";
 }
@@ -146,9 +150,7 @@ bool oxaVolumeData::computeGreyRanges() {
 }
 
 double oxaVolumeData::getQuantile(int percent) const {
-  ON_wString list;
-  GetUserString(kQuantileList, list);
-  return quantileFromList(QString::fromStdU16String(list), percent);
+  return quantileFromList(attributeText(this, kQuantileList), percent);
 }
 
 vtkImageResample* oxaVolumeData::getResampleFilter() {
@@ -172,4 +174,20 @@ int oxaVolumeData::getViewReduction(int videoMemory) {
       std::clamp(std::floor(std::max(0.8 * videoMemory, allowance)), 192.0, 736.0);
   const double size = static_cast<double>(voxelsOf(*m_image).size_bytes()) / kMebibyte;
   return std::clamp(static_cast<int>(budget * 100 / std::max(size, 1.0)), 1, 100);
+}
+
+std::vector<oxaVolumeData*> getVolumes(const oxaDocument& document) {
+  return document.objectsOf<oxaVolumeData>(Scope::AllVersions);
+}
+
+oxaVolumeData* getVolumeData(const oxaDocument& document, int index) {
+  const auto volumes = getVolumes(document);
+  return index >= 0 && index < std::ssize(volumes) ? volumes[index] : nullptr;
+}
+
+bool hasVolumes(const oxaDocument& document) { return getVolumeData(document) != nullptr; }
+
+bool hasDummyVolume(const oxaDocument& document) {
+  const oxaVolumeData* volume = getVolumeData(document);
+  return volume && volume->getName().find("dummy") != std::string::npos;
 }

@@ -4,6 +4,7 @@
 #include <functional>
 #include <optional>
 
+#include "casefile/case_object.h"
 #include "kernel/archive/object.h"
 #include "kernel/base/interval.h"
 #include "volume/itk_view.h"
@@ -21,7 +22,7 @@ struct GreyStatistics;
 ///
 /// Voxels never change once they have been handed over: an operation that alters them makes new
 /// ones. A copy is therefore a cheap snapshot, which another thread may write or read.
-class oxaVolumeData : public ON_Geometry {
+class oxaVolumeData : public ON_Geometry, public CaseObject {
   ON_OBJECT_DECLARE(oxaVolumeData);
 
   oxaVolumeData();
@@ -35,6 +36,7 @@ class oxaVolumeData : public ON_Geometry {
   /// Both heed a `VolumeRecordOptions` on the archive. A record without voxels is a failure.
   bool Write(ON_BinaryArchive& archive) const override;
   bool Read(ON_BinaryArchive& archive) override;
+  bool livesInVolumeFile() const override { return true; }
 
   /// The series identifier, or a uuid.
   const std::string& getName() const { return m_name; }
@@ -123,3 +125,11 @@ class oxaVolumeData : public ON_Geometry {
   vtkSmartPointer<vtkImageResample> m_resampleFilter;
   vtkSmartPointer<vtkSmartVolumeMapper> m_volumeMapper;
 };
+
+/// The volumes of all versions, in table order.
+std::vector<oxaVolumeData*> getVolumes(const oxaDocument& document);
+/// Null when there are fewer.
+oxaVolumeData* getVolumeData(const oxaDocument& document, int index = 0);
+bool hasVolumes(const oxaDocument& document);
+/// Whether the first volume only stands in for a CT, which "dummy" in its name says.
+bool hasDummyVolume(const oxaDocument& document);

@@ -1,12 +1,13 @@
 #include <QDir>
 #include <QFileInfo>
 
+#include "casefile/protected_text.h"
+#include "casefile/user_strings.h"
 #include "kernel/base/log.h"
 #include "support/text_cipher.h"
 #include "volume/dicom/dicom_export.h"
 #include "volume/dicom/series_import.h"
 #include "volume/histogram.h"
-#include "volume/patient_name.h"
 #include "volume/volume_data.h"
 
 namespace {
@@ -36,15 +37,12 @@ std::optional<DicomPatient> oxaVolumeData::importDicomSeries(const std::string& 
   setStatistics(computeImageHistogram(*m_image));
   logfile::diagnostics() << "Default Bone Level=" << getUpperQuantile() << '\n';
 
-  const auto store = [this](std::u16string_view key, const std::string& text) {
-    SetUserString(key, QString::fromStdString(text).toStdU16String());
-  };
-  setDicomPatientName(*this, series->patient.name);
+  setDicomPatientName(this, series->patient.name);
   if (const auto& date = series->patient.studyDateText) {
-    store(u"DicomDate", date->empty() ? "Unknown Study Date" : *date);
+    setAttribute(this, date->empty() ? "Unknown Study Date" : date->c_str(), "DicomDate");
   }
   TextScrambler::encipherInPlace(series->tagDump);
-  store(u"dicomTags_obfuscate2", series->tagDump);
+  setAttribute(this, series->tagDump.c_str(), "dicomTags_obfuscate2");
   return series->patient;
 }
 

@@ -164,7 +164,7 @@ bool oxaVolumeData::Read(ON_BinaryArchive& archive) try {
   const VolumeRecordOptions options = optionsOf(archive);
   std::int32_t version = 0;
   if (!archive.ReadFields(version, m_name)) return false;
-  if (version > kVersion) return archive.Fail("the CT volume was saved by a newer program");
+  if (version > kVersion) return refuseNewerRecord(archive);
   // A made-up name would leave another cache file at every read.
   const fs::path cache = m_name.empty() ? fs::path() : cachePath(options.cacheFolder, m_name);
   if (m_name.empty()) m_name = ON_UuidToString(ON_CreateUuid());

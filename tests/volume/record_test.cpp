@@ -2,8 +2,8 @@
 #include <vtkMetaImageWriter.h>
 #include <vtkNew.h>
 
+#include "casefile/document.h"
 #include "kernel/archive/archive_storage.h"
-#include "kernel/archive/model.h"
 #include "tests/volume/volumes.h"
 #include "volume/volume_record.h"
 
@@ -67,10 +67,10 @@ TEST(VolumeRecord, RoundTripsBitForBitAlsoAfterMirroringWithAWarmCache) {
 TEST(VolumeRecord, TheNameCannotLeadOutOfTheFolderAndAHeaderOnlyReadTouchesNothing) {
   const ScratchFolder folder;
   fs::create_directory(folder / "case");
-  const auto volume = std::make_shared<oxaVolumeData>(volumeOf(patternedImage({5, 4, 3})));
-  volume->setName("../outside");
-  volume->setGreyRanges({-5, 50}, {1, 7});
-  const std::string record = recordOf(*volume);
+  oxaVolumeData volume = volumeOf(patternedImage({5, 4, 3}));
+  volume.setName("../outside");
+  volume.setGreyRanges({-5, 50}, {1, 7});
+  const std::string record = recordOf(volume);
 
   const oxaVolumeData header = readRecord(record, {folder / "case", true});
   EXPECT_EQ(header.getName(), "../outside");
@@ -81,12 +81,20 @@ TEST(VolumeRecord, TheNameCannotLeadOutOfTheFolderAndAHeaderOnlyReadTouchesNothi
   EXPECT_TRUE(readRecord(record, {folder / "case"}).getImageData());
   EXPECT_FALSE(fs::exists(folder / "outside.mha"));
   EXPECT_TRUE(readRecord(record, {folder / "missing"}).getImageData());
+}
 
-  ONX_Model model;
-  model.AddLayer(u"Default");
-  model.AddObject(volume);
-  ASSERT_TRUE(model.Write(folder / "a-vol.oxa") && model.Read(folder / "a-vol.oxa"));
-  EXPECT_EQ(recordOf(*oxaVolumeData::Cast(model.m_object_table.at(0).m_object.get())), record);
+TEST(VolumeRecord, TheCaseFindsItInTheVolumeFile) {
+  const ScratchFolder folder;
+  oxaVolumeData volume = volumeOf(patternedImage({5, 4, 3}));
+  volume.setName("a dummy");
+  ASSERT_TRUE(writeVolumes(std::array<ON_Object*, 1>{&volume}, {}, (folder / "a-vol.oxa").c_str()));
+
+  oxaDocument document;
+  EXPECT_FALSE(hasVolumes(document) || hasDummyVolume(document));
+  ASSERT_TRUE(document.Read(folder / "a-vol.oxa"));
+  ASSERT_TRUE(hasDummyVolume(document));
+  EXPECT_TRUE(sameImage(getVolumeData(document)->getImageData(), volume.getImageData()));
+  EXPECT_FALSE(getVolumeData(document, 1));
 }
 
 TEST(VolumeRecord, ReadsOlderVersionsAndFilesThatVtkWrote) {

@@ -1,12 +1,12 @@
 #include "volume/dicom/series_import.h"
 
+#include "casefile/protected_text.h"
 #include "support/text_cipher.h"
 #include "tests/support/python.h"
 #include "tests/support/qt_printers.h"
 #include "tests/volume/volumes.h"
 #include "tools/phantom/phantom.h"
 #include "volume/dicom/series_search.h"
-#include "volume/patient_name.h"
 
 namespace {
 
@@ -103,7 +103,7 @@ TEST_F(SeriesImport, KeepsThePatientEncipheredAndSurvivesAShortDate) {
   EXPECT_EQ(patient->birthDate, "19700131");
   EXPECT_EQ(patient->studyDate, QDate(2018, 3, 12));
   EXPECT_EQ(volume.getName(), "1.2.3");
-  EXPECT_EQ(getDicomPatientName(volume), "Müller^Jörg");
+  EXPECT_EQ(getDicomPatientName(&volume), "Müller^Jörg");
   for (const auto& entry : volume.UserStrings()) {
     EXPECT_THAT(userString(entry.m_key), Not(HasSubstr("ller^J")));
   }
@@ -113,7 +113,7 @@ TEST_F(SeriesImport, KeepsThePatientEncipheredAndSurvivesAShortDate) {
 
   ASSERT_TRUE(import("b"));
   EXPECT_EQ(userString(u"DicomDate"), "2018");
-  EXPECT_EQ(getDicomPatientName(volume), "Anon Patient");
+  EXPECT_EQ(getDicomPatientName(&volume), "Anon Patient");
 }
 
 TEST_F(SeriesImport, RepairsAreTrueToPlaceAndReported) {

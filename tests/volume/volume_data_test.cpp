@@ -1,10 +1,10 @@
 #include <deque>
 
+#include "casefile/protected_text.h"
 #include "tests/support/python.h"
 #include "tests/support/qt_printers.h"
 #include "tests/volume/volumes.h"
 #include "volume/dicom/series_import.h"
-#include "volume/patient_name.h"
 
 namespace {
 
@@ -66,9 +66,9 @@ TEST(Volume, QuantilesOfAnEvenRampAreLinear) {
 TEST(Volume, ANewPatientNameReplacesThatOfAnOlderCase) {
   oxaVolumeData volume;
   volume.SetUserString(u"DicomPatientName", u"Old");
-  EXPECT_EQ(getDicomPatientName(volume), "Old");
-  setDicomPatientName(volume, "Zoë 山田");
-  EXPECT_EQ(getDicomPatientName(volume), "Zoë 山田");
+  EXPECT_EQ(getDicomPatientName(&volume), "Old");
+  setDicomPatientName(&volume, "Zoë 山田");
+  EXPECT_EQ(getDicomPatientName(&volume), "Zoë 山田");
 }
 
 TEST(VolumeExport, PydicomReadsItWithAirAtMinus1000AndWeReadItBack) {
