@@ -1,5 +1,4 @@
 #include <random>
-#include <regex>
 #include <sstream>
 
 #include "tests/support/captured_diagnostics.h"
@@ -50,7 +49,7 @@ TEST_F(MeshFiles, AdmeshFindsOneClosedPartInOurStl) {
   for (const char* line :
        {R"(Number of parts +: +1 +Volume +: +(6\.000|5\.999))", "Total disconnected facets +: +0 ",
         "Facets reversed +: +0\n", "Normals fixed +: +0\n"}) {
-    EXPECT_TRUE(std::regex_search(report, std::regex(line))) << line << '\n' << report;
+    EXPECT_THAT(report, testing::ContainsRegex(line));
   }
 }
 
