@@ -19,6 +19,8 @@ class PolygonTree {
   void forEachAccepted(Test accepts, Visit visit) const {
     for (std::size_t index = 0; index < m_nodes.size();) {
       const Node& node = m_nodes[index];
+      // Every walk gets to the end of a subtree, which lies far away in memory.
+      __builtin_prefetch(m_nodes.data() + node.end);
       const bool accepted = accepts(node.box);
       if (accepted && node.polygon >= 0) visit(node.polygon);
       index = accepted ? index + 1 : node.end;
