@@ -1,7 +1,10 @@
 #include "catalogue/catalogue.h"
 
+#include <vtkPolyData.h>
+
 #include <QCoreApplication>
 
+#include "casefile/reference.h"
 #include "catalogue/database/database_file_locator.h"
 #include "catalogue/database/sql_daos.h"
 #include "catalogue/database/sql_db.h"
@@ -88,4 +91,12 @@ Catalogue buildRepositories(CataloguePolicy policy, UserPrompts& prompts, const 
           .implantModels = implantModels,
           .sleeveModels = sleeveModels,
           .scanbodyModels = scanbodyModels};
+}
+
+vtkSmartPointer<vtkPolyData> readCatalogueMesh(const db::IDatabase& database,
+                                               const CatalogueMeshKey& key) {
+  const auto implant = database.stepLength(key.company.toStdString(), key.series.toStdString(),
+                                           key.length.toStdString(), key.diameter.toStdString(),
+                                           key.surface.toStdString(), 0);
+  return implant ? implant->model : nullptr;
 }

@@ -8,6 +8,7 @@
 #include "catalogue/domain/repositories.h"
 
 class UserPrompts;
+struct CatalogueMeshKey;
 
 /// The open catalogue, for the thread that opened it. No member is null. There is one at a time,
 /// and entities have their relations for as long as it lives.
@@ -36,3 +37,8 @@ QString findCatalogueFile();
 /// why and the catalogue is empty: the sample never stands in for a real one that is damaged.
 Catalogue buildRepositories(CataloguePolicy policy, UserPrompts& prompts,
                             const QString& path = findCatalogueFile());
+
+/// The model that a case names by its key, for `oxaDataLib::readCatalogueMesh`. Null when there is
+/// none; a withdrawn implant still has its own, since old cases show it.
+vtkSmartPointer<vtkPolyData> readCatalogueMesh(const db::IDatabase& database,
+                                               const CatalogueMeshKey& key);

@@ -1,6 +1,7 @@
 #include <gmock/gmock.h>
 #include <vtkPolyData.h>
 
+#include "casefile/reference.h"
 #include "tests/catalogue/scratch_catalogue.h"
 #include "tests/support/comma_locale.h"
 
@@ -110,6 +111,9 @@ TEST_F(ImplantRows, OrderCodeFillsAnImplantUnlessItsRowIsDeleted) {
   implant.orderCode = "SMP-TP-40-130";
   EXPECT_FALSE(db.fillImplantFromCatalogue(implant, true, true));
   EXPECT_EQ(implant.company, "unknown");
+  const auto withdrawn = readCatalogueMesh(db, {kSample, "Tapered", " 4.00", "13.00", "Blasted"});
+  ASSERT_TRUE(withdrawn);
+  EXPECT_NEAR(withdrawn->GetBounds()[4], -13, 1e-6);
 
   implant.orderCode = "SMP-TP-40-115";
   ASSERT_TRUE(db.fillImplantFromCatalogue(implant, true, true));
