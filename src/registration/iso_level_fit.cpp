@@ -1,0 +1,210 @@
+#include "registration/iso_level_fit.h"
+
+#include <fstream>
+
+#include "kernel/base/log.h"
+#include "registration/euler_best_fit.h"
+#include "registration/line_probe.h"
+
+namespace doFitMesh {
+namespace {
+
+constexpr int kMaxPasses = 100;
+constexpr int kSeeds = 3000;
+constexpr int kLevelSeeds = 20'000;
+constexpr double kPickRadius = 2;
+// A surface that came to rest on the wrong teeth misses them by 0.25 mm and more; one in its place
+// by the CT's noise.
+constexpr double kFalseFitRms = 0.2;
+
+struct Ray {
+  Point3d origin;
+  Vec3d direction;
+};
+
+Ray inVolume(const CPointNormal& seed, const ON_Xform& placement) {
+  const Point3d& p = seed.point;
+  const Vec3d& n = seed.normal;
+  const ON_3dPoint origin = placement * ON_3dPoint(p[0], p[1], p[2]);
+  const ON_3dVector direction = placement * ON_3dVector(n[0], n[1], n[2]);
+  return {{origin.x, origin.y, origin.z}, {direction.x, direction.y, direction.z}};
+}
+
+// Where a seed's normal meets the level.
+struct Edge {
+  const CPointNormal* seed;
+  double distance;
+  // How far the grey values rise above the level just behind it.
+  double height;
+};
+
+double quantileOf(std::vector<double> values, double share) {
+  const auto found = values.begin() + static_cast<std::ptrdiff_t>(share * values.size());
+  std::ranges::nth_element(values, found);
+  return *found;
+}
+
+double medianOf(const std::vector<double>& values) { return quantileOf(values, 0.5); }
+
+class LevelFit {
+ public:
+  LevelFit(const GreyValueField& volume, double reach, const Task& task, const Observer& observer)
+      : m_volume(volume),
+        m_reach(reach),
+        m_task(task),
+        m_observer(observer),
+        m_placement(task.placement) {}
+
+  Result run(const std::vector<CPointNormal>& surface, const std::vector<CPointNormal>& seeds) {
+    Result failed{.placement = m_task.placement, .level = m_task.level};
+    if (m_task.searchLevel) {
+      if (const auto found = searchLevel(surface)) failed.level = found;
+    }
+    if (!failed.level || isCancelled()) return failed;
+    m_level = *failed.level;
+    if (m_observer.levelKnown) m_observer.levelKnown(static_cast<int>(m_level));
+    logfile::sstream() << "doFitMesh::fitting polyData using dTargetVal=" << m_level << '\n';
+
+    m_seeds = downsamplePointNormals(seeds, kSeeds);
+    if (!converge(&LevelFit::approach, m_task.threshold) ||
+        !converge(&LevelFit::settle, m_task.threshold / 10)) {
+      return failed;
+    }
+    if (m_last.rms > kFalseFitRms) return failed;
+    return {true, m_placement, m_level, m_last.rms, m_last.movement.count};
+  }
+
+ private:
+  bool isCancelled() const { return m_observer.isCancelled && m_observer.isCancelled(); }
+
+  std::optional<double> searchLevel(const std::vector<CPointNormal>& surface) const {
+    CLineProbe probe(m_volume, m_reach, true, 5);
+    ValueStatistics levels;
+    for (std::size_t i = 0; i < surface.size(); i += 1 + surface.size() / kLevelSeeds) {
+      const Ray ray = inVolume(surface[i], m_placement);
+      probe.sample(ray.origin, ray.direction);
+      if (const auto level = probe.jumpLevel(0.9)) levels.add(*level);
+    }
+    logfile::sstream() << "dEstimateStat= \n" << levels << '\n';
+    return levels.count > 3 ? std::optional(std::trunc(levels.mean())) : std::nullopt;
+  }
+
+  std::vector<Edge> findEdges() const {
+    CLineProbe probe(m_volume, m_reach, true, 15);
+    std::vector<Edge> rising, falling;
+    for (const CPointNormal& seed : m_seeds) {
+      const Ray ray = inVolume(seed, m_placement);
+      probe.sample(ray.origin, ray.direction);
+      const auto crossing = probe.nearestCrossing(m_level);
+      if (!crossing) continue;
+
+      double peak = m_level;
+      for (const double depth : {0.3, 0.6, 0.9}) {
+        const double inside = crossing->distance + (crossing->falling ? -depth : depth);
+        peak = std::max(peak, m_volume.at(ray.origin + ray.direction * inside).value_or(peak));
+      }
+      (crossing->falling ? falling : rising).push_back({&seed, crossing->distance, peak - m_level});
+    }
+    // The other sense is the far side of something else: a neighbour, or a tooth of the other jaw.
+    return falling.size() >= rising.size() ? falling : rising;
+  }
+
+  // Under gums the level is met on the bone, a millimetre or two below the scan. There is more of
+  // that than of the teeth, and it would pull the whole scan down into a false fit. Bone is dimmer
+  // than enamel, so only edges count that come near the brighter ones.
+  std::vector<FitPair> measure() const {
+    const std::vector<Edge> edges = findEdges();
+    if (edges.empty()) return {};
+    std::vector<double> heights;
+    for (const Edge& edge : edges) heights.push_back(edge.height);
+    const double least = 0.6 * quantileOf(heights, 0.8);
+
+    std::vector<FitPair> pairs;
+    for (const auto& [seed, distance, height] : edges) {
+      if (height < least) continue;
+      pairs.push_back({seed->point + seed->normal * distance, seed->point, seed->normal,
+                       seed->surface, seed->u, seed->v, m_task.holdFootPoints && m_pass >= 6});
+    }
+    return pairs;
+  }
+
+  std::optional<EulerFit> approach(std::vector<FitPair>& pairs) {
+    keepSmallestGaps(pairs, 0.93);
+    return runEulerBestFit(pairs);
+  }
+
+  // Two things would still pull the surface off its place by tenths of a millimetre. Pairs on
+  // fillings' streaks or on bone miss by more than the rest: they lose their weight. And a level
+  // above or below the middle of the enamel's edge lies a little inside or outside of all teeth:
+  // that is the free offset.
+  std::optional<EulerFit> settle(std::vector<FitPair>& pairs) {
+    std::vector<double> heights, misses;
+    for (const FitPair& pair : pairs) heights.push_back(dot(pair.target - pair.point, pair.normal));
+    const double usual = medianOf(heights);
+    for (const double height : heights) misses.push_back(std::abs(height - usual));
+
+    // Tukey's biweight, ending at three deviations as estimated from the median.
+    const double limit = std::max(3 * 1.48 * medianOf(misses), 0.1);
+    for (std::size_t i = 0; i < pairs.size(); ++i) {
+      pairs[i].weight = std::pow(std::max(0.0, 1 - std::pow(misses[i] / limit, 2)), 2);
+    }
+    std::erase_if(pairs, [](const FitPair& pair) { return pair.weight == 0; });
+    return runEulerBestFit(pairs, {.freeOffset = true});
+  }
+
+  // Whether the passes came to rest on enough points.
+  bool converge(std::optional<EulerFit> (LevelFit::*solve)(std::vector<FitPair>&),
+                double threshold) {
+    constexpr std::size_t kLeastPoints = 11;
+    for (int pass = 0; pass < kMaxPasses; ++pass, ++m_pass) {
+      std::vector<FitPair> pairs = measure();
+      if (pairs.size() < kLeastPoints || isCancelled()) return false;
+      const auto fit = (this->*solve)(pairs);
+      if (!fit || pairs.size() < kLeastPoints) return false;
+
+      m_last = *fit;
+      m_placement = m_placement * ON_Xform(fit->motion.getMatrix4x4().data());
+      logfile::sstream() << "rms iter 0= " << fit->rms << " on #pts=" << pairs.size() << '\n';
+      dumpPoints(pairs);
+      if (m_observer.passDone) m_observer.passDone(m_placement, fit->movement.maximum);
+      if (fit->movement.rms() <= threshold) return true;
+    }
+    // Points that come and go at the rim can keep the last hundredths from settling.
+    return m_last.movement.rms() <= m_task.threshold;
+  }
+
+  void dumpPoints(const std::vector<FitPair>& pairs) const {
+    std::ofstream file;
+    if (!isDeveloperMode() || !logfile::openDebugStream(file, "doFitMesh_bestfit.txt")) return;
+    const C3DTransformation back = m_last.motion.inverse();
+    for (const FitPair& pair : pairs) file << back.transformVertex(pair.target) << '\n';
+  }
+
+  const GreyValueField& m_volume;
+  const double m_reach;
+  const Task& m_task;
+  const Observer& m_observer;
+  std::vector<CPointNormal> m_seeds;
+  ON_Xform m_placement;
+  double m_level = 0;
+  int m_pass = 0;
+  EulerFit m_last;
+};
+
+}  // namespace
+
+Result fitting(const Mesh::CBaseMesh& mesh, const GreyValueField& volume, const Task& task,
+               const Observer& observer) {
+  const auto facets = sampleFacets(mesh);
+  LevelFit fit(volume, 1.5, task, observer);
+  if (task.pickedPoints.empty()) return fit.run(facets, facets);
+  return fit.run(facets, samplesNear(facets, task.pickedPoints, kPickRadius));
+}
+
+Result fittingNurbs(const CParametricGeometry& surface, const GreyValueField& volume,
+                    const Task& task, const Observer& observer) {
+  const auto grid = sampleSpans(surface, kSeeds);
+  return LevelFit(volume, 1.0, task, observer).run(grid, grid);
+}
+
+}  // namespace doFitMesh

@@ -1,0 +1,53 @@
+#pragma once
+
+#include <functional>
+#include <optional>
+#include <vector>
+
+#include "kernel/archive/xform.h"
+#include "registration/point_normals.h"
+
+class GreyValueField;
+
+/// Moves a surface rigidly until it lies on one grey level of the volume, such as the one at which
+/// enamel shows. It must start within a millimetre or two. Everything here may run on any thread.
+namespace doFitMesh {
+
+struct Task {
+  /// From the object's coordinates into the volume's.
+  ON_Xform placement = ON_Xform::Identity();
+  /// The level to fit to; with `searchLevel`, the one to use if the search finds none.
+  std::optional<double> level = {};
+  bool searchLevel = false;
+  /// In the object's coordinates. If there are any, only the facets around them count.
+  std::vector<Point3d> pickedPoints = {};
+  /// The passes end when one moves the surface less than this, in millimetres rms.
+  double threshold = 0.025;
+  /// For turned bodies, which would go on sliding: after six passes their points are held.
+  bool holdFootPoints = false;
+};
+
+/// Any of these may be missing. They are called on the fitting thread.
+struct Observer {
+  std::function<bool()> isCancelled = {};
+  std::function<void(int level)> levelKnown = {};
+  std::function<void(const ON_Xform& placement, double maxMovement)> passDone = {};
+};
+
+struct Result {
+  bool fitOK = false;
+  /// That of the task unless `fitOK`.
+  ON_Xform placement;
+  /// Missing if the task had none and none was found.
+  std::optional<double> level;
+  /// Of the places that lie on the level, and how many they are.
+  double rms = 0;
+  int pointCount = 0;
+};
+
+Result fitting(const Mesh::CBaseMesh& mesh, const GreyValueField& volume, const Task& task,
+               const Observer& observer = {});
+Result fittingNurbs(const CParametricGeometry& surface, const GreyValueField& volume,
+                    const Task& task, const Observer& observer = {});
+
+}  // namespace doFitMesh

@@ -1,0 +1,45 @@
+#pragma once
+
+#include <algorithm>
+
+#include "kernel/archive/xform.h"
+#include "kernel/mesh/flat_mesh.h"
+#include "tools/phantom/phantom.h"
+#include "volume/voxels.h"
+
+/// The phantom in the program's own types.
+namespace test {
+
+inline ImagePointer imageOf(const phantom::Volume& volume) {
+  const double voxel = volume.voxelSize;
+  ImagePointer image = allocateImage({volume.size, {voxel, voxel, voxel}, volume.origin});
+  std::ranges::copy(volume.voxels, voxelsOf(*image).begin());
+  return image;
+}
+
+inline CFlatMesh meshOf(const phantom::Scan& scan) {
+  std::vector<Point3f> points;
+  for (const auto& vertex : scan.vertices) points.emplace_back(vertex.data());
+  return {points, scan.triangles};
+}
+
+inline ON_Xform xformOf(const phantom::Pose& pose) {
+  ON_Xform xform = ON_Xform::Identity();
+  for (int row = 0; row < 3; ++row) {
+    std::ranges::copy(pose.rotation[row], xform[row]);
+    xform[row][3] = pose.translation[row];
+  }
+  return xform;
+}
+
+/// How far apart two placements put the mesh, in millimetres rms over its vertices.
+inline double rmsBetween(const CFlatMesh& mesh, const ON_Xform& a, const ON_Xform& b) {
+  double squares = 0;
+  for (const Point3f& vertex : mesh.vertices()) {
+    const ON_3dPoint point(vertex[0], vertex[1], vertex[2]);
+    squares += std::pow((a * point - b * point).Length(), 2);
+  }
+  return std::sqrt(squares / mesh.getNumberOfVertices());
+}
+
+}  // namespace test
