@@ -2,6 +2,7 @@
 
 #include "kernel/base/log.h"
 #include "kernel/boolean/mesh_measures.h"
+#include "kernel/boolean/repair/loop_filler.h"
 #include "kernel/mesh/flat_mesh.h"
 
 namespace {
@@ -32,10 +33,19 @@ void hangCurtain(CFlatMesh& mesh, const MK::List<int>& loop, const Point3d& plan
 
 }  // namespace
 
+MK::List<MK::List<int>> findCurtainLoops(const CFlatMesh& mesh) {
+  MK::List<MK::List<int>> loops;
+  for (const Mesh::EdgeList& sides : findRimLoops(mesh)) {
+    MK::List<int>& loop = loops.emplace_back(sides.size());
+    std::ranges::transform(sides, loop.rbegin(), &Mesh::CPolygonEdge::from);
+  }
+  logfile::diagnostics() << "compute block extensions on " << loops.count() << " lists \n";
+  return loops;
+}
+
 void addCurtainToBoundary(CFlatMesh& mesh, const Vec3d& direction, double depthFactor,
                           bool localPlane) {
-  const MK::List<MK::List<int>> loops = mesh.getBoundaryLoopVertices();
-  logfile::diagnostics() << "compute block extensions on " << loops.count() << " lists \n";
+  const MK::List<MK::List<int>> loops = findCurtainLoops(mesh);
   const Box3f box = mesh.getBoundingBox();
   const double depth =
       box.extent().maxAbsComponent() * std::clamp(depthFactor, 0.01, 2.0) / (localPlane ? 2 : 1);

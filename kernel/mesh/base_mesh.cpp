@@ -8,6 +8,16 @@
 
 namespace Mesh {
 
+CBaseMesh::CBaseMesh(std::span<const Point3f> points, std::span<const std::array<int, 3>> triangles)
+    : m_vertexCoords(points.begin(), points.end()),
+      m_polygonStream(4 * triangles.size(), 3),
+      m_polygonOffsets(triangles.size()) {
+  for (int polygon = 0; polygon < getNumberOfPolygons(); ++polygon) {
+    m_polygonOffsets[polygon] = 4 * polygon;
+    std::ranges::copy(triangles[polygon], &m_polygonStream[4 * polygon + 1]);
+  }
+}
+
 int CBaseMesh::getNumberOfTriangles() const {
   int count = 0;
   for (const int offset : m_polygonOffsets) count += std::max(m_polygonStream[offset] - 2, 0);

@@ -336,6 +336,10 @@ class CBaseMesh : public CGeoObject {
   std::optional<CBaseHitInfo> findBoundaryHit(const Point3f& point, const Vec3f& direction) const;
   /// The polygons whose boxes the line passes within `radius` cells, ascending.
   MK::List<int> facetsAlongLine(const Point3f& point, const Vec3f& direction, double radius) const;
+  /// The hits on those polygons alone.
+  HitList lineHitsFromFacetHash(const Point3f& point, const Vec3f& direction, double radius) const {
+    return collectPolygonHits(facetsAlongLine(point, direction, radius), point, direction);
+  }
 
   // --- Files. On failure `reason` says why, and mesh and file are as they were. ---
 
@@ -358,6 +362,7 @@ class CBaseMesh : public CGeoObject {
 
  protected:
   CBaseMesh() = default;
+  CBaseMesh(std::span<const Point3f> points, std::span<const std::array<int, 3>> triangles);
   CBaseMesh(const CBaseMesh&) = default;
   CBaseMesh(CBaseMesh&&) = default;
   CBaseMesh& operator=(const CBaseMesh&) = default;

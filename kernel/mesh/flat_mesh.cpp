@@ -30,10 +30,8 @@ std::vector<Vec3f> weightedPolygonNormals(const CFlatMesh& mesh) {
 }  // namespace
 
 CFlatMesh::CFlatMesh(std::span<const Point3f> points,
-                     std::span<const std::array<int, 3>> triangles) {
-  for (const Point3f& point : points) addVertex(point);
-  for (const auto& triangle : triangles) addPolygon(triangle);
-}
+                     std::span<const std::array<int, 3>> triangles)
+    : CBaseMesh(points, triangles) {}
 
 void CFlatMesh::setFacetInfo(int polygon, const CFacetInfo& info) {
   if (polygon >= std::ssize(m_facetInfos)) m_facetInfos.resize(polygon + 1);

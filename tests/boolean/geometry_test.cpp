@@ -1,3 +1,5 @@
+#include <map>
+
 #include "kernel/boolean/curtain.h"
 #include "kernel/boolean/intersection.h"
 #include "kernel/boolean/mesh_measures.h"
@@ -67,6 +69,20 @@ TEST(Curtain, HangsFromTheRimToItsPlaneAndFacesOutwards) {
   EXPECT_EQ(grid.countBoundaryEdges(), 40);
   // The missing floor lies 20 from the origin.
   EXPECT_NEAR(enclosedVolume(grid), 2000 - 100 * 20 / 3.0, 1e-3);
+}
+
+TEST(Curtain, LeavesNoGapAndNoTwistAtAFin) {
+  const CapturedDiagnostics quiet;
+  CFlatMesh grid = gridMesh(4);
+  grid.addPolygon({1, 6, grid.addVertex({1.5, 0.5, 1})});
+  addCurtainToBoundary(grid, {0, 0, -1}, 1);
+  std::map<std::pair<int, int>, int> balances;
+  for (const auto& side : grid.polygonEdges()) balances[side.vertexPair()] += side.from < side.to ? 1 : -1;
+  for (const auto& [edge, balance] : balances) {
+    if (balance != 0) {
+      EXPECT_EQ(grid.getVertex(edge.second).z(), grid.getBoundingBox().min.z());
+    }
+  }
 }
 
 TEST(PlanarPolygon, CoversTheRingButNotItsHoles) {

@@ -44,8 +44,7 @@ class Cutter {
   explicit Cutter(const Scene& scene) : m_scene(scene) {}
 
   Arrangement run(std::span<const Crossing> crossings) && {
-    m_result.mesh = m_scene.mesh();
-    m_result.places = m_scene.places();
+    copyScene(crossings.size());
     addPiercings(crossings);
     gatherSegments(crossings);
     forEachCrossedFace([](CrossedFace& crossed) { crossed.knots = findKnots(crossed.segments); });
@@ -70,6 +69,16 @@ class Cutter {
   void forEachCrossedFace(Body body) {
     parallelFor(
         static_cast<int>(m_crossed.size()), [&](int index) { body(m_crossed[index]); }, 128);
+  }
+
+  // With room for what the crossings add, as growing would copy it all again.
+  void copyScene(std::size_t crossingCount) {
+    m_result.places.reserve(m_scene.places().size() + 2 * crossingCount);
+    m_result.mesh.points.reserve(m_result.places.capacity());
+    m_result.mesh.triangles.reserve(m_scene.mesh().triangles.size() + 8 * crossingCount);
+    m_result.faces.reserve(m_result.mesh.triangles.capacity());
+    m_result.mesh = m_scene.mesh();
+    m_result.places = m_scene.places();
   }
 
   int firstPiercing() const { return static_cast<int>(m_scene.places().size()); }

@@ -67,7 +67,7 @@ std::optional<Crossing> crossFaces(const Scene& scene, const std::array<int, 2>&
 
 std::vector<Crossing> intersectMeshes(const Scene& scene, int first, int second) {
   return collectOverlappingTriangles(
-      scene.faceBoxes(first), scene.faceBoxes(second), [&](int face, int other) {
+      scene.faceBoxes(first, second), scene.faceBoxes(second, first), [&](int face, int other) {
         return first == second && face >= other ? std::nullopt : crossFaces(scene, {face, other});
       });
 }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <map>
 
+#include "kernel/base/parallel.h"
 #include "kernel/boolean/engine/linked_levels.h"
 
 namespace csg {
@@ -76,13 +77,14 @@ bool enclosesNegativeVolume(const TriangleMesh& mesh) {
 std::vector<Vec3f> trustedNormals(const TriangleMesh& mesh) {
   const double leastHeight = 4 * floatResolution(coordinateRange(mesh));
   std::vector<Vec3f> normals(mesh.triangles.size());
-  for (std::size_t face = 0; face < normals.size(); ++face) {
+  const auto measure = [&](int face) {
     const Triangle& triangle = mesh.triangles[face];
     Vec3d normal = mesh.areaNormal(triangle);
     const double base = std::max(mesh.edgeLength(triangle[0], triangle[1]),
                                  mesh.edgeLength(triangle[0], triangle[2]));
     if (normal.normalize() > leastHeight * base) normals[face] = Vec3f(normal);
-  }
+  };
+  parallelFor(static_cast<int>(normals.size()), measure, 16384);
   return normals;
 }
 

@@ -6,46 +6,51 @@
 namespace csg {
 namespace {
 
-// The triangles of an arrangement, joined wherever no cut line runs between them.
-class Neighbours {
- public:
-  explicit Neighbours(const Arrangement& arrangement)
-      : m_arrangement(arrangement), m_edges(arrangement.mesh) {}
+// Calls `visit(edge, first, second)` for the triangles at every edge that is no cut line.
+template <class Visit>
+void forEachUncutPair(const Arrangement& arrangement, const EdgeTable& edges, Visit visit) {
+  auto cut = arrangement.cuts.begin();
+  const auto end = arrangement.cuts.end();
+  edges.forEachEdge([&](Edge edge, std::span<const EdgeTable::Use> uses) {
+    while (cut != end && cut->edge < edge) ++cut;
+    if (cut != end && cut->edge == edge) return;
+    for (std::size_t i = 1; i < uses.size(); ++i) visit(edge, uses[0].triangle, uses[i].triangle);
+  });
+}
 
-  template <class Visit>
-  void forEachPair(Visit visit) const {
-    auto cut = m_arrangement.cuts.begin();
-    const auto end = m_arrangement.cuts.end();
-    m_edges.forEachEdge([&](Edge edge, std::span<const EdgeTable::Use> uses) {
-      while (cut != end && cut->edge < edge) ++cut;
-      if (cut != end && cut->edge == edge) return;
-      for (std::size_t i = 1; i < uses.size(); ++i) visit(edge, uses[0].triangle, uses[i].triangle);
-    });
+std::vector<int> numberSets(LinkedLevels& sets, std::size_t size) {
+  std::vector<int> numbers(size);
+  for (int member = 0, count = 0; member < std::ssize(numbers); ++member) {
+    const int root = sets.root(member);
+    numbers[member] = root == member ? count++ : numbers[root];
   }
+  return numbers;
+}
 
-  // The number of each triangle's region, where only triangles of equal `sides` are joined.
-  std::vector<int> regions(const std::vector<bool>& sides) const {
-    LinkedLevels sets(sides.size());
-    forEachPair([&](Edge, int first, int second) {
-      if (sides[first] == sides[second]) sets.link(first, second);
-    });
-    std::vector<int> numbers(sides.size());
-    for (int triangle = 0, count = 0; triangle < std::ssize(numbers); ++triangle) {
-      const int root = sets.root(triangle);
-      numbers[triangle] = root == triangle ? count++ : numbers[root];
+// The number of each triangle's region between the cut lines. All triangles at a point that is on
+// no line are in one region, which spares sorting the edges of the whole scene.
+std::vector<int> findRegions(const Arrangement& arrangement) {
+  const TriangleMesh& mesh = arrangement.mesh;
+  std::vector<char> onLine(mesh.points.size());
+  for (const CutEdge& cut : arrangement.cuts) onLine[cut.edge.first] = onLine[cut.edge.second] = true;
+
+  LinkedLevels sets(mesh.triangles.size());
+  std::vector<int> firstAt(mesh.points.size(), -1);
+  for (int triangle = 0; triangle < std::ssize(mesh.triangles); ++triangle) {
+    for (const int corner : mesh.triangles[triangle]) {
+      if (firstAt[corner] >= 0) sets.link(firstAt[corner], triangle);
+      else if (!onLine[corner]) firstAt[corner] = triangle;
     }
-    return numbers;
   }
-
- private:
-  const Arrangement& m_arrangement;
-  EdgeTable m_edges;
-};
+  forEachUncutPair(arrangement, EdgeTable(mesh, &onLine),
+                   [&](Edge, int first, int second) { sets.link(first, second); });
+  return numberSets(sets, mesh.triangles.size());
+}
 
 // Chooses the triangles behind unfinished cut lines so that the result has the least open edge.
 // Ways along mesh edges zigzag, so they count half.
-std::vector<bool> sidesOfLeaks(const Arrangement& arrangement, const Neighbours& neighbours,
-                               const std::vector<int>& regions, const std::vector<CutEdge>& leaks) {
+std::vector<int> divideLeakingRegions(const Arrangement& arrangement, const std::vector<int>& regions,
+                                      const std::vector<CutEdge>& leaks) {
   MinCut choice(static_cast<int>(regions.size()));
   std::vector<bool> leaking(regions.size());
   for (const CutEdge& leak : leaks) {
@@ -54,22 +59,28 @@ std::vector<bool> sidesOfLeaks(const Arrangement& arrangement, const Neighbours&
     choice.pull(leak.front, -weight);
     leaking[regions[leak.front]] = true;
   }
-  neighbours.forEachPair([&](Edge edge, int first, int second) {
+  const EdgeTable edges(arrangement.mesh);
+  forEachUncutPair(arrangement, edges, [&](Edge edge, int first, int second) {
     if (leaking[regions[first]]) choice.join(first, second, gridLength(arrangement, edge));
   });
-  return choice.solve();
+  const std::vector<bool> behind = choice.solve();
+
+  LinkedLevels sets(regions.size());
+  forEachUncutPair(arrangement, edges, [&](Edge, int first, int second) {
+    if (behind[first] == behind[second]) sets.link(first, second);
+  });
+  return numberSets(sets, regions.size());
 }
 
 std::vector<int> numberPatches(const Scene& scene, const Arrangement& arrangement) {
-  const Neighbours neighbours(arrangement);
-  std::vector<int> regions = neighbours.regions(std::vector<bool>(arrangement.faces.size()));
+  std::vector<int> regions = findRegions(arrangement);
   std::vector<CutEdge> leaks;
   for (const CutEdge& cut : arrangement.cuts) {
     const bool byOther = scene.operandOf(cut.face) != scene.operandOf(cut.crossedBy);
     if (byOther && regions[cut.front] == regions[cut.behind]) leaks.push_back(cut);
   }
   if (leaks.empty()) return regions;
-  return neighbours.regions(sidesOfLeaks(arrangement, neighbours, regions, leaks));
+  return divideLeakingRegions(arrangement, regions, leaks);
 }
 
 void measurePatches(const Scene& scene, const Arrangement& arrangement, Patches& patches) {

@@ -34,40 +34,47 @@ Scene::Scene(const Operand& a, const Operand& b, bool growB, int attempt) : m_op
 void Scene::addOperand(int which, double growth, const Vec3d& shift, int attempt) {
   const Operand& added = operand(which);
   const int firstPoint = m_firstPoint[which];
-  std::mt19937_64 dice(2 * attempt + which);
-  auto rim = added.widening.begin();
-  for (int point = 0; point < std::ssize(added.mesh.points); ++point) {
-    Point3d moved = Point3d(added.mesh.points[point]) + shift + growth * Vec3d(added.growth[point]);
-    if (rim != added.widening.end() && rim->first == point) {
-      moved += 8 * m_clearance * Vec3d((rim++)->second);
-    }
-    GridPoint place;
-    std::uint64_t bits = dice();
-    for (int axis = 0; axis < 3; ++axis, bits /= 2 * kJitter) {
-      place[axis] = static_cast<std::int64_t>(moved[axis] * m_scale) +
-                    static_cast<int>(bits % (2 * kJitter)) - kJitter;
-    }
-    m_places.push_back(place);
-    m_bounds[which].include(Point3d(place.data()));
-  }
   m_mesh.points.insert(m_mesh.points.end(), added.mesh.points.begin(), added.mesh.points.end());
   for (const auto& [p, q, r] : added.mesh.triangles) {
     m_mesh.triangles.push_back({p + firstPoint, q + firstPoint, r + firstPoint});
   }
   m_firstPoint[which + 1] = static_cast<int>(m_mesh.points.size());
   m_firstFace[which + 1] = static_cast<int>(m_mesh.triangles.size());
+
+  std::mt19937_64 dice(2 * attempt + which);
+  auto rim = added.widening.begin();
+  Box3d bounds;
+  for (int point = 0; point < std::ssize(added.mesh.points); ++point) {
+    Point3d moved = Point3d(added.mesh.points[point]) + shift + growth * Vec3d(added.growth[point]);
+    if (rim != added.widening.end() && rim->first == point) {
+      moved += 8 * m_clearance * Vec3d((rim++)->second);
+    }
+    const std::uint64_t bits = dice();
+    const auto onGrid = [&](int axis) {
+      const int jitter = static_cast<int>((bits >> 16 * axis) % (2 * kJitter)) - kJitter;
+      return static_cast<std::int64_t>(moved[axis] * m_scale) + jitter;
+    };
+    const GridPoint place{onGrid(0), onGrid(1), onGrid(2)};
+    m_places.push_back(place);
+    bounds.include(Point3d(place[0], place[1], place[2]));
+  }
+  m_bounds[which] = bounds;
 }
 
 // Rounding to float keeps the order of coordinates, so boxes that meet still do.
-std::vector<AABB_Tri> Scene::faceBoxes(int which) const {
-  std::vector<AABB_Tri> boxes(m_firstFace[which + 1] - m_firstFace[which]);
+std::vector<AABB_Tri> Scene::faceBoxes(int which, int near) const {
+  constexpr int kGrain = 16384;
+  const Box3f reach(Point3f(m_bounds[near].min), Point3f(m_bounds[near].max));
+  const int count = m_firstFace[which + 1] - m_firstFace[which];
+  std::vector<std::vector<AABB_Tri>> blocks(count / kGrain + 1);
   const auto measure = [&](int index) {
-    boxes[index].face = m_firstFace[which] + index;
-    const auto [p, q, r] = cornersOf(boxes[index].face);
-    boxes[index].setFromTriangle(Point3f(p.data()), Point3f(q.data()), Point3f(r.data()));
+    AABB_Tri triangle{{}, m_firstFace[which] + index};
+    const auto [p, q, r] = cornersOf(triangle.face);
+    triangle.setFromTriangle(Point3f(p.data()), Point3f(q.data()), Point3f(r.data()));
+    if (triangle.box.intersects(reach)) blocks[index / kGrain].push_back(triangle);
   };
-  parallelFor(static_cast<int>(boxes.size()), measure, 32768);
-  return boxes;
+  parallelFor(count, measure, kGrain);
+  return concatenate(blocks);
 }
 
 // Counts the faces on a ray along an axis. That is the winding number of the mesh closed by a

@@ -40,8 +40,8 @@ class Scene {
     return {m_places[triangle[0]], m_places[triangle[1]], m_places[triangle[2]]};
   }
 
-  /// The boxes of an operand's faces, in grid units.
-  std::vector<AABB_Tri> faceBoxes(int which) const;
+  /// The boxes of an operand's faces that reach into the box of operand `near`, in grid units.
+  std::vector<AABB_Tri> faceBoxes(int which, int near) const;
 
   /// How often an operand winds around a point of `face`: 1 inside a solid, 0 outside, and a
   /// fraction for an open mesh. If the face is the operand's own, the value just in front of it.

@@ -161,7 +161,7 @@ std::vector<Edge> pairTriangles(const TriangleMesh& mesh, std::span<const EdgeTa
     for (const EdgeTable::Use& down : uses) {
       if (!up.rising || down.rising) continue;
       const double bend = -dot(normalOf(up.triangle), normalOf(down.triangle));
-      choices.push_back({bend, {up.triangle, down.triangle}});
+      choices.push_back({bend, {int{up.triangle}, int{down.triangle}}});
     }
   }
   std::ranges::sort(choices);

@@ -2,43 +2,48 @@
 
 #include <algorithm>
 #include <numeric>
-#include <tuple>
 
 #include "kernel/base/parallel.h"
 
 namespace csg {
 
-EdgeTable::EdgeTable(const TriangleMesh& mesh)
-    : m_starts(mesh.points.size() + 1), m_uses(3 * mesh.triangles.size()) {
-  for (const Triangle& triangle : mesh.triangles) {
-    for (int k = 0; k < 3; ++k) ++m_starts[std::min(triangle[k], triangle[(k + 1) % 3])];
-  }
-  std::partial_sum(m_starts.begin(), m_starts.end(), m_starts.begin());
-  for (int index = 0; index < std::ssize(mesh.triangles); ++index) {
-    const Triangle& triangle = mesh.triangles[index];
-    for (int k = 0; k < 3; ++k) {
-      const auto [low, high] = undirected(triangle[k], triangle[(k + 1) % 3]);
-      m_uses[--m_starts[low]] = {high, index, triangle[(k + 2) % 3], low == triangle[k]};
+EdgeTable::EdgeTable(const TriangleMesh& mesh, const std::vector<char>* among)
+    : m_starts(mesh.points.size() + 1) {
+  const auto forEachSide = [&](auto visit) {
+    for (int index = 0; index < std::ssize(mesh.triangles); ++index) {
+      const auto [a, b, c] = mesh.triangles[index];
+      for (const auto& [from, to] : {Edge{a, b}, Edge{b, c}, Edge{c, a}}) {
+        if (among && !((*among)[from] && (*among)[to])) continue;
+        visit(std::min(from, to), Use{std::max(from, to), index, from < to});
+      }
     }
-  }
+  };
+  forEachSide([this](int low, Use) { ++m_starts[low]; });
+  std::partial_sum(m_starts.begin(), m_starts.end(), m_starts.begin());
+  m_uses.resize(m_starts.back());
+  forEachSide([this](int low, Use use) { m_uses[--m_starts[low]] = use; });
   const auto sortUses = [this](int low) {
     std::sort(m_uses.begin() + m_starts[low], m_uses.begin() + m_starts[low + 1],
-              [](const Use& a, const Use& b) {
-                return std::tie(a.high, a.apex) < std::tie(b.high, b.apex);
-              });
+              [](Use a, Use b) { return a.high < b.high; });
   };
-  parallelFor(static_cast<int>(mesh.points.size()), sortUses, 8192);
+  parallelFor(static_cast<int>(mesh.points.size()), sortUses, 16384);
 }
 
 EdgeCensus countEdges(const TriangleMesh& mesh) {
+  // Of triangles at one edge, this tells whether the third corner is the same too.
+  const auto cornerSum = [&](EdgeTable::Use use) {
+    const auto [a, b, c] = mesh.triangles[use.triangle];
+    return std::int64_t{a} + b + c;
+  };
   EdgeCensus census;
   EdgeTable(mesh).forEachEdge([&](Edge edge, std::span<const EdgeTable::Use> uses) {
     int balance = 0;
     for (std::size_t i = 0; i < uses.size(); ++i) {
       balance += uses[i].rising ? 1 : -1;
-      census.hasDuplicates |= i > 0 && uses[i].apex == uses[i - 1].apex;
+      for (std::size_t k = 0; k < i; ++k) census.hasDuplicates |= cornerSum(uses[k]) == cornerSum(uses[i]);
     }
     census.manifold &= uses.size() <= 2;
+    if (balance == 0) return;
     if (balance < 0) std::swap(edge.first, edge.second);
     census.rim.insert(census.rim.end(), std::abs(balance), edge);
   });

@@ -44,12 +44,12 @@ class EdgeTable {
   /// One triangle's use of an edge, which runs between a lower and a higher point index.
   struct Use {
     int high;
-    int triangle;
-    int apex;
-    bool rising;
+    int triangle : 31;
+    unsigned rising : 1;
   };
 
-  explicit EdgeTable(const TriangleMesh& mesh);
+  /// With `among`, only the edges between points that are marked there.
+  explicit EdgeTable(const TriangleMesh& mesh, const std::vector<char>* among = nullptr);
 
   /// Calls `visit(edge, uses)` for every edge, in ascending order.
   template <class Visit>

@@ -153,13 +153,8 @@ class Front {
   std::set<std::pair<double, int>> m_queue;
 };
 
-}  // namespace
-
-MK::List<Mesh::EdgeList> findSimpleLoops(const Mesh::CBaseMesh& mesh) {
-  std::multimap<int, Mesh::CPolygonEdge> unused;
-  for (const int index : mesh.boundaryEdges()) {
-    unused.emplace(mesh.polygonEdges()[index].from, mesh.polygonEdges()[index]);
-  }
+// `unused` holds the sides by their first vertex.
+MK::List<Mesh::EdgeList> chainLoops(std::multimap<int, Mesh::CPolygonEdge> unused) {
   MK::List<Mesh::EdgeList> loops;
   Mesh::EdgeList path;
   std::map<int, int> placeInPath;
@@ -180,6 +175,31 @@ MK::List<Mesh::EdgeList> findSimpleLoops(const Mesh::CBaseMesh& mesh) {
     }
   }
   return loops;
+}
+
+}  // namespace
+
+MK::List<Mesh::EdgeList> findSimpleLoops(const Mesh::CBaseMesh& mesh) {
+  std::multimap<int, Mesh::CPolygonEdge> sides;
+  for (const int index : mesh.boundaryEdges()) {
+    sides.emplace(mesh.polygonEdges()[index].from, mesh.polygonEdges()[index]);
+  }
+  return chainLoops(std::move(sides));
+}
+
+MK::List<Mesh::EdgeList> findRimLoops(const Mesh::CBaseMesh& mesh) {
+  std::multimap<int, Mesh::CPolygonEdge> sides;
+  for (std::span rest(mesh.polygonEdges()); !rest.empty();) {
+    const auto edge = rest.first(std::max(rest.front().sideCount, 1));
+    rest = rest.subspan(edge.size());
+    for (auto side = edge.begin(); side != edge.end(); ++side) {
+      const auto rank = std::ranges::count(edge.begin(), side, side->from, &Mesh::CPolygonEdge::from);
+      if (rank >= std::ranges::count(edge, side->to, &Mesh::CPolygonEdge::from)) {
+        sides.emplace(side->from, *side);
+      }
+    }
+  }
+  return chainLoops(std::move(sides));
 }
 
 LoopFiller::LoopFiller(Mesh::CBaseMesh& mesh) : m_mesh(mesh) {

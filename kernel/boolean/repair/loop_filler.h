@@ -9,6 +9,10 @@
 /// at a fin, are left out.
 MK::List<Mesh::EdgeList> findSimpleLoops(const Mesh::CBaseMesh& mesh);
 
+/// The same for all sides that no opposite one cancels, which leaves none out: the loops whose
+/// closing would make the mesh enclose a volume.
+MK::List<Mesh::EdgeList> findRimLoops(const Mesh::CBaseMesh& mesh);
+
 /// Adds triangles along the boundary of a mesh, never one without area or at an edge that has two.
 /// While it lives, nothing else may change the polygons.
 class LoopFiller {
