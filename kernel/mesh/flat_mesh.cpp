@@ -29,8 +29,7 @@ std::vector<Vec3f> weightedPolygonNormals(const CFlatMesh& mesh) {
 
 }  // namespace
 
-CFlatMesh::CFlatMesh(std::span<const Point3f> points,
-                     std::span<const std::array<int, 3>> triangles)
+CFlatMesh::CFlatMesh(std::span<const Point3f> points, std::span<const std::array<int, 3>> triangles)
     : CBaseMesh(points, triangles) {}
 
 void CFlatMesh::setFacetInfo(int polygon, const CFacetInfo& info) {

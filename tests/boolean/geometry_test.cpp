@@ -77,7 +77,8 @@ TEST(Curtain, LeavesNoGapAndNoTwistAtAFin) {
   grid.addPolygon({1, 6, grid.addVertex({1.5, 0.5, 1})});
   addCurtainToBoundary(grid, {0, 0, -1}, 1);
   std::map<std::pair<int, int>, int> balances;
-  for (const auto& side : grid.polygonEdges()) balances[side.vertexPair()] += side.from < side.to ? 1 : -1;
+  for (const auto& side : grid.polygonEdges())
+    balances[side.vertexPair()] += side.from < side.to ? 1 : -1;
   for (const auto& [edge, balance] : balances) {
     if (balance != 0) {
       EXPECT_EQ(grid.getVertex(edge.second).z(), grid.getBoundingBox().min.z());

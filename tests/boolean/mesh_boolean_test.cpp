@@ -209,6 +209,22 @@ TEST(MeshBoolean, BoreThatIsOpenAtItsAxisStillDrills) {
               IsSolid(72 - polygonArea(1) - polygonArea(2)));
 }
 
+TEST(MeshBoolean, BodiesThatAreOpenInsideEachOtherUnite) {
+  const CFlatMesh lower = revolvedMesh({{0, -5}, {1, -5}, {1, 3}}, 24);
+  const CFlatMesh upper = revolvedMesh({{0.1, 0}, {2, 0}, {2, 5}, {0, 5}}, 24);
+  EXPECT_THAT(apply(lower, kUnion, upper), IsSolid(5 * polygonArea(1) + 5 * polygonArea(2)));
+}
+
+// The cone on top is inside out, as a fold of an offset scan is.
+TEST(MeshBoolean, FoldThatHangsOnOnePointIsDropped) {
+  CFlatMesh fold = revolvedMesh({{0, 0}, {1, 2}, {0, 2}}, 8);
+  fold.flipAllPolygons();
+  CFlatMesh body = both(cylinderMesh(3, -3, 0), fold);
+  body.mergeDuplicateVertices(1e-8);
+  EXPECT_THAT(apply(body, kDifference, boxMesh({0.2, -0.1, -1}, {2.2, 0.4, 1.5})),
+              IsSolid(3 * polygonArea(3) - 1));
+}
+
 TEST(MeshBoolean, ChainsOfTurnedSolidsKeepTheLawsOfVolume) {
   const CapturedDiagnostics quiet;
   for (int seed = 0; seed < 12; ++seed) {

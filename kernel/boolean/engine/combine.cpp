@@ -23,7 +23,7 @@ class Overlay {
     }
     do {
       m_arrangement = cutAlongCrossings(scene, m_crossings);
-      m_patches = findPatches(scene, m_arrangement);
+      m_patches = findPatches(scene, m_arrangement, m_untangled[kA] || m_untangled[kB]);
       measureDepths(scene, m_arrangement, m_patches);
     } while (joinsSurfaces() && (untangle(kA) || untangle(kB)));
     for (const int operand : {kA, kB}) {
@@ -120,13 +120,13 @@ class Overlay {
   // Returns whether the mesh is closed.
   bool finish(TriangleMesh& mesh, const Selection& selection) const {
     tidySeams(mesh, static_cast<int>(m_scene.places().size()), m_scene.clearance());
-    const EdgeCensus edges = countEdges(mesh);
-    const Operand &a = m_scene.operand(kA), &b = m_scene.operand(kB);
-    if (!edges.rim.empty() && takesBoth(selection) && a.closed() && b.closed()) {
-      throw Degenerate("the result is not closed");
-    }
-    if (!edges.manifold) splitOverSharedEdges(mesh);
     if (!separateCoincidentPoints(mesh)) throw Degenerate("points of the result coincide");
+
+    const EdgeCensus edges = countEdges(mesh);
+    if (takesBoth(selection) && m_scene.operand(kA).closed() && m_scene.operand(kB).closed()) {
+      if (!edges.rim.empty()) throw Degenerate("the result is not closed");
+      if (!edges.manifold) throw Degenerate("the result is not manifold");
+    }
     return edges.rim.empty();
   }
 

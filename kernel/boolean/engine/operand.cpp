@@ -5,6 +5,7 @@
 
 #include "kernel/base/parallel.h"
 #include "kernel/boolean/engine/linked_levels.h"
+#include "kernel/boolean/engine/over_shared_edges.h"
 
 namespace csg {
 namespace {
@@ -163,6 +164,11 @@ Operand prepareMeshForIntersection(TriangleMesh mesh) {
   if (weldSeams(mesh, edges.rim)) recount();
   if (edges.hasDuplicates) {
     removeDuplicates(mesh);
+    recount();
+  }
+
+  if (!edges.manifold) {
+    splitOverSharedEdges(mesh);
     recount();
   }
 

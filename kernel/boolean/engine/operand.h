@@ -24,8 +24,8 @@ struct Operand {
   bool closed() const { return edges.rim.empty(); }
 };
 
-/// Welds open seams, drops triangles that repeat a corner or another triangle, and takes the
-/// measures of `Operand`.
+/// Welds open seams, drops triangles that repeat a corner or another triangle, parts sheets that
+/// share an edge, and takes the measures of `Operand`.
 Operand prepareMeshForIntersection(TriangleMesh mesh);
 
 }  // namespace csg

@@ -27,19 +27,23 @@ std::vector<int> numberSets(LinkedLevels& sets, std::size_t size) {
   return numbers;
 }
 
-// The number of each triangle's region between the cut lines. All triangles at a point that is on
-// no line are in one region, which spares sorting the edges of the whole scene.
-std::vector<int> findRegions(const Arrangement& arrangement) {
+// The number of each triangle's region between the cut lines. Joining all triangles at a point that
+// is on no line spares sorting the edges of the whole scene. But sheets that only touch in a point
+// may lie at different depths in their own operand, so where that counts, edges alone join.
+std::vector<int> findRegions(const Arrangement& arrangement, bool byEdgesAlone) {
   const TriangleMesh& mesh = arrangement.mesh;
-  std::vector<char> onLine(mesh.points.size());
-  for (const CutEdge& cut : arrangement.cuts) onLine[cut.edge.first] = onLine[cut.edge.second] = true;
+  std::vector<char> onLine(mesh.points.size(), byEdgesAlone);
+  for (const CutEdge& cut : arrangement.cuts)
+    onLine[cut.edge.first] = onLine[cut.edge.second] = true;
 
   LinkedLevels sets(mesh.triangles.size());
   std::vector<int> firstAt(mesh.points.size(), -1);
   for (int triangle = 0; triangle < std::ssize(mesh.triangles); ++triangle) {
     for (const int corner : mesh.triangles[triangle]) {
-      if (firstAt[corner] >= 0) sets.link(firstAt[corner], triangle);
-      else if (!onLine[corner]) firstAt[corner] = triangle;
+      if (firstAt[corner] >= 0)
+        sets.link(firstAt[corner], triangle);
+      else if (!onLine[corner])
+        firstAt[corner] = triangle;
     }
   }
   forEachUncutPair(arrangement, EdgeTable(mesh, &onLine),
@@ -49,7 +53,8 @@ std::vector<int> findRegions(const Arrangement& arrangement) {
 
 // Chooses the triangles behind unfinished cut lines so that the result has the least open edge.
 // Ways along mesh edges zigzag, so they count half.
-std::vector<int> divideLeakingRegions(const Arrangement& arrangement, const std::vector<int>& regions,
+std::vector<int> divideLeakingRegions(const Arrangement& arrangement,
+                                      const std::vector<int>& regions,
                                       const std::vector<CutEdge>& leaks) {
   MinCut choice(static_cast<int>(regions.size()));
   std::vector<bool> leaking(regions.size());
@@ -72,8 +77,9 @@ std::vector<int> divideLeakingRegions(const Arrangement& arrangement, const std:
   return numberSets(sets, regions.size());
 }
 
-std::vector<int> numberPatches(const Scene& scene, const Arrangement& arrangement) {
-  std::vector<int> regions = findRegions(arrangement);
+std::vector<int> numberPatches(const Scene& scene, const Arrangement& arrangement,
+                               bool untangling) {
+  std::vector<int> regions = findRegions(arrangement, untangling);
   std::vector<CutEdge> leaks;
   for (const CutEdge& cut : arrangement.cuts) {
     const bool byOther = scene.operandOf(cut.face) != scene.operandOf(cut.crossedBy);
@@ -138,9 +144,9 @@ std::int64_t gridLength(const Arrangement& arrangement, Edge edge) {
   return 1 + static_cast<std::int64_t>(length / 4096);
 }
 
-Patches findPatches(const Scene& scene, const Arrangement& arrangement) {
+Patches findPatches(const Scene& scene, const Arrangement& arrangement, bool untangling) {
   Patches patches;
-  patches.ofTriangle = numberPatches(scene, arrangement);
+  patches.ofTriangle = numberPatches(scene, arrangement, untangling);
   measurePatches(scene, arrangement, patches);
   measureParts(scene, arrangement, patches);
   return patches;

@@ -35,8 +35,8 @@ struct Patches {
 ///
 /// A line that ends where an open operand's rim passes through does not part a surface. It is then
 /// continued along the shortest way that does, or passed over if that way is much longer than the
-/// line.
-Patches findPatches(const Scene& scene, const Arrangement& arrangement);
+/// line. `untangling` says that `measureOwnDepths` will follow.
+Patches findPatches(const Scene& scene, const Arrangement& arrangement, bool untangling);
 
 /// The length of an edge as a positive whole number, to weigh it against others.
 std::int64_t gridLength(const Arrangement& arrangement, Edge edge);

@@ -9,10 +9,6 @@ namespace csg {
 /// that leaves the mesh as closed and manifold as it was. Drops unused points.
 void tidySeams(TriangleMesh& mesh, int firstSeamPoint, double tolerance);
 
-/// Where more than two triangles meet at an edge, as in a dirty scan, gives each pair that
-/// continues one another a point of its own in the middle of it. Nothing changes its shape.
-void splitOverSharedEdges(TriangleMesh& mesh);
-
 /// Moves points that coincide apart by the least that floats allow, so that a file which knows
 /// only positions gives the same mesh back. False if some could not be parted.
 bool separateCoincidentPoints(TriangleMesh& mesh);

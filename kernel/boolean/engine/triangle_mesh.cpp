@@ -40,7 +40,8 @@ EdgeCensus countEdges(const TriangleMesh& mesh) {
     int balance = 0;
     for (std::size_t i = 0; i < uses.size(); ++i) {
       balance += uses[i].rising ? 1 : -1;
-      for (std::size_t k = 0; k < i; ++k) census.hasDuplicates |= cornerSum(uses[k]) == cornerSum(uses[i]);
+      for (std::size_t k = 0; k < i; ++k)
+        census.hasDuplicates |= cornerSum(uses[k]) == cornerSum(uses[i]);
     }
     census.manifold &= uses.size() <= 2;
     if (balance == 0) return;

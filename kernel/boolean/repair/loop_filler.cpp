@@ -193,7 +193,8 @@ MK::List<Mesh::EdgeList> findRimLoops(const Mesh::CBaseMesh& mesh) {
     const auto edge = rest.first(std::max(rest.front().sideCount, 1));
     rest = rest.subspan(edge.size());
     for (auto side = edge.begin(); side != edge.end(); ++side) {
-      const auto rank = std::ranges::count(edge.begin(), side, side->from, &Mesh::CPolygonEdge::from);
+      const auto rank =
+          std::ranges::count(edge.begin(), side, side->from, &Mesh::CPolygonEdge::from);
       if (rank >= std::ranges::count(edge, side->to, &Mesh::CPolygonEdge::from)) {
         sides.emplace(side->from, *side);
       }
