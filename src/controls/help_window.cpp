@@ -1,0 +1,91 @@
+#include "controls/help_window.h"
+
+#include <QCoreApplication>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QTextEdit>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace {
+
+constexpr int kTextWidth = 200;
+constexpr int kTextPadding = 5;
+
+}  // namespace
+
+HelpWindow::HelpWindow(QWidget* parent)
+    : QDialog(parent), m_title(new QLabel), m_text(new QTextEdit) {
+  setWindowFlags(windowFlags() | Qt::Tool | Qt::FramelessWindowHint);
+  // It comes up while the user works in a view, which has to keep the keys.
+  setAttribute(Qt::WA_ShowWithoutActivating);
+  setSizePolicy(QSizePolicy::Minimum, QSizePolicy::Minimum);
+  setStyleSheet("background-color:#898989; border: 1px solid #4d4c4c;");
+  setMouseTracking(true);
+
+  m_title->setObjectName("title");
+  m_title->setFont(QFont("Verdana"));
+  m_title->setStyleSheet("color:#c5c2c2; border:none;");
+  m_title->setAlignment(Qt::AlignCenter);
+  m_title->setMargin(2);
+
+  auto* closeButton = new QToolButton;
+  closeButton->setObjectName("close_btn");
+  closeButton->setIcon(QIcon(":/images/Hilfe-Fenster/Hilfe_Close_Btn.png"));
+  closeButton->setIconSize({14, 13});
+  closeButton->setLayoutDirection(Qt::RightToLeft);
+  connect(closeButton, &QToolButton::clicked, this, &HelpWindow::hideAndReset);
+
+  m_text->setObjectName("hilfe_text");
+  m_text->setFixedWidth(kTextWidth);
+  m_text->setReadOnly(true);
+  m_text->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  m_text->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  m_text->setStyleSheet("padding: 5px; border: none; background-color: #dcdbdb; color:#e2001a;");
+
+  auto* layout = new QVBoxLayout(this);
+  layout->setContentsMargins(2, 1, 2, 1);
+  layout->setSpacing(2);
+  layout->setSizeConstraint(QLayout::SetFixedSize);
+  for (QWidget* part : std::initializer_list<QWidget*>{m_title, m_text, closeButton}) {
+    part->setMouseTracking(true);
+    layout->addWidget(part);
+  }
+  updateTitle();
+}
+
+void HelpWindow::setMode(Mode mode) {
+  m_mode = mode;
+  updateTitle();
+}
+
+void HelpWindow::updateTitle() {
+  m_title->setText(m_mode == kInfo ? QCoreApplication::translate("InfoWindow_Title", "Info")
+                                   : QCoreApplication::translate("HelpWindow_Title", "Next Step"));
+}
+
+void HelpWindow::setHelpText(const QString& html) {
+  m_text->ensurePolished();
+  m_text->setHtml(
+      "<html><head><style type=\"text/css\">p{ line-height: 50px; }</style></head>"
+      "<body style=\"font-style:normal;\">" +
+      html + "</body></html>");
+  // The field has no width of its own to wrap at until it has been shown.
+  m_text->document()->setTextWidth(kTextWidth - 2 * kTextPadding);
+  m_text->setFixedHeight(qRound(m_text->document()->size().height()) + 2 * kTextPadding);
+  adjustSize();
+  show();
+}
+
+void HelpWindow::hideAndReset() {
+  hide();
+  m_command = oxaGuiCommand::NoGuiCommand;
+}
+
+void HelpWindow::mousePressEvent(QMouseEvent* event) { m_dragPosition = event->globalPos(); }
+
+void HelpWindow::mouseMoveEvent(QMouseEvent* event) {
+  if (!(event->buttons() & Qt::LeftButton)) return;
+  move(pos() + event->globalPos() - m_dragPosition);
+  m_dragPosition = event->globalPos();
+}

@@ -1,0 +1,129 @@
+#include "controls/volume_buttons_bar.h"
+
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QHBoxLayout>
+#include <QToolButton>
+
+#include "support/command_sink.h"
+#include "support/texts.h"
+
+namespace {
+
+QIcon barIcon(const QString& picture) {
+  return QIcon(":/images/vtk-Buttonleiste/button_vtk_leiste_" + picture + ".png");
+}
+
+constexpr char kViewTypesStyle[] = R"(
+  QComboBox { border: 1px solid gray; min-width: 5em; padding-left: 3px; color: black; }
+  QComboBox:editable { background: white; }
+  QComboBox:!editable { background: qlineargradient(x1: 0, y1: 0, x2: 0, y2: 1,
+      stop: 0 #E1E1E1, stop: 0.4 #DDDDDD, stop: 0.5 #D8D8D8, stop: 1.0 #D3D3D3); }
+  QComboBox:!editable:on { background: qlineargradient(x1: 0, y1: 0, x2: 0, y2: 1,
+      stop: 0 #D3D3D3, stop: 0.4 #D8D8D8, stop: 0.5 #DDDDDD, stop: 1.0 #E1E1E1); }
+  QComboBox::drop-down { subcontrol-origin: padding; subcontrol-position: top right; width: 15px;
+      border-left: 1px solid darkgray; border-top-right-radius: 3px;
+      border-bottom-right-radius: 3px; }
+  QComboBox::down-arrow { image: url(:/images/vtk-Buttonleiste/button_vtk_leiste_triangle.png); }
+  QComboBox::down-arrow:on { top: 1px; left: 1px; }
+  QAbstractItemView { selection-background-color: gray; })";
+
+}  // namespace
+
+VolumeViewButtonsBar::VolumeViewButtonsBar(ICommandSink& commands, QWidget* parent)
+    : QWidget(parent), m_commands(commands) {
+  setObjectName("vtkButtonLeiste");
+  setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+  setAttribute(Qt::WA_StyledBackground);
+  setStyleSheet("QWidget { border: 0.1px solid gray; background-color: LightGrey; }");
+  auto* row = new QHBoxLayout(this);
+  row->setSizeConstraint(QLayout::SetFixedSize);
+  row->setSpacing(1);
+  row->setContentsMargins(2, 2, 2, 2);
+
+  m_increase = addButton("increaseBoneLebelPushButton", "a_off", {11, 18},
+                         QT_TRANSLATE_NOOP("VTK-VolumeView", "backward"));
+  m_bone = addButton("hideDICOMPushButton", "1_off", {21, 16},
+                     QT_TRANSLATE_NOOP("VTK-VolumeView", "Show hard surface"));
+  m_clipping = addButton("autoClippingPushButton", "4_off", {21, 16},
+                         QT_TRANSLATE_NOOP("VTK-VolumeView", "Hide volume data"));
+  m_settings = addButton("viewSettingsPushButton", "5_off", {21, 16},
+                         QT_TRANSLATE_NOOP("VTK-VolumeView", "Special function"));
+  m_reduce = addButton("reduceBoneLevelPushButton", "b_off", {11, 18},
+                       QT_TRANSLATE_NOOP("VTK-VolumeView", "forward"));
+  addViewTypes();
+}
+
+QToolButton* VolumeViewButtonsBar::addButton(const QString& name, const QString& picture,
+                                             const QSize& size, const char* toolTip) {
+  auto* button = new QToolButton;
+  button->setObjectName(name);
+  button->setCursor(Qt::PointingHandCursor);
+  button->setStyleSheet("#" + name + "{ border: 0px solid black; }");
+  button->setIcon(barIcon(picture));
+  button->setIconSize(size);
+  button->setFixedSize(size);
+  button->setToolTip(QCoreApplication::translate("VTK-VolumeView", toolTip));
+  layout()->addWidget(button);
+  return button;
+}
+
+void VolumeViewButtonsBar::addViewTypes() {
+  m_viewTypes = new QComboBox;
+  m_viewTypes->setObjectName("viewTypes");
+  m_viewTypes->setContentsMargins(2, 2, 2, 2);
+  m_viewTypes->setFixedHeight(18);
+  QFont small = m_viewTypes->font();
+  small.setPixelSize(10);
+  m_viewTypes->setFont(small);
+  m_viewTypes->setStyleSheet(kViewTypesStyle);
+  layout()->addWidget(m_viewTypes);
+  retranslateViewTypes();
+  connect(m_viewTypes, qOverload<int>(&QComboBox::activated), this,
+          &VolumeViewButtonsBar::defaultViewActivated);
+}
+
+void VolumeViewButtonsBar::retranslateViewTypes() {
+  const int chosen = std::max(m_viewTypes->currentIndex(), 0);
+  m_viewTypes->clear();
+  for (int direction = 1; direction <= 6; ++direction) m_viewTypes->addItem(getViewName(direction));
+  m_viewTypes->setCurrentIndex(chosen);
+}
+
+void VolumeViewButtonsBar::defaultViewActivated(int iVal) {
+  m_commands.executeCommand(oxaGuiCommand::SetDefaultVolumeViewDirection, iVal + 1);
+}
+
+void VolumeViewButtonsBar::updateForState(bool editing, bool hasPrentixData) {
+  for (auto* button : {m_increase, m_bone, m_settings, m_reduce}) button->setHidden(hasPrentixData);
+  m_clipping->setVisible(editing && !hasPrentixData);
+}
+
+bool VolumeViewButtonsBar::setViewBarButtonIcon(int type, int kind) {
+  if (type == kBoneIcon) {
+    m_bone->setIcon(kind >= 1 && kind <= 3 ? barIcon(QString("%1_off").arg(kind)) : QIcon());
+    return true;
+  }
+  if (type != kClippingIcon && type != kSettingsIcon) return false;
+  (type == kClippingIcon ? m_clipping : m_settings)
+      ->setIcon(barIcon(QString::number(type) + (kind == 1 ? "_on" : "_off")));
+  return true;
+}
+
+bool VolumeViewButtonsBar::setButtonToolTip(int button, const QString& text) {
+  if (button < 1 || button > 3) return false;
+  std::array{m_bone, m_clipping, m_settings}[button - 1]->setToolTip(text);
+  return true;
+}
+
+void VolumeViewButtonsBar::setIncreaseBoneLevelToolTip(const QString& text) {
+  m_increase->setToolTip(text);
+}
+
+void VolumeViewButtonsBar::setReduceBoneLevelToolTip(const QString& text) {
+  m_reduce->setToolTip(text);
+}
+
+void VolumeViewButtonsBar::enableButtons(bool enabled) {
+  for (auto* button : {m_increase, m_clipping, m_settings, m_reduce}) button->setEnabled(enabled);
+}

@@ -1,0 +1,52 @@
+#pragma once
+
+#include <QWidget>
+
+class ICommandSink;
+class QComboBox;
+class QToolButton;
+
+/// The buttons and the list of view directions in the corner of the 3-D view.
+class VolumeViewButtonsBar : public QWidget {
+  Q_OBJECT
+
+ public:
+  enum IconType { kBoneIcon = 1, kClippingIcon = 4, kSettingsIcon = 5 };
+
+  VolumeViewButtonsBar(ICommandSink& commands, QWidget* parent);
+
+  QToolButton* increaseBoneLevelButton() const { return m_increase; }
+  QToolButton* hideDICOMButton() const { return m_bone; }
+  QToolButton* autoClippingButton() const { return m_clipping; }
+  QToolButton* viewSettingsButton() const { return m_settings; }
+  QToolButton* reduceBoneLevelButton() const { return m_reduce; }
+
+  /// A partner's order has no volume, so only the list stays.
+  void updateForState(bool editing, bool hasPrentixData);
+  /// `kind` is 1 to 3 for the bone (volume, hidden, surface), else 1 for on. False for another type.
+  bool setViewBarButtonIcon(int type, int kind);
+  /// 1 is the bone's button, 2 the clipping and 3 the settings button. False for another number.
+  bool setButtonToolTip(int button, const QString& text);
+  void setIncreaseBoneLevelToolTip(const QString& text);
+  void setReduceBoneLevelToolTip(const QString& text);
+  /// All but the bone's button.
+  void enableButtons(bool enabled = true);
+  void disableButtons() { enableButtons(false); }
+  void retranslateViewTypes();
+
+ public slots:
+  void defaultViewActivated(int iVal);
+
+ private:
+  QToolButton* addButton(const QString& name, const QString& picture, const QSize& size,
+                         const char* toolTip);
+  void addViewTypes();
+
+  ICommandSink& m_commands;
+  QToolButton* m_increase;
+  QToolButton* m_bone;
+  QToolButton* m_clipping;
+  QToolButton* m_settings;
+  QToolButton* m_reduce;
+  QComboBox* m_viewTypes;
+};

@@ -1,0 +1,81 @@
+#include "views/frames/view_frame.h"
+
+#include <QCoreApplication>
+#include <QToolButton>
+
+#include "support/command_sink.h"
+#include "views/render_widget.h"
+
+ViewFrame::ViewFrame(ViewGroup& group, const Traits& traits, QWidget* parent)
+    : QFrame(parent),
+      CTarveluneView(group, traits.type, *this),
+      m_traits(traits),
+      m_minMaxButton(new QToolButton(this)) {
+  setObjectName(traits.objectName);
+  setStyleSheet(QString("#%1 { %2 border-radius: 5px; }").arg(traits.objectName, traits.style));
+  setMinimumSize(traits.minimumWidth, traits.minimumHeight);
+
+  m_minMaxButton->setObjectName("minMaxButton");
+  m_minMaxButton->resize(15, 11);
+  m_minMaxButton->setIconSize(m_minMaxButton->size());
+  m_minMaxButton->setCursor(Qt::PointingHandCursor);
+  m_minMaxButton->setStyleSheet("#minMaxButton { border:none; background:none; color:#000000 }");
+  connect(m_minMaxButton, &QToolButton::clicked, this, &ViewFrame::minMaxBtnClicked);
+  connect(m_minMaxButton, &QToolButton::clicked, this, &ViewFrame::minMaxButtonClicked);
+  setMaximized(false);
+
+  // The render window has its new size only then.
+  connect(getRenderWidget(), &QOpenGLWidget::resized, this, [this] {
+    if (!isInGroup()) return;
+    updateOverlayLayout();
+    updateOrientationLabels();
+  });
+  connect(getRenderWidget(), &CTLQVTKWidget::MouseLeave, this, [this] { notifyMouseLeave(); });
+}
+
+void ViewFrame::setMaximized(bool on) {
+  setMode(on);
+  m_minMaxButton->setIcon(
+      QIcon(on ? ":/images/min_max_buttons/min.png" : ":/images/min_max_buttons/max.png"));
+  ViewFrame::retranslate();
+}
+
+void ViewFrame::retranslate() {
+  m_minMaxButton->setToolTip(QCoreApplication::translate(
+      m_traits.textContext,
+      getMode() ? "Change to display four views" : "Change to full screen mode"));
+}
+
+void ViewFrame::minMaxButtonClicked() {
+  group().commands().executeCommand(m_traits.maximizeCommand, getMode() ? kCommandOff : kCommandOn);
+}
+
+void ViewFrame::resizeEvent(QResizeEvent*) {
+  getRenderWidget()->setGeometry(6, m_traits.topInset, width() - 12, height() - 12);
+  placeBottomLeft(*m_minMaxButton, rect());
+  placeButtons();
+  placePanels();
+}
+
+void ViewFrame::leaveEvent(QEvent*) {
+  if (!isInGroup()) return;
+  clearWidgetHighlights();
+  if (auto* volumeView = group().getVolumeView()) volumeView->clearWidgetHighlights();
+  removeTooltipLabel();
+  renderView();
+}
+
+void ViewFrame::changeEvent(QEvent* event) {
+  QFrame::changeEvent(event);
+  if (event->type() == QEvent::LanguageChange) retranslate();
+}
+
+// The measuring panel moves up and down as the adopted panel above it goes and comes.
+bool ViewFrame::eventFilter(QObject*, QEvent* event) {
+  const QEvent::Type type = event->type();
+  if (type == QEvent::ShowToParent || type == QEvent::HideToParent ||
+      type == QEvent::ParentChange) {
+    placePanels();
+  }
+  return false;
+}

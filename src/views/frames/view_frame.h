@@ -1,0 +1,48 @@
+#pragma once
+
+#include <QFrame>
+
+#include "support/gui_command.h"
+#include "views/view.h"
+
+class QToolButton;
+
+/// A cell of the main window's grid: a render view with a coloured border and a maximise button.
+class ViewFrame : public QFrame, public CTarveluneView {
+  Q_OBJECT
+
+ public:
+  /// Only notes the state and shows it on the button; the window lays the views out.
+  void setMaximized(bool on);
+  virtual void retranslate();
+
+ signals:
+  void minMaxBtnClicked();
+
+ public slots:
+  void minMaxButtonClicked();
+
+ protected:
+  struct Traits {
+    ViewType type;
+    const char* objectName;
+    const char* style;
+    int minimumWidth;
+    int minimumHeight;
+    int topInset;
+    const char* textContext;
+    oxaGuiCommand maximizeCommand;
+  };
+
+  ViewFrame(ViewGroup& group, const Traits& traits, QWidget* parent);
+
+  virtual void placeButtons() {}
+  void resizeEvent(QResizeEvent* event) override;
+  void leaveEvent(QEvent* event) override;
+  void changeEvent(QEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
+ private:
+  Traits m_traits;
+  QToolButton* m_minMaxButton;
+};

@@ -1,0 +1,257 @@
+#include "views/frames/volume_frame.h"
+
+#include <vtkActor.h>
+#include <vtkCamera.h>
+#include <vtkLightKit.h>
+#include <vtkPiecewiseFunction.h>
+#include <vtkRenderWindow.h>
+#include <vtkRenderWindowInteractor.h>
+#include <vtkRenderer.h>
+#include <vtkVolume.h>
+#include <vtkVolumePicker.h>
+#include <vtkVolumeProperty.h>
+
+#include <QCloseEvent>
+#include <QCoreApplication>
+#include <QOffscreenSurface>
+#include <QOpenGLContext>
+#include <QOpenGLFunctions>
+#include <QSettings>
+#include <QToolButton>
+
+#include "controls/volume_buttons_bar.h"
+#include "support/command_sink.h"
+#include "support/prompts/user_prompts.h"
+#include "views/render_widget.h"
+#include "views/view_host.h"
+#include "widgets/camera/arcball_style.h"
+
+namespace {
+
+QString translate(const char* text) { return QCoreApplication::translate("VTK-VolumeView", text); }
+
+/// Notes the driver's names in the settings. True when it can peel, which takes OpenGL 3.2.
+bool probeGraphicsDriver() {
+  QOffscreenSurface surface;
+  surface.create();
+  QOpenGLContext context;
+  if (!context.create() || !context.makeCurrent(&surface)) return false;
+
+  QSettings settings;
+  settings.beginGroup("MainWindow");
+  for (const auto& [key, name] : {std::pair{"GL_VENDOR", GL_VENDOR},
+                                  {"GL_RENDERER", GL_RENDERER},
+                                  {"GL_VERSION", GL_VERSION}}) {
+    const auto* text = reinterpret_cast<const char*>(context.functions()->glGetString(name));
+    if (text) settings.setValue(key, QString::fromLatin1(text));
+  }
+  context.doneCurrent();
+  return !context.isOpenGLES() && context.format().version() >= qMakePair(3, 2);
+}
+
+}  // namespace
+
+vtkView_1::vtkView_1(ViewGroup& group, QWidget* parent)
+    : ViewFrame(group,
+                {ViewType::Volume, "vtk_frame_1",
+                 "border: 2px solid #999999; background-color:#6191e6; color: #444444;", 65, 18, 4,
+                 "VTK-VolumeView", oxaGuiCommand::MaximizeVolumeView},
+                parent) {
+  showCrashLocation(group.prompts(), "vtkView_1:alpha");
+  getRenderer()->SetBackground(kSceneBackground.data());
+  showCrashLocation(group.prompts(), "vtkView_1:5da");
+  setUpDepthPeeling();
+  showCrashLocation(group.prompts(), "vtkView_1:8");
+  installCameraStyle();
+  showCrashLocation(group.prompts(), "vtkView_1:12");
+  createButtonsBar();
+  showCrashLocation(group.prompts(), "vtkView_1:omega");
+}
+
+vtkView_1::~vtkView_1() = default;
+
+void vtkView_1::setUpDepthPeeling() {
+  m_depthPeeling = probeGraphicsDriver();
+  if (!m_depthPeeling) return;
+  getRenderWindow()->SetAlphaBitPlanes(1);
+  getRenderer()->SetUseDepthPeeling(1);
+  getRenderer()->SetMaximumNumberOfPeels(6);
+  getRenderer()->SetOcclusionRatio(0.1);
+}
+
+void vtkView_1::installCameraStyle() {
+  vtkNew<oxaInteractorStyleArcballCamera> style;
+  style->isZoomInverted = [this] { return options().invertZoom; };
+  style->cameraMoved = [this](bool dragging) { emit group().cameraMoved(this, dragging); };
+  getInteractor()->SetInteractorStyle(style);
+  style->SetDefaultRenderer(getRenderer());
+  style->SetCurrentRenderer(getRenderer());
+  getRenderer()->GetActiveCamera()->ParallelProjectionOn();
+  style->applyRotation();
+}
+
+vtkActor* vtkView_1::getVolumePointActor() const { return m_volumePointActor; }
+
+bool vtkView_1::pickOnVolume(int x, int y) {
+  vtkVolume* volume = findVolumeProp();
+  if (volume && !volume->GetVisibility()) volume = nullptr;
+  vtkProp* bone = volume;
+  if (!bone) bone = group().host().boneDisplay().surfaceActor;
+  if (!bone) return false;
+
+  // A scan in front of the bone must not give a point of the bone.
+  vtkNew<vtkVolumePicker> picker;
+  picker->PickFromListOn();
+  picker->AddPickList(bone);
+  picker->PickClippingPlanesOff();
+  picker->PickCroppingPlanesOff();
+  picker->SetTolerance(0.001);
+  if (volume) {
+    picker->SetVolumeOpacityIsovalue(
+        volume->GetProperty()->GetScalarOpacity(0)->GetValue(options().boneLevel));
+  }
+  if (picker->Pick(x, y, 0, getRenderer())) {
+    emit doVolumePicked(Point3d(picker->GetPickPosition()), Vec3d(picker->GetPickNormal()));
+    renderWithButtonsBar();
+  }
+  return volume != nullptr;
+}
+
+bool vtkView_1::handleBackspaceKey() {
+  emit group().markerRemovalRequested(m_volumePointActor);
+  renderWithButtonsBar();
+  return false;
+}
+
+void vtkView_1::setCameraAboveBitePlane() {
+  const auto origin = group().host().bitePlaneOrigin();
+  if (!origin) return;
+  const double side = group().host().viewedCase().lowerJaw ? 1 : -1;
+  vtkCamera* camera = getRenderer()->GetActiveCamera();
+  camera->SetFocalPoint(origin->data());
+  camera->SetPosition((*origin + Vec3d(0, 0, 300 * side)).data());
+  camera->SetViewUp(0, side, 0);
+  resetCamera(false);
+  getArcballStyle()->setFromCamera(camera);
+}
+
+void vtkView_1::toggleLights() {
+  m_lightsOn = !m_lightsOn;
+  double azimuth = 30;
+  for (vtkLightKit* kit : m_lightKits) {
+    kit->SetKeyLightAngle(60, std::exchange(azimuth, -azimuth));
+    kit->SetKeyLightWarmth(0.6);
+    kit->SetKeyLightIntensity(0.4);
+    kit->SetHeadLightWarmth(0.6);
+    m_lightsOn ? kit->AddLightsToRenderer(getRenderer())
+               : kit->RemoveLightsFromRenderer(getRenderer());
+  }
+  renderWithButtonsBar();
+}
+
+void vtkView_1::createButtonsBar() {
+  if (m_bar) m_bar->deleteLater();
+  m_bar = new VolumeViewButtonsBar(group().commands(), this);
+  for (const auto& [button, slot] :
+       {std::pair{m_bar->increaseBoneLevelButton(), &vtkView_1::increaseBoneLevelButtonClicked},
+        {m_bar->reduceBoneLevelButton(), &vtkView_1::reduceBoneLevelButtonClicked},
+        {m_bar->hideDICOMButton(), &vtkView_1::hideDICOMButtonClicked},
+        {m_bar->autoClippingButton(), &vtkView_1::autoClippingButtonClicked},
+        {m_bar->viewSettingsButton(), &vtkView_1::viewSettingsButtonClicked}}) {
+    connect(button, &QToolButton::clicked, this, slot);
+  }
+  m_bar->show();
+  placeButtons();
+}
+
+void vtkView_1::placeButtons() {
+  m_bar->adjustSize();
+  placeBottomRight(*m_bar, rect().adjusted(0, 0, -1, -3));
+}
+
+void vtkView_1::showButtonsBar() {
+  const ViewedCase viewed = group().host().viewedCase();
+  m_bar->updateForState(viewed.editState != 0, viewed.hasPrentixData);
+  m_bar->show();
+  placeButtons();
+}
+
+void vtkView_1::renderWithButtonsBar() {
+  renderView();
+  m_bar->update();
+}
+
+void vtkView_1::retranslate() {
+  ViewFrame::retranslate();
+  m_bar->retranslateViewTypes();
+}
+
+void vtkView_1::increaseBoneLevelButtonClicked() {
+  group().commands().executeCommand(oxaGuiCommand::VRBoneLevel,
+                                    options().boneLevel + options().boneLevelStep);
+}
+
+void vtkView_1::reduceBoneLevelButtonClicked() {
+  group().commands().executeCommand(oxaGuiCommand::VRBoneLevel,
+                                    options().boneLevel - options().boneLevelStep);
+}
+
+void vtkView_1::hideDICOMButtonClicked() {
+  const BoneDisplay::State state = group().host().boneDisplay().state;
+  if (state == BoneDisplay::kUnknown) return;
+  emit group().volumeVisibilityRequested(state != BoneDisplay::kVolume);
+  updateButtonIcon(VolumeViewButtonsBar::kBoneIcon);
+}
+
+void vtkView_1::autoClippingButtonClicked() {
+  group().commands().runGuiCommand(oxaGuiCommand::VRAutoClipping);
+}
+
+void vtkView_1::viewSettingsButtonClicked() {
+  group().commands().runGuiCommand(oxaGuiCommand::VRSettings);
+}
+
+bool vtkView_1::updateButtonIcon(int type) {
+  using Bar = VolumeViewButtonsBar;
+  if (type == Bar::kClippingIcon) return m_bar->setViewBarButtonIcon(type, options().autoClipping);
+  const BoneDisplay bone = group().host().boneDisplay();
+  if (type == Bar::kSettingsIcon) return m_bar->setViewBarButtonIcon(type, bone.settingsVisible);
+  if (type < 1 || type > 3) return false;
+  return m_bar->setViewBarButtonIcon(Bar::kBoneIcon, std::max(bone.state, BoneDisplay::kVolume));
+}
+
+bool vtkView_1::updateButtonIconsForCommand(oxaGuiCommand command) {
+  using enum oxaGuiCommand;
+  constexpr std::array kByType{VRShortCut1, VRShortCut2, VRShortCut3, VRAutoClipping, VRSettings};
+  const auto found = std::ranges::find(kByType, command);
+  return found != kByType.end() && updateButtonIcon(static_cast<int>(found - kByType.begin()) + 1);
+}
+
+bool vtkView_1::updateButtonToolTips(oxaGuiCommand command) {
+  const auto takeToolTip = [this](int button) {
+    const QString text = group().host().boneDisplay().toolTips[button - 1];
+    return m_bar->setButtonToolTip(
+        button, text.isEmpty()
+                    ? translate(QT_TRANSLATE_NOOP("VTK-VolumeView", "No tooltip available"))
+                    : text);
+  };
+  if (command == oxaGuiCommand::VRShortCut1) return takeToolTip(1);
+  if (command == oxaGuiCommand::VRShortCut2) return takeToolTip(2) && takeToolTip(3);
+  if (command == oxaGuiCommand::VRShortCut3) return takeToolTip(3);
+  if (command != oxaGuiCommand::VRBoneLevel) return false;
+
+  const QString sum = QString("%1 %3 %2").arg(options().boneLevel).arg(options().boneLevelStep);
+  m_bar->setReduceBoneLevelToolTip(
+      translate(QT_TRANSLATE_NOOP("VTK-VolumeView", "Reduce bone level to: ")) + sum.arg('-'));
+  m_bar->setIncreaseBoneLevelToolTip(
+      translate(QT_TRANSLATE_NOOP("VTK-VolumeView", "Increase bone level to: ")) + sum.arg('+'));
+  return true;
+}
+
+void vtkView_1::closeEvent(QCloseEvent* event) {
+  if (isInGroup()) {
+    group().prompts().infoSlot(
+        translate(QT_TRANSLATE_NOOP("VTK-VolumeView", "Error: View was closed")), {}, true);
+  }
+  event->accept();
+}

@@ -1,0 +1,67 @@
+#pragma once
+
+#include <vtkNew.h>
+
+#include "views/frames/view_frame.h"
+
+class VolumeViewButtonsBar;
+class vtkLightKit;
+
+/// The 3-D view, in the upper left cell.
+class vtkView_1 : public ViewFrame {
+  Q_OBJECT
+
+ public:
+  explicit vtkView_1(ViewGroup& group, QWidget* parent = nullptr);
+  ~vtkView_1() override;
+
+  /// Without it, translucent meshes have to be sorted by depth.
+  bool isDepthPeelingSupported() const { return m_depthPeeling; }
+  /// Never shown: it stands for the volume wherever a picked point needs a prop.
+  vtkActor* getVolumePointActor() const;
+  /// Emits `doVolumePicked` when the display position is on the bone. True when the view has a
+  /// volume rendering, hit or not; false when it has the bone's surface or nothing.
+  bool pickOnVolume(int x, int y);
+  bool handleBackspaceKey() override;
+  /// Looks at the current jaw's teeth from the other jaw.
+  void setCameraAboveBitePlane();
+
+  void createButtonsBar();
+  VolumeViewButtonsBar* getButtonsBar() const { return m_bar; }
+  void showButtonsBar();
+  void renderWithButtonsBar();
+  /// Types 1 to 3 are the bone's button, 4 is the clipping and 5 the settings button.
+  bool updateButtonIcon(int type);
+  /// These two are false for a command that no button shows.
+  bool updateButtonIconsForCommand(oxaGuiCommand command);
+  bool updateButtonToolTips(oxaGuiCommand command);
+  void retranslate() override;
+
+ signals:
+  /// In the volume's coordinates.
+  void doVolumePicked(const Point3d& point, const Vec3d& normal);
+  void insertImplantsClicked();
+  void switchToAxileView();
+
+ public slots:
+  void toggleLights();
+  void increaseBoneLevelButtonClicked();
+  void reduceBoneLevelButtonClicked();
+  void hideDICOMButtonClicked();
+  void autoClippingButtonClicked();
+  void viewSettingsButtonClicked();
+
+ protected:
+  void placeButtons() override;
+  void closeEvent(QCloseEvent* event) override;
+
+ private:
+  void setUpDepthPeeling();
+  void installCameraStyle();
+
+  VolumeViewButtonsBar* m_bar = nullptr;
+  vtkNew<vtkActor> m_volumePointActor;
+  std::array<vtkNew<vtkLightKit>, 2> m_lightKits;
+  bool m_lightsOn = false;
+  bool m_depthPeeling = false;
+};

@@ -1,0 +1,69 @@
+#include "views/overlays/distance_legend.h"
+
+#include <vtkActor.h>
+#include <vtkLookupTable.h>
+#include <vtkPointData.h>
+#include <vtkPolyData.h>
+#include <vtkPolyDataMapper.h>
+#include <vtkProperty2D.h>
+#include <vtkRenderer.h>
+#include <vtkScalarBarActor.h>
+#include <vtkUnsignedCharArray.h>
+
+#include "views/view.h"
+
+namespace {
+
+vtkSmartPointer<vtkProp> coloredMesh(vtkPolyData& mesh, const std::vector<double>& distances,
+                                     vtkLookupTable& table) {
+  vtkNew<vtkUnsignedCharArray> colors;
+  colors->SetName("Colors");
+  colors->SetNumberOfComponents(3);
+  for (const double distance : distances) colors->InsertNextTypedTuple(table.MapValue(distance));
+  vtkNew<vtkPolyData> colored;
+  colored->ShallowCopy(&mesh);
+  colored->GetPointData()->SetScalars(colors);
+
+  vtkNew<vtkPolyDataMapper> mapper;
+  mapper->SetInputData(colored);
+  auto actor = vtkSmartPointer<vtkActor>::New();
+  actor->SetMapper(mapper);
+  return actor;
+}
+
+vtkSmartPointer<vtkProp> scaleOf(vtkLookupTable* table) {
+  auto bar = vtkSmartPointer<vtkScalarBarActor>::New();
+  bar->SetTitle("Distances A-B (mm)");
+  bar->SetLookupTable(table);
+  bar->GetProperty()->SetOpacity(0.4);
+  return bar;
+}
+
+}  // namespace
+
+DistanceLegend::DistanceLegend(vtkRenderer& renderer) : m_renderer(renderer) {}
+
+DistanceLegend::~DistanceLegend() { clear(); }
+
+void DistanceLegend::clear() {
+  for (vtkProp* prop : m_props) m_renderer.RemoveViewProp(prop);
+  m_props.clear();
+}
+
+bool DistanceLegend::show(vtkPolyData* mesh, const DistanceLegendData& data) {
+  clear();
+  if (!mesh || mesh->GetNumberOfPoints() != std::ssize(data.distances)) return false;
+  if (!(data.rangeMin <= data.rangeMax)) return false;
+  m_data = data;
+  vtkNew<vtkLookupTable> table;
+  table->SetTableRange(data.rangeMin, data.rangeMax);
+  table->Build();
+  m_props = {scaleOf(table), coloredMesh(*mesh, data.distances, *table)};
+  for (vtkProp* prop : m_props) m_renderer.AddViewProp(prop);
+  return true;
+}
+
+bool updateDistanceColorLegend(CTarveluneView& view, vtkPolyData* mesh,
+                               const DistanceLegendData& data) {
+  return view.distanceLegend().show(mesh, data);
+}

@@ -1,0 +1,52 @@
+#include "views/render_widget.h"
+
+#include <vtkGenericOpenGLRenderWindow.h>
+#include <vtkUnsignedCharArray.h>
+
+#include <QImage>
+#include <QResizeEvent>
+
+#include "widgets/view_attachment.h"
+
+CTLQVTKWidget::CTLQVTKWidget(QWidget* parent, Qt::WindowFlags flags)
+    : QVTKOpenGLNativeWidget(parent, flags) {
+  renderWindow()->SetMultiSamples(0);
+}
+
+void CTLQVTKWidget::addHitCandidate(ObjectAttachment& widget) {
+  if (std::ranges::count(m_hitCandidates, &widget) == 0) m_hitCandidates.push_back(&widget);
+}
+
+bool CTLQVTKWidget::event(QEvent* event) {
+  const QEvent::Type type = event->type();
+  if (type == QEvent::MouseButtonDblClick) return QOpenGLWidget::event(event);
+  if (type == QEvent::MouseButtonPress) m_hitCandidates.clear();
+
+  const bool handled = QVTKOpenGLNativeWidget::event(event);
+  if (type == QEvent::Enter) emit MouseEnter();
+  if (type == QEvent::Leave) emit MouseLeave();
+  if (type == QEvent::MouseButtonPress && m_hitCandidates.size() == 1) {
+    m_hitCandidates.front()->activateByClick();
+  }
+  return handled;
+}
+
+QImage CTLQVTKWidget::capture() {
+  // A widget that was never shown has no context yet, and a hidden one not its present size.
+  if (!isVisible()) {
+    QResizeEvent resized(size(), size());
+    resizeEvent(&resized);
+    grabFramebuffer();
+  }
+  vtkRenderWindow* window = renderWindow();
+  const int width = window->GetSize()[0];
+  const int height = window->GetSize()[1];
+  if (!isValid() || width <= 0 || height <= 0) return {};
+
+  window->Render();
+  vtkNew<vtkUnsignedCharArray> pixels;
+  if (window->GetPixelData(0, 0, width - 1, height - 1, /*front=*/0, pixels) != VTK_OK) return {};
+  return QImage(pixels->GetPointer(0), width, height, 3 * width, QImage::Format_RGB888)
+      .mirrored()
+      .copy();
+}

@@ -1,0 +1,146 @@
+#include "views/view.h"
+
+#include <vtkCommand.h>
+#include <vtkRenderWindow.h>
+#include <vtkRenderer.h>
+#include <vtkVolume.h>
+
+#include <QCoreApplication>
+#include <QFileInfo>
+#include <QImage>
+#include <QThread>
+
+#include "views/capture.h"
+#include "views/render_widget.h"
+#include "views/view_host.h"
+#include "widgets/image/image_viewer.h"
+#include "widgets/measuring/measure_line.h"
+#include "widgets/measuring/ruler.h"
+#include "widgets/slice_plane_widget.h"
+
+namespace {
+
+constexpr int kPanelMargin = 7;
+
+std::vector<vtkVolume*> volumesOf(vtkRenderer& renderer) {
+  std::vector<vtkVolume*> found;
+  vtkVolumeCollection* volumes = renderer.GetVolumes();
+  for (volumes->InitTraversal(); vtkVolume* volume = volumes->GetNextVolume();) {
+    found.push_back(volume);
+  }
+  return found;
+}
+
+}  // namespace
+
+CTarveluneView::CTarveluneView(ViewGroup& group, ViewType type, QWidget& frame)
+    : m_group(&group),
+      m_type(type),
+      m_frame(frame),
+      m_widget(new CTLQVTKWidget(&frame)),
+      m_renderer(vtkSmartPointer<vtkRenderer>::New()),
+      m_viewer(vtkSmartPointer<oxaImageViewer>::New()) {
+  group.m_views.at(static_cast<size_t>(type)) = this;
+  m_widget->setObjectName("vtkWidget");
+  getRenderWindow()->AddRenderer(m_renderer);
+  createOverlays();
+  if (type == ViewType::Volume) return;
+  connectImageViewer();
+  // A side label must never be older than the camera.
+  m_renderObserver =
+      m_renderer->AddObserver(vtkCommand::StartEvent, this, &CTarveluneView::placeOrientationLabels);
+}
+
+CTarveluneView::~CTarveluneView() {
+  if (m_group) std::ranges::replace(m_group->m_views, this, nullptr);
+  m_renderer->RemoveObserver(m_renderObserver);
+  m_viewer->setHost(nullptr);
+  // Others may hold renderer and interactor for longer, but nothing may call back from here on.
+  m_grid = nullptr;
+  m_measureLine = nullptr;
+  m_widget->disconnect(&m_frame);
+  delete m_widget;
+}
+
+vtkRenderWindow* CTarveluneView::getRenderWindow() const { return m_widget->renderWindow(); }
+
+vtkRenderer* CTarveluneView::getRenderer() const { return m_renderer; }
+
+vtkRenderWindowInteractor* CTarveluneView::getInteractor() const {
+  return getRenderWindow()->GetInteractor();
+}
+
+oxaImageViewer* CTarveluneView::getImageViewer() const { return m_viewer; }
+
+IWidgetView* CTarveluneView::otherView(ViewType type) const { return m_group->getViewByType(type); }
+
+std::optional<SliceCrossing> CTarveluneView::getSliceCrossing() const {
+  return m_group->getSliceCrossing();
+}
+
+ViewOptions CTarveluneView::options() const {
+  return m_group ? m_group->host().viewOptions() : ViewOptions();
+}
+
+bool CTarveluneView::renderView(bool prepareCamera) {
+  if (QThread::currentThread() != qApp->thread()) {
+    qDebug("CTarveluneView::renderView render, not current thread");
+    return false;
+  }
+  // A hidden view is not rendered, but is painted with this camera when it comes back.
+  if (prepareCamera && isVolumeView()) m_renderer->ResetCameraClippingRange();
+  if (prepareCamera && !isVolumeView()) m_viewer->resetClippingRange();
+  if (!m_widget->isVisible()) return true;
+  getRenderWindow()->SetAbortRender(0);
+  getRenderWindow()->Render();
+  return true;
+}
+
+bool CTarveluneView::saveImage(const QString& path, int size) {
+  const QString suffix = QFileInfo(path).suffix().toLower();
+  if (suffix != "jpeg" && suffix != "jpg" && suffix != "png") return false;
+  CaptureMark mark;
+  mark.keepVerdict();
+  return savePicture(m_widget->capture(), path, size);
+}
+
+vtkVolume* CTarveluneView::findVolumeProp() const {
+  const auto volumes = volumesOf(*m_renderer);
+  return volumes.empty() ? nullptr : volumes.back();
+}
+
+bool CTarveluneView::hideVolumesExcept(const vtkProp* keep) {
+  auto volumes = volumesOf(*m_renderer);
+  std::erase(volumes, keep);
+  for (vtkVolume* volume : volumes) volume->VisibilityOff();
+  return !volumes.empty();
+}
+
+int CTarveluneView::mousePadWidth() const {
+  return static_cast<int>(options().edgeMargin * m_widget->devicePixelRatioF());
+}
+
+bool CTarveluneView::isNearRightEdge(int x, int y) const {
+  return toNormalizedViewport(x, y) && getRenderWindow()->GetSize()[0] - x < mousePadWidth();
+}
+
+bool CTarveluneView::isMouseNearRightEdge() const {
+  const QPoint position = m_widget->mapFromGlobal(QCursor::pos()) * m_widget->devicePixelRatioF();
+  return isNearRightEdge(position.x(), position.y());
+}
+
+std::optional<std::array<double, 2>> CTarveluneView::toNormalizedViewport(int x, int y) const {
+  const double width = getRenderWindow()->GetSize()[0];
+  const double height = getRenderWindow()->GetSize()[1];
+  if (x <= 0 || x >= width || y <= 0 || y >= height) return std::nullopt;
+  return {{x / width, y / height}};
+}
+
+void CTarveluneView::placeBottomLeft(QWidget& panel, const QRect& area) {
+  panel.move(area.left() + kPanelMargin, area.bottom() - kPanelMargin - panel.height());
+}
+
+void CTarveluneView::placeBottomRight(QWidget& panel, const QRect& area) {
+  panel.move(area.right() - kPanelMargin - panel.width(),
+             area.bottom() - kPanelMargin - panel.height());
+}

@@ -1,0 +1,180 @@
+#include <vtkCellArray.h>
+#include <vtkPolyData.h>
+#include <vtkRenderer.h>
+
+#include "casefile/poly_data.h"
+#include "casefile/user_data.h"
+#include "kernel/base/lines.h"
+#include "views/panels/logo_panel.h"
+#include "views/panels/measure_panel.h"
+#include "views/render_widget.h"
+#include "views/view.h"
+#include "views/view_host.h"
+#include "widgets/measuring/measure_line.h"
+#include "widgets/measuring/ruler.h"
+
+namespace {
+
+constexpr int kBorder = 6;
+
+ObjectAttachment* firstObjectWidget(const ViewAttachments& attachments, auto test) {
+  const auto widgets = attachments.all<ObjectAttachment>();
+  const auto found = std::ranges::find_if(widgets, test);
+  return found == widgets.end() ? nullptr : *found;
+}
+
+/// Replaces `nearest` if the contour comes nearer to the point.
+void approachContour(vtkPolyData& contour, const Point3d& point, std::optional<Point3d>& nearest) {
+  vtkCellArray* lines = contour.GetLines();
+  for (vtkIdType line = 0; line < lines->GetNumberOfCells(); ++line) {
+    vtkIdType count;
+    const vtkIdType* ids;
+    lines->GetCellAtId(line, count, ids);
+    for (vtkIdType i = 1; i < count; ++i) {
+      const Point3d start(contour.GetPoint(ids[i - 1]));
+      const Point3d end(contour.GetPoint(ids[i]));
+      double t;
+      const double squared = pointSegmentDistanceSquared(start, end, point, &t);
+      if (nearest && squared >= squaredDistance(*nearest, point)) continue;
+      nearest = interpolatePoint(std::clamp(t, 0.0, 1.0), start, end);
+    }
+  }
+}
+
+}  // namespace
+
+void CTarveluneView::setGridEnabled(bool on) {
+  if (on && !isPanorama()) {
+    if (!m_grid) m_grid = vtkSmartPointer<oxaWidgetGrid>::New();
+    m_grid->attachView(this);
+    m_grid->SetEnabled(true, false);
+  } else if (m_grid) {
+    m_grid->SetEnabled(false, false);
+    m_grid = nullptr;
+  }
+}
+
+oxaWidgetGrid* CTarveluneView::getGrid() const { return m_grid; }
+
+void CTarveluneView::refreshGrid(bool render) {
+  if (m_grid) m_grid->buildGrid();
+  if (render) renderView();
+}
+
+void CTarveluneView::setMeasureLineEnabled(bool on) {
+  if (!m_measureLine) {
+    m_measureLine = vtkSmartPointer<oxaWidgetMeasureLine>::New();
+    m_measureLine->attachView(*this, *this);
+  }
+  m_measureLine->SetEnabled(on);
+  showMeasurePanel(on);
+}
+
+bool CTarveluneView::isMeasureLineEnabled() const {
+  return m_measureLine && m_measureLine->GetEnabled();
+}
+
+bool CTarveluneView::isWidgetActive() const {
+  return isMeasureLineEnabled() && m_measureLine->isBusy();
+}
+
+bool CTarveluneView::isMeasureLineIdle() const {
+  return isMeasureLineEnabled() && m_measureLine->isUnplaced();
+}
+
+bool CTarveluneView::measureLineHandleHit() const {
+  return m_measureLine && m_measureLine->pickHandle();
+}
+
+bool CTarveluneView::snapsToContours() const { return options().snapToContours; }
+
+void CTarveluneView::showMeasuredLength(double millimetres) {
+  showMeasurePanel(true);
+  m_measurePanel->showLength(QString::number(millimetres, 'f', 2));
+}
+
+ObjectAttachment* CTarveluneView::getBoxWidget(const oxaPolyData* object) {
+  return firstObjectWidget(m_attachments, [&](auto* w) { return w->shownObject() == object; });
+}
+
+ObjectAttachment* CTarveluneView::getActiveBoxWidget() {
+  return firstObjectWidget(m_attachments, &ObjectAttachment::isDragging);
+}
+
+oxaPolyData* CTarveluneView::getHoveredActiveObject() {
+  const auto* widget = firstObjectWidget(m_attachments, &ObjectAttachment::isActiveAndHovered);
+  return widget ? widget->shownObject() : nullptr;
+}
+
+std::optional<Point3d> CTarveluneView::findNearestObject(const Point3d& point) {
+  std::optional<Point3d> nearest;
+  for (ObjectAttachment* widget : m_attachments.all<ObjectAttachment>()) {
+    vtkPolyData* contour = widget->sliceContour();
+    if (contour && widget->pickSlice()) approachContour(*contour, point, nearest);
+  }
+  return nearest;
+}
+
+std::optional<Point3d> CTarveluneView::pickMeshSliceAtMouse(const ObjectAttachment* only) {
+  for (ObjectAttachment* widget : m_attachments.all<ObjectAttachment>()) {
+    if (only && widget->shownObject() != only->shownObject()) continue;
+    if (const auto point = widget->pickSlice()) return point;
+  }
+  return std::nullopt;
+}
+
+vtkPolyData* CTarveluneView::pickDesignVolume() {
+  auto* widget = firstObjectWidget(m_attachments, [](ObjectAttachment* w) {
+    return getObjectUserDataName(w->shownObject()).starts_with("DesignVolume-") && w->pickSlice();
+  });
+  return widget ? widget->sliceContour() : nullptr;
+}
+
+void CTarveluneView::addHitCandidate(ObjectAttachment& widget) {
+  m_widget->addHitCandidate(widget);
+}
+
+bool CTarveluneView::updateWidgetPlacement() {
+  return std::ranges::count_if(m_attachments.all(), &ViewAttachment::updatePlacement) > 0;
+}
+
+int CTarveluneView::clearWidgetHighlights() {
+  return std::ranges::count_if(m_attachments.all(), &ViewAttachment::clearHighlight);
+}
+
+void CTarveluneView::showMeasurePanel(bool on) {
+  if (!m_measurePanel) m_measurePanel = new DlgMeasure(m_group->commands(), &m_frame);
+  if (on && m_measurePanel->isHidden()) {
+    emit m_group->measurePanelShown();
+    m_measurePanel->showStartPrompt();
+  }
+  m_measurePanel->setVisible(on);
+  placePanels();
+}
+
+void CTarveluneView::showLogoPanel(bool on) {
+  if (!m_logoPanel) m_logoPanel = new DlgLogo(m_group->host().logoPixmap(), &m_frame);
+  if (on) emit m_group->logoPanelShown();
+  const double* color = m_renderer->GetBackground();
+  m_logoPanel->setBackground(QColor::fromRgbF(color[0], color[1], color[2]));
+  m_logoPanel->setVisible(on);
+  placePanels();
+}
+
+void CTarveluneView::adoptTopPanel(QWidget& panel) {
+  if (panel.parentWidget() != &m_frame || panel.isWindow()) panel.setParent(&m_frame);
+  m_topPanel = &panel;
+  panel.installEventFilter(&m_frame);
+  placePanels();
+}
+
+void CTarveluneView::placePanels() {
+  const int width = m_frame.width() - 2 * kBorder;
+  int top = kBorder;
+  if (m_topPanel && m_topPanel->parentWidget() == &m_frame) {
+    m_topPanel->setGeometry(kBorder, top, width, m_topPanel->height());
+    if (!m_topPanel->isHidden()) top += m_topPanel->height();
+  }
+  if (m_measurePanel) m_measurePanel->setGeometry(kBorder, top, width, m_measurePanel->height());
+  if (m_logoPanel) m_logoPanel->placePanelBottomLeft();
+}

@@ -1,0 +1,49 @@
+#include "widgets/handles/disk_handle.h"
+
+#include <vtkActor.h>
+#include <vtkPolyDataMapper.h>
+#include <vtkRenderer.h>
+
+#include "widgets/handles/disk_source.h"
+
+DiskHandle::DiskHandle(bool visible) {
+  vtkNew<vtkPolyDataMapper> mapper;
+  mapper->SetInputConnection(m_source->GetOutputPort());
+  m_actor->SetMapper(mapper);
+  m_actor->SetVisibility(visible);
+}
+
+DiskHandle::~DiskHandle() = default;
+
+oxaDiskSource* DiskHandle::source() const { return m_source; }
+
+vtkActor* DiskHandle::actor() const { return m_actor; }
+
+void DiskHandle::addToRenderer(vtkRenderer* renderer) {
+  if (renderer) renderer->AddActor(m_actor);
+}
+
+void DiskHandle::removeFromRenderer(vtkRenderer* renderer) {
+  if (renderer) renderer->RemoveActor(m_actor);
+}
+
+Point3d DiskHandle::getCenter() const { return Point3d(m_source->GetCenter()); }
+
+Vec3d DiskHandle::getNormal() const { return Vec3d(m_source->GetNormalvector()); }
+
+double DiskHandle::getInnerRadius() const { return m_source->GetInnerRadius(); }
+
+double DiskHandle::getOuterRadius() const { return m_source->GetOuterRadius(); }
+
+void DiskHandle::setCenter(const Point3d& center) { m_source->SetCenter(center.data()); }
+
+void DiskHandle::setNormal(const Vec3d& normal) { m_source->SetNormalvector(normal.data()); }
+
+void DiskHandle::setInnerRadius(double radius) { m_source->SetInnerRadius(radius); }
+
+void DiskHandle::setOuterRadius(double radius) { m_source->SetOuterRadius(radius); }
+
+void DiskHandle::setShape(double fraction, const Point3d& aim) {
+  m_source->SetArcFraction(fraction);
+  m_source->SetArcAimPoint(aim.data());
+}

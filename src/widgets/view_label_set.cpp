@@ -1,0 +1,99 @@
+#include "widgets/view_label_set.h"
+
+#include <vtkRenderer.h>
+#include <vtkTextActor.h>
+#include <vtkTextProperty.h>
+
+#include <QGuiApplication>
+#include <QScreen>
+#include <QWidget>
+
+#include "controls/fonts.h"
+
+namespace {
+
+double devicePixelRatio() {
+  const QScreen* screen = QGuiApplication::primaryScreen();
+  return screen ? screen->devicePixelRatio() : 1;
+}
+
+int fullFontSize() { return 17 * std::max(1, static_cast<int>(devicePixelRatio())); }
+
+}  // namespace
+
+ViewLabelSet::ViewLabelSet(vtkRenderer& renderer)
+    : m_renderer(&renderer), m_style(vtkSmartPointer<vtkTextProperty>::New()) {
+  useFontResource(*m_style, "/images/fonts/MyriadPro-Regular.otf");
+  m_style->SetFontSize(fullFontSize());
+  m_style->SetColor(1, 1, 0.5);
+  m_style->SetBackgroundColor(0, 0, 0);
+  m_style->SetBackgroundOpacity(0.2);
+}
+
+ViewLabelSet::~ViewLabelSet() { clear(); }
+
+vtkTextActor* ViewLabelSet::labelShowing(const std::string& key, const QString& text) {
+  if (text.isEmpty()) {
+    removeLabel(key);
+    return nullptr;
+  }
+  auto& label = m_labels[key];
+  if (!label) {
+    label = vtkSmartPointer<vtkTextActor>::New();
+    label->SetTextProperty(m_style);
+    label->PickableOff();
+    m_renderer->AddViewProp(label);
+  }
+  label->SetInput(text.toUtf8().constData());
+  return label;
+}
+
+void ViewLabelSet::setLabel(const Point3d& position, const std::string& key, const QString& text) {
+  vtkTextActor* label = labelShowing(key, text);
+  if (!label) return;
+  label->GetPositionCoordinate()->SetCoordinateSystemToWorld();
+  label->GetPositionCoordinate()->SetValue(position.data());
+}
+
+void ViewLabelSet::setLabelAtPixel(int x, int y, const std::string& key, const QString& text) {
+  vtkTextActor* label = labelShowing(key, text);
+  if (!label) return;
+  double size[2] = {};
+  label->GetSize(m_renderer, size);
+  const int* window = m_renderer->GetSize();
+  if (y + size[1] > window[1]) {
+    x += 10;
+    y = std::max(y - static_cast<int>(size[1]), 0);
+  }
+  label->SetDisplayPosition(std::max(std::min(x, window[0] - static_cast<int>(size[0])), 0), y);
+}
+
+bool ViewLabelSet::removeLabel(const std::string& key) {
+  const auto label = m_labels.extract(key);
+  if (label) m_renderer->RemoveViewProp(label.mapped());
+  return !label.empty();
+}
+
+void ViewLabelSet::setFontSize(int size) { m_style->SetFontSize(size); }
+
+void ViewLabelSet::clear() {
+  for (const auto& [key, label] : m_labels) m_renderer->RemoveViewProp(label);
+  m_labels.clear();
+}
+
+void useFontResource(vtkTextProperty& style, const char* resourceName) {
+  const QString file = getFontFile(resourceName);
+  if (file.isEmpty()) return;
+  style.SetFontFamily(VTK_FONT_FILE);
+  style.SetFontFile(file.toUtf8().constData());
+}
+
+double screenScaleFactor(const QWidget* window) {
+  if (!window) return devicePixelRatio();
+  return (window->width() / 1920.0 + window->height() / 1080.0) * devicePixelRatio() / 2;
+}
+
+int labelFontSize(const QWidget* window) {
+  const int scaled = 2 * static_cast<int>(std::ceil(fullFontSize() * screenScaleFactor(window)));
+  return scaled < 12 ? fullFontSize() : std::min(scaled, fullFontSize());
+}

@@ -1,0 +1,45 @@
+#pragma once
+
+#include <vtkSmartPointer.h>
+
+#include <map>
+#include <string>
+
+#include "kernel/base/vertex.h"
+
+class QString;
+class QWidget;
+class vtkRenderer;
+class vtkTextActor;
+class vtkTextProperty;
+
+/// Short texts over the picture of one renderer, each known by a key.
+class ViewLabelSet {
+ public:
+  explicit ViewLabelSet(vtkRenderer& renderer);
+  ViewLabelSet(const ViewLabelSet&) = delete;
+  ~ViewLabelSet();
+
+  /// At a point of the scene. An empty text removes the label.
+  void setLabel(const Point3d& position, const std::string& key, const QString& text);
+  /// At a display position, moved as far as it takes to stay inside the window.
+  void setLabelAtPixel(int x, int y, const std::string& key, const QString& text);
+  /// False when there was none.
+  bool removeLabel(const std::string& key);
+  void setFontSize(int size);
+  void clear();
+
+ private:
+  vtkTextActor* labelShowing(const std::string& key, const QString& text);
+
+  vtkSmartPointer<vtkRenderer> m_renderer;
+  vtkSmartPointer<vtkTextProperty> m_style;
+  std::map<std::string, vtkSmartPointer<vtkTextActor>> m_labels;
+};
+
+/// Takes a font of `getFontFile`, if it is installed.
+void useFontResource(vtkTextProperty& style, const char* resourceName);
+
+/// How large a window is against full HD, in device pixels. Without one, the device pixel ratio.
+double screenScaleFactor(const QWidget* window);
+int labelFontSize(const QWidget* window);

@@ -1,0 +1,110 @@
+#include <gmock/gmock.h>
+
+#include <QFileInfo>
+#include <QLabel>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSignalSpy>
+#include <QTest>
+#include <QTextBrowser>
+#include <set>
+
+#include "controls/fonts.h"
+#include "controls/help_window.h"
+#include "controls/named_colors.h"
+#include "controls/popup_boxes.h"
+#include "controls/tool_button.h"
+#include "tests/support/test_files.h"
+
+namespace {
+
+TEST(NamedColors, TheTableHasItsRowsInOrder) {
+  ASSERT_EQ(colorTableSize(), 941);
+  std::set<int> ids;
+  for (const NamedColor& row : colorTable()) ids.insert(std::atoi(row.name.c_str()));
+  EXPECT_EQ(ids.size(), 908u);
+  EXPECT_EQ(colorTable()[1].color, QColor(244, 237, 124));
+  EXPECT_EQ(colorTable().back().name, "814 2X");
+  EXPECT_EQ(findColorTableEntry(1788).color, QColor(239, 43, 45));
+  EXPECT_EQ(findColorTableEntry(50).name, "Orange");
+}
+
+TEST(Fonts, SizesFollowTheScreenAndTheClass) {
+  QWidget root;
+  QWidget group(&root);
+  QPushButton button(&group);
+  QTextBrowser browser(&root);
+  QLabel version(&root);
+  version.setObjectName("aboutVersionLabel");
+
+  FontController(1920).applyFonts(&root, true);
+  EXPECT_EQ(button.font().pixelSize(), 15);
+  EXPECT_EQ(button.maximumHeight(), 22);
+  EXPECT_EQ(browser.font().pixelSize(), 16);
+  EXPECT_EQ(version.font(), root.font());
+
+  FontController(1366).applyFonts(&root, false);
+  EXPECT_EQ(browser.font().pointSize(), 8);
+  EXPECT_TRUE(QFileInfo::exists(getFontFile("/images/fonts/NotoSansCJKsc-Regular.otf")));
+}
+
+TEST(ToolButton, TheMarkIsDrawnOverTheOffImageAtTheNextRefresh) {
+  const test::ScratchFolder folder;
+  const auto square = [&](const char* name, int side, QColor color) {
+    QPixmap picture(side, side);
+    picture.fill(color);
+    picture.save((folder / name).c_str());
+    return QString((folder / name).c_str());
+  };
+  ToolButton button;
+  button.setImages(square("on.png", 20, Qt::green), square("off.png", 20, Qt::blue),
+                   square("mark.png", 4, Qt::red), {20, 20});
+  const auto colorAt = [&](int xy) { return button.icon().pixmap(20).toImage().pixelColor(xy, xy); };
+
+  button.showOn();
+  button.setSelected(true);
+  EXPECT_EQ(colorAt(10), Qt::green);
+  button.refresh();
+  EXPECT_EQ(colorAt(10), Qt::red);
+  EXPECT_EQ(colorAt(7), Qt::blue);
+  EXPECT_FALSE(button.isHighlighted());
+}
+
+TEST(HelpWindow, ShowsAllOfItsTextAndShrinksAgain) {
+  HelpWindow window;
+  window.setHelpText(QString("Place the markers on the nerve canal. ").repeated(8));
+  const auto* text = window.findChild<QTextEdit*>();
+  EXPECT_GE(text->viewport()->height(), text->document()->size().height());
+  const int tall = window.height();
+  window.setHelpText("Done.");
+  EXPECT_LT(window.height(), tall / 2);
+}
+
+TEST(PopupBoxes, TheLockBoxStraddlesItsButtonUntilTheMouseLeaves) {
+  QWidget window;
+  QWidget frame(&window);
+  frame.move(0, 300);
+  QWidget button(&frame);
+  button.setGeometry(200, 100, 30, 20);
+  radioBox box(&window, {});
+  elementsControlBox elements(&window);
+  window.show();
+
+  placeSliceLockBox(box, button, elements);
+  EXPECT_EQ(box.pos(), QPoint(240 - 81, 400 - 48));
+  EXPECT_TRUE(box.isVisible() && elements.isHidden());
+  EXPECT_TRUE(QTest::qWaitFor([&] { return box.isHidden(); }));
+}
+
+TEST(PopupBoxes, AChoiceIsAnnouncedAtOnceAndClosesTheBoxLater) {
+  elementsControlBox box;
+  box.show();
+  const QSignalSpy chosen(&box, &elementsControlBox::radios_clicked);
+  box.findChild<QRadioButton*>("radio2")->click();
+  EXPECT_EQ(chosen.count(), 1);
+  EXPECT_EQ(box.mode(), elementsControlBox::kShow);
+  EXPECT_TRUE(box.isVisible());
+  EXPECT_TRUE(QTest::qWaitFor([&] { return box.isHidden(); }));
+}
+
+}  // namespace

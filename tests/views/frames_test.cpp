@@ -1,0 +1,171 @@
+#include <vtkCylinderSource.h>
+#include <vtkPointData.h>
+
+#include <QSettings>
+#include <QToolButton>
+#include <thread>
+
+#include "catalogue/app_context.h"
+#include "controls/picture_button.h"
+#include "controls/volume_buttons_bar.h"
+#include "tests/support/test_files.h"
+#include "tests/views/four_views.h"
+#include "views/implant_view.h"
+#include "views/overlays/distance_legend.h"
+#include "views/overlays/grey_value_tooltip.h"
+
+namespace {
+
+using Frames = test::FourViews;
+using testing::ElementsAre;
+using testing::IsEmpty;
+using testing::Key;
+
+constexpr char kCaptureMark[] = "RenderCtrl/SetOffScreenRendering";
+
+/// The grey value is the x coordinate.
+struct RampContext final : zarn::IAppContext,
+                           zarn::IUser,
+                           zarn::IUserSettings,
+                           zarn::IPlanningCase,
+                           zarn::I3DImage,
+                           std::enable_shared_from_this<RampContext> {
+  auto self() const { return std::const_pointer_cast<RampContext>(shared_from_this()); }
+  std::vector<std::shared_ptr<zarn::IObjectPrinter>> getPrinters() const override { return {}; }
+  std::shared_ptr<IPlanningCase> getPlanningCase() const override { return self(); }
+  std::shared_ptr<IUser> getUser() const override { return self(); }
+  std::shared_ptr<IUserSettings> getSettings() const override { return self(); }
+  std::shared_ptr<I3DImage> getImage() const override { return self(); }
+  std::shared_ptr<zarn::IObjectPrinter> getDefaultPrinter() const override { return {}; }
+  bool isShowGreyValue() const override { return true; }
+  void setShowGreyValue(bool) override {}
+  double getGreyValue(const std::array<double, 3>& point) const override { return point[0]; }
+};
+
+TEST_F(Frames, ButtonsSendTheirCommands) {
+  using enum oxaGuiCommand;
+  coronal.setMaximized(true);
+  for (ViewFrame* frame : std::initializer_list<ViewFrame*>{&volume, &coronal, &axial, &sagittal}) {
+    frame->findChild<QToolButton*>("minMaxButton")->click();
+  }
+  volume.getButtonsBar()->reduceBoneLevelButton()->click();
+  volume.getButtonsBar()->autoClippingButton()->click();
+  volume.getButtonsBar()->defaultViewActivated(5);
+  using Sent = std::pair<oxaGuiCommand, int>;
+  EXPECT_THAT(host.commands,
+              ElementsAre(Sent(MaximizeVolumeView, 2), Sent(MaximizeBlueSlice, 0),
+                          Sent(MaximizeGreenSlice, 2), Sent(MaximizeRedSlice, 2),
+                          Sent(VRBoneLevel, 750), Sent(VRAutoClipping, -1),
+                          Sent(SetDefaultVolumeViewDirection, 6)));
+}
+
+TEST_F(Frames, ThePanoramaButtonFollowsTheCase) {
+  const std::pair<ViewedCase, bool> cases[] = {
+      {{.hasVolume = true, .openMode = 0}, true},
+      {{.hasVolume = true, .hasDummyVolume = true, .openMode = 0}, false},
+      {{.openMode = 1}, true},
+      {{.hasVolume = true, .processType = 5}, false},
+      {{.hasVolume = true, .activeCommand = oxaGuiCommand::Occlusion}, false}};
+  for (const auto& [viewed, shown] : cases) {
+    host.viewed = viewed;
+    coronal.updatePanoramaButton(true);
+    EXPECT_EQ(!coronal.findChild<vtkButton*>()->isHidden(), shown);
+  }
+}
+
+TEST_F(Frames, NothingIsRenderedFromAnotherThread) {
+  std::thread([&] { EXPECT_FALSE(axial.renderView()); }).join();
+}
+
+TEST_F(Frames, ATooltipIsTakenDownOnlyByItsOwnText) {
+  axial.showTooltip(1, true, "Depth", 400, 50, 12.3);
+  EXPECT_FALSE(axial.showTooltip(1, false, "Other"));
+  EXPECT_THAT(textsIn(axial), ElementsAre(testing::Pair("Depth 12.30", testing::Lt(330))));
+  EXPECT_TRUE(axial.showTooltip(1, false, "Depth"));
+  EXPECT_THAT(textsIn(axial), IsEmpty());
+
+  host.options.showToolTips = false;
+  axial.showTooltip(1, true, "Depth", 10, 10);
+  EXPECT_THAT(textsIn(axial), IsEmpty());
+  axial.showTooltip(1, true, {}, 10, 10, 12.3);
+  EXPECT_THAT(textsIn(axial), ElementsAre(Key("12.30")));
+}
+
+TEST_F(Frames, TheGreyValueIsThatUnderTheMouse) {
+  loadBead({});
+  zarn::ShowGreyValToolTipOnMouseHover hover(std::make_shared<RampContext>(), *axial.getRenderer(),
+                                             *axial.getImageViewer()->GetImagePlaneWidget());
+  for (const double x : {-12.0, 48.0}) {
+    const Point3d pixel = worldToDisplay(*axial.getRenderer(), {x, 0, 0});
+    hover.onMouseHover(pixel.x(), pixel.y());
+    if (x < 0) {
+      EXPECT_THAT(textsIn(axial), ElementsAre(Key("-12")));
+    }
+  }
+  EXPECT_THAT(textsIn(axial), IsEmpty()) << "beside the volume";
+}
+
+TEST_F(Frames, TheMousePadHasNoTicksInALowView) {
+  host.options.showMousePad = true;
+  window.resize(400, 150);
+  QTest::qWait(50);
+  axial.updateOverlayLayout();
+  const QImage picture = axial.getRenderWidget()->capture();
+  ASSERT_LT(picture.height(), 90);
+  for (int y = 0; y < picture.height(); ++y) EXPECT_EQ(qRed(picture.pixel(picture.width() - 9, y)), 0);
+  EXPECT_TRUE(axial.isNearRightEdge(picture.width() - 69, 5));
+  EXPECT_FALSE(axial.isNearRightEdge(picture.width() - 70, 5));
+}
+
+TEST_F(Frames, TheLegendLeavesItsMeshAloneAndRefusesTooFewDistances) {
+  vtkNew<vtkCylinderSource> cylinder;
+  cylinder->Update();
+  vtkPolyData* mesh = cylinder->GetOutput();
+  DistanceLegendData data{0, 1, std::vector(mesh->GetNumberOfPoints(), 0.0)};
+  ASSERT_TRUE(updateDistanceColorLegend(volume, mesh, data));
+  volume.resetCamera(true);
+  const QImage picture = volume.getRenderWidget()->capture();
+  EXPECT_EQ(picture.pixelColor(picture.rect().center()).hue(), 0);
+  EXPECT_EQ(mesh->GetPointData()->GetScalars(), nullptr);
+
+  data.distances.pop_back();
+  EXPECT_FALSE(updateDistanceColorLegend(volume, mesh, data));
+  EXPECT_EQ(volume.getRenderer()->GetActors()->GetNumberOfItems(), 0);
+}
+
+TEST_F(Frames, AHiddenViewIsSavedAsItIsNow) {
+  const test::ScratchFolder folder;
+  const auto path = [&](const char* name) { return QString((folder / name).c_str()); };
+  QSettings().remove(kCaptureMark);
+  volume.hide();
+  volume.resize(612, 412);
+  volume.getRenderer()->SetBackground(1, 0, 0);
+
+  ASSERT_TRUE(volume.saveImage(path("thumb.JPG"), 300));
+  const QImage thumbnail(path("thumb.JPG"));
+  EXPECT_EQ(thumbnail.width(), 300);
+  EXPECT_GT(qRed(thumbnail.pixel(9, 9)), 240);
+  EXPECT_FALSE(volume.saveImage(path("view.bmp")));
+  EXPECT_FALSE(volume.saveImage(path("missing/view.png")));
+  EXPECT_EQ(QSettings().value(kCaptureMark).toString(), "1");
+}
+
+TEST(ImplantPicture, HasItsSizeAndColourOnAndOffTheScreen) {
+  const test::ScratchFolder folder;
+  const QString path = (folder / "implant.png").c_str();
+  vtkNew<vtkCylinderSource> cylinder;
+  cylinder->Update();
+  for (const char* mark : {"", "2"}) {
+    QSettings().setValue(kCaptureMark, mark);
+    CViewImplant view;
+    view.setImplant(cylinder->GetOutput(), Qt::green, 360, 480);
+    ASSERT_TRUE(view.renderToImage(path, 180));
+    const QImage picture(path);
+    EXPECT_EQ(picture.size(), QSize(135, 180));
+    EXPECT_EQ(picture.pixelColor(67, 90).hue(), 120);
+    EXPECT_EQ(picture.pixelColor(1, 1), QColor(100, 149, 237));
+    EXPECT_EQ(QSettings().value(kCaptureMark).toBool(), *mark == 0);
+  }
+}
+
+}  // namespace
