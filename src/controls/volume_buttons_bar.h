@@ -23,7 +23,8 @@ class VolumeViewButtonsBar : public QWidget {
 
   /// A partner's order has no volume, so only the list stays.
   void updateForState(bool editing, bool hasPrentixData);
-  /// `kind` is 1 to 3 for the bone (volume, hidden, surface), else 1 for on. False for another type.
+  /// `kind` is 1 to 3 for the bone (volume, hidden, surface), else 1 for on. False for another
+  /// type.
   bool setViewBarButtonIcon(int type, int kind);
   /// 1 is the bone's button, 2 the clipping and 3 the settings button. False for another number.
   bool setButtonToolTip(int button, const QString& text);

@@ -243,8 +243,7 @@ bool CTarveluneView::fitPlaneWidgetToCursor() {
   const auto crossing = getSliceCrossing();
   const auto visible = getViewportWorldCorners(*m_viewer);
   if (!crossing || !visible) return false;
-  polygon->PlaceWidget(
-      boundsFromBox(planePolygonBox(m_type, *visible, *crossing)).data());
+  polygon->PlaceWidget(boundsFromBox(planePolygonBox(m_type, *visible, *crossing)).data());
   polygon->SetOrigin(crossing->point);
   polygon->SetNormal(isPanorama() ? crossing->coronalNormal : m_viewer->GetPlaneNormal());
   return true;

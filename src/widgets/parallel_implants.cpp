@@ -8,7 +8,8 @@ C3DTransformation alignImplantParallel(const Vec3d& masterAbutmentAxis,
   const Vec3d xAxis = placement.rotation.column(0);
   const Vec3d zAxis = placement.rotation.column(2);
   const RotationMatrix spin(zAxis, CFindBestAlpha(masterAbutmentAxis, zAxis, xAxis).angle());
-  const Matrix3 tilt = RotationMatrix(Vector(spin * abutmentAxis), Vector(masterAbutmentAxis)) * spin;
+  const Matrix3 tilt =
+      RotationMatrix(Vector(spin * abutmentAxis), Vector(masterAbutmentAxis)) * spin;
   // About the master's axis, which the abutment has now: any other would undo the alignment.
   const RotationMatrix heading(masterAbutmentAxis,
                                angleAroundAxis(tilt * xAxis, xAxis, masterAbutmentAxis));

@@ -49,7 +49,8 @@ void ViewTool::start() {
     Interactor->AddObserver(event, EventCallbackCommand, Priority);
   }
   // Not through the mouse's command: a render would clear its abort flag.
-  m_renderObserver = CurrentRenderer->AddObserver(vtkCommand::StartEvent, this, &ViewTool::onRender);
+  m_renderObserver =
+      CurrentRenderer->AddObserver(vtkCommand::StartEvent, this, &ViewTool::onRender);
   for (vtkProp* prop : m_props) CurrentRenderer->AddViewProp(prop);
   onEnabled();
   InvokeEvent(vtkCommand::EnableEvent);

@@ -32,7 +32,9 @@ std::optional<ViewportCorners> getViewportWorldCorners(const oxaImageViewer& vie
   if (width <= 0 || height <= 0) return std::nullopt;
 
   const double depth = worldToDisplay(*renderer, viewer.GetPlaneCenter()).z();
-  const auto at = [&](double x, double y, double z) { return displayToWorld(*renderer, {x, y, z}); };
+  const auto at = [&](double x, double y, double z) {
+    return displayToWorld(*renderer, {x, y, z});
+  };
   return ViewportCorners{at(0, 0, depth),
                          at(width, 0, depth),
                          at(0, height, depth),

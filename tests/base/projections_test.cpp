@@ -16,7 +16,9 @@ TEST(Projections, PointsTurnAboutTheirCentreOrNotAtAll) {
 
 TEST(Projections, ASegmentCrossesMissesOrLiesInAPlane) {
   double t = 0;
-  const auto hit = [&](const LineSegment& s) { return intersectPlaneWithSegment({}, {0, 0, 1}, s, t); };
+  const auto hit = [&](const LineSegment& s) {
+    return intersectPlaneWithSegment({}, {0, 0, 1}, s, t);
+  };
   EXPECT_EQ(hit({{0, 0, -1}, {0, 0, 3}}), PlaneHit::Point);
   EXPECT_EQ(t, 0.25);
   EXPECT_EQ(hit({{0, 0, 1}, {0, 0, 3}}), PlaneHit::None);

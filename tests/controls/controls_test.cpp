@@ -59,7 +59,9 @@ TEST(ToolButton, TheMarkIsDrawnOverTheOffImageAtTheNextRefresh) {
   ToolButton button;
   button.setImages(square("on.png", 20, Qt::green), square("off.png", 20, Qt::blue),
                    square("mark.png", 4, Qt::red), {20, 20});
-  const auto colorAt = [&](int xy) { return button.icon().pixmap(20).toImage().pixelColor(xy, xy); };
+  const auto colorAt = [&](int xy) {
+    return button.icon().pixmap(20).toImage().pixelColor(xy, xy);
+  };
 
   button.showOn();
   button.setSelected(true);

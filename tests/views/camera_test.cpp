@@ -50,7 +50,8 @@ TEST_F(Camera, TheWheelZoomsWithinLimits) {
     bool inverted;
     double to;
   };
-  for (const Case& c : {Case{100, false, 121}, {121, true, 100}, {2.2, true, 2}, {1200, false, 1300}}) {
+  for (const Case& c :
+       {Case{100, false, 121}, {121, true, 100}, {2.2, true, 2}, {1200, false, 1300}}) {
     host.options.invertZoom = c.inverted;
     volume.setParallelScale(c.from, false);
     volume.getArcballStyle()->OnMouseWheelForward();
@@ -75,7 +76,8 @@ TEST_F(Camera, ItsTextRestoresItUnderAnyLocale) {
   EXPECT_THAT(towardsCamera(volume), IsNear(side, 1e-5));
   EXPECT_THAT(volume.getCameraFrame().origin, IsNear({1.25, 2, 3}));
 
-  for (const std::string& bad : {text.substr(0, 40), "4" + text.substr(11), "1e30" + text.substr(11)}) {
+  for (const std::string& bad :
+       {text.substr(0, 40), "4" + text.substr(11), "1e30" + text.substr(11)}) {
     EXPECT_FALSE(applyCameraState(views, bad)) << bad;
   }
 }

@@ -68,10 +68,9 @@ class FourViews : public testing::Test {
 
   /// A dark volume of 80 x 70 x 40 mm around the origin with a white bead of radius 1.5 in it.
   void loadBead(const Point3d& bead) {
-    const auto image = volumeOf<short>({-40, -35, -20}, {0.5, 0.5, 0.5}, {161, 141, 81},
-                                       [&](const Point3d& p) {
-                                         return distanceBetween(p, bead) < 1.5 ? 1000 : 0;
-                                       });
+    const auto image = volumeOf<short>(
+        {-40, -35, -20}, {0.5, 0.5, 0.5}, {161, 141, 81},
+        [&](const Point3d& p) { return distanceBetween(p, bead) < 1.5 ? 1000 : 0; });
     for (CTarveluneView* view : views.sliceViews()) {
       view->showSlicesOf(image);
       view->resetCamera(false);

@@ -52,11 +52,10 @@ TEST_F(Frames, ButtonsSendTheirCommands) {
   volume.getButtonsBar()->autoClippingButton()->click();
   volume.getButtonsBar()->defaultViewActivated(5);
   using Sent = std::pair<oxaGuiCommand, int>;
-  EXPECT_THAT(host.commands,
-              ElementsAre(Sent(MaximizeVolumeView, 2), Sent(MaximizeBlueSlice, 0),
-                          Sent(MaximizeGreenSlice, 2), Sent(MaximizeRedSlice, 2),
-                          Sent(VRBoneLevel, 750), Sent(VRAutoClipping, -1),
-                          Sent(SetDefaultVolumeViewDirection, 6)));
+  EXPECT_THAT(host.commands, ElementsAre(Sent(MaximizeVolumeView, 2), Sent(MaximizeBlueSlice, 0),
+                                         Sent(MaximizeGreenSlice, 2), Sent(MaximizeRedSlice, 2),
+                                         Sent(VRBoneLevel, 750), Sent(VRAutoClipping, -1),
+                                         Sent(SetDefaultVolumeViewDirection, 6)));
 }
 
 TEST_F(Frames, ThePanoramaButtonFollowsTheCase) {
@@ -112,7 +111,8 @@ TEST_F(Frames, TheMousePadHasNoTicksInALowView) {
   axial.updateOverlayLayout();
   const QImage picture = axial.getRenderWidget()->capture();
   ASSERT_LT(picture.height(), 90);
-  for (int y = 0; y < picture.height(); ++y) EXPECT_EQ(qRed(picture.pixel(picture.width() - 9, y)), 0);
+  for (int y = 0; y < picture.height(); ++y)
+    EXPECT_EQ(qRed(picture.pixel(picture.width() - 9, y)), 0);
   EXPECT_TRUE(axial.isNearRightEdge(picture.width() - 69, 5));
   EXPECT_FALSE(axial.isNearRightEdge(picture.width() - 70, 5));
 }

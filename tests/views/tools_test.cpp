@@ -101,7 +101,8 @@ TEST_F(Tools, TheRulerIsTrueToScaleAfterAZoom) {
     QRect drawn;
     for (int y = 0; y < picture.height(); ++y) {
       for (int x = 0; x < picture.width(); ++x) {
-        if (picture.pixel(x, y) == qRgb(255, 255, 128) || picture.pixel(x, y) == qRgb(255, 255, 127))
+        if (picture.pixel(x, y) == qRgb(255, 255, 128) ||
+            picture.pixel(x, y) == qRgb(255, 255, 127))
           drawn |= QRect(x, y, 1, 1);
       }
     }

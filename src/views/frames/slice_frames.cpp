@@ -140,11 +140,11 @@ void vtkView_3::on_switchToInsertImplantDlg_clicked() {
 }
 
 vtkView_4::vtkView_4(ViewGroup& group, QWidget* parent)
-    : ViewFrame(
-          group,
-          {ViewType::Sagittal, "vtk_frame_4", "border: 2px solid #f15b40; background-color:#000000;",
-           29, 15, 6, "VTK-RedSlice", oxaGuiCommand::MaximizeRedSlice},
-          parent) {}
+    : ViewFrame(group,
+                {ViewType::Sagittal, "vtk_frame_4",
+                 "border: 2px solid #f15b40; background-color:#000000;", 29, 15, 6, "VTK-RedSlice",
+                 oxaGuiCommand::MaximizeRedSlice},
+                parent) {}
 
 void vtkView_4::ctxMenu(const QPoint& pos) {
   QMenu menu(this);

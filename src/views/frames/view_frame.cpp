@@ -41,9 +41,9 @@ void ViewFrame::setMaximized(bool on) {
 }
 
 void ViewFrame::retranslate() {
-  m_minMaxButton->setToolTip(QCoreApplication::translate(
-      m_traits.textContext,
-      getMode() ? "Change to display four views" : "Change to full screen mode"));
+  m_minMaxButton->setToolTip(
+      QCoreApplication::translate(m_traits.textContext, getMode() ? "Change to display four views"
+                                                                  : "Change to full screen mode"));
 }
 
 void ViewFrame::minMaxButtonClicked() {

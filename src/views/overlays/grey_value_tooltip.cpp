@@ -16,7 +16,8 @@ ViewerToImageCoordinateConverter::ViewerToImageCoordinateConverter(vtkRenderer& 
 ViewerToImageCoordinateConverter::~ViewerToImageCoordinateConverter() = default;
 
 std::optional<Point3d> ViewerToImageCoordinateConverter::toImagePosition(double x, double y) const {
-  if (!m_plane->pickPositionOnPlane(static_cast<int>(x), static_cast<int>(y), m_renderer)) return {};
+  if (!m_plane->pickPositionOnPlane(static_cast<int>(x), static_cast<int>(y), m_renderer))
+    return {};
   const Point3d point = m_plane->getPickedWorldPosition();
   if (!m_plane->imageBox().contains(point)) return std::nullopt;
   return point;

@@ -20,7 +20,8 @@ QString translate(const char* text) { return QCoreApplication::translate("VTK-Or
 /// An arch that was drawn from the patient's left to the right has the tongue on its right hand.
 bool runsClockwise(vtkParametricSpline& spline) {
   const VtkSplineCurve curve(spline);
-  return cross(curve.pointAt(0.5) - curve.pointAt(0), curve.pointAt(1) - curve.pointAt(0.5)).z() < 0;
+  return cross(curve.pointAt(0.5) - curve.pointAt(0), curve.pointAt(1) - curve.pointAt(0.5)).z() <
+         0;
 }
 
 /// The texts on the left and on the right. The volume's x axis points to the patient's left.

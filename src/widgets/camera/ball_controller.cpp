@@ -36,7 +36,9 @@ unitquaternion::unitquaternion(const Matrix3& rotation) {
 }
 
 Matrix3 unitquaternion::getRotMatrix() const {
-  const auto turned = [this](const Vec3d& u) { return u + 2 * cross(m_v, cross(m_v, u) + m_w * u); };
+  const auto turned = [this](const Vec3d& u) {
+    return u + 2 * cross(m_v, cross(m_v, u) + m_w * u);
+  };
   return Matrix3(turned({1, 0, 0}), turned({0, 1, 0}), turned({0, 0, 1})).transposed();
 }
 
