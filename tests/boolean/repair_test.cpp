@@ -68,6 +68,20 @@ TEST(CloseHoles, ZipsACrackWithoutWidth) {
   EXPECT_GT(leastArea(box), 0.1);
 }
 
+TEST(CloseHoles, ZipsASlitWhoseLipsOverlap) {
+  for (const double overlap : {-0.02, 0.0, 0.02}) {
+    CFlatMesh mesh = revolvedMesh({{0, -2}, {5, -2}, {5, overlap}}, 40);
+    const int upper = mesh.getNumberOfVertices();
+    mesh.appendMesh(revolvedMesh({{5.01, 0}, {5, 2}, {0, 2}}, 93));
+    // One bridge makes a single loop of the two rims.
+    const int lower = upper - 40;
+    mesh.addPolygon({lower, lower + 1, upper + 1, upper});
+    EXPECT_TRUE(closeHoles(mesh));
+    EXPECT_THAT(&mesh, IsPrintableSolid(2 * polygonArea(5, 40) + 2 * polygonArea(5, 93), 0.5));
+    EXPECT_NEAR(mesh.getTotalArea(), 90 * std::numbers::pi, 2) << "overlap " << overlap;
+  }
+}
+
 TEST(CloseHoles, PointsPickAHoleOrAPartOfIt) {
   const CapturedDiagnostics quiet;
   CFlatMesh grid = gridMesh(kSide);

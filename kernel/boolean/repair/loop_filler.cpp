@@ -24,11 +24,40 @@ bool isFlat(const Point3d& p, const Point3d& q, const Point3d& r) {
   return triangleNormal(p, q, r).length() <= slackOf(p, q, r) * base;
 }
 
+enum class LoopShape {
+  Hole,
+  /// Narrower than its sides are long. Its lips may overlap, so angles say nothing.
+  Slit,
+  /// The surface lies within the loop rather than around or beside it.
+  RimOfSheet,
+};
+
+LoopShape shapeOf(const LoopFiller& filler, const Mesh::CBaseMesh& mesh,
+                  const Mesh::EdgeList& loop) {
+  Vec3d cap, surface;
+  double length = 0, rimArea = 0;
+  std::set<int> polygons;
+  for (const Mesh::CPolygonEdge& side : loop) {
+    const Point3d p = filler.point(side.from), q = filler.point(side.to);
+    const int polygon = filler.polygonAt(side.from, side.to);
+    cap += triangleNormal(filler.point(loop[0].from), q, p) / 2;
+    surface += distanceBetween(p, q) * filler.normalAt(side.from, side.to);
+    length += distanceBetween(p, q);
+    if (polygons.insert(polygon).second) rimArea += mesh.getPolygonArea(polygon);
+  }
+  const double area = cap.normalize();
+  if (loop.count() > 3 && dot(cap, surface) < kFoldCosine * length && area > 0.4 * rimArea) {
+    return LoopShape::RimOfSheet;
+  }
+  const double width = 2 * area / length;
+  return width < 0.25 * length / loop.count() ? LoopShape::Slit : LoopShape::Hole;
+}
+
 // What is left of a chain of boundary sides, as the corners between them.
 class Front {
  public:
-  Front(LoopFiller& filler, const Mesh::EdgeList& chain, bool closed)
-      : m_filler(filler), m_closed(closed) {
+  Front(LoopFiller& filler, const Mesh::EdgeList& chain, bool closed, bool zips)
+      : m_filler(filler), m_closed(closed), m_zips(zips) {
     for (const Mesh::CPolygonEdge& side : chain) m_wedges.push_back({side.from});
     if (!closed) m_wedges.push_back({chain.back().to});
     m_count = static_cast<int>(m_wedges.size());
@@ -39,34 +68,15 @@ class Front {
     for (int i = 0; i < m_count; ++i) enqueue(i);
   }
 
-  // Whether the surface lies within the loop rather than around or beside it.
-  bool isRimOfSheet() const {
-    Vec3d cap, surface;
-    double length = 0;
-    for (const CWedge_1& wedge : m_wedges) {
-      const int to = m_wedges[wedge.next].vertex;
-      const Point3d p = m_filler.point(wedge.vertex), q = m_filler.point(to);
-      cap += triangleNormal(m_filler.point(m_wedges[0].vertex), q, p);
-      surface += distanceBetween(p, q) * m_filler.normalAt(wedge.vertex, to);
-      length += distanceBetween(p, q);
-    }
-    return m_count > 3 && dot(cap.normalized(), surface) < kFoldCosine * length;
-  }
-
   void advance(double threshold, bool toTheEnd) {
-    while (!m_queue.empty()) {
-      const bool last = m_closed && m_count == 3;
-      if (last) {
-        cutSharpest([](int) { return true; });
-        return;
-      }
-      const auto isNeat = [&](int i) { return m_wedges[i].angle < threshold && isEar(i); };
-      if (cutSharpest(isNeat)) continue;
-      if (!toTheEnd) return;
-      if (!cutSharpest([&](int i) { return isEar(i); }) && !cutSharpest([](int) { return true; })) {
-        return;
-      }
+    const auto isNeat = [&](int i) { return m_wedges[i].rank < threshold && isEar(i); };
+    const auto isSound = [&](int i) { return isEar(i); };
+    const auto isAny = [](int) { return true; };
+    while (!isLastTriangle()) {
+      if (!m_zips && (cutFirst(isNeat) || (toTheEnd && cutFirst(isSound)))) continue;
+      if (!toTheEnd || !cutFirst(isAny)) return;
     }
+    cutFirst(isAny);
   }
 
  private:
@@ -74,9 +84,12 @@ class Front {
     int vertex;
     int previous = -1;
     int next = -1;
-    double angle = 0;  ///< On the side away from the mesh.
-    double fold = 0;   ///< The cosine between its triangle and the surface.
+    /// The angle on the side away from the mesh or, in a slit, the width across the corner.
+    double rank = 0;
+    double fold = 0;  ///< The cosine between its triangle and the surface.
   };
+
+  bool isLastTriangle() const { return m_closed && m_count == 3; }
 
   std::array<int, 3> verticesOf(int i) const {
     const CWedge_1& wedge = m_wedges[i];
@@ -91,15 +104,15 @@ class Front {
   void enqueue(int i) {
     CWedge_1& wedge = m_wedges[i];
     if (wedge.previous < 0 || wedge.next < 0) return;
-    m_queue.erase({wedge.angle, i});
+    m_queue.erase({wedge.rank, i});
     const auto [from, at, to] = verticesOf(i);
     const auto [p, q, r] = pointsOf(i);
     const Vec3d normal = triangleNormal(r, q, p);
     const Vec3d surface = (m_filler.normalAt(from, at) + m_filler.normalAt(at, to)).normalized();
     const double turn = std::atan2(normal.length(), dot(q - p, r - q));
     wedge.fold = isFlat(p, q, r) ? 1 : dot(normal.normalized(), surface);
-    wedge.angle = wedge.fold > 0 ? kPi - turn : kPi + turn;
-    if (std::isfinite(wedge.angle)) m_queue.insert({wedge.angle, i});
+    wedge.rank = m_zips ? distanceBetween(p, r) : wedge.fold > 0 ? kPi - turn : kPi + turn;
+    if (std::isfinite(wedge.rank)) m_queue.insert({wedge.rank, i});
   }
 
   // Its triangle neither folds back nor covers another corner.
@@ -127,12 +140,12 @@ class Front {
   }
 
   template <class Admits>
-  bool cutSharpest(Admits admits) {
+  bool cutFirst(Admits admits) {
     for (auto entry = m_queue.begin(); entry != m_queue.end(); ++entry) {
       const int i = entry->second;
       const auto [p, q, r] = verticesOf(i);
-      const bool last = m_closed && m_count == 3;
-      if ((!last && m_filler.areLinked(p, r)) || !admits(i) || !m_filler.closeCorner(p, q, r))
+      if ((!isLastTriangle() && m_filler.areLinked(p, r)) || !admits(i) ||
+          !m_filler.closeCorner(p, q, r))
         continue;
       m_queue.erase(entry);
       const int previous = m_wedges[i].previous, next = m_wedges[i].next;
@@ -148,6 +161,7 @@ class Front {
 
   LoopFiller& m_filler;
   bool m_closed;
+  bool m_zips;
   int m_count = 0;
   std::vector<CWedge_1> m_wedges;
   std::set<std::pair<double, int>> m_queue;
@@ -219,9 +233,10 @@ void LoopFiller::fill(const Mesh::EdgeList& chain, bool closed, double factor) {
     return m_sides.contains({side.from, side.to}) && !m_sides.contains({side.to, side.from});
   };
   if (chain.count() < (closed ? 3 : 2) || !std::ranges::all_of(chain, isOpen)) return;
-  Front front(*this, chain, closed);
   const bool toTheEnd = closed && factor > 1;
-  if (!toTheEnd || !front.isRimOfSheet()) front.advance(factor * kPi, toTheEnd);
+  const LoopShape shape = toTheEnd ? shapeOf(*this, m_mesh, chain) : LoopShape::Hole;
+  if (shape == LoopShape::RimOfSheet) return;
+  Front(*this, chain, closed, shape == LoopShape::Slit).advance(factor * kPi, toTheEnd);
 }
 
 bool LoopFiller::closeCorner(int p, int q, int r) {
@@ -261,5 +276,5 @@ void LoopFiller::addTriangle(int a, int b, int c) {
 }
 
 Vec3d LoopFiller::normalAt(int from, int to) const {
-  return Vec3d(m_mesh.getPolygonNormal(m_sides.at({from, to})));
+  return Vec3d(m_mesh.getPolygonNormal(polygonAt(from, to)));
 }

@@ -28,7 +28,8 @@ class LoopFiller {
   /// that would not be sound.
   bool closeCorner(int p, int q, int r);
 
-  /// Of the polygon with the side from `from` to `to`, both on the boundary.
+  /// The polygon with the side from `from` to `to`, both on the boundary, and its normal.
+  int polygonAt(int from, int to) const { return m_sides.at({from, to}); }
   Vec3d normalAt(int from, int to) const;
 
   /// Whether two vertices of the boundary share an edge.
