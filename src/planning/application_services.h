@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QPixmap>
 #include <QString>
 
 /// What the planning asks of the application. The bodies here serve a document on its own.
@@ -13,6 +14,16 @@ class IApplicationServices {
   virtual bool isDaemon() const { return false; }
   /// The case's id as the title shows it.
   virtual QString getCaseFileName() const { return {}; }
+
+  /// Of the installed translations, such as "de".
+  virtual QString languageCode() const { return "en"; }
+  /// Null for an edition without one.
+  virtual QPixmap getEditionLogo(bool /*poweredBy*/) const { return {}; }
+  virtual void finishSplash() {}
+
+  /// Whether the slice views tell the grey value under the mouse. Switching it on shows its help.
+  virtual bool isShowGreyValue() const { return false; }
+  virtual void setShowGreyValue(bool /*on*/) {}
 
   /// Writes the autosave copy now, if one is due.
   virtual void autosaveTimerAction() {}

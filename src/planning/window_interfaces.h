@@ -3,8 +3,10 @@
 #include <QString>
 
 #include "support/gui_command.h"
+#include "support/window_settings.h"
 
 class QWidget;
+enum class ViewType;
 
 // What the planning asks of the main window beyond showing its state (for that see `RefreshQueue`).
 // The bodies here are what happens in a run without a window.
@@ -16,6 +18,8 @@ class IStepBar {
 
   /// The command of the open step or sub-step.
   virtual oxaGuiCommand getActiveCommand() const { return oxaGuiCommand::NoGuiCommand; }
+  /// The same, but it stays when the step is closed.
+  virtual oxaGuiCommand getLastStepCommand() const { return oxaGuiCommand::NoGuiCommand; }
   /// The number of the open step's button; -1 when none is open.
   virtual int getCurrentProcessStep() const { return -1; }
   virtual oxaGuiCommand getStepCommand(int /*step*/) const { return oxaGuiCommand::NoGuiCommand; }
@@ -46,11 +50,24 @@ class IWindowShell {
 
   /// The parent of dialogs.
   virtual QWidget* widget() const { return nullptr; }
-  /// Lays the window out anew for the process type and the edit state; closes the open step.
+  /// Lays the window out anew for the process type and the edit state. The open step loses its
+  /// sub-menu and its highlight, but stays current until the workflow leaves it.
   virtual void updateGuiForState() {}
   /// Off while a long operation must not be disturbed.
   virtual void setToolbarsEnabled(bool /*enabled*/) {}
   virtual void close() {}
   /// Closes without a question.
   virtual void ForceToClose() {}
+
+  /// False when the view is in that state already, or has to stay as it is.
+  virtual bool toggleViewMaximized(ViewType /*view*/, bool /*maximize*/) { return false; }
+  /// Whether this was the last key pressed, anywhere in the program, and none was released since.
+  virtual bool isKeyHeld(int /*key*/) const { return false; }
+
+  WindowSettings& settings() { return m_settings; }
+  /// Stores `settings` and the window's geometry.
+  virtual void writeSettings() {}
+
+ private:
+  WindowSettings m_settings;
 };

@@ -1,0 +1,98 @@
+#include "support/window_settings.h"
+
+#include <QGuiApplication>
+#include <QScreen>
+#include <QSettings>
+#include <QStyle>
+#include <QWidget>
+#include <algorithm>
+
+#include "support/dates.h"
+
+namespace {
+
+constexpr std::pair<const char*, QString WindowSettings::*> kFolders[] = {
+    {"lastOpenDir", &WindowSettings::lastOpenDir},
+    {"DCMImportDir", &WindowSettings::dcmImportDir},
+    {"lastOpenMeshDir", &WindowSettings::lastOpenMeshDir},
+    {"scOpenDir", &WindowSettings::scOpenDir},
+    {"OpenDemoCaseDir", &WindowSettings::openDemoCaseDir},
+    {"cadExportDir", &WindowSettings::cadExportDir},
+    {"iplImportDir", &WindowSettings::iplImportDir},
+};
+
+// What Qt gives a window that nobody has sized.
+constexpr QSize kUnsetSize(640, 480);
+constexpr int kSmallestExtent = 100;
+
+struct Store : QSettings {
+  Store() { beginGroup(kWindowSettingsGroup); }
+};
+
+QString currentDateTimeText() { return formatDateTime(QDateTime::currentDateTime(), true, true); }
+
+bool isWithinReach(const QPoint& position) {
+  const QPoint titleBar = position + QPoint(30, 30);
+  return std::ranges::any_of(QGuiApplication::screens(), [&](const QScreen* screen) {
+    return screen->geometry().contains(titleBar);
+  });
+}
+
+}  // namespace
+
+WindowSettings::WindowSettings() : runStartTime(currentDateTimeText()) {}
+
+void WindowSettings::read() {
+  Store store;
+  for (const auto& [key, folder] : kFolders) this->*folder = store.value(key).toString();
+  useUnicodeTooltips = store.value("useUnicodeTooltips", true).toBool();
+  useGPURender = store.value("useGPURender", true).toBool();
+  useHWRender = useGPURender;
+  useSWRender = !useGPURender;
+  store.setValue("startDate", runStartTime);
+  store.setValue("endDate", runStartTime);
+}
+
+void WindowSettings::write() const {
+  Store store;
+  for (const auto& [key, folder] : kFolders) store.setValue(key, this->*folder);
+  store.setValue("useGPURender", useGPURender);
+  store.setValue("useHWRender", QString::number(useHWRender));
+  store.setValue("useSWRender", QString::number(useSWRender));
+  store.setValue("useUnicodeTooltips", QString::number(useUnicodeTooltips));
+  store.setValue("startDate", runStartTime);
+  store.setValue("endDate", currentDateTimeText());
+}
+
+void restoreWindowGeometry(QWidget& window) {
+  const Store store;
+  const QRect desktop = QGuiApplication::primaryScreen()->availableGeometry();
+  const QSize size = store.value("size", kUnsetSize).toSize();
+  if (size == kUnsetSize) {
+    const QSize most(desktop.width() * 9 / 10, desktop.height() * 9 / 10);
+    window.setGeometry(QStyle::alignedRect(Qt::LeftToRight, Qt::AlignCenter, most, desktop));
+    return;
+  }
+
+  window.resize(size.width() < kSmallestExtent ? 600 : size.width(),
+                size.height() < kSmallestExtent ? 500 : size.height());
+  if (!store.contains("pos")) return;
+  const QPoint position = store.value("pos").toPoint();
+  window.move(isWithinReach(position) ? position : desktop.topLeft());
+}
+
+void storeWindowGeometry(const QWidget& window) {
+  Store store;
+  store.setValue("size", window.size());
+  store.setValue("pos", window.pos());
+}
+
+void writeSettingText(const QString& group, const QString& key, const QString& value) {
+  QSettings store;
+  store.beginGroup(group);
+  store.setValue(key, value);
+}
+
+bool glVendorStartsWith(const QString& prefix) {
+  return Store().value("GL_VENDOR").toString().startsWith(prefix, Qt::CaseInsensitive);
+}

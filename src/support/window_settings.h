@@ -1,0 +1,44 @@
+#pragma once
+
+#include <QString>
+
+class QWidget;
+
+inline constexpr char kWindowSettingsGroup[] = "MainWindow";
+
+/// What the user's settings keep from one run to the next. Whoever opens a file chooser reads and
+/// updates its folder here; a change is stored by the next `write`.
+struct WindowSettings {
+  WindowSettings();
+
+  QString lastOpenDir;
+  /// Screen prints.
+  QString scOpenDir;
+  QString lastOpenMeshDir;
+  /// Template designs, textured meshes and plans to compare.
+  QString openDemoCaseDir;
+  QString cadExportDir;
+  /// Implant data, and the DICOM export.
+  QString iplImportDir;
+  QString dcmImportDir;
+
+  bool useGPURender = true;
+  bool useHWRender = true;
+  bool useSWRender = true;
+  bool useUnicodeTooltips = true;
+  QString runStartTime;
+
+  /// Also stamps the run as ending when it began, which only an orderly end corrects.
+  void read();
+  void write() const;
+};
+
+/// Without a stored size the window takes most of the screen. It never opens out of reach.
+void restoreWindowGeometry(QWidget& window);
+void storeWindowGeometry(const QWidget& window);
+
+void writeSettingText(const QString& group, const QString& key, const QString& value);
+
+/// By the vendor that the 3-D view stored last, ignoring case.
+bool glVendorStartsWith(const QString& prefix);
+inline bool isVMWareRenderer() { return glVendorStartsWith("VMWare"); }

@@ -1,0 +1,56 @@
+#include "support/window_settings.h"
+
+#include <gtest/gtest.h>
+
+#include <QGuiApplication>
+#include <QScreen>
+#include <QSettings>
+#include <QWidget>
+
+#include "tests/support/qt_printers.h"
+
+TEST(WindowSettings, SurviveARunAndTellAnOrderlyEndFromACrash) {
+  QSettings store;
+  store.remove("MainWindow");
+  WindowSettings first;
+  first.runStartTime = "2020-01-01 00:00:00.000";
+  first.read();
+  EXPECT_TRUE(first.useGPURender && first.useHWRender && !first.useSWRender);
+  EXPECT_EQ(store.value("MainWindow/endDate").toString(), first.runStartTime);
+
+  first.dcmImportDir = "/ct";
+  first.useGPURender = first.useUnicodeTooltips = false;
+  first.write();
+  EXPECT_GT(store.value("MainWindow/endDate").toString(), first.runStartTime);
+  EXPECT_EQ(store.value("MainWindow/DCMImportDir").toString(), "/ct");
+
+  WindowSettings second;
+  second.read();
+  EXPECT_EQ(second.dcmImportDir, "/ct");
+  EXPECT_TRUE(second.useSWRender && !second.useHWRender && !second.useUnicodeTooltips);
+}
+
+TEST(WindowSettings, WindowNeverOpensTinyOrOutOfReach) {
+  const QRect desktop = QGuiApplication::primaryScreen()->availableGeometry();
+  const QSize most(desktop.width() * 9 / 10, desktop.height() * 9 / 10);
+  const QPoint centred((desktop.width() - most.width()) / 2,
+                       (desktop.height() - most.height()) / 2);
+  const struct {
+    QVariant size;
+    QPoint position;
+    QRect expected;
+  } cases[] = {
+      {QSize(700, 450), {-20, 10}, {-20, 10, 700, 450}},
+      {QSize(50, 800), {9000, 10}, {desktop.topLeft(), QSize(600, 800)}},
+      {"wide", {5, 5}, {5, 5, 600, 500}},
+      {QSize(640, 480), {5, 5}, {centred, most}},
+  };
+  for (const auto& [size, position, expected] : cases) {
+    QSettings().setValue("MainWindow/size", size);
+    QSettings().setValue("MainWindow/pos", position);
+    QWidget window;
+    restoreWindowGeometry(window);
+    EXPECT_EQ(window.size(), expected.size());
+    EXPECT_LE((window.pos() - expected.topLeft()).manhattanLength(), 2);
+  }
+}
