@@ -2,6 +2,8 @@
 
 #include <vtkParametricSpline.h>
 
+#include "kernel/nurbs/geometry/parametric_geometry.h"
+
 Vec3d ISliceCurve::directionAt(double t) const {
   constexpr double kStep = 1e-4;
   return (pointAt(std::min(t + kStep, 1.0)) - pointAt(std::max(t - kStep, 0.0))).normalized();
@@ -13,6 +15,16 @@ Point3d VtkSplineCurve::pointAt(double t) const {
   Point3d point;
   m_spline.Evaluate(parameters, point.data(), derivatives);
   return point;
+}
+
+Point3d KernelCurve::pointAt(double t) const {
+  return m_curve.pointAt(m_curve.getRange(kDirU).at(t)).toVertex();
+}
+
+Vec3d KernelCurve::directionAt(double t) const {
+  const Vector direction = m_curve.getTangent(m_curve.getRange(kDirU).at(t)).normalized();
+  // At a repeated control point the derivative vanishes, though the curve has a direction.
+  return direction.norm() > 0 ? Vec3d(direction.toVertex()) : ISliceCurve::directionAt(t);
 }
 
 SampledCurve::SampledCurve(const ISliceCurve& curve, int intervals)

@@ -4,6 +4,7 @@
 
 #include "kernel/base/vertex.h"
 
+class CParametricGeometry;
 class vtkParametricSpline;
 
 /// A curve that slices follow. Its parameter runs from 0 to 1, at any speed.
@@ -25,6 +26,18 @@ class VtkSplineCurve : public ISliceCurve {
 
  private:
   vtkParametricSpline& m_spline;
+};
+
+/// A curve of the kernel, such as a NURBS, over its whole range. It must outlive this.
+class KernelCurve : public ISliceCurve {
+ public:
+  explicit KernelCurve(const CParametricGeometry& curve) : m_curve(curve) {}
+
+  Point3d pointAt(double t) const override;
+  Vec3d directionAt(double t) const override;
+
+ private:
+  const CParametricGeometry& m_curve;
 };
 
 /// Evenly spaced parameters of a curve, which must outlive this, with their points and lengths.

@@ -18,8 +18,6 @@ Ray3D planeThroughSurfaces(std::span<const iTorv::NurbsSurf* const> surfaces);
 /// The `getLengthU` of each curve.
 Vector curveLengths(std::span<const iTorv::NurbsSurf* const> curves);
 
-// TODO(CArcLengthParametrisation): arcLengthSamples, the count + 1 parameters at equal arc length.
-
 namespace iTorv {
 
 /// The ends of `range` and the Greville abscissae well inside it, with `refine` more parameters
