@@ -17,14 +17,15 @@ double devicePixelRatio() {
   return screen ? screen->devicePixelRatio() : 1;
 }
 
-int fullFontSize() { return 17 * std::max(1, static_cast<int>(devicePixelRatio())); }
+/// VTK applies the device pixel ratio itself.
+constexpr int kFullFontSize = 17;
 
 }  // namespace
 
 ViewLabelSet::ViewLabelSet(vtkRenderer& renderer)
     : m_renderer(&renderer), m_style(vtkSmartPointer<vtkTextProperty>::New()) {
   useFontResource(*m_style, "/images/fonts/MyriadPro-Regular.otf");
-  m_style->SetFontSize(fullFontSize());
+  m_style->SetFontSize(kFullFontSize);
   m_style->SetColor(1, 1, 0.5);
   m_style->SetBackgroundColor(0, 0, 0);
   m_style->SetBackgroundOpacity(0.2);
@@ -94,6 +95,6 @@ double screenScaleFactor(const QWidget* window) {
 }
 
 int labelFontSize(const QWidget* window) {
-  const int scaled = 2 * static_cast<int>(std::ceil(fullFontSize() * screenScaleFactor(window)));
-  return scaled < 12 ? fullFontSize() : std::min(scaled, fullFontSize());
+  const int scaled = 2 * static_cast<int>(std::ceil(kFullFontSize * screenScaleFactor(window)));
+  return scaled < 12 ? kFullFontSize : std::min(scaled, kFullFontSize);
 }

@@ -1,5 +1,9 @@
+#include <vtkPiecewiseFunction.h>
 #include <vtkPolyDataMapper.h>
+#include <vtkSmartVolumeMapper.h>
 #include <vtkSphereSource.h>
+#include <vtkVolume.h>
+#include <vtkVolumeProperty.h>
 
 #include "tests/support/comma_locale.h"
 #include "tests/views/four_views.h"
@@ -102,7 +106,20 @@ TEST_F(Camera, APickOnTheBoneIgnoresWhatLiesInFront) {
   const Point3d middle = worldToDisplay(*volume.getRenderer(), {});
   volume.pickOnVolume(middle.x(), middle.y());
   volume.pickOnVolume(1, 1);
-  EXPECT_THAT(picked, testing::ElementsAre(IsNear({0, -10, 0}, 0.2)));
+
+  vtkNew<vtkSmartVolumeMapper> mapper;
+  mapper->SetInputData(
+      test::volumeOf<short>({-12, -12, -12}, {0.5, 0.5, 0.5}, {49, 49, 49},
+                            [](const Point3d& p) { return 1600 - 100 * p.length(); }));
+  vtkNew<vtkPiecewiseFunction> opacity;
+  opacity->AddSegment(550, 0, 1050, 1);
+  vtkNew<vtkVolume> rendering;
+  rendering->SetMapper(mapper);
+  rendering->GetProperty()->SetScalarOpacity(opacity);
+  volume.getRenderer()->AddVolume(rendering);
+  EXPECT_TRUE(volume.pickOnVolume(middle.x(), middle.y()));
+  // The bone level of 800 lies at radius 8.
+  EXPECT_THAT(picked, testing::ElementsAre(IsNear({0, -10, 0}, 0.2), IsNear({0, -8, 0}, 0.2)));
 }
 
 }  // namespace
