@@ -23,6 +23,10 @@ struct Ray3D {
   }
 };
 
+inline double pointLineDistance(const Ray3D& line, const Vector& point) {
+  return distanceBetween(line.projectPoint(point), line.origin);
+}
+
 struct ClosestPoints {
   bool parallel = false;  ///< Then s and u are 1e20.
   double s = 0;           ///< The nearest point of the first line is `first.pointAt(s)`.

@@ -1,0 +1,19 @@
+#pragma once
+
+#include <optional>
+#include <span>
+#include <string_view>
+
+#include "kernel/base/solvers/sparse_matrix.h"
+#include "kernel/nurbs/knots/knots.h"
+
+/// Row i holds the basis functions at parameter i, in the columns of their control points.
+SparseMatrix collocationMatrix(const knots& along, std::span<const double> params);
+
+/// The control values that reproduce each list of `targets` up to rounding; the smallest ones, if
+/// there is a choice. The lists are the coordinates x, y, z (and w) in turn, `dimension` a point.
+/// When there are none, the coordinate that failed is reported after `prefix`.
+std::optional<std::vector<Vector>> solveCollocation(const SparseMatrix& matrix,
+                                                    std::span<const Vector> targets,
+                                                    int dimension = 3,
+                                                    std::string_view prefix = {});

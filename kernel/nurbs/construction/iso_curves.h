@@ -1,0 +1,28 @@
+#pragma once
+
+#include <memory>
+
+#include "kernel/nurbs/spline/nurbs_surf.h"
+
+class CCONS;
+
+namespace iTorv {
+
+/// The exact curve that runs in `direction` where the other stored parameter is t. Null for a
+/// direction that the surface does not have.
+std::unique_ptr<NurbsSurf> extractIsoCurve(const NurbsSurf& surface, double t,
+                                           IsoDirection direction);
+
+/// A side as a curve on the surface, which must outlive it. The four run counter-clockwise. Null
+/// for a position that is no side.
+std::unique_ptr<CCONS> getBoundaryCurve(const NurbsSurf& surface, BoundaryPosition side);
+
+}  // namespace iTorv
+
+/// The iso-curve of a side, with the constraints on the single control points of that side.
+std::unique_ptr<iTorv::NurbsSurf> getBoundaryIsoCurve(const iTorv::NurbsSurf& surface,
+                                                      BoundaryPosition side);
+
+/// Moves the control points of the side nearest to the curve, so that it follows the curve. False,
+/// and no change, when that fails.
+bool snapBoundaryToCurve(iTorv::NurbsSurf& surface, const iTorv::NurbsSurf& curve);

@@ -1,0 +1,180 @@
+#include <gmock/gmock.h>
+
+#include "kernel/nurbs/constraints/constraint_kinds.h"
+#include "kernel/nurbs/construction/clamping.h"
+#include "kernel/nurbs/construction/coons_patch.h"
+#include "kernel/nurbs/construction/curve_loops.h"
+#include "kernel/nurbs/construction/iso_curves.h"
+#include "kernel/nurbs/construction/joining.h"
+#include "kernel/nurbs/construction/knot_merge.h"
+#include "kernel/nurbs/construction/loft.h"
+#include "kernel/nurbs/on_surface/cons.h"
+#include "kernel/nurbs/reshape/refinement.h"
+#include "kernel/nurbs/reshape/sub_curve.h"
+#include "kernel/nurbs/reshape/transform.h"
+#include "kernel/nurbs/shapes/arcs.h"
+#include "kernel/nurbs/shapes/planes.h"
+#include "kernel/nurbs/spline/polylines.h"
+#include "tests/support/captured_diagnostics.h"
+#include "tests/support/splines.h"
+
+using iTorv::NurbsSurf;
+using test::HasShape;
+using test::HasShapeOf;
+using testing::ElementsAre;
+using testing::HasSubstr;
+
+namespace {
+
+knots clampedAt(std::vector<double> breaks, int degree) { return knots::clamped(breaks, degree); }
+knots periodicAt(std::vector<double> breaks, int degree) { return knots::periodic(breaks, degree); }
+
+TEST(KnotMerge, GivesOneKnotVectorAndKeepsTheShapes) {
+  const std::pair<knots, knots> cases[] = {
+      {clampedAt({0, 0.3, 1}, 2), clampedAt({2, 3.5, 3.5, 5}, 3)},
+      {periodicAt({0, 0, 1, 2, 3, 4}, 2), periodicAt({0, 0.5, 2, 2.5, 4, 4}, 2)}};
+  for (const auto& [first, second] : cases) {
+    const std::array originals{test::randomSpline(first), test::randomSpline(second)};
+    auto merged = originals;
+    ASSERT_TRUE(mergeKnotsU(std::array{&merged[0], &merged[1]}, KnotMerge::kClassic));
+    for (const int i : {0, 1}) {
+      // Only on truly equal knots does the shape survive this exchange.
+      ASSERT_TRUE(merged[i].replaceKnots(kDirU, merged[1 - i].uKnots()));
+      EXPECT_TRUE(HasShape(merged[i], [&](double u, double) {
+        return originals[i].pointAt(originals[i].getRange(kDirU).at(u / merged[i].getEndU()));
+      }));
+    }
+  }
+  NurbsSurf open = test::randomSpline(cases[0].first);
+  NurbsSurf closed = test::circle(1);
+  EXPECT_FALSE(mergeKnotPair(open, closed));
+}
+
+TEST(Joining, PiecesOfACurveGiveItBackWhateverTheirDirectionDegreeAndWeights) {
+  const NurbsSurf whole = test::randomSpline(clampedAt({0, 1, 2, 4}, 2));
+  const auto head = subCurve(whole, 0, 1.5);
+  const auto tail = subCurve(whole, 1.5, 4);
+  tail->reverseDir(kDirU);
+  elevateDegree(*tail, kDirU);
+  for (int i = 0; i < tail->getNumCtrlPtsU(); ++i) tail->ctrlPt(i) *= 3;
+  EXPECT_TRUE(
+      HasShapeOf(*joinCurves(std::array{head.get(), tail.get()}, std::array{1, -1}), whole));
+
+  const test::CapturedDiagnostics diagnostics;
+  tail->rescale(kDirU, 7, 8);
+  const auto smooth = joinCurves(std::array{head.get(), tail.get()}, {}, {true, true});
+  EXPECT_TRUE(HasShapeOf(*smooth, whole, 1e-6));
+  EXPECT_LT(smooth->uKnots().getMultiplicityOf(1.5), 3);
+}
+
+TEST(Joining, SurfacesThatRunOppositeWaysKeepTheirShape) {
+  const NurbsSurf whole = test::randomSpline(knots(4, 3, 0, 2), clampedAt({0, 0.2, 1}, 3));
+  const auto first = subCurve(whole, 0, 0.7);
+  const auto second = subCurve(whole, 0.7, 2);
+  second->reverseDir(kDirV);
+  second->swapUV();
+  const SurfaceJoint joint = forceRemove(*first, uvEast, *second, uvSouth, 3, false);
+  EXPECT_TRUE(HasShapeOf(*joint.surface, whole, 1e-8));
+  EXPECT_EQ(joint.surface->getNumCtrlPtsU(), whole.getNumCtrlPtsU());
+  EXPECT_THAT(joint.log, ElementsAre(Etrafo::kSeparator, Etrafo::kReverseV, Etrafo::kSwapUV));
+}
+
+TEST(Loft, PassesThroughEverySection) {
+  for (const bool closed : {false, true}) {
+    OwnedNurbsList sections;
+    for (const double angle : {0.0, 0.7, 2.0, 2.0, 3.0, 4.1, 5.3}) {
+      const Vector out(10 * std::cos(angle), 10 * std::sin(angle), 0);
+      sections.push_back(angle == 3 ? circularArc(out, 1.2 * out + Vector(0, 0, 2), 1.2 * out)
+                                    : makeNurbsLine(out, out + Vector(0, 0, 3)));
+    }
+    OwnedNurbsList given = copiesOf(pointersTo(sections));
+    if (!closed) given[1]->reverseDir(kDirU);
+    Vector params;
+    const auto loft = interpolCurves(pointersTo(given), {.closed = closed}, &params);
+    ASSERT_TRUE(loft);
+    EXPECT_EQ(params[0], loft->getStartV());
+    EXPECT_TRUE(std::ranges::is_sorted(params));
+    for (int i = 0; i < params.size(); ++i) {
+      EXPECT_TRUE(HasShapeOf(*extractIsoCurve(*loft, params[i], kAlongU), *sections[i], 1e-6));
+    }
+  }
+}
+
+TEST(CurveLoops, AnOpenChainIsFoundFromItsMiddle) {
+  OwnedNurbsList pieces;
+  for (const auto& [from, to] : {std::pair{2, 3}, {0, 1}, {4, 3}, {2, 1}}) {
+    pieces.push_back(makeNurbsLine(Vector(from, 0, 0), Vector(to, 0, 0)));
+  }
+  const CurveChain chain = orderCurveLoop(pointersTo(pieces), 0.1);
+  EXPECT_TRUE(chain.complete);
+  EXPECT_THAT(chain.indices, ElementsAre(1, 3, 0, 2));
+  EXPECT_THAT(chain.orientations, ElementsAre(1, -1, 1, -1));
+}
+
+TEST(CoonsPatch, HasItsCurvesForSidesAndAPoleWhenThereAreThree) {
+  const Vector a(100, 0, 0), b(104, 0, 0), c(104, 4, 0), d(100, 4, 1);
+  OwnedNurbsList sides;
+  sides.push_back(circularArc(a, b, {102, 3, 0}));
+  sides.push_back(makeQuadraticCurve(a, {99, 2, 2}, d));
+  sides.push_back(makeNurbsLine(c, b));
+  sides.push_back(makeNurbsLine(c, d));
+  const OwnedNurbsList given = copiesOf(pointersTo(sides));
+  std::array<int, 4> order{};
+  const auto patch = coonsPatchFromCurves(pointersTo(given), 1, 1, &order);
+  ASSERT_TRUE(patch);
+  EXPECT_THAT(order, ElementsAre(0, 2, 3, 1));
+  EXPECT_TRUE(HasShapeOf(*getBoundaryIsoCurve(*patch, uvSouth), *sides[0]));
+  EXPECT_TRUE(HasShapeOf(*getBoundaryIsoCurve(*patch, uvWest), *sides[1]));
+  EXPECT_LT(distanceBetween(patch->pointAt(0.5, 0.5), {102, 2, 0.5}), 1);
+
+  sides.pop_back();
+  sides[1] = makeNurbsLine(a, c);
+  EXPECT_EQ(coonsPatchFromCurves(pointersTo(sides), 1, 1, &order)->boundaryPositions().count(), 1);
+  EXPECT_THAT(order, ElementsAre(0, 2, 1, -1));
+
+  const test::CapturedDiagnostics diagnostics;
+  sides[1] = makeNurbsLine({0, 0, 0}, {5, 0, 0});
+  EXPECT_FALSE(coonsPatchFromCurves(pointersTo(sides)));
+  EXPECT_THAT(diagnostics.text(), HasSubstr("orderCurveLoopsfailed"));
+}
+
+TEST(IsoCurves, AreExactAndKeepTheConstraintsOfTheirSide) {
+  NurbsSurf surface = test::randomSpline(periodicAt({0, 1, 2, 3, 5}, 3), knots(4, 2, 0, 1));
+  EXPECT_TRUE(HasShape(*extractIsoCurve(surface, 4.5, kAlongV),
+                       [&](double t, double) { return surface.pointAt(4.5, t); }));
+  EXPECT_TRUE(HasShape(*getBoundaryCurve(surface, uvNorth),
+                       [&](double t, double) { return surface.pointAt(5 - 5 * t, 1); }));
+  for (const int j : {1, 4}) {
+    auto held = std::make_unique<CIJSingleConstraint>();
+    held->i = j / 2;
+    held->j = j;
+    surface.addConstraint(std::move(held));
+  }
+  const auto north = getBoundaryIsoCurve(surface, uvNorth);
+  ASSERT_EQ(north->constraints().size(), 2u);
+  EXPECT_EQ(dynamic_cast<CIJSingleConstraint&>(*north->constraints()[1]).i, 2);
+}
+
+TEST(IsoCurves, SnappingMovesOnlyTheNearestSide) {
+  const auto plane = planeSurface({0, 0, 0}, {0, 0, 1}, 5);
+  elevateDegree(*plane, kDirV);
+  const auto target = makeQuadraticCurve({5, -5, 0}, {5, 0, 2}, {5, 5, 0});
+  ASSERT_TRUE(snapBoundaryToCurve(*plane, *target));
+  EXPECT_TRUE(HasShapeOf(*getBoundaryIsoCurve(*plane, uvEast), *target, 1e-6));
+  EXPECT_NEAR(plane->pointAt(0, 0.5)[2], 0, 1e-12);
+}
+
+TEST(Clamping, KeepsCyclicTrimmedAndReversedShapes) {
+  NurbsSurf surface = test::randomSpline(periodicAt({0, 1, 2, 3, 5}, 3), knots(5, 2, 0, 1));
+  const auto unwrapped = unwrapCyclicKnots(surface);
+  EXPECT_EQ(unwrapped->uKnots().endCondition(), knots::OpenEnd);
+  EXPECT_TRUE(HasShapeOf(*unwrapped, surface));
+
+  surface.trimRange(kDirV, {0.1, 0.5});
+  surface.reverseU();
+  const auto clamped = makeAcisCompliant(&surface);
+  EXPECT_TRUE(HasShapeOf(*clamped, surface));
+  EXPECT_LT(distanceBetween(clamped->getCtrlPt(0, -1), surface.pointAt(0, 0.5)), 1e-12);
+}
+
+}  // namespace

@@ -1,0 +1,114 @@
+#include "kernel/nurbs/construction/interpolation.h"
+
+#include <gmock/gmock.h>
+
+#include "kernel/nurbs/spline/sampling.h"
+#include "tests/support/captured_diagnostics.h"
+#include "tests/support/splines.h"
+
+using iTorv::NurbsSurf;
+
+namespace {
+
+// Steps from 0.05 to 20 mm with sharp turns, as hasty clicks give them, far from the origin.
+CDataPointList unevenWalk(int count, unsigned seed) {
+  std::mt19937 generator(seed);
+  const auto random = [&] { return generator() / 0x1p31 - 1; };
+  CDataPointList points;
+  Vector position(300, -200, 100);
+  for (int i = 0; i < count; ++i) {
+    position += std::pow(20, random()) * Vector{0.7 + random(), random(), random()}.normalized();
+    points.emplace_back(position);
+  }
+  return points;
+}
+
+testing::AssertionResult PassesThrough(const NurbsSurf* curve, const CDataPointList& points) {
+  if (!curve) return testing::AssertionFailure() << "no curve";
+  for (const CDataPoint& point : points) {
+    const double miss = distanceBetween(curve->pointAt(point.uv[0]), point.Point);
+    if (!(miss < 1e-8)) return testing::AssertionFailure() << "misses a point by " << miss;
+  }
+  return testing::AssertionSuccess();
+}
+
+TEST(Interpolation, PassesThroughEveryPointWithoutSwinging) {
+  for (const int count : {2, 3, 4, 5, 12, 200}) {
+    for (const int degree : {1, 2, 3}) {
+      for (const auto kind : {kUniformParams, kChordLengthParams, kCentripetalParams}) {
+        for (int flags = 0; flags < 4; ++flags) {
+          SCOPED_TRACE(testing::Message() << count << ' ' << degree << ' ' << kind << ' ' << flags);
+          const bool cyclic = flags & 2;
+          CDataPointList points = unevenWalk(count, count + flags);
+          const auto curve =
+              interpolPoints(CDataPointSubset(points), kind, degree, flags & 1, cyclic);
+          ASSERT_TRUE(PassesThrough(curve.get(), points));
+          EXPECT_EQ(curve->getNumCtrlPtsU(), count);
+          EXPECT_EQ(curve->getDegreeU(), std::min(degree, count - 1));
+          EXPECT_EQ(curve->uKnots().isCyclic(), cyclic);
+          if (kind != kCentripetalParams) continue;
+          EXPECT_LT(curve->approxLength(), 1.6 * getLengthU(*polylineCurve(points, cyclic)));
+        }
+      }
+    }
+  }
+}
+
+TEST(Interpolation, ClosedCurveIsAsRoundAtTheSeamAsElsewhere) {
+  for (const int count : {12, 13}) {  // The thirteenth point repeats the first.
+    CDataPointList points;
+    for (int i = 0; i < count; ++i) {
+      const double angle = i * std::numbers::pi / 6;
+      points.emplace_back(10 * Vector(std::cos(angle), std::sin(angle), 0));
+    }
+    const auto curve = interpolPoints(CDataPointSubset(points), kCentripetalParams, 3, true, true);
+    ASSERT_TRUE(PassesThrough(curve.get(), points));
+    for (int i = 0; i < 100; ++i) {
+      EXPECT_NEAR(curve->pointAt(curve->getRange(kDirU).at(i / 100.0)).norm(), 10, 0.003);
+    }
+  }
+}
+
+TEST(Interpolation, ADoubleClickCountsOnceButOnePlaceIsNoCurve) {
+  CDataPointList points = unevenWalk(6, 1);
+  points.InsertAfter(points[2], 2);
+  EXPECT_TRUE(PassesThrough(
+      interpolPoints(CDataPointSubset(points), kCentripetalParams, 3, true, false).get(), points));
+
+  const test::CapturedDiagnostics diagnostics;
+  points.assign(4, CDataPoint(Vector(1, 2, 3)));
+  EXPECT_FALSE(interpolPoints(CDataPointSubset(points), kCentripetalParams, 3, true, false));
+  EXPECT_THAT(diagnostics.text(), testing::HasSubstr("emergency case in Interpolation of 4"));
+}
+
+TEST(Interpolation, ANearMissIsAFailure) {
+  CDataPointList points{
+      {{0, 0, 0}, {0, 0}}, {{1, 0, 0}, {0.5, 0}}, {{1, 0.1, 0}, {0.5, 0}}, {{2, 0, 0}, {1, 0}}};
+  const test::CapturedDiagnostics diagnostics;
+  EXPECT_FALSE(interpolatePoints(knots(3, 3, 0, 1), CDataPointSubset(points)));
+  EXPECT_THAT(diagnostics.text(), testing::HasSubstr("too large:"));
+}
+
+TEST(Interpolation, WithKnotsAtThePointsStaysNearThePolyline) {
+  CDataPointList points = unevenWalk(40, 3);
+  fitCurveToPoints(CDataPointSubset(points), 1, kCentripetalParams);
+  const auto curve = interpolateCurveThroughPoints(CDataPointSubset(points), 3);
+  ASSERT_TRUE(PassesThrough(curve.get(), points));
+  EXPECT_EQ(curve->getNumCtrlPtsU(), 42);
+
+  CDataPointList ends{{{0, 0, 0}, {0, 0}}, {{3, 6, 0}, {1, 0}}};
+  EXPECT_TRUE(test::HasShape(*interpolateCurveThroughPoints(CDataPointSubset(ends), 3),
+                             [](double t, double) { return t * Vector(3, 6, 0); }));
+}
+
+TEST(Interpolation, RemovingACornerRetestsTheOneBefore) {
+  CDataPointList points;
+  for (const Vector& corner :
+       {Vector(0, 0, 0), Vector(1, 0, 0), Vector(2, 0.5, 0), Vector(1, 1, 0), Vector(1, 5, 0)}) {
+    points.emplace_back(corner);
+  }
+  EXPECT_EQ(removeSharpCorners(points, 1), 2);
+  EXPECT_EQ(points[1].Point, Vector(1, 1, 0));
+}
+
+}  // namespace
