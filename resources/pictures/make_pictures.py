@@ -24,6 +24,7 @@ PLACES = {
     "other-corner": "scale(.52)",
     "inside": "translate(3 4.5) scale(.75)",
     "mirror": "translate(24 0) scale(-1 1)",
+    "hanging": "translate(0 24) scale(1 -1)",
     "left": "translate(-8 0)",
     "right": "translate(11 3) scale(.75)",
     "upper": "translate(8 1) scale(.4)",

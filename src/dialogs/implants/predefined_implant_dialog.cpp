@@ -1,0 +1,95 @@
+#include "dialogs/implants/predefined_implant_dialog.h"
+
+#include <QGridLayout>
+#include <QLabel>
+#include <QListWidget>
+#include <QPushButton>
+
+#include "catalogue/database/database.h"
+#include "support/prompts/user_prompts.h"
+
+namespace {
+
+template <class Values>
+typename Values::value_type middleOf(const Values& values) {
+  return values.empty() ? typename Values::value_type() : values[values.size() / 2];
+}
+
+void fill(QListWidget& list, const std::vector<QString>& texts, const QString& wanted) {
+  list.clear();
+  for (const QString& text : texts) {
+    if (!text.isEmpty()) list.addItem(text);
+  }
+  const auto found = list.findItems(wanted, Qt::MatchExactly);
+  list.setCurrentRow(found.isEmpty() ? 0 : list.row(found.front()));
+}
+
+QString currentText(const QListWidget& list) {
+  return list.currentItem() ? list.currentItem()->text() : QString();
+}
+
+}  // namespace
+
+ImplantSelection computeDefaults(const db::IDatabase& database, const QString& company,
+                                 const QString& series) {
+  ImplantSelection implant{company, series};
+  if (!std::ranges::count(database.getCompanies(), company)) return implant;
+  const double diameter = middleOf(database.getDiameters(company, series)).first;
+  const double length = middleOf(database.getLengths(company, series, diameter, 0)).first;
+  if (length <= 0) return implant;
+
+  implant.diameter = QString::number(diameter);
+  implant.length = QString::number(length);
+  implant.surface = middleOf(database.getSurfaceSpecs(company, series, diameter, length));
+  implant.orderCode =
+      middleOf(database.getOrderCodesByRange(company, series, implant.surface, diameter, length));
+  return implant;
+}
+
+PredefinedImplantDialog::PredefinedImplantDialog(const db::IDatabase& database, Edition edition,
+                                                 const ImplantSelection& preset,
+                                                 UserPrompts& prompts, QWidget* parent)
+    : QDialog(parent),
+      m_database(database),
+      m_prompts(prompts),
+      m_companies(new QListWidget),
+      m_series(new QListWidget) {
+  setObjectName("PredefinedImplantDialog");
+  setWindowTitle(tr("Predefined Implants"));
+  setWindowFlag(Qt::WindowContextHelpButtonHint, false);
+  resize(520, 323);
+  m_companies->setObjectName("companyTableView");
+  m_series->setObjectName("seriesTableView");
+  auto* ok = new QPushButton(tr("OK"));
+  ok->setObjectName("okPushButton");
+
+  auto* layout = new QGridLayout(this);
+  layout->addWidget(new QLabel(tr("Company")), 0, 0);
+  layout->addWidget(new QLabel(tr("Series")), 0, 1);
+  layout->addWidget(m_companies, 1, 0);
+  layout->addWidget(m_series, 1, 1);
+  layout->addWidget(ok, 2, 1, Qt::AlignRight);
+
+  auto companies = database.getCompanies();
+  if (!edition.isFaltrumEdition())
+    std::erase_if(companies, [](const QString& name) { return name.contains("Faltrum"); });
+  fill(*m_companies, companies, preset.company);
+  loadSeries(preset.series);
+  connect(m_companies, &QListWidget::currentRowChanged, this,
+          [this] { loadSeries(currentText(*m_series)); });
+  connect(ok, &QPushButton::clicked, this, &QDialog::accept);
+}
+
+void PredefinedImplantDialog::loadSeries(const QString& wanted) {
+  fill(*m_series, m_database.getSeries(currentText(*m_companies)), wanted);
+}
+
+ImplantSelection PredefinedImplantDialog::selection() const {
+  return computeDefaults(m_database, currentText(*m_companies), currentText(*m_series));
+}
+
+void PredefinedImplantDialog::accept() {
+  if (selection().isComplete()) return QDialog::accept();
+  m_prompts.show({.text = tr("Pleace select another company because this implant doesn't exist"),
+                  .parent = this});
+}

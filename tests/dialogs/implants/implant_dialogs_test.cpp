@@ -1,0 +1,143 @@
+#include <gmock/gmock.h>
+
+#include <QApplication>
+#include <QPushButton>
+#include <QSettings>
+#include <QSignalSpy>
+#include <QTableWidget>
+#include <QTest>
+#include <QToolButton>
+
+#include "dialogs/implants/consistency_check.h"
+#include "dialogs/implants/guide_numbers.h"
+#include "dialogs/implants/implant_dialog.h"
+#include "dialogs/implants/insert_implants_dialog.h"
+#include "dialogs/implants/predefined_implant_dialog.h"
+#include "tests/catalogue/scratch_catalogue.h"
+
+namespace {
+
+using testing::ElementsAre;
+using enum ImplantChoice::Column;
+
+void clickRow(QWidget& dialog, const char* tableName, const QString& text) {
+  auto* table = dialog.findChild<QTableWidget*>(tableName);
+  const auto items = table->findItems(text, Qt::MatchExactly);
+  ASSERT_FALSE(items.isEmpty()) << text.toStdString();
+  QTest::mouseClick(table->viewport(), Qt::LeftButton, {},
+                    table->visualItemRect(items[0]).center());
+}
+
+class ImplantDialogs : public ScratchCatalogue {
+ protected:
+  ImplantDialogs() { QSettings().clear(); }
+
+  // Clicks on the 4 by 10 and ends with the named button.
+  bool select(ImplantSelection& selection, const char* button) {
+    QTimer::singleShot(0, [button] {
+      QWidget& dialog = *QApplication::activeModalWidget();
+      clickRow(dialog, "diameterTable", "4.00");
+      clickRow(dialog, "lengthTable", "10.00");
+      dialog.findChild<QPushButton*>(button)->click();
+    });
+    return ImplantDlg::selectImplant(nullptr, selection, catalogue, prompts, {});
+  }
+};
+
+TEST_F(ImplantDialogs, TheCatalogueDialogGivesTheRowOfTheDatabaseAndCancelChangesNothing) {
+  open();
+  const ImplantSelection gone{"Gone", "Old", "3.3", "8", "X-1"};
+  ImplantSelection chosen = gone;
+  EXPECT_FALSE(select(chosen, "cancelButton"));
+  EXPECT_EQ(chosen, gone);
+  EXPECT_THAT(prompts.text(), testing::HasSubstr("not longer supported"));
+
+  ASSERT_TRUE(select(chosen, "loadButton"));
+  const QString row =
+      QStringList{chosen.company, chosen.series, chosen.surface, chosen.diameter, chosen.length}
+          .join('|');
+  EXPECT_THAT(sql("SELECT company, series, surface_spec, printf('%.2f|%.2f', diameter, length) "
+                  "FROM implant_view"
+                  " WHERE order_code = '" +
+                  chosen.orderCode.toStdString() + "' AND diameter = 4 AND length = 10"),
+              ElementsAre(row.toStdString()));
+
+  prompts.shown.clear();
+  EXPECT_TRUE(select(chosen, "loadButton"));
+  EXPECT_EQ(prompts.text(), "");
+}
+
+TEST_F(ImplantDialogs, TheChoiceKeepsTheNearestSizesAndNeverAStaleCode) {
+  addImplant("beta", "One", "B-40", 4.0, 9);
+  addImplant("beta", "One", "B-42", 4.2, 11.125);
+  addImplant("alpha", "Two", "A-1", 3, 8);
+  sql("UPDATE implant SET deleted = 1 WHERE order_code = 'A-1'");
+  ImplantChoice choice(open(), {}, {"beta", "Renamed", "4.1", "12", "B-40"});
+  EXPECT_EQ(choice.selection(), (ImplantSelection{"beta", "One", "4.00", "9.00", "B-40"}));
+
+  choice.choose(Diameter, 1);
+  EXPECT_EQ(choice.selection().orderCode, "B-42");
+  choice.countUse();
+  EXPECT_EQ(ImplantChoice(*catalogue.database, {}, {}).selection().company, "beta");
+
+  ASSERT_EQ(choice.rows(Company).back().text, "alpha");
+  choice.choose(Company, static_cast<int>(choice.rows(Company).size()) - 1);
+  EXPECT_EQ(choice.selection().orderCode, "");
+}
+
+TEST(GuideNumbers, DepthsFollowTheKit) {
+  EXPECT_THAT(gingivalDepths("Fixation Screw (2.0)"), ElementsAre("2"));
+  EXPECT_THAT(boneDepths("Fixation Screw (2.0)", 2), ElementsAre("4", "8"));
+  EXPECT_THAT(boneDepths("Lp (4.5-6.0)", 2), ElementsAre("9", "10"));
+  EXPECT_THAT(boneDepths("Medium (3.7-4.3)", 1), ElementsAre("10", "11", "12", "13", "14", "15"));
+  EXPECT_THAT(boneDepths("Small Tapered (3.0-3.5)", 3),
+              ElementsAre("8", "9", "10", "11", "12", "13"));
+  EXPECT_EQ(guideOrderCode("Medium Tapered (3.7-4.3)", "2", "9"), "Faltrum Medium Tapered-2-9");
+  EXPECT_THAT(pilotDrillDiameters("Large Posterior Tapered (4.5-6.0)"), ElementsAre("4.2"));
+}
+
+TEST_F(ImplantDialogs, ThePredefinedImplantIsOneRowOfAnOfferedCompany) {
+  for (const int size : {3, 4, 5, 6})
+    addImplant("a (b", "One", "C-" + std::to_string(size), size, 2 * size);
+  const PredefinedImplantDialog dialog(open(), {}, {"a (b", "Unknown"}, prompts, nullptr);
+  EXPECT_EQ(dialog.selection(), (ImplantSelection{"a (b", "One", "5", "10", "C-5"}));
+
+  CataloguePolicy policy;
+  policy.blackList.load(R"({"Companys": ["a (b"]})");
+  EXPECT_FALSE(computeDefaults(open(policy), "a (b", "One").isComplete());
+}
+
+TEST(ImplantConsistency, APinMayBeOfAnotherSeriesButExcusesNoImplant) {
+  const PlacedImplant one{3, 6, "A", "One"}, two{3, 5, "A", "Two"};
+  const PlacedImplant pin{.company = "A", .series = "Pin", .fixationPin = true};
+  const PlacedImplant foreignPin{.company = "B", .fixationPin = true};
+  const std::pair<std::vector<PlacedImplant>, bool> cases[] = {{{}, true},
+                                                               {{pin}, true},
+                                                               {{pin, one, one}, true},
+                                                               {{one, two}, false},
+                                                               {{pin, one, two}, false},
+                                                               {{one, foreignPin}, false}};
+  for (const auto& [implants, consistent] : cases) {
+    EXPECT_EQ(ImplantConsistencyCheck::checkImplants(implants), consistent) << implants.size();
+  }
+}
+
+TEST(ToothChart, AClickNamesTheToothThatItShows) {
+  InsertImplantsDlg chart(nullptr);
+  chart.show();
+  QSignalSpy clicks(&chart, &InsertImplantsDlg::implantPositionClicked);
+  auto* molar = chart.findChild<QToolButton*>("leftFirstMolarToolButton");
+  molar->click();
+  EXPECT_TRUE(clicks.isEmpty());
+
+  chart.UpdateTeeth({.jaw = 0});
+  molar->click();
+  chart.UpdateTeeth({.jaw = 1,
+                     .americanNotation = true,
+                     .implants = {{3, 6, kSample, "Straight", "4.00", "10.00"}, {1, 6}}});
+  clickRow(chart, "leftTableView", "19");
+  EXPECT_THAT(clicks, ElementsAre(QVariantList{2, 6}, QVariantList{3, 6}));
+  EXPECT_EQ(chart.findChild<QTableWidget*>("leftTableView")->rowCount(), 1);
+}
+
+}  // namespace
