@@ -27,16 +27,12 @@ bool fillLoops(Mesh::CBaseMesh& mesh, double factor, int edgeLimit) {
 Pick pickSide(const Mesh::CBaseMesh& mesh, const MK::List<Mesh::EdgeList>& loops,
               const Point3f& point) {
   Pick pick;
-  double least = 1e10;
+  double least = NearestSide().squaredDistance;
   for (int loop = 0; loop < loops.count(); ++loop) {
-    for (int side = 0; side < loops[loop].count(); ++side) {
-      const Mesh::CPolygonEdge& edge = loops[loop][side];
-      const double squared =
-          pointSegmentDistanceSquared(mesh.getVertex(edge.from), mesh.getVertex(edge.to), point);
-      if (squared < least) {
-        least = squared;
-        pick = {loop, side};
-      }
+    const NearestSide nearest = findNearestSide(mesh, loops[loop], point);
+    if (nearest.squaredDistance < least) {
+      least = nearest.squaredDistance;
+      pick = {loop, nearest.side};
     }
   }
   logfile::diagnostics() << "dMin=" << least << '\n';
@@ -81,6 +77,17 @@ void closeMarkedPart(LoopFiller& filler, const Mesh::EdgeList& loop, int first, 
 }
 
 }  // namespace
+
+NearestSide findNearestSide(const Mesh::CBaseMesh& mesh, const Mesh::EdgeList& sides,
+                            const Point3f& point) {
+  NearestSide nearest;
+  for (int side = 0; side < sides.count(); ++side) {
+    const double squared = pointSegmentDistanceSquared(mesh.getVertex(sides[side].from),
+                                                       mesh.getVertex(sides[side].to), point);
+    if (squared < nearest.squaredDistance) nearest = {side, squared};
+  }
+  return nearest;
+}
 
 bool closeHoles(Mesh::CBaseMesh& mesh, int edgeLimit) {
   return fillLoops(mesh, kClosingFactor, edgeLimit);

@@ -4,7 +4,16 @@
 
 #include "kernel/mesh/base_mesh.h"
 
-// All of these only add triangles between vertices that are there, and none without area or at an
+struct NearestSide {
+  int side = -1;
+  double squaredDistance = 1e10;
+};
+
+/// The first of the nearest among `sides`; none if all are 100 m away or more.
+NearestSide findNearestSide(const Mesh::CBaseMesh& mesh, const Mesh::EdgeList& sides,
+                            const Point3f& point);
+
+// The fillings only add triangles between vertices that are there, and none without area or at an
 // edge that has two. A hole that cannot be closed so stays open.
 
 /// Closes the holes of fewer than `edgeLimit` edges. Returns whether it added polygons.
