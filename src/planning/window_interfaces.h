@@ -61,6 +61,8 @@ class IWindowShell {
 
   /// False when the view is in that state already, or has to stay as it is.
   virtual bool toggleViewMaximized(ViewType /*view*/, bool /*maximize*/) { return false; }
+  /// The coronal view's share of the upper row.
+  virtual void setUpperViewSplit(int /*percent*/) {}
   /// Whether this was the last key pressed, anywhere in the program, and none was released since.
   virtual bool isKeyHeld(int /*key*/) const { return false; }
 

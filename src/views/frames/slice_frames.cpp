@@ -103,6 +103,7 @@ void vtkView_3::updateSplineButtons(bool wanted) {
   const ViewedCase viewed = group().host().viewedCase();
   const bool allowed = wanted && viewed.openMode != 0;
   m_lockButton->setVisible(allowed);
+  m_lockButton->updateIcon(isFrozen());
   m_splineButton->setVisible(allowed && offersPanorama(viewed) && otherView(ViewType::Panorama));
   updateSplineToolTip(oxaGuiCommand::OPGEditSpline);
 }

@@ -1,0 +1,104 @@
+#include "mainwindow/keyboard_shortcuts.h"
+
+#include <QApplication>
+#include <QKeyEvent>
+
+#include "mainwindow/view_grid.h"
+#include "planning/case/case_session.h"
+#include "planning/tarvelune_doc.h"
+#include "views/frames/view_frame.h"
+
+namespace {
+
+using enum oxaGuiCommand;
+
+// One stroke comes by several times: for the native window, for the widget that has the focus and,
+// if that does not want it, for each of its parents.
+QWidget* firstReceiver(QObject* watched) {
+  auto* widget = qobject_cast<QWidget*>(watched);
+  if (!widget) return nullptr;
+  const QWidget* focus = widget->window()->focusWidget();
+  return widget == (focus ? focus : widget->window()) ? widget : nullptr;
+}
+
+// A text field has an undo of its own, and a modal dialog counts on the case staying as it is.
+bool mayUndoThePlan(const QWidget& target) {
+  return !target.testAttribute(Qt::WA_InputMethodEnabled) && !QApplication::activeModalWidget();
+}
+
+int strokeOf(const QKeyEvent& key) {
+  return key.key() | static_cast<int>(key.modifiers() & ~Qt::KeypadModifier);
+}
+
+}  // namespace
+
+void KeyboardShortcuts::setEnabled(bool enabled) {
+  m_filter.reset();
+  m_heldKey = Qt::Key_No;
+  if (enabled) m_filter.emplace(*this);
+}
+
+bool KeyboardShortcuts::eventFilter(QObject* watched, QEvent* event) {
+  switch (event->type()) {
+    case QEvent::KeyPress: {
+      const auto& key = *static_cast<QKeyEvent*>(event);
+      QWidget* target = firstReceiver(watched);
+      if (!target) return false;
+      m_heldKey = key.key();
+      m_heldModifiers = key.modifiers();
+      return handleKey(*target, key);
+    }
+    case QEvent::KeyRelease:
+      m_heldKey = Qt::Key_No;
+      m_heldModifiers = static_cast<QKeyEvent*>(event)->modifiers();
+      return false;
+    case QEvent::ApplicationDeactivate:
+      // The release will go to another program.
+      m_heldKey = Qt::Key_No;
+      m_heldModifiers = {};
+      return false;
+    case QEvent::ToolTip:
+      return !m_doc.session().options().m_bShowToolTips;
+    default:
+      return false;
+  }
+}
+
+bool KeyboardShortcuts::handleKey(QWidget& target, const QKeyEvent& key) {
+  switch (strokeOf(key)) {
+    case Qt::Key_F1:
+      m_doc.executeCommand(ShowQTHelp);
+      return true;
+    case int{Qt::CTRL} | Qt::Key_Z:
+    case int{Qt::ALT} | Qt::Key_Backspace:
+      if (mayUndoThePlan(target)) m_doc.executeCommand(Undo);
+      return false;
+    case int{Qt::CTRL} | Qt::Key_Y:
+      if (mayUndoThePlan(target)) m_doc.executeCommand(Redo);
+      return false;
+    // TODO(menuSlotChangeLanguage): Ctrl+Shift+L, which is used up.
+    // TODO(onControlKeyPressed): the Ctrl key itself ends what the nerve widgets have begun.
+    default:
+      ViewFrame* view = m_grid.findViewOfWidget(&target);
+      return view && handleViewKey(*view, key);
+  }
+}
+
+bool KeyboardShortcuts::handleViewKey(ViewFrame& view, const QKeyEvent& key) {
+  // TODO(nudgeActiveImplant): the arrow keys, alone or with Ctrl or with Alt; they are passed on.
+  // TODO(getDentalNotationWidget): Return in the axial view toggles ImplantInsert while the current
+  // jaw's tooth buttons are idle.
+  switch (strokeOf(key)) {
+    case Qt::Key_Backspace:
+      return view.handleBackspaceKey();
+    case Qt::Key_Space:
+      if (!key.isAutoRepeat()) view.minMaxButtonClicked();
+      return false;
+    case Qt::Key_Delete:
+      // TODO(oxaPointCloud): in the step VolumeEdit the key is the contour's, if that has a point.
+      m_doc.executeCommand(DeleteActiveObject);
+      return true;
+    default:
+      return false;
+  }
+}

@@ -1,0 +1,38 @@
+#pragma once
+
+#include <QObject>
+#include <optional>
+
+#include "controls/event_filter_guard.h"
+
+class CTarveluneDoc;
+class QKeyEvent;
+class ViewFrame;
+class ViewGrid;
+
+/// Watches the events of the whole application: for the shortcuts, for the key that is held, and
+/// to keep tool tips away while the user wants none.
+class KeyboardShortcuts : public QObject {
+ public:
+  KeyboardShortcuts(CTarveluneDoc& doc, ViewGrid& grid) : m_doc(doc), m_grid(grid) {
+    setEnabled(true);
+  }
+
+  void setEnabled(bool enabled);
+  bool isKeyHeld(int key) const { return key == m_heldKey; }
+  Qt::KeyboardModifiers heldModifiers() const { return m_heldModifiers; }
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
+ private:
+  // Both are true when the key is used up.
+  bool handleKey(QWidget& target, const QKeyEvent& key);
+  bool handleViewKey(ViewFrame& view, const QKeyEvent& key);
+
+  CTarveluneDoc& m_doc;
+  ViewGrid& m_grid;
+  std::optional<ApplicationEventFilterGuard> m_filter;
+  int m_heldKey = Qt::Key_No;
+  Qt::KeyboardModifiers m_heldModifiers;
+};

@@ -1,0 +1,117 @@
+#include "mainwindow/main_window.h"
+
+#include <QCloseEvent>
+#include <QIcon>
+#include <QThreadPool>
+#include <QVBoxLayout>
+
+#include "comm/shell_interface.h"
+#include "mainwindow/anchored_help_window.h"
+#include "mainwindow/bars/toolbar_strip.h"
+#include "mainwindow/bars/toolbar_strips.h"
+#include "mainwindow/keyboard_shortcuts.h"
+#include "mainwindow/steps/step_bar.h"
+#include "mainwindow/steps/top_toolbar.h"
+#include "mainwindow/view_buttons.h"
+#include "mainwindow/view_grid.h"
+#include "mainwindow/window_shell.h"
+#include "planning/account_settings.h"
+#include "planning/application_services.h"
+#include "planning/display/display_state.h"
+#include "planning/refresh_queue.h"
+#include "planning/tarvelune_doc.h"
+#include "support/application_event.h"
+#include "support/platform.h"
+#include "support/prompts/user_prompts.h"
+#include "views/view_group.h"
+
+MainWindow::MainWindow(CTarveluneDoc& doc, ViewGroup& views,
+                       std::weak_ptr<zarn::IPtToShellInterface> shell)
+    : m_doc(doc), m_views(views), m_shellInterface(std::move(shell)) {
+  const auto reached = [&doc](int place) {
+    showCrashLocation(doc.prompts(), QString("MainWindow:%1").arg(place));
+  };
+  reached(1);
+  setCentralWidget(new QWidget);
+  setWindowIcon(QIcon(doc.account().edition.isTravexEdition() ? ":/images/IconTravex.png"
+                                                              : ":/images/dental_image.ico"));
+  QThreadPool::globalInstance()->setMaxThreadCount(QThread::idealThreadCount());
+
+  reached(2);
+  m_viewGrid = new ViewGrid(doc, views, centralWidget());
+  new ViewButtons(doc, *m_viewGrid);
+
+  reached(9);
+  m_stepBar = std::make_unique<StepBar>(doc, views, *centralWidget());
+  m_strips = std::make_unique<ToolbarStrips>(doc, *m_viewGrid);
+  m_helpWindow = new AnchoredHelpWindow(HelpWindow::kHelp, *this);
+  m_infoWindow = new AnchoredHelpWindow(HelpWindow::kInfo, *this);
+  m_shortcuts = std::make_unique<KeyboardShortcuts>(doc, *m_viewGrid);
+  m_shell = std::make_unique<WindowShell>(*this);
+  doc.surroundings().window = m_shell.get();
+  doc.surroundings().stepBar = m_stepBar.get();
+  layOut();
+
+  reached(13);
+  // TODO(ObjectPanel): give strips().middle() and strips().middleMaximized() their content.
+  // TODO(VisibilityBar): give strips().bottom() its content.
+  // TODO(HelpPresenter): fills helpWindow() and infoWindow(); enter it as surroundings().help.
+  // TODO(ImplantChart): the implant dialogs, and their connections with the 3-D and the axial view.
+  // TODO(showConsole): the console of "-Console".
+  connect(&views, &ViewGroup::measurePanelShown, m_helpWindow, &HelpWindow::hideAndReset);
+  // A screen print is not to show the patient's name.
+  connect(&views, &ViewGroup::logoPanelShown, this,
+          [this] { setWindowTitle(m_doc.application().getCaseFileName()); });
+
+  reached(15);
+  m_shell->updateGuiForState();
+  m_shell->readSettings(false);
+  reached(17);
+}
+
+MainWindow::~MainWindow() {
+  if (const auto shell = m_shellInterface.lock()) shell->sendGoodbye();
+  m_doc.surroundings().window = nullptr;
+  m_doc.surroundings().stepBar = nullptr;
+}
+
+void MainWindow::layOut() {
+  centralWidget()->setMinimumSize(512, 300);
+  auto* column = new QVBoxLayout(centralWidget());
+  column->setContentsMargins({});
+  column->setSpacing(0);
+  column->addWidget(&m_stepBar->toolbar());
+  column->addWidget(m_viewGrid, 1);
+  column->addWidget(&m_strips->middleMaximized());
+  column->addWidget(&m_strips->bottom());
+}
+
+std::uint64_t MainWindow::getVideoMemory() {
+  return zarn::HardwareInfoWin().getDedicatedVideoMemory() / 1024;
+}
+
+bool MainWindow::event(QEvent* event) {
+  if (static_cast<int>(event->type()) == CTarveluneEvent::CaseDocumentNotice) {
+    m_doc.ui().request(Refresh::MiddleToolbars);
+    return true;
+  }
+  if (event->type() == QEvent::LanguageChange) {
+    m_doc.ui().request(Refresh::TopToolbar | Refresh::MiddleToolbars | Refresh::BottomToolbar |
+                       Refresh::Menus | Refresh::ViewButtons | Refresh::VolumeDialog);
+  }
+  return QMainWindow::event(event);
+}
+
+// What was set up while the views had no size and no context is placed again.
+void MainWindow::showEvent(QShowEvent* event) {
+  if (event->spontaneous()) return;
+  m_views.updateSliceViewLabels(false);
+  // TODO(rebuildSlicePlaneWidgets): call it here.
+  for (const Option plane :
+       {&CaseOptions::m_bShowImplicitPlaneAx, &CaseOptions::m_bShowImplicitPlaneCo,
+        &CaseOptions::m_bShowImplicitPlaneSa}) {
+    m_doc.display().apply(plane);
+  }
+}
+
+void MainWindow::closeEvent(QCloseEvent* event) { event->setAccepted(m_shell->prepareToClose()); }

@@ -1,0 +1,69 @@
+#pragma once
+
+#include <QMainWindow>
+#include <cstdint>
+#include <memory>
+
+class AnchoredHelpWindow;
+class CTarveluneDoc;
+class KeyboardShortcuts;
+class StepBar;
+class ToolbarStrips;
+class ViewGrid;
+class ViewGroup;
+class WindowShell;
+namespace zarn {
+class IPtToShellInterface;
+}
+
+/// The program's one window. It only owns its collaborators and passes Qt's events on to them; the
+/// document reaches those through its `Surroundings`, where they stay for as long as the window
+/// lives.
+///
+/// The document outlives the window, and has its edition and its application before the window is
+/// made. Closing the window does not delete it.
+class MainWindow : public QMainWindow {
+  Q_OBJECT
+
+ public:
+  /// `views` is the document's group, which the four frames enter.
+  MainWindow(CTarveluneDoc& doc, ViewGroup& views,
+             std::weak_ptr<zarn::IPtToShellInterface> shell = {});
+  /// Says goodbye to the shell.
+  ~MainWindow() override;
+
+  CTarveluneDoc& document() const { return m_doc; }
+  /// The four views.
+  ViewGrid& viewGrid() const { return *m_viewGrid; }
+  /// The top toolbar with its sub-menu and its pop-ups.
+  StepBar& stepBar() const { return *m_stepBar; }
+  /// The places of the middle toolbars and of the bottom toolbar.
+  ToolbarStrips& strips() const { return *m_strips; }
+  /// Title, settings and closing.
+  WindowShell& shell() const { return *m_shell; }
+  KeyboardShortcuts& shortcuts() const { return *m_shortcuts; }
+  AnchoredHelpWindow& helpWindow() const { return *m_helpWindow; }
+  AnchoredHelpWindow& infoWindow() const { return *m_infoWindow; }
+
+  /// In MiB.
+  static std::uint64_t getVideoMemory();
+
+ protected:
+  bool event(QEvent* event) override;
+  void showEvent(QShowEvent* event) override;
+  void closeEvent(QCloseEvent* event) override;
+
+ private:
+  void layOut();
+
+  CTarveluneDoc& m_doc;
+  ViewGroup& m_views;
+  std::weak_ptr<zarn::IPtToShellInterface> m_shellInterface;
+  ViewGrid* m_viewGrid = nullptr;
+  AnchoredHelpWindow* m_helpWindow = nullptr;
+  AnchoredHelpWindow* m_infoWindow = nullptr;
+  std::unique_ptr<StepBar> m_stepBar;
+  std::unique_ptr<ToolbarStrips> m_strips;
+  std::unique_ptr<KeyboardShortcuts> m_shortcuts;
+  std::unique_ptr<WindowShell> m_shell;
+};

@@ -1,0 +1,58 @@
+#pragma once
+
+#include <QObject>
+
+#include "mainwindow/steps/step_table.h"
+#include "planning/window_interfaces.h"
+
+class CTarveluneDoc;
+class TopToolbar;
+class ViewGroup;
+class processSubmenu;
+
+/// The top toolbar and the sub-menu, and which step is open in them. A click only sends a command:
+/// it is the command's owner that opens or closes the step here.
+class StepBar final : public QObject, public IStepBar {
+ public:
+  /// Both widgets become children of `parent`, which is to lay out the toolbar.
+  StepBar(CTarveluneDoc& doc, const ViewGroup& views, QWidget& parent);
+
+  TopToolbar& toolbar() const { return *m_toolbar; }
+  processSubmenu& submenu() const { return *m_submenu; }
+
+  oxaGuiCommand getActiveCommand() const override { return m_stepCommand; }
+  oxaGuiCommand getLastStepCommand() const override { return m_lastStepCommand; }
+  int getCurrentProcessStep() const override { return m_currentStep; }
+  oxaGuiCommand getStepCommand(int step) const override;
+  void setStepCommand(oxaGuiCommand command) override;
+  bool isCurrentStepHighlighted() const;
+
+  void showSubmenuForCommand(oxaGuiCommand command, bool on, bool showHelp) override;
+  void setSubmenuButtonState(oxaGuiCommand command, bool on, bool showHelp) override;
+  void setSubmenuEntryState(oxaGuiCommand command, bool approved) override;
+  void setTopToolbarStepState(oxaGuiCommand command, bool approved) override;
+  void setTopToolbarButtonState(oxaGuiCommand command, bool on) override;
+
+  /// Shows the step's entries below its button, or hides the sub-menu where the step has none.
+  void placeProcessSubmenu(int step);
+  void setStepButtonsEnabled(bool enabled, bool hideUndoRedo = false);
+  /// Takes the sub-menu and the highlights away, and shows the steps of the present state.
+  void updateGuiForState();
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
+ private:
+  std::optional<StepPosition> positionOf(oxaGuiCommand command) const;
+  void updateTopToolbar();
+  void anchorSubmenu();
+  void stepButtonClicked(int step);
+  void process_sub_btn_slot(oxaGuiCommand command);
+
+  CTarveluneDoc& m_doc;
+  TopToolbar* m_toolbar;
+  processSubmenu* m_submenu;
+  int m_currentStep = kNoStep;
+  oxaGuiCommand m_stepCommand = oxaGuiCommand::NoGuiCommand;
+  oxaGuiCommand m_lastStepCommand = oxaGuiCommand::NoGuiCommand;
+};

@@ -1,0 +1,83 @@
+#pragma once
+
+#include <QFrame>
+#include <QTimer>
+
+#include "mainwindow/steps/main_menu.h"
+#include "support/gui_command.h"
+
+class ClickLabel;
+class CTarveluneDoc;
+class QLabel;
+class StepRow;
+class ToolButton;
+struct StepContext;
+
+/// The strip across the top of the window. All of its buttons act by themselves, but for the steps,
+/// which are `StepBar`'s.
+class TopToolbar : public QFrame {
+  Q_OBJECT
+
+ public:
+  struct Controls {
+    QLabel* labelLogo;
+    QLabel* labelProcessStepsDescription;
+    ClickLabel* btnSave;
+    ToolButton* btnHelp;
+    ToolButton* btnAdvanced;
+    ToolButton* btnPrintScreen;
+    ToolButton* btnUndo;
+    ToolButton* btnRedo;
+    ToolButton* btnLocked;
+    ToolButton* btnSurfMethod;
+    ToolButton* btnMoveMethod;
+    ToolButton* btnRotateMethod;
+    ToolButton* btnCaseStatus;
+    ToolButton* btnSendMessage;
+    ToolButton* btnExit;
+  };
+
+  TopToolbar(CTarveluneDoc& doc, const ViewGroup& views, QWidget* parent);
+
+  const Controls& controls() const { return m_controls; }
+  StepRow& steps() const { return *m_steps; }
+  const mainMenu& menus() const { return m_menus; }
+
+  /// Shows the state of the document on every button.
+  void updateForState();
+  /// Rebuilds the tool tips and the line above the steps.
+  void refreshStepButtons();
+  /// Undo and redo go by their stack all the same, unless they are hidden.
+  void setButtonsEnabled(bool enabled, bool hideUndoRedo = false);
+  bool buttonsEnabled() const { return m_buttonsEnabled; }
+  /// Null for a command that switches no tool mode.
+  ToolButton* getMethodButton(oxaGuiCommand command) const;
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
+ private:
+  enum SaveLook { kStill, kAnimated, kPressed };
+
+  void createControls();
+  void layOut();
+  void connectControls();
+  void updateCommonButtons(const StepContext& context);
+  void updateMethodButtons(const StepContext& context);
+  void updateUndoRedoBtns();
+  void setSaveButtonLook(SaveLook look);
+  void btnSaveSlot();
+  void showPopup(mainMenu::Kind kind, ToolButton* button);
+  QString getUndoToolTip(bool redo) const;
+
+  CTarveluneDoc& m_doc;
+  mainMenu m_menus;
+  StepRow* m_steps;
+  QTimer m_saveBlink;
+  bool m_saveLit = false;
+  Controls m_controls{};
+  bool m_buttonsEnabled = true;
+  bool m_undoRedoHidden = false;
+  /// The save button is at work, and no refresh may change its look.
+  bool m_saving = false;
+};

@@ -1,0 +1,125 @@
+#include "mainwindow/view_grid.h"
+
+#include <QApplication>
+
+#include "planning/refresh_queue.h"
+#include "planning/tarvelune_doc.h"
+#include "planning/window_interfaces.h"
+#include "support/auto_update_disabler.h"
+#include "views/frames/slice_frames.h"
+#include "views/frames/volume_frame.h"
+#include "views/render_widget.h"
+
+namespace {
+
+constexpr int kGap = 2;
+// Sizes above the room that there is count as shares of it.
+constexpr int kPerCent = 100;
+
+void divideEvenly(QSplitter& splitter) {
+  splitter.setHandleWidth(kGap);
+  splitter.setChildrenCollapsible(false);
+  splitter.setSizes({50 * kPerCent, 50 * kPerCent});
+}
+
+}  // namespace
+
+ViewGrid::ViewGrid(CTarveluneDoc& doc, ViewGroup& views, QWidget* parent)
+    : QSplitter(Qt::Vertical, parent),
+      m_doc(doc),
+      m_volume(new vtkView_1(views)),
+      m_coronal(new vtkView_2(views)),
+      m_axial(new vtkView_3(views)),
+      m_sagittal(new vtkView_4(views)),
+      m_upperRow(addRow(m_volume, m_coronal)),
+      m_lowerRow(addRow(m_axial, m_sagittal)) {
+  divideEvenly(*this);
+  for (ViewFrame* view : frames()) {
+    if (view != m_volume) watchMouseOver(*view);
+  }
+}
+
+QSplitter* ViewGrid::addRow(ViewFrame* left, ViewFrame* right) {
+  auto* row = new QSplitter(Qt::Horizontal);
+  row->setContentsMargins(kGap, 0, kGap, 0);
+  row->addWidget(left);
+  row->addWidget(right);
+  divideEvenly(*row);
+  addWidget(row);
+  return row;
+}
+
+// The slice lines would catch the clicks that draw a contour.
+void ViewGrid::watchMouseOver(ViewFrame& view) {
+  const auto setLines = [this, &view](bool on) {
+    if (m_doc.stepBar().getActiveCommand() != oxaGuiCommand::VolumeEdit || view.isPanorama())
+      return;
+    view.setSliceLinesEnabled(on && !view.getMode());
+  };
+  connect(view.getRenderWidget(), &CTLQVTKWidget::MouseEnter, this,
+          [setLines] { setLines(false); });
+  connect(view.getRenderWidget(), &CTLQVTKWidget::MouseLeave, this, [setLines] { setLines(true); });
+}
+
+std::array<ViewFrame*, 4> ViewGrid::frames() const {
+  return {m_volume, m_coronal, m_axial, m_sagittal};
+}
+
+ViewFrame* ViewGrid::getView(int row, int column) const {
+  const bool inGrid = (row == 0 || row == 1) && (column == 0 || column == 1);
+  return inGrid ? frames()[2 * row + column] : nullptr;
+}
+
+ViewFrame* ViewGrid::findViewOfWidget(const QObject* renderWidget) const {
+  for (ViewFrame* view : frames()) {
+    if (view->getRenderWidget() == renderWidget) return view;
+  }
+  return nullptr;
+}
+
+ViewFrame* ViewGrid::getFocusedView() const {
+  const QWidget* focus = QApplication::focusWidget();
+  return focus ? findViewOfWidget(focus) : getMaximizedView();
+}
+
+ViewFrame* ViewGrid::getMaximizedView() const {
+  for (ViewFrame* view : frames()) {
+    if (view->getMode()) return view;
+  }
+  return nullptr;
+}
+
+void ViewGrid::setUpperViewSplit(int percent) {
+  m_upperRow->setSizes({(100 - percent) * kPerCent, percent * kPerCent});
+}
+
+bool ViewGrid::toggleViewMaximized(ViewType type, bool maximize) {
+  ViewFrame* chosen = nullptr;
+  for (ViewFrame* view : frames()) {
+    if (view->getViewType() == type) chosen = view;
+  }
+  if (type == ViewType::Coronal || type == ViewType::Panorama) chosen = m_coronal;
+  if (!chosen || chosen->getMode() == maximize) return false;
+  // TODO(PointMatching): while its mesh view is open the 3-D view stays maximised, with "Please
+  // cancel rough fit before minimizing this view" (context "NPoints fit").
+
+  const CAutoUpdateDisabler paintOnce(window());
+  showOnly(maximize ? chosen : nullptr);
+  emit maximizedViewChanged();
+  m_doc.ui().request(Refresh::OrientationLabels | Refresh::RenderAll);
+  return true;
+}
+
+void ViewGrid::showOnly(const ViewFrame* maximized) {
+  for (ViewFrame* view : frames()) {
+    const bool chosen = view == maximized;
+    if (view->getMode() != chosen) {
+      view->setMaximized(chosen);
+      if (view != m_volume) view->setSliceLinesEnabled(!chosen);
+    }
+    view->setVisible(chosen || !maximized);
+  }
+  for (QSplitter* row : {m_upperRow, m_lowerRow}) {
+    row->setVisible(!maximized || row->isAncestorOf(maximized));
+  }
+}

@@ -1,0 +1,60 @@
+#pragma once
+
+#include <QSplitter>
+#include <array>
+
+#include "widgets/view_type.h"
+
+class CTarveluneDoc;
+class ViewFrame;
+class ViewGroup;
+class vtkView_1;
+class vtkView_2;
+class vtkView_3;
+class vtkView_4;
+
+/// The four views in two rows, with the handles between them. Each row is divided by itself, and
+/// one view may fill the whole grid.
+class ViewGrid : public QSplitter {
+  Q_OBJECT
+
+ public:
+  ViewGrid(CTarveluneDoc& doc, ViewGroup& views, QWidget* parent);
+
+  vtkView_1& volumeView() const { return *m_volume; }
+  vtkView_2& coronalView() const { return *m_coronal; }
+  vtkView_3& axialView() const { return *m_axial; }
+  vtkView_4& sagittalView() const { return *m_sagittal; }
+  /// Row by row.
+  std::array<ViewFrame*, 4> frames() const;
+
+  // Each of these gives null if there is no such view.
+  ViewFrame* getView(int row, int column) const;
+  ViewFrame* findViewOfWidget(const QObject* renderWidget) const;
+  ViewFrame* getFocusedView() const;
+  ViewFrame* getMaximizedView() const;
+  bool isAnyViewMaximized() const { return getMaximizedView() != nullptr; }
+
+  /// Takes a bar of fixed height between the rows.
+  void setMiddleBar(QWidget& bar) { insertWidget(1, &bar); }
+  /// The coronal view's share of the upper row.
+  void setUpperViewSplit(int percent);
+  /// False when the view is in that state already.
+  bool toggleViewMaximized(ViewType type, bool maximize);
+
+ signals:
+  void maximizedViewChanged();
+
+ private:
+  QSplitter* addRow(ViewFrame* left, ViewFrame* right);
+  void watchMouseOver(ViewFrame& view);
+  void showOnly(const ViewFrame* maximized);
+
+  CTarveluneDoc& m_doc;
+  vtkView_1* m_volume;
+  vtkView_2* m_coronal;
+  vtkView_3* m_axial;
+  vtkView_4* m_sagittal;
+  QSplitter* m_upperRow;
+  QSplitter* m_lowerRow;
+};

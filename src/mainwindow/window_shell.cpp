@@ -1,0 +1,136 @@
+#include "mainwindow/window_shell.h"
+
+#include <QCoreApplication>
+
+#include "casefile/document.h"
+#include "mainwindow/anchored_help_window.h"
+#include "mainwindow/bars/toolbar_strips.h"
+#include "mainwindow/keyboard_shortcuts.h"
+#include "mainwindow/main_window.h"
+#include "mainwindow/pending_storage.h"
+#include "mainwindow/steps/step_bar.h"
+#include "mainwindow/view_grid.h"
+#include "planning/account_settings.h"
+#include "planning/application_services.h"
+#include "planning/case/case_session.h"
+#include "planning/refresh_queue.h"
+#include "planning/tarvelune_doc.h"
+#include "support/prompts/user_prompts.h"
+
+namespace {
+
+constexpr int kLongestComment = 20;
+
+QString versionSuffix(const oxaDocument& model) {
+  const ON_Layer* version = model.peekCurrentVersionLayer();
+  QString comment;
+  if (!version || !getStringAttribute(version, comment, "comment")) return {};
+
+  QString shown;
+  for (const QChar character : std::as_const(comment)) {
+    if (character.unicode() >= ' ') shown += character;
+  }
+  if (shown.size() > kLongestComment) shown = shown.left(kLongestComment) + "...";
+  return " '#" + QString::number(version->m_layer_index) + ": " + shown + "'";
+}
+
+bool confirm(UserPrompts& prompts, const QString& text, const QString& title) {
+  return prompts.ask(text, title, QMessageBox::Ok | QMessageBox::Cancel, QMessageBox::Ok) ==
+         QMessageBox::Ok;
+}
+
+}  // namespace
+
+WindowShell::WindowShell(MainWindow& window) : m_window(window), m_doc(window.document()) {
+  m_doc.ui().subscribe(Refresh::Title, this, [this] { updateWindowTitle(); });
+}
+
+QWidget* WindowShell::widget() const { return &m_window; }
+
+void WindowShell::updateGuiForState() {
+  m_window.stepBar().updateGuiForState();
+  m_window.strips().updateGuiForState();
+  updateWindowTitle();
+  m_doc.ui().request(Refresh::MiddleToolbars | Refresh::BottomToolbar | Refresh::Menus |
+                     Refresh::ViewButtons);
+}
+
+void WindowShell::updateWindowTitle() {
+  const CaseSession& session = m_doc.session();
+  m_window.setWindowTitle(session.caseTitle() + " " + versionSuffix(session.model()));
+}
+
+void WindowShell::setToolbarsEnabled(bool enabled) {
+  m_window.stepBar().setStepButtonsEnabled(enabled);
+}
+
+bool WindowShell::toggleViewMaximized(ViewType view, bool maximize) {
+  return m_window.viewGrid().toggleViewMaximized(view, maximize);
+}
+
+void WindowShell::setUpperViewSplit(int percent) { m_window.viewGrid().setUpperViewSplit(percent); }
+
+bool WindowShell::isKeyHeld(int key) const { return m_window.shortcuts().isKeyHeld(key); }
+
+void WindowShell::readSettings(bool geometryOnly) {
+  restoreWindowGeometry(m_window);
+  if (!geometryOnly) settings().read();
+}
+
+void WindowShell::writeSettings() {
+  storeWindowGeometry(m_window);
+  settings().write();
+}
+
+void WindowShell::close() { m_window.close(); }
+
+void WindowShell::ForceToClose() {
+  m_forceClose = true;
+  close();
+}
+
+bool WindowShell::prepareToClose() {
+  m_window.shortcuts().setEnabled(false);
+  m_doc.application().finishSplash();
+  if (!m_forceClose) {
+    // The save may find a newer one on the server, and the user give way to that.
+    if (!confirmClose() && !m_forceClose) {
+      m_window.shortcuts().setEnabled(true);
+      return false;
+    }
+    writeSettings();
+  }
+
+  m_doc.application().stopCheckNewSaveTimer();
+  // TODO(endSession): end a remote session, then keepGuiResponsive(2000) to let the partner hear.
+  m_window.helpWindow().hideAndReset();
+  m_window.infoWindow().hideAndReset();
+  m_doc.session().onRemoveFromViews();
+  return true;
+}
+
+bool WindowShell::confirmClose() {
+  const CaseSession& session = m_doc.session();
+  UserPrompts& prompts = m_doc.prompts();
+  if (!session.needsSave()) {
+    return confirm(prompts, QCoreApplication::translate("Message_Exit", "Exit planning software?"),
+                   QCoreApplication::translate("Message_Exit", "Exit"));
+  }
+
+  const AccountSettings& account = m_doc.account();
+  const bool partnersCase = account.isSessionActive() && session.getUserID() != account.getUserId();
+  // TODO(TemplateWorkflow): a template that was computed or moved in a locked version is offered
+  // for saving too.
+  if (!partnersCase && session.isEditable()) {
+    const auto answer = prompts.ask(QCoreApplication::translate("Message_Save", "Save changes?"),
+                                    QCoreApplication::translate("Message_Save", "Save"),
+                                    QMessageBox::Ok | QMessageBox::No | QMessageBox::Cancel);
+    return answer == QMessageBox::No ||
+           (answer == QMessageBox::Ok && pendingStorage(m_doc).saveCase());
+  }
+  return session.activeMode() != kViewingMode ||
+         confirm(prompts,
+                 QCoreApplication::translate("Message",
+                                             "Do not create case and lose current planning data?"),
+                 QCoreApplication::translate("Message", "Prepare Data"));
+}

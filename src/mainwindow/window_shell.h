@@ -1,0 +1,38 @@
+#pragma once
+
+#include <QObject>
+
+#include "planning/window_interfaces.h"
+
+class CTarveluneDoc;
+class MainWindow;
+
+/// The window as a whole: its title, its settings, its full refresh and how it closes.
+class WindowShell final : public QObject, public IWindowShell {
+ public:
+  explicit WindowShell(MainWindow& window);
+
+  QWidget* widget() const override;
+  void updateGuiForState() override;
+  void setToolbarsEnabled(bool enabled) override;
+  void close() override;
+  void ForceToClose() override;
+  bool toggleViewMaximized(ViewType view, bool maximize) override;
+  void setUpperViewSplit(int percent) override;
+  bool isKeyHeld(int key) const override;
+
+  void readSettings(bool geometryOnly);
+  void writeSettings() override;
+  void updateWindowTitle();
+
+  /// Asks what has to be asked and takes the case off the screen. False, with everything as it was,
+  /// if the user cancels or the save that they asked for does not come about.
+  bool prepareToClose();
+
+ private:
+  bool confirmClose();
+
+  MainWindow& m_window;
+  CTarveluneDoc& m_doc;
+  bool m_forceClose = false;
+};

@@ -1,0 +1,132 @@
+#include <QToolButton>
+
+#include "mainwindow/anchored_help_window.h"
+#include "mainwindow/bars/mid_toolbar_label.h"
+#include "mainwindow/bars/toolbar_strip.h"
+#include "mainwindow/bars/toolbar_strips.h"
+#include "tests/mainwindow/window_fixture.h"
+#include "views/frames/slice_frames.h"
+#include "views/frames/volume_frame.h"
+
+namespace {
+
+class LayoutTest : public WindowTest {
+ protected:
+  LayoutTest() {
+    for (ToolbarStrip* strip : {&strips.middle(), &strips.middleMaximized(), &strips.bottom()}) {
+      if (!strip->hasContent()) strip->setContent(new QWidget);
+    }
+    window->stepBar().setStepCommand(oxaGuiCommand::Implants);
+    doc.ui().request(Refresh::MiddleToolbars);
+    settle();
+  }
+
+  QRect place(const QWidget& widget) const {
+    return {widget.mapTo(window.get(), {}), widget.size()};
+  }
+  static void press(ToolbarStrip& strip, const char* button) {
+    click(strip.findChild<QToolButton*>(button));
+  }
+
+  ViewGrid& grid = window->viewGrid();
+  ToolbarStrips& strips = window->strips();
+};
+
+TEST_F(LayoutTest, MiddleBarLiesBetweenEqualRowsAndMovesWithEitherHandle) {
+  EXPECT_NEAR(grid.volumeView().width(), grid.coronalView().width(), 1);
+  EXPECT_NEAR(grid.volumeView().height(), grid.axialView().height(), 1);
+  EXPECT_LT(place(grid.volumeView()).bottom(), place(strips.middle()).top());
+  EXPECT_LT(place(strips.middle()).bottom(), place(grid.axialView()).top());
+
+  for (const auto& [handle, by] : {std::pair{1, 60}, {1, -90}, {2, -40}, {2, 50}}) {
+    const int before = strips.middle().y();
+    QWidget* grip = grid.handle(handle);
+    QTest::mousePress(grip, Qt::LeftButton, {}, {100, 2});
+    QMouseEvent move(QEvent::MouseMove, QPoint(100, 2 + by), grip->mapToGlobal({100, 2 + by}),
+                     Qt::NoButton, Qt::LeftButton, {});
+    QCoreApplication::sendEvent(grip, &move);
+    QTest::mouseRelease(grip, Qt::LeftButton);
+    EXPECT_NEAR(strips.middle().y(), before + by, 2);
+    EXPECT_EQ(strips.middle().height(), 46);
+  }
+}
+
+TEST_F(LayoutTest, AViewFillsTheGridAndGivesBackTheSameFour) {
+  doc.window().setUpperViewSplit(65);
+  EXPECT_NEAR(grid.coronalView().width(), 650, 6);
+  const QRect coronal = place(grid.coronalView()), axial = place(grid.axialView());
+
+  EXPECT_TRUE(doc.window().toggleViewMaximized(ViewType::Axial, true));
+  EXPECT_FALSE(doc.window().toggleViewMaximized(ViewType::Axial, true));
+  EXPECT_TRUE(doc.window().toggleViewMaximized(ViewType::Coronal, true));
+  settle();
+  EXPECT_EQ(grid.getMaximizedView(), grid.getView(0, 1));
+  EXPECT_FALSE(grid.axialView().getMode() || grid.axialView().isVisible() ||
+               strips.middle().isVisible());
+  EXPECT_EQ(grid.coronalView().size(), grid.size() - QSize(4, 0));
+  EXPECT_EQ(strips.middleInUse().height(), 41);
+
+  EXPECT_TRUE(doc.window().toggleViewMaximized(ViewType::Panorama, false));
+  settle();
+  EXPECT_EQ(place(grid.coronalView()), coronal);
+  EXPECT_EQ(place(grid.axialView()), axial);
+}
+
+TEST_F(LayoutTest, ACollapsedBarCanAlwaysBeBroughtBack) {
+  press(strips.bottom(), "min_max_btn");
+  doc.window().updateGuiForState();
+  EXPECT_EQ(strips.bottom().height(), 9);
+
+  grid.toggleViewMaximized(ViewType::Volume, true);
+  settle();
+  EXPECT_FALSE(strips.bottom().isVisible());
+  press(strips.middleMaximized(), "min_max_btn");
+  EXPECT_TRUE(strips.bottom().isVisible() && strips.middleMaximized().isVisible());
+  press(strips.bottom(), "min_max_btn");
+  EXPECT_FALSE(strips.middleMaximized().isVisible());
+  press(strips.bottom(), "max_btn");
+  EXPECT_TRUE(strips.middleMaximized().isVisible() && !strips.middleMaximized().isCollapsed());
+
+  session.setMode(kViewingMode, false, true);
+  EXPECT_FALSE(strips.bottom().isVisible() || strips.middleMaximized().isVisible());
+}
+
+TEST_F(LayoutTest, HelpKeepsToTheRightEdgeAndInsideTheWindow) {
+  AnchoredHelpWindow& help = window->helpWindow();
+  const auto corner = [&] {
+    return window->mapFromGlobal(help.pos()) + QPoint(help.width() - window->width(), 0);
+  };
+  const auto dragBy = [&](QPoint by) {
+    QTest::mousePress(&help, Qt::LeftButton, {}, {5, 5});
+    QMouseEvent move(QEvent::MouseMove, QPoint(5, 5) + by, help.pos() + QPoint(5, 5) + by,
+                     Qt::NoButton, Qt::LeftButton, {});
+    QCoreApplication::sendEvent(&help, &move);
+  };
+  help.setHelpText("Mark the nerve.");
+  EXPECT_EQ(corner(), QPoint(-30, 90));
+  dragBy({-100, 20});
+  dragBy({0, -500});
+  window->resize(900, 600);
+  QTest::qWait(50);
+  EXPECT_EQ(corner(), QPoint(-130, 110));
+}
+
+TEST(MidToolbarLabel, BreaksLongTextsOnceNearTheMiddle) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"twenty-six characters long", "twenty-six characters long"},
+      {"Sample implant, 4.0 x 10.0 mm", "Sample implant,\n 4.0 x 10.0 mm"},
+      {"abcdefghijklmnopqrstuvwxyzAB", "abcdefghijklmn\nopqrstuvwxyzAB"},
+      {"one\ntwo\nthree", "one\ntwo three"},
+  };
+  MidToolbarLabel label(1, nullptr, MidToolbarLabel::kDisplay);
+  label.setWrap(true);
+  for (const auto& [text, shown] : cases) {
+    label.setWrappedText(text);
+    EXPECT_EQ(label.text(), shown);
+  }
+  label.setWrappedText(cases[1].first);
+  label.setWrap(false);
+  EXPECT_EQ(label.text(), cases[1].first);
+}
+
+}  // namespace

@@ -1,0 +1,122 @@
+#include <QMenu>
+#include <QTimer>
+
+#include "casefile/document.h"
+#include "controls/click_label.h"
+#include "controls/tool_button.h"
+#include "mainwindow/steps/process_submenu.h"
+#include "mainwindow/steps/step_row.h"
+#include "tests/mainwindow/window_fixture.h"
+
+namespace {
+
+using enum oxaGuiCommand;
+using testing::ElementsAre;
+
+class StepBarTest : public WindowTest {
+ protected:
+  StepBar& bar = window->stepBar();
+  StepRow& row = bar.toolbar().steps();
+  processSubmenu& submenu = bar.submenu();
+};
+
+TEST_F(StepBarTest, ShowsTheStepsOfTheOpenCaseThatTheProgramHas) {
+  doc.account().settings.cf602Flag = true;
+  provide({NerveDetection, StentDesign});
+  EXPECT_TRUE(row.isStepButtonVisible(kNerveStep) && row.isStepButtonVisible(kTemplateStep));
+  EXPECT_EQ(row.isStepButtonVisible(kImplantsStep), doc.commands().has(Implants));
+
+  doc.account().settings.cf602Flag = false;
+  doc.runGuiCommand(SetJawType);
+  EXPECT_FALSE(row.isStepButtonVisible(kNerveStep) || row.isStepButtonVisible(kTemplateStep));
+}
+
+TEST_F(StepBarTest, ClicksOpenChangeAndCloseStepsAndAnApprovalLeavesItsMark) {
+  provide({Occlusion, Export, ExportSurgicalPlan});
+  click(row.getStepButton(kOcclusionStep));
+  EXPECT_EQ(bar.getActiveCommand(), Occlusion);
+  EXPECT_FALSE(submenu.isVisible());
+
+  prompts.answers = {QMessageBox::Yes};
+  click(row.getStepButton(kExportStep));
+  EXPECT_TRUE(row.isStepDone(kOcclusionStep) && !row.isStepHighlighted(kOcclusionStep));
+  EXPECT_TRUE(row.isStepHighlighted(kExportStep) && submenu.entryButton(4).isVisible());
+
+  window->resize(1200, 700);
+  QTest::qWait(50);
+  const QWidget* button = row.getStepButton(kExportStep);
+  EXPECT_EQ(submenu.mapToGlobal({}).x(), button->mapToGlobal({}).x() + 4);
+
+  click(row.getStepButton(kExportStep));
+  EXPECT_EQ(bar.getCurrentProcessStep(), kNoStep);
+  EXPECT_EQ(bar.getLastStepCommand(), Export);
+  EXPECT_FALSE(submenu.isVisible() || row.isStepHighlighted(kExportStep));
+
+  bar.showSubmenuForCommand(Export, false, false);
+  EXPECT_FALSE(submenu.isVisible()) << "closing a closed step";
+}
+
+TEST_F(StepBarTest, EntriesKeepTheirOwnStateAndWorkInAStepApprovedWhileOpen) {
+  provide({Export, ExportSurgicalPlan, ExportSendMessage});
+  bar.showSubmenuForCommand(Export, true, false);
+  bar.setSubmenuButtonState(StentLingualWire, true, false);
+  EXPECT_FALSE(submenu.entryButton(4).isHighlighted()) << "the same number in another step";
+  bar.setSubmenuEntryState(ExportSurgicalPlan, true);
+  EXPECT_TRUE(submenu.entryButton(4).isSelected());
+
+  bar.setTopToolbarStepState(Export, true);
+  std::vector<oxaGuiCommand> sent;
+  submenu.disconnect();
+  QObject::connect(&submenu, &processSubmenu::btn_clicked, [&](auto id) { sent.push_back(id); });
+  click(&submenu.entryButton(6));
+  EXPECT_THAT(sent, ElementsAre(ExportSendMessage));
+
+  bar.setSubmenuButtonState(StentClamps, true, false);
+  submenu.showForStep(kTemplateStep);
+  bar.setSubmenuButtonState(StentArcs, true, false);
+  EXPECT_TRUE(submenu.entryButton(6).isHighlighted());
+  EXPECT_FALSE(submenu.entryButton(3).isHighlighted() || submenu.entryButton(4).isHighlighted());
+}
+
+TEST_F(StepBarTest, AGreyedStepAnswersButNotWhileTheToolbarIsBlocked) {
+  provide({Export});
+  doc.window().setToolbarsEnabled(false);
+  click(row.getStepButton(kExportStep));
+  EXPECT_EQ(bar.getCurrentProcessStep(), kNoStep);
+
+  doc.window().setToolbarsEnabled(true);
+  row.getStepButton(kExportStep)->setEnabled(false);
+  click(row.getStepButton(kExportStep));
+  EXPECT_EQ(bar.getCurrentProcessStep(), kExportStep);
+}
+
+TEST_F(StepBarTest, SaveMenuFollowsTheLockOfTheVersion) {
+  const auto texts = [&] {
+    QStringList list;
+    for (const auto& entry : bar.toolbar().menus().entries(mainMenu::kSave)) list << entry.text;
+    return list.join('|');
+  };
+  session.model().addVersionLayer(0, "first", "me")->m_locked = true;
+  session.setActiveMode(kReadOnlyMode, false, true);
+  EXPECT_EQ(texts(), "Save|Save as new version|Switch version");
+  EXPECT_TRUE(bar.toolbar().controls().btnLocked->isVisible());
+  session.setMode(kReadOnlyMode, false, true);
+  EXPECT_EQ(texts(), "Switch version");
+}
+
+TEST_F(StepBarTest, APopUpRunsItsChoiceAfterItHasClosed) {
+  ToolButton* button = bar.toolbar().controls().btnAdvanced;
+  QTimer::singleShot(0, [&] {
+    auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+    ASSERT_TRUE(menu);
+    EXPECT_TRUE(button->isHighlighted());
+    EXPECT_EQ(menu->actions().last()->text(), "Show grey value");
+    menu->setActiveAction(menu->actions().last());
+    QTest::keyClick(menu, Qt::Key_Return);
+  });
+  click(button);
+  EXPECT_TRUE(application.greyValue);
+  EXPECT_FALSE(button->isHighlighted());
+}
+
+}  // namespace

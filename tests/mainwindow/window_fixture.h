@@ -1,0 +1,78 @@
+#pragma once
+
+#include <gmock/gmock.h>
+
+#include <QSettings>
+#include <QTest>
+
+#include "mainwindow/main_window.h"
+#include "mainwindow/steps/step_bar.h"
+#include "mainwindow/steps/top_toolbar.h"
+#include "mainwindow/view_grid.h"
+#include "mainwindow/window_shell.h"
+#include "planning/account_settings.h"
+#include "planning/application_services.h"
+#include "planning/case/case_session.h"
+#include "planning/commands/command_router.h"
+#include "planning/refresh_queue.h"
+#include "planning/tarvelune_doc.h"
+#include "planning/workflow/workflow.h"
+#include "tests/support/scripted_prompts.h"
+#include "tests/views/four_views.h"
+
+/// The main window on the screen, with an empty lower-jaw case that may be edited.
+class WindowTest : public testing::Test {
+ protected:
+  struct Application : IApplicationServices {
+    QString getCaseFileName() const override { return "17"; }
+    bool isShowGreyValue() const override { return greyValue; }
+    void setShowGreyValue(bool on) override { greyValue = on; }
+    bool greyValue = false;
+  };
+
+  WindowTest() {
+    QSettings().clear();
+    doc.surroundings().application = &application;
+    window = std::make_unique<MainWindow>(doc, views);
+    window->resize(1000, 700);
+    window->show();
+    EXPECT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+    session.setCurrentJaw(kLowerJaw);
+    session.setMode(kEditingMode, false, true);
+    settle();
+  }
+
+  /// Gives each command that the program lacks a row that does nothing but, for a step, open it.
+  void provide(std::initializer_list<oxaGuiCommand> commands) {
+    for (const oxaGuiCommand id : commands) {
+      if (doc.commands().has(id)) continue;
+      doc.commands().add(
+          {id, [this](Command& command) {
+             if (getStepAndSubIndex(command.id, doc.workflow().processType())->entry == 0) {
+               doc.workflow().openProcessStep(command.id, command.on);
+             }
+             return Ending::Finish;
+           }});
+    }
+    doc.workflow().refreshToolbarsForStepStates();
+    settle();
+  }
+
+  static void settle() {
+    for (int turn = 0; turn < 3; ++turn) QCoreApplication::processEvents();
+  }
+
+  static void click(QWidget* button) {
+    ASSERT_TRUE(button && button->isVisible());
+    QTest::mouseClick(button, Qt::LeftButton);
+    settle();
+  }
+
+  ScriptedPrompts prompts;
+  Application application;
+  CTarveluneDoc doc{prompts};
+  CaseSession& session = doc.session();
+  test::FakeCase host;
+  ViewGroup views{host, doc, prompts};
+  std::unique_ptr<MainWindow> window;
+};

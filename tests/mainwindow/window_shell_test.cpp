@@ -1,0 +1,106 @@
+#include <QDialog>
+#include <QLineEdit>
+
+#include "casefile/document.h"
+#include "controls/tool_button.h"
+#include "tests/mainwindow/window_fixture.h"
+#include "views/frames/slice_frames.h"
+#include "views/render_widget.h"
+
+namespace {
+
+class ShortcutTest : public WindowTest {
+ protected:
+  ShortcutTest() {
+    for (int i = 0; i < 3; ++i)
+      doc.workflow().pushUndoCommand(std::make_unique<QUndoCommand>("move"));
+    settle();
+  }
+
+  int changes() const { return doc.workflow().getUndoStack().index(); }
+  static void type(QWidget* target, Qt::Key key, Qt::KeyboardModifiers modifiers) {
+    target->setFocus();
+    QTest::keyClick(target, key, modifiers);
+  }
+};
+
+TEST_F(ShortcutTest, OneStrokeUndoesOneChangeThoughItPassesEveryParent) {
+  QWidget* ignoresKeys = window->viewGrid().getView(1, 0);
+  type(ignoresKeys, Qt::Key_Z, Qt::ControlModifier);
+  EXPECT_EQ(changes(), 2);
+  type(window->viewGrid().axialView().getRenderWidget(), Qt::Key_Backspace, Qt::AltModifier);
+  EXPECT_EQ(changes(), 1);
+  type(ignoresKeys, Qt::Key_Y, Qt::ControlModifier);
+  click(window->stepBar().toolbar().controls().btnRedo);
+  EXPECT_EQ(changes(), 3);
+  EXPECT_FALSE(window->stepBar().toolbar().controls().btnRedo->isEnabled());
+}
+
+TEST_F(ShortcutTest, TextFieldsAndModalDialogsLeaveThePlanAlone) {
+  QLineEdit field(window.get());
+  field.show();
+  QTest::keyClicks(&field, "note");
+  type(&field, Qt::Key_Z, Qt::ControlModifier);
+  EXPECT_EQ(field.text(), "");
+
+  QDialog dialog(window.get());
+  dialog.open();
+  type(&dialog, Qt::Key_Z, Qt::ControlModifier);
+  EXPECT_EQ(changes(), 3);
+}
+
+TEST_F(ShortcutTest, AKeyIsHeldUntilItsRelease) {
+  QWidget* view = window->viewGrid().axialView().getRenderWidget();
+  view->setFocus();
+  QTest::keyPress(view, Qt::Key_Shift);
+  EXPECT_TRUE(doc.window().isKeyHeld(Qt::Key_Shift));
+  QTest::keyRelease(view, Qt::Key_Shift);
+  EXPECT_FALSE(doc.window().isKeyHeld(Qt::Key_Shift));
+}
+
+TEST_F(WindowTest, TitleNamesTheVersionInOneShortLine) {
+  ASSERT_EQ(session.model().versionCount(), 2);
+  session.model().addVersionLayer(1, "two\nimplants in the lower left", "me");
+  session.setCaseTitle("Doe");
+  settle();
+  EXPECT_EQ(window->windowTitle(), "(17) Doe  '#2: twoimplants in the l...'");
+}
+
+TEST_F(WindowTest, ClosingAsksWhatTheStateCallsFor) {
+  const struct {
+    int mode;
+    bool modified;
+    const char* question;
+    QMessageBox::StandardButton leave;
+  } cases[] = {
+      {kEditingMode, false, "Exit planning software?", QMessageBox::Ok},
+      {kEditingMode, true, "Save changes?", QMessageBox::No},
+      {kViewingMode, true, "Do not create case and lose current planning data?", QMessageBox::Ok},
+  };
+  for (const auto& [mode, modified, question, leave] : cases) {
+    window->show();
+    session.setMode(mode, false, true);
+    session.SetModifiedFlag(modified);
+    QSettings().clear();
+    prompts.answers = {QMessageBox::Cancel, leave};
+    EXPECT_FALSE(window->close());
+    EXPECT_EQ(prompts.shown.back().text, question);
+    EXPECT_TRUE(window->close());
+    EXPECT_EQ(QSettings().value("MainWindow/size"), window->size());
+  }
+}
+
+TEST_F(ShortcutTest, AFailedSaveKeepsTheWindowOpenAndWorking) {
+  session.setFilePath("/proc/no-such-folder/17-vol.oxa");
+  prompts.answers = {QMessageBox::Ok};
+  EXPECT_FALSE(window->close());
+  EXPECT_TRUE(window->isVisible() && session.isModified());
+  type(window.get(), Qt::Key_Z, Qt::ControlModifier);
+  EXPECT_EQ(changes(), 2);
+
+  doc.window().ForceToClose();
+  EXPECT_FALSE(window->isVisible());
+  EXPECT_FALSE(QSettings().contains("MainWindow/size"));
+}
+
+}  // namespace
