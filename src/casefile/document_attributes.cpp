@@ -1,5 +1,6 @@
 #include <locale>
 
+#include "casefile/case_object.h"
 #include "casefile/document.h"
 #include "casefile/protected_text.h"
 
@@ -20,11 +21,20 @@ int numberOrZero(const oxaDocument& document, const AttributeKey& key) {
   return number;
 }
 
+// What was added before there was a version would otherwise drop out of sight.
+void addFirstVersion(oxaDocument& document) {
+  const int version = document.addVersionLayer(-1, "Version 1", document.user.name)->m_layer_index;
+  for (ONX_Model_Object& record : document.m_object_table) {
+    const CaseObject* object = CaseObject::of(record.m_object.get());
+    if (object && !object->livesInVolumeFile()) record.m_attributes.m_layer_index = version;
+  }
+}
+
 }  // namespace
 
 bool oxaDocument::setCaseAttribute(const QString& value, const AttributeKey& key, bool caseWide) {
   if (versionCount() == 0) addVersionLayer(-1, "Volume and Case Data", user.name);
-  if (!caseWide && versionCount() == 1) addVersionLayer(-1, "Version 1", user.name);
+  if (!caseWide && versionCount() == 1) addFirstVersion(*this);
   return setAttribute(getVersionLayer(caseWide ? 0 : currentVersion), value, key);
 }
 

@@ -3,6 +3,9 @@
 #include <QPixmap>
 #include <QString>
 
+class QTimer;
+struct Catalogue;
+
 /// What the planning asks of the application. The bodies here serve a document on its own.
 class IApplicationServices {
  public:
@@ -12,6 +15,13 @@ class IApplicationServices {
   virtual int getOpenMode() const { return 1; }
   virtual bool skipsVolumeView() const { return false; }
   virtual bool isDaemon() const { return false; }
+  /// Whether the program was started to compare volumes.
+  virtual bool isVolumeCompareStart() const { return false; }
+  virtual const Catalogue* catalogue() const { return nullptr; }
+  /// Tells the user if the shell does not answer.
+  virtual bool isShellAlive() { return true; }
+  /// The case has just got its id.
+  virtual void reloadCaseRecord() {}
   /// The case's id as the title shows it.
   virtual QString getCaseFileName() const { return {}; }
 
@@ -31,4 +41,5 @@ class IApplicationServices {
   virtual bool stopAutosaveTimer() { return false; }
   virtual void startAutosaveTimer(bool /*saveFirst*/) {}
   virtual void stopCheckNewSaveTimer() {}
+  virtual QTimer* checkNewSaveTimer() { return nullptr; }
 };

@@ -9,6 +9,7 @@
 #include "planning/commands/command_router.h"
 #include "planning/display/display_state.h"
 #include "planning/refresh_queue.h"
+#include "planning/storage/case_storage.h"
 #include "planning/window_interfaces.h"
 #include "planning/workflow/workflow.h"
 
@@ -21,6 +22,7 @@ struct CTarveluneDoc::Collaborators {
   std::optional<CaseLoading> loading;
   std::optional<DisplayState> display;
   std::optional<Workflow> workflow;
+  std::optional<CaseStorage> storage;
 };
 
 namespace {
@@ -40,6 +42,7 @@ CTarveluneDoc::CTarveluneDoc(UserPrompts& prompts)
   m_parts->loading.emplace(*this);
   m_parts->display.emplace(*this);
   m_parts->workflow.emplace(*this);
+  m_parts->storage.emplace(*this);
 }
 
 CTarveluneDoc::~CTarveluneDoc() = default;
@@ -62,6 +65,7 @@ CaseSession& CTarveluneDoc::session() const { return m_parts->session.value(); }
 CaseLoading& CTarveluneDoc::loading() const { return m_parts->loading.value(); }
 DisplayState& CTarveluneDoc::display() const { return m_parts->display.value(); }
 Workflow& CTarveluneDoc::workflow() const { return m_parts->workflow.value(); }
+CaseStorage& CTarveluneDoc::storage() const { return m_parts->storage.value(); }
 
 IApplicationServices& CTarveluneDoc::application() const {
   return orIdle(m_surroundings.application);

@@ -4,15 +4,16 @@
 
 #include "casefile/document.h"
 #include "casefile/poly_data.h"
-#include "casefile/protected_text.h"
 #include "casefile/user_data.h"
 #include "comm/shell_interface.h"
 #include "planning/account_settings.h"
 #include "planning/case/case_session.h"
 #include "planning/case/object_kinds.h"
 #include "planning/refresh_queue.h"
+#include "planning/storage/case_storage.h"
 #include "planning/tarvelune_doc.h"
 #include "planning/window_interfaces.h"
+#include "storage/case_identity.h"
 #include "support/object_names.h"
 #include "support/prompts/user_prompts.h"
 #include "volume/volume_data.h"
@@ -20,11 +21,6 @@
 namespace {
 
 constexpr int kStartHelp = 8;
-
-const oxaVolumeData* firstVolume(const oxaDocument& model) {
-  const auto volumes = model.objectsOf<oxaVolumeData>(Scope::AllVersions);
-  return volumes.empty() ? nullptr : volumes.front();
-}
 
 }  // namespace
 
@@ -107,7 +103,7 @@ void CaseLoading::reportMerge() {
           "A merge operation has been done which added new plannung versions to the case. Please "
           "activate the version you would like to continue with."),
       QCoreApplication::translate("Merge", "Merge notification"), true);
-  // TODO(showVersionSelectDialog): offer the versions here.
+  m_doc.storage().showVersionSelectDialog();
   session.model().setCaseAttribute("hasBeenSeen", "notifyMerge", true);
   session.SetModifiedFlag(true);
 }
@@ -117,13 +113,13 @@ void CaseLoading::updateCaseTitle() {
   const AccountSettings& account = m_doc.account();
   const QString user = account.getUserId();
   const QString owner = session.getUserID();
-  const oxaVolumeData* volume = firstVolume(session.model());
 
   QString name;
   if (account.shell && owner == user) {
     name = session.model().getOwnersDescription();
   } else if (account.shell && !owner.isEmpty() && account.shell->ensureConnected()) {
-    if (volume) account.shell->getCaseAlias(user, session.getCaseID(), owner, name);
+    if (hasVolumes(session.model()))
+      account.shell->getCaseAlias(user, session.getCaseID(), owner, name);
     QString permissions;
     if (account.shell->getCasePermissions(user, session.getCaseID(), owner, permissions) &&
         !permissions.contains("Edit")) {
@@ -131,6 +127,6 @@ void CaseLoading::updateCaseTitle() {
     }
   }
   if (name.isEmpty())
-    name = owner != user ? "Anonymous" : volume ? getDicomPatientName(volume) : QString();
+    name = owner != user ? "Anonymous" : getFirstVolumePatientName(session.model());
   session.setCaseTitle(name);
 }

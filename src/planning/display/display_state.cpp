@@ -146,6 +146,15 @@ void DisplayState::switchJawOff() {
   }
 }
 
+void DisplayState::switchVersionOff() {
+  switchJawOff();
+  hideImplantGroup();
+  for (const Option option : {&O::m_bShowScanBody, &O::m_bShowDesignedVolume, &O::m_bShowRefMarker,
+                              &O::m_bShowDigitalWaxup, &O::m_bShowNerve}) {
+    set(option, false);
+  }
+}
+
 void DisplayState::showAfterLoad() {
   const bool abutments = options().m_bShowAbutment && m_doc.account().edition.showsAbutments();
 

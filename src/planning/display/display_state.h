@@ -105,6 +105,8 @@ class DisplayState {
   void forbidMovingScans();
   /// The brick and the safety pins: neither shown nor movable.
   void switchReferencesOff();
+  /// Takes everything off the screen that belongs to one version of the planning.
+  void switchVersionOff();
 
  private:
   void switchJawOff();

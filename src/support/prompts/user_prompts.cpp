@@ -36,6 +36,10 @@ void UserPrompts::warn(const QString& text, const QString& title) {
   show({.text = text, .title = title, .icon = QMessageBox::Warning});
 }
 
+void UserPrompts::critical(const QString& text, const QString& title, const QString& reason) {
+  show({.text = text, .title = title, .icon = QMessageBox::Critical, .informativeText = reason});
+}
+
 QMessageBox::StandardButton UserPrompts::ask(const QString& text, const QString& title,
                                              QMessageBox::StandardButtons buttons,
                                              QMessageBox::StandardButton defaultButton) {

@@ -75,6 +75,7 @@ class UserPrompts {
                                                   QWidget* parent = nullptr, bool atCursor = false);
 
   void warn(const QString& text, const QString& title = {});
+  void critical(const QString& text, const QString& title, const QString& reason = {});
   QMessageBox::StandardButton ask(
       const QString& text, const QString& title,
       QMessageBox::StandardButtons buttons = QMessageBox::Yes | QMessageBox::No,

@@ -1,0 +1,18 @@
+#include "dialogs/case/busy_dialog.h"
+
+#include <QEventLoop>
+#include <QProgressDialog>
+#include <QThread>
+
+void runBehindBusyDialog(QThread& thread, const QString& text, QWidget* parent) {
+  QProgressDialog dialog(text, QString(), 0, 0, parent, Qt::Dialog | Qt::CustomizeWindowHint);
+  dialog.setWindowModality(Qt::WindowModal);
+  dialog.setMinimumWidth(dialog.fontMetrics().horizontalAdvance(text) * 3 / 2);
+  dialog.show();
+
+  QEventLoop loop;
+  QObject::connect(&thread, &QThread::finished, &loop, &QEventLoop::quit);
+  thread.start();
+  loop.exec(QEventLoop::ExcludeUserInputEvents);
+  thread.wait();
+}

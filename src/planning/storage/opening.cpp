@@ -1,0 +1,203 @@
+// How `CaseStorage` opens a case.
+
+#include <QCoreApplication>
+#include <QFileInfo>
+#include <QScopedValueRollback>
+
+#include "casefile/archive_text.h"
+#include "casefile/document.h"
+#include "comm/shell_interface.h"
+#include "kernel/base/log.h"
+#include "planning/account_settings.h"
+#include "planning/application_services.h"
+#include "planning/case/case_loading.h"
+#include "planning/case/case_session.h"
+#include "planning/display/display_state.h"
+#include "planning/storage/case_storage.h"
+#include "planning/tarvelune_doc.h"
+#include "planning/workflow/workflow.h"
+#include "storage/case_environment.h"
+#include "storage/case_identity.h"
+#include "storage/case_paths.h"
+#include "storage/case_reading.h"
+#include "storage/migration.h"
+#include "support/dates.h"
+#include "support/files.h"
+#include "support/prompts/user_prompts.h"
+#include "support/waiting.h"
+#include "volume/volume_record.h"
+
+namespace {
+
+constexpr int kSmallestAutosaveCopy = 11;
+
+void readVolumes(oxaDocument& model, const QString& path, UserPrompts& prompts) {
+  QString error;
+  const VolumeRecordOptions options{.cacheFolder = toPath(QFileInfo(path).absolutePath())};
+  if (readVolumeFile(model, path, options, prompts, error)) return;
+  prompts.show({.text = QCoreApplication::translate("DicomData", " Failed to read volume data") +
+                        " md5=" + md5OfFile(path),
+                .title = QCoreApplication::translate("DicomData", "Volume Data"),
+                .informativeText = error});
+}
+
+void readSideFiles(oxaDocument& model, const QString& geometryPath, UserPrompts& prompts) {
+  if (QString error; !model.readSideFiles(geometryPath, &error)) {
+    prompts.show({.text = QCoreApplication::translate(
+                      "read data", "Error: some data elements could not be read."),
+                  .informativeText = error,
+                  .modal = false});
+  }
+}
+
+void settleOwner(oxaDocument& model, const AccountSettings& account, UserPrompts& prompts) {
+  if (!account.shell || !account.shell->ensureConnected()) return;
+  const QString caseId = model.caseAttributeText("caseID");
+  if (QString owner;
+      account.shell->getCaseOwnerDescription(account.getUserId(), caseId, {}, owner)) {
+    updateUserID(model, owner);
+  } else if (const bool offline = account.shell->getCaseOwnerDescriptionOf(); offline) {
+    updateUserID(model, account.getUserId());
+  } else {
+    prompts.critical(
+        QCoreApplication::translate("OpenCase", "Shell did not return a valid UID for case ID='%1'")
+            .arg(caseId),
+        QCoreApplication::translate("OpenCase", "Open Case"));
+  }
+}
+
+void migrateOldCase(oxaDocument& model, bool hasGeometry, UserPrompts& prompts) {
+  if (isDemoCase(model) || !needsMigrationToVersions(model)) return;
+  const QString title = QCoreApplication::translate("Miscellaneous", "Migration");
+  if (!migrateToVersions(model) && hasGeometry) {
+    prompts.critical(QCoreApplication::translate("Miscellaneous", " Failed to migrate version"),
+                     title);
+  }
+  if (model.getUserId() == 0) {
+    prompts.critical(
+        QCoreApplication::translate("Miscellaneous", "user ID after migration not present"), title);
+  }
+}
+
+}  // namespace
+
+bool CaseStorage::openCase(const QString& path) {
+  if (!QFile(path).open(QIODevice::ReadOnly)) {
+    logfile::diagnostics() << " Unable to open file:'" << path.toStdString() << "'\n";
+    return false;
+  }
+  const QScopedValueRollback busy(m_busy, true);
+  CaseSession& session = m_doc.session();
+  m_doc.account().loadFromShell();
+  beginCase(QFileInfo(path).absoluteFilePath());
+  const bool offerAccepted = wantsAutosaveCopy();
+
+  const CWaitCursor waiting;
+  const bool fromAutosave = readFiles(offerAccepted);
+  identifyCase();
+  session.serializeSettings(false);
+  resolveTextureFiles(session.model(), QFileInfo(session.getFilePath()).path());
+  afterRead();
+
+  m_doc.display().setMoveWaxupAllowed(false);
+  m_doc.loading().updateCaseTitle();
+  // TODO(queueRemoteMessage): send "enterSession=<user id>" if a session waits for this case.
+  setUpViews();
+  session.SetModifiedFlag(fromAutosave);
+  return true;
+}
+
+void CaseStorage::beginCase(const QString& path) {
+  CaseSession& session = m_doc.session();
+  m_doc.workflow().clearUndoStacks();
+  session.resetDocument();
+  // The scans of the case before must not be saved into this one's folder.
+  session.model().removeUnusedEntries({});
+  session.model().fileName.clear();
+  useCatalogue(signedModel(), environment());
+  session.setFilePath(path);
+  session.setMode(m_doc.application().getOpenMode() == 0 ? kReadOnlyMode : kEditingMode, false,
+                  false);
+}
+
+bool CaseStorage::wantsAutosaveCopy() {
+  const QString geometry = getGeometryFilePath();
+  const QFileInfo copy(autosavePathOf(geometry));
+  if (geometry.isEmpty() || !copy.isReadable() || copy.size() < kSmallestAutosaveCopy ||
+      m_doc.application().isDaemon()) {
+    return false;
+  }
+  m_doc.application().finishSplash();
+  const auto answer = m_doc.prompts().ask(
+      QCoreApplication::translate("Message", "Load Autosave content saved at %1 ?")
+          .arg(formatDateTime(copy.lastModified(), false, false)),
+      QCoreApplication::translate("Message", "Autosave file detected"),
+      QMessageBox::Yes | QMessageBox::No, QMessageBox::Yes);
+  if (answer == QMessageBox::No) removeAutosaveFiles(geometry);
+  return answer == QMessageBox::Yes;
+}
+
+bool CaseStorage::readFiles(bool tryAutosave) {
+  oxaDocument& model = m_doc.session().model();
+  const QString volumePath = toVolumeFilePath(m_doc.session().getFilePath());
+  if (QFile::exists(volumePath)) readVolumes(model, volumePath, m_doc.prompts());
+  m_volumeFile = VolumeFileState::of(model, volumePath);
+
+  readSideFiles(model, getGeometryFilePath(), m_doc.prompts());
+  const bool fromAutosave = tryAutosave && restoreAutosaveCopy();
+  if (!fromAutosave) restoreSavedPlanning();
+  migrateAfterOpen(model, environment());
+  return fromAutosave;
+}
+
+bool CaseStorage::restoreAutosaveCopy() {
+  const QString geometry = getGeometryFilePath();
+  QString error;
+  if (!restoreGeometry(m_doc.session().model(), autosavePathOf(geometry), OnDamage::ChangeNothing,
+                       m_doc.prompts(), error)) {
+    m_doc.prompts().critical(
+        QCoreApplication::translate(
+            "OpenCase", "The autosave file cannot be read. The case opens as it was last saved."),
+        QCoreApplication::translate("OpenCase", "Open Case"), error);
+    return false;
+  }
+  copyFile(autosavePathOf(geometry), restoreCopyPathOf(geometry));
+  if (m_doc.session().getMode() != kReadOnlyMode) m_ownAutosaveOf = geometry;
+  return true;
+}
+
+void CaseStorage::restoreSavedPlanning() {
+  const QString geometry = getGeometryFilePath();
+  QString error;
+  if (!QFile::exists(geometry) ||
+      restoreGeometry(m_doc.session().model(), geometry, OnDamage::KeepSoundPart, m_doc.prompts(),
+                      error)) {
+    return;
+  }
+  m_incomplete = true;
+  m_doc.session().setMode(kReadOnlyMode, false, false);
+  m_doc.prompts().critical(
+      QCoreApplication::translate(
+          "OpenCase",
+          "The planning of this case cannot be read completely. What is shown may be incomplete "
+          "and must not be used for surgery. The case is read-only, so that its files stay as they "
+          "are."),
+      QCoreApplication::translate("OpenCase", "Open Case"), error);
+}
+
+void CaseStorage::identifyCase() {
+  CaseSession& session = m_doc.session();
+  oxaDocument& model = session.model();
+  const AccountSettings& account = m_doc.account();
+
+  // Also without a geometry file: a first save that was cut short must not create a second case.
+  adoptCaseIdOfFolder(model, session.getFilePath());
+  settleOwner(model, account, m_doc.prompts());
+  if (!m_incomplete) migrateOldCase(model, !model.fileName.isEmpty(), m_doc.prompts());
+
+  ShellCaseInfo info;
+  if (account.shell && account.shell->getCaseInfo(session.getUserID(), session.getCaseID(), info)) {
+    adoptShellCaseInfo(model, info, account.edition);
+    m_caseOnServer = info.caseOnServer.value_or(false);
+  }
+}

@@ -1,0 +1,34 @@
+#include "storage/cache_cleanup.h"
+
+#include <QCoreApplication>
+#include <QDateTime>
+#include <QDirIterator>
+
+#include "support/case_folders.h"
+
+CDeleteOldMHA::CDeleteOldMHA(const QString& casesFolder, int ageLimit, QObject* parent)
+    : QThread(parent), m_casesFolder(casesFolder), m_ageLimit(ageLimit) {
+  start();
+}
+
+CDeleteOldMHA::~CDeleteOldMHA() {
+  requestInterruption();
+  wait();
+}
+
+void CDeleteOldMHA::run() {
+  const QDateTime now = QDateTime::currentDateTime();
+  QDirIterator walk(m_casesFolder, {"*.mha", "isoSurface.bvtkPolyData"},
+                    QDir::Files | QDir::NoSymLinks, QDirIterator::Subdirectories);
+  while (walk.hasNext() && !isInterruptionRequested()) {
+    const QString file = walk.next();
+    if (walk.fileInfo().lastRead().daysTo(now) > m_ageLimit) QFile::remove(file);
+  }
+}
+
+CDeleteOldMHA* startCaseFolderCleanup(const QString& caseFile, int ageLimit) {
+  const QString store = QDir(getCasesFolder()).canonicalPath();
+  const QString twoUp = QDir(QFileInfo(caseFile).path() + "/../..").canonicalPath();
+  if (caseFile.isEmpty() || store.isEmpty() || twoUp != store) return nullptr;
+  return new CDeleteOldMHA(store, ageLimit, QCoreApplication::instance());
+}

@@ -1,0 +1,130 @@
+#include "storage/case_reading.h"
+
+#include <vtkImageData.h>
+
+#include <QCoreApplication>
+#include <QDir>
+
+#include "casefile/archive_text.h"
+#include "casefile/document.h"
+#include "casefile/image_files.h"
+#include "casefile/poly_data.h"
+#include "catalogue/catalogue.h"
+#include "kernel/archive/archive_storage.h"
+#include "storage/case_environment.h"
+#include "storage/case_paths.h"
+#include "storage/migration.h"
+#include "support/prompts/user_prompts.h"
+#include "volume/volume_record.h"
+
+namespace {
+
+/// Empty on success.
+QString reasonOfFailedRead(oxaDocument& model, ON_BinaryFile& file) try {
+  if (!file.IsOpen()) return QString::fromStdString(file.Error());
+  ON_ErrorLog log;
+  if (!model.Read(file, &log)) return QString::fromStdString(log.text() + ' ');
+  if (model.m_unknown_object_count == 0) return {};
+  return QCoreApplication::translate("OpenCase",
+                                     "It holds objects that this program version does not know.");
+} catch (const std::exception& exception) {
+  return QString("%1 ").arg(exception.what());
+}
+
+bool readModel(oxaDocument& model, const QString& path, auto* context, UserPrompts& prompts,
+               QString& error) {
+  ON_BinaryFile file(toPath(path), ON_BinaryFile::Mode::read3dm);
+  file.SetContext(context);
+  file.SetContext(&prompts);
+  const QString reason = reasonOfFailedRead(model, file);
+  if (!reason.isEmpty()) error = path + ": " + reason.trimmed();
+  return reason.isEmpty();
+}
+
+// The picture stays out of the case's files: a case must not be able to collect local pictures.
+bool loadTextureFile(oxaDocument& model, oxaPolyData& surface, const QString& path) {
+  if (!readImageFile(path)) return false;
+  const oxaReference picture = model.addImageFile(path);
+  if (!model.setCatalogueStorage(picture)) return false;
+  surface.setTextureReference(picture);
+  return true;
+}
+
+QString locateCaseFile(const QString& path, const char* pattern, QString& error) {
+  const QFileInfo given(path);
+  QString file;
+  if (given.exists()) file = findSingleFile(given.isDir() ? path : given.path(), pattern);
+  if (const QString stored = file.isEmpty() ? findCaseFile(path) : QString(); !stored.isEmpty()) {
+    file = findSingleFile(QFileInfo(stored).path(), pattern);
+  }
+  if (file.isEmpty()) {
+    error = QCoreApplication::translate("OpenCase", "No single %1 file was found for '%2'.")
+                .arg(pattern, path);
+  }
+  return file;
+}
+
+}  // namespace
+
+bool readVolumeFile(oxaDocument& model, const QString& path, VolumeRecordOptions options,
+                    UserPrompts& prompts, QString& error) {
+  return readModel(model, path, &options, prompts, error);
+}
+
+bool restoreGeometry(oxaDocument& model, const QString& path, OnDamage onDamage,
+                     UserPrompts& prompts, QString& error) {
+  oxaDocument stored;
+  const bool whole = readModel(stored, path, static_cast<oxaDataLib*>(&model), prompts, error);
+  if (!whole && onDamage == OnDamage::ChangeNothing) return false;
+
+  model.fileName = path;
+  for (ONX_Model_Object& record : stored.m_object_table) {
+    ON_Object* object = record.m_object.get();
+    if (oxaDocument::isActiveObject(object)) setAttribute(object, "false", "is_active");
+    model.m_object_table.push_back(std::move(record));
+  }
+  if (stored.versionCount() > model.versionCount()) {
+    model.m_layer_table.resize(stored.versionCount());
+  }
+  std::ranges::copy(stored.m_layer_table, model.m_layer_table.begin());
+  return whole;
+}
+
+void resolveTextureFiles(oxaDocument& model, const QString& folder) {
+  for (oxaPolyData* surface : model.getPolyDataList(Scope::AllVersions)) {
+    const QString name = attributeText(surface, "texImageFileName");
+    if (name.isEmpty() || model.findEntry(surface->getTextureReference())) continue;
+    if (!loadTextureFile(model, *surface, name))
+      loadTextureFile(model, *surface, folder + '/' + name);
+  }
+}
+
+void useCatalogue(oxaDocument& model, const CaseEnvironment& environment) {
+  if (!environment.catalogue) return;
+  model.readCatalogueMesh = [database =
+                                 environment.catalogue->database](const CatalogueMeshKey& key) {
+    return readCatalogueMesh(*database, key);
+  };
+}
+
+bool loadGeometryFile(oxaDocument& model, const QString& path, const CaseEnvironment& environment,
+                      QString& error) {
+  const QString file = locateCaseFile(path, kGeometryFilePattern, error);
+  if (file.isEmpty() || !model.readSideFiles(file, &error) ||
+      !restoreGeometry(model, file, OnDamage::ChangeNothing, environment.prompts, error)) {
+    return false;
+  }
+  useCatalogue(model, environment);
+  migrateAfterOpen(model, environment);
+  return true;
+}
+
+bool loadVolumeFile(oxaDocument& model, const QString& path, const VolumeRecordOptions& options,
+                    const CaseEnvironment& environment, QString& error) {
+  const QString file = locateCaseFile(path, kVolumeFilePattern, error);
+  if (file.isEmpty() || !readVolumeFile(model, file, options, environment.prompts, error)) {
+    return false;
+  }
+  model.restoreVersionState();
+  return true;
+}

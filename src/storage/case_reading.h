@@ -1,0 +1,39 @@
+#pragma once
+
+#include <QString>
+
+class oxaDocument;
+class UserPrompts;
+struct CaseEnvironment;
+struct VolumeRecordOptions;
+
+// These read files into a case model and say in `error` why they could not. A file counts as read
+// only if all of it was: objects of an unknown kind are a failure, since a save would drop them.
+
+/// Replaces the model's tables. After a failure they hold what is sound.
+bool readVolumeFile(oxaDocument& model, const QString& path, VolumeRecordOptions options,
+                    UserPrompts& prompts, QString& error);
+
+enum class OnDamage { KeepSoundPart, ChangeNothing };
+
+/// Adds the objects of a geometry file to the model and takes over its layers. The side files must
+/// have been read.
+bool restoreGeometry(oxaDocument& model, const QString& path, OnDamage onDamage,
+                     UserPrompts& prompts, QString& error);
+
+/// Gives the surfaces that name a picture file their texture. A picture that is not where it was is
+/// looked for in `folder`.
+void resolveTextureFiles(oxaDocument& model, const QString& folder);
+
+/// Lets the model build the implants' meshes from the catalogue, if there is one.
+void useCatalogue(oxaDocument& model, const CaseEnvironment& environment);
+
+// Loaders for a model of one's own. `path` is a case folder, a file in one, or the name of a folder
+// in the case store.
+
+/// The planning with its scans, but without the volume.
+bool loadGeometryFile(oxaDocument& model, const QString& path, const CaseEnvironment& environment,
+                      QString& error);
+/// The volumes and the case's own attributes, as they were when the case was created.
+bool loadVolumeFile(oxaDocument& model, const QString& path, const VolumeRecordOptions& options,
+                    const CaseEnvironment& environment, QString& error);

@@ -1,0 +1,58 @@
+#include "storage/case_writing.h"
+
+#include <QCoreApplication>
+#include <QDir>
+
+#include "casefile/document.h"
+#include "storage/case_paths.h"
+#include "support/dates.h"
+#include "support/files.h"
+#include "support/prompts/user_prompts.h"
+#include "support/version.h"
+
+namespace {
+
+void stampSave(oxaDocument& model) {
+  model.setCaseAttribute(currentUtcTimeString(), "saveDate");
+  model.setCaseAttribute(QString::fromStdString(getVersionString()), "saveVersion");
+  model.setCaseAttribute("Win", "savePlatform");
+  int owner = -1;
+  model.getIntAttribute(owner, "UserID");
+  model.prepareVersionsForSave(owner);
+}
+
+bool writePlanning(oxaDocument& model, const QString& path, UserPrompts& prompts) {
+  stampSave(model);
+  if (QString reason; !model.writeSideFiles(path, &reason)) {
+    prompts.critical(QCoreApplication::translate("DO_NOT_TRANSLATE_Message",
+                                                 "Critical error: Local file write failed."),
+                     QCoreApplication::translate("Message", "Case could not be saved"), reason);
+    return false;
+  }
+  // A version's own manifest would hide the case's.
+  model.setCaseAttribute({}, "Manifest");
+  model.setCaseAttribute(model.writeManifest(path), "Manifest", true);
+  return model.writeGeometryFile(path, prompts);
+}
+
+// The case is safe without it, and the shell reports an upload that it cannot make.
+void copyForTransport(const QFileInfo& geometry, const QString& md5) {
+  const QDir transport(geometry.path() + "/transport/");
+  if (!transport.mkpath(".")) return;
+  copyFile(geometry.filePath(), transport.filePath(md5 + '-' + geometry.fileName()));
+}
+
+}  // namespace
+
+std::optional<QString> writeCaseFiles(oxaDocument& model, const QString& geometryPath,
+                                      UserPrompts& prompts) {
+  if (!writePlanning(model, geometryPath, prompts)) return {};
+  removeAutosaveFiles(geometryPath);
+  const QString md5 = md5OfFile(geometryPath);
+  copyForTransport(QFileInfo(geometryPath), md5);
+  return md5;
+}
+
+bool writeAutosaveCopy(oxaDocument& model, const QString& geometryPath, UserPrompts& prompts) {
+  return writePlanning(model, autosavePathOf(geometryPath), prompts);
+}

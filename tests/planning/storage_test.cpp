@@ -1,0 +1,386 @@
+#include <vtkImageData.h>
+
+#include <QDirIterator>
+#include <QPushButton>
+#include <QTableWidget>
+
+#include "casefile/protected_text.h"
+#include "planning/account_settings.h"
+#include "planning/case/case_session.h"
+#include "planning/case/case_status.h"
+#include "planning/storage/case_storage.h"
+#include "planning/storage/case_versions.h"
+#include "planning/tarvelune_doc.h"
+#include "planning/window_interfaces.h"
+#include "storage/new_case.h"
+#include "support/files.h"
+#include "tests/casefile/samples.h"
+#include "tests/support/fake_shell.h"
+#include "tests/support/file_size_limit.h"
+#include "tests/support/scripted_prompts.h"
+#include "volume/volume_data.h"
+
+namespace {
+
+using namespace test;
+using testing::HasSubstr;
+using enum oxaGuiCommand;
+
+const QString kFamilyName = "Müller-\"O'Ré\"";
+
+struct Window : IWindowShell {
+  QWidget* widget() const override { return frame.get(); }
+  void ForceToClose() override { closed = true; }
+
+  std::unique_ptr<QWidget> frame = std::make_unique<QWidget>();
+  bool closed = false;
+};
+
+/// One run of the program.
+struct Program {
+  explicit Program(std::shared_ptr<FakeShell> shell) {
+    doc.account().shell = std::move(shell);
+    doc.account().userId = "1001";
+    doc.surroundings().window = &window;
+    storage.dialogs().askNewCase = [](NewCaseForm& form) {
+      form.jaw = kLowerJaw;
+      return true;
+    };
+    storage.dialogs().askVersionComment = [](const QString&) { return "Second try"; };
+  }
+
+  oxaVolumeData& importVolume(const QString& patient, std::int16_t grey) {
+    const auto volume = std::make_shared<oxaVolumeData>();
+    volume->createLinearTestVolume({20, 20, 20}, grey, {0, 0, 0});
+    setDicomPatientName(volume.get(), patient);
+    model.addObject(volume);
+    session.SetModifiedFlag(true);
+    return *volume;
+  }
+  void setScan(double size) {
+    if (!scan()) addMesh(model, "CommonLJ");
+    scan()->setPolyData(tetrahedron(size));
+    session.SetModifiedFlag(true);
+  }
+  oxaPolyData* scan() const { return model.findObjectByName("CommonLJ"); }
+  double grey() const {
+    return getVolumeData(model)->getImageData()->GetScalarComponentAsDouble(0, 0, 0, 0);
+  }
+
+  ScriptedPrompts prompts;
+  Window window;
+  CTarveluneDoc doc{prompts};
+  CaseSession& session = doc.session();
+  oxaDocument& model = session.model();
+  CaseStorage& storage = doc.storage();
+};
+
+/// Starts with case 4711 saved: a volume and a scan of size 2.
+class Storage : public testing::Test {
+ protected:
+  Storage() {
+    shell->store = qPath(folder.path());
+    first.importVolume(kFamilyName + "^Jürgen", 100);
+    first.setScan(2);
+    first.doc.executeCommand(CreateCase);
+  }
+
+  std::unique_ptr<Program> reopen(std::deque<QMessageBox::StandardButton> answers = {}) const {
+    auto program = std::make_unique<Program>(shell);
+    program->prompts.answers = std::move(answers);
+    EXPECT_TRUE(program->storage.openCase(caseFile));
+    return program;
+  }
+  std::map<QString, QString> digests() const {
+    std::map<QString, QString> files;
+    for (QDirIterator walk(QFileInfo(caseFile).path(), QDir::Files | QDir::Hidden);
+         walk.hasNext();) {
+      const QString file = walk.next();
+      files[file] = md5OfFile(file);
+    }
+    return files;
+  }
+
+  CapturedDiagnostics diagnostics;
+  ScratchFolder folder;
+  const QString caseFile = qPath(folder / "4711/case-vol.oxa");
+  const QString geometryFile = qPath(folder / "4711/case-geo.oxa");
+  std::shared_ptr<FakeShell> shell = std::make_shared<FakeShell>();
+  Program first{shell};
+};
+
+std::vector<ON_UserString> attributesOf(const ON_Layer* layer) {
+  return {layer->UserStrings().begin(), layer->UserStrings().end()};
+}
+
+TEST_F(Storage, ANewProcessOpensWhatTheFirstSaveCreated) {
+  if (qEnvironmentVariableIsSet("CASE_TO_OPEN")) {
+    Program second(shell);
+    ASSERT_TRUE(second.storage.openCase(qEnvironmentVariable("CASE_TO_OPEN")));
+    EXPECT_EQ(second.prompts.text(), "");
+    EXPECT_EQ(second.session.caseTitle(), "() " + kFamilyName + " Jürgen LJ");
+    EXPECT_EQ(second.session.getCaseID(), "4711");
+    EXPECT_TRUE(second.session.isLowerJaw() && second.session.isEditable());
+    EXPECT_FALSE(second.session.isModified());
+    EXPECT_EQ(second.grey(), 100);
+    EXPECT_EQ(sizeOf(second.scan()), 2);
+    return;
+  }
+  EXPECT_EQ(first.prompts.text(), "");
+  EXPECT_FALSE(first.session.isModified());
+  ASSERT_EQ(shell->creations.size(), 1u);
+  EXPECT_EQ(shell->creations[0].patientName, "Müller-\\\"O'Ré\\\" Jürgen LJ");
+  EXPECT_EQ(
+      md5OfFile(qPath(folder / "4711/transport/") + md5OfFile(geometryFile) + "-case-geo.oxa"),
+      md5OfFile(geometryFile));
+
+  const auto child =
+      runCommand("CASE_TO_OPEN='" + caseFile.toStdString() + "' " +
+                 buildPath("bin/test_planning").string() + " --gtest_filter=Storage.ANewProcess*");
+  EXPECT_EQ(child.exitCode, 0) << child.output;
+  EXPECT_THAT(child.output, HasSubstr("[  PASSED  ] 1 test"));
+}
+
+TEST_F(Storage, ACancelledOrRefusedCreationStaysUnsaved) {
+  Program program(shell);
+  program.importVolume("Doe^John", 5);
+  shell->store.clear();
+  EXPECT_FALSE(program.storage.saveCase());
+  EXPECT_THAT(program.prompts.text(), HasSubstr("could not be created"));
+  program.storage.dialogs().askNewCase = [](NewCaseForm&) { return false; };
+  EXPECT_FALSE(program.storage.saveCase());
+  EXPECT_TRUE(program.session.needsSave());
+  EXPECT_FALSE(program.storage.hasCaseId());
+}
+
+TEST_F(Storage, AFullDiskLeavesTheCaseModifiedAndEveryFileAsItWas) {
+  first.session.SetModifiedFlag(true);
+  ASSERT_TRUE(first.storage.autosave());
+  const auto before = digests();
+  for (const bool newScan : {false, true}) {
+    if (newScan) first.setScan(3);
+    first.prompts.shown.clear();
+    {
+      const FileSizeLimit fullDisk(100);
+      EXPECT_FALSE(first.storage.saveCase());
+    }
+    EXPECT_THAT(first.prompts.text(), HasSubstr("Local file write failed"));
+    EXPECT_TRUE(first.session.isModified());
+    EXPECT_EQ(digests(), before);
+  }
+  EXPECT_TRUE(first.storage.saveCase());
+  EXPECT_EQ(sizeOf(reopen()->scan()), 3);
+}
+
+TEST_F(Storage, TheVolumeFileFollowsTheVoxelsAndIsNeverAnotherPatients) {
+  const QString volumeDigest = md5OfFile(caseFile);
+  const auto program = reopen();
+  program->setScan(3);
+  ASSERT_TRUE(program->storage.saveCase());
+  EXPECT_EQ(md5OfFile(caseFile), volumeDigest);
+
+  getVolumeData(program->model)->invertZ();
+  program->session.SetModifiedFlag(true);
+  {
+    const FileSizeLimit fullDisk(100);
+    EXPECT_FALSE(program->storage.saveCase());
+  }
+  EXPECT_THAT(program->prompts.text(), HasSubstr("Volume Save failed"));
+  ASSERT_TRUE(program->storage.saveCase());
+  EXPECT_EQ(reopen()->grey(), program->grey());
+  EXPECT_NE(program->grey(), 100);
+
+  Program other(shell);
+  other.importVolume("Doe^John", 7);
+  other.session.setFilePath(caseFile);
+  ASSERT_TRUE(other.storage.saveVolumeAsync());
+  EXPECT_EQ(reopen()->grey(), 7);
+}
+
+TEST_F(Storage, TheAutosaveCopyRestoresTheWorkOrGoesWhenDeclined) {
+  first.setScan(5);
+  first.session.options().m_nWindow = 1234;
+  ASSERT_TRUE(first.storage.autosave());
+  EXPECT_TRUE(first.session.isModified());
+
+  const auto accepting = reopen({QMessageBox::Yes});
+  EXPECT_THAT(accepting->prompts.text(), HasSubstr("Load Autosave content saved at 2"));
+  EXPECT_EQ(sizeOf(accepting->scan()), 5);
+  EXPECT_EQ(accepting->session.options().m_nWindow, 1234);
+  EXPECT_TRUE(accepting->session.isModified());
+
+  EXPECT_EQ(sizeOf(reopen({QMessageBox::No})->scan()), 2);
+  EXPECT_FALSE(QFile::exists(geometryFile + "-as") || QFile::exists(geometryFile + "-asr"));
+}
+
+TEST_F(Storage, ADamagedAutosaveCopyGivesTheSavedCase) {
+  first.setScan(5);
+  ASSERT_TRUE(first.storage.autosave());
+  QFile::resize(geometryFile + "-as", QFileInfo(geometryFile + "-as").size() - 40);
+  const auto program = reopen({QMessageBox::Yes});
+  EXPECT_THAT(program->prompts.text(), HasSubstr("autosave file cannot be read"));
+  EXPECT_EQ(program->model.getPolyDataList(Scope::AllVersions).size(), 1u);
+  EXPECT_EQ(sizeOf(program->scan()), 2);
+  EXPECT_FALSE(program->session.isModified());
+}
+
+TEST_F(Storage, ADamagedPlanningIsReportedAndNeverWrittenOver) {
+  QFile::resize(geometryFile, QFileInfo(geometryFile).size() / 2);
+  const auto program = reopen();
+  EXPECT_THAT(program->prompts.text(), HasSubstr("cannot be read completely"));
+  EXPECT_FALSE(program->session.isEditable());
+
+  const auto before = digests();
+  program->session.setMode(kEditingMode, false, false);
+  program->setScan(9);
+  EXPECT_FALSE(program->storage.saveCase(true));
+  program->storage.autosave();
+  program->storage.saveAsNewVersion();
+  EXPECT_EQ(digests(), before);
+}
+
+TEST_F(Storage, OpeningAnotherCaseCarriesNothingOver) {
+  Program other(shell);
+  other.importVolume("Doe^John", 7);
+  other.setScan(8);
+  ASSERT_TRUE(other.storage.saveCase());
+  ASSERT_TRUE(other.storage.openCase(caseFile));
+  EXPECT_EQ(other.model.entries().size(), 1u);
+  EXPECT_EQ(other.model.m_object_table.size(), 2u);
+  EXPECT_FALSE(other.storage.openCase(caseFile + "x"));
+  EXPECT_EQ(sizeOf(other.scan()), 2);
+}
+
+TEST_F(Storage, OnlyAnExpressChoiceDropsChangesForANewerSave) {
+  shell->online = true;
+  shell->caseInfo.caseOnServer = true;
+  shell->newerSave = {"Lab", "today"};
+  const auto program = reopen();
+  QMessageBox::StandardButton choice = QMessageBox::NoButton;
+  program->storage.dialogs().askAboutNewerSave = [&](const CSaveInfo&, bool) { return choice; };
+  program->setScan(3);
+
+  EXPECT_FALSE(program->storage.saveCase());
+  EXPECT_FALSE(program->storage.handleNewSaveDetected(*shell->newerSave));
+  choice = QMessageBox::Save;
+  shell->acceptsUploads = false;
+  EXPECT_FALSE(program->storage.handleNewSaveDetected(*shell->newerSave));
+  EXPECT_THAT(program->prompts.text(), HasSubstr("could not be saved on the server"));
+  EXPECT_TRUE(program->session.isModified() && !program->window.closed);
+
+  shell->acceptsUploads = true;
+  EXPECT_TRUE(program->storage.saveCase());
+  EXPECT_TRUE(shell->uploads.back().overwriteServerVersion);
+  EXPECT_EQ(shell->uploads.back().geometryMd5, md5OfFile(geometryFile));
+
+  program->setScan(4);
+  choice = QMessageBox::Discard;
+  EXPECT_FALSE(program->storage.saveCase());
+  EXPECT_TRUE(program->window.closed && !program->session.isModified());
+  EXPECT_EQ(shell->commands, QStringList{"reOpenCase"});
+}
+
+TEST_F(Storage, ThePartnersCaseAndAServerCaseWithoutInternetAreNotSaved) {
+  shell->owner = "2002";
+  shell->inSession = true;
+  const auto partner = reopen();
+  shell->caseInfo.caseOnServer = true;
+  const auto offline = reopen();
+  const auto before = digests();
+  for (const auto& [program, text] :
+       {std::pair(partner.get(), "no save permissions"), {offline.get(), "no Internet"}}) {
+    program->setScan(3);
+    EXPECT_FALSE(program->storage.saveCase());
+    EXPECT_THAT(program->prompts.text(), HasSubstr(text));
+  }
+  EXPECT_EQ(digests(), before);
+}
+
+TEST_F(Storage, ANewVersionTakesTheChangesAndLeavesTheOldOneAsSaved) {
+  setAttribute(first.model.getVersionLayer(1), "2001-02-03 04:05:06", "x1exportdate");
+  first.session.SetModifiedFlag(true);
+  ASSERT_TRUE(first.storage.saveCase());
+  first.setScan(3);
+  first.prompts.answers = {QMessageBox::No};
+  first.storage.saveAsNewVersion();
+  EXPECT_EQ(sizeOf(first.scan()), 3);
+  EXPECT_EQ(first.model.caseAttributeText("x1exportdate"), "");
+  first.setScan(4);
+  ASSERT_TRUE(first.storage.saveCase());
+
+  const auto program = reopen();
+  EXPECT_EQ(program->model.caseAttributeText("comment"), "Second try");
+  EXPECT_EQ(sizeOf(program->scan()), 4);
+  program->doc.executeCommand(ActivateLayer, 1);
+  EXPECT_EQ(sizeOf(program->scan()), 2);
+  EXPECT_EQ(getVolumes(program->model).size(), 1u);
+}
+
+TEST_F(Storage, WithoutAReadableFileTheOldVersionKeepsCopies) {
+  writeBytes(geometryFile.toStdString(), "damaged");
+  first.storage.saveAsNewVersion();
+  first.setScan(4);
+  first.doc.executeCommand(ActivateLayer, 1);
+  EXPECT_EQ(sizeOf(first.scan()), 2);
+}
+
+TEST_F(Storage, OpeningChangesNoStampAndMergesNoVersions) {
+  first.storage.saveAsNewVersion();
+  for (ON_Layer& layer : first.model.m_layer_table) {
+    for (const char* key : {"lastSaveDate", "lastLayerSaveDate"}) {
+      setAttribute(&layer, "2001-02-03 04:05:06 0", key);
+    }
+  }
+  first.model.setCaseAttribute(shell->owner = "0", "UserID", true);
+  ASSERT_TRUE(first.model.writeGeometryFile(geometryFile, first.prompts));
+
+  const auto program = reopen();
+  ASSERT_EQ(program->model.versionCount(), 3);
+  for (int index = 0; index < 3; ++index) {
+    EXPECT_TRUE(attributesOf(program->model.getVersionLayer(index)) ==
+                attributesOf(first.model.getVersionLayer(index)));
+  }
+}
+
+TEST_F(Storage, TheVersionListLocksDeletesAndRenames) {
+  first.storage.saveAsNewVersion();
+  first.storage.showVersionSelectDialog();
+  const QWidget& frame = *first.window.frame;
+  auto* table = frame.findChild<QTableWidget*>();
+  const auto button = [&](const char* name) { return frame.findChild<QPushButton*>(name); };
+  EXPECT_EQ(table->item(1, 5)->text(), "derived from Version #1");
+  EXPECT_FALSE(button("deleteLayer")->isEnabled());
+
+  button("lock")->click();
+  EXPECT_EQ(table->item(1, 6)->text(), "yes");
+  EXPECT_FALSE(first.session.isEditable());
+  table->item(0, 3)->setText("Renamed");
+  ASSERT_TRUE(first.storage.saveCase());
+  EXPECT_TRUE(reopen()->session.isVersionLocked());
+
+  button("lock")->click();
+  table->setCurrentCell(0, 0);
+  first.prompts.answers = {QMessageBox::Yes};
+  button("deleteLayer")->click();
+  EXPECT_EQ(table->rowCount(), 1);
+  ASSERT_TRUE(first.storage.saveCase());
+
+  const auto program = reopen();
+  EXPECT_TRUE(program->session.isEditable());
+  EXPECT_EQ(attributeText(program->model.getVersionLayer(1), "comment"), "Renamed");
+  EXPECT_FALSE(program->storage.versions().switchToVersion(1));
+  program->doc.executeCommand(eChangeLayerComment, 0);
+  EXPECT_THAT(program->prompts.text(), HasSubstr("version number is not valid"));
+}
+
+TEST_F(Storage, TheStatusChangesOnlyWithAReason) {
+  QString reason;
+  first.storage.dialogs().askStatusComment = [&] { return reason; };
+  EXPECT_FALSE(first.doc.runGuiCommand(CaseStatus, kSolved));
+  reason = "Approved by the surgeon";
+  EXPECT_TRUE(first.doc.runGuiCommand(CaseStatus, kSolved));
+  EXPECT_EQ(getCaseStatus(first.session), kSolved);
+  EXPECT_EQ(getCaseStatusComment(first.session), reason);
+}
+
+}  // namespace

@@ -1,0 +1,79 @@
+#pragma once
+
+#include <QDir>
+
+#include "comm/shell_interface.h"
+#include "comm/shell_settings.h"
+
+/// A shell that answers from its members and records what it is told.
+struct FakeShell final : zarn::ICommObject {
+  /// Where new cases go; while it is empty, none is created.
+  QString store;
+  QString owner = "1001";
+  bool online = false;
+  bool acceptsUploads = true;
+  bool inSession = false;
+  ShellCaseInfo caseInfo;
+  std::optional<CSaveInfo> newerSave;
+  std::map<QString, QString> settingValues;
+
+  std::vector<CaseCreation> creations;
+  std::vector<CaseUpload> uploads;
+  QStringList commands;
+
+  bool ensureConnected() override { return true; }
+  bool isShellConnected() const override { return true; }
+  bool getCaseOwnerDescriptionOf() override { return !online; }
+
+  bool createCase(const CaseCreation& creation, QString& caseID, QString& filePath) override {
+    creations.push_back(creation);
+    caseID = QString::number(4710 + creations.size());
+    filePath = store + '/' + caseID;
+    return !store.isEmpty() && QDir().mkpath(filePath);
+  }
+  bool saveCase(const CaseUpload& upload) override {
+    uploads.push_back(upload);
+    return acceptsUploads;
+  }
+  bool sendCaseCommand(const QString& command, bool) override {
+    commands << command;
+    return true;
+  }
+
+  using Id = const QString&;
+  bool getIsOnline(Id, Id, Id, QString& answer) override {
+    return give(online ? "1" : "0", answer);
+  }
+  bool getCaseOwnerDescription(Id, Id, Id, QString& answer) override { return give(owner, answer); }
+  bool getUserName(Id, QString& name) override { return give("Dr. Test", name); }
+  bool getCaseInfo(Id, Id, ShellCaseInfo& info) override { return give(caseInfo, info); }
+  bool getCaseSettings(Id, ShellSettings& settings) override {
+    return give(settingValues, settings.values);
+  }
+  bool getHasNewerSafeForCase(Id, Id, bool& hasNewer, CSaveInfo& save) override {
+    hasNewer = newerSave.has_value();
+    return give(newerSave.value_or(CSaveInfo()), save);
+  }
+  bool isSessionActive() const override { return inSession; }
+  void clearSessionID() override { inSession = false; }
+
+  bool getCaseAlias(Id, Id, Id, QString&) override { return false; }
+  bool getCaseIsInTransfer(Id, QString&) override { return false; }
+  bool getServiceCenters(Id, Id, Id, QString&) override { return false; }
+  bool getCasePermissions(Id, Id, Id, QString&) override { return false; }
+  bool getCredentials(QString&, QString&) override { return false; }
+  bool getCaseInfoText(Id, Id, std::map<QString, QString>&) override { return false; }
+  bool getListOfOnlineSharePartners(Id, Id, std::vector<SharePartner>&, bool) override {
+    return false;
+  }
+  bool getHasNewerSafeForCaseAsync(Id, Id) override { return false; }
+  bool getLastError(Id, QString&) override { return false; }
+  bool setPredefinedImplant(const std::string&, const std::string&) override { return false; }
+  bool applyConnectionSettings(Id, Id, Id, bool) override { return false; }
+
+ private:
+  static bool give(const auto& value, auto& output) {
+    output = value;
+    return true;
+  }
+};
