@@ -7,6 +7,7 @@
 #include <vtkTransform.h>
 
 #include "kernel/archive/mesh.h"
+#include "kernel/archive/model.h"
 #include "kernel/mesh/flat_mesh.h"
 
 namespace {
@@ -100,4 +101,38 @@ vtkSmartPointer<vtkPolyData> onMeshToPolyData(const ON_Mesh* mesh) {
     const ON_MeshFace& face = mesh->m_F[index];
     return std::span(face.vi.data(), face.CornerCount());
   });
+}
+
+std::unique_ptr<CFlatMesh> onMeshToFlatMesh(const ON_Mesh* mesh) {
+  if (!mesh) return nullptr;
+  auto flat = std::make_unique<CFlatMesh>();
+  for (const ON_3fPoint& point : mesh->m_V) flat->addVertex({point.x, point.y, point.z});
+  for (const ON_MeshFace& face : mesh->m_F) {
+    flat->addPolygon(std::span(face.vi.data(), face.CornerCount()));
+  }
+  return flat;
+}
+
+std::unique_ptr<ON_Mesh> flatMeshToOnMesh(const Mesh::CBaseMesh* mesh) {
+  if (!mesh) return nullptr;
+  auto converted = std::make_unique<ON_Mesh>();
+  for (const Point3f& p : mesh->vertices()) converted->m_V.emplace_back(p.x(), p.y(), p.z());
+  for (int polygon = 0; polygon < mesh->getNumberOfPolygons(); ++polygon) {
+    const std::span<const int> at = mesh->getPolygonVertices(polygon);
+    // Each round cuts off every other corner, which makes fewer slivers than a fan.
+    for (std::size_t stride = 1; 2 * stride < at.size(); stride *= 2) {
+      for (std::size_t i = 0; i + stride < at.size(); i += 2 * stride) {
+        const std::size_t last = i + 2 * stride < at.size() ? i + 2 * stride : 0;
+        converted->m_F.emplace_back(at[i], at[i + stride], at[last]);
+      }
+    }
+  }
+  return converted->m_F.empty() ? nullptr : std::move(converted);
+}
+
+bool addFlatMeshToModel(ONX_Model& model, const Mesh::CBaseMesh* mesh, std::u16string name) {
+  std::unique_ptr<ON_Mesh> converted = flatMeshToOnMesh(mesh);
+  if (!converted) return false;
+  model.AddObject(std::move(converted), 0, std::move(name));
+  return true;
 }

@@ -3,9 +3,11 @@
 #include <vtkSmartPointer.h>
 
 #include <memory>
+#include <string>
 
 class CFlatMesh;
 class ON_Mesh;
+class ONX_Model;
 class vtkPolyData;
 class vtkTransform;
 struct ON_Xform;
@@ -26,3 +28,11 @@ vtkSmartPointer<vtkPolyData> meshToPolyData(const Mesh::CBaseMesh* mesh);
 /// Triangles and quads alone. Null also for a mesh without polygons.
 std::unique_ptr<ON_Mesh> polyDataToOnMesh(vtkPolyData* mesh);
 vtkSmartPointer<vtkPolyData> onMeshToPolyData(const ON_Mesh* mesh);
+
+std::unique_ptr<CFlatMesh> onMeshToFlatMesh(const ON_Mesh* mesh);
+/// In triangles, for which it expects convex polygons. Null also for a mesh without any.
+std::unique_ptr<ON_Mesh> flatMeshToOnMesh(const Mesh::CBaseMesh* mesh);
+
+/// Adds that mesh on layer 0. False, and no change, if there is none.
+bool addFlatMeshToModel(ONX_Model& model, const Mesh::CBaseMesh* mesh,
+                        std::u16string name = u"converted FlatMesh");

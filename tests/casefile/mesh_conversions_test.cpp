@@ -23,6 +23,28 @@ namespace {
 
 using namespace test;
 
+TEST(MeshConversions, TheArchivesTrianglesCoverEachPolygonOnce) {
+  for (int count = 3; count <= 13; ++count) {
+    CFlatMesh polygon;
+    std::vector<int> corners;
+    const double angle = 2 * std::numbers::pi / count;
+    for (int i = 0; i < count; ++i) {
+      corners.push_back(polygon.addVertex({std::cos(i * angle), std::sin(i * angle), 0}));
+    }
+    polygon.addPolygon(corners);
+    const auto triangles = onMeshToFlatMesh(flatMeshToOnMesh(&polygon).get());
+    ASSERT_EQ(triangles->getNumberOfPolygons(), count - 2);
+    double twiceTheArea = 0;
+    for (int i = 0; i < count - 2; ++i) {
+      const auto at = [&](int k) {
+        return triangles->getVertex(triangles->getPolygonVertices(i)[k]);
+      };
+      twiceTheArea += cross(at(1) - at(0), at(2) - at(0)).z();
+    }
+    EXPECT_NEAR(twiceTheArea, count * std::sin(angle), 1e-5) << count;
+  }
+}
+
 TEST(MeshConversions, PlaceThePolygonsAndPassOverLinesAndInfiniteCorners) {
   const auto mesh = tetrahedron(3);
   mesh->SetLines(tetrahedron(1, {{0, 1}})->GetPolys());

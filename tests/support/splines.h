@@ -81,6 +81,7 @@ inline testing::AssertionResult HasShapeOf(const CParametricGeometry& actual,
                                            const CParametricGeometry& expected,
                                            double tolerance = 1e-10) {
   for (const int dir : {kDirU, kDirV}) {
+    if (dir == kDirV && actual.isCurve() && expected.isCurve()) continue;
     if (!rangesMatch(actual.getRange(dir), expected.getRange(dir), 1e-12)) {
       return testing::AssertionFailure() << "another range in direction " << dir;
     }

@@ -1,6 +1,7 @@
 #include "kernel/nurbs/construction/joining.h"
 
 #include "kernel/base/log.h"
+#include "kernel/nurbs/chains/order_curves.h"
 #include "kernel/nurbs/construction/clamping.h"
 #include "kernel/nurbs/construction/iso_curves.h"
 #include "kernel/nurbs/construction/knot_merge.h"
@@ -142,6 +143,18 @@ std::unique_ptr<NurbsSurf> joinCurves(NurbsSpan chain, std::span<const int> orie
     logfile::diagnostics() << "removed the knot " << removed << " times \n";
   }
   return joined;
+}
+
+std::unique_ptr<NurbsSurf> joinCurveChain(NurbsSpan curves, double tolerance, bool smoothJoints) {
+  const std::vector<const CParametricGeometry*> loose(curves.begin(), curves.end());
+  std::vector<NurbsSurf*> chain;
+  std::vector<int> orientations;
+  for (const auto [index, reversed] : orderCurves(loose, tolerance)) {
+    chain.push_back(curves[index]);
+    orientations.push_back(reversed ? -1 : 1);
+  }
+  if (chain.size() != curves.size()) return nullptr;
+  return joinCurves(chain, orientations, {.smoothJoints = smoothJoints, .tolerance = tolerance});
 }
 
 SurfaceJoint forceRemove(NurbsSurf& first, BoundaryPosition firstSide, NurbsSurf& second,

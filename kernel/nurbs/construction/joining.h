@@ -19,6 +19,11 @@ std::unique_ptr<iTorv::NurbsSurf> joinCurves(NurbsSpan chain,
                                              std::span<const int> orientations = {},
                                              const JoinOptions& options = {});
 
+/// The same from curves in any order and direction; the first keeps its own. Null unless all meet
+/// end to end within the tolerance.
+std::unique_ptr<iTorv::NurbsSurf> joinCurveChain(NurbsSpan curves, double tolerance,
+                                                 bool smoothJoints);
+
 /// Moves the last two control points of `first` and the first two of `second` onto one line.
 void alignJointTangents(iTorv::NurbsSurf& first, iTorv::NurbsSurf& second);
 
