@@ -64,6 +64,7 @@ ToolbarStrip::ToolbarStrip(const char* name, QWidget* parent)
 
 void ToolbarStrip::setContent(QWidget* content) {
   m_scrollArea->setWidget(content);
+  content->setAutoFillBackground(false);
   emit contentChanged();
 }
 

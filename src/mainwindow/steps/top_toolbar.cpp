@@ -111,7 +111,7 @@ void TopToolbar::createControls() {
 void TopToolbar::layOut() {
   const Controls& c = m_controls;
   auto* grid = new QGridLayout(this);
-  grid->setContentsMargins({});
+  grid->setContentsMargins(4, 0, 4, 0);
   grid->setSpacing(0);
   grid->addWidget(c.labelLogo, 0, 0, 2, 1, Qt::AlignCenter);
   grid->addWidget(c.labelProcessStepsDescription, 0, 2, Qt::AlignBottom);
