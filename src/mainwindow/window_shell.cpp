@@ -7,13 +7,12 @@
 #include "mainwindow/bars/toolbar_strips.h"
 #include "mainwindow/keyboard_shortcuts.h"
 #include "mainwindow/main_window.h"
-#include "mainwindow/pending_storage.h"
 #include "mainwindow/steps/step_bar.h"
 #include "mainwindow/view_grid.h"
-#include "planning/account_settings.h"
 #include "planning/application_services.h"
 #include "planning/case/case_session.h"
 #include "planning/refresh_queue.h"
+#include "planning/storage/case_storage.h"
 #include "planning/tarvelune_doc.h"
 #include "support/prompts/user_prompts.h"
 
@@ -117,16 +116,13 @@ bool WindowShell::confirmClose() {
                    QCoreApplication::translate("Message_Exit", "Exit"));
   }
 
-  const AccountSettings& account = m_doc.account();
-  const bool partnersCase = account.isSessionActive() && session.getUserID() != account.getUserId();
   // TODO(TemplateWorkflow): a template that was computed or moved in a locked version is offered
   // for saving too.
-  if (!partnersCase && session.isEditable()) {
+  if (session.isEditable() && !m_doc.storage().isCaseOfOtherUser()) {
     const auto answer = prompts.ask(QCoreApplication::translate("Message_Save", "Save changes?"),
                                     QCoreApplication::translate("Message_Save", "Save"),
                                     QMessageBox::Ok | QMessageBox::No | QMessageBox::Cancel);
-    return answer == QMessageBox::No ||
-           (answer == QMessageBox::Ok && pendingStorage(m_doc).saveCase());
+    return answer == QMessageBox::No || (answer == QMessageBox::Ok && m_doc.storage().saveCase());
   }
   return session.activeMode() != kViewingMode ||
          confirm(prompts,

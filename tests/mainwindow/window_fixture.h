@@ -72,6 +72,7 @@ class WindowTest : public testing::Test {
   Application application;
   CTarveluneDoc doc{prompts};
   CaseSession& session = doc.session();
+  // TODO(SliceViews): use doc.sliceViews().group() in place of these two.
   test::FakeCase host;
   ViewGroup views{host, doc, prompts};
   std::unique_ptr<MainWindow> window;

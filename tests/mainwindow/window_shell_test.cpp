@@ -91,10 +91,13 @@ TEST_F(WindowTest, ClosingAsksWhatTheStateCallsFor) {
 }
 
 TEST_F(ShortcutTest, AFailedSaveKeepsTheWindowOpenAndWorking) {
+  session.model().setCaseAttribute("17", "caseID", true);
+  session.model().setCaseAttribute(doc.account().getUserId(), "UserID", true);
   session.setFilePath("/proc/no-such-folder/17-vol.oxa");
   prompts.answers = {QMessageBox::Ok};
   EXPECT_FALSE(window->close());
   EXPECT_TRUE(window->isVisible() && session.isModified());
+  EXPECT_THAT(prompts.text(), testing::HasSubstr("no-such-folder"));
   type(window.get(), Qt::Key_Z, Qt::ControlModifier);
   EXPECT_EQ(changes(), 2);
 

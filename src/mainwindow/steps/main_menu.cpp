@@ -3,12 +3,12 @@
 #include <QCoreApplication>
 #include <utility>
 
-#include "mainwindow/pending_storage.h"
 #include "planning/account_settings.h"
 #include "planning/application_services.h"
 #include "planning/case/case_session.h"
 #include "planning/case/case_status.h"
 #include "planning/commands/command_router.h"
+#include "planning/storage/case_storage.h"
 #include "planning/tarvelune_doc.h"
 #include "views/view.h"
 #include "volume/volume_data.h"
@@ -51,15 +51,15 @@ Entries saveEntries(CTarveluneDoc& doc) {
   const bool mayEdit = session.getMode() == kEditingMode;
   Entries entries;
   if (session.isEditable() || mayEdit) {
-    entries.push_back({Text::tr("Save"), [&doc] { pendingStorage(doc).saveCase(); }});
+    entries.push_back({Text::tr("Save"), [&doc] { doc.storage().saveCase(); }});
   }
   if (session.isEditable() || (mayEdit && session.isVersionLocked())) {
     entries.push_back(
-        {Text::tr("Save as new version"), [&doc] { pendingStorage(doc).saveAsNewVersion(); }});
+        {Text::tr("Save as new version"), [&doc] { doc.storage().saveAsNewVersion(); }});
   }
   if (hasCase(doc) && doc.application().getOpenMode() != 0) {
     entries.push_back(
-        {Text::tr("Switch version"), [&doc] { pendingStorage(doc).showVersionSelectDialog(); }});
+        {Text::tr("Switch version"), [&doc] { doc.storage().showVersionSelectDialog(); }});
   }
   return entries;
 }

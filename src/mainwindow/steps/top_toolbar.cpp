@@ -6,13 +6,13 @@
 
 #include "controls/click_label.h"
 #include "controls/tool_button.h"
-#include "mainwindow/pending_storage.h"
 #include "mainwindow/steps/step_pictures.h"
 #include "mainwindow/steps/step_row.h"
 #include "mainwindow/steps/step_rules.h"
 #include "planning/application_services.h"
 #include "planning/case/case_status.h"
 #include "planning/commands/command_router.h"
+#include "planning/storage/case_storage.h"
 #include "planning/tarvelune_doc.h"
 #include "planning/window_interfaces.h"
 #include "planning/workflow/workflow.h"
@@ -155,7 +155,7 @@ void TopToolbar::connectControls() {
   runs(c.btnMoveMethod, MoveAlongMainAxis);
   runs(c.btnRotateMethod, RotateAroundAbuAxis);
   runs(c.btnSendMessage, ExportSendMessage);
-  onClick(c.btnLocked, [this] { pendingStorage(m_doc).saveAsNewVersion(); });
+  onClick(c.btnLocked, [this] { m_doc.storage().saveAsNewVersion(); });
   onClick(c.btnExit, [this] { m_doc.window().close(); });
   c.btnUndo->installEventFilter(this);
   c.btnRedo->installEventFilter(this);
@@ -259,7 +259,7 @@ void TopToolbar::btnSaveSlot() {
   if (std::exchange(m_saving, true)) return;
   if (m_doc.session().activeMode() == kViewingMode) {
     setSaveButtonLook(kStill);
-    pendingStorage(m_doc).saveCase();
+    m_doc.storage().saveCase();
   } else {
     setSaveButtonLook(kPressed);
     const auto chosen = m_menus.showPopup(mainMenu::kSave);

@@ -1,0 +1,74 @@
+#include <QVTKOpenGLNativeWidget.h>
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
+#include <QTest>
+
+#include "mainwindow/main_window.h"
+#include "planning/case/case_session.h"
+#include "planning/refresh_queue.h"
+#include "planning/tarvelune_doc.h"
+#include "support/prompts/dialog_prompts.h"
+#include "tests/support/test_files.h"
+#include "views/view_group.h"
+#include "views/view_host.h"
+
+namespace {
+
+void startQt() {
+  if (qApp) return;
+  static const test::ScratchFolder home;
+  qputenv("XDG_CONFIG_HOME", home.path().c_str());
+  QSurfaceFormat::setDefaultFormat(QVTKOpenGLNativeWidget::defaultFormat());
+  QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+  static int argc = 1;
+  static char name[] = "bench";
+  static char* argv[] = {name, nullptr};
+  new QApplication(argc, argv);
+}
+
+// TODO(SliceViews): use doc.sliceViews().group() in place of this host and its group.
+struct EmptyCase final : IViewHost {
+  ViewOptions viewOptions() const override { return {}; }
+  ViewedCase viewedCase() const override { return {}; }
+  Box3d sceneBounds() const override { return {}; }
+  std::unique_ptr<ISliceCurve> biteSplineCurve() const override { return nullptr; }
+  std::optional<Point3d> bitePlaneOrigin() const override { return {}; }
+  BoneDisplay boneDisplay() override { return {}; }
+  QPixmap logoPixmap() const override { return {}; }
+};
+
+struct ShownWindow {
+  ShownWindow() {
+    window.show();
+    if (QTest::qWaitForWindowExposed(&window)) QCoreApplication::processEvents();
+  }
+
+  DialogPrompts prompts;
+  CTarveluneDoc doc{prompts};
+  EmptyCase host;
+  ViewGroup views{host, doc, prompts};
+  MainWindow window{doc, views};
+};
+
+// Once only: a second window finds the graphics driver loaded.
+void windowComesUp(benchmark::State& state) {
+  startQt();
+  std::optional<ShownWindow> shown;
+  for (auto _ : state) shown.emplace();
+}
+BENCHMARK(windowComesUp)->Iterations(1)->UseRealTime()->Unit(benchmark::kMillisecond);
+
+void refreshAfterACommand(benchmark::State& state) {
+  startQt();
+  ShownWindow shown;
+  shown.doc.session().setMode(kEditingMode, false, true);
+  for (auto _ : state) {
+    shown.doc.ui().request(Refresh::TopToolbar | Refresh::MiddleToolbars | Refresh::BottomToolbar |
+                           Refresh::ViewButtons | Refresh::Title);
+    shown.doc.ui().flush();
+  }
+}
+BENCHMARK(refreshAfterACommand)->Unit(benchmark::kMillisecond);
+
+}  // namespace
