@@ -211,6 +211,17 @@ TEST(Extremal, MeasuresTheGapBetweenACurveAndASegment) {
   EXPECT_NEAR(closestPointsOfCurveAndSegment(*line, 0, {6, 2, 0}, {30, 2, 0}).distance, 2, 1e-10);
 }
 
+TEST(Extremal, ACornerOfTheCurveDoesNotHoldUpTheSearchAlongTheSegment) {
+  const Point3d corners[] = {{-9, -7, 1}, {0, 0, 0}, {8, -9, 2}};
+  const auto roof = makeNurbsPolyline(corners, false);
+  for (const double start : {0.0, 0.3, 0.5, 0.7, 1.0}) {
+    for (const double length : {10, 30, 90}) {
+      const auto found = closestPointsOfCurveAndSegment(*roof, start, {-2, 3, 0}, {length, 3, 0});
+      EXPECT_NEAR(found.distance, 3, 1e-8) << start << ' ' << length;
+    }
+  }
+}
+
 TEST(Extremal, FindsTheSharpestBend) {
   EXPECT_NEAR(findMaxCurvature(test::circle(5)), 0.2, 1e-12);
   EXPECT_NEAR(maxCurvatureBySampling(test::circle(5)), 0.2, 1e-12);

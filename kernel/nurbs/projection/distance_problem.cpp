@@ -64,32 +64,12 @@ class DistanceProblem::Search {
 
   // False when no step of any account is left.
   bool descend() {
-    const Quadratic q(m_problem.gap(2, m_at.x));
-    const Step step = boundedStep(q);
-    const Params& delta = step.delta;
-    const double move = std::max(std::abs(delta[0]) * q.speed[0], std::abs(delta[1]) * q.speed[1]);
-    if (!(move > 0 && std::isfinite(move))) return false;
-
-    const double reach = reachOf(delta, q);
-    double factor = std::min(1.0, reach);
-    Place best = along(delta, factor);
-    // Near the minimum the gap is too flat to show a gain, but the whole step is still right.
-    if (best.distance <= m_at.distance + kNoise) {
-      while (!step.isNewton && factor < reach) {
-        factor = std::min(2 * factor, reach);
-        if (!keepIfBetter(best, along(delta, factor))) break;
-      }
-      // A long step without gain only circles a pole.
-      const bool idle = factor * move > 1e-4 && best.distance > m_at.distance - kNoise;
-      m_at = best;
-      return move > kLeastMove && !idle;
-    }
-    bool gained = false;
-    for (best = m_at; (factor /= 2) * move > kLeastMove; gained = best.distance < m_at.distance) {
-      if (!keepIfBetter(best, along(delta, factor)) && gained) break;
-    }
-    m_at = best;
-    return gained;
+    const Outcome together = takeStep({true, true});
+    if (!together.shortened || !isOpen(0) || !isOpen(1)) return together.moved;
+    // A crease stops every step across it, but one parameter can still run along it.
+    const bool first = takeStep({true, false}).moved;
+    const bool second = takeStep({false, true}).moved;
+    return together.moved || first || second;
   }
 
   // The derivatives do not show the way down from a summit, a corner or a pole.
@@ -111,6 +91,40 @@ class DistanceProblem::Search {
   }
 
  private:
+  struct Outcome {
+    bool moved = false;
+    bool shortened = false;
+  };
+
+  Outcome takeStep(const std::array<bool, 2>& allowed) {
+    const Quadratic q(m_problem.gap(2, m_at.x));
+    const Step step = boundedStep(q, allowed);
+    const Params& delta = step.delta;
+    const double move = std::max(std::abs(delta[0]) * q.speed[0], std::abs(delta[1]) * q.speed[1]);
+    if (!(move > 0 && std::isfinite(move))) return {};
+
+    const double reach = reachOf(delta, q);
+    double factor = std::min(1.0, reach);
+    Place best = along(delta, factor);
+    // Near the minimum the gap is too flat to show a gain, but the whole step is still right.
+    if (best.distance <= m_at.distance + kNoise) {
+      while (!step.isNewton && factor < reach) {
+        factor = std::min(2 * factor, reach);
+        if (!keepIfBetter(best, along(delta, factor))) break;
+      }
+      // A long step without gain only circles a pole.
+      const bool idle = factor * move > 1e-4 && best.distance > m_at.distance - kNoise;
+      m_at = best;
+      return {.moved = move > kLeastMove && !idle};
+    }
+    bool gained = false;
+    for (best = m_at; (factor /= 2) * move > kLeastMove; gained = best.distance < m_at.distance) {
+      if (!keepIfBetter(best, along(delta, factor)) && gained) break;
+    }
+    m_at = best;
+    return {.moved = gained, .shortened = true};
+  }
+
   static bool keepIfBetter(Place& best, const Place& trial) {
     if (!(trial.distance < best.distance)) return false;
     best = trial;
@@ -145,11 +159,10 @@ class DistanceProblem::Search {
     return visit({m_at.x[0] + factor * delta[0], m_at.x[1] + factor * delta[1]});
   }
 
-  Step boundedStep(const Quadratic& q) const {
-    std::array<bool, 2> free{};
+  Step boundedStep(const Quadratic& q, std::array<bool, 2> free) const {
     bool sloping = false;
     for (const int i : {0, 1}) {
-      free[i] =
+      free[i] &=
           isOpen(i) && q.speed[i] * m_axes[i].range.length() > kNoise && !isBlocked(i, -q.slope[i]);
       sloping |= free[i] && std::abs(q.slope[i]) > kNoise / 10 * q.speed[i];
     }
