@@ -14,8 +14,6 @@ class oxaPolyData;
 /// derives from this beside its archive base and overrides what concerns it.
 ///
 /// Look-ups by class live with the class, on top of `oxaDocument::objectsOf`.
-// TODO(oxaImplant): getImplants, findImplantByNumbers, getFixationPinNumber,
-// createImplantFromCatalogue, createImplantByOrderCode; a `relink` that finds the catalogue key.
 // TODO(oxaNote): getNotes.
 // TODO(oxaDWaxup): getWaxupOnLayer; a `relink` that collects the teeth of its layer.
 // TODO(oxaPointCloud): getPointCloud, findPointCloudOfWidget.
