@@ -1,5 +1,7 @@
 // Replacing an implant by its neighbour in the series, and what that means for its kit.
 
+#include <vtkPolyData.h>
+
 #include <QCoreApplication>
 
 #include "catalogue/database/database.h"
