@@ -1,0 +1,174 @@
+#include <vtkPolyData.h>
+
+#include "casefile/document.h"
+#include "casefile/user_data.h"
+#include "kernel/archive/archive_storage.h"
+#include "tests/implants/implant_fixture.h"
+
+namespace {
+
+using testing::ElementsAre;
+using testing::HasSubstr;
+
+const ON_Xform kPlacement = ON_Xform::Translation({1, 2, 3}) * ON_Xform::Rotation(0.3, {1, 0, 0});
+
+class ImplantRecord : public ImplantTest {
+ protected:
+  oxaImplant& add(std::unique_ptr<oxaImplant> implant) {
+    if (model.versionCount() == 0) model.setCaseAttribute("1", "caseID");
+    oxaImplant& added = *implant;
+    EXPECT_TRUE(model.addObject(std::move(implant)));
+    return added;
+  }
+
+  /// Saves `model` and opens it as `reopened`.
+  std::vector<oxaImplant*> reopen() {
+    const QString file = scratch("case-geo.oxa");
+    model.prepareVersionsForSave(1);
+    EXPECT_TRUE(model.writeGeometryFile(file, prompts));
+    EXPECT_TRUE(reopened.Read(file.toStdString()));
+    EXPECT_TRUE(reopened.restoreVersionState());
+    reopened.relinkDataLibrary();
+    return getImplants(reopened, Scope::CurrentVersion);
+  }
+
+  oxaDocument model;
+  oxaDocument reopened;
+};
+
+TEST_F(ImplantRecord, CaseKeepsThePlanningWithAndWithoutACatalogue) {
+  oxaImplant& implant = add(planned("SMP-TP-45-115"));
+  setObjectUserDataXform(&implant.mesh, kPlacement);
+  implant.stepSleeveLength(1);
+  implant.stepSleeveDistance(-1);
+  const auto points = implant.mesh.getMesh()->GetNumberOfPoints();
+
+  for (const bool hasCatalogue : {true, false}) {
+    if (!hasCatalogue) environment.catalogue = nullptr;
+    const auto implants = reopen();
+    ASSERT_EQ(implants.size(), 1u);
+    const oxaImplant& read = *implants[0];
+    EXPECT_EQ(read.ModelObjectId(), implant.ModelObjectId());
+    EXPECT_EQ(read.getFdiNumber(), 36);
+    EXPECT_EQ(parametersOf(read), parametersOf(implant));
+    EXPECT_EQ(read.getSleeveSizes(), (SleeveSizes{6, 5, 2.5, 0.5}));
+    EXPECT_EQ(read.getPlacement(), kPlacement);
+    EXPECT_EQ(read.mesh.color(), ON_Color(90, 150, 230));
+    EXPECT_EQ(read.mesh.getMesh()->GetNumberOfPoints(), points);
+    EXPECT_EQ(read.mesh.getLibraryReference().key, QString(kSample) + ";Tapered;4.50;11.50;Blasted");
+    EXPECT_EQ(read.getSleeveDefinitionText().find("\"L\":6") != std::string::npos, hasCatalogue);
+    EXPECT_TRUE(reopened.getSideFileNames().isEmpty());
+  }
+  EXPECT_EQ(prompts.text(), "");
+}
+
+TEST_F(ImplantRecord, ReplacementsOfWithdrawnImplantsAreToldOnce) {
+  add(planned("SMP-ST-40-100", 3, 6));
+  add(planned("SMP-ST-40-100", 4, 6));
+  add(planned("SMP-ST-50-080", 4, 7));
+  sql("UPDATE implant SET deleted = 1 WHERE order_code = 'SMP-ST-40-100'");
+  open();
+
+  const auto implants = reopen();
+  ASSERT_EQ(prompts.shown.size(), 1u);
+  EXPECT_THAT(prompts.text(), HasSubstr("Tooth 36, version 1: Sample (not for clinical use) "
+                                        "Straight, 4 × 10 mm (SMP-ST-40-100) is now"));
+  EXPECT_THAT(prompts.text(), HasSubstr(implants[0]->getOrderCode()));
+  EXPECT_THAT(prompts.text(), HasSubstr("Tooth 46"));
+  EXPECT_THAT(prompts.text(), Not(HasSubstr("Tooth 47")));
+}
+
+std::string recordOfVersion(std::int32_t version, const ON_UUID& id) {
+  ON_BinaryBuffer out;
+  out.WriteInt(version);
+  if (version >= 1) {
+    out.WriteFields(2, 4, ON_String("Maker"), ON_String("Line"), ON_String("9"), ON_String("3.3"));
+  }
+  if (version <= 6) out.WriteFields(ON_Color(1, 2, 3));
+  if (version == 3 || version == 4) out.WriteFields(7.0, 8.0);
+  if (version >= 4) out.WriteUuid(id);
+  if (version >= 6) out.WriteFields(5, 1, 1.8, 2.5);
+  if (version == 8) out.WriteString("Etched");
+  out.WriteObject(oxaPolyData());
+  return out.Bytes();
+}
+
+TEST_F(ImplantRecord, EveryOlderVersionReads) {
+  const ON_UUID id = ON_CreateUuid();
+  for (int version = 0; version <= 9; ++version) {
+    SCOPED_TRACE(version);
+    ON_BinaryBuffer in(recordOfVersion(version, id));
+    oxaImplant implant;
+    ASSERT_TRUE(implant.Read(in));
+    EXPECT_TRUE(in.AtEnd());
+    EXPECT_EQ(implant.getFdiNumber(), version >= 1 ? 24 : -11);
+    EXPECT_EQ(implant.getLength(), version >= 1 ? 9 : 0);
+    EXPECT_EQ(implant.getDiameter(), version >= 1 ? 3.3 : 0);
+    EXPECT_EQ(implant.ModelObjectId() == id, version >= 4);
+    EXPECT_EQ(implant.getCollarHeight(), version >= 6 ? 1.8 : 0);
+    EXPECT_EQ(implant.getSurfaceType(), version == 8 ? "Etched" : "");
+
+    if (version != 7 && version != 9) continue;
+    setIntAttribute(&implant, version == 9, "NobelMigrationDone");
+    ON_BinaryBuffer out;
+    ASSERT_TRUE(implant.Write(out));
+    constexpr int kBeforeTheMesh = 12 + 10 + 9 + 6 + 8 + 16 + 24;
+    EXPECT_EQ(out.Bytes().substr(0, kBeforeTheMesh), in.Bytes().substr(0, kBeforeTheMesh));
+  }
+}
+
+TEST_F(ImplantRecord, NewerAndCutOffRecordsAreRefused) {
+  ON_BinaryBuffer newer(recordOfVersion(10, {}));
+  newer.SetContext<UserPrompts>(&prompts);
+  EXPECT_FALSE(oxaImplant().Read(newer));
+  EXPECT_THAT(prompts.text(), HasSubstr("Implant data is from a newer software release."));
+
+  const std::string whole = recordOfVersion(7, {});
+  for (size_t size = 0; size < whole.size(); ++size) {
+    ON_BinaryBuffer cut(whole.substr(0, size));
+    EXPECT_FALSE(oxaImplant().Read(cut)) << size;
+  }
+}
+
+TEST_F(ImplantRecord, DuplicateHasThePlanningAndALifeOfItsOwn) {
+  const auto implant = planned("SMP-ST-40-100");
+  setObjectUserDataXform(&implant->mesh, kPlacement);
+  const auto copy = implant->Duplicate();
+
+  EXPECT_EQ(parametersOf(*copy), parametersOf(*implant));
+  EXPECT_EQ(copy->getPlacement(), kPlacement);
+  EXPECT_EQ(copy->mesh.getMesh(), implant->mesh.getMesh());
+  EXPECT_EQ(copy->mesh.color(), implant->mesh.color());
+  EXPECT_NE(copy->ModelObjectId(), implant->ModelObjectId());
+  EXPECT_NE(copy->mesh.ModelObjectId(), implant->mesh.ModelObjectId());
+
+  EXPECT_TRUE(copy->stepImplantLength(1));
+  EXPECT_EQ(copy->getLength(), 11.5);
+  EXPECT_EQ(implant->getLength(), 10);
+}
+
+TEST_F(ImplantRecord, LookUpsGoByToothAndCountPinsBeforeScrews) {
+  addImplant("Pif", "Fixation", "PIN", 2, 12);
+  addImplant("Faltrum", "Fixation Screw", "SCREW", 2, 8);
+  sql("UPDATE implant SET is_fixation_pin = 1 WHERE order_code IN ('PIN', 'SCREW')");
+  open();
+  oxaImplant& lower = add(planned("SMP-ST-40-100", 3, 6));
+  add(planned("SMP-ST-40-080", 3, 6));
+  oxaImplant& screw = add(createImplantByOrderCode("SCREW", 1, 1));
+  oxaImplant& pin = add(createImplantByOrderCode("PIN", 4, 8));
+
+  EXPECT_THAT(getImplants(model, Scope::CurrentVersion), ElementsAre(&screw, &lower, &pin));
+  EXPECT_EQ(getImplants(model, Scope::AllVersions).size(), 4u);
+  EXPECT_EQ(findImplantByNumbers(model, 3, 6), &lower);
+  EXPECT_EQ(findImplantByNumbers(model, 3, 5), nullptr);
+  EXPECT_EQ(getFixationPinNumber(model, pin), 1);
+  EXPECT_EQ(getFixationPinNumber(model, screw), 2);
+  EXPECT_EQ(getFixationPinNumber(model, lower), 0);
+
+  EXPECT_EQ(createImplantFromCatalogue("Pif", "Fixation", "12", "2", 1, 2)->getOrderCode(), "PIN");
+  const auto missing = createImplantByOrderCode("no such code", 1, 2);
+  EXPECT_EQ(missing->getOrderCode(), "unknown");
+  EXPECT_EQ(missing->getLength(), 8);
+}
+
+}  // namespace
