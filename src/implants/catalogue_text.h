@@ -10,7 +10,9 @@ class CatalogueText {
  public:
   explicit CatalogueText(const std::string& utf8) : m_text(QString::fromStdString(utf8)) {}
 
-  bool is(const auto&... words) const { return ((m_text.compare(words, caseOf(words)) == 0) || ...); }
+  bool is(const auto&... words) const {
+    return ((m_text.compare(words, caseOf(words)) == 0) || ...);
+  }
   bool has(const auto&... words) const { return (m_text.contains(words, caseOf(words)) || ...); }
   bool startsWith(const char* word) const { return m_text.startsWith(word, caseOf(word)); }
 

@@ -120,7 +120,8 @@ class oxaImplant final : public ON_Object, public CaseObject, public db::IPlanne
   const SizeTable& sizeTable() const;
   /// Reads it anew, and completes an imported implant that has an order code but no surface.
   void loadSizeTable() override;
-  /// What a step of so many sizes, stopping at the ends, would add; 0 for a size that is not listed.
+  /// What a step of so many sizes, stopping at the ends, would add; 0 for a size that is not
+  /// listed.
   double getDiameterStep(int steps) const;
   double getLengthStep(int steps) const;
   bool canStepDiameter(double& diameter, int steps) const;
@@ -227,8 +228,8 @@ class oxaImplant final : public ON_Object, public CaseObject, public db::IPlanne
   SleevePointer getCatalogueSleeve() const { return kitSleeve().article; }
   /// The JSON of a `CSleeveDefinition`; empty if there is none.
   std::string getSleeveDefinitionText() const { return kitSleeve().definition; }
-  /// Has the two above looked up again. The setters do so by themselves: this is for those who write
-  /// the user strings directly.
+  /// Has the two above looked up again. The setters do so by themselves: this is for those who
+  /// write the user strings directly.
   void updateSleeveFromKit() { m_kitSleeve.reset(); }
   /// Notes in the user strings which sleeve is planned; null removes the note.
   void storeSleeveIdentity(const zarn::ISleeve* sleeve);

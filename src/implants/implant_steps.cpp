@@ -117,6 +117,8 @@ bool oxaImplant::stepSleeveInnerRadius(int steps) {
   const Sleeve next = findSleeveForRadiusStep(steps);
   if (!next) return !getCatalogueSleeve() && m_kitRules.stepSleeveInnerRadius(steps);
   takeSleeveRadii(*next);
+  // The other sleeve may not be made for this distance.
+  applyKitSleeveDistance();
   return true;
 }
 

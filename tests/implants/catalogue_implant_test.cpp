@@ -1,7 +1,7 @@
 #include <vtkPolyData.h>
 
-#include "catalogue/resource_catalogues.h"
 #include "casefile/user_data.h"
+#include "catalogue/resource_catalogues.h"
 #include "implants/kits/surgical_kit_list.h"
 #include "tests/implants/implant_fixture.h"
 
@@ -107,12 +107,15 @@ TEST_F(CatalogueImplant, UnsuitableKitGivesWayToTheDefaultAndABlockedOneToNone) 
 }
 
 TEST_F(CatalogueImplant, DefaultKitThatRefusesTheImplantDoesNotGoRoundInCircles) {
-  // Bego's rule answers a wide implant with no kit, which this edition answers with the default.
-  sql("UPDATE surgical_kit SET id = 83 WHERE id = 900; UPDATE sleeve SET surgical_kit_id = 83;"
-      "UPDATE implant_sleeve SET min_dist = NULL, max_dist = NULL");
+  // Neoss's rule answers this length with no kit, which this edition answers with the default.
+  addImplant("Neoss", "Universal", "LONG", 4, 17);
+  sql("UPDATE surgical_kit SET id = 89 WHERE id = 900; UPDATE sleeve SET surgical_kit_id = 89;"
+      "UPDATE implant SET default_sleeve_id = 25");
   open();
-  environment.edition = Edition(8);
-  EXPECT_THAT(planned("SMP-ST-50-100")->getSurgicalKitEnum(), testing::AnyOf(NoKit, Bego_sleeve));
+  environment.edition = Edition(2);
+  const auto implant = planned("LONG");
+  EXPECT_EQ(implant->getDefaultKitId(), Neoss_kit);
+  EXPECT_EQ(implant->getSurgicalKitEnum(), NoKit);
 }
 
 TEST_F(CatalogueImplant, SleeveSitsOnTheAxisAndTurnsToTheArch) {

@@ -10,10 +10,10 @@ using testing::HasSubstr;
 using KitRules = ImplantTest;
 
 TEST_F(KitRules, EveryKitEndsWithARealSleeveAndQueriesChangeNothing) {
-  const Article articles[] = {
-      {"Generic", "Cylinder", 2, 15},    {"Pif", "K7", 3.75, 10},      {"Bego", "Semados S", 4.1, 7},
-      {"Neoss", "Pro", 6, 17},           {"Thommen", "ELEMENT", 4, 8}, {"Faltrum", "S (3.3)", 3.3, 11},
-      {"Astra", "OsseoSpeed EV", 5.4, 9}, {"Zimmer", "TSV", 7, 20}};
+  const Article articles[] = {{"Generic", "Cylinder", 2, 15},     {"Pif", "K7", 3.75, 10},
+                              {"Bego", "Semados S", 4.1, 7},      {"Neoss", "Pro", 6, 17},
+                              {"Thommen", "ELEMENT", 4, 8},       {"Faltrum", "S (3.3)", 3.3, 11},
+                              {"Astra", "OsseoSpeed EV", 5.4, 9}, {"Zimmer", "TSV", 7, 20}};
   for (const Article& article : articles) {
     for (int kit = 0; kit <= lastEnumSurgicalKit; ++kit) {
       SCOPED_TRACE(testing::Message() << article.company << ", kit " << kit);

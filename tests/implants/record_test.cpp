@@ -55,7 +55,8 @@ TEST_F(ImplantRecord, CaseKeepsThePlanningWithAndWithoutACatalogue) {
     EXPECT_EQ(read.getPlacement(), kPlacement);
     EXPECT_EQ(read.mesh.color(), ON_Color(90, 150, 230));
     EXPECT_EQ(read.mesh.getMesh()->GetNumberOfPoints(), points);
-    EXPECT_EQ(read.mesh.getLibraryReference().key, QString(kSample) + ";Tapered;4.50;11.50;Blasted");
+    EXPECT_EQ(read.mesh.getLibraryReference().key,
+              QString(kSample) + ";Tapered;4.50;11.50;Blasted");
     EXPECT_EQ(read.getSleeveDefinitionText().find("\"L\":6") != std::string::npos, hasCatalogue);
     EXPECT_TRUE(reopened.getSideFileNames().isEmpty());
   }

@@ -6,7 +6,7 @@
 #include <QHBoxLayout>
 #include <QPushButton>
 
-#include "dialogs/implants/guide_numbers.h"
+#include "implants/kits/size_classes.h"
 
 QDlgSurgicalKitSelect::QDlgSurgicalKitSelect(const QString& series, const QString& drillDiameter,
                                              QWidget* parent)
@@ -16,7 +16,7 @@ QDlgSurgicalKitSelect::QDlgSurgicalKitSelect(const QString& series, const QStrin
   setWindowTitle(QCoreApplication::translate("Dlg_AbutmentSelect", "Select drill diameter"));
   setMinimumWidth(400);
 
-  m_comboBox->addItems(pilotDrillDiameters(series));
+  m_comboBox->addItems(getSizeClassDrillDiameters(series.toStdString()));
   const int current = m_comboBox->findText(drillDiameter, Qt::MatchContains);
   m_comboBox->setCurrentIndex(current >= 0 ? current : m_comboBox->count() - 1);
 

@@ -23,23 +23,22 @@ bool isLargePosterior(const QString& kit) {
 struct SizeClass {
   QStringList marks;
   QString shortName;
-  QStringList drills;
 };
 
 // The first whose mark the kit's name contains.
 SizeClass sizeClassOf(const QString& kit) {
   static const std::vector<SizeClass> classes = {
-      {{"S (", "Small ("}, "S", {"2.8", "3.0"}},
-      {{"M (", "Medium ("}, "Medium", {"2.8", "3.0", "3.2", "3.4"}},
-      {{"L (", "Large ("}, "Large", {"3.8", "4.2"}},
-      {{"Lp ("}, "Lp", {"3.8", "4.2"}},
-      {{"S T", "Small T"}, "Small Tapered", {"3.0"}},
-      {{"M T", "Medium T"}, "Medium Tapered", {"3.2", "3.4"}},
-      {{"L T", "Large T"}, "Large Tapered", {"4.2"}},
-      {{"Lp T", "Large Posterior T"}, "Lp Tapered", {"4.2"}},
+      {{"S (", "Small ("}, "S"},
+      {{"M (", "Medium ("}, "Medium"},
+      {{"L (", "Large ("}, "Large"},
+      {{"Lp ("}, "Lp"},
+      {{"S T", "Small T"}, "Small Tapered"},
+      {{"M T", "Medium T"}, "Medium Tapered"},
+      {{"L T", "Large T"}, "Large Tapered"},
+      {{"Lp T", "Large Posterior T"}, "Lp Tapered"},
   };
-  if (kit.contains("Fixation", Qt::CaseInsensitive)) return {{}, "Fixation", {}};
-  if (kit.contains("Mini (", Qt::CaseInsensitive)) return {{}, "Mini", {}};
+  if (kit.contains("Fixation", Qt::CaseInsensitive)) return {{}, "Fixation"};
+  if (kit.contains("Mini (", Qt::CaseInsensitive)) return {{}, "Mini"};
   for (const SizeClass& size : classes) {
     if (std::ranges::any_of(size.marks, [&](const QString& mark) { return kit.contains(mark); }))
       return size;
@@ -72,5 +71,3 @@ QStringList boneDepths(const QString& kit, int gingivalDepth) {
 QString guideOrderCode(const QString& kit, const QString& gingivalDepth, const QString& boneDepth) {
   return QString("Faltrum %1-%2-%3").arg(sizeClassOf(kit).shortName, gingivalDepth, boneDepth);
 }
-
-QStringList pilotDrillDiameters(const QString& kit) { return sizeClassOf(kit).drills; }

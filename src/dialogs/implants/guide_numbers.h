@@ -10,4 +10,3 @@ QString guideKitName(const QString& listedName);
 QStringList gingivalDepths(const QString& kit);
 QStringList boneDepths(const QString& kit, int gingivalDepth);
 QString guideOrderCode(const QString& kit, const QString& gingivalDepth, const QString& boneDepth);
-QStringList pilotDrillDiameters(const QString& kit);

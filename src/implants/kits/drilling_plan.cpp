@@ -18,7 +18,9 @@ using Facts = const ImplantFacts&;
 using Plan = DrillingPlanRecord&;
 
 /// Without the dust that sums of tenths leave, which would print as "3.55271e-15".
-QString number(double millimetres) { return formatNumber(std::round(millimetres * 1e6) / 1e6 + 0.0); }
+QString number(double millimetres) {
+  return formatNumber(std::round(millimetres * 1e6) / 1e6 + 0.0);
+}
 
 QString sumOf(std::initializer_list<double> terms) {
   QStringList texts;
@@ -57,7 +59,8 @@ void byCatalogue(Facts f, Plan plan) {
     plan.kitName = QString::fromStdString(kit->getDescription());
   }
   plan.drillFormula = QString::fromStdString(parameters->getDrillLengthFormula());
-  if (const double drill = parameters->getDrillLength(); drill != 0) plan.drillLength = number(drill);
+  if (const double drill = parameters->getDrillLength(); drill != 0)
+    plan.drillLength = number(drill);
 }
 
 void tSleeve(Facts f, Plan plan) {
@@ -92,9 +95,9 @@ void astra(Facts f, Plan plan) {
   state(plan, sumOf({f.length, distance, kSleeve, stop - total}), stop);
   plan.drillOffset = "+" + number(stop - total);
   plan.kitName = "DENTSPLY OsseoSpeed (former Astra) Surgical Kit";
-  plan.remark =
-      QCoreApplication::translate("htmlExport-Astra", "Implant insertion using tool with length %1 ")
-          .arg(number(distance + kSleeve));
+  plan.remark = QCoreApplication::translate("htmlExport-Astra",
+                                            "Implant insertion using tool with length %1 ")
+                    .arg(number(distance + kSleeve));
 }
 
 void bioHorizons(Facts f, Plan plan) {
@@ -123,7 +126,8 @@ void medentika(Facts f, Plan plan) {
   const double drill = f.implant.getDrillLength();
   const auto sleeve = f.implant.getCatalogueSleeve();
   state(plan, plainSum(f) + " + " + number(drill - f.totalLength()), drill);
-  plan.kitName = "Medentika kit<br/>" + QString::fromStdString(sleeve ? sleeve->getOrderCode() : "");
+  plan.kitName =
+      "Medentika kit<br/>" + QString::fromStdString(sleeve ? sleeve->getOrderCode() : "");
 }
 
 // clang-format off

@@ -1,4 +1,5 @@
-// Which implants a kit suits by its own rules. A kit without a row comes only through the catalogue.
+// Which implants a kit suits by its own rules. A kit without a row comes only through the
+// catalogue.
 
 #include "catalogue/edit_distance.h"
 #include "implants/implant_facts.h"

@@ -138,10 +138,10 @@ void CImplantKitRules::applyKitSleeveDefaults() {
 }
 
 bool CImplantKitRules::needsSleeve() const {
-  static const KitSet guidedByTheHole{
-      Astra_Kit,  Straumann_Kit, Astra,         Straumann,           Yot,
-      Nobel_Kit,  Zarn_3i_Kit,   zarn_3i_japan, Osstem_OneGuide_Kit, Versah_TeleStop_Kit,
-      Osstem_Kit};
+  static const KitSet guidedByTheHole{Astra_Kit,           Straumann_Kit, Astra,
+                                      Straumann,           Yot,           Nobel_Kit,
+                                      Zarn_3i_Kit,         zarn_3i_japan, Osstem_OneGuide_Kit,
+                                      Versah_TeleStop_Kit, Osstem_Kit};
   return !guidedByTheHole.contains(m_implant.getSurgicalKitEnum());
 }
 

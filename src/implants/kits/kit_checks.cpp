@@ -29,12 +29,11 @@ bool fitsTravexTandelKit(const oxaImplant& implant) {
   const std::string abutment = implant.getOrderCodeAbutment();
   if (abutment.empty()) return true;
   const db::IDatabase* database = f.environment.database();
-  return database && std::ranges::any_of(database->getAbutmentsOfImplant(
-                                             implant.getCompany(), implant.getOrderCode(),
+  return database &&
+         std::ranges::any_of(
+             database->getAbutmentsOfImplant(implant.getCompany(), implant.getOrderCode(),
                                              Travex_Tandel),
-                                         [&](const std::string& text) {
-                                           return text.find(abutment) != std::string::npos;
-                                         });
+             [&](const std::string& text) { return text.find(abutment) != std::string::npos; });
 }
 
 bool isThommenGuidedImplant(const oxaImplant& implant) {
@@ -59,9 +58,11 @@ SleeveDistanceRange getSleeveDistanceRange(const oxaImplant& implant) {
 void warnOsteotomyDepth(const oxaImplant& implant, double oldLength) {
   constexpr KitRange kR2Gate{MegaGen_R2Gate_First, MegaGen_R2Gate_Last};
   const ImplantFacts f(implant);
-  if (std::abs(f.length - oldLength) < 0.01 || !kR2Gate.contains(f.kit) || f.length <= 13.001) return;
-  f.environment.show({.text = "Maximum osteotomy depth allowed with the selected MegaGen R2Gate kit "
-                              "is 13mm. If further depth needed freehand approach will be required.",
+  if (std::abs(f.length - oldLength) < 0.01 || !kR2Gate.contains(f.kit) || f.length <= 13.001)
+    return;
+  f.environment.show({.text =
+                          "Maximum osteotomy depth allowed with the selected MegaGen R2Gate kit "
+                          "is 13mm. If further depth needed freehand approach will be required.",
                       .modal = false});
 }
 

@@ -62,9 +62,10 @@ Prompt pifLengthWarning(Facts f) {
             title};
   }
   if (isUniversalArticle(f) && f.lengthIs(16) && lacks(Travex_Universal) && f.kit != Travex_Long) {
-    return {App::translate("Travex Universal",
-                           "This implant length (16mm) is not supported by the Travex Universal kit"),
-            App::translate("Travex Kit", "Travex Universal selection")};
+    return {
+        App::translate("Travex Universal",
+                       "This implant length (16mm) is not supported by the Travex Universal kit"),
+        App::translate("Travex Kit", "Travex Universal selection")};
   }
   if (f.series.is("T6", "Birca", "Fenwa") && f.length + 0.001 >= 16 && lacks(Travex_Long)) {
     return {App::translate("Travex T6",
@@ -143,7 +144,8 @@ void osstem(Facts f, oxaImplant& implant) {
 void astra(Facts f, oxaImplant& implant) {
   if (!f.lengthIs(19)) implant.setSurgicalKit(Astra_Kit);
   if (!f.series.has("OsseoSpeed EV")) return;
-  implant.setSurgicalKit(f.diameterIs(3, 5.4) || f.lengthIs(17) ? Steco_6_aussen_Kit : steco_EV_Kit);
+  implant.setSurgicalKit(f.diameterIs(3, 5.4) || f.lengthIs(17) ? Steco_6_aussen_Kit
+                                                                : steco_EV_Kit);
 }
 
 void medentisLine(Facts f, oxaImplant& implant) {
@@ -216,6 +218,7 @@ void selectSurgicalKit(oxaImplant& implant, bool quiet) {
   }
   if (f.environment.edition.isFaltrumEdition() && selectFaltrumKit(f, implant)) return;
   if (f.company.is("Pif")) return selectPifKit(f, implant, quiet);
-  std::ranges::find_if(kMakers, [&](const MakerRule& rule) { return rule.holds(f); })
-      ->select(f, implant);
+  std::ranges::find_if(kMakers, [&](const MakerRule& rule) {
+    return rule.holds(f);
+  })->select(f, implant);
 }

@@ -6,8 +6,8 @@ class oxaImplant;
 /// or else its maker's. `quiet` leaves out the warnings about lengths that the kit cannot guide.
 void selectSurgicalKit(oxaImplant& implant, bool quiet = false);
 
-/// Replaces a kit that does not suit the implant, in the last resort by none, and adjusts the sleeve
-/// of one that does.
+/// Replaces a kit that does not suit the implant, in the last resort by none, and adjusts the
+/// sleeve of one that does.
 void fitSurgicalKitToImplant(oxaImplant& implant);
 
 /// Chooses between C-TECH's narrow and wide sleeve.

@@ -8,7 +8,8 @@
 
 struct ImplantFacts;
 
-// The sleeves that the kits prescribe where the catalogue gives none. No other place has these sizes.
+// The sleeves that the kits prescribe where the catalogue gives none. No other place has these
+// sizes.
 
 inline constexpr double kFuturDistance = 5.8;
 /// In Pif's Lumo and Universal kits, and in any other.

@@ -5,8 +5,8 @@
 
 class oxaImplant;
 
-// Faltrum names its series by size classes, such as "Medium (3.7-4.3)", and each class has drills of
-// a few diameters.
+// Faltrum names its series by size classes, such as "Medium (3.7-4.3)", and each class has drills
+// of a few diameters.
 
 /// By its kit or by its company.
 bool isFaltrumImplant(const oxaImplant& implant);

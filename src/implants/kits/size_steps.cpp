@@ -74,7 +74,8 @@ void renewKitForDiameter(Facts before, oxaImplant& implant) {
 /// Lengths at which a kit begins or ends.
 void renewKitForLength(Facts before, oxaImplant& implant, int direction) {
   const bool steps = direction != 0;
-  if (steps && before.lengthIs(19) && before.company.has("Astra")) implant.setSurgicalKit(Astra_Kit);
+  if (steps && before.lengthIs(19) && before.company.has("Astra"))
+    implant.setSurgicalKit(Astra_Kit);
   if (const int kit = implant.getSurgicalKitEnum(); isVersahKit(kit)) implant.setSurgicalKit(kit);
   if (steps && before.lengthIs(17) && before.series.has("OsseoSpeed")) {
     for (const int kit : {Dentsply_EV_Kit, steco_EV_Kit}) {

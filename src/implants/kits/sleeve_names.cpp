@@ -66,7 +66,8 @@ Name faltrumNest(Facts f) {
   if (f.environment.usesUniversalNest()) {
     return isLarge ? ":/FQ/FQ-NestLUniversal" : ":/FQ/FQ-NestMUniversal";
   }
-  return QString::asprintf(":/FQ/FQ-Nest%c%2i", isLarge ? 'L' : 'M', f.implant.getGuideDrillLength())
+  return QString::asprintf(":/FQ/FQ-Nest%c%2i", isLarge ? 'L' : 'M',
+                           f.implant.getGuideDrillLength())
       .toStdString();
 }
 

@@ -33,7 +33,7 @@ QString SurgicalKitList::nameOf(int kit) const {
 }
 
 int SurgicalKitList::numberOf(const QString& name) const {
-  const auto found = std::ranges::find(m_entries, name.simplified(),
-                                       [](const Entry& entry) { return entry.second.simplified(); });
+  const auto found = std::ranges::find(
+      m_entries, name.simplified(), [](const Entry& entry) { return entry.second.simplified(); });
   return found == m_entries.end() ? NoKit : found->first;
 }

@@ -5,8 +5,8 @@
 
 struct ON_3dVector;
 
-/// The shape and options of a guide sleeve: the object "Sleeve" of a JSON text, either at its top or
-/// inside "SleeveDefinition".
+/// The shape and options of a guide sleeve: the object "Sleeve" of a JSON text, either at its top
+/// or inside "SleeveDefinition".
 // TODO(CSleeveDefinition): the sizes, the other options and the bodies.
 class CSleeveDefinition {
  public:

@@ -13,6 +13,7 @@
 #include "dialogs/implants/implant_dialog.h"
 #include "dialogs/implants/insert_implants_dialog.h"
 #include "dialogs/implants/predefined_implant_dialog.h"
+#include "implants/kits/size_classes.h"
 #include "tests/catalogue/scratch_catalogue.h"
 
 namespace {
@@ -93,7 +94,7 @@ TEST(GuideNumbers, DepthsFollowTheKit) {
   EXPECT_THAT(boneDepths("Small Tapered (3.0-3.5)", 3),
               ElementsAre("8", "9", "10", "11", "12", "13"));
   EXPECT_EQ(guideOrderCode("Medium Tapered (3.7-4.3)", "2", "9"), "Faltrum Medium Tapered-2-9");
-  EXPECT_THAT(pilotDrillDiameters("Large Posterior Tapered (4.5-6.0)"), ElementsAre("4.2"));
+  EXPECT_THAT(getSizeClassDrillDiameters("Large Posterior Tapered (4.5-6.0)"), ElementsAre("4.2"));
 }
 
 TEST_F(ImplantDialogs, ThePredefinedImplantIsOneRowOfAnOfferedCompany) {
