@@ -62,6 +62,17 @@ MK::List<int> CBaseMesh::collectPolygonVertices(std::span<const int> polygons) c
   return used;
 }
 
+void CBaseMesh::reserveMore(int vertices, int polygons, int corners) {
+  // At least doubling keeps many small requests linear.
+  const auto grow = [](auto& items, std::size_t more) {
+    if (items.size() + more <= items.capacity()) return;
+    items.reserve(items.size() + std::max(more, items.size()));
+  };
+  grow(m_vertexCoords, vertices);
+  grow(m_polygonOffsets, polygons);
+  grow(m_polygonStream, std::size_t{1} + polygons + corners);
+}
+
 int CBaseMesh::addVertex(const Point3f& point) {
   m_vertexCoords.push_back(point);
   m_boundingBox.reset();

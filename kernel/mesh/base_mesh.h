@@ -134,6 +134,8 @@ class CBaseMesh : public CGeoObject {
 
   // --- Editing ---
 
+  /// Makes room for so many more; `corners` counts those of all the polygons.
+  void reserveMore(int vertices, int polygons, int corners);
   /// The adding operations return the index of the (last) new element.
   int addVertex(const Point3f& point);
   int addPolygon(std::span<const int> corners);

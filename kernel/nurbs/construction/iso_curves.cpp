@@ -99,7 +99,7 @@ bool snapBoundaryToCurve(NurbsSurf& surface, const NurbsSurf& curve) {
     points.emplace_back(boundary->evalPoint(targets[i]));
   }
   CDataPointSubset feet(points);
-  assignStartParams(curve, feet, 4, 1, true);
+  assignStartParams(curve, feet, 4, 1, false);
   projectPoints(curve, feet, 10);
   for (int i = 0; i < points.count(); ++i) {
     points[i] = CDataPoint(curve.evalPoint(points[i].uv[0]), Vector(targets[i], 0));

@@ -17,6 +17,8 @@ std::unique_ptr<NurbsSurf> extractIsoCurve(const NurbsSurf& surface, double t,
 /// for a position that is no side.
 std::unique_ptr<CCONS> getBoundaryCurve(const NurbsSurf& surface, BoundaryPosition side);
 
+// TODO(offsetIsoCurve): surfaceAtBoundary, which is that offset of the iso-curve of a side.
+
 }  // namespace iTorv
 
 /// The iso-curve of a side, with the constraints on the single control points of that side.

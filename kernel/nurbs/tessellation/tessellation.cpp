@@ -95,6 +95,8 @@ int meshFromNurbsSurf(const CParametricGeometry* surface, CFlatMesh& mesh, int n
   for (const int fixed : {kDirU, kDirV}) closeSides(grid, *surface, fixed);
 
   const int before = mesh.getNumberOfPolygons();
+  const int cells = (grid.rows() - 1) * (grid.cols() - 1);
+  mesh.reserveMore(4 * cells, cells, 4 * cells);
   for (int i = 1; i < grid.rows(); ++i) {
     for (int j = 1; j < grid.cols(); ++j) {
       addCell(mesh, {grid(i - 1, j - 1), grid(i, j - 1), grid(i, j), grid(i - 1, j)});
