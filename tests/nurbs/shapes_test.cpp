@@ -2,7 +2,7 @@
 
 #include "kernel/mesh/flat_mesh.h"
 #include "kernel/nurbs/construction/interpolation.h"
-#include "kernel/nurbs/geometry/curve_distance.h"
+#include "kernel/nurbs/projection/curve_distance.h"
 #include "kernel/nurbs/projection/projection.h"
 #include "kernel/nurbs/projection/start_params.h"
 #include "kernel/nurbs/shapes/arcs.h"

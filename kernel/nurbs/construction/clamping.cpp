@@ -1,7 +1,7 @@
 #include "kernel/nurbs/construction/clamping.h"
 
 #include "kernel/base/log.h"
-#include "kernel/nurbs/reshape/refinement.h"
+#include "kernel/nurbs/reshape/sub_curve.h"
 
 using iTorv::NurbsSurf;
 
@@ -9,21 +9,12 @@ namespace iTorv {
 
 bool clampToRange(NurbsSurf& surface, int dir) {
   const knots& present = surface.knotsOf(dir);
-  const int p = present.degree();
-  const Interval range = present.range();
-  if (!present.isCyclic() && present[1] == range.start &&
-      present[present.lastIndex() + p] == range.end) {
-    return true;
-  }
-  std::vector<double> breaks{range.start};
-  for (int j = p + 1; j <= present.lastIndex(); ++j) {
-    if (std::min(present[j] - range.start, range.end - present[j]) > knots::kTolerance) {
-      breaks.push_back(present[j]);
-    }
-  }
-  breaks.push_back(range.end);
-  return range.length() > knots::kTolerance &&
-         refineToKnots(surface, dir, knots::clamped(breaks, p));
+  if (present.endCondition() == knots::ClampedEnd && !present.isTrimmed()) return true;
+  if (dir == kDirV) surface.swapUV();
+  const auto piece = openCyclicCurve(surface);
+  if (piece) surface.setNet(piece->uKnots(), piece->vKnots(), piece->ctrlNet());
+  if (dir == kDirV) surface.swapUV();
+  return piece != nullptr;
 }
 
 std::unique_ptr<NurbsSurf> copyAsTraversed(const NurbsSurf& surface) {

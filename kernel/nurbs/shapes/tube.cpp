@@ -6,7 +6,7 @@
 #include "kernel/nurbs/construction/clamping.h"
 #include "kernel/nurbs/construction/joining.h"
 #include "kernel/nurbs/construction/loft.h"
-#include "kernel/nurbs/geometry/curve_distance.h"
+#include "kernel/nurbs/projection/curve_distance.h"
 #include "kernel/nurbs/geometry/measures.h"
 #include "kernel/nurbs/projection/projection.h"
 #include "kernel/nurbs/reshape/transform.h"
