@@ -128,21 +128,22 @@ TEST(Tube, KeepsItsRadiusRoundANerveAndRoundATwistedLoop) {
     const auto tube = tubeSurface(curve.get(), 1.5, true, true);
     ASSERT_TRUE(tube);
     const Interval distances = distancesFrom(*curve, *tube);
-    const double tolerance = curve->isClosed() ? 0.05 : 0.01;
+    const double tolerance = 0.01;
     EXPECT_NEAR(distances.start, 1.5, tolerance);
     EXPECT_NEAR(distances.end, 1.5, tolerance);
     EXPECT_TRUE(judgeTessellated(tube.get(), 30).isSolid());
   }
 }
 
-TEST(Tube, IsStillBuiltRoundAHairpinAndARightAngle) {
+TEST(Tube, DoesNotSwingOutAtAHairpinARightAngleOrASlipOfTheMouse) {
   CDataPointList hairpin =
       pointsAt({{0, 0, 0}, {5, 0, 0}, {10, 0, 0}, {10.5, 0.4, 0}, {10, 0.8, 0}, {0, 4, 0}});
+  CDataPointList slip = pointsAt({{0, 0, 0}, {20, 0, 0}, {19.9, 0.05, 0}, {40, 1, 0}});
   const Point3d corner[] = {{0, 0, 0}, {0, 0, 10}, {10, 0, 10}};
-  for (const auto& curve : {curveThrough(hairpin), makeNurbsPolyline(corner, false)}) {
+  for (const auto& curve : {curveThrough(hairpin), curveThrough(slip), makeNurbsPolyline(corner, false)}) {
     const auto tube = tubeSurface(curve.get(), 1, true, false);
     ASSERT_TRUE(tube);
-    EXPECT_LT(distancesFrom(*curve, *tube).end, curve->getDegreeU() > 1 ? 1.1 : 2);
+    EXPECT_LT(distancesFrom(*curve, *tube).end, 1.03);
     // What overlaps counts twice, so the volume is that of a straight tube.
     const double volume = pi * (curve->approxLength() + 4.0 / 3);
     EXPECT_NEAR(judgeTessellated(tube.get(), 60).volume, volume, 0.1 * volume);

@@ -41,3 +41,18 @@ std::optional<std::vector<Vector>> solveCollocation(const SparseMatrix& matrix,
   }
   return solutions;
 }
+
+knots averagedKnots(std::span<const double> params, int degree, double period) {
+  const int count = static_cast<int>(params.size());
+  if (degree < 1 || count <= degree) return {};
+  std::vector<double> breaks(count + 1 - (period > 0 ? 0 : degree));
+  for (int i = 0; i < std::ssize(breaks); ++i) {
+    for (int k = i; k < i + degree; ++k) {
+      breaks[i] += (params[k % count] + k / count * period) / degree;
+    }
+  }
+  if (period > 0) return knots::periodic(breaks, degree);
+  breaks.front() = params.front();
+  breaks.back() = params.back();
+  return knots::clamped(breaks, degree);
+}

@@ -17,3 +17,7 @@ std::optional<std::vector<Vector>> solveCollocation(const SparseMatrix& matrix,
                                                     std::span<const Vector> targets,
                                                     int dimension = 3,
                                                     std::string_view prefix = {});
+
+/// Knots whose basis function i is centred on the ascending parameter i; cyclic for a positive
+/// `period`. Of degree 0 when the parameters are too few or coincide.
+knots averagedKnots(std::span<const double> params, int degree, double period);

@@ -94,19 +94,6 @@ Sites sitesOf(const CDataPointSubset& points, ParametrisationKind kind, bool cyc
   return sites;
 }
 
-// Basis function i is then centred on site i.
-knots averagedKnots(const Sites& sites, int p) {
-  const bool cyclic = sites.period > 0;
-  std::vector<double> breaks(sites.count() + 1 - (cyclic ? 0 : p));
-  for (int i = 0; i < std::ssize(breaks); ++i) {
-    for (int k = 0; k < p; ++k) breaks[i] += sites.param(i + k) / p;
-  }
-  if (cyclic) return knots::periodic(breaks, p);
-  breaks.front() = sites.param(0);
-  breaks.back() = sites.param(sites.count() - 1);
-  return knots::clamped(breaks, p);
-}
-
 void reportEmergency(const CDataPointSubset& points) {
   const int count = points.count();
   const int shown = std::min(count, 5);
@@ -166,8 +153,8 @@ std::unique_ptr<NurbsSurf> interpolPoints(const CDataPointSubset& points, Parame
   if (points.count() < 2 || (cyclic && kind == kGivenParams)) return nullptr;
   Sites sites = sitesOf(points, kind, cyclic, degree > 1);
   const int p = std::max(1, std::min(degree, sites.count() - 1));
-  const knots along = sites.count() > 1 ? averagedKnots(sites, p) : knots();
-  if (!along.healthy() || along.degree() == 0) {
+  const knots along = averagedKnots(paramsOf(CDataPointSubset(sites.points)), p, sites.period);
+  if (along.degree() == 0) {
     reportEmergency(points);
     return nullptr;
   }

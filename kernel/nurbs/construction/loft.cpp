@@ -15,10 +15,8 @@ namespace {
 
 CDataPointList sectionPoints(ConstNurbsSpan sections, const LoftOptions& options) {
   CDataPointList points;
-  for (std::size_t i = 0; i < sections.size(); ++i) {
-    const double t = sections[i]->getRange(kDirU).at(options.sectionFraction);
-    points.emplace_back(i < options.guidePoints.size() ? Vector(options.guidePoints[i])
-                                                       : sections[i]->evalPoint(t));
+  for (const NurbsSurf* section : sections) {
+    points.emplace_back(section->evalPoint(section->getRange(kDirU).at(options.sectionFraction)));
   }
   return points;
 }

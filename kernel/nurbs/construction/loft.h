@@ -5,10 +5,7 @@
 struct LoftOptions {
   int degree = 3;  ///< Across the sections; lowered to what their number allows.
   bool closed = false;
-  /// The distances between the sections are measured at this share of their ranges ...
-  double sectionFraction = 0.5;
-  /// ... or else between these points, one for each section.
-  std::span<const Point3d> guidePoints = {};
+  double sectionFraction = 0.5;  ///< Where in their ranges the sections' distances are measured.
   bool alignDirections = true;  ///< As `alignCurveDirections`; never for a closed surface.
   bool refineOnBaseCurve = true;
   bool removeSeamKnots = true;  ///< Takes needless knots out of a closed surface.

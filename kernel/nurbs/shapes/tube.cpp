@@ -1,6 +1,11 @@
 #include "kernel/nurbs/shapes/tube.h"
 
+#include <numeric>
+
 #include "kernel/base/log.h"
+#include "kernel/base/numeric.h"
+#include "kernel/nurbs/construction/collocation.h"
+#include "kernel/nurbs/reshape/sub_curve.h"
 #include "kernel/base/rotation.h"
 #include "kernel/base/solvers/rbf.h"
 #include "kernel/nurbs/construction/clamping.h"
@@ -19,77 +24,141 @@ namespace {
 
 // A circle's place on the curve, with the unit directions along the curve and to its seam.
 struct Section {
+  double t;
   Vector centre;
   Vector tangent;
-  Vector seam;
+  Vector seam = {};
 
   std::unique_ptr<NurbsSurf> circle(double radius) const {
     return circleCurveCyclic(centre, tangent, seam, 1, radius);
   }
 };
 
-// Only points a step apart tell the direction where the curve comes to rest.
-Vector directionAt(const NurbsSurf& spine, double t) {
-  const Vector tangent = spine.getUnitTangent(t);
-  if (tangent.norm() > 0.5) return tangent;
+Section sectionAt(const NurbsSurf& spine, double t) {
+  Section section{t, spine.evalPoint(t), spine.getUnitTangent(t)};
+  if (section.tangent.norm() > 0.5) return section;
+  // The curve comes to rest here, or turns straight back.
   const double step = 1e-3 * spine.getRange(kDirU).length();
-  return (spine.evalPoint(t + step) - spine.evalPoint(t - step)).normalized();
+  section.tangent = (spine.evalPoint(t + step) - spine.evalPoint(t - step)).normalized();
+  return section;
 }
 
-// The shortest turn between tangents twists least, and unlike a projection survives a right angle.
-std::vector<Section> sectionsAlong(const NurbsSurf& spine) {
-  std::vector<Section> sections;
-  for (const double t : refineVector(spine.getSampleParamsU(), spine.getDegreeU())) {
-    Section section{spine.evalPoint(t), directionAt(spine, t), {}};
-    if (section.tangent.norm() == 0) continue;
-    if (sections.empty()) {
-      section.seam = orthogonalVector(section.tangent);
-    } else {
-      const Section& before = sections.back();
-      if (distanceBetween(before.centre, section.centre) < 1e-5) continue;
-      section.seam = RotationMatrix(before.tangent, section.tangent) * before.seam;
+double turnBetween(const Section& a, const Section& b) {
+  return std::acos(cosAngle(a.tangent, b.tangent));
+}
+
+// How far a point of the rim moves at most. Spacing the circles by their centres, or by any one
+// point of their rims, would crowd those of a tight bend together and make the surface swing out.
+double travel(const Section& a, const Section& b, double radius) {
+  return distanceBetween(a.centre, b.centre) + radius * turnBetween(a, b);
+}
+
+// At a corner of the curve the circle pivots on the spot.
+Section midway(const NurbsSurf& spine, const Section& a, const Section& b, double radius) {
+  const Section onSpine = sectionAt(spine, std::midpoint(a.t, b.t));
+  if (distanceBetween(a.centre, b.centre) > radius / 20 && onSpine.tangent.norm() > 0) return onSpine;
+  const RotationMatrix turn(a.tangent, b.tangent);
+  return {onSpine.t, (a.centre + b.centre) / 2,
+          RotationMatrix(turn.axis(), turn.angle() / 2) * a.tangent};
+}
+
+// Halves the steps that turn sharply or are much longer than a neighbour. False if there are none.
+bool splitCoarseSteps(std::vector<Section>& sections, const NurbsSurf& spine, double radius) {
+  constexpr double kMaxTurn = degToRad(18);
+  constexpr double kMaxGrowth = 2.5;
+  const int steps = static_cast<int>(sections.size()) - 1;
+  const auto travelOf = [&](int step) {
+    step = std::clamp(step, 0, steps - 1);
+    return travel(sections[step], sections[step + 1], radius);
+  };
+  std::vector<Section> finer{sections.front()};
+  for (int i = 0; i < steps; ++i) {
+    if (turnBetween(sections[i], sections[i + 1]) > kMaxTurn ||
+        travelOf(i) > kMaxGrowth * std::min(travelOf(i - 1), travelOf(i + 1))) {
+      finer.push_back(midway(spine, sections[i], sections[i + 1], radius));
     }
-    section.seam.removeComponent(section.tangent);
-    section.seam.normalize();
-    sections.push_back(std::move(section));
+    finer.push_back(sections[i + 1]);
   }
+  sections.swap(finer);
+  return sections.size() > finer.size();
+}
+
+// Those of a closed curve end with their first.
+std::vector<Section> sectionsAlong(const NurbsSurf& spine, double radius, bool closed) {
+  std::vector<Section> sections;
+  const auto add = [&](const Section& section) {
+    if (section.tangent.norm() == 0) return;
+    if (sections.empty() || travel(sections.back(), section, radius) > 1e-5) {
+      sections.push_back(section);
+    }
+  };
+  for (const double t : refineVector(spine.getSampleParamsU(), spine.getDegreeU())) {
+    add(sectionAt(spine, t));
+  }
+  if (sections.size() < 2) return {};
+  if (closed) {
+    const Section first{spine.getEndU(), sections.front().centre, sections.front().tangent};
+    if (travel(sections.back(), first, radius) < 10 * kClosedGap) sections.pop_back();
+    sections.push_back(first);
+  }
+  for (int pass = 0; pass < 24 && splitCoarseSteps(sections, spine, radius);) ++pass;
   return sections;
 }
 
-// Round a closed curve that is not flat the seam comes back turned, which would strangle the tube.
-void spreadTwist(std::vector<Section>& loop) {
-  const Section& first = loop.front();
-  const Vector arriving = RotationMatrix(loop.back().tangent, first.tangent) * loop.back().seam;
-  const double twist =
-      std::atan2(dot(cross(arriving, first.seam), first.tangent), dot(arriving, first.seam));
-  std::vector<double> travelled{0};
-  for (std::size_t i = 1; i < loop.size(); ++i) {
-    travelled.push_back(travelled.back() + distanceBetween(loop[i - 1].centre, loop[i].centre));
-  }
-  for (std::size_t i = 1; i < loop.size(); ++i) {
-    const double angle = twist * travelled[i] / travelled.back();
-    loop[i].seam = RotationMatrix(loop[i].tangent, angle) * loop[i].seam;
+// The shortest turn from each tangent to the next twists the tube least.
+void carrySeamAlong(std::vector<Section>& sections) {
+  Vector seam = orthogonalVector(sections.front().tangent);
+  const Section* before = &sections.front();
+  for (Section& section : sections) {
+    seam = RotationMatrix(before->tangent, section.tangent) * seam;
+    seam.removeComponent(section.tangent);
+    section.seam = seam.normalized();
+    before = &section;
   }
 }
 
-// The sections are spaced by their centres: on the inside of a tight bend their rims stand still or
-// run backwards. Nor may a circle be reversed there for pointing against its neighbour.
-std::unique_ptr<NurbsSurf> skin(const NurbsSurf& spine, std::span<const Section> sections,
-                                double radius, bool closed) {
-  OwnedNurbsList circles;
-  std::vector<Point3d> centres;
-  for (const Section& section : sections) {
-    circles.push_back(section.circle(radius));
-    centres.push_back(section.centre.toVertex());
+// From 0 at the first section to 1 at the last.
+Vector paramsByTravel(std::span<const Section> sections, double radius) {
+  Vector params{0.0};
+  for (int i = 1; i < std::ssize(sections); ++i) {
+    params.append(params[i - 1] + travel(sections[i - 1], sections[i], radius));
   }
+  return params / params[params.size() - 1];
+}
+
+// Round a closed curve that is not flat the seam comes back turned, which would strangle the tube.
+void spreadTwist(std::vector<Section>& loop, double radius) {
+  const Vector wanted = loop.front().seam;
+  const Vector arriving = loop.back().seam;
+  const double twist =
+      std::atan2(dot(cross(arriving, wanted), loop.front().tangent), dot(arriving, wanted));
+  const Vector shares = paramsByTravel(loop, radius);
+  for (int i = 1; i < shares.size(); ++i) {
+    loop[i].seam = RotationMatrix(loop[i].tangent, twist * shares[i]) * loop[i].seam;
+  }
+}
+
+std::unique_ptr<NurbsSurf> skin(const NurbsSurf& spine, std::vector<Section> sections,
+                                double radius, bool closed) {
+  if (sections.size() < 2) return nullptr;
+  OwnedNurbsList circles;
+  for (const Section& section : sections) circles.push_back(section.circle(radius));
   const auto curves = pointersTo(circles);
   std::vector<const NurbsSurf*> shown{&spine};
   shown.insert(shown.end(), curves.begin(), curves.end());
   logfile::dumpCurves("tubeCurves.out", shown);
-  return interpolCurves(curves, {.closed = closed,
-                                 .guidePoints = centres,
-                                 .alignDirections = false,
-                                 .refineOnBaseCurve = false});
+
+  if (closed) sections.push_back(sections.front());
+  Vector params = paramsByTravel(sections, radius);
+  params.resize(curves.count());
+  const int degree = std::min(3, curves.count() - 1);
+  auto tube = interpolateCurvesSparse(curves, params, averagedKnots(params, degree, closed ? 1 : 0));
+  if (tube && closed) {
+    tube->swapUV();
+    setCyclicStart(*tube, 0);
+    tube->swapUV();
+  }
+  return tube;
 }
 
 // The half sphere on a section, turned like a tube that has u along its curve.
@@ -137,11 +206,12 @@ std::unique_ptr<NurbsSurf> tubeSurface(const NurbsSurf* curve, double radius, bo
   const auto spine = copyAsTraversed(*curve);
   const bool closed = isClosedU(*spine);
   if (!clampToRange(*spine, kDirU)) return nullptr;
-  std::vector<Section> sections = sectionsAlong(*spine);
-  if (sections.size() < (closed ? 5 : 2)) return nullptr;
+  std::vector<Section> sections = sectionsAlong(*spine, radius, closed);
+  if (sections.empty()) return nullptr;
+  carrySeamAlong(sections);
   if (closed) {
-    spreadTwist(sections);
-    sections = {sections.begin() + 1, sections.end() - 1};
+    spreadTwist(sections, radius);
+    sections.pop_back();
   }
   if (dropSelfIntersecting) {
     std::erase_if(sections, [&](const Section& section) {
