@@ -2,6 +2,8 @@
 
 #include <gmock/gmock.h>
 
+#include "kernel/base/progress.h"
+#include "kernel/nurbs/construction/grid_interpolation.h"
 #include "kernel/nurbs/spline/sampling.h"
 #include "tests/support/captured_diagnostics.h"
 #include "tests/support/splines.h"
@@ -99,6 +101,30 @@ TEST(Interpolation, WithKnotsAtThePointsStaysNearThePolyline) {
   CDataPointList ends{{{0, 0, 0}, {0, 0}}, {{3, 6, 0}, {1, 0}}};
   EXPECT_TRUE(test::HasShape(*interpolateCurveThroughPoints(CDataPointSubset(ends), 3),
                              [](double t, double) { return t * Vector(3, 6, 0); }));
+}
+
+TEST(Interpolation, SurfacePassesThroughAGridWithAndWithoutWeights) {
+  CDataPointGrid grid(7, 4);
+  std::vector<double> weights;
+  for (int j = 0; j < 4; ++j) {
+    for (int i = 0; i < 7; ++i) {
+      grid(i, j).Point = Vector(2 * i + 0.3 * j, 3 * j, std::sin(i) * std::cos(j));
+      weights.push_back(1 + 0.3 * ((i + j) % 3));
+    }
+  }
+  GridFitOptions options{.useGreville = false, .reparametrize = true};
+  for (const auto& given : {std::vector<double>(), weights}) {
+    options.weights = given;
+    const auto surface = SolveSparseLScg_MTSAVE(grid, options);
+    ASSERT_TRUE(surface);
+    EXPECT_EQ(surface->rational(), !given.empty());
+    for (const CDataPoint& point : grid) {
+      EXPECT_LT(distanceBetween(surface->pointAt(point.uv[0], point.uv[1]), point.Point), 1e-9);
+    }
+  }
+  CSimpleProgress cancelled(false);
+  cancelled.setCancelled(true);
+  EXPECT_FALSE(SolveSparseLScg_MTSAVE(grid, {.progress = &cancelled}));
 }
 
 TEST(Interpolation, RemovingACornerRetestsTheOneBefore) {

@@ -19,7 +19,8 @@ TEST(Extension, KeepsTheShapeAndCarriesItsDerivativesOn) {
     ASSERT_TRUE(extendSurfaceAllSides(extended, options, options));
     EXPECT_TRUE(rangesMatch(extended.getRange(kDirU), {-0.05, 3.05}, 1e-12));
     EXPECT_TRUE(rangesMatch(extended.getRange(kDirV), {1.9, 6.1}, 1e-12));
-    EXPECT_TRUE(test::HasShape(surface, [&](double u, double v) { return extended.pointAt(u, v); }));
+    EXPECT_TRUE(
+        test::HasShape(surface, [&](double u, double v) { return extended.pointAt(u, v); }));
     const Vec3d inside = surface.evalDerivatives(2, 0, 3)[2][0];
     EXPECT_LT(distanceBetween(extended.evalDerivatives(2, -1e-7, 3)[2][0], inside),
               1e-2 * inside.length());
@@ -31,8 +32,8 @@ TEST(Extension, KeepsTheShapeAndCarriesItsDerivativesOn) {
 TEST(Extension, PushesOneSideOutwards) {
   const auto plane = planeSurface({0, 0, 0}, {0, 0, 1}, 1);
   ASSERT_TRUE(extendAtBoundary(*plane, uvSouth, 2, true, true));
-  EXPECT_TRUE(test::HasShape(*plane,
-                             [](double u, double v) { return Vector(2 * u - 1, 4 * v - 3, 0); }));
+  EXPECT_TRUE(
+      test::HasShape(*plane, [](double u, double v) { return Vector(2 * u - 1, 4 * v - 3, 0); }));
 }
 
 TEST(PointSurfaces, StartPatchLiesAlongATiltedRectangleOfPoints) {

@@ -140,7 +140,8 @@ TEST(Tube, DoesNotSwingOutAtAHairpinARightAngleOrASlipOfTheMouse) {
       pointsAt({{0, 0, 0}, {5, 0, 0}, {10, 0, 0}, {10.5, 0.4, 0}, {10, 0.8, 0}, {0, 4, 0}});
   CDataPointList slip = pointsAt({{0, 0, 0}, {20, 0, 0}, {19.9, 0.05, 0}, {40, 1, 0}});
   const Point3d corner[] = {{0, 0, 0}, {0, 0, 10}, {10, 0, 10}};
-  for (const auto& curve : {curveThrough(hairpin), curveThrough(slip), makeNurbsPolyline(corner, false)}) {
+  for (const auto& curve :
+       {curveThrough(hairpin), curveThrough(slip), makeNurbsPolyline(corner, false)}) {
     const auto tube = tubeSurface(curve.get(), 1, true, false);
     ASSERT_TRUE(tube);
     EXPECT_LT(distancesFrom(*curve, *tube).end, 1.03);

@@ -41,7 +41,8 @@ void spreadParams(CDataPointList& points, std::span<const int> kept, const Vecto
   for (int i = 1; i < std::ssize(kept); ++i) {
     const double steps = std::max(1, kept[i] - kept[i - 1]);
     for (int j = kept[i - 1]; j <= kept[i]; ++j) {
-      points[j].uv = Vector(std::lerp(abscissae[i - 1], abscissae[i], (j - kept[i - 1]) / steps), 0);
+      points[j].uv =
+          Vector(std::lerp(abscissae[i - 1], abscissae[i], (j - kept[i - 1]) / steps), 0);
     }
   }
 }
@@ -54,8 +55,8 @@ std::unique_ptr<NurbsSurf> fitCurveWithBoundaryConstraints(CDataPointList& point
   if (points.count() < 2) return nullptr;
   const std::vector<int> kept = keptIndices(points, cyclic, tolerance);
   const int last = static_cast<int>(kept.size()) - 1;
-  auto curve = std::make_unique<NurbsSurf>(
-      knots(last, std::clamp(degree, 1, last), 0, 1, cyclic ? knots::CyclicEnd : knots::ClampedEnd));
+  auto curve = std::make_unique<NurbsSurf>(knots(last, std::clamp(degree, 1, last), 0, 1,
+                                                 cyclic ? knots::CyclicEnd : knots::ClampedEnd));
   if (!curve->isComplete()) return nullptr;
   for (int i = 0; i <= last; ++i) curve->setCtrlPt(i, 0, points[kept[i]].Point);
   if (!cyclic) {

@@ -4,8 +4,8 @@
 
 class CFlatMesh;
 
-/// A simple patch that reaches 6 × `margin` beyond a loop of four curves. Null unless opposite sides
-/// are about equally long, and the two longest opposite. The curves stay as they are.
+/// A simple patch that reaches 6 × `margin` beyond a loop of four curves. Null unless opposite
+/// sides are about equally long, and the two longest opposite. The curves stay as they are.
 ///
 /// `bridgesGap` tells whether both shorter sides pass `meshPathExceedsCurve`.
 std::unique_ptr<iTorv::NurbsSurf> patchFromFourCurves(ConstNurbsSpan curves, double margin,

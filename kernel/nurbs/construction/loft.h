@@ -6,7 +6,7 @@ struct LoftOptions {
   int degree = 3;  ///< Across the sections; lowered to what their number allows.
   bool closed = false;
   double sectionFraction = 0.5;  ///< Where in their ranges the sections' distances are measured.
-  bool alignDirections = true;  ///< As `alignCurveDirections`; never for a closed surface.
+  bool alignDirections = true;   ///< As `alignCurveDirections`; never for a closed surface.
   bool refineOnBaseCurve = true;
   bool removeSeamKnots = true;  ///< Takes needless knots out of a closed surface.
 };

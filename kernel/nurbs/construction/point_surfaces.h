@@ -9,9 +9,10 @@
 #include "kernel/nurbs/spline/nurbs_surf.h"
 
 /// A surface over the points, which receive their parameters. It starts as their smallest rectangle
-/// with 10 % more on every side, across `preferredNormal` if that is a unit vector and else in their
-/// plane. For a `count` above 1 it is then drawn to the points, with about that many control points
-/// along the longer side or, with `fixedCounts`, along both. Null for points without an area.
+/// with 10 % more on every side, across `preferredNormal` if that is a unit vector and else in
+/// their plane. For a `count` above 1 it is then drawn to the points, with about that many control
+/// points along the longer side or, with `fixedCounts`, along both. Null for points without an
+/// area.
 std::unique_ptr<iTorv::NurbsSurf> fitSurfaceToPoints(CDataPointSubset& points,
                                                      const Vector& preferredNormal, int count,
                                                      bool fixedCounts, bool reassign);

@@ -4,16 +4,16 @@
 
 #include "kernel/base/log.h"
 #include "kernel/base/numeric.h"
-#include "kernel/nurbs/construction/collocation.h"
-#include "kernel/nurbs/reshape/sub_curve.h"
 #include "kernel/base/rotation.h"
 #include "kernel/base/solvers/rbf.h"
 #include "kernel/nurbs/construction/clamping.h"
+#include "kernel/nurbs/construction/collocation.h"
 #include "kernel/nurbs/construction/joining.h"
 #include "kernel/nurbs/construction/loft.h"
-#include "kernel/nurbs/projection/curve_distance.h"
 #include "kernel/nurbs/geometry/measures.h"
+#include "kernel/nurbs/projection/curve_distance.h"
 #include "kernel/nurbs/projection/projection.h"
+#include "kernel/nurbs/reshape/sub_curve.h"
 #include "kernel/nurbs/reshape/transform.h"
 #include "kernel/nurbs/shapes/arcs.h"
 #include "kernel/nurbs/shapes/turned_surfaces.h"
@@ -56,7 +56,8 @@ double travel(const Section& a, const Section& b, double radius) {
 // At a corner of the curve the circle pivots on the spot.
 Section midway(const NurbsSurf& spine, const Section& a, const Section& b, double radius) {
   const Section onSpine = sectionAt(spine, std::midpoint(a.t, b.t));
-  if (distanceBetween(a.centre, b.centre) > radius / 20 && onSpine.tangent.norm() > 0) return onSpine;
+  if (distanceBetween(a.centre, b.centre) > radius / 20 && onSpine.tangent.norm() > 0)
+    return onSpine;
   const RotationMatrix turn(a.tangent, b.tangent);
   return {onSpine.t, (a.centre + b.centre) / 2,
           RotationMatrix(turn.axis(), turn.angle() / 2) * a.tangent};
@@ -152,7 +153,8 @@ std::unique_ptr<NurbsSurf> skin(const NurbsSurf& spine, std::vector<Section> sec
   Vector params = paramsByTravel(sections, radius);
   params.resize(curves.count());
   const int degree = std::min(3, curves.count() - 1);
-  auto tube = interpolateCurvesSparse(curves, params, averagedKnots(params, degree, closed ? 1 : 0));
+  auto tube =
+      interpolateCurvesSparse(curves, params, averagedKnots(params, degree, closed ? 1 : 0));
   if (tube && closed) {
     tube->swapUV();
     setCyclicStart(*tube, 0);
