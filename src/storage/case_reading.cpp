@@ -4,6 +4,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QImage>
 
 #include "casefile/archive_text.h"
 #include "casefile/document.h"
@@ -15,6 +16,7 @@
 #include "storage/case_paths.h"
 #include "storage/migration.h"
 #include "support/prompts/user_prompts.h"
+#include "support/temporary_files.h"
 #include "volume/volume_record.h"
 
 namespace {
@@ -44,7 +46,11 @@ bool readModel(oxaDocument& model, const QString& path, auto* context, UserPromp
 // The picture stays out of the case's files: a case must not be able to collect local pictures.
 bool loadTextureFile(oxaDocument& model, oxaPolyData& surface, const QString& path) {
   if (!readImageFile(path)) return false;
-  const oxaReference picture = model.addImageFile(path);
+  // The library decodes no bitmaps.
+  const QString asPng = path.endsWith(".bmp") ? getTempFileName("png") : QString();
+  const bool converted = !asPng.isEmpty() && QImage(path).save(asPng);
+  const oxaReference picture = model.addImageFile(converted ? asPng : path);
+  if (converted) QFile::remove(asPng);
   if (!model.setCatalogueStorage(picture)) return false;
   surface.setTextureReference(picture);
   return true;

@@ -8,6 +8,7 @@
 #include "casefile/resource_models.h"
 #include "casefile/user_data.h"
 #include "storage/case_environment.h"
+#include "storage/implant_migration.h"
 #include "support/object_names.h"
 
 namespace {
@@ -38,6 +39,7 @@ void renewFaltrumReferences(oxaDocument& model) {
 
 void migrateAfterOpen(oxaDocument& model, const CaseEnvironment& environment) {
   model.restoreVersionState();
+  migrateImplants(model, environment);
   model.relinkDataLibrary();
   if (environment.edition.isFaltrumEdition()) renewFaltrumReferences(model);
   // TODO(getPrentixObjectType): store each partner object's kind as "Prentix_Object_Type".

@@ -5,6 +5,7 @@
 
 #include "casefile/case_object.h"
 #include "casefile/document.h"
+#include "implants/implant.h"
 #include "storage/case_paths.h"
 #include "storage/case_reading.h"
 #include "support/dates.h"
@@ -117,7 +118,10 @@ void setVersionLocked(oxaDocument& model, int index, bool locked) {
   setAttribute(version, locked ? now : QString(), "lockDate");
   setAttribute(version, locked ? model.user.id : QString(), "lockUserID");
   if (locked) {
-    // TODO(oxaImplant): fix the positions of the version's implants.
+    for (const int position : model.getLayerObjects(version->m_layer_index)) {
+      auto* implant = oxaImplant::Cast(model.m_object_table[position].m_object.get());
+      if (implant) setIntAttribute(&implant->mesh, 1, "LockPosition");
+    }
   } else {
     setAttribute(version, now, "unlockDate");
     setAttribute(version, model.user.id, "unlockUserID");

@@ -1,7 +1,6 @@
 #include "dialogs/case/comment_dialogs.h"
 
 #include <QCoreApplication>
-#include <QGroupBox>
 #include <QLabel>
 #include <QTextEdit>
 #include <QVBoxLayout>
@@ -50,18 +49,18 @@ QString askVersionComment(const QString& preset, QWidget* parent) {
   QDialog dialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
   dialog.setWindowTitle(QCoreApplication::translate("Dlg_SaveAsNewVersion", "Save Version"));
 
-  auto* group = new QGroupBox(QCoreApplication::translate(
+  auto* heading = new QLabel(QCoreApplication::translate(
       "Dlg_SaveAsNewVersion", "Save as New Version: Comment to Identify the New Version"));
-  group->setToolTip(QCoreApplication::translate(
+  heading->setToolTip(QCoreApplication::translate(
       "Dlg_SaveAsNewVersion",
       "Enter your comment here. It will later be displayed in the table to select the version"));
   QTextEdit* comment = makeCommentEdit("commentEdit");
   comment->setPlainText(preset);
   comment->moveCursor(QTextCursor::End);
-  (new QVBoxLayout(group))->addWidget(comment);
 
   auto* layout = new QVBoxLayout(&dialog);
-  layout->addWidget(group);
+  layout->addWidget(heading);
+  layout->addWidget(comment);
   layout->addWidget(makeOkCancelButtons(&dialog));
   comment->setFocus();
   dialog.resize(400, 146);

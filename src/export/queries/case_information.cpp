@@ -1,0 +1,119 @@
+#include "export/queries/case_information.h"
+
+#include <vtkPolyData.h>
+
+#include <QScopedValueRollback>
+
+#include "casefile/document.h"
+#include "casefile/user_data.h"
+#include "catalogue/catalogue.h"
+#include "export/queries/placement_text.h"
+#include "export/queries/query_json.h"
+#include "implants/implant.h"
+#include "implants/implant_lookups.h"
+#include "support/surgical_kits.h"
+
+namespace {
+
+using std::to_string;
+
+bool usesAmericanNotation(const oxaDocument& model) {
+  int scheme = 0;
+  model.getIntAttribute(scheme, "DentalNotationScheme");
+  return scheme == 2;
+}
+
+std::string toothOf(const oxaImplant& implant, const oxaDocument& model) {
+  return to_string(usesAmericanNotation(model) ? implant.getUniversalToothNumber()
+                                               : implant.getFdiNumber());
+}
+
+void addUnlessEmpty(QueryJson& object, const char* key, const std::string& text) {
+  if (!text.empty()) object[key] = text;
+}
+
+std::string describeImplant(const oxaImplant& implant, const Catalogue* catalogue) {
+  const QString kit =
+      catalogue ? getSurgicalKitName(*catalogue->surgicalKits, implant.getSurgicalKitEnum())
+                : "NoKit";
+  return implant.getCompany() + ", " + implant.getSeries() + " L=" + implant.getLengthText() +
+         ", d= " + implant.getDiameterText() +
+         QString(", LS=%1, DS=%2, , Kit=%3")
+             .arg(formatNumber(implant.getLengthSleeve()), formatNumber(implant.getDistSleeve()),
+                  kit)
+             .toStdString() +
+         ", OCAbutment:" + implant.getOrderCodeAbutment() +
+         ", OCAbutmentAddOn:" + implant.getOrderCodeAbutmentAddOn();
+}
+
+std::string describeSurface(const oxaPolyData& surface) {
+  const vtkIdType polygons = surface.getMesh() ? surface.getMesh()->GetNumberOfPolys() : 0;
+  return (polygons > 0 ? "#num Poly:" + to_string(polygons) + ", " : "") +
+         "position: " + placementText(&surface);
+}
+
+QueryJson describeCurrentVersion(const oxaDocument& model, const Catalogue* catalogue) {
+  QueryJson version = {{"version", to_string(model.currentVersion)}};
+  for (const auto& [member, key] : {std::pair("versionDescription", "comment"),
+                                    {"versionCreator", "creatorUserName"},
+                                    {"versionLastSaveDate", "lastSaveDate"}}) {
+    addUnlessEmpty(version, member,
+                   attributeText(model.peekCurrentVersionLayer(), key).toStdString());
+  }
+
+  // Appended, not looked up: two surfaces may have one name, and both are listed.
+  auto& members = version.get_ref<QueryJson::object_t&>();
+  for (const oxaPolyData* surface : model.getPolyDataList(Scope::CurrentVersion)) {
+    members.emplace_back(getObjectUserDataName(surface), describeSurface(*surface));
+  }
+  QueryJson implants = QueryJson::array();
+  for (const oxaImplant* implant : getImplants(model, Scope::CurrentVersion)) {
+    implants.push_back({{"toothPos", toothOf(*implant, model)},
+                        {"implantDescription", describeImplant(*implant, catalogue)},
+                        {"implantPosition", placementText(&implant->mesh)}});
+  }
+  members.emplace_back("numImplants", to_string(implants.size()));
+  members.emplace_back("implants", std::move(implants));
+  return version;
+}
+
+}  // namespace
+
+std::string getCaseInformation(oxaDocument& model, const Catalogue* catalogue) {
+  QueryJson information = {{"Command", "getCaseInformation"},
+                           {"caseID", to_string(model.getCaseId())},
+                           {"numVersions", to_string(model.versionCount() - 1)},
+                           {"activeVersion", to_string(model.currentLayerIndex())},
+                           {"versions", QueryJson::array()},
+                           {"parameters", QueryJson::object()}};
+  for (int index = 1; index < model.versionCount(); ++index) {
+    // Not `setCurrentVersion`, which would make now the save date.
+    const QScopedValueRollback visit(model.currentVersion, index);
+    information["versions"].push_back(describeCurrentVersion(model, catalogue));
+  }
+  return jsonText(information);
+}
+
+std::string getPlanningSummary(const oxaDocument& model) {
+  QueryJson implants = QueryJson::array();
+  std::size_t pins = 0;
+  for (const oxaImplant* implant : getImplants(model, Scope::CurrentVersion)) {
+    QueryJson entry = {{"Position", toothOf(*implant, model)},
+                       {"OrderCode", implant->getOrderCode()},
+                       {"Name", implant->getSeries()},
+                       {"Length", implant->getLengthText()},
+                       {"Diam", implant->getDiameterText()}};
+    addUnlessEmpty(entry, "Abutment", implant->getOrderCodeAbutment());
+    addUnlessEmpty(entry, "AbutmentAddOn", implant->getOrderCodeAbutmentAddOn());
+    implants.push_back(std::move(entry));
+    pins += implant->isFixationPinOrMini();
+  }
+
+  QueryJson summary = {{"caseID", to_string(model.getCaseId())},
+                       {"stentFromVersion", '#' + to_string(model.currentLayerIndex())},
+                       {"numImplants", to_string(implants.size() - pins)}};
+  if (pins > 0) summary["numFixPins"] = to_string(pins);
+  summary["dentalNotation"] = usesAmericanNotation(model) ? "American" : "FDI";
+  summary["implants"] = std::move(implants);
+  return jsonText(summary);
+}

@@ -1,0 +1,133 @@
+#include "export/queries/case_queries.h"
+
+#include <QCoreApplication>
+#include <QDir>
+
+#include "casefile/document.h"
+#include "casefile/poly_data.h"
+#include "export/queries/case_comparison.h"
+#include "export/queries/case_information.h"
+#include "export/queries/query_json.h"
+#include "implants/implant.h"
+#include "implants/implant_lookups.h"
+#include "storage/case_identity.h"
+#include "storage/case_paths.h"
+#include "storage/case_reading.h"
+#include "volume/volume_record.h"
+
+namespace {
+
+QueryAnswer listCaseImplants(const QString& folder, const CaseEnvironment& environment) {
+  const QDir dir(folder);
+  const QStringList names = folder.isEmpty()
+                                ? QStringList()
+                                : dir.entryList({kGeometryFilePattern}, QDir::Files, QDir::Name);
+  if (names.isEmpty()) {
+    const QString text = "no -geo.oxa file in " + folder;
+    return {text.toStdString() + '\n', text};
+  }
+
+  QueryAnswer answer;
+  for (const QString& name : names) {
+    oxaDocument model;
+    if (!restoreGeometry(model, dir.filePath(name), OnDamage::ChangeNothing, environment.prompts,
+                         answer.error)) {
+      answer.output += "failed to read geo file: " + name.toStdString() + '\n';
+      break;
+    }
+    model.restoreVersionState();
+    for (const oxaImplant* implant : getImplants(model, Scope::CurrentVersion)) {
+      answer.output += std::to_string(implant->quadrant) + std::to_string(implant->position) + ' ' +
+                       implant->getCompany() + ", " + implant->getSeries() + ';';
+    }
+  }
+  return answer;
+}
+
+QueryAnswer describeCase(const QString& path, const CaseEnvironment& environment) {
+  QueryAnswer answer;
+  oxaDocument model;
+  loadGeometryFile(model, path, environment, answer.error);
+  answer.output = getCaseInformation(model, environment.catalogue) + '\n';
+  return answer;
+}
+
+template <std::string (&compare)(oxaDocument&, oxaDocument&)>
+QueryAnswer compareCases(const QString& value, const CaseEnvironment& environment) {
+  const QStringList paths = value.split(',');
+  QueryAnswer answer;
+  oxaDocument a, b;
+  if (paths.size() != 2) {
+    answer.error =
+        QCoreApplication::translate("CaseQuery", "Name two cases, with a comma between.");
+  } else if (loadGeometryFile(a, paths[0], environment, answer.error) &&
+             loadGeometryFile(b, paths[1], environment, answer.error)) {
+    answer.output = compare(a, b) + '\n';
+  }
+  return answer;
+}
+
+QueryAnswer readIdentity(const QString& path, const CaseEnvironment& environment,
+                         const std::function<QString(const oxaDocument&)>& identityOf) {
+  QueryAnswer answer;
+  oxaDocument model;
+  if (loadVolumeFile(model, path, {.headerOnly = true}, environment, answer.error)) {
+    answer.output = identityOf(model).toStdString();
+  }
+  return answer;
+}
+
+QueryAnswer getPotilaanNimi(const QString& path, const CaseEnvironment& environment) {
+  QueryAnswer answer = readIdentity(path, environment, getFirstVolumePatientName);
+  answer.output = jsonText({{"PotilaanNimi", answer.output}});
+  return answer;
+}
+
+QueryAnswer getPersonalIdentification(const QString& path, const CaseEnvironment& environment) {
+  return readIdentity(path, environment, &oxaDocument::getAliasName);
+}
+
+QueryAnswer writeAsVolCF(const QString& path, const CaseEnvironment& environment) {
+  QueryAnswer answer;
+  oxaDocument model;
+  if (!loadGeometryFile(model, path, environment, answer.error)) return answer;
+  // The older layout has no reference by which a missing scan could come back.
+  if (std::ranges::all_of(model.getPolyDataList(Scope::AllVersions), &oxaPolyData::getMesh) &&
+      model.writeGeometryFile(model.fileName, environment.prompts, false, true)) {
+    return {model.fileName.toStdString()};
+  }
+  return {.error = QCoreApplication::translate(
+                       "CaseQuery", "'%1' lacks a scan or cannot be written, and stays as it was.")
+                       .arg(model.fileName)};
+}
+
+constexpr struct Query {
+  const char* prefix;
+  QueryAnswer (&answer)(const QString& value, const CaseEnvironment&);
+} kQueries[] = {
+    {"-listImplants=", listCaseImplants},
+    {"-caseInformation=", describeCase},
+    {"-caseCompare=", compareCases<getCaseCompare>},
+    {"-caseComparePair=", compareCases<getCaseComparePair>},
+    {"-getPotilaanNimi=", getPotilaanNimi},
+    {"-getPersonalIdentification=", getPersonalIdentification},
+    {"-writeAsVolCF=", writeAsVolCF},
+};
+
+const Query* findQuery(const QString& argument) {
+  for (const Query& query : kQueries) {
+    if (argument.startsWith(query.prefix, Qt::CaseInsensitive)) return &query;
+  }
+  return nullptr;
+}
+
+}  // namespace
+
+bool isCaseQuery(const QString& argument) { return findQuery(argument) != nullptr; }
+
+std::optional<QueryAnswer> answerCaseQuery(const QString& argument,
+                                           const CaseEnvironment& environment) {
+  const Query* query = findQuery(argument);
+  if (!query) return {};
+  return query->answer(argument.section('=', 1), environment);
+}

@@ -1,0 +1,26 @@
+#pragma once
+
+#include <QString>
+#include <optional>
+#include <string>
+
+#include "storage/case_environment.h"
+
+// The questions that the command line may ask about saved cases. They need no display and no shell.
+// A path is a case folder, a file in it, or the name of a folder in the case store.
+
+struct QueryAnswer {
+  /// For standard output, as it stands.
+  std::string output = {};
+  /// For standard error. A run with an error must end with a non-zero exit code.
+  QString error = {};
+};
+
+/// Whether the argument begins with "-listImplants=", "-caseInformation=", "-caseCompare=",
+/// "-caseComparePair=", "-getPotilaanNimi=", "-getPersonalIdentification=" or "-writeAsVolCF=", in
+/// any letter case.
+bool isCaseQuery(const QString& argument);
+
+/// None for an argument that is no case query.
+std::optional<QueryAnswer> answerCaseQuery(const QString& argument,
+                                           const CaseEnvironment& environment);

@@ -1,0 +1,109 @@
+#include <gmock/gmock.h>
+
+#include <QApplication>
+#include <QDateEdit>
+#include <QDialogButtonBox>
+#include <QGroupBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTextEdit>
+#include <QTimer>
+
+#include "dialogs/case/comment_dialogs.h"
+#include "dialogs/case/create_case_dialog.h"
+#include "dialogs/case/new_save_dialog.h"
+#include "dialogs/input_dialogs.h"
+#include "tests/support/scripted_prompts.h"
+
+namespace {
+
+using testing::HasSubstr;
+
+void click(const QDialog& dialog, const char* name) {
+  dialog.findChild<QAbstractButton*>(name)->click();
+}
+
+NewCaseForm johnDoe() {
+  return {.creationTime = QDateTime({2024, 1, 31}, {9, 30}),
+          .namePrefix = "From: Lab",
+          .patientName = "Doe",
+          .firstName = "John"};
+}
+
+TEST(CreateCaseDialog, NeedsAJawAndNamesTheCase) {
+  ScriptedPrompts prompts;
+  QDlgPlanningSettings_Big dialog(johnDoe(), prompts);
+  click(dialog, "pushButton_createOrderState1");
+  EXPECT_THAT(prompts.text(), HasSubstr("select one jaw type"));
+  EXPECT_EQ(dialog.result(), QDialog::Rejected);
+
+  click(dialog, "lowerJawRadioButton");
+  click(dialog, "xOneDrillDeviceRadioButton");
+  click(dialog, "autoShareCaseCheckBox");
+  dialog.accept();
+  const NewCaseForm& form = dialog.form();
+  EXPECT_EQ(form.publicName, "From: Lab, ID: JDO-20240131-0930, LJ");
+  EXPECT_EQ(form.jaw, 1);
+  EXPECT_EQ(form.processType, 0);
+  EXPECT_EQ(form.patientId, "");
+  EXPECT_TRUE(form.autoUpload && form.autoShare && !form.orderRequested);
+}
+
+TEST(CreateCaseDialog, TravexMakesThePatientsIdFromARequiredBirthday) {
+  NewCaseForm presets = johnDoe();
+  presets.edition = Edition(2);
+  presets.phiOptions.add3LetterInitials = false;
+  presets.jaw = 0;
+  ScriptedPrompts prompts;
+  QDlgPlanningSettings_Big dialog(presets, prompts);
+  dialog.accept();
+  EXPECT_THAT(prompts.text(), HasSubstr("required fields"));
+
+  dialog.findChild<QDateEdit*>("birthdayDateEdit")->setDate({1961, 3, 7});
+  click(dialog, "pushButton_createOrderState1");
+  EXPECT_EQ(dialog.form().patientId, "JD07031961");
+  EXPECT_EQ(dialog.form().birthday, "07/03/1961");
+  EXPECT_EQ(dialog.form().publicName, "From: Lab, ID: 20240131-0930, UJ");
+  EXPECT_TRUE(dialog.form().orderRequested && dialog.form().autoShare);
+}
+
+TEST(NewSaveDialog, AnswersWithItsButton) {
+  for (const auto button :
+       {QDialogButtonBox::Save, QDialogButtonBox::Discard, QDialogButtonBox::Open}) {
+    CDlgHandleNewSave dialog("Lab", "today", button != QDialogButtonBox::Open);
+    dialog.findChild<QDialogButtonBox*>()->button(button)->click();
+    EXPECT_EQ(dialog.result(), button);
+  }
+}
+
+TEST(CommentDialog, InsistsOnAReason) {
+  ScriptedPrompts prompts;
+  DlgComment dialog(prompts);
+  dialog.accept();
+  EXPECT_EQ(dialog.result(), QDialog::Rejected);
+  dialog.findChild<QTextEdit*>()->setPlainText("Done");
+  dialog.accept();
+  EXPECT_EQ(dialog.result(), QDialog::Accepted);
+  EXPECT_EQ(prompts.shown.size(), 1u);
+}
+
+TEST(InputDialogs, ANumberIsTheWholePartThatTheEntryBeginsWith) {
+  const struct {
+    const char* entry;
+    bool confirmed;
+    std::optional<int> number;
+  } cases[] = {{"  42", true, 42}, {"-3.9", true, -3}, {"2e1x", true, 20},
+               {"3,5", true, 3},   {"abc", true, {}},  {"5", false, {}}};
+  for (const auto& typed : cases) {
+    QTimer::singleShot(0, [&] {
+      auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+      dialog->findChild<QLineEdit*>()->setText(typed.entry);
+      dialog->done(typed.confirmed);
+    });
+    int value = 11;
+    EXPECT_EQ(InputDialogs::getNumber("How many?", value), typed.number.has_value());
+    EXPECT_EQ(value, typed.number.value_or(11)) << typed.entry;
+  }
+}
+
+}  // namespace
