@@ -17,7 +17,6 @@ class oxaPolyData;
 // TODO(oxaNote): getNotes.
 // TODO(oxaDWaxup): getWaxupOnLayer; a `relink` that collects the teeth of its layer.
 // TODO(oxaPointCloud): getPointCloud, findPointCloudOfWidget.
-// TODO(oxaTexturedPlane): `imageReferences`, and a `relink` that fetches the image.
 class CaseObject {
  public:
   virtual ~CaseObject() = default;

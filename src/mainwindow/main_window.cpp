@@ -17,9 +17,9 @@
 #include "mainwindow/window_shell.h"
 #include "planning/account_settings.h"
 #include "planning/application_services.h"
-#include "planning/display/display_state.h"
 #include "planning/refresh_queue.h"
 #include "planning/tarvelune_doc.h"
+#include "planning/views/slice_views.h"
 #include "support/application_event.h"
 #include "support/platform.h"
 #include "support/prompts/user_prompts.h"
@@ -106,12 +106,7 @@ bool MainWindow::event(QEvent* event) {
 void MainWindow::showEvent(QShowEvent* event) {
   if (event->spontaneous()) return;
   m_views.updateSliceViewLabels(false);
-  // TODO(rebuildSlicePlaneWidgets): call it here.
-  for (const Option plane :
-       {&CaseOptions::m_bShowImplicitPlaneAx, &CaseOptions::m_bShowImplicitPlaneCo,
-        &CaseOptions::m_bShowImplicitPlaneSa}) {
-    m_doc.display().apply(plane);
-  }
+  m_doc.sliceViews().rebuildSlicePlaneWidgets();
 }
 
 void MainWindow::closeEvent(QCloseEvent* event) { event->setAccepted(m_shell->prepareToClose()); }

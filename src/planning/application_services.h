@@ -2,6 +2,11 @@
 
 #include <QPixmap>
 #include <QString>
+#include <memory>
+
+namespace zarn {
+class IAppContext;
+}
 
 class QTimer;
 struct Catalogue;
@@ -34,6 +39,8 @@ class IApplicationServices {
   /// Whether the slice views tell the grey value under the mouse. Switching it on shows its help.
   virtual bool isShowGreyValue() const { return false; }
   virtual void setShowGreyValue(bool /*on*/) {}
+  /// Where that tooltip gets its values; without one there is none.
+  virtual std::shared_ptr<zarn::IAppContext> appContext() const { return nullptr; }
 
   /// Writes the autosave copy now, if one is due.
   virtual void autosaveTimerAction() {}

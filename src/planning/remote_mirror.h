@@ -4,6 +4,7 @@
 
 #include "kernel/archive/uuid.h"
 #include "support/gui_command.h"
+#include "widgets/view_type.h"
 
 /// Where the user's actions go while a partner follows them in a remote session.
 class IRemoteMirror {
@@ -12,6 +13,8 @@ class IRemoteMirror {
                                     oxaGuiCommand relatedCommand) = 0;
   /// The text of an undo command; it may hold zero bytes.
   virtual void sendRemoteAction(const std::string& text) = 0;
+  virtual void sendRemoteWindowLevel(double /*window*/, double /*level*/) {}
+  virtual void sendRemoteSliceNumber(int /*slice*/, ViewType /*view*/) {}
 
  protected:
   ~IRemoteMirror() = default;

@@ -7,10 +7,14 @@
 #include "planning/case/case_loading.h"
 #include "planning/case/case_session.h"
 #include "planning/commands/command_router.h"
+#include "planning/display/display_commands.h"
 #include "planning/display/display_state.h"
 #include "planning/refresh_queue.h"
 #include "planning/storage/case_storage.h"
+#include "planning/views/slice_views.h"
+#include "planning/volume_view/volume_rendering.h"
 #include "planning/window_interfaces.h"
+#include "planning/workflow/step_scenes.h"
 #include "planning/workflow/workflow.h"
 
 // Made one by one, because each reaches the earlier ones through the document.
@@ -23,6 +27,8 @@ struct CTarveluneDoc::Collaborators {
   std::optional<DisplayState> display;
   std::optional<Workflow> workflow;
   std::optional<CaseStorage> storage;
+  std::optional<SliceViews> sliceViews;
+  std::optional<VolumeRendering> volumeRendering;
 };
 
 namespace {
@@ -43,6 +49,10 @@ CTarveluneDoc::CTarveluneDoc(UserPrompts& prompts)
   m_parts->display.emplace(*this);
   m_parts->workflow.emplace(*this);
   m_parts->storage.emplace(*this);
+  m_parts->sliceViews.emplace(*this);
+  m_parts->volumeRendering.emplace(*this);
+  addDisplayCommands(*this);
+  addStepScenes(*this);
 }
 
 CTarveluneDoc::~CTarveluneDoc() = default;
@@ -66,6 +76,8 @@ CaseLoading& CTarveluneDoc::loading() const { return m_parts->loading.value(); }
 DisplayState& CTarveluneDoc::display() const { return m_parts->display.value(); }
 Workflow& CTarveluneDoc::workflow() const { return m_parts->workflow.value(); }
 CaseStorage& CTarveluneDoc::storage() const { return m_parts->storage.value(); }
+SliceViews& CTarveluneDoc::sliceViews() const { return m_parts->sliceViews.value(); }
+VolumeRendering& CTarveluneDoc::volumeRendering() const { return m_parts->volumeRendering.value(); }
 
 IApplicationServices& CTarveluneDoc::application() const {
   return orIdle(m_surroundings.application);

@@ -58,6 +58,7 @@ CTarveluneView::~CTarveluneView() {
   // Others may hold renderer and interactor for longer, but nothing may call back from here on.
   m_grid = nullptr;
   m_measureLine = nullptr;
+  for (ViewAttachment* attachment : m_attachments.all()) attachment->attachView(nullptr);
   m_widget->disconnect(&m_frame);
   delete m_widget;
 }

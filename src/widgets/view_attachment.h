@@ -34,6 +34,10 @@ class ViewAttachment {
   virtual bool clearHighlight() { return false; }
   /// For the lines that mark the other views' planes; `labelled` is for the names of their ends.
   virtual void showSliceLine(bool /*shown*/, bool /*labelled*/) {}
+  /// Whether a part of this widget is under the mouse, to which those lines have to give way.
+  virtual bool claimsMouse() { return false; }
+  /// A short click that such a line has taken, for a widget that wants it all the same.
+  virtual void clickThroughSliceLine() {}
 
  private:
   friend class ViewAttachments;

@@ -16,6 +16,7 @@
 #include "planning/commands/command_router.h"
 #include "planning/refresh_queue.h"
 #include "planning/tarvelune_doc.h"
+#include "planning/views/slice_views.h"
 #include "planning/workflow/workflow.h"
 #include "tests/support/scripted_prompts.h"
 #include "tests/views/four_views.h"
@@ -72,8 +73,6 @@ class WindowTest : public testing::Test {
   Application application;
   CTarveluneDoc doc{prompts};
   CaseSession& session = doc.session();
-  // TODO(SliceViews): use doc.sliceViews().group() in place of these two.
-  test::FakeCase host;
-  ViewGroup views{host, doc, prompts};
+  ViewGroup& views = doc.sliceViews().group();
   std::unique_ptr<MainWindow> window;
 };

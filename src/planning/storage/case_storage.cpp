@@ -4,7 +4,6 @@
 #include "comm/shell_interface.h"
 #include "planning/account_settings.h"
 #include "planning/application_services.h"
-#include "planning/case/case_loading.h"
 #include "planning/case/case_session.h"
 #include "planning/case/case_status.h"
 #include "planning/commands/command_router.h"
@@ -16,8 +15,7 @@
 #include "storage/case_paths.h"
 
 CaseStorage::CaseStorage(CTarveluneDoc& doc)
-    : setUpViews([&doc] { doc.loading().setupAfterLoad(1); }),
-      m_doc(doc),
+    : m_doc(doc),
       m_dialogs(doc),
       m_autosaveSuspension([&doc] { return doc.application().stopAutosaveTimer(); },
                            [&doc] { doc.application().startAutosaveTimer(false); }),

@@ -30,8 +30,6 @@ class CaseStorage {
   bool openCase(const QString& path);
   /// The model and its settings are read, and nothing is shown yet.
   Hooks<> afterRead;
-  /// Brings the case that was opened on screen. Without views it is `setupAfterLoad` alone.
-  std::function<void()> setUpViews;
 
   /// True if the case is saved or needed no saving. The first save asks for the patient's data and
   /// has the shell create the case. `force` skips the tests for permission and for a newer save.

@@ -15,6 +15,7 @@
 #include "planning/display/display_state.h"
 #include "planning/storage/case_storage.h"
 #include "planning/tarvelune_doc.h"
+#include "planning/views/slice_views.h"
 #include "planning/workflow/workflow.h"
 #include "storage/case_environment.h"
 #include "storage/case_identity.h"
@@ -102,7 +103,7 @@ bool CaseStorage::openCase(const QString& path) {
   m_doc.display().setMoveWaxupAllowed(false);
   m_doc.loading().updateCaseTitle();
   // TODO(queueRemoteMessage): send "enterSession=<user id>" if a session waits for this case.
-  setUpViews();
+  m_doc.sliceViews().setUpViews();
   session.SetModifiedFlag(fromAutosave);
   return true;
 }

@@ -129,6 +129,7 @@ void Workflow::openProcessStep(oxaGuiCommand step, bool on) {
 
 void Workflow::prepareProcessStep(oxaGuiCommand step, bool entering) {
   if (const auto& prepare = rulesOf(step).prepare) prepare(entering);
+  rulesOf(step).onPrepared(entering);
 
   if (entering) {
     setGuiCommand(step);

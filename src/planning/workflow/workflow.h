@@ -20,6 +20,8 @@ struct StepRules {
   std::function<bool()> hasContent = {};
   /// An answer here takes the place of the usual question.
   std::function<std::optional<bool>()> askInstead = {};
+  /// After `prepare`, for the widgets of the step and its active object.
+  Hooks<bool> onPrepared = {};
 };
 
 /// Where the case stands in its process: the type, the steps' approvals, the command in progress

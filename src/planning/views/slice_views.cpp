@@ -1,0 +1,387 @@
+#include "planning/views/slice_views.h"
+
+#include <vtkCamera.h>
+#include <vtkImageData.h>
+#include <vtkProperty.h>
+#include <vtkRenderer.h>
+
+#include <QCoreApplication>
+
+#include "planning/account_settings.h"
+#include "planning/application_services.h"
+#include "planning/case/case_bounds.h"
+#include "planning/case/case_loading.h"
+#include "planning/case/case_session.h"
+#include "planning/display/display_state.h"
+#include "planning/refresh_queue.h"
+#include "planning/remote_mirror.h"
+#include "planning/tarvelune_doc.h"
+#include "planning/views/image_observer.h"
+#include "planning/views/slice_line_drag.h"
+#include "planning/views/view_commands.h"
+#include "planning/views/view_host.h"
+#include "planning/views/window_level.h"
+#include "planning/volume_view/volume_rendering.h"
+#include "planning/window_interfaces.h"
+#include "planning/workflow/workflow.h"
+#include "slicing/vtk_bounds.h"
+#include "support/prompts/user_prompts.h"
+#include "views/view.h"
+#include "volume/volume_data.h"
+#include "widgets/image/image_viewer.h"
+#include "widgets/slice_lines/slice_line.h"
+#include "widgets/slice_plane_widget.h"
+
+/// What `setUpViews` hangs into the slice views.
+struct SliceViewTools {
+  explicit SliceViewTools(CTarveluneDoc& doc) : drag(doc) {}
+
+  SliceLineDrag drag;
+  std::vector<vtkSmartPointer<oxaWidgetSliceLine>> lines;
+  std::vector<std::unique_ptr<oxaImageObserver>> observers;
+};
+
+namespace {
+
+using O = CaseOptions;
+
+struct SliceTraits {
+  ViewType type;
+  Option showPlane;
+  const char* sideKey;
+};
+
+constexpr SliceTraits kSlices[] = {
+    {ViewType::Axial, &O::m_bShowImplicitPlaneAx, "AxialViewToggleCamera"},
+    {ViewType::Coronal, &O::m_bShowImplicitPlaneCo, "CoronalViewToggleCamera"},
+    {ViewType::Sagittal, &O::m_bShowImplicitPlaneSa, "SagittalViewToggleCamera"},
+};
+
+vtkImageData* volumeImageOf(const CTarveluneDoc& doc) {
+  const oxaVolumeData* volume = getVolumeData(doc.session().model());
+  return volume ? volume->getImageData() : nullptr;
+}
+
+void removePlaneWidget(CTarveluneView& view) {
+  if (oxaImplicitPlaneWidget2* widget = view.getPlaneWidget()) widget->SetEnabled(false, false);
+  view.setPlaneWidget(nullptr);
+}
+
+}  // namespace
+
+SliceViews::SliceViews(CTarveluneDoc& doc)
+    : m_doc(doc),
+      m_host(std::make_unique<ViewHost>(doc)),
+      m_group(std::make_unique<ViewGroup>(*m_host, doc, doc.prompts())),
+      m_windowLevel(std::make_unique<WindowLevel>(doc)) {
+  connectViews();
+  addSwitchEffects();
+  addLoadStages();
+  addViewSettings();
+  addViewCommands(doc, *this);
+}
+
+SliceViews::~SliceViews() = default;
+
+CTarveluneView* SliceViews::getViewByType(ViewType type) const {
+  return m_group->getViewByType(type);
+}
+
+bool SliceViews::hasViews() const { return getVolumeView() && m_group->sliceViews().size() == 3; }
+
+IViewedArch& SliceViews::arch() const {
+  static IViewedArch none;
+  return subjects.arch ? *subjects.arch : none;
+}
+
+IViewedSelection& SliceViews::selection() const {
+  static IViewedSelection none;
+  return subjects.selection ? *subjects.selection : none;
+}
+
+void SliceViews::connectViews() {
+  ViewGroup* group = m_group.get();
+  RefreshQueue& ui = m_doc.ui();
+  ui.subscribe(Refresh::OrientationLabels, group, [group] { group->updateSliceViewLabels(false); });
+  ui.subscribe(Refresh::RenderSlices, group,
+               [group] { group->renderSliceViewsExcept(nullptr, true); });
+  ui.subscribe(Refresh::Render3D, group, [this] {
+    if (CTarveluneView* view = getVolumeView()) view->renderView(true);
+  });
+
+  QObject::connect(group, &ViewGroup::sliceNumberSet, [this](ViewType type, int slice) {
+    if (IRemoteMirror* partner = m_doc.remoteMirror()) partner->sendRemoteSliceNumber(slice, type);
+  });
+  QObject::connect(group, &ViewGroup::sliceMoved, [this](CTarveluneView* view) {
+    if (m_dragging && view == getAxialView()) arch().alignBitePlaneToSliceCrossing();
+    for (CTarveluneView* each : m_group->sliceViews()) each->fitPlaneWidgetToCursor();
+    requestRenders();
+  });
+  QObject::connect(group, &ViewGroup::axialViewReleased, [this](const Point3d& crossing) {
+    moveSlicesThroughPoint(crossing, ViewType::Axial, false);
+  });
+  QObject::connect(group, &ViewGroup::objectLabelsOutdated,
+                   [&ui] { ui.request(Refresh::ObjectLabels); });
+  QObject::connect(group, &ViewGroup::panoramaHidesMeshes,
+                   [this] { m_doc.display().setShowSTLInPanoramaView(false); });
+  QObject::connect(group, &ViewGroup::insertImplantsStepRequested, [this] {
+    m_doc.session().model().setCaseAttribute("show", "InsertImplantDialog");
+    m_doc.workflow().prepareProcessStep(oxaGuiCommand::ImplantDentalNotation, true);
+  });
+}
+
+void SliceViews::addSwitchEffects() {
+  DisplayState& display = m_doc.display();
+  display.onApply(&O::m_bShowGrid, [this](bool on) {
+    for (CTarveluneView* view : m_group->sliceViews()) view->setGridEnabled(on);
+  });
+  display.onApply(&O::m_bShowMousePad, [this](bool on) {
+    for (CTarveluneView* view : m_group->sliceViews()) view->setMousePadVisible(on);
+  });
+  for (const SliceTraits& slice : kSlices) {
+    display.onApply(slice.showPlane, [this](bool) { showSlicePlaneWidgets(); });
+  }
+  display.onRestoreSliceViewMode.add([this](int mode) { setSliceViewMode(mode); });
+
+  CaseSession& session = m_doc.session();
+  session.onResetCameras.add([this] { resetViewCameras(true); });
+  session.beforeReset.add([this] { removeFromViews(); });
+  session.afterJawChange.add([this] {
+    const int mode = m_doc.session().options().m_nSliceViewMode;
+    if (getPanoramaView()) return setPanoramaMode(true);
+    setSliceViewMode(kAlongSpline, true);
+    setSliceViewMode(mode);
+  });
+}
+
+void SliceViews::addLoadStages() {
+  CaseLoading& loading = m_doc.loading();
+  loading.add(LoadStage::Views, [this] {
+    const int wanted = m_doc.loading().wantedSliceViewMode();
+    const bool lacksObject = wanted == kAlongObject && !selection().hasImplants();
+    rebuildSlicePlaneWidgets();
+    setSliceViewMode(m_doc.workflow().isProcessType(kVolumeCompare) ? kAlongVolumeAxes
+                     : lacksObject                                  ? kAlongSpline
+                                                                    : wanted,
+                     true);
+  });
+  loading.add(LoadStage::Details, [this] {
+    const int stored = m_doc.session().options().m_nThicknessSliceLines;
+    setSliceLineWidth(m_doc.account().edition.isFaltrumEdition() ? 4 : stored);
+    m_windowLevel->applyStoredWindowLevel();
+  });
+  loading.add(LoadStage::VolumeShown, [this] {
+    refreshViewImages(!m_doc.session().caseInt("Window"));
+    if (vtkImageData* image = volumeImageOf(m_doc)) {
+      zoomSliceViewsToBounds(boxFromBounds(image->GetBounds()), 0.3, false);
+    }
+    planesMoved();
+  });
+}
+
+void SliceViews::addViewSettings() {
+  CaseSession& session = m_doc.session();
+  session.beforeSettingsWrite.add([this, &session] {
+    session.setCaseIntAttribute(static_cast<int>(ViewType::Coronal), "CoronalViewType");
+    // Views that show no case have nothing to say about it.
+    if (!m_tools || !hasViews()) return;
+    for (const SliceTraits& slice : kSlices) {
+      session.setCaseIntAttribute(m_group->isViewFlipped(slice.type) ? -1 : 1, slice.sideKey);
+    }
+  });
+  session.afterSettingsRead.add([this] { applyStoredViewSides(); });
+}
+
+void SliceViews::applyStoredViewSides() {
+  for (const SliceTraits& slice : kSlices) {
+    CTarveluneView* view = getViewByType(slice.type);
+    const auto side = m_doc.session().caseInt(slice.sideKey);
+    if (view && side && !view->isPanorama()) view->getImageViewer()->setViewSide(*side, true);
+  }
+}
+
+void SliceViews::setUpViews() {
+  if (m_doc.application().skipsVolumeView()) return;
+  removeFromViews();
+  m_tools = std::make_unique<SliceViewTools>(m_doc);
+  for (CTarveluneView* view : m_group->sliceViews()) setUpSliceView(*view);
+  recentreSlicePlanesOnVolume();
+  applyStoredViewSides();
+
+  m_doc.loading().setupAfterLoad(kAlongSpline);
+  m_doc.volumeRendering().setUpVolumeView();
+  m_doc.loading().refreshAfterVolumeLoad();
+}
+
+void SliceViews::setUpSliceView(CTarveluneView& view) {
+  view.showSlicesOf(volumeImageOf(m_doc));
+  const double opacity = isVMWareRenderer() ? 0.9 : 1;
+  view.setSliceOpacity(hasDummyVolume(m_doc.session().model()) ? 0.01 : opacity);
+
+  m_tools->observers.push_back(std::make_unique<oxaImageObserver>(m_doc, view));
+  for (const SliceTraits& other : kSlices) {
+    if (other.type == view.getViewType()) continue;
+    const auto line = vtkSmartPointer<oxaWidgetSliceLine>::New();
+    line->setSliceView(view, other.type, m_tools->drag);
+    line->SetEnabled(true, false);
+    m_tools->lines.push_back(line);
+  }
+  view.setSliceLinesEnabled(!view.getMode());
+}
+
+void SliceViews::removeFromViews() {
+  if (CTarveluneView* panorama = getPanoramaView()) {
+    panorama->setPanoramaMode(false);
+    m_doc.window().setUpperViewSplit(50);
+  }
+  m_tools.reset();
+  m_dragging = false;
+  m_windowLevel->discardPanel();
+  for (CTarveluneView* view : m_group->sliceViews()) {
+    removePlaneWidget(*view);
+    view->setFrozen(false);
+    view->getImageViewer()->SetInputData(nullptr);
+  }
+  m_doc.ui().request(Refresh::RenderAll | Refresh::ViewButtons);
+}
+
+void SliceViews::refreshViewImages(bool resetWindowLevel) {
+  if (CTarveluneView* view = getVolumeView()) view->resetCamera(false);
+  for (CTarveluneView* view : m_group->sliceViews()) view->resetCamera(false);
+  if (resetWindowLevel) m_windowLevel->resetToVolume();
+  planesMoved();
+  m_doc.ui().request(Refresh::Render3D);
+}
+
+void SliceViews::resetViewCameras(bool toVolumeBounds) {
+  vtkImageData* image = volumeImageOf(m_doc);
+  for (CTarveluneView* view : m_group->sliceViews()) {
+    if (!image) {
+      view->getRenderer()->ResetCamera();
+    } else if (toVolumeBounds && !view->isPanorama()) {
+      view->getRenderer()->ResetCamera(image->GetBounds());
+    }
+  }
+  if (!image && getVolumeView()) getVolumeView()->getRenderer()->ResetCamera();
+  m_doc.ui().request(Refresh::RenderAll);
+}
+
+void SliceViews::zoomSliceViewsToBounds(const Box3d& bounds, double growth, bool moveAxialPlane) {
+  if (!hasViews() || bounds.isEmpty()) return;
+  const Box3d field(interpolatePoint(growth, bounds.min, bounds.max),
+                    interpolatePoint(growth, bounds.max, bounds.min));
+  if (moveAxialPlane) {
+    oxaImageViewer& axial = *getAxialView()->getImageViewer();
+    axial.movePlaneThroughPoint(interpolatePoint(0.05, bounds.min, bounds.max));
+    axial.GetSlice();
+  }
+  for (CTarveluneView* view : m_group->sliceViews()) {
+    if (!view->isPanorama()) view->getRenderer()->ResetCamera(boundsFromBox(field).data());
+  }
+  planesMoved();
+}
+
+void SliceViews::syncSliceViewZoom(const CTarveluneView& source) {
+  constexpr double kLargestScale = 1300;
+  const double scale = source.getRenderer()->GetActiveCamera()->GetParallelScale();
+  if (!m_doc.session().options().m_bSynchronizeZooming || source.isVolumeView() ||
+      scale > kLargestScale) {
+    return;
+  }
+  for (CTarveluneView* view : m_group->sliceViews()) view->setParallelScale(scale, false);
+  m_doc.ui().request(Refresh::RenderSlices);
+}
+
+void SliceViews::rebuildSlicePlaneWidgets() {
+  if (!hasViews()) return;
+  const Box3d box = m_host->sceneBounds();
+  for (CTarveluneView* view : m_group->sliceViews()) {
+    removePlaneWidget(*view);
+    const auto widget = vtkSmartPointer<oxaImplicitPlaneWidget2>::New();
+    widget->SetInteractor(getVolumeView()->getInteractor());
+    widget->SetDefaultRenderer(getVolumeView()->getRenderer());
+    oxaImplicitPlaneRepresentation& polygon = *widget->GetPlaneRepresentation();
+    if (!box.isEmpty()) polygon.PlaceWidget(boundsFromBox(box).data());
+    polygon.GetPlaneProperty()->SetColor(getViewColor(view->getViewType())->data());
+    view->setPlaneWidget(widget);
+  }
+  const bool overSurface = m_doc.session().options().m_bVolumeViewIsoSurface;
+  setSlicePlaneWidgetsOpacity(!volumeImageOf(m_doc) ? 0.8 : overSurface ? 0.5 : 1);
+  showSlicePlaneWidgets();
+}
+
+void SliceViews::setSlicePlaneWidgetsOpacity(double opacity) {
+  for (CTarveluneView* view : m_group->sliceViews()) {
+    if (oxaImplicitPlaneWidget2* widget = view->getPlaneWidget()) {
+      widget->GetPlaneRepresentation()->GetPlaneProperty()->SetOpacity(opacity);
+    }
+  }
+}
+
+void SliceViews::showSlicePlaneWidgets() {
+  for (const SliceTraits& slice : kSlices) {
+    CTarveluneView* view = getViewByType(slice.type);
+    if (!view || !view->getPlaneWidget()) continue;
+    view->fitPlaneWidgetToCursor();
+    view->getPlaneWidget()->SetEnabled(m_doc.session().options().*slice.showPlane, false);
+  }
+}
+
+void SliceViews::planesMoved() {
+  m_group->refreshSliceViewWidgets(false);
+  requestRenders();
+}
+
+void SliceViews::setDragging(bool dragging) {
+  m_dragging = dragging;
+  if (!dragging) planesMoved();
+}
+
+void SliceViews::requestRenders() {
+  const CaseOptions& options = m_doc.session().options();
+  m_doc.ui().request(Refresh::RenderSlices);
+  if (!m_dragging || options.m_bPerformanceMouseUpdatePlanes || options.m_bPerformanceMouseUpdate) {
+    updatePlanesInVolumeView();
+  }
+}
+
+// Rendering the volume takes far longer than the slices do, so only when it shows a plane.
+void SliceViews::updatePlanesInVolumeView() {
+  const CaseOptions& options = m_doc.session().options();
+  const auto bitePlane = arch().bitePlane();
+  if ((bitePlane && bitePlane->enabled) ||
+      std::ranges::any_of(kSlices, [&](const auto& slice) { return options.*slice.showPlane; })) {
+    m_doc.ui().request(Refresh::Render3D);
+  }
+}
+
+void SliceViews::setSliceLineWidth(float width) {
+  CaseSession& session = m_doc.session();
+  const int stored = static_cast<int>(std::clamp(width, 1.f, 20.f));
+  if (std::exchange(session.options().m_nThicknessSliceLines, stored) != stored) {
+    session.SetModifiedFlag(true);
+  }
+  onSliceLineWidth(width);
+  m_doc.ui().request(Refresh::RenderSlices);
+}
+
+void SliceViews::setMeasureLineEnabled(bool on) {
+  if (std::exchange(m_doc.session().options().m_bMeasureLineEnabled, on) != on) {
+    syncMeasureLineToViews();
+  }
+}
+
+void SliceViews::syncMeasureLineToViews() {
+  const bool on = m_doc.session().options().m_bMeasureLineEnabled;
+  for (CTarveluneView* view : m_group->sliceViews()) {
+    if (!view->isPanorama() && view->isMeasureLineEnabled() != on) view->setMeasureLineEnabled(on);
+  }
+  if (on && getPanoramaView()) {
+    m_doc.prompts().infoSlot(
+        QCoreApplication::translate(
+            "Message",
+            "The panorama view is a non linear but distorted view. Any linear measurement can not "
+            "be done in this view!\n\nThe mearurement tool will be switched off."),
+        QCoreApplication::translate("Micellaneous", "Panorama View"), true);
+  }
+}

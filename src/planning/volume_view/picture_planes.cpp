@@ -1,0 +1,66 @@
+#include "planning/volume_view/picture_planes.h"
+
+#include <vtkActor.h>
+#include <vtkImageData.h>
+#include <vtkPlaneSource.h>
+#include <vtkPolyDataMapper.h>
+#include <vtkProperty.h>
+#include <vtkTexture.h>
+#include <vtkWindowLevelLookupTable.h>
+
+#include "casefile/document.h"
+#include "casefile/textured_plane.h"
+#include "planning/case/case_loading.h"
+#include "planning/case/case_session.h"
+#include "planning/refresh_queue.h"
+#include "planning/tarvelune_doc.h"
+#include "planning/views/slice_views.h"
+#include "views/view.h"
+
+PicturePlanes::PicturePlanes(CTarveluneDoc& doc) : m_doc(doc) {
+  doc.loading().add(LoadStage::Details, [this] { showThoseOfCase(); });
+  doc.session().beforeReset.add([this] { m_actors.clear(); });
+}
+
+PicturePlanes::~PicturePlanes() = default;
+
+void PicturePlanes::showThoseOfCase() {
+  m_actors.clear();
+  for (const auto* plane :
+       m_doc.session().model().objectsOf<oxaTexturedPlane>(Scope::AllVersions)) {
+    if (plane->getImage()) add(*plane->getImage(), plane->getScale(), 0.3);
+  }
+}
+
+void PicturePlanes::add(vtkImageData& image, double scale, double level) {
+  const CTarveluneView* view = m_doc.sliceViews().getVolumeView();
+  if (!view) return;
+
+  const double low = image.GetScalarRange()[0], high = image.GetScalarRange()[1];
+  vtkNew<vtkWindowLevelLookupTable> greys;
+  greys->SetNumberOfTableValues(1024);
+  greys->SetMinimumTableValue(0.1, 0.1, 0.1, 1);
+  greys->SetMaximumTableValue(0.9, 0.9, 0.9, 1);
+  greys->SetWindow(std::max(high - low, 1.0));
+  greys->SetLevel(std::lerp(low, high, level));
+  greys->ForceBuild();
+  vtkNew<vtkTexture> texture;
+  texture->SetInputData(&image);
+  texture->SetLookupTable(greys);
+  texture->SetColorModeToMapScalars();
+  texture->InterpolateOn();
+
+  const ON_3dPoint corner = pictureRectangle(image, scale).m_max;
+  vtkNew<vtkPlaneSource> rectangle;
+  rectangle->SetOrigin(0, corner.y, corner.z);
+  rectangle->SetPoint1(0, -corner.y, corner.z);
+  rectangle->SetPoint2(0, corner.y, -corner.z);
+  vtkNew<vtkPolyDataMapper> mapper;
+  mapper->SetInputConnection(rectangle->GetOutputPort());
+
+  const auto& actor = m_actors.emplace_back(*view->getRenderer());
+  actor->SetMapper(mapper);
+  actor->SetTexture(texture);
+  actor->GetProperty()->LightingOff();
+  m_doc.ui().request(Refresh::Render3D);
+}

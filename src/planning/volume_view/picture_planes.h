@@ -1,0 +1,25 @@
+#pragma once
+
+#include <list>
+
+#include "planning/volume_view/view_prop.h"
+
+class CTarveluneDoc;
+class vtkActor;
+class vtkImageData;
+
+/// The flat pictures in the 3-D view.
+class PicturePlanes {
+ public:
+  explicit PicturePlanes(CTarveluneDoc& doc);
+  ~PicturePlanes();
+
+  /// Shows the case's textured planes as they are now, and no other picture.
+  void showThoseOfCase();
+  /// `level` is the middle of the grey ramp, as a fraction of the image's range.
+  void add(vtkImageData& image, double scale, double level);
+
+ private:
+  CTarveluneDoc& m_doc;
+  std::list<ViewProp<vtkActor>> m_actors;
+};

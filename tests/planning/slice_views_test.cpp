@@ -1,0 +1,259 @@
+#include <vtkCamera.h>
+#include <vtkRenderer.h>
+#include <vtkTextActor.h>
+
+#include <QSlider>
+
+#include "planning/commands/command_router.h"
+#include "planning/display/display_state.h"
+#include "planning/views/window_level.h"
+#include "planning/workflow/workflow.h"
+#include "slicing/image_reslice.h"
+#include "tests/planning/viewed_document.h"
+#include "tests/support/near.h"
+
+namespace {
+
+using namespace test;
+using enum oxaGuiCommand;
+
+constexpr double kDegree = std::numbers::pi / 180;
+
+struct Selected : IViewedSelection {
+  std::optional<Pose> activeObjectPose() const override { return pose; }
+  Pose pose{{}, true};
+};
+
+class SliceViewsTest : public testing::Test, public ViewedDocument {
+ protected:
+  SliceViewsTest() { showPhantom(); }
+
+  void followArch() {
+    views.subjects.arch = &arch;
+    doc.workflow().setStepState(Occlusion, kStepApproved);
+    ASSERT_TRUE(views.setSliceViewMode(kAlongSpline));
+  }
+
+  void expectRightAngles() const {
+    const SliceCrossing c = crossing();
+    EXPECT_NEAR(std::abs(dot(cross(c.sagittalNormal, c.coronalNormal), c.axialNormal)), 1, 1e-9);
+  }
+
+  /// The point of the slice at which the view draws that label.
+  static Point3d placeOfLabel(CTarveluneView& view, const std::string& text) {
+    view.renderView();
+    vtkPropCollection* props = view.getRenderer()->GetViewProps();
+    for (props->InitTraversal(); vtkProp* prop = props->GetNextProp();) {
+      auto* label = vtkTextActor::SafeDownCast(prop);
+      if (!label || !label->GetVisibility() || label->GetInput() != text) continue;
+      const int position[] = {int(label->GetPosition()[0]), int(label->GetPosition()[1])};
+      return displayToWorldAt(*view.getRenderer(), position, view.getSliceCrossing()->point);
+    }
+    ADD_FAILURE() << "No label " << text;
+    return {};
+  }
+
+  HalfCircleArch arch;
+};
+
+TEST_F(SliceViewsTest, NewVolumeIsCutThroughItsMiddleAndSeenAsRadiologistsDo) {
+  EXPECT_THAT(crossing().point, IsNear(kPhantomCentre, 1e-6));
+  EXPECT_EQ(session.activeMode(), kViewingMode);
+  EXPECT_TRUE(volume.findVolumeProp());
+
+  const auto shift = [](CTarveluneView& view, const Vec3d& way) {
+    return pixelOf(view, kPhantomCentre + 10 * way) - pixelOf(view, kPhantomCentre);
+  };
+  EXPECT_GT(shift(axial, {1, 0, 0}).x(), 0) << "the patient's left is on the right";
+  EXPECT_LT(shift(axial, {0, -1, 0}).y(), 0) << "the front is up";
+  EXPECT_GT(shift(coronal, {1, 0, 0}).x(), 0);
+  EXPECT_LT(shift(coronal, {0, 0, 1}).y(), 0);
+  EXPECT_LT(shift(sagittal, {0, 0, 1}).y(), 0);
+}
+
+TEST_F(SliceViewsTest, TiltingKeepsTheCrossingTheRightAnglesAndTheSides) {
+  for (int i = 0; i < 5; ++i) doc.runGuiCommand(RotZAroundXPrev);
+  EXPECT_THAT(crossing().axialNormal,
+              IsNear({0, -std::sin(5 * kDegree), std::cos(5 * kDegree)}, 1e-9));
+  for (int i = 0; i < 3; ++i) doc.runGuiCommand(RotZAroundYNext);
+
+  EXPECT_THAT(crossing().point, IsNear(kPhantomCentre, 1e-6));
+  expectRightAngles();
+  EXPECT_LT(crossing().coronalNormal.y(), -0.99);
+  EXPECT_GT(crossing().sagittalNormal.x(), 0.99);
+}
+
+TEST_F(SliceViewsTest, ViewsTurnAboutEachAxisAndBackButNotPastARightAngle) {
+  const double s = std::sin(20 * kDegree), c = std::cos(20 * kDegree);
+  const struct {
+    oxaGuiCommand command;
+    Vec3d sagittal, axial;
+  } cases[] = {{RotViewsAroundX, {1, 0, 0}, {0, -s, c}},
+               {RotViewsAroundY, {c, 0, s}, {-s, 0, c}},
+               {RotViewsAroundZ, {c, s, 0}, {0, 0, 1}}};
+  for (const auto& row : cases) {
+    doc.executeCommand(row.command, 200);
+    doc.executeCommand(row.command, 700);
+    EXPECT_THAT(crossing().sagittalNormal, IsNear(row.sagittal, 1e-9));
+    EXPECT_THAT(crossing().axialNormal, IsNear(row.axial, 1e-9));
+    doc.executeCommand(row.command, -200);
+    EXPECT_THAT(crossing().sagittalNormal + crossing().axialNormal, IsNear({1, 0, 1}, 1e-9));
+    EXPECT_THAT(crossing().point, IsNear(kPhantomCentre, 1e-6));
+  }
+}
+
+TEST_F(SliceViewsTest, WindowAndLevelFollowTheMouseAndThePanelInAllSlices) {
+  const auto expectEverywhere = [&](const GreyWindow& grey) {
+    for (CTarveluneView* view : views.group().sliceViews()) {
+      EXPECT_EQ(view->getImageViewer()->GetColorWindow(), grey.window);
+      EXPECT_EQ(view->getImageViewer()->GetColorLevel(), grey.level);
+    }
+  };
+  const GreyWindow before = views.windowLevel().getSliceWindowLevel();
+  drag(sagittal, {100, 200}, {104, 204}, {}, Qt::RightButton);
+  const GreyWindow dragged = views.windowLevel().getSliceWindowLevel();
+  EXPECT_GT(dragged.window, before.window);
+  expectEverywhere(dragged);
+
+  doc.ui().flush();
+  auto* level = sagittal.findChild<QSlider*>("slider_BoneLevel");
+  ASSERT_TRUE(level && level->isVisible());
+  level->triggerAction(QSlider::SliderSingleStepAdd);
+  expectEverywhere({std::trunc(dragged.window), std::trunc(dragged.level) + 1});
+}
+
+TEST_F(SliceViewsTest, DragAlongTheRightEdgePagesEvenWhenSlowAndFine) {
+  const int edge = axial.getRenderWidget()->width() - 10;
+  drag(axial, {edge, 60}, {edge, 50});
+  EXPECT_NEAR(crossing().point.z(), kPhantomCentre.z() + 30 / 15.0, 1e-6);
+  drag(axial, {edge, 50}, {edge, 60}, Qt::AltModifier);
+  EXPECT_NEAR(crossing().point.z(), kPhantomCentre.z() + 25 / 15.0, 1e-6);
+}
+
+TEST_F(SliceViewsTest, SlowDragOfALineTakesItsSliceAlongAndShiftTurnsBoth) {
+  // Zoomed in so far that a pixel is less than a slice.
+  axial.setParallelScale(5, true);
+  drag(axial, pixelOf(axial, {0, 3, -4}), pixelOf(axial, {2, 3, -4}));
+  EXPECT_THAT(crossing().point, IsNear({2, 5, -4}, 0.07));
+
+  const Point3d centre = crossing().point;
+  drag(axial, pixelOf(axial, centre + Vec3d(-4, 0, 0)), pixelOf(axial, centre + Vec3d(-4, -4, 0)),
+       Qt::ShiftModifier);
+  EXPECT_THAT(crossing().sagittalNormal, IsNear({std::sqrt(0.5), std::sqrt(0.5), 0}, 0.02));
+  EXPECT_THAT(crossing().point, IsNear(centre, 1e-6));
+  expectRightAngles();
+}
+
+TEST_F(SliceViewsTest, ArcsTiltTheOcclusionPlaneAndUndoBringsItBack) {
+  followArch();
+  doc.display().setShowImplicitPlanes(true);
+  coronal.setParallelScale(100, true);
+  const Point3d centre = crossing().point;
+  drag(coronal, pixelOf(coronal, centre + Vec3d(26, 0, 0)),
+       pixelOf(coronal, centre + 26 * Vec3d(std::cos(15 * kDegree), 0, std::sin(15 * kDegree))));
+  EXPECT_THAT(arch.plane.normal,
+              IsNear({-std::sin(15 * kDegree), 0, std::cos(15 * kDegree)}, 0.03));
+  EXPECT_THAT(crossing().axialNormal, IsNear(arch.plane.normal, 1e-9));
+
+  doc.workflow().getUndoStack().setIndex(0);
+  EXPECT_THAT(crossing().axialNormal, IsNear({0, 0, 1}, 1e-6));
+}
+
+TEST_F(SliceViewsTest, CrossSectionFollowsTheArchInTheAxialViewAndInThePanorama) {
+  followArch();
+  EXPECT_THAT(crossing().point, IsNear({0, -25, 0}, 0.1));
+  const Point3d canine(25 * std::sin(30 * kDegree), -25 * std::cos(30 * kDegree), 0);
+  drag(axial, pixelOf(axial, {0, -15, 0}), pixelOf(axial, 0.6 * canine));
+  EXPECT_THAT(crossing().point, IsNear(canine, 0.6));
+
+  ASSERT_TRUE(doc.runGuiCommand(SetOPGView));
+  ASSERT_TRUE(views.getPanoramaView());
+  EXPECT_FALSE(views.setSliceViewMode(kAlongVolumeAxes)) << "the panorama needs the spline";
+  const auto inPanorama = [&](const Point3d& p) {
+    return pixelOf(coronal, coronal.projectToViewPlane(p));
+  };
+  EXPECT_GT(inPanorama(canine).x(), inPanorama({0, -25, 0}).x()) << "seen from the front";
+  drag(coronal, inPanorama({0, -25, -8}), inPanorama(canine - Vec3d(0, 0, 8)));
+  EXPECT_THAT(crossing().point, IsNear(canine, 0.6));
+
+  drag(axial, pixelOf(axial, {-25 * std::sqrt(0.5), -25 * std::sqrt(0.5), 0}),
+       pixelOf(axial, {-20 * std::sqrt(0.5), -20 * std::sqrt(0.5), 0}));
+  EXPECT_NEAR(coronal.getImageViewer()->GetReslice()->getSliceOffset(), 5, 0.4);
+
+  doc.runGuiCommand(SetOPGView);
+  EXPECT_FALSE(views.getPanoramaView());
+  expectRightAngles();
+}
+
+TEST_F(SliceViewsTest, CheekAndTongueAreNamedRightOnBothSidesInEveryMode) {
+  Selected implant;
+  views.subjects.selection = &implant;
+  doc.display().setShowOrientationLabels(true);
+  for (const bool fromRight : {true, false}) {
+    HalfCircleArch drawn(fromRight);
+    views.subjects.arch = &drawn;
+    for (const double x : {-20.0, 20.0}) {
+      SCOPED_TRACE(testing::Message() << fromRight << ' ' << x);
+      const Point3d site(x, -15, 0);
+      const auto expectCheekOutside = [&](CTarveluneView& view) {
+        EXPECT_GT(dot(placeOfLabel(view, "Bucc.") - placeOfLabel(view, "Ling."), site), 0);
+      };
+      implant.pose.box.origin = site;
+      ASSERT_TRUE(views.setSliceViewMode(kAlongObject, true));
+      expectCheekOutside(sagittal);
+      views.alignSliceViewsToBiteSpline(site);
+      expectCheekOutside(sagittal);
+
+      views.setSliceViewMode(kAlongSpline);
+      views.centerViewsOnPoint(site, true);
+      expectCheekOutside(sagittal);
+      expectCheekOutside(axial);
+      views.alignSliceViewsToBiteSpline(site);
+      expectCheekOutside(sagittal);
+    }
+  }
+  views.subjects = {};
+}
+
+TEST_F(SliceViewsTest, SlicesAlongAnImplantHoldItsAxisUnlessTheAxialViewIsFrozen) {
+  followArch();
+  Selected implant;
+  implant.pose.box = C3DCooSys({15, -20, -9}, {1, 0, 0.3}, {0, 1, 0});
+  views.subjects.selection = &implant;
+  const Vec3d axis = implant.pose.box.z;
+
+  doc.runGuiCommand(FreezeAxialView);
+  doc.runGuiCommand(SurfAlongImplant);
+  EXPECT_NEAR(crossing().point.z(), 0, 1e-6);
+  doc.runGuiCommand(FreezeAxialView);
+  EXPECT_THAT(crossing().point, IsNear({15, -20, -9}, 1e-6));
+  EXPECT_THAT(crossing().axialNormal, IsNear(axis, 1e-9));
+  EXPECT_NEAR(dot(crossing().coronalNormal, Vec3d(0.8, 0.6, 0)), 0, 0.01) << "along the arch";
+  expectRightAngles();
+  views.subjects = {};
+}
+
+TEST_F(SliceViewsTest, PanoramaWaitsForAnApprovedOcclusion) {
+  views.subjects.arch = &arch;
+  prompts.answers = {QMessageBox::No};
+  EXPECT_FALSE(doc.runGuiCommand(SetOPGView));
+  EXPECT_FALSE(views.getPanoramaView());
+  EXPECT_THAT(prompts.text(), testing::HasSubstr("was not validated"));
+}
+
+TEST_F(SliceViewsTest, NerveStepPutsTheDisplayBackWhenItIsLeft) {
+  views.subjects.arch = &arch;
+  doc.runGuiCommand(EnableCommon);
+  doc.workflow().prepareProcessStep(NerveLeftDetection, true);
+  EXPECT_FALSE(doc.commands().isOn(EnableCommon));
+  EXPECT_GT(crossing().point.x(), 2) << "on the patient's left";
+  prompts.answers = {QMessageBox::Yes};
+  EXPECT_FALSE(doc.runGuiCommand(ShowNerve));
+
+  doc.workflow().prepareProcessStep(NerveLeftDetection, false);
+  EXPECT_TRUE(doc.commands().isOn(EnableCommon));
+  EXPECT_EQ(session.options().m_nSliceViewMode, kAlongVolumeAxes);
+  EXPECT_TRUE(doc.runGuiCommand(ShowNerve));
+}
+
+}  // namespace

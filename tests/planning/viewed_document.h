@@ -1,0 +1,115 @@
+#pragma once
+
+#include <vtkParametricSpline.h>
+#include <vtkPoints.h>
+
+#include <QGridLayout>
+#include <QMouseEvent>
+#include <QTest>
+
+#include "casefile/document.h"
+#include "planning/case/case_session.h"
+#include "planning/import/volume_import.h"
+#include "planning/refresh_queue.h"
+#include "planning/tarvelune_doc.h"
+#include "planning/views/slice_views.h"
+#include "tests/support/fake_step_bar.h"
+#include "tests/support/phantom_data.h"
+#include "tests/support/scripted_prompts.h"
+#include "views/frames/slice_frames.h"
+#include "views/frames/volume_frame.h"
+#include "views/render_widget.h"
+#include "volume/volume_data.h"
+#include "widgets/image/image_viewer.h"
+#include "widgets/viewport.h"
+
+namespace test {
+
+/// A half circle of radius 25 around the origin in the plane z = 0, with its front towards -y.
+struct HalfCircleArch : IViewedArch {
+  explicit HalfCircleArch(bool fromPatientsRight = true) {
+    vtkNew<vtkPoints> points;
+    for (int i = 0; i <= 24; ++i) {
+      const double angle = std::numbers::pi * (fromPatientsRight ? i : 24 - i) / 24;
+      const Point3d point(-25 * std::cos(angle), -25 * std::sin(angle), 0);
+      points->InsertNextPoint(point.data());
+      if (i % 12 == 0) handles[i / 12] = point;
+    }
+    spline->SetPoints(points);
+  }
+
+  vtkParametricSpline* occlusionSpline() const override { return spline; }
+  std::optional<std::array<Point3d, 3>> splineHandles() const override { return handles; }
+  std::optional<BitePlane> bitePlane() const override { return plane; }
+  void setBitePlaneNormal(const Vec3d& normal) override { plane.normal = normal; }
+
+  vtkNew<vtkParametricSpline> spline;
+  std::array<Point3d, 3> handles;
+  BitePlane plane{{}, {0, 0, 1}};
+};
+
+/// A document with its four views on the screen.
+struct ViewedDocument {
+  ViewedDocument() {
+    doc.surroundings().stepBar = &stepBar;
+    auto* grid = new QGridLayout(&window);
+    grid->addWidget(&volume, 0, 0);
+    grid->addWidget(&coronal, 0, 1);
+    grid->addWidget(&axial, 1, 0);
+    grid->addWidget(&sagittal, 1, 1);
+    window.resize(900, 700);
+    window.show();
+    EXPECT_TRUE(QTest::qWaitForWindowExposed(&window));
+  }
+
+  /// As after an import. The middle of the volume is `kPhantomCentre`.
+  oxaVolumeData& showPhantom() {
+    static const ImagePointer image = imageOf(phantom::makeVolume());
+    const auto ct = std::make_shared<oxaVolumeData>();
+    ct->setImage(image);
+    ct->computeHistogram();
+    session.model().addObject(ct);
+    initViewsForNewVolume(doc, *ct);
+    return *ct;
+  }
+  static constexpr Point3d kPhantomCentre{0, 5, -4};
+
+  SliceCrossing crossing() const { return views.group().getSliceCrossing().value(); }
+
+  /// A mouse event over a point of the view's scene.
+  static void mouse(CTarveluneView& view, QEvent::Type type, const QPoint& position,
+                    Qt::KeyboardModifiers keys = {}, Qt::MouseButton button = Qt::LeftButton) {
+    QMouseEvent event(type, position, type == QEvent::MouseMove ? Qt::NoButton : button, button,
+                      keys);
+    QCoreApplication::sendEvent(view.getRenderWidget(), &event);
+  }
+
+  static QPoint pixelOf(CTarveluneView& view, const Point3d& point) {
+    const Point3d at = worldToDisplay(*view.getRenderer(), point);
+    return QPointF(at.x(), view.getRenderWidget()->height() - 1 - at.y()).toPoint();
+  }
+
+  /// A pixel at a time.
+  static void drag(CTarveluneView& view, const QPoint& from, const QPoint& to,
+                   Qt::KeyboardModifiers keys = {}, Qt::MouseButton button = Qt::LeftButton) {
+    mouse(view, QEvent::MouseButtonPress, from, keys, button);
+    const int steps = (to - from).manhattanLength();
+    for (int step = 1; step <= steps; ++step) {
+      mouse(view, QEvent::MouseMove, from + (to - from) * (1.0 * step / steps), keys, button);
+    }
+    mouse(view, QEvent::MouseButtonRelease, to, keys, button);
+  }
+
+  ScriptedPrompts prompts;
+  FakeStepBar stepBar;
+  CTarveluneDoc doc{prompts};
+  CaseSession& session = doc.session();
+  SliceViews& views = doc.sliceViews();
+  QWidget window;
+  vtkView_1 volume{views.group()};
+  vtkView_2 coronal{views.group()};
+  vtkView_3 axial{views.group()};
+  vtkView_4 sagittal{views.group()};
+};
+
+}  // namespace test

@@ -1,0 +1,202 @@
+#include <vtkActor.h>
+#include <vtkExtractVOI.h>
+#include <vtkPiecewiseFunction.h>
+#include <vtkPlaneCollection.h>
+#include <vtkPolyData.h>
+#include <vtkVolume.h>
+#include <vtkVolumeMapper.h>
+#include <vtkVolumeProperty.h>
+
+#include <QAbstractButton>
+#include <QLineEdit>
+#include <QProgressDialog>
+#include <QTimer>
+
+#include "casefile/textured_plane.h"
+#include "dialogs/dicom/dicom_dialog.h"
+#include "dialogs/views/volume_view_dialog.h"
+#include "planning/account_settings.h"
+#include "planning/storage/case_storage.h"
+#include "planning/views/window_level.h"
+#include "planning/volume_view/bone_surface.h"
+#include "planning/volume_view/volume_clipping.h"
+#include "planning/volume_view/volume_rendering.h"
+#include "storage/new_case.h"
+#include "tests/planning/viewed_document.h"
+#include "tests/support/fake_shell.h"
+#include "tests/support/near.h"
+#include "tests/support/test_files.h"
+
+namespace {
+
+using namespace test;
+using enum oxaGuiCommand;
+
+class VolumeViewTest : public testing::Test, public ViewedDocument {
+ protected:
+  void awaitSurface() {
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !rendering.surface().isCalculating(); }, 60'000));
+  }
+
+  void click(const char* name) {
+    rendering.getVolumeViewDialog().findChild<QAbstractButton*>(name)->click();
+  }
+
+  /// Saves the case and opens it in another run.
+  std::unique_ptr<ViewedDocument> reopen() {
+    const auto shell = std::make_shared<FakeShell>();
+    shell->store = QString::fromStdString(folder / "cases");
+    doc.account().shell = shell;
+    doc.storage().dialogs().askNewCase = [](NewCaseForm& form) {
+      form.jaw = kLowerJaw;
+      return true;
+    };
+    EXPECT_TRUE(doc.storage().saveCase(false, false, false)) << prompts.text();
+    auto later = std::make_unique<ViewedDocument>();
+    EXPECT_TRUE(later->doc.storage().openCase(session.getFilePath()));
+    return later;
+  }
+
+  ScratchFolder folder;
+  VolumeRendering& rendering = doc.volumeRendering();
+};
+
+TEST_F(VolumeViewTest, ImportedSeriesComesBackWithItsWindowLevelAndSides) {
+  phantom::writeDicomSeries(phantom::makeVolume({.voxelSize = 2}), folder.path());
+  const auto found = findDicomSeries(folder.path());
+  const oxaVolumeData* ct = importVolumeFromDicomDialog(
+      doc, {QString::fromStdString(folder.path()), found->series.at(0).uid});
+  ASSERT_TRUE(ct) << prompts.text();
+  initViewsForNewVolume(doc, *ct);
+  views.windowLevel().setWindowLevel(1234, 567);
+  doc.runGuiCommand(ToggleSagittalView);
+  doc.executeCommand(VRBoneLevel, 900);
+
+  const auto later = reopen();
+  EXPECT_THAT(later->crossing().point, IsNear(kPhantomCentre, 1e-6));
+  for (CTarveluneView* view : later->views.group().sliceViews()) {
+    EXPECT_EQ(view->getImageViewer()->GetColorWindow(), 1234);
+    EXPECT_EQ(view->getImageViewer()->GetColorLevel(), 567);
+    EXPECT_EQ(view->getImageViewer()->getViewSide(), view == &later->coronal ? 1 : -1);
+  }
+  EXPECT_EQ(later->doc.volumeRendering().settings().boneLevel, 900);
+  EXPECT_FALSE(later->session.isModified());
+}
+
+TEST_F(VolumeViewTest, FailedOrCancelledImportAddsNothing) {
+  const auto files =
+      phantom::writeDicomSeries(phantom::makeVolume({.voxelSize = 2}), folder.path());
+  const DicomSeries series = findDicomSeries(folder.path())->series.at(0);
+
+  QTimer::singleShot(0, [] {
+    emit qobject_cast<QProgressDialog*>(QApplication::activeModalWidget())->canceled();
+  });
+  EXPECT_FALSE(importDicomSeries(doc, series.uid, series.files));
+  EXPECT_EQ(prompts.text(), "");
+
+  std::filesystem::resize_file(files[7], 2000);
+  EXPECT_FALSE(importDicomSeries(doc, series.uid, series.files));
+  EXPECT_THAT(prompts.text(), testing::HasSubstr("during the load phase"));
+  EXPECT_FALSE(importPicture(doc, QString::fromStdString(folder / "absent.png")));
+  EXPECT_TRUE(session.model().m_object_table.empty());
+}
+
+TEST_F(VolumeViewTest, PictureKeepsItsScaleInASavedCase) {
+  const QString path = QString::fromStdString(folder / "profile.png");
+  QImage picture(100, 50, QImage::Format_Grayscale8);
+  picture.fill(90);
+  ASSERT_TRUE(picture.save(path));
+  const oxaVolumeData* placeholder = importPicture(doc, path);
+  ASSERT_TRUE(placeholder);
+  initViewsForNewVolume(doc, *placeholder);
+  const auto planeOf = [](CaseSession& of) {
+    return of.model().objectsOf<oxaTexturedPlane>(Scope::AllVersions).at(0);
+  };
+  const double width = planeOf(session)->GetBBox().Diagonal().y;
+  planeOf(session)->setScale(0.4);
+  EXPECT_DOUBLE_EQ(planeOf(reopen()->session)->GetBBox().Diagonal().y, 2 * width);
+}
+
+TEST_F(VolumeViewTest, DialogDrivesTheRenderingAndResetGoesBack) {
+  showPhantom().setGreyRanges({-1000, 3000}, {-1000, 3000});
+  const VolumeViewSettings start = rendering.settings();
+  auto* level = rendering.getVolumeViewDialog().findChild<QLineEdit*>("edit_boneLevel");
+  level->setText("900");
+  QTest::keyClick(level, Qt::Key_Return);
+  click("toolButton_boneLevelMinus");
+  click("toolButton_opacityPlus");
+  click("toolButton_opacityMinus");
+
+  vtkPiecewiseFunction* opacity = volume.findVolumeProp()->GetProperty()->GetScalarOpacity();
+  EXPECT_DOUBLE_EQ(opacity->GetValue(600), 0);
+  EXPECT_DOUBLE_EQ(opacity->GetValue(800), 0.475);
+  EXPECT_DOUBLE_EQ(opacity->GetValue(1000), 0.95);
+
+  doc.executeCommand(VRColorBackground, -1, {}, NoGuiCommand, true, "0.5;;0.25;1");
+  EXPECT_THAT(rendering.getVolumeViewBackground(), IsNear({0.5, 0.25, 1}));
+  click("btn_hideVolume");
+  EXPECT_FALSE(volume.getRenderer()->GetVolumes()->GetNumberOfItems() &&
+               volume.findVolumeProp()->GetVisibility());
+  click("pushButton_Reset");
+  EXPECT_TRUE(volume.findVolumeProp()->GetVisibility());
+  EXPECT_EQ(rendering.settings().boneLevel, start.boneLevel);
+  EXPECT_EQ(rendering.settings().opacity, 100);
+  EXPECT_EQ(rendering.settings().background.rgb(), start.background.rgb());
+}
+
+TEST_F(VolumeViewTest, ClippingKeepsTheCurrentJaw) {
+  showPhantom();
+  HalfCircleArch arch;
+  views.subjects.arch = &arch;
+  EXPECT_FALSE(doc.runGuiCommand(VRAutoClipping)) << "not while only viewing";
+  session.setMode(kEditingMode, false, true);
+  doc.runGuiCommand(VRAutoClipping);
+  const auto keeps = [&](Point3d point) {
+    vtkPlaneCollection* planes = rendering.getVolumeMapper()->GetClippingPlanes();
+    for (planes->InitTraversal(); vtkPlane* plane = planes->GetNextItem();) {
+      if (plane->EvaluateFunction(point.data()) < 0) return false;
+    }
+    return true;
+  };
+  for (const auto& [jaw, roots] : {std::pair(kLowerJaw, -1), std::pair(kUpperJaw, 1)}) {
+    session.setCurrentJaw(jaw);
+    EXPECT_TRUE(keeps({0, 0, 39 * roots}) && keeps({0, 0, -9 * roots}));
+    EXPECT_FALSE(keeps({0, 0, 41 * roots}) || keeps({0, 0, -11 * roots}) || keeps({0, 11, 0}));
+  }
+
+  EXPECT_FALSE(makeVolumeCutOutForExport(doc, 100));
+  const auto cutOut = makeVolumeCutOutForExport(doc, 1);
+  const double* bounds = cutOut->GetOutput()->GetBounds();
+  EXPECT_THAT(std::vector(bounds, bounds + 6), testing::ElementsAre(-60, 60, -52, 10, -10, 40));
+  views.subjects = {};
+}
+
+TEST_F(VolumeViewTest, StoredSurfaceServesOnlyTheVoxelsAndTheLevelThatItWasMadeFrom) {
+  oxaVolumeData& ct = showPhantom();
+  session.setFilePath(QString::fromStdString(folder / "a-vol.oxa"));
+  doc.executeCommand(VRReduction, 100);
+  doc.executeCommand(VRBoneLevel, 2850);
+  rendering.showSurface();
+  awaitSurface();
+  // Only the marker is so dense.
+  ASSERT_TRUE(rendering.surface().getSurfacePolyData());
+  EXPECT_THAT(Point3d(rendering.surface().getSurfacePolyData()->GetCenter()),
+              IsNear(Point3d(phantom::truth().marker.data()), 0.5));
+
+  rendering.setUpVolumeView();
+  EXPECT_FALSE(rendering.surface().isCalculating());
+  EXPECT_TRUE(rendering.surface().getSurfaceActor());
+
+  ct.invertZ();
+  rendering.setUpVolumeView();
+  EXPECT_TRUE(rendering.surface().isCalculating());
+  doc.executeCommand(VRBoneLevel, 20000);
+  awaitSurface();
+  EXPECT_EQ(rendering.getViewState(), BoneView::Volume) << "there is no surface at that level";
+
+  // The document goes while this one is being calculated.
+  doc.executeCommand(VRBoneLevel, 300);
+  rendering.showSurface();
+}
+
+}  // namespace
