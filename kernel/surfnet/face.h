@@ -1,0 +1,67 @@
+#pragma once
+
+#include <iosfwd>
+#include <vector>
+
+#include "kernel/nurbs/spline/nurbs_surf.h"
+#include "kernel/surfnet/grid_point.h"
+
+class COffset_PointList;
+
+namespace Qsn {
+
+/// The stretch of a point list between two neighbouring nodes, in one direction.
+struct LoopEdge {
+  GridPointPtr origin;
+  GridPointPtr target;
+  const COffset_PointList* polyline = nullptr;
+
+  /// The list's points from the origin to the target, with both. None when it has lost one of them.
+  MK::List<GridPointPtr> points() const;
+};
+
+/// The edges round a region of the mesh, counter-clockwise as seen against its normals.
+// TODO(CCoEdge): the sides that a loop shares with its neighbours.
+class Loop : public CGeoObject {
+ public:
+  MK::List<GridPointPtr> getNodePoints() const;
+  /// Edge after edge, each from its target back to its origin.
+  MK::List<GridPointPtr> collectBoundaryPoints() const;
+
+  std::vector<LoopEdge> halfEdges;
+  MK::Set<int> corners;  ///< The serials of the nodes at which two sides meet.
+  bool stale = false;    ///< The running search for loops has not found it again.
+  bool fitFailed = false;
+};
+
+enum class FaceState {
+  Naked,
+  Initial,
+  Draft,
+  SimpleApprox,
+  ComplexApprox,
+  Frozen,
+  Refresh,
+  Blending,
+  Trimmed,
+  Ribbon,
+  Imprint,
+  Planar
+};
+
+/// Consumes a word; an unknown one is `Naked`.
+FaceState readFaceState(std::istream& in);
+void writeFaceState(std::ostream& out, FaceState state);
+
+// TODO(CFace): the `trimmedFace` of a Trimmed face.
+class Face : public CGeoObject {
+ public:
+  Loop loop;
+  std::unique_ptr<iTorv::NurbsSurf> surface;
+  FaceState state = FaceState::ComplexApprox;  ///< What the face is to become.
+  FaceState builtState = FaceState::Naked;     ///< What `surface` was built for; `Naked`: rebuild.
+  int nu = -1;                                 ///< The sample counts of an Imprint face.
+  int nv = -1;
+};
+
+}  // namespace Qsn

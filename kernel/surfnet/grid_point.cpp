@@ -1,0 +1,8 @@
+#include "kernel/surfnet/grid_point.h"
+
+#include <atomic>
+
+int Quellorn::CGridPoint::nextSerial() {
+  static std::atomic<int> next = 1;
+  return next++;
+}

@@ -1,0 +1,190 @@
+#include <cctype>
+#include <sstream>
+
+#include "kernel/base/log.h"
+#include "kernel/nurbs/text/tokens.h"
+#include "kernel/surfnet/net_text.h"
+
+namespace Qsn {
+namespace {
+
+bool isKeyword(std::string_view word, std::string_view keyword) {
+  const auto lower = [](unsigned char c) { return std::tolower(c); };
+  return std::ranges::equal(word, keyword, {}, lower, lower);
+}
+
+/// No count reserves memory or outlasts the text: every loop ends when the stream fails.
+class NetReader {
+ public:
+  NetReader(std::istream& in, COffset_Grid& grid) : m_in(in), m_grid(grid) {
+    useClassicLocale(m_in);
+    m_net.patches = grid.patches;
+  }
+
+  std::optional<SavedNet> read() {
+    readBody();
+    if (m_in && m_net.hasTopology()) {
+      require(m_sawTopology, "no topology");
+      readSettings();
+      repeat(next<int>(), [&] { m_net.faces.push_back(readFace()); });
+      // What follows in version 3 are co-edges, which are made anew in any case.
+    }
+    if (m_in) return std::move(m_net);
+    logfile::diagnostics() << "The text of a surface net is damaged: " << m_fault << ".\n";
+    return std::nullopt;
+  }
+
+ private:
+  void require(bool condition, const char* fault) {
+    if (condition || !m_in) return;
+    m_fault = fault;
+    m_in.setstate(std::ios::failbit);
+  }
+
+  template <class T>
+  T next() {
+    T value{};
+    m_in >> value;
+    return value;
+  }
+  bool nextFlag() { return next<int>() != 0; }
+  Vec3f nextVector() { return Vec3f{next<float>(), next<float>(), next<float>()}; }
+  GridPointPtr nextNode() {
+    const int number = next<int>();
+    return number >= 0 && number < m_nodes.count() ? m_nodes[number] : nullptr;
+  }
+
+  template <class Action>
+  void repeat(int count, const Action& action) {
+    require(count >= 0, "a negative count");
+    for (int i = 0; i < count && m_in; ++i) action();
+  }
+
+  void readBody() {
+    std::optional<int> nodeCount;
+    std::optional<int> listCount;
+    bool inNodes = false;
+    for (int c = peekChar(m_in); m_in && c != EOF && !m_sawTopology; c = peekChar(m_in)) {
+      if (!std::isalpha(c)) {
+        require(std::isdigit(c) || c == '+' || c == '-', "a stray character");
+        inNodes ? readNode() : readPolyline();
+        continue;
+      }
+      const std::string word = readWord(m_in);
+      if (isKeyword(word, "Nodes") || isKeyword(word, "Polylines")) {
+        inNodes = isKeyword(word, "Nodes");
+        (inNodes ? nodeCount : listCount) = next<int>();
+      } else if (isKeyword(word, "Version")) {
+        const int version = next<int>();
+        m_net.version = version == 4 ? 2 : version;
+      }
+      m_sawTopology = isKeyword(word, "Topology");
+    }
+    require(nodeCount == m_nodes.count() && listCount == std::ssize(m_net.lists),
+            "the records do not match their counts");
+  }
+
+  void readTangent(Quellorn::CGridPoint::Tangent& tangent) {
+    tangent.active = nextFlag();
+    tangent.flag = next<int>() > 0;
+    tangent.direction = nextVector().normalized();
+  }
+
+  void readNode() {
+    next<int>();
+    const auto node = std::make_shared<Quellorn::CGridPoint>(nextVector());
+    node->normal = nextVector();
+    if (m_net.version >= 2) {
+      readTangent(node->tangentA);
+      readTangent(node->tangentB);
+      node->modified = false;
+    }
+    m_nodes.Add(node);
+  }
+
+  std::unique_ptr<iTorv::NurbsSurf> readSurface() {
+    auto surface = std::make_unique<iTorv::NurbsSurf>(m_in);
+    require(surface->isComplete(), "an unreadable NURBS");
+    return surface;
+  }
+
+  void readPolyline() {
+    auto list = std::make_unique<COffset_PointList>(m_grid);
+    const int count = next<int>();
+    if (m_net.version >= 1 && next<int>() == 2) list->setCurve(readSurface());
+    // Older writers left a second point in the same place without a valid number.
+    repeat(count, [&] { list->appendPoint(nextNode()); });
+    if (m_net.version >= 7) list->setClosed(next<int>() == 1);
+    list->setChanged(false);
+    m_net.lists.push_back(std::move(list));
+  }
+
+  void readSettings() {
+    PatchSettings& p = m_net.patches;
+    p.patchMode = next<int>();
+    std::istringstream rest(readLine(m_in));
+    useClassicLocale(rest);
+    if (int degree = 0, size = 0; rest >> degree >> size) {
+      p.patchDegree = degree;
+      p.approxSize = size;
+    }
+    if (m_net.version >= 6) {
+      m_in >> p.fitTolerance >> p.surfaceMode >> p.trimmedFitMode;
+      p.depthTest = nextFlag();
+    }
+    p.netParamA = next<double>();
+    next<double>();
+    p.netParamC = next<double>();
+    if (m_net.version >= 8) {
+      p.fitFlagA = nextFlag();
+      p.fitFlagB = nextFlag();
+    }
+  }
+
+  void readHeader() {
+    require(peekTokenKind(m_in, false) == TokenKind::GeoObject && CGeoObject().read(m_in),
+            "a face or loop without its header");
+  }
+
+  SavedFace readFace() {
+    SavedFace face;
+    readHeader();
+    face.state = readFaceState(m_in);
+    if (face.state == FaceState::Imprint) m_in >> face.nu >> face.nv;
+    face.builtState = readFaceState(m_in);
+    if (next<int>() == 1) {
+      // TODO(CFace): read the trimmed face, and hand it to the face that this one is matched with.
+      require(face.state != FaceState::Trimmed, "trimmed faces cannot be read");
+      face.surface = readSurface();
+    }
+    next<int>();
+    repeat(next<int>(), [&] { face.loops.push_back(readLoop()); });
+    return face;
+  }
+
+  MK::List<GridPointPtr> readLoop() {
+    MK::List<GridPointPtr> nodes;
+    readHeader();
+    next<int>();
+    repeat(next<int>(), [&] {
+      nodes.Add(nextNode());
+      if (m_net.version >= 5) next<int>();  // The polyline, which the nodes decide.
+    });
+    return nodes;
+  }
+
+  std::istream& m_in;
+  COffset_Grid& m_grid;
+  SavedNet m_net;
+  MK::List<GridPointPtr> m_nodes;
+  bool m_sawTopology = false;
+  const char* m_fault = "a number is missing";
+};
+
+}  // namespace
+
+std::optional<SavedNet> readNetText(std::istream& in, COffset_Grid& grid) {
+  return NetReader(in, grid).read();
+}
+
+}  // namespace Qsn

@@ -1,0 +1,169 @@
+#include "kernel/surfnet/surface_net.h"
+
+#include <fstream>
+
+#include "kernel/base/log.h"
+#include "kernel/nurbs/reshape/transform.h"
+#include "kernel/surfnet/face.h"
+#include "kernel/surfnet/loop_detection.h"
+#include "kernel/surfnet/net_text.h"
+
+namespace Qsn {
+namespace {
+
+bool runsAlong(const Loop& loop, const COffset_PointList* list) {
+  return std::ranges::count(loop.halfEdges, list, &LoopEdge::polyline) > 0;
+}
+
+bool isSameLoop(const Loop& known, const Loop& found) {
+  return std::ranges::equal(known.corners, found.corners) &&
+         std::ranges::all_of(found.halfEdges,
+                             [&](const LoopEdge& edge) { return runsAlong(known, edge.polyline); });
+}
+
+bool isStale(const std::unique_ptr<Face>& face) {
+  return face->loop.stale && face->state != FaceState::Ribbon;
+}
+
+/// Whether the loop runs through these nodes in this order, from whichever of them.
+bool hasNodes(const Loop& loop, const MK::List<GridPointPtr>& nodes, bool withoutLast) {
+  MK::List<GridPointPtr> own = loop.getNodePoints();
+  if (own.empty() || nodes.empty()) return false;
+  if (withoutLast) {
+    own.pop_back();
+  } else {
+    std::ranges::rotate(own, std::ranges::find(own, nodes.front()));
+  }
+  return own == nodes;
+}
+
+/// A patch is rebuilt rather than restored, except from the oldest texts.
+void relocate(SavedFace& saved, const std::vector<std::unique_ptr<Face>>& faces, bool isOldest) {
+  for (const MK::List<GridPointPtr>& nodes : saved.loops) {
+    const auto found = std::ranges::find_if(
+        faces, [&](const auto& face) { return hasNodes(face->loop, nodes, isOldest); });
+    if (found == faces.end()) {
+      if (!isOldest) logfile::diagnostics() << "failed to relocate the loop \n";
+      continue;
+    }
+    Face& face = **found;
+    face.state = saved.state;
+    face.builtState = saved.builtState;
+    face.nu = saved.nu;
+    face.nv = saved.nv;
+    if (!isOldest || !saved.surface) continue;
+    face.surface = std::move(saved.surface);
+    face.surface->markSpecialBoundaries();
+  }
+}
+
+}  // namespace
+
+CSurfaceNet::CSurfaceNet() = default;
+CSurfaceNet::~CSurfaceNet() = default;
+
+bool CSurfaceNet::hasFacePatches() const {
+  return std::ranges::any_of(m_faces, [](const auto& face) { return face->surface != nullptr; });
+}
+
+bool CSurfaceNet::deleteFace(const Face* face) {
+  return std::erase_if(m_faces, [&](const auto& own) { return own.get() == face; }) > 0;
+}
+
+void CSurfaceNet::resetFacePatches(int patchMode) {
+  patches.patchMode = patchMode;
+  for (const auto& face : m_faces) face->builtState = FaceState::Naked;
+}
+
+void CSurfaceNet::setTrimmedFitMode(int mode) {
+  if (mode != patches.trimmedFitMode) resetFacePatches(PatchSettings::kFromMesh);
+  patches.trimmedFitMode = mode;
+}
+
+bool CSurfaceNet::updateTopology(MK::List<MK::List<int>>* cycleNodeLists) {
+  if (progress) progress->setText("Update topology");
+  recountPointUses();
+  if (cycleNodeLists) cycleNodeLists->clear();
+  if (!withTopology) return false;
+
+  modified = false;
+  for (const auto& face : m_faces) face->loop.stale = true;
+  for (const Loop& loop : detectLoops(*this, cycleNodeLists)) findOrCreateLoop(loop);
+  const std::size_t deleted = std::erase_if(m_faces, isStale);
+  if (progress) {
+    progress->setText("update done.");
+    progress->setRange(0, 0);
+  }
+  if (logfile::isLogging()) {
+    logfile::diagnostics() << "_logging:: Qsn::CSurfaceNet deleted " << deleted << " Loops\n"
+                           << "_logging:CSurfaceNet::model has " << m_faces.size() << " loops\n";
+  }
+  return true;
+}
+
+bool CSurfaceNet::findOrCreateLoop(const Loop& found) {
+  auto face =
+      std::ranges::find_if(m_faces, [&](const auto& own) { return isSameLoop(own->loop, found); });
+  const bool isNew = face == m_faces.end();
+  if (isNew) face = m_faces.insert(m_faces.begin(), std::make_unique<Face>());
+  (*face)->loop.halfEdges = found.halfEdges;
+  (*face)->loop.corners = found.corners;
+  (*face)->loop.stale = false;
+  return isNew;
+}
+
+bool CSurfaceNet::removePointList(COffset_PointList* list, bool updatePatches) {
+  std::erase_if(m_faces, [&](const auto& face) {
+    return face->state == FaceState::Ribbon && runsAlong(face->loop, list);
+  });
+  const bool removed = COffset_Grid::removePointList(list, updatePatches);
+  updateTopology();
+  return removed;
+}
+
+int CSurfaceNet::deleteAll() {
+  m_faces.clear();
+  return COffset_Grid::deleteAll();
+}
+
+void CSurfaceNet::transform(const ON_Xform& matrix) {
+  COffset_Grid::transform(matrix);
+  for (const auto& face : m_faces) {
+    if (face->surface) iTorv::transform(*face->surface, matrix);
+  }
+}
+
+bool CSurfaceNet::canEdit() {
+  if (!locked) updateTopology();
+  return COffset_Grid::canEdit();
+}
+
+bool CSurfaceNet::write(std::ostream& out, bool keepSinglePointLists) {
+  if (!keepSinglePointLists) removeSinglePointLists();
+  if (currentList()) currentList()->rollbackTentative();
+  return writeNetText(out, *this);
+}
+
+bool CSurfaceNet::read(std::istream& in) {
+  std::optional<SavedNet> saved = readNetText(in, *this);
+  if (!saved) return false;
+  for (auto& list : saved->lists) adoptPointList(std::move(list));
+  modified = true;
+  recountPointUses();
+  if (!saved->hasTopology()) return true;
+
+  CProgress* const reporter = std::exchange(progress, nullptr);
+  updateTopology();
+  progress = reporter;
+  patches = saved->patches;
+  for (const auto& face : m_faces) face->state = FaceState::Initial;
+  for (SavedFace& face : saved->faces) relocate(face, m_faces, saved->version == 3);
+  return true;
+}
+
+bool CSurfaceNet::open(const std::filesystem::path& path) {
+  std::ifstream file(path, std::ios::binary);
+  return file && read(file);
+}
+
+}  // namespace Qsn

@@ -1,0 +1,117 @@
+#include <gtest/gtest.h>
+
+#include "kernel/archive/xform.h"
+#include "kernel/nurbs/spline/polylines.h"
+#include "kernel/surfnet/boundary_search.h"
+#include "kernel/surfnet/mesh_ribbon.h"
+#include "tests/support/mesh_shapes.h"
+#include "tests/surfnet/nets.h"
+
+namespace {
+
+double missOf(const Vector& point, const Point3f& expected) {
+  return distanceBetween(point.toVertex(), Point3d(expected));
+}
+
+TEST(PointList, PlacesAPointInItsSegmentOrAtAnEndInReach) {
+  COffset_Grid grid;
+  COffset_PointList& list = addList(grid, {gridPoint(0, 0), gridPoint(10, 0)});
+  EXPECT_EQ(list.findPlace({5, 2.9, 0}, 3, 4.75), 1);
+  EXPECT_EQ(list.findPlace({5, 3.1, 0}, 3, 4.75), std::nullopt);
+  EXPECT_EQ(list.findPlace({-800, 0, 0}, 3, 4.75), 0);
+  EXPECT_EQ(list.findPlace({-800, 0, 0}, 3, 0.2), std::nullopt);
+  EXPECT_EQ(list.findPlace({44, 0, 0}, 3, 0.2), 2);
+  EXPECT_EQ(list.findPlace({46, 0, 0}, 3, 0.2), std::nullopt);
+
+  const GridPointPtr point = gridPoint(5, 1);
+  ASSERT_TRUE(list.addPoint(point, true, 3));
+  EXPECT_FALSE(list.addPoint(point, true, 3));
+  EXPECT_EQ(list.indexOf(point.get()), 1);
+  ASSERT_TRUE(grid.undoLastEdit());
+  EXPECT_EQ(list.count(), 2);
+  EXPECT_EQ(point->useCount, 0);
+}
+
+TEST(PointList, ATentativePointThatChangesEndsClosesTheListUntilWithdrawn) {
+  COffset_Grid grid;
+  COffset_PointList& list = addList(grid, {gridPoint(0, 0), gridPoint(10, 0), gridPoint(10, 10)});
+  ASSERT_TRUE(list.insertPoint(gridPoint(8, 14), 3, false, true, 4.75));
+  EXPECT_FALSE(list.isClosed());
+  ASSERT_TRUE(list.insertPoint(gridPoint(-2, 2), 3, false, true, 4.75));
+  EXPECT_EQ(list.count(), 4);
+  EXPECT_TRUE(list.isClosed());
+  EXPECT_TRUE(list.rollbackTentative());
+  EXPECT_EQ(list.count(), 3);
+  EXPECT_FALSE(list.isClosed());
+}
+
+TEST(PointList, TheCurveMeetsEveryPointAtItsBreakParameter) {
+  for (const bool closed : {false, true}) {
+    for (const Vec3f& normal : {Vec3f(), Vec3f(0, 0, 1)}) {
+      COffset_Grid grid;
+      COffset_PointList& list = grid.addPointList();
+      for (const Point3f& p : {Point3f(0, 0, 0), {9, -2, 1}, {12, 8, 0}, {11, 9, 0}, {-1, 7, 2}}) {
+        list.appendPoint(std::make_shared<Quellorn::CGridPoint>(p, normal));
+      }
+      list.setClosed(closed);
+      const iTorv::NurbsSurf* curve = list.interpolate();
+      ASSERT_TRUE(curve);
+      EXPECT_EQ(curve->isClosed(), closed);
+      EXPECT_TRUE(std::ranges::is_sorted(list.breakParams()));
+      for (int i = 0; i < list.count(); ++i) {
+        EXPECT_LT(missOf(curve->pointAt(list.breakParams()[i]), list[i]), 1e-3);
+      }
+      EXPECT_LT(missOf(list.subCurve(1, 3)->getEndPoint(), list[3]), 1e-3);
+      EXPECT_EQ(list.paramRange(4, 5).isSet, closed);
+      list.removePointAt(2);
+      EXPECT_FALSE(list.curve());
+    }
+  }
+}
+
+TEST(PointList, ARepeatedPointStillGivesACurve) {
+  COffset_Grid grid;
+  COffset_PointList& list =
+      addList(grid, {gridPoint(0, 0), gridPoint(5, 1), gridPoint(5, 1), gridPoint(9, 4)});
+  ASSERT_TRUE(list.interpolate());
+  EXPECT_LT(missOf(list.curve()->pointAt(list.breakParams()[2]), list[2]), 1e-6);
+}
+
+TEST(Grid, MovesSharedPointsOnceAndCoincidentPointsBoth) {
+  COffset_Grid grid;
+  const GridPointPtr shared = gridPoint(1, 0, 0, {1, 0, 0});
+  const GridPointPtr twin = gridPoint(1, 0);
+  COffset_PointList& list = addList(grid, {gridPoint(0, 0), shared});
+  addList(grid, {shared, gridPoint(3, 3), twin});
+  list.interpolate();
+  grid.transform(ON_Xform::Translation({0, 0, 2}));
+  EXPECT_EQ(shared->position(), Point3f(1, 0, 2));
+  EXPECT_EQ(twin->position(), Point3f(1, 0, 2));
+  EXPECT_EQ(shared->normal, Vec3f(1, 0, 0));
+  EXPECT_LT(missOf(list.curve()->getEndPoint(), *shared), 1e-6);
+}
+
+TEST(BoundarySearch, FindsSidesAndSnapsToCorners) {
+  iTorv::NurbsSurf patch(knots(1, 1, 0, 1), knots(1, 1, 0, 1));
+  for (int i = 0; i < 4; ++i) patch.setCtrlPt(i % 2, i / 2, Vector(10 * (i % 2), 10 * (i / 2), 0));
+  EXPECT_NEAR(paramOnBoundary({10, 3, 0}, patch, uvEast, 0.01).param, 0.3, 1e-6);
+  EXPECT_EQ(paramOnBoundary({10, 0.005, 0}, patch, uvSouth, 0.01).param, 1);
+  EXPECT_EQ(paramOnBoundary({10, 0, 0}, patch, uvNorth, 0.01).param, -1);
+
+  const BoundaryStretch stretch = getBoundaryPOs({9.95, 10, 0}, {4, 10, 0}, &patch);
+  EXPECT_EQ(stretch.side, uvNorth);
+  EXPECT_EQ(stretch.posA.position, uvNorthEast);
+  EXPECT_NEAR(stretch.range.start, 0.4, 1e-6);
+  EXPECT_EQ(stretch.range.end, 1);
+}
+
+TEST(MeshRibbon, LiesOnTheMeshOnBothSidesOfTheCurve) {
+  const CFlatMesh mesh = test::gridMesh(20);
+  const auto ribbon = projectOntoMesh(*makeNurbsLine({4, 10, 0.2}, {16, 10, 0.2}), mesh, 1.6, 1, 2);
+  ASSERT_TRUE(ribbon);
+  EXPECT_LT(missOf(ribbon->pointAt(ribbon->getStartU(), ribbon->getStartV()), {4, 9, 0}), 1e-4);
+  EXPECT_LT(missOf(ribbon->pointAt(ribbon->getEndU(), ribbon->getEndV()), {16, 11.6, 0}), 1e-4);
+  EXPECT_FALSE(projectOntoMesh(*makeNurbsLine({4, 10, 50}, {16, 10, 50}), mesh, 1.6, 1.6, 2));
+}
+
+}  // namespace
