@@ -10,6 +10,8 @@ class IAppContext;
 
 class QTimer;
 struct Catalogue;
+struct ImplantEnvironment;
+struct PrinterServices;
 
 /// What the planning asks of the application. The bodies here serve a document on its own.
 class IApplicationServices {
@@ -23,6 +25,11 @@ class IApplicationServices {
   /// Whether the program was started to compare volumes.
   virtual bool isVolumeCompareStart() const { return false; }
   virtual const Catalogue* catalogue() const { return nullptr; }
+  virtual const PrinterServices* printerServices() const { return nullptr; }
+  /// For the collaborators to add what they know; see `CaseLoading::onServicesReady`.
+  virtual ImplantEnvironment* implantEnvironment() { return nullptr; }
+  /// The window as the screen shows it, or else its views alone.
+  virtual QImage grabMainWindowImage(int /*width*/, bool /*fromScreen*/) { return {}; }
   /// Tells the user if the shell does not answer.
   virtual bool isShellAlive() { return true; }
   /// The case has just got its id.

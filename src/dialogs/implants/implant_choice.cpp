@@ -1,7 +1,6 @@
 #include "dialogs/implants/implant_choice.h"
 
 #include <QCoreApplication>
-#include <QSettings>
 
 #include "catalogue/color_text.h"
 #include "catalogue/database/database.h"
@@ -13,9 +12,6 @@
 namespace {
 
 using Row = ImplantChoice::Row;
-
-constexpr char kCompanyUses[] = "Implant Company:/";
-constexpr char kSeriesUses[] = "Implant Series:/";
 
 template <class Texts>
 std::vector<Row> rowsOf(const Texts& texts) {
@@ -106,10 +102,10 @@ std::vector<Row> ImplantChoice::list(Column column) const {
 }
 
 std::vector<Row> ImplantChoice::companies() const {
-  const QSettings settings;
   std::vector<Row> rows = rowsOf(m_database.getCompanies());
   std::ranges::sort(rows, std::greater(), [&](const Row& row) {
-    return std::pair(settings.value(kCompanyUses + row.text).toInt(), row.text.toLower());
+    return std::pair(m_options.counters.readUserSetting(kImplantCompanyUses, row.text),
+                     row.text.toLower());
   });
   return rows;
 }
@@ -194,9 +190,6 @@ QString ImplantChoice::catalogText(const QString& orderCode, const QString& fiel
 }
 
 void ImplantChoice::countUse() const {
-  QSettings settings;
-  for (const QString& key :
-       {kCompanyUses + m_selection.company, kSeriesUses + m_selection.series}) {
-    settings.setValue(key, settings.value(key).toInt() + 1);
-  }
+  m_options.counters.incrementUserSetting(kImplantCompanyUses, m_selection.company);
+  m_options.counters.incrementUserSetting(kImplantSeriesUses, m_selection.series);
 }

@@ -7,6 +7,7 @@
 
 #include "dialogs/implants/implant_selection.h"
 #include "support/edition.h"
+#include "support/user_counters.h"
 
 namespace db {
 class IDatabase;
@@ -29,6 +30,7 @@ class ImplantChoice {
 
   struct Options {
     Edition edition = {};
+    UserCounters counters = {};
     /// The implant's surgical kit, which rules out some lengths and abutments.
     int kit = 0;
     /// The makers' lists: the text of a field for an order code, or none.

@@ -36,6 +36,11 @@ class CaseLoading {
   /// While this says no, `setupAfterLoad` does nothing and returns false.
   std::function<bool()> viewsAreReady = [] { return true; };
 
+  /// Once, when the application's catalogue and services exist and before any case is read.
+  Hooks<> onServicesReady;
+  /// Once, when the case of the command line is on screen and the user is about to take over.
+  Hooks<> onStarted;
+
   bool setupAfterLoad(int wantedSliceViewMode);
   /// What `setupAfterLoad` was given, for its hooks.
   int wantedSliceViewMode() const { return m_wantedSliceViewMode; }

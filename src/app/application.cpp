@@ -1,0 +1,195 @@
+#include "app/application.h"
+
+#include <QApplication>
+#include <QScreen>
+#include <climits>
+#include <nlohmann/json.hpp>
+
+#include "app/catalogue_services.h"
+#include "app/edition_look.h"
+#include "app/window_image.h"
+#include "casefile/document.h"
+#include "catalogue/makers/navigator_params.h"
+#include "kernel/base/log.h"
+#include "mainwindow/main_window.h"
+#include "planning/account_settings.h"
+#include "planning/case/case_loading.h"
+#include "planning/case/case_session.h"
+#include "planning/storage/case_storage.h"
+#include "planning/views/slice_views.h"
+#include "planning/window_interfaces.h"
+#include "support/application_event.h"
+#include "support/user_counters.h"
+#include "support/waiting.h"
+
+using namespace std::chrono_literals;
+
+namespace {
+
+constexpr auto kAutosaveInterval = 3min;
+constexpr int kNewSaveCheckSeconds = 167;
+
+QString textMember(const nlohmann::ordered_json& object, const char* key) {
+  const auto member = object.find(key);
+  return member != object.end() && member->is_string() ? QString::fromStdString(*member)
+                                                       : QString();
+}
+
+}  // namespace
+
+CTarveluneApp::CTarveluneApp(CommandLine line, DialogPrompts& prompts)
+    : m_line(std::move(line)), m_prompts(prompts), m_doc(prompts) {
+  AccountSettings& account = m_doc.account();
+  account.edition = m_line.edition();
+  m_doc.surroundings().application = this;
+  if (account.edition.isTravexEdition()) prompts.setDefaultTitle("Haldo");
+  prompts.setBeforePrompt([this] { finishSplash(); });
+  if (!m_line.language.isEmpty()) loadTranslations(m_line.language);
+
+  // What the catalogue and the window offer depends on the account's settings.
+  m_shellLink.connectShell();
+  wireServices();
+  showCrashLocation(prompts, "CTarveluneApp:7");
+  m_mainWindow =
+      std::make_unique<MainWindow>(m_doc, m_doc.sliceViews().group(), m_shellLink.shellInterface());
+  prompts.setMainWindow(m_mainWindow.get());
+  showCrashLocation(prompts, "CTarveluneApp:8");
+
+  qApp->installEventFilter(this);
+  m_autosaveTimer.setInterval(kAutosaveInterval);
+  connect(&m_autosaveTimer, &QTimer::timeout, this, &CTarveluneApp::autosaveTimerAction);
+  connect(&m_checkNewSaveTimer, &QTimer::timeout, this, [this] { m_shellLink.checkNewSave(); });
+  if (!account.edition.isEditionCodeOne()) {
+    UserCounters{account.getUserId()}.writeUserSetting(kImplantCompanyUses, "Kastrel medical", 0);
+  }
+}
+
+CTarveluneApp::~CTarveluneApp() {
+  qApp->removeEventFilter(this);
+  m_prompts.setBeforePrompt({});
+  m_mainWindow.reset();
+}
+
+void CTarveluneApp::wireServices() {
+  m_catalogueServices = std::make_unique<CatalogueServices>(m_doc.account(), m_prompts);
+  m_doc.session().model().readCatalogueMesh = [this](const CatalogueMeshKey& key) {
+    return readCatalogueMesh(*catalogue()->database, key);
+  };
+
+  m_printerServices = buildObjectPrinterServices(m_domainHost, m_printerDialog,
+                                                 m_shellLink.shellInterface(), m_prompts);
+  ImplantEnvironment& implants = *implantEnvironment();
+  implants.usesUniversalNest = [this] { return m_doc.session().options().m_bUseFQUniversalNest; };
+  implants.keyModifiers = QGuiApplication::keyboardModifiers;
+  implants.hasNavigatorParams =
+      [params = m_printerServices.navigatorParams](const std::string& orderCode) {
+        return params && hasNavigatorParams(*params, orderCode);
+      };
+  m_doc.loading().onServicesReady();
+}
+
+const Catalogue* CTarveluneApp::catalogue() const {
+  return m_catalogueServices ? &m_catalogueServices->catalogue : nullptr;
+}
+
+ImplantEnvironment* CTarveluneApp::implantEnvironment() {
+  return m_catalogueServices ? &m_catalogueServices->implantEnvironment : nullptr;
+}
+
+void CTarveluneApp::showSplash() {
+  // An import opens its own dialog at once.
+  if (m_line.daemon || !m_line.dicomDirectory.isEmpty()) return;
+  m_splash.setPixmap(splashPicture());
+  m_splash.show();
+  m_splash.raise();
+}
+
+void CTarveluneApp::showSplashMessage(const QString& text) {
+  if (m_splash.isVisible()) m_splash.showMessage(text, Qt::AlignHCenter | Qt::AlignBottom);
+}
+
+QPixmap CTarveluneApp::getEditionLogo(bool poweredBy) const {
+  return editionLogo(m_line.edition(), poweredBy);
+}
+
+QImage CTarveluneApp::grabMainWindowImage(int width, bool fromScreen) {
+  if (!m_mainWindow) return {};
+  const CWaitCursor busy;
+  const QImage picture = fromScreen && m_mainWindow->isActiveWindow()
+                             ? m_mainWindow->screen()->grabWindow(m_mainWindow->winId()).toImage()
+                             : pictureOfViews(m_doc.sliceViews().group());
+  return picture.isNull() ? picture
+                          : picture.scaledToWidth(std::max(width, 1), Qt::SmoothTransformation);
+}
+
+void CTarveluneApp::setShowGreyValue(bool on) {
+  m_showGreyValue = on;
+  if (on) m_doc.help().showHelpIfEnabled(oxaGuiCommand::ShowGreyValue);
+}
+
+void CTarveluneApp::startTimers() {
+  m_timersAllowed = !m_line.daemon;
+  startAutosaveTimer(false);
+  m_checkNewSaveTimer.setInterval(
+      1s * std::min(m_doc.account().checkNewSaveInterval(kNewSaveCheckSeconds), INT_MAX / 1000));
+  if (m_timersAllowed && !m_line.caseFile.isEmpty()) m_checkNewSaveTimer.start();
+}
+
+void CTarveluneApp::autosaveTimerAction() {
+  QCoreApplication::postEvent(qApp, new CTarveluneEvent(CTarveluneEvent::AutoSave), INT_MIN);
+}
+
+bool CTarveluneApp::stopAutosaveTimer() {
+  if (!m_autosaveTimer.isActive()) return false;
+  m_autosaveTimer.stop();
+  // At once: a posted save would run in the middle of the work that it is stopped for.
+  m_doc.storage().autosave();
+  return true;
+}
+
+void CTarveluneApp::startAutosaveTimer(bool saveFirst) {
+  if (!m_timersAllowed) return;
+  if (saveFirst) autosaveTimerAction();
+  m_autosaveTimer.start();
+}
+
+void CTarveluneApp::handleNewSaveDetected(const CTarveluneEvent& event) {
+  m_checkNewSaveTimer.stop();
+  QApplication::alert(m_mainWindow.get());
+  if (m_doc.storage().handleNewSaveDetected(
+          {textMember(event.object(), "owner"), textMember(event.object(), "saveDate")})) {
+    QCoreApplication::quit();
+  } else {
+    m_checkNewSaveTimer.start();
+  }
+}
+
+bool CTarveluneApp::eventFilter(QObject* receiver, QEvent* event) {
+  const auto* own = receiver == qApp ? dynamic_cast<CTarveluneEvent*>(event) : nullptr;
+  if (!own) return false;
+
+  using enum CTarveluneEvent::Number;
+  switch (own->number()) {
+    case LanguageChanged:
+      logfile::diagnostics() << "Language Change detected\n";
+      break;
+    case AutoSave:
+      m_doc.storage().autosave();
+      break;
+    case NewerSaveOnServer:
+      handleNewSaveDetected(*own);
+      break;
+    case ErrorMessage:
+    case KitErrorMessage:
+    case OtherErrorMessage:
+      m_prompts.errorSlot(own->text());
+      break;
+    case DebugMessage:
+      m_prompts.debugSlot(own->text());
+      break;
+    default:
+      // TODO(startRemoteSession): the events of a remote session.
+      m_prompts.infoSlot(own->typeName(), "TarveluneEvent", true);
+  }
+  return true;
+}

@@ -1,0 +1,17 @@
+#pragma once
+
+#include "catalogue/catalogue.h"
+#include "catalogue/resource_catalogues.h"
+#include "implants/implant_environment.h"
+
+class AccountSettings;
+
+/// The catalogue as this account may see it, made known to the implants for as long as it lives.
+/// The account and the prompts outlive it.
+struct CatalogueServices {
+  CatalogueServices(const AccountSettings& account, UserPrompts& prompts);
+
+  ResourceCatalogues resourceCatalogues;
+  Catalogue catalogue;
+  ScopedImplantEnvironment implantEnvironment;
+};

@@ -1,0 +1,60 @@
+#include "app/command_line.h"
+
+#include <functional>
+
+#include "app/batch.h"
+#include "storage/case_paths.h"
+
+CommandLine CommandLine::parse(const QStringList& arguments) {
+  CommandLine line;
+  using Value = const QString&;
+  const auto text = [](QString& member) { return [&member](Value value) { member = value; }; };
+  const auto number = [](int& member) {
+    return [&member](Value value) { member = value.toInt(); };
+  };
+  const auto flag = [](bool& member) { return [&member](Value) { member = true; }; };
+  const auto caseBy = [&line](QString (*find)(Value)) {
+    return [&line, find](Value value) {
+      line.caseFile = find(value);
+      line.namesCase = true;
+    };
+  };
+  const std::pair<QString, std::function<void(Value)>> switches[] = {
+      {"-p=", text(line.pipeName)},
+      {"-SplashType=", number(line.splashType)},
+      {"-dicomDir=", text(line.dicomDirectory)},
+      {"-dicomSeriesID=", text(line.dicomSeriesId)},
+      // Any one character parts this switch from its value.
+      {"-mode", [&](Value value) { line.mode = value.mid(1); }},
+      {"-version", flag(line.showVersion)},
+      {"-SkipVolumeView", flag(line.skipVolumeView)},
+      {"-language=", text(line.language)},
+      {"-daemon", flag(line.daemon)},
+      {"-caseImage=", caseBy(findVolumeFile)},
+      {"-openCase=", caseBy(findCaseFile)},
+      {"-openMode=", number(line.openMode)},
+      {"-Console", flag(line.console)},
+      {"-volcf", flag(line.volumeCompare)},
+  };
+  // TODO(rcPollTimer): "-domain=" takes the place of kShellWebHost.
+  // TODO(importWendelholmCase): "-importWendelholmJawType" and "-useGeometricImplantToJawFilter".
+
+  line.skipOpenGLCheck = arguments.contains("-skipOpenGLCheck");
+  for (const QString& argument : arguments) {
+    if (isBatchRequest(argument)) {
+      line.batchRequest = argument;
+      break;
+    }
+    if (!argument.isEmpty() && !argument.startsWith('-')) line.caseFile = argument;
+    for (const auto& [prefix, take] : switches) {
+      if (argument.startsWith(prefix, Qt::CaseInsensitive)) take(argument.mid(prefix.size()));
+    }
+  }
+  return line;
+}
+
+Edition CommandLine::edition() const {
+  constexpr int kCodeBySplashType[] = {4, 1, 2, 3, 5, 6, 7, 8, 9, 4, 10};
+  const bool known = splashType >= 0 && splashType < std::ssize(kCodeBySplashType);
+  return known ? Edition(kCodeBySplashType[splashType]) : Edition();
+}

@@ -1,0 +1,180 @@
+#include "app/start.h"
+
+#include <QVTKOpenGLNativeWidget.h>
+#include <itkObject.h>
+#include <vtkMapper.h>
+
+#include <QApplication>
+#include <QDir>
+#include <QStandardPaths>
+
+#include "app/application.h"
+#include "app/batch.h"
+#include "app/opengl_check.h"
+#include "comm/web_host.h"
+#include "controls/fonts.h"
+#include "dialogs/dicom/dicom_dialog.h"
+#include "kernel/base/log.h"
+#include "mainwindow/main_window.h"
+#include "mainwindow/window_shell.h"
+#include "planning/account_settings.h"
+#include "planning/case/case_loading.h"
+#include "planning/case/case_session.h"
+#include "planning/import/volume_import.h"
+#include "planning/storage/case_storage.h"
+#include "planning/views/slice_views.h"
+#include "planning/workflow/workflow.h"
+#include "storage/cache_cleanup.h"
+
+namespace {
+
+constexpr int kCacheDays = 30;
+
+QStringList argumentsOf(int argc, char* argv[]) {
+  QStringList arguments;
+  for (int i = 1; i < argc; ++i) arguments << QString::fromUtf8(argv[i]);
+  return arguments;
+}
+
+void showCritical(UserPrompts& prompts, const QString& title, const QString& text,
+                  QMessageBox::StandardButton button = QMessageBox::Yes) {
+  prompts.show({.text = text, .title = title, .icon = QMessageBox::Critical, .buttons = button});
+}
+
+void setUpLibraries(const CommandLine& line) {
+  // Never the working folder: whoever put the DICOM files there could have put code there too.
+  QCoreApplication::addLibraryPath(
+      QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) + "/tarvelune/plugins");
+  QCoreApplication::addLibraryPath(QCoreApplication::applicationDirPath() + "/../PlugIns");
+  applyProxy({});
+
+  vtkObject::SetGlobalWarningDisplay(line.console);
+  itk::Object::SetGlobalWarningDisplay(line.console);
+  vtkMapper::SetResolveCoincidentTopologyToPolygonOffset();
+  registerApplicationFonts();
+  FontController().applyApplicationFont();
+}
+
+bool importVolume(CTarveluneApp& app) {
+  const CommandLine& line = app.commandLine();
+  CTarveluneDoc& doc = app.getDoc();
+  // TODO(importPrentixOrder): the mode "Prentix" builds the case from a partner's order.
+  // TODO(importWendelholmCase): the mode "wendelholm" adds a vendor's planning and creates the
+  // case.
+  if (line.mode == "Prentix" || line.mode == "wendelholm") {
+    showCritical(doc.prompts(), line.mode,
+                 CTarveluneApp::tr("This program cannot import a partner's case."),
+                 QMessageBox::Ok);
+    return false;
+  }
+  const oxaVolumeData* volume = importVolumeFromDicomDialog(
+      doc, {line.dicomDirectory, line.dicomSeriesId.toStdString(), doc.account().hasFRSImport()});
+  if (volume) initViewsForNewVolume(doc, *volume);
+  return volume;
+}
+
+bool openCase(CTarveluneApp& app) {
+  const QString& file = app.commandLine().caseFile;
+  if (!file.isEmpty() && app.getDoc().storage().openCase(file)) return true;
+  showCritical(app.getDoc().prompts(), "Critical Error: could not read the file.",
+               QString("File error '%1'. Click \"Yes\" to exit the application.").arg(file));
+  return false;
+}
+
+void startVolumeCompare(CTarveluneDoc& doc) {
+  doc.session().setMode(kEditingMode, false, false);
+  doc.workflow().setProcessType(kVolumeCompare, true);
+  doc.executeCommand(oxaGuiCommand::VCSurfacesImport);
+}
+
+int runInteractive(const CommandLine& line, DialogPrompts& prompts) {
+  setUpLibraries(line);
+  if (line.daemon) logfile::diagnostics() << "starting in daemon mode\n";
+  if (!line.pipeName.isEmpty() && line.caseFile.isEmpty() && line.dicomDirectory.isEmpty() &&
+      !line.volumeCompare) {
+    showCritical(
+        prompts,
+        QCoreApplication::translate("DO_NOT_TRANSLATE_Message",
+                                    "Critical Error: the file name given from shell is empty!"),
+        QCoreApplication::translate("DO_NOT_TRANSLATE_Message",
+                                    "Press Yes to exit the application"));
+    return line.namesCase ? kExitCaseUnreadable : kExitFailure;
+  }
+  if (!line.skipOpenGLCheck && !checkOpenGLRequirements(prompts)) return kExitFailure;
+
+  CTarveluneApp app(line, prompts);
+  if (const auto code = startUp(app)) return *code;
+  return QApplication::exec();
+}
+
+// The program's objects are gone by the time the message shows.
+template <class Run>
+int reportingExceptions(Run run, DialogPrompts& prompts) {
+  QString message = "Unknown exception";
+  try {
+    return run();
+  } catch (const std::exception& error) {
+    if (*error.what()) message = error.what();
+  } catch (...) {
+  }
+  showCritical(prompts, "caught an Error", message, QMessageBox::Ok);
+  return kExitException;
+}
+
+}  // namespace
+
+std::optional<ExitCode> startUp(CTarveluneApp& app) {
+  const CommandLine& line = app.commandLine();
+  CTarveluneDoc& doc = app.getDoc();
+  MainWindow& window = app.getMainWindow();
+  if (line.showVersion) doc.executeCommand(oxaGuiCommand::About);
+
+  // The views can take a case only once they have their graphics context, which showing gives them.
+  window.shell().readSettings(false);
+  window.show();
+  app.showSplash();
+  app.showSplashMessage(QCoreApplication::translate("splash messages", "Loading data"));
+  QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+  showCrashLocation(doc.prompts(), "main:6");
+
+  if (line.volumeCompare) {
+    app.finishSplash();
+    startVolumeCompare(doc);
+  } else if (line.namesCase || !line.caseFile.isEmpty()) {
+    if (!openCase(app)) return kExitCaseUnreadable;
+    showCrashLocation(doc.prompts(), "OnOpenDocument");
+  } else if (!line.dicomDirectory.isEmpty() && !importVolume(app)) {
+    window.shell().writeSettings();
+    return kExitNormal;
+  }
+  // Closed during one of those steps, before the event loop could hear of it.
+  if (!window.isVisible()) return kExitNormal;
+
+  app.showSplashMessage(QCoreApplication::translate("Splash", "start cleanup"));
+  startCaseFolderCleanup(line.caseFile, kCacheDays);
+  if (line.openMode == 0) doc.session().setMode(kReadOnlyMode, true, true);
+  app.startTimers();
+  app.finishSplash();
+  doc.loading().onStarted();
+  return std::nullopt;
+}
+
+int runProgram(int argc, char* argv[]) {
+  QCoreApplication::setOrganizationName("Tarvelune AG");
+  QCoreApplication::setOrganizationDomain("tarvelune.example");
+  QCoreApplication::setApplicationName("Tarvelune Implant Planing");
+  logfile::open("tarvelunelog.txt", "tarvelunelog.txt");
+  const CommandLine line = CommandLine::parse(argumentsOf(argc, argv));
+  DialogPrompts prompts;
+
+  if (!line.batchRequest.isEmpty()) {
+    const QCoreApplication qt(argc, argv);
+    prompts.setUnattended(true);
+    return reportingExceptions([&] { return runBatch(line); }, prompts);
+  }
+  QSurfaceFormat::setDefaultFormat(QVTKOpenGLNativeWidget::defaultFormat());
+  QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+  const QApplication qt(argc, argv);
+  prompts.setUnattended(line.daemon);
+  return reportingExceptions([&] { return runInteractive(line, prompts); }, prompts);
+}

@@ -1,0 +1,20 @@
+#pragma once
+
+#include <optional>
+
+class CTarveluneApp;
+
+enum ExitCode : int {
+  kExitNormal = 0,
+  /// A batch request failed, the graphics do not suffice, or the shell named no case.
+  kExitFailure = 1,
+  kExitCaseUnreadable = 3,
+  kExitException = -1,
+};
+
+/// The whole run of the program.
+int runProgram(int argc, char* argv[]);
+
+/// Opens or imports what the command line names and shows the window. An exit code if the program
+/// should end instead.
+std::optional<ExitCode> startUp(CTarveluneApp& app);
