@@ -8,10 +8,9 @@
 #include "planning/case/case_session.h"
 #include "planning/refresh_queue.h"
 #include "planning/tarvelune_doc.h"
+#include "planning/views/slice_views.h"
 #include "support/prompts/dialog_prompts.h"
 #include "tests/support/test_files.h"
-#include "views/view_group.h"
-#include "views/view_host.h"
 
 namespace {
 
@@ -27,17 +26,6 @@ void startQt() {
   new QApplication(argc, argv);
 }
 
-// TODO(SliceViews): use doc.sliceViews().group() in place of this host and its group.
-struct EmptyCase final : IViewHost {
-  ViewOptions viewOptions() const override { return {}; }
-  ViewedCase viewedCase() const override { return {}; }
-  Box3d sceneBounds() const override { return {}; }
-  std::unique_ptr<ISliceCurve> biteSplineCurve() const override { return nullptr; }
-  std::optional<Point3d> bitePlaneOrigin() const override { return {}; }
-  BoneDisplay boneDisplay() override { return {}; }
-  QPixmap logoPixmap() const override { return {}; }
-};
-
 struct ShownWindow {
   ShownWindow() {
     window.show();
@@ -46,9 +34,7 @@ struct ShownWindow {
 
   DialogPrompts prompts;
   CTarveluneDoc doc{prompts};
-  EmptyCase host;
-  ViewGroup views{host, doc, prompts};
-  MainWindow window{doc, views};
+  MainWindow window{doc, doc.sliceViews().group()};
 };
 
 // Once only: a second window finds the graphics driver loaded.

@@ -19,7 +19,6 @@
 #include "planning/views/slice_views.h"
 #include "planning/workflow/workflow.h"
 #include "tests/support/scripted_prompts.h"
-#include "tests/views/four_views.h"
 
 /// The main window on the screen, with an empty lower-jaw case that may be edited.
 class WindowTest : public testing::Test {
