@@ -1,7 +1,5 @@
-#include <QVTKOpenGLNativeWidget.h>
 #include <benchmark/benchmark.h>
 
-#include <QApplication>
 #include <QTest>
 
 #include "mainwindow/main_window.h"
@@ -10,21 +8,9 @@
 #include "planning/tarvelune_doc.h"
 #include "planning/views/slice_views.h"
 #include "support/prompts/dialog_prompts.h"
-#include "tests/support/test_files.h"
+#include "tests/support/bench_application.h"
 
 namespace {
-
-void startQt() {
-  if (qApp) return;
-  static const test::ScratchFolder home;
-  qputenv("XDG_CONFIG_HOME", home.path().c_str());
-  QSurfaceFormat::setDefaultFormat(QVTKOpenGLNativeWidget::defaultFormat());
-  QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
-  static int argc = 1;
-  static char name[] = "bench";
-  static char* argv[] = {name, nullptr};
-  new QApplication(argc, argv);
-}
 
 struct ShownWindow {
   ShownWindow() {
@@ -39,14 +25,14 @@ struct ShownWindow {
 
 // Once only: a second window finds the graphics driver loaded.
 void windowComesUp(benchmark::State& state) {
-  startQt();
+  test::startQt();
   std::optional<ShownWindow> shown;
   for (auto _ : state) shown.emplace();
 }
 BENCHMARK(windowComesUp)->Iterations(1)->UseRealTime()->Unit(benchmark::kMillisecond);
 
 void refreshAfterACommand(benchmark::State& state) {
-  startQt();
+  test::startQt();
   ShownWindow shown;
   shown.doc.session().setMode(kEditingMode, false, true);
   for (auto _ : state) {

@@ -19,6 +19,7 @@ class CTLQVTKWidget : public QVTKOpenGLNativeWidget {
 
   /// To be called during a left press. Of objects that overlap, none is activated.
   void addHitCandidate(ObjectAttachment& widget);
+  void dropHitCandidate(ObjectAttachment& widget) { std::erase(m_hitCandidates, &widget); }
   /// Renders and reads the picture, also while the widget is hidden. Null without OpenGL.
   QImage capture();
 

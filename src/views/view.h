@@ -119,7 +119,7 @@ class CTarveluneView : public IWidgetView, private ISliceViewHost, private IMeas
   void setPlaneWidget(oxaImplicitPlaneWidget2* widget);
   oxaImplicitPlaneWidget2* getPlaneWidget() const;
   bool fitPlaneWidgetToCursor() override;
-  void setSliceLinesEnabled(bool on);
+  void setSliceLinesEnabled(bool on) override;
   void updateSliceLines();
 
   // Labels and overlays (view_overlays.cpp)
@@ -164,6 +164,8 @@ class CTarveluneView : public IWidgetView, private ISliceViewHost, private IMeas
   /// The contour of the designed volume under the mouse, or null.
   vtkPolyData* pickDesignVolume();
   void addHitCandidate(ObjectAttachment& widget) override;
+  void dropHitCandidate(ObjectAttachment& widget) override;
+  void setPointerShape(PointerShape shape, const ViewAttachment* widget) override;
   /// True when a widget was placed anew.
   bool updateWidgetPlacement();
   /// Returns how many widgets were highlighted.
@@ -213,6 +215,7 @@ class CTarveluneView : public IWidgetView, private ISliceViewHost, private IMeas
   bool m_maximized = false;
   bool m_frozen = false;
   ViewAttachments m_attachments;
+  const ViewAttachment* m_pointerOwner = nullptr;
   vtkSmartPointer<vtkRenderer> m_renderer;
   unsigned long m_renderObserver = 0;
   vtkSmartPointer<oxaImageViewer> m_viewer;

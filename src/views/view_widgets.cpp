@@ -23,6 +23,12 @@ ObjectAttachment* firstObjectWidget(const ViewAttachments& attachments, auto tes
   return found == widgets.end() ? nullptr : *found;
 }
 
+QCursor cursorOf(PointerShape shape) {
+  if (shape == PointerShape::Turn) return QCursor(QPixmap(":/rotationCursor"), 5, 5);
+  if (shape == PointerShape::Move) return Qt::SizeAllCursor;
+  return shape == PointerShape::Hand ? Qt::PointingHandCursor : Qt::ArrowCursor;
+}
+
 /// Replaces `nearest` if the contour comes nearer to the point.
 void approachContour(vtkPolyData& contour, const Point3d& point, std::optional<Point3d>& nearest) {
   vtkCellArray* lines = contour.GetLines();
@@ -135,6 +141,16 @@ vtkPolyData* CTarveluneView::pickDesignVolume() {
 
 void CTarveluneView::addHitCandidate(ObjectAttachment& widget) {
   m_widget->addHitCandidate(widget);
+}
+
+void CTarveluneView::dropHitCandidate(ObjectAttachment& widget) {
+  m_widget->dropHitCandidate(widget);
+}
+
+void CTarveluneView::setPointerShape(PointerShape shape, const ViewAttachment* widget) {
+  if (shape == PointerShape::Arrow && widget != m_pointerOwner) return;
+  m_pointerOwner = widget;
+  m_widget->setCursor(cursorOf(shape));
 }
 
 bool CTarveluneView::updateWidgetPlacement() {

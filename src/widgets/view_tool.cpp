@@ -89,10 +89,5 @@ Point3d ViewTool::mouseOnSlice() const {
 }
 
 bool ViewTool::setHint(int kind, const QString& text) {
-  const QString former = std::exchange(m_hint, text);
-  if (!view()) return false;
-  if (text.isEmpty()) return view()->showTooltip(kind, false, former);
-  const int* position = Interactor->GetEventPosition();
-  view()->showTooltip(kind, true, text, position[0], position[1]);
-  return true;
+  return view() && m_hint.show(*view(), kind, text);
 }

@@ -6,6 +6,7 @@
 #include <QString>
 #include <vector>
 
+#include "widgets/pointer_hint.h"
 #include "widgets/view_attachment.h"
 
 class vtkProp;
@@ -49,5 +50,5 @@ class ViewTool : public vtkInteractorObserver, public ViewAttachment {
 
   std::vector<vtkSmartPointer<vtkProp>> m_props;
   unsigned long m_renderObserver = 0;
-  QString m_hint;
+  PointerHint m_hint;
 };

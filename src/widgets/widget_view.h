@@ -27,6 +27,8 @@ struct CameraFrame {
   Vec3d up;
 };
 
+enum class PointerShape { Arrow, Hand, Move, Turn };
+
 /// A view as the widgets in it see it. Display positions are device pixels from the lower left.
 class IWidgetView {
  public:
@@ -63,6 +65,7 @@ class IWidgetView {
   /// Lays the polygon that marks this slice in the 3-D view around the slice crossing. False
   /// without one.
   virtual bool fitPlaneWidgetToCursor() = 0;
+  virtual void setSliceLinesEnabled(bool on) = 0;
   /// Brings side labels, slice lines and ruler up to date with the planes and cameras.
   virtual void updateOrientationLabels(bool render = false) = 0;
 
@@ -87,6 +90,10 @@ class IWidgetView {
   virtual std::optional<Point3d> findNearestObject(const Point3d& point) = 0;
   /// For an inactive object under a left press. If it stays the only one, it is activated.
   virtual void addHitCandidate(ObjectAttachment& widget) = 0;
+  /// For a widget that leaves the view, perhaps in the middle of that press.
+  virtual void dropHitCandidate(ObjectAttachment& widget) = 0;
+  /// `Arrow` only takes back a shape that the same widget has asked for.
+  virtual void setPointerShape(PointerShape shape, const ViewAttachment* widget) = 0;
 
  protected:
   ~IWidgetView() = default;

@@ -11,46 +11,17 @@
 #include <QTest>
 #include <map>
 
-#include "support/command_sink.h"
 #include "tests/support/near.h"
 #include "tests/support/scripted_prompts.h"
 #include "tests/support/slice_scenes.h"
+#include "tests/views/fake_case.h"
 #include "views/frames/slice_frames.h"
 #include "views/frames/volume_frame.h"
 #include "views/render_widget.h"
-#include "views/view_host.h"
 #include "widgets/image/image_viewer.h"
 #include "widgets/viewport.h"
 
 namespace test {
-
-struct FakeCase final : IViewHost, ICommandSink {
-  ViewOptions options{.sliceViewMode = SliceViewMode::Orthogonal, .showMousePad = false};
-  ViewedCase viewed{.hasVolume = true};
-  Box3d scene;
-  vtkSmartPointer<vtkParametricSpline> arch;
-  BoneDisplay bone;
-  std::vector<std::pair<oxaGuiCommand, int>> commands;
-
-  ViewOptions viewOptions() const override { return options; }
-  ViewedCase viewedCase() const override { return viewed; }
-  Box3d sceneBounds() const override { return scene; }
-  std::unique_ptr<ISliceCurve> biteSplineCurve() const override {
-    return arch ? std::make_unique<VtkSplineCurve>(*arch) : nullptr;
-  }
-  std::optional<Point3d> bitePlaneOrigin() const override { return Point3d(); }
-  BoneDisplay boneDisplay() override { return bone; }
-  QPixmap logoPixmap() const override { return {}; }
-
-  bool runGuiCommand(oxaGuiCommand command, int state, const ON_UUID&, oxaGuiCommand) override {
-    commands.emplace_back(command, state);
-    return true;
-  }
-  bool executeCommand(oxaGuiCommand command, int state, const ON_UUID& id, oxaGuiCommand related,
-                      bool, const QString&) override {
-    return runGuiCommand(command, state, id, related);
-  }
-};
 
 /// The four frames in a window on the screen.
 class FourViews : public testing::Test {
@@ -125,16 +96,18 @@ class FourViews : public testing::Test {
     return {qRound(position.x()), view.getRenderWidget()->height() - 1 - qRound(position.y())};
   }
 
-  static void send(CTarveluneView& view, QEvent::Type type, const QPoint& position) {
+  static void send(CTarveluneView& view, QEvent::Type type, const QPoint& position,
+                   Qt::KeyboardModifiers keys = {}) {
     const auto button = type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton;
-    QMouseEvent event(type, position, button, button, Qt::NoModifier);
+    QMouseEvent event(type, position, button, button, keys);
     QCoreApplication::sendEvent(view.getRenderWidget(), &event);
   }
 
-  static void drag(CTarveluneView& view, const QPoint& from, const QPoint& to) {
+  static void drag(CTarveluneView& view, const QPoint& from, const QPoint& to,
+                   Qt::KeyboardModifiers keys = {}) {
     send(view, QEvent::MouseMove, from);
     send(view, QEvent::MouseButtonPress, from);
-    if (to != from) send(view, QEvent::MouseMove, to);
+    if (to != from) send(view, QEvent::MouseMove, to, keys);
     send(view, QEvent::MouseButtonRelease, to);
   }
 

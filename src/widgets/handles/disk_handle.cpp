@@ -4,6 +4,9 @@
 #include <vtkPolyDataMapper.h>
 #include <vtkRenderer.h>
 
+#include <numbers>
+
+#include "kernel/base/projections.h"
 #include "widgets/handles/disk_source.h"
 
 DiskHandle::DiskHandle(bool visible) {
@@ -46,4 +49,13 @@ void DiskHandle::setOuterRadius(double radius) { m_source->SetOuterRadius(radius
 void DiskHandle::setShape(double fraction, const Point3d& aim) {
   m_source->SetArcFraction(fraction);
   m_source->SetArcAimPoint(aim.data());
+}
+
+bool DiskHandle::covers(const Point3d& point, double tolerance) const {
+  Vec3d outwards = projectPointOntoPlane(point, getNormal(), getCenter()) - getCenter();
+  const double radius = outwards.normalize();
+  if (radius < getInnerRadius() - tolerance || radius > getOuterRadius() + tolerance) return false;
+  const double fraction = m_source->GetArcFraction();
+  const Vec3d middle = (Point3d(m_source->GetArcAimPoint()) - getCenter()).normalized();
+  return fraction >= 1 || dot(outwards, middle) >= std::cos(std::numbers::pi * fraction);
 }

@@ -30,6 +30,8 @@ class DiskHandle {
   void setOuterRadius(double radius);
   /// Leaves that part of the full turn, with its middle towards `aim`.
   void setShape(double fraction, const Point3d& aim);
+  /// Whether the point, seen along the normal, lies on the ring or arc or within `tolerance` of it.
+  bool covers(const Point3d& point, double tolerance) const;
 
  private:
   vtkNew<oxaDiskSource> m_source;

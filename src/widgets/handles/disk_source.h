@@ -19,9 +19,11 @@ class oxaDiskSource : public vtkPolyDataAlgorithm {
   vtkSetClampMacro(CircumferentialResolution, int, 3, VTK_INT_MAX);
   /// Of a full turn; exactly 1 closes the ring.
   vtkSetClampMacro(ArcFraction, double, 0, VTK_DOUBLE_MAX);
+  vtkGetMacro(ArcFraction, double);
   vtkSetVector3Macro(Center, double);
   vtkGetVector3Macro(Center, double);
   vtkSetVector3Macro(ArcAimPoint, double);
+  vtkGetVector3Macro(ArcAimPoint, double);
   vtkSetVector3Macro(Normalvector, double);
   vtkGetVector3Macro(Normalvector, double);
   // clang-format on

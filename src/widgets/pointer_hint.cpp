@@ -1,0 +1,14 @@
+#include "widgets/pointer_hint.h"
+
+#include <vtkRenderWindowInteractor.h>
+
+#include "widgets/widget_view.h"
+
+bool PointerHint::show(IWidgetView& view, int kind, const QString& text,
+                       std::optional<double> value) {
+  const QString former = std::exchange(m_text, text);
+  if (text.isEmpty()) return view.showTooltip(kind, false, former);
+  const int* position = view.getInteractor()->GetEventPosition();
+  view.showTooltip(kind, true, text, position[0], position[1], value);
+  return true;
+}

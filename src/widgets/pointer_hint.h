@@ -1,0 +1,21 @@
+#pragma once
+
+#include <QString>
+#include <optional>
+
+class IWidgetView;
+
+/// One widget's share of the tooltip that a view shows at the mouse.
+class PointerHint {
+ public:
+  static constexpr int kObject = 2;
+  static constexpr int kAbutment = 3;
+
+  /// An empty text takes the last one down. Both are true when the picture has changed.
+  bool show(IWidgetView& view, int kind, const QString& text,
+            std::optional<double> value = std::nullopt);
+  bool hide(IWidgetView& view) { return show(view, 0, {}); }
+
+ private:
+  QString m_text;
+};
