@@ -24,7 +24,7 @@ oxaImplicitPlaneRepresentation::oxaImplicitPlaneRepresentation() {
   vtkNew<vtkPolyDataMapper> mapper;
   mapper->SetInputConnection(cutter->GetOutputPort());
   m_polygon->SetMapper(mapper);
-  GetPlaneProperty()->SetAmbient(1);
+  GetPlaneProperty()->LightingOff();
   GetPlaneProperty()->SetOpacity(0.5);
 
   double unitBox[6] = {-0.5, 0.5, -0.5, 0.5, -0.5, 0.5};

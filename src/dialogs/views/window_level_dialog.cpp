@@ -47,6 +47,10 @@ QSlider* DlgWindowLevel::addSlider(QBoxLayout& row, const QString& id, const QSt
                                    int minimum, int maximum, int largestPageStep) {
   auto* slider = new QSlider(Qt::Horizontal);
   slider->setObjectName("slider_" + id);
+  // The strip's own style would make both black on black.
+  slider->setStyleSheet(
+      "QSlider::groove:horizontal {height: 4px; background: #707070;}"
+      "QSlider::handle:horizontal {width: 10px; margin: -6px 0; background: #EDEDED;}");
   slider->setRange(minimum, maximum);
   slider->setPageStep(std::min((maximum - minimum) / 12, largestPageStep));
 

@@ -1,0 +1,90 @@
+// What the planning does before anything is drawn: the views have a size but are not shown.
+
+#include <benchmark/benchmark.h>
+#include <vtkImageMapToColors.h>
+#include <vtkRenderWindow.h>
+
+#include <QApplication>
+
+#include "casefile/document.h"
+#include "planning/case/case_session.h"
+#include "planning/import/volume_import.h"
+#include "planning/refresh_queue.h"
+#include "planning/tarvelune_doc.h"
+#include "planning/views/slice_views.h"
+#include "support/prompts/dialog_prompts.h"
+#include "tests/support/captured_diagnostics.h"
+#include "views/frames/slice_frames.h"
+#include "views/frames/volume_frame.h"
+#include "volume/volume_data.h"
+#include "widgets/image/image_plane_widget.h"
+#include "widgets/image/image_viewer.h"
+
+namespace {
+
+struct Application {
+  Application() {
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    qt.emplace(count, nullptr);
+  }
+
+  int count = 0;
+  std::optional<QApplication> qt;
+};
+
+/// A volume of 512 x 512 x 400 voxels in four views.
+struct Planning : Application {
+  Planning() {
+    for (CTarveluneView* view : views.group().sliceViews()) {
+      view->getRenderWindow()->SetSize(950, 450);
+    }
+    const auto ct = std::make_shared<oxaVolumeData>();
+    ct->setImage(makeImage({{512, 512, 400}, {0.2, 0.2, 0.2}, {}},
+                           [](int i, int j, int k) { return toVoxel(i * j / 100 + k - 1000); }));
+    ct->computeHistogram();
+    doc.session().model().addObject(ct);
+    initViewsForNewVolume(doc, *ct);
+  }
+
+  void cutSlices() {
+    doc.ui().flush();
+    for (CTarveluneView* view : views.group().sliceViews()) {
+      view->getImageViewer()->GetImagePlaneWidget()->GetColorMap()->Update();
+    }
+  }
+
+  test::CapturedDiagnostics quiet;
+  DialogPrompts prompts;
+  CTarveluneDoc doc{prompts};
+  SliceViews& views = doc.sliceViews();
+  vtkView_1 volume{views.group()};
+  vtkView_2 coronal{views.group()};
+  vtkView_3 axial{views.group()};
+  vtkView_4 sagittal{views.group()};
+};
+
+// Should stay under 16 ms.
+void ScrollStep(benchmark::State& state) {
+  Planning planning;
+  planning.cutSlices();
+  const int middle = planning.axial.getImageViewer()->getCurrentSlice();
+  int step = 0;
+  for (auto _ : state) {
+    planning.views.showSlice(planning.axial, middle + 20 * (++step % 50));
+    planning.cutSlices();
+  }
+}
+BENCHMARK(ScrollStep)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// Should stay under 10 ms.
+void DisplayCommand(benchmark::State& state) {
+  Planning planning;
+  planning.cutSlices();
+  for (auto _ : state) {
+    planning.doc.runGuiCommand(oxaGuiCommand::ShowOrientation);
+    planning.cutSlices();
+  }
+}
+BENCHMARK(DisplayCommand)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+}  // namespace
