@@ -57,6 +57,16 @@ void setRotationFromAnglesXYZ(Matrix3& target, const Vector& angles) {
   target = x * y * z;
 }
 
+void setRotationFromRollPitchYaw(Matrix3& target, const Vector& angles) {
+  const Point3d angle = angles.toVertex();
+  const double sa = std::sin(angle[0]), ca = std::cos(angle[0]);
+  const double sb = std::sin(angle[1]), cb = std::cos(angle[1]);
+  const double sc = std::sin(angle[2]), cc = std::cos(angle[2]);
+  target = {{cc * cb, cc * sb * sa - sc * ca, cc * sb * ca + sc * sa},
+            {sc * cb, sc * sb * sa + cc * ca, sc * sb * ca - cc * sa},
+            {-sb, cb * sa, cb * ca}};
+}
+
 double angleAroundAxis(Vector a, Vector b, const Vector& axis) {
   constexpr double kFullTurn = 2 * std::numbers::pi;
   a.removeComponent(axis);

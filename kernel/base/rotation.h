@@ -77,6 +77,8 @@ class EulerRotationDerivatives {
 void setRotationFromAnglesZYX(Matrix3& target, const Vector& angles);
 /// Rx Ry Rz for the angles about x, y and z.
 void setRotationFromAnglesXYZ(Matrix3& target, const Vector& angles);
+/// Rz Ry Rx in closed form: roll about x, then pitch about y, then yaw about z.
+void setRotationFromRollPitchYaw(Matrix3& target, const Vector& angles);
 
 /// The angle in [0, 2π) from `a` to `b` about `axis`; π/2 when either lies along the axis.
 double angleAroundAxis(Vector a, Vector b, const Vector& axis);

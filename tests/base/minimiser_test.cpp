@@ -85,6 +85,12 @@ TEST(Minimiser, ReachesKnownMinimaAlsoOnABound) {
       EXPECT_THAT(x, IsNear(known.minimum, problem.numericGradient ? 1e-3 : 1e-6));
       Vector gradient;
       EXPECT_NEAR(value, known.objective(x, gradient), 1e-14);
+      // An unknown that a bound holds reports no slope, although the function has one there.
+      for (int i = 0; i < known.lower.size(); ++i) {
+        if (std::min(x[i] - known.lower[i], known.upper[i] - x[i]) > 1e-8) continue;
+        EXPECT_EQ(problem.gradient()[i], 0);
+        EXPECT_GT(std::abs(gradient[i]), 0.1);
+      }
     }
   }
 }
@@ -108,6 +114,14 @@ TEST(Minimiser, StopsAtTheProblemsWishItsLimitAndARunaway) {
   valley.doneBelow = 0;
   valley.minimize(x, 0);
   EXPECT_EQ(valley.iteration(), 10);
+
+  // From the far side of a parabola a contraction and one interpolation reach its minimum.
+  const SearchLine parabola{.valueAt = [](double alpha) { return std::pow(1 - 2 * alpha, 2); },
+                            .slopeAt = {},
+                            .startValue = 1,
+                            .startSlope = -4,
+                            .squaredLength = 4};
+  EXPECT_NEAR(goldsteinLineSearch(parabola, 1).value().alpha, 0.5, 1e-12);
 
   const SearchLine slope{.valueAt = [](double alpha) { return -alpha; }, .slopeAt = {}};
   EXPECT_FALSE(goldsteinLineSearch(slope, 1e5));

@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <sstream>
+#include <thread>
 
 #include "kernel/base/data_point.h"
 #include "kernel/base/geo_object.h"
@@ -54,6 +55,46 @@ TEST(GeoObject, TheHeaderRoundTripsAndHostileLengthsFail) {
   }
 }
 
+TEST(GeoObject, AFreshHeaderHasFiveLinesAndTheLayerMayBeWrittenInAnyBase) {
+  const CGeoObject fresh;
+  const CGeoObject next;
+  EXPECT_EQ(std::stoi(next.id().substr(4)), std::stoi(fresh.id().substr(4)) + 1);
+  std::ostringstream written;
+  fresh.write(written);
+  EXPECT_EQ(written.str(), "GeoObject Begin\n" + std::to_string(fresh.id().size()) + "H" +
+                               fresh.id() + "\n0H\nLayer -1\nGeoObject End\n");
+
+  // Without an end line the header runs to the end of the text.
+  for (const auto& [line, layer] : {std::pair("Layer: 7", 7),
+                                    {"Layer=7", 7},
+                                    {"Layer 0x7", 7},
+                                    {"Layer 010", 8},
+                                    {"Layer x", -1}}) {
+    std::istringstream text(std::string("Begin 5HOID=9 0H\nColour 3\n") + line + '\n');
+    CGeoObject read;
+    ASSERT_TRUE(read.read(text)) << line;
+    EXPECT_EQ(read.layer(), layer) << line;
+    EXPECT_EQ(read.id(), "OID=9");
+  }
+  std::istringstream unbegun("Start 0H 0H\nGeoObject End\n");
+  EXPECT_FALSE(CGeoObject().read(unbegun));
+}
+
+TEST(GeoObject, AnObjectThatReadAnotherOnesIdDoesNotTakeItOutOfTheRegistry) {
+  CGeoObject registered;
+  ASSERT_TRUE(processRegistry().add(&registered));
+  {
+    std::stringstream text;
+    registered.write(text);
+    std::string keyword;
+    CGeoObject twin;
+    ASSERT_TRUE(text >> keyword && twin.read(text));
+    EXPECT_EQ(twin.id(), registered.id());
+    EXPECT_FALSE(processRegistry().add(&twin));
+  }
+  EXPECT_EQ(processRegistry().lookup(registered.id()), &registered);
+}
+
 TEST(GeoObject, ThreadsGetDistinctIdsAndLeaveTheRegistryClean) {
   std::vector<std::string> ids(4000);
   parallelFor(
@@ -92,6 +133,12 @@ TEST(Reports, ProgressAndStatisticsPrintTheirLines) {
   progress.step(1);
   progress.step(1);
   EXPECT_THAT(diagnostics.text(), testing::MatchesRegex("fit 1% done, .*\nfit 3% done, .*\n"));
+  // A cancel lasts until it is withdrawn; an empty range counts as one step.
+  progress.setCancelled(true);
+  progress.setRange(5, 5);
+  progress.reset();
+  EXPECT_TRUE(progress.isCancelled());
+  EXPECT_EQ(progress.step(6), 100);
 
   ValueStatistics statistics;
   std::ostringstream lines;
@@ -99,6 +146,30 @@ TEST(Reports, ProgressAndStatisticsPrintTheirLines) {
   for (double value : {2, 1, 3}) statistics.add(value);
   lines << statistics;
   EXPECT_EQ(lines.str(), "n=0 in [-infty,infty]\nn=3 in [1,3] mean=2 rms=2.64575");
+}
+
+TEST(Stopwatch, CountsOnlyWhileRunningAndPrintsUnlessSilent) {
+  const test::CapturedDiagnostics diagnostics;
+  {
+    StopUhr watch(false, "laps");
+    EXPECT_EQ(watch.elapsedTicks(), 0);
+    EXPECT_FALSE(watch.stop());
+    for (int lap = 0; lap < 2; ++lap) {
+      EXPECT_TRUE(watch.start());
+      EXPECT_FALSE(watch.start());
+      std::this_thread::sleep_for(std::chrono::milliseconds(3));
+      EXPECT_TRUE(watch.stop());
+    }
+    const double laps = watch.elapsedMilliseconds();
+    std::this_thread::sleep_for(std::chrono::milliseconds(3));
+    EXPECT_EQ(watch.elapsedMilliseconds(), laps);
+    EXPECT_GE(laps, 6);
+  }
+  { const StopUhr silent(true, "silent", true); }
+  { const StopUhr idle(false, "idle"); }
+  EXPECT_THAT(
+      diagnostics.text(),
+      testing::MatchesRegex("laps: elapsed milliseconds = [0-9.]+\nidle: elapsed ticks=0\n"));
 }
 
 // Whether files are written only once logging is on, and then only in the debug folder.

@@ -38,6 +38,18 @@ TEST(Rotation, AnglesAreRightHandedAndAppliedInTheNamedOrder) {
   setRotationFromAnglesXYZ(rotation, {pi / 2, 0, pi / 2});
   EXPECT_THAT(rotation * Vec3d(1, 2, 3), IsNear({-2, -3, 1}));
 
+  // The closed form is the product of the three turns.
+  for (const Vector& angles : {Vector(0, 0, 0), Vector(0, 0, pi / 2), Vector(0.4, -1.3, 2.9)}) {
+    Matrix3 product;
+    setRotationFromAnglesZYX(product, angles);
+    setRotationFromRollPitchYaw(rotation, angles);
+    expectNear(rotation, product);
+  }
+  EXPECT_THAT(
+      rotation * Vec3d(0, 0, 1),
+      IsNear(RotationMatrix({0, 0, 1}, 2.9) * (RotationMatrix({0, 1, 0}, -1.3) *
+                                               (RotationMatrix({1, 0, 0}, 0.4) * Vec3d(0, 0, 1)))));
+
   EXPECT_DOUBLE_EQ(angleAroundAxis({1, 0, 7}, {0, 1, -2}, {0, 0, 3}), pi / 2);
   EXPECT_DOUBLE_EQ(angleAroundAxis({1, 0, 0}, {0, 1, 0}, {0, 0, -1}), 3 * pi / 2);
   EXPECT_DOUBLE_EQ(angleAroundAxis({0, 0, 1}, {1, 1, 0}, {0, 0, 1}), pi / 2);
@@ -95,6 +107,14 @@ TEST(Transformation, CarriesOneCoordinateSystemOntoAnother) {
     EXPECT_THAT(motion.rotateVector(from.z), IsNear(to.z));
     EXPECT_FALSE(motion.hasReflection() || to.isLeftHanded());
   }
+
+  EXPECT_THAT(from.z, IsNear({0, 0, 1}));
+  const C3DCooSys atOrigin({0, 0, 0}, {1, 0, 0}, {0, 1, 0});
+  EXPECT_THAT(Vector(C3DTransformation(from, atOrigin).getMatrix4x4().data(), 16),
+              IsNear({1, 0, 0, -1, 0, 1, 0, -2, 0, 0, 1, -3, 0, 0, 0, 1}));
+  C3DFrame mirrored = from;
+  mirrored.z = -mirrored.z;
+  EXPECT_TRUE(mirrored.isLeftHanded());
 }
 
 TEST(Lines, ObliqueLinesGiveTheirTrueDistanceAndMidpoint) {
@@ -103,9 +123,18 @@ TEST(Lines, ObliqueLinesGiveTheirTrueDistanceAndMidpoint) {
   EXPECT_THAT(Vector(oblique.s, oblique.u, oblique.q), IsNear({2, -5, 2}));
   EXPECT_THAT(oblique.point, IsNear({2, 0, 1}));
 
+  // Unit directions at right angles: the parameters and the distance along x × y.
+  for (const auto& [origin, s, u, q] : {std::tuple(Vector(0, -3, 1), 0.0, -3.0, 1.0),
+                                        std::tuple(Vector(2, 0, -1), 2.0, 0.0, -1.0)}) {
+    const ClosestPoints crossing = closestPointsOfLines(xAxis, {origin, {0, 1, 0}});
+    EXPECT_THAT(Vector(crossing.s, crossing.u, crossing.q), IsNear({s, u, q})) << origin;
+    EXPECT_THAT(crossing.point, IsNear({s, 0, q / 2}));
+  }
+
   const ClosestPoints parallel = closestPointsOfLines(xAxis, {{0, 2, 0}, {-1, 0, 0}});
   EXPECT_TRUE(parallel.parallel);
   EXPECT_THAT(parallel.point, IsNear({0, 1, 0}));
+  EXPECT_THAT(Vector(parallel.s, parallel.u, parallel.q), IsNear({1e20, 1e20, 4}));
 }
 
 TEST(Lines, SegmentDistanceStopsAtTheEndsButItsParameterDoesNot) {
