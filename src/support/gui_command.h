@@ -25,6 +25,7 @@ inline constexpr int kCommandOn = 2;
 /// The command with exactly this name, or `NoGuiCommand`.
 oxaGuiCommand guiCommandFromName(std::string_view name);
 
-/// The name under which a command is stored and sent; never translated.
+/// The name under which a command is stored and sent; never translated. The two values past
+/// `NoGuiCommand` name the aliases.
 std::string guiCommandToStdString(oxaGuiCommand command);
 QString guiCommandToQString(oxaGuiCommand command);

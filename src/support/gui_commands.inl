@@ -1,5 +1,6 @@
 // Every GUI command, in the order of its id. Ids and names are stored in cases and sent to remote
-// partners: never reorder or respell them. The includer defines the two macros.
+// partners: never reorder or respell them. Two names are phrases, marked for the translators but
+// stored and sent in English whatever the user's language. The includer defines the two macros.
 // clang-format off
 GUI_COMMAND(CreateCase)  // 0
 GUI_COMMAND(CancelCase)
@@ -48,7 +49,7 @@ GUI_COMMAND(Check)
 GUI_COMMAND(CheckImport)
 GUI_COMMAND(CheckFit)
 GUI_COMMAND(CheckAnalyse)
-GUI_COMMAND_NAMED(StentDesign, "Start template design")
+GUI_COMMAND_NAMED(StentDesign, QT_TRANSLATE_NOOP("StentDesign", "Start template design"))
 GUI_COMMAND(StentImport)
 GUI_COMMAND(StentSetup)
 GUI_COMMAND(StentDesignActivateNext)  // 50
@@ -228,7 +229,7 @@ GUI_COMMAND(eDeleteObject)
 GUI_COMMAND(eActivateObject)
 GUI_COMMAND(eSetObjectColor)
 GUI_COMMAND(eSetObjectOpacity)
-GUI_COMMAND_NAMED(DeleteActiveObject, "Delete Active Object")
+GUI_COMMAND_NAMED(DeleteActiveObject, QT_TRANSLATE_NOOP("guiop", "Delete Active Object"))
 GUI_COMMAND(VRBoneLevel)
 GUI_COMMAND(VRBoneLevelRangeMax)
 GUI_COMMAND(VRBoneLevelRangeMin)  // 230
