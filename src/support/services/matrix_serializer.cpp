@@ -8,8 +8,12 @@ namespace zarn {
 
 MatrixSerializer::MatrixSerializer(const std::string& text) : m_valid(text.empty()) {
   if (text.empty()) return;
+  // A matrix is taken whole or not at all: one read in part would place an object wrongly, and
+  // nothing would show it.
   try {
-    const auto numbers = nlohmann::json::parse(text).at("matrix");
+    const auto object = nlohmann::json::parse(text);
+    if (!object.is_object() || !object.contains("matrix")) return;
+    const auto& numbers = object["matrix"];
     if (!numbers.is_array() || numbers.size() != m_matrix.size()) return;
     m_matrix = numbers.get<Matrix>();
     m_valid = true;
