@@ -15,6 +15,7 @@
 #include "controls/fonts.h"
 #include "dialogs/dicom/dicom_dialog.h"
 #include "kernel/base/log.h"
+#include "kernel/base/stopwatch.h"
 #include "mainwindow/main_window.h"
 #include "mainwindow/window_shell.h"
 #include "planning/account_settings.h"
@@ -160,6 +161,8 @@ std::optional<ExitCode> startUp(CTarveluneApp& app) {
 }
 
 int runProgram(int argc, char* argv[]) {
+  // Tells the length of the whole run when it ends, in batch runs on standard error.
+  const StopUhr wholeRun;
   QCoreApplication::setOrganizationName("Tarvelune AG");
   QCoreApplication::setOrganizationDomain("tarvelune.example");
   QCoreApplication::setApplicationName("Tarvelune Implant Planing");
