@@ -48,6 +48,16 @@ TEST_F(Files, PatternsMatchFilesAlone) {
             QStringList({"c.txt", "d.png"}));
 }
 
+TEST_F(Files, FoldersThatTheSystemLacksAreTheRoot) {
+  const zarn::FileSystemPathFactoryQt factory;
+  EXPECT_EQ(factory.createPath(zarn::Location{7})->toUtf8(), "/");
+  EXPECT_EQ(factory.createPath(zarn::Location::UserData)->toWide(), getDataRoot());
+  auto path = factory.createPath(zarn::Location::Program);
+  EXPECT_TRUE(path->isAbsolute());
+  EXPECT_EQ(path->append("resources").toUtf8(),
+            factory.createPath(zarn::Location::ProgramResources)->toUtf8());
+}
+
 TEST_F(Files, TheTemporaryFolderIsPrivateAndItsRemovalFollowsNoLink) {
   const fs::path first = getTempFolder().toStdString();
   EXPECT_EQ(fs::status(first).permissions(), fs::perms::owner_all);

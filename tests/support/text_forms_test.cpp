@@ -31,6 +31,8 @@ TEST(Numbers, AreReadAndWrittenAlikeUnderADecimalComma) {
   const std::string text = zarn::MatrixSerializer(matrix).toJson();
   EXPECT_THAT(text, testing::StartsWith(R"({"matrix":[1234.1,1235.1,)"));
   EXPECT_EQ(zarn::MatrixSerializer(text).getMatrix(), matrix);
+  EXPECT_EQ(zarn::MatrixSerializer().toJson(),
+            R"({"matrix":[1.0,0.0,0.0,0.0,0.0,1.0,0.0,0.0,0.0,0.0,1.0,0.0,0.0,0.0,0.0,1.0]})");
 }
 
 TEST(MatrixText, ABadOneIsNeverHalfRead) {
@@ -39,6 +41,21 @@ TEST(MatrixText, ABadOneIsNeverHalfRead) {
     const zarn::MatrixSerializer serializer(text);
     EXPECT_FALSE(serializer.isValid()) << text;
     EXPECT_EQ(serializer.getMatrix(), zarn::MatrixSerializer().getMatrix()) << text;
+  }
+}
+
+TEST(JsonValue, TellsItsKind) {
+  const std::tuple<const char*, zarn::JsonType, bool> cases[] = {
+      {"1", zarn::JsonType::Integer, true},
+      {"-1", zarn::JsonType::Integer, false},
+      {"1.5", zarn::JsonType::Float, false},
+      {"null", zarn::JsonType::Null, false},
+      {"{}", zarn::JsonType::Object, false}};
+  for (const auto& [text, type, isUnsigned] : cases) {
+    zarn::NlohmannJson value;
+    value.parse(text);
+    EXPECT_EQ(value.getType(), type) << text;
+    EXPECT_EQ(value.isUnsigned(), isUnsigned) << text;
   }
 }
 
@@ -106,6 +123,9 @@ TEST(Cipher, RoundTripsEveryNonZeroByte) {
     EXPECT_NE(decipherString(letters, "another"), plain);
     EXPECT_EQ(TextScrambler::decipher(TextScrambler::encipher(plain, phrase), phrase), plain);
   }
+  // The length takes the last two places of the key.
+  EXPECT_EQ(cipherString(plain, "fourteen charsXY"), cipherString(plain, "fourteen charsZW"));
+  EXPECT_EQ(cipherString("", "k"), "");
 }
 
 // The letters were worked out apart from this code. If they change, saved cases lose their names.
@@ -119,6 +139,12 @@ TEST(Cipher, DefaultKeysKeepTheirLettersAndASettingReplacesThem) {
   TextScrambler::decipherInPlace(text);
   QSettings().remove(kScramblerPassPhrase.key);
   EXPECT_NE(text, "Doe^John");
+}
+
+TEST(Strings, QuotesAreEscapedOnce) {
+  QString text = R"(a"b\")";
+  escapeDoubleQuotes(text);
+  EXPECT_EQ(text, R"(a\"b\\")");
 }
 
 TEST(Base64, UsesTheUrlAlphabetAndDots) {

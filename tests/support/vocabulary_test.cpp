@@ -1,11 +1,13 @@
 #include <gmock/gmock.h>
 
+#include "support/colors.h"
 #include "support/dental.h"
 #include "support/gui_command.h"
 #include "support/surgical_kits.h"
 #include "support/template_elements.h"
 #include "support/texts.h"
 #include "tests/support/qt_printers.h"
+#include "tests/support/scripted_prompts.h"
 
 namespace {
 
@@ -17,12 +19,30 @@ TEST(GuiCommand, EveryNameRoundTrips) {
 }
 
 TEST(GuiCommand, StoredIdsAndNamesStayWhatTheyAre) {
-  const std::pair<const char*, int> cases[] = {
-      {"CreateCase", 0}, {"Start template design", 47}, {"Delete Active Object", 227},
-      {"Undo", 250},     {"ProcessButtonChecked", 263}, {"ShowAbutmentsAddOn", 354},
-      {"undo", 355},     {"StentDesign", 355},          {"", 355}};
+  const std::pair<const char*, int> cases[] = {{"CreateCase", 0},
+                                               {"eImplantSetParallelMaster", 16},
+                                               {"Start template design", 47},
+                                               {"StentFootDistancePrev", 57},
+                                               {"StentFootDistanceNext", 60},
+                                               {"DeleteObject_GUI", 222},
+                                               {"eDeleteObject", 223},
+                                               {"Delete Active Object", 227},
+                                               {"Undo", 250},
+                                               {"ProcessButtonChecked", 263},
+                                               {"UseFQUniversalNest", 340},
+                                               {"setThicknessSliceLines", 342},
+                                               {"ShowAbutmentsAddOn", 354},
+                                               {"undo", 355},
+                                               {"StentDesign", 355},
+                                               {"guiop", 355},
+                                               {"NoGuiCommand", 355},
+                                               {"oxaGuiCommand_Max = NoGuiCommand", 355},
+                                               {"", 355}};
   for (const auto& [name, id] : cases)
     EXPECT_EQ(static_cast<int>(guiCommandFromName(name)), id) << name;
+  EXPECT_EQ(guiCommandToQString(oxaGuiCommand{356}), "oxaGuiCommand_Max = NoGuiCommand");
+  EXPECT_EQ(guiCommandToStdString(oxaGuiCommand{357}), "oxaGuiCommand_Min = CreateCase");
+  EXPECT_EQ(guiCommandToStdString(oxaGuiCommand{-1}), "NoGuiCommand");
 }
 
 TEST(Teeth, UniversalNumbersRunRoundTheMouth) {
@@ -51,6 +71,29 @@ TEST(Texts, ANumberInTheNameMeansTheWholeElement) {
             "the deletion of the clamp contact point.");
   EXPECT_EQ(getUndoDeleteElementText(TemplateElement::BuccalWire, 2),
             "the deletion of the buccal wire.");
+}
+
+TEST(Tables, CycleAndLeaveGapsAlone) {
+  EXPECT_EQ(contourPaletteColor(30), QColor(0, 255, 255));
+  EXPECT_EQ(templateElementColor(TemplateElement::Waxup), std::nullopt);
+  EXPECT_EQ(getStecoSleeveModelName(oxaSurgicalKit::Vortal_pilot_sleeve), "");
+  EXPECT_EQ(getStecoSleeveModelName(oxaSurgicalKit::Steco_Straumann), "M.27.15.D500L5.pol");
+  EXPECT_EQ(normalizeLanguageCode("DEU"), "de");
+  EXPECT_EQ(normalizeLanguageCode("pt"), "en");
+}
+
+TEST(CrashLocations, AreNumberedOnlyWhileAsked) {
+  ScriptedPrompts prompts;
+  showCrashLocation(prompts, "main:1");
+  qputenv("TL_findCrashUI", "");
+  showCrashLocation(prompts, "main:3");
+  showCrashLocation(prompts, "MainWindow:5");
+  qunsetenv("TL_findCrashUI");
+  ASSERT_EQ(prompts.shown.size(), 2u);
+  EXPECT_EQ(prompts.shown[0].text, "location=main:3");
+  EXPECT_EQ(prompts.shown[0].title, "main:3 (1)");
+  EXPECT_EQ(prompts.shown[1].title, "MainWindow:5 (2)");
+  EXPECT_FALSE(prompts.shown[1].modal);
 }
 
 struct Kits : ISurgicalKitNames {
