@@ -23,9 +23,9 @@ enum class EntryType : std::int32_t;
 /// and its side file is written once. To edit a mesh, make a new one.
 class oxaDataLib {
  public:
-  // TODO(readCatalogueMesh): the application sets it from the catalogue for every model it opens.
-  /// Builds an implant's model; null if the catalogue has none. Without it, such keys lead only to
-  /// meshes that were added under them.
+  /// Builds an implant's model; null if the catalogue has none. The application and the case reader
+  /// set it from the catalogue. Without it, such keys lead only to meshes that were added under
+  /// them.
   std::function<vtkSmartPointer<vtkPolyData>(const CatalogueMeshKey&)> readCatalogueMesh;
 
   /// Shares the mesh, or finds an entry of the same content; the reference carries the entry's id

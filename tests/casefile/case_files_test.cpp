@@ -1,5 +1,6 @@
 #include <QDir>
 #include <QImage>
+#include <optional>
 
 #include "casefile/archive_text.h"
 #include "casefile/library_entry.h"
@@ -231,25 +232,77 @@ TEST_F(CaseFiles, TheVolumeFileCarriesTheCaseLayer) {
   EXPECT_EQ(opened->getPointLists(Scope::AllVersions).size(), 1u);
 }
 
+// A model as it would be stored again. The properties are left out: a damaged one is skipped as a
+// record that a file need not have, and none of them is part of the case.
+std::optional<std::string> contentAfterReading(const std::string& stored, oxaDataLib& library) {
+  oxaDocument read;
+  ON_BinaryBuffer in(stored);
+  in.SetContext<oxaDataLib>(&library);
+  if (!read.Read(in)) return {};
+  ONX_Model content = read;
+  content.m_properties = {};
+  content.m_properties.m_revision_history.m_revision_count = 1;
+  ON_BinaryBuffer out;
+  out.SetContext<oxaDataLib>(&library);
+  EXPECT_TRUE(content.Write(out)) << out.Error();
+  return out.Bytes();
+}
+
+// The entry as its record stores it, and its id, which the record of a picture lacks.
+std::optional<std::string> entryInFolder(const ScratchFolder& folder) {
+  oxaDataLib library;
+  if (!library.readSideFiles(qPath(folder.path()))) return {};
+  EXPECT_EQ(library.entries().size(), 1u);
+  ON_BinaryBuffer out;
+  EXPECT_TRUE(out.WriteObject(*library.entries().at(0)));
+  return ON_UuidToString(library.entries().at(0)->id) + out.Bytes();
+}
+
 TEST_F(CaseFiles, ACutOrFlippedFileFailsOrReadsUnchanged) {
   addScrew(5);
-  setObjectUserDataXform(addMesh(document, "CommonLJ", tetrahedron(2)), ON_Xform::Scale(1, 2, 3));
+  oxaPolyData* scan = addMesh(document, "CommonLJ 🦷", tetrahedron(2));
+  setObjectUserDataXform(scan, ON_Xform::Scale(1, 2, 3));
+  scan->setTextureReference(addPicture());
+  document.setObjectColor(scan, {10, 20, 30});
+  document.addVersionLayer(1, "Zweite 𠮷", "Ann");
+  addMesh(document, "Scan", tetrahedron(3));
   save();
-  const std::string bytes = readBytes(toPath(path));
-  for (std::size_t at = 0; at < bytes.size(); ++at) {
-    oxaDocument read;
-    ON_BinaryBuffer cut(bytes.substr(0, at));
-    ASSERT_FALSE(read.Read(cut)) << at;
 
-    std::string changed = bytes;
-    changed[at] ^= 0x55;
-    ON_BinaryBuffer flipped(changed);
-    flipped.SetContext<oxaDataLib>(&document);
-    if (!read.Read(flipped)) continue;
-    read.restoreVersionState();
-    ASSERT_EQ(sizeOf(read.findObjectByName("Implant-36")), 5) << at;
-    ASSERT_EQ(sizeOf(read.findObjectByName("CommonLJ")), 2) << at;
-    ASSERT_EQ(getObjectUserDataXform(read.findObjectByName("CommonLJ")), ON_Xform::Scale(1, 2, 3));
+  const std::string bytes = readBytes(toPath(path));
+  const auto content = contentAfterReading(bytes, document);
+  ASSERT_TRUE(content);
+  for (std::size_t at = 0; at < bytes.size(); ++at) {
+    ASSERT_FALSE(contentAfterReading(bytes.substr(0, at), document)) << at;
+    for (const char mask : {'\x55', '\x80'}) {
+      std::string changed = bytes;
+      changed[at] ^= mask;
+      const auto read = contentAfterReading(changed, document);
+      ASSERT_TRUE(!read || read == content) << at << " " << int(mask);
+    }
+  }
+}
+
+TEST_F(CaseFiles, ACutOrFlippedSideFileFailsOrReadsUnchanged) {
+  addMesh(document, "CommonLJ", tetrahedron(2))->setTextureReference(addPicture());
+  save();
+  const QStringList names = document.getSideFileNames();
+  ASSERT_EQ(names.size(), 2);
+
+  for (const QString& name : names) {
+    const std::string bytes = readBytes(folder / name.toStdString());
+    ScratchFolder damaged;
+    writeBytes(damaged / name.toStdString(), bytes);
+    const auto entry = entryInFolder(damaged);
+    ASSERT_TRUE(entry) << name.toStdString();
+    for (std::size_t at = 0; at < bytes.size(); ++at) {
+      writeBytes(damaged / name.toStdString(), bytes.substr(0, at));
+      ASSERT_FALSE(entryInFolder(damaged)) << at;
+      std::string changed = bytes;
+      changed[at] ^= 0x55;
+      writeBytes(damaged / name.toStdString(), changed);
+      const auto read = entryInFolder(damaged);
+      ASSERT_TRUE(!read || read == entry) << name.toStdString() << " " << at;
+    }
   }
 }
 

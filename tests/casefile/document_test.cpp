@@ -1,5 +1,6 @@
 #include "casefile/points.h"
 #include "casefile/protected_text.h"
+#include "kernel/archive/archive_storage.h"
 #include "support/settings.h"
 #include "support/text_cipher.h"
 #include "tests/casefile/samples.h"
@@ -109,6 +110,46 @@ TEST(ObjectNames, EndInNumbers) {
     EXPECT_EQ(getObjectUserDataNumber(&object), first) << name;
     EXPECT_EQ(getObjectUserDataLastNumber(&object), last) << name;
   }
+}
+
+TEST(NameRecord, StoresPlacementAndNameAndGoesWithEveryCopy) {
+  oxaPoint object;
+  oxaUserData* record = attachOxaUserData(&object, "oxaPolyData");
+  record->m_userdata_xform = ON_Xform::Translation({1, 2, 3});
+
+  const std::unique_ptr<oxaPoint> copy = object.Duplicate();
+  const oxaUserData* copied = findOxaUserData(copy.get());
+  ASSERT_NE(copied, nullptr);
+  EXPECT_EQ(copied->m_str, u"oxaPolyData");
+  EXPECT_EQ(copied->m_userdata_xform, record->m_userdata_xform);
+  EXPECT_EQ(copied->m_sn, record->m_sn + 1);
+  EXPECT_EQ(copied->m_userdata_copycount, 2);
+  // What has no application is not stored by other writers.
+  EXPECT_EQ(copied->m_application_uuid, record->m_application_uuid);
+  EXPECT_FALSE(copied->m_application_uuid.isNil());
+  ON_ErrorLog log;
+  copied->Dump(log);
+  EXPECT_THAT(
+      log.text(),
+      testing::EndsWith("  m_str: oxaPolyData\n  m_sn: " + std::to_string(copied->m_sn) + "\n"));
+
+  // The transform, then the name's UTF-16 units with a final zero and their count first.
+  ON_BinaryBuffer out;
+  ASSERT_TRUE(record->Write(out));
+  const std::string placement(reinterpret_cast<const char*>(record->m_userdata_xform.data()), 128);
+  EXPECT_EQ(out.Bytes(), placement + std::string("\x0c\0\0\0", 4) +
+                             std::string("o\0x\0a\0P\0o\0l\0y\0D\0a\0t\0a\0\0\0", 24));
+
+  ON_BinaryBuffer unnamed;
+  ASSERT_TRUE(oxaUserData("").Write(unnamed));
+  const ON_Xform identity = ON_Xform::Identity();
+  EXPECT_EQ(unnamed.Bytes(), std::string(reinterpret_cast<const char*>(identity.data()), 128) +
+                                 std::string(4, '\0'));
+  oxaUserData read;
+  EXPECT_EQ(read.m_str, u"oxaUnNamed");
+  ON_BinaryBuffer in(unnamed.Bytes());
+  EXPECT_TRUE(read.Read(in));
+  EXPECT_EQ(read.m_str, u"");
 }
 
 TEST(Lookups, GoByTheStartOfTheNameInTheCurrentVersion) {
