@@ -5,6 +5,10 @@
 namespace Mesh {
 namespace {
 
+// A few boxes a leaf halve the tree, so that more of it stays in the cache: a search over a
+// million polygons waits mostly for memory.
+constexpr std::size_t kLeafSize = 4;
+
 // The place of a point on a Z curve through the box, ten bits an axis.
 std::uint64_t curvePosition(const Point3f& point, const Box3f& bounds) {
   const float size = bounds.extent().maxAbsComponent();
@@ -33,17 +37,23 @@ PolygonTree::PolygonTree(std::span<const Box3f> boxes) {
     keys.push_back(curvePosition(boxes[index].centre(), bounds) << 32 | index);
   }
   std::ranges::sort(keys);
-  m_nodes.reserve(2 * keys.size());
+  m_nodes.reserve(keys.size());
+  m_entries.reserve(keys.size());
   if (!keys.empty()) addSubtree(keys, boxes);
 }
 
 Box3f PolygonTree::addSubtree(std::span<const std::uint64_t> keys, std::span<const Box3f> boxes) {
   const std::size_t index = m_nodes.size();
-  Node node{{}, -1, 0};
+  Node node{{}, 0, 0, 0};
   m_nodes.push_back(node);
-  if (keys.size() == 1) {
-    node.polygon = static_cast<int>(keys[0] & 0xFFFFFFFF);
-    node.box = boxes[node.polygon];
+  if (keys.size() <= kLeafSize) {
+    node.first = static_cast<int>(m_entries.size());
+    node.count = static_cast<int>(keys.size());
+    for (const std::uint64_t key : keys) {
+      const int polygon = static_cast<int>(key & 0xFFFFFFFF);
+      m_entries.push_back({boxes[polygon], polygon});
+      node.box.include(boxes[polygon]);
+    }
   } else {
     const std::uint64_t bit = std::bit_floor(keys.front() ^ keys.back());
     const auto middle =

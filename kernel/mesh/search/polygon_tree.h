@@ -22,22 +22,32 @@ class PolygonTree {
       // Every walk gets to the end of a subtree, which lies far away in memory.
       __builtin_prefetch(m_nodes.data() + node.end);
       const bool accepted = accepts(node.box);
-      if (accepted && node.polygon >= 0) visit(node.polygon);
+      if (accepted && node.count > 0) {
+        for (const Entry& entry : std::span(m_entries).subspan(node.first, node.count)) {
+          if (node.count == 1 || accepts(entry.box)) visit(entry.polygon);
+        }
+      }
       index = accepted ? index + 1 : node.end;
     }
   }
 
  private:
-  /// A node is followed by its descendants, up to `end`.
+  /// A node is followed by its descendants, up to `end`. A leaf has `count` entries from `first`.
   struct Node {
     Box3f box;
-    int polygon;
     int end;
+    int first;
+    int count;
+  };
+  struct Entry {
+    Box3f box;
+    int polygon;
   };
 
   Box3f addSubtree(std::span<const std::uint64_t> keys, std::span<const Box3f> boxes);
 
   std::vector<Node> m_nodes;
+  std::vector<Entry> m_entries;
 };
 
 }  // namespace Mesh
