@@ -64,14 +64,18 @@ TEST_F(MeshFiles, BinaryStlIsReadDespiteItsHeaderCountOrTail) {
   }
 }
 
+// The tolerance follows the largest magnitude, also where every coordinate is negative.
 TEST_F(MeshFiles, StlIsWeldedAcrossRoundingAtZeroUnlessDeclined) {
-  cube = CFlatMesh();
-  cube.addTriangle({0, 9, 9}, {9, 0, 0}, {9, 9, 9});
-  cube.addTriangle({9, -0.0, 0}, {1e-9, 9, 9}, {1, 1, 1});
-  ASSERT_TRUE(readStl(stlBytes()));
-  EXPECT_EQ(read.getNumberOfVertices(), 4);
-  ASSERT_TRUE(read.readStl(folder / "cube.stl", false));
-  EXPECT_EQ(read.getNumberOfVertices(), 4 + 6);
+  for (const float sign : {1.f, -1.f}) {
+    cube = CFlatMesh();
+    cube.addTriangle(sign * Point3f(0, 9, 9), sign * Point3f(9, 0, 0), sign * Point3f(9, 9, 9));
+    cube.addTriangle(sign * Point3f(9, -0.0, 0), sign * Point3f(1e-9, 9, 9),
+                     sign * Point3f(1, 1, 1));
+    ASSERT_TRUE(readStl(stlBytes()));
+    EXPECT_EQ(read.getNumberOfVertices(), 4) << sign;
+    ASSERT_TRUE(read.readStl(folder / "cube.stl", false));
+    EXPECT_EQ(read.getNumberOfVertices(), 4 + 6);
+  }
 }
 
 TEST_F(MeshFiles, TextStlDropsOnlyWhatIsBroken) {

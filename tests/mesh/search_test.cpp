@@ -75,13 +75,19 @@ TEST_F(MeshSearch, EquallyFarHitsBothCountButSharedEdgesAndCornersCountOnce) {
   EXPECT_THAT(cube.findLineHits({}, {}), IsEmpty());
 }
 
-TEST_F(MeshSearch, RadiusQueriesEqualBruteForce) {
+// Cells of 1e-8 over a hundred millimetres are billions an axis, more than 32 bits can key.
+class RadiusQueries : public MeshSearch,
+                      public testing::WithParamInterface<std::pair<double, float>> {};
+
+TEST_P(RadiusQueries, EqualBruteForce) {
+  const auto [cellSize, extent] = GetParam();
   std::vector<Mesh::IndexedPoint<float>> points;
-  for (int i = 0; i < 3000; ++i) points.push_back({randomPoint(5), i});
-  const Mesh::C3DHash<Mesh::IndexedPoint<float>> hash(1, points);
+  for (int i = 0; i < 3000; ++i) points.push_back({randomPoint(extent), i});
+  const Mesh::C3DHash<Mesh::IndexedPoint<float>> hash(cellSize, points);
+  EXPECT_EQ(hash.cellCount() == 3000, cellSize < extent / 1000);
   for (int i = 0; i < 400; ++i) {
-    const Point3f centre = randomPoint(8);
-    const double radius = std::array{0.3, 1.05, 2.1, 1e9}[i % 4];
+    const Point3f centre = randomPoint(1.6f * extent);
+    const double radius = extent * std::array{0.06, 0.21, 0.42, 1e9}[i % 4];
     const auto distance = [&](const Point3f& p) {
       return distanceBetween(Point3d(p), Point3d(centre));
     };
@@ -96,6 +102,9 @@ TEST_F(MeshSearch, RadiusQueriesEqualBruteForce) {
     EXPECT_EQ(hash.closestElement(centre)->index, std::ranges::min(points, {}, distance).index);
   }
 }
+
+INSTANTIATE_TEST_SUITE_P(CellSizes, RadiusQueries,
+                         testing::Values(std::pair(1.0, 5.f), std::pair(1e-8, 50.f)));
 
 TEST_F(MeshSearch, HashedElementsStayWhereTheyAre) {
   Mesh::C3DHash<Point3f> hash;
