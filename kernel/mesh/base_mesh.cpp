@@ -4,6 +4,7 @@
 #include <functional>
 #include <numeric>
 
+#include "kernel/base/log.h"
 #include "kernel/base/sorting.h"
 
 namespace Mesh {
@@ -160,6 +161,11 @@ bool CBaseMesh::setVertex(int vertex, const Point3f& point) {
 }
 
 bool CBaseMesh::setPolygonVertex(int polygon, int corner, int vertex) {
+  if (!isPolygon(polygon)) {
+    logfile::diagnostics() << "pol out of range. " << polygon << ' ' << getNumberOfPolygons()
+                           << '\n';
+    return false;
+  }
   if (getPolygonSize(polygon) == 0 || !isVertex(vertex)) return false;
   m_polygonStream[streamIndex(polygon, corner)] = vertex;
   noteChangedPolygons();

@@ -1,5 +1,6 @@
 #include "kernel/base/transformation.h"
 #include "kernel/mesh/tools/transform_mesh.h"
+#include "tests/support/captured_diagnostics.h"
 #include "tests/support/mesh_shapes.h"
 #include "tests/support/near.h"
 
@@ -57,6 +58,16 @@ TEST(MeshEditing, NoAnswerIsStaleAfterAnEdit) {
   EXPECT_EQ(askEverything(), std::tuple(31, 3, 2, 2, false));
   mesh = copy;
   EXPECT_EQ(askEverything(), std::tuple(11, 0, 1, 2, true));
+}
+
+TEST(MeshEditing, CornersAreSetRoundThePolygonAndOnlyWhereTheyExist) {
+  CFlatMesh mesh = gridMesh(1);
+  const test::CapturedDiagnostics diagnostics;
+  ASSERT_TRUE(mesh.setPolygonVertex(1, -1, 1));
+  EXPECT_THAT(mesh.getPolygonVertices(1), ElementsAre(0, 3, 1));
+  EXPECT_FALSE(mesh.setPolygonVertex(1, 0, 4));
+  EXPECT_FALSE(mesh.setPolygonVertex(2, 0, 1));
+  EXPECT_EQ(diagnostics.text(), "pol out of range. 2 2\n");
 }
 
 TEST(MeshEditing, AMeshCanBeAppendedToItself) {
