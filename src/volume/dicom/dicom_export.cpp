@@ -45,6 +45,8 @@ void describeStudy(const QString& patientName, gdcm::DataSet& data) {
   add(kSopClassUid, gdcm::VR::UI,
       gdcm::MediaStorage::GetMSString(gdcm::MediaStorage::EnhancedCTImageStorage));
   add(kModality, gdcm::VR::CS, "CT");
+  // GDCM looks for it in the data set before it writes what the image says.
+  add(kPhotometricInterpretation, gdcm::VR::CS, "MONOCHROME2");
   add(kImageType, gdcm::VR::CS, "DERIVED\\SECONDARY");
   add(kPatientName, gdcm::VR::PN, patientName.toStdString());
   add(kConversionType, gdcm::VR::CS, "DV");
