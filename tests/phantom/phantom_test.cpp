@@ -78,12 +78,30 @@ TEST(Phantom, EveryHoleAndIslandAddsOneBorder) {
   EXPECT_EQ(dirty.eulerNumber, clean.eulerNumber - 5 + 2);
 }
 
-TEST(Phantom, PydicomFindsTheMarkerWhereTheJsonSays) {
+/// The figure that admesh reports on the line that begins with `label`.
+int admeshFigure(const std::string& report, const std::string& label) {
+  const std::size_t at = report.find(label);
+  return at == std::string::npos ? -1 : std::stoi(report.substr(report.find(':', at) + 1));
+}
+
+TEST(Phantom, PydicomFindsTheMarkerWhereTheJsonSaysAndAdmeshReadsTheScan) {
   const test::ScratchFolder folder;
-  ASSERT_EQ(test::runCommand(test::buildPath("bin/phantom").string() + " " +
-                             folder.path().string() + " --voxel 1.5 --noise 0 --triangles 2000")
-                .exitCode,
-            0);
+  ASSERT_EQ(
+      test::runCommand(test::buildPath("bin/phantom").string() + " " + folder.path().string() +
+                       " --voxel 1.5 --noise 0 --triangles 2000 --holes 2 --islands 3")
+          .exitCode,
+      0);
+  // Only the checks of orientation: admesh's repairs would close the border.
+  const std::string report =
+      test::runCommand("admesh --exact --normal-directions --normal-values " +
+                       (folder / "scan.stl").string())
+          .output;
+  EXPECT_NEAR(admeshFigure(report, "Number of facets"), 2000, 200);
+  EXPECT_EQ(admeshFigure(report, "Number of parts"), 1 + 3);
+  EXPECT_EQ(admeshFigure(report, "Degenerate facets"), 0);
+  EXPECT_EQ(admeshFigure(report, "Facets reversed"), 0);
+  EXPECT_EQ(admeshFigure(report, "Normals fixed"), 0);
+
   test::writeBytes(folder / "check.py", R"(
 import glob, json, pydicom
 x, y, z = json.load(open("truth.json"))["marker"]["centre"]

@@ -123,6 +123,7 @@ write_series("stray", [-3.9] + steps(10))
 write_series("twice", steps(10) + [0.6])
 write_series("tilted", steps(10), shear=0.25)
 write_series("no size", steps(10), PixelSpacing=None)
+write_series("cubes", steps(10), PixelSpacing=None, Manufacturer="Planmeca", ManufacturerModelName="ProMax")
 write_series("rounded", [round(k / 3, 2) for k in range(31)])
 )");
   ASSERT_TRUE(import("gaps"));
@@ -143,6 +144,11 @@ write_series("rounded", [round(k / 3, 2) for k in range(31)])
 
   ASSERT_TRUE(import("no size"));
   EXPECT_THAT(messages, HasSubstr("do not plan on it"));
+  EXPECT_THAT(grid().spacing, ElementsAre(1, 1, DoubleNear(0.3, 1e-9)));
+
+  ASSERT_TRUE(import("cubes"));
+  EXPECT_EQ(messages, "");
+  EXPECT_THAT(grid().spacing, Each(DoubleNear(0.3, 1e-9)));
 
   ASSERT_TRUE(import("rounded"));
   EXPECT_EQ(messages, "");

@@ -108,7 +108,8 @@ TEST(VolumeDifference, MapsPlaceAndRangeAndCanBeGivenUp) {
   const oxaVolumeData pre = volumeOf(makeImage(grid, [](int i, int, int) { return 7 * i; }));
   oxaVolumeData post = volumeOf(
       makeImage(grid, [](int i, int, int) { return 14 * (i - 2) + 100 - (i == 9 ? 500 : 0); }));
-  std::deque<QString> answers{"1 2", "quit", "1,2", "", "2100 100", "0 1000"};
+  std::deque<QString> answers{"1 2",      "quit",   "1,2",       "",
+                              "2100 100", "0 1000", "-1e5 -1e5", "0 1000"};
   const auto ask = [&](const QString&) {
     const QString answer = answers.at(0);
     answers.pop_front();
@@ -124,6 +125,11 @@ TEST(VolumeDifference, MapsPlaceAndRangeAndCanBeGivenUp) {
   ASSERT_TRUE(compute());
   for (int i = 0; i < 20; ++i) EXPECT_EQ(voxelAt(post.getImageData(), i, 1, 2), i == 9 ? -500 : 0);
   EXPECT_TRUE(std::filesystem::exists(folder / "differenceValues.dcm"));
+
+  // A difference beyond 16 bits stops at the end of the range instead of wrapping round.
+  ASSERT_TRUE(compute());
+  EXPECT_EQ(voxelAt(post.getImageData(), 0, 1, 2), 0) << "outside the earlier scan";
+  EXPECT_EQ(voxelAt(post.getImageData(), 9, 1, 2), 32767);
 }
 
 }  // namespace
