@@ -3,6 +3,7 @@
 #include <vtkNew.h>
 #include <vtkSTLReader.h>
 
+#include <chrono>
 #include <fstream>
 #include <random>
 
@@ -55,7 +56,8 @@ void ReadAndWeldStlWithVtk(benchmark::State& state) {
   });
 }
 
-// The search structures are built within the measured time.
+// The search structures are built within the measured time; `buildMs` tells how much of it that
+// took, with the first query.
 template <class Query>
 void measureQueries(benchmark::State& state, Query query) {
   CFlatMesh mesh = millionTriangles();
@@ -64,10 +66,16 @@ void measureQueries(benchmark::State& state, Query query) {
   const auto direction = [&] {
     return Vec3f{normal(random), normal(random), normal(random)}.normalized();
   };
+  std::chrono::duration<double, std::milli> building{};
   for ([[maybe_unused]] auto _ : state) {
     mesh.invalidateTopology();
-    for (int i = 0; i < 100'000; ++i) benchmark::DoNotOptimize(query(mesh, direction));
+    const auto start = std::chrono::steady_clock::now();
+    benchmark::DoNotOptimize(query(mesh, direction));
+    building += std::chrono::steady_clock::now() - start;
+    for (int i = 1; i < 100'000; ++i) benchmark::DoNotOptimize(query(mesh, direction));
   }
+  state.counters["buildMs"] =
+      benchmark::Counter(building.count(), benchmark::Counter::kAvgIterations);
 }
 
 void HundredThousandLineHits(benchmark::State& state) {
