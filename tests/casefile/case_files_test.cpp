@@ -1,3 +1,5 @@
+#include <vtkImageData.h>
+
 #include <QDir>
 #include <QImage>
 #include <optional>
@@ -110,6 +112,10 @@ TEST_F(CaseFiles, TwoVersionsSurviveWithTextsPlacementsAndAnImage) {
   EXPECT_EQ(read->color(), ON_Color(10, 20, 30));
   EXPECT_EQ(polygonsOf(read->getMesh()), kTetrahedronFaces);
   EXPECT_EQ(opened->getEntryType(read->getTextureReference()), EntryType::Png);
+  const auto picture = opened->getImageData(read->getTextureReference());
+  ASSERT_NE(picture, nullptr);
+  EXPECT_EQ(picture->GetScalarComponentAsDouble(1, 1, 0, 0), 255);
+  EXPECT_EQ(picture->GetScalarComponentAsDouble(1, 1, 0, 1), 0);
   EXPECT_EQ(sizeOf(opened->findObjectByName("Implant")), 5);
   EXPECT_EQ(opened->findObjectByUuid(screw->body.ModelObjectId()),
             opened->findObjectByName("Implant"));

@@ -1,14 +1,17 @@
 #include <itkImage.h>
 #include <vtkImageData.h>
 #include <vtkPointData.h>
+#include <vtkSTLReader.h>
 #include <vtkSphereSource.h>
 #include <vtkUnsignedCharArray.h>
 
 #include <QImage>
 
 #include "casefile/image_entry.h"
+#include "casefile/library_entry.h"
 #include "casefile/mesh_content.h"
 #include "casefile/scrambler.h"
+#include "kernel/archive/archive_storage.h"
 #include "tests/casefile/samples.h"
 
 namespace {
@@ -96,6 +99,48 @@ TEST(SideFiles, AreWrittenOnceAndListedWithTheDigestOfMd5sum) {
   QString error;
   EXPECT_FALSE(library.writeSideFiles(qPath(folder / "gone/case-geo.oxa"), &error));
   EXPECT_TRUE(error.contains(id.c_str()));
+}
+
+// Sets an environment variable for as long as it lives.
+class Environment {
+ public:
+  explicit Environment(const char* name) : m_name(name) { qputenv(name, "1"); }
+  ~Environment() { qunsetenv(m_name); }
+
+ private:
+  const char* m_name;
+};
+
+TEST(SideFiles, TheEnvironmentForcesTheOlderLayoutOrAsksForCopiesAsStl) {
+  const ScratchFolder folder;
+  const QString geometry = qPath(folder / "case-geo.oxa");
+  const CapturedDiagnostics diagnostics;
+  oxaDataLib library;
+  oxaPolyData object;
+  object.setPolyData(tetrahedron());
+  object.linkToLibrary(library);
+  const std::string id = ON_UuidToString(object.getLibraryReference().uuid);
+  {
+    const Environment older("TARVELUNE_VERSION24");
+    ASSERT_TRUE(library.writeSideFiles(geometry));
+    EXPECT_TRUE(library.getSideFileNames().isEmpty());
+    ON_BinaryBuffer record;
+    record.SetContext<oxaDataLib>(&library);
+    ASSERT_TRUE(object.Write(record));
+    EXPECT_EQ(record.Bytes().substr(0, 4), std::string("\4\0\0\0", 4));
+    EXPECT_THAT(diagnostics.text(),
+                testing::HasSubstr("oxaPolyData::Env-forced rite using Version 24"));
+  }
+  EXPECT_EQ(library.getSideFileNames().size(), 1);
+
+  {
+    const Environment copies("TARVELUNE_LOG_STL");
+    ASSERT_TRUE(oxaDataLib().readSideFiles(geometry));
+  }
+  vtkNew<vtkSTLReader> stl;
+  stl->SetFileName((folder / (id + "-sgeo.oxa.stl")).c_str());
+  stl->Update();
+  EXPECT_EQ(stl->GetOutput()->GetNumberOfPolys(), 4);
 }
 
 TEST(SideFiles, ADamagedOneIsReportedAndTheOthersAreRead) {
