@@ -312,6 +312,29 @@ TEST_F(CaseFiles, ACutOrFlippedSideFileFailsOrReadsUnchanged) {
   }
 }
 
+TEST(GeometryFile, GetsWhatOtherReadersNeedAndANewRevisionEachTime) {
+  const ScratchFolder folder;
+  const QString path = qPath(folder / "case-geo.oxa");
+  ScriptedPrompts prompts;
+  oxaDocument document;
+  ASSERT_TRUE(document.writeGeometryFile(path, prompts));
+  ASSERT_TRUE(document.writeGeometryFile(path, prompts));
+  EXPECT_THAT(readBytes(toPath(path)), testing::HasSubstr("src/src/oxaON_ToolsSaved OXA Document"));
+
+  ONX_Model read;
+  ASSERT_TRUE(read.Read(toPath(path)));
+  EXPECT_EQ(read.m_properties.m_revision_history.m_revision_count, 2);
+  EXPECT_EQ(read.m_properties.m_application_name, u"oxa");
+  EXPECT_EQ(read.m_properties.m_notes, u"This file was made with the OXA Save Method.");
+  ASSERT_EQ(read.m_layer_table.size(), 1u);
+  const ON_Layer& layer = read.m_layer_table[0];
+  EXPECT_EQ(layer.m_name, u"Default");
+  EXPECT_TRUE(layer.m_visible && !layer.m_locked);
+  EXPECT_EQ(layer.m_color, ON_Color(0, 0, 0));
+  ASSERT_EQ(read.m_group_table.size(), 1u);
+  EXPECT_EQ(read.m_group_table[0].m_group_name, u"Default group");
+}
+
 TEST(MeshRecord, OlderVersionsAreReadAndNewerOrDamagedOnesRefused) {
   const auto readRecord = [](std::uint32_t version, const std::string& mesh, UserPrompts* prompts) {
     ON_BinaryBuffer out;
