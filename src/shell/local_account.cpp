@@ -60,6 +60,14 @@ bool LocalAccount::load(QString& error) {
                 .arg(settingsPath());
     return false;
   }
+  // The program takes any message that holds a "command", at whatever depth, for a command.
+  if (findAnswerValue(settings, "command")) {
+    error = QCoreApplication::translate("Shell",
+                                        "%1 must not hold a member named \"command\". Rename it, "
+                                        "or delete the file to get the defaults.")
+                .arg(settingsPath());
+    return false;
+  }
   m_settings = std::move(settings);
   return true;
 }

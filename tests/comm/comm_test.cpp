@@ -5,6 +5,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLocalServer>
+#include <QProcess>
 #include <QProgressDialog>
 #include <QTest>
 #include <QTextCodec>
@@ -13,7 +14,12 @@
 #include "comm/comm_object.h"
 #include "comm/old_comm_object.h"
 #include "comm/phi_data_control.h"
+#include "comm/process_utils.h"
 #include "comm/shell_settings.h"
+#include "kernel/base/log.h"
+#include "support/files.h"
+#include "support/version.h"
+#include "tests/support/captured_diagnostics.h"
 #include "tests/support/fake_shell_client.h"
 #include "tests/support/scripted_prompts.h"
 #include "tests/support/test_files.h"
@@ -199,13 +205,23 @@ TEST_F(Comm, ASilentShellCanBeCancelledOrTimesOut) {
 }
 
 TEST_F(Comm, NoPasswordReachesTheLog) {
+  logfile::setDebugFolder(folder.path());
+  qputenv("ITORV_LOGGING", "1");
+  logfile::open("comm.log", "");
+  ASSERT_TRUE(logfile::isLogging());
+  const test::CapturedDiagnostics diagnostics;
   start();
   answerWith(R"("status":"OK","list":[{"user":"ann","pass":"sesame"}])");
   QString user, password;
   ASSERT_TRUE(shell->getCredentials(user, password));
   EXPECT_EQ(password, "sesame");
-  EXPECT_THAT(pipe->log().text(), AllOf(HasSubstr("ann"), HasSubstr("gate"),
-                                        Not(HasSubstr("sesame")), Not(HasSubstr("hush"))));
+
+  const std::string debugLog = test::readBytes(folder / "comm.log");
+  EXPECT_THAT(debugLog, HasSubstr("working on command="));
+  for (const std::string& text : {pipe->log().text(), debugLog, diagnostics.text()}) {
+    EXPECT_THAT(text, AllOf(Not(HasSubstr("sesame")), Not(HasSubstr("hush"))));
+  }
+  EXPECT_THAT(pipe->log().text(), AllOf(HasSubstr("ann"), HasSubstr("gate")));
 }
 
 TEST_F(Comm, TheShellsOwnCommandsBecomeEventsAndAnswers) {
@@ -225,6 +241,86 @@ TEST_F(Comm, TheShellsOwnCommandsBecomeEventsAndAnswers) {
   EXPECT_EQ(client.events[2]->number(), 1001);
   EXPECT_TRUE(client.pendingSessionEntry && shell->isSessionActive());
   EXPECT_FALSE(shell->applyConnectionSettings("other", "1", "2", false));
+}
+
+// The peer decodes with Python's own UTF-16 and JSON readers and cuts its UTF-8 answers inside
+// characters, between arrays and inside arrays.
+TEST(CommWire, AnIndependentShellReadsTheRequestsAndItsAnswersArriveWhole) {
+  const test::ScratchFolder folder;
+  const QString socketPath = (folder / "pipe").c_str();
+  QProcess peer;
+  peer.start("/usr/bin/python3",
+             {"-B", "-X", "utf8", test::sourcePath("tests/comm/wire_shell.py").c_str(), socketPath,
+              (folder / "requests").c_str()});
+  ASSERT_TRUE(peer.waitForReadyRead(10'000));
+  ASSERT_EQ(peer.readAllStandardOutput(), "listening\n");
+
+  FakeShellClient client;
+  ScriptedPrompts prompts;
+  {
+    zarn::OldCommObject shell(std::make_unique<CCommObject>(
+        CommOptions{.serverName = socketPath, .giveUpAfter = 20s}, client, prompts));
+    ASSERT_TRUE(shell.isShellConnected());
+    EXPECT_EQ(client.userId, "42");
+    EXPECT_EQ(client.userDescription, "Dr.  Jörg ]}[ \"🦷\" \\");
+
+    QString name, id, path, alias = "default";
+    EXPECT_TRUE(shell.getUserName("42", name));
+    EXPECT_EQ(name, "Björk  [x]");
+    // The caller has escaped the quotes once more, as the shell expects.
+    ASSERT_TRUE(shell.createCase(
+        {.patientName = "Jörg \\\"🦷\\\" ]", .comment = "a\tb", .jawType = "UJ"}, id, path));
+    EXPECT_EQ(id + " " + path, "100001 /Cases/42/ö]");
+    EXPECT_FALSE(shell.getCaseAlias("42", "", "", alias));
+    EXPECT_EQ(alias, "default");
+  }
+  ASSERT_TRUE(peer.waitForFinished(10'000));
+  EXPECT_EQ(peer.exitCode(), 0) << peer.readAllStandardError().toStdString();
+
+  ASSERT_EQ(client.events.size(), 2u);
+  EXPECT_EQ(client.events[0]->object().at("owner"), "Ann ]");
+  EXPECT_EQ(client.events[1]->object().at("saveDate"), "2026-12-01");
+
+  const std::string requests = test::readBytes(folder / "requests");
+  const int first = std::stoi(requests.substr(requests.find("ID_") + 3));
+  const auto id = [&](int offset) { return "ID_" + std::to_string(first + offset); };
+  EXPECT_EQ(
+      requests,
+      R"({"command": "ready", "commandID": ")" + id(0) + R"(", "parameters": {"appVersion": ")" +
+          getVersionString() + R"("}}
+{"command": "getUserName", "commandID": ")" +
+          id(1) + R"(", "parameters": {"userID": "42"}}
+{"command": "createCase", "commandID": ")" +
+          id(2) +
+          R"(", "parameters": {"userID": "42", "patientName": "Jörg \\\"🦷\\\" ]", "jawType": "UJ", )"
+          R"("ownerDescription": "", "alias": "", "comment": "a\tb", "birthDate": "", )"
+          R"("saveServer": "false", "shareServiceCenter": "false"}}
+{"command": "getCaseAlias", "commandID": ")" +
+          id(3) + R"(", "parameters": {"userID": "42"}}
+)");
+}
+
+// The restarted program, started by the test below, writes down how it was started.
+TEST(ProcessRestart, RestartedProgram) {
+  const QString record = qEnvironmentVariable("TARVELUNE_TEST_RESTART_RECORD");
+  if (record.isEmpty()) GTEST_SKIP() << "runs only as the restarted program";
+  const QStringList lines = QCoreApplication::arguments() << "in " + QDir::currentPath();
+  ASSERT_TRUE(replaceFile(record, lines.join('\n').toUtf8()));
+}
+
+TEST(ProcessRestart, TheProgramsOwnPathDoesNotBecomeACaseFile) {
+  const test::ScratchFolder folder;
+  const QString record = (folder / "record").c_str();
+  qputenv("TARVELUNE_TEST_RESTART_RECORD", record.toUtf8());
+  zarn::ProcessUtils().restartWithArguments(
+      {"--gtest_filter=ProcessRestart.RestartedProgram", "-openMode=2"});
+  qunsetenv("TARVELUNE_TEST_RESTART_RECORD");
+  ASSERT_TRUE(QTest::qWaitFor([&] { return QFile::exists(record); }, 30'000));
+
+  // Google Test takes its own arguments out of both lists.
+  EXPECT_EQ(test::readBytes(record.toStdString()),
+            QCoreApplication::applicationFilePath().toStdString() + "\n-openMode=2\nin " +
+                QCoreApplication::applicationDirPath().toStdString());
 }
 
 TEST(ShellSettings, EveryPositionCountsAndFeaturesOnlyInAGroup) {
@@ -247,3 +343,52 @@ TEST(ShellSettings, EveryPositionCountsAndFeaturesOnlyInAGroup) {
 }
 
 }  // namespace
+
+namespace {
+
+struct PhiCase {
+  const char* text;
+  /// showPatientID, add3LetterInitials, aliasReadOnly, sendNameToServer, notificationCheckBox
+  const char* flags;
+  const char* shortText;
+  bool complains;
+};
+
+std::string flagsOf(const zarn::CPHIDataControl& phi) {
+  std::string flags;
+  for (const bool flag : {phi.showPatientID, phi.add3LetterInitials, phi.aliasReadOnly,
+                          phi.sendNameToServer, phi.notificationCheckBox}) {
+    flags += flag ? '1' : '0';
+  }
+  return flags;
+}
+
+}  // namespace
+
+TEST(PhiDataControl, ReadsEveryMemberOnItsOwn) {
+  const PhiCase cases[] = {
+      {"", "11010", "", false},
+      {"{}", "11010", "", false},
+      {"[true]", "11010", "", true},
+      {"{not json", "11010", "", true},
+      // A member of the wrong type or a missing one must not cost the members after it: the
+      // name would go to the server against the user's wish.
+      {R"({"aliasReadOnly":"yes","sendNameToServer":false})", "11000", "", true},
+      {R"({"aliasReadOnly":true})", "11110", "", true},
+      {R"({"showPatientID":false,"add3LetterInitials":false,"aliasReadOnly":true,
+           "sendNameToServer":false,"PHINotificationCheckBox":true,"PHINotificationShortText":"Kurz",
+           "PHINotificationLongText":"Lang","other":1})",
+       "00101", "Kurz", false},
+  };
+  for (const PhiCase& entry : cases) {
+    const test::CapturedDiagnostics diagnostics;
+    zarn::CPHIDataControl phi(entry.text);
+    EXPECT_EQ(flagsOf(phi), entry.flags) << entry.text;
+    EXPECT_EQ(phi.notificationShortText, entry.shortText) << entry.text;
+    EXPECT_EQ(diagnostics.text().find("exception found parsing string=") == 0, entry.complains)
+        << entry.text;
+  }
+  zarn::CPHIDataControl phi;
+  EXPECT_EQ(phi.setPHINotificationLongText("new"), "");
+  EXPECT_EQ(phi.setPHINotificationLongText("newer"), "new");
+}

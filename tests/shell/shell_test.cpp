@@ -104,7 +104,8 @@ TEST_F(Shell, CasesCreatedAtOnceGetDifferentIds) {
 
 TEST_F(Shell, ABadSettingsFileIsReportedAndKept) {
   for (const char* text :
-       {"{", R"({"userID":"../x","app_settings":{}})", R"({"userID":"0","app_settings":{}})"}) {
+       {"{", R"({"userID":"../x","app_settings":{}})", R"({"userID":"0","app_settings":{}})",
+        R"({"userID":"7","app_settings":{"menu":{"command":"1"}}})"}) {
     replaceFile(LocalAccount::settingsPath(), text);
     EXPECT_FALSE(account.load(error)) << text;
     EXPECT_FALSE(account.setPredefinedImplant("A", "B"));

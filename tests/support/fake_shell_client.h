@@ -8,6 +8,7 @@
 /// The application as the link to the shell sees it, without a window.
 struct FakeShellClient final : IShellClient {
   QString userId = "356";
+  QString userDescription;
   QString caseId;
   int disconnections = 0;
   bool pendingSessionEntry = false;
@@ -17,6 +18,7 @@ struct FakeShellClient final : IShellClient {
   QString getCaseId() const override { return caseId; }
   void shellGreeted(const ShellGreeting& greeting) override {
     userId = greeting.userId.value_or(userId);
+    userDescription = greeting.userDescription.value_or(userDescription);
   }
   void pipeDisconnected() override { ++disconnections; }
   void postShellEvent(std::unique_ptr<CTarveluneEvent> event, int) override {
