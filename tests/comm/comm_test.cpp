@@ -21,6 +21,7 @@
 #include "support/version.h"
 #include "tests/support/captured_diagnostics.h"
 #include "tests/support/fake_shell_client.h"
+#include "tests/support/python.h"
 #include "tests/support/scripted_prompts.h"
 #include "tests/support/test_files.h"
 
@@ -174,7 +175,8 @@ TEST_F(Comm, ANestedRequestGetsItsOwnAnswer) {
 }
 
 TEST_F(Comm, AShellThatDiesEndsTheWaitWithAMessage) {
-  start();
+  // Long enough that a wait for the time-out would show its own message instead.
+  start({.giveUpAfter = 30s});
   onRequest = [&] {
     socket->abort();
     server.close();
@@ -184,6 +186,63 @@ TEST_F(Comm, AShellThatDiesEndsTheWaitWithAMessage) {
   EXPECT_TRUE(QTest::qWaitFor([&] { return client.disconnections == 1; }));
   EXPECT_FALSE(shell->ensureConnected());
   EXPECT_FALSE(shell->sendCaseCommand("goodbye", false));
+}
+
+TEST_F(Comm, WithoutAShellNothingWaits) {
+  for (const bool daemon : {false, true}) {
+    prompts.shown.clear();
+    const CommOptions options{
+        .serverName = server.fullServerName() + "-absent", .daemon = daemon, .giveUpAfter = 30s};
+    zarn::OldCommObject absent(std::make_unique<CCommObject>(options, client, prompts));
+    EXPECT_FALSE(absent.isShellConnected());
+    QString online = "default", id, path;
+    EXPECT_FALSE(absent.getIsOnline("1", "2", "3", online));
+    EXPECT_EQ(online, "default");
+    EXPECT_EQ(prompts.text(), "");
+    // Creating a case cannot go on without the shell, so the user learns why.
+    EXPECT_FALSE(absent.createCase({}, id, path));
+    EXPECT_EQ(prompts.text(), "communication failed. (broken pipe?)");
+  }
+  // A shell that comes late is found, except by a daemon.
+  for (const bool daemon : {false, true}) {
+    const QString name = (folder / ("late" + std::to_string(daemon))).c_str();
+    zarn::OldCommObject late(
+        std::make_unique<CCommObject>(CommOptions{name, daemon}, client, prompts));
+    QLocalServer lateServer;
+    ASSERT_TRUE(lateServer.listen(name));
+    EXPECT_EQ(late.ensureConnected(), !daemon);
+  }
+}
+
+TEST_F(Comm, TheLogRecordsEachRequestAndItsOutcome) {
+  start();
+  answerWith(R"("status":"OK","name":"a & <b>")");
+  QString name;
+  ASSERT_TRUE(shell->getUserName("42", name));
+  ASSERT_TRUE(shell->sendCaseCommand("upLoadToServer", false));
+  test::writeBytes(folder / "log.xml", pipe->log().text());
+
+  // Read with Python's own XML and JSON readers.
+  EXPECT_EQ(test::runPython(folder.path(), R"(
+import json, re, xml.etree.ElementTree as tree
+text = open("log.xml", encoding="utf-8").read()
+assert re.match(r'<\?xml version="1.0" encoding="UTF-8"\?>\s*<\?xml-stylesheet type="text/xsl" href="tarvelune-comm-log.xslt"\?>', text)
+root = tree.fromstring(text.encode("utf-8"))
+assert root.tag == "CommLog" and [child.tag for child in root] == ["Commands"]
+numbers = []
+for command in root[0]:
+    numbers.append(int(command.get("cmdID").removeprefix("ID_")))
+    request = json.loads(command.find("request").text)
+    assert request[0]["commandID"] == command.get("cmdID")
+    assert re.fullmatch(r"\d{4}-\w+-\d\d \d\d:\d\d:\d\d\.\d{3}", command.find("startDate").text)
+    answer = command.find("answer")
+    print(command.find("command").text, [child.tag for child in command][3:],
+          answer is not None and json.loads(answer.text).get("name"))
+assert numbers == list(range(numbers[0], numbers[0] + len(numbers)))
+)"),
+            "ready ['duration', 'answer'] None\n"
+            "getUserName ['duration', 'answer'] a & <b>\n"
+            "upLoadToServer [] False\n");
 }
 
 TEST_F(Comm, ASilentShellCanBeCancelledOrTimesOut) {

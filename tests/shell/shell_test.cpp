@@ -23,6 +23,7 @@
 namespace {
 
 namespace fs = std::filesystem;
+using namespace std::chrono_literals;
 using testing::HasSubstr;
 
 struct Shell : testing::Test {
@@ -58,8 +59,10 @@ TEST_F(Shell, GivesTheProgramAllThatItReliesOn) {
   EXPECT_EQ(fs::status(server.pipeName().toStdString()).permissions() & ~fs::perms::owner_all,
             fs::perms::none);
   FakeShellClient client;
-  zarn::OldCommObject shell(
-      std::make_unique<CCommObject>(CommOptions{server.pipeName()}, client, prompts));
+  auto connection = std::make_unique<CCommObject>(
+      CommOptions{.serverName = server.pipeName(), .giveUpAfter = 30s}, client, prompts);
+  CCommObject& pipe = *connection;
+  zarn::OldCommObject shell(std::move(connection));
   ASSERT_TRUE(shell.isShellConnected());
   const QString user = client.userId;
   EXPECT_GT(user.toInt(), 0);
@@ -80,6 +83,9 @@ TEST_F(Shell, GivesTheProgramAllThatItReliesOn) {
   EXPECT_EQ(jsonValueText("error", lastError), "No Error");
   EXPECT_EQ(info.caseOnServer, false);
   EXPECT_FALSE(shell.getCredentials(unused, unused));
+  const ShellReply unknown = pipe.executeJSON("noSuchRequest", {});
+  EXPECT_EQ(unknown.outcome, ShellReply::Answered);
+  EXPECT_EQ(answerText(unknown.answer, "status"), "ERROR");
 
   ASSERT_TRUE(shell.setPredefinedImplant("B&B", "Wide"));
   ShellSettings settings;
