@@ -1,6 +1,8 @@
 #define ZLIB_CONST
 #include <zlib.h>
 
+#include <functional>
+#include <span>
 #include <utility>
 
 #include "kernel/archive/binary_archive.h"
@@ -38,26 +40,40 @@ bool writeDeflated(ON_BinaryArchive& archive, const void* bytes, std::uint32_t s
   return status == Z_STREAM_END || archive.Fail("the data could not be compressed");
 }
 
-bool readDeflated(ON_BinaryArchive& archive, void* bytes, std::uint32_t size) {
+// `room(done)` gives the memory for the bytes from `done` on: at least one byte, and none beyond
+// the size that the buffer declares.
+bool readDeflated(ON_BinaryArchive& archive, std::uint32_t size,
+                  const std::function<std::span<char>(std::size_t done)>& room) {
   z_stream stream{};
   if (inflateInit(&stream) != Z_OK) return archive.Fail("out of memory");
   const StreamGuard guard(&stream, inflateEnd);
-  stream.next_out = static_cast<Bytef*>(bytes);
-  stream.avail_out = size;
 
   std::vector<Bytef> block(std::min<std::uint64_t>(kBlockSize, archive.BytesLeft()));
+  std::size_t done = 0;
   int status = Z_OK;
   while (status == Z_OK) {
+    if (stream.avail_out == 0 && done < size) {
+      const std::span<char> out = room(done);
+      stream.next_out = reinterpret_cast<Bytef*>(out.data());
+      stream.avail_out = static_cast<uInt>(out.size());
+    }
     if (stream.avail_in == 0) {
       stream.next_in = block.data();
       stream.avail_in = std::min<std::uint64_t>(block.size(), archive.BytesLeft());
       if (!archive.ReadBytes(block.data(), stream.avail_in)) return false;
     }
+    const uInt before = stream.avail_out;
     status = inflate(&stream, Z_NO_FLUSH);
+    done += before - stream.avail_out;
   }
-  return (status == Z_STREAM_END && stream.avail_out == 0) ||
-         archive.Fail("compressed data are damaged");
+  return (status == Z_STREAM_END && done == size) || archive.Fail("compressed data are damaged");
 }
+
+// A buffer's memory grows with its content from this size on, so that a damaged size takes no more
+// than the data behind it fill.
+constexpr std::size_t kFirstRoom = 16 * kBlockSize;
+// What meshes and pictures shrink to at most, mostly.
+constexpr std::uint64_t kLikelyRatio = 4;
 
 }  // namespace
 
@@ -87,17 +103,43 @@ bool ON_BinaryArchive::ReadCompressedBuffer(void* bytes, std::size_t size) {
   if (!ReadFields(crc, method)) return false;
   if (method > kDeflated) return Fail("compressed data are damaged");
 
+  const auto room = [&](std::size_t done) {
+    return std::span(static_cast<char*>(bytes) + done, size - done);
+  };
   const bool read = method == kPlain ? ReadBytes(bytes, size) : ReadChunk(chunk::kAnonymous, [&] {
-    return readDeflated(*this, bytes, size);
+    return readDeflated(*this, size, room);
   });
   return read && (ON_CRC32(0, size, bytes) == crc || Fail("a buffer has a wrong checksum"));
 }
 
 bool ON_BinaryArchive::ReadCompressedBuffer(std::string& bytes) {
+  bytes.clear();
   std::size_t size = 0;
   if (!ReadCompressedBufferSize(size)) return false;
-  bytes.resize(size);
-  return ReadCompressedBuffer(bytes.data(), size);
+  if (size == 0) return true;
+  std::uint32_t crc = 0;
+  Method method = kPlain;
+  if (!ReadFields(crc, method)) return false;
+  if (method > kDeflated) return Fail("compressed data are damaged");
+
+  bool read = false;
+  if (method == kPlain) {
+    if (size > BytesLeft()) return Fail("a record ends too early");
+    bytes.resize(size);
+    read = ReadBytes(bytes.data(), size);
+  } else {
+    const auto room = [&](std::size_t done) {
+      const std::uint64_t guess = done == 0 ? kLikelyRatio * BytesLeft() : 2 * done;
+      bytes.resize(std::min<std::uint64_t>(size, std::max<std::uint64_t>(guess, kFirstRoom)));
+      return std::span(bytes).subspan(done);
+    };
+    read = ReadChunk(chunk::kAnonymous, [&] { return readDeflated(*this, size, room); });
+  }
+  if (!read || ON_CRC32(0, size, bytes.data()) != crc) {
+    bytes.clear();
+    return read && Fail("a buffer has a wrong checksum");
+  }
+  return true;
 }
 
 bool ON_BinaryArchive::SkipCompressedBuffer() {

@@ -1,6 +1,7 @@
 #include "kernel/archive/binary_archive.h"
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 
 #include <random>
 
@@ -56,6 +57,25 @@ TEST(BinaryArchive, CompressedBuffersAreReadOrSkippedUnderTheChunksChecksum) {
     })) << in.Error();
     EXPECT_TRUE(second == noise && third == zeros) << size;
   }
+}
+
+TEST(BinaryArchive, ADamagedBufferSizeTakesNoMemoryThatItsDataDoNotFill) {
+  std::mt19937 random(2);
+  std::string noise(4'000'000, 0);
+  for (char& byte : noise) byte = static_cast<char>(random());
+  ON_BinaryBuffer out;
+  ASSERT_TRUE(out.WriteCompressedBuffer(noise.data(), noise.size()));
+  std::string bytes = out.Bytes();
+  const std::uint32_t claimed = 0xF0000000;
+  bytes.replace(0, sizeof claimed, reinterpret_cast<const char*>(&claimed), sizeof claimed);
+
+  rusage before{}, after{};
+  getrusage(RUSAGE_SELF, &before);
+  ON_BinaryBuffer in(bytes);
+  std::string read;
+  EXPECT_FALSE(in.ReadCompressedBuffer(read));
+  getrusage(RUSAGE_SELF, &after);
+  EXPECT_LT(after.ru_maxrss - before.ru_maxrss, 256 * 1024);  // KiB
 }
 
 TEST(BinaryArchive, StreamReportsAShortRead) {
