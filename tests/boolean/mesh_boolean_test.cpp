@@ -30,6 +30,18 @@ CFlatMesh sheet(float low, float high, float height) {
   return mesh;
 }
 
+/// The corner of a cube at `corner`, cut off by the plane through the three neighbours at `size`.
+CFlatMesh tetrahedron(const Point3f& corner, float size) {
+  CFlatMesh mesh;
+  const Point3f x = corner + Vec3f(size, 0, 0), y = corner + Vec3f(0, size, 0),
+                z = corner + Vec3f(0, 0, size);
+  for (const auto& [p, q, r] :
+       {std::array{corner, y, x}, {corner, x, z}, {corner, z, y}, {x, y, z}})
+    mesh.addTriangle(p, q, r);
+  mesh.mergeDuplicateVertices(1e-8);
+  return mesh;
+}
+
 std::unique_ptr<CFlatMesh> apply(const CFlatMesh& a, int op, const CFlatMesh& b) {
   return meshBoolean(&a, &b, op);
 }
@@ -190,6 +202,20 @@ TEST(MeshBoolean, StraysOfMoreThanTenTrianglesStayOnRequest) {
   EXPECT_EQ(diagnostics.text(), "adding a stray component of A with 12 polys to the result\n");
   EXPECT_THAT(apply(a, kUnion, b), IsSolid(15 + 1 + 8));
   EXPECT_THAT(meshBoolean(&a, &b, kUnion, nullptr, 1.75, kDropStrays), IsSolid(15));
+}
+
+// Four triangles are too few for a stray, but the cut decides a part that it crosses.
+TEST(MeshBoolean, SmallPartThatIsCrossedIsNeverLost) {
+  const CapturedDiagnostics quiet;
+  constexpr float kSize = 0.6f;
+  const double whole = kSize * kSize * kSize / 6, tip = whole / 8;
+  const CFlatMesh a = both(cube({0, 0, 0}, 2), tetrahedron({10, 0, 0}, kSize));
+  const CFlatMesh b = boxMesh({10 + kSize / 2, -1, -1}, {13, 3, 3});
+  EXPECT_THAT(apply(a, kDifference, b), IsSolid(8 + whole - tip, 1e-6));
+  EXPECT_THAT(apply(a, kCommonPart, b), IsSolid(tip, 1e-6));
+  EXPECT_THAT(apply(a, kUnion, b), IsSolid(8 + whole - tip + 2.7 * 4 * 4, 1e-4));
+  EXPECT_THAT(meshBoolean(&a, &b, kDifference, nullptr, 1.75, kDropStrays),
+              IsSolid(whole - tip, 1e-6));
 }
 
 TEST(MeshBoolean, PartsOfAnOperandMayOverlapOrShareAnEdge) {
