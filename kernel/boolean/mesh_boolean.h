@@ -28,8 +28,10 @@ using MeshList = std::vector<std::unique_ptr<CFlatMesh>>;
 ///
 /// Operands may be open, overlap themselves, and touch in faces, edges or points. A sheet cuts
 /// away what lies behind it. Holes of fewer than ten edges are closed; larger ones remain where an
-/// open rim passes through the other operand. Two closed operands give a closed, manifold mesh,
-/// which is empty when nothing is left, or else a failure.
+/// open rim passes through the other operand. There the result need not be manifold either: a cut
+/// line that ends at the rim may part neither surface, and the open operand's piece then hangs on
+/// the other's as a fin. Two closed operands give a closed, manifold mesh, which is empty when
+/// nothing is left, or else a failure.
 ///
 /// Null means one of two things. The operation failed, or an operand is missing or empty: then
 /// `failure` receives the reason. Or the meshes are apart and `op` is none of union, difference,
