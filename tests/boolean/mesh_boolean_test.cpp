@@ -86,8 +86,8 @@ class Dice {
   std::mt19937 m_engine;
 };
 
-// Each seed lies at the origin or 300 mm from it, where floats are a hundred times coarser.
-Point3d placeOf(int seed) { return seed % 2 ? Point3d(200, -150, 170) : Point3d(); }
+// Each seed lies at the origin or 300 mm from it, where floats are 256 times coarser.
+Point3d placeOf(int seed) { return seed % 2 ? Point3d(260, -140, 50) : Point3d(); }
 double toleranceOf(int seed) { return seed % 2 ? 1e-2 : 2e-4; }
 
 /// Replaces `a` by its union or difference with `b`, after checking the laws of the volumes.
