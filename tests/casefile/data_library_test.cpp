@@ -5,6 +5,7 @@
 #include <vtkSphereSource.h>
 #include <vtkUnsignedCharArray.h>
 
+#include <QDir>
 #include <QImage>
 
 #include "casefile/image_entry.h"
@@ -13,6 +14,7 @@
 #include "casefile/scrambler.h"
 #include "kernel/archive/archive_storage.h"
 #include "tests/casefile/samples.h"
+#include "tests/support/python.h"
 
 namespace {
 
@@ -65,6 +67,14 @@ TEST(DataLibrary, DecodesPicturesAndKeepsOtherFilesAsTheyAre) {
     EXPECT_NEAR(library.getItkImage(reference)->GetPixel({2, 1}), 200, 1);
     EXPECT_EQ(library.getImageData(reference)->GetDimensions()[0], 3);
   }
+  // pydicom's slice, with the grey value 10 x + 100 y + 1000 z at the patient's (x, y, z).
+  runPython(folder.path(), "from dicom_series import write_series\nwrite_series('.', [0])\n");
+  const QStringList slices = QDir(qPath(folder.path())).entryList({"*.dcm"});
+  ASSERT_EQ(slices.size(), 1);
+  const oxaReference slice = library.addImageFile(qPath(folder / slices[0].toStdString()));
+  EXPECT_EQ(library.getEntryType(slice), EntryType::Dicom);
+  EXPECT_EQ(library.getItkImage(slice)->GetPixel({2, 1}), -2766);
+
   for (const auto& [name, type] : {std::pair{"letter.xlsx", EntryType::OfficeDocument},
                                    {"broken.png", EntryType::Png},
                                    {"empty.png", EntryType::None}}) {
