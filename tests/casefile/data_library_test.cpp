@@ -153,6 +153,55 @@ TEST(SideFiles, TheEnvironmentForcesTheOlderLayoutOrAsksForCopiesAsStl) {
   EXPECT_EQ(stl->GetOutput()->GetNumberOfPolys(), 4);
 }
 
+// An entry of a mesh as the first release stored it: without its storage and the reserved fields.
+class FirstEntry : public ON_Geometry {
+  ON_OBJECT_DECLARE(FirstEntry);
+
+  bool Write(ON_BinaryArchive& archive) const override {
+    std::string bytes = meshToBytes(*tetrahedron(2));
+    scrambleBuffer(bytes);
+    return archive.WriteFields(1, ON_nil_uuid, 1, 0) &&
+           archive.WriteCompressedBuffer(bytes.data(), bytes.size());
+  }
+};
+ON_OBJECT_IMPLEMENT(FirstEntry, ON_Geometry, "5d0a3c1b-7f0e-4b1e-9c6d-2a8e4f1b3c57");
+
+std::string storedClass(const ON_UUID& uuid) {
+  ON_BinaryBuffer archive;
+  archive.WriteFields(uuid, ON_CRC32(0, sizeof uuid, &uuid));
+  return archive.Bytes();
+}
+
+TEST(SideFiles, AnOlderEntryIsReadAndWrittenAgainInTheCurrentForm) {
+  const ScratchFolder folder;
+  ONX_Model model;
+  model.AddObject(std::make_shared<FirstEntry>());
+  ON_BinaryBuffer out;
+  ASSERT_TRUE(model.Write(out));
+  std::string bytes = out.Bytes();
+  const std::string ours = storedClass(FirstEntry::classId.Uuid());
+  bytes.replace(bytes.find(ours), ours.size(), storedClass(oxaDataLibObject::classId.Uuid()));
+  const ON_UUID id = ON_CreateUuid();
+  const auto file = folder / (ON_UuidToString(id) + "-sgeo.oxa");
+  writeBytes(file, bytes);
+
+  oxaDataLib library;
+  ASSERT_TRUE(library.readSideFiles(qPath(folder.path())));
+  const oxaDataLibObject& entry = *library.entries().at(0);
+  EXPECT_EQ(entry.recordVersion, 1);
+  EXPECT_EQ(entry.storage, EntryStorage::SideFile);
+  EXPECT_EQ(entry.id, id);
+  EXPECT_EQ(entry.crc, polyDataCrc(tetrahedron(2)));
+  EXPECT_EQ(polygonsOf(library.getPolyData({id})), kTetrahedronFaces);
+
+  ASSERT_TRUE(library.writeSideFiles(qPath(folder / "case-geo.oxa")));
+  EXPECT_NE(readBytes(file), bytes);
+  oxaDataLib again;
+  ASSERT_TRUE(again.readSideFiles(qPath(folder.path())));
+  EXPECT_EQ(again.entries().at(0)->recordVersion, 2);
+  EXPECT_EQ(polygonsOf(again.getPolyData({id})), kTetrahedronFaces);
+}
+
 TEST(SideFiles, ADamagedOneIsReportedAndTheOthersAreRead) {
   const ScratchFolder folder;
   oxaDataLib saved;
