@@ -245,6 +245,22 @@ assert numbers == list(range(numbers[0], numbers[0] + len(numbers)))
             "upLoadToServer [] False\n");
 }
 
+TEST_F(Comm, TheFarewellGoesOutWhileTheLinkLasts) {
+  start();
+  onRequest = [] {};
+  zarn::PtToShellInterface farewell;
+  std::shared_ptr<zarn::ICommObject> link = std::move(shell);
+  farewell.setCommObject(link);
+  farewell.sendReopenCase();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return request["command"] == "reOpenCase"; }));
+  EXPECT_EQ(parameters(), QJsonDocument::fromJson(R"({"userID":"42","caseID":""})").object());
+
+  link.reset();
+  farewell.sendGoodbye();
+  QTest::qWait(100);
+  EXPECT_EQ(request["command"], "reOpenCase");
+}
+
 TEST_F(Comm, ASilentShellCanBeCancelledOrTimesOut) {
   start({.waitDialogAfter = 0ms, .giveUpAfter = 1500ms});
   onRequest = [] {
