@@ -1,5 +1,8 @@
 #include <gmock/gmock.h>
 
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
 #include <QApplication>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -212,6 +215,29 @@ TEST_F(Comm, WithoutAShellNothingWaits) {
     ASSERT_TRUE(lateServer.listen(name));
     EXPECT_EQ(late.ensureConnected(), !daemon);
   }
+}
+
+// A refused connection at start must not leave the pipe unread for the rest of the run: every
+// request would then wait five minutes for an answer that has come.
+TEST_F(Comm, AShellThatRefusedAtFirstIsHeardLater) {
+  const QString name = server.fullServerName();
+  server.close();
+  const int refusing = ::socket(AF_UNIX, SOCK_STREAM, 0);
+  sockaddr_un address{.sun_family = AF_UNIX, .sun_path = {}};
+  name.toStdString().copy(address.sun_path, sizeof(address.sun_path) - 1);
+  ASSERT_EQ(::bind(refusing, reinterpret_cast<sockaddr*>(&address), sizeof(address)), 0);
+
+  shell = std::make_unique<zarn::OldCommObject>(std::make_unique<CCommObject>(
+      CommOptions{.serverName = name, .giveUpAfter = 30s}, client, prompts));
+  EXPECT_FALSE(shell->isShellConnected());
+  ::close(refusing);
+  QFile::remove(name);
+
+  ASSERT_TRUE(server.listen(name));
+  answerWith(R"("status":"OK","name":"later")");
+  QString answer;
+  EXPECT_TRUE(shell->getUserName("1", answer));
+  EXPECT_EQ(answer, "later");
 }
 
 TEST_F(Comm, TheLogRecordsEachRequestAndItsOutcome) {
