@@ -100,6 +100,11 @@ TEST_F(Comm, RequestsAreBareUtf16WithRunningIds) {
       "ownerDescription":"","alias":"","comment":"","birthDate":"","saveServer":"true","shareServiceCenter":"false"})")
                 .object());
   EXPECT_TRUE(pipe->isShellOffline());
+
+  // The shell is told that a picture exists, not where.
+  ASSERT_TRUE(shell->createCase({.screenshotPath = "/tmp/view.png"}, id, path));
+  EXPECT_EQ(parameters()["screenshot"], true);
+  EXPECT_FALSE(QJsonDocument(parameters()).toJson().contains("view.png"));
 }
 
 TEST_F(Comm, ASaveListsItsFilesByBareName) {
