@@ -1,4 +1,5 @@
 #include <itkImage.h>
+#include <vtkDoubleArray.h>
 #include <vtkImageData.h>
 #include <vtkPointData.h>
 #include <vtkSTLReader.h>
@@ -24,8 +25,16 @@ TEST(DataLibrary, KeepsEqualMeshesOnceAndFlippedOrTrimmedOnesApart) {
   oxaDataLib library;
   const oxaReference first = library.addPolyData(tetrahedron());
   EXPECT_EQ(library.addPolyData(tetrahedron()), first);
-  // Python's zlib.crc32 of the twelve doubles, started from 0xF3F77D13.
+  // Python's zlib.crc32 of the twelve doubles, started from 0xF3F77D13, and then of the first two
+  // texture coordinates of each point.
   EXPECT_EQ(library.findEntry(first)->crc, 0x588F3767u);
+  const auto textured = tetrahedron();
+  vtkNew<vtkDoubleArray> coordinates;
+  coordinates->SetName("TCoords");
+  coordinates->SetNumberOfComponents(3);
+  for (int i = 0; i < 4; ++i) coordinates->InsertNextTuple3(i * 0.5, i * 0.25, 7);
+  textured->GetPointData()->AddArray(coordinates);
+  EXPECT_EQ(polyDataCrc(textured), 0x7E49EA79u);
 
   for (const Cells& faces : {Cells{{0, 1, 2}, {0, 3, 1}, {1, 3, 2}, {0, 2, 3}}, Cells{{0, 2, 1}}}) {
     EXPECT_EQ(polygonsOf(library.getPolyData(library.addPolyData(tetrahedron(1, faces)))), faces);
