@@ -2,6 +2,7 @@
 
 #include <QDir>
 #include <QImage>
+#include <climits>
 #include <optional>
 
 #include "casefile/archive_text.h"
@@ -360,6 +361,48 @@ TEST(MeshRecord, OlderVersionsAreReadAndNewerOrDamagedOnesRefused) {
     EXPECT_EQ(readRecord(version, mesh, &prompts), nullptr);
     EXPECT_EQ(prompts.shown.at(0).title, "Version conflict");
   }
+}
+
+// A record of that version, with a mesh where the version holds one.
+std::shared_ptr<oxaPolyData> meshReadWithVersion(std::uint32_t version) {
+  ON_BinaryBuffer out;
+  out.WriteFields(version);
+  if (version <= 4) {
+    const std::string bytes = meshToBytes(*tetrahedron());
+    out.WriteCompressedBuffer(bytes.data(), bytes.size());
+  } else {
+    out.WriteBool(false);
+  }
+  out.WriteFields(ON_CreateUuid(), std::int64_t{0}, std::int64_t{0});
+  if (version >= 4) out.WriteFields(ON_Color());
+  if (version >= 5) out.WriteUuid(ON_nil_uuid);
+  if (version >= 6) out.WriteString(std::u16string_view());
+  ON_BinaryBuffer in(out.Bytes());
+  auto mesh = std::make_shared<oxaPolyData>();
+  EXPECT_TRUE(mesh->Read(in) && in.AtEnd()) << version << in.Error();
+  return mesh;
+}
+
+TEST(RecordVersions, CountEveryMeshAndTheCurrentVersionsImplants) {
+  oxaDocument document;
+  EXPECT_EQ(document.minimumObjectRecordVersion(), INT_MAX);
+  EXPECT_FALSE(document.hasObjectBelowVersion5());
+
+  document.addVersionLayer(-1, "case", "Ann");
+  document.addVersionLayer(-1, "one", "Ann");
+  document.addObject(std::make_shared<Screw>());
+  document.addVersionLayer(-1, "two", "Ann");
+  document.addObject(meshReadWithVersion(6));
+  EXPECT_EQ(document.minimumObjectRecordVersion(), 6);
+  document.addObject(meshReadWithVersion(5));
+  EXPECT_EQ(document.minimumObjectRecordVersion(), 5);
+  document.setCurrentVersion(1);
+  EXPECT_EQ(document.minimumObjectRecordVersion(), 4);
+  EXPECT_FALSE(document.hasObjectBelowVersion5());
+
+  oxaDocument older;
+  older.addObject(meshReadWithVersion(3));
+  EXPECT_EQ(older.minimumObjectRecordVersion(), 4);
 }
 
 }  // namespace
