@@ -55,7 +55,7 @@ TEST(MeshMeasures, MeasureVolumeAndRim) {
   EXPECT_NEAR(meshVolume(box), -6, 1e-6);
 
   const CFlatMesh grid = gridMesh(10);
-  EXPECT_EQ(boundaryLength(&grid), 40);
+  EXPECT_EQ(boundaryLength(&grid), 40) << "its edges were never asked for, yet it is open";
   const CFlatMesh atRim = sphereMesh({10, 4.5, 0}, 2), within = sphereMesh({5, 5, 0}, 2);
   EXPECT_TRUE(boundaryStripIntersects(&atRim, &grid));
   EXPECT_FALSE(boundaryStripIntersects(&within, &grid));
