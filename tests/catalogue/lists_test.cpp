@@ -20,19 +20,33 @@ std::vector<std::string> asLines(const std::vector<db::SizeAndColor>& sizes) {
   return lines;
 }
 
+std::vector<std::string> utf8Lines(const std::vector<QString>& texts) {
+  std::vector<std::string> lines;
+  for (const QString& text : texts) lines.push_back(text.toStdString());
+  return lines;
+}
+
 TEST_F(Lists, EqualPlainSqlWithoutHiddenAndDeletedRowsUnderBothDrivers) {
   addImplant("Hidden", "H", "H-1", 4, 10);
+  addImplant("Lab", "L", "L-1", 4, 10);
   sql("UPDATE company SET hidden = 1 WHERE company = 'Hidden';"
       "INSERT INTO company (company) VALUES ('Without implants');"
       "UPDATE implant SET deleted = 1 WHERE diameter = 4.5 OR order_code = 'SMP-TP-40-130';"
       "UPDATE implant_series SET priority = 9 WHERE series = 'Tapered';"
       "INSERT INTO version_history VALUES ('2.3', 1800000000), ('old', 0)");
+  const auto companies =
+      sql("SELECT company FROM company WHERE NOT hidden AND id IN (SELECT company_id FROM implant)"
+          " ORDER BY 1");
+  const auto series =
+      sql("SELECT series FROM implant_series WHERE id IN (SELECT series_id FROM implant"
+          " WHERE company_id = 1) ORDER BY priority DESC, series");
   const auto diameters =
       sql("SELECT DISTINCT diameter, color FROM implant WHERE series_id = 2 AND NOT deleted ORDER "
           "BY 1");
   const auto lengths =
       sql("SELECT length, color FROM implant WHERE series_id = 2 AND diameter = 4 AND NOT deleted"
           " ORDER BY 1");
+  ASSERT_THAT(companies, SizeIs(2));
   ASSERT_THAT(diameters, SizeIs(3));
   ASSERT_THAT(lengths, SizeIs(4));
   ASSERT_TRUE(encryptDatabaseCopy(kCataloguePassword.value(), path, scratch("encrypted.db")));
@@ -41,8 +55,9 @@ TEST_F(Lists, EqualPlainSqlWithoutHiddenAndDeletedRowsUnderBothDrivers) {
     SCOPED_TRACE(file.toStdString());
     const auto& db = open(file);
     EXPECT_EQ(db.getVersion(), "2.3 from: 2027-01-15 08:00:00 UTC");
-    EXPECT_THAT(db.getCompanies(), ElementsAre(kSample));
-    EXPECT_THAT(db.getSeries(kSample), ElementsAre("Tapered", "Straight"));
+    EXPECT_EQ(utf8Lines(db.getCompanies()), companies);
+    EXPECT_EQ(utf8Lines(db.getSeries(kSample)), series);
+    EXPECT_THAT(series, ElementsAre("Tapered", "Straight"));
     EXPECT_EQ(asLines(db.getDiameters(kSample, "Tapered")), diameters);
     EXPECT_EQ(asLines(db.getLengths(kSample, "Tapered", 4.0009, 0)), lengths);
     EXPECT_THAT(db.getLengths(kSample, "Tapered", 4.002, 0), IsEmpty());

@@ -1,13 +1,18 @@
 #include <gmock/gmock.h>
 
+#include <QResource>
 #include <nlohmann/json.hpp>
 
+#include "catalogue/black_listed_items.h"
 #include "catalogue/edit_distance.h"
 #include "catalogue/makers/navigator_params.h"
 #include "catalogue/makers/offered_implants.h"
+#include "catalogue/makers/pif_abutments.h"
 #include "catalogue/makers/straumann_drills.h"
 #include "catalogue/resource_catalogues.h"
+#include "tests/support/captured_diagnostics.h"
 #include "tests/support/qt_printers.h"
+#include "tests/support/test_files.h"
 
 namespace {
 
@@ -63,6 +68,44 @@ TEST(MakersRules, MissingResourcesAreEmptyTables) {
   EXPECT_EQ(getNavigatorParam(table, "X1", "Short"), 1);
   EXPECT_TRUE(getNavigatorParam(table, "X1", "Long").is_null());
   EXPECT_TRUE(getNavigatorParam(table, "X2", "Short").is_null());
+}
+
+TEST(MakersRules, DamagedResourcesAreEmptyTablesAndSaySo) {
+  const QString damaged = test::buildPath("tests/catalogue/damaged.rcc").c_str();
+  ASSERT_TRUE(QResource::registerResource(damaged));
+  const test::CapturedDiagnostics diagnostics;
+  EXPECT_TRUE(loadNavigatorParams().is_null());
+  EXPECT_THAT(diagnostics.text(), testing::HasSubstr("navigator parameters are damaged"));
+  EXPECT_TRUE(GI::PifAbutments().getAbutmentsForKit("I-1", 95).isEmpty());
+  QResource::unregisterResource(damaged);
+}
+
+TEST(MakersRules, PifListsTakeTheFirstKeyOfEachObject) {
+  const GI::PifAbutments lists(R"([{"I-2": ["B"], "I-1": ["A", 7]}, {"I-1": ["A"]}, "I-3"])",
+                               R"([{"I-2": ["T"]}])");
+  EXPECT_EQ(lists.getAbutmentsForKit("I-1", 20), QStringList({"A", "7", "A"}));
+  EXPECT_EQ(lists.getAbutmentsForKit("I-2", 20), QStringList());
+  EXPECT_EQ(lists.getAbutmentsForKit("I-2", 95), QStringList({"T"}));
+  EXPECT_EQ(lists.getAbutmentsForKit("I-1", 95), QStringList());
+}
+
+TEST(BlackListedItems, OnlyArraysUnderTheirExactNamesBlock) {
+  CBlackListedItems blocked;
+  EXPECT_FALSE(blocked.load(""));
+  EXPECT_TRUE(blocked.load(R"({"Companys": "Pif", "Companies": ["Yot"], "Series": ["K7", 5]})"));
+  for (const char* company : {"Pif", "Yot", "K7"}) {
+    EXPECT_FALSE(blocked.isCompanyBlackListed(company)) << company;
+  }
+  EXPECT_TRUE(blocked.isSeriesBlackListed("K7"));
+  EXPECT_TRUE(blocked.isSeriesBlackListed(""));
+  EXPECT_FALSE(blocked.isSeriesBlackListed("k7"));
+
+  EXPECT_TRUE(blocked.load(R"({"Companys": ["Pif"], "Kits": ["95"], "OrderCodes": ["P-1"]})"));
+  EXPECT_TRUE(blocked.isCompanyBlackListed("Pif"));
+  EXPECT_FALSE(blocked.isSeriesBlackListed("K7"));
+  EXPECT_EQ(blocked.getKits(), CBlackListedItems::Names{"95"});
+  EXPECT_TRUE(blocked.load("[1]"));
+  EXPECT_FALSE(blocked.isCompanyBlackListed("Pif"));
 }
 
 TEST(ResourceCatalogues, ListsMergeByKeyAndObjectsStayJson) {

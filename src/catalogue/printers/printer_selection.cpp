@@ -43,10 +43,10 @@ ConfirmAndApplyPrinterToStent::ConfirmAndApplyPrinterToStent(
 bool ConfirmAndApplyPrinterToStent::apply(IStent& stent) {
   m_selection->setSelectedPrinter(m_context->getUser()->getSettings()->getDefaultPrinter());
   m_selection->setSelectedPrinter(stent.getPrinter());
-  const bool cancelled = m_selection->selectPrinter();
-  const auto printer = cancelled ? nullptr : m_selection->getSelectedPrinter();
-  if (printer) stent.setPrinter(printer);
-  return printer != nullptr;
+  if (m_selection->selectPrinter()) return false;
+  // With no entry chosen, OK goes on with the template's own printer.
+  if (const auto printer = m_selection->getSelectedPrinter()) stent.setPrinter(printer);
+  return true;
 }
 
 }  // namespace zarn

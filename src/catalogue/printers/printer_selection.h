@@ -59,7 +59,7 @@ class IConfirmAndApplyPrinterToStent {
  public:
   virtual ~IConfirmAndApplyPrinterToStent() = default;
   /// Proposes the template's printer, or else the user's default, and gives the template the one
-  /// that the user confirms. Returns whether it did.
+  /// that the user confirms. Returns false when the user cancelled.
   virtual bool apply(IStent& stent) = 0;
 };
 

@@ -71,7 +71,24 @@ TEST_F(PrinterChoice, ProposesTheTemplatesPrinterOverTheUsersAndCancelChangesNot
   EXPECT_EQ(proposed, "Offset -147 mu");
   EXPECT_EQ(stent.printer->getCorrectionOffsetMm(), 0.0344);
   EXPECT_EQ(dialog.findChild<QComboBox*>()->count(), 104);
+
+  answer(QDialogButtonBox::Ok, "Offset 0 mu");
+  ASSERT_TRUE(services.confirmApply->apply(stent));
+  EXPECT_EQ(stent.printer->getId(), 200U);
+  EXPECT_EQ(stent.printer->getCorrectionOffsetMm(), 0.0);
+  EXPECT_EQ(stent.printer->getMaterial(), "N/A");
   EXPECT_EQ(prompts.text(), "");
+}
+
+TEST_F(PrinterChoice, OkWithoutAChoiceKeepsTheTemplatesPrinter) {
+  const auto services = build();
+  Stent stent;
+  stent.printer = std::make_shared<zarn::ObjectPrinter>(77, "Gone", "printer", 0.1, "");
+
+  answer(QDialogButtonBox::Ok);
+  EXPECT_TRUE(services.confirmApply->apply(stent));
+  EXPECT_EQ(proposed, "");
+  EXPECT_EQ(stent.printer->getId(), 77U);
 }
 
 TEST_F(PrinterChoice, FaultyCalibrationsAreReportedAndLeaveTheOtherPrinters) {
@@ -83,6 +100,10 @@ TEST_F(PrinterChoice, FaultyCalibrationsAreReportedAndLeaveTheOtherPrinters) {
       {"[" + good + R"(, {"Id": 6, "Manufacturer": "A", "Model": "B", "Material": "C"}])",
        "CorrectionOffsetMm", 102},
       {"[" + good + "," + good + "]", "duplicate ID", 102},
+      // The offset printers begin at 150, and stop at the clash.
+      {R"([{"Id": 150, "Manufacturer": "A", "Model": "B", "Material": "C",
+            "CorrectionOffsetMm": 0.01}])",
+       "duplicate ID", 1},
   };
   for (const auto& [calibrations, reason, printers] : cases) {
     host.calibrations = calibrations;
