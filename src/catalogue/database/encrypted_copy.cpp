@@ -83,18 +83,21 @@ bool encryptDatabaseCopy(const QString& password, const QString& sourcePath,
   const QString targetFailure = "can't open targetDB:" + targetPath;
   QTemporaryFile draft(targetPath + ".XXXXXX");
   if (!draft.open()) return fail(targetFailure);
+  // SQLCipher writes the draft through a handle of its own, and it is renamed once complete.
+  const QString draftPath = draft.fileName();
+  draft.close();
   {
     const NamedConnection source("not-encrypted-db", sourcePath, password,
                                  NamedConnection::Mode::Existing);
     if (!source.error().isEmpty())
       return fail("can't open sourceDB:" + sourcePath + "\n" + source.error());
-    const NamedConnection target("encrypted-db", draft.fileName(), password,
+    const NamedConnection target("encrypted-db", draftPath, password,
                                  NamedConnection::Mode::NewEncrypted);
     if (!target.error().isEmpty()) return fail(targetFailure + "\n" + target.error());
     if (!dbEncryptCopyData(source.database(), target.database())) return false;
   }
   draft.setPermissions(QFile::permissions(sourcePath) | QFile::WriteOwner);
   std::error_code error;
-  std::filesystem::rename(draft.fileName().toStdString(), targetPath.toStdString(), error);
+  std::filesystem::rename(draftPath.toStdString(), targetPath.toStdString(), error);
   return !error || fail(targetFailure);
 }
