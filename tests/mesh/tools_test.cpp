@@ -1,4 +1,5 @@
 #include <random>
+#include <regex>
 
 #include "kernel/base/point_fit.h"
 #include "kernel/mesh/tools/iso_surface.h"
@@ -9,6 +10,7 @@
 #include "tests/support/captured_diagnostics.h"
 #include "tests/support/mesh_shapes.h"
 #include "tests/support/near.h"
+#include "tests/support/test_files.h"
 
 namespace {
 
@@ -27,6 +29,25 @@ CFlatMesh relief(int n, Height height) {
 }
 
 class MeshTools : public testing::Test {
+ protected:
+  // admesh, a program apart from ours, judges the mesh as written to a binary STL file.
+  void expectAdmeshFindsOneClosedPart(const CFlatMesh& mesh, double volume, double tolerance) {
+    const auto file = m_folder / "judged.stl";
+    ASSERT_TRUE(mesh.writeBinaryStl(file));
+    const std::string report = runCommand("admesh " + file.string()).output;
+    std::smatch match;
+    ASSERT_TRUE(std::regex_search(
+        report, match, std::regex(R"(Number of parts +: +(\d+) +Volume +: +([-.0-9]+))")))
+        << report;
+    EXPECT_EQ(match[1], "1");
+    EXPECT_NEAR(std::stod(match[2]), volume, tolerance * volume);
+    for (const char* line : {"Total disconnected facets +: +0 +0\n", "Backwards edges +: +0\n"}) {
+      EXPECT_THAT(report, testing::ContainsRegex(line));
+    }
+  }
+
+ private:
+  ScratchFolder m_folder;
   CapturedDiagnostics m_quiet;
 };
 
@@ -39,6 +60,7 @@ TEST_F(MeshTools, AnOffsetSphereIsClosedAndOfTheRightSize) {
     EXPECT_EQ(sphere.offsetMesh(distance, 0.2, offset, nullptr, true, &moves),
               sphere.getNumberOfPolygons());
     EXPECT_THAT(offset, IsClosedSolidOfVolume(ballVolume(10 + distance), 2e-3));
+    expectAdmeshFindsOneClosedPart(offset, ballVolume(10 + distance), 2e-3);
     ASSERT_EQ(moves.count(), sphere.getNumberOfVertices());
     EXPECT_NEAR(distanceBetween(moves[7].Point + moves[7].SurfNormal, centre), 10 + distance, 1e-3);
     sphere.displaceAlongNormals(distance);
@@ -116,6 +138,7 @@ TEST_F(MeshTools, AnIsoSphereIsClosedAndOfTheRightSize) {
   CFlatMesh mesh;
   ASSERT_TRUE(GenerateIsoSurface(mesh, distance, 5, {{10, -28, 14}, {30, -12, 30}}, 4));
   EXPECT_THAT(mesh, IsClosedSolidOfVolume(ballVolume(5), 0.01));
+  expectAdmeshFindsOneClosedPart(mesh, ballVolume(5), 0.01);
   for (const Point3f& point : mesh.vertices()) EXPECT_NEAR(distance(Point3d(point)), 5, 0.01);
 }
 
