@@ -68,6 +68,7 @@ TEST_F(ImplantRows, LengthsStopAtTheEndsAndDiametersWrap) {
       {"3.5", "8", -1, "none", "SMP-ST-50-080"},
       {"4.5", "6", -1, "none", "SMP-ST-40-080"},  // The narrower ones start at 8.
       {"4", "9.5", +1, "none", "SMP-ST-45-100"},
+      {"4", "9", +1, "none", "SMP-ST-45-080"},  // 8 and 10 are as near: the first row wins.
       {"4.2", "10", +1, "none", "none"},
   };
   for (const auto& [diameter, length, step, byLength, byDiameter] : cases) {

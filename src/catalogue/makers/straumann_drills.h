@@ -6,7 +6,8 @@
 #include <utility>
 
 /// The translated name of Straumann's guided drill for these millimetres, of which only the whole
-/// part counts, and its symbol as an HTML entity. Both are empty where the maker has no drill.
+/// part counts once they are rounded to the micrometre, and its symbol as an HTML entity. Both are
+/// empty where the maker has no drill.
 std::pair<QString, QString> getStraumannDrillNameAndSymbol(double implantLength,
                                                            double sleeveDistance);
 
