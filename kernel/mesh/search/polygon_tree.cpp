@@ -1,6 +1,11 @@
 #include "kernel/mesh/search/polygon_tree.h"
 
+#include <array>
 #include <bit>
+#include <limits>
+#include <numeric>
+
+#include "kernel/base/parallel.h"
 
 namespace Mesh {
 namespace {
@@ -24,19 +29,38 @@ std::uint64_t curvePosition(const Point3f& point, const Box3f& bounds) {
   return position;
 }
 
+// Sorts keys whose lower halves ascend by their upper halves, stably: the same as sorting them
+// whole, in a few linear passes.
+void sortByUpperHalf(std::vector<std::uint64_t>& keys) {
+  std::vector<std::uint64_t> sorted(keys.size());
+  for (int shift = 32; shift < 64; shift += 8) {
+    std::array<std::size_t, 257> starts{};
+    for (const std::uint64_t key : keys) ++starts[(key >> shift & 0xFF) + 1];
+    std::partial_sum(starts.begin(), starts.end(), starts.begin());
+    for (const std::uint64_t key : keys) sorted[starts[key >> shift & 0xFF]++] = key;
+    keys.swap(sorted);
+  }
+}
+
 }  // namespace
 
 // A key is the curve position above the index, so keys differ even where positions do not.
 PolygonTree::PolygonTree(std::span<const Box3f> boxes) {
   Box3f bounds;
   for (const Box3f& box : boxes) bounds.include(box);
-  std::vector<std::uint64_t> keys;
-  keys.reserve(boxes.size());
-  for (std::size_t index = 0; index < boxes.size(); ++index) {
-    if (boxes[index].isEmpty()) continue;
-    keys.push_back(curvePosition(boxes[index].centre(), bounds) << 32 | index);
-  }
-  std::ranges::sort(keys);
+  // Empty boxes get the largest key, and go.
+  constexpr std::uint64_t kNone = std::numeric_limits<std::uint64_t>::max();
+  std::vector<std::uint64_t> keys(boxes.size());
+  parallelFor(
+      static_cast<int>(boxes.size()),
+      [&](int index) {
+        keys[index] = boxes[index].isEmpty()
+                          ? kNone
+                          : curvePosition(boxes[index].centre(), bounds) << 32 | index;
+      },
+      16384);
+  sortByUpperHalf(keys);
+  keys.erase(std::ranges::lower_bound(keys, kNone), keys.end());
   m_nodes.reserve(keys.size());
   m_entries.reserve(keys.size());
   if (!keys.empty()) addSubtree(keys, boxes);
