@@ -70,6 +70,22 @@ TEST_F(CatalogueFiles, SqlcipherToolFindsEveryRowInTheEncryptedCopy) {
             sql(census));
 }
 
+TEST_F(CatalogueFiles, CatalogueThatTheSqlcipherToolEncryptedOpens) {
+  const std::string password = getDatabasePassword().toStdString();
+  runSql("sqlcipher", path,
+         "ATTACH DATABASE '" + (folder / "peer.db").string() + "' AS peer KEY '" + password +
+             "'; SELECT sqlcipher_export('peer'); DETACH DATABASE peer");
+  ASSERT_TRUE(isEncryptedDatabaseFile(scratch("peer.db")));
+
+  const auto& db = open(scratch("peer.db"));
+  EXPECT_EQ(prompts.text(), "");
+  EXPECT_THAT(db.getCompanies(), ElementsAre(kSample));
+  EXPECT_EQ(db.getOrderCodes(kSample, "").size(),
+            std::stoul(sql("SELECT count(*) FROM implant")[0]));
+  EXPECT_EQ(catalogue.sleeves->getByKit(900).size(),
+            std::stoul(sql("SELECT count(*) FROM sleeve WHERE surgical_kit_id = 900")[0]));
+}
+
 TEST_F(CatalogueFiles, FailedCopySaysSoAndKeepsTheTarget) {
   const QString target = scratch("target.db");
   test::writeBytes(folder / "target.db", "kept");
