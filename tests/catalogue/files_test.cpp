@@ -1,9 +1,11 @@
 #include <gmock/gmock.h>
 
+#include <QCoreApplication>
 #include <QDir>
 
 #include "catalogue/database/connections.h"
 #include "catalogue/database/encrypted_copy.h"
+#include "catalogue/database/sql_db.h"
 #include "support/platform.h"
 #include "tests/catalogue/scratch_catalogue.h"
 
@@ -44,6 +46,13 @@ TEST_F(CatalogueFiles, OneThatDoesNotOpenIsReportedAndLeftAlone) {
   EXPECT_FALSE(QFile::exists(scratch("missing.db")));
   EXPECT_THAT(prompts.text() + diagnostics.text(),
               testing::Not(HasSubstr(getDatabasePassword().toStdString())));
+}
+
+TEST_F(CatalogueFiles, WithoutAPathTheFileBesideTheProgramIsMeant) {
+  const db::SqlDB db("");
+  EXPECT_EQ(db.getDatabasePath(), QCoreApplication::applicationDirPath() + "/oxaDentalData.db");
+  EXPECT_THAT(db.getOpenError().toStdString(), HasSubstr("missing"));
+  EXPECT_FALSE(QFile::exists(db.getDatabasePath()));
 }
 
 TEST_F(CatalogueFiles, SqlcipherToolFindsEveryRowInTheEncryptedCopy) {
