@@ -177,6 +177,19 @@ TEST(MeshBoolean, WithoutCrossingItMattersWhatEnclosesWhat) {
   EXPECT_EQ(apply(inner, kReverseDifference, far), nullptr);
 }
 
+// An inside-out operand stands for all that lies around it.
+TEST(MeshBoolean, InsideOutOperandWithoutCrossingIsTheSpaceAroundIt) {
+  const CFlatMesh inner = cube({1, 1, 1}, 1), outer = cube({0, 0, 0}, 3);
+  CFlatMesh aroundInner = inner, aroundOuter = outer;
+  aroundInner.flipAllPolygons();
+  aroundOuter.flipAllPolygons();
+  EXPECT_THAT(apply(outer, kDifference, aroundInner), IsSolid(1));
+  EXPECT_THAT(apply(outer, kCommonPart, aroundInner), IsSolid(26));
+  EXPECT_THAT(apply(inner, kDifference, aroundOuter), IsSolid(1));
+  EXPECT_THAT(apply(inner, kUnion, aroundOuter), IsSolid(1 - 27));
+  EXPECT_EQ(apply(inner, kCommonPart, aroundOuter), nullptr);
+}
+
 TEST(MeshBoolean, NullSaysWhetherItIsAFailure) {
   const CFlatMesh body = cube({0, 0, 0}, 1), far = cube({9, 0, 0}, 1), empty;
   CFlatMesh broken = body;

@@ -64,9 +64,10 @@ class DepthGauge {
     });
     settle(levels, &Patch::depth, [&](int root, const Patch& patch, int level) {
       const int other = 1 - patch.operand;
+      // An inside-out operand encloses what its faces do not, whether it is cut or not.
+      if (m_scene.operand(other).closed()) return closedDepthAt(patch, other);
       const auto lengths = cutLengths.find(root);
       if (lengths == cutLengths.end()) return int{windingNumberAt(patch, other) > kEnclosed};
-      if (m_scene.operand(other).closed()) return closedDepthAt(patch, other);
       return level - outsideLevel(lengths->second);
     });
   }
