@@ -4,9 +4,11 @@
 #include "kernel/nurbs/projection/estimate_curve_param.h"
 #include "kernel/nurbs/projection/extremal.h"
 #include "kernel/nurbs/projection/point_inversion.h"
+#include "kernel/nurbs/projection/sampled_surface_index.h"
 #include "kernel/nurbs/projection/start_params.h"
 #include "kernel/nurbs/reshape/sub_curve.h"
 #include "kernel/nurbs/spline/polylines.h"
+#include "tests/support/captured_diagnostics.h"
 #include "tests/support/splines.h"
 
 namespace {
@@ -228,6 +230,65 @@ TEST(Extremal, FindsTheSharpestBend) {
   EXPECT_NEAR(findMaxCurvature(parabola()), 2, 1e-9);
   EXPECT_NEAR(findMaxCurvature(*subCurve(parabola(), 0, 2)), 2, 1e-9);
   EXPECT_EQ(findMaxCurvature(*makeNurbsLine({0, 0, 0}, {1, 2, 3})), 0);
+}
+
+TEST(EstimateCurveParam, ReadsTheFootOffThePolylineAndClampsItToTheEnds) {
+  const auto line = makeNurbsLine({0, 0, 0}, {10, 0, 0});
+  const CEstimateCurveParam estimator(*line, 0.1);
+  const struct {
+    Vector point;
+    bool onSegments;
+    double t, distance;
+  } cases[] = {{{3.3, 1, 0}, true, 0.33, 1},
+               {{-3, 4, 0}, true, 0, 5},
+               {{13, 0, 4}, true, 1, 5},
+               {{10.5, 0, 0}, false, 1, 0.5},
+               {{0.25, 0, 0}, false, 0, 0.25}};
+  for (const auto& c : cases) {
+    double distance = -1;
+    EXPECT_NEAR(estimator.estimate(c.point, c.onSegments, &distance), c.t, 1e-12) << c.point;
+    EXPECT_NEAR(distance, c.distance, 1e-12) << c.point;
+  }
+  // Chords shorter than twenty tolerances, whose corners alone are seen without `onSegments`.
+  EXPECT_EQ(estimator.parameters().count(), 7);
+  double distance = -1;
+  EXPECT_NEAR(estimator.estimate({1, 0, 0}, false, &distance), 1.0 / 6, 1e-12);
+  EXPECT_NEAR(distance, 2.0 / 3, 1e-12);
+
+  EXPECT_EQ(CEstimateCurveParam().estimate({1, 2, 3}, true), 0);
+}
+
+TEST(EstimateCurveParam, StandsInForASurfaceWithItsBoundaryAtTheStartOfV) {
+  test::CapturedDiagnostics diagnostics;
+  const CEstimateCurveParam estimator(slantedSheet(), 0.1);
+  EXPECT_EQ(diagnostics.text(), "trying pIso, uvSouth \n");
+  double distance = -1;
+  EXPECT_NEAR(estimator.estimate({3, -2, 0}, true, &distance), 0.3, 1e-12);
+  EXPECT_NEAR(distance, 2, 1e-12);
+}
+
+TEST(SampledSurfaceIndex, StartsProjectionsThatReachTheFootAcrossSeamAndPoles) {
+  const NurbsSurf ball = test::sphere(5);
+  const CSampledSurfaceIndex index(ball);
+  ASSERT_GT(index.count(), 0);
+  for (const Vector& direction : {Vector{1, 0, 0}, Vector{1, -1e-3, 0.2}, Vector{0.01, 0, -1},
+                                  Vector{-3, 2, 7}, Vector{0, -1, -1e-4}}) {
+    for (const double radius : {0.2, 5.0, 7.0, 80.0}) {
+      const Vector point = radius * direction.normalized();
+      const auto sample = index.findNearestSampleParameters(point);
+      ASSERT_TRUE(sample);
+      EXPECT_LE(sample->distance, std::abs(radius - 5) + index.cellSize()) << point;
+      EXPECT_NEAR(distanceBetween(ball.pointAt(sample->u, sample->v), point), sample->distance,
+                  1e-5);
+      double u = sample->u, v = sample->v;
+      EXPECT_NEAR(projectPointOnSurface(ball, point, u, v), std::abs(radius - 5), 1e-9) << point;
+    }
+  }
+  const CSampledSurfaceIndex ofACurve(test::circle(5));
+  const auto sample = ofACurve.findNearestSampleParameters({0, -9, 0});
+  ASSERT_TRUE(sample);
+  EXPECT_NEAR(sample->u, 3, 1e-12);
+  EXPECT_NEAR(sample->distance, 4, 1e-5);
 }
 
 }  // namespace
