@@ -2,6 +2,7 @@
 #include <vtkNew.h>
 #include <vtkParametricSpline.h>
 #include <vtkPoints.h>
+#include <vtkTransform.h>
 
 #include "kernel/nurbs/foreign/ci_curve.h"
 #include "kernel/nurbs/geometry/curvature.h"
@@ -9,6 +10,7 @@
 #include "kernel/nurbs/reshape/sub_curve.h"
 #include "slicing/panorama_curve.h"
 #include "slicing/vtk_spline_curves.h"
+#include "slicing/vtk_transforms.h"
 #include "tests/support/near.h"
 #include "tests/support/splines.h"
 
@@ -52,6 +54,42 @@ TEST(VtkSplineCurves, AHalfCircleKeepsItsShapeAndRunsOutAlongItsTangents) {
   }
   EXPECT_NEAR(arcLengthFromVtkSpline(*spline, 0, true).getLengthFraction(1), 40 / (80 + 20 * pi),
               1e-3);
+}
+
+// The spline has points alone; the difference at its end must look back and still point forward.
+TEST(VtkSplineCurves, AStraightSplineRunsOnByItsOwnLengthAndPointsForwardAtItsEnd) {
+  vtkNew<vtkPoints> points;
+  for (const double x : {0.0, 2.5, 5.0, 7.5, 10.0}) points->InsertNextPoint(x, 3, -1);
+  vtkNew<vtkParametricSpline> spline;
+  spline->SetPoints(points);
+
+  const auto plain = curveFromVtkSpline(*spline, false);
+  for (const double t : {0.0, 0.5, 0.9995, 1.0}) {
+    EXPECT_THAT(plain->getTangent(t).normalized(), IsNear({1, 0, 0}, 1e-6)) << t;
+  }
+  const auto extended = curveFromVtkSpline(*spline, true);
+  EXPECT_THAT(extended->getStartPoint(), IsNear({-10, 3, -1}, 1e-6));
+  EXPECT_THAT(extended->getEndPoint(), IsNear({20, 3, -1}, 1e-6));
+  EXPECT_NEAR(CArcLengthParametrisation(*extended, 0).total(), 30, 1e-6);
+}
+
+TEST(VtkTransforms, ComeBackElementForElementAndNullIsNotTheIdentity) {
+  const ON_Xform none = matrixFromVtkTransform(nullptr);
+  for (int k = 0; k < 16; ++k) EXPECT_EQ(none.data()[k], k == 15 ? 1 : 0) << k;
+  EXPECT_TRUE(matrixFromVtkTransform(vtkTransformFromMatrix(nullptr)).IsIdentity());
+
+  vtkNew<vtkTransform> motion;
+  motion->Translate(4, -2, 7);
+  motion->RotateWXYZ(33, 1, 2, -0.5);
+  motion->Scale(1, 1.5, 0.5);
+  const ON_Xform matrix = matrixFromVtkTransform(motion);
+  double moved[3];
+  motion->TransformPoint(std::array{1.0, -3.0, 2.0}.data(), moved);
+  const ON_3dPoint same = matrix * ON_3dPoint{1, -3, 2};
+  EXPECT_THAT(Vector(same.x, same.y, same.z), IsNear(Vector(moved[0], moved[1], moved[2]), 1e-12));
+
+  const auto back = vtkTransformFromMatrix(matrix.data());
+  EXPECT_EQ(matrixFromVtkTransform(back), matrix);
 }
 
 }  // namespace
