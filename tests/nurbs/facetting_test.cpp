@@ -1,10 +1,13 @@
 #include <gmock/gmock.h>
 
+#include "kernel/base/canvas.h"
 #include "kernel/base/lines.h"
 #include "kernel/nurbs/facetting/arc_length.h"
 #include "kernel/nurbs/facetting/facet_curve.h"
+#include "kernel/nurbs/facetting/render.h"
 #include "kernel/nurbs/spline/bezier_arc.h"
 #include "kernel/nurbs/spline/polylines.h"
+#include "tests/support/captured_diagnostics.h"
 #include "tests/support/splines.h"
 
 namespace {
@@ -86,6 +89,90 @@ TEST(ArcLength, EvensOutAStraightCurveOfChangingSpeed) {
 
   const CArcLengthParametrisation ofAPoint(*makeNurbsLine({1, 1, 1}, {1, 1, 1}));
   EXPECT_EQ(ofAPoint.getParameter(0.5), 0);
+}
+
+// Keeps what is drawn and the colours that are set.
+class RecordingCanvas : public Canvas {
+ public:
+  struct Material {
+    Side side;
+    Colour colour;
+  };
+  std::vector<Primitive> primitives;
+  std::vector<Point3d> vertices;
+  std::vector<Colour> colours;
+  std::vector<Material> materials;
+
+  void begin(Primitive primitive) override { primitives.push_back(primitive); }
+  void end() override {}
+  void setColour(const Colour& colour) override { colours.push_back(colour); }
+  void setMaterial(Side side, const Colour& colour) override {
+    materials.push_back({side, colour});
+  }
+  void setLighting(bool) override {}
+  void setDepthTest(bool) override {}
+  void setPointSize(double) override {}
+  void setLineWidth(double) override {}
+  void pushState() override {}
+  void popState() override {}
+  std::array<double, 16> modelToClip() const override { return {}; }
+
+ protected:
+  void addVertex(const Point3d& position) override { vertices.push_back(position); }
+  void setNormal(const Vec3d&) override {}
+};
+
+TEST(Render, DrawsACurveAsOneStripWithinItsToleranceAndASurfaceNotAtAll) {
+  const NurbsSurf ring = test::circle(5);
+  RecordingCanvas canvas;
+  render(ring, canvas, 0.01, true, true);
+  EXPECT_THAT(canvas.primitives, ElementsAre(Canvas::Primitive::LineStrip));
+  EXPECT_THAT(canvas.colours, ElementsAre(Colour{0, 1, 1}));
+  ASSERT_GT(canvas.vertices.size(), 50u);
+  for (std::size_t i = 1; i < canvas.vertices.size(); ++i) {
+    const Point3d middle = 0.5 * (canvas.vertices[i - 1] + canvas.vertices[i]);
+    EXPECT_NEAR(middle.length(), 5, 0.0101);
+  }
+  EXPECT_EQ(canvas.vertices.front(), canvas.vertices.back());
+
+  NurbsSurf red = ring;
+  red.setColour(1, 0, 0);
+  RecordingCanvas plain;
+  render(red, plain, 0.01, false, true);
+  EXPECT_TRUE(plain.colours.empty());
+  setGLColour(red, plain);
+  EXPECT_THAT(plain.colours, ElementsAre(Colour{1, 0, 0}));
+  EXPECT_TRUE(plain.materials.empty());
+
+  test::CapturedDiagnostics diagnostics;
+  NurbsSurf ball = test::sphere(5);
+  RecordingCanvas none;
+  render(ball, none, 0.01, true, true);
+  EXPECT_TRUE(none.primitives.empty() && none.colours.empty());
+  EXPECT_EQ(diagnostics.text(), "render of base surfaces not supported\n");
+}
+
+TEST(Render, ASurfaceHasItsBackColourBehindOrTheSameOnBothSides) {
+  NurbsSurf ball = test::sphere(5);
+  RecordingCanvas uncoloured;
+  setGLColour(ball, uncoloured);
+  EXPECT_TRUE(uncoloured.colours.empty() && uncoloured.materials.empty());
+
+  ball.setColour(0, 0, 1);
+  RecordingCanvas oneSided;
+  setGLColour(ball, oneSided);
+  ASSERT_EQ(oneSided.materials.size(), 1u);
+  EXPECT_EQ(oneSided.materials[0].side, Canvas::Side::Both);
+  EXPECT_EQ(oneSided.materials[0].colour, (Colour{0, 0, 1}));
+
+  ball.setBkColour(1, 1, 0);
+  RecordingCanvas twoSided;
+  setGLColour(ball, twoSided);
+  ASSERT_EQ(twoSided.materials.size(), 2u);
+  EXPECT_EQ(twoSided.materials[0].side, Canvas::Side::Front);
+  EXPECT_EQ(twoSided.materials[0].colour, (Colour{0, 0, 1}));
+  EXPECT_EQ(twoSided.materials[1].side, Canvas::Side::Back);
+  EXPECT_EQ(twoSided.materials[1].colour, (Colour{1, 1, 0}));
 }
 
 }  // namespace
