@@ -1,4 +1,5 @@
 #include <random>
+#include <thread>
 
 #include "kernel/mesh/search/a_star.h"
 #include "kernel/mesh/search/outline_selection.h"
@@ -105,6 +106,24 @@ TEST_P(RadiusQueries, EqualBruteForce) {
 
 INSTANTIATE_TEST_SUITE_P(CellSizes, RadiusQueries,
                          testing::Values(std::pair(1.0, 5.f), std::pair(1e-8, 50.f)));
+
+// The first queries build the edges, the hash and the tree while the others wait for them.
+TEST_F(MeshSearch, AFreshMeshCanBeAskedFromSeveralThreadsAtOnce) {
+  const CFlatMesh sphere = sphereMesh({1, 2, 3}, 5, 40);
+  const CFlatMesh alone = sphere;
+  const auto ask = [](const CFlatMesh& mesh, int i) {
+    const Vec3f direction(std::sin(i), std::cos(i), 0.3f);
+    return std::tuple(mesh.findLineHits({1, 2, 3}, direction).count(),
+                      mesh.findClosestHits(Point3f(1, 2, 3) + 5.2f * direction, 1).count(),
+                      mesh.countBoundaryEdges(), mesh.computeComponents().count(),
+                      mesh.getVertexNeighbours(i).size());
+  };
+  std::vector<decltype(ask(sphere, 0))> answers(8);
+  std::vector<std::thread> threads;
+  for (int i = 0; i < 8; ++i) threads.emplace_back([&, i] { answers[i] = ask(sphere, i); });
+  for (std::thread& thread : threads) thread.join();
+  for (int i = 0; i < 8; ++i) EXPECT_EQ(answers[i], ask(alone, i));
+}
 
 TEST_F(MeshSearch, HashedElementsStayWhereTheyAre) {
   Mesh::C3DHash<Point3f> hash;
