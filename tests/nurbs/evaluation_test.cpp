@@ -1,6 +1,7 @@
 #include "kernel/nurbs/geometry/curvature.h"
 #include "kernel/nurbs/geometry/measures.h"
 #include "kernel/nurbs/on_surface/iso_parametric_curve.h"
+#include "kernel/nurbs/projection/projection.h"
 #include "kernel/nurbs/spline/polylines.h"
 #include "kernel/nurbs/spline/sampling.h"
 #include "tests/nurbs/knot_cases.h"
@@ -48,6 +49,24 @@ TEST(NurbsEvaluation, CircleIsExactAcrossItsSeam) {
   EXPECT_NEAR(arcLengthBetween(ring, 4, 0.5), 6 * pi * 7 / 8, 1e-12);
   EXPECT_EQ(ring.boundingBox(), Box3f({-3, -3, 0}, {3, 3, 0}));
   EXPECT_TRUE(ring.isClosed());
+}
+
+// A curve counts as closed when its ends are closer than 5e-4 of its length: 0.0017 on a circle of
+// radius 1 that stops 0.1° short, against 0.0175 at 1° short.
+TEST(NurbsEvaluation, ClosureAllowsOnlyATinyGap) {
+  for (const auto& [degrees, closed] : {std::pair(360.0, true), {359.9, true}, {359.0, false}}) {
+    NurbsSurf arc = circle(1);
+    const double angle = degrees * pi / 180;
+    double end = 3.9;
+    projectPointOnCurve(arc, Vector(std::cos(angle), std::sin(angle), 0), end);
+    if (degrees < 360) arc.trimRange(kDirU, {0, end});
+    EXPECT_NEAR(arc.approxLength(), angle, 1e-8) << degrees;
+    EXPECT_EQ(arc.isClosed(), closed) << degrees;
+  }
+  // The quadrature is exact at constant speed.
+  const auto segment = makeNurbsLine({1, 2, 3}, {4, 6, 3});
+  EXPECT_NEAR(segment->approxLength(), 5, 1e-14);
+  EXPECT_FALSE(segment->isClosed());
 }
 
 TEST(NurbsEvaluation, DerivativesMatchDifferences) {
