@@ -8,6 +8,7 @@
 
 #include "kernel/nurbs/geometry/curvature.h"
 #include "kernel/nurbs/on_surface/iso_parametric_curve.h"
+#include "kernel/nurbs/spline/polylines.h"
 #include "tests/nurbs/knot_cases.h"
 
 // The replacements below pair malloc with free, which GCC cannot see through its inlining.
@@ -78,6 +79,8 @@ struct Shapes {
   NurbsSurf ball = test::sphere(2);
   NurbsSurf patch = test::randomSpline(knots(5, 3, 0, 1), knots(4, 2, 0, 1, knots::CyclicEnd));
   CIsoParametricCurve meridian{ball, 1.5, kAlongV};
+  // Once round the sphere, so that it goes round again beyond its range.
+  CCONS loop{makeNurbsLine({0, 0.7}, {4, 0.7}), &ball};
 
   Shapes() {
     ball.markSpecialBoundaries();
@@ -85,7 +88,7 @@ struct Shapes {
     patch.reverseU();
   }
   std::vector<const CParametricGeometry*> all() const {
-    return {&ring, &cubic, &cyclic, &ball, &patch, &meridian};
+    return {&ring, &cubic, &cyclic, &ball, &patch, &meridian, &loop};
   }
 };
 
