@@ -83,6 +83,7 @@ Box3f PolygonTree::addSubtree(std::span<const std::uint64_t> keys, std::span<con
     const auto middle =
         std::ranges::partition_point(keys, [bit](std::uint64_t key) { return (key & bit) == 0; });
     node.box = addSubtree({keys.begin(), middle}, boxes);
+    node.first = static_cast<int>(m_nodes.size());
     node.box.include(addSubtree({middle, keys.end()}, boxes));
   }
   node.end = static_cast<int>(m_nodes.size());

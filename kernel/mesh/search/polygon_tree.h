@@ -19,20 +19,23 @@ class PolygonTree {
   void forEachAccepted(Test accepts, Visit visit) const {
     for (std::size_t index = 0; index < m_nodes.size();) {
       const Node& node = m_nodes[index];
-      // Every walk gets to the end of a subtree, which lies far away in memory.
-      __builtin_prefetch(m_nodes.data() + node.end);
       const bool accepted = accepts(node.box);
       if (accepted && node.count > 0) {
         for (const Entry& entry : std::span(m_entries).subspan(node.first, node.count)) {
           if (node.count == 1 || accepts(entry.box)) visit(entry.polygon);
         }
+      } else if (accepted) {
+        // The second child lies beyond the first one's subtree, far away in memory; the walk
+        // gets there, by a descent or by a jump, once it is done with the first.
+        __builtin_prefetch(m_nodes.data() + node.first);
       }
       index = accepted ? index + 1 : node.end;
     }
   }
 
  private:
-  /// A node is followed by its descendants, up to `end`. A leaf has `count` entries from `first`.
+  /// A node is followed by its descendants, up to `end`. A leaf has `count` entries from `first`;
+  /// another node has its second child at `first`.
   struct Node {
     Box3f box;
     int end;
