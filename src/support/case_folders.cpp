@@ -5,7 +5,7 @@
 #include "support/platform.h"
 
 QString getCasesFolder() {
-  const QString folder = getDataRoot() + "/Cases";
+  QString folder = getDataRoot() + "/Cases";
   QDir().mkpath(folder);
   return folder;
 }

@@ -40,7 +40,7 @@ class IHardwareInfo {
 /// OpenGL has no portable way to ask for video memory, so this assumes a modest adapter.
 class HardwareInfoWin final : public IHardwareInfo {
  public:
-  std::uint64_t getDedicatedVideoMemory() const override { return 2 * 1024 * 1024; }
+  std::uint64_t getDedicatedVideoMemory() const override { return std::uint64_t{2} * 1024 * 1024; }
 };
 
 }  // namespace zarn

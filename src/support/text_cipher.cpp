@@ -53,7 +53,7 @@ class Pc1 {
   std::uint8_t nextMask() {
     std::uint16_t word = 0;
     std::uint16_t mask = 0;
-    for (unsigned i = 0; i < 8; ++i) {
+    for (size_t i = 0; i < 8; ++i) {
       word ^= m_key[2 * i] << 8 | m_key[2 * i + 1];
       const std::uint16_t product = word * 0x015Au;
       m_sum = m_carry + (m_sum + i) * 0x4E35u + product;
