@@ -50,6 +50,65 @@ TEST(KnotMerge, GivesOneKnotVectorAndKeepsTheShapes) {
   EXPECT_FALSE(mergeKnotPair(open, closed));
 }
 
+TEST(KnotMerge, EveryModeLeavesOneCountOfControlPoints) {
+  const knots rich = clampedAt({0, 0.2, 0.4, 0.6, 1}, 3);
+  const knots poor = clampedAt({0, 0.5, 1}, 2);
+  for (const auto mode : {KnotMerge::kClassic, KnotMerge::kPairwise, KnotMerge::kAdopt}) {
+    SCOPED_TRACE(static_cast<int>(mode));
+    const std::array originals{test::randomSpline(rich), test::randomSpline(poor),
+                               test::randomSpline(clampedAt({0, 0.3, 0.3, 1}, 3))};
+    auto merged = originals;
+    ASSERT_TRUE(mergeKnotsU(std::array{&merged[0], &merged[1], &merged[2]}, mode));
+    EXPECT_EQ(merged[1].getNumCtrlPtsU(), merged[0].getNumCtrlPtsU());
+    EXPECT_EQ(merged[2].getNumCtrlPtsU(), merged[0].getNumCtrlPtsU());
+    // Adopting knots moves the shape; merging them does not.
+    if (mode == KnotMerge::kAdopt) continue;
+    for (int i = 0; i < 3; ++i) EXPECT_TRUE(HasShapeOf(merged[i], originals[i]));
+  }
+
+  const test::CapturedDiagnostics diagnostics;
+  const NurbsSurf quadratic = test::randomSpline(poor);
+  std::array curves{quadratic, test::randomSpline(rich)};
+  EXPECT_FALSE(classicKnotMerge(std::array{&curves[0], &curves[1]}, kDirU));
+  EXPECT_THAT(diagnostics.text(), HasSubstr("u-degrees are not homogen"));
+  EXPECT_TRUE(HasShapeOf(curves[0], quadratic));
+}
+
+TEST(Joining, OnlyTangentsThatAgreeCarryTheSpeedAcrossAJoint) {
+  const auto first = makeNurbsLine({0, 0, 0}, {2, 0, 0});
+  const auto onwards = makeNurbsLine({2, 0, 0}, {3, 0, 0});
+  const auto back = makeNurbsLine({2, 0, 0}, {1, 0, 0});
+  onwards->rescale(kDirU, 5, 6);
+  back->rescale(kDirU, 5, 6);
+  const test::CapturedDiagnostics diagnostics;
+  EXPECT_TRUE(makeC1Joint(*first, *onwards));
+  EXPECT_TRUE(rangesMatch(onwards->getRange(kDirU), {1, 1.5}, 1e-12));
+  EXPECT_FALSE(makeC1Joint(*first, *back));
+  EXPECT_TRUE(rangesMatch(back->getRange(kDirU), {1, 2}, 1e-12));
+}
+
+TEST(Loft, ControlNetGoesThroughTheCurvesAndIsRationalOnlyWithThem) {
+  OwnedNurbsList curves;
+  for (const double z : {0.0, 1.0, 3.0}) {
+    curves.push_back(
+        std::make_unique<NurbsSurf>(test::randomSpline(clampedAt({0, 0.4, 1}, 2), knots(), false)));
+    curves.back()->rescale(kDirU, 0, 1);
+    mapCtrlPts(*curves.back(), [z](const Point3d& p) { return p + Vec3d(0, 0, 10 * z); });
+  }
+  const Vector params{0.0, 0.25, 1.0};
+  const knots across = knots::clamped(std::array{0.0, 1.0}, 2);
+  for (const bool rational : {false, true}) {
+    if (rational) curves[1]->ctrlPt(2) *= 3;
+    const auto surface = interpolateCurvesSparse(pointersTo(curves), params, across);
+    ASSERT_TRUE(surface);
+    EXPECT_EQ(surface->rational(), rational);
+    for (int j = 0; j < 3; ++j) {
+      EXPECT_TRUE(HasShapeOf(*extractIsoCurve(*surface, params[j], kAlongU), *curves[j], 1e-9));
+    }
+  }
+  EXPECT_FALSE(interpolateCurvesSparse(pointersTo(curves), {0.0, 1.0}, across));
+}
+
 TEST(Joining, PiecesOfACurveGiveItBackWhateverTheirDirectionDegreeAndWeights) {
   const NurbsSurf whole = test::randomSpline(clampedAt({0, 1, 2, 4}, 2));
   const auto head = subCurve(whole, 0, 1.5);

@@ -2,6 +2,7 @@
 
 #include "kernel/mesh/flat_mesh.h"
 #include "kernel/nurbs/construction/interpolation.h"
+#include "kernel/nurbs/construction/iso_curves.h"
 #include "kernel/nurbs/projection/curve_distance.h"
 #include "kernel/nurbs/projection/projection.h"
 #include "kernel/nurbs/projection/start_params.h"
@@ -102,6 +103,59 @@ TEST(Shapes, TurnedSurfacesHaveTheirSeamsAndPolesWhereCallersExpect) {
   EXPECT_FALSE(coneSurfaceMulti(std::array{1., 0., 2.}, true, true, false));
   EXPECT_FALSE(circularArc({1, 0, 0}, {-1, 0, 0}, {0, 0, 0}));
   EXPECT_FALSE(tubeSurface(makeNurbsLine({1, 2, 3}, {1, 2, 3}).get(), 1, true, false));
+}
+
+// The angle from `a` to `b` about `axis`, in [0, 2π).
+double turnAbout(const Vector& axis, const Vector& a, const Vector& b) {
+  const double angle = std::atan2(dot(cross(a, b), axis.normalized()), dot(a, b));
+  return angle < 0 ? angle + 2 * pi : angle;
+}
+
+TEST(Arcs, AreExactAndTurnRightHandedAboutTheirAxis) {
+  const Vector centre(30, -20, 10);
+  const Vector axis(1, 2, 2);
+  const Vector seam = orthogonalVector(axis).normalized();
+  const auto clamped = circleCurve(centre, axis, 4);
+  const auto cyclic = circleCurveCyclic(centre, axis, seam, 1, 4);
+  for (const NurbsSurf* circle : {clamped.get(), cyclic.get()}) {
+    const Interval range = circle->getRange(kDirU);
+    for (int i = 0; i <= 200; ++i) {
+      const Vector offset = circle->pointAt(range.at(i / 200.0)) - centre;
+      EXPECT_NEAR(offset.norm(), 4, 1e-12);
+      EXPECT_NEAR(dot(offset, axis), 0, 1e-12);
+    }
+    EXPECT_LT(distanceBetween(circle->pointAt(range.start), circle->pointAt(range.end)), 1e-12);
+  }
+  // Three thirds from 60° past the seam; a cyclic circle has a quarter turn a unit from the seam.
+  for (int k = 0; k < 3; ++k) {
+    EXPECT_NEAR(turnAbout(axis, seam, clamped->pointAt(k) - centre), pi / 3 * (1 + 2 * k), 1e-12);
+    EXPECT_NEAR(turnAbout(axis, seam, cyclic->pointAt(k + 1) - centre), pi / 2 * (k + 1), 1e-12);
+  }
+  EXPECT_EQ(clamped->ctrlPt(0), clamped->ctrlPt(6));
+
+  const auto quarter = circularArc({1, 0, 5}, {0, 1, 5}, {0, 0, 5});
+  EXPECT_NEAR(quarter->ctrlPt(1)[3], std::sqrt(0.5), 1e-15);
+  EXPECT_LT(distanceBetween(quarter->getCtrlPt(1), Vector(1, 1, 5)), 1e-12);
+  EXPECT_NEAR(distanceBetween(quarter->pointAt(0.3), Vector(0, 0, 5)), 1, 1e-12);
+
+  // It starts against the tangent and ends where the tangent points back to the centre's side.
+  const auto rim = arcFromPoint({2, 0, 0}, {0, 0, 1}, {-1, 0, 0}, 2, 90);
+  EXPECT_LT(distanceBetween(rim->getEndPoint(), Vector(0, 0, -2)), 1e-12);
+  EXPECT_NEAR(cosAngle(rim->getStartTangent(), Vector(0, 0, -1)), 1, 1e-12);
+  EXPECT_NEAR(distanceBetween(rim->pointAt(0.6), Vector(0, 0, 0)), 2, 1e-12);
+}
+
+TEST(Shapes, RevolvingASegmentGivesTheCylinderWithTheSegmentAtItsSeam) {
+  const auto segment = makeNurbsLine({1, 0, 0}, {1, 0, 2});
+  const auto cylinder = iTorv::revolve(*segment, {0, 0, 0}, {0, 0, 1});
+  EXPECT_TRUE(cylinder->uKnots().isCyclic());
+  EXPECT_TRUE(test::HasShape(*cylinder, [&](double u, double v) {
+    const Vector point = cylinder->pointAt(u, v);
+    return Vector(point[0], point[1], 0).normalized() + Vector(0, 0, 2 * v);
+  }));
+  EXPECT_TRUE(test::HasShape(*extractIsoCurve(*cylinder, 0, kAlongV),
+                             [&](double t, double) { return segment->pointAt(t); }));
+  EXPECT_LT(distanceBetween(cylinder->pointAt(1, 0), Vector(0, 1, 0)), 1e-12);
 }
 
 TEST(Shapes, BoxAndPlaneFaceOutwards) {

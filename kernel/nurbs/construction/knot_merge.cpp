@@ -132,11 +132,19 @@ bool mergeKnotsU(NurbsSpan curves, KnotMerge mode) {
 
   NurbsSurf* richest = std::ranges::max(curves, {}, &NurbsSurf::getLastIndexU);
   NurbsSurf* poorest = std::ranges::min(curves, {}, &NurbsSurf::getLastIndexU);
-  const bool pairwise = mode == KnotMerge::kPairwise;
-  if (pairwise && richest == poorest) return true;
-  if (pairwise && !mergeKnotPair(*richest, *poorest)) return false;
-  return std::ranges::all_of(curves, [&](NurbsSurf* curve) {
-    if (curve == richest) return true;
-    return pairwise ? mergeKnotPair(*richest, *curve) : adoptKnotVector(*curve, richest->uKnots());
-  });
+  if (mode != KnotMerge::kPairwise) {
+    return std::ranges::all_of(curves, [&](NurbsSurf* curve) {
+      return curve == richest || adoptKnotVector(*curve, richest->uKnots());
+    });
+  }
+  if (richest == poorest) return true;
+  if (!mergeKnotPair(*richest, *poorest)) return false;
+  // The richest gains knots from later members that the earlier ones lack: a second round gives
+  // those to them too, so that all come out alike.
+  for (int round = 0; round < 2; ++round) {
+    for (NurbsSurf* curve : curves) {
+      if (curve != richest && !mergeKnotPair(*richest, *curve)) return false;
+    }
+  }
+  return true;
 }

@@ -18,7 +18,7 @@ bool adoptKnotVector(iTorv::NurbsSurf& curve, const knots& target);
 
 enum class KnotMerge {
   kClassic = 1,
-  kPairwise = 2,  ///< Each with the richest in turn; the earlier lack what the later bring.
+  kPairwise = 2,  ///< Each with the richest in turn, until all have its knots.
   kAdopt = 3      ///< All adopt the knots of the richest.
 };
 
