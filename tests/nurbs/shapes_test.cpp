@@ -205,6 +205,22 @@ TEST(Tube, DoesNotSwingOutAtAHairpinARightAngleOrASlipOfTheMouse) {
   }
 }
 
+TEST(Tube, ALoopTooSmallForItsRadiusIsNoTube) {
+  // Of its circles, all but two come near the loop elsewhere; round those two the tube would go
+  // there and back.
+  CDataPointList loop = pointsAt({{-12.93, 48.28, 30.11},
+                                  {-11.99, 48.62, 30.03},
+                                  {-11.17, 48.62, 30.19},
+                                  {-10.73, 48.86, 30.20},
+                                  {-10.80, 49.28, 30.30},
+                                  {-11.85, 50.47, 29.93},
+                                  {-11.59, 50.08, 29.58},
+                                  {-11.07, 49.20, 29.77}});
+  const auto curve = curveThrough(loop, true);
+  ASSERT_TRUE(tubeSurface(curve.get(), 0.3, false, true));
+  EXPECT_FALSE(tubeSurface(curve.get(), 1.98, false, true));
+}
+
 TEST(Tube, WidensWhereItsSideIsSteep) {
   for (const auto& [normal, growth] :
        {std::pair{Vector(0, 1, 0), true}, {Vector(0, 0, 1), false}}) {

@@ -141,7 +141,8 @@ void spreadTwist(std::vector<Section>& loop, double radius) {
 
 std::unique_ptr<NurbsSurf> skin(const NurbsSurf& spine, std::vector<Section> sections,
                                 double radius, bool closed) {
-  if (sections.size() < 2) return nullptr;
+  // Round two circles a closed tube would go there and back, and enclose nothing.
+  if (std::ssize(sections) < (closed ? 3 : 2)) return nullptr;
   OwnedNurbsList circles;
   for (const Section& section : sections) circles.push_back(section.circle(radius));
   const auto curves = pointersTo(circles);
