@@ -37,7 +37,8 @@ testing::AssertionResult PassesThrough(const NurbsSurf* curve, const CDataPointL
 TEST(Interpolation, PassesThroughEveryPointWithoutSwinging) {
   for (const int count : {2, 3, 4, 5, 12, 200}) {
     for (const int degree : {1, 2, 3}) {
-      for (const auto kind : {kUniformParams, kChordLengthParams, kCentripetalParams}) {
+      for (const auto kind :
+           {kUniformParams, kChordLengthParams, kCentripetalParams, kAngleWeightedParams}) {
         for (int flags = 0; flags < 4; ++flags) {
           SCOPED_TRACE(testing::Message() << count << ' ' << degree << ' ' << kind << ' ' << flags);
           const bool cyclic = flags & 2;
