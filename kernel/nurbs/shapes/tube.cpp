@@ -231,6 +231,8 @@ bool rbfDeformSurface(const NurbsSurf* curve, const CDataPointSubset& points, Nu
   projectPoints(*curve, points, 20);
   iPolScatteredDataRBF field;
   field.setKernelType(iPolScatteredDataRBF::kThinPlate);
+  field.setShapeParameter(1.0);
+  field.setSupportFactor(4 * radius);
   for (int i = 0; i < points.count(); ++i) {
     addWidening(field, *curve, points[i].uv[0], points[i].Normal, radius);
     if (i == 0) continue;
