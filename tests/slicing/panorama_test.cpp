@@ -74,6 +74,20 @@ TEST_F(Panorama, OvershootIsClampedAndTheOutsideIsBackground) {
   EXPECT_EQ(pixel(kColumns / 2, 3), 77);
 }
 
+// The curve lies at z = 1 and the top layer of voxels at z = 8.
+TEST_F(Panorama, HalfAVoxelBeyondTheVolumeTakesTheEdgeVoxelUnlessBorderIsOff) {
+  show(HalfCircle(20, 1), [](Point3d p) { return 5 + p.z(); });
+  reslice->SetOutputExtent(0, kColumns - 1, 0, 0, 0, 0);
+  reslice->SetInterpolationModeToLinear();
+  reslice->setPanoramaHeights(7.3, 7.3);
+  EXPECT_EQ(pixel(kColumns / 2, 0), 13);
+  reslice->setPanoramaHeights(7.6, 7.6);
+  EXPECT_EQ(pixel(kColumns / 2, 0), 0);
+  reslice->BorderOff();
+  reslice->setPanoramaHeights(7.3, 7.3);
+  EXPECT_EQ(pixel(kColumns / 2, 0), 0);
+}
+
 TEST_F(Panorama, APointComesBackFromEitherSideOfATiltedUnevenArch) {
   const RotationMatrix tilt({1, 0.5, 0}, 0.3);
   const Curve arch([&](double t) {
