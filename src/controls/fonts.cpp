@@ -7,12 +7,14 @@
 #include <QSettings>
 #include <QWidget>
 #include <algorithm>
+#include <optional>
 
 namespace {
 
 constexpr double kPixelsPerNominalSize = 1.375;
 
-double widthOfMainWindowScreen() {
+/// None when the system has no screen.
+std::optional<double> widthOfMainWindowScreen() {
   QScreen* screen = QGuiApplication::primaryScreen();
   const QVariant position = QSettings().value("MainWindow/pos");
   if (screen && position.isValid()) {
@@ -21,7 +23,8 @@ double widthOfMainWindowScreen() {
       if (candidate->geometry().contains(position.toPoint() + QPoint(30, 30))) screen = candidate;
     }
   }
-  return screen ? screen->size().width() * screen->devicePixelRatio() : 0;
+  if (!screen) return std::nullopt;
+  return screen->size().width() * screen->devicePixelRatio();
 }
 
 bool isAnyOf(const QWidget* widget, std::initializer_list<const char*> classes) {
@@ -53,10 +56,15 @@ double getQtScaleFactor() {
   return std::max(1.0, qEnvironmentVariable("QT_SCALE_FACTOR").toDouble());
 }
 
-FontController::FontController() : FontController(widthOfMainWindowScreen()) {}
+// Without a screen the application font keeps its 11 pixels, but the others are sized in pixels.
+FontController::FontController() : FontController(widthOfMainWindowScreen().value_or(kNoScreen)) {}
 
 FontController::FontController(double screenWidth) : m_pixelSizing(screenWidth >= 1400) {
-  if (m_pixelSizing) m_appPixelSize = screenWidth >= 1850 && screenWidth < 2600 ? 15 : 13;
+  if (screenWidth == kNoScreen) {
+    m_pixelSizing = true;
+  } else if (m_pixelSizing) {
+    m_appPixelSize = screenWidth >= 1850 && screenWidth < 2600 ? 15 : 13;
+  }
 }
 
 void FontController::applyApplicationFont() const {

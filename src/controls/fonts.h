@@ -16,8 +16,11 @@ double getQtScaleFactor();
 /// The font sizes that suit the screen on which the main window opens.
 class FontController {
  public:
+  /// Stands for a system without a screen.
+  static constexpr double kNoScreen = -1;
+
   FontController();
-  /// For a screen of that many device pixels across.
+  /// For a screen of that many device pixels across, or `kNoScreen`.
   explicit FontController(double screenWidth);
 
   void applyApplicationFont() const;

@@ -1,5 +1,6 @@
 #include <gmock/gmock.h>
 
+#include <QApplication>
 #include <QFileInfo>
 #include <QLabel>
 #include <QPushButton>
@@ -46,6 +47,25 @@ TEST(Fonts, SizesFollowTheScreenAndTheClass) {
   FontController(1366).applyFonts(&root, false);
   EXPECT_EQ(browser.font().pointSize(), 8);
   EXPECT_TRUE(QFileInfo::exists(getFontFile("/images/fonts/NotoSansCJKsc-Regular.otf")));
+}
+
+TEST(Fonts, TheApplicationFontFollowsTheWidthOfTheScreen) {
+  const QFont original = QApplication::font();
+  const std::pair<double, int> widths[] = {
+      {1920, 15}, {1400, 13}, {3840, 13}, {FontController::kNoScreen, 11}};
+  for (const auto& [width, pixels] : widths) {
+    QApplication::setFont(original);
+    FontController(width).applyApplicationFont();
+    EXPECT_EQ(QApplication::font().pixelSize(), pixels) << width;
+  }
+  QApplication::setFont(original);
+  FontController(1366).applyApplicationFont();
+  EXPECT_EQ(QApplication::font(), original);
+
+  QWidget root;
+  QLabel label(&root);
+  FontController(FontController::kNoScreen).applyFonts(&root);
+  EXPECT_EQ(label.font().pixelSize(), 11);
 }
 
 TEST(ToolButton, TheMarkIsDrawnOverTheOffImageAtTheNextRefresh) {
