@@ -37,6 +37,7 @@ QString getFontFile(const QString& resourceName) {
   QStringList candidates;
   if (resourceName.contains("CJK")) candidates << "opentype/noto/NotoSansCJK-Regular.ttc";
   if (resourceName.contains("-It")) candidates << "truetype/noto/NotoSans-Italic.ttf";
+  if (resourceName.contains("andika")) candidates << "truetype/andika/Andika-Regular.ttf";
   candidates << "truetype/noto/NotoSans-Regular.ttf"
              << "truetype/dejavu/DejaVuSans.ttf";
   for (const QString& candidate : candidates) {

@@ -47,6 +47,7 @@ TEST(Fonts, SizesFollowTheScreenAndTheClass) {
   FontController(1366).applyFonts(&root, false);
   EXPECT_EQ(browser.font().pointSize(), 8);
   EXPECT_TRUE(QFileInfo::exists(getFontFile("/images/fonts/NotoSansCJKsc-Regular.otf")));
+  EXPECT_TRUE(getFontFile("/images/fonts/andika-R.ttf").endsWith("/Andika-Regular.ttf"));
 }
 
 TEST(Fonts, TheApplicationFontFollowsTheWidthOfTheScreen) {
