@@ -15,13 +15,17 @@ enum class ConstraintKind {
 
 namespace iTorv {
 
+class ConstraintAssembly;
+
 /// A restriction on how a fit may move the control points of the surface that owns it.
-// TODO(addEquations): the equations that each kind gives the fit, and the markers that it draws.
 class CConstraint {
  public:
   virtual ~CConstraint() = default;
 
   virtual ConstraintKind kind() const = 0;
+
+  /// Appends the linear equations on the change of the control net that keep this constraint.
+  virtual void addEquations(ConstraintAssembly& assembly) = 0;
 
   /// Whether both restrict the same thing, so that a surface keeps only the later one.
   bool compare(const CConstraint& other) const {

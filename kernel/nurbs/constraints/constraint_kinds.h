@@ -35,6 +35,7 @@ class CBoundaryConstraint final : public iTorv::CConstraint {
       : position(side), continuity(held), point(at.toVertex()), direction(along.toVertex()) {}
 
   ConstraintKind kind() const override { return ConstraintKind::Boundary; }
+  void addEquations(iTorv::ConstraintAssembly& assembly) override;
   std::istream& readText(std::istream& in) override;
 
   BoundaryPosition position = undefinedPosition;
@@ -55,6 +56,7 @@ class CFixWeightsConstraint final : public iTorv::CConstraint {
   explicit CFixWeightsConstraint(Mode fixed = fixAllWeights) : mode(fixed) {}
 
   ConstraintKind kind() const override { return ConstraintKind::Weights; }
+  void addEquations(iTorv::ConstraintAssembly& assembly) override;
   std::istream& readText(std::istream& in) override;
 
   Mode mode;
@@ -68,6 +70,7 @@ class CFixWeightsConstraint final : public iTorv::CConstraint {
 class CIJRegionConstraint final : public iTorv::CConstraint {
  public:
   ConstraintKind kind() const override { return ConstraintKind::IJRegion; }
+  void addEquations(iTorv::ConstraintAssembly& assembly) override;
   std::istream& readText(std::istream& in) override;
 
   int iMin = 0;
@@ -90,6 +93,7 @@ class CIJRelationConstraint final : public iTorv::CConstraint {
       : i1(firstI), j1(firstJ), i2(secondI), j2(secondJ), i3(thirdI), j3(thirdJ), ratio(share) {}
 
   ConstraintKind kind() const override { return ConstraintKind::IJRelation; }
+  void addEquations(iTorv::ConstraintAssembly& assembly) override;
   std::istream& readText(std::istream& in) override;
   bool threePoints() const { return i3 != -1 && j3 != -1; }
 
@@ -115,6 +119,7 @@ class CIJSingleConstraint final : public iTorv::CConstraint {
                       const Vector& along, Mode held);
 
   ConstraintKind kind() const override { return ConstraintKind::IJSingle; }
+  void addEquations(iTorv::ConstraintAssembly& assembly) override;
   std::istream& readText(std::istream& in) override;
   /// Sets `point` and drops the control point onto the plane or line.
   void applyToSurface(iTorv::NurbsSurf& surface, const Vector& through);
@@ -134,6 +139,7 @@ class CIJSingleConstraint final : public iTorv::CConstraint {
 class CRemoveKnotsConstraint final : public iTorv::CConstraint {
  public:
   ConstraintKind kind() const override { return ConstraintKind::KnotContinuity; }
+  void addEquations(iTorv::ConstraintAssembly& assembly) override;
   std::istream& readText(std::istream& in) override;
 
   int firstKnot = 0;
@@ -153,6 +159,7 @@ class CRemoveKnotsConstraint final : public iTorv::CConstraint {
 class CAllNormalsConstraint final : public iTorv::CConstraint {
  public:
   ConstraintKind kind() const override { return ConstraintKind::AllNormals; }
+  void addEquations(iTorv::ConstraintAssembly& assembly) override;
   std::istream& readText(std::istream& in) override { return in; }
 
  private:
