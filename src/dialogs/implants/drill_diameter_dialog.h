@@ -3,17 +3,34 @@
 #include <QDialog>
 
 class QComboBox;
+class oxaImplant;
 
-/// Offers the pilot drills that suit a guide kit.
+/// Offers the pilot drills that suit the size class of an implant's series. Not modal: it deletes
+/// itself once it is closed, either way.
 class QDlgSurgicalKitSelect : public QDialog {
   Q_OBJECT
 
  public:
-  QDlgSurgicalKitSelect(const QString& series, const QString& drillDiameter, QWidget* parent);
+  explicit QDlgSurgicalKitSelect(QWidget* parent = nullptr);
 
-  /// The chosen diameter. A series without drills cannot be accepted.
+  /// Offers the drills of the implant, the current one first chosen; without a drill that matches,
+  /// the widest. Without an implant the dialog changes nothing.
+  void showAbutmentSelectDialog(oxaImplant* implant, int command);
+
+  /// The chosen diameter; empty for a series without size class.
   QString getSelectedKit() const;
+
+ public slots:
+  /// Gives the implant the chosen drill.
+  void accept() override;
+  void reject() override;
+
+ signals:
+  /// The implant has another drill: the toolbar of `command` and the implant's widgets are stale.
+  void drillDiameterChanged(oxaImplant& implant, int command);
 
  private:
   QComboBox* m_comboBox;
+  oxaImplant* m_implant = nullptr;
+  int m_command = 0;
 };

@@ -1,6 +1,9 @@
 #include <gmock/gmock.h>
 
 #include <QApplication>
+#include <QComboBox>
+#include <QDialogButtonBox>
+#include <QPointer>
 #include <QPushButton>
 #include <QSettings>
 #include <QSignalSpy>
@@ -9,10 +12,12 @@
 #include <QToolButton>
 
 #include "dialogs/implants/consistency_check.h"
+#include "dialogs/implants/drill_diameter_dialog.h"
 #include "dialogs/implants/guide_numbers.h"
 #include "dialogs/implants/implant_dialog.h"
 #include "dialogs/implants/insert_implants_dialog.h"
 #include "dialogs/implants/predefined_implant_dialog.h"
+#include "implants/implant.h"
 #include "implants/kits/size_classes.h"
 #include "tests/catalogue/scratch_catalogue.h"
 
@@ -139,6 +144,55 @@ TEST(ToothChart, AClickNamesTheToothThatItShows) {
   clickRow(chart, "leftTableView", "19");
   EXPECT_THAT(clicks, ElementsAre(QVariantList{2, 6}, QVariantList{3, 6}));
   EXPECT_EQ(chart.findChild<QTableWidget*>("leftTableView")->rowCount(), 1);
+}
+
+TEST(DrillDiameterDialog, OffersTheSizeClassAndGivesTheImplantTheChosenDrill) {
+  oxaImplant implant(3, 6);
+  implant.setSeries("Medium (3.7-4.3)");
+  const auto offer = [&](const char* current) {
+    implant.setImplantDrillDiameter(current);
+    auto* dialog = new QDlgSurgicalKitSelect;
+    dialog->showAbutmentSelectDialog(&implant, 350);
+    return dialog;
+  };
+  const auto items = [](const QDlgSurgicalKitSelect& dialog) {
+    QStringList texts;
+    const auto* box = dialog.findChild<QComboBox*>("comboBox");
+    for (int i = 0; i < box->count(); ++i) texts << box->itemText(i);
+    return texts;
+  };
+
+  QPointer dialog = offer("3.2");
+  EXPECT_EQ(dialog->windowTitle(), "Select drill diameter");
+  EXPECT_THAT(items(*dialog), ElementsAre("2.8", "3.0", "3.2", "3.4"));
+  EXPECT_EQ(dialog->getSelectedKit(), "3.2");
+  dialog->reject();
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  EXPECT_TRUE(dialog.isNull());
+  EXPECT_EQ(implant.getImplantDrillDiameter(), "3.2");
+
+  // Nothing fits, so the widest is offered; nothing chosen yet is the first.
+  EXPECT_EQ(QPointer(offer("3.6"))->getSelectedKit(), "3.4");
+  dialog = offer("");
+  EXPECT_EQ(dialog->getSelectedKit(), "2.8");
+  std::vector<std::pair<oxaImplant*, int>> changed;
+  QObject::connect(dialog, &QDlgSurgicalKitSelect::drillDiameterChanged,
+                   [&](oxaImplant& of, int command) { changed.emplace_back(&of, command); });
+  dialog->findChild<QComboBox*>("comboBox")->setCurrentIndex(1);
+  dialog->findChild<QDialogButtonBox*>("buttonBox")->button(QDialogButtonBox::Ok)->click();
+  EXPECT_THAT(changed, ElementsAre(std::pair(&implant, 350)));
+  EXPECT_EQ(implant.getImplantDrillDiameter(), "3.0");
+  EXPECT_EQ(implant.getDrillDiameterMicrons(), 3000);
+
+  implant.setSeries("Large Posterior Tapered (4.5-6.0)");
+  dialog = offer("3.0");
+  EXPECT_THAT(items(*dialog), ElementsAre("4.2"));
+  implant.setSeries("Straight");
+  dialog = offer("3.0");
+  EXPECT_THAT(items(*dialog), ElementsAre());
+  dialog->accept();
+  EXPECT_EQ(implant.getImplantDrillDiameter(), "");
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
 }  // namespace
