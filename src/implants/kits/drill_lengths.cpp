@@ -70,11 +70,11 @@ double osseoSpeedEvDrill(Facts f, double toStop) {
   return drill;
 }
 
+/// The nearest of the three drills; midway between two, the longer one.
 double begoDrill(Facts, double toStop) {
   const int code = toMicrometres(toStop);
   if (code < 20750) return 18;
-  // Midway between the two shorter drills, neither is the nearest.
-  return code > 20750 && code < 26250 ? 23.5 : 29;
+  return code < 26250 ? 23.5 : 29;
 }
 
 /// From the way between the apex and the drill stop, which is the drill of any other kit.
