@@ -197,6 +197,13 @@ TEST_F(KitRules, SleevesSurviveTheFitCheckAndARadiusStep) {
     EXPECT_EQ(implant->getSleeveSizes(), assigned) << kit;
   }
 
+  const auto steco = unlisted({"Maker", "Line", 4, 10});
+  EXPECT_TRUE(setSleeveDimensions(*steco, 6, 4, 4));
+  EXPECT_EQ(steco->getSleeveSizes(), (SleeveSizes{6, 6, 2, 0}));
+  EXPECT_FALSE(setSleeveDimensions(*steco, 0.0005, 4, 2));
+  EXPECT_FALSE(setSleeveDimensions(*steco, 5, 3, 3.5));
+  EXPECT_EQ(steco->getSleeveSizes(), (SleeveSizes{6, 6, 2, 0}));
+
   // With the 6 mm sleeve, this is the drill of 21 mm.
   EXPECT_EQ(unlisted({"BioHorizons", "Tapered", 3.8, 9}, 59)->getDrillLength(), 21);
 }

@@ -36,6 +36,16 @@ bool fitsTravexTandelKit(const oxaImplant& implant) {
              [&](const std::string& text) { return text.find(abutment) != std::string::npos; });
 }
 
+bool setSleeveDimensions(oxaImplant& implant, double length, double outerDiameter,
+                         double innerDiameter) {
+  if (outerDiameter < innerDiameter || length < 0.001 || innerDiameter < 0.002) return false;
+  implant.setSleeveSizes({.length = length,
+                          .distance = implant.getDistSleeve(),
+                          .innerRadius = innerDiameter / 2,
+                          .thickness = (outerDiameter - innerDiameter) / 2});
+  return true;
+}
+
 bool isThommenGuidedImplant(const oxaImplant& implant) {
   const ImplantFacts f(implant);
   return f.company.has("Thommen") && ((f.series.has("ELEMENT") && f.diameterIs(3.5, 4, 4.5)) ||

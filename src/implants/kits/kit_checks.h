@@ -9,6 +9,11 @@ bool isKitBlackListed(int kit);
 /// Whether Pif's Tandel kit can guide the implant, with the abutment that it has.
 bool fitsTravexTandelKit(const oxaImplant& implant);
 
+/// Gives the implant a sleeve of that length and those diameters, keeping its distance. False,
+/// changing nothing, for a wall of negative thickness, or a sleeve without length or hole.
+bool setSleeveDimensions(oxaImplant& implant, double length, double outerDiameter,
+                         double innerDiameter);
+
 /// Whether Thommen's outer sleeve can.
 bool isThommenGuidedImplant(const oxaImplant& implant);
 
