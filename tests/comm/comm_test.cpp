@@ -358,8 +358,9 @@ TEST(CommWire, AnIndependentShellReadsTheRequestsAndItsAnswersArriveWhole) {
   peer.start("/usr/bin/python3",
              {"-B", "-X", "utf8", test::sourcePath("tests/comm/wire_shell.py").c_str(), socketPath,
               (folder / "requests").c_str()});
-  ASSERT_TRUE(peer.waitForReadyRead(10'000));
-  ASSERT_EQ(peer.readAllStandardOutput(), "listening\n");
+  // The line may come in more than one read.
+  while (!peer.canReadLine()) ASSERT_TRUE(peer.waitForReadyRead(10'000));
+  ASSERT_EQ(peer.readLine(), "listening\n");
 
   FakeShellClient client;
   ScriptedPrompts prompts;
