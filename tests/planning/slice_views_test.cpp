@@ -71,6 +71,44 @@ TEST_F(SliceViewsTest, NewVolumeIsCutThroughItsMiddleAndSeenAsRadiologistsDo) {
   EXPECT_LT(shift(sagittal, {0, 0, 1}).y(), 0);
 }
 
+TEST_F(SliceViewsTest, ThePhantomsLeftCheekMarkerIsOnTheSideLabelledLInEveryFlip) {
+  const Point3d marker(phantom::truth().marker.data());
+  doc.display().setShowOrientationLabels(true);
+  views.windowLevel().setWindowLevel(100, 2900);
+  views.centerViewsOnPoint(marker, false);
+  ASSERT_THAT(crossing().point, IsNear(marker, 0.5));
+  const auto markerIsRight = [&] {
+    axial.setParallelScale(60, false);
+    axial.setSliceLinesEnabled(false);
+    const QImage picture = axial.getRenderWidget()->capture();
+    double sum = 0;
+    int count = 0;
+    for (int y = 0; y < picture.height(); ++y) {
+      for (int x = 0; x < picture.width(); ++x) {
+        if (qGray(picture.pixel(x, y)) < 200 || qBlue(picture.pixel(x, y)) < 200) continue;
+        sum += x;
+        ++count;
+      }
+    }
+    EXPECT_GT(count, 20) << "the marker is in the axial slice";
+    return sum / std::max(count, 1) > picture.width() / 2;
+  };
+  const auto labelIsRight = [&](const std::string& text) {
+    const Point3d label = placeOfLabel(axial, text);
+    return pixelOf(axial, label).x() > axial.getRenderWidget()->width() / 2;
+  };
+  bool right = markerIsRight();
+  EXPECT_TRUE(right) << "seen from the feet at first";
+  for (int flip = 0; flip < 3; ++flip) {
+    EXPECT_EQ(labelIsRight("L"), right) << flip;
+    EXPECT_NE(labelIsRight("R"), right) << flip;
+    doc.runGuiCommand(ToggleAxialView);
+    EXPECT_NE(markerIsRight(), right) << "the other side after a flip";
+    right = !right;
+  }
+  EXPECT_EQ(labelIsRight("L"), right);
+}
+
 TEST_F(SliceViewsTest, TiltingKeepsTheCrossingTheRightAnglesAndTheSides) {
   for (int i = 0; i < 5; ++i) doc.runGuiCommand(RotZAroundXPrev);
   EXPECT_THAT(crossing().axialNormal,
