@@ -5,16 +5,37 @@
 #include <vtkProperty.h>
 #include <vtkRenderWindow.h>
 #include <vtkRenderer.h>
+#include <vtkUnsignedCharArray.h>
 
+#include <QColor>
 #include <QImage>
 
 #include "views/capture.h"
 #include "views/render_widget.h"
 #include "widgets/camera/arcball_style.h"
 
-CViewImplant::CViewImplant() : m_widget(std::make_unique<CTLQVTKWidget>()) {
-  m_widget->setAttribute(Qt::WA_QuitOnClose, false);
-  m_widget->renderWindow()->AddRenderer(m_renderer);
+namespace {
+
+/// The back buffer of the window's last render, from its upper left.
+QImage backBufferOf(vtkRenderWindow& window) {
+  const int width = window.GetSize()[0];
+  const int height = window.GetSize()[1];
+  vtkNew<vtkUnsignedCharArray> pixels;
+  if (width <= 0 || height <= 0 ||
+      window.GetPixelData(0, 0, width - 1, height - 1, /*front=*/0, pixels) != VTK_OK) {
+    return {};
+  }
+  return QImage(pixels->GetPointer(0), width, height, 3 * width, QImage::Format_RGB888)
+      .mirrored()
+      .copy();
+}
+
+}  // namespace
+
+CViewImplant::CViewImplant() {
+  m_window->SetOffScreenRendering(1);
+  m_window->SetMultiSamples(0);
+  m_window->AddRenderer(m_renderer);
   m_renderer->SetBackground(kSceneBackground.data());
   m_renderer->AddActor(m_actor);
 
@@ -25,25 +46,23 @@ CViewImplant::CViewImplant() : m_widget(std::make_unique<CTLQVTKWidget>()) {
   style->applyRotation();
 }
 
-CViewImplant::~CViewImplant() = default;
+CViewImplant::~CViewImplant() { m_window->Finalize(); }
 
 void CViewImplant::setImplant(vtkPolyData* mesh, const QColor& color, int width, int height) {
   vtkNew<vtkPolyDataMapper> mapper;
   mapper->SetInputData(mesh);
   m_actor->SetMapper(mapper);
   m_actor->GetProperty()->SetColor(color.redF(), color.greenF(), color.blueF());
-  m_widget->resize(width, height);
+  m_window->SetSize(width, height);
   m_renderer->ResetCamera();
 }
 
 bool CViewImplant::renderToImage(const QString& path, int size) {
   const CaptureMark mark;
-  const QSize wanted = m_widget->size();
-  m_widget->setVisible(!mark.offScreenAllowed());
-  const QImage picture = m_widget->capture();
-  m_widget->hide();
-  // The capture comes in device pixels.
-  return !picture.isNull() &&
-         savePicture(picture.scaled(wanted, Qt::KeepAspectRatio, Qt::SmoothTransformation), path,
-                     size);
+  // A window cannot be taken off the screen once it has been shown on it.
+  if (!mark.offScreenAllowed()) m_window->SetOffScreenRendering(0);
+  m_window->Render();
+  const QImage picture = backBufferOf(*m_window);
+  if (!mark.offScreenAllowed()) m_window->Finalize();
+  return savePicture(picture, path, size);
 }

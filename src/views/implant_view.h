@@ -3,27 +3,27 @@
 #include <vtkNew.h>
 
 #include <QString>
-#include <memory>
 
-class CTLQVTKWidget;
 class QColor;
 class vtkActor;
 class vtkPolyData;
+class vtkRenderWindow;
 class vtkRenderer;
 
-/// Takes the picture of one implant, seen obliquely, for a report.
+/// Takes the picture of one implant, seen obliquely, for a report. It draws in a window of its own
+/// that stays off the screen, unless the capture before it broke off.
 class CViewImplant {
  public:
   CViewImplant();
   ~CViewImplant();
 
-  /// The implant's mesh in its own coordinates, and the size of the picture.
+  /// The implant's mesh in its own coordinates, and the size of the picture in pixels.
   void setImplant(vtkPolyData* mesh, const QColor& color, int width, int height);
   /// A `size` above 0 is that of the longer side of the file's picture.
   bool renderToImage(const QString& path, int size = 0);
 
  private:
-  std::unique_ptr<CTLQVTKWidget> m_widget;
+  vtkNew<vtkRenderWindow> m_window;
   vtkNew<vtkRenderer> m_renderer;
   vtkNew<vtkActor> m_actor;
 };

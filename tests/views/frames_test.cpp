@@ -159,6 +159,9 @@ TEST(ImplantPicture, HasItsSizeAndColourOnAndOffTheScreen) {
     QSettings().setValue(kCaptureMark, mark);
     CViewImplant view;
     view.setImplant(cylinder->GetOutput(), Qt::green, 360, 480);
+    ASSERT_TRUE(view.renderToImage(path));
+    EXPECT_EQ(QImage(path).size(), QSize(360, 480)) << "in pixels of the picture, not the screen";
+    QSettings().setValue(kCaptureMark, mark);
     ASSERT_TRUE(view.renderToImage(path, 180));
     const QImage picture(path);
     EXPECT_EQ(picture.size(), QSize(135, 180));
