@@ -5,6 +5,7 @@
 #include <vtkImageStencilData.h>
 #include <vtkInformation.h>
 #include <vtkInformationVector.h>
+#include <vtkMatrix4x4.h>
 #include <vtkObjectFactory.h>
 #include <vtkStreamingDemandDrivenPipeline.h>
 
@@ -43,7 +44,31 @@ Vec3d inVoxels(const Vec3d& vector, const double spacing[3]) {
   return {vector[0] / spacing[0], vector[1] / spacing[1], vector[2] / spacing[2]};
 }
 
+bool isWhole(double value) { return std::isfinite(value) && value - std::floor(value) == 0; }
+
+/// The first of the first three columns whose coefficient in a row is not 0; 3 when there is none.
+int firstColumnUsed(const double matrix[16], int row) {
+  int column = 0;
+  while (column < 3 && matrix[4 * row + column] == 0) ++column;
+  return column;
+}
+
 }  // namespace
+
+int nearestNeighborSuffices(const double matrix[16], const int extent[6]) {
+  for (int row = 0; row < 3; ++row) {
+    const int column = firstColumnUsed(matrix, row);
+    if (column == 3) return 0;
+    double coefficient = matrix[4 * row + column];
+    double translation = matrix[4 * row + 3];
+    if (extent[2 * column] == extent[2 * column + 1]) {
+      translation += coefficient * extent[2 * column];
+      coefficient = 0;
+    }
+    if (!isWhole(coefficient) || !isWhole(translation)) return 0;
+  }
+  return 1;
+}
 
 vtkStandardNewMacro(oxaImageReslice);
 
@@ -141,6 +166,18 @@ std::optional<Vec3d> oxaImageReslice::getOffsetCurveDerivative(double t) const {
   return (offsetPoint(end) - offsetPoint(end - kStep)) / kStep;
 }
 
+int oxaImageReslice::RequestInformation(vtkInformation* request, vtkInformationVector** inputs,
+                                        vtkInformationVector* outputs) {
+  if (m_optimizationAfterUpdate)
+    Optimization = *std::exchange(m_optimizationAfterUpdate, std::nullopt);
+  int result = Superclass::RequestInformation(request, inputs, outputs);
+  if (!m_curve && mayTakeNearestWrongly(outputs)) {
+    m_optimizationAfterUpdate = std::exchange(Optimization, 0);
+    result = Superclass::RequestInformation(request, inputs, outputs);
+  }
+  return result;
+}
+
 int oxaImageReslice::RequestUpdateExtent(vtkInformation* request, vtkInformationVector** inputs,
                                          vtkInformationVector* outputs) {
   const int result = Superclass::RequestUpdateExtent(request, inputs, outputs);
@@ -151,8 +188,34 @@ int oxaImageReslice::RequestUpdateExtent(vtkInformation* request, vtkInformation
   return result;
 }
 
+// VTK's filter samples by nearest neighbour when it finds every sample on a whole index. For an
+// output axis of a single index it adds that index along the wrong axis, so a picture that does not
+// start at index 0 can come out half a voxel off. Without its optimisation it interpolates as
+// asked.
+bool oxaImageReslice::mayTakeNearestWrongly(vtkInformationVector* outputs) const {
+  if (!Optimization || InterpolationMode == VTK_RESLICE_NEAREST || !IndexMatrix) return false;
+  double matrix[16];
+  vtkMatrix4x4::DeepCopy(matrix, IndexMatrix);
+  int extent[6];
+  outputs->GetInformationObject(0)->Get(Pipeline::WHOLE_EXTENT(), extent);
+  if (nearestNeighborSuffices(matrix, extent)) return false;
+  for (int row = 0; row < 3; ++row) {
+    const int column = firstColumnUsed(matrix, row);
+    if (column < 3 && column != row && extent[2 * column] == extent[2 * column + 1] &&
+        extent[2 * row] != extent[2 * column]) {
+      return true;
+    }
+  }
+  return false;
+}
+
 int oxaImageReslice::RequestData(vtkInformation* request, vtkInformationVector** inputs,
                                  vtkInformationVector* outputs) {
+  if (m_optimizationAfterUpdate) {
+    const int result = Superclass::RequestData(request, inputs, outputs);
+    Optimization = *std::exchange(m_optimizationAfterUpdate, std::nullopt);
+    return result;
+  }
   if (!m_curve) return Superclass::RequestData(request, inputs, outputs);
 
   m_panoramaInterpolator->SetInterpolationMode(InterpolationMode);

@@ -10,6 +10,11 @@
 
 class vtkImageInterpolator;
 
+/// 1 when an index matrix (row by row, from output to input voxel indices) puts every sample of an
+/// output extent on whole input indices, so that nearest neighbour gives what linear and cubic
+/// interpolation would; else 0. A row without a coefficient in its first three columns gives 0.
+int nearestNeighborSuffices(const double matrix[16], const int extent[6]);
+
 /// Cuts the picture of a slice view out of the volume: a plane, as `vtkImageReslice` does, or,
 /// while it has a curve, the panorama.
 ///
@@ -62,6 +67,8 @@ class oxaImageReslice : public vtkImageReslice {
   oxaImageReslice();
   ~oxaImageReslice() override;
 
+  int RequestInformation(vtkInformation* request, vtkInformationVector** inputs,
+                         vtkInformationVector* outputs) override;
   int RequestUpdateExtent(vtkInformation* request, vtkInformationVector** inputs,
                           vtkInformationVector* outputs) override;
   int RequestData(vtkInformation* request, vtkInformationVector** inputs,
@@ -73,6 +80,7 @@ class oxaImageReslice : public vtkImageReslice {
  private:
   static constexpr double kOffsetLimit = 25;
 
+  bool mayTakeNearestWrongly(vtkInformationVector* outputs) const;
   int sliceIndexAt(double offset) const;
   void surfaceChanged();
   template <class T>
@@ -85,6 +93,8 @@ class oxaImageReslice : public vtkImageReslice {
   double m_maxOffset = kOffsetLimit;
   double m_sliceOffset = 0;
   vtkTimeStamp m_surfaceTime;
+  /// Set while one update runs without the optimisation that would sample it wrongly.
+  std::optional<int> m_optimizationAfterUpdate;
   // The base class drops its own to nearest neighbour whenever the axes happen to hit voxels.
   vtkNew<vtkImageInterpolator> m_panoramaInterpolator;
 };
