@@ -246,8 +246,10 @@ TEST_F(KitRules, PifPinsAbutmentsAndLengthWarnings) {
   const auto tooLong = unlisted({"Pif", "Fenwa", 4.2, 16});
   selectSurgicalKit(*tooLong, true);
   EXPECT_EQ(prompts.text(), "");
+  EXPECT_EQ(tooLong->getSleeveSizes(), (SleeveSizes{4.5, 10, 2.25, 0.5}));
   selectSurgicalKit(*tooLong);
   EXPECT_EQ(tooLong->getSurgicalKitEnum(), NoKit);
+  EXPECT_EQ(tooLong->getSleeveSizes(), (SleeveSizes{4.5, 10, 2.25, 0.5}));
   EXPECT_EQ(prompts.text(), "This implant length (16mm) is not supported by the Travex kit");
 
   warnOsteotomyDepth(*unlisted({"MegaGen", "A", 4, 15}, 223), 13);

@@ -39,9 +39,9 @@ void applyFirstPifChoice(Facts f, oxaImplant& implant) {
   } else if (!f.lengthIs(16) && !f.series.is("Fenwa")) {
     implant.setSurgicalKit(Travex_Universal);
   } else {
+    // Where Pif's sleeves end, 10 mm above the shoulder, whatever the sleeve was before.
     implant.setSurgicalKit(NoKit);
-    implant.setSleeveSizes({4.5, 10, implant.getInnerRadiusSleeve(), 0.5});
-    implant.setSleeveInnerRadius(2.25);
+    implant.setSleeveSizes({.length = 4.5, .distance = 10, .innerRadius = 2.25, .thickness = 0.5});
   }
 }
 
