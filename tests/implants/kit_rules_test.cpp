@@ -1,4 +1,7 @@
+#include <numeric>
+
 #include "implants/kits/kit_checks.h"
+#include "implants/kits/kit_table.h"
 #include "implants/kits/size_classes.h"
 #include "implants/kits/surgical_kit_list.h"
 #include "tests/implants/implant_fixture.h"
@@ -14,8 +17,13 @@ TEST_F(KitRules, EveryKitEndsWithARealSleeveAndQueriesChangeNothing) {
                               {"Bego", "Semados S", 4.1, 7},      {"Neoss", "Pro", 6, 17},
                               {"Thommen", "ELEMENT", 4, 8},       {"Faltrum", "S (3.3)", 3.3, 11},
                               {"Astra", "OsseoSpeed EV", 5.4, 9}, {"Zimmer", "TSV", 7, 20}};
+  // Those of the rules, and some that only a catalogue has but that rules make exceptions for.
+  std::vector<int> kits(lastEnumSurgicalKit + 1);
+  std::iota(kits.begin(), kits.end(), 0);
+  kits.insert(kits.end(), {MegaGen_R2Gate_First, MegaGen_R2Gate_Last, Sleeve_Subtracted_First,
+                           Travex_Long, 291, 900});
   for (const Article& article : articles) {
-    for (int kit = 0; kit <= lastEnumSurgicalKit; ++kit) {
+    for (const int kit : kits) {
       SCOPED_TRACE(testing::Message() << article.company << ", kit " << kit);
       const auto implant = unlisted(article, kit);
       implant->setOrderCodeAbutment("QV-S2480");
