@@ -48,6 +48,7 @@ TEST_F(CatalogueImplant, SizeStepsComeBackAndStopAtTheEnds) {
 
   ASSERT_TRUE(implant->stepImplantLength(-1));
   ASSERT_TRUE(implant->stepImplantDiameter(-1));
+  EXPECT_EQ(implant->getOrderCode(), "SMP-ST-45-100");
   EXPECT_THAT(parametersOf(*implant), testing::IsSupersetOf(parameters));
   EXPECT_EQ(implant->mesh.GetBBox(), body);
   EXPECT_EQ(takePostedMessages(), QStringList());
