@@ -1,6 +1,9 @@
 #include <gmock/gmock.h>
 
+#include "kernel/nurbs/approximation/segment_approximation.h"
 #include "kernel/nurbs/constraints/constraint_kinds.h"
+#include "kernel/nurbs/construction/fitted_curves.h"
+#include "kernel/nurbs/construction/interpolation.h"
 #include "kernel/nurbs/fitting/constrained_fit.h"
 #include "kernel/nurbs/fitting/constraint_assembly.h"
 #include "kernel/nurbs/fitting/control_net_checks.h"
@@ -466,6 +469,42 @@ TEST(ControlNetChecks, FoldsAndSpikes) {
   EXPECT_FALSE(iTorv::isControlNetSpiked(flat));
   flat.setCtrlPt(1, 1, Vector{1, 1, 100});
   EXPECT_TRUE(iTorv::isControlNetSpiked(flat));
+}
+
+}  // namespace
+
+namespace {
+
+// The callers of the fit: each gives back a curve now, and one that does what it promises.
+TEST(FitCallers, FittedCurvesFollowTheirPointsAndKeepTheirEnds) {
+  const NurbsSurf arc = test::circle(10);
+  CDataPointList points;
+  for (int k = 0; k <= 60; ++k) points.append(CDataPoint(arc.pointAt(1.5 * k / 60)));
+  const auto fitted = fitCurveWithBoundaryConstraints(points, false, 0.01, 3, true);
+  ASSERT_TRUE(fitted);
+  for (const CDataPoint& point : points) EXPECT_LT(std::sqrt(point.dist2), 0.02);
+  EXPECT_EQ(fitted->getStartPoint(), points[0].Point);
+  EXPECT_LT(distanceBetween(fitted->getEndPoint(), points.back().Point), 1e-12);
+
+  NurbsSurf quarter(knots(2, 2, 0, 1));
+  quarter.setCtrlPtXyzW(0, 0, Vector{10, 0, 0}, 1);
+  quarter.setCtrlPtXyzW(1, 0, Vector{10, 10, 0}, std::sqrt(0.5));
+  quarter.setCtrlPtXyzW(2, 0, Vector{0, 10, 0}, 1);
+  const auto segments = approximateWithTangents(quarter, 3, false);
+  ASSERT_TRUE(segments);
+  for (int k = 0; k <= 20; ++k) {
+    double t = k / 20.0;
+    const Vector p = segments->pointAt(t);
+    EXPECT_LT(std::abs(std::hypot(p[0], p[1]) - 10), 0.05) << t;
+  }
+
+  // Normals at both ends turn the end tangents across them.
+  CDataPointList ends{{{0, 0, 0}, {0, 0}, Vector{0, 1, 0}}, {{10, 0, 0}, {1, 0}, Vector{1, 1, 0}}};
+  const auto bent = interpolateCurveThroughPoints(CDataPointSubset(ends), 3);
+  ASSERT_TRUE(bent);
+  EXPECT_LT(std::abs(cosAngle(bent->getStartTangent(), Vector{0, 1, 0})), 1e-3);
+  EXPECT_LT(std::abs(cosAngle(bent->getEndTangent(), Vector{1, 1, 0})), 1e-3);
+  EXPECT_LT(distanceBetween(bent->getEndPoint(), Vector{10, 0, 0}), 1e-12);
 }
 
 }  // namespace

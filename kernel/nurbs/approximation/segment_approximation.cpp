@@ -6,6 +6,7 @@
 #include "kernel/nurbs/constraints/constraint_kinds.h"
 #include "kernel/nurbs/facetting/arc_length.h"
 #include "kernel/nurbs/facetting/facet_curve.h"
+#include "kernel/nurbs/fitting/fit_solver.h"
 #include "kernel/nurbs/projection/projection.h"
 #include "kernel/nurbs/projection/start_params.h"
 
@@ -21,10 +22,21 @@ MK::List<double> stationsOf(const CParametricGeometry& curve, int segments) {
   return t;
 }
 
-bool fitToPoints(NurbsSurf& /*curve*/, const CDataPointSubset& /*points*/) {
-  // TODO(solveConstrainedNurbsFit): solveConstrainedFit, then the fit with the arguments
-  // (5, 0, 1, 1, none, 1.0, 0, -1.0); return whether it worked.
-  return false;
+// A least-squares solve at the points' present parameters, then Gauss-Newton steps in which the
+// parameters follow.
+bool fitToPoints(NurbsSurf& curve, const CDataPointSubset& points) {
+  iTorv::ConstrainedFit fit(curve);
+  if (!fit.prepareConstrainedFit()) return false;
+  iTorv::FitSolverOptions options;
+  options.maxIterations = 1;
+  options.sparse = false;
+  options.normalWeight = 1;
+  iTorv::solveConstrainedNurbsFit(fit, points, options);
+  options.maxIterations = 5;
+  options.sparse = true;
+  options.correction = 1;
+  iTorv::solveConstrainedNurbsFit(fit, points, options);
+  return curve.isComplete();
 }
 
 }  // namespace

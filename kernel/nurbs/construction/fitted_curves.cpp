@@ -4,6 +4,7 @@
 
 #include "kernel/nurbs/constraints/constraint_kinds.h"
 #include "kernel/nurbs/construction/clamping.h"
+#include "kernel/nurbs/fitting/fit_solver.h"
 #include "kernel/nurbs/geometry/measures.h"
 #include "kernel/nurbs/points/thinning.h"
 #include "kernel/nurbs/projection/projection.h"
@@ -72,9 +73,19 @@ std::unique_ptr<NurbsSurf> fitCurveWithBoundaryConstraints(CDataPointList& point
   }
   if (!refine) return curve;
   projectPoints(*curve, all, 20);
-  // TODO(solveConstrainedNurbsFit): fit with 2 iterations in mode 0, then with 3 in mode 1 while
-  // `robustFit` is on with the scale 3, and return the curve.
-  return nullptr;
+  iTorv::FitSolverOptions options;
+  options.maxIterations = 2;
+  options.normalWeight = 1;
+  iTorv::ConstrainedFit fit(*curve);
+  iTorv::solveConstrainedNurbsFit(fit, all, options);
+  // Then with the parameters following, and large moves damped.
+  curve->fitOptions.robustFit = true;
+  curve->fitOptions.robustScale = 3;
+  options.maxIterations = 3;
+  options.correction = 1;
+  iTorv::solveConstrainedNurbsFit(fit, all, options);
+  curve->fitOptions.robustFit = false;
+  return curve;
 }
 
 std::unique_ptr<NurbsSurf> refitCurveToControlPolygon(const NurbsSurf* curve, double tolerance,

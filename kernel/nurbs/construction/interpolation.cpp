@@ -2,6 +2,7 @@
 
 #include "kernel/base/log.h"
 #include "kernel/nurbs/construction/collocation.h"
+#include "kernel/nurbs/fitting/fit_solver.h"
 #include "kernel/nurbs/projection/projection.h"
 #include "kernel/nurbs/spline/polylines.h"
 
@@ -212,10 +213,15 @@ std::unique_ptr<NurbsSurf> interpolateCurveWithEndNormals(const CDataPointSubset
     curve->setCtrlPt(1, 0, Vector::interpolate(points[0].Point, points[1].Point, share));
     curve->setCtrlPt(-2, 0, Vector::interpolate(points[last].Point, points[last - 1].Point, share));
   }
+  iTorv::addFixedConstraint(*curve, 0, 0);
+  iTorv::addFixedConstraint(*curve, -1, 0);
   projectPoints(*curve, points, 10);
-  // TODO(solveConstrainedNurbsFit): fix both end control points, fit with 5 iterations, the sparse
-  // mode and the normal weight 10, and return the curve.
-  return nullptr;
+  // The normals pull the tangents across them.
+  iTorv::FitSolverOptions options;
+  options.maxIterations = 5;
+  options.normalWeight = 10;
+  iTorv::solveConstrainedNurbsFit(*curve, points, options);
+  return std::make_unique<NurbsSurf>(std::move(*curve));
 }
 
 std::unique_ptr<NurbsSurf> polylineCurve(const CDataPointSubset& points, bool cyclic) {
