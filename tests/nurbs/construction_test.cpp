@@ -136,6 +136,15 @@ TEST(Joining, SurfacesThatRunOppositeWaysKeepTheirShape) {
   EXPECT_TRUE(HasShapeOf(*joint.surface, whole, 1e-8));
   EXPECT_EQ(joint.surface->getNumCtrlPtsU(), whole.getNumCtrlPtsU());
   EXPECT_THAT(joint.log, ElementsAre(Etrafo::kSeparator, Etrafo::kReverseV, Etrafo::kSwapUV));
+
+  // Sides that already meet as u's end and start need no turn, and the whole comes back as it was.
+  const auto head = subCurve(whole, 0, 1.2);
+  const auto tail = subCurve(whole, 1.2, 2);
+  const auto plain = joinSurfacesAtBoundary(*head, uvEast, *tail, uvWest);
+  ASSERT_TRUE(plain);
+  EXPECT_TRUE(HasShapeOf(*plain, whole, 1e-8));
+  EXPECT_THAT(forceRemove(*head, uvEast, *tail, uvWest, 0, false).log,
+              ElementsAre(Etrafo::kSeparator));
 }
 
 TEST(Loft, PassesThroughEverySection) {
