@@ -223,6 +223,29 @@ TEST(IsoCurves, AreExactAndKeepTheConstraintsOfTheirSide) {
   EXPECT_EQ(dynamic_cast<CIJSingleConstraint&>(*north->constraints()[1]).i, 2);
 }
 
+TEST(IsoCurves, EachSideIsOffsetOutwardsFromItself) {
+  const auto plane = planeSurface({0, 0, 0}, {0, 0, 1}, 5);
+  elevateDegree(*plane, kDirU);
+  elevateDegree(*plane, kDirV);
+  const struct {
+    BoundaryPosition side;
+    Vector outwards;
+  } cases[] = {
+      {uvSouth, {0, -1, 0}}, {uvNorth, {0, 1, 0}}, {uvWest, {-1, 0, 0}}, {uvEast, {1, 0, 0}}};
+  for (const auto& [side, outwards] : cases) {
+    SCOPED_TRACE(side);
+    const auto offset = surfaceAtBoundary(*plane, side, 1, 2);
+    ASSERT_TRUE(offset);
+    EXPECT_EQ(offset->getNumCtrlPtsU(), 3);
+    for (int k = 0; k <= 10; ++k) {
+      const Vector point = offset->pointAt(offset->getRange(kDirU).at(k / 10.0));
+      EXPECT_NEAR(dot(point, outwards), 7, 1e-9);
+      EXPECT_NEAR(point[2], 1, 1e-9);
+    }
+  }
+  EXPECT_FALSE(surfaceAtBoundary(*plane, undefinedPosition, 1, 2));
+}
+
 TEST(IsoCurves, SnappingMovesOnlyTheNearestSide) {
   const auto plane = planeSurface({0, 0, 0}, {0, 0, 1}, 5);
   elevateDegree(*plane, kDirV);

@@ -82,6 +82,17 @@ TEST(PointSurfaces, FourCurvesNeedTheirLongestSidesOppositeAndAlike) {
     EXPECT_FALSE(patchFromFourCurves(pointersTo(given), 1));
     for (int i = 0; i < 4; ++i) EXPECT_TRUE(test::HasShapeOf(*given[i], *sides[i], 0));
   }
+  const OwnedNurbsList square = sidesOf({0, 0, 0}, {10, 0, 0}, {10, 9, 0}, {0, 9, 0});
+  const auto patch = patchFromFourCurves(pointersTo(square), 0.5);
+  ASSERT_TRUE(patch);
+  for (const auto& [u, v] : {std::pair{0, 0}, {0, 1}, {1, 0}, {1, 1}}) {
+    const Vector corner =
+        patch->pointAt(patch->getRange(kDirU).at(u), patch->getRange(kDirV).at(v));
+    EXPECT_NEAR(std::abs(corner[0] - 5), 8, 1e-6);
+    EXPECT_NEAR(std::abs(corner[1] - 4.5), 7.5, 1e-6);
+    EXPECT_NEAR(corner[2], 0, 1e-9);
+  }
+
   OwnedNurbsList three = sidesOf({0, 0, 0}, {10, 0, 0}, {10, 10, 0}, {0, 10, 0});
   three[0] = makeNurbsLine({0, 10, 0}, {10, 0, 0});
   three.pop_back();

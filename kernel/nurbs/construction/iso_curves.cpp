@@ -4,6 +4,7 @@
 #include "kernel/base/statistics.h"
 #include "kernel/nurbs/constraints/constraint_kinds.h"
 #include "kernel/nurbs/construction/interpolation.h"
+#include "kernel/nurbs/construction/offset_curves.h"
 #include "kernel/nurbs/on_surface/cons.h"
 #include "kernel/nurbs/projection/projection.h"
 #include "kernel/nurbs/projection/start_params.h"
@@ -62,6 +63,14 @@ std::unique_ptr<CCONS> getBoundaryCurve(const NurbsSurf& surface, BoundaryPositi
   const int leg = side == uvSouth ? 0 : side == uvEast ? 1 : side == uvNorth ? 2 : 3;
   return std::make_unique<CCONS>(
       makeNurbsLine(outline->getCtrlPt(leg), outline->getCtrlPt(leg + 1)), &surface);
+}
+
+std::unique_ptr<NurbsSurf> surfaceAtBoundary(const NurbsSurf& surface, BoundaryPosition side,
+                                             double a, double b) {
+  if (!isSide(side)) return nullptr;
+  const int fixed = fixedDirection(side);
+  const double value = surface.getRange(fixed).at(isAtEnd(side) ? 1 : 0);
+  return offsetIsoCurve(surface, fixed == kDirU ? kAlongV : kAlongU, value, a, b);
 }
 
 }  // namespace iTorv

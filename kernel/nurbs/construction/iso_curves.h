@@ -17,7 +17,10 @@ std::unique_ptr<NurbsSurf> extractIsoCurve(const NurbsSurf& surface, double t,
 /// for a position that is no side.
 std::unique_ptr<CCONS> getBoundaryCurve(const NurbsSurf& surface, BoundaryPosition side);
 
-// TODO(offsetIsoCurve): surfaceAtBoundary, which is that offset of the iso-curve of a side.
+/// The iso-curve of a side moved `a` along the surface normal and `b` outwards across the side, on
+/// the surface's knots along it (`offsetIsoCurve`). Null for a position that is no side.
+std::unique_ptr<NurbsSurf> surfaceAtBoundary(const NurbsSurf& surface, BoundaryPosition side,
+                                             double a, double b);
 
 }  // namespace iTorv
 
