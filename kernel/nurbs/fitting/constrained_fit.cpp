@@ -357,6 +357,8 @@ bool isFixedByConstraints(const NurbsSurf& surface, int i, int j) {
 }  // namespace
 
 void addInLineConstraint(NurbsSurf& surface, int i, int j, const Vector& direction) {
+  i = wrapIndex(i, surface.getNumCtrlPtsU());
+  j = wrapIndex(j, surface.getNumCtrlPtsV());
   if (isFixedByConstraints(surface, i, j)) return;
   const Vector present = surface.getCtrlPt(i, j);
   surface.addConstraint(std::make_unique<CIJSingleConstraint>(surface, i, j, present, direction,
@@ -364,6 +366,8 @@ void addInLineConstraint(NurbsSurf& surface, int i, int j, const Vector& directi
 }
 
 void addFixedConstraint(NurbsSurf& surface, int i, int j) {
+  i = wrapIndex(i, surface.getNumCtrlPtsU());
+  j = wrapIndex(j, surface.getNumCtrlPtsV());
   const Vector present = surface.getCtrlPt(i, j);
   surface.addConstraint(std::make_unique<CIJSingleConstraint>(surface, i, j, present, present,
                                                               CIJSingleConstraint::fixed));

@@ -123,7 +123,7 @@ double cubicStepEstimate(double f0, double g, const std::vector<double>& values,
                          const std::vector<double>& steps, int n, double upper);
 
 /// Holds control point (i, j) on the line through it along `direction`, unless the constraints
-/// fix it already.
+/// fix it already. Indices wrap into the net, so -1 is the last.
 void addInLineConstraint(NurbsSurf& surface, int i, int j, const Vector& direction);
 /// Holds control point (i, j) where it is.
 void addFixedConstraint(NurbsSurf& surface, int i, int j);
