@@ -1,5 +1,8 @@
 #include <numeric>
 
+#include <QSettings>
+
+#include "implants/kits/drill_offset_table.h"
 #include "implants/kits/kit_checks.h"
 #include "implants/kits/kit_table.h"
 #include "implants/kits/size_classes.h"
@@ -262,6 +265,55 @@ TEST_F(KitRules, PifPinsAbutmentsAndLengthWarnings) {
 
   warnOsteotomyDepth(*unlisted({"MegaGen", "A", 4, 15}, 223), 13);
   EXPECT_THAT(prompts.text(), HasSubstr("Maximum osteotomy depth"));
+}
+
+TEST(DrillOffsets, NearestStopPrefersTheShorterDrillAndStepsEndAtTheTable) {
+  const DrillLength_Offset_Table table;
+  const auto best = [&](int length, int offset) {
+    table.findBestOffset(length, &offset);
+    return offset;
+  };
+  EXPECT_EQ(best(9000, 10000), 8000);
+  EXPECT_EQ(best(9000, 14000), 15000);
+  EXPECT_EQ(best(8000, 12345), 12345);
+
+  const auto step = [&](int length, int offset, int direction) {
+    return table.stepOffset(length, &offset, direction) ? offset : -1;
+  };
+  EXPECT_EQ(step(10500, 13500, -1), 10500);
+  EXPECT_EQ(step(10500, 13500, 1), 17500);
+  EXPECT_EQ(step(10500, 13500, 0), 13500);
+  EXPECT_EQ(step(10500, 10500, -1), -1);
+  EXPECT_EQ(step(18000, 10000, 1), -1);
+  for (const int direction : {-1, 0, 1}) EXPECT_EQ(step(10500, 13000, direction), -1);
+}
+
+TEST_F(KitRules, OsteotomyDepthIsToldOnlyForMegaGensKitBeyond13mm) {
+  const struct {
+    double oldLength, newLength;
+    int kit;
+    bool told;
+  } cases[] = {{11.5, 15, 223, true},  {11.5, 13, 223, false}, {15, 15.005, 223, false},
+               {11.5, 15, 221, false}, {11.5, 15, 226, false}, {10, 13.5, 225, true}};
+  for (const auto& c : cases) {
+    prompts.shown.clear();
+    warnOsteotomyDepth(*unlisted({"MegaGen", "A", 4, c.newLength}, c.kit), c.oldLength);
+    EXPECT_EQ(prompts.text().find("Maximum osteotomy depth allowed") != std::string::npos, c.told)
+        << c.kit << " " << c.newLength;
+  }
+}
+
+TEST(AbutmentCodes, OnlyTheWholeCodeOfEitherFamilyIsKnown) {
+  QSettings().setValue("Catalogue/abutmentPrefix2", "XY");
+  for (const char* code : {"QV-S2480", "QV-WO480", "QV-NA123", "XY-S1000", "XY-WA999"}) {
+    EXPECT_TRUE(isKnownOrderCodePattern(code)) << code;
+  }
+  for (const char* code :
+       {"", "XY-SO480", "QV-S6480", "QV-S248", "QV-S24800", "xQV-S2480", "QV-X2480", "qv-S2480"}) {
+    EXPECT_FALSE(isKnownOrderCodePattern(code)) << code;
+  }
+  QSettings().remove("Catalogue/abutmentPrefix2");
+  EXPECT_FALSE(isKnownOrderCodePattern("XY-S1000"));
 }
 
 }  // namespace
