@@ -2,6 +2,7 @@
 
 #include "casefile/user_data.h"
 #include "catalogue/resource_catalogues.h"
+#include "implants/kits/kit_table.h"
 #include "implants/kits/surgical_kit_list.h"
 #include "tests/implants/implant_fixture.h"
 
@@ -160,6 +161,67 @@ TEST_F(CatalogueImplant, MakersListsGiveSizesAndDefinitions) {
   EXPECT_EQ(implant->getSleeveSizes(), (SleeveSizes{4, 3, 2.6, 0.435}));
   EXPECT_EQ(implant->getSleeveDefinitionText(), R"({"Sleeve":{"L":4}})");
   EXPECT_EQ(implant->getDrillLength(), 19.25);
+}
+
+TEST_F(CatalogueImplant, LinksGoByTheArticleAndItsSeries) {
+  sql(R"(UPDATE implant SET connection_type =
+         '{"type": "hex", "oral_buccal": "0,1,0", "initial_oral_buccal": "1 0"}';
+         UPDATE implant SET diameter = 4.2 WHERE order_code LIKE 'SMP-ST-45-%')");
+  open();
+  const auto implant = planned("SMP-ST-40-100", 3, 6);
+  EXPECT_EQ(implant->getUniversalToothNumber(), 19);
+  EXPECT_EQ(oxaImplant(5, 1).getUniversalToothNumber(), -99);
+
+  ON_3dVector direction;
+  int positions = 0;
+  EXPECT_TRUE(implant->readConnectionGeometry(direction, positions));
+  EXPECT_EQ(std::pair(direction, positions), std::pair(ON_3dVector(0, 1, 0), 6));
+  direction = ON_3dVector(0, 0, 0);
+  EXPECT_TRUE(implant->getInitialOralBuccal(direction));
+  EXPECT_EQ(direction, ON_3dVector(0, 1, 0));
+
+  EXPECT_NEAR(implant->getDiameterStep(1), 0.2, 1e-9);
+  EXPECT_NEAR(implant->getDiameterStep(-1), -0.5, 1e-9);
+  EXPECT_NEAR(implant->getDiameterStep(5), 1, 1e-9);
+  EXPECT_NEAR(implant->getLengthStep(-1), -2, 1e-9);
+  double diameter = 0;
+  EXPECT_TRUE(implant->canStepDiameter(diameter, 1));
+  setIntAttribute(implant.get(), oxaSurgicalKit::Pif_narrow_sleeve, "SurgicalKitEnum");
+  EXPECT_FALSE(implant->canStepDiameter(diameter, 1));
+  EXPECT_TRUE(implant->canStepDiameter(diameter, -1));
+  implant->setDiameterText("3.8");
+  EXPECT_EQ(implant->getDiameterStep(1), 0);
+  EXPECT_FALSE(implant->canStepDiameter(diameter, -1));
+
+  const auto one = unlisted({"VITA", "Any", 4, 10});
+  EXPECT_TRUE(one->isOnePieceImplant());
+  EXPECT_FALSE(unlisted({"VITAL", "Any", 4, 10})->isOnePieceImplant());
+  EXPECT_TRUE(unlisted({"Generic", "Pin", 2.4, 10})->isFixationPinOrMini());
+  EXPECT_FALSE(unlisted({"Generic", "Pin", 2.5, 10})->isFixationPinOrMini());
+
+  const auto pif = unlisted({"Pif", "K7", 4.2, 10});
+  setIntAttribute(pif.get(), Travex_Tandel, "SurgicalKitEnum");
+  pif->setOrderCodeAbutment("QV-S2480");
+  EXPECT_TRUE(pif->getAbutmentAddOns().empty());
+}
+
+TEST_F(CatalogueImplant, TheLongTravexKitWaitsForItsSettingOnT6AndFenwa) {
+  addImplant("Pif", "T6", "T6-42100", 4.2, 10);
+  addImplant("Pif", "Zobb", "Z-42100", 4.2, 10);
+  sql("UPDATE surgical_kit SET id = 270 WHERE id = 900; UPDATE sleeve SET surgical_kit_id = 270;"
+      "INSERT INTO implant_sleeve (implant_id, sleeve_id, min_dist, max_dist)"
+      " SELECT id, 25, 6, 6 FROM implant WHERE order_code IN ('T6-42100', 'Z-42100')");
+  open();
+  const auto t6 = createImplantByOrderCode("T6-42100", 3, 6);
+  const auto other = createImplantByOrderCode("Z-42100", 3, 6);
+  EXPECT_FALSE(t6->hasSleeveForKit(Travex_Long));
+  EXPECT_TRUE(other->hasSleeveForKit(Travex_Long));
+  EXPECT_TRUE(t6->getSelectableKits().empty());
+  settings["hasTravexLongForT6AndFenwa"] = "1";
+  EXPECT_TRUE(t6->hasSleeveForKit(Travex_Long));
+  EXPECT_THAT(t6->getSelectableKits(),
+              testing::ElementsAre(
+                  std::pair(Travex_Long, QString("Sample guided kit (not for clinical use)"))));
 }
 
 }  // namespace
