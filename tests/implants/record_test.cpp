@@ -172,4 +172,67 @@ TEST_F(ImplantRecord, LookUpsGoByToothAndCountPinsBeforeScrews) {
   EXPECT_EQ(missing->getLength(), 8);
 }
 
+TEST_F(ImplantRecord, ParametersStartAsDefaultsAndKeepTheirLimits) {
+  oxaImplant implant;
+  EXPECT_EQ(implant.getFdiNumber(), -11);
+  EXPECT_EQ(implant.getCompany(), "unknown");
+  EXPECT_EQ(implant.getLengthText(), "0.0");
+  const auto text = [&](const char* key) { return attributeText(&implant, key).toStdString(); };
+  const std::pair<const char*, const char*> defaults[] = {
+      {"LengthSleeve", "5"},    {"InnerRadiusSleeve", "2.5"},   {"ThicknessSleeve", "0.5"},
+      {"DistSleeve", "6"},      {"ThickSafetyCylinder", "1.5"}, {"Length1Abutment", "1"},
+      {"Length2Abutment", "3"}, {"AngleAbutment", "0"},         {"DiamAbutment", "3"}};
+  for (const auto& [key, value] : defaults) EXPECT_EQ(text(key), value) << key;
+  EXPECT_EQ(implant.getSurgicalKitEnum(), oxaSurgicalKit::NoKit);
+  EXPECT_NE(oxaImplant().ModelObjectId(), implant.ModelObjectId());
+  EXPECT_EQ(oxaImplant::Cast(&implant.mesh), nullptr);
+  EXPECT_EQ(oxaImplant::Cast(static_cast<ON_Object*>(nullptr)), nullptr);
+  EXPECT_EQ(oxaImplant::Cast(static_cast<ON_Object*>(&implant)), &implant);
+
+  setDoubleAttribute(&implant, 0.1, "ThickSafetyCylinder");
+  EXPECT_EQ(implant.getThickSafetyCylinder(), 0.3);
+  setDoubleAttribute(&implant, 0.35, "ThickSafetyCylinder");
+  implant.stepThickSafetyCylinder(-1);
+  EXPECT_EQ(text("ThickSafetyCylinder"), "0.3");
+  EXPECT_FALSE(implant.setDiamAbutment(0.4));
+  EXPECT_TRUE(implant.setDiamAbutment(0.5));
+  implant.stepDiamAbutment(-1);
+  EXPECT_EQ(implant.getDiamAbutment(), 0.5);
+
+  EXPECT_TRUE(implant.setSleeveInnerRadius(2));
+  EXPECT_EQ(implant.getThicknessSleeve(), 1);
+  EXPECT_TRUE(implant.setSleeveInnerRadius(2.95));
+  EXPECT_NEAR(implant.getThicknessSleeve(), 0.1, 1e-12);
+  EXPECT_FALSE(implant.setSleeveInnerRadius(0.0005));
+  EXPECT_FALSE(implant.setDistSleeve(-1));
+  EXPECT_EQ(implant.getDistSleeve(), 6);
+  EXPECT_TRUE(implant.setDistSleeve(-1, true));
+  EXPECT_EQ(implant.getDistSleeve(), -1);
+
+  setIntAttribute(&implant, 270, "SurgicalKitEnum");
+  EXPECT_EQ(implant.getSurgicalKitEnum(), 270);
+  setIntAttribute(&implant, -3, "SurgicalKitEnum");
+  setAttribute(&implant, "Sample guided kit (not for clinical use)", "SurgicalKit");
+  EXPECT_EQ(implant.getSurgicalKitEnum(), 900);
+  setAttribute(&implant, "No such kit", "SurgicalKit");
+  EXPECT_EQ(implant.getSurgicalKitEnum(), oxaSurgicalKit::NoKit);
+
+  setAttribute(&implant, "Straumann_abutment", "AbutmentType");
+  EXPECT_EQ(implant.getAbutmentType(), 4);
+  setAttribute(&implant, "Other", "AbutmentType");
+  EXPECT_EQ(implant.getAbutmentType(), 0);
+  implant.setAbutment("Series;A-1");
+  EXPECT_EQ(std::pair(implant.getAbutmentType(), implant.getAbutment()),
+            std::pair(5, std::string("Series;A-1")));
+  implant.setAbutment("free");
+  EXPECT_EQ(std::pair(implant.getAbutmentType(), implant.getAbutment()),
+            std::pair(0, std::string()));
+  implant.setOrderCodeAbutmentAddOn("A;B;C");
+  EXPECT_EQ(implant.getOrderCodeAbutmentAddOn(), "A");
+
+  setIntAttribute(&implant, oxaSurgicalKit::C_Tech_wide_sleeve, "SurgicalKitEnum");
+  implant.setOrderCodeAbutment("QV-S2480");
+  EXPECT_EQ(implant.getDistSleeve(), -1);
+}
+
 }  // namespace
