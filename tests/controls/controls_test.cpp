@@ -28,6 +28,15 @@ TEST(NamedColors, TheTableHasItsRowsInOrder) {
   EXPECT_EQ(colorTable().back().name, "814 2X");
   EXPECT_EQ(findColorTableEntry(1788).color, QColor(239, 43, 45));
   EXPECT_EQ(findColorTableEntry(50).name, "Orange");
+  EXPECT_EQ(findColorTableEntry(810).name, "810");
+  EXPECT_EQ(colorTable().back().color, QColor(112, 63, 175));
+
+  const QColor palette[] = {{249, 214, 22}, {86, 142, 20},  {201, 206, 196},
+                            {252, 181, 20}, {96, 175, 221}, {71, 214, 193},
+                            {247, 127, 0},  {239, 43, 45},  {153, 33, 53}};
+  for (size_t i = 0; i < kSurfaceColorIds.size(); ++i) {
+    EXPECT_EQ(findColorTableEntry(kSurfaceColorIds[i]).color, palette[i]) << i;
+  }
 }
 
 TEST(Fonts, SizesFollowTheScreenAndTheClass) {
