@@ -48,8 +48,10 @@ class Panorama : public testing::Test {
 TEST_F(Panorama, EveryColumnShowsTheRadiusAtItsOwnAngleHoweverThreadsShareTheWork) {
   reslice->SetSplitModeToBlock();
   reslice->SetMinimumPieceSize(1, 1, 1);
-  for (const int threads : {1, 8}) {
-    reslice->SetNumberOfThreads(threads);
+  // VTK's own pool, as the views have it, and its plain threads, which alone take a count.
+  for (const int threads : {0, 1, 8}) {
+    reslice->SetEnableSMP(threads == 0);
+    reslice->SetNumberOfThreads(std::max(threads, 1));
     for (const double offset : {0.0, 5.0, -6.0}) {
       SCOPED_TRACE(testing::Message() << threads << " threads, offset " << offset);
       show(HalfCircle(20, 1), [](Point3d p) { return std::hypot(p.x(), p.y()); });
