@@ -2,6 +2,7 @@
 
 #include <gmock/gmock.h>
 
+#include "kernel/nurbs/approximation/re_interpolation.h"
 #include "kernel/nurbs/projection/projection.h"
 #include "tests/support/captured_diagnostics.h"
 #include "tests/support/splines.h"
@@ -104,6 +105,65 @@ TEST(ArcLengthSampleParams, CountsFollowTheStep) {
   MK::List<double> params;
   arcLengthSampleParams(arc, 100, params);
   EXPECT_NEAR(params[1], 0.5, 1e-3);  // the middle by length
+}
+
+}  // namespace
+
+namespace {
+
+double farthestFrom(const CParametricGeometry& curve, const CParametricGeometry& from) {
+  double miss = 0;
+  double t = curve.getStartU();
+  for (int k = 0; k <= 300; ++k) {
+    const Vector p = from.pointAt(from.getRange(kDirU).at(k / 300.0));
+    miss = std::max(miss, projectPointOnCurve(curve, p, t));
+  }
+  return miss;
+}
+
+TEST(ReInterpolation, StaysWithinTheToleranceAndRecordsTheParameters) {
+  const test::CapturedDiagnostics diagnostics;
+  const NurbsSurf arc = quarterCircle();
+  CurveCorrespondence correspondence;
+  const auto curve = reInterpolate(arc, 0.001, 3, true, nullptr, &correspondence);
+  ASSERT_TRUE(curve);
+  EXPECT_FALSE(curve->rational());
+  EXPECT_LT(farthestFrom(*curve, arc), 1.02 * 0.001);
+  ASSERT_FALSE(correspondence.inputParams.empty());
+  for (int i = 0; i < correspondence.inputParams.count(); ++i) {
+    EXPECT_LT(distanceBetween(arc.pointAt(correspondence.inputParams[i]),
+                              curve->pointAt(correspondence.newParams[i])),
+              1e-9);
+  }
+
+  // A corner of 90°: the tolerance grows by 2.5, and the corner is kept to it.
+  NurbsSurf corner(knots(2, 1, 0, 1));
+  corner.setCtrlPt(0, 0, Vector{0, 0, 0});
+  corner.setCtrlPt(1, 0, Vector{10, 0, 0});
+  corner.setCtrlPt(2, 0, Vector{10, 10, 0});
+  const auto rounded = reInterpolate(corner, 0.01, 3, true);
+  ASSERT_TRUE(rounded);
+  EXPECT_LT(farthestFrom(*rounded, corner), 2.5 * 0.01 * 1.02);
+
+  // A straight line stays one.
+  NurbsSurf line(knots(1, 1, 0, 1));
+  line.setCtrlPt(1, 0, Vector{5, 5, 0});
+  const auto straight = reInterpolate(line, 0.01, 3, true);
+  ASSERT_TRUE(straight);
+  EXPECT_LT(farthestFrom(*straight, line), 1e-9);
+}
+
+TEST(ReInterpolation, ApproximationKeepsToleranceAndLength) {
+  const test::CapturedDiagnostics diagnostics;
+  const NurbsSurf arc = quarterCircle();
+  bool succeeded = false;
+  const auto curve = lengthCheckedApproximation(&arc, 0.01, 3, ApproximationOptions{}, &succeeded);
+  ASSERT_TRUE(curve);
+  EXPECT_TRUE(succeeded);
+  EXPECT_LT(farthestFrom(*curve, arc), 1.2 * 0.01);
+  EXPECT_NEAR(curve->approxLength(), arc.approxLength(), 0.15 * arc.approxLength());
+  EXPECT_LT(distanceBetween(curve->getStartPoint(), arc.getStartPoint()), 0.012);
+  EXPECT_FALSE(lengthCheckedApproximation(nullptr, 0.01, 3, ApproximationOptions{}));
 }
 
 }  // namespace

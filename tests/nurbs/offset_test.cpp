@@ -2,6 +2,7 @@
 
 #include <gmock/gmock.h>
 
+#include "tests/support/captured_diagnostics.h"
 #include "tests/support/splines.h"
 
 using iTorv::NurbsSurf;
@@ -21,6 +22,7 @@ double radialMiss(const CParametricGeometry& curve, double radius) {
 }
 
 TEST(OffsetCurve, CircleOffsetSidewaysHasTheOffsetRadius) {
+  const test::CapturedDiagnostics diagnostics;
   const NurbsSurf circle = test::circle(10);
   const Vector up{0, 0, 1};
   for (const double b : {2.0, -2.0, 0.5, -4.0}) {
@@ -40,8 +42,10 @@ TEST(OffsetCurve, CircleOffsetSidewaysHasTheOffsetRadius) {
       ASSERT_TRUE(offset);
       EXPECT_TRUE(offset->isClosed());
       if (!reorder) {
-        // A cubic through the eight samples of the basis maxima: round to within 1 %.
-        EXPECT_LT(radialMiss(*offset, radius), 0.01 * radius);
+        // A cubic through the eight samples of the basis maxima, round to within 1 %, and beyond
+        // an offset of 1 smoothed within a tenth of it.
+        EXPECT_LT(radialMiss(*offset, radius),
+                  0.01 * radius + (std::abs(b) > 1 ? std::abs(b) / 10 : 0));
         continue;
       }
       // On the circle's own knots and weights the offset is a circle again.

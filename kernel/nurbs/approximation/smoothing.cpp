@@ -2,6 +2,7 @@
 
 #include "kernel/base/log.h"
 #include "kernel/base/numeric.h"
+#include "kernel/nurbs/approximation/re_interpolation.h"
 #include "kernel/nurbs/construction/interpolation.h"
 #include "kernel/nurbs/projection/projection.h"
 #include "kernel/nurbs/projection/start_params.h"
@@ -25,10 +26,12 @@ std::vector<int> kinksOf(const NurbsSurf& polyline, double degrees) {
   return kinks;
 }
 
-std::unique_ptr<NurbsSurf> smootherCurve(const NurbsSurf& /*curve*/, double /*dTol*/) {
-  // TODO(lengthCheckedApproximation): of the curve within dTol at its own degree: improve off,
-  // flag a on, flag b unless it is closed, no tangents, no correspondence, not loose.
-  return nullptr;
+std::unique_ptr<NurbsSurf> smootherCurve(const NurbsSurf& curve, double dTol) {
+  ApproximationOptions options;
+  options.improve = false;
+  options.uniformKnots = true;
+  options.fixEnds = !curve.isClosed();
+  return lengthCheckedApproximation(&curve, dTol, curve.getDegreeU(), options);
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include <numbers>
 
+#include "kernel/nurbs/approximation/re_interpolation.h"
 #include "kernel/nurbs/constraints/constraint_kinds.h"
 #include "kernel/nurbs/construction/clamping.h"
 #include "kernel/nurbs/fitting/fit_solver.h"
@@ -98,8 +99,14 @@ std::unique_ptr<NurbsSurf> refitCurveToControlPolygon(const NurbsSurf* curve, do
 
 std::unique_ptr<NurbsSurf> projectCurveOntoPlane(const CParametricGeometry* curve,
                                                  const Ray3D& plane, bool untwist) {
-  // TODO(reApproximateCurve): any other curve is first approximated within 0.005 by a cubic.
+  if (!curve) return nullptr;
+  // Any other curve is first approximated within 0.005 by a cubic.
+  std::unique_ptr<NurbsSurf> approximated;
   const NurbsSurf* spline = asNurbsSurf(curve);
+  if (!spline) {
+    approximated = lengthCheckedApproximation(curve, 0.005, 3, ApproximationOptions{});
+    spline = approximated.get();
+  }
   if (!spline) return nullptr;
   auto shadow = copyAsTraversed(*spline);
   mapCtrlPts(*shadow, [&](const Point3d& point) { return plane.projectPoint(point).toVertex(); });

@@ -5,6 +5,7 @@
 #include <set>
 
 #include "kernel/base/log.h"
+#include "kernel/nurbs/approximation/re_interpolation.h"
 #include "kernel/nurbs/construction/interpolation.h"
 #include "kernel/nurbs/facetting/facet_curve.h"
 #include "kernel/nurbs/on_surface/iso_parametric_curve.h"
@@ -252,9 +253,13 @@ std::unique_ptr<NurbsSurf> offsetCurve(const NurbsSurf& curve, double a, double 
   if (!fitted) return nullptr;
   fitted->setBkColour(0, 1, 0);
   if (!reorder) {
-    // TODO(lengthCheckedApproximation): an offset beyond 1 is re-approximated within a tenth of
-    // it, at most 5, with its length checked; the interpolant stands in until that is built.
-    return fitted;
+    // A wide offset is smoothed within a tenth of its distance.
+    const double tolerance = std::hypot(a, b) / 10;
+    if (tolerance <= 0.1) return fitted;
+    ApproximationOptions options;
+    options.fixEnds = distanceBetween(fitted->getStartPoint(), fitted->getEndPoint()) >= 0.1;
+    auto smoothed = lengthCheckedApproximation(fitted.get(), std::min(5.0, tolerance), 3, options);
+    return smoothed ? std::move(smoothed) : std::move(fitted);
   }
 
   if (!cyclic) {
