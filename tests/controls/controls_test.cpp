@@ -1,6 +1,7 @@
 #include <gmock/gmock.h>
 
 #include <QApplication>
+#include <QComboBox>
 #include <QFileInfo>
 #include <QLabel>
 #include <QPushButton>
@@ -8,6 +9,7 @@
 #include <QSignalSpy>
 #include <QTest>
 #include <QTextBrowser>
+#include <QToolButton>
 #include <set>
 
 #include "controls/fonts.h"
@@ -15,6 +17,8 @@
 #include "controls/named_colors.h"
 #include "controls/popup_boxes.h"
 #include "controls/tool_button.h"
+#include "controls/volume_buttons_bar.h"
+#include "support/command_sink.h"
 #include "tests/support/test_files.h"
 
 namespace {
@@ -110,6 +114,41 @@ TEST(HelpWindow, ShowsAllOfItsTextAndShrinksAgain) {
   const int tall = window.height();
   window.setHelpText("Done.");
   EXPECT_LT(window.height(), tall / 2);
+}
+
+struct CommandLog final : ICommandSink {
+  bool runGuiCommand(oxaGuiCommand, int, const ON_UUID&, oxaGuiCommand) override { return false; }
+  bool executeCommand(oxaGuiCommand command, int state, const ON_UUID&, oxaGuiCommand related,
+                      bool mirror, const QString&) override {
+    executed.push_back({command, state});
+    EXPECT_EQ(related, oxaGuiCommand::NoGuiCommand);
+    EXPECT_TRUE(mirror);
+    return true;
+  }
+  std::vector<std::pair<oxaGuiCommand, int>> executed;
+};
+
+TEST(VolumeViewButtonsBar, AViewChoiceRunsItsCommandAndAPartnersOrderLeavesOnlyTheList) {
+  CommandLog commands;
+  QWidget window;
+  VolumeViewButtonsBar bar(commands, &window);
+  window.show();
+  auto* views = bar.findChild<QComboBox*>("viewTypes");
+  ASSERT_EQ(views->count(), 6);
+  QTest::keyClick(views, Qt::Key_End);
+  EXPECT_THAT(commands.executed,
+              testing::ElementsAre(testing::Pair(oxaGuiCommand::SetDefaultVolumeViewDirection, 6)));
+
+  EXPECT_FALSE(bar.setViewBarButtonIcon(2, 1));
+  EXPECT_TRUE(bar.setViewBarButtonIcon(1, 0));
+  EXPECT_TRUE(bar.hideDICOMButton()->icon().isNull());
+  EXPECT_FALSE(bar.setButtonToolTip(4, "Four"));
+
+  bar.updateForState(true, false);
+  EXPECT_TRUE(bar.autoClippingButton()->isVisible());
+  bar.updateForState(true, true);
+  for (const auto* button : bar.findChildren<QToolButton*>()) EXPECT_FALSE(button->isVisible());
+  EXPECT_TRUE(views->isVisible());
 }
 
 TEST(PopupBoxes, TheLockBoxStraddlesItsButtonUntilTheMouseLeaves) {
