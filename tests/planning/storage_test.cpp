@@ -172,6 +172,59 @@ TEST_F(Storage, AFullDiskLeavesTheCaseModifiedAndEveryFileAsItWas) {
   EXPECT_EQ(sizeOf(reopen()->scan()), 3);
 }
 
+// Root writes where permissions forbid it, so the folder is mounted read-only, or onto a full
+// disk, in a mount namespace of the child's own. The child opens, edits and saves there.
+TEST_F(Storage, AReadOnlyFolderOrAFullDiskIsReportedAndChangesNothing) {
+  if (qEnvironmentVariableIsSet("CASE_TO_SAVE")) {
+    Program program(shell);
+    ASSERT_TRUE(program.storage.openCase(qEnvironmentVariable("CASE_TO_SAVE")));
+    const QString folder = QFileInfo(program.session.getFilePath()).path();
+    const auto digestsOf = [&] {
+      std::map<QString, QString> files;
+      for (QDirIterator walk(folder, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+           walk.hasNext();) {
+        const QString file = walk.next();
+        files[file] = md5OfFile(file);
+      }
+      return files;
+    };
+    const auto before = digestsOf();
+    program.setScan(3);
+    EXPECT_FALSE(program.storage.saveCase());
+    EXPECT_THAT(program.prompts.text(), HasSubstr("Local file write failed"));
+    EXPECT_TRUE(program.session.isModified());
+    EXPECT_FALSE(program.storage.autosave());
+    EXPECT_TRUE(program.session.isModified());
+    EXPECT_EQ(digestsOf(), before);
+    return;
+  }
+  if (runCommand("unshare -m true").exitCode != 0) GTEST_SKIP() << "no mount namespace here";
+
+  const std::string caseFolder = qPath(folder / "4711").toStdString();
+  const std::string full = (folder / "full").string();
+  const std::string child = "CASE_TO_SAVE='%1' " + buildPath("bin/test_planning").string() +
+                            " --gtest_filter=Storage.AReadOnlyFolder*";
+  const auto filled = [&](const std::string& cases) {
+    return "mkdir -p " + full + " && mount -t tmpfs -o size=$(( $(du -sk " + cases +
+           " | cut -f1) + 64 ))k tmpfs " + full + " && cp -a " + cases + "/. " + full +
+           " && (dd if=/dev/zero of=" + full + "/filler bs=1k 2>/dev/null; true)";
+  };
+  const std::pair<std::string, std::string> setups[] = {
+      {"mount --bind " + caseFolder + ' ' + caseFolder + " && mount -o remount,bind,ro " +
+           caseFolder,
+       caseFile.toStdString()},
+      {filled(caseFolder), full + "/case-vol.oxa"}};
+  const auto before = digests();
+  for (const auto& [setup, file] : setups) {
+    std::string run = child;
+    run.replace(run.find("%1"), 2, file);
+    const auto result = runCommand("unshare -m sh -c \"" + setup + " && exec env " + run + "\"");
+    EXPECT_EQ(result.exitCode, 0) << result.output;
+    EXPECT_THAT(result.output, HasSubstr("[  PASSED  ] 1 test")) << setup;
+  }
+  EXPECT_EQ(digests(), before);
+}
+
 TEST_F(Storage, TheVolumeFileFollowsTheVoxelsAndIsNeverAnotherPatients) {
   const QString volumeDigest = md5OfFile(caseFile);
   const auto program = reopen();
