@@ -267,6 +267,52 @@ TEST_F(KitRules, PifPinsAbutmentsAndLengthWarnings) {
   EXPECT_THAT(prompts.text(), HasSubstr("Maximum osteotomy depth"));
 }
 
+TEST_F(KitRules, AssignmentSetsTheSleeveOfTheKitForTheSize) {
+  const struct {
+    Article article;
+    int kit, keptKit;
+    SleeveSizes sleeve;
+  } cases[] = {
+      // The distance is listed for some lengths only.
+      {{"Thommen", "ELEMENT", 4, 10}, 12, 12, {6, 6, 1, 1}},
+      {{"Thommen", "ELEMENT", 4, 8}, 12, 12, {6, 1.25, 1, 1}},
+      // The sleeve goes to the nearest depth of 10, 13, 16 or 19 mm, even below the shoulder.
+      {{"Zimmer", "TSV", 4, 8}, 56, 56, {4, 2, 2, 0.5}},
+      {{"Zimmer", "TSV", 4, 10}, 56, 56, {4, 3, 2, 0.5}},
+      {{"Zimmer", "TSV", 4, 12}, 56, 56, {4, 1, 2, 0.5}},
+      {{"Zimmer", "TSV", 4, 20}, 56, 56, {4, -1, 2, 0.5}},
+      {{"Neoss", "Pro", 4, 17}, 89, 0, {4, 5, 2.5, 0.5}},
+      {{"Neoss", "Pro", 5.5, 13}, 89, 89, {4, 5, 3.1, 0.5}},
+      {{"Kastrel Medical", "A", 4, 10}, 106, 106, {10, 4, 2.25, 0.5}},
+      {{"Osstem", "TS", 4.5, 10}, 60, 60, {3.5, 5.5, 2.5, 0.45}},
+      {{"Osstem", "TS", 3.5, 10}, 60, 60, {3.5, 5.5, 2.05, 0.35}},
+      {{"TRI", "M-Line", 4.1, 11.5}, 43, 43, {4.5, 5.5, 1.725, 0.525}},
+      {{"Pif", "K7", 4.2, 10}, 1, 1, {4, 9, 2.65, 0.5}},
+      {{"Pif", "Fixation Screw", 4.2, 10}, 21, 21, {4, 9, 2.6, 0.5}},
+  };
+  for (const auto& [article, kit, keptKit, sleeve] : cases) {
+    SCOPED_TRACE(testing::Message() << article.company << " " << article.length << ", kit " << kit);
+    const auto implant = unlisted(article, kit);
+    EXPECT_EQ(implant->getSurgicalKitEnum(), keptKit);
+    EXPECT_EQ(implant->getSleeveSizes(), sleeve);
+    // Again, as after a change of size, the kit's own defaults change nothing more.
+    implant->applyKitSleeveDefaults();
+    EXPECT_EQ(implant->getSleeveSizes(), sleeve);
+  }
+
+  const auto guided = unlisted({"Thommen", "ELEMENT", 4.6, 10}, THOMMEN_Fully_Guided);
+  fitSurgicalKitToImplant(*guided);
+  EXPECT_EQ(guided->getSurgicalKitEnum(), Thommen_Inner);
+  environment.edition = Edition(8);
+  const auto faltrum = unlisted({"Faltrum", "Medium (3.7-4.3)", 4, 13}, FQ_Kit);
+  faltrum->setDistSleeve(2);
+  EXPECT_TRUE(faltrum->setSurgicalKit(FQ_Kit));
+  EXPECT_EQ(faltrum->getDistSleeve(), 2);
+  // The narrow kit codes guide 2 as 15.
+  EXPECT_TRUE(faltrum->setSurgicalKit(FQ_Kit_Narrow));
+  EXPECT_EQ(faltrum->getDistSleeve(), 15);
+}
+
 TEST(DrillOffsets, NearestStopPrefersTheShorterDrillAndStepsEndAtTheTable) {
   const DrillLength_Offset_Table table;
   const auto best = [&](int length, int offset) {
