@@ -145,6 +145,16 @@ TEST_F(KitRules, StepsKeepTheDrillOnAStop) {
       {106, 10, 4, 6, Distance, 1, 8, 6},
       {106, 8, 10, 6, Distance, 1, 10, 10},
       {106, 10, 4, 6, Length, 1, 3, 7},
+      {20, 10, 3, 7.5, Length, 0, 2.5, 7.5},
+      {28, 10, 5, 6, Length, -1, 5, 6},
+      {28, 10, 5, 7, Length, 1, 5, 8},
+      {44, 10, 44.95, 4, Distance, 1, 45, 4},
+      {49, 10, 5, 4, Distance, 1, 8, 4},
+      {49, 10, 8, 4, Distance, 1, 8, 4},
+      {93, 10, 9.95, 4, Distance, 1, 9.95, 4},
+      {103, 10, 2, 7, Distance, 1, 4, 7},
+      {103, 10, 4, 7, Distance, 1, 4, 7},
+      {103, 8, 2, 7, Distance, -1, 0, 7},
       {291, 10, 6, 5, Distance, 0, 6, 5},
       {291, 10, 6, 5, Distance, 1, 6.1, 5},
       {0, 10, 6, 0.1, Length, -1, 6, 0.1},
@@ -157,6 +167,12 @@ TEST_F(KitRules, StepsKeepTheDrillOnAStop) {
                                          : &oxaImplant::stepSleeveLength))(c.direction, true);
     EXPECT_EQ(implant->getSleeveSizes(), (SleeveSizes{c.newLength, c.newDistance, 2, 0.5}));
   }
+
+  // Bego's drills differ by 5.5 mm, from 12 to 24 mm below the sleeve.
+  const auto bego = unlisted({"Bego", "Semados", 4.1, 10}, Bego_sleeve);
+  bego->setDistSleeve(5);
+  EXPECT_EQ(bego->stepSleeveDistance(1), 10.5);
+  EXPECT_EQ(bego->stepSleeveDistance(1), 10.5);
 }
 
 TEST_F(KitRules, PlansStateEachKitsDrill) {
