@@ -245,6 +245,16 @@ TEST_F(KitRules, FreeRadiusStepsFollowTheKeys) {
   implant->stepSleeveInnerRadius(2);
   EXPECT_EQ(implant->getSleeveSizes(), (SleeveSizes{5, 6, 3.055, 0.1}));
   EXPECT_FALSE(implant->stepSleeveInnerRadius(-20));
+
+  environment.keyModifiers = [] { return Qt::KeyboardModifiers(); };
+  const auto kastrel = unlisted({"Kastrel Medical", "A", 4, 10}, Merrowin);
+  EXPECT_TRUE(kastrel->canStepSleeveInnerRadius(1) && kastrel->canStepSleeveOuterRadius(-1));
+  EXPECT_TRUE(kastrel->stepSleeveInnerRadius(2));
+  EXPECT_EQ(kastrel->getSleeveSizes(), (SleeveSizes{10, 4, 2.3, 0.45}));
+  for (const int fixed : {KD_sleeve, THOMMEN_Fully_Guided, Nobel_Kit}) {
+    const auto other = unlisted({"Maker", "Line", 4, 10}, fixed);
+    EXPECT_FALSE(other->canStepSleeveInnerRadius(1) || other->canStepSleeveOuterRadius(1)) << fixed;
+  }
 }
 
 TEST_F(KitRules, PifPinsAbutmentsAndLengthWarnings) {

@@ -279,7 +279,8 @@ Step allowedOrStay(Facts f, Step step) {
 
 // Radii.
 
-/// Kits whose sleeve is the user's to size, as are those that only the catalogue knows.
+/// Kits whose sleeve is the user's to size, as are Kastrel's and those that only the catalogue
+/// knows.
 bool hasFreeOuterRadius(int kit) {
   static const KitSet kits{NoKit,
                            Velsa_Kit,
@@ -290,7 +291,7 @@ bool hasFreeOuterRadius(int kit) {
                            KitRange(Steco_Straumann, Steco_Outer_Open),
                            Ulmer_Huelse_8452,
                            BioHorizons_Kit};
-  return kit >= lastEnumSurgicalKit || kits.contains(kit);
+  return kit > THOMMEN_Fully_Guided || kits.contains(kit);
 }
 
 bool hasFreeInnerRadius(int kit) {
