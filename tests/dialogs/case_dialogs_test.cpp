@@ -49,6 +49,21 @@ TEST(CreateCaseDialog, NeedsAJawAndNamesTheCase) {
   EXPECT_TRUE(form.autoUpload && form.autoShare && !form.orderRequested);
 }
 
+TEST(CreateCaseDialog, AProcessWithoutAButtonMustBeChosen) {
+  NewCaseForm presets = johnDoe();
+  presets.processType = 3;
+  presets.jaw = 0;
+  ScriptedPrompts prompts;
+  QDlgPlanningSettings_Big dialog(presets, prompts);
+  dialog.accept();
+  EXPECT_THAT(prompts.text(), HasSubstr("select one option in the section"));
+  EXPECT_EQ(dialog.result(), QDialog::Rejected);
+  click(dialog, "extractSurfaceRadioButton");
+  dialog.accept();
+  EXPECT_EQ(dialog.result(), QDialog::Accepted);
+  EXPECT_EQ(dialog.form().processType, 5);
+}
+
 TEST(CreateCaseDialog, TravexMakesThePatientsIdFromARequiredBirthday) {
   NewCaseForm presets = johnDoe();
   presets.edition = Edition(2);

@@ -6,6 +6,7 @@
 
 #include "implants/implant.h"
 #include "storage/case_environment.h"
+#include "storage/case_identity.h"
 #include "storage/case_reading.h"
 #include "storage/new_case.h"
 #include "storage/versions.h"
@@ -109,6 +110,16 @@ TEST(NewCase, OnlyAnIdWithoutNameAndWordsIsHarmless) {
   EXPECT_FALSE(isPatientIdRevealing("123-AB-456", "Doe"));
   EXPECT_TRUE(isPatientIdRevealing("1-DOE-2", "Doe"));
   EXPECT_TRUE(isPatientIdRevealing("1john2", ""));
+}
+
+// The description is read back by the place of its words: family name, given name, jaw.
+TEST(NewCase, AMissingGivenNameKeepsItsPlaceInThePatientsDescription) {
+  oxaDocument model;
+  NewCaseForm form{.jaw = 1, .patientName = "Doe"};
+  applyToCase(form, model);
+  EXPECT_EQ(model.getOwnersDescription(), "Doe  LJ");
+  EXPECT_EQ(getCaseInfo(model).firstName, "Doe");
+  EXPECT_EQ(getCaseInfo(model).secondName, "");
 }
 
 }  // namespace

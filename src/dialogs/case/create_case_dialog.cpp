@@ -207,6 +207,19 @@ void QDlgPlanningSettings_Big::accept() {
         QMessageBox::Ok, this);
     return;
   }
+  const bool processChosen = m_ui->xOneDrillDeviceRadioButton->isChecked() ||
+                             m_ui->printedTemplateRadioButton->isChecked() ||
+                             m_ui->extractSurfaceRadioButton->isChecked();
+  if (!processChosen && m_form.processType != kVolumeCompare &&
+      m_form.processType != kSurfaceBased) {
+    m_prompts.showCenteredInfoBox(
+        QCoreApplication::translate("Dlg_SettingsCreateCaseAccept", "Process"),
+        QCoreApplication::translate(
+            "Dlg_SettingsCreateCaseAccept",
+            "Please select one option in the section 'What do you want to do?'"),
+        QMessageBox::Ok, this);
+    return;
+  }
   if (!checkRequiredFields()) {
     m_prompts.showCenteredInfoBox(
         QCoreApplication::translate("Dlg_SettingsCreateCaseAccept", "Patient ID is missing"),
