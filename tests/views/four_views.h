@@ -3,6 +3,7 @@
 #include <vtkCamera.h>
 #include <vtkParametricSpline.h>
 #include <vtkPoints.h>
+#include <vtkRenderWindow.h>
 #include <vtkRenderer.h>
 #include <vtkTextActor.h>
 
@@ -91,9 +92,19 @@ class FourViews : public testing::Test {
     return texts;
   }
 
+  /// Where the point is in the view's picture, from its upper left, in device pixels.
+  static QPoint picturePixelOf(CTarveluneView& view, const Point3d& point) {
+    const Point3d position = worldToDisplay(*view.getRenderer(), point);
+    const int height = view.getRenderWindow()->GetSize()[1];
+    return {qRound(position.x()), height - 1 - qRound(position.y())};
+  }
+
+  /// Where a mouse event over the point is, in the widget's own pixels.
   static QPoint pixelOf(CTarveluneView& view, const Point3d& point) {
     const Point3d position = worldToDisplay(*view.getRenderer(), point);
-    return {qRound(position.x()), view.getRenderWidget()->height() - 1 - qRound(position.y())};
+    const double ratio = view.getRenderWidget()->devicePixelRatioF();
+    const int height = view.getRenderWindow()->GetSize()[1];
+    return QPointF(position.x() / ratio, (height - position.y()) / ratio).toPoint();
   }
 
   static void send(CTarveluneView& view, QEvent::Type type, const QPoint& position,

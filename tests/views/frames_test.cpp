@@ -77,9 +77,11 @@ TEST_F(Frames, NothingIsRenderedFromAnotherThread) {
 }
 
 TEST_F(Frames, ATooltipIsTakenDownOnlyByItsOwnText) {
-  axial.showTooltip(1, true, "Depth", 400, 50, 12.3);
+  const int width = axial.getRenderWindow()->GetSize()[0];
+  axial.showTooltip(1, true, "Depth", width - 24, 50, 12.3);
   EXPECT_FALSE(axial.showTooltip(1, false, "Other"));
-  EXPECT_THAT(textsIn(axial), ElementsAre(testing::Pair("Depth 12.30", testing::Lt(330))));
+  EXPECT_THAT(textsIn(axial), ElementsAre(testing::Pair("Depth 12.30", testing::Lt(width - 60))))
+      << "kept inside the view";
   EXPECT_TRUE(axial.showTooltip(1, false, "Depth"));
   EXPECT_THAT(textsIn(axial), IsEmpty());
 
@@ -106,15 +108,18 @@ TEST_F(Frames, TheGreyValueIsThatUnderTheMouse) {
 
 TEST_F(Frames, TheMousePadHasNoTicksInALowView) {
   host.options.showMousePad = true;
-  window.resize(400, 150);
+  const double ratio = axial.getRenderWidget()->devicePixelRatioF();
+  window.resize(400, qRound(150 / ratio));
   QTest::qWait(50);
   axial.updateOverlayLayout();
   const QImage picture = axial.getRenderWidget()->capture();
   ASSERT_LT(picture.height(), 90);
   for (int y = 0; y < picture.height(); ++y)
     EXPECT_EQ(qRed(picture.pixel(picture.width() - 9, y)), 0);
-  EXPECT_TRUE(axial.isNearRightEdge(picture.width() - 69, 5));
-  EXPECT_FALSE(axial.isNearRightEdge(picture.width() - 70, 5));
+  // The band is 70 pixels of the widget wide, and positions are those of the device.
+  const int band = qRound(70 * ratio);
+  EXPECT_TRUE(axial.isNearRightEdge(picture.width() - band + 1, 5));
+  EXPECT_FALSE(axial.isNearRightEdge(picture.width() - band, 5));
 }
 
 TEST_F(Frames, TheLegendLeavesItsMeshAloneAndRefusesTooFewDistances) {

@@ -65,7 +65,8 @@ class ObjectScene : public FourViews {
   static bool showsAt(CTarveluneView& view, const Point3d& point, QRgb color) {
     const QImage picture = view.getRenderWidget()->capture();
     for (int i = 0; i < 25; ++i) {
-      if (picture.pixel(pixelOf(view, point) + QPoint(i % 5 - 2, i / 5 - 2)) == color) return true;
+      if (picture.pixel(picturePixelOf(view, point) + QPoint(i % 5 - 2, i / 5 - 2)) == color)
+        return true;
     }
     return false;
   }

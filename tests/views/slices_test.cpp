@@ -19,7 +19,8 @@ TEST_F(Slices, ABeadAppearsInAllThreeAfterMovingToIt) {
     for (CTarveluneView* view : views.sliceViews()) {
       const auto seen = beadIn(*view);
       ASSERT_TRUE(seen);
-      EXPECT_LT((*seen - view->getRenderWidget()->rect().center()).manhattanLength(), 3);
+      const int* size = view->getRenderWindow()->GetSize();
+      EXPECT_LT((*seen - QPointF(size[0] - 1, size[1] - 1) / 2).manhattanLength(), 4);
     }
   }
 }
@@ -71,7 +72,7 @@ TEST_F(Slices, ThePatientsLeftIsOnTheSideLabelledL) {
   const Point3d onPatientsLeft(25, 0, 0);
   loadBead(onPatientsLeft);
   host.options.showOrientation = true;
-  const int middle = axial.getRenderWidget()->width() / 2;
+  const int middle = axial.getRenderWindow()->GetSize()[0] / 2;
   EXPECT_GT(beadIn(axial)->x(), middle) << "seen from the feet at first";
 
   for (const Vec3d& normal : {Vec3d(0, 0, 1), Vec3d(0, 0, -1), Vec3d(0.2, -0.3, 1)}) {
@@ -111,7 +112,7 @@ TEST_F(Slices, ThePanoramaHasThePatientsLeftOnTheRightAndNoSideLabels) {
     coronal.setPanoramaMode(true);
     coronal.resetCamera(false);
     coronal.centerOnPoint({0, -25, 0});
-    EXPECT_GT(beadIn(coronal).value().x(), coronal.getRenderWidget()->width() / 2 + 20);
+    EXPECT_GT(beadIn(coronal).value().x(), coronal.getRenderWindow()->GetSize()[0] / 2 + 20);
     EXPECT_THAT(textsIn(coronal), testing::IsEmpty());
     coronal.setPanoramaMode(false);
   }

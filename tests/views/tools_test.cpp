@@ -106,8 +106,10 @@ TEST_F(Tools, TheRulerIsTrueToScaleAfterAZoom) {
           drawn |= QRect(x, y, 1, 1);
       }
     }
-    EXPECT_NEAR(drawn.width(), 50 * pixels, 1);
-    EXPECT_NEAR(drawn.height(), 50 * pixels, 1);
+    // The picture has the pixels of the device.
+    const double ratio = axial.getRenderWidget()->devicePixelRatioF();
+    EXPECT_NEAR(drawn.width(), 50 * pixels * ratio, 1);
+    EXPECT_NEAR(drawn.height(), 50 * pixels * ratio, 1);
   }
 }
 
