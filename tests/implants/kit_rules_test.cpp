@@ -41,6 +41,11 @@ TEST_F(KitRules, EveryKitEndsWithARealSleeveAndQueriesChangeNothing) {
       implant->hasSleeveForKit(kit);
       implant->hasSleeveForKit(Travex_Tandel);
       implant->getSleeveTransform();
+      ON_Color color;
+      implant->kitRules().getKitColor(color);
+      implant->getDrillStopOffset();
+      // It asks every kit in turn.
+      if (kit == Travex_Tandel) SurgicalKitList list(*implant);
       EXPECT_NE(implant->getSleeveResourceName(), "none");
       EXPECT_GT(planOf(*implant).drillLength.toDouble(), 0);
       ASSERT_EQ(parametersOf(*implant), parameters);
