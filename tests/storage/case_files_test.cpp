@@ -1,10 +1,13 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <vtkImageData.h>
+
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QDir>
 #include <QTimer>
+#include <numeric>
 #include <thread>
 
 #include "storage/cache_cleanup.h"
@@ -13,11 +16,14 @@
 #include "storage/case_reading.h"
 #include "storage/case_writing.h"
 #include "storage/timer_suspension.h"
+#include "storage/volume_file.h"
 #include "support/case_folders.h"
 #include "support/temporary_files.h"
 #include "tests/casefile/samples.h"
 #include "tests/support/file_size_limit.h"
 #include "tests/support/scripted_prompts.h"
+#include "volume/volume_data.h"
+#include "volume/volume_record.h"
 
 namespace {
 
@@ -76,6 +82,53 @@ TEST(CaseWriting, AKilledSaveLeavesTheOldCaseOrTheNewOne) {
     ASSERT_TRUE(loadGeometryFile(stored, geometry, {prompts}, error)) << error.toStdString();
     ASSERT_EQ(stored.caseAttributeText("State"), killed ? "old" : "new");
     ASSERT_EQ(sizeOf(stored.findObjectByName("CommonLJ")), killed ? 2 : 3);
+    if (!killed) break;
+  }
+  EXPECT_GT(kills, 10);
+}
+
+TEST(CaseWriting, AKilledVolumeWriteLeavesTheOldVoxelsOrTheNewOnes) {
+  const ScratchFolder folder;
+  const QString path = qPath(folder / "a-vol.oxa");
+  ScriptedPrompts prompts;
+  const auto volumeOf = [](std::int16_t grey) {
+    const auto volume = std::make_shared<oxaVolumeData>();
+    volume->createLinearTestVolume({40, 40, 40}, grey, {0, 0, 0});
+    return volume;
+  };
+  const auto writeVolume = [&](std::int16_t grey) {
+    oxaDocument model;
+    model.addObject(volumeOf(grey));
+    CWriteDicomData writer(model, path, 0);
+    writer.start();
+    writer.wait();
+    return writer.writeError().isEmpty();
+  };
+  // Every voxel counts: a file cut short would lack the last ones.
+  const auto voxelSum = [](vtkImageData* image) {
+    const auto* voxels = static_cast<const std::int16_t*>(image->GetScalarPointer());
+    return std::accumulate(voxels, voxels + image->GetNumberOfPoints(), std::int64_t{0});
+  };
+  const std::int64_t oldSum = voxelSum(volumeOf(100)->getImageData());
+  const std::int64_t newSum = voxelSum(volumeOf(7)->getImageData());
+  ASSERT_NE(oldSum, newSum);
+  ASSERT_TRUE(writeVolume(100));
+
+  int kills = 0;
+  for (rlim_t bytes = 0;; bytes += 100, ++kills) {
+    if (fork() == 0) {
+      const FileSizeLimit limit(bytes, [](int) { raise(SIGKILL); });
+      _exit(writeVolume(7) ? 0 : 1);
+    }
+    int status = 0;
+    wait(&status);
+    const bool killed = WIFSIGNALED(status);
+
+    oxaDocument stored;
+    QString error;
+    ASSERT_TRUE(readVolumeFile(stored, path, {}, prompts, error)) << error.toStdString();
+    ASSERT_EQ(getVolumes(stored).size(), 1u);
+    ASSERT_EQ(voxelSum(getVolumeData(stored)->getImageData()), killed ? oldSum : newSum);
     if (!killed) break;
   }
   EXPECT_GT(kills, 10);
