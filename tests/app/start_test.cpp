@@ -8,7 +8,10 @@
 #include "casefile/document.h"
 #include "mainwindow/main_window.h"
 #include "planning/case/case_session.h"
+#include "storage/case_writing.h"
+#include "tests/casefile/samples.h"
 #include "tests/support/qt_printers.h"
+#include "tests/support/scripted_prompts.h"
 #include "tests/support/test_files.h"
 #include "tools/phantom/phantom.h"
 #include "volume/volume_data.h"
@@ -42,6 +45,31 @@ TEST(Program, FailuresEndWithTheirCodeAndKeepDiagnosticsOutOfTheAnswer) {
     EXPECT_EQ(run.exitCode, kExitFailure) << request;
     EXPECT_THAT(run.output, testing::AnyOf("", "no -geo.oxa file in /nowhere\n")) << request;
   }
+}
+
+TEST(Program, ACaseQueryPrintsItsAnswerAloneWithoutDisplayOrShell) {
+  const test::ScratchFolder folder;
+  oxaDocument model;
+  model.setCaseAttribute("4711", "caseID", true);
+  model.addVersionLayer(-1, "Müller \"Jo\"", "Dr. Ö");
+  test::addMesh(model, "CommonLJ", test::tetrahedron());
+  ScriptedPrompts prompts;
+  ASSERT_TRUE(writeCaseFiles(model, test::qPath(folder / "a-geo.oxa"), prompts));
+
+  const std::string program =
+      "env -u DISPLAY '" + QCoreApplication::applicationDirPath().toStdString() + "/tarvelune' ";
+  const std::string path = folder.path().string();
+  const auto information = test::runCommand(program + "-caseInformation=" + path);
+  EXPECT_EQ(information.exitCode, kExitNormal);
+  EXPECT_THAT(
+      information.output,
+      testing::AllOf(testing::StartsWith(R"({"Command":"getCaseInformation","caseID":"4711",)"),
+                     testing::HasSubstr(R"("versionDescription":"Müller \"Jo\"",)"),
+                     testing::EndsWith("}\n")));
+  EXPECT_EQ(std::ranges::count(information.output, '\n'), 1);
+  const auto comparison = test::runCommand(program + "-caseComparePair=" + path + ',' + path);
+  EXPECT_EQ(comparison.exitCode, kExitNormal);
+  EXPECT_EQ(comparison.output, "{\"Command\":\"getCaseCompare\"}\n");
 }
 
 TEST(Program, ADicomFolderComesOnScreenAndTheAutosaveCanBeSuspended) {
