@@ -1,77 +1,281 @@
 #include "widgets/slice_plane_widget.h"
 
 #include <vtkActor.h>
+#include <vtkBox.h>
+#include <vtkConeSource.h>
 #include <vtkCutter.h>
+#include <vtkFeatureEdges.h>
 #include <vtkImageData.h>
+#include <vtkLineSource.h>
 #include <vtkObjectFactory.h>
+#include <vtkOutlineFilter.h>
 #include <vtkPlane.h>
 #include <vtkPolyDataMapper.h>
 #include <vtkProperty.h>
 #include <vtkRenderWindowInteractor.h>
+#include <vtkRenderer.h>
+#include <vtkSphereSource.h>
+#include <vtkTubeFilter.h>
+
+#include <algorithm>
 
 #include "slicing/vtk_bounds.h"
 
 vtkStandardNewMacro(oxaImplicitPlaneRepresentation);
 vtkStandardNewMacro(oxaImplicitPlaneWidget2);
 
+namespace {
+
+void show(vtkActor& actor, vtkAlgorithm& source) {
+  vtkNew<vtkPolyDataMapper> mapper;
+  mapper->SetInputConnection(source.GetOutputPort());
+  actor.SetMapper(mapper);
+}
+
+void setAmbient(vtkProperty& property, double red, double green, double blue) {
+  property.SetAmbient(1.0);
+  property.SetAmbientColor(red, green, blue);
+}
+
+const char* onOff(int flag) { return flag ? "On" : "Off"; }
+
+const char* stateName(int state) {
+  static const char* const names[] = {"Outside",  "Moving",  "MovingOutline", "MovingOrigin",
+                                      "Rotating", "Pushing", "MovingPlane",   "Scaling"};
+  return state >= 0 && state < 8 ? names[state] : "";
+}
+
+}  // namespace
+
 oxaImplicitPlaneRepresentation::oxaImplicitPlaneRepresentation() {
   PlaceFactor = 1;
-  m_plane->SetNormal(1, 0, 0);
+  HandleSize = 5;
+  m_plane->SetNormal(0, 0, 1);
+  m_plane->SetOrigin(0, 0, 0);
   m_box->SetDimensions(2, 2, 2);
-  vtkNew<vtkCutter> cutter;
-  cutter->SetInputData(m_box);
-  cutter->SetCutFunction(m_plane);
-  vtkNew<vtkPolyDataMapper> mapper;
-  mapper->SetInputConnection(cutter->GetOutputPort());
-  m_polygon->SetMapper(mapper);
-  GetPlaneProperty()->LightingOff();
-  GetPlaneProperty()->SetOpacity(0.5);
+
+  m_outline->SetInputData(m_box);
+  show(*m_outlineActor, *m_outline);
+  m_cutter->SetInputData(m_box);
+  m_cutter->SetCutFunction(m_plane);
+  show(*m_polygon, *m_cutter);
+  m_edges->SetInputConnection(m_cutter->GetOutputPort());
+  m_edgesTuber->SetInputConnection(m_edges->GetOutputPort());
+  m_edgesTuber->SetNumberOfSides(12);
+  m_edgesMapper->SetInputConnection(m_edgesTuber->GetOutputPort());
+  m_edgesActor->SetMapper(m_edgesMapper);
+  for (vtkConeSource* cone : {m_cone.Get(), m_cone2.Get()}) {
+    cone->SetResolution(12);
+    cone->SetAngle(25);
+  }
+  show(*m_coneActor, *m_cone);
+  show(*m_coneActor2, *m_cone2);
+  m_line->SetResolution(1);
+  m_line2->SetResolution(1);
+  show(*m_lineActor, *m_line);
+  show(*m_lineActor2, *m_line2);
+  m_sphere->SetThetaResolution(16);
+  m_sphere->SetPhiResolution(8);
+  show(*m_sphereActor, *m_sphere);
 
   double unitBox[6] = {-0.5, 0.5, -0.5, 0.5, -0.5, 0.5};
   oxaImplicitPlaneRepresentation::PlaceWidget(unitBox);
+
+  m_normalProperty->SetColor(1, 1, 1);
+  m_normalProperty->SetLineWidth(2);
+  m_selectedNormalProperty->SetColor(1, 0, 0);
+  setAmbient(*m_planeProperty, 1, 1, 1);
+  // The polygon shows the colour of its view's frame, whatever the light.
+  m_planeProperty->LightingOff();
+  m_planeProperty->SetOpacity(0.5);
+  setAmbient(*m_selectedPlaneProperty, 0, 1, 0);
+  m_selectedPlaneProperty->SetOpacity(0.25);
+  setAmbient(*m_outlineProperty, 1, 1, 1);
+  setAmbient(*m_selectedOutlineProperty, 0, 1, 0);
+  setAmbient(*m_edgesProperty, 1, 1, 1);
+  for (vtkActor* normal : {m_lineActor.Get(), m_coneActor.Get(), m_lineActor2.Get(),
+                           m_coneActor2.Get(), m_sphereActor.Get()}) {
+    normal->SetProperty(m_normalProperty);
+  }
+  m_polygon->SetProperty(m_planeProperty);
+  m_outlineActor->SetProperty(m_outlineProperty);
 }
 
 oxaImplicitPlaneRepresentation::~oxaImplicitPlaneRepresentation() = default;
 
+void oxaImplicitPlaneRepresentation::PrintSelf(ostream& os, vtkIndent indent) {
+  Superclass::PrintSelf(os, indent);
+  const auto address = [](vtkProperty* property) -> std::string {
+    if (!property) return "(none)";
+    std::ostringstream text;
+    text << property;
+    return text.str();
+  };
+  const std::pair<const char*, vtkProperty*> properties[] = {
+      {"Normal Property: ", m_normalProperty},
+      {"Selected Normal Property: ", m_selectedNormalProperty},
+      {"Plane Property: ", m_planeProperty},
+      {"Selected Plane Property: ", m_selectedPlaneProperty},
+      {"Outline Property: ", m_outlineProperty},
+      {"Selected Outline Property: ", m_selectedOutlineProperty},
+      {"Edges Property: ", m_edgesProperty}};
+  for (const auto& [label, property] : properties) {
+    os << indent << label << address(property) << "\n";
+  }
+  const std::pair<const char*, int> flags[] = {{"Normal To X Axis: ", NormalToXAxis},
+                                               {"Normal To Y Axis: ", NormalToYAxis},
+                                               {"Normal To Z Axis: ", NormalToZAxis},
+                                               {"Tubing: ", Tubing},
+                                               {"Outline Translation: ", OutlineTranslation},
+                                               {"Outside Bounds: ", OutsideBounds},
+                                               {"Scale Enabled: ", ScaleEnabled},
+                                               {"Draw Plane: ", DrawPlane}};
+  for (const auto& [label, flag] : flags) os << indent << label << onOff(flag) << "\n";
+  os << indent << "Representation State: " << stateName(RepresentationState) << "\n";
+}
+
 void oxaImplicitPlaneRepresentation::PlaceWidget(double bounds[6]) {
   Point3d centre;
-  AdjustBounds(bounds, InitialBounds, centre.data());
-  const Box3d box = boxFromBounds(InitialBounds);
-  InitialLength = box.diagonal();
+  double adjusted[6];
+  AdjustBounds(bounds, adjusted, centre.data());
+  const Box3d box = boxFromBounds(adjusted);
   m_box->SetOrigin(box.min.data());
   m_box->SetSpacing(box.extent().data());
+  m_outline->Update();
+
+  const Vec3d normal = NormalToYAxis   ? Vec3d(0, 1, 0)
+                       : NormalToZAxis ? Vec3d(0, 0, 1)
+                                       : Vec3d(1, 0, 0);
+  m_line->SetPoint1(m_plane->GetOrigin());
+  m_line->SetPoint2(normal.data());
+  m_plane->SetNormal(normal.data());
+
+  std::copy(adjusted, adjusted + 6, InitialBounds);
+  InitialLength = box.diagonal();
+  ValidPick = 1;
+  BuildRepresentation();
 }
 
 void oxaImplicitPlaneRepresentation::SetOrigin(const Point3d& origin) {
   m_plane->SetOrigin(origin.data());
+  BuildRepresentation();
 }
 
 void oxaImplicitPlaneRepresentation::SetNormal(const Vec3d& normal) {
-  m_plane->SetNormal(normal.normalized().data());
+  const double length = normal.length();
+  m_plane->SetNormal((length == 0 ? normal : normal / length).data());
+  BuildRepresentation();
 }
 
 Point3d oxaImplicitPlaneRepresentation::GetOrigin() const { return Point3d(m_plane->GetOrigin()); }
 
 Vec3d oxaImplicitPlaneRepresentation::GetNormal() const { return Vec3d(m_plane->GetNormal()); }
 
-vtkProperty* oxaImplicitPlaneRepresentation::GetPlaneProperty() const {
-  return m_polygon->GetProperty();
+void oxaImplicitPlaneRepresentation::SetNormalToXAxis(int lock) {
+  if (NormalToXAxis != lock) {
+    NormalToXAxis = lock;
+    Modified();
+  }
+  if (lock) {
+    NormalToYAxisOff();
+    NormalToZAxisOff();
+  }
 }
 
-void oxaImplicitPlaneRepresentation::BuildRepresentation() { m_polygon->GetMapper()->Update(); }
+void oxaImplicitPlaneRepresentation::SetNormalToYAxis(int lock) {
+  if (NormalToYAxis != lock) {
+    NormalToYAxis = lock;
+    Modified();
+  }
+  if (lock) {
+    NormalToXAxisOff();
+    NormalToZAxisOff();
+  }
+}
+
+void oxaImplicitPlaneRepresentation::SetNormalToZAxis(int lock) {
+  if (NormalToZAxis != lock) {
+    NormalToZAxis = lock;
+    Modified();
+  }
+  if (lock) {
+    NormalToXAxisOff();
+    NormalToYAxisOff();
+  }
+}
+
+void oxaImplicitPlaneRepresentation::SetDrawPlane(int draw) {
+  if (draw == DrawPlane) return;
+  Modified();
+  DrawPlane = draw;
+  BuildRepresentation();
+}
+
+void oxaImplicitPlaneRepresentation::BuildRepresentation() {
+  if (!Renderer) return;
+  Point3d origin(m_plane->GetOrigin());
+  if (!OutsideBounds) {
+    for (int axis = 0; axis < 3; ++axis) {
+      origin[axis] = std::clamp(origin[axis], InitialBounds[2 * axis], InitialBounds[2 * axis + 1]);
+    }
+    m_plane->SetOrigin(origin.data());
+  }
+  const Vec3d normal(m_plane->GetNormal());
+  const double reach = 0.3 * boxFromBounds(m_outline->GetOutput()->GetBounds()).diagonal();
+  const Point3d ahead = origin + reach * normal;
+  const Point3d behind = origin - reach * normal;
+  m_line->SetPoint1(origin.data());
+  m_line->SetPoint2(ahead.data());
+  m_cone->SetCenter(ahead.data());
+  m_cone->SetDirection(normal.data());
+  m_line2->SetPoint1(origin.data());
+  m_line2->SetPoint2(behind.data());
+  m_cone2->SetCenter(behind.data());
+  m_cone2->SetDirection(normal.data());
+  m_sphere->SetCenter(origin.data());
+
+  if (Tubing) {
+    m_edgesTuber->Update();
+    m_edgesMapper->SetInputConnection(m_edgesTuber->GetOutputPort());
+  } else {
+    m_edges->Update();
+    m_edgesMapper->SetInputConnection(m_edges->GetOutputPort());
+  }
+
+  const double radius = SizeHandlesInPixels(1.5, origin.data());
+  m_cone->SetHeight(2 * radius);
+  m_cone->SetRadius(radius);
+  m_cone2->SetHeight(2 * radius);
+  m_cone2->SetRadius(radius);
+  m_sphere->SetRadius(radius);
+  m_edgesTuber->SetRadius(0.25 * radius);
+}
+
+double* oxaImplicitPlaneRepresentation::GetBounds() {
+  BuildRepresentation();
+  m_boundingBox->SetBounds(m_outlineActor->GetBounds());
+  for (vtkActor* part : {m_polygon.Get(), m_edgesActor.Get(), m_coneActor.Get(), m_lineActor.Get(),
+                         m_coneActor2.Get(), m_lineActor2.Get(), m_sphereActor.Get()}) {
+    m_boundingBox->AddBounds(part->GetBounds());
+  }
+  return m_boundingBox->GetBounds();
+}
 
 int oxaImplicitPlaneRepresentation::RenderOpaqueGeometry(vtkViewport* viewport) {
-  return m_polygon->RenderOpaqueGeometry(viewport);
+  BuildRepresentation();
+  return DrawPlane ? m_polygon->RenderOpaqueGeometry(viewport) : 0;
 }
 
 int oxaImplicitPlaneRepresentation::RenderTranslucentPolygonalGeometry(vtkViewport* viewport) {
+  BuildRepresentation();
+  if (!DrawPlane) return 0;
   // Depth peeling reaches an actor through the keys of its prop.
   m_polygon->SetPropertyKeys(GetPropertyKeys());
   return m_polygon->RenderTranslucentPolygonalGeometry(viewport);
 }
 
 vtkTypeBool oxaImplicitPlaneRepresentation::HasTranslucentPolygonalGeometry() {
-  return m_polygon->HasTranslucentPolygonalGeometry();
+  return DrawPlane ? m_polygon->HasTranslucentPolygonalGeometry() : 0;
 }
 
 void oxaImplicitPlaneRepresentation::ReleaseGraphicsResources(vtkWindow* window) {

@@ -7,27 +7,99 @@
 #include "kernel/base/vertex.h"
 
 class vtkActor;
+class vtkBox;
+class vtkConeSource;
+class vtkCutter;
+class vtkFeatureEdges;
 class vtkImageData;
+class vtkLineSource;
+class vtkOutlineFilter;
 class vtkPlane;
+class vtkPolyDataMapper;
 class vtkProperty;
+class vtkSphereSource;
+class vtkTubeFilter;
 
-/// The polygon in which a plane cuts a box.
+/// The polygon in which a plane cuts a box. It draws that polygon alone; its outline, edges, arrows
+/// and origin sphere are built and count in its bounds, so that a camera reset leaves room for
+/// them. Nothing here reacts to the mouse: the plane is moved by the slice view that it shows.
 class oxaImplicitPlaneRepresentation : public vtkWidgetRepresentation {
  public:
   static oxaImplicitPlaneRepresentation* New();
   vtkTypeMacro(oxaImplicitPlaneRepresentation, vtkWidgetRepresentation);
+  void PrintSelf(ostream& os, vtkIndent indent) override;
 
-  /// Sets the box; the plane stays.
+  enum State {
+    Outside,
+    Moving,
+    MovingOutline,
+    MovingOrigin,
+    Rotating,
+    Pushing,
+    MovingPlane,
+    Scaling
+  };
+
+  /// Sets the box and puts the normal along the locked axis, or x. The origin stays.
   void PlaceWidget(double bounds[6]) override;
+  /// Not held to the box while `OutsideBounds` is on.
   void SetOrigin(const Point3d& origin);
+  void SetOrigin(double x, double y, double z) { SetOrigin(Point3d(x, y, z)); }
+  /// Of unit length, unless it has none.
   void SetNormal(const Vec3d& normal);
+  void SetNormal(double x, double y, double z) { SetNormal(Vec3d(x, y, z)); }
   Point3d GetOrigin() const;
   Vec3d GetNormal() const;
-  vtkProperty* GetPlaneProperty() const;
 
+  // An axis lock takes effect at the next `PlaceWidget`; a lock that is set clears the others.
+  void SetNormalToXAxis(int lock);
+  void SetNormalToYAxis(int lock);
+  void SetNormalToZAxis(int lock);
+  vtkGetMacro(NormalToXAxis, int);
+  vtkGetMacro(NormalToYAxis, int);
+  vtkGetMacro(NormalToZAxis, int);
+  void NormalToXAxisOn() { SetNormalToXAxis(1); }
+  void NormalToXAxisOff() { SetNormalToXAxis(0); }
+  void NormalToYAxisOn() { SetNormalToYAxis(1); }
+  void NormalToYAxisOff() { SetNormalToYAxis(0); }
+  void NormalToZAxisOn() { SetNormalToZAxis(1); }
+  void NormalToZAxisOff() { SetNormalToZAxis(0); }
+
+  vtkSetMacro(Tubing, int);
+  vtkGetMacro(Tubing, int);
+  vtkBooleanMacro(Tubing, int);
+  void SetDrawPlane(int draw);
+  vtkGetMacro(DrawPlane, int);
+  void DrawPlaneOn() { SetDrawPlane(1); }
+  void DrawPlaneOff() { SetDrawPlane(0); }
+  vtkSetMacro(OutlineTranslation, int);
+  vtkGetMacro(OutlineTranslation, int);
+  vtkBooleanMacro(OutlineTranslation, int);
+  vtkSetMacro(OutsideBounds, int);
+  vtkGetMacro(OutsideBounds, int);
+  vtkBooleanMacro(OutsideBounds, int);
+  vtkSetMacro(ScaleEnabled, int);
+  vtkGetMacro(ScaleEnabled, int);
+  vtkBooleanMacro(ScaleEnabled, int);
+
+  vtkProperty* GetNormalProperty() const { return m_normalProperty; }
+  vtkProperty* GetSelectedNormalProperty() const { return m_selectedNormalProperty; }
+  vtkProperty* GetPlaneProperty() const { return m_planeProperty; }
+  vtkProperty* GetSelectedPlaneProperty() const { return m_selectedPlaneProperty; }
+  vtkProperty* GetOutlineProperty() const { return m_outlineProperty; }
+  vtkProperty* GetSelectedOutlineProperty() const { return m_selectedOutlineProperty; }
+  vtkProperty* GetEdgesProperty() const { return m_edgesProperty; }
+
+  vtkSetClampMacro(InteractionState, int, Outside, Scaling);
+  int GetInteractionStateMinValue() const { return Outside; }
+  int GetInteractionStateMaxValue() const { return Scaling; }
+  vtkSetClampMacro(RepresentationState, int, Outside, Scaling);
+  vtkGetMacro(RepresentationState, int);
+
+  /// Rebuilt at every call, once the representation has a renderer.
   void BuildRepresentation() override;
-  /// Those of the box.
-  double* GetBounds() override { return InitialBounds; }
+  /// Those of all parts, also of those that are not drawn.
+  double* GetBounds() override;
   int RenderOpaqueGeometry(vtkViewport* viewport) override;
   int RenderTranslucentPolygonalGeometry(vtkViewport* viewport) override;
   vtkTypeBool HasTranslucentPolygonalGeometry() override;
@@ -38,9 +110,44 @@ class oxaImplicitPlaneRepresentation : public vtkWidgetRepresentation {
   ~oxaImplicitPlaneRepresentation() override;
 
  private:
+  int NormalToXAxis = 0;
+  int NormalToYAxis = 0;
+  int NormalToZAxis = 0;
+  int OutlineTranslation = 1;
+  int ScaleEnabled = 1;
+  int OutsideBounds = 1;
+  int DrawPlane = 1;
+  int Tubing = 1;
+  int RepresentationState = Outside;
+
   vtkNew<vtkPlane> m_plane;
   vtkNew<vtkImageData> m_box;
+  vtkNew<vtkOutlineFilter> m_outline;
+  vtkNew<vtkActor> m_outlineActor;
+  vtkNew<vtkCutter> m_cutter;
   vtkNew<vtkActor> m_polygon;
+  vtkNew<vtkFeatureEdges> m_edges;
+  vtkNew<vtkTubeFilter> m_edgesTuber;
+  vtkNew<vtkPolyDataMapper> m_edgesMapper;
+  vtkNew<vtkActor> m_edgesActor;
+  vtkNew<vtkConeSource> m_cone;
+  vtkNew<vtkActor> m_coneActor;
+  vtkNew<vtkLineSource> m_line;
+  vtkNew<vtkActor> m_lineActor;
+  vtkNew<vtkConeSource> m_cone2;
+  vtkNew<vtkActor> m_coneActor2;
+  vtkNew<vtkLineSource> m_line2;
+  vtkNew<vtkActor> m_lineActor2;
+  vtkNew<vtkSphereSource> m_sphere;
+  vtkNew<vtkActor> m_sphereActor;
+  vtkNew<vtkProperty> m_normalProperty;
+  vtkNew<vtkProperty> m_selectedNormalProperty;
+  vtkNew<vtkProperty> m_planeProperty;
+  vtkNew<vtkProperty> m_selectedPlaneProperty;
+  vtkNew<vtkProperty> m_outlineProperty;
+  vtkNew<vtkProperty> m_selectedOutlineProperty;
+  vtkNew<vtkProperty> m_edgesProperty;
+  vtkNew<vtkBox> m_boundingBox;
 };
 
 /// Shows in the 3-D view where a slice lies. It takes no mouse events.

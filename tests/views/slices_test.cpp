@@ -127,8 +127,11 @@ TEST_F(Slices, ThePlanePolygonLiesAroundTheCrossing) {
   axial.setPlaneWidget(widget);
   ASSERT_TRUE(axial.fitPlaneWidgetToCursor());
   const double* bounds = widget->GetRepresentation()->GetBounds();
-  EXPECT_THAT(std::vector(bounds, bounds + 6),
-              testing::Pointwise(testing::DoubleNear(0.05), {-25, 35, -9, 21, -3, 17}));
+  EXPECT_THAT(std::vector(bounds, bounds + 4),
+              testing::Pointwise(testing::DoubleNear(0.05), {-25, 35, -9, 21}));
+  // The box is 20 mm high; the arrows that are not drawn reach 0.3 of its diagonal of 70 mm.
+  EXPECT_LT(bounds[4], 7 - 21);
+  EXPECT_GT(bounds[5], 7 + 21);
 
   volume.resetCamera(false);
   volume.setCameraPreset(4);

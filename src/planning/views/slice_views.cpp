@@ -301,7 +301,14 @@ void SliceViews::rebuildSlicePlaneWidgets() {
     widget->SetInteractor(getVolumeView()->getInteractor());
     widget->SetDefaultRenderer(getVolumeView()->getRenderer());
     oxaImplicitPlaneRepresentation& polygon = *widget->GetPlaneRepresentation();
-    if (!box.isEmpty()) polygon.PlaceWidget(boundsFromBox(box).data());
+    const ViewType type = view->getViewType();
+    polygon.SetNormalToZAxis(type == ViewType::Axial);
+    polygon.SetNormalToXAxis(type == ViewType::Sagittal);
+    polygon.SetNormalToYAxis(type != ViewType::Axial && type != ViewType::Sagittal);
+    if (!box.isEmpty()) {
+      polygon.SetOrigin(box.centre());
+      polygon.PlaceWidget(boundsFromBox(box).data());
+    }
     polygon.GetPlaneProperty()->SetColor(getViewColor(view->getViewType())->data());
     view->setPlaneWidget(widget);
   }
