@@ -1,18 +1,22 @@
 #include <gmock/gmock.h>
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QDateEdit>
 #include <QDialogButtonBox>
 #include <QGroupBox>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTableWidget>
 #include <QTextEdit>
 #include <QTimer>
 
 #include "dialogs/case/comment_dialogs.h"
 #include "dialogs/case/create_case_dialog.h"
 #include "dialogs/case/new_save_dialog.h"
+#include "dialogs/case/version_select_dialog.h"
 #include "dialogs/input_dialogs.h"
+#include "support/command_sink.h"
 #include "tests/support/scripted_prompts.h"
 
 namespace {
@@ -80,6 +84,42 @@ TEST(CreateCaseDialog, TravexMakesThePatientsIdFromARequiredBirthday) {
   EXPECT_EQ(dialog.form().birthday, "07/03/1961");
   EXPECT_EQ(dialog.form().publicName, "From: Lab, ID: 20240131-0930, UJ");
   EXPECT_TRUE(dialog.form().orderRequested && dialog.form().autoShare);
+}
+
+struct SentCommands : ICommandSink {
+  bool runGuiCommand(oxaGuiCommand, int, const ON_UUID&, oxaGuiCommand) override { return true; }
+  bool executeCommand(oxaGuiCommand command, int state, const ON_UUID&, oxaGuiCommand, bool,
+                      const QString&) override {
+    sent.emplace_back(command, state);
+    return true;
+  }
+  std::vector<std::pair<oxaGuiCommand, int>> sent;
+};
+
+TEST(VersionSelectDialog, ADeletedVersionIsListedOnlyOnRequestAndCannotBeActivated) {
+  SentCommands commands;
+  ScriptedPrompts prompts;
+  QDlgVersionSelect dialog(commands, prompts);
+  dialog.fillVersionTable({{.index = 1, .current = true},
+                           {.index = 2, .parent = 1, .deleted = true, .mayChange = true}},
+                          true);
+  auto* table = dialog.findChild<QTableWidget*>();
+  auto* showDeleted = dialog.findChild<QCheckBox*>("checkBoxShowDeleted");
+  EXPECT_EQ(table->rowCount(), 1);
+  EXPECT_TRUE(showDeleted->isHidden());
+
+  showDeleted->click();
+  ASSERT_EQ(table->rowCount(), 2);
+  EXPECT_EQ(table->item(1, 6)->text(), "no, deleted");
+  table->setCurrentCell(1, 0);
+  EXPECT_EQ(dialog.findChild<QPushButton*>("deleteLayer")->text(), "Undelete");
+  click(dialog, "SelectVersion");
+  EXPECT_THAT(prompts.text(), HasSubstr("You can not switch to a deleted or hidden version."));
+  EXPECT_TRUE(commands.sent.empty());
+
+  table->setCurrentCell(0, 0);
+  click(dialog, "SelectVersion");
+  EXPECT_EQ(commands.sent, (std::vector{std::pair(oxaGuiCommand::ActivateLayer, 1)}));
 }
 
 TEST(NewSaveDialog, AnswersWithItsButton) {

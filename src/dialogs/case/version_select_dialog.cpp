@@ -37,8 +37,9 @@ QStringList cellsOf(const VersionSummary& version) {
           orDashes(version.comment),
           orDashes(version.creator),
           origin,
-          version.locked ? QCoreApplication::translate("Dlg_VersionSelect", "yes")
-                         : QCoreApplication::translate("Dlg_VersionSelect", "no"),
+          (version.locked ? QCoreApplication::translate("Dlg_VersionSelect", "yes")
+                          : QCoreApplication::translate("Dlg_VersionSelect", "no")) +
+              (version.deleted ? ", deleted" : ""),
           version.hasLatestX1Export ? "*" : "",
           version.hasLatestSurgicalExport ? "*" : ""};
 }
@@ -66,17 +67,26 @@ QDlgVersionSelect::QDlgVersionSelect(ICommandSink& commands, UserPrompts& prompt
   connect(m_ui->deleteLayer, &QPushButton::clicked, this, &Self::deleteVersion);
   connect(m_ui->editName, &QPushButton::clicked, this, &Self::editVersionComment);
   connect(m_ui->pushButtonCancel, &QPushButton::clicked, this, &Self::accept);
+  connect(m_ui->checkBoxShowDeleted, &QCheckBox::clicked, this, &Self::showTable);
+  m_ui->checkBoxShowDeleted->hide();
   FontController().applyFonts(this);
 }
 
 QDlgVersionSelect::~QDlgVersionSelect() = default;
 
 void QDlgVersionSelect::fillVersionTable(std::vector<VersionSummary> versions, bool editable) {
+  m_allVersions = std::move(versions);
+  m_editable = editable;
+  showTable();
+}
+
+void QDlgVersionSelect::showTable() {
   QTableWidget* table = m_ui->tableWidget;
   const QSignalBlocker notEdits(table);
-  std::erase_if(versions, [](const VersionSummary& version) { return version.deleted; });
-  m_versions = std::move(versions);
-  m_editable = editable;
+  m_versions = m_allVersions;
+  if (!m_ui->checkBoxShowDeleted->isChecked()) {
+    std::erase_if(m_versions, [](const VersionSummary& version) { return version.deleted; });
+  }
 
   table->setRowCount(0);
   table->setRowCount(std::ssize(m_versions));
@@ -112,6 +122,9 @@ void QDlgVersionSelect::updateButtons() {
   const bool mayChange = version && m_editable && version->mayChange;
   m_ui->lock->setEnabled(mayChange);
   m_ui->deleteLayer->setEnabled(mayChange && !version->locked && !version->current);
+  m_ui->deleteLayer->setText(version && version->deleted
+                                 ? QCoreApplication::translate("VersionSelector", "Undelete")
+                                 : QCoreApplication::translate("VersionSelector", "Delete"));
 }
 
 void QDlgVersionSelect::sendForSelected(oxaGuiCommand command) {
@@ -121,7 +134,15 @@ void QDlgVersionSelect::sendForSelected(oxaGuiCommand command) {
   selectRow(row);
 }
 
-void QDlgVersionSelect::loadVersion() { sendForSelected(oxaGuiCommand::ActivateLayer); }
+void QDlgVersionSelect::loadVersion() {
+  if (!selected() || !selected()->deleted) {
+    sendForSelected(oxaGuiCommand::ActivateLayer);
+    return;
+  }
+  m_prompts.infoSlot(QCoreApplication::translate(
+                         "Dlg_VersionSelect", "You can not switch to a deleted or hidden version."),
+                     QCoreApplication::translate("Dlg_VersionSelect", "Layer is hidden"), true);
+}
 void QDlgVersionSelect::lockVersion() { sendForSelected(oxaGuiCommand::eToggleLayerLock); }
 
 void QDlgVersionSelect::deleteVersion() {

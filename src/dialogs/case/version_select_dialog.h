@@ -20,7 +20,8 @@ class QDlgVersionSelect final : public QDialog {
   QDlgVersionSelect(ICommandSink& commands, UserPrompts& prompts, QWidget* parent = nullptr);
   ~QDlgVersionSelect() override;
 
-  /// Lists those that are not deleted. Only while `editable` may any be locked or deleted.
+  /// Lists those that are not deleted, unless the hidden "Show Deleted Versions" is checked. Only
+  /// while `editable` may any be locked, deleted or undeleted.
   void fillVersionTable(std::vector<VersionSummary> versions, bool editable);
 
  private:
@@ -29,6 +30,7 @@ class QDlgVersionSelect final : public QDialog {
   void deleteVersion();
   void editVersionComment();
   void changedComment(QTableWidgetItem* item);
+  void showTable();
 
   void selectRow(int row);
   void updateButtons();
@@ -39,7 +41,7 @@ class QDlgVersionSelect final : public QDialog {
   ICommandSink& m_commands;
   UserPrompts& m_prompts;
   std::unique_ptr<Ui_VersionSelector> m_ui;
-  /// One for each row.
-  std::vector<VersionSummary> m_versions;
+  /// All of them, and one for each row.
+  std::vector<VersionSummary> m_allVersions, m_versions;
   bool m_editable = false;
 };
