@@ -266,6 +266,19 @@ TEST_F(Storage, TheAutosaveCopyRestoresTheWorkOrGoesWhenDeclined) {
   EXPECT_FALSE(QFile::exists(geometryFile + "-as") || QFile::exists(geometryFile + "-asr"));
 }
 
+TEST_F(Storage, ChangesLeftUnsavedAtTheEndOfARunStayInTheAutosaveCopy) {
+  {
+    const auto program = reopen();
+    program->setScan(5);
+    ASSERT_TRUE(program->storage.autosave());
+  }
+  const auto next = reopen({QMessageBox::Yes});
+  EXPECT_EQ(sizeOf(next->scan()), 5);
+  ASSERT_TRUE(next->storage.saveCase());
+  EXPECT_FALSE(QFile::exists(geometryFile + "-as") || QFile::exists(geometryFile + "-asr"));
+  EXPECT_EQ(reopen()->prompts.text(), "");
+}
+
 TEST_F(Storage, ADamagedAutosaveCopyGivesTheSavedCase) {
   first.setScan(5);
   ASSERT_TRUE(first.storage.autosave());

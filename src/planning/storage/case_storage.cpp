@@ -26,12 +26,12 @@ CaseStorage::CaseStorage(CTarveluneDoc& doc)
     m_ownAutosaveOf.clear();
     m_x1PlanFile.clear();
     m_surgicalPlanFile.clear();
-    m_caseOnServer = m_incomplete = m_lastSaveFailed = false;
+    m_caseOnServer = m_incomplete = false;
   });
 }
 
 CaseStorage::~CaseStorage() {
-  if (!m_lastSaveFailed) removeAutosaveFiles(m_ownAutosaveOf);
+  if (!m_doc.session().isModified()) removeAutosaveFiles(m_ownAutosaveOf);
 }
 
 void CaseStorage::addCommands() {

@@ -22,7 +22,8 @@ struct NewCaseForm;
 class CaseStorage {
  public:
   explicit CaseStorage(CTarveluneDoc& doc);
-  /// Removes the autosave copy of this run, unless the last save failed.
+  /// Removes the autosave copy of this run once nothing is left unsaved. Changes that the user
+  /// leaves behind stay in it, to be offered at the next opening.
   ~CaseStorage();
 
   /// `path` is the volume file. False, in silence, only if that cannot be opened. A case whose
@@ -116,5 +117,4 @@ class CaseStorage {
   bool m_incomplete = false;
   /// Opening and saving run the event loop, which must not start a second save.
   bool m_busy = false;
-  bool m_lastSaveFailed = false;
 };

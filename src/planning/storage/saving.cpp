@@ -53,8 +53,7 @@ bool CaseStorage::saveCase(bool force, bool screenshots, bool uploadToServer) {
     created = createPlanningCase();
     if (!created) return false;
   }
-  m_lastSaveFailed = !writeAndUpload(screenshots, uploadToServer || created);
-  if (m_lastSaveFailed) return false;
+  if (!writeAndUpload(screenshots, uploadToServer || created)) return false;
 
   m_doc.session().SetModifiedFlag(false);
   m_busy = false;
@@ -65,7 +64,6 @@ bool CaseStorage::saveCase(bool force, bool screenshots, bool uploadToServer) {
 bool CaseStorage::maySaveNow(bool force) {
   if (m_caseOnServer && !isCaseOnline()) {
     showNoInternetMessage(m_doc.prompts());
-    m_lastSaveFailed = true;
     return false;
   }
   Workflow& workflow = m_doc.workflow();
