@@ -31,6 +31,64 @@ TEST_F(StepBarTest, ShowsTheStepsOfTheOpenCaseThatTheProgramHas) {
   EXPECT_FALSE(row.isStepButtonVisible(kNerveStep) || row.isStepButtonVisible(kTemplateStep));
 }
 
+// The whole road from the case's state to the buttons on the screen; the rules themselves have a
+// table of their own.
+TEST_F(StepBarTest, VisibleStepsFollowProcessTypeEditStateJawAndTheTemplateSetting) {
+  provide({Reference, Occlusion, Segmentation, NerveDetection, Implants, Export, Check, PRWaxup,
+           PRCommon, StentDesign, VolumeEdit, PlusButton, VCSurfaces, VCAnalyse, PRTemplate});
+  const std::set<int> model = {kOcclusionStep, kModelStep,    kWaxupStep,
+                               kNerveStep,     kImplantsStep, kExportStep};
+  const struct {
+    const char* name;
+    int processType;
+    int editState;
+    int jaw;
+    bool cf602;
+    std::set<int> steps;
+  } cases[] = {
+      {"model, lower jaw", kPlanningWithModel, kEditingMode, kLowerJaw, false, model},
+      {"with the template setting", kPlanningWithModel, kEditingMode, kLowerJaw, true,
+       [&] {
+         auto steps = model;
+         steps.insert(kTemplateStep);
+         return steps;
+       }()},
+      {"upper jaw: no nerve",
+       kPlanningWithModel,
+       kEditingMode,
+       kUpperJaw,
+       false,
+       {kOcclusionStep, kModelStep, kWaxupStep, kImplantsStep, kExportStep}},
+      {"brick",
+       kPlanningWithBrick,
+       kEditingMode,
+       kLowerJaw,
+       true,
+       {kOcclusionStep, kReferenceStep, kNerveStep, kImplantsStep, kExportStep, kCheckStep}},
+      {"locked version",
+       kPlanningWithModel,
+       kReadOnlyMode,
+       kLowerJaw,
+       true,
+       {kExportStep, kTemplateStep}},
+      {"no case yet", kPlanningWithBrick, kViewingMode, kLowerJaw, true, {kExportStep}},
+      {"volume compare", kVolumeCompare, kEditingMode, kLowerJaw, true, {1}},
+      {"prosthodontics", kProsthodontics, kEditingMode, kUpperJaw, true, {1, 2, 3}},
+  };
+  for (const auto& [name, processType, editState, jaw, cf602, steps] : cases) {
+    doc.account().settings.cf602Flag = cf602;
+    session.setCurrentJaw(jaw);
+    doc.workflow().setProcessType(processType, false);
+    session.setActiveMode(editState, false, true);
+    settle();
+    std::set<int> shown;
+    for (int step = 1; step <= kStepCount; ++step) {
+      if (row.getStepButton(step)->isVisible()) shown.insert(step);
+    }
+    EXPECT_EQ(shown, steps) << name;
+  }
+}
+
 TEST_F(StepBarTest, ClicksOpenChangeAndCloseStepsAndAnApprovalLeavesItsMark) {
   provide({Occlusion, Export, ExportSurgicalPlan});
   click(row.getStepButton(kOcclusionStep));
