@@ -35,7 +35,11 @@ constexpr int kSmallestAutosaveCopy = 11;
 void readVolumes(oxaDocument& model, const QString& path, UserPrompts& prompts) {
   QString error;
   const VolumeRecordOptions options{.cacheFolder = toPath(QFileInfo(path).absolutePath())};
-  if (readVolumeFile(model, path, options, prompts, error)) return;
+  if (readVolumeFile(model, path, options, prompts, error)) {
+    logfile::diagnostics() << "Successfully read.\n";
+    return;
+  }
+  logfile::diagnostics() << "Errors during reading.\n";
   prompts.show({.text = QCoreApplication::translate("DicomData", " Failed to read volume data") +
                         " md5=" + md5OfFile(path),
                 .title = QCoreApplication::translate("DicomData", "Volume Data"),
@@ -69,6 +73,8 @@ void settleOwner(oxaDocument& model, const AccountSettings& account, UserPrompts
 
 void migrateOldCase(oxaDocument& model, bool hasGeometry, UserPrompts& prompts) {
   if (isDemoCase(model) || !needsMigrationToVersions(model)) return;
+  logfile::diagnostics() << "\nMigration neccesary lc=" << model.versionCount()
+                         << " uid=" << model.getUserId() << '\n';
   const QString title = QCoreApplication::translate("Miscellaneous", "Migration");
   if (!migrateToVersions(model) && hasGeometry) {
     prompts.critical(QCoreApplication::translate("Miscellaneous", " Failed to migrate version"),
@@ -148,6 +154,7 @@ bool CaseStorage::readFiles(bool tryAutosave) {
   const bool fromAutosave = tryAutosave && restoreAutosaveCopy();
   if (!fromAutosave) restoreSavedPlanning();
   migrateAfterOpen(model, environment());
+  logfile::diagnostics() << (model.IsValid() ? "Model is valid.\n" : "Model is not valid.\n");
   return fromAutosave;
 }
 
@@ -170,8 +177,11 @@ bool CaseStorage::restoreAutosaveCopy() {
 void CaseStorage::restoreSavedPlanning() {
   const QString geometry = getGeometryFilePath();
   QString error;
-  if (!QFile::exists(geometry) ||
-      restoreGeometry(m_doc.session().model(), geometry, OnDamage::KeepSoundPart, m_doc.prompts(),
+  if (!QFile::exists(geometry)) {
+    logfile::diagnostics() << " geo file: " << geometry.toStdString() << " failed to open\n";
+    return;
+  }
+  if (restoreGeometry(m_doc.session().model(), geometry, OnDamage::KeepSoundPart, m_doc.prompts(),
                       error)) {
     return;
   }
