@@ -2,6 +2,8 @@
 
 #include <iosfwd>
 
+class Canvas;
+
 enum class ConstraintKind {
   Boundary,
   IJRegion,
@@ -16,6 +18,7 @@ enum class ConstraintKind {
 namespace iTorv {
 
 class ConstraintAssembly;
+class NurbsSurf;
 
 /// A restriction on how a fit may move the control points of the surface that owns it.
 class CConstraint {
@@ -26,6 +29,8 @@ class CConstraint {
 
   /// Appends the linear equations on the change of the control net that keep this constraint.
   virtual void addEquations(ConstraintAssembly& assembly) = 0;
+  /// Marks what it holds on the surface, with markers of half size `size`.
+  virtual void draw(const NurbsSurf& surface, Canvas& canvas, double size) const = 0;
 
   /// Whether both restrict the same thing, so that a surface keeps only the later one.
   bool compare(const CConstraint& other) const {

@@ -36,6 +36,7 @@ class CBoundaryConstraint final : public iTorv::CConstraint {
 
   ConstraintKind kind() const override { return ConstraintKind::Boundary; }
   void addEquations(iTorv::ConstraintAssembly& assembly) override;
+  void draw(const iTorv::NurbsSurf& surface, Canvas& canvas, double size) const override;
   std::istream& readText(std::istream& in) override;
 
   BoundaryPosition position = undefinedPosition;
@@ -57,6 +58,7 @@ class CFixWeightsConstraint final : public iTorv::CConstraint {
 
   ConstraintKind kind() const override { return ConstraintKind::Weights; }
   void addEquations(iTorv::ConstraintAssembly& assembly) override;
+  void draw(const iTorv::NurbsSurf& surface, Canvas& canvas, double size) const override;
   std::istream& readText(std::istream& in) override;
 
   Mode mode;
@@ -71,6 +73,7 @@ class CIJRegionConstraint final : public iTorv::CConstraint {
  public:
   ConstraintKind kind() const override { return ConstraintKind::IJRegion; }
   void addEquations(iTorv::ConstraintAssembly& assembly) override;
+  void draw(const iTorv::NurbsSurf& surface, Canvas& canvas, double size) const override;
   std::istream& readText(std::istream& in) override;
 
   int iMin = 0;
@@ -94,6 +97,7 @@ class CIJRelationConstraint final : public iTorv::CConstraint {
 
   ConstraintKind kind() const override { return ConstraintKind::IJRelation; }
   void addEquations(iTorv::ConstraintAssembly& assembly) override;
+  void draw(const iTorv::NurbsSurf& surface, Canvas& canvas, double size) const override;
   std::istream& readText(std::istream& in) override;
   bool threePoints() const { return i3 != -1 && j3 != -1; }
 
@@ -120,6 +124,7 @@ class CIJSingleConstraint final : public iTorv::CConstraint {
 
   ConstraintKind kind() const override { return ConstraintKind::IJSingle; }
   void addEquations(iTorv::ConstraintAssembly& assembly) override;
+  void draw(const iTorv::NurbsSurf& surface, Canvas& canvas, double size) const override;
   std::istream& readText(std::istream& in) override;
   /// Sets `point` and drops the control point onto the plane or line.
   void applyToSurface(iTorv::NurbsSurf& surface, const Vector& through);
@@ -140,6 +145,7 @@ class CRemoveKnotsConstraint final : public iTorv::CConstraint {
  public:
   ConstraintKind kind() const override { return ConstraintKind::KnotContinuity; }
   void addEquations(iTorv::ConstraintAssembly& assembly) override;
+  void draw(const iTorv::NurbsSurf& surface, Canvas& canvas, double size) const override;
   std::istream& readText(std::istream& in) override;
 
   int firstKnot = 0;
@@ -160,6 +166,7 @@ class CAllNormalsConstraint final : public iTorv::CConstraint {
  public:
   ConstraintKind kind() const override { return ConstraintKind::AllNormals; }
   void addEquations(iTorv::ConstraintAssembly& assembly) override;
+  void draw(const iTorv::NurbsSurf& surface, Canvas& canvas, double size) const override;
   std::istream& readText(std::istream& in) override { return in; }
 
  private:

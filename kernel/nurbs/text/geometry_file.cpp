@@ -3,6 +3,7 @@
 #include <fstream>
 
 #include "kernel/base/log.h"
+#include "kernel/nurbs/approximation/re_interpolation.h"
 #include "kernel/nurbs/spline/polylines.h"
 
 namespace {
@@ -34,4 +35,11 @@ bool writeGeometryFile(const std::filesystem::path& path, const CGeoObject* geom
 bool logfile::dumpSegment(std::string_view name, const Point3d& p, const Point3d& q,
                           std::ios::openmode mode) {
   return isLogging() && dumpGeometry(name, makeNurbsLineFromVertices(p, q).get(), mode);
+}
+
+bool logfile::dumpCurve(std::string_view name, const CParametricGeometry* curve, double tolerance,
+                        std::ios::openmode mode) {
+  if (!isLogging() || !curve || curve->isSurface()) return false;
+  const auto spline = reInterpolate(*curve, tolerance, 5, true);
+  return spline && dumpGeometry(name, spline.get(), mode);
 }

@@ -7,6 +7,7 @@
 #include "kernel/base/vertex.h"
 
 class CGeoObject;
+class CParametricGeometry;
 
 /// Writes an object's header and text to a file, whether or not logging is on. False for null and
 /// when writing fails; a file that was to be replaced then stays as it was.
@@ -18,6 +19,9 @@ namespace logfile {
 bool dumpSegment(std::string_view name, const Point3d& p, const Point3d& q,
                  std::ios::openmode mode = std::ios::trunc);
 
-// TODO(reInterpolate): dumpCurve, which writes any curve as a NURBS within a tolerance.
+/// Writes any curve to a debug file as a NURBS within `tolerance` of it. False while logging is
+/// off, for null and for a surface.
+bool dumpCurve(std::string_view name, const CParametricGeometry* curve, double tolerance,
+               std::ios::openmode mode = std::ios::trunc);
 
 }  // namespace logfile
