@@ -1,5 +1,7 @@
 #include <gmock/gmock.h>
 
+#include <csignal>
+
 #include "kernel/base/canvas.h"
 #include "kernel/nurbs/approximation/segment_approximation.h"
 #include "kernel/nurbs/constraints/constraint_kinds.h"
@@ -552,6 +554,101 @@ TEST(ConstraintMarkers, EachKindMarksWhatItHolds) {
   EXPECT_EQ(drawn(*region(1, 1, 3, 4)).primitives, 2 * 3);  // one quad per cell
   EXPECT_EQ(drawn(CIJRelationConstraint(1, 1, 2, 2)).primitives, 1);
   EXPECT_EQ(drawn(*knotContinuity(4, 4, 2)).primitives, 2 * 3);
+}
+
+}  // namespace
+
+namespace {
+
+std::atomic<int> g_testInterrupts{0};
+extern "C" void countTestInterrupt(int) { g_testInterrupts.fetch_add(1); }
+
+// Raises an interrupt at its first step, as a user's Ctrl-C during the first point would.
+class InterruptingProgress : public CSimpleProgress {
+ public:
+  InterruptingProgress() : CSimpleProgress(false) {}
+  int step(int count) override {
+    if (!m_raised) {
+      m_raised = true;
+      std::raise(SIGINT);
+    }
+    return CSimpleProgress::step(count);
+  }
+
+ private:
+  bool m_raised = false;
+};
+
+TEST(FitSolver, StopsOnAnInterruptOrAStopFlagAndGivesTheHandlerBack) {
+  const auto previous = std::signal(SIGINT, countTestInterrupt);
+  {
+    KnownSpline known = knownSpline(false);
+    const NurbsSurf before = known.start;
+    const CDataPointSubset points(known.points);
+    projectPoints(known.start, points, 20);
+    InterruptingProgress progress;
+    known.start.progress = &progress;
+    iTorv::FitSolverOptions options;
+    options.maxIterations = 30;
+    options.correction = 1;
+    iTorv::solveConstrainedNurbsFit(known.start, points, options);
+    EXPECT_EQ(known.start.ctrlNet(), before.ctrlNet());  // stopped within the first iteration
+    known.start.progress = nullptr;
+
+    const std::atomic<bool> stop = true;
+    options.stop = &stop;
+    iTorv::solveConstrainedNurbsFit(known.start, points, options);
+    EXPECT_EQ(known.start.ctrlNet(), before.ctrlNet());
+  }
+  // Outside a fit the former handler counts the interrupt again.
+  std::raise(SIGINT);
+  EXPECT_EQ(g_testInterrupts.load(), 1);
+  std::signal(SIGINT, previous);
+}
+
+TEST(FitSolver, QuantileStopEndsTheFitOnceMostPointsAreClose) {
+  const test::CapturedDiagnostics diagnostics;
+  KnownSpline known = knownSpline(false);
+  const CDataPointSubset points(known.points);
+  projectPoints(known.start, points, 20);
+  iTorv::FitSolverOptions options;
+  options.maxIterations = 30;
+  options.correction = 1;
+  options.quantile = 0.5;
+  options.distanceTolerance = 100;  // met at once
+  iTorv::solveConstrainedNurbsFit(known.start, points, options);
+  EXPECT_THAT(diagnostics.text(),
+              testing::HasSubstr("q-quantile q=0.5 dTol = 100 reached with value="));
+  double worst = 0;
+  for (const CDataPoint& point : known.points) worst = std::max(worst, std::sqrt(point.dist2));
+  EXPECT_GT(worst, 1e-3);  // one step only, far from converged
+}
+
+TEST(FitSolver, WeightedPointsPullHarderOnTheDensePath) {
+  // A straight line fitted to two heights: the heavy points win.
+  NurbsSurf line(knots(1, 1, 0, 1));
+  line.setCtrlPt(0, 0, Vector{0, 0, 0});
+  line.setCtrlPt(1, 0, Vector{10, 0, 0});
+  CDataPointList points;
+  for (int k = 0; k <= 10; ++k) {
+    CDataPoint low(Vector{double(k), 0, 0}, Vector{k / 10.0, 0});
+    CDataPoint high(Vector{double(k), 0, 1}, Vector{k / 10.0, 0});
+    high.weight = 4;
+    points.append(low);
+    points.append(high);
+  }
+  for (const bool sparse : {false, true}) {
+    NurbsSurf fitted = line;
+    const CDataPointSubset all(points);
+    projectPoints(fitted, all, 20);
+    iTorv::FitSolverOptions options;
+    options.sparse = sparse;
+    options.maxIterations = 10;
+    iTorv::solveConstrainedNurbsFit(fitted, all, options);
+    // Σ w d² is least at z = 4 / 5.
+    EXPECT_NEAR(fitted.getCtrlPt(0)[2], 0.8, 1e-6) << sparse;
+    EXPECT_NEAR(fitted.getCtrlPt(1)[2], 0.8, 1e-6) << sparse;
+  }
 }
 
 }  // namespace
