@@ -53,6 +53,11 @@ struct C3DTransformation {
 
   void set(const Matrix3& newRotation, const Vector& newTranslation, const Vector& newCentre = {});
   void setIdentity() { *this = {}; }
+  /// Replaces the rotation by the turn about the axis, which need not be a unit; the translation
+  /// and the centre stay.
+  void setAxisAngleRotation(const Vector& axis, double angle) {
+    rotation = RotationMatrix(axis, angle);
+  }
 
   /// Expects an orthonormal `rotation`.
   [[nodiscard]] C3DTransformation inverse() const;

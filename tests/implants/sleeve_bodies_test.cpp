@@ -1,0 +1,214 @@
+#include <cmath>
+#include <numbers>
+#include <numeric>
+
+#include "implants/bodies/sleeve_bodies.h"
+#include "implants/bodies/sleeve_body_stages.h"
+#include "implants/kits/kit_table.h"
+#include "implants/sleeves/sleeve_definition.h"
+#include "implants/sleeves/sleeve_mesh_builder.h"
+#include "kernel/boolean/mesh_boolean.h"
+#include "kernel/mesh/flat_mesh.h"
+#include "kernel/mesh/search/forward_hit.h"
+#include "kernel/mesh/tools/box_mesh.h"
+#include "kernel/nurbs/spline/nurbs_surf.h"
+#include "tests/implants/implant_fixture.h"
+#include "tests/support/vtk_verdict.h"
+
+namespace {
+
+using namespace oxaSurgicalKit;
+using testing::AllOf;
+using testing::HasSubstr;
+
+constexpr SleeveSizes kSleeve{5, 6, 2.5, 0.5};  // outer radius 3, from z = 6 to 11
+constexpr const char* kHousing = R"({"Sleeve": {"holeR": 2.5, "bodyR": 3, "L": 5, "H": 0}})";
+
+SleeveBodySnapshot catalogueSleeve(const std::string& definition = {}) {
+  SleeveBodySnapshot implant;
+  implant.kit = 900;
+  implant.company = "My maker";
+  implant.diameter = 4;
+  implant.length = 10;
+  implant.sleeve = kSleeve;
+  implant.definition = definition;
+  return implant;
+}
+
+SleeveBodyOptions forTemplate(double printerOffset) {
+  SleeveBodyOptions options;
+  options.flags = SleeveBodyOptions::forTemplate;
+  options.printerOffset = printerOffset;
+  return options;
+}
+
+/// The nearest and the farthest wall seen from the axis at that height.
+std::pair<double, double> radiiAt(const CFlatMesh& mesh, double z) {
+  double nearest = 1e9;
+  double farthest = 0;
+  for (int step = 0; step < 90; ++step) {
+    const double angle = 2 * std::numbers::pi * (step + 0.37) / 90;
+    const Vec3f direction(static_cast<float>(std::cos(angle)), static_cast<float>(std::sin(angle)),
+                          0);
+    const auto hit = findNearestForwardHit(mesh, Point3f(0, 0, static_cast<float>(z)), direction);
+    if (!hit) return {0, 1e9};
+    const double radius = std::hypot((*hit)[0], (*hit)[1]);
+    nearest = std::min(nearest, radius);
+    farthest = std::max(farthest, radius);
+  }
+  return {nearest, farthest};
+}
+
+TEST(SleeveBore, SeatIsTheSleevePlusThePrinterOffsetAndTheAxisStaysFree) {
+  for (const std::string& definition : {std::string(), std::string(kHousing)}) {
+    for (const double offset : {0.006, 0.034}) {
+      SCOPED_TRACE(testing::Message()
+                   << (definition.empty() ? "turned" : "housing") << ", offset " << offset);
+      CFlatMesh support;
+      CFlatMesh bore;
+      const auto result =
+          computeSleeveBodies(catalogueSleeve(definition), support, bore, forTemplate(offset));
+      ASSERT_EQ(result.status, SleeveBodyStatus::built) << result.failure;
+      const auto [nearest, farthest] = radiiAt(bore, kSleeve.distance + kSleeve.length / 2);
+      EXPECT_NEAR(nearest, kSleeve.outerRadius() + offset, 0.01);
+      EXPECT_NEAR(farthest, kSleeve.outerRadius() + offset, 0.01);
+
+      // A template's slab around the sleeve, with the bore taken out, lets the drill through.
+      const auto slab = makeBoxMeshFromBounds(-9, 9, -9, 9, 4, 13);
+      std::string reason;
+      const auto drilled =
+          meshBoolean(slab.get(), &bore, kDifference, nullptr, 1.75, kKeepStrays, &reason);
+      ASSERT_TRUE(drilled) << reason;
+      EXPECT_TRUE(test::judgeWithVtk(*drilled).isSolid()) << test::judgeWithVtk(*drilled);
+      EXPECT_FALSE(findNearestForwardHit(*drilled, {0, 0, -50}, {0, 0, 1}));
+      EXPECT_NEAR(radiiAt(*drilled, 8.5).first, kSleeve.outerRadius() + offset, 0.01);
+      EXPECT_TRUE(test::judgeWithVtk(support).isSolid()) << test::judgeWithVtk(support);
+    }
+  }
+}
+
+TEST(SleeveBore, RefusesASleeveWhoseDefinitionIsMissingOrUnreadable) {
+  SleeveBodySnapshot listed = catalogueSleeve();
+  listed.kit = Steco_Nobel_NP;
+  listed.sleeveName = "Steco_Nobel_NP";
+  SleeveBodySnapshot garbled = catalogueSleeve("{\"Sleeve\": {\"holeR\": 2.5,");
+  SleeveBodySnapshot empty = catalogueSleeve(R"({"Sleeve": {}})");
+  const struct {
+    SleeveBodySnapshot implant;
+    std::vector<std::string> says;
+  } cases[] = {
+      {listed, {"surgical kit 33", "\"Steco_Nobel_NP\" is missing"}},
+      {garbled, {"surgical kit 900", "cannot be read", "no JSON object"}},
+      {empty, {"surgical kit 900", "gives no housing", "hole, length or wall"}},
+  };
+  for (const auto& [implant, says] : cases) {
+    CFlatMesh support;
+    CFlatMesh bore;
+    const auto result = computeSleeveBodies(implant, support, bore, forTemplate(0.02));
+    EXPECT_EQ(result.status, SleeveBodyStatus::failed);
+    for (const std::string& text : says) EXPECT_THAT(result.failure, HasSubstr(text));
+  }
+  // Without the template there is no bore, and the preview of the support is still shown.
+  CFlatMesh support;
+  CFlatMesh bore;
+  EXPECT_TRUE(computeSleeveBodies(listed, support, bore, {}).ok());
+  EXPECT_GT(support.getNumberOfPolygons(), 0);
+  EXPECT_EQ(bore.getNumberOfPolygons(), 0);
+}
+
+TEST(SleeveDefinition, ReadsEveryFlagByOneRule) {
+  for (const char* yes : {"true", "1"}) {
+    SCOPED_TRACE(yes);
+    const std::string text =
+        std::string(R"({"Sleeve": {"holeR": 1.1, "bodyR": 1.6, "L": 5, "H": 2,)") +
+        R"("rimHeight": 1, "rimR": 2.2, "rimOnTop": )" + yes + R"(, "catchSleeveBelow": )" + yes +
+        "}}";
+    const CSleeveDefinition definition(text);
+    EXPECT_TRUE(definition.isRimOnTop());
+    EXPECT_TRUE(definition.catchesSleeveBelow());
+    // A rim on top outlines like a sleeve without one, and the catch adds the lip: 4 + 2 corners.
+    const auto outline = definition.getSurface();
+    ASSERT_TRUE(outline);
+    EXPECT_EQ(outline->getNumCtrlPtsU(), 6);
+    EXPECT_NEAR(outline->getCtrlPt(5)[2], 2 - 0.5, 1e-12);
+    // The cut body is lowered by the rim and holds the ledge under the sleeve.
+    const auto body = definition.buildBodyMesh(0.02);
+    ASSERT_TRUE(body);
+    EXPECT_NEAR(body->getBoundingBox().max[2], 2 + 2 * 5 - 1.0 / 19, 1e-4);
+    const double lip = 0.95 * (1.6 - 1.1);
+    EXPECT_NEAR(radiiAt(*body, 2 - 0.1).first, 1.6 - lip + 0.02, 0.01);
+    EXPECT_NEAR(radiiAt(*body, 2 + 0.1).first, 1.6 + 0.02, 0.01);
+  }
+}
+
+TEST(SleeveDefinition, OverridesStopAtConstantsAndTheCatalogueFormIsUnwrapped) {
+  CSleeveDefinition catalogue(
+      R"({"id": "a", "orderCode": "b", "SleeveDefinition": {"Sleeve": {"L": 5, "H": 1,)"
+      R"( "constantH": "TRUE"}}})");
+  double value = 0;
+  EXPECT_TRUE(catalogue.getDouble("L", value));
+  EXPECT_EQ(value, 5);
+  EXPECT_EQ(catalogue.getId(), "a");
+  EXPECT_EQ(catalogue.getOrderCode(), "b");
+  EXPECT_FALSE(catalogue.setDouble("H", 3));
+  EXPECT_TRUE(catalogue.setDouble("L", 6));
+  EXPECT_TRUE(catalogue.getDouble("H", value));
+  EXPECT_EQ(value, 1);
+  EXPECT_EQ(catalogue.number("L"), 6);
+
+  const CSleeveDefinition none("{}");
+  EXPECT_EQ(none.getHeightOfUCutout(), 100000);
+  EXPECT_TRUE(none.printSleeveHousing());
+  EXPECT_FALSE(none.canBeTrimmedFromBelow());
+  EXPECT_FALSE(none.getDouble("L", value));
+  EXPECT_THAT(none.problem(), HasSubstr("\"Sleeve\""));
+  EXPECT_THAT(CSleeveDefinition("not json").problem(), HasSubstr("no JSON object"));
+}
+
+using SleeveBodies = ImplantTest;
+
+TEST_F(SleeveBodies, EveryKitGivesClosedBodiesOrSaysWhyNot) {
+  std::vector<int> kits(lastEnumSurgicalKit + 1);
+  std::iota(kits.begin(), kits.end(), 0);
+  kits.push_back(900);
+  SleeveBodyOptions plain = forTemplate(0.02);
+  // Trimmed, oval, turned, caught from below and glued.
+  SleeveBodyOptions shaped = plain;
+  shaped.flags |= SleeveBodyOptions::trimDistal | SleeveBodyOptions::trimMesial |
+                  SleeveBodyOptions::catchSleeveBelow;
+  shaped.ovality = 1.2;
+  shaped.sleeveRotation = 10;
+  shaped.glueVertical = shaped.glueHorizontal = true;
+  shaped.glueCount = 3;
+  const std::pair<Article, SleeveBodyOptions> cases[] = {{{"Generic", "Cylinder", 4.1, 10}, plain},
+                                                         {{"Vortal", "Guide", 3.3, 13}, shaped}};
+  int built = 0;
+  int refused = 0;
+  for (const auto& [article, options] : cases) {
+    for (const int kit : kits) {
+      SCOPED_TRACE(testing::Message() << article.company << ", kit " << kit);
+      const auto implant = unlisted(article, kit);
+      CFlatMesh support;
+      CFlatMesh bore;
+      const auto result = computeSleeveBodies(*implant, support, bore, options);
+      if (result.status == SleeveBodyStatus::failed) {
+        EXPECT_THAT(result.failure,
+                    HasSubstr("kit " + std::to_string(implant->getSurgicalKitEnum())));
+        ++refused;
+        continue;
+      }
+      if (result.status == SleeveBodyStatus::noGuideSleeve) continue;
+      ++built;
+      const test::Verdict supportVerdict = test::judgeWithVtk(support);
+      const test::Verdict boreVerdict = test::judgeWithVtk(bore);
+      EXPECT_TRUE(supportVerdict.isSolid()) << "support: " << supportVerdict;
+      EXPECT_TRUE(boreVerdict.isSolid()) << "bore: " << boreVerdict;
+      EXPECT_GT(supportVerdict.volume, 0);
+      EXPECT_GT(boreVerdict.volume, 0);
+    }
+  }
+  std::cout << built << " kits built, " << refused << " refused\n";
+  EXPECT_GT(built, 2 * 75);
+}
+
+}  // namespace
