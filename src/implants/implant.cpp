@@ -5,6 +5,7 @@
 #include "catalogue/domain/entities.h"
 #include "implants/catalogue_text.h"
 #include "implants/implant_environment.h"
+#include "implants/sleeves/sleeve_display.h"
 #include "support/dental.h"
 #include "support/strings.h"
 

@@ -14,7 +14,9 @@
 #include "implants/sleeve_sizes.h"
 
 class CFlatMesh;
+class vtkPolyData;
 struct AbutmentAddOn;
+struct SleeveDisplayMesh;
 struct ArchDirections;
 
 namespace zarn {
@@ -241,6 +243,24 @@ class oxaImplant final : public ON_Object, public CaseObject, public db::IPlanne
   ON_Xform getSleeveTransform() const { return m_kitRules.getSleeveTransform(); }
   /// Whether the sleeve is locked against rotation. Sets the direction if its definition has one.
   bool getSleeveOralBuccal(ON_3dVector& direction) const;
+  /// The height of the floor of the sleeve's side window above its lower end; 100000 for none.
+  double getSleeveDefinitionMeasure() const;
+  /// Whether the template holds a housing for the sleeve, and not only the drill channel.
+  bool getSleeveDefinitionFlag() const;
+  bool allowsSleeveCutout() const;
+  /// False, leaving `color` alone, unless the kit or the catalogue's sleeve has one.
+  bool getSleeveColor(ON_Color& color) const;
+
+  // The sleeve in the views.
+
+  /// Placed in the case; owned by the implant and valid until the next call. Null where neither
+  /// the catalogue nor the resources have a model of the sleeve. Built once for each sleeve.
+  vtkPolyData* getSleeveDisplayMesh();
+  vtkSmartPointer<vtkPolyData> getSleeveDisplayMeshRef();
+  /// An empty name has the mesh built anew on the next request.
+  void setSleeveMeshName(const std::string& name);
+  /// How often the display mesh was built.
+  int getSleeveDisplayBuilds() const;
 
   // Drills.
 
@@ -315,6 +335,7 @@ class oxaImplant final : public ON_Object, public CaseObject, public db::IPlanne
   mutable std::shared_ptr<zarn::IImplant> m_catalogueImplant;
   mutable std::optional<SizeTable> m_sizeTable;
   mutable std::optional<KitSleeve> m_kitSleeve;
+  std::unique_ptr<SleeveDisplayMesh> m_sleeveDisplay;
 };
 
 /// Names the implant's model in the data library.

@@ -2,6 +2,10 @@
 #include <numbers>
 #include <numeric>
 
+#include <vtkPolyData.h>
+
+#include "casefile/user_strings.h"
+#include "catalogue/resource_catalogues.h"
 #include "implants/bodies/sleeve_bodies.h"
 #include "implants/bodies/sleeve_body_stages.h"
 #include "implants/kits/kit_table.h"
@@ -209,6 +213,78 @@ TEST_F(SleeveBodies, EveryKitGivesClosedBodiesOrSaysWhyNot) {
   }
   std::cout << built << " kits built, " << refused << " refused\n";
   EXPECT_GT(built, 2 * 75);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(SleeveBodies, TheSampleImplantGetsItsCataloguedSeat) {
+  const auto implant = planned("SMP-ST-40-100");
+  CFlatMesh support;
+  CFlatMesh bore;
+  const auto result = computeSleeveBodies(*implant, support, bore, forTemplate(0.02));
+  ASSERT_EQ(result.status, SleeveBodyStatus::built) << result.failure;
+  EXPECT_NEAR(radiiAt(bore, 6 + 2.5).first, 3 + 0.02, 0.01);
+  EXPECT_TRUE(test::judgeWithVtk(bore).isSolid());
+}
+
+TEST_F(SleeveBodies, AListedDefinitionLetsItsKitBuild) {
+  ResourceCatalogues lists;
+  lists.loadLookupTable(R"([{"id": "Steco_Nobel_NP", "SleeveDefinition": {"Sleeve":
+      {"holeR": 2.05, "bodyR": 2.55, "L": 5, "H": 0, "rimHeight": 0.5, "rimR": 3.1}}}])",
+                        "id", "SleeveDefinition");
+  environment.resourceCatalogues = &lists;
+  const auto implant = unlisted({"Generic", "Cylinder", 4.1, 10}, Steco_Nobel_NP);
+  CFlatMesh support;
+  CFlatMesh bore;
+  const auto result = computeSleeveBodies(*implant, support, bore, forTemplate(0.02));
+  ASSERT_EQ(result.status, SleeveBodyStatus::built) << result.failure;
+  const double middle = implant->getDistSleeve() + 2;
+  EXPECT_NEAR(radiiAt(bore, middle).first, 2.55 + 0.02, 0.01);
+  EXPECT_TRUE(test::judgeWithVtk(bore).isSolid()) << test::judgeWithVtk(bore);
+}
+
+TEST_F(SleeveBodies, DisplayMeshIsBuiltOncePerSleeve) {
+  const auto implant = planned("SMP-ST-40-100");
+  ASSERT_TRUE(implant->getSleeveDisplayMesh());
+  const double height = implant->getSleeveDisplayMesh()->GetBounds()[5] -
+                        implant->getSleeveDisplayMesh()->GetBounds()[4];
+  EXPECT_NEAR(height, 5, 1e-3);
+  EXPECT_EQ(implant->getSleeveDisplayBuilds(), 1);
+  EXPECT_THAT(attributeText(implant.get(), "sleeveHashName").toStdString(),
+              HasSubstr("-SMP-SL-50-50"));
+
+  implant->stepSleeveLength(1);
+  ASSERT_TRUE(implant->getSleeveDisplayMesh());
+  EXPECT_EQ(implant->getSleeveDisplayBuilds(), 2);
+  EXPECT_THAT(attributeText(implant.get(), "sleeveHashName").toStdString(),
+              testing::Not(HasSubstr("-SMP-SL-50-50")));
+  implant->setSleeveMeshName("");
+  implant->getSleeveDisplayMesh();
+  EXPECT_EQ(implant->getSleeveDisplayBuilds(), 3);
+}
+
+TEST_F(SleeveBodies, SleeveQueriesReadTheDefinition) {
+  const auto none = unlisted({"Generic", "Cylinder", 4.1, 10}, NoKit);
+  EXPECT_TRUE(none->allowsSleeveCutout());
+  EXPECT_EQ(none->getSleeveDefinitionMeasure(), 100000);
+  EXPECT_TRUE(none->getSleeveDefinitionFlag());
+
+  ResourceCatalogues lists;
+  lists.loadLookupTable(R"([{"id": ":/sleeves/", "SleeveDefinition": {"Sleeve":
+      {"buccalCutout": false, "lingualCutout": true, "heightOfUCutout": 2,
+       "printSleeveHousing": 0}}}])",
+                        "id", "SleeveDefinition");
+  environment.resourceCatalogues = &lists;
+  const auto yot = unlisted({"Generic", "Cylinder", 4.1, 10}, Yot_Kit);
+  ASSERT_EQ(yot->getSurgicalKitEnum(), Yot_Kit);
+  EXPECT_FALSE(yot->allowsSleeveCutout());
+  EXPECT_EQ(yot->getSleeveDefinitionMeasure(), 2);
+  EXPECT_FALSE(yot->getSleeveDefinitionFlag());
+
+  ON_Color color;
+  EXPECT_TRUE(planned("SMP-ST-40-100")->getSleeveColor(color));
 }
 
 }  // namespace
