@@ -1,22 +1,9 @@
 #pragma once
 
-#include <QDialog>
+#include <QWidget>
 #include <span>
 
 #include "dialogs/implants/implant_selection.h"
-
-/// A yes-or-no question below a text and titled lists. A list without lines is left out.
-class InformationDialog : public QDialog {
-  Q_OBJECT
-
- public:
-  struct List {
-    QString title;
-    QStringList lines = {};
-  };
-  InformationDialog(const QString& generalText, std::span<const List> lists,
-                    const QString& question, QWidget* parent);
-};
 
 namespace ImplantConsistencyCheck {
 
