@@ -4,6 +4,7 @@
 
 #include "planning/account_settings.h"
 #include "planning/application_services.h"
+#include "planning/case/case_dialogs.h"
 #include "planning/case/case_loading.h"
 #include "planning/case/case_session.h"
 #include "planning/commands/command_router.h"
@@ -29,6 +30,7 @@ struct CTarveluneDoc::Collaborators {
   std::optional<CaseStorage> storage;
   std::optional<SliceViews> sliceViews;
   std::optional<VolumeRendering> volumeRendering;
+  std::optional<CaseDialogs> caseDialogs;
 };
 
 namespace {
@@ -51,6 +53,7 @@ CTarveluneDoc::CTarveluneDoc(UserPrompts& prompts)
   m_parts->storage.emplace(*this);
   m_parts->sliceViews.emplace(*this);
   m_parts->volumeRendering.emplace(*this);
+  m_parts->caseDialogs.emplace(*this);
   addDisplayCommands(*this);
   addStepScenes(*this);
 }
@@ -78,6 +81,7 @@ Workflow& CTarveluneDoc::workflow() const { return m_parts->workflow.value(); }
 CaseStorage& CTarveluneDoc::storage() const { return m_parts->storage.value(); }
 SliceViews& CTarveluneDoc::sliceViews() const { return m_parts->sliceViews.value(); }
 VolumeRendering& CTarveluneDoc::volumeRendering() const { return m_parts->volumeRendering.value(); }
+CaseDialogs& CTarveluneDoc::caseDialogs() const { return m_parts->caseDialogs.value(); }
 
 IApplicationServices& CTarveluneDoc::application() const {
   return orIdle(m_surroundings.application);

@@ -5,6 +5,7 @@
 #include "support/command_sink.h"
 
 class AccountSettings;
+class CaseDialogs;
 class CaseLoading;
 class CaseObjects;
 class CaseSession;
@@ -66,6 +67,7 @@ class CTarveluneDoc final : public ICommandSink {
   ScanAlignment& alignment() const;
   TemplateWorkflow& templateWorkflow() const;
   Exports& exports() const;
+  CaseDialogs& caseDialogs() const;
 
   /// What lies above the document. None is owned; null stands for one that does nothing.
   struct Surroundings {

@@ -1,0 +1,146 @@
+#include "planning/case/case_dialogs.h"
+
+#include <QGuiApplication>
+
+#include "casefile/document.h"
+#include "catalogue/catalogue.h"
+#include "catalogue/database/database.h"
+#include "dialogs/case/about_dialog.h"
+#include "planning/account_settings.h"
+#include "planning/application_services.h"
+#include "planning/case/case_session.h"
+#include "planning/commands/command_router.h"
+#include "planning/refresh_queue.h"
+#include "planning/tarvelune_doc.h"
+#include "planning/window_interfaces.h"
+#include "planning/workflow/process_steps.h"
+#include "planning/workflow/workflow.h"
+#include "storage/case_identity.h"
+
+namespace {
+
+using enum oxaGuiCommand;
+
+// The types that the settings offer, in their order; Volume Compare only to some.
+constexpr int kOfferedProcesses[] = {kPlanningWithBrick, kPlanningWithModel, kVolumeCompare,
+                                     kSurfaceExtraction};
+
+}  // namespace
+
+CaseDialogs::CaseDialogs(CTarveluneDoc& doc) : m_doc(doc) {
+  doc.commands().add({ShowSettings, [this](Command&) {
+                        showSettingsDialog();
+                        return Ending::Stop;
+                      }});
+  doc.commands().add({About, [this](Command&) {
+                        showAboutDialog();
+                        return Ending::Stop;
+                      }});
+  doc.ui().subscribe(Refresh::SettingsDialog, &doc.ui(), [this] {
+    if (m_settings) m_settings->updateFromDocument();
+  });
+}
+
+CaseDialogs::~CaseDialogs() { delete m_settings.data(); }
+
+void CaseDialogs::showSettingsDialog() {
+  if (!m_settings) m_settings = new DlgSettings(*this, m_doc.window().widget());
+  m_settings->updateFromDocument();
+  m_settings->setModal(false);
+  m_settings->setThickSliceLines(m_doc.session().options().m_nThicknessSliceLines > 2);
+  m_settings->show();
+  m_settings->adjustSize();
+}
+
+void CaseDialogs::showAboutDialog() {
+  const Catalogue* catalogue = m_doc.application().catalogue();
+  m_doc.application().finishSplash();
+  AboutDialog about(m_doc.account().edition.isTravexEdition());
+  about.setVersionText(
+      linkedLibraryVersions(catalogue ? catalogue->database->getVersion() : QString()));
+  about.exec();
+}
+
+CaseSettingsState CaseDialogs::caseSettings() const {
+  const CaseSession& session = m_doc.session();
+  const CaseOptions& options = session.options();
+  const AccountSettings& account = m_doc.account();
+  const CommandRouter& commands = m_doc.commands();
+  const oxaDocument& model = session.model();
+  const CaseInfo info = getCaseInfo(model, account.shell.get());
+  const auto isOn = [&](oxaGuiCommand id) { return commands.isOn(id); };
+
+  CaseSettingsState state{
+      .firstName = info.firstName,
+      .secondName = info.secondName,
+      .patientHidden = account.getUserId() != session.getUserID(),
+      .patientId = model.caseAttributeText("PatientID"),
+      .birthday = info.birthday,
+      .systemId = info.aliasDetail,
+      .creationDate = info.creationDate,
+      .jaw = session.currentJaw(),
+      .surgeryDate = model.caseAttributeText("DateOfSurgery"),
+      .notationScheme = session.caseInt("DentalNotationScheme").value_or(0),
+      .helpWindow = options.m_bShowHelpWindow,
+      .toolTips = options.m_bShowToolTips,
+      .axialPlane = options.m_bShowImplicitPlaneAx,
+      .coronalPlane = options.m_bShowImplicitPlaneCo,
+      .sagittalPlane = options.m_bShowImplicitPlaneSa,
+      .reversed = {isOn(ToggleAxialView), isOn(ToggleCoronalView), isOn(ToggleSagittalView)},
+      .planesFollow = options.m_bPerformanceMouseUpdatePlanes,
+      .objectsFollow = options.m_bPerformanceMouseUpdate,
+      .labels = options.m_bShowImplantLabels,
+      .dentalSpline = options.m_bShowDentalSpline,
+      .autoToggleViews = options.m_bAutoToggleViews,
+      .stlInPanorama = options.m_bShowSTLInPanoramaView,
+      .synchronizedZooming = options.m_bSynchronizeZooming,
+      .autoSave = options.m_bAutoSave,
+      .faltrumEdition = account.edition.isFaltrumEdition(),
+      .universalNest = options.m_bUseFQUniversalNest,
+      // TODO(SafetyPinMaxNum): the case's maximum number of safety pins; until its command is
+      // built, the dialog does not show it.
+      .processType = m_doc.workflow().processType(),
+      .occlusionStepOpen = m_doc.stepBar().getActiveCommand() == Occlusion,
+      .accessMode = session.getMode(),
+      .openMode = m_doc.application().getOpenMode(),
+  };
+  for (int type = 0; type < std::ssize(state.processNames); ++type) {
+    state.processNames[type] = getProcessTypeName(type, account.edition);
+  }
+  const bool compares = model.caseAttributeText("cf_598") == "true" ||
+                        model.caseAttributeText("cf_598") == "1" ||
+                        state.processType == kVolumeCompare;
+  for (const int type : kOfferedProcesses) {
+    if (isOptionAvailable(type) && (type != kVolumeCompare || compares)) {
+      state.offeredProcesses.push_back(type);
+    }
+  }
+  return state;
+}
+
+void CaseDialogs::setCaseText(const QString& key, const QString& value) {
+  m_doc.session().model().setCaseAttribute(value, AttributeKey(key));
+}
+
+void CaseDialogs::setCaseInt(const QString& key, int value) {
+  m_doc.session().setCaseIntAttribute(value, AttributeKey(key));
+}
+
+bool CaseDialogs::hasCommand(oxaGuiCommand id) const { return m_doc.commands().has(id); }
+
+Qt::KeyboardModifiers CaseDialogs::lastKeyModifiers() const {
+  return QGuiApplication::keyboardModifiers();
+}
+
+UserPrompts& CaseDialogs::prompts() const { return m_doc.prompts(); }
+
+bool CaseDialogs::runGuiCommand(oxaGuiCommand command, int state, const ON_UUID& objectId,
+                                oxaGuiCommand relatedCommand) {
+  return m_doc.runGuiCommand(command, state, objectId, relatedCommand);
+}
+
+bool CaseDialogs::executeCommand(oxaGuiCommand command, int state, const ON_UUID& objectId,
+                                 oxaGuiCommand relatedCommand, bool mirrorToPartner,
+                                 const QString& text) {
+  return m_doc.executeCommand(command, state, objectId, relatedCommand, mirrorToPartner, text);
+}

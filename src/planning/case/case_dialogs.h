@@ -1,0 +1,36 @@
+#pragma once
+
+#include <QPointer>
+
+#include "dialogs/case/case_settings_dialog.h"
+
+class CTarveluneDoc;
+
+/// The dialogs that show the open case's settings and the program's facts: the case settings,
+/// made on first use and kept, and the About box.
+class CaseDialogs final : public ICaseSettingsHost {
+ public:
+  explicit CaseDialogs(CTarveluneDoc& doc);
+  ~CaseDialogs();
+
+  void showSettingsDialog();
+  void showAboutDialog();
+  /// Null until the settings were first shown.
+  DlgSettings* settingsDialog() const { return m_settings.data(); }
+
+  CaseSettingsState caseSettings() const override;
+  void setCaseText(const QString& key, const QString& value) override;
+  void setCaseInt(const QString& key, int value) override;
+  bool hasCommand(oxaGuiCommand id) const override;
+  Qt::KeyboardModifiers lastKeyModifiers() const override;
+  UserPrompts& prompts() const override;
+  bool runGuiCommand(oxaGuiCommand command, int state, const ON_UUID& objectId,
+                     oxaGuiCommand relatedCommand) override;
+  bool executeCommand(oxaGuiCommand command, int state, const ON_UUID& objectId,
+                      oxaGuiCommand relatedCommand, bool mirrorToPartner,
+                      const QString& text) override;
+
+ private:
+  CTarveluneDoc& m_doc;
+  QPointer<DlgSettings> m_settings;
+};
