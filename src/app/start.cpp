@@ -43,10 +43,7 @@ void showCritical(UserPrompts& prompts, const QString& title, const QString& tex
 }
 
 void setUpLibraries(const CommandLine& line) {
-  // Never the working folder: whoever put the DICOM files there could have put code there too.
-  QCoreApplication::addLibraryPath(
-      QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) + "/tarvelune/plugins");
-  QCoreApplication::addLibraryPath(QCoreApplication::applicationDirPath() + "/../PlugIns");
+  addPluginPaths();
   applyProxy({});
 
   vtkObject::SetGlobalWarningDisplay(line.console);
@@ -123,6 +120,15 @@ int reportingExceptions(Run run, DialogPrompts& prompts) {
 }
 
 }  // namespace
+
+void addPluginPaths() {
+  // Never the working folder: whoever put the DICOM files there could have put code there too.
+  const QString own =
+      QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) + "/tarvelune/plugins";
+  QDir().mkpath(own);
+  QCoreApplication::addLibraryPath(own);
+  QCoreApplication::addLibraryPath(QCoreApplication::applicationDirPath() + "/../PlugIns");
+}
 
 std::optional<ExitCode> startUp(CTarveluneApp& app) {
   const CommandLine& line = app.commandLine();

@@ -12,6 +12,10 @@ enum ExitCode : int {
   kExitException = -1,
 };
 
+/// Where Qt looks for plug-ins besides its own folders: below the user's data and beside the
+/// program, never in the working folder.
+void addPluginPaths();
+
 /// The whole run of the program.
 int runProgram(int argc, char* argv[]);
 

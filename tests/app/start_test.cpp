@@ -3,13 +3,22 @@
 #include <gmock/gmock.h>
 
 #include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <nlohmann/json.hpp>
 
 #include "app/application.h"
 #include "casefile/document.h"
 #include "mainwindow/main_window.h"
+#include "planning/account_settings.h"
 #include "planning/case/case_session.h"
+#include "planning/storage/case_storage.h"
+#include "storage/case_paths.h"
 #include "storage/case_writing.h"
+#include "storage/new_case.h"
+#include "support/application_event.h"
 #include "tests/casefile/samples.h"
+#include "tests/support/fake_shell.h"
 #include "tests/support/qt_printers.h"
 #include "tests/support/scripted_prompts.h"
 #include "tests/support/test_files.h"
@@ -86,6 +95,108 @@ TEST(Program, ADicomFolderComesOnScreenAndTheAutosaveCanBeSuspended) {
   EXPECT_EQ(app.grabMainWindowImage(300, false).width(), 300);
   EXPECT_TRUE(app.stopAutosaveTimer());
   EXPECT_FALSE(app.stopAutosaveTimer());
+}
+
+TEST(Program, PlugInsAreNeverLookedForInTheWorkingFolder) {
+  const test::ScratchFolder folder;
+  const QString before = QDir::currentPath();
+  QDir::setCurrent(QString::fromStdString(folder.path().string()));
+  QDir("PlugIns").mkpath(".");
+  addPluginPaths();
+  for (const QString& path : QCoreApplication::libraryPaths()) {
+    EXPECT_TRUE(QDir::isAbsolutePath(path)) << path.toStdString();
+    EXPECT_FALSE(path.startsWith(QDir::currentPath())) << path.toStdString();
+  }
+  QDir::setCurrent(before);
+}
+
+TEST(Program, ADaemonRunsNoTimerAndACaseGetsBoth) {
+  DialogPrompts prompts;
+  prompts.setUnattended(true);
+  for (const bool daemon : {true, false}) {
+    CTarveluneApp app({.caseFile = "/cases/4711/case-vol.oxa", .daemon = daemon}, prompts);
+    app.startTimers();
+    EXPECT_EQ(app.checkNewSaveTimer()->isActive(), !daemon);
+    EXPECT_EQ(app.stopAutosaveTimer(), !daemon);
+  }
+}
+
+/// A case 4711 of user 1001, saved, whose autosave copy is looked for after each tick.
+class Autosave : public testing::Test {
+ protected:
+  Autosave() {
+    prompts.setUnattended(true);
+    shell->store = QString::fromStdString(folder.path().string());
+    doc.account().shell = shell;
+    doc.account().userId = "1001";
+    doc.storage().dialogs().askNewCase = [](NewCaseForm& form) {
+      form.jaw = kLowerJaw;
+      return true;
+    };
+    const auto volume = std::make_shared<oxaVolumeData>();
+    volume->createLinearTestVolume({20, 20, 20}, 100, {0, 0, 0});
+    doc.session().model().addObject(volume);
+    doc.session().SetModifiedFlag(true);
+    doc.executeCommand(oxaGuiCommand::CreateCase);
+  }
+
+  bool copiedOnTick() {
+    const QString copy = autosavePathOf(doc.storage().getGeometryFilePath());
+    QFile::remove(copy);
+    app.autosaveTimerAction();
+    QCoreApplication::processEvents();
+    return QFile::exists(copy);
+  }
+
+  const test::ScratchFolder folder;
+  DialogPrompts prompts;
+  std::shared_ptr<FakeShell> shell = std::make_shared<FakeShell>();
+  CTarveluneApp app{{}, prompts};
+  CTarveluneDoc& doc = app.getDoc();
+};
+
+TEST_F(Autosave, CopiesOnlyAnEditedCaseOfThisUserWithTheOptionOn) {
+  ASSERT_FALSE(doc.storage().getGeometryFilePath().isEmpty());
+  CaseSession& session = doc.session();
+  const struct {
+    const char* what;
+    std::function<void()> change;
+    bool copied;
+  } cases[] = {
+      {"an edited case", [] {}, true},
+      {"no change since the save", [&] { session.SetModifiedFlag(false); }, false},
+      {"a case open for viewing", [&] { session.setMode(kReadOnlyMode, false, false); }, false},
+      {"the option off", [&] { session.options().m_bAutoSave = false; }, false},
+      {"the partner's case in a session",
+       [&] {
+         shell->inSession = true;
+         doc.account().userId = "2002";
+       },
+       false},
+  };
+  for (const auto& [what, change, copied] : cases) {
+    session.setMode(kEditingMode, false, false);
+    session.options().m_bAutoSave = true;
+    session.SetModifiedFlag(true);
+    shell->inSession = false;
+    doc.account().userId = "1001";
+    change();
+    EXPECT_EQ(copiedOnTick(), copied) << what;
+  }
+}
+
+TEST_F(Autosave, AFailedSaveOverANewerOneKeepsTheChangesAndTheChecks) {
+  shell->online = true;
+  shell->acceptsUploads = false;
+  doc.storage().dialogs().askAboutNewerSave = [](const CSaveInfo&, bool) {
+    return QMessageBox::Save;
+  };
+  doc.session().SetModifiedFlag(true);
+  CTarveluneEvent newerSave(CTarveluneEvent::NewerSaveOnServer,
+                            nlohmann::ordered_json({{"owner", "2002"}, {"saveDate", "today"}}));
+  QCoreApplication::sendEvent(qApp, &newerSave);
+  EXPECT_TRUE(doc.session().isModified());
+  EXPECT_TRUE(app.checkNewSaveTimer()->isActive());
 }
 
 }  // namespace
