@@ -110,12 +110,6 @@ void oxaImplant::setImplantModel(vtkPolyData* model) {
   if (!model) mesh.setReference(reference);
 }
 
-bool oxaImplant::updatePilotDrills() {
-  // TODO(updatePilotDrills): the turned drill of a Faltrum implant, and the pilot drill of the Pif
-  // pilot sleeve. Until then the body stays as it is.
-  return false;
-}
-
 bool oxaImplant::isOnePieceImplant() const {
   const CatalogueText company(getCompany()), series(getSeries());
   return company.is("Paris", "VITA") ||

@@ -58,6 +58,8 @@ struct ImplantEnvironment {
 
   /// A setting of the account.
   std::function<QString(const QString& key)> getSetting = [](const QString&) { return QString(); };
+  /// Whether the views show the implants' axes, which the drill previews mark with depth rings.
+  std::function<bool()> showsImplantAxis = [] { return false; };
   /// The case's option "UseFQUniversalNest".
   std::function<bool()> usesUniversalNest = [] { return false; };
   std::function<bool(const std::string& orderCode)> hasNavigatorParams = [](const std::string&) {

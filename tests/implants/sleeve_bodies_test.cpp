@@ -9,6 +9,7 @@
 #include "implants/bodies/sleeve_bodies.h"
 #include "implants/bodies/sleeve_body_stages.h"
 #include "implants/kits/kit_table.h"
+#include "implants/sleeves/drill_preview.h"
 #include "implants/sleeves/sleeve_definition.h"
 #include "implants/sleeves/sleeve_mesh_builder.h"
 #include "kernel/boolean/mesh_boolean.h"
@@ -285,6 +286,44 @@ TEST_F(SleeveBodies, SleeveQueriesReadTheDefinition) {
 
   ON_Color color;
   EXPECT_TRUE(planned("SMP-ST-40-100")->getSleeveColor(color));
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(SleeveBodies, FaltrumImplantsShowTheirDrillAndPifPilotsKeepTheirBodyWithoutAResource) {
+  const auto implant = unlisted({"Faltrum", "S (3.3)", 3.3, 11}, FQ_Kit);
+  const struct {
+    const char* drillDiameter;
+    double radius;
+  } cases[] = {{"", 3.3 / 2}, {"25", 10}};
+  for (const auto& [drillDiameter, radius] : cases) {
+    SCOPED_TRACE(drillDiameter);
+    implant->setImplantDrillDiameter(drillDiameter);
+    implant->updatePilotDrills();
+    ASSERT_TRUE(implant->mesh.getMesh());
+    const double* bounds = implant->mesh.getMesh()->GetBounds();
+    EXPECT_NEAR(bounds[1], radius, 0.01 * radius);
+    EXPECT_NEAR(bounds[5], implant->getGuideNumber(), 1e-4);
+    EXPECT_LE(bounds[4], -implant->getLengthRounded() + 1e-4);
+  }
+
+  const auto pilot = unlisted({"Pif", "K7", 3.75, 10}, Pif_pilot_sleeve);
+  vtkPolyData* body = pilot->mesh.getMesh();
+  EXPECT_FALSE(pilot->updatePilotDrills());
+  EXPECT_EQ(pilot->mesh.getMesh(), body);
+}
+
+TEST(DrillMesh, RingsMarkTheDepthFrom5To8) {
+  const auto plain = makeDrillMesh(10, 3, 1, 1.6, 0.5, false);
+  const auto marked = makeDrillMesh(10, 3, 1, 1.6, 0.5, true);
+  EXPECT_NEAR(plain->getBoundingBox().min[2], -10.5, 1e-5);
+  EXPECT_NEAR(plain->getBoundingBox().max[2], 3, 1e-5);
+  EXPECT_NEAR(plain->getBoundingBox().max[0], 1, 1e-5);
+  EXPECT_NEAR(marked->getBoundingBox().max[0], 1.3, 1e-3);
+  EXPECT_TRUE(test::judgeWithVtk(*plain).isSolid()) << test::judgeWithVtk(*plain);
+  EXPECT_EQ(test::judgeWithVtk(*marked).parts, 5);
 }
 
 }  // namespace
