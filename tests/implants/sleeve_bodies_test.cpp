@@ -327,3 +327,65 @@ TEST(DrillMesh, RingsMarkTheDepthFrom5To8) {
 }
 
 }  // namespace
+
+namespace {
+
+const Box3f& supportBox(const SleeveBodySnapshot& implant, const SleeveBodyOptions& options,
+                        CFlatMesh& support) {
+  CFlatMesh bore;
+  const auto result = computeSleeveBodies(implant, support, bore, options);
+  EXPECT_EQ(result.status, SleeveBodyStatus::built) << result.failure;
+  EXPECT_TRUE(test::judgeWithVtk(support).isSolid()) << test::judgeWithVtk(support);
+  return support.getBoundingBox();
+}
+
+TEST(SleeveSupport, TrimsTheDistalSideAlongTheArchAndTurnsAnOvalAcrossIt) {
+  // Outer wall: 0.5 sleeve + 3 radius + 1.25 top thickness.
+  constexpr double kTop = 4.75;
+  SleeveBodySnapshot implant = catalogueSleeve();
+  {
+    CFlatMesh support;
+    const Box3f box = supportBox(implant, {}, support);
+    EXPECT_NEAR(box.max[0], kTop, 1e-3);
+    EXPECT_NEAR(box.min[0], -kTop, 1e-3);
+  }
+  {
+    SleeveBodyOptions options;
+    options.flags = SleeveBodyOptions::trimDistal;
+    CFlatMesh support;
+    const Box3f box = supportBox(implant, options, support);
+    EXPECT_LT(box.max[0], 3.9);  // the face leans from 3.525 at the bottom to 3.875 at the top
+    EXPECT_NEAR(box.min[0], -kTop, 1e-3);
+    options.flags |= SleeveBodyOptions::trimMesial;
+    CFlatMesh both;
+    EXPECT_GT(supportBox(implant, options, both).min[0], -3.9);
+  }
+  {
+    implant.across = Vec3d(0, 1, 0);
+    SleeveBodyOptions options;
+    options.ovality = 1.3;
+    CFlatMesh support;
+    const Box3f box = supportBox(implant, options, support);
+    EXPECT_NEAR(box.max[1], 1.3 * kTop, 1e-3);
+    EXPECT_NEAR(box.max[0], kTop, 1e-3);
+    // Across the arch the other way round, the oval turns with it.
+    implant.across = Vec3d(1, 0, 0);
+    CFlatMesh turned;
+    EXPECT_NEAR(supportBox(implant, options, turned).max[0], 1.3 * kTop, 1e-3);
+  }
+}
+
+TEST(SleeveSupport, PreviewCutsTheSideWindowAwayFromTheArchsInside) {
+  SleeveBodySnapshot implant = catalogueSleeve();
+  implant.across = Vec3d(0, 1, 0);
+  SleeveBodyOptions options;
+  options.flags = SleeveBodyOptions::cutOutBuccal;
+  CFlatMesh support;
+  supportBox(implant, options, support);
+  const Point3f middle(0, 0, 8.5);
+  EXPECT_FALSE(findNearestForwardHit(support, middle, {0, -1, 0}));
+  EXPECT_TRUE(findNearestForwardHit(support, middle, {0, 1, 0}));
+  EXPECT_TRUE(findNearestForwardHit(support, middle, {1, 0, 0}));
+}
+
+}  // namespace
