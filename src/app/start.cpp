@@ -13,7 +13,6 @@
 #include "app/opengl_check.h"
 #include "comm/web_host.h"
 #include "controls/fonts.h"
-#include "dialogs/dicom/dicom_dialog.h"
 #include "kernel/base/log.h"
 #include "kernel/base/stopwatch.h"
 #include "mainwindow/main_window.h"
@@ -21,7 +20,7 @@
 #include "planning/account_settings.h"
 #include "planning/case/case_loading.h"
 #include "planning/case/case_session.h"
-#include "planning/import/volume_import.h"
+#include "planning/import/startup_import.h"
 #include "planning/storage/case_storage.h"
 #include "planning/views/slice_views.h"
 #include "planning/workflow/workflow.h"
@@ -56,19 +55,8 @@ void setUpLibraries(const CommandLine& line) {
 bool importVolume(CTarveluneApp& app) {
   const CommandLine& line = app.commandLine();
   CTarveluneDoc& doc = app.getDoc();
-  // TODO(importPrentixOrder): the mode "Prentix" builds the case from a partner's order.
-  // TODO(importWendelholmCase): the mode "wendelholm" adds a vendor's planning and creates the
-  // case.
-  if (line.mode == "Prentix" || line.mode == "wendelholm") {
-    showCritical(doc.prompts(), line.mode,
-                 CTarveluneApp::tr("This program cannot import a partner's case."),
-                 QMessageBox::Ok);
-    return false;
-  }
-  const oxaVolumeData* volume = importVolumeFromDicomDialog(
-      doc, {line.dicomDirectory, line.dicomSeriesId.toStdString(), doc.account().hasFRSImport()});
-  if (volume) initViewsForNewVolume(doc, *volume);
-  return volume;
+  return importPrentixCase(doc, {line.mode, line.dicomDirectory, line.dicomSeriesId.toStdString(),
+                                 doc.account().hasFRSImport()});
 }
 
 bool openCase(CTarveluneApp& app) {

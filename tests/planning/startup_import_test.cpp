@@ -1,0 +1,63 @@
+#include "planning/import/startup_import.h"
+
+#include <gmock/gmock.h>
+
+#include <QTimer>
+
+#include "dialogs/dicom/dicom_dialog.h"
+#include "tests/planning/viewed_document.h"
+#include "tests/support/test_files.h"
+
+namespace {
+
+using namespace test;
+
+// Whatever the start is called, a directory with a CT gives a volume on screen; only the two
+// partners' starts are refused, since their imports are not part of this program.
+TEST(StartupImport, EveryStartWithADirectoryShowsItsVolumeButPartnersAreRefused) {
+  ScratchFolder folder;
+  phantom::writeDicomSeries(phantom::makeVolume({.voxelSize = 2}), folder.path());
+  const QString directory = QString::fromStdString(folder.path());
+  // Taken without asking, as when the shell names it.
+  const std::string series = findDicomSeries(folder.path())->series.at(0).uid;
+
+  const struct {
+    const char* mode;
+    bool ready;
+  } cases[] = {
+      {"", true}, {"prentix", true}, {"Vortal", true}, {"Prentix", false}, {"wendelholm", false}};
+  for (const auto& [mode, ready] : cases) {
+    SCOPED_TRACE(mode);
+    ViewedDocument viewed;
+    EXPECT_EQ(
+        importPrentixCase(viewed.doc, {.mode = mode, .directory = directory, .seriesId = series}),
+        ready);
+    EXPECT_EQ(hasVolumes(viewed.session.model()), ready);
+    EXPECT_EQ(viewed.session.model().m_object_table.empty(), !ready);
+    if (ready) {
+      EXPECT_EQ(viewed.session.getMode(), kViewingMode);
+      EXPECT_TRUE(viewed.session.getFilePath().endsWith("-vol.oxa"));
+      EXPECT_TRUE(viewed.crossing().point.isFinite());
+      EXPECT_EQ(viewed.prompts.text(), "");
+    } else {
+      EXPECT_THAT(viewed.prompts.text(), testing::HasSubstr("cannot import a partner's case"));
+    }
+  }
+}
+
+// With nothing to choose the dialog waits for another folder, and the user gives up.
+TEST(StartupImport, ACancelledChoiceEndsTheStartAndAddsNothing) {
+  ScratchFolder folder;
+  ViewedDocument viewed;
+  QTimer cancel;
+  QObject::connect(&cancel, &QTimer::timeout, [] {
+    if (auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget())) dialog->reject();
+  });
+  cancel.start(50);
+  EXPECT_FALSE(importPrentixCase(viewed.doc, {.directory = QString::fromStdString(folder.path())}));
+  EXPECT_TRUE(viewed.session.model().m_object_table.empty());
+  EXPECT_FALSE(viewed.session.isModified());
+  EXPECT_EQ(viewed.prompts.text(), "");
+}
+
+}  // namespace
