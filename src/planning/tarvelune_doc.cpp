@@ -8,6 +8,7 @@
 #include "planning/case/case_loading.h"
 #include "planning/case/case_session.h"
 #include "planning/commands/command_router.h"
+#include "planning/commands/implant_delete.h"
 #include "planning/display/display_commands.h"
 #include "planning/display/display_state.h"
 #include "planning/refresh_queue.h"
@@ -56,6 +57,7 @@ CTarveluneDoc::CTarveluneDoc(UserPrompts& prompts)
   m_parts->caseDialogs.emplace(*this);
   addDisplayCommands(*this);
   addStepScenes(*this);
+  addImplantDeleteGuard(*this);
 }
 
 CTarveluneDoc::~CTarveluneDoc() = default;
