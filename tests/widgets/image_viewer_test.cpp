@@ -3,6 +3,7 @@
 
 #include "slicing/image_reslice.h"
 #include "tests/widgets/slice_window.h"
+#include "widgets/viewport.h"
 
 namespace {
 
@@ -183,6 +184,31 @@ TEST_F(ImageViewer, WindowAndLevelSetTheGreyAndAVolumeTakenAwayLeavesNoPicture) 
   viewer->SetInputData(nullptr);
   viewer->GetRenderWindow()->Render();
   EXPECT_EQ(greyAt(pixelOf({9, -9, 0})), 0);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(ImageViewer, TheViewportSpansWhatTheCameraShowsOnTheSlice) {
+  load(ramp);
+  viewer->setPlaneNormal({1, 2, 3});
+  viewer->placePlane({1.3, -2.1, 4.4});
+  viewer->Render();
+  const auto corners = getViewportWorldCorners(*viewer);
+  ASSERT_TRUE(corners);
+  const Vec3d normal = viewer->GetPlaneNormal();
+  for (const Point3d& corner :
+       {corners->lowerLeft, corners->lowerRight, corners->upperLeft, corners->upperRight}) {
+    EXPECT_NEAR(dot(corner - viewer->GetPlaneCenter(), normal), 0, 1e-6) << "on the slice";
+  }
+  // 400 pixels at five a millimetre.
+  EXPECT_NEAR(distanceBetween(corners->lowerLeft, corners->lowerRight), 80, 1e-6);
+  EXPECT_NEAR(getViewportWorldDiagonal(*viewer).value(), 80 * std::sqrt(2), 1e-6);
+  EXPECT_NEAR(std::abs(dot(corners->farCentre - corners->nearCentre,
+                           Vec3d(camera->GetDirectionOfProjection()))),
+              distanceBetween(corners->farCentre, corners->nearCentre), 1e-6)
+      << "along the line of sight";
 }
 
 }  // namespace
