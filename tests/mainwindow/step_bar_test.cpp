@@ -6,6 +6,7 @@
 #include "controls/tool_button.h"
 #include "mainwindow/steps/process_submenu.h"
 #include "mainwindow/steps/step_row.h"
+#include "planning/window_interfaces.h"
 #include "tests/mainwindow/window_fixture.h"
 
 namespace {
@@ -163,6 +164,11 @@ TEST_F(StepBarTest, SaveMenuFollowsTheLockOfTheVersion) {
 }
 
 TEST_F(StepBarTest, APopUpRunsItsChoiceAfterItHasClosed) {
+  struct : IHelpPresenter {
+    void showHelpIfEnabled(oxaGuiCommand command) override { shown.push_back(command); }
+    std::vector<oxaGuiCommand> shown;
+  } help;
+  doc.surroundings().help = &help;
   ToolButton* button = bar.toolbar().controls().btnAdvanced;
   QTimer::singleShot(0, [&] {
     auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
@@ -175,6 +181,8 @@ TEST_F(StepBarTest, APopUpRunsItsChoiceAfterItHasClosed) {
   click(button);
   EXPECT_TRUE(application.greyValue);
   EXPECT_FALSE(button->isHighlighted());
+  EXPECT_THAT(help.shown, ElementsAre(ShowGreyValue));
+  doc.surroundings().help = nullptr;
 }
 
 }  // namespace

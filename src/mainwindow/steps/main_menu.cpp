@@ -10,6 +10,7 @@
 #include "planning/commands/command_router.h"
 #include "planning/storage/case_storage.h"
 #include "planning/tarvelune_doc.h"
+#include "planning/window_interfaces.h"
 #include "views/view.h"
 #include "volume/volume_data.h"
 
@@ -79,7 +80,10 @@ Entries advancedEntries(CTarveluneDoc& doc, const ViewGroup& views) {
            });
   const bool shown = doc.application().isShowGreyValue();
   entries.push_back({shown ? mainMenu::tr("Hide grey value") : mainMenu::tr("Show grey value"),
-                     [&doc, shown] { doc.application().setShowGreyValue(!shown); }});
+                     [&doc, shown] {
+                       doc.application().setShowGreyValue(!shown);
+                       if (!shown) doc.help().showHelpIfEnabled(ShowGreyValue);
+                     }});
   return entries;
 }
 

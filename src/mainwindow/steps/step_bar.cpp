@@ -158,4 +158,7 @@ void StepBar::process_sub_btn_slot(oxaGuiCommand command) {
   if (command == ImplantInsert && display.options().m_bShowSafetyCylinder) {
     display.apply(&CaseOptions::m_bShowSafetyCylinder);
   }
+  // TODO(getActiveImplant): after ImplantDelete has taken the last implant, ask "What would you
+  // like to do next?" (title "No Implants", context "Message_Implants") with " Insert implants "
+  // (ImplantDentalNotation on) and " Close process step Implants " (Implants off).
 }
