@@ -79,11 +79,11 @@ Entries advancedEntries(CTarveluneDoc& doc, const ViewGroup& views) {
                {Text::tr("Case settings"), ShowSettings, hasCase(doc)},
            });
   const bool shown = doc.application().isShowGreyValue();
-  entries.push_back({shown ? mainMenu::tr("Hide grey value") : mainMenu::tr("Show grey value"),
-                     [&doc, shown] {
-                       doc.application().setShowGreyValue(!shown);
-                       if (!shown) doc.help().showHelpIfEnabled(ShowGreyValue);
-                     }});
+  entries.push_back(
+      {shown ? mainMenu::tr("Hide grey value") : mainMenu::tr("Show grey value"), [&doc, shown] {
+         doc.application().setShowGreyValue(!shown);
+         if (!shown) doc.help().showHelpIfEnabled(ShowGreyValue);
+       }});
   return entries;
 }
 
