@@ -1,3 +1,4 @@
+#include <vtkActor.h>
 #include <vtkCamera.h>
 #include <vtkRenderer.h>
 #include <vtkTextActor.h>
@@ -292,6 +293,22 @@ TEST_F(SliceViewsTest, NerveStepPutsTheDisplayBackWhenItIsLeft) {
   EXPECT_TRUE(doc.commands().isOn(EnableCommon));
   EXPECT_EQ(session.options().m_nSliceViewMode, kAlongVolumeAxes);
   EXPECT_TRUE(doc.runGuiCommand(ShowNerve));
+}
+
+// The views own what they show; emptying the case takes out only what the case put there.
+TEST_F(SliceViewsTest, EmptyingTheCaseLeavesWhatOthersShowInTheViews) {
+  vtkNew<vtkActor> others;
+  const std::array<CTarveluneView*, 2> showing = {&axial, &volume};
+  for (CTarveluneView* view : showing) view->getRenderer()->AddActor(others);
+  const int references = others->GetReferenceCount();
+
+  session.removeAllFromViews();
+  EXPECT_TRUE(session.model().m_object_table.empty());
+  for (CTarveluneView* view : showing) {
+    EXPECT_TRUE(view->getRenderer()->HasViewProp(others));
+  }
+  EXPECT_EQ(others->GetReferenceCount(), references);
+  EXPECT_EQ(axial.getImageViewer()->GetInput(), nullptr);
 }
 
 }  // namespace
