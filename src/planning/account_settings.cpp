@@ -50,7 +50,14 @@ int AccountSettings::checkNewSaveInterval(int otherwise) const {
 }
 
 zarn::CPHIDataControl AccountSettings::phiDataControl() const {
-  return zarn::CPHIDataControl(getSetting("PHIDataControl").toStdString());
+  const QString fromShell = getSetting("PHIDataControl");
+  if (!fromShell.isEmpty()) return zarn::CPHIDataControl(fromShell.toStdString());
+
+  // What applies until the server sends its own rules and texts.
+  zarn::CPHIDataControl defaults;
+  defaults.setPHINotificationShortText("I agree not to enter any PHI data to the message text");
+  defaults.setPHINotificationLongText("PII PHI GDPR disclaimer from server should show here!");
+  return defaults;
 }
 
 QString AccountSettings::getColorModelUJ() const {

@@ -3,6 +3,7 @@
 #include "casefile/document.h"
 #include "casefile/poly_data.h"
 #include "casefile/user_data.h"
+#include "planning/account_settings.h"
 #include "planning/case/case_loading.h"
 #include "planning/case/case_status.h"
 #include "planning/case/object_kinds.h"
@@ -97,6 +98,24 @@ TEST_F(Session, KindsFollowTheJaw) {
   EXPECT_EQ(getObjectKindName(session, lowerScan, true), "Model");
   EXPECT_EQ(getObjectKindName(session, upperPin, false), "");
   EXPECT_EQ(getObjectKindName(session, nullptr, false), "");
+}
+
+TEST_F(Session, TheShellsValuesAreBoundedAndItsSilenceGivesTheDefaultPatientDataRules) {
+  AccountSettings& account = doc.account();
+  for (const auto& [text, seconds] : {std::pair{"3", 10}, {"45", 45}, {"soon", 167}, {"", 167}}) {
+    account.settings.values["checkNewSaveOnServerInterval"] = text;
+    EXPECT_EQ(account.checkNewSaveInterval(167), seconds) << text;
+  }
+
+  const zarn::CPHIDataControl silent = account.phiDataControl();
+  EXPECT_TRUE(silent.showPatientID && silent.add3LetterInitials && silent.sendNameToServer);
+  EXPECT_FALSE(silent.aliasReadOnly || silent.notificationCheckBox);
+  EXPECT_EQ(silent.notificationShortText, "I agree not to enter any PHI data to the message text");
+  EXPECT_THAT(silent.notificationLongText,
+              testing::StartsWith("PII PHI GDPR disclaimer from server should show here!"));
+
+  account.settings.values["PHIDataControl"] = R"({"sendNameToServer":false})";
+  EXPECT_FALSE(account.phiDataControl().sendNameToServer);
 }
 
 }  // namespace
