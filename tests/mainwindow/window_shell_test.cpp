@@ -1,5 +1,7 @@
 #include <QDialog>
+#include <QHelpEvent>
 #include <QLineEdit>
+#include <QToolTip>
 
 #include "casefile/document.h"
 #include "controls/tool_button.h"
@@ -47,6 +49,36 @@ TEST_F(ShortcutTest, TextFieldsAndModalDialogsLeaveThePlanAlone) {
   dialog.open();
   type(&dialog, Qt::Key_Z, Qt::ControlModifier);
   EXPECT_EQ(changes(), 3);
+}
+
+TEST_F(ShortcutTest, DeleteActsOnlyInAViewAndHelpAndTipsFollowTheirOptions) {
+  std::vector<oxaGuiCommand> run;
+  for (const oxaGuiCommand id : {oxaGuiCommand::DeleteActiveObject, oxaGuiCommand::ShowQTHelp}) {
+    if (!doc.commands().has(id)) {
+      doc.commands().add({id, [&run](Command& command) {
+                            run.push_back(command.id);
+                            return Ending::Finish;
+                          }});
+    }
+  }
+  QLineEdit field(window.get());
+  field.setText("note");
+  field.show();
+  type(&field, Qt::Key_Delete, {});
+  EXPECT_TRUE(run.empty());
+  type(window->viewGrid().axialView().getRenderWidget(), Qt::Key_Delete, {});
+  type(&field, Qt::Key_F1, {});
+  EXPECT_THAT(run,
+              testing::ElementsAre(oxaGuiCommand::DeleteActiveObject, oxaGuiCommand::ShowQTHelp));
+
+  field.setToolTip("tip");
+  for (const bool tips : {false, true}) {
+    session.options().m_bShowToolTips = tips;
+    QHelpEvent ask(QEvent::ToolTip, {2, 2}, field.mapToGlobal(QPoint(2, 2)));
+    QCoreApplication::sendEvent(&field, &ask);
+    EXPECT_EQ(QToolTip::isVisible(), tips);
+    QToolTip::hideText();
+  }
 }
 
 TEST_F(ShortcutTest, AKeyIsHeldUntilItsRelease) {
