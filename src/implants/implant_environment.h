@@ -89,7 +89,8 @@ struct ImplantEnvironment {
 /// An environment that is in force for as long as it lives. Fill it in at any time.
 // TODO(CTarveluneApp): own one from start-up on, for batch runs too.
 // TODO(ImplantPlanner): be its `observer`.
-// TODO(getArchFrameAtPoint): `archDirectionsAt` gives the frame's side, negated, and its tangent.
+// TODO(getBiteSplineCurve): `archDirectionsAt` gives `getArchFrameAtPoint`'s side, negated, and
+// its tangent for the current jaw's bite curve (kernel/nurbs/projection/arch_frame.h).
 class ScopedImplantEnvironment : public ImplantEnvironment {
  public:
   ScopedImplantEnvironment();

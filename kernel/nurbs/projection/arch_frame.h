@@ -1,0 +1,21 @@
+#pragma once
+
+#include "kernel/base/vector.h"
+
+class CParametricGeometry;
+
+/// The dental arch's directions at a point, from the curve of the bite.
+struct ArchFrame {
+  /// Across the arch in its plane, from the point towards the arch's inside.
+  Vector side;
+  /// Along the arch at the point's foot, from its middle towards its ends.
+  Vector tangent;
+  /// The curve's middle point, and the unit normal of the plane through its ends and middle,
+  /// upwards (+z) for the lower jaw and downwards for the upper one.
+  Vector planePoint;
+  Vector planeNormal;
+};
+
+/// A degenerate arch, with its ends and middle on one line, has a zero normal and side.
+ArchFrame getArchFrameAtPoint(const CParametricGeometry& biteCurve, bool lowerJaw,
+                              const Vector& point);
