@@ -244,6 +244,12 @@ TEST_F(SleeveBodies, AListedDefinitionLetsItsKitBuild) {
   const double middle = implant->getDistSleeve() + 2;
   EXPECT_NEAR(radiiAt(bore, middle).first, 2.55 + 0.02, 0.01);
   EXPECT_TRUE(test::judgeWithVtk(bore).isSolid()) << test::judgeWithVtk(bore);
+
+  CFlatMesh sleeve;
+  ASSERT_TRUE(buildSleeveMesh(*implant, sleeve));
+  EXPECT_TRUE(test::judgeWithVtk(sleeve).isSolid()) << test::judgeWithVtk(sleeve);
+  EXPECT_NEAR(radiiAt(sleeve, 2).first, 2.05, 0.01);
+  EXPECT_NEAR(sleeve.getBoundingBox().max[0], 3.1, 1e-3);
 }
 
 TEST_F(SleeveBodies, DisplayMeshIsBuiltOncePerSleeve) {
@@ -386,6 +392,42 @@ TEST(SleeveSupport, PreviewCutsTheSideWindowAwayFromTheArchsInside) {
   EXPECT_FALSE(findNearestForwardHit(support, middle, {0, -1, 0}));
   EXPECT_TRUE(findNearestForwardHit(support, middle, {0, 1, 0}));
   EXPECT_TRUE(findNearestForwardHit(support, middle, {1, 0, 0}));
+}
+
+}  // namespace
+
+namespace {
+
+TEST(SleeveBore, KitsAndTheCatchShapeTheSeat) {
+  SleeveBodySnapshot neoss = catalogueSleeve();
+  neoss.kit = Neoss_kit;
+  neoss.sleeveName = "neoss-70492-sleeve";
+  SleeveBodyOptions caught = forTemplate(0.02);
+  caught.flags |= SleeveBodyOptions::catchSleeveBelow;
+  const struct {
+    const char* what;
+    SleeveBodySnapshot implant;
+    SleeveBodyOptions options;
+    double z;
+    double radius;
+  } cases[] = {
+      // Neoss' seat has no printer offset, and needs no definition.
+      {"neoss seat", neoss, forTemplate(0.02), 8.5, 2.965},
+      {"neoss collar", neoss, forTemplate(0.02), 10.5, 3.04},
+      // Below the sleeve the channel is 0.06 wider than the seat, and the lip holds the sleeve.
+      {"caught channel", catalogueSleeve(), caught, 5, 3.02 + 0.06},
+      {"caught lip", catalogueSleeve(), caught, 5.999, 3.02 - 0.8 * 0.5},
+      {"caught seat", catalogueSleeve(), caught, 8.5, 3.02},
+      {"opening", catalogueSleeve(), forTemplate(0.02), 12, 5 + 0.05},
+  };
+  for (const auto& [what, implant, options, z, radius] : cases) {
+    SCOPED_TRACE(what);
+    CFlatMesh support;
+    CFlatMesh bore;
+    const auto result = computeSleeveBodies(implant, support, bore, options);
+    ASSERT_EQ(result.status, SleeveBodyStatus::built) << result.failure;
+    EXPECT_NEAR(radiiAt(bore, z).first, radius, 0.01);
+  }
 }
 
 }  // namespace

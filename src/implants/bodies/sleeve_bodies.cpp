@@ -7,6 +7,7 @@
 #include "implants/kits/kit_table.h"
 #include "implants/kits/size_classes.h"
 #include "implants/sleeves/sleeve_definition.h"
+#include "implants/sleeves/sleeve_mesh_builder.h"
 #include "kernel/mesh/flat_mesh.h"
 
 namespace {
@@ -108,4 +109,14 @@ SleeveBodyResult computeSleeveBodies(const SleeveBodySnapshot& implant, CFlatMes
                      " cannot be built: " + result.failure + ".";
   }
   return result;
+}
+
+bool buildSleeveMesh(const oxaImplant& implant, CFlatMesh& out, std::string* failure) {
+  const QString text = ImplantEnvironment::current().getCatalogText(
+      QString::fromStdString(implant.getSleeveResourceName()), "SleeveDefinition");
+  if (text.isEmpty()) return false;
+  const auto sleeve = buildSleeveBodyFromText(text.toStdString(), failure);
+  if (!sleeve) return false;
+  out.appendMesh(*sleeve, true);
+  return true;
 }

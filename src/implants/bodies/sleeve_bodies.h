@@ -107,3 +107,8 @@ inline SleeveBodyResult computeSleeveBodies(const oxaImplant& implant, CFlatMesh
                                             CFlatMesh& bore, const SleeveBodyOptions& options) {
   return computeSleeveBodies(takeSleeveBodySnapshot(implant, options), support, bore, options);
 }
+
+/// Appends the sleeve itself, from the makers' lists' definition of its name, at the height that
+/// the definition gives. False without such a definition, and with the reason when it cannot be
+/// built.
+bool buildSleeveMesh(const oxaImplant& implant, CFlatMesh& out, std::string* failure = nullptr);

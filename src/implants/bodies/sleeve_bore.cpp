@@ -110,7 +110,8 @@ struct BoreWork {
   const SleeveBodySnapshot& implant;
   const SleeveBodyOptions& options;
   SleeveDimensions d;  // the bore stage may change the seat of a few kits
-  const SupportFacts& facts;
+  /// The last index of the support's profile, which chooses the bore's.
+  int n;
   CFlatMesh& bore;
   std::string failure;
 
@@ -203,7 +204,6 @@ Profile BoreWork::genericProfile() const {
   const double W = d.T + d.R + d.Tt + 0.5;
   const double H = d.H;
   const double C = d.C;
-  const int n = facts.lastProfileIndex;
   const bool biomet = CatalogueText(implant.company).has("BIOMET 3i");
   const auto collared = [&](double radius, double s) {
     return Profile{0.1,    zLow, H, zLow, H, zTop - s, radius, zTop - s,
@@ -310,14 +310,14 @@ Stage BoreWork::generic() {
 SleeveBodyResult buildSleeveBore(const SleeveBodySnapshot& implant,
                                  const SleeveBodyOptions& options, const SleeveDimensions& sizes,
                                  const SupportFacts& facts, CFlatMesh& bore) {
-  BoreWork work{implant, options, sizes, facts, bore, {}};
+  BoreWork work{implant, options, sizes, facts.lastProfileIndex, bore, {}};
   const int kit = implant.kit;
   Stage stage = Stage::goOn;
   if (kit == Bego_sleeve) stage = work.bego();
   if (stage == Stage::goOn && kit == Dentium_rim_sleeve) stage = work.dentiumRim();
   if (stage == Stage::goOn && kDentiumKits.contains(kit)) stage = work.dentium();
   if (kit == Neoss_kit) {
-    work.d.kind = 5;
+    work.d.kind = work.n = 5;
     const bool large = implant.sleeveName == "neoss-70493-sleeve";
     work.d.H = large ? 3.64 : 2.965;
     work.d.C = large ? 3.895 : 3.04;
