@@ -7,6 +7,7 @@
 #include "planning/case/case_dialogs.h"
 #include "planning/case/case_loading.h"
 #include "planning/case/case_session.h"
+#include "planning/case/check_colors.h"
 #include "planning/commands/command_router.h"
 #include "planning/commands/implant_delete.h"
 #include "planning/display/display_commands.h"
@@ -58,6 +59,9 @@ CTarveluneDoc::CTarveluneDoc(UserPrompts& prompts)
   addDisplayCommands(*this);
   addStepScenes(*this);
   addImplantDeleteGuard(*this);
+  // TODO(activateObject): first the implant with the smallest universal tooth number becomes the
+  // active object, and the slices follow it.
+  m_parts->loading->onStarted.add([this] { colorCheckObjects(*this); });
 }
 
 CTarveluneDoc::~CTarveluneDoc() = default;

@@ -7,6 +7,7 @@
 #include "planning/case/case_loading.h"
 #include "planning/case/case_status.h"
 #include "planning/case/object_kinds.h"
+#include "planning/refresh_queue.h"
 #include "planning/workflow/workflow.h"
 #include "tests/planning/planning_fixture.h"
 
@@ -116,6 +117,28 @@ TEST_F(Session, TheShellsValuesAreBoundedAndItsSilenceGivesTheDefaultPatientData
 
   account.settings.values["PHIDataControl"] = R"({"sendNameToServer":false})";
   EXPECT_FALSE(account.phiDataControl().sendNameToServer);
+}
+
+TEST_F(Session, OnlyThePartnerEditionTurnsCheckObjectsCyanAndRendersOnlyForAChange) {
+  int renders = 0;
+  const QObject owner;
+  doc.ui().subscribe(Refresh::Render3D, &owner, [&] { ++renders; });
+  oxaPolyData* pin = addSurface("CheckPin");
+  oxaPolyData* scan = addSurface("CommonUJ");
+  pin->setColor255(10, 20, 30);
+  scan->setColor255(10, 20, 30);
+  constexpr ON_Color kCyan(0, 255, 255);
+
+  for (const auto& [edition, cyan, rendered] :
+       {std::tuple{4, false, 0}, {8, true, 1}, {8, true, 0}}) {
+    doc.account().edition = Edition(edition);
+    renders = 0;
+    doc.loading().onStarted();
+    doc.ui().flush();
+    EXPECT_EQ(pin->color() == kCyan, cyan);
+    EXPECT_EQ(scan->color(), ON_Color(10, 20, 30));
+    EXPECT_EQ(renders, rendered);
+  }
 }
 
 }  // namespace
