@@ -3,6 +3,7 @@
 #include "casefile/document.h"
 #include "casefile/poly_data.h"
 #include "casefile/user_data.h"
+#include "casefile/user_strings.h"
 #include "planning/commands/command_router.h"
 #include "planning/display/display_state.h"
 #include "planning/workflow/step_approval.h"
@@ -108,6 +109,27 @@ TEST_F(Steps, RestoringTheOptionsAppliesOnlyThoseThatChanged) {
   EXPECT_THAT(sleeves, testing::ElementsAre(false, true));
   EXPECT_TRUE(notes.empty());
   EXPECT_TRUE(display.options().m_bShowImplants);
+}
+
+TEST_F(Steps, APlanCountsAsApprovedWhereTheVersionHoldsItsLatestExport) {
+  oxaDocument& model = session.model();
+  model.getCurrentVersionLayer();  // the case's own layer
+  model.addVersionLayer(0, "First", "Dr. A");
+  model.addVersionLayer(1, "Second", "Dr. A");
+  setAttribute(model.getVersionLayer(1), "2024-03-05 10:00:00", "x1exportdate");
+  setAttribute(model.getVersionLayer(1), "2024-03-05 10:00:00", "surgicalexportdate");
+  setAttribute(model.getVersionLayer(2), "2024-03-06 10:00:00", "surgicalexportdate");
+
+  for (const auto& [version, x1, surgical] : {std::tuple{2, false, true}, {1, true, false}}) {
+    model.setCurrentVersion(version);
+    workflow.setStepState(ExportX1, kStepOpen);
+    workflow.setStepState(ExportSurgicalPlan, kStepOpen);
+    workflow.refreshToolbarsForStepStates();
+    EXPECT_EQ(workflow.isApproved(ExportX1), x1) << version;
+    EXPECT_EQ(stepBar.approved[ExportX1], x1) << version;
+    EXPECT_EQ(workflow.isApproved(ExportSurgicalPlan), surgical) << version;
+    EXPECT_EQ(stepBar.approved[ExportSurgicalPlan], surgical) << version;
+  }
 }
 
 }  // namespace

@@ -45,6 +45,10 @@ void CommandRouter::guard(oxaGuiCommand id, Guard guard) {
   enterOnce(m_guards, id, std::move(guard));
 }
 
+void CommandRouter::addRefresh(oxaGuiCommand id, std::function<void()> refresh) {
+  enterOnce(m_refreshes, id, std::move(refresh));
+}
+
 void CommandRouter::addSwitch(oxaGuiCommand id, std::function<bool()> isOn,
                               std::function<void(bool)> set) {
   const auto handler = [set = std::move(set)](Command& command) {
@@ -88,6 +92,7 @@ void CommandRouter::updateUiAfterCommand(oxaGuiCommand id, bool renderNow) {
   m_doc.ui().request(renderNow ? parts : parts & ~Refreshes(Refresh::RenderAll));
   const auto row = m_rows.find(id);
   if (row != m_rows.end() && row->second.refresh) row->second.refresh();
+  if (const auto extra = m_refreshes.find(id); extra != m_refreshes.end()) extra->second();
 }
 
 void CommandRouter::resolveSwitch(Command& command) const {

@@ -54,6 +54,8 @@ class CommandRouter {
   /// A second row or guard for one id throws `std::logic_error`.
   void add(CommandRow row);
   void guard(oxaGuiCommand id, Guard guard);
+  /// Runs after the refresh of the command, also of one whose row another collaborator owns.
+  void addRefresh(oxaGuiCommand id, std::function<void()> refresh);
   /// A row that sets a switch and finishes.
   void addSwitch(oxaGuiCommand id, std::function<bool()> isOn, std::function<void(bool)> set);
 
@@ -74,5 +76,6 @@ class CommandRouter {
   CTarveluneDoc& m_doc;
   std::map<oxaGuiCommand, CommandRow> m_rows;
   std::map<oxaGuiCommand, Guard> m_guards;
+  std::map<oxaGuiCommand, std::function<void()>> m_refreshes;
   int m_depth = 0;
 };

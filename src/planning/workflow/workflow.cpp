@@ -11,6 +11,7 @@
 #include "planning/window_interfaces.h"
 #include "planning/workflow/step_approval.h"
 #include "planning/workflow/step_commands.h"
+#include "storage/versions.h"
 
 using enum oxaGuiCommand;
 
@@ -40,6 +41,16 @@ Workflow::Workflow(CTarveluneDoc& doc) : m_doc(doc) {
   // The entries point at objects of the case.
   session.beforeReset.add([this] { clearUndoStacks(); });
   addStepCommands(doc);
+
+  // A plan counts as approved once this version holds the latest export of it.
+  for (const auto& [plan, isLatest] :
+       {std::pair{ExportX1, &isLatestX1Export}, {ExportSurgicalPlan, &isLatestSurgicalExport}}) {
+    doc.commands().addRefresh(plan, [this, plan, isLatest] {
+      if (!isLatest(m_doc.session().model(), 0)) return;
+      setStepState(plan, kStepApproved);
+      m_doc.stepBar().setSubmenuEntryState(plan, true);
+    });
+  }
 }
 
 Workflow::~Workflow() = default;
