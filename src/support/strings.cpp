@@ -70,6 +70,14 @@ QString extractFirstNumber(const QString& text) {
   return QRegularExpression("([0-9]+)").match(text).captured(1);
 }
 
+void replaceAll(std::string& text, std::string_view search, std::string_view replacement) {
+  if (search.empty()) return;
+  for (std::size_t at = text.find(search); at != std::string::npos;
+       at = text.find(search, at + replacement.size())) {
+    text.replace(at, search.size(), replacement);
+  }
+}
+
 void escapeDoubleQuotes(QString& text) { text.replace('"', "\\\""); }
 
 bool splitPersonName(const QString& fullName, QString& secondPart, QString& firstPart,

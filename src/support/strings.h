@@ -26,6 +26,10 @@ std::vector<std::string> splitDecodeMessages(std::string_view text);
 /// The first run of decimal digits, or an empty text.
 QString extractFirstNumber(const QString& text);
 
+/// Replaces every occurrence of `search`, going on behind each replacement, so that one which holds
+/// `search` is not searched again. An empty `search` changes nothing.
+void replaceAll(std::string& text, std::string_view search, std::string_view replacement);
+
 /// Puts a backslash before every double quote.
 void escapeDoubleQuotes(QString& text);
 

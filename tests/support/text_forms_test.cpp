@@ -89,6 +89,23 @@ TEST(Strings, SplittingKeepsTheLastPiece) {
               ElementsAre("decode=1", "decode=", "decode=3"));
 }
 
+TEST(Strings, ReplacingGoesOnBehindEachReplacement) {
+  const struct {
+    const char* text;
+    const char* search;
+    const char* replacement;
+    const char* result;
+  } cases[] = {{"a-b-c", "-", "--", "a--b--c"},
+               {"aaa", "aa", "b", "ba"},
+               {"abc", "", "x", "abc"},
+               {"x", "x", "", ""}};
+  for (const auto& [text, search, replacement, result] : cases) {
+    std::string replaced = text;
+    replaceAll(replaced, search, replacement);
+    EXPECT_EQ(replaced, result) << text;
+  }
+}
+
 TEST(Strings, PersonNamesGiveThreeInitials) {
   const std::tuple<QString, QString, QString, QString> cases[] = {
       {"Doe^John^M", "Doe", "John", "JDO"},

@@ -42,7 +42,7 @@ void moveBy(CFlatMesh& mesh, double x, double y, double z) {
 }
 
 /// Distinct values of [lo, hi) in an order that repeats from run to run.
-std::vector<int> distinctIntegers(int count, int lo, int hi) {
+std::vector<int> randomDistinctIntegers(int count, int lo, int hi) {
   std::vector<int> values;
   for (int value = lo; value < hi; ++value) values.push_back(value);
   std::mt19937 generator(17);
@@ -64,7 +64,7 @@ class SleeveMeshBuilder {
  private:
   Profile bodyProfile() const;
   Profile cutProfile() const;
-  std::vector<std::unique_ptr<CFlatMesh>> facetCutters(double x, bool rim) const;
+  std::vector<std::unique_ptr<CFlatMesh>> addFacetCutters(double x, bool rim) const;
   std::unique_ptr<CFlatMesh> keyGuides() const;
   bool combine(std::unique_ptr<CFlatMesh>& mesh, const CFlatMesh& tool, int op,
                const char* what) const;
@@ -95,8 +95,9 @@ std::unique_ptr<CFlatMesh> SleeveMeshBuilder::build() {
   mesh->mergeDuplicateVertices(1e-8);
 
   if (p.numRimFacets >= 1) {
-    auto cutters = facetCutters(p.xOnRimFacets, true);
-    for (auto& cutter : facetCutters(p.xOnBodyFacets, false)) cutters.push_back(std::move(cutter));
+    auto cutters = addFacetCutters(p.xOnRimFacets, true);
+    for (auto& cutter : addFacetCutters(p.xOnBodyFacets, false))
+      cutters.push_back(std::move(cutter));
     for (auto& cutter : cutters) {
       for (int pass = 0; pass < (p.cutMode ? 5 : 4); ++pass) cutter->subdivide(true);
       if (!combine(mesh, *cutter, kDifference, "a facet")) return nullptr;
@@ -224,7 +225,8 @@ Profile SleeveMeshBuilder::cutProfile() const {
 
 // A facet is the plane at distance x from the axis, as a sheet facing the axis that cuts away what
 // lies beyond it; in cut mode a roof above the sleeve stops the cut.
-std::vector<std::unique_ptr<CFlatMesh>> SleeveMeshBuilder::facetCutters(double x, bool rim) const {
+std::vector<std::unique_ptr<CFlatMesh>> SleeveMeshBuilder::addFacetCutters(double x,
+                                                                           bool rim) const {
   std::vector<std::unique_ptr<CFlatMesh>> cutters;
   const int n = p.numRimFacets;
   if (n <= 0 || x <= 0) return cutters;
@@ -252,7 +254,7 @@ std::vector<std::unique_ptr<CFlatMesh>> SleeveMeshBuilder::facetCutters(double x
   std::vector<double> lifts(n, 1.0471975511965976);
   if (p.cutMode) {
     if (n >= 3) {
-      const std::vector<int> draws = distinctIntegers(n, -n, n);
+      const std::vector<int> draws = randomDistinctIntegers(n, -n, n);
       for (int i = 0; i < n; ++i) lifts[i] = 0.025 * draws[i] / n;
     } else {
       for (int i = 0; i < n; ++i) lifts[i] = i % 2 == 0 ? 0.01 : -0.01;
