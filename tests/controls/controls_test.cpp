@@ -1,4 +1,5 @@
 #include <gmock/gmock.h>
+#include "controls/dialog_placement.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -176,6 +177,26 @@ TEST(PopupBoxes, AChoiceIsAnnouncedAtOnceAndClosesTheBoxLater) {
   EXPECT_EQ(box.mode(), elementsControlBox::kShow);
   EXPECT_TRUE(box.isVisible());
   EXPECT_TRUE(QTest::qWaitFor([&] { return box.isHidden(); }));
+}
+
+TEST(DialogPlacement, ADialogAtTheCursorStaysWhollyOnItsScreen) {
+  // A second screen to the right of the first.
+  const QRect area(1920, 0, 1280, 1000);
+  const QSize size(400, 200);
+  const struct {
+    std::optional<QPoint> cursor;
+    QPoint corner;
+  } cases[] = {
+      {std::nullopt, {2360, 400}},
+      {QPoint(2500, 500), {2300, 400}},
+      {QPoint(3190, 990), {2800, 800}},
+      {QPoint(1925, 5), {1920, 0}},
+  };
+  for (const auto& [cursor, corner] : cases) {
+    EXPECT_EQ(placedAt(size, area, cursor), corner) << corner.x();
+    EXPECT_TRUE(area.contains(QRect(placedAt(size, area, cursor), size)));
+  }
+  EXPECT_EQ(placedAt({2000, 1200}, area, QPoint(3000, 900)), area.topLeft());
 }
 
 }  // namespace

@@ -1,0 +1,16 @@
+#pragma once
+
+#include <QPoint>
+#include <QRect>
+#include <QSize>
+#include <optional>
+
+class QWidget;
+
+/// Where a widget of `size` goes: centred in `area`, or centred on `cursor` and then moved as
+/// little as needed to lie wholly inside `area`.
+QPoint placedAt(QSize size, const QRect& area, std::optional<QPoint> cursor);
+
+/// Gives the widget its size hint and places it on the available area of the screen that shows
+/// `reference` (the cursor's screen with `atCursor`).
+void placeDialog(QWidget& widget, bool atCursor, const QWidget* reference);
