@@ -104,9 +104,8 @@ void CTarveluneApp::showSplash() {
   m_splash.raise();
 }
 
-void CTarveluneApp::showSplashMessage(const QString& text) {
-  if (m_splash.isVisible()) m_splash.showMessage(text, Qt::AlignHCenter | Qt::AlignBottom);
-}
+// The splash shows no messages.
+void CTarveluneApp::showSplashMessage(const QString&) {}
 
 QPixmap CTarveluneApp::getEditionLogo(bool poweredBy) const {
   return editionLogo(m_line.edition(), poweredBy);

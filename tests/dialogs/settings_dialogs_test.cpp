@@ -215,8 +215,12 @@ TEST(AboutDialog, TellsTheEditionsTitleTheDeviceAndTheLinkedLibrariesWithoutMark
                                                     .arg(ITK_VERSION_MINOR)
                                                     .arg(ITK_VERSION_PATCH),
                                                 getVersionString().c_str()));
-    EXPECT_THAT(text("udiInfoLabel").toStdString(),
-                HasSubstr("(11) " + QDate::currentDate().toString("yyMMdd").toStdString()));
+    EXPECT_EQ(text("udiInfoLabel"),
+              QString("<table cellpadding='20px'><tr><td>(01) 00000000000000</td></tr><tr><td>(10) "
+                      "Version %1</td></tr><tr><td>(11) %2</td></tr></table>")
+                  .arg(getVersionString().c_str(), getBuildDate().toString("yyMMdd")));
+    EXPECT_EQ(text("dateCreatedLabel"), getBuildDate().toString("yyyy-MM-dd"));
+    EXPECT_TRUE(getBuildDate().isValid());
     EXPECT_EQ(about.findChild<QLabel*>("mdLabel"), nullptr);
     EXPECT_EQ(about.findChild<QLabel*>("ceLabel"), nullptr);
     EXPECT_FALSE(about.findChild<QLabel*>("cautionLabel")->pixmap(Qt::ReturnByValue).isNull());
@@ -245,15 +249,16 @@ TEST(InformationDialog, YesAloneApprovesAndAChangeOfLanguageTranslatesWhatItKept
     });
     return dialog.exec();
   };
-  EXPECT_EQ(answer(QDialogButtonBox::Yes), QDialog::Accepted);
-  EXPECT_EQ(answer(QDialogButtonBox::No), QDialog::Rejected);
-  EXPECT_EQ(answer(QDialogButtonBox::NoButton), QDialog::Rejected);
 
   dialog.setGeneralText("Not all implants");
   dialog.setAdditionalTitle("Implants");
   dialog.setAdditionalText("36 : Maker A");
   dialog.hideSubInfo();
   dialog.setQuestionText("Approve?");
+  EXPECT_EQ(answer(QDialogButtonBox::Yes), QDialog::Accepted);
+  EXPECT_EQ(answer(QDialogButtonBox::No), QDialog::Rejected);
+  EXPECT_EQ(answer(QDialogButtonBox::NoButton), QDialog::Rejected);
+
   MarkingTranslator marking;
   QCoreApplication::installTranslator(&marking);
   for (int turn = 0; turn < 2; ++turn) QCoreApplication::processEvents();

@@ -144,9 +144,10 @@ AboutDialog::AboutDialog(bool haldoTitle, QWidget* parent)
   m_ui->helpOptionLabel->setText(aboutText("Help options -> Help"));
   m_ui->versionInformationLabel->setText(bold(aboutText("Version information:")));
   m_ui->udiLabel->setText(bold(aboutText("UDI information")));
+  QStringList rows;
+  for (const QString& row : label.udi()) rows << row.toHtmlEscaped();
   m_ui->udiInfoLabel->setText("<table cellpadding='20px'><tr><td>" +
-                              label.udi().join("</td></tr><tr><td>").toHtmlEscaped() +
-                              "</td></tr></table>");
+                              rows.join("</td></tr><tr><td>") + "</td></tr></table>");
   m_ui->constactEmailLabel->setText(label.ownership);
 
   const auto about = [](const char* text) { return QCoreApplication::translate("AboutBox", text); };
