@@ -14,13 +14,15 @@ bool registerBinaryResources(const QString& name) {
          QResource::registerResource(folder + "/../" + name);
 }
 
+}  // namespace
+
 CBlackListedItems loadBlockedImplants(const AccountSettings& account) {
   CBlackListedItems blocked;
   blocked.load(account.getSetting("blockedImplants").toStdString());
+  // This maker's implants are offered only where the account has them released.
+  if (account.getSetting("Medentis_Released") != "1") blocked.blockCompany("Medentis");
   return blocked;
 }
-
-}  // namespace
 
 CatalogueServices::CatalogueServices(const AccountSettings& account, UserPrompts& prompts) {
   registerBinaryResources("tarvelune-binary.rcc");

@@ -6,6 +6,9 @@
 
 class AccountSettings;
 
+/// The companies, series and kits that the account's settings hide.
+CBlackListedItems loadBlockedImplants(const AccountSettings& account);
+
 /// The catalogue as this account may see it, made known to the implants for as long as it lives.
 /// The account and the prompts outlive it.
 struct CatalogueServices {

@@ -93,9 +93,9 @@ int runInteractive(const CommandLine& line, DialogPrompts& prompts) {
   return QApplication::exec();
 }
 
-// The program's objects are gone by the time the message shows.
-template <class Run>
-int reportingExceptions(Run run, DialogPrompts& prompts) {
+}  // namespace
+
+int reportingExceptions(const std::function<int()>& run, UserPrompts& prompts) {
   QString message = "Unknown exception";
   try {
     return run();
@@ -103,11 +103,10 @@ int reportingExceptions(Run run, DialogPrompts& prompts) {
     if (*error.what()) message = error.what();
   } catch (...) {
   }
+  // The program's objects are gone by the time the message shows.
   showCritical(prompts, "caught an Error", message, QMessageBox::Ok);
   return kExitException;
 }
-
-}  // namespace
 
 void addPluginPaths() {
   // Never the working folder: whoever put the DICOM files there could have put code there too.

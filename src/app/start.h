@@ -1,8 +1,10 @@
 #pragma once
 
+#include <functional>
 #include <optional>
 
 class CTarveluneApp;
+class UserPrompts;
 
 enum ExitCode : int {
   kExitNormal = 0,
@@ -11,6 +13,10 @@ enum ExitCode : int {
   kExitCaseUnreadable = 3,
   kExitException = -1,
 };
+
+/// Runs `run` and gives its code; an exception is shown and ends the run with `kExitException`,
+/// never as a success.
+int reportingExceptions(const std::function<int()>& run, UserPrompts& prompts);
 
 /// Where Qt looks for plug-ins besides its own folders: below the user's data and beside the
 /// program, never in the working folder.

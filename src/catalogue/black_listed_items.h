@@ -12,6 +12,7 @@ class CBlackListedItems {
   /// "Companys", "Series", "OrderCodes" and "Kits". Returns whether there was a text.
   bool load(const std::string& json);
 
+  void blockCompany(const std::string& company) { m_companies.insert(company); }
   bool isCompanyBlackListed(const std::string& company) const {
     return m_companies.contains(company);
   }

@@ -8,6 +8,7 @@
 #include <nlohmann/json.hpp>
 
 #include "app/application.h"
+#include "app/catalogue_services.h"
 #include "casefile/document.h"
 #include "mainwindow/main_window.h"
 #include "planning/account_settings.h"
@@ -95,6 +96,23 @@ TEST(Program, ADicomFolderComesOnScreenAndTheAutosaveCanBeSuspended) {
   EXPECT_EQ(app.grabMainWindowImage(300, false).width(), 300);
   EXPECT_TRUE(app.stopAutosaveTimer());
   EXPECT_FALSE(app.stopAutosaveTimer());
+}
+
+TEST(Program, AnExceptionIsShownAndEndsTheRunAsAFailure) {
+  ScriptedPrompts prompts;
+  EXPECT_EQ(reportingExceptions([] { return 7; }, prompts), 7);
+  EXPECT_EQ(reportingExceptions([]() -> int { throw std::runtime_error("disk gone"); }, prompts),
+            kExitException);
+  EXPECT_EQ(reportingExceptions([]() -> int { throw 3; }, prompts), kExitException);
+  EXPECT_EQ(prompts.text(), "disk gone\nUnknown exception");
+  EXPECT_EQ(prompts.shown.front().title, "caught an Error");
+}
+
+TEST(Program, TheMakerThatNeedsReleasingIsBlockedUntilItIs) {
+  AccountSettings account;
+  EXPECT_TRUE(loadBlockedImplants(account).isCompanyBlackListed("Medentis"));
+  account.settings.values["Medentis_Released"] = "1";
+  EXPECT_FALSE(loadBlockedImplants(account).isCompanyBlackListed("Medentis"));
 }
 
 TEST(Program, PlugInsAreNeverLookedForInTheWorkingFolder) {
