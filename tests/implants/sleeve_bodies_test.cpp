@@ -98,6 +98,8 @@ TEST(SleeveBore, RefusesASleeveWhoseDefinitionIsMissingOrUnreadable) {
   listed.sleeveName = "Steco_Nobel_NP";
   SleeveBodySnapshot garbled = catalogueSleeve("{\"Sleeve\": {\"holeR\": 2.5,");
   SleeveBodySnapshot empty = catalogueSleeve(R"({"Sleeve": {}})");
+  SleeveBodySnapshot unmakeable = catalogueSleeve();
+  unmakeable.sleeve.length = std::nan("");
   const struct {
     SleeveBodySnapshot implant;
     std::vector<std::string> says;
@@ -105,8 +107,11 @@ TEST(SleeveBore, RefusesASleeveWhoseDefinitionIsMissingOrUnreadable) {
       {listed, {"surgical kit 33", "\"Steco_Nobel_NP\" is missing"}},
       {garbled, {"surgical kit 900", "cannot be read", "no JSON object"}},
       {empty, {"surgical kit 900", "gives no housing", "hole, length or wall"}},
+      // Sizes that no body can be made of fail too, rather than leave the template without a hole.
+      {unmakeable, {"surgical kit 900", "cannot be built"}},
   };
   for (const auto& [implant, says] : cases) {
+    SCOPED_TRACE(says.back());
     CFlatMesh support;
     CFlatMesh bore;
     const auto result = computeSleeveBodies(implant, support, bore, forTemplate(0.02));

@@ -92,7 +92,7 @@ std::string missingDefinitionReason(const SleeveBodySnapshot& implant) {
   }
   if (!isListedSleeveName(implant.sleeveName)) return {};
   return "its sleeve definition \"" + implant.sleeveName +
-         "\" is missing from the makers' sleeve lists (see docs/catalogue.md)";
+         "\" is missing from the makers' sleeve lists";
 }
 
 SleeveBodyResult computeSleeveBodies(const SleeveBodySnapshot& implant, CFlatMesh& support,
