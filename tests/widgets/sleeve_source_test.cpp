@@ -41,7 +41,7 @@ Point3d polygonCentre(vtkPolyData& mesh, vtkIdType cell) {
 }
 
 // Straight down used to be drawn upwards, and axes of other lengths went astray.
-const Vec3d kAxes[] = {{0, 0, 1}, {0, 1, 0}, {0, -1, 0}, {1, 0, 0},  {0, 0, -3},
+const Vec3d kAxes[] = {{0, 0, 1}, {0, 1, 0},        {0, -1, 0},  {1, 0, 0},    {0, 0, -3},
                        {1, 1, 0}, {0.2, -0.3, 0.9}, {-2, -5, 1}, {1e-4, -1, 0}};
 
 TEST(SleeveSource, WallsLieAtTheirRadiiAndEndsAtTheirHeightsForEveryAxis) {
