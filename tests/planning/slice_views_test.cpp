@@ -156,9 +156,27 @@ TEST_F(SliceViewsTest, WindowAndLevelFollowTheMouseAndThePanelInAllSlices) {
 
   doc.ui().flush();
   auto* level = sagittal.findChild<QSlider*>("slider_BoneLevel");
-  ASSERT_TRUE(level && level->isVisible());
-  level->triggerAction(QSlider::SliderSingleStepAdd);
-  expectEverywhere({std::trunc(dragged.window), std::trunc(dragged.level) + 1});
+  auto* window = sagittal.findChild<QSlider*>("slider_Window");
+  ASSERT_TRUE(level && level->isVisible() && window);
+  // Every step applies where the slider has gone, not where it was when the step was signalled.
+  GreyWindow expected{std::trunc(dragged.window), std::trunc(dragged.level)};
+  const struct {
+    QSlider* slider;
+    QSlider::SliderAction action;
+    double change;
+  } steps[] = {{level, QSlider::SliderSingleStepAdd, 1},
+               {level, QSlider::SliderSingleStepSub, -1},
+               {level, QSlider::SliderPageStepAdd, 100},
+               {window, QSlider::SliderPageStepSub, -1000},
+               {window, QSlider::SliderSingleStepAdd, 1}};
+  for (const auto& step : steps) {
+    SCOPED_TRACE(step.slider->objectName().toStdString() + " " + std::to_string(step.action));
+    step.slider->triggerAction(step.action);
+    (step.slider == level ? expected.level : expected.window) += step.change;
+    expectEverywhere(expected);
+    doc.ui().flush();
+    EXPECT_EQ(step.slider->value(), step.slider == level ? expected.level : expected.window);
+  }
 }
 
 TEST_F(SliceViewsTest, DragAlongTheRightEdgePagesEvenWhenSlowAndFine) {
