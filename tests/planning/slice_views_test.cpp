@@ -272,6 +272,24 @@ TEST_F(SliceViewsTest, CheekAndTongueAreNamedRightOnBothSidesInEveryMode) {
   views.subjects = {};
 }
 
+TEST_F(SliceViewsTest, ControlClickCutsAcrossTheArchAtTheNearestSplinePointThroughTheClick) {
+  // Beyond the front of the arch, where the spline runs along x whichever way it was drawn.
+  const Point3d click(0, -35, 3);
+  for (const bool fromRight : {true, false}) {
+    SCOPED_TRACE(fromRight);
+    HalfCircleArch drawn(fromRight);
+    views.subjects.arch = &drawn;
+    ASSERT_TRUE(views.alignSliceViewsToBiteSpline(click));
+    const SliceCrossing c = crossing();
+    EXPECT_THAT(c.point, IsNear(click, 1e-6));
+    EXPECT_THAT(c.axialNormal, IsNear({0, 0, 1}, 1e-6));
+    EXPECT_NEAR(std::abs(c.coronalNormal.y()), 1, 1e-3) << "across the arch";
+    EXPECT_NEAR(std::abs(c.sagittalNormal.x()), 1, 1e-3) << "along the spline";
+    expectRightAngles();
+  }
+  views.subjects = {};
+}
+
 TEST_F(SliceViewsTest, SlicesAlongAnImplantHoldItsAxisUnlessTheAxialViewIsFrozen) {
   followArch();
   Selected implant;
