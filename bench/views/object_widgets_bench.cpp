@@ -80,4 +80,12 @@ MOUSE_MOVE(OverBody, ObjectRole::Stent, kRadius * 0.8, false, true);
 MOUSE_MOVE(Drag, ObjectRole::Model, kRadius, true, false);
 MOUSE_MOVE(DragAndRender, ObjectRole::Model, kRadius, true, true);
 
+// What a render of the same view costs without the mouse, to set beside the drag that renders.
+void RenderAlone(benchmark::State& state) {
+  test::startQt();
+  ScanInView scene(ObjectRole::Model);
+  for (auto _ : state) scene.axial.renderView(true);
+}
+BENCHMARK(RenderAlone)->Unit(benchmark::kMillisecond)->Iterations(300);
+
 }  // namespace
