@@ -10,6 +10,7 @@
 #include "planning/refresh_queue.h"
 #include "planning/workflow/workflow.h"
 #include "tests/planning/planning_fixture.h"
+#include "tests/support/fake_shell.h"
 
 namespace {
 
@@ -138,6 +139,19 @@ TEST_F(Session, OnlyThePartnerEditionTurnsCheckObjectsCyanAndRendersOnlyForAChan
     EXPECT_EQ(pin->color() == kCyan, cyan);
     EXPECT_EQ(scan->color(), ON_Color(10, 20, 30));
     EXPECT_EQ(renders, rendered);
+  }
+}
+
+TEST_F(Session, AnotherUsersCaseIsAnonymousAndReadOnlyWithoutTheRightToEdit) {
+  const auto shell = std::make_shared<FakeShell>();
+  doc.account().shell = shell;
+  session.model().setCaseAttribute("2002", "UserID", true);
+  for (const auto& [permissions, mode] :
+       {std::pair{"View,Edit", kEditingMode}, {"View", kReadOnlyMode}}) {
+    shell->casePermissions = permissions;
+    doc.loading().updateCaseTitle();
+    EXPECT_TRUE(session.caseTitle().endsWith(") Anonymous")) << session.caseTitle().toStdString();
+    EXPECT_EQ(session.getMode(), mode) << permissions;
   }
 }
 

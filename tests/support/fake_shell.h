@@ -16,6 +16,8 @@ struct FakeShell final : zarn::ICommObject {
   ShellCaseInfo caseInfo;
   std::optional<CSaveInfo> newerSave;
   std::map<QString, QString> settingValues;
+  /// What the shell answers for a case of another user; no answer while empty.
+  std::optional<QString> casePermissions;
 
   std::vector<CaseCreation> creations;
   std::vector<CaseUpload> uploads;
@@ -60,7 +62,10 @@ struct FakeShell final : zarn::ICommObject {
   bool getCaseAlias(Id, Id, Id, QString&) override { return false; }
   bool getCaseIsInTransfer(Id, QString&) override { return false; }
   bool getServiceCenters(Id, Id, Id, QString&) override { return false; }
-  bool getCasePermissions(Id, Id, Id, QString&) override { return false; }
+  bool getCasePermissions(Id, Id, Id, QString& permissions) override {
+    if (casePermissions) permissions = *casePermissions;
+    return casePermissions.has_value();
+  }
   bool getCredentials(QString&, QString&) override { return false; }
   bool getCaseInfoText(Id, Id, std::map<QString, QString>&) override { return false; }
   bool getListOfOnlineSharePartners(Id, Id, std::vector<SharePartner>&, bool) override {
