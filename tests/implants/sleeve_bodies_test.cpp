@@ -75,8 +75,9 @@ TEST(SleeveBore, SeatIsTheSleevePlusThePrinterOffsetAndTheAxisStaysFree) {
           computeSleeveBodies(catalogueSleeve(definition), support, bore, forTemplate(offset));
       ASSERT_EQ(result.status, SleeveBodyStatus::built) << result.failure;
       const auto [nearest, farthest] = radiiAt(bore, kSleeve.distance + kSleeve.length / 2);
-      EXPECT_NEAR(nearest, kSleeve.outerRadius() + offset, 0.01);
-      EXPECT_NEAR(farthest, kSleeve.outerRadius() + offset, 0.01);
+      // The facets between the circles' points must not eat up the offset, which can be 6 µm.
+      EXPECT_NEAR(nearest, kSleeve.outerRadius() + offset, 0.003);
+      EXPECT_NEAR(farthest, kSleeve.outerRadius() + offset, 0.003);
 
       // A template's slab around the sleeve, with the bore taken out, lets the drill through.
       const auto slab = makeBoxMeshFromBounds(-9, 9, -9, 9, 4, 13);

@@ -90,7 +90,9 @@ std::unique_ptr<CFlatMesh> SleeveMeshBuilder::build() {
   logfile::dumpGeometry("rot-surface.out", surface.get());
 
   auto mesh = std::make_unique<CFlatMesh>();
-  meshFromNurbsSurfPerSpan(surface.get(), *mesh, 7, 2);
+  // A cut body's facets lie inside its circles by the chord error, which at 7 points a span would
+  // take up to 6 micrometres of the printer's offset; 14 leave less than 2.
+  meshFromNurbsSurfPerSpan(surface.get(), *mesh, p.cutMode ? 14 : 7, 2);
   mesh->triangulate();
   mesh->mergeDuplicateVertices(1e-8);
 
