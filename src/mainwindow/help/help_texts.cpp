@@ -1,0 +1,777 @@
+#include "mainwindow/help/help_texts.h"
+
+#include <QCoreApplication>
+#include <vector>
+
+#include "mainwindow/steps/submenu_entries.h"
+
+namespace {
+
+using enum oxaGuiCommand;
+using Brick = HelpSituation::Brick;
+
+QString tr(const char* text) { return QCoreApplication::translate("HelpWindow", text); }
+
+// The first text for the standard edition, the second for the one that plans with Guide Number
+// Cylinders and a pyramid.
+QString tr(const HelpSituation& s, const char* standard, const char* faltrum) {
+  return tr(s.edition.isFaltrumEdition() ? faltrum : standard);
+}
+
+QString picture(const QString& path) { return "<img src=\"" + path + "\" />"; }
+QString picture(const QString& path, int width) {
+  return QString("<img src=\"%1\" width=\"%2\" />").arg(path).arg(width);
+}
+QString button(const char* name) { return picture(QString(":/images/Toolbar-oben/") + name); }
+
+bool smallPictures(const HelpSituation& s) { return s.devicePixelRatio == 1.0; }
+
+// The picture of a step button as the progress help shows it.
+QString stepPicture(int step, const HelpSituation& s) {
+  const bool faltrum = s.edition.isFaltrumEdition();
+  switch (step) {
+    case 1:
+      return faltrum ? ":/images/Toolbar-oben/Button_P1_FQ_off.png"
+                     : ":/images/Toolbar-oben/Button_P1_off.png";
+    case 5:
+      return faltrum ? ":/images/Toolbar-oben/Button_P5_FQ_off.png"
+                     : ":/images/Toolbar-oben/Button_P5_off.png";
+    case 8:
+      return ":/svg/tooth-symbol-whitegrey-inactive-jpg-x1";
+    case 9:
+      return ":/images/Toolbar-oben/Button_Model_off.png";
+    case 10:
+      return ":/images/Toolbar-oben/Button_Stent_off.png";
+    case 12:
+      return ":/images/plusbutton/seperat-svg/cropped/tooth-model-symbol-inactive@x1.png";
+    default:
+      return QString(":/images/Toolbar-oben/Button_P%1_off.png").arg(step);
+  }
+}
+
+QString positioningHelp(const HelpSituation& s) {
+  const auto& a = s.active;
+  if (!a.exists || !a.ofCurrentStep || s.currentStepCommand == Export || s.placing) return {};
+  if (!a.positionLocked) {
+    if (a.safetyPin) {
+      return tr(
+          "If you want to position the safety pin:<br /> Surf through the slices to the "
+          "appropriate position, then press the shift key and at the same time click on the "
+          "position.<br /> Or click and hold to select and position the safety pin");
+    }
+    if (a.scan) {
+      return tr("Please now roughly align the ") + a.kindName + tr(" by clicking on<br />") +
+             button("Button_P8_2_off.png");
+    }
+    QString text = tr("When you have positioned the ") + a.kindName + ", ";
+    if (a.brick) {
+      text +=
+          tr("we recommend to click on<br /><img src=\":/images/Toolbar-oben/Button_P1_1_off.png\" "
+             "/><br />to optimize the position. Or ");
+    }
+    return text +
+           tr("you can click on<br /><img src=\":/images/Toolbar-mitte/Button_Lock_off.png\" "
+              "/><br />to confirm its position");
+  }
+  if (a.safetyPin) {
+    return tr(
+        "If you want to position the safety pin:<br /> Unlock it by clicking on:<br /> <img "
+        "src=\":/images/Toolbar-oben/Button_P1_2_on.png\" /><br /> Surf through the slices to "
+        "the appropriate position, keep the shift key pressed and click on the position.<br /> "
+        "Or click and hold to select and position the safety pin");
+  }
+  return tr("If you want to position the ") + a.kindName +
+         tr(", unlock it by clicking on:<br /> <img "
+            "src=\":/images/Toolbar-mitte/Button_Lock_on.png\" "
+            "/>");
+}
+
+bool visible(const HelpSituation& s, int step) { return s.visibleSteps.contains(step); }
+bool done(const HelpSituation& s, oxaGuiCommand step) { return s.doneSteps.contains(step); }
+
+// Whether a counted step is done; the nerves count as done as soon as one of them is.
+bool stepDone(const HelpSituation& s, int step, bool bothNerves) {
+  switch (step) {
+    case 1:
+      return done(s, Reference);
+    case 2:
+      return done(s, Occlusion);
+    case 4:
+      return bothNerves ? done(s, NerveLeftDetection) && done(s, NerveRightDetection)
+                        : done(s, NerveLeftDetection) || done(s, NerveRightDetection);
+    case 5:
+      return done(s, Implants);
+    case 7:
+      return done(s, Check);
+    case 8:
+      return done(s, PRWaxup);
+    case 9:
+      return done(s, PRCommon);
+    case 10:
+      return done(s, StentDesign);
+    default:
+      return false;
+  }
+}
+
+QString progressHelp(const HelpSituation& s) {
+  const int type = s.processType;
+  if (type == 2) return {};
+  const bool faltrum = s.edition.isFaltrumEdition();
+  const auto counted = [&](int step, bool both) {
+    return visible(s, step) && stepDone(s, step, both);
+  };
+
+  bool nothingDone = true;
+  for (int step : {2, 8, 9, 1, 4, 5, 7, 10}) nothingDone = nothingDone && !counted(step, false);
+  bool allDone = true;
+  for (int step : {2, 8, 9, 1, 4, 5})
+    allDone = allDone && (!visible(s, step) || counted(step, true));
+
+  const QString exportLine =
+      type == 6   ? tr("Please validate your surface data and continue by clicking on the process "
+                         "step Export")
+      : type == 5 ? tr("Please validate your volume data and continue by clicking on the process "
+                       "step Export")
+                  : tr("If the planning has been done, export your data by clicking on");
+  const QString validationLine = tr("Then validate the manufactured template");
+  const QString designLine =
+      type == 6 ? tr("Then validate the resulting design") : tr("Then design the template");
+
+  QString text;
+  if (nothingDone) {
+    if (type != 6)
+      text += tr("Start your diagnosis and planning now by clicking on one of the process steps:");
+    if (type == 0 || type == 1) text += "<br />";
+    const std::vector<int> order =
+        faltrum ? std::vector{2, 1, 9, 8, 12, 3, 5} : std::vector{2, 9, 8, 12, 1, 3, 4, 5};
+    for (int step : order) {
+      if (visible(s, step)) text += picture(stepPicture(step, s));
+    }
+    if (visible(s, 6)) text += "<br />" + exportLine + "<br />" + picture(stepPicture(6, s));
+    if (visible(s, 7)) text += "<br />" + validationLine + "<br />" + picture(stepPicture(7, s));
+    if (visible(s, 10)) text += "<br />" + designLine + "<br />" + picture(stepPicture(10, s));
+    return text;
+  }
+
+  const bool templateDone =
+      (!visible(s, 7) || counted(7, false)) && (!visible(s, 10) || counted(10, false));
+  if (!allDone) {
+    text += tr("Please continue by clicking on one of the not approved process steps:") + "<br>";
+  } else if (templateDone) {
+    text += tr("Your case and also the template are fully approved");
+  } else {
+    text += tr("All planning steps have been approved. You can go to the process step Export");
+  }
+  const auto open = [&](int step) { return visible(s, step) && !stepDone(s, step, true); };
+  for (int step : faltrum ? std::vector{2, 1, 9, 8} : std::vector{2, 9, 8, 1}) {
+    if (open(step)) text += picture(stepPicture(step, s), 33);
+  }
+  if (!faltrum && open(4)) {
+    const QString right = picture(":/images/Toolbar-oben/Button_P4_1_off.png", 25);
+    const QString left = picture(":/images/Toolbar-oben/Button_P4_3_off.png", 25);
+    text += "<br>" + picture(stepPicture(4, s), 33) + tr("with");
+    const bool rightOpen = !done(s, NerveRightDetection);
+    const bool leftOpen = !done(s, NerveLeftDetection);
+    if (rightOpen) {
+      text += right + (leftOpen ? "/" + left : QString()) + "<br>";
+    } else if (leftOpen) {
+      text += "/" + left + "<br>";
+    }
+  }
+  if (open(5)) text += picture(stepPicture(5, s), 33);
+  if (visible(s, 6) && !counted(7, false) && !counted(10, false)) {
+    if (!allDone) text += "<br>" + exportLine;
+    text += "<br>" + picture(stepPicture(6, s));
+  }
+  if (open(7)) text += "<br>" + validationLine + "<br>" + picture(stepPicture(7, s));
+  if (open(10)) text += "<br>" + designLine + "<br>" + picture(stepPicture(10, s));
+  return text;
+}
+
+QString nerveHelp(const char* side, const char* firstPoint, int points) {
+  return tr(side) + (points < 2 ? tr(firstPoint)
+                                : tr("<br /> Move existing marker points or insert new ones"));
+}
+
+QString referenceHelp(const HelpSituation& s) {
+  switch (s.jawBrick) {
+    case Brick::kUnlocked:
+      return tr(s,
+                "Use the lines in each of the slice views to locate the brick and establish an "
+                "ideal "
+                "viewing position.%1Click and hold to select and position the brick",
+                "Use the lines in each of the slice views to locate the pyramid and establish the "
+                "optimal viewing position.%1Click and hold to select and position the pyramid")
+          .arg("<br><br>");
+    case Brick::kLocked:
+      return tr(
+          s,
+          "To position a safety pin:<br /> Browse through the slices, then click the desired "
+          "position, while keeping the Shift key pressed.<br/><br /> To insert an additional "
+          "safety pin:<br /> Click on<br /> <img src=\":/images/Toolbar-oben/Button_P1_3_off.png\" "
+          "/><br /><br />To reposition the brick:<br /> Click on the brick to activate it, then "
+          "unlock it by clicking on<br/> <img src=\":/images/Toolbar-mitte/Button_Lock_on.png\" />",
+          "To position a safety pin:<br /> Browse through the slices, then click the desired "
+          "position, while keeping the Shift key pressed.<br/><br /> To insert an additional "
+          "safety pin:<br /> Click on<br /> <img src=\":/images/Toolbar-oben/Button_P1_3_off.png\" "
+          "/><br /><br />To reposition the pyramid:<br />  Click on the pyramid to activate it, "
+          "then unlock it by clicking on<br/> <img "
+          "src=\":/images/Toolbar-mitte/Button_Lock_on.png\" />");
+    case Brick::kNone:
+      break;
+  }
+  if (s.allSafetyPinsLocked || s.lockCount <= 0) {
+    return tr(
+        s,
+        "The brick and all safety pins are locked.<br />Select the brick or any safety pin in the "
+        "3d view, unlock it and position it on the position in the scan.<br />Ask your service "
+        "center for help if needed",
+        "The pyramid and all safety pins are locked.<br />Select the pyramid or a safety pin in "
+        "the 3d view, unlock and position them within the scan.<br />Ask your service center for "
+        "help if needed");
+  }
+  return tr(
+      s,
+      "The brick is locked.\nSelect the safety pin in the 3d view and position it on the "
+      "position in the scan.<br />Ask your service center for help if needed",
+      "The pyramid is locked.\nSelect the safety pin in the 3d view and position it within the "
+      "scan.<br />Ask your service center for help if needed");
+}
+
+QString implantsHelp(const HelpSituation& s) {
+  if (s.hasActiveImplant && s.active.positionLocked) {
+    return tr(
+        s, "The active implant is locked. If you want to modify it, please unlock.",
+        "The active Guide Number Cylinder is locked. If you want to modify it, please unlock.");
+  }
+  if (s.hasActiveImplant) {
+    return tr(
+        s,
+        "Implants can now be modified.<br />To insert new implants click on button<br /> <img "
+        "src=\":/images/Toolbar-oben/Button_P5_1_off.png\" />",
+        "Implants can now be modified.<br />To insert new Guide Number Cylinders click on "
+        "button<br /> <img src=\":/images/Toolbar-oben/Button_P5_1_FQ_off.png\" />");
+  }
+  return tr(
+      s,
+      "Click on the magenta-colored circles<br /> <img "
+      "src=\":/images/Toolbar-oben/MagentaCircle.png\" width=28/><br /> to select the planned "
+      "implant positions. Click on the button<br /> <img "
+      "src=\":/images/Toolbar-oben/Button_P5_1_off.png\" /><br /> to insert the desired implants",
+      "Click on the magenta-colored circles<br /> <img "
+      "src=\":/images/Toolbar-oben/MagentaCircle.png\" width=28/><br /> to select the planned "
+      "implant positions. Click on the button<br /> <img "
+      "src=\":/images/Toolbar-oben/Button_P5_1_FQ_off.png\" /><br /> to insert the desired Guide "
+      "Number Cylinder");
+}
+
+QString insertHelp(const HelpSituation& s) {
+  if (s.currentStepCommand == NerveDeletePoint) {
+    if (!s.dentalNotationShown) return {};
+    return tr(
+        "Click on the magenta-colored circles<br /> <img "
+        "src=\":/images/Toolbar-oben/MagentaCircle.png\" width=28/><br /> to insert prostetic "
+        "teeth");
+  }
+  if (s.hasActiveImplant) {
+    if (s.dentalNotationShown) {
+      return tr(s,
+                "Click on the magenta-colored circles<br /> <img "
+                "src=\":/images/Toolbar-oben/MagentaCircle.png\" width=28/><br /> to insert a new "
+                "implant",
+                "Click on the magenta-colored circles<br /> <img "
+                "src=\":/images/Toolbar-oben/MagentaCircle.png\" width=28/><br /> to insert a new "
+                "Guide Number Cylinder");
+    }
+    return tr(s, "click on the implant to select and position it",
+              "Click on the Guide Number Cylinder to select and position it");
+  }
+  return tr(
+      s,
+      "Click on button <br /> <img src=\":/images/Toolbar-oben/Button_P5_1_off.png\" /><br /> to "
+      "insert implants",
+      "Click on button <br /> <img src=\":/images/Toolbar-oben/Button_P5_1_FQ_off.png\" /><br /> "
+      "to insert Guide Number Cylinders");
+}
+
+QString modifyHelp(const HelpSituation& s) {
+  if (s.hasActiveImplant) return s.implantModification ? positioningHelp(s) : QString();
+  return tr(
+      s,
+      "Click on a magenta colored circle<br /> <img "
+      "src=\":/images/Toolbar-oben/MagentaCircle.png\" "
+      "width=28/><br />to select an implant. Click on button</br /> <img "
+      "src=\":/images/Toolbar-oben/Button_P5_1_off.png\" /> <br />to insert the desired implant",
+      "Click on a magenta colored circle<br /> <img "
+      "src=\":/images/Toolbar-oben/MagentaCircle.png\" "
+      "width=28/><br />to select an implant. Click on button</br /> <img "
+      "src=\":/images/Toolbar-oben/Button_P5_1_FQ_off.png\" /> <br />to insert the desired Guide "
+      "Number Cylinder");
+}
+
+QString exportHelp(const HelpSituation& s) {
+  QString text = tr("Click on one of the export buttons:");
+  const auto offered = s.offeredEntries.find(6);
+  for (int i = 1; i <= 9; ++i) {
+    if (offered == s.offeredEntries.end() || !offered->second.contains(i)) continue;
+    text += "<br />" +
+            QString("<img src=\":/images/Toolbar-oben/Button_P6_%1_off.png\" /> ").arg(i) +
+            "<br />" + getExportEntryDescription({6, i}, s.edition);
+  }
+  return text;
+}
+
+bool offers(const HelpSituation& s, int step, int entry) {
+  const auto offered = s.offeredEntries.find(step);
+  return offered != s.offeredEntries.end() && offered->second.contains(entry);
+}
+
+QString templateHelp(const HelpSituation& s) {
+  QString text;
+  if (offers(s, 10, 1)) {
+    text +=
+        tr("To import external design data (STL) of a template please click on<br><img "
+           "src=\":/images/Toolbar-oben/Button_P10_1_off.png\" />");
+  }
+  if (s.hasModel && offers(s, 10, 2)) {
+    text += tr(
+        "<br><br>Start designing your own template<br>by clicking on<br>"
+        "<img src=\":/images/Toolbar-oben/Button_P10_2_off.png\" /> to define the working "
+        "direction,<br>"
+        "<img src=\":/images/Toolbar-oben/Button_P10_3_off.png\" /> to create clamps,<br>"
+        "<img src=\":/images/Toolbar-oben/Button_P10_4_off.png\" /> to place the oral wire,<br>"
+        "<img src=\":/images/Toolbar-oben/Button_P10_5_off.png\" /> to create the buccal wire,<br>"
+        "<img src=\":/images/Toolbar-oben/Button_P10_6_off.png\" /> to define arches,<br>"
+        "<img src=\":/images/Toolbar-oben/Button_P10_7_off.png\" /> to create mucosal supports,<br>"
+        "<img src=\":/images/Toolbar-oben/Button_P10_8_off.png\" /> to modify the sleeve "
+        "support,<br>"
+        "<img src=\":/images/Toolbar-oben/Button_P10_9_off.png\" /> to imprint the name<br>"
+        "<img src=\":/images/Toolbar-oben/Button_P10_11_off.png\" /> and to calculate the "
+        "finalized template");
+  }
+  return text;
+}
+
+QString lockReferenceHelp(const HelpSituation& s) {
+  const auto& a = s.active;
+  if (!a.exists) {
+    return tr(s, "This model does not contain a brick or a safety pin",
+              "This model does not contain a pyramid or a safety pin");
+  }
+  if (a.brick) {
+    return tr(
+        "The brick is locked. If you now want to position any safety pin, please activate one "
+        "by clicking in the 3D view");
+  }
+  if (a.safetyPin) {
+    return s.allSafetyPinsLocked
+               ? tr("All safety pins are locked now. Please go to the next process step:<br /> "
+                    "<img "
+                    "src=\":/images/Toolbar-oben/Button_P2_off.png\" />")
+               : tr("Activate and position any unlocked safety pin or proceed to the next process "
+                    "step:<br /> <img src=\":/images/Toolbar-oben/Button_P2_off.png\" />");
+  }
+  return tr(
+      s,
+      "Neither the brick nor one of the safety piins is active. Please click in the 3d view on "
+      "the brick or any safety pin for activation",
+      "Neither the pyramid nor one of the safety piins is active. Please click on the pyramid or "
+      "any of the safety pins in the 3d view");
+}
+
+QString waxupHelp(const HelpSituation& s) {
+  const char* line =
+      s.edition.isFaltrumEdition()
+          ? "<br /> <img src=\":/images/Toolbar-oben/Button_P5_FQ_off.png\" /><br /><br />"
+      : s.processType == 0
+          ? "<br /> <img src=\":/images/Toolbar-oben/Button_P1_off.png\" /><br /><br />"
+      : s.processType == 1
+          ? "<br /> <img "
+            "src=\":/images/Toolbar-oben/Button_P5_off_small_for_help_window.png\" "
+            "/><br /><br />"
+          : "";
+  const QString import =
+      smallPictures(s)
+          ? tr("1. To import the scan data (STL) of a wax up please click on<br /><img "
+               "src=\":/svg/tooth-symbol-whitegrey-plus-inactive-small-x1\" width='28' /><br />")
+          : tr("1. To import the scan data (STL) of a wax up please click on<br /><img "
+               "src=\":/svg/tooth-symbol-whitegrey-plus-inactive-small\" width='28' /><br />");
+  return tr("If you don't need the wax up, proceed to the next process step") +
+         (*line ? QCoreApplication::translate("DO_NOT_TRANSLATE_Message", line) : QString()) +
+         import +
+         tr("Then click on<br /><img src=\":/images/Toolbar-oben/Button_P8_2_off.png\" /><br />to "
+            "roughly align the wax up by defining corresponding point pairs<br />") +
+         tr("<br />2. Alternatvely, you can design a virtual wax up yourself<br /><img "
+            "src=\":/images/Toolbar-oben/Button_P8_4_off.png\" />");
+}
+
+QString modelHelp(const HelpSituation& s) {
+  const QString import =
+      smallPictures(s)
+          ? tr("1. To import the scan data (STL) of the model please click on<br /><img "
+               "src=\":/svg/modell-symbol-plus-inactive-jpg-x1\" /> <br />")
+          : tr("1. To import the scan data (STL) of the model please click on<br /><img "
+               "src=\":/svg/modell-symbol-plus-inactive-jpg-x2\" width='28' /> <br />");
+  return import +
+         tr("<br />2. Then click on the button<br /><img "
+            "src=\":/images/Toolbar-oben/Button_P8_2_off.png\" /><br />to roughly align the "
+            "model by defining corresponding point pairs<br />");
+}
+
+QString plusHelp(const HelpSituation& s) {
+  const QString import =
+      smallPictures(s)
+          ? "<img src=':/svg/tooth-model-symbol-whitegrey-plus-inactive-small-x1' />"
+          : "<img src=':/svg/tooth-model-symbol-whitegrey-plus-inactive-small' width='28' />";
+  return tr("If you don't need additional STL data, please proceed to the next process step <br "
+            "/><br />1. To import additional scan data(STLs), please click on <br/>%1<br /><br "
+            "/>2. "
+            "Then click on the button <br/><img "
+            "src=':/images/Toolbar-oben/Button_P9_2_off.png'/><br/> "
+            "to roughly align the additional STL by defining corresponding point pairs")
+      .arg(import);
+}
+
+struct FixedText {
+  oxaGuiCommand command;
+  const char* text;
+  const char* faltrum = nullptr;
+};
+
+// What each of these tools does, said once.
+const FixedText kFixedTexts[] = {
+    {NerveInsertPoint, QT_TRANSLATE_NOOP("HelpWindow",
+                                         "Click on the nerve canal in a slice view to insert a new "
+                                         "marker point between the two nearest ones")},
+    {Segmentation,
+     QT_TRANSLATE_NOOP("HelpWindow",
+                       "Browse through the slices and mark the region that belongs to "
+                       "the jaw. The surface of that region is then calculated")},
+    {ImplantDentalNotation,
+     QT_TRANSLATE_NOOP(
+         "HelpWindow",
+         "The tooth numbers are shown on the occlusion spline. Click on a magenta-colored "
+         "circle to select the position of an implant")},
+    {ImplantSetParallel,
+     QT_TRANSLATE_NOOP(
+         "HelpWindow",
+         "The prosthetic axes of all unlocked implants are set parallel to the axis of "
+         "the active implant"),
+     QT_TRANSLATE_NOOP(
+         "HelpWindow",
+         "The axes of all unlocked Guide Number Cylinders are set parallel to the axis of "
+         "the active Guide Number Cylinder")},
+    {ImplantLock,
+     QT_TRANSLATE_NOOP("HelpWindow",
+                       "The active implant is locked or unlocked. A locked implant can neither be "
+                       "moved nor deleted"),
+     QT_TRANSLATE_NOOP(
+         "HelpWindow",
+         "The active Guide Number Cylinder is locked or unlocked. A locked Guide Number "
+         "Cylinder can neither be moved nor deleted")},
+    {ExportX1,
+     QT_TRANSLATE_NOOP("HelpWindow",
+                       "Choose where to save the drilling protocol of the X1. It holds the "
+                       "positions of all implants relative to the brick")},
+    {ExportX2, QT_TRANSLATE_NOOP("HelpWindow",
+                                 "The planning is sent to the X2, which manufactures the drilling "
+                                 "template")},
+    {ExportSurgicalPlan,
+     QT_TRANSLATE_NOOP(
+         "HelpWindow",
+         "The surgical plan with the implants, sleeves and drills of every position is "
+         "written. Check it before the surgery")},
+    {ExportMaterialPlan,
+     QT_TRANSLATE_NOOP(
+         "HelpWindow",
+         "The material plan lists the implants, abutments and sleeves that the planning "
+         "needs, with their order numbers")},
+    {ExportSendMessage,
+     QT_TRANSLATE_NOOP(
+         "HelpWindow",
+         "Write a message about this case to your service center or to a partner with "
+         "whom the case is shared")},
+    {ExportCAD, QT_TRANSLATE_NOOP("HelpWindow",
+                                  "Choose a folder: the planning (implants, sleeves and scans) is "
+                                  "written as STL files for an external template design")},
+    {ExportStent,
+     QT_TRANSLATE_NOOP("HelpWindow",
+                       "Choose a file: the calculated template is written as a closed STL "
+                       "mesh, ready to be printed")},
+    {ExportCreatePO, QT_TRANSLATE_NOOP("HelpWindow",
+                                       "An order for the drilling template of this planning is "
+                                       "prepared. Check the order before you send it")},
+    {Check, QT_TRANSLATE_NOOP("HelpWindow",
+                              "Import the surface scan of the manufactured template, fit it to the "
+                              "planning and compare the implant positions that it gives")},
+    {CheckImport, QT_TRANSLATE_NOOP("HelpWindow",
+                                    "Choose the surface scan (STL) of the manufactured drilling "
+                                    "template")},
+    {CheckFit, QT_TRANSLATE_NOOP("HelpWindow",
+                                 "The scan of the manufactured template is fitted to the planned "
+                                 "template. Check the fit in the slices")},
+    {CheckAnalyse,
+     QT_TRANSLATE_NOOP("HelpWindow",
+                       "The implant positions that the manufactured template gives are "
+                       "calculated and compared with the planning")},
+    {StentWorkingDir,
+     QT_TRANSLATE_NOOP("HelpWindow",
+                       "Turn the 3D view until you look along the direction in which the template "
+                       "will be put on the teeth, then confirm it")},
+    {StentClamps, QT_TRANSLATE_NOOP("HelpWindow",
+                                    "Click on the teeth of the model scan that the template is to "
+                                    "clamp. Click on a clamp again to remove it")},
+    {StentBuccalWire,
+     QT_TRANSLATE_NOOP("HelpWindow",
+                       "Click along the buccal side of the model scan to place the "
+                       "points of the buccal wire")},
+    {StentLingualWire, QT_TRANSLATE_NOOP("HelpWindow",
+                                         "Click along the oral side of the model scan to place the "
+                                         "points of the oral wire")},
+    {StentArcs, QT_TRANSLATE_NOOP("HelpWindow",
+                                  "Click on two sleeve supports or wires to join them with an arch "
+                                  "across the jaw")},
+    {StentMucosaSupport,
+     QT_TRANSLATE_NOOP(
+         "HelpWindow",
+         "Click on the mucosa of the model scan where the template is to rest without "
+         "teeth")},
+    {StentTrimRegion,
+     QT_TRANSLATE_NOOP("HelpWindow",
+                       "Draw around the part of the model scan that the template is "
+                       "not to cover. It is cut away before the template is "
+                       "calculated")},
+    {StentName,
+     QT_TRANSLATE_NOOP("HelpWindow",
+                       "Enter the text to imprint and click on the template where it is to "
+                       "stand")},
+    {StentSleeveSupport, QT_TRANSLATE_NOOP("HelpWindow",
+                                           "Select the sleeve support of an implant and change its "
+                                           "height and width")},
+    {PRWaxupImport, QT_TRANSLATE_NOOP("HelpWindow", "Choose the scan data (STL) of the wax up")},
+    {DigitalWaxup, QT_TRANSLATE_NOOP("HelpWindow",
+                                     "Click on the magenta-colored circles to place virtual teeth, "
+                                     "then move and turn them in the slices")},
+    {PRTemplate, QT_TRANSLATE_NOOP("HelpWindow",
+                                   "Import the scan data (STL) of the template and fit it to the "
+                                   "volume")},
+    {PRCommonImport, QT_TRANSLATE_NOOP("HelpWindow", "Choose the scan data (STL) of the model")},
+    {PlusButtonImport,
+     QT_TRANSLATE_NOOP("HelpWindow", "Choose the additional scan data (STL) to import")},
+    {PlusButtonCoarseFit,
+     QT_TRANSLATE_NOOP("HelpWindow",
+                       "Please select 3-5 point pairs:<br /> For each pair click one point on the "
+                       "additional scan data<br />and a corresponding point on the volume data")},
+};
+
+}  // namespace
+
+QString getHelpText(int helpId, const HelpSituation& s) {
+  switch (helpId) {
+    case 1:
+      if (s.currentStepCommand == PRWaxup)
+        return tr("Click the prosthetic tooth to select and position it");
+      return tr(
+          s,
+          "To insert the marked implants, press 'Enter' or click on <br /> <img "
+          "src=\":/images/Toolbar-oben/Button_P5_1_off.png\" /> ",
+          "To insert the marked Guide Number Cylinders, press 'Enter' or click on <br /> <img "
+          "src=\":/images/Toolbar-oben/Button_P5_1_FQ_off.png\" /> ");
+    case 2:
+      return s.edition.isFaltrumEdition()
+                 ? "If you want to place an implant, click on the magenta-colored circles<br /> "
+                   "<img "
+                   "src=\":/images/Toolbar-oben/MagentaCircle.png\" width=28/><br /> to select the "
+                   "relevant implants to be planned. Click on the button <br /> <img "
+                   "src=\":/images/Toolbar-oben/Button_P5_1_FQ_off.png\" /> <br />to insert the "
+                   "desired Guide Number Cylinder"
+                 : "If you want to place an implant, click on the magenta-colored circles<br /> "
+                   "<img "
+                   "src=\":/images/Toolbar-oben/MagentaCircle.png\" width=28/><br /> to select the "
+                   "relevant implants to be planned. Click on the button <br /> <img "
+                   "src=\":/images/Toolbar-oben/Button_P5_1_off.png\" /> <br />to insert the "
+                   "desired "
+                   "implants";
+    case 3:
+      return tr("There are no implants defined. Please first insert implants");
+    case 4:
+      return tr(
+          "There is only one implant. You need in minimum two implants to set their "
+          "prosthetical axis parallel.");
+    case 5:
+      return tr(
+          "The prosthetical axis of this implant can not be set parallel. The implant is "
+          "locked. Please unlock and click again.");
+    case 7:
+      return positioningHelp(s);
+    case 8:
+      return progressHelp(s);
+    case 9:
+      return tr(
+          "The object is locked. Please click on button<br /> <img "
+          "src=\":/images/Toolbar-mitte/Button_Lock_on.png\" /><br />to unlock");
+    case 10:
+    case 15: {
+      const QString stem = helpId == 10 ? "modell-symbol-plus-inactive-jpg"
+                                        : "tooth-symbol-whitegrey-plus-inactive-jpg";
+      const QString button =
+          helpId == 10 && smallPictures(s) ? "<br /><img src=\":/svg/" + stem + "-x1\"><br>"
+          : smallPictures(s)               ? "<br /><img src=\":/svg/" + stem + "-x1\" /><br />"
+                             : "<br /><img src=\":/svg/" + stem + "-x2\" width='28' /><br />";
+      return tr("The object has been deleted. Please click on button%1to import another one")
+          .arg(button);
+    }
+    case 11:
+      return tr(
+          "There is no template scan to be fit.<br />Please click on button<br> <img "
+          "src=\":/images/Toolbar-oben/Button_P7_1_off.png\" /><br /> to import the scan data "
+          "of the manufactured template");
+    case 12:
+      return tr(
+          "The version is locked. Please click on button<br /> <img "
+          "src=\":/images/Toolbar-oben/Button_locked_off.png\" /><br />to unlock");
+    case 13:
+      return tr("The prosthetical axis of this implant can not be set parallel.");
+    case 14:
+      return tr(
+          "The template design is locked. Please click on the button<br /> <img "
+          "src=\":/images/Toolbar-mitte/Button_Lock_on.png\" /><br />to unlock it.");
+    default:
+      return {};
+  }
+}
+
+QString getStepHelpText(oxaGuiCommand command, const HelpSituation& s) {
+  switch (command) {
+    case CreateCase:
+      return tr("Please browse through the slices to validate that the quality of the scan is "
+                "sufficient for your specific diagnostic and planning purposes. To do so, move the "
+                "green, blue and red lines. Press the save button %1to begin planning")
+          .arg("<br><img src=\":/images/Toolbar-oben/Button_Save_HelpWindow.png\">");
+    case Occlusion:
+      return s.processType == 5
+                 ? tr("Define the lower boundary for the surface.")
+                 : tr("Position the reference plane and the approximate positions of "
+                      "the teeth. Move the spline in the slices and adapt its size");
+    case NerveDetection:
+      return s.leftNervePoints > 0
+                 ? tr("Select the side of the nerve by clicking on<br /> <img "
+                      "src=\":/images/Toolbar-oben/Button_P4_1_off.png\" /> or<img "
+                      "src=\":/images/Toolbar-oben/Button_P4_3_off.png\" />.<br /> Or go to the "
+                      "next "
+                      "process step <br /> <img src=\":/images/Toolbar-oben/Button_P5_off.png\" />")
+                 : tr("Select the side of the nerve by clicking on <br /> <img "
+                      "src=\":/images/Toolbar-oben/Button_P4_1_off.png\" /> or <img "
+                      "src=\":/images/Toolbar-oben/Button_P4_3_off.png\" />");
+    case NerveLeftDetection:
+      return nerveHelp(
+          "Mark left Nerve: ",
+          "Locate the left nerve exit point and click on it to define the first marker point",
+          s.leftNervePoints);
+    case NerveRightDetection:
+      return nerveHelp(
+          "Mark right Nerve: ",
+          "Locate the right nerve exit point and click on it to define the first marker point",
+          s.rightNervePoints);
+    case NerveDeletePoint:
+    case ImplantDelete:
+      return {};
+    case Implants:
+      return implantsHelp(s);
+    case ImplantInsert:
+      return insertHelp(s);
+    case ImplantModify:
+      return modifyHelp(s);
+    case Reference:
+      return referenceHelp(s);
+    case ReferenceFit:
+      return tr(
+          s,
+          "A new position for the brick will be calculated. Please confirm the new position "
+          "before locking the brick",
+          "A new position for the pyramid will be calculated. Please confirm the new position "
+          "before locking the pyramid");
+    case SafetyPinInsert:
+      if (s.safetyPins != s.maxSafetyPins) {
+        return tr("An additional safety pin has been added and can be positioned now");
+      }
+      return tr("The maximum number of safety pins was reached ") + " (" +
+             QString::number(s.maxSafetyPins) + ")." +
+             tr(" Please increase the maximum number of safety pins in the menu function 'Case "
+                "settings' and click this function again.");
+    case SafetyPinDelete:
+      if (s.hasReferenceObjects) {
+        return tr(
+            "The active safety pin was deleted, the views will be foccused on the previous "
+            "safety pin");
+      }
+      return s.jawBrick != Brick::kNone
+                 ? tr("All safety pins have been deleted. All views focus on the brick now")
+                 : QString();
+    case Export:
+      return exportHelp(s);
+    case StentDesign:
+      return templateHelp(s);
+    case StentImport:
+    case PRTemplateImport:
+    case PRTemplateFit:
+      return tr("This function is not implemented");
+    case SurfAlongImplant:
+      return s.surfAlongImplantState == 2
+                 ? tr("The red slice is now moved along the main axis of the active object")
+                 : QString();
+    case MoveAlongMainAxis:
+      return s.moveAlongMainAxis ? tr("The objects can now only be moved along their main axis")
+                                 : tr("The objects can now be moved without axis limitations");
+    case RotateAroundAbuAxis:
+      return s.rotateAroundAbuAxis
+                 ? tr("Using the yellow circle in the green slice: The implants now can be rotated "
+                      "around the abutment axis")
+                 : tr("Using the yellow circle in the green slice: The implants now can be rotated "
+                      "around their length axis");
+    case MeasureLineEnable:
+      return s.measureLineOn ? tr("Click at the two positions you want to measure in between")
+                             : tr("The measure line was removed from the slice view");
+    case eLockReference:
+      return lockReferenceHelp(s);
+    case eUnLockReference:
+      if (s.active.safetyPin) return tr("The active safety pin is unlocked and can be moved again");
+      if (s.active.brick) {
+        return tr(s, "The brick is unlocked and can be moved again",
+                  "The pyramid is unlocked and can be moved again");
+      }
+      return {};
+    case PRWaxup:
+      return waxupHelp(s);
+    case PRWaxupFit:
+    case PRCommonFit:
+      return tr(
+          "If there are only little artefacts you might try to optimize the alignment by "
+          "clicking on<br /><img src=\":/images/Toolbar-oben/Button_P8_3_off.png\" /><br />else "
+          "do the alignment manually");
+    case PRWaxupAlign:
+    case PRCommonAlign:
+      return tr(
+          "Please select 3-5 point pairs:<br /> For each pair click one point on the surface "
+          "data<br />and a corresponding point on the volume data");
+    case PRCommon:
+      return modelHelp(s);
+    case CaseStatus:
+      return s.caseStatusToolTip;
+    case PlusButton:
+      return plusHelp(s);
+    case ShowGreyValue:
+      return tr(
+          "Display the grey value associated with the voxel under the mouse pointer. This "
+          "value corresponds to the grey value from the imported DICOM data. This must not be "
+          "confused with the Hounsfield number.");
+    default:
+      break;
+  }
+  for (const FixedText& fixed : kFixedTexts) {
+    if (fixed.command == command)
+      return tr(fixed.faltrum && s.edition.isFaltrumEdition() ? fixed.faltrum : fixed.text);
+  }
+  return tr("No text available for this command!");
+}
