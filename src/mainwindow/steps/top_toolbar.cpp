@@ -4,16 +4,22 @@
 #include <QGridLayout>
 #include <QToolTip>
 
+#include "casefile/document.h"
+#include "casefile/user_strings.h"
 #include "controls/click_label.h"
 #include "controls/tool_button.h"
 #include "mainwindow/steps/step_pictures.h"
 #include "mainwindow/steps/step_row.h"
 #include "mainwindow/steps/step_rules.h"
+#include "mainwindow/steps/step_tool_tips.h"
 #include "planning/application_services.h"
+#include "planning/case/case_options.h"
+#include "planning/case/case_session.h"
 #include "planning/case/case_status.h"
 #include "planning/commands/command_router.h"
 #include "planning/storage/case_storage.h"
 #include "planning/tarvelune_doc.h"
+#include "planning/views/slice_views.h"
 #include "planning/window_interfaces.h"
 #include "planning/workflow/workflow.h"
 
@@ -171,8 +177,53 @@ void TopToolbar::updateForState() {
 }
 
 void TopToolbar::refreshStepButtons() {
-  // TODO(updateGeneralToolTips): the tool tips of `controls()` and `steps()`, and the text of
-  // labelProcessStepsDescription.
+  CaseSession& session = m_doc.session();
+  const CaseOptions& options = session.options();
+  ToolTipSituation s;
+  s.context = readStepContext(m_doc);
+  s.sliceViewMode = options.m_nSliceViewMode;
+  s.panoramaShown = m_doc.sliceViews().getPanoramaView() != nullptr;
+  s.moveAlongMainAxis = options.m_bMoveAlongMainAxis;
+  s.rotateAroundAbuAxis = options.m_bRotateAroundAbuAxis;
+  const ON_Layer* version = session.model().peekCurrentVersionLayer();
+  QString exported;
+  s.versionExported =
+      !version || (getStringAttribute(version, exported, "export") && !exported.isEmpty());
+  s.caseStatus = getCaseStatus(session);
+  s.caseStatusComment = getCaseStatusComment(session);
+  s.lastCaseStatusUser = getLastCaseStatusUser(session);
+  for (int step = 1; step <= kStepCount; ++step) {
+    if (m_steps->isStepDone(step)) s.approvedSteps.insert(step);
+  }
+  s.plusVisible = m_steps->isStepButtonVisible(kPlusStep);
+  s.buttonsEnabled = m_buttonsEnabled;
+
+  const ToolbarToolTips tips = getToolbarToolTips(s);
+  const Controls& c = m_controls;
+  const auto tip = [](const char* text) {
+    return QCoreApplication::translate("ToolbarTop_Tooltip", text);
+  };
+  c.btnSave->setToolTip(tips.save);
+  c.btnHelp->setToolTip(tip("Help options"));
+  c.btnAdvanced->setToolTip(tip("Advanced options"));
+  c.btnPrintScreen->setToolTip(tip("Photos & Notes"));
+  c.btnSurfMethod->setToolTip(tips.surfMethod);
+  c.btnMoveMethod->setToolTip(tips.moveMethod);
+  c.btnRotateMethod->setToolTip(tips.rotateMethod);
+  c.btnExit->setToolTip(tip("Exit program"));
+  c.labelProcessStepsDescription->setText(tips.description);
+  c.btnLocked->setToolTip(tips.locked);
+  c.btnCaseStatus->setToolTip(tips.caseStatus);
+  c.btnSendMessage->setToolTip(tips.sendMessage);
+  // TODO(btnCreateOrder): the order button of the strip takes tips.createOrder.
+  for (const auto& [step, text] : tips.steps) {
+    if (ToolButton* button = m_steps->getStepButton(step)) button->setToolTip(text);
+  }
+  if (tips.templateEnabled) {
+    if (ToolButton* button = m_steps->getStepButton(kTemplateStep)) {
+      button->setEnabled(*tips.templateEnabled);
+    }
+  }
 }
 
 void TopToolbar::updateCommonButtons(const StepContext& context) {
