@@ -61,6 +61,12 @@ TEST_F(SliceViewsTest, NewVolumeIsCutThroughItsMiddleAndSeenAsRadiologistsDo) {
   EXPECT_THAT(crossing().point, IsNear(kPhantomCentre, 1e-6));
   EXPECT_EQ(session.activeMode(), kViewingMode);
   EXPECT_TRUE(volume.findVolumeProp());
+  for (CTarveluneView* view : views.group().sliceViews()) {
+    const QRect shown = view->getRenderWidget()->rect();
+    EXPECT_LT((pixelOf(*view, kPhantomCentre) - shown.center()).manhattanLength(),
+              0.1 * shown.width())
+        << "the crossing is in the middle of each slice view";
+  }
 
   const auto shift = [](CTarveluneView& view, const Vec3d& way) {
     return pixelOf(view, kPhantomCentre + 10 * way) - pixelOf(view, kPhantomCentre);

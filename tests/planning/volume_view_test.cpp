@@ -10,12 +10,14 @@
 #include <QAbstractButton>
 #include <QLineEdit>
 #include <QProgressDialog>
+#include <QThread>
 #include <QTimer>
 
 #include "casefile/textured_plane.h"
 #include "dialogs/dicom/dicom_dialog.h"
 #include "dialogs/views/volume_view_dialog.h"
 #include "planning/account_settings.h"
+#include "planning/application_services.h"
 #include "planning/storage/case_storage.h"
 #include "planning/views/window_level.h"
 #include "planning/volume_view/bone_surface.h"
@@ -83,22 +85,44 @@ TEST_F(VolumeViewTest, ImportedSeriesComesBackWithItsWindowLevelAndSides) {
   EXPECT_FALSE(later->session.isModified());
 }
 
+/// The autosave timer, which only the GUI thread may drive.
+struct AutosaveClock : IApplicationServices {
+  bool stopAutosaveTimer() override {
+    offGuiThread |= QThread::currentThread() != qApp->thread();
+    return std::exchange(running, false);
+  }
+  void startAutosaveTimer(bool /*saveFirst*/) override {
+    offGuiThread |= QThread::currentThread() != qApp->thread();
+    running = true;
+  }
+
+  bool running = true;
+  bool offGuiThread = false;
+};
+
 TEST_F(VolumeViewTest, FailedOrCancelledImportAddsNothing) {
+  AutosaveClock clock;
+  doc.surroundings().application = &clock;
   const auto files =
       phantom::writeDicomSeries(phantom::makeVolume({.voxelSize = 2}), folder.path());
   const DicomSeries series = findDicomSeries(folder.path())->series.at(0);
 
-  QTimer::singleShot(0, [] {
+  QTimer::singleShot(0, [&] {
+    EXPECT_FALSE(clock.running) << "no autosave while the series is read";
     emit qobject_cast<QProgressDialog*>(QApplication::activeModalWidget())->canceled();
   });
   EXPECT_FALSE(importDicomSeries(doc, series.uid, series.files));
   EXPECT_EQ(prompts.text(), "");
+  EXPECT_TRUE(clock.running);
 
   std::filesystem::resize_file(files[7], 2000);
   EXPECT_FALSE(importDicomSeries(doc, series.uid, series.files));
   EXPECT_THAT(prompts.text(), testing::HasSubstr("during the load phase"));
+  EXPECT_TRUE(clock.running);
   EXPECT_FALSE(importPicture(doc, QString::fromStdString(folder / "absent.png")));
   EXPECT_TRUE(session.model().m_object_table.empty());
+  EXPECT_FALSE(clock.offGuiThread);
+  doc.surroundings().application = nullptr;
 }
 
 TEST_F(VolumeViewTest, PictureKeepsItsScaleInASavedCase) {
