@@ -99,7 +99,7 @@ ImplantEnvironment* CTarveluneApp::implantEnvironment() {
 void CTarveluneApp::showSplash() {
   // An import opens its own dialog at once.
   if (m_line.daemon || !m_line.dicomDirectory.isEmpty()) return;
-  m_splash.setPixmap(splashPicture());
+  m_splash.setPixmap(splashPicture(m_line.splashType));
   m_splash.show();
   m_splash.raise();
 }

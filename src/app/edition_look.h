@@ -4,6 +4,7 @@
 
 #include "support/edition.h"
 
-QPixmap splashPicture();
+/// The edition's own splash where the resources have it, else the program's.
+QPixmap splashPicture(int splashType);
 /// Null for an edition that has no such logo.
 QPixmap editionLogo(Edition edition, bool poweredBy);

@@ -137,6 +137,13 @@ TEST(Program, ADaemonRunsNoTimerAndACaseGetsBoth) {
     EXPECT_EQ(app.checkNewSaveTimer()->isActive(), !daemon);
     EXPECT_EQ(app.stopAutosaveTimer(), !daemon);
   }
+  // The shell may ask for another interval, but for no less than ten seconds.
+  for (const auto& [setting, seconds] : {std::pair{"", 167}, {"5", 10}, {"11", 11}}) {
+    CTarveluneApp app({.caseFile = "/cases/4711/case-vol.oxa"}, prompts);
+    app.getDoc().account().settings.values["checkNewSaveOnServerInterval"] = setting;
+    app.startTimers();
+    EXPECT_EQ(app.checkNewSaveTimer()->interval(), seconds * 1000) << setting;
+  }
 }
 
 /// A case 4711 of user 1001, saved, whose autosave copy is looked for after each tick.
