@@ -9,6 +9,7 @@
 
 #include "app/application.h"
 #include "app/catalogue_services.h"
+#include "app/window_image.h"
 #include "casefile/document.h"
 #include "mainwindow/main_window.h"
 #include "planning/account_settings.h"
@@ -18,6 +19,8 @@
 #include "storage/case_writing.h"
 #include "storage/new_case.h"
 #include "support/application_event.h"
+#include "support/case_folders.h"
+#include "support/user_counters.h"
 #include "tests/casefile/samples.h"
 #include "tests/support/fake_shell.h"
 #include "tests/support/qt_printers.h"
@@ -113,6 +116,47 @@ TEST(Program, TheMakerThatNeedsReleasingIsBlockedUntilItIs) {
   EXPECT_TRUE(loadBlockedImplants(account).isCompanyBlackListed("Medentis"));
   account.settings.values["Medentis_Released"] = "1";
   EXPECT_FALSE(loadBlockedImplants(account).isCompanyBlackListed("Medentis"));
+}
+
+TEST(Program, ACaseIdFindsItsVolumeFileBeforeAnIosOneOrItsGeometry) {
+  const QString store = getCasesFolder() + "/1001";
+  const auto touch = [&](const QString& file) {
+    QDir().mkpath(QFileInfo(store + file).path());
+    QFile(store + file).open(QIODevice::WriteOnly);
+  };
+  touch("/4711/a-ios-vol.oxa");
+  touch("/4711/b-vol.oxa");
+  touch("/4712/c-geo.oxa");
+  touch("/4713/d-geo.oxa");
+  touch("/4713/e-geo.oxa");
+  EXPECT_EQ(findCaseFile("4711"), store + "/4711/b-vol.oxa");
+  EXPECT_EQ(findCaseFile("4712"), store + "/4712/c-geo.oxa");
+  EXPECT_EQ(findCaseFile("4713"), "");
+  EXPECT_EQ(getCaseFolderName(store + "/4711/b-vol.oxa"), "4711");
+  EXPECT_EQ(getCaseFolderName(""), "");
+
+  const UserCounters counters{"1001"};
+  counters.incrementUserSetting(kImplantCompanyUses, "Maker");
+  counters.incrementUserSetting(kImplantCompanyUses, "Maker");
+  EXPECT_EQ(counters.readUserSetting(kImplantCompanyUses, "Maker"), 2);
+  counters.writeUserSetting(kImplantCompanyUses, "Maker", 0);
+  EXPECT_EQ(counters.readUserSetting(kImplantCompanyUses, "Maker"), 0);
+}
+
+TEST(Program, JoinedPicturesLieSideBySideOrOneAboveTheOtherWithAWhiteGap) {
+  QImage narrow(10, 5, QImage::Format_RGB32);
+  narrow.fill(Qt::black);
+  QImage wide(20, 8, QImage::Format_RGB32);
+  wide.fill(Qt::red);
+  const QImage beside = joinImages(narrow, wide, true, 5);
+  EXPECT_EQ(beside.size(), QSize(35, 8));
+  EXPECT_EQ(beside.pixel(12, 2), qRgb(255, 255, 255));
+  EXPECT_EQ(beside.pixel(0, 0), qRgb(0, 0, 0));
+  EXPECT_EQ(beside.pixel(34, 7), qRgb(255, 0, 0));
+  const QImage above = joinImages(narrow, wide, false, 5);
+  EXPECT_EQ(above.size(), QSize(20, 18));
+  EXPECT_EQ(above.pixel(15, 7), qRgb(255, 255, 255));
+  EXPECT_EQ(above.pixel(19, 17), qRgb(255, 0, 0));
 }
 
 TEST(Program, PlugInsAreNeverLookedForInTheWorkingFolder) {
