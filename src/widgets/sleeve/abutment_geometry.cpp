@@ -1,0 +1,78 @@
+#include "widgets/sleeve/abutment_geometry.h"
+
+#include <numbers>
+
+#include "implants/implant.h"
+#include "kernel/base/rotation.h"
+#include "widgets/sleeve/sleeve_source.h"
+
+namespace {
+
+/// The surgical kit whose "TRI" "M-Line" sleeves sit higher on the implant.
+constexpr int kRaisedSleeveKit = 43;
+constexpr double kRaisedSleeveLift = 0.5;
+constexpr double kPifPinSafetyDepth = 20.5;
+constexpr double kSafetyCylinderAbove = 15;
+
+}  // namespace
+
+AbutmentSizes readAbutmentSizes(const oxaImplant& implant) {
+  AbutmentSizes sizes;
+  sizes.length1 = implant.getLength1Abutment();
+  sizes.length2 = implant.getLength2Abutment();
+  sizes.diameter = implant.getDiamAbutment();
+  sizes.angle = implant.getAngleAbutment();
+
+  const bool raised = implant.getCompany() == "TRI" && implant.getSurfaceType() == "M-Line" &&
+                      implant.getSurgicalKitEnum() == kRaisedSleeveKit;
+  sizes.sleeveDistance = implant.getDistSleeve() + (raised ? kRaisedSleeveLift : 0);
+  sizes.sleeveLength = implant.getLengthSleeve();
+  sizes.sleeveInnerRadius = implant.getInnerRadiusSleeve();
+  sizes.sleeveThickness = implant.getThicknessSleeve();
+
+  sizes.safetyThickness = implant.getThickSafetyCylinder();
+  sizes.safetyDepth =
+      implant.isPifFixationPin() ? kPifPinSafetyDepth : implant.getLength() + sizes.safetyThickness;
+  sizes.implantDiameter = implant.getDiameter();
+  return sizes;
+}
+
+AxisBody firstAbutmentSegment(const ImplantFrame& frame, const AbutmentSizes& sizes) {
+  return {frame.base, frame.axis.normalized(), sizes.length1, sizes.diameter / 2};
+}
+
+AxisBody secondAbutmentSegment(const ImplantFrame& frame, const AbutmentSizes& sizes) {
+  const Vec3d axis = frame.axis.normalized();
+  const RotationMatrix tilt(Vector(frame.across), sizes.angle * std::numbers::pi / 180);
+  const Vec3d direction = sizes.angle == 0 ? axis : Vec3d(tilt * axis).normalized();
+  return {frame.base + sizes.length1 * axis, direction, sizes.length2, sizes.diameter / 2};
+}
+
+AxisBody guideSleeve(const ImplantFrame& frame, const AbutmentSizes& sizes) {
+  const Vec3d axis = frame.axis.normalized();
+  return {frame.base + sizes.sleeveDistance * axis, axis, sizes.sleeveLength,
+          sizes.sleeveInnerRadius};
+}
+
+AxisBody safetyCylinder(const ImplantFrame& frame, const AbutmentSizes& sizes) {
+  const Vec3d axis = frame.axis.normalized();
+  return {frame.base + kSafetyCylinderAbove * axis, -axis, sizes.safetyDepth + kSafetyCylinderAbove,
+          sizes.safetyThickness + sizes.implantDiameter / 2};
+}
+
+void placeCylinder(oxaCylinderSource& source, const AxisBody& body) {
+  source.SetCenter(body.start.data());
+  source.SetDirection(body.direction.data());
+  source.SetHeight(body.height);
+  source.SetRadius(body.radius);
+  source.SetResolution(kAbutmentBodyResolution);
+}
+
+void placeSleeve(oxaSleeveSource& source, const AxisBody& body, double thickness) {
+  source.SetCenter(body.start.data());
+  source.SetDirection(body.direction.data());
+  source.SetHeight(body.height);
+  source.SetRadius(body.radius);
+  source.SetRadiusOuter(body.radius + thickness);
+  source.SetResolution(kAbutmentBodyResolution);
+}
