@@ -218,9 +218,10 @@ TEST_F(VolumeViewTest, StoredSurfaceServesOnlyTheVoxelsAndTheLevelThatItWasMadeF
   awaitSurface();
   EXPECT_EQ(rendering.getViewState(), BoneView::Volume) << "there is no surface at that level";
 
-  // The document goes while this one is being calculated.
+  // The document goes while this one is being calculated: the thread must end first.
   doc.executeCommand(VRBoneLevel, 300);
   rendering.showSurface();
+  EXPECT_TRUE(rendering.surface().isCalculating());
 }
 
 }  // namespace
