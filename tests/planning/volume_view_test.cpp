@@ -3,6 +3,8 @@
 #include <vtkPiecewiseFunction.h>
 #include <vtkPlaneCollection.h>
 #include <vtkPolyData.h>
+#include <vtkProperty.h>
+#include <vtkSphereSource.h>
 #include <vtkVolume.h>
 #include <vtkVolumeMapper.h>
 #include <vtkVolumeProperty.h>
@@ -14,6 +16,7 @@
 #include <QTimer>
 
 #include "casefile/textured_plane.h"
+#include "casefile/user_strings.h"
 #include "dialogs/dicom/dicom_dialog.h"
 #include "dialogs/views/volume_view_dialog.h"
 #include "planning/account_settings.h"
@@ -28,6 +31,7 @@
 #include "tests/support/fake_shell.h"
 #include "tests/support/near.h"
 #include "tests/support/test_files.h"
+#include "widgets/objects/mesh_display.h"
 
 namespace {
 
@@ -166,6 +170,35 @@ TEST_F(VolumeViewTest, DialogDrivesTheRenderingAndResetGoesBack) {
   EXPECT_EQ(rendering.settings().boneLevel, start.boneLevel);
   EXPECT_EQ(rendering.settings().opacity, 100);
   EXPECT_EQ(rendering.settings().background.rgb(), start.background.rgb());
+}
+
+TEST_F(VolumeViewTest, SwitchesOfTheRenderingTakeTheirStatesAndAMeshsOpacityIsForTheViewAlone) {
+  showPhantom();
+  session.SetModifiedFlag(false);
+  doc.executeCommand(VRColorBackground, -1, {}, NoGuiCommand, true, "");
+  EXPECT_FALSE(session.isModified()) << "an empty colour is no command";
+
+  for (const auto& [state, on] : {std::pair(1, true), std::pair(-1, false), std::pair(2, true)}) {
+    doc.executeCommand(VRMips, state);
+    EXPECT_EQ(session.options().m_bVolumeViewMips, on) << state;
+  }
+  doc.executeCommand(VRAutoClippingDist, 25);
+  EXPECT_DOUBLE_EQ(rendering.getVolumeViewAutoClippingDist(), 2.5);
+
+  const auto mesh = std::make_shared<oxaPolyData>();
+  vtkNew<vtkSphereSource> ball;
+  ball->Update();
+  mesh->setPolyData(ball->GetOutput());
+  session.model().addObject(mesh);
+  const MeshDisplay& display = buildPipeline(*mesh);
+  session.SetModifiedFlag(false);
+  doc.executeCommand(SetVVOpacity, 40, mesh->ModelObjectId());
+  EXPECT_DOUBLE_EQ(display.viewActor()->GetProperty()->GetOpacity(), 0.4);
+  EXPECT_DOUBLE_EQ(display.edgeActor()->GetProperty()->GetOpacity(), 0.4);
+  EXPECT_FALSE(session.isModified());
+  EXPECT_EQ(intAttributeOr(mesh.get(), "Opacity", -1), -1) << "the case keeps the mesh's own";
+  doc.executeCommand(SetVVOpacity, 40, ON_UUID{});
+  removeWidgets(*mesh);
 }
 
 TEST_F(VolumeViewTest, ClippingKeepsTheCurrentJaw) {

@@ -1,13 +1,20 @@
 #include "planning/volume_view/volume_commands.h"
 
+#include <vtkActor.h>
+#include <vtkProperty.h>
+
 #include <QCoreApplication>
 
+#include "casefile/document.h"
+#include "casefile/poly_data.h"
 #include "planning/case/case_session.h"
 #include "planning/commands/command_router.h"
+#include "planning/refresh_queue.h"
 #include "planning/tarvelune_doc.h"
 #include "planning/volume_view/bone_surface.h"
 #include "planning/volume_view/volume_rendering.h"
 #include "support/prompts/user_prompts.h"
+#include "widgets/objects/mesh_display.h"
 
 namespace {
 
@@ -75,6 +82,24 @@ void addColors(CommandRouter& commands, VolumeRendering& rendering) {
   }
 }
 
+/// Only for the look of this run: the object's own "Opacity" stays as it is.
+void addMeshOpacity(CTarveluneDoc& doc) {
+  doc.commands().add(
+      {SetVVOpacity, [&doc](Command& command) {
+         const MeshDisplay* display = MeshDisplay::of(
+             dynamic_cast<oxaPolyData*>(doc.session().model().findObjectByUuid(command.objectId)));
+         if (!display) return Ending::Finish;
+         const double opacity = std::clamp(command.state, 0, 100) / 100.0;
+         // The actor may wear its highlight just now.
+         for (vtkProperty* look : {display->viewProperty(), display->viewActor()->GetProperty(),
+                                   display->edgeActor()->GetProperty()}) {
+           look->SetOpacity(opacity);
+         }
+         doc.ui().request(Refresh::Render3D);
+         return Ending::Finish;
+       }});
+}
+
 }  // namespace
 
 void addVolumeCommands(CTarveluneDoc& doc, VolumeRendering& rendering) {
@@ -82,6 +107,7 @@ void addVolumeCommands(CTarveluneDoc& doc, VolumeRendering& rendering) {
   addNumbers(commands, rendering);
   addFlags(doc, rendering);
   addColors(commands, rendering);
+  addMeshOpacity(doc);
   commands.add({VRSettings,
                 [&rendering](Command&) {
                   rendering.toggleVolumeViewDialog();
