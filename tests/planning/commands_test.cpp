@@ -158,4 +158,21 @@ TEST_F(Commands, AnUndoStepReachesThePartnerByteForByte) {
   }
 }
 
+TEST_F(Commands, BrickAndMarkersGoTogetherByTheBricksSwitchAndMoveOnlyInTheirStep) {
+  CaseOptions& options = session.options();
+  options.m_bShowReference = true;
+  options.m_bShowRefMarker = false;
+  doc.executeCommand(ShowReferenceRefMarker);
+  EXPECT_FALSE(options.m_bShowReference || options.m_bShowRefMarker) << "the brick was shown";
+  doc.executeCommand(ShowReferenceRefMarker);
+  EXPECT_TRUE(options.m_bShowReference && options.m_bShowRefMarker);
+  EXPECT_FALSE(options.m_bMoveBrickAllowed || options.m_bMoveReferenceAllowed);
+
+  stepBar.active = Reference;
+  doc.executeCommand(ShowReferenceRefMarker, kCommandOn);
+  EXPECT_TRUE(options.m_bMoveBrickAllowed && options.m_bMoveReferenceAllowed);
+  doc.executeCommand(ShowReferenceRefMarker, kCommandOff);
+  EXPECT_FALSE(options.m_bMoveBrickAllowed || options.m_bMoveReferenceAllowed);
+}
+
 }  // namespace

@@ -112,8 +112,9 @@ void addReferenceSwitches(CTarveluneDoc& doc) {
   addSwitch(doc, EnableRefMarker, &O::m_bMoveReferenceAllowed, [&](bool on) {
     if (on) display.setShowRefMarkers(true);
   });
-  addSwitch(doc, ShowReferenceRefMarker, &O::m_bShowRefMarker, [&](bool on) {
-    display.setShowReference(on);
+  // Toggled by whether the brick is shown: the markers follow it.
+  addSwitch(doc, ShowReferenceRefMarker, &O::m_bShowReference, [&](bool on) {
+    display.setShowRefMarkers(on);
     if (on && !isStepOpen(doc, Reference)) return;
     display.setMoveBrickAllowed(on);
     display.setMoveReferenceAllowed(on);
