@@ -9,6 +9,7 @@
 #include "mainwindow/anchored_help_window.h"
 #include "mainwindow/bars/toolbar_strip.h"
 #include "mainwindow/bars/toolbar_strips.h"
+#include "mainwindow/help/help_presenter.h"
 #include "mainwindow/keyboard_shortcuts.h"
 #include "mainwindow/steps/step_bar.h"
 #include "mainwindow/steps/top_toolbar.h"
@@ -46,16 +47,18 @@ MainWindow::MainWindow(CTarveluneDoc& doc, ViewGroup& views,
   m_strips = std::make_unique<ToolbarStrips>(doc, *m_viewGrid);
   m_helpWindow = new AnchoredHelpWindow(HelpWindow::kHelp, *this);
   m_infoWindow = new AnchoredHelpWindow(HelpWindow::kInfo, *this);
+  m_helpPresenter =
+      std::make_unique<HelpPresenter>(doc, *m_stepBar, *this, *m_helpWindow, *m_infoWindow);
   m_shortcuts = std::make_unique<KeyboardShortcuts>(doc, *m_viewGrid);
   m_shell = std::make_unique<WindowShell>(*this);
   doc.surroundings().window = m_shell.get();
   doc.surroundings().stepBar = m_stepBar.get();
+  doc.surroundings().help = m_helpPresenter.get();
   layOut();
 
   reached(13);
   // TODO(ObjectPanel): give strips().middle() and strips().middleMaximized() their content.
   // TODO(VisibilityBar): give strips().bottom() its content.
-  // TODO(HelpPresenter): fills helpWindow() and infoWindow(); enter it as surroundings().help.
   // TODO(ImplantChart): the implant dialogs, and their connections with the 3-D and the axial view.
   // TODO(showConsole): the console of "-Console".
   connect(&views, &ViewGroup::measurePanelShown, m_helpWindow, &HelpWindow::hideAndReset);
@@ -73,6 +76,7 @@ MainWindow::~MainWindow() {
   if (const auto shell = m_shellInterface.lock()) shell->sendGoodbye();
   m_doc.surroundings().window = nullptr;
   m_doc.surroundings().stepBar = nullptr;
+  m_doc.surroundings().help = nullptr;
 }
 
 void MainWindow::layOut() {

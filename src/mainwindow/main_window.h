@@ -6,6 +6,7 @@
 
 class AnchoredHelpWindow;
 class CTarveluneDoc;
+class HelpPresenter;
 class KeyboardShortcuts;
 class StepBar;
 class ToolbarStrips;
@@ -44,6 +45,8 @@ class MainWindow : public QMainWindow {
   KeyboardShortcuts& shortcuts() const { return *m_shortcuts; }
   AnchoredHelpWindow& helpWindow() const { return *m_helpWindow; }
   AnchoredHelpWindow& infoWindow() const { return *m_infoWindow; }
+  /// What the two help windows say.
+  HelpPresenter& helpPresenter() const { return *m_helpPresenter; }
 
   /// In MiB.
   static std::uint64_t getVideoMemory();
@@ -63,6 +66,7 @@ class MainWindow : public QMainWindow {
   AnchoredHelpWindow* m_helpWindow = nullptr;
   AnchoredHelpWindow* m_infoWindow = nullptr;
   std::unique_ptr<StepBar> m_stepBar;
+  std::unique_ptr<HelpPresenter> m_helpPresenter;
   std::unique_ptr<ToolbarStrips> m_strips;
   std::unique_ptr<KeyboardShortcuts> m_shortcuts;
   std::unique_ptr<WindowShell> m_shell;

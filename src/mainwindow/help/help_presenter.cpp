@@ -1,0 +1,137 @@
+#include "mainwindow/help/help_presenter.h"
+
+#include <QScreen>
+#include <QWidget>
+#include <QWindow>
+#include <cmath>
+
+#include "mainwindow/anchored_help_window.h"
+#include "mainwindow/steps/step_bar.h"
+#include "mainwindow/steps/step_row.h"
+#include "mainwindow/steps/step_rules.h"
+#include "mainwindow/steps/step_tool_tips.h"
+#include "mainwindow/steps/top_toolbar.h"
+#include "planning/account_settings.h"
+#include "planning/case/case_options.h"
+#include "planning/case/case_session.h"
+#include "planning/case/case_status.h"
+#include "planning/tarvelune_doc.h"
+#include "planning/workflow/workflow.h"
+
+namespace {
+
+constexpr int kInfoRightMargin = 30;
+constexpr int kInfoTop = 90;
+
+}  // namespace
+
+QPoint placeHelpWindow(QSize window, int helpWidth, int posMode) {
+  const int y = posMode == 0   ? 90
+                : posMode == 1 ? static_cast<int>(std::abs(window.height() * 0.5 + 50))
+                               : window.height();
+  return {window.width() - (3 * helpWidth) / 2, y};
+}
+
+HelpPresenter::HelpPresenter(CTarveluneDoc& doc, const StepBar& steps, QWidget& window,
+                             AnchoredHelpWindow& help, AnchoredHelpWindow& info)
+    : m_doc(doc), m_steps(steps), m_window(window), m_help(help), m_info(info) {
+  m_help.setMouseTracking(true);
+  m_info.setMouseTracking(true);
+}
+
+bool HelpPresenter::helpEnabled() const { return m_doc.session().options().m_bShowHelpWindow; }
+
+bool HelpPresenter::showHelpWindow(const QString& text, int posMode, bool force) {
+  if (m_doc.workflow().isProcessType(kVolumeCompare)) return false;
+  if ((!force && !helpEnabled()) || text.isEmpty()) return false;
+  if (m_help.isVisible()) {
+    m_help.setHelpText(text);
+    return false;
+  }
+  m_help.setHelpText(text);
+  m_help.moveInWindow(placeHelpWindow(m_window.size(), m_help.width(), posMode));
+  return true;
+}
+
+bool HelpPresenter::showHelpIfEnabled(oxaGuiCommand command, int posMode) {
+  if (m_doc.workflow().isProcessType(kVolumeCompare) || !helpEnabled()) return false;
+  return showHelpWindow(getStepHelpText(command), posMode, false);
+}
+
+void HelpPresenter::showHelpForMode(int helpId) { showHelpWindow(getHelpText(helpId), 0, false); }
+
+bool HelpPresenter::hideHelpWindowIfShown() {
+  const bool shown = m_help.isVisible();
+  m_help.hideAndReset();
+  return shown;
+}
+
+bool HelpPresenter::hideInfoWindow() {
+  const bool shown = m_info.isVisible();
+  m_info.hideAndReset();
+  return shown;
+}
+
+bool HelpPresenter::setHelpWindowHidden(bool hide) {
+  if (hide == m_help.isHidden()) return false;
+  m_help.setVisible(!hide);
+  return true;
+}
+
+bool HelpPresenter::showInfoWindow(const QString& text) {
+  if (m_info.isVisible()) {
+    m_info.setHelpText(text);
+    return false;
+  }
+  m_info.setHelpText(text);
+  m_info.moveInWindow({m_window.width() - kInfoRightMargin - m_info.width(), kInfoTop});
+  return true;
+}
+
+QString HelpPresenter::getHelpText(int helpId) const {
+  return ::getHelpText(helpId, readSituation());
+}
+
+QString HelpPresenter::getStepHelpText(oxaGuiCommand command) const {
+  return ::getStepHelpText(command, readSituation());
+}
+
+double HelpPresenter::getDevicePixelRatio() const {
+  const QWindow* handle = m_window.window()->windowHandle();
+  const QScreen* screen = handle ? handle->screen() : nullptr;
+  return screen ? screen->devicePixelRatio() : 1.0;
+}
+
+HelpSituation HelpPresenter::readSituation() const {
+  CaseSession& session = m_doc.session();
+  const CaseOptions& options = session.options();
+  const StepContext context = readStepContext(m_doc);
+  HelpSituation s;
+  s.processType = context.processType;
+  s.edition = context.edition;
+  s.devicePixelRatio = getDevicePixelRatio();
+  s.currentStepCommand = m_steps.getActiveCommand();
+  s.hasModel = context.hasModel;
+  s.surfAlongImplantState = options.m_nSliceViewMode;
+  s.moveAlongMainAxis = options.m_bMoveAlongMainAxis;
+  s.rotateAroundAbuAxis = options.m_bRotateAroundAbuAxis;
+  s.measureLineOn = options.m_bMeasureLineEnabled;
+  s.caseStatusToolTip = getCaseStatusToolTip(getCaseStatus(session), getCaseStatusComment(session),
+                                             getLastCaseStatusUser(session));
+
+  const StepRow& row = m_steps.toolbar().steps();
+  for (int step = 1; step <= kStepCount; ++step) {
+    if (!row.isStepButtonVisible(step)) continue;
+    s.visibleSteps.insert(step);
+    s.offeredEntries[step] = getOfferedEntries(step, context);
+  }
+  for (const StoredStep& step : storedSteps()) {
+    if (m_doc.workflow().getStepState(step.step) != kStepOpen) s.doneSteps.insert(step.step);
+  }
+  // TODO(Selection): the active object (kind name, lock, brick or safety pin, of the current
+  // step), the active implant, the placement flag and the flag of ImplantModify.
+  // TODO(JawAnatomy): the marker points of both nerves and whether the tooth notation is shown.
+  // TODO(ReferenceObjects): the current jaw's brick and its lock, the safety pins' lock check and
+  // their number and maximum.
+  return s;
+}

@@ -1,0 +1,53 @@
+#pragma once
+
+#include <QPoint>
+#include <QSize>
+#include <QString>
+
+#include "mainwindow/help/help_texts.h"
+#include "planning/window_interfaces.h"
+
+class AnchoredHelpWindow;
+class CTarveluneDoc;
+class QWidget;
+class StepBar;
+
+/// Where the help window goes in its main window: 0 at the top, 1 in the middle, any other mode
+/// below the window's bottom edge.
+QPoint placeHelpWindow(QSize window, int helpWidth, int posMode);
+
+/// Says in the help window what to do next, and in the info window what came out. Neither shows in
+/// a volume comparison; the help window only while help is on, unless it is forced.
+class HelpPresenter final : public IHelpPresenter {
+ public:
+  HelpPresenter(CTarveluneDoc& doc, const StepBar& steps, QWidget& window, AnchoredHelpWindow& help,
+                AnchoredHelpWindow& info);
+
+  /// True when the window was newly shown; a window already up takes the text where it stands.
+  bool showHelpWindow(const QString& text, int posMode, bool force);
+  void showHelpIfEnabled(oxaGuiCommand command) override { showHelpIfEnabled(command, 0); }
+  bool showHelpIfEnabled(oxaGuiCommand command, int posMode);
+  void showHelpForMode(int helpId) override;
+  void hideHelpWindow() override { hideHelpWindowIfShown(); }
+  bool hideHelpWindowIfShown();
+  bool hideInfoWindow();
+  /// True when the visibility changed.
+  bool setHelpWindowHidden(bool hide);
+  /// True when newly shown.
+  bool showInfoWindow(const QString& text);
+
+  QString getHelpText(int helpId) const;
+  QString getStepHelpText(oxaGuiCommand command) const;
+  /// 1 when the window is on no screen.
+  double getDevicePixelRatio() const;
+
+ private:
+  bool helpEnabled() const;
+  HelpSituation readSituation() const;
+
+  CTarveluneDoc& m_doc;
+  const StepBar& m_steps;
+  QWidget& m_window;
+  AnchoredHelpWindow& m_help;
+  AnchoredHelpWindow& m_info;
+};

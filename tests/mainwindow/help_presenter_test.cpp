@@ -1,0 +1,60 @@
+#include "mainwindow/help/help_presenter.h"
+
+#include "mainwindow/anchored_help_window.h"
+#include "planning/case/case_options.h"
+#include "tests/mainwindow/window_fixture.h"
+
+namespace {
+
+using enum oxaGuiCommand;
+
+TEST(HelpPlace, FollowsTheWindowsSizeAndTheMode) {
+  EXPECT_EQ(placeHelpWindow({1000, 701}, 201, 0), QPoint(699, 90));
+  EXPECT_EQ(placeHelpWindow({1000, 701}, 201, 1), QPoint(699, 400));
+  EXPECT_EQ(placeHelpWindow({1000, 701}, 201, 2), QPoint(699, 701));
+}
+
+class HelpPresenterTest : public WindowTest {
+ protected:
+  HelpPresenter& help() { return window->helpPresenter(); }
+  AnchoredHelpWindow& helpWindow() { return window->helpWindow(); }
+};
+
+TEST_F(HelpPresenterTest, ShowsOnceAndThenReplacesTheTextWhereItStands) {
+  EXPECT_TRUE(help().showHelpWindow("first", 0, false));
+  ASSERT_TRUE(helpWindow().isVisible());
+  const QPoint placed = helpWindow().pos();
+  helpWindow().moveInWindow({100, 200});
+  const QPoint dragged = helpWindow().pos();
+  EXPECT_NE(placed, dragged);
+  EXPECT_FALSE(help().showHelpWindow("second", 1, false));
+  EXPECT_EQ(helpWindow().pos(), dragged);
+  EXPECT_TRUE(help().hideHelpWindowIfShown());
+  EXPECT_FALSE(help().hideHelpWindowIfShown());
+  EXPECT_FALSE(help().showHelpWindow("", 0, true)) << "an empty text shows nothing";
+}
+
+TEST_F(HelpPresenterTest, HelpSwitchedOffShowsOnlyForcedTexts) {
+  session.options().m_bShowHelpWindow = false;
+  EXPECT_FALSE(help().showHelpIfEnabled(Occlusion, 0));
+  EXPECT_FALSE(help().showHelpWindow("text", 0, false));
+  EXPECT_TRUE(help().showHelpWindow("text", 0, true));
+}
+
+TEST_F(HelpPresenterTest, AVolumeComparisonShowsNoHelpButInfo) {
+  doc.workflow().setProcessType(kVolumeCompare, false);
+  EXPECT_FALSE(help().showHelpWindow("text", 0, true));
+  EXPECT_TRUE(help().showInfoWindow("result"));
+  EXPECT_TRUE(window->infoWindow().isVisible());
+  EXPECT_EQ(window->infoWindow().geometry().right() + 1,
+            window->mapToGlobal(QPoint(window->width() - 30, 0)).x());
+  EXPECT_FALSE(help().showInfoWindow("again"));
+}
+
+TEST_F(HelpPresenterTest, TheStepBarsCommandAsksForItsHelp) {
+  EXPECT_TRUE(help().showHelpIfEnabled(Occlusion, 0));
+  EXPECT_EQ(help().getStepHelpText(Undo), "No text available for this command!");
+  EXPECT_EQ(help().getDevicePixelRatio(), 1.0);
+}
+
+}  // namespace
