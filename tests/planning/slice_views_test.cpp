@@ -222,6 +222,24 @@ TEST_F(SliceViewsTest, ArcsTiltTheOcclusionPlaneAndUndoBringsItBack) {
   EXPECT_THAT(crossing().axialNormal, IsNear({0, 0, 1}, 1e-6));
 }
 
+TEST_F(SliceViewsTest, ArcsOfTheAxialViewTurnTheSlicesAfterTheMouseAndAltTurnsThemFinely) {
+  doc.runGuiCommand(EnableViewRotation);
+  axial.setParallelScale(100, true);
+  const Point3d centre = crossing().point;
+  const auto around = [&](double degrees) {
+    return pixelOf(
+        axial, centre + 26 * Vec3d(std::cos(degrees * kDegree), std::sin(degrees * kDegree), 0));
+  };
+  drag(axial, around(0), around(20));
+  EXPECT_THAT(crossing().sagittalNormal,
+              IsNear({std::cos(20 * kDegree), std::sin(20 * kDegree), 0}, 0.02));
+  drag(axial, around(20), around(50), Qt::AltModifier);
+  EXPECT_THAT(crossing().sagittalNormal,
+              IsNear({std::cos(30 * kDegree), std::sin(30 * kDegree), 0}, 0.02));
+  EXPECT_THAT(crossing().point, IsNear(centre, 1e-6));
+  expectRightAngles();
+}
+
 TEST_F(SliceViewsTest, CrossSectionFollowsTheArchInTheAxialViewAndInThePanorama) {
   followArch();
   EXPECT_THAT(crossing().point, IsNear({0, -25, 0}, 0.1));
