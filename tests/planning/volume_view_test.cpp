@@ -1,7 +1,9 @@
 #include <vtkActor.h>
 #include <vtkExtractVOI.h>
+#include <vtkImageData.h>
 #include <vtkPiecewiseFunction.h>
 #include <vtkPlaneCollection.h>
+#include <vtkPointData.h>
 #include <vtkPolyData.h>
 #include <vtkProperty.h>
 #include <vtkSphereSource.h>
@@ -24,6 +26,7 @@
 #include "planning/storage/case_storage.h"
 #include "planning/views/window_level.h"
 #include "planning/volume_view/bone_surface.h"
+#include "planning/volume_view/picture_planes.h"
 #include "planning/volume_view/volume_clipping.h"
 #include "planning/volume_view/volume_rendering.h"
 #include "storage/new_case.h"
@@ -143,6 +146,22 @@ TEST_F(VolumeViewTest, PictureKeepsItsScaleInASavedCase) {
   const double width = planeOf(session)->GetBBox().Diagonal().y;
   planeOf(session)->setScale(0.4);
   EXPECT_DOUBLE_EQ(planeOf(reopen()->session)->GetBBox().Diagonal().y, 2 * width);
+}
+
+TEST_F(VolumeViewTest, TakingAPictureOutOfTheViewLeavesItsVoxelsToTheirOwner) {
+  vtkNew<vtkImageData> picture;
+  picture->SetDimensions(8, 6, 1);
+  picture->AllocateScalars(VTK_SHORT, 1);
+  const int owners = picture->GetReferenceCount();
+  const int props = volume.getRenderer()->GetViewProps()->GetNumberOfItems();
+  rendering.pictures().add(*picture, 1, 0.5);
+  volume.renderView();
+  EXPECT_EQ(volume.getRenderer()->GetViewProps()->GetNumberOfItems(), props + 1);
+
+  rendering.pictures().showThoseOfCase();
+  EXPECT_EQ(volume.getRenderer()->GetViewProps()->GetNumberOfItems(), props);
+  EXPECT_EQ(picture->GetReferenceCount(), owners);
+  EXPECT_TRUE(picture->GetPointData()->GetScalars());
 }
 
 TEST_F(VolumeViewTest, DialogDrivesTheRenderingAndResetGoesBack) {
