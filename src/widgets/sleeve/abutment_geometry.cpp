@@ -18,6 +18,10 @@ constexpr double kSafetyCylinderAbove = 15;
 
 AbutmentSizes readAbutmentSizes(const oxaImplant& implant) {
   AbutmentSizes sizes;
+  // A pin, or an implant in one piece or with an abutment of the catalogue, has no parametric one.
+  const bool pin = implant.isFixationPinOrMini();
+  sizes.segments = !pin && !implant.isOnePieceImplant() && implant.getAbutmentType() == 0;
+  sizes.sleeve = pin || implant.needsSleeve();
   sizes.length1 = implant.getLength1Abutment();
   sizes.length2 = implant.getLength2Abutment();
   sizes.diameter = implant.getDiamAbutment();

@@ -19,6 +19,10 @@ struct ImplantFrame {
 /// The implant's sizes that its abutment, sleeve and safety cylinder are built from, in
 /// millimetres and degrees.
 struct AbutmentSizes {
+  /// Whether the implant gets two abutment segments of these sizes, and a sleeve.
+  bool segments = true;
+  bool sleeve = true;
+
   double length1 = 0;
   double length2 = 0;
   double diameter = 0;

@@ -1,0 +1,224 @@
+#include "widgets/sleeve/abutment_widget.h"
+
+#include <vtkActor.h>
+#include <vtkAppendPolyData.h>
+#include <vtkPolyData.h>
+#include <vtkPolyDataMapper.h>
+#include <vtkProperty.h>
+#include <vtkRenderer.h>
+#include <vtkTransform.h>
+
+#include <QCoreApplication>
+#include <algorithm>
+
+#include "implants/implant.h"
+#include "support/dental.h"
+#include "widgets/objects/box_widget.h"
+#include "widgets/objects/mesh_picker.h"
+#include "widgets/objects/placements.h"
+#include "widgets/objects/slice_contour.h"
+#include "widgets/objects/slice_space.h"
+#include "widgets/objects/view_props.h"
+#include "widgets/sleeve/sleeve_source.h"
+#include "widgets/widget_view.h"
+
+namespace {
+
+constexpr std::array<double, 3> kSafetyColor{0.96, 0.6, 0.1};
+constexpr double kSafetyLineWidth = 2;
+constexpr double kAbutmentLineWidth = 3;
+
+/// In the implant's own coordinates: the shoulder at the origin, the axis along +z.
+const ImplantFrame kOwnFrame{};
+
+QString translated(const char* text) {
+  return QCoreApplication::translate("ToolbarMid_Button", text);
+}
+
+}  // namespace
+
+oxaAbutmentWidget& oxaAbutmentWidget::attach(oxaBoxWidget& box, oxaImplant& implant,
+                                             IWidgetHost& host) {
+  vtkSmartPointer<oxaAbutmentWidget> widget;
+  widget.TakeReference(new oxaAbutmentWidget(box, implant, host));
+  box.setCompanion(widget);
+  return *widget;
+}
+
+oxaAbutmentWidget::oxaAbutmentWidget(oxaBoxWidget& box, oxaImplant& implant, IWidgetHost& host)
+    : m_box(&box),
+      m_implant(&implant),
+      m_host(host),
+      m_abutmentContour(std::make_unique<SliceContour>()),
+      m_safetyContour(std::make_unique<SliceContour>()),
+      m_picker(std::make_unique<MeshPicker>()) {
+  m_sleeve->SetCapping(true);
+  connectActor(*m_segmentActor1, m_segment1->GetOutputPort());
+  connectActor(*m_segmentActor2, m_segment2->GetOutputPort());
+  connectActor(*m_sleeveActor, m_sleeve->GetOutputPort());
+  for (vtkActor* actor : {m_segmentActor1.Get(), m_segmentActor2.Get(), m_sleeveActor.Get()}) {
+    actor->SetUserTransform(m_placement);
+    actor->PickableOff();
+  }
+  m_abutmentContour->setLook(kSafetyColor, kAbutmentLineWidth);
+  m_safetyContour->setLook(kSafetyColor, kSafetyLineWidth);
+}
+
+oxaAbutmentWidget::~oxaAbutmentWidget() { detachFromRenderer(); }
+
+vtkRenderer* oxaAbutmentWidget::renderer() const {
+  return m_box && m_box->view() ? m_box->view()->getRenderer() : nullptr;
+}
+
+void oxaAbutmentWidget::detachFromRenderer() {
+  for (vtkActor* actor : {m_segmentActor1.Get(), m_segmentActor2.Get(), m_sleeveActor.Get()}) {
+    removeFromRenderers(*actor);
+  }
+  m_abutmentContour->hide();
+  m_safetyContour->hide();
+  m_shown = {};
+  m_implant = nullptr;
+}
+
+oxaAbutmentWidget::Shown oxaAbutmentWidget::wanted(const BoxState& state) const {
+  if (!m_implant || !state.shown || !state.options.showImplants) return {};
+  const bool volume = m_box && m_box->view() && m_box->view()->isVolumeView();
+  const bool abutments = state.options.showAbutments && !state.options.edition.isFaltrumEdition();
+  return {.segments = abutments && m_sizes.segments,
+          .sleeve = state.options.showSleeves && m_sizes.sleeve,
+          .safety = !volume && state.options.showSafetyCylinders};
+}
+
+void oxaAbutmentWidget::refresh(const BoxState& state) {
+  vtkRenderer* target = renderer();
+  if (!m_implant || !target) return;
+  m_sizes = readAbutmentSizes(*m_implant);
+  m_pose = state.pose;
+  const Shown shown = wanted(state);
+  buildBodies(shown);
+  if (m_box->view()->isVolumeView()) {
+    refreshVolumeView(state, shown);
+  } else {
+    refreshSliceView(state, shown);
+  }
+  m_shown = shown;
+}
+
+void oxaAbutmentWidget::buildBodies(const Shown& shown) {
+  // The sources keep their time stamps while the sizes stay, so nothing is built or cut anew.
+  placeCylinder(*m_segment1, firstAbutmentSegment(kOwnFrame, m_sizes));
+  placeCylinder(*m_segment2, secondAbutmentSegment(kOwnFrame, m_sizes));
+  placeSleeve(*m_sleeve, guideSleeve(kOwnFrame, m_sizes), m_sizes.sleeveThickness);
+  placeCylinder(*m_safety, safetyCylinder(kOwnFrame, m_sizes));
+
+  const int inputs = (shown.segments ? 2 : 0) + (shown.sleeve ? 1 : 0);
+  if (m_abutmentBodies->GetNumberOfInputConnections(0) != inputs ||
+      m_shown.segments != shown.segments || m_shown.sleeve != shown.sleeve) {
+    m_abutmentBodies->RemoveAllInputConnections(0);
+    if (shown.segments) {
+      m_abutmentBodies->AddInputConnection(m_segment1->GetOutputPort());
+      m_abutmentBodies->AddInputConnection(m_segment2->GetOutputPort());
+    }
+    if (shown.sleeve) m_abutmentBodies->AddInputConnection(m_sleeve->GetOutputPort());
+  }
+  setMatrix(*m_placement, m_pose);
+}
+
+void oxaAbutmentWidget::refreshVolumeView(const BoxState& state, const Shown& shown) {
+  vtkRenderer& target = *renderer();
+  const auto [red, green, blue] = state.color;
+  for (vtkActor* actor : {m_segmentActor1.Get(), m_segmentActor2.Get()}) {
+    actor->GetProperty()->SetColor(red, green, blue);
+    showProp(target, *actor, shown.segments);
+  }
+  m_sleeveActor->GetProperty()->SetColor(red, green, blue);
+  showProp(target, *m_sleeveActor, shown.sleeve);
+}
+
+void oxaAbutmentWidget::refreshSliceView(const BoxState& state, const Shown& shown) {
+  const SliceSpace space(*m_box->view());
+  if (shown.segments || shown.sleeve) {
+    m_abutmentBodies->Update();
+    m_abutmentContour->show(space, m_abutmentBodies->GetOutput(), m_pose, state.dragged);
+    m_abutmentContour->setLook(state.color, kAbutmentLineWidth);
+  } else {
+    m_abutmentContour->hide();
+  }
+  if (shown.safety) {
+    m_safety->Update();
+    m_safetyContour->show(space, m_safety->GetOutput(), m_pose, state.dragged);
+  } else {
+    m_safetyContour->hide();
+  }
+}
+
+vtkPolyData* oxaAbutmentWidget::shownSleeve() const {
+  if (!m_shown.sleeve) return nullptr;
+  m_sleeveActor->GetMapper()->Update();
+  return vtkPolyData::SafeDownCast(m_sleeveActor->GetMapper()->GetInput());
+}
+
+vtkPolyData* oxaAbutmentWidget::shownSafetyCylinder() const {
+  return m_shown.safety ? m_safety->GetOutput() : nullptr;
+}
+
+vtkPolyData* oxaAbutmentWidget::abutmentContour() const { return m_abutmentContour->lines(); }
+vtkPolyData* oxaAbutmentWidget::safetyContour() const { return m_safetyContour->lines(); }
+
+bool oxaAbutmentWidget::hasSliceContour() const {
+  return (m_shown.segments || m_shown.sleeve) && !m_abutmentContour->isEmpty();
+}
+
+std::optional<SurfaceHit> oxaAbutmentWidget::pickBodies(const LineSegment& sight) {
+  if (!m_shown.segments && !m_shown.sleeve) return std::nullopt;
+  m_abutmentBodies->Update();
+  return m_picker->pick(m_abutmentBodies->GetOutput(), m_pose, sight);
+}
+
+LineSegment oxaAbutmentWidget::getAbutmentAxis() const {
+  const AxisBody second = secondAbutmentSegment(kOwnFrame, m_sizes);
+  const Point3d start = placePoint(m_pose, second.start);
+  return {start, start + placeDirection(m_pose, second.direction)};
+}
+
+double oxaAbutmentWidget::getOuterRadius() const {
+  return std::max(m_sizes.implantDiameter / 2, m_sizes.sleeveInnerRadius + m_sizes.sleeveThickness);
+}
+
+QString oxaAbutmentWidget::toothNumber() const {
+  if (!m_implant || m_implant->isFixationPinOrMini()) return {};
+  switch (m_host.widgetOptions().dentalNotationScheme) {
+    case 1:
+      return QString::number(m_implant->getFdiNumber());
+    case 2:
+      return QString::number(fdiToUniversalToothNumber(m_implant->quadrant, m_implant->position));
+    default:
+      return {};
+  }
+}
+
+QString oxaAbutmentWidget::labelText() const {
+  if (!m_implant) return {};
+  if (m_implant->isPifFixationPin()) {
+    return translated("FP:") + QString::number(m_host.getFixationPinNumber(*m_implant));
+  }
+  if (m_implant->isFaltrumFixationScrew()) {
+    return translated("Fix: ") + QChar(64 + m_host.getFixationPinNumber(*m_implant));
+  }
+  return toothNumber();
+}
+
+BoxCompanion::Claim oxaAbutmentWidget::claimMouse(const SliceSpace& space,
+                                                  const std::optional<Point3d>& onContour) {
+  // TODO(oxaAbutmentWidget::moveHandle): the handles for lengths, sleeve and safety cylinder and
+  // the disk that tilts the abutment are claimed here as grips.
+  if (onContour || !hasSliceContour()) return Claim::None;
+  return m_abutmentContour->pick(space) ? Claim::Body : Claim::None;
+}
+
+bool oxaAbutmentWidget::hoverGrip(bool) { return false; }
+
+bool oxaAbutmentWidget::OnLeftButtonDown() {
+  // TODO(oxaAbutmentWidget::moveHandle): a press on a grip starts its drag.
+  return false;
+}

@@ -1,0 +1,97 @@
+#pragma once
+
+#include <vtkNew.h>
+#include <vtkWeakPointer.h>
+
+#include <memory>
+
+#include "widgets/objects/box_companion.h"
+#include "widgets/sleeve/abutment_geometry.h"
+
+class IWidgetHost;
+class MeshPicker;
+class SliceContour;
+class oxaBoxWidget;
+class oxaCylinderSource;
+class oxaImplant;
+class oxaSleeveSource;
+class vtkActor;
+class vtkAppendPolyData;
+class vtkRenderer;
+class vtkTransform;
+
+/// What an implant's box widget adds in one view: the abutment's two segments, the guide sleeve and
+/// the safety cylinder, built on the implant from its sizes at every refresh. The 3-D view shows
+/// the segments and the sleeve; a slice view shows their cut and that of the safety cylinder.
+///
+/// The bodies are built in the implant's own coordinates, where its shoulder is the origin and its
+/// axis +z, and are placed by the pose of the box, so that a drag carries them along uncut.
+class oxaAbutmentWidget final : public BoxCompanion {
+ public:
+  vtkTypeMacro(oxaAbutmentWidget, BoxCompanion);
+
+  /// Gives it to the box, which keeps it. The implant must outlive the box's widget.
+  static oxaAbutmentWidget& attach(oxaBoxWidget& box, oxaImplant& implant, IWidgetHost& host);
+
+  void refresh(const BoxState& state) override;
+  void detachFromRenderer() override;
+
+  bool hasSliceContour() const override;
+  std::optional<SurfaceHit> pickBodies(const LineSegment& sight) override;
+  LineSegment getAbutmentAxis() const override;
+  double getOuterRadius() const override;
+  QString toothNumber() const override;
+  QString labelText() const override;
+
+  Claim claimMouse(const SliceSpace& space, const std::optional<Point3d>& onContour) override;
+  bool hoverGrip(bool on) override;
+  bool OnLeftButtonDown() override;
+  void OnMouseMove() override {}
+  void OnLeftButtonUp() override {}
+  bool isInteracting() const override { return false; }
+  void cancelDrag() override {}
+
+  /// In case coordinates; null when that body is not shown.
+  vtkPolyData* shownSleeve() const;
+  vtkPolyData* shownSafetyCylinder() const;
+  /// The cuts of the segments and sleeve, and that of the safety cylinder; null while not shown.
+  vtkPolyData* abutmentContour() const;
+  vtkPolyData* safetyContour() const;
+
+ private:
+  oxaAbutmentWidget(oxaBoxWidget& box, oxaImplant& implant, IWidgetHost& host);
+  ~oxaAbutmentWidget() override;
+
+  struct Shown {
+    bool segments = false;
+    bool sleeve = false;
+    bool safety = false;
+  };
+
+  Shown wanted(const BoxState& state) const;
+  void buildBodies(const Shown& shown);
+  void refreshVolumeView(const BoxState& state, const Shown& shown);
+  void refreshSliceView(const BoxState& state, const Shown& shown);
+  vtkRenderer* renderer() const;
+
+  vtkWeakPointer<oxaBoxWidget> m_box;
+  oxaImplant* m_implant;
+  IWidgetHost& m_host;
+  AbutmentSizes m_sizes;
+  ON_Xform m_pose = ON_Xform::Identity();
+  Shown m_shown;
+
+  vtkNew<oxaCylinderSource> m_segment1;
+  vtkNew<oxaCylinderSource> m_segment2;
+  vtkNew<oxaSleeveSource> m_sleeve;
+  vtkNew<oxaCylinderSource> m_safety;
+  /// The segments and the sleeve, as far as they are shown, in one mesh.
+  vtkNew<vtkAppendPolyData> m_abutmentBodies;
+  vtkNew<vtkTransform> m_placement;
+  vtkNew<vtkActor> m_segmentActor1;
+  vtkNew<vtkActor> m_segmentActor2;
+  vtkNew<vtkActor> m_sleeveActor;
+  std::unique_ptr<SliceContour> m_abutmentContour;
+  std::unique_ptr<SliceContour> m_safetyContour;
+  std::unique_ptr<MeshPicker> m_picker;
+};
