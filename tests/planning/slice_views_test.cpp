@@ -3,7 +3,10 @@
 #include <vtkRenderer.h>
 #include <vtkTextActor.h>
 
+#include <QLabel>
+#include <QLineEdit>
 #include <QSlider>
+#include <QTest>
 
 #include "planning/commands/command_router.h"
 #include "planning/display/display_state.h"
@@ -183,6 +186,24 @@ TEST_F(SliceViewsTest, WindowAndLevelFollowTheMouseAndThePanelInAllSlices) {
     doc.ui().flush();
     EXPECT_EQ(step.slider->value(), step.slider == level ? expected.level : expected.window);
   }
+}
+
+TEST_F(SliceViewsTest, ClosedPanelComesBackInTheCoronalViewWithTheValuesOfTheSlices) {
+  drag(sagittal, {100, 200}, {104, 204}, {}, Qt::RightButton);
+  doc.ui().flush();
+  auto* close = sagittal.findChild<QLabel*>("pushButton_Close");
+  ASSERT_TRUE(close && close->isVisible());
+  QTest::mouseClick(close, Qt::LeftButton);
+  EXPECT_FALSE(views.windowLevel().isPanelVisible());
+
+  views.windowLevel().setWindowLevel(1500.9, -40.7);
+  ASSERT_TRUE(doc.runGuiCommand(ContrastSliceViews));
+  auto* level = coronal.findChild<QSlider*>("slider_BoneLevel");
+  ASSERT_TRUE(level && level->isVisible());
+  EXPECT_EQ(level->value(), -40);
+  EXPECT_EQ(coronal.findChild<QSlider*>("slider_Window")->value(), 1500);
+  EXPECT_EQ(coronal.findChild<QLineEdit*>("lineEdit_BoneLevel")->text(), "-40");
+  EXPECT_FALSE(sagittal.findChild<QSlider*>("slider_BoneLevel")) << "one panel, moved";
 }
 
 TEST_F(SliceViewsTest, DragAlongTheRightEdgePagesEvenWhenSlowAndFine) {
