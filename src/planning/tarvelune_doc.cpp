@@ -12,6 +12,7 @@
 #include "planning/commands/implant_delete.h"
 #include "planning/display/display_commands.h"
 #include "planning/display/display_state.h"
+#include "planning/import/importers.h"
 #include "planning/refresh_queue.h"
 #include "planning/storage/case_storage.h"
 #include "planning/views/slice_views.h"
@@ -33,6 +34,7 @@ struct CTarveluneDoc::Collaborators {
   std::optional<SliceViews> sliceViews;
   std::optional<VolumeRendering> volumeRendering;
   std::optional<CaseDialogs> caseDialogs;
+  std::optional<Importers> importers;
 };
 
 namespace {
@@ -56,6 +58,7 @@ CTarveluneDoc::CTarveluneDoc(UserPrompts& prompts)
   m_parts->sliceViews.emplace(*this);
   m_parts->volumeRendering.emplace(*this);
   m_parts->caseDialogs.emplace(*this);
+  m_parts->importers.emplace(*this);
   addDisplayCommands(*this);
   addStepScenes(*this);
   addImplantDeleteGuard(*this);
@@ -88,6 +91,7 @@ CaseStorage& CTarveluneDoc::storage() const { return m_parts->storage.value(); }
 SliceViews& CTarveluneDoc::sliceViews() const { return m_parts->sliceViews.value(); }
 VolumeRendering& CTarveluneDoc::volumeRendering() const { return m_parts->volumeRendering.value(); }
 CaseDialogs& CTarveluneDoc::caseDialogs() const { return m_parts->caseDialogs.value(); }
+Importers& CTarveluneDoc::importers() const { return m_parts->importers.value(); }
 
 IApplicationServices& CTarveluneDoc::application() const {
   return orIdle(m_surroundings.application);

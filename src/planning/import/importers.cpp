@@ -1,0 +1,82 @@
+#include "planning/import/importers.h"
+
+#include <vtkPolyData.h>
+
+#include <QCoreApplication>
+#include <QEventLoop>
+#include <QFileInfo>
+#include <QTimer>
+#include <chrono>
+#include <future>
+
+#include "planning/tarvelune_doc.h"
+#include "support/platform.h"
+#include "support/prompts/user_prompts.h"
+
+namespace {
+
+QString memoryText(std::uint64_t freeMiB) { return QString(" Mem:%1 MB.").arg(freeMiB); }
+
+std::uint64_t freeMemoryMiB() { return getMemoryStatus().availableBytes / (1024 * 1024); }
+
+QString captionOr(const QString& caption) {
+  return caption.isEmpty() ? QCoreApplication::translate("OpenFile", "import files") : caption;
+}
+
+}  // namespace
+
+QStringList Importers::chooseMeshFiles(const QString& caption, bool several) {
+  FileRequest request;
+  request.kind = several ? FileRequest::OpenFiles : FileRequest::OpenFile;
+  request.title = captionOr(caption);
+  request.start = m_lastMeshFolder;
+  request.filter = QCoreApplication::translate("OpenFile", "STL mesh file") +
+                   QCoreApplication::translate("OpenFile", " or ply file") +
+                   " (*.stl *.ply *.pol);;" + QCoreApplication::translate("OpenFile", "All files") +
+                   " (*.*)";
+  QStringList files = m_doc.prompts().chooseFiles(request);
+  if (!several && files.size() > 1) files = files.mid(0, 1);
+  if (!files.isEmpty()) m_lastMeshFolder = QFileInfo(files.front()).absolutePath();
+  return files;
+}
+
+MeshImport Importers::readOffGuiThread(const QStringList& paths, int targetPolygons) {
+  const std::uint64_t freeMiB = freeMemoryMiB();
+  auto reading = std::async(
+      std::launch::async, [paths, targetPolygons] { return readMeshFiles(paths, targetPolygons); });
+  QEventLoop loop;
+  QTimer poll;
+  QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
+    if (reading.wait_for(std::chrono::seconds(0)) == std::future_status::ready) loop.quit();
+  });
+  poll.start(15);
+  if (reading.wait_for(std::chrono::milliseconds(5)) != std::future_status::ready)
+    loop.exec(QEventLoop::ExcludeUserInputEvents);
+  MeshImport result = reading.get();
+  if (!result.error.isEmpty())
+    m_doc.prompts().infoSlot(result.error + memoryText(freeMiB), {}, true);
+  return result;
+}
+
+bool Importers::importMeshFile(const QString& name, int targetPolygons, int, bool placeWhenUnplaced,
+                               const QString& caption, bool activate, bool resetCameras) {
+  const QStringList files = chooseMeshFiles(caption, true);
+  if (files.isEmpty()) return false;
+  const MeshImport read = readOffGuiThread(files, targetPolygons);
+  if (!read.mesh) return false;
+  // TODO(addPolyData): insert `read.mesh` as the surface object `name` with its default colour,
+  // `activate`, `resetCameras` and `placeWhenUnplaced`; add `read.texturePath` to the case's data
+  // library as its texture, write "imported file name" and "import date" on it, and push
+  // oxaUndoInsertObject.
+  (void)name, (void)placeWhenUnplaced, (void)activate, (void)resetCameras;
+  m_doc.prompts().infoSlot("The mesh was read, but surface objects cannot be added to a case yet.",
+                           {}, true);
+  return false;
+}
+
+vtkSmartPointer<vtkPolyData> Importers::importMeshDialog(const QString& caption,
+                                                         int targetPolygons) {
+  const QStringList files = chooseMeshFiles(caption, false);
+  if (files.isEmpty()) return nullptr;
+  return readOffGuiThread(files, targetPolygons).mesh;
+}

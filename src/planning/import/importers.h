@@ -1,0 +1,38 @@
+#pragma once
+
+#include <vtkSmartPointer.h>
+
+#include <QString>
+
+#include "planning/import/mesh_import.h"
+
+class CTarveluneDoc;
+class vtkPolyData;
+
+/// Brings mesh files into the case: the user chooses, a worker thread reads and reduces, and the
+/// GUI thread shows what went wrong or inserts the result.
+class Importers {
+ public:
+  explicit Importers(CTarveluneDoc& doc) : m_doc(doc) {}
+
+  /// Asks for one or more STL, PLY or POL files and makes one surface object named `name` of
+  /// them, reduced to `targetPolygons` (0 or less keeps all). True when an object was made.
+  bool importMeshFile(const QString& name, int targetPolygons, int unused = 0,
+                      bool placeWhenUnplaced = false, const QString& caption = {},
+                      bool activate = true, bool resetCameras = false);
+
+  /// Asks for one file and hands back its mesh, reduced; inserts nothing. Null when nothing usable
+  /// was read, after telling the user why.
+  vtkSmartPointer<vtkPolyData> importMeshDialog(const QString& caption, int targetPolygons);
+
+  /// Reads on a worker thread while the GUI thread goes on painting, then tells the user what went
+  /// wrong, with the memory that was free when it began.
+  MeshImport readOffGuiThread(const QStringList& paths, int targetPolygons);
+
+ private:
+  QStringList chooseMeshFiles(const QString& caption, bool several);
+
+  CTarveluneDoc& m_doc;
+  /// The folder that the next file chooser opens in.
+  QString m_lastMeshFolder;
+};

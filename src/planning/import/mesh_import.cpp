@@ -1,0 +1,190 @@
+#include "planning/import/mesh_import.h"
+
+#include <vtkAppendPolyData.h>
+#include <vtkPolyData.h>
+#include <vtkQuadricDecimation.h>
+#include <vtkTransform.h>
+#include <vtkTransformPolyDataFilter.h>
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <algorithm>
+#include <exception>
+#include <filesystem>
+#include <string>
+
+#include "casefile/mesh_conversions.h"
+#include "casefile/ply_mesh.h"
+#include "kernel/mesh/flat_mesh.h"
+
+namespace {
+
+// Header lines of a PLY file up to "end_header", the line handed on while `visit` wants more.
+template <class Visit>
+void scanPlyHeader(const QString& path, Visit visit) {
+  QFile file(path);
+  if (!file.open(QIODevice::ReadOnly)) return;
+  while (!file.atEnd()) {
+    QByteArray line = file.readLine();
+    if (line.endsWith('\n')) line.chop(1);
+    if (line.startsWith("end_header") || !visit(line)) return;
+  }
+}
+
+QString imageBeside(const QString& path) {
+  const QFileInfo mesh(path);
+  return mesh.path() + "/" + mesh.baseName() + "_0.jpg";
+}
+
+bool endsWith(const QString& path, const char* suffix) {
+  return path.endsWith(QLatin1String(suffix), Qt::CaseInsensitive);
+}
+
+vtkSmartPointer<vtkPolyData> scaled(vtkSmartPointer<vtkPolyData> mesh, double factor) {
+  if (factor == 1.0) return mesh;
+  auto transform = vtkSmartPointer<vtkTransform>::New();
+  transform->Scale(factor, factor, factor);
+  auto filter = vtkSmartPointer<vtkTransformPolyDataFilter>::New();
+  filter->SetInputData(mesh);
+  filter->SetTransform(transform);
+  filter->Update();
+  return filter->GetOutput();
+}
+
+struct ReadFile {
+  vtkSmartPointer<vtkPolyData> mesh;
+  QString error;
+};
+
+ReadFile readKernelMesh(const QString& path, bool pol) {
+  CFlatMesh flat;
+  std::string reason;
+  const std::filesystem::path file(path.toStdString());
+  const bool read = pol ? flat.readPol(file, &reason) : flat.readStl(file, true, &reason);
+  if (!read) return {nullptr, QString::fromStdString(reason)};
+  auto mesh = meshToPolyData(&flat);
+  if (!mesh || mesh->GetNumberOfPolys() == 0) return {nullptr, "it holds no triangle"};
+  return {mesh, {}};
+}
+
+ReadFile readPlyFile(const QString& path) {
+  QFile file(path);
+  if (!file.open(QIODevice::ReadOnly)) return {nullptr, file.errorString()};
+  const QByteArray bytes = file.readAll();
+  auto mesh = vtkSmartPointer<vtkPolyData>::New();
+  if (!readPlyMesh(std::string_view(bytes.constData(), bytes.size()), mesh, false))
+    return {nullptr, "it is no PLY mesh"};
+  if (mesh->GetNumberOfPolys() == 0) return {nullptr, "it holds no triangle"};
+  return {scaled(mesh, readPly(path)), {}};
+}
+
+ReadFile readMeshFile(const QString& path) {
+  if (endsWith(path, ".stl")) return readKernelMesh(path, false);
+  if (endsWith(path, ".pol")) return readKernelMesh(path, true);
+  if (endsWith(path, ".ply")) return readPlyFile(path);
+  return {nullptr, "only STL, PLY and POL files hold meshes"};
+}
+
+}  // namespace
+
+double readPly(const QString& path) {
+  double factor = 1.0;
+  scanPlyHeader(path, [&](const QByteArray& line) {
+    if (line.contains(" meter"))
+      factor = 1000.0;
+    else if (line.contains(" decimeter"))
+      factor = 100.0;
+    else if (line.contains(" centimeter"))
+      factor = 10.0;
+    return factor == 1.0;
+  });
+  return factor;
+}
+
+QString readTexturedPly(const QString& path) {
+  static const QByteArray key = "comment TextureFile ";
+  QString name;
+  scanPlyHeader(path, [&](const QByteArray& line) {
+    if (line.startsWith(key)) name = QString::fromUtf8(line.mid(key.size())).remove('\r');
+    return name.isEmpty();
+  });
+  if (!name.isEmpty()) return name;
+  const QString beside = imageBeside(path);
+  return QFile(beside).open(QIODevice::ReadOnly) ? beside : QString();
+}
+
+QString resolveTexturePath(const QString& meshPath, const QString& textureName) {
+  const QString name = QDir::fromNativeSeparators(textureName);
+  if (name.isEmpty() || QDir::isAbsolutePath(name) || name.contains(':')) return {};
+  const QString cleaned = QDir::cleanPath(name);
+  if (cleaned == ".." || cleaned.startsWith("../")) return {};
+  const QDir folder = QFileInfo(meshPath).absoluteDir();
+  const QString resolved = QDir::cleanPath(folder.absoluteFilePath(cleaned));
+  // A link may still lead elsewhere: the file itself must lie below the folder.
+  const QString real = QFileInfo(resolved).canonicalFilePath();
+  const QString root = folder.canonicalPath() + "/";
+  if (real.isEmpty() || !real.startsWith(root)) return {};
+  return real;
+}
+
+vtkSmartPointer<vtkPolyData> reduceMeshToTarget(vtkSmartPointer<vtkPolyData> mesh, int target) {
+  if (!mesh || mesh->GetNumberOfPolys() < 3 || target < 3) return nullptr;
+  const double kept = target / std::max<double>(mesh->GetNumberOfPolys(), 1.0);
+  if (kept >= 1) return mesh;
+  try {
+    auto decimation = vtkSmartPointer<vtkQuadricDecimation>::New();
+    decimation->SetInputData(mesh);
+    decimation->SetTargetReduction(1 - kept);
+    decimation->Update();
+    vtkSmartPointer<vtkPolyData> reduced = decimation->GetOutput();
+    if (!reduced || reduced->GetNumberOfPolys() == 0) return mesh;
+    return reduced;
+  } catch (const std::exception&) {
+    return mesh;
+  }
+}
+
+MeshImport readMeshFiles(const QStringList& paths, int target) {
+  MeshImport result;
+  if (paths.isEmpty()) {
+    result.error = "No file was chosen.";
+    return result;
+  }
+  auto append = vtkSmartPointer<vtkAppendPolyData>::New();
+  vtkSmartPointer<vtkPolyData> mesh;
+  for (const QString& path : paths) {
+    ReadFile read = readMeshFile(path);
+    if (!read.mesh) {
+      result.error =
+          QString("%1 could not be imported: %2.").arg(QFileInfo(path).fileName(), read.error);
+      return result;
+    }
+    mesh = read.mesh;
+    append->AddInputData(read.mesh);
+  }
+  if (paths.size() > 1) {
+    append->Update();
+    mesh = append->GetOutput();
+  }
+  result.polygonsRead = mesh->GetNumberOfPolys();
+  if (target > 0) mesh = reduceMeshToTarget(mesh, target);
+  if (!mesh || mesh->GetNumberOfPolys() == 0) {
+    result.error = "The mesh holds too few triangles to import.";
+    return result;
+  }
+  result.mesh = mesh;
+  if (paths.size() == 1 && endsWith(paths.front(), ".ply")) {
+    const QString texture = readTexturedPly(paths.front());
+    result.texturePath = texture == imageBeside(paths.front())
+                             ? texture
+                             : resolveTexturePath(paths.front(), texture);
+  }
+  return result;
+}
+
+vtkSmartPointer<vtkPolyData> loadMeshReduced(const QString& path, int target) {
+  if (path.isEmpty()) return nullptr;
+  MeshImport import = readMeshFiles({path}, target);
+  return import.mesh;
+}

@@ -1,0 +1,45 @@
+#pragma once
+
+#include <vtkSmartPointer.h>
+
+#include <QString>
+#include <QStringList>
+
+class vtkPolyData;
+
+/// The length unit of a PLY file's header as a factor to millimetres: 1000 for " meter", 100 for
+/// " decimeter", 10 for " centimeter", else 1. Only the header is read.
+double readPly(const QString& path);
+
+/// The texture named by the header's "comment TextureFile " line, as written there; else the
+/// full path of the image beside the file named like it with "_0.jpg"; else an empty text.
+QString readTexturedPly(const QString& path);
+
+/// Where the texture that a PLY file names lies: inside the mesh's own folder or below it, never
+/// elsewhere. Empty for an absolute name or one that climbs out of the folder, since the image is
+/// copied into the case.
+QString resolveTexturePath(const QString& meshPath, const QString& textureName);
+
+/// Quadric decimation down to `target` polygons. Null for a null mesh, one of fewer than three
+/// polygons or a target below three; the mesh itself when it has no more than `target`, or when
+/// the decimation fails. Safe on a worker thread for a mesh that no one else uses.
+vtkSmartPointer<vtkPolyData> reduceMeshToTarget(vtkSmartPointer<vtkPolyData> mesh, int target);
+
+/// One or more mesh files read, merged and reduced: plain values, for a worker thread.
+struct MeshImport {
+  vtkSmartPointer<vtkPolyData> mesh;
+  /// The image that textures the mesh; empty without one. Only a single PLY file has one.
+  QString texturePath;
+  /// What went wrong, for the user; empty on success.
+  QString error;
+  /// Polygons read before the reduction.
+  long long polygonsRead = 0;
+};
+
+/// Reads STL, POL and PLY files (a PLY scaled to millimetres by its header's unit), appends them
+/// in order and reduces the result to `target` polygons (0 or less keeps all). A file that cannot
+/// be read fails the whole import with its name and reason; nothing is dropped silently.
+MeshImport readMeshFiles(const QStringList& paths, int target);
+
+/// One file read and reduced; null when it holds no polygon or cannot be read.
+vtkSmartPointer<vtkPolyData> loadMeshReduced(const QString& path, int target);

@@ -1,0 +1,238 @@
+#include "planning/import/mesh_import.h"
+
+#include <gmock/gmock.h>
+#include <vtkPolyData.h>
+
+#include <QTimer>
+#include <cstdint>
+#include <fstream>
+#include <string>
+
+#include "casefile/document.h"
+#include "planning/import/importers.h"
+#include "tests/planning/planning_fixture.h"
+#include "tests/support/test_files.h"
+
+namespace {
+
+using testing::HasSubstr;
+
+QString qpath(const std::filesystem::path& path) { return QString::fromStdString(path.string()); }
+
+void writeText(const std::filesystem::path& path, const std::string& text) {
+  std::ofstream(path, std::ios::binary) << text;
+}
+
+// A flat grid of n by n squares, two triangles each, as a binary STL file.
+void writeGridStl(const std::filesystem::path& path, int n) {
+  std::ofstream out(path, std::ios::binary);
+  const std::string header(80, ' ');
+  out.write(header.data(), 80);
+  const std::uint32_t count = 2u * n * n;
+  out.write(reinterpret_cast<const char*>(&count), 4);
+  auto facet = [&](float ax, float ay, float bx, float by, float cx, float cy) {
+    const float values[12] = {0, 0, 1, ax, ay, 0, bx, by, 0, cx, cy, 0};
+    out.write(reinterpret_cast<const char*>(values), sizeof values);
+    const std::uint16_t attribute = 0;
+    out.write(reinterpret_cast<const char*>(&attribute), 2);
+  };
+  for (int i = 0; i < n; ++i)
+    for (int j = 0; j < n; ++j) {
+      const float x = i * 0.1f, y = j * 0.1f, d = 0.1f;
+      facet(x, y, x + d, y, x + d, y + d);
+      facet(x, y, x + d, y + d, x, y + d);
+    }
+}
+
+// One triangle with its corners 1 apart, in the unit that the header names.
+std::string plyTriangle(const std::string& headerComments) {
+  return "ply\nformat ascii 1.0\n" + headerComments +
+         "element vertex 3\nproperty float x\nproperty float y\nproperty float z\n"
+         "element face 1\nproperty list uchar int vertex_indices\nend_header\n"
+         "0 0 0\n1 0 0\n0 1 0\n3 0 1 2\n";
+}
+
+double widthX(vtkPolyData* mesh) {
+  double bounds[6];
+  mesh->GetBounds(bounds);
+  return bounds[1] - bounds[0];
+}
+
+TEST(PlyHeader, TheFirstUnitOfTheHeaderScalesToMillimetres) {
+  test::ScratchFolder folder;
+  const struct {
+    const char* comments;
+    double factor;
+  } cases[] = {
+      {"comment units meter\n", 1000.0},
+      {"comment units decimeter\n", 100.0},
+      {"comment units centimeter\n", 10.0},
+      {"comment units mm\n", 1.0},
+      {"comment units centimeter\ncomment units meter\n", 10.0},
+      {"", 1.0},
+  };
+  for (const auto& [comments, factor] : cases) {
+    SCOPED_TRACE(comments);
+    writeText(folder / "scan.ply", plyTriangle(comments));
+    EXPECT_EQ(readPly(qpath(folder / "scan.ply")), factor);
+  }
+  // A unit word in the body, past the header, is never taken for one.
+  writeText(folder / "body.ply", plyTriangle("") + "comment units meter\n");
+  EXPECT_EQ(readPly(qpath(folder / "body.ply")), 1.0);
+  EXPECT_EQ(readPly(qpath(folder / "missing.ply")), 1.0);
+}
+
+TEST(PlyHeader, TextureIsTheCommentsNameOrTheImageBesideTheFile) {
+  test::ScratchFolder folder;
+  writeText(folder / "a.ply", plyTriangle("comment TextureFile scan.png\n"));
+  EXPECT_EQ(readTexturedPly(qpath(folder / "a.ply")), "scan.png");
+  writeText(folder / "b.ply", plyTriangle("comment TextureFile\n"));
+  EXPECT_EQ(readTexturedPly(qpath(folder / "b.ply")), "");
+  writeText(folder / "b_0.jpg", "jpeg");
+  EXPECT_EQ(readTexturedPly(qpath(folder / "b.ply")), qpath(folder / "b_0.jpg"));
+  EXPECT_EQ(readTexturedPly(qpath(folder / "missing.ply")), "");
+}
+
+// The texture is copied into the case, so a name from the file must not reach other files.
+TEST(PlyHeader, TextureNamesStayInsideTheMeshFolder) {
+  test::ScratchFolder folder;
+  std::filesystem::create_directories(folder / "scan/tex");
+  writeText(folder / "scan/mesh.ply", plyTriangle(""));
+  writeText(folder / "scan/photo.png", "png");
+  writeText(folder / "scan/tex/photo.png", "png");
+  writeText(folder / "secret.png", "private");
+  std::filesystem::create_symlink(folder / "secret.png", folder / "scan/link.png");
+  const QString mesh = qpath(folder / "scan/mesh.ply");
+  EXPECT_EQ(resolveTexturePath(mesh, "photo.png"), qpath(folder / "scan/photo.png"));
+  EXPECT_EQ(resolveTexturePath(mesh, "tex/photo.png"), qpath(folder / "scan/tex/photo.png"));
+  EXPECT_EQ(resolveTexturePath(mesh, "tex/../photo.png"), qpath(folder / "scan/photo.png"));
+  for (const char* name : {"../secret.png", "tex/../../secret.png", "..\\secret.png", "/etc/passwd",
+                           "link.png", "absent.png", ""}) {
+    SCOPED_TRACE(name);
+    EXPECT_EQ(resolveTexturePath(mesh, name), "");
+  }
+  writeText(folder / "scan/evil.ply", plyTriangle("comment TextureFile ../secret.png\n"));
+  const MeshImport import = readMeshFiles({qpath(folder / "scan/evil.ply")}, -1);
+  ASSERT_TRUE(import.mesh);
+  EXPECT_EQ(import.texturePath, "");
+}
+
+TEST(MeshFiles, ALargeScanIsReducedToTheTarget) {
+  test::ScratchFolder folder;
+  writeGridStl(folder / "scan.stl", 388);  // 301,088 triangles
+  const MeshImport import = readMeshFiles({qpath(folder / "scan.stl")}, 250000);
+  ASSERT_TRUE(import.mesh) << import.error.toStdString();
+  EXPECT_EQ(import.polygonsRead, 301088);
+  RecordProperty("trianglesKept", static_cast<int>(import.mesh->GetNumberOfPolys()));
+  EXPECT_LE(import.mesh->GetNumberOfPolys(), 250000);
+  EXPECT_GT(import.mesh->GetNumberOfPolys(), 200000);
+  // Without a target, and under it, every triangle stays.
+  EXPECT_EQ(readMeshFiles({qpath(folder / "scan.stl")}, -1).mesh->GetNumberOfPolys(), 301088);
+  EXPECT_EQ(readMeshFiles({qpath(folder / "scan.stl")}, 400000).mesh->GetNumberOfPolys(), 301088);
+}
+
+TEST(MeshFiles, ReduceMeshToTargetRefusesTooSmallTargetsAndMeshes) {
+  test::ScratchFolder folder;
+  writeGridStl(folder / "grid.stl", 10);
+  const auto mesh = readMeshFiles({qpath(folder / "grid.stl")}, -1).mesh;
+  EXPECT_EQ(reduceMeshToTarget(mesh, 2), nullptr);
+  EXPECT_EQ(reduceMeshToTarget(nullptr, 100), nullptr);
+  EXPECT_EQ(reduceMeshToTarget(mesh, 1000), mesh);
+  EXPECT_LE(reduceMeshToTarget(mesh, 50)->GetNumberOfPolys(), 50);
+}
+
+TEST(MeshFiles, ACentimetrePlyIsScaledAndDecimatedLikeAnStl) {
+  test::ScratchFolder folder;
+  writeText(folder / "cm.ply", plyTriangle("comment units centimeter\n"));
+  const MeshImport import = readMeshFiles({qpath(folder / "cm.ply")}, -1);
+  ASSERT_TRUE(import.mesh) << import.error.toStdString();
+  EXPECT_DOUBLE_EQ(widthX(import.mesh), 10.0);
+
+  // A PLY scan is bounded by the target too.
+  std::string grid =
+      "ply\nformat ascii 1.0\nelement vertex 441\nproperty float x\n"
+      "property float y\nproperty float z\nelement face 800\n"
+      "property list uchar int vertex_indices\nend_header\n";
+  for (int i = 0; i <= 20; ++i)
+    for (int j = 0; j <= 20; ++j) grid += std::to_string(i) + " " + std::to_string(j) + " 0\n";
+  for (int i = 0; i < 20; ++i)
+    for (int j = 0; j < 20; ++j) {
+      const int a = i * 21 + j, b = a + 21;
+      grid += "3 " + std::to_string(a) + " " + std::to_string(b) + " " + std::to_string(b + 1) +
+              "\n3 " + std::to_string(a) + " " + std::to_string(b + 1) + " " +
+              std::to_string(a + 1) + "\n";
+    }
+  writeText(folder / "grid.ply", grid);
+  const MeshImport reduced = readMeshFiles({qpath(folder / "grid.ply")}, 400);
+  ASSERT_TRUE(reduced.mesh) << reduced.error.toStdString();
+  EXPECT_EQ(reduced.polygonsRead, 800);
+  EXPECT_LE(reduced.mesh->GetNumberOfPolys(), 400);
+}
+
+// Each chosen file is in the result, or the import fails naming the one that could not be read.
+TEST(MeshFiles, SeveralFilesMergeAndNoneIsDroppedSilently) {
+  test::ScratchFolder folder;
+  writeGridStl(folder / "a.stl", 2);
+  writeText(folder / "b.ply", plyTriangle("comment units centimeter\n"));
+  writeText(folder / "garbage.stl", "this is not a mesh at all, only words");
+  writeText(folder / "garbage.ply", "ply\nformat ascii 1.0\nelement vertex 9\nend_header\n1 2\n");
+  const MeshImport merged = readMeshFiles({qpath(folder / "a.stl"), qpath(folder / "b.ply")}, -1);
+  ASSERT_TRUE(merged.mesh) << merged.error.toStdString();
+  EXPECT_EQ(merged.mesh->GetNumberOfPolys(), 8 + 1);
+  EXPECT_DOUBLE_EQ(widthX(merged.mesh), 10.0);
+
+  const struct {
+    QStringList files;
+    const char* named;
+  } failing[] = {
+      {{qpath(folder / "garbage.stl")}, "garbage.stl"},
+      {{qpath(folder / "garbage.ply")}, "garbage.ply"},
+      {{qpath(folder / "a.stl"), qpath(folder / "garbage.ply")}, "garbage.ply"},
+      {{qpath(folder / "missing.stl")}, "missing.stl"},
+      {{qpath(folder / "a.txt")}, "a.txt"},
+  };
+  for (const auto& [files, named] : failing) {
+    SCOPED_TRACE(named);
+    const MeshImport import = readMeshFiles(files, 250000);
+    EXPECT_EQ(import.mesh, nullptr);
+    EXPECT_THAT(import.error.toStdString(), HasSubstr(named));
+  }
+}
+
+using Importing = PlanningTest;
+
+TEST_F(Importing, GarbageAddsNothingAndSaysWhyWithTheFreeMemory) {
+  test::ScratchFolder folder;
+  writeText(folder / "garbage.stl", "solid nothing\nendsolid\n");
+  prompts.files.push_back({qpath(folder / "garbage.stl")});
+  const auto objectsBefore = session.model().m_object_table.size();
+  EXPECT_FALSE(doc.importers().importMeshFile("UpperJawModel", 250000));
+  EXPECT_EQ(session.model().m_object_table.size(), objectsBefore);
+  EXPECT_THAT(prompts.text(), HasSubstr("garbage.stl could not be imported"));
+  EXPECT_THAT(prompts.text(), testing::ContainsRegex(" Mem:[0-9]+ MB\\.$"));
+
+  // Cancelling the chooser shows nothing.
+  prompts.shown.clear();
+  prompts.files.push_back({});
+  EXPECT_FALSE(doc.importers().importMeshFile("UpperJawModel", 250000));
+  EXPECT_TRUE(prompts.shown.empty());
+}
+
+// The GUI thread keeps handling its events while a large scan is read and reduced.
+TEST_F(Importing, ReadingAndDecimationRunOffTheGuiThread) {
+  test::ScratchFolder folder;
+  writeGridStl(folder / "scan.stl", 388);
+  prompts.files.push_back({qpath(folder / "scan.stl")});
+  int ticks = 0;
+  QTimer timer;
+  QObject::connect(&timer, &QTimer::timeout, [&] { ++ticks; });
+  timer.start(1);
+  const auto mesh = doc.importers().importMeshDialog({}, 250000);
+  ASSERT_TRUE(mesh);
+  EXPECT_LE(mesh->GetNumberOfPolys(), 250000);
+  EXPECT_GT(ticks, 0);
+  EXPECT_EQ(prompts.fileRequests.at(0).title, "import files");
+  EXPECT_EQ(prompts.fileRequests.at(0).kind, FileRequest::OpenFile);
+}
+
+}  // namespace
