@@ -1,0 +1,26 @@
+#pragma once
+
+#include <QString>
+
+#include "mainwindow/panel/panel_choices.h"
+
+class CaseSession;
+class oxaImplant;
+
+/// The middle toolbar's own edits of an implant: each writes the choice, marks the case modified
+/// and returns true; it changes nothing and returns false while the case may not be edited, the
+/// version is locked or the implant's position is locked.
+namespace implant_edits {
+
+/// The case is open for editing and neither the version nor the implant is locked.
+bool mayEdit(const CaseSession& session, const oxaImplant& implant);
+
+/// Also refuses a tooth that another implant of the current version holds.
+bool renumber(CaseSession& session, oxaImplant& implant, ToothPosition tooth);
+/// Keeps the outer diameter while a wall of a tenth remains.
+bool setSleeveInnerDiameter(CaseSession& session, oxaImplant& implant, double diameter);
+bool setSleeveLength(CaseSession& session, oxaImplant& implant, double length);
+/// `choice` is an entry of the add-on menu: an order code, ";" and a name, or "No Abutment Cap".
+bool setAbutmentAddOn(CaseSession& session, oxaImplant& implant, const QString& choice);
+
+}  // namespace implant_edits
