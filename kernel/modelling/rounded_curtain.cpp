@@ -3,6 +3,7 @@
 #include "kernel/base/log.h"
 #include "kernel/boolean/curtain.h"
 #include "kernel/mesh/flat_mesh.h"
+#include "kernel/nurbs/approximation/smoothing.h"
 #include "kernel/nurbs/projection/projection.h"
 #include "kernel/nurbs/projection/start_params.h"
 #include "kernel/nurbs/spline/nurbs_surf.h"
@@ -56,7 +57,8 @@ void smoothEnds(std::vector<NurbsSurf>& profiles, double tolerance) {
   NurbsSurf hem(knots(count - 1, std::clamp(count - 1, 1, 3), 0, 1, knots::CyclicEnd));
   for (int k = 0; k < count; ++k) hem.setCtrlPt(k, 0, profiles[k].getCtrlPt(2));
   logfile::dumpGeometry(kDebugFile, &hem, std::ios::app);
-  // TODO(smoothPeriodic): smooth the hem within the tolerance.
+  // A hem that cannot be smoothed keeps the profiles' own ends.
+  smoothPeriodic(hem, tolerance);
   logfile::dumpGeometry(kDebugFile, &hem, std::ios::app);
 
   double t = closestCurveParam(hem, profiles.front().getCtrlPt(2), tolerance);
