@@ -9,6 +9,7 @@
 #include "mainwindow/anchored_help_window.h"
 #include "mainwindow/bars/toolbar_strip.h"
 #include "mainwindow/bars/toolbar_strips.h"
+#include "mainwindow/bars/visibility_bar.h"
 #include "mainwindow/help/help_presenter.h"
 #include "mainwindow/keyboard_shortcuts.h"
 #include "mainwindow/steps/step_bar.h"
@@ -58,7 +59,8 @@ MainWindow::MainWindow(CTarveluneDoc& doc, ViewGroup& views,
 
   reached(13);
   // TODO(ObjectPanel): give strips().middle() and strips().middleMaximized() their content.
-  // TODO(VisibilityBar): give strips().bottom() its content.
+  m_visibilityBar = new VisibilityBar(doc);
+  m_strips->bottom().setContent(m_visibilityBar);
   // TODO(ImplantChart): the implant dialogs, and their connections with the 3-D and the axial view.
   // TODO(showConsole): the console of "-Console".
   connect(&views, &ViewGroup::measurePanelShown, m_helpWindow, &HelpWindow::hideAndReset);

@@ -12,6 +12,7 @@ class StepBar;
 class ToolbarStrips;
 class ViewGrid;
 class ViewGroup;
+class VisibilityBar;
 class WindowShell;
 namespace zarn {
 class IPtToShellInterface;
@@ -40,6 +41,8 @@ class MainWindow : public QMainWindow {
   StepBar& stepBar() const { return *m_stepBar; }
   /// The places of the middle toolbars and of the bottom toolbar.
   ToolbarStrips& strips() const { return *m_strips; }
+  /// The content of the bottom toolbar.
+  VisibilityBar& visibilityBar() const { return *m_visibilityBar; }
   /// Title, settings and closing.
   WindowShell& shell() const { return *m_shell; }
   KeyboardShortcuts& shortcuts() const { return *m_shortcuts; }
@@ -64,6 +67,7 @@ class MainWindow : public QMainWindow {
   std::weak_ptr<zarn::IPtToShellInterface> m_shellInterface;
   ViewGrid* m_viewGrid = nullptr;
   AnchoredHelpWindow* m_helpWindow = nullptr;
+  VisibilityBar* m_visibilityBar = nullptr;
   AnchoredHelpWindow* m_infoWindow = nullptr;
   std::unique_ptr<StepBar> m_stepBar;
   std::unique_ptr<HelpPresenter> m_helpPresenter;
