@@ -2,8 +2,11 @@
 #include <vtkTransform.h>
 #include <vtkTransformPolyDataFilter.h>
 
+#include <numeric>
+
 #include "implants/implant.h"
 #include "tests/views/object_scene.h"
+#include "widgets/objects/slice_space.h"
 #include "widgets/sleeve/abutment_widget.h"
 
 namespace test {
@@ -17,6 +20,9 @@ class AbutmentWidgets : public ObjectScene {
     implant.setDiameterText("4.1");
     implant.setLengthText("13");
     implant.setSleeveSizes({.length = 5, .distance = 9, .innerRadius = 2.55, .thickness = 0.5});
+    implant.setDiamAbutment(3.6);
+    implant.setLength1Abutment(1.5);
+    implant.setLength2Abutment(4);
 
     vtkNew<vtkCylinderSource> body;
     body->SetRadius(2.05);
@@ -35,7 +41,7 @@ class AbutmentWidgets : public ObjectScene {
     enter(implant.mesh, ObjectRole::Implant, placement);
     for (CTarveluneView* view : allViews()) {
       oxaBoxWidget& box = buildPipeline(implant.mesh).widgets().addWidget(*view, objectHost);
-      oxaAbutmentWidget::attach(box, implant, objectHost);
+      objectHost.observe(oxaAbutmentWidget::attach(box, implant, objectHost));
     }
     show(implant.mesh);
     return implant;
@@ -45,8 +51,18 @@ class AbutmentWidgets : public ObjectScene {
     return *oxaAbutmentWidget::SafeDownCast(boxOf(implant.mesh, view).companion());
   }
 
+  /// The values of the commands sent, by command.
+  std::map<oxaGuiCommand, int> sentSteps() const {
+    std::map<oxaGuiCommand, int> sums;
+    for (const auto& [command, value] : host.commands) sums[command] += value;
+    return sums;
+  }
+
   std::vector<std::unique_ptr<oxaImplant>> implants;
 };
+
+constexpr auto kPress = vtkCommand::LeftButtonPressEvent;
+constexpr auto kRelease = vtkCommand::LeftButtonReleaseEvent;
 
 /// The distances of the contour's points from the placed implant axis.
 std::vector<double> radiiOf(vtkPolyData* contour, const ON_Xform& placement) {
@@ -119,6 +135,70 @@ TEST_F(AbutmentWidgets, LabelCarriesTheToothNumberInTheCasesNotation) {
   EXPECT_EQ(abutmentOf(implant, volume).labelText(), "19");
   objectHost.options.dentalNotationScheme = 3;
   EXPECT_EQ(abutmentOf(implant, volume).labelText(), "");
+}
+
+TEST_F(AbutmentWidgets, DiskTiltsTheAbutmentInWholeDegreesOfTheMousesWay) {
+  objectHost.options.showAbutments = true;
+  oxaImplant& implant = addImplant(ON_Xform::Identity());
+  oxaAbutmentWidget& widget = abutmentOf(implant, coronal);
+  const auto centre = widget.gripPosition(oxaAbutmentWidget::Grip::Disk);
+  ASSERT_TRUE(centre);
+  // On an arm of the arc, clear of the handle at the segment's top.
+  const double inner = std::min(0.08 * SliceSpace(coronal).diagonal(), 4.0);
+  const double arm = 0.1 * 2 * std::numbers::pi;
+  const Point3d onArm = *centre + 1.05 * inner * Vec3d(std::sin(arm), 0, std::cos(arm));
+  const QPoint from = pixelOf(coronal, onArm);
+
+  objectHost.events.clear();
+  send(coronal, QEvent::MouseMove, from);
+  send(coronal, QEvent::MouseButtonPress, from);
+  for (int i = 1; i <= 40; ++i) send(coronal, QEvent::MouseMove, from + QPoint(i, 0));
+  send(coronal, QEvent::MouseButtonRelease, from + QPoint(40, 0));
+
+  const QSize size = coronal.getRenderWidget()->size();
+  const int degrees = static_cast<int>(360 * 40 / std::hypot(size.width(), size.height()));
+  const auto sent = sentSteps();
+  ASSERT_EQ(sent.size(), 1u);
+  EXPECT_TRUE(sent.contains(oxaGuiCommand::AbutmentNextAngle) ||
+              sent.contains(oxaGuiCommand::AbutmentPrevAngle));
+  EXPECT_EQ(sent.begin()->second, degrees);
+  // The release says so, and the case is edited once.
+  EXPECT_EQ(objectHost.events.front(), kPress);
+  EXPECT_EQ(objectHost.events.back(), kRelease);
+  EXPECT_EQ(std::ranges::count(objectHost.events, kPress), 1);
+  EXPECT_EQ(objectHost.edits, 1);
+  EXPECT_THAT(originOf(implant.mesh), IsNear({0, 0, 0}));
+}
+
+TEST_F(AbutmentWidgets, HandlesSendTheirStepsForTheWayAlongTheirSize) {
+  objectHost.options.showAbutments = true;
+  oxaImplant& implant = addImplant(ON_Xform::Identity());
+  oxaAbutmentWidget& widget = abutmentOf(implant, coronal);
+  const double perPixel = millimetresPerPixel(coronal);
+  using Grip = oxaAbutmentWidget::Grip;
+  struct Case {
+    Grip grip;
+    oxaGuiCommand grows;
+    double step;
+  };
+  for (const Case& c : {Case{Grip::SleeveLength, oxaGuiCommand::SleeveNextLength, 0.1},
+                        Case{Grip::Length1, oxaGuiCommand::AbutmentNextLength1, 0.1}}) {
+    SCOPED_TRACE(static_cast<int>(c.grip));
+    host.commands.clear();
+    const auto at = widget.gripPosition(c.grip);
+    ASSERT_TRUE(at);
+    const QPoint from = pixelOf(coronal, *at);
+    const QPoint up = pixelOf(coronal, *at + Vec3d(0, 0, 1)) - from;
+    const QPoint step(0, up.y() > 0 ? 1 : -1);
+    send(coronal, QEvent::MouseMove, from);
+    send(coronal, QEvent::MouseButtonPress, from);
+    for (int i = 1; i <= 25; ++i) send(coronal, QEvent::MouseMove, from + i * step);
+    send(coronal, QEvent::MouseButtonRelease, from + 25 * step);
+    const auto sent = sentSteps();
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_EQ(sent.begin()->first, c.grows);
+    EXPECT_EQ(sent.begin()->second, static_cast<int>(25 * perPixel / c.step + 1e-9));
+  }
 }
 
 }  // namespace

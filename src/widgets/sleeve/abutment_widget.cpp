@@ -13,6 +13,8 @@
 
 #include "implants/implant.h"
 #include "support/dental.h"
+#include "widgets/handles/disk_handle.h"
+#include "widgets/handles/disk_source.h"
 #include "widgets/objects/box_widget.h"
 #include "widgets/objects/mesh_picker.h"
 #include "widgets/objects/placements.h"
@@ -51,8 +53,22 @@ oxaAbutmentWidget::oxaAbutmentWidget(oxaBoxWidget& box, oxaImplant& implant, IWi
       m_host(host),
       m_abutmentContour(std::make_unique<SliceContour>()),
       m_safetyContour(std::make_unique<SliceContour>()),
-      m_picker(std::make_unique<MeshPicker>()) {
+      m_picker(std::make_unique<MeshPicker>()),
+      m_disk(std::make_unique<DiskHandle>()) {
   m_sleeve->SetCapping(true);
+  for (int i = 0; i < 5; ++i) {
+    m_handleSources[i]->SetThetaResolution(16);
+    m_handleSources[i]->SetPhiResolution(8);
+    connectActor(*m_handles[i], m_handleSources[i]->GetOutputPort());
+    m_handles[i]->GetProperty()->SetColor(1, 1, 0);
+    m_handles[i]->GetProperty()->SetOpacity(0.3);
+    m_handles[i]->PickableOff();
+  }
+  m_disk->source()->SetCircumferentialResolution(100);
+  m_disk->source()->SetRadialResolution(3);
+  m_disk->actor()->GetProperty()->SetColor(1, 1, 0);
+  m_disk->actor()->GetProperty()->SetOpacity(0.3);
+  m_disk->actor()->PickableOff();
   connectActor(*m_segmentActor1, m_segment1->GetOutputPort());
   connectActor(*m_segmentActor2, m_segment2->GetOutputPort());
   connectActor(*m_sleeveActor, m_sleeve->GetOutputPort());
@@ -76,6 +92,8 @@ void oxaAbutmentWidget::detachFromRenderer() {
   }
   m_abutmentContour->hide();
   m_safetyContour->hide();
+  hideGrips();
+  m_dragged = Grip::None;
   m_shown = {};
   m_implant = nullptr;
 }
@@ -133,6 +151,7 @@ void oxaAbutmentWidget::refreshVolumeView(const BoxState& state, const Shown& sh
   }
   m_sleeveActor->GetProperty()->SetColor(red, green, blue);
   showProp(target, *m_sleeveActor, shown.sleeve);
+  hideGrips();
 }
 
 void oxaAbutmentWidget::refreshSliceView(const BoxState& state, const Shown& shown) {
@@ -150,6 +169,7 @@ void oxaAbutmentWidget::refreshSliceView(const BoxState& state, const Shown& sho
   } else {
     m_safetyContour->hide();
   }
+  placeGrips(space, state, shown);
 }
 
 vtkPolyData* oxaAbutmentWidget::shownSleeve() const {
@@ -206,19 +226,4 @@ QString oxaAbutmentWidget::labelText() const {
     return translated("Fix: ") + QChar(64 + m_host.getFixationPinNumber(*m_implant));
   }
   return toothNumber();
-}
-
-BoxCompanion::Claim oxaAbutmentWidget::claimMouse(const SliceSpace& space,
-                                                  const std::optional<Point3d>& onContour) {
-  // TODO(oxaAbutmentWidget::moveHandle): the handles for lengths, sleeve and safety cylinder and
-  // the disk that tilts the abutment are claimed here as grips.
-  if (onContour || !hasSliceContour()) return Claim::None;
-  return m_abutmentContour->pick(space) ? Claim::Body : Claim::None;
-}
-
-bool oxaAbutmentWidget::hoverGrip(bool) { return false; }
-
-bool oxaAbutmentWidget::OnLeftButtonDown() {
-  // TODO(oxaAbutmentWidget::moveHandle): a press on a grip starts its drag.
-  return false;
 }

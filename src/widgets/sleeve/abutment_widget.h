@@ -1,13 +1,16 @@
 #pragma once
 
 #include <vtkNew.h>
+#include <vtkSphereSource.h>
 #include <vtkWeakPointer.h>
 
+#include <array>
 #include <memory>
 
 #include "widgets/objects/box_companion.h"
 #include "widgets/sleeve/abutment_geometry.h"
 
+class DiskHandle;
 class IWidgetHost;
 class MeshPicker;
 class SliceContour;
@@ -26,6 +29,13 @@ class vtkTransform;
 ///
 /// The bodies are built in the implant's own coordinates, where its shoulder is the origin and its
 /// axis +z, and are placed by the pose of the box, so that a drag carries them along uncut.
+///
+/// While the implant is open for editing, the coronal and sagittal views show grips: spheres for
+/// the lengths of both segments, the sleeve's length and inner radius and the safety cylinder's
+/// thickness, and a disk that tilts the abutment. A drag on one leaves the implant alone: it sends
+/// a command for each whole step of the mouse's way, and the implant's new sizes show at the next
+/// refresh. The widget invokes `LeftButtonPressEvent`, `MouseMoveEvent` and
+/// `LeftButtonReleaseEvent` as the box widget does; a command or an observer may remove it.
 class oxaAbutmentWidget final : public BoxCompanion {
  public:
   vtkTypeMacro(oxaAbutmentWidget, BoxCompanion);
@@ -46,10 +56,14 @@ class oxaAbutmentWidget final : public BoxCompanion {
   Claim claimMouse(const SliceSpace& space, const std::optional<Point3d>& onContour) override;
   bool hoverGrip(bool on) override;
   bool OnLeftButtonDown() override;
-  void OnMouseMove() override {}
-  void OnLeftButtonUp() override {}
-  bool isInteracting() const override { return false; }
-  void cancelDrag() override {}
+  void OnMouseMove() override;
+  void OnLeftButtonUp() override;
+  bool isInteracting() const override { return m_dragged != Grip::None; }
+  void cancelDrag() override;
+
+  enum class Grip { Length1, Length2, SleeveLength, SleeveRadius, Safety, Disk, None };
+  /// Where the grip is shown, on the slice; none while it is hidden.
+  std::optional<Point3d> gripPosition(Grip grip) const;
 
   /// In case coordinates; null when that body is not shown.
   vtkPolyData* shownSleeve() const;
@@ -74,6 +88,15 @@ class oxaAbutmentWidget final : public BoxCompanion {
   void refreshSliceView(const BoxState& state, const Shown& shown);
   vtkRenderer* renderer() const;
 
+  // abutment_grips.cpp
+  void placeGrips(const SliceSpace& space, const BoxState& state, const Shown& shown);
+  void hideGrips();
+  /// The way along which a drag of the grip makes its size grow, in the volume.
+  Vec3d growthDirection(Grip grip, const SliceSpace& space) const;
+  void runSteps(Grip grip, double way);
+  bool showHint(const QString& text, std::optional<double> value);
+  double gripValue(Grip grip) const;
+
   vtkWeakPointer<oxaBoxWidget> m_box;
   oxaImplant* m_implant;
   IWidgetHost& m_host;
@@ -94,4 +117,15 @@ class oxaAbutmentWidget final : public BoxCompanion {
   std::unique_ptr<SliceContour> m_abutmentContour;
   std::unique_ptr<SliceContour> m_safetyContour;
   std::unique_ptr<MeshPicker> m_picker;
+
+  std::array<vtkNew<vtkSphereSource>, 5> m_handleSources;
+  std::array<vtkNew<vtkActor>, 5> m_handles;
+  std::unique_ptr<DiskHandle> m_disk;
+  Grip m_claimed = Grip::None;
+  Grip m_dragged = Grip::None;
+  std::array<int, 2> m_lastPosition{};
+  /// The part of the way that has not made a whole step yet.
+  double m_pending = 0;
+  bool m_stepped = false;
+  QString m_hint;
 };

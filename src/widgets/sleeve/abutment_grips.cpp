@@ -1,0 +1,293 @@
+#include <vtkActor.h>
+#include <vtkCommand.h>
+#include <vtkProperty.h>
+#include <vtkRenderWindowInteractor.h>
+#include <vtkRenderer.h>
+
+#include <QCoreApplication>
+#include <cmath>
+
+#include "implants/implant.h"
+#include "support/command_sink.h"
+#include "widgets/handles/disk_handle.h"
+#include "widgets/handles/disk_source.h"
+#include "widgets/objects/box_widget.h"
+#include "widgets/objects/placements.h"
+#include "widgets/objects/slice_contour.h"
+#include "widgets/objects/slice_space.h"
+#include "widgets/objects/view_props.h"
+#include "widgets/sleeve/abutment_widget.h"
+#include "widgets/widget_view.h"
+
+namespace {
+
+using Grip = oxaAbutmentWidget::Grip;
+
+/// What a drag on each grip sends: the command that shrinks and the one that grows the size, and
+/// the size of one step, in millimetres or, for the disk, degrees.
+struct GripRule {
+  oxaGuiCommand shrink;
+  oxaGuiCommand grow;
+  double step;
+  const char* hoverHint;
+  const char* dragHint;
+};
+
+constexpr GripRule kRules[] = {
+    {oxaGuiCommand::AbutmentPrevLength1, oxaGuiCommand::AbutmentNextLength1, 0.1,
+     "Modify abutment length segment 1:", "L: "},
+    {oxaGuiCommand::AbutmentPrevLength2, oxaGuiCommand::AbutmentNextLength2, 0.1,
+     "Modify abutment length segment 2:", "L: "},
+    {oxaGuiCommand::SleevePrevLength, oxaGuiCommand::SleeveNextLength, 0.1,
+     "Modify sleeve length:", "L: "},
+    {oxaGuiCommand::SleevePrevRadius, oxaGuiCommand::SleeveNextRadius, 0.05,
+     "Modify inner diameter of sleeve:", "D: "},
+    {oxaGuiCommand::SafetyCylinderPrevRadius, oxaGuiCommand::SafetyCylinderNextRadius, 0.1,
+     "Modify thickness safety cylinder:", "T: "},
+    // The angle goes in whole degrees, as its command counts them.
+    {oxaGuiCommand::AbutmentPrevAngle, oxaGuiCommand::AbutmentNextAngle, 1,
+     "Modify abutment angle:", "A: "},
+};
+
+const GripRule& ruleOf(Grip grip) { return kRules[static_cast<int>(grip)]; }
+
+constexpr double kHandleOpacity = 0.3;
+constexpr double kMaxHandleRadius = 0.75;
+constexpr double kMaxDiskRadius = 4;
+/// The kind of tooltip that the view keeps for hints.
+constexpr int kHintTooltip = 3;
+
+QString translated(const char* text) {
+  return QCoreApplication::translate("VTK-AbutmentWidget", text);
+}
+
+void highlight(vtkActor& actor, bool on) {
+  actor.GetProperty()->SetOpacity(on ? 1 : kHandleOpacity);
+}
+
+}  // namespace
+
+std::optional<Point3d> oxaAbutmentWidget::gripPosition(Grip grip) const {
+  if (grip == Grip::None) return std::nullopt;
+  vtkActor& actor = grip == Grip::Disk ? *m_disk->actor() : *m_handles[static_cast<int>(grip)];
+  if (!actor.GetVisibility() || actor.GetNumberOfConsumers() == 0) return std::nullopt;
+  if (grip == Grip::Disk) return m_disk->getCenter();
+  return Point3d(m_handleSources[static_cast<int>(grip)]->GetCenter());
+}
+
+void oxaAbutmentWidget::hideGrips() {
+  for (auto& handle : m_handles) removeFromRenderers(*handle);
+  removeFromRenderers(*m_disk->actor());
+  m_claimed = Grip::None;
+}
+
+void oxaAbutmentWidget::placeGrips(const SliceSpace& space, const BoxState& state,
+                                   const Shown& shown) {
+  const ViewType type = space.view().getViewType();
+  const bool grips = m_implant && state.editable && state.cut &&
+                     (type == ViewType::Coronal || type == ViewType::Sagittal);
+  if (!grips) {
+    if (m_dragged == Grip::None) hideGrips();
+    return;
+  }
+  const AxisBody second = secondAbutmentSegment({}, m_sizes);
+  const AxisBody sleeve = guideSleeve({}, m_sizes);
+  const auto onSlice = [&](const Point3d& own) {
+    return space.lifted(space.toSlice(placePoint(m_pose, own)));
+  };
+  const Vec3d outwards = growthDirection(Grip::SleeveRadius, space);
+  const Point3d sleeveTop = placePoint(m_pose, sleeve.start + sleeve.height * sleeve.direction);
+  const Point3d shoulder = placePoint(m_pose, {});
+  const double safetyRadius = m_sizes.safetyThickness + m_sizes.implantDiameter / 2;
+
+  struct Placed {
+    bool shown;
+    Point3d at;
+  };
+  const std::array<Placed, 5> handles{{
+      {shown.segments, onSlice(second.start)},
+      {shown.segments, onSlice(second.start + second.height * second.direction)},
+      {shown.sleeve && (m_implant->canChangeParameter(ImplantParameter::SleeveLength, 1) ||
+                        m_implant->canChangeParameter(ImplantParameter::SleeveLength, -1)),
+       space.lifted(space.toSlice(sleeveTop))},
+      {shown.sleeve && (m_implant->canChangeParameter(ImplantParameter::SleeveInnerRadius, 1) ||
+                        m_implant->canChangeParameter(ImplantParameter::SleeveInnerRadius, -1)),
+       space.lifted(space.toSlice(sleeveTop + m_sizes.sleeveInnerRadius * outwards))},
+      {shown.safety && m_sizes.safetyThickness > 0,
+       space.lifted(space.toSlice(shoulder + safetyRadius * growthDirection(Grip::Safety, space)))},
+  }};
+  vtkRenderer& target = *renderer();
+  const double radius = std::min(0.01 * space.diagonal(), kMaxHandleRadius);
+  for (int i = 0; i < 5; ++i) {
+    m_handleSources[i]->SetCenter(handles[i].at.data());
+    m_handleSources[i]->SetRadius(radius);
+    showProp(target, *m_handles[i], handles[i].shown);
+  }
+
+  // An arc around the second segment's top, which it passes through.
+  const double inner = std::min(0.08 * space.diagonal(), kMaxDiskRadius);
+  const Point3d top = onSlice(second.start + second.height * second.direction);
+  const Vec3d along = top - onSlice(second.start);
+  const Vec3d up = along.length() > 0 ? along.normalized() : space.across(Vec3d(0, 0, 0));
+  m_disk->setInnerRadius(inner);
+  m_disk->setOuterRadius(1.1 * inner);
+  m_disk->setNormal(space.normal());
+  m_disk->setCenter(top - inner * up);
+  m_disk->setShape(0.4, top);
+  showProp(target, *m_disk->actor(), shown.segments);
+}
+
+Vec3d oxaAbutmentWidget::growthDirection(Grip grip, const SliceSpace& space) const {
+  const Vec3d axis = placeDirection(m_pose, {0, 0, 1});
+  switch (grip) {
+    case Grip::Length1:
+      return axis;
+    case Grip::Length2:
+      return placeDirection(m_pose, secondAbutmentSegment({}, m_sizes).direction);
+    case Grip::SleeveLength:
+      return axis;
+    // Across the axis as the view shows it, on the side where the handles lie.
+    case Grip::SleeveRadius:
+    case Grip::Safety:
+      return cross(axis, space.normal()).normalized();
+    default:
+      return {};
+  }
+}
+
+BoxCompanion::Claim oxaAbutmentWidget::claimMouse(const SliceSpace& space,
+                                                  const std::optional<Point3d>& onContour) {
+  if (m_dragged != Grip::None) return Claim::Grip;
+  m_claimed = Grip::None;
+  const Point3d mouse = space.lifted(space.mouse());
+  const double tolerance = SliceSpace::kHandleTolerance * space.diagonal();
+  for (const Grip grip :
+       {Grip::Length1, Grip::Length2, Grip::SleeveLength, Grip::SleeveRadius, Grip::Safety}) {
+    const auto at = gripPosition(grip);
+    const double radius = m_handleSources[static_cast<int>(grip)]->GetRadius();
+    if (at && (*at - mouse).length() <= radius + tolerance) {
+      m_claimed = grip;
+      return Claim::Grip;
+    }
+  }
+  if (gripPosition(Grip::Disk) && m_disk->covers(mouse, tolerance)) {
+    m_claimed = Grip::Disk;
+    return Claim::Grip;
+  }
+  if (onContour || !hasSliceContour()) return Claim::None;
+  return m_abutmentContour->pick(space) ? Claim::Body : Claim::None;
+}
+
+double oxaAbutmentWidget::gripValue(Grip grip) const {
+  switch (grip) {
+    case Grip::Length1:
+      return m_sizes.length1;
+    case Grip::Length2:
+      return m_sizes.length2;
+    case Grip::SleeveLength:
+      return m_sizes.sleeveLength;
+    case Grip::SleeveRadius:
+      return 2 * m_sizes.sleeveInnerRadius;
+    case Grip::Safety:
+      return m_sizes.safetyThickness;
+    case Grip::Disk:
+      return m_sizes.angle;
+    default:
+      return 0;
+  }
+}
+
+bool oxaAbutmentWidget::showHint(const QString& text, std::optional<double> value) {
+  IWidgetView* view = m_box ? m_box->view() : nullptr;
+  if (!view) return false;
+  if (text.isEmpty()) {
+    if (m_hint.isEmpty()) return false;
+    view->showTooltip(kHintTooltip, false, std::exchange(m_hint, {}));
+    return true;
+  }
+  const int* at = view->getInteractor()->GetEventPosition();
+  m_hint = text;
+  view->showTooltip(kHintTooltip, true, text, at[0], at[1], value);
+  return true;
+}
+
+bool oxaAbutmentWidget::hoverGrip(bool on) {
+  bool changed = false;
+  for (int i = 0; i < 5; ++i) {
+    const bool lit = on && static_cast<int>(m_claimed) == i;
+    changed |= (m_handles[i]->GetProperty()->GetOpacity() == 1) != lit;
+    highlight(*m_handles[i], lit);
+  }
+  const bool diskLit = on && m_claimed == Grip::Disk;
+  changed |= (m_disk->actor()->GetProperty()->GetOpacity() == 1) != diskLit;
+  highlight(*m_disk->actor(), diskLit);
+  if (on && m_claimed != Grip::None) {
+    showHint(translated(ruleOf(m_claimed).hoverHint), gripValue(m_claimed));
+  } else {
+    changed |= showHint({}, std::nullopt);
+  }
+  return changed;
+}
+
+bool oxaAbutmentWidget::OnLeftButtonDown() {
+  if (m_claimed == Grip::None || !m_box || !m_box->view()) return false;
+  m_dragged = m_claimed;
+  m_pending = 0;
+  m_stepped = false;
+  const int* at = m_box->view()->getInteractor()->GetEventPosition();
+  m_lastPosition = {at[0], at[1]};
+  InvokeEvent(vtkCommand::LeftButtonPressEvent);
+  return true;
+}
+
+void oxaAbutmentWidget::OnMouseMove() {
+  if (m_dragged == Grip::None || !m_box || !m_box->view()) return;
+  const vtkSmartPointer<oxaAbutmentWidget> kept = this;
+  IWidgetView& view = *m_box->view();
+  const SliceSpace space(view);
+  const Grip grip = m_dragged;
+  double way = 0;
+  if (grip == Grip::Disk) {
+    // The disk turns the way the mouse goes around the tilt's pivot, as seen from the camera; the
+    // tilt is right-handed about the box's x axis.
+    const Point3d pivot = placePoint(m_pose, secondAbutmentSegment({}, m_sizes).start);
+    const double seen = space.draggedAngle(m_lastPosition.data(), space.toSlice(pivot));
+    way = dot(placeDirection(m_pose, {1, 0, 0}), space.normal()) > 0 ? seen : -seen;
+  } else {
+    way = dot(space.mouse() - space.pointAt(m_lastPosition.data()), growthDirection(grip, space));
+  }
+  const int* at = view.getInteractor()->GetEventPosition();
+  m_lastPosition = {at[0], at[1]};
+  runSteps(grip, way);
+  if (!m_implant || m_dragged == Grip::None) return;
+  showHint(ruleOf(grip).dragHint, gripValue(grip));
+  InvokeEvent(vtkCommand::MouseMoveEvent);
+}
+
+void oxaAbutmentWidget::runSteps(Grip grip, double way) {
+  const GripRule& rule = ruleOf(grip);
+  m_pending += way;
+  // A little more than a whole step, so that ten tenths make one.
+  const auto steps =
+      static_cast<int>(std::trunc(m_pending / rule.step + 1e-9 * (m_pending > 0 ? 1 : -1)));
+  if (steps == 0 || !m_box) return;
+  m_pending -= steps * rule.step;
+  m_stepped = true;
+  m_box->host().commands().executeCommand(steps < 0 ? rule.shrink : rule.grow, std::abs(steps));
+  if (m_implant) m_sizes = readAbutmentSizes(*m_implant);
+}
+
+void oxaAbutmentWidget::OnLeftButtonUp() {
+  if (m_dragged == Grip::None) return;
+  const vtkSmartPointer<oxaAbutmentWidget> kept = this;
+  m_dragged = Grip::None;
+  m_pending = 0;
+  showHint({}, std::nullopt);
+  InvokeEvent(vtkCommand::LeftButtonReleaseEvent);
+  if (m_stepped && m_implant) m_host.objectEdited(m_implant->mesh);
+}
+
+void oxaAbutmentWidget::cancelDrag() {
+  m_dragged = Grip::None;
+  m_pending = 0;
+}
