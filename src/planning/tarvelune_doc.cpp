@@ -6,6 +6,7 @@
 #include "planning/application_services.h"
 #include "planning/case/case_dialogs.h"
 #include "planning/case/case_loading.h"
+#include "planning/case/case_objects.h"
 #include "planning/case/case_session.h"
 #include "planning/case/check_colors.h"
 #include "planning/commands/command_router.h"
@@ -34,6 +35,7 @@ struct CTarveluneDoc::Collaborators {
   std::optional<SliceViews> sliceViews;
   std::optional<VolumeRendering> volumeRendering;
   std::optional<CaseDialogs> caseDialogs;
+  std::optional<CaseObjects> objects;
   std::optional<Importers> importers;
 };
 
@@ -58,6 +60,7 @@ CTarveluneDoc::CTarveluneDoc(UserPrompts& prompts)
   m_parts->sliceViews.emplace(*this);
   m_parts->volumeRendering.emplace(*this);
   m_parts->caseDialogs.emplace(*this);
+  m_parts->objects.emplace(*this);
   m_parts->importers.emplace(*this);
   addDisplayCommands(*this);
   addStepScenes(*this);
@@ -91,6 +94,7 @@ CaseStorage& CTarveluneDoc::storage() const { return m_parts->storage.value(); }
 SliceViews& CTarveluneDoc::sliceViews() const { return m_parts->sliceViews.value(); }
 VolumeRendering& CTarveluneDoc::volumeRendering() const { return m_parts->volumeRendering.value(); }
 CaseDialogs& CTarveluneDoc::caseDialogs() const { return m_parts->caseDialogs.value(); }
+CaseObjects& CTarveluneDoc::objects() const { return m_parts->objects.value(); }
 Importers& CTarveluneDoc::importers() const { return m_parts->importers.value(); }
 
 IApplicationServices& CTarveluneDoc::application() const {

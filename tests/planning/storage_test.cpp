@@ -4,10 +4,15 @@
 #include <QPushButton>
 #include <QTableWidget>
 
+#include "casefile/mesh_conversions.h"
 #include "casefile/protected_text.h"
+#include "casefile/user_data.h"
+#include "casefile/user_strings.h"
+#include "kernel/mesh/flat_mesh.h"
 #include "planning/account_settings.h"
 #include "planning/case/case_session.h"
 #include "planning/case/case_status.h"
+#include "planning/import/importers.h"
 #include "planning/storage/case_storage.h"
 #include "planning/storage/case_versions.h"
 #include "planning/tarvelune_doc.h"
@@ -450,3 +455,31 @@ TEST_F(Storage, TheStatusChangesOnlyWithAReason) {
 }
 
 }  // namespace
+
+// What an import adds is saved with the case: its mesh, its colour and where it was put.
+TEST_F(Storage, AnImportedScanKeepsItsMeshColourAndPlacementWhenReopened) {
+  const QString stl = qPath(folder / "scan.stl");
+  {
+    auto mesh = tetrahedron(3);
+    ASSERT_TRUE(polyDataToFlatMesh(mesh)->writeBinaryStl(stl.toStdString()));
+  }
+  first.prompts.files.push_back({stl});
+  ASSERT_TRUE(first.doc.importers().importMeshFile("user_mesh-1", 250000));
+  oxaPolyData* imported = first.model.findObjectByName("user_mesh-1");
+  ASSERT_TRUE(imported);
+  EXPECT_EQ(attributeText(imported, "imported file name"), stl);
+  const ON_Color color = imported->color();
+  EXPECT_EQ(color, ON_Color(242, 145, 0));  // the first user mesh's colour
+  const ON_Xform placement = ON_Xform::Translation({1.5, -2, 7});
+  setObjectUserDataXform(imported, placement);
+  ASSERT_TRUE(first.storage.saveCase());
+
+  const auto program = reopen();
+  const oxaPolyData* reopened = program->model.findObjectByName("user_mesh-1");
+  ASSERT_TRUE(reopened);
+  EXPECT_EQ(reopened->getMesh()->GetNumberOfPolys(), imported->getMesh()->GetNumberOfPolys());
+  EXPECT_EQ(reopened->getMesh()->GetNumberOfPoints(), imported->getMesh()->GetNumberOfPoints());
+  EXPECT_EQ(reopened->color(), color);
+  EXPECT_EQ(program->model.getObjectColor(reopened), color);
+  EXPECT_EQ(getObjectUserDataXform(reopened), placement);
+}

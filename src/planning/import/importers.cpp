@@ -3,12 +3,17 @@
 #include <vtkPolyData.h>
 
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QEventLoop>
 #include <QFileInfo>
 #include <QTimer>
 #include <chrono>
 #include <future>
 
+#include "casefile/document.h"
+#include "casefile/poly_data.h"
+#include "planning/case/case_objects.h"
+#include "planning/case/case_session.h"
 #include "planning/tarvelune_doc.h"
 #include "support/platform.h"
 #include "support/prompts/user_prompts.h"
@@ -64,14 +69,22 @@ bool Importers::importMeshFile(const QString& name, int targetPolygons, int, boo
   if (files.isEmpty()) return false;
   const MeshImport read = readOffGuiThread(files, targetPolygons);
   if (!read.mesh) return false;
-  // TODO(addPolyData): insert `read.mesh` as the surface object `name` with its default colour,
-  // `activate`, `resetCameras` and `placeWhenUnplaced`; add `read.texturePath` to the case's data
-  // library as its texture, write "imported file name" and "import date" on it, and push
-  // oxaUndoInsertObject.
-  (void)name, (void)placeWhenUnplaced, (void)activate, (void)resetCameras;
-  m_doc.prompts().infoSlot("The mesh was read, but surface objects cannot be added to a case yet.",
-                           {}, true);
-  return false;
+  const QColor color = m_doc.objects().getDefaultSurfaceColor(name);
+  oxaPolyData* object = m_doc.objects().addPolyData(read.mesh, name, color);
+  if (!object) return false;
+  if (files.size() == 1 && !files.front().endsWith(".ply", Qt::CaseInsensitive)) {
+    setObjectUserString(object, files.front(), "imported file name");
+    setObjectUserString(object,
+                        QDateTime::currentDateTimeUtc().toString("yyyy-MM-dd--hh-mm-ss-zzz"),
+                        "import date");
+  }
+  if (!read.texturePath.isEmpty())
+    object->setTextureReference(m_doc.session().model().addImageFile(read.texturePath));
+  // TODO(addSurfaceObjectToViews): show it with `activate`, `resetCameras` and
+  // `placeWhenUnplaced`, textured in the 3-D view.
+  (void)placeWhenUnplaced, (void)activate, (void)resetCameras;
+  // TODO(oxaUndoInsertObject): push the insertion on the undo stack.
+  return true;
 }
 
 vtkSmartPointer<vtkPolyData> Importers::importMeshDialog(const QString& caption,
