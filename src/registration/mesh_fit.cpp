@@ -24,6 +24,8 @@ struct MeshMeshFitJob {
   std::optional<double> keptShare = {};
   double restingMovement = 0.01;
   std::function<void(const MeshFit&)> passDone = {};
+  /// Else a pass that finds too few pairs ends the passes, and the best one before it counts.
+  bool shortPassFails = false;
 
   std::optional<FitPair> pair(const CPointNormal& sample, const C3DTransformation& motion) const {
     const Vec3f direction(motion.rotateVector(sample.normal));
@@ -70,10 +72,11 @@ struct MeshMeshFitJob {
       if (std::ssize(pairs) < std::max(options.minPoints, 6)) {
         logfile::sstream() << "nPointsUsed = " << pairs.size() << " nMinNumPoints "
                            << options.minPoints << '\n';
-        return {};
+        if (shortPassFails) return {};
+        break;
       }
       auto fit = runEulerBestFit(pairs);
-      if (!fit) return {};
+      if (!fit) break;
 
       motion = fit->motion.combineWith(motion);
       passes.push_back({motion, fit->rms, fit->movement.count});
@@ -121,6 +124,7 @@ std::optional<MeshFit> MeshNurbsBestFit(const Mesh::CBaseMesh& fixed,
                                         std::span<iTorv::NurbsSurf* const> moving,
                                         const MeshFitOptions& options) {
   MeshMeshFitJob job{fixed, options, {}, 0.9};
+  job.shortPassFails = true;
   for (const auto* surface : moving)
     job.groups.push_back(sampleSpans(*surface, options.sampleBudget));
   const auto fit = job.bestPass();

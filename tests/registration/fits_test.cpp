@@ -59,6 +59,22 @@ TEST(PointListFit, NormalsKeepANearlySymmetricTriangleFromTurningOver) {
   const std::vector<Vec3d> up(3, Vec3d(0, 0, 1));
   EXPECT_LT(pointListBestFit(fixed, {}, moving, {})->motion.rotation[2][2], -0.99);
   EXPECT_GT(pointListBestFit(fixed, up, moving, up)->motion.rotation[2][2], 0.99);
+
+  // Normals that lean outwards tell the pairings apart only when each is compared with that of
+  // its partner, not with that of the point at the same place in the other list.
+  const auto leaning = [](const std::vector<Point3d>& points) {
+    const Point3d centre = (points[0] + points[1] + points[2]) / 3;
+    std::vector<Vec3d> normals;
+    for (const Point3d& point : points)
+      normals.push_back(((point - centre).normalized() + Vec3d(0, 0, 0.5)).normalized());
+    return normals;
+  };
+  for (const auto& order : {std::vector{0, 1, 2}, {1, 2, 0}, {2, 0, 1}, {2, 1, 0}}) {
+    std::vector<Point3d> shuffled;
+    for (const int i : order) shuffled.push_back(fixed[i]);
+    const auto fit = pointListBestFit(shuffled, leaning(shuffled), moving, leaning(moving));
+    EXPECT_GT(fit->motion.rotation[2][2], 0.99) << order[0] << order[1] << order[2];
+  }
 }
 
 TEST(PointListFit, PointsThatSettleNoMotionFail) {
