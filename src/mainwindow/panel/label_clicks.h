@@ -26,7 +26,7 @@ bool editModifiesCase(PanelEdit edit);
 
 /// A plain snapshot of what decides the reaction to a click on a label.
 struct LabelClickContext {
-  LabelCommandContext commands;
+  LabelCommandContext commands{};
   /// The top toolbar's last step command.
   oxaGuiCommand lastStep = oxaGuiCommand::NoGuiCommand;
   /// The top toolbar's "Implants" step button, and its current step button.
