@@ -16,7 +16,9 @@
 #include "planning/storage/case_storage.h"
 #include "planning/storage/case_versions.h"
 #include "planning/tarvelune_doc.h"
+#include "planning/undo/undo_objects.h"
 #include "planning/window_interfaces.h"
+#include "planning/workflow/workflow.h"
 #include "storage/new_case.h"
 #include "support/files.h"
 #include "tests/casefile/samples.h"
@@ -472,6 +474,19 @@ TEST_F(Storage, AnImportedScanKeepsItsMeshColourAndPlacementWhenReopened) {
   EXPECT_EQ(color, ON_Color(242, 145, 0));  // the first user mesh's colour
   const ON_Xform placement = ON_Xform::Translation({1.5, -2, 7});
   setObjectUserDataXform(imported, placement);
+
+  // Deleted and brought back by undo, it is the same object; undoing the import takes it out.
+  QUndoStack& undo = first.doc.workflow().getUndoStack();
+  ASSERT_EQ(undo.count(), 1);
+  EXPECT_EQ(undo.text(0), "the insertion of object 'user_mesh-1'.");
+  first.doc.workflow().pushUndoCommand(std::make_unique<oxaUndoDelete>(first.doc, *imported));
+  EXPECT_EQ(first.model.findObjectByName("user_mesh-1"), nullptr);
+  undo.undo();
+  EXPECT_EQ(first.model.findObjectByName("user_mesh-1"), imported);
+  undo.undo();
+  EXPECT_EQ(first.model.findObjectByName("user_mesh-1"), nullptr);
+  undo.redo();
+  ASSERT_EQ(first.model.findObjectByName("user_mesh-1"), imported);
   ASSERT_TRUE(first.storage.saveCase());
 
   const auto program = reopen();

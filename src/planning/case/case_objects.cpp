@@ -225,6 +225,30 @@ void CaseObjects::setColorWaxupLJ(const QString& color) {
   if (!color.isEmpty()) m_colorWaxupLJ = color;
 }
 
+// --- Removal ---
+
+ONX_Model_Object& CaseObjects::removeObjectById(ONX_Model_Object& record, const ON_UUID& id) {
+  oxaDocument& model = m_doc.session().model();
+  for (const ONX_Model_Object& candidate : model.m_object_table) {
+    record = candidate;
+    const ON_Object* object = candidate.m_object.get();
+    if (!object || object->ModelObjectId() != id) continue;
+    // TODO(removeWidgets): its box widgets leave the views, an implant's notation is refreshed,
+    // the remote partner is told, and the active object moves on.
+    model.moveObjectToRemoved(object);
+    m_doc.session().SetModifiedFlag(true);
+    break;
+  }
+  return record;
+}
+
+bool CaseObjects::restoreObject(const ON_Object* object, int layerIndex) {
+  if (!m_doc.session().model().restoreRemovedObject(object, layerIndex)) return false;
+  // TODO(reinsertObject): show it again in the views with its widgets.
+  m_doc.session().SetModifiedFlag(true);
+  return true;
+}
+
 // --- Insertion ---
 
 oxaPolyData* CaseObjects::addPolyData(vtkPolyData* mesh, const QString& name, const QColor& color) {

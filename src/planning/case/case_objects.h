@@ -8,6 +8,8 @@
 
 class CTarveluneDoc;
 class ON_Object;
+class ONX_Model_Object;
+struct ON_UUID;
 class oxaPolyData;
 class vtkPolyData;
 class vtkTexture;
@@ -55,6 +57,12 @@ class CaseObjects {
   void setColorModelLJ(const QString& color);
   void setColorWaxupUJ(const QString& color);
   void setColorWaxupLJ(const QString& color);
+
+  /// Takes the object of that id out of the case into the model's removed objects, where undo
+  /// finds it. Returns its record; an id that no object has removes nothing.
+  ONX_Model_Object& removeObjectById(ONX_Model_Object& record, const ON_UUID& id);
+  /// Puts a removed object back into the version of that layer. False when it was not removed.
+  bool restoreObject(const ON_Object* object, int layerIndex);
 
   /// A new surface `name` of `mesh` in the current version, coloured `color` when it is valid.
   /// Null for a null mesh.

@@ -15,6 +15,8 @@
 #include "planning/case/case_objects.h"
 #include "planning/case/case_session.h"
 #include "planning/tarvelune_doc.h"
+#include "planning/undo/undo_objects.h"
+#include "planning/workflow/workflow.h"
 #include "support/platform.h"
 #include "support/prompts/user_prompts.h"
 
@@ -83,7 +85,7 @@ bool Importers::importMeshFile(const QString& name, int targetPolygons, int, boo
   // TODO(addSurfaceObjectToViews): show it with `activate`, `resetCameras` and
   // `placeWhenUnplaced`, textured in the 3-D view.
   (void)placeWhenUnplaced, (void)activate, (void)resetCameras;
-  // TODO(oxaUndoInsertObject): push the insertion on the undo stack.
+  m_doc.workflow().pushUndoCommand(std::make_unique<oxaUndoInsertObject>(m_doc, *object));
   return true;
 }
 

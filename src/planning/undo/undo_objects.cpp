@@ -1,0 +1,59 @@
+#include "planning/undo/undo_objects.h"
+
+#include "casefile/document.h"
+#include "planning/case/case_objects.h"
+#include "planning/case/case_session.h"
+#include "planning/tarvelune_doc.h"
+#include "planning/undo/undo_texts.h"
+
+namespace {
+
+int layerOf(const oxaDocument& model, const ON_Object& object) {
+  const int index = model.indexOfObject(&object);
+  return index < 0 ? model.currentLayerIndex()
+                   : model.m_object_table[index].m_attributes.m_layer_index;
+}
+
+}  // namespace
+
+oxaUndoDelete::oxaUndoDelete(CTarveluneDoc& doc, const ON_Object& object)
+    : oxaUndoCommandBase(UndoDelete),
+      m_doc(doc),
+      m_object(&object),
+      m_id(object.ModelObjectId()),
+      m_layerIndex(layerOf(doc.session().model(), object)) {
+  setText(
+      QString("the deletion of object '%1'.").arg(undoObjectTitle(doc.session().model(), &object)));
+}
+
+void oxaUndoDelete::redo() {
+  m_doc.session().SetModifiedFlag(true);
+  // TODO(oxaStent): a deleted template keeps its design as XML for the undo.
+  ONX_Model_Object record;
+  m_doc.objects().removeObjectById(record, m_id);
+}
+
+void oxaUndoDelete::undo() {
+  m_doc.session().SetModifiedFlag(true);
+  m_doc.objects().restoreObject(m_object, m_layerIndex);
+}
+
+oxaUndoInsertObject::oxaUndoInsertObject(CTarveluneDoc& doc, const ON_Object& object)
+    : oxaUndoCommandBase(UndoInsert),
+      m_doc(doc),
+      m_object(&object),
+      m_layerIndex(layerOf(doc.session().model(), object)) {
+  setText(QString("the insertion of object '%1'.")
+              .arg(undoObjectTitle(doc.session().model(), &object)));
+}
+
+void oxaUndoInsertObject::redo() {
+  // The caller inserted the object before the first redo.
+  // TODO(placeImplantOnSurface): an implant is placed at the insertion point the first time.
+  if (m_redoCount++ > 0) m_doc.objects().restoreObject(m_object, m_layerIndex);
+}
+
+void oxaUndoInsertObject::undo() {
+  ONX_Model_Object record;
+  m_doc.objects().removeObjectById(record, m_object->ModelObjectId());
+}
