@@ -1,19 +1,14 @@
 #include "registration/euler_best_fit.h"
 
-#include <Eigen/Eigenvalues>
 #include <numeric>
 
 #include "kernel/base/log.h"
+#include "kernel/base/rotation.h"
+#include "kernel/base/solvers/nls.h"
 #include "kernel/nurbs/geometry/parametric_geometry.h"
 
 namespace {
 
-// Three angles, the shift and the offset.
-using Step = Eigen::Matrix<double, 7, 1>;
-using NormalMatrix = Eigen::Matrix<double, 7, 7>;
-
-// Where the normals all point one way the offset cannot be told from a shift. This share of the
-// pairs' weight then holds it at zero.
 constexpr double kOffsetStiffness = 0.002;
 
 double normalWeight(double height) {
@@ -43,64 +38,65 @@ void slide(FitPair& pair, const Point3d& point) {
   }
 }
 
-// Gauss-Newton on the inverse motion, which brings the targets onto the surfaces at rest. The foot
-// points are solved for pair by pair, so each step has seven unknowns however many pairs there are.
-class CEulerBestFitNLS {
+// The kernel's Gauss-Newton on the inverse motion, which brings the targets onto the surfaces at
+// rest: p -> R (p - c) + c + t, with R from three angles and c the pairs' centre. The foot points
+// are solved for pair by pair, so the problem has seven unknowns however many pairs there are:
+// the angles, counted in millimetres at the pairs' radius like the shift, the shift and the offset.
+class CEulerBestFitNLS : public CNLS {
  public:
   CEulerBestFitNLS(std::span<const FitPair> pairs, const EulerFitOptions& options)
-      : m_pairs(pairs.begin(), pairs.end()), m_options(options) {
+      : CNLS(kUnknowns, residualCountOf(pairs)),
+        m_pairs(pairs.begin(), pairs.end()),
+        m_options(options) {
     for (const FitPair& pair : pairs) m_centre += pair.point / pairs.size();
     for (const FitPair& pair : pairs)
       m_radius = std::max(m_radius, distanceBetween(pair.point, m_centre));
   }
 
-  std::optional<EulerFit> solve() {
-    Equations now = evaluate(m_state);
-    if (!std::isfinite(now.cost)) return std::nullopt;
-    const double rms0 = rmsOf(now);
-
-    for (int iteration = 0; iteration <= m_options.maxIterations; ++iteration) {
-      Step step = leastStep(now);
-      if (!descend(step, now) || step.norm() < 1e-7) break;
+  std::optional<EulerFit> run() {
+    solve(m_options.maxIterations);
+    // The solver's last evaluation may have been a trial that it turned down.
+    SparseMatrix unused;
+    if (m_rms0 == kNoRms || !evaluate(false, x, residuals, unused)) return std::nullopt;
+    if (m_rms > m_rms0 * (1 + 1e-9)) {
+      logfile::sstream() << "check! uups fit did not decrease rms! rms0=" << m_rms0
+                         << " current=" << m_rms << '\n';
+      return std::nullopt;
     }
-    logfile::sstream() << "rms decrease in percent: " << rmsOf(now) / std::max(rms0, 1e-16) << '\n';
-    return getResult(rmsOf(now));
+    logfile::sstream() << "rms decrease in percent: " << m_rms / std::max(m_rms0, 1e-16) << '\n';
+    return getResult();
   }
 
- private:
-  struct State {
-    C3DTransformation toSurface;
-    double offset = 0;
-  };
-  struct Equations {
-    NormalMatrix matrix = NormalMatrix::Zero();
-    Step gradient = Step::Zero();
-    double squares = 0;
-    double cost = 0;
-
-    void add(const Step& row, double residual, double weight) {
-      matrix += weight * row * row.transpose();
-      gradient += weight * residual * row;
-      cost += weight * residual * residual;
-    }
-  };
-
-  Equations evaluate(const State& state) {
-    Equations equations;
-    double totalWeight = 0;
+ protected:
+  bool evaluate(bool withJacobian, const Vector& at, Vector& r, SparseMatrix& jacobian) override {
+    const C3DTransformation toSurface = motionAt(at);
+    const double offset = at[6];
+    double squares = 0, totalWeight = 0;
+    int row = 0;
     for (FitPair& pair : m_pairs) {
-      const Point3d target = state.toSurface.transformVertex(pair.target);
+      const Point3d target = toSurface.transformVertex(pair.target);
       if (pair.surface && !pair.held) slide(pair, target);
       const Vec3d miss = target - pair.point;
       double weight = pair.weight;
       if (m_options.weightByNormals) weight *= std::pow(normalWeight(dot(miss, pair.normal)), 2);
       totalWeight += weight;
+      const double scale = std::sqrt(weight);
 
       const auto along = [&](const Vec3d& direction, double byOffset) {
-        const Vec3d turn = cross(target - m_centre, direction) / m_radius;
-        const Step row{turn[0],      turn[1],      turn[2],  direction[0],
-                       direction[1], direction[2], -byOffset};
-        equations.add(row, dot(miss, direction) - byOffset * state.offset, weight);
+        r[row] = scale * (dot(miss, direction) - byOffset * offset);
+        squares += r[row] * r[row];
+        if (withJacobian) {
+          SparseRow& entries = jacobian[row];
+          entries.clear();
+          const Vec3d arm = pair.target - m_centre;
+          for (int angle = 0; angle < 3; ++angle) {
+            const Vec3d turned = m_euler.derivatives()[angle] * arm;
+            entries.append(angle, scale * dot(turned, direction) / m_radius);
+          }
+          for (int axis = 0; axis < 3; ++axis) entries.append(3 + axis, scale * direction[axis]);
+          if (byOffset != 0) entries.append(6, -scale * byOffset);
+        }
+        ++row;
       };
       if (pair.held) {
         for (const Vec3d& axis : Matrix3().rows) along(axis, 0);
@@ -108,47 +104,37 @@ class CEulerBestFitNLS {
         along(pair.normal, m_options.freeOffset ? 1 : 0);
       }
     }
-    equations.squares = equations.cost;
-    equations.add(Step::Unit(6), state.offset, kOffsetStiffness * totalWeight);
-    return equations;
-  }
-
-  // Directions in which the pairs have no say get no step.
-  static Step leastStep(const Equations& equations) {
-    const Eigen::SelfAdjointEigenSolver<NormalMatrix> modes(equations.matrix);
-    const double least = 1e-7 * modes.eigenvalues().maxCoeff();
-    Step step = Step::Zero();
-    for (int i = 0; i < step.size(); ++i) {
-      const auto mode = modes.eigenvectors().col(i);
-      if (modes.eigenvalues()[i] > least)
-        step -= mode * mode.dot(equations.gradient) / modes.eigenvalues()[i];
+    // Where the normals all point one way the offset cannot be told from a shift. This share of
+    // the pairs' weight then holds it at zero.
+    const double stiffness = std::sqrt(kOffsetStiffness * totalWeight);
+    r[row] = stiffness * offset;
+    if (withJacobian) {
+      jacobian[row].clear();
+      jacobian[row].append(6, stiffness);
     }
-    return step;
+    if (!std::isfinite(squares + r[row])) return false;
+
+    m_rms = std::sqrt(squares / std::max<double>(m_pairs.size() - 1, 1));
+    if (m_rms0 == kNoRms) m_rms0 = m_rms;
+    return true;
   }
 
-  // Takes as much of the step as lowers the cost.
-  bool descend(Step& step, Equations& now) {
-    for (int halvings = 0; halvings < 8; ++halvings, step /= 2) {
-      const Vec3d turn = Vec3d(step.data()) / m_radius;
-      State trial = m_state;
-      trial.toSurface.combineWith(C3DTransformation(RotationMatrix(turn, turn.length()),
-                                                    m_centre + Vec3d(step.data() + 3), m_centre));
-      trial.offset += step[6];
-      if (const Equations there = evaluate(trial); there.cost < now.cost) {
-        m_state = trial;
-        now = there;
-        return true;
-      }
-    }
-    return false;
+ private:
+  static constexpr int kUnknowns = 7;
+  static constexpr double kNoRms = std::numeric_limits<double>::max();
+
+  static int residualCountOf(std::span<const FitPair> pairs) {
+    return 1 + static_cast<int>(pairs.size()) +
+           2 * static_cast<int>(std::ranges::count_if(pairs, &FitPair::held));
   }
 
-  double rmsOf(const Equations& equations) const {
-    return std::sqrt(equations.squares / std::max<double>(m_pairs.size() - 1, 1));
+  C3DTransformation motionAt(const Vector& at) {
+    const Matrix3& rotation = m_euler.update(at[0] / m_radius, at[1] / m_radius, at[2] / m_radius);
+    return {rotation, m_centre + Vec3d(at[3], at[4], at[5]), m_centre};
   }
 
-  EulerFit getResult(double rms) const {
-    EulerFit fit{m_state.toSurface.inverse(), rms, m_state.offset, {}};
+  EulerFit getResult() {
+    EulerFit fit{motionAt(x).inverse(), m_rms, x[6], {}};
     for (const FitPair& pair : m_pairs) {
       fit.movement.add(distanceBetween(fit.motion.transformVertex(pair.point), pair.point));
     }
@@ -158,10 +144,11 @@ class CEulerBestFitNLS {
 
   std::vector<FitPair> m_pairs;
   EulerFitOptions m_options;
-  // Turns are about the centre and count in millimetres at the radius, like shifts.
   Point3d m_centre;
   double m_radius = 1e-3;
-  State m_state;
+  EulerRotationDerivatives m_euler;
+  double m_rms = 0;
+  double m_rms0 = kNoRms;
 };
 
 }  // namespace
@@ -169,7 +156,7 @@ class CEulerBestFitNLS {
 std::optional<EulerFit> runEulerBestFit(std::span<const FitPair> pairs,
                                         const EulerFitOptions& options) {
   if (pairs.empty()) return std::nullopt;
-  return CEulerBestFitNLS(pairs, options).solve();
+  return CEulerBestFitNLS(pairs, options).run();
 }
 
 void keepSmallestGaps(std::vector<FitPair>& pairs, double share) {

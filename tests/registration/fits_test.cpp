@@ -6,6 +6,7 @@
 
 #include "kernel/mesh/tools/transform_mesh.h"
 #include "kernel/nurbs/reshape/transform.h"
+#include "registration/euler_best_fit.h"
 #include "registration/iso_level_fit.h"
 #include "registration/line_probe.h"
 #include "registration/mesh_fit.h"
@@ -86,6 +87,47 @@ TEST(PointListFit, PointsThatSettleNoMotionFail) {
     EXPECT_FALSE(pointListBestFit(triangle, {}, points, {}));
     EXPECT_FALSE(vertexListToSurfaceBestFit(points, triangle, true));
   }
+}
+
+TEST(EulerBestFit, RecoversAKnownMotionFromPointsAndFromPlanesAndLeavesAFreeTurnAlone) {
+  const auto truth = motionOf({1, -2, 0.5}, 0.08, {0.7, -0.4, 1.1});
+  std::mt19937 random(4);
+  std::vector<FitPair> held, sliding, onACylinder;
+  for (int i = 0; i < 60; ++i) {
+    const Point3d point = Point3d(0, 0, 0) + randomDirection(random) * 20;
+    const Vec3d normal = randomDirection(random);
+    held.push_back({truth.transformVertex(point), point, {}, nullptr, 0, 0, true});
+    // The target lies anywhere in the moved tangent plane.
+    const Vec3d along = cross(truth.rotateVector(normal), randomDirection(random));
+    sliding.push_back({truth.transformVertex(point) + along, point, normal});
+    // Two rings of a cylinder about z, all 0.3 mm too far in.
+    const double a = 2 * pi * (i % 30) / 30, z = 6.0 * (i / 30);
+    const Vec3d radial(cos(a), sin(a), 0);
+    onACylinder.push_back(
+        {Point3d(radial * 9.7 + Vec3d(0, 0, z)), Point3d(radial * 10 + Vec3d(0, 0, z)), radial});
+  }
+  for (const auto* pairs : {&held, &sliding}) {
+    const auto fit = runEulerBestFit(*pairs, {.maxIterations = 50});
+    ASSERT_TRUE(fit);
+    EXPECT_LT(fit->rms, 1e-6);
+    for (const FitPair& pair : *pairs)
+      EXPECT_LT(distanceBetween(fit->motion.transformVertex(pair.point),
+                                truth.transformVertex(pair.point)),
+                1e-5);
+  }
+  // A cylinder settles nothing about its axis: the fit neither turns it nor shifts it along.
+  const auto fit = runEulerBestFit(onACylinder);
+  ASSERT_TRUE(fit);
+  for (const FitPair& pair : onACylinder)
+    EXPECT_NEAR(distanceBetween(fit->motion.transformVertex(pair.point), pair.target), 0.3, 1e-6);
+  const Point3d moved = fit->motion.transformVertex(Point3d(10, 0, 3));
+  EXPECT_NEAR(moved[2], 3, 1e-6);
+  EXPECT_NEAR(moved[1], 0, 1e-6);
+
+  EXPECT_FALSE(runEulerBestFit({}));
+  std::vector<FitPair> broken = held;
+  broken[3].target = {NAN, 0, 0};
+  EXPECT_FALSE(runEulerBestFit(broken));
 }
 
 TEST(LineProbe, FindsTheNearestCrossingAndSkipsLinesThatLeaveTheVolume) {
