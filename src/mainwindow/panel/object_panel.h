@@ -1,0 +1,51 @@
+#pragma once
+
+#include <QVector>
+#include <QWidget>
+
+class MidToolbarLabel;
+class QProgressBar;
+class QPushButton;
+class QSlider;
+struct PanelModel;
+
+/// The row of labels that a middle toolbar shows for the active object, with its opacity slider,
+/// progress bar and add-implant button. Both middle toolbars hold one and show the same
+/// `PanelModel` through `showModel`; a click on a label reaches the owner as `labelClicked`.
+class ObjectPanel : public QWidget {
+  Q_OBJECT
+
+ public:
+  explicit ObjectPanel(QWidget* parent = nullptr);
+
+  /// The first label with that id; null for none.
+  MidToolbarLabel* findLabel(int id) const;
+  const QVector<MidToolbarLabel*>& labels() const { return m_labels; }
+  QSlider& opacitySlider() const { return *m_opacitySlider; }
+
+  /// Shows, hides, enables and disables the parts that the model names; the others stay.
+  void showModel(const PanelModel& model);
+  void hideAllPanelLabels();
+  void setOpacityToolTip(int value);
+
+ signals:
+  void labelClicked(int id);
+  /// A value label's plus or minus box is to open or close at it.
+  void plusMinusOpenRequested(MidToolbarLabel* label);
+  void plusMinusCloseRequested(MidToolbarLabel* label);
+  void opacityChosen(int percent);
+  void progressBarClicked();
+  void addImplantClicked();
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
+ private:
+  void addLabels();
+  QWidget* partOf(int id) const;
+
+  QVector<MidToolbarLabel*> m_labels;
+  QSlider* m_opacitySlider;
+  QProgressBar* m_progressBar;
+  QPushButton* m_addImplantButton;
+};

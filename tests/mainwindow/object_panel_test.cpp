@@ -1,0 +1,116 @@
+#include "mainwindow/panel/object_panel.h"
+
+#include <gmock/gmock.h>
+
+#include <QSignalSpy>
+#include <QSlider>
+#include <QTest>
+
+#include "mainwindow/bars/mid_toolbar_label.h"
+#include "mainwindow/panel/panel_model.h"
+
+namespace {
+
+using enum oxaGuiCommand;
+using testing::ElementsAre;
+
+QStringList visibleNames(const ObjectPanel& panel) {
+  QStringList names;
+  for (const MidToolbarLabel* label : panel.labels())
+    if (label->isVisible())
+      names << (label->objectName().isEmpty() ? QString::number(label->getId())
+                                              : label->objectName());
+  return names;
+}
+
+class ObjectPanelTest : public testing::Test {
+ protected:
+  ObjectPanelTest() {
+    host.resize(1200, 46);
+    host.show();
+    EXPECT_TRUE(QTest::qWaitForWindowExposed(&host));
+  }
+
+  void show(const PanelSituation& situation) {
+    PanelModel model;
+    updateInfoPanel(situation, model);
+    panel.showModel(model);
+    QCoreApplication::processEvents();
+  }
+
+  QWidget host;
+  ObjectPanel& panel = *new ObjectPanel(&host);
+};
+
+TEST_F(ObjectPanelTest, HoldsEveryLabelOnceInTheOrderOfTheRow) {
+  QList<int> ids;
+  for (const MidToolbarLabel* label : panel.labels()) ids << label->getId();
+  EXPECT_EQ(ids.size(), 60);
+  EXPECT_EQ(QSet<int>(ids.begin(), ids.end()).size(), 60);
+  EXPECT_EQ(ids.indexOf(45), ids.indexOf(12) + 1);
+  EXPECT_EQ(ids.back(), 28);
+  EXPECT_EQ(panel.findLabel(41), nullptr);
+  EXPECT_EQ(panel.findLabel(61)->value(), 2);
+  EXPECT_EQ(panel.findLabel(12)->styleSheet(), "MidToolbarLabel { background-color: #eae9e0 }");
+  EXPECT_THAT(visibleNames(panel), testing::IsEmpty());
+}
+
+TEST_F(ObjectPanelTest, ShowsTheModelOfAnImplantAndOfAScan) {
+  show({.editState = 2,
+        .lastStep = Implants,
+        .stepOn = true,
+        .activeCommand = Implants,
+        .editable = true,
+        .hasCurrent = true,
+        .hasImplant = true,
+        .implantIsCurrent = true,
+        .implantCount = 1,
+        .sleevesShown = true});
+  EXPECT_THAT(visibleNames(panel),
+              ElementsAre("labelSymbol", "labelObjectNumber", "labelObjectSeries",
+                          "labelImplantDiam", "labelImplantLength", "labelSleeveSymbol",
+                          "labelSurgicalKit", "labelSleeveInnerDiam", "labelSleeveLength",
+                          "labelSleeveDist", "labelDrillLength", "labelLock", "labelDelete"));
+  EXPECT_FALSE(panel.opacitySlider().isVisible());
+
+  show({.editState = 2,
+        .lastStep = PlusButton,
+        .stepOn = true,
+        .activeCommand = PlusButton,
+        .editable = true,
+        .hasCurrent = true,
+        .kinds = {.userStl = true}});
+  EXPECT_THAT(visibleNames(panel),
+              ElementsAre("labelSymbol", "labelObjectSeries", "22", "labelLock", "labelDelete"));
+  EXPECT_TRUE(panel.opacitySlider().isVisible());
+}
+
+TEST_F(ObjectPanelTest, ClicksReachTheOwnerByLabelId) {
+  show({.editState = 2,
+        .lastStep = Implants,
+        .stepOn = true,
+        .editable = true,
+        .hasCurrent = true,
+        .hasImplant = true,
+        .implantIsCurrent = true});
+  QSignalSpy clicks(&panel, &ObjectPanel::labelClicked);
+  QTest::mouseClick(panel.findLabel(21), Qt::LeftButton);
+  QTest::mouseClick(panel.findLabel(9), Qt::LeftButton);
+  QTest::mouseClick(panel.findLabel(4), Qt::LeftButton);  // changes only through plus and minus
+  ASSERT_EQ(clicks.size(), 2);
+  EXPECT_EQ(clicks[0][0].toInt(), 21);
+  EXPECT_EQ(clicks[1][0].toInt(), 9);
+}
+
+TEST_F(ObjectPanelTest, AReleasedSliderMoveIsOneOpacityChoice) {
+  QSignalSpy chosen(&panel, &ObjectPanel::opacityChosen);
+  panel.opacitySlider().setValue(40);
+  EXPECT_TRUE(chosen.isEmpty());  // delivered through the event loop
+  QCoreApplication::processEvents();
+  ASSERT_EQ(chosen.size(), 1);
+  EXPECT_EQ(chosen[0][0].toInt(), 40);
+  panel.setOpacityToolTip(5);
+  EXPECT_EQ(panel.opacitySlider().toolTip(), "Opacity (5%)");
+}
+
+}  // namespace
