@@ -5,6 +5,8 @@
 #include "casefile/document.h"
 #include "casefile/poly_data.h"
 #include "casefile/user_strings.h"
+#include "planning/undo/undo_objects.h"
+#include "planning/workflow/workflow.h"
 #include "tests/casefile/samples.h"
 #include "tests/planning/planning_fixture.h"
 
@@ -112,6 +114,23 @@ TEST_F(CaseObjectsTest, AColourTextOfTwoPartsReadsTheThirdAsZero) {
   EXPECT_TRUE(objects.setColorFromText(mesh, "300;x;-4"));
   EXPECT_EQ(mesh->color(), ON_Color(255, 0, 0));
   EXPECT_FALSE(objects.setColorFromText(nullptr, "1;2;3"));
+}
+
+TEST_F(CaseObjectsTest, AColourChangeIsUndoneToTheColourBeforeEachRedo) {
+  oxaPolyData* mesh = objects.addPolyData(test::tetrahedron(1), "user_mesh-1", QColor(1, 2, 3));
+  QUndoStack& undo = doc.workflow().getUndoStack();
+  doc.workflow().pushUndoCommand(
+      std::make_unique<oxaUndoChangeColor>(mesh->ModelObjectId(), "40;50;60", doc));
+  EXPECT_EQ(undo.text(0), "the change of color.");
+  EXPECT_EQ(mesh->color(), ON_Color(40, 50, 60));
+  undo.undo();
+  EXPECT_EQ(mesh->color(), ON_Color(1, 2, 3));
+  EXPECT_EQ(model.getObjectColor(mesh), ON_Color(1, 2, 3));
+  objects.setColorFromText(mesh, "7;8;9");
+  undo.redo();
+  EXPECT_EQ(mesh->color(), ON_Color(40, 50, 60));
+  undo.undo();
+  EXPECT_EQ(mesh->color(), ON_Color(7, 8, 9));
 }
 
 TEST_F(CaseObjectsTest, AnAddedSurfaceIsNamedColouredAndInTheCurrentVersion) {

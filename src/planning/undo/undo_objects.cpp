@@ -1,6 +1,7 @@
 #include "planning/undo/undo_objects.h"
 
 #include "casefile/document.h"
+#include "casefile/poly_data.h"
 #include "planning/case/case_objects.h"
 #include "planning/case/case_session.h"
 #include "planning/tarvelune_doc.h"
@@ -56,4 +57,31 @@ void oxaUndoInsertObject::redo() {
 void oxaUndoInsertObject::undo() {
   ONX_Model_Object record;
   m_doc.objects().removeObjectById(record, m_object->ModelObjectId());
+}
+
+oxaUndoChangeColor::oxaUndoChangeColor(const ON_UUID& id, const QString& color, CTarveluneDoc& doc)
+    : oxaUndoCommandBase(UndoChangeColor), m_doc(doc), m_id(id), m_color(color) {
+  setText("the change of color.");
+}
+
+void oxaUndoChangeColor::redo() {
+  oxaDocument& model = m_doc.session().model();
+  ON_Object* object = model.findObjectByUuid(m_id);
+  if (!object) return;
+  if (const auto* mesh = dynamic_cast<const oxaPolyData*>(object))
+    m_previous = model.getObjectColor(object).value_or(mesh->color());
+  else if (const auto stored = model.getObjectColor(object))
+    m_previous = *stored;
+  m_doc.objects().setColorFromText(object, m_color);
+  // TODO(updateMiddleToolbars): the middle toolbars show the new colour.
+}
+
+void oxaUndoChangeColor::undo() {
+  oxaDocument& model = m_doc.session().model();
+  ON_Object* object = model.findObjectByUuid(m_id);
+  if (!object) return;
+  model.setObjectColor(object, m_previous);
+  m_doc.session().SetModifiedFlag(true);
+  if (auto* mesh = dynamic_cast<oxaPolyData*>(object)) mesh->setColor(m_previous);
+  // TODO(renderAllViews): render the views again; the middle toolbars show the colour.
 }

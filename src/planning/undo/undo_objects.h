@@ -1,5 +1,8 @@
 #pragma once
 
+#include <QString>
+
+#include "kernel/archive/color.h"
 #include "kernel/archive/uuid.h"
 #include "planning/undo/undo_command.h"
 
@@ -35,4 +38,20 @@ class oxaUndoInsertObject : public oxaUndoCommandBase {
   const ON_Object* m_object;
   int m_layerIndex;
   int m_redoCount = 0;
+};
+
+/// A surface's colour, given as "red;green;blue". The previous colour is taken again at each redo.
+class oxaUndoChangeColor : public oxaUndoCommandBase {
+ public:
+  oxaUndoChangeColor(const ON_UUID& id, const QString& color, CTarveluneDoc& doc);
+  void redo() override;
+  void undo() override;
+  /// A partner learns colours by a message of their own.
+  void writeToStream(std::ostream&) const override {}
+
+ private:
+  CTarveluneDoc& m_doc;
+  ON_UUID m_id;
+  QString m_color;
+  ON_Color m_previous;
 };
