@@ -209,12 +209,15 @@ TEST_F(ScanOnPhantom, AFlatVolumeAMissOrACancelReportsFailureAndMovesNothing) {
   int passes = 0;
   const doFitMesh::Observer cancels{.isCancelled = [&] { return passes > 0; },
                                     .passDone = [&](const ON_Xform&, double) { ++passes; }};
+  // A search that finds no level announces none.
+  int announced = 0;
+  const doFitMesh::Observer counts{.levelKnown = [&](int) { ++announced; }};
   const struct {
     vtkImageData* image;
     doFitMesh::Task task;
     doFitMesh::Observer observer;
   } cases[] = {
-      {flat, {.placement = truth, .searchLevel = true}, {}},
+      {flat, {.placement = truth, .searchLevel = true}, counts},
       {flat, {.placement = truth, .level = 800}, {}},
       {image, {.placement = outside, .level = 800}, {}},
       {image, {.placement = truth, .level = 800}, cancels},
@@ -225,6 +228,7 @@ TEST_F(ScanOnPhantom, AFlatVolumeAMissOrACancelReportsFailureAndMovesNothing) {
     EXPECT_EQ(fit.placement, task.placement);
     EXPECT_EQ(fit.level, task.level);
   }
+  EXPECT_EQ(announced, 0);
 }
 
 TEST_F(ScanOnPhantom, AMovedCopyFindsItsWayBackOntoTheMesh) {
