@@ -81,6 +81,19 @@ TEST_F(SliceViewsTest, NewVolumeIsCutThroughItsMiddleAndSeenAsRadiologistsDo) {
   EXPECT_LT(shift(sagittal, {0, 0, 1}).y(), 0);
 }
 
+TEST_F(SliceViewsTest, ResettingTheCamerasToTheVolumeKeepsItFillingEachSliceView) {
+  std::vector<double> scales;
+  for (CTarveluneView* view : views.group().sliceViews()) {
+    scales.push_back(view->getRenderer()->GetActiveCamera()->GetParallelScale());
+  }
+  // As a new case's set-up does once the shell has created it.
+  session.setActiveMode(kEditingMode, true, true);
+  for (size_t i = 0; CTarveluneView * view : views.group().sliceViews()) {
+    EXPECT_NEAR(view->getRenderer()->GetActiveCamera()->GetParallelScale(), scales[i++], 1e-6)
+        << "view " << static_cast<int>(view->getViewType());
+  }
+}
+
 TEST_F(SliceViewsTest, ThePhantomsLeftCheekMarkerIsOnTheSideLabelledLInEveryFlip) {
   const Point3d marker(phantom::truth().marker.data());
   doc.display().setShowOrientationLabels(true);

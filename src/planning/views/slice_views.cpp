@@ -259,7 +259,8 @@ void SliceViews::resetViewCameras(bool toVolumeBounds) {
     if (!image) {
       view->getRenderer()->ResetCamera();
     } else if (toVolumeBounds && !view->isPanorama()) {
-      view->getRenderer()->ResetCamera(image->GetBounds());
+      // The view's own reset, so that the volume fills the view as it does after an import.
+      view->resetCamera(false);
     }
   }
   if (!image && getVolumeView()) getVolumeView()->getRenderer()->ResetCamera();
