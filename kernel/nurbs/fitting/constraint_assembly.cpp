@@ -53,6 +53,55 @@ void unitFrameAt(const NurbsSurf& surface, double u, double v, Vector& su, Vecto
   n = cross(su, sv).normalized();
 }
 
+namespace {
+
+// The surface at one sample of a side: its first derivatives, its unit normal, and the basis
+// functions of the spans the sample lies in with their first derivatives.
+struct SidePoint {
+  Vector su, sv, n;
+  int spanU = 0;
+  int spanV = 0;
+  knots::BasisDerivs bu;
+  knots::BasisDerivs bv;
+};
+
+SidePoint sidePointAt(const NurbsSurf& surface, const SideSamples& samples, double g) {
+  // Not const: findSpan may move them into the knots' range.
+  double u = samples.alongU ? g : samples.across;
+  double v = samples.alongU ? samples.across : g;
+  SidePoint point;
+  frameAt(surface, u, v, point.su, point.sv, point.n);
+  point.n = unitOrZero(point.n);
+  point.spanU = surface.uKnots().findSpan(u);
+  point.spanV = surface.vKnots().findSpan(v);
+  point.bu = surface.uKnots().basisFunctionDerivs(point.spanU, 1, u);
+  point.bv = surface.vKnots().basisFunctionDerivs(point.spanV, 1, v);
+  return point;
+}
+
+// n · S_v (with `derivInV`, else n · S_u) at the point, as a row over the polynomial control points
+// of its span; the right-hand side is left at zero.
+CSparseLinearEquation normalTimesDerivative(const ConstraintAssembly& assembly,
+                                            const SidePoint& point, bool derivInV) {
+  const NurbsSurf& surface = assembly.surface();
+  const int pu = surface.uKnots().degree();
+  const int pv = surface.vKnots().degree();
+  CSparseLinearEquation equation;
+  for (int a = 0; a <= pu; ++a) {
+    for (int b = 0; b <= pv; ++b) {
+      const double basis =
+          derivInV ? point.bu[0][a] * point.bv[1][b] : point.bu[1][a] * point.bv[0][b];
+      for (int c = 0; c < 3; ++c) {
+        const int index = assembly.unknownIndex(point.spanU - pu + a, point.spanV - pv + b, c);
+        if (index >= 0) equation.row.add(index, point.n[c] * basis);
+      }
+    }
+  }
+  return equation;
+}
+
+}  // namespace
+
 void ConstraintAssembly::assemble() {
   m_rows.clear();
   m_fixed.RemoveAll();
@@ -185,32 +234,11 @@ void ConstraintAssembly::addEpsG1Rows(BoundaryPosition side) {
     return;
   }
   const SideSamples samples = samplesOf(m_surface, side);
-  const knots& uk = m_surface.uKnots();
-  const knots& vk = m_surface.vKnots();
-  const int pu = uk.degree();
-  const int pv = vk.degree();
   for (const double g : samples.params) {
-    double u = samples.alongU ? g : samples.across;
-    double v = samples.alongU ? samples.across : g;
-    Vector su, sv, n;
-    frameAt(m_surface, u, v, su, sv, n);
-    n = unitOrZero(n);
-    const Vector& crossDeriv = samples.alongU ? sv : su;
-    const int spanU = uk.findSpan(u);
-    const int spanV = vk.findSpan(v);
-    const knots::BasisDerivs bu = uk.basisFunctionDerivs(spanU, 1, u);
-    const knots::BasisDerivs bv = vk.basisFunctionDerivs(spanV, 1, v);
-    CSparseLinearEquation equation;
-    for (int a = 0; a <= pu; ++a) {
-      for (int b = 0; b <= pv; ++b) {
-        const double basis = samples.alongU ? bu[0][a] * bv[1][b] : bu[1][a] * bv[0][b];
-        for (int c = 0; c < 3; ++c) {
-          const int index = unknownIndex(spanU - pu + a, spanV - pv + b, c);
-          if (index >= 0) equation.row.add(index, n[c] * basis);
-        }
-      }
-    }
-    equation.rhs = -dot(crossDeriv, n);
+    const SidePoint point = sidePointAt(m_surface, samples, g);
+    const Vector& crossDeriv = samples.alongU ? point.sv : point.su;
+    CSparseLinearEquation equation = normalTimesDerivative(*this, point, samples.alongU);
+    equation.rhs = -dot(crossDeriv, point.n);
     appendRow(std::move(equation));
   }
 }
@@ -222,34 +250,11 @@ void ConstraintAssembly::addNormalRows(BoundaryPosition side) {
     return;
   }
   const SideSamples samples = samplesOf(m_surface, side);
-  const knots& uk = m_surface.uKnots();
-  const knots& vk = m_surface.vKnots();
-  const int pu = uk.degree();
-  const int pv = vk.degree();
   for (const double g : samples.params) {
-    double u = samples.alongU ? g : samples.across;
-    double v = samples.alongU ? samples.across : g;
-    Vector su, sv, n;
-    frameAt(m_surface, u, v, su, sv, n);
-    n = unitOrZero(n);
-    const int spanU = uk.findSpan(u);
-    const int spanV = vk.findSpan(v);
-    const knots::BasisDerivs bu = uk.basisFunctionDerivs(spanU, 1, u);
-    const knots::BasisDerivs bv = vk.basisFunctionDerivs(spanV, 1, v);
+    const SidePoint point = sidePointAt(m_surface, samples, g);
     // First the derivative across the side, then the one along it.
-    for (const bool derivInV : {samples.alongU, !samples.alongU}) {
-      CSparseLinearEquation equation;
-      for (int a = 0; a <= pu; ++a) {
-        for (int b = 0; b <= pv; ++b) {
-          const double basis = derivInV ? bu[0][a] * bv[1][b] : bu[1][a] * bv[0][b];
-          for (int c = 0; c < 3; ++c) {
-            const int index = unknownIndex(spanU - pu + a, spanV - pv + b, c);
-            if (index >= 0) equation.row.add(index, n[c] * basis);
-          }
-        }
-      }
-      appendRow(std::move(equation));
-    }
+    for (const bool derivInV : {samples.alongU, !samples.alongU})
+      appendRow(normalTimesDerivative(*this, point, derivInV));
   }
 }
 
