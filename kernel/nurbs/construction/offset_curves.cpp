@@ -157,6 +157,20 @@ CDataPoint pointOn(const NurbsSurf& curve, double t, int sample) {
   return point;
 }
 
+// An open offset runs from the first sample to the last even where the ends were rejected: the
+// points nearest the ends take their samples, at the ends of the fitted curve.
+void pinEnds(CDataPointList& points, const NurbsSurf& fitted, int count) {
+  const Interval range = fitted.getRange(kDirU);
+  if (points[0].side != 0) {
+    points[0].side = 0;
+    points[0].uv[0] = range.start;
+  }
+  if (points.back().side < count - 1) {
+    points.back().side = count - 1;
+    points.back().uv[0] = range.end;
+  }
+}
+
 // One point for each of the `count` samples, in their order: the gaps that rejected samples left
 // are filled from `fitted`, between the parameters of their neighbours.
 CDataPointList fillGaps(const CDataPointList& points, const NurbsSurf& fitted, int count,
@@ -262,17 +276,7 @@ std::unique_ptr<NurbsSurf> offsetCurve(const NurbsSurf& curve, double a, double 
     return smoothed ? std::move(smoothed) : std::move(fitted);
   }
 
-  if (!cyclic) {
-    const Interval range = fitted->getRange(kDirU);
-    if (points[0].side != 0) {
-      points[0].side = 0;
-      points[0].uv[0] = range.start;
-    }
-    if (points.back().side < count - 1) {
-      points.back().side = count - 1;
-      points.back().uv[0] = range.end;
-    }
-  }
+  if (!cyclic) pinEnds(points, *fitted, count);
   CDataPointList filled = fillGaps(points, *fitted, count, cyclic);
   if (!hasEverySampleOnce(filled, count)) return nullptr;
   if (cyclic) {
@@ -304,29 +308,7 @@ std::unique_ptr<iTorv::NurbsSurf> offsetIsoCurve(const CParametricGeometry& surf
   if (points.empty()) return nullptr;
   auto fitted = interpolPoints(CDataPointSubset(points), kCentripetalParams, 3, true, false);
   if (!fitted) return nullptr;
-  const Interval range = fitted->getRange(kDirU);
-  if (points[0].side != 0) {
-    points[0].side = 0;
-    points[0].uv[0] = range.start;
-  }
-  if (points.back().side < count - 1) {
-    points.back().side = count - 1;
-    points.back().uv[0] = range.end;
-  }
-  CDataPointList filled;
-  int previous = 0;
-  double e = range.start;
-  for (const CDataPoint& point : points) {
-    const int gap = point.side - previous;
-    for (int j = 1; j < gap; ++j) {
-      const double x = (1 - double(j) / gap) * e + (double(j) / gap) * point.uv[0];
-      CDataPoint gapPoint(fitted->pointAt(x), Vector{0, 0});
-      gapPoint.side = previous + j;
-      filled.append(gapPoint);
-    }
-    filled.append(point);
-    previous = point.side;
-    e = point.uv[0];
-  }
+  iTorv::pinEnds(points, *fitted, count);
+  CDataPointList filled = iTorv::fillGaps(points, *fitted, count, false);
   return iTorv::onKnotsOf(filled, along, samples);
 }
