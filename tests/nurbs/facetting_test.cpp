@@ -8,12 +8,14 @@
 #include "kernel/nurbs/spline/bezier_arc.h"
 #include "kernel/nurbs/spline/polylines.h"
 #include "tests/support/captured_diagnostics.h"
+#include "tests/support/recording_canvas.h"
 #include "tests/support/splines.h"
 
 namespace {
 
 using iTorv::NurbsSurf;
 using std::numbers::pi;
+using test::RecordingCanvas;
 using testing::DoubleNear;
 using testing::ElementsAre;
 using testing::Pointwise;
@@ -90,37 +92,6 @@ TEST(ArcLength, EvensOutAStraightCurveOfChangingSpeed) {
   const CArcLengthParametrisation ofAPoint(*makeNurbsLine({1, 1, 1}, {1, 1, 1}));
   EXPECT_EQ(ofAPoint.getParameter(0.5), 0);
 }
-
-// Keeps what is drawn and the colours that are set.
-class RecordingCanvas : public Canvas {
- public:
-  struct Material {
-    Side side;
-    Colour colour;
-  };
-  std::vector<Primitive> primitives;
-  std::vector<Point3d> vertices;
-  std::vector<Colour> colours;
-  std::vector<Material> materials;
-
-  void begin(Primitive primitive) override { primitives.push_back(primitive); }
-  void end() override {}
-  void setColour(const Colour& colour) override { colours.push_back(colour); }
-  void setMaterial(Side side, const Colour& colour) override {
-    materials.push_back({side, colour});
-  }
-  void setLighting(bool) override {}
-  void setDepthTest(bool) override {}
-  void setPointSize(double) override {}
-  void setLineWidth(double) override {}
-  void pushState() override {}
-  void popState() override {}
-  std::array<double, 16> modelToClip() const override { return {}; }
-
- protected:
-  void addVertex(const Point3d& position) override { vertices.push_back(position); }
-  void setNormal(const Vec3d&) override {}
-};
 
 TEST(Render, DrawsACurveAsOneStripWithinItsToleranceAndASurfaceNotAtAll) {
   const NurbsSurf ring = test::circle(5);

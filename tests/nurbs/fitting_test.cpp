@@ -13,6 +13,7 @@
 #include "kernel/nurbs/fitting/fit_solver.h"
 #include "kernel/nurbs/projection/projection.h"
 #include "tests/support/captured_diagnostics.h"
+#include "tests/support/recording_canvas.h"
 #include "tests/support/splines.h"
 
 using iTorv::ConstrainedFit;
@@ -514,46 +515,23 @@ TEST(FitCallers, FittedCurvesFollowTheirPointsAndKeepTheirEnds) {
 
 namespace {
 
-// Counts the primitives and the colours.
-class CountingCanvas : public Canvas {
- public:
-  int primitives = 0;
-  std::vector<Colour> colours;
-
-  void begin(Primitive) override { ++primitives; }
-  void end() override {}
-  void setColour(const Colour& colour) override { colours.push_back(colour); }
-  void setMaterial(Side, const Colour&) override {}
-  void setLighting(bool) override {}
-  void setDepthTest(bool) override {}
-  void setPointSize(double) override {}
-  void setLineWidth(double) override {}
-  void pushState() override {}
-  void popState() override {}
-  std::array<double, 16> modelToClip() const override { return {}; }
-
- protected:
-  void addVertex(const Point3d&) override {}
-  void setNormal(const Vec3d&) override {}
-};
-
 TEST(ConstraintMarkers, EachKindMarksWhatItHolds) {
   const NurbsSurf net = bicubic(4, 5);
   const auto drawn = [&](const iTorv::CConstraint& constraint) {
-    CountingCanvas canvas;
+    test::RecordingCanvas canvas;
     constraint.draw(net, canvas, 0.5);
     return canvas;
   };
-  const CountingCanvas fixed = drawn(*boundary(uvNorth, ContinuityKind::C2Fix));
-  EXPECT_EQ(fixed.primitives, 3 * 4);  // a red triangle on each point of three rows
+  const test::RecordingCanvas fixed = drawn(*boundary(uvNorth, ContinuityKind::C2Fix));
+  EXPECT_EQ(fixed.primitives.size(), 3u * 4);  // a red triangle on each point of three rows
   EXPECT_EQ(fixed.colours.front(), (Colour{0.9f, 0.1f, 0.1f}));
-  EXPECT_EQ(drawn(*boundary(uvWest, ContinuityKind::inPlane)).primitives, 5);
-  EXPECT_EQ(drawn(*boundary(uvWest, ContinuityKind::orthoPlane)).primitives, 0);
-  EXPECT_EQ(drawn(CFixWeightsConstraint()).primitives, 0);
-  EXPECT_EQ(drawn(CAllNormalsConstraint()).primitives, 0);
-  EXPECT_EQ(drawn(*region(1, 1, 3, 4)).primitives, 2 * 3);  // one quad per cell
-  EXPECT_EQ(drawn(CIJRelationConstraint(1, 1, 2, 2)).primitives, 1);
-  EXPECT_EQ(drawn(*knotContinuity(4, 4, 2)).primitives, 2 * 3);
+  EXPECT_EQ(drawn(*boundary(uvWest, ContinuityKind::inPlane)).primitives.size(), 5u);
+  EXPECT_EQ(drawn(*boundary(uvWest, ContinuityKind::orthoPlane)).primitives.size(), 0u);
+  EXPECT_EQ(drawn(CFixWeightsConstraint()).primitives.size(), 0u);
+  EXPECT_EQ(drawn(CAllNormalsConstraint()).primitives.size(), 0u);
+  EXPECT_EQ(drawn(*region(1, 1, 3, 4)).primitives.size(), 2u * 3);  // one quad per cell
+  EXPECT_EQ(drawn(CIJRelationConstraint(1, 1, 2, 2)).primitives.size(), 1u);
+  EXPECT_EQ(drawn(*knotContinuity(4, 4, 2)).primitives.size(), 2u * 3);
 }
 
 }  // namespace
