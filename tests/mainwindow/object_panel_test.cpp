@@ -8,6 +8,7 @@
 
 #include "mainwindow/bars/mid_toolbar_label.h"
 #include "mainwindow/panel/panel_model.h"
+#include "mainwindow/panel/panel_texts.h"
 
 namespace {
 
@@ -72,6 +73,21 @@ TEST_F(ObjectPanelTest, ShowsTheModelOfAnImplantAndOfAScan) {
                           "labelSurgicalKit", "labelSleeveInnerDiam", "labelSleeveLength",
                           "labelSleeveDist", "labelDrillLength", "labelLock", "labelDelete"));
   EXPECT_FALSE(panel.opacitySlider().isVisible());
+  panel.showTexts(implantPanelTexts({.company = "Acme",
+                                     .series = "Conical",
+                                     .diameterText = "4.1",
+                                     .lengthText = "10",
+                                     .kitName = "Kit",
+                                     .quadrant = 3,
+                                     .position = 6,
+                                     .innerRadius = 1.125,
+                                     .outerRadius = 2.5,
+                                     .sleeveLength = 5,
+                                     .distance = 8.5},
+                                    1));
+  panel.showLocked(true);
+  EXPECT_EQ(panel.findLabel(2)->text(), "36");
+  EXPECT_EQ(panel.findLabel(9)->text(), "Inner Ø\n2.25");
 
   show({.editState = 2,
         .lastStep = PlusButton,

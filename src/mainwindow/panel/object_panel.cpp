@@ -228,6 +228,16 @@ void ObjectPanel::showModel(const PanelModel& model) {
     number->setKind(model.objectNumberClickable ? kClickable : kValue);
 }
 
+void ObjectPanel::showTexts(const std::map<int, QString>& texts) {
+  for (const auto& [id, text] : texts)
+    if (MidToolbarLabel* label = findLabel(id)) label->setWrappedText(text);
+}
+
+void ObjectPanel::showLocked(bool locked) {
+  findLabel(21)->setPixmap(
+      QPixmap(QString(kPictures) + (locked ? "Button_Lock_on.png" : "Button_Lock_off.png")));
+}
+
 void ObjectPanel::hideAllPanelLabels() {
   for (MidToolbarLabel* label : m_labels) label->hide();
   m_opacitySlider->hide();

@@ -1,7 +1,9 @@
 #pragma once
 
+#include <QString>
 #include <QVector>
 #include <QWidget>
+#include <map>
 
 class MidToolbarLabel;
 class QProgressBar;
@@ -25,6 +27,9 @@ class ObjectPanel : public QWidget {
 
   /// Shows, hides, enables and disables the parts that the model names; the others stay.
   void showModel(const PanelModel& model);
+  /// Writes the texts by label id, and the lock picture for a locked or unlocked object.
+  void showTexts(const std::map<int, QString>& texts);
+  void showLocked(bool locked);
   void hideAllPanelLabels();
   void setOpacityToolTip(int value);
 
