@@ -9,6 +9,7 @@
 #include "mainwindow/bars/mid_toolbar_label.h"
 #include "mainwindow/panel/panel_model.h"
 #include "mainwindow/panel/panel_texts.h"
+#include "tests/mainwindow/panel_situations.h"
 
 namespace {
 
@@ -57,16 +58,7 @@ TEST_F(ObjectPanelTest, HoldsEveryLabelOnceInTheOrderOfTheRow) {
 }
 
 TEST_F(ObjectPanelTest, ShowsTheModelOfAnImplantAndOfAScan) {
-  show({.editState = 2,
-        .lastStep = Implants,
-        .stepOn = true,
-        .activeCommand = Implants,
-        .editable = true,
-        .hasCurrent = true,
-        .hasImplant = true,
-        .implantIsCurrent = true,
-        .implantCount = 1,
-        .sleevesShown = true});
+  show(test::implantSelected());
   EXPECT_THAT(visibleNames(panel),
               ElementsAre("labelSymbol", "labelObjectNumber", "labelObjectSeries",
                           "labelImplantDiam", "labelImplantLength", "labelSleeveSymbol",
@@ -89,13 +81,7 @@ TEST_F(ObjectPanelTest, ShowsTheModelOfAnImplantAndOfAScan) {
   EXPECT_EQ(panel.findLabel(2)->text(), "36");
   EXPECT_EQ(panel.findLabel(9)->text(), "Inner Ø\n2.25");
 
-  show({.editState = 2,
-        .lastStep = PlusButton,
-        .stepOn = true,
-        .activeCommand = PlusButton,
-        .editable = true,
-        .hasCurrent = true,
-        .kinds = {.userStl = true}});
+  show(test::scanSelected());
   EXPECT_THAT(visibleNames(panel),
               ElementsAre("labelSymbol", "labelObjectSeries", "22", "labelLock", "labelDelete"));
   EXPECT_TRUE(panel.opacitySlider().isVisible());

@@ -4,6 +4,8 @@
 
 #include <set>
 
+#include "tests/mainwindow/panel_situations.h"
+
 namespace {
 
 using enum oxaGuiCommand;
@@ -21,30 +23,8 @@ PanelModel panelFor(const PanelSituation& situation) {
   return panel;
 }
 
-// An implant selected in the implant step of an editable planning, sleeves shown.
-PanelSituation implantSelected() {
-  return {.editState = 2,
-          .lastStep = Implants,
-          .stepOn = true,
-          .activeCommand = Implants,
-          .editable = true,
-          .hasCurrent = true,
-          .hasImplant = true,
-          .implantIsCurrent = true,
-          .implantCount = 1,
-          .sleevesShown = true};
-}
-
-// A scan of the user's own selected in its step.
-PanelSituation scanSelected() {
-  return {.editState = 2,
-          .lastStep = PlusButton,
-          .stepOn = true,
-          .activeCommand = PlusButton,
-          .editable = true,
-          .hasCurrent = true,
-          .kinds = {.userStl = true}};
-}
+using test::implantSelected;
+using test::scanSelected;
 
 TEST(PanelModel, EmptiesWhenAskedOrWithNothingToShowButNeverInVolumeCompare) {
   const struct {
