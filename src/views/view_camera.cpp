@@ -61,8 +61,14 @@ void CTarveluneView::resetCamera(bool render) {
   } else if (bounds.isEmpty()) {
     bounds = boxFromBounds(m_renderer->ComputeVisiblePropBounds());
   }
-  zoomToBounds(bounds, false);
-  if (isVolumeView()) emit m_group->objectLabelsOutdated(!render);
+  if (isVolumeView()) {
+    // The volume is seen whole: zoomed in like a slice, its top and bottom would be cut off.
+    zoomRendererCamera(m_renderer, bounds, false, 0);
+    updateOrientationLabels();
+    emit m_group->objectLabelsOutdated(!render);
+  } else {
+    zoomToBounds(bounds, false);
+  }
   if (render) renderView();
 }
 

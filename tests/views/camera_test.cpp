@@ -86,6 +86,22 @@ TEST_F(Camera, ItsTextRestoresItUnderAnyLocale) {
   }
 }
 
+TEST_F(Camera, AResetShowsTheWhole3DScene) {
+  vtkNew<vtkSphereSource> sphere;
+  sphere->SetRadius(30);
+  vtkNew<vtkPolyDataMapper> mapper;
+  mapper->SetInputConnection(sphere->GetOutputPort());
+  vtkNew<vtkActor> actor;
+  actor->SetMapper(mapper);
+  volume.getRenderer()->AddActor(actor);
+  volume.setCameraPreset(1);
+  volume.resetCamera(true);
+  const QRect shown = volume.getRenderWidget()->rect();
+  for (const Point3d& end : {Point3d(0, 0, 30), Point3d(0, 0, -30), Point3d(30, 0, 0)}) {
+    EXPECT_TRUE(shown.contains(pixelOf(volume, end))) << end.x() << " " << end.z();
+  }
+}
+
 TEST_F(Camera, APickOnTheBoneIgnoresWhatLiesInFront) {
   vtkNew<vtkActor> actors[2];
   for (const int i : {0, 1}) {
