@@ -41,10 +41,12 @@ MK::List<GridPointPtr> Loop::collectBoundaryPoints() const {
   return boundary;
 }
 
-FaceState readFaceState(std::istream& in) {
-  const auto found = std::ranges::find(kStateWords, readWord(in));
-  return found == std::end(kStateWords) ? FaceState::Naked
-                                        : static_cast<FaceState>(found - kStateWords);
+std::optional<FaceState> readFaceState(std::istream& in) {
+  const std::string word = readWord(in);
+  if (word == "Unknown") return FaceState::Naked;
+  const auto found = std::ranges::find(kStateWords, word);
+  if (found == std::end(kStateWords)) return std::nullopt;
+  return static_cast<FaceState>(found - kStateWords);
 }
 
 void writeFaceState(std::ostream& out, FaceState state) {

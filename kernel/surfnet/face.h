@@ -1,5 +1,7 @@
 #pragma once
 
+#include <optional>
+
 #include <iosfwd>
 #include <vector>
 
@@ -49,8 +51,9 @@ enum class FaceState {
   Planar
 };
 
-/// Consumes a word; an unknown one is `Naked`.
-FaceState readFaceState(std::istream& in);
+/// Consumes a word. "Unknown", which stands for a state out of range, is `Naked`; any other word
+/// than the states' own is damage and gives none.
+std::optional<FaceState> readFaceState(std::istream& in);
 void writeFaceState(std::ostream& out, FaceState state);
 
 // TODO(CFace): the `trimmedFace` of a Trimmed face.

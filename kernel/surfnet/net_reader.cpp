@@ -54,6 +54,15 @@ class NetReader {
     return number >= 0 && number < m_nodes.count() ? m_nodes[number] : nullptr;
   }
 
+  /// A count that writers always leave at zero; anything else is a sign that the record slipped.
+  void requireZero() { require(next<int>() == 0, "a record out of step"); }
+
+  FaceState nextState() {
+    const std::optional<FaceState> state = readFaceState(m_in);
+    require(state.has_value(), "an unknown face state");
+    return state.value_or(FaceState::Naked);
+  }
+
   template <class Action>
   void repeat(int count, const Action& action) {
     require(count >= 0, "a negative count");
@@ -122,9 +131,16 @@ class NetReader {
   void readSettings() {
     PatchSettings& p = m_net.patches;
     p.patchMode = next<int>();
+    // Older writers left the rest of the line empty; anything else must be the degree and size.
     std::istringstream rest(readLine(m_in));
     useClassicLocale(rest);
-    if (int degree = 0, size = 0; rest >> degree >> size) {
+    if (std::string word; rest >> word) {
+      rest.clear();
+      rest.seekg(0);
+      int degree = 0;
+      int size = 0;
+      std::string extra;
+      require((rest >> degree >> size) && !(rest >> extra), "an unreadable patch degree");
       p.patchDegree = degree;
       p.approxSize = size;
     }
@@ -149,15 +165,15 @@ class NetReader {
   SavedFace readFace() {
     SavedFace face;
     readHeader();
-    face.state = readFaceState(m_in);
+    face.state = nextState();
     if (face.state == FaceState::Imprint) m_in >> face.nu >> face.nv;
-    face.builtState = readFaceState(m_in);
+    face.builtState = nextState();
     if (next<int>() == 1) {
       // TODO(CFace): read the trimmed face, and hand it to the face that this one is matched with.
       require(face.state != FaceState::Trimmed, "trimmed faces cannot be read");
       face.surface = readSurface();
     }
-    next<int>();
+    requireZero();
     repeat(next<int>(), [&] { face.loops.push_back(readLoop()); });
     return face;
   }
@@ -165,7 +181,7 @@ class NetReader {
   MK::List<GridPointPtr> readLoop() {
     MK::List<GridPointPtr> nodes;
     readHeader();
-    next<int>();
+    requireZero();
     repeat(next<int>(), [&] {
       nodes.Add(nextNode());
       if (m_net.version >= 5) next<int>();  // The polyline, which the nodes decide.

@@ -42,6 +42,7 @@ class CSurfaceNet : public COffset_Grid {
   /// Adds what a text of any version holds. False for a damaged one, with the reason in the
   /// diagnostics and the net as it was.
   bool read(std::istream& in);
+  /// False when the file cannot be opened or its text is damaged.
   bool open(const std::filesystem::path& path);
 
  private:

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <random>
+#include <regex>
+
 #include "kernel/surfnet/face.h"
 #include "tests/surfnet/nets.h"
 
@@ -131,13 +134,88 @@ TEST(NetText, DamageFailsTheReadAndLeavesTheNetAlone) {
   std::vector<std::string> texts{with("Polylines", "#Polylines"), with("Nodes 2", "Nodes 3"),
                                  with("\n2\n 1", "\n2000000000\n 1"), with("6.12346", "nan"),
                                  with("0.5\n0\n1\n0", "0.5\n0\n1\n2000000000")};
+  // A cut anywhere short of the last line end.
   for (std::size_t size = 0; size + 1 < kOneList.size(); ++size) {
     texts.push_back(kOneList.substr(0, size));
   }
+
   CSurfaceNet net;
-  for (const std::string& text : texts) EXPECT_FALSE(readInto(net, text)) << text;
+  addList(net, {gridPoint(1, 2, 3, {0, 0, 1}), gridPoint(4, 5, 6, {0, 0, 1})});
+  const std::string before = textOf(net);
+  for (const std::string& text : texts) {
+    EXPECT_FALSE(readInto(net, text)) << testing::PrintToString(text);
+  }
   EXPECT_FALSE(net.open("no such file"));
-  EXPECT_EQ(net.listCount(), 0);
+  EXPECT_EQ(textOf(net), before);
+}
+
+// Objects are named by a global counter; the names are not part of what a net keeps.
+std::string withoutNames(const std::string& text) {
+  return std::regex_replace(text, std::regex("[0-9]+HOID=[0-9]+"), "OID");
+}
+
+void expectFlipsToFail(CSurfaceNet& source) {
+  const std::string sound = textOf(source);
+  CSurfaceNet expected;
+  ASSERT_TRUE(readInto(expected, sound));
+  const std::string readBack = withoutNames(textOf(expected));
+
+  // Where the headers of faces and loops lie: their names and layers are free text that the net
+  // does not keep, so damage there may pass unseen.
+  std::vector<std::pair<std::size_t, std::size_t>> headers;
+  for (std::size_t at = sound.find("GeoObject Begin"); at != std::string::npos;
+       at = sound.find("GeoObject Begin", at + 1)) {
+    headers.emplace_back(at, sound.find("GeoObject End", at));
+  }
+  const auto inHeader = [&](std::size_t i) {
+    return std::ranges::any_of(headers, [&](const auto& h) { return i > h.first && i < h.second; });
+  };
+
+  // Flipping the high bit leaves no byte readable as what it was.
+  for (std::size_t i = 0; i + 1 < sound.size(); ++i) {
+    std::string flipped = sound;
+    flipped[i] = static_cast<char>(flipped[i] ^ 0x80);
+    CSurfaceNet net;
+    if (!readInto(net, flipped)) {
+      EXPECT_EQ(net.listCount(), 0);
+      continue;
+    }
+    const bool harmless = inHeader(i) || i + 2 == sound.size();  // or the closing empty line
+    EXPECT_TRUE(harmless) << testing::PrintToString(flipped);
+    EXPECT_EQ(withoutNames(textOf(net)), readBack) << testing::PrintToString(flipped);
+  }
+}
+
+TEST(NetText, AFlippedByteFailsTheReadUnlessItLiesInAHeaderThatIsNotKept) {
+  CSurfaceNet withFaces;
+  addLattice(withFaces, 2, 2);
+  withFaces.updateTopology();
+  withFaces.faces()[0]->state = FaceState::Frozen;
+  expectFlipsToFail(withFaces);
+
+  CSurfaceNet canal;  // as a nerve keeps it: one open list and no topology
+  canal.withTopology = false;
+  addList(canal, {gridPoint(1, 2, 3, {0, 0, 1}), gridPoint(4.5, -5, 6e-3, {0, 1, 0})});
+  (*canal.getPointList(0))[1].setTangentB({1, 1, 0}, true);
+  expectFlipsToFail(canal);
+}
+
+TEST(NetText, GarbageFailsTheRead) {
+  std::mt19937 random(17);
+  std::uniform_int_distribution<int> byte(1, 255);
+  CSurfaceNet net;
+  addLattice(net, 2, 2);
+  net.updateTopology();
+  const std::string sound = textOf(net);
+  for (int n = 0; n < 40; ++n) {
+    std::string garbage(1 + n * 7, ' ');
+    for (char& c : garbage) c = static_cast<char>(byte(random));
+    for (const std::string& text : {garbage, sound.substr(0, sound.size() / 2) + garbage}) {
+      CSurfaceNet copy;
+      EXPECT_FALSE(readInto(copy, text)) << testing::PrintToString(text);
+      EXPECT_EQ(copy.listCount(), 0);
+    }
+  }
 }
 
 }  // namespace
