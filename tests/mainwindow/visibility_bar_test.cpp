@@ -83,11 +83,15 @@ TEST_F(VisibilityBarTest, AnEmptyCaseShowsRulerAndOrientationInTheirState) {
   if (bar().getKindState(8) < 0) GTEST_SKIP() << "the ruler has no command yet";
   const bool on = doc.commands().isOn(ShowGrid);
   EXPECT_EQ(ruler.toolTip(), on ? "Switch to: Hide ruler" : "Switch to: Show ruler");
+  const auto background = [&](bool shown) {
+    return HasSubstr(shown ? "background-color:#f5f5f5;" : "background-color:#d9d9d9;");
+  };
+  EXPECT_THAT(ruler.styleSheet().toStdString(), background(on));
   click(&ruler);
-  doc.ui().request(Refresh::BottomToolbar);
   settle();
   EXPECT_NE(doc.commands().isOn(ShowGrid), on);
   EXPECT_EQ(ruler.toolTip(), on ? "Switch to: Show ruler" : "Switch to: Hide ruler");
+  EXPECT_THAT(ruler.styleSheet().toStdString(), background(!on)) << "the click recolours it";
 }
 
 }  // namespace

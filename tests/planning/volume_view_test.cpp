@@ -25,6 +25,7 @@
 #include "planning/application_services.h"
 #include "planning/storage/case_storage.h"
 #include "planning/views/window_level.h"
+#include "planning/window_interfaces.h"
 #include "planning/volume_view/bone_surface.h"
 #include "planning/volume_view/picture_planes.h"
 #include "planning/volume_view/volume_clipping.h"
@@ -71,12 +72,24 @@ class VolumeViewTest : public testing::Test, public ViewedDocument {
 };
 
 TEST_F(VolumeViewTest, ImportedSeriesComesBackWithItsWindowLevelAndSides) {
+  struct : IHelpPresenter {
+    void showHelpIfEnabled(oxaGuiCommand command) override {
+      shown.push_back("command " + std::to_string(static_cast<int>(command)));
+    }
+    void showHelpForMode(int helpId) override { shown.push_back("help " + std::to_string(helpId)); }
+    std::vector<std::string> shown;
+  } help;
+  doc.surroundings().help = &help;
   phantom::writeDicomSeries(phantom::makeVolume({.voxelSize = 2}), folder.path());
   const auto found = findDicomSeries(folder.path());
   const oxaVolumeData* ct = importVolumeFromDicomDialog(
       doc, {QString::fromStdString(folder.path()), found->series.at(0).uid});
   ASSERT_TRUE(ct) << prompts.text();
   initViewsForNewVolume(doc, *ct);
+  // The last word on a fresh volume is to browse it and save, the case-creating command's help.
+  ASSERT_FALSE(help.shown.empty());
+  EXPECT_EQ(help.shown.back(), "command " + std::to_string(static_cast<int>(CreateCase)));
+  doc.surroundings().help = nullptr;
   views.windowLevel().setWindowLevel(1234, 567);
   doc.runGuiCommand(ToggleSagittalView);
   doc.executeCommand(VRBoneLevel, 900);

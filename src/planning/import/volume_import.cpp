@@ -188,7 +188,8 @@ void initViewsForNewVolume(CTarveluneDoc& doc, const oxaVolumeData& volume) {
 
   session.setMode(kViewingMode, false, true);
   session.SetModifiedFlag(true);
-  doc.help().showHelpForMode(kViewingMode);
+  // Viewing a fresh volume is the case-creating command's moment: browse the slices, then save.
+  doc.help().showHelpIfEnabled(oxaGuiCommand::CreateCase);
   doc.loading().updateCaseTitle();
 }
 
