@@ -135,6 +135,7 @@ TEST(HelpTexts, EmptyTextsShowNothingAndUnknownCommandsSaySo) {
 TEST(HelpTexts, ProgressNamesTheStepsThatAreLeft) {
   HelpSituation s;
   s.processType = 0;
+  EXPECT_EQ(getHelpText(8, s), "") << "no step to click, so no call to click one";
   s.visibleSteps = {1, 2, 4, 5, 6};
   EXPECT_THAT(getHelpText(8, s).toStdString(), HasSubstr("Start your diagnosis and planning now"));
 

@@ -140,18 +140,21 @@ QString progressHelp(const HelpSituation& s) {
 
   QString text;
   if (nothingDone) {
-    if (type != 6)
-      text += tr("Start your diagnosis and planning now by clicking on one of the process steps:");
-    if (type == 0 || type == 1) text += "<br />";
+    QString steps;
     const std::vector<int> order =
         faltrum ? std::vector{2, 1, 9, 8, 12, 3, 5} : std::vector{2, 9, 8, 12, 1, 3, 4, 5};
     for (int step : order) {
-      if (visible(s, step)) text += picture(stepPicture(step, s));
+      if (visible(s, step)) steps += picture(stepPicture(step, s));
     }
-    if (visible(s, 6)) text += "<br />" + exportLine + "<br />" + picture(stepPicture(6, s));
-    if (visible(s, 7)) text += "<br />" + validationLine + "<br />" + picture(stepPicture(7, s));
-    if (visible(s, 10)) text += "<br />" + designLine + "<br />" + picture(stepPicture(10, s));
-    return text;
+    if (visible(s, 6)) steps += "<br />" + exportLine + "<br />" + picture(stepPicture(6, s));
+    if (visible(s, 7)) steps += "<br />" + validationLine + "<br />" + picture(stepPicture(7, s));
+    if (visible(s, 10)) steps += "<br />" + designLine + "<br />" + picture(stepPicture(10, s));
+    // While no step can be clicked (no case yet, or only its volume), there is nothing to point at.
+    if (steps.isEmpty()) return {};
+    if (type != 6)
+      text += tr("Start your diagnosis and planning now by clicking on one of the process steps:");
+    if (type == 0 || type == 1) text += "<br />";
+    return text + steps;
   }
 
   const bool templateDone =
