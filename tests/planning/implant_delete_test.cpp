@@ -2,6 +2,7 @@
 #include "casefile/user_data.h"
 #include "casefile/user_strings.h"
 #include "implants/implant.h"
+#include "planning/case/case_objects.h"
 #include "planning/commands/command_router.h"
 #include "tests/planning/planning_fixture.h"
 
@@ -59,7 +60,9 @@ TEST_F(ImplantDelete, OtherJawsTeethLockedImplantsAndNoAreRefused) {
   prompts.answers = {QMessageBox::No};
   doc.runGuiCommand(oxaGuiCommand::ImplantDelete, 14);
 
+  EXPECT_FALSE(doc.objects().isObjectLocked(&upperLeft));
   setIntAttribute(&upperLeft.mesh, 1, "LockPosition");
+  EXPECT_TRUE(doc.objects().isObjectLocked(&upperLeft));
   prompts.answers = {QMessageBox::Yes};
   doc.runGuiCommand(oxaGuiCommand::ImplantDelete, 0, upperLeft.ModelObjectId());
   EXPECT_EQ(prompts.shown.back().text, "The implant must be unlocked before deleting!");

@@ -11,6 +11,7 @@
 #include "casefile/poly_data.h"
 #include "casefile/user_data.h"
 #include "casefile/user_strings.h"
+#include "implants/implant.h"
 #include "planning/account_settings.h"
 #include "planning/case/case_session.h"
 #include "planning/case/object_kinds.h"
@@ -132,8 +133,9 @@ bool CaseObjects::isPositionLocked(const ON_Object* object) const {
 bool CaseObjects::isObjectLocked(const ON_Object* object) const {
   int locked = 0;
   if (getIntAttribute(object, locked, kLocked)) return locked == 1;
-  // TODO(oxaImplant): an implant is locked when its body's "LockPosition" is 1.
-  return false;
+  // An implant keeps its lock on its body.
+  const auto* implant = oxaImplant::Cast(object);
+  return implant && intAttributeOr(&implant->mesh, kLockPosition, 0) == 1;
 }
 
 bool CaseObjects::setJawBrickLocked(bool lock, int jaw) {
