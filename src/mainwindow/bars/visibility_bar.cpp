@@ -10,6 +10,7 @@
 #include "casefile/user_data.h"
 #include "controls/click_label.h"
 #include "planning/account_settings.h"
+#include "planning/case/case_objects.h"
 #include "planning/case/case_session.h"
 #include "planning/case/object_kinds.h"
 #include "planning/commands/command_router.h"
@@ -102,7 +103,7 @@ VisibleKinds readVisibleKinds(CTarveluneDoc& doc) {
   // anchored abutments and whether one carries a scan-body mesh.
   // TODO(Annotations): the number of notes.
   // TODO(DigitalWaxup): whether the case has digital wax-up teeth.
-  // TODO(getEditionReferenceObject): the edition's reference object counts as a brick.
+  if (doc.objects().getEditionReferenceObject()) kinds.brick = true;
   return kinds;
 }
 

@@ -17,6 +17,7 @@
 #include "planning/case/object_kinds.h"
 #include "planning/tarvelune_doc.h"
 #include "support/prompts/user_prompts.h"
+#include "widgets/objects/mesh_display.h"
 
 namespace {
 
@@ -235,8 +236,11 @@ ONX_Model_Object& CaseObjects::removeObjectById(ONX_Model_Object& record, const 
     record = candidate;
     const ON_Object* object = candidate.m_object.get();
     if (!object || object->ModelObjectId() != id) continue;
-    // TODO(removeWidgets): its box widgets leave the views, an implant's notation is refreshed,
-    // the remote partner is told, and the active object moves on.
+    // The record holds the object itself, so its display can be dropped through it.
+    if (auto* mesh = oxaPolyData::Cast(candidate.m_object.get())) removeWidgets(*mesh);
+    // TODO(ImplantPlanner): an implant's notation is refreshed.
+    // TODO(sendRemoteXForm): the remote partner is told.
+    // TODO(Selection): the active object moves on.
     model.moveObjectToRemoved(object);
     m_doc.session().SetModifiedFlag(true);
     break;
