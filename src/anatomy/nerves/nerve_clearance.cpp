@@ -1,0 +1,102 @@
+#include "anatomy/nerves/nerve_clearance.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "kernel/archive/xform.h"
+#include "kernel/nurbs/facetting/facet_curve.h"
+#include "kernel/surfnet/offset_grid.h"
+
+namespace {
+
+// The curve is followed by chords this close to it.
+constexpr double kChordTolerance = 0.01;
+constexpr int kGoldenSteps = 48;
+
+
+// The distance to a convex body is convex along a straight line, so a golden-section search finds
+// its least value on a chord.
+std::pair<double, Point3d> nearestOnChord(const SafetyCylinder& cylinder, const Point3d& a,
+                                          const Point3d& b) {
+  constexpr double kRatio = 0.6180339887498949;
+  auto at = [&](double s) { return interpolatePoint(s, a, b); };
+  auto f = [&](double s) { return distanceToCylinder(cylinder, at(s)); };
+  double lo = 0, hi = 1;
+  double x1 = hi - kRatio * (hi - lo), x2 = lo + kRatio * (hi - lo);
+  double f1 = f(x1), f2 = f(x2);
+  for (int i = 0; i < kGoldenSteps; ++i) {
+    if (f1 <= f2) {
+      hi = x2, x2 = x1, f2 = f1;
+      x1 = hi - kRatio * (hi - lo), f1 = f(x1);
+    } else {
+      lo = x1, x1 = x2, f1 = f2;
+      x2 = lo + kRatio * (hi - lo), f2 = f(x2);
+    }
+  }
+  std::pair<double, Point3d> best{f(0), a};
+  for (const double s : {1.0, (lo + hi) / 2}) {
+    if (const double d = f(s); d < best.first) best = {d, at(s)};
+  }
+  return best;
+}
+
+SideClearance measureCanal(const SafetyCylinder& cylinder, const NerveCanalShape& canal) {
+  SideClearance result;
+  // A grid of its own, so that the curve is the one the nerve shows and no case object is touched.
+  COffset_Grid grid;
+  COffset_PointList& list = grid.addPointList();
+  for (const Point3d& marker : canal.markers) {
+    list.appendPoint(std::make_shared<Quellorn::CGridPoint>(Point3f(marker)));
+  }
+  const iTorv::NurbsSurf* curve = list.interpolate();
+  if (!curve) return result;
+  FacetOptions options;
+  options.dTol = kChordTolerance;
+  const std::vector<Point3d> points = pointsAtParams(*curve, facetCurve(*curve, options));
+  if (points.empty()) return result;
+  double nearest = distanceToCylinder(cylinder, points.front());
+  result.nearestOnCanal = points.front();
+  for (std::size_t i = 0; i + 1 < points.size(); ++i) {
+    const auto [distance, where] = nearestOnChord(cylinder, points[i], points[i + 1]);
+    if (distance < nearest) nearest = distance, result.nearestOnCanal = where;
+  }
+  result.measured = true;
+  result.clearance = nearest - canal.radius;
+  result.contact = result.clearance <= 0;
+  return result;
+}
+
+}  // namespace
+
+SafetyCylinder safetyCylinderOf(const ON_Xform& pose, double diameter, double depth,
+                                double margin) {
+  const ON_3dPoint top = pose * ON_3dPoint(0, 0, 0);
+  const ON_3dVector down = pose * ON_3dVector(0, 0, -1);
+  Vec3d direction(down.x, down.y, down.z);
+  direction.normalize();
+  return {{top.x, top.y, top.z}, direction, depth, diameter / 2 + margin};
+}
+
+double distanceToCylinder(const SafetyCylinder& cylinder, const Point3d& point) {
+  const Vec3d offset = point - cylinder.top;
+  const double along = dot(offset, cylinder.towardApex);
+  const double across = (offset - along * cylinder.towardApex).length();
+  const double beyondEnds = along < 0 ? -along : std::max(0.0, along - cylinder.depth);
+  const double beyondSide = std::max(0.0, across - cylinder.radius);
+  return std::hypot(beyondEnds, beyondSide);
+}
+
+double NerveClearanceReport::smallestClearance() const {
+  return std::min(sides[0].clearance, sides[1].clearance);
+}
+
+NerveClearanceReport measureNerveClearance(const NerveClearanceRequest& request) {
+  NerveClearanceReport report;
+  report.serial = request.serial;
+  report.implant = request.implant;
+  for (const NerveCanalShape& canal : request.canals) {
+    if (canal.side != 0 && canal.side != 1) continue;
+    report.sides[canal.side] = measureCanal(request.cylinder, canal);
+  }
+  return report;
+}

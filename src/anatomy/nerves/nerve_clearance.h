@@ -1,0 +1,68 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <limits>
+#include <vector>
+
+#include "kernel/archive/uuid.h"
+#include "kernel/base/vertex.h"
+
+struct ON_Xform;
+
+/// The zone that a nerve canal must stay out of: the solid cylinder of `radius` about the implant
+/// axis, from the implant's top down to `depth` below it. The depth covers the implant and the
+/// margin below its apex.
+struct SafetyCylinder {
+  Point3d top;
+  Vec3d towardApex{0, 0, -1};  ///< Of unit length.
+  double depth = 0;
+  double radius = 0;
+};
+
+/// The cylinder of an implant whose own coordinates have the middle of its top at the origin and
+/// its axis along +z, out of the bone. `depth` is usually the implant's length plus `margin`.
+SafetyCylinder safetyCylinderOf(const ON_Xform& pose, double diameter, double depth,
+                                double margin);
+
+/// The distance from a point to the solid cylinder; 0 inside.
+double distanceToCylinder(const SafetyCylinder& cylinder, const Point3d& point);
+
+/// One side's canal as the nerve has it: the markers that its curve runs through, and its radius.
+struct NerveCanalShape {
+  int side = 0;  ///< 0 left, 1 right.
+  std::vector<Point3d> markers;
+  double radius = 0;
+};
+
+/// Plain values taken on the GUI thread, for a check on another thread.
+struct NerveClearanceRequest {
+  std::uint64_t serial = 0;  ///< Tells the checks of one detector apart.
+  ON_UUID implant;
+  SafetyCylinder cylinder;
+  std::vector<NerveCanalShape> canals;
+};
+
+inline constexpr double kUnmeasuredClearance = std::numeric_limits<float>::max();
+
+struct SideClearance {
+  bool measured = false;  ///< False without a canal curve, that is with fewer than two markers.
+  bool contact = false;
+  /// From the canal's wall to the safety cylinder; negative where they overlap.
+  double clearance = kUnmeasuredClearance;
+  Point3d nearestOnCanal;  ///< On the centre line.
+};
+
+struct NerveClearanceReport {
+  std::uint64_t serial = 0;
+  ON_UUID implant;
+  std::array<SideClearance, 2> sides;  ///< Left, right.
+
+  bool anyContact() const { return sides[0].contact || sides[1].contact; }
+  /// The smaller clearance of the measured sides.
+  double smallestClearance() const;
+};
+
+/// Measures each canal's centre line (the cubic through its markers that the nerve draws) against
+/// the cylinder. The curve is followed within 0.01 mm; contact is a clearance of 0 or less.
+NerveClearanceReport measureNerveClearance(const NerveClearanceRequest& request);
