@@ -102,8 +102,8 @@ TEST(NerveCollisionDetector, LastOfABurstIsReported) {
   const ON_UUID implant = ON_CreateUuid();
   for (int i = 0; i < 20; ++i) {
     const bool last = i == 19;
-    const SafetyCylinder cylinder = safetyCylinderOf(
-        ON_Xform::Translation({last ? 8.0 : -10.0 - i, 0, 0}), 4.0, 10.5, 0.5);
+    const SafetyCylinder cylinder =
+        safetyCylinderOf(ON_Xform::Translation({last ? 8.0 : -10.0 - i, 0, 0}), 4.0, 10.5, 0.5);
     detector.startDetection({0, implant, cylinder, {canalAlongY(8, -5)}});
     EXPECT_TRUE(detector.isBusy());
   }

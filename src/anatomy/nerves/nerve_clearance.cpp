@@ -13,7 +13,6 @@ namespace {
 constexpr double kChordTolerance = 0.01;
 constexpr int kGoldenSteps = 48;
 
-
 // The distance to a convex body is convex along a straight line, so a golden-section search finds
 // its least value on a chord.
 std::pair<double, Point3d> nearestOnChord(const SafetyCylinder& cylinder, const Point3d& a,

@@ -22,8 +22,7 @@ struct SafetyCylinder {
 
 /// The cylinder of an implant whose own coordinates have the middle of its top at the origin and
 /// its axis along +z, out of the bone. `depth` is usually the implant's length plus `margin`.
-SafetyCylinder safetyCylinderOf(const ON_Xform& pose, double diameter, double depth,
-                                double margin);
+SafetyCylinder safetyCylinderOf(const ON_Xform& pose, double diameter, double depth, double margin);
 
 /// The distance from a point to the solid cylinder; 0 inside.
 double distanceToCylinder(const SafetyCylinder& cylinder, const Point3d& point);

@@ -20,9 +20,8 @@ void CNerveCollisionDetector::startDetection(NerveClearanceRequest request) {
 void CNerveCollisionDetector::launch(NerveClearanceRequest request) {
   auto result = std::make_shared<NerveClearanceReport>();
   m_running = result;
-  m_thread.reset(QThread::create([result, request = std::move(request)] {
-    *result = measureNerveClearance(request);
-  }));
+  m_thread.reset(QThread::create(
+      [result, request = std::move(request)] { *result = measureNerveClearance(request); }));
   // Queued, so that the thread has ended when the result is taken and the next check starts.
   connect(m_thread.get(), &QThread::finished, this, &CNerveCollisionDetector::onThreadDone,
           Qt::QueuedConnection);
