@@ -1,0 +1,52 @@
+#pragma once
+
+#include <QString>
+
+#include <memory>
+#include <vector>
+
+#include "guide/compute/guide_snapshot.h"
+
+class CFlatMesh;
+
+/// How a computation reports while it runs; called on the computation's thread.
+class GuideObserver {
+ public:
+  virtual ~GuideObserver() = default;
+  /// Once, before the first step; values run from 1 to it.
+  virtual void setProgressRange(int maximum) { (void)maximum; }
+  virtual void setProgressValue(int value) { (void)value; }
+  /// An intermediate mesh to show; it lives only during the call.
+  virtual void preview(const CFlatMesh& mesh) { (void)mesh; }
+  /// Tested between the steps; a boolean in progress is not interrupted.
+  virtual bool isCancelled() const { return false; }
+};
+
+enum class GuideStatus {
+  built,
+  noWire,     ///< Neither wire has two points.
+  noBody,     ///< No element gave a solid.
+  noScan,     ///< The current jaw has no model scan.
+  cancelled,  ///< The user stopped it.
+  failed,     ///< A step failed; the message names the element or the tooth.
+};
+
+struct GuideResult {
+  GuideStatus status = GuideStatus::failed;
+  /// Only with `built`; never a partial template.
+  std::unique_ptr<CFlatMesh> templateMesh;
+  /// The second part of a split template; null without a reduction surface.
+  std::unique_ptr<CFlatMesh> reductionGuide;
+  /// Why there is no template, for the user; empty with `built`.
+  QString message;
+  /// What the user should know about a template that was built.
+  std::vector<QString> warnings;
+
+  bool ok() const { return status == GuideStatus::built; }
+};
+
+/// Builds the template of the design: the element solids and a support per implant, united,
+/// with the scan taken away at a clearance of 0.075 mm, then the supports not trimmed by the scan,
+/// the mucosal supports, the label and the bores. Any step that fails ends the computation
+/// with the reason, so the result is either the whole template or none.
+GuideResult computeGuideMesh(const GuideSnapshot& snapshot, GuideObserver& observer);

@@ -1,0 +1,93 @@
+#pragma once
+
+#include <QString>
+
+#include <array>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "guide/design/element_kinds.h"
+#include "implants/bodies/sleeve_bodies.h"
+#include "kernel/base/vertex.h"
+
+class CFlatMesh;
+class oxaStent;
+
+/// A picked point as the element geometry takes it, in the case's coordinates.
+struct GuidePoint {
+  Vec3d position;
+  /// None for a picked normal of length 0.1 or less; then the position has been moved off the
+  /// surface by half the tube radius along that short normal.
+  std::optional<Vec3d> normal;
+  /// Picked on no known object: it gets no foot and is not moved.
+  bool free = false;
+};
+
+/// The element's values, read from its node or its group's, with the builder's defaults for what
+/// neither holds.
+struct GuideElementParameters {
+  double footRadius = 1.0;
+  double footDistance = 0;  ///< 0 means 1.3 times the foot radius.
+  double tubeRadius = 1.0;
+  double height = 1.0;  ///< Mucosal supports only.
+};
+
+struct GuideElementSnapshot {
+  oxaListOfStentConstructionSubProcesses kind = NoProcess;
+  std::string name;  ///< That of its node, "Clamp-2"; the messages use it.
+  GuideElementParameters parameters;
+  std::vector<GuidePoint> points;
+};
+
+/// A row-major 4 x 4 matrix.
+using GuideXform = std::array<double, 16>;
+
+/// What the template needs of one implant, taken on the GUI thread.
+struct GuideImplantSnapshot {
+  int toothNumber = 0;
+  SleeveBodySnapshot sleeve;
+  /// With `forTemplate` set.
+  SleeveBodyOptions options;
+  /// The support is trimmed by the model scan unless its node says "false".
+  bool trimWithModel = true;
+  /// From the implant's frame into the case: the support, and the bore at the sleeve.
+  GuideXform placement{};
+  GuideXform sleevePlacement{};
+  double sleeveInnerRadius = 0;
+  double sleeveOuterRadius = 0;
+};
+
+/// Everything that the template's computation reads, as plain values: it touches no case object.
+struct GuideSnapshot {
+  /// Every element with points, clamps, arches, the wires with index 0 and mucosal supports in the
+  /// document's order.
+  std::vector<GuideElementSnapshot> elements;
+  /// The model scan of the current jaw in the case's coordinates; null without one.
+  std::shared_ptr<const CFlatMesh> scan;
+  /// The direction in which the template is put on; none without the group.
+  std::optional<Vec3d> workingDirection;
+  /// The implants that get a support and a bore: with a provisional holder only pins and minis.
+  std::vector<GuideImplantSnapshot> implants;
+  /// Refined already when it is set.
+  std::shared_ptr<const CFlatMesh> reductionSurface;
+  QString label;
+  QString caseId;
+  /// In micrometres; appended to the label when the template has a printer repository.
+  std::optional<int> printerOffset;
+  bool lowerJaw = true;
+  /// The partner edition leaves straight feet out of a wire.
+  bool partnerEdition = false;
+};
+
+/// What the case gives the snapshot beside the template itself.
+struct GuideCaseFacts {
+  std::shared_ptr<const CFlatMesh> scan;
+  QString caseId;
+  bool partnerEdition = false;
+  bool useUniversalNest = false;
+};
+
+/// On the GUI thread. The implants and the design's objects come through the template's host.
+GuideSnapshot takeGuideSnapshot(oxaStent& stent, const GuideCaseFacts& facts);

@@ -1,0 +1,244 @@
+#pragma once
+
+#include <QString>
+
+#include <atomic>
+#include <iosfwd>
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include "catalogue/printers/object_printer_repo.h"
+#include "catalogue/printers/stent.h"
+#include "guide/design/design_points.h"
+#include "guide/design/element_kinds.h"
+#include "kernel/archive/object.h"
+#include "kernel/base/vertex.h"
+
+class CFlatMesh;
+class IStentHost;
+class oxaImplant;
+struct SleeveBodyOptions;
+
+namespace tinyxml2 {
+class XMLDocument;
+class XMLElement;
+}  // namespace tinyxml2
+
+/// An element of the design at run time: the name of its node ("Clamp-2") and its points.
+struct StentElement {
+  QString type;
+  std::vector<DesignPoint> points;
+  /// The implant of a sleeve support; not owned.
+  const oxaImplant* implant = nullptr;
+  // TODO(oxaVolumePolyData): the element's display object, which shows its preview in the 3-D
+  // view, belongs here.
+};
+
+/// The drilling template of one case version: its design, an XML document of elements by kind,
+/// with the state of the design work and the meshes that its computation gave.
+///
+/// The case file holds only the record version; the design travels as text (`writeDesign`) in the
+/// version's attribute "Stent". Everything here is for the GUI thread: a computation works on a
+/// snapshot (`takeGuideSnapshot`) and reads only `getComputeState` while it runs.
+class oxaStent final : public zarn::IStent, public ON_Object {
+  ON_OBJECT_DECLARE(oxaStent);
+
+  static constexpr int kRecordVersion = 2;
+  /// The version line of the design text.
+  static constexpr int kDesignTextVersion = 2;
+  /// `getPrinterOffset` without printer, in micrometres.
+  static constexpr int kDefaultPrinterOffset = 33;
+
+  oxaStent();
+  oxaStent(const oxaStent& source);
+  /// Shares the design document and the printers; the current element and point are dropped, and
+  /// the meshes stay the target's own.
+  oxaStent& operator=(const oxaStent& source);
+  ~oxaStent() override;
+
+  ON_UUID ModelObjectId() const override { return m_objectId; }
+  bool IsValid(ON_TextLog* log = nullptr) const override;
+  bool Write(ON_BinaryArchive& archive) const override;
+  /// Fails for a record version above 2.
+  bool Read(ON_BinaryArchive& archive) override;
+
+  /// Not owned; null leaves the defaults.
+  void setHost(IStentHost* host) { m_host = host; }
+  IStentHost* host() const { return m_host; }
+
+  // --- Printer ---
+
+  void setPrinter(std::shared_ptr<zarn::IObjectPrinter> printer) override;
+  std::shared_ptr<zarn::IObjectPrinter> getPrinter() const override;
+  void setPrinterRepository(std::shared_ptr<zarn::IObjectPrinterRepo> repository);
+  bool hasPrinterRepository() const { return m_printerRepository != nullptr; }
+  QString getPrinterName() const;
+  /// The printer's correction in whole micrometres, truncated towards zero; 33 without printer.
+  int getPrinterOffset() const;
+
+  // --- The computation ---
+
+  /// 0 while a computation may go on, 1 once the user asked it to stop. From any thread.
+  int getComputeState() const { return m_computeState.load(); }
+  void setComputeState(int state) { m_computeState.store(state); }
+  bool provisionalHolder = false;
+  /// Micrometres.
+  int reductionOffset = 1000;
+
+  const CFlatMesh* getResultMesh() const { return m_resultMesh.get(); }
+  const CFlatMesh* getReductionGuideMesh() const { return m_reductionGuideMesh.get(); }
+  /// Both replaced at once by a computation that succeeded; null clears.
+  void setResult(std::unique_ptr<CFlatMesh> templateMesh, std::unique_ptr<CFlatMesh> reduction);
+  const CFlatMesh* getReductionSurface() const { return m_reductionSurface.get(); }
+  void setReductionSurface(std::unique_ptr<CFlatMesh> surface);
+
+  // --- The design document and its text ---
+
+  /// Makes the default document first when there is none.
+  tinyxml2::XMLDocument& getDesignDocument();
+  const tinyxml2::XMLDocument* findDesignDocument() const { return m_designDocument.get(); }
+  /// Drops the document and the elements and returns a fresh default document.
+  tinyxml2::XMLDocument& clearDesign();
+  /// "2", a line feed, and the document as indented XML. False when the stream failed.
+  bool writeDesign(std::ostream& stream);
+  /// Replaces the document by that of a design text, and leaves it as it was when the text is not
+  /// one: a version above 2, nothing after the version, or XML that does not parse. The elements
+  /// are not rebuilt: call `parseDesign`.
+  bool readDesign(std::istream& stream);
+  QByteArray writeDesignText();
+  bool readDesignText(const QByteArray& text);
+  /// Rebuilds the elements from the document. False without a root.
+  bool parseDesign();
+
+  // --- Nodes ---
+
+  tinyxml2::XMLElement* findGroupNode(int kind) const;
+  tinyxml2::XMLElement* findElementNode(int kind, int index) const;
+  tinyxml2::XMLElement* findFirstElementNode(int kind) const;
+  /// The first with a null `previous`; every child of the group whose name contains the kind's.
+  tinyxml2::XMLElement* findNextElementNode(int kind, tinyxml2::XMLElement* previous) const;
+  /// The group node, appended to the root when missing; null without a document root.
+  tinyxml2::XMLElement* ensureGroupNode(int kind);
+  /// The smallest of 1 to 128 that no element node of the kind carries; 129 when all are taken.
+  int getFreeElementNumber(int kind) const;
+  /// Mucosal and sleeve supports count all, the others only those with points.
+  int countElementsOfType(int kind) const;
+  /// The first element of the document with that name.
+  bool removeElementNode(const QString& name);
+
+  // --- Elements ---
+
+  std::vector<StentElement>& elements() { return m_elements; }
+  const std::vector<StentElement>& elements() const { return m_elements; }
+  StentElement* getCurrentElement();
+  /// An index into `elements`, or -1 for none.
+  void setCurrentElement(int position) { m_currentElement = position; }
+  int currentElementPosition() const { return m_currentElement; }
+  /// 0 in the label state, -1 without current element, else the number of its type minus 1.
+  int getCurrentElementIndex() const;
+  StentElement* findElementByType(const QString& type);
+  /// The first kind 0 to 10 whose name occurs in the type; 0 for none.
+  static int getElementKindOfType(const QString& type);
+  oxaListOfStentConstructionSubProcesses currentKind = NoProcess;
+  /// Whether the current element is the last (direction > 0) or first (< 0) of its kind.
+  bool isCurrentElementAtEnd(int direction) const;
+
+  /// The points of the current element, or those being picked while none is current.
+  std::vector<DesignPoint>& getCurrentPoints();
+  /// Stores the current points in the element node of kind and index, creating it. False for
+  /// index -1; true, changing nothing, without the group node.
+  bool writePoints(int kind, int index);
+  bool readPoints(const tinyxml2::XMLElement* node, std::vector<DesignPoint>& points) const;
+
+  // --- Element parameters; each acts on the current element ---
+
+  double getFootRadius();
+  double getTubeRadius();
+  double getFootDistance();
+  double getHeight();
+  bool setFootRadius(double value);
+  bool setTubeRadius(double value);
+  bool setFootDistance(double value);
+  bool setHeight(double value);
+  bool changeFootRadius(double step);
+  bool changeTubeRadius(double step);
+  bool changeFootDistance(double step);
+  bool changeHeight(double step);
+
+  double getOvality() const;
+  double getGlueDiam() const;
+  double getElementDouble(const char* name) const;
+  bool setOvality(double value);
+  bool setSleeveSupportValue(const char* name, double value);
+  bool changeOvality(double step);
+  bool changeSleeveRotation(double step);
+  bool changeMesialPlaneRotation(double step);
+  bool changeDistalPlaneRotation(double step);
+  /// Field 59 "GlueVert", 60 "GlueHoriz", 61 "NumGlue", 62 "GlueDiam"; false for another.
+  bool setGlueParameter(int field, double value);
+  /// Writes a text into the current element's node, making it from the points when missing.
+  bool setElementText(const char* name, const char* text);
+
+  /// False, leaving the direction as it was, without the working-direction group.
+  bool getWorkingDirection(Vec3d& direction) const;
+  bool setWorkingDirection(const Vec3d& direction, bool refresh);
+
+  /// Translated in the context "StentDesign" and posted to the user.
+  void postDesignMessage(const char* text) const;
+
+  // --- Sleeve supports ---
+
+  double getTopThickness() const;
+  double getBotThickness() const;
+  int getNumGlue() const;
+  bool getTrimWithModel() const;
+  bool getCatchSleeveBelow() const;
+  bool getTrimMesial() const;
+  bool getTrimDistal() const;
+  bool getGlueVert() const;
+  bool getGlueHoriz() const;
+  bool getCutOut(bool buccal) const;
+  bool setTopThickness(double value);
+  bool setBotThickness(double value);
+  bool changeTopThickness(double step);
+  bool changeBotThickness(double step);
+  /// `index` -1 is the current element.
+  bool setSleeveSupportFlag(const char* name, bool on, int index);
+  bool setCutOut(bool on, bool buccal);
+  bool setTrim(bool on, bool mesial);
+  /// With Alt held it toggles the stop rim instead.
+  bool setTrimWithModel(bool on, bool altHeld = false);
+  /// Every implant gets its sleeve-support node, and every support is rebuilt. Always true.
+  bool updateSleeveSupports();
+  /// False only for a null node.
+  bool rebuildSleeveSupport(tinyxml2::XMLElement* node, int toothNumber);
+  bool removeSleeveSupportOfImplant(const oxaImplant* implant);
+  bool removeImplantReferences(const oxaImplant* implant);
+  /// Always false, as the callers expect.
+  bool applyImplantSleeveOptions(const oxaImplant* implant);
+  /// The values that the implant's sleeve-support builder takes, from the node or the defaults.
+  SleeveBodyOptions readSleeveSupportRecord(const tinyxml2::XMLElement* node) const;
+
+ private:
+  tinyxml2::XMLDocument& makeDefaultDocument();
+  tinyxml2::XMLElement* currentNodeOrMake();
+  tinyxml2::XMLElement* sleeveTargetNode(int index);
+  double readSleeveValue(const char* name, double fallback, const char* setting) const;
+  bool setRangedNumber(const char* name, double value, double upper, const char* limitMessage,
+                       bool isTube);
+  bool stepSleeveRotation(const char* name, double step, double limit);
+  QString setting(const char* name) const;
+
+  IStentHost* m_host = nullptr;
+  std::shared_ptr<tinyxml2::XMLDocument> m_designDocument;
+  std::shared_ptr<zarn::IObjectPrinterRepo> m_printerRepository;
+  std::vector<StentElement> m_elements;
+  int m_currentElement = -1;
+  std::vector<DesignPoint> m_pendingPoints;
+  std::atomic<int> m_computeState = 0;
+  std::unique_ptr<CFlatMesh> m_resultMesh;
+  std::unique_ptr<CFlatMesh> m_reductionGuideMesh;
+  std::unique_ptr<CFlatMesh> m_reductionSurface;
+  ON_UUID m_objectId;
+};

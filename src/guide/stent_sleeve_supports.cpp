@@ -1,0 +1,301 @@
+// The sleeve supports of a design: one element per implant, numbered by its tooth, whose values
+// become the record of the implant's sleeve-support builder.
+
+#include <tinyxml2.h>
+
+#include <algorithm>
+#include <cmath>
+#include <locale>
+#include <sstream>
+
+#include "guide/design/design_values.h"
+#include "guide/design/stent_host.h"
+#include "guide/stent.h"
+#include "implants/bodies/sleeve_bodies.h"
+#include "implants/implant.h"
+#include "implants/sleeves/sleeve_definition.h"
+
+namespace {
+
+using tinyxml2::XMLElement;
+
+int supportIndex(const oxaImplant& implant) { return implant.getFdiNumber() - 1; }
+
+std::string supportName(int toothNumber) {
+  return getKindName(SleeveSupport) + '-' + std::to_string(toothNumber);
+}
+
+bool flagOf(const XMLElement* node, const char* name, bool withoutNode) {
+  return node ? readDesignFlag(node, name) : withoutNode;
+}
+
+}  // namespace
+
+double oxaStent::getTopThickness() const {
+  return readSleeveValue("TopThickness", 1.25, "initialSleeveSupportTopThick");
+}
+
+double oxaStent::getBotThickness() const {
+  return readSleeveValue("BotThickness", 0.75, "initialSleeveSupportBotThick");
+}
+
+int oxaStent::getNumGlue() const {
+  return static_cast<int>(readSleeveValue("NumGlue", 2, "initialNumGlue"));
+}
+
+bool oxaStent::getTrimWithModel() const {
+  return flagOf(findElementNode(currentKind, getCurrentElementIndex()), "bTrimWithModel", true);
+}
+
+bool oxaStent::getCatchSleeveBelow() const {
+  return flagOf(findElementNode(currentKind, getCurrentElementIndex()), "bCatchSleeveBelow", true);
+}
+
+bool oxaStent::getTrimMesial() const {
+  return flagOf(findElementNode(currentKind, getCurrentElementIndex()), "bTrimMesial", false);
+}
+
+bool oxaStent::getTrimDistal() const {
+  return flagOf(findElementNode(currentKind, getCurrentElementIndex()), "bTrimDistal", false);
+}
+
+bool oxaStent::getGlueVert() const {
+  return flagOf(findElementNode(currentKind, getCurrentElementIndex()), "GlueVert", false);
+}
+
+bool oxaStent::getGlueHoriz() const {
+  return flagOf(findElementNode(currentKind, getCurrentElementIndex()), "GlueHoriz", false);
+}
+
+bool oxaStent::getCutOut(bool buccal) const {
+  return flagOf(findElementNode(currentKind, getCurrentElementIndex()),
+                buccal ? "cutOutBuccal" : "cutOutLingual", false);
+}
+
+namespace {
+
+XMLElement* thicknessTarget(oxaStent& stent, int kind) {
+  if (XMLElement* node = stent.findElementNode(kind, stent.getCurrentElementIndex())) return node;
+  return stent.ensureGroupNode(SleeveSupport);
+}
+
+}  // namespace
+
+bool oxaStent::setTopThickness(double value) {
+  if (!m_designDocument) return false;
+  XMLElement* node = thicknessTarget(*this, currentKind);
+  if (!node) return false;
+  setPaddedNumberChild(node, "TopThickness", value);
+  rebuildSleeveSupport(node, getCurrentElementIndex() + 1);
+  return true;
+}
+
+bool oxaStent::setBotThickness(double value) {
+  if (!m_designDocument) return false;
+  XMLElement* node = thicknessTarget(*this, SleeveSupport);
+  if (!node) return false;
+  setPaddedNumberChild(node, "BotThickness", value);
+  rebuildSleeveSupport(node, getCurrentElementIndex() + 1);
+  return true;
+}
+
+bool oxaStent::changeTopThickness(double step) {
+  const bool stored = setTopThickness(std::clamp(getTopThickness() + step, 0.5, 5.0));
+  if (m_host) m_host->refreshDesignViews();
+  return stored;
+}
+
+bool oxaStent::changeBotThickness(double step) {
+  const bool stored = setBotThickness(std::clamp(getBotThickness() + step, 0.25, 5.0));
+  if (m_host) m_host->refreshDesignViews();
+  return stored;
+}
+
+bool oxaStent::setSleeveSupportFlag(const char* name, bool on, int index) {
+  if (!m_designDocument) return false;
+  if (index < 0) index = getCurrentElementIndex();
+  XMLElement* node = sleeveTargetNode(index);
+  if (!node) return false;
+  setTextChild(node, name, std::string_view(on ? "true" : "false"));
+  if (currentKind == SleeveSupport) rebuildSleeveSupport(node, index + 1);
+  return true;
+}
+
+bool oxaStent::setCutOut(bool on, bool buccal) {
+  const bool stored =
+      setElementText(buccal ? "cutOutBuccal" : "cutOutLingual", on ? "true" : "false");
+  XMLElement* node = findElementNode(currentKind, getCurrentElementIndex());
+  if (!node && m_designDocument) node = ensureGroupNode(SleeveSupport);
+  if (node) {
+    rebuildSleeveSupport(node, getCurrentElementIndex() + 1);
+    if (m_host) m_host->refreshDesignViews();
+  }
+  return stored;
+}
+
+bool oxaStent::setTrim(bool on, bool mesial) {
+  const bool stored = setElementText(mesial ? "bTrimMesial" : "bTrimDistal", on ? "true" : "false");
+  XMLElement* node = findElementNode(currentKind, getCurrentElementIndex());
+  if (!node && m_designDocument) node = ensureGroupNode(SleeveSupport);
+  if (node) {
+    rebuildSleeveSupport(node, getCurrentElementIndex() + 1);
+    if (m_host) m_host->refreshDesignViews();
+  }
+  return stored;
+}
+
+bool oxaStent::setTrimWithModel(bool on, bool altHeld) {
+  if (!altHeld) return setElementText("bTrimWithModel", on ? "true" : "false");
+  const bool stored = setElementText("bCatchSleeveBelow", getCatchSleeveBelow() ? "false" : "true");
+  if (XMLElement* node = findElementNode(currentKind, getCurrentElementIndex())) {
+    rebuildSleeveSupport(node, getCurrentElementIndex() + 1);
+    if (m_host) m_host->refreshDesignViews();
+  }
+  return stored;
+}
+
+bool oxaStent::updateSleeveSupports() {
+  tinyxml2::XMLDocument& document = getDesignDocument();
+  const std::vector<oxaImplant*> implants =
+      m_host ? m_host->getImplants() : std::vector<oxaImplant*>{};
+  for (oxaImplant* implant : implants) {
+    implant->updateSleeveFromKit();
+    if (provisionalHolder && !implant->isFixationPinOrMini()) continue;
+    const int index = supportIndex(*implant);
+    XMLElement* node = findElementNode(SleeveSupport, index);
+    if (!node) {
+      XMLElement* group = ensureGroupNode(SleeveSupport);
+      if (!group) continue;
+      const double bottom = getBotThickness();
+      const double top = getTopThickness();
+      node = document.NewElement(supportName(index + 1).c_str());
+      group->InsertEndChild(node);
+      setPaddedNumberChild(node, "BotThickness", bottom);
+      setPaddedNumberChild(node, "TopThickness", top);
+      for (const auto& [name, value] : {std::pair{"bTrimWithModel", "true"},
+                                        {"bTrimMesial", "false"},
+                                        {"bTrimDistal", "false"},
+                                        {"GlueVert", "false"},
+                                        {"GlueHoriz", "false"},
+                                        {"NumGlue", "2"},
+                                        {"GlueDiam", "1.0"}}) {
+        setTextChild(node, name, std::string_view(value));
+      }
+      const std::string definition = implant->getSleeveDefinitionText();
+      if (!definition.empty()) {
+        const CSleeveDefinition sleeve(definition);
+        if (std::abs(sleeve.number("rimHeight", 0)) < 0.001 || sleeve.catchesSleeveBelow()) {
+          setTextChild(node, "bCatchSleeveBelow", std::string_view("true"));
+        }
+      }
+    }
+    rebuildSleeveSupport(node, index + 1);
+  }
+  return true;
+}
+
+bool oxaStent::rebuildSleeveSupport(XMLElement* node, int toothNumber) {
+  if (!node) return false;
+  const oxaImplant* implant = nullptr;
+  for (const oxaImplant* candidate : m_host ? m_host->getImplants() : std::vector<oxaImplant*>{}) {
+    if (candidate->getFdiNumber() == toothNumber) implant = candidate;
+  }
+  if (!implant) return true;
+  if (implant->isPifFixationPin()) {
+    setNumberChild(node, "TopThickness", 2);
+    setNumberChild(node, "BotThickness", 2);
+  }
+  StentElement* element = findElementByType(QString::fromUtf8(node->Name()));
+  if (!element) {
+    m_elements.push_back({QString::fromUtf8(node->Name()), {}, implant});
+    element = &m_elements.back();
+  }
+  element->implant = implant;
+  // TODO(oxaVolumePolyData): build the support's body with `computeSleeveBodies` from
+  // `readSleeveSupportRecord(node)`, show it at the implant's placement in the 3-D view in the
+  // colour of the sleeve supports.
+  return true;
+}
+
+SleeveBodyOptions oxaStent::readSleeveSupportRecord(const XMLElement* node) const {
+  SleeveBodyOptions record;
+  const auto numberOr = [node](const char* name, double fallback) {
+    const double value = readDesignNumber(node, name);
+    return value == kAbsentDesignValue ? fallback : value;
+  };
+  record.botThickness = numberOr("BotThickness", getBotThickness());
+  record.topThickness = numberOr("TopThickness", getTopThickness());
+  record.ovality = numberOr("Ovality", getOvality());
+  if (!node) {
+    record.glueDiameter = 0;
+  } else {
+    using Flag = SleeveBodyOptions::Flag;
+    for (const auto& [name, flag] : {std::pair{"bTrimDistal", Flag::trimDistal},
+                                     {"bTrimMesial", Flag::trimMesial},
+                                     {"bCatchSleeveBelow", Flag::catchSleeveBelow},
+                                     {"cutOutLingual", Flag::cutOutLingual},
+                                     {"cutOutBuccal", Flag::cutOutBuccal}}) {
+      if (readDesignFlag(node, name)) record.flags |= flag;
+    }
+    record.sleeveRotation = readElementDouble(node, "dSleeveRotation");
+    record.mesialPlaneRotation = readElementDouble(node, "dMesialPlaneRotation");
+    record.distalPlaneRotation = readElementDouble(node, "dDistalPlaneRotation");
+    record.glueVertical = readDesignFlag(node, "GlueVert");
+    record.glueHorizontal = readDesignFlag(node, "GlueHoriz");
+    record.glueCount = static_cast<std::int32_t>(readElementDouble(node, "NumGlue"));
+    record.glueDiameter = readElementDouble(node, "GlueDiam");
+    if ((record.glueVertical || record.glueHorizontal) && record.glueCount > 0 &&
+        record.glueDiameter < 0.01) {
+      record.glueDiameter = 1.0;
+    }
+  }
+  if (m_host && m_host->getDocumentOption("UseFQUniversalNest")) {
+    record.flags |= SleeveBodyOptions::useUniversalNest;
+  }
+  record.printerOffset = getPrinterOffset() / 1000.0;
+  return record;
+}
+
+bool oxaStent::applyImplantSleeveOptions(const oxaImplant* implant) {
+  if (!implant) return false;
+  const bool glueAllowed =
+      !implant->getSleeveDefinitionText().empty() && implant->getSleeveDefinitionFlag();
+  const int index = supportIndex(*implant);
+  if (findElementNode(SleeveSupport, index) && !glueAllowed) {
+    setSleeveSupportFlag("GlueVert", false, index);
+    setSleeveSupportFlag("GlueHoriz", false, index);
+  }
+  if (!implant->allowsSleeveCutout()) {
+    setSleeveSupportFlag("cutOutLingual", false, index);
+    setSleeveSupportFlag("cutOutBuccal", false, index);
+  }
+  return false;
+}
+
+bool oxaStent::removeSleeveSupportOfImplant(const oxaImplant* implant) {
+  if (!implant) return false;
+  XMLElement* node = findElementNode(SleeveSupport, supportIndex(*implant));
+  if (!node) return false;
+  const QString name = QString::fromUtf8(node->Name());
+  const auto found = std::ranges::find(m_elements, name, &StentElement::type);
+  if (found != m_elements.end()) {
+    // TODO(removeElement): go through the design's undo, which also takes it out of the 3-D view.
+    m_elements.erase(found);
+    m_currentElement = -1;
+    removeElementNode(name);
+  }
+  return true;
+}
+
+bool oxaStent::removeImplantReferences(const oxaImplant* implant) {
+  applyImplantSleeveOptions(implant);
+  if (!implant) return false;
+  const ON_UUID id = implant->ModelObjectId();
+  bool removed = false;
+  for (StentElement& element : m_elements) {
+    removed |= std::erase_if(element.points, [&id](const DesignPoint& point) {
+                 return !point.object.isNil() && point.object == id;
+               }) > 0;
+  }
+  return removed;
+}
