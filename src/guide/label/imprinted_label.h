@@ -1,0 +1,24 @@
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "kernel/mesh/flat_mesh.h"
+#include "kernel/nurbs/spline/nurbs_surf.h"
+
+/// The depth of the engraved letters in millimetres.
+inline constexpr double kLabelDepth = 0.4;
+
+struct LabelEngraving {
+  /// The engraved template; null when it was not engraved.
+  std::unique_ptr<CFlatMesh> mesh;
+  /// Why not, for the user.
+  std::string failure;
+};
+
+/// Engraves the text into the template beside the arch: along the middle 70 % of `archCurve`,
+/// `offset` to its outer side on the lower jaw and to its inner side on the upper, stretched over
+/// a band 3.2 mm wide laid onto the template, `depth` deep. The template stays as it is.
+LabelEngraving imprintLabel(const CFlatMesh& templateMesh, const std::u16string& text,
+                            const iTorv::NurbsSurf& archCurve, double offset, double depth,
+                            bool lowerJaw);
