@@ -5,6 +5,7 @@
 
 #include <QImage>
 #include <QResizeEvent>
+#include <algorithm>
 
 #include "widgets/view_attachment.h"
 
@@ -13,8 +14,14 @@ CTLQVTKWidget::CTLQVTKWidget(QWidget* parent, Qt::WindowFlags flags)
   renderWindow()->SetMultiSamples(0);
 }
 
-void CTLQVTKWidget::addHitCandidate(ObjectAttachment& widget) {
-  if (std::ranges::count(m_hitCandidates, &widget) == 0) m_hitCandidates.push_back(&widget);
+void CTLQVTKWidget::addHitCandidate(ObjectAttachment& widget, double distance) {
+  const auto known = std::ranges::find(m_hitCandidates, &widget, &HitCandidate::widget);
+  if (known == m_hitCandidates.end()) return m_hitCandidates.push_back({&widget, distance});
+  known->distance = std::min(known->distance, distance);
+}
+
+void CTLQVTKWidget::dropHitCandidate(ObjectAttachment& widget) {
+  std::erase_if(m_hitCandidates, [&](const HitCandidate& c) { return c.widget == &widget; });
 }
 
 bool CTLQVTKWidget::event(QEvent* event) {
@@ -25,8 +32,10 @@ bool CTLQVTKWidget::event(QEvent* event) {
   const bool handled = QVTKOpenGLNativeWidget::event(event);
   if (type == QEvent::Enter) emit MouseEnter();
   if (type == QEvent::Leave) emit MouseLeave();
-  if (type == QEvent::MouseButtonPress && m_hitCandidates.size() == 1) {
-    m_hitCandidates.front()->activateByClick();
+  if (type == QEvent::MouseButtonPress && !m_hitCandidates.empty()) {
+    // The first of equals: min_element keeps the earliest.
+    std::ranges::min_element(m_hitCandidates, {}, &HitCandidate::distance)
+        ->widget->activateByClick();
   }
   return handled;
 }

@@ -17,9 +17,10 @@ class CTLQVTKWidget : public QVTKOpenGLNativeWidget {
  public:
   explicit CTLQVTKWidget(QWidget* parent = nullptr, Qt::WindowFlags flags = {});
 
-  /// To be called during a left press. Of objects that overlap, none is activated.
-  void addHitCandidate(ObjectAttachment& widget);
-  void dropHitCandidate(ObjectAttachment& widget) { std::erase(m_hitCandidates, &widget); }
+  /// To be called during a left press. Of objects that overlap, the nearest to the mouse is
+  /// activated, the first of equals.
+  void addHitCandidate(ObjectAttachment& widget, double distance);
+  void dropHitCandidate(ObjectAttachment& widget);
   /// Renders and reads the picture, also while the widget is hidden. Null without OpenGL.
   QImage capture();
 
@@ -31,5 +32,9 @@ class CTLQVTKWidget : public QVTKOpenGLNativeWidget {
   bool event(QEvent* event) override;
 
  private:
-  std::vector<ObjectAttachment*> m_hitCandidates;
+  struct HitCandidate {
+    ObjectAttachment* widget;
+    double distance;
+  };
+  std::vector<HitCandidate> m_hitCandidates;
 };

@@ -163,7 +163,7 @@ class CTarveluneView : public IWidgetView, private ISliceViewHost, private IMeas
   std::optional<Point3d> pickMeshSliceAtMouse(const ObjectAttachment* only = nullptr);
   /// The contour of the designed volume under the mouse, or null.
   vtkPolyData* pickDesignVolume();
-  void addHitCandidate(ObjectAttachment& widget) override;
+  void addHitCandidate(ObjectAttachment& widget, double distance) override;
   void dropHitCandidate(ObjectAttachment& widget) override;
   void setPointerShape(PointerShape shape, const ViewAttachment* widget) override;
   /// True when a widget was placed anew.

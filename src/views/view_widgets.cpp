@@ -139,8 +139,8 @@ vtkPolyData* CTarveluneView::pickDesignVolume() {
   return widget ? widget->sliceContour() : nullptr;
 }
 
-void CTarveluneView::addHitCandidate(ObjectAttachment& widget) {
-  m_widget->addHitCandidate(widget);
+void CTarveluneView::addHitCandidate(ObjectAttachment& widget, double distance) {
+  m_widget->addHitCandidate(widget, distance);
 }
 
 void CTarveluneView::dropHitCandidate(ObjectAttachment& widget) {

@@ -88,8 +88,9 @@ class IWidgetView {
   virtual oxaPolyData* getHoveredActiveObject() = 0;
   /// The point nearest to `point` on those contours that are under the mouse.
   virtual std::optional<Point3d> findNearestObject(const Point3d& point) = 0;
-  /// For an inactive object under a left press. If it stays the only one, it is activated.
-  virtual void addHitCandidate(ObjectAttachment& widget) = 0;
+  /// For an object under a left press, `distance` millimetres from the mouse. Of those that the
+  /// press finds, the nearest is activated; one that the press takes hold of gives -infinity.
+  virtual void addHitCandidate(ObjectAttachment& widget, double distance) = 0;
   /// For a widget that leaves the view, perhaps in the middle of that press.
   virtual void dropHitCandidate(ObjectAttachment& widget) = 0;
   /// `Arrow` only takes back a shape that the same widget has asked for.

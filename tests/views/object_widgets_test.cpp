@@ -7,6 +7,7 @@
 #include "tests/views/object_scene.h"
 #include "widgets/mouse_move_observer.h"
 #include "widgets/objects/scale_slider.h"
+#include "widgets/objects/slice_space.h"
 
 namespace test {
 namespace {
@@ -144,6 +145,21 @@ TEST_F(ObjectWidgets, ClickActivatesAnotherObjectWithoutMovingIt) {
   drag(axial, pixelOf(axial, {15, 0, 0}), pixelOf(axial, {20, 0, 0}));
   EXPECT_EQ(objectHost.active, &first);
   EXPECT_THAT(originOf(first), IsNear({0, 0, 0}));
+}
+
+TEST_F(ObjectWidgets, AClickOnTwoOutlinesActivatesTheNearer) {
+  // Both outlines lie within the mouse's reach of either click.
+  const double reach = 0.01 * SliceSpace(axial).diagonal();
+  oxaPolyData& left = addObject(cube(5));
+  oxaPolyData& right =
+      addObject(cube(5), ObjectRole::Model, ON_Xform::Translation({0.8 * reach, 0, 0}));
+  for (const auto& [x, nearer] : {std::pair(5.0, &left), std::pair(5 + 0.8 * reach, &right)}) {
+    objectHost.active = nullptr;
+    click(axial, pixelOf(axial, {x, 0, 0}));
+    EXPECT_EQ(objectHost.active, nearer) << x;
+  }
+  EXPECT_THAT(originOf(left), IsNear({0, 0, 0}));
+  EXPECT_THAT(originOf(right), IsNear({0.8 * reach, 0, 0}));
 }
 
 TEST_F(ObjectWidgets, ObserverMayDestroyTheObjectAtAnyEvent) {

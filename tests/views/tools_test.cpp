@@ -21,10 +21,11 @@ struct FakeObjectWidget : ObjectAttachment {
   bool isDragging() const override { return false; }
   void activateByClick() override { ++activations; }
   void claimPress() {
-    if (view()) view()->addHitCandidate(*this);
+    if (view()) view()->addHitCandidate(*this, distance);
   }
 
   vtkNew<vtkLineSource> line;
+  double distance = 0;
   int activations = 0;
 };
 
@@ -135,18 +136,25 @@ TEST_F(Tools, TheRulerMovesByItsHoleAndTurnsByItsRing) {
   EXPECT_EQ(coronal.getGrid(), nullptr);
 }
 
-TEST_F(Tools, AClickActivatesAnObjectOnlyIfItHitsNoOther) {
-  FakeObjectWidget widgets[2];
+TEST_F(Tools, AClickActivatesTheNearestOfTheObjectsItHitsAndOnlyThen) {
+  FakeObjectWidget widgets[3];
+  widgets[0].distance = 2;
+  widgets[1].distance = 0.5;
+  widgets[2].distance = 0.5;
   for (FakeObjectWidget& widget : widgets) {
     widget.attachView(&axial);
     axial.getInteractor()->AddObserver(vtkCommand::LeftButtonPressEvent, &widget,
                                        &FakeObjectWidget::claimPress, 1);
   }
   click(axial, {50, 50});
+  EXPECT_EQ(widgets[1].activations, 1);
   widgets[1].attachView(nullptr);
+  widgets[2].attachView(nullptr);
   click(axial, {50, 50});
   EXPECT_EQ(widgets[0].activations, 1);
-  EXPECT_EQ(widgets[1].activations, 0);
+  widgets[0].attachView(nullptr);
+  click(axial, {50, 50});
+  EXPECT_EQ(widgets[0].activations + widgets[1].activations + widgets[2].activations, 2);
 }
 
 }  // namespace

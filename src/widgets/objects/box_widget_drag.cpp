@@ -2,6 +2,7 @@
 #include <vtkRenderWindowInteractor.h>
 
 #include <QCoreApplication>
+#include <limits>
 #include <numbers>
 
 #include "kernel/base/numeric.h"
@@ -39,14 +40,17 @@ bool oxaBoxWidget::OnLeftButtonDown() {
 
   const bool chosen = m_host.getExplicitlyActiveObject() == m_object;
   const Part part = partAtMouse(chosen && m_state.movable && !isGrabbedByContourOnly(m_state.role));
+  constexpr double kHeld = -std::numeric_limits<double>::infinity();
   if (part == Part::Grip) {
-    view()->addHitCandidate(*this);
+    view()->addHitCandidate(*this, kHeld);
     hover(part);
     return m_companion->OnLeftButtonDown();
   }
   if (!chosen) {
     if (part == Part::Contour && m_host.isObjectSelectable(*m_object, view())) {
-      view()->addHitCandidate(*this);
+      const auto onContour = pickSlice();
+      view()->addHitCandidate(
+          *this, onContour ? distanceBetween(*onContour, SliceSpace(*view()).mouse()) : 0);
     }
     return false;
   }
@@ -54,7 +58,7 @@ bool oxaBoxWidget::OnLeftButtonDown() {
   if (part != Part::Ring && !movesBy(part)) return part == Part::Abutment;
 
   // Or another object under the same click would be activated in the middle of the drag.
-  view()->addHitCandidate(*this);
+  view()->addHitCandidate(*this, kHeld);
   hover(part);
   startDrag(part == Part::Ring ? State::Rotating : State::Moving);
   InvokeEvent(vtkCommand::LeftButtonPressEvent);
