@@ -29,6 +29,7 @@ namespace {
 constexpr std::array<double, 3> kSafetyColor{0.96, 0.6, 0.1};
 constexpr double kSafetyLineWidth = 2;
 constexpr double kAbutmentLineWidth = 3;
+constexpr std::array<double, 3> kLitColor{1, 1, 0};
 
 /// In the implant's own coordinates: the shoulder at the origin, the axis along +z.
 const ImplantFrame kOwnFrame{};
@@ -54,9 +55,10 @@ oxaAbutmentWidget::oxaAbutmentWidget(oxaBoxWidget& box, oxaImplant& implant, IWi
       m_abutmentContour(std::make_unique<SliceContour>()),
       m_safetyContour(std::make_unique<SliceContour>()),
       m_picker(std::make_unique<MeshPicker>()),
+      m_sleevePicker(std::make_unique<MeshPicker>()),
       m_disk(std::make_unique<DiskHandle>()) {
   m_sleeve->SetCapping(true);
-  for (int i = 0; i < 5; ++i) {
+  for (int i = 0; i < kSpheres; ++i) {
     m_handleSources[i]->SetThetaResolution(16);
     m_handleSources[i]->SetPhiResolution(8);
     connectActor(*m_handles[i], m_handleSources[i]->GetOutputPort());
@@ -159,7 +161,8 @@ void oxaAbutmentWidget::refreshSliceView(const BoxState& state, const Shown& sho
   if (shown.segments || shown.sleeve) {
     m_abutmentBodies->Update();
     m_abutmentContour->show(space, m_abutmentBodies->GetOutput(), m_pose, state.dragged);
-    m_abutmentContour->setLook(state.color, kAbutmentLineWidth);
+    const bool lit = m_gripLit && m_claimed == Grip::Sleeve;
+    m_abutmentContour->setLook(lit ? kLitColor : state.color, kAbutmentLineWidth + (lit ? 1 : 0));
   } else {
     m_abutmentContour->hide();
   }

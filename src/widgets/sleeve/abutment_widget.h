@@ -7,6 +7,7 @@
 #include <array>
 #include <memory>
 
+#include "support/gui_command.h"
 #include "widgets/objects/box_companion.h"
 #include "widgets/sleeve/abutment_geometry.h"
 
@@ -31,11 +32,14 @@ class vtkTransform;
 /// axis +z, and are placed by the pose of the box, so that a drag carries them along uncut.
 ///
 /// While the implant is open for editing, the coronal and sagittal views show grips: spheres for
-/// the lengths of both segments, the sleeve's length and inner radius and the safety cylinder's
-/// thickness, and a disk that tilts the abutment. A drag on one leaves the implant alone: it sends
-/// a command for each whole step of the mouse's way, and the implant's new sizes show at the next
-/// refresh. The widget invokes `LeftButtonPressEvent`, `MouseMoveEvent` and
-/// `LeftButtonReleaseEvent` as the box widget does; a command or an observer may remove it.
+/// the lengths of both segments, the sleeve's length and inner radius, the safety cylinder's
+/// thickness and the implant's length and diameter, and a disk that tilts the abutment; the sleeve
+/// itself is dragged along the axis to change its distance. A drag on one leaves the implant alone:
+/// it sends a command for each whole step of the mouse's way, and the implant's new sizes show at
+/// the next refresh. The implant's own contour goes before its length and diameter grips and the
+/// sleeve, so that a press on it moves the implant. The widget invokes `LeftButtonPressEvent`,
+/// `MouseMoveEvent` and `LeftButtonReleaseEvent` as the box widget does; a command or an observer
+/// may remove it.
 class oxaAbutmentWidget final : public BoxCompanion {
  public:
   vtkTypeMacro(oxaAbutmentWidget, BoxCompanion);
@@ -61,7 +65,20 @@ class oxaAbutmentWidget final : public BoxCompanion {
   bool isInteracting() const override { return m_dragged != Grip::None; }
   void cancelDrag() override;
 
-  enum class Grip { Length1, Length2, SleeveLength, SleeveRadius, Safety, Disk, None };
+  /// The spheres come first, in the order of their handles.
+  enum class Grip {
+    Length1,
+    Length2,
+    SleeveLength,
+    SleeveRadius,
+    Safety,
+    ImplantLength,
+    ImplantDiameter,
+    Disk,
+    Sleeve,
+    None
+  };
+  static constexpr int kSpheres = static_cast<int>(Grip::Disk);
   /// Where the grip is shown, on the slice; none while it is hidden.
   std::optional<Point3d> gripPosition(Grip grip) const;
 
@@ -94,6 +111,12 @@ class oxaAbutmentWidget final : public BoxCompanion {
   /// The way along which a drag of the grip makes its size grow, in the volume.
   Vec3d growthDirection(Grip grip, const SliceSpace& space) const;
   void runSteps(Grip grip, double way);
+  /// The sleeve of a kit with a few allowed distances goes from one to the next.
+  void stepSleeveDistance(double way);
+  void stepImplantLength(const SliceSpace& space);
+  void stepImplantDiameter(double way);
+  void runCommand(oxaGuiCommand command, int state);
+  bool isOverSleeve(const SliceSpace& space);
   bool showHint(const QString& text, std::optional<double> value);
   double gripValue(Grip grip) const;
 
@@ -117,11 +140,14 @@ class oxaAbutmentWidget final : public BoxCompanion {
   std::unique_ptr<SliceContour> m_abutmentContour;
   std::unique_ptr<SliceContour> m_safetyContour;
   std::unique_ptr<MeshPicker> m_picker;
+  std::unique_ptr<MeshPicker> m_sleevePicker;
 
-  std::array<vtkNew<vtkSphereSource>, 5> m_handleSources;
-  std::array<vtkNew<vtkActor>, 5> m_handles;
+  std::array<vtkNew<vtkSphereSource>, kSpheres> m_handleSources;
+  std::array<vtkNew<vtkActor>, kSpheres> m_handles;
   std::unique_ptr<DiskHandle> m_disk;
   Grip m_claimed = Grip::None;
+  bool m_gripLit = false;
+  bool m_gripsShown = false;
   Grip m_dragged = Grip::None;
   std::array<int, 2> m_lastPosition{};
   /// The part of the way that has not made a whole step yet.
