@@ -1,0 +1,129 @@
+#include "guide/mucosa/mucosa_support.h"
+
+#include "guide/compute/guide_computation.h"
+#include "tests/support/captured_diagnostics.h"
+#include "tests/support/mesh_shapes.h"
+#include "tests/support/test_files.h"
+#include "tests/support/vtk_verdict.h"
+
+namespace {
+
+using namespace test;
+
+constexpr double kRadius = 20;
+
+/// The gum: the top of a sphere, facing outwards.
+std::shared_ptr<const CFlatMesh> gum() {
+  const CFlatMesh sphere = sphereMesh({0, 0, 0}, kRadius, 96);
+  MK::List<int> above;
+  for (int polygon = 0; polygon < sphere.getNumberOfPolygons(); ++polygon) {
+    if (sphere.getPolygonCentroid(polygon).z() > 8) above.push_back(polygon);
+  }
+  auto cap = std::make_shared<CFlatMesh>();
+  sphere.copyPolygonsTo(above, *cap);
+  return cap;
+}
+
+/// Points picked round the top of the gum, `spread` from its axis.
+GuideElementSnapshot support(const std::string& name, double spread, int points = 12,
+                             double height = 2.2) {
+  GuideElementSnapshot element;
+  element.kind = MucosaSupport;
+  element.name = name;
+  element.parameters.height = height;
+  for (int k = 0; k < points; ++k) {
+    const double around = 2 * std::numbers::pi * k / points;
+    const Vec3d unit =
+        Vec3d(spread * std::cos(around), spread * std::sin(around), kRadius).normalized();
+    element.points.push_back({kRadius * unit, unit});
+  }
+  return element;
+}
+
+int admeshFigure(const std::string& report, const std::string& label) {
+  const std::size_t at = report.find(label);
+  return at == std::string::npos ? -1 : std::stoi(report.substr(report.find(':', at) + 1));
+}
+
+class CancellingObserver : public GuideObserver {
+ public:
+  bool isCancelled() const override { return true; }
+};
+
+TEST(MucosaSupport, PlateHasItsThicknessAndKeepsClearOfTheGum) {
+  const CapturedDiagnostics quiet;
+  const auto scan = gum();
+  const auto curve = buildMucosaBoundaryCurve(support("MucosaSupport-1", 6));
+  ASSERT_TRUE(curve);
+  const MucosaSupportResult result = computeMucosaSupport(*scan, *curve, 2.2, Vec3d(0, 0, 1));
+  ASSERT_TRUE(result.solid) << result.reason;
+  const CFlatMesh& plate = *result.solid;
+
+  const Verdict verdict = judgeWithVtk(plate);
+  EXPECT_TRUE(verdict.isSolid()) << verdict;
+  EXPECT_EQ(verdict.parts, 1);
+  const ScratchFolder folder;
+  ASSERT_TRUE(plate.writeBinaryStl(folder / "plate.stl"));
+  const std::string report = runCommand("admesh --exact --normal-directions --normal-values " +
+                                        (folder / "plate.stl").string())
+                                 .output;
+  EXPECT_EQ(admeshFigure(report, "Number of parts"), 1);
+  EXPECT_EQ(admeshFigure(report, "Facets reversed"), 0);
+  EXPECT_EQ(admeshFigure(report, "Backwards edges"), 0);
+
+  // Along the axis: the clearance below, the thickness above the gum.
+  const Mesh::HitList hits = plate.findLineHits({0, 0, 0}, {0, 0, 1});
+  ASSERT_EQ(hits.size(), 2u);
+  EXPECT_NEAR(hits[0].position().z(), kRadius + kMucosaClearance, 0.01);
+  EXPECT_NEAR(hits[1].position().z(), kRadius + 2.2, 0.01);
+  // The plate nowhere enters the gum, whose facets lie up to 0.003 inside the sphere.
+  for (const Point3f& point : plate.vertices()) ASSERT_GT(point.length(), kRadius + 0.04);
+  // A piece of a spherical shell within the curve, and half a disc round the rim.
+  const double angle = std::atan(6 / kRadius);
+  const double shell = 2 * std::numbers::pi / 3 * (1 - std::cos(angle)) *
+                       (std::pow(kRadius + 2.2, 3) - std::pow(kRadius + kMucosaClearance, 3));
+  const double rim =
+      2 * std::numbers::pi * kRadius * std::sin(angle) * std::numbers::pi / 2 * 1.1 * 1.1;
+  EXPECT_NEAR(verdict.volume, shell + rim, 0.05 * (shell + rim));
+}
+
+TEST(MucosaSupport, ACurveOffTheGumGivesTheMessageAndNoPlate) {
+  const CapturedDiagnostics quiet;
+  const auto scan = gum();
+  GuideElementSnapshot away = support("MucosaSupport-1", 6);
+  for (GuidePoint& point : away.points) point.position += Vec3d(80, 0, 0);
+  const MucosaSupportResult result =
+      computeMucosaSupport(*scan, *buildMucosaBoundaryCurve(away), 2.2, std::nullopt);
+  EXPECT_FALSE(result.solid);
+  EXPECT_TRUE(result.message.startsWith("The mucosal support could not be calculated."));
+  EXPECT_FALSE(result.reason.empty());
+  EXPECT_FALSE(buildMucosaBoundaryCurve(support("MucosaSupport-2", 6, 2)));
+}
+
+TEST(MucosaSupportJobs, EachSupportWithACurveRunsBesideTheOthers) {
+  const CapturedDiagnostics quiet;
+  GuideSnapshot snapshot;
+  snapshot.scan = gum();
+  snapshot.workingDirection = Vec3d(0, 0, 1);
+  snapshot.elements = {support("MucosaSupport-1", 5), support("MucosaSupport-2", 1, 1),
+                       support("MucosaSupport-3", 8, 16, 1.5)};
+  {
+    MucosaSupportJobs jobs(snapshot);
+    EXPECT_EQ(jobs.count(), 2);
+    GuideObserver observer;
+    const auto results = jobs.collect(observer);
+    ASSERT_TRUE(results);
+    ASSERT_EQ(results->size(), 2u);
+    EXPECT_EQ((*results)[0].element, "MucosaSupport-1");
+    EXPECT_EQ((*results)[1].element, "MucosaSupport-3");
+    for (const auto& result : *results) {
+      ASSERT_TRUE(result.solid) << result.reason;
+      EXPECT_TRUE(judgeWithVtk(*result.solid).isSolid());
+    }
+  }
+  MucosaSupportJobs cancelled(snapshot);
+  CancellingObserver stop;
+  EXPECT_FALSE(cancelled.collect(stop));
+}
+
+}  // namespace
