@@ -1,0 +1,167 @@
+#include "guide/split/connector_cones.h"
+
+#include "implants/implant.h"
+#include "implants/implant_environment.h"
+#include "kernel/base/log.h"
+#include "kernel/base/vector.h"
+#include "kernel/boolean/unite_meshes.h"
+#include "kernel/nurbs/shapes/turned_surfaces.h"
+#include "kernel/nurbs/tessellation/tessellation.h"
+
+namespace {
+
+// (radius, height) pairs about the connector's axis.
+constexpr std::array<double, 6> kPinProfile{0.85, -2.1, 1.15, 0, 1.15, 2.1};
+constexpr std::array<double, 6> kSocketProfile{0.89, -2.15, 1.19, 0, 1.19, 2.1};
+
+// Half the length of the line across an implant, and its samples.
+constexpr double kReach = 17;
+constexpr int kSteps = 50;
+// In cells of the facet hash.
+constexpr double kNear = 0.6;
+
+struct Frame {
+  Vec3d origin, x, y, z;
+  Point3f place(const Point3f& p) const {
+    return Point3f(origin + double(p.x()) * x + double(p.y()) * y + double(p.z()) * z);
+  }
+};
+
+Frame frameAt(const Point3f& origin, const Vec3d& direction) {
+  const Vec3d z = direction.normalized();
+  const Vector across = orthogonalVector(Vector(z));
+  const Vec3d x = Vec3d(across[0], across[1], across[2]).normalized();
+  return {Vec3d(origin), x, cross(z, x).normalized(), z};
+}
+
+std::unique_ptr<CFlatMesh> placedBody(std::span<const double> profile, const Frame& frame) {
+  const auto surface = coneSurfaceMulti(profile, true, true, false);
+  if (!surface) return nullptr;
+  auto body = std::make_unique<CFlatMesh>();
+  meshFromNurbsSurfPerSpan(surface.get(), *body, 7, 7);
+  body->mergeDuplicateVertices(1e-8);
+  for (int vertex = 0; vertex < body->getNumberOfVertices(); ++vertex)
+    body->setVertex(vertex, frame.place(body->getVertex(vertex)));
+  return body;
+}
+
+class ConnectorSearch {
+ public:
+  ConnectorSearch(const CFlatMesh& templateMesh, const CFlatMesh& reductionGuide,
+                  const CFlatMesh& surface)
+      : m_template(templateMesh), m_guide(reductionGuide), m_surface(surface) {}
+
+  // The point on the template where a connector stands for each stretch of the line across the
+  // implant that finds both parts.
+  std::vector<Point3f> connectorPoints(const ConnectorImplant& implant, double offset) const {
+    const Vec3d centre = implant.origin + offset * implant.axis;
+    Vec3d buccal = implant.buccal - dot(implant.buccal, implant.axis) * implant.axis;
+    buccal = buccal.normalized();
+    const auto sample = [&](double step) {
+      return Point3f(centre + kReach * (1 - 2 * step / kSteps) * buccal);
+    };
+    std::vector<int> counted;
+    for (int i = 0; i <= kSteps; ++i) {
+      if (findsBothParts(sample(i))) counted.push_back(i);
+    }
+    std::vector<Point3f> points;
+    if (counted.size() < 2) return points;
+    for (std::size_t first = 0; first < counted.size();) {
+      std::size_t last = first;
+      while (last + 1 < counted.size() && counted[last + 1] == counted[last] + 1) ++last;
+      if (const auto point = templatePoint(sample((counted[first] + counted[last]) / 2.0))) {
+        points.push_back(*point);
+      }
+      first = last + 1;
+    }
+    return points;
+  }
+
+ private:
+  std::optional<Mesh::CBaseHitInfo> surfaceHit(const Point3f& point) const {
+    const Mesh::HitList hits = m_surface.findClosestHits(point, kNear);
+    if (hits.empty()) return std::nullopt;
+    return hits.front();
+  }
+  bool findsBothParts(const Point3f& point) const {
+    const auto hit = surfaceHit(point);
+    return hit && !m_template.intersectLine(hit->position(), hit->normal, kNear).empty() &&
+           !m_guide.intersectLine(hit->position(), hit->normal, kNear).empty();
+  }
+  std::optional<Point3f> templatePoint(const Point3f& point) const {
+    const auto hit = surfaceHit(point);
+    if (!hit) return std::nullopt;
+    const Mesh::HitList onTemplate = m_template.intersectLine(hit->position(), hit->normal, kNear);
+    if (onTemplate.empty()) return std::nullopt;
+    return onTemplate.front().position();
+  }
+
+  const CFlatMesh& m_template;
+  const CFlatMesh& m_guide;
+  const CFlatMesh& m_surface;
+};
+
+void prepare(const CFlatMesh& mesh) { mesh.buildSpatialHash(350, -1); }
+
+}  // namespace
+
+std::optional<ConnectorImplant> connectorImplantOf(const oxaImplant& implant) {
+  if (implant.isFixationPinOrMini() || implant.getSeries().find("screw") != std::string::npos) {
+    return std::nullopt;
+  }
+  const auto arch = implant.getArchDirections();
+  if (!arch) return std::nullopt;
+  const ON_Xform placement = implant.getPlacement();
+  const ON_3dPoint origin = placement * ON_3dPoint(0, 0, 0);
+  ON_3dVector axis = placement * ON_3dVector(0, 0, 1);
+  axis.Unitize();
+  return ConnectorImplant{{origin.x, origin.y, origin.z},
+                          {axis.x, axis.y, axis.z},
+                          {arch->buccal.x, arch->buccal.y, arch->buccal.z}};
+}
+
+ConnectorOutcome insertConnectorCones(CFlatMesh& templateMesh, CFlatMesh& reductionGuide,
+                                      const CFlatMesh& reductionSurface,
+                                      std::span<const ConnectorImplant> implants,
+                                      double reductionOffset, const Vec3d& workingDirection) {
+  ConnectorOutcome outcome;
+  prepare(reductionSurface);
+  prepare(templateMesh);
+  prepare(reductionGuide);
+  const ConnectorSearch search(templateMesh, reductionGuide, reductionSurface);
+  MeshList pins, sockets;
+  for (const ConnectorImplant& implant : implants) {
+    for (const Point3f& point : search.connectorPoints(implant, reductionOffset)) {
+      const Frame frame = frameAt(point, workingDirection);
+      pins.push_back(placedBody(kPinProfile, frame));
+      sockets.push_back(placedBody(kSocketProfile, frame));
+    }
+  }
+  if (pins.empty()) return outcome;
+  const MeshUnion pinUnion = uniteMeshList(pins), socketUnion = uniteMeshList(sockets);
+  if (!pinUnion.mesh || !socketUnion.mesh) {
+    outcome.failure =
+        "The connectors of the two parts overlap: " + pinUnion.failure + socketUnion.failure;
+    return outcome;
+  }
+  if (logfile::isLogging()) {
+    templateMesh.writePolFile(logfile::debugPath("stent-before.pol"));
+    pinUnion.mesh->writePolFile(logfile::debugPath("maleMesh.pol"));
+    reductionGuide.writePolFile(logfile::debugPath("rguide-before.pol"));
+    socketUnion.mesh->writePolFile(logfile::debugPath("femaleMesh.pol"));
+  }
+  std::string reason;
+  auto joined =
+      meshBoolean(&templateMesh, pinUnion.mesh.get(), kUnion, nullptr, 1.75, kKeepStrays, &reason);
+  auto cut = joined ? meshBoolean(&reductionGuide, socketUnion.mesh.get(), kDifference, nullptr,
+                                  1.75, kKeepStrays, &reason)
+                    : nullptr;
+  if (!joined || !cut || !joined->isClosed() || !cut->isClosed()) {
+    outcome.failure = "The connectors cannot be joined to the two parts: " + reason;
+    return outcome;
+  }
+  templateMesh = std::move(*joined);
+  reductionGuide = std::move(*cut);
+  outcome.connectors = static_cast<int>(pins.size());
+  return outcome;
+}

@@ -1,0 +1,38 @@
+#pragma once
+
+#include <optional>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "kernel/base/vertex.h"
+
+class CFlatMesh;
+class oxaImplant;
+
+/// Where an implant may join the two parts of a split template, in the case's coordinates.
+struct ConnectorImplant {
+  Vec3d origin;  ///< Of the implant's frame.
+  Vec3d axis;    ///< Its z axis, a unit vector.
+  Vec3d buccal;  ///< Across the arch, outwards.
+};
+
+/// On the GUI thread. None for a fixation pin, a mini implant, a screw, and an implant that has no
+/// place in an arch.
+std::optional<ConnectorImplant> connectorImplantOf(const oxaImplant& implant);
+
+struct ConnectorOutcome {
+  int connectors = 0;
+  /// Why the parts could not be joined; both are then as they were.
+  std::string failure;
+  bool ok() const { return failure.empty(); }
+};
+
+/// Joins the two parts of a template split along the reduction surface: where the line across
+/// each implant, `reductionOffset` (mm) up its axis, finds both parts on either side of the
+/// surface, a conical pin along the working direction joins the template, and a socket 0.04 wider
+/// and 0.05 longer is cut out of the reduction guide.
+ConnectorOutcome insertConnectorCones(CFlatMesh& templateMesh, CFlatMesh& reductionGuide,
+                                      const CFlatMesh& reductionSurface,
+                                      std::span<const ConnectorImplant> implants,
+                                      double reductionOffset, const Vec3d& workingDirection);

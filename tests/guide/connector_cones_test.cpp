@@ -1,0 +1,62 @@
+#include "guide/split/connector_cones.h"
+
+#include "kernel/mesh/flat_mesh.h"
+#include "tests/support/captured_diagnostics.h"
+#include "tests/support/mesh_shapes.h"
+#include "tests/support/vtk_verdict.h"
+
+namespace {
+
+using namespace test;
+
+/// A template cut at z = 5 into an upper and a lower part, each of boxes side by side in y.
+struct SplitScene {
+  CFlatMesh upper, lower, surface = gridMesh(40);
+  std::vector<ConnectorImplant> implants{{{0, 0, 0}, {0, 0, 1}, {0, 1, 0}}};
+
+  explicit SplitScene(const std::vector<std::pair<float, float>>& stretches) {
+    for (const auto& [from, to] : stretches) {
+      upper.appendMesh(boxMesh({-4, from, 5}, {4, to, 9}));
+      lower.appendMesh(boxMesh({-4, from, 1}, {4, to, 5}));
+    }
+    for (int vertex = 0; vertex < surface.getNumberOfVertices(); ++vertex) {
+      surface.setVertex(vertex, surface.getVertex(vertex) - Point3f(20, 20, -5));
+    }
+  }
+};
+
+// A frustum's volume and that of the cylinder on it, which lies within the other part.
+constexpr double kPinBelow = std::numbers::pi * 2.1 / 3 * (0.85 * 0.85 + 0.85 * 1.15 + 1.15 * 1.15);
+constexpr double kSocket = std::numbers::pi * 2.15 / 3 * (0.89 * 0.89 + 0.89 * 1.19 + 1.19 * 1.19);
+
+TEST(ConnectorCones, EachStretchAcrossAnImplantGetsAPinAndASocket) {
+  const CapturedDiagnostics quiet;
+  for (const auto& [stretches, count] :
+       {std::pair{std::vector<std::pair<float, float>>{{-6, 6}}, 1}, {{{-9, -3}, {3, 9}}, 2}}) {
+    SplitScene scene(stretches);
+    const double upperBefore = enclosedVolume(scene.upper);
+    const double lowerBefore = enclosedVolume(scene.lower);
+    const ConnectorOutcome outcome =
+        insertConnectorCones(scene.upper, scene.lower, scene.surface, scene.implants, 5, {0, 0, 1});
+    ASSERT_TRUE(outcome.ok()) << outcome.failure;
+    EXPECT_EQ(outcome.connectors, count);
+    const Verdict upper = judgeWithVtk(scene.upper), lower = judgeWithVtk(scene.lower);
+    EXPECT_TRUE(upper.isSolid()) << upper;
+    EXPECT_TRUE(lower.isSolid()) << lower;
+    EXPECT_EQ(upper.parts, count == 1 ? 1 : 2);
+    EXPECT_NEAR(upper.volume - upperBefore, count * kPinBelow, 0.05 * count * kPinBelow);
+    EXPECT_NEAR(lowerBefore - lower.volume, count * kSocket, 0.05 * count * kSocket);
+  }
+}
+
+TEST(ConnectorCones, ALineThatFindsBothPartsOnceGivesNoConnector) {
+  SplitScene scene({{-0.3f, 0.3f}});
+  const int polygons = scene.upper.getNumberOfPolygons();
+  const ConnectorOutcome outcome =
+      insertConnectorCones(scene.upper, scene.lower, scene.surface, scene.implants, 5, {0, 0, 1});
+  EXPECT_TRUE(outcome.ok());
+  EXPECT_EQ(outcome.connectors, 0);
+  EXPECT_EQ(scene.upper.getNumberOfPolygons(), polygons);
+}
+
+}  // namespace
