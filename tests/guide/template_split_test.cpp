@@ -1,0 +1,71 @@
+#include "guide/split/template_split.h"
+
+#include "kernel/mesh/flat_mesh.h"
+#include "tests/support/mesh_shapes.h"
+#include "tests/support/test_files.h"
+#include "tests/support/vtk_verdict.h"
+
+namespace {
+
+using namespace test;
+
+/// A sheet over the square of side 40 about the origin, waving about z = `height`, facing up.
+CFlatMesh wavySheet(float height) {
+  CFlatMesh sheet = gridMesh(40);
+  for (int vertex = 0; vertex < sheet.getNumberOfVertices(); ++vertex) {
+    const Point3f p = sheet.getVertex(vertex) - Point3f(20, 20, 0);
+    sheet.setVertex(vertex,
+                    {p.x(), p.y(), height + 0.8f * std::sin(p.x() / 3) * std::cos(p.y() / 4)});
+  }
+  return sheet;
+}
+
+double admeshVolume(const CFlatMesh& mesh, int& parts) {
+  const ScratchFolder folder;
+  EXPECT_TRUE(mesh.writeBinaryStl(folder / "part.stl"));
+  const std::string report = runCommand("admesh --exact --normal-directions --normal-values " +
+                                        (folder / "part.stl").string())
+                                 .output;
+  const auto figure = [&](const std::string& label) {
+    const std::size_t at = report.find(label);
+    return at == std::string::npos ? -1.0 : std::stod(report.substr(report.find(':', at) + 1));
+  };
+  parts = int(figure("Number of parts"));
+  return figure("Volume");
+}
+
+TEST(SplitTemplate, PartsAreClosedAndAddUpToTheWhole) {
+  CFlatMesh surface = wavySheet(3);
+  refineReductionSurface(surface);
+  const CFlatMesh whole = sphereMesh({0, 0, 2}, 8, 32);
+  const TemplateSplit split = splitTemplate(whole, surface);
+  ASSERT_TRUE(split.ok()) << split.failure;
+  const Verdict front = judgeWithVtk(*split.templatePart),
+                back = judgeWithVtk(*split.reductionGuide);
+  EXPECT_TRUE(front.isSolid()) << front;
+  EXPECT_TRUE(back.isSolid()) << back;
+  EXPECT_EQ(front.parts, 1);
+  EXPECT_EQ(back.parts, 1);
+  const double volume = judgeWithVtk(whole).volume;
+  EXPECT_NEAR(front.volume + back.volume, volume, 1e-3 * volume);
+  // The template lies above the surface.
+  EXPECT_GT(split.templatePart->getBoundingBox().min.z(), 1.5);
+  EXPECT_LT(split.reductionGuide->getBoundingBox().max.z(), 4.5);
+
+  int frontParts = 0, backParts = 0;
+  const double frontVolume = admeshVolume(*split.templatePart, frontParts);
+  const double backVolume = admeshVolume(*split.reductionGuide, backParts);
+  EXPECT_EQ(frontParts, 1);
+  EXPECT_EQ(backParts, 1);
+  EXPECT_NEAR(frontVolume + backVolume, volume, 1e-3 * volume);
+}
+
+TEST(SplitTemplate, ASurfaceThatMissesTheTemplateGivesNoSplit) {
+  const CFlatMesh whole = sphereMesh({0, 0, 2}, 8, 32);
+  const TemplateSplit split = splitTemplate(whole, wavySheet(30));
+  EXPECT_FALSE(split.ok());
+  EXPECT_FALSE(split.templatePart);
+  EXPECT_FALSE(split.reductionGuide);
+}
+
+}  // namespace
