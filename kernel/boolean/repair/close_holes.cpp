@@ -106,7 +106,7 @@ bool closeHoles(Mesh::CBaseMesh& mesh, const MK::List<Point3f>& points, double /
   if (picks.size() == 3 && std::ranges::count(picks, picks[0].loop, &Pick::loop) == 3) {
     closeMarkedPart(filler, loops[picks[0].loop], picks[0].side, picks[1].side, picks[2].side);
   } else if (interpolation != 0) {
-    // TODO(fillHoleByInterpolation): fill each picked loop with it, passing on the tolerance.
+    // The smooth fill, `fillHoleByInterpolation`, needs surfaces and lives in the modelling above.
     return false;
   } else {
     for (const Pick& pick : picks) filler.fill(loops[pick.loop], true, kClosingFactor);

@@ -20,7 +20,8 @@ NearestSide findNearestSide(const Mesh::CBaseMesh& mesh, const Mesh::EdgeList& s
 bool closeHoles(Mesh::CBaseMesh& mesh, int edgeLimit = std::numeric_limits<int>::max());
 
 /// With points, closes the hole nearest to each, whatever its size. Three points at one hole bridge
-/// it from the first to the third, and only the part with the second is closed.
+/// it from the first to the third, and only the part with the second is closed. A non-zero
+/// `interpolation` asks for the smooth fill of `kernel/modelling`, which this cannot give: false.
 bool closeHoles(Mesh::CBaseMesh& mesh, const MK::List<Point3f>& points, double tolerance,
                 int interpolation, int edgeLimit);
 
