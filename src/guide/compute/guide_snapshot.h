@@ -52,9 +52,8 @@ struct GuideImplantSnapshot {
   SleeveBodyOptions options;
   /// The support is trimmed by the model scan unless its node says "false".
   bool trimWithModel = true;
-  /// From the implant's frame into the case: the support, and the bore at the sleeve.
+  /// From the implant's frame, in which the support and the bore are built, into the case.
   GuideXform placement{};
-  GuideXform sleevePlacement{};
   double sleeveInnerRadius = 0;
   double sleeveOuterRadius = 0;
 };

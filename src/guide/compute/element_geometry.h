@@ -1,0 +1,42 @@
+#pragma once
+
+#include <QString>
+
+#include <memory>
+#include <vector>
+
+#include "guide/compute/guide_snapshot.h"
+
+class CFlatMesh;
+
+namespace iTorv {
+class NurbsSurf;
+}
+
+using NurbsCurves = std::vector<std::unique_ptr<iTorv::NurbsSurf>>;
+
+struct ElementBuildOptions {
+  /// The final build: each part closed and united, finer. Otherwise the preview: all parts
+  /// appended coarsely into one mesh.
+  bool final = true;
+  /// The wires follow the reduction surface of a split template.
+  bool reductionSurface = false;
+  /// The partner edition leaves out the feet of a wire that stand along it.
+  bool partnerEdition = false;
+};
+
+struct ElementBuild {
+  /// Null when the element gives no solid, such as a clamp of one point.
+  std::unique_ptr<CFlatMesh> mesh;
+  /// Why a part that should be there could not be made; then there is no mesh.
+  QString failure;
+
+  bool failed() const { return !failure.isEmpty(); }
+};
+
+/// The solid of an element: feet along the picked normals, a tube through the points (a series of
+/// clamps of four points, a closed loop for a mucosal support), or the arches of a bridge.
+/// `curves` receives each centre line when it is given.
+ElementBuild buildElementGeometry(const GuideElementSnapshot& element,
+                                  const ElementBuildOptions& options,
+                                  NurbsCurves* curves = nullptr);

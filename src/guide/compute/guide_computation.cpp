@@ -1,0 +1,418 @@
+#include "guide/compute/guide_computation.h"
+
+#include <QCoreApplication>
+
+#include <algorithm>
+#include <cstdlib>
+
+#include "guide/compute/element_geometry.h"
+#include "guide/compute/guide_label.h"
+#include "guide/compute/scan_preparation.h"
+#include "implants/bodies/sleeve_body_stages.h"
+#include "kernel/base/log.h"
+#include "kernel/base/transformation.h"
+#include "kernel/boolean/mesh_boolean.h"
+#include "kernel/boolean/mesh_measures.h"
+#include "kernel/boolean/repair/clean_mesh.h"
+#include "kernel/boolean/unite_meshes.h"
+#include "kernel/mesh/flat_mesh.h"
+#include "kernel/mesh/tools/transform_mesh.h"
+#include "kernel/nurbs/spline/nurbs_surf.h"
+#include "kernel/nurbs/spline/sampling.h"
+
+namespace {
+
+QString tr(const char* text) { return QCoreApplication::translate("StentConstruction", text); }
+
+void print(const char* line) { logfile::diagnostics() << line; }
+
+/// The run ends by throwing one of these; nothing of a template that is not whole escapes.
+struct Stop {
+  GuideStatus status;
+  QString message;
+};
+
+struct Body {
+  std::unique_ptr<CFlatMesh> mesh;
+  QString what;  ///< For the user: "Clamp-2", "the sleeve support of tooth 36".
+};
+
+QString supportName(int tooth) { return tr("the sleeve support of tooth %1").arg(tooth); }
+
+QString elementName(const GuideElementSnapshot& element) {
+  switch (element.kind) {
+    case BuccalWire:
+      return tr("the buccal wire");
+    case LingualWire:
+      return tr("the oral wire");
+    default:
+      return QString::fromStdString(element.name);
+  }
+}
+
+bool hasPolygons(const CFlatMesh* mesh) { return mesh && mesh->getNumberOfPolygons() > 0; }
+
+class Run {
+ public:
+  Run(const GuideSnapshot& snapshot, GuideObserver& observer)
+      : m_snapshot(snapshot), m_observer(observer) {}
+
+  GuideResult compute();
+
+ private:
+  const GuideElementSnapshot* findWire(int kind) const;
+  void step() { m_observer.setProgressValue(++m_progress); }
+  void stopTest() const {
+    if (m_observer.isCancelled()) {
+      throw Stop{GuideStatus::cancelled, tr("The template computation was cancelled.")};
+    }
+  }
+  void preview(const CFlatMesh* mesh) const {
+    if (hasPolygons(mesh)) m_observer.preview(*mesh);
+  }
+  [[noreturn]] static void fail(const QString& message) {
+    throw Stop{GuideStatus::failed, message};
+  }
+
+  std::unique_ptr<CFlatMesh> buildElement(const GuideElementSnapshot& element,
+                                          NurbsCurves* curves = nullptr);
+  void addElements(int kind);
+  void addImplants();
+  void addWires(const GuideElementSnapshot* lingual, const GuideElementSnapshot* buccal);
+  std::unique_ptr<CFlatMesh> unite(std::vector<Body>& bodies, const QString& failure);
+  std::unique_ptr<CFlatMesh> subtractScan(const CFlatMesh& body);
+  void addMucosaSupports(std::unique_ptr<CFlatMesh>& guide);
+  void engraveLabel(std::unique_ptr<CFlatMesh>& guide);
+  std::unique_ptr<CFlatMesh> cutBores(std::unique_ptr<CFlatMesh> guide);
+  void keepLargestPart(std::unique_ptr<CFlatMesh>& guide);
+
+  const GuideSnapshot& m_snapshot;
+  GuideObserver& m_observer;
+  int m_progress = 0;
+  std::vector<Body> m_bodies;
+  std::vector<Body> m_after;
+  std::vector<Body> m_bores;
+  NurbsCurves m_arches;
+  std::vector<QString> m_warnings;
+};
+
+const GuideElementSnapshot* Run::findWire(int kind) const {
+  for (const GuideElementSnapshot& element : m_snapshot.elements) {
+    if (element.kind == kind && element.name == getKindName(kind) + "-1" &&
+        element.points.size() >= 2) {
+      return &element;
+    }
+  }
+  return nullptr;
+}
+
+std::unique_ptr<CFlatMesh> Run::buildElement(const GuideElementSnapshot& element,
+                                             NurbsCurves* curves) {
+  const ElementBuildOptions options{.final = true,
+                                    .reductionSurface = m_snapshot.reductionSurface != nullptr,
+                                    .partnerEdition = m_snapshot.partnerEdition};
+  ElementBuild build = buildElementGeometry(element, options, curves);
+  if (build.failed()) fail(tr("The template could not be built: %1").arg(build.failure));
+  preview(build.mesh.get());
+  if (!hasPolygons(build.mesh.get())) {
+    m_warnings.push_back(
+        tr("%1 gives no solid and is not part of the template.").arg(elementName(element)));
+    return nullptr;
+  }
+  return std::move(build.mesh);
+}
+
+void Run::addElements(int kind) {
+  for (const GuideElementSnapshot& element : m_snapshot.elements) {
+    if (element.kind != kind) continue;
+    if (auto mesh = buildElement(element, kind == Bridge ? &m_arches : nullptr)) {
+      m_bodies.push_back({std::move(mesh), elementName(element)});
+    }
+    step();
+    stopTest();
+  }
+}
+
+void Run::addImplants() {
+  print(" *** starting Implant-Operations *** \n");
+  for (const GuideImplantSnapshot& implant : m_snapshot.implants) {
+    auto support = std::make_unique<CFlatMesh>();
+    auto bore = std::make_unique<CFlatMesh>();
+    const SleeveBodyResult built =
+        computeSleeveBodies(implant.sleeve, *support, *bore, implant.options);
+    if (!built.ok()) {
+      fail(tr("The template could not be built: %1 could not be made: %2")
+               .arg(supportName(implant.toothNumber), QString::fromStdString(built.failure)));
+    }
+    if (built.status == SleeveBodyStatus::noGuideSleeve) {
+      m_warnings.push_back(tr("The implant at tooth %1 has no guide sleeve and gets no support.")
+                               .arg(implant.toothNumber));
+      step();
+      stopTest();
+      continue;
+    }
+    if (implant.options.has(SleeveBodyOptions::cutOutLingual) ||
+        implant.options.has(SleeveBodyOptions::cutOutBuccal)) {
+      const double r = implant.sleeveInnerRadius - 0.3;
+      const double length =
+          2 * (implant.sleeveOuterRadius + 0.3) - r + implant.options.topThickness;
+      const auto cut = buildUCutoutMesh(implant.sleeve, r, length,
+                                        implant.options.has(SleeveBodyOptions::cutOutLingual),
+                                        implant.options.sleeveRotation);
+      std::string failure;
+      auto united =
+          cut ? meshBoolean(bore.get(), cut.get(), kUnion, nullptr, 1.75, kKeepStrays, &failure)
+              : nullptr;
+      if (!united) {
+        fail(tr("The template could not be built: the insertion opening of the sleeve at tooth "
+                "%1 could not be made: %2")
+                 .arg(implant.toothNumber)
+                 .arg(QString::fromStdString(cut ? failure : "no cut body")));
+      }
+      bore = std::move(united);
+    }
+    const C3DTransformation placement(implant.placement.data());
+    transformMesh(*support, placement);
+    transformMesh(*bore, placement);
+    preview(support.get());
+    if (!hasPolygons(support.get()) || !hasPolygons(bore.get())) {
+      fail(tr("The template could not be built: %1 or its bore is empty.")
+               .arg(supportName(implant.toothNumber)));
+    }
+    (implant.trimWithModel ? m_bodies : m_after)
+        .push_back({std::move(support), supportName(implant.toothNumber)});
+    m_bores.push_back({std::move(bore), tr("the bore at tooth %1").arg(implant.toothNumber)});
+    step();
+    stopTest();
+  }
+}
+
+void Run::addWires(const GuideElementSnapshot* lingual, const GuideElementSnapshot* buccal) {
+  print(" *** starting Wire-Operations *** \n");
+  step();
+  stopTest();
+  // The union starts from the first body; with both wires the buccal one goes first.
+  for (const GuideElementSnapshot* wire : {lingual, buccal}) {
+    if (!wire) continue;
+    if (wire == buccal && lingual) step();
+    if (auto mesh = buildElement(*wire)) {
+      m_bodies.insert(m_bodies.begin(), {std::move(mesh), elementName(*wire)});
+    }
+    stopTest();
+  }
+}
+
+std::unique_ptr<CFlatMesh> Run::unite(std::vector<Body>& bodies, const QString& failure) {
+  std::vector<const CFlatMesh*> meshes;
+  for (const Body& body : bodies) meshes.push_back(body.mesh.get());
+  MeshUnion united = uniteMeshes(meshes);
+  if (united.failed()) {
+    fail(failure.arg(bodies[united.failedIndex].what, QString::fromStdString(united.failure)));
+  }
+  if (!united.mesh) fail(tr("The template could not be built: the union left nothing."));
+  return std::move(united.mesh);
+}
+
+std::unique_ptr<CFlatMesh> Run::subtractScan(const CFlatMesh& body) {
+  print(" *** starting final Diff-Operation *** \n");
+  if (!m_snapshot.scan || m_snapshot.scan->getNumberOfPolygons() == 0) {
+    throw Stop{GuideStatus::noScan,
+               tr("The template could not be built: the jaw has no model scan.")};
+  }
+  PreparedScan prepared =
+      prepareScanForDifference(*m_snapshot.scan, body, m_snapshot.workingDirection, kScanClearance);
+  for (const QString& note : prepared.notes) m_warnings.push_back(note);
+  stopTest();
+
+  std::unique_ptr<CFlatMesh> guide;
+  std::string failure;
+  if (m_snapshot.reductionSurface) {
+    // Parts of 50 polygons or fewer are ignored, as the split keeps only what it cuts.
+    auto parts = prepared.mesh->splitIntoComponents();
+    if (parts.empty()) parts.push_back(std::move(prepared.mesh));
+    for (const auto& part : parts) {
+      if (part->getNumberOfPolygons() <= 50) continue;
+      guide = meshBoolean(guide ? guide.get() : &body, part.get(), kDifference, nullptr, 1.75,
+                          kKeepStrays, &failure);
+      if (!guide) break;
+    }
+  } else {
+    guide =
+        meshBoolean(&body, prepared.mesh.get(), kDifference, nullptr, 1.75, kKeepStrays, &failure);
+  }
+  if (!guide || guide->getNumberOfPolygons() == 0) {
+    fail(tr("The template could not be built: the model scan could not be taken away from it: %1")
+             .arg(QString::fromStdString(guide ? "nothing was left" : failure)));
+  }
+  cleanMesh(guide.get());
+  preview(guide.get());
+  stopTest();
+  step();
+  return guide;
+}
+
+void Run::addMucosaSupports(std::unique_ptr<CFlatMesh>& guide) {
+  const bool any = std::ranges::any_of(
+      m_snapshot.elements, [](const GuideElementSnapshot& e) { return e.kind == MucosaSupport; });
+  if (!any) return;
+  (void)guide;
+  // TODO(computeMucosaSupport): build each mucosal support of the snapshot from its outline and
+  // the scan, and unite them with the template (`unite`, naming the support that fails).
+  fail(tr("The template could not be built: mucosal supports cannot be computed yet."));
+}
+
+void Run::engraveLabel(std::unique_ptr<CFlatMesh>& guide) {
+  const iTorv::NurbsSurf* longest = nullptr;
+  double best = 0;
+  for (const auto& arch : m_arches) {
+    const double length = iTorv::getLengthU(*arch);
+    if (length > best) {
+      best = length;
+      longest = arch.get();
+    }
+  }
+  const auto text = composeGuideLabel(m_snapshot.label, m_snapshot.caseId, m_snapshot.printerOffset,
+                                      longest ? best : 0);
+  if (!text) return;
+  (void)guide;
+  // TODO(imprintLabel): engrave `*text` into the template along `longest`, offset 2 and depth
+  // 0.4, on the side that the jaw (`m_snapshot.lowerJaw`) gives; repair and preview it.
+  m_warnings.push_back(
+      tr("The label \"%1\" is not engraved: labels cannot be engraved yet.").arg(*text));
+  step();
+  stopTest();
+}
+
+std::unique_ptr<CFlatMesh> Run::cutBores(std::unique_ptr<CFlatMesh> guide) {
+  if (m_bores.empty()) return guide;
+  print(" *** starting bore Diff-Operations ***\n");
+  const auto bores = unite(m_bores, tr("The template could not be built: %1 could not be united "
+                                       "with the other bores: %2"));
+  step();
+  stopTest();
+  std::string failure;
+  auto cut =
+      meshBoolean(guide.get(), bores.get(), kDifference, nullptr, 1.75, kKeepStrays, &failure);
+  if (!cut || cut->getNumberOfPolygons() == 0) {
+    fail(tr("The template could not be built: the bores could not be cut: %1")
+             .arg(QString::fromStdString(cut ? "nothing was left" : failure)));
+  }
+  cleanMesh(cut.get());
+  step();
+  return cut;
+}
+
+// A part that does not hang together with the template would fall off when it is printed.
+void Run::keepLargestPart(std::unique_ptr<CFlatMesh>& guide) {
+  auto parts = guide->splitIntoComponents();
+  if (parts.size() < 2) return;
+  const auto largest = std::ranges::max_element(parts, [](const auto& a, const auto& b) {
+    return a->getNumberOfPolygons() < b->getNumberOfPolygons();
+  });
+  for (auto part = parts.begin(); part != parts.end(); ++part) {
+    if (part == largest) continue;
+    Box3f box = (*part)->getBoundingBox();
+    box.widen(0.5f);
+    QString held;
+    for (const GuideImplantSnapshot& implant : m_snapshot.implants) {
+      const C3DTransformation placement(implant.placement.data());
+      const double middle = implant.sleeve.sleeve.distance + 0.5 * implant.sleeve.sleeve.length;
+      const Point3d centre = placement.transformVertex(Point3d{0, 0, middle});
+      if (box.contains(Point3f(centre))) held = supportName(implant.toothNumber);
+    }
+    m_warnings.push_back(
+        held.isEmpty()
+            ? tr("A loose part of %1 polygons is not joined to the template and was left out.")
+                  .arg((*part)->getNumberOfPolygons())
+            : tr("%1 is not joined to the template and was left out.").arg(held));
+  }
+  guide = std::move(*largest);
+}
+
+GuideResult Run::compute() {
+  const GuideElementSnapshot* lingual = findWire(LingualWire);
+  const GuideElementSnapshot* buccal = findWire(BuccalWire);
+  if (!lingual && !buccal) {
+    throw Stop{GuideStatus::noWire, tr("Calculation of the template geometry failed. Does your "
+                                       "design contain a lingual or a buccal wire?")};
+  }
+  const auto count = [this](int kind) {
+    return std::ranges::count(m_snapshot.elements, kind, &GuideElementSnapshot::kind);
+  };
+  const int maximum = static_cast<int>(m_snapshot.implants.size() + count(MucosaSupport) +
+                                       count(Bridge) + count(Clamp)) +
+                      7 + (lingual && buccal ? 1 : 0) + (m_snapshot.reductionSurface ? 3 : 0);
+  m_observer.setProgressRange(maximum);
+
+  print(" *** starting Clamp-Operations ***\n");
+  addElements(Clamp);
+  print(" *** starting Bridge-Operations *** \n");
+  addElements(Bridge);
+  addImplants();
+  addWires(lingual, buccal);
+
+  if (m_bodies.empty()) {
+    throw Stop{GuideStatus::noBody,
+               tr("The template could not be built: no element gives a solid.")};
+  }
+  print(" *** starting Unite-Operations *** \n");
+  auto body = unite(m_bodies, tr("The template could not be built: %1 could not be united with "
+                                 "the rest: %2"));
+  m_bodies.clear();
+  preview(body.get());
+  step();
+  stopTest();
+
+  auto guide = subtractScan(*body);
+  body.reset();
+  if (!m_after.empty()) {
+    print(" *** starting Unite-After-Operation *** \n");
+    m_after.insert(m_after.begin(), {std::move(guide), tr("the template")});
+    step();
+    stopTest();
+    guide = unite(m_after, tr("The template could not be built: %1 could not be united with the "
+                              "template: %2"));
+    stopTest();
+  }
+  addMucosaSupports(guide);
+  engraveLabel(guide);
+  guide = cutBores(std::move(guide));
+  keepLargestPart(guide);
+  if (m_snapshot.reductionSurface) {
+    // TODO(splitTemplate): cut the template along the refined reduction surface into the template
+    // and the reduction guide, both whole, with the connector cones.
+    fail(
+        tr("The template could not be built: a template split by a reduction surface cannot be "
+           "computed yet."));
+  }
+  if (!guide->isClosed()) {
+    m_warnings.push_back(
+        tr("The calculated template is not a closed body and not suitable for production. The "
+           "template is exported only for inspection. Please make sure that all contact points "
+           "of your design features do not touch or intersect the boundary of the model scan."));
+  }
+  preview(guide.get());
+  GuideResult result;
+  result.status = GuideStatus::built;
+  result.templateMesh = std::move(guide);
+  result.warnings = std::move(m_warnings);
+  return result;
+}
+
+}  // namespace
+
+GuideResult computeGuideMesh(const GuideSnapshot& snapshot, GuideObserver& observer) {
+  try {
+    return Run(snapshot, observer).compute();
+  } catch (const Stop& stop) {
+    return {stop.status, nullptr, nullptr, stop.message, {}};
+  } catch (const std::exception& error) {
+    logfile::diagnostics() << "computeStent caught exception: " << error.what() << '\n';
+    return {GuideStatus::failed,
+            nullptr,
+            nullptr,
+            QCoreApplication::translate("StentConstruction", "computeStent: caught exception: ") +
+                QString::fromUtf8(error.what()),
+            {}};
+  }
+}

@@ -1,0 +1,100 @@
+#include "guide/compute/guide_snapshot.h"
+
+#include <tinyxml2.h>
+
+#include "guide/design/design_values.h"
+#include "guide/design/stent_host.h"
+#include "guide/stent.h"
+#include "implants/implant.h"
+#include "kernel/mesh/flat_mesh.h"
+
+namespace {
+
+using tinyxml2::XMLElement;
+
+double valueOr(const XMLElement* node, const char* name, double absent) {
+  const double value = readDesignNumber(node, name);
+  return value == kAbsentDesignValue ? absent : value;
+}
+
+GuideElementSnapshot elementOf(const oxaStent& stent, int kind, const XMLElement* node) {
+  GuideElementSnapshot element;
+  element.kind = static_cast<oxaListOfStentConstructionSubProcesses>(kind);
+  element.name = node->Name();
+  element.parameters = {valueOr(node, "FootRadius", 1.0), valueOr(node, "FootDistance", 0),
+                        valueOr(node, "TubeRadius", 1.0), valueOr(node, "Height", 1.0)};
+  const double tube =
+      kind == MucosaSupport ? 0.5 * element.parameters.height : element.parameters.tubeRadius;
+  std::vector<DesignPoint> points;
+  stent.readPoints(node, points);
+  for (const DesignPoint& picked : points) {
+    GuidePoint point{Vec3d(picked.worldPosition), std::nullopt, !picked.bound};
+    const Vec3d normal = picked.worldNormal;
+    if (normal.length() > 0.1) {
+      point.normal = normal.normalized();
+    } else {
+      point.position += 0.5 * tube * normal;
+    }
+    element.points.push_back(point);
+  }
+  return element;
+}
+
+GuideXform rowsOf(const ON_Xform& xform) {
+  GuideXform rows{};
+  for (int row = 0; row < 4; ++row) {
+    for (int column = 0; column < 4; ++column) rows[4 * row + column] = xform[row][column];
+  }
+  return rows;
+}
+
+GuideImplantSnapshot implantOf(const oxaStent& stent, const oxaImplant& implant,
+                               bool useUniversalNest) {
+  GuideImplantSnapshot snapshot;
+  snapshot.toothNumber = implant.getFdiNumber();
+  const XMLElement* node = stent.findElementNode(SleeveSupport, snapshot.toothNumber - 1);
+  snapshot.options = stent.readSleeveSupportRecord(node);
+  snapshot.options.flags |= SleeveBodyOptions::forTemplate;
+  if (useUniversalNest) snapshot.options.flags |= SleeveBodyOptions::useUniversalNest;
+  snapshot.trimWithModel = !(node && getChildText(node, "bTrimWithModel") == "false");
+  snapshot.sleeve = takeSleeveBodySnapshot(implant, snapshot.options);
+  snapshot.placement = rowsOf(implant.getPlacement());
+  snapshot.sleeveInnerRadius = implant.getInnerRadiusSleeve();
+  snapshot.sleeveOuterRadius = implant.getSleeveOuterRadius();
+  return snapshot;
+}
+
+}  // namespace
+
+GuideSnapshot takeGuideSnapshot(oxaStent& stent, const GuideCaseFacts& facts) {
+  stent.getDesignDocument();
+  GuideSnapshot snapshot;
+  for (int kind : {Clamp, Bridge, MucosaSupport}) {
+    for (XMLElement* node = stent.findFirstElementNode(kind); node;
+         node = stent.findNextElementNode(kind, node)) {
+      if (countDesignPoints(node) > 0) snapshot.elements.push_back(elementOf(stent, kind, node));
+    }
+  }
+  for (int kind : {LingualWire, BuccalWire}) {
+    if (const XMLElement* node = stent.findElementNode(kind, 0)) {
+      snapshot.elements.push_back(elementOf(stent, kind, node));
+    }
+  }
+  snapshot.scan = facts.scan;
+  if (Vec3d direction; stent.getWorkingDirection(direction)) snapshot.workingDirection = direction;
+  if (IStentHost* host = stent.host()) {
+    for (const oxaImplant* implant : host->getImplants()) {
+      if (stent.provisionalHolder && !implant->isFixationPinOrMini()) continue;
+      snapshot.implants.push_back(implantOf(stent, *implant, facts.useUniversalNest));
+    }
+    snapshot.lowerJaw = host->isLowerJaw();
+  }
+  if (const CFlatMesh* surface = stent.getReductionSurface()) {
+    snapshot.reductionSurface = std::make_shared<const CFlatMesh>(*surface);
+  }
+  snapshot.label = QString::fromStdString(getChildText(stent.findGroupNode(Label), "Label"));
+  snapshot.caseId = facts.caseId;
+  if (stent.hasPrinterRepository()) snapshot.printerOffset = stent.getPrinterOffset();
+  snapshot.partnerEdition = facts.partnerEdition;
+  return snapshot;
+}

@@ -1,0 +1,172 @@
+#include <gmock/gmock.h>
+
+#include <vtkImplicitPolyDataDistance.h>
+#include <vtkNew.h>
+#include <vtkPolyData.h>
+#include <vtkSTLReader.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <numbers>
+
+#include "guide/compute/guide_computation.h"
+#include "kernel/base/transformation.h"
+#include "kernel/mesh/flat_mesh.h"
+#include "tests/guide/phantom_design.h"
+#include "tests/support/test_files.h"
+#include "tests/support/vtk_verdict.h"
+
+namespace {
+
+using testing::HasSubstr;
+using testing::IsEmpty;
+
+class Recorder : public GuideObserver {
+ public:
+  void setProgressRange(int maximum) override { range = maximum; }
+  void setProgressValue(int value) override { progress = value; }
+  void preview(const CFlatMesh&) override { ++previews; }
+  bool isCancelled() const override {
+    return cancelAfterPreviews >= 0 && previews > cancelAfterPreviews;
+  }
+
+  int range = 0;
+  int progress = 0;
+  int previews = 0;
+  int cancelAfterPreviews = -1;
+};
+
+void dumpIfAsked(const CFlatMesh& mesh, const std::string& name) {
+  if (const char* folder = std::getenv("GUIDE_TEST_DUMP")) {
+    mesh.writeBinaryStl(std::filesystem::path(folder) / (name + ".stl"));
+  }
+}
+
+vtkSmartPointer<vtkPolyData> throughStl(const CFlatMesh& mesh) {
+  const test::ScratchFolder folder;
+  EXPECT_TRUE(mesh.writeBinaryStl(folder / "mesh.stl"));
+  vtkNew<vtkSTLReader> reader;
+  reader->SetFileName((folder / "mesh.stl").c_str());
+  reader->Update();
+  return reader->GetOutput();
+}
+
+/// Where the template lies against the scan, by VTK's signed distance to it.
+struct Seat {
+  double nearest = 1e9;  ///< Of the vertices within 3 mm; negative inside the scan.
+  int seated = 0;        ///< Vertices at the clearance, within 5 µm.
+};
+
+Seat seatOn(const CFlatMesh& guide, const CFlatMesh& scan) {
+  vtkNew<vtkImplicitPolyDataDistance> distance;
+  distance->SetInput(throughStl(scan));
+  vtkSmartPointer<vtkPolyData> read = throughStl(guide);
+  Seat seat;
+  for (vtkIdType i = 0; i < read->GetNumberOfPoints(); ++i) {
+    const double d = distance->EvaluateFunction(read->GetPoint(i));
+    if (std::abs(d) > 3) continue;
+    seat.nearest = std::min(seat.nearest, d);
+    if (std::abs(d - 0.075) < 0.005) ++seat.seated;
+  }
+  return seat;
+}
+
+struct Bore {
+  bool axisFree = false;
+  double nearest = 0;
+  double farthest = 0;
+};
+
+/// Along the implant's axis, and across it in the middle of the sleeve.
+Bore boreOf(const CFlatMesh& guide, const GuideImplantSnapshot& implant) {
+  const C3DTransformation placement(implant.placement.data());
+  const Vec3d axis = placement.rotateVector(Point3d{0, 0, 1});
+  const Point3d below = placement.transformVertex(Point3d{0, 0, -30});
+  Bore bore;
+  bore.axisFree = !findNearestForwardHit(guide, Point3f(below), Vec3f(axis)).has_value();
+  const double middle = implant.sleeve.sleeve.distance + 0.5 * implant.sleeve.sleeve.length;
+  const Point3d centre = placement.transformVertex(Point3d{0, 0, middle});
+  bore.nearest = 1e9;
+  for (int step = 0; step < 72; ++step) {
+    const double angle = 2 * std::numbers::pi * (step + 0.37) / 72;
+    const Vec3d across = placement.rotateVector(Point3d{std::cos(angle), std::sin(angle), 0});
+    const auto hit = findNearestForwardHit(guide, Point3f(centre), Vec3f(across));
+    const double radius = hit ? (Point3d(*hit) - centre).length() : 1e9;
+    bore.nearest = std::min(bore.nearest, radius);
+    bore.farthest = std::max(bore.farthest, radius);
+  }
+  return bore;
+}
+
+/// The least of the phantom's true distance to the scan surface over the template's vertices.
+double deepestIntoTheJaw(const CFlatMesh& guide) {
+  double deepest = 1e9;
+  for (const Point3f& v : guide.vertices()) {
+    const double d = phantom::distanceToScanSurface({v[0], v[1], v[2]});
+    deepest = std::min(deepest, d);
+  }
+  return deepest;
+}
+
+/// Everything a printable template must be, judged after an STL round trip.
+void expectPrintableTemplate(const GuideSnapshot& design, const GuideResult& result) {
+  ASSERT_EQ(result.status, GuideStatus::built) << result.message.toStdString();
+  ASSERT_TRUE(result.templateMesh);
+  EXPECT_THAT(result.message.toStdString(), IsEmpty());
+  for (const QString& warning : result.warnings) {
+    if (!warning.contains("fragments")) ADD_FAILURE() << warning.toStdString();
+  }
+  const CFlatMesh& guide = *result.templateMesh;
+  const test::Verdict verdict = test::judgeWithVtk(guide);
+  EXPECT_TRUE(verdict.isSolid()) << verdict;
+  EXPECT_EQ(verdict.parts, 1) << verdict;
+  EXPECT_GT(verdict.volume, 0) << verdict;
+
+  for (const GuideImplantSnapshot& implant : design.implants) {
+    const Bore bore = boreOf(guide, implant);
+    const double seat = implant.sleeveOuterRadius + implant.options.printerOffset;
+    EXPECT_TRUE(bore.axisFree) << implant.toothNumber;
+    EXPECT_NEAR(bore.nearest, seat, 0.02) << implant.toothNumber;
+    EXPECT_NEAR(bore.farthest, seat, 0.02) << implant.toothNumber;
+  }
+  const Seat seat = seatOn(guide, *design.scan);
+  EXPECT_GT(seat.nearest, 0.075 - 0.02);
+  EXPECT_GT(seat.seated, 100);
+}
+
+TEST(GuideOnPhantom, WiresClampsArchAndImplantsGiveOnePrintableTemplate) {
+  const auto scan = test::phantomScan();
+  const GuideSnapshot design = test::phantomDesign(scan);
+  Recorder recorder;
+  const GuideResult result = computeGuideMesh(design, recorder);
+  expectPrintableTemplate(design, result);
+  if (result.templateMesh) dumpIfAsked(*result.templateMesh, "guide");
+  EXPECT_EQ(recorder.range, 2 + 1 + 1 + 7 + 1);
+  EXPECT_GT(recorder.previews, 0);
+}
+
+TEST(GuideOnPhantom, HolesAndIslandsOfTheScanLeaveNoPinsOverManyDesigns) {
+  const auto scan = test::phantomScan(12, 12);
+  dumpIfAsked(*scan, "scan-holes");
+  for (unsigned seed = 1; seed <= 8; ++seed) {
+    SCOPED_TRACE(testing::Message() << "seed " << seed);
+    const GuideSnapshot design = test::phantomDesign(scan, test::seededDesign(seed));
+    Recorder recorder;
+    expectPrintableTemplate(design, computeGuideMesh(design, recorder));
+  }
+}
+
+// Hung from a hole's rim, the curtain would be a shaft that keeps a pin of template in the gum.
+TEST(GuideOnPhantom, FeetOverHolesOfTheScanLeaveNoPin) {
+  const GuideSnapshot design = test::wireOverHoles(test::phantomScan(12, 0));
+  Recorder recorder;
+  const GuideResult result = computeGuideMesh(design, recorder);
+  ASSERT_EQ(result.status, GuideStatus::built) << result.message.toStdString();
+  if (result.templateMesh) dumpIfAsked(*result.templateMesh, "over-holes");
+  EXPECT_TRUE(test::judgeWithVtk(*result.templateMesh).isSolid());
+  EXPECT_GT(seatOn(*result.templateMesh, *design.scan).nearest, 0.075 - 0.02);
+  // The true surface has no holes; the scan's facets stray from it by a few hundredths.
+  EXPECT_GT(deepestIntoTheJaw(*result.templateMesh), -0.03);
+}
+
+}  // namespace
