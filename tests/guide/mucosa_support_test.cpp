@@ -3,6 +3,7 @@
 #include "guide/compute/guide_computation.h"
 #include "tests/support/captured_diagnostics.h"
 #include "tests/support/mesh_shapes.h"
+#include "tests/support/phantom_data.h"
 #include "tests/support/test_files.h"
 #include "tests/support/vtk_verdict.h"
 
@@ -124,6 +125,53 @@ TEST(MucosaSupportJobs, EachSupportWithACurveRunsBesideTheOthers) {
   MucosaSupportJobs cancelled(snapshot);
   CancellingObserver stop;
   EXPECT_FALSE(cancelled.collect(stop));
+}
+
+}  // namespace
+
+namespace {
+
+/// A support drawn round the gap of the phantom's lower jaw, picked on its gums from above.
+GuideElementSnapshot supportOnGap(const CFlatMesh& scan, double radius) {
+  const auto& sites = phantom::truth().implantSites;
+  Vec3d centre;
+  for (const auto& site : sites) centre += Vec3d(site.crest[0], site.crest[1], 0) / sites.size();
+  GuideElementSnapshot element;
+  element.kind = MucosaSupport;
+  element.name = "MucosaSupport-1";
+  element.parameters.height = 2.2;
+  for (int k = 0; k < 16; ++k) {
+    const double around = 2 * std::numbers::pi * k / 16;
+    const Point3f above(centre +
+                        Vec3d(radius * std::cos(around), 1.3 * radius * std::sin(around), 30));
+    const auto hit = scan.findFirstLineHit(above, {0, 0, -1});
+    if (!hit) continue;
+    element.points.push_back({Vec3d(hit->position()), Vec3d(hit->normal)});
+  }
+  return element;
+}
+
+TEST(MucosaSupport, OnThePhantomsGumsThePlateIsClosedAndNeverEntersTheScan) {
+  const CapturedDiagnostics quiet;
+  for (const int flaws : {0, 6}) {
+    const CFlatMesh scan =
+        meshOf(phantom::makeScan({.scanToVolume = {}, .holes = flaws, .islands = flaws}));
+    const GuideElementSnapshot element = supportOnGap(scan, 4);
+    ASSERT_EQ(element.points.size(), 16u);
+    const MucosaSupportResult result =
+        computeMucosaSupport(scan, *buildMucosaBoundaryCurve(element), 2.2, Vec3d(0, 0, 1));
+    ASSERT_TRUE(result.solid) << flaws << ": " << result.reason;
+    const Verdict verdict = judgeWithVtk(*result.solid);
+    EXPECT_TRUE(verdict.isSolid()) << verdict;
+    EXPECT_EQ(verdict.parts, 1) << flaws;
+    EXPECT_GT(verdict.volume, 0.6 * std::numbers::pi * 4 * 5.2 * 2.2) << flaws;
+    double closest = 1e9;
+    for (const Point3f& point : result.solid->vertices()) {
+      closest =
+          std::min(closest, phantom::distanceToScanSurface({point.x(), point.y(), point.z()}));
+    }
+    EXPECT_GT(closest, 0.04) << flaws;
+  }
 }
 
 }  // namespace
