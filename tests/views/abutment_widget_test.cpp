@@ -4,7 +4,12 @@
 
 #include <numeric>
 
+#include "catalogue/catalogue.h"
 #include "implants/implant.h"
+#include "implants/implant_environment.h"
+#include "implants/implant_lookups.h"
+#include "implants/kits/kit_selection.h"
+#include "tests/support/test_files.h"
 #include "tests/views/object_scene.h"
 #include "widgets/objects/slice_space.h"
 #include "widgets/sleeve/abutment_widget.h"
@@ -37,7 +42,10 @@ class AbutmentWidgets : public ObjectScene {
     placed->Update();
     implant.mesh.setPolyData(placed->GetOutput());
     implant.mesh.setColor255(0, 255, 0);
+    return place(implant, placement);
+  }
 
+  oxaImplant& place(oxaImplant& implant, const ON_Xform& placement) {
     enter(implant.mesh, ObjectRole::Implant, placement);
     for (CTarveluneView* view : allViews()) {
       oxaBoxWidget& box = buildPipeline(implant.mesh).widgets().addWidget(*view, objectHost);
@@ -59,6 +67,62 @@ class AbutmentWidgets : public ObjectScene {
   }
 
   std::vector<std::unique_ptr<oxaImplant>> implants;
+};
+
+/// Implants of the sample catalogue, which knows their sizes and their sleeves' distances. The
+/// commands that the grips send are carried out as their handlers would.
+class CatalogueImplants : public AbutmentWidgets {
+ protected:
+  using Grip = oxaAbutmentWidget::Grip;
+
+  CatalogueImplants() {
+    const QString path = QString::fromStdString((folder / "catalogue.db").string());
+    EXPECT_TRUE(QFile::copy(sampleCataloguePath(), path));
+    catalogue = buildRepositories({}, prompts, path);
+    environment.catalogue = &catalogue;
+    environment.prompts = &prompts;
+    host.afterCommand = [this](oxaGuiCommand command, int) {
+      oxaImplant& implant = *implants.back();
+      using enum oxaGuiCommand;
+      if (command == ImplNextLength || command == ImplPrevLength) {
+        implant.stepImplantLength(command == ImplNextLength ? 1 : -1);
+      } else if (command == ImplNextDiameter || command == ImplPrevDiameter) {
+        implant.stepImplantDiameter(command == ImplNextDiameter ? 1 : -1);
+      } else if (command == SleeveNextDist || command == SleevePrevDist) {
+        implant.stepSleeveDistance(command == SleeveNextDist ? 1 : -1);
+      }
+    };
+  }
+
+  ~CatalogueImplants() override { implants.clear(); }
+
+  /// Upright at the origin, with the coronal view close around that point of its axis.
+  oxaImplant& addFromCatalogue(const char* orderCode, double lookAt) {
+    oxaImplant& implant = *implants.emplace_back(createImplantByOrderCode(orderCode, 3, 6));
+    selectSurgicalKit(implant);
+    // Close enough that the grips beyond the apex lie clear of the implant's contour.
+    coronal.centerOnPoint({0, 0, lookAt});
+    coronal.setParallelScale(8, true);
+    return place(implant, ON_Xform::Identity());
+  }
+
+  /// Presses at the point of the coronal slice, moves through the others and lets go there.
+  void dragThrough(const Point3d& from, const std::vector<Point3d>& through) {
+    send(coronal, QEvent::MouseMove, pixelOf(coronal, from));
+    send(coronal, QEvent::MouseButtonPress, pixelOf(coronal, from));
+    for (const Point3d& at : through) send(coronal, QEvent::MouseMove, pixelOf(coronal, at));
+    send(coronal, QEvent::MouseButtonRelease, pixelOf(coronal, through.back()));
+  }
+
+  std::vector<oxaGuiCommand> sentCommands() const {
+    std::vector<oxaGuiCommand> sent;
+    for (const auto& [command, value] : host.commands) sent.push_back(command);
+    return sent;
+  }
+
+  test::ScratchFolder folder;
+  Catalogue catalogue;
+  ScopedImplantEnvironment environment;
 };
 
 constexpr auto kPress = vtkCommand::LeftButtonPressEvent;
@@ -198,6 +262,84 @@ TEST_F(AbutmentWidgets, HandlesSendTheirStepsForTheWayAlongTheirSize) {
     ASSERT_EQ(sent.size(), 1u);
     EXPECT_EQ(sent.begin()->first, c.grows);
     EXPECT_EQ(sent.begin()->second, static_cast<int>(25 * perPixel / c.step + 1e-9));
+  }
+}
+
+TEST_F(CatalogueImplants, LengthGripStepsOneCatalogueLengthForEachMovePastTheNext) {
+  oxaImplant& implant = addFromCatalogue("SMP-ST-40-100", -8);
+  const auto grip = abutmentOf(implant, coronal).gripPosition(Grip::ImplantLength);
+  ASSERT_TRUE(grip);
+  EXPECT_THAT(*grip, IsNear({0, SliceSpace::kHandleLift, -10.5}, 1e-9));
+
+  // Down past 11.5, then past 13; back above 11.5 and above 10.
+  dragThrough(*grip,
+              {{0, 0, -11}, {0, 0, -12}, {0, 0, -12.5}, {0, 0, -13.5}, {0, 0, -9.5}, {0, 0, -9.4}});
+  using enum oxaGuiCommand;
+  EXPECT_THAT(sentCommands(),
+              testing::ElementsAre(ImplNextLength, ImplNextLength, ImplPrevLength, ImplPrevLength));
+  EXPECT_DOUBLE_EQ(implant.getLength(), 10);
+  EXPECT_EQ(objectHost.edits, 1);
+  EXPECT_THAT(originOf(implant.mesh), IsNear({0, 0, 0}));
+}
+
+TEST_F(CatalogueImplants, DiameterGripStepsOnceTheWayAcrossPassesTheNextDiameter) {
+  oxaImplant& implant = addFromCatalogue("SMP-ST-40-100", -8);
+  const auto grip = abutmentOf(implant, coronal).gripPosition(Grip::ImplantDiameter);
+  ASSERT_TRUE(grip);
+  // Beside the apex, on the side where the sleeve's grips lie.
+  const Vec3d outwards = Vec3d(grip->x(), 0, 0).normalized();
+  EXPECT_THAT(*grip, IsNear({2.5 * outwards.x(), SliceSpace::kHandleLift, -10.5}, 1e-9));
+
+  dragThrough(*grip, {*grip + 0.3 * outwards, *grip + 0.6 * outwards});
+  EXPECT_THAT(sentCommands(), testing::ElementsAre(oxaGuiCommand::ImplNextDiameter));
+  EXPECT_DOUBLE_EQ(implant.getDiameter(), 4.5);
+}
+
+TEST_F(CatalogueImplants, SleeveGoesToTheKitsNextDistanceOnlyOnceTheMousePassesIt) {
+  oxaImplant& implant = addFromCatalogue("SMP-ST-40-100", 6);
+  const double distance = implant.getDistSleeve();
+  const double next = implant.stepSleeveDistance(1, false);
+  ASSERT_GT(next, distance);
+  const Point3d onWall(implant.getInnerRadiusSleeve() + implant.getThicknessSleeve() / 2, 0,
+                       distance + implant.getLengthSleeve() / 2);
+  std::vector<Point3d> way;
+  for (double up = 0.1; up < next - distance + 0.35; up += 0.1)
+    way.push_back(onWall + Vec3d(0, 0, up));
+  dragThrough(onWall, way);
+  EXPECT_THAT(host.commands, testing::ElementsAre(std::pair(oxaGuiCommand::SleeveNextDist, -1)));
+  EXPECT_DOUBLE_EQ(implant.getDistSleeve(), next);
+}
+
+TEST_F(CatalogueImplants, ACommandOrAnObserverOfAGripMayRemoveTheImplant) {
+  enum class Removed { ByCommand, AtPress, AtMove, AtRelease };
+  for (const Grip grip : {Grip::ImplantLength, Grip::SleeveLength}) {
+    for (const Removed when :
+         {Removed::ByCommand, Removed::AtPress, Removed::AtMove, Removed::AtRelease}) {
+      SCOPED_TRACE(testing::Message() << static_cast<int>(grip) << " " << static_cast<int>(when));
+      oxaImplant& implant = addFromCatalogue("SMP-ST-40-100", -8);
+      const auto before = abutmentOf(implant, coronal).gripPosition(grip);
+      ASSERT_TRUE(before);
+      coronal.centerOnPoint(*before);
+      renderAll();
+      const Point3d at = *abutmentOf(implant, coronal).gripPosition(grip);
+      const Vec3d way = grip == Grip::ImplantLength ? Vec3d(0, 0, -3) : Vec3d(0, 0, 1);
+
+      const auto remove = [this] { implants.clear(); };
+      host.afterCommand = [&](oxaGuiCommand, int) {
+        if (when == Removed::ByCommand) remove();
+      };
+      objectHost.afterEvent = [&](unsigned long event) {
+        if ((when == Removed::AtPress && event == kPress) ||
+            (when == Removed::AtMove && event == vtkCommand::MouseMoveEvent) ||
+            (when == Removed::AtRelease && event == kRelease)) {
+          remove();
+        }
+      };
+      dragThrough(at, {at + 0.5 * way, at + way, at + 2 * way});
+      EXPECT_TRUE(implants.empty());
+      EXPECT_THAT(coronal.attachments().all<ObjectAttachment>(), testing::IsEmpty());
+      objectHost.afterEvent = [](unsigned long) {};
+    }
   }
 }
 

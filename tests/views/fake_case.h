@@ -3,6 +3,7 @@
 #include <vtkParametricSpline.h>
 #include <vtkSmartPointer.h>
 
+#include <functional>
 #include <vector>
 
 #include "support/command_sink.h"
@@ -17,6 +18,8 @@ struct FakeCase final : IViewHost, ICommandSink {
   vtkSmartPointer<vtkParametricSpline> arch;
   BoneDisplay bone;
   std::vector<std::pair<oxaGuiCommand, int>> commands;
+  /// Runs after a command was noted, as its handler would.
+  std::function<void(oxaGuiCommand, int)> afterCommand = [](oxaGuiCommand, int) {};
 
   ViewOptions viewOptions() const override { return options; }
   ViewedCase viewedCase() const override { return viewed; }
@@ -30,6 +33,7 @@ struct FakeCase final : IViewHost, ICommandSink {
 
   bool runGuiCommand(oxaGuiCommand command, int state, const ON_UUID&, oxaGuiCommand) override {
     commands.emplace_back(command, state);
+    afterCommand(command, state);
     return true;
   }
   bool executeCommand(oxaGuiCommand command, int state, const ON_UUID& id, oxaGuiCommand related,

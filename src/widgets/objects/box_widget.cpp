@@ -55,8 +55,9 @@ oxaBoxWidget::oxaBoxWidget(IWidgetView& view, oxaPolyData& object, IWidgetHost& 
 oxaBoxWidget::~oxaBoxWidget() = default;
 
 void oxaBoxWidget::detach() {
-  SetEnabled(false);
+  // First: an implant's body goes last, after the rest of the implant that the companion reads.
   setCompanion(nullptr);
+  SetEnabled(false);
   if (m_renderer) m_renderer->RemoveObserver(m_renderObserver);
   for (const unsigned long observer : m_mouseObservers) {
     if (m_interactor) m_interactor->RemoveObserver(observer);

@@ -104,6 +104,7 @@ bool oxaBoxWidget::OnMouseMove() {
   }
   if (m_dragState == State::Start) {
     m_companion->OnMouseMove();
+    if (isAlive()) view()->renderView();
     return true;
   }
 
