@@ -9,6 +9,8 @@
 #include "implants/implant_environment.h"
 #include "implants/implant_lookups.h"
 #include "implants/kits/kit_selection.h"
+#include "kernel/base/numeric.h"
+#include "slicing/vtk_bounds.h"
 #include "tests/support/test_files.h"
 #include "tests/views/object_scene.h"
 #include "widgets/objects/slice_space.h"
@@ -142,14 +144,15 @@ std::vector<double> radiiOf(vtkPolyData* contour, const ON_Xform& placement) {
 }
 
 /// The walls have 20 facets each: their cut runs between the facets' corners and their middles.
-MATCHER_P2(AllNearOneOf, first, second, "") {
+MATCHER_P(AllNearOneOf, walls, "") {
   const double inner = std::cos(std::numbers::pi / 20);
   return !arg.empty() && std::ranges::all_of(arg, [&](double radius) {
-    return std::ranges::any_of(std::array{first, second}, [&](double wall) {
-      return radius > inner * wall - 1e-4 && radius < wall + 1e-4;
-    });
+    return std::ranges::any_of(
+        walls, [&](double wall) { return radius > inner * wall - 1e-4 && radius < wall + 1e-4; });
   });
 }
+
+using Walls = std::vector<double>;
 
 TEST_F(AbutmentWidgets, SleeveAndSafetyCylinderAreCutAtTheirRadiiHowEverTheImplantStands) {
   // The axial slice, z = 0, crosses the sleeve, 9 to 14 mm above the shoulder.
@@ -165,9 +168,12 @@ TEST_F(AbutmentWidgets, SleeveAndSafetyCylinderAreCutAtTheirRadiiHowEverTheImpla
 
     oxaAbutmentWidget& inAxial = abutmentOf(implant, axial);
     EXPECT_TRUE(inAxial.hasSliceContour());
-    EXPECT_THAT(radiiOf(inAxial.abutmentContour(), placement), AllNearOneOf(2.55, 3.05));
+    // With the implant's axis, marked from 2.5 mm above its top.
+    const auto radii = radiiOf(inAxial.abutmentContour(), placement);
+    EXPECT_THAT(radii, AllNearOneOf(Walls{0.6, 2.55, 3.05}));
+    EXPECT_TRUE(std::ranges::any_of(radii, [](double r) { return r < 1; }));
     const double safety = implant.getThickSafetyCylinder() + 2.05;
-    EXPECT_THAT(radiiOf(inAxial.safetyContour(), placement), AllNearOneOf(safety, safety));
+    EXPECT_THAT(radiiOf(inAxial.safetyContour(), placement), AllNearOneOf(Walls{safety}));
 
     // The 3-D view shows the sleeve whole, and no safety cylinder.
     oxaAbutmentWidget& inVolume = abutmentOf(implant, volume);
@@ -180,6 +186,7 @@ TEST_F(AbutmentWidgets, SwitchesHideTheSleeveAndTheSafetyCylinder) {
   oxaImplant& implant = addImplant(translationBy({0, 0, -11.5}));
   objectHost.options.showSleeves = false;
   objectHost.options.showSafetyCylinders = false;
+  objectHost.options.showImplantAxis = false;
   renderAll();
   EXPECT_FALSE(abutmentOf(implant, axial).abutmentContour());
   EXPECT_FALSE(abutmentOf(implant, axial).safetyContour());
@@ -190,6 +197,45 @@ TEST_F(AbutmentWidgets, SwitchesHideTheSleeveAndTheSafetyCylinder) {
   renderAll();
   EXPECT_FALSE(abutmentOf(implant, axial).abutmentContour());
   EXPECT_TRUE(abutmentOf(implant, volume).shownSleeve());
+}
+
+TEST_F(AbutmentWidgets, AxesRunFromAboveTheImplantAndAlongTheAbutment) {
+  oxaImplant& implant = addImplant(ON_Xform::Identity());
+  implant.setAngleAbutment(20);
+  const auto boundsOf = [](vtkPolyData* mesh) {
+    return mesh ? boxFromBounds(mesh->GetBounds()) : Box3d();
+  };
+  struct Case {
+    bool axes, abutments;
+    bool implantAxis, abutmentAxis;
+  };
+  // The body's mesh ends at the shoulder; the abutment's second segment starts 1.5 above it and
+  // leans by its angle about the box's x axis.
+  const double tilt = degToRad(20);
+  const Point3d tip = Point3d(0, 0, 1.5) + 40 * Vec3d(0, -std::sin(tilt), std::cos(tilt));
+  for (const Case& c : {Case{true, true, true, true}, Case{true, false, true, false},
+                        Case{false, true, false, false}}) {
+    SCOPED_TRACE(testing::Message() << c.axes << c.abutments);
+    objectHost.options.showImplantAxis = c.axes;
+    objectHost.options.showAbutments = c.abutments;
+    renderAll();
+    oxaAbutmentWidget& inVolume = abutmentOf(implant, volume);
+    const Box3d shownImplantAxis = boundsOf(inVolume.shownImplantAxis());
+    const Box3d shownAbutmentAxis = boundsOf(inVolume.shownAbutmentAxis());
+    EXPECT_NE(shownImplantAxis.isEmpty(), c.implantAxis);
+    EXPECT_NE(shownAbutmentAxis.isEmpty(), c.abutmentAxis);
+    if (c.implantAxis) {
+      EXPECT_THAT(shownImplantAxis.min, IsNear({-0.6, -0.6, 2.5}, 1e-5));
+      EXPECT_THAT(shownImplantAxis.max, IsNear({0.6, 0.6, 42.5}, 1e-5));
+    }
+    if (c.abutmentAxis) {
+      // The far rim of radius 1 stands out beyond the tip across the tilt.
+      EXPECT_NEAR(shownAbutmentAxis.min.x(), -1, 1e-5);
+      EXPECT_NEAR(shownAbutmentAxis.max.x(), 1, 1e-5);
+      EXPECT_NEAR(shownAbutmentAxis.min.y(), tip.y() - std::cos(tilt), 1e-4);
+      EXPECT_NEAR(shownAbutmentAxis.max.z(), tip.z() + std::sin(tilt), 1e-4);
+    }
+  }
 }
 
 TEST_F(AbutmentWidgets, LabelCarriesTheToothNumberInTheCasesNotation) {

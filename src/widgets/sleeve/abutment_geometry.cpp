@@ -1,5 +1,7 @@
 #include "widgets/sleeve/abutment_geometry.h"
 
+#include <vtkPolyData.h>
+
 #include <numbers>
 
 #include "implants/implant.h"
@@ -13,6 +15,11 @@ constexpr int kRaisedSleeveKit = 43;
 constexpr double kRaisedSleeveLift = 0.5;
 constexpr double kPifPinSafetyDepth = 20.5;
 constexpr double kSafetyCylinderAbove = 15;
+constexpr double kAxisMarkerAbove = 2.5;
+constexpr double kAxisMarkerLength = 40;
+constexpr double kAxisMarkerRadius = 1;
+constexpr double kImplantAxisMarkerRadius = 0.6 * kAxisMarkerRadius;
+constexpr double kGuideAxisMarkerLength = 20;
 
 }  // namespace
 
@@ -38,6 +45,10 @@ AbutmentSizes readAbutmentSizes(const oxaImplant& implant) {
   sizes.safetyDepth =
       implant.isPifFixationPin() ? kPifPinSafetyDepth : implant.getLength() + sizes.safetyThickness;
   sizes.implantDiameter = implant.getDiameter();
+  if (vtkPolyData* mesh = implant.mesh.getMesh(); mesh && mesh->GetNumberOfPoints() > 0) {
+    sizes.implantTop = mesh->GetBounds()[5];
+  }
+  sizes.guideNumber = implant.getGuideNumber();
   return sizes;
 }
 
@@ -79,4 +90,18 @@ void placeSleeve(oxaSleeveSource& source, const AxisBody& body, double thickness
   source.SetRadius(body.radius);
   source.SetRadiusOuter(body.radius + thickness);
   source.SetResolution(kAbutmentBodyResolution);
+}
+
+AxisBody implantAxisMarker(const ImplantFrame& frame, const AbutmentSizes& sizes, bool faltrum) {
+  const Vec3d axis = frame.axis.normalized();
+  if (faltrum) {
+    return {frame.base + sizes.guideNumber * axis, axis, kGuideAxisMarkerLength, kAxisMarkerRadius};
+  }
+  return {frame.base + (sizes.implantTop + kAxisMarkerAbove) * axis, axis, kAxisMarkerLength,
+          kImplantAxisMarkerRadius};
+}
+
+AxisBody abutmentAxisMarker(const ImplantFrame& frame, const AbutmentSizes& sizes) {
+  const AxisBody second = secondAbutmentSegment(frame, sizes);
+  return {second.start, second.direction, kAxisMarkerLength, kAxisMarkerRadius};
 }

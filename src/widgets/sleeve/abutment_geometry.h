@@ -39,6 +39,11 @@ struct AbutmentSizes {
   /// How far the safety cylinder reaches below the shoulder.
   double safetyDepth = 0;
   double implantDiameter = 0;
+
+  /// Where the implant's mesh ends above the shoulder, and the number of its guide in Faltrum's
+  /// kits, from which the implant's axis is marked.
+  double implantTop = 0;
+  int guideNumber = 0;
 };
 
 /// Read from the implant, with the kits' exceptions: one kit of "TRI"'s "M-Line" implants seats
@@ -62,6 +67,12 @@ AxisBody secondAbutmentSegment(const ImplantFrame& frame, const AbutmentSizes& s
 AxisBody guideSleeve(const ImplantFrame& frame, const AbutmentSizes& sizes);
 /// From 15 mm above the shoulder down to the safety depth below it.
 AxisBody safetyCylinder(const ImplantFrame& frame, const AbutmentSizes& sizes);
+
+/// The implant's axis, from 2.5 mm above its top for 40 mm, or, in Faltrum's edition, from its
+/// guide for 20 mm.
+AxisBody implantAxisMarker(const ImplantFrame& frame, const AbutmentSizes& sizes, bool faltrum);
+/// The abutment's axis, along the second segment for 40 mm.
+AxisBody abutmentAxisMarker(const ImplantFrame& frame, const AbutmentSizes& sizes);
 
 /// Facets around each body that the views show.
 constexpr int kAbutmentBodyResolution = 20;

@@ -30,6 +30,8 @@ constexpr std::array<double, 3> kSafetyColor{0.96, 0.6, 0.1};
 constexpr double kSafetyLineWidth = 2;
 constexpr double kAbutmentLineWidth = 3;
 constexpr std::array<double, 3> kLitColor{1, 1, 0};
+constexpr double kImplantAxisColor[]{1, 0.83, 0.58};
+constexpr double kAbutmentAxisColor[]{0.58, 1, 0.52};
 
 /// In the implant's own coordinates: the shoulder at the origin, the axis along +z.
 const ImplantFrame kOwnFrame{};
@@ -74,7 +76,13 @@ oxaAbutmentWidget::oxaAbutmentWidget(oxaBoxWidget& box, oxaImplant& implant, IWi
   connectActor(*m_segmentActor1, m_segment1->GetOutputPort());
   connectActor(*m_segmentActor2, m_segment2->GetOutputPort());
   connectActor(*m_sleeveActor, m_sleeve->GetOutputPort());
-  for (vtkActor* actor : {m_segmentActor1.Get(), m_segmentActor2.Get(), m_sleeveActor.Get()}) {
+  connectActor(*m_implantAxisActor, m_implantAxis->GetOutputPort());
+  connectActor(*m_abutmentAxisActor, m_abutmentAxis->GetOutputPort());
+  m_implantAxisActor->GetProperty()->SetColor(kImplantAxisColor[0], kImplantAxisColor[1],
+                                              kImplantAxisColor[2]);
+  m_abutmentAxisActor->GetProperty()->SetColor(kAbutmentAxisColor[0], kAbutmentAxisColor[1],
+                                               kAbutmentAxisColor[2]);
+  for (vtkActor* actor : bodyActors()) {
     actor->SetUserTransform(m_placement);
     actor->PickableOff();
   }
@@ -88,10 +96,12 @@ vtkRenderer* oxaAbutmentWidget::renderer() const {
   return m_box && m_box->view() ? m_box->view()->getRenderer() : nullptr;
 }
 
+std::array<vtkActor*, 5> oxaAbutmentWidget::bodyActors() const {
+  return {m_segmentActor1, m_segmentActor2, m_sleeveActor, m_implantAxisActor, m_abutmentAxisActor};
+}
+
 void oxaAbutmentWidget::detachFromRenderer() {
-  for (vtkActor* actor : {m_segmentActor1.Get(), m_segmentActor2.Get(), m_sleeveActor.Get()}) {
-    removeFromRenderers(*actor);
-  }
+  for (vtkActor* actor : bodyActors()) removeFromRenderers(*actor);
   m_abutmentContour->hide();
   m_safetyContour->hide();
   hideGrips();
@@ -106,7 +116,9 @@ oxaAbutmentWidget::Shown oxaAbutmentWidget::wanted(const BoxState& state) const 
   const bool abutments = state.options.showAbutments && !state.options.edition.isFaltrumEdition();
   return {.segments = abutments && m_sizes.segments,
           .sleeve = state.options.showSleeves && m_sizes.sleeve,
-          .safety = !volume && state.options.showSafetyCylinders};
+          .safety = !volume && state.options.showSafetyCylinders,
+          .implantAxis = state.options.showImplantAxis,
+          .abutmentAxis = state.options.showImplantAxis && abutments && m_sizes.segments};
 }
 
 void oxaAbutmentWidget::refresh(const BoxState& state) {
@@ -115,7 +127,7 @@ void oxaAbutmentWidget::refresh(const BoxState& state) {
   m_sizes = readAbutmentSizes(*m_implant);
   m_pose = state.pose;
   const Shown shown = wanted(state);
-  buildBodies(shown);
+  buildBodies(shown, state.options.edition.isFaltrumEdition());
   if (m_box->view()->isVolumeView()) {
     refreshVolumeView(state, shown);
   } else {
@@ -124,22 +136,31 @@ void oxaAbutmentWidget::refresh(const BoxState& state) {
   m_shown = shown;
 }
 
-void oxaAbutmentWidget::buildBodies(const Shown& shown) {
+void oxaAbutmentWidget::buildBodies(const Shown& shown, bool faltrum) {
   // The sources keep their time stamps while the sizes stay, so nothing is built or cut anew.
   placeCylinder(*m_segment1, firstAbutmentSegment(kOwnFrame, m_sizes));
   placeCylinder(*m_segment2, secondAbutmentSegment(kOwnFrame, m_sizes));
   placeSleeve(*m_sleeve, guideSleeve(kOwnFrame, m_sizes), m_sizes.sleeveThickness);
   placeCylinder(*m_safety, safetyCylinder(kOwnFrame, m_sizes));
+  placeCylinder(*m_implantAxis, implantAxisMarker(kOwnFrame, m_sizes, faltrum));
+  placeCylinder(*m_abutmentAxis, abutmentAxisMarker(kOwnFrame, m_sizes));
 
-  const int inputs = (shown.segments ? 2 : 0) + (shown.sleeve ? 1 : 0);
-  if (m_abutmentBodies->GetNumberOfInputConnections(0) != inputs ||
-      m_shown.segments != shown.segments || m_shown.sleeve != shown.sleeve) {
+  const auto inputs = std::to_array<std::pair<bool, vtkAlgorithmOutput*>>({
+      {shown.segments, m_segment1->GetOutputPort()},
+      {shown.segments, m_segment2->GetOutputPort()},
+      {shown.sleeve, m_sleeve->GetOutputPort()},
+      {shown.implantAxis, m_implantAxis->GetOutputPort()},
+      {shown.abutmentAxis, m_abutmentAxis->GetOutputPort()},
+  });
+  const auto count = std::ranges::count_if(inputs, [](const auto& input) { return input.first; });
+  const bool same = m_shown.segments == shown.segments && m_shown.sleeve == shown.sleeve &&
+                    m_shown.implantAxis == shown.implantAxis &&
+                    m_shown.abutmentAxis == shown.abutmentAxis;
+  if (m_abutmentBodies->GetNumberOfInputConnections(0) != count || !same) {
     m_abutmentBodies->RemoveAllInputConnections(0);
-    if (shown.segments) {
-      m_abutmentBodies->AddInputConnection(m_segment1->GetOutputPort());
-      m_abutmentBodies->AddInputConnection(m_segment2->GetOutputPort());
+    for (const auto& [wanted, port] : inputs) {
+      if (wanted) m_abutmentBodies->AddInputConnection(port);
     }
-    if (shown.sleeve) m_abutmentBodies->AddInputConnection(m_sleeve->GetOutputPort());
   }
   setMatrix(*m_placement, m_pose);
 }
@@ -153,12 +174,14 @@ void oxaAbutmentWidget::refreshVolumeView(const BoxState& state, const Shown& sh
   }
   m_sleeveActor->GetProperty()->SetColor(red, green, blue);
   showProp(target, *m_sleeveActor, shown.sleeve);
+  showProp(target, *m_implantAxisActor, shown.implantAxis);
+  showProp(target, *m_abutmentAxisActor, shown.abutmentAxis);
   hideGrips();
 }
 
 void oxaAbutmentWidget::refreshSliceView(const BoxState& state, const Shown& shown) {
   const SliceSpace space(*m_box->view());
-  if (shown.segments || shown.sleeve) {
+  if (hasBodies(shown)) {
     m_abutmentBodies->Update();
     m_abutmentContour->show(space, m_abutmentBodies->GetOutput(), m_pose, state.dragged);
     const bool lit = m_gripLit && m_claimed == Grip::Sleeve;
@@ -185,15 +208,23 @@ vtkPolyData* oxaAbutmentWidget::shownSafetyCylinder() const {
   return m_shown.safety ? m_safety->GetOutput() : nullptr;
 }
 
+vtkPolyData* oxaAbutmentWidget::shownImplantAxis() const {
+  return m_shown.implantAxis ? (m_implantAxis->Update(), m_implantAxis->GetOutput()) : nullptr;
+}
+
+vtkPolyData* oxaAbutmentWidget::shownAbutmentAxis() const {
+  return m_shown.abutmentAxis ? (m_abutmentAxis->Update(), m_abutmentAxis->GetOutput()) : nullptr;
+}
+
 vtkPolyData* oxaAbutmentWidget::abutmentContour() const { return m_abutmentContour->lines(); }
 vtkPolyData* oxaAbutmentWidget::safetyContour() const { return m_safetyContour->lines(); }
 
 bool oxaAbutmentWidget::hasSliceContour() const {
-  return (m_shown.segments || m_shown.sleeve) && !m_abutmentContour->isEmpty();
+  return hasBodies(m_shown) && !m_abutmentContour->isEmpty();
 }
 
 std::optional<SurfaceHit> oxaAbutmentWidget::pickBodies(const LineSegment& sight) {
-  if (!m_shown.segments && !m_shown.sleeve) return std::nullopt;
+  if (!hasBodies(m_shown)) return std::nullopt;
   m_abutmentBodies->Update();
   return m_picker->pick(m_abutmentBodies->GetOutput(), m_pose, sight);
 }

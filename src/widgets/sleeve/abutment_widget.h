@@ -82,9 +82,11 @@ class oxaAbutmentWidget final : public BoxCompanion {
   /// Where the grip is shown, on the slice; none while it is hidden.
   std::optional<Point3d> gripPosition(Grip grip) const;
 
-  /// In case coordinates; null when that body is not shown.
+  /// In the implant's own coordinates; null when that body is not shown.
   vtkPolyData* shownSleeve() const;
   vtkPolyData* shownSafetyCylinder() const;
+  vtkPolyData* shownImplantAxis() const;
+  vtkPolyData* shownAbutmentAxis() const;
   /// The cuts of the segments and sleeve, and that of the safety cylinder; null while not shown.
   vtkPolyData* abutmentContour() const;
   vtkPolyData* safetyContour() const;
@@ -97,10 +99,16 @@ class oxaAbutmentWidget final : public BoxCompanion {
     bool segments = false;
     bool sleeve = false;
     bool safety = false;
+    bool implantAxis = false;
+    bool abutmentAxis = false;
   };
 
+  static bool hasBodies(const Shown& shown) {
+    return shown.segments || shown.sleeve || shown.implantAxis || shown.abutmentAxis;
+  }
+  std::array<vtkActor*, 5> bodyActors() const;
   Shown wanted(const BoxState& state) const;
-  void buildBodies(const Shown& shown);
+  void buildBodies(const Shown& shown, bool faltrum);
   void refreshVolumeView(const BoxState& state, const Shown& shown);
   void refreshSliceView(const BoxState& state, const Shown& shown);
   vtkRenderer* renderer() const;
@@ -131,12 +139,16 @@ class oxaAbutmentWidget final : public BoxCompanion {
   vtkNew<oxaCylinderSource> m_segment2;
   vtkNew<oxaSleeveSource> m_sleeve;
   vtkNew<oxaCylinderSource> m_safety;
-  /// The segments and the sleeve, as far as they are shown, in one mesh.
+  vtkNew<oxaCylinderSource> m_implantAxis;
+  vtkNew<oxaCylinderSource> m_abutmentAxis;
+  /// The segments, the sleeve and the axes, as far as they are shown, in one mesh.
   vtkNew<vtkAppendPolyData> m_abutmentBodies;
   vtkNew<vtkTransform> m_placement;
   vtkNew<vtkActor> m_segmentActor1;
   vtkNew<vtkActor> m_segmentActor2;
   vtkNew<vtkActor> m_sleeveActor;
+  vtkNew<vtkActor> m_implantAxisActor;
+  vtkNew<vtkActor> m_abutmentAxisActor;
   std::unique_ptr<SliceContour> m_abutmentContour;
   std::unique_ptr<SliceContour> m_safetyContour;
   std::unique_ptr<MeshPicker> m_picker;
