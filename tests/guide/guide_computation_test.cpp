@@ -169,4 +169,28 @@ TEST(GuideOnPhantom, FeetOverHolesOfTheScanLeaveNoPin) {
   EXPECT_GT(deepestIntoTheJaw(*result.templateMesh), -0.03);
 }
 
+// The same for holes wider than the feet, which a boolean cannot bridge by itself.
+TEST(GuideOnPhantom, FeetInWideHolesOfTheScanLeaveNoPin) {
+  GuideSnapshot design = test::wireOverHoles(test::phantomScan());
+  auto holed = std::make_shared<CFlatMesh>(*design.scan);
+  std::vector<int> doomed;
+  for (int polygon = 0; polygon < holed->getNumberOfPolygons(); ++polygon) {
+    const Point3f corner = holed->getPolygonVertexPoint(polygon, 0);
+    for (const GuidePoint& foot : design.elements.front().points) {
+      if ((Point3d(corner) - Point3d(foot.position)).length() < 2.5) doomed.push_back(polygon);
+    }
+  }
+  holed->deletePolygons(doomed);
+  holed->removeUnusedVertices();
+  design.scan = holed;
+  Recorder recorder;
+  const GuideResult result = computeGuideMesh(design, recorder);
+  ASSERT_EQ(result.status, GuideStatus::built) << result.message.toStdString();
+  if (result.templateMesh) dumpIfAsked(*result.templateMesh, "wide-holes");
+  EXPECT_TRUE(test::judgeWithVtk(*result.templateMesh).isSolid());
+  // A pin would reach half a foot's radius, 0.8 mm, into the gum; the patch over a hole lies a
+  // little below the curved true surface.
+  EXPECT_GT(deepestIntoTheJaw(*result.templateMesh), -0.1);
+}
+
 }  // namespace

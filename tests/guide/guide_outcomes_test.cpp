@@ -1,0 +1,151 @@
+#include <gmock/gmock.h>
+
+#include <tinyxml2.h>
+
+#include <limits>
+
+#include "casefile/poly_data.h"
+#include "guide/compute/guide_computation.h"
+#include "guide/design/design_values.h"
+#include "guide/design/stent_host.h"
+#include "guide/stent.h"
+#include "kernel/boolean/mesh_measures.h"
+#include "kernel/mesh/flat_mesh.h"
+#include "tests/guide/phantom_design.h"
+
+namespace {
+
+using testing::HasSubstr;
+
+class CancelAt : public GuideObserver {
+ public:
+  explicit CancelAt(int value) : m_value(value) {}
+  void setProgressValue(int value) override { m_reached = value; }
+  bool isCancelled() const override { return m_reached >= m_value; }
+
+ private:
+  int m_value;
+  int m_reached = 0;
+};
+
+const std::shared_ptr<CFlatMesh>& sharedScan() {
+  static const std::shared_ptr<CFlatMesh> scan = test::phantomScan();
+  return scan;
+}
+
+void expectNoTemplate(const GuideResult& result, GuideStatus status, const char* words) {
+  EXPECT_EQ(result.status, status);
+  EXPECT_FALSE(result.templateMesh);
+  EXPECT_FALSE(result.reductionGuide);
+  EXPECT_THAT(result.message.toStdString(), HasSubstr(words));
+}
+
+TEST(GuideOutcomes, NoWireCancelAndFailuresGiveNoTemplateButTheReason) {
+  GuideSnapshot noWire = test::phantomDesign(sharedScan());
+  std::erase_if(noWire.elements, [](const GuideElementSnapshot& e) {
+    return e.kind == BuccalWire || e.kind == LingualWire;
+  });
+  GuideObserver quiet;
+  expectNoTemplate(computeGuideMesh(noWire, quiet), GuideStatus::noWire,
+                   "lingual or a buccal wire");
+
+  GuideSnapshot oneWirePoint = test::phantomDesign(sharedScan(), {.clamp = false, .arch = false});
+  for (GuideElementSnapshot& e : oneWirePoint.elements) e.points.resize(1);
+  expectNoTemplate(computeGuideMesh(oneWirePoint, quiet), GuideStatus::noWire, "wire");
+
+  const GuideSnapshot design = test::phantomDesign(sharedScan());
+  for (int step : {1, 3, 6, 9}) {
+    CancelAt cancel(step);
+    expectNoTemplate(computeGuideMesh(design, cancel), GuideStatus::cancelled, "cancelled");
+  }
+
+  GuideSnapshot noScan = design;
+  noScan.scan.reset();
+  expectNoTemplate(computeGuideMesh(noScan, quiet), GuideStatus::noScan, "model scan");
+
+  // A sleeve whose kit needs a definition that it lacks cannot be seated.
+  GuideSnapshot badSleeve = design;
+  badSleeve.implants[1].sleeve.definition = "{\"Sleeve\": {\"holeR\": 2.5,";
+  badSleeve.implants[1].sleeve.sleeveName = "Listed sleeve";
+  expectNoTemplate(computeGuideMesh(badSleeve, quiet), GuideStatus::failed, "tooth 36");
+}
+
+// A boolean that fails must end the computation, not leave out what it could not add.
+TEST(GuideOutcomes, FailingBooleanGivesNoTemplateButTheReason) {
+  GuideSnapshot design = test::phantomDesign(sharedScan(), {.implants = false});
+  auto broken = std::make_shared<CFlatMesh>(*sharedScan());
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  for (int vertex = 0; vertex < broken->getNumberOfVertices(); vertex += 7) {
+    broken->setVertex(vertex, Point3f(nan, nan, nan));
+  }
+  design.scan = broken;
+  GuideObserver quiet;
+  expectNoTemplate(computeGuideMesh(design, quiet), GuideStatus::failed, "could not be built");
+}
+
+/// The case as the design sees it: the scan is one object at its place.
+class ScanHost final : public IStentHost {
+ public:
+  ScanHost() { scan.setUuidFromString("0b7c1a52-3f2e-4b8e-9d61-4c2a7e5f9a10"); }
+  QString getSetting(const QString&) const override { return {}; }
+  bool getDocumentOption(const QString&) const override { return false; }
+  QString getUserName() const override { return "Dr. Test"; }
+  std::optional<ON_UUID> getModelUuid() const override { return scan.ModelObjectId(); }
+  bool isLowerJaw() const override { return true; }
+  const ON_Object* findObjectByUuid(const ON_UUID& id) const override {
+    return id == scan.ModelObjectId() ? &scan : nullptr;
+  }
+  std::vector<oxaImplant*> getImplants() const override { return {}; }
+  void postDesignMessage(const QString&) override {}
+  void refreshDesignViews() override {}
+
+  oxaPolyData scan;
+};
+
+void storeElement(oxaStent& stent, const GuideElementSnapshot& element, const ON_UUID& scan) {
+  std::vector<DesignPoint> points;
+  for (const GuidePoint& point : element.points) {
+    const Point3d at(point.position);
+    const Vec3d normal = point.normal.value_or(Vec3d{});
+    points.push_back({point.free ? ON_nil_uuid : scan, at, normal, at, normal});
+  }
+  const std::string name = element.name;
+  tinyxml2::XMLElement* group = stent.ensureGroupNode(element.kind);
+  tinyxml2::XMLElement* node = group->GetDocument()->NewElement(name.c_str());
+  group->InsertEndChild(node);
+  writeDesignPoints(node, points);
+  setNumberChild(node, "FootRadius", element.parameters.footRadius);
+  setNumberChild(node, "TubeRadius", element.parameters.tubeRadius);
+}
+
+double volumeOf(oxaStent& stent) {
+  GuideCaseFacts facts;
+  facts.scan = sharedScan();
+  facts.caseId = "T-1";
+  GuideObserver quiet;
+  const GuideResult result = computeGuideMesh(takeGuideSnapshot(stent, facts), quiet);
+  EXPECT_EQ(result.status, GuideStatus::built) << result.message.toStdString();
+  return result.templateMesh ? meshVolume(*result.templateMesh) : 0;
+}
+
+TEST(GuideOutcomes, DesignTextRoundTripsToTheSameTemplate) {
+  ScanHost host;
+  oxaStent stent;
+  stent.setHost(&host);
+  const GuideSnapshot design =
+      test::phantomDesign(sharedScan(), {.wireHeight = -3, .implants = false});
+  for (const GuideElementSnapshot& element : design.elements) {
+    storeElement(stent, element, host.scan.ModelObjectId());
+  }
+  const double volume = volumeOf(stent);
+  EXPECT_GT(volume, 100);
+
+  oxaStent read;
+  read.setHost(&host);
+  ASSERT_TRUE(read.readDesignText(stent.writeDesignText()));
+  ASSERT_TRUE(read.parseDesign());
+  EXPECT_EQ(read.elements().size(), design.elements.size());
+  EXPECT_DOUBLE_EQ(volumeOf(read), volume);
+}
+
+}  // namespace
