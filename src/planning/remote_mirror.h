@@ -15,6 +15,9 @@ class IRemoteMirror {
   virtual void sendRemoteAction(const std::string& text) = 0;
   virtual void sendRemoteWindowLevel(double /*window*/, double /*level*/) {}
   virtual void sendRemoteSliceNumber(int /*slice*/, ViewType /*view*/) {}
+  /// "LowerJaw " or "UpperJaw " and the spline's text. While a drag goes on (`throttled`), at most
+  /// one such text every half second reaches the partner.
+  virtual void sendRemoteBiteSpline(const std::string& /*text*/, bool /*throttled*/) {}
 
  protected:
   ~IRemoteMirror() = default;

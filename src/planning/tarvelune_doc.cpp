@@ -4,6 +4,7 @@
 
 #include "planning/account_settings.h"
 #include "planning/application_services.h"
+#include "planning/arch/jaw_anatomy.h"
 #include "planning/case/case_dialogs.h"
 #include "planning/case/case_loading.h"
 #include "planning/case/case_objects.h"
@@ -37,6 +38,7 @@ struct CTarveluneDoc::Collaborators {
   std::optional<CaseDialogs> caseDialogs;
   std::optional<CaseObjects> objects;
   std::optional<Importers> importers;
+  std::optional<JawAnatomy> anatomy;
 };
 
 namespace {
@@ -62,6 +64,7 @@ CTarveluneDoc::CTarveluneDoc(UserPrompts& prompts)
   m_parts->caseDialogs.emplace(*this);
   m_parts->objects.emplace(*this);
   m_parts->importers.emplace(*this);
+  m_parts->anatomy.emplace(*this);
   addDisplayCommands(*this);
   addStepScenes(*this);
   addImplantDeleteGuard(*this);
@@ -96,6 +99,7 @@ VolumeRendering& CTarveluneDoc::volumeRendering() const { return m_parts->volume
 CaseDialogs& CTarveluneDoc::caseDialogs() const { return m_parts->caseDialogs.value(); }
 CaseObjects& CTarveluneDoc::objects() const { return m_parts->objects.value(); }
 Importers& CTarveluneDoc::importers() const { return m_parts->importers.value(); }
+JawAnatomy& CTarveluneDoc::anatomy() const { return m_parts->anatomy.value(); }
 
 IApplicationServices& CTarveluneDoc::application() const {
   return orIdle(m_surroundings.application);

@@ -1,0 +1,112 @@
+#pragma once
+
+#include <vtkSmartPointer.h>
+
+#include <array>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "kernel/base/box.h"
+#include "planning/views/view_subjects.h"
+#include "widgets/arch/occlusion_spline_widget.h"
+
+class CParametricGeometry;
+class CTarveluneDoc;
+class oxaImplicitPlaneWidget;
+class vtkPlane;
+
+/// The bite plane and the occlusion spline of each jaw. Each jaw has a plane in the 3-D view and
+/// two splines, one shown in the 3-D view and one edited in the axial view, which it keeps equal.
+/// The spline is the arch that the panorama follows; both are stored in the case's attributes.
+///
+/// An operation given a jaw takes jaw 0's widgets for 0 and jaw 1's for any other value, as the
+/// widgets do for the current jaw while none is chosen.
+class JawAnatomy final : public IViewedArch, private IOcclusionSplineHost {
+ public:
+  explicit JawAnatomy(CTarveluneDoc& doc);
+  ~JawAnatomy();
+
+  oxaImplicitPlaneWidget* getBitePlaneWidget(int jaw) const;
+  oxaSplineWidgetOcclusion* getOcclusionSplineWidget(int jaw) const;
+  oxaSplineWidgetOcclusion* getAxialOcclusionSplineWidget(int jaw) const;
+  oxaImplicitPlaneWidget* getBitePlaneWidget() const { return getBitePlaneWidget(currentJaw()); }
+  oxaSplineWidgetOcclusion* getOcclusionSplineWidget() const {
+    return getOcclusionSplineWidget(currentJaw());
+  }
+  oxaSplineWidgetOcclusion* getAxialOcclusionSplineWidget() const {
+    return getAxialOcclusionSplineWidget(currentJaw());
+  }
+
+  /// Makes the jaw's bite plane and 3-D spline where they are missing, from the case's attributes
+  /// or a default arch in the case's box. True only when the plane was made by this call.
+  bool createOcclusionSplineWidgets(int jaw, bool enable);
+  /// The axial spline, a copy of the 3-D one. False when it neither exists nor can be made.
+  bool createAxialOcclusionSplineWidget(int jaw, bool enable);
+  /// Copies the axial spline into the 3-D one (`fromAxial`) or back. Whether anything changed.
+  bool syncOcclusionSplineWidgets(bool fromAxial, int jaw);
+  /// Takes the bite plane, and the splines in it, through the slices' crossing.
+  bool alignBitePlaneToSliceCrossing(bool render);
+  /// Projects the splines onto a bite plane that has moved.
+  bool updateJawWidgetsToBitePlane(bool render);
+  /// From the widget, or else from the jaw's attributes. False when neither has a plane.
+  bool getBitePlane(vtkPlane* plane, int jaw) const;
+
+  /// The current jaw's spline as a kernel curve, or null. It stands on a copy of the spline, so it
+  /// stays valid for as long as it is held and does not follow later edits.
+  std::shared_ptr<const CParametricGeometry> getBiteSplineCurve(bool composite) const;
+  /// Of the plane through the curve's start, middle and end.
+  std::optional<Vec3d> getBiteSplineNormal() const;
+
+  /// Puts the jaw's stored handles and tension on the spline. False when none is stored.
+  bool restoreBiteSpline(oxaSplineWidgetOcclusion* spline, int jaw);
+  /// The stored origin, and the normal of the spline's handles.
+  bool restoreBitePlane(oxaImplicitPlaneWidget* plane, oxaSplineWidgetOcclusion* spline, int jaw);
+  /// Writes each jaw's spline and plane, for the jaws that have them.
+  void storeBiteSplines();
+
+  /// "LowerJaw " or "UpperJaw " and a spline's text: a partner's spline, or one that undo or redo
+  /// brings back. It goes to the splines of the jaw that it names, whichever jaw is current, and
+  /// is sent to no partner. Text without "Jaw" changes nothing.
+  void applyRemoteBiteSpline(const std::string& text);
+  /// The name of the jaw that the text of `applyRemoteBiteSpline` begins with.
+  static std::string jawPrefix(int jaw) { return jaw == 1 ? "LowerJaw " : "UpperJaw "; }
+
+  // IViewedArch
+  vtkParametricSpline* occlusionSpline() const override;
+  std::optional<std::array<Point3d, 3>> splineHandles() const override;
+  std::optional<BitePlane> bitePlane() const override;
+  void setBitePlaneNormal(const Vec3d& normal) override;
+  void alignBitePlaneToSliceCrossing() override { alignBitePlaneToSliceCrossing(false); }
+
+ private:
+  struct JawWidgets;
+
+  JawWidgets& widgetsOf(int jaw) const;
+  int currentJaw() const;
+  void addCommands();
+  void addDisplayEffects();
+  void addLoadStage();
+  void removeWidgets();
+  void afterJawChange();
+  void showBitePlanes(bool on);
+  void showDentalSpline(bool on);
+  void showAxialSpline(bool on);
+  void renderPanorama();
+  /// The arch or the bite plane has moved: what lies along them follows.
+  void archMoved();
+  Box3d originBounds() const;
+  static void copySpline(oxaSplineWidgetOcclusion& from, oxaSplineWidgetOcclusion& to);
+
+  // IOcclusionSplineHost
+  std::optional<Point3d> caseCentre() const override;
+  void splineChanged(const oxaSplineWidgetOcclusion& spline, bool throttled) override;
+  void finishMove(oxaSplineWidgetOcclusion& spline, bool render) override;
+  void moveReleased(oxaSplineWidgetOcclusion& spline, const std::string& before,
+                    const std::string& after) override;
+
+  CTarveluneDoc& m_doc;
+  std::unique_ptr<JawWidgets> m_jaws[2];
+  /// While a text is applied, the splines' changes are not sent back.
+  bool m_applyingText = false;
+};

@@ -1,0 +1,47 @@
+#include "planning/undo/undo_spline.h"
+
+#include <QCoreApplication>
+#include <ostream>
+
+#include "planning/arch/jaw_anatomy.h"
+#include "planning/tarvelune_doc.h"
+
+oxaUndoSpline::oxaUndoSpline(CTarveluneDoc& doc, int jaw, std::string before, std::string after)
+    : oxaUndoCommandBase(UndoSpline),
+      m_doc(doc),
+      m_jaw(jaw == 1 ? 1 : 0),
+      m_before(std::move(before)),
+      m_after(std::move(after)) {
+  setText(QCoreApplication::translate("Undo", "Spline Movement"));
+}
+
+void oxaUndoSpline::redo() {
+  m_doc.anatomy().applyRemoteBiteSpline(JawAnatomy::jawPrefix(m_jaw) + m_after);
+}
+
+void oxaUndoSpline::undo() {
+  m_doc.anatomy().applyRemoteBiteSpline(JawAnatomy::jawPrefix(m_jaw) + m_before);
+}
+
+void oxaUndoSpline::writeToStream(std::ostream& stream) const {
+  oxaUndoCommandBase::writeToStream(stream);
+  stream << "state0=" << m_before << " state1=" << m_after;
+}
+
+std::unique_ptr<oxaUndoSpline> oxaUndoSpline::readFromStream(CTarveluneDoc& doc, int jaw,
+                                                             std::string_view payload) {
+  constexpr std::string_view kBefore = "state0=";
+  constexpr std::string_view kAfter = "state1=";
+  const auto before = payload.find(kBefore);
+  const auto after = payload.find(kAfter);
+  if (before == std::string_view::npos || after == std::string_view::npos || after < before) {
+    return nullptr;
+  }
+  const auto start = before + kBefore.size();
+  const auto rest = after + kAfter.size();
+  if (rest >= payload.size()) return nullptr;
+  // The writer puts a blank before "state1=", which stays with the first state.
+  return std::make_unique<oxaUndoSpline>(doc, jaw,
+                                         std::string(payload.substr(start, after - start)),
+                                         std::string(payload.substr(rest)));
+}
