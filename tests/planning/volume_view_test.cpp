@@ -95,7 +95,10 @@ TEST_F(VolumeViewTest, ImportedSeriesComesBackWithItsWindowLevelAndSides) {
   doc.executeCommand(VRBoneLevel, 900);
 
   const auto later = reopen();
-  EXPECT_THAT(later->crossing().point, IsNear(kPhantomCentre, 1e-6));
+  // The slices follow the arch, which a case without a stored one gets in the CT's box.
+  const auto arch = later->views.arch().splineHandles();
+  ASSERT_TRUE(arch);
+  EXPECT_THAT(later->crossing().point, IsNear((*arch)[1], 1e-6));
   for (CTarveluneView* view : later->views.group().sliceViews()) {
     EXPECT_EQ(view->getImageViewer()->GetColorWindow(), 1234);
     EXPECT_EQ(view->getImageViewer()->GetColorLevel(), 567);

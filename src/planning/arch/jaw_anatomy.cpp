@@ -116,10 +116,11 @@ void JawAnatomy::afterJawChange() {
   CaseOptions& options = m_doc.session().options();
   if (options.m_bShowDentalSpline) m_doc.display().setShowDentalSpline(false);
 
-  SliceViews& views = m_doc.sliceViews();
-  const int mode = options.m_nSliceViewMode;
-  views.setSliceViewMode(kAlongSpline, true);
-  if (mode != kAlongSpline) views.setSliceViewMode(mode, true);
+  // Slices that follow the arch take the new jaw's. Others stay where they are: a detour through
+  // the arch's mode would leave them moved to it.
+  if (options.m_nSliceViewMode == kAlongSpline) {
+    m_doc.sliceViews().setSliceViewMode(kAlongSpline, true);
+  }
   m_doc.ui().request(Refresh::MiddleToolbars | Refresh::RenderAll);
 }
 

@@ -93,7 +93,9 @@ bool JawAnatomy::createOcclusionSplineWidgets(int jaw, bool enable) {
     plane.BoundsMargin = 0.1;
     plane.GetPlaneProperty()->SetColor(kSplineColor[0], kSplineColor[1], kSplineColor[2]);
     plane.GetPlaneProperty()->SetOpacity(1.0);
+    // A case of a CT alone is placed in the CT's box.
     Box3d box = getCaseBoundingBox(model, Scope::AllVersions);
+    if (box.isEmpty()) box = originBounds();
     if (box.isEmpty()) box = Box3d(Point3d(-50, -50, -50), Point3d(50, 50, 50));
     double bounds[6] = {box.min.x(), box.max.x(), box.min.y(),
                         box.max.y(), box.min.z(), box.max.z()};

@@ -350,17 +350,16 @@ bool oxaImplicitPlaneWidget::updatePlaneSource() {
     m_planeSource->SetXResolution(1);
     m_planeSource->SetYResolution(1);
   }
-  // Setting the origin corner alone leaves the two others where they were.
+  // The source keeps the direction of its first edge; its second edge is made square to it, in
+  // the plane and as long, so that no edge can vanish.
   const Point3d first(m_planeSource->GetPoint1());
-  const Point3d second(m_planeSource->GetPoint2());
+  const Point3d corner(m_planeSource->GetOrigin());
+  Vec3d u = removeComponentAlong(first - corner, n);
+  if (u.length() <= 1e-9) u = removeComponentAlong(std::abs(n.x()) < 0.9 ? Vec3d(1, 0, 0)
+                                                                         : Vec3d(0, 1, 0), n);
+  const Vec3d t = u / u.length();
+  const Vec3d v = cross(n.normalized(), t) * u.length();
   m_planeSource->SetOrigin(o.data());
-  Vec3d u = removeComponentAlong(first - o, n);
-  Vec3d v = removeComponentAlong(second - o, n);
-  // A first edge along the normal leaves nothing to square the second against; that edge is then
-  // put at right angles to the normal and to the second.
-  if (u.length() <= 1e-9) u = cross(n, v);
-  const Vec3d t = u.length() > 1e-9 ? u / u.length() : Vec3d();
-  v = removeComponentAlong(v, t);
   m_planeSource->SetPoint1((o + u).data());
   m_planeSource->SetPoint2((o + v).data());
   m_planeSource->Update();

@@ -1,0 +1,252 @@
+#include <vtkParametricSpline.h>
+#include <vtkRenderer.h>
+
+#include <QImage>
+
+#include "kernel/nurbs/geometry/parametric_geometry.h"
+#include "planning/arch/jaw_anatomy.h"
+#include "planning/account_settings.h"
+#include "planning/commands/command_router.h"
+#include "planning/storage/case_storage.h"
+#include "planning/views/window_level.h"
+#include "planning/workflow/workflow.h"
+#include "storage/new_case.h"
+#include "tests/planning/viewed_document.h"
+#include "tests/support/fake_shell.h"
+#include "tests/support/near.h"
+#include "tests/support/test_files.h"
+#include "widgets/arch/bite_plane_widget.h"
+#include "widgets/arch/occlusion_spline_widget.h"
+
+namespace {
+
+using namespace test;
+using enum oxaGuiCommand;
+
+using Handles = std::array<Point3d, 3>;
+
+Handles handlesOf(const oxaSplineWidgetOcclusion& spline) {
+  return {spline.handle(0), spline.handle(1), spline.handle(2)};
+}
+
+MATCHER_P2(AreHandlesNear, expected, tolerance, "") {
+  for (int i = 0; i < 3; ++i) {
+    if (distanceBetween(arg[i], expected[i]) > tolerance) {
+      *result_listener << "handle " << i << " is " << distanceBetween(arg[i], expected[i])
+                       << " away";
+      return false;
+    }
+  }
+  return true;
+}
+
+Point3d fromPhantom(const phantom::Point& point) { return {point[0], point[1], point[2]}; }
+
+class JawAnatomyTest : public testing::Test, public ViewedDocument {
+ protected:
+  JawAnatomyTest() {
+    session.setCurrentJaw(kLowerJaw);
+    showPhantom();
+  }
+
+  oxaSplineWidgetOcclusion& spline(int jaw) { return *anatomy.getOcclusionSplineWidget(jaw); }
+  oxaSplineWidgetOcclusion& axialSpline() { return *anatomy.getAxialOcclusionSplineWidget(); }
+
+  /// Lays the lower jaw's arch through the crowns of its last molars and its front.
+  void layArchOnTeeth() {
+    const auto& teeth = phantom::truth().teeth;
+    const auto crown = [](const phantom::Tooth& tooth) {
+      return 0.5 * (fromPhantom(tooth.cusp) + fromPhantom(tooth.neck));
+    };
+    const auto arch = phantom::truth().arch;
+    Point3d front = fromPhantom(arch[arch.size() / 2]);
+    // A little beyond the last molars, so that they lie wholly on the curve.
+    const Point3d right = front + 1.15 * (crown(teeth.front()) - front);
+    const Point3d left = front + 1.15 * (crown(teeth.back()) - front);
+    const double z = 0.5 * (right.z() + left.z());
+    front[2] = z;
+    const std::string text = "1 " + text3(right.x() < left.x() ? right : left, z) +
+                             text3(front, z) + text3(right.x() < left.x() ? left : right, z) +
+                             "-1 ";
+    anatomy.applyRemoteBiteSpline("LowerJaw " + text);
+  }
+
+  static std::string text3(const Point3d& p, double z) {
+    return std::to_string(p.x()) + ' ' + std::to_string(p.y()) + ' ' + std::to_string(z) + ' ';
+  }
+
+  /// Drags a handle of the axial spline across the axial view.
+  void dragHandle(int index, const QPoint& by) {
+    axial.centerOnPoint(axialSpline().handle(index));
+    axial.renderView(true);
+    const QPoint from = pixelOf(axial, axialSpline().handle(index));
+    drag(axial, from, from + by);
+  }
+
+  std::unique_ptr<ViewedDocument> reopen() {
+    const auto shell = std::make_shared<FakeShell>();
+    shell->store = QString::fromStdString(folder / "cases");
+    doc.account().shell = shell;
+    doc.storage().dialogs().askNewCase = [](NewCaseForm& form) {
+      form.jaw = kLowerJaw;
+      return true;
+    };
+    EXPECT_TRUE(doc.storage().saveCase(false, false, false)) << prompts.text();
+    auto later = std::make_unique<ViewedDocument>();
+    EXPECT_TRUE(later->doc.storage().openCase(session.getFilePath()));
+    return later;
+  }
+
+  JawAnatomy& anatomy = doc.anatomy();
+  ScratchFolder folder;
+};
+
+TEST_F(JawAnatomyTest, OcclusionStepShowsTheArchForEditingAndPutsItAwayAfterwards) {
+  ASSERT_TRUE(doc.commands().has(Occlusion));
+  ASSERT_TRUE(anatomy.getBitePlaneWidget() && anatomy.getAxialOcclusionSplineWidget());
+  doc.runGuiCommand(Occlusion, kCommandOn);
+  EXPECT_TRUE(anatomy.getBitePlaneWidget()->GetEnabled());
+  EXPECT_TRUE(axialSpline().GetEnabled() && axialSpline().getEditMode());
+  EXPECT_TRUE(spline(kLowerJaw).GetEnabled());
+  EXPECT_FALSE(spline(kLowerJaw).getEditMode());
+
+  doc.executeCommand(Occlusion, kCommandOff);
+  EXPECT_FALSE(anatomy.getBitePlaneWidget()->GetEnabled());
+  EXPECT_FALSE(axialSpline().getEditMode());
+}
+
+TEST_F(JawAnatomyTest, ADragOfTheAxialSplineReachesTheThreeDSplineAndIsUndoneExactly) {
+  layArchOnTeeth();
+  doc.runGuiCommand(Occlusion, kCommandOn);
+  const Handles before = handlesOf(axialSpline());
+  dragHandle(0, {-10, 0});
+
+  const Handles after = handlesOf(axialSpline());
+  EXPECT_GT(distanceBetween(after[0], before[0]), 1);
+  // The other outer handle mirrors the dragged one about the arch's axis.
+  EXPECT_NEAR(distanceBetween(after[0], after[1]), distanceBetween(after[2], after[1]), 1e-6);
+  EXPECT_THAT(handlesOf(spline(kLowerJaw)), AreHandlesNear(after, 1e-9));
+  EXPECT_TRUE(session.isModified());
+
+  ASSERT_EQ(doc.workflow().getUndoStack().count(), 1);
+  doc.runGuiCommand(Undo);
+  EXPECT_THAT(handlesOf(axialSpline()), AreHandlesNear(before, 1e-9));
+  EXPECT_THAT(handlesOf(spline(kLowerJaw)), AreHandlesNear(before, 1e-9));
+  doc.runGuiCommand(Redo);
+  EXPECT_THAT(handlesOf(spline(kLowerJaw)), AreHandlesNear(after, 1e-9));
+}
+
+TEST_F(JawAnatomyTest, UndoAfterAChangeOfJawRestoresTheSplineOfTheJawThatWasMoved) {
+  layArchOnTeeth();
+  doc.runGuiCommand(Occlusion, kCommandOn);
+  const Handles lowerBefore = handlesOf(spline(kLowerJaw));
+  dragHandle(1, {0, 10});
+  const Handles lowerAfter = handlesOf(spline(kLowerJaw));
+  ASSERT_GT(distanceBetween(lowerAfter[1], lowerBefore[1]), 1);
+
+  doc.runGuiCommand(SetJawType);
+  ASSERT_TRUE(session.isUpperJaw());
+  const Handles upper = handlesOf(spline(kUpperJaw));
+  ASSERT_GT(distanceBetween(upper[1], lowerBefore[1]), 3);
+
+  doc.runGuiCommand(Undo);
+  EXPECT_THAT(handlesOf(spline(kLowerJaw)), AreHandlesNear(lowerBefore, 1e-9));
+  EXPECT_THAT(handlesOf(*anatomy.getAxialOcclusionSplineWidget(kLowerJaw)),
+              AreHandlesNear(lowerBefore, 1e-9));
+  EXPECT_THAT(handlesOf(spline(kUpperJaw)), AreHandlesNear(upper, 1e-9));
+  EXPECT_THAT(handlesOf(*anatomy.getAxialOcclusionSplineWidget(kUpperJaw)),
+              AreHandlesNear(upper, 1e-9));
+}
+
+TEST_F(JawAnatomyTest, ASplineTextGoesToTheJawThatItNames) {
+  const Handles lower = handlesOf(spline(kLowerJaw));
+  session.setCurrentJaw(kUpperJaw);
+  session.setCurrentJaw(kLowerJaw);
+  const Handles upper = handlesOf(spline(kUpperJaw));
+
+  anatomy.applyRemoteBiteSpline("no jaw 1 0 0 0 1 1 1 2 2 2 -1 ");
+  EXPECT_THAT(handlesOf(spline(kLowerJaw)), AreHandlesNear(lower, 0));
+  EXPECT_THAT(handlesOf(spline(kUpperJaw)), AreHandlesNear(upper, 0));
+
+  // Projected onto the upper bite plane, so only the distances along it are compared.
+  anatomy.applyRemoteBiteSpline("UpperJaw 0 -25 -50 10 0 0 10 25 -50 10 -2 ");
+  EXPECT_THAT(handlesOf(spline(kLowerJaw)), AreHandlesNear(lower, 0));
+  const Handles moved = handlesOf(spline(kUpperJaw));
+  EXPECT_NEAR(distanceBetween(moved[0], moved[2]), 50, 1e-6);
+  EXPECT_DOUBLE_EQ(spline(kUpperJaw).Tension, -2);
+}
+
+TEST_F(JawAnatomyTest, EachJawsSplineSurvivesAReopen) {
+  anatomy.applyRemoteBiteSpline("LowerJaw 1 -30 10 -4 0 -25 -4 30 10 -4 -1.5 ");
+  session.setCurrentJaw(kUpperJaw);
+  anatomy.applyRemoteBiteSpline("UpperJaw 0 -28 14 6 1 -22 6 28 14 6 -0.5 ");
+  const Handles lower = handlesOf(spline(kLowerJaw));
+  const Handles upper = handlesOf(spline(kUpperJaw));
+  ASSERT_GT(distanceBetween(lower[1], upper[1]), 5);
+
+  const auto later = reopen();
+  JawAnatomy& reopened = later->doc.anatomy();
+  ASSERT_TRUE(reopened.getOcclusionSplineWidget(kLowerJaw));
+  ASSERT_TRUE(reopened.getOcclusionSplineWidget(kUpperJaw));
+  EXPECT_THAT(handlesOf(*reopened.getOcclusionSplineWidget(kLowerJaw)),
+              AreHandlesNear(lower, 1e-4));
+  EXPECT_THAT(handlesOf(*reopened.getOcclusionSplineWidget(kUpperJaw)),
+              AreHandlesNear(upper, 1e-4));
+  EXPECT_DOUBLE_EQ(reopened.getOcclusionSplineWidget(kLowerJaw)->Tension, -1.5);
+  EXPECT_DOUBLE_EQ(reopened.getOcclusionSplineWidget(kUpperJaw)->Tension, -0.5);
+}
+
+TEST_F(JawAnatomyTest, ABiteCurveStaysValidWhileItIsHeld) {
+  const auto first = anatomy.getBiteSplineCurve(false);
+  ASSERT_TRUE(first);
+  const Point3d start(first->getStartPoint().data());
+  const auto second = anatomy.getBiteSplineCurve(true);
+  ASSERT_TRUE(second);
+  anatomy.applyRemoteBiteSpline("LowerJaw 1 -30 10 -4 0 -25 -4 30 10 -4 -1 ");
+  session.resetDocument();
+  // Neither the next call, nor an edit, nor the spline's end touches a curve that is held.
+  EXPECT_THAT(Point3d(first->getStartPoint().data()), IsNear(start, 1e-12));
+  EXPECT_FALSE(anatomy.getBiteSplineCurve(false));
+}
+
+TEST_F(JawAnatomyTest, ThePhantomsPanoramaShowsItsTeethInARow) {
+  layArchOnTeeth();
+  doc.workflow().setStepState(Occlusion, kStepApproved);
+  doc.runGuiCommand(SetOPGView, kCommandOn);
+  ASSERT_TRUE(views.getPanoramaView());
+  views.windowLevel().setWindowLevel(3000, 1000);
+  // The whole arch in the picture.
+  coronal.getRenderer()->ResetCamera();
+  coronal.renderView(true);
+  const QImage picture = coronal.getRenderWidget()->capture();
+  ASSERT_FALSE(picture.isNull());
+
+  // Each crown's middle, through the panorama's own mapping, onto the picture.
+  struct Place {
+    int fdi;
+    bool present;
+    QPoint pixel;
+  };
+  std::vector<Place> places;
+  for (const phantom::Tooth& tooth : phantom::truth().teeth) {
+    const Point3d crown = 0.5 * (fromPhantom(tooth.cusp) + fromPhantom(tooth.neck));
+    places.push_back({tooth.fdi, tooth.present, pixelOf(coronal, coronal.projectToViewPlane(crown))});
+
+  }
+  const auto grey = [&](const QPoint& at) { return qGray(picture.pixel(at)); };
+  int lastX = -1;
+  for (const Place& place : places) {
+    ASSERT_TRUE(picture.rect().contains(place.pixel)) << place.fdi;
+    if (place.present) {
+      EXPECT_GT(grey(place.pixel), 150) << "tooth " << place.fdi << " is not bright";
+    } else {
+      EXPECT_LT(grey(place.pixel), 110) << "the gap of " << place.fdi << " is not dark";
+    }
+    // From the patient's right molars to the left ones, at one height.
+    EXPECT_GT(place.pixel.x(), lastX) << place.fdi;
+    lastX = place.pixel.x();
+    EXPECT_LT(std::abs(place.pixel.y() - places.front().pixel.y()), picture.height() / 10);
+  }
+}
+
+}  // namespace
