@@ -4,8 +4,8 @@
 #include <QImage>
 
 #include "kernel/nurbs/geometry/parametric_geometry.h"
-#include "planning/arch/jaw_anatomy.h"
 #include "planning/account_settings.h"
+#include "planning/arch/jaw_anatomy.h"
 #include "planning/commands/command_router.h"
 #include "planning/storage/case_storage.h"
 #include "planning/views/window_level.h"
@@ -230,8 +230,8 @@ TEST_F(JawAnatomyTest, ThePhantomsPanoramaShowsItsTeethInARow) {
   std::vector<Place> places;
   for (const phantom::Tooth& tooth : phantom::truth().teeth) {
     const Point3d crown = 0.5 * (fromPhantom(tooth.cusp) + fromPhantom(tooth.neck));
-    places.push_back({tooth.fdi, tooth.present, pixelOf(coronal, coronal.projectToViewPlane(crown))});
-
+    places.push_back(
+        {tooth.fdi, tooth.present, pixelOf(coronal, coronal.projectToViewPlane(crown))});
   }
   const auto grey = [&](const QPoint& at) { return qGray(picture.pixel(at)); };
   int lastX = -1;

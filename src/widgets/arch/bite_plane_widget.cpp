@@ -355,8 +355,8 @@ bool oxaImplicitPlaneWidget::updatePlaneSource() {
   const Point3d first(m_planeSource->GetPoint1());
   const Point3d corner(m_planeSource->GetOrigin());
   Vec3d u = removeComponentAlong(first - corner, n);
-  if (u.length() <= 1e-9) u = removeComponentAlong(std::abs(n.x()) < 0.9 ? Vec3d(1, 0, 0)
-                                                                         : Vec3d(0, 1, 0), n);
+  if (u.length() <= 1e-9)
+    u = removeComponentAlong(std::abs(n.x()) < 0.9 ? Vec3d(1, 0, 0) : Vec3d(0, 1, 0), n);
   const Vec3d t = u / u.length();
   const Vec3d v = cross(n.normalized(), t) * u.length();
   m_planeSource->SetOrigin(o.data());
