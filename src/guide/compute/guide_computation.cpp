@@ -8,6 +8,10 @@
 #include "guide/compute/element_geometry.h"
 #include "guide/compute/guide_label.h"
 #include "guide/compute/scan_preparation.h"
+#include "guide/label/imprinted_label.h"
+#include "guide/mucosa/mucosa_support.h"
+#include "guide/split/connector_cones.h"
+#include "guide/split/template_split.h"
 #include "implants/bodies/sleeve_body_stages.h"
 #include "kernel/base/log.h"
 #include "kernel/base/transformation.h"
@@ -54,8 +58,9 @@ bool hasPolygons(const CFlatMesh* mesh) { return mesh && mesh->getNumberOfPolygo
 
 class Run {
  public:
+  // The mucosal supports start at once and are computed while the rest is built.
   Run(const GuideSnapshot& snapshot, GuideObserver& observer)
-      : m_snapshot(snapshot), m_observer(observer) {}
+      : m_snapshot(snapshot), m_observer(observer), m_mucosa(snapshot) {}
 
   GuideResult compute();
 
@@ -85,6 +90,7 @@ class Run {
   void engraveLabel(std::unique_ptr<CFlatMesh>& guide);
   std::unique_ptr<CFlatMesh> cutBores(std::unique_ptr<CFlatMesh> guide);
   void keepLargestPart(std::unique_ptr<CFlatMesh>& guide);
+  std::unique_ptr<CFlatMesh> split(std::unique_ptr<CFlatMesh>& guide);
 
   const GuideSnapshot& m_snapshot;
   GuideObserver& m_observer;
@@ -94,6 +100,7 @@ class Run {
   std::vector<Body> m_bores;
   NurbsCurves m_arches;
   std::vector<QString> m_warnings;
+  MucosaSupportJobs m_mucosa;
 };
 
 const GuideElementSnapshot* Run::findWire(int kind) const {
@@ -252,13 +259,33 @@ std::unique_ptr<CFlatMesh> Run::subtractScan(const CFlatMesh& body) {
 }
 
 void Run::addMucosaSupports(std::unique_ptr<CFlatMesh>& guide) {
-  const bool any = std::ranges::any_of(
-      m_snapshot.elements, [](const GuideElementSnapshot& e) { return e.kind == MucosaSupport; });
-  if (!any) return;
-  (void)guide;
-  // TODO(computeMucosaSupport): build each mucosal support of the snapshot from its outline and
-  // the scan, and unite them with the template (`unite`, naming the support that fails).
-  fail(tr("The template could not be built: mucosal supports cannot be computed yet."));
+  for (const GuideElementSnapshot& element : m_snapshot.elements) {
+    if (element.kind != MucosaSupport || buildMucosaBoundaryCurve(element)) continue;
+    m_warnings.push_back(tr("%1 has too few points for its boundary and is not part of the "
+                            "template.")
+                             .arg(elementName(element)));
+  }
+  if (m_mucosa.count() == 0) return;
+  print("waiting for mucosa threads to terminate\n");
+  auto results = m_mucosa.collect(m_observer);
+  stopTest();
+  if (!results) fail(tr("The template could not be built: the mucosal supports did not finish."));
+  std::vector<Body> bodies;
+  bodies.push_back({std::move(guide), tr("the template")});
+  for (MucosaSupportResult& result : *results) {
+    step();
+    const QString name = QString::fromStdString(result.element);
+    if (!result.solid) {
+      logfile::diagnostics() << result.element << ": " << result.reason << '\n';
+      m_warnings.push_back(tr("%1: %2").arg(name, result.message));
+      continue;
+    }
+    bodies.push_back({std::move(result.solid), name});
+  }
+  guide = unite(bodies, tr("The template could not be built: %1 could not be united with the "
+                           "template: %2"));
+  preview(guide.get());
+  stopTest();
 }
 
 void Run::engraveLabel(std::unique_ptr<CFlatMesh>& guide) {
@@ -274,11 +301,16 @@ void Run::engraveLabel(std::unique_ptr<CFlatMesh>& guide) {
   const auto text = composeGuideLabel(m_snapshot.label, m_snapshot.caseId, m_snapshot.printerOffset,
                                       longest ? best : 0);
   if (!text) return;
-  (void)guide;
-  // TODO(imprintLabel): engrave `*text` into the template along `longest`, offset 2 and depth
-  // 0.4, on the side that the jaw (`m_snapshot.lowerJaw`) gives; repair and preview it.
-  m_warnings.push_back(
-      tr("The label \"%1\" is not engraved: labels cannot be engraved yet.").arg(*text));
+  LabelEngraving engraving =
+      imprintLabel(*guide, text->toStdU16String(), *longest, 2, kLabelDepth, m_snapshot.lowerJaw);
+  if (engraving.mesh) {
+    cleanMesh(engraving.mesh.get());
+    guide = std::move(engraving.mesh);
+    preview(guide.get());
+  } else {
+    m_warnings.push_back(tr("The label \"%1\" is not engraved: %2")
+                             .arg(*text, QString::fromStdString(engraving.failure)));
+  }
   step();
   stopTest();
 }
@@ -327,6 +359,35 @@ void Run::keepLargestPart(std::unique_ptr<CFlatMesh>& guide) {
             : tr("%1 is not joined to the template and was left out.").arg(held));
   }
   guide = std::move(*largest);
+}
+
+// Into the template and the reduction guide, which pins and sockets join.
+std::unique_ptr<CFlatMesh> Run::split(std::unique_ptr<CFlatMesh>& guide) {
+  const CFlatMesh& surface = *m_snapshot.reductionSurface;
+  TemplateSplit parts = splitTemplate(*guide, surface);
+  step();
+  stopTest();
+  if (!parts.ok()) {
+    fail(tr("The template could not be split: %1").arg(QString::fromStdString(parts.failure)));
+  }
+  // The parts go together along the working direction; a design without one along the implants.
+  Vec3d direction = m_snapshot.workingDirection.value_or(Vec3d());
+  if (!m_snapshot.workingDirection) {
+    for (const ConnectorImplant& implant : m_snapshot.connectorImplants) direction += implant.axis;
+  }
+  if (direction.length() > 0) {
+    const ConnectorOutcome outcome = insertConnectorCones(
+        *parts.templatePart, *parts.reductionGuide, surface, m_snapshot.connectorImplants,
+        m_snapshot.reductionOffset / 1000.0, direction.normalized());
+    if (!outcome.ok()) {
+      fail(tr("The template could not be split: %1").arg(QString::fromStdString(outcome.failure)));
+    }
+  }
+  step();
+  step();
+  guide = std::move(parts.templatePart);
+  preview(guide.get());
+  return std::move(parts.reductionGuide);
 }
 
 GuideResult Run::compute() {
@@ -378,13 +439,8 @@ GuideResult Run::compute() {
   engraveLabel(guide);
   guide = cutBores(std::move(guide));
   keepLargestPart(guide);
-  if (m_snapshot.reductionSurface) {
-    // TODO(splitTemplate): cut the template along the refined reduction surface into the template
-    // and the reduction guide, both whole, with the connector cones.
-    fail(
-        tr("The template could not be built: a template split by a reduction surface cannot be "
-           "computed yet."));
-  }
+  std::unique_ptr<CFlatMesh> reductionGuide;
+  if (m_snapshot.reductionSurface) reductionGuide = split(guide);
   if (!guide->isClosed()) {
     m_warnings.push_back(
         tr("The calculated template is not a closed body and not suitable for production. The "
@@ -395,6 +451,7 @@ GuideResult Run::compute() {
   GuideResult result;
   result.status = GuideStatus::built;
   result.templateMesh = std::move(guide);
+  result.reductionGuide = std::move(reductionGuide);
   result.warnings = std::move(m_warnings);
   return result;
 }

@@ -91,6 +91,14 @@ GuideSnapshot takeGuideSnapshot(oxaStent& stent, const GuideCaseFacts& facts) {
   }
   if (const CFlatMesh* surface = stent.getReductionSurface()) {
     snapshot.reductionSurface = std::make_shared<const CFlatMesh>(*surface);
+    snapshot.reductionOffset = stent.reductionOffset;
+    if (IStentHost* host = stent.host()) {
+      for (const oxaImplant* implant : host->getImplants()) {
+        if (const auto connector = connectorImplantOf(*implant)) {
+          snapshot.connectorImplants.push_back(*connector);
+        }
+      }
+    }
   }
   snapshot.label = QString::fromStdString(getChildText(stent.findGroupNode(Label), "Label"));
   snapshot.caseId = facts.caseId;

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "guide/design/element_kinds.h"
+#include "guide/split/connector_cones.h"
 #include "implants/bodies/sleeve_bodies.h"
 #include "kernel/base/vertex.h"
 
@@ -71,6 +72,10 @@ struct GuideSnapshot {
   std::vector<GuideImplantSnapshot> implants;
   /// Refined already when it is set.
   std::shared_ptr<const CFlatMesh> reductionSurface;
+  /// In micrometres along each implant's axis, where the connectors of a split template go.
+  int reductionOffset = 1000;
+  /// The implants at which pins join the two parts of a split template.
+  std::vector<ConnectorImplant> connectorImplants;
   QString label;
   QString caseId;
   /// In micrometres; appended to the label when the template has a printer repository.
