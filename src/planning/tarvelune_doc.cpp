@@ -16,6 +16,7 @@
 #include "planning/display/display_state.h"
 #include "planning/import/importers.h"
 #include "planning/refresh_queue.h"
+#include "planning/selection/selection.h"
 #include "planning/storage/case_storage.h"
 #include "planning/views/slice_views.h"
 #include "planning/volume_view/volume_rendering.h"
@@ -37,6 +38,7 @@ struct CTarveluneDoc::Collaborators {
   std::optional<VolumeRendering> volumeRendering;
   std::optional<CaseDialogs> caseDialogs;
   std::optional<CaseObjects> objects;
+  std::optional<Selection> selection;
   std::optional<Importers> importers;
   std::optional<JawAnatomy> anatomy;
 };
@@ -63,6 +65,7 @@ CTarveluneDoc::CTarveluneDoc(UserPrompts& prompts)
   m_parts->volumeRendering.emplace(*this);
   m_parts->caseDialogs.emplace(*this);
   m_parts->objects.emplace(*this);
+  m_parts->selection.emplace(*this);
   m_parts->importers.emplace(*this);
   m_parts->anatomy.emplace(*this);
   addDisplayCommands(*this);
@@ -98,6 +101,7 @@ SliceViews& CTarveluneDoc::sliceViews() const { return m_parts->sliceViews.value
 VolumeRendering& CTarveluneDoc::volumeRendering() const { return m_parts->volumeRendering.value(); }
 CaseDialogs& CTarveluneDoc::caseDialogs() const { return m_parts->caseDialogs.value(); }
 CaseObjects& CTarveluneDoc::objects() const { return m_parts->objects.value(); }
+Selection& CTarveluneDoc::selection() const { return m_parts->selection.value(); }
 Importers& CTarveluneDoc::importers() const { return m_parts->importers.value(); }
 JawAnatomy& CTarveluneDoc::anatomy() const { return m_parts->anatomy.value(); }
 

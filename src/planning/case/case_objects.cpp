@@ -15,6 +15,7 @@
 #include "planning/account_settings.h"
 #include "planning/case/case_session.h"
 #include "planning/case/object_kinds.h"
+#include "planning/selection/selection.h"
 #include "planning/tarvelune_doc.h"
 #include "support/prompts/user_prompts.h"
 #include "widgets/objects/mesh_display.h"
@@ -240,8 +241,17 @@ ONX_Model_Object& CaseObjects::removeObjectById(ONX_Model_Object& record, const 
     if (auto* mesh = oxaPolyData::Cast(candidate.m_object.get())) removeWidgets(*mesh);
     // TODO(ImplantPlanner): an implant's notation is refreshed.
     // TODO(sendRemoteXForm): the remote partner is told.
-    // TODO(Selection): the active object moves on.
+    Selection& selection = m_doc.selection();
+    const oxaPolyData* chosen = selection.getExplicitlyActiveObject();
+    const bool wasUserMesh = oxaDocument::isUserDefinedStl(object);
+    const bool wasChosen = chosen && chosen->ModelObjectId() == id;
     model.moveObjectToRemoved(object);
+    if (wasChosen) selection.deactivate();
+    if (wasChosen && wasUserMesh) {
+      // Another user mesh that is now the active one gets the user meshes' look.
+      oxaPolyData* next = selection.getActiveObject();
+      if (oxaDocument::isUserDefinedStl(next)) selection.activateObject(next, false, true);
+    }
     m_doc.session().SetModifiedFlag(true);
     break;
   }

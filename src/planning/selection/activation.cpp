@@ -1,0 +1,201 @@
+#include <vtkActor.h>
+
+#include "casefile/document.h"
+#include "casefile/poly_data.h"
+#include "casefile/user_data.h"
+#include "casefile/user_strings.h"
+#include "implants/implant.h"
+#include "planning/account_settings.h"
+#include "planning/application_services.h"
+#include "planning/case/case_session.h"
+#include "planning/case/object_kinds.h"
+#include "planning/refresh_queue.h"
+#include "planning/remote_mirror.h"
+#include "planning/selection/selection.h"
+#include "planning/tarvelune_doc.h"
+#include "planning/views/slice_views.h"
+#include "planning/window_interfaces.h"
+#include "widgets/objects/box_widget.h"
+#include "widgets/objects/mesh_display.h"
+
+namespace {
+
+bool isUserMesh(const ON_Object* object) { return oxaDocument::isUserDefinedStl(object); }
+
+}  // namespace
+
+void Selection::setActiveWidget(oxaBoxWidget* widget, bool centre, bool help) {
+  // TODO(oxaDWaxup): the box widgets of all teeth of the digital wax-up are switched off first.
+  oxaPolyData* object = widget ? widget->shownObject() : nullptr;
+  if (!object) return;
+  if (!canMoveWidgetObject(object, nullptr) && m_doc.application().getOpenMode() != 0) return;
+  if (isUserMesh(object)) activateUserDefinedStlObjects(object);
+  if (m_active == object) return;
+  choose(object);
+
+  const CaseSession& session = m_doc.session();
+  if (getObjectUserDataNameW(object).contains("Kessat") || isDigitalWaxup(object))
+    setObjectActiveState(object, true, true, true);
+  object->touch();
+  // TODO(oxaNote): a note marker activates its note through eActivateObject, and nothing else.
+
+  const Point3d focus = widget->getRotationCenter();
+  const bool centring = centre && !isUserMesh(object) && !isVCSurface(object);
+  updateViewsForObjectWidget(*widget, centring, true);
+  if (canMoveObject(object)) updateObjectMoveHandles(object, true);
+  if (IRemoteMirror* partner = m_doc.remoteMirror()) {
+    partner->sendRemoteGuiCommand(oxaGuiCommand::eActivateObject, 1, object->ModelObjectId(),
+                                  oxaGuiCommand::NoGuiCommand);
+  }
+  if (centring) m_doc.sliceViews().centerViewsOnPoint(focus, true);
+
+  Refreshes refreshes = Refresh::MiddleToolbars | Refresh::BottomToolbar | Refresh::TopToolbar;
+  if (isReferenceObject(session, object) || isLegoBrick(session, object))
+    refreshes |= Refresh::ViewButtons;
+  if (oxaImplant* implant = getActiveImplant(); implant && &implant->mesh == object) {
+    // TODO(showImplantSafetyCylinders): with the safety-cylinder option on, the implant's safety
+    // cylinders are shown; the main window learns of the implant's tooth.
+    refreshes |= Refresh::TeethList;
+  }
+  m_doc.ui().request(refreshes | Refresh::RenderAll);
+  if (!m_inWidgetCallback) zoomToObject(object, help);
+}
+
+bool Selection::activateObject(oxaPolyData* object, bool centre, bool help) {
+  const std::vector<oxaBoxWidget*> widgets = getObjectWidgets(ViewType::Volume, object);
+  if (!object || widgets.empty()) return false;
+  setActiveWidget(widgets.front(), centre, help);
+  return true;
+}
+
+bool Selection::activateImplant(oxaImplant* implant, bool centre, bool help) {
+  return implant && activateObject(&implant->mesh, centre, help);
+}
+
+bool Selection::activateModelObject(ON_Object* object, bool centre, bool help) {
+  oxaPolyData* surface = nullptr;
+  if (auto* implant = oxaImplant::Cast(object))
+    surface = &implant->mesh;
+  else
+    surface = oxaPolyData::Cast(object);
+  // TODO(oxaNote): a note stamps its marker, refreshes itself and the notes dialog shows it.
+  if (surface) activateObject(surface, centre, help);
+  choose(surface);
+  if (surface) {
+    MeshDisplay* display = MeshDisplay::of(surface);
+    if (display && !display->viewActor()->GetVisibility()) {
+      // TODO(createUndoHideShow): showing it is an undo step of its own.
+      setObjectVisible(surface, true);
+    }
+  }
+  return true;
+}
+
+void Selection::updateViewsForObjectWidget(oxaBoxWidget& widget, bool updateSlices,
+                                           bool moveSlices) {
+  oxaPolyData* object = widget.shownObject();
+  if (!object) return;
+  const CaseSession& session = m_doc.session();
+  const bool followed = isLegoBrick(session, object) || isImplant(session, object) ||
+                        isReferenceObject(session, object);
+  if (!followed && !(updateSlices && moveSlices)) return;
+  if (isLegoBrick(session, object) && m_doc.account().edition.isFaltrumEdition()) return;
+
+  SliceViews& views = m_doc.sliceViews();
+  if (moveSlices) {
+    if (session.options().m_nSliceViewMode == kAlongObject)
+      views.alignSlicesToActiveObject(widget.getViewType(), false);
+    views.planesMoved();
+  }
+  if (!updateSlices) return;
+  for (oxaPolyData* other : session.model().getPolyDataList(Scope::CurrentVersion)) {
+    if (MeshDisplay* display = MeshDisplay::of(other)) display->setViewHighlight(false);
+  }
+  const bool keepsLook = isCheckSurface(object) || isWaxup(session, object) ||
+                         isModel(session, object) || isStent(session, object) ||
+                         isUserMesh(object) || isTemplate(session, object) || isVCSurface(object);
+  if (!keepsLook) {
+    if (MeshDisplay* display = MeshDisplay::of(object)) display->setViewHighlight(true);
+  }
+  views.moveSlicesToWidget(widget.getCenter(), widget.getViewType(),
+                           isModel(session, object) || isWaxup(session, object), ViewType::Volume,
+                           false);
+}
+
+void Selection::zoomToObject(oxaPolyData* object, bool help) {
+  if (!object || !object->getMesh()) return;
+  choose(object);
+  const std::vector<oxaBoxWidget*> widgets = getObjectWidgets(ViewType::Volume, object);
+  if (widgets.empty()) return;
+  MeshDisplay* display = MeshDisplay::of(object);
+  Box3d bounds = display->computeBoundingBox(true);
+  if (bounds.isEmpty()) return;
+  // An implant is looked at with room above it for the sleeve and the drill.
+  if (isImplant(m_doc.session(), object)) bounds.max[2] += bounds.max[2] - bounds.min[2];
+  m_doc.sliceViews().zoomSliceViewsToBounds(bounds, -0.1,
+                                            isReferenceObject(m_doc.session(), object));
+  m_doc.help().hideHelpWindow();
+  if (help) m_doc.help().showHelpForMode(7);
+  m_doc.sliceViews().centrePanoramaOnActiveImplant();
+  m_doc.ui().request(Refresh::RenderSlices);
+}
+
+// --- Stepping ---
+
+bool Selection::activateNextReferenceMarker(const ON_Object* current, bool centre) {
+  oxaPolyData* next =
+      m_doc.session().model().stepReferenceMarker(current, 1, m_doc.session().isUpperJaw());
+  return next && activateObject(next, centre, true);
+}
+
+bool Selection::activatePreviousReferenceMarker(const ON_Object* current, bool centre) {
+  oxaPolyData* previous =
+      m_doc.session().model().stepReferenceMarker(current, -1, m_doc.session().isUpperJaw());
+  return previous && activateObject(previous, centre, true);
+}
+
+bool Selection::activateNextReferenceObject(const ON_Object* current, bool centre) {
+  std::vector<oxaPolyData*> references;
+  const CaseSession& session = m_doc.session();
+  for (oxaPolyData* object : session.model().getPolyDataList(Scope::CurrentVersion))
+    if (isReferenceObject(session, object)) references.push_back(object);
+  oxaPolyData* lastLocked = nullptr;
+  const ON_Object* at = current;
+  for (std::size_t step = 0; step <= references.size(); ++step) {
+    oxaPolyData* next = session.model().stepReferenceMarker(at, 1, session.isUpperJaw());
+    if (!next) break;
+    if (isReferenceObject(session, next)) {
+      if (intAttributeOr(next, "LockPosition", 0) != 1) return activateObject(next, centre, true);
+      lastLocked = next;
+    }
+    at = next;
+  }
+  return lastLocked && activateObject(lastLocked, centre, true);
+}
+
+bool Selection::activateNextVCSurface(const oxaPolyData* current, bool centre) {
+  oxaPolyData* next = m_doc.session().model().getVCSurface(current, 1);
+  return next && activateObject(next, centre, true);
+}
+
+bool Selection::activatePreviousVCSurface(const oxaPolyData* current, bool centre) {
+  oxaPolyData* previous = m_doc.session().model().getVCSurface(current, -1);
+  return previous && activateObject(previous, centre, true);
+}
+
+bool Selection::activateNextVCSurfaceAnalyse(const oxaPolyData* current, bool centre) {
+  oxaPolyData* next = m_doc.session().model().getVCSurfaceAnalyse(current, 1);
+  return next && activateObject(next, centre, true);
+}
+
+bool Selection::activatePreviousVCSurfaceAnalyse(const oxaPolyData* current, bool centre) {
+  oxaPolyData* previous = m_doc.session().model().getVCSurfaceAnalyse(current, -1);
+  return previous && activateObject(previous, centre, true);
+}
+
+bool Selection::activateUserDefinedStlObjects(oxaPolyData* active) {
+  for (oxaPolyData* object : m_doc.session().model().getUserDefinedStlObjects())
+    setObjectActiveState(object, true, true, false);
+  if (active) setObjectActiveState(active, true, true, true);
+  return true;
+}

@@ -1,0 +1,84 @@
+#include <vtkActor.h>
+
+#include "casefile/document.h"
+#include "casefile/poly_data.h"
+#include "casefile/user_data.h"
+#include "casefile/user_strings.h"
+#include "planning/case/case_session.h"
+#include "planning/refresh_queue.h"
+#include "planning/selection/selection.h"
+#include "planning/tarvelune_doc.h"
+#include "widgets/objects/box_widget.h"
+#include "widgets/objects/mesh_display.h"
+
+int Selection::setObjectActiveState(oxaPolyData* object, bool shown, bool render, bool active) {
+  if (!object) return 0;
+  setAttribute(object, active ? "true" : "false", "is_active");
+  MeshDisplay* display = MeshDisplay::of(object);
+  int switched = 0;
+  if (display) {
+    const bool panoramaShowsMeshes = m_doc.session().options().m_bShowSTLInPanoramaView;
+    for (oxaBoxWidget* widget : display->widgets().all()) {
+      if (widget->getViewType() == ViewType::Panorama) {
+        if (panoramaShowsMeshes || !shown) widget->SetEnabled(shown);
+      } else if (!shown) {
+        widget->SetEnabled(false);
+      } else if (active) {
+        widget->SetEnabled(true);
+      } else {
+        widget->showInView();
+      }
+      switched = 1;
+    }
+    display->viewActor()->SetVisibility(shown);
+  }
+  setAttribute(object, shown ? "true" : "false", "is_shown");
+  if (shown && attributeText(object, "Opacity") == "0") {
+    setAttribute(object, "80", "Opacity");
+    m_doc.executeCommand(oxaGuiCommand::SetVVOpacity, 80, object->ModelObjectId());
+    m_doc.ui().request(Refresh::MiddleToolbars);
+  }
+  if (render) m_doc.ui().request(Refresh::RenderAll);
+  return switched;
+}
+
+bool Selection::setObjectsActiveStateByName(const QString& name, bool state) {
+  for (oxaPolyData* object : m_doc.session().model().getPolyDataList(Scope::CurrentVersion))
+    if (getObjectUserDataNameW(object).contains(name))
+      setObjectActiveState(object, state, false, state);
+  m_doc.ui().request(Refresh::RenderAll);
+  return true;
+}
+
+bool Selection::setObjectVisible(oxaPolyData* object, bool visible) {
+  if (!object) return false;
+  if (MeshDisplay* display = MeshDisplay::of(object)) {
+    display->viewActor()->SetVisibility(visible);
+    for (oxaBoxWidget* widget : display->widgets().all()) widget->SetEnabled(visible);
+  }
+  m_doc.ui().request(Refresh::RenderAll);
+  return true;
+}
+
+int Selection::updateObjectMoveHandles(oxaPolyData* object, bool show) {
+  MeshDisplay* display = MeshDisplay::of(object);
+  if (!display) return 0;
+  // The widgets ask `canMoveObject` before each render, so the handles follow the lock by a render.
+  // TODO(oxaDWaxup): a tooth of the digital wax-up switches its box widget by `show`.
+  (void)show;
+  for (oxaBoxWidget* widget : display->widgets().all()) widget->refresh();
+  m_doc.ui().request(Refresh::RenderAll);
+  return display->widgets().all().empty() ? 0 : 1;
+}
+
+bool Selection::disableObjectWidgets(oxaPolyData* object, bool remove) {
+  if (!object) return false;
+  if (object == m_active) choose(nullptr);
+  if (remove) {
+    removeWidgets(*object);
+  } else if (MeshDisplay* display = MeshDisplay::of(object)) {
+    display->widgets().SetEnabled(false);
+  }
+  m_doc.ui().request(Refresh::RenderAll);
+  return true;
+}
