@@ -12,12 +12,14 @@
 #include "planning/case/check_colors.h"
 #include "planning/commands/command_router.h"
 #include "planning/commands/implant_delete.h"
+#include "planning/commands/object_commands.h"
 #include "planning/display/display_commands.h"
 #include "planning/display/display_state.h"
 #include "planning/import/importers.h"
 #include "planning/refresh_queue.h"
 #include "planning/selection/selection.h"
 #include "planning/storage/case_storage.h"
+#include "planning/undo/undo_xform.h"
 #include "planning/views/slice_views.h"
 #include "planning/volume_view/volume_rendering.h"
 #include "planning/window_interfaces.h"
@@ -68,6 +70,8 @@ CTarveluneDoc::CTarveluneDoc(UserPrompts& prompts)
   m_parts->selection.emplace(*this);
   m_parts->importers.emplace(*this);
   m_parts->anatomy.emplace(*this);
+  addObjectCommands(*this);
+  addXFormReader(*this, m_parts->workflow->actionReaders());
   addDisplayCommands(*this);
   addStepScenes(*this);
   addImplantDeleteGuard(*this);

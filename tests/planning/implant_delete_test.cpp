@@ -4,6 +4,7 @@
 #include "implants/implant.h"
 #include "planning/case/case_objects.h"
 #include "planning/commands/command_router.h"
+#include "planning/selection/selection.h"
 #include "tests/planning/planning_fixture.h"
 
 namespace {
@@ -12,17 +13,7 @@ using enum oxaGuiCommand;
 
 class ImplantDelete : public PlanningTest {
  protected:
-  ImplantDelete() {
-    // Stand-ins for the object commands, which record what they were asked to do.
-    for (const auto id : {eActivateObject, eDeleteObject}) {
-      if (doc.commands().has(id)) continue;
-      doc.commands().add({id, [this, id](Command& command) {
-                            (id == eDeleteObject ? deleted : activated).push_back(command.objectId);
-                            return Ending::Finish;
-                          }});
-    }
-    session.setCurrentJaw(kUpperJaw);
-  }
+  ImplantDelete() { session.setCurrentJaw(kUpperJaw); }
 
   oxaImplant& addImplant(int quadrant, int position) {
     const auto implant = std::make_shared<oxaImplant>(quadrant, position);
@@ -31,7 +22,11 @@ class ImplantDelete : public PlanningTest {
     return *implant;
   }
 
-  std::vector<ON_UUID> activated, deleted;
+  bool isInCase(const oxaImplant& implant) const {
+    return session.model().findObjectByUuid(implant.ModelObjectId()) != nullptr;
+  }
+  const oxaPolyData* chosen() const { return doc.selection().getExplicitlyActiveObject(); }
+
   oxaImplant& upperLeft = addImplant(2, 1);
   oxaImplant& upperRight = addImplant(1, 4);
 };
@@ -41,15 +36,22 @@ TEST_F(ImplantDelete, TheImplantThatWasGivenGoesNotTheOneOfTheToothNumber) {
   EXPECT_FALSE(
       doc.runGuiCommand(oxaGuiCommand::ImplantDelete, 21, upperRight.mesh.ModelObjectId()));
   EXPECT_EQ(prompts.text(), "Would you really like to delete the implant?");
-  EXPECT_TRUE(activated.empty());
-  EXPECT_EQ(deleted, std::vector{upperRight.ModelObjectId()});
+  EXPECT_EQ(chosen(), nullptr);
+  EXPECT_FALSE(isInCase(upperRight));
+  EXPECT_TRUE(isInCase(upperLeft));
 }
 
 TEST_F(ImplantDelete, AToothNumberOfTheJawActivatesItsImplantAndAsks) {
+  prompts.answers = {QMessageBox::No};
+  doc.runGuiCommand(oxaGuiCommand::ImplantDelete, 21);
+  EXPECT_EQ(chosen(), &upperLeft.mesh);
+  EXPECT_TRUE(isInCase(upperLeft));
   prompts.answers = {QMessageBox::Yes};
   EXPECT_FALSE(doc.runGuiCommand(oxaGuiCommand::ImplantDelete, 21));
-  EXPECT_EQ(activated, std::vector{upperLeft.ModelObjectId()});
-  EXPECT_EQ(deleted, std::vector{upperLeft.ModelObjectId()});
+  EXPECT_FALSE(isInCase(upperLeft));
+  EXPECT_TRUE(isInCase(upperRight));
+  // It was chosen, and its going left nothing chosen.
+  EXPECT_EQ(chosen(), nullptr);
 }
 
 TEST_F(ImplantDelete, OtherJawsTeethLockedImplantsAndNoAreRefused) {
@@ -66,7 +68,7 @@ TEST_F(ImplantDelete, OtherJawsTeethLockedImplantsAndNoAreRefused) {
   prompts.answers = {QMessageBox::Yes};
   doc.runGuiCommand(oxaGuiCommand::ImplantDelete, 0, upperLeft.ModelObjectId());
   EXPECT_EQ(prompts.shown.back().text, "The implant must be unlocked before deleting!");
-  EXPECT_TRUE(deleted.empty());
+  EXPECT_TRUE(isInCase(upperLeft) && isInCase(upperRight));
 }
 
 }  // namespace

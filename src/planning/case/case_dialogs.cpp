@@ -97,8 +97,7 @@ CaseSettingsState CaseDialogs::caseSettings() const {
       .autoSave = options.m_bAutoSave,
       .faltrumEdition = account.edition.isFaltrumEdition(),
       .universalNest = options.m_bUseFQUniversalNest,
-      // TODO(SafetyPinMaxNum): the case's maximum number of safety pins; until its command is
-      // built, the dialog does not show it.
+      .maxSafetyPins = options.m_nMaxNumRefMarker,
       .processType = m_doc.workflow().processType(),
       .occlusionStepOpen = m_doc.stepBar().getActiveCommand() == Occlusion,
       .accessMode = session.getMode(),

@@ -13,8 +13,11 @@
 #include "casefile/user_strings.h"
 #include "implants/implant.h"
 #include "planning/account_settings.h"
+#include "planning/case/case_loading.h"
 #include "planning/case/case_session.h"
 #include "planning/case/object_kinds.h"
+#include "planning/case/surface_palette.h"
+#include "planning/refresh_queue.h"
 #include "planning/selection/selection.h"
 #include "planning/tarvelune_doc.h"
 #include "support/prompts/user_prompts.h"
@@ -25,27 +28,21 @@ namespace {
 constexpr const char* kLockPosition = "LockPosition";
 constexpr const char* kLocked = "Locked";
 
-// The colours that user meshes take in turn.
-const std::array<QColor, 21> kUserMeshPalette = {
-    QColor(242, 145, 0),   QColor(221, 255, 0),   QColor(73, 242, 61),   QColor(0, 255, 255),
-    QColor(0, 119, 255),   QColor(255, 0, 255),   QColor(178, 0, 60),    QColor(191, 153, 48),
-    QColor(185, 191, 143), QColor(61, 242, 170),  QColor(48, 172, 191),  QColor(153, 156, 204),
-    QColor(230, 0, 230),   QColor(255, 128, 170), QColor(229, 230, 115), QColor(119, 179, 89),
-    QColor(163, 217, 202), QColor(54, 152, 217),  QColor(102, 64, 255),  QColor(230, 115, 214),
-    QColor(191, 0, 13)};
-
-// The numbered colours of the analysis surfaces, in the order in which they are handed out.
-const std::array<QColor, 9> kVCSurfaceColors = {
-    QColor(249, 214, 22), QColor(86, 142, 20),  QColor(201, 206, 196),
-    QColor(252, 181, 20), QColor(96, 175, 221), QColor(71, 214, 193),
-    QColor(247, 127, 0),  QColor(239, 43, 45),  QColor(153, 33, 53)};
-const QColor kVCSurfaceAColor(0, 81, 186);
-
 QString nameOf(const ON_Object* object) { return getObjectUserDataNameW(object); }
 
 bool isReductionSurfaceName(const QString& name) { return name.contains("red.surf-"); }
 
 }  // namespace
+
+CaseObjects::CaseObjects(CTarveluneDoc& doc) : m_doc(doc) {
+  m_doc.loading().add(LoadStage::Surfaces, [this] { enableAllObjects(true, false); });
+  m_doc.session().onRemoveFromViews.add([this] {
+    const oxaDocument& model = m_doc.session().model();
+    for (oxaPolyData* object : model.getPolyDataList(Scope::AllVersions)) removeWidgets(*object);
+    for (oxaImplant* implant : model.objectsOf<oxaImplant>(Scope::AllVersions))
+      removeWidgets(implant->mesh);
+  });
+}
 
 bool setObjectUserString(ON_Object* object, const QString& value, const QString& key) {
   return object && setAttribute(object, value, AttributeKey(key));
@@ -156,11 +153,36 @@ int CaseObjects::lockAll(const std::vector<oxaPolyData*>& objects, bool lock) {
   for (oxaPolyData* object : objects) {
     if (isPositionLocked(object) == lock) continue;
     setPositionLocked(object, lock);
-    // TODO(updateObjectMoveHandles): show the box widgets' move handles when unlocked, hide them
-    // when locked.
+    m_doc.selection().updateObjectMoveHandles(object, !lock);
     ++changed;
   }
   return changed;
+}
+
+bool CaseObjects::setDigitalWaxupLocked(bool lock) {
+  oxaDocument& model = m_doc.session().model();
+  const std::vector<int> records =
+      model.findObjectIndicesByName("DigitalWaxup", Scope::CurrentVersion);
+  ON_Object* waxup = nullptr;
+  for (const int index : records) {
+    ON_Object* object = model.m_object_table[index].m_object.get();
+    // The teeth are surfaces; the wax-up itself is not.
+    if (object && !oxaPolyData::Cast(object)) waxup = object;
+  }
+  // TODO(oxaDWaxup): a tooth without a surface gets one first.
+  for (oxaPolyData* tooth : model.getPolyDataList(Scope::CurrentVersion)) {
+    if (isDigitalWaxup(tooth)) setIntAttribute(tooth, lock ? 1 : 0, kLockPosition);
+  }
+  if (!waxup) return false;
+  setObjectLocked(waxup, lock);
+  return true;
+}
+
+int CaseObjects::lockAllImplants(bool lock) {
+  std::vector<oxaPolyData*> bodies;
+  for (oxaImplant* implant : m_doc.session().model().objectsOf<oxaImplant>(Scope::CurrentVersion))
+    bodies.push_back(&implant->mesh);
+  return lockAll(bodies, lock);
 }
 
 int CaseObjects::lockAllReferenceMarkers(bool lock) {
@@ -212,7 +234,7 @@ bool CaseObjects::setColorFromText(ON_Object* object, const QString& text) {
   surface->setColor(color);
   m_doc.session().model().setObjectColor(surface, color);
   m_doc.session().SetModifiedFlag(true);
-  // TODO(renderAllViews): render the views again.
+  m_doc.ui().request(Refresh::RenderAll);
   return true;
 }
 
@@ -235,16 +257,16 @@ ONX_Model_Object& CaseObjects::removeObjectById(ONX_Model_Object& record, const 
   oxaDocument& model = m_doc.session().model();
   for (const ONX_Model_Object& candidate : model.m_object_table) {
     record = candidate;
-    const ON_Object* object = candidate.m_object.get();
+    ON_Object* object = candidate.m_object.get();
     if (!object || object->ModelObjectId() != id) continue;
-    // The record holds the object itself, so its display can be dropped through it.
-    if (auto* mesh = oxaPolyData::Cast(candidate.m_object.get())) removeWidgets(*mesh);
-    // TODO(ImplantPlanner): an implant's notation is refreshed.
-    // TODO(sendRemoteXForm): the remote partner is told.
     Selection& selection = m_doc.selection();
-    const oxaPolyData* chosen = selection.getExplicitlyActiveObject();
+    // The record holds the object itself, so its display can be dropped through it.
+    oxaPolyData* body = bodyMeshOf(object);
+    const bool wasChosen = body && selection.getExplicitlyActiveObject() == body;
     const bool wasUserMesh = oxaDocument::isUserDefinedStl(object);
-    const bool wasChosen = chosen && chosen->ModelObjectId() == id;
+    if (body) removeWidgets(*body);
+    // TODO(ImplantPlanner): an implant's notation is refreshed.
+    // TODO(sendRemoteRemoveObject): the remote partner is told.
     model.moveObjectToRemoved(object);
     if (wasChosen) selection.deactivate();
     if (wasChosen && wasUserMesh) {
@@ -253,6 +275,7 @@ ONX_Model_Object& CaseObjects::removeObjectById(ONX_Model_Object& record, const 
       if (oxaDocument::isUserDefinedStl(next)) selection.activateObject(next, false, true);
     }
     m_doc.session().SetModifiedFlag(true);
+    m_doc.ui().request(Refresh::RenderAll | Refresh::MiddleToolbars | Refresh::BottomToolbar);
     break;
   }
   return record;
@@ -260,25 +283,7 @@ ONX_Model_Object& CaseObjects::removeObjectById(ONX_Model_Object& record, const 
 
 bool CaseObjects::restoreObject(const ON_Object* object, int layerIndex) {
   if (!m_doc.session().model().restoreRemovedObject(object, layerIndex)) return false;
-  // TODO(reinsertObject): show it again in the views with its widgets.
   m_doc.session().SetModifiedFlag(true);
+  reinsertObject(const_cast<ON_Object*>(object));
   return true;
-}
-
-// --- Insertion ---
-
-oxaPolyData* CaseObjects::addPolyData(vtkPolyData* mesh, const QString& name, const QColor& color) {
-  if (!mesh) return nullptr;
-  m_doc.session().SetModifiedFlag(true);
-  auto object = std::make_shared<oxaPolyData>();
-  getOxaUserData(object.get(), "oxaPolyData");
-  setObjectUserDataName(object.get(), name.toStdString());
-  object->setPolyData(mesh);
-  if (color.isValid()) object->setColor255(color.red(), color.green(), color.blue());
-  oxaDocument& model = m_doc.session().model();
-  if (!model.addObject(object, false, "oxaPolyData")) return nullptr;
-  if (color.isValid()) model.setObjectColor(object.get(), object->color());
-  // TODO(addSurfaceObjectToViews): build the display pipeline, a box widget in each view, the
-  // initial placement in the volume, and the activation.
-  return object.get();
 }

@@ -4,10 +4,19 @@
 
 #include <QColor>
 #include <QString>
+#include <map>
+#include <optional>
 #include <vector>
+
+#include "kernel/base/box.h"
+#include "widgets/view_type.h"
 
 class CTarveluneDoc;
 class ON_Object;
+class ON_Xform;
+namespace Mesh {
+class CBaseMesh;
+}
 class ONX_Model_Object;
 struct ON_UUID;
 class oxaPolyData;
@@ -18,7 +27,8 @@ class vtkTexture;
 /// Every look-up only reads: none creates an object it does not find.
 class CaseObjects {
  public:
-  explicit CaseObjects(CTarveluneDoc& doc) : m_doc(doc) {}
+  /// Shows the surfaces of a case that was read, and drops their displays with the views.
+  explicit CaseObjects(CTarveluneDoc& doc);
 
   // Look-ups in the current version, for the current jaw unless a jaw is given.
   oxaPolyData* getModel() const;
@@ -42,7 +52,11 @@ class CaseObjects {
   /// Jaw 2 is the current jaw. False when that jaw has no brick.
   bool setJawBrickLocked(bool lock, int jaw);
   bool isJawBrickLocked(int jaw, bool* brickExists = nullptr) const;
+  /// "Locked" on the case's digital wax-up, and the position lock on each of its teeth. False when
+  /// the case has none; nothing is made.
+  bool setDigitalWaxupLocked(bool lock);
   /// How many objects changed.
+  int lockAllImplants(bool lock);
   int lockAllReferenceMarkers(bool lock);
   int lockAllUserMeshes(bool lock);
   /// `unlockedBeyondFirst` counts the unlocked markers less one, or 0 when all are locked.
@@ -61,14 +75,67 @@ class CaseObjects {
   /// Takes the object of that id out of the case into the model's removed objects, where undo
   /// finds it. Returns its record; an id that no object has removes nothing.
   ONX_Model_Object& removeObjectById(ONX_Model_Object& record, const ON_UUID& id);
-  /// Puts a removed object back into the version of that layer. False when it was not removed.
+  /// Puts a removed object back into the version of that layer, and into the views as if it had
+  /// just been made, as the active object. False when it was not removed.
   bool restoreObject(const ON_Object* object, int layerIndex);
+  /// Shows an object that has come back into the case again, with its widgets, and makes it the
+  /// active object.
+  void reinsertObject(ON_Object* object);
 
-  /// A new surface `name` of `mesh` in the current version, coloured `color` when it is valid.
-  /// Null for a null mesh.
+  // Insertion.
+
+  /// How `addPolyData` brings a surface into the case and the views.
+  struct Insertion {
+    /// A box widget in each view that exists.
+    bool createWidgets = true;
+    /// False for an object of the case that is only to be shown: `existing` then.
+    bool newObject = true;
+    bool activate = false;
+    /// Where the object goes; without one, see `placeWhenUnplaced`.
+    std::optional<Point3d> position;
+    bool resetCameras = false;
+    /// Centres an object whose placement is exactly the identity on the volume.
+    bool placeWhenUnplaced = false;
+    /// For the 3-D view.
+    vtkSmartPointer<vtkTexture> texture;
+    /// Invalid for the colour of the object's kind.
+    QColor color;
+    oxaPolyData* existing = nullptr;
+    bool showWidgets = true;
+  };
+  /// Names a new surface, stores its mesh, adds it to the current version, gives it the colour of
+  /// its kind, places it and shows it in every view. Null without a mesh, and for an object that
+  /// is not new and not given.
+  oxaPolyData* addPolyData(vtkPolyData* mesh, const QString& name, const Insertion& how);
+  /// A new surface `name` of `mesh` in the current version and the views, coloured `color` when
+  /// it is valid.
   oxaPolyData* addPolyData(vtkPolyData* mesh, const QString& name, const QColor& color = {});
+  /// Replaces every surface of that name by a new user mesh, which becomes the active object.
+  oxaPolyData* insertSurfaceObject(const Mesh::CBaseMesh* mesh, const QString& name);
+  void addUserDefinedMeshes(const std::map<QString, vtkSmartPointer<vtkPolyData>>& meshes,
+                            const QColor& color);
+  /// Shows a surface of the case in all views again, with its texture or its colour.
+  bool addSurfaceObjectToViews(oxaPolyData* object);
+  /// Shows (or hides) every surface of the current version. Returns how many it switched.
+  int enableAllObjects(bool enable, bool resetCameras);
+
+  // Placements.
+
+  /// The object takes the placement, and with `update` the views follow it from the view of that
+  /// type (`Unassigned` for none). False for null.
+  bool setObjectTransform(oxaPolyData* object, const ON_Xform& placement, ViewType type,
+                          bool update);
+  void setObjectTransformByUuid(const ON_UUID& id, const ON_Xform& placement, ViewType type);
+  /// The placement alone, without rendering. False for null.
+  bool setObjectMatrix(ON_Object* object, const ON_Xform& placement);
+  /// Around all objects with their placements and the bite splines. A placement that has run
+  /// away beyond 1e10 in x is set back to 0 there first.
+  Box3d getCaseBoundingBox(bool currentVersionOnly);
 
  private:
+  void colourByKind(oxaPolyData& object, const Insertion& how);
+  void placeInVolume(oxaPolyData& object, const Insertion& how);
+  void showInViews(oxaPolyData& object, const Insertion& how);
   int lockAll(const std::vector<oxaPolyData*>& objects, bool lock);
 
   CTarveluneDoc& m_doc;

@@ -1,6 +1,8 @@
 #include "planning/import/importers.h"
 
+#include <vtkImageData.h>
 #include <vtkPolyData.h>
+#include <vtkTexture.h>
 
 #include <QCoreApplication>
 #include <QDateTime>
@@ -71,8 +73,22 @@ bool Importers::importMeshFile(const QString& name, int targetPolygons, int, boo
   if (files.isEmpty()) return false;
   const MeshImport read = readOffGuiThread(files, targetPolygons);
   if (!read.mesh) return false;
-  const QColor color = m_doc.objects().getDefaultSurfaceColor(name);
-  oxaPolyData* object = m_doc.objects().addPolyData(read.mesh, name, color);
+  CaseObjects::Insertion how;
+  how.color = m_doc.objects().getDefaultSurfaceColor(name);
+  how.activate = activate;
+  how.resetCameras = resetCameras;
+  how.placeWhenUnplaced = placeWhenUnplaced;
+  oxaReference texture;
+  if (!read.texturePath.isEmpty()) {
+    oxaDocument& model = m_doc.session().model();
+    texture = model.addImageFile(read.texturePath);
+    if (vtkSmartPointer<vtkImageData> image = model.getImageData(texture)) {
+      how.texture = vtkSmartPointer<vtkTexture>::New();
+      how.texture->SetInputData(image);
+      how.texture->InterpolateOn();
+    }
+  }
+  oxaPolyData* object = m_doc.objects().addPolyData(read.mesh, name, how);
   if (!object) return false;
   if (files.size() == 1 && !files.front().endsWith(".ply", Qt::CaseInsensitive)) {
     setObjectUserString(object, files.front(), "imported file name");
@@ -80,11 +96,7 @@ bool Importers::importMeshFile(const QString& name, int targetPolygons, int, boo
                         QDateTime::currentDateTimeUtc().toString("yyyy-MM-dd--hh-mm-ss-zzz"),
                         "import date");
   }
-  if (!read.texturePath.isEmpty())
-    object->setTextureReference(m_doc.session().model().addImageFile(read.texturePath));
-  // TODO(addSurfaceObjectToViews): show it with `activate`, `resetCameras` and
-  // `placeWhenUnplaced`, textured in the 3-D view.
-  (void)placeWhenUnplaced, (void)activate, (void)resetCameras;
+  if (!texture.isEmpty()) object->setTextureReference(texture);
   m_doc.workflow().pushUndoCommand(std::make_unique<oxaUndoInsertObject>(m_doc, *object));
   return true;
 }

@@ -5,10 +5,14 @@
 #include "casefile/user_data.h"
 #include "implants/implant.h"
 #include "planning/account_settings.h"
+#include "planning/case/case_loading.h"
 #include "planning/case/case_session.h"
 #include "planning/case/object_kinds.h"
+#include "planning/selection/pick_observer.h"
 #include "planning/selection/selection_widget_host.h"
 #include "planning/tarvelune_doc.h"
+#include "planning/views/slice_views.h"
+#include "views/view.h"
 #include "widgets/objects/box_widget.h"
 #include "widgets/objects/mesh_display.h"
 
@@ -25,9 +29,61 @@ Object* latest(const std::vector<Object*>& objects, Stamp stampOf) {
 
 }  // namespace
 
+// --- What the views follow ---
+
+class Selection::ViewedSelection final : public IViewedSelection {
+ public:
+  explicit ViewedSelection(const Selection& selection) : m_selection(selection) {}
+
+  std::optional<Pose> activeObjectPose() const override {
+    oxaPolyData* object = m_selection.getActiveObject();
+    oxaBoxWidget* widget = m_selection.getActiveObjectBoxWidget(ViewType::Volume);
+    if (!object || !widget) return {};
+    Pose pose;
+    pose.box.origin = widget->getCenter();
+    pose.box.x = widget->getXAxis();
+    pose.box.y = widget->getYAxis();
+    pose.box.z = widget->getZAxis();
+    const ObjectRole role = m_selection.widgetHost().roleOf(*object);
+    pose.hasMainAxis =
+        role == ObjectRole::Implant || role == ObjectRole::Other || role == ObjectRole::UserMesh;
+    return pose;
+  }
+
+  std::optional<Point3d> activeImplantCentre() const override {
+    oxaImplant* implant = m_selection.getActiveImplant();
+    const MeshDisplay* display = implant ? MeshDisplay::of(&implant->mesh) : nullptr;
+    if (!display) return {};
+    const Box3d box = display->computeBoundingBox(true);
+    if (box.isEmpty()) return {};
+    return box.centre();
+  }
+
+  bool hasImplants() const override {
+    return !m_selection.m_doc.session()
+                .model()
+                .objectsOf<oxaImplant>(Scope::CurrentVersion)
+                .empty();
+  }
+
+ private:
+  const Selection& m_selection;
+};
+
 Selection::Selection(CTarveluneDoc& doc)
-    : m_doc(doc), m_widgetHost(std::make_unique<WidgetHost>(doc)) {
+    : m_doc(doc),
+      m_widgetHost(std::make_unique<WidgetHost>(doc)),
+      m_viewed(std::make_unique<ViewedSelection>(*this)) {
   m_doc.session().beforeReset.add([this] { choose(nullptr); });
+  m_doc.sliceViews().subjects.selection = m_viewed.get();
+  m_doc.loading().add(LoadStage::Views, [this] { observeVolumeView(); });
+}
+
+void Selection::observeVolumeView() {
+  CTarveluneView* view = m_doc.sliceViews().getVolumeView();
+  if (!view || (m_volumeObserver && m_volumeObserver->observes(*view))) return;
+  m_volumeObserver = vtkSmartPointer<oxaVolumeObserver>::New();
+  m_volumeObserver->attach(m_doc, *view);
 }
 
 Selection::~Selection() = default;

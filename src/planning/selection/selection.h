@@ -1,5 +1,7 @@
 #pragma once
 
+#include <vtkSmartPointer.h>
+
 #include <QString>
 #include <memory>
 #include <vector>
@@ -14,6 +16,7 @@ class ON_Object;
 class oxaBoxWidget;
 class oxaImplant;
 class oxaPolyData;
+class oxaVolumeObserver;
 
 /// The active object: the surface, implant or note marker that the user last chose, moved or
 /// stepped to. Toolbars show it, the slices follow it and commands act on it.
@@ -132,11 +135,15 @@ class Selection {
 
  private:
   class WidgetHost;
+  class ViewedSelection;
 
   void choose(oxaPolyData* object);
+  void observeVolumeView();
 
   CTarveluneDoc& m_doc;
   oxaPolyData* m_active = nullptr;
   bool m_inWidgetCallback = false;
   std::unique_ptr<WidgetHost> m_widgetHost;
+  std::unique_ptr<ViewedSelection> m_viewed;
+  vtkSmartPointer<oxaVolumeObserver> m_volumeObserver;
 };

@@ -1,0 +1,81 @@
+#include <QCoreApplication>
+#include <QMessageBox>
+
+#include "casefile/document.h"
+#include "casefile/poly_data.h"
+#include "casefile/user_data.h"
+#include "kernel/base/log.h"
+#include "planning/case/case_bounds.h"
+#include "planning/case/case_objects.h"
+#include "planning/case/case_session.h"
+#include "planning/case/object_kinds.h"
+#include "planning/refresh_queue.h"
+#include "planning/selection/selection.h"
+#include "planning/tarvelune_doc.h"
+#include "support/prompts/user_prompts.h"
+#include "widgets/objects/box_widget.h"
+#include "widgets/objects/mesh_display.h"
+
+namespace {
+
+constexpr double kRunawayTranslation = 1e10;
+
+}  // namespace
+
+bool CaseObjects::setObjectTransform(oxaPolyData* object, const ON_Xform& placement, ViewType type,
+                                     bool update) {
+  if (!object) return false;
+  if (!setObjectUserDataXform(object, placement)) {
+    m_doc.prompts().show({.text = QCoreApplication::translate("Message", "Set XForm failed"),
+                          .title = QCoreApplication::translate("Message", "Failure"),
+                          .icon = QMessageBox::Critical,
+                          .buttons = QMessageBox::Ok});
+  }
+  object->touch();
+  if (!update) return true;
+
+  const CaseSession& session = m_doc.session();
+  bool followed = isImplant(session, object) || isReferenceObject(session, object) ||
+                  isLegoBrick(session, object) || isVCSurface(object) || isDigitalWaxup(object);
+  if (oxaDocument::isUserDefinedStl(object)) {
+    // A small user mesh, such as a pin, is followed by the slices; a whole jaw is not.
+    const MeshDisplay* display = MeshDisplay::of(object);
+    const Box3d own = display ? display->computeBoundingBox(false) : Box3d();
+    const Box3d whole = getCaseBoundingBox(false);
+    if (!own.isEmpty() && !whole.isEmpty() && own.diagonal() < 0.1 * whole.diagonal())
+      followed = true;
+  }
+  const std::vector<oxaBoxWidget*> widgets = m_doc.selection().getObjectWidgets(type, object);
+  if (!widgets.empty()) {
+    m_doc.selection().updateViewsForObjectWidget(*widgets.front(), followed, followed);
+  }
+  m_doc.ui().request(Refresh::RenderAll | Refresh::OrientationLabels);
+  return true;
+}
+
+void CaseObjects::setObjectTransformByUuid(const ON_UUID& id, const ON_Xform& placement,
+                                           ViewType type) {
+  setObjectTransform(dynamic_cast<oxaPolyData*>(m_doc.session().model().findObjectByUuid(id)),
+                     placement, type, true);
+}
+
+bool CaseObjects::setObjectMatrix(ON_Object* object, const ON_Xform& placement) {
+  if (!object) return false;
+  if (oxaPolyData* surface = oxaPolyData::Cast(object)) setObjectUserDataXform(surface, placement);
+  return true;
+}
+
+Box3d CaseObjects::getCaseBoundingBox(bool currentVersionOnly) {
+  oxaDocument& model = m_doc.session().model();
+  for (const ONX_Model_Object& record : model.m_object_table) {
+    oxaPolyData* body = bodyMeshOf(record.m_object.get());
+    if (!body || !findOxaUserData(body)) continue;
+    ON_Xform placement = getObjectUserDataXform(body);
+    if (std::abs(placement[0][3]) <= kRunawayTranslation) continue;
+    logfile::diagnostics() << "reset enourmeopus x-trafo:" << placement[0][3] << '\n';
+    placement[0][3] = 0;
+    setObjectUserDataXform(body, placement);
+  }
+  return ::getCaseBoundingBox(model,
+                              currentVersionOnly ? Scope::CurrentVersion : Scope::AllVersions);
+}

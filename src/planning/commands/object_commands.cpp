@@ -1,0 +1,244 @@
+#include "planning/commands/object_commands.h"
+
+#include <QColor>
+#include <QCoreApplication>
+
+#include "casefile/document.h"
+#include "casefile/poly_data.h"
+#include "casefile/user_data.h"
+#include "casefile/user_strings.h"
+#include "implants/implant.h"
+#include "planning/case/case_objects.h"
+#include "planning/case/case_session.h"
+#include "planning/case/object_kinds.h"
+#include "planning/commands/command_router.h"
+#include "planning/refresh_queue.h"
+#include "planning/selection/selection.h"
+#include "planning/tarvelune_doc.h"
+#include "planning/undo/undo_objects.h"
+#include "planning/window_interfaces.h"
+#include "planning/workflow/workflow.h"
+#include "support/prompts/user_prompts.h"
+
+namespace {
+
+using enum oxaGuiCommand;
+
+QString tr(const char* context, const char* text) {
+  return QCoreApplication::translate(context, text);
+}
+
+// Objects that a locked version still lets go: what checks, designs and imports add to it.
+bool isDeletableInLockedVersion(const CaseSession& session, const ON_Object* object) {
+  const QString name = getObjectUserDataNameW(object);
+  return isCheckSurface(object) || isCheckObject(object) || isTemplate(session, object) ||
+         isStent(session, object) || isDesignVolume(object) || isScanAbutments(object) ||
+         name.startsWith("VelkStudy") || oxaDocument::isUserDefinedStl(object);
+}
+
+Ending deleteObject(CTarveluneDoc& doc, const Command& command) {
+  if (command.objectId == ON_nil_uuid) return Ending::Stop;
+  CaseSession& session = doc.session();
+  ON_Object* object = session.model().findObjectByUuid(command.objectId);
+  if (!object || doc.objects().isObjectLocked(object)) return Ending::Stop;
+  if (session.isVersionLocked() && !isDeletableInLockedVersion(session, object))
+    return Ending::Stop;
+  // The id of an implant's body deletes the implant.
+  for (oxaImplant* implant : session.model().objectsOf<oxaImplant>(Scope::AllVersions)) {
+    if (&implant->mesh == object) object = implant;
+  }
+  doc.workflow().pushUndoCommand(std::make_unique<oxaUndoDelete>(doc, *object));
+  return Ending::Stop;
+}
+
+Ending setObjectColor(CTarveluneDoc& doc, const Command& command) {
+  const QColor color(command.text);
+  if (!color.isValid()) return Ending::Finish;
+  const QString text = QString("%1;%2;%3").arg(color.red()).arg(color.green()).arg(color.blue());
+  doc.workflow().pushUndoCommand(std::make_unique<oxaUndoChangeColor>(command.objectId, text, doc));
+  doc.ui().request(Refresh::TopToolbar | Refresh::MiddleToolbars);
+  return Ending::Finish;
+}
+
+Ending deleteActiveObject(CTarveluneDoc& doc) {
+  // TODO(oxaNerveWidget): a selected marker point of either nerve is deleted instead.
+  if (doc.stepBar().getActiveCommand() == StentDesign) {
+    // TODO(oxaStent): the template design's last point goes while its widget is on, else the
+    // template design itself.
+    return Ending::Stop;
+  }
+  const oxaPolyData* current = doc.selection().getCurrentObject();
+  if (!current || doc.objects().isPositionLocked(current)) return Ending::Stop;
+  doc.runGuiCommand(DeleteObject_GUI, 0, current->ModelObjectId(), NoGuiCommand);
+  return Ending::Stop;
+}
+
+// The user is asked before anything is deleted. The executor never gets this command.
+bool guardDeleteObject(CTarveluneDoc& doc, const Command& command) {
+  // TODO(oxaNote): an id of a note takes that note's marker.
+  (void)command;
+  // TODO(oxaStent): in the template design step before the design has begun, the template and
+  // its design are offered for deletion.
+  oxaPolyData* object = doc.selection().getActiveObject();
+  if (!object) return false;
+  if (doc.objects().isPositionLocked(object)) {
+    doc.prompts().show({.text = tr("Message", "The object must be unlocked!"),
+                        .title = tr("Message", "The object must be unlocked first")});
+    return false;
+  }
+  QString name = getObjectKindName(doc.session(), object, true);
+  if (name.isEmpty()) name = getObjectUserDataNameW(object);
+  const auto answer =
+      doc.prompts().ask(tr("Message", "Are you sure you want to delete the object '%1'?").arg(name),
+                        tr("Message", "Delete object"));
+  if (answer != QMessageBox::Yes) return false;
+  // TODO(deleteCheckObjects): deleting the check surface first deletes the check objects.
+  doc.executeCommand(eDeleteObject, 0, object->ModelObjectId());
+  doc.ui().request(Refresh::BottomToolbar | Refresh::MiddleToolbars);
+  return false;
+}
+
+// The given surface, or else the active one.
+oxaPolyData* objectOf(CTarveluneDoc& doc, const Command& command, bool activeMesh) {
+  if (command.objectId != ON_nil_uuid)
+    return oxaPolyData::Cast(doc.session().model().findObjectByUuid(command.objectId));
+  return activeMesh ? doc.selection().getActivePolyData() : doc.selection().getActiveObject();
+}
+
+void lock(CTarveluneDoc& doc, oxaPolyData* object, bool on) {
+  doc.objects().setPositionLocked(object, on);
+  doc.selection().updateObjectMoveHandles(object, !on);
+}
+
+void clearUndo(CTarveluneDoc& doc) { doc.workflow().getUndoStack().clear(); }
+
+Ending lockObject(CTarveluneDoc& doc, Command& command) {
+  oxaPolyData* object = objectOf(doc, command, false);
+  if (!object) return Ending::Finish;
+  command.reportedObjectId = object->ModelObjectId();
+  // TODO(DlgVCPoints): the point dialog's fine fit is enabled while the object is locked.
+  if (!command.on && isVCSurface(object) && findVCSurface(doc.session(), 1) == object) {
+    doc.prompts().infoSlot(tr("VC", "The reference surface can not be unlocked."));
+  } else {
+    lock(doc, object, command.on);
+  }
+  clearUndo(doc);
+  doc.ui().request(Refresh::MiddleToolbars);
+  return Ending::Finish;
+}
+
+Ending lockReference(CTarveluneDoc& doc, Command& command, bool on) {
+  oxaPolyData* object = objectOf(doc, command, true);
+  CaseSession& session = doc.session();
+  if (!object) {
+    if (on) doc.help().showHelpIfEnabled(command.id);
+    return Ending::Finish;
+  }
+  command.reportedObjectId = object->ModelObjectId();
+  const bool brick = isLegoBrick(session, object);
+  if (brick || isReferenceObject(session, object)) {
+    lock(doc, object, on);
+    if (brick) session.options().m_bMoveBrickAllowed = !on;
+  } else if (on) {
+    doc.objects().setPositionLocked(object, true);
+    doc.ui().request(Refresh::MiddleToolbars);
+  }
+  doc.help().showHelpIfEnabled(command.id);
+  if (on) clearUndo(doc);
+  return Ending::Finish;
+}
+
+// The wax-up, template or model of the current jaw.
+void addJawLock(CTarveluneDoc& doc, oxaGuiCommand id, oxaPolyData* (*find)(const CaseObjects&)) {
+  doc.commands().add({id, [&doc, id, find](Command& command) {
+                        oxaPolyData* object = find(doc.objects());
+                        if (!object) return Ending::Finish;
+                        lock(doc, object, command.on);
+                        if (!command.on) doc.help().showHelpIfEnabled(id);
+                        clearUndo(doc);
+                        doc.ui().request(Refresh::MiddleToolbars);
+                        return Ending::Finish;
+                      }});
+}
+
+void addBulkLock(CTarveluneDoc& doc, oxaGuiCommand id, int (CaseObjects::*lockAll)(bool),
+                 bool clearsUndo) {
+  doc.commands().add({id, [&doc, lockAll, clearsUndo](Command& command) {
+                        (doc.objects().*lockAll)(command.on);
+                        if (clearsUndo) clearUndo(doc);
+                        return Ending::Finish;
+                      }});
+}
+
+Ending stepReference(CTarveluneDoc& doc, oxaGuiCommand id) {
+  Selection& selection = doc.selection();
+  oxaPolyData* active = selection.getActiveObject();
+  const CaseSession& session = doc.session();
+  if (!isReferenceObject(session, active) && !isLegoBrick(session, active)) return Ending::Finish;
+  const bool changed = id == RefMarkerActivateNext
+                           ? selection.activateNextReferenceMarker(active, true)
+                       : id == RefMarkerActivateNextUnlocked
+                           ? selection.activateNextReferenceObject(active, true)
+                           : selection.activatePreviousReferenceMarker(active, true);
+  if (changed) {
+    doc.help().hideHelpWindow();
+    doc.ui().request(Refresh::OrientationLabels | Refresh::MiddleToolbars | Refresh::ViewButtons);
+  }
+  return Ending::Finish;
+}
+
+}  // namespace
+
+void addObjectCommands(CTarveluneDoc& doc) {
+  CommandRouter& commands = doc.commands();
+  commands.add({eDeleteObject, [&doc](Command& command) { return deleteObject(doc, command); }});
+  commands.add({eActivateObject, [&doc](Command& command) {
+                  doc.selection().activateModelObject(
+                      doc.session().model().findObjectByUuid(command.objectId), command.state == 1,
+                      true);
+                  command.reportedObjectId = command.objectId;
+                  return Ending::Finish;
+                }});
+  commands.add(
+      {eSetObjectColor, [&doc](Command& command) { return setObjectColor(doc, command); }});
+  commands.add({DeleteActiveObject, [&doc](Command&) { return deleteActiveObject(doc); }});
+  commands.guard(DeleteObject_GUI,
+                 [&doc](Command& command) { return guardDeleteObject(doc, command); });
+
+  commands.add(
+      {ObjectLock, [&doc](Command& command) { return lockObject(doc, command); },
+       [&doc] { return doc.objects().isPositionLocked(doc.selection().getActiveObject()); }});
+  commands.add(
+      {eLockReference, [&doc](Command& command) { return lockReference(doc, command, true); }});
+  commands.add(
+      {eUnLockReference, [&doc](Command& command) { return lockReference(doc, command, false); }});
+  commands.add({ReferenceLockAll, [&doc](Command&) {
+                  doc.objects().lockAllReferenceMarkers(true);
+                  doc.objects().setJawBrickLocked(true, 2);
+                  clearUndo(doc);
+                  return Ending::Finish;
+                }});
+  addJawLock(doc, PRWaxupLock, [](const CaseObjects& objects) { return objects.getWaxup(); });
+  addJawLock(doc, PRTemplateLock,
+             [](const CaseObjects& objects) { return objects.getTemplateSurface(); });
+  addJawLock(doc, PRCommonLock, [](const CaseObjects& objects) { return objects.getModel(); });
+  addBulkLock(doc, ImplantLockAll, &CaseObjects::lockAllImplants, true);
+  addBulkLock(doc, UserdefinedSTLlockAll, &CaseObjects::lockAllUserMeshes, false);
+  commands.add({DigitalWaxupLockAll, [&doc](Command& command) {
+                  doc.objects().setDigitalWaxupLocked(command.on);
+                  clearUndo(doc);
+                  return Ending::Finish;
+                }});
+  for (const auto id :
+       {RefMarkerActivateNext, RefMarkerActivateNextUnlocked, RefMarkerActivatePrev})
+    commands.add({id, [&doc, id](Command&) { return stepReference(doc, id); }});
+  commands.add({SafetyPinMaxNum, [&doc](Command& command) {
+                  doc.session().options().m_nMaxNumRefMarker = command.state;
+                  return Ending::Finish;
+                }});
+  commands.add({ReferenceFitStarted, [&doc](Command&) {
+                  doc.session().options().m_bMoveBrickAllowed = false;
+                  doc.ui().request(Refresh::RenderAll | Refresh::MiddleToolbars);
+                  return Ending::Stop;
+                }});
+}

@@ -1,0 +1,91 @@
+#include "planning/selection/pick_observer.h"
+
+#include <vtkCamera.h>
+#include <vtkRenderWindowInteractor.h>
+#include <vtkRenderer.h>
+
+#include <limits>
+
+#include "casefile/poly_data.h"
+#include "implants/implant.h"
+#include "planning/case/case_session.h"
+#include "planning/case/object_kinds.h"
+#include "planning/refresh_queue.h"
+#include "planning/selection/selection.h"
+#include "planning/tarvelune_doc.h"
+#include "views/view.h"
+#include "widgets/objects/box_widget.h"
+
+namespace {
+
+constexpr double kObserverPriority = 0.1;
+
+}  // namespace
+
+void oxaVolumeObserver::attach(CTarveluneDoc& doc, CTarveluneView& view) {
+  m_doc = &doc;
+  m_view = &view;
+  m_interactor = view.getInteractor();
+  for (const auto event :
+       {LeftButtonPressEvent, LeftButtonReleaseEvent, MiddleButtonPressEvent,
+        MiddleButtonReleaseEvent, RightButtonPressEvent, RightButtonReleaseEvent}) {
+    m_interactor->AddObserver(event, this, kObserverPriority);
+  }
+}
+
+bool oxaVolumeObserver::observes(const CTarveluneView& view) const {
+  return m_view == &view && m_interactor && m_interactor == view.getInteractor();
+}
+
+void oxaVolumeObserver::Execute(vtkObject* caller, unsigned long event, void*) {
+  if (!m_doc || !m_view || qEnvironmentVariableIsSet("TL_skipVolumeObserver")) return;
+  auto* interactor = vtkRenderWindowInteractor::SafeDownCast(caller);
+  if (!interactor || interactor != m_interactor) return;
+  switch (event) {
+    case LeftButtonPressEvent: {
+      m_buttonDown = true;
+      const int* position = interactor->GetEventPosition();
+      onLeftButtonDown(position[0], position[1]);
+      return;
+    }
+    case MiddleButtonPressEvent:
+    case RightButtonPressEvent:
+      m_buttonDown = true;
+      return;
+    default:
+      m_buttonDown = false;
+  }
+}
+
+void oxaVolumeObserver::onLeftButtonDown(int x, int y) {
+  // TODO(DlgVCPoints): while the volume comparison collects points, a click with Shift (or the
+  // point dialog) picks a point on a surface or the volume instead.
+  Selection& selection = m_doc->selection();
+  vtkCamera& camera = *m_view->getRenderer()->GetActiveCamera();
+  const Point3d eye(camera.GetPosition());
+  const Point3d focus(camera.GetFocalPoint());
+  const Vec3d sight = (focus - eye).normalized();
+
+  oxaBoxWidget* best = nullptr;
+  double nearest = std::numeric_limits<double>::infinity();
+  for (oxaBoxWidget* widget : selection.getObjectWidgets(ViewType::Volume)) {
+    // TODO(oxaAbutmentWidget): the parts of an implant's abutment handle are hit first.
+    const auto hit = widget->pickSurface(x, y);
+    if (!hit) continue;
+    const double depth = dot(hit->point - eye, sight);
+    if (depth < nearest) {
+      nearest = depth;
+      best = widget;
+    }
+  }
+  if (!best || !best->shownObject()) return;
+  // TODO(ImplantSetParallel): in the make-parallel mode, a click on an implant turns it parallel
+  // to the master implant.
+  if (isImplant(m_doc->session(), best->shownObject())) SetAbortFlag(1);
+  {
+    // The slices stay where they are; the views are not zoomed to the object.
+    const Selection::WidgetCallbackScope scope(selection);
+    selection.setActiveWidget(best, false, true);
+  }
+  m_doc->ui().request(Refresh::RenderSlices);
+}

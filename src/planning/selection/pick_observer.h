@@ -1,0 +1,29 @@
+#pragma once
+
+#include <vtkCommand.h>
+#include <vtkWeakPointer.h>
+
+class CTarveluneDoc;
+class CTarveluneView;
+class vtkRenderWindowInteractor;
+
+/// Sees the mouse in the 3-D view before its camera does. A left click chooses the object nearest
+/// to the camera under the mouse, by what is drawn of it; a click on an implant does not turn the
+/// camera. "TL_skipVolumeObserver" in the environment switches it off.
+class oxaVolumeObserver final : public vtkCommand {
+ public:
+  static oxaVolumeObserver* New() { return new oxaVolumeObserver; }
+
+  /// Observes the view's interactor until either goes.
+  void attach(CTarveluneDoc& doc, CTarveluneView& view);
+  bool observes(const CTarveluneView& view) const;
+  void Execute(vtkObject* caller, unsigned long event, void* callData) override;
+
+ private:
+  void onLeftButtonDown(int x, int y);
+
+  CTarveluneDoc* m_doc = nullptr;
+  vtkWeakPointer<vtkRenderWindowInteractor> m_interactor;
+  CTarveluneView* m_view = nullptr;
+  bool m_buttonDown = false;
+};

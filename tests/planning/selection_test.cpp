@@ -1,0 +1,258 @@
+#include "planning/selection/selection.h"
+
+#include <vtkActor.h>
+#include <vtkCamera.h>
+#include <vtkPolyData.h>
+#include <vtkRenderer.h>
+
+#include "casefile/document.h"
+#include "casefile/mesh_conversions.h"
+#include "casefile/poly_data.h"
+#include "casefile/user_data.h"
+#include "casefile/user_strings.h"
+#include "implants/implant.h"
+#include "planning/account_settings.h"
+#include "planning/case/case_objects.h"
+#include "planning/case/object_kinds.h"
+#include "planning/workflow/workflow.h"
+#include "slicing/vtk_bounds.h"
+#include "tests/planning/viewed_document.h"
+#include "tests/support/mesh_shapes.h"
+#include "tests/support/near.h"
+#include "widgets/objects/box_widget.h"
+#include "widgets/objects/mesh_display.h"
+#include "widgets/objects/placements.h"
+
+namespace test {
+namespace {
+
+using enum oxaGuiCommand;
+
+class SelectionTest : public testing::Test, public ViewedDocument {
+ protected:
+  SelectionTest() {
+    showPhantom();
+    session.setCurrentJaw(kLowerJaw);
+  }
+
+  static vtkSmartPointer<vtkPolyData> cubeAt(const Point3d& centre, float half) {
+    const Point3f c(centre);
+    const CFlatMesh mesh = boxMesh(c - Vec3f(half, half, half), c + Vec3f(half, half, half));
+    return meshToPolyData(&mesh);
+  }
+
+  oxaPolyData& add(const QString& name, const Point3d& centre, float half = 4) {
+    oxaPolyData* object = objects.addPolyData(cubeAt(centre, half), name, QColor(0, 200, 0));
+    EXPECT_TRUE(object);
+    return *object;
+  }
+
+  static oxaBoxWidget& boxOf(oxaPolyData& object, CTarveluneView& view) {
+    return *MeshDisplay::of(&object)->widgets().findBoxWidget(view);
+  }
+
+  static Point3d originOf(const oxaPolyData& object) {
+    return placePoint(getObjectUserDataXform(&object), {});
+  }
+
+  std::array<CTarveluneView*, 4> allViews() { return {&volume, &coronal, &axial, &sagittal}; }
+
+  void renderAll() {
+    for (CTarveluneView* view : allViews()) view->renderView(true);
+  }
+
+  CaseObjects& objects = doc.objects();
+  Selection& selection = doc.selection();
+  oxaDocument& model = session.model();
+};
+
+TEST_F(SelectionTest, AnAddedScanIsDrawnInTheThreeDViewAndCutInEverySlice) {
+  oxaPolyData& scan = add("CommonLJ", kPhantomCentre);
+  renderAll();
+  MeshDisplay* display = MeshDisplay::of(&scan);
+  ASSERT_TRUE(display);
+  EXPECT_TRUE(volume.getRenderer()->HasViewProp(display->viewActor()));
+  EXPECT_EQ(display->widgets().all().size(), 4u);
+  for (CTarveluneView* view : std::array<CTarveluneView*, 3>{&axial, &coronal, &sagittal})
+    EXPECT_TRUE(boxOf(scan, *view).hasContour()) << static_cast<int>(view->getViewType());
+  EXPECT_EQ(model.getObjectColor(&scan), ON_Color(0, 200, 0));
+
+  // Taken out of the case, it leaves every view.
+  ONX_Model_Object record;
+  objects.removeObjectById(record, scan.ModelObjectId());
+  EXPECT_FALSE(volume.getRenderer()->HasViewProp(display->viewActor()));
+}
+
+TEST_F(SelectionTest, AnUnplacedScanIsCentredOnTheVolumeAndABrickOfTheUpperJawTurned) {
+  const Point3d far(100, 100, 100);
+  CaseObjects::Insertion how;
+  how.placeWhenUnplaced = true;
+  oxaPolyData* scan = objects.addPolyData(cubeAt(far, 3), "CommonLJ", how);
+  const Box3d volumeBox = boxFromBounds(getVolumeData(model)->getImageData()->GetBounds());
+  EXPECT_THAT(placePoint(getObjectUserDataXform(scan), far), IsNear(volumeBox.centre(), 1e-9));
+
+  session.setCurrentJaw(kUpperJaw);
+  oxaPolyData* brick =
+      objects.addPolyData(cubeAt(far, 3), getLegoObjectName(kUpperJaw, doc.account().edition), how);
+  const ON_Xform placement = getObjectUserDataXform(brick);
+  EXPECT_THAT(placePoint(placement, far), IsNear(volumeBox.centre(), 1e-9));
+  EXPECT_THAT(placeDirection(placement, {0, 0, 1}), IsNear(Vec3d(0, 0, -1), 1e-12));
+}
+
+TEST_F(SelectionTest, WithoutAChoiceTheObjectActivatedLastIsActive) {
+  oxaPolyData& first = add("scan", kPhantomCentre);
+  oxaPolyData& second = add("user-1", kPhantomCentre);
+  setAttribute(&second, "true", "user_defined_stl");
+  const auto implant = std::make_shared<oxaImplant>(3, 6);
+  getOxaUserData(&implant->mesh);
+  model.addObject(implant);
+
+  EXPECT_EQ(selection.getExplicitlyActiveObject(), nullptr);
+  EXPECT_EQ(selection.getActiveObject(), &implant->mesh);
+  first.touch();
+  EXPECT_EQ(selection.getActiveObject(), &first);
+  EXPECT_EQ(selection.getActiveImplant(), implant.get());
+  second.touch();
+  EXPECT_EQ(selection.getActivePolyData(), &second);
+  EXPECT_EQ(selection.getActiveObjectRole(), ObjectRole::UserMesh);
+
+  std::vector<oxaPolyData*> changes;
+  selection.onActiveObjectChanged.add([&](oxaPolyData* object) { changes.push_back(object); });
+  EXPECT_TRUE(selection.activateObject(&first, false, false));
+  EXPECT_EQ(selection.getActiveObject(), &first);
+  implant->mesh.touch();
+  EXPECT_EQ(selection.getActiveObject(), &first);
+  selection.deactivate();
+  EXPECT_EQ(selection.getActiveObject(), &implant->mesh);
+  EXPECT_EQ(changes, (std::vector<oxaPolyData*>{&first, nullptr}));
+}
+
+TEST_F(SelectionTest, AClickInTheThreeDViewChoosesTheNearerOfTwoObjects) {
+  vtkCamera* camera = volume.getRenderer()->GetActiveCamera();
+  const Point3d focus(camera->GetFocalPoint());
+  const Vec3d towardsViewer = -Vec3d(camera->GetDirectionOfProjection());
+  // Added in both orders, so that the order of the case decides nothing.
+  for (const bool nearFirst : {true, false}) {
+    oxaPolyData& a = add("user-a", focus + 20 * (nearFirst ? towardsViewer : -towardsViewer));
+    oxaPolyData& b = add("user-b", focus + 20 * (nearFirst ? -towardsViewer : towardsViewer));
+    oxaPolyData& nearer = nearFirst ? a : b;
+    renderAll();
+    selection.deactivate();
+    const QPoint at = pixelOf(volume, focus);
+    mouse(volume, QEvent::MouseButtonPress, at);
+    mouse(volume, QEvent::MouseButtonRelease, at);
+    EXPECT_EQ(selection.getExplicitlyActiveObject(), &nearer) << nearFirst;
+    ONX_Model_Object record;
+    objects.removeObjectById(record, a.ModelObjectId());
+    objects.removeObjectById(record, b.ModelObjectId());
+  }
+}
+
+// A scan may be moved in the step of the model scan.
+class MovingTest : public SelectionTest {
+ protected:
+  MovingTest() {
+    stepBar.active = PRCommon;
+    session.options().m_bMoveModelAllowed = true;
+  }
+
+  void dragInAxial(oxaPolyData& object, const QPoint& by) {
+    renderAll();
+    const QPoint from = pixelOf(axial, kPhantomCentre + Vec3d(4, 0, 0));
+    drag(axial, from, from + by);
+    (void)object;
+  }
+};
+
+TEST_F(MovingTest, ADragInASliceIsOneUndoStepThatUndoTakesBack) {
+  oxaPolyData& scan = add("CommonLJ", kPhantomCentre);
+  ASSERT_TRUE(selection.activateObject(&scan, false, false));
+  QUndoStack& undo = doc.workflow().getUndoStack();
+  const int before = undo.count();
+  dragInAxial(scan, QPoint(30, 0));
+  const Point3d moved = originOf(scan);
+  EXPECT_GT(moved.squaredLength(), 1.0);
+  EXPECT_EQ(undo.count(), before + 1);
+  EXPECT_EQ(undo.text(undo.count() - 1), "movement.");
+  EXPECT_TRUE(session.isModified());
+
+  undo.undo();
+  EXPECT_THAT(originOf(scan), IsNear(Point3d(), 1e-12));
+  undo.redo();
+  EXPECT_THAT(originOf(scan), IsNear(moved, 1e-12));
+}
+
+TEST_F(MovingTest, ALockedScanNeitherMovesNorIsDeleted) {
+  oxaPolyData& scan = add("CommonLJ", kPhantomCentre);
+  ASSERT_TRUE(selection.activateObject(&scan, false, false));
+  EXPECT_TRUE(selection.canMoveObject(&scan));
+  doc.executeCommand(ObjectLock, kCommandOn);
+  EXPECT_TRUE(objects.isPositionLocked(&scan));
+  EXPECT_FALSE(selection.canMoveObject(&scan));
+
+  dragInAxial(scan, QPoint(30, 0));
+  EXPECT_THAT(originOf(scan), IsNear(Point3d(), 1e-12));
+  doc.executeCommand(DeleteActiveObject);
+  doc.runGuiCommand(DeleteObject_GUI, 0, scan.ModelObjectId());
+  EXPECT_EQ(prompts.text(), "The object must be unlocked!");
+  EXPECT_EQ(model.findObjectByName("CommonLJ"), &scan);
+
+  doc.executeCommand(ObjectLock, kCommandOff);
+  EXPECT_TRUE(selection.canMoveObject(&scan));
+}
+
+TEST_F(SelectionTest, ADeletionAsksAndUndoBringsTheScanBackIntoTheViewsAsActive) {
+  oxaPolyData& scan = add("CommonLJ", kPhantomCentre);
+  setObjectUserDataXform(&scan, ON_Xform::Translation({1, 2, 3}));
+  selection.activateObject(&scan, false, false);
+
+  prompts.answers = {QMessageBox::No, QMessageBox::Yes};
+  doc.executeCommand(DeleteActiveObject);
+  EXPECT_EQ(model.findObjectByName("CommonLJ"), &scan);
+  doc.executeCommand(DeleteActiveObject);
+  EXPECT_EQ(prompts.text(),
+            "Are you sure you want to delete the object 'Model'?\n"
+            "Are you sure you want to delete the object 'Model'?");
+  EXPECT_EQ(model.findObjectByName("CommonLJ"), nullptr);
+  EXPECT_EQ(MeshDisplay::of(&scan), nullptr);
+  EXPECT_EQ(selection.getExplicitlyActiveObject(), nullptr);
+
+  doc.workflow().getUndoStack().undo();
+  ASSERT_EQ(model.findObjectByName("CommonLJ"), &scan);
+  renderAll();
+  EXPECT_TRUE(volume.getRenderer()->HasViewProp(MeshDisplay::of(&scan)->viewActor()));
+  EXPECT_TRUE(boxOf(scan, axial).hasContour());
+  EXPECT_EQ(selection.getExplicitlyActiveObject(), &scan);
+  EXPECT_THAT(originOf(scan), IsNear(Point3d(1, 2, 3), 1e-12));
+  EXPECT_EQ(model.getObjectColor(&scan), ON_Color(0, 200, 0));
+}
+
+TEST_F(SelectionTest, AColourGivenByNameIsOneUndoStep) {
+  oxaPolyData& scan = add("CommonLJ", kPhantomCentre);
+  doc.executeCommand(eSetObjectColor, 0, scan.ModelObjectId(), NoGuiCommand, true, "#102030");
+  EXPECT_EQ(scan.color(), ON_Color(16, 32, 48));
+  EXPECT_EQ(model.getObjectColor(&scan), ON_Color(16, 32, 48));
+  doc.workflow().getUndoStack().undo();
+  EXPECT_EQ(scan.color(), ON_Color(0, 200, 0));
+}
+
+TEST_F(SelectionTest, LocksByKindSwitchBothWaysAndCountChanges) {
+  oxaPolyData& tooth = add("DigitalWaxup-36", kPhantomCentre);
+  oxaPolyData& user = add("user-1", kPhantomCentre);
+  setAttribute(&user, "true", "user_defined_stl");
+
+  // Without the wax-up object itself, only its teeth are locked.
+  EXPECT_FALSE(objects.setDigitalWaxupLocked(true));
+  EXPECT_TRUE(objects.isPositionLocked(&tooth));
+  EXPECT_FALSE(objects.setDigitalWaxupLocked(false));
+  EXPECT_FALSE(objects.isPositionLocked(&tooth));
+
+  EXPECT_EQ(objects.lockAllUserMeshes(true), 1);
+  EXPECT_EQ(objects.lockAllUserMeshes(true), 0);
+  EXPECT_TRUE(objects.isPositionLocked(&user));
+  doc.executeCommand(UserdefinedSTLlockAll, kCommandOff);
+  EXPECT_FALSE(objects.isPositionLocked(&user));
+}
+
+}  // namespace
+}  // namespace test
