@@ -3,8 +3,13 @@
 #include <QLineEdit>
 #include <QToolTip>
 
+#include <vtkPolyData.h>
+
 #include "casefile/document.h"
+#include "casefile/poly_data.h"
 #include "controls/tool_button.h"
+#include "planning/case/case_objects.h"
+#include "planning/selection/selection.h"
 #include "tests/mainwindow/window_fixture.h"
 #include "views/frames/slice_frames.h"
 #include "views/render_widget.h"
@@ -53,7 +58,11 @@ TEST_F(ShortcutTest, TextFieldsAndModalDialogsLeaveThePlanAlone) {
 
 TEST_F(ShortcutTest, DeleteActsOnlyInAViewAndHelpAndTipsFollowTheirOptions) {
   std::vector<oxaGuiCommand> run;
-  for (const oxaGuiCommand id : {oxaGuiCommand::DeleteActiveObject, oxaGuiCommand::ShowQTHelp}) {
+  // The key asks to delete the active object.
+  const vtkNew<vtkPolyData> mesh;
+  doc.selection().activateModelObject(doc.objects().addPolyData(mesh, "scan"), false, false);
+  prompts.answers = {QMessageBox::No};
+  for (const oxaGuiCommand id : {oxaGuiCommand::ShowQTHelp}) {
     if (!doc.commands().has(id)) {
       doc.commands().add({id, [&run](Command& command) {
                             run.push_back(command.id);
@@ -65,11 +74,11 @@ TEST_F(ShortcutTest, DeleteActsOnlyInAViewAndHelpAndTipsFollowTheirOptions) {
   field.setText("note");
   field.show();
   type(&field, Qt::Key_Delete, {});
-  EXPECT_TRUE(run.empty());
+  EXPECT_EQ(prompts.text(), "");
   type(window->viewGrid().axialView().getRenderWidget(), Qt::Key_Delete, {});
+  EXPECT_EQ(prompts.text(), "Are you sure you want to delete the object 'scan'?");
   type(&field, Qt::Key_F1, {});
-  EXPECT_THAT(run,
-              testing::ElementsAre(oxaGuiCommand::DeleteActiveObject, oxaGuiCommand::ShowQTHelp));
+  EXPECT_THAT(run, testing::ElementsAre(oxaGuiCommand::ShowQTHelp));
 
   field.setToolTip("tip");
   for (const bool tips : {false, true}) {
