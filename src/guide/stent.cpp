@@ -267,7 +267,7 @@ bool oxaStent::parseDesign() {
   tinyxml2::XMLDocument& document = getDesignDocument();
   XMLElement* root = document.RootElement();
   if (!root) return false;
-  // TODO(applyReductionSurface): read the reduction surface from the model again, without asking.
+  applyReductionSurface(true);
   // TODO(oxaVolumePolyData): hide the display of every element before the list is emptied.
   m_elements.clear();
   m_currentElement = -1;

@@ -92,6 +92,18 @@ class oxaStent final : public zarn::IStent, public ON_Object {
   void setResult(std::unique_ptr<CFlatMesh> templateMesh, std::unique_ptr<CFlatMesh> reduction);
   const CFlatMesh* getReductionSurface() const { return m_reductionSurface.get(); }
   void setReductionSurface(std::unique_ptr<CFlatMesh> surface);
+  /// Takes over the case's reduction surface, refined for cutting, and the offset in its name;
+  /// unless `quiet`, says that the template will be split and asks about the provisional holder.
+  /// Without exactly one such surface the guide has none.
+  void applyReductionSurface(bool quiet);
+
+  // --- The label ---
+
+  /// Empty without a "Labels" node or its text.
+  QString getLabel() const;
+  /// False without a design document, or when the "Labels" node cannot be made.
+  bool setLabel(const QString& text);
+  double getLabelDepth() const;
 
   // --- The design document and its text ---
 

@@ -2,12 +2,15 @@
 
 #include <QString>
 
+#include <memory>
 #include <optional>
 #include <vector>
 
 #include "kernel/archive/uuid.h"
 
+class CFlatMesh;
 class ON_Object;
+class UserPrompts;
 class oxaImplant;
 
 /// What the template design asks of the case it belongs to. The planning implements it; a design
@@ -31,4 +34,13 @@ class IStentHost {
   virtual void postDesignMessage(const QString& text) = 0;
   /// The toolbars and the 3-D view show the design's values anew.
   virtual void refreshDesignViews() = 0;
+
+  /// A user-defined mesh of the active version whose name holds "red.surf-".
+  struct NamedMesh {
+    QString name;
+    std::shared_ptr<const CFlatMesh> mesh;  ///< As stored, without its placement.
+  };
+  virtual std::vector<NamedMesh> findReductionSurfaces() const { return {}; }
+  /// For the questions of the design, on the GUI thread; none where nobody can be asked.
+  virtual UserPrompts* prompts() const { return nullptr; }
 };
