@@ -3,6 +3,9 @@
 #include <QCoreApplication>
 
 #include <algorithm>
+#include <cstdint>
+#include <queue>
+#include <unordered_map>
 
 #include "kernel/boolean/curtain.h"
 #include "kernel/boolean/mesh_measures.h"
@@ -24,6 +27,104 @@ void closePartHoles(CFlatMesh& part) {
   closeHoles(part, std::min(longest, kBorderEdges));
 }
 
+struct Side {
+  int polygon;
+  bool rising;  ///< Whether it runs from the lower vertex index to the higher.
+};
+
+std::uint64_t sideKey(int a, int b) {
+  return (static_cast<std::uint64_t>(std::min(a, b)) << 32) |
+         static_cast<std::uint32_t>(std::max(a, b));
+}
+
+// Scans come with patches of facets that face the other way, and the clearance and the boolean both
+// go by the facets' side. Across each edge of two facets the flip is passed on, so that every
+// patch agrees with itself; a patch then faces the working direction, towards which the teeth look
+// out, or else the way most of it already does.
+int orientFacets(CFlatMesh& mesh, const std::optional<Vec3d>& workingDirection) {
+  std::unordered_map<std::uint64_t, std::vector<Side>> sides;
+  for (int polygon = 0; polygon < mesh.getNumberOfPolygons(); ++polygon) {
+    mesh.forEachSide(polygon, [&](int from, int to) {
+      sides[sideKey(from, to)].push_back({polygon, from < to});
+    });
+  }
+  const int count = mesh.getNumberOfPolygons();
+  std::vector<int> patchOf(count, -1);
+  std::vector<char> flip(count, 0);
+  std::vector<int> doomed;
+  for (int seed = 0; seed < count; ++seed) {
+    if (patchOf[seed] >= 0) continue;
+    std::vector<int> patch{seed};
+    patchOf[seed] = seed;
+    for (std::size_t next = 0; next < patch.size(); ++next) {
+      const int polygon = patch[next];
+      mesh.forEachSide(polygon, [&](int from, int to) {
+        const auto& shared = sides[sideKey(from, to)];
+        if (shared.size() != 2) return;
+        const Side& other = shared[0].polygon == polygon ? shared[1] : shared[0];
+        if (patchOf[other.polygon] >= 0) return;
+        const bool rising = (from < to) != static_cast<bool>(flip[polygon]);
+        // Neighbours that agree run through a shared side in opposite directions.
+        flip[other.polygon] = other.rising == rising;
+        patchOf[other.polygon] = seed;
+        patch.push_back(other.polygon);
+      });
+    }
+    double facing = 0;
+    for (int polygon : patch) {
+      Vec3f normal;
+      const double area = mesh.getPolygonNormalAndArea(polygon, normal);
+      const double sign = flip[polygon] ? -1 : 1;
+      facing += sign * area * (workingDirection ? dot(Vec3d(normal), *workingDirection) : 1.0);
+    }
+    // Without a direction, the patch keeps the side that most of its area faces already.
+    const bool turnPatch = workingDirection ? facing < 0 : false;
+    for (int polygon : patch) {
+      if (static_cast<bool>(flip[polygon]) != turnPatch) doomed.push_back(polygon);
+    }
+  }
+  if (!workingDirection) {
+    // Facing counts only with a direction: keep each patch's majority.
+    doomed.clear();
+    std::unordered_map<int, double> flippedArea, keptArea;
+    for (int polygon = 0; polygon < count; ++polygon) {
+      Vec3f normal;
+      (flip[polygon] ? flippedArea : keptArea)[patchOf[polygon]] +=
+          mesh.getPolygonNormalAndArea(polygon, normal);
+    }
+    for (int polygon = 0; polygon < count; ++polygon) {
+      const int patch = patchOf[polygon];
+      const bool minorityFlipped = flippedArea[patch] < keptArea[patch];
+      if (static_cast<bool>(flip[polygon]) == minorityFlipped) doomed.push_back(polygon);
+    }
+  }
+  if (!doomed.empty()) mesh.flipPolygons(doomed);
+  return static_cast<int>(doomed.size());
+}
+
+// Along its normal a vertex in a crease comes nearer than the distance to the faces beside it, and
+// in a narrow notch nearly touches them; moved by the distance over the least cosine to them, it
+// keeps the distance to each.
+void offsetKeepingClearance(CFlatMesh& mesh, double clearance) {
+  mesh.buildDerivedData();
+  std::vector<Point3f> moved(mesh.vertices().begin(), mesh.vertices().end());
+  for (int vertex = 0; vertex < mesh.getNumberOfVertices(); ++vertex) {
+    const Vec3d normal(mesh.getVertexNormal(vertex));
+    if (normal.length() < 0.5) continue;
+    double least = 1;
+    for (int polygon : mesh.getVertexNeighbours(vertex)) {
+      Vec3f face;
+      if (mesh.getPolygonNormalAndArea(polygon, face) <= 0) continue;
+      least = std::min(least, dot(normal, Vec3d(face)));
+    }
+    const double distance = clearance / std::max(least, 0.35);
+    moved[vertex] = Point3f(Point3d(moved[vertex]) + distance * normal);
+  }
+  for (int vertex = 0; vertex < mesh.getNumberOfVertices(); ++vertex) {
+    mesh.setVertex(vertex, moved[vertex]);
+  }
+}
+
 }  // namespace
 
 PreparedScan prepareScanForDifference(const CFlatMesh& scan, const CFlatMesh& body,
@@ -32,6 +133,10 @@ PreparedScan prepareScanForDifference(const CFlatMesh& scan, const CFlatMesh& bo
   PreparedScan prepared;
   CFlatMesh welded(scan);
   welded.mergeDuplicateVertices(1e-5);
+  if (const int turned = orientFacets(welded, workingDirection)) {
+    prepared.notes.push_back(
+        tr("%1 facets of the model scan faced into it and were turned.").arg(turned));
+  }
 
   auto copy = std::make_unique<CFlatMesh>();
   int dropped = 0;
@@ -54,7 +159,7 @@ PreparedScan prepareScanForDifference(const CFlatMesh& scan, const CFlatMesh& bo
     setOuterAngleOnBoundaries(*copy, 0.75);
     addCurtainToBoundary(*copy, -*workingDirection, 0.3);
   }
-  copy->displaceAlongNormals(clearance);
+  offsetKeepingClearance(*copy, clearance);
   prepared.mesh = std::move(copy);
   return prepared;
 }

@@ -1,0 +1,46 @@
+#include <benchmark/benchmark.h>
+
+#include <sys/resource.h>
+
+#include "guide/compute/guide_computation.h"
+#include "tests/guide/phantom_design.h"
+
+namespace {
+
+/// The most memory the process has held, in megabytes.
+double peakMegabytes() {
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  return usage.ru_maxrss / 1024.0;
+}
+
+// Wires, a clamp, an arch and three implants: the phantom's two sites and one beside 44.
+void threeImplantsOnAScanOf(benchmark::State& state) {
+  const auto scan = test::phantomScan(0, 0, static_cast<int>(state.range(0)));
+  GuideSnapshot design = test::phantomDesign(scan);
+  phantom::ImplantSite extra = *test::siteOf(35);
+  extra.fdi = 44;
+  const double along = test::alongOf(44) - 2;
+  const Vec3d crest = test::toVec3d(phantom::fromArch({along, 0}, -11));
+  extra.crest = {crest[0], crest[1], crest[2]};
+  extra.axis = {0, 0, 1};
+  design.implants.push_back(test::phantomImplant(extra));
+  for (GuideElementSnapshot& wire : design.elements) {
+    const int side = wire.kind == BuccalWire ? 1 : wire.kind == LingualWire ? -1 : 0;
+    if (side != 0) wire.points.insert(wire.points.begin() + 1, test::besideSleeve(extra, side));
+  }
+  GuideObserver quiet;
+  std::size_t warnings = 0;
+  for (auto _ : state) {
+    const GuideResult result = computeGuideMesh(design, quiet);
+    if (!result.ok()) state.SkipWithError(result.message.toStdString().c_str());
+    warnings = result.warnings.size();
+    benchmark::DoNotOptimize(result.templateMesh.get());
+  }
+  state.counters["warnings"] = static_cast<double>(warnings);
+  state.counters["triangles"] = scan->getNumberOfPolygons();
+  state.counters["peak MB"] = peakMegabytes();
+}
+BENCHMARK(threeImplantsOnAScanOf)->Arg(250'000)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+}  // namespace

@@ -1,0 +1,311 @@
+// Computes seeded template designs on a scan given on the command line and counts how many came out
+// as one closed part; writes the templates and a picture of the first to look at.
+//
+//   guide_trial SCAN.stl [--designs 50] [--out FOLDER]
+
+#include <QCoreApplication>
+
+#include <vtkActor.h>
+#include <vtkCamera.h>
+#include <vtkImplicitPolyDataDistance.h>
+#include <vtkNew.h>
+#include <vtkPNGWriter.h>
+#include <vtkPolyData.h>
+#include <vtkPolyDataMapper.h>
+#include <vtkProperty.h>
+#include <vtkRenderWindow.h>
+#include <vtkRenderer.h>
+#include <vtkWindowToImageFilter.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <iostream>
+#include <random>
+#include <string>
+
+#include "casefile/mesh_conversions.h"
+#include "guide/compute/guide_computation.h"
+#include "kernel/base/point_fit.h"
+#include "kernel/mesh/flat_mesh.h"
+#include "kernel/mesh/search/forward_hit.h"
+
+namespace {
+
+/// The scan's own frame: across the arch, from front to back, and towards the tips of the teeth.
+struct ArchModel {
+  Point3d centre;
+  Vec3d across, back, occlusal;
+  double a = 0, b = 0, c = 0;  ///< back = a across² + b across + c, in the frame.
+  double low = 0, high = 0;    ///< The arch's range across.
+  double tips = 0;             ///< The height of the highest cusps.
+
+  Point3d at(double u, double height) const {
+    return centre + u * across + (a * u * u + b * u + c) * back + height * occlusal;
+  }
+  /// Towards lip and cheek.
+  Vec3d outward(double u) const {
+    const double slope = 2 * a * u + b;
+    const Vec3d normal = (-slope * across + back).normalized();
+    return a > 0 ? -normal : normal;
+  }
+};
+
+double heightOf(const ArchModel& m, const Point3d& p) { return dot(p - m.centre, m.occlusal); }
+
+ArchModel fitArch(const CFlatMesh& scan) {
+  ArchModel m;
+  const PrincipalAxes axes = principalAxesOfPoints(scan.vertices());
+  m.centre = axes.centre;
+  m.across = axes.axes[0];
+  m.back = axes.axes[1];
+  m.occlusal = axes.axes[2];
+  // The border of a scan lies at the gum, away from the teeth.
+  Point3d border;
+  int count = 0;
+  for (int edge : scan.boundaryEdges()) {
+    border += Vec3d(Point3d(scan.getVertex(scan.polygonEdges()[edge].from)));
+    ++count;
+  }
+  if (count > 0 && dot(border / count - m.centre, m.occlusal) > 0) m.occlusal = -m.occlusal;
+  m.back = cross(m.occlusal, m.across);
+
+  double tips = -1e9;
+  for (const Point3f& v : scan.vertices()) tips = std::max(tips, heightOf(m, Point3d(v)));
+  m.tips = tips;
+  // A parabola through the crowns, by least squares.
+  double s[5] = {}, t[3] = {};
+  m.low = 1e9;
+  m.high = -1e9;
+  for (const Point3f& v : scan.vertices()) {
+    const Point3d p(v);
+    if (heightOf(m, p) < tips - 4) continue;
+    const double u = dot(p - m.centre, m.across), w = dot(p - m.centre, m.back);
+    double power = 1;
+    for (double& sum : s) {
+      sum += power;
+      power *= u;
+    }
+    t[0] += w;
+    t[1] += w * u;
+    t[2] += w * u * u;
+    m.low = std::min(m.low, u);
+    m.high = std::max(m.high, u);
+  }
+  // Normal equations for (c, b, a).
+  const double M[3][3] = {{s[0], s[1], s[2]}, {s[1], s[2], s[3]}, {s[2], s[3], s[4]}};
+  const auto det = [](const double X[3][3]) {
+    return X[0][0] * (X[1][1] * X[2][2] - X[1][2] * X[2][1]) -
+           X[0][1] * (X[1][0] * X[2][2] - X[1][2] * X[2][0]) +
+           X[0][2] * (X[1][0] * X[2][1] - X[1][1] * X[2][0]);
+  };
+  const double d = det(M);
+  double solution[3];
+  for (int k = 0; k < 3; ++k) {
+    double X[3][3];
+    for (int i = 0; i < 3; ++i) {
+      for (int j = 0; j < 3; ++j) X[i][j] = j == k ? t[i] : M[i][j];
+    }
+    solution[k] = det(X) / d;
+  }
+  m.c = solution[0];
+  m.b = solution[1];
+  m.a = solution[2];
+  return m;
+}
+
+std::optional<GuidePoint> pick(const CFlatMesh& scan, const ArchModel& m, double u, int side,
+                               double depth) {
+  const Vec3d out = m.outward(u);
+  const Point3d start = m.at(u, m.tips - depth) + side * 12.0 * out;
+  const auto hit = findNearestForwardHit(scan, Point3f(start), Vec3f(-side * out));
+  if (!hit || (Point3d(*hit) - start).length() > 16) return std::nullopt;
+  const int vertex = scan.findClosestVertex(*hit);
+  Vec3d normal(scan.getVertexNormal(vertex));
+  if (dot(normal, Vec3d(start - Point3d(*hit))) < 0) normal = -normal;
+  return GuidePoint{Vec3d(Point3d(*hit)), normal.normalized(), false};
+}
+
+GuideImplantSnapshot implantAt(const ArchModel& m, double u) {
+  const Vec3d z = m.occlusal;
+  const Vec3d x = m.outward(u);
+  const Vec3d y = cross(z, x);
+  const Point3d crest = m.at(u, m.tips - 13);
+  GuideImplantSnapshot implant;
+  implant.toothNumber = 10 + static_cast<int>(std::abs(u) / 6) % 8 + 1;
+  implant.sleeve.kit = 900;
+  implant.sleeve.company = "Trial";
+  implant.sleeve.diameter = 4;
+  implant.sleeve.length = 10;
+  implant.sleeve.sleeve = {5, 6, 2.5, 0.5};
+  implant.options.flags = SleeveBodyOptions::forTemplate;
+  implant.options.printerOffset = 0.033;
+  implant.placement = {x[0], y[0], z[0], crest[0], x[1], y[1], z[1], crest[1],
+                       x[2], y[2], z[2], crest[2], 0,    0,    0,    1};
+  implant.sleeveInnerRadius = 2.5;
+  implant.sleeveOuterRadius = 3;
+  return implant;
+}
+
+GuideSnapshot seededDesign(const std::shared_ptr<const CFlatMesh>& scan, const ArchModel& m,
+                           unsigned seed) {
+  std::mt19937 random(seed);
+  const auto uniform = [&random](double low, double high) {
+    return std::uniform_real_distribution<double>(low, high)(random);
+  };
+  GuideSnapshot design;
+  const double depth = uniform(2.5, 4.5);
+  const GuideElementParameters wire{uniform(1.2, 2.0), 0, uniform(1.5, 2.2), 1};
+  GuideElementSnapshot buccal{BuccalWire, "BuccalWire-1", wire, {}};
+  GuideElementSnapshot lingual{LingualWire, "LingualWire-1", wire, {}};
+  const double span = m.high - m.low;
+  const int count = 6 + static_cast<int>(random() % 5);
+  std::vector<double> places;
+  for (int k = 0; k < count; ++k) {
+    places.push_back(m.low + span * (0.1 + 0.8 * (k + uniform(-0.3, 0.3)) / (count - 1)));
+  }
+  std::ranges::sort(places);
+  for (double u : places) {
+    if (auto p = pick(*scan, m, u, 1, depth)) buccal.points.push_back(*p);
+    if (auto p = pick(*scan, m, u, -1, depth)) lingual.points.push_back(*p);
+  }
+  design.elements.push_back(std::move(buccal));
+  if (random() % 4 != 0) design.elements.push_back(std::move(lingual));
+  if (random() % 2 == 0) {
+    GuideElementSnapshot clamp{Clamp, "Clamp-1", {1.7, 0, 1.8, 1}, {}};
+    const double u = places[random() % places.size()];
+    for (const auto& [du, dz] : {std::pair{-1.5, 0.0}, {1.5, 0.0}, {1.5, 1.0}, {-1.5, 1.0}}) {
+      if (auto p = pick(*scan, m, u + du, 1, depth + dz)) clamp.points.push_back(*p);
+    }
+    design.elements.push_back(std::move(clamp));
+  }
+  if (random() % 3 != 0) {
+    GuideElementSnapshot arch{Bridge, "Bridge-1", {2.0, 0, 2.0, 1}, {}};
+    const double u = places[random() % places.size()];
+    for (int side : {-1, 1}) {
+      if (auto p = pick(*scan, m, u, side, depth)) arch.points.push_back(*p);
+    }
+    design.elements.push_back(std::move(arch));
+  }
+  const int implants = static_cast<int>(random() % 3);
+  for (int k = 0; k < implants; ++k) {
+    design.implants.push_back(implantAt(m, places[1 + random() % (places.size() - 2)]));
+  }
+  design.scan = scan;
+  design.workingDirection = m.occlusal;
+  design.lowerJaw = false;
+  design.caseId = "trial";
+  return design;
+}
+
+/// The least distance of the template's vertices to the scan: the clearance where it seats, and
+/// about 0 where it would cross into it.
+double nearestToScan(vtkImplicitPolyDataDistance& scan, const CFlatMesh& guide) {
+  double nearest = 1e9;
+  Point3f where;
+  for (const Point3f& v : guide.vertices()) {
+    double at[3] = {v[0], v[1], v[2]};
+    const double d = std::abs(scan.EvaluateFunction(at));
+    if (d < nearest) {
+      nearest = d;
+      where = v;
+    }
+  }
+  if (std::getenv("GUIDE_TRIAL_WHERE")) {
+    std::cout << "(at " << where[0] << ", " << where[1] << ", " << where[2] << ") ";
+  }
+  return nearest;
+}
+
+void render(const CFlatMesh& scan, const CFlatMesh& guide, const ArchModel& m,
+            const std::filesystem::path& file) {
+  vtkNew<vtkRenderer> renderer;
+  renderer->SetBackground(1, 1, 1);
+  for (const auto& [mesh, colour] :
+       {std::pair{&scan, std::array{0.85, 0.8, 0.75}}, {&guide, std::array{0.1, 0.55, 0.6}}}) {
+    vtkNew<vtkPolyDataMapper> mapper;
+    mapper->SetInputData(meshToPolyData(mesh));
+    vtkNew<vtkActor> actor;
+    actor->SetMapper(mapper);
+    actor->GetProperty()->SetColor(colour[0], colour[1], colour[2]);
+    renderer->AddActor(actor);
+  }
+  vtkCamera* camera = renderer->GetActiveCamera();
+  const Point3d eye = m.centre + 120 * m.occlusal - 60 * m.back;
+  camera->SetPosition(eye[0], eye[1], eye[2]);
+  camera->SetFocalPoint(m.centre[0], m.centre[1], m.centre[2]);
+  camera->SetViewUp(m.back[0], m.back[1], m.back[2]);
+  renderer->ResetCamera();
+  vtkNew<vtkRenderWindow> window;
+  window->SetOffScreenRendering(1);
+  window->AddRenderer(renderer);
+  window->SetSize(1200, 900);
+  window->Render();
+  vtkNew<vtkWindowToImageFilter> image;
+  image->SetInput(window);
+  vtkNew<vtkPNGWriter> writer;
+  writer->SetFileName(file.c_str());
+  writer->SetInputConnection(image->GetOutputPort());
+  writer->Write();
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  QCoreApplication application(argc, argv);
+  if (argc < 2) {
+    std::cerr << "usage: guide_trial SCAN.stl [--designs N] [--out FOLDER]\n";
+    return 2;
+  }
+  int designs = 50;
+  std::filesystem::path out = std::filesystem::temp_directory_path() / "guide_trial";
+  for (int i = 2; i + 1 < argc; i += 2) {
+    if (std::string(argv[i]) == "--designs") designs = std::stoi(argv[i + 1]);
+    if (std::string(argv[i]) == "--out") out = argv[i + 1];
+  }
+  auto scan = std::make_shared<CFlatMesh>();
+  std::string reason;
+  if (!scan->readStl(argv[1], true, &reason)) {
+    std::cerr << "cannot read " << argv[1] << ": " << reason << '\n';
+    return 1;
+  }
+  scan->buildDerivedData();
+  std::filesystem::create_directories(out);
+  const ArchModel arch = fitArch(*scan);
+  vtkNew<vtkImplicitPolyDataDistance> distance;
+  distance->SetInput(meshToPolyData(scan.get()));
+  int closed = 0, built = 0, whole = 0;
+  bool rendered = false;
+  GuideObserver quiet;
+  for (int seed = 1; seed <= designs; ++seed) {
+    const GuideResult result = computeGuideMesh(seededDesign(scan, arch, seed), quiet);
+    std::cout << "design " << seed << ": ";
+    if (!result.ok()) {
+      std::cout << "no template: " << result.message.toStdString() << '\n';
+      continue;
+    }
+    ++built;
+    const CFlatMesh& guide = *result.templateMesh;
+    const bool isClosed = guide.isClosed() && guide.splitIntoComponents().empty();
+    closed += isClosed;
+    const bool lostParts = std::ranges::any_of(
+        result.warnings, [](const QString& warning) { return warning.contains("not joined"); });
+    whole += isClosed && !lostParts;
+    std::cout << (isClosed ? "closed" : "NOT closed") << ", " << guide.getNumberOfPolygons()
+              << " polygons, " << result.warnings.size() << " warnings, nearest to the scan "
+              << nearestToScan(*distance, guide) << " mm";
+    for (const QString& warning : result.warnings) {
+      if (!warning.contains("fragments")) std::cout << "; " << warning.toStdString();
+    }
+    std::cout << '\n';
+    guide.writeBinaryStl(out / ("design-" + std::to_string(seed) + ".stl"));
+    if (!rendered) {
+      render(*scan, guide, arch, out / ("design-" + std::to_string(seed) + ".png"));
+      rendered = true;
+    }
+  }
+  std::cout << closed << " of " << designs << " designs came out closed (" << built << " built, "
+            << whole << " with nothing left out)\n";
+  return 0;
+}
