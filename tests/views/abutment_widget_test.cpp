@@ -61,6 +61,14 @@ class AbutmentWidgets : public ObjectScene {
     return *oxaAbutmentWidget::SafeDownCast(boxOf(implant.mesh, view).companion());
   }
 
+  /// The hint at the mouse, with its value if it has one.
+  static std::string hintIn(CTarveluneView& view) {
+    for (const auto& [text, x] : textsIn(view)) {
+      if (text.starts_with("Modify") || text.starts_with("Abutment")) return text;
+    }
+    return {};
+  }
+
   /// The values of the commands sent, by command.
   std::map<oxaGuiCommand, int> sentSteps() const {
     std::map<oxaGuiCommand, int> sums;
@@ -238,6 +246,17 @@ TEST_F(AbutmentWidgets, AxesRunFromAboveTheImplantAndAlongTheAbutment) {
   }
 }
 
+TEST_F(AbutmentWidgets, AxialViewNamesTheAxisAboutWhichTheAbutmentTilts) {
+  objectHost.options.showAbutments = true;
+  // Clear of the slice lines, which have the mouse first.
+  addImplant(translationBy({0, 5, -1}));
+  // Along the box's x axis, between the implant's outline and the ring.
+  send(axial, QEvent::MouseMove, pixelOf(axial, {4.5, 5, 0}));
+  EXPECT_EQ(hintIn(axial), "Abutment rotation axis");
+  send(axial, QEvent::MouseMove, pixelOf(axial, {4.5, 8, 0}));
+  EXPECT_EQ(hintIn(axial), "");
+}
+
 TEST_F(AbutmentWidgets, LabelCarriesTheToothNumberInTheCasesNotation) {
   oxaImplant& implant = addImplant(ON_Xform::Identity());
   EXPECT_EQ(abutmentOf(implant, volume).labelText(), "36");
@@ -316,6 +335,8 @@ TEST_F(CatalogueImplants, LengthGripStepsOneCatalogueLengthForEachMovePastTheNex
   const auto grip = abutmentOf(implant, coronal).gripPosition(Grip::ImplantLength);
   ASSERT_TRUE(grip);
   EXPECT_THAT(*grip, IsNear({0, SliceSpace::kHandleLift, -10.5}, 1e-9));
+  send(coronal, QEvent::MouseMove, pixelOf(coronal, *grip));
+  EXPECT_EQ(hintIn(coronal), "Modify implant length 10.00");
 
   // Down past 11.5, then past 13; back above 11.5 and above 10.
   dragThrough(*grip,

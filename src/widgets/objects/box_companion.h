@@ -59,7 +59,8 @@ class BoxCompanion : public vtkObject {
 
   /// `onContour` is the point of the object's own contour that the mouse is near, if any.
   virtual Claim claimMouse(const SliceSpace& space, const std::optional<Point3d>& onContour) = 0;
-  /// Highlights and explains the grip that was claimed last, or none. True if the picture changed.
+  /// Highlights and explains what was claimed last while the mouse is over it, or nothing. True if
+  /// the picture changed.
   virtual bool hoverGrip(bool on) = 0;
   /// Takes hold of that grip. False if it cannot be dragged.
   virtual bool OnLeftButtonDown() = 0;

@@ -79,7 +79,8 @@ bool oxaBoxWidget::hover(Part part) {
   if (isDragging()) return false;
   const bool otherPart = std::exchange(m_hovered, part) != part;
   if (otherPart) showCursor();
-  const bool otherGrip = m_companion && m_companion->hoverGrip(part == Part::Grip);
+  const bool otherGrip =
+      m_companion && m_companion->hoverGrip(part == Part::Grip || part == Part::Abutment);
   return showHoverHint() || otherPart || otherGrip;
 }
 

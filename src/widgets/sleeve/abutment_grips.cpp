@@ -8,6 +8,7 @@
 #include <cmath>
 
 #include "implants/implant.h"
+#include "kernel/base/lines.h"
 #include "support/command_sink.h"
 #include "widgets/handles/disk_handle.h"
 #include "widgets/handles/disk_source.h"
@@ -64,6 +65,8 @@ constexpr GripRule kRules[] = {
      "Modify abutment angle:", "A: "},
     {oxaGuiCommand::SleevePrevDist, oxaGuiCommand::SleeveNextDist, 0.1, kAbutmentContext,
      "Modify sleeve dist.:", "D: "},
+    {oxaGuiCommand::NoGuiCommand, oxaGuiCommand::NoGuiCommand, 0, kAbutmentContext,
+     "Abutment rotation axis", ""},
 };
 
 /// The kits whose sleeve may stand at any distance; the others allow only a few.
@@ -76,6 +79,8 @@ const GripRule& ruleOf(Grip grip) { return kRules[static_cast<int>(grip)]; }
 static_assert(std::size(kRules) == static_cast<size_t>(Grip::None));
 
 constexpr double kHandleOpacity = 0.3;
+constexpr double kTiltAxisColor[]{0, 0.6, 0};
+constexpr double kLitTiltAxisColor[]{1, 0.6, 0};
 constexpr double kMaxHandleRadius = 0.75;
 constexpr double kMaxDiskRadius = 4;
 /// The kind of tooltip that the view keeps for hints.
@@ -106,11 +111,40 @@ void oxaAbutmentWidget::hideGrips() {
   m_gripsShown = false;
 }
 
+// Across the shoulder, along the box's x axis, twice the disk's radius either way.
+void oxaAbutmentWidget::placeTiltAxis(const SliceSpace& space, const BoxState& state,
+                                      const Shown& shown) {
+  const bool wanted = m_implant && state.editable && shown.segments &&
+                      (state.cut || hasSliceContour()) &&
+                      space.view().getViewType() == ViewType::Axial;
+  if (!wanted) return removeFromRenderers(*m_tiltAxisActor);
+  const double reach = 2 * std::min(0.08 * space.diagonal(), kMaxDiskRadius);
+  const Point3d shoulder = placePoint(m_pose, {});
+  const Vec3d across = placeDirection(m_pose, {1, 0, 0});
+  m_tiltAxis->SetPoint1(space.lifted(space.toSlice(shoulder + reach * across)).data());
+  m_tiltAxis->SetPoint2(space.lifted(space.toSlice(shoulder - reach * across)).data());
+  const double* color =
+      m_gripLit && m_claimed == Grip::TiltAxis ? kLitTiltAxisColor : kTiltAxisColor;
+  m_tiltAxisActor->GetProperty()->SetColor(color[0], color[1], color[2]);
+  showProp(*renderer(), *m_tiltAxisActor, true);
+}
+
+bool oxaAbutmentWidget::isOverTiltAxis(const SliceSpace& space) const {
+  if (!m_tiltAxisActor->GetVisibility() || m_tiltAxisActor->GetNumberOfConsumers() == 0) {
+    return false;
+  }
+  const double reach = SliceSpace::kHandleTolerance * space.diagonal();
+  return projectedSegmentDistanceSquared(
+             Point3d(m_tiltAxis->GetPoint1()), Point3d(m_tiltAxis->GetPoint2()),
+             space.lifted(space.mouse()), space.normal()) <= reach * reach;
+}
+
 void oxaAbutmentWidget::placeGrips(const SliceSpace& space, const BoxState& state,
                                    const Shown& shown) {
   const ViewType type = space.view().getViewType();
   const bool grips = m_implant && state.editable && state.cut &&
                      (type == ViewType::Coronal || type == ViewType::Sagittal);
+  placeTiltAxis(space, state, shown);
   if (!grips) {
     if (m_dragged == Grip::None) hideGrips();
     return;
@@ -221,6 +255,10 @@ BoxCompanion::Claim oxaAbutmentWidget::claimMouse(const SliceSpace& space,
     m_claimed = Grip::Disk;
     return Claim::Grip;
   }
+  if (isOverTiltAxis(space)) {
+    m_claimed = Grip::TiltAxis;
+    return Claim::Body;
+  }
   // The implant's own contour comes next: a press on it moves the implant.
   if (onContour) return Claim::None;
   for (const Grip grip : {Grip::ImplantLength, Grip::ImplantDiameter}) {
@@ -290,10 +328,13 @@ bool oxaAbutmentWidget::hoverGrip(bool on) {
   const bool diskLit = on && m_claimed == Grip::Disk;
   changed |= (m_disk->actor()->GetProperty()->GetOpacity() == 1) != diskLit;
   highlight(*m_disk->actor(), diskLit);
-  changed |= std::exchange(m_gripLit, on) != on && m_claimed == Grip::Sleeve;
+  changed |= std::exchange(m_gripLit, on) != on &&
+             (m_claimed == Grip::Sleeve || m_claimed == Grip::TiltAxis);
   if (on && m_claimed != Grip::None) {
     const GripRule& rule = ruleOf(m_claimed);
-    showHint(translated(rule, rule.hoverHint), gripValue(m_claimed));
+    const bool valued = m_claimed != Grip::TiltAxis;
+    showHint(translated(rule, rule.hoverHint),
+             valued ? std::optional(gripValue(m_claimed)) : std::nullopt);
   } else {
     changed |= showHint({}, std::nullopt);
   }

@@ -73,6 +73,10 @@ oxaAbutmentWidget::oxaAbutmentWidget(oxaBoxWidget& box, oxaImplant& implant, IWi
   m_disk->actor()->GetProperty()->SetColor(1, 1, 0);
   m_disk->actor()->GetProperty()->SetOpacity(0.3);
   m_disk->actor()->PickableOff();
+  m_tiltAxis->SetResolution(1);
+  connectActor(*m_tiltAxisActor, m_tiltAxis->GetOutputPort());
+  makeOverlay(*m_tiltAxisActor);
+  m_tiltAxisActor->GetProperty()->SetLineWidth(3);
   connectActor(*m_segmentActor1, m_segment1->GetOutputPort());
   connectActor(*m_segmentActor2, m_segment2->GetOutputPort());
   connectActor(*m_sleeveActor, m_sleeve->GetOutputPort());
@@ -105,6 +109,7 @@ void oxaAbutmentWidget::detachFromRenderer() {
   m_abutmentContour->hide();
   m_safetyContour->hide();
   hideGrips();
+  removeFromRenderers(*m_tiltAxisActor);
   m_dragged = Grip::None;
   m_shown = {};
   m_implant = nullptr;
@@ -128,12 +133,12 @@ void oxaAbutmentWidget::refresh(const BoxState& state) {
   m_pose = state.pose;
   const Shown shown = wanted(state);
   buildBodies(shown, state.options.edition.isFaltrumEdition());
+  m_shown = shown;
   if (m_box->view()->isVolumeView()) {
     refreshVolumeView(state, shown);
   } else {
     refreshSliceView(state, shown);
   }
-  m_shown = shown;
 }
 
 void oxaAbutmentWidget::buildBodies(const Shown& shown, bool faltrum) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <vtkLineSource.h>
 #include <vtkNew.h>
 #include <vtkSphereSource.h>
 #include <vtkWeakPointer.h>
@@ -76,6 +77,8 @@ class oxaAbutmentWidget final : public BoxCompanion {
     ImplantDiameter,
     Disk,
     Sleeve,
+    /// Only shows what it is: the line in the axial view about which the abutment tilts.
+    TiltAxis,
     None
   };
   static constexpr int kSpheres = static_cast<int>(Grip::Disk);
@@ -125,6 +128,8 @@ class oxaAbutmentWidget final : public BoxCompanion {
   void stepImplantDiameter(double way);
   void runCommand(oxaGuiCommand command, int state);
   bool isOverSleeve(const SliceSpace& space);
+  void placeTiltAxis(const SliceSpace& space, const BoxState& state, const Shown& shown);
+  bool isOverTiltAxis(const SliceSpace& space) const;
   bool showHint(const QString& text, std::optional<double> value);
   double gripValue(Grip grip) const;
 
@@ -157,6 +162,8 @@ class oxaAbutmentWidget final : public BoxCompanion {
   std::array<vtkNew<vtkSphereSource>, kSpheres> m_handleSources;
   std::array<vtkNew<vtkActor>, kSpheres> m_handles;
   std::unique_ptr<DiskHandle> m_disk;
+  vtkNew<vtkLineSource> m_tiltAxis;
+  vtkNew<vtkActor> m_tiltAxisActor;
   Grip m_claimed = Grip::None;
   bool m_gripLit = false;
   bool m_gripsShown = false;
