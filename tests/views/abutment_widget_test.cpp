@@ -367,8 +367,9 @@ TEST_F(CatalogueImplants, SleeveGoesToTheKitsNextDistanceOnlyOnceTheMousePassesI
   const double distance = implant.getDistSleeve();
   const double next = implant.stepSleeveDistance(1, false);
   ASSERT_GT(next, distance);
-  const Point3d onWall(implant.getInnerRadiusSleeve() + implant.getThicknessSleeve() / 2, 0,
-                       distance + implant.getLengthSleeve() / 2);
+  // Within the outline of the sleeve's model, halfway up.
+  const Box3d sleeve = boxFromBounds(abutmentOf(implant, coronal).shownSleeve()->GetBounds());
+  const Point3d onWall(0.9 * sleeve.max.x(), 0, sleeve.centre().z());
   std::vector<Point3d> way;
   for (double up = 0.1; up < next - distance + 0.35; up += 0.1)
     way.push_back(onWall + Vec3d(0, 0, up));
@@ -408,6 +409,20 @@ TEST_F(CatalogueImplants, ACommandOrAnObserverOfAGripMayRemoveTheImplant) {
       objectHost.afterEvent = [](unsigned long) {};
     }
   }
+}
+
+TEST_F(CatalogueImplants, SleeveIsDrawnFromTheModelOfTheKitsSleeve) {
+  oxaImplant& implant = addFromCatalogue("SMP-ST-40-100", 6);
+  vtkPolyData* model = implant.getSleeveDisplayMesh();
+  ASSERT_TRUE(model);
+  const Box3d placed = boxFromBounds(model->GetBounds());
+  vtkPolyData* shown = abutmentOf(implant, volume).shownSleeve();
+  ASSERT_TRUE(shown);
+  // At the origin, upright: the implant's own coordinates are the case's.
+  const Box3d own = boxFromBounds(shown->GetBounds());
+  EXPECT_THAT(own.min, IsNear(placed.min, 1e-5));
+  EXPECT_THAT(own.max, IsNear(placed.max, 1e-5));
+  EXPECT_EQ(shown->GetNumberOfPolys(), model->GetNumberOfPolys());
 }
 
 }  // namespace

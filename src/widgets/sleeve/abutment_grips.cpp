@@ -1,5 +1,7 @@
 #include <vtkActor.h>
+#include <vtkAlgorithmOutput.h>
 #include <vtkCommand.h>
+#include <vtkPolyData.h>
 #include <vtkProperty.h>
 #include <vtkRenderWindowInteractor.h>
 #include <vtkRenderer.h>
@@ -230,7 +232,11 @@ Vec3d oxaAbutmentWidget::growthDirection(Grip grip, const SliceSpace& space) con
 // Where the grips are, the sleeve is dragged along the axis.
 bool oxaAbutmentWidget::isOverSleeve(const SliceSpace& space) {
   if (!m_gripsShown || !m_shown.sleeve) return false;
-  return m_sleevePicker->pick(m_sleeve->GetOutput(), m_pose, space.sightThroughMouse()).has_value();
+  vtkAlgorithmOutput* sleeve = sleevePort();
+  vtkAlgorithm* producer = sleeve->GetProducer();
+  producer->Update(sleeve->GetIndex());
+  auto* mesh = vtkPolyData::SafeDownCast(producer->GetOutputDataObject(sleeve->GetIndex()));
+  return m_sleevePicker->pick(mesh, m_pose, space.sightThroughMouse()).has_value();
 }
 
 BoxCompanion::Claim oxaAbutmentWidget::claimMouse(const SliceSpace& space,

@@ -7,12 +7,15 @@
 #include <vtkProperty.h>
 #include <vtkRenderer.h>
 #include <vtkTransform.h>
+#include <vtkTransformPolyDataFilter.h>
 
 #include <QCoreApplication>
 #include <algorithm>
 
+#include "casefile/user_data.h"
 #include "implants/implant.h"
 #include "support/dental.h"
+#include "support/surgical_kits.h"
 #include "widgets/handles/disk_handle.h"
 #include "widgets/handles/disk_source.h"
 #include "widgets/objects/box_widget.h"
@@ -30,11 +33,20 @@ constexpr std::array<double, 3> kSafetyColor{0.96, 0.6, 0.1};
 constexpr double kSafetyLineWidth = 2;
 constexpr double kAbutmentLineWidth = 3;
 constexpr std::array<double, 3> kLitColor{1, 1, 0};
+constexpr std::array<double, 3> kNavy{0, 0, 0.5};
 constexpr double kImplantAxisColor[]{1, 0.83, 0.58};
 constexpr double kAbutmentAxisColor[]{0.58, 1, 0.52};
 
 /// In the implant's own coordinates: the shoulder at the origin, the axis along +z.
 const ImplantFrame kOwnFrame{};
+
+std::vector<vtkAlgorithmOutput*> connectionsOf(vtkAlgorithm& algorithm) {
+  std::vector<vtkAlgorithmOutput*> connections;
+  for (int i = 0; i < algorithm.GetNumberOfInputConnections(0); ++i) {
+    connections.push_back(algorithm.GetInputConnection(0, i));
+  }
+  return connections;
+}
 
 QString translated(const char* text) {
   return QCoreApplication::translate("ToolbarMid_Button", text);
@@ -115,6 +127,16 @@ void oxaAbutmentWidget::detachFromRenderer() {
   m_implant = nullptr;
 }
 
+// Thommen's guides are navy: the sleeve unless the implant has a colour of its own, the cut in the
+// slices always.
+oxaAbutmentWidget::Colors oxaAbutmentWidget::sleeveColors(const BoxState& state) const {
+  const int kit = m_implant ? m_implant->getSurgicalKitEnum() : 0;
+  if (kit != oxaSurgicalKit::Thommen_Outer && kit != oxaSurgicalKit::Thommen_Inner) {
+    return {state.color, state.color};
+  }
+  return {m_implant->mesh.isColorSet() ? state.color : kNavy, kNavy};
+}
+
 oxaAbutmentWidget::Shown oxaAbutmentWidget::wanted(const BoxState& state) const {
   if (!m_implant || !state.shown || !state.options.showImplants) return {};
   const bool volume = m_box && m_box->view() && m_box->view()->isVolumeView();
@@ -150,10 +172,15 @@ void oxaAbutmentWidget::buildBodies(const Shown& shown, bool faltrum) {
   placeCylinder(*m_implantAxis, implantAxisMarker(kOwnFrame, m_sizes, faltrum));
   placeCylinder(*m_abutmentAxis, abutmentAxisMarker(kOwnFrame, m_sizes));
 
+  if (shown.sleeve) readSleeveModel();
+  vtkAlgorithmOutput* sleeve = sleevePort();
+  if (m_sleeveActor->GetMapper()->GetInputConnection(0, 0) != sleeve) {
+    m_sleeveActor->GetMapper()->SetInputConnection(sleeve);
+  }
   const auto inputs = std::to_array<std::pair<bool, vtkAlgorithmOutput*>>({
       {shown.segments, m_segment1->GetOutputPort()},
       {shown.segments, m_segment2->GetOutputPort()},
-      {shown.sleeve, m_sleeve->GetOutputPort()},
+      {shown.sleeve, sleeve},
       {shown.implantAxis, m_implantAxis->GetOutputPort()},
       {shown.abutmentAxis, m_abutmentAxis->GetOutputPort()},
   });
@@ -161,13 +188,45 @@ void oxaAbutmentWidget::buildBodies(const Shown& shown, bool faltrum) {
   const bool same = m_shown.segments == shown.segments && m_shown.sleeve == shown.sleeve &&
                     m_shown.implantAxis == shown.implantAxis &&
                     m_shown.abutmentAxis == shown.abutmentAxis;
-  if (m_abutmentBodies->GetNumberOfInputConnections(0) != count || !same) {
+  if (m_abutmentBodies->GetNumberOfInputConnections(0) != count || !same ||
+      (shown.sleeve && !std::ranges::count(connectionsOf(*m_abutmentBodies), sleeve))) {
     m_abutmentBodies->RemoveAllInputConnections(0);
     for (const auto& [wanted, port] : inputs) {
       if (wanted) m_abutmentBodies->AddInputConnection(port);
     }
   }
   setMatrix(*m_placement, m_pose);
+}
+
+vtkAlgorithmOutput* oxaAbutmentWidget::sleevePort() {
+  return m_hasSleeveModel ? m_sleeveModelSource->GetOutputPort() : m_sleeve->GetOutputPort();
+}
+
+// Only when the sleeve, the kit or the implant's placement changed: the implant builds the model in
+// the case's coordinates, anew at every request.
+void oxaAbutmentWidget::readSleeveModel() {
+  const ON_Xform placement = getObjectUserDataXform(&m_implant->mesh);
+  std::string key =
+      m_implant->getSleeveResourceName() + "\n" + std::to_string(m_implant->getSurgicalKitEnum());
+  for (const double value : {m_sizes.sleeveDistance, m_sizes.sleeveLength,
+                             m_sizes.sleeveInnerRadius, m_sizes.sleeveThickness}) {
+    key += "\n" + std::to_string(value);
+  }
+  for (int i = 0; i < 16; ++i) key += " " + std::to_string(placement[i / 4][i % 4]);
+  if (std::exchange(m_sleeveModelKey, key) == key) return;
+
+  ON_Xform toOwn = placement;
+  vtkPolyData* model = toOwn.Invert() ? m_implant->getSleeveDisplayMesh() : nullptr;
+  m_hasSleeveModel = model && model->GetNumberOfPolys() > 0;
+  if (!m_hasSleeveModel) return;
+  vtkNew<vtkTransform> transform;
+  setMatrix(*transform, toOwn);
+  vtkNew<vtkTransformPolyDataFilter> own;
+  own->SetTransform(transform);
+  own->SetInputData(model);
+  own->Update();
+  m_sleeveModel->DeepCopy(own->GetOutput());
+  m_sleeveModelSource->SetOutput(m_sleeveModel);
 }
 
 void oxaAbutmentWidget::refreshVolumeView(const BoxState& state, const Shown& shown) {
@@ -177,7 +236,8 @@ void oxaAbutmentWidget::refreshVolumeView(const BoxState& state, const Shown& sh
     actor->GetProperty()->SetColor(red, green, blue);
     showProp(target, *actor, shown.segments);
   }
-  m_sleeveActor->GetProperty()->SetColor(red, green, blue);
+  const auto [sleeveRed, sleeveGreen, sleeveBlue] = sleeveColors(state).sleeve;
+  m_sleeveActor->GetProperty()->SetColor(sleeveRed, sleeveGreen, sleeveBlue);
   showProp(target, *m_sleeveActor, shown.sleeve);
   showProp(target, *m_implantAxisActor, shown.implantAxis);
   showProp(target, *m_abutmentAxisActor, shown.abutmentAxis);
@@ -190,7 +250,8 @@ void oxaAbutmentWidget::refreshSliceView(const BoxState& state, const Shown& sho
     m_abutmentBodies->Update();
     m_abutmentContour->show(space, m_abutmentBodies->GetOutput(), m_pose, state.dragged);
     const bool lit = m_gripLit && m_claimed == Grip::Sleeve;
-    m_abutmentContour->setLook(lit ? kLitColor : state.color, kAbutmentLineWidth + (lit ? 1 : 0));
+    m_abutmentContour->setLook(lit ? kLitColor : sleeveColors(state).contour,
+                               kAbutmentLineWidth + (lit ? 1 : 0));
   } else {
     m_abutmentContour->hide();
   }

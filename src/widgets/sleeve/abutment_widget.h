@@ -3,10 +3,12 @@
 #include <vtkLineSource.h>
 #include <vtkNew.h>
 #include <vtkSphereSource.h>
+#include <vtkTrivialProducer.h>
 #include <vtkWeakPointer.h>
 
 #include <array>
 #include <memory>
+#include <string>
 
 #include "support/gui_command.h"
 #include "widgets/objects/box_companion.h"
@@ -21,6 +23,7 @@ class oxaCylinderSource;
 class oxaImplant;
 class oxaSleeveSource;
 class vtkActor;
+class vtkAlgorithmOutput;
 class vtkAppendPolyData;
 class vtkRenderer;
 class vtkTransform;
@@ -106,10 +109,18 @@ class oxaAbutmentWidget final : public BoxCompanion {
     bool abutmentAxis = false;
   };
 
+  struct Colors {
+    std::array<double, 3> sleeve;
+    std::array<double, 3> contour;
+  };
+  Colors sleeveColors(const BoxState& state) const;
   static bool hasBodies(const Shown& shown) {
     return shown.segments || shown.sleeve || shown.implantAxis || shown.abutmentAxis;
   }
   std::array<vtkActor*, 5> bodyActors() const;
+  /// The model of the implant's sleeve where there is one, else the tube; in its own coordinates.
+  vtkAlgorithmOutput* sleevePort();
+  void readSleeveModel();
   Shown wanted(const BoxState& state) const;
   void buildBodies(const Shown& shown, bool faltrum);
   void refreshVolumeView(const BoxState& state, const Shown& shown);
@@ -146,6 +157,11 @@ class oxaAbutmentWidget final : public BoxCompanion {
   vtkNew<oxaCylinderSource> m_safety;
   vtkNew<oxaCylinderSource> m_implantAxis;
   vtkNew<oxaCylinderSource> m_abutmentAxis;
+  /// What the sleeve's model was last read for, and the model.
+  std::string m_sleeveModelKey;
+  vtkNew<vtkPolyData> m_sleeveModel;
+  bool m_hasSleeveModel = false;
+  vtkNew<vtkTrivialProducer> m_sleeveModelSource;
   /// The segments, the sleeve and the axes, as far as they are shown, in one mesh.
   vtkNew<vtkAppendPolyData> m_abutmentBodies;
   vtkNew<vtkTransform> m_placement;
