@@ -53,6 +53,8 @@ struct WidgetOptions {
   bool implantEditing = false;
   bool moveAlongMainAxis = false;
   bool rotateAroundAbuAxis = false;
+  /// Whether the other views follow each step of a drag, and not only its end.
+  bool performanceMouseUpdate = false;
 
   // From the shell's settings.
   bool windowCenterRotation = false;    ///< "WindowCenterRotation"

@@ -1,3 +1,4 @@
+#include <vtkCallbackCommand.h>
 #include <vtkCylinderSource.h>
 #include <vtkTransform.h>
 #include <vtkTransformPolyDataFilter.h>
@@ -255,6 +256,31 @@ TEST_F(AbutmentWidgets, AxialViewNamesTheAxisAboutWhichTheAbutmentTilts) {
   EXPECT_EQ(hintIn(axial), "Abutment rotation axis");
   send(axial, QEvent::MouseMove, pixelOf(axial, {4.5, 8, 0}));
   EXPECT_EQ(hintIn(axial), "");
+}
+
+TEST_F(AbutmentWidgets, OtherViewsFollowEachStepOfAGripOnlyWhenAsked) {
+  objectHost.options.showAbutments = true;
+  oxaImplant& implant = addImplant(ON_Xform::Identity());
+  const auto at = abutmentOf(implant, coronal).gripPosition(oxaAbutmentWidget::Grip::SleeveLength);
+  ASSERT_TRUE(at);
+  int renders = 0;
+  const auto counter = vtk::TakeSmartPointer(vtkCallbackCommand::New());
+  counter->SetClientData(&renders);
+  counter->SetCallback(
+      [](vtkObject*, unsigned long, void* count, void*) { ++*static_cast<int*>(count); });
+  sagittal.getRenderer()->AddObserver(vtkCommand::StartEvent, counter);
+  for (const bool follow : {false, true}) {
+    objectHost.options.performanceMouseUpdate = follow;
+    host.commands.clear();
+    renders = 0;
+    const QPoint from = pixelOf(coronal, *at);
+    send(coronal, QEvent::MouseMove, from);
+    send(coronal, QEvent::MouseButtonPress, from);
+    for (int i = 1; i <= 10; ++i) send(coronal, QEvent::MouseMove, from + QPoint(0, -2 * i));
+    EXPECT_EQ(host.commands.size(), 10u);
+    EXPECT_EQ(renders, follow ? 10 : 0);
+    send(coronal, QEvent::MouseButtonRelease, from + QPoint(0, -20));
+  }
 }
 
 TEST_F(AbutmentWidgets, LabelCarriesTheToothNumberInTheCasesNotation) {

@@ -45,3 +45,17 @@ bool oxaWidgetSet::hasContourInOtherView(ViewType type) const {
     return widget->getViewType() != type && widget->hasAnyContour();
   });
 }
+
+int oxaWidgetSet::syncAbutmentWidgets(const oxaBoxWidget& source, bool update) {
+  int count = 0;
+  // A render may remove widgets: go through a copy.
+  for (const vtkSmartPointer<oxaBoxWidget>& widget : std::vector(m_widgets)) {
+    if (widget == &source || !widget->companion() || !widget->view() || !widget->isShown()) {
+      continue;
+    }
+    ++count;
+    // The widgets read the implant's sizes at each render.
+    if (update) widget->view()->renderView();
+  }
+  return count;
+}

@@ -33,6 +33,9 @@ class oxaWidgetSet {
   void showInViews();
   /// Whether a slice view of any other type shows a cut of the object.
   bool hasContourInOtherView(ViewType type) const;
+  /// Brings the other views that show the implant's abutment up to date with what a drag in that
+  /// of `source` has changed, by rendering them when `update` is set. Returns how many there are.
+  int syncAbutmentWidgets(const oxaBoxWidget& source, bool update);
 
  private:
   oxaPolyData& m_object;

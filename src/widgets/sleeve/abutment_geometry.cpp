@@ -26,8 +26,11 @@ constexpr double kGuideAxisMarkerLength = 20;
 AbutmentSizes readAbutmentSizes(const oxaImplant& implant) {
   AbutmentSizes sizes;
   // A pin, or an implant in one piece or with an abutment of the catalogue, has no parametric one.
+  // TODO(setAbutmentObjectShown): the catalogue's abutment and its add-on are objects of their own,
+  // shown in place of the segments and carried along by the implant's drags.
   const bool pin = implant.isFixationPinOrMini();
-  sizes.segments = !pin && !implant.isOnePieceImplant() && implant.getAbutmentType() == 0;
+  sizes.segments = !pin && !implant.isOnePieceImplant() && implant.getAbutmentType() == 0 &&
+                   implant.getOrderCodeAbutment().empty();
   sizes.sleeve = pin || implant.needsSleeve();
   sizes.length1 = implant.getLength1Abutment();
   sizes.length2 = implant.getLength2Abutment();

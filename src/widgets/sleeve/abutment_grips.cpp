@@ -15,6 +15,7 @@
 #include "widgets/handles/disk_handle.h"
 #include "widgets/handles/disk_source.h"
 #include "widgets/objects/box_widget.h"
+#include "widgets/objects/mesh_display.h"
 #include "widgets/objects/placements.h"
 #include "widgets/objects/slice_contour.h"
 #include "widgets/objects/slice_space.h"
@@ -400,7 +401,11 @@ void oxaAbutmentWidget::runCommand(oxaGuiCommand command, int state) {
   m_implant->mesh.touch();
   m_host.commands().executeCommand(command, state);
   // The command may have removed the implant, and with it this widget's hold on it.
-  if (m_implant) m_sizes = readAbutmentSizes(*m_implant);
+  if (!m_implant || !m_box) return;
+  m_sizes = readAbutmentSizes(*m_implant);
+  if (MeshDisplay* display = MeshDisplay::of(&m_implant->mesh)) {
+    display->widgets().syncAbutmentWidgets(*m_box, m_host.widgetOptions().performanceMouseUpdate);
+  }
 }
 
 void oxaAbutmentWidget::runSteps(Grip grip, double way) {
