@@ -152,6 +152,13 @@ class oxaStent final : public zarn::IStent, public ON_Object {
   StentElement* findElementByType(const QString& type);
   /// The first kind 0 to 10 whose name occurs in the type; 0 for none.
   static int getElementKindOfType(const QString& type);
+  /// The same for an element; 0 for null.
+  static int getElementKindOfObject(const StentElement* element) {
+    return element ? getElementKindOfType(element->type) : NoProcess;
+  }
+  /// Switches the design to work on a kind; for sleeve supports the first of an implant becomes
+  /// current. Always true.
+  bool activateElementKind(oxaListOfStentConstructionSubProcesses kind);
   oxaListOfStentConstructionSubProcesses currentKind = NoProcess;
   /// Whether the current element is the last (direction > 0) or first (< 0) of its kind.
   bool isCurrentElementAtEnd(int direction) const;

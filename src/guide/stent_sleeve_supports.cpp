@@ -299,3 +299,19 @@ bool oxaStent::removeImplantReferences(const oxaImplant* implant) {
   }
   return removed;
 }
+
+bool oxaStent::activateElementKind(oxaListOfStentConstructionSubProcesses kind) {
+  // TODO(setElementType): the design state's own set-up, and enabling the element widget.
+  currentKind = kind;
+  if (kind == SleeveSupport) {
+    for (int position = 0; position < std::ssize(m_elements); ++position) {
+      const QString& type = m_elements[position].type;
+      if (type.contains("SleeveSupport-") && !type.contains("SleeveSupport-0")) {
+        m_currentElement = position;
+        break;
+      }
+    }
+  }
+  if (m_host) m_host->refreshDesignViews();
+  return true;
+}
