@@ -1,0 +1,268 @@
+#include "anatomy/nerves/nerve.h"
+
+#include <vtkActor.h>
+#include <vtkPolyDataMapper.h>
+#include <vtkRenderer.h>
+#include <vtkSphereSource.h>
+#include <vtkTubeFilter.h>
+
+#include <QCoreApplication>
+#include <algorithm>
+#include <limits>
+#include <sstream>
+
+#include "anatomy/nerves/curve_tube.h"
+#include "kernel/archive/binary_archive.h"
+#include "kernel/nurbs/construction/fitted_curves.h"
+#include "kernel/nurbs/construction/interpolation.h"
+#include "kernel/surfnet/surface_net.h"
+
+ON_OBJECT_IMPLEMENT(oxaNerve, ON_Object, "901ddb6e-302e-4a83-bb0c-92e5315d584c");
+
+namespace {
+
+constexpr int kRecordVersion = 2;
+constexpr double kNoLimit = std::numeric_limits<float>::max();
+
+std::shared_ptr<oxaNervePoint> newMarker(const Point3d& position) {
+  return std::make_shared<oxaNervePoint>(position, oxaNerve::kMarkerRadius);
+}
+
+QString damagedRecord() {
+  return QCoreApplication::translate("Message", "The markers of a nerve canal are damaged.");
+}
+
+}  // namespace
+
+// --- oxaNervePoint ---
+
+oxaNervePoint::oxaNervePoint(const Point3d& position, double radius)
+    : CGridPoint(Point3f(position)) {
+  m_sphere = vtkSmartPointer<vtkSphereSource>::New();
+  m_sphere->SetThetaResolution(16);
+  m_sphere->SetPhiResolution(8);
+  m_sphere->SetCenter(position.x(), position.y(), position.z());
+  m_sphere->SetRadius(radius);
+  vtkNew<vtkPolyDataMapper> mapper;
+  mapper->SetInputConnection(m_sphere->GetOutputPort());
+  m_actor = vtkSmartPointer<vtkActor>::New();
+  m_actor->SetMapper(mapper);
+}
+
+oxaNervePoint::~oxaNervePoint() = default;
+
+void oxaNervePoint::setPosition(const Point3d& position, double radius) {
+  this->position() = Point3f(position);
+  m_sphere->SetCenter(position.x(), position.y(), position.z());
+  m_sphere->SetRadius(radius);
+  m_sphere->Modified();
+  m_sphere->Update();
+}
+
+vtkSphereSource* oxaNervePoint::sphere() const { return m_sphere; }
+vtkActor* oxaNervePoint::actor() const { return m_actor; }
+
+Point3d oxaNervePoint::center() const { return Point3d(m_sphere->GetCenter()); }
+
+bool oxaNervePoint::addSliceActor(vtkActor* actor, vtkRenderer* renderer, int viewType) {
+  m_sliceActors.push_back({actor, renderer, viewType});
+  return true;
+}
+
+vtkActor* oxaNervePoint::sliceActorIn(int viewType) const {
+  for (const SliceActor& entry : m_sliceActors) {
+    if (entry.viewType == viewType) return entry.actor;
+  }
+  return nullptr;
+}
+
+void oxaNervePoint::setSliceActorsVisible(bool visible) {
+  for (const SliceActor& entry : m_sliceActors) entry.actor->SetVisibility(visible);
+}
+
+void oxaNervePoint::removeSliceActors() {
+  for (const SliceActor& entry : m_sliceActors) {
+    if (entry.renderer) entry.renderer->RemoveActor(entry.actor);
+  }
+  m_sliceActors.clear();
+}
+
+// --- oxaNerve ---
+
+oxaNerve::oxaNerve() { resetNet(); }
+
+oxaNerve::oxaNerve(int side) : oxaNerve() {
+  m_side = side == 0 ? 0 : 1;
+  const std::string name = objectName(m_side);
+  SetUserString(u"NerveType", std::u16string(name.begin(), name.end()));
+}
+
+oxaNerve::oxaNerve(const oxaNerve& other) : ON_Object(other), CaseObject(other) {
+  resetNet();
+  *this = other;
+}
+
+oxaNerve& oxaNerve::operator=(const oxaNerve& other) {
+  if (this == &other) return *this;
+  ON_Object::operator=(other);
+  m_side = other.m_side;
+  m_id = other.m_id;
+  adoptMarkers(other.markerPositions());
+  return *this;
+}
+
+oxaNerve::~oxaNerve() {
+  for (int i = 0; i < markerCount(); ++i) pointAt(i)->removeSliceActors();
+}
+
+const char* oxaNerve::objectName(int side) { return side == 1 ? "RightNerve" : "LeftNerve"; }
+
+bool oxaNerve::renewIds() {
+  m_id = ON_CreateUuid();
+  return true;
+}
+
+void oxaNerve::resetNet() {
+  m_net = std::make_unique<Qsn::CSurfaceNet>();
+  m_markers = &m_net->addPointList();
+  if (!m_tube) m_tube = vtkSmartPointer<vtkTubeFilter>::New();
+}
+
+void oxaNerve::adoptMarkers(const std::vector<Point3d>& positions) {
+  for (int i = 0; i < markerCount(); ++i) pointAt(i)->removeSliceActors();
+  resetNet();
+  for (const Point3d& position : positions) m_markers->appendPoint(newMarker(position));
+  refresh();
+}
+
+void oxaNerve::refresh() {
+  m_markers->interpolate();
+  buildCurveTube(m_markers->curve(), m_tube, kFacetTolerance, kTubeRadius);
+}
+
+int oxaNerve::markerCount() const { return m_markers->count(); }
+
+oxaNervePoint* oxaNerve::pointAt(int index) const {
+  if (index < 0 || index >= markerCount()) return nullptr;
+  return dynamic_cast<oxaNervePoint*>(&(*m_markers)[index]);
+}
+
+int oxaNerve::indexOf(const Quellorn::CGridPoint* point) const {
+  return point ? m_markers->indexOf(point) : -1;
+}
+
+std::vector<Point3d> oxaNerve::markerPositions() const {
+  std::vector<Point3d> positions;
+  for (int i = 0; i < markerCount(); ++i) positions.emplace_back((*m_markers)[i].position());
+  return positions;
+}
+
+oxaNervePoint* oxaNerve::markerOfActor(const vtkActor* actor) const {
+  if (!actor) return nullptr;
+  for (int i = 0; i < markerCount(); ++i) {
+    if (oxaNervePoint* point = pointAt(i); point && point->actor() == actor) return point;
+  }
+  return nullptr;
+}
+
+oxaNervePoint* oxaNerve::addMarkerPoint(const Point3d& position, bool append, bool force) {
+  auto point = newMarker(position);
+  if (append) {
+    m_markers->appendPoint(point);
+  } else if (!m_markers->insertPoint(point, force ? kNoLimit : kInsertDistance, true, true,
+                                     COffset_PointList::kDefaultReach)) {
+    return nullptr;
+  }
+  refresh();
+  return point.get();
+}
+
+oxaNervePoint* oxaNerve::insertMarkerPointAt(const Point3d& position, int index) {
+  auto point = newMarker(position);
+  m_markers->insertPointAt(point, index);
+  refresh();
+  return point.get();
+}
+
+bool oxaNerve::moveMarkerPoint(const Point3d& position, oxaNervePoint* point) {
+  if (!point || indexOf(point) < 0) return false;
+  point->setPosition(position, kMarkerRadius);
+  refresh();
+  return true;
+}
+
+bool oxaNerve::removeMarkerPoint(oxaNervePoint* point) {
+  if (!point) return false;
+  const int index = indexOf(point);
+  if (index < 0) return true;
+  // Held until the actors are gone: the list may have been its last owner.
+  const GridPointPtr kept = m_markers->removePointAt(index);
+  point->removeSliceActors();
+  refresh();
+  return true;
+}
+
+bool oxaNerve::setMarkersFromPath(const CDataPointList& path, double tolerance, bool exactFit) {
+  adoptMarkers({});
+  CDataPointList points = path;
+  std::unique_ptr<iTorv::NurbsSurf> fitted =
+      exactFit ? interpolateCurveThroughPoints(CDataPointSubset(points), 3)
+               : fitCurveWithBoundaryConstraints(points, false, tolerance / 35, 3, true);
+  if (!fitted) return false;
+  const Vector peaks = fitted->uKnots().getBasisMaxima();
+  for (int i = 0; i < peaks.size(); ++i) {
+    const Vector p = fitted->pointAt(peaks[i]);
+    m_markers->appendPoint(newMarker({p[0], p[1], p[2]}));
+  }
+  refresh();
+  return true;
+}
+
+vtkTubeFilter* oxaNerve::tubeFilter() const { return m_tube; }
+
+const iTorv::NurbsSurf* oxaNerve::getCurve() const { return m_markers->curve(); }
+
+bool oxaNerve::buildTube() {
+  refresh();
+  return m_tube->GetOutput()->GetNumberOfPoints() > 0;
+}
+
+// --- Record ---
+
+std::string oxaNerve::markerText() const {
+  std::ostringstream text;
+  m_net->write(text, true);
+  return std::move(text).str();
+}
+
+bool oxaNerve::Write(ON_BinaryArchive& archive) const {
+  std::string text = markerText();
+  text.push_back('\0');
+  return archive.WriteInt(kRecordVersion) && archive.WriteInt(m_side) &&
+         archive.WriteCompressedBuffer(text.data(), text.size());
+}
+
+bool oxaNerve::Read(ON_BinaryArchive& archive) {
+  std::int32_t version = -1;
+  if (!archive.ReadInt(version)) return false;
+  if (version > kRecordVersion) return refuseNewerRecord(archive);
+  std::int32_t side = -1;
+  std::string bytes;
+  if (!archive.ReadInt(side) || !archive.ReadCompressedBuffer(bytes)) return false;
+  if (version < 0 || (side != 0 && side != 1)) return archive.Fail(damagedRecord().toStdString());
+  std::istringstream text(bytes.substr(0, bytes.find('\0')));
+  if (!substituteReadPoints(text)) return archive.Fail(damagedRecord().toStdString());
+  m_side = side;
+  return true;
+}
+
+bool oxaNerve::substituteReadPoints(std::istream& text) {
+  Qsn::CSurfaceNet read;
+  if (!read.read(text)) return false;
+  std::vector<Point3d> positions;
+  if (const COffset_PointList* list = read.getPointList(0)) {
+    for (int i = 0; i < list->count(); ++i) positions.emplace_back((*list)[i].position());
+  }
+  adoptMarkers(positions);
+  return true;
+}

@@ -1,0 +1,139 @@
+#pragma once
+
+#include <vtkSmartPointer.h>
+
+#include <iosfwd>
+#include <memory>
+#include <vector>
+
+#include "casefile/case_object.h"
+#include "kernel/archive/object.h"
+#include "kernel/base/data_point.h"
+#include "kernel/surfnet/grid_point.h"
+
+class COffset_PointList;
+class vtkActor;
+class vtkRenderer;
+class vtkSphereSource;
+class vtkTubeFilter;
+namespace Qsn {
+class CSurfaceNet;
+}
+namespace iTorv {
+class NurbsSurf;
+}
+
+/// A marker of a nerve canal, with the sphere that shows it and the actors that show the sphere.
+class oxaNervePoint : public Quellorn::CGridPoint {
+ public:
+  /// The actors of the sphere's cut in the slice views, each in a view's renderer.
+  struct SliceActor {
+    vtkSmartPointer<vtkActor> actor;
+    vtkRenderer* renderer = nullptr;
+    int viewType = 0;
+  };
+
+  explicit oxaNervePoint(const Point3d& position, double radius = 0.6);
+  ~oxaNervePoint() override;
+
+  void setPosition(const Point3d& position, double radius);
+  Point3d center() const;
+  vtkSphereSource* sphere() const;
+  /// Shows the sphere in the 3-D view, and is what a pick there finds.
+  vtkActor* actor() const;
+
+  bool addSliceActor(vtkActor* actor, vtkRenderer* renderer, int viewType);
+  const std::vector<SliceActor>& sliceActors() const { return m_sliceActors; }
+  /// Null without one in that view.
+  vtkActor* sliceActorIn(int viewType) const;
+  void setSliceActorsVisible(bool visible);
+  /// Takes every slice actor out of its renderer and forgets it.
+  void removeSliceActors();
+
+ private:
+  vtkSmartPointer<vtkSphereSource> m_sphere;
+  vtkSmartPointer<vtkActor> m_actor;
+  std::vector<SliceActor> m_sliceActors;
+};
+
+/// The nerve canal of one side: its markers in canal order, the cubic through them and the tube
+/// along it. Every change of the markers renews curve and tube.
+///
+/// The record is the version, the side and the text of the markers' net in a compressed buffer. A
+/// record that is damaged or of a side other than left or right fails the read and changes nothing.
+class oxaNerve : public ON_Object, public CaseObject {
+  ON_OBJECT_DECLARE(oxaNerve);
+
+  static constexpr double kFacetTolerance = 0.05;
+  static constexpr double kTubeRadius = 1.25;
+  static constexpr double kMarkerRadius = 1.4;
+  /// How far from its segment a click may insert a marker, unless forced.
+  static constexpr double kInsertDistance = 3.0;
+
+  /// Side 0 without the user string that names it; for reading.
+  oxaNerve();
+  /// 0 left, any other right.
+  explicit oxaNerve(int side);
+  /// The copy has markers, net and tube of its own.
+  oxaNerve(const oxaNerve& other);
+  oxaNerve& operator=(const oxaNerve& other);
+  ~oxaNerve() override;
+
+  /// "LeftNerve" or "RightNerve", the name of the case's object of that side.
+  static const char* objectName(int side);
+
+  int side() const { return m_side; }
+  ON_UUID ModelObjectId() const override { return m_id; }
+  bool IsValid(ON_TextLog* = nullptr) const override { return true; }
+  bool renewIds() override;
+
+  int markerCount() const;
+  /// Null outside the list.
+  oxaNervePoint* pointAt(int index) const;
+  /// -1 for a point that is none of the markers.
+  int indexOf(const Quellorn::CGridPoint* point) const;
+  std::vector<Point3d> markerPositions() const;
+  /// The marker whose 3-D actor this is, or null.
+  oxaNervePoint* markerOfActor(const vtkActor* actor) const;
+
+  /// Appends, or lets the list choose the place: a click within 3 mm of a segment goes into it,
+  /// one near an end extends the canal there. `force` lifts the distance limit. Null, with nothing
+  /// changed, when the list refuses it.
+  oxaNervePoint* addMarkerPoint(const Point3d& position, bool append, bool force);
+  /// At that list position, clamped.
+  oxaNervePoint* insertMarkerPointAt(const Point3d& position, int index);
+  bool moveMarkerPoint(const Point3d& position, oxaNervePoint* point);
+  /// True also for a point that is not in the list, which changes nothing. The point's slice
+  /// actors leave their views.
+  bool removeMarkerPoint(oxaNervePoint* point);
+  /// Replaces all markers by those of a curve fitted to a tracked path: one at the peak of each
+  /// of its basis functions. False, with the markers gone, when no curve fits.
+  bool setMarkersFromPath(const CDataPointList& path, double tolerance, bool exactFit);
+
+  /// Null with fewer than two markers in different places.
+  const iTorv::NurbsSurf* getCurve() const;
+  /// Renews the curve and the tube; false when the tube is empty.
+  bool buildTube();
+  vtkTubeFilter* tubeFilter() const;
+
+  const COffset_PointList& markers() const { return *m_markers; }
+
+  bool Write(ON_BinaryArchive& archive) const override;
+  bool Read(ON_BinaryArchive& archive) override;
+  /// The net's text, as the record keeps it.
+  std::string markerText() const;
+  /// Replaces the markers by those of list 0 of a net's text. False, with nothing changed, for a
+  /// damaged text.
+  bool substituteReadPoints(std::istream& text);
+
+ private:
+  void resetNet();
+  void adoptMarkers(const std::vector<Point3d>& positions);
+  void refresh();
+
+  int m_side = 0;
+  std::unique_ptr<Qsn::CSurfaceNet> m_net;
+  COffset_PointList* m_markers = nullptr;  ///< List 0 of the net.
+  vtkSmartPointer<vtkTubeFilter> m_tube;
+  ON_UUID m_id = ON_CreateUuid();
+};

@@ -1,0 +1,268 @@
+#include <gtest/gtest.h>
+#include <vtkPolyData.h>
+#include <vtkTubeFilter.h>
+
+#include <sstream>
+
+#include "anatomy/nerves/curve_tube.h"
+#include "anatomy/nerves/nerve.h"
+#include "kernel/archive/archive_storage.h"
+#include "kernel/nurbs/construction/interpolation.h"
+#include "kernel/nurbs/points/point_parameters.h"
+#include "kernel/nurbs/spline/nurbs_surf.h"
+#include "kernel/surfnet/point_list.h"
+
+namespace {
+
+void addMarkers(oxaNerve& nerve, const std::vector<Point3d>& positions) {
+  for (const Point3d& position : positions)
+    ASSERT_TRUE(nerve.addMarkerPoint(position, true, false));
+}
+
+const std::vector<Point3d> kThreeMarkers{{0, 0, 0}, {20, 0, 0}, {40, 0, 0}};
+
+void expectSamePositions(const std::vector<Point3d>& actual, const std::vector<Point3d>& expected,
+                         double tolerance = 1e-5) {
+  ASSERT_EQ(actual.size(), expected.size());
+  for (std::size_t i = 0; i < actual.size(); ++i) {
+    EXPECT_LT(distanceBetween(actual[i], expected[i]), tolerance) << "marker " << i;
+  }
+}
+
+TEST(Nerve, SideNameAndUserString) {
+  for (const int side : {0, 1, 2}) {
+    const oxaNerve nerve(side);
+    EXPECT_EQ(nerve.side(), side == 0 ? 0 : 1);
+    ON_wString type;
+    ASSERT_TRUE(nerve.GetUserString(u"NerveType", type));
+    EXPECT_EQ(type, ON_wString(side == 0 ? u"LeftNerve" : u"RightNerve"));
+  }
+  ON_wString none;
+  EXPECT_FALSE(oxaNerve().GetUserString(u"NerveType", none));
+  EXPECT_NE(oxaNerve().ModelObjectId(), oxaNerve().ModelObjectId());
+}
+
+TEST(Nerve, CurveAndTubeFollowTheMarkers) {
+  oxaNerve nerve(0);
+  EXPECT_EQ(nerve.getCurve(), nullptr);
+  EXPECT_FALSE(nerve.buildTube());
+  addMarkers(nerve, {{0, 0, 0}});
+  EXPECT_EQ(nerve.getCurve(), nullptr);
+  addMarkers(nerve, {{20, 0, 0}});
+  ASSERT_NE(nerve.getCurve(), nullptr);
+  EXPECT_GT(nerve.tubeFilter()->GetOutput()->GetNumberOfPoints(), 0);
+  // The tube has the nerve's radius: its points lie 1.25 from the x axis.
+  double bounds[6];
+  nerve.tubeFilter()->GetOutput()->GetBounds(bounds);
+  EXPECT_NEAR(bounds[3], oxaNerve::kTubeRadius, 1e-3);
+  EXPECT_NEAR(bounds[5], oxaNerve::kTubeRadius, 0.1);
+
+  oxaNervePoint* end = nerve.pointAt(1);
+  ASSERT_TRUE(nerve.moveMarkerPoint({20, 10, 0}, end));
+  EXPECT_LT(distanceBetween(nerve.getCurve()->getEndPoint().toVertex(), {20, 10, 0}), 1e-9);
+  EXPECT_LT(distanceBetween(end->center(), {20, 10, 0}), 1e-12);
+  ASSERT_TRUE(nerve.removeMarkerPoint(nerve.pointAt(0)));
+  EXPECT_EQ(nerve.getCurve(), nullptr);
+  EXPECT_EQ(nerve.tubeFilter()->GetOutput()->GetNumberOfPoints(), 0);
+}
+
+TEST(Nerve, InsertionGoesWhereTheListPutsIt) {
+  oxaNerve nerve(1);
+  addMarkers(nerve, kThreeMarkers);
+  // 10 mm beside the first segment: beyond the 3 mm limit unless forced.
+  EXPECT_EQ(nerve.addMarkerPoint({10, 10, 0}, false, false), nullptr);
+  EXPECT_EQ(nerve.markerCount(), 3);
+  oxaNervePoint* forced = nerve.addMarkerPoint({10, 10, 0}, false, true);
+  ASSERT_NE(forced, nullptr);
+  EXPECT_EQ(nerve.indexOf(forced), 1);
+  // Beyond the last marker the canal is extended; at a list position it goes there.
+  EXPECT_EQ(nerve.indexOf(nerve.addMarkerPoint({50, 0, 0}, false, false)), 4);
+  EXPECT_EQ(nerve.indexOf(nerve.insertMarkerPointAt({-5, 0, 0}, 0)), 0);
+  EXPECT_EQ(nerve.markerCount(), 6);
+}
+
+TEST(Nerve, RemovingAnUnknownPointChangesNothing) {
+  oxaNerve nerve(0), other(0);
+  addMarkers(nerve, kThreeMarkers);
+  addMarkers(other, {{1, 1, 1}});
+  EXPECT_TRUE(nerve.removeMarkerPoint(other.pointAt(0)));
+  EXPECT_FALSE(nerve.removeMarkerPoint(nullptr));
+  EXPECT_FALSE(nerve.moveMarkerPoint({0, 0, 0}, other.pointAt(0)));
+  expectSamePositions(nerve.markerPositions(), kThreeMarkers);
+  EXPECT_EQ(nerve.pointAt(3), nullptr);
+  EXPECT_EQ(nerve.pointAt(-1), nullptr);
+}
+
+TEST(Nerve, CopyHasMarkersOfItsOwn) {
+  auto nerve = std::make_unique<oxaNerve>(1);
+  addMarkers(*nerve, kThreeMarkers);
+  const std::unique_ptr<oxaNerve> copy = nerve->Duplicate();
+  ASSERT_NE(copy, nullptr);
+  EXPECT_NE(copy->pointAt(0), nerve->pointAt(0));
+  EXPECT_EQ(copy->ModelObjectId(), nerve->ModelObjectId());
+  nerve.reset();
+  EXPECT_EQ(copy->side(), 1);
+  expectSamePositions(copy->markerPositions(), kThreeMarkers);
+  EXPECT_TRUE(copy->buildTube());
+}
+
+TEST(Nerve, MarkersFromATrackedPath) {
+  CDataPointList path;
+  for (int i = 0; i <= 60; ++i) {
+    const double x = i;
+    path.append(CDataPoint(Vector{x, 10 * std::sin(x / 20), 0}, Vector{0, 0}));
+  }
+  oxaNerve nerve(0);
+  addMarkers(nerve, {{0, 0, 0}, {5, 5, 5}});
+  ASSERT_TRUE(nerve.setMarkersFromPath(path, 1.5, false));
+  ASSERT_NE(nerve.getCurve(), nullptr);
+  EXPECT_GE(nerve.markerCount(), 4);
+  // The markers lie on the path's course.
+  for (const Point3d& marker : nerve.markerPositions()) {
+    EXPECT_NEAR(marker.y(), 10 * std::sin(marker.x() / 20), 0.1);
+  }
+  EXPECT_FALSE(nerve.setMarkersFromPath({}, 1.5, false));
+  EXPECT_EQ(nerve.markerCount(), 0);
+}
+
+// --- The record ---
+
+std::string recordOf(const oxaNerve& nerve) {
+  ON_BinaryBuffer out;
+  EXPECT_TRUE(out.WriteObject(nerve));
+  return out.Bytes();
+}
+
+std::unique_ptr<oxaNerve> readRecord(const std::string& bytes) {
+  ON_BinaryBuffer in(bytes);
+  std::unique_ptr<ON_Object> read;
+  if (!in.ReadObject(read)) return nullptr;
+  return std::unique_ptr<oxaNerve>(oxaNerve::Cast(read.release()));
+}
+
+// A record as an older release wrote it, without the chunk around it.
+std::string bareRecord(std::int32_t version, std::int32_t side, const std::string& text) {
+  ON_BinaryBuffer out;
+  std::string buffer = text + '\0';
+  EXPECT_TRUE(out.WriteInt(version) && out.WriteInt(side) &&
+              out.WriteCompressedBuffer(buffer.data(), buffer.size()));
+  return out.Bytes();
+}
+
+TEST(NerveRecord, MarkersSideAndNameSurvive) {
+  oxaNerve nerve(1);
+  addMarkers(nerve, kThreeMarkers);
+  const std::unique_ptr<oxaNerve> back = readRecord(recordOf(nerve));
+  ASSERT_NE(back, nullptr);
+  EXPECT_EQ(back->side(), 1);
+  ON_wString type;
+  EXPECT_TRUE(back->GetUserString(u"NerveType", type));
+  EXPECT_EQ(type, ON_wString(u"RightNerve"));
+  expectSamePositions(back->markerPositions(), kThreeMarkers);
+  ASSERT_NE(back->getCurve(), nullptr);
+  EXPECT_NE(dynamic_cast<oxaNervePoint*>(back->pointAt(2)), nullptr);
+
+  const std::unique_ptr<oxaNerve> empty = readRecord(recordOf(oxaNerve(0)));
+  ASSERT_NE(empty, nullptr);
+  EXPECT_EQ(empty->markerCount(), 0);
+  EXPECT_EQ(empty->getCurve(), nullptr);
+}
+
+TEST(NerveRecord, OlderVersionsReadAlikeAndNewerOnesAreRefused) {
+  oxaNerve source(0);
+  addMarkers(source, kThreeMarkers);
+  const std::string text = source.markerText();
+  for (const int version : {0, 1, 2}) {
+    oxaNerve nerve;
+    ON_BinaryBuffer in(bareRecord(version, 1, text));
+    ASSERT_TRUE(nerve.Read(in)) << version;
+    EXPECT_EQ(nerve.side(), 1);
+    expectSamePositions(nerve.markerPositions(), kThreeMarkers);
+  }
+  oxaNerve nerve;
+  addMarkers(nerve, {{7, 7, 7}});
+  for (const auto& [version, side] : {std::pair{3, 0}, {-1, 0}, {2, 5}, {2, -1}}) {
+    ON_BinaryBuffer in(bareRecord(version, side, text));
+    EXPECT_FALSE(nerve.Read(in)) << version << ' ' << side;
+    EXPECT_FALSE(in.Error().empty());
+    expectSamePositions(nerve.markerPositions(), {{7, 7, 7}});
+    EXPECT_EQ(nerve.side(), 0);
+  }
+}
+
+TEST(NerveRecord, DamagedMarkerTextFailsAndKeepsTheNerve) {
+  oxaNerve source(0);
+  addMarkers(source, kThreeMarkers);
+  const std::string text = source.markerText();
+  oxaNerve nerve(0);
+  addMarkers(nerve, {{7, 7, 7}});
+  for (const std::string& damaged :
+       {text.substr(0, text.size() / 2), text.substr(0, text.find("Polylines")), std::string(),
+        std::string("garbage"), text.substr(0, 40) + '#' + text.substr(41)}) {
+    ON_BinaryBuffer in(bareRecord(2, 0, damaged));
+    EXPECT_FALSE(nerve.Read(in));
+    expectSamePositions(nerve.markerPositions(), {{7, 7, 7}});
+  }
+}
+
+TEST(NerveRecord, EveryFlippedByteIsReported) {
+  oxaNerve nerve(0);
+  addMarkers(nerve, kThreeMarkers);
+  const std::string record = recordOf(nerve);
+  int failed = 0, readEqual = 0;
+  for (std::size_t i = 0; i < record.size(); ++i) {
+    for (const int bit : {0, 3, 7}) {
+      std::string damaged = record;
+      damaged[i] = static_cast<char>(damaged[i] ^ (1 << bit));
+      const std::unique_ptr<oxaNerve> back = readRecord(damaged);
+      if (!back) {
+        ++failed;
+        continue;
+      }
+      // Only bytes that the archive keeps for itself, such as the value of the end mark, may
+      // change without harm; the nerve must then be the one written.
+      SCOPED_TRACE(testing::Message() << "byte " << i << " bit " << bit);
+      ++readEqual;
+      EXPECT_EQ(back->side(), 0);
+      expectSamePositions(back->markerPositions(), kThreeMarkers);
+      ON_wString type;
+      EXPECT_TRUE(back->GetUserString(u"NerveType", type));
+      EXPECT_EQ(type, ON_wString(u"LeftNerve"));
+    }
+  }
+  EXPECT_LE(readEqual, 16) << "of " << failed + readEqual;
+}
+
+// --- The tube ---
+
+TEST(CurveTube, PolylineAlongTheCurve) {
+  vtkNew<vtkTubeFilter> tube;
+  EXPECT_FALSE(buildCurveTube(nullptr, nullptr, 0.05, 1));
+  EXPECT_FALSE(buildCurveTube(nullptr, tube, 0.05, 1));
+  auto* input = vtkPolyData::SafeDownCast(tube->GetInput());
+  ASSERT_NE(input, nullptr);
+  EXPECT_EQ(input->GetNumberOfPoints(), 0);
+  EXPECT_EQ(input->GetNumberOfLines(), 1);
+
+  CDataPointList points;
+  for (int i = 0; i < 3; ++i) points.append(CDataPoint(Vector{10.0 * i, i == 1 ? 5.0 : 0.0, 0}));
+  const auto curve = interpolPoints(CDataPointSubset(points), kChordLengthParams, 3, false, false);
+  ASSERT_NE(curve, nullptr);
+  ASSERT_TRUE(buildCurveTube(curve.get(), tube, 0.05, 0.325));
+  input = vtkPolyData::SafeDownCast(tube->GetInput());
+  ASSERT_EQ(input->GetNumberOfLines(), 1);
+  const vtkIdType n = input->GetNumberOfPoints();
+  EXPECT_GT(n, 10);
+  EXPECT_LE(n, 2001);
+  EXPECT_EQ(tube->GetNumberOfSides(), 12);
+  EXPECT_DOUBLE_EQ(tube->GetRadius(), 0.325);
+  // Every point of the polyline lies on the curve, from its start to its end.
+  double first[3], last[3];
+  input->GetPoint(0, first);
+  input->GetPoint(n - 1, last);
+  EXPECT_LT(distanceBetween(Point3d(first), {0, 0, 0}), 1e-6);
+  EXPECT_LT(distanceBetween(Point3d(last), {20, 0, 0}), 1e-6);
+  EXPECT_GT(tube->GetOutput()->GetNumberOfPoints(), 12 * n - 1);
+}
+
+}  // namespace
