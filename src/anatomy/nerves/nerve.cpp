@@ -207,7 +207,7 @@ bool oxaNerve::setMarkersFromPath(const CDataPointList& path, double tolerance, 
   CDataPointList points = path;
   std::unique_ptr<iTorv::NurbsSurf> fitted =
       exactFit ? interpolateCurveThroughPoints(CDataPointSubset(points), 3)
-               : fitCurveWithBoundaryConstraints(points, false, tolerance / 35, 3, true);
+               : fitCurveWithBoundaryConstraints(points, false, tolerance / 35, 1, true);
   if (!fitted) return false;
   const Vector peaks = fitted->uKnots().getBasisMaxima();
   for (int i = 0; i < peaks.size(); ++i) {

@@ -1,0 +1,89 @@
+#include "anatomy/nerves/nerve_tracking.h"
+
+#include <vtkDataArray.h>
+#include <vtkImageData.h>
+#include <vtkPointData.h>
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+#include "anatomy/nerves/voxel_path_map.h"
+
+namespace {
+
+struct Seeds {
+  vtkIdType start = -1;
+  vtkIdType goal = -1;
+};
+
+// The pair of voxels around the two points that lies nearest to the canal's grey value.
+Seeds chooseSeeds(vtkImageData* image, vtkIdType start, vtkIdType end) {
+  const auto* voxels =
+      static_cast<const short*>(image->GetPointData()->GetScalars()->GetVoidPointer(0));
+  std::vector<vtkIdType> around[2];
+  collectNeighbourVoxels(start, image, around[0], 1);
+  collectNeighbourVoxels(end, image, around[1], 1);
+  double low = std::min(voxels[start], voxels[end]), high = std::max(voxels[start], voxels[end]);
+  for (const auto& voxelsAround : around) {
+    for (const vtkIdType id : voxelsAround) {
+      low = std::min<double>(low, voxels[id]);
+      high = std::max<double>(high, voxels[id]);
+    }
+  }
+  const double target = 0.25 * high + 0.75 * low;
+  Seeds best;
+  double bestScore = std::numeric_limits<float>::max();
+  for (const vtkIdType a : around[0]) {
+    for (const vtkIdType b : around[1]) {
+      const double score = std::abs(voxels[a] - target) + std::abs(voxels[b] - target);
+      if (score < bestScore) bestScore = score, best = {a, b};
+    }
+  }
+  return best;
+}
+
+}  // namespace
+
+NerveTrack trackNerveCanal(vtkImageData* image, const Point3d& start, const Point3d& end,
+                           const Interval& range, const NerveTrackProgress& progress) {
+  NerveTrack track;
+  track.points = {start, end};
+  vtkDataArray* scalars = image ? image->GetPointData()->GetScalars() : nullptr;
+  if (!scalars || scalars->GetDataType() != VTK_SHORT) return track;
+  double startPoint[3] = {start.x(), start.y(), start.z()};
+  double endPoint[3] = {end.x(), end.y(), end.z()};
+  const vtkIdType startId = image->FindPoint(startPoint);
+  const vtkIdType endId = image->FindPoint(endPoint);
+  if (startId < 0 || endId < 0) return track;
+
+  const Seeds seeds = chooseSeeds(image, startId, endId);
+  if (seeds.start < 0 || seeds.goal < 0) return track;
+  const double* spacing = image->GetSpacing();
+  const double step = std::max(
+      std::sqrt(spacing[0] * spacing[0] + spacing[1] * spacing[1] + spacing[2] * spacing[2]) / 2,
+      1e-8);
+  CMapVolumeAStar map(image, step, seeds.start, seeds.goal, range);
+  AStarPathfinder search;
+  search.setReparent(false);
+  search.start(map, static_cast<int>(seeds.start), static_cast<int>(seeds.goal));
+  bool done = search.step();
+  for (int steps = 1; !done; ++steps) {
+    if (progress && !progress(steps)) {
+      track.cancelled = true;
+      break;
+    }
+    if (steps > kMaxNerveTrackSteps) break;
+    done = search.step();
+  }
+  const std::vector<int>& path = search.getPath();
+  track.voxelCount = static_cast<int>(path.size());
+  if (path.size() < 2) return track;
+  track.points.clear();
+  for (const int id : path) {
+    double p[3];
+    image->GetPoint(id, p);
+    track.points.emplace_back(p);
+  }
+  return track;
+}

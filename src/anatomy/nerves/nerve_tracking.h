@@ -1,0 +1,30 @@
+#pragma once
+
+#include <functional>
+#include <vector>
+
+#include "kernel/base/interval.h"
+#include "kernel/base/vertex.h"
+
+class vtkImageData;
+
+struct NerveTrack {
+  /// The voxels of the path in the order the search gives them, from the goal to the start; or
+  /// the straight line from start to end when no path was found.
+  std::vector<Point3d> points;
+  int voxelCount = 0;  ///< Of the path found; 0 when there is none.
+  bool cancelled = false;
+};
+
+/// Told of the search's progress after each step of it, with the number of steps so far. False
+/// cancels the search.
+using NerveTrackProgress = std::function<bool(int steps)>;
+
+inline constexpr int kMaxNerveTrackSteps = 500'000;
+
+/// Tracks the canal between two points of the volume with an A* search over its voxels. It starts
+/// and ends at the voxels beside the points whose grey value lies nearest to a quarter of the way
+/// from the darkest to the brightest voxel around both, and follows voxels of their grey value.
+/// `range` is the volume's significant grey range. Gives up after `kMaxNerveTrackSteps` steps.
+NerveTrack trackNerveCanal(vtkImageData* image, const Point3d& start, const Point3d& end,
+                           const Interval& range, const NerveTrackProgress& progress = {});

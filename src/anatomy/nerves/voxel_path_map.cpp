@@ -1,0 +1,110 @@
+#include "anatomy/nerves/voxel_path_map.h"
+
+#include <vtkDataArray.h>
+#include <vtkImageData.h>
+#include <vtkPointData.h>
+
+#include <cmath>
+
+namespace {
+
+int asCost(double value) {
+  // Overflow and a band without width cost as much as a wall.
+  if (!(value >= 0) || value >= CMapVolumeAStar::kUnreachable) return CMapVolumeAStar::kUnreachable;
+  return static_cast<int>(value);
+}
+
+}  // namespace
+
+int collectNeighbourVoxels(vtkIdType voxel, vtkImageData* image, std::vector<vtkIdType>& out,
+                           int radius) {
+  out.clear();
+  if (!image || voxel < 0 || voxel >= image->GetNumberOfPoints()) return 0;
+  int extent[6];
+  image->GetExtent(extent);
+  if (extent[1] < extent[0] || extent[3] < extent[2] || extent[5] < extent[4]) return 0;
+  const vtkIdType nx = extent[1] - extent[0] + 1, ny = extent[3] - extent[2] + 1;
+  const int i = static_cast<int>(voxel % nx) + extent[0];
+  const int j = static_cast<int>((voxel / nx) % ny) + extent[2];
+  const int k = static_cast<int>(voxel / (nx * ny)) + extent[4];
+  for (int di = -radius; di <= radius; ++di) {
+    for (int dj = -radius; dj <= radius; ++dj) {
+      for (int dk = -radius; dk <= radius; ++dk) {
+        if (di == 0 && dj == 0 && dk == 0) continue;
+        int ijk[3] = {i + di, j + dj, k + dk};
+        if (ijk[0] < extent[0] || ijk[0] > extent[1] || ijk[1] < extent[2] || ijk[1] > extent[3] ||
+            ijk[2] < extent[4] || ijk[2] > extent[5]) {
+          continue;
+        }
+        if (const vtkIdType id = image->ComputePointId(ijk); id >= 0) out.push_back(id);
+      }
+    }
+  }
+  return static_cast<int>(out.size());
+}
+
+CMapVolumeAStar::CMapVolumeAStar(vtkImageData* image, double scale, vtkIdType start, vtkIdType goal,
+                                 const Interval& range)
+    : m_image(image),
+      m_distanceFactor(100 / scale),
+      m_stepFactor(5 / std::pow(range.length() / 70, 1.6)) {
+  vtkDataArray* scalars = image ? image->GetPointData()->GetScalars() : nullptr;
+  if (scalars && scalars->GetDataType() == VTK_SHORT) {
+    m_voxels = static_cast<const short*>(scalars->GetVoidPointer(0));
+    m_count = image->GetNumberOfPoints();
+  }
+  const double widening = range.length() / 50;
+  const double vs = greyValue(start), vg = greyValue(goal);
+  m_band = Interval(std::min(vs, vg) - widening, std::max(vs, vg) + widening);
+}
+
+double CMapVolumeAStar::greyValue(vtkIdType id) const {
+  return id >= 0 && id < m_count ? m_voxels[id] : 0;
+}
+
+double CMapVolumeAStar::distance(vtkIdType a, vtkIdType b) const {
+  double p[3], q[3];
+  m_image->GetPoint(a, p);
+  m_image->GetPoint(b, q);
+  return std::sqrt((p[0] - q[0]) * (p[0] - q[0]) + (p[1] - q[1]) * (p[1] - q[1]) +
+                   (p[2] - q[2]) * (p[2] - q[2]));
+}
+
+double CMapVolumeAStar::outside(double value) const {
+  if (value < m_band.start) return m_band.start - value;
+  if (value > m_band.end) return value - m_band.end;
+  return 0;
+}
+
+void CMapVolumeAStar::getSuccessors(int node, std::vector<int>& successors) {
+  successors.clear();
+  if (!m_voxels) return;
+  collectNeighbourVoxels(node, m_image, m_neighbours, 1);
+  const double wall = m_band.length() * 4;
+  for (const vtkIdType id : m_neighbours) {
+    if (id < 0 || id >= m_count) continue;
+    const double value = m_voxels[id];
+    if (m_band.start - wall < value && value < m_band.end + wall) {
+      successors.push_back(static_cast<int>(id));
+    }
+  }
+}
+
+int CMapVolumeAStar::getStepCost(int from, int to) const {
+  if (from < 0 || to < 0) return kUnreachable;
+  const double da = outside(greyValue(from));
+  double db = outside(greyValue(to));
+  if (db > da) db *= 2;
+  return asCost(std::ceil((std::pow(db, 1.8) + std::pow(da, 1.8)) * m_stepFactor));
+}
+
+int CMapVolumeAStar::getCost(int from, int to) {
+  const int step = getStepCost(from, to);
+  if (from < 0 || to < 0) return kUnreachable;
+  return asCost(step + std::ceil(distance(from, to) * m_distanceFactor));
+}
+
+int CMapVolumeAStar::getHeuristic(int from, int goal) {
+  if (from < 0 || goal < 0) return kUnreachable;
+  return asCost(std::ceil(distance(from, goal) * m_distanceFactor));
+}

@@ -1,0 +1,55 @@
+#pragma once
+
+#include <vtkType.h>
+
+#include <vector>
+
+#include "kernel/base/interval.h"
+#include "kernel/mesh/search/a_star.h"
+
+class vtkImageData;
+
+/// The voxels around one, `radius` steps in each direction, inside the image and without the voxel
+/// itself: 26 for radius 1 in the middle, 7 in a corner. None for a voxel outside the image.
+/// Returns their number.
+int collectNeighbourVoxels(vtkIdType voxel, vtkImageData* image, std::vector<vtkIdType>& out,
+                           int radius);
+
+/// The volume as the canal search walks it. A step costs its length, and more the farther the grey
+/// values of its voxels lie outside the band of the two end voxels; leaving the band costs twice
+/// what coming back does. Voxels far outside the band are never entered.
+///
+/// Works on the image's signed 16-bit voxels, which must outlive it. For one thread.
+class CMapVolumeAStar : public IMap {
+ public:
+  static constexpr int kUnreachable = 0x3FFFFFFF;
+
+  /// `scale` is the length that counts as one unit of distance, usually half a voxel's diagonal;
+  /// `range` the volume's significant grey range, whose width sets how steep the band's walls are.
+  CMapVolumeAStar(vtkImageData* image, double scale, vtkIdType start, vtkIdType goal,
+                  const Interval& range);
+
+  void getSuccessors(int node, std::vector<int>& successors) override;
+  int getCost(int from, int to) override;
+  /// The distance cost of the straight way.
+  int getHeuristic(int from, int goal) override;
+  int getStepCost(int from, int to) const;
+
+  /// The band: the grey values of the end voxels, widened by a fiftieth of the range's width.
+  const Interval& pixelRange() const { return m_band; }
+  double stepFactor() const { return m_stepFactor; }
+  double distanceFactor() const { return m_distanceFactor; }
+
+ private:
+  double greyValue(vtkIdType id) const;
+  double distance(vtkIdType a, vtkIdType b) const;
+  double outside(double value) const;
+
+  vtkImageData* m_image;
+  const short* m_voxels = nullptr;
+  vtkIdType m_count = 0;
+  double m_distanceFactor;
+  double m_stepFactor;
+  Interval m_band;
+  std::vector<vtkIdType> m_neighbours;
+};
