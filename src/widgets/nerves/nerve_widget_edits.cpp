@@ -1,0 +1,305 @@
+#include <vtkActor.h>
+#include <vtkCallbackCommand.h>
+#include <vtkCellPicker.h>
+#include <vtkRenderWindowInteractor.h>
+#include <vtkRenderer.h>
+
+#include <QCoreApplication>
+
+#include "anatomy/nerves/nerve.h"
+#include "kernel/base/log.h"
+#include "kernel/nurbs/projection/projection.h"
+#include "kernel/nurbs/projection/start_params.h"
+#include "kernel/surfnet/point_list.h"
+#include "widgets/nerves/nerve_widget.h"
+#include "widgets/nerves/nerve_widget_host.h"
+#include "widgets/widget_view.h"
+
+namespace {
+
+constexpr int kTooltipKind = 7;
+/// How far from the occlusion spline the first two markers may go in.
+constexpr double kSplineReach = 45.0;
+/// How far a click beside the canal's ends is offered to extend it.
+constexpr double kHintReach = 0.2;
+constexpr double kFindByPosition = 0.001;
+
+QString tr(const char* text) { return QCoreApplication::translate("VTK-NerveWidget", text); }
+
+}  // namespace
+
+// --- Carrying out a command ---
+
+bool oxaNerveWidget::applyRemoteCommand(const RCNerveCommand& command, bool throttle) {
+  if (m_host) m_host->sendRemoteNerveCommand(command, throttle);
+  if (!m_nerve) return false;
+  switch (command.kind) {
+    case RCNerveCommand::kInsert: {
+      oxaNervePoint* marker =
+          command.insertIndex == RCNerveCommand::kListChooses
+              ? m_nerve->addMarkerPoint(command.position, false, command.force)
+              : m_nerve->insertMarkerPointAt(command.position, command.insertIndex);
+      if (!marker) return false;
+      const int count = m_nerve->markerCount();
+      if (count == 2 || (count > 2 && !m_nerve->getCurve())) {
+        startTracking();
+      } else {
+        m_hoveredPoint = marker;
+        refreshAfterInsert(marker);
+      }
+      if (m_host) m_host->renderAllViews();
+      return true;
+    }
+    case RCNerveCommand::kDelete: {
+      int index = command.markerIndex;
+      if (index < 0) {
+        const auto near = m_nerve->markers().findNear(Point3f(command.position), kFindByPosition);
+        index = near.withinRadius ? near.index : -1;
+      }
+      oxaNervePoint* marker = m_nerve->pointAt(index);
+      if (!marker) return false;
+      m_hoveredPoint = nullptr;
+      if (oxaNerveWidget* volume = volumeWidget()) {
+        volume->m_picker->DeletePickList(marker->actor());
+        if (volume->m_selected == marker->actor()) volume->m_selected = nullptr;
+      }
+      if (view() && view()->getRenderer()) view()->getRenderer()->RemoveActor(marker->actor());
+      if (oxaNerveWidget* volume = volumeWidget(); volume && volume->view()) {
+        volume->view()->getRenderer()->RemoveActor(marker->actor());
+      }
+      m_nerve->removeMarkerPoint(marker);
+      rebuildMarkerActors();
+      if (m_nerve->markerCount() > 0) {
+        const int next = command.markerIndex < 0
+                             ? 0
+                             : std::min(command.markerIndex, m_nerve->markerCount() - 1);
+        if (oxaNerveWidget* volume = volumeWidget()) {
+          volume->selectMarker(m_nerve->pointAt(next)->actor(), true);
+        }
+      }
+      if (m_host) m_host->renderAllViews();
+      renderView();
+      return true;
+    }
+    case RCNerveCommand::kMove: {
+      if (!m_nerve->moveMarkerPoint(command.position, m_nerve->pointAt(command.markerIndex))) {
+        return false;
+      }
+      if (m_host) m_host->renderAllViews();
+      renderView();
+      return true;
+    }
+    case RCNerveCommand::kActivate:
+      if (m_host) m_host->moveSlicesToPoint(command.position);
+      return true;
+    case RCNerveCommand::kTrack: {
+      CDataPointList path;
+      for (const Point3d& p : command.path) path.append(CDataPoint(Vector(p), Vector{0, 0}));
+      m_hoveredPoint = nullptr;
+      m_nerve->setMarkersFromPath(path, command.tolerance, command.exactFit);
+      if (oxaNerveWidget* volume = volumeWidget()) {
+        volume->rebuildMarkerActors();
+        if (m_nerve->markerCount() > 0) volume->selectMarker(m_nerve->pointAt(0)->actor(), true);
+      }
+      if (m_host) {
+        m_host->updateMiddleToolbars();
+        m_host->renderAllViews();
+      }
+      return false;
+    }
+    default:
+      logfile::diagnostics() << "*********unknown RC Nerve Command found.\n";
+      return false;
+  }
+}
+
+// --- The mouse ---
+
+void oxaNerveWidget::dispatchEvent(vtkObject*, unsigned long event, void* client, void*) {
+  auto* widget = static_cast<oxaNerveWidget*>(static_cast<vtkInteractorObserver*>(client));
+  if (!widget->view() || !widget->m_nerve) return;
+  if (event == vtkCommand::LeftButtonPressEvent) widget->OnLeftButtonDown();
+  if (event == vtkCommand::LeftButtonReleaseEvent) widget->OnLeftButtonUp();
+  if (event == vtkCommand::MouseMoveEvent) widget->OnMouseMove();
+}
+
+void oxaNerveWidget::consumeEvent() { EventCallbackCommand->SetAbortFlag(1); }
+
+bool oxaNerveWidget::canInteract() const {
+  if (!view()) return false;
+  const int* position = Interactor->GetEventPosition();
+  return !view()->isNearRightEdge(position[0], position[1]) && !view()->isWidgetActive() &&
+         !view()->measureLineHandleHit() && !view()->isMeasureLineIdle();
+}
+
+bool oxaNerveWidget::insertHintAllowed() const {
+  if (!view() || view()->isWidgetActive()) return false;
+  // Slice lines and other widgets under the mouse come first.
+  for (ViewAttachment* other : view()->attachments().all()) {
+    if (other != this && !dynamic_cast<oxaNerveWidget*>(other) && other->claimsMouse()) {
+      return false;
+    }
+  }
+  return true;
+}
+
+bool oxaNerveWidget::computeInsertHint(const Point3d& position, bool control) const {
+  if (control || !m_nerve) return false;
+  if (!m_nerve->getCurve() || m_nerve->markerCount() < 2) {
+    if (const auto spline = m_host ? m_host->biteSplineCurve() : nullptr) {
+      double t = closestCurveParam(*spline, Vector(position), 0.1);
+      return projectPointOnCurve(*spline, Vector(position), t) < kSplineReach;
+    }
+  }
+  return m_nerve->markers()
+      .findPlace(Point3f(position), oxaNerve::kInsertDistance, kHintReach)
+      .has_value();
+}
+
+bool oxaNerveWidget::setTooltip(const QString& text) {
+  if (!view() || view()->isVolumeView()) return false;
+  return m_hint.show(*view(), kTooltipKind, text);
+}
+
+void oxaNerveWidget::clearInsertHint() {
+  if (!m_insertHint) return;
+  m_insertHint = false;
+  if (setTooltip({})) renderView();
+}
+
+void oxaNerveWidget::setHover(oxaNervePoint* marker) {
+  if (marker == hoveredMarker()) return;
+  m_hoveredPoint = marker;
+  applyLooks();
+}
+
+bool oxaNerveWidget::clearHighlight() {
+  const bool had = hoveredMarker() != nullptr || m_insertHint;
+  setHover(nullptr);
+  m_insertHint = false;
+  if (view()) m_hint.hide(*view());
+  return had;
+}
+
+void oxaNerveWidget::OnMouseMove() {
+  if (view()->isVolumeView()) return;
+  if (view()->isWidgetActive()) {
+    if (clearHighlight()) renderView();
+    return;
+  }
+  if (!canInteract()) {
+    if (setTooltip({})) renderView();
+    return;
+  }
+  m_hoverPosition = cursorInVolume();
+  if (m_dragging) return dragMarkerToCursor();
+
+  const oxaNervePoint* before = hoveredMarker();
+  const bool hintBefore = m_insertHint;
+  bool changed = false;
+  if (oxaNervePoint* marker = findMarkerNear(m_hoverPosition)) {
+    if (marker == before) return;
+    setHover(marker);
+    m_insertHint = false;
+    changed = setTooltip(tr("Move nerve marker point")) || true;
+  } else {
+    setHover(nullptr);
+    m_insertHint = computeInsertHint(m_hoverPosition, Interactor->GetControlKey());
+    changed = (before != nullptr) || hintBefore != m_insertHint;
+    if (m_insertHint && insertHintAllowed()) {
+      changed |= setTooltip(tr("Click to insert new nerve marker point") +
+                            tr(", use ctrl or (cmd on MacOS) to skip, shift to force"));
+    } else {
+      changed |= setTooltip({});
+    }
+  }
+  if (!changed) return;
+  if (!view()->getMode()) view()->setSliceLinesEnabled(hoveredMarker() == nullptr);
+  renderView();
+}
+
+void oxaNerveWidget::OnLeftButtonDown() {
+  m_command.viewType = static_cast<int>(view()->getViewType());
+  if (!canInteract()) return;
+  if (view()->isVolumeView()) {
+    const int* position = Interactor->GetEventPosition();
+    if (m_picker->Pick(position[0], position[1], 0, CurrentRenderer)) {
+      m_lastPick = Point3d(m_picker->GetPickPosition());
+      m_pickedIn3D = true;
+      if (selectMarker(m_picker->GetActor(), false)) renderView();
+    } else {
+      m_pickedIn3D = false;
+    }
+    return;
+  }
+  m_pressPosition = cursorInVolume();
+  if (oxaNervePoint* marker = hoveredMarker()) {
+    consumeEvent();
+    if (m_dragging) {
+      m_dragging = false;
+      return;
+    }
+    m_dragging = true;
+    setTooltip({});
+    m_dragStart = marker->center();
+    if (oxaNerveWidget* volume = volumeWidget()) volume->selectMarker(marker->actor(), true);
+    return;
+  }
+  const bool shift = Interactor->GetShiftKey();
+  if (shift) m_insertHint = true;
+  if (!m_insertHint) return;
+  consumeEvent();
+  RCNerveCommand command = m_command;
+  command.kind = RCNerveCommand::kInsert;
+  command.force = shift;
+  command.markerIndex = m_nerve->markerCount() > 0 ? RCNerveCommand::kListChooses : 0;
+  command.insertIndex = RCNerveCommand::kListChooses;
+  command.position = m_pressPosition;
+  m_command = command;
+  const int count = m_nerve->markerCount();
+  // The second click tracks the canal, which makes one undo step of both.
+  if (count == 1 || (count > 1 && !m_nerve->getCurve())) {
+    applyRemoteCommand(command, false);
+  } else if (m_host) {
+    m_host->pushNerveEdit(*this, command);
+  }
+  m_insertHint = false;
+  renderView();
+}
+
+std::optional<Point3d> oxaNerveWidget::computeMovedPosition(const Point3d& cursor) const {
+  if (!hoveredMarker()) return std::nullopt;
+  return m_dragStart + (cursor - m_pressPosition);
+}
+
+void oxaNerveWidget::dragMarkerToCursor() {
+  oxaNervePoint* marker = hoveredMarker();
+  const std::optional<Point3d> moved = computeMovedPosition(m_hoverPosition);
+  if (!marker || !moved) return;
+  RCNerveCommand command = m_command;
+  command.kind = RCNerveCommand::kMove;
+  command.markerIndex = m_nerve->indexOf(marker);
+  command.previousPosition = marker->center();
+  command.position = *moved;
+  m_command = command;
+  if (applyRemoteCommand(command, true)) renderView();
+}
+
+void oxaNerveWidget::OnLeftButtonUp() {
+  if (!m_dragging) return;
+  m_dragging = false;
+  oxaNervePoint* marker = hoveredMarker();
+  const std::optional<Point3d> released = computeMovedPosition(cursorInVolume());
+  if (!marker || !released) return;
+  // One step for the whole drag: from where the press found the marker to where it is let go.
+  RCNerveCommand command = m_command;
+  command.kind = RCNerveCommand::kMove;
+  command.markerIndex = m_nerve->indexOf(marker);
+  command.previousPosition = m_dragStart;
+  command.position = *released;
+  m_command = command;
+  if (m_host) {
+    m_host->pushNerveEdit(*this, command);
+    m_host->renderAllViews();
+  }
+}
