@@ -3,10 +3,13 @@
 #include <string>
 
 #include "kernel/archive/uuid.h"
+#include "kernel/archive/xform.h"
 #include "support/gui_command.h"
 #include "widgets/view_type.h"
 
 /// Where the user's actions go while a partner follows them in a remote session.
+struct RCNerveCommand;
+
 class IRemoteMirror {
  public:
   virtual void sendRemoteGuiCommand(oxaGuiCommand command, int state, const ON_UUID& objectId,
@@ -18,6 +21,10 @@ class IRemoteMirror {
   /// "LowerJaw " or "UpperJaw " and the spline's text. While a drag goes on (`throttled`), at most
   /// one such text every half second reaches the partner.
   virtual void sendRemoteBiteSpline(const std::string& /*text*/, bool /*throttled*/) {}
+  /// With `throttle` at most one message every 500 ms.
+  virtual void sendRemoteNerveCommand(const RCNerveCommand& /*command*/, bool /*throttle*/) {}
+  virtual void sendRemoteXForm(const ON_UUID& /*object*/, const ON_Xform& /*placement*/,
+                               ViewType /*view*/, int /*flag*/, bool /*throttle*/) {}
 
  protected:
   ~IRemoteMirror() = default;

@@ -3,6 +3,7 @@
 #include <optional>
 
 #include "planning/account_settings.h"
+#include "planning/anatomy/nerve_canals.h"
 #include "planning/application_services.h"
 #include "planning/arch/jaw_anatomy.h"
 #include "planning/case/case_dialogs.h"
@@ -43,6 +44,7 @@ struct CTarveluneDoc::Collaborators {
   std::optional<Selection> selection;
   std::optional<Importers> importers;
   std::optional<JawAnatomy> anatomy;
+  std::optional<NerveCanals> nerves;
 };
 
 namespace {
@@ -72,6 +74,7 @@ CTarveluneDoc::CTarveluneDoc(UserPrompts& prompts)
   m_parts->anatomy.emplace(*this);
   addObjectCommands(*this);
   addXFormReader(*this, m_parts->workflow->actionReaders());
+  m_parts->nerves.emplace(*this);
   addDisplayCommands(*this);
   addStepScenes(*this);
   addImplantDeleteGuard(*this);
@@ -108,6 +111,7 @@ CaseObjects& CTarveluneDoc::objects() const { return m_parts->objects.value(); }
 Selection& CTarveluneDoc::selection() const { return m_parts->selection.value(); }
 Importers& CTarveluneDoc::importers() const { return m_parts->importers.value(); }
 JawAnatomy& CTarveluneDoc::anatomy() const { return m_parts->anatomy.value(); }
+NerveCanals& CTarveluneDoc::nerves() const { return m_parts->nerves.value(); }
 
 IApplicationServices& CTarveluneDoc::application() const {
   return orIdle(m_surroundings.application);

@@ -21,6 +21,7 @@ class IRemoteMirror;
 class IStepBar;
 class IWindowShell;
 class JawAnatomy;
+class NerveCanals;
 class ScanAlignment;
 class Selection;
 class SliceViews;
@@ -63,6 +64,7 @@ class CTarveluneDoc final : public ICommandSink {
   Selection& selection() const;
   Importers& importers() const;
   JawAnatomy& anatomy() const;
+  NerveCanals& nerves() const;
   ImplantPlanner& implants() const;
   ScanAlignment& alignment() const;
   TemplateWorkflow& templateWorkflow() const;

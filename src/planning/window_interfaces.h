@@ -41,6 +41,9 @@ class IHelpPresenter {
   virtual void showHelpIfEnabled(oxaGuiCommand /*command*/) {}
   /// One of the numbered texts that belong to no command.
   virtual void showHelpForMode(int /*mode*/) {}
+  /// A short result, such as that of the check of an implant against the nerves.
+  virtual void showInfoText(const QString& /*text*/) {}
+  virtual void hideInfoText() {}
 };
 
 /// The main window as a whole.

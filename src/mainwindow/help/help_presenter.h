@@ -31,6 +31,8 @@ class HelpPresenter final : public IHelpPresenter {
   void hideHelpWindow() override { hideHelpWindowIfShown(); }
   bool hideHelpWindowIfShown();
   bool hideInfoWindow();
+  void showInfoText(const QString& text) override { showInfoWindow(text); }
+  void hideInfoText() override { hideInfoWindow(); }
   /// True when the visibility changed.
   bool setHelpWindowHidden(bool hide);
   /// True when newly shown.

@@ -40,8 +40,10 @@ bool oxaNerveWidget::applyRemoteCommand(const RCNerveCommand& command, bool thro
               ? m_nerve->addMarkerPoint(command.position, false, command.force)
               : m_nerve->insertMarkerPointAt(command.position, command.insertIndex);
       if (!marker) return false;
+      // Only a click tracks: a marker that an undo step puts back stays as it was.
       const int count = m_nerve->markerCount();
-      if (count == 2 || (count > 2 && !m_nerve->getCurve())) {
+      const bool clicked = command.insertIndex == RCNerveCommand::kListChooses;
+      if (clicked && (count == 2 || (count > 2 && !m_nerve->getCurve()))) {
         startTracking();
       } else {
         m_hoveredPoint = marker;
@@ -70,9 +72,8 @@ bool oxaNerveWidget::applyRemoteCommand(const RCNerveCommand& command, bool thro
       m_nerve->removeMarkerPoint(marker);
       rebuildMarkerActors();
       if (m_nerve->markerCount() > 0) {
-        const int next = command.markerIndex < 0
-                             ? 0
-                             : std::min(command.markerIndex, m_nerve->markerCount() - 1);
+        const int next =
+            command.markerIndex < 0 ? 0 : std::min(command.markerIndex, m_nerve->markerCount() - 1);
         if (oxaNerveWidget* volume = volumeWidget()) {
           volume->selectMarker(m_nerve->pointAt(next)->actor(), true);
         }

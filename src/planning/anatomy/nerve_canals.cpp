@@ -1,0 +1,246 @@
+#include "planning/anatomy/nerve_canals.h"
+
+#include <vtkParametricSpline.h>
+
+#include <QCoreApplication>
+#include <QProgressDialog>
+#include <cmath>
+
+#include "anatomy/nerves/nerve.h"
+#include "anatomy/nerves/nerve_collision_detector.h"
+#include "casefile/document.h"
+#include "implants/implant.h"
+#include "implants/implant_lookups.h"
+#include "kernel/nurbs/geometry/parametric_geometry.h"
+#include "planning/account_settings.h"
+#include "planning/case/case_loading.h"
+#include "planning/case/case_session.h"
+#include "planning/display/display_state.h"
+#include "planning/refresh_queue.h"
+#include "planning/remote_mirror.h"
+#include "planning/tarvelune_doc.h"
+#include "planning/undo/undo_nerve_edit.h"
+#include "planning/views/slice_views.h"
+#include "planning/window_interfaces.h"
+#include "planning/workflow/workflow.h"
+#include "slicing/vtk_spline_curves.h"
+#include "support/prompts/user_prompts.h"
+#include "views/view.h"
+#include "volume/volume_data.h"
+#include "widgets/nerves/nerve_widget.h"
+#include "widgets/sleeve/abutment_geometry.h"
+
+namespace {
+
+QString tr(const char* context, const char* text) {
+  return QCoreApplication::translate(context, text);
+}
+
+constexpr ViewType kViews[] = {ViewType::Volume, ViewType::Axial, ViewType::Coronal,
+                               ViewType::Sagittal};
+
+oxaImplant* implantWithId(const oxaDocument& model, const ON_UUID& id) {
+  for (oxaImplant* implant : model.objectsOf<oxaImplant>(Scope::CurrentVersion)) {
+    if (implant->ModelObjectId() == id || implant->bodyMesh()->ModelObjectId() == id) {
+      return implant;
+    }
+  }
+  return nullptr;
+}
+
+}  // namespace
+
+NerveCanals::NerveCanals(CTarveluneDoc& doc)
+    : m_doc(doc), m_detector(std::make_unique<CNerveCollisionDetector>()) {
+  QObject::connect(m_detector.get(), &CNerveCollisionDetector::finished, [this] { showReport(); });
+  doc.loading().add(LoadStage::Views, [this] { attachNerveWidgets(); });
+  doc.session().onRemoveFromViews.add([this] { removeNerveWidgets(); });
+}
+
+NerveCanals::~NerveCanals() = default;
+
+// --- The nerve objects ---
+
+oxaNerve* NerveCanals::findNerve(int side) const {
+  const QString name = oxaNerve::objectName(side == 1 ? 1 : 0);
+  const auto records = m_doc.session().model().findObjectRecordsByName(name, Scope::CurrentVersion);
+  return records.empty() ? nullptr : oxaNerve::Cast(records.front().m_object.get());
+}
+
+oxaNerve* NerveCanals::getNerve(int side) {
+  const int canal = side == 1 ? 1 : 0;
+  const QString name = oxaNerve::objectName(canal);
+  oxaDocument& model = m_doc.session().model();
+  // A record of that name that holds something else gives no nerve, and none is made beside it.
+  if (const auto records = model.findObjectRecordsByName(name, Scope::CurrentVersion);
+      !records.empty()) {
+    return oxaNerve::Cast(records.front().m_object.get());
+  }
+  auto nerve = std::make_shared<oxaNerve>(canal);
+  if (!model.addObject(nerve, false, name)) return nullptr;
+  return nerve.get();
+}
+
+// --- The widgets ---
+
+void NerveCanals::attachNerveWidgets() {
+  removeNerveWidgets();
+  SliceViews& views = m_doc.sliceViews();
+  for (const ViewType type : kViews) {
+    CTarveluneView* view = views.getViewByType(type);
+    if (!view) continue;
+    for (int side = 0; side < 2; ++side) {
+      auto widget = vtkSmartPointer<oxaNerveWidget>::New();
+      widget->attachView(*view, *this);
+      m_widgets.push_back(widget);
+    }
+  }
+  refreshNerveWidgets();
+}
+
+void NerveCanals::removeNerveWidgets() {
+  for (const auto& widget : m_widgets) {
+    widget->SetEnabled(0);
+    widget->ViewAttachment::attachView(nullptr);
+  }
+  m_widgets.clear();
+}
+
+void NerveCanals::refreshNerveWidgets() {
+  const DisplayState& display = m_doc.display();
+  for (std::size_t i = 0; i < m_widgets.size(); ++i) {
+    oxaNerveWidget& widget = *m_widgets[i];
+    const int side = static_cast<int>(i % 2);
+    widget.setNerve(findNerve(side));
+    if (!widget.nerve()) widget.setNerve(getNerve(side));
+    const bool shown = display.options().m_bShowNerve && display.isNerveShown(side);
+    if (widget.view() && shown != static_cast<bool>(widget.GetEnabled())) widget.SetEnabled(shown);
+  }
+}
+
+oxaNerveWidget* NerveCanals::nerveWidget(ViewType view, int side) {
+  for (const auto& widget : m_widgets) {
+    if (widget->view() && widget->viewType() == view && widget->side() == side) return widget;
+  }
+  return nullptr;
+}
+
+// --- What the widgets ask ---
+
+Edition NerveCanals::edition() const { return m_doc.account().edition; }
+
+void NerveCanals::pushNerveEdit(oxaNerveWidget& widget, const RCNerveCommand& command) {
+  m_doc.workflow().pushUndoCommand(std::make_unique<oxaUndoNerveEdit>(command, widget));
+}
+
+void NerveCanals::clearUndoStack() { m_doc.workflow().getUndoStack().clear(); }
+
+NerveTrack NerveCanals::trackNerve(const Point3d& start, const Point3d& end) {
+  const oxaVolumeData* volume = getVolumeData(m_doc.session().model());
+  vtkImageData* image = volume ? volume->getImageData() : nullptr;
+  Interval range = volume ? volume->getSignificantRange() : Interval();
+  if (!range.isSet || range.length() <= 0) range = Interval(-1000, 2000);
+
+  QProgressDialog progress(tr("VTK-NerveWidget", "Tracking nerve"),
+                           tr("VTK-NerveWidget", "Abort Tracking"), 0, 50000,
+                           m_doc.window().widget());
+  progress.setWindowModality(Qt::WindowModal);
+  progress.setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
+  progress.setMinimumDuration(500);
+  const NerveTrack track = trackNerveCanal(image, start, end, range, [&](int steps) {
+    if (steps % 50000 == 0) {
+      progress.setLabelText(tr("VTK-NerveWidget", "Tracking nerve (%1/10)").arg(steps / 50000));
+    }
+    if (steps % 500 == 0) progress.setValue(steps % progress.maximum());
+    return !progress.wasCanceled();
+  });
+  progress.reset();
+  if (track.voxelCount < 2) {
+    m_doc.prompts().show({.text = tr("VTK-NerveWidget", "Tracking nerve failed!"),
+                          .title = tr("VTK-NerveWidget", "Tracking nerve"),
+                          .icon = QMessageBox::Warning});
+  }
+  return track;
+}
+
+std::shared_ptr<const CParametricGeometry> NerveCanals::biteSplineCurve() {
+  vtkParametricSpline* spline = m_doc.sliceViews().arch().occlusionSpline();
+  return spline ? std::shared_ptr<const CParametricGeometry>(curveFromVtkSpline(*spline, false))
+                : nullptr;
+}
+
+void NerveCanals::moveSlicesToPoint(const Point3d& point) {
+  for (const ViewType type : {ViewType::Axial, ViewType::Coronal, ViewType::Sagittal}) {
+    m_doc.sliceViews().moveSlicesThroughPoint(point, type, false);
+  }
+}
+
+void NerveCanals::renderAllViews() { m_doc.ui().request(Refresh::RenderAll); }
+
+void NerveCanals::updateMiddleToolbars() { m_doc.ui().request(Refresh::MiddleToolbars); }
+
+bool NerveCanals::confirmDeleteLastMarkers() {
+  const PromptAnswer answer = m_doc.prompts().show(
+      {.text = tr("VTK-NerveWidget",
+                  "If you delete this marker point, the other ones and the nerve tube will be "
+                  "also deleted automatically.This action can not be undone. Continue?"),
+       .title = tr("VTK-NerveWidget", "Nerve Marker Point"),
+       .icon = QMessageBox::Question,
+       .buttons = QMessageBox::Ok | QMessageBox::Cancel});
+  return answer.button == QMessageBox::Ok;
+}
+
+void NerveCanals::sendRemoteNerveCommand(const RCNerveCommand& command, bool throttle) {
+  if (IRemoteMirror* partner = m_doc.remoteMirror())
+    partner->sendRemoteNerveCommand(command, throttle);
+}
+
+// --- The check of implants ---
+
+std::optional<NerveClearanceRequest> NerveCanals::snapshotFor(const ON_UUID& id,
+                                                              const ON_Xform& placement) const {
+  const oxaImplant* implant = implantWithId(m_doc.session().model(), id);
+  if (!implant) return std::nullopt;
+  const AbutmentSizes sizes = readAbutmentSizes(*implant);
+  NerveClearanceRequest request;
+  request.implant = id;
+  request.cylinder =
+      safetyCylinderOf(placement, sizes.implantDiameter, sizes.safetyDepth, sizes.safetyThickness);
+  for (const int side : {0, 1}) {
+    if (const oxaNerve* nerve = findNerve(side)) {
+      request.canals.push_back({side, nerve->markerPositions(), oxaNerve::kTubeRadius});
+    }
+  }
+  return request;
+}
+
+bool NerveCanals::startCollisionCheck(const ON_UUID& implant, const ON_Xform& placement) {
+  std::optional<NerveClearanceRequest> request = snapshotFor(implant, placement);
+  if (!request) return false;
+  m_detector->startDetection(std::move(*request));
+  return true;
+}
+
+QString NerveCanals::reportText(const NerveClearanceReport& report) {
+  QStringList lines;
+  if (report.sides[0].contact) {
+    lines << tr("InfoWindow", "Safety cylinder is in contact with the marker of the left nerve");
+  }
+  if (report.sides[1].contact) {
+    lines << tr("InfoWindow", "Safety cylinder is in contact with the marker of the right nerve");
+  }
+  if (!lines.isEmpty()) return lines.join('\n');
+  const double rounded = std::floor(report.smallestClearance() + 0.5);
+  if (rounded != 0) return {};
+  return tr("InfoWindow", "Safety cylinder proximity to marker of the nerve =") +
+         tr("InfoWindow", " %1 mm").arg(rounded);
+}
+
+void NerveCanals::showReport() {
+  const QString text = reportText(m_detector->lastReport());
+  if (text.isEmpty()) {
+    m_doc.help().hideInfoText();
+  } else {
+    m_doc.help().showInfoText(text);
+  }
+}

@@ -1,0 +1,67 @@
+#pragma once
+
+#include <vtkSmartPointer.h>
+
+#include <QString>
+#include <memory>
+#include <vector>
+
+#include "anatomy/nerves/nerve_clearance.h"
+#include "widgets/nerves/nerve_widget_host.h"
+
+class CNerveCollisionDetector;
+class CTarveluneDoc;
+class CTarveluneView;
+class oxaNerve;
+class oxaNerveWidget;
+struct ON_Xform;
+
+/// The case's two nerve canals, their widgets in the four views, their tracking, and the check of
+/// implants against them.
+class NerveCanals final : public INerveWidgetHost {
+ public:
+  explicit NerveCanals(CTarveluneDoc& doc);
+  ~NerveCanals();
+
+  /// The nerve of that side in the current version, made when missing. Any side but 1 is left.
+  oxaNerve* getNerve(int side);
+  /// The same without making one.
+  oxaNerve* findNerve(int side) const;
+
+  /// Makes the widgets of both sides in every view there is, bound to the nerves, and shows or
+  /// hides them as the display says.
+  void attachNerveWidgets();
+  void removeNerveWidgets();
+  /// Binds each widget to the nerve of its side that the current version has.
+  void refreshNerveWidgets();
+
+  /// Checks the implant in that position against both canals on the worker thread. The result
+  /// goes to the info window; a check asked for while one runs follows it.
+  bool startCollisionCheck(const ON_UUID& implant, const ON_Xform& placement);
+  CNerveCollisionDetector& detector() const { return *m_detector; }
+  /// The plain values that the check works on: the implant's safety zone and both canals.
+  std::optional<NerveClearanceRequest> snapshotFor(const ON_UUID& implant,
+                                                   const ON_Xform& placement) const;
+  /// The text for the info window, or empty to hide it.
+  static QString reportText(const NerveClearanceReport& report);
+
+  // INerveWidgetHost
+  Edition edition() const override;
+  oxaNerveWidget* nerveWidget(ViewType view, int side) override;
+  void pushNerveEdit(oxaNerveWidget& widget, const RCNerveCommand& command) override;
+  void clearUndoStack() override;
+  NerveTrack trackNerve(const Point3d& start, const Point3d& end) override;
+  std::shared_ptr<const CParametricGeometry> biteSplineCurve() override;
+  void moveSlicesToPoint(const Point3d& point) override;
+  void renderAllViews() override;
+  void updateMiddleToolbars() override;
+  bool confirmDeleteLastMarkers() override;
+  void sendRemoteNerveCommand(const RCNerveCommand& command, bool throttle) override;
+
+ private:
+  void showReport();
+
+  CTarveluneDoc& m_doc;
+  std::unique_ptr<CNerveCollisionDetector> m_detector;
+  std::vector<vtkSmartPointer<oxaNerveWidget>> m_widgets;
+};

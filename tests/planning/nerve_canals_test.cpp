@@ -1,0 +1,131 @@
+#include <vtkActor.h>
+#include <vtkImageData.h>
+
+#include <QSignalSpy>
+
+#include "anatomy/nerves/nerve.h"
+#include "anatomy/nerves/nerve_collision_detector.h"
+#include "casefile/document.h"
+#include "casefile/user_data.h"
+#include "implants/implant.h"
+#include "kernel/archive/xform.h"
+#include "kernel/nurbs/facetting/facet_curve.h"
+#include "kernel/nurbs/spline/nurbs_surf.h"
+#include "planning/anatomy/nerve_canals.h"
+#include "planning/display/display_state.h"
+#include "planning/remote_xform.h"
+#include "planning/window_interfaces.h"
+#include "planning/workflow/workflow.h"
+#include "tests/planning/planning_fixture.h"
+#include "tests/planning/viewed_document.h"
+#include "widgets/nerves/nerve_widget.h"
+
+namespace {
+
+using namespace test;
+
+struct InfoWindow : IHelpPresenter {
+  void showInfoText(const QString& text) override { shown.push_back(text); }
+  void hideInfoText() override { shown.push_back({}); }
+  std::vector<QString> shown;
+};
+
+class NerveCanalsTest : public PlanningTest {
+ protected:
+  NerveCanalsTest() { doc.surroundings().help = &info; }
+
+  // Diameter 4, length 10, margin 0.5, upright with its top at the origin.
+  oxaImplant& addImplant() {
+    const auto implant = std::make_shared<oxaImplant>(3, 6);
+    implant->setDiameterText("4");
+    implant->setLengthText("10");
+    implant->stepThickSafetyCylinder(
+        static_cast<int>(std::lround((0.5 - implant->getThickSafetyCylinder()) / 0.1)));
+    EXPECT_NEAR(implant->getThickSafetyCylinder(), 0.5, 1e-9);
+    getOxaUserData(&implant->mesh);
+    session.model().addObject(implant);
+    return *implant;
+  }
+
+  // A straight left canal along y through (x, 0, -5).
+  void markCanal(double x) {
+    oxaNerve* nerve = doc.nerves().getNerve(0);
+    ASSERT_NE(nerve, nullptr);
+    for (const double y : {-20.0, 0.0, 20.0}) nerve->addMarkerPoint({x, y, -5}, true, false);
+  }
+
+  bool waitForReport() {
+    QSignalSpy reports(&doc.nerves().detector(), &CNerveCollisionDetector::finished);
+    return reports.wait(10'000);
+  }
+
+  InfoWindow info;
+};
+
+TEST_F(NerveCanalsTest, EachSideHasOneNerveFoundByName) {
+  oxaNerve* right = doc.nerves().getNerve(1);
+  ASSERT_NE(right, nullptr);
+  EXPECT_EQ(doc.nerves().getNerve(1), right);
+  EXPECT_EQ(right->side(), 1);
+  EXPECT_FALSE(
+      session.model().findObjectRecordsByName("RightNerve", Scope::CurrentVersion).empty());
+  EXPECT_EQ(doc.nerves().findNerve(0), nullptr);
+  oxaNerve* left = doc.nerves().getNerve(0);
+  EXPECT_EQ(doc.nerves().getNerve(2), left);
+  EXPECT_EQ(left->side(), 0);
+}
+
+TEST_F(NerveCanalsTest, EveryMoveOfAnImplantIsCheckedWithoutARemoteSession) {
+  session.setCurrentJaw(kLowerJaw);
+  ASSERT_EQ(doc.remoteMirror(), nullptr);
+  const oxaImplant& implant = addImplant();
+  markCanal(3.0);
+  // 3 mm between the axes: into the zone. The nerve's tube has a radius of 1.25.
+  sendRemoteXForm(doc, implant.ModelObjectId(), ON_Xform::Identity(), ViewType::Axial, 0, true);
+  ASSERT_TRUE(waitForReport());
+  const NerveClearanceReport& report = doc.nerves().detector().lastReport();
+  EXPECT_TRUE(report.sides[0].contact);
+  EXPECT_NEAR(report.sides[0].clearance, 3 - 2.5 - 1.25, 1e-6);
+  ASSERT_FALSE(info.shown.empty());
+  EXPECT_EQ(info.shown.back(), "Safety cylinder is in contact with the marker of the left nerve");
+
+  // Moved 2 mm away, by the body's id: 5 mm between the axes, 1.25 mm clear.
+  sendRemoteXForm(doc, implant.mesh.ModelObjectId(), ON_Xform::Translation({-2, 0, 0}),
+                  ViewType::Volume, 0, false);
+  ASSERT_TRUE(waitForReport());
+  EXPECT_FALSE(doc.nerves().detector().lastReport().sides[0].contact);
+  EXPECT_NEAR(doc.nerves().detector().lastReport().sides[0].clearance, 5 - 2.5 - 1.25, 1e-6);
+  EXPECT_EQ(info.shown.back(), QString());
+
+  // Within half a millimetre the user is warned of the proximity.
+  sendRemoteXForm(doc, implant.ModelObjectId(), ON_Xform::Translation({-0.3 - 0.5, 0, 0}),
+                  ViewType::Volume, 0, false);
+  ASSERT_TRUE(waitForReport());
+  EXPECT_EQ(info.shown.back(), "Safety cylinder proximity to marker of the nerve = 0 mm");
+}
+
+TEST_F(NerveCanalsTest, OnlyImplantsOfTheLowerJawAreChecked) {
+  session.setCurrentJaw(kUpperJaw);
+  const oxaImplant& implant = addImplant();
+  markCanal(3.0);
+  sendRemoteXForm(doc, implant.ModelObjectId(), ON_Xform::Identity(), ViewType::Axial, 0, true);
+  EXPECT_FALSE(doc.nerves().detector().isBusy());
+  session.setCurrentJaw(kLowerJaw);
+  EXPECT_FALSE(doc.nerves().startCollisionCheck(ON_CreateUuid(), ON_Xform::Identity()));
+  EXPECT_FALSE(doc.nerves().detector().isBusy());
+}
+
+TEST(NerveReport, TextsForContactAndProximity) {
+  NerveClearanceReport report;
+  EXPECT_EQ(NerveCanals::reportText(report), QString());
+  report.sides[1] = {true, true, -0.2, {}};
+  EXPECT_EQ(NerveCanals::reportText(report),
+            "Safety cylinder is in contact with the marker of the right nerve");
+  report.sides[1] = {true, false, 0.49, {}};
+  EXPECT_EQ(NerveCanals::reportText(report),
+            "Safety cylinder proximity to marker of the nerve = 0 mm");
+  report.sides[1] = {true, false, 0.5, {}};
+  EXPECT_EQ(NerveCanals::reportText(report), QString());
+}
+
+}  // namespace
