@@ -14,6 +14,7 @@
 #include "planning/anatomy/nerve_canals.h"
 #include "planning/display/display_state.h"
 #include "planning/remote_xform.h"
+#include "planning/undo/undo_xform.h"
 #include "planning/window_interfaces.h"
 #include "planning/workflow/workflow.h"
 #include "tests/planning/planning_fixture.h"
@@ -102,6 +103,23 @@ TEST_F(NerveCanalsTest, EveryMoveOfAnImplantIsCheckedWithoutARemoteSession) {
                   ViewType::Volume, 0, false);
   ASSERT_TRUE(waitForReport());
   EXPECT_EQ(info.shown.back(), "Safety cylinder proximity to marker of the nerve = 0 mm");
+}
+
+TEST_F(NerveCanalsTest, AMoveThatIsUndoneOrRedoneIsCheckedToo) {
+  session.setCurrentJaw(kLowerJaw);
+  const oxaImplant& implant = addImplant();
+  markCanal(3.0);
+  const ON_Xform away = ON_Xform::Translation({-2, 0, 0});
+  doc.workflow().pushUndoCommand(std::make_unique<oxaUndoXForm>(doc, implant.mesh.ModelObjectId(),
+                                                                away, ON_Xform::Identity()));
+  ASSERT_TRUE(waitForReport());
+  EXPECT_TRUE(doc.nerves().detector().lastReport().sides[0].contact);
+  doc.workflow().getUndoStack().undo();
+  ASSERT_TRUE(waitForReport());
+  EXPECT_FALSE(doc.nerves().detector().lastReport().sides[0].contact);
+  doc.workflow().getUndoStack().redo();
+  ASSERT_TRUE(waitForReport());
+  EXPECT_TRUE(doc.nerves().detector().lastReport().sides[0].contact);
 }
 
 TEST_F(NerveCanalsTest, OnlyImplantsOfTheLowerJawAreChecked) {

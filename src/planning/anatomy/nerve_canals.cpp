@@ -221,6 +221,11 @@ bool NerveCanals::startCollisionCheck(const ON_UUID& implant, const ON_Xform& pl
   return true;
 }
 
+bool NerveCanals::checkMovedObject(const ON_UUID& object, const ON_Xform& placement) {
+  // Not only in the implant step: wherever an implant can be moved, the nerves are checked.
+  return m_doc.session().isLowerJaw() && startCollisionCheck(object, placement);
+}
+
 QString NerveCanals::reportText(const NerveClearanceReport& report) {
   QStringList lines;
   if (report.sides[0].contact) {

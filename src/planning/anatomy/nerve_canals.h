@@ -38,6 +38,8 @@ class NerveCanals final : public INerveWidgetHost {
   /// Checks the implant in that position against both canals on the worker thread. The result
   /// goes to the info window; a check asked for while one runs follows it.
   bool startCollisionCheck(const ON_UUID& implant, const ON_Xform& placement);
+  /// The same while the lower jaw is planned, for an object of any kind that was moved.
+  bool checkMovedObject(const ON_UUID& object, const ON_Xform& placement);
   CNerveCollisionDetector& detector() const { return *m_detector; }
   /// The plain values that the check works on: the implant's safety zone and both canals.
   std::optional<NerveClearanceRequest> snapshotFor(const ON_UUID& implant,

@@ -10,6 +10,7 @@
 #include "planning/case/case_session.h"
 #include "planning/case/object_kinds.h"
 #include "planning/refresh_queue.h"
+#include "planning/remote_xform.h"
 #include "planning/selection/selection.h"
 #include "planning/tarvelune_doc.h"
 #include "planning/undo/undo_xform.h"
@@ -50,12 +51,20 @@ class oxaBoxWidgetCallback final : public vtkCommand {
     }
     const bool inSlice = m_widget->getViewType() != ViewType::Volume;
     if (event == MouseMoveEvent) {
+      if (m_widget->isDragging()) {
+        sendRemoteXForm(*m_doc, object->ModelObjectId(), m_widget->GetTransform(),
+                        m_widget->getViewType(), 0, true);
+      }
       if (inSlice && m_doc->session().options().m_bPerformanceMouseUpdate) followInViews();
       return;
     }
     if (event != LeftButtonReleaseEvent || !inSlice) return;
     if (!m_doc->selection().canMoveWidgetObject(object, m_widget->view())) return;
     activateOnRelease(*object);
+    if (m_widget && m_widget->shownObject()) {
+      sendRemoteXForm(*m_doc, object->ModelObjectId(), m_widget->GetTransform(),
+                      m_widget->getViewType(), 0, false);
+    }
     if (m_widget && m_widget->shownObject()) applyPendingMove(1e-7);
   }
 

@@ -8,6 +8,7 @@
 #include "casefile/user_data.h"
 #include "kernel/base/log.h"
 #include "planning/account_settings.h"
+#include "planning/anatomy/nerve_canals.h"
 #include "planning/case/case_objects.h"
 #include "planning/case/case_session.h"
 #include "planning/case/object_kinds.h"
@@ -51,6 +52,7 @@ bool oxaUndoXForm::apply(const ON_Xform& from, const ON_Xform& to, const char* f
     }
   }
   objects.setObjectTransform(object, to, ViewType::Unassigned, true);
+  m_doc.nerves().checkMovedObject(m_id, to);
   // TODO(updateAbutmentSplineRelation): an implant's angle to the occlusion spline is kept.
   m_doc.ui().request(Refresh::RenderAll | Refresh::MiddleToolbars);
   return true;
