@@ -109,16 +109,24 @@ TEST_F(JawAnatomyTest, OcclusionStepShowsTheArchForEditingAndPutsItAwayAfterward
   EXPECT_TRUE(axialSpline().GetEnabled() && axialSpline().getEditMode());
   EXPECT_TRUE(spline(kLowerJaw).GetEnabled());
   EXPECT_FALSE(spline(kLowerJaw).getEditMode());
+  // The tooth buttons are shown for orientation, frozen, and in the plane of the axial slice.
+  oxaDentalNotationWidget* notation = anatomy.getDentalNotationWidget();
+  ASSERT_TRUE(notation);
+  EXPECT_TRUE(notation->GetEnabled() && notation->isFrozen());
+  EXPECT_FALSE(views.arch().isChoosingPositions());
+  EXPECT_NEAR(dot(crossing().point - axialSpline().handle(1), crossing().axialNormal), 0, 0.5);
 
   doc.executeCommand(Occlusion, kCommandOff);
   EXPECT_FALSE(anatomy.getBitePlaneWidget()->GetEnabled());
   EXPECT_FALSE(axialSpline().getEditMode());
+  EXPECT_FALSE(notation->GetEnabled());
 }
 
 TEST_F(JawAnatomyTest, ADragOfTheAxialSplineReachesTheThreeDSplineAndIsUndoneExactly) {
   layArchOnTeeth();
   doc.runGuiCommand(Occlusion, kCommandOn);
   const Handles before = handlesOf(axialSpline());
+  const Point3d ringBefore = anatomy.getDentalNotationWidget()->centreOf(1);
   dragHandle(0, {-10, 0});
 
   const Handles after = handlesOf(axialSpline());
@@ -127,6 +135,8 @@ TEST_F(JawAnatomyTest, ADragOfTheAxialSplineReachesTheThreeDSplineAndIsUndoneExa
   EXPECT_NEAR(distanceBetween(after[0], after[1]), distanceBetween(after[2], after[1]), 1e-6);
   EXPECT_THAT(handlesOf(spline(kLowerJaw)), AreHandlesNear(after, 1e-9));
   EXPECT_TRUE(session.isModified());
+  // The rings follow the arch.
+  EXPECT_GT(distanceBetween(anatomy.getDentalNotationWidget()->centreOf(1), ringBefore), 0.5);
 
   ASSERT_EQ(doc.workflow().getUndoStack().count(), 1);
   doc.runGuiCommand(Undo);

@@ -3,8 +3,11 @@
 #include <vtkKochanekSpline.h>
 #include <vtkParametricSpline.h>
 
+#include <set>
 #include "tests/support/near.h"
+
 #include "widgets/arch/bite_plane_widget.h"
+#include "widgets/arch/dental_notation_widget.h"
 #include "widgets/arch/occlusion_spline_widget.h"
 
 namespace {
@@ -163,6 +166,132 @@ TEST(BitePlane, PlacingResetsTheNormalAndTheOriginIsHeldInsideTheCase) {
   EXPECT_EQ(plane->GetDiagonalRatio(), 0);
   // A plane source needs a view.
   EXPECT_EQ(plane->getPlaneSource(), nullptr);
+}
+
+}  // namespace
+
+namespace {
+
+struct FakeNotationHost : IDentalNotationHost {
+  int currentJaw() const override { return jaw; }
+  bool hasImplantAt(ToothPosition tooth) const override {
+    return implants.contains(tooth.number());
+  }
+  bool isFixationPinAt(ToothPosition tooth) const override { return pins.contains(tooth.number()); }
+  std::pair<int, int> countImplants() const override {
+    return {static_cast<int>(implants.size() - pins.size()), static_cast<int>(pins.size())};
+  }
+  bool hasActiveImplant() const override { return activeImplant; }
+  int notationScheme() const override { return scheme; }
+  bool hasWaxupToothAt(ToothPosition) const override { return false; }
+  void insertImplantAt(ToothPosition tooth, const Point3d&) override {
+    inserted.push_back(tooth.number());
+  }
+  void insertWaxupToothAt(ToothPosition, const Point3d&) override {}
+  void showInsertHelp() override { ++helps; }
+
+  int jaw = 1;
+  int scheme = 1;
+  bool activeImplant = false;
+  std::set<int> implants;
+  std::set<int> pins;
+  std::vector<int> inserted;
+  int helps = 0;
+};
+
+int buttonOf(const oxaDentalNotationWidget& notation, int number) {
+  for (int i = 0; i < notation.buttonCount(); ++i) {
+    if (notation.toothOf(i).number() == number) return i;
+  }
+  return -1;
+}
+
+using State = oxaDentalNotationWidget::ButtonState;
+
+TEST(DentalNotation, TheLowerJawsRingsLieAlongTheArchAtTheirFractions) {
+  const auto notation = vtkSmartPointer<oxaDentalNotationWidget>::New();
+  EXPECT_FALSE(notation->placeButtonsAlongArch());
+  notation->jaw = 1;
+  EXPECT_EQ(notation->applyJaw(), 16);
+  std::vector<int> numbers;
+  for (int i = 0; i < notation->buttonCount(); ++i)
+    numbers.push_back(notation->toothOf(i).number());
+  EXPECT_THAT(numbers,
+              testing::ElementsAre(48, 47, 46, 45, 44, 43, 42, 41, 31, 32, 33, 34, 35, 36, 37, 38));
+
+  const auto arch = exampleArch();
+  notation->setArchWidget(arch);
+  ASSERT_TRUE(notation->placeButtonsAlongArch());
+  const int tooth46 = buttonOf(*notation, 46);
+  EXPECT_NEAR(notation->outerRadiusOf(tooth46), 4.935, 1e-12);
+  EXPECT_NEAR(notation->innerRadiusOf(tooth46), 3.935, 1e-12);
+  // Tooth 41 at 48 % of the arch's length, 0.1 mm towards the viewer; the arch is symmetric, so 41
+  // and 31 lie either side of its middle at equal heights.
+  const Point3d t41 = notation->centreOf(buttonOf(*notation, 41));
+  const Point3d t31 = notation->centreOf(buttonOf(*notation, 31));
+  EXPECT_NEAR(t41.z(), 0.1, 1e-12);
+  EXPECT_NEAR(t41.x(), -t31.x(), 1e-3);
+  EXPECT_LT(t41.x(), 0);
+  EXPECT_NEAR(t41.y(), t31.y(), 1e-3);
+}
+
+TEST(DentalNotation, TooltipsNameTheToothInTheCasesScheme) {
+  FakeNotationHost host;
+  host.jaw = 0;
+  const auto upper = vtkSmartPointer<oxaDentalNotationWidget>::New();
+  upper->setHost(&host);
+  const auto lower = vtkSmartPointer<oxaDentalNotationWidget>::New();
+  lower->setHost(&host);
+  lower->jaw = 1;
+  lower->applyJaw();
+  EXPECT_EQ(upper->tooltipFor(buttonOf(*upper, 13)), "Insert implant 13");
+  host.scheme = 2;
+  EXPECT_EQ(upper->tooltipFor(buttonOf(*upper, 11)), "Insert implant 8");
+  EXPECT_EQ(upper->tooltipFor(buttonOf(*upper, 28)), "Insert implant 16");
+  EXPECT_EQ(lower->tooltipFor(buttonOf(*lower, 38)), "Insert implant 17");
+  EXPECT_EQ(lower->tooltipFor(buttonOf(*lower, 48)), "Insert implant 32");
+  host.scheme = 3;
+  EXPECT_EQ(upper->tooltipFor(buttonOf(*upper, 11)), "Insert implant ");
+}
+
+TEST(DentalNotation, ClicksChoosePositionsWhileTheCaseHasNoImplantAndFreezingShowsAllAlike) {
+  FakeNotationHost host;
+  const auto notation = vtkSmartPointer<oxaDentalNotationWidget>::New();
+  const auto arch = exampleArch();
+  notation->setHost(&host);
+  notation->jaw = 1;
+  notation->applyJaw();
+  notation->setArchWidget(arch);
+  notation->placeButtonsAlongArch();
+
+  const int t46 = buttonOf(*notation, 46);
+  notation->chooseTooth(t46, true);
+  EXPECT_EQ(notation->stateOf(t46), State::Taken);
+  EXPECT_EQ(notation->countTaken(), 1);
+  EXPECT_EQ(host.helps, 1);
+  EXPECT_TRUE(host.inserted.empty());
+  ASSERT_EQ(notation->markedTeeth().size(), 1u);
+  EXPECT_EQ(notation->markedTeeth()[0].first.number(), 46);
+
+  // A chosen ring is unchosen only while no implant is active.
+  host.activeImplant = true;
+  notation->chooseTooth(t46, false);
+  EXPECT_EQ(notation->stateOf(t46), State::Taken);
+  host.activeImplant = false;
+  notation->chooseTooth(t46, false);
+  EXPECT_EQ(notation->stateOf(t46), State::Free);
+
+  host.implants = {36};
+  EXPECT_EQ(notation->updateTeeth(), 1);
+  EXPECT_EQ(notation->stateOf(buttonOf(*notation, 36)), State::Taken);
+  EXPECT_EQ(notation->nearestTooth(notation->centreOf(buttonOf(*notation, 36)))->number() / 10, 3);
+  EXPECT_NE(notation->nearestTooth(notation->centreOf(buttonOf(*notation, 36)))->number(), 36);
+
+  notation->setFrozen(true);
+  for (int i = 0; i < notation->buttonCount(); ++i) EXPECT_EQ(notation->stateOf(i), State::Frozen);
+  notation->setFrozen(false);
+  EXPECT_EQ(notation->stateOf(buttonOf(*notation, 36)), State::Taken);
+  EXPECT_EQ(notation->stateOf(t46), State::Free);
 }
 
 }  // namespace

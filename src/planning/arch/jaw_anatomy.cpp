@@ -4,6 +4,7 @@
 
 #include <utility>
 
+#include "implants/implant.h"
 #include "kernel/nurbs/geometry/parametric_geometry.h"
 #include "planning/arch/jaw_widgets.h"
 #include "planning/case/case_bounds.h"
@@ -13,6 +14,7 @@
 #include "planning/display/display_state.h"
 #include "planning/refresh_queue.h"
 #include "planning/remote_mirror.h"
+#include "planning/selection/selection.h"
 #include "planning/tarvelune_doc.h"
 #include "planning/undo/undo_spline.h"
 #include "planning/views/slice_views.h"
@@ -20,6 +22,7 @@
 #include "planning/workflow/workflow.h"
 #include "views/view.h"
 #include "volume/volume_data.h"
+#include "widgets/image/image_viewer.h"
 
 namespace {
 
@@ -83,6 +86,13 @@ oxaSplineWidgetOcclusion* JawAnatomy::getAxialOcclusionSplineWidget(int jaw) con
 
 void JawAnatomy::removeWidgets() {
   for (auto& jaw : m_jaws) {
+    if (jaw->notation) {
+      jaw->notation->setHost(nullptr);
+      jaw->notation->setArchWidget(nullptr);
+      if (jaw->notation->GetInteractor()) jaw->notation->SetEnabled(0, false);
+      jaw->notation->attachView(nullptr);
+      jaw->notation = nullptr;
+    }
     for (oxaSplineWidgetOcclusion* spline : {jaw->axial.Get(), jaw->spline.Get()}) {
       if (!spline) continue;
       spline->setHost(nullptr);
@@ -129,6 +139,7 @@ void JawAnatomy::addDisplayEffects() {
   display.onApply(&O::m_bShowImplicitPlanes, [this](bool on) { showBitePlanes(on); });
   display.onApply(&O::m_bShowDentalSpline, [this](bool on) { showDentalSpline(on); });
   display.onApply(&O::m_bShowAxialSpline, [this](bool on) { showAxialSpline(on); });
+  display.onApply(&O::m_bShowDentalNotation, [this](bool on) { showDentalNotation(on); });
 }
 
 void JawAnatomy::showBitePlanes(bool on) {
@@ -159,7 +170,79 @@ void JawAnatomy::showAxialSpline(bool on) {
   if (on && axial->GetInteractor() && !axial->GetEnabled()) axial->SetEnabled(1, false);
   axial->setActorsVisible(on);
   axial->setEditMode(on, false);
+  // While the arch is edited, its tooth buttons are shown frozen, for orientation.
+  m_doc.display().setShowDentalNotation(on);
   m_doc.ui().request(Refresh::RenderSlices);
+}
+
+oxaDentalNotationWidget* JawAnatomy::getDentalNotationWidget() const {
+  return widgetsOf(currentJaw()).notation;
+}
+
+bool JawAnatomy::showJawWidgets(int jaw, bool enable) {
+  SliceViews& views = m_doc.sliceViews();
+  if (!views.hasViews()) return false;
+  const int current = currentJaw();
+  if (!getBitePlaneWidget(current)) {
+    createOcclusionSplineWidgets(current, true);
+    createAxialOcclusionSplineWidget(current, true);
+    m_doc.display().apply(&O::m_bShowImplicitPlanes);
+  }
+  if (jaw != kUpperJaw && jaw != kLowerJaw) return false;
+  JawWidgets& widgets = widgetsOf(jaw);
+  if (widgets.notation || !widgets.spline) return false;
+
+  CTarveluneView* axial = views.getAxialView();
+  widgets.notation = vtkSmartPointer<oxaDentalNotationWidget>::New();
+  oxaDentalNotationWidget& notation = *widgets.notation;
+  notation.setHost(this);
+  notation.setView(axial);
+  notation.SetPriority(1.0);
+  notation.setArchWidget(widgets.spline);
+  notation.jaw = jaw;
+  notation.applyJaw();
+  notation.placeButtonsAlongArch();
+  notation.updateTeeth();
+  notation.SetEnabled(enable, false);
+  widgets.spline->Jaw = jaw;
+  if (enable) m_doc.ui().request(Refresh::RenderSlices);
+  return true;
+}
+
+void JawAnatomy::showDentalNotation(bool on) {
+  if (on) {
+    if (oxaDentalNotationWidget* notation = getDentalNotationWidget()) {
+      notation->placeButtonsAlongArch();
+      notation->updateTeeth();
+    } else {
+      showJawWidgets(currentJaw(), false);
+    }
+  }
+  oxaDentalNotationWidget* notation = getDentalNotationWidget();
+  if (!notation || !notation->GetInteractor()) return;
+  notation->SetEnabled(on, false);
+  notation->setFrozen(on && m_doc.session().options().m_bShowAxialSpline);
+  if (!on) return;
+
+  // The rings lie in the arch's plane, so the axial slice goes through its middle handle.
+  const oxaSplineWidgetOcclusion* axial = getAxialOcclusionSplineWidget();
+  CTarveluneView* view = m_doc.sliceViews().getAxialView();
+  if (!axial || axial->GetNumberOfHandles() < 2 || !view) return;
+  view->getImageViewer()->movePlaneThroughPoint(axial->handle(1));
+  view->getImageViewer()->GetSlice();
+  m_doc.sliceViews().planesMoved();
+  notation->placeButtonsAlongArch();
+  m_doc.ui().request(Refresh::OrientationLabels | Refresh::RenderAll);
+}
+
+bool JawAnatomy::isNotationEnabled() const {
+  oxaDentalNotationWidget* notation = getDentalNotationWidget();
+  return notation && notation->GetEnabled();
+}
+
+bool JawAnatomy::isChoosingPositions() const {
+  const oxaDentalNotationWidget* notation = getDentalNotationWidget();
+  return isNotationEnabled() && !notation->isFrozen() && notation->insertMode == 0;
 }
 
 void JawAnatomy::addCommands() {
@@ -192,7 +275,12 @@ Box3d JawAnatomy::originBounds() const {
   return getCaseBoundingBox(model, Scope::AllVersions);
 }
 
-void JawAnatomy::archMoved() { m_doc.ui().request(Refresh::RenderAll); }
+void JawAnatomy::archMoved() {
+  if (oxaDentalNotationWidget* notation = getDentalNotationWidget()) {
+    notation->placeButtonsAlongArch();
+  }
+  m_doc.ui().request(Refresh::RenderAll);
+}
 
 void JawAnatomy::renderPanorama() {
   if (CTarveluneView* panorama = m_doc.sliceViews().getPanoramaView()) {
@@ -277,3 +365,58 @@ void JawAnatomy::moveReleased(oxaSplineWidgetOcclusion& spline, const std::strin
   m_doc.workflow().pushUndoCommand(
       std::make_unique<oxaUndoSpline>(m_doc, spline.Jaw, before, after));
 }
+
+// IDentalNotationHost
+
+namespace {
+
+const oxaImplant* implantAt(const oxaDocument& model, ToothPosition tooth) {
+  for (const oxaImplant* implant : model.objectsOf<oxaImplant>(Scope::CurrentVersion)) {
+    if (implant->quadrant == tooth.quadrant && implant->position == tooth.position) return implant;
+  }
+  return nullptr;
+}
+
+}  // namespace
+
+bool JawAnatomy::hasImplantAt(ToothPosition tooth) const {
+  return implantAt(m_doc.session().model(), tooth) != nullptr;
+}
+
+bool JawAnatomy::isFixationPinAt(ToothPosition tooth) const {
+  const oxaImplant* implant = implantAt(m_doc.session().model(), tooth);
+  return implant && implant->isPifFixationPin();
+}
+
+std::pair<int, int> JawAnatomy::countImplants() const {
+  std::pair<int, int> counts;
+  for (const oxaImplant* implant :
+       m_doc.session().model().objectsOf<oxaImplant>(Scope::CurrentVersion)) {
+    ++(implant->isPifFixationPin() ? counts.second : counts.first);
+  }
+  return counts;
+}
+
+bool JawAnatomy::hasActiveImplant() const { return m_doc.selection().getActiveImplant(); }
+
+int JawAnatomy::notationScheme() const {
+  return m_doc.session().caseInt("DentalNotationScheme").value_or(1);
+}
+
+bool JawAnatomy::hasWaxupToothAt(ToothPosition) const {
+  // TODO(oxaDWaxup::hasToothAt): whether the case's wax-up has a tooth at the position.
+  return false;
+}
+
+void JawAnatomy::insertImplantAt(ToothPosition, const Point3d&) {
+  // TODO(insertImplantAtPosition): ask for the implant with the implant dialog, preset from the
+  // active implant, insert it at the point, and switch the notation off (ImplantDentalNotation).
+}
+
+void JawAnatomy::insertWaxupToothAt(ToothPosition, const Point3d&) {
+  // TODO(oxaUndoInsertDigitalWaxupTooth): push the insertion of a wax-up tooth 1.5 mm (7 mm in the
+  // Faltrum edition) from the point towards the opposing jaw along the arch's frame, then toggle
+  // DigitalWaxup and hide the spline and the notation.
+}
+
+void JawAnatomy::showInsertHelp() { m_doc.help().showHelpForMode(1); }

@@ -9,6 +9,7 @@
 
 #include "kernel/base/box.h"
 #include "planning/views/view_subjects.h"
+#include "widgets/arch/dental_notation_widget.h"
 #include "widgets/arch/occlusion_spline_widget.h"
 
 class CParametricGeometry;
@@ -22,7 +23,9 @@ class vtkPlane;
 ///
 /// An operation given a jaw takes jaw 0's widgets for 0 and jaw 1's for any other value, as the
 /// widgets do for the current jaw while none is chosen.
-class JawAnatomy final : public IViewedArch, private IOcclusionSplineHost {
+class JawAnatomy final : public IViewedArch,
+                         private IOcclusionSplineHost,
+                         private IDentalNotationHost {
  public:
   explicit JawAnatomy(CTarveluneDoc& doc);
   ~JawAnatomy();
@@ -37,12 +40,19 @@ class JawAnatomy final : public IViewedArch, private IOcclusionSplineHost {
   oxaSplineWidgetOcclusion* getAxialOcclusionSplineWidget() const {
     return getAxialOcclusionSplineWidget(currentJaw());
   }
+  /// The current jaw's tooth buttons, or null.
+  oxaDentalNotationWidget* getDentalNotationWidget() const;
 
   /// Makes the jaw's bite plane and 3-D spline where they are missing, from the case's attributes
   /// or a default arch in the case's box. True only when the plane was made by this call.
   bool createOcclusionSplineWidgets(int jaw, bool enable);
   /// The axial spline, a copy of the 3-D one. False when it neither exists nor can be made.
   bool createAxialOcclusionSplineWidget(int jaw, bool enable);
+  /// Makes the current jaw's plane and splines where they are missing, then the tooth buttons of
+  /// `jaw` (0 or 1). True only when the buttons were made by this call.
+  bool showJawWidgets(int jaw, bool enable);
+  /// Whether the active version has a fixation pin of the pin maker's line at the position.
+  bool isFixationPinAt(ToothPosition tooth) const override;
   /// Copies the axial spline into the 3-D one (`fromAxial`) or back. Whether anything changed.
   bool syncOcclusionSplineWidgets(bool fromAxial, int jaw);
   /// Takes the bite plane, and the splines in it, through the slices' crossing.
@@ -78,12 +88,14 @@ class JawAnatomy final : public IViewedArch, private IOcclusionSplineHost {
   std::optional<BitePlane> bitePlane() const override;
   void setBitePlaneNormal(const Vec3d& normal) override;
   void alignBitePlaneToSliceCrossing() override { alignBitePlaneToSliceCrossing(false); }
+  bool isNotationEnabled() const override;
+  bool isChoosingPositions() const override;
 
  private:
   struct JawWidgets;
 
   JawWidgets& widgetsOf(int jaw) const;
-  int currentJaw() const;
+  int currentJaw() const override;
   void addCommands();
   void addDisplayEffects();
   void addLoadStage();
@@ -92,6 +104,7 @@ class JawAnatomy final : public IViewedArch, private IOcclusionSplineHost {
   void showBitePlanes(bool on);
   void showDentalSpline(bool on);
   void showAxialSpline(bool on);
+  void showDentalNotation(bool on);
   void renderPanorama();
   /// The arch or the bite plane has moved: what lies along them follows.
   void archMoved();
@@ -104,6 +117,16 @@ class JawAnatomy final : public IViewedArch, private IOcclusionSplineHost {
   void finishMove(oxaSplineWidgetOcclusion& spline, bool render) override;
   void moveReleased(oxaSplineWidgetOcclusion& spline, const std::string& before,
                     const std::string& after) override;
+
+  // IDentalNotationHost
+  bool hasImplantAt(ToothPosition tooth) const override;
+  std::pair<int, int> countImplants() const override;
+  bool hasActiveImplant() const override;
+  int notationScheme() const override;
+  bool hasWaxupToothAt(ToothPosition tooth) const override;
+  void insertImplantAt(ToothPosition tooth, const Point3d& point) override;
+  void insertWaxupToothAt(ToothPosition tooth, const Point3d& point) override;
+  void showInsertHelp() override;
 
   CTarveluneDoc& m_doc;
   std::unique_ptr<JawWidgets> m_jaws[2];

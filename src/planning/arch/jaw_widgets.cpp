@@ -201,7 +201,8 @@ bool JawAnatomy::syncOcclusionSplineWidgets(bool fromAxial, int jaw) {
   }
   changed |= std::abs(source.Tension - target.Tension) > 0.001;
   target.SetTension(source.Tension);
-  if (changed) archMoved();
+  if (changed && widgets.notation) widgets.notation->placeButtonsAlongArch();
+  if (changed) m_doc.ui().request(Refresh::RenderAll);
   if (target.view()) target.view()->renderView();
   return changed;
 }
@@ -308,7 +309,8 @@ bool JawAnatomy::updateJawWidgetsToBitePlane(bool render) {
   for (oxaSplineWidgetOcclusion* spline : {widgets.spline.Get(), widgets.axial.Get()}) {
     if (spline) spline->update(false);
   }
-  archMoved();
+  if (widgets.notation) widgets.notation->placeButtonsAlongArch();
+  m_doc.ui().request(Refresh::RenderSlices);
   if (render) m_doc.ui().request(Refresh::RenderAll);
   return true;
 }

@@ -9,6 +9,7 @@
 
 #include "planning/arch/jaw_anatomy.h"
 #include "widgets/arch/bite_plane_widget.h"
+#include "widgets/arch/dental_notation_widget.h"
 #include "widgets/arch/occlusion_spline_widget.h"
 
 /// The grey of new bite planes.
@@ -45,6 +46,7 @@ struct JawAnatomy::JawWidgets {
   vtkSmartPointer<oxaImplicitPlaneWidget> plane;
   vtkSmartPointer<oxaSplineWidgetOcclusion> spline;
   vtkSmartPointer<oxaSplineWidgetOcclusion> axial;
+  vtkSmartPointer<oxaDentalNotationWidget> notation;
   vtkNew<oxaSplineWidgetOcclusionObserver> volumeObserver;
   vtkNew<oxaSplineWidgetOcclusionAxialObserver> axialObserver;
 };
