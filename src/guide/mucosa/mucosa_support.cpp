@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 
+#include <algorithm>
 #include <chrono>
 
 #include "guide/compute/guide_computation.h"
@@ -43,6 +44,24 @@ void dumpPol(const CFlatMesh& mesh, const char* name) {
 
 int countOwnControlPoints(const NurbsSurf& curve) { return curve.getNumCtrlPtsU(); }
 
+// Moves each vertex so far along its normal that the planes of its polygons move by the distance:
+// over a ridge a plain move along the normal would come closer to them.
+void liftAlongNormals(CFlatMesh& mesh, double distance) {
+  mesh.buildDerivedData();
+  std::vector<Point3f> moved(mesh.getNumberOfVertices());
+  for (int vertex = 0; vertex < mesh.getNumberOfVertices(); ++vertex) {
+    const Vec3f normal = mesh.getVertexNormal(vertex);
+    double least = 1;
+    for (const int polygon : mesh.getVertexNeighbours(vertex)) {
+      least = std::min(least, double(dot(normal, mesh.getPolygonNormal(polygon))));
+    }
+    moved[vertex] = mesh.getVertex(vertex) + float(distance / std::max(least, 0.5)) * normal;
+  }
+  for (int vertex = 0; vertex < mesh.getNumberOfVertices(); ++vertex)
+    mesh.setVertex(vertex, moved[vertex]);
+  mesh.clearDerivedData();
+}
+
 // The scan as the plate must keep clear of it: small holes closed, a curtain against the working
 // direction where the plate reaches its border, and lifted by the clearance.
 CFlatMesh liftedScan(const CFlatMesh& scan, const CFlatMesh& plate,
@@ -54,7 +73,7 @@ CFlatMesh liftedScan(const CFlatMesh& scan, const CFlatMesh& plate,
     setOuterAngleOnBoundaries(lifted, 0.75);
     addCurtainToBoundary(lifted, -*direction, 0.3);
   }
-  lifted.displaceAlongNormals(kMucosaClearance);
+  liftAlongNormals(lifted, kMucosaClearance);
   return lifted;
 }
 
@@ -96,6 +115,18 @@ MucosaSupportResult computeMucosaSupport(const CFlatMesh& scan, const NurbsSurf&
   if (!trimmed || trimmed->getNumberOfPolygons() == 0 || !trimmed->isClosed() ||
       !trimmed->isManifold()) {
     return failure("the scan cannot be taken away from the plate: " + reason);
+  }
+  // The booleans can leave flat slivers beside the plate; a plate in pieces is no plate.
+  auto parts = trimmed->splitIntoComponents();
+  if (!parts.empty()) {
+    std::ranges::sort(parts, std::greater(), [](const auto& part) { return meshVolume(*part); });
+    const double volume = meshVolume(*parts.front());
+    for (std::size_t k = 1; k < parts.size(); ++k) {
+      if (std::abs(meshVolume(*parts[k])) > 1e-3 * volume) {
+        return failure("the plate falls apart into " + std::to_string(parts.size()) + " pieces");
+      }
+    }
+    trimmed = std::move(parts.front());
   }
   MucosaSupportResult result;
   result.solid = std::move(trimmed);

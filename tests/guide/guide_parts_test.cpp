@@ -1,0 +1,135 @@
+#include <gmock/gmock.h>
+#include <vtkImplicitPolyDataDistance.h>
+#include <vtkNew.h>
+#include <vtkPolyData.h>
+#include <vtkSTLReader.h>
+
+#include "guide/compute/guide_computation.h"
+#include "guide/mucosa/mucosa_support.h"
+#include "kernel/mesh/flat_mesh.h"
+#include "tests/guide/phantom_design.h"
+#include "tests/support/captured_diagnostics.h"
+#include "tests/support/mesh_shapes.h"
+#include "tests/support/test_files.h"
+#include "tests/support/vtk_verdict.h"
+
+namespace {
+
+using namespace test;
+
+/// Picked on the cheek's side of the front teeth and their gums, round the buccal wire.
+GuideElementSnapshot mucosaUnderTheWire(const CFlatMesh& scan) {
+  GuideElementSnapshot plate = element(MucosaSupport, "MucosaSupport-1", {1, 0, 1, 2.2});
+  const double along = 0.5 * (alongOf(31) + alongOf(32));
+  for (int k = 0; k < 16; ++k) {
+    const double around = 2 * std::numbers::pi * k / 16;
+    addPick(scan, plate, along + 4 * std::cos(around), 1, -6.5 + 2 * std::sin(around));
+  }
+  return plate;
+}
+
+vtkSmartPointer<vtkPolyData> throughStl(const CFlatMesh& mesh) {
+  const ScratchFolder folder;
+  EXPECT_TRUE(mesh.writeBinaryStl(folder / "mesh.stl"));
+  vtkNew<vtkSTLReader> reader;
+  reader->SetFileName((folder / "mesh.stl").c_str());
+  reader->Update();
+  return reader->GetOutput();
+}
+
+/// By VTK's signed distance to the scan, over the vertices within 3 mm of it.
+double nearestToTheScan(const CFlatMesh& mesh, const CFlatMesh& scan) {
+  vtkNew<vtkImplicitPolyDataDistance> distance;
+  distance->SetInput(throughStl(scan));
+  vtkSmartPointer<vtkPolyData> read = throughStl(mesh);
+  double nearest = 1e9;
+  for (vtkIdType i = 0; i < read->GetNumberOfPoints(); ++i) {
+    const double d = distance->EvaluateFunction(read->GetPoint(i));
+    if (std::abs(d) < 3) nearest = std::min(nearest, d);
+  }
+  return nearest;
+}
+
+void expectNoWarnings(const GuideResult& result) {
+  for (const QString& warning : result.warnings) ADD_FAILURE() << warning.toStdString();
+}
+
+TEST(GuideParts, AMucosalPlateJoinsTheTemplateAndKeepsClearOfTheJaw) {
+  const CapturedDiagnostics quiet;
+  const auto scan = phantomScan();
+  GuideSnapshot design = phantomDesign(scan);
+  GuideObserver observer;
+  const GuideResult without = computeGuideMesh(design, observer);
+  ASSERT_TRUE(without.ok()) << without.message.toStdString();
+
+  design.elements.push_back(mucosaUnderTheWire(*scan));
+  ASSERT_EQ(design.elements.back().points.size(), 16u);
+  const GuideResult with = computeGuideMesh(design, observer);
+  ASSERT_TRUE(with.ok()) << with.message.toStdString();
+  expectNoWarnings(with);
+  const Verdict plain = judgeWithVtk(*without.templateMesh),
+                plated = judgeWithVtk(*with.templateMesh);
+  EXPECT_TRUE(plated.isSolid()) << plated;
+  EXPECT_EQ(plated.parts, 1);
+  EXPECT_GT(plated.volume, plain.volume + 40);
+  // The lift along the normals keeps the clearance but for a spot of the gum's steepest turn.
+  EXPECT_GT(nearestToTheScan(*with.templateMesh, *scan), 0.005);
+}
+
+TEST(GuideParts, ASupportWithoutABoundaryIsNamedAndLeftOut) {
+  const CapturedDiagnostics quiet;
+  const auto scan = phantomScan();
+  GuideSnapshot design = phantomDesign(scan);
+  GuideElementSnapshot single = mucosaUnderTheWire(*scan);
+  single.points.resize(1);
+  design.elements.push_back(single);
+  GuideObserver observer;
+  const GuideResult result = computeGuideMesh(design, observer);
+  ASSERT_TRUE(result.ok()) << result.message.toStdString();
+  ASSERT_EQ(result.warnings.size(), 1u);
+  EXPECT_THAT(result.warnings[0].toStdString(), testing::HasSubstr("MucosaSupport-1"));
+}
+
+/// A sheet across the whole jaw at the height z, facing up.
+std::shared_ptr<CFlatMesh> sheetAt(float z) {
+  auto sheet = std::make_shared<CFlatMesh>(gridMesh(60));
+  for (int vertex = 0; vertex < sheet->getNumberOfVertices(); ++vertex)
+    sheet->setVertex(vertex, 2.5f * sheet->getVertex(vertex) + Point3f(-75, -70, z));
+  return sheet;
+}
+
+TEST(GuideParts, ASplitTemplateIsTwoClosedPartsThatAddUpWithTheirConnectors) {
+  const CapturedDiagnostics quiet;
+  const auto scan = phantomScan();
+  GuideSnapshot design = phantomDesign(scan);
+  GuideObserver observer;
+  const GuideResult whole = computeGuideMesh(design, observer);
+  ASSERT_TRUE(whole.ok()) << whole.message.toStdString();
+
+  const float height = -1;
+  design.reductionSurface = sheetAt(height);
+  const phantom::ImplantSite& site = phantom::truth().implantSites.front();
+  design.reductionOffset = int(1000 * (height - site.crest[2]) / site.axis[2]);
+  for (const phantom::ImplantSite& each : phantom::truth().implantSites) {
+    const double along = phantom::toArch(each.crest[0], each.crest[1]).along;
+    design.connectorImplants.push_back(
+        {{each.crest[0], each.crest[1], each.crest[2]},
+         Vec3d(each.axis[0], each.axis[1], each.axis[2]).normalized(),
+         toVec3d(phantom::archFrame(along).outward)});
+  }
+  const GuideResult split = computeGuideMesh(design, observer);
+  ASSERT_TRUE(split.ok()) << split.message.toStdString();
+  ASSERT_TRUE(split.reductionGuide);
+  const Verdict upper = judgeWithVtk(*split.templateMesh),
+                lower = judgeWithVtk(*split.reductionGuide);
+  EXPECT_TRUE(upper.isSolid()) << upper;
+  EXPECT_TRUE(lower.isSolid()) << lower;
+  EXPECT_GT(upper.volume, 0);
+  EXPECT_GT(lower.volume, 0);
+  const double volume = judgeWithVtk(*whole.templateMesh).volume;
+  EXPECT_NEAR(upper.volume + lower.volume, volume, 0.02 * volume);
+  EXPECT_GT(split.templateMesh->getBoundingBox().min.z(), height - 2.5);
+  EXPECT_LT(split.reductionGuide->getBoundingBox().max.z(), height + 2.5);
+}
+
+}  // namespace
