@@ -12,6 +12,8 @@
 #include "kernel/base/log.h"
 #include "kernel/boolean/planar_polygon.h"
 #include "kernel/mesh/flat_mesh.h"
+#include "kernel/nurbs/construction/curve_list.h"
+#include "kernel/nurbs/spline/polylines.h"
 
 namespace {
 
@@ -255,6 +257,17 @@ std::unique_ptr<CFlatMesh> textToMesh(const std::u16string& text, double height,
   extrudeFlatMesh({0, 0, 1}, -depth.value_or(top), top, *mesh, 0.2);
   if (logfile::isLogging()) mesh->writePolFile(logfile::debugPath("gmesh.pol"));
   return mesh;
+}
+
+void writeTestGrid() {
+  OwnedNurbsList lines;
+  for (int i = 0; i <= 100; ++i) {
+    lines.push_back(makeNurbsLine(Vector{double(i), 0, 0}, Vector{double(i), 100, 0}));
+    lines.push_back(makeNurbsLine(Vector{0, double(i), 0}, Vector{100, double(i), 0}));
+  }
+  std::vector<const iTorv::NurbsSurf*> curves;
+  for (const auto& line : lines) curves.push_back(line.get());
+  logfile::dumpCurves("grid.out", curves);
 }
 
 void extrudeFlatMesh(const Vec3d& direction, double bottom, double top, CFlatMesh& mesh,

@@ -29,6 +29,10 @@ std::unique_ptr<CFlatMesh> textToMesh(const std::u16string& text, double height,
                                       std::optional<double> depth = std::nullopt,
                                       std::string* failure = nullptr);
 
+/// For checking the curves of the outlines: writes a 100 x 100 grid of unit squares, its 202 lines
+/// as curves, to the debug file "grid.out" while logging is on.
+void writeTestGrid();
+
 /// Draws a mesh that lies in a plane out along `direction` (a unit vector): the polygons move by
 /// `top` times it, side walls of rows at most `step` high go down to `bottom`, where a reversed
 /// copy of the polygons closes it.
