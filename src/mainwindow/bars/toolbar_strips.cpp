@@ -6,6 +6,7 @@
 #include "mainwindow/view_grid.h"
 #include "planning/case/case_session.h"
 #include "planning/refresh_queue.h"
+#include "planning/selection/selection.h"
 #include "planning/tarvelune_doc.h"
 #include "planning/window_interfaces.h"
 #include "support/auto_update_disabler.h"
@@ -49,9 +50,9 @@ ToolbarStrip& ToolbarStrips::middleInUse() const {
 }
 
 bool ToolbarStrips::isMiddleToolbarNeeded() const {
-  // TODO(Selection): also while there is an active object.
   // TODO(oxaStent): also while the template's element type is that of computing its solid.
-  return std::ranges::count(kStepsWithPanel, m_doc.stepBar().getActiveCommand()) > 0;
+  return m_doc.selection().getActiveObject() ||
+         std::ranges::count(kStepsWithPanel, m_doc.stepBar().getActiveCommand()) > 0;
 }
 
 void ToolbarStrips::updateGuiForState() {

@@ -1,5 +1,7 @@
 #include "mainwindow/bars/visibility_bar.h"
 
+#include <vtkActor.h>
+
 #include <QCoreApplication>
 #include <QHBoxLayout>
 #include <algorithm>
@@ -15,9 +17,11 @@
 #include "planning/case/object_kinds.h"
 #include "planning/commands/command_router.h"
 #include "planning/refresh_queue.h"
+#include "planning/selection/selection.h"
 #include "planning/tarvelune_doc.h"
 #include "planning/workflow/process_steps.h"
 #include "planning/workflow/workflow.h"
+#include "widgets/objects/mesh_display.h"
 
 namespace {
 
@@ -291,9 +295,9 @@ void VisibilityBar::updateUserStlButtons() {
 
 int VisibilityBar::getKindState(int id) const {
   if (id >= kFirstStlButton) {
-    // TODO(meshActorVisible): whether the bound object's actor is visible; the bar cannot see the
-    // views' actors yet, and a bound object without an actor counts as hidden.
-    return 0;
+    // A bound object without a display counts as hidden.
+    const MeshDisplay* display = MeshDisplay::of(oxaPolyData::Cast(findButton(id)->getObject()));
+    return display && display->viewActor()->GetVisibility() ? 1 : 0;
   }
   const oxaGuiCommand show = getKindShowCommand(id);
   if (show == NoGuiCommand || !m_doc.commands().has(show)) return -1;
@@ -354,8 +358,11 @@ void VisibilityBar::clicked(int id) {
     if (id == kAddOnButton) updateForCommand(NoGuiCommand);
     return;
   }
-  // TODO(setObjectActiveState): show or hide the bound object and make it active or not, and
-  // render the 3-D view when it is shown.
+  auto* object = oxaPolyData::Cast(findButton(id)->getObject());
+  if (object) {
+    const bool show = getKindState(id) != 1;
+    m_doc.selection().setObjectActiveState(object, show, true, show);
+  }
   updateForCommand(NoGuiCommand);
 }
 

@@ -3,8 +3,11 @@
 #include <QScreen>
 #include <QWidget>
 #include <QWindow>
+#include <algorithm>
 #include <cmath>
+#include <vector>
 
+#include "casefile/poly_data.h"
 #include "mainwindow/anchored_help_window.h"
 #include "mainwindow/steps/step_bar.h"
 #include "mainwindow/steps/step_row.h"
@@ -12,9 +15,12 @@
 #include "mainwindow/steps/step_tool_tips.h"
 #include "mainwindow/steps/top_toolbar.h"
 #include "planning/account_settings.h"
+#include "planning/case/case_objects.h"
 #include "planning/case/case_options.h"
 #include "planning/case/case_session.h"
 #include "planning/case/case_status.h"
+#include "planning/case/object_kinds.h"
+#include "planning/selection/selection.h"
 #include "planning/tarvelune_doc.h"
 #include "planning/workflow/workflow.h"
 
@@ -128,10 +134,31 @@ HelpSituation HelpPresenter::readSituation() const {
   for (const StoredStep& step : storedSteps()) {
     if (m_doc.workflow().getStepState(step.step) != kStepOpen) s.doneSteps.insert(step.step);
   }
-  // TODO(Selection): the active object (kind name, lock, brick or safety pin, of the current
-  // step), the active implant, the placement flag and the flag of ImplantModify.
+  const Selection& selection = m_doc.selection();
+  if (const oxaPolyData* active = selection.getActiveObject()) {
+    s.active.exists = true;
+    s.active.kindName = selection.getActiveObjectKindName(false);
+    s.active.ofCurrentStep = isObjectOfActiveStep(session, active);
+    s.active.positionLocked = m_doc.objects().isPositionLocked(active);
+    s.active.safetyPin = isReferenceObject(session, active);
+    s.active.brick = isLegoBrick(session, active);
+    s.active.scan = isWaxup(session, active) || isTemplate(session, active) ||
+                    isModel(session, active) || isCheckSurface(active);
+  }
+  s.hasActiveImplant = selection.getActiveImplant() != nullptr;
+  // TODO(ImplantPlanner): the placement flag and the flag of ImplantModify.
   // TODO(JawAnatomy): the marker points of both nerves and whether the tooth notation is shown.
-  // TODO(ReferenceObjects): the current jaw's brick and its lock, the safety pins' lock check and
-  // their number and maximum.
+  const CaseObjects& objects = m_doc.objects();
+  bool brickExists = false;
+  const bool brickLocked = objects.isJawBrickLocked(2, &brickExists);
+  s.jawBrick = !brickExists  ? HelpSituation::Brick::kNone
+               : brickLocked ? HelpSituation::Brick::kLocked
+                             : HelpSituation::Brick::kUnlocked;
+  s.allSafetyPinsLocked = objects.areAllReferenceMarkersLocked(&s.lockCount);
+  std::vector<oxaPolyData*> references;
+  s.hasReferenceObjects = objects.getReferenceObjects(references);
+  s.safetyPins = static_cast<int>(std::ranges::count_if(
+      references, [&](const oxaPolyData* object) { return !isLegoBrick(session, object); }));
+  s.maxSafetyPins = options.m_nMaxNumRefMarker;
   return s;
 }
