@@ -17,6 +17,7 @@
 #include "planning/display/display_commands.h"
 #include "planning/display/display_state.h"
 #include "planning/import/importers.h"
+#include "planning/import/mesh_commands.h"
 #include "planning/refresh_queue.h"
 #include "planning/selection/selection.h"
 #include "planning/storage/case_storage.h"
@@ -73,6 +74,7 @@ CTarveluneDoc::CTarveluneDoc(UserPrompts& prompts)
   m_parts->importers.emplace(*this);
   m_parts->anatomy.emplace(*this);
   addObjectCommands(*this);
+  addMeshImportCommands(*this);
   addXFormReader(*this, m_parts->workflow->actionReaders());
   m_parts->nerves.emplace(*this);
   addDisplayCommands(*this);

@@ -9,7 +9,11 @@
 #include <string>
 
 #include "casefile/document.h"
+#include "casefile/poly_data.h"
+#include "planning/case/case_session.h"
 #include "planning/import/importers.h"
+#include "planning/selection/selection.h"
+#include "planning/workflow/workflow.h"
 #include "tests/planning/planning_fixture.h"
 #include "tests/support/test_files.h"
 
@@ -233,6 +237,33 @@ TEST_F(Importing, ReadingAndDecimationRunOffTheGuiThread) {
   EXPECT_GT(ticks, 0);
   EXPECT_EQ(prompts.fileRequests.at(0).title, "import files");
   EXPECT_EQ(prompts.fileRequests.at(0).kind, FileRequest::OpenFile);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(Importing, AFurtherMeshIsNamedByTheUserAndAnExistingNameDeletesInstead) {
+  test::ScratchFolder folder;
+  writeGridStl(folder / "pin.stl", 3);
+  prompts.files.push_back({qpath(folder / "pin.stl")});
+  using enum oxaGuiCommand;
+  doc.executeCommand(ImportMesh, kCommandOn, {}, NoGuiCommand, true, "pin");
+  oxaPolyData* pin = session.findObjectByName("pin");
+  ASSERT_TRUE(pin);
+  EXPECT_TRUE(oxaDocument::isUserDefinedStl(pin));
+  EXPECT_EQ(doc.selection().getExplicitlyActiveObject(), pin);
+  EXPECT_EQ(doc.workflow().getUndoStack().count(), 1);
+
+  // The name is taken: the user is asked whether that object goes, and nothing is read.
+  prompts.answers = {QMessageBox::No, QMessageBox::Yes};
+  doc.executeCommand(ImportMesh, kCommandOn, {}, NoGuiCommand, true, "pin");
+  EXPECT_EQ(session.findObjectByName("pin"), pin);
+  doc.executeCommand(ImportMesh, kCommandOn, {}, NoGuiCommand, true, "pin");
+  EXPECT_EQ(session.findObjectByName("pin"), nullptr);
+  EXPECT_EQ(prompts.fileRequests.size(), 1u);
+  doc.workflow().getUndoStack().undo();
+  EXPECT_EQ(session.findObjectByName("pin"), pin);
 }
 
 }  // namespace

@@ -128,6 +128,9 @@ class CaseObjects {
   void setObjectTransformByUuid(const ON_UUID& id, const ON_Xform& placement, ViewType type);
   /// The placement alone, without rendering. False for null.
   bool setObjectMatrix(ON_Object* object, const ON_Xform& placement);
+  /// Gives the object the placement, among its own, its inverse, the reference's and none, under
+  /// which its box overlaps the reference's most. False, changing nothing, when none overlaps.
+  bool placeLikeReference(const oxaPolyData* reference, oxaPolyData* object);
   /// Around all objects with their placements and the bite splines. A placement that has run
   /// away beyond 1e10 in x is set back to 0 there first.
   Box3d getCaseBoundingBox(bool currentVersionOnly);

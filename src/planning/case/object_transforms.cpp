@@ -79,3 +79,28 @@ Box3d CaseObjects::getCaseBoundingBox(bool currentVersionOnly) {
   return ::getCaseBoundingBox(model,
                               currentVersionOnly ? Scope::CurrentVersion : Scope::AllVersions);
 }
+
+bool CaseObjects::placeLikeReference(const oxaPolyData* reference, oxaPolyData* object) {
+  if (!reference || !object) return false;
+  const ON_BoundingBox referenceBox = getObjectUserDataXform(reference) * reference->GetBBox();
+  const ON_BoundingBox objectBox = object->GetBBox();
+  if (!referenceBox.IsValid() || !objectBox.IsValid()) return false;
+  const ON_Xform own = getObjectUserDataXform(object);
+  const ON_Xform candidates[] = {own.Inverse(), getObjectUserDataXform(reference), own,
+                                 ON_Xform::Identity()};
+  const auto overlap = [&](const ON_Xform& placement) {
+    const ON_BoundingBox placed = placement * objectBox;
+    double volume = 1;
+    for (int axis = 0; axis < 3; ++axis) {
+      const double low = std::max(placed.m_min[axis], referenceBox.m_min[axis]);
+      const double high = std::min(placed.m_max[axis], referenceBox.m_max[axis]);
+      volume *= std::max(0.0, high - low);
+    }
+    return volume;
+  };
+  const ON_Xform* best = &candidates[0];
+  for (const ON_Xform& candidate : candidates)
+    if (overlap(candidate) > overlap(*best)) best = &candidate;
+  if (overlap(*best) < 0.001) return false;
+  return setObjectTransform(object, *best, ViewType::Unassigned, true);
+}
