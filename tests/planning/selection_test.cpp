@@ -3,6 +3,7 @@
 #include <vtkActor.h>
 #include <vtkCamera.h>
 #include <vtkPolyData.h>
+#include <vtkProperty.h>
 #include <vtkRenderer.h>
 
 #include "casefile/document.h"
@@ -14,6 +15,7 @@
 #include "planning/account_settings.h"
 #include "planning/case/case_objects.h"
 #include "planning/case/object_kinds.h"
+#include "planning/undo/undo_objects.h"
 #include "planning/workflow/workflow.h"
 #include "slicing/vtk_bounds.h"
 #include "tests/planning/viewed_document.h"
@@ -234,6 +236,32 @@ TEST_F(SelectionTest, AColourGivenByNameIsOneUndoStep) {
   EXPECT_EQ(model.getObjectColor(&scan), ON_Color(16, 32, 48));
   doc.workflow().getUndoStack().undo();
   EXPECT_EQ(scan.color(), ON_Color(0, 200, 0));
+}
+
+TEST_F(SelectionTest, HidingAndOpacityAreUndoStepsThatShowAndHideTheScan) {
+  oxaPolyData& scan = add("scan", kPhantomCentre);
+  MeshDisplay& display = *MeshDisplay::of(&scan);
+  Workflow& workflow = doc.workflow();
+  workflow.pushUndoCommand(std::make_unique<oxaUndoHideShow>(doc, scan, UndoHide));
+  EXPECT_FALSE(display.viewActor()->GetVisibility());
+  EXPECT_FALSE(boxOf(scan, axial).GetEnabled());
+  workflow.getUndoStack().undo();
+  EXPECT_TRUE(display.viewActor()->GetVisibility());
+  EXPECT_TRUE(boxOf(scan, axial).GetEnabled());
+
+  const auto opacity = [&](double percent) {
+    workflow.pushUndoCommand(
+        std::make_unique<oxaUndoChangeOpacity>(scan.ModelObjectId(), percent, doc));
+  };
+  opacity(0);
+  EXPECT_EQ(attributeText(&scan, "Opacity"), "0");
+  EXPECT_EQ(attributeText(&scan, "is_shown"), "false");
+  opacity(40);
+  EXPECT_EQ(attributeText(&scan, "is_shown"), "true");
+  EXPECT_DOUBLE_EQ(display.viewProperty()->GetOpacity(), 0.4);
+  workflow.getUndoStack().undo();
+  EXPECT_EQ(attributeText(&scan, "Opacity"), "0");
+  EXPECT_EQ(attributeText(&scan, "is_shown"), "false");
 }
 
 TEST_F(SelectionTest, LocksByKindSwitchBothWaysAndCountChanges) {

@@ -13,8 +13,10 @@
 #include "planning/remote_mirror.h"
 #include "planning/selection/selection.h"
 #include "planning/tarvelune_doc.h"
+#include "planning/undo/undo_objects.h"
 #include "planning/views/slice_views.h"
 #include "planning/window_interfaces.h"
+#include "planning/workflow/workflow.h"
 #include "widgets/objects/box_widget.h"
 #include "widgets/objects/mesh_display.h"
 
@@ -84,8 +86,8 @@ bool Selection::activateModelObject(ON_Object* object, bool centre, bool help) {
   if (surface) {
     MeshDisplay* display = MeshDisplay::of(surface);
     if (display && !display->viewActor()->GetVisibility()) {
-      // TODO(createUndoHideShow): showing it is an undo step of its own.
-      setObjectVisible(surface, true);
+      m_doc.workflow().pushUndoCommand(
+          std::make_unique<oxaUndoHideShow>(m_doc, *surface, UndoShow));
     }
   }
   return true;

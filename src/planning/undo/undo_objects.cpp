@@ -1,11 +1,17 @@
 #include "planning/undo/undo_objects.h"
 
+#include <vtkProperty.h>
+
 #include "casefile/document.h"
 #include "casefile/poly_data.h"
+#include "casefile/user_strings.h"
 #include "planning/case/case_objects.h"
 #include "planning/case/case_session.h"
+#include "planning/refresh_queue.h"
+#include "planning/selection/selection.h"
 #include "planning/tarvelune_doc.h"
 #include "planning/undo/undo_texts.h"
+#include "widgets/objects/mesh_display.h"
 
 namespace {
 
@@ -73,7 +79,9 @@ void oxaUndoChangeColor::redo() {
   else if (const auto stored = model.getObjectColor(object))
     m_previous = *stored;
   m_doc.objects().setColorFromText(object, m_color);
-  // TODO(updateMiddleToolbars): the middle toolbars show the new colour.
+  if (MeshDisplay* display = MeshDisplay::of(dynamic_cast<oxaPolyData*>(object)))
+    display->setViewHighlight(false);
+  m_doc.ui().request(Refresh::MiddleToolbars | Refresh::RenderAll);
 }
 
 void oxaUndoChangeColor::undo() {
@@ -82,6 +90,59 @@ void oxaUndoChangeColor::undo() {
   if (!object) return;
   model.setObjectColor(object, m_previous);
   m_doc.session().SetModifiedFlag(true);
-  if (auto* mesh = dynamic_cast<oxaPolyData*>(object)) mesh->setColor(m_previous);
-  // TODO(renderAllViews): render the views again; the middle toolbars show the colour.
+  if (auto* mesh = dynamic_cast<oxaPolyData*>(object)) {
+    mesh->setColor(m_previous);
+    if (MeshDisplay* display = MeshDisplay::of(mesh)) display->setViewHighlight(false);
+  }
+  m_doc.ui().request(Refresh::MiddleToolbars | Refresh::RenderAll);
+}
+
+oxaUndoHideShow::oxaUndoHideShow(CTarveluneDoc& doc, const ON_Object& object, oxaUndoKind kind)
+    : oxaUndoCommandBase(kind), m_doc(doc), m_id(object.ModelObjectId()) {
+  setText(kind == UndoHide       ? "hide"
+          : kind == UndoShow     ? "show"
+          : kind == UndoDelete   ? "delete"
+          : kind == UndoUndelete ? "undelete"
+                                 : "unknown");
+}
+
+void oxaUndoHideShow::setShown(bool shown) {
+  auto* object = dynamic_cast<oxaPolyData*>(m_doc.session().model().findObjectByUuid(m_id));
+  m_doc.selection().setObjectVisible(object, shown);
+}
+
+void oxaUndoHideShow::redo() { setShown(kind() == UndoShow); }
+void oxaUndoHideShow::undo() { setShown(kind() == UndoHide); }
+
+oxaUndoChangeOpacity::oxaUndoChangeOpacity(const ON_UUID& id, double opacity, CTarveluneDoc& doc)
+    : oxaUndoCommandBase(UndoChangeOpacity),
+      m_doc(doc),
+      m_id(id),
+      m_opacity(opacity),
+      m_previous(opacity) {
+  setText("the change of opacity.");
+  ON_Object* object = doc.session().model().findObjectByUuid(id);
+  if (const MeshDisplay* display = MeshDisplay::of(dynamic_cast<oxaPolyData*>(object)))
+    m_previous = display->viewProperty()->GetOpacity() * 100;
+  else if (QString text; getStringAttribute(object, text, "Opacity"))
+    readNumber(text, m_previous);
+}
+
+void oxaUndoChangeOpacity::apply(double opacity, double before) {
+  const int percent = static_cast<int>(opacity);
+  ON_Object* object = m_doc.session().model().findObjectByUuid(m_id);
+  if (!object) return;
+  setAttribute(object, QString::number(percent), "Opacity");
+  m_doc.executeCommand(oxaGuiCommand::SetVVOpacity, percent, m_id, oxaGuiCommand::NoGuiCommand,
+                       true);
+  auto* mesh = dynamic_cast<oxaPolyData*>(object);
+  if (!mesh) return;
+  if (percent == 0) {
+    m_doc.selection().setObjectActiveState(mesh, false, true, false);
+    m_doc.ui().request(Refresh::BottomToolbar);
+  } else if (before == 0) {
+    m_doc.selection().setObjectActiveState(mesh, true, true, false);
+    m_doc.ui().request(Refresh::BottomToolbar);
+  }
+  m_doc.ui().request(Refresh::MiddleToolbars);
 }

@@ -55,3 +55,37 @@ class oxaUndoChangeColor : public oxaUndoCommandBase {
   QString m_color;
   ON_Color m_previous;
 };
+
+/// Hides or shows a surface: both its actors and its box widgets.
+class oxaUndoHideShow : public oxaUndoCommandBase {
+ public:
+  /// `kind` is `UndoHide` or `UndoShow`; any other hides both ways.
+  oxaUndoHideShow(CTarveluneDoc& doc, const ON_Object& object, oxaUndoKind kind);
+  void redo() override;
+  void undo() override;
+
+ private:
+  void setShown(bool shown);
+
+  CTarveluneDoc& m_doc;
+  ON_UUID m_id;
+};
+
+/// A surface's opacity, in percent. Going to 0 hides it as the active object; coming back from 0
+/// shows it again.
+class oxaUndoChangeOpacity : public oxaUndoCommandBase {
+ public:
+  oxaUndoChangeOpacity(const ON_UUID& id, double opacity, CTarveluneDoc& doc);
+  void redo() override { apply(m_opacity, m_previous); }
+  void undo() override { apply(m_previous, m_opacity); }
+  /// A partner learns opacities by a message of their own.
+  void writeToStream(std::ostream&) const override {}
+
+ private:
+  void apply(double opacity, double before);
+
+  CTarveluneDoc& m_doc;
+  ON_UUID m_id;
+  double m_opacity;
+  double m_previous;
+};
