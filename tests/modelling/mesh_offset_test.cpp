@@ -113,6 +113,15 @@ TEST(OffsetMesh, RefusesWhatHasNoRimAndLeavesItAlone) {
   CFlatMesh patch = plate(4, 1);
   EXPECT_EQ(offsetMesh(patch, 0), nullptr);
   EXPECT_FALSE(patch.isClosed());
+  // Two squares that share a corner, which both rims pass: no band there can close them.
+  CFlatMesh bowTie = plate(1, 1);
+  bowTie.appendMesh(plate(1, 1));
+  for (int vertex = 4; vertex < 8; ++vertex)
+    bowTie.setVertex(vertex, bowTie.getVertex(vertex) + Point3f(1, 1, 0));
+  bowTie.mergeDuplicateVertices(1e-6);
+  const int polygons = bowTie.getNumberOfPolygons();
+  EXPECT_EQ(offsetMesh(bowTie, 1), nullptr);
+  EXPECT_EQ(bowTie.getNumberOfPolygons(), polygons);
 }
 
 TEST(SplitMeshWithCurve, KeepsWhatTheCircleEncloses) {
