@@ -148,9 +148,12 @@ TEST(MeshFiles, ReduceMeshToTargetRefusesTooSmallTargetsAndMeshes) {
 TEST(MeshFiles, ACentimetrePlyIsScaledAndDecimatedLikeAnStl) {
   test::ScratchFolder folder;
   writeText(folder / "cm.ply", plyTriangle("comment units centimeter\n"));
-  const MeshImport import = readMeshFiles({qpath(folder / "cm.ply")}, -1);
-  ASSERT_TRUE(import.mesh) << import.error.toStdString();
-  EXPECT_DOUBLE_EQ(widthX(import.mesh), 10.0);
+  // A mesh within the target is kept however small, with a target or without one.
+  for (const int target : {-1, 250000}) {
+    const MeshImport import = readMeshFiles({qpath(folder / "cm.ply")}, target);
+    ASSERT_TRUE(import.mesh) << import.error.toStdString();
+    EXPECT_DOUBLE_EQ(widthX(import.mesh), 10.0);
+  }
 
   // A PLY scan is bounded by the target too.
   std::string grid =

@@ -16,6 +16,7 @@
 
 #include "casefile/mesh_conversions.h"
 #include "casefile/ply_mesh.h"
+#include "kernel/base/log.h"
 #include "kernel/mesh/flat_mesh.h"
 
 namespace {
@@ -139,6 +140,8 @@ vtkSmartPointer<vtkPolyData> reduceMeshToTarget(vtkSmartPointer<vtkPolyData> mes
     decimation->Update();
     vtkSmartPointer<vtkPolyData> reduced = decimation->GetOutput();
     if (!reduced || reduced->GetNumberOfPolys() == 0) return mesh;
+    logfile::diagnostics() << "numFinal=" << reduced->GetNumberOfPolys() << " target=" << target
+                           << " red=" << kept << '\n';
     return reduced;
   } catch (const std::exception&) {
     return mesh;
@@ -168,7 +171,13 @@ MeshImport readMeshFiles(const QStringList& paths, int target) {
     mesh = append->GetOutput();
   }
   result.polygonsRead = mesh->GetNumberOfPolys();
-  if (target > 0) mesh = reduceMeshToTarget(mesh, target);
+  // A mesh within the target stays as it is, however small.
+  const double kept = target / std::max<double>(result.polygonsRead, 1.0);
+  if (target > 0 && kept < 1) {
+    mesh = reduceMeshToTarget(mesh, target);
+  } else if (target > 0) {
+    logfile::diagnostics() << "no reduction, red=" << kept << '\n';
+  }
   if (!mesh || mesh->GetNumberOfPolys() == 0) {
     result.error = "The mesh holds too few triangles to import.";
     return result;
