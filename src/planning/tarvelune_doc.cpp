@@ -80,9 +80,12 @@ CTarveluneDoc::CTarveluneDoc(UserPrompts& prompts)
   addDisplayCommands(*this);
   addStepScenes(*this);
   addImplantDeleteGuard(*this);
-  // TODO(activateObject): first the implant with the smallest universal tooth number becomes the
-  // active object, and the slices follow it.
-  m_parts->loading->onStarted.add([this] { colorCheckObjects(*this); });
+  m_parts->loading->onStarted.add([this] {
+    // The implant of the smallest universal tooth number becomes active, and the slices follow.
+    if (const auto implants = objects().getImplantList(); !implants.empty())
+      selection().activateImplant(implants.front(), true, false);
+    colorCheckObjects(*this);
+  });
 }
 
 CTarveluneDoc::~CTarveluneDoc() = default;

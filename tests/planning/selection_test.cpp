@@ -264,6 +264,38 @@ TEST_F(SelectionTest, HidingAndOpacityAreUndoStepsThatShowAndHideTheScan) {
   EXPECT_EQ(attributeText(&scan, "is_shown"), "false");
 }
 
+TEST_F(SelectionTest, AShiftClickMovesTheObjectThereUnlessItIsLocked) {
+  oxaPolyData& pin = add("pin", kPhantomCentre, 1);
+  const ON_Xform turned = ON_Xform::Rotation(1.0, {0, 0, 1}, {0, 0, 0});
+  setObjectUserDataXform(&pin, turned);
+  EXPECT_TRUE(objects.moveObjectToPickedPoint(&pin, {1, 2, 3}));
+  const ON_Xform moved = getObjectUserDataXform(&pin);
+  EXPECT_THAT(originOf(pin), IsNear(Point3d(1, 2, 3), 1e-12));
+  EXPECT_THAT(placeDirection(moved, {1, 0, 0}), IsNear(placeDirection(turned, {1, 0, 0}), 1e-12));
+  EXPECT_EQ(selection.getExplicitlyActiveObject(), &pin);
+  doc.workflow().getUndoStack().undo();
+  EXPECT_EQ(getObjectUserDataXform(&pin), turned);
+
+  objects.setPositionLocked(&pin, true);
+  EXPECT_FALSE(objects.moveObjectToPickedPoint(&pin, {1, 2, 3}));
+  EXPECT_EQ(getObjectUserDataXform(&pin), turned);
+}
+
+TEST_F(SelectionTest, AnImplantIsFoundByItsBodyItsBodysIdAndItsTooth) {
+  const auto implant = std::make_shared<oxaImplant>(3, 6);
+  getOxaUserData(&implant->mesh);
+  model.addObject(implant);
+  EXPECT_EQ(objects.findModelObject(&implant->mesh), implant.get());
+  oxaPolyData copy;
+  copy = implant->mesh;
+  EXPECT_EQ(objects.findModelObject(&copy), nullptr);
+  copy.setUuidFromString(ON_UuidToString(implant->mesh.ModelObjectId()));
+  EXPECT_EQ(objects.findImplantOfGeometry(&copy), implant.get());
+  EXPECT_EQ(objects.findImplantAtToothPosition(3, 6), implant.get());
+  EXPECT_EQ(objects.findImplantAtToothPosition(3, 5), nullptr);
+  EXPECT_EQ(objects.getImplantList(), std::vector{implant.get()});
+}
+
 TEST_F(SelectionTest, LocksByKindSwitchBothWaysAndCountChanges) {
   oxaPolyData& tooth = add("DigitalWaxup-36", kPhantomCentre);
   oxaPolyData& user = add("user-1", kPhantomCentre);

@@ -12,6 +12,7 @@
 #include "casefile/user_data.h"
 #include "casefile/user_strings.h"
 #include "implants/implant.h"
+#include "implants/implant_lookups.h"
 #include "planning/account_settings.h"
 #include "planning/case/case_loading.h"
 #include "planning/case/case_session.h"
@@ -107,6 +108,28 @@ bool CaseObjects::getReferenceObjects(std::vector<oxaPolyData*>& list) const {
   for (oxaPolyData* object : m_doc.session().model().getPolyDataList(Scope::CurrentVersion))
     if (isReferenceObject(m_doc.session(), object)) list.push_back(object);
   return !list.empty();
+}
+
+std::vector<oxaImplant*> CaseObjects::getImplantList() const {
+  return getImplants(m_doc.session().model(), Scope::CurrentVersion);
+}
+
+oxaImplant* CaseObjects::findModelObject(const oxaPolyData* surface) const {
+  if (!surface) return nullptr;
+  for (oxaImplant* implant : m_doc.session().model().objectsOf<oxaImplant>(Scope::AllVersions))
+    if (&implant->mesh == surface) return implant;
+  return nullptr;
+}
+
+oxaImplant* CaseObjects::findImplantOfGeometry(const oxaPolyData* surface) const {
+  if (!surface) return nullptr;
+  for (oxaImplant* implant : m_doc.session().model().objectsOf<oxaImplant>(Scope::AllVersions))
+    if (implant->mesh.ModelObjectId() == surface->ModelObjectId()) return implant;
+  return nullptr;
+}
+
+oxaImplant* CaseObjects::findImplantAtToothPosition(int quadrant, int position) const {
+  return findImplantByNumbers(m_doc.session().model(), quadrant, position);
 }
 
 // --- Locks ---

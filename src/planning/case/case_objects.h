@@ -19,6 +19,7 @@ class CBaseMesh;
 }
 class ONX_Model_Object;
 struct ON_UUID;
+class oxaImplant;
 class oxaPolyData;
 class vtkPolyData;
 class vtkTexture;
@@ -43,6 +44,14 @@ class CaseObjects {
   oxaPolyData* getReductionSurface(bool quiet) const;
   /// Appends; true when the list is not empty then.
   bool getReferenceObjects(std::vector<oxaPolyData*>& list) const;
+  /// The current version's, by universal tooth number.
+  std::vector<oxaImplant*> getImplantList() const;
+  /// The implant whose body is this very surface; null for any other.
+  oxaImplant* findModelObject(const oxaPolyData* surface) const;
+  oxaImplant* getModelObject(const oxaPolyData* surface) const { return findModelObject(surface); }
+  /// The implant whose body has the surface's id, as a copy of the body has.
+  oxaImplant* findImplantOfGeometry(const oxaPolyData* surface) const;
+  oxaImplant* findImplantAtToothPosition(int quadrant, int position) const;
 
   // Locks: the attributes "LockPosition" and "Locked", saved with the case.
   bool setPositionLocked(ON_Object* object, bool lock);
@@ -128,6 +137,15 @@ class CaseObjects {
   void setObjectTransformByUuid(const ON_UUID& id, const ON_Xform& placement, ViewType type);
   /// The placement alone, without rendering. False for null.
   bool setObjectMatrix(ON_Object* object, const ON_Xform& placement);
+  /// Moves the object to a point, keeping its turn, as one undo step, and chooses it. False for a
+  /// locked object or version.
+  bool moveObjectToPickedPoint(oxaPolyData* object, const Point3d& point);
+  /// Stores the option; true when it changed. The box widgets read it while moving an object.
+  bool setMoveAlongMainAxis(bool on);
+  /// Whether a move of the model or the wax-up takes the other along, as far as the case says.
+  void setGlueModelAndWaxup(bool on);
+  /// The setting "Medentis_Released"; while it is not "1", that maker's implants are blocked.
+  bool isMedentisReleased() const;
   /// Gives the object the placement, among its own, its inverse, the reference's and none, under
   /// which its box overlaps the reference's most. False, changing nothing, when none overlaps.
   bool placeLikeReference(const oxaPolyData* reference, oxaPolyData* object);

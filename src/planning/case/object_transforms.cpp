@@ -5,6 +5,7 @@
 #include "casefile/poly_data.h"
 #include "casefile/user_data.h"
 #include "kernel/base/log.h"
+#include "planning/account_settings.h"
 #include "planning/case/case_bounds.h"
 #include "planning/case/case_objects.h"
 #include "planning/case/case_session.h"
@@ -12,6 +13,8 @@
 #include "planning/refresh_queue.h"
 #include "planning/selection/selection.h"
 #include "planning/tarvelune_doc.h"
+#include "planning/undo/undo_xform.h"
+#include "planning/workflow/workflow.h"
 #include "support/prompts/user_prompts.h"
 #include "widgets/objects/box_widget.h"
 #include "widgets/objects/mesh_display.h"
@@ -103,4 +106,27 @@ bool CaseObjects::placeLikeReference(const oxaPolyData* reference, oxaPolyData* 
     if (overlap(candidate) > overlap(*best)) best = &candidate;
   if (overlap(*best) < 0.001) return false;
   return setObjectTransform(object, *best, ViewType::Unassigned, true);
+}
+
+bool CaseObjects::moveObjectToPickedPoint(oxaPolyData* object, const Point3d& point) {
+  if (!object || isPositionLocked(object) || m_doc.session().isVersionLocked()) return false;
+  const ON_Xform before = getObjectUserDataXform(object);
+  ON_Xform after = before;
+  for (int row = 0; row < 3; ++row) after[row][3] = point[row];
+  m_doc.workflow().pushUndoCommand(
+      std::make_unique<oxaUndoXForm>(m_doc, object->ModelObjectId(), before, after));
+  m_doc.selection().activateModelObject(object, false, true);
+  return true;
+}
+
+bool CaseObjects::setMoveAlongMainAxis(bool on) {
+  return std::exchange(m_doc.session().options().m_bMoveAlongMainAxis, on) != on;
+}
+
+void CaseObjects::setGlueModelAndWaxup(bool on) {
+  m_doc.session().setCaseIntAttribute(on ? 1 : 0, "glueModelAndWaxup");
+}
+
+bool CaseObjects::isMedentisReleased() const {
+  return m_doc.account().getSetting("Medentis_Released") == "1";
 }

@@ -6,12 +6,15 @@
 #include "implants/implant.h"
 #include "planning/account_settings.h"
 #include "planning/case/case_loading.h"
+#include "planning/case/case_objects.h"
 #include "planning/case/case_session.h"
 #include "planning/case/object_kinds.h"
+#include "planning/refresh_queue.h"
 #include "planning/selection/pick_observer.h"
 #include "planning/selection/selection_widget_host.h"
 #include "planning/tarvelune_doc.h"
 #include "planning/views/slice_views.h"
+#include "planning/window_interfaces.h"
 #include "views/view.h"
 #include "widgets/objects/box_widget.h"
 #include "widgets/objects/mesh_display.h"
@@ -77,6 +80,14 @@ Selection::Selection(CTarveluneDoc& doc)
   m_doc.session().beforeReset.add([this] { choose(nullptr); });
   m_doc.sliceViews().subjects.selection = m_viewed.get();
   m_doc.loading().add(LoadStage::Views, [this] { observeVolumeView(); });
+  // With Shift, a click in a slice puts the active safety pin or brick there.
+  m_doc.sliceViews().onSliceClicked.add([this](CTarveluneView&, const Point3d& point) {
+    oxaPolyData* active = getActiveObject();
+    if (!isReferenceObject(m_doc.session(), active) || !m_doc.window().isKeyHeld(Qt::Key_Shift))
+      return;
+    if (m_doc.objects().moveObjectToPickedPoint(active, point))
+      m_doc.ui().request(Refresh::ObjectLabels);
+  });
 }
 
 void Selection::observeVolumeView() {

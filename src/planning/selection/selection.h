@@ -129,6 +129,16 @@ class Selection {
   int updateObjectMoveHandles(oxaPolyData* object, bool show);
   /// Switches the object's widgets off; with `remove` they are deleted.
   bool disableObjectWidgets(oxaPolyData* object, bool remove);
+  /// Brings the object's box widgets up to date now. 0 for an object without widgets.
+  int refreshObjectBoxWidgets(oxaPolyData* object);
+  /// Its widgets in views of that type follow "ShowSTLInPanoramaView". 1 when one was switched.
+  int enableObjectWidgetsInView(oxaPolyData* object, ViewType type);
+  /// Whether a slice view of another type than `type` shows a cut of the object.
+  bool isObjectCutInOtherSliceViews(const oxaPolyData* object, ViewType type) const;
+  /// For volume-compare surfaces: whether one of its box widgets is on or the surface is shown.
+  bool isVCSurfaceWidgetActive(const oxaPolyData* object) const;
+  /// All views but those of that type; the labels of the objects follow the 3-D view's camera.
+  void renderViewsExceptType(ViewType type);
 
   /// What the objects' box widgets ask of the case.
   IWidgetHost& widgetHost() const;

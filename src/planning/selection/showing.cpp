@@ -1,10 +1,13 @@
 #include <vtkActor.h>
 
+#include <algorithm>
+
 #include "casefile/document.h"
 #include "casefile/poly_data.h"
 #include "casefile/user_data.h"
 #include "casefile/user_strings.h"
 #include "planning/case/case_session.h"
+#include "planning/case/object_kinds.h"
 #include "planning/refresh_queue.h"
 #include "planning/selection/selection.h"
 #include "planning/tarvelune_doc.h"
@@ -81,4 +84,43 @@ bool Selection::disableObjectWidgets(oxaPolyData* object, bool remove) {
   }
   m_doc.ui().request(Refresh::RenderAll);
   return true;
+}
+
+int Selection::refreshObjectBoxWidgets(oxaPolyData* object) {
+  MeshDisplay* display = MeshDisplay::of(object);
+  if (!display || display->widgets().all().empty()) return 0;
+  for (oxaBoxWidget* widget : display->widgets().all()) widget->refresh();
+  return 1;
+}
+
+int Selection::enableObjectWidgetsInView(oxaPolyData* object, ViewType type) {
+  const bool on = m_doc.session().options().m_bShowSTLInPanoramaView;
+  int switched = 0;
+  for (oxaBoxWidget* widget : getObjectWidgets(type, object)) {
+    widget->SetEnabled(on);
+    switched = 1;
+  }
+  if (switched) m_doc.ui().request(Refresh::RenderAll);
+  return switched;
+}
+
+bool Selection::isObjectCutInOtherSliceViews(const oxaPolyData* object, ViewType type) const {
+  const MeshDisplay* display = MeshDisplay::of(object);
+  return display && const_cast<MeshDisplay*>(display)->widgets().hasContourInOtherView(type);
+}
+
+bool Selection::isVCSurfaceWidgetActive(const oxaPolyData* object) const {
+  if (!isVCSurface(object) && !isVCSurfaceAnalyse(object)) return false;
+  const MeshDisplay* display = MeshDisplay::of(object);
+  if (!display) return false;
+  if (display->viewActor()->GetVisibility()) return true;
+  const auto widgets = const_cast<MeshDisplay*>(display)->widgets().all();
+  return std::ranges::any_of(widgets, &oxaBoxWidget::GetEnabled);
+}
+
+void Selection::renderViewsExceptType(ViewType type) {
+  // The slice views are rendered together; that of `type` goes along.
+  Refreshes due = Refresh::RenderSlices;
+  if (type != ViewType::Volume) due |= Refresh::Render3D | Refresh::ObjectLabels;
+  m_doc.ui().request(due);
 }
