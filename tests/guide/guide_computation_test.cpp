@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <numbers>
+#include <regex>
 
 #include "guide/compute/guide_computation.h"
 #include "kernel/base/transformation.h"
@@ -108,6 +109,22 @@ double deepestIntoTheJaw(const CFlatMesh& guide) {
   return deepest;
 }
 
+/// What admesh, which knows nothing of our meshes, says of the template's STL file.
+void expectAdmeshFindsOneClosedPart(const CFlatMesh& guide, double vtkVolume) {
+  const test::ScratchFolder folder;
+  ASSERT_TRUE(guide.writeBinaryStl(folder / "guide.stl"));
+  const std::string report = test::runCommand("admesh " + (folder / "guide.stl").string()).output;
+  EXPECT_THAT(report, testing::ContainsRegex("Number of parts +: +1 "));
+  for (const char* line : {"Total disconnected facets +: +0 ", "Facets reversed +: +0\n",
+                           "Edges fixed +: +0\n", "Degenerate facets +: +0\n"}) {
+    EXPECT_THAT(report, testing::ContainsRegex(line)) << report;
+  }
+  const std::regex volume("Volume +: +([0-9.]+)");
+  std::smatch match;
+  ASSERT_TRUE(std::regex_search(report, match, volume)) << report;
+  EXPECT_NEAR(std::stod(match[1]), vtkVolume, 1e-3 * vtkVolume);
+}
+
 /// Everything a printable template must be, judged after an STL round trip.
 void expectPrintableTemplate(const GuideSnapshot& design, const GuideResult& result) {
   ASSERT_EQ(result.status, GuideStatus::built) << result.message.toStdString();
@@ -121,6 +138,7 @@ void expectPrintableTemplate(const GuideSnapshot& design, const GuideResult& res
   EXPECT_TRUE(verdict.isSolid()) << verdict;
   EXPECT_EQ(verdict.parts, 1) << verdict;
   EXPECT_GT(verdict.volume, 0) << verdict;
+  expectAdmeshFindsOneClosedPart(guide, verdict.volume);
 
   for (const GuideImplantSnapshot& implant : design.implants) {
     const Bore bore = boreOf(guide, implant);

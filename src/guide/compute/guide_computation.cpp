@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdlib>
 
 #include "guide/compute/element_geometry.h"
@@ -55,6 +56,18 @@ QString elementName(const GuideElementSnapshot& element) {
 }
 
 bool hasPolygons(const CFlatMesh* mesh) { return mesh && mesh->getNumberOfPolygons() > 0; }
+
+// Intermediate meshes for whoever looks into a computation: with the kernel's log on, or with
+// TARVELUNE_LOG_STL set.
+void dump(const CFlatMesh* mesh, const std::string& name) {
+  if (mesh && (logfile::isLogging() || std::getenv("TARVELUNE_LOG_STL"))) {
+    mesh->writePolFile(logfile::debugPath(name));
+  }
+}
+
+std::string numbered(const char* stem, int number) {
+  return stem + std::to_string(number) + ".pol";
+}
 
 class Run {
  public:
@@ -186,6 +199,11 @@ void Run::addImplants() {
       fail(tr("The template could not be built: %1 or its bore is empty.")
                .arg(supportName(implant.toothNumber)));
     }
+    const int index = static_cast<int>(&implant - m_snapshot.implants.data());
+    dump(support.get(),
+         numbered(implant.trimWithModel ? "supportmesh-" : "supportmesh-addAfter-", index));
+    static std::atomic<int> boreCount = 0;
+    dump(bore.get(), numbered("boremesh-", ++boreCount));
     (implant.trimWithModel ? m_bodies : m_after)
         .push_back({std::move(support), supportName(implant.toothNumber)});
     m_bores.push_back({std::move(bore), tr("the bore at tooth %1").arg(implant.toothNumber)});
@@ -229,6 +247,8 @@ std::unique_ptr<CFlatMesh> Run::subtractScan(const CFlatMesh& body) {
   PreparedScan prepared =
       prepareScanForDifference(*m_snapshot.scan, body, m_snapshot.workingDirection, kScanClearance);
   for (const QString& note : prepared.notes) m_warnings.push_back(note);
+  dump(&body, "Body-Diff-A.pol");
+  dump(prepared.mesh.get(), "Body-Diff-B.pol");
   stopTest();
 
   std::unique_ptr<CFlatMesh> guide;
@@ -322,6 +342,8 @@ std::unique_ptr<CFlatMesh> Run::cutBores(std::unique_ptr<CFlatMesh> guide) {
                                        "with the other bores: %2"));
   step();
   stopTest();
+  dump(guide.get(), "Bore-A-Stent.pol");
+  dump(bores.get(), "Bore-B-Bores.pol");
   std::string failure;
   auto cut =
       meshBoolean(guide.get(), bores.get(), kDifference, nullptr, 1.75, kKeepStrays, &failure);
