@@ -1,7 +1,7 @@
 // Computes seeded template designs on a scan given on the command line and counts how many came out
 // as one closed part; writes the templates and a picture of the first to look at.
 //
-//   guide_trial SCAN.stl [--designs 50] [--out FOLDER]
+//   guide_trial SCAN.stl [--designs 50] [--out FOLDER] [--show SEED]
 
 #include <QCoreApplication>
 
@@ -115,10 +115,22 @@ ArchModel fitArch(const CFlatMesh& scan) {
   return m;
 }
 
+/// The height of the crowns near that place of the arch: the teeth do not all reach as far.
+double localTips(const CFlatMesh& scan, const ArchModel& m, double u) {
+  const Point3d onArch = m.at(u, 0);
+  double tips = -1e9;
+  for (const Point3f& v : scan.vertices()) {
+    const Vec3d offset = Point3d(v) - onArch;
+    const double height = dot(offset, m.occlusal);
+    if ((offset - height * m.occlusal).length() < 5) tips = std::max(tips, height);
+  }
+  return tips > -1e9 ? tips : m.tips;
+}
+
 std::optional<GuidePoint> pick(const CFlatMesh& scan, const ArchModel& m, double u, int side,
                                double depth) {
   const Vec3d out = m.outward(u);
-  const Point3d start = m.at(u, m.tips - depth) + side * 12.0 * out;
+  const Point3d start = m.at(u, localTips(scan, m, u) - depth) + side * 12.0 * out;
   const auto hit = findNearestForwardHit(scan, Point3f(start), Vec3f(-side * out));
   if (!hit || (Point3d(*hit) - start).length() > 16) return std::nullopt;
   const int vertex = scan.findClosestVertex(*hit);
@@ -160,7 +172,7 @@ GuideSnapshot seededDesign(const std::shared_ptr<const CFlatMesh>& scan, const A
   GuideElementSnapshot buccal{BuccalWire, "BuccalWire-1", wire, {}};
   GuideElementSnapshot lingual{LingualWire, "LingualWire-1", wire, {}};
   const double span = m.high - m.low;
-  const int count = 6 + static_cast<int>(random() % 5);
+  const int count = 12 + static_cast<int>(random() % 5);
   std::vector<double> places;
   for (int k = 0; k < count; ++k) {
     places.push_back(m.low + span * (0.1 + 0.8 * (k + uniform(-0.3, 0.3)) / (count - 1)));
@@ -259,10 +271,12 @@ int main(int argc, char** argv) {
     return 2;
   }
   int designs = 50;
+  int shown = 1;
   std::filesystem::path out = std::filesystem::temp_directory_path() / "guide_trial";
   for (int i = 2; i + 1 < argc; i += 2) {
     if (std::string(argv[i]) == "--designs") designs = std::stoi(argv[i + 1]);
     if (std::string(argv[i]) == "--out") out = argv[i + 1];
+    if (std::string(argv[i]) == "--show") shown = std::stoi(argv[i + 1]);
   }
   auto scan = std::make_shared<CFlatMesh>();
   std::string reason;
@@ -276,7 +290,6 @@ int main(int argc, char** argv) {
   vtkNew<vtkImplicitPolyDataDistance> distance;
   distance->SetInput(meshToPolyData(scan.get()));
   int closed = 0, built = 0, whole = 0;
-  bool rendered = false;
   GuideObserver quiet;
   for (int seed = 1; seed <= designs; ++seed) {
     const GuideResult result = computeGuideMesh(seededDesign(scan, arch, seed), quiet);
@@ -300,10 +313,8 @@ int main(int argc, char** argv) {
     }
     std::cout << '\n';
     guide.writeBinaryStl(out / ("design-" + std::to_string(seed) + ".stl"));
-    if (!rendered) {
+    if (seed == shown)
       render(*scan, guide, arch, out / ("design-" + std::to_string(seed) + ".png"));
-      rendered = true;
-    }
   }
   std::cout << closed << " of " << designs << " designs came out closed (" << built << " built, "
             << whole << " with nothing left out)\n";

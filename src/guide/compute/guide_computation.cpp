@@ -27,7 +27,9 @@
 
 namespace {
 
-QString tr(const char* text) { return QCoreApplication::translate("StentConstruction", text); }
+QString tr(const char* text, const char* disambiguation = nullptr, int n = -1) {
+  return QCoreApplication::translate("StentConstruction", text, disambiguation, n);
+}
 
 void print(const char* line) { logfile::diagnostics() << line; }
 
@@ -363,6 +365,8 @@ void Run::keepLargestPart(std::unique_ptr<CFlatMesh>& guide) {
   const auto largest = std::ranges::max_element(parts, [](const auto& a, const auto& b) {
     return a->getNumberOfPolygons() < b->getNumberOfPolygons();
   });
+  int loose = 0;
+  int loosePolygons = 0;
   for (auto part = parts.begin(); part != parts.end(); ++part) {
     if (part == largest) continue;
     Box3f box = (*part)->getBoundingBox();
@@ -374,11 +378,18 @@ void Run::keepLargestPart(std::unique_ptr<CFlatMesh>& guide) {
       const Point3d centre = placement.transformVertex(Point3d{0, 0, middle});
       if (box.contains(Point3f(centre))) held = supportName(implant.toothNumber);
     }
-    m_warnings.push_back(
-        held.isEmpty()
-            ? tr("A loose part of %1 polygons is not joined to the template and was left out.")
-                  .arg((*part)->getNumberOfPolygons())
-            : tr("%1 is not joined to the template and was left out.").arg(held));
+    if (held.isEmpty()) {
+      ++loose;
+      loosePolygons += (*part)->getNumberOfPolygons();
+    } else {
+      m_warnings.push_back(tr("%1 is not joined to the template and was left out.").arg(held));
+    }
+  }
+  if (loose > 0) {
+    m_warnings.push_back(tr("%n loose part(s) of %1 polygons in all are not joined to the template "
+                            "and were left out.",
+                            nullptr, loose)
+                             .arg(loosePolygons));
   }
   guide = std::move(*largest);
 }
