@@ -133,3 +133,29 @@ TEST(GuideParts, ASplitTemplateIsTwoClosedPartsThatAddUpWithTheirConnectors) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(GuideParts, TheLabelIsEngravedAndLeavesTheTemplateClosed) {
+  const CapturedDiagnostics diagnostics;
+  const auto scan = phantomScan();
+  GuideSnapshot design = phantomDesign(scan);
+  design.label = "Dr. Zoë";
+  // A bar from one side of the jaw to the other, long enough for the label.
+  GuideElementSnapshot bar = element(Bridge, "Bridge-2", {2.0, 0, 2.0, 1});
+  addPick(*scan, bar, alongOf(44), -1, -3.5);
+  addPick(*scan, bar, alongOf(34), -1, -3.5);
+  ASSERT_EQ(bar.points.size(), 2u);
+  design.elements.push_back(bar);
+  GuideObserver observer;
+  const GuideResult labelled = computeGuideMesh(design, observer);
+  ASSERT_TRUE(labelled.ok()) << labelled.message.toStdString();
+  expectNoWarnings(labelled);
+  // The engraving's subtraction reports its time.
+  EXPECT_THAT(diagnostics.text(), testing::HasSubstr("nurbslib boolean"));
+  const Verdict after = judgeWithVtk(*labelled.templateMesh);
+  EXPECT_TRUE(after.isSolid()) << after;
+  EXPECT_EQ(after.parts, 1);
+}
+
+}  // namespace
