@@ -396,6 +396,9 @@ TEST_F(CatalogueImplants, SleeveGoesToTheKitsNextDistanceOnlyOnceTheMousePassesI
   // Within the outline of the sleeve's model, halfway up.
   const Box3d sleeve = boxFromBounds(abutmentOf(implant, coronal).shownSleeve()->GetBounds());
   const Point3d onWall(0.9 * sleeve.max.x(), 0, sleeve.centre().z());
+  send(coronal, QEvent::MouseMove, pixelOf(coronal, onWall));
+  EXPECT_EQ(hintIn(coronal),
+            "Modify sleeve dist.: " + QString::number(distance, 'f', 2).toStdString());
   std::vector<Point3d> way;
   for (double up = 0.1; up < next - distance + 0.35; up += 0.1)
     way.push_back(onWall + Vec3d(0, 0, up));

@@ -126,8 +126,7 @@ void oxaAbutmentWidget::placeTiltAxis(const SliceSpace& space, const BoxState& s
   const Vec3d across = placeDirection(m_pose, {1, 0, 0});
   m_tiltAxis->SetPoint1(space.lifted(space.toSlice(shoulder + reach * across)).data());
   m_tiltAxis->SetPoint2(space.lifted(space.toSlice(shoulder - reach * across)).data());
-  const double* color =
-      m_gripLit && m_claimed == Grip::TiltAxis ? kLitTiltAxisColor : kTiltAxisColor;
+  const double* color = m_lit == Grip::TiltAxis ? kLitTiltAxisColor : kTiltAxisColor;
   m_tiltAxisActor->GetProperty()->SetColor(color[0], color[1], color[2]);
   showProp(*renderer(), *m_tiltAxisActor, true);
 }
@@ -335,8 +334,10 @@ bool oxaAbutmentWidget::hoverGrip(bool on) {
   const bool diskLit = on && m_claimed == Grip::Disk;
   changed |= (m_disk->actor()->GetProperty()->GetOpacity() == 1) != diskLit;
   highlight(*m_disk->actor(), diskLit);
-  changed |= std::exchange(m_gripLit, on) != on &&
-             (m_claimed == Grip::Sleeve || m_claimed == Grip::TiltAxis);
+  // The sleeve and the tilt's axis are lit where they are drawn, at the next render.
+  const bool drawnLit = m_claimed == Grip::Sleeve || m_claimed == Grip::TiltAxis;
+  const Grip lit = on && drawnLit ? m_claimed : Grip::None;
+  changed |= std::exchange(m_lit, lit) != lit;
   if (on && m_claimed != Grip::None) {
     const GripRule& rule = ruleOf(m_claimed);
     const bool valued = m_claimed != Grip::TiltAxis;

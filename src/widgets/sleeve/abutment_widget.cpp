@@ -249,7 +249,7 @@ void oxaAbutmentWidget::refreshSliceView(const BoxState& state, const Shown& sho
   if (hasBodies(shown)) {
     m_abutmentBodies->Update();
     m_abutmentContour->show(space, m_abutmentBodies->GetOutput(), m_pose, state.dragged);
-    const bool lit = m_gripLit && m_claimed == Grip::Sleeve;
+    const bool lit = m_lit == Grip::Sleeve;
     m_abutmentContour->setLook(lit ? kLitColor : sleeveColors(state).contour,
                                kAbutmentLineWidth + (lit ? 1 : 0));
   } else {

@@ -181,7 +181,8 @@ class oxaAbutmentWidget final : public BoxCompanion {
   vtkNew<vtkLineSource> m_tiltAxis;
   vtkNew<vtkActor> m_tiltAxisActor;
   Grip m_claimed = Grip::None;
-  bool m_gripLit = false;
+  /// The sleeve or the tilt's axis while the mouse is over it.
+  Grip m_lit = Grip::None;
   bool m_gripsShown = false;
   Grip m_dragged = Grip::None;
   std::array<int, 2> m_lastPosition{};
