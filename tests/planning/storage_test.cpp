@@ -4,12 +4,14 @@
 #include <QPushButton>
 #include <QTableWidget>
 
+#include "anatomy/nerves/nerve.h"
 #include "casefile/mesh_conversions.h"
 #include "casefile/protected_text.h"
 #include "casefile/user_data.h"
 #include "casefile/user_strings.h"
 #include "kernel/mesh/flat_mesh.h"
 #include "planning/account_settings.h"
+#include "planning/anatomy/nerve_canals.h"
 #include "planning/case/case_session.h"
 #include "planning/case/case_status.h"
 #include "planning/import/importers.h"
@@ -497,4 +499,30 @@ TEST_F(Storage, AnImportedScanKeepsItsMeshColourAndPlacementWhenReopened) {
   EXPECT_EQ(reopened->color(), color);
   EXPECT_EQ(program->model.getObjectColor(reopened), color);
   EXPECT_EQ(getObjectUserDataXform(reopened), placement);
+}
+
+TEST_F(Storage, BothNervesSurviveAReopen) {
+  const std::vector<Point3d> left{{30.5, 20.25, -10}, {32.125, 5, -18.5}, {31, -10, -22}};
+  const std::vector<Point3d> right{{-30.5, 20.25, -10}, {-31, -10, -22}};
+  for (const auto& [side, markers] : {std::pair{0, left}, {1, right}}) {
+    oxaNerve* nerve = first.doc.nerves().getNerve(side);
+    ASSERT_NE(nerve, nullptr);
+    for (const Point3d& marker : markers) nerve->addMarkerPoint(marker, true, false);
+  }
+  first.session.SetModifiedFlag(true);
+  ASSERT_TRUE(first.storage.saveCase());
+
+  const auto program = reopen();
+  for (const auto& [side, markers] : {std::pair{0, left}, {1, right}}) {
+    SCOPED_TRACE(side);
+    const oxaNerve* nerve = program->doc.nerves().findNerve(side);
+    ASSERT_NE(nerve, nullptr);
+    EXPECT_EQ(nerve->side(), side);
+    const std::vector<Point3d> read = nerve->markerPositions();
+    ASSERT_EQ(read.size(), markers.size());
+    for (std::size_t i = 0; i < read.size(); ++i) {
+      EXPECT_LT(distanceBetween(read[i], markers[i]), 1e-4);
+    }
+    EXPECT_NE(nerve->getCurve(), nullptr);
+  }
 }

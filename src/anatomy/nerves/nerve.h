@@ -1,6 +1,7 @@
 #pragma once
 
 #include <vtkSmartPointer.h>
+#include <vtkWeakPointer.h>
 
 #include <iosfwd>
 #include <memory>
@@ -29,7 +30,7 @@ class oxaNervePoint : public Quellorn::CGridPoint {
   /// The actors of the sphere's cut in the slice views, each in a view's renderer.
   struct SliceActor {
     vtkSmartPointer<vtkActor> actor;
-    vtkRenderer* renderer = nullptr;
+    vtkWeakPointer<vtkRenderer> renderer;
     int viewType = 0;
   };
 

@@ -9,6 +9,7 @@
 #include <vtkRenderWindowInteractor.h>
 #include <vtkRenderer.h>
 #include <vtkSphereSource.h>
+#include <vtkTriangleFilter.h>
 #include <vtkTubeFilter.h>
 
 #include "anatomy/nerves/nerve.h"
@@ -162,7 +163,9 @@ void oxaNerveWidget::syncSliceActors() {
   const bool shown = Enabled && m_nerve;
   const SliceSpace space(*view());
   if (shown && m_tubeVisible && m_nerve->getCurve()) {
-    m_tubeContour->show(space, m_nerve->tubeFilter()->GetOutput(), ON_Xform::Identity(), false);
+    m_tubeTriangles->SetInputConnection(m_nerve->tubeFilter()->GetOutputPort());
+    m_tubeTriangles->Update();
+    m_tubeContour->show(space, m_tubeTriangles->GetOutput(), ON_Xform::Identity(), false);
   } else {
     m_tubeContour->hide();
   }

@@ -21,6 +21,7 @@ class oxaNervePoint;
 class vtkActor;
 class vtkCellPicker;
 class vtkPolyDataMapper;
+class vtkTriangleFilter;
 
 /// The editor of one nerve canal in one view; each view has one for either side.
 ///
@@ -142,6 +143,8 @@ class oxaNerveWidget : public vtkInteractorObserver, public ViewAttachment {
   bool m_pickedIn3D = false;
 
   // Slice views
+  /// The cut wants triangles, and the tube is made of strips.
+  vtkNew<vtkTriangleFilter> m_tubeTriangles;
   std::unique_ptr<SliceContour> m_tubeContour;
   /// By the markers' serials, which are never reused.
   std::map<int, std::unique_ptr<SliceContour>> m_markerContours;

@@ -1,0 +1,229 @@
+#include <vtkActor.h>
+
+#include "anatomy/nerves/nerve.h"
+#include "kernel/nurbs/facetting/facet_curve.h"
+#include "kernel/nurbs/spline/nurbs_surf.h"
+#include "planning/anatomy/nerve_canals.h"
+#include "planning/display/display_state.h"
+#include "planning/workflow/workflow.h"
+#include "tests/planning/viewed_document.h"
+#include "widgets/nerves/nerve_widget.h"
+
+namespace {
+
+using namespace test;
+
+// The phantom in 0.5 mm voxels, in which its canal of 2.8 mm shows clearly.
+const ImagePointer& finePhantom() {
+  static const ImagePointer image = imageOf(phantom::makeVolume({.voxelSize = 0.5}));
+  return image;
+}
+
+std::vector<Point3d> leftCanal() {
+  std::vector<Point3d> line;
+  for (const auto& point : phantom::truth().leftCanal) line.emplace_back(point.data());
+  return line;
+}
+
+double meanDistance(const std::vector<Point3d>& points, const std::vector<Point3d>& line) {
+  double sum = 0;
+  for (const Point3d& p : points) {
+    double nearest = 1e300;
+    for (std::size_t i = 0; i + 1 < line.size(); ++i) {
+      const Vec3d leg = line[i + 1] - line[i];
+      const double s = std::clamp(dot(p - line[i], leg) / leg.squaredLength(), 0.0, 1.0);
+      nearest = std::min(nearest, distanceBetween(p, line[i] + s * leg));
+    }
+    sum += nearest;
+  }
+  return sum / static_cast<double>(points.size());
+}
+
+void expectPositions(const oxaNerve& nerve, const std::vector<Point3d>& expected) {
+  const std::vector<Point3d> actual = nerve.markerPositions();
+  ASSERT_EQ(actual.size(), expected.size());
+  for (std::size_t i = 0; i < actual.size(); ++i) {
+    EXPECT_LT(distanceBetween(actual[i], expected[i]), 1e-5) << "marker " << i;
+  }
+}
+
+class NerveWidgetTest : public testing::Test, public ViewedDocument {
+ protected:
+  NerveWidgetTest() {
+    const auto ct = std::make_shared<oxaVolumeData>();
+    ct->setImage(finePhantom());
+    ct->computeHistogram();
+    session.model().addObject(ct);
+    initViewsForNewVolume(doc, *ct);
+    session.setCurrentJaw(kLowerJaw);
+    doc.display().setNerveShown(true, 0);
+    doc.nerves().refreshNerveWidgets();
+  }
+
+  oxaNerve& nerve() { return *doc.nerves().getNerve(0); }
+  oxaNerveWidget& axialWidget() { return *doc.nerves().nerveWidget(ViewType::Axial, 0); }
+  oxaNerveWidget& volumeWidget() { return *doc.nerves().nerveWidget(ViewType::Volume, 0); }
+  QUndoStack& undoStack() { return doc.workflow().getUndoStack(); }
+
+  // The axial slice through the point, and the pixel of the point in it.
+  QPoint showInAxial(const Point3d& point) {
+    views.moveSlicesThroughPoint(point, ViewType::Coronal, false);
+    views.planesMoved();
+    axial.renderView();
+    return pixelOf(axial, point);
+  }
+
+  void click(const Point3d& point, Qt::KeyboardModifiers keys = {}) {
+    const QPoint at = showInAxial(point);
+    mouse(axial, QEvent::MouseMove, at + QPoint(1, 0), keys);
+    mouse(axial, QEvent::MouseMove, at, keys);
+    mouse(axial, QEvent::MouseButtonPress, at, keys);
+    mouse(axial, QEvent::MouseButtonRelease, at, keys);
+  }
+
+  // Three markers on the axial plane z = -20, with their curve, as if tracked.
+  std::vector<Point3d> placeMarkers() {
+    const std::vector<Point3d> markers{{-10, -10, -20}, {0, 0, -20}, {10, 10, -20}};
+    for (const Point3d& p : markers) nerve().addMarkerPoint(p, true, false);
+    axialWidget().rebuildMarkerActors();
+    volumeWidget().rebuildMarkerActors();
+    return nerve().markerPositions();
+  }
+};
+
+TEST_F(NerveWidgetTest, ThreeClicksFollowTheCanal) {
+  const std::vector<Point3d> canal = leftCanal();
+  const std::size_t n = canal.size();
+  const Point3d first = canal[n / 10], second = canal[n - 1 - n / 10], third = canal[n - 1];
+
+  click(first);
+  ASSERT_EQ(nerve().markerCount(), 1);
+  EXPECT_LT(distanceBetween(nerve().pointAt(0)->center(), first), 0.5);
+  EXPECT_EQ(undoStack().count(), 1);
+  EXPECT_EQ(undoStack().text(0), "the insertion of a nerve marker point.");
+
+  // The second click tracks the canal; the tracking is the one step to undo.
+  click(second);
+  ASSERT_GT(nerve().markerCount(), 3);
+  ASSERT_NE(nerve().getCurve(), nullptr);
+  ASSERT_EQ(undoStack().count(), 1);
+  EXPECT_EQ(undoStack().text(0), "the tracking of nerve.");
+  EXPECT_EQ(volumeWidget().selectedMarker(), nerve().pointAt(0)->actor());
+
+  // The third extends it further towards the mental foramen.
+  const int tracked = nerve().markerCount();
+  click(third);
+  EXPECT_EQ(nerve().markerCount(), tracked + 1);
+  EXPECT_EQ(undoStack().count(), 2);
+
+  FacetOptions options;
+  options.maxChordLength = 0.5;
+  const std::vector<Point3d> curve =
+      pointsAtParams(*nerve().getCurve(), facetCurve(*nerve().getCurve(), options));
+  const std::vector<Point3d> clicked(canal.begin() + n / 10, canal.end());
+  const double away = meanDistance(curve, canal), missed = meanDistance(clicked, curve);
+  std::cout << "mean distance from the canal " << away << " mm, of the canal " << missed << " mm\n";
+  EXPECT_LT(away, 1.0);
+  EXPECT_LT(missed, 1.0);
+}
+
+TEST_F(NerveWidgetTest, InsertionIsUndoneExactly) {
+  const std::vector<Point3d> before = placeMarkers();
+  click({-5, -4, -20});
+  ASSERT_EQ(nerve().markerCount(), 4);
+  EXPECT_LT(distanceBetween(nerve().markerPositions()[1], {-5, -4, -20}), 0.3);
+  const std::vector<Point3d> after = nerve().markerPositions();
+  undoStack().undo();
+  expectPositions(nerve(), before);
+  undoStack().redo();
+  expectPositions(nerve(), after);
+}
+
+TEST_F(NerveWidgetTest, DragIsUndoneExactlyEvenWhenReleasedAwayFromTheLastMove) {
+  const std::vector<Point3d> before = placeMarkers();
+  const QPoint from = showInAxial(before[1]);
+  mouse(axial, QEvent::MouseMove, from);
+  ASSERT_EQ(axialWidget().hoveredMarker(), nerve().pointAt(1));
+  mouse(axial, QEvent::MouseButtonPress, from);
+  ASSERT_TRUE(axialWidget().isDragging());
+  for (int step = 1; step <= 10; ++step) mouse(axial, QEvent::MouseMove, from + QPoint(step, 0));
+  const Point3d lastMove = nerve().pointAt(1)->center();
+  EXPECT_GT(distanceBetween(lastMove, before[1]), 0.5);
+  // The release comes a few pixels beyond the last move.
+  mouse(axial, QEvent::MouseButtonRelease, from + QPoint(14, 0));
+  EXPECT_FALSE(axialWidget().isDragging());
+  ASSERT_EQ(undoStack().count(), 1);
+  EXPECT_EQ(undoStack().text(0), "the movement of a nerve marker point.");
+  const Point3d released = nerve().pointAt(1)->center();
+  EXPECT_GT(distanceBetween(released, lastMove), 0.1);
+  EXPECT_NEAR(released.z(), -20, 1e-6);
+
+  undoStack().undo();
+  expectPositions(nerve(), before);
+  undoStack().redo();
+  EXPECT_LT(distanceBetween(nerve().pointAt(1)->center(), released), 1e-5);
+}
+
+TEST_F(NerveWidgetTest, DeletionIsUndoneExactly) {
+  const std::vector<Point3d> before = placeMarkers();
+  ASSERT_TRUE(volumeWidget().selectMarker(nerve().pointAt(1)->actor(), true));
+  ASSERT_TRUE(volumeWidget().deleteMarkerPoint(true));
+  ASSERT_EQ(nerve().markerCount(), 2);
+  EXPECT_EQ(undoStack().text(0), "the deletion of a nerve marker point.");
+  // The marker that took its place becomes the active one.
+  EXPECT_EQ(volumeWidget().selectedMarker(), nerve().pointAt(1)->actor());
+  undoStack().undo();
+  expectPositions(nerve(), before);
+  undoStack().redo();
+  expectPositions(nerve(), {before[0], before[2]});
+}
+
+TEST_F(NerveWidgetTest, DeletingOneOfTwoMarkersAsksAndTakesBoth) {
+  nerve().addMarkerPoint({30, -10, -20}, true, false);
+  nerve().addMarkerPoint({40, 0, -20}, true, false);
+  ASSERT_TRUE(volumeWidget().selectMarker(nerve().pointAt(0)->actor(), true));
+  prompts.answers = {QMessageBox::Cancel};
+  EXPECT_TRUE(volumeWidget().deleteMarkerPoint(true));
+  EXPECT_EQ(nerve().markerCount(), 2);
+  prompts.answers = {QMessageBox::Ok};
+  EXPECT_TRUE(volumeWidget().deleteMarkerPoint(true));
+  EXPECT_EQ(nerve().markerCount(), 0);
+  EXPECT_EQ(undoStack().count(), 0);
+  EXPECT_EQ(nerve().getCurve(), nullptr);
+}
+
+TEST_F(NerveWidgetTest, FailedTrackingKeepsBothMarkers) {
+  // Outside the volume there is nothing to track.
+  RCNerveCommand insert = axialWidget().command();
+  insert.kind = RCNerveCommand::kInsert;
+  insert.position = {500, 0, 0};
+  EXPECT_TRUE(axialWidget().applyRemoteCommand(insert, false));
+  insert.position = {500, 30, 0};
+  EXPECT_TRUE(axialWidget().applyRemoteCommand(insert, false));
+  EXPECT_EQ(nerve().markerCount(), 2);
+  expectPositions(nerve(), {{500, 0, 0}, {500, 30, 0}});
+  ASSERT_FALSE(prompts.shown.empty());
+  EXPECT_EQ(prompts.shown.back().text, "Tracking nerve failed!");
+}
+
+TEST_F(NerveWidgetTest, UnknownCommandsAndMissingMarkersChangeNothing) {
+  const std::vector<Point3d> before = placeMarkers();
+  RCNerveCommand command = axialWidget().command();
+  for (const auto& [kind, index] :
+       {std::pair{7, 0}, {RCNerveCommand::kDelete, 5}, {RCNerveCommand::kMove, 5}}) {
+    command.kind = kind;
+    command.markerIndex = index;
+    EXPECT_FALSE(axialWidget().applyRemoteCommand(command, false));
+  }
+  // By position: 0.0005 away finds the marker, 0.002 away none.
+  command.kind = RCNerveCommand::kDelete;
+  command.markerIndex = -1;
+  command.position = before[2] + Vec3d(0.002, 0, 0);
+  EXPECT_FALSE(axialWidget().applyRemoteCommand(command, false));
+  expectPositions(nerve(), before);
+  command.position = before[2] + Vec3d(0.0005, 0, 0);
+  EXPECT_TRUE(axialWidget().applyRemoteCommand(command, false));
+  expectPositions(nerve(), {before[0], before[1]});
+}
+
+}  // namespace
