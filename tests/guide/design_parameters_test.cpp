@@ -8,6 +8,7 @@
 #include "guide/design/stent_host.h"
 #include "guide/stent.h"
 #include "implants/bodies/sleeve_bodies.h"
+#include "implants/implant.h"
 
 namespace {
 
@@ -224,6 +225,52 @@ TEST(DesignNodes, NumbersAndLookupsFollowTheNodeNames) {
   stent.elements() = {{"Clamp-1", {}}, {"SleeveSupport-0", {}}, {"SleeveSupport-36", {}}};
   stent.activateElementKind(SleeveSupport);
   EXPECT_EQ(stent.getCurrentElement()->type, "SleeveSupport-36");
+}
+
+}  // namespace
+
+namespace {
+
+class ImplantHost final : public IStentHost {
+ public:
+  QString getSetting(const QString&) const override { return {}; }
+  bool getDocumentOption(const QString&) const override { return false; }
+  QString getUserName() const override { return {}; }
+  std::optional<ON_UUID> getModelUuid() const override { return std::nullopt; }
+  bool isLowerJaw() const override { return true; }
+  const ON_Object* findObjectByUuid(const ON_UUID&) const override { return nullptr; }
+  std::vector<oxaImplant*> getImplants() const override { return implants; }
+  void postDesignMessage(const QString&) override {}
+  void refreshDesignViews() override {}
+
+  std::vector<oxaImplant*> implants;
+};
+
+TEST(SleeveSupports, EveryImplantGetsOneNodeByItsToothOnce) {
+  oxaImplant upper(1, 6), lower(4, 6);
+  ImplantHost host;
+  host.implants = {&upper, &lower};
+  oxaStent stent;
+  stent.setHost(&host);
+  ASSERT_TRUE(stent.updateSleeveSupports());
+  ASSERT_TRUE(stent.updateSleeveSupports());
+  const tinyxml2::XMLElement* node16 = stent.findElementNode(SleeveSupport, 15);
+  ASSERT_TRUE(node16);
+  ASSERT_TRUE(stent.findElementNode(SleeveSupport, 45));
+  EXPECT_EQ(stent.countElementsOfType(SleeveSupport), 2);
+  EXPECT_EQ(getChildText(node16, "TopThickness"), "        1.25");
+  EXPECT_EQ(getChildText(node16, "BotThickness"), "        0.75");
+  EXPECT_EQ(getChildText(node16, "bTrimWithModel"), "true");
+  EXPECT_EQ(getChildText(node16, "NumGlue"), "2");
+  EXPECT_EQ(stent.elements().size(), 2u);
+
+  EXPECT_TRUE(stent.removeSleeveSupportOfImplant(&upper));
+  EXPECT_FALSE(stent.findElementNode(SleeveSupport, 15));
+  EXPECT_FALSE(stent.removeSleeveSupportOfImplant(&upper));
+
+  stent.provisionalHolder = true;
+  stent.updateSleeveSupports();
+  EXPECT_FALSE(stent.findElementNode(SleeveSupport, 15)) << "an ordinary implant gets none";
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include <tinyxml2.h>
 
+#include <map>
 #include <sstream>
 
 #include "guide/design/design_values.h"
@@ -94,6 +95,54 @@ TEST(StentRecord, WriteFailsWhenTheArchiveDoes) {
   ON_BinaryBuffer out;
   EXPECT_TRUE(oxaStent().Write(out));
   EXPECT_EQ(out.Bytes(), std::string("\x02\0\0\0", 4));
+}
+
+}  // namespace
+
+namespace {
+
+/// A printer list that remembers which id was asked for.
+class Printers final : public zarn::IObjectPrinterRepo {
+ public:
+  void clear() override { m_printers.clear(); }
+  std::shared_ptr<zarn::IObjectPrinter> add(zarn::Id id, const std::string& maker,
+                                            const std::string& model, double offset,
+                                            const std::string& material) override {
+    return m_printers[id] =
+               std::make_shared<zarn::ObjectPrinter>(id, maker, model, offset, material);
+  }
+  std::shared_ptr<zarn::IObjectPrinter> getById(zarn::Id id) const override {
+    asked = id;
+    const auto found = m_printers.find(id);
+    return found == m_printers.end() ? nullptr : found->second;
+  }
+  std::vector<std::shared_ptr<zarn::IObjectPrinter>> getAll() const override { return {}; }
+
+  mutable zarn::Id asked = 99;
+
+ private:
+  std::map<zarn::Id, std::shared_ptr<zarn::IObjectPrinter>> m_printers;
+};
+
+TEST(StentPrinter, OffsetInWholeMicrometresAnd33WithoutPrinter) {
+  oxaStent stent;
+  EXPECT_EQ(stent.getPrinterOffset(), 33);
+  EXPECT_EQ(stent.getPrinterName(), "");
+  auto printers = std::make_shared<Printers>();
+  stent.setPrinterRepository(printers);
+  EXPECT_FALSE(stent.getPrinter());
+  EXPECT_EQ(printers->asked, 0u) << "without a stored id, id 0 is looked up";
+  stent.setPrinter(printers->add(7, "Maker", "P1", 0.0509, "resin"));
+  EXPECT_EQ(stent.getPrinterOffset(), 50);
+  EXPECT_EQ(stent.getPrinterName(), "Maker P1");
+  ON_wString stored;
+  ASSERT_TRUE(stent.GetUserString(u"printerID", stored));
+  EXPECT_EQ(std::u16string(stored), u"7");
+  EXPECT_NE(oxaStent().ModelObjectId(), oxaStent().ModelObjectId());
+  EXPECT_FALSE(oxaStent::Cast(static_cast<ON_Object*>(nullptr)));
+  ON_Object other;
+  EXPECT_FALSE(oxaStent::Cast(&other));
+  EXPECT_EQ(oxaStent::Cast(static_cast<ON_Object*>(&stent)), &stent);
 }
 
 }  // namespace
