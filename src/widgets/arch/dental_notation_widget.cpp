@@ -348,7 +348,7 @@ QString oxaDentalNotationWidget::tooltipFor(int button) const {
 
 bool oxaDentalNotationWidget::showToothTooltip(const QString& tip) {
   if (!view() || !Interactor) return false;
-  const int* position = Interactor->GetLastEventPosition();
+  const int* position = Interactor->GetEventPosition();
   if (tip.isEmpty()) {
     if (m_tooltipText.isEmpty()) return false;
     view()->showTooltip(6, false, m_tooltipText, position[0], position[1]);

@@ -326,7 +326,7 @@ void oxaSplineWidgetOcclusion::hover() {
 
 bool oxaSplineWidgetOcclusion::showHint(const QString& text) {
   if (!view()) return false;
-  const int* position = Interactor ? Interactor->GetLastEventPosition() : nullptr;
+  const int* position = Interactor ? Interactor->GetEventPosition() : nullptr;
   const int x = position ? position[0] : 0;
   const int y = position ? position[1] : 0;
   if (text.isEmpty()) {
