@@ -13,6 +13,7 @@
 #include "kernel/base/log.h"
 #include "mainwindow/main_window.h"
 #include "planning/account_settings.h"
+#include "planning/arch/jaw_anatomy.h"
 #include "planning/case/case_loading.h"
 #include "planning/case/case_session.h"
 #include "planning/storage/case_storage.h"
@@ -185,6 +186,9 @@ bool CTarveluneApp::eventFilter(QObject* receiver, QEvent* event) {
       break;
     case DebugMessage:
       m_prompts.debugSlot(own->text());
+      break;
+    case SetBiteSpline:
+      m_doc.anatomy().applyRemoteBiteSpline(own->text().toStdString());
       break;
     default:
       // TODO(startRemoteSession): the events of a remote session.

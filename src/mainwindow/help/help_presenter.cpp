@@ -15,6 +15,7 @@
 #include "mainwindow/steps/step_tool_tips.h"
 #include "mainwindow/steps/top_toolbar.h"
 #include "planning/account_settings.h"
+#include "planning/arch/jaw_anatomy.h"
 #include "planning/case/case_objects.h"
 #include "planning/case/case_options.h"
 #include "planning/case/case_session.h"
@@ -147,7 +148,8 @@ HelpSituation HelpPresenter::readSituation() const {
   }
   s.hasActiveImplant = selection.getActiveImplant() != nullptr;
   // TODO(ImplantPlanner): the placement flag and the flag of ImplantModify.
-  // TODO(JawAnatomy): the marker points of both nerves and whether the tooth notation is shown.
+  // TODO(NerveCanals): the marker points of both nerves.
+  s.dentalNotationShown = m_doc.anatomy().isNotationEnabled();
   const CaseObjects& objects = m_doc.objects();
   bool brickExists = false;
   const bool brickLocked = objects.isJawBrickLocked(2, &brickExists);
