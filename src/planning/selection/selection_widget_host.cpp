@@ -34,6 +34,7 @@ WidgetOptions Selection::WidgetHost::widgetOptions() const {
       .implantEditing = m_doc.stepBar().getActiveCommand() == oxaGuiCommand::Implants,
       .moveAlongMainAxis = options.m_bMoveAlongMainAxis,
       .rotateAroundAbuAxis = options.m_bRotateAroundAbuAxis,
+      .performanceMouseUpdate = options.m_bPerformanceMouseUpdate,
       .windowCenterRotation = account.isSet("WindowCenterRotation"),
       .useDefaultMouseCursors = account.isSet("useDefaultMouseCursorSymbols"),
   };
