@@ -13,11 +13,13 @@
 #include "casefile/user_strings.h"
 #include "implants/implant.h"
 #include "planning/account_settings.h"
+#include "planning/case/case_loading.h"
 #include "planning/case/case_objects.h"
 #include "planning/case/object_kinds.h"
 #include "planning/undo/undo_objects.h"
 #include "planning/workflow/workflow.h"
 #include "slicing/vtk_bounds.h"
+#include "tests/casefile/samples.h"
 #include "tests/planning/viewed_document.h"
 #include "tests/support/mesh_shapes.h"
 #include "tests/support/near.h"
@@ -83,6 +85,21 @@ TEST_F(SelectionTest, AnAddedScanIsDrawnInTheThreeDViewAndCutInEverySlice) {
   ONX_Model_Object record;
   objects.removeObjectById(record, scan.ModelObjectId());
   EXPECT_FALSE(volume.getRenderer()->HasViewProp(display->viewActor()));
+}
+
+// As after opening a case: what was read is drawn where it was placed, in its colour.
+TEST_F(SelectionTest, TheSurfacesOfACaseThatWasReadAreShownWithTheirPlacementAndColour) {
+  oxaPolyData* scan = test::addMesh(model, "CommonLJ", cubeAt(kPhantomCentre, 4));
+  scan->setColor255(10, 20, 30);
+  setObjectUserDataXform(scan, ON_Xform::Translation({2, 0, 0}));
+  ASSERT_TRUE(doc.loading().setupAfterLoad(1));
+  renderAll();
+  const MeshDisplay* display = MeshDisplay::of(scan);
+  ASSERT_TRUE(display);
+  EXPECT_TRUE(volume.getRenderer()->HasViewProp(display->viewActor()));
+  EXPECT_NEAR(display->viewActor()->GetCenter()[0], kPhantomCentre.x() + 2, 1e-6);
+  EXPECT_EQ(display->color(), (MeshDisplay::Color{10 / 255.0, 20 / 255.0, 30 / 255.0}));
+  EXPECT_TRUE(boxOf(*scan, axial).hasContour());
 }
 
 TEST_F(SelectionTest, AnUnplacedScanIsCentredOnTheVolumeAndABrickOfTheUpperJawTurned) {
