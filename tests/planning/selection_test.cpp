@@ -311,6 +311,17 @@ TEST_F(SelectionTest, AnImplantIsFoundByItsBodyItsBodysIdAndItsTooth) {
   EXPECT_EQ(objects.findImplantAtToothPosition(3, 6), implant.get());
   EXPECT_EQ(objects.findImplantAtToothPosition(3, 5), nullptr);
   EXPECT_EQ(objects.getImplantList(), std::vector{implant.get()});
+
+  // The lock goes to the active implant's body, and only while that is the active object.
+  oxaPolyData& scan = add("scan", kPhantomCentre);
+  selection.activateModelObject(&scan, false, false);
+  doc.executeCommand(ImplantLock);
+  EXPECT_FALSE(objects.isObjectLocked(implant.get()));
+  selection.activateModelObject(implant.get(), false, false);
+  doc.executeCommand(ImplantLock);
+  EXPECT_TRUE(objects.isObjectLocked(implant.get()));
+  doc.executeCommand(ImplantLock);
+  EXPECT_FALSE(objects.isObjectLocked(implant.get()));
 }
 
 TEST_F(SelectionTest, LocksByKindSwitchBothWaysAndCountChanges) {

@@ -13,6 +13,7 @@
 #include "casefile/user_strings.h"
 #include "implants/implant.h"
 #include "implants/implant_lookups.h"
+#include "kernel/base/log.h"
 #include "planning/account_settings.h"
 #include "planning/case/case_loading.h"
 #include "planning/case/case_session.h"
@@ -241,8 +242,13 @@ QColor CaseObjects::getDefaultSurfaceColor(const QString& name) const {
                    {"CommonLJ", m_colorModelLJ},
                    {"WaxupUJ", m_colorWaxupUJ},
                    {"WaxupLJ", m_colorWaxupLJ}};
-  for (const auto& [jawName, color] : jawColors)
-    if (name == jawName) return QColor(color);
+  for (const auto& [jawName, color] : jawColors) {
+    if (name != jawName) continue;
+    if (name == "CommonLJ")
+      logfile::diagnostics() << "setting CommonLJ color from string=" << color.toStdString()
+                             << '\n';
+    return QColor(color);
+  }
   return kUserMeshPalette[model.countUserDefinedStlObjects() % 19];
 }
 

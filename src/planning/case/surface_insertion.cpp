@@ -13,6 +13,7 @@
 #include "casefile/user_data.h"
 #include "casefile/user_strings.h"
 #include "implants/implant.h"
+#include "kernel/base/log.h"
 #include "planning/account_settings.h"
 #include "planning/case/case_objects.h"
 #include "planning/case/case_session.h"
@@ -91,7 +92,13 @@ oxaPolyData* CaseObjects::addPolyData(vtkPolyData* mesh, const QString& name,
       object->setColor(toOnColor(numbered));
       model.setObjectColor(object, toOnColor(numbered));
     }
-    if (how.color.isValid()) model.setObjectColor(object, toOnColor(how.color));
+    if (how.color.isValid()) {
+      logfile::diagnostics() << "setting color attribute to " << how.color.red() << ", "
+                             << how.color.green() << ", " << how.color.blue() << '\n';
+      model.setObjectColor(object, toOnColor(how.color));
+    } else {
+      logfile::diagnostics() << "no color given.\n";
+    }
   } else if (!object) {
     return nullptr;
   } else {

@@ -8,14 +8,17 @@
 #include "casefile/user_data.h"
 #include "casefile/user_strings.h"
 #include "implants/implant.h"
+#include "planning/account_settings.h"
 #include "planning/case/case_objects.h"
 #include "planning/case/case_session.h"
 #include "planning/case/object_kinds.h"
 #include "planning/commands/command_router.h"
+#include "planning/display/display_state.h"
 #include "planning/refresh_queue.h"
 #include "planning/selection/selection.h"
 #include "planning/tarvelune_doc.h"
 #include "planning/undo/undo_objects.h"
+#include "planning/views/slice_views.h"
 #include "planning/window_interfaces.h"
 #include "planning/workflow/workflow.h"
 #include "support/prompts/user_prompts.h"
@@ -170,6 +173,54 @@ void addBulkLock(CTarveluneDoc& doc, oxaGuiCommand id, int (CaseObjects::*lockAl
                       }});
 }
 
+// Locks or unlocks the active implant, whose body holds the lock.
+Ending lockImplant(CTarveluneDoc& doc) {
+  constexpr int kNoImplantsHelp = 3;
+  if (doc.session().model().objectsOf<oxaImplant>(Scope::CurrentVersion).empty()) {
+    doc.help().showHelpForMode(kNoImplantsHelp);
+    return Ending::Stop;
+  }
+  Selection& selection = doc.selection();
+  oxaImplant* implant = selection.getActiveImplant();
+  if (!implant || selection.getActiveObject() != &implant->mesh) return Ending::Finish;
+  const bool locked = doc.objects().isPositionLocked(&implant->mesh);
+  lock(doc, &implant->mesh, !locked);
+  if (locked) {
+    doc.help().showHelpIfEnabled(ImplantLock);
+    // TODO(ImplantPlanner): the implant panel of the axial frame is shown while the insert dialog
+    // is in use and hidden by the case.
+    selection.activateImplant(implant, false, true);
+  }
+  clearUndo(doc);
+  doc.ui().request(Refresh::MiddleToolbars | Refresh::RenderAll);
+  return Ending::Finish;
+}
+
+// The step in which the brick and the safety pins are placed and locked.
+Ending referenceStep(CTarveluneDoc& doc, const Command& command) {
+  DisplayState& display = doc.display();
+  // TODO(JawAnatomy): the bite plane's widgets are hidden too.
+  display.setNerveShown(false, 0);
+  display.setNerveShown(false, 1);
+  doc.help().hideHelpWindow();
+  doc.ui().request(Refresh::ClearMiddleToolbars);
+  doc.stepBar().showSubmenuForCommand(Reference, command.on, true);
+  if (command.on && !doc.objects().getLegoBrick(doc.session().currentJaw())) {
+    // TODO(getOrCreateBrick): without its command the brick and its pins cannot be inserted.
+    if (doc.commands().has(ImportLego)) doc.executeCommand(ImportLego);
+  }
+  doc.workflow().prepareProcessStep(Reference, command.on);
+  if (command.on)
+    doc.help().showHelpIfEnabled(Reference);
+  else
+    doc.help().hideHelpWindow();
+  const int mode = doc.account().edition.isFaltrumEdition() ? kAlongSpline : kAlongObject;
+  if (doc.session().options().m_nSliceViewMode != mode) doc.sliceViews().setSliceViewMode(mode);
+  doc.ui().request(Refresh::BottomToolbar | Refresh::MiddleToolbars | Refresh::ViewButtons |
+                   (command.on ? Refresh::RenderAll : Refreshes{}));
+  return Ending::Finish;
+}
+
 Ending stepReference(CTarveluneDoc& doc, oxaGuiCommand id) {
   Selection& selection = doc.selection();
   oxaPolyData* active = selection.getActiveObject();
@@ -212,6 +263,13 @@ void addObjectCommands(CTarveluneDoc& doc) {
       {eLockReference, [&doc](Command& command) { return lockReference(doc, command, true); }});
   commands.add(
       {eUnLockReference, [&doc](Command& command) { return lockReference(doc, command, false); }});
+  commands.add({ImplantLock, [&doc](Command&) { return lockImplant(doc); },
+                [&doc] {
+                  const oxaImplant* implant = doc.selection().getActiveImplant();
+                  return implant && doc.objects().isPositionLocked(&implant->mesh);
+                }});
+  commands.add({Reference, [&doc](Command& command) { return referenceStep(doc, command); },
+                [&doc] { return doc.stepBar().getActiveCommand() == Reference; }});
   commands.add({ReferenceLockAll, [&doc](Command&) {
                   doc.objects().lockAllReferenceMarkers(true);
                   doc.objects().setJawBrickLocked(true, 2);
