@@ -386,6 +386,15 @@ TEST_F(CatalogueImplants, DiameterGripStepsOnceTheWayAcrossPassesTheNextDiameter
   dragThrough(*grip, {*grip + 0.3 * outwards, *grip + 0.6 * outwards});
   EXPECT_THAT(sentCommands(), testing::ElementsAre(oxaGuiCommand::ImplNextDiameter));
   EXPECT_DOUBLE_EQ(implant.getDiameter(), 4.5);
+
+  // A step that the case refuses ends the drag: the way on sends nothing.
+  host.commands.clear();
+  host.afterCommand = [](oxaGuiCommand, int) {};
+  objectHost.events.clear();
+  const Point3d next = *abutmentOf(implant, coronal).gripPosition(Grip::ImplantDiameter);
+  dragThrough(next, {next + 0.6 * outwards, next + 1.2 * outwards, next + 1.8 * outwards});
+  EXPECT_THAT(sentCommands(), testing::ElementsAre(oxaGuiCommand::ImplNextDiameter));
+  EXPECT_EQ(std::ranges::count(objectHost.events, kRelease), 1);
 }
 
 TEST_F(CatalogueImplants, SleeveGoesToTheKitsNextDistanceOnlyOnceTheMousePassesIt) {
