@@ -83,6 +83,17 @@ TEST(GuideOutcomes, FailingBooleanGivesNoTemplateButTheReason) {
   expectNoTemplate(computeGuideMesh(design, quiet), GuideStatus::failed, "could not be built");
 }
 
+// An element that cannot be made must not simply be missing from the template.
+TEST(GuideOutcomes, AnElementThatCannotBeMadeIsNamed) {
+  GuideSnapshot design = test::phantomDesign(sharedScan(), {.implants = false});
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  for (GuideElementSnapshot& element : design.elements) {
+    if (element.kind == Clamp) element.points[1].position = Vec3d{nan, nan, nan};
+  }
+  GuideObserver quiet;
+  expectNoTemplate(computeGuideMesh(design, quiet), GuideStatus::failed, "Clamp-1");
+}
+
 /// The case as the design sees it: the scan is one object at its place.
 class ScanHost final : public IStentHost {
  public:

@@ -19,6 +19,7 @@
 #include "kernel/boolean/mesh_boolean.h"
 #include "kernel/boolean/mesh_measures.h"
 #include "kernel/boolean/repair/clean_mesh.h"
+#include "kernel/boolean/repair/close_holes.h"
 #include "kernel/boolean/unite_meshes.h"
 #include "kernel/mesh/flat_mesh.h"
 #include "kernel/mesh/tools/transform_mesh.h"
@@ -474,7 +475,9 @@ GuideResult Run::compute() {
   keepLargestPart(guide);
   std::unique_ptr<CFlatMesh> reductionGuide;
   if (m_snapshot.reductionSurface) reductionGuide = split(guide);
-  if (!guide->isClosed()) {
+  finishGuideMesh(guide.get());
+  finishGuideMesh(reductionGuide.get());
+  if (!guide->isClosed() || (reductionGuide && !reductionGuide->isClosed())) {
     m_warnings.push_back(
         tr("The calculated template is not a closed body and not suitable for production. The "
            "template is exported only for inspection. Please make sure that all contact points "
@@ -490,6 +493,12 @@ GuideResult Run::compute() {
 }
 
 }  // namespace
+
+void finishGuideMesh(CFlatMesh* mesh) {
+  if (!mesh || mesh->isClosed()) return;
+  peelBoundaryFacets(mesh, 0);
+  closeHoles(*mesh, 50);
+}
 
 GuideResult computeGuideMesh(const GuideSnapshot& snapshot, GuideObserver& observer) {
   try {

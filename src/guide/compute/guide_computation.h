@@ -50,3 +50,7 @@ struct GuideResult {
 /// the mucosal supports, the label and the bores. Any step that fails ends the computation
 /// with the reason, so the result is either the whole template or none.
 GuideResult computeGuideMesh(const GuideSnapshot& snapshot, GuideObserver& observer);
+
+/// The last repair of a template that is still open: two rows of polygons peeled off its rims and
+/// the holes of fewer than 50 edges closed. A closed mesh, and null, stay as they are.
+void finishGuideMesh(CFlatMesh* mesh);
