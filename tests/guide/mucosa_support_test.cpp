@@ -1,6 +1,9 @@
 #include "guide/mucosa/mucosa_support.h"
 
+#include <random>
+
 #include "guide/compute/guide_computation.h"
+#include "tests/guide/phantom_design.h"
 #include "tests/support/captured_diagnostics.h"
 #include "tests/support/mesh_shapes.h"
 #include "tests/support/phantom_data.h"
@@ -172,6 +175,48 @@ TEST(MucosaSupport, OnThePhantomsGumsThePlateIsClosedAndNeverEntersTheScan) {
     }
     EXPECT_GT(closest, 0.04) << flaws;
   }
+}
+
+}  // namespace
+
+namespace {
+
+// Outlines of every size on the gums and crowns of a scan with holes and islands, with every
+// thickness: a plate that can be made is whole, and one that cannot says why.
+TEST(MucosaSupport, OverSeededOutlinesOnAFlawedScanThePlatesAreWhole) {
+  const CapturedDiagnostics quiet;
+  const CFlatMesh scan =
+      meshOf(phantom::makeScan({.scanToVolume = {}, .holes = 12, .islands = 12}));
+  int tried = 0, made = 0;
+  for (unsigned seed = 1; seed <= 24; ++seed) {
+    SCOPED_TRACE(testing::Message() << "seed " << seed);
+    std::mt19937 random(seed);
+    const auto uniform = [&random](double low, double high) {
+      return std::uniform_real_distribution<double>(low, high)(random);
+    };
+    const double along = uniform(-45, 45), z = uniform(-9, -5), across = uniform(2, 5),
+                 up = uniform(1, 2.5), height = uniform(0.5, 4);
+    GuideElementSnapshot element =
+        test::element(MucosaSupport, "MucosaSupport-1", {1, 0, 1, height});
+    for (int k = 0; k < 16; ++k) {
+      const double around = 2 * std::numbers::pi * k / 16;
+      test::addPick(scan, element, along + across * std::cos(around), 1, z + up * std::sin(around));
+    }
+    if (element.points.size() < 12) continue;
+    ++tried;
+    const MucosaSupportResult result =
+        computeMucosaSupport(scan, *buildMucosaBoundaryCurve(element), height, Vec3d(0, 0, 1));
+    if (!result.solid) {
+      EXPECT_FALSE(result.message.isEmpty());
+      continue;
+    }
+    ++made;
+    const Verdict verdict = judgeWithVtk(*result.solid);
+    EXPECT_TRUE(verdict.isSolid()) << verdict;
+    EXPECT_EQ(verdict.parts, 1);
+  }
+  EXPECT_EQ(tried, 22);
+  EXPECT_GE(made, 21);
 }
 
 }  // namespace

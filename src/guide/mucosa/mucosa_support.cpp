@@ -44,6 +44,19 @@ void dumpPol(const CFlatMesh& mesh, const char* name) {
 
 int countOwnControlPoints(const NurbsSurf& curve) { return curve.getNumCtrlPtsU(); }
 
+// The piece of the scan that the plate is made of: its largest part, without the holes of the scan
+// inside it, so that the plate is whole.
+void prepareCutPiece(std::unique_ptr<CFlatMesh>& piece) {
+  auto parts = piece->splitIntoComponents();
+  if (!parts.empty()) {
+    piece = std::move(*std::ranges::max_element(
+        parts, {}, [](const auto& part) { return part->getNumberOfPolygons(); }));
+  }
+  int rim = 0;
+  for (const Mesh::EdgeList& loop : piece->getBoundaryLoops()) rim = std::max(rim, loop.count());
+  closeHoles(*piece, rim);
+}
+
 // Moves each vertex so far along its normal that the planes of its polygons move by the distance:
 // over a ridge a plain move along the normal would come closer to them.
 void liftAlongNormals(CFlatMesh& mesh, double distance) {
@@ -68,8 +81,9 @@ CFlatMesh liftedScan(const CFlatMesh& scan, const CFlatMesh& plate,
                      const std::optional<Vec3d>& direction) {
   CFlatMesh lifted = scan;
   lifted.removeUnusedVertices();
+  // The rim of a hole that passes through the plate would leave it open.
+  closeHoles(lifted, kSmallHole);
   if (direction && boundaryStripIntersects(&plate, &lifted)) {
-    closeHoles(lifted, kSmallHole);
     setOuterAngleOnBoundaries(lifted, 0.75);
     addCurtainToBoundary(lifted, -*direction, 0.3);
   }
@@ -102,6 +116,7 @@ MucosaSupportResult computeMucosaSupport(const CFlatMesh& scan, const NurbsSurf&
   std::string reason;
   auto plate = splitMeshWithCurve(scan, &curve, height / 1.8 / 3, 0.01, &reason);
   if (!plate) return failure("the curve cannot be cut out of the scan: " + reason);
+  prepareCutPiece(plate);
   dumpPol(*plate, "mucosa-trim.pol");
   const auto offset = offsetMesh(*plate, height);
   if (!offset) return failure("the piece of the scan cannot be made into a closed plate");
@@ -121,10 +136,10 @@ MucosaSupportResult computeMucosaSupport(const CFlatMesh& scan, const NurbsSurf&
   if (!parts.empty()) {
     std::ranges::sort(parts, std::greater(), [](const auto& part) { return meshVolume(*part); });
     const double volume = meshVolume(*parts.front());
-    for (std::size_t k = 1; k < parts.size(); ++k) {
-      if (std::abs(meshVolume(*parts[k])) > 1e-3 * volume) {
-        return failure("the plate falls apart into " + std::to_string(parts.size()) + " pieces");
-      }
+    const auto pieces = std::ranges::count_if(
+        parts, [volume](const auto& part) { return std::abs(meshVolume(*part)) > 1e-3 * volume; });
+    if (pieces > 1) {
+      return failure("the scan cuts the plate into " + std::to_string(pieces) + " pieces");
     }
     trimmed = std::move(parts.front());
   }
