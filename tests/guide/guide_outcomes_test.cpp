@@ -94,6 +94,19 @@ TEST(GuideOutcomes, AnElementThatCannotBeMadeIsNamed) {
   expectNoTemplate(computeGuideMesh(design, quiet), GuideStatus::failed, "Clamp-1");
 }
 
+// The template keeps its largest part, and a support that hangs on nothing else would be lost.
+TEST(GuideOutcomes, ASleeveSupportLeftOutIsNamed) {
+  GuideSnapshot design = test::phantomDesign(sharedScan(), {.clamp = false});
+  design.implants[1].placement[11] += 20;  // high above the teeth, in the air
+  GuideObserver quiet;
+  const GuideResult result = computeGuideMesh(design, quiet);
+  ASSERT_EQ(result.status, GuideStatus::built) << result.message.toStdString();
+  std::string warnings;
+  for (const QString& warning : result.warnings) warnings += warning.toStdString() + "\n";
+  EXPECT_THAT(warnings, HasSubstr("the sleeve support of tooth 36"));
+  EXPECT_THAT(warnings, HasSubstr("is not joined to the template and was left out"));
+}
+
 /// The case as the design sees it: the scan is one object at its place.
 class ScanHost final : public IStentHost {
  public:
