@@ -3,13 +3,19 @@
 #include <benchmark/benchmark.h>
 #include <vtkImageMapToColors.h>
 #include <vtkRenderWindow.h>
+#include <vtkRenderWindowInteractor.h>
+#include <vtkRenderer.h>
+#include <vtkSphereSource.h>
 
 #include <QApplication>
 
 #include "casefile/document.h"
+#include "casefile/poly_data.h"
+#include "planning/case/case_objects.h"
 #include "planning/case/case_session.h"
 #include "planning/import/volume_import.h"
 #include "planning/refresh_queue.h"
+#include "planning/selection/selection.h"
 #include "planning/tarvelune_doc.h"
 #include "planning/views/slice_views.h"
 #include "support/prompts/dialog_prompts.h"
@@ -19,6 +25,8 @@
 #include "volume/volume_data.h"
 #include "widgets/image/image_plane_widget.h"
 #include "widgets/image/image_viewer.h"
+#include "widgets/objects/box_widget.h"
+#include "widgets/viewport.h"
 
 namespace {
 
@@ -86,5 +94,40 @@ void DisplayCommand(benchmark::State& state) {
   }
 }
 BENCHMARK(DisplayCommand)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+}  // namespace
+
+namespace {
+
+// The mouse over a scan of a million triangles that the case shows, through the case's own
+// answers to its widgets. Should stay under 5 ms.
+void MouseOverCaseScan(benchmark::State& state) {
+  Planning planning;
+  vtkNew<vtkSphereSource> sphere;
+  const Point3d centre = planning.axial.getSliceCrossing()->point;
+  sphere->SetCenter(centre.data());
+  sphere->SetRadius(30);
+  sphere->SetThetaResolution(708);
+  sphere->SetPhiResolution(709);
+  sphere->Update();
+  oxaPolyData* scan = planning.doc.objects().addPolyData(sphere->GetOutput(), "scan");
+  planning.doc.selection().activateModelObject(scan, false, false);
+  planning.cutSlices();
+  oxaBoxWidget* box = planning.doc.selection().getObjectWidgets(ViewType::Axial, scan).front();
+  box->refresh();
+  if (!box->hasContour()) state.SkipWithError("no contour");
+  vtkRenderWindowInteractor& mouse = *planning.axial.getInteractor();
+  int step = 0;
+  for (auto _ : state) {
+    const double angle = ++step * 0.01;
+    const Point3d at =
+        worldToDisplay(*planning.axial.getRenderer(),
+                       centre + Vec3d(30 * std::cos(angle), 30 * std::sin(angle), 0));
+    mouse.SetEventInformation(qRound(at.x()), qRound(at.y()));
+    mouse.InvokeEvent(vtkCommand::MouseMoveEvent);
+    box->refresh();
+  }
+}
+BENCHMARK(MouseOverCaseScan)->Unit(benchmark::kMillisecond)->Iterations(300)->UseRealTime();
 
 }  // namespace
