@@ -12,6 +12,7 @@
 #include "implants/kits/kit_selection.h"
 #include "kernel/base/numeric.h"
 #include "slicing/vtk_bounds.h"
+#include "support/surgical_kits.h"
 #include "tests/support/test_files.h"
 #include "tests/views/object_scene.h"
 #include "widgets/objects/slice_space.h"
@@ -281,6 +282,18 @@ TEST_F(AbutmentWidgets, OtherViewsFollowEachStepOfAGripOnlyWhenAsked) {
     EXPECT_EQ(renders, follow ? 10 : 0);
     send(coronal, QEvent::MouseButtonRelease, from + QPoint(0, -20));
   }
+}
+
+TEST_F(AbutmentWidgets, ThommensGuidesAreCutInNavy) {
+  objectHost.options.showImplantAxis = false;
+  oxaImplant& implant = addImplant(translationBy({0, 0, -11.5}));
+  // Between the walls, clear of the slice lines.
+  const Point3d onWall(2.8 * std::numbers::sqrt2 / 2, 2.8 * std::numbers::sqrt2 / 2, 0);
+  EXPECT_TRUE(showsAt(axial, onWall, 0xff00ff00));
+  ASSERT_TRUE(implant.setSurgicalKit(oxaSurgicalKit::Thommen_Outer));
+  implant.setSleeveSizes({.length = 5, .distance = 9, .innerRadius = 2.55, .thickness = 0.5});
+  renderAll();
+  EXPECT_TRUE(showsAt(axial, onWall, 0xff000080));
 }
 
 TEST_F(AbutmentWidgets, LabelCarriesTheToothNumberInTheCasesNotation) {
