@@ -110,9 +110,12 @@ void JawAnatomy::removeWidgets() {
 void JawAnatomy::addLoadStage() {
   m_doc.loading().add(LoadStage::Arch, [this] {
     // Both jaws are read, so that each keeps its spline through a save; only the current one is
-    // edited in the axial view.
+    // edited in the axial view. Making them would clear the stored "ShowDentalSpline".
+    CaseOptions& options = m_doc.session().options();
+    const bool shown = options.m_bShowDentalSpline;
     for (const int jaw : {kUpperJaw, kLowerJaw}) createOcclusionSplineWidgets(jaw, false);
     createAxialOcclusionSplineWidget(currentJaw(), false);
+    options.m_bShowDentalSpline = shown;
     DisplayState& display = m_doc.display();
     display.apply(&O::m_bShowDentalSpline);
     display.setShowImplicitPlanes(false);

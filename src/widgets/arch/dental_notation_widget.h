@@ -108,6 +108,8 @@ class oxaDentalNotationWidget : public vtk3DWidget, public ViewAttachment {
   vtkActor* actorOf(int button) const { return m_buttons[button]->disk.actor(); }
   /// The button under the current event's position, or -1.
   int buttonAtCursor() const;
+  /// A ring under the mouse takes the press from the slice lines.
+  bool claimsMouse() override { return Enabled && !m_frozen && buttonAtCursor() >= 0; }
   /// The text that a hover over the button shows.
   QString tooltipFor(int button) const;
   /// A click on the button, as the left press gives it.

@@ -83,6 +83,10 @@ vtkProp* oxaSplineWidgetOcclusion::pick(vtkCellPicker* picker) {
   return path ? path->GetFirstNode()->GetViewProp() : nullptr;
 }
 
+bool oxaSplineWidgetOcclusion::claimsMouse() {
+  return Enabled && EditMode && !isVolumeView() && isUnderMouse();
+}
+
 bool oxaSplineWidgetOcclusion::isUnderMouse() {
   return pick(m_diskPicker) || pick(m_handlePicker) || pick(m_linePicker) || pick(m_tensionPicker);
 }

@@ -117,7 +117,8 @@ class oxaSplineWidgetOcclusion : public vtk3DWidget, public ViewAttachment {
   void update(bool render);
   void updateHandleSizes() { SizeHandles(); }
   bool updatePlacement() override;
-  bool claimsMouse() override { return isUnderMouse(); }
+  /// Only while a press would start a drag.
+  bool claimsMouse() override;
   bool clearHighlight() override { return clearHighlight(false); }
 
   virtual vtkParametricSpline* GetParametricSpline();
