@@ -5,6 +5,7 @@
 #include <tinyxml2.h>
 
 #include "guide/design/design_values.h"
+#include "guide/design/element_display.h"
 #include "guide/design/stent_host.h"
 #include "guide/stent.h"
 #include "implants/bodies/sleeve_bodies.h"
@@ -271,6 +272,28 @@ TEST(SleeveSupports, EveryImplantGetsOneNodeByItsToothOnce) {
   stent.provisionalHolder = true;
   stent.updateSleeveSupports();
   EXPECT_FALSE(stent.findElementNode(SleeveSupport, 15)) << "an ordinary implant gets none";
+}
+
+}  // namespace
+
+namespace {
+
+TEST(ElementDisplay, KindsFadeAroundTheKindAtWork) {
+  const struct {
+    int currentKind;
+    bool current;
+    const char* type;
+    double opacity;
+  } cases[] = {{NoProcess, true, "Clamp-1", 1.0},       {Clamp, true, "Clamp-1", 0.5},
+               {MucosaSupport, false, "Clamp-1", 0.05}, {Bridge, false, "BuccalWire-1", 0.7},
+               {Clamp, false, "SleeveSupport-36", 0.9}, {Clamp, false, "Bridge-2", 0.25}};
+  for (const auto& c : cases) {
+    EXPECT_EQ(getElementOpacity(c.currentKind, c.current, c.type), c.opacity) << c.type;
+  }
+  EXPECT_EQ(getElementKindColour(SleeveSupport), (ElementColour{0, 0.4, 0.4}));
+  EXPECT_FALSE(getElementKindColour(Waxup));
+  EXPECT_TRUE(isHighlightedKind(Bridge));
+  EXPECT_FALSE(isHighlightedKind(BuccalWire));
 }
 
 }  // namespace

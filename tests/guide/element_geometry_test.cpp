@@ -1,0 +1,72 @@
+#include <gmock/gmock.h>
+
+#include "guide/compute/element_geometry.h"
+#include "kernel/mesh/flat_mesh.h"
+#include "kernel/nurbs/spline/nurbs_surf.h"
+#include "tests/support/vtk_verdict.h"
+
+namespace {
+
+/// Points on the plane z = 0 with upward normals, along x.
+GuideElementSnapshot onPlane(oxaListOfStentConstructionSubProcesses kind, std::vector<double> xs,
+                             GuideElementParameters parameters = {}) {
+  GuideElementSnapshot element{kind, getKindName(kind) + "-1", parameters, {}};
+  for (double x : xs) element.points.push_back({Vec3d{x, 0, 0}, Vec3d{0, 0, 1}, false});
+  return element;
+}
+
+// Without values of its own an element has radii of 1 and feet 1.3 long: the feet reach half their
+// radius into the surface and end in a half sphere, the tube runs along their tops.
+TEST(ElementGeometry, FeetAndTubeStandWhereTheirSizesSay) {
+  for (const auto& [parameters, low, high] :
+       {std::tuple{GuideElementParameters{}, -1.5, 1.3 + 1.0},
+        {GuideElementParameters{1.6, 0, 1.8, 1}, -2.4, 1.3 * 1.6 + 1.8},
+        {GuideElementParameters{1.6, 3, 1.8, 1}, -2.4, 3 + 1.8}}) {
+    ElementBuild build = buildElementGeometry(onPlane(BuccalWire, {0, 6, 12, 18}, parameters), {});
+    ASSERT_TRUE(build.mesh) << build.failure.toStdString();
+    const test::Verdict verdict = test::judgeWithVtk(*build.mesh);
+    EXPECT_TRUE(verdict.isSolid()) << verdict;
+    EXPECT_EQ(verdict.parts, 1) << verdict;
+    const Box3f box = build.mesh->getBoundingBox();
+    EXPECT_NEAR(box.min[2], low, 0.05);
+    EXPECT_NEAR(box.max[2], high, 0.05);
+  }
+}
+
+TEST(ElementGeometry, AClampIsASeriesOfFourPointsAndALoneFifthGivesNothing) {
+  NurbsCurves curves;
+  ElementBuild build =
+      buildElementGeometry(onPlane(Clamp, {0, 2, 4, 6, 40}, {1.7, 0, 1.8, 1}), {}, &curves);
+  ASSERT_TRUE(build.mesh) << build.failure.toStdString();
+  EXPECT_EQ(curves.size(), 1u);
+  EXPECT_LT(build.mesh->getBoundingBox().max[0], 10);
+}
+
+TEST(ElementGeometry, ArchesNeedTwoDistinctPointsAndAMucosalSupportCloses) {
+  NurbsCurves curves;
+  GuideElementSnapshot arch = onPlane(Bridge, {0, 10}, {2, 0, 2, 1});
+  arch.points[1].normal = Vec3d{0, 0, 1};
+  ElementBuild built = buildElementGeometry(arch, {}, &curves);
+  ASSERT_TRUE(built.mesh) << built.failure.toStdString();
+  EXPECT_TRUE(test::judgeWithVtk(*built.mesh).isSolid());
+  EXPECT_EQ(curves.size(), 1u);
+  // It leaves along the normals, so it rises well above its ends.
+  EXPECT_GT(built.mesh->getBoundingBox().max[2], 3);
+
+  const ElementBuild same = buildElementGeometry(onPlane(Bridge, {5, 5}), {});
+  EXPECT_FALSE(same.mesh);
+  EXPECT_FALSE(same.failed());
+  EXPECT_FALSE(buildElementGeometry(onPlane(Bridge, {5}), {}).mesh);
+
+  GuideElementSnapshot loop{MucosaSupport, "MucosaSupport-1", {0, 0, 0, 2}, {}};
+  for (const auto& [x, y] : {std::pair{0.0, 0.0}, {10.0, 0.0}, {10.0, 10.0}, {0.0, 10.0}}) {
+    loop.points.push_back({Vec3d{x, y, 0}, Vec3d{0, 0, 1}, false});
+  }
+  ElementBuild ring = buildElementGeometry(loop, {});
+  ASSERT_TRUE(ring.mesh) << ring.failure.toStdString();
+  const test::Verdict verdict = test::judgeWithVtk(*ring.mesh);
+  EXPECT_TRUE(verdict.isSolid()) << verdict;
+  EXPECT_EQ(verdict.parts, 1);
+}
+
+}  // namespace
