@@ -1,5 +1,6 @@
 #pragma once
 
+#include <vtkActor.h>
 #include <vtkInteractorObserver.h>
 #include <vtkNew.h>
 #include <vtkSmartPointer.h>
@@ -18,7 +19,6 @@ class INerveWidgetHost;
 class SliceContour;
 class oxaNerve;
 class oxaNervePoint;
-class vtkActor;
 class vtkCellPicker;
 class vtkPolyDataMapper;
 class vtkTriangleFilter;

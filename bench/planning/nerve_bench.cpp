@@ -1,0 +1,104 @@
+// One step of a nerve marker's drag, as far as the nerve and its widgets go: the views are not
+// shown, so nothing is drawn.
+
+#include <benchmark/benchmark.h>
+#include <vtkPolyData.h>
+#include <vtkRenderWindow.h>
+#include <vtkTubeFilter.h>
+
+#include <QApplication>
+
+#include "anatomy/nerves/nerve.h"
+#include "casefile/document.h"
+#include "planning/anatomy/nerve_canals.h"
+#include "planning/case/case_session.h"
+#include "planning/display/display_state.h"
+#include "planning/import/volume_import.h"
+#include "planning/refresh_queue.h"
+#include "planning/tarvelune_doc.h"
+#include "planning/views/slice_views.h"
+#include "support/prompts/dialog_prompts.h"
+#include "tests/support/captured_diagnostics.h"
+#include "tests/support/phantom_data.h"
+#include "views/frames/slice_frames.h"
+#include "views/frames/volume_frame.h"
+#include "volume/volume_data.h"
+#include "widgets/nerves/nerve_widget.h"
+
+namespace {
+
+struct Application {
+  Application() {
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    qt.emplace(count, nullptr);
+  }
+
+  int count = 0;
+  std::optional<QApplication> qt;
+};
+
+/// The phantom in 0.3 mm voxels in four views, with its left canal marked every 8 mm.
+struct NervePlanning : Application {
+  NervePlanning() {
+    for (CTarveluneView* view : views.group().sliceViews()) {
+      view->getRenderWindow()->SetSize(950, 450);
+    }
+    const auto ct = std::make_shared<oxaVolumeData>();
+    ct->setImage(test::imageOf(phantom::makeVolume({.voxelSize = 0.3})));
+    ct->computeHistogram();
+    doc.session().model().addObject(ct);
+    initViewsForNewVolume(doc, *ct);
+    doc.session().setCurrentJaw(kLowerJaw);
+    doc.display().setNerveShown(true, 0);
+    const auto& canal = phantom::truth().leftCanal;
+    for (std::size_t i = 0; i < canal.size(); i += 8) {
+      doc.nerves().getNerve(0)->addMarkerPoint(Point3d(canal[i].data()), true, false);
+    }
+    doc.nerves().refreshNerveWidgets();
+    doc.ui().flush();
+  }
+
+  test::CapturedDiagnostics quiet;
+  DialogPrompts prompts;
+  CTarveluneDoc doc{prompts};
+  SliceViews& views = doc.sliceViews();
+  vtkView_1 volume{views.group()};
+  vtkView_2 coronal{views.group()};
+  vtkView_3 axial{views.group()};
+  vtkView_4 sagittal{views.group()};
+};
+
+// A move of the middle marker, the new curve and tube, and their cuts in the three slices. Should
+// stay under 16 ms.
+void NerveMarkerDragStep(benchmark::State& state) {
+  NervePlanning planning;
+  oxaNerveWidget* axial = planning.doc.nerves().nerveWidget(ViewType::Axial, 0);
+  oxaNerve& nerve = *axial->nerve();
+  const int middle = nerve.markerCount() / 2;
+  const Point3d start = nerve.pointAt(middle)->center();
+  RCNerveCommand move = axial->command();
+  move.kind = RCNerveCommand::kMove;
+  move.markerIndex = middle;
+  int step = 0;
+  for (auto _ : state) {
+    move.position = start + Vec3d(0.05 * (++step % 40), 0, 0);
+    axial->applyRemoteCommand(move, true);
+    for (const ViewType view : {ViewType::Volume, ViewType::Axial, ViewType::Coronal,
+                                ViewType::Sagittal}) {
+      planning.doc.nerves().nerveWidget(view, 0)->rebuildMarkerActors();
+    }
+    planning.doc.ui().flush();
+  }
+  int enabled = 0;
+  for (const ViewType view : {ViewType::Volume, ViewType::Axial, ViewType::Coronal,
+                              ViewType::Sagittal}) {
+    enabled += planning.doc.nerves().nerveWidget(view, 0)->GetEnabled();
+  }
+  state.counters["widgets_shown"] = enabled;
+  state.counters["markers"] = nerve.markerCount();
+  state.counters["tube_points"] = static_cast<double>(
+      nerve.tubeFilter()->GetOutput()->GetNumberOfPoints());
+}
+BENCHMARK(NerveMarkerDragStep)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+}  // namespace
