@@ -83,21 +83,21 @@ void NerveMarkerDragStep(benchmark::State& state) {
   for (auto _ : state) {
     move.position = start + Vec3d(0.05 * (++step % 40), 0, 0);
     axial->applyRemoteCommand(move, true);
-    for (const ViewType view : {ViewType::Volume, ViewType::Axial, ViewType::Coronal,
-                                ViewType::Sagittal}) {
+    for (const ViewType view :
+         {ViewType::Volume, ViewType::Axial, ViewType::Coronal, ViewType::Sagittal}) {
       planning.doc.nerves().nerveWidget(view, 0)->rebuildMarkerActors();
     }
     planning.doc.ui().flush();
   }
   int enabled = 0;
-  for (const ViewType view : {ViewType::Volume, ViewType::Axial, ViewType::Coronal,
-                              ViewType::Sagittal}) {
+  for (const ViewType view :
+       {ViewType::Volume, ViewType::Axial, ViewType::Coronal, ViewType::Sagittal}) {
     enabled += planning.doc.nerves().nerveWidget(view, 0)->GetEnabled();
   }
   state.counters["widgets_shown"] = enabled;
   state.counters["markers"] = nerve.markerCount();
-  state.counters["tube_points"] = static_cast<double>(
-      nerve.tubeFilter()->GetOutput()->GetNumberOfPoints());
+  state.counters["tube_points"] =
+      static_cast<double>(nerve.tubeFilter()->GetOutput()->GetNumberOfPoints());
 }
 BENCHMARK(NerveMarkerDragStep)->Unit(benchmark::kMillisecond)->UseRealTime();
 

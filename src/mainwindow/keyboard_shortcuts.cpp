@@ -4,6 +4,7 @@
 #include <QKeyEvent>
 
 #include "mainwindow/view_grid.h"
+#include "planning/anatomy/nerve_canals.h"
 #include "planning/case/case_session.h"
 #include "planning/tarvelune_doc.h"
 #include "views/frames/view_frame.h"
@@ -77,7 +78,10 @@ bool KeyboardShortcuts::handleKey(QWidget& target, const QKeyEvent& key) {
       if (mayUndoThePlan(target)) m_doc.executeCommand(Redo);
       return false;
     // TODO(menuSlotChangeLanguage): Ctrl+Shift+L, which is used up.
-    // TODO(onControlKeyPressed): the Ctrl key itself ends what the nerve widgets have begun.
+    case int{Qt::CTRL} | Qt::Key_Control:
+      // Control skips the insertion of a nerve marker, so its hint goes at once.
+      m_doc.nerves().clearInsertHints();
+      return false;
     default:
       ViewFrame* view = m_grid.findViewOfWidget(&target);
       return view && handleViewKey(*view, key);

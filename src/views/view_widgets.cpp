@@ -99,9 +99,6 @@ void CTarveluneView::showMeasuredLength(double millimetres) {
   m_measurePanel->showLength(QString::number(millimetres, 'f', 2));
 }
 
-// TODO(oxaNerveWidget): attachNerveWidget, getNerveWidget and refreshNerveWidgets go with the owner
-// of the nerves, which finds a view's widgets among its attachments.
-
 ObjectAttachment* CTarveluneView::getBoxWidget(const oxaPolyData* object) {
   return firstObjectWidget(m_attachments, [&](auto* w) { return w->shownObject() == object; });
 }

@@ -178,6 +178,18 @@ TEST_F(NerveWidgetTest, DeletionIsUndoneExactly) {
   expectPositions(nerve(), {before[0], before[2]});
 }
 
+TEST_F(NerveWidgetTest, TheDeleteCommandTakesTheActiveMarkerAndTheStepSeesTheCanal) {
+  EXPECT_FALSE(doc.workflow().hasContent(oxaGuiCommand::NerveLeftDetection));
+  const std::vector<Point3d> before = placeMarkers();
+  EXPECT_TRUE(doc.workflow().hasContent(oxaGuiCommand::NerveLeftDetection));
+  EXPECT_FALSE(doc.workflow().hasContent(oxaGuiCommand::NerveRightDetection));
+  ASSERT_TRUE(volumeWidget().selectMarker(nerve().pointAt(2)->actor(), true));
+  doc.executeCommand(oxaGuiCommand::NerveDeletePoint);
+  expectPositions(nerve(), {before[0], before[1]});
+  // The last one left becomes the active one.
+  EXPECT_EQ(volumeWidget().selectedMarker(), nerve().pointAt(1)->actor());
+}
+
 TEST_F(NerveWidgetTest, DeletingOneOfTwoMarkersAsksAndTakesBoth) {
   nerve().addMarkerPoint({30, -10, -20}, true, false);
   nerve().addMarkerPoint({40, 0, -20}, true, false);

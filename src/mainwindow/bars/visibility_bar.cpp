@@ -12,6 +12,7 @@
 #include "casefile/user_data.h"
 #include "controls/click_label.h"
 #include "planning/account_settings.h"
+#include "planning/anatomy/nerve_canals.h"
 #include "planning/case/case_objects.h"
 #include "planning/case/case_session.h"
 #include "planning/case/object_kinds.h"
@@ -102,7 +103,7 @@ VisibleKinds readVisibleKinds(CTarveluneDoc& doc) {
   kinds.designVolume = hasDesignVolume(session);
   kinds.comparisons = static_cast<int>(collectVCSurfaces(session, false).size());
   kinds.analyses = static_cast<int>(collectVCSurfaces(session, true).size());
-  // TODO(JawAnatomy): whether either nerve has more than one point.
+  kinds.nervePoints = doc.nerves().markerCount(0) > 1 || doc.nerves().markerCount(1) > 1;
   // TODO(ImplantPlanner): the implants of the active version (pins and mini implants too), their
   // anchored abutments and whether one carries a scan-body mesh.
   // TODO(Annotations): the number of notes.

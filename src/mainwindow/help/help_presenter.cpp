@@ -15,6 +15,7 @@
 #include "mainwindow/steps/step_tool_tips.h"
 #include "mainwindow/steps/top_toolbar.h"
 #include "planning/account_settings.h"
+#include "planning/anatomy/nerve_canals.h"
 #include "planning/arch/jaw_anatomy.h"
 #include "planning/case/case_objects.h"
 #include "planning/case/case_options.h"
@@ -148,8 +149,9 @@ HelpSituation HelpPresenter::readSituation() const {
   }
   s.hasActiveImplant = selection.getActiveImplant() != nullptr;
   // TODO(ImplantPlanner): the placement flag and the flag of ImplantModify.
-  // TODO(NerveCanals): the marker points of both nerves.
   s.dentalNotationShown = m_doc.anatomy().isNotationEnabled();
+  s.leftNervePoints = m_doc.nerves().markerCount(0);
+  s.rightNervePoints = m_doc.nerves().markerCount(1);
   const CaseObjects& objects = m_doc.objects();
   bool brickExists = false;
   const bool brickLocked = objects.isJawBrickLocked(2, &brickExists);

@@ -14,7 +14,9 @@
 #include "kernel/nurbs/geometry/parametric_geometry.h"
 #include "planning/account_settings.h"
 #include "planning/case/case_loading.h"
+#include "planning/case/case_options.h"
 #include "planning/case/case_session.h"
+#include "planning/commands/command_router.h"
 #include "planning/display/display_state.h"
 #include "planning/refresh_queue.h"
 #include "planning/remote_mirror.h"
@@ -31,6 +33,8 @@
 #include "widgets/sleeve/abutment_geometry.h"
 
 namespace {
+
+using enum oxaGuiCommand;
 
 QString tr(const char* context, const char* text) {
   return QCoreApplication::translate(context, text);
@@ -55,6 +59,17 @@ NerveCanals::NerveCanals(CTarveluneDoc& doc)
   QObject::connect(m_detector.get(), &CNerveCollisionDetector::finished, [this] { showReport(); });
   doc.loading().add(LoadStage::Views, [this] { attachNerveWidgets(); });
   doc.session().onRemoveFromViews.add([this] { removeNerveWidgets(); });
+  for (const auto option :
+       {DisplayState::nerveOption(0), DisplayState::nerveOption(1), &CaseOptions::m_bShowNerve}) {
+    doc.display().onApply(option, [this](bool) { refreshNerveWidgets(); });
+  }
+  for (const auto& [step, side] : {std::pair{NerveLeftDetection, 0}, {NerveRightDetection, 1}}) {
+    doc.workflow().rulesOf(step).hasContent = [this, side = side] { return markerCount(side) > 1; };
+  }
+  doc.commands().add({NerveDeletePoint, [this](Command&) {
+                        deleteActiveMarkers(false);
+                        return Ending::Finish;
+                      }});
 }
 
 NerveCanals::~NerveCanals() = default;
@@ -116,6 +131,24 @@ void NerveCanals::refreshNerveWidgets() {
     const bool shown = display.options().m_bShowNerve && display.isNerveShown(side);
     if (widget.view() && shown != static_cast<bool>(widget.GetEnabled())) widget.SetEnabled(shown);
   }
+}
+
+void NerveCanals::clearInsertHints() {
+  for (const auto& widget : m_widgets) widget->clearInsertHint();
+}
+
+int NerveCanals::markerCount(int side) const {
+  const oxaNerve* nerve = findNerve(side);
+  return nerve ? nerve->markerCount() : 0;
+}
+
+bool NerveCanals::deleteActiveMarkers(bool ask) {
+  bool deleted = false;
+  for (const int side : {0, 1}) {
+    oxaNerveWidget* widget = nerveWidget(ViewType::Volume, side);
+    if (widget && widget->GetEnabled()) deleted |= widget->deleteMarkerPoint(ask);
+  }
+  return deleted;
 }
 
 oxaNerveWidget* NerveCanals::nerveWidget(ViewType view, int side) {

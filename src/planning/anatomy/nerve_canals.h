@@ -34,6 +34,12 @@ class NerveCanals final : public INerveWidgetHost {
   void removeNerveWidgets();
   /// Binds each widget to the nerve of its side that the current version has.
   void refreshNerveWidgets();
+  /// Control ends every insertion hint.
+  void clearInsertHints();
+  /// The markers of that side's nerve; 0 without one.
+  int markerCount(int side) const;
+  /// Deletes the activated marker of each shown nerve, asking first where that takes the canal.
+  bool deleteActiveMarkers(bool ask);
 
   /// Checks the implant in that position against both canals on the worker thread. The result
   /// goes to the info window; a check asked for while one runs follows it.
