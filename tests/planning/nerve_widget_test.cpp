@@ -1,3 +1,4 @@
+#include <gmock/gmock.h>
 #include <vtkActor.h>
 
 #include "anatomy/nerves/nerve.h"
@@ -188,6 +189,11 @@ TEST_F(NerveWidgetTest, TheDeleteCommandTakesTheActiveMarkerAndTheStepSeesTheCan
   expectPositions(nerve(), {before[0], before[1]});
   // The last one left becomes the active one.
   EXPECT_EQ(volumeWidget().selectedMarker(), nerve().pointAt(1)->actor());
+  // The Delete key asks before it takes the last two, which would leave no canal.
+  prompts.answers = {QMessageBox::Cancel};
+  doc.runGuiCommand(oxaGuiCommand::DeleteActiveObject);
+  EXPECT_EQ(nerve().markerCount(), 2);
+  EXPECT_THAT(prompts.text(), testing::HasSubstr("the nerve tube will be also deleted"));
 }
 
 TEST_F(NerveWidgetTest, DeletingOneOfTwoMarkersAsksAndTakesBoth) {

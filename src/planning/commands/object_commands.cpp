@@ -9,6 +9,7 @@
 #include "casefile/user_strings.h"
 #include "implants/implant.h"
 #include "planning/account_settings.h"
+#include "planning/anatomy/nerve_canals.h"
 #include "planning/case/case_objects.h"
 #include "planning/case/case_session.h"
 #include "planning/case/object_kinds.h"
@@ -64,7 +65,8 @@ Ending setObjectColor(CTarveluneDoc& doc, const Command& command) {
 }
 
 Ending deleteActiveObject(CTarveluneDoc& doc) {
-  // TODO(oxaNerveWidget): a selected marker point of either nerve is deleted instead.
+  // An activated nerve marker goes first, and only it.
+  if (doc.nerves().deleteActiveMarkers(true)) return Ending::Stop;
   if (doc.stepBar().getActiveCommand() == StentDesign) {
     // TODO(oxaStent): the template design's last point goes while its widget is on, else the
     // template design itself.
