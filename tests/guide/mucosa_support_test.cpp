@@ -220,3 +220,37 @@ TEST(MucosaSupport, OverSeededOutlinesOnAFlawedScanThePlatesAreWhole) {
 }
 
 }  // namespace
+
+namespace {
+
+// A plate whose rim reaches past the gum's border can be trimmed only with the curtain that the
+// working direction hangs from the border.
+TEST(MucosaSupport, NearTheBorderOfTheScanTheCurtainKeepsThePlateClosed) {
+  const CapturedDiagnostics quiet;
+  const auto scan = gum();
+  const double border = std::acos(8 / kRadius);
+  for (const double reach : {8.0, 9.0}) {
+    GuideElementSnapshot element;
+    element.kind = MucosaSupport;
+    element.name = "MucosaSupport-1";
+    const double centre = border - 8.4 * std::numbers::pi / 180;
+    const double radius = reach * std::numbers::pi / 180;
+    for (int k = 0; k < 16; ++k) {
+      const double around = 2 * std::numbers::pi * k / 16;
+      const double polar = centre + radius * std::cos(around);
+      const double azimuth = radius * std::sin(around) / std::sin(centre);
+      const Vec3d unit(std::sin(polar) * std::cos(azimuth), std::sin(polar) * std::sin(azimuth),
+                       std::cos(polar));
+      element.points.push_back({kRadius * unit, unit});
+    }
+    const auto curve = buildMucosaBoundaryCurve(element);
+    EXPECT_FALSE(computeMucosaSupport(*scan, *curve, 2.2, std::nullopt).solid) << reach;
+    const MucosaSupportResult result = computeMucosaSupport(*scan, *curve, 2.2, Vec3d(0, 0, 1));
+    ASSERT_TRUE(result.solid) << reach << ": " << result.reason;
+    const Verdict verdict = judgeWithVtk(*result.solid);
+    EXPECT_TRUE(verdict.isSolid()) << verdict;
+    EXPECT_EQ(verdict.parts, 1);
+  }
+}
+
+}  // namespace

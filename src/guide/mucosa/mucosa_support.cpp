@@ -75,6 +75,16 @@ void liftAlongNormals(CFlatMesh& mesh, double distance) {
   mesh.clearDerivedData();
 }
 
+// Whether the plate meets the scan's border or comes so near it that its rim may reach past it.
+bool reachesBorder(const CFlatMesh& plate, const CFlatMesh& scan) {
+  if (boundaryStripIntersects(&plate, &scan)) return true;
+  Box3f box = plate.getBoundingBox();
+  box.widen(0.5f);
+  return std::ranges::any_of(scan.boundaryEdges(), [&](int index) {
+    return box.contains(scan.getVertex(scan.polygonEdges()[index].from));
+  });
+}
+
 // The scan as the plate must keep clear of it: small holes closed, a curtain against the working
 // direction where the plate reaches its border, and lifted by the clearance.
 CFlatMesh liftedScan(const CFlatMesh& scan, const CFlatMesh& plate,
@@ -83,7 +93,7 @@ CFlatMesh liftedScan(const CFlatMesh& scan, const CFlatMesh& plate,
   lifted.removeUnusedVertices();
   // The rim of a hole that passes through the plate would leave it open.
   closeHoles(lifted, kSmallHole);
-  if (direction && boundaryStripIntersects(&plate, &lifted)) {
+  if (direction && reachesBorder(plate, lifted)) {
     setOuterAngleOnBoundaries(lifted, 0.75);
     addCurtainToBoundary(lifted, -*direction, 0.3);
   }
