@@ -146,6 +146,28 @@ TEST_F(JawAnatomyTest, ADragOfTheAxialSplineReachesTheThreeDSplineAndIsUndoneExa
   EXPECT_THAT(handlesOf(spline(kLowerJaw)), AreHandlesNear(after, 1e-9));
 }
 
+TEST_F(JawAnatomyTest, TheThreeDSplineFollowsADragWhenTheMouseRestsAndAtTheRelease) {
+  layArchOnTeeth();
+  doc.runGuiCommand(Occlusion, kCommandOn);
+  const Handles before = handlesOf(spline(kLowerJaw));
+  axial.centerOnPoint(axialSpline().handle(1));
+  axial.renderView(true);
+  const QPoint from = pixelOf(axial, axialSpline().handle(1));
+  mouse(axial, QEvent::MouseButtonPress, from);
+  for (int step = 1; step <= 10; ++step) {
+    mouse(axial, QEvent::MouseMove, from + QPoint(0, step), {}, Qt::LeftButton);
+  }
+  ASSERT_GT(distanceBetween(axialSpline().handle(1), before[1]), 1);
+  EXPECT_THAT(handlesOf(spline(kLowerJaw)), AreHandlesNear(before, 0)) << "not while it moves";
+
+  QTest::qWait(1000);
+  EXPECT_THAT(handlesOf(spline(kLowerJaw)), AreHandlesNear(handlesOf(axialSpline()), 1e-9));
+  mouse(axial, QEvent::MouseMove, from + QPoint(0, 14), {}, Qt::LeftButton);
+  mouse(axial, QEvent::MouseButtonRelease, from + QPoint(0, 14));
+  EXPECT_THAT(handlesOf(spline(kLowerJaw)), AreHandlesNear(handlesOf(axialSpline()), 1e-9));
+  EXPECT_EQ(doc.workflow().getUndoStack().count(), 1);
+}
+
 TEST_F(JawAnatomyTest, UndoAfterAChangeOfJawRestoresTheSplineOfTheJawThatWasMoved) {
   layArchOnTeeth();
   doc.runGuiCommand(Occlusion, kCommandOn);
@@ -257,6 +279,15 @@ TEST_F(JawAnatomyTest, ThePhantomsPanoramaShowsItsTeethInARow) {
     lastX = place.pixel.x();
     EXPECT_LT(std::abs(place.pixel.y() - places.front().pixel.y()), picture.height() / 10);
   }
+
+  // The panorama is resliced along a spline that has moved.
+  const Point3d incisor = fromPhantom(phantom::truth().teeth[6].cusp);
+  const Point3d before = coronal.projectToViewPlane(incisor);
+  oxaSplineWidgetOcclusion& arch = spline(kLowerJaw);
+  arch.SetHandlePosition(1, (arch.handle(1) + Point3d(0, -6, 0)).data());
+  EXPECT_THAT(coronal.projectToViewPlane(incisor), IsNear(before, 1e-9)) << "a copy is resliced";
+  anatomy.applyRemoteBiteSpline("LowerJaw " + arch.toString());
+  EXPECT_GT(distanceBetween(coronal.projectToViewPlane(incisor), before), 1);
 }
 
 }  // namespace
