@@ -122,6 +122,22 @@ TEST_F(NerveCanalsTest, AMoveThatIsUndoneOrRedoneIsCheckedToo) {
   EXPECT_TRUE(doc.nerves().detector().lastReport().sides[0].contact);
 }
 
+TEST_F(NerveCanalsTest, TheCheckWorksOnASnapshotOfTheCanals) {
+  session.setCurrentJaw(kLowerJaw);
+  const oxaImplant& implant = addImplant();
+  markCanal(3.0);
+  sendRemoteXForm(doc, implant.ModelObjectId(), ON_Xform::Identity(), ViewType::Axial, 0, true);
+  // The canal changes while the check may still run; the check sees it as it was asked for.
+  doc.nerves().getNerve(0)->setMarkersFromPath({}, 1.5, false);
+  ASSERT_EQ(doc.nerves().getNerve(0)->markerCount(), 0);
+  ASSERT_TRUE(waitForReport());
+  EXPECT_TRUE(doc.nerves().detector().lastReport().sides[0].contact);
+  // Asked anew, it sees the canal gone.
+  sendRemoteXForm(doc, implant.ModelObjectId(), ON_Xform::Identity(), ViewType::Axial, 0, true);
+  ASSERT_TRUE(waitForReport());
+  EXPECT_FALSE(doc.nerves().detector().lastReport().sides[0].measured);
+}
+
 TEST_F(NerveCanalsTest, OnlyImplantsOfTheLowerJawAreChecked) {
   session.setCurrentJaw(kUpperJaw);
   const oxaImplant& implant = addImplant();
