@@ -50,7 +50,7 @@ bool CaseObjects::setObjectTransform(oxaPolyData* object, const ON_Xform& placem
   }
   const std::vector<oxaBoxWidget*> widgets = m_doc.selection().getObjectWidgets(type, object);
   if (!widgets.empty()) {
-    m_doc.selection().updateViewsForObjectWidget(*widgets.front(), followed, followed);
+    m_doc.selection().updateViewsForObjectWidget(*widgets.front(), type, followed, followed);
   }
   m_doc.ui().request(Refresh::RenderAll | Refresh::OrientationLabels);
   return true;

@@ -43,7 +43,7 @@ void Selection::setActiveWidget(oxaBoxWidget* widget, bool centre, bool help) {
 
   const Point3d focus = widget->getRotationCenter();
   const bool centring = centre && !isUserMesh(object) && !isVCSurface(object);
-  updateViewsForObjectWidget(*widget, centring, true);
+  updateViewsForObjectWidget(*widget, ViewType::Volume, centring, true);
   if (canMoveObject(object)) updateObjectMoveHandles(object, true);
   if (IRemoteMirror* partner = m_doc.remoteMirror()) {
     partner->sendRemoteGuiCommand(oxaGuiCommand::eActivateObject, 1, object->ModelObjectId(),
@@ -93,7 +93,7 @@ bool Selection::activateModelObject(ON_Object* object, bool centre, bool help) {
   return true;
 }
 
-void Selection::updateViewsForObjectWidget(oxaBoxWidget& widget, bool updateSlices,
+void Selection::updateViewsForObjectWidget(oxaBoxWidget& widget, ViewType type, bool updateSlices,
                                            bool moveSlices) {
   oxaPolyData* object = widget.shownObject();
   if (!object) return;
@@ -105,8 +105,11 @@ void Selection::updateViewsForObjectWidget(oxaBoxWidget& widget, bool updateSlic
 
   SliceViews& views = m_doc.sliceViews();
   if (moveSlices) {
-    if (session.options().m_nSliceViewMode == kAlongObject)
-      views.alignSlicesToActiveObject(widget.getViewType(), false);
+    const int mode = session.options().m_nSliceViewMode;
+    if (mode == kAlongObject)
+      views.alignSlicesToActiveObject(type, false);
+    else if (mode == kAlongSpline && views.getPanoramaView())
+      views.alignSlicesAlongSplineAt(widget.getTopCenter(), false);
     views.planesMoved();
   }
   if (!updateSlices) return;
@@ -119,9 +122,9 @@ void Selection::updateViewsForObjectWidget(oxaBoxWidget& widget, bool updateSlic
   if (!keepsLook) {
     if (MeshDisplay* display = MeshDisplay::of(object)) display->setViewHighlight(true);
   }
-  views.moveSlicesToWidget(widget.getCenter(), widget.getViewType(),
-                           isModel(session, object) || isWaxup(session, object), ViewType::Volume,
-                           false);
+  const bool isScan = isWaxup(session, object) || isModel(session, object) ||
+                      isTemplate(session, object) || isCheckSurface(object);
+  views.moveSlicesToWidget(widget.getCenter(), widget.getViewType(), isScan, type, false);
 }
 
 void Selection::zoomToObject(oxaPolyData* object, bool help) {

@@ -97,8 +97,9 @@ class oxaBoxWidgetCallback final : public vtkCommand {
 
   void followInViews() {
     if (!m_widget) return;
-    const bool moving = m_widget->getState() == oxaBoxWidget::State::Moving;
-    m_doc->selection().updateViewsForObjectWidget(*m_widget, moving, !moving);
+    // A move takes the slices along, a turn turns them.
+    m_doc->selection().updateViewsForObjectWidget(*m_widget, m_widget->getViewType(), !m_turning,
+                                                  m_turning);
     m_doc->ui().request(Refresh::RenderAll | Refresh::OrientationLabels | Refresh::ObjectLabels);
   }
 
@@ -106,6 +107,7 @@ class oxaBoxWidgetCallback final : public vtkCommand {
   vtkWeakPointer<oxaBoxWidget> m_widget;
   std::unique_ptr<oxaMouseMoveObserver> m_rest;
   ON_Xform m_start = ON_Xform::Identity();
+  bool m_turning = false;
 };
 
 }  // namespace

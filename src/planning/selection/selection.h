@@ -88,9 +88,10 @@ class Selection {
   bool setObjectVisible(oxaPolyData* object, bool visible);
   /// Chooses the object and zooms the slice views to it.
   void zoomToObject(oxaPolyData* object, bool help);
-  /// After the widget's object was chosen or moved: the slices follow it where its kind asks for
-  /// that, and the 3-D view highlights it.
-  void updateViewsForObjectWidget(oxaBoxWidget& widget, bool updateSlices, bool moveSlices);
+  /// After the widget's object was chosen, or moved in the view of that type: the slices follow it
+  /// where its kind asks for that, and the 3-D view highlights it.
+  void updateViewsForObjectWidget(oxaBoxWidget& widget, ViewType type, bool updateSlices,
+                                  bool moveSlices);
 
   /// While one lives, activation leaves the cameras alone: a widget is moving objects.
   class WidgetCallbackScope {
