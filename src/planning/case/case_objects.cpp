@@ -19,6 +19,8 @@
 #include "planning/case/case_session.h"
 #include "planning/case/object_kinds.h"
 #include "planning/case/surface_palette.h"
+#include "planning/storage/case_storage.h"
+#include "planning/storage/case_versions.h"
 #include "planning/refresh_queue.h"
 #include "planning/selection/selection.h"
 #include "planning/tarvelune_doc.h"
@@ -38,6 +40,12 @@ bool isReductionSurfaceName(const QString& name) { return name.contains("red.sur
 
 CaseObjects::CaseObjects(CTarveluneDoc& doc) : m_doc(doc) {
   m_doc.loading().add(LoadStage::Surfaces, [this] { enableAllObjects(true, false); });
+  // The surfaces of the version left leave the views; those of the next come with its set-up.
+  m_doc.storage().versions().beforeVersionLeft.add([this] {
+    m_doc.selection().deactivate();
+    for (oxaPolyData* object : m_doc.session().model().getPolyDataList(Scope::CurrentVersion))
+      removeWidgets(*object);
+  });
   m_doc.session().onRemoveFromViews.add([this] {
     const oxaDocument& model = m_doc.session().model();
     for (oxaPolyData* object : model.getPolyDataList(Scope::AllVersions)) removeWidgets(*object);
