@@ -64,3 +64,128 @@ ImplantPanelValues implantPanelValues(const oxaImplant& implant, const QString& 
   v.locked = intAttributeOr(&implant.mesh, "LockPosition", 0) == 1;
   return v;
 }
+
+namespace {
+
+// The head of the panel in the steps that draw the anatomy.
+struct StepHeader {
+  const char* icon;
+  const char* title;
+};
+
+}  // namespace
+
+PanelHeader panelHeader(const PanelHeaderSituation& s) {
+  using enum oxaGuiCommand;
+  const auto inStep = [&s](oxaGuiCommand c) { return s.planning && s.activeCommand == c; };
+  const bool occlusion = inStep(Occlusion), segmentation = inStep(Segmentation),
+             nerve = inStep(NerveDetection), left = inStep(NerveLeftDetection),
+             right = inStep(NerveRightDetection), design = inStep(StentDesign);
+
+  PanelObjectKinds k = s.kinds;
+  bool implantActive = s.implantActive, note = s.note;
+  if (occlusion || segmentation || left || right || design || s.editing) {
+    implantActive = k.reference = k.brick = k.waxup = k.model = note = false;
+    if (!design) k.stent = k.templateScan = k.checkSurface = false;
+  }
+
+  PanelHeader h;
+  if (implantActive) {
+    h.number = s.implantNumber;
+    h.title = s.implantTitle;
+  }
+  const auto picture = [&s](const char* unlocked, const char* locked) {
+    return QString::fromUtf8(s.locked ? locked : unlocked);
+  };
+  const QString glued = s.modelGluedToWaxup ? tr(" (simultaneous movement)") : QString();
+
+  if (occlusion) {
+    h.icon = "occlusion.png";
+    h.title = tr("Reference plane and spline");
+    h.seriesClickable = false;
+    return h;
+  }
+  if ((segmentation || nerve || left || right) && !note) {
+    const StepHeader rows[] = {{"lego.png", "Segmentation"},
+                              {"nerve.png", "Nerve"},
+                              {"left_nerve.png", "Left Nerve"},
+                              {"right_nerve.png", "Right Nerve"}};
+    const StepHeader& row = rows[segmentation ? 0 : nerve ? 1 : left ? 2 : 3];
+    h.icon = row.icon;
+    h.title = tr(row.title);
+    return h;
+  }
+  if (k.waxup) {
+    h.icon = picture("waxup.png", "waxup_locked.png");
+    h.title = tr("Wax up") + glued;
+  }
+  if (k.digitalWaxup || s.editing) {
+    h.icon = k.digitalWaxup && s.locked ? "digital-waxup_locked.png" : "digital-waxup.png";
+    h.number = s.digitalWaxupTooth.isEmpty() ? "5" : s.digitalWaxupTooth;
+    h.title = tr("Virtual Wax up");
+  }
+  if (k.templateScan) {
+    h.icon = picture("template.png", "template_locked.png");
+    h.title = tr("Template");
+  }
+  if (k.model) {
+    h.icon = picture("model.png", "model_locked.png");
+    h.title = tr("Model") + glued;
+  }
+  if (k.userStl) {
+    h.icon = picture("user-defined-stl-x1.png", "user-defined-stl-locked-x1.png");
+    h.title = s.userDataName;
+  }
+  if (k.checkSurface) {
+    h.icon = "check.png";
+    h.title = tr("Check Template");
+  }
+  const bool element = (s.elementKind >= 1 && s.elementKind <= 9) || s.elementKind == 11;
+  if (k.stent || element || design) {
+    h.icon = "stent.png";
+    h.number = QString::number(s.elementIndex + 1);
+    h.title = s.elementKind != 0 ? s.elementName : tr("Template");
+    if (s.elementKind == 9) h.title += "\n'" + s.imprintText + '\'';
+  }
+  if (implantActive) {
+    h.icon = s.faltrum ? picture(":FQ_unlocked", ":FQ_locked")
+                       : picture("implant.png", "implant_locked.png");
+  }
+  if (k.brick) {
+    h.icon = s.faltrum ? picture(":FQ_Pyramid_On", ":FQ_Pyramid_Locked")
+                       : picture("lego.png", "lego_locked.png");
+    h.number = "0";
+    h.title = s.faltrum ? tr("Reference") : tr("Brick");
+  }
+  if (k.reference) {
+    h.icon = picture("safety-pin.png", "safety-pin_locked.png");
+    h.number = QString::number(s.referenceNumber);
+    h.title = tr("Safety Pin");
+  }
+  if (implantActive && (s.pifFixationPin || s.faltrumFixationScrew)) {
+    if (s.pifFixationPin) {
+      h.number = "FP:" + QString::number(s.fixationIndex);
+      h.title = tr("fixation pins");
+    } else {
+      h.number = "Fix: " + QString(QChar(64 + s.fixationIndex));
+      h.title = tr("Fixation Screw");
+    }
+  }
+  if (k.comparison || k.analysis) {
+    h.icon = picture("template.png", "template_locked.png");
+    if (k.comparison) {
+      h.number = QString::number(s.userDataNumber);
+      if (s.userDataNumber == 1) h.title = tr("Volume Compare Reference Surface");
+      if (s.userDataNumber >= 2) h.title = tr("Volume Compare Surface");
+    } else {
+      h.number = QString::number(s.userDataLastNumber);
+      h.title = tr("Analyse Volume");
+    }
+  }
+  if (note) {
+    h.icon = "note.png";
+    h.number = QString::number(s.noteIndex);
+    h.title = tr("Note");
+  }
+  return h;
+}

@@ -4,6 +4,8 @@
 #include <map>
 #include <optional>
 
+#include "mainwindow/panel/panel_model.h"
+
 class oxaImplant;
 
 /// What the panel writes of the active implant, read on the GUI thread.
@@ -31,3 +33,52 @@ std::map<int, QString> implantPanelTexts(const ImplantPanelValues& values, int n
 
 /// Reads the values of `implant`; the kit's name is the catalogue's.
 ImplantPanelValues implantPanelValues(const oxaImplant& implant, const QString& kitName);
+
+/// What decides the icon, the number and the title at the head of the panel.
+struct PanelHeaderSituation {
+  /// Steps of an implant planning, by the top toolbar's active command.
+  oxaGuiCommand activeCommand = oxaGuiCommand::NoGuiCommand;
+  bool planning = true;
+  bool editing = false;
+  bool faltrum = false;
+  /// The active object's kinds, and whether it is a note's marker shown as a note.
+  PanelObjectKinds kinds{};
+  bool note = false;
+  int noteIndex = 0;
+  /// The active implant is the active object, its values, and whether it is a fixation pin.
+  bool implantActive = false;
+  QString implantNumber{};
+  QString implantTitle{};
+  bool pifFixationPin = false;
+  bool faltrumFixationScrew = false;
+  int fixationIndex = 0;
+  /// The active object's position lock, or the template design's while an element is designed.
+  bool locked = false;
+  bool modelGluedToWaxup = false;
+  /// Of the active object: its user-data name, reference number and user-data numbers.
+  QString userDataName{};
+  int referenceNumber = 0;
+  int userDataNumber = 0;
+  int userDataLastNumber = 0;
+  /// The digital wax-up's tooth of the active object, as the case writes tooth numbers.
+  QString digitalWaxupTooth{};
+  /// The template design's current element: kind, index, name and, for the imprint, its text.
+  int elementKind = 0;
+  int elementIndex = 0;
+  QString elementName{};
+  QString imprintText{};
+};
+
+struct PanelHeader {
+  /// A picture under the toolbar's folder, or a full resource name that starts with ":".
+  QString icon{};
+  QString number{};
+  QString title{};
+  /// The title takes clicks, but not the occlusion's.
+  bool seriesClickable = true;
+
+  bool operator==(const PanelHeader&) const = default;
+};
+
+/// The head of the panel; `implantActive` and the kinds are those that the step leaves standing.
+PanelHeader panelHeader(const PanelHeaderSituation& situation);
