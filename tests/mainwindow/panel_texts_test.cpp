@@ -59,3 +59,97 @@ TEST(PanelTexts, AreReadFromTheImplant) {
 }
 
 }  // namespace
+
+namespace {
+
+using enum oxaGuiCommand;
+
+PanelHeaderSituation implantHeader() {
+  return {.activeCommand = Implants,
+          .implantActive = true,
+          .implantNumber = "36",
+          .implantTitle = "Acme Conical"};
+}
+
+TEST(PanelHeader, EachKindHasItsIconNumberAndTitle) {
+  struct Case {
+    const char* name;
+    PanelHeaderSituation situation;
+    PanelHeader expected;
+  };
+  const Case cases[] = {
+      {"implant", implantHeader(), {"implant.png", "36", "Acme Conical"}},
+      {"locked implant",
+       [] {
+         auto s = implantHeader();
+         s.locked = true;
+         return s;
+       }(),
+       {"implant_locked.png", "36", "Acme Conical"}},
+      {"faltrum implant",
+       [] {
+         auto s = implantHeader();
+         s.faltrum = true;
+         return s;
+       }(),
+       {":FQ_unlocked", "36", "Acme Conical"}},
+      {"first fixation screw",
+       [] {
+         auto s = implantHeader();
+         s.faltrumFixationScrew = true;
+         s.fixationIndex = 1;
+         return s;
+       }(),
+       {"implant.png", "Fix: A", "Fixation Screw"}},
+      {"third fixation screw",
+       [] {
+         auto s = implantHeader();
+         s.faltrumFixationScrew = true;
+         s.fixationIndex = 3;
+         return s;
+       }(),
+       {"implant.png", "Fix: C", "Fixation Screw"}},
+      {"glued model",
+       {.activeCommand = PRCommon, .kinds = {.model = true}, .modelGluedToWaxup = true},
+       {"model.png", "", "Model (simultaneous movement)"}},
+      {"user scan",
+       {.kinds = {.userStl = true}, .userDataName = "Antagonist"},
+       {"user-defined-stl-x1.png", "", "Antagonist"}},
+      {"brick", {.kinds = {.brick = true}}, {"lego.png", "0", "Brick"}},
+      {"faltrum pyramid",
+       {.faltrum = true, .kinds = {.brick = true}, .locked = true},
+       {":FQ_Pyramid_Locked", "0", "Reference"}},
+      {"safety pin",
+       {.kinds = {.reference = true}, .referenceNumber = 2},
+       {"safety-pin.png", "2", "Safety Pin"}},
+      {"reference surface",
+       {.kinds = {.comparison = true}, .userDataNumber = 1},
+       {"template.png", "1", "Volume Compare Reference Surface"}},
+      {"compared surface",
+       {.kinds = {.comparison = true}, .userDataNumber = 3},
+       {"template.png", "3", "Volume Compare Surface"}},
+      {"analysis",
+       {.kinds = {.analysis = true}, .userDataLastNumber = 4},
+       {"template.png", "4", "Analyse Volume"}},
+      {"imprint",
+       {.elementKind = 9, .elementIndex = 2, .elementName = "Label", .imprintText = "AB"},
+       {"stent.png", "3", "Label\n'AB'"}},
+      {"occlusion",
+       {.activeCommand = Occlusion, .kinds = {.model = true}, .implantActive = true},
+       {"occlusion.png", "", "Reference plane and spline", false}},
+      {"left nerve",
+       {.activeCommand = NerveLeftDetection, .implantActive = true},
+       {"left_nerve.png", "", "Left Nerve"}},
+      {"digital wax-up without its tooth",
+       {.kinds = {.digitalWaxup = true}},
+       {"digital-waxup.png", "5", "Virtual Wax up"}},
+  };
+  for (const Case& c : cases) EXPECT_EQ(panelHeader(c.situation), c.expected) << c.name;
+}
+
+TEST(PanelHeader, OutsideImplantPlanningTheStepsDrawNoAnatomy) {
+  PanelHeaderSituation s{.activeCommand = Occlusion, .planning = false, .kinds = {.model = true}};
+  EXPECT_EQ(panelHeader(s).icon, "model.png");
+}
+
+}  // namespace
