@@ -12,6 +12,7 @@
 #include "mainwindow/bars/visibility_bar.h"
 #include "mainwindow/help/help_presenter.h"
 #include "mainwindow/keyboard_shortcuts.h"
+#include "mainwindow/panel/middle_toolbars.h"
 #include "mainwindow/steps/step_bar.h"
 #include "mainwindow/steps/top_toolbar.h"
 #include "mainwindow/view_buttons.h"
@@ -58,7 +59,7 @@ MainWindow::MainWindow(CTarveluneDoc& doc, ViewGroup& views,
   layOut();
 
   reached(13);
-  // TODO(ObjectPanel): give strips().middle() and strips().middleMaximized() their content.
+  m_middleToolbars = std::make_unique<MiddleToolbars>(doc, *m_stepBar, *m_strips, *m_helpPresenter);
   m_visibilityBar = new VisibilityBar(doc);
   m_strips->bottom().setContent(m_visibilityBar);
   // TODO(ImplantChart): the implant dialogs, and their connections with the 3-D and the axial view.

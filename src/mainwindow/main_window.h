@@ -8,6 +8,7 @@ class AnchoredHelpWindow;
 class CTarveluneDoc;
 class HelpPresenter;
 class KeyboardShortcuts;
+class MiddleToolbars;
 class StepBar;
 class ToolbarStrips;
 class ViewGrid;
@@ -41,6 +42,8 @@ class MainWindow : public QMainWindow {
   StepBar& stepBar() const { return *m_stepBar; }
   /// The places of the middle toolbars and of the bottom toolbar.
   ToolbarStrips& strips() const { return *m_strips; }
+  /// The content of both middle toolbars.
+  MiddleToolbars& middleToolbars() const { return *m_middleToolbars; }
   /// The content of the bottom toolbar.
   VisibilityBar& visibilityBar() const { return *m_visibilityBar; }
   /// Title, settings and closing.
@@ -72,6 +75,7 @@ class MainWindow : public QMainWindow {
   std::unique_ptr<StepBar> m_stepBar;
   std::unique_ptr<HelpPresenter> m_helpPresenter;
   std::unique_ptr<ToolbarStrips> m_strips;
+  std::unique_ptr<MiddleToolbars> m_middleToolbars;
   std::unique_ptr<KeyboardShortcuts> m_shortcuts;
   std::unique_ptr<WindowShell> m_shell;
 };

@@ -23,6 +23,7 @@ class ToolbarStrips : public QObject {
 
   /// The middle toolbar goes, and comes back once there is something to show in it.
   void updateGuiForState();
+  bool areMiddleToolbarsMinimized() const { return m_middleToolbarsMinimized; }
   void min_max_toolbar_m();
   void min_max_toolbar_u();
 

@@ -6,6 +6,7 @@
 #include <QIcon>
 #include <QPixmap>
 #include <QProgressBar>
+#include <QSignalBlocker>
 #include <QPushButton>
 #include <QSlider>
 
@@ -236,6 +237,25 @@ void ObjectPanel::showTexts(const std::map<int, QString>& texts) {
 void ObjectPanel::showLocked(bool locked) {
   findLabel(21)->setPixmap(
       QPixmap(QString(kPictures) + (locked ? "Button_Lock_on.png" : "Button_Lock_off.png")));
+}
+
+void ObjectPanel::showPicture(int id, const QString& picture) {
+  MidToolbarLabel* label = findLabel(id);
+  if (!label || picture.isEmpty()) return;
+  label->setPixmap(QPixmap(picture.startsWith(':') ? picture : QString(kPictures) + picture));
+}
+
+void ObjectPanel::setSwatchColour(const QColor& colour) {
+  MidToolbarLabel* swatch = findLabel(22);
+  if (!swatch) return;
+  if (swatch->text().isEmpty()) swatch->setText(" ");
+  swatch->setStyleSheet("MidToolbarLabel { background-color:" + colour.name() + "};");
+}
+
+void ObjectPanel::showOpacity(int percent) {
+  const QSignalBlocker quiet(m_opacitySlider);
+  m_opacitySlider->setValue(percent);
+  setOpacityToolTip(percent);
 }
 
 void ObjectPanel::hideAllPanelLabels() {

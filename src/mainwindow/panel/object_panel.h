@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QColor>
 #include <QString>
 #include <QVector>
 #include <QWidget>
@@ -30,6 +31,14 @@ class ObjectPanel : public QWidget {
   /// Writes the texts by label id, and the lock picture for a locked or unlocked object.
   void showTexts(const std::map<int, QString>& texts);
   void showLocked(bool locked);
+  /// A picture of the toolbar's folder, or a full resource name that starts with ":"; an empty
+  /// name leaves the label as it is.
+  void showPicture(int id, const QString& picture);
+  /// The swatch in `colour`.
+  void setSwatchColour(const QColor& colour);
+  /// Moves the slider to the object's opacity without reporting a choice; the tip tells the value
+  /// as it is stored, which the slider keeps within 10 to 100.
+  void showOpacity(int percent);
   void hideAllPanelLabels();
   void setOpacityToolTip(int value);
 

@@ -55,6 +55,11 @@ bool StepBar::isCurrentStepHighlighted() const {
   return m_toolbar->steps().isStepHighlighted(m_currentStep);
 }
 
+bool StepBar::isStepCommandHighlighted(oxaGuiCommand command) const {
+  const auto position = positionOf(command);
+  return position && m_toolbar->steps().isStepHighlighted(position->step);
+}
+
 void StepBar::showSubmenuForCommand(oxaGuiCommand command, bool on, bool showHelp) {
   const auto position = positionOf(command);
   StepRow& row = m_toolbar->steps();

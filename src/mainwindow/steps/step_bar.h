@@ -26,6 +26,8 @@ class StepBar final : public QObject, public IStepBar {
   oxaGuiCommand getStepCommand(int step) const override;
   void setStepCommand(oxaGuiCommand command) override;
   bool isCurrentStepHighlighted() const;
+  /// Whether the button of the step that `command` belongs to is switched on.
+  bool isStepCommandHighlighted(oxaGuiCommand command) const;
 
   void showSubmenuForCommand(oxaGuiCommand command, bool on, bool showHelp) override;
   void setSubmenuButtonState(oxaGuiCommand command, bool on, bool showHelp) override;

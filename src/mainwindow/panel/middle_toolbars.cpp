@@ -1,0 +1,437 @@
+#include "mainwindow/panel/middle_toolbars.h"
+
+#include <QCursor>
+#include <QGuiApplication>
+#include <QSlider>
+#include <cmath>
+#include <set>
+
+#include "casefile/document.h"
+#include "casefile/poly_data.h"
+#include "casefile/user_data.h"
+#include "casefile/user_strings.h"
+#include "controls/popup_boxes.h"
+#include "implants/implant.h"
+#include "implants/implant_environment.h"
+#include "implants/implant_lookups.h"
+#include "mainwindow/bars/mid_toolbar_label.h"
+#include "mainwindow/bars/toolbar_strip.h"
+#include "mainwindow/bars/toolbar_strips.h"
+#include "mainwindow/help/help_presenter.h"
+#include "mainwindow/panel/context_menus.h"
+#include "mainwindow/panel/implant_edits.h"
+#include "mainwindow/panel/object_panel.h"
+#include "mainwindow/panel/panel_choices.h"
+#include "mainwindow/steps/step_bar.h"
+#include "planning/account_settings.h"
+#include "planning/application_services.h"
+#include "planning/case/case_objects.h"
+#include "planning/case/case_session.h"
+#include "planning/case/object_kinds.h"
+#include "planning/commands/command_router.h"
+#include "planning/refresh_queue.h"
+#include "planning/selection/selection.h"
+#include "planning/tarvelune_doc.h"
+#include "planning/window_interfaces.h"
+#include "planning/workflow/workflow.h"
+#include "support/dental.h"
+#include "support/surgical_kits.h"
+
+namespace {
+
+using enum oxaGuiCommand;
+using enum PanelObject;
+
+PanelObjectKinds kindsOf(const CaseSession& session, const oxaPolyData* object) {
+  PanelObjectKinds k;
+  if (!object) return k;
+  k.reference = isReferenceObject(session, object);
+  k.brick = isLegoBrick(session, object);
+  k.analysis = isVCSurfaceAnalyse(object);
+  k.comparison = isVCSurface(object) && !k.analysis;
+  k.waxup = isWaxup(session, object);
+  k.digitalWaxup = isDigitalWaxup(object);
+  k.templateScan = isTemplate(session, object);
+  k.model = isModel(session, object);
+  k.userStl = oxaDocument::isUserDefinedStl(object);
+  k.checkSurface = isCheckSurface(object);
+  k.stent = isStent(session, object);
+  k.partnerObject = oxaDocument::isPrentixObject(object);
+  return k;
+}
+
+// The first kind that the label rules tell apart; a template is also a scan of its own.
+PanelObject panelObjectOf(const CaseSession& session, const oxaPolyData* object,
+                          bool isImplantBody) {
+  if (!object) return kNoObject;
+  if (isImplantBody) return kImplant;
+  if (isNoteMarker(object)) return kNoteMarker;
+  const PanelObjectKinds k = kindsOf(session, object);
+  if (k.partnerObject) return kPartnerObject;
+  if (k.brick) return kBrick;
+  if (k.reference) return kReference;
+  if (k.analysis) return kAnalysisSurface;
+  if (k.comparison) return kComparisonSurface;
+  if (k.digitalWaxup) return kDigitalWaxupTooth;
+  if (k.waxup) return kWaxup;
+  if (k.stent) return kStentObject;
+  if (k.templateScan) return kTemplate;
+  if (k.model) return kModel;
+  if (k.checkSurface) return kCheckSurface;
+  if (k.userStl) return kUserStl;
+  return kNoObject;
+}
+
+int notationScheme(const CaseSession& session) {
+  return session.caseInt("DentalNotationScheme").value_or(1);
+}
+
+QString toothText(int quadrant, int position, int scheme) {
+  if (scheme == 2) return QString::number(fdiToUniversalToothNumber(quadrant, position));
+  if (scheme == 1) return QString::number(10 * quadrant + position);
+  return "0";
+}
+
+// The labels that are only buttons: without their command they would do nothing. The others show
+// values, whatever a click on them does.
+bool isButtonLabel(int id) {
+  static const std::set<int> buttons{7,  8,  13, 14, 19, 20, 21, 22, 28, 29, 43,
+                                     46, 47, 49, 50, 51, 52, 53, 55, 57, 58};
+  return buttons.contains(id);
+}
+
+std::vector<oxaImplant*> versionImplants(const CaseSession& session) {
+  return session.model().objectsOf<oxaImplant>(Scope::CurrentVersion);
+}
+
+}  // namespace
+
+MiddleToolbars::MiddleToolbars(CTarveluneDoc& doc, StepBar& steps, ToolbarStrips& strips,
+                               HelpPresenter& help)
+    : m_doc(doc),
+      m_steps(steps),
+      m_strips(strips),
+      m_help(help),
+      m_panels{new ObjectPanel, new ObjectPanel},
+      m_plusMinus(new plusMinusBox(strips.middle().window())) {
+  m_plusMinus->hide();
+  connect(m_plusMinus, &plusMinusBox::plus_clicked, this, [this] {
+    if (m_plusMinusLabel) applyPlusMinus(m_plusMinusLabel->getId(), +1);
+  });
+  connect(m_plusMinus, &plusMinusBox::minus_clicked, this, [this] {
+    if (m_plusMinusLabel) applyPlusMinus(m_plusMinusLabel->getId(), -1);
+  });
+  const MiddleToolbarTexts texts(tipSituation());
+  for (ObjectPanel* panel : m_panels) {
+    texts.setControlTooltips(panel->labels());
+    connect(panel, &ObjectPanel::labelClicked, this, &MiddleToolbars::label_clicked_slot);
+    connect(panel, &ObjectPanel::opacityChosen, this, &MiddleToolbars::onOpacityChosen);
+    connect(panel, &ObjectPanel::plusMinusOpenRequested, this, &MiddleToolbars::openPlusMinusBox);
+  }
+  strips.middle().setContent(m_panels[0]);
+  strips.middleMaximized().setContent(m_panels[1]);
+  doc.ui().subscribe(Refresh::ClearMiddleToolbars, this, [this] { clearInfoPanel(); });
+  doc.ui().subscribe(Refresh::MiddleToolbars, this, [this] { updateMiddleToolbars(); });
+}
+
+MiddleToolbars::~MiddleToolbars() = default;
+
+PanelSituation MiddleToolbars::readSituation(int request) const {
+  const CaseSession& session = m_doc.session();
+  const Selection& selection = m_doc.selection();
+  const oxaPolyData* current = selection.getCurrentObject();
+  const oxaImplant* implant = selection.getActiveImplant();
+  const CommandRouter& commands = m_doc.commands();
+
+  PanelSituation s;
+  s.request = request;
+  s.editState = session.activeMode();
+  s.toolbarsMinimised = m_strips.areMiddleToolbarsMinimized();
+  s.lastStep = m_steps.getLastStepCommand();
+  s.stepOn = m_steps.isCurrentStepHighlighted();
+  s.exportOn = m_steps.isStepCommandHighlighted(Export);
+  s.activeCommand = m_steps.getActiveCommand();
+  // TODO(processSubmenu): the open sub-menu's command, once the template's finish entry is built.
+  s.designStepState = m_doc.workflow().getStepState(StentDesign);
+  s.processType = m_doc.workflow().processType();
+  s.forceRefresh = m_forceRefresh;
+  s.editable = m_doc.application().getOpenMode() != 0;
+  s.faltrum = m_doc.account().edition.isFaltrumEdition();
+  s.travex = m_doc.account().edition.isTravexEdition();
+
+  s.hasCurrent = current != nullptr;
+  s.kinds = kindsOf(session, current);
+  // TODO(findNote): a note's marker shows the note once notes are built.
+  s.hasImplant = implant != nullptr;
+  s.implantIsCurrent = implant && current == &implant->mesh;
+  if (implant) {
+    s.faltrumImplant = QString::fromStdString(implant->getCompany()).contains("Faltrum");
+    // TODO(isAbutmentValid): whether the abutment fits the maker's rules, which sets parallel.
+    s.sleeveDefinitionFlag = implant->getSleeveDefinitionFlag();
+    // TODO(getPifAbutmentList): the add-on label, once the catalogue lists the add-ons.
+    // TODO(getScanBodyForImplant): the scan-body label, once scan bodies are built.
+    // TODO(findAnchorPolyDataOf): abutments anchored to a scan.
+  }
+  for (const oxaImplant* each : versionImplants(session))
+    if (!each->isFixationPinOrMini()) ++s.implantCount;
+  s.sleevesShown = commands.isOn(ShowSleeve);
+  s.abutmentsShown = commands.isOn(ShowAbutment);
+  // TODO(oxaStent): the template design's element, its glue and the design flag.
+  s.jawModelExists = m_doc.objects().getModel() != nullptr;
+  s.stentObjectExists = session.findObjectByName("Stent") != nullptr;
+  s.stentShown = commands.isOn(ShowStent);
+  // TODO(hasNerveWidgetPoints): the nerve steps' delete, once the nerve widget is built.
+  // TODO(getPointCloud): the volume designer's counters.
+  return s;
+}
+
+LabelCommandContext MiddleToolbars::commandContext() const {
+  const CaseSession& session = m_doc.session();
+  const Selection& selection = m_doc.selection();
+  const oxaPolyData* current = selection.getActiveObject();
+  const oxaImplant* implant = selection.getActiveImplant();
+  const bool implantBody = implant && current == &implant->mesh;
+  LabelCommandContext c;
+  c.active = panelObjectOf(session, current, implantBody);
+  c.activeIsActiveImplant = implantBody;
+  c.activeCommand = m_steps.getActiveCommand();
+  c.locked = current && m_doc.objects().isPositionLocked(current);
+  c.altRecorded = QGuiApplication::keyboardModifiers().testFlag(Qt::AltModifier);
+  if (MidToolbarLabel* label = m_panels[0]->findLabel(44); label && label->isVisible())
+    c.clickInLeftHalf = label->mapFromGlobal(QCursor::pos()).x() < label->width() / 2;
+  return c;
+}
+
+LabelClickContext MiddleToolbars::clickContext() const {
+  const CaseSession& session = m_doc.session();
+  LabelClickContext c;
+  c.commands = commandContext();
+  c.lastStep = m_steps.getLastStepCommand();
+  c.implantsButtonOn = m_steps.isStepCommandHighlighted(Implants);
+  c.currentStepButtonOn = m_steps.isCurrentStepHighlighted();
+  c.readOnlyMode = session.getMode() == kReadOnlyMode;
+  // TODO(appHasPrentixData): partner data, once the partner import is built.
+  c.implantPlanning = m_doc.workflow().isProcessType(0) || m_doc.workflow().isProcessType(1);
+  c.withBrick = m_doc.workflow().isProcessType(1);
+  c.objectLocked = c.commands.locked;
+  c.versionLocked = session.isVersionLocked();
+  if (const oxaImplant* implant = m_doc.selection().getActiveImplant()) {
+    c.surgicalKit = implant->getSurgicalKitEnum();
+    // TODO(computeSleeveDistanceStep): a kit that steps the distance by a tenth offers a chooser.
+  }
+  return c;
+}
+
+PanelTipSituation MiddleToolbars::tipSituation() const {
+  const CaseSession& session = m_doc.session();
+  PanelTipSituation s;
+  s.commands = commandContext();
+  const oxaImplant* implant = m_doc.selection().getActiveImplant();
+  s.implantLocked = implant && m_doc.objects().isPositionLocked(&implant->mesh);
+  s.versionLocked = session.isVersionLocked();
+  if (s.versionLocked) s.versionLockedHelp = m_help.getHelpText(kHelpVersionLocked);
+  for (const oxaImplant* each : versionImplants(session))
+    if (!each->isFixationPinOrMini()) ++s.implantCount;
+  std::vector<oxaPolyData*> references;
+  m_doc.objects().getReferenceObjects(references);
+  s.referenceCount = static_cast<int>(references.size());
+  s.comparisonSurfaceCount = static_cast<int>(collectVCSurfaces(session, false).size());
+  if (implant && !implant->getOrderCodeAbutment().empty())
+    s.abutmentText = attributeText(&implant->mesh, "Abutment");
+  s.kindName = m_doc.selection().getActiveObjectKindName(false);
+  s.modelGluedToWaxup = m_doc.selection().isModelGluedToWaxup();
+  if (implant && s.commands.activeIsActiveImplant) {
+    const std::pair<int, ImplantParameter> parameters[] = {
+        {4, ImplantParameter::Diameter},       {5, ImplantParameter::Length},
+        {9, ImplantParameter::SleeveInnerRadius}, {10, ImplantParameter::SleeveOuterRadius},
+        {11, ImplantParameter::SleeveLength},  {12, ImplantParameter::SleeveDistance}};
+    for (const auto& [label, parameter] : parameters)
+      if (implant->canChangeParameter(parameter, +1) || implant->canChangeParameter(parameter, -1))
+        s.steppableLabels.insert(label);
+  }
+  return s;
+}
+
+PanelHeaderSituation MiddleToolbars::headerSituation(const PanelSituation& p) const {
+  const CaseSession& session = m_doc.session();
+  const oxaPolyData* current = m_doc.selection().getCurrentObject();
+  const oxaImplant* implant = m_doc.selection().getActiveImplant();
+  PanelHeaderSituation h;
+  h.activeCommand = p.activeCommand;
+  h.planning = p.processType == 0 || p.processType == 1;
+  h.editing = p.editingActiveObject;
+  h.faltrum = p.faltrum;
+  h.kinds = p.kinds;
+  h.implantActive = p.implantIsCurrent && p.activeCommand != StentDesign;
+  if (implant) {
+    h.implantNumber = toothText(implant->quadrant, implant->position, notationScheme(session));
+    h.implantTitle =
+        QString::fromStdString(implant->getCompany() + ' ' + implant->getSeries()).trimmed();
+    h.pifFixationPin = implant->isPifFixationPin();
+    h.faltrumFixationScrew = implant->isFaltrumFixationScrew();
+    // TODO(getFixationIndex): the fixation's index among the case's fixation pins.
+  }
+  h.locked = current && m_doc.objects().isPositionLocked(current);
+  h.modelGluedToWaxup = m_doc.selection().isModelGluedToWaxup();
+  if (current) {
+    h.userDataName = getObjectUserDataNameW(current);
+    h.referenceNumber = getReferenceNumber(current);
+    h.userDataNumber = getObjectUserDataNumber(current);
+    h.userDataLastNumber = getObjectUserDataLastNumber(current);
+  }
+  return h;
+}
+
+std::map<int, QString> MiddleToolbars::panelTexts(const PanelSituation& s) const {
+  std::map<int, QString> texts;
+  const oxaImplant* implant = m_doc.selection().getActiveImplant();
+  if (implant && s.implantIsCurrent) {
+    const QString kit = getSurgicalKitName(ImplantEnvironment::current().kitNames(),
+                                           implant->getSurgicalKitEnum());
+    texts = implantPanelTexts(implantPanelValues(*implant, kit), notationScheme(m_doc.session()));
+  }
+  const PanelHeader header = panelHeader(headerSituation(s));
+  texts[2] = header.number;
+  texts[3] = header.title;
+  return texts;
+}
+
+void MiddleToolbars::showIn(ObjectPanel& panel, const PanelSituation& s) {
+  panel.showModel(m_model);
+  if (m_model.cleared) return;
+  const oxaPolyData* current = m_doc.selection().getCurrentObject();
+  if (!current && !s.stepOn) return;
+  panel.showTexts(panelTexts(s));
+  const PanelHeader header = panelHeader(headerSituation(s));
+  panel.showPicture(1, header.icon);
+  panel.findLabel(3)->setCursor(header.seriesClickable ? Qt::PointingHandCursor : Qt::ArrowCursor);
+  panel.showLocked(current && m_doc.objects().isPositionLocked(current));
+  if (current && m_model.isShown(22)) {
+    const ON_Color colour =
+        m_doc.session().model().getObjectColor(current).value_or(current->color());
+    panel.setSwatchColour(QColor(colour.Red(), colour.Green(), colour.Blue()));
+  }
+  if (m_model.readOpacity && current) panel.showOpacity(intAttributeOr(current, "Opacity", 100));
+  const bool canMove = current && m_doc.selection().canMoveObject(current);
+  MiddleToolbarTexts(tipSituation()).updateLabelTooltips(canMove, panel.labels());
+}
+
+void MiddleToolbars::hideUnbuiltCommands() {
+  const LabelCommandContext context = commandContext();
+  const CommandRouter& commands = m_doc.commands();
+  for (auto& [id, shown] : m_model.shown) {
+    if (!shown || !isButtonLabel(id)) continue;
+    const oxaGuiCommand command = labelCommand(id, 0, context);
+    if (command != NoGuiCommand && !commands.has(command)) shown = false;
+  }
+}
+
+void MiddleToolbars::updateMiddleToolbars(int request) {
+  const PanelSituation situation = readSituation(request);
+  if (situation.toolbarsMinimised) return;
+  updateInfoPanel(situation, m_model);
+  hideUnbuiltCommands();
+  for (ObjectPanel* panel : m_panels) showIn(*panel, situation);
+}
+
+void MiddleToolbars::label_clicked_slot(int labelId) {
+  const LabelClickContext context = clickContext();
+  carryOut(labelId, planLabelClick(labelId, context));
+}
+
+void MiddleToolbars::carryOut(int labelId, const LabelClickPlan& plan) {
+  const oxaPolyData* active = m_doc.selection().getActiveObject();
+  const ON_UUID id = active ? active->ModelObjectId() : ON_UUID{};
+  if (plan.switchToStep != NoGuiCommand) m_doc.runGuiCommand(plan.switchToStep, kCommandOn);
+  if (plan.helpText != 0) m_doc.help().showHelpForMode(plan.helpText);
+  if (plan.edit != PanelEdit::kNone) {
+    if (oxaImplant* implant = m_doc.selection().getActiveImplant())
+      editImplant(*implant, plan.edit, labelId);
+  }
+  if (plan.command != NoGuiCommand) m_doc.runGuiCommand(plan.command, kCommandToggle, id);
+}
+
+void MiddleToolbars::editImplant(oxaImplant& implant, PanelEdit edit, int labelId) {
+  CaseSession& session = m_doc.session();
+  ObjectPanel& panel =
+      *m_panels[&m_strips.middleInUse() == &m_strips.middleMaximized() ? 1 : 0];
+  const auto chosenValue = [&panel](double lower, double upper, double step, double current,
+                                    int decimals) {
+    return execObjectContextMenu(&panel, panel.mapFromGlobal(QCursor::pos()),
+                                 valueChoices(lower, upper, step, decimals), valueChoiceGroups(),
+                                 currentValueChoice(current), true);
+  };
+  bool changed = false;
+  switch (edit) {
+    case PanelEdit::kSleeveInnerDiameter: {
+      const QString choice = chosenValue(1, 12, 0.05, 2 * implant.getInnerRadiusSleeve(), 2);
+      if (!choice.isEmpty())
+        changed = implant_edits::setSleeveInnerDiameter(session, implant, choice.toDouble());
+      break;
+    }
+    case PanelEdit::kSleeveLength: {
+      const QString choice = chosenValue(0.2, 15, 0.1, implant.getLengthSleeve(), 1);
+      if (!choice.isEmpty())
+        changed = implant_edits::setSleeveLength(session, implant, choice.toDouble());
+      break;
+    }
+    case PanelEdit::kRenumber: {
+      const ToothChoiceSetting setting{.lowerJaw = session.isLowerJaw(),
+                                       .universal = notationScheme(session) == 2};
+      const QString choice = execContextMenu(
+          &panel, panel.mapFromGlobal(QCursor::pos()),
+          freeToothNumbers(setting,
+                           [&](ToothPosition tooth) {
+                             const oxaImplant* there = findImplantByNumbers(
+                                 session.model(), tooth.quadrant, tooth.tooth);
+                             return there && there != &implant;
+                           }),
+          {});
+      if (const auto tooth = toothFromChoice(choice, setting.universal))
+        changed = implant_edits::renumber(session, implant, *tooth);
+      break;
+    }
+    default:
+      // TODO(handleOuterSleeveRadiusChanged): the outer diameter, the distance chooser, the
+      // add-on and scan-body menus and the drill dialog, once the implant dialogs are built.
+      break;
+  }
+  if (changed) {
+    m_doc.ui().request(Refresh::MiddleToolbars | Refresh::TeethList | Refresh::RenderAll);
+  }
+  (void)labelId;
+}
+
+void MiddleToolbars::applyPlusMinus(int labelId, double step) {
+  MidToolbarLabel* label = m_panels[0]->findLabel(labelId);
+  if (!label) return;
+  label->setValue(label->value() + step);
+  const int direction = step > 0 ? 1 : step < 0 ? -1 : 0;
+  const oxaGuiCommand command = labelCommand(labelId, direction, commandContext());
+  if (command != NoGuiCommand) {
+    m_doc.runGuiCommand(command, kCommandToggle);
+    return;
+  }
+  // TODO(setGlueParameter): labels 61 and 62 step the template design's glue channels.
+  m_doc.ui().request(Refresh::MiddleToolbars);
+}
+
+void MiddleToolbars::onOpacityChosen(int percent) {
+  oxaPolyData* active = m_doc.selection().getActiveObject();
+  if (!active) return;
+  for (ObjectPanel* panel : m_panels) panel->setOpacityToolTip(percent);
+  // TODO(oxaUndoChangeOpacity): push the change of opacity, which applies it, as one undo step.
+}
+
+void MiddleToolbars::openPlusMinusBox(MidToolbarLabel* label) {
+  const oxaPolyData* active = m_doc.selection().getActiveObject();
+  if (!label || !label->isEnabled() || !active) return;
+  if (m_doc.objects().isPositionLocked(active) || m_doc.session().isVersionLocked()) return;
+  const oxaGuiCommand command = labelCommand(label->getId(), +1, commandContext());
+  if (command == NoGuiCommand || !m_doc.commands().has(command)) return;
+  m_plusMinusLabel = label;
+  QWidget* parent = m_plusMinus->parentWidget();
+  const QPoint centre = label->mapTo(parent, QPoint(label->width() / 2, 0));
+  m_plusMinus->move(centre.x() - m_plusMinus->width() / 2, centre.y() - m_plusMinus->height());
+  m_plusMinus->popup();
+}

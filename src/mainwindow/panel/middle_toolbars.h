@@ -1,0 +1,69 @@
+#pragma once
+
+#include <QObject>
+#include <QPointer>
+
+#include "mainwindow/panel/label_clicks.h"
+#include "mainwindow/panel/panel_model.h"
+#include "mainwindow/panel/panel_texts.h"
+#include "mainwindow/panel/panel_tool_tips.h"
+
+class CTarveluneDoc;
+class HelpPresenter;
+class MidToolbarLabel;
+class ObjectPanel;
+class oxaImplant;
+class oxaPolyData;
+class plusMinusBox;
+class StepBar;
+class ToolbarStrips;
+
+/// The content of both middle toolbars: one panel of the active object, read from the case when
+/// the refresh queue asks for it, and the reactions to clicks, steps and the opacity slider, which
+/// go to the document's commands or to the implant's own edits.
+class MiddleToolbars : public QObject {
+ public:
+  MiddleToolbars(CTarveluneDoc& doc, StepBar& steps, ToolbarStrips& strips, HelpPresenter& help);
+  ~MiddleToolbars() override;
+
+  /// The panel between the rows of views, and the one below a maximised view.
+  ObjectPanel& panel() const { return *m_panels[0]; }
+  ObjectPanel& maximizedPanel() const { return *m_panels[1]; }
+  const PanelModel& model() const { return m_model; }
+
+  /// Reads the case and shows it in both toolbars; `request` -1 empties them.
+  void updateMiddleToolbars(int request = 0);
+  void clearInfoPanel() { updateMiddleToolbars(-1); }
+  /// Raised around a refresh after an object was activated: an empty selection keeps the panel.
+  void setForceRefresh(bool force) { m_forceRefresh = force; }
+
+  void label_clicked_slot(int labelId);
+  /// The plus (+1) or minus (-1) of the value label `labelId`.
+  void applyPlusMinus(int labelId, double step);
+
+ private:
+  PanelSituation readSituation(int request) const;
+  LabelCommandContext commandContext() const;
+  LabelClickContext clickContext() const;
+  PanelTipSituation tipSituation() const;
+  PanelHeaderSituation headerSituation(const PanelSituation& situation) const;
+  std::map<int, QString> panelTexts(const PanelSituation& situation) const;
+  void showIn(ObjectPanel& panel, const PanelSituation& situation);
+  /// A control whose command the program lacks is not shown.
+  void hideUnbuiltCommands();
+
+  void carryOut(int labelId, const LabelClickPlan& plan);
+  void editImplant(oxaImplant& implant, PanelEdit edit, int labelId);
+  void onOpacityChosen(int percent);
+  void openPlusMinusBox(MidToolbarLabel* label);
+
+  CTarveluneDoc& m_doc;
+  StepBar& m_steps;
+  ToolbarStrips& m_strips;
+  HelpPresenter& m_help;
+  ObjectPanel* m_panels[2];
+  PanelModel m_model;
+  bool m_forceRefresh = false;
+  plusMinusBox* m_plusMinus;
+  QPointer<MidToolbarLabel> m_plusMinusLabel;
+};
