@@ -242,9 +242,9 @@ PanelTipSituation MiddleToolbars::tipSituation() const {
   s.modelGluedToWaxup = m_doc.selection().isModelGluedToWaxup();
   if (implant && s.commands.activeIsActiveImplant) {
     const std::pair<int, ImplantParameter> parameters[] = {
-        {4, ImplantParameter::Diameter},       {5, ImplantParameter::Length},
+        {4, ImplantParameter::Diameter},          {5, ImplantParameter::Length},
         {9, ImplantParameter::SleeveInnerRadius}, {10, ImplantParameter::SleeveOuterRadius},
-        {11, ImplantParameter::SleeveLength},  {12, ImplantParameter::SleeveDistance}};
+        {11, ImplantParameter::SleeveLength},     {12, ImplantParameter::SleeveDistance}};
     for (const auto& [label, parameter] : parameters)
       if (implant->canChangeParameter(parameter, +1) || implant->canChangeParameter(parameter, -1))
         s.steppableLabels.insert(label);
@@ -286,8 +286,8 @@ std::map<int, QString> MiddleToolbars::panelTexts(const PanelSituation& s) const
   std::map<int, QString> texts;
   const oxaImplant* implant = m_doc.selection().getActiveImplant();
   if (implant && s.implantIsCurrent) {
-    const QString kit = getSurgicalKitName(ImplantEnvironment::current().kitNames(),
-                                           implant->getSurgicalKitEnum());
+    const QString kit =
+        getSurgicalKitName(ImplantEnvironment::current().kitNames(), implant->getSurgicalKitEnum());
     texts = implantPanelTexts(implantPanelValues(*implant, kit), notationScheme(m_doc.session()));
   }
   const PanelHeader header = panelHeader(headerSituation(s));
@@ -353,8 +353,7 @@ void MiddleToolbars::carryOut(int labelId, const LabelClickPlan& plan) {
 
 void MiddleToolbars::editImplant(oxaImplant& implant, PanelEdit edit, int labelId) {
   CaseSession& session = m_doc.session();
-  ObjectPanel& panel =
-      *m_panels[&m_strips.middleInUse() == &m_strips.middleMaximized() ? 1 : 0];
+  ObjectPanel& panel = *m_panels[&m_strips.middleInUse() == &m_strips.middleMaximized() ? 1 : 0];
   const auto chosenValue = [&panel](double lower, double upper, double step, double current,
                                     int decimals) {
     return execObjectContextMenu(&panel, panel.mapFromGlobal(QCursor::pos()),
@@ -378,15 +377,15 @@ void MiddleToolbars::editImplant(oxaImplant& implant, PanelEdit edit, int labelI
     case PanelEdit::kRenumber: {
       const ToothChoiceSetting setting{.lowerJaw = session.isLowerJaw(),
                                        .universal = notationScheme(session) == 2};
-      const QString choice = execContextMenu(
-          &panel, panel.mapFromGlobal(QCursor::pos()),
-          freeToothNumbers(setting,
-                           [&](ToothPosition tooth) {
-                             const oxaImplant* there = findImplantByNumbers(
-                                 session.model(), tooth.quadrant, tooth.tooth);
-                             return there && there != &implant;
-                           }),
-          {});
+      const QString choice =
+          execContextMenu(&panel, panel.mapFromGlobal(QCursor::pos()),
+                          freeToothNumbers(setting,
+                                           [&](ToothPosition tooth) {
+                                             const oxaImplant* there = findImplantByNumbers(
+                                                 session.model(), tooth.quadrant, tooth.tooth);
+                                             return there && there != &implant;
+                                           }),
+                          {});
       if (const auto tooth = toothFromChoice(choice, setting.universal))
         changed = implant_edits::renumber(session, implant, *tooth);
       break;

@@ -6,8 +6,8 @@
 #include <QIcon>
 #include <QPixmap>
 #include <QProgressBar>
-#include <QSignalBlocker>
 #include <QPushButton>
+#include <QSignalBlocker>
 #include <QSlider>
 
 #include "mainwindow/bars/mid_toolbar_label.h"

@@ -107,9 +107,9 @@ PanelHeader panelHeader(const PanelHeaderSituation& s) {
   }
   if ((segmentation || nerve || left || right) && !note) {
     const StepHeader rows[] = {{"lego.png", "Segmentation"},
-                              {"nerve.png", "Nerve"},
-                              {"left_nerve.png", "Left Nerve"},
-                              {"right_nerve.png", "Right Nerve"}};
+                               {"nerve.png", "Nerve"},
+                               {"left_nerve.png", "Left Nerve"},
+                               {"right_nerve.png", "Right Nerve"}};
     const StepHeader& row = rows[segmentation ? 0 : nerve ? 1 : left ? 2 : 3];
     h.icon = row.icon;
     h.title = tr(row.title);
