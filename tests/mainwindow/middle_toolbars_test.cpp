@@ -1,9 +1,15 @@
 #include "mainwindow/panel/middle_toolbars.h"
 
+#include <QAction>
+#include <QApplication>
+#include <QMenu>
 #include <QSlider>
+#include <QTimer>
 
 #include "casefile/poly_data.h"
+#include "casefile/user_data.h"
 #include "casefile/user_strings.h"
+#include "implants/implant.h"
 #include "mainwindow/anchored_help_window.h"
 #include "mainwindow/bars/mid_toolbar_label.h"
 #include "mainwindow/help/help_presenter.h"
@@ -152,6 +158,100 @@ TEST_F(MiddleToolbarsTest, AClearedPanelHidesEverything) {
   settle();
   EXPECT_THAT(visibleLabels(), testing::IsEmpty());
   EXPECT_TRUE(window->middleToolbars().model().cleared);
+}
+
+class ImplantPanelTest : public MiddleToolbarsTest {
+ protected:
+  ImplantPanelTest() {
+    record({ImplantLock});
+    provide({Implants});
+    doc.runGuiCommand(Implants, kCommandOn);
+    settle();
+  }
+
+  oxaImplant& addImplant(int quadrant, int position) {
+    const auto implant = std::make_shared<oxaImplant>(quadrant, position);
+    getOxaUserData(&implant->mesh);
+    session.model().addObject(implant);
+    implant->mesh.touch();
+    refresh();
+    return *implant;
+  }
+
+  /// Answers the next menu with its entry `text` where it offers one, else dismisses it; what it
+  /// offered goes to `offered`.
+  void chooseInNextMenu(const QString& text) {
+    offered.clear();
+    QTimer::singleShot(100, [this, text] {
+      auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+      ASSERT_TRUE(menu);
+      QAction* chosen = nullptr;
+      for (QAction* action : menu->actions()) {
+        offered << action->text();
+        if (action->text() == text) chosen = action;
+      }
+      if (!chosen) {
+        menu->close();
+        return;
+      }
+      menu->setActiveAction(chosen);
+      QTest::keyClick(menu, Qt::Key_Return);
+    });
+  }
+
+  QStringList offered;
+};
+
+TEST_F(ImplantPanelTest, TheActiveImplantShowsItsToothAndSleeve) {
+  oxaImplant& implant = addImplant(3, 6);
+  implant.setLengthSleeve(5);
+  refresh();
+  EXPECT_THAT(visibleLabels(),
+              testing::IsSupersetOf({"labelSymbol", "labelObjectNumber", "labelObjectSeries",
+                                     "labelImplantDiam", "labelImplantLength",
+                                     "labelSleeveInnerDiam", "labelSleeveLength", "labelLock"}));
+  EXPECT_EQ(label(2)->text(), "36");
+  EXPECT_EQ(label(11)->text(), "Length\n5");
+  session.setCaseIntAttribute(2, "DentalNotationScheme");
+  refresh();
+  EXPECT_EQ(label(2)->text(), "19");
+}
+
+TEST_F(ImplantPanelTest, RenumberingMovesTheImplantToAFreeToothAndMarksTheCaseModified) {
+  oxaImplant& implant = addImplant(3, 6);
+  addImplant(3, 5);
+  implant.mesh.touch();
+  refresh();
+  session.SetModifiedFlag(false);
+  chooseInNextMenu("37");
+  click(label(1));
+  EXPECT_EQ(implant.getFdiNumber(), 37);
+  EXPECT_TRUE(session.isModified());
+  EXPECT_EQ(label(2)->text(), "37");
+
+  EXPECT_FALSE(offered.contains("35")) << "another implant's";
+  EXPECT_TRUE(offered.contains("36") && offered.contains("38"));
+
+  session.SetModifiedFlag(false);
+  chooseInNextMenu("");
+  click(label(1));
+  EXPECT_EQ(implant.getFdiNumber(), 37);
+  EXPECT_TRUE(offered.contains("37")) << "its own";
+  EXPECT_FALSE(session.isModified());
+}
+
+TEST_F(ImplantPanelTest, ALockedImplantIsNotRenumberedButStillUnlocks) {
+  oxaImplant& implant = addImplant(3, 6);
+  doc.objects().setPositionLocked(&implant.mesh, true);
+  refresh();
+  session.SetModifiedFlag(false);
+  click(label(1));
+  EXPECT_EQ(QApplication::activePopupWidget(), nullptr);
+  EXPECT_EQ(implant.getFdiNumber(), 36);
+  EXPECT_FALSE(session.isModified());
+  EXPECT_TRUE(window->helpWindow().isVisible());
+  click(label(21));
+  EXPECT_THAT(ran, ElementsAre(Ran{ImplantLock, implant.mesh.ModelObjectId()}));
 }
 
 }  // namespace

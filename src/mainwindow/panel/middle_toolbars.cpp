@@ -95,8 +95,8 @@ QString toothText(int quadrant, int position, int scheme) {
 // The labels that are only buttons: without their command they would do nothing. The others show
 // values, whatever a click on them does.
 bool isButtonLabel(int id) {
-  static const std::set<int> buttons{7,  8,  13, 14, 19, 20, 21, 22, 28, 29, 43,
-                                     46, 47, 49, 50, 51, 52, 53, 55, 57, 58};
+  static const std::set<int> buttons{13, 14, 19, 20, 21, 22, 28, 29, 43, 46,
+                                     47, 49, 50, 51, 52, 53, 55, 57, 58};
   return buttons.contains(id);
 }
 
@@ -314,6 +314,14 @@ void MiddleToolbars::showIn(ObjectPanel& panel, const PanelSituation& s) {
   if (m_model.readOpacity && current) panel.showOpacity(intAttributeOr(current, "Opacity", 100));
   const bool canMove = current && m_doc.selection().canMoveObject(current);
   MiddleToolbarTexts(tipSituation()).updateLabelTooltips(canMove, panel.labels());
+  // A value whose command the program lacks is shown, but does not offer a click.
+  const LabelCommandContext context = commandContext();
+  for (MidToolbarLabel* label : panel.labels()) {
+    if (label->getKind() != MidToolbarLabel::kClickable || label->getId() == 3) continue;
+    const oxaGuiCommand command = labelCommand(label->getId(), 0, context);
+    const bool dead = command != NoGuiCommand && !m_doc.commands().canRun(command);
+    label->setCursor(dead ? Qt::ArrowCursor : Qt::PointingHandCursor);
+  }
 }
 
 void MiddleToolbars::hideUnbuiltCommands() {
@@ -322,8 +330,10 @@ void MiddleToolbars::hideUnbuiltCommands() {
   for (auto& [id, shown] : m_model.shown) {
     if (!shown || !isButtonLabel(id)) continue;
     const oxaGuiCommand command = labelCommand(id, 0, context);
-    if (command != NoGuiCommand && !commands.has(command)) shown = false;
+    if (command != NoGuiCommand && !commands.canRun(command)) shown = false;
   }
+  // TODO(getKitSleeveLength): the drilling length, once the kit gives its sleeve length.
+  m_model.shown[45] = false;
 }
 
 void MiddleToolbars::updateMiddleToolbars(int request) {
@@ -336,22 +346,23 @@ void MiddleToolbars::updateMiddleToolbars(int request) {
 
 void MiddleToolbars::label_clicked_slot(int labelId) {
   const LabelClickContext context = clickContext();
-  carryOut(labelId, planLabelClick(labelId, context));
+  carryOut(planLabelClick(labelId, context));
 }
 
-void MiddleToolbars::carryOut(int labelId, const LabelClickPlan& plan) {
+void MiddleToolbars::carryOut(const LabelClickPlan& plan) {
   const oxaPolyData* active = m_doc.selection().getActiveObject();
   const ON_UUID id = active ? active->ModelObjectId() : ON_UUID{};
   if (plan.switchToStep != NoGuiCommand) m_doc.runGuiCommand(plan.switchToStep, kCommandOn);
   if (plan.helpText != 0) m_doc.help().showHelpForMode(plan.helpText);
   if (plan.edit != PanelEdit::kNone) {
     if (oxaImplant* implant = m_doc.selection().getActiveImplant())
-      editImplant(*implant, plan.edit, labelId);
+      editImplant(*implant, plan.edit);
   }
-  if (plan.command != NoGuiCommand) m_doc.runGuiCommand(plan.command, kCommandToggle, id);
+  if (plan.command != NoGuiCommand && m_doc.commands().canRun(plan.command))
+    m_doc.runGuiCommand(plan.command, kCommandToggle, id);
 }
 
-void MiddleToolbars::editImplant(oxaImplant& implant, PanelEdit edit, int labelId) {
+void MiddleToolbars::editImplant(oxaImplant& implant, PanelEdit edit) {
   CaseSession& session = m_doc.session();
   ObjectPanel& panel = *m_panels[&m_strips.middleInUse() == &m_strips.middleMaximized() ? 1 : 0];
   const auto chosenValue = [&panel](double lower, double upper, double step, double current,
@@ -388,6 +399,8 @@ void MiddleToolbars::editImplant(oxaImplant& implant, PanelEdit edit, int labelI
                           {});
       if (const auto tooth = toothFromChoice(choice, setting.universal))
         changed = implant_edits::renumber(session, implant, *tooth);
+      // TODO(enableImplantWidgets): the implant's widgets take the new number, and the 3-D view
+      // forgets the label of the old one.
       break;
     }
     default:
@@ -395,10 +408,8 @@ void MiddleToolbars::editImplant(oxaImplant& implant, PanelEdit edit, int labelI
       // add-on and scan-body menus and the drill dialog, once the implant dialogs are built.
       break;
   }
-  if (changed) {
+  if (changed)
     m_doc.ui().request(Refresh::MiddleToolbars | Refresh::TeethList | Refresh::RenderAll);
-  }
-  (void)labelId;
 }
 
 void MiddleToolbars::applyPlusMinus(int labelId, double step) {
@@ -427,7 +438,7 @@ void MiddleToolbars::openPlusMinusBox(MidToolbarLabel* label) {
   if (!label || !label->isEnabled() || !active) return;
   if (m_doc.objects().isPositionLocked(active) || m_doc.session().isVersionLocked()) return;
   const oxaGuiCommand command = labelCommand(label->getId(), +1, commandContext());
-  if (command == NoGuiCommand || !m_doc.commands().has(command)) return;
+  if (command == NoGuiCommand || !m_doc.commands().canRun(command)) return;
   m_plusMinusLabel = label;
   QWidget* parent = m_plusMinus->parentWidget();
   const QPoint centre = label->mapTo(parent, QPoint(label->width() / 2, 0));

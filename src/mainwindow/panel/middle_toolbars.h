@@ -52,8 +52,8 @@ class MiddleToolbars : public QObject {
   /// A control whose command the program lacks is not shown.
   void hideUnbuiltCommands();
 
-  void carryOut(int labelId, const LabelClickPlan& plan);
-  void editImplant(oxaImplant& implant, PanelEdit edit, int labelId);
+  void carryOut(const LabelClickPlan& plan);
+  void editImplant(oxaImplant& implant, PanelEdit edit);
   void onOpacityChosen(int percent);
   void openPlusMinusBox(MidToolbarLabel* label);
 

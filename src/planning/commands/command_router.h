@@ -61,6 +61,8 @@ class CommandRouter {
 
   /// Whether the program has this command. A control for one that it lacks is not shown.
   bool has(oxaGuiCommand id) const { return m_rows.contains(id); }
+  /// Whether the user can give the command: it has a row, or a guard that answers it itself.
+  bool canRun(oxaGuiCommand id) const { return has(id) || m_guards.contains(id); }
   /// The position of the command's switch; false if it has none.
   bool isOn(oxaGuiCommand id) const;
 
