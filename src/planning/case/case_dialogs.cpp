@@ -1,16 +1,29 @@
 #include "planning/case/case_dialogs.h"
 
+#include <QAction>
+#include <QColorDialog>
+#include <QCoreApplication>
+#include <QCursor>
 #include <QGuiApplication>
+#include <QIcon>
+#include <QMenu>
+#include <QPixmap>
+#include <optional>
 
 #include "casefile/document.h"
+#include "casefile/poly_data.h"
 #include "catalogue/catalogue.h"
 #include "catalogue/database/database.h"
 #include "dialogs/case/about_dialog.h"
+#include "dialogs/case/color_selection_dialog.h"
 #include "planning/account_settings.h"
 #include "planning/application_services.h"
+#include "planning/case/case_objects.h"
 #include "planning/case/case_session.h"
+#include "planning/case/object_kinds.h"
 #include "planning/commands/command_router.h"
 #include "planning/refresh_queue.h"
+#include "planning/selection/selection.h"
 #include "planning/tarvelune_doc.h"
 #include "planning/window_interfaces.h"
 #include "planning/workflow/process_steps.h"
@@ -36,6 +49,11 @@ CaseDialogs::CaseDialogs(CTarveluneDoc& doc) : m_doc(doc) {
                         showAboutDialog();
                         return Ending::Stop;
                       }});
+  // The colour command of the user opens the dialog, which sends the colour command itself.
+  doc.commands().guard(eSetObjectColor, [this](Command& command) {
+    chooseObjectColour(command);
+    return false;
+  });
   doc.ui().subscribe(Refresh::SettingsDialog, &doc.ui(), [this] {
     if (m_settings) m_settings->updateFromDocument();
   });
@@ -50,6 +68,72 @@ void CaseDialogs::showSettingsDialog() {
   m_settings->setThickSliceLines(m_doc.session().options().m_nThicknessSliceLines > 2);
   m_settings->show();
   m_settings->adjustSize();
+}
+
+namespace {
+
+struct NamedColour {
+  const char* name;
+  const char* colour;
+};
+
+// What the partner service calls its kinds of scan.
+constexpr NamedColour kPartnerColours[] = {
+    {QT_TRANSLATE_NOOP("CTarveluneDoc", "prosthodontics occlusal"), "#649425"},
+    {QT_TRANSLATE_NOOP("CTarveluneDoc", "prosthodontics apical"), "#FCA104"},
+    {QT_TRANSLATE_NOOP("CTarveluneDoc", "working model"), "#08B285"},
+    {QT_TRANSLATE_NOOP("CTarveluneDoc", "antagonist"), "#BBBBBB"},
+    {QT_TRANSLATE_NOOP("CTarveluneDoc", "in situ model"), "#7B7B7B"},
+    {QT_TRANSLATE_NOOP("CTarveluneDoc", "extra jaw scan"), "#027657"},
+    {QT_TRANSLATE_NOOP("CTarveluneDoc", "ScrewAxis"), "#8470ff"},
+};
+
+// One of the partner's colours, chosen from a list at the cursor; none when it was dismissed.
+std::optional<QColor> choosePartnerColour(QWidget* parent) {
+  QMenu menu(parent);
+  for (const NamedColour& named : kPartnerColours) {
+    QPixmap swatch(16, 16);
+    swatch.fill(QColor(named.colour));
+    menu.addAction(QIcon(swatch), QCoreApplication::translate("CTarveluneDoc", named.name))
+        ->setData(QColor(named.colour));
+  }
+  const QAction* chosen = menu.exec(QCursor::pos());
+  if (!chosen) return std::nullopt;
+  return chosen->data().value<QColor>();
+}
+
+}  // namespace
+
+bool CaseDialogs::chooseObjectColour(const Command& command) {
+  oxaPolyData* object = m_doc.selection().getActiveObject();
+  if (!object || m_doc.objects().isPositionLocked(object)) return false;
+  const ON_UUID id = object->ModelObjectId();
+  const auto apply = [&](const QColor& colour) {
+    m_doc.executeCommand(eSetObjectColor, command.state, id, command.relatedCommand, true,
+                         colorCommandText(colour));
+  };
+  if (oxaDocument::isPrentixObject(object)) {
+    if (const auto colour = choosePartnerColour(m_doc.window().widget())) {
+      apply(*colour);
+      return true;
+    }
+  }
+  const ON_Color stored = m_doc.session().model().getObjectColor(object).value_or(object->color());
+  const QColor current(stored.Red(), stored.Green(), stored.Blue());
+  ColorSelectionDialog dialog(m_doc.window().widget());
+  QColorDialog& picker = *dialog.getColorDialog();
+  picker.setCurrentColor(current);
+  picker.setOption(QColorDialog::NoButtons);
+  picker.setCurrentColor(current);
+  QObject::connect(&picker, &QColorDialog::currentColorChanged, &dialog, apply);
+  const CaseSession& session = m_doc.session();
+  if (isModel(session, object) || isWaxup(session, object)) {
+    dialog.showNote();
+  } else {
+    dialog.hideNote();
+  }
+  dialog.exec();
+  return false;
 }
 
 void CaseDialogs::showAboutDialog() {

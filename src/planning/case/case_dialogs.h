@@ -5,6 +5,7 @@
 #include "dialogs/case/case_settings_dialog.h"
 
 class CTarveluneDoc;
+struct Command;
 
 /// The dialogs that show the open case's settings and the program's facts: the case settings,
 /// made on first use and kept, and the About box.
@@ -15,6 +16,9 @@ class CaseDialogs final : public ICaseSettingsHost {
 
   void showSettingsDialog();
   void showAboutDialog();
+  /// Lets the user recolour the active object; each colour touched is applied at once, as one
+  /// undoable colour command. False, with no dialog, without an object or for a locked one.
+  bool chooseObjectColour(const Command& command);
   /// Null until the settings were first shown.
   DlgSettings* settingsDialog() const { return m_settings.data(); }
 
