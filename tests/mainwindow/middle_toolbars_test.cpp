@@ -9,6 +9,7 @@
 #include "casefile/poly_data.h"
 #include "casefile/user_data.h"
 #include "casefile/user_strings.h"
+#include "dialogs/case/color_selection_dialog.h"
 #include "implants/implant.h"
 #include "mainwindow/anchored_help_window.h"
 #include "mainwindow/bars/mid_toolbar_label.h"
@@ -60,6 +61,20 @@ class MiddleToolbarsTest : public WindowTest {
     settle();
   }
 
+  /// Clicks the label and closes the dialog that it opens; tells whether that was the colour
+  /// dialog.
+  bool clickClosingDialog(QWidget* button) {
+    bool colourDialog = false;
+    QTimer::singleShot(100, [&colourDialog] {
+      QWidget* dialog = QApplication::activeModalWidget();
+      colourDialog = qobject_cast<ColorSelectionDialog*>(dialog) != nullptr;
+      if (dialog) dialog->close();
+    });
+    click(button);
+    QTest::qWait(200);
+    return colourDialog;
+  }
+
   ObjectPanel& panel() const { return window->middleToolbars().panel(); }
   MidToolbarLabel* label(int id) const { return panel().findLabel(id); }
 
@@ -100,7 +115,8 @@ TEST_F(MiddleToolbarsTest, AnActiveScanShowsItsPanelInBothToolbars) {
 
 TEST_F(MiddleToolbarsTest, ButtonsWhoseCommandTheProgramLacksAreNotShown) {
   addScan();
-  EXPECT_THAT(visibleLabels(), ElementsAre("labelSymbol", "labelObjectSeries"));
+  EXPECT_THAT(visibleLabels(), ElementsAre("labelSymbol", "labelObjectSeries", "22"))
+      << "the colour has its dialog";
 }
 
 TEST_F(MiddleToolbarsTest, ClicksRunTheirCommandsForTheActiveObject) {
@@ -108,13 +124,12 @@ TEST_F(MiddleToolbarsTest, ClicksRunTheirCommandsForTheActiveObject) {
   const oxaPolyData* scan = addScan();
   const ON_UUID id = scan->ModelObjectId();
   click(label(21));
-  click(label(22));
+  EXPECT_TRUE(clickClosingDialog(label(22)));
   click(label(28));
-  EXPECT_THAT(
-      ran, ElementsAre(Ran{ObjectLock, id}, Ran{eSetObjectColor, id}, Ran{DeleteObject_GUI, id}));
+  EXPECT_THAT(ran, ElementsAre(Ran{ObjectLock, id}, Ran{DeleteObject_GUI, id}));
 }
 
-TEST_F(MiddleToolbarsTest, ALockedScanAnswersDeleteWithTheLockHelpButStillUnlocksAndColours) {
+TEST_F(MiddleToolbarsTest, ALockedScanAnswersDeleteWithTheLockHelpButStillUnlocks) {
   record({ObjectLock, DeleteObject_GUI, eSetObjectColor});
   oxaPolyData* scan = addScan();
   doc.objects().setPositionLocked(scan, true);
@@ -124,9 +139,9 @@ TEST_F(MiddleToolbarsTest, ALockedScanAnswersDeleteWithTheLockHelpButStillUnlock
   EXPECT_TRUE(ran.empty());
   EXPECT_TRUE(window->helpWindow().isVisible());
   click(label(21));
-  click(label(22));
-  EXPECT_THAT(ran, ElementsAre(Ran{ObjectLock, scan->ModelObjectId()},
-                               Ran{eSetObjectColor, scan->ModelObjectId()}));
+  EXPECT_THAT(ran, ElementsAre(Ran{ObjectLock, scan->ModelObjectId()}));
+  // The swatch's click reaches the colour command, which itself leaves a locked object alone.
+  EXPECT_FALSE(clickClosingDialog(label(22)));
 }
 
 TEST_F(MiddleToolbarsTest, AnUndoneColourIsShownAgainInTheSwatch) {
@@ -149,6 +164,23 @@ TEST_F(MiddleToolbarsTest, TheSliderShowsTheStoredOpacityWithinItsRange) {
   EXPECT_EQ(panel().opacitySlider().toolTip(), "Opacity (5%)");
   setAttribute(scan, "", "Opacity");
   refresh();
+  EXPECT_EQ(panel().opacitySlider().value(), 100);
+}
+
+TEST_F(MiddleToolbarsTest, AMoveOfTheSliderIsOneUndoableChangeOfOpacity) {
+  oxaPolyData* scan = addScan();
+  setAttribute(scan, "100", "Opacity");
+  refresh();
+  QUndoStack& undo = doc.workflow().getUndoStack();
+  const int steps = undo.count();
+  panel().opacitySlider().setValue(40);
+  settle();
+  EXPECT_EQ(attributeText(scan, "Opacity"), "40");
+  ASSERT_EQ(undo.count(), steps + 1);
+  EXPECT_EQ(undo.text(steps), "the change of opacity.");
+  doc.runGuiCommand(Undo, kCommandOn);
+  settle();
+  EXPECT_EQ(attributeText(scan, "Opacity"), "100");
   EXPECT_EQ(panel().opacitySlider().value(), 100);
 }
 

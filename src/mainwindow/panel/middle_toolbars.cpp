@@ -32,6 +32,7 @@
 #include "planning/refresh_queue.h"
 #include "planning/selection/selection.h"
 #include "planning/tarvelune_doc.h"
+#include "planning/undo/undo_objects.h"
 #include "planning/window_interfaces.h"
 #include "planning/workflow/workflow.h"
 #include "support/dental.h"
@@ -430,7 +431,8 @@ void MiddleToolbars::onOpacityChosen(int percent) {
   oxaPolyData* active = m_doc.selection().getActiveObject();
   if (!active) return;
   for (ObjectPanel* panel : m_panels) panel->setOpacityToolTip(percent);
-  // TODO(oxaUndoChangeOpacity): push the change of opacity, which applies it, as one undo step.
+  m_doc.workflow().pushUndoCommand(
+      std::make_unique<oxaUndoChangeOpacity>(active->ModelObjectId(), percent, m_doc));
 }
 
 void MiddleToolbars::openPlusMinusBox(MidToolbarLabel* label) {
