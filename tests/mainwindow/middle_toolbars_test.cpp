@@ -96,7 +96,6 @@ class MiddleToolbarsTest : public WindowTest {
 };
 
 TEST_F(MiddleToolbarsTest, AnActiveScanShowsItsPanelInBothToolbars) {
-  record({ObjectLock, DeleteObject_GUI, eSetObjectColor});
   EXPECT_THAT(visibleLabels(), testing::IsEmpty());
   const oxaPolyData* scan = addScan();
   ASSERT_EQ(doc.selection().getActiveObject(), scan);
@@ -113,39 +112,33 @@ TEST_F(MiddleToolbarsTest, AnActiveScanShowsItsPanelInBothToolbars) {
         << each->getId();
 }
 
-TEST_F(MiddleToolbarsTest, ButtonsWhoseCommandTheProgramLacksAreNotShown) {
-  addScan();
-  EXPECT_THAT(visibleLabels(), ElementsAre("labelSymbol", "labelObjectSeries", "22"))
-      << "the colour has its dialog";
-}
-
-TEST_F(MiddleToolbarsTest, ClicksRunTheirCommandsForTheActiveObject) {
-  record({ObjectLock, DeleteObject_GUI, eSetObjectColor});
-  const oxaPolyData* scan = addScan();
-  const ON_UUID id = scan->ModelObjectId();
+TEST_F(MiddleToolbarsTest, TheButtonsLockColourAndDeleteTheActiveScan) {
+  oxaPolyData* scan = addScan();
   click(label(21));
+  EXPECT_TRUE(doc.objects().isPositionLocked(scan));
+  click(label(21));
+  EXPECT_FALSE(doc.objects().isPositionLocked(scan));
   EXPECT_TRUE(clickClosingDialog(label(22)));
+  prompts.answers = {QMessageBox::Yes};
   click(label(28));
-  EXPECT_THAT(ran, ElementsAre(Ran{ObjectLock, id}, Ran{DeleteObject_GUI, id}));
+  EXPECT_EQ(session.findObjectByName(getModelObjectName(kLowerJaw)), nullptr);
+  EXPECT_THAT(visibleLabels(), testing::IsEmpty());
 }
 
-TEST_F(MiddleToolbarsTest, ALockedScanAnswersDeleteWithTheLockHelpButStillUnlocks) {
-  record({ObjectLock, DeleteObject_GUI, eSetObjectColor});
+TEST_F(MiddleToolbarsTest, ALockedScanAnswersDeleteAndColourWithTheLockButStillUnlocks) {
   oxaPolyData* scan = addScan();
   doc.objects().setPositionLocked(scan, true);
   refresh();
-  EXPECT_FALSE(label(21)->pixmap(Qt::ReturnByValue).isNull());
   click(label(28));
-  EXPECT_TRUE(ran.empty());
+  EXPECT_TRUE(prompts.shown.empty()) << "no question is asked";
   EXPECT_TRUE(window->helpWindow().isVisible());
-  click(label(21));
-  EXPECT_THAT(ran, ElementsAre(Ran{ObjectLock, scan->ModelObjectId()}));
-  // The swatch's click reaches the colour command, which itself leaves a locked object alone.
+  EXPECT_EQ(session.findObjectByName(getModelObjectName(kLowerJaw)), scan);
   EXPECT_FALSE(clickClosingDialog(label(22)));
+  click(label(21));
+  EXPECT_FALSE(doc.objects().isPositionLocked(scan));
 }
 
 TEST_F(MiddleToolbarsTest, AnUndoneColourIsShownAgainInTheSwatch) {
-  record({eSetObjectColor});
   oxaPolyData* scan = addScan();
   doc.workflow().pushUndoCommand(
       std::make_unique<oxaUndoChangeColor>(scan->ModelObjectId(), "255;0;0", doc));

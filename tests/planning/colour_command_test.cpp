@@ -12,25 +12,26 @@
 #include "planning/case/object_kinds.h"
 #include "planning/commands/command_router.h"
 #include "planning/selection/selection.h"
+#include "planning/workflow/workflow.h"
 #include "tests/casefile/samples.h"
 #include "tests/planning/planning_fixture.h"
 
 namespace {
 
 using enum oxaGuiCommand;
-using testing::ElementsAre;
 
 class ColourCommand : public PlanningTest {
  protected:
   ColourCommand() {
     session.setCurrentJaw(kLowerJaw);
     session.setMode(kEditingMode, false, false);
-    if (!doc.commands().has(eSetObjectColor)) {
-      doc.commands().add({eSetObjectColor, [this](Command& command) {
-                            sent.push_back(command.text);
-                            return Ending::Stop;
-                          }});
-    }
+  }
+
+  int colourSteps() const {
+    const QUndoStack& undo = doc.workflow().getUndoStack();
+    int steps = 0;
+    for (int i = 0; i < undo.count(); ++i) steps += undo.text(i) == "the change of color.";
+    return steps;
   }
 
   oxaPolyData* addScan(const QString& name, const QColor& colour) {
@@ -51,18 +52,33 @@ class ColourCommand : public PlanningTest {
     });
   }
 
-  std::vector<QString> sent;
   QColor opened;
   bool noteShown = false;
 };
 
-TEST_F(ColourCommand, EachColourTouchedIsSentAtOnceAndCancelKeepsTheLast) {
-  addScan("user_mesh-1", QColor(12, 200, 255));
+TEST_F(ColourCommand, EachColourTouchedIsOneUndoStepAndCancelKeepsTheLast) {
+  oxaPolyData* scan = addScan("user_mesh-1", QColor(12, 200, 255));
   pickInDialog({Qt::red, Qt::green});
   doc.runGuiCommand(eSetObjectColor);
   EXPECT_EQ(opened, QColor(12, 200, 255));
   EXPECT_FALSE(noteShown);
-  EXPECT_THAT(sent, ElementsAre("255;0;0", "0;255;0"));
+  EXPECT_EQ(scan->color(), ON_Color(0, 255, 0));
+  EXPECT_EQ(colourSteps(), 2);
+  doc.workflow().getUndoStack().undo();
+  EXPECT_EQ(scan->color(), ON_Color(255, 0, 0));
+}
+
+TEST_F(ColourCommand, TheExecutorTakesRedGreenBlueAndColourNamesAndNothingElse) {
+  oxaPolyData* scan = addScan("user_mesh-1", QColor(1, 2, 3));
+  const ON_UUID id = scan->ModelObjectId();
+  doc.executeCommand(eSetObjectColor, kCommandToggle, id, NoGuiCommand, true, "255;0;0");
+  EXPECT_EQ(scan->color(), ON_Color(255, 0, 0));
+  doc.executeCommand(eSetObjectColor, kCommandToggle, id, NoGuiCommand, true, "#00ff00");
+  EXPECT_EQ(scan->color(), ON_Color(0, 255, 0));
+  for (const char* bad : {"300;0;0", "1;2", "x;y;z", "nonsense"})
+    doc.executeCommand(eSetObjectColor, kCommandToggle, id, NoGuiCommand, true, bad);
+  EXPECT_EQ(scan->color(), ON_Color(0, 255, 0));
+  EXPECT_EQ(colourSteps(), 2);
 }
 
 TEST_F(ColourCommand, TheJawsModelShowsTheNoteOnTheDefaultColour) {
@@ -70,7 +86,7 @@ TEST_F(ColourCommand, TheJawsModelShowsTheNoteOnTheDefaultColour) {
   pickInDialog({});
   doc.runGuiCommand(eSetObjectColor);
   EXPECT_TRUE(noteShown);
-  EXPECT_TRUE(sent.empty());
+  EXPECT_EQ(colourSteps(), 0);
 }
 
 TEST_F(ColourCommand, ALockedObjectOrNoneOpensNoDialog) {
@@ -79,7 +95,7 @@ TEST_F(ColourCommand, ALockedObjectOrNoneOpensNoDialog) {
   doc.objects().setPositionLocked(scan, true);
   doc.runGuiCommand(eSetObjectColor);
   EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
-  EXPECT_TRUE(sent.empty());
+  EXPECT_EQ(colourSteps(), 0);
 }
 
 }  // namespace

@@ -2,6 +2,8 @@
 
 #include <QColor>
 #include <QCoreApplication>
+#include <QStringList>
+#include <optional>
 
 #include "casefile/document.h"
 #include "casefile/poly_data.h"
@@ -55,10 +57,26 @@ Ending deleteObject(CTarveluneDoc& doc, const Command& command) {
   return Ending::Stop;
 }
 
+// The colour dialog and a remote partner send "red;green;blue"; a colour name is taken as well.
+std::optional<QColor> commandColor(const QString& text) {
+  const QStringList parts = text.split(';');
+  if (parts.size() == 3) {
+    int channels[3];
+    for (int i = 0; i < 3; ++i) {
+      bool isNumber = false;
+      channels[i] = parts[i].trimmed().toInt(&isNumber);
+      if (!isNumber || channels[i] < 0 || channels[i] > 255) return std::nullopt;
+    }
+    return QColor(channels[0], channels[1], channels[2]);
+  }
+  const QColor named(text);
+  return named.isValid() ? std::optional(named) : std::nullopt;
+}
+
 Ending setObjectColor(CTarveluneDoc& doc, const Command& command) {
-  const QColor color(command.text);
-  if (!color.isValid()) return Ending::Finish;
-  const QString text = QString("%1;%2;%3").arg(color.red()).arg(color.green()).arg(color.blue());
+  const auto color = commandColor(command.text);
+  if (!color) return Ending::Finish;
+  const QString text = QString("%1;%2;%3").arg(color->red()).arg(color->green()).arg(color->blue());
   doc.workflow().pushUndoCommand(std::make_unique<oxaUndoChangeColor>(command.objectId, text, doc));
   doc.ui().request(Refresh::TopToolbar | Refresh::MiddleToolbars);
   return Ending::Finish;
