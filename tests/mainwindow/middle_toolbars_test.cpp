@@ -36,17 +36,6 @@ class MiddleToolbarsTest : public WindowTest {
     settle();
   }
 
-  /// Rows for commands that the program may still lack; each call is recorded.
-  void record(std::initializer_list<oxaGuiCommand> commands) {
-    for (const oxaGuiCommand id : commands) {
-      if (doc.commands().has(id)) continue;
-      doc.commands().add({id, [this](Command& command) {
-                            ran.push_back({command.id, command.objectId});
-                            return Ending::Stop;
-                          }});
-    }
-  }
-
   /// The model scan of the jaw, activated last.
   oxaPolyData* addScan() {
     oxaPolyData* scan = doc.objects().addPolyData(
@@ -86,13 +75,6 @@ class MiddleToolbarsTest : public WindowTest {
                                                : each->objectName());
     return names;
   }
-
-  struct Ran {
-    oxaGuiCommand id;
-    ON_UUID object;
-    bool operator==(const Ran&) const = default;
-  };
-  std::vector<Ran> ran;
 };
 
 TEST_F(MiddleToolbarsTest, AnActiveScanShowsItsPanelInBothToolbars) {
@@ -188,7 +170,6 @@ TEST_F(MiddleToolbarsTest, AClearedPanelHidesEverything) {
 class ImplantPanelTest : public MiddleToolbarsTest {
  protected:
   ImplantPanelTest() {
-    record({ImplantLock});
     provide({Implants});
     doc.runGuiCommand(Implants, kCommandOn);
     settle();
@@ -276,7 +257,7 @@ TEST_F(ImplantPanelTest, ALockedImplantIsNotRenumberedButStillUnlocks) {
   EXPECT_FALSE(session.isModified());
   EXPECT_TRUE(window->helpWindow().isVisible());
   click(label(21));
-  EXPECT_THAT(ran, ElementsAre(Ran{ImplantLock, implant.mesh.ModelObjectId()}));
+  EXPECT_FALSE(doc.objects().isPositionLocked(&implant.mesh));
 }
 
 }  // namespace
