@@ -1,8 +1,10 @@
 #include <gmock/gmock.h>
 
+#include "guide/compute/clearance.h"
 #include "guide/compute/element_geometry.h"
 #include "kernel/mesh/flat_mesh.h"
 #include "kernel/nurbs/spline/nurbs_surf.h"
+#include "tests/support/mesh_shapes.h"
 #include "tests/support/vtk_verdict.h"
 
 namespace {
@@ -67,6 +69,19 @@ TEST(ElementGeometry, ArchesNeedTwoDistinctPointsAndAMucosalSupportCloses) {
   const test::Verdict verdict = test::judgeWithVtk(*ring.mesh);
   EXPECT_TRUE(verdict.isSolid()) << verdict;
   EXPECT_EQ(verdict.parts, 1);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(Clearance, NearestApproachIsTheExactDistanceToTheFacets) {
+  const CFlatMesh scan = test::gridMesh(20);
+  for (const auto& [height, expected] : {std::pair{0.03f, 0.03}, {0.2f, 0.1}, {-0.02f, 0.02}}) {
+    // A box over the middle of the grid, its underside at that height.
+    const CFlatMesh guide = test::boxMesh({5.3f, 5.7f, height}, {8.1f, 9.2f, height + 2});
+    EXPECT_NEAR(nearestApproach(guide, scan, 0.1), expected, 1e-6) << height;
+  }
 }
 
 }  // namespace

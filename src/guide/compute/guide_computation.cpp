@@ -6,6 +6,7 @@
 #include <atomic>
 #include <cstdlib>
 
+#include "guide/compute/clearance.h"
 #include "guide/compute/element_geometry.h"
 #include "guide/compute/guide_label.h"
 #include "guide/compute/scan_preparation.h"
@@ -106,6 +107,7 @@ class Run {
   void engraveLabel(std::unique_ptr<CFlatMesh>& guide);
   std::unique_ptr<CFlatMesh> cutBores(std::unique_ptr<CFlatMesh> guide);
   void keepLargestPart(std::unique_ptr<CFlatMesh>& guide);
+  void warnWhereTooNear(const CFlatMesh& guide);
   std::unique_ptr<CFlatMesh> split(std::unique_ptr<CFlatMesh>& guide);
 
   const GuideSnapshot& m_snapshot;
@@ -359,6 +361,18 @@ std::unique_ptr<CFlatMesh> Run::cutBores(std::unique_ptr<CFlatMesh> guide) {
   return cut;
 }
 
+// Where the scan is rougher than its offset can follow, the template may come too near it. The
+// supports that are added later are kept clear by their own computation.
+void Run::warnWhereTooNear(const CFlatMesh& guide) {
+  const double approach = nearestApproach(guide, *m_snapshot.scan, kScanClearance);
+  if (approach < 0.5 * kScanClearance) {
+    m_warnings.push_back(tr("The template comes as near as %1 mm to the model scan, within its "
+                            "clearance of %2 mm: check that it seats there.")
+                             .arg(approach, 0, 'f', 3)
+                             .arg(kScanClearance));
+  }
+}
+
 // A part that does not hang together with the template would fall off when it is printed.
 void Run::keepLargestPart(std::unique_ptr<CFlatMesh>& guide) {
   auto parts = guide->splitIntoComponents();
@@ -469,6 +483,7 @@ GuideResult Run::compute() {
                               "template: %2"));
     stopTest();
   }
+  warnWhereTooNear(*guide);
   addMucosaSupports(guide);
   engraveLabel(guide);
   guide = cutBores(std::move(guide));
