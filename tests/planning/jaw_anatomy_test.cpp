@@ -115,11 +115,14 @@ TEST_F(JawAnatomyTest, OcclusionStepShowsTheArchForEditingAndPutsItAwayAfterward
   EXPECT_TRUE(notation->GetEnabled() && notation->isFrozen());
   EXPECT_FALSE(views.arch().isChoosingPositions());
   EXPECT_NEAR(dot(crossing().point - axialSpline().handle(1), crossing().axialNormal), 0, 0.5);
+  vtkPropCollection* coronalProps = coronal.getRenderer()->GetViewProps();
+  const int shownInCoronal = coronalProps->GetNumberOfItems();
 
   doc.executeCommand(Occlusion, kCommandOff);
   EXPECT_FALSE(anatomy.getBitePlaneWidget()->GetEnabled());
   EXPECT_FALSE(axialSpline().getEditMode());
   EXPECT_FALSE(notation->GetEnabled());
+  EXPECT_EQ(coronalProps->GetNumberOfItems(), shownInCoronal - 1) << "the arch's line leaves";
 }
 
 TEST_F(JawAnatomyTest, ADragOfTheAxialSplineReachesTheThreeDSplineAndIsUndoneExactly) {

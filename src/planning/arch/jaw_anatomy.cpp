@@ -60,6 +60,7 @@ JawAnatomy::JawAnatomy(CTarveluneDoc& doc) : m_doc(doc) {
   });
   addLoadStage();
   addDisplayEffects();
+  addStepHooks();
   addCommands();
 }
 
@@ -246,6 +247,22 @@ bool JawAnatomy::isNotationEnabled() const {
 bool JawAnatomy::isChoosingPositions() const {
   const oxaDentalNotationWidget* notation = getDentalNotationWidget();
   return isNotationEnabled() && !notation->isFrozen() && notation->insertMode == 0;
+}
+
+void JawAnatomy::addStepHooks() {
+  m_doc.workflow().rulesOf(Occlusion).onPrepared.add([this](bool entering) {
+    const int jaw = currentJaw();
+    createAxialOcclusionSplineWidget(jaw, false);
+    if (entering) {
+      if (oxaSplineWidgetOcclusion* spline = getOcclusionSplineWidget(jaw)) {
+        spline->SetTension(spline->Tension, true);
+      }
+    }
+    // The arch's line in the coronal view shows its height while it is edited.
+    if (oxaSplineWidgetOcclusion* axial = getAxialOcclusionSplineWidget(jaw)) {
+      axial->showLineInCoronalView(entering);
+    }
+  });
 }
 
 void JawAnatomy::addCommands() {

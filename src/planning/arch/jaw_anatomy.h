@@ -97,6 +97,7 @@ class JawAnatomy final : public IViewedArch,
   JawWidgets& widgetsOf(int jaw) const;
   int currentJaw() const override;
   void addCommands();
+  void addStepHooks();
   void addDisplayEffects();
   void addLoadStage();
   void removeWidgets();
