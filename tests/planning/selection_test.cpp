@@ -102,6 +102,20 @@ TEST_F(SelectionTest, TheSurfacesOfACaseThatWasReadAreShownWithTheirPlacementAnd
   EXPECT_TRUE(boxOf(*scan, axial).hasContour());
 }
 
+TEST_F(SelectionTest, VolumeCompareSurfacesTakeTheNineColoursInTurn) {
+  const QColor expected[] = {{249, 214, 22}, {86, 142, 20},  {201, 206, 196}, {252, 181, 20},
+                             {96, 175, 221}, {71, 214, 193}, {247, 127, 0},   {239, 43, 45},
+                             {153, 33, 53},  {249, 214, 22}};
+  for (int n = 1; n <= 10; ++n) {
+    oxaPolyData* surface =
+        objects.addPolyData(cubeAt(kPhantomCentre, 1), QString("VCSurface-%1").arg(n), QColor());
+    const QColor& colour = expected[n - 1];
+    EXPECT_EQ(surface->color(), ON_Color(colour.red(), colour.green(), colour.blue())) << n;
+  }
+  oxaPolyData* analysis = objects.addPolyData(cubeAt(kPhantomCentre, 1), "VCSurface-A1", QColor());
+  EXPECT_EQ(analysis->color(), ON_Color(0, 81, 186));
+}
+
 TEST_F(SelectionTest, AnUnplacedScanIsCentredOnTheVolumeAndABrickOfTheUpperJawTurned) {
   const Point3d far(100, 100, 100);
   CaseObjects::Insertion how;
@@ -199,6 +213,29 @@ TEST_F(MovingTest, ADragInASliceIsOneUndoStepThatUndoTakesBack) {
   EXPECT_THAT(originOf(scan), IsNear(Point3d(), 1e-12));
   undo.redo();
   EXPECT_THAT(originOf(scan), IsNear(moved, 1e-12));
+}
+
+// Each rest of the mouse during a drag ends one undo step, and the release the last.
+TEST_F(MovingTest, ARestInTheMiddleOfADragSplitsItIntoTwoUndoSteps) {
+  oxaPolyData& scan = add("CommonLJ", kPhantomCentre);
+  ASSERT_TRUE(selection.activateObject(&scan, false, false));
+  renderAll();
+  QUndoStack& undo = doc.workflow().getUndoStack();
+  const int before = undo.count();
+  const QPoint from = pixelOf(axial, kPhantomCentre + Vec3d(4, 0, 0));
+  mouse(axial, QEvent::MouseButtonPress, from);
+  for (int step = 1; step <= 10; ++step) mouse(axial, QEvent::MouseMove, from + QPoint(step, 0));
+  QTest::qWait(900);
+  const Point3d halfway = originOf(scan);
+  EXPECT_EQ(undo.count(), before + 1);
+  for (int step = 11; step <= 20; ++step) mouse(axial, QEvent::MouseMove, from + QPoint(step, 0));
+  mouse(axial, QEvent::MouseButtonRelease, from + QPoint(20, 0));
+  EXPECT_EQ(undo.count(), before + 2);
+  EXPECT_GT(originOf(scan).x(), halfway.x() + 0.5);
+  undo.undo();
+  EXPECT_THAT(originOf(scan), IsNear(halfway, 1e-12));
+  undo.undo();
+  EXPECT_THAT(originOf(scan), IsNear(Point3d(), 1e-12));
 }
 
 TEST_F(MovingTest, ALockedScanNeitherMovesNorIsDeleted) {

@@ -137,6 +137,8 @@ void CaseObjects::colourByKind(oxaPolyData& object, const Insertion& how) {
     // Any other keeps its stored colour.
     return;
   }
+  // A kind's own colour is kept even where its red is 0, as that of "VCSurface-A" is.
+  if (ofListedKind) return;
   if (!how.color.isValid() && object.color().Red() == 0) {
     const auto userMeshes = m_doc.session().model().countUserDefinedStlObjects();
     object.setColor(toOnColor(kUserMeshPalette[userMeshes % 10]));
