@@ -128,6 +128,32 @@ TEST_F(NerveWidgetTest, ThreeClicksFollowTheCanal) {
   EXPECT_LT(missed, 1.0);
 }
 
+TEST_F(NerveWidgetTest, TheCanalStaysInSightWhenItsStepIsLeft) {
+  placeMarkers();
+  axial.renderView();
+  volume.renderView();
+  EXPECT_NE(axialWidget().tubeContour(), nullptr);
+  EXPECT_EQ(axialWidget().markerContourCount(), 3);
+  EXPECT_TRUE(volumeWidget().showsTube());
+
+  doc.display().setNerveShown(false, 0);
+  EXPECT_FALSE(axialWidget().GetEnabled());
+  axial.renderView();
+  volume.renderView();
+  EXPECT_NE(axialWidget().tubeContour(), nullptr);
+  EXPECT_EQ(axialWidget().markerContourCount(), 0);
+  EXPECT_TRUE(volumeWidget().showsTube());
+  // A click no longer inserts.
+  click({-5, -4, -20});
+  EXPECT_EQ(nerve().markerCount(), 3);
+
+  doc.display().setShowNerve(false);
+  axial.renderView();
+  volume.renderView();
+  EXPECT_EQ(axialWidget().tubeContour(), nullptr);
+  EXPECT_FALSE(volumeWidget().showsTube());
+}
+
 TEST_F(NerveWidgetTest, InsertionIsUndoneExactly) {
   const std::vector<Point3d> before = placeMarkers();
   click({-5, -4, -20});

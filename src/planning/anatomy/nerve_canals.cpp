@@ -128,8 +128,13 @@ void NerveCanals::refreshNerveWidgets() {
     const int side = static_cast<int>(i % 2);
     widget.setNerve(findNerve(side));
     if (!widget.nerve()) widget.setNerve(getNerve(side));
-    const bool shown = display.options().m_bShowNerve && display.isNerveShown(side);
-    if (widget.view() && shown != static_cast<bool>(widget.GetEnabled())) widget.SetEnabled(shown);
+    // The canals stay in sight while implants are planned; their markers belong to their steps.
+    const bool shown = display.options().m_bShowNerve;
+    const bool edited = shown && display.isNerveShown(side);
+    widget.setTubeVisible(shown);
+    widget.setMarkersVisible(edited);
+    if (widget.view() && edited != static_cast<bool>(widget.GetEnabled()))
+      widget.SetEnabled(edited);
   }
 }
 

@@ -51,6 +51,7 @@ oxaNerveWidget::oxaNerveWidget() : m_tubeContour(std::make_unique<SliceContour>(
 
 oxaNerveWidget::~oxaNerveWidget() {
   if (Enabled) SetEnabled(0);
+  if (m_observedRenderer) m_observedRenderer->RemoveObserver(m_renderObserver);
   dropActors();
 }
 
@@ -59,6 +60,11 @@ void oxaNerveWidget::attachView(IWidgetView& view, INerveWidgetHost& host) {
   m_host = &host;
   m_command.viewType = static_cast<int>(view.getViewType());
   SetInteractor(view.getInteractor());
+  if (m_observedRenderer) m_observedRenderer->RemoveObserver(m_renderObserver);
+  // Shown or not, enabled or not: before each render the actors follow the nerve.
+  m_observedRenderer = view.getRenderer();
+  m_renderObserver =
+      m_observedRenderer->AddObserver(vtkCommand::StartEvent, this, &oxaNerveWidget::onRender);
   const Color& tube = host.edition().isTravexEdition() ? kTravexTubeColor : kTubeColor;
   setColor(m_tubeActor, tube);
   m_tubeContour->setLook(tube, kContourWidth);
@@ -90,20 +96,17 @@ void oxaNerveWidget::SetEnabled(int enabling) {
                              vtkCommand::LeftButtonReleaseEvent}) {
       Interactor->AddObserver(event, EventCallbackCommand, Priority);
     }
-    m_renderObserver =
-        CurrentRenderer->AddObserver(vtkCommand::StartEvent, this, &oxaNerveWidget::onRender);
     rebuildMarkerActors();
     InvokeEvent(vtkCommand::EnableEvent);
   } else if (!enabling && Enabled) {
     Enabled = 0;
     Interactor->RemoveObserver(EventCallbackCommand);
-    if (CurrentRenderer) CurrentRenderer->RemoveObserver(m_renderObserver);
     if (view() && view()->isVolumeView()) clearSelection();
     if (view()) m_hint.hide(*view());
     m_dragging = false;
     m_insertHint = false;
     m_hoveredPoint = nullptr;
-    dropActors();
+    rebuildMarkerActors();
     InvokeEvent(vtkCommand::DisableEvent);
     SetCurrentRenderer(nullptr);
   }
@@ -146,23 +149,23 @@ void oxaNerveWidget::rebuildMarkerActors() {
 
 void oxaNerveWidget::syncVolumeActors() {
   vtkRenderer& renderer = *view()->getRenderer();
-  const bool shown = Enabled && m_nerve;
-  const bool tube = shown && m_tubeVisible && m_nerve->getCurve();
+  // The spheres only while the canal can be edited, the tube whenever it is shown.
+  const bool tube = m_nerve && m_tubeVisible && m_nerve->getCurve();
   if (tube) m_tubeMapper->SetInputConnection(m_nerve->tubeFilter()->GetOutputPort());
   showProp(renderer, *m_tubeActor, tube);
   m_picker->InitializePickList();
   if (!m_nerve) return;
+  const bool markers = Enabled && m_markersVisible;
   for (int i = 0; i < m_nerve->markerCount(); ++i) {
     vtkActor* actor = m_nerve->pointAt(i)->actor();
-    showProp(renderer, *actor, shown && m_markersVisible);
-    if (shown && m_markersVisible) m_picker->AddPickList(actor);
+    showProp(renderer, *actor, markers);
+    if (markers) m_picker->AddPickList(actor);
   }
 }
 
 void oxaNerveWidget::syncSliceActors() {
-  const bool shown = Enabled && m_nerve;
   const SliceSpace space(*view());
-  if (shown && m_tubeVisible && m_nerve->getCurve()) {
+  if (m_nerve && m_tubeVisible && m_nerve->getCurve()) {
     m_tubeTriangles->SetInputConnection(m_nerve->tubeFilter()->GetOutputPort());
     m_tubeTriangles->Update();
     m_tubeContour->show(space, m_tubeTriangles->GetOutput(), ON_Xform::Identity(), false);
@@ -170,7 +173,7 @@ void oxaNerveWidget::syncSliceActors() {
     m_tubeContour->hide();
   }
   std::map<int, std::unique_ptr<SliceContour>> kept;
-  for (int i = 0; shown && m_markersVisible && i < m_nerve->markerCount(); ++i) {
+  for (int i = 0; m_nerve && m_markersVisible && i < m_nerve->markerCount(); ++i) {
     oxaNervePoint* marker = m_nerve->pointAt(i);
     auto found = m_markerContours.find(marker->serial);
     std::unique_ptr<SliceContour> contour;
@@ -197,6 +200,12 @@ void oxaNerveWidget::applyLooks() {
       found->second->setLook(marker == hovered ? kHoveredColor : kMarkerColor, kContourWidth);
     }
   }
+}
+
+vtkPolyData* oxaNerveWidget::tubeContour() const { return m_tubeContour->lines(); }
+
+bool oxaNerveWidget::showsTube() const {
+  return view() && view()->getRenderer()->HasViewProp(m_tubeActor) && m_tubeActor->GetVisibility();
 }
 
 void oxaNerveWidget::onRender() {

@@ -3,6 +3,7 @@
 #include <vtkActor.h>
 #include <vtkInteractorObserver.h>
 #include <vtkNew.h>
+#include <vtkRenderer.h>
 #include <vtkSmartPointer.h>
 #include <vtkWeakPointer.h>
 
@@ -20,6 +21,7 @@ class SliceContour;
 class oxaNerve;
 class oxaNervePoint;
 class vtkCellPicker;
+class vtkPolyData;
 class vtkPolyDataMapper;
 class vtkTriangleFilter;
 
@@ -48,6 +50,8 @@ class oxaNerveWidget : public vtkInteractorObserver, public ViewAttachment {
 
   void SetEnabled(int enabling) override;
 
+  /// The tube shows whether or not the widget is enabled; so do the markers' cuts in a slice. The
+  /// spheres of the 3-D view need the widget enabled as well.
   void setTubeVisible(bool visible);
   void setMarkersVisible(bool visible);
   /// Brings the actors of the tube and the markers up to date with the nerve.
@@ -98,6 +102,11 @@ class oxaNerveWidget : public vtkInteractorObserver, public ViewAttachment {
   bool claimsMouse() override { return hoveredMarker() != nullptr; }
 
   const RCNerveCommand& command() const { return m_command; }
+  /// In a slice view: the cut of the tube, null while it is hidden, and how many markers show cuts.
+  vtkPolyData* tubeContour() const;
+  int markerContourCount() const { return static_cast<int>(m_markerContours.size()); }
+  /// In the 3-D view: whether the tube is among the renderer's props.
+  bool showsTube() const;
 
   void OnLeftButtonDown();
   void OnLeftButtonUp();
@@ -156,5 +165,6 @@ class oxaNerveWidget : public vtkInteractorObserver, public ViewAttachment {
   Point3d m_hoverPosition;
   Point3d m_dragStart;
   PointerHint m_hint;
+  vtkWeakPointer<vtkRenderer> m_observedRenderer;
   unsigned long m_renderObserver = 0;
 };
