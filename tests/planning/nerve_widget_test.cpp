@@ -126,6 +126,16 @@ TEST_F(NerveWidgetTest, ThreeClicksFollowTheCanal) {
   std::cout << "mean distance from the canal " << away << " mm, of the canal " << missed << " mm\n";
   EXPECT_LT(away, 1.0);
   EXPECT_LT(missed, 1.0);
+
+  // Undone: first the extension, then the tracking, which takes every marker.
+  undoStack().undo();
+  EXPECT_EQ(nerve().markerCount(), tracked);
+  undoStack().undo();
+  EXPECT_EQ(nerve().markerCount(), 0);
+  EXPECT_EQ(nerve().getCurve(), nullptr);
+  EXPECT_EQ(volumeWidget().selectedMarker(), nullptr);
+  undoStack().redo();
+  EXPECT_EQ(nerve().markerCount(), tracked);
 }
 
 TEST_F(NerveWidgetTest, TheCanalStaysInSightWhenItsStepIsLeft) {
@@ -220,6 +230,20 @@ TEST_F(NerveWidgetTest, TheDeleteCommandTakesTheActiveMarkerAndTheStepSeesTheCan
   doc.runGuiCommand(oxaGuiCommand::DeleteActiveObject);
   EXPECT_EQ(nerve().markerCount(), 2);
   EXPECT_THAT(prompts.text(), testing::HasSubstr("the nerve tube will be also deleted"));
+}
+
+TEST_F(NerveWidgetTest, ActivationMovesTheSlicesAndIsUndoneWithoutAStep) {
+  const std::vector<Point3d> markers = placeMarkers();
+  ASSERT_TRUE(volumeWidget().selectMarker(nerve().pointAt(0)->actor(), false));
+  ASSERT_TRUE(volumeWidget().selectMarker(nerve().pointAt(2)->actor(), false));
+  ASSERT_EQ(undoStack().count(), 2);
+  EXPECT_EQ(undoStack().text(1), "the activation of a nerve marker point.");
+  // The step took the slices to the marker.
+  EXPECT_NEAR(crossing().point.z(), markers[2].z(), 0.5);
+  undoStack().undo();
+  EXPECT_EQ(volumeWidget().selectedMarker(), nerve().pointAt(0)->actor());
+  EXPECT_EQ(undoStack().count(), 2);
+  EXPECT_EQ(undoStack().index(), 1);
 }
 
 TEST_F(NerveWidgetTest, DeletingOneOfTwoMarkersAsksAndTakesBoth) {

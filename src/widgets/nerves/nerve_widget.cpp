@@ -312,7 +312,12 @@ void oxaNerveWidget::removeAllMarkers() {
   m_hoveredPoint = nullptr;
   m_selected = nullptr;
   m_previousSelected = nullptr;
+  if (oxaNerveWidget* volume = volumeWidget(); volume && volume != this) volume->clearSelection();
   rebuildMarkerActors();
+  if (m_host) {
+    m_host->updateMiddleToolbars();
+    m_host->renderAllViews();
+  }
 }
 
 // --- Tracking ---
