@@ -364,7 +364,13 @@ std::unique_ptr<CFlatMesh> Run::cutBores(std::unique_ptr<CFlatMesh> guide) {
 // Where the scan is rougher than its offset can follow, the template may come too near it. The
 // supports that are added later are kept clear by their own computation.
 void Run::warnWhereTooNear(const CFlatMesh& guide) {
-  const double approach = nearestApproach(guide, *m_snapshot.scan, kScanClearance);
+  // Only the largest part stays, and the loose slivers in the scan's crevices go with the rest.
+  const auto parts = guide.splitIntoComponents();
+  const auto largest = std::ranges::max_element(parts, [](const auto& a, const auto& b) {
+    return a->getNumberOfPolygons() < b->getNumberOfPolygons();
+  });
+  const CFlatMesh& kept = parts.empty() ? guide : **largest;
+  const double approach = nearestApproach(kept, *m_snapshot.scan, kScanClearance);
   if (approach < 0.5 * kScanClearance) {
     m_warnings.push_back(tr("The template comes as near as %1 mm to the model scan, within its "
                             "clearance of %2 mm: check that it seats there.")
