@@ -13,6 +13,7 @@
 class CTarveluneDoc;
 class IWidgetView;
 class ON_Object;
+class oxaAbutmentWidget;
 class oxaBoxWidget;
 class oxaImplant;
 class oxaPolyData;
@@ -130,6 +131,10 @@ class Selection {
   int updateObjectMoveHandles(oxaPolyData* object, bool show);
   /// Switches the object's widgets off; with `remove` they are deleted.
   bool disableObjectWidgets(oxaPolyData* object, bool remove);
+  /// The one that the implant's box widget in views of that type carries; null without one.
+  oxaAbutmentWidget* getAbutmentWidget(const oxaImplant* implant, ViewType type) const;
+  /// Takes the abutment widgets off the implant's box widgets. Returns how many it took.
+  int removeAbutmentWidgets(oxaImplant* implant);
   /// Brings the object's box widgets up to date now. 0 for an object without widgets.
   int refreshObjectBoxWidgets(oxaPolyData* object);
   /// Its widgets in views of that type follow "ShowSTLInPanoramaView". 1 when one was switched.

@@ -11,8 +11,10 @@
 #include "planning/refresh_queue.h"
 #include "planning/selection/selection.h"
 #include "planning/tarvelune_doc.h"
+#include "implants/implant.h"
 #include "widgets/objects/box_widget.h"
 #include "widgets/objects/mesh_display.h"
+#include "widgets/sleeve/abutment_widget.h"
 
 int Selection::setObjectActiveState(oxaPolyData* object, bool shown, bool render, bool active) {
   if (!object) return 0;
@@ -123,4 +125,26 @@ void Selection::renderViewsExceptType(ViewType type) {
   Refreshes due = Refresh::RenderSlices;
   if (type != ViewType::Volume) due |= Refresh::Render3D | Refresh::ObjectLabels;
   m_doc.ui().request(due);
+}
+
+oxaAbutmentWidget* Selection::getAbutmentWidget(const oxaImplant* implant, ViewType type) const {
+  if (!implant) return nullptr;
+  for (oxaBoxWidget* widget : getObjectWidgets(type, &implant->mesh)) {
+    if (auto* abutment = oxaAbutmentWidget::SafeDownCast(widget->companion())) return abutment;
+  }
+  return nullptr;
+}
+
+int Selection::removeAbutmentWidgets(oxaImplant* implant) {
+  MeshDisplay* display = implant ? MeshDisplay::of(&implant->mesh) : nullptr;
+  if (!display) return 0;
+  int removed = 0;
+  for (oxaBoxWidget* widget : display->widgets().all()) {
+    if (!oxaAbutmentWidget::SafeDownCast(widget->companion())) continue;
+    widget->setCompanion(nullptr);
+    widget->SetEnabled(false);
+    ++removed;
+  }
+  if (removed) m_doc.ui().request(Refresh::RenderAll);
+  return removed;
 }
