@@ -100,6 +100,14 @@ TEST_F(SelectionTest, TheSurfacesOfACaseThatWasReadAreShownWithTheirPlacementAnd
   EXPECT_NEAR(display->viewActor()->GetCenter()[0], kPhantomCentre.x() + 2, 1e-6);
   EXPECT_EQ(display->color(), (MeshDisplay::Color{10 / 255.0, 20 / 255.0, 30 / 255.0}));
   EXPECT_TRUE(boxOf(*scan, axial).hasContour());
+
+  // A user mesh whose colour has no red keeps it when it is shown again.
+  oxaPolyData* pin = test::addMesh(model, "pin", cubeAt(kPhantomCentre, 1));
+  setAttribute(pin, "true", "user_defined_stl");
+  pin->setColor255(0, 119, 255);
+  objects.enableAllObjects(true, false);
+  objects.enableAllObjects(true, false);
+  EXPECT_EQ(pin->color(), ON_Color(0, 119, 255));
 }
 
 TEST_F(SelectionTest, VolumeCompareSurfacesTakeTheNineColoursInTurn) {

@@ -206,6 +206,10 @@ bool CaseObjects::addSurfaceObjectToViews(oxaPolyData* object) {
     how.texture = vtkSmartPointer<vtkTexture>::New();
     how.texture->SetInputData(image);
     how.texture->InterpolateOn();
+  } else if (object->isColorSet()) {
+    // Its own colour, so that shown again it is not handed one of the palette.
+    const ON_Color stored = object->color();
+    how.color = QColor(stored.Red(), stored.Green(), stored.Blue());
   }
   addPolyData(object->getMesh(), getObjectUserDataNameW(object), how);
   return true;
