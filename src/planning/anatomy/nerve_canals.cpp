@@ -126,11 +126,11 @@ void NerveCanals::refreshNerveWidgets() {
   for (std::size_t i = 0; i < m_widgets.size(); ++i) {
     oxaNerveWidget& widget = *m_widgets[i];
     const int side = static_cast<int>(i % 2);
-    widget.setNerve(findNerve(side));
-    if (!widget.nerve()) widget.setNerve(getNerve(side));
     // The canals stay in sight while implants are planned; their markers belong to their steps.
     const bool shown = display.options().m_bShowNerve;
     const bool edited = shown && display.isNerveShown(side);
+    // A nerve is made only where it is to be edited.
+    widget.setNerve(edited ? getNerve(side) : findNerve(side));
     widget.setTubeVisible(shown);
     widget.setMarkersVisible(edited);
     if (widget.view() && edited != static_cast<bool>(widget.GetEnabled()))
