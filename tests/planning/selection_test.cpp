@@ -110,6 +110,19 @@ TEST_F(SelectionTest, TheSurfacesOfACaseThatWasReadAreShownWithTheirPlacementAnd
   EXPECT_EQ(pin->color(), ON_Color(0, 119, 255));
 }
 
+TEST_F(SelectionTest, AnInsertedSurfaceReplacesAllOfItsNameAsTheActiveUserMesh) {
+  for (int i = 0; i < 3; ++i) add("red.surf-1", kPhantomCentre);
+  add("red.surf-2", kPhantomCentre);
+  const CFlatMesh mesh = boxMesh({0, 0, 0}, {1, 1, 1});
+  oxaPolyData* inserted = objects.insertSurfaceObject(&mesh, "red.surf-1");
+  ASSERT_TRUE(inserted);
+  EXPECT_EQ(model.findObjectsByName("red.surf-1"), std::vector{inserted});
+  EXPECT_EQ(model.findObjectsByName("red.surf-2").size(), 1u);
+  EXPECT_TRUE(oxaDocument::isUserDefinedStl(inserted));
+  EXPECT_EQ(selection.getExplicitlyActiveObject(), inserted);
+  EXPECT_EQ(objects.insertSurfaceObject(nullptr, "x"), nullptr);
+}
+
 TEST_F(SelectionTest, VolumeCompareSurfacesTakeTheNineColoursInTurn) {
   const QColor expected[] = {{249, 214, 22}, {86, 142, 20},  {201, 206, 196}, {252, 181, 20},
                              {96, 175, 221}, {71, 214, 193}, {247, 127, 0},   {239, 43, 45},
