@@ -38,9 +38,9 @@ class LoopDetector : private CProgressFeature {
     if (progress) progress->setText("update loops");
     const int longest = std::min(m_graph.vertexCount(), kMaxLoopLength);
     for (int length = 2; length <= longest && !isCancelled(); ++length) {
-      const std::vector<Cycle> firstPassList = runPass(length, {});
+      const std::vector<Cycle> firstPassList = runPass(length, 0, {});
       // Of three lists between the same two nodes, one pass finds only one of the two regions.
-      if (length == 2) runPass(length, firstPassList);
+      if (length == 2) runPass(length, 1, firstPassList);
     }
     return std::move(m_loops);
   }
@@ -66,16 +66,26 @@ class LoopDetector : private CProgressFeature {
 
   /// One direction of each cycle, and neither of those whose other side is in `taken`.
   std::vector<Cycle> candidates(int length, const std::vector<Cycle>& taken) const {
+    std::vector<Cycle> found = m_graph.findCycles(length);
+    if (logfile::isLogging()) logfile::diagnostics() << "#raw cycles=" << found.size() << '\n';
     std::vector<Cycle> kept;
-    for (Cycle& cycle : m_graph.findCycles(length)) {
+    for (Cycle& cycle : found) {
       const Cycle back = reversed(cycle);
-      if (findCycle(taken, back) < 0 && findCycle(kept, back) < 0) kept.push_back(std::move(cycle));
+      if (findCycle(taken, back) >= 0) {
+        if (logfile::isLogging()) logfile::diagnostics() << "removing cycle from first pass\n";
+      } else if (findCycle(kept, back) < 0) {
+        kept.push_back(std::move(cycle));
+      }
     }
     return kept;
   }
 
   /// Small regions claim their sides before larger ones. Returns the cycles that became loops.
-  std::vector<Cycle> runPass(int length, const std::vector<Cycle>& taken) {
+  std::vector<Cycle> runPass(int length, int pass, const std::vector<Cycle>& taken) {
+    if (logfile::isLogging()) {
+      logfile::diagnostics() << "start detection on LoopLength = " << length << " pass=" << pass
+                             << '\n';
+    }
     std::multimap<double, Cycle> byVolume;
     for (Cycle& cycle : candidates(length, taken)) {
       const CDataPointList points = collectCyclePoints(cycle, m_grid);
@@ -85,7 +95,8 @@ class LoopDetector : private CProgressFeature {
       byVolume.emplace(size.x() * size.y() * size.z(), std::move(cycle));
     }
     if (logfile::isLogging()) {
-      logfile::diagnostics() << "loopLength=" << length << " #cycles=" << byVolume.size() << '\n';
+      logfile::diagnostics() << "pass=" << pass << " loopLength=" << length
+                             << " #cycles=" << byVolume.size() << '\n';
     }
     startProgress(static_cast<int>(byVolume.size()));
     std::vector<Cycle> accepted;

@@ -130,7 +130,7 @@ class NetReader {
 
   void readSettings() {
     PatchSettings& p = m_net.patches;
-    p.patchMode = next<int>();
+    p.setPatchMode(next<int>());
     // Older writers left the rest of the line empty; anything else must be the degree and size.
     std::istringstream rest(readLine(m_in));
     useClassicLocale(rest);

@@ -19,7 +19,17 @@ struct PatchSettings {
   enum PatchMode { kFromMesh = 0, kCoonsFromPolylines = 1, kPlainCoons = 2 };
   enum SurfaceMode { kDraftUpdates = 1, kNoUpdates = 2 };
 
+  /// A mode outside 0 to 3 is stored, and leaves the two switches as they were.
+  void setPatchMode(int mode) {
+    patchMode = mode;
+    if (mode < kFromMesh || mode > 3) return;
+    coonsFromPolylines = mode == kCoonsFromPolylines;
+    plainCoons = mode == kPlainCoons;
+  }
+
   int patchMode = kFromMesh;
+  bool coonsFromPolylines = false;  ///< Patches from the four polylines round a face.
+  bool plainCoons = false;
   int patchDegree = 5;
   int approxSize = 100;
   double fitTolerance = 0.1;

@@ -25,6 +25,15 @@ bool isStale(const std::unique_ptr<Face>& face) {
   return face->loop.stale && face->state != FaceState::Ribbon;
 }
 
+void reportDeletedLoop(const Loop& loop, const COffset_Grid& grid) {
+  auto log = logfile::diagnostics();
+  log << "deleted loop=";
+  for (const LoopEdge& edge : loop.halfEdges) {
+    log << ' ' << edge.target->serial << '(' << grid.indexOf(edge.polyline) << ")next,";
+  }
+  log << '\n';
+}
+
 /// Whether the loop runs through these nodes in this order, from whichever of them.
 bool hasNodes(const Loop& loop, const MK::List<GridPointPtr>& nodes, bool withoutLast) {
   MK::List<GridPointPtr> own = loop.getNodePoints();
@@ -71,7 +80,7 @@ bool CSurfaceNet::deleteFace(const Face* face) {
 }
 
 void CSurfaceNet::resetFacePatches(int patchMode) {
-  patches.patchMode = patchMode;
+  patches.setPatchMode(patchMode);
   for (const auto& face : m_faces) face->builtState = FaceState::Naked;
 }
 
@@ -89,7 +98,18 @@ bool CSurfaceNet::updateTopology(MK::List<MK::List<int>>* cycleNodeLists) {
   modified = false;
   for (const auto& face : m_faces) face->loop.stale = true;
   for (const Loop& loop : detectLoops(*this, cycleNodeLists)) findOrCreateLoop(loop);
-  const std::size_t deleted = std::erase_if(m_faces, isStale);
+  // A cancelled search has not looked for every loop: the faces it missed, with their states and
+  // patches, stay until a search runs to its end.
+  std::size_t deleted = 0;
+  if (progress && progress->isCancelled()) {
+    modified = true;
+  } else {
+    deleted = std::erase_if(m_faces, [&](const auto& face) {
+      if (!isStale(face)) return false;
+      reportDeletedLoop(face->loop, *this);
+      return true;
+    });
+  }
   if (progress) {
     progress->setText("update done.");
     progress->setRange(0, 0);

@@ -2,6 +2,7 @@
 
 #include <sstream>
 
+#include "kernel/surfnet/face.h"
 #include "kernel/surfnet/surface_net.h"
 
 inline GridPointPtr gridPoint(double x, double y, double z = 0, const Vec3f& normal = {}) {
@@ -35,4 +36,23 @@ inline std::string textOf(Qsn::CSurfaceNet& net) {
 inline bool readInto(Qsn::CSurfaceNet& net, const std::string& text) {
   std::istringstream in(text);
   return net.read(in);
+}
+
+/// The signed area that the loop encloses in the plane z = 0: positive counter-clockwise from above.
+inline double areaOf(const Qsn::Loop& loop) {
+  double area = 0;
+  for (const auto& edge : loop.halfEdges) {
+    const auto points = edge.points();
+    for (int i = 1; i < points.count(); ++i) {
+      area += cross(points[i - 1]->position(), points[i]->position()).z() / 2;
+    }
+  }
+  return area;
+}
+
+inline std::vector<double> areasOf(const Qsn::CSurfaceNet& net) {
+  std::vector<double> areas;
+  for (const auto& face : net.faces()) areas.push_back(areaOf(face->loop));
+  std::ranges::sort(areas);
+  return areas;
 }

@@ -11,24 +11,6 @@ using Qsn::FaceState;
 
 namespace {
 
-double areaOf(const Qsn::Loop& loop) {
-  double area = 0;
-  for (const auto& edge : loop.halfEdges) {
-    const auto points = edge.points();
-    for (int i = 1; i < points.count(); ++i) {
-      area += cross(points[i - 1]->position(), points[i]->position()).z() / 2;
-    }
-  }
-  return area;
-}
-
-std::vector<double> areasOf(const CSurfaceNet& net) {
-  std::vector<double> areas;
-  for (const auto& face : net.faces()) areas.push_back(areaOf(face->loop));
-  std::ranges::sort(areas);
-  return areas;
-}
-
 TEST(SurfaceNet, FindsEachCellCounterClockwiseAndKeepsItsFace) {
   CSurfaceNet net;
   addLattice(net, 4, 3);
