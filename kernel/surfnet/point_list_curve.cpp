@@ -95,10 +95,9 @@ bool COffset_PointList::hasFixedCurve() const {
 void COffset_PointList::refreshBreakParams() {
   if (!m_curveFixed || !m_curve) return;
   m_breakParams.clear();
-  // A cyclic knot vector repeats `degree` control points at the end.
-  const int corners = m_curve->getNumCtrlPtsU() - (m_curve->uKnots().isCyclic() ? 1 : 0);
+  // A cyclic knot vector counts each control point once.
   const bool pointsAreCorners =
-      m_curve->isCurve() && m_curve->getDegreeU() == 1 && corners == count();
+      m_curve->isCurve() && m_curve->getDegreeU() == 1 && m_curve->getNumCtrlPtsU() == count();
   if (pointsAreCorners) {
     const Vector abscissae = m_curve->uKnots().getGrevilleAbscissae();
     for (int i = 0; i < count(); ++i) m_breakParams.Add(abscissae[i]);

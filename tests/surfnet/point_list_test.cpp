@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
 
 #include "kernel/archive/xform.h"
+#include "kernel/nurbs/construction/interpolation.h"
 #include "kernel/nurbs/spline/polylines.h"
 #include "kernel/surfnet/boundary_search.h"
 #include "kernel/surfnet/mesh_ribbon.h"
+#include "tests/support/captured_diagnostics.h"
 #include "tests/support/mesh_shapes.h"
 #include "tests/surfnet/nets.h"
 
@@ -30,6 +32,111 @@ TEST(PointList, PlacesAPointInItsSegmentOrAtAnEndInReach) {
   ASSERT_TRUE(grid.undoLastEdit());
   EXPECT_EQ(list.count(), 2);
   EXPECT_EQ(point->useCount, 0);
+}
+
+COffset_PointList& squareList(COffset_Grid& grid, bool closed) {
+  COffset_PointList& list =
+      addList(grid, {gridPoint(0, 0), gridPoint(10, 0), gridPoint(10, 10), gridPoint(0, 10)});
+  list.setClosed(closed);
+  return list;
+}
+
+TEST(PointList, AClosedListTakesPointsOnlyBesideItsOpenSegments) {
+  struct Case {
+    Point3f position;
+    bool closed;
+    std::optional<int> place;
+  };
+  for (const Case& c : {Case{{-1, 5, 0}, false, 0},  // nearer the first point than the last
+                        {{-1, 5, 0}, true, std::nullopt},
+                        {{5, -1, 0}, true, 1},
+                        {{5, 11, 0}, true, 3},
+                        {{0, 12, 0}, true, 3},  // its foot is the end of the last segment
+                        {{-1, 13, 0}, false, 4},
+                        {{-1, 13, 0}, true, std::nullopt}}) {
+    COffset_Grid grid;
+    EXPECT_EQ(squareList(grid, c.closed).findPlace(c.position, 3, 4.75), c.place)
+        << c.position << (c.closed ? " closed" : " open");
+  }
+}
+
+TEST(PointList, TheFirstTwoPointsGoAnywhereAndLeaveNoUndoStep) {
+  COffset_Grid grid;
+  COffset_PointList& list = grid.addPointList();
+  EXPECT_TRUE(list.isEndPoint(nullptr));
+  ASSERT_TRUE(list.insertPoint(gridPoint(0, 0), 0, true, true, 4.75));
+  EXPECT_EQ(list.insertState(), COffset_PointList::kBeforeFirst);
+  const GridPointPtr second = gridPoint(500, 0);
+  ASSERT_TRUE(list.insertPoint(second, 0, false, true, 4.75));
+  EXPECT_EQ(list.insertState(), COffset_PointList::kBeforeFirst);
+  EXPECT_TRUE(list.hasTentative());
+  EXPECT_FALSE(grid.undoLastEdit());
+
+  // Asking withdraws the tentative point, and then a single point is left.
+  EXPECT_TRUE(list.insertPoint(gridPoint(250, 50), 3, true, false, 4.75));
+  EXPECT_EQ(list.count(), 1);
+  EXPECT_EQ(second->useCount, 0);
+
+  grid.insertEnabled = false;
+  EXPECT_FALSE(list.insertPoint(gridPoint(1, 0), 3, true, true, 4.75));
+  EXPECT_EQ(list.insertState(), COffset_PointList::kRejected);
+}
+
+TEST(PointList, RemovingPointsMarksTheirNeighboursAndReopensAListOfThree) {
+  COffset_Grid grid;
+  COffset_PointList& list = squareList(grid, true);
+  for (int i = 0; i < list.count(); ++i) list[i].modified = false;
+  const GridPointPtr removed = list.points()[1];
+  ASSERT_TRUE(list.removePoint(removed.get()));
+  EXPECT_FALSE(list.removePoint(removed.get()));
+  EXPECT_EQ(removed->useCount, 0);
+  EXPECT_TRUE(removed->modified);
+  EXPECT_TRUE(list[0].modified);
+  EXPECT_TRUE(list[1].modified);
+  EXPECT_FALSE(list[2].modified);
+  EXPECT_TRUE(list.isClosed());
+  list.removePointAt(2);
+  EXPECT_FALSE(list.isClosed());
+  EXPECT_EQ(list.clear(), 2);
+}
+
+TEST(PointList, TangentsFollowThePolyline) {
+  COffset_Grid grid;
+  COffset_PointList& list = squareList(grid, false);
+  EXPECT_EQ(list.tangentAt(list.points()[0].get()), Vec3f(1, 0, 0));
+  EXPECT_EQ(list.tangentAt(list.points()[1].get()), Vec3f(1, 1, 0).normalized());
+  EXPECT_EQ(list.tangentAt(list.points()[3].get()), Vec3f(-1, 0, 0));
+  EXPECT_EQ(list.tangentAt(gridPoint(0, 0).get()), std::nullopt);
+  EXPECT_EQ(list.findNear({9, 9, 0}, 2).index, 2);
+  EXPECT_TRUE(list.findNear({9, 9, 0}, 2).withinRadius);
+  EXPECT_FALSE(list.findNear({20, 0, 0}, 2).withinRadius);
+  EXPECT_EQ(list.findNear({20, 0, 0}, 2).index, 1);
+}
+
+TEST(PointList, AFixedCurveStaysThroughEditsAndGivesTheParametersOfThePoints) {
+  for (const bool closed : {false, true}) {
+    COffset_Grid grid;
+    COffset_PointList& list = squareList(grid, closed);
+    CDataPointList corners;
+    for (int i = 0; i < list.count(); ++i) corners.emplace_back(Point3d(list[i].position()));
+    list.setCurve(polylineCurve(corners, closed));
+    const iTorv::NurbsSurf* fixed = list.curve();
+    list.refreshBreakParams();
+    ASSERT_EQ(list.breakParams().count(), 4);
+    for (int i = 0; i < 4; ++i) {
+      EXPECT_LT(missOf(fixed->pointAt(list.breakParams()[i]), list[i]), 1e-6) << i;
+    }
+    EXPECT_EQ(list.paramRange(3, 4).isSet, closed);
+
+    list[2].position() = {20, 20, 0};
+    list.removePointAt(3);
+    EXPECT_EQ(list.interpolate(), fixed);
+    EXPECT_FALSE(list.dropCurve());
+    EXPECT_TRUE(list.hasFixedCurve());
+    const auto whole = list.subCurve(0, list.count() - 1);
+    ASSERT_TRUE(whole);
+    EXPECT_EQ(whole->getNumCtrlPtsU(), fixed->getNumCtrlPtsU());
+  }
 }
 
 TEST(PointList, ATentativePointThatChangesEndsClosesTheListUntilWithdrawn) {
