@@ -105,8 +105,12 @@ TEST(Grid, ThePatchModeSetsItsSwitches) {
     bool plain;
   };
   PatchSettings patches;
-  for (const Case& c : {Case{1, true, false}, {1, true, false}, {7, true, false}, {2, false, true},
-                        {3, false, false}, {0, false, false}}) {
+  for (const Case& c : {Case{1, true, false},
+                        {1, true, false},
+                        {7, true, false},
+                        {2, false, true},
+                        {3, false, false},
+                        {0, false, false}}) {
     patches.setPatchMode(c.mode);
     EXPECT_EQ(patches.patchMode, c.mode);
     EXPECT_EQ(patches.coonsFromPolylines, c.coons) << c.mode;

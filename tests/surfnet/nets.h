@@ -38,7 +38,8 @@ inline bool readInto(Qsn::CSurfaceNet& net, const std::string& text) {
   return net.read(in);
 }
 
-/// The signed area that the loop encloses in the plane z = 0: positive counter-clockwise from above.
+/// The signed area that the loop encloses in the plane z = 0: positive counter-clockwise from
+/// above.
 inline double areaOf(const Qsn::Loop& loop) {
   double area = 0;
   for (const auto& edge : loop.halfEdges) {
