@@ -259,6 +259,18 @@ TEST_F(MovingTest, ARestInTheMiddleOfADragSplitsItIntoTwoUndoSteps) {
   EXPECT_THAT(originOf(scan), IsNear(Point3d(), 1e-12));
 }
 
+// What the widget lets the user drag is what the case then takes over.
+TEST_F(MovingTest, AnActiveUserMeshIsDraggedInASliceInItsStep) {
+  stepBar.active = PlusButton;
+  oxaPolyData& pin = add("pin", kPhantomCentre);
+  setAttribute(&pin, "true", "user_defined_stl");
+  ASSERT_TRUE(selection.activateObject(&pin, false, false));
+  const int before = doc.workflow().getUndoStack().count();
+  dragInAxial(pin, QPoint(30, 0));
+  EXPECT_GT(originOf(pin).squaredLength(), 1.0);
+  EXPECT_EQ(doc.workflow().getUndoStack().count(), before + 1);
+}
+
 TEST_F(MovingTest, ALockedScanNeitherMovesNorIsDeleted) {
   oxaPolyData& scan = add("CommonLJ", kPhantomCentre);
   ASSERT_TRUE(selection.activateObject(&scan, false, false));

@@ -59,7 +59,8 @@ class oxaBoxWidgetCallback final : public vtkCommand {
       return;
     }
     if (event != LeftButtonReleaseEvent || !inSlice) return;
-    if (!m_doc->selection().canMoveWidgetObject(object, m_widget->view())) return;
+    // As the widget itself asks, for any view: an active user mesh may be dragged in a slice.
+    if (!m_doc->selection().canMoveWidgetObject(object, nullptr)) return;
     activateOnRelease(*object);
     if (m_widget && m_widget->shownObject()) {
       sendRemoteXForm(*m_doc, object->ModelObjectId(), m_widget->GetTransform(),
