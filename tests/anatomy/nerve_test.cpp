@@ -2,6 +2,7 @@
 #include <vtkPolyData.h>
 #include <vtkTubeFilter.h>
 
+#include <limits>
 #include <sstream>
 
 #include "anatomy/nerves/curve_tube.h"
@@ -123,6 +124,38 @@ TEST(Nerve, MarkersFromATrackedPath) {
   }
   EXPECT_FALSE(nerve.setMarkersFromPath({}, 1.5, false));
   EXPECT_EQ(nerve.markerCount(), 0);
+}
+
+TEST(Nerve, ClosestApproachToAnImplantAxis) {
+  const Point3d top(0, 0, 0), end(0, 0, -10.5);
+  const oxaNerve::AxisApproach none = oxaNerve(0).closestPointOnCurve(top, end, 4, 0.5);
+  EXPECT_EQ(none.caseCode, -1);
+  EXPECT_EQ(none.distance, std::numeric_limits<float>::max());
+  EXPECT_EQ(none.parameter, 0);
+
+  const auto canalAt = [](double x, double z) {
+    auto nerve = std::make_unique<oxaNerve>(0);
+    for (const double y : {-20.0, 0.0, 20.0}) nerve->addMarkerPoint({x, y, z}, true, false);
+    return nerve;
+  };
+  // Beside the segment.
+  const auto beside = canalAt(3, -5)->closestPointOnCurve(top, end, 4, 0.5);
+  EXPECT_EQ(beside.caseCode, 2);
+  EXPECT_NEAR(beside.distance, 3, 1e-6);
+  // Below the end, straight under it: the end is nearest, with or without the circle.
+  for (const double diameter : {0.0, 4.0}) {
+    const auto below = canalAt(0, -12)->closestPointOnCurve(top, end, diameter, 0.5);
+    EXPECT_EQ(below.caseCode, 1);
+    EXPECT_NEAR(below.distance, 1.5, 1e-6);
+  }
+  // Below and aside: the circle about the end comes nearer than the end itself.
+  const auto aside = canalAt(4, -12)->closestPointOnCurve(top, end, 4, 0.5);
+  EXPECT_EQ(aside.caseCode, 3);
+  EXPECT_LT(aside.distance, std::hypot(4.0, 1.5));
+  EXPECT_GT(aside.distance, std::hypot(1.5, 1.5) - 1e-6);
+  EXPECT_EQ(canalAt(4, -12)->closestPointOnCurve(top, end, 0, 0.5).caseCode, 1);
+  // Above the top.
+  EXPECT_EQ(canalAt(0, 3)->closestPointOnCurve(top, end, 4, 0.5).caseCode, 0);
 }
 
 // --- The record ---

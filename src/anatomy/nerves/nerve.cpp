@@ -8,6 +8,7 @@
 
 #include <QCoreApplication>
 #include <algorithm>
+#include <cmath>
 #include <limits>
 #include <sstream>
 
@@ -15,6 +16,10 @@
 #include "kernel/archive/binary_archive.h"
 #include "kernel/nurbs/construction/fitted_curves.h"
 #include "kernel/nurbs/construction/interpolation.h"
+#include "kernel/nurbs/projection/extremal.h"
+#include "kernel/nurbs/projection/projection.h"
+#include "kernel/nurbs/projection/start_params.h"
+#include "kernel/nurbs/shapes/arcs.h"
 #include "kernel/surfnet/surface_net.h"
 
 ON_OBJECT_IMPLEMENT(oxaNerve, ON_Object, "901ddb6e-302e-4a83-bb0c-92e5315d584c");
@@ -221,6 +226,45 @@ bool oxaNerve::setMarkersFromPath(const CDataPointList& path, double tolerance, 
 vtkTubeFilter* oxaNerve::tubeFilter() const { return m_tube; }
 
 const iTorv::NurbsSurf* oxaNerve::getCurve() const { return m_markers->curve(); }
+
+oxaNerve::AxisApproach oxaNerve::closestPointOnCurve(const Point3d& first, const Point3d& second,
+                                                     double diameter, double margin) const {
+  AxisApproach approach;
+  const iTorv::NurbsSurf* curve = getCurve();
+  if (!curve) return approach;
+  const Vector f(first), s(second);
+  CDataPointList points;
+  points.append(CDataPoint(f, Vector{0, 0}));
+  points.append(CDataPoint(s, Vector{0, 0}));
+  if (diameter > 0 && margin > 0) {
+    const auto circle = circleCurve(s, s - f, diameter / 2 + margin);
+    const double t0 = circle->getStartU(), t1 = circle->getEndU();
+    for (int i = 0; i <= 10; ++i) {
+      points.append(
+          CDataPoint(circle->pointAt((1 - i / 11.0) * t0 + (i / 11.0) * t1), Vector{0, 0}));
+    }
+  }
+  CDataPointSubset all(points);
+  iTorv::assignStartParams(*curve, all, 3, 1, false);
+  projectPoints(*curve, all, 20);
+  int nearest = 0;
+  for (int i = 1; i < points.count(); ++i) {
+    if (points[i].dist2 < points[nearest].dist2) nearest = i;
+  }
+  const Vector axis = s - f;
+  const double a = dot(Vector(curve->pointAt(points[0].uv[0])) - f, axis);
+  const double b = dot(Vector(curve->pointAt(points[1].uv[0])) - s, axis);
+  if ((a >= 0) != (b >= 0)) {
+    const CurveSegmentApproach between =
+        closestPointsOfCurveAndSegment(*curve, (points[0].uv[0] + points[1].uv[0]) / 2, f, s);
+    return {between.distance, between.t, 2};
+  }
+  if (points[1].dist2 > points[0].dist2) {
+    return {std::sqrt(points[0].dist2), points[0].uv[0], 0};
+  }
+  if (nearest > 1) return {std::sqrt(points[nearest].dist2), points[nearest].uv[0], 3};
+  return {std::sqrt(points[1].dist2), points[1].uv[0], 1};
+}
 
 bool oxaNerve::buildTube() {
   refresh();

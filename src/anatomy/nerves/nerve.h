@@ -4,6 +4,7 @@
 #include <vtkWeakPointer.h>
 
 #include <iosfwd>
+#include <limits>
 #include <memory>
 #include <vector>
 
@@ -113,6 +114,20 @@ class oxaNerve : public ON_Object, public CaseObject {
 
   /// Null with fewer than two markers in different places.
   const iTorv::NurbsSurf* getCurve() const;
+
+  /// How the curve comes nearest to the segment from `first` to `second`.
+  struct AxisApproach {
+    double distance = std::numeric_limits<float>::max();
+    double parameter = 0;  ///< Of the curve.
+    /// 0 nearest to `first`, 1 to `second`, 2 beside the segment between them, 3 nearest to the
+    /// circle of radius `diameter` / 2 + `margin` about `second`, square to the segment; -1 none.
+    int caseCode = -1;
+  };
+  /// With a diameter and a margin of 0 the circle is left out. Found by local searches from
+  /// samples of the curve; `measureNerveClearance` is the exact measure of an implant's zone.
+  /// Without a curve the approach stays at its defaults.
+  AxisApproach closestPointOnCurve(const Point3d& first, const Point3d& second, double diameter,
+                                   double margin) const;
   /// Renews the curve and the tube; false when the tube is empty.
   bool buildTube();
   vtkTubeFilter* tubeFilter() const;
