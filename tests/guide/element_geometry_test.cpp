@@ -2,6 +2,7 @@
 
 #include "guide/compute/clearance.h"
 #include "guide/compute/element_geometry.h"
+#include "guide/stent.h"
 #include "kernel/mesh/flat_mesh.h"
 #include "kernel/nurbs/spline/nurbs_surf.h"
 #include "tests/support/mesh_shapes.h"
@@ -82,6 +83,24 @@ TEST(Clearance, NearestApproachIsTheExactDistanceToTheFacets) {
     const CFlatMesh guide = test::boxMesh({5.3f, 5.7f, height}, {8.1f, 9.2f, height + 2});
     EXPECT_NEAR(nearestApproach(guide, scan, 0.1), expected, 1e-6) << height;
   }
+}
+
+}  // namespace
+
+namespace {
+
+TEST(ElementGeometry, AnElementOfTheDesignIsBuiltFromItsNode) {
+  oxaStent stent;
+  stent.currentKind = BuccalWire;
+  for (double x : {0.0, 6.0, 12.0}) {
+    stent.getCurrentPoints().push_back({ON_nil_uuid, {x, 0, 0}, {0, 0, 1}, {x, 0, 0}, {0, 0, 1}});
+  }
+  ASSERT_TRUE(stent.writePoints(BuccalWire, 0));
+  ElementBuild build = buildElementMesh(stent, BuccalWire, stent.findElementNode(BuccalWire, 0));
+  ASSERT_TRUE(build.mesh) << build.failure.toStdString();
+  // Picked on nothing known, the points get no feet: only the wire's tube, of the group's radius.
+  EXPECT_NEAR(build.mesh->getBoundingBox().min[2], -1.8, 0.05);
+  EXPECT_FALSE(buildElementMesh(stent, Clamp, stent.findGroupNode(Clamp)).mesh);
 }
 
 }  // namespace

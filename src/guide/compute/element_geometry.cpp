@@ -6,6 +6,7 @@
 #include <cmath>
 #include <numbers>
 
+#include "guide/stent.h"
 #include "kernel/base/data_point.h"
 #include "kernel/boolean/repair/clean_mesh.h"
 #include "kernel/boolean/repair/close_holes.h"
@@ -319,4 +320,11 @@ ElementBuild buildElementGeometry(const GuideElementSnapshot& element,
     if (build.mesh->getNumberOfPolygons() == 0) build.mesh.reset();
   }
   return build;
+}
+
+ElementBuild buildElementMesh(const oxaStent& stent, int kind, const tinyxml2::XMLElement* node,
+                              NurbsCurves* curves) {
+  if (!node || countDesignPoints(node) == 0) return {};
+  const ElementBuildOptions options{.reductionSurface = stent.getReductionSurface() != nullptr};
+  return buildElementGeometry(takeElementSnapshot(stent, kind, node), options, curves);
 }

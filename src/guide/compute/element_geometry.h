@@ -8,6 +8,7 @@
 #include "guide/compute/guide_snapshot.h"
 
 class CFlatMesh;
+class oxaStent;
 
 namespace iTorv {
 class NurbsSurf;
@@ -40,3 +41,7 @@ struct ElementBuild {
 ElementBuild buildElementGeometry(const GuideElementSnapshot& element,
                                   const ElementBuildOptions& options,
                                   NurbsCurves* curves = nullptr);
+
+/// The final build of an element of the design, from its node; no mesh for a node without points.
+ElementBuild buildElementMesh(const oxaStent& stent, int kind, const tinyxml2::XMLElement* node,
+                              NurbsCurves* curves = nullptr);

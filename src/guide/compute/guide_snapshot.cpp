@@ -17,7 +17,9 @@ double valueOr(const XMLElement* node, const char* name, double absent) {
   return value == kAbsentDesignValue ? absent : value;
 }
 
-GuideElementSnapshot elementOf(const oxaStent& stent, int kind, const XMLElement* node) {
+}  // namespace
+
+GuideElementSnapshot takeElementSnapshot(const oxaStent& stent, int kind, const XMLElement* node) {
   GuideElementSnapshot element;
   element.kind = static_cast<oxaListOfStentConstructionSubProcesses>(kind);
   element.name = node->Name();
@@ -39,6 +41,8 @@ GuideElementSnapshot elementOf(const oxaStent& stent, int kind, const XMLElement
   }
   return element;
 }
+
+namespace {
 
 GuideXform rowsOf(const ON_Xform& xform) {
   GuideXform rows{};
@@ -72,12 +76,13 @@ GuideSnapshot takeGuideSnapshot(oxaStent& stent, const GuideCaseFacts& facts) {
   for (int kind : {Clamp, Bridge, MucosaSupport}) {
     for (XMLElement* node = stent.findFirstElementNode(kind); node;
          node = stent.findNextElementNode(kind, node)) {
-      if (countDesignPoints(node) > 0) snapshot.elements.push_back(elementOf(stent, kind, node));
+      if (countDesignPoints(node) > 0)
+        snapshot.elements.push_back(takeElementSnapshot(stent, kind, node));
     }
   }
   for (int kind : {LingualWire, BuccalWire}) {
     if (const XMLElement* node = stent.findElementNode(kind, 0)) {
-      snapshot.elements.push_back(elementOf(stent, kind, node));
+      snapshot.elements.push_back(takeElementSnapshot(stent, kind, node));
     }
   }
   snapshot.scan = facts.scan;

@@ -16,6 +16,10 @@
 class CFlatMesh;
 class oxaStent;
 
+namespace tinyxml2 {
+class XMLElement;
+}
+
 /// A picked point as the element geometry takes it, in the case's coordinates.
 struct GuidePoint {
   Vec3d position;
@@ -95,3 +99,8 @@ struct GuideCaseFacts {
 
 /// On the GUI thread. The implants and the design's objects come through the template's host.
 GuideSnapshot takeGuideSnapshot(oxaStent& stent, const GuideCaseFacts& facts);
+
+/// One element of the design as the snapshot holds it: its values with the builder's defaults and
+/// its points in the case's coordinates.
+GuideElementSnapshot takeElementSnapshot(const oxaStent& stent, int kind,
+                                         const tinyxml2::XMLElement* node);
