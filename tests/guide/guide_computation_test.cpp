@@ -187,15 +187,20 @@ TEST(GuideOnPhantom, FeetOverHolesOfTheScanLeaveNoPin) {
   EXPECT_GT(deepestIntoTheJaw(*result.templateMesh), -0.03);
 }
 
-// The same for holes wider than the feet, which a boolean cannot bridge by itself.
-TEST(GuideOnPhantom, FeetInWideHolesOfTheScanLeaveNoPin) {
-  GuideSnapshot design = test::wireOverHoles(test::phantomScan());
+// Under the feet on the teeth, holes wider than the phantom's let the curtain's shafts keep pins
+// of template in the crowns unless they are closed first: there the template would reach 0.18 mm
+// into the teeth.
+TEST(GuideOnPhantom, FeetOverHolesInTheTeethLeaveNoPin) {
+  GuideSnapshot design =
+      test::phantomDesign(test::phantomScan(), {.clamp = false, .arch = false, .implants = false});
   auto holed = std::make_shared<CFlatMesh>(*design.scan);
   std::vector<int> doomed;
   for (int polygon = 0; polygon < holed->getNumberOfPolygons(); ++polygon) {
-    const Point3f corner = holed->getPolygonVertexPoint(polygon, 0);
-    for (const GuidePoint& foot : design.elements.front().points) {
-      if ((Point3d(corner) - Point3d(foot.position)).length() < 2.5) doomed.push_back(polygon);
+    const Point3d corner(holed->getPolygonVertexPoint(polygon, 0));
+    for (const GuideElementSnapshot& wire : design.elements) {
+      for (const GuidePoint& foot : wire.points) {
+        if ((corner - Point3d(foot.position)).length() < 1.0) doomed.push_back(polygon);
+      }
     }
   }
   holed->deletePolygons(doomed);
@@ -204,10 +209,9 @@ TEST(GuideOnPhantom, FeetInWideHolesOfTheScanLeaveNoPin) {
   Recorder recorder;
   const GuideResult result = computeGuideMesh(design, recorder);
   ASSERT_EQ(result.status, GuideStatus::built) << result.message.toStdString();
-  if (result.templateMesh) dumpIfAsked(*result.templateMesh, "wide-holes");
+  if (result.templateMesh) dumpIfAsked(*result.templateMesh, "tooth-holes");
   EXPECT_TRUE(test::judgeWithVtk(*result.templateMesh).isSolid());
-  // A pin would reach half a foot's radius, 0.8 mm, into the gum; the patch over a hole lies a
-  // little below the curved true surface.
+  // The patch over a hole is flat and lies a little inside the curved crown.
   EXPECT_GT(deepestIntoTheJaw(*result.templateMesh), -0.1);
 }
 
