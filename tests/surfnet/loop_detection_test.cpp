@@ -156,3 +156,32 @@ TEST(HalfEdgeGraph, FindsEachCycleOnceAndNoneAgainstAOneWayEdge) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(LoopDetection, FindsTheCellsOfALatticeBentOverARidge) {
+  // z = -(x - 20)² / 40 + y² / 80, with its upward normals.
+  CSurfaceNet net;
+  const int columns = 5;
+  const int rows = 4;
+  std::vector<std::vector<GridPointPtr>> lines(rows + columns);
+  for (int y = 0; y < rows; ++y) {
+    for (int x = 0; x < columns; ++x) {
+      const double px = 10 * x;
+      const double py = 10 * y - 15;
+      const double z = -(px - 20) * (px - 20) / 40 + py * py / 80;
+      const Vec3f normal = Vec3f((px - 20) / 20, -py / 40, 1).normalized();
+      lines[y].push_back(gridPoint(px, py, z, normal));
+      lines[rows + x].push_back(lines[y].back());
+    }
+  }
+  for (const auto& line : lines) addList(net, line);
+  net.updateTopology();
+  EXPECT_EQ(net.faces().size(), static_cast<std::size_t>((rows - 1) * (columns - 1)));
+  for (const auto& face : net.faces()) {
+    EXPECT_EQ(face->loop.corners.count(), 4);
+    EXPECT_GT(areaOf(face->loop), 0);
+  }
+}
+
+}  // namespace
