@@ -100,8 +100,10 @@ class COffset_PointList {
   /// Maps the curve's control points, also those of a fixed one.
   void transformCurve(const ON_Xform& matrix);
 
-  /// The curve from point i to point j; all of it when one of them is no point.
-  std::unique_ptr<iTorv::NurbsSurf> subCurve(int i, int j);
+  /// The curve from point i to point j; all of it when one of them is no point. A piece of a curve
+  /// that is not fixed may be `reapproximate`d with up to `maxControlPoints` (1 to 20).
+  std::unique_ptr<iTorv::NurbsSurf> subCurve(int i, int j, bool reapproximate = false,
+                                             int maxControlPoints = 20);
   /// The parameters from point i to point j. In a closed list, j = `count()` is the end of the
   /// closing segment. Unset for any other index outside the list.
   Interval paramRange(int i, int j);

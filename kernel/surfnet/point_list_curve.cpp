@@ -1,4 +1,5 @@
 #include "kernel/base/log.h"
+#include "kernel/nurbs/approximation/reapproximate_curve.h"
 #include "kernel/nurbs/construction/interpolation.h"
 #include "kernel/nurbs/reshape/sub_curve.h"
 #include "kernel/nurbs/reshape/transform.h"
@@ -112,16 +113,18 @@ void COffset_PointList::transformCurve(const ON_Xform& matrix) {
   if (m_curve) transform(*m_curve, matrix);
 }
 
-// TODO(reapproximateCurve): on request, reduce the piece of a curve that is not fixed to at most 20
-// control points.
-std::unique_ptr<NurbsSurf> COffset_PointList::subCurve(int i, int j) {
+std::unique_ptr<NurbsSurf> COffset_PointList::subCurve(int i, int j, bool reapproximate,
+                                                       int maxControlPoints) {
   const NurbsSurf* whole = curveOrInterpolate();
   if (!whole || !whole->isComplete()) return nullptr;
   const bool isAll = i <= 0 && j >= count() - 1;
-  if (isAll || std::min(i, j) < 0 || std::max(i, j) >= m_breakParams.count()) {
-    return std::make_unique<NurbsSurf>(*whole);
-  }
-  return iTorv::subCurve(*whole, m_breakParams[i], m_breakParams[j]);
+  std::unique_ptr<NurbsSurf> piece =
+      isAll || std::min(i, j) < 0 || std::max(i, j) >= m_breakParams.count()
+          ? std::make_unique<NurbsSurf>(*whole)
+          : iTorv::subCurve(*whole, m_breakParams[i], m_breakParams[j]);
+  if (!piece || !reapproximate || hasFixedCurve()) return piece;
+  auto fewer = reapproximateCurve(*piece, std::clamp(maxControlPoints, 1, 20));
+  return fewer ? std::move(fewer) : std::move(piece);
 }
 
 Interval COffset_PointList::paramRange(int i, int j) {

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "kernel/archive/xform.h"
+#include "kernel/base/numeric.h"
 #include "kernel/nurbs/construction/interpolation.h"
 #include "kernel/nurbs/spline/polylines.h"
 #include "kernel/surfnet/mesh_ribbon.h"
@@ -204,6 +205,35 @@ TEST(MeshRibbon, LiesOnTheMeshOnBothSidesOfTheCurve) {
   EXPECT_LT(missOf(ribbon->pointAt(ribbon->getStartU(), ribbon->getStartV()), {4, 9, 0}), 1e-4);
   EXPECT_LT(missOf(ribbon->pointAt(ribbon->getEndU(), ribbon->getEndV()), {16, 11.6, 0}), 1e-4);
   EXPECT_FALSE(projectOntoMesh(*makeNurbsLine({4, 10, 50}, {16, 10, 50}), mesh, 1.6, 1.6, 2));
+}
+
+}  // namespace
+
+namespace {
+
+TEST(PointList, APieceOfTheCurveCanHaveFewerControlPoints) {
+  // Points on a circle of radius 10, from 0 to 270 degrees.
+  COffset_Grid grid;
+  COffset_PointList& list = grid.addPointList();
+  for (int i = 0; i <= 27; ++i) {
+    const double angle = degToRad(10.0 * i);
+    list.appendPoint(gridPoint(10 * std::cos(angle), 10 * std::sin(angle)));
+  }
+  const auto piece = list.subCurve(3, 24);
+  const auto fewer = list.subCurve(3, 24, true, 8);
+  ASSERT_TRUE(piece && fewer);
+  EXPECT_GT(piece->getNumCtrlPtsU(), 8);
+  EXPECT_EQ(fewer->getNumCtrlPtsU(), 8);
+  EXPECT_LT(missOf(fewer->getStartPoint(), list[3]), 1e-6);
+  EXPECT_LT(missOf(fewer->getEndPoint(), list[24]), 1e-6);
+  for (int k = 0; k <= 50; ++k) {
+    const Vector point = fewer->pointAt(fewer->getRange(kDirU).at(k / 50.0));
+    EXPECT_NEAR(std::hypot(point[0], point[1]), 10, 0.01) << k;
+  }
+  EXPECT_EQ(list.subCurve(3, 24, true, 50)->getNumCtrlPtsU(), 20);  // at most 20
+  EXPECT_EQ(list.subCurve(3, 24, true, 1)->getNumCtrlPtsU(), piece->getNumCtrlPtsU());
+  const int few = list.subCurve(3, 6)->getNumCtrlPtsU();
+  EXPECT_EQ(list.subCurve(3, 6, true, few + 1)->getNumCtrlPtsU(), few);
 }
 
 }  // namespace
