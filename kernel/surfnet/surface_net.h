@@ -27,7 +27,8 @@ class CSurfaceNet : public COffset_Grid {
   void setTrimmedFitMode(int mode);
 
   /// Finds the loops that the lists form between their shared points. A loop that was there before
-  /// keeps its face, and the faces of the others go. False when the net keeps no topology.
+  /// keeps its face, and the faces of the others go, unless the progress cancels the search: then
+  /// all stay and `modified` is left set. False when the net keeps no topology.
   /// `cycleNodeLists` receives the serials of the nodes of every cycle that was examined.
   bool updateTopology(MK::List<MK::List<int>>* cycleNodeLists = nullptr);
 

@@ -163,6 +163,7 @@ TEST(PointList, TheCurveMeetsEveryPointAtItsBreakParameter) {
       list.setClosed(closed);
       const iTorv::NurbsSurf* curve = list.interpolate();
       ASSERT_TRUE(curve);
+      EXPECT_TRUE(curve->isCurve());
       EXPECT_EQ(curve->isClosed(), closed);
       EXPECT_TRUE(std::ranges::is_sorted(list.breakParams()));
       for (int i = 0; i < list.count(); ++i) {
