@@ -75,6 +75,8 @@ void vtkView_1::setUpDepthPeeling() {
   if (!m_depthPeeling) return;
   getRenderWindow()->SetAlphaBitPlanes(1);
   getRenderer()->SetUseDepthPeeling(1);
+  // Translucent scans lie inside the CT: without this the volume covers them.
+  getRenderer()->SetUseDepthPeelingForVolumes(true);
   getRenderer()->SetMaximumNumberOfPeels(6);
   getRenderer()->SetOcclusionRatio(0.1);
 }
