@@ -24,6 +24,7 @@
 #include "mainwindow/panel/panel_choices.h"
 #include "mainwindow/steps/step_bar.h"
 #include "planning/account_settings.h"
+#include "planning/anatomy/nerve_canals.h"
 #include "planning/application_services.h"
 #include "planning/case/case_objects.h"
 #include "planning/case/case_session.h"
@@ -177,11 +178,13 @@ PanelSituation MiddleToolbars::readSituation(int request) const {
     if (!each->isFixationPinOrMini()) ++s.implantCount;
   s.sleevesShown = commands.isOn(ShowSleeve);
   s.abutmentsShown = commands.isOn(ShowAbutment);
-  // TODO(oxaStent): the template design's element, its glue and the design flag.
+  // TODO(getStent): the case's template design: its element, its glue and the design flag.
   s.jawModelExists = m_doc.objects().getModel() != nullptr;
   s.stentObjectExists = session.findObjectByName("Stent") != nullptr;
   s.stentShown = commands.isOn(ShowStent);
-  // TODO(hasNerveWidgetPoints): the nerve steps' delete, once the nerve widget is built.
+  s.leftNervePoints = m_doc.nerves().markerCount(0) > 0;
+  s.rightNervePoints = m_doc.nerves().markerCount(1) > 0;
+  s.nerveWidgetPoints = s.leftNervePoints || s.rightNervePoints;
   // TODO(getPointCloud): the volume designer's counters.
   return s;
 }
@@ -423,7 +426,7 @@ void MiddleToolbars::applyPlusMinus(int labelId, double step) {
     m_doc.runGuiCommand(command, kCommandToggle);
     return;
   }
-  // TODO(setGlueParameter): labels 61 and 62 step the template design's glue channels.
+  // TODO(getStent): labels 61 and 62 step the glue channels of the case's template design.
   m_doc.ui().request(Refresh::MiddleToolbars);
 }
 

@@ -78,7 +78,8 @@ Ending setObjectColor(CTarveluneDoc& doc, const Command& command) {
   if (!color) return Ending::Finish;
   const QString text = QString("%1;%2;%3").arg(color->red()).arg(color->green()).arg(color->blue());
   doc.workflow().pushUndoCommand(std::make_unique<oxaUndoChangeColor>(command.objectId, text, doc));
-  doc.ui().request(Refresh::TopToolbar | Refresh::MiddleToolbars);
+  // The bottom toolbar wears the colours of the scans too.
+  doc.ui().request(Refresh::TopToolbar | Refresh::MiddleToolbars | Refresh::BottomToolbar);
   return Ending::Finish;
 }
 
