@@ -16,6 +16,7 @@
 #include "planning/case/case_loading.h"
 #include "planning/case/case_objects.h"
 #include "planning/case/object_kinds.h"
+#include "planning/undo/abutment_spline.h"
 #include "planning/undo/undo_objects.h"
 #include "planning/workflow/workflow.h"
 #include "slicing/vtk_bounds.h"
@@ -26,6 +27,7 @@
 #include "widgets/objects/box_widget.h"
 #include "widgets/objects/mesh_display.h"
 #include "widgets/objects/placements.h"
+#include "widgets/sleeve/abutment_widget.h"
 
 namespace test {
 namespace {
@@ -392,6 +394,46 @@ TEST_F(SelectionTest, AnImplantIsFoundByItsBodyItsBodysIdAndItsTooth) {
   EXPECT_TRUE(objects.isObjectLocked(implant.get()));
   doc.executeCommand(ImplantLock);
   EXPECT_FALSE(objects.isObjectLocked(implant.get()));
+}
+
+// On the half circle of radius 25, whose front lies at -y, an implant at the front sees the
+// spline run along x, and its abutment's turn is measured in the arch's plane.
+TEST_F(SelectionTest, AnImplantsAbutmentIsMeasuredAgainstTheSplineAtItsTop) {
+  HalfCircleArch arch;
+  views.subjects.arch = &arch;
+  const auto implant = std::make_shared<oxaImplant>(3, 1);
+  implant->setDiameterText("4.1");
+  implant->setLengthText("13");
+  implant->mesh.setPolyData(cubeAt({0, 0, -4}, 2));
+  model.addObject(implant);
+  // Tilted towards x: its axis lies along the tangent once laid into the arch's plane.
+  const ON_Xform tilted = ON_Xform::Translation({0, -25, 0}) *
+                          ON_Xform::Rotation(std::numbers::pi / 4, {0, 1, 0}, {0, 0, 0});
+  setObjectUserDataXform(&implant->mesh, tilted);
+  for (CTarveluneView* view : allViews()) {
+    oxaBoxWidget& box =
+        buildPipeline(implant->mesh).widgets().addWidget(*view, selection.widgetHost());
+    oxaAbutmentWidget::attach(box, *implant, selection.widgetHost());
+  }
+  Vec3d tangent, side;
+  ASSERT_TRUE(getSplineFrameAtImplant(doc, implant.get(), tangent, side));
+  EXPECT_NEAR(std::abs(tangent.x()), 1, 1e-5);
+  EXPECT_NEAR(std::abs(side.y()), 1, 1e-5);
+
+  updateAbutmentSplineRelation(doc, implant.get());
+  const double degrees =
+      doubleAttributeOr(implant.get(), "angleBetweenAbutmentRotAndSplineTangent", -1);
+  EXPECT_TRUE(degrees == 0 || degrees == 180) << degrees;
+  // Tilted towards y, it leans across the arch.
+  setObjectUserDataXform(&implant->mesh,
+                         ON_Xform::Translation({0, -25, 0}) *
+                             ON_Xform::Rotation(std::numbers::pi / 4, {1, 0, 0}, {0, 0, 0}));
+  updateAbutmentSplineRelation(doc, implant.get());
+  const double across =
+      doubleAttributeOr(implant.get(), "angleBetweenAbutmentRotAndSplineTangent", -1);
+  EXPECT_TRUE(across == 90 || across == 270) << across;
+  EXPECT_NEAR(doubleAttributeOr(implant.get(), "nearestPointExtendedSplineParam", -1), 0.5, 0.02);
+  views.subjects.arch = nullptr;
 }
 
 TEST_F(SelectionTest, LocksByKindSwitchBothWaysAndCountChanges) {

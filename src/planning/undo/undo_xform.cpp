@@ -6,6 +6,7 @@
 #include "casefile/document.h"
 #include "casefile/poly_data.h"
 #include "casefile/user_data.h"
+#include "implants/implant.h"
 #include "kernel/base/log.h"
 #include "planning/account_settings.h"
 #include "planning/anatomy/nerve_canals.h"
@@ -15,6 +16,7 @@
 #include "planning/refresh_queue.h"
 #include "planning/selection/selection.h"
 #include "planning/tarvelune_doc.h"
+#include "planning/undo/abutment_spline.h"
 
 namespace {
 
@@ -53,7 +55,8 @@ bool oxaUndoXForm::apply(const ON_Xform& from, const ON_Xform& to, const char* f
   }
   objects.setObjectTransform(object, to, ViewType::Unassigned, true);
   m_doc.nerves().checkMovedObject(m_id, to);
-  // TODO(updateAbutmentSplineRelation): an implant's angle to the occlusion spline is kept.
+  if (oxaImplant* implant = objects.findModelObject(object))
+    updateAbutmentSplineRelation(m_doc, implant);
   m_doc.ui().request(Refresh::RenderAll | Refresh::MiddleToolbars);
   return true;
 }
