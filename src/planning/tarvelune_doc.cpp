@@ -3,6 +3,7 @@
 #include <optional>
 
 #include "planning/account_settings.h"
+#include "planning/alignment/scan_alignment.h"
 #include "planning/anatomy/nerve_canals.h"
 #include "planning/application_services.h"
 #include "planning/arch/jaw_anatomy.h"
@@ -46,6 +47,7 @@ struct CTarveluneDoc::Collaborators {
   std::optional<Importers> importers;
   std::optional<JawAnatomy> anatomy;
   std::optional<NerveCanals> nerves;
+  std::optional<ScanAlignment> alignment;
 };
 
 namespace {
@@ -77,6 +79,7 @@ CTarveluneDoc::CTarveluneDoc(UserPrompts& prompts)
   addMeshImportCommands(*this);
   addXFormReader(*this, m_parts->workflow->actionReaders());
   m_parts->nerves.emplace(*this);
+  m_parts->alignment.emplace(*this);
   addDisplayCommands(*this);
   addStepScenes(*this);
   addImplantDeleteGuard(*this);
@@ -117,6 +120,7 @@ Selection& CTarveluneDoc::selection() const { return m_parts->selection.value();
 Importers& CTarveluneDoc::importers() const { return m_parts->importers.value(); }
 JawAnatomy& CTarveluneDoc::anatomy() const { return m_parts->anatomy.value(); }
 NerveCanals& CTarveluneDoc::nerves() const { return m_parts->nerves.value(); }
+ScanAlignment& CTarveluneDoc::alignment() const { return m_parts->alignment.value(); }
 
 IApplicationServices& CTarveluneDoc::application() const {
   return orIdle(m_surroundings.application);

@@ -6,6 +6,7 @@
 #include "support/window_settings.h"
 
 class QWidget;
+class oxaPolyData;
 enum class ViewType;
 
 // What the planning asks of the main window beyond showing its state (for that see `RefreshQueue`).
@@ -68,6 +69,11 @@ class IWindowShell {
   virtual void setUpperViewSplit(int /*percent*/) {}
   /// Whether this was the last key pressed, anywhere in the program, and none was released since.
   virtual bool isKeyHeld(int /*key*/) const { return false; }
+
+  /// Shows the scan alone beside the 3-D view, to pick the points that match it to the CT.
+  virtual void showNPointMesh(oxaPolyData* /*mesh*/) {}
+  /// Whether the points of a scan are being matched.
+  virtual bool isPointMatching() const { return false; }
 
   WindowSettings& settings() { return m_settings; }
   /// Stores `settings` and the window's geometry.

@@ -1,0 +1,62 @@
+#pragma once
+
+#include <QDialog>
+
+class QGroupBox;
+class QLabel;
+class QProgressBar;
+class QPushButton;
+class QSpinBox;
+
+/// The small window beside a running fit: it shows that the fit runs and lets the user stop it,
+/// then tells the outcome and lets the user accept it, cancel it or restart at another grey level.
+/// It only shows and asks; whoever runs the fit listens to its signals.
+class DlgFitControl : public QDialog {
+  Q_OBJECT
+
+ public:
+  enum class State { Calculating, Terminating, Finished };
+
+  explicit DlgFitControl(QWidget* parent = nullptr);
+
+  State state() const { return m_state; }
+  void setState(State state);
+  /// Shows the outcome and the finished layout.
+  void OnFitFinished(bool fitOK);
+  /// Not on the busy indicator that runs while the passes are counted.
+  void setValue(int position);
+  /// The level that the spin box offers, without `levelEdited`.
+  void setThreshholdValue(int level);
+  void setLevelRange(int lowest, int highest, int step);
+  int level() const;
+  QString resultText() const;
+  bool areAdvancedOptionsShown() const;
+
+ signals:
+  /// The stop button.
+  void canceled();
+  void restartRequested();
+  /// The user typed or stepped to another level.
+  void levelEdited(int level);
+
+ private:
+  void onAdvancedButtonToggled(bool on);
+  void build();
+
+  State m_state = State::Calculating;
+  bool m_settingLevel = false;
+  QString m_calculatingTitle;
+  QString m_successText;
+  QString m_canceledText;
+  QGroupBox* m_resultGroup = nullptr;
+  QLabel* m_resultText = nullptr;
+  QPushButton* m_cancelButton = nullptr;
+  QPushButton* m_acceptButton = nullptr;
+  QPushButton* m_advancedButton = nullptr;
+  QGroupBox* m_progressGroup = nullptr;
+  QProgressBar* m_progressBar = nullptr;
+  QPushButton* m_stopButton = nullptr;
+  QGroupBox* m_detailsGroup = nullptr;
+  QSpinBox* m_levelBox = nullptr;
+  QPushButton* m_restartButton = nullptr;
+};

@@ -1,0 +1,190 @@
+#include "planning/alignment/best_fit_thread.h"
+
+#include <vtkImageData.h>
+
+#include <chrono>
+
+#include "casefile/document.h"
+#include "casefile/poly_data.h"
+#include "casefile/user_data.h"
+#include "casefile/user_strings.h"
+#include "dialogs/registration/fit_control_dialog.h"
+#include "kernel/base/log.h"
+#include "kernel/mesh/flat_mesh.h"
+#include "planning/case/case_objects.h"
+#include "planning/case/case_session.h"
+#include "planning/refresh_queue.h"
+#include "planning/tarvelune_doc.h"
+#include "planning/undo/undo_xform.h"
+#include "planning/views/slice_views.h"
+#include "planning/views/window_level.h"
+#include "planning/window_interfaces.h"
+#include "planning/workflow/workflow.h"
+#include "registration/line_probe.h"
+
+namespace {
+
+// The object follows the passes as fast as the eye does, not as fast as they come.
+constexpr auto kPassInterval = std::chrono::milliseconds(40);
+constexpr double kSearchWindow = 100;
+constexpr double kEditedLevelWindow = 300;
+
+}  // namespace
+
+CBestFitThread::CBestFitThread(CTarveluneDoc& doc, FitJob job, QWidget* dialogParent)
+    : m_doc(doc), m_job(std::move(job)), m_dialog(std::make_unique<DlgFitControl>(dialogParent)) {
+  setLevelRange();
+  if (m_job.storedLevel) {
+    m_dialog->setThreshholdValue(*m_job.storedLevel);
+  } else {
+    m_levelPending = true;
+  }
+  connect(this, &CBestFitThread::calculationStarted, m_dialog.get(),
+          [this] { m_dialog->setState(DlgFitControl::State::Calculating); });
+  connect(this, &CBestFitThread::FitTerminate, m_dialog.get(), &DlgFitControl::OnFitFinished);
+  connect(m_dialog.get(), &DlgFitControl::canceled, this, &CBestFitThread::terminateFit);
+  connect(m_dialog.get(), &DlgFitControl::restartRequested, this, &CBestFitThread::restart);
+  connect(m_dialog.get(), &DlgFitControl::levelEdited, this, [this](int level) {
+    storeLevel(level);
+    m_doc.sliceViews().windowLevel().setWindowLevel(kEditedLevelWindow, level);
+  });
+  connect(m_dialog.get(), &QDialog::accepted, this, &CBestFitThread::accept);
+  connect(m_dialog.get(), &QDialog::rejected, this, &CBestFitThread::reject);
+
+  m_doc.window().setToolbarsEnabled(false);
+  m_dialog->setModal(true);
+  m_dialog->show();
+  run({.placement = m_job.start,
+       .level = m_job.storedLevel ? std::optional<double>(*m_job.storedLevel) : std::nullopt,
+       .searchLevel = m_levelPending,
+       .pickedPoints = m_job.pickedPoints});
+}
+
+CBestFitThread::~CBestFitThread() {
+  m_terminate = true;
+  if (m_worker.joinable()) m_worker.join();
+  m_doc.window().setToolbarsEnabled(true);
+}
+
+void CBestFitThread::setLevelRange() {
+  // Wide enough for any level of the volume, with its display range below.
+  const Interval& full = m_job.fullRange;
+  const Interval& shown = m_job.displayRange;
+  if (!full.isSet || !shown.isSet) {
+    m_dialog->setLevelRange(-1024, 12288, 53);
+    return;
+  }
+  const int lowest = static_cast<int>(shown.start - shown.length() * 0.25);
+  const int highest = static_cast<int>(full.end + 1.5 * full.length());
+  m_dialog->setLevelRange(lowest, highest, (highest - lowest) / 250);
+}
+
+void CBestFitThread::run(doFitMesh::Task task) {
+  if (m_running) return;
+  if (m_worker.joinable()) m_worker.join();
+  m_running = true;
+  m_fitOK = false;
+  m_terminate = false;
+  emit calculationStarted();
+  if (task.level) m_doc.sliceViews().windowLevel().setWindowLevel(kSearchWindow, *task.level);
+
+  m_worker = std::thread([this, task = std::move(task)] {
+    using Clock = std::chrono::steady_clock;
+    Clock::time_point lastShown = Clock::now();
+    const doFitMesh::Observer observer{
+        .isCancelled = [this] { return m_terminate.load(); },
+        .levelKnown =
+            [this](int level) {
+              QMetaObject::invokeMethod(this, [this, level] { storeLevel(level); });
+            },
+        .passDone =
+            [&, this](const ON_Xform& placement, double) {
+              if (Clock::now() - lastShown < kPassInterval) return;
+              lastShown = Clock::now();
+              QMetaObject::invokeMethod(this, [this, placement] { showPass(placement); });
+            }};
+    const doFitMesh::Result result =
+        doFitMesh::fitting(*m_job.mesh, GreyValueField(*m_job.image), task, observer);
+    logfile::sstream() << "CBestFitThead FitMesh: done \n";
+    // Queued: dropped if this object is gone, and this thread is joined before that.
+    QMetaObject::invokeMethod(
+        this, [this, result, start = task.placement] { handleFinish(result, start); },
+        Qt::QueuedConnection);
+  });
+}
+
+void CBestFitThread::restart() {
+  if (m_running || m_closing) return;
+  const auto placement = currentPlacement();
+  if (!placement) return;
+  run({.placement = *placement,
+       .level = m_dialog->level(),
+       .searchLevel = false,
+       .pickedPoints = m_job.pickedPoints});
+}
+
+void CBestFitThread::handleFinish(const doFitMesh::Result& result, const ON_Xform& runStart) {
+  if (m_worker.joinable()) m_worker.join();
+  m_running = false;
+  m_fitOK = result.fitOK && !m_terminate;
+  m_doc.sliceViews().windowLevel().setWindowLevel(m_job.window.window, m_job.window.level);
+  if (m_closing) {
+    placeObject(m_job.start);
+    deleteLater();
+    return;
+  }
+  // A failed run gives the object back the placement it began with.
+  placeObject(m_fitOK ? result.placement : runStart);
+  emit FitTerminate(m_fitOK);
+}
+
+void CBestFitThread::showPass(const ON_Xform& placement) {
+  if (m_running && !m_closing) placeObject(placement);
+}
+
+void CBestFitThread::storeLevel(int level) {
+  m_levelPending = false;
+  if (ON_Object* object = m_doc.session().model().findObjectByUuid(m_job.objectId))
+    setDoubleAttribute(object, level, "dBestfitLevel");
+  m_dialog->setThreshholdValue(level);
+}
+
+void CBestFitThread::placeObject(const ON_Xform& placement) {
+  auto* object =
+      dynamic_cast<oxaPolyData*>(m_doc.session().model().findObjectByUuid(m_job.objectId));
+  if (!object) return;
+  m_doc.objects().setObjectTransform(object, placement, ViewType::Unassigned, true);
+  m_doc.ui().request(Refresh::RenderAll);
+}
+
+std::optional<ON_Xform> CBestFitThread::currentPlacement() const {
+  const ON_Object* object = m_doc.session().model().findObjectByUuid(m_job.objectId);
+  if (!object) return std::nullopt;
+  return getObjectUserDataXform(object);
+}
+
+void CBestFitThread::accept() {
+  // Escape and Cancel reach `reject`; an accept during a run waits for its end like a cancel.
+  if (m_running) {
+    m_closing = true;
+    m_terminate = true;
+    return;
+  }
+  const auto placement = currentPlacement();
+  if (placement && *placement != m_job.start) {
+    // The object is already there; the step also takes a glued partner along.
+    m_doc.workflow().pushUndoCommand(
+        std::make_unique<oxaUndoXForm>(m_doc, m_job.objectId, m_job.start, *placement));
+  }
+  deleteLater();
+}
+
+void CBestFitThread::reject() {
+  if (m_running) {
+    m_closing = true;
+    m_terminate = true;
+    return;
+  }
+  placeObject(m_job.start);
+  deleteLater();
+}

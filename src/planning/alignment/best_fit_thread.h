@@ -1,0 +1,91 @@
+#pragma once
+
+#include <vtkSmartPointer.h>
+
+#include <QObject>
+#include <atomic>
+#include <memory>
+#include <optional>
+#include <thread>
+#include <vector>
+
+#include "kernel/archive/uuid.h"
+#include "kernel/archive/xform.h"
+#include "kernel/base/interval.h"
+#include "kernel/base/vertex.h"
+#include "registration/iso_level_fit.h"
+#include "widgets/image/window_level.h"
+
+class CFlatMesh;
+class CTarveluneDoc;
+class DlgFitControl;
+class vtkImageData;
+
+/// What a fit of a surface to the CT's grey level needs, taken on the GUI thread.
+struct FitJob {
+  ON_UUID objectId = {};
+  /// In the object's own coordinates.
+  std::shared_ptr<const CFlatMesh> mesh;
+  /// Kept alive and unchanged while the fit reads it.
+  vtkSmartPointer<vtkImageData> image;
+  ON_Xform start = ON_Xform::Identity();
+  /// The object's "dBestfitLevel"; without one the first run searches for the level.
+  std::optional<int> storedLevel;
+  /// In the object's own coordinates; the fit keeps to the facets around them.
+  std::vector<Point3d> pickedPoints;
+  /// The slices' window and level, which the fit changes and gives back.
+  GreyWindow window;
+  Interval fullRange;
+  Interval displayRange;
+};
+
+/// One fit of a surface to the volume, with its control dialog: each run goes on a worker thread
+/// and moves the object as its passes go; the user then accepts, which makes the whole fit one undo
+/// step, or cancels, which puts the object back where the first run found it.
+///
+/// The object deletes itself later once the user has decided. Destroying it while a run goes on
+/// stops the run and waits for it.
+class CBestFitThread : public QObject {
+  Q_OBJECT
+
+ public:
+  CBestFitThread(CTarveluneDoc& doc, FitJob job, QWidget* dialogParent);
+  ~CBestFitThread() override;
+
+  DlgFitControl& dialog() const { return *m_dialog; }
+  bool isRunning() const { return m_running; }
+  /// Whether the last run came to rest on the level.
+  bool fitOK() const { return m_fitOK; }
+  const ON_UUID& objectId() const { return m_job.objectId; }
+
+  void terminateFit() { m_terminate = true; }
+  /// Another run from where the object is, at the dialog's level.
+  void restart();
+
+ signals:
+  void calculationStarted();
+  /// After a run, on the GUI thread.
+  void FitTerminate(bool fitOK);
+
+ private:
+  void run(doFitMesh::Task task);
+  void handleFinish(const doFitMesh::Result& result, const ON_Xform& runStart);
+  void showPass(const ON_Xform& placement);
+  void storeLevel(int level);
+  void placeObject(const ON_Xform& placement);
+  std::optional<ON_Xform> currentPlacement() const;
+  void accept();
+  void reject();
+  void setLevelRange();
+
+  CTarveluneDoc& m_doc;
+  FitJob m_job;
+  std::unique_ptr<DlgFitControl> m_dialog;
+  std::thread m_worker;
+  std::atomic<bool> m_terminate = false;
+  bool m_running = false;
+  bool m_fitOK = false;
+  /// The user has cancelled during a run; the end of the run puts the object back.
+  bool m_closing = false;
+  bool m_levelPending = false;
+};

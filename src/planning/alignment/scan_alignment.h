@@ -1,0 +1,45 @@
+#pragma once
+
+#include <QPointer>
+#include <span>
+#include <vector>
+
+#include "kernel/base/vertex.h"
+
+class CBestFitThread;
+class CTarveluneDoc;
+class oxaPolyData;
+
+/// Brings a surface scan onto the CT: the Model step and its import, the point matching's start
+/// and its fine fit to the grey level, which runs on a worker thread beside its control dialog.
+class ScanAlignment {
+ public:
+  /// Enters the Model step's commands.
+  explicit ScanAlignment(CTarveluneDoc& doc);
+  ~ScanAlignment();
+
+  /// Starts the fit of the surface to the case's first volume. `worldPoints`, picked on the CT
+  /// for the surface, keep the fit to the facets around them. False, starting nothing, without a
+  /// surface with a mesh, without a volume or while another fit is open.
+  bool createFitJob(oxaPolyData* moving, std::span<const Point3d> worldPoints = {});
+  /// The fit whose dialog is open; null when none is.
+  CBestFitThread* currentFit() const;
+
+  /// Deletes the jaw's model scan when there is one and the user agrees; otherwise imports one.
+  void runModelStep();
+  /// Fits the scan to the volume, around the points last matched on the CT unless `autoFit`.
+  bool fineFitSurface(oxaPolyData* object, bool autoFit);
+  /// The points picked on the CT when the scan was last matched, in world coordinates.
+  void setMatchedVolumePoints(std::vector<Point3d> points) { m_volumePoints = std::move(points); }
+
+ private:
+  void addCommands();
+
+  CTarveluneDoc& m_doc;
+  QPointer<CBestFitThread> m_fit;
+  std::vector<Point3d> m_volumePoints;
+};
+
+/// In the partner's edition, gives the jaw's model scan (bit 1), wax-up (2) and check surface (4)
+/// the placement of the partner's reference body. True when at least one of them took it.
+bool applyFaltrumFitTransform(CTarveluneDoc& doc, int flags);

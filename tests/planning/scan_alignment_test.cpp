@@ -1,0 +1,185 @@
+#include "planning/alignment/scan_alignment.h"
+
+#include <gmock/gmock.h>
+#include <vtkPolyData.h>
+
+#include <QPushButton>
+#include <QSpinBox>
+#include <QTest>
+
+#include "casefile/document.h"
+#include "casefile/mesh_conversions.h"
+#include "casefile/poly_data.h"
+#include "casefile/user_data.h"
+#include "casefile/user_strings.h"
+#include "dialogs/registration/fit_control_dialog.h"
+#include "planning/account_settings.h"
+#include "planning/alignment/best_fit_thread.h"
+#include "planning/case/case_objects.h"
+#include "planning/case/object_kinds.h"
+#include "planning/commands/command_router.h"
+#include "planning/workflow/workflow.h"
+#include "tests/planning/planning_fixture.h"
+#include "tests/support/fake_shell.h"
+#include "tests/support/phantom_data.h"
+#include "tests/support/test_files.h"
+#include "volume/volume_data.h"
+
+namespace {
+
+using enum oxaGuiCommand;
+using testing::HasSubstr;
+
+class ScanFit : public PlanningTest {
+ protected:
+  ScanFit() {
+    const auto ct = std::make_shared<oxaVolumeData>();
+    ct->setImage(jaw());
+    ct->computeHistogram();
+    session.model().addObject(ct);
+  }
+
+  static ImagePointer jaw() {
+    static const ImagePointer image = test::imageOf(
+        phantom::makeVolume({.voxelSize = 0.4, .low = {-42, -42, -26}, .high = {42, 34, 8}}));
+    return image;
+  }
+
+  oxaPolyData* addScan(const ON_Xform& placement) {
+    const CFlatMesh mesh = test::meshOf(phantom::makeScan(options));
+    oxaPolyData* scan =
+        doc.objects().addPolyData(meshToPolyData(&mesh), getModelObjectName(session.currentJaw()));
+    doc.objects().setObjectTransform(scan, placement, ViewType::Unassigned, false);
+    return scan;
+  }
+
+  // A millimetre and a degree off, as after matching by clicked points.
+  ON_Xform roughPose() const {
+    return ON_Xform::Translation({0.6, -0.5, 0.5}) *
+           ON_Xform::Rotation(0.017, {0, 0, 1}, {0, 0, 0}) * truth;
+  }
+
+  CBestFitThread& startFit(oxaPolyData* scan) {
+    EXPECT_TRUE(doc.alignment().createFitJob(scan));
+    return *doc.alignment().currentFit();
+  }
+
+  static void waitForRun(const CBestFitThread& fit) {
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !fit.isRunning(); }, 120'000));
+  }
+
+  // Deferred deletions happen when the event loop turns.
+  void waitForClose() {
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !doc.alignment().currentFit(); }, 120'000));
+  }
+
+  double missOf(const oxaPolyData* scan) const {
+    return test::rmsBetween(test::meshOf(phantom::makeScan(options)), getObjectUserDataXform(scan),
+                            truth);
+  }
+
+  const phantom::ScanOptions options{.triangles = 30'000, .holes = 3, .islands = 3};
+  const ON_Xform truth = test::xformOf(options.scanToVolume);
+};
+
+TEST_F(ScanFit, AnAcceptedFitEndsOnTheCtAsOneUndoStepAndKeepsItsLevel) {
+  oxaPolyData* scan = addScan(roughPose());
+  const ON_Xform start = getObjectUserDataXform(scan);
+  const int steps = doc.workflow().getUndoStack().count();
+  CBestFitThread& fit = startFit(scan);
+  EXPECT_TRUE(fit.dialog().isVisible());
+  waitForRun(fit);
+  ASSERT_TRUE(fit.fitOK());
+  EXPECT_THAT(fit.dialog().resultText().toStdString(), HasSubstr("optimized the position"));
+  EXPECT_LT(missOf(scan), 0.1);
+  double level = 0;
+  ASSERT_TRUE(getDoubleAttribute(scan, level, "dBestfitLevel"));
+  EXPECT_EQ(fit.dialog().level(), static_cast<int>(level));
+
+  fit.dialog().accept();
+  waitForClose();
+  EXPECT_EQ(doc.workflow().getUndoStack().count(), steps + 1);
+  EXPECT_LT(missOf(scan), 0.1);
+  doc.workflow().getUndoStack().undo();
+  EXPECT_EQ(getObjectUserDataXform(scan), start);
+}
+
+TEST_F(ScanFit, CancelPutsTheScanBackWhereTheFirstRunFoundItAlsoAfterARestart) {
+  oxaPolyData* scan = addScan(roughPose());
+  const ON_Xform start = getObjectUserDataXform(scan);
+  const int steps = doc.workflow().getUndoStack().count();
+  CBestFitThread& fit = startFit(scan);
+  waitForRun(fit);
+  EXPECT_NE(getObjectUserDataXform(scan), start);
+
+  fit.dialog().findChild<QPushButton*>("advancedButton")->click();
+  EXPECT_TRUE(fit.dialog().areAdvancedOptionsShown());
+  fit.dialog().findChild<QSpinBox*>("spinBox")->setValue(fit.dialog().level() + 20);
+  fit.dialog().findChild<QPushButton*>("restartCalculationButton")->click();
+  EXPECT_TRUE(fit.isRunning());
+  EXPECT_EQ(fit.dialog().state(), DlgFitControl::State::Calculating);
+  waitForRun(fit);
+  EXPECT_EQ(intAttributeOr(scan, "dBestfitLevel", 0), fit.dialog().level());
+
+  fit.dialog().findChild<QPushButton*>("cancelButton")->click();
+  waitForClose();
+  EXPECT_EQ(getObjectUserDataXform(scan), start);
+  EXPECT_EQ(doc.workflow().getUndoStack().count(), steps);
+}
+
+TEST_F(ScanFit, EscapeOrDestructionDuringARunStopsItAndPutsTheScanBack) {
+  oxaPolyData* scan = addScan(roughPose());
+  const ON_Xform start = getObjectUserDataXform(scan);
+  CBestFitThread& fit = startFit(scan);
+  ASSERT_TRUE(fit.isRunning());
+  QTest::keyClick(&fit.dialog(), Qt::Key_Escape);
+  waitForClose();
+  EXPECT_EQ(getObjectUserDataXform(scan), start);
+
+  // The document may go while a fit runs.
+  ASSERT_TRUE(startFit(scan).isRunning());
+  delete doc.alignment().currentFit();
+  EXPECT_FALSE(doc.alignment().currentFit());
+  EXPECT_EQ(getObjectUserDataXform(scan), start);
+}
+
+TEST_F(ScanFit, AFitThatFindsNoLevelOrNoSurfaceSaysSoAndMovesNothing) {
+  oxaPolyData* scan = addScan(ON_Xform::Translation({200, 0, 0}) * truth);
+  const ON_Xform start = getObjectUserDataXform(scan);
+  CBestFitThread& fit = startFit(scan);
+  waitForRun(fit);
+  EXPECT_FALSE(fit.fitOK());
+  EXPECT_EQ(fit.dialog().state(), DlgFitControl::State::Finished);
+  EXPECT_THAT(fit.dialog().resultText().toStdString(), HasSubstr("Calculation was canceled"));
+  EXPECT_EQ(getObjectUserDataXform(scan), start);
+  // No level was found, so none is stored.
+  EXPECT_TRUE(attributeText(scan, "dBestfitLevel").isEmpty());
+  fit.dialog().accept();
+  waitForClose();
+  EXPECT_EQ(getObjectUserDataXform(scan), start);
+
+  EXPECT_FALSE(doc.alignment().createFitJob(nullptr));
+}
+
+TEST_F(ScanFit, TheModelStepHasItsCommandsAndImportsWithTheShellConnected) {
+  for (const oxaGuiCommand id : {PRCommon, PRCommonImport, PRCommonAlign, PRCommonFitDoFit})
+    EXPECT_TRUE(doc.commands().has(id)) << static_cast<int>(id);
+
+  test::ScratchFolder folder;
+  phantom::writeStl(phantom::makeScan({.triangles = 5000}), folder / "scan.stl");
+  const auto shell = std::make_shared<FakeShell>();
+  doc.account().shell = shell;
+
+  shell->inSession = true;
+  prompts.answers.push_back(QMessageBox::Yes);
+  doc.executeCommand(PRCommonImport, 2);
+  EXPECT_THAT(prompts.text(), HasSubstr("bound to a remote session"));
+  EXPECT_FALSE(doc.objects().getModel());
+
+  shell->inSession = false;
+  prompts.files.push_back({QString::fromStdString((folder / "scan.stl").string())});
+  doc.executeCommand(PRCommonImport, 2);
+  EXPECT_TRUE(doc.objects().getModel());
+}
+
+}  // namespace
