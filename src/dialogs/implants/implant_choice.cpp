@@ -47,7 +47,7 @@ QString cleanAbutmentText(const std::string& entry) {
 
 ImplantChoice::ImplantChoice(const db::IDatabase& database, Options options,
                              const ImplantSelection& preset)
-    : m_database(database), m_options(std::move(options)) {
+    : m_database(database), m_options(std::move(options)), m_presetOrderCode(preset.orderCode) {
   const QString company = preset.company == "Straumann-G1" ? "Straumann" : preset.company;
   const QString abutment =
       preset.abutment.isEmpty() ? preset.abutmentOrderCode : preset.abutment.section(';', -1);
@@ -175,6 +175,9 @@ QString ImplantChoice::findOrderCode() const {
                            << QStringList(codes.begin(), codes.end()).join(", ").toStdString()
                            << '\n';
   }
+  // Of several implants for one choice, the one that the implant had stays; else the last listed,
+  // which is the one that the preview shows.
+  if (std::ranges::count(codes, m_presetOrderCode)) return m_presetOrderCode;
   return codes.empty() ? QString() : codes.back();
 }
 

@@ -70,5 +70,6 @@ class ImplantChoice {
   std::array<std::vector<Row>, ColumnCount> m_rows;
   std::array<int, ColumnCount> m_current{};
   std::array<QString, ColumnCount> m_wanted;
+  QString m_presetOrderCode;
   ImplantSelection m_selection;
 };

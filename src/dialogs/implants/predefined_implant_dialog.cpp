@@ -4,6 +4,8 @@
 #include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
+#include <QSignalBlocker>
+#include <algorithm>
 
 #include "catalogue/database/database.h"
 #include "support/prompts/user_prompts.h"
@@ -51,6 +53,7 @@ PredefinedImplantDialog::PredefinedImplantDialog(const db::IDatabase& database, 
                                                  UserPrompts& prompts, QWidget* parent)
     : QDialog(parent),
       m_database(database),
+      m_edition(edition),
       m_prompts(prompts),
       m_companies(new QListWidget),
       m_series(new QListWidget) {
@@ -70,14 +73,27 @@ PredefinedImplantDialog::PredefinedImplantDialog(const db::IDatabase& database, 
   layout->addWidget(m_series, 1, 1);
   layout->addWidget(ok, 2, 1, Qt::AlignRight);
 
-  auto companies = database.getCompanies();
-  if (!edition.isFaltrumEdition())
-    std::erase_if(companies, [](const QString& name) { return name.contains("Faltrum"); });
-  fill(*m_companies, companies, preset.company);
+  loadCompanies(preset.company);
   loadSeries(preset.series);
+  m_saved = {currentText(*m_companies), currentText(*m_series)};
   connect(m_companies, &QListWidget::currentRowChanged, this,
           [this] { loadSeries(currentText(*m_series)); });
   connect(ok, &QPushButton::clicked, this, &QDialog::accept);
+}
+
+bool PredefinedImplantDialog::isOffered(const QString& company) const {
+  // Plain containment: a blocked name is text, never a pattern.
+  const auto contains = [&](const QString& part) { return company.contains(part); };
+  if (m_edition.isTravexEdition()) return contains("Pif");
+  if (m_edition.isFaltrumEdition()) return contains("Faltrum");
+  return !contains("Faltrum") && std::ranges::none_of(m_excluded, contains);
+}
+
+void PredefinedImplantDialog::loadCompanies(const QString& wanted) {
+  const QSignalBlocker quiet(m_companies);
+  auto companies = m_database.getCompanies();
+  std::erase_if(companies, [this](const QString& name) { return !isOffered(name); });
+  fill(*m_companies, companies, wanted);
 }
 
 void PredefinedImplantDialog::loadSeries(const QString& wanted) {
@@ -88,8 +104,33 @@ ImplantSelection PredefinedImplantDialog::selection() const {
   return computeDefaults(m_database, currentText(*m_companies), currentText(*m_series));
 }
 
+void PredefinedImplantDialog::setCompany(const QString& company) {
+  const QString series = currentText(*m_series);
+  loadCompanies(company);
+  loadSeries(series);
+}
+
+void PredefinedImplantDialog::setSeries(const QString& series) { loadSeries(series); }
+
+void PredefinedImplantDialog::setExcludedCompanies(std::set<QString> names) {
+  m_excluded = std::move(names);
+  setCompany(currentText(*m_companies));
+}
+
+void PredefinedImplantDialog::showEvent(QShowEvent* event) {
+  m_saved = {currentText(*m_companies), currentText(*m_series)};
+  QDialog::showEvent(event);
+}
+
 void PredefinedImplantDialog::accept() {
   if (selection().isComplete()) return QDialog::accept();
   m_prompts.show({.text = tr("Pleace select another company because this implant doesn't exist"),
                   .parent = this});
+}
+
+void PredefinedImplantDialog::reject() {
+  // Sizes and order code follow from company and series, so they come back with them.
+  setCompany(m_saved.first);
+  setSeries(m_saved.second);
+  QDialog::reject();
 }

@@ -3,6 +3,8 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QDialogButtonBox>
+#include <QLabel>
+#include <QListWidget>
 #include <QPointer>
 #include <QPushButton>
 #include <QSettings>
@@ -40,11 +42,22 @@ class ImplantDialogs : public ScratchCatalogue {
 
   // Clicks on the 4 by 10 and ends with the named button.
   bool select(ImplantSelection& selection, const char* button) {
-    QTimer::singleShot(0, [button] {
-      QWidget& dialog = *QApplication::activeModalWidget();
+    return press(selection, button, [](QWidget& dialog) {
       clickRow(dialog, "diameterTable", "4.00");
       clickRow(dialog, "lengthTable", "10.00");
+    });
+  }
+
+  // Opens the dialog on `selection`, looks at it and ends with the named button.
+  bool press(ImplantSelection& selection, const char* button,
+             std::function<void(QWidget&)> look = {}) {
+    QTimer::singleShot(0, [button, look] {
+      QWidget& dialog = *QApplication::activeModalWidget();
+      if (look) look(dialog);
       dialog.findChild<QPushButton*>(button)->click();
+      // A disabled button does nothing; what is left open is cancelled.
+      if (QApplication::activeModalWidget())
+        dialog.findChild<QPushButton*>("cancelButton")->click();
     });
     return ImplantDlg::selectImplant(nullptr, selection, catalogue, prompts, {});
   }
@@ -91,6 +104,48 @@ TEST_F(ImplantDialogs, TheChoiceKeepsTheNearestSizesAndNeverAStaleCode) {
   EXPECT_EQ(choice.selection().orderCode, "");
 }
 
+TEST_F(ImplantDialogs, ADefaultThatTheCatalogueLacksOpensOnWhatItHas) {
+  open();
+  ImplantSelection chosen{"Pif", "Fenwa", "5", "13"};
+  ASSERT_TRUE(press(chosen, "loadButton"));
+  EXPECT_EQ(prompts.text(), "");
+  EXPECT_EQ(chosen.company, kSample);
+  EXPECT_EQ(chosen.diameter + " " + chosen.length, "5.00 13.00");
+  EXPECT_THAT(sql("SELECT order_code FROM implant_view WHERE series = '" +
+                  chosen.series.toStdString() + "' AND diameter = 5 AND length = 13"),
+              ElementsAre(chosen.orderCode.toStdString()));
+}
+
+TEST_F(ImplantDialogs, AChoiceWithoutOneImplantOfTheCatalogueCannotBeTaken) {
+  addImplant("alpha", "Two", "A-1", 3, 8);
+  sql("UPDATE implant SET deleted = 1 WHERE order_code = 'A-1'");
+  addImplant("beta", "One", "D-1", 4, 9);
+  addImplant("beta", "One", "D-2", 4, 9);
+  open();
+
+  const ImplantSelection withdrawn{"alpha", "Two", "3", "8"};
+  ImplantSelection chosen = withdrawn;
+  QString label;
+  EXPECT_FALSE(press(chosen, "loadButton", [&](QWidget& dialog) {
+    label = dialog.findChild<QLabel*>("labelOrderCode")->text();
+  }));
+  EXPECT_EQ(label, "Order Code: unknown order code");
+  EXPECT_EQ(chosen, withdrawn);
+
+  // Of two implants for one choice, the implant keeps its own; a new one takes the one shown.
+  const std::vector<QString> codes =
+      catalogue.database->getOrderCodesByRange("beta", "One", "", 4, 9);
+  ASSERT_EQ(codes.size(), 2u);
+  for (const QString& code : codes) {
+    EXPECT_EQ(ImplantChoice(*catalogue.database, {}, {"beta", "One", "4", "9", code})
+                  .selection()
+                  .orderCode,
+              code);
+  }
+  EXPECT_EQ(ImplantChoice(*catalogue.database, {}, {"beta", "One", "4", "9"}).selection().orderCode,
+            codes.back());
+}
+
 TEST(GuideNumbers, DepthsFollowTheKit) {
   EXPECT_THAT(gingivalDepths("Fixation Screw (2.0)"), ElementsAre("2"));
   EXPECT_THAT(boneDepths("Fixation Screw (2.0)", 2), ElementsAre("4", "8"));
@@ -111,6 +166,40 @@ TEST_F(ImplantDialogs, ThePredefinedImplantIsOneRowOfAnOfferedCompany) {
   CataloguePolicy policy;
   policy.blackList.load(R"({"Companys": ["a (b"]})");
   EXPECT_FALSE(computeDefaults(open(policy), "a (b", "One").isComplete());
+}
+
+QStringList listed(const QWidget& dialog, const char* name) {
+  QStringList texts;
+  const auto* list = dialog.findChild<QListWidget*>(name);
+  for (int row = 0; row < list->count(); ++row) texts << list->item(row)->text();
+  return texts;
+}
+
+TEST_F(ImplantDialogs, AClosedPredefinedDialogKeepsTheWholeImplantItHad) {
+  addImplant("Other", "Wide", "O-1", 6, 6);
+  PredefinedImplantDialog dialog(open(), {}, {kSample, "Tapered"}, prompts, nullptr);
+  const ImplantSelection before = dialog.selection();
+  ASSERT_TRUE(before.isComplete());
+  EXPECT_EQ(before.series, "Tapered");
+
+  dialog.show();
+  auto* companies = dialog.findChild<QListWidget*>("companyTableView");
+  companies->setCurrentItem(companies->findItems("Other", Qt::MatchExactly).front());
+  EXPECT_EQ(dialog.selection(), (ImplantSelection{"Other", "Wide", "6", "6", "O-1"}));
+  dialog.close();
+  EXPECT_EQ(dialog.selection(), before);
+}
+
+TEST_F(ImplantDialogs, BlockedCompaniesAreNamesNotPatterns) {
+  for (const char* company : {"a (b", "xa (by", "a b", "Other"})
+    addImplant(company, "One", company, 4, 9);
+  PredefinedImplantDialog dialog(open(), {}, {"a (b", "One"}, prompts, nullptr);
+  dialog.setExcludedCompanies({"a (b", "Oth.r"});
+  EXPECT_THAT(listed(dialog, "companyTableView"),
+              testing::UnorderedElementsAre(kSample, "a b", "Other"));
+  EXPECT_EQ(dialog.selection().company, listed(dialog, "companyTableView").front());
+  dialog.setExcludedCompanies({});
+  EXPECT_EQ(listed(dialog, "companyTableView").size(), 5);
 }
 
 TEST(ImplantConsistency, APinMayBeOfAnotherSeriesButExcusesNoImplant) {
