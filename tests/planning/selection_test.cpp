@@ -436,6 +436,23 @@ TEST_F(SelectionTest, AnImplantsAbutmentIsMeasuredAgainstTheSplineAtItsTop) {
   views.subjects.arch = nullptr;
 }
 
+TEST_F(SelectionTest, ImplantsFollowEachOtherByToothRoundTheRow) {
+  const auto implant = [&](int quadrant, int position) {
+    const auto made = std::make_shared<oxaImplant>(quadrant, position);
+    getOxaUserData(&made->mesh);
+    model.addObject(made);
+    return made.get();
+  };
+  oxaImplant* fortyFive = implant(4, 5);
+  oxaImplant* thirtySix = implant(3, 6);
+  oxaImplant* thirtyFour = implant(3, 4);
+  EXPECT_EQ(selection.getNextImplant(thirtyFour), fortyFive);
+  EXPECT_EQ(selection.getNextImplant(fortyFive), thirtySix);
+  EXPECT_EQ(selection.getPreviousImplant(thirtySix), fortyFive);
+  EXPECT_EQ(selection.getPreviousImplant(fortyFive), thirtyFour);
+  EXPECT_EQ(selection.getNextImplant(nullptr), nullptr);
+}
+
 TEST_F(SelectionTest, LocksByKindSwitchBothWaysAndCountChanges) {
   oxaPolyData& tooth = add("DigitalWaxup-36", kPhantomCentre);
   oxaPolyData& user = add("user-1", kPhantomCentre);

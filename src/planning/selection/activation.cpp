@@ -1,10 +1,13 @@
 #include <vtkActor.h>
 
+#include <algorithm>
+
 #include "casefile/document.h"
 #include "casefile/poly_data.h"
 #include "casefile/user_data.h"
 #include "casefile/user_strings.h"
 #include "implants/implant.h"
+#include "implants/implant_lookups.h"
 #include "planning/account_settings.h"
 #include "planning/application_services.h"
 #include "planning/case/case_session.h"
@@ -146,6 +149,60 @@ void Selection::zoomToObject(oxaPolyData* object, bool help) {
 }
 
 // --- Stepping ---
+
+namespace {
+
+// `forward` follows the row of `implants`, sorted by universal tooth number; else it goes back.
+oxaImplant* neighbourImplant(const std::vector<oxaImplant*>& implants, const oxaImplant* current,
+                             bool forward) {
+  if (!current || implants.empty()) return nullptr;
+  const auto isPin = [](const oxaImplant* implant) { return implant->isPifFixationPin(); };
+  const int count = static_cast<int>(implants.size());
+  const int step = forward ? 1 : -1;
+  if (isPin(current)) {
+    const auto at = std::ranges::find(implants, current);
+    if (at == implants.end()) return nullptr;
+    const int start = static_cast<int>(at - implants.begin());
+    for (int i = 1; i <= count; ++i) {
+      oxaImplant* other = implants[((start + step * i) % count + count) % count];
+      if (isPin(other)) return other;
+    }
+    return nullptr;
+  }
+  const int tooth = current->getUniversalToothNumber();
+  oxaImplant* wrapped = nullptr;
+  for (int i = 0; i < count; ++i) {
+    oxaImplant* implant = implants[forward ? i : count - 1 - i];
+    if (isPin(implant)) continue;
+    const int other = implant->getUniversalToothNumber();
+    if (forward ? other > tooth : other < tooth) return implant;
+    if (!wrapped) wrapped = implant;
+  }
+  return wrapped ? wrapped : (forward ? implants.front() : implants.back());
+}
+
+}  // namespace
+
+oxaImplant* Selection::getNextImplant(const oxaImplant* current) const {
+  return neighbourImplant(getImplants(m_doc.session().model(), Scope::CurrentVersion), current,
+                          true);
+}
+
+oxaImplant* Selection::getPreviousImplant(const oxaImplant* current) const {
+  return neighbourImplant(getImplants(m_doc.session().model(), Scope::CurrentVersion), current,
+                          false);
+}
+
+bool Selection::activateNextImplant(const oxaImplant* current, bool centre) {
+  oxaImplant* next = getNextImplant(current);
+  // TODO(ImplantSetParallel): stepping ends the make-parallel mode.
+  return next && next != current && activateImplant(next, centre, true);
+}
+
+bool Selection::activatePreviousImplant(const oxaImplant* current, bool centre) {
+  oxaImplant* previous = getPreviousImplant(current);
+  return previous && previous != current && activateImplant(previous, centre, true);
+}
 
 bool Selection::activateNextReferenceMarker(const ON_Object* current, bool centre) {
   oxaPolyData* next =

@@ -68,6 +68,14 @@ class Selection {
 
   // Stepping through the objects of a kind; each activates what it finds.
 
+  /// The implant of the next higher (lower) universal tooth number, round the end of the row; a
+  /// partner's fixation pin steps through those pins alone. Null for null.
+  oxaImplant* getNextImplant(const oxaImplant* current) const;
+  oxaImplant* getPreviousImplant(const oxaImplant* current) const;
+  /// False when there is no other implant to step to.
+  bool activateNextImplant(const oxaImplant* current, bool centre);
+  bool activatePreviousImplant(const oxaImplant* current, bool centre);
+
   bool activateNextReferenceMarker(const ON_Object* current, bool centre);
   bool activatePreviousReferenceMarker(const ON_Object* current, bool centre);
   /// Prefers the next one that is not locked; if all are, the last one met.
