@@ -46,6 +46,32 @@ TEST(PanelTexts, ImplantValuesAreCaptionedAndNumbered) {
   EXPECT_FALSE(plainTexts.contains(45));
 }
 
+TEST(PanelTexts, AbutmentAndPartnerValues) {
+  ImplantPanelValues v = implantAt36();
+  v.angle1 = 15;
+  v.angle2 = 2.5;
+  v.length1 = 1.2;
+  v.length2 = 0.8;
+  v.guideNumber = 3;
+  v.guideDrillLength = 14;
+  v.drillDiameter = "2.8";
+  auto texts = implantPanelTexts(v, ImplantTextOptions{});
+  EXPECT_EQ(texts.at(15), "Angle 1\n15");
+  EXPECT_EQ(texts.at(16), "Angle 2\n2.5");
+  EXPECT_EQ(texts.at(18), "Length 2\n0.8");
+  EXPECT_EQ(texts.at(53), "Abutment cap");
+  EXPECT_FALSE(texts.contains(54));
+  v.addOnCode = "AC-1";
+  EXPECT_EQ(implantPanelTexts(v, ImplantTextOptions{}).at(53), "Abutment cap AC-1");
+
+  texts = implantPanelTexts(v, {.faltrum = true, .faltrumImplant = true});
+  EXPECT_EQ(texts.at(4), "Gingiva\n3");
+  EXPECT_EQ(texts.at(5), "Bone\n11");
+  EXPECT_EQ(texts.at(12), "GN:14");
+  EXPECT_EQ(texts.at(54), "GC Ø:2.8");
+  EXPECT_EQ(implantPanelTexts(v, {.faltrumImplant = true}).at(54), "Drill Diameter:2.8");
+}
+
 TEST(PanelTexts, AreReadFromTheImplant) {
   oxaImplant implant(1, 4);
   setIntAttribute(&implant.mesh, 1, "LockPosition");
@@ -56,6 +82,9 @@ TEST(PanelTexts, AreReadFromTheImplant) {
   EXPECT_NEAR(values.outerRadius, implant.getSleeveOuterRadius(), 1e-12);
   EXPECT_NEAR(values.sleeveLength, implant.getLengthSleeve(), 1e-12);
   EXPECT_TRUE(values.locked);
+  EXPECT_EQ(values.angle2, 0) << "without the attribute";
+  setAttribute(&implant.mesh, "7.5", "angleBetweenAbutmentRotAndSplineTangent");
+  EXPECT_EQ(implantPanelValues(implant, "Kit").angle2, 7.5);
 }
 
 }  // namespace

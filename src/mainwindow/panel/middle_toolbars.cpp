@@ -1,5 +1,6 @@
 #include "mainwindow/panel/middle_toolbars.h"
 
+#include <QCoreApplication>
 #include <QCursor>
 #include <QGuiApplication>
 #include <QSlider>
@@ -292,7 +293,10 @@ std::map<int, QString> MiddleToolbars::panelTexts(const PanelSituation& s) const
   if (implant && s.implantIsCurrent) {
     const QString kit =
         getSurgicalKitName(ImplantEnvironment::current().kitNames(), implant->getSurgicalKitEnum());
-    texts = implantPanelTexts(implantPanelValues(*implant, kit), notationScheme(m_doc.session()));
+    texts = implantPanelTexts(implantPanelValues(*implant, kit),
+                              {.notationScheme = notationScheme(m_doc.session()),
+                               .faltrum = s.faltrum,
+                               .faltrumImplant = s.faltrumImplant});
   }
   const PanelHeader header = panelHeader(headerSituation(s));
   texts[2] = header.number;
@@ -310,6 +314,8 @@ void MiddleToolbars::showIn(ObjectPanel& panel, const PanelSituation& s) {
   panel.showPicture(1, header.icon);
   panel.findLabel(3)->setCursor(header.seriesClickable ? Qt::PointingHandCursor : Qt::ArrowCursor);
   panel.showLocked(current && m_doc.objects().isPositionLocked(current));
+  panel.showPicture(19, m_doc.commands().isOn(ImplantSetParallel) ? "Button_SetParallel_on.png"
+                                                                  : "Button_SetParallel_off.png");
   if (current && m_model.isShown(22)) {
     const ON_Color colour =
         m_doc.session().model().getObjectColor(current).value_or(current->color());
@@ -318,6 +324,9 @@ void MiddleToolbars::showIn(ObjectPanel& panel, const PanelSituation& s) {
   if (m_model.readOpacity && current) panel.showOpacity(intAttributeOr(current, "Opacity", 100));
   const bool canMove = current && m_doc.selection().canMoveObject(current);
   MiddleToolbarTexts(tipSituation()).updateLabelTooltips(canMove, panel.labels());
+  if (s.faltrumImplant)
+    panel.findLabel(12)->setToolTip(
+        QCoreApplication::translate("DO_NOT_TRANSLATE_Message", "Faltrum Guide Number"));
   // A value whose command the program lacks is shown, but does not offer a click.
   const LabelCommandContext context = commandContext();
   for (MidToolbarLabel* label : panel.labels()) {

@@ -28,9 +28,10 @@ QString toothNumber(const ImplantPanelValues& v, int scheme) {
 
 }  // namespace
 
-std::map<int, QString> implantPanelTexts(const ImplantPanelValues& v, int notationScheme) {
+std::map<int, QString> implantPanelTexts(const ImplantPanelValues& v,
+                                         const ImplantTextOptions& options) {
   std::map<int, QString> texts;
-  texts[2] = toothNumber(v, notationScheme);
+  texts[2] = toothNumber(v, options.notationScheme);
   texts[3] = v.company + ' ' + v.series;
   texts[4] = v.diameterText;
   texts[5] = v.lengthText;
@@ -42,6 +43,22 @@ std::map<int, QString> implantPanelTexts(const ImplantPanelValues& v, int notati
   texts[11] = length;
   texts[12] = captioned(tr("Distance"), v.distance);
   if (v.drillingLength) texts[45] = captioned(tr("Drilling"), *v.drillingLength);
+  texts[15] = captioned(tr("Angle 1"), v.angle1);
+  texts[16] = captioned(tr("Angle 2"), v.angle2);
+  texts[17] = captioned(tr("Length 1"), v.length1);
+  texts[18] = captioned(tr("Length 2"), v.length2);
+  texts[53] = QCoreApplication::translate("Abutment", "Abutment cap");
+  if (!v.addOnCode.isEmpty()) texts[53] += ' ' + v.addOnCode;
+  if (options.faltrum) {
+    texts[4] = captioned(tr("Gingiva"), v.guideNumber);
+    texts[5] = captioned(tr("Bone"), v.guideDrillLength - v.guideNumber);
+    texts[12] = QString("GN:%2").replace("%2", QString::number(v.guideDrillLength));
+  }
+  if (options.faltrumImplant) {
+    texts[54] = options.faltrum ? QString::fromUtf8("GC Ø")
+                                : QCoreApplication::translate("Drill", "Drill Diameter");
+    if (!v.drillDiameter.isEmpty()) texts[54] += ':' + v.drillDiameter;
+  }
   return texts;
 }
 
@@ -62,6 +79,14 @@ ImplantPanelValues implantPanelValues(const oxaImplant& implant, const QString& 
   // TODO(getKitSleeveLength): the drilling length is the smaller of the sleeve's own dimension and
   // the kit's sleeve length; until the kit gives it, the label stays as it is.
   v.locked = intAttributeOr(&implant.mesh, "LockPosition", 0) == 1;
+  v.angle1 = implant.getAngleAbutment();
+  v.angle2 = doubleAttributeOr(&implant.mesh, "angleBetweenAbutmentRotAndSplineTangent", 0);
+  v.length1 = implant.getLength1Abutment();
+  v.length2 = implant.getLength2Abutment();
+  v.addOnCode = QString::fromStdString(implant.getOrderCodeAbutmentAddOn());
+  v.drillDiameter = implant.getImplantDrillDiameter();
+  v.guideNumber = implant.getGuideNumber();
+  v.guideDrillLength = implant.getGuideDrillLength();
   return v;
 }
 

@@ -25,11 +25,36 @@ struct ImplantPanelValues {
   double drillOffset = 0;
   std::optional<double> drillingLength{};
   bool locked = false;
+  /// The abutment: its angles and its lengths; the order code of its add-on, empty for none.
+  double angle1 = 0;
+  double angle2 = 0;
+  double length1 = 0;
+  double length2 = 0;
+  QString addOnCode{};
+  /// The drill diameter of an implant of the partner maker; empty where it has none.
+  QString drillDiameter{};
+  /// The guide number and drilling length of the partner edition's guides.
+  int guideNumber = 0;
+  int guideDrillLength = 0;
 };
 
-/// The texts of the implant's labels, by label id. `notationScheme` is the case's tooth notation:
-/// 1 FDI, 2 Universal; any other writes "0" for the number.
-std::map<int, QString> implantPanelTexts(const ImplantPanelValues& values, int notationScheme);
+/// The edition and maker that change what the implant's labels say.
+struct ImplantTextOptions {
+  /// 1 FDI, 2 Universal; any other writes "0" for the number.
+  int notationScheme = 1;
+  /// The program runs as the partner edition, whose guides have numbers.
+  bool faltrum = false;
+  /// The implant is of the partner maker, whose drill diameter is shown.
+  bool faltrumImplant = false;
+};
+
+/// The texts of the implant's labels, by label id.
+std::map<int, QString> implantPanelTexts(const ImplantPanelValues& values,
+                                         const ImplantTextOptions& options);
+inline std::map<int, QString> implantPanelTexts(const ImplantPanelValues& values,
+                                                int notationScheme) {
+  return implantPanelTexts(values, ImplantTextOptions{.notationScheme = notationScheme});
+}
 
 /// Reads the values of `implant`; the kit's name is the catalogue's.
 ImplantPanelValues implantPanelValues(const oxaImplant& implant, const QString& kitName);
