@@ -18,6 +18,7 @@
 #include "planning/case/object_kinds.h"
 #include "planning/undo/abutment_spline.h"
 #include "planning/undo/undo_objects.h"
+#include "planning/undo/undo_xform.h"
 #include "planning/workflow/workflow.h"
 #include "slicing/vtk_bounds.h"
 #include "tests/casefile/samples.h"
@@ -259,6 +260,22 @@ TEST_F(MovingTest, ARestInTheMiddleOfADragSplitsItIntoTwoUndoSteps) {
   EXPECT_THAT(originOf(scan), IsNear(halfway, 1e-12));
   undo.undo();
   EXPECT_THAT(originOf(scan), IsNear(Point3d(), 1e-12));
+}
+
+// A partner rebuilds a move from its text; a text cut short is refused.
+TEST_F(MovingTest, AMoveTravelsToAPartnerAsItsIdAndBothPlacements) {
+  oxaPolyData& scan = add("CommonLJ", kPhantomCentre);
+  const ON_Xform after = ON_Xform::Translation({1, 2, 3});
+  const oxaUndoXForm move(doc, scan.ModelObjectId(), ON_Xform::Identity(), after);
+  const std::string text = move.remoteText();
+  const auto rebuilt = doc.workflow().actionReaders().createActionFromStream(text);
+  auto* again = dynamic_cast<oxaUndoXForm*>(rebuilt.get());
+  ASSERT_TRUE(again);
+  EXPECT_EQ(again->objectId(), scan.ModelObjectId());
+  EXPECT_EQ(again->before(), ON_Xform::Identity());
+  EXPECT_EQ(again->after(), after);
+  EXPECT_EQ(doc.workflow().actionReaders().createActionFromStream(text.substr(0, text.size() - 1)),
+            nullptr);
 }
 
 // What the widget lets the user drag is what the case then takes over.
