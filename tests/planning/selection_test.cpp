@@ -15,6 +15,7 @@
 #include "planning/account_settings.h"
 #include "planning/case/case_loading.h"
 #include "planning/case/case_objects.h"
+#include "planning/case/case_options.h"
 #include "planning/case/object_kinds.h"
 #include "planning/undo/abutment_spline.h"
 #include "planning/undo/undo_objects.h"
@@ -451,6 +452,56 @@ TEST_F(SelectionTest, AnImplantsAbutmentIsMeasuredAgainstTheSplineAtItsTop) {
   EXPECT_TRUE(across == 90 || across == 270) << across;
   EXPECT_NEAR(doubleAttributeOr(implant.get(), "nearestPointExtendedSplineParam", -1), 0.5, 0.02);
   views.subjects.arch = nullptr;
+}
+
+TEST_F(SelectionTest, MovePermissionsFollowTheKindTheStepAndTheSwitches) {
+  CaseOptions& options = session.options();
+  const auto movable = [&](oxaPolyData& object) {
+    selection.activateModelObject(&object, false, false);
+    return selection.canMoveObject(&object);
+  };
+  oxaPolyData& first = add("VCSurface-1", kPhantomCentre);
+  oxaPolyData& second = add("VCSurface-2", kPhantomCentre);
+  EXPECT_FALSE(movable(second));
+  options.m_bMoveVCSurfaceAllowed = true;
+  EXPECT_FALSE(movable(first));
+  EXPECT_TRUE(movable(second));
+
+  oxaPolyData& check = add("CheckSurface-1", kPhantomCentre);
+  EXPECT_FALSE(movable(check));
+  stepBar.active = Check;
+  EXPECT_TRUE(movable(check));
+  stepBar.active = NoGuiCommand;
+
+  oxaPolyData& abutment = add("Abutment", kPhantomCentre);
+  oxaPolyData& longer = add("Abutment-2", kPhantomCentre);
+  EXPECT_FALSE(movable(abutment));
+  EXPECT_TRUE(movable(longer));
+  objects.setPositionLocked(&longer, true);
+  EXPECT_FALSE(movable(longer));
+
+  // By their box widgets: an implant outside any step, or in its step; a model only in its own.
+  const auto implant = std::make_shared<oxaImplant>(3, 6);
+  getOxaUserData(&implant->mesh);
+  model.addObject(implant);
+  oxaPolyData& scan = add("CommonLJ", kPhantomCentre);
+  EXPECT_TRUE(selection.canMoveWidgetObject(&implant->mesh, nullptr));
+  stepBar.active = Implants;
+  EXPECT_TRUE(selection.canMoveWidgetObject(&implant->mesh, nullptr));
+  EXPECT_FALSE(selection.canMoveWidgetObject(&scan, nullptr));
+  stepBar.active = PRCommon;
+  EXPECT_FALSE(selection.canMoveWidgetObject(&implant->mesh, nullptr));
+  EXPECT_TRUE(selection.canMoveWidgetObject(&scan, nullptr));
+}
+
+TEST_F(SelectionTest, ARunawayPlacementIsSetBackWhenTheCaseIsMeasured) {
+  oxaPolyData& far = add("far", kPhantomCentre, 1);
+  oxaPolyData& edge = add("edge", kPhantomCentre, 1);
+  setObjectUserDataXform(&far, ON_Xform::Translation({2e10, 0, 0}));
+  setObjectUserDataXform(&edge, ON_Xform::Translation({1e10, 0, 0}));
+  objects.getCaseBoundingBox(false);
+  EXPECT_EQ(getObjectUserDataXform(&far)[0][3], 0);
+  EXPECT_EQ(getObjectUserDataXform(&edge)[0][3], 1e10);
 }
 
 TEST_F(SelectionTest, ImplantsFollowEachOtherByToothRoundTheRow) {
