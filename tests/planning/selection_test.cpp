@@ -494,6 +494,33 @@ TEST_F(SelectionTest, MovePermissionsFollowTheKindTheStepAndTheSwitches) {
   EXPECT_TRUE(selection.canMoveWidgetObject(&scan, nullptr));
 }
 
+TEST_F(SelectionTest, RemovingTheChosenUserMeshChoosesTheUserMeshActiveThen) {
+  oxaPolyData& older = add("user-1", kPhantomCentre);
+  oxaPolyData& chosen = add("user-2", kPhantomCentre);
+  for (oxaPolyData* mesh : {&older, &chosen}) setAttribute(mesh, "true", "user_defined_stl");
+  selection.activateModelObject(&chosen, false, false);
+  older.touch();
+  ONX_Model_Object record;
+  objects.removeObjectById(record, chosen.ModelObjectId());
+  EXPECT_EQ(selection.getExplicitlyActiveObject(), &older);
+
+  // An id that nothing has removes nothing and keeps the choice.
+  objects.removeObjectById(record, ON_CreateUuid());
+  EXPECT_EQ(selection.getExplicitlyActiveObject(), &older);
+}
+
+TEST_F(SelectionTest, AnObjectShownWithoutOpacityBecomesFourFifthsOpaque) {
+  oxaPolyData& scan = add("scan", kPhantomCentre);
+  oxaPolyData& plain = add("plain", kPhantomCentre);
+  setAttribute(&scan, "0", "Opacity");
+  selection.setObjectActiveState(&scan, true, false, true);
+  selection.setObjectActiveState(&plain, true, false, true);
+  EXPECT_EQ(attributeText(&scan, "Opacity"), "80");
+  EXPECT_DOUBLE_EQ(MeshDisplay::of(&scan)->viewProperty()->GetOpacity(), 0.8);
+  EXPECT_EQ(attributeText(&plain, "Opacity"), "");
+  EXPECT_EQ(attributeText(&scan, "is_active"), "true");
+}
+
 TEST_F(SelectionTest, ARunawayPlacementIsSetBackWhenTheCaseIsMeasured) {
   oxaPolyData& far = add("far", kPhantomCentre, 1);
   oxaPolyData& edge = add("edge", kPhantomCentre, 1);
