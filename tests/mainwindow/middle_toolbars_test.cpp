@@ -120,6 +120,18 @@ TEST_F(MiddleToolbarsTest, ALockedScanAnswersDeleteAndColourWithTheLockButStillU
   EXPECT_FALSE(doc.objects().isPositionLocked(scan));
 }
 
+TEST_F(MiddleToolbarsTest, TheModelsTitleGluesItToTheWaxupAndBack) {
+  addScan();
+  session.SetModifiedFlag(false);
+  click(label(3));
+  EXPECT_TRUE(doc.selection().isModelGluedToWaxup());
+  EXPECT_TRUE(session.isModified());
+  EXPECT_EQ(label(3)->text(), "Model (simultaneous movement)");
+  click(label(3));
+  EXPECT_FALSE(doc.selection().isModelGluedToWaxup());
+  EXPECT_EQ(label(3)->text(), "Model");
+}
+
 TEST_F(MiddleToolbarsTest, AnUndoneColourIsShownAgainInTheSwatch) {
   oxaPolyData* scan = addScan();
   doc.workflow().pushUndoCommand(

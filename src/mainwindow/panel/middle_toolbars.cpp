@@ -367,12 +367,36 @@ void MiddleToolbars::carryOut(const LabelClickPlan& plan) {
   const ON_UUID id = active ? active->ModelObjectId() : ON_UUID{};
   if (plan.switchToStep != NoGuiCommand) m_doc.runGuiCommand(plan.switchToStep, kCommandOn);
   if (plan.helpText != 0) m_doc.help().showHelpForMode(plan.helpText);
-  if (plan.edit != PanelEdit::kNone) {
-    if (oxaImplant* implant = m_doc.selection().getActiveImplant())
-      editImplant(*implant, plan.edit);
+  switch (plan.edit) {
+    case PanelEdit::kNone:
+      break;
+    case PanelEdit::kToggleModelGlue:
+      toggleModelGlue();
+      break;
+    case PanelEdit::kImprintLabel:
+    case PanelEdit::kGlueVertical:
+    case PanelEdit::kGlueHorizontal:
+      // TODO(getStent): the imprinted label and the glue channels of the case's template design.
+      break;
+    case PanelEdit::kPartnerAssignment:
+    case PanelEdit::kPartnerData:
+      // TODO(showFixImportAssignmentDialog): the partner's objects, once its import is built.
+      break;
+    default:
+      if (oxaImplant* implant = m_doc.selection().getActiveImplant())
+        editImplant(*implant, plan.edit);
+      break;
   }
   if (plan.command != NoGuiCommand && m_doc.commands().canRun(plan.command))
     m_doc.runGuiCommand(plan.command, kCommandToggle, id);
+}
+
+void MiddleToolbars::toggleModelGlue() {
+  CaseSession& session = m_doc.session();
+  if (!session.isEditable() || session.isVersionLocked()) return;
+  session.setCaseIntAttribute(m_doc.selection().isModelGluedToWaxup() ? 0 : 1, "glueModelAndWaxup");
+  session.SetModifiedFlag(true);
+  m_doc.ui().request(Refresh::MiddleToolbars);
 }
 
 void MiddleToolbars::editImplant(oxaImplant& implant, PanelEdit edit) {

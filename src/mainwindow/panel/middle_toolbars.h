@@ -54,6 +54,8 @@ class MiddleToolbars : public QObject {
 
   void carryOut(const LabelClickPlan& plan);
   void editImplant(oxaImplant& implant, PanelEdit edit);
+  /// Model and wax-up move together, or no longer.
+  void toggleModelGlue();
   void onOpacityChosen(int percent);
   void openPlusMinusBox(MidToolbarLabel* label);
 
