@@ -17,6 +17,8 @@
 #include "planning/commands/object_commands.h"
 #include "planning/display/display_commands.h"
 #include "planning/display/display_state.h"
+#include "planning/implants/implant_commands.h"
+#include "planning/implants/implant_planner.h"
 #include "planning/import/importers.h"
 #include "planning/import/mesh_commands.h"
 #include "planning/refresh_queue.h"
@@ -48,6 +50,7 @@ struct CTarveluneDoc::Collaborators {
   std::optional<JawAnatomy> anatomy;
   std::optional<NerveCanals> nerves;
   std::optional<ScanAlignment> alignment;
+  std::optional<ImplantPlanner> implants;
 };
 
 namespace {
@@ -83,6 +86,8 @@ CTarveluneDoc::CTarveluneDoc(UserPrompts& prompts)
   addDisplayCommands(*this);
   addStepScenes(*this);
   addImplantDeleteGuard(*this);
+  m_parts->implants.emplace(*this);
+  addImplantCommands(*this);
   m_parts->loading->onStarted.add([this] {
     // The implant of the smallest universal tooth number becomes active, and the slices follow.
     if (const auto implants = objects().getImplantList(); !implants.empty())
@@ -121,6 +126,7 @@ Importers& CTarveluneDoc::importers() const { return m_parts->importers.value();
 JawAnatomy& CTarveluneDoc::anatomy() const { return m_parts->anatomy.value(); }
 NerveCanals& CTarveluneDoc::nerves() const { return m_parts->nerves.value(); }
 ScanAlignment& CTarveluneDoc::alignment() const { return m_parts->alignment.value(); }
+ImplantPlanner& CTarveluneDoc::implants() const { return m_parts->implants.value(); }
 
 IApplicationServices& CTarveluneDoc::application() const {
   return orIdle(m_surroundings.application);

@@ -12,6 +12,7 @@
 #include "planning/case/case_session.h"
 #include "planning/commands/command_router.h"
 #include "planning/display/display_state.h"
+#include "planning/implants/implant_planner.h"
 #include "planning/refresh_queue.h"
 #include "planning/remote_mirror.h"
 #include "planning/selection/selection.h"
@@ -428,9 +429,14 @@ bool JawAnatomy::hasWaxupToothAt(ToothPosition) const {
   return false;
 }
 
-void JawAnatomy::insertImplantAt(ToothPosition, const Point3d&) {
-  // TODO(insertImplantAtPosition): ask for the implant with the implant dialog, preset from the
-  // active implant, insert it at the point, and switch the notation off (ImplantDentalNotation).
+void JawAnatomy::insertImplantAt(ToothPosition tooth, const Point3d& point) {
+  ImplantPlanner& planner = m_doc.implants();
+  oxaImplant* implant = planner.insertImplantAtPosition(tooth.quadrant, tooth.position, true, false);
+  if (!implant || implant->quadrant != tooth.quadrant || implant->position != tooth.position)
+    return;
+  planner.placeImplantAtPoint(*implant, point, true);
+  m_doc.selection().activateImplant(implant, true, false);
+  m_doc.executeCommand(oxaGuiCommand::ImplantDentalNotation, kCommandOff);
 }
 
 void JawAnatomy::insertWaxupToothAt(ToothPosition, const Point3d&) {

@@ -302,7 +302,6 @@ ONX_Model_Object& CaseObjects::removeObjectById(ONX_Model_Object& record, const 
     const bool wasChosen = body && selection.getExplicitlyActiveObject() == body;
     const bool wasUserMesh = oxaDocument::isUserDefinedStl(object);
     if (body) removeWidgets(*body);
-    // TODO(ImplantPlanner): an implant's notation is refreshed.
     // TODO(sendRemoteRemoveObject): the remote partner is told.
     model.moveObjectToRemoved(object);
     if (wasChosen) selection.deactivate();

@@ -18,7 +18,9 @@
 #include "planning/case/case_objects.h"
 #include "planning/case/case_session.h"
 #include "planning/case/object_kinds.h"
+#include "planning/arch/jaw_anatomy.h"
 #include "planning/case/surface_palette.h"
+#include "planning/implants/implant_planner.h"
 #include "planning/refresh_queue.h"
 #include "planning/selection/box_widget_callback.h"
 #include "planning/selection/selection.h"
@@ -238,8 +240,10 @@ void CaseObjects::reinsertObject(ON_Object* object) {
   if (oxaPolyData* active = selection.getExplicitlyActiveObject(); active && active != body)
     selection.setObjectActiveState(active, true, false, false);
   // TODO(oxaDWaxup): a tooth of the digital wax-up goes back into the wax-up.
-  // TODO(createImplantWidgets): an implant gets its box and abutment widgets again.
-  if (oxaImplant::Cast(object)) {
+  if (oxaImplant* implant = oxaImplant::Cast(object)) {
+    m_doc.implants().showInViews(*implant);
+    if (oxaDentalNotationWidget* chart = m_doc.anatomy().getDentalNotationWidget())
+      chart->updateTeeth();
     selection.deactivate();
     selection.activateObject(body, false, true);
   } else {

@@ -55,8 +55,7 @@ oxaUndoInsertObject::oxaUndoInsertObject(CTarveluneDoc& doc, const ON_Object& ob
 }
 
 void oxaUndoInsertObject::redo() {
-  // The caller inserted the object before the first redo.
-  // TODO(placeImplantOnSurface): an implant is placed at the insertion point the first time.
+  // The caller inserted and placed the object before the first redo.
   if (m_redoCount++ > 0) m_doc.objects().restoreObject(m_object, m_layerIndex);
 }
 

@@ -1,0 +1,410 @@
+#include "planning/implants/implant_commands.h"
+
+#include <QCoreApplication>
+#include <cmath>
+
+#include "casefile/document.h"
+#include "implants/implant.h"
+#include "implants/kits/kit_selection.h"
+#include "planning/account_settings.h"
+#include "planning/arch/jaw_anatomy.h"
+#include "planning/case/case_objects.h"
+#include "planning/case/case_session.h"
+#include "planning/commands/command_router.h"
+#include "planning/display/display_state.h"
+#include "planning/implants/implant_planner.h"
+#include "planning/refresh_queue.h"
+#include "planning/remote_mirror.h"
+#include "planning/selection/selection.h"
+#include "planning/tarvelune_doc.h"
+#include "planning/views/slice_views.h"
+#include "planning/window_interfaces.h"
+#include "planning/workflow/workflow.h"
+#include "support/prompts/user_prompts.h"
+
+namespace {
+
+using enum oxaGuiCommand;
+
+class Message {
+  Q_DECLARE_TR_FUNCTIONS(Message)
+};
+
+constexpr int kNoImplantsHelp = 3;
+constexpr int kOneImplantHelp = 4;
+constexpr int kChooseTeethHelp = 2;
+constexpr double kWithoutKitLength = 16;
+
+// The Next and Prev commands step at least once, whatever the state.
+int stepCount(const Command& command) { return command.state >= 2 ? command.state : 1; }
+
+struct ImplantRows {
+  CTarveluneDoc& doc;
+
+  ImplantPlanner& planner() const { return doc.implants(); }
+  DisplayState& display() const { return doc.display(); }
+  IStepBar& bar() const { return doc.stepBar(); }
+  oxaImplant* active() const { return doc.selection().getActiveImplant(); }
+  bool notationShown() const { return doc.session().options().m_bShowDentalNotation; }
+  bool implantsEnabled() const { return doc.session().options().m_bMoveImplantsAllowed; }
+
+  void leaveParallelMode(bool restoreOptions) {
+    if (!planner().parallelMode) return;
+    planner().parallelMode = false;
+    planner().parallelMaster = ON_nil_uuid;
+    if (restoreOptions) display().restoreViewOptions();
+    bar().setSubmenuButtonState(ImplantSetParallel, false, false);
+  }
+
+  void leaveToothChart() {
+    doc.workflow().prepareProcessStep(ImplantDentalNotation, false);
+    display().setShowDentalSpline(false);
+  }
+
+  Ending step(const Command& command) {
+    const bool on = command.on;
+    doc.display().setShowImplicitPlanes(false);
+    display().setNerveShown(false, 0);
+    display().setNerveShown(false, 1);
+    doc.help().hideHelpWindow();
+    doc.ui().request(Refresh::ClearMiddleToolbars);
+    bar().showSubmenuForCommand(oxaGuiCommand::Implants, on, true);
+    if (on) {
+      doc.workflow().setStepState(oxaGuiCommand::Implants, kStepOpen);
+      if (oxaImplant* implant = active()) {
+        display().setMoveImplantsAllowed(true);
+        doc.selection().activateImplant(implant, false, true);
+        bar().setSubmenuButtonState(ImplantModify, true, false);
+        leaveParallelMode(false);
+        display().apply(&CaseOptions::m_bShowSleeves);
+        display().setShowSafetyCylinder(true);
+        doc.sliceViews().setSliceViewMode(kAlongObject);
+      } else {
+        doc.workflow().prepareProcessStep(ImplantDentalNotation, true);
+        bar().setSubmenuButtonState(ImplantInsert, false, false);
+        if (planner().getImplants().empty())
+          doc.executeCommand(ImplantInsert, kCommandOn, {}, NoGuiCommand, false);
+      }
+    } else {
+      leaveParallelMode(true);
+      if (notationShown()) leaveToothChart();
+      if (implantsEnabled()) {
+        display().setMoveImplantsAllowed(false);
+        bar().setSubmenuButtonState(ImplantModify, false, false);
+      }
+      bar().setStepCommand(NoGuiCommand);
+    }
+    doc.workflow().prepareProcessStep(oxaGuiCommand::Implants, on);
+    // TODO(isKit95NotMixed): the Tandel kit's elements may not be mixed with other elements.
+    doc.ui().request(Refresh::MiddleToolbars | Refresh::BottomToolbar | Refresh::RenderAll);
+    return Ending::Finish;
+  }
+
+  Ending toothChart(const Command& command) {
+    const bool on = command.state == kCommandToggle ? !notationShown() : command.on;
+    doc.workflow().prepareProcessStep(ImplantDentalNotation, on);
+    if (!on) doc.workflow().prepareProcessStep(oxaGuiCommand::Implants, true);
+    return Ending::Finish;
+  }
+
+  void takeInsertionPath() {
+    doc.workflow().prepareProcessStep(ImplantDentalNotation, false);
+    display().setMoveImplantsAllowed(true);
+    bar().setSubmenuButtonState(ImplantModify, true, false);
+    doc.help().showHelpIfEnabled(ImplantInsert);
+    doc.workflow().prepareProcessStep(oxaGuiCommand::Implants, true);
+    doc.ui().request(Refresh::MiddleToolbars | Refresh::RenderAll);
+  }
+
+  Ending insert(const Command& command) {
+    doc.help().hideHelpWindow();
+    int sent = 0;
+    oxaDentalNotationWidget* chart = doc.anatomy().getDentalNotationWidget();
+    if (!notationShown()) {
+      doc.workflow().prepareProcessStep(ImplantDentalNotation, true);
+      display().setMoveImplantsAllowed(false);
+      bar().setSubmenuButtonState(ImplantModify, false, false);
+      doc.help().showHelpIfEnabled(ImplantInsert);
+    } else if (chart) {
+      chart->insertMode = 0;
+      bool insertion = command.on;
+      if (command.mirrorToPartner) {
+        insertion = !chart->markedTeeth().empty();
+        planner().updateAllImplants();
+        doc.ui().request(Refresh::MiddleToolbars);
+      }
+      if (insertion) {
+        takeInsertionPath();
+        sent = kCommandOn;
+      } else {
+        chart->updateTeeth();
+        doc.ui().request(Refresh::RenderSlices);
+        doc.help().showHelpForMode(kChooseTeethHelp);
+      }
+    }
+    if (IRemoteMirror* partner = doc.remoteMirror(); partner && command.mirrorToPartner)
+      partner->sendRemoteGuiCommand(ImplantInsert, sent, ON_nil_uuid, NoGuiCommand);
+    return Ending::Finish;
+  }
+
+  Ending modify(const Command& command) {
+    doc.help().hideHelpWindow();
+    const bool on = command.on;
+    leaveParallelMode(false);
+    if (on && notationShown()) leaveToothChart();
+    bar().setSubmenuButtonState(ImplantModify, on, false);
+    if (on) doc.sliceViews().setSliceViewMode(kAlongObject);
+    display().setMoveImplantsAllowed(on);
+    if (on) doc.help().showHelpIfEnabled(ImplantModify);
+    doc.ui().request(Refresh::MiddleToolbars);
+    return Ending::Finish;
+  }
+
+  Ending setParallel(const Command& command) {
+    doc.help().hideHelpWindow();
+    const int count = static_cast<int>(planner().getImplants().size());
+    if (count < 2) {
+      doc.help().showHelpForMode(count == 0 ? kNoImplantsHelp : kOneImplantHelp);
+      return Ending::Stop;
+    }
+    if (implantsEnabled()) bar().setSubmenuButtonState(ImplantModify, false, false);
+    bar().setSubmenuButtonState(ImplantSetParallel, command.on, false);
+    if (command.on) {
+      planner().parallelMode = true;
+      display().rememberViewOptions();
+      display().apply(&CaseOptions::m_bShowToolTips);
+      if (!doc.session().options().m_bShowAbutment) display().setShowAbutments(true);
+      doc.help().showHelpIfEnabled(ImplantSetParallel);
+    } else {
+      planner().parallelMode = false;
+      planner().parallelMaster = ON_nil_uuid;
+      display().restoreViewOptions();
+    }
+    doc.ui().request(Refresh::RenderAll);
+    return Ending::Finish;
+  }
+
+  Ending setParallelMaster(Command& command) {
+    if (doc.session().isVersionLocked() || command.objectId == ON_nil_uuid) return Ending::Stop;
+    const oxaImplant* implant = nullptr;
+    for (const oxaImplant* candidate : planner().getImplants()) {
+      if (candidate->mesh.ModelObjectId() == command.objectId) implant = candidate;
+    }
+    if (!implant) return Ending::Stop;
+    planner().parallelMaster = implant->ModelObjectId();
+    command.reportedObjectId = command.objectId;
+    return Ending::Finish;
+  }
+
+  Ending activateNeighbour(const Command& command) {
+    oxaImplant* implant = active();
+    if (!implant) return Ending::Finish;
+    Selection& selection = doc.selection();
+    const Selection::WidgetCallbackScope inCallback(selection);
+    if (selection.getActiveObject() == &implant->mesh) {
+      const bool moved = command.id == ImplActivateNext
+                             ? selection.activateNextImplant(implant, true)
+                             : selection.activatePreviousImplant(implant, true);
+      if (moved) {
+        doc.help().hideHelpWindow();
+        doc.ui().request(Refresh::OrientationLabels | Refresh::MiddleToolbars);
+      }
+    } else {
+      selection.activateImplant(implant, true, true);
+    }
+    return Ending::Finish;
+  }
+
+  // Editing an implant needs it unlocked in an editable, unlocked version.
+  oxaImplant* editable() const {
+    oxaImplant* implant = active();
+    const CaseSession& session = doc.session();
+    if (!implant || !session.isEditable() || session.isVersionLocked() ||
+        doc.objects().isPositionLocked(&implant->mesh))
+      return nullptr;
+    return implant;
+  }
+
+  void afterStep(oxaImplant& implant, bool changed) {
+    if (!changed) return;
+    doc.session().SetModifiedFlag(true);
+    planner().refreshInViews(implant);
+    doc.ui().request(Refresh::MiddleToolbars | Refresh::TeethList);
+  }
+
+  Ending stepArticle(bool diameter, int direction) {
+    oxaImplant* implant = editable();
+    if (!implant) return Ending::Finish;
+    const bool changed = diameter ? implant->stepImplantDiameter(direction)
+                                  : implant->stepImplantLength(direction);
+    afterStep(*implant, changed);
+    return Ending::Finish;
+  }
+
+  Ending stepSize(const std::function<bool(oxaImplant&, int)>& step, int count) {
+    oxaImplant* implant = editable();
+    if (!implant) return Ending::Finish;
+    afterStep(*implant, step(*implant, count));
+    return Ending::Finish;
+  }
+
+  Ending changeImplant(const Command&) {
+    oxaImplant* implant = active();
+    if (!implant) return Ending::Finish;
+    if (doc.objects().isPositionLocked(&implant->mesh)) return Ending::Stop;
+    const std::string company = implant->getCompany();
+    const std::string series = implant->getSeries();
+    const std::string diameter = implant->getDiameterText();
+    const std::string length = implant->getLengthText();
+    const int kit = implant->getSurgicalKitEnum();
+
+    oxaImplant* changed =
+        planner().insertImplantAtPosition(implant->quadrant, implant->position, true, false);
+    if (!changed) return Ending::Finish;
+    const bool otherArticle = changed->getCompany() != company ||
+                              changed->getSeries() != series ||
+                              changed->getDiameterText() != diameter ||
+                              changed->getLengthText() != length;
+    if (otherArticle) {
+      if (changed->getCompany().find("Faltrum") == std::string::npos) changed->setSurgicalKit(0);
+      selectSurgicalKit(*changed);
+      if (changed->getSurgicalKitEnum() != kit && changed->hasSleeveForKit(kit))
+        changed->setSurgicalKit(kit);
+      if (changed->getSurgicalKitEnum() != kit && changed->getSurgicalKitEnum() == 0 &&
+          !changed->isFixationPinOrMini() && changed->getCompany() != "Pif" &&
+          std::abs(changed->getLength() - kWithoutKitLength) <= 0.001) {
+        doc.prompts().show(
+            {.text = QCoreApplication::translate(
+                 "ObjectImplant",
+                 "Implant without Surgical Kit. Please check the sleeve position and dimensions."),
+             .title = QCoreApplication::translate("ObjectImplant", "Implant"),
+             .buttons = QMessageBox::Ok});
+      }
+      doc.session().SetModifiedFlag(true);
+    }
+    planner().refreshInViews(*changed);
+    doc.ui().request(Refresh::MiddleToolbars | Refresh::BottomToolbar | Refresh::TeethList);
+    return Ending::Finish;
+  }
+};
+
+using Step = std::function<bool(oxaImplant&, int)>;
+
+// The sizes that step by a count. Each pair is (shrink, grow).
+struct SizeRow {
+  oxaGuiCommand previous;
+  oxaGuiCommand next;
+  Step step;
+  bool rawCount = false;
+};
+
+bool differs(double a, double b) { return std::abs(a - b) > 1e-9; }
+
+const std::vector<SizeRow>& sizeRows() {
+  static const std::vector<SizeRow> rows = {
+      {SleevePrevRadius, SleeveNextRadius,
+       [](oxaImplant& i, int n) { return i.stepSleeveInnerRadius(n); }},
+      {SleevePrevRadiusOuter, SleeveNextRadiusOuter,
+       [](oxaImplant& i, int n) { return i.stepSleeveOuterRadius(n); }},
+      {SleevePrevLength, SleeveNextLength,
+       [](oxaImplant& i, int n) {
+         const double before = i.getLengthSleeve();
+         for (int k = 0; k < std::abs(n); ++k) i.stepSleeveLength(n > 0 ? 1 : -1);
+         return differs(before, i.getLengthSleeve());
+       }},
+      {SleevePrevDist, SleeveNextDist,
+       [](oxaImplant& i, int n) {
+         const double before = i.getDistSleeve();
+         for (int k = 0; k < std::abs(n); ++k) i.stepSleeveDistance(n > 0 ? 1 : -1);
+         return differs(before, i.getDistSleeve());
+       }},
+      {AbutmentPrevLength1, AbutmentNextLength1,
+       [](oxaImplant& i, int n) {
+         const double before = i.getLength1Abutment();
+         i.stepLength1Abutment(n);
+         return differs(before, i.getLength1Abutment());
+       }},
+      {AbutmentPrevLength2, AbutmentNextLength2,
+       [](oxaImplant& i, int n) {
+         const double before = i.getLength2Abutment();
+         i.stepLength2Abutment(n);
+         return differs(before, i.getLength2Abutment());
+       }},
+      {AbutmentPrevAngle, AbutmentNextAngle,
+       [](oxaImplant& i, int n) {
+         const double before = i.getAngleAbutment();
+         i.stepAngleAbutment(n);
+         return differs(before, i.getAngleAbutment());
+       }},
+      {AbutmentPrevDiam, AbutmentNextDiam,
+       [](oxaImplant& i, int n) {
+         const double before = i.getDiamAbutment();
+         i.stepDiamAbutment(n);
+         return differs(before, i.getDiamAbutment());
+       }},
+      {SafetyCylinderPrevRadius, SafetyCylinderNextRadius,
+       [](oxaImplant& i, int n) {
+         const double before = i.getThickSafetyCylinder();
+         i.stepThickSafetyCylinder(n);
+         return differs(before, i.getThickSafetyCylinder());
+       },
+       true},
+  };
+  return rows;
+}
+
+}  // namespace
+
+void addImplantCommands(CTarveluneDoc& doc) {
+  CommandRouter& commands = doc.commands();
+  const auto with = [&doc](auto method) {
+    return [&doc, method](Command& command) { return (ImplantRows{doc}.*method)(command); };
+  };
+  const auto options = [&doc]() -> const CaseOptions& { return doc.session().options(); };
+
+  commands.add({oxaGuiCommand::Implants, with(&ImplantRows::step),
+                [&doc] { return doc.workflow().getCurrentGuiCommand() == oxaGuiCommand::Implants; }});
+  commands.add({ImplantDentalNotation, with(&ImplantRows::toothChart),
+                [options] { return options().m_bShowDentalNotation; }});
+  commands.add({ImplantInsert, with(&ImplantRows::insert)});
+  commands.add({ImplantModify, with(&ImplantRows::modify),
+                [options] { return options().m_bMoveImplantsAllowed; }});
+  commands.add({ImplantSetParallel, with(&ImplantRows::setParallel),
+                [&doc] { return doc.implants().parallelMode; }});
+  commands.add({eImplantSetParallelMaster, with(&ImplantRows::setParallelMaster)});
+  commands.add({ImplActivateNext, with(&ImplantRows::activateNeighbour)});
+  commands.add({ImplActivatePrev, with(&ImplantRows::activateNeighbour)});
+  commands.add({ChangeImplant, with(&ImplantRows::changeImplant)});
+  commands.add({ToolbarMGoToImplant, [&doc](Command&) {
+                  if (oxaImplant* implant = doc.selection().getActiveImplant())
+                    doc.selection().activateImplant(implant, false, true);
+                  return Ending::Finish;
+                }});
+  commands.addSwitch(
+      AdjustObjects, [options] { return options().m_bPerformanceMouseUpdate; },
+      [&doc](bool on) { doc.session().options().m_bPerformanceMouseUpdate = on; });
+  commands.addSwitch(
+      MoveAlongMainAxis, [options] { return options().m_bMoveAlongMainAxis; },
+      [&doc](bool on) { doc.objects().setMoveAlongMainAxis(on); });
+  commands.addSwitch(
+      RotateAroundAbuAxis, [options] { return options().m_bRotateAroundAbuAxis; },
+      [&doc](bool on) { doc.session().options().m_bRotateAroundAbuAxis = on; });
+
+  for (const auto& [id, diameter, direction] :
+       {std::tuple{ImplNextDiameter, true, 1}, std::tuple{ImplPrevDiameter, true, -1},
+        std::tuple{ImplNextLength, false, 1}, std::tuple{ImplPrevLength, false, -1}}) {
+    commands.add({id, [&doc, diameter, direction](Command&) {
+                    return ImplantRows{doc}.stepArticle(diameter, direction);
+                  }});
+  }
+  for (const SizeRow& row : sizeRows()) {
+    for (const int sign : {-1, 1}) {
+      commands.add({sign < 0 ? row.previous : row.next,
+                    [&doc, &row, sign](Command& command) {
+                      const int count = row.rawCount ? command.state : stepCount(command);
+                      if (count == 0) return Ending::Finish;
+                      return ImplantRows{doc}.stepSize(row.step, sign * count);
+                    }});
+    }
+  }
+}

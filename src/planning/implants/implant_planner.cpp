@@ -1,0 +1,499 @@
+#include "planning/implants/implant_planner.h"
+
+#include <vtkPolyData.h>
+
+#include <QCoreApplication>
+#include <cmath>
+
+#include "casefile/document.h"
+#include "casefile/user_data.h"
+#include "catalogue/catalogue.h"
+#include "catalogue/database/database.h"
+#include "dialogs/implants/consistency_check.h"
+#include "dialogs/implants/implant_dialog.h"
+#include "implants/implant.h"
+#include "implants/implant_lookups.h"
+#include "implants/kits/kit_selection.h"
+#include "kernel/nurbs/facetting/arc_length.h"
+#include "kernel/nurbs/geometry/parametric_geometry.h"
+#include "planning/account_settings.h"
+#include "planning/application_services.h"
+#include "planning/arch/jaw_anatomy.h"
+#include "planning/case/case_loading.h"
+#include "planning/case/case_objects.h"
+#include "planning/case/case_session.h"
+#include "planning/commands/command_router.h"
+#include "planning/display/display_state.h"
+#include "planning/implants/tooth_geometry.h"
+#include "planning/refresh_queue.h"
+#include "planning/selection/box_widget_callback.h"
+#include "planning/selection/selection.h"
+#include "planning/tarvelune_doc.h"
+#include "planning/undo/undo_objects.h"
+#include "planning/views/slice_views.h"
+#include "planning/window_interfaces.h"
+#include "planning/workflow/workflow.h"
+#include "support/prompts/user_prompts.h"
+#include "views/view.h"
+#include "widgets/objects/box_widget.h"
+#include "widgets/objects/mesh_display.h"
+#include "widgets/sleeve/abutment_widget.h"
+
+namespace {
+
+using enum oxaGuiCommand;
+
+constexpr int kPinLimitEdition = 2;
+constexpr int kGuidePinKit = 98;
+
+class Message {
+  Q_DECLARE_TR_FUNCTIONS(Message)
+};
+
+std::string text(const QString& value) { return value.toStdString(); }
+
+db::IDatabase* catalogueDatabase() { return ImplantEnvironment::current().database(); }
+
+// The texts of the article; the catalogue completes the rest.
+void takeArticle(oxaImplant& implant, const ImplantSelection& selection) {
+  implant.setCompany(text(selection.company));
+  implant.setSeries(text(selection.series));
+  implant.setSurfaceType(text(selection.surface));
+  implant.setDiameterText(text(selection.diameter));
+  implant.setLengthText(text(selection.length));
+  if (!selection.orderCode.isEmpty()) implant.setOrderCode(text(selection.orderCode));
+}
+
+bool completeFromCatalogue(oxaImplant& implant) {
+  const db::IDatabase* database = catalogueDatabase();
+  return database && database->fillImplantFromCatalogue(implant, true, true);
+}
+
+ImplantSelection selectionOf(const oxaImplant& implant) {
+  ImplantSelection selection;
+  selection.company = QString::fromStdString(implant.getCompany());
+  selection.series = QString::fromStdString(implant.getSeries());
+  selection.diameter = QString::fromStdString(implant.getDiameterText());
+  // A partner's implant is chosen by its guide number.
+  if (selection.company.contains("Faltrum")) selection.diameter = QString::number(implant.getGuideNumber());
+  selection.length = QString::fromStdString(implant.getLengthText());
+  selection.surface = QString::fromStdString(implant.getSurfaceType());
+  selection.orderCode = QString::fromStdString(implant.getOrderCode());
+  selection.abutmentOrderCode = QString::fromStdString(implant.getOrderCodeAbutment());
+  selection.abutment = QString::fromStdString(implant.getAbutment());
+  return selection;
+}
+
+// The built-in article of an insertion without a model to copy.
+ImplantSelection defaultSelection() {
+  return {.company = "Pif", .series = "Fenwa", .diameter = "5", .length = "13"};
+}
+
+std::vector<CTarveluneView*> viewsOf(const SliceViews& views) {
+  std::vector<CTarveluneView*> found;
+  for (const ViewType type : {ViewType::Volume, ViewType::Coronal, ViewType::Axial,
+                              ViewType::Sagittal, ViewType::Panorama}) {
+    CTarveluneView* view = views.getViewByType(type);
+    if (view && std::ranges::find(found, view) == found.end()) found.push_back(view);
+  }
+  return found;
+}
+
+}  // namespace
+
+ImplantPlanner::ImplantPlanner(CTarveluneDoc& doc) : m_doc(doc) {
+  selectImplant = [this](ImplantSelection& selection, const DialogRequest& request) {
+    return runDialog(selection, request);
+  };
+  approveInconsistentImplants = [this] {
+    std::vector<PlacedImplant> placed;
+    for (const oxaImplant* implant : getImplants()) {
+      placed.push_back({.quadrant = implant->quadrant,
+                        .tooth = implant->position,
+                        .company = QString::fromStdString(implant->getCompany()),
+                        .series = QString::fromStdString(implant->getSeries()),
+                        .diameter = QString::fromStdString(implant->getDiameterText()),
+                        .length = QString::fromStdString(implant->getLengthText()),
+                        .locked = m_doc.objects().isPositionLocked(&implant->mesh),
+                        .fixationPin = implant->isFixationPinOrMini()});
+    }
+    const bool universal = m_doc.session().caseInt("DentalNotationScheme").value_or(1) == 2;
+    return ImplantConsistencyCheck::showDialog(placed, universal, m_doc.window().widget());
+  };
+
+  m_doc.loading().onServicesReady.add([this] {
+    if (ImplantEnvironment* environment = m_doc.application().implantEnvironment())
+      environment->observer = this;
+  });
+  m_doc.loading().add(LoadStage::Implants, [this] {
+    for (oxaImplant* implant : getImplants()) showInViews(*implant);
+  });
+  Workflow& workflow = m_doc.workflow();
+  workflow.rulesOf(Implants).hasContent = [this] { return !getImplants().empty(); };
+  workflow.rulesOf(Implants).askInstead = [this]() -> std::optional<bool> {
+    if (areImplantsConsistent()) return std::nullopt;
+    return approveInconsistentImplants();
+  };
+}
+
+ImplantPlanner::~ImplantPlanner() {
+  ImplantEnvironment* environment = m_doc.application().implantEnvironment();
+  if (environment && environment->observer == this) environment->observer = nullptr;
+}
+
+// --- Finding ---
+
+std::vector<oxaImplant*> ImplantPlanner::getImplants() const {
+  return ::getImplants(m_doc.session().model(), Scope::CurrentVersion);
+}
+
+oxaImplant* ImplantPlanner::findImplantByPosition(int quadrant, int position) const {
+  return findImplantByNumbers(m_doc.session().model(), quadrant, position);
+}
+
+int ImplantPlanner::countImplants(int* pins) const {
+  int implants = 0;
+  int fixationPins = 0;
+  for (const oxaImplant* implant : getImplants())
+    ++(implant->isFixationPinOrMini() ? fixationPins : implants);
+  if (pins) *pins = fixationPins;
+  return implants;
+}
+
+bool ImplantPlanner::canInsertFixationPin(bool silent) const {
+  if (m_doc.account().edition.code() != kPinLimitEdition) return true;
+  const int maximum = m_doc.account().getSetting("use6Pin") == "1" ? 6 : 3;
+  const auto pins = std::ranges::count_if(getImplants(), &oxaImplant::isPifFixationPin);
+  if (pins < maximum) return true;
+  if (!silent) {
+    m_doc.prompts().show(
+        {.text = Message::tr("Fixation pin insertion is forbidden, the maximun number (%1) of "
+                             "fixation pins has been reached.")
+                     .arg(maximum),
+         .title = Message::tr("Too many fixation pins"),
+         .buttons = QMessageBox::Yes});
+  }
+  return false;
+}
+
+oxaImplant& ImplantPlanner::getOrCreateImplant(int quadrant, int position) {
+  if (oxaImplant* found = findImplantByPosition(quadrant, position)) return *found;
+  const auto implant = std::make_shared<oxaImplant>(quadrant, position);
+  getOxaUserData(&implant->mesh, "vtkPolyData");
+  m_doc.session().model().addObject(implant, false, "oxaImplant");
+  return *implant;
+}
+
+bool ImplantPlanner::mayEdit(const oxaImplant& implant) const {
+  const CaseSession& session = m_doc.session();
+  return session.isEditable() && !session.isVersionLocked() &&
+         !m_doc.objects().isPositionLocked(&implant.mesh);
+}
+
+// --- Inserting ---
+
+bool ImplantPlanner::runDialog(ImplantSelection& selection, const DialogRequest& request) {
+  const Catalogue* catalogue = m_doc.application().catalogue();
+  if (!catalogue) return false;
+  ImplantDlg::Options options;
+  options.choice.edition = m_doc.account().edition;
+  options.choice.kit = request.kit;
+  return ImplantDlg::selectImplant(m_doc.window().widget(), selection, *catalogue, m_doc.prompts(),
+                                   std::move(options));
+}
+
+oxaImplant* ImplantPlanner::insertImplantAtPosition(int quadrant, int position, bool atPosition,
+                                                    bool skipDialog) {
+  oxaImplant* target = atPosition ? findImplantByPosition(quadrant, position)
+                                  : m_doc.selection().getActiveImplant();
+  m_doc.workflow().setGuiCommand(Implants);
+  if (target && !mayEdit(*target)) return target;
+
+  ImplantSelection selection = target ? selectionOf(*target) : defaultSelection();
+  if (!target || !skipDialog) {
+    const DialogRequest request{.partnerEdition = m_doc.account().edition.code() == kPinLimitEdition,
+                                .noMorePins = !canInsertFixationPin(true),
+                                .kit = target ? target->getSurgicalKitEnum() : 0};
+    if (!selectImplant(selection, request)) return target;
+  }
+  if (selection.orderCode.isEmpty()) return target;
+
+  const int toQuadrant = target ? target->quadrant : quadrant;
+  const int toPosition = target ? target->position : position;
+  oxaImplant* result = insertImplantFromDescription(toQuadrant, toPosition, selection);
+  if (!result) {
+    m_doc.ui().request(Refresh::BottomToolbar);
+    return target;
+  }
+  if (result == target) {
+    const int kit = target->getSurgicalKitEnum();
+    fitSurgicalKitToImplant(*target);
+    if (target->getSurgicalKitEnum() != kit && target->hasSleeveForKit(kit))
+      target->setSurgicalKit(kit);
+    if (target->getOrderCode() == "GD-PING") target->setSurgicalKit(kGuidePinKit);
+  }
+  refreshInViews(*result);
+  m_doc.ui().request(Refresh::BottomToolbar | Refresh::MiddleToolbars | Refresh::TeethList |
+                     Refresh::RenderAll);
+  return result;
+}
+
+oxaImplant* ImplantPlanner::insertImplantFromDescription(int quadrant, int position,
+                                                         const ImplantSelection& selection) {
+  const bool pinsAvailable = canInsertFixationPin(true);
+  oxaImplant* existing = findImplantByPosition(quadrant, position);
+  if (existing && !mayEdit(*existing)) return nullptr;
+  const bool partnerImplant = selection.company.contains("Faltrum");
+
+  if (!partnerImplant) {
+    // Asked of a candidate first: a refusal must leave the implant at the tooth as it was.
+    oxaImplant candidate(quadrant, position);
+    takeArticle(candidate, selection);
+    if (!completeFromCatalogue(candidate)) return nullptr;
+    const bool addsPin = candidate.isPifFixationPin() && !(existing && existing->isPifFixationPin());
+    if (!pinsAvailable && addsPin) {
+      canInsertFixationPin(false);
+      return nullptr;
+    }
+  }
+
+  oxaImplant& implant = existing ? *existing : getOrCreateImplant(quadrant, position);
+  takeArticle(implant, selection);
+  if (existing && !implant.hasSleeveForKit(implant.getSurgicalKitEnum())) selectSurgicalKit(implant);
+  const std::string abutmentCode = text(selection.abutmentOrderCode);
+  implant.setOrderCodeAbutment(abutmentCode);
+  implant.setAbutment(text(selection.abutment));
+  // TODO(OxaScanbodyFactory): give the implant the scan body that fits it, and search anew when
+  // the abutment's order code changed.
+
+  const Point3d point = getToothPointOnSpline(quadrant, position).value_or(Point3d());
+  if (!partnerImplant) {
+    completeFromCatalogue(implant);
+    if (!existing) {
+      selectSurgicalKit(implant);
+      if (m_doc.display().setMoveImplantsAllowed(true)) {
+        if (oxaPolyData* active = m_doc.selection().getExplicitlyActiveObject())
+          m_doc.selection().updateObjectMoveHandles(active, true);
+      }
+      placeImplantAtPoint(implant, point, true);
+      m_doc.workflow().pushUndoCommand(std::make_unique<oxaUndoInsertObject>(m_doc, implant));
+    }
+    m_doc.session().SetModifiedFlag(true);
+    return &implant;
+  }
+
+  // The partner's implants come with numbered guides and are not in the catalogue.
+  const int guide = selection.diameter.toInt();
+  implant.setSurgicalKit(selection.series.contains("S (") || selection.series.contains("S T") ? 50
+                                                                                             : 48);
+  implant.setImplantDrillDiameter({});
+  if (guide >= 1 && guide <= 4) implant.setDistSleeve(guide);
+  selectSurgicalKit(implant);
+  implant.updatePilotDrills();
+  // TODO(sizeClassToDiameter): the nominal diameter of the size class that the company names.
+  if (!existing) placeImplantAtPoint(implant, point, true);
+  refreshInViews(implant);
+  m_doc.session().SetModifiedFlag(true);
+  m_doc.ui().request(Refresh::MiddleToolbars | Refresh::RenderSlices);
+  return &implant;
+}
+
+oxaImplant* ImplantPlanner::insertImplantFromCatalogue(const oxaImplant* source, int quadrant,
+                                                       int position, const Point3d& point) {
+  ImplantSelection selection = source ? selectionOf(*source) : defaultSelection();
+  if (source) selection.diameter = QString::fromStdString(source->getDiameterText());
+  selection.orderCode.clear();
+  oxaImplant* existing = findImplantByPosition(quadrant, position);
+  if (existing && !mayEdit(*existing)) return nullptr;
+
+  oxaImplant candidate(quadrant, position);
+  takeArticle(candidate, selection);
+  const bool known = completeFromCatalogue(candidate);
+  if (!known && selection.company != "Faltrum") return nullptr;
+
+  oxaImplant& implant = existing ? *existing : getOrCreateImplant(quadrant, position);
+  takeArticle(implant, selection);
+  if (source) {
+    implant.setOrderCodeAbutment(source->getOrderCodeAbutment());
+    implant.setAbutment(source->getAbutment());
+  }
+  if (known) {
+    completeFromCatalogue(implant);
+  } else {
+    implant.setDistSleeve(source ? source->getDistSleeve() : implant.getDistSleeve());
+    implant.updatePilotDrills();
+  }
+  m_doc.workflow().setGuiCommand(Implants);
+  selectSurgicalKit(implant);
+  if (!existing) {
+    placeImplantAtPoint(implant, point, true);
+    m_doc.workflow().pushUndoCommand(std::make_unique<oxaUndoInsertObject>(m_doc, implant));
+  } else {
+    refreshInViews(implant);
+  }
+  m_doc.session().SetModifiedFlag(true);
+  return &implant;
+}
+
+int ImplantPlanner::updateAllImplants() {
+  oxaDentalNotationWidget* chart = m_doc.anatomy().getDentalNotationWidget();
+  if (!chart) return 0;
+  const oxaImplant* model = m_doc.selection().getActiveImplant();
+  int made = 0;
+  for (const auto& [tooth, point] : chart->markedTeeth()) {
+    if (findImplantByPosition(tooth.quadrant, tooth.position)) continue;
+    if (insertImplantFromCatalogue(model, tooth.quadrant, tooth.position, point)) ++made;
+  }
+  if (made) {
+    chart->updateTeeth();
+    m_doc.ui().request(Refresh::MiddleToolbars | Refresh::BottomToolbar | Refresh::TeethList |
+                       Refresh::RenderAll);
+  }
+  return made;
+}
+
+bool ImplantPlanner::deleteImplantAtPosition(int quadrant, int position) {
+  oxaImplant* implant = findImplantByPosition(quadrant, position);
+  if (!implant) return false;
+  // TODO(oxaStent::removeImplantReferences): the template's elements forget the implant.
+  // TODO(sendRemoteRemoveObject): a partner learns of the removal.
+  if (CTarveluneView* volume = m_doc.sliceViews().getVolumeView()) {
+    volume->setTextLabel({}, "ipl:" + std::to_string(quadrant) + std::to_string(position), {});
+  }
+  ONX_Model_Object record;
+  m_doc.objects().removeObjectById(record, implant->ModelObjectId());
+  if (oxaDentalNotationWidget* chart = m_doc.anatomy().getDentalNotationWidget())
+    chart->updateTeeth();
+  m_doc.ui().request(Refresh::TeethList | Refresh::MiddleToolbars | Refresh::BottomToolbar);
+  return true;
+}
+
+// --- Geometry ---
+
+bool ImplantPlanner::placeImplantAtPoint(oxaImplant& implant, const Point3d& point,
+                                         bool showInViews) {
+  vtkPolyData* model = implant.mesh.getMesh();
+  if (!model || model->GetNumberOfPoints() == 0) return false;
+  double bounds[6];
+  model->GetBounds(bounds);
+  const Vec3d axis = tooth_geometry::modelAxis(
+      {bounds[1] - bounds[0], bounds[3] - bounds[2], bounds[5] - bounds[4]}, implant.getLength(),
+      implant.getDiameter());
+
+  const auto plane = m_doc.anatomy().bitePlane();
+  const Vec3d direction = tooth_geometry::insertionDirection(
+      plane ? plane->normal : Vec3d(0, 0, 1), m_doc.session().isLowerJaw());
+  const ON_3dPoint origin(point[0], point[1], point[2]);
+  ON_Xform placement = ON_Xform::Translation(ON_3dVector(point[0], point[1], point[2])) *
+                       ON_Xform::Rotation(ON_3dVector(axis[0], axis[1], axis[2]),
+                                          ON_3dVector(direction[0], direction[1], direction[2]));
+
+  ON_3dVector oralBuccal(0, -1, 0);
+  if (implant.getCompany() == "Osstem") oralBuccal = {1, 0, 0};
+  implant.getInitialOralBuccal(oralBuccal);
+  if (const auto curve = m_doc.anatomy().getBiteSplineCurve(false)) {
+    if (const auto buccal = tooth_geometry::buccalDirection(*curve, point, direction)) {
+      const ON_3dVector turned = placement * oralBuccal;
+      const ON_3dVector dir(direction[0], direction[1], direction[2]);
+      // Only the part across the axis turns the implant about its axis.
+      const ON_3dVector across = turned - ON_DotProduct(turned, dir) * dir;
+      if (across.Length() > 1e-9) {
+        placement = ON_Xform::Rotation(across, ON_3dVector((*buccal)[0], (*buccal)[1],
+                                                           (*buccal)[2]),
+                                       origin) *
+                    placement;
+      }
+    }
+  }
+  getOxaUserData(&implant.mesh, "oxaImplant");
+  setObjectUserDataXform(&implant.mesh, placement);
+  if (showInViews) this->showInViews(implant);
+  return true;
+}
+
+int ImplantPlanner::getToothNumberAtPoint(const Point3d& point, const Vec3d& direction,
+                                          int& side) const {
+  const auto curve = m_doc.anatomy().getBiteSplineCurve(false);
+  const auto found =
+      tooth_geometry::toothAtPoint(curve.get(), m_doc.session().isLowerJaw(), point, direction);
+  side = found.side;
+  return found.number;
+}
+
+std::optional<Point3d> ImplantPlanner::getToothPointOnSpline(int quadrant, int tooth) const {
+  const auto curve = m_doc.anatomy().getBiteSplineCurve(false);
+  if (!curve) return std::nullopt;
+  const CArcLengthParametrisation lengths(*curve, 25);
+  const double fraction =
+      oxaDentalNotationWidget::defaultToothPositionOf({quadrant, tooth}).first;
+  const Vector at = curve->pointAt(lengths.getParameter(fraction));
+  return Point3d(at[0], at[1], at[2]);
+}
+
+// --- Views ---
+
+void ImplantPlanner::showInViews(oxaImplant& implant) {
+  if (!implant.mesh.getMesh()) return;
+  MeshDisplay& display = buildPipeline(implant.mesh);
+  const CaseOptions& options = m_doc.session().options();
+  for (CTarveluneView* view : viewsOf(m_doc.sliceViews())) {
+    oxaBoxWidget* widget = display.widgets().findBoxWidget(*view);
+    if (!widget) {
+      widget = &display.widgets().addWidget(*view, m_doc.selection().widgetHost());
+      attachBoxWidgetCallback(m_doc, *widget);
+      oxaAbutmentWidget::attach(*widget, implant, m_doc.selection().widgetHost());
+    }
+    widget->SetEnabled(options.m_bShowImplants);
+  }
+  m_doc.ui().request(Refresh::RenderAll);
+}
+
+void ImplantPlanner::refreshInViews(oxaImplant& implant) {
+  if (!MeshDisplay::of(&implant.mesh)) return showInViews(implant);
+  m_doc.selection().refreshObjectBoxWidgets(&implant.mesh);
+  m_doc.ui().request(Refresh::RenderAll);
+}
+
+void ImplantPlanner::sleeveChanged(oxaImplant& implant) {
+  if (m_doc.session().model().findObjectByUuid(implant.ModelObjectId())) refreshInViews(implant);
+}
+
+void ImplantPlanner::abutmentNoLongerFits(oxaImplant& implant) {
+  if (!m_doc.session().model().findObjectByUuid(implant.ModelObjectId())) return;
+  // The implant keeps the abutment's data until a catalogue abutment replaces it.
+  // TODO(oxaAbutmentWidget::removeAbutment): the catalogue abutment's object leaves the case.
+  refreshInViews(implant);
+}
+
+// --- The middle toolbar's sleeve entries ---
+
+bool ImplantPlanner::setOuterSleeveDiameter(oxaImplant& implant, double diameter) {
+  if (!mayEdit(implant)) return false;
+  const double current = 2 * implant.getSleeveOuterRadius();
+  const int steps = static_cast<int>(std::floor(100 * (diameter - current) + 0.5));
+  if (steps == 0 || !implant.stepSleeveOuterRadius(steps)) return false;
+  m_doc.session().SetModifiedFlag(true);
+  refreshInViews(implant);
+  m_doc.commands().updateUiAfterCommand(SleeveNextRadiusOuter, true);
+  return true;
+}
+
+bool ImplantPlanner::setSleeveDistance(oxaImplant& implant, double distance) {
+  if (!mayEdit(implant) || !implant.setDistSleeve(distance, true)) return false;
+  m_doc.session().SetModifiedFlag(true);
+  refreshInViews(implant);
+  m_doc.commands().updateUiAfterCommand(SleeveNextDist, true);
+  return true;
+}
+
+bool ImplantPlanner::areImplantsConsistent() const {
+  std::vector<PlacedImplant> placed;
+  for (const oxaImplant* implant : getImplants()) {
+    placed.push_back({.quadrant = implant->quadrant,
+                      .tooth = implant->position,
+                      .company = QString::fromStdString(implant->getCompany()),
+                      .series = QString::fromStdString(implant->getSeries()),
+                      .fixationPin = implant->isFixationPinOrMini()});
+  }
+  return ImplantConsistencyCheck::checkImplants(placed);
+}

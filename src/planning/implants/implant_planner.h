@@ -1,0 +1,111 @@
+#pragma once
+
+#include <functional>
+#include <optional>
+#include <vector>
+
+#include "dialogs/implants/implant_selection.h"
+#include "implants/implant_environment.h"
+#include "kernel/archive/uuid.h"
+#include "kernel/base/vertex.h"
+
+class CTarveluneDoc;
+class oxaImplant;
+
+/// The implants of the current version: how they are found, inserted at a tooth, edited from the
+/// catalogue, stood at the arch, shown in the views and removed. One tooth holds at most one
+/// implant; every insertion there edits the implant that stands there.
+///
+/// An insertion or edit that the catalogue or the fixation-pin limit refuses changes nothing: the
+/// implant that stood at the tooth stays as it was, and only one made for the insertion goes again.
+class ImplantPlanner final : private ImplantObserver {
+ public:
+  explicit ImplantPlanner(CTarveluneDoc& doc);
+  ~ImplantPlanner() override;
+  ImplantPlanner(const ImplantPlanner&) = delete;
+
+  // Finding.
+
+  /// By universal tooth number.
+  std::vector<oxaImplant*> getImplants() const;
+  oxaImplant* findImplantByPosition(int quadrant, int position) const;
+  /// Those that are no fixation pins; `pins` receives the number of those that are.
+  int countImplants(int* pins = nullptr) const;
+  /// Whether one more of the partner's fixation pins is allowed; unless `silent`, a refusal is
+  /// shown.
+  bool canInsertFixationPin(bool silent) const;
+
+  // Inserting and editing.
+
+  /// What the implant dialog is told beside the selection it edits.
+  struct DialogRequest {
+    bool partnerEdition = false;
+    bool noMorePins = false;
+    int kit = 0;
+  };
+  /// Runs the implant dialog on the selection; false when the user refuses. Tests replace it.
+  std::function<bool(ImplantSelection&, const DialogRequest&)> selectImplant;
+
+  /// Edits the implant at the tooth (`atPosition`) or the active one, through the dialog unless
+  /// `skipDialog`; without one there, a new implant is made. Returns the implant inserted or
+  /// edited, or else the one that stood there unchanged (null when there was none).
+  oxaImplant* insertImplantAtPosition(int quadrant, int position, bool atPosition,
+                                      bool skipDialog);
+  /// Gives the implant at the tooth, made when missing, the article of the selection, completed
+  /// from the catalogue. Null when the catalogue lacks it or a fixation pin is refused.
+  oxaImplant* insertImplantFromDescription(int quadrant, int position,
+                                           const ImplantSelection& selection);
+  /// A copy of the source's article at the tooth, or the built-in default without a source.
+  oxaImplant* insertImplantFromCatalogue(const oxaImplant* source, int quadrant, int position,
+                                         const Point3d& point);
+  /// An implant at each tooth that the tooth chart has marked and that has none, of the article
+  /// of the active implant (or the built-in default). Returns how many were made.
+  int updateAllImplants();
+  /// Takes the implant at the tooth out of the case and the views. False when none stands there.
+  bool deleteImplantAtPosition(int quadrant, int position);
+
+  // Geometry.
+
+  /// Stands the implant at the point along the bite plane's normal, into the jaw, turned to face
+  /// the arch. False for an implant without a model.
+  bool placeImplantAtPoint(oxaImplant& implant, const Point3d& point, bool showInViews);
+  /// The FDI number of the tooth nearest to the point along the current jaw's arch, 0 without
+  /// one; `side` as `tooth_geometry::ToothAtPoint::side`.
+  int getToothNumberAtPoint(const Point3d& point, const Vec3d& direction, int& side) const;
+  /// The tooth's point on the current jaw's arch; none without an arch.
+  std::optional<Point3d> getToothPointOnSpline(int quadrant, int tooth) const;
+
+  // Views.
+
+  /// Gives the implant its box and abutment widgets in every view, switched as the display says.
+  void showInViews(oxaImplant& implant);
+  /// The implant's widgets follow a change of its sizes, kit or sleeve.
+  void refreshInViews(oxaImplant& implant);
+
+  // The middle toolbar's sleeve entries. Both mark the case modified; false changes nothing.
+
+  /// The outer diameter in whole hundredths of a millimetre, rounded half up.
+  bool setOuterSleeveDiameter(oxaImplant& implant, double diameter);
+  bool setSleeveDistance(oxaImplant& implant, double distance);
+
+  /// Whether all implants are of one system and series, and otherwise whether the user approves
+  /// them all the same; the approval of the implants step asks it. Tests replace it.
+  std::function<bool()> approveInconsistentImplants;
+  /// Whether the implants are of one company, and but for fixation pins of one series.
+  bool areImplantsConsistent() const;
+
+  /// The implants are set parallel to the master's prosthetic axis while this is on.
+  bool parallelMode = false;
+  ON_UUID parallelMaster = {};
+
+ private:
+  oxaImplant& getOrCreateImplant(int quadrant, int position);
+  bool runDialog(ImplantSelection& selection, const DialogRequest& request);
+  bool mayEdit(const oxaImplant& implant) const;
+
+  // ImplantObserver
+  void sleeveChanged(oxaImplant& implant) override;
+  void abutmentNoLongerFits(oxaImplant& implant) override;
+
+  CTarveluneDoc& m_doc;
+};

@@ -1,0 +1,283 @@
+#include <vtkPolyData.h>
+
+#include <numbers>
+
+#include "casefile/document.h"
+#include "casefile/user_data.h"
+#include "catalogue/catalogue.h"
+#include "implants/implant.h"
+#include "implants/implant_environment.h"
+#include "kernel/base/vector.h"
+#include "kernel/nurbs/geometry/parametric_geometry.h"
+#include "planning/case/case_objects.h"
+#include "planning/case/case_session.h"
+#include "planning/commands/command_router.h"
+#include "planning/implants/implant_planner.h"
+#include "planning/implants/tooth_geometry.h"
+#include "planning/selection/selection.h"
+#include "planning/tarvelune_doc.h"
+#include "planning/workflow/step_approval.h"
+#include "planning/workflow/workflow.h"
+#include "slicing/vtk_spline_curves.h"
+#include "storage/case_environment.h"
+#include "storage/case_reading.h"
+#include "storage/case_writing.h"
+#include "tests/catalogue/scratch_catalogue.h"
+#include "tests/planning/viewed_document.h"
+#include "tests/support/fake_step_bar.h"
+
+namespace {
+
+using enum oxaGuiCommand;
+
+ImplantSelection article(const char* orderCode) {
+  // The texts as the dialog gives them; the catalogue completes the rest by the order code.
+  return {.company = kSample, .series = "Straight", .diameter = "4.0", .length = "10.0",
+          .orderCode = orderCode};
+}
+
+ImplantSelection unknownArticle() {
+  return {.company = "Nobody", .series = "None", .diameter = "4.0", .length = "10.0",
+          .orderCode = "NOT-IN-CATALOGUE"};
+}
+
+/// A document without a window, with a copy of the sample catalogue.
+class ImplantPlanning : public ScratchCatalogue {
+ protected:
+  ImplantPlanning() {
+    open();
+    environment.catalogue = &catalogue;
+    environment.prompts = &prompts;
+    doc.surroundings().stepBar = &stepBar;
+    session.setMode(kEditingMode, false, false);
+    session.setCurrentJaw(kLowerJaw);
+    doc.workflow().setGuiCommand(Implants);
+  }
+
+  oxaImplant* insert(int quadrant, int position, const char* orderCode) {
+    return planner.insertImplantFromDescription(quadrant, position, article(orderCode));
+  }
+  bool isInCase(const oxaImplant* implant) const {
+    return implant && session.model().findObjectByUuid(implant->ModelObjectId());
+  }
+  // The model's axis carried into the case: the longest of the body's extents, by VTK's bounds.
+  static ON_3dVector axisOf(const oxaImplant& implant) {
+    double b[6];
+    implant.mesh.getMesh()->GetBounds(b);
+    const double extents[] = {b[1] - b[0], b[3] - b[2], b[5] - b[4]};
+    const int longest = static_cast<int>(std::ranges::max_element(extents) - extents);
+    ON_3dVector axis(0, 0, 0);
+    (longest == 0 ? axis.x : longest == 1 ? axis.y : axis.z) = 1;
+    return getObjectUserDataXform(&implant.mesh) * axis;
+  }
+  std::string lengthsFor(const char* diameter) {
+    return sql(std::string("SELECT min(length) || ' ' || max(length) FROM implant_view WHERE "
+                           "series = 'Straight' AND diameter = ") +
+               diameter)
+        .front();
+  }
+
+  ScopedImplantEnvironment environment;
+  FakeStepBar stepBar;
+  CTarveluneDoc doc{prompts};
+  CaseSession& session = doc.session();
+  ImplantPlanner& planner = doc.implants();
+};
+
+TEST_F(ImplantPlanning, TwoInsertionsAtOneToothGiveOneImplantPointingIntoItsJaw) {
+  for (const auto& [jaw, quadrant, up] :
+       {std::tuple{kLowerJaw, 3, 1.0}, std::tuple{kUpperJaw, 1, -1.0}}) {
+    session.setCurrentJaw(jaw);
+    oxaImplant* first = insert(quadrant, 6, "SMP-ST-40-100");
+    ASSERT_NE(first, nullptr);
+    oxaImplant* second = insert(quadrant, 6, "SMP-ST-45-130");
+    EXPECT_EQ(second, first);
+    EXPECT_EQ(second->getOrderCode(), "SMP-ST-45-130");
+    EXPECT_NEAR(second->getLength(), 13, 1e-9);
+    // From apex to shoulder: up into the crown of a lower jaw, down for an upper one.
+    const ON_3dVector axis = axisOf(*second);
+    EXPECT_NEAR(axis.z, up, 1e-9) << quadrant;
+  }
+  EXPECT_EQ(planner.getImplants().size(), 2u);
+  // Only the new implants could be undone.
+  EXPECT_EQ(doc.workflow().getUndoStack().count(), 2);
+}
+
+TEST_F(ImplantPlanning, AFailedChangeKeepsTheOldImplant) {
+  oxaImplant* implant = insert(3, 6, "SMP-ST-40-100");
+  ASSERT_NE(implant, nullptr);
+  const ON_Xform pose = getObjectUserDataXform(&implant->mesh);
+  const int kit = implant->getSurgicalKitEnum();
+
+  // Directly, and through the dialog of an edit.
+  EXPECT_EQ(planner.insertImplantFromDescription(3, 6, unknownArticle()), nullptr);
+  planner.selectImplant = [](ImplantSelection& selection, const auto&) {
+    selection = unknownArticle();
+    return true;
+  };
+  EXPECT_EQ(planner.insertImplantAtPosition(3, 6, true, false), implant);
+
+  ASSERT_TRUE(isInCase(implant));
+  EXPECT_EQ(planner.findImplantByPosition(3, 6), implant);
+  EXPECT_EQ(implant->getOrderCode(), "SMP-ST-40-100");
+  EXPECT_EQ(implant->getSurgicalKitEnum(), kit);
+  EXPECT_EQ(getObjectUserDataXform(&implant->mesh), pose);
+  EXPECT_EQ(doc.workflow().getUndoStack().count(), 1);
+
+  // A new implant that the catalogue lacks leaves nothing behind.
+  EXPECT_EQ(planner.insertImplantFromDescription(4, 6, unknownArticle()), nullptr);
+  EXPECT_EQ(planner.findImplantByPosition(4, 6), nullptr);
+  EXPECT_EQ(session.model().objectsOf<oxaImplant>(Scope::AllVersions).size(), 1u);
+}
+
+TEST_F(ImplantPlanning, SizeStepsStopAtTheCataloguesEnds) {
+  oxaImplant* implant = insert(3, 6, "SMP-ST-40-100");
+  ASSERT_NE(implant, nullptr);
+  doc.selection().activateImplant(implant, false, false);
+  ASSERT_EQ(doc.selection().getActiveImplant(), implant);
+
+  const auto run = [&](oxaGuiCommand command, int times) {
+    for (int i = 0; i < times; ++i) doc.executeCommand(command);
+  };
+  const std::string ends = lengthsFor("4.0");
+  run(ImplNextLength, 10);
+  EXPECT_DOUBLE_EQ(implant->getLength(), std::stod(ends.substr(ends.find(' ') + 1)));
+  run(ImplPrevLength, 10);
+  EXPECT_DOUBLE_EQ(implant->getLength(), std::stod(ends.substr(0, ends.find(' '))));
+  EXPECT_EQ(implant->getOrderCode(), "SMP-ST-40-080");
+
+  const std::string largest = sql("SELECT max(diameter) FROM implant_view").front();
+  run(ImplNextDiameter, 10);
+  EXPECT_DOUBLE_EQ(implant->getDiameter(), std::stod(largest));
+}
+
+TEST_F(ImplantPlanning, EditsMarkTheCaseModifiedAndLockedImplantsRefuseThem) {
+  oxaImplant* implant = insert(3, 6, "SMP-ST-40-100");
+  ASSERT_NE(implant, nullptr);
+  doc.selection().activateImplant(implant, false, false);
+  const double distance = implant->getDistSleeve();
+
+  session.SetModifiedFlag(false);
+  EXPECT_TRUE(planner.setSleeveDistance(*implant, distance + 1));
+  EXPECT_TRUE(session.isModified());
+  EXPECT_NEAR(implant->getDistSleeve(), distance + 1, 1e-9);
+
+  session.SetModifiedFlag(false);
+  const double thickness = implant->getThickSafetyCylinder();
+  doc.executeCommand(SafetyCylinderNextRadius, 2);
+  EXPECT_NEAR(implant->getThickSafetyCylinder(), thickness + 0.2, 1e-9);
+  EXPECT_TRUE(session.isModified());
+  doc.executeCommand(SafetyCylinderNextRadius, 0);
+  EXPECT_NEAR(implant->getThickSafetyCylinder(), thickness + 0.2, 1e-9);
+
+  doc.objects().setPositionLocked(&implant->mesh, true);
+  session.SetModifiedFlag(false);
+  EXPECT_FALSE(planner.setSleeveDistance(*implant, distance));
+  EXPECT_FALSE(session.isModified());
+  doc.executeCommand(ImplNextLength);
+  EXPECT_EQ(implant->getOrderCode(), "SMP-ST-40-100");
+}
+
+TEST_F(ImplantPlanning, ApprovalAsksAboutMixedSeriesAndLocksAll) {
+  ASSERT_NE(insert(3, 6, "SMP-ST-40-100"), nullptr);
+  ASSERT_NE(planner.insertImplantFromDescription(
+                4, 6,
+                {.company = kSample, .series = "Tapered", .diameter = "4.0", .length = "10.0",
+                 .orderCode = "SMP-TP-40-100"}),
+            nullptr);
+  int asked = 0;
+  planner.approveInconsistentImplants = [&] { return ++asked == 2; };
+
+  EXPECT_FALSE(askStepApproval(doc, Implants, true));
+  EXPECT_EQ(asked, 1);
+  EXPECT_TRUE(prompts.shown.empty());
+  for (const oxaImplant* implant : planner.getImplants())
+    EXPECT_FALSE(doc.objects().isPositionLocked(&implant->mesh));
+
+  doc.runGuiCommand(Implants, kCommandOff);
+  EXPECT_EQ(asked, 2);
+  for (const oxaImplant* implant : planner.getImplants())
+    EXPECT_TRUE(doc.objects().isPositionLocked(&implant->mesh));
+}
+
+TEST_F(ImplantPlanning, UndoRedoAndReopenKeepPoseKitAndSleeve) {
+  oxaImplant* implant = insert(3, 6, "SMP-ST-40-100");
+  ASSERT_NE(implant, nullptr);
+  implant->setDistSleeve(implant->getDistSleeve() + 0.5, true);
+  const ON_Xform pose = getObjectUserDataXform(&implant->mesh);
+  const int kit = implant->getSurgicalKitEnum();
+  const SleeveSizes sleeve = implant->getSleeveSizes();
+  const auto keeps = [&](const oxaImplant& found) {
+    EXPECT_EQ(getObjectUserDataXform(&found.mesh), pose);
+    EXPECT_EQ(found.getSurgicalKitEnum(), kit);
+    EXPECT_EQ(found.getSleeveSizes(), sleeve);
+    EXPECT_EQ(found.getOrderCode(), "SMP-ST-40-100");
+  };
+
+  QUndoStack& undo = doc.workflow().getUndoStack();
+  undo.undo();
+  EXPECT_EQ(planner.findImplantByPosition(3, 6), nullptr);
+  undo.redo();
+  ASSERT_EQ(planner.findImplantByPosition(3, 6), implant);
+  keeps(*implant);
+
+  const QString geometry = scratch("a-geo.oxa");
+  ASSERT_TRUE(writeCaseFiles(session.model(), geometry, prompts));
+  oxaDocument reopened;
+  QString error;
+  ASSERT_TRUE(loadGeometryFile(reopened, geometry, {prompts, &catalogue}, error)) << error.toStdString();
+  const auto implants = reopened.objectsOf<oxaImplant>(Scope::CurrentVersion);
+  ASSERT_EQ(implants.size(), 1u);
+  keeps(*implants.front());
+}
+
+// A half circle of radius 25 from (25, 0) over (0, -25) to (-25, 0): its start at the larger x.
+std::unique_ptr<CParametricGeometry> halfArch() {
+  // The curve reads the spline, which has to outlive it.
+  static test::HalfCircleArch arch(false);
+  return curveFromVtkSpline(*arch.spline, false);
+}
+
+TEST(ToothGeometry, TeethAlongTheArchAndSides) {
+  const auto arch = halfArch();
+  ASSERT_NE(arch, nullptr);
+  const auto at = [](double fraction) {
+    const double angle = std::numbers::pi * (1 - fraction);
+    return Point3d(-25 * std::cos(angle), -25 * std::sin(angle), 0);
+  };
+  const struct {
+    double fraction;
+    int lower, upper;
+  } cases[] = {{0.04, 38, 28}, {0.96, 48, 18}, {0.48, 31, 21}, {0.52, 41, 11}, {0.30, 35, 25}};
+  for (const auto& c : cases) {
+    EXPECT_EQ(tooth_geometry::toothAtPoint(arch.get(), true, at(c.fraction), {0, 0, 1}).number,
+              c.lower)
+        << c.fraction;
+    EXPECT_EQ(tooth_geometry::toothAtPoint(arch.get(), false, at(c.fraction), {0, 0, 1}).number,
+              c.upper)
+        << c.fraction;
+  }
+  const auto sideOf = [&](const Vec3d& direction) {
+    return tooth_geometry::toothAtPoint(arch.get(), true, at(0.3), direction).side;
+  };
+  EXPECT_EQ(sideOf({0, 0, 1}), 0);
+  EXPECT_EQ(sideOf({0, 0, -1}), 1);
+  EXPECT_EQ(sideOf({1, 0, std::tan(4 * std::numbers::pi / 180)}), 2);
+  EXPECT_EQ(tooth_geometry::toothAtPoint(nullptr, true, {}, {0, 0, 1}).number, 0);
+  EXPECT_EQ(tooth_geometry::archIndexOf(5, 3), 1);
+  EXPECT_EQ(tooth_geometry::archIndexOf(1, 1), 8);
+  EXPECT_EQ(tooth_geometry::archIndexOf(3, 1), 9);
+}
+
+TEST(ToothGeometry, TheModelAxisComparesSizesAsNumbers) {
+  EXPECT_EQ(tooth_geometry::modelAxis({4, 4, 13}, 4.1, 13), Vec3d(0, 0, 1));
+  EXPECT_EQ(tooth_geometry::modelAxis({4, 13, 4}, 13, 4.1), Vec3d(0, 1, 0));
+  // Read as text, "10" sorts before "4.1"; as numbers 10 mm is the longer.
+  EXPECT_EQ(tooth_geometry::modelAxis({6, 4, 5}, 10, 4.1), Vec3d(1, 0, 0));
+  EXPECT_EQ(tooth_geometry::modelAxis({6, 4, 5}, 8, 4.1), Vec3d(1, 0, 0));
+  EXPECT_EQ(tooth_geometry::modelAxis({6, 4, 5}, 3, 4.1), Vec3d(0, 0, 1));
+  EXPECT_EQ(tooth_geometry::insertionDirection({0, 0, -1}, true), Vec3d(0, 0, 1));
+  EXPECT_EQ(tooth_geometry::insertionDirection({0, 0, -1}, false), Vec3d(0, 0, -1));
+}
+
+}  // namespace
