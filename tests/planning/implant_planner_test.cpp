@@ -32,12 +32,18 @@ using enum oxaGuiCommand;
 
 ImplantSelection article(const char* orderCode) {
   // The texts as the dialog gives them; the catalogue completes the rest by the order code.
-  return {.company = kSample, .series = "Straight", .diameter = "4.0", .length = "10.0",
+  return {.company = kSample,
+          .series = "Straight",
+          .diameter = "4.0",
+          .length = "10.0",
           .orderCode = orderCode};
 }
 
 ImplantSelection unknownArticle() {
-  return {.company = "Nobody", .series = "None", .diameter = "4.0", .length = "10.0",
+  return {.company = "Nobody",
+          .series = "None",
+          .diameter = "4.0",
+          .length = "10.0",
           .orderCode = "NOT-IN-CATALOGUE"};
 }
 
@@ -180,10 +186,12 @@ TEST_F(ImplantPlanning, EditsMarkTheCaseModifiedAndLockedImplantsRefuseThem) {
 
 TEST_F(ImplantPlanning, ApprovalAsksAboutMixedSeriesAndLocksAll) {
   ASSERT_NE(insert(3, 6, "SMP-ST-40-100"), nullptr);
-  ASSERT_NE(planner.insertImplantFromDescription(
-                4, 6,
-                {.company = kSample, .series = "Tapered", .diameter = "4.0", .length = "10.0",
-                 .orderCode = "SMP-TP-40-100"}),
+  ASSERT_NE(planner.insertImplantFromDescription(4, 6,
+                                                 {.company = kSample,
+                                                  .series = "Tapered",
+                                                  .diameter = "4.0",
+                                                  .length = "10.0",
+                                                  .orderCode = "SMP-TP-40-100"}),
             nullptr);
   int asked = 0;
   planner.approveInconsistentImplants = [&] { return ++asked == 2; };
@@ -225,7 +233,8 @@ TEST_F(ImplantPlanning, UndoRedoAndReopenKeepPoseKitAndSleeve) {
   ASSERT_TRUE(writeCaseFiles(session.model(), geometry, prompts));
   oxaDocument reopened;
   QString error;
-  ASSERT_TRUE(loadGeometryFile(reopened, geometry, {prompts, &catalogue}, error)) << error.toStdString();
+  ASSERT_TRUE(loadGeometryFile(reopened, geometry, {prompts, &catalogue}, error))
+      << error.toStdString();
   const auto implants = reopened.objectsOf<oxaImplant>(Scope::CurrentVersion);
   ASSERT_EQ(implants.size(), 1u);
   keeps(*implants.front());

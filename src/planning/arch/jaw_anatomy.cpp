@@ -431,7 +431,8 @@ bool JawAnatomy::hasWaxupToothAt(ToothPosition) const {
 
 void JawAnatomy::insertImplantAt(ToothPosition tooth, const Point3d& point) {
   ImplantPlanner& planner = m_doc.implants();
-  oxaImplant* implant = planner.insertImplantAtPosition(tooth.quadrant, tooth.position, true, false);
+  oxaImplant* implant =
+      planner.insertImplantAtPosition(tooth.quadrant, tooth.position, true, false);
   if (!implant || implant->quadrant != tooth.quadrant || implant->position != tooth.position)
     return;
   planner.placeImplantAtPoint(*implant, point, true);

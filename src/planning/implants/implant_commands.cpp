@@ -235,8 +235,8 @@ struct ImplantRows {
   Ending stepArticle(bool diameter, int direction) {
     oxaImplant* implant = editable();
     if (!implant) return Ending::Finish;
-    const bool changed = diameter ? implant->stepImplantDiameter(direction)
-                                  : implant->stepImplantLength(direction);
+    const bool changed =
+        diameter ? implant->stepImplantDiameter(direction) : implant->stepImplantLength(direction);
     afterStep(*implant, changed);
     return Ending::Finish;
   }
@@ -261,8 +261,7 @@ struct ImplantRows {
     oxaImplant* changed =
         planner().insertImplantAtPosition(implant->quadrant, implant->position, true, false);
     if (!changed) return Ending::Finish;
-    const bool otherArticle = changed->getCompany() != company ||
-                              changed->getSeries() != series ||
+    const bool otherArticle = changed->getCompany() != company || changed->getSeries() != series ||
                               changed->getDiameterText() != diameter ||
                               changed->getLengthText() != length;
     if (otherArticle) {
@@ -362,8 +361,9 @@ void addImplantCommands(CTarveluneDoc& doc) {
   };
   const auto options = [&doc]() -> const CaseOptions& { return doc.session().options(); };
 
-  commands.add({oxaGuiCommand::Implants, with(&ImplantRows::step),
-                [&doc] { return doc.workflow().getCurrentGuiCommand() == oxaGuiCommand::Implants; }});
+  commands.add({oxaGuiCommand::Implants, with(&ImplantRows::step), [&doc] {
+                  return doc.workflow().getCurrentGuiCommand() == oxaGuiCommand::Implants;
+                }});
   commands.add({ImplantDentalNotation, with(&ImplantRows::toothChart),
                 [options] { return options().m_bShowDentalNotation; }});
   commands.add({ImplantInsert, with(&ImplantRows::insert)});
@@ -399,8 +399,7 @@ void addImplantCommands(CTarveluneDoc& doc) {
   }
   for (const SizeRow& row : sizeRows()) {
     for (const int sign : {-1, 1}) {
-      commands.add({sign < 0 ? row.previous : row.next,
-                    [&doc, &row, sign](Command& command) {
+      commands.add({sign < 0 ? row.previous : row.next, [&doc, &row, sign](Command& command) {
                       const int count = row.rawCount ? command.state : stepCount(command);
                       if (count == 0) return Ending::Finish;
                       return ImplantRows{doc}.stepSize(row.step, sign * count);

@@ -75,7 +75,8 @@ ImplantSelection selectionOf(const oxaImplant& implant) {
   selection.series = QString::fromStdString(implant.getSeries());
   selection.diameter = QString::fromStdString(implant.getDiameterText());
   // A partner's implant is chosen by its guide number.
-  if (selection.company.contains("Faltrum")) selection.diameter = QString::number(implant.getGuideNumber());
+  if (selection.company.contains("Faltrum"))
+    selection.diameter = QString::number(implant.getGuideNumber());
   selection.length = QString::fromStdString(implant.getLengthText());
   selection.surface = QString::fromStdString(implant.getSurfaceType());
   selection.orderCode = QString::fromStdString(implant.getOrderCode());
@@ -204,16 +205,17 @@ bool ImplantPlanner::runDialog(ImplantSelection& selection, const DialogRequest&
 
 oxaImplant* ImplantPlanner::insertImplantAtPosition(int quadrant, int position, bool atPosition,
                                                     bool skipDialog) {
-  oxaImplant* target = atPosition ? findImplantByPosition(quadrant, position)
-                                  : m_doc.selection().getActiveImplant();
+  oxaImplant* target =
+      atPosition ? findImplantByPosition(quadrant, position) : m_doc.selection().getActiveImplant();
   m_doc.workflow().setGuiCommand(Implants);
   if (target && !mayEdit(*target)) return target;
 
   ImplantSelection selection = target ? selectionOf(*target) : defaultSelection();
   if (!target || !skipDialog) {
-    const DialogRequest request{.partnerEdition = m_doc.account().edition.code() == kPinLimitEdition,
-                                .noMorePins = !canInsertFixationPin(true),
-                                .kit = target ? target->getSurgicalKitEnum() : 0};
+    const DialogRequest request{
+        .partnerEdition = m_doc.account().edition.code() == kPinLimitEdition,
+        .noMorePins = !canInsertFixationPin(true),
+        .kit = target ? target->getSurgicalKitEnum() : 0};
     if (!selectImplant(selection, request)) return target;
   }
   if (selection.orderCode.isEmpty()) return target;
@@ -250,7 +252,8 @@ oxaImplant* ImplantPlanner::insertImplantFromDescription(int quadrant, int posit
     oxaImplant candidate(quadrant, position);
     takeArticle(candidate, selection);
     if (!completeFromCatalogue(candidate)) return nullptr;
-    const bool addsPin = candidate.isPifFixationPin() && !(existing && existing->isPifFixationPin());
+    const bool addsPin =
+        candidate.isPifFixationPin() && !(existing && existing->isPifFixationPin());
     if (!pinsAvailable && addsPin) {
       canInsertFixationPin(false);
       return nullptr;
@@ -259,7 +262,8 @@ oxaImplant* ImplantPlanner::insertImplantFromDescription(int quadrant, int posit
 
   oxaImplant& implant = existing ? *existing : getOrCreateImplant(quadrant, position);
   takeArticle(implant, selection);
-  if (existing && !implant.hasSleeveForKit(implant.getSurgicalKitEnum())) selectSurgicalKit(implant);
+  if (existing && !implant.hasSleeveForKit(implant.getSurgicalKitEnum()))
+    selectSurgicalKit(implant);
   const std::string abutmentCode = text(selection.abutmentOrderCode);
   implant.setOrderCodeAbutment(abutmentCode);
   implant.setAbutment(text(selection.abutment));
@@ -285,7 +289,7 @@ oxaImplant* ImplantPlanner::insertImplantFromDescription(int quadrant, int posit
   // The partner's implants come with numbered guides and are not in the catalogue.
   const int guide = selection.diameter.toInt();
   implant.setSurgicalKit(selection.series.contains("S (") || selection.series.contains("S T") ? 50
-                                                                                             : 48);
+                                                                                              : 48);
   implant.setImplantDrillDiameter({});
   if (guide >= 1 && guide <= 4) implant.setDistSleeve(guide);
   selectSurgicalKit(implant);
@@ -381,8 +385,8 @@ bool ImplantPlanner::placeImplantAtPoint(oxaImplant& implant, const Point3d& poi
       implant.getDiameter());
 
   const auto plane = m_doc.anatomy().bitePlane();
-  const Vec3d direction = tooth_geometry::insertionDirection(
-      plane ? plane->normal : Vec3d(0, 0, 1), m_doc.session().isLowerJaw());
+  const Vec3d direction = tooth_geometry::insertionDirection(plane ? plane->normal : Vec3d(0, 0, 1),
+                                                             m_doc.session().isLowerJaw());
   const ON_3dPoint origin(point[0], point[1], point[2]);
   ON_Xform placement = ON_Xform::Translation(ON_3dVector(point[0], point[1], point[2])) *
                        ON_Xform::Rotation(ON_3dVector(axis[0], axis[1], axis[2]),
@@ -398,9 +402,8 @@ bool ImplantPlanner::placeImplantAtPoint(oxaImplant& implant, const Point3d& poi
       // Only the part across the axis turns the implant about its axis.
       const ON_3dVector across = turned - ON_DotProduct(turned, dir) * dir;
       if (across.Length() > 1e-9) {
-        placement = ON_Xform::Rotation(across, ON_3dVector((*buccal)[0], (*buccal)[1],
-                                                           (*buccal)[2]),
-                                       origin) *
+        placement = ON_Xform::Rotation(
+                        across, ON_3dVector((*buccal)[0], (*buccal)[1], (*buccal)[2]), origin) *
                     placement;
       }
     }
@@ -424,8 +427,7 @@ std::optional<Point3d> ImplantPlanner::getToothPointOnSpline(int quadrant, int t
   const auto curve = m_doc.anatomy().getBiteSplineCurve(false);
   if (!curve) return std::nullopt;
   const CArcLengthParametrisation lengths(*curve, 25);
-  const double fraction =
-      oxaDentalNotationWidget::defaultToothPositionOf({quadrant, tooth}).first;
+  const double fraction = oxaDentalNotationWidget::defaultToothPositionOf({quadrant, tooth}).first;
   const Vector at = curve->pointAt(lengths.getParameter(fraction));
   return Point3d(at[0], at[1], at[2]);
 }

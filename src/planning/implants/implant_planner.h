@@ -49,8 +49,7 @@ class ImplantPlanner final : private ImplantObserver {
   /// Edits the implant at the tooth (`atPosition`) or the active one, through the dialog unless
   /// `skipDialog`; without one there, a new implant is made. Returns the implant inserted or
   /// edited, or else the one that stood there unchanged (null when there was none).
-  oxaImplant* insertImplantAtPosition(int quadrant, int position, bool atPosition,
-                                      bool skipDialog);
+  oxaImplant* insertImplantAtPosition(int quadrant, int position, bool atPosition, bool skipDialog);
   /// Gives the implant at the tooth, made when missing, the article of the selection, completed
   /// from the catalogue. Null when the catalogue lacks it or a fixation pin is refused.
   oxaImplant* insertImplantFromDescription(int quadrant, int position,
