@@ -13,6 +13,7 @@
 #include "mainwindow/help/help_presenter.h"
 #include "mainwindow/keyboard_shortcuts.h"
 #include "mainwindow/panel/middle_toolbars.h"
+#include "mainwindow/point_matching.h"
 #include "mainwindow/steps/step_bar.h"
 #include "mainwindow/steps/top_toolbar.h"
 #include "mainwindow/view_buttons.h"
@@ -52,6 +53,7 @@ MainWindow::MainWindow(CTarveluneDoc& doc, ViewGroup& views,
   m_helpPresenter =
       std::make_unique<HelpPresenter>(doc, *m_stepBar, *this, *m_helpWindow, *m_infoWindow);
   m_shortcuts = std::make_unique<KeyboardShortcuts>(doc, *m_viewGrid);
+  m_pointMatching = std::make_unique<PointMatching>(doc, this);
   m_shell = std::make_unique<WindowShell>(*this);
   doc.surroundings().window = m_shell.get();
   doc.surroundings().stepBar = m_stepBar.get();

@@ -9,6 +9,7 @@ class CTarveluneDoc;
 class HelpPresenter;
 class KeyboardShortcuts;
 class MiddleToolbars;
+class PointMatching;
 class StepBar;
 class ToolbarStrips;
 class ViewGrid;
@@ -53,6 +54,8 @@ class MainWindow : public QMainWindow {
   AnchoredHelpWindow& infoWindow() const { return *m_infoWindow; }
   /// What the two help windows say.
   HelpPresenter& helpPresenter() const { return *m_helpPresenter; }
+  /// The rough placement of a scan by point pairs.
+  PointMatching& pointMatching() const { return *m_pointMatching; }
 
   /// In MiB.
   static std::uint64_t getVideoMemory();
@@ -78,4 +81,5 @@ class MainWindow : public QMainWindow {
   std::unique_ptr<MiddleToolbars> m_middleToolbars;
   std::unique_ptr<KeyboardShortcuts> m_shortcuts;
   std::unique_ptr<WindowShell> m_shell;
+  std::unique_ptr<PointMatching> m_pointMatching;
 };

@@ -7,6 +7,7 @@
 #include "mainwindow/bars/toolbar_strips.h"
 #include "mainwindow/keyboard_shortcuts.h"
 #include "mainwindow/main_window.h"
+#include "mainwindow/point_matching.h"
 #include "mainwindow/steps/step_bar.h"
 #include "mainwindow/view_grid.h"
 #include "planning/application_services.h"
@@ -130,3 +131,9 @@ bool WindowShell::confirmClose() {
                                              "Do not create case and lose current planning data?"),
                  QCoreApplication::translate("Message", "Prepare Data"));
 }
+
+void WindowShell::showNPointMesh(oxaPolyData* mesh) {
+  m_window.pointMatching().showNPointMesh(mesh);
+}
+
+bool WindowShell::isPointMatching() const { return m_window.pointMatching().isActive(); }

@@ -20,6 +20,8 @@ class WindowShell final : public QObject, public IWindowShell {
   bool toggleViewMaximized(ViewType view, bool maximize) override;
   void setUpperViewSplit(int percent) override;
   bool isKeyHeld(int key) const override;
+  void showNPointMesh(oxaPolyData* mesh) override;
+  bool isPointMatching() const override;
 
   void readSettings(bool geometryOnly);
   void writeSettings() override;

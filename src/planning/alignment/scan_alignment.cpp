@@ -115,8 +115,11 @@ void ScanAlignment::runModelStep() {
 
 bool ScanAlignment::fineFitSurface(oxaPolyData* object, bool autoFit) {
   if (!object) return false;
-  const bool started =
-      createFitJob(object, autoFit ? std::span<const Point3d>() : std::span(m_volumePoints));
+  // TODO(DlgVCPoints): without `autoFit`, the points picked in the point dialog keep the fit to
+  // the facets around them. The pairs of the point matching are not those: a fit to the facets
+  // near three cusps alone ends tenths of a millimetre off.
+  (void)autoFit;
+  const bool started = createFitJob(object);
   if (!started && !m_fit) {
     m_doc.prompts().infoSlot(
         tr("Message",

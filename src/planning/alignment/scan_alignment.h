@@ -27,17 +27,15 @@ class ScanAlignment {
 
   /// Deletes the jaw's model scan when there is one and the user agrees; otherwise imports one.
   void runModelStep();
-  /// Fits the scan to the volume, around the points last matched on the CT unless `autoFit`.
+  /// Fits the scan to the volume with all of its facets. False, telling the user, when the fit
+  /// cannot start.
   bool fineFitSurface(oxaPolyData* object, bool autoFit);
-  /// The points picked on the CT when the scan was last matched, in world coordinates.
-  void setMatchedVolumePoints(std::vector<Point3d> points) { m_volumePoints = std::move(points); }
 
  private:
   void addCommands();
 
   CTarveluneDoc& m_doc;
   QPointer<CBestFitThread> m_fit;
-  std::vector<Point3d> m_volumePoints;
 };
 
 /// In the partner's edition, gives the jaw's model scan (bit 1), wax-up (2) and check surface (4)

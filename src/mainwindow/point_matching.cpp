@@ -1,0 +1,261 @@
+#include "mainwindow/point_matching.h"
+
+#include <vtkActor.h>
+#include <vtkCamera.h>
+#include <vtkGlyph3D.h>
+#include <vtkImageData.h>
+#include <vtkPoints.h>
+#include <vtkPolyData.h>
+#include <vtkPolyDataMapper.h>
+#include <vtkProperty.h>
+#include <vtkRenderer.h>
+#include <vtkSphereSource.h>
+#include <vtkVolumePicker.h>
+
+#include <QCoreApplication>
+#include <QMouseEvent>
+#include <QPushButton>
+
+#include "casefile/document.h"
+#include "casefile/poly_data.h"
+#include "casefile/user_data.h"
+#include "planning/alignment/scan_alignment.h"
+#include "planning/case/case_objects.h"
+#include "planning/case/case_session.h"
+#include "planning/case/object_kinds.h"
+#include "planning/refresh_queue.h"
+#include "planning/selection/selection.h"
+#include "planning/tarvelune_doc.h"
+#include "planning/undo/undo_xform.h"
+#include "planning/views/slice_views.h"
+#include "planning/workflow/workflow.h"
+#include "registration/point_list_fit.h"
+#include "support/prompts/user_prompts.h"
+#include "views/matching/mesh_view.h"
+#include "views/render_widget.h"
+#include "views/view.h"
+#include "volume/volume_data.h"
+
+namespace {
+
+QString translated(const char* text) { return QCoreApplication::translate("CoarseSTLFit", text); }
+
+Point3d pointOf(const CPointOnMesh::Vec& v) { return {v[0], v[1], v[2]}; }
+
+ON_Xform xformOf(const C3DTransformation& motion) { return ON_Xform(motion.getMatrix4x4().data()); }
+
+}  // namespace
+
+PointMatching::PointMatching(CTarveluneDoc& doc, QWidget* window) : m_doc(doc), m_window(window) {}
+
+PointMatching::~PointMatching() { delete m_meshView.data(); }
+
+bool PointMatching::isActive() const { return m_meshView; }
+
+TLVTKView* PointMatching::meshView() const { return m_meshView; }
+
+QWidget* PointMatching::volumeWidget() const {
+  CTarveluneView* view = m_doc.sliceViews().getVolumeView();
+  return view ? view->getRenderWidget() : nullptr;
+}
+
+void PointMatching::showNPointMesh(oxaPolyData* mesh) {
+  if (!mesh || m_meshView) return;
+  m_meshId = mesh->ModelObjectId();
+  m_meshPoints.clear();
+  m_meshNormals.clear();
+  m_volumePoints.clear();
+  m_volumeNormals.clear();
+  m_meshView = new TLVTKView(m_window);
+  m_meshView->setPickGate([this] { return canHandleMeshPick(); });
+  connect(m_meshView, &TLVTKView::MeshPicked, this, &PointMatching::DoMeshPicked);
+  connect(m_meshView, &TLVTKView::clearSelectionSignal, this, &PointMatching::doClearSelection);
+  connect(m_meshView, &TLVTKView::matchRequested, this, &PointMatching::matchMeshToVolume);
+  connect(m_meshView, &TLVTKView::buttonHidePressed, this, &PointMatching::setBackViews);
+  m_meshView->setMesh(mesh);
+  m_meshView->placeCamera(m_doc.session().currentJaw() == kUpperJaw ? -1 : 1);
+  lookAtTheJaw();
+  if (QWidget* widget = volumeWidget()) {
+    widget->installEventFilter(this);
+    m_meshView->move(widget->mapToGlobal(QPoint(0, 0)));
+  }
+  m_doc.workflow().getUndoStack().clear();
+  updatePointFitButtons();
+  m_meshView->show();
+  m_meshView->render();
+}
+
+// From 300 mm above the teeth of the lower jaw, or below those of the upper one.
+void PointMatching::lookAtTheJaw() {
+  CTarveluneView* view = m_doc.sliceViews().getVolumeView();
+  const oxaVolumeData* volume = getVolumeData(m_doc.session().model());
+  if (!view || !volume || !volume->getImageData()) return;
+  double bounds[6];
+  volume->getImageData()->GetBounds(bounds);
+  const double side = m_doc.session().currentJaw() == kUpperJaw ? -1 : 1;
+  const double centre[3] = {(bounds[0] + bounds[1]) / 2, (bounds[2] + bounds[3]) / 2,
+                            (bounds[4] + bounds[5]) / 2};
+  vtkCamera* camera = view->getRenderer()->GetActiveCamera();
+  camera->SetFocalPoint(centre);
+  camera->SetPosition(centre[0], centre[1], centre[2] + 300 * side);
+  camera->SetViewUp(0, side, 0);
+  view->getRenderer()->ResetCamera(bounds);
+  m_doc.ui().request(Refresh::Render3D);
+}
+
+bool PointMatching::canHandleMeshPick() const {
+  if (countMeshPicks() < kMostPoints) return true;
+  m_doc.prompts().infoSlot(translated("no more than %1 points are possible").arg(kMostPoints),
+                           translated("too many points"));
+  return false;
+}
+
+bool PointMatching::canHandleVolumePick() const {
+  if (countVolumePicks() < kMostPoints) return true;
+  m_doc.prompts().infoSlot(translated("no more than %1 points are possible").arg(kMostPoints),
+                           translated("too many points"));
+  return false;
+}
+
+void PointMatching::DoMeshPicked(const CPointOnMesh& point) {
+  CPointOnMesh::Vec position, normal;
+  if (!isActive() || !point.getWorldPointAndNormal(position, normal)) return;
+  m_meshPoints.push_back(pointOf(position));
+  m_meshNormals.push_back(pointOf(normal));
+  updatePointFitButtons();
+}
+
+bool PointMatching::pickInVolumeView(const QPoint& pixel) {
+  CTarveluneView* view = m_doc.sliceViews().getVolumeView();
+  if (!isActive() || !view) return false;
+  QWidget* widget = view->getRenderWidget();
+  const double scale = widget->devicePixelRatioF();
+  vtkNew<vtkVolumePicker> picker;
+  picker->SetTolerance(0.0005);
+  picker->SetVolumeOpacityIsovalue(0.1);
+  if (!picker->Pick(pixel.x() * scale, (widget->height() - 1 - pixel.y()) * scale, 0,
+                    view->getRenderer()) ||
+      !picker->GetProp3D()) {
+    return false;
+  }
+  if (!canHandleVolumePick()) return false;
+  double position[3], normal[3];
+  picker->GetPickPosition(position);
+  picker->GetPickNormal(normal);
+  m_volumePoints.emplace_back(position[0], position[1], position[2]);
+  m_volumeNormals.emplace_back(normal[0], normal[1], normal[2]);
+  addVolumeMarker(m_volumePoints.back());
+  updatePointFitButtons();
+  return true;
+}
+
+void PointMatching::addVolumeMarker(const Point3d& point) {
+  CTarveluneView* view = m_doc.sliceViews().getVolumeView();
+  if (!view) return;
+  if (!m_volumeMarkers) {
+    m_volumeMarkerPoints = vtkSmartPointer<vtkPoints>::New();
+    vtkNew<vtkPolyData> points;
+    points->SetPoints(m_volumeMarkerPoints);
+    vtkNew<vtkSphereSource> ball;
+    ball->SetRadius(0.8);
+    vtkNew<vtkGlyph3D> glyphs;
+    glyphs->SetInputData(points);
+    glyphs->SetSourceConnection(ball->GetOutputPort());
+    glyphs->ScalingOff();
+    vtkNew<vtkPolyDataMapper> mapper;
+    mapper->SetInputConnection(glyphs->GetOutputPort());
+    m_volumeMarkers = vtkSmartPointer<vtkActor>::New();
+    m_volumeMarkers->SetMapper(mapper);
+    m_volumeMarkers->GetProperty()->SetColor(1, 0, 0);
+    m_volumeMarkers->PickableOff();
+    view->getRenderer()->AddActor(m_volumeMarkers);
+  }
+  m_volumeMarkerPoints->InsertNextPoint(point.data());
+  m_volumeMarkerPoints->Modified();
+  m_doc.ui().request(Refresh::Render3D);
+}
+
+bool PointMatching::eventFilter(QObject* watched, QEvent* event) {
+  if (watched != volumeWidget() || !isActive()) return QObject::eventFilter(watched, event);
+  const auto* mouse = static_cast<QMouseEvent*>(event);
+  if (event->type() == QEvent::MouseButtonPress && mouse->button() == Qt::LeftButton &&
+      mouse->modifiers() == Qt::NoModifier && pickInVolumeView(mouse->pos())) {
+    m_swallowRelease = true;
+    return true;
+  }
+  if (event->type() == QEvent::MouseButtonRelease && m_swallowRelease) {
+    m_swallowRelease = false;
+    return true;
+  }
+  return QObject::eventFilter(watched, event);
+}
+
+void PointMatching::doClearSelection() {
+  m_meshPoints.clear();
+  m_meshNormals.clear();
+  m_volumePoints.clear();
+  m_volumeNormals.clear();
+  if (m_volumeMarkerPoints) {
+    m_volumeMarkerPoints->SetNumberOfPoints(0);
+    m_volumeMarkerPoints->Modified();
+  }
+  updatePointFitButtons();
+  m_doc.ui().request(Refresh::Render3D);
+}
+
+bool PointMatching::canMatch() const {
+  return countMeshPicks() >= 3 && countMeshPicks() == countVolumePicks();
+}
+
+void PointMatching::updatePointFitButtons() {
+  if (!m_meshView) return;
+  m_meshView->matchButton()->setEnabled(canMatch());
+  m_meshView->clearButton()->setEnabled(countMeshPicks() + countVolumePicks() > 0);
+}
+
+bool PointMatching::matchMeshToVolume() {
+  auto* mesh = dynamic_cast<oxaPolyData*>(m_doc.session().model().findObjectByUuid(m_meshId));
+  if (!isActive() || !mesh || !canMatch()) return false;
+  // The motion carries the scan's points, where the scan lies now, onto the CT's.
+  const auto fit = pointListBestFit(m_volumePoints, m_volumeNormals, m_meshPoints, m_meshNormals);
+  if (!fit) {
+    m_doc.prompts().infoSlot(
+        translated("The points give no position: pick them apart from each other, not on one "
+                   "line."));
+    return false;
+  }
+  const ON_Xform before = getObjectUserDataXform(mesh);
+  const ON_Xform after = xformOf(fit->motion) * before;
+  setBackViews();
+  m_doc.workflow().pushUndoCommand(std::make_unique<oxaUndoXForm>(m_doc, m_meshId, before, after));
+  m_doc.ui().request(Refresh::RenderAll);
+  // A model scan or wax-up is then laid onto the CT's surface.
+  if (isModel(m_doc.session(), mesh) || isWaxup(m_doc.session(), mesh)) {
+    m_doc.alignment().fineFitSurface(mesh, false);
+  }
+  return true;
+}
+
+void PointMatching::setBackViews() {
+  if (QWidget* widget = volumeWidget()) widget->removeEventFilter(this);
+  if (m_volumeMarkers) {
+    if (CTarveluneView* view = m_doc.sliceViews().getVolumeView())
+      view->getRenderer()->RemoveActor(m_volumeMarkers);
+    m_volumeMarkers = nullptr;
+    m_volumeMarkerPoints = nullptr;
+  }
+  if (auto* mesh = dynamic_cast<oxaPolyData*>(m_doc.session().model().findObjectByUuid(m_meshId)))
+    m_doc.selection().setObjectVisible(mesh, true);
+  if (m_meshView) {
+    TLVTKView* view = m_meshView;
+    m_meshView = nullptr;
+    view->disconnect(this);
+    view->hide();
+    view->deleteLater();
+  }
+  m_meshPoints.clear();
+  m_meshNormals.clear();
+  m_volumePoints.clear();
+  m_volumeNormals.clear();
+  m_doc.ui().request(Refresh::RenderAll);
+}

@@ -1,0 +1,183 @@
+#include "views/matching/mesh_view.h"
+
+#include <vtkActor.h>
+#include <vtkCamera.h>
+#include <vtkCellPicker.h>
+#include <vtkGenericOpenGLRenderWindow.h>
+#include <vtkGlyph3D.h>
+#include <vtkPoints.h>
+#include <vtkPolyData.h>
+#include <vtkPolyDataMapper.h>
+#include <vtkProperty.h>
+#include <vtkRenderer.h>
+#include <vtkSphereSource.h>
+
+#include <QCloseEvent>
+#include <QCoreApplication>
+#include <QHBoxLayout>
+#include <QMouseEvent>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QVBoxLayout>
+
+#include "casefile/poly_data.h"
+#include "views/render_widget.h"
+
+namespace {
+
+QString translated(const char* text) { return QCoreApplication::translate("CoarseSTLFit", text); }
+
+constexpr double kOrange[3] = {1.0, 165 / 255.0, 0};
+constexpr double kMarkerColour[3] = {0.8, 0.8, 0};
+
+}  // namespace
+
+TLVTKView::TLVTKView(QWidget* parent) : QFrame(parent, Qt::Tool | Qt::CustomizeWindowHint) {
+  setStyleSheet("background-color: #d5d4c2; border: 0px solid #FFFFFF; border-radius: 2px;");
+  auto* layout = new QVBoxLayout(this);
+  layout->setContentsMargins(0, 0, 0, 0);
+  layout->setSpacing(0);
+  m_widget = new CTLQVTKWidget(this);
+  m_widget->setSizePolicy(QSizePolicy::Minimum, QSizePolicy::Expanding);
+  m_widget->setMinimumSize(360, 360);
+  layout->addWidget(m_widget);
+  m_widget->renderWindow()->AddRenderer(m_renderer);
+  m_renderer->SetBackground(kSceneBackground.data());
+  m_widget->installEventFilter(this);
+
+  auto* bar = new QHBoxLayout;
+  bar->setContentsMargins(4, 4, 4, 4);
+  m_pickButton = new QRadioButton(translated("Pick point"), this);
+  m_rotateButton = new QRadioButton(translated("Rotate object"), this);
+  m_rotateButton->setChecked(true);
+  m_clearButton = new QPushButton(translated("Clear points"), this);
+  m_matchButton = new QPushButton(translated("Match"), this);
+  auto* close = new QPushButton(translated("Close"), this);
+  for (QWidget* control : std::initializer_list<QWidget*>{m_pickButton, m_rotateButton,
+                                                          m_clearButton, m_matchButton, close})
+    bar->addWidget(control);
+  layout->addLayout(bar);
+  connect(m_pickButton, &QRadioButton::clicked, this, [this] { setRotateMode(false); });
+  connect(m_rotateButton, &QRadioButton::clicked, this, [this] { setRotateMode(true); });
+  connect(m_clearButton, &QPushButton::clicked, this, &TLVTKView::clearSelection);
+  connect(m_matchButton, &QPushButton::clicked, this, &TLVTKView::matchRequested);
+  connect(close, &QPushButton::clicked, this, &QWidget::close);
+
+  // The picked points, as small balls on the scan.
+  vtkNew<vtkPolyData> points;
+  points->SetPoints(m_markerPoints);
+  vtkNew<vtkSphereSource> ball;
+  ball->SetRadius(0.6);
+  vtkNew<vtkGlyph3D> glyphs;
+  glyphs->SetInputData(points);
+  glyphs->SetSourceConnection(ball->GetOutputPort());
+  glyphs->ScalingOff();
+  vtkNew<vtkPolyDataMapper> mapper;
+  mapper->SetInputConnection(glyphs->GetOutputPort());
+  m_markers = vtkSmartPointer<vtkActor>::New();
+  m_markers->SetMapper(mapper);
+  m_markers->GetProperty()->SetColor(kMarkerColour[0], kMarkerColour[1], kMarkerColour[2]);
+  m_markers->PickableOff();
+  m_renderer->AddActor(m_markers);
+}
+
+TLVTKView::~TLVTKView() { m_widget->removeEventFilter(this); }
+
+vtkActor* TLVTKView::setMesh(oxaPolyData* mesh) {
+  if (m_actor) m_renderer->RemoveActor(m_actor);
+  m_mesh = mesh;
+  vtkNew<vtkPolyDataMapper> mapper;
+  mapper->SetInputData(mesh ? mesh->getMesh() : nullptr);
+  m_actor = vtkSmartPointer<vtkActor>::New();
+  m_actor->SetMapper(mapper);
+  m_actor->GetProperty()->SetColor(kOrange[0], kOrange[1], kOrange[2]);
+  m_actor->GetProperty()->BackfaceCullingOff();
+  m_actor->GetProperty()->SetOpacity(1);
+  m_renderer->AddActor(m_actor);
+  return m_actor;
+}
+
+void TLVTKView::placeCamera(double side) {
+  if (!m_actor) return;
+  double bounds[6];
+  m_actor->GetBounds(bounds);
+  const double centre[3] = {(bounds[0] + bounds[1]) / 2, (bounds[2] + bounds[3]) / 2,
+                            (bounds[4] + bounds[5]) / 2};
+  vtkCamera* camera = m_renderer->GetActiveCamera();
+  camera->SetFocalPoint(centre);
+  camera->SetPosition(centre[0], centre[1], centre[2] + 150 * side);
+  camera->SetViewUp(0, 1, 0);
+  m_renderer->ResetCamera(bounds);
+  camera->SetClippingRange(0.1, 1000);
+}
+
+void TLVTKView::setRotateMode(bool rotate) {
+  m_rotate = rotate;
+  (rotate ? m_rotateButton : m_pickButton)->setChecked(true);
+}
+
+bool TLVTKView::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == m_widget && event->type() == QEvent::MouseButtonPress && !m_rotate) {
+    const auto* mouse = static_cast<QMouseEvent*>(event);
+    if (mouse->button() == Qt::LeftButton) {
+      pickAt(mouse->pos());
+      return true;
+    }
+  }
+  if (watched == m_widget && event->type() == QEvent::MouseButtonRelease && !m_rotate &&
+      static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
+    return true;
+  }
+  return QFrame::eventFilter(watched, event);
+}
+
+bool TLVTKView::pickAt(const QPoint& pixel) {
+  if (m_rotate || !m_actor || !m_mesh) return false;
+  const double scale = m_widget->devicePixelRatioF();
+  vtkNew<vtkCellPicker> picker;
+  picker->SetTolerance(0.001);
+  picker->PickFromListOn();
+  picker->AddPickList(m_actor);
+  const double x = pixel.x() * scale;
+  const double y = (m_widget->height() - 1 - pixel.y()) * scale;
+  if (!picker->Pick(x, y, 0, m_renderer) || picker->GetActor() != m_actor) return false;
+  if (m_canPick && !m_canPick()) return false;
+  CPointOnMesh::Vec point, normal;
+  picker->GetPickPosition(point.data());
+  picker->GetPickNormal(normal.data());
+  const CPointOnMesh pick(&point, &normal, m_actor, m_mesh);
+  addMarker(point, normal);
+  emit MeshPicked(pick);
+  return true;
+}
+
+void TLVTKView::addMarker(const CPointOnMesh::Vec& point, const CPointOnMesh::Vec&) {
+  m_markerPoints->InsertNextPoint(point.data());
+  m_markerPoints->Modified();
+  render();
+}
+
+int TLVTKView::markerCount() const { return static_cast<int>(m_markerPoints->GetNumberOfPoints()); }
+
+void TLVTKView::removeLastPick() {
+  if (m_markerPoints->GetNumberOfPoints() == 0) return;
+  m_markerPoints->SetNumberOfPoints(m_markerPoints->GetNumberOfPoints() - 1);
+  m_markerPoints->Modified();
+  render();
+}
+
+void TLVTKView::clearSelection() {
+  m_markerPoints->SetNumberOfPoints(0);
+  m_markerPoints->Modified();
+  render();
+  emit clearSelectionSignal();
+}
+
+void TLVTKView::render() {
+  if (isVisible()) m_widget->renderWindow()->Render();
+}
+
+void TLVTKView::closeEvent(QCloseEvent* event) {
+  QFrame::closeEvent(event);
+  emit buttonHidePressed();
+}

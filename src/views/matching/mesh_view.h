@@ -1,0 +1,78 @@
+#pragma once
+
+#include <vtkNew.h>
+#include <vtkSmartPointer.h>
+
+#include <QFrame>
+#include <functional>
+
+#include "views/picking/point_on_mesh.h"
+
+class CTLQVTKWidget;
+class oxaPolyData;
+class QPushButton;
+class QRadioButton;
+class vtkActor;
+class vtkPoints;
+class vtkRenderer;
+
+/// A frame of its own that shows one scan as it lies in its own coordinates, so that points can be
+/// picked on it while it is hidden in the case's views. It starts rotating; in pick mode a left
+/// click on the scan reports the point, as long as `canPick` lets it.
+class TLVTKView : public QFrame {
+  Q_OBJECT
+
+ public:
+  explicit TLVTKView(QWidget* parent = nullptr);
+  ~TLVTKView() override;
+
+  /// Shows the scan; the view keeps no other. Returns its actor.
+  vtkActor* setMesh(oxaPolyData* mesh);
+  oxaPolyData* mesh() const { return m_mesh; }
+  CTLQVTKWidget* renderWidget() const { return m_widget; }
+  vtkRenderer* renderer() const { return m_renderer; }
+  /// Looks from 150 mm above the scan's middle, along its own z.
+  void placeCamera(double side);
+
+  bool isRotateMode() const { return m_rotate; }
+  void setRotateMode(bool rotate);
+  /// Asked before a pick is reported.
+  void setPickGate(std::function<bool()> canPick) { m_canPick = std::move(canPick); }
+  /// What a left click at that pixel of the render widget does in pick mode.
+  bool pickAt(const QPoint& pixel);
+  int markerCount() const;
+
+  void removeLastPick();
+  void clearSelection();
+  void render();
+
+ signals:
+  void MeshPicked(const CPointOnMesh& point);
+  void clearSelectionSignal();
+  void matchRequested();
+  void buttonHidePressed();
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
+  void closeEvent(QCloseEvent* event) override;
+
+ private:
+  void addMarker(const CPointOnMesh::Vec& point, const CPointOnMesh::Vec& normal);
+
+  CTLQVTKWidget* m_widget = nullptr;
+  vtkNew<vtkRenderer> m_renderer;
+  vtkSmartPointer<vtkActor> m_actor;
+  oxaPolyData* m_mesh = nullptr;
+  bool m_rotate = true;
+  std::function<bool()> m_canPick;
+  vtkNew<vtkPoints> m_markerPoints;
+  vtkSmartPointer<vtkActor> m_markers;
+  QRadioButton* m_pickButton = nullptr;
+  QRadioButton* m_rotateButton = nullptr;
+  QPushButton* m_clearButton = nullptr;
+  QPushButton* m_matchButton = nullptr;
+
+ public:
+  QPushButton* matchButton() const { return m_matchButton; }
+  QPushButton* clearButton() const { return m_clearButton; }
+};

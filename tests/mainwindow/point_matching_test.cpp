@@ -1,0 +1,156 @@
+#include "mainwindow/point_matching.h"
+
+#include <vtkPolyData.h>
+#include <vtkRenderer.h>
+
+#include <QMouseEvent>
+#include <QPushButton>
+
+#include "casefile/document.h"
+#include "casefile/mesh_conversions.h"
+#include "casefile/poly_data.h"
+#include "casefile/user_data.h"
+#include "dialogs/registration/fit_control_dialog.h"
+#include "planning/alignment/best_fit_thread.h"
+#include "planning/alignment/scan_alignment.h"
+#include "planning/case/case_objects.h"
+#include "planning/case/object_kinds.h"
+#include "planning/import/volume_import.h"
+#include "planning/undo/undo_xform.h"
+#include "tests/mainwindow/window_fixture.h"
+#include "tests/support/phantom_data.h"
+#include "views/matching/mesh_view.h"
+#include "views/render_widget.h"
+#include "views/view.h"
+#include "volume/volume_data.h"
+#include "widgets/viewport.h"
+
+namespace {
+
+using enum oxaGuiCommand;
+
+class Matching : public WindowTest {
+ protected:
+  Matching() {
+    static const ImagePointer image = test::imageOf(
+        phantom::makeVolume({.voxelSize = 0.4, .low = {-42, -42, -26}, .high = {42, 34, 8}}));
+    const auto ct = std::make_shared<oxaVolumeData>();
+    ct->setImage(image);
+    ct->computeHistogram();
+    session.model().addObject(ct);
+    initViewsForNewVolume(doc, *ct);
+    scan = doc.objects().addPolyData(meshToPolyData(&mesh), getModelObjectName(kLowerJaw));
+    settle();
+  }
+
+  static void press(QWidget* widget, const QPoint& pixel) {
+    for (const QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
+      QMouseEvent event(type, pixel, Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+      QCoreApplication::sendEvent(widget, &event);
+    }
+    settle();
+  }
+
+  static QPoint pixelOf(vtkRenderer& renderer, const QWidget& widget, const Point3d& point) {
+    const Point3d at = worldToDisplay(renderer, point);
+    const double scale = widget.devicePixelRatioF();
+    return QPointF(at.x() / scale, widget.height() - 1 - at.y() / scale).toPoint();
+  }
+
+  // Three cusps, each clicked on the scan and, a millimetre off, on the CT.
+  void clickPairs(PointMatching& matching, const ON_Xform& truth) {
+    TLVTKView& view = *matching.meshView();
+    view.setRotateMode(false);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
+    view.render();
+    CTarveluneView& volumeView = *doc.sliceViews().getVolumeView();
+    const ON_Xform toScan = truth.Inverse();
+    const Vec3d misses[] = {{0.8, -0.6, 0}, {-0.7, -0.7, 0}, {0.5, 0.9, 0}};
+    int clicked = 0;
+    for (const phantom::Tooth& tooth : phantom::truth().teeth) {
+      if (tooth.fdi != 46 && tooth.fdi != 41 && tooth.fdi != 36) continue;
+      const Vec3d miss = misses[clicked++];
+      const ON_3dPoint onScan = toScan * ON_3dPoint(tooth.cusp[0], tooth.cusp[1], tooth.cusp[2]);
+      press(view.renderWidget(),
+            pixelOf(*view.renderer(), *view.renderWidget(), {onScan.x, onScan.y, onScan.z}));
+      press(volumeView.getRenderWidget(),
+            pixelOf(*volumeView.getRenderer(), *volumeView.getRenderWidget(),
+                    Point3d(tooth.cusp.data()) + miss));
+    }
+  }
+
+  const phantom::ScanOptions options{.triangles = 30'000, .holes = 2, .islands = 2};
+  const CFlatMesh mesh = test::meshOf(phantom::makeScan(options));
+  oxaPolyData* scan = nullptr;
+};
+
+TEST_F(Matching, ThreeClickedPairsAndTheFineFitPutAPlacedScanOnTheCt) {
+  const ON_Xform truth = test::xformOf(options.scanToVolume);
+  // Already placed, but wrongly: the match composes with the placement that the scan has.
+  const ON_Xform placed = ON_Xform::Translation({4, -3, 2});
+  doc.objects().setObjectTransform(scan, placed, ViewType::Unassigned, true);
+  const int steps = doc.workflow().getUndoStack().count();
+
+  doc.executeCommand(PRCommonAlign, 2);
+  PointMatching& matching = window->pointMatching();
+  ASSERT_TRUE(matching.isActive());
+  settle();
+  clickPairs(matching, truth);
+  EXPECT_EQ(matching.countMeshPicks(), 3);
+  EXPECT_EQ(matching.countVolumePicks(), 3);
+  ASSERT_TRUE(matching.meshView()->matchButton()->isEnabled());
+  matching.meshView()->matchButton()->click();
+  settle();
+  EXPECT_FALSE(matching.isActive());
+  // The fit is moving the scan already; the match's undo step has where the match put it.
+  QUndoStack& undo = doc.workflow().getUndoStack();
+  const auto* match = dynamic_cast<const oxaUndoXForm*>(undo.command(undo.count() - 1));
+  ASSERT_TRUE(match);
+  EXPECT_EQ(match->before(), placed);
+  const double matched = test::rmsBetween(mesh, match->after(), truth);
+  EXPECT_GT(matched, 0.3);
+  EXPECT_LT(matched, 3);
+
+  CBestFitThread* fit = doc.alignment().currentFit();
+  ASSERT_TRUE(fit);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !fit->isRunning(); }, 120'000));
+  ASSERT_TRUE(fit->fitOK());
+  fit->dialog().accept();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !doc.alignment().currentFit(); }, 10'000));
+  EXPECT_LT(test::rmsBetween(mesh, getObjectUserDataXform(scan), truth), 0.1);
+  // The match and the fit: two steps back to where the scan was.
+  EXPECT_GE(doc.workflow().getUndoStack().count(), 2);
+  doc.workflow().getUndoStack().undo();
+  doc.workflow().getUndoStack().undo();
+  EXPECT_TRUE(getObjectUserDataXform(scan) == placed) << steps;
+}
+
+TEST_F(Matching, MatchWaitsForAsManyPointsOnTheCtAsOnTheScanAndAtMostSeven) {
+  doc.executeCommand(PRCommonAlign, 2);
+  PointMatching& matching = window->pointMatching();
+  ASSERT_TRUE(matching.isActive());
+  TLVTKView& view = *matching.meshView();
+  view.setRotateMode(false);
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
+  view.render();
+  const phantom::Tooth& molar = phantom::truth().teeth.front();
+  const ON_3dPoint cusp = test::xformOf(options.scanToVolume).Inverse() *
+                          ON_3dPoint(molar.cusp[0], molar.cusp[1], molar.cusp[2]);
+  const QPoint middle = pixelOf(*view.renderer(), *view.renderWidget(), {cusp.x, cusp.y, cusp.z});
+  for (int i = 0; i < 8; ++i) press(view.renderWidget(), middle);
+  EXPECT_EQ(matching.countMeshPicks(), PointMatching::kMostPoints);
+  EXPECT_THAT(prompts.text(), testing::HasSubstr("no more than 7 points are possible"));
+  EXPECT_FALSE(view.matchButton()->isEnabled());
+
+  // In rotate mode a click picks nothing.
+  view.setRotateMode(true);
+  view.clearButton()->click();
+  press(view.renderWidget(), middle);
+  EXPECT_EQ(matching.countMeshPicks(), 0);
+
+  view.close();
+  settle();
+  EXPECT_FALSE(matching.isActive());
+}
+
+}  // namespace
