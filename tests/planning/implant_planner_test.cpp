@@ -1,7 +1,11 @@
 #include <vtkPolyData.h>
 
+#include <QSignalSpy>
+
 #include <numbers>
 
+#include "anatomy/nerves/nerve.h"
+#include "anatomy/nerves/nerve_collision_detector.h"
 #include "casefile/document.h"
 #include "casefile/user_data.h"
 #include "catalogue/catalogue.h"
@@ -9,13 +13,16 @@
 #include "implants/implant_environment.h"
 #include "kernel/base/vector.h"
 #include "kernel/nurbs/geometry/parametric_geometry.h"
+#include "planning/anatomy/nerve_canals.h"
 #include "planning/case/case_objects.h"
 #include "planning/case/case_session.h"
 #include "planning/commands/command_router.h"
 #include "planning/implants/implant_planner.h"
 #include "planning/implants/tooth_geometry.h"
+#include "planning/remote_xform.h"
 #include "planning/selection/selection.h"
 #include "planning/tarvelune_doc.h"
+#include "planning/window_interfaces.h"
 #include "planning/workflow/step_approval.h"
 #include "planning/workflow/workflow.h"
 #include "slicing/vtk_spline_curves.h"
@@ -25,6 +32,7 @@
 #include "tests/catalogue/scratch_catalogue.h"
 #include "tests/planning/viewed_document.h"
 #include "tests/support/fake_step_bar.h"
+#include "tools/phantom/phantom.h"
 
 namespace {
 
@@ -238,6 +246,53 @@ TEST_F(ImplantPlanning, UndoRedoAndReopenKeepPoseKitAndSleeve) {
   const auto implants = reopened.objectsOf<oxaImplant>(Scope::CurrentVersion);
   ASSERT_EQ(implants.size(), 1u);
   keeps(*implants.front());
+}
+
+struct InfoWindow : IHelpPresenter {
+  void showInfoText(const QString& text) override { shown.push_back(text); }
+  void hideInfoText() override { shown.push_back({}); }
+  std::vector<QString> shown;
+};
+
+TEST_F(ImplantPlanning, MovingOntoThePhantomsNerveWarnsAndMovingAwayClearsIt) {
+  InfoWindow info;
+  doc.surroundings().help = &info;
+  const phantom::Truth& truth = phantom::truth();
+  // The canal of the patient's left, under the gap at 36.
+  oxaNerve* nerve = doc.nerves().getNerve(0);
+  ASSERT_NE(nerve, nullptr);
+  const auto& canal = truth.leftCanal;
+  for (size_t i = 0; i < canal.size(); i += std::max<size_t>(1, canal.size() / 8))
+    nerve->addMarkerPoint({canal[i][0], canal[i][1], canal[i][2]}, true, false);
+  nerve->addMarkerPoint({canal.back()[0], canal.back()[1], canal.back()[2]}, true, false);
+
+  const auto site = std::ranges::find(truth.implantSites, 36, &phantom::ImplantSite::fdi);
+  ASSERT_NE(site, truth.implantSites.end());
+  oxaImplant* implant = insert(3, 6, "SMP-ST-40-100");
+  ASSERT_NE(implant, nullptr);
+  const ON_3dVector out(site->axis[0], site->axis[1], site->axis[2]);
+  const auto sunk = [&](double depth) {
+    const ON_3dPoint crest(site->crest[0], site->crest[1], site->crest[2]);
+    return ON_Xform::Translation(crest - depth * out - ON_3dPoint()) *
+           ON_Xform::Rotation(ON_3dVector(0, 0, 1), out);
+  };
+  const auto reportAfterMoveTo = [&](double depth) {
+    QSignalSpy reports(&doc.nerves().detector(), &CNerveCollisionDetector::finished);
+    sendRemoteXForm(doc, implant->ModelObjectId(), sunk(depth), ViewType::Axial, 0, true);
+    EXPECT_TRUE(reports.wait(10'000));
+    return doc.nerves().detector().lastReport().sides[0];
+  };
+
+  // At the crest the 10 mm implant stops well short of the canal's wall.
+  const double reach = site->distanceToCanal - implant->getLength();
+  ASSERT_GT(reach, 3);
+  EXPECT_FALSE(reportAfterMoveTo(0).contact);
+  EXPECT_EQ(info.shown.back(), QString());
+  // Sunk 2 mm past the wall it touches the canal, and the user is told.
+  EXPECT_TRUE(reportAfterMoveTo(reach + 2).contact);
+  EXPECT_EQ(info.shown.back(), "Safety cylinder is in contact with the marker of the left nerve");
+  EXPECT_FALSE(reportAfterMoveTo(0).contact);
+  EXPECT_EQ(info.shown.back(), QString());
 }
 
 // A half circle of radius 25 from (25, 0) over (0, -25) to (-25, 0): its start at the larger x.
