@@ -342,11 +342,22 @@ oxaImplant* ImplantPlanner::insertImplantFromCatalogue(const oxaImplant* source,
 int ImplantPlanner::updateAllImplants() {
   oxaDentalNotationWidget* chart = m_doc.anatomy().getDentalNotationWidget();
   if (!chart) return 0;
+  std::vector<std::pair<ToothPosition, Point3d>> free;
+  for (const auto& marked : chart->markedTeeth()) {
+    if (!findImplantByPosition(marked.first.quadrant, marked.first.position))
+      free.push_back(marked);
+  }
+  if (free.empty()) return 0;
+  // The article of the active implant, or else the one that the user chooses once for all.
   const oxaImplant* model = m_doc.selection().getActiveImplant();
+  ImplantSelection selection = model ? selectionOf(*model) : defaultSelection();
+  if (!model && !selectImplant(selection, {.noMorePins = !canInsertFixationPin(true)})) return 0;
   int made = 0;
-  for (const auto& [tooth, point] : chart->markedTeeth()) {
-    if (findImplantByPosition(tooth.quadrant, tooth.position)) continue;
-    if (insertImplantFromCatalogue(model, tooth.quadrant, tooth.position, point)) ++made;
+  for (const auto& [tooth, point] : free) {
+    oxaImplant* implant = insertImplantFromDescription(tooth.quadrant, tooth.position, selection);
+    if (!implant) continue;
+    placeImplantAtPoint(*implant, point, true);
+    ++made;
   }
   if (made) {
     chart->updateTeeth();
