@@ -5,8 +5,9 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QPushButton>
-#include <QTableWidget>
+#include <QTableView>
 
+#include "dialogs/implants/implant_model.h"
 #include "dialogs/implants/slot_tool_button.h"
 
 namespace {
@@ -72,6 +73,11 @@ InsertImplantsDlg::InsertImplantsDlg(QWidget* parent)
   refresh();
 }
 
+InsertImplantsDlg::~InsertImplantsDlg() {
+  // The tables' models read the slots, which go before the child widgets do.
+  for (const Half& half : m_halves) delete half.table->model();
+}
+
 QWidget* InsertImplantsDlg::makeTeeth(int half) {
   auto* teeth = named<QWidget>("half");
   auto* layout = new QHBoxLayout(teeth);
@@ -94,29 +100,48 @@ QWidget* InsertImplantsDlg::makeTeeth(int half) {
   return teeth;
 }
 
-QTableWidget* InsertImplantsDlg::makeTable(int half) {
+QTableView* InsertImplantsDlg::makeTable(int half) {
   auto* table = m_halves[half].table =
-      named<QTableWidget>(half == 0 ? "leftTableView" : "rightTableView");
-  table->setColumnCount(5);
+      named<QTableView>(half == 0 ? "leftTableView" : "rightTableView");
   table->setEditTriggers(QAbstractItemView::NoEditTriggers);
   table->setSelectionMode(QAbstractItemView::NoSelection);
   table->setFocusPolicy(Qt::NoFocus);
   table->setAlternatingRowColors(true);
   table->setWordWrap(false);
+  table->setTextElideMode(Qt::ElideRight);
   table->setFixedHeight(130);
   table->verticalHeader()->hide();
   table->verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 7);
-  table->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
-  for (const int column : {1, 2})
-    table->horizontalHeader()->setSectionResizeMode(column, QHeaderView::Stretch);
-  connect(table, &QTableWidget::cellClicked, this, [=, this](int row) {
-    emit implantPositionClicked(quadrantOf(half), table->item(row, 0)->data(Qt::UserRole).toInt());
-  });
+  connect(table, &QTableView::clicked, this, &InsertImplantsDlg::tableClicked);
   return table;
+}
+
+void InsertImplantsDlg::tableClicked(const QModelIndex& index) {
+  const QString label = index.sibling(index.row(), 0).data().toString();
+  SlotMap& teeth = currentSlots();
+  const auto found = m_state.americanNotation ? findSlotByAmericanLabel(teeth, label)
+                                              : findSlotByFdiLabel(teeth, label);
+  if (found != teeth.end())
+    emit implantPositionClicked(found->second.first.quadrant, found->second.first.tooth);
 }
 
 void InsertImplantsDlg::UpdateTeeth(State state) {
   m_state = std::move(state);
+  refresh();
+}
+
+void InsertImplantsDlg::setInsertMode(int jaw) {
+  m_state.jaw = jaw;
+  refresh();
+}
+
+void InsertImplantsDlg::setFdiNotation() {
+  m_state.americanNotation = false;
+  refresh();
+}
+
+void InsertImplantsDlg::setAmericanNotation() {
+  m_state.americanNotation = true;
   refresh();
 }
 
@@ -130,6 +155,26 @@ void InsertImplantsDlg::changeEvent(QEvent* event) {
   if (event->type() == QEvent::LanguageChange) refresh();
 }
 
+void InsertImplantsDlg::fillSlots() {
+  for (auto& [number, entry] : currentSlots()) {
+    ImplantSlot& slot = entry.second;
+    slot = {.fixedPicture = slot.fixedPicture, .normalPicture = slot.normalPicture};
+  }
+  for (const PlacedImplant& implant : m_state.implants) {
+    // Third molars are not planned here.
+    if (implant.tooth == 8) continue;
+    const auto found = findSlotByPosition(currentSlots(), implant.quadrant, implant.tooth);
+    if (found == currentSlots().end()) continue;
+    ImplantSlot& slot = found->second.second;
+    slot.hasImplant = true;
+    slot.free = false;
+    slot.company = implant.company;
+    slot.series = implant.series;
+    slot.diameter = implant.diameter;
+    slot.length = implant.length;
+  }
+}
+
 void InsertImplantsDlg::refresh() {
   setWindowTitle(tr("Add Implant"));
   m_messageLabel->setText(tr("Click on the tooth position to make changes"));
@@ -141,17 +186,12 @@ void InsertImplantsDlg::refresh() {
   m_axialButton->setToolTip(
       tr("Click here, if you prefer to use the axial slice view to add implants"));
   m_okButton->setText(tr("OK"));
+  fillSlots();
   for (const int half : {0, 1}) refreshHalf(half);
 }
 
 void InsertImplantsDlg::refreshHalf(int half) {
   const int quadrant = quadrantOf(half);
-  QTableWidget& table = *m_halves[half].table;
-  table.setHidden(!m_detailsButton->isChecked());
-  table.setHorizontalHeaderLabels(
-      {tr("Num"), tr("Company"), tr("Series"), tr("Diameter"), tr("Length")});
-  table.setRowCount(0);
-
   for (int place = 0; place < kTeeth; ++place) {
     const int tooth = toothAt(half, place);
     const auto found = std::ranges::find_if(m_state.implants, [&](const PlacedImplant& implant) {
@@ -159,21 +199,19 @@ void InsertImplantsDlg::refreshHalf(int half) {
     });
     const PlacedImplant* implant = found == m_state.implants.end() ? nullptr : &*found;
     SlotToolButton& button = *m_halves[half].buttons[place];
+    findSlotByPosition(currentSlots(), quadrant, tooth)->second.second.buttonName =
+        button.objectName();
     button.showTooth(quadrant, tooth, m_state.americanNotation, implant);
     button.setEnabled(m_state.jaw == 0 || m_state.jaw == 1);
     button.setToolTip(tr("Select tooth to set implant."));
-    if (!implant) continue;
-
-    const int row = table.rowCount();
-    table.insertRow(row);
-    const QStringList texts{toothLabel(quadrant, tooth, m_state.americanNotation), implant->company,
-                            implant->series, implant->diameter, implant->length};
-    for (int column = 0; column < texts.size(); ++column) {
-      auto* item = new QTableWidgetItem(texts[column]);
-      item->setData(Qt::UserRole, tooth);
-      item->setToolTip(texts[column].toHtmlEscaped());
-      if (column != 1 && column != 2) item->setTextAlignment(Qt::AlignCenter);
-      table.setItem(row, column, item);
-    }
   }
+
+  QTableView& table = *m_halves[half].table;
+  table.setHidden(!m_detailsButton->isChecked());
+  QAbstractItemModel* old = table.model();
+  table.setModel(new ImplantModel(&currentSlots(), quadrant, m_state.americanNotation, &table));
+  delete old;
+  table.horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
+  for (const int column : {1, 2})
+    table.horizontalHeader()->setSectionResizeMode(column, QHeaderView::Stretch);
 }

@@ -5,9 +5,11 @@
 #include <vector>
 
 #include "dialogs/implants/implant_selection.h"
+#include "dialogs/implants/implant_slots.h"
 
 class QLabel;
-class QTableWidget;
+class QModelIndex;
+class QTableView;
 class QToolButton;
 class SlotToolButton;
 
@@ -26,8 +28,13 @@ class InsertImplantsDlg : public QDialog {
   };
 
   explicit InsertImplantsDlg(QWidget* parent);
+  ~InsertImplantsDlg() override;
 
   void UpdateTeeth(State state);
+  /// 0 upper, 1 lower, 2 none.
+  void setInsertMode(int jaw);
+  void setFdiNotation();
+  void setAmericanNotation();
   /// False takes the tables away, with the button that brings them back.
   void setDetailsVisible(bool visible);
 
@@ -48,11 +55,14 @@ class InsertImplantsDlg : public QDialog {
   /// The left half of the chart, or the right.
   struct Half {
     std::array<SlotToolButton*, kTeeth> buttons{};
-    QTableWidget* table = nullptr;
+    QTableView* table = nullptr;
   };
 
   QWidget* makeTeeth(int half);
-  QTableWidget* makeTable(int half);
+  QTableView* makeTable(int half);
+  SlotMap& currentSlots() { return m_state.jaw == 0 ? m_slots.first : m_slots.second; }
+  void fillSlots();
+  void tableClicked(const QModelIndex& index);
   int quadrantOf(int half) const { return (m_state.jaw == 0 ? 1 : 3) + half; }
   /// The tooth that stands at a place of the half, counted from the left.
   static int toothAt(int half, int place) { return half == 0 ? kTeeth - place : place + 1; }
@@ -60,6 +70,8 @@ class InsertImplantsDlg : public QDialog {
   void refreshHalf(int half);
 
   State m_state;
+  /// Upper and lower jaw.
+  std::pair<SlotMap, SlotMap> m_slots = makeSlotMaps();
   std::array<Half, 2> m_halves;
   QLabel* m_messageLabel;
   QToolButton* m_detailsButton;

@@ -29,11 +29,11 @@ using testing::ElementsAre;
 using enum ImplantChoice::Column;
 
 void clickRow(QWidget& dialog, const char* tableName, const QString& text) {
-  auto* table = dialog.findChild<QTableWidget*>(tableName);
-  const auto items = table->findItems(text, Qt::MatchExactly);
-  ASSERT_FALSE(items.isEmpty()) << text.toStdString();
-  QTest::mouseClick(table->viewport(), Qt::LeftButton, {},
-                    table->visualItemRect(items[0]).center());
+  auto* table = dialog.findChild<QTableView*>(tableName);
+  const auto found = table->model()->match(table->model()->index(0, 0), Qt::DisplayRole, text, 1,
+                                           Qt::MatchExactly);
+  ASSERT_FALSE(found.isEmpty()) << text.toStdString();
+  QTest::mouseClick(table->viewport(), Qt::LeftButton, {}, table->visualRect(found[0]).center());
 }
 
 class ImplantDialogs : public ScratchCatalogue {
@@ -232,7 +232,7 @@ TEST(ToothChart, AClickNamesTheToothThatItShows) {
                      .implants = {{3, 6, kSample, "Straight", "4.00", "10.00"}, {1, 6}}});
   clickRow(chart, "leftTableView", "19");
   EXPECT_THAT(clicks, ElementsAre(QVariantList{2, 6}, QVariantList{3, 6}));
-  EXPECT_EQ(chart.findChild<QTableWidget*>("leftTableView")->rowCount(), 1);
+  EXPECT_EQ(chart.findChild<QTableView*>("leftTableView")->model()->rowCount(), 1);
 }
 
 TEST(DrillDiameterDialog, OffersTheSizeClassAndGivesTheImplantTheChosenDrill) {
