@@ -28,6 +28,7 @@
 #include "planning/tarvelune_doc.h"
 #include "planning/undo/undo_xform.h"
 #include "planning/views/slice_views.h"
+#include "planning/volume_view/volume_rendering.h"
 #include "planning/workflow/workflow.h"
 #include "registration/point_list_fit.h"
 #include "support/prompts/user_prompts.h"
@@ -74,10 +75,17 @@ void PointMatching::showNPointMesh(oxaPolyData* mesh) {
   connect(m_meshView, &TLVTKView::buttonHidePressed, this, &PointMatching::setBackViews);
   m_meshView->setMesh(mesh);
   m_meshView->placeCamera(m_doc.session().currentJaw() == kUpperJaw ? -1 : 1);
+  // The bone's surface is picked where the soft tissue of a rendered volume would be.
+  VolumeRendering& rendering = m_doc.volumeRendering();
+  m_boneView = rendering.getViewState();
+  rendering.showSurface();
   lookAtTheJaw();
-  if (QWidget* widget = volumeWidget()) {
-    widget->installEventFilter(this);
-    m_meshView->move(widget->mapToGlobal(QPoint(0, 0)));
+  if (QWidget* widget = volumeWidget()) widget->installEventFilter(this);
+  // Over the coronal view, so that the 3-D view beside it stays in sight.
+  if (CTarveluneView* coronal = m_doc.sliceViews().getCoronalView()) {
+    QWidget* place = coronal->getRenderWidget();
+    m_meshView->move(place->mapToGlobal(QPoint(0, 0)));
+    m_meshView->resize(place->size());
   }
   m_doc.workflow().getUndoStack().clear();
   updatePointFitButtons();
@@ -237,7 +245,9 @@ bool PointMatching::matchMeshToVolume() {
 }
 
 void PointMatching::setBackViews() {
+  if (!m_meshView) return;
   if (QWidget* widget = volumeWidget()) widget->removeEventFilter(this);
+  m_doc.volumeRendering().setViewState(m_boneView);
   if (m_volumeMarkers) {
     if (CTarveluneView* view = m_doc.sliceViews().getVolumeView())
       view->getRenderer()->RemoveActor(m_volumeMarkers);

@@ -6,6 +6,7 @@
 #include <QPointer>
 #include <vector>
 
+#include "dialogs/views/volume_view_settings.h"
 #include "kernel/archive/uuid.h"
 #include "kernel/base/vertex.h"
 
@@ -65,4 +66,5 @@ class PointMatching : public QObject {
   vtkSmartPointer<vtkPoints> m_volumeMarkerPoints;
   vtkSmartPointer<vtkActor> m_volumeMarkers;
   bool m_swallowRelease = false;
+  BoneView m_boneView = BoneView::Volume;
 };
