@@ -286,7 +286,6 @@ bool oxaStent::parseDesign() {
       }
     }
   }
-  // TODO(vtkOBBTree): the locator over the model scan for picking belongs to the picking.
   return true;
 }
 

@@ -13,6 +13,7 @@
 #include "guide/design/design_points.h"
 #include "guide/design/element_kinds.h"
 #include "kernel/archive/object.h"
+#include "kernel/archive/xform.h"
 #include "kernel/base/vertex.h"
 
 class CFlatMesh;
@@ -163,6 +164,42 @@ class oxaStent final : public zarn::IStent, public ON_Object {
   /// Whether the current element is the last (direction > 0) or first (< 0) of its kind.
   bool isCurrentElementAtEnd(int direction) const;
 
+  // --- The state of the design work ---
+
+  /// Sets the kind being designed; an arch being built is stored when it is left. Returns the old.
+  int setElementType(int kind);
+  /// Begins an element of the kind (with `create`, or when it has none yet), else makes its first
+  /// element current. Labels and sleeve supports begin none.
+  void selectElement(int kind, bool create, bool endFirst);
+  /// Steps to the next (+1) or previous (-1) element of the kind, round the list.
+  void activateAdjacentElement(int direction);
+  /// Stores the current element's points when its kind keeps points; an arch of fewer than two
+  /// points goes. The current element becomes none. True when points were stored.
+  bool commitCurrentElement();
+  /// Whether the state offers deleting a point.
+  bool hasCurrentElementPoints();
+  bool hasCurrentPoint() const;
+  int currentPointPosition() const { return m_currentPoint; }
+  void setCurrentPoint(int position) { m_currentPoint = position; }
+  /// Nil without a "Model" node.
+  ON_UUID getModelId();
+  /// True when the design has a "Model" node, which now names the model; a model that is not nil
+  /// rebuilds the elements.
+  bool setModel(const ON_UUID& modelId);
+  /// Inserts after `index` (clamped to the last point), at the front for a negative index or an
+  /// empty list; an arch of more than four points or none current begins a new arch first.
+  void insertElementPoint(const DesignPoint& point, int index);
+  /// Takes the element out of the list and its node out of the document.
+  void removeElement(int position);
+  /// Removes the current element's last point, or the current element when it has no point
+  /// being edited. False when there is nothing to remove.
+  bool deleteLastPoint();
+  /// A clamp of four points round the picked tooth: `side` across the arch, `up` from the gum to
+  /// the bite, both in the model's coordinates, `molarPos` 0 at the middle of the arch and 1 at its
+  /// ends. Each point is laid onto the model along its own direction when it meets it.
+  bool createClamp(const DesignPoint& pick, const Vec3d& side, const Vec3d& up, double molarPos,
+                   const CFlatMesh* model, const std::optional<ON_Xform>& placement);
+
   /// The points of the current element, or those being picked while none is current.
   std::vector<DesignPoint>& getCurrentPoints();
   /// Stores the current points in the element node of kind and index, creating it. False for
@@ -254,6 +291,7 @@ class oxaStent final : public zarn::IStent, public ON_Object {
   std::shared_ptr<zarn::IObjectPrinterRepo> m_printerRepository;
   std::vector<StentElement> m_elements;
   int m_currentElement = -1;
+  int m_currentPoint = -1;
   std::vector<DesignPoint> m_pendingPoints;
   std::atomic<int> m_computeState = 0;
   std::unique_ptr<CFlatMesh> m_resultMesh;

@@ -301,8 +301,9 @@ bool oxaStent::removeImplantReferences(const oxaImplant* implant) {
 }
 
 bool oxaStent::activateElementKind(oxaListOfStentConstructionSubProcesses kind) {
-  // TODO(setElementType): the design state's own set-up, and enabling the element widget.
-  currentKind = kind;
+  // TODO(getStentWidget): the element widget is switched on.
+  setElementType(kind);
+  m_currentPoint = -1;
   if (kind == SleeveSupport) {
     for (int position = 0; position < std::ssize(m_elements); ++position) {
       const QString& type = m_elements[position].type;
