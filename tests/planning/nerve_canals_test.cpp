@@ -1,3 +1,4 @@
+#include <gmock/gmock.h>
 #include <vtkActor.h>
 #include <vtkImageData.h>
 
@@ -12,6 +13,7 @@
 #include "kernel/nurbs/facetting/facet_curve.h"
 #include "kernel/nurbs/spline/nurbs_surf.h"
 #include "planning/anatomy/nerve_canals.h"
+#include "planning/case/case_loading.h"
 #include "planning/display/display_state.h"
 #include "planning/remote_xform.h"
 #include "planning/undo/undo_xform.h"
@@ -36,8 +38,8 @@ class NerveCanalsTest : public PlanningTest {
   NerveCanalsTest() { doc.surroundings().help = &info; }
 
   // Diameter 4, length 10, margin 0.5, upright with its top at the origin.
-  oxaImplant& addImplant() {
-    const auto implant = std::make_shared<oxaImplant>(3, 6);
+  oxaImplant& addImplant(int position = 6) {
+    const auto implant = std::make_shared<oxaImplant>(3, position);
     implant->setDiameterText("4");
     implant->setLengthText("10");
     implant->stepThickSafetyCylinder(
@@ -59,6 +61,9 @@ class NerveCanalsTest : public PlanningTest {
     QSignalSpy reports(&doc.nerves().detector(), &CNerveCollisionDetector::finished);
     return reports.wait(10'000);
   }
+
+  // The newest check has been reported.
+  bool settled() { return !doc.nerves().detector().isBusy() || waitForReport(); }
 
   InfoWindow info;
 };
@@ -88,7 +93,9 @@ TEST_F(NerveCanalsTest, EveryMoveOfAnImplantIsCheckedWithoutARemoteSession) {
   EXPECT_TRUE(report.sides[0].contact);
   EXPECT_NEAR(report.sides[0].clearance, 3 - 2.5 - 1.25, 1e-6);
   ASSERT_FALSE(info.shown.empty());
-  EXPECT_EQ(info.shown.back(), "Safety cylinder is in contact with the marker of the left nerve");
+  EXPECT_EQ(info.shown.back(),
+            "Safety cylinder is in contact with the marker of the left nerve (implant 36, "
+            "-0.8 mm)");
 
   // Moved 2 mm away, by the body's id: 5 mm between the axes, 1.25 mm clear.
   sendRemoteXForm(doc, implant.mesh.ModelObjectId(), ON_Xform::Translation({-2, 0, 0}),
@@ -99,10 +106,44 @@ TEST_F(NerveCanalsTest, EveryMoveOfAnImplantIsCheckedWithoutARemoteSession) {
   EXPECT_EQ(info.shown.back(), QString());
 
   // Within half a millimetre the user is warned of the proximity.
-  sendRemoteXForm(doc, implant.ModelObjectId(), ON_Xform::Translation({-0.3 - 0.5, 0, 0}),
+  sendRemoteXForm(doc, implant.ModelObjectId(), ON_Xform::Translation({-1.05, 0, 0}),
                   ViewType::Volume, 0, false);
   ASSERT_TRUE(waitForReport());
-  EXPECT_EQ(info.shown.back(), "Safety cylinder proximity to marker of the nerve = 0 mm");
+  EXPECT_EQ(info.shown.back(),
+            "Safety cylinder proximity to marker of the nerve = 0.3 mm (implant 36)");
+}
+
+TEST_F(NerveCanalsTest, AWarningStaysWhileAnotherImplantIsMovedClear) {
+  session.setCurrentJaw(kLowerJaw);
+  oxaImplant& touching = addImplant(6);
+  const oxaImplant& moved = addImplant(4);
+  setObjectUserDataXform(&touching.mesh, ON_Xform::Translation({1, 0, 0}));
+  markCanal(3.0);
+  sendRemoteXForm(doc, moved.ModelObjectId(), ON_Xform::Translation({-20, 0, 0}), ViewType::Axial,
+                  0, false);
+  ASSERT_TRUE(settled());
+  const auto& reports = doc.nerves().detector().lastReports();
+  ASSERT_EQ(reports.size(), 2u);
+  // The moved implant comes first; the other is measured where it stands.
+  EXPECT_EQ(reports[0].implant, moved.ModelObjectId());
+  EXPECT_FALSE(reports[0].sides[0].contact);
+  EXPECT_TRUE(reports[1].sides[0].contact);
+  // Its axis 2 mm from the canal's: the centre line runs inside the zone.
+  EXPECT_NEAR(reports[1].sides[0].clearance, -1.25, 1e-6);
+  EXPECT_EQ(info.shown.back(),
+            "Safety cylinder is in contact with the marker of the left nerve (implant 36, "
+            "-1.3 mm)");
+}
+
+TEST_F(NerveCanalsTest, AReadCaseIsCheckedAtOnce) {
+  session.setCurrentJaw(kLowerJaw);
+  addImplant();
+  markCanal(3.0);
+  ASSERT_TRUE(info.shown.empty());
+  ASSERT_TRUE(doc.loading().setupAfterLoad(1));
+  ASSERT_TRUE(settled());
+  ASSERT_FALSE(info.shown.empty());
+  EXPECT_THAT(info.shown.back().toStdString(), testing::HasSubstr("in contact"));
 }
 
 TEST_F(NerveCanalsTest, AMoveThatIsUndoneOrRedoneIsCheckedToo) {
@@ -149,17 +190,30 @@ TEST_F(NerveCanalsTest, OnlyImplantsOfTheLowerJawAreChecked) {
   EXPECT_FALSE(doc.nerves().detector().isBusy());
 }
 
-TEST(NerveReport, TextsForContactAndProximity) {
-  NerveClearanceReport report;
-  EXPECT_EQ(NerveCanals::reportText(report), QString());
-  report.sides[1] = {true, true, -0.2, {}};
-  EXPECT_EQ(NerveCanals::reportText(report),
-            "Safety cylinder is in contact with the marker of the right nerve");
-  report.sides[1] = {true, false, 0.49, {}};
-  EXPECT_EQ(NerveCanals::reportText(report),
-            "Safety cylinder proximity to marker of the nerve = 0 mm");
-  report.sides[1] = {true, false, 0.5, {}};
-  EXPECT_EQ(NerveCanals::reportText(report), QString());
+TEST(NerveReport, EveryImplantThatTouchesComesNearOrWasNotCheckedHasItsLine) {
+  std::vector<NerveClearanceReport> reports(5);
+  for (auto& report : reports) report.implant = ON_CreateUuid();
+  reports[0].sides[1] = {true, true, -0.2, {}};
+  reports[1].sides[0] = {true, false, 0.49, {}};
+  reports[2].sides[1] = {true, false, 0.5, {}};
+  reports[3].failed = true;
+  reports[4].sides[0] = {true, true, -3, {}};
+  const auto name = [&](const ON_UUID& id) {
+    // The last implant has gone from the case since it was checked.
+    for (int i = 0; i < 4; ++i)
+      if (reports[i].implant == id) return QString::number(41 + i);
+    return QString();
+  };
+  EXPECT_EQ(NerveCanals::reportText(reports, name),
+            "Safety cylinder is in contact with the marker of the right nerve (implant 41, "
+            "-0.2 mm)\n"
+            "Safety cylinder proximity to marker of the nerve = 0.5 mm (implant 42)\n"
+            "The safety cylinder of implant 44 could not be checked against the nerves");
+  EXPECT_EQ(NerveCanals::reportText({reports[2]}, name), QString());
+  // An unmeasured side is no clearance of 0.
+  NerveClearanceReport unmeasured;
+  unmeasured.implant = reports[0].implant;
+  EXPECT_EQ(NerveCanals::reportText({unmeasured}, name), QString());
 }
 
 }  // namespace

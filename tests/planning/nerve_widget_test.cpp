@@ -1,11 +1,17 @@
 #include <gmock/gmock.h>
 #include <vtkActor.h>
 
+#include <QSignalSpy>
+
 #include "anatomy/nerves/nerve.h"
+#include "anatomy/nerves/nerve_collision_detector.h"
+#include "casefile/user_data.h"
+#include "implants/implant.h"
 #include "kernel/nurbs/facetting/facet_curve.h"
 #include "kernel/nurbs/spline/nurbs_surf.h"
 #include "planning/anatomy/nerve_canals.h"
 #include "planning/display/display_state.h"
+#include "planning/window_interfaces.h"
 #include "planning/workflow/workflow.h"
 #include "tests/planning/viewed_document.h"
 #include "widgets/nerves/nerve_widget.h"
@@ -199,6 +205,67 @@ TEST_F(NerveWidgetTest, DragIsUndoneExactlyEvenWhenReleasedAwayFromTheLastMove) 
   expectPositions(nerve(), before);
   undoStack().redo();
   EXPECT_LT(distanceBetween(nerve().pointAt(1)->center(), released), 1e-5);
+}
+
+struct InfoWindow : IHelpPresenter {
+  void showInfoText(const QString& text) override { shown = text; }
+  void hideInfoText() override { shown.clear(); }
+  QString shown;
+};
+
+TEST_F(NerveWidgetTest, ACanalDraggedIntoAnImplantWarnsAndItsUndoClearsTheWarning) {
+  InfoWindow info;
+  doc.surroundings().help = &info;
+  const auto settled = [this] {
+    QSignalSpy reports(&doc.nerves().detector(), &CNerveCollisionDetector::finished);
+    return !doc.nerves().detector().isBusy() || reports.wait(10'000);
+  };
+  // Diameter 4, length 10, margin 0.5, upright with its top 5 mm above the canal's plane and its
+  // axis 5.7 mm beside the canal: 1.9 mm clear.
+  const auto implant = std::make_shared<oxaImplant>(3, 6);
+  implant->setDiameterText("4");
+  implant->setLengthText("10");
+  implant->stepThickSafetyCylinder(
+      static_cast<int>(std::lround((0.5 - implant->getThickSafetyCylinder()) / 0.1)));
+  setObjectUserDataXform(&implant->mesh, ON_Xform::Translation({8, 0, -15}));
+  session.model().addObject(implant);
+  const std::vector<Point3d> before = placeMarkers();
+  ASSERT_TRUE(doc.nerves().recheckImplants());
+  ASSERT_TRUE(settled());
+  ASSERT_EQ(doc.nerves().detector().lastReports().size(), 1u);
+  EXPECT_NEAR(doc.nerves().detector().lastReport().sides[0].clearance,
+              8 / std::sqrt(2.0) - 2.5 - 1.25, 1e-3);
+  EXPECT_EQ(info.shown, QString());
+
+  // The middle marker is dragged onto the implant's axis.
+  const QPoint from = showInAxial(before[1]);
+  mouse(axial, QEvent::MouseMove, from);
+  ASSERT_EQ(axialWidget().hoveredMarker(), nerve().pointAt(1));
+  drag(axial, from, pixelOf(axial, {8, 0, -20}));
+  ASSERT_EQ(undoStack().count(), 1);
+  ASSERT_LT(distanceBetween(nerve().pointAt(1)->center(), {8, 0, -20}), 1.0);
+  ASSERT_TRUE(settled());
+  EXPECT_TRUE(doc.nerves().detector().lastReport().sides[0].contact);
+  EXPECT_THAT(info.shown.toStdString(),
+              testing::StartsWith("Safety cylinder is in contact with the marker of the left "
+                                  "nerve (implant 36"));
+
+  undoStack().undo();
+  ASSERT_TRUE(settled());
+  EXPECT_FALSE(doc.nerves().detector().lastReport().sides[0].contact);
+  EXPECT_EQ(info.shown, QString());
+  undoStack().redo();
+  ASSERT_TRUE(settled());
+  EXPECT_TRUE(doc.nerves().detector().lastReport().sides[0].contact);
+
+  // Deleting the dragged marker takes the canal out of the implant, and its undo back in.
+  ASSERT_TRUE(volumeWidget().selectMarker(nerve().pointAt(1)->actor(), true));
+  ASSERT_TRUE(volumeWidget().deleteMarkerPoint(false));
+  ASSERT_TRUE(settled());
+  EXPECT_EQ(info.shown, QString());
+  undoStack().undo();
+  ASSERT_TRUE(settled());
+  EXPECT_TRUE(doc.nerves().detector().lastReport().sides[0].contact);
 }
 
 TEST_F(NerveWidgetTest, DeletionIsUndoneExactly) {

@@ -56,6 +56,8 @@ struct NerveClearanceReport {
   std::uint64_t serial = 0;
   ON_UUID implant;
   std::array<SideClearance, 2> sides;  ///< Left, right.
+  /// The measure broke off; nothing is known of this implant's clearance.
+  bool failed = false;
 
   bool anyContact() const { return sides[0].contact || sides[1].contact; }
   /// The smaller clearance of the measured sides.

@@ -9,6 +9,7 @@
 #include "anatomy/nerves/nerve.h"
 #include "anatomy/nerves/nerve_collision_detector.h"
 #include "casefile/document.h"
+#include "casefile/user_data.h"
 #include "implants/implant.h"
 #include "implants/implant_lookups.h"
 #include "kernel/nurbs/geometry/parametric_geometry.h"
@@ -22,6 +23,7 @@
 #include "planning/remote_mirror.h"
 #include "planning/tarvelune_doc.h"
 #include "planning/undo/undo_nerve_edit.h"
+#include "planning/undo/undo_texts.h"
 #include "planning/views/slice_views.h"
 #include "planning/window_interfaces.h"
 #include "planning/workflow/workflow.h"
@@ -58,6 +60,8 @@ NerveCanals::NerveCanals(CTarveluneDoc& doc)
     : m_doc(doc), m_detector(std::make_unique<CNerveCollisionDetector>()) {
   QObject::connect(m_detector.get(), &CNerveCollisionDetector::finished, [this] { showReport(); });
   doc.loading().add(LoadStage::Views, [this] { attachNerveWidgets(); });
+  // A case read anew says nothing of its implants' clearance until they are checked.
+  doc.loading().add(LoadStage::Details, [this] { recheckImplants(); });
   doc.session().onRemoveFromViews.add([this] { removeNerveWidgets(); });
   for (const auto option :
        {DisplayState::nerveOption(0), DisplayState::nerveOption(1), &CaseOptions::m_bShowNerve}) {
@@ -235,27 +239,35 @@ void NerveCanals::sendRemoteNerveCommand(const RCNerveCommand& command, bool thr
 
 // --- The check of implants ---
 
-std::optional<NerveClearanceRequest> NerveCanals::snapshotFor(const ON_UUID& id,
-                                                              const ON_Xform& placement) const {
-  const oxaImplant* implant = implantWithId(m_doc.session().model(), id);
-  if (!implant) return std::nullopt;
-  const AbutmentSizes sizes = readAbutmentSizes(*implant);
-  NerveClearanceRequest request;
-  request.implant = id;
-  request.cylinder =
-      safetyCylinderOf(placement, sizes.implantDiameter, sizes.safetyDepth, sizes.safetyThickness);
+std::vector<NerveClearanceRequest> NerveCanals::snapshotOfImplants(
+    const ON_UUID* moved, const ON_Xform* placement) const {
+  std::vector<NerveCanalShape> canals;
   for (const int side : {0, 1}) {
     if (const oxaNerve* nerve = findNerve(side)) {
-      request.canals.push_back({side, nerve->markerPositions(), oxaNerve::kTubeRadius});
+      canals.push_back({side, nerve->markerPositions(), oxaNerve::kTubeRadius});
     }
   }
-  return request;
+  const oxaImplant* movedImplant = moved ? implantWithId(m_doc.session().model(), *moved) : nullptr;
+  std::vector<NerveClearanceRequest> batch;
+  for (const oxaImplant* implant :
+       m_doc.session().model().objectsOf<oxaImplant>(Scope::CurrentVersion)) {
+    const AbutmentSizes sizes = readAbutmentSizes(*implant);
+    const ON_Xform pose =
+        implant == movedImplant && placement ? *placement : implant->getPlacement();
+    NerveClearanceRequest request;
+    request.implant = implant->ModelObjectId();
+    request.cylinder =
+        safetyCylinderOf(pose, sizes.implantDiameter, sizes.safetyDepth, sizes.safetyThickness);
+    request.canals = canals;
+    // The moved implant comes first.
+    batch.insert(implant == movedImplant ? batch.begin() : batch.end(), std::move(request));
+  }
+  return batch;
 }
 
 bool NerveCanals::startCollisionCheck(const ON_UUID& implant, const ON_Xform& placement) {
-  std::optional<NerveClearanceRequest> request = snapshotFor(implant, placement);
-  if (!request) return false;
-  m_detector->startDetection(std::move(*request));
+  if (!implantWithId(m_doc.session().model(), implant)) return false;
+  m_detector->startDetection(snapshotOfImplants(&implant, &placement));
   return true;
 }
 
@@ -264,23 +276,63 @@ bool NerveCanals::checkMovedObject(const ON_UUID& object, const ON_Xform& placem
   return m_doc.session().isLowerJaw() && startCollisionCheck(object, placement);
 }
 
-QString NerveCanals::reportText(const NerveClearanceReport& report) {
+bool NerveCanals::recheckImplants() {
+  if (!m_doc.session().isLowerJaw()) return false;
+  m_detector->startDetection(snapshotOfImplants());
+  return true;
+}
+
+void NerveCanals::canalChanged(int) { recheckImplants(); }
+
+QString NerveCanals::reportText(const std::vector<NerveClearanceReport>& reports,
+                                const std::function<QString(const ON_UUID&)>& implantName) {
+  static const char* const kContact[] = {
+      QT_TRANSLATE_NOOP("InfoWindow",
+                        "Safety cylinder is in contact with the marker of the left nerve"),
+      QT_TRANSLATE_NOOP("InfoWindow",
+                        "Safety cylinder is in contact with the marker of the right nerve")};
+  const auto millimetres = [](double value) { return QString::number(value, 'f', 1); };
   QStringList lines;
-  if (report.sides[0].contact) {
-    lines << tr("InfoWindow", "Safety cylinder is in contact with the marker of the left nerve");
+  for (const NerveClearanceReport& report : reports) {
+    const QString name = implantName(report.implant);
+    if (name.isEmpty()) continue;
+    if (report.failed) {
+      lines << tr("InfoWindow",
+                  "The safety cylinder of implant %1 could not be checked against "
+                  "the nerves")
+                   .arg(name);
+      continue;
+    }
+    bool touches = false;
+    for (const int side : {0, 1}) {
+      if (!report.sides[side].contact) continue;
+      touches = true;
+      lines << tr("InfoWindow", kContact[side]) +
+                   tr("InfoWindow", " (implant %1, %2 mm)")
+                       .arg(name, millimetres(report.sides[side].clearance));
+    }
+    // Within half a millimetre the user is told how close it comes.
+    const double clearance = report.smallestClearance();
+    if (!touches && std::floor(clearance + 0.5) == 0) {
+      lines << tr("InfoWindow", "Safety cylinder proximity to marker of the nerve =") +
+                   tr("InfoWindow", " %1 mm").arg(millimetres(clearance)) +
+                   tr("InfoWindow", " (implant %1)").arg(name);
+    }
   }
-  if (report.sides[1].contact) {
-    lines << tr("InfoWindow", "Safety cylinder is in contact with the marker of the right nerve");
-  }
-  if (!lines.isEmpty()) return lines.join('\n');
-  const double rounded = std::floor(report.smallestClearance() + 0.5);
-  if (rounded != 0) return {};
-  return tr("InfoWindow", "Safety cylinder proximity to marker of the nerve =") +
-         tr("InfoWindow", " %1 mm").arg(rounded);
+  return lines.join('\n');
 }
 
 void NerveCanals::showReport() {
-  const QString text = reportText(m_detector->lastReport());
+  const oxaDocument& model = m_doc.session().model();
+  const QString text = reportText(m_detector->lastReports(), [&model](const ON_UUID& id) {
+    const oxaImplant* implant = implantWithId(model, id);
+    if (!implant) return QString();
+    if (implant->quadrant > 0 && implant->position > 0) {
+      return QString::number(undoToothNumber(model, implant->quadrant, implant->position));
+    }
+    const QString name = QString::fromStdString(getObjectUserDataName(&implant->mesh));
+    return name.isEmpty() ? QStringLiteral("?") : name;
+  });
   if (text.isEmpty()) {
     m_doc.help().hideInfoText();
   } else {

@@ -3,6 +3,7 @@
 #include <vtkSmartPointer.h>
 
 #include <QString>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -41,17 +42,25 @@ class NerveCanals final : public INerveWidgetHost {
   /// Deletes the activated marker of each shown nerve, asking first where that takes the canal.
   bool deleteActiveMarkers(bool ask);
 
-  /// Checks the implant in that position against both canals on the worker thread. The result
-  /// goes to the info window; a check asked for while one runs follows it.
+  /// Checks the implant in that position, and every other implant where it stands, against both
+  /// canals on the worker thread. The result goes to the info window; a check asked for while one
+  /// runs follows it. False, with nothing started, when the id is of no implant.
   bool startCollisionCheck(const ON_UUID& implant, const ON_Xform& placement);
   /// The same while the lower jaw is planned, for an object of any kind that was moved.
   bool checkMovedObject(const ON_UUID& object, const ON_Xform& placement);
+  /// Checks every implant where it stands while the lower jaw is planned: after a canal changed,
+  /// a case was read, or an implant went. With no implant left, the warning goes.
+  bool recheckImplants();
   CNerveCollisionDetector& detector() const { return *m_detector; }
-  /// The plain values that the check works on: the implant's safety zone and both canals.
-  std::optional<NerveClearanceRequest> snapshotFor(const ON_UUID& implant,
-                                                   const ON_Xform& placement) const;
-  /// The text for the info window, or empty to hide it.
-  static QString reportText(const NerveClearanceReport& report);
+  /// The plain values that the check works on: each implant's safety zone, the one with `moved`
+  /// in `placement` and every other where it stands, and both canals.
+  std::vector<NerveClearanceRequest> snapshotOfImplants(const ON_UUID* moved = nullptr,
+                                                        const ON_Xform* placement = nullptr) const;
+  /// The text for the info window, or empty to hide it: a line for each implant that touches a
+  /// canal, comes within half a millimetre of one, or could not be checked, with its figure.
+  /// `implantName` names an implant of the case, or gives an empty text for one that is gone.
+  static QString reportText(const std::vector<NerveClearanceReport>& reports,
+                            const std::function<QString(const ON_UUID&)>& implantName);
 
   // INerveWidgetHost
   Edition edition() const override;
@@ -65,6 +74,7 @@ class NerveCanals final : public INerveWidgetHost {
   void updateMiddleToolbars() override;
   bool confirmDeleteLastMarkers() override;
   void sendRemoteNerveCommand(const RCNerveCommand& command, bool throttle) override;
+  void canalChanged(int side) override;
 
  private:
   void showReport();

@@ -315,6 +315,7 @@ void oxaNerveWidget::removeAllMarkers() {
   if (oxaNerveWidget* volume = volumeWidget(); volume && volume != this) volume->clearSelection();
   rebuildMarkerActors();
   if (m_host) {
+    m_host->canalChanged(m_nerve->side());
     m_host->updateMiddleToolbars();
     m_host->renderAllViews();
   }

@@ -49,7 +49,10 @@ bool oxaNerveWidget::applyRemoteCommand(const RCNerveCommand& command, bool thro
         m_hoveredPoint = marker;
         refreshAfterInsert(marker);
       }
-      if (m_host) m_host->renderAllViews();
+      if (m_host) {
+        m_host->canalChanged(m_nerve->side());
+        m_host->renderAllViews();
+      }
       return true;
     }
     case RCNerveCommand::kDelete: {
@@ -78,7 +81,10 @@ bool oxaNerveWidget::applyRemoteCommand(const RCNerveCommand& command, bool thro
           volume->selectMarker(m_nerve->pointAt(next)->actor(), true);
         }
       }
-      if (m_host) m_host->renderAllViews();
+      if (m_host) {
+        m_host->canalChanged(m_nerve->side());
+        m_host->renderAllViews();
+      }
       renderView();
       return true;
     }
@@ -86,7 +92,10 @@ bool oxaNerveWidget::applyRemoteCommand(const RCNerveCommand& command, bool thro
       if (!m_nerve->moveMarkerPoint(command.position, m_nerve->pointAt(command.markerIndex))) {
         return false;
       }
-      if (m_host) m_host->renderAllViews();
+      if (m_host) {
+        m_host->canalChanged(m_nerve->side());
+        m_host->renderAllViews();
+      }
       renderView();
       return true;
     }
@@ -103,6 +112,7 @@ bool oxaNerveWidget::applyRemoteCommand(const RCNerveCommand& command, bool thro
         if (m_nerve->markerCount() > 0) volume->selectMarker(m_nerve->pointAt(0)->actor(), true);
       }
       if (m_host) {
+        m_host->canalChanged(m_nerve->side());
         m_host->updateMiddleToolbars();
         m_host->renderAllViews();
       }

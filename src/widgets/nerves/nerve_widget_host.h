@@ -31,6 +31,8 @@ class INerveWidgetHost {
   virtual bool confirmDeleteLastMarkers() = 0;
   /// To a remote partner, while one follows; with `throttle` at most one every 500 ms.
   virtual void sendRemoteNerveCommand(const RCNerveCommand& command, bool throttle) = 0;
+  /// The markers of that side's canal changed: implants are checked against it again.
+  virtual void canalChanged(int side) = 0;
 
  protected:
   ~INerveWidgetHost() = default;
