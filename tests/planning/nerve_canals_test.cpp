@@ -16,6 +16,7 @@
 #include "planning/case/case_loading.h"
 #include "planning/display/display_state.h"
 #include "planning/remote_xform.h"
+#include "planning/undo/undo_objects.h"
 #include "planning/undo/undo_xform.h"
 #include "planning/window_interfaces.h"
 #include "planning/workflow/workflow.h"
@@ -185,9 +186,29 @@ TEST_F(NerveCanalsTest, OnlyImplantsOfTheLowerJawAreChecked) {
   markCanal(3.0);
   sendRemoteXForm(doc, implant.ModelObjectId(), ON_Xform::Identity(), ViewType::Axial, 0, true);
   EXPECT_FALSE(doc.nerves().detector().isBusy());
+  // Back in the lower jaw, its implants are checked at once.
   session.setCurrentJaw(kLowerJaw);
+  EXPECT_TRUE(doc.nerves().detector().isBusy());
+  ASSERT_TRUE(settled());
+  EXPECT_TRUE(doc.nerves().detector().lastReport().sides[0].contact);
   EXPECT_FALSE(doc.nerves().startCollisionCheck(ON_CreateUuid(), ON_Xform::Identity()));
   EXPECT_FALSE(doc.nerves().detector().isBusy());
+}
+
+TEST_F(NerveCanalsTest, AnImplantTakenOutTakesItsWarningAndComesBackWithIt) {
+  session.setCurrentJaw(kLowerJaw);
+  const oxaImplant& implant = addImplant();
+  markCanal(3.0);
+  ASSERT_TRUE(doc.nerves().recheckImplants());
+  ASSERT_TRUE(settled());
+  ASSERT_THAT(info.shown.back().toStdString(), testing::HasSubstr("in contact"));
+  doc.workflow().pushUndoCommand(std::make_unique<oxaUndoDelete>(doc, implant));
+  ASSERT_TRUE(settled());
+  EXPECT_TRUE(doc.nerves().detector().lastReports().empty());
+  EXPECT_EQ(info.shown.back(), QString());
+  doc.workflow().getUndoStack().undo();
+  ASSERT_TRUE(settled());
+  EXPECT_THAT(info.shown.back().toStdString(), testing::HasSubstr("in contact"));
 }
 
 TEST(NerveReport, EveryImplantThatTouchesComesNearOrWasNotCheckedHasItsLine) {

@@ -15,6 +15,7 @@
 #include "kernel/nurbs/geometry/parametric_geometry.h"
 #include "planning/account_settings.h"
 #include "planning/case/case_loading.h"
+#include "planning/case/case_objects.h"
 #include "planning/case/case_options.h"
 #include "planning/case/case_session.h"
 #include "planning/commands/command_router.h"
@@ -60,8 +61,11 @@ NerveCanals::NerveCanals(CTarveluneDoc& doc)
     : m_doc(doc), m_detector(std::make_unique<CNerveCollisionDetector>()) {
   QObject::connect(m_detector.get(), &CNerveCollisionDetector::finished, [this] { showReport(); });
   doc.loading().add(LoadStage::Views, [this] { attachNerveWidgets(); });
-  // A case read anew says nothing of its implants' clearance until they are checked.
+  // A case read anew says nothing of its implants' clearance until they are checked; an implant
+  // that is taken out takes its warning along, and one that comes back is checked where it stands.
   doc.loading().add(LoadStage::Details, [this] { recheckImplants(); });
+  doc.objects().onImplantsChanged.add([this] { recheckImplants(); });
+  doc.session().afterJawChange.add([this] { recheckImplants(); });
   doc.session().onRemoveFromViews.add([this] { removeNerveWidgets(); });
   for (const auto option :
        {DisplayState::nerveOption(0), DisplayState::nerveOption(1), &CaseOptions::m_bShowNerve}) {

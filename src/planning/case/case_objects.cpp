@@ -312,6 +312,7 @@ ONX_Model_Object& CaseObjects::removeObjectById(ONX_Model_Object& record, const 
     }
     m_doc.session().SetModifiedFlag(true);
     m_doc.ui().request(Refresh::RenderAll | Refresh::MiddleToolbars | Refresh::BottomToolbar);
+    if (oxaImplant::Cast(object)) onImplantsChanged();
     break;
   }
   return record;
@@ -321,5 +322,6 @@ bool CaseObjects::restoreObject(const ON_Object* object, int layerIndex) {
   if (!m_doc.session().model().restoreRemovedObject(object, layerIndex)) return false;
   m_doc.session().SetModifiedFlag(true);
   reinsertObject(const_cast<ON_Object*>(object));
+  if (oxaImplant::Cast(object)) onImplantsChanged();
   return true;
 }

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "kernel/base/box.h"
+#include "planning/hooks.h"
 #include "widgets/view_type.h"
 
 class CTarveluneDoc;
@@ -90,6 +91,8 @@ class CaseObjects {
   /// Shows an object that has come back into the case again, with its widgets, and makes it the
   /// active object.
   void reinsertObject(ON_Object* object);
+  /// After an implant left the case or came back into it.
+  Hooks<> onImplantsChanged;
 
   // Insertion.
 
