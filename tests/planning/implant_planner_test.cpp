@@ -1,3 +1,4 @@
+#include <gmock/gmock.h>
 #include <vtkPolyData.h>
 
 #include <QSignalSpy>
@@ -290,7 +291,9 @@ TEST_F(ImplantPlanning, MovingOntoThePhantomsNerveWarnsAndMovingAwayClearsIt) {
   EXPECT_EQ(info.shown.back(), QString());
   // Sunk 2 mm past the wall it touches the canal, and the user is told.
   EXPECT_TRUE(reportAfterMoveTo(reach + 2).contact);
-  EXPECT_EQ(info.shown.back(), "Safety cylinder is in contact with the marker of the left nerve");
+  EXPECT_THAT(info.shown.back().toStdString(),
+              testing::StartsWith("Safety cylinder is in contact with the marker of the left "
+                                  "nerve (implant 36, "));
   EXPECT_FALSE(reportAfterMoveTo(0).contact);
   EXPECT_EQ(info.shown.back(), QString());
 }
