@@ -36,7 +36,8 @@ QVariant ImplantModel::data(const QModelIndex& index, int role) const {
   if (!index.isValid() || index.row() < 0 || index.row() >= std::ssize(entries)) return {};
   if (role == Qt::TextAlignmentRole) {
     const bool text = index.column() == 1 || index.column() == 2;
-    return QVariant::fromValue((text ? Qt::AlignLeft : Qt::AlignHCenter) | Qt::AlignVCenter);
+    // The views read an alignment as a plain number.
+    return static_cast<int>((text ? Qt::AlignLeft : Qt::AlignHCenter) | Qt::AlignVCenter);
   }
   if (role != Qt::DisplayRole) return {};
 

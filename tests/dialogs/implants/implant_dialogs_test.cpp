@@ -3,6 +3,8 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QDialogButtonBox>
+#include <QElapsedTimer>
+#include <QImage>
 #include <QLabel>
 #include <QListWidget>
 #include <QPointer>
@@ -22,6 +24,7 @@
 #include "implants/implant.h"
 #include "implants/kits/size_classes.h"
 #include "tests/catalogue/scratch_catalogue.h"
+#include "views/render_widget.h"
 
 namespace {
 
@@ -144,6 +147,42 @@ TEST_F(ImplantDialogs, AChoiceWithoutOneImplantOfTheCatalogueCannotBeTaken) {
   }
   EXPECT_EQ(ImplantChoice(*catalogue.database, {}, {"beta", "One", "4", "9"}).selection().orderCode,
             codes.back());
+}
+
+// The share of the preview's pixels that are not its background, once its timer has run.
+double previewCover(QWidget& dialog) {
+  QElapsedTimer waited;
+  waited.start();
+  while (waited.elapsed() < 400) QApplication::processEvents();
+  const QImage image = dialog.findChild<CTLQVTKWidget*>("pWidPreview")->capture();
+  if (image.isNull()) return -1;
+  const QColor background =
+      QColor::fromRgbF(kSceneBackground[0], kSceneBackground[1], kSceneBackground[2]);
+  int covered = 0;
+  for (int y = 0; y < image.height(); ++y) {
+    for (int x = 0; x < image.width(); ++x) {
+      const QColor pixel = image.pixelColor(x, y);
+      covered += std::abs(pixel.red() - background.red()) +
+                     std::abs(pixel.green() - background.green()) +
+                     std::abs(pixel.blue() - background.blue()) >
+                 30;
+    }
+  }
+  return double(covered) / (image.width() * image.height());
+}
+
+TEST_F(ImplantDialogs, ThePreviewShowsTheChosenImplantAndNothingWithoutOne) {
+  addImplant("alpha", "Two", "A-1", 3, 8);
+  sql("UPDATE implant SET deleted = 1 WHERE order_code = 'A-1'");
+  open();
+  double shown = 0, withoutModel = 0;
+  ImplantSelection chosen{kSample, "Tapered", "4.5", "11.5"};
+  press(chosen, "cancelButton", [&](QWidget& dialog) { shown = previewCover(dialog); });
+  chosen = {"alpha", "Two", "3", "8"};
+  press(chosen, "cancelButton", [&](QWidget& dialog) { withoutModel = previewCover(dialog); });
+  EXPECT_GT(shown, 0.05);
+  EXPECT_LT(shown, 0.8);
+  EXPECT_EQ(withoutModel, 0);
 }
 
 TEST(GuideNumbers, DepthsFollowTheKit) {

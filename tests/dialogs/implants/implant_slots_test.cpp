@@ -65,8 +65,8 @@ TEST(ImplantTable, ListsTheOccupiedTeethOfItsQuadrantInChartOrder) {
   EXPECT_FALSE(fdi.headerData(5, Qt::Horizontal, Qt::DisplayRole).isValid());
   EXPECT_FALSE(fdi.headerData(0, Qt::Vertical, Qt::DisplayRole).isValid());
   EXPECT_FALSE(fdi.index(0, 5).data().isValid());
-  EXPECT_EQ(fdi.index(0, 1).data(Qt::TextAlignmentRole).value<Qt::Alignment>(),
-            Qt::AlignLeft | Qt::AlignVCenter);
+  EXPECT_EQ(fdi.index(0, 1).data(Qt::TextAlignmentRole), int(Qt::AlignLeft | Qt::AlignVCenter));
+  EXPECT_EQ(fdi.index(0, 0).data(Qt::TextAlignmentRole), int(Qt::AlignCenter));
 
   ImplantModel editable(&lower, 3, false, nullptr);
   EXPECT_FALSE(editable.setData(editable.index(0, 1), "Other", Qt::EditRole));
