@@ -72,8 +72,8 @@ TEST(GuideParts, AMucosalPlateJoinsTheTemplateAndKeepsClearOfTheJaw) {
   EXPECT_TRUE(plated.isSolid()) << plated;
   EXPECT_EQ(plated.parts, 1);
   EXPECT_GT(plated.volume, plain.volume + 40);
-  // The lift along the normals keeps the clearance but for a spot of the gum's steepest turn.
-  EXPECT_GT(nearestToTheScan(*with.templateMesh, *scan), 0.005);
+  // Also in the fold of the scan's facets where the gum meets the front teeth.
+  EXPECT_GT(nearestToTheScan(*with.templateMesh, *scan), 0.95 * kMucosaClearance);
 }
 
 TEST(GuideParts, ASupportWithoutABoundaryIsNamedAndLeftOut) {
@@ -88,6 +88,39 @@ TEST(GuideParts, ASupportWithoutABoundaryIsNamedAndLeftOut) {
   ASSERT_TRUE(result.ok()) << result.message.toStdString();
   ASSERT_EQ(result.warnings.size(), 1u);
   EXPECT_THAT(result.warnings[0].toStdString(), testing::HasSubstr("MucosaSupport-1"));
+}
+
+// A thin plate on the gum below the molars joins nothing, and with the scan's fine facets cut out
+// it has more polygons than a template of one wire: the template still stays, and the plate is
+// named as left out.
+TEST(GuideParts, ALoosePlateOfManyPolygonsDoesNotReplaceTheTemplate) {
+  const CapturedDiagnostics quiet;
+  const auto scan = phantomScan();
+  GuideSnapshot design = phantomDesign(scan, {.clamp = false, .arch = false, .implants = false});
+  std::erase_if(design.elements, [](const auto& e) { return e.kind == LingualWire; });
+  GuideObserver observer;
+  const GuideResult wire = computeGuideMesh(design, observer);
+  ASSERT_TRUE(wire.ok()) << wire.message.toStdString();
+  expectNoWarnings(wire);
+
+  GuideElementSnapshot plate = element(MucosaSupport, "MucosaSupport-1", {1, 0, 1, 0.8});
+  for (int k = 0; k < 16; ++k) {
+    const double around = 2 * std::numbers::pi * k / 16;
+    addPick(*scan, plate, alongOf(36) + 9 * std::cos(around), 1, -12.5 + 3 * std::sin(around));
+  }
+  design.elements.push_back(plate);
+  const GuideResult result = computeGuideMesh(design, observer);
+  ASSERT_TRUE(result.ok()) << result.message.toStdString();
+  ASSERT_EQ(result.warnings.size(), 1u);
+  EXPECT_EQ(result.warnings[0].toStdString(),
+            "MucosaSupport-1 is not joined to the template and was left out.");
+  const CFlatMesh loose =
+      *computeMucosaSupport(*scan, *buildMucosaBoundaryCurve(plate), 0.8, design.workingDirection)
+           .solid;
+  EXPECT_GT(loose.getNumberOfPolygons(), wire.templateMesh->getNumberOfPolygons());
+  const Verdict kept = judgeWithVtk(*result.templateMesh);
+  EXPECT_EQ(kept.parts, 1);
+  EXPECT_NEAR(kept.volume, judgeWithVtk(*wire.templateMesh).volume, 1e-6 * kept.volume);
 }
 
 /// A sheet across the whole jaw at the height z, facing up.

@@ -2,6 +2,7 @@
 
 #include <random>
 
+#include "guide/compute/clearance.h"
 #include "guide/compute/guide_computation.h"
 #include "tests/guide/phantom_design.h"
 #include "tests/support/captured_diagnostics.h"
@@ -187,7 +188,7 @@ TEST(MucosaSupport, OverSeededOutlinesOnAFlawedScanThePlatesAreWhole) {
   const CapturedDiagnostics quiet;
   const CFlatMesh scan =
       meshOf(phantom::makeScan({.scanToVolume = {}, .holes = 12, .islands = 12}));
-  int tried = 0, made = 0;
+  int tried = 0, made = 0, clear = 0;
   for (unsigned seed = 1; seed <= 24; ++seed) {
     SCOPED_TRACE(testing::Message() << "seed " << seed);
     std::mt19937 random(seed);
@@ -214,9 +215,18 @@ TEST(MucosaSupport, OverSeededOutlinesOnAFlawedScanThePlatesAreWhole) {
     const Verdict verdict = judgeWithVtk(*result.solid);
     EXPECT_TRUE(verdict.isSolid()) << verdict;
     EXPECT_EQ(verdict.parts, 1);
+    // Also over the pleats of the scan's facets where the gums meet the crowns; where the plate
+    // comes nearer, the user is told.
+    if (nearestApproach(*result.solid, scan, 1) > 0.95 * kMucosaClearance) {
+      ++clear;
+      EXPECT_TRUE(result.warning.isEmpty()) << result.warning.toStdString();
+    } else {
+      EXPECT_TRUE(result.warning.startsWith("The mucosal support comes as near as"));
+    }
   }
   EXPECT_EQ(tried, 22);
   EXPECT_GE(made, 21);
+  EXPECT_GE(clear, 19);
 }
 
 }  // namespace

@@ -1,7 +1,6 @@
 #include "guide/compute/clearance.h"
 
 #include <algorithm>
-#include <atomic>
 #include <cmath>
 
 #include "kernel/base/parallel.h"
@@ -10,55 +9,64 @@
 
 namespace {
 
-// The squared distance from p to the triangle abc, by the region of the triangle's plane that
-// p's foot falls into.
-double squaredDistanceToTriangle(const Point3d& p, const Point3d& a, const Point3d& b,
-                                 const Point3d& c) {
+// The point of the triangle abc nearest to p, by the region of the triangle's plane that p's foot
+// falls into.
+Point3d closestOnTriangle(const Point3d& p, const Point3d& a, const Point3d& b, const Point3d& c) {
   const Vec3d ab = b - a, ac = c - a, ap = p - a;
   const double d1 = dot(ab, ap), d2 = dot(ac, ap);
-  if (d1 <= 0 && d2 <= 0) return ap.squaredLength();
+  if (d1 <= 0 && d2 <= 0) return a;
   const Vec3d bp = p - b;
   const double d3 = dot(ab, bp), d4 = dot(ac, bp);
-  if (d3 >= 0 && d4 <= d3) return bp.squaredLength();
+  if (d3 >= 0 && d4 <= d3) return b;
   const double vc = d1 * d4 - d3 * d2;
-  if (vc <= 0 && d1 >= 0 && d3 <= 0) return (ap - (d1 / (d1 - d3)) * ab).squaredLength();
+  if (vc <= 0 && d1 >= 0 && d3 <= 0) return a + (d1 / (d1 - d3)) * ab;
   const Vec3d cp = p - c;
   const double d5 = dot(ab, cp), d6 = dot(ac, cp);
-  if (d6 >= 0 && d5 <= d6) return cp.squaredLength();
+  if (d6 >= 0 && d5 <= d6) return c;
   const double vb = d5 * d2 - d1 * d6;
-  if (vb <= 0 && d2 >= 0 && d6 <= 0) return (ap - (d2 / (d2 - d6)) * ac).squaredLength();
+  if (vb <= 0 && d2 >= 0 && d6 <= 0) return a + (d2 / (d2 - d6)) * ac;
   const double va = d3 * d6 - d5 * d4;
   if (va <= 0 && d4 - d3 >= 0 && d5 - d6 >= 0) {
     const double w = (d4 - d3) / ((d4 - d3) + (d5 - d6));
-    return (bp - w * (c - b)).squaredLength();
+    return b + w * (c - b);
   }
   const double denominator = 1 / (va + vb + vc);
   const double v = vb * denominator, w = vc * denominator;
-  return (ap - v * ab - w * ac).squaredLength();
+  return a + v * ab + w * ac;
 }
 
 }  // namespace
 
-double nearestApproach(const CFlatMesh& guide, const CFlatMesh& scan, double within) {
-  if (scan.getNumberOfPolygons() == 0) return within;
+std::vector<double> vertexDistances(const CFlatMesh& mesh, const CFlatMesh& scan, double within,
+                                    std::vector<Point3d>* nearest, std::vector<int>* polygons) {
+  std::vector<double> distances(mesh.getNumberOfVertices(), within);
+  if (nearest) nearest->assign(distances.size(), Point3d());
+  if (polygons) polygons->assign(distances.size(), -1);
+  if (scan.getNumberOfPolygons() == 0 || distances.empty()) return distances;
   // A facet within reach has its centroid within reach plus its size; the few facets far larger
   // than the scan's typical ones are not looked for.
   const double reach = (within + 3 * edgeLengthStats(scan).rms()) / scan.getHashCellSize();
-  scan.getFacetsNear(guide.getVertex(0), reach);
-  std::atomic<double> nearest = within;
-  parallelFor(guide.getNumberOfVertices(), [&](int vertex) {
-    const Point3f& at = guide.getVertex(vertex);
+  scan.getFacetsNear(mesh.getVertex(0), reach);
+  parallelFor(mesh.getNumberOfVertices(), [&](int vertex) {
+    const Point3f& at = mesh.getVertex(vertex);
     const Point3d p(at);
     double least = within * within;
     for (int polygon : scan.getFacetsNear(at, reach)) {
       scan.forEachTriangle(polygon, [&](const Point3f& a, const Point3f& b, const Point3f& c) {
-        least = std::min(least, squaredDistanceToTriangle(p, Point3d(a), Point3d(b), Point3d(c)));
+        const Point3d q = closestOnTriangle(p, Point3d(a), Point3d(b), Point3d(c));
+        const double squared = (p - q).squaredLength();
+        if (squared >= least) return;
+        least = squared;
+        if (nearest) (*nearest)[vertex] = q;
+        if (polygons) (*polygons)[vertex] = polygon;
       });
     }
-    const double distance = std::sqrt(least);
-    for (double seen = nearest.load(); distance < seen;) {
-      if (nearest.compare_exchange_weak(seen, distance)) break;
-    }
+    distances[vertex] = std::sqrt(least);
   });
-  return nearest.load();
+  return distances;
+}
+
+double nearestApproach(const CFlatMesh& guide, const CFlatMesh& scan, double within) {
+  const std::vector<double> distances = vertexDistances(guide, scan, within);
+  return distances.empty() ? within : *std::ranges::min_element(distances);
 }

@@ -1,6 +1,17 @@
 #pragma once
 
+#include <vector>
+
+#include "kernel/base/vertex.h"
+
 class CFlatMesh;
+
+/// The distance of each vertex of `mesh` to the scan's surface, capped at `within`; with `nearest`
+/// and `polygons`, also the scan's point and polygon nearest to each vertex nearer than that (-1
+/// for the others).
+std::vector<double> vertexDistances(const CFlatMesh& mesh, const CFlatMesh& scan, double within,
+                                    std::vector<Point3d>* nearest = nullptr,
+                                    std::vector<int>* polygons = nullptr);
 
 /// The least distance of the template's vertices to the scan's surface, or `within` when none
 /// comes nearer than that. A template that entered the scan would meet it where it crosses, at 0.

@@ -107,7 +107,7 @@ class Run {
   void engraveLabel(std::unique_ptr<CFlatMesh>& guide);
   std::unique_ptr<CFlatMesh> cutBores(std::unique_ptr<CFlatMesh> guide);
   void keepLargestPart(std::unique_ptr<CFlatMesh>& guide);
-  void warnWhereTooNear(const CFlatMesh& guide);
+  void warnWhereTooNear(const CFlatMesh& guide, const QString& what);
   std::unique_ptr<CFlatMesh> split(std::unique_ptr<CFlatMesh>& guide);
 
   const GuideSnapshot& m_snapshot;
@@ -118,6 +118,12 @@ class Run {
   std::vector<Body> m_bores;
   NurbsCurves m_arches;
   std::vector<QString> m_warnings;
+  struct Plate {
+    Box3f box;
+    double volume;
+    QString name;
+  };
+  std::vector<Plate> m_plates;
   MucosaSupportJobs m_mucosa;
 };
 
@@ -305,6 +311,8 @@ void Run::addMucosaSupports(std::unique_ptr<CFlatMesh>& guide) {
       m_warnings.push_back(tr("%1: %2").arg(name, result.message));
       continue;
     }
+    if (!result.warning.isEmpty()) m_warnings.push_back(tr("%1: %2").arg(name, result.warning));
+    m_plates.push_back({result.solid->getBoundingBox(), meshVolume(*result.solid), name});
     bodies.push_back({std::move(result.solid), name});
   }
   guide = unite(bodies, tr("The template could not be built: %1 could not be united with the "
@@ -362,35 +370,32 @@ std::unique_ptr<CFlatMesh> Run::cutBores(std::unique_ptr<CFlatMesh> guide) {
 }
 
 // Where the scan is rougher than its offset can follow, the template may come too near it. The
-// supports that are added later are kept clear by their own computation.
-void Run::warnWhereTooNear(const CFlatMesh& guide) {
-  // Only the largest part stays, and the loose slivers in the scan's crevices go with the rest.
-  const auto parts = guide.splitIntoComponents();
-  const auto largest = std::ranges::max_element(parts, [](const auto& a, const auto& b) {
-    return a->getNumberOfPolygons() < b->getNumberOfPolygons();
-  });
-  const CFlatMesh& kept = parts.empty() ? guide : **largest;
-  const double approach = nearestApproach(kept, *m_snapshot.scan, kScanClearance);
+// mucosal plates keep a clearance of their own, which their computation checks.
+void Run::warnWhereTooNear(const CFlatMesh& guide, const QString& what) {
+  const double approach = nearestApproach(guide, *m_snapshot.scan, kScanClearance);
   if (approach < 0.5 * kScanClearance) {
-    m_warnings.push_back(tr("The template comes as near as %1 mm to the model scan, within its "
-                            "clearance of %2 mm: check that it seats there.")
+    m_warnings.push_back(tr("%1 comes as near as %2 mm to the model scan, within its clearance of "
+                            "%3 mm: check that it seats there.")
+                             .arg(what)
                              .arg(approach, 0, 'f', 3)
                              .arg(kScanClearance));
   }
 }
 
-// A part that does not hang together with the template would fall off when it is printed.
+// A part that does not hang together with the template would fall off when it is printed. The
+// template is the part of the most volume: a loose plate may have more polygons than all of it.
 void Run::keepLargestPart(std::unique_ptr<CFlatMesh>& guide) {
   auto parts = guide->splitIntoComponents();
   if (parts.size() < 2) return;
-  const auto largest = std::ranges::max_element(parts, [](const auto& a, const auto& b) {
-    return a->getNumberOfPolygons() < b->getNumberOfPolygons();
-  });
+  std::vector<double> volumes;
+  for (const auto& part : parts) volumes.push_back(std::abs(meshVolume(*part)));
+  const auto largest = parts.begin() + (std::ranges::max_element(volumes) - volumes.begin());
   int loose = 0;
   int loosePolygons = 0;
   for (auto part = parts.begin(); part != parts.end(); ++part) {
     if (part == largest) continue;
-    Box3f box = (*part)->getBoundingBox();
+    const Box3f own = (*part)->getBoundingBox();
+    Box3f box = own;
     box.widen(0.5f);
     QString held;
     for (const GuideImplantSnapshot& implant : m_snapshot.implants) {
@@ -398,6 +403,16 @@ void Run::keepLargestPart(std::unique_ptr<CFlatMesh>& guide) {
       const double middle = implant.sleeve.sleeve.distance + 0.5 * implant.sleeve.sleeve.length;
       const Point3d centre = placement.transformVertex(Point3d{0, 0, middle});
       if (box.contains(Point3f(centre))) held = supportName(implant.toothNumber);
+    }
+    // A plate that joins nothing is left whole, or nearly, by the bores and the label.
+    const double volume = volumes[part - parts.begin()];
+    for (const Plate& plate : m_plates) {
+      Box3f around = plate.box;
+      around.widen(0.5f);
+      if (held.isEmpty() && around.contains(own.min) && around.contains(own.max) &&
+          volume > 0.5 * plate.volume) {
+        held = plate.name;
+      }
     }
     if (held.isEmpty()) {
       ++loose;
@@ -489,7 +504,6 @@ GuideResult Run::compute() {
                               "template: %2"));
     stopTest();
   }
-  warnWhereTooNear(*guide);
   addMucosaSupports(guide);
   engraveLabel(guide);
   guide = cutBores(std::move(guide));
@@ -498,6 +512,8 @@ GuideResult Run::compute() {
   if (m_snapshot.reductionSurface) reductionGuide = split(guide);
   finishGuideMesh(guide.get());
   finishGuideMesh(reductionGuide.get());
+  warnWhereTooNear(*guide, tr("The template"));
+  if (reductionGuide) warnWhereTooNear(*reductionGuide, tr("The reduction guide"));
   if (!guide->isClosed() || (reductionGuide && !reductionGuide->isClosed())) {
     m_warnings.push_back(
         tr("The calculated template is not a closed body and not suitable for production. The "

@@ -3,8 +3,10 @@
 #include <QCoreApplication>
 
 #include <algorithm>
+#include <array>
 #include <chrono>
 
+#include "guide/compute/clearance.h"
 #include "guide/compute/guide_computation.h"
 #include "kernel/base/log.h"
 #include "kernel/boolean/curtain.h"
@@ -57,6 +59,40 @@ void prepareCutPiece(std::unique_ptr<CFlatMesh>& piece) {
   closeHoles(*piece, rim);
 }
 
+// A pleat of the scan, where facets fold back under their neighbours, gives the lift no direction
+// that keeps clear of both sheets. Its vertices are smoothed out in the copy that is lifted; the
+// distance is still kept to the scan as it is.
+void smoothPleats(CFlatMesh& mesh) {
+  constexpr int kRounds = 4;
+  for (int round = 0; round < kRounds; ++round) {
+    mesh.buildDerivedData();
+    std::vector<std::pair<int, Point3f>> moves;
+    for (int vertex = 0; vertex < mesh.getNumberOfVertices(); ++vertex) {
+      const Vec3f normal = mesh.getVertexNormal(vertex);
+      const auto around = mesh.getVertexNeighbours(vertex);
+      if (std::ranges::none_of(around, [&](int polygon) {
+            return dot(normal, mesh.getPolygonNormal(polygon)) < 0;
+          })) {
+        continue;
+      }
+      Vec3f sum;
+      int count = 0;
+      for (const int polygon : around) {
+        for (int corner = 0; corner < mesh.getPolygonSize(polygon); ++corner) {
+          const int other = mesh.getPolygonVertex(polygon, corner);
+          if (other == vertex) continue;
+          sum += mesh.getVertex(other) - Point3f();
+          ++count;
+        }
+      }
+      if (count > 0) moves.push_back({vertex, Point3f() + sum / float(count)});
+    }
+    mesh.clearDerivedData();
+    if (moves.empty()) return;
+    for (const auto& [vertex, to] : moves) mesh.setVertex(vertex, to);
+  }
+}
+
 // Moves each vertex so far along its normal that the planes of its polygons move by the distance:
 // over a ridge a plain move along the normal would come closer to them.
 void liftAlongNormals(CFlatMesh& mesh, double distance) {
@@ -73,6 +109,79 @@ void liftAlongNormals(CFlatMesh& mesh, double distance) {
   for (int vertex = 0; vertex < mesh.getNumberOfVertices(); ++vertex)
     mesh.setVertex(vertex, moved[vertex]);
   mesh.clearDerivedData();
+}
+
+// The vertices of a mesh within the box and the middles of its edges there, which stand for the
+// facets' insides where two meshes pass each other edge to edge.
+struct Samples {
+  std::vector<std::array<int, 2>> ends;  ///< A vertex twice, or an edge's two ends.
+
+  Samples(const CFlatMesh& mesh, const Box3f& box) {
+    for (int vertex = 0; vertex < mesh.getNumberOfVertices(); ++vertex) {
+      if (box.contains(mesh.getVertex(vertex))) ends.push_back({vertex, vertex});
+    }
+    for (const Mesh::CPolygonEdge& edge : mesh.polygonEdges()) {
+      if ((edge.from < edge.to || edge.isBoundary()) && box.contains(mesh.getVertex(edge.from))) {
+        ends.push_back({edge.from, edge.to});
+      }
+    }
+  }
+  CFlatMesh points(const CFlatMesh& mesh) const {
+    CFlatMesh at;
+    for (const auto& [a, b] : ends) at.addVertex(0.5f * (mesh.getVertex(a) + mesh.getVertex(b)));
+    return at;
+  }
+};
+
+// Where the scan folds over itself or has a notch narrower than the distance, the lift leaves the
+// lifted copy too near the scan. Each point of the copy that is too near moves away from the scan's
+// nearest point, and each facet of the copy that is too near a point of the scan moves away from
+// it: away from the nearest point the distance grows, also where a normal points through a fold.
+// Only the part within `box` is kept clear.
+void pushClear(CFlatMesh& lifted, const CFlatMesh& scan, double distance, const Box3f& box) {
+  constexpr int kRounds = 12;
+  const Samples ownSamples(lifted, box), scanSamples(scan, box);
+  const CFlatMesh scanPoints = scanSamples.points(scan);
+  const auto missing = [distance](double reached) {
+    return reached < (1 - 1e-4) * distance && reached > 1e-6 * distance
+               ? 1.05 * (distance - reached)
+               : 0.0;
+  };
+  std::vector<Point3d> nearest;
+  std::vector<int> polygons;
+  for (int round = 0; round < kRounds; ++round) {
+    std::vector<Vec3d> push(lifted.getNumberOfVertices());
+    const auto further = [&push](int vertex, const Vec3d& move) {
+      if (move.squaredLength() > push[vertex].squaredLength()) push[vertex] = move;
+    };
+    bool moved = false;
+    const CFlatMesh ownPoints = ownSamples.points(lifted);
+    const std::vector<double> reached = vertexDistances(ownPoints, scan, distance, &nearest);
+    for (std::size_t k = 0; k < reached.size(); ++k) {
+      const double gap = missing(reached[k]);
+      if (gap == 0) continue;
+      const Vec3d away = gap * (Point3d(ownPoints.getVertex(k)) - nearest[k]).normalized();
+      for (const int vertex : ownSamples.ends[k]) further(vertex, away);
+      moved = true;
+    }
+    const std::vector<double> beneath =
+        vertexDistances(scanPoints, lifted, distance, &nearest, &polygons);
+    for (std::size_t k = 0; k < beneath.size(); ++k) {
+      const double gap = missing(beneath[k]);
+      if (gap == 0) continue;
+      const Vec3d away = gap * (nearest[k] - Point3d(scanPoints.getVertex(k))).normalized();
+      for (int corner = 0; corner < lifted.getPolygonSize(polygons[k]); ++corner) {
+        further(lifted.getPolygonVertex(polygons[k], corner), away);
+      }
+      moved = true;
+    }
+    if (!moved) return;
+    for (int vertex = 0; vertex < lifted.getNumberOfVertices(); ++vertex) {
+      if (push[vertex] != Vec3d()) {
+        lifted.setVertex(vertex, Point3f(Point3d(lifted.getVertex(vertex)) + push[vertex]));
+      }
+    }
+  }
 }
 
 // Whether the plate meets the scan's border or comes so near it that its rim may reach past it.
@@ -97,7 +206,12 @@ CFlatMesh liftedScan(const CFlatMesh& scan, const CFlatMesh& plate,
     setOuterAngleOnBoundaries(lifted, 0.75);
     addCurtainToBoundary(lifted, -*direction, 0.3);
   }
+  const CFlatMesh closed = lifted;
+  smoothPleats(lifted);
   liftAlongNormals(lifted, kMucosaClearance);
+  Box3f box = plate.getBoundingBox();
+  box.widen(1.0f);
+  pushClear(lifted, closed, kMucosaClearance, box);
   return lifted;
 }
 
@@ -154,6 +268,15 @@ MucosaSupportResult computeMucosaSupport(const CFlatMesh& scan, const NurbsSurf&
     trimmed = std::move(parts.front());
   }
   MucosaSupportResult result;
+  const double approach = nearestApproach(*trimmed, scan, kMucosaClearance);
+  if (approach < 0.9 * kMucosaClearance) {
+    result.warning = QCoreApplication::translate("StentDesign",
+                                                 "The mucosal support comes as near as %1 mm to "
+                                                 "the model scan, within its clearance of %2 mm: "
+                                                 "check that it seats there.")
+                         .arg(approach, 0, 'f', 3)
+                         .arg(kMucosaClearance);
+  }
   result.solid = std::move(trimmed);
   return result;
 }

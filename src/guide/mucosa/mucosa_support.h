@@ -24,6 +24,9 @@ struct MucosaSupportResult {
   std::unique_ptr<CFlatMesh> solid;
   /// Why not, for the user.
   QString message;
+  /// For the user, about a plate that was made: where it comes nearer to the scan than its
+  /// clearance.
+  QString warning;
   /// What went wrong inside, for the log.
   std::string reason;
 };
@@ -35,7 +38,8 @@ inline constexpr double kMucosaClearance = 0.055;
 /// with a rounded rim, minus the scan lifted by the clearance. Where the plate meets the scan's
 /// border, a curtain against the working direction keeps it from reaching round the border.
 ///
-/// Gives no solid, and the reason, when the curve cannot be cut out of the scan or any step leaves
+/// Warns where the plate comes nearer to the scan than nine tenths of the clearance. Gives no
+/// solid, and the reason, when the curve cannot be cut out of the scan or any step leaves
 /// the plate open or untrimmed.
 MucosaSupportResult computeMucosaSupport(const CFlatMesh& scan, const iTorv::NurbsSurf& curve,
                                          double height,
