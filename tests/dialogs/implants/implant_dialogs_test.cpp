@@ -256,6 +256,44 @@ TEST(ImplantConsistency, APinMayBeOfAnotherSeriesButExcusesNoImplant) {
   }
 }
 
+struct ListedImplants {
+  QString implants, pins;
+  bool implantsShown = false, pinsShown = false;
+};
+
+// Answers the question of the check with `button` and says what it listed.
+ListedImplants answerCheck(std::span<const PlacedImplant> implants, bool universal,
+                           QDialogButtonBox::StandardButton button, bool& approved) {
+  ListedImplants listed;
+  QTimer::singleShot(0, [&] {
+    QWidget& dialog = *QApplication::activeModalWidget();
+    listed = {dialog.findChild<QLabel*>("additionalTextLabel")->text(),
+              dialog.findChild<QLabel*>("subInformationLabel")->text(),
+              dialog.findChild<QWidget*>("additionalGroupBox")->isVisible(),
+              dialog.findChild<QWidget*>("subInfoGroupBox")->isVisible()};
+    dialog.findChild<QDialogButtonBox*>("buttonBox")->button(button)->click();
+  });
+  approved = ImplantConsistencyCheck::showDialog(implants, universal, nullptr);
+  return listed;
+}
+
+TEST(ImplantConsistency, TheQuestionListsImplantsAndPinsApartAndApprovesOnYes) {
+  const PlacedImplant implant{3, 6, "A", "One", "4.00", "10.00"};
+  const PlacedImplant pin{4, 2, "B", "Pin", "2.5", "10", false, true};
+  bool approved = false;
+  ListedImplants listed =
+      answerCheck(std::vector{implant, pin}, false, QDialogButtonBox::Yes, approved);
+  EXPECT_TRUE(approved);
+  EXPECT_EQ(listed.implants, "36 : A One - 4x10");
+  EXPECT_EQ(listed.pins, "42 : B Pin - 2.5x10");
+  EXPECT_TRUE(listed.implantsShown && listed.pinsShown);
+
+  listed = answerCheck(std::vector{pin, pin}, true, QDialogButtonBox::No, approved);
+  EXPECT_FALSE(approved);
+  EXPECT_EQ(listed.pins, "26 : B Pin - 2.5x10\n26 : B Pin - 2.5x10");
+  EXPECT_FALSE(listed.implantsShown);
+}
+
 TEST(ToothChart, AClickNamesTheToothThatItShows) {
   InsertImplantsDlg chart(nullptr);
   chart.show();
