@@ -312,6 +312,38 @@ TEST(ToothChart, AClickNamesTheToothThatItShows) {
   EXPECT_EQ(chart.findChild<QTableView*>("leftTableView")->model()->rowCount(), 1);
 }
 
+// The numbers on the teeth from the left of the screen to the right.
+QStringList toothNumbers(const InsertImplantsDlg& chart) {
+  QStringList numbers;
+  for (const char* side : {"right", "left"}) {
+    QStringList half;
+    for (const char* tooth : {"CentralIncisor", "LateralIncisor", "Canine", "FirstPremolar",
+                              "SecondPremolar", "FirstMolar", "SecondMolar"}) {
+      const auto* button = chart.findChild<QToolButton*>(QString(side) + tooth + "ToolButton");
+      for (const QLabel* label : button->findChildren<QLabel*>()) {
+        if (!label->text().isEmpty()) half << label->text();
+      }
+    }
+    if (side == std::string_view("right")) std::reverse(half.begin(), half.end());
+    numbers << half;
+  }
+  return numbers;
+}
+
+TEST(ToothChart, TeethReadFromTheBackOfOneSideToTheBackOfTheOther) {
+  InsertImplantsDlg chart(nullptr);
+  const std::pair<InsertImplantsDlg::State, const char*> cases[] = {
+      {{.jaw = 0}, "17 16 15 14 13 12 11 21 22 23 24 25 26 27"},
+      {{.jaw = 0, .americanNotation = true}, "2 3 4 5 6 7 8 9 10 11 12 13 14 15"},
+      {{.jaw = 1}, "37 36 35 34 33 32 31 41 42 43 44 45 46 47"},
+      {{.jaw = 1, .americanNotation = true}, "18 19 20 21 22 23 24 25 26 27 28 29 30 31"}};
+  for (const auto& [state, numbers] : cases) {
+    chart.UpdateTeeth(state);
+    EXPECT_EQ(toothNumbers(chart).join(' '), numbers);
+  }
+  EXPECT_EQ(chart.findChild<QToolButton*>("rightThirdMolarToolButton"), nullptr);
+}
+
 TEST(DrillDiameterDialog, OffersTheSizeClassAndGivesTheImplantTheChosenDrill) {
   oxaImplant implant(3, 6);
   implant.setSeries("Medium (3.7-4.3)");
