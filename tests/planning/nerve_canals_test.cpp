@@ -195,12 +195,15 @@ TEST_F(NerveCanalsTest, OnlyImplantsOfTheLowerJawAreChecked) {
   EXPECT_FALSE(doc.nerves().detector().isBusy());
 }
 
-TEST_F(NerveCanalsTest, AnImplantTakenOutTakesItsWarningAndComesBackWithIt) {
+TEST_F(NerveCanalsTest, AnImplantInsertedTakenOutOrPutBackIsCheckedAtOnce) {
   session.setCurrentJaw(kLowerJaw);
-  const oxaImplant& implant = addImplant();
   markCanal(3.0);
-  ASSERT_TRUE(doc.nerves().recheckImplants());
   ASSERT_TRUE(settled());
+  // Inserted into the canal: the warning comes at once, before any move.
+  const oxaImplant& implant = addImplant();
+  doc.workflow().pushUndoCommand(std::make_unique<oxaUndoInsertObject>(doc, implant));
+  ASSERT_TRUE(settled());
+  ASSERT_FALSE(info.shown.empty());
   ASSERT_THAT(info.shown.back().toStdString(), testing::HasSubstr("in contact"));
   doc.workflow().pushUndoCommand(std::make_unique<oxaUndoDelete>(doc, implant));
   ASSERT_TRUE(settled());

@@ -5,6 +5,7 @@
 #include "casefile/document.h"
 #include "casefile/poly_data.h"
 #include "casefile/user_strings.h"
+#include "implants/implant.h"
 #include "planning/case/case_objects.h"
 #include "planning/case/case_session.h"
 #include "planning/refresh_queue.h"
@@ -56,7 +57,12 @@ oxaUndoInsertObject::oxaUndoInsertObject(CTarveluneDoc& doc, const ON_Object& ob
 
 void oxaUndoInsertObject::redo() {
   // The caller inserted and placed the object before the first redo.
-  if (m_redoCount++ > 0) m_doc.objects().restoreObject(m_object, m_layerIndex);
+  if (m_redoCount++ > 0) {
+    m_doc.objects().restoreObject(m_object, m_layerIndex);
+  } else if (oxaImplant::Cast(m_object)) {
+    // A new implant is checked against the nerves where it was placed.
+    m_doc.objects().onImplantsChanged();
+  }
 }
 
 void oxaUndoInsertObject::undo() {
