@@ -185,6 +185,31 @@ TEST_F(ImplantDialogs, ThePreviewShowsTheChosenImplantAndNothingWithoutOne) {
   EXPECT_EQ(withoutModel, 0);
 }
 
+TEST_F(ImplantDialogs, AbutmentsAreOfferedCleanAndNoneClearsThem) {
+  sql("INSERT INTO abutment (company_id, series, order_code) SELECT company_id, s, c FROM implant,"
+      " (SELECT 'Angled 15 degree abut?ment' AS s, 'AB-15' AS c UNION SELECT 'Healing', 'AB-01')"
+      " WHERE order_code = 'SMP-ST-40-100';"
+      "INSERT INTO implant_abutment SELECT implant.id, abutment.id FROM implant, abutment"
+      " WHERE implant.order_code = 'SMP-ST-40-100'");
+  open();
+  const ImplantSelection preset{kSample, "Straight", "4", "10", "SMP-ST-40-100", "AB-15"};
+  ImplantChoice choice(*catalogue.database, {}, preset);
+  EXPECT_THAT(
+      choice.rows(Abutment),
+      ElementsAre(ImplantChoice::Row{"-", {}, "None"}, ImplantChoice::Row{"AB-01", {}, "Healing"},
+                  ImplantChoice::Row{"AB-15", {}, "Angled 15° abutment"}));
+  EXPECT_EQ(choice.selection().abutmentOrderCode, "AB-15");
+  EXPECT_EQ(choice.selection().abutment, "Angled 15° abutment;AB-15");
+
+  choice.choose(Abutment, 0);
+  EXPECT_EQ(choice.selection().abutmentOrderCode + choice.selection().abutment, "");
+
+  ImplantSelection healing = preset;
+  healing.abutmentOrderCode.clear();
+  healing.abutment = "Healing;AB-01";
+  EXPECT_EQ(ImplantChoice(*catalogue.database, {}, healing).selection().abutmentOrderCode, "AB-01");
+}
+
 TEST(GuideNumbers, DepthsFollowTheKit) {
   EXPECT_THAT(gingivalDepths("Fixation Screw (2.0)"), ElementsAre("2"));
   EXPECT_THAT(boneDepths("Fixation Screw (2.0)", 2), ElementsAre("4", "8"));
