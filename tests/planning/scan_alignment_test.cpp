@@ -159,6 +159,11 @@ TEST_F(ScanFit, AFitThatFindsNoLevelOrNoSurfaceSaysSoAndMovesNothing) {
   EXPECT_EQ(getObjectUserDataXform(scan), start);
 
   EXPECT_FALSE(doc.alignment().createFitJob(nullptr));
+  // A reference body says that it cannot be fitted.
+  setObjectUserDataName(scan, "Lego3002LJ");
+  EXPECT_FALSE(doc.alignment().createFitJob(scan));
+  EXPECT_FALSE(doc.alignment().currentFit());
+  EXPECT_THAT(prompts.text(), HasSubstr("reference model is not part of this program"));
 }
 
 TEST_F(ScanFit, TheModelStepHasItsCommandsAndImportsWithTheShellConnected) {

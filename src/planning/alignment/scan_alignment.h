@@ -20,7 +20,8 @@ class ScanAlignment {
 
   /// Starts the fit of the surface to the case's first volume. `worldPoints`, picked on the CT
   /// for the surface, keep the fit to the facets around them. False, starting nothing, without a
-  /// surface with a mesh, without a volume or while another fit is open.
+  /// surface with a mesh, without a volume, while another fit is open, and for the reference
+  /// bodies, whose reference models the program lacks (the user is told).
   bool createFitJob(oxaPolyData* moving, std::span<const Point3d> worldPoints = {});
   /// The fit whose dialog is open; null when none is.
   CBestFitThread* currentFit() const;
