@@ -14,6 +14,7 @@
 #include "implants/implant_environment.h"
 #include "kernel/base/vector.h"
 #include "kernel/nurbs/geometry/parametric_geometry.h"
+#include "planning/account_settings.h"
 #include "planning/anatomy/nerve_canals.h"
 #include "planning/case/case_objects.h"
 #include "planning/case/case_session.h"
@@ -247,6 +248,84 @@ TEST_F(ImplantPlanning, UndoRedoAndReopenKeepPoseKitAndSleeve) {
   const auto implants = reopened.objectsOf<oxaImplant>(Scope::CurrentVersion);
   ASSERT_EQ(implants.size(), 1u);
   keeps(*implants.front());
+}
+
+TEST_F(ImplantPlanning, ChangeImplantWarnsOfAKitlessSixteenMillimetreImplantOnly) {
+  addImplant("Elsewhere", "Long", "ELS-40-160", 4.0, 16.0);
+  addImplant("Elsewhere", "Long", "ELS-40-140", 4.0, 14.0);
+  open();
+  oxaImplant* implant = insert(3, 6, "SMP-ST-40-100");
+  ASSERT_NE(implant, nullptr);
+  doc.selection().activateImplant(implant, false, false);
+  const int kit = implant->getSurgicalKitEnum();
+  const auto changeTo = [&](ImplantSelection chosen) {
+    planner.selectImplant = [chosen](ImplantSelection& selection, const auto&) {
+      selection = chosen;
+      return true;
+    };
+    prompts.shown.clear();
+    doc.executeCommand(ChangeImplant);
+    return prompts.shown.empty() ? QString() : prompts.shown.back().text;
+  };
+  const auto other = [](const char* code, const char* length) {
+    return ImplantSelection{.company = "Elsewhere",
+                            .series = "Long",
+                            .diameter = "4",
+                            .length = length,
+                            .orderCode = code};
+  };
+
+  EXPECT_EQ(changeTo(article("SMP-ST-40-100")), QString());
+  EXPECT_EQ(implant->getSurgicalKitEnum(), kit);
+  ASSERT_NE(kit, 0);
+  // The sample's kit has no sleeve for another maker's implant, which is left without a kit.
+  EXPECT_EQ(changeTo(other("ELS-40-160", "16")),
+            "Implant without Surgical Kit. Please check the sleeve position and dimensions.");
+  EXPECT_EQ(planner.findImplantByPosition(3, 6), implant);
+  EXPECT_EQ(implant->getOrderCode(), "ELS-40-160");
+  changeTo(article("SMP-ST-40-100"));
+  EXPECT_EQ(implant->getSurgicalKitEnum(), kit);
+  EXPECT_EQ(changeTo(other("ELS-40-140", "14")), QString());
+  EXPECT_EQ(implant->getOrderCode(), "ELS-40-140");
+}
+
+TEST_F(ImplantPlanning, ThePartnersPinLimitRefusesOnlyAnAddedPin) {
+  for (const char* code : {"PIF-FP-A", "PIF-FP-B"})
+    addImplant("Pif", "Fixation Pin", code, code[7] == 'A' ? 1.5 : 2.0, 10);
+  sql("UPDATE implant SET is_fixation_pin = 1 WHERE order_code LIKE 'PIF-FP-%'");
+  open();
+  doc.account().edition = Edition(2);
+  const auto pin = [](const char* code, const char* diameter) {
+    return ImplantSelection{.company = "Pif",
+                            .series = "Fixation Pin",
+                            .diameter = diameter,
+                            .length = "10",
+                            .orderCode = code};
+  };
+  for (const int position : {1, 2, 3})
+    ASSERT_NE(planner.insertImplantFromDescription(4, position, pin("PIF-FP-A", "1.5")), nullptr);
+  EXPECT_TRUE(prompts.shown.empty());
+  oxaImplant* regular = insert(3, 6, "SMP-ST-40-100");
+  ASSERT_NE(regular, nullptr);
+
+  // A fourth pin, new or in place of an implant, is refused with the limit named.
+  prompts.answers = {QMessageBox::Yes, QMessageBox::Yes};
+  EXPECT_EQ(planner.insertImplantFromDescription(4, 4, pin("PIF-FP-A", "1.5")), nullptr);
+  EXPECT_EQ(planner.findImplantByPosition(4, 4), nullptr);
+  EXPECT_EQ(planner.insertImplantFromDescription(3, 6, pin("PIF-FP-A", "1.5")), nullptr);
+  EXPECT_EQ(regular->getOrderCode(), "SMP-ST-40-100");
+  ASSERT_EQ(prompts.shown.size(), 2u);
+  EXPECT_EQ(prompts.shown.back().text,
+            "Fixation pin insertion is forbidden, the maximun number (3) of fixation pins has been "
+            "reached.");
+  // A pin that stays a pin is no further pin.
+  EXPECT_NE(planner.insertImplantFromDescription(4, 2, pin("PIF-FP-B", "2")), nullptr);
+  int pins = 0;
+  EXPECT_EQ(planner.countImplants(&pins), 1);
+  EXPECT_EQ(pins, 3);
+
+  doc.account().settings.values["use6Pin"] = "1";
+  EXPECT_NE(planner.insertImplantFromDescription(4, 4, pin("PIF-FP-A", "1.5")), nullptr);
 }
 
 struct InfoWindow : IHelpPresenter {

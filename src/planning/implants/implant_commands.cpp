@@ -267,7 +267,8 @@ struct ImplantRows {
     if (otherArticle) {
       if (changed->getCompany().find("Faltrum") == std::string::npos) changed->setSurgicalKit(0);
       selectSurgicalKit(*changed);
-      if (changed->getSurgicalKitEnum() != kit && changed->hasSleeveForKit(kit))
+      // Only a kit is kept: an implant that had none takes the kit of its new article.
+      if (kit != 0 && changed->getSurgicalKitEnum() != kit && changed->hasSleeveForKit(kit))
         changed->setSurgicalKit(kit);
       if (changed->getSurgicalKitEnum() != kit && changed->getSurgicalKitEnum() == 0 &&
           !changed->isFixationPinOrMini() && changed->getCompany() != "Pif" &&

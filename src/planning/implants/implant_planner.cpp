@@ -230,7 +230,7 @@ oxaImplant* ImplantPlanner::insertImplantAtPosition(int quadrant, int position, 
   if (result == target) {
     const int kit = target->getSurgicalKitEnum();
     fitSurgicalKitToImplant(*target);
-    if (target->getSurgicalKitEnum() != kit && target->hasSleeveForKit(kit))
+    if (kit != 0 && target->getSurgicalKitEnum() != kit && target->hasSleeveForKit(kit))
       target->setSurgicalKit(kit);
     if (target->getOrderCode() == "GD-PING") target->setSurgicalKit(kGuidePinKit);
   }
