@@ -369,6 +369,33 @@ TEST(ToothChart, TeethReadFromTheBackOfOneSideToTheBackOfTheOther) {
   EXPECT_EQ(chart.findChild<QToolButton*>("rightThirdMolarToolButton"), nullptr);
 }
 
+TEST(ToothChart, AHoveredImplantOffersToDeleteItOrIfLockedToUnlockIt) {
+  InsertImplantsDlg chart(nullptr);
+  chart.show();
+  chart.UpdateTeeth({.jaw = 1, .implants = {{3, 6}, {.quadrant = 3, .tooth = 5, .locked = true}}});
+  QSignalSpy deletes(&chart, &InsertImplantsDlg::deleteImplantRequested);
+  QSignalSpy unlocks(&chart, &InsertImplantsDlg::unlockImplantRequested);
+  const auto hover = [&](const char* name) {
+    auto* tooth = chart.findChild<QToolButton*>(name);
+    QEvent enter(QEvent::Enter);
+    QApplication::sendEvent(tooth, &enter);
+    auto* remove = tooth->findChild<QToolButton*>("deleteButton");
+    auto* lock = tooth->findChild<QToolButton*>("lockButton");
+    const QString offered =
+        QString(remove->isVisible() ? "delete" : "") + (lock->isVisible() ? "lock" : "");
+    if (remove->isVisible()) remove->click();
+    if (lock->isVisible()) lock->click();
+    QEvent leave(QEvent::Leave);
+    QApplication::sendEvent(tooth, &leave);
+    return offered;
+  };
+  EXPECT_EQ(hover("rightFirstMolarToolButton"), "delete");
+  EXPECT_EQ(hover("rightSecondPremolarToolButton"), "lock");
+  EXPECT_EQ(hover("rightCanineToolButton"), "");
+  EXPECT_THAT(deletes, ElementsAre(QVariantList{3, 6}));
+  EXPECT_THAT(unlocks, ElementsAre(QVariantList{3, 5}));
+}
+
 TEST(DrillDiameterDialog, OffersTheSizeClassAndGivesTheImplantTheChosenDrill) {
   oxaImplant implant(3, 6);
   implant.setSeries("Medium (3.7-4.3)");
