@@ -191,4 +191,29 @@ TEST(GuideParts, TheLabelIsEngravedAndLeavesTheTemplateClosed) {
   EXPECT_EQ(after.parts, 1);
 }
 
+// The label carries the case's id: a template without it, or with the label cut short, says so.
+TEST(GuideParts, ALabelThatIsNotEngravedOrIsCutShortIsNamed) {
+  const CapturedDiagnostics quiet;
+  const auto scan = phantomScan();
+  GuideSnapshot design = phantomDesign(scan);
+  design.label = "Dr. Zoë";
+  GuideObserver observer;
+  const GuideResult unlabelled = computeGuideMesh(design, observer);
+  ASSERT_TRUE(unlabelled.ok()) << unlabelled.message.toStdString();
+  EXPECT_THAT(unlabelled.warnings,
+              testing::Contains(QString("The label is not engraved: the design has no arch of 8 "
+                                        "mm or more to carry it.")));
+
+  GuideElementSnapshot bar = element(Bridge, "Bridge-2", {2.0, 0, 2.0, 1});
+  addPick(*scan, bar, alongOf(44), -1, -3.5);
+  addPick(*scan, bar, alongOf(34), -1, -3.5);
+  design.elements.push_back(bar);
+  design.label = QString(80, 'W');
+  const GuideResult cut = computeGuideMesh(design, observer);
+  ASSERT_TRUE(cut.ok()) << cut.message.toStdString();
+  ASSERT_EQ(cut.warnings.size(), 1u);
+  EXPECT_TRUE(cut.warnings[0].startsWith("The label is cut to \"WWW"))
+      << cut.warnings[0].toStdString();
+}
+
 }  // namespace

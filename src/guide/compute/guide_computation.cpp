@@ -333,7 +333,17 @@ void Run::engraveLabel(std::unique_ptr<CFlatMesh>& guide) {
   }
   const auto text = composeGuideLabel(m_snapshot.label, m_snapshot.caseId, m_snapshot.printerOffset,
                                       longest ? best : 0);
-  if (!text) return;
+  if (!text) {
+    if (!m_snapshot.label.isEmpty() || !m_snapshot.caseId.isEmpty()) {
+      m_warnings.push_back(
+          tr("The label is not engraved: the design has no arch of 8 mm or more "
+             "to carry it."));
+    }
+    return;
+  }
+  if (!text->startsWith(m_snapshot.label)) {
+    m_warnings.push_back(tr("The label is cut to \"%1\" to fit the arch.").arg(*text));
+  }
   LabelEngraving engraving =
       imprintLabel(*guide, text->toStdU16String(), *longest, 2, kLabelDepth, m_snapshot.lowerJaw);
   if (engraving.mesh) {
