@@ -196,7 +196,7 @@ TEST(GuideParts, ALabelThatIsNotEngravedOrIsCutShortIsNamed) {
   const CapturedDiagnostics quiet;
   const auto scan = phantomScan();
   GuideSnapshot design = phantomDesign(scan);
-  design.label = "Dr. Zoë";
+  design.caseId = "T-1";
   GuideObserver observer;
   const GuideResult unlabelled = computeGuideMesh(design, observer);
   ASSERT_TRUE(unlabelled.ok()) << unlabelled.message.toStdString();

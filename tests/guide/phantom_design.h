@@ -205,7 +205,7 @@ inline GuideSnapshot phantomDesign(std::shared_ptr<CFlatMesh> scan,
   snapshot.scan = std::move(scan);
   snapshot.workingDirection = Vec3d{0, 0, 1};
   snapshot.lowerJaw = true;
-  snapshot.caseId = "T-1";
+  // Without a label or a case id: the arch is too short to carry them, and is told so.
   return snapshot;
 }
 
