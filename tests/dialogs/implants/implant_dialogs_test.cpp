@@ -210,6 +210,40 @@ TEST_F(ImplantDialogs, AbutmentsAreOfferedCleanAndNoneClearsThem) {
   EXPECT_EQ(ImplantChoice(*catalogue.database, {}, healing).selection().abutmentOrderCode, "AB-01");
 }
 
+TEST_F(ImplantDialogs, TheFaltrumEditionPicksAGuideNumberCylinder) {
+  addImplant("Faltrum", "S (3.0-3.5)", "F-1", 3.3, 10);
+  addImplant("Faltrum", "M T (3.7-4.3)", "F-2", 4, 10);
+  CataloguePolicy policy;
+  policy.isFaltrumEdition = true;
+  open(policy);
+  const ImplantChoice::Options faltrum{.edition = Edition(8)};
+  ImplantChoice choice(*catalogue.database, faltrum, {});
+  ASSERT_THAT(choice.rows(Series), ElementsAre(ImplantChoice::Row{"Small (3.0-3.5)"},
+                                               ImplantChoice::Row{"Medium Tapered (3.7-4.3)"}));
+  EXPECT_EQ(choice.selection().series, "S (3.0-3.5)");
+  choice.choose(Series, 1);
+  choice.choose(Diameter, 1);
+  choice.choose(Length, 0);
+  EXPECT_EQ(choice.selection(), (ImplantSelection{"Faltrum", "Medium Tapered (3.7-4.3)", "2", "9",
+                                                  "Faltrum Medium Tapered-2-9"}));
+
+  // The code of a cylinder is made up, so no catalogue is asked whether it is still offered.
+  ImplantSelection chosen = choice.selection();
+  QString title;
+  bool companiesShown = true;
+  QTimer::singleShot(0, [&] {
+    QWidget& dialog = *QApplication::activeModalWidget();
+    title = dialog.windowTitle();
+    companiesShown = dialog.findChild<QWidget*>("companyTable")->isVisible();
+    dialog.findChild<QPushButton*>("loadButton")->click();
+  });
+  EXPECT_TRUE(ImplantDlg::selectImplant(nullptr, chosen, catalogue, prompts, {.choice = faltrum}));
+  EXPECT_EQ(chosen, choice.selection());
+  EXPECT_EQ(title, "Guide Number Cylinder");
+  EXPECT_FALSE(companiesShown);
+  EXPECT_EQ(prompts.text(), "");
+}
+
 TEST(GuideNumbers, DepthsFollowTheKit) {
   EXPECT_THAT(gingivalDepths("Fixation Screw (2.0)"), ElementsAre("2"));
   EXPECT_THAT(boneDepths("Fixation Screw (2.0)", 2), ElementsAre("4", "8"));
