@@ -430,6 +430,26 @@ TEST(ToothChart, AHoveredImplantOffersToDeleteItOrIfLockedToUnlockIt) {
   EXPECT_THAT(unlocks, ElementsAre(QVariantList{3, 5}));
 }
 
+TEST(ToothChart, DetailsHideWithTheirToggleAndTheAxialViewTakesOver) {
+  InsertImplantsDlg chart(nullptr);
+  chart.show();
+  auto* table = chart.findChild<QTableView*>("rightTableView");
+  auto* toggle = chart.findChild<QToolButton*>("showHideDetailsToolButton");
+  toggle->click();
+  EXPECT_FALSE(table->isVisible());
+  EXPECT_EQ(toggle->text(), "Show Details");
+  toggle->click();
+  EXPECT_TRUE(table->isVisible());
+
+  chart.setDetailsVisible(false);
+  EXPECT_FALSE(table->isVisible() || toggle->isVisible());
+
+  QSignalSpy axial(&chart, &InsertImplantsDlg::switchToAxileView);
+  chart.findChild<QPushButton*>("axileSelectionPushButton")->click();
+  EXPECT_EQ(axial.size(), 1);
+  EXPECT_TRUE(chart.isHidden());
+}
+
 TEST(DrillDiameterDialog, OffersTheSizeClassAndGivesTheImplantTheChosenDrill) {
   oxaImplant implant(3, 6);
   implant.setSeries("Medium (3.7-4.3)");
