@@ -167,7 +167,8 @@ TEST_F(ScanFit, AFitThatFindsNoLevelOrNoSurfaceSaysSoAndMovesNothing) {
 }
 
 TEST_F(ScanFit, TheModelStepHasItsCommandsAndImportsWithTheShellConnected) {
-  for (const oxaGuiCommand id : {PRCommon, PRCommonImport, PRCommonAlign, PRCommonFitDoFit})
+  for (const oxaGuiCommand id : {PRCommon, PRCommonImport, PRCommonAlign, PRCommonFitDoFit, PRWaxup,
+                                 PRWaxupImport, PRWaxupAlign, PRWaxupFitDoFit})
     EXPECT_TRUE(doc.commands().has(id)) << static_cast<int>(id);
 
   test::ScratchFolder folder;
@@ -185,6 +186,9 @@ TEST_F(ScanFit, TheModelStepHasItsCommandsAndImportsWithTheShellConnected) {
   prompts.files.push_back({QString::fromStdString((folder / "scan.stl").string())});
   doc.executeCommand(PRCommonImport, 2);
   EXPECT_TRUE(doc.objects().getModel());
+  prompts.files.push_back({QString::fromStdString((folder / "scan.stl").string())});
+  doc.executeCommand(PRWaxupImport, 2);
+  EXPECT_TRUE(doc.objects().getWaxup());
 }
 
 }  // namespace

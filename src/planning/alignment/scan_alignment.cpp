@@ -31,7 +31,6 @@ namespace {
 
 using enum oxaGuiCommand;
 
-constexpr int kModelPolygons = 250000;
 // The help text that tells the user to unlock the object first.
 constexpr int kObjectLockedHelp = 9;
 
@@ -85,43 +84,72 @@ bool ScanAlignment::createFitJob(oxaPolyData* moving, std::span<const Point3d> w
   return true;
 }
 
-void ScanAlignment::runModelStep() {
+// What differs between the model scan and the wax-up in their steps.
+struct ScanAlignment::ScanKind {
+  oxaGuiCommand step, import, align, fit;
+  oxaPolyData* (CaseObjects::*object)() const;
+  oxaPolyData* (CaseObjects::*partner)() const;
+  QString (*objectName)(int jaw);
+  MessageId deleteText, deleteTitle;
+  int polygons;
+  const char* caption;
+  int faltrumFlag;
+  const char* samePlacementText;
+  const char* samePlacementTitle;
+  const char* remoteText;
+  const char* pyramidText;
+  bool (DisplayState::*setShow)(bool);
+  bool (DisplayState::*setMoveAllowed)(bool);
+};
+
+namespace {
+
+const ScanAlignment::ScanKind& modelKind();
+const ScanAlignment::ScanKind& waxupKind();
+
+}  // namespace
+
+void ScanAlignment::runModelStep() { runScanStep(modelKind()); }
+
+void ScanAlignment::runWaxupStep() { runScanStep(waxupKind()); }
+
+void ScanAlignment::runScanStep(const ScanKind& kind) {
   CaseObjects& objects = m_doc.objects();
-  if (oxaPolyData* model = objects.getModel()) {
-    if (objects.isPositionLocked(model)) return;
-    const auto answer = m_doc.prompts().ask(getMessageText(MessageId::msg_DeleteModel),
-                                            getMessageText(MessageId::msg_DeleteModel_title));
+  if (oxaPolyData* scan = (objects.*kind.object)()) {
+    if (objects.isPositionLocked(scan)) return;
+    const auto answer =
+        m_doc.prompts().ask(getMessageText(kind.deleteText), getMessageText(kind.deleteTitle));
     if (answer != QMessageBox::Yes) return;
-    objects.setPositionLocked(model, false);
-    m_doc.executeCommand(eDeleteObject, kCommandToggle, model->ModelObjectId());
-    // TODO(oxaStent::setModel): the template design forgets the deleted model.
+    objects.setPositionLocked(scan, false);
+    m_doc.executeCommand(eDeleteObject, kCommandToggle, scan->ModelObjectId());
+    // TODO(oxaStent::setModel): the template design forgets a deleted model.
     return;
   }
-  const QString name = getModelObjectName(m_doc.session().currentJaw());
-  if (!m_doc.importers().importMeshFile(name, kModelPolygons, 1, true, tr("Object", "Model"), false,
-                                        false)) {
+  const QString name = kind.objectName(m_doc.session().currentJaw());
+  if (!m_doc.importers().importMeshFile(name, kind.polygons, 1, true, tr("Object", kind.caption),
+                                        false, false)) {
     return;
   }
-  oxaPolyData* model = objects.getModel();
-  if (!model) return;
-  // TODO(oxaStent::setModel): the template design is built on the new model.
+  oxaPolyData* scan = (objects.*kind.object)();
+  if (!scan) return;
+  // TODO(oxaStent::setModel): the template design is built on a new model.
   m_doc.ui().request(Refresh::MiddleToolbars);
   if (m_doc.account().edition.isFaltrumEdition()) {
-    applyFaltrumFitTransform(m_doc, 1);
+    applyFaltrumFitTransform(m_doc, kind.faltrumFlag);
     return;
   }
-  oxaPolyData* waxup = objects.getWaxup();
-  if (waxup && m_doc.account().askTrafoOnImportSTL()) {
-    const auto answer = m_doc.prompts().ask(tr("Message", "Use the waxup placement for model ?"),
-                                            tr("Message", "Model and Waxup same CooSys"));
+  oxaPolyData* partner = (objects.*kind.partner)();
+  if (partner && m_doc.account().askTrafoOnImportSTL()) {
+    const auto answer = m_doc.prompts().ask(tr("Message", kind.samePlacementText),
+                                            tr("Message", kind.samePlacementTitle));
     if (answer == QMessageBox::Yes) {
-      objects.setObjectTransform(model, getObjectUserDataXform(waxup), ViewType::Unassigned, true);
+      objects.setObjectTransform(scan, getObjectUserDataXform(partner), ViewType::Unassigned, true);
       return;
     }
   }
-  // TODO(computeModelPlacement): the scan is placed on the jaw automatically, and compared with a
-  // wax-up first; until then an unplaced scan sits in the middle of the volume.
-  if (waxup) objects.placeLikeReference(waxup, model);
+  // TODO(computeModelPlacement): the scan is placed on the jaw automatically, and compared with
+  // the other scan first; until then an unplaced scan sits in the middle of the volume.
+  if (partner) objects.placeLikeReference(partner, scan);
 }
 
 bool ScanAlignment::fineFitSurface(oxaPolyData* object, bool autoFit) {
@@ -157,79 +185,136 @@ bool applyFaltrumFitTransform(CTarveluneDoc& doc, int flags) {
   return placed;
 }
 
-// --- The Model step's commands ---
+// --- The steps of the model scan and the wax-up ---
+
+namespace {
+
+const ScanAlignment::ScanKind& modelKind() {
+  static const ScanAlignment::ScanKind kind{
+      .step = PRCommon,
+      .import = PRCommonImport,
+      .align = PRCommonAlign,
+      .fit = PRCommonFitDoFit,
+      .object = &CaseObjects::getModel,
+      .partner = &CaseObjects::getWaxup,
+      .objectName = getModelObjectName,
+      .deleteText = MessageId::msg_DeleteModel,
+      .deleteTitle = MessageId::msg_DeleteModel_title,
+      .polygons = 250000,
+      .caption = QT_TRANSLATE_NOOP("Object", "Model"),
+      .faltrumFlag = 1,
+      .samePlacementText = QT_TRANSLATE_NOOP("Message", "Use the waxup placement for model ?"),
+      .samePlacementTitle = QT_TRANSLATE_NOOP("Message", "Model and Waxup same CooSys"),
+      .remoteText = QT_TRANSLATE_NOOP("Message",
+                                      "You are bound to a remote session. Please close the "
+                                      "remote session to import a model scan."),
+      .pyramidText = QT_TRANSLATE_NOOP(
+          "Message", "Please insert and position the pyramid prior to inserting a model scan."),
+      .setShow = &DisplayState::setShowCommon,
+      .setMoveAllowed = &DisplayState::setMoveModelAllowed};
+  return kind;
+}
+
+const ScanAlignment::ScanKind& waxupKind() {
+  static const ScanAlignment::ScanKind kind{
+      .step = PRWaxup,
+      .import = PRWaxupImport,
+      .align = PRWaxupAlign,
+      .fit = PRWaxupFitDoFit,
+      .object = &CaseObjects::getWaxup,
+      .partner = &CaseObjects::getModel,
+      .objectName = getWaxupObjectName,
+      .deleteText = MessageId::msg_DeleteWaxup,
+      .deleteTitle = MessageId::msg_DeleteWaxup_title,
+      .polygons = 125000,
+      .caption = QT_TRANSLATE_NOOP("Object", "Wax up"),
+      .faltrumFlag = 2,
+      .samePlacementText = QT_TRANSLATE_NOOP("Message", "Use the model placement for waxup ?"),
+      .samePlacementTitle = QT_TRANSLATE_NOOP("Message", "Model and waxp same CooSyS"),
+      .remoteText = QT_TRANSLATE_NOOP("Message",
+                                      "You are bound to a remote session. Please close the "
+                                      "remote session to import a waxup."),
+      .pyramidText = QT_TRANSLATE_NOOP(
+          "Message", "Please insert and position the pyramid prior to inserting a wax up scan."),
+      .setShow = &DisplayState::setShowWaxup,
+      .setMoveAllowed = &DisplayState::setMoveWaxupAllowed};
+  return kind;
+}
+
+}  // namespace
 
 void ScanAlignment::addCommands() {
+  addScanCommands(modelKind());
+  addScanCommands(waxupKind());
+}
+
+void ScanAlignment::addScanCommands(const ScanKind& kind) {
   CommandRouter& commands = m_doc.commands();
-  commands.add({PRCommon,
-                [this](Command& command) {
+  commands.add({kind.step,
+                [this, &kind](Command& command) {
                   DisplayState& display = m_doc.display();
-                  m_doc.workflow().openProcessStep(PRCommon, command.on);
-                  display.setMoveModelAllowed(command.on);
+                  m_doc.workflow().openProcessStep(kind.step, command.on);
+                  (display.*kind.setMoveAllowed)(command.on);
+                  // TODO(oxaDWaxup): the wax-up's step also switches the editing of the digital
+                  // wax-up and the tooth chart.
                   if (!command.on) return Ending::Finish;
-                  display.setShowCommon(true);
+                  (display.*kind.setShow)(true);
                   m_doc.sliceViews().setSliceViewMode(kAlongObject, true);
-                  if (oxaPolyData* model = m_doc.objects().getModel()) {
-                    m_doc.selection().activateObject(model, true, true);
+                  if (oxaPolyData* scan = (m_doc.objects().*kind.object)()) {
+                    m_doc.selection().activateObject(scan, true, true);
                     m_doc.ui().request(Refresh::MiddleToolbars);
                   }
-                  m_doc.help().showHelpIfEnabled(PRCommon);
+                  m_doc.help().showHelpIfEnabled(kind.step);
                   return Ending::Finish;
                 },
-                [this] { return m_doc.stepBar().getActiveCommand() == PRCommon; }});
+                [this, &kind] { return m_doc.stepBar().getActiveCommand() == kind.step; }});
 
-  commands.add({PRCommonImport, [this](Command&) {
+  commands.add({kind.import, [this, &kind](Command&) {
                   // Only a remote session forbids it; a connected shell does not.
                   if (m_doc.account().isSessionActive()) {
-                    m_doc.prompts().show(
-                        {.text = tr("Message",
-                                    "You are bound to a remote session. Please close the remote "
-                                    "session to import a model scan."),
-                         .title = tr("Message", "Remote control"),
-                         .buttons = QMessageBox::Yes});
+                    m_doc.prompts().show({.text = tr("Message", kind.remoteText),
+                                          .title = tr("Message", "Remote control"),
+                                          .buttons = QMessageBox::Yes});
                     return Ending::Stop;
                   }
                   CaseObjects& objects = m_doc.objects();
                   if (m_doc.account().edition.isFaltrumEdition() &&
                       !objects.getLegoBrick(m_doc.session().currentJaw())) {
-                    m_doc.prompts().show(
-                        {.text = tr("Message",
-                                    "Please insert and position the pyramid prior to inserting a "
-                                    "model scan."),
-                         .title = tr("Message", "Faltrum"),
-                         .buttons = QMessageBox::Yes});
+                    m_doc.prompts().show({.text = tr("Message", kind.pyramidText),
+                                          .title = tr("Message", "Faltrum"),
+                                          .buttons = QMessageBox::Yes});
                     return Ending::Finish;
                   }
                   m_doc.help().hideHelpWindow();
-                  m_doc.stepBar().setSubmenuButtonState(PRCommonImport, true, false);
-                  runModelStep();
-                  m_doc.stepBar().setSubmenuButtonState(PRCommonImport, false, false);
-                  if (oxaPolyData* model = objects.getModel()) {
-                    m_doc.display().setShowCommon(true);
+                  m_doc.stepBar().setSubmenuButtonState(kind.import, true, false);
+                  runScanStep(kind);
+                  m_doc.stepBar().setSubmenuButtonState(kind.import, false, false);
+                  if (oxaPolyData* scan = (objects.*kind.object)()) {
+                    (m_doc.display().*kind.setShow)(true);
                     m_doc.sliceViews().setSliceViewMode(kAlongObject, true);
-                    m_doc.display().setMoveModelAllowed(true);
-                    m_doc.selection().activateObject(model, true, true);
-                    m_doc.help().showHelpIfEnabled(PRCommonImport);
+                    (m_doc.display().*kind.setMoveAllowed)(true);
+                    m_doc.selection().activateObject(scan, true, true);
+                    m_doc.help().showHelpIfEnabled(kind.import);
                   }
                   return Ending::Finish;
                 }});
 
-  commands.add({PRCommonAlign, [this](Command&) {
+  commands.add({kind.align, [this, &kind](Command&) {
                   if (m_doc.window().isPointMatching()) return Ending::Finish;
-                  oxaPolyData* model = m_doc.objects().getModel();
-                  if (!model) return Ending::Finish;
-                  if (m_doc.objects().isPositionLocked(model)) {
+                  oxaPolyData* scan = (m_doc.objects().*kind.object)();
+                  if (!scan) return Ending::Finish;
+                  if (m_doc.objects().isPositionLocked(scan)) {
                     m_doc.help().showHelpForMode(kObjectLockedHelp);
                     return Ending::Finish;
                   }
-                  m_doc.selection().setObjectVisible(model, false);
-                  m_doc.window().showNPointMesh(model);
-                  m_doc.help().showHelpIfEnabled(PRCommonAlign);
+                  m_doc.selection().setObjectVisible(scan, false);
+                  m_doc.window().showNPointMesh(scan);
+                  m_doc.help().showHelpIfEnabled(kind.align);
                   return Ending::Finish;
                 }});
 
-  commands.add({PRCommonFitDoFit, [this](Command& command) {
-                  fineFitSurface(m_doc.objects().getModel(), command.state >= 1);
+  commands.add({kind.fit, [this, &kind](Command& command) {
+                  fineFitSurface((m_doc.objects().*kind.object)(), command.state >= 1);
                   return Ending::Finish;
                 }});
 }

@@ -16,6 +16,8 @@ class ScanAlignment {
  public:
   /// Enters the Model step's commands.
   explicit ScanAlignment(CTarveluneDoc& doc);
+  /// The commands and texts of the steps of one kind of scan.
+  struct ScanKind;
   ~ScanAlignment();
 
   /// Starts the fit of the surface to the case's first volume. `worldPoints`, picked on the CT
@@ -28,12 +30,16 @@ class ScanAlignment {
 
   /// Deletes the jaw's model scan when there is one and the user agrees; otherwise imports one.
   void runModelStep();
+  /// The same for the jaw's wax-up.
+  void runWaxupStep();
   /// Fits the scan to the volume with all of its facets. False, telling the user, when the fit
   /// cannot start.
   bool fineFitSurface(oxaPolyData* object, bool autoFit);
 
  private:
   void addCommands();
+  void addScanCommands(const ScanKind& kind);
+  void runScanStep(const ScanKind& kind);
 
   CTarveluneDoc& m_doc;
   QPointer<CBestFitThread> m_fit;
