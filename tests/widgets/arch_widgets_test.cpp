@@ -47,13 +47,24 @@ TEST(OcclusionSpline, TextHoldsJawThreeHandlesAndTensionEachFollowedByABlank) {
   EXPECT_EQ(copy->toString(), "0 -25 -50 10 0.3333333333333333 0.3 7 25 -50 10 -1 ");
 }
 
-TEST(OcclusionSpline, AnUnreadableTextKeepsTheJawAndTheTension) {
+TEST(OcclusionSpline, AnUnreadableOrShortTextChangesNothing) {
   const auto arch = exampleArch();
   arch->Jaw = 1;
   arch->SetTension(-2);
-  arch->fromString("x 1 2 3");
-  EXPECT_EQ(arch->Jaw, 1);
-  EXPECT_EQ(arch->Tension, -2);
+  const std::string before = arch->toString();
+  // Cut after any value before the tension, or with a word or a non-finite number in its place.
+  std::vector<std::string> damaged{"x 1 2 3", "0 -25 -50 10 0 0 10 25 -50 nan -1 ",
+                                   "0 -25 -50 10 0 0 10 25 -50 inf -1 "};
+  const std::string whole = exampleArch(10)->toString();
+  for (std::size_t cut = 0; cut < whole.rfind(' ', whole.size() - 2); ++cut)
+    if (cut == 0 || whole[cut - 1] == ' ') damaged.push_back(whole.substr(0, cut));
+  for (const std::string& text : damaged) {
+    EXPECT_FALSE(arch->fromString(text)) << text;
+    EXPECT_EQ(arch->toString(), before) << text;
+  }
+  // Without the tension the handles are taken and the tension stays.
+  EXPECT_TRUE(arch->fromString("0 -25 -50 10 0 0 10 25 -50 10"));
+  EXPECT_EQ(arch->toString(), "0 -25 -50 10 0 0 10 25 -50 10 -2 ");
 }
 
 TEST(OcclusionSpline, DragsKeepTheArchSymmetricAndTheTensionInRange) {

@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "implants/implant.h"
+#include "kernel/base/log.h"
 #include "kernel/nurbs/geometry/parametric_geometry.h"
 #include "planning/arch/jaw_widgets.h"
 #include "planning/case/case_bounds.h"
@@ -321,10 +322,15 @@ void JawAnatomy::applyRemoteBiteSpline(const std::string& text) {
   const bool applying = std::exchange(m_applyingText, true);
   // Both of the jaw's splines take it: the axial one may be disabled, and would then pass nothing
   // on to the 3-D one.
+  bool read = true;
   for (oxaSplineWidgetOcclusion* spline : {widgets.axial.Get(), widgets.spline.Get()}) {
-    if (spline) spline->fromString(state);
+    if (spline) read = spline->fromString(state) && read;
   }
   m_applyingText = applying;
+  if (!read) {
+    logfile::diagnostics() << "damaged occlusion spline text ignored: " << state << '\n';
+    return;
+  }
 
   if (jaw == currentJaw()) {
     renderPanorama();

@@ -551,23 +551,22 @@ std::string oxaSplineWidgetOcclusion::toString() const {
   return std::move(stream).str();
 }
 
-void oxaSplineWidgetOcclusion::fromString(const std::string& text) {
+bool oxaSplineWidgetOcclusion::fromString(const std::string& text) {
   std::istringstream stream(text);
   stream.imbue(std::locale::classic());
   int jaw = 0;
-  if (stream >> jaw) Jaw = jaw;
-  // A value that cannot be read stays not-a-number, which gives the default arch.
-  const auto next = [&stream] {
-    double value = std::nan("");
-    if (!(stream >> value)) value = std::nan("");
-    return value;
-  };
-  for (int i = 0; i < 3; ++i) {
-    const double xyz[3] = {next(), next(), next()};
-    SetHandlePosition(i, xyz);
+  const bool hasJaw = static_cast<bool>(stream >> jaw);
+  // A text cut short would put the arch in a place that nobody chose: it changes nothing.
+  double xyz[3][3];
+  for (auto& handle : xyz) {
+    for (double& value : handle) {
+      if (!hasJaw || !(stream >> value) || !std::isfinite(value)) return false;
+    }
   }
-  const double tension = next();
-  if (!std::isnan(tension) && tension != Tension) {
+  Jaw = jaw;
+  for (int i = 0; i < 3; ++i) SetHandlePosition(i, xyz[i]);
+  double tension = 0;
+  if (stream >> tension && std::isfinite(tension) && tension != Tension) {
     Tension = tension;
     placeTensionHandle();
     tensionFromHandle();
@@ -577,6 +576,7 @@ void oxaSplineWidgetOcclusion::fromString(const std::string& text) {
     sizeDisk();
   }
   buildRepresentation();
+  return true;
 }
 
 void oxaSplineWidgetOcclusion::PrintSelf(ostream& os, vtkIndent indent) {

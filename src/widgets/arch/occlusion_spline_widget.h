@@ -138,9 +138,9 @@ class oxaSplineWidgetOcclusion : public vtk3DWidget, public ViewAttachment {
 
   /// The jaw, three handles and the tension, each followed by a blank, 16 digits.
   std::string toString() const;
-  /// Reads what `toString` writes. An unreadable jaw leaves `Jaw`; missing coordinates put the
-  /// handles on the default arch; a missing tension leaves the tension.
-  void fromString(const std::string& text);
+  /// Reads what `toString` writes. False, with nothing changed, for a text without the jaw and
+  /// all nine coordinates; a missing tension leaves the tension.
+  bool fromString(const std::string& text);
 
   /// True when a part lost its highlight.
   bool clearHighlight(bool render);
