@@ -32,10 +32,10 @@ using Grip = oxaAbutmentWidget::Grip;
 /// the size of one step of the mouse's way, in millimetres or, for the disk, degrees. The implant's
 /// length and diameter step through the catalogue's sizes instead, and have no such step.
 ///
-/// TODO(ImplantPlanner): the handlers of these commands step the implant: the abutment's lengths
-/// and angle, the sleeve's length, inner radius and distance and the safety cylinder by the given
-/// number of steps (-1 for one step of a kit's distances), the implant to the catalogue's next
-/// length or diameter for `kCommandToggle`.
+/// The handlers of these commands step the implant: the abutment's lengths and angle, the sleeve's
+/// length, inner radius and distance and the safety cylinder by the given number of steps (-1 for
+/// one step of a kit's distances), the implant to the catalogue's next length or diameter for
+/// `kCommandToggle`.
 struct GripRule {
   oxaGuiCommand shrink;
   oxaGuiCommand grow;
