@@ -244,6 +244,15 @@ TEST_F(ImplantDialogs, TheFaltrumEditionPicksAGuideNumberCylinder) {
   EXPECT_EQ(prompts.text(), "");
 }
 
+TEST_F(ImplantDialogs, CompaniesComeByUseThenByNameWhateverTheirCase) {
+  for (const char* company : {"beta", "Alpha", "gamma"}) addImplant(company, "One", company, 4, 9);
+  UserCounters().writeUserSetting(kImplantCompanyUses, "beta", 3);
+  QStringList names;
+  const ImplantChoice choice(open(), {}, {});
+  for (const auto& row : choice.rows(Company)) names << row.text;
+  EXPECT_EQ(names.join(", "), QString("beta, %1, gamma, Alpha").arg(kSample));
+}
+
 TEST(GuideNumbers, DepthsFollowTheKit) {
   EXPECT_THAT(gingivalDepths("Fixation Screw (2.0)"), ElementsAre("2"));
   EXPECT_THAT(boneDepths("Fixation Screw (2.0)", 2), ElementsAre("4", "8"));
