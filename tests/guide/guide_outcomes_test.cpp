@@ -103,7 +103,7 @@ TEST(GuideOutcomes, ASleeveSupportLeftOutIsNamed) {
   ASSERT_EQ(result.status, GuideStatus::built) << result.message.toStdString();
   std::string warnings;
   for (const QString& warning : result.warnings) warnings += warning.toStdString() + "\n";
-  EXPECT_THAT(warnings, HasSubstr("the sleeve support of tooth 36"));
+  EXPECT_THAT(warnings, HasSubstr("The sleeve support of tooth 36"));
   EXPECT_THAT(warnings, HasSubstr("is not joined to the template and was left out"));
 }
 

@@ -123,6 +123,21 @@ TEST(GuideParts, ALoosePlateOfManyPolygonsDoesNotReplaceTheTemplate) {
   EXPECT_NEAR(kept.volume, judgeWithVtk(*wire.templateMesh).volume, 1e-6 * kept.volume);
 }
 
+// Without the arch, the clamp and the sleeve supports nothing joins the two wires.
+TEST(GuideParts, AWireThatJoinsNothingIsNamedAsLeftOut) {
+  const CapturedDiagnostics quiet;
+  const auto scan = phantomScan();
+  const GuideSnapshot design =
+      phantomDesign(scan, {.clamp = false, .arch = false, .implants = false});
+  GuideObserver observer;
+  const GuideResult result = computeGuideMesh(design, observer);
+  ASSERT_TRUE(result.ok()) << result.message.toStdString();
+  EXPECT_THAT(result.warnings,
+              testing::ElementsAre(QString("The oral wire is not joined to the template and was "
+                                           "left out.")));
+  EXPECT_EQ(judgeWithVtk(*result.templateMesh).parts, 1);
+}
+
 /// A sheet across the whole jaw at the height z, facing up.
 std::shared_ptr<CFlatMesh> sheetAt(float z) {
   auto sheet = std::make_shared<CFlatMesh>(gridMesh(60));

@@ -118,12 +118,15 @@ class Run {
   std::vector<Body> m_bores;
   NurbsCurves m_arches;
   std::vector<QString> m_warnings;
-  struct Plate {
+  /// Where each element's solid was and how large, to name a part of the template that is left
+  /// out.
+  struct Piece {
     Box3f box;
     double volume;
     QString name;
   };
-  std::vector<Plate> m_plates;
+  void remember(const Body& body);
+  std::vector<Piece> m_pieces;
   MucosaSupportJobs m_mucosa;
 };
 
@@ -158,6 +161,7 @@ void Run::addElements(int kind) {
     if (element.kind != kind) continue;
     if (auto mesh = buildElement(element, kind == Bridge ? &m_arches : nullptr)) {
       m_bodies.push_back({std::move(mesh), elementName(element)});
+      remember(m_bodies.back());
     }
     step();
     stopTest();
@@ -233,9 +237,14 @@ void Run::addWires(const GuideElementSnapshot* lingual, const GuideElementSnapsh
     if (wire == buccal && lingual) step();
     if (auto mesh = buildElement(*wire)) {
       m_bodies.insert(m_bodies.begin(), {std::move(mesh), elementName(*wire)});
+      remember(m_bodies.front());
     }
     stopTest();
   }
+}
+
+void Run::remember(const Body& body) {
+  m_pieces.push_back({body.mesh->getBoundingBox(), std::abs(meshVolume(*body.mesh)), body.what});
 }
 
 std::unique_ptr<CFlatMesh> Run::unite(std::vector<Body>& bodies, const QString& failure) {
@@ -312,8 +321,8 @@ void Run::addMucosaSupports(std::unique_ptr<CFlatMesh>& guide) {
       continue;
     }
     if (!result.warning.isEmpty()) m_warnings.push_back(tr("%1: %2").arg(name, result.warning));
-    m_plates.push_back({result.solid->getBoundingBox(), meshVolume(*result.solid), name});
     bodies.push_back({std::move(result.solid), name});
+    remember(bodies.back());
   }
   guide = unite(bodies, tr("The template could not be built: %1 could not be united with the "
                            "template: %2"));
@@ -414,20 +423,21 @@ void Run::keepLargestPart(std::unique_ptr<CFlatMesh>& guide) {
       const Point3d centre = placement.transformVertex(Point3d{0, 0, middle});
       if (box.contains(Point3f(centre))) held = supportName(implant.toothNumber);
     }
-    // A plate that joins nothing is left whole, or nearly, by the bores and the label.
+    // An element that joins nothing is left whole, or for the most part, by the scan and bores.
     const double volume = volumes[part - parts.begin()];
-    for (const Plate& plate : m_plates) {
-      Box3f around = plate.box;
+    for (const Piece& piece : m_pieces) {
+      Box3f around = piece.box;
       around.widen(0.5f);
       if (held.isEmpty() && around.contains(own.min) && around.contains(own.max) &&
-          volume > 0.5 * plate.volume) {
-        held = plate.name;
+          volume > 0.25 * piece.volume) {
+        held = piece.name;
       }
     }
     if (held.isEmpty()) {
       ++loose;
       loosePolygons += (*part)->getNumberOfPolygons();
     } else {
+      held[0] = held[0].toUpper();
       m_warnings.push_back(tr("%1 is not joined to the template and was left out.").arg(held));
     }
   }
