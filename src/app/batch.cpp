@@ -6,7 +6,9 @@
 #include "app/command_line.h"
 #include "app/start.h"
 #include "app/translations.h"
+#include "casefile/document.h"
 #include "export/queries/case_queries.h"
+#include "export/stl/printer_export.h"
 #include "kernel/base/log.h"
 #include "planning/account_settings.h"
 #include "support/prompts/dialog_prompts.h"
@@ -19,7 +21,16 @@ bool begins(const QString& argument, const char* prefix) {
 
 QueryAnswer answer(const QString& request, const CaseEnvironment& environment) {
   if (auto answer = answerCaseQuery(request, environment)) return *answer;
-  // TODO(exportStentForPrinter): "-exportStentSTL=" answers with the path of the written file.
+  if (begins(request, "-exportStentSTL=")) {
+    QueryAnswer written;
+    oxaDocument model;
+    const QFileInfo file = exportStentForPrinter(request.mid(request.indexOf(QLatin1Char('=')) + 1),
+                                                 model, environment, written.error);
+    if (file.filePath().isEmpty() && written.error.isEmpty())
+      written.error = "Nothing was written.";
+    written.output = file.filePath().toStdString();
+    return written;
+  }
   return {.error = "Nothing was written: this export is not available from the command line."};
 }
 

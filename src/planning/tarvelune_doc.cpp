@@ -17,6 +17,7 @@
 #include "planning/commands/object_commands.h"
 #include "planning/display/display_commands.h"
 #include "planning/display/display_state.h"
+#include "planning/export/exports.h"
 #include "planning/implants/implant_commands.h"
 #include "planning/implants/implant_planner.h"
 #include "planning/import/importers.h"
@@ -51,6 +52,7 @@ struct CTarveluneDoc::Collaborators {
   std::optional<NerveCanals> nerves;
   std::optional<ScanAlignment> alignment;
   std::optional<ImplantPlanner> implants;
+  std::optional<Exports> exports;
 };
 
 namespace {
@@ -88,6 +90,7 @@ CTarveluneDoc::CTarveluneDoc(UserPrompts& prompts)
   addImplantDeleteGuard(*this);
   m_parts->implants.emplace(*this);
   addImplantCommands(*this);
+  m_parts->exports.emplace(*this);
   m_parts->loading->onStarted.add([this] {
     // The implant of the smallest universal tooth number becomes active, and the slices follow.
     if (const auto implants = objects().getImplantList(); !implants.empty())
@@ -123,6 +126,7 @@ CaseDialogs& CTarveluneDoc::caseDialogs() const { return m_parts->caseDialogs.va
 CaseObjects& CTarveluneDoc::objects() const { return m_parts->objects.value(); }
 Selection& CTarveluneDoc::selection() const { return m_parts->selection.value(); }
 Importers& CTarveluneDoc::importers() const { return m_parts->importers.value(); }
+Exports& CTarveluneDoc::exports() const { return m_parts->exports.value(); }
 JawAnatomy& CTarveluneDoc::anatomy() const { return m_parts->anatomy.value(); }
 NerveCanals& CTarveluneDoc::nerves() const { return m_parts->nerves.value(); }
 ScanAlignment& CTarveluneDoc::alignment() const { return m_parts->alignment.value(); }

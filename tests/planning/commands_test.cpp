@@ -61,13 +61,14 @@ TEST_F(Commands, AreMirroredAndModifyTheCaseAsTheirKindDemands) {
 
 // Every id, with a row that finishes: the two lists are the published ones, by number.
 TEST_F(Commands, EveryCommandIsMirroredAndMarksTheCaseAsListed) {
-  const std::set<int> notMirrored = {13, 33, 35, 36, 37, 38, 40, 42, 44, 48, 49, 52, 53, 76, 85,
+  const std::set<int> notMirrored = {13, 33, 35, 36, 37, 38, 40, 41, 42, 44, 48, 49, 52, 53, 76, 85,
                                      148, 159, 174, 175, 178, 183, 184, 185, 187, 196, 197, 199,
                                      227, 252, 253, 254, 255, 268, 270, 271, 272, 273, 274, 275,
                                      280, 285, 286, 291, 292, 294, 295, 296, 309, 316, 317, 318,
                                      // Sent by its own step, and a fit is sent as its start.
                                      301, 24};
-  std::set<int> displayOnly = {167, 177, 178, 212, 234, 235, 236, 238, 243};
+  // The exports save what they mark themselves.
+  std::set<int> displayOnly = {40, 41, 167, 177, 178, 212, 234, 235, 236, 238, 243};
   for (int id = 115; id <= 139; ++id) displayOnly.insert(id);
 
   for (int id = 0; id < static_cast<int>(NoGuiCommand); ++id) {

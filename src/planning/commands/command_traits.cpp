@@ -15,6 +15,7 @@ constexpr oxaGuiCommand kNotMirrored[] = {ImplantInsert,
                                           ExportMaterialPlan,
                                           ExportSendMessage,
                                           ExportCAD,
+                                          ExportStent,
                                           ExportCreatePO,
                                           CheckImport,
                                           StentImport,
@@ -95,6 +96,9 @@ constexpr oxaGuiCommand kDisplayOnly[] = {ShowImplant,
                                           VRShortCut3,
                                           VRAutoClipping,
                                           ResetViews};
+
+// What they change in the case, they save themselves: the exports lock and save the version.
+constexpr oxaGuiCommand kSavedByThemselves[] = {ExportCAD, ExportStent};
 
 // Their work is done before they reach the executor, or by their refresh.
 constexpr oxaGuiCommand kWithoutWork[] = {ImplantDelete,
@@ -214,6 +218,7 @@ Table buildTable() {
   };
   for (const auto id : kNotMirrored) row(id).mirrored = false;
   for (const auto id : kDisplayOnly) row(id).modifiesCase = false;
+  for (const auto id : kSavedByThemselves) row(id).modifiesCase = false;
   for (const auto id : kWithoutWork) row(id).bare = CommandTraits::Bare::Finishes;
   for (const auto id : kRetired) row(id).bare = CommandTraits::Bare::Stops;
   for (const auto& [parts, commands] : refreshRows()) {

@@ -1,0 +1,49 @@
+#pragma once
+
+#include <vtkSmartPointer.h>
+
+#include <QString>
+#include <QStringList>
+#include <optional>
+
+#include "kernel/archive/xform.h"
+
+class vtkPolyData;
+
+/// A surface of the case in its own coordinates, and the placement that maps them into the case's.
+struct PlacedSurface {
+  vtkSmartPointer<vtkPolyData> mesh;
+  ON_Xform placement = ON_Xform::Identity();
+};
+
+/// What the template export writes, taken from the case before anything is written.
+struct TemplateFiles {
+  PlacedSurface stent;
+  /// The placement of the model scan; without one the files stay in the case's coordinates.
+  std::optional<ON_Xform> modelPlacement;
+  std::optional<PlacedSurface> radiologicalGuide;
+};
+
+/// Maps the surface's own coordinates into the model scan's: the inverse of the model's placement
+/// after the surface's own, so that the file lies on the scan's original file.
+ON_Xform exportTransform(const ON_Xform& placement, const std::optional<ON_Xform>& modelPlacement);
+
+/// The chosen name with every ".stl" replaced by "-rguide.stl".
+QString radiologicalGuidePath(const QString& stentPath);
+
+/// The total length of the edges that border one triangle only; NaN for a mesh that cannot be
+/// converted. A template of 5 mm or more of them is no closed body.
+double openEdgeLength(vtkPolyData* mesh);
+bool isClosedBody(double openEdgeLength);
+
+struct WrittenFiles {
+  QStringList paths;
+  /// Empty when every file was written.
+  QString error;
+  bool ok() const { return error.isEmpty(); }
+};
+
+/// Writes the template to `path` and the radiological guide beside it, both in the model scan's
+/// coordinates. Each file is replaced whole or not at all; at the first that fails `error` says
+/// why, and `paths` holds those written before it.
+WrittenFiles writeTemplateFiles(const TemplateFiles& files, const QString& path);

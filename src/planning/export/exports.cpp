@@ -1,0 +1,218 @@
+#include "planning/export/exports.h"
+
+#include <vtkPolyData.h>
+
+#include <QCoreApplication>
+#include <QDateTime>
+#include <QDir>
+#include <QFileInfo>
+
+#include "casefile/document.h"
+#include "casefile/poly_data.h"
+#include "casefile/user_data.h"
+#include "casefile/user_strings.h"
+#include "export/stl/template_files.h"
+#include "export/stl/transformed_stl.h"
+#include "implants/implant.h"
+#include "implants/implant_lookups.h"
+#include "planning/account_settings.h"
+#include "planning/case/case_session.h"
+#include "planning/case/object_kinds.h"
+#include "planning/commands/command_router.h"
+#include "planning/storage/case_storage.h"
+#include "planning/storage/case_versions.h"
+#include "planning/tarvelune_doc.h"
+#include "planning/window_interfaces.h"
+#include "planning/workflow/workflow.h"
+#include "support/dates.h"
+#include "support/prompts/user_prompts.h"
+#include "support/surgical_kits.h"
+#include "support/texts.h"
+
+namespace {
+
+using enum oxaGuiCommand;
+
+QString exportText(const char* text) { return QCoreApplication::translate("Export", text); }
+
+QString nowForMarks() {
+  return QString::fromStdString(formatDateTimeUtc(QDateTime::currentDateTime(), true, false));
+}
+
+bool hasTriangles(vtkPolyData* mesh) {
+  return mesh && mesh->GetNumberOfPolys() + mesh->GetNumberOfStrips() > 0;
+}
+
+void showKitMixMessage(UserPrompts& prompts) {
+  prompts.infoSlot(
+      QCoreApplication::translate(
+          "Export",
+          "The planning contains a mix of Tandel kit elements with other Travex elements. This is "
+          "not allowed. Please change your planning in such a way that either all implants are "
+          "using Tandel Kit, or none of the elements is using the Tandel kit."),
+      QStringLiteral("Haldo Tandel"), true);
+}
+
+}  // namespace
+
+bool isKit95NotMixed(const oxaDocument& model) {
+  bool tandel = false, pins = false, others = false;
+  for (const oxaImplant* implant : getImplants(model, Scope::CurrentVersion)) {
+    if (implant->isPifFixationPin()) {
+      pins = true;
+    } else if (implant->getSurgicalKitEnum() == oxaSurgicalKit::Travex_Tandel) {
+      tandel = true;
+    } else {
+      others = true;
+    }
+  }
+  return !tandel || (!pins && !others);
+}
+
+Exports::Exports(CTarveluneDoc& doc) : m_doc(doc) { addCommands(); }
+
+void Exports::addCommands() {
+  CommandRouter& commands = m_doc.commands();
+  commands.add({Export,
+                [this](Command& command) {
+                  m_doc.help().hideHelpWindow();
+                  m_doc.workflow().openProcessStep(Export, command.on);
+                  if (command.on) m_doc.help().showHelpIfEnabled(Export);
+                  return Ending::Stop;
+                },
+                [this] { return m_doc.stepBar().getActiveCommand() == Export; }});
+  for (const oxaGuiCommand id : {ExportCAD, ExportStent}) {
+    commands.add({id, [this, id](Command&) {
+                    if (!isKit95NotMixed(m_doc.session().model())) {
+                      showKitMixMessage(m_doc.prompts());
+                      return Ending::Stop;
+                    }
+                    if (!exportStentStl(id == ExportStent) && m_exportAttempted != 0) {
+                      m_doc.prompts().infoSlot(
+                          id == ExportStent
+                              ? exportText("There was an error exporting the stent. Is the export "
+                                           "file still open in another application?")
+                              : exportText("There was an error exporting. Is the export file "
+                                           "still open in another application?"));
+                    }
+                    return Ending::Finish;
+                  }});
+  }
+}
+
+// A case id "10805" once diverted both exports to another one; since local cases are numbered
+// too, any case could meet it, so every case takes the same road.
+bool Exports::exportStentStl(bool stent) { return stent ? exportTemplate() : exportPlanning(); }
+
+std::optional<TemplateFiles> Exports::collectTemplateFiles() const {
+  oxaDocument& model = m_doc.session().model();
+  const std::vector<oxaPolyData*> stents = model.findObjectsByName(QStringLiteral("Stent"));
+  if (stents.size() != 1 || !hasTriangles(stents.front()->getMesh())) return std::nullopt;
+
+  TemplateFiles files;
+  files.stent = {stents.front()->getMesh(), getObjectUserDataXform(stents.front())};
+  const CaseSession& session = m_doc.session();
+  for (const oxaPolyData* surface : model.getPolyDataList(Scope::CurrentVersion)) {
+    if (isReferenceObject(session, surface) || !surface->getMesh()) continue;
+    if (isModel(session, surface)) files.modelPlacement = getObjectUserDataXform(surface);
+  }
+  // The guide was written with the model's inverse alone, as if it stood where the scan does.
+  for (oxaPolyData* surface : model.getPolyDataList(Scope::CurrentVersion)) {
+    if (getObjectUserDataNameW(surface).contains(QLatin1String("RGuide")) &&
+        hasTriangles(surface->getMesh())) {
+      files.radiologicalGuide = PlacedSurface{surface->getMesh(), getObjectUserDataXform(surface)};
+      break;
+    }
+  }
+  return files;
+}
+
+bool Exports::exportTemplate() {
+  if (!m_doc.account().templateExportEnabled()) return false;
+  const std::optional<TemplateFiles> files = collectTemplateFiles();
+  if (!files) return false;
+
+  WindowSettings& settings = m_doc.window().settings();
+  const QString proposal = settings.cadExportDir + QDir::separator() +
+                           fileNamePart(m_doc.session().getCaseID()) + QStringLiteral("-Stent.stl");
+  const QString path = m_doc.prompts().chooseFile(
+      {.kind = FileRequest::SaveFile,
+       .title = QCoreApplication::translate("Export", "Save stent as stl triangle data"),
+       .start = proposal,
+       .filter = QCoreApplication::translate("Export", "Mesh Files (*.stl)"),
+       .parent = m_doc.window().widget()});
+  m_exportAttempted = path.isEmpty() ? 0 : 1;
+  if (path.isEmpty() || !registerExport(0, false, true, 0)) return false;
+
+  if (!isClosedBody(openEdgeLength(files->stent.mesh))) {
+    m_doc.prompts().infoSlot(getMessageText(MessageId::TemplateNotManifold),
+                             getMessageText(MessageId::DlgTitleTemplateNotManifold), true);
+  }
+  const WrittenFiles written = writeTemplateFiles(*files, path);
+  if (!written.ok()) {
+    m_doc.prompts().debugSlot(written.error);
+    return false;
+  }
+  // Only what was written is marked, so that a failed export leaves the version open.
+  settings.cadExportDir = QFileInfo(path).absolutePath();
+  incrementStentExportCount();
+  return markStentExported(true);
+}
+
+bool Exports::exportPlanning() {
+  // TODO(exportPlanningStl): the planning's surfaces, implants and sleeves as one STL with
+  // components.
+  // TODO(exportPlanningCad): the planning as a layered 3dm file beside it.
+  m_exportAttempted = 1;
+  m_doc.prompts().debugSlot(QStringLiteral("The planning's CAD export is not available yet."));
+  return false;
+}
+
+bool Exports::registerExport(unsigned /*flags*/, bool /*ask*/, bool /*stent*/, int /*exportType*/) {
+  // Counting waits for the files: an export that fails is no export.
+  return true;
+}
+
+int Exports::getExportCount() const {
+  const oxaDocument& model = m_doc.session().model();
+  int count = 0;
+  if (model.getIntAttribute(count, "iExportCount") && count != 0) return count;
+  QString mark;
+  return model.getCaseAttribute(mark, "export") ? 1 : 0;
+}
+
+int Exports::incrementExportCount() {
+  if (m_doc.account().isFaltrumEditionWithoutId()) return getExportCount();
+  const int count = getExportCount() + 1;
+  m_doc.session().model().setCaseAttribute(QString::number(count), "iExportCount", true);
+  m_doc.session().SetModifiedFlag(true);
+  return count;
+}
+
+int Exports::incrementCounter(const char* key) {
+  oxaDocument& model = m_doc.session().model();
+  const int count = intAttributeOr(model.getVersionLayer(0), key, 0) + 1;
+  model.setCaseAttribute(QString::number(count), key, true);
+  m_doc.session().SetModifiedFlag(true);
+  return count;
+}
+
+int Exports::incrementPlanCount() { return incrementCounter("iPlanCount"); }
+
+int Exports::incrementStentExportCount() {
+  if (m_doc.account().isFaltrumEditionWithoutId()) return getExportCount();
+  incrementExportCount();
+  return incrementCounter("iStentExportCount");
+}
+
+bool Exports::markStentExported(bool lock) {
+  CaseSession& session = m_doc.session();
+  oxaDocument& model = session.model();
+  ON_Layer* version = model.getCurrentVersionLayer();
+  const bool exportedBefore = !attributeText(version, "export").isEmpty();
+  setAttribute(version, nowForMarks(), "stentExportDate");
+  if (!exportedBefore) setAttribute(version, QStringLiteral("true"), "export");
+  model.stampVersionSave(version->m_layer_index, m_doc.account().getUserId().toInt());
+  return m_doc.storage().versions().setVersionLock(session.getActiveVersionIndex(), true, lock,
+                                                   true);
+}

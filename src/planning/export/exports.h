@@ -1,0 +1,52 @@
+#pragma once
+
+#include <QString>
+#include <cstdint>
+#include <optional>
+
+class CTarveluneDoc;
+class oxaDocument;
+struct TemplateFiles;
+
+/// Whether the Tandel kit's elements are kept apart: no implant uses kit 95, or every implant and
+/// pin does. Over the current version.
+bool isKit95NotMixed(const oxaDocument& model);
+
+/// The Export step: its commands, the template and planning exports, and the bookkeeping of what
+/// left the program for production.
+class Exports {
+ public:
+  explicit Exports(CTarveluneDoc& doc);
+
+  /// The template (`stent` true) as STL in the model scan's coordinates, with the radiological
+  /// guide; or the planning as STL and CAD data. The version is marked and locked only after every
+  /// file was written. False for a failure, which `exportAttempted` says whether to report.
+  bool exportStentStl(bool stent);
+
+  /// Not 0 once a file was chosen for the export in progress.
+  int32_t exportAttempted() const { return m_exportAttempted; }
+
+  // Counters of the case, on its own layer.
+  int getExportCount() const;
+  int incrementExportCount();
+  int incrementStentExportCount();
+  int incrementPlanCount();
+  /// Counts the export that is about to be written. Always true.
+  bool registerExport(unsigned flags, bool ask, bool stent, int exportType);
+  /// "stentExportDate" and, the first time, "export"; the version is stamped and locked or
+  /// unlocked, and saved. False if the save failed.
+  bool markStentExported(bool lock);
+
+  /// What the template export writes, taken from the current version; none without exactly one
+  /// template with triangles.
+  std::optional<TemplateFiles> collectTemplateFiles() const;
+
+ private:
+  void addCommands();
+  bool exportTemplate();
+  bool exportPlanning();
+  int incrementCounter(const char* key);
+
+  CTarveluneDoc& m_doc;
+  int32_t m_exportAttempted = 0;
+};

@@ -1,0 +1,223 @@
+#include "planning/export/exports.h"
+
+#include <gmock/gmock.h>
+#include <vtkPolyData.h>
+#include <vtkSTLReader.h>
+#include <vtkSTLWriter.h>
+#include <vtkSphereSource.h>
+#include <vtkTransform.h>
+#include <vtkTransformPolyDataFilter.h>
+
+#include <regex>
+
+#include "casefile/document.h"
+#include "casefile/mesh_conversions.h"
+#include "casefile/user_data.h"
+#include "casefile/user_strings.h"
+#include "export/stl/printer_export.h"
+#include "planning/account_settings.h"
+#include "planning/case/case_session.h"
+#include "planning/case/object_kinds.h"
+#include "planning/storage/case_storage.h"
+#include "planning/tarvelune_doc.h"
+#include "planning/window_interfaces.h"
+#include "storage/case_environment.h"
+#include "storage/new_case.h"
+#include "tests/casefile/samples.h"
+#include "tests/support/fake_shell.h"
+#include "tests/support/phantom_data.h"
+#include "tests/support/scripted_prompts.h"
+#include "tests/support/test_files.h"
+#include "volume/volume_data.h"
+
+namespace {
+
+using namespace test;
+using enum oxaGuiCommand;
+using testing::HasSubstr;
+
+struct Window : IWindowShell {
+  QWidget* widget() const override { return nullptr; }
+};
+
+vtkSmartPointer<vtkPolyData> readStl(const QString& path) {
+  auto reader = vtkSmartPointer<vtkSTLReader>::New();
+  reader->SetFileName(path.toUtf8().constData());
+  reader->Update();
+  return reader->GetOutput();
+}
+
+// Placements that do not commute, as a scan and a template turned about different axes have.
+const ON_Xform kModelPlacement =
+    ON_Xform::Translation({6, -14, -8}) * ON_Xform::Rotation(0.4, {0.3, -0.2, 1}, {0, 0, 0});
+const ON_Xform kStentPlacement =
+    ON_Xform::Translation({-3, 2, 11}) * ON_Xform::Rotation(-0.7, {1, 0.5, 0}, {0, 0, 0});
+const ON_Xform kGuidePlacement = ON_Xform::Rotation(1.1, {0, 1, 0}, {2, 0, 0});
+
+// A closed ball of our own stands for the computed template: it is built where it seats on the scan
+// (in the scan's own coordinates) and stored in its own, as the case keeps a placed template.
+vtkSmartPointer<vtkPolyData> ballStoredUnder(const ON_Xform& placement, const double centre[3]) {
+  auto ball = vtkSmartPointer<vtkSphereSource>::New();
+  ball->SetCenter(centre[0], centre[1], centre[2]);
+  ball->SetRadius(2.5);
+  ball->SetThetaResolution(24);
+  ball->SetPhiResolution(16);
+  // own = P^-1 * model: the ball in the case is P * own = model * ball.
+  const ON_Xform own = placement.Inverse() * kModelPlacement;
+  auto filter = vtkSmartPointer<vtkTransformPolyDataFilter>::New();
+  auto transform = vtkSmartPointer<vtkTransform>::New();
+  transform->SetMatrix(own.data());
+  filter->SetInputConnection(ball->GetOutputPort());
+  filter->SetTransform(transform);
+  filter->Update();
+  return filter->GetOutput();
+}
+
+std::array<double, 3> centreOf(vtkPolyData* mesh) {
+  double bounds[6];
+  mesh->GetBounds(bounds);
+  return {(bounds[0] + bounds[1]) / 2, (bounds[2] + bounds[3]) / 2, (bounds[4] + bounds[5]) / 2};
+}
+
+double distance(const std::array<double, 3>& a, const double* b) {
+  return std::hypot(a[0] - b[0], a[1] - b[1], a[2] - b[2]);
+}
+
+/// Case 4711 of the lower jaw, saved: a volume, the model scan, the template and the guide.
+class TemplateExport : public testing::Test {
+ protected:
+  TemplateExport() {
+    shell->store = qPath(folder.path());
+    doc.account().shell = shell;
+    doc.account().userId = "1001";
+    doc.account().settings.cf602Flag = true;
+    doc.surroundings().window = &window;
+    doc.storage().dialogs().askNewCase = [](NewCaseForm& form) {
+      form.jaw = kLowerJaw;
+      return true;
+    };
+    const auto volume = std::make_shared<oxaVolumeData>();
+    volume->createLinearTestVolume({20, 20, 20}, 100, {0, 0, 0});
+    model.addObject(volume);
+
+    const CFlatMesh scanMesh = meshOf(phantom::makeScan({.triangles = 4000}));
+    scan = meshToPolyData(&scanMesh);
+    writeOriginal();
+    scan->GetPoint(0, seat);
+    scan->GetPoint(scan->GetNumberOfPoints() / 2, guideSeat);
+    place(addMesh(model, "CommonLJ"), scan, kModelPlacement);
+    place(addMesh(model, "StentLJ"), ballStoredUnder(kStentPlacement, seat), kStentPlacement);
+    place(addMesh(model, "RGuideLJ"), ballStoredUnder(kGuidePlacement, guideSeat), kGuidePlacement);
+    session.SetModifiedFlag(true);
+    doc.executeCommand(CreateCase);
+    EXPECT_TRUE(doc.storage().hasCaseId());
+    EXPECT_EQ(session.getCaseID(), "4711");
+  }
+
+  static void place(oxaPolyData* object, vtkPolyData* mesh, const ON_Xform& placement) {
+    object->setPolyData(mesh);
+    setObjectUserDataXform(object, placement);
+  }
+
+  void writeOriginal() {
+    auto writer = vtkSmartPointer<vtkSTLWriter>::New();
+    writer->SetInputData(scan);
+    writer->SetFileName(original.toUtf8().constData());
+    writer->Write();
+  }
+
+  const ON_Layer& version() { return *model.getCurrentVersionLayer(); }
+
+  ScratchFolder folder;
+  const QString original = qPath(folder / "scan-original.stl");
+  std::shared_ptr<FakeShell> shell = std::make_shared<FakeShell>();
+  ScriptedPrompts prompts;
+  Window window;
+  CTarveluneDoc doc{prompts};
+  CaseSession& session = doc.session();
+  oxaDocument& model = session.model();
+  vtkSmartPointer<vtkPolyData> scan;
+  double seat[3] = {};
+  double guideSeat[3] = {};
+};
+
+TEST_F(TemplateExport, TemplateAndGuideSeatOnTheScansOriginalFile) {
+  const QString path = qPath(folder / "out.stl");
+  prompts.files = {{path}};
+  doc.runGuiCommand(ExportStent, kCommandOn);
+  EXPECT_EQ(prompts.text(), "");
+
+  // Where the scan's own file has the vertices that the balls were built around.
+  const auto scanFile = readStl(original);
+  double fileSeat[3], fileGuideSeat[3];
+  scanFile->GetPoint(scanFile->FindPoint(seat), fileSeat);
+  scanFile->GetPoint(scanFile->FindPoint(guideSeat), fileGuideSeat);
+  EXPECT_LT(distance(centreOf(readStl(path)), fileSeat), 1e-3);
+  EXPECT_LT(distance(centreOf(readStl(qPath(folder / "out-rguide.stl"))), fileGuideSeat), 1e-3);
+
+  // The order of the two placements matters here: the other order lands elsewhere.
+  const ON_3dPoint otherOrder =
+      kStentPlacement * kModelPlacement.Inverse() *
+      (kStentPlacement.Inverse() * kModelPlacement * ON_3dPoint(seat[0], seat[1], seat[2]));
+  EXPECT_GT(distance({otherOrder.x, otherOrder.y, otherOrder.z}, fileSeat), 1.0);
+
+  const std::string report = runCommand("admesh '" + path.toStdString() + "'").output;
+  EXPECT_TRUE(std::regex_search(report, std::regex(R"(Number of parts\s*:\s*1\b)"))) << report;
+  EXPECT_TRUE(std::regex_search(report, std::regex(R"(1 disconnected edge\s*:\s*0\b)"))) << report;
+
+  EXPECT_EQ(attributeText(&version(), "export"), "true");
+  EXPECT_FALSE(attributeText(&version(), "stentExportDate").isEmpty());
+  EXPECT_TRUE(version().m_locked);
+  EXPECT_EQ(attributeText(model.getVersionLayer(0), "iStentExportCount"), "1");
+  EXPECT_FALSE(session.isModified());
+}
+
+TEST_F(TemplateExport, ATargetThatCannotBeWrittenFailsAndLocksNothing) {
+  std::filesystem::create_directory(folder / "taken.stl");
+  for (const QString& target : {QStringLiteral("/proc/4711-Stent.stl"),  // read-only, even for root
+                                qPath(folder / "taken.stl"), qPath(folder / "none/4711.stl")}) {
+    prompts.files = {{target}};
+    prompts.shown.clear();
+    doc.runGuiCommand(ExportStent, kCommandOn);
+    EXPECT_THAT(prompts.text(), HasSubstr("There was an error exporting the stent."))
+        << target.toStdString();
+    EXPECT_EQ(doc.exports().exportAttempted(), 1);
+    EXPECT_FALSE(version().m_locked) << target.toStdString();
+    EXPECT_TRUE(attributeText(&version(), "export").isEmpty());
+    EXPECT_TRUE(attributeText(&version(), "stentExportDate").isEmpty());
+    EXPECT_TRUE(attributeText(model.getVersionLayer(0), "iStentExportCount").isEmpty());
+  }
+  EXPECT_FALSE(QFileInfo::exists(qPath(folder / "taken-rguide.stl")));
+}
+
+TEST_F(TemplateExport, ACancelledChoiceIsNoAttemptAndOnlyOneTemplateIsExported) {
+  prompts.files = {{}};
+  EXPECT_FALSE(doc.exports().exportStentStl(true));
+  EXPECT_EQ(doc.exports().exportAttempted(), 0);
+
+  addMesh(model, "Stent-old")->setPolyData(tetrahedron(2));
+  EXPECT_FALSE(doc.exports().exportStentStl(true));
+  EXPECT_EQ(prompts.fileRequests.size(), 1u);  // no file is asked for
+}
+
+TEST_F(TemplateExport, TheDefaultNameCannotLeaveTheExportFolder) {
+  doc.window().settings().cadExportDir = qPath(folder.path());
+  model.setCaseAttribute("../../4711", "caseID", true);
+  prompts.files = {{}};
+  doc.exports().exportStentStl(true);
+  ASSERT_EQ(prompts.fileRequests.size(), 1u);
+  EXPECT_EQ(QFileInfo(prompts.fileRequests[0].start).absolutePath(), qPath(folder.path()));
+}
+
+TEST_F(TemplateExport, TheBatchExportWritesTheTemplateInCaseCoordinatesBesideTheCase) {
+  ScriptedPrompts quiet;
+  oxaDocument batch;
+  QString error;
+  const QString caseFolder = qPath(folder / "4711");
+  const QFileInfo written = exportStentForPrinter(caseFolder, batch, CaseEnvironment{quiet}, error);
+  ASSERT_EQ(written.filePath(), caseFolder + "/4711-Stent.stl") << error.toStdString();
+  const ON_3dPoint inCase = kModelPlacement * ON_3dPoint(seat[0], seat[1], seat[2]);
+  EXPECT_LT(distance(centreOf(readStl(written.filePath())), &inCase.x), 1e-3);
+}
+
+}  // namespace
