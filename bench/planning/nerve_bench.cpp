@@ -10,6 +10,9 @@
 
 #include "anatomy/nerves/nerve.h"
 #include "casefile/document.h"
+#include "casefile/user_data.h"
+#include "implants/implant.h"
+#include "kernel/archive/xform.h"
 #include "planning/anatomy/nerve_canals.h"
 #include "planning/case/case_session.h"
 #include "planning/display/display_state.h"
@@ -54,6 +57,15 @@ struct NervePlanning : Application {
     for (std::size_t i = 0; i < canal.size(); i += 8) {
       doc.nerves().getNerve(0)->addMarkerPoint(Point3d(canal[i].data()), true, false);
     }
+    // Every move of the canal takes a snapshot of the implants for their check against it.
+    for (const int position : {4, 5, 6, 7}) {
+      const auto implant = std::make_shared<oxaImplant>(3, position);
+      implant->setDiameterText("4");
+      implant->setLengthText("10");
+      const auto& at = canal[(canal.size() - 1) * position / 8];
+      setObjectUserDataXform(&implant->mesh, ON_Xform::Translation({at[0], at[1], at[2] + 12}));
+      doc.session().model().addObject(implant);
+    }
     doc.nerves().refreshNerveWidgets();
     doc.ui().flush();
   }
@@ -68,8 +80,8 @@ struct NervePlanning : Application {
   vtkView_4 sagittal{views.group()};
 };
 
-// A move of the middle marker, the new curve and tube, and their cuts in the three slices. Should
-// stay under 16 ms.
+// A move of the middle marker, the new curve and tube, their cuts in the three slices and the
+// snapshot for the check of four implants. Should stay under 16 ms.
 void NerveMarkerDragStep(benchmark::State& state) {
   NervePlanning planning;
   oxaNerveWidget* axial = planning.doc.nerves().nerveWidget(ViewType::Axial, 0);
