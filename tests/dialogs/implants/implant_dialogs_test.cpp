@@ -253,6 +253,25 @@ TEST_F(ImplantDialogs, CompaniesComeByUseThenByNameWhateverTheirCase) {
   EXPECT_EQ(names.join(", "), QString("beta, %1, gamma, Alpha").arg(kSample));
 }
 
+TEST_F(ImplantDialogs, AnAcceptedImplantIsCountedAndMayBringANote) {
+  addImplant("C-TECH", "EL", "CT-1", 4, 10);
+  open();
+  const UserCounters counters;
+  const auto uses = [&] {
+    return std::pair(counters.readUserSetting(kImplantCompanyUses, "C-TECH"),
+                     counters.readUserSetting(kImplantSeriesUses, "EL"));
+  };
+  ImplantSelection chosen{"C-TECH", "EL", "4", "10"};
+  EXPECT_FALSE(select(chosen, "cancelButton"));
+  EXPECT_EQ(uses(), std::pair(0, 0));
+  EXPECT_EQ(prompts.text(), "");
+
+  ASSERT_TRUE(select(chosen, "loadButton"));
+  EXPECT_EQ(chosen.orderCode, "CT-1");
+  EXPECT_EQ(uses(), std::pair(1, 1));
+  EXPECT_THAT(prompts.text(), testing::HasSubstr("1 mm below crestal bone margin"));
+}
+
 TEST(GuideNumbers, DepthsFollowTheKit) {
   EXPECT_THAT(gingivalDepths("Fixation Screw (2.0)"), ElementsAre("2"));
   EXPECT_THAT(boneDepths("Fixation Screw (2.0)", 2), ElementsAre("4", "8"));
