@@ -185,11 +185,13 @@ void PointMatching::addVolumeMarker(const Point3d& point) {
 
 bool PointMatching::eventFilter(QObject* watched, QEvent* event) {
   if (watched != volumeWidget() || !isActive()) return QObject::eventFilter(watched, event);
-  const auto* mouse = static_cast<QMouseEvent*>(event);
-  if (event->type() == QEvent::MouseButtonPress && mouse->button() == Qt::LeftButton &&
-      mouse->modifiers() == Qt::NoModifier && pickInVolumeView(mouse->pos())) {
-    m_swallowRelease = true;
-    return true;
+  if (event->type() == QEvent::MouseButtonPress) {
+    const auto* mouse = static_cast<QMouseEvent*>(event);
+    if (mouse->button() == Qt::LeftButton && mouse->modifiers() == Qt::NoModifier &&
+        pickInVolumeView(mouse->pos())) {
+      m_swallowRelease = true;
+      return true;
+    }
   }
   if (event->type() == QEvent::MouseButtonRelease && m_swallowRelease) {
     m_swallowRelease = false;
