@@ -90,6 +90,23 @@ TEST(GuideParts, ASupportWithoutABoundaryIsNamedAndLeftOut) {
   EXPECT_THAT(result.warnings[0].toStdString(), testing::HasSubstr("MucosaSupport-1"));
 }
 
+TEST(GuideParts, APlateThatCannotBeMadeIsNamedWithTheReason) {
+  const CapturedDiagnostics quiet;
+  const auto scan = phantomScan();
+  GuideSnapshot design = phantomDesign(scan);
+  GuideElementSnapshot away = mucosaUnderTheWire(*scan);
+  for (GuidePoint& point : away.points) point.position += Vec3d(0, -60, 0);
+  design.elements.push_back(away);
+  GuideObserver observer;
+  const GuideResult result = computeGuideMesh(design, observer);
+  ASSERT_TRUE(result.ok()) << result.message.toStdString();
+  ASSERT_EQ(result.warnings.size(), 1u);
+  EXPECT_THAT(result.warnings[0].toStdString(),
+              testing::StartsWith("MucosaSupport-1: The mucosal support could not be calculated."));
+  EXPECT_THAT(result.warnings[0].toStdString(),
+              testing::HasSubstr("(the curve cannot be cut out of the scan"));
+}
+
 // A thin plate on the gum below the molars joins nothing, and with the scan's fine facets cut out
 // it has more polygons than a template of one wire: the template still stays, and the plate is
 // named as left out.

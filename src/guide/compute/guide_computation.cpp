@@ -317,7 +317,8 @@ void Run::addMucosaSupports(std::unique_ptr<CFlatMesh>& guide) {
     const QString name = QString::fromStdString(result.element);
     if (!result.solid) {
       logfile::diagnostics() << result.element << ": " << result.reason << '\n';
-      m_warnings.push_back(tr("%1: %2").arg(name, result.message));
+      m_warnings.push_back(
+          tr("%1: %2 (%3)").arg(name, result.message, QString::fromStdString(result.reason)));
       continue;
     }
     if (!result.warning.isEmpty()) m_warnings.push_back(tr("%1: %2").arg(name, result.warning));
