@@ -24,6 +24,7 @@
 #include "planning/import/mesh_commands.h"
 #include "planning/refresh_queue.h"
 #include "planning/selection/selection.h"
+#include "planning/stent/template_workflow.h"
 #include "planning/storage/case_storage.h"
 #include "planning/undo/undo_xform.h"
 #include "planning/views/slice_views.h"
@@ -53,6 +54,7 @@ struct CTarveluneDoc::Collaborators {
   std::optional<ScanAlignment> alignment;
   std::optional<ImplantPlanner> implants;
   std::optional<Exports> exports;
+  std::optional<TemplateWorkflow> templateWorkflow;
 };
 
 namespace {
@@ -91,6 +93,7 @@ CTarveluneDoc::CTarveluneDoc(UserPrompts& prompts)
   m_parts->implants.emplace(*this);
   addImplantCommands(*this);
   m_parts->exports.emplace(*this);
+  m_parts->templateWorkflow.emplace(*this);
   m_parts->loading->onStarted.add([this] {
     // The implant of the smallest universal tooth number becomes active, and the slices follow.
     if (const auto implants = objects().getImplantList(); !implants.empty())
@@ -131,6 +134,9 @@ JawAnatomy& CTarveluneDoc::anatomy() const { return m_parts->anatomy.value(); }
 NerveCanals& CTarveluneDoc::nerves() const { return m_parts->nerves.value(); }
 ScanAlignment& CTarveluneDoc::alignment() const { return m_parts->alignment.value(); }
 ImplantPlanner& CTarveluneDoc::implants() const { return m_parts->implants.value(); }
+TemplateWorkflow& CTarveluneDoc::templateWorkflow() const {
+  return m_parts->templateWorkflow.value();
+}
 
 IApplicationServices& CTarveluneDoc::application() const {
   return orIdle(m_surroundings.application);

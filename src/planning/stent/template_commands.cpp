@@ -1,0 +1,294 @@
+#include <QCoreApplication>
+
+#include "casefile/document.h"
+#include "casefile/mesh_conversions.h"
+#include "casefile/poly_data.h"
+#include "casefile/user_data.h"
+#include "casefile/user_strings.h"
+#include "guide/compute/guide_snapshot.h"
+#include "guide/compute/guide_thread.h"
+#include "guide/design/design_picking.h"
+#include "guide/stent.h"
+#include "kernel/boolean/mesh_measures.h"
+#include "kernel/mesh/flat_mesh.h"
+#include "planning/account_settings.h"
+#include "planning/case/case_objects.h"
+#include "planning/case/case_session.h"
+#include "planning/case/object_kinds.h"
+#include "planning/commands/command_router.h"
+#include "planning/refresh_queue.h"
+#include "planning/stent/template_workflow.h"
+#include "planning/storage/case_storage.h"
+#include "planning/storage/case_versions.h"
+#include "planning/tarvelune_doc.h"
+#include "planning/window_interfaces.h"
+#include "planning/workflow/process_steps.h"
+#include "planning/workflow/workflow.h"
+#include "support/prompts/user_prompts.h"
+
+namespace {
+
+using enum oxaGuiCommand;
+
+constexpr double kClosedBorderLength = 5;
+
+QString tr(const char* context, const char* text) {
+  return QCoreApplication::translate(context, text);
+}
+
+struct ElementCommand {
+  oxaGuiCommand id;
+  oxaListOfStentConstructionSubProcesses kind;
+};
+
+constexpr ElementCommand kElementCommands[] = {
+    {StentClamps, Clamp},
+    {StentBuccalWire, BuccalWire},
+    {StentLingualWire, LingualWire},
+    {StentArcs, Bridge},
+    {StentMucosaSupport, MucosaSupport},
+    {StentTrimRegion, TrimRegion},
+    {StentSleeveSupport, SleeveSupport},
+    {StentName, Label},
+};
+
+struct DimensionStep {
+  oxaGuiCommand id;
+  bool (oxaStent::*change)(double);
+  double step;
+};
+
+constexpr DimensionStep kDimensionSteps[] = {
+    {StentClampFootDiamNext, &oxaStent::changeFootRadius, 0.05},
+    {StentBuccalWireFootDiamNext, &oxaStent::changeFootRadius, 0.05},
+    {StentLingualWireFootDiamNext, &oxaStent::changeFootRadius, 0.05},
+    {StentClampFootDiamPrev, &oxaStent::changeFootRadius, -0.05},
+    {StentBuccalWireFootDiamPrev, &oxaStent::changeFootRadius, -0.05},
+    {StentLingualWireFootDiamPrev, &oxaStent::changeFootRadius, -0.05},
+    {StentFootDistanceNext, &oxaStent::changeFootDistance, 0.25},
+    {StentFootDistancePrev, &oxaStent::changeFootDistance, -0.25},
+    {StentClampTubeDiamNext, &oxaStent::changeTubeRadius, 0.05},
+    {StentBuccalWireTubeDiamNext, &oxaStent::changeTubeRadius, 0.05},
+    {StentLingualWireTubeDiamNext, &oxaStent::changeTubeRadius, 0.05},
+    {StentArcDiamNext, &oxaStent::changeTubeRadius, 0.05},
+    {StentClampTubeDiamPrev, &oxaStent::changeTubeRadius, -0.05},
+    {StentBuccalWireTubeDiamPrev, &oxaStent::changeTubeRadius, -0.05},
+    {StentLingualWireTubeDiamPrev, &oxaStent::changeTubeRadius, -0.05},
+    {StentArcDiamPrev, &oxaStent::changeTubeRadius, -0.05},
+    {StentMucosaSupportThicknessNext, &oxaStent::changeHeight, 0.1},
+    {StentMucosaSupportThicknessPrev, &oxaStent::changeHeight, -0.1},
+    {StentSleeveSupportTopThicknessNext, &oxaStent::changeTopThickness, 0.25},
+    {StentSleeveSupportTopThicknessPrev, &oxaStent::changeTopThickness, -0.25},
+    {StentSleeveSupportBottomThicknessNext, &oxaStent::changeBotThickness, 0.25},
+    {StentSleeveSupportBottomThicknessPrev, &oxaStent::changeBotThickness, -0.25},
+    {StentSleeveSupportOvalityNext, &oxaStent::changeOvality, 0.25},
+    {StentSleeveSupportOvalityPrev, &oxaStent::changeOvality, -0.25},
+};
+
+// Ends the element being built and leaves the design without a kind.
+void endElement(oxaStent& stent) {
+  stent.commitCurrentElement();
+  stent.setElementType(NoProcess);
+}
+
+}  // namespace
+
+void TemplateWorkflow::addCommands() {
+  CommandRouter& commands = m_doc.commands();
+  commands.add({StentDesign,
+                [this](Command& command) {
+                  oxaStent* stent = getStent();
+                  m_doc.help().hideHelpWindow();
+                  m_doc.ui().request(Refresh::ClearMiddleToolbars);
+                  if (command.on) m_doc.workflow().setStepState(StentDesign, kStepOpen);
+                  if (stent) endElement(*stent);
+                  m_doc.workflow().prepareProcessStep(StentDesign, command.on);
+                  m_doc.stepBar().showSubmenuForCommand(StentDesign, command.on, true);
+                  if (!command.on) {
+                    storeDesign();
+                    return Ending::Finish;
+                  }
+                  const oxaPolyData* model = m_doc.objects().getModel();
+                  if (stent && model) {
+                    const ON_UUID designed = stent->getModelId();
+                    if (designed.isNil()) {
+                      stent->clearDesign();
+                      stent->setModel(model->ModelObjectId());
+                    } else if (designed != model->ModelObjectId()) {
+                      stent->setModel(model->ModelObjectId());
+                    }
+                    stent->updateSleeveSupports();
+                  } else if (!model) {
+                    m_doc.prompts().show(
+                        {.text = tr("StentDesign",
+                                    "The design functions for the template are currently hidden "
+                                    "because the model scan is missing. If you want to design a "
+                                    "template, please go to process step Model and insert a model "
+                                    "scan. Then click on process step Template again."),
+                         .title = tr("StentDesign", "Template Design"),
+                         .buttons = QMessageBox::Yes});
+                  }
+                  m_doc.help().showHelpIfEnabled(StentDesign);
+                  m_doc.workflow().clearUndoStacks();
+                  storeDesign();
+                  return Ending::Finish;
+                },
+                [this] { return m_doc.workflow().getCurrentGuiCommand() == StentDesign; }});
+
+  for (const auto& [id, kind] : kElementCommands) {
+    commands.add({id,
+                  [this, id, kind](Command& command) {
+                    oxaStent* stent = getStent();
+                    m_doc.help().hideHelpWindow();
+                    m_doc.stepBar().setSubmenuButtonState(id, command.on, false);
+                    if (!stent) return Ending::Stop;
+                    endElement(*stent);
+                    m_doc.workflow().clearUndoStacks();
+                    if (!command.on || !designStepAvailable()) return Ending::Finish;
+                    if (kind == Clamp || kind == SleeveSupport) {
+                      stent->activateElementKind(kind);
+                    } else {
+                      stent->selectElement(kind, false, true);
+                    }
+                    if (kind == Label && !command.text.isEmpty()) stent->setLabel(command.text);
+                    // TODO(InputDialogs::getText): without a given text the label is asked for.
+                    m_doc.help().showHelpIfEnabled(id);
+                    storeDesign();
+                    return Ending::Finish;
+                  },
+                  [this, kind] {
+                    const oxaStent* stent = getStent(false);
+                    return stent && stent->currentKind == kind;
+                  }});
+  }
+
+  for (const auto& [id, direction] :
+       {std::pair{StentDesignActivateNext, 1}, std::pair{StentDesignActivatePrev, -1}}) {
+    commands.add({id, [this, direction](Command&) {
+                    if (oxaStent* stent = getStent()) stent->activateAdjacentElement(direction);
+                    return Ending::Stop;
+                  }});
+  }
+
+  commands.add({StentDeleteLastPoint, [this](Command&) {
+                  oxaStent* stent = getStent();
+                  if (!stent || m_doc.workflow().getCurrentGuiCommand() != StentDesign ||
+                      !stent->hasCurrentElementPoints() || !stent->getCurrentElement()) {
+                    return Ending::Stop;
+                  }
+                  auto op = std::make_unique<UndoStentOp>(
+                      *stent, [](oxaStent& design) { return design.deleteLastPoint(); },
+                      tr("UndoStentStep", "the deletion of the contact point."));
+                  m_doc.workflow().pushUndoCommand(std::move(op));
+                  return Ending::Finish;
+                }});
+
+  commands.add({StentFinish, [this](Command&) {
+                  m_doc.workflow().clearUndoStacks();
+                  oxaStent* stent = getStent();
+                  if (!stent) return Ending::Stop;
+                  if (isComputing()) {
+                    const auto answer = m_doc.prompts().ask(
+                        tr("Message",
+                           "If you cancel the calculation process, the entire calculation will "
+                           "have to be redone later. Do you really want to cancel?"),
+                        tr("Message", "Cancel template computation?"));
+                    if (answer == QMessageBox::Yes) stent->setComputeState(1);
+                    return Ending::Finish;
+                  }
+                  if (!designStepAvailable()) return Ending::Stop;
+                  endElement(*stent);
+                  storeDesign();
+                  startComputation();
+                  return Ending::Finish;
+                }});
+}
+
+void TemplateWorkflow::addDimensionSteps() {
+  for (const auto& [id, change, step] : kDimensionSteps) {
+    m_doc.commands().add({id, [this, change, step, id](Command&) {
+                            oxaStent* stent = getStent();
+                            if (!stent || !designStepAvailable()) return Ending::Stop;
+                            const bool alt = m_doc.window().isKeyHeld(Qt::Key_Alt);
+                            const bool ovality = id == StentSleeveSupportOvalityNext ||
+                                                 id == StentSleeveSupportOvalityPrev;
+                            if (ovality && alt) {
+                              stent->changeSleeveRotation(step > 0 ? 5 : -5);
+                            } else {
+                              (stent->*change)(step);
+                            }
+                            storeDesign();
+                            m_doc.ui().request(Refresh::MiddleToolbars | Refresh::Render3D);
+                            return Ending::Finish;
+                          }});
+  }
+}
+
+void TemplateWorkflow::startComputation() {
+  oxaStent* stent = getStent();
+  GuideCaseFacts facts;
+  facts.caseId = m_doc.session().getCaseID();
+  if (const oxaPolyData* model = m_doc.objects().getModel(); model && model->getMesh()) {
+    facts.scan = polyDataToFlatMesh(model->getMesh(), getObjectUserDataXform(model));
+  }
+  GuideSnapshot snapshot = takeGuideSnapshot(*stent, facts);
+  stent->setElementType(ComputeStent);
+  auto* thread = new computeStentThread(*stent, std::move(snapshot));
+  m_thread = thread;
+  QObject::connect(thread, &QThread::finished, thread, [this] { computationFinished(); });
+  // The window takes no step, toolbar or menu input until the template is done or stopped.
+  m_doc.window().setToolbarsEnabled(false);
+  m_doc.window().updateGuiForState();
+  thread->start();
+}
+
+void TemplateWorkflow::computationFinished() {
+  computeStentThread* thread = m_thread;
+  if (!thread) return;
+  m_thread = nullptr;
+  oxaStent* stent = getStent();
+  GuideResult result = thread->takeResult();
+  thread->deleteLater();
+  stent->setElementType(NoProcess);
+  const bool cancelled = result.status == GuideStatus::cancelled;
+  takeGuideResult(*stent, result);
+  if (!cancelled) {
+    m_doc.session().SetModifiedFlag(true);
+    if (const CFlatMesh* mesh = stent->getResultMesh()) {
+      CFlatMesh closedCheck(*mesh);
+      closedCheck.computePolygonEdges();
+      if (boundaryLength(&closedCheck) >= kClosedBorderLength) {
+        m_doc.prompts().show(
+            {.text = tr("Message",
+                        "The calculated template is not a closed body and not suitable for "
+                        "production. The template is exported only for inspection. Please make "
+                        "sure that all contact points of your design features do not touch or "
+                        "intersect the boundary of the model scan."),
+             .title = tr("Message", "Template Computation")});
+      }
+      if (const CFlatMesh* reduction = stent->getReductionGuideMesh()) {
+        m_doc.objects().insertSurfaceObject(reduction, "RGuide");
+      }
+      const QString name = getStentObjectName(m_doc.session().currentJaw());
+      if (oxaPolyData* object = m_doc.objects().insertSurfaceObject(mesh, name)) {
+        setAttribute(object, stent->getPrinterName(), "printerName");
+        setAttribute(object, QString::number(stent->getPrinterOffset()), "printerOffset");
+      }
+      storeDesign();
+      // The computed template fixes the planning it was made from: the version is locked.
+      m_doc.storage().versions().setVersionLock(m_doc.session().getActiveVersionIndex(), false,
+                                                true, false);
+    } else {
+      m_doc.prompts().infoSlot(
+          result.message.isEmpty()
+              ? tr("Message",
+                   "Calculation of the template geometry failed. Does your design contain a "
+                   "lingual or a buccal wire?")
+              : result.message,
+          tr("Message", "Template Computation"));
+    }
+  }
+  m_doc.window().setToolbarsEnabled(true);
+  m_doc.window().updateGuiForState();
+  m_doc.ui().request(Refresh::MiddleToolbars | Refresh::RenderAll);
+}

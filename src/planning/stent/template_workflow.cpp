@@ -1,0 +1,168 @@
+#include "planning/stent/template_workflow.h"
+
+#include <vtkPolyData.h>
+#include <QCoreApplication>
+
+#include "casefile/document.h"
+#include "casefile/mesh_conversions.h"
+#include "casefile/poly_data.h"
+#include "casefile/user_data.h"
+#include "casefile/user_strings.h"
+#include "guide/compute/guide_snapshot.h"
+#include "guide/compute/guide_thread.h"
+#include "guide/design/design_picking.h"
+#include "guide/design/stent_host.h"
+#include "guide/stent.h"
+#include "kernel/boolean/mesh_measures.h"
+#include "kernel/mesh/flat_mesh.h"
+#include "kernel/nurbs/geometry/parametric_geometry.h"
+#include "planning/account_settings.h"
+#include "planning/arch/jaw_anatomy.h"
+#include "planning/case/case_objects.h"
+#include "planning/case/case_session.h"
+#include "planning/case/object_kinds.h"
+#include "planning/commands/command_router.h"
+#include "planning/refresh_queue.h"
+#include "planning/storage/case_storage.h"
+#include "planning/storage/case_versions.h"
+#include "planning/tarvelune_doc.h"
+#include "planning/window_interfaces.h"
+#include "planning/workflow/process_steps.h"
+#include "planning/workflow/workflow.h"
+#include "support/prompts/user_prompts.h"
+
+namespace {
+
+using enum oxaGuiCommand;
+
+constexpr const char* kStentRecord = "Stent";
+constexpr int kSplineSamples = 200;
+}  // namespace
+
+/// The case as the design sees it.
+class TemplateWorkflow::Host final : public IStentHost {
+ public:
+  explicit Host(TemplateWorkflow& workflow) : m_workflow(workflow), m_doc(workflow.m_doc) {}
+
+  QString getSetting(const QString& name) const override {
+    return m_doc.account().getSetting(name);
+  }
+  bool getDocumentOption(const QString& name) const override {
+    return m_doc.session().model().caseAttributeText(AttributeKey(name)) == "1";
+  }
+  QString getUserName() const override { return {}; }
+  std::optional<ON_UUID> getModelUuid() const override {
+    const oxaPolyData* model = m_doc.objects().getModel();
+    if (!model) model = m_doc.objects().getWaxup();
+    if (!model) return std::nullopt;
+    return model->ModelObjectId();
+  }
+  bool isLowerJaw() const override { return m_doc.session().currentJaw() == kLowerJaw; }
+  const ON_Object* findObjectByUuid(const ON_UUID& id) const override {
+    return m_doc.session().model().findObjectByUuid(id);
+  }
+  std::vector<oxaImplant*> getImplants() const override { return m_doc.objects().getImplantList(); }
+  void postDesignMessage(const QString& text) override { m_doc.prompts().infoSlot(text); }
+  void refreshDesignViews() override {
+    m_workflow.storeDesign();
+    m_doc.ui().request(Refresh::MiddleToolbars | Refresh::Render3D);
+  }
+  UserPrompts* prompts() const override { return &m_doc.prompts(); }
+
+ private:
+  TemplateWorkflow& m_workflow;
+  CTarveluneDoc& m_doc;
+};
+
+TemplateWorkflow::TemplateWorkflow(CTarveluneDoc& doc)
+    : m_doc(doc), m_host(std::make_unique<Host>(*this)) {
+  addCommands();
+  addDimensionSteps();
+  doc.storage().beforeWrite.add([this] { storeDesign(); });
+}
+
+TemplateWorkflow::~TemplateWorkflow() {
+  if (m_thread) {
+    if (oxaStent* stent = getStent(false)) stent->setComputeState(1);
+    m_thread->wait();
+    delete m_thread.data();
+  }
+}
+
+oxaStent* TemplateWorkflow::getStent(bool restore) {
+  oxaDocument& model = m_doc.session().model();
+  for (const ONX_Model_Object& record :
+       model.findObjectRecordsByName(kStentRecord, Scope::CurrentVersion)) {
+    if (auto* stent = dynamic_cast<oxaStent*>(record.m_object.get())) return stent;
+  }
+  auto stent = std::make_shared<oxaStent>();
+  stent->setHost(m_host.get());
+  ON_Layer* layer = model.getCurrentVersionLayer();
+  QString text;
+  if (!getStringAttribute(layer, text, kStentRecord) && restore && layer) {
+    getStringAttribute(model.findLayer(*layer), text, kStentRecord);
+  }
+  if (!text.isEmpty() && stent->readDesignText(text.toUtf8())) stent->parseDesign();
+  oxaStent* found = stent.get();
+  if (!model.addObject(std::move(stent), false, kStentRecord)) return nullptr;
+  return found;
+}
+
+void TemplateWorkflow::storeDesign() {
+  oxaDocument& model = m_doc.session().model();
+  for (const ONX_Model_Object& record :
+       model.findObjectRecordsByName(kStentRecord, Scope::CurrentVersion)) {
+    auto* stent = dynamic_cast<oxaStent*>(record.m_object.get());
+    if (!stent || !stent->findDesignDocument()) continue;
+    setAttribute(model.getCurrentVersionLayer(), QString::fromUtf8(stent->writeDesignText()),
+                 kStentRecord);
+    return;
+  }
+}
+
+ModelPickContext TemplateWorkflow::pickContext() {
+  ModelPickContext context;
+  context.lowerJaw = m_doc.session().currentJaw() == kLowerJaw;
+  if (const oxaPolyData* model = m_doc.objects().getModel(); model && model->getMesh()) {
+    // Converted for each pick, so that a scan that was replaced or re-imported is the one seated
+    // on.
+    context.model = polyDataToFlatMesh(model->getMesh());
+    context.placement = getObjectUserDataXform(model);
+  }
+  if (const auto spline = m_doc.anatomy().getBiteSplineCurve(false)) {
+    const double start = spline->getStartU(), end = spline->getEndU();
+    for (int i = 0; i <= kSplineSamples; ++i) {
+      const auto p = spline->pointAt(start + (end - start) * i / kSplineSamples);
+      context.biteSpline.push_back({p[0], p[1], p[2]});
+    }
+  }
+  return context;
+}
+
+PickOutcome TemplateWorkflow::picked(const Point3d& world, const Vec3d& worldNormal, bool altHeld) {
+  oxaStent* stent = getStent();
+  if (!stent || !designStepAvailable() || isComputing()) return PickOutcome::Nothing;
+  ModelPickContext context = pickContext();
+  if (!context.model || !context.placement) return PickOutcome::Nothing;
+  context.altHeld = altHeld;
+  ON_Xform toObject = *context.placement;
+  if (!toObject.Invert()) return PickOutcome::Nothing;
+  const ON_3dPoint local = toObject * ON_3dPoint(world[0], world[1], world[2]);
+  const ON_3dVector localNormal =
+      toObject * ON_3dVector(worldNormal[0], worldNormal[1], worldNormal[2]);
+  DesignPoint point;
+  point.object = m_doc.objects().getModel()->ModelObjectId();
+  point.objectPosition = {local.x, local.y, local.z};
+  point.objectNormal = Vec3d{localNormal.x, localNormal.y, localNormal.z}.normalized();
+  point.worldPosition = world;
+  point.worldNormal = worldNormal.normalized();
+  point.bound = true;
+  PickResult result = pickOnModel(*stent, point, context);
+  if (result.command) m_doc.workflow().pushUndoCommand(std::move(result.command));
+  return result.outcome;
+}
+
+bool TemplateWorkflow::designStepAvailable() const {
+  return m_doc.objects().getModel() && m_doc.account().templateExportEnabled() &&
+         !m_doc.session().isVersionLocked();
+}

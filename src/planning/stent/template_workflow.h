@@ -1,0 +1,50 @@
+#pragma once
+
+#include <QPointer>
+
+#include <memory>
+
+#include "guide/compute/guide_thread.h"
+#include "kernel/base/vertex.h"
+
+class CTarveluneDoc;
+class oxaStent;
+struct ModelPickContext;
+enum class PickOutcome;
+
+/// The Template step: the design of the drilling template on the model scan, its commands and
+/// undo, and its computation. The design lives in the case as the version's "Stent" object and,
+/// for saving, as the version's design text.
+class TemplateWorkflow {
+ public:
+  explicit TemplateWorkflow(CTarveluneDoc& doc);
+  ~TemplateWorkflow();
+
+  /// The design of the current version. Made on first use from the version's design text, or with
+  /// `restore` from its parent version's when it has none.
+  oxaStent* getStent(bool restore = true);
+  /// Writes the design into the version's design text, from which it is read on opening.
+  void storeDesign();
+
+  /// A click on the model scan, in the case's coordinates, while the step is open. A change goes
+  /// onto the step's undo stack.
+  PickOutcome picked(const Point3d& world, const Vec3d& worldNormal, bool altHeld);
+  /// What a pick needs of the case now: the model scan as it is, its placement, the bite spline.
+  ModelPickContext pickContext();
+
+  bool isComputing() const { return !m_thread.isNull(); }
+  /// The computation thread, while one runs.
+  computeStentThread* computation() const { return m_thread; }
+
+ private:
+  class Host;
+  void addCommands();
+  void addDimensionSteps();
+  void startComputation();
+  void computationFinished();
+  bool designStepAvailable() const;
+
+  CTarveluneDoc& m_doc;
+  std::unique_ptr<Host> m_host;
+  QPointer<computeStentThread> m_thread;
+};

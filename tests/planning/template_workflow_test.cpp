@@ -1,0 +1,179 @@
+#include "planning/stent/template_workflow.h"
+
+#include <gmock/gmock.h>
+#include <tinyxml2.h>
+
+#include <vtkPolyData.h>
+#include <QTest>
+
+#include "casefile/document.h"
+#include "casefile/mesh_conversions.h"
+#include "casefile/poly_data.h"
+#include "guide/design/design_picking.h"
+#include "guide/design/design_points.h"
+#include "guide/stent.h"
+#include "kernel/boolean/mesh_measures.h"
+#include "kernel/mesh/flat_mesh.h"
+#include "kernel/mesh/search/forward_hit.h"
+#include "planning/account_settings.h"
+#include "planning/case/case_objects.h"
+#include "planning/case/object_kinds.h"
+#include "planning/commands/command_router.h"
+#include "planning/window_interfaces.h"
+#include "planning/workflow/workflow.h"
+#include "tests/planning/planning_fixture.h"
+#include "tests/support/phantom_data.h"
+#include "tools/phantom/arch.h"
+#include "tools/phantom/phantom.h"
+
+namespace {
+
+using enum oxaGuiCommand;
+
+class ToolbarWindow final : public IWindowShell {
+ public:
+  void setToolbarsEnabled(bool enabled) override { toolbarsEnabled = enabled; }
+  bool toolbarsEnabled = true;
+};
+
+class TemplateStep : public PlanningTest {
+ protected:
+  TemplateStep() {
+    doc.surroundings().window = &window;
+    doc.account().settings.cf602Flag = true;
+    session.model().getCurrentVersionLayer();  // the case's own layer
+    session.model().addVersionLayer(0, "first", "me");
+  }
+
+  void addScan() {
+    phantom::ScanOptions options;
+    options.scanToVolume = phantom::Pose{};
+    options.triangles = 20'000;
+    scan = test::meshOf(phantom::makeScan(options));
+    doc.objects().addPolyData(meshToPolyData(&scan), getModelObjectName(session.currentJaw()));
+  }
+
+  /// Clicks on the scan from the cheek (1) or the tongue (-1) at the tooth.
+  PickOutcome click(int fdi, int side, double z = -3.5) {
+    double along = 0;
+    for (const phantom::Tooth& tooth : phantom::truth().teeth) {
+      if (tooth.fdi == fdi) along = phantom::toArch(tooth.neck[0], tooth.neck[1]).along;
+    }
+    const auto outward = phantom::archFrame(along).outward;
+    const auto start = phantom::fromArch({along, 14.0 * side}, z);
+    const Vec3f direction(float(-side * outward.x()), float(-side * outward.y()),
+                          float(-side * outward.z()));
+    const auto hit = findNearestForwardHit(
+        scan, Point3f(float(start.x()), float(start.y()), float(start.z())), direction);
+    EXPECT_TRUE(hit);
+    const Vec3d normal{side * outward.x(), side * outward.y(), side * outward.z()};
+    return workflow().picked(Point3d((*hit)[0], (*hit)[1], (*hit)[2]), normal, false);
+  }
+
+  void designWires() {
+    doc.runGuiCommand(StentDesign, kCommandOn);
+    doc.runGuiCommand(StentBuccalWire, kCommandOn);
+    for (const int fdi : {44, 43, 42, 32, 33, 34}) EXPECT_EQ(click(fdi, 1), PickOutcome::Added);
+    doc.runGuiCommand(StentLingualWire, kCommandOn);
+    for (const int fdi : {44, 43, 42, 32, 33, 34}) EXPECT_EQ(click(fdi, -1), PickOutcome::Added);
+    doc.runGuiCommand(StentLingualWire, kCommandOff);
+  }
+
+  TemplateWorkflow& workflow() { return doc.templateWorkflow(); }
+  oxaStent& stent() { return *workflow().getStent(); }
+  void waitForComputation() {
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !workflow().isComputing(); }, 120'000));
+  }
+
+  ToolbarWindow window;
+  CFlatMesh scan;
+};
+
+TEST_F(TemplateStep, WithoutAModelOrTheTemplateFeatureThereAreNoDesignTools) {
+  prompts.answers.push_back(QMessageBox::Yes);
+  doc.runGuiCommand(StentDesign, kCommandOn);
+  EXPECT_THAT(prompts.text(), testing::HasSubstr("the model scan is missing"));
+  doc.runGuiCommand(StentBuccalWire, kCommandOn);
+  EXPECT_EQ(stent().currentKind, NoProcess);
+
+  addScan();
+  doc.account().settings.cf602Flag = false;
+  doc.runGuiCommand(StentBuccalWire, kCommandOn);
+  EXPECT_EQ(stent().currentKind, NoProcess);
+  EXPECT_EQ(click(44, 1), PickOutcome::Nothing);
+  doc.runGuiCommand(StentFinish);
+  EXPECT_FALSE(workflow().isComputing());
+}
+
+TEST_F(TemplateStep, ClicksGiveWiresOnTheScanAndUndoTakesThemBack) {
+  addScan();
+  doc.runGuiCommand(StentDesign, kCommandOn);
+  doc.runGuiCommand(StentBuccalWire, kCommandOn);
+  for (const int fdi : {44, 43, 42, 32, 33, 34}) click(fdi, 1);
+  doc.runGuiCommand(StentLingualWire, kCommandOn);
+  const QByteArray beforeLingual = stent().writeDesignText();
+  for (const int fdi : {44, 43, 42, 32, 33, 34}) click(fdi, -1);
+  EXPECT_EQ(countDesignPoints(stent().findElementNode(BuccalWire, 0)), 6);
+  EXPECT_EQ(countDesignPoints(stent().findElementNode(LingualWire, 0)), 6);
+  // Beginning the lingual wire emptied the stack; its six points are on it.
+  QUndoStack& undo = doc.workflow().getUndoStack();
+  ASSERT_EQ(undo.count(), 6);
+  const QByteArray whole = stent().writeDesignText();
+  for (int i = 0; i < 6; ++i) undo.undo();
+  EXPECT_EQ(stent().findElementNode(LingualWire, 0), nullptr);
+  EXPECT_EQ(stent().writeDesignText(), beforeLingual);
+  for (int i = 0; i < 6; ++i) undo.redo();
+  EXPECT_EQ(stent().writeDesignText(), whole);
+}
+
+TEST_F(TemplateStep, TheDesignSurvivesAReopenAndGoesIntoANewVersion) {
+  addScan();
+  designWires();
+  const QByteArray design = stent().writeDesignText();
+  workflow().storeDesign();
+
+  // What opening the case finds: the version's design text, read into a design of its own.
+  oxaStent reopened;
+  QString text;
+  ASSERT_TRUE(getStringAttribute(session.model().getCurrentVersionLayer(), text, "Stent"));
+  ASSERT_TRUE(reopened.readDesignText(text.toUtf8()));
+  EXPECT_EQ(reopened.writeDesignText(), design);
+
+  const int parent = session.model().currentLayerIndex();
+  session.model().addVersionLayer(parent, "next", "me");
+  oxaStent* next = workflow().getStent(true);
+  ASSERT_NE(next, nullptr);
+  EXPECT_EQ(next->writeDesignText(), design);
+}
+
+TEST_F(TemplateStep, CalculateGivesOneClosedTemplateAndLocksTheVersion) {
+  addScan();
+  designWires();
+  prompts.answers.push_back(QMessageBox::Yes);  // the step is approved as the version locks
+  ASSERT_TRUE(doc.runGuiCommand(StentFinish));
+  EXPECT_TRUE(workflow().isComputing());
+  EXPECT_FALSE(window.toolbarsEnabled);
+  waitForComputation();
+  EXPECT_TRUE(window.toolbarsEnabled);
+  const oxaPolyData* object = doc.objects().getStentSurface();
+  ASSERT_NE(object, nullptr) << prompts.text();
+  const auto mesh = polyDataToFlatMesh(object->getMesh());
+  mesh->computePolygonEdges();
+  EXPECT_LT(boundaryLength(mesh.get()), 1e-6);
+  EXPECT_TRUE(session.isVersionLocked());
+  EXPECT_EQ(stent().currentKind, NoProcess);
+}
+
+TEST_F(TemplateStep, CancelGivesNoTemplateAndFreesTheWindow) {
+  addScan();
+  designWires();
+  ASSERT_TRUE(doc.runGuiCommand(StentFinish));
+  prompts.answers.push_back(QMessageBox::Yes);
+  doc.runGuiCommand(StentFinish);
+  waitForComputation();
+  EXPECT_TRUE(window.toolbarsEnabled);
+  EXPECT_EQ(doc.objects().getStentSurface(), nullptr);
+  EXPECT_FALSE(session.isVersionLocked());
+}
+
+}  // namespace
