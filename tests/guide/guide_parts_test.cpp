@@ -184,6 +184,7 @@ TEST(GuideParts, ASplitTemplateIsTwoClosedPartsThatAddUpWithTheirConnectors) {
   }
   const GuideResult split = computeGuideMesh(design, observer);
   ASSERT_TRUE(split.ok()) << split.message.toStdString();
+  expectNoWarnings(split);
   ASSERT_TRUE(split.reductionGuide);
   const Verdict upper = judgeWithVtk(*split.templateMesh),
                 lower = judgeWithVtk(*split.reductionGuide);
@@ -195,6 +196,14 @@ TEST(GuideParts, ASplitTemplateIsTwoClosedPartsThatAddUpWithTheirConnectors) {
   EXPECT_NEAR(upper.volume + lower.volume, volume, 0.02 * volume);
   EXPECT_GT(split.templateMesh->getBoundingBox().min.z(), height - 2.5);
   EXPECT_LT(split.reductionGuide->getBoundingBox().max.z(), height + 2.5);
+
+  // Parts that no pin joins are told of.
+  design.connectorImplants.clear();
+  const GuideResult unpinned = computeGuideMesh(design, observer);
+  ASSERT_TRUE(unpinned.ok()) << unpinned.message.toStdString();
+  EXPECT_THAT(unpinned.warnings, testing::ElementsAre(QString(
+                                     "No pin joins the template and the reduction guide: check "
+                                     "that the two parts can be put together.")));
 }
 
 }  // namespace

@@ -465,6 +465,7 @@ std::unique_ptr<CFlatMesh> Run::split(std::unique_ptr<CFlatMesh>& guide) {
   if (!m_snapshot.workingDirection) {
     for (const ConnectorImplant& implant : m_snapshot.connectorImplants) direction += implant.axis;
   }
+  int connectors = 0;
   if (direction.length() > 0) {
     const ConnectorOutcome outcome = insertConnectorCones(
         *parts.templatePart, *parts.reductionGuide, surface, m_snapshot.connectorImplants,
@@ -472,6 +473,18 @@ std::unique_ptr<CFlatMesh> Run::split(std::unique_ptr<CFlatMesh>& guide) {
     if (!outcome.ok()) {
       fail(tr("The template could not be split: %1").arg(QString::fromStdString(outcome.failure)));
     }
+    connectors = outcome.connectors;
+  }
+  const int wanted = static_cast<int>(m_snapshot.connectorImplants.size());
+  if (connectors == 0) {
+    m_warnings.push_back(
+        tr("No pin joins the template and the reduction guide: check that the "
+           "two parts can be put together."));
+  } else if (connectors < wanted) {
+    m_warnings.push_back(tr("%1 of %2 implants join the template and the reduction guide with a "
+                            "pin: check that the two parts can be put together.")
+                             .arg(connectors)
+                             .arg(wanted));
   }
   step();
   step();
