@@ -1,5 +1,7 @@
 #include <benchmark/benchmark.h>
 
+#include "guide/compute/element_geometry.h"
+#include "guide/design/design_picking.h"
 #include "guide/label/imprinted_label.h"
 #include "guide/mucosa/mucosa_support.h"
 #include "kernel/nurbs/construction/interpolation.h"
@@ -26,6 +28,33 @@ void mucosaPlateOnAScanOf(benchmark::State& state) {
   state.counters["triangles"] = scan->getNumberOfPolygons();
 }
 BENCHMARK(mucosaPlateOnAScanOf)->Arg(250'000)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// A contact point of a buccal wire of eight points dragged along the teeth of a scan: each step
+// finds the point under the pointer on the scan and rebuilds the wire's preview.
+void wirePreviewWhileDragging(benchmark::State& state) {
+  const auto scan = test::phantomScan(0, 0, static_cast<int>(state.range(0)));
+  GuideElementSnapshot wire = test::element(BuccalWire, "BuccalWire-1", {1, 0, 1, 1});
+  for (const int fdi : {44, 43, 42, 41, 31, 32, 33, 34})
+    test::addPick(*scan, wire, test::alongOf(fdi), 1, -3.5);
+  const double from = test::alongOf(41), to = test::alongOf(31);
+  int step = 0;
+  for (auto _ : state) {
+    const double along = from + (to - from) * (step++ % 20) / 20.0;
+    const Vec3d outward = test::toVec3d(phantom::archFrame(along).outward);
+    const Vec3d start = test::toVec3d(phantom::fromArch({along, 14.0}, -3.5));
+    const auto hit = intersectModel(*scan, Point3d(start[0], start[1], start[2]), -outward, 14);
+    if (!hit) {
+      state.SkipWithError("the pointer missed the scan");
+      break;
+    }
+    wire.points[3] = {Vec3d(hit->first[0], hit->first[1], hit->first[2]), hit->second, false};
+    const ElementBuild preview = buildElementGeometry(wire, {.final = false});
+    if (!preview.mesh) state.SkipWithError("no preview");
+    benchmark::DoNotOptimize(preview.mesh.get());
+  }
+  state.counters["triangles"] = scan->getNumberOfPolygons();
+}
+BENCHMARK(wirePreviewWhileDragging)->Arg(250'000)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // Thirty letters along an arch on a slab of about 50,000 triangles.
 void labelOfThirtyLetters(benchmark::State& state) {

@@ -9,6 +9,7 @@
 #include "casefile/document.h"
 #include "casefile/mesh_conversions.h"
 #include "casefile/poly_data.h"
+#include "guide/compute/guide_snapshot.h"
 #include "guide/design/design_picking.h"
 #include "guide/design/design_points.h"
 #include "guide/stent.h"
@@ -124,6 +125,41 @@ TEST_F(TemplateStep, ClicksGiveWiresOnTheScanAndUndoTakesThemBack) {
   EXPECT_EQ(stent().writeDesignText(), beforeLingual);
   for (int i = 0; i < 6; ++i) undo.redo();
   EXPECT_EQ(stent().writeDesignText(), whole);
+}
+
+TEST_F(TemplateStep, PicksSeatOnTheScanThatIsThereNow) {
+  addScan();
+  const auto first = workflow().pickContext().model;
+  ASSERT_TRUE(first);
+  EXPECT_EQ(workflow().pickContext().model, first);  // unchanged, not converted again
+  phantom::ScanOptions options;
+  options.scanToVolume = phantom::Pose{};
+  options.triangles = 8'000;
+  const CFlatMesh replacement = test::meshOf(phantom::makeScan(options));
+  doc.objects().getModel()->setPolyData(meshToPolyData(&replacement));
+  const auto now = workflow().pickContext().model;
+  ASSERT_TRUE(now);
+  EXPECT_EQ(now->getNumberOfPolygons(), replacement.getNumberOfPolygons());
+  EXPECT_NE(now->getNumberOfPolygons(), first->getNumberOfPolygons());
+}
+
+TEST_F(TemplateStep, PointsFollowAMovedScan) {
+  addScan();
+  designWires();
+  const GuideSnapshot before = takeGuideSnapshot(stent(), {});
+  ASSERT_FALSE(before.elements.empty());
+  doc.objects().setObjectTransform(doc.objects().getModel(), ON_Xform::Translation({2, -1, 0.5}),
+                                   ViewType::Unassigned, false);
+  const GuideSnapshot after = takeGuideSnapshot(stent(), {});
+  ASSERT_EQ(after.elements.size(), before.elements.size());
+  for (std::size_t e = 0; e < before.elements.size(); ++e) {
+    ASSERT_EQ(after.elements[e].points.size(), before.elements[e].points.size());
+    for (std::size_t i = 0; i < before.elements[e].points.size(); ++i) {
+      const Vec3d moved =
+          after.elements[e].points[i].position - before.elements[e].points[i].position;
+      EXPECT_NEAR((moved - Vec3d{2, -1, 0.5}).length(), 0, 1e-9);
+    }
+  }
 }
 
 TEST_F(TemplateStep, TheDesignSurvivesAReopenAndGoesIntoANewVersion) {

@@ -1,7 +1,11 @@
 #include "planning/stent/template_workflow.h"
 
+#include <vtkCellArray.h>
+#include <vtkPoints.h>
 #include <vtkPolyData.h>
+
 #include <QCoreApplication>
+#include <algorithm>
 
 #include "casefile/document.h"
 #include "casefile/mesh_conversions.h"
@@ -124,9 +128,7 @@ ModelPickContext TemplateWorkflow::pickContext() {
   ModelPickContext context;
   context.lowerJaw = m_doc.session().currentJaw() == kLowerJaw;
   if (const oxaPolyData* model = m_doc.objects().getModel(); model && model->getMesh()) {
-    // Converted for each pick, so that a scan that was replaced or re-imported is the one seated
-    // on.
-    context.model = polyDataToFlatMesh(model->getMesh());
+    context.model = modelMesh(model->getMesh());
     context.placement = getObjectUserDataXform(model);
   }
   if (const auto spline = m_doc.anatomy().getBiteSplineCurve(false)) {
@@ -137,6 +139,23 @@ ModelPickContext TemplateWorkflow::pickContext() {
     }
   }
   return context;
+}
+
+std::shared_ptr<const CFlatMesh> TemplateWorkflow::modelMesh(vtkPolyData* source) {
+  // A scan that was replaced or whose mesh changed is converted anew, so that picks and clamps
+  // seat on the scan of the moment. Holding the source keeps its address from being reused.
+  // The poly data's own time moves when its cells are merely looked at; its points and polygons
+  // change only with the mesh.
+  const auto modified = [](vtkPolyData* mesh) {
+    const vtkMTimeType points = mesh->GetPoints() ? mesh->GetPoints()->GetMTime() : 0;
+    return std::max(points, mesh->GetPolys()->GetMTime());
+  };
+  if (m_modelMesh.source != source || m_modelMesh.modified != modified(source)) {
+    std::shared_ptr<const CFlatMesh> mesh = polyDataToFlatMesh(source);
+    // Read after the conversion, whose traversal of the cells may stamp the cell array.
+    m_modelMesh = {source, modified(source), std::move(mesh)};
+  }
+  return m_modelMesh.mesh;
 }
 
 PickOutcome TemplateWorkflow::picked(const Point3d& world, const Vec3d& worldNormal, bool altHeld) {

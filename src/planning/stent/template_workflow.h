@@ -1,5 +1,6 @@
 #pragma once
 
+#include <vtkSmartPointer.h>
 #include <QPointer>
 
 #include <memory>
@@ -7,7 +8,9 @@
 #include "guide/compute/guide_thread.h"
 #include "kernel/base/vertex.h"
 
+class CFlatMesh;
 class CTarveluneDoc;
+class vtkPolyData;
 class oxaStent;
 struct ModelPickContext;
 enum class PickOutcome;
@@ -44,7 +47,16 @@ class TemplateWorkflow {
   void computationFinished();
   bool designStepAvailable() const;
 
+  /// The model scan as a kernel mesh, kept while the scan's mesh is the same and unchanged.
+  struct ModelMesh {
+    vtkSmartPointer<vtkPolyData> source;
+    unsigned long modified = 0;
+    std::shared_ptr<const CFlatMesh> mesh;
+  };
+  std::shared_ptr<const CFlatMesh> modelMesh(vtkPolyData* source);
+
   CTarveluneDoc& m_doc;
   std::unique_ptr<Host> m_host;
+  ModelMesh m_modelMesh;
   QPointer<computeStentThread> m_thread;
 };
