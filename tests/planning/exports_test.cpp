@@ -200,6 +200,14 @@ TEST_F(TemplateExport, ACancelledChoiceIsNoAttemptAndOnlyOneTemplateIsExported) 
   EXPECT_EQ(prompts.fileRequests.size(), 1u);  // no file is asked for
 }
 
+TEST_F(TemplateExport, ThePlanningExportSaysItIsMissingAndMarksNothing) {
+  doc.runGuiCommand(ExportCAD, kCommandOn);
+  EXPECT_THAT(prompts.text(), HasSubstr("cannot be exported as STL and CAD data"));
+  EXPECT_THAT(prompts.text(), testing::Not(HasSubstr("still open")));
+  EXPECT_FALSE(version().m_locked);
+  EXPECT_TRUE(attributeText(&version(), "export").isEmpty());
+}
+
 TEST_F(TemplateExport, TheDefaultNameCannotLeaveTheExportFolder) {
   doc.window().settings().cadExportDir = qPath(folder.path());
   model.setCaseAttribute("../../4711", "caseID", true);

@@ -163,8 +163,10 @@ bool Exports::exportPlanning() {
   // TODO(exportPlanningStl): the planning's surfaces, implants and sleeves as one STL with
   // components.
   // TODO(exportPlanningCad): the planning as a layered 3dm file beside it.
-  m_exportAttempted = 1;
-  m_doc.prompts().debugSlot(QStringLiteral("The planning's CAD export is not available yet."));
+  // Nothing is asked or marked: a planning without its implants must not reach a lab.
+  m_exportAttempted = 0;
+  m_doc.prompts().infoSlot(QCoreApplication::translate(
+      "Export", "The planning cannot be exported as STL and CAD data in this version."));
   return false;
 }
 
