@@ -6,7 +6,9 @@
 #include "controls/tool_button.h"
 #include "mainwindow/steps/process_submenu.h"
 #include "mainwindow/steps/step_row.h"
+#include "planning/case/object_kinds.h"
 #include "planning/window_interfaces.h"
+#include "tests/casefile/samples.h"
 #include "tests/mainwindow/window_fixture.h"
 
 namespace {
@@ -113,6 +115,18 @@ TEST_F(StepBarTest, ClicksOpenChangeAndCloseStepsAndAnApprovalLeavesItsMark) {
 
   bar.showSubmenuForCommand(Export, false, false);
   EXPECT_FALSE(submenu.isVisible()) << "closing a closed step";
+}
+
+TEST_F(StepBarTest, TheProgramsOwnExportStepOffersTheTemplateOnly) {
+  doc.account().settings.cf602Flag = true;
+  test::addMesh(doc.session().model(), getStentObjectName(doc.session().currentJaw()).toStdString(),
+                test::tetrahedron(2));
+  provide({});
+  ASSERT_TRUE(row.isStepButtonVisible(kExportStep));
+  click(row.getStepButton(kExportStep));
+  EXPECT_TRUE(row.isStepHighlighted(kExportStep));
+  EXPECT_TRUE(submenu.entryButton(9).isVisible());
+  EXPECT_FALSE(submenu.entryButton(8).isVisible()) << "the planning's export is not built";
 }
 
 TEST_F(StepBarTest, EntriesKeepTheirOwnStateAndWorkInAStepApprovedWhileOpen) {

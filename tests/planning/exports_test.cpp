@@ -18,6 +18,7 @@
 #include "planning/account_settings.h"
 #include "planning/case/case_session.h"
 #include "planning/case/object_kinds.h"
+#include "planning/commands/command_router.h"
 #include "planning/storage/case_storage.h"
 #include "planning/tarvelune_doc.h"
 #include "planning/window_interfaces.h"
@@ -201,9 +202,10 @@ TEST_F(TemplateExport, ACancelledChoiceIsNoAttemptAndOnlyOneTemplateIsExported) 
 }
 
 TEST_F(TemplateExport, ThePlanningExportSaysItIsMissingAndMarksNothing) {
-  doc.runGuiCommand(ExportCAD, kCommandOn);
+  EXPECT_FALSE(doc.commands().has(ExportCAD));
+  EXPECT_FALSE(doc.exports().exportStentStl(false));
   EXPECT_THAT(prompts.text(), HasSubstr("cannot be exported as STL and CAD data"));
-  EXPECT_THAT(prompts.text(), testing::Not(HasSubstr("still open")));
+  EXPECT_EQ(doc.exports().exportAttempted(), 0);
   EXPECT_FALSE(version().m_locked);
   EXPECT_TRUE(attributeText(&version(), "export").isEmpty());
 }

@@ -81,7 +81,9 @@ void Exports::addCommands() {
                   return Ending::Stop;
                 },
                 [this] { return m_doc.stepBar().getActiveCommand() == Export; }});
-  for (const oxaGuiCommand id : {ExportCAD, ExportStent}) {
+  // TODO(exportPlanningStl): ExportCAD joins here once the planning can be written; until then
+  // its entry stays hidden.
+  for (const oxaGuiCommand id : {ExportStent}) {
     commands.add({id, [this, id](Command&) {
                     if (!isKit95NotMixed(m_doc.session().model())) {
                       showKitMixMessage(m_doc.prompts());
