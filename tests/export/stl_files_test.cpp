@@ -2,9 +2,16 @@
 #include <vtkPolyData.h>
 #include <vtkSmartPointer.h>
 
+#include <QDir>
+#include <QFileInfo>
+
+#include "export/stl/component_stl.h"
 #include "export/stl/printer_export.h"
 #include "export/stl/template_files.h"
 #include "export/stl/transformed_stl.h"
+#include "kernel/mesh/flat_mesh.h"
+#include "tests/support/mesh_shapes.h"
+#include "tests/support/test_files.h"
 
 namespace {
 
@@ -30,6 +37,57 @@ TEST(StlFileNames, NothingIsWrittenWithoutANameOrTriangles) {
   EXPECT_FALSE(writeTransformedStl(vtkSmartPointer<vtkPolyData>::New(), "", nullptr, &error));
   EXPECT_FALSE(error.isEmpty());
   EXPECT_FALSE(writeTransformedStl(nullptr, "/tmp/none.stl", nullptr, &error));
+}
+
+}  // namespace
+
+namespace {
+
+using test::boxMesh;
+
+// A binary STL holds an 80-byte header, a count and 50 bytes a triangle.
+qint64 stlSizeOf(int triangles) { return 84 + 50 * qint64(triangles); }
+
+std::unique_ptr<CFlatMesh> box(float size) {
+  return std::make_unique<CFlatMesh>(boxMesh({0, 0, 0}, {size, size, size}));
+}
+
+TEST(StlComponents, EachPartGoesBesideTheWholeUnderASafeName) {
+  const test::ScratchFolder folder;
+  const QString path = QString::fromStdString((folder / "K7/K7-abutments.stl").string());
+  const CFlatMesh merged = boxMesh({0, 0, 0}, {1, 1, 1});
+  std::vector<StlComponent> parts;
+  parts.push_back({box(1), "I16"});
+  parts.push_back({box(2), "../S16"});
+  parts.push_back({box(3), ""});
+  parts.push_back({nullptr, "gone"});
+
+  QString error;
+  ASSERT_TRUE(writeStlWithComponents(path, "A", &merged, &parts, &error)) << error.toStdString();
+  const QString components = componentFolder(path);
+  EXPECT_TRUE(components.endsWith("/K7/Components of K7-abutments.stl"));
+  EXPECT_EQ(QFileInfo(path).size(), stlSizeOf(12));
+  EXPECT_EQ(QFileInfo(components + "/I16-A.stl").size(), stlSizeOf(12));
+  EXPECT_EQ(QFileInfo(components + "/.._S16-A.stl").size(), stlSizeOf(12));
+  EXPECT_EQ(QDir(components).entryList(QDir::Files | QDir::Hidden).size(), 2);
+
+  ASSERT_TRUE(writeStlWithComponents(path, "", &merged, &parts));
+  EXPECT_TRUE(QFileInfo::exists(components + "/I16.stl"));
+}
+
+TEST(StlComponents, AFailedPartIsReportedAndDoesNotStopTheOthers) {
+  const test::ScratchFolder folder;
+  const QString path = QString::fromStdString((folder / "all.stl").string());
+  QDir().mkpath(componentFolder(path) + "/I16-A.stl");  // a folder where the file should go
+  const CFlatMesh merged = boxMesh({0, 0, 0}, {1, 1, 1});
+  std::vector<StlComponent> parts;
+  parts.push_back({box(1), "I16"});
+  parts.push_back({box(1), "S16"});
+  QString error;
+  EXPECT_FALSE(writeStlWithComponents(path, "A", &merged, &parts, &error));
+  EXPECT_TRUE(error.contains("I16-A.stl")) << error.toStdString();
+  EXPECT_TRUE(QFileInfo::exists(componentFolder(path) + "/S16-A.stl"));
+  EXPECT_FALSE(writeStlWithComponents("/proc/all.stl", "A", &merged, nullptr));
 }
 
 }  // namespace

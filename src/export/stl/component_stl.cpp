@@ -1,0 +1,75 @@
+#include "export/stl/component_stl.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <filesystem>
+#include <system_error>
+
+#include "export/stl/transformed_stl.h"
+#include "kernel/mesh/flat_mesh.h"
+#include "support/files.h"
+
+namespace {
+
+bool writeAside(const Mesh::CBaseMesh& mesh, const QString& path, QString& reason) {
+  const QFileInfo target(path);
+  const QString aside =
+      makeTemporaryFileName(target.absolutePath() + "/." + target.fileName() + ".XXXXXX");
+  std::string why;
+  if (aside.isEmpty() ||
+      !mesh.writeBinaryStl(QFile::encodeName(aside).toStdString(), nullptr, &why)) {
+    if (!aside.isEmpty()) QFile::remove(aside);
+    reason = QStringLiteral("%1 cannot be written. %2")
+                 .arg(QDir::toNativeSeparators(path), QString::fromStdString(why));
+    return false;
+  }
+  std::error_code failure;
+  std::filesystem::rename(QFile::encodeName(aside).toStdString(),
+                          QFile::encodeName(target.absoluteFilePath()).toStdString(), failure);
+  if (!failure) return true;
+  QFile::remove(aside);
+  reason = QStringLiteral("%1 cannot be replaced: %2")
+               .arg(QDir::toNativeSeparators(path), QString::fromStdString(failure.message()));
+  return false;
+}
+
+}  // namespace
+
+QString componentFolder(const QString& path) {
+  const QFileInfo target(path);
+  return target.absolutePath() + QStringLiteral("/Components of ") + target.fileName();
+}
+
+bool writeStlWithComponents(const QString& path, const QString& suffix,
+                            const Mesh::CBaseMesh* merged,
+                            const std::vector<StlComponent>* components, QString* error) {
+  QString firstError;
+  const auto write = [&](const Mesh::CBaseMesh& mesh, const QString& file) {
+    QString reason;
+    if (writeAside(mesh, file, reason)) return true;
+    if (firstError.isEmpty()) firstError = reason;
+    return false;
+  };
+  bool ok = false;
+  if (!merged || path.isEmpty()) {
+    firstError = QStringLiteral("There is nothing to write.");
+  } else {
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    ok = write(*merged, path);
+  }
+  if (components) {
+    const QString folder = componentFolder(path);
+    QDir().mkpath(folder);
+    for (const StlComponent& component : *components) {
+      if (component.name.empty() || !component.mesh) continue;
+      const QString name = fileNamePart(QString::fromStdString(component.name));
+      const QString file =
+          suffix.isEmpty() ? QStringLiteral("%1/%2.stl").arg(folder, name)
+                           : QStringLiteral("%1/%2-%3.stl").arg(folder, name, fileNamePart(suffix));
+      ok = write(*component.mesh, file) && ok;
+    }
+  }
+  if (error) *error = firstError;
+  return ok && firstError.isEmpty();
+}

@@ -1,0 +1,29 @@
+#pragma once
+
+#include <QString>
+#include <memory>
+#include <string>
+#include <vector>
+
+class CFlatMesh;
+namespace Mesh {
+class CBaseMesh;
+}
+
+/// One part of an export, written also as a file of its own.
+struct StlComponent {
+  std::unique_ptr<CFlatMesh> mesh;
+  /// UTF-8. A component without a name or a mesh is left out.
+  std::string name;
+};
+
+/// The folder beside `path` that takes its components: "Components of <file name of path>".
+QString componentFolder(const QString& path);
+
+/// Writes `merged` to `path` as binary STL and, when `components` is given, each of them to
+/// "<componentFolder>/<name>-<suffix>.stl" ("<name>.stl" without a suffix); names are made safe for
+/// a path. Every file is replaced whole or not at all, and a failed one does not stop the others.
+/// True only when all were written; `error` then names the first that was not.
+bool writeStlWithComponents(const QString& path, const QString& suffix,
+                            const Mesh::CBaseMesh* merged,
+                            const std::vector<StlComponent>* components, QString* error = nullptr);
