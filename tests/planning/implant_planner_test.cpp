@@ -377,6 +377,108 @@ TEST_F(ImplantPlanning, MovingOntoThePhantomsNerveWarnsAndMovingAwayClearsIt) {
   EXPECT_EQ(info.shown.back(), QString());
 }
 
+TEST_F(ImplantPlanning, AnotherSizeOrArticleIsCheckedAgainstTheNervesAndSteppingBackClearsIt) {
+  addImplant("Elsewhere", "Long", "ELS-40-160", 4.0, 16.0);
+  open();
+  InfoWindow info;
+  doc.surroundings().help = &info;
+  oxaImplant* implant = insert(3, 6, "SMP-ST-40-100");
+  ASSERT_NE(implant, nullptr);
+  doc.selection().activateImplant(implant, false, false);
+  // Upright with its top at the origin; its zone is the implant widened and lengthened by the
+  // margin, the canal a tube about its markers.
+  setObjectUserDataXform(&implant->mesh, ON_Xform::Identity());
+  const double margin = implant->getThickSafetyCylinder();
+  const double tube = oxaNerve::kTubeRadius;
+  const double gap = 0.1;
+  // The left canal runs along y beside the implant, the right one beneath its tip, each 0.1 mm
+  // clear of the zone.
+  const double side = implant->getDiameter() / 2 + margin + tube + gap;
+  const double below = -(implant->getLength() + margin + tube + gap);
+  for (const double y : {-20.0, 0.0, 20.0}) {
+    doc.nerves().getNerve(0)->addMarkerPoint({side, y, -5}, true, false);
+    doc.nerves().getNerve(1)->addMarkerPoint({0, y, below}, true, false);
+  }
+  const auto reportAfter = [&](oxaGuiCommand command, int state = 1) {
+    QSignalSpy reports(&doc.nerves().detector(), &CNerveCollisionDetector::finished);
+    doc.executeCommand(command, state);
+    EXPECT_TRUE(reports.wait(10'000)) << "no nerve check after command " << int(command);
+    while (doc.nerves().detector().isBusy() && reports.wait(10'000)) {
+    }
+    return doc.nerves().detector().lastReport();
+  };
+  // A canal's centre line inside the zone is at no distance from it.
+  const auto expectClearances = [&](const NerveClearanceReport& report) {
+    const double now = implant->getThickSafetyCylinder();
+    EXPECT_NEAR(report.sides[0].clearance,
+                std::max(side - implant->getDiameter() / 2 - now, 0.0) - tube, 1e-6);
+    EXPECT_NEAR(report.sides[1].clearance,
+                std::max(-below - implant->getLength() - now, 0.0) - tube, 1e-6);
+  };
+  // Back where it was, the user is told how close it comes.
+  const QString near = "Safety cylinder proximity to marker of the nerve = 0.1 mm (implant 36)";
+  ASSERT_NEAR(implant->getThickSafetyCylinder(), margin, 1e-9);
+
+  const double diameter = implant->getDiameter();
+  NerveClearanceReport report = reportAfter(ImplNextDiameter);
+  ASSERT_GT(implant->getDiameter() - diameter, 2 * gap);
+  expectClearances(report);
+  EXPECT_TRUE(report.sides[0].contact);
+  EXPECT_FALSE(report.sides[1].contact);
+  ASSERT_FALSE(info.shown.empty());
+  EXPECT_THAT(info.shown.back().toStdString(),
+              testing::HasSubstr("in contact with the marker of the left nerve"));
+  report = reportAfter(ImplPrevDiameter);
+  EXPECT_DOUBLE_EQ(implant->getDiameter(), diameter);
+  expectClearances(report);
+  EXPECT_FALSE(report.sides[0].contact);
+  EXPECT_EQ(info.shown.back(), near);
+
+  const double length = implant->getLength();
+  report = reportAfter(ImplNextLength);
+  ASSERT_GT(implant->getLength() - length, gap);
+  expectClearances(report);
+  EXPECT_TRUE(report.sides[1].contact);
+  EXPECT_THAT(info.shown.back().toStdString(),
+              testing::HasSubstr("in contact with the marker of the right nerve"));
+  report = reportAfter(ImplPrevLength);
+  expectClearances(report);
+  EXPECT_FALSE(report.sides[1].contact);
+  EXPECT_EQ(info.shown.back(), near);
+
+  // A thicker margin widens the zone on every side.
+  report = reportAfter(SafetyCylinderNextRadius, 2);
+  EXPECT_NEAR(implant->getThickSafetyCylinder(), margin + 0.2, 1e-9);
+  expectClearances(report);
+  EXPECT_TRUE(report.sides[0].contact && report.sides[1].contact);
+  report = reportAfter(SafetyCylinderPrevRadius, 2);
+  expectClearances(report);
+  EXPECT_FALSE(report.sides[0].contact || report.sides[1].contact);
+  EXPECT_EQ(info.shown.back(), near);
+
+  // Another article at the tooth brings its own length: 16 mm reach into the canal beneath.
+  const auto changeTo = [&](ImplantSelection chosen) {
+    planner.selectImplant = [chosen](ImplantSelection& selection, const auto&) {
+      selection = chosen;
+      return true;
+    };
+    return reportAfter(ChangeImplant);
+  };
+  report = changeTo({.company = "Elsewhere",
+                     .series = "Long",
+                     .diameter = "4",
+                     .length = "16",
+                     .orderCode = "ELS-40-160"});
+  ASSERT_EQ(implant->getOrderCode(), "ELS-40-160");
+  expectClearances(report);
+  EXPECT_TRUE(report.sides[1].contact);
+  report = changeTo(article("SMP-ST-40-100"));
+  ASSERT_EQ(implant->getOrderCode(), "SMP-ST-40-100");
+  expectClearances(report);
+  EXPECT_FALSE(report.sides[1].contact);
+  EXPECT_EQ(info.shown.back(), near);
+}
+
 // A half circle of radius 25 from (25, 0) over (0, -25) to (-25, 0): its start at the larger x.
 std::unique_ptr<CParametricGeometry> halfArch() {
   // The curve reads the spline, which has to outlive it.

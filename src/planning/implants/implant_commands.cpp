@@ -7,6 +7,7 @@
 #include "implants/implant.h"
 #include "implants/kits/kit_selection.h"
 #include "planning/account_settings.h"
+#include "planning/anatomy/nerve_canals.h"
 #include "planning/arch/jaw_anatomy.h"
 #include "planning/case/case_objects.h"
 #include "planning/case/case_session.h"
@@ -229,6 +230,8 @@ struct ImplantRows {
     if (!changed) return;
     doc.session().SetModifiedFlag(true);
     planner().refreshInViews(implant);
+    // A wider, longer or thicker safety zone may reach a canal that the implant cleared before.
+    doc.nerves().recheckImplants();
     doc.ui().request(Refresh::MiddleToolbars | Refresh::TeethList);
   }
 
@@ -283,6 +286,8 @@ struct ImplantRows {
       doc.session().SetModifiedFlag(true);
     }
     planner().refreshInViews(*changed);
+    // The new article brings its own diameter and length, and with them its safety zone.
+    doc.nerves().recheckImplants();
     doc.ui().request(Refresh::MiddleToolbars | Refresh::BottomToolbar | Refresh::TeethList);
     return Ending::Finish;
   }
