@@ -1,0 +1,208 @@
+#include "export/report/report_blocks.h"
+
+#include <QCoreApplication>
+#include <QDir>
+
+#include "export/report/html_writer.h"
+#include "support/resources.h"
+
+namespace {
+
+QString caption(const char* text) { return QCoreApplication::translate("SurgicalHTML", text); }
+
+AHTML* html() { return HDocument::current ? &HDocument::current->html : nullptr; }
+
+void writeEscaped(const QString& text) {
+  if (AHTML* out = html()) out->writeEscaped(text.toStdString());
+}
+
+// An element opened without attributes, holding `text`.
+void plainElement(const char* name, const QString& text) {
+  HTag tag(name, nullptr, true);
+  writeEscaped(text);
+}
+
+void element(const char* name, const char* attributes, const QString& text) {
+  HTag tag(name, attributes);
+  writeEscaped(text);
+}
+
+// The value goes in escaped, and once: a value that holds "%2" must not take the class.
+void field(const QString& value, const QString& cls, const char* captionText,
+           const char* captionAttributes = nullptr) {
+  HTag cell("div", nullptr, true);
+  const QString attributes = QStringLiteral(
+                                 "type='text' name='' value='%1' disabled='disabled' "
+                                 "class='%2'")
+                                 .arg(QString::fromStdString(escapeHtml(value.toStdString())), cls);
+  { HTag input("input", attributes.toUtf8().constData()); }
+  if (captionAttributes)
+    element("div", captionAttributes, caption(captionText));
+  else
+    plainElement("div", caption(captionText));
+}
+
+void infoRow(const char* captionText, const QString& value, const QString* version = nullptr) {
+  HTag row("tr", nullptr, true);
+  {
+    HTag left("td", "class=\"br additional-info-middle-left\"");
+    element("label", "class=\"additinal-info-label\"", caption(captionText));
+  }
+  HTag right("td", "class=\"br additional-info-middle-right\"");
+  HTag strong("strong", "class=\"additinal-info-label\"");
+  writeEscaped(value);
+  if (version) element("label", "class=\"additinal-info-label\"", caption("Version:") + *version);
+}
+
+struct ResourceCopy {
+  const char* resource;
+  const char* file;
+};
+
+constexpr ResourceCopy kPictures[] = {
+    {"tick", "/images/tick.gif"},
+    {"ticksmall", "/images/tick-small.gif"},
+    {"ticksmaller", "/images/tick-smaller.gif"},
+    {"h2span", "/images/h2-span-bg.gif"},
+    {"arrow", "/images/arrow.gif"},
+    {"h1bg", "/images/h1-bg.gif"},
+    {"h1sep", "/images/h1-separator.gif"},
+    {"h2bg", "/images/h2-bg.gif"},
+    {"q2img1", "/images/WithBrick_Down.jpg"},
+    {"q2img2", "/images/WithBrick_Up.jpg"},
+    {"q2img3", "/images/WithBrick_Left.jpg"},
+    {"q2img4", "/images/WithBrick_Right.jpg"},
+    {"q2img5", "/images/WithoutBrick_Down.jpg"},
+    {"q2img6", "/images/WithoutBrick_Up.jpg"},
+    {"q2img7", "/images/WithoutBrick_Left.jpg"},
+    {"q2img8", "/images/WithoutBrick_Right.jpg"},
+};
+
+}  // namespace
+
+bool copyReportResources(const QString& folder, bool tandelOnly, Edition edition) {
+  QDir().mkdir(folder);
+  QDir().mkdir(folder + "/styles");
+  QDir().mkdir(folder + "/images");
+  const auto copy = [&folder](const char* resource, const char* file) {
+    return copyResourceToFile(resource, folder + file);
+  };
+  bool copied = copy("style", "/styles/style.css");
+  copied &= copy("logo", "/images/logo.gif");
+  copied &= copy("LogoFaltrum", "/images/logoFQ.png");
+  copied &= copy("IMAGES/TandelLogo", "/images/TandelLogo.png");
+  copied &= copy("IMAGES/TandelLogoSmall", "/images/TandelLogoSmall.png");
+
+  const char* logo = "ZarnLogoSVG";
+  switch (edition.code()) {
+    case 2:
+      logo = tandelOnly ? "IMAGES/TandelLogoSmall" : "haldo_logo";
+      if (tandelOnly) copy("styleTandel", "/styles/style.css");
+      break;
+    case 3:
+      logo = "logovelsa";
+      break;
+    case 9:
+      logo = "Vortal_Logo_small";
+      break;
+    default:
+      copied &= copy(logo, "/images/logo.svg");
+  }
+  copied &= copy(logo, "/images/logo.gif");
+  for (const ResourceCopy& picture : kPictures) copied &= copy(picture.resource, picture.file);
+  return copied;
+}
+
+void writeH2Heading(const QString& text) { plainElement("h2", text); }
+
+void writeReportPageFooter(const ReportCaseTexts& texts, int pageCount, int& pageCounter,
+                           Edition edition) {
+  AHTML* out = html();
+  if (!out || !out->enabled) return;
+  ++pageCounter;
+  {
+    HTag table("table", "class='nobg' border='0' cellspacing='0' cellpadding='0'");
+    HTag row("tr", nullptr, true);
+    {
+      HTag cell("td", "width='20%' class='br additional-info'");
+      plainElement("strong", texts.title);
+    }
+    {
+      HTag cell("td", "style=\"border-right: 1px dotted #58595B;\"");
+      HTag inner("table",
+                 "class='nobg' border='0' cellspacing='0' cellpadding='0' "
+                 "style='margin-top: 0px;'");
+      if (edition.isTravexEdition())
+        infoRow("Patient ID", texts.patientId);
+      else
+        infoRow("Name:", texts.patient);
+      infoRow("Scandate:", texts.scanDate, &texts.version);
+      infoRow("Locked:", texts.locked);
+      infoRow("Printed:", texts.printed);
+    }
+    HTag cell("td", "class=\"br additional-info\" style=\"border:none;\"");
+    plainElement("label", caption("Page:"));
+    element("strong", "class=\"br additional-info\"",
+            QStringLiteral("%1/%2").arg(pageCounter).arg(pageCount));
+  }
+  if (pageCounter < pageCount) out->writeText("<p style='page-break-before: always;'/>");
+}
+
+void writeCaseDataForm(const ReportCaseTexts& texts, const QString& surgeryDate,
+                       const QString& physician, bool leftAligned, Edition edition) {
+  {
+    HTag heading("h1", nullptr, true);
+    plainElement("span", texts.title);
+  }
+  Htable table("'0'", "'0'", "100%");
+  const QString dateClass = leftAligned ? "short-left" : "short";
+  const char* dateCaption = leftAligned ? "class='short-left'" : "";
+  {
+    HTag row("tr", nullptr, true);
+    for (const char* width : {"width='60%'", "width='40%'"}) {
+      HTag cell("td", width);
+      if (AHTML* out = html()) out->writeNbsp(1);
+    }
+  }
+  {
+    HTag row("tr", nullptr, true);
+    {
+      HTag cell("td", nullptr, true);
+      field(texts.caseOwner, "", "Case owner");
+    }
+    if (!physician.isEmpty()) {
+      HTag cell("td", nullptr, true);
+      field(physician, "", "Name of Physician");
+    }
+  }
+  {
+    HTag row("tr", nullptr, true);
+    if (edition.isTravexEdition()) {
+      HTag cell("td", nullptr, true);
+      field(texts.patientId, "", "Patient ID");
+    } else {
+      {
+        HTag cell("td", "colspan='2'");
+        field(texts.patient, "dark fullline", "Name of patient");
+      }
+      HTag cell("td", nullptr, true);
+      if (AHTML* out = html()) out->writeNbsp(1);
+    }
+  }
+  const auto fieldRow = [&](const QString& leftValue, const QString& leftClass,
+                            const char* leftCaption, const QString& rightValue,
+                            const char* rightCaption) {
+    HTag row("tr", nullptr, true);
+    {
+      HTag cell("td", nullptr, true);
+      field(leftValue, leftClass, leftCaption);
+    }
+    HTag cell("td", nullptr, true);
+    field(rightValue, dateClass, rightCaption, dateCaption);
+  };
+  fieldRow(texts.scanDate, "", "Date of scan", surgeryDate, "Date of surgery");
+  fieldRow(texts.locked, "short", "Case locked", texts.printed, "Plan printed");
+  HTag row("tr", nullptr, true);
+  HTag cell("td", nullptr, true);
+  field(texts.version, "very-short", "Version");
+}

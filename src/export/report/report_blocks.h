@@ -1,0 +1,40 @@
+#pragma once
+
+// The parts that every printed plan shares: the files beside the page, the section headings, the
+// case data under the plan's heading and the footer of each page. All write into the current
+// `HDocument`, and escape the texts they are given.
+
+#include <QString>
+
+#include "support/edition.h"
+
+/// Creates `folder`, its "styles" and "images" and copies the style sheet and the pictures into
+/// them; the edition picks the logo, and in the partner edition `tandelOnly` the kit maker's style.
+/// False when any of them could not be copied; the page can still be written without them.
+bool copyReportResources(const QString& folder, bool tandelOnly, Edition edition);
+
+/// One h2 element holding `text`.
+void writeH2Heading(const QString& text);
+
+/// The texts that the footer and the case-data form show, already formatted.
+struct ReportCaseTexts {
+  QString title;
+  QString patient;
+  QString birthday;
+  QString scanDate;
+  QString caseOwner;
+  QString version;
+  QString locked;
+  QString printed;
+  QString patientId;  // shown in place of the name in the partner edition
+};
+
+/// The footer after the content of a page. Counts `pageCounter` on, and breaks the page after all
+/// but the last. Writes nothing, and counts nothing, while the document's output is off.
+void writeReportPageFooter(const ReportCaseTexts& texts, int pageCount, int& pageCounter,
+                           Edition edition);
+
+/// The heading and the grid of case fields, once under a plan's heading. A physician's field is
+/// written only for a name; `leftAligned` gives the two right-hand dates the left style.
+void writeCaseDataForm(const ReportCaseTexts& texts, const QString& surgeryDate,
+                       const QString& physician, bool leftAligned, Edition edition);
