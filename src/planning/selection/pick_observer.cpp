@@ -12,6 +12,7 @@
 #include "planning/case/object_kinds.h"
 #include "planning/refresh_queue.h"
 #include "planning/selection/selection.h"
+#include "planning/stent/template_workflow.h"
 #include "planning/tarvelune_doc.h"
 #include "views/view.h"
 #include "widgets/objects/box_widget.h"
@@ -67,6 +68,7 @@ void oxaVolumeObserver::onLeftButtonDown(int x, int y) {
   const Vec3d sight = (focus - eye).normalized();
 
   oxaBoxWidget* best = nullptr;
+  std::optional<SurfaceHit> bestHit;
   double nearest = std::numeric_limits<double>::infinity();
   for (oxaBoxWidget* widget : selection.getObjectWidgets(ViewType::Volume)) {
     // TODO(oxaAbutmentWidget): the parts of an implant's abutment handle are hit first.
@@ -76,9 +78,16 @@ void oxaVolumeObserver::onLeftButtonDown(int x, int y) {
     if (depth < nearest) {
       nearest = depth;
       best = widget;
+      bestHit = hit;
     }
   }
   if (!best || !best->shownObject()) return;
+  if (m_doc->templateWorkflow().takeDesignClick(best->shownObject(), bestHit->point,
+                                                bestHit->normal)) {
+    SetAbortFlag(1);
+    m_doc->ui().request(Refresh::Render3D);
+    return;
+  }
   // TODO(ImplantSetParallel): in the make-parallel mode, a click on an implant turns it parallel
   // to the master implant.
   if (isImplant(m_doc->session(), best->shownObject())) SetAbortFlag(1);

@@ -181,6 +181,16 @@ PickOutcome TemplateWorkflow::picked(const Point3d& world, const Vec3d& worldNor
   return result.outcome;
 }
 
+bool TemplateWorkflow::takeDesignClick(const ON_Object* object, const Point3d& world,
+                                       const Vec3d& worldNormal) {
+  if (m_doc.workflow().getCurrentGuiCommand() != oxaGuiCommand::StentDesign) return false;
+  if (!object || object != m_doc.objects().getModel()) return false;
+  const oxaStent* stent = getStent(false);
+  if (!stent || stent->currentKind < Clamp || stent->currentKind > MucosaSupport) return false;
+  picked(world, worldNormal, m_doc.window().isKeyHeld(Qt::Key_Alt));
+  return true;
+}
+
 bool TemplateWorkflow::designStepAvailable() const {
   return m_doc.objects().getModel() && m_doc.account().templateExportEnabled() &&
          !m_doc.session().isVersionLocked();

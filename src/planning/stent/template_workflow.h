@@ -10,6 +10,7 @@
 
 class CFlatMesh;
 class CTarveluneDoc;
+class ON_Object;
 class vtkPolyData;
 class oxaStent;
 struct ModelPickContext;
@@ -32,6 +33,9 @@ class TemplateWorkflow {
   /// A click on the model scan, in the case's coordinates, while the step is open. A change goes
   /// onto the step's undo stack.
   PickOutcome picked(const Point3d& world, const Vec3d& worldNormal, bool altHeld);
+  /// A left click on an object in the 3-D view. True when it was the design's: a click on the model
+  /// scan while an element kind that is placed by clicks is being designed.
+  bool takeDesignClick(const ON_Object* object, const Point3d& world, const Vec3d& worldNormal);
   /// What a pick needs of the case now: the model scan as it is, its placement, the bite spline.
   ModelPickContext pickContext();
 
