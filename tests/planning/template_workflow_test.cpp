@@ -9,9 +9,11 @@
 #include "casefile/document.h"
 #include "casefile/mesh_conversions.h"
 #include "casefile/poly_data.h"
+#include "casefile/user_strings.h"
 #include "guide/compute/guide_snapshot.h"
 #include "guide/design/design_picking.h"
 #include "guide/design/design_points.h"
+#include "guide/design/stent_host.h"
 #include "guide/stent.h"
 #include "kernel/boolean/mesh_measures.h"
 #include "kernel/mesh/flat_mesh.h"
@@ -160,6 +162,26 @@ TEST_F(TemplateStep, PointsFollowAMovedScan) {
       EXPECT_NEAR((moved - Vec3d{2, -1, 0.5}).length(), 0, 1e-9);
     }
   }
+}
+
+TEST_F(TemplateStep, TheDesignFindsTheReductionSurfaceAndLocksItsTemplateWhileDesigning) {
+  addScan();
+  doc.objects().insertSurfaceObject(&scan, "red.surf-1.5");
+  const auto surfaces = stent().host()->findReductionSurfaces();
+  ASSERT_EQ(surfaces.size(), 1U);
+  EXPECT_EQ(surfaces[0].name, "red.surf-1.5");
+  EXPECT_EQ(surfaces[0].mesh->getNumberOfPolygons(), scan.getNumberOfPolygons());
+
+  oxaPolyData* computed =
+      doc.objects().insertSurfaceObject(&scan, getStentObjectName(session.currentJaw()));
+  doc.runGuiCommand(StentLock, kCommandOn);  // no element kind yet: nothing to lock
+  int locked = -1;
+  EXPECT_FALSE(getIntAttribute(computed, locked, "Locked") && locked == 1);
+  doc.runGuiCommand(StentDesign, kCommandOn);
+  doc.runGuiCommand(StentBuccalWire, kCommandOn);
+  doc.runGuiCommand(StentLock, kCommandOn);
+  EXPECT_TRUE(getIntAttribute(computed, locked, "Locked"));
+  EXPECT_EQ(locked, 1);
 }
 
 TEST_F(TemplateStep, TheDesignSurvivesAReopenAndGoesIntoANewVersion) {

@@ -183,6 +183,16 @@ void TemplateWorkflow::addCommands() {
                   return Ending::Finish;
                 }});
 
+  commands.add({StentLock, [this](Command& command) {
+                  const oxaStent* stent = getStent(false);
+                  oxaPolyData* object = m_doc.objects().getStentSurface();
+                  if (stent && object && stent->currentKind != NoProcess) {
+                    m_doc.objects().setObjectLocked(object, command.on);
+                  }
+                  m_doc.workflow().clearUndoStacks();
+                  return Ending::Finish;
+                }});
+
   commands.add({StentFinish, [this](Command&) {
                   m_doc.workflow().clearUndoStacks();
                   oxaStent* stent = getStent();

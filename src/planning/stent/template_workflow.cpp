@@ -72,6 +72,15 @@ class TemplateWorkflow::Host final : public IStentHost {
     m_doc.ui().request(Refresh::MiddleToolbars | Refresh::Render3D);
   }
   UserPrompts* prompts() const override { return &m_doc.prompts(); }
+  std::vector<NamedMesh> findReductionSurfaces() const override {
+    std::vector<NamedMesh> found;
+    for (const oxaPolyData* object : m_doc.session().model().getUserDefinedStlObjects()) {
+      const QString name = getObjectUserDataNameW(object);
+      if (!name.contains("red.surf-") || !object->getMesh()) continue;
+      found.push_back({name, polyDataToFlatMesh(object->getMesh())});
+    }
+    return found;
+  }
 
  private:
   TemplateWorkflow& m_workflow;
