@@ -18,15 +18,15 @@ void writeH2Heading(const QString& text);
 
 /// The texts that the footer and the case-data form show, already formatted.
 struct ReportCaseTexts {
-  QString title;
-  QString patient;
-  QString birthday;
-  QString scanDate;
-  QString caseOwner;
-  QString version;
-  QString locked;
-  QString printed;
-  QString patientId;  // shown in place of the name in the partner edition
+  QString title = {};
+  QString patient = {};
+  QString birthday = {};
+  QString scanDate = {};
+  QString caseOwner = {};
+  QString version = {};
+  QString locked = {};
+  QString printed = {};
+  QString patientId = {};  // shown in place of the name in the partner edition
 };
 
 /// The footer after the content of a page. Counts `pageCounter` on, and breaks the page after all

@@ -1,0 +1,123 @@
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QFile>
+#include <QFileInfo>
+#include <QTimer>
+#include <fstream>
+#include <optional>
+
+#include "export/report/html_writer.h"
+#include "export/report/pdf_printer.h"
+#include "export/report/report_blocks.h"
+#include "export/report/text_template.h"
+#include "tests/support/scripted_prompts.h"
+#include "tests/support/test_files.h"
+
+namespace {
+
+// A page such as the plans write: resources beside it, the case form from the writer and a table
+// from a template, both holding a patient name that looks like markup and like a placeholder.
+void writePage(const QString& folder) {
+  ASSERT_TRUE(copyReportResources(folder, false, Edition()));
+  std::ofstream out((folder + "/plan.html").toStdString());
+  HDocumentScope scope(out);
+  out << "<!DOCTYPE html>\n<html><head><meta charset='utf-8'/>"
+         "<link href='styles/style.css' rel='stylesheet' type='text/css'/></head>";
+  {
+    HTag body("body", nullptr, true);
+    writeCaseDataForm({.title = "SURGICAL PLAN", .patient = "O'Neil <b>%2"}, "", "", false,
+                      Edition());
+    NL::Template::LoaderString loader;
+    NL::Template::Template table(loader);
+    table.load(
+        "<table class='bordered'>{% block row %}<tr><td>{{ tooth }}</td>"
+        "<td>{{ name }}</td><td><img src='images/tick.gif' alt=''/></td></tr>"
+        "{% endblock %}</table>");
+    NL::Template::Block& rows = table.findBlock("row");
+    rows.repeat(1);
+    rows.nodeAt(0).set("tooth", "36");
+    rows.nodeAt(0).set("name", "O'Neil <b>%2");
+    NL::Template::OutputString rendered;
+    table.render(rendered);
+    out << rendered.stream.str();
+  }
+  out << "</html>\n";
+}
+
+struct Conversion {
+  ScriptedPrompts prompts;
+  std::vector<QString> opened;
+  std::optional<bool> written;
+
+  void run(const QString& html, const QString& pdf, bool isCaseReport) {
+    QEventLoop loop;
+    convertHtmlToPdf(html, pdf, isCaseReport,
+                     {.prompts = &prompts,
+                      .openFile =
+                          [this](const QString& path) {
+                            opened.push_back(path);
+                            return true;
+                          },
+                      .finished =
+                          [this, &loop](bool ok) {
+                            written = ok;
+                            loop.quit();
+                          }});
+    QTimer::singleShot(60000, &loop, &QEventLoop::quit);
+    loop.exec();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    ASSERT_TRUE(written.has_value()) << "no end within a minute";
+  }
+};
+
+TEST(PdfPrinter, ThePrintedPageHoldsThePatientAsTyped) {
+  test::ScratchFolder scratch;
+  const QString folder = QString::fromStdString((scratch / "report").string());
+  writePage(folder);
+  Conversion conversion;
+  conversion.run(folder + "/plan.html", folder + "/plan.pdf", true);
+  EXPECT_TRUE(*conversion.written);
+  EXPECT_TRUE(conversion.prompts.shown.empty());
+  ASSERT_EQ(conversion.opened.size(), 1u);
+  EXPECT_TRUE(QFileInfo(conversion.opened[0]).fileName() == "tmp-plan.pdf")
+      << conversion.opened[0].toStdString();
+
+  const std::string text =
+      test::runCommand("pdftotext -layout '" + (folder + "/plan.pdf").toStdString() + "' -").output;
+  size_t found = 0;
+  for (auto at = text.find("O'Neil <b>%2"); at != std::string::npos;
+       at = text.find("O'Neil <b>%2", at + 1))
+    ++found;
+  EXPECT_EQ(found, 2u) << text;  // in the form and in the table
+  EXPECT_NE(text.find("36"), std::string::npos);
+}
+
+TEST(PdfPrinter, APdfThatCannotBeWrittenShowsThePageNotTheOldPlan) {
+  test::ScratchFolder scratch;
+  const QString folder = QString::fromStdString((scratch / "report").string());
+  writePage(folder);
+  // The PDF's place is taken by a folder, so that it cannot be replaced; an old plan lies beside.
+  ASSERT_TRUE(QDir().mkpath(folder + "/plan.pdf/x"));
+  test::writeBytes(scratch / "report" / "tmp-plan.pdf", "%PDF old");
+  Conversion conversion;
+  conversion.run(folder + "/plan.html", folder + "/plan.pdf", true);
+  EXPECT_FALSE(*conversion.written);
+  EXPECT_EQ(conversion.prompts.text(), "Creation of  PDF failed");
+  EXPECT_EQ(conversion.opened, std::vector<QString>{folder + "/plan.html"});
+}
+
+TEST(PdfPrinter, APageThatCannotBeLoadedIsReported) {
+  test::ScratchFolder scratch;
+  const QString missing = QString::fromStdString((scratch / "none.html").string());
+  Conversion conversion;
+  conversion.run(missing, missing + ".pdf", false);
+  EXPECT_FALSE(*conversion.written);
+  EXPECT_EQ(conversion.prompts.shown.size(), 1u);
+  EXPECT_FALSE(QFile::exists(missing + ".pdf"));
+}
+
+}  // namespace
