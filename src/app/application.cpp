@@ -82,6 +82,9 @@ void CTarveluneApp::wireServices() {
   ImplantEnvironment& implants = *implantEnvironment();
   implants.usesUniversalNest = [this] { return m_doc.session().options().m_bUseFQUniversalNest; };
   implants.keyModifiers = QGuiApplication::keyboardModifiers;
+  implants.archDirectionsAt = [this](const ON_3dPoint& point) {
+    return m_doc.anatomy().archDirectionsAt(point);
+  };
   implants.hasNavigatorParams =
       [params = m_printerServices.navigatorParams](const std::string& orderCode) {
         return params && hasNavigatorParams(*params, orderCode);

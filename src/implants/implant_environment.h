@@ -88,8 +88,6 @@ struct ImplantEnvironment {
 
 /// An environment that is in force for as long as it lives. Fill it in at any time.
 // TODO(CTarveluneApp): own one from start-up on, for batch runs too.
-// TODO(getBiteSplineCurve): `archDirectionsAt` gives `getArchFrameAtPoint`'s side, negated, and
-// its tangent for the current jaw's bite curve (kernel/nurbs/projection/arch_frame.h).
 class ScopedImplantEnvironment : public ImplantEnvironment {
  public:
   ScopedImplantEnvironment();

@@ -3,6 +3,7 @@
 
 #include <QImage>
 
+#include "implants/implant_environment.h"
 #include "kernel/nurbs/geometry/parametric_geometry.h"
 #include "planning/account_settings.h"
 #include "planning/arch/jaw_anatomy.h"
@@ -242,6 +243,29 @@ TEST_F(JawAnatomyTest, ABiteCurveStaysValidWhileItIsHeld) {
   // Neither the next call, nor an edit, nor the spline's end touches a curve that is held.
   EXPECT_THAT(Point3d(first->getStartPoint().data()), IsNear(start, 1e-12));
   EXPECT_FALSE(anatomy.getBiteSplineCurve(false));
+}
+
+TEST_F(JawAnatomyTest, TheArchsDirectionsPointOutOfItAndAlongIt) {
+  // Symmetric about x = 0, its front at (0, -25).
+  anatomy.applyRemoteBiteSpline("LowerJaw 1 -30 10 -4 0 -25 -4 30 10 -4 -1.5 ");
+  const auto front = anatomy.archDirectionsAt({0, -35, -4});
+  ASSERT_TRUE(front);
+  // Within the projection's tolerance of the foot point.
+  EXPECT_NEAR(front->buccal.x, 0, 5e-3);
+  EXPECT_NEAR(front->buccal.y, -1, 1e-4);
+  EXPECT_NEAR(std::abs(front->mesial.x), 1, 1e-4);
+  for (const double x : {-25.0, 25.0}) {
+    const auto side = anatomy.archDirectionsAt({x, 0, -4});
+    ASSERT_TRUE(side);
+    // Outwards on the cheek's side, along the arch towards its end, both in its plane.
+    EXPECT_GT(side->buccal.x * x, 0) << x;
+    EXPECT_GT(side->mesial.y, 0) << x;
+    EXPECT_NEAR(ON_DotProduct(side->buccal, side->mesial), 0, 1e-6) << x;
+    EXPECT_NEAR(side->buccal.z, 0, 1e-6) << x;
+    EXPECT_NEAR(side->buccal.Length(), 1, 1e-6) << x;
+  }
+  session.resetDocument();
+  EXPECT_FALSE(anatomy.archDirectionsAt({0, -35, -4}));
 }
 
 TEST_F(JawAnatomyTest, ThePhantomsPanoramaShowsItsTeethInARow) {

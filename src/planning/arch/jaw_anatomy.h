@@ -12,7 +12,9 @@
 #include "widgets/arch/dental_notation_widget.h"
 #include "widgets/arch/occlusion_spline_widget.h"
 
+struct ArchDirections;
 class CParametricGeometry;
+struct ON_3dPoint;
 class CTarveluneDoc;
 class oxaImplicitPlaneWidget;
 class vtkPlane;
@@ -67,6 +69,8 @@ class JawAnatomy final : public IViewedArch,
   std::shared_ptr<const CParametricGeometry> getBiteSplineCurve(bool composite) const;
   /// Of the plane through the curve's start, middle and end.
   std::optional<Vec3d> getBiteSplineNormal() const;
+  /// The arch's directions near a point from the current jaw's bite curve; none without one.
+  std::optional<ArchDirections> archDirectionsAt(const ON_3dPoint& point) const;
 
   /// Puts the jaw's stored handles and tension on the spline. False when none is stored.
   bool restoreBiteSpline(oxaSplineWidgetOcclusion* spline, int jaw);

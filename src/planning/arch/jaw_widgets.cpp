@@ -8,7 +8,9 @@
 #include <vtkPoints.h>
 #include <vtkProperty.h>
 
+#include "implants/implant_environment.h"
 #include "kernel/nurbs/geometry/parametric_geometry.h"
+#include "kernel/nurbs/projection/arch_frame.h"
 #include "planning/arch/jaw_anatomy.h"
 #include "planning/arch/jaw_widgets.h"
 #include "planning/case/array_attributes.h"
@@ -354,4 +356,14 @@ std::optional<Vec3d> JawAnatomy::getBiteSplineNormal() const {
   const Point3d m(curve->pointAt(0.5 * (start + end)).data());
   const Point3d e(curve->pointAt(end).data());
   return cross(s - m, e - m).normalized();
+}
+
+std::optional<ArchDirections> JawAnatomy::archDirectionsAt(const ON_3dPoint& point) const {
+  const auto curve = getBiteSplineCurve(false);
+  if (!curve) return std::nullopt;
+  const ArchFrame frame =
+      getArchFrameAtPoint(*curve, m_doc.session().isLowerJaw(), Vector(point.x, point.y, point.z));
+  // The frame's side points into the arch; the implants want the way out of it.
+  return ArchDirections{.buccal = {-frame.side[0], -frame.side[1], -frame.side[2]},
+                        .mesial = {frame.tangent[0], frame.tangent[1], frame.tangent[2]}};
 }
