@@ -1,7 +1,11 @@
 #include "mainwindow/help/help_presenter.h"
 
+#include "casefile/document.h"
+#include "casefile/user_data.h"
+#include "implants/implant.h"
 #include "mainwindow/anchored_help_window.h"
 #include "planning/case/case_options.h"
+#include "planning/selection/selection.h"
 #include "tests/mainwindow/window_fixture.h"
 
 namespace {
@@ -55,6 +59,19 @@ TEST_F(HelpPresenterTest, TheStepBarsCommandAsksForItsHelp) {
   EXPECT_TRUE(help().showHelpIfEnabled(Occlusion, 0));
   EXPECT_EQ(help().getStepHelpText(Undo), "No text available for this command!");
   EXPECT_EQ(help().getDevicePixelRatio(), 1.0);
+}
+
+TEST_F(HelpPresenterTest, AnActiveImplantIsExplainedOnlyWhileImplantsMayBeModified) {
+  const auto implant = std::make_shared<oxaImplant>(3, 6);
+  getOxaUserData(&implant->mesh);
+  session.model().addObject(implant);
+  doc.stepBar().setStepCommand(Implants);
+  doc.selection().activateImplant(implant.get(), false, false);
+  ASSERT_EQ(doc.selection().getActiveImplant(), implant.get());
+  session.options().m_bMoveImplantsAllowed = true;
+  EXPECT_FALSE(help().getStepHelpText(ImplantModify).isEmpty());
+  session.options().m_bMoveImplantsAllowed = false;
+  EXPECT_EQ(help().getStepHelpText(ImplantModify), QString());
 }
 
 }  // namespace

@@ -148,7 +148,9 @@ HelpSituation HelpPresenter::readSituation() const {
                     isModel(session, active) || isCheckSurface(active);
   }
   s.hasActiveImplant = selection.getActiveImplant() != nullptr;
-  // TODO(ImplantPlanner): the placement flag and the flag of ImplantModify.
+  s.implantModification = options.m_bMoveImplantsAllowed;
+  // TODO(placement flag): the planning keeps no flag for an implant that is being placed, so the
+  // object help is never held back for one.
   s.dentalNotationShown = m_doc.anatomy().isNotationEnabled();
   s.leftNervePoints = m_doc.nerves().markerCount(0);
   s.rightNervePoints = m_doc.nerves().markerCount(1);
