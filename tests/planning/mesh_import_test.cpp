@@ -188,21 +188,35 @@ TEST(MeshFiles, SeveralFilesMergeAndNoneIsDroppedSilently) {
   EXPECT_EQ(merged.mesh->GetNumberOfPolys(), 8 + 1);
   EXPECT_DOUBLE_EQ(widthX(merged.mesh), 10.0);
 
+  // The message starts with the words the user knows for the kind of import, then names the file.
+  writeText(folder / "garbage.pol", "no polygons here");
+  constexpr const char* kLocalDrive =
+      "STL processing error. Please make sure that STL file is on the local drive.\n";
+  constexpr const char* kMerge = "There was a problem importing waxup data\n";
   const struct {
     QStringList files;
     const char* named;
+    const char* opening;
+    const char* title;
   } failing[] = {
-      {{qpath(folder / "garbage.stl")}, "garbage.stl"},
-      {{qpath(folder / "garbage.ply")}, "garbage.ply"},
-      {{qpath(folder / "a.stl"), qpath(folder / "garbage.ply")}, "garbage.ply"},
-      {{qpath(folder / "missing.stl")}, "missing.stl"},
-      {{qpath(folder / "a.txt")}, "a.txt"},
+      {{qpath(folder / "garbage.stl")}, "garbage.stl", kLocalDrive, ""},
+      {{qpath(folder / "missing.stl")}, "missing.stl", kLocalDrive, ""},
+      {{qpath(folder / "garbage.ply")}, "garbage.ply", "garbage.ply", ""},
+      {{qpath(folder / "a.stl"), qpath(folder / "garbage.ply")},
+       "garbage.ply",
+       kMerge,
+       "import error"},
+      {{qpath(folder / "garbage.pol")}, "garbage.pol", kMerge, "import error"},
+      {{qpath(folder / "a.txt")}, "a.txt", "a.txt", ""},
   };
-  for (const auto& [files, named] : failing) {
+  for (const auto& [files, named, opening, title] : failing) {
     SCOPED_TRACE(named);
     const MeshImport import = readMeshFiles(files, 250000);
     EXPECT_EQ(import.mesh, nullptr);
-    EXPECT_THAT(import.error.toStdString(), HasSubstr(named));
+    EXPECT_THAT(import.error.toStdString(), testing::StartsWith(opening));
+    EXPECT_THAT(import.error.toStdString(),
+                HasSubstr(std::string(named) + " could not be imported"));
+    EXPECT_EQ(import.errorTitle, title);
   }
 }
 

@@ -63,7 +63,8 @@ MeshImport Importers::readOffGuiThread(const QStringList& paths, int targetPolyg
     loop.exec(QEventLoop::ExcludeUserInputEvents);
   MeshImport result = reading.get();
   if (!result.error.isEmpty())
-    m_doc.prompts().infoSlot(result.error + memoryText(freeMiB), {}, true);
+    m_doc.prompts().infoSlot(result.error + memoryText(freeMiB), result.errorTitle, true);
+  if (!result.notice.isEmpty()) m_doc.prompts().infoSlot(result.notice, {}, false);
   return result;
 }
 

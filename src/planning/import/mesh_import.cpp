@@ -6,6 +6,7 @@
 #include <vtkTransform.h>
 #include <vtkTransformPolyDataFilter.h>
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -87,6 +88,25 @@ ReadFile readMeshFile(const QString& path) {
   return {nullptr, "only STL, PLY and POL files hold meshes"};
 }
 
+QString stlError(const char* text) { return QCoreApplication::translate("STL error", text); }
+
+// A file that cannot be read stops the whole import, merged or not: the message says which file
+// and why under the words that the user knows for its kind of import.
+void failFile(MeshImport& result, const QString& path, const QString& reason, bool merging) {
+  const QString which =
+      QString("%1 could not be imported: %2.").arg(QFileInfo(path).fileName(), reason);
+  if (merging) {
+    result.error = "There was a problem importing waxup data\n" + which;
+    result.errorTitle = "import error";
+  } else if (endsWith(path, ".stl")) {
+    result.error =
+        stlError("STL processing error. Please make sure that STL file is on the local drive.") +
+        "\n" + which;
+  } else {
+    result.error = which;
+  }
+}
+
 }  // namespace
 
 double readPly(const QString& path) {
@@ -129,7 +149,9 @@ QString resolveTexturePath(const QString& meshPath, const QString& textureName) 
   return real;
 }
 
-vtkSmartPointer<vtkPolyData> reduceMeshToTarget(vtkSmartPointer<vtkPolyData> mesh, int target) {
+vtkSmartPointer<vtkPolyData> reduceMeshToTarget(vtkSmartPointer<vtkPolyData> mesh, int target,
+                                                bool* failed) {
+  if (failed) *failed = false;
   if (!mesh || mesh->GetNumberOfPolys() < 3 || target < 3) return nullptr;
   const double kept = target / std::max<double>(mesh->GetNumberOfPolys(), 1.0);
   if (kept >= 1) return mesh;
@@ -139,11 +161,15 @@ vtkSmartPointer<vtkPolyData> reduceMeshToTarget(vtkSmartPointer<vtkPolyData> mes
     decimation->SetTargetReduction(1 - kept);
     decimation->Update();
     vtkSmartPointer<vtkPolyData> reduced = decimation->GetOutput();
-    if (!reduced || reduced->GetNumberOfPolys() == 0) return mesh;
+    if (!reduced || reduced->GetNumberOfPolys() == 0) {
+      if (failed) *failed = true;
+      return mesh;
+    }
     logfile::diagnostics() << "numFinal=" << reduced->GetNumberOfPolys() << " target=" << target
                            << " red=" << kept << '\n';
     return reduced;
   } catch (const std::exception&) {
+    if (failed) *failed = true;
     return mesh;
   }
 }
@@ -154,13 +180,15 @@ MeshImport readMeshFiles(const QStringList& paths, int target) {
     result.error = "No file was chosen.";
     return result;
   }
+  const bool merging = paths.size() > 1 || std::any_of(paths.begin(), paths.end(), [](auto& path) {
+                         return endsWith(path, ".pol");
+                       });
   auto append = vtkSmartPointer<vtkAppendPolyData>::New();
   vtkSmartPointer<vtkPolyData> mesh;
   for (const QString& path : paths) {
     ReadFile read = readMeshFile(path);
     if (!read.mesh) {
-      result.error =
-          QString("%1 could not be imported: %2.").arg(QFileInfo(path).fileName(), read.error);
+      failFile(result, path, read.error, merging);
       return result;
     }
     mesh = read.mesh;
@@ -174,12 +202,14 @@ MeshImport readMeshFiles(const QStringList& paths, int target) {
   // A mesh within the target stays as it is, however small.
   const double kept = target / std::max<double>(result.polygonsRead, 1.0);
   if (target > 0 && kept < 1) {
-    mesh = reduceMeshToTarget(mesh, target);
+    bool failed = false;
+    mesh = reduceMeshToTarget(mesh, target, &failed);
+    if (failed) result.notice = stlError("STL decimation error, will try to use all triangles");
   } else if (target > 0) {
     logfile::diagnostics() << "no reduction, red=" << kept << '\n';
   }
   if (!mesh || mesh->GetNumberOfPolys() == 0) {
-    result.error = "The mesh holds too few triangles to import.";
+    result.error = stlError("STL processing error, too many triangles?");
     return result;
   }
   result.mesh = mesh;

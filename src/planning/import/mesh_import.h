@@ -22,16 +22,21 @@ QString resolveTexturePath(const QString& meshPath, const QString& textureName);
 
 /// Quadric decimation down to `target` polygons. Null for a null mesh, one of fewer than three
 /// polygons or a target below three; the mesh itself when it has no more than `target`, or when
-/// the decimation fails. Safe on a worker thread for a mesh that no one else uses.
-vtkSmartPointer<vtkPolyData> reduceMeshToTarget(vtkSmartPointer<vtkPolyData> mesh, int target);
+/// the decimation fails, which `failed` then tells. Safe on a worker thread for a mesh that no one
+/// else uses.
+vtkSmartPointer<vtkPolyData> reduceMeshToTarget(vtkSmartPointer<vtkPolyData> mesh, int target,
+                                                bool* failed = nullptr);
 
 /// One or more mesh files read, merged and reduced: plain values, for a worker thread.
 struct MeshImport {
   vtkSmartPointer<vtkPolyData> mesh;
   /// The image that textures the mesh; empty without one. Only a single PLY file has one.
   QString texturePath;
-  /// What went wrong, for the user; empty on success.
+  /// What went wrong, for the user, and the title of its message; empty on success.
   QString error;
+  QString errorTitle;
+  /// What the user should know of an import that succeeded, such as a failed reduction.
+  QString notice;
   /// Polygons read before the reduction.
   long long polygonsRead = 0;
 };
