@@ -1,6 +1,7 @@
 #include "planning/case/case_objects.h"
 
 #include <gmock/gmock.h>
+#include <vtkProperty.h>
 
 #include "casefile/document.h"
 #include "casefile/poly_data.h"
@@ -9,6 +10,7 @@
 #include "planning/workflow/workflow.h"
 #include "tests/casefile/samples.h"
 #include "tests/planning/planning_fixture.h"
+#include "widgets/objects/mesh_display.h"
 
 namespace {
 
@@ -142,6 +144,20 @@ TEST_F(CaseObjectsTest, AnAddedSurfaceIsNamedColouredAndInTheCurrentVersion) {
   EXPECT_EQ(model.getObjectColor(added), ON_Color(1, 2, 3));
   EXPECT_EQ(test::sizeOf(added), 2);
   EXPECT_TRUE(session.isModified());
+}
+
+// The face scan keeps its colour in the case but is drawn white in 3-D and in the slices.
+TEST_F(CaseObjectsTest, AFaceScanIsDrawnWhiteWhateverItsColour) {
+  oxaPolyData* face = objects.addPolyData(test::tetrahedron(2), "FaceScan-1", QColor(10, 20, 30));
+  oxaPolyData* other = objects.addPolyData(test::tetrahedron(2), "user_mesh-1", QColor(10, 20, 30));
+  ASSERT_TRUE(face && other);
+  EXPECT_EQ(face->color(), ON_Color(10, 20, 30));
+  const MeshDisplay::Color white{1, 1, 1};
+  EXPECT_EQ(MeshDisplay::of(face)->color(), white);
+  EXPECT_NE(MeshDisplay::of(other)->color(), white);
+  double shown[3];
+  MeshDisplay::of(face)->viewProperty()->GetColor(shown);
+  EXPECT_EQ((MeshDisplay::Color{shown[0], shown[1], shown[2]}), white);
 }
 
 }  // namespace

@@ -122,7 +122,7 @@ void CaseObjects::colourByKind(oxaPolyData& object, const Insertion& how) {
   const CaseSession& session = m_doc.session();
   const QString name = getObjectUserDataNameW(&object);
   if (name.startsWith("FaceScan")) {
-    // TODO(MeshDisplay): a face scan is drawn white in every view whatever its colour.
+    buildPipeline(object).drawIn(MeshDisplay::Color{1, 1, 1});
     return;
   }
   const bool ofListedKind = isLegoBrick(session, &object) || isModel(session, &object) ||

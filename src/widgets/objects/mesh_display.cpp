@@ -39,6 +39,7 @@ MeshDisplay::~MeshDisplay() {
 }
 
 MeshDisplay::Color MeshDisplay::color() const {
+  if (m_drawnIn) return *m_drawnIn;
   const ON_Color color = m_object.color();
   if (color == ON_Color() && !m_object.isColorSet()) return {1, 1, 0};
   return {color.FractionRed(), color.FractionGreen(), color.FractionBlue()};
@@ -52,6 +53,11 @@ void MeshDisplay::meshChanged() {
 
 void MeshDisplay::colorChanged() {
   m_viewProperty->SetColor((m_viewActor->GetTexture() ? Color{1, 1, 1} : color()).data());
+}
+
+void MeshDisplay::drawIn(std::optional<Color> color) {
+  m_drawnIn = color;
+  colorChanged();
 }
 
 void MeshDisplay::refresh() {

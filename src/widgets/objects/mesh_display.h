@@ -37,8 +37,11 @@ class MeshDisplay final : public IMeshDisplay {
   vtkPolyDataMapper* mapper() const { return m_mapper; }
   /// That of `viewActor` while it is not highlighted.
   vtkProperty* viewProperty() const { return m_viewProperty; }
-  /// The object's; yellow until it has one.
+  /// The object's, or the one it is drawn in; yellow until it has one.
   Color color() const;
+  /// Draws the object in `color` in every view whatever its own colour, which stays as it is;
+  /// none follows the object's colour again.
+  void drawIn(std::optional<Color> color);
 
   /// Takes over the object's placement and "Opacity", a percentage. Box widgets do so before each
   /// render: call it where the actor's bounds are needed sooner, or the object has no widgets.
@@ -70,6 +73,7 @@ class MeshDisplay final : public IMeshDisplay {
   vtkNew<vtkActor> m_viewActor;
   vtkNew<vtkActor> m_edgeActor;
   int m_opacity = 100;
+  std::optional<Color> m_drawnIn;
   MeshPicker m_picker;
   oxaWidgetSet m_widgets;
 };
