@@ -118,6 +118,8 @@ TEST_F(MiddleToolbarsTest, ALockedScanAnswersDeleteAndColourWithTheLockButStillU
   EXPECT_FALSE(clickClosingDialog(label(22)));
   click(label(21));
   EXPECT_FALSE(doc.objects().isPositionLocked(scan));
+  settle();
+  EXPECT_FALSE(window->helpWindow().isVisible()) << "the lock's help goes with the lock";
 }
 
 TEST_F(MiddleToolbarsTest, TheModelsTitleGluesItToTheWaxupAndBack) {

@@ -52,6 +52,8 @@ bool HelpPresenter::helpEnabled() const { return m_doc.session().options().m_bSh
 bool HelpPresenter::showHelpWindow(const QString& text, int posMode, bool force) {
   if (m_doc.workflow().isProcessType(kVolumeCompare)) return false;
   if ((!force && !helpEnabled()) || text.isEmpty()) return false;
+  m_modeShown = 0;
+  ++m_textsShown;
   if (m_help.isVisible()) {
     m_help.setHelpText(text);
     return false;
@@ -66,9 +68,18 @@ bool HelpPresenter::showHelpIfEnabled(oxaGuiCommand command, int posMode) {
   return showHelpWindow(getStepHelpText(command), posMode, false);
 }
 
-void HelpPresenter::showHelpForMode(int helpId) { showHelpWindow(getHelpText(helpId), 0, false); }
+void HelpPresenter::showHelpForMode(int helpId) {
+  const unsigned textsBefore = m_textsShown;
+  showHelpWindow(getHelpText(helpId), 0, false);
+  if (m_textsShown != textsBefore) m_modeShown = helpId;
+}
+
+void HelpPresenter::withdrawHelpForMode(int helpId) {
+  if (helpId != 0 && m_modeShown == helpId && m_help.isVisible()) hideHelpWindowIfShown();
+}
 
 bool HelpPresenter::hideHelpWindowIfShown() {
+  m_modeShown = 0;
   const bool shown = m_help.isVisible();
   m_help.hideAndReset();
   return shown;

@@ -28,6 +28,8 @@ class HelpPresenter final : public IHelpPresenter {
   void showHelpIfEnabled(oxaGuiCommand command) override { showHelpIfEnabled(command, 0); }
   bool showHelpIfEnabled(oxaGuiCommand command, int posMode);
   void showHelpForMode(int helpId) override;
+  /// Hides the help window while it shows the numbered text `helpId`, once that no longer holds.
+  void withdrawHelpForMode(int helpId);
   void hideHelpWindow() override { hideHelpWindowIfShown(); }
   bool hideHelpWindowIfShown();
   bool hideInfoWindow();
@@ -52,4 +54,7 @@ class HelpPresenter final : public IHelpPresenter {
   QWidget& m_window;
   AnchoredHelpWindow& m_help;
   AnchoredHelpWindow& m_info;
+  /// The numbered text that the help window shows; 0 for any other.
+  int m_modeShown = 0;
+  unsigned m_textsShown = 0;
 };

@@ -353,6 +353,10 @@ void MiddleToolbars::updateMiddleToolbars(int request) {
   const PanelSituation situation = readSituation(request);
   if (situation.toolbarsMinimised) return;
   updateInfoPanel(situation, m_model);
+  // A lock's help is stale once the lock is gone.
+  const LabelClickContext context = clickContext();
+  if (!context.objectLocked) m_help.withdrawHelpForMode(kHelpObjectLocked);
+  if (!context.versionLocked) m_help.withdrawHelpForMode(kHelpVersionLocked);
   hideUnbuiltCommands();
   for (ObjectPanel* panel : m_panels) showIn(*panel, situation);
 }
