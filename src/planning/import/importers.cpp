@@ -14,6 +14,7 @@
 
 #include "casefile/document.h"
 #include "casefile/poly_data.h"
+#include "kernel/base/log.h"
 #include "planning/case/case_objects.h"
 #include "planning/case/case_session.h"
 #include "planning/tarvelune_doc.h"
@@ -39,10 +40,12 @@ QStringList Importers::chooseMeshFiles(const QString& caption, bool several) {
   request.kind = several ? FileRequest::OpenFiles : FileRequest::OpenFile;
   request.title = captionOr(caption);
   request.start = m_lastMeshFolder;
-  request.filter = QCoreApplication::translate("OpenFile", "STL mesh file") +
-                   QCoreApplication::translate("OpenFile", " or ply file") +
-                   " (*.stl *.ply *.pol);;" + QCoreApplication::translate("OpenFile", "All files") +
-                   " (*.*)";
+  // The single-file chooser names its files in the plural; both read the same kinds.
+  const QString kinds = several ? QCoreApplication::translate("OpenFile", "STL mesh file") +
+                                      QCoreApplication::translate("OpenFile", " or ply file")
+                                : QCoreApplication::translate("OpenFile", "STL mesh files");
+  request.filter = kinds + " (*.stl *.ply *.pol);;" +
+                   QCoreApplication::translate("OpenFile", "All files") + " (*.*)";
   QStringList files = m_doc.prompts().chooseFiles(request);
   if (!several && files.size() > 1) files = files.mid(0, 1);
   if (!files.isEmpty()) m_lastMeshFolder = QFileInfo(files.front()).absolutePath();
@@ -76,6 +79,8 @@ bool Importers::importMeshFile(const QString& name, int targetPolygons, int, boo
   if (!read.mesh) return false;
   CaseObjects::Insertion how;
   how.color = m_doc.objects().getDefaultSurfaceColor(name);
+  if (!how.color.isValid())
+    logfile::diagnostics() << "no default color found for name=" << name.toStdString() << '\n';
   how.activate = activate;
   how.resetCameras = resetCameras;
   how.placeWhenUnplaced = placeWhenUnplaced;
