@@ -146,6 +146,21 @@ TEST_F(ImplantPlanning, AFailedChangeKeepsTheOldImplant) {
   EXPECT_EQ(session.model().objectsOf<oxaImplant>(Scope::AllVersions).size(), 1u);
 }
 
+TEST_F(ImplantPlanning, APartnersImplantTakesItsClassesDiameterAndDrillNotItsGuideNumber) {
+  // The diameter field names the guide; the size class gives the diameter and the usual drill.
+  for (const auto& [tooth, series, guide, diameter, drill] :
+       {std::tuple{4, "Medium (3.7-4.3)", "3", "3.2", "3.4"},
+        std::tuple{5, "Large (4.8-5.2)", "2.0", "4.2", "4.2"},
+        std::tuple{6, "S (3.0-3.5)", "4", "3", "3.0"}}) {
+    const oxaImplant* implant = planner.insertImplantFromDescription(
+        3, tooth, {.company = "Faltrum", .series = series, .diameter = guide, .length = "10"});
+    ASSERT_NE(implant, nullptr) << series;
+    EXPECT_EQ(implant->getDiameterText(), diameter) << series;
+    EXPECT_EQ(implant->getImplantDrillDiameter(), drill) << series;
+    EXPECT_EQ(implant->getGuideNumber(), std::atoi(guide)) << series;
+  }
+}
+
 TEST_F(ImplantPlanning, SizeStepsStopAtTheCataloguesEnds) {
   oxaImplant* implant = insert(3, 6, "SMP-ST-40-100");
   ASSERT_NE(implant, nullptr);

@@ -4,6 +4,8 @@
 
 #include <QCoreApplication>
 #include <cmath>
+#include <cstdlib>
+#include <sstream>
 
 #include "casefile/document.h"
 #include "casefile/user_data.h"
@@ -14,6 +16,7 @@
 #include "implants/implant.h"
 #include "implants/implant_lookups.h"
 #include "implants/kits/kit_selection.h"
+#include "implants/kits/size_classes.h"
 #include "kernel/nurbs/facetting/arc_length.h"
 #include "kernel/nurbs/geometry/parametric_geometry.h"
 #include "planning/account_settings.h"
@@ -287,14 +290,18 @@ oxaImplant* ImplantPlanner::insertImplantFromDescription(int quadrant, int posit
   }
 
   // The partner's implants come with numbered guides and are not in the catalogue.
-  const int guide = selection.diameter.toInt();
+  // The diameter field carries the guide number, as a leading integer.
+  const int guide = std::atoi(selection.diameter.toLatin1().constData());
+  std::ostringstream diameter;
+  diameter << sizeClassToDiameter(selection.series);
+  implant.setDiameterText(diameter.str());
   implant.setSurgicalKit(selection.series.contains("S (") || selection.series.contains("S T") ? 50
                                                                                               : 48);
   implant.setImplantDrillDiameter({});
+  setFaltrumDrillDiameter(implant);
   if (guide >= 1 && guide <= 4) implant.setDistSleeve(guide);
   selectSurgicalKit(implant);
   implant.updatePilotDrills();
-  // TODO(sizeClassToDiameter): the nominal diameter of the size class that the company names.
   if (!existing) placeImplantAtPoint(implant, point, true);
   refreshInViews(implant);
   m_doc.session().SetModifiedFlag(true);
