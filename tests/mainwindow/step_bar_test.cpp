@@ -117,7 +117,7 @@ TEST_F(StepBarTest, ClicksOpenChangeAndCloseStepsAndAnApprovalLeavesItsMark) {
   EXPECT_FALSE(submenu.isVisible()) << "closing a closed step";
 }
 
-TEST_F(StepBarTest, TheProgramsOwnExportStepOffersTheTemplateOnly) {
+TEST_F(StepBarTest, TheProgramsOwnExportStepOffersTheTemplateAndThePlanning) {
   doc.account().settings.cf602Flag = true;
   test::addMesh(doc.session().model(), getStentObjectName(doc.session().currentJaw()).toStdString(),
                 test::tetrahedron(2));
@@ -126,7 +126,7 @@ TEST_F(StepBarTest, TheProgramsOwnExportStepOffersTheTemplateOnly) {
   click(row.getStepButton(kExportStep));
   EXPECT_TRUE(row.isStepHighlighted(kExportStep));
   EXPECT_TRUE(submenu.entryButton(9).isVisible());
-  EXPECT_FALSE(submenu.entryButton(8).isVisible()) << "the planning's export is not built";
+  EXPECT_TRUE(submenu.entryButton(8).isVisible());
 }
 
 TEST_F(StepBarTest, EntriesKeepTheirOwnStateAndWorkInAStepApprovedWhileOpen) {

@@ -8,6 +8,8 @@
 #include <vtkTransform.h>
 #include <vtkTransformPolyDataFilter.h>
 
+#include <QDir>
+#include <algorithm>
 #include <regex>
 
 #include "casefile/document.h"
@@ -15,6 +17,7 @@
 #include "casefile/user_data.h"
 #include "casefile/user_strings.h"
 #include "export/stl/printer_export.h"
+#include "implants/implant.h"
 #include "planning/account_settings.h"
 #include "planning/case/case_session.h"
 #include "planning/case/object_kinds.h"
@@ -201,13 +204,138 @@ TEST_F(TemplateExport, ACancelledChoiceIsNoAttemptAndOnlyOneTemplateIsExported) 
   EXPECT_EQ(prompts.fileRequests.size(), 1u);  // no file is asked for
 }
 
-TEST_F(TemplateExport, ThePlanningExportSaysItIsMissingAndMarksNothing) {
-  EXPECT_FALSE(doc.commands().has(ExportCAD));
-  EXPECT_FALSE(doc.exports().exportStentStl(false));
-  EXPECT_THAT(prompts.text(), HasSubstr("cannot be exported as STL and CAD data"));
+const ON_Xform kImplantPlacement =
+    ON_Xform::Translation({4, -9, 13}) * ON_Xform::Rotation(0.9, {1, 0.3, 0.2}, {0, 0, 0});
+
+/// The planning export of the same case, with an implant 36 placed about yet another axis.
+class PlanningExport : public TemplateExport {
+ protected:
+  PlanningExport() {
+    const auto implant = std::make_shared<oxaImplant>(3, 6);
+    getOxaUserData(&implant->mesh);
+    setObjectUserDataXform(&implant->mesh, kImplantPlacement);
+    implant->setDiameterText("4.0");
+    implant->setLengthText("10");
+    implant->setSleeveSizes({.length = 5, .distance = 9, .innerRadius = 1.2, .thickness = 0.5});
+    model.addObject(implant);
+  }
+
+  /// The one export folder written below `chosen`, and the export's name.
+  std::pair<QString, QString> exported(const QString& chosen) {
+    const QStringList found = QDir(chosen).entryList({"Export-4711-*"}, QDir::Dirs);
+    EXPECT_EQ(found.size(), 1);
+    const QString name = QStringLiteral("4711-#V%1").arg(session.getActiveVersionIndex());
+    return {chosen + '/' + found.value(0), name};
+  }
+};
+
+// The largest distance of the file's points from the frustum about the local z axis between the
+// heights, with radius r1 at h1 and r2 at h2, once `toLocal` takes them into the implant's frame.
+double offFrustum(vtkPolyData* mesh, const ON_Xform& toLocal, double h1, double h2, double r1,
+                  double r2) {
+  double worst = 0;
+  for (vtkIdType i = 0; i < mesh->GetNumberOfPoints(); ++i) {
+    double p[3];
+    mesh->GetPoint(i, p);
+    const ON_3dPoint local = toLocal * ON_3dPoint(p[0], p[1], p[2]);
+    const double t = std::clamp((local.z - h1) / (h2 - h1), 0.0, 1.0);
+    const double along = std::max({0.0, std::min(h1, h2) - local.z, local.z - std::max(h1, h2)});
+    const double radius = std::hypot(local.x, local.y);
+    // Caps reach in to the axis: inside the radius at an end is on the surface too.
+    const bool atEnd = std::abs(local.z - h1) < 1e-3 || std::abs(local.z - h2) < 1e-3;
+    const double across = atEnd ? std::max(0.0, radius - (r1 + t * (r2 - r1)))
+                                : std::abs(radius - (r1 + t * (r2 - r1)));
+    worst = std::max({worst, along, across});
+  }
+  return worst;
+}
+
+TEST_F(PlanningExport, EveryFileLiesInTheScansFrameWhereTheCasePlacesIt) {
+  prompts.files = {{qPath(folder.path())}};
+  doc.runGuiCommand(ExportCAD, kCommandOn);
+  EXPECT_THAT(prompts.text(), HasSubstr("exported as STL"));
+  const auto [exportFolder, name] = exported(qPath(folder.path()));
+  const QString all = exportFolder + '/' + name + "-all.stl";
+  const QString parts = exportFolder + "/Components of " + name + "-all.stl/";
+  const auto part = [&](const char* component) {
+    return readStl(parts + component + '-' + name + ".stl");
+  };
+
+  // The implant and its sleeve channel, taken back into the implant's frame by M^-1 * P(i).
+  const ON_Xform toImplant = (kModelPlacement.Inverse() * kImplantPlacement).Inverse();
+  const auto implant = part("Implant-36");
+  ASSERT_GT(implant->GetNumberOfPoints(), 20);
+  EXPECT_LT(offFrustum(implant, toImplant, 0, -10, 2, 1.6), 1e-3);
+  const auto sleeve = part("Sleeve-36");
+  ASSERT_GT(sleeve->GetNumberOfPoints(), 20);
+  EXPECT_LT(offFrustum(sleeve, toImplant, 9, 14, 1.2, 1.2), 1e-3);
+  // The other order of the two placements lands elsewhere.
+  EXPECT_GT(offFrustum(implant, (kImplantPlacement * kModelPlacement.Inverse()).Inverse(), 0, -10,
+                       2, 1.6),
+            1.0);
+  double bounds[6];
+  implant->GetBounds(bounds);
+  const ON_3dPoint tip = kModelPlacement.Inverse() * kImplantPlacement * ON_3dPoint(0, 0, -10);
+  EXPECT_TRUE(bounds[0] <= tip.x + 1e-3 && tip.x - 1e-3 <= bounds[1]);
+
+  // The scan lies on its original file, and the template where it seats on it.
+  const auto scanFile = readStl(original);
+  const auto exportedScan = part("Model");
+  ASSERT_EQ(exportedScan->GetNumberOfPoints(), scanFile->GetNumberOfPoints());
+  double worst = 0;
+  for (vtkIdType i = 0; i < exportedScan->GetNumberOfPoints(); i += 97) {
+    double p[3], q[3];
+    exportedScan->GetPoint(i, p);
+    scanFile->GetPoint(scanFile->FindPoint(p), q);
+    worst = std::max(worst, std::hypot(p[0] - q[0], p[1] - q[1], p[2] - q[2]));
+  }
+  EXPECT_LT(worst, 1e-3);
+  double fileSeat[3];
+  scanFile->GetPoint(scanFile->FindPoint(seat), fileSeat);
+  EXPECT_LT(distance(centreOf(part("StentLJ")), fileSeat), 1e-3);
+
+  // The combined file holds every part once: scan, template, guide, implant and sleeve.
+  const vtkIdType expected = scanFile->GetNumberOfCells() + part("StentLJ")->GetNumberOfCells() +
+                             part("RGuideLJ")->GetNumberOfCells() + implant->GetNumberOfCells() +
+                             sleeve->GetNumberOfCells();
+  EXPECT_EQ(readStl(all)->GetNumberOfCells(), expected);
+
+  EXPECT_FALSE(attributeText(&version(), "cadexportdate").isEmpty());
+  EXPECT_EQ(attributeText(&version(), "export"), "true");
+  EXPECT_TRUE(version().m_locked);
+  EXPECT_EQ(attributeText(model.getVersionLayer(0), "iPlanCount"), "1");
+  EXPECT_EQ(attributeText(model.getVersionLayer(0), "iExportCount"), "1");
+
+  // A second export counts again; the version's name says it once.
+  const QString firstName = QString::fromStdU16String(version().m_name);
+  EXPECT_TRUE(firstName.endsWith(" exported for production (CAD)"));
+  ScratchFolder again;
+  prompts.files = {{qPath(again.path())}};
+  EXPECT_TRUE(doc.exports().exportStentStl(false));
+  EXPECT_EQ(QString::fromStdU16String(version().m_name), firstName);
+  EXPECT_EQ(attributeText(model.getVersionLayer(0), "iPlanCount"), "2");
+}
+
+TEST_F(PlanningExport, AFolderThatCannotBeWrittenFailsAndMarksNothing) {
+  QFile taken(qPath(folder / "a-file"));
+  ASSERT_TRUE(taken.open(QIODevice::WriteOnly));
+  taken.close();
+  const QString exportsBefore = attributeText(model.getVersionLayer(0), "iExportCount");
+  for (const QString& chosen : {QStringLiteral("/proc"), taken.fileName()}) {
+    prompts.files = {{chosen}};
+    prompts.shown.clear();
+    doc.runGuiCommand(ExportCAD, kCommandOn);
+    EXPECT_THAT(prompts.text(), HasSubstr("There was an error exporting.")) << chosen.toStdString();
+    EXPECT_FALSE(version().m_locked);
+    EXPECT_TRUE(attributeText(&version(), "export").isEmpty());
+    EXPECT_TRUE(attributeText(&version(), "cadexportdate").isEmpty());
+    EXPECT_TRUE(attributeText(model.getVersionLayer(0), "iPlanCount").isEmpty());
+    EXPECT_EQ(attributeText(model.getVersionLayer(0), "iExportCount"), exportsBefore);
+  }
+  // A cancelled choice is no attempt and no failure.
+  prompts.files = {{}};
+  EXPECT_TRUE(doc.exports().exportStentStl(false));
   EXPECT_EQ(doc.exports().exportAttempted(), 0);
-  EXPECT_FALSE(version().m_locked);
-  EXPECT_TRUE(attributeText(&version(), "export").isEmpty());
 }
 
 TEST_F(TemplateExport, TheDefaultNameCannotLeaveTheExportFolder) {

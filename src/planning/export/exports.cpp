@@ -6,6 +6,8 @@
 #include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
+#include <QLocale>
+#include <QMessageBox>
 
 #include "casefile/document.h"
 #include "casefile/poly_data.h"
@@ -81,9 +83,7 @@ void Exports::addCommands() {
                   return Ending::Stop;
                 },
                 [this] { return m_doc.stepBar().getActiveCommand() == Export; }});
-  // TODO(exportPlanningStl): ExportCAD joins here once the planning can be written; until then
-  // its entry stays hidden.
-  for (const oxaGuiCommand id : {ExportStent}) {
+  for (const oxaGuiCommand id : {ExportCAD, ExportStent}) {
     commands.add({id, [this, id](Command&) {
                     if (!isKit95NotMixed(m_doc.session().model())) {
                       showKitMixMessage(m_doc.prompts());
@@ -162,14 +162,40 @@ bool Exports::exportTemplate() {
 }
 
 bool Exports::exportPlanning() {
-  // TODO(exportPlanningStl): the planning's surfaces, implants and sleeves as one STL with
-  // components.
-  // TODO(exportPlanningCad): the planning as a layered 3dm file beside it.
-  // Nothing is asked or marked: a planning without its implants must not reach a lab.
-  m_exportAttempted = 0;
-  m_doc.prompts().infoSlot(QCoreApplication::translate(
-      "Export", "The planning cannot be exported as STL and CAD data in this version."));
-  return false;
+  WindowSettings& settings = m_doc.window().settings();
+  const QString chosen = m_doc.prompts().chooseFile(
+      {.kind = FileRequest::Folder,
+       .title = exportText("Save planning as stl and Rhino (3dm) data into directory"),
+       .start = settings.cadExportDir,
+       .parent = m_doc.window().widget()});
+  m_exportAttempted = chosen.isEmpty() ? 0 : 1;
+  if (chosen.isEmpty()) return true;
+  settings.cadExportDir = chosen;
+
+  const CaseSession& session = m_doc.session();
+  const QString caseId = fileNamePart(session.getCaseID());
+  const QString folder =
+      chosen + QStringLiteral("/Export-") + caseId + '-' +
+      QLocale().toString(QDateTime::currentDateTime(), QStringLiteral("yyyy-MMM-dd(hh-mm-ss)"));
+  const QString name =
+      caseId + QStringLiteral("-#V") + QString::number(session.getActiveVersionIndex());
+  if (!registerExport(0, true, false, 0)) return false;
+
+  bool dicomCoordinates = false;
+  if (m_doc.account().getSetting(QStringLiteral("askDicomExportCoordinates")) == "1") {
+    dicomCoordinates =
+        m_doc.prompts().ask(exportText("Export in DICOM Coordinates ?"),
+                            exportText("DICOM coordinate system")) == QMessageBox::Yes;
+  }
+  if (!exportPlanningStl(folder + '/' + name + QStringLiteral("-all.stl"), name, true,
+                         dicomCoordinates))
+    return false;
+  // TODO(exportPlanningCad): the planning as a layered 3dm file beside the STL, whose result is
+  // that of the export.
+  m_doc.prompts().infoSlot(
+      exportText("The planning was exported as STL. CAD data (3dm) cannot be written in this "
+                 "version."));
+  return true;
 }
 
 bool Exports::registerExport(unsigned /*flags*/, bool /*ask*/, bool /*stent*/, int /*exportType*/) {

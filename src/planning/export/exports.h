@@ -23,6 +23,13 @@ class Exports {
   /// file was written. False for a failure, which `exportAttempted` says whether to report.
   bool exportStentStl(bool stent);
 
+  /// The planning of the active version as one STL at `path` with a file per component beside it,
+  /// all in one frame: the brick's, else the model scan's, else (or with `dicomCoordinates`) the
+  /// case's. Only a written export is counted and marks and locks the version. False for an empty
+  /// path or a failed write.
+  bool exportPlanningStl(const QString& path, const QString& exportName, bool addDesignSurfaces,
+                         bool dicomCoordinates);
+
   /// Not 0 once a file was chosen for the export in progress.
   int32_t exportAttempted() const { return m_exportAttempted; }
 
@@ -46,6 +53,8 @@ class Exports {
   bool exportTemplate();
   bool exportPlanning();
   int incrementCounter(const char* key);
+  /// "cadexportdate" and, the first time, "export", the name and comment texts, stamp and lock.
+  bool markPlanningExported();
 
   CTarveluneDoc& m_doc;
   int32_t m_exportAttempted = 0;
