@@ -1,6 +1,9 @@
 #include "mainwindow/bars/visibility_bar.h"
 
+#include "casefile/document.h"
+#include "casefile/user_data.h"
 #include "controls/click_label.h"
+#include "implants/implant.h"
 #include "tests/mainwindow/window_fixture.h"
 
 namespace {
@@ -92,6 +95,27 @@ TEST_F(VisibilityBarTest, AnEmptyCaseShowsRulerAndOrientationInTheirState) {
   EXPECT_NE(doc.commands().isOn(ShowGrid), on);
   EXPECT_EQ(ruler.toolTip(), on ? "Switch to: Show ruler" : "Switch to: Hide ruler");
   EXPECT_THAT(ruler.styleSheet().toStdString(), background(!on)) << "the click recolours it";
+}
+
+TEST_F(VisibilityBarTest, AnImplantOrAPinOfTheActiveVersionBringsTheImplantButtons) {
+  const auto shownButtons = [&] {
+    doc.ui().request(Refresh::BottomToolbar);
+    settle();
+    std::set<int> shown;
+    for (ClickLabel* button : bar().buttons()) {
+      if (!button->isHidden()) shown.insert(button->getId());
+    }
+    return shown;
+  };
+  ASSERT_FALSE(shownButtons().contains(1));
+  // A mini implant alone counts as well.
+  const auto pin = std::make_shared<oxaImplant>(3, 6);
+  pin->setCompany("Generic");
+  pin->setDiameterText("2.0");
+  ASSERT_TRUE(pin->isFixationPinOrMini());
+  getOxaUserData(&pin->mesh);
+  session.model().addObject(pin);
+  EXPECT_THAT(shownButtons(), testing::IsSupersetOf({1, 2, 3, 4, 5}));
 }
 
 }  // namespace

@@ -17,6 +17,7 @@
 #include "planning/case/case_session.h"
 #include "planning/case/object_kinds.h"
 #include "planning/commands/command_router.h"
+#include "planning/implants/implant_planner.h"
 #include "planning/refresh_queue.h"
 #include "planning/selection/selection.h"
 #include "planning/tarvelune_doc.h"
@@ -104,8 +105,11 @@ VisibleKinds readVisibleKinds(CTarveluneDoc& doc) {
   kinds.comparisons = static_cast<int>(collectVCSurfaces(session, false).size());
   kinds.analyses = static_cast<int>(collectVCSurfaces(session, true).size());
   kinds.nervePoints = doc.nerves().markerCount(0) > 1 || doc.nerves().markerCount(1) > 1;
-  // TODO(ImplantPlanner): the implants of the active version (pins and mini implants too), their
-  // anchored abutments and whether one carries a scan-body mesh.
+  int pinsAndMinis = 0;
+  kinds.implants = doc.implants().countImplants(&pinsAndMinis) + pinsAndMinis;
+  // TODO(findAnchorPolyDataOf): the implants whose abutment widget is anchored to a surface; the
+  // abutment widget has no anchor yet.
+  // TODO(getScanBodyMesh): whether an implant carries a scan-body mesh; implants get none yet.
   // TODO(Annotations): the number of notes.
   // TODO(DigitalWaxup): whether the case has digital wax-up teeth.
   if (doc.objects().getEditionReferenceObject()) kinds.brick = true;
