@@ -5,9 +5,12 @@
 
 #include "mainwindow/view_grid.h"
 #include "planning/anatomy/nerve_canals.h"
+#include "planning/arch/jaw_anatomy.h"
 #include "planning/case/case_session.h"
 #include "planning/tarvelune_doc.h"
+#include "views/frames/slice_frames.h"
 #include "views/frames/view_frame.h"
+#include "widgets/arch/dental_notation_widget.h"
 
 namespace {
 
@@ -90,9 +93,14 @@ bool KeyboardShortcuts::handleKey(QWidget& target, const QKeyEvent& key) {
 
 bool KeyboardShortcuts::handleViewKey(ViewFrame& view, const QKeyEvent& key) {
   // TODO(nudgeActiveImplant): the arrow keys, alone or with Ctrl or with Alt; they are passed on.
-  // TODO(getDentalNotationWidget): Return in the axial view toggles ImplantInsert while the current
-  // jaw's tooth buttons are idle.
   switch (strokeOf(key)) {
+    case Qt::Key_Return:
+      // In the axial view, Return toggles the insertion while the tooth buttons choose positions.
+      if (&view == &m_grid.axialView()) {
+        const oxaDentalNotationWidget* chart = m_doc.anatomy().getDentalNotationWidget();
+        if (chart && chart->insertMode == 0) m_doc.runGuiCommand(ImplantInsert, kCommandToggle);
+      }
+      return false;
     case Qt::Key_Backspace:
       return view.handleBackspaceKey();
     case Qt::Key_Space:

@@ -8,11 +8,17 @@
 #include "casefile/document.h"
 #include "casefile/poly_data.h"
 #include "controls/tool_button.h"
+#include "planning/arch/jaw_anatomy.h"
 #include "planning/case/case_objects.h"
+#include "planning/commands/command_router.h"
+#include "planning/import/volume_import.h"
 #include "planning/selection/selection.h"
 #include "tests/mainwindow/window_fixture.h"
+#include "tests/support/phantom_data.h"
 #include "views/frames/slice_frames.h"
 #include "views/render_widget.h"
+#include "volume/volume_data.h"
+#include "widgets/arch/dental_notation_widget.h"
 
 namespace {
 
@@ -88,6 +94,36 @@ TEST_F(ShortcutTest, DeleteActsOnlyInAViewAndHelpAndTipsFollowTheirOptions) {
     EXPECT_EQ(QToolTip::isVisible(), tips);
     QToolTip::hideText();
   }
+}
+
+TEST_F(ShortcutTest, ReturnInTheAxialViewTogglesTheInsertionWhileTheToothButtonsChoosePositions) {
+  std::vector<int> asked;
+  doc.commands().guard(oxaGuiCommand::ImplantInsert, [&asked](Command& command) {
+    asked.push_back(command.state);
+    return false;
+  });
+  QWidget* axial = window->viewGrid().axialView().getRenderWidget();
+  type(axial, Qt::Key_Return, {});
+  EXPECT_TRUE(asked.empty()) << "no tooth buttons without a volume";
+
+  static const ImagePointer image = test::imageOf(phantom::makeVolume());
+  const auto ct = std::make_shared<oxaVolumeData>();
+  ct->setImage(image);
+  ct->computeHistogram();
+  session.model().addObject(ct);
+  initViewsForNewVolume(doc, *ct);
+  doc.anatomy().showJawWidgets(kLowerJaw, false);
+  settle();
+  oxaDentalNotationWidget* chart = doc.anatomy().getDentalNotationWidget();
+  ASSERT_NE(chart, nullptr);
+  type(axial, Qt::Key_Return, {});
+  EXPECT_THAT(asked, testing::ElementsAre(kCommandToggle));
+  // Not with a modifier, not in another view, not while the buttons insert wax-up teeth.
+  type(axial, Qt::Key_Return, Qt::ShiftModifier);
+  type(window->viewGrid().coronalView().getRenderWidget(), Qt::Key_Return, {});
+  chart->insertMode = 1;
+  type(axial, Qt::Key_Return, {});
+  EXPECT_EQ(asked.size(), 1u);
 }
 
 TEST_F(ShortcutTest, AKeyIsHeldUntilItsRelease) {
