@@ -1,7 +1,10 @@
 #include <gmock/gmock.h>
 #include <vtkActor.h>
 
+#include <QApplication>
+#include <QProgressDialog>
 #include <QSignalSpy>
+#include <QTimer>
 
 #include "anatomy/nerves/nerve.h"
 #include "anatomy/nerves/nerve_collision_detector.h"
@@ -11,9 +14,11 @@
 #include "kernel/nurbs/spline/nurbs_surf.h"
 #include "planning/anatomy/nerve_canals.h"
 #include "planning/display/display_state.h"
+#include "planning/remote_mirror.h"
 #include "planning/window_interfaces.h"
 #include "planning/workflow/workflow.h"
 #include "tests/planning/viewed_document.h"
+#include "volume/voxels.h"
 #include "widgets/nerves/nerve_widget.h"
 
 namespace {
@@ -52,6 +57,24 @@ void expectPositions(const oxaNerve& nerve, const std::vector<Point3d>& expected
   for (std::size_t i = 0; i < actual.size(); ++i) {
     EXPECT_LT(distanceBetween(actual[i], expected[i]), 1e-5) << "marker " << i;
   }
+}
+
+struct RecordingPartner final : IRemoteMirror {
+  std::vector<std::pair<oxaGuiCommand, int>> commands;
+  void sendRemoteGuiCommand(oxaGuiCommand command, int state, const ON_UUID&,
+                            oxaGuiCommand) override {
+    commands.emplace_back(command, state);
+  }
+  void sendRemoteAction(const std::string&) override {}
+};
+
+// The progress dialog that the program shows, if any.
+QProgressDialog* shownProgressDialog() {
+  for (QWidget* widget : QApplication::topLevelWidgets()) {
+    if (auto* dialog = qobject_cast<QProgressDialog*>(widget); dialog && dialog->isVisible())
+      return dialog;
+  }
+  return nullptr;
 }
 
 class NerveWidgetTest : public testing::Test, public ViewedDocument {
@@ -339,6 +362,84 @@ TEST_F(NerveWidgetTest, FailedTrackingKeepsBothMarkers) {
   expectPositions(nerve(), {{500, 0, 0}, {500, 30, 0}});
   ASSERT_FALSE(prompts.shown.empty());
   EXPECT_EQ(prompts.shown.back().text, "Tracking nerve failed!");
+}
+
+TEST_F(NerveWidgetTest, ACancelledTrackingKeepsBothClicksAndLeavesNoHalfCanal) {
+  RecordingPartner partner;
+  doc.surroundings().remoteMirror = &partner;
+  // The cancel comes as the command, the first time the running tracking lets events in.
+  QObject scope;
+  bool cancelled = false;
+  std::function<void()> cancelWhenRunning = [&] {
+    if (doc.nerves().trackingProgress()) {
+      cancelled = true;
+      doc.executeCommand(oxaGuiCommand::NerveCancelTracking);
+    } else {
+      QTimer::singleShot(0, &scope, cancelWhenRunning);
+    }
+  };
+  QTimer::singleShot(0, &scope, cancelWhenRunning);
+
+  const std::vector<Point3d> canal = leftCanal();
+  const std::size_t n = canal.size();
+  click(canal[n / 10]);
+  ASSERT_EQ(nerve().markerCount(), 1);
+  const Point3d first = nerve().pointAt(0)->center();
+  click(canal[n - 1 - n / 10]);
+  ASSERT_EQ(nerve().markerCount(), 2);
+  EXPECT_LT(distanceBetween(nerve().pointAt(1)->center(), canal[n - 1 - n / 10]), 0.5);
+  EXPECT_EQ(nerve().pointAt(0)->center(), first);
+  EXPECT_TRUE(cancelled);
+  EXPECT_EQ(doc.nerves().trackingProgress(), nullptr);
+  EXPECT_EQ(doc.nerves().trackingResult(), "Tracking nerve failed!");
+  // The user stopped it; no message says that it failed.
+  EXPECT_TRUE(prompts.shown.empty());
+  // The partner is told to stop its tracking too.
+  const auto told = std::count(partner.commands.begin(), partner.commands.end(),
+                               std::pair{oxaGuiCommand::NerveCancelTracking, kCommandToggle});
+  EXPECT_GE(told, 1);
+  // With no tracking running the command does nothing but pass on.
+  EXPECT_FALSE(doc.nerves().cancelTracking());
+  doc.executeCommand(oxaGuiCommand::NerveCancelTracking);
+  EXPECT_EQ(nerve().markerCount(), 2);
+  // No tracking is there to undo.
+  ASSERT_EQ(undoStack().count(), 1);
+  EXPECT_EQ(undoStack().text(0), "the insertion of a nerve marker point.");
+  doc.surroundings().remoteMirror = nullptr;
+}
+
+TEST_F(NerveWidgetTest, TheTrackingSaysHowManyPointsItFound) {
+  const std::vector<Point3d> canal = leftCanal();
+  const std::size_t n = canal.size();
+  const NerveTrack track = doc.nerves().trackNerve(canal[n - 1 - n / 10], canal[n / 10]);
+  ASSERT_GT(track.voxelCount, 20);
+  EXPECT_EQ(track.points.size(), static_cast<std::size_t>(track.voxelCount));
+  const QString found = QString("Tracking Nerve found %1 points").arg(track.voxelCount);
+  EXPECT_EQ(doc.nerves().trackingResult(), found);
+  // Its dialog shows that for a moment after the search.
+  const QProgressDialog* dialog = shownProgressDialog();
+  ASSERT_NE(dialog, nullptr);
+  EXPECT_EQ(dialog->labelText(), found);
+  EXPECT_TRUE(prompts.shown.empty());
+
+  // Two clicks on either side of one dark voxel: the search starts and ends in it. One voxel is
+  // found, and the canal is the straight line between the clicks.
+  oxaVolumeData& ct = *getVolumeData(session.model());
+  ct.setImage(makeImage({{5, 5, 5}, {1, 1, 1}, {0, 0, 0}}, [](int i, int j, int k) {
+    return static_cast<std::int16_t>(i == 2 && j == 2 && k == 2 ? 0 : 1000);
+  }));
+  const NerveTrack one = doc.nerves().trackNerve({1, 2, 2}, {3, 2, 2});
+  EXPECT_EQ(one.voxelCount, 1);
+  EXPECT_EQ(doc.nerves().trackingResult(), "Tracking Nerve found 1 points");
+  ASSERT_EQ(one.points.size(), 2u);
+  EXPECT_EQ(one.points[0], Point3d(1, 2, 2));
+  EXPECT_EQ(one.points[1], Point3d(3, 2, 2));
+  EXPECT_TRUE(prompts.shown.empty());
+  // Outside the volume nothing is searched and no progress is shown.
+  const NerveTrack outside = doc.nerves().trackNerve({1, 2, 2}, {30, 2, 2});
+  EXPECT_EQ(outside.voxelCount, 0);
+  EXPECT_EQ(shownProgressDialog(), nullptr);
+  EXPECT_EQ(doc.nerves().trackingResult(), "Tracking nerve failed!");
 }
 
 TEST_F(NerveWidgetTest, UnknownCommandsAndMissingMarkersChangeNothing) {

@@ -4,6 +4,7 @@
 
 #include <QCoreApplication>
 #include <QProgressDialog>
+#include <QTimer>
 #include <cmath>
 
 #include "anatomy/nerves/nerve.h"
@@ -78,9 +79,15 @@ NerveCanals::NerveCanals(CTarveluneDoc& doc)
                         deleteActiveMarkers(false);
                         return Ending::Finish;
                       }});
+  // Reaches the tracking's dialog from wherever the command comes: its own button, or the partner
+  // whose tracking was stopped.
+  doc.commands().add({NerveCancelTracking, [this](Command&) {
+                        cancelTracking();
+                        return Ending::Finish;
+                      }});
 }
 
-NerveCanals::~NerveCanals() = default;
+NerveCanals::~NerveCanals() { delete m_finishedProgress.data(); }
 
 // --- The nerve objects ---
 
@@ -181,30 +188,71 @@ void NerveCanals::pushNerveEdit(oxaNerveWidget& widget, const RCNerveCommand& co
 
 void NerveCanals::clearUndoStack() { m_doc.workflow().getUndoStack().clear(); }
 
+QProgressDialog* NerveCanals::trackingProgress() const { return m_trackingProgress.data(); }
+
+bool NerveCanals::cancelTracking() {
+  if (!m_trackingProgress) return false;
+  m_trackingProgress->cancel();
+  return true;
+}
+
 NerveTrack NerveCanals::trackNerve(const Point3d& start, const Point3d& end) {
   const oxaVolumeData* volume = getVolumeData(m_doc.session().model());
   vtkImageData* image = volume ? volume->getImageData() : nullptr;
   Interval range = volume ? volume->getSignificantRange() : Interval();
   if (!range.isSet || range.length() <= 0) range = Interval(-1000, 2000);
+  delete m_finishedProgress.data();
+  m_trackingResult.clear();
 
-  QProgressDialog progress(tr("VTK-NerveWidget", "Tracking nerve"),
-                           tr("VTK-NerveWidget", "Abort Tracking"), 0, 50000,
-                           m_doc.window().widget());
-  progress.setWindowModality(Qt::WindowModal);
-  progress.setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
-  progress.setMinimumDuration(500);
-  const NerveTrack track = trackNerveCanal(image, start, end, range, [&](int steps) {
-    if (steps % 50000 == 0) {
-      progress.setLabelText(tr("VTK-NerveWidget", "Tracking nerve (%1/10)").arg(steps / 50000));
-    }
-    if (steps % 500 == 0) progress.setValue(steps % progress.maximum());
-    return !progress.wasCanceled();
-  });
-  progress.reset();
-  if (track.voxelCount < 2) {
-    m_doc.prompts().show({.text = tr("VTK-NerveWidget", "Tracking nerve failed!"),
+  const auto inside = [image](const Point3d& point) {
+    double xyz[3] = {point.x(), point.y(), point.z()};
+    return image && image->FindPoint(xyz) >= 0;
+  };
+  NerveTrack track;
+  QProgressDialog* progress = nullptr;
+  if (inside(start) && inside(end)) {
+    progress = new QProgressDialog(tr("VTK-NerveWidget", "Tracking nerve"),
+                                   tr("VTK-NerveWidget", "Abort Tracking"), 0, 50000,
+                                   m_doc.window().widget());
+    // Modality and flags before showing: set on a shown dialog they hide it again.
+    progress->setWindowModality(Qt::WindowModal);
+    progress->setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
+    progress->setMinimumDuration(0);
+    progress->show();
+    m_trackingProgress = progress;
+    track = trackNerveCanal(image, start, end, range, [progress](int steps) {
+      if (steps % 50000 == 0) {
+        progress->setLabelText(tr("VTK-NerveWidget", "Tracking nerve (%1/10)").arg(steps / 50000));
+      }
+      // Each new value lets the window take its events, among them the cancel.
+      if (steps % 500 == 0) progress->setValue(steps % progress->maximum());
+      return !progress->wasCanceled();
+    });
+    m_trackingProgress = nullptr;
+  } else {
+    // Outside the volume there is nothing to search.
+    track = trackNerveCanal(image, start, end, range);
+  }
+
+  m_trackingResult =
+      track.voxelCount > 0
+          ? tr("VTK-NerveWidget", "Tracking Nerve found %1 points").arg(track.voxelCount)
+          : tr("VTK-NerveWidget", "Tracking nerve failed!");
+  if (progress) progress->setLabelText(m_trackingResult);
+  if (track.cancelled) {
+    // The partner stops its tracking too.
+    m_doc.executeCommand(NerveCancelTracking, kCommandToggle, {}, NoGuiCommand, true, {});
+  } else if (track.voxelCount == 0) {
+    m_doc.prompts().show({.text = m_trackingResult,
                           .title = tr("VTK-NerveWidget", "Tracking nerve"),
                           .icon = QMessageBox::Warning});
+  }
+  if (progress && progress->isVisible()) {
+    // The result stays in sight for a moment, without holding the program up.
+    m_finishedProgress = progress;
+    QTimer::singleShot(300, progress, &QObject::deleteLater);
+  } else {
+    delete progress;
   }
   return track;
 }

@@ -2,6 +2,7 @@
 
 #include <vtkSmartPointer.h>
 
+#include <QPointer>
 #include <QString>
 #include <functional>
 #include <memory>
@@ -13,6 +14,7 @@
 class CNerveCollisionDetector;
 class CTarveluneDoc;
 class CTarveluneView;
+class QProgressDialog;
 class oxaNerve;
 class oxaNerveWidget;
 struct ON_Xform;
@@ -52,6 +54,12 @@ class NerveCanals final : public INerveWidgetHost {
   /// a case was read, or an implant went. With no implant left, the warning goes.
   bool recheckImplants();
   CNerveCollisionDetector& detector() const { return *m_detector; }
+  /// The dialog of the tracking that runs; null when none runs.
+  QProgressDialog* trackingProgress() const;
+  /// Stops the tracking that runs, which then leaves the canal as it was. False when none runs.
+  bool cancelTracking();
+  /// The last tracking's closing words, as its dialog shows them: the points found, or the failure.
+  const QString& trackingResult() const { return m_trackingResult; }
   /// The plain values that the check works on: each implant's safety zone, the one with `moved`
   /// in `placement` and every other where it stands, and both canals.
   std::vector<NerveClearanceRequest> snapshotOfImplants(const ON_UUID* moved = nullptr,
@@ -82,4 +90,8 @@ class NerveCanals final : public INerveWidgetHost {
   CTarveluneDoc& m_doc;
   std::unique_ptr<CNerveCollisionDetector> m_detector;
   std::vector<vtkSmartPointer<oxaNerveWidget>> m_widgets;
+  QPointer<QProgressDialog> m_trackingProgress;
+  /// The dialog of the last tracking while it still shows the result.
+  QPointer<QProgressDialog> m_finishedProgress;
+  QString m_trackingResult;
 };
