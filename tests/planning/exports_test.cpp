@@ -316,6 +316,26 @@ TEST_F(PlanningExport, EveryFileLiesInTheScansFrameWhereTheCasePlacesIt) {
   EXPECT_EQ(attributeText(model.getVersionLayer(0), "iPlanCount"), "2");
 }
 
+TEST_F(PlanningExport, WithABrickTheFilesLieInTheBricksFrameAndOnRequestInTheCases) {
+  const ON_Xform brickPlacement =
+      ON_Xform::Translation({-7, 3, 2}) * ON_Xform::Rotation(-0.6, {0.2, 1, 0.4}, {0, 0, 0});
+  place(addMesh(model, "Lego3002LJ"), tetrahedron(3), brickPlacement);
+  doc.account().settings.values["askDicomExportCoordinates"] = "1";
+  for (const auto& [answer, frame] : {std::pair{QMessageBox::No, brickPlacement.Inverse()},
+                                      std::pair{QMessageBox::Yes, ON_Xform::Identity()}}) {
+    ScratchFolder chosen;
+    prompts.files = {{qPath(chosen.path())}};
+    prompts.answers = {answer};
+    EXPECT_TRUE(doc.exports().exportStentStl(false));
+    const auto [exportFolder, name] = exported(qPath(chosen.path()));
+    const auto implant =
+        readStl(exportFolder + "/Components of " + name + "-all.stl/Implant-36-" + name + ".stl");
+    ASSERT_GT(implant->GetNumberOfPoints(), 20);
+    EXPECT_LT(offFrustum(implant, (frame * kImplantPlacement).Inverse(), 0, -10, 2, 1.6), 1e-3)
+        << (answer == QMessageBox::Yes ? "in the case's frame" : "in the brick's frame");
+  }
+}
+
 TEST_F(PlanningExport, AFolderThatCannotBeWrittenFailsAndMarksNothing) {
   QFile taken(qPath(folder / "a-file"));
   ASSERT_TRUE(taken.open(QIODevice::WriteOnly));

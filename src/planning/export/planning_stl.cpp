@@ -1,6 +1,7 @@
 // The planning of the active version as triangle meshes for the lab: one combined STL of the case
 // surfaces, the simplified implants and their sleeve channels, with one file per component.
 
+#include <vtkActor.h>
 #include <vtkPolyData.h>
 
 #include <QCoreApplication>
@@ -33,6 +34,8 @@
 #include "planning/storage/case_storage.h"
 #include "planning/storage/case_versions.h"
 #include "planning/tarvelune_doc.h"
+#include "planning/volume_view/bone_surface.h"
+#include "planning/volume_view/volume_rendering.h"
 #include "planning/window_interfaces.h"
 #include "support/dates.h"
 #include "support/prompts/user_prompts.h"
@@ -110,8 +113,12 @@ bool Exports::exportPlanningStl(const QString& path, const QString& exportName,
     }
   }
 
-  // TODO(getVolumeViewDialog): the bone surface, when the 3-D view shows it, joins as
-  // "IsoSurface" in the case's coordinates.
+  // The bone surface is calculated in the case's coordinates.
+  const BoneSurface& bone = m_doc.volumeRendering().surface();
+  if (vtkActor* actor = bone.getSurfaceActor();
+      actor && actor->GetVisibility() && hasCells(bone.getSurfacePolyData())) {
+    meshes.add(polyDataToFlatMesh(bone.getSurfacePolyData()), QStringLiteral("IsoSurface"));
+  }
 
   if (addDesignSurfaces) {
     const bool templates = m_doc.account().templateExportEnabled();
