@@ -31,6 +31,7 @@
 #include "storage/case_environment.h"
 #include "storage/case_reading.h"
 #include "storage/case_writing.h"
+#include "storage/versions.h"
 #include "tests/catalogue/scratch_catalogue.h"
 #include "tests/planning/viewed_document.h"
 #include "tests/support/fake_step_bar.h"
@@ -207,6 +208,32 @@ TEST_F(ImplantPlanning, EditsMarkTheCaseModifiedAndLockedImplantsRefuseThem) {
   EXPECT_FALSE(session.isModified());
   doc.executeCommand(ImplNextLength);
   EXPECT_EQ(implant->getOrderCode(), "SMP-ST-40-100");
+}
+
+TEST_F(ImplantPlanning, ALockedVersionTakesNoNewImplant) {
+  oxaImplant* implant = insert(3, 6, "SMP-ST-40-100");
+  ASSERT_NE(implant, nullptr);
+  setVersionLocked(session.model(), session.getActiveVersionIndex(), true);
+  ASSERT_TRUE(session.isVersionLocked());
+  session.SetModifiedFlag(false);
+  planner.selectImplant = [](ImplantSelection& selection, const auto&) {
+    selection = article("SMP-ST-40-100");
+    return true;
+  };
+
+  EXPECT_EQ(insert(3, 5, "SMP-ST-40-100"), nullptr);
+  EXPECT_EQ(planner.insertImplantFromCatalogue(implant, 3, 4, {}), nullptr);
+  EXPECT_EQ(planner.insertImplantAtPosition(3, 3, true, false), nullptr);
+  EXPECT_EQ(planner.insertImplantFromDescription(
+                3, 2, {.company = "Faltrum", .series = "Medium (3.7-4.3)", .diameter = "3"}),
+            nullptr);
+  // Nor may the standing one change its article.
+  EXPECT_EQ(insert(3, 6, "SMP-ST-45-130"), nullptr);
+  EXPECT_EQ(implant->getOrderCode(), "SMP-ST-40-100");
+
+  EXPECT_EQ(planner.getImplants().size(), 1u);
+  EXPECT_EQ(doc.workflow().getUndoStack().count(), 1);
+  EXPECT_FALSE(session.isModified());
 }
 
 TEST_F(ImplantPlanning, ApprovalAsksAboutMixedSeriesAndLocksAll) {

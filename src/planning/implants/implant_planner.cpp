@@ -103,6 +103,23 @@ std::vector<CTarveluneView*> viewsOf(const SliceViews& views) {
   return found;
 }
 
+// What the consistency check is told of the implants.
+std::vector<PlacedImplant> placedImplants(CTarveluneDoc& doc,
+                                          const std::vector<oxaImplant*>& implants) {
+  std::vector<PlacedImplant> placed;
+  for (const oxaImplant* implant : implants) {
+    placed.push_back({.quadrant = implant->quadrant,
+                      .tooth = implant->position,
+                      .company = QString::fromStdString(implant->getCompany()),
+                      .series = QString::fromStdString(implant->getSeries()),
+                      .diameter = QString::fromStdString(implant->getDiameterText()),
+                      .length = QString::fromStdString(implant->getLengthText()),
+                      .locked = doc.objects().isPositionLocked(&implant->mesh),
+                      .fixationPin = implant->isFixationPinOrMini()});
+  }
+  return placed;
+}
+
 }  // namespace
 
 ImplantPlanner::ImplantPlanner(CTarveluneDoc& doc) : m_doc(doc) {
@@ -110,17 +127,7 @@ ImplantPlanner::ImplantPlanner(CTarveluneDoc& doc) : m_doc(doc) {
     return runDialog(selection, request);
   };
   approveInconsistentImplants = [this] {
-    std::vector<PlacedImplant> placed;
-    for (const oxaImplant* implant : getImplants()) {
-      placed.push_back({.quadrant = implant->quadrant,
-                        .tooth = implant->position,
-                        .company = QString::fromStdString(implant->getCompany()),
-                        .series = QString::fromStdString(implant->getSeries()),
-                        .diameter = QString::fromStdString(implant->getDiameterText()),
-                        .length = QString::fromStdString(implant->getLengthText()),
-                        .locked = m_doc.objects().isPositionLocked(&implant->mesh),
-                        .fixationPin = implant->isFixationPinOrMini()});
-    }
+    const std::vector<PlacedImplant> placed = placedImplants(m_doc, getImplants());
     const bool universal = m_doc.session().caseInt("DentalNotationScheme").value_or(1) == 2;
     return ImplantConsistencyCheck::showDialog(placed, universal, m_doc.window().widget());
   };
@@ -188,10 +195,13 @@ oxaImplant& ImplantPlanner::getOrCreateImplant(int quadrant, int position) {
   return *implant;
 }
 
-bool ImplantPlanner::mayEdit(const oxaImplant& implant) const {
+bool ImplantPlanner::mayChangeVersion() const {
   const CaseSession& session = m_doc.session();
-  return session.isEditable() && !session.isVersionLocked() &&
-         !m_doc.objects().isPositionLocked(&implant.mesh);
+  return session.isEditable() && !session.isVersionLocked();
+}
+
+bool ImplantPlanner::mayEdit(const oxaImplant& implant) const {
+  return mayChangeVersion() && !m_doc.objects().isPositionLocked(&implant.mesh);
 }
 
 // --- Inserting ---
@@ -212,6 +222,7 @@ oxaImplant* ImplantPlanner::insertImplantAtPosition(int quadrant, int position, 
       atPosition ? findImplantByPosition(quadrant, position) : m_doc.selection().getActiveImplant();
   m_doc.workflow().setGuiCommand(Implants);
   if (target && !mayEdit(*target)) return target;
+  if (!target && !mayChangeVersion()) return nullptr;
 
   ImplantSelection selection = target ? selectionOf(*target) : defaultSelection();
   if (!target || !skipDialog) {
@@ -247,7 +258,7 @@ oxaImplant* ImplantPlanner::insertImplantFromDescription(int quadrant, int posit
                                                          const ImplantSelection& selection) {
   const bool pinsAvailable = canInsertFixationPin(true);
   oxaImplant* existing = findImplantByPosition(quadrant, position);
-  if (existing && !mayEdit(*existing)) return nullptr;
+  if (existing ? !mayEdit(*existing) : !mayChangeVersion()) return nullptr;
   const bool partnerImplant = selection.company.contains("Faltrum");
 
   if (!partnerImplant) {
@@ -315,7 +326,7 @@ oxaImplant* ImplantPlanner::insertImplantFromCatalogue(const oxaImplant* source,
   if (source) selection.diameter = QString::fromStdString(source->getDiameterText());
   selection.orderCode.clear();
   oxaImplant* existing = findImplantByPosition(quadrant, position);
-  if (existing && !mayEdit(*existing)) return nullptr;
+  if (existing ? !mayEdit(*existing) : !mayChangeVersion()) return nullptr;
 
   oxaImplant candidate(quadrant, position);
   takeArticle(candidate, selection);
@@ -507,13 +518,5 @@ bool ImplantPlanner::setSleeveDistance(oxaImplant& implant, double distance) {
 }
 
 bool ImplantPlanner::areImplantsConsistent() const {
-  std::vector<PlacedImplant> placed;
-  for (const oxaImplant* implant : getImplants()) {
-    placed.push_back({.quadrant = implant->quadrant,
-                      .tooth = implant->position,
-                      .company = QString::fromStdString(implant->getCompany()),
-                      .series = QString::fromStdString(implant->getSeries()),
-                      .fixationPin = implant->isFixationPinOrMini()});
-  }
-  return ImplantConsistencyCheck::checkImplants(placed);
+  return ImplantConsistencyCheck::checkImplants(placedImplants(m_doc, getImplants()));
 }

@@ -100,6 +100,8 @@ class ImplantPlanner final : private ImplantObserver {
  private:
   oxaImplant& getOrCreateImplant(int quadrant, int position);
   bool runDialog(ImplantSelection& selection, const DialogRequest& request);
+  /// Whether implants may be added to the current version: not while it is locked or read only.
+  bool mayChangeVersion() const;
   bool mayEdit(const oxaImplant& implant) const;
 
   // ImplantObserver
