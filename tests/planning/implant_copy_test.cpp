@@ -84,4 +84,20 @@ TEST_F(ImplantCopy, AnArticleThatTheCatalogueLacksLeavesNoEmptyImplant) {
   EXPECT_FALSE(doc.implants().findImplantByPosition(3, 6));
 }
 
+TEST_F(ImplantCopy, APartnersImplantKeepsItsGuideNumber) {
+  oxaImplant source(3, 5);
+  source.setCompany("Faltrum");
+  source.setSeries("Medium (3.7-4.3)");
+  source.setDiameterText("3.2");
+  source.setLengthText("10");
+  source.setDistSleeve(2);
+  ASSERT_EQ(source.getGuideNumber(), 2);
+
+  ASSERT_TRUE(copyImplantFromOtherVersion(doc, source));
+  const oxaImplant* copy = doc.implants().findImplantByPosition(3, 5);
+  ASSERT_TRUE(copy);
+  EXPECT_EQ(copy->getGuideNumber(), 2);
+  EXPECT_EQ(copy->getDiameterText(), "3.2");
+}
+
 }  // namespace

@@ -7,7 +7,7 @@
 #include "planning/tarvelune_doc.h"
 
 bool copyImplantFromOtherVersion(CTarveluneDoc& doc, const oxaImplant& source) {
-  const ImplantSelection article{
+  ImplantSelection article{
       .company = QString::fromStdString(source.getCompany()),
       .series = QString::fromStdString(source.getSeries()),
       .diameter = QString::fromStdString(source.getDiameterText()),
@@ -16,6 +16,9 @@ bool copyImplantFromOtherVersion(CTarveluneDoc& doc, const oxaImplant& source) {
       .abutmentOrderCode = QString::fromStdString(source.getOrderCodeAbutment()),
       .surface = QString::fromStdString(source.getSurfaceType()),
       .abutment = QString::fromStdString(source.getAbutment())};
+  // A partner's implant is chosen by its guide number.
+  if (article.company.contains("Faltrum"))
+    article.diameter = QString::number(source.getGuideNumber());
   // The planner enters the implant once, and leaves nothing behind for an unknown article.
   ImplantPlanner& planner = doc.implants();
   oxaImplant* copy =
