@@ -7,7 +7,9 @@
 #include "mainwindow/steps/process_submenu.h"
 #include "mainwindow/steps/step_row.h"
 #include "planning/case/object_kinds.h"
+#include "planning/commands/command_router.h"
 #include "planning/window_interfaces.h"
+#include "planning/workflow/workflow.h"
 #include "tests/casefile/samples.h"
 #include "tests/mainwindow/window_fixture.h"
 
@@ -197,6 +199,30 @@ TEST_F(StepBarTest, APopUpRunsItsChoiceAfterItHasClosed) {
   EXPECT_FALSE(button->isHighlighted());
   EXPECT_THAT(help.shown, ElementsAre(ShowGreyValue));
   doc.surroundings().help = nullptr;
+}
+
+TEST_F(StepBarTest, DeletingTheLastImplantAsksWhetherToInsertOthersOrCloseTheStep) {
+  const auto deleteAndAnswer = [&](QMessageBox::StandardButton answer) {
+    doc.workflow().setGuiCommand(Implants);
+    prompts.shown.clear();
+    prompts.answers = {answer};
+    emit submenu.btn_clicked(ImplantDelete);
+  };
+  ASSERT_FALSE(doc.commands().isOn(ImplantDentalNotation));
+  deleteAndAnswer(QMessageBox::Yes);
+  EXPECT_TRUE(doc.commands().isOn(ImplantDentalNotation)) << "the tooth chart is up";
+  ASSERT_EQ(prompts.shown.size(), 1u);
+  const Prompt& box = prompts.shown.front();
+  EXPECT_EQ(box.title, "No Implants");
+  EXPECT_EQ(box.text, "What would you like to do next?");
+  EXPECT_EQ(box.defaultButton, QMessageBox::Yes);
+  EXPECT_THAT(box.buttonTexts,
+              ElementsAre(std::pair{QMessageBox::Yes, QString(" Insert implants ")},
+                          std::pair{QMessageBox::No, QString(" Close process step Implants ")}));
+  deleteAndAnswer(QMessageBox::Cancel);
+  EXPECT_TRUE(doc.commands().isOn(Implants)) << "closing the box does nothing";
+  deleteAndAnswer(QMessageBox::No);
+  EXPECT_FALSE(doc.commands().isOn(Implants));
 }
 
 }  // namespace

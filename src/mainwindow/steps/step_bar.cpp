@@ -1,5 +1,6 @@
 #include "mainwindow/steps/step_bar.h"
 
+#include <QCoreApplication>
 #include <QEvent>
 #include <algorithm>
 
@@ -10,8 +11,10 @@
 #include "planning/account_settings.h"
 #include "planning/display/display_state.h"
 #include "planning/refresh_queue.h"
+#include "planning/selection/selection.h"
 #include "planning/tarvelune_doc.h"
 #include "planning/workflow/workflow.h"
+#include "support/prompts/user_prompts.h"
 
 namespace {
 
@@ -158,12 +161,29 @@ void StepBar::stepButtonClicked(int step) {
 
 void StepBar::process_sub_btn_slot(oxaGuiCommand command) {
   m_doc.runGuiCommand(command, kCommandOn);
+  const bool implantLeft = m_doc.selection().getActiveImplant() != nullptr;
   // The new implant gets its safety cylinder.
   DisplayState& display = m_doc.display();
-  if (command == ImplantInsert && display.options().m_bShowSafetyCylinder) {
+  if (command == ImplantInsert && implantLeft && display.options().m_bShowSafetyCylinder) {
     display.apply(&CaseOptions::m_bShowSafetyCylinder);
   }
-  // TODO(getActiveImplant): after ImplantDelete has taken the last implant, ask "What would you
-  // like to do next?" (title "No Implants", context "Message_Implants") with " Insert implants "
-  // (ImplantDentalNotation on) and " Close process step Implants " (Implants off).
+  if (command == ImplantDelete && !implantLeft) askAfterLastImplant();
+}
+
+void StepBar::askAfterLastImplant() {
+  const auto text = [](const char* source) {
+    return QCoreApplication::translate("Message_Implants", source);
+  };
+  const PromptAnswer answer = m_doc.prompts().show(
+      {.text = text("What would you like to do next?"),
+       .title = text("No Implants"),
+       .buttons = QMessageBox::Yes | QMessageBox::No,
+       .defaultButton = QMessageBox::Yes,
+       .buttonTexts = {{QMessageBox::Yes, text(" Insert implants ")},
+                       {QMessageBox::No, text(" Close process step Implants ")}}});
+  if (answer.button == QMessageBox::Yes) {
+    m_doc.executeCommand(ImplantDentalNotation, kCommandOn);
+  } else if (answer.button == QMessageBox::No) {
+    m_doc.runGuiCommand(oxaGuiCommand::Implants, kCommandOff);
+  }
 }

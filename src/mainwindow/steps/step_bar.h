@@ -50,6 +50,8 @@ class StepBar final : public QObject, public IStepBar {
   void anchorSubmenu();
   void stepButtonClicked(int step);
   void process_sub_btn_slot(oxaGuiCommand command);
+  /// After the last implant was deleted: insert others, or close the step.
+  void askAfterLastImplant();
 
   CTarveluneDoc& m_doc;
   TopToolbar* m_toolbar;
