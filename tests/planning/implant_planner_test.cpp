@@ -260,6 +260,25 @@ TEST_F(ImplantPlanning, ApprovalAsksAboutMixedSeriesAndLocksAll) {
     EXPECT_TRUE(doc.objects().isPositionLocked(&implant->mesh));
 }
 
+TEST_F(ImplantPlanning, ThePartnersEditionIsNotAskedAboutMixedSeries) {
+  ASSERT_NE(insert(3, 6, "SMP-ST-40-100"), nullptr);
+  ASSERT_NE(planner.insertImplantFromDescription(4, 6,
+                                                 {.company = kSample,
+                                                  .series = "Tapered",
+                                                  .diameter = "4.0",
+                                                  .length = "10.0",
+                                                  .orderCode = "SMP-TP-40-100"}),
+            nullptr);
+  doc.account().edition = Edition(2);
+  int asked = 0;
+  planner.approveInconsistentImplants = [&] { return ++asked > 0; };
+  // The usual question comes instead.
+  prompts.answers = {QMessageBox::No};
+  EXPECT_FALSE(askStepApproval(doc, Implants, true));
+  EXPECT_EQ(asked, 0);
+  EXPECT_TRUE(prompts.answers.empty());
+}
+
 TEST_F(ImplantPlanning, UndoRedoAndReopenKeepPoseKitAndSleeve) {
   oxaImplant* implant = insert(3, 6, "SMP-ST-40-100");
   ASSERT_NE(implant, nullptr);

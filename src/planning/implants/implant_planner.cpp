@@ -142,7 +142,9 @@ ImplantPlanner::ImplantPlanner(CTarveluneDoc& doc) : m_doc(doc) {
   Workflow& workflow = m_doc.workflow();
   workflow.rulesOf(Implants).hasContent = [this] { return !getImplants().empty(); };
   workflow.rulesOf(Implants).askInstead = [this]() -> std::optional<bool> {
-    if (areImplantsConsistent()) return std::nullopt;
+    // The partner's edition mixes its pins and guides by design and is not asked.
+    if (m_doc.account().edition.code() == kPinLimitEdition || areImplantsConsistent())
+      return std::nullopt;
     return approveInconsistentImplants();
   };
 }
