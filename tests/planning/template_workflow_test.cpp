@@ -4,7 +4,11 @@
 #include <tinyxml2.h>
 
 #include <vtkPolyData.h>
+#include <QApplication>
+#include <QDialog>
+#include <QLineEdit>
 #include <QTest>
+#include <QTimer>
 
 #include "casefile/document.h"
 #include "casefile/mesh_conversions.h"
@@ -106,6 +110,37 @@ TEST_F(TemplateStep, WithoutAModelOrTheTemplateFeatureThereAreNoDesignTools) {
   EXPECT_EQ(click(44, 1), PickOutcome::Nothing);
   doc.runGuiCommand(StentFinish);
   EXPECT_FALSE(workflow().isComputing());
+}
+
+TEST_F(TemplateStep, TheLabelIsAskedForFromThePresentOneUnlessATextIsGiven) {
+  addScan();
+  doc.runGuiCommand(StentDesign, kCommandOn);
+  doc.executeCommand(StentName, kCommandOn, {}, NoGuiCommand, false, "ACME 7");
+  EXPECT_EQ(stent().getLabel(), "ACME 7");
+
+  // Answers the question that comes up with `entry`, or cancels it without one.
+  const auto answerWith = [](std::optional<QString> entry) {
+    auto offered = std::make_shared<QString>();
+    QTimer::singleShot(0, [entry, offered] {
+      auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+      ASSERT_NE(dialog, nullptr);
+      auto* field = dialog->findChild<QLineEdit*>();
+      ASSERT_NE(field, nullptr);
+      *offered = field->text();
+      if (!entry) return dialog->reject();
+      field->setText(*entry);
+      dialog->accept();
+    });
+    return offered;
+  };
+  auto offered = answerWith("Dr. Roe 12");
+  doc.runGuiCommand(StentName, kCommandOn);
+  EXPECT_EQ(*offered, "ACME 7");
+  EXPECT_EQ(stent().getLabel(), "Dr. Roe 12");
+  offered = answerWith(std::nullopt);
+  doc.runGuiCommand(StentName, kCommandOn);
+  EXPECT_EQ(*offered, "Dr. Roe 12");
+  EXPECT_EQ(stent().getLabel(), "Dr. Roe 12") << "cancelling keeps the label";
 }
 
 TEST_F(TemplateStep, ClicksGiveWiresOnTheScanAndUndoTakesThemBack) {

@@ -72,8 +72,7 @@ void oxaStent::selectElement(int kind, bool create, bool endFirst) {
     }
   }
   m_currentPoint = -1;
-  // TODO(InputDialogs::getText): the label state asks for the text to imprint; the planning
-  // passes a given text to setLabel in the meantime.
+  // The label's text is asked for by the planning, which owns the dialogs.
   activateElementKind(static_cast<oxaListOfStentConstructionSubProcesses>(kind));
 }
 

@@ -5,6 +5,7 @@
 #include "casefile/poly_data.h"
 #include "casefile/user_data.h"
 #include "casefile/user_strings.h"
+#include "dialogs/input_dialogs.h"
 #include "guide/compute/guide_snapshot.h"
 #include "guide/compute/guide_thread.h"
 #include "guide/design/design_picking.h"
@@ -91,6 +92,19 @@ void endElement(oxaStent& stent) {
   stent.setElementType(NoProcess);
 }
 
+// A given text is the label, as when a script gives it; otherwise the user is asked, with the
+// present label to start from. A cancelled question keeps it.
+void askForLabel(CTarveluneDoc& doc, oxaStent& stent, const QString& given) {
+  const QString label =
+      !given.isEmpty()
+          ? given
+          : InputDialogs::getText(
+                tr("StentConstruction", "Please enter the label to be imprinted on the template."),
+                stent.getLabel(), true);
+  if (label.isEmpty() || !stent.setLabel(label)) return;
+  doc.ui().request(Refresh::MiddleToolbars);
+}
+
 }  // namespace
 
 void TemplateWorkflow::addCommands() {
@@ -150,8 +164,7 @@ void TemplateWorkflow::addCommands() {
                     } else {
                       stent->selectElement(kind, false, true);
                     }
-                    if (kind == Label && !command.text.isEmpty()) stent->setLabel(command.text);
-                    // TODO(InputDialogs::getText): without a given text the label is asked for.
+                    if (kind == Label) askForLabel(m_doc, *stent, command.text);
                     m_doc.help().showHelpIfEnabled(id);
                     storeDesign();
                     return Ending::Finish;
