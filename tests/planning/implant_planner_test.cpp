@@ -74,6 +74,17 @@ class ImplantPlanning : public ScratchCatalogue {
   oxaImplant* insert(int quadrant, int position, const char* orderCode) {
     return planner.insertImplantFromDescription(quadrant, position, article(orderCode));
   }
+  // Two implants of one company and two series.
+  void insertMixedSeries() {
+    ASSERT_NE(insert(3, 6, "SMP-ST-40-100"), nullptr);
+    ASSERT_NE(planner.insertImplantFromDescription(4, 6,
+                                                   {.company = kSample,
+                                                    .series = "Tapered",
+                                                    .diameter = "4.0",
+                                                    .length = "10.0",
+                                                    .orderCode = "SMP-TP-40-100"}),
+              nullptr);
+  }
   bool isInCase(const oxaImplant* implant) const {
     return implant && session.model().findObjectByUuid(implant->ModelObjectId());
   }
@@ -237,14 +248,7 @@ TEST_F(ImplantPlanning, ALockedVersionTakesNoNewImplant) {
 }
 
 TEST_F(ImplantPlanning, ApprovalAsksAboutMixedSeriesAndLocksAll) {
-  ASSERT_NE(insert(3, 6, "SMP-ST-40-100"), nullptr);
-  ASSERT_NE(planner.insertImplantFromDescription(4, 6,
-                                                 {.company = kSample,
-                                                  .series = "Tapered",
-                                                  .diameter = "4.0",
-                                                  .length = "10.0",
-                                                  .orderCode = "SMP-TP-40-100"}),
-            nullptr);
+  ASSERT_NO_FATAL_FAILURE(insertMixedSeries());
   int asked = 0;
   planner.approveInconsistentImplants = [&] { return ++asked == 2; };
 
@@ -261,14 +265,7 @@ TEST_F(ImplantPlanning, ApprovalAsksAboutMixedSeriesAndLocksAll) {
 }
 
 TEST_F(ImplantPlanning, ThePartnersEditionIsNotAskedAboutMixedSeries) {
-  ASSERT_NE(insert(3, 6, "SMP-ST-40-100"), nullptr);
-  ASSERT_NE(planner.insertImplantFromDescription(4, 6,
-                                                 {.company = kSample,
-                                                  .series = "Tapered",
-                                                  .diameter = "4.0",
-                                                  .length = "10.0",
-                                                  .orderCode = "SMP-TP-40-100"}),
-            nullptr);
+  ASSERT_NO_FATAL_FAILURE(insertMixedSeries());
   doc.account().edition = Edition(2);
   int asked = 0;
   planner.approveInconsistentImplants = [&] { return ++asked > 0; };
