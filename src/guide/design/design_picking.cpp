@@ -5,6 +5,7 @@
 #include <cmath>
 #include <limits>
 
+#include "guide/design/design_values.h"
 #include "guide/design/stent_host.h"
 #include "guide/stent.h"
 #include "kernel/mesh/flat_mesh.h"
@@ -215,6 +216,12 @@ void UndoStentOp::restore(oxaStent& stent, const State& state) {
   stent.parseDesign();
   stent.currentKind = static_cast<oxaListOfStentConstructionSubProcesses>(state.kind);
   stent.setCurrentElement(-1);
+  // A sleeve support has no points, so reading the design does not give it its element back.
+  if (state.kind == SleeveSupport && !state.currentType.isEmpty() &&
+      !stent.findElementByType(state.currentType)) {
+    const int index = getElementIndexFromType(state.currentType);
+    stent.rebuildSleeveSupport(stent.findElementNode(SleeveSupport, index), index + 1);
+  }
   if (StentElement* element = stent.findElementByType(state.currentType)) {
     stent.setCurrentElement(static_cast<int>(element - stent.elements().data()));
   }
