@@ -3,6 +3,7 @@
 #include <vtkPolyData.h>
 #include <vtkRenderer.h>
 
+#include <QUndoStack>
 #include "casefile/document.h"
 #include "casefile/mesh_conversions.h"
 #include "casefile/poly_data.h"
@@ -74,6 +75,28 @@ TEST_F(TemplateWindow, ClicksInTheThreeDViewPlaceTheFrontWiresPointsOnTheScan) {
     EXPECT_LT(std::abs(phantom::distanceToScanSurface({p[0], p[1], p[2]})), 0.1);
     EXPECT_EQ(point.object, doc.objects().getModel()->ModelObjectId());
   }
+}
+
+TEST_F(TemplateWindow, TheWorkingDirectionIsTheThreeDViewsAndUndoGivesTheOldOneBack) {
+  Vec3d before;
+  ASSERT_TRUE(stent().getWorkingDirection(before));
+  EXPECT_NEAR((before - Vec3d{0, 0, 1}).length(), 0, 1e-12);  // the lower jaw's default
+  const QByteArray design = stent().writeDesignText();
+  lookFrom({0, -3, 97});  // straight from above, 100 mm over the focal point
+  ASSERT_TRUE(doc.runGuiCommand(StentWorkingDir, kCommandOn));
+  Vec3d now;
+  ASSERT_TRUE(stent().getWorkingDirection(now));
+  const Vec3d expected = Vec3d{0, -3, 100}.normalized();  // focal point towards the camera
+  EXPECT_NEAR((now - expected).length(), 0, 1e-9);
+
+  lookFrom({0, -120, 10});  // a redo keeps the direction that was taken
+  QUndoStack& undo = doc.workflow().getUndoStack();
+  ASSERT_EQ(undo.count(), 1);
+  undo.undo();
+  EXPECT_EQ(stent().writeDesignText(), design);
+  undo.redo();
+  ASSERT_TRUE(stent().getWorkingDirection(now));
+  EXPECT_NEAR((now - expected).length(), 0, 1e-9);
 }
 
 }  // namespace

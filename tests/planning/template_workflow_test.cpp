@@ -13,19 +13,24 @@
 #include "casefile/document.h"
 #include "casefile/mesh_conversions.h"
 #include "casefile/poly_data.h"
+#include "casefile/user_data.h"
 #include "casefile/user_strings.h"
 #include "guide/compute/guide_snapshot.h"
 #include "guide/design/design_picking.h"
 #include "guide/design/design_points.h"
 #include "guide/design/stent_host.h"
 #include "guide/stent.h"
+#include "implants/implant.h"
 #include "kernel/boolean/mesh_measures.h"
 #include "kernel/mesh/flat_mesh.h"
 #include "kernel/mesh/search/forward_hit.h"
 #include "planning/account_settings.h"
 #include "planning/case/case_objects.h"
+#include "planning/case/case_session.h"
 #include "planning/case/object_kinds.h"
 #include "planning/commands/command_router.h"
+#include "planning/storage/case_storage.h"
+#include "planning/storage/case_versions.h"
 #include "planning/window_interfaces.h"
 #include "planning/workflow/workflow.h"
 #include "tests/planning/planning_fixture.h"
@@ -237,6 +242,81 @@ TEST_F(TemplateStep, TheDesignSurvivesAReopenAndGoesIntoANewVersion) {
   oxaStent* next = workflow().getStent(true);
   ASSERT_NE(next, nullptr);
   EXPECT_EQ(next->writeDesignText(), design);
+}
+
+TEST_F(TemplateStep, SleeveSupportSwitchesChangeTheDesignAndWhatIsComputed) {
+  addScan();
+  const auto implant = std::make_shared<oxaImplant>(4, 6);
+  getOxaUserData(&implant->mesh);
+  session.model().addObject(implant);
+  doc.runGuiCommand(StentDesign, kCommandOn);
+  doc.runGuiCommand(StentSleeveSupport, kCommandOn);
+  ASSERT_EQ(stent().currentKind, SleeveSupport);
+
+  using Flag = SleeveBodyOptions::Flag;
+  const auto flagsNow = [&] {
+    const GuideSnapshot snapshot = takeGuideSnapshot(stent(), {});
+    EXPECT_EQ(snapshot.implants.size(), 1U);
+    return snapshot.implants.empty() ? 0U : snapshot.implants[0].options.flags;
+  };
+  const auto trimmedWithModel = [&] {
+    const GuideSnapshot snapshot = takeGuideSnapshot(stent(), {});
+    return !snapshot.implants.empty() && snapshot.implants[0].trimWithModel;
+  };
+  ASSERT_TRUE(trimmedWithModel());
+  QUndoStack& undo = doc.workflow().getUndoStack();
+  const struct {
+    oxaGuiCommand command;
+    unsigned flag;  // 0: the trim with the model scan
+  } cases[] = {
+      {StentSleeveSupportTrimFlag, 0},
+      {StentSleeveSupportTrimMesial, Flag::trimMesial},
+      {StentSleeveSupportTrimDistal, Flag::trimDistal},
+      {StentSleeveSupportBuccalCutOut, Flag::cutOutBuccal},
+      {StentSleeveSupportLingualCutOut, Flag::cutOutLingual},
+  };
+  for (const auto& [command, flag] : cases) {
+    SCOPED_TRACE(static_cast<int>(command));
+    const QByteArray design = stent().writeDesignText();
+    const unsigned flags = flagsNow();
+    const bool trimmed = trimmedWithModel();
+    session.SetModifiedFlag(false);
+    ASSERT_TRUE(doc.runGuiCommand(command));
+    EXPECT_TRUE(session.isModified());
+    EXPECT_NE(stent().writeDesignText(), design);
+    if (flag == 0) {
+      EXPECT_NE(trimmedWithModel(), trimmed);
+      EXPECT_EQ(flagsNow(), flags);
+    } else {
+      EXPECT_EQ(flagsNow(), flags ^ flag);
+      EXPECT_EQ(trimmedWithModel(), trimmed);
+    }
+    undo.undo();
+    EXPECT_EQ(stent().writeDesignText(), design);
+    EXPECT_EQ(flagsNow(), flags);
+    undo.redo();
+    EXPECT_EQ(flagsNow() ^ flags, flag);
+  }
+}
+
+TEST_F(TemplateStep, ALockedVersionRefusesTheSwitchesAndTheWorkingDirection) {
+  addScan();
+  const auto implant = std::make_shared<oxaImplant>(4, 6);
+  getOxaUserData(&implant->mesh);
+  session.model().addObject(implant);
+  doc.runGuiCommand(StentDesign, kCommandOn);
+  doc.runGuiCommand(StentSleeveSupport, kCommandOn);
+  doc.storage().versions().setVersionLock(session.getActiveVersionIndex(), false, true, false);
+  ASSERT_TRUE(session.isVersionLocked());
+  const QByteArray design = stent().writeDesignText();
+  for (const auto command :
+       {StentSleeveSupportTrimFlag, StentSleeveSupportTrimMesial, StentSleeveSupportTrimDistal,
+        StentSleeveSupportBuccalCutOut, StentSleeveSupportLingualCutOut, StentWorkingDir}) {
+    SCOPED_TRACE(static_cast<int>(command));
+    doc.runGuiCommand(command, kCommandOn);
+    EXPECT_EQ(stent().writeDesignText(), design);
+  }
+  EXPECT_EQ(doc.workflow().getUndoStack().count(), 0);
 }
 
 TEST_F(TemplateStep, CalculateGivesOneClosedTemplateAndLocksTheVersion) {

@@ -1,4 +1,8 @@
+#include <vtkCamera.h>
+#include <vtkRenderer.h>
+
 #include <QCoreApplication>
+#include <QGuiApplication>
 
 #include "casefile/document.h"
 #include "casefile/mesh_conversions.h"
@@ -22,10 +26,12 @@
 #include "planning/storage/case_storage.h"
 #include "planning/storage/case_versions.h"
 #include "planning/tarvelune_doc.h"
+#include "planning/views/slice_views.h"
 #include "planning/window_interfaces.h"
 #include "planning/workflow/process_steps.h"
 #include "planning/workflow/workflow.h"
 #include "support/prompts/user_prompts.h"
+#include "views/view.h"
 
 namespace {
 
@@ -105,6 +111,34 @@ void askForLabel(CTarveluneDoc& doc, oxaStent& stent, const QString& given) {
   doc.ui().request(Refresh::MiddleToolbars);
 }
 
+// The direction from the 3-D view's focal point towards its camera: the direction in which the
+// template is put on as the user sees the jaw.
+std::optional<Vec3d> viewingDirection(const CTarveluneDoc& doc) {
+  const CTarveluneView* view = doc.sliceViews().getVolumeView();
+  vtkRenderer* renderer = view ? view->getRenderer() : nullptr;
+  vtkCamera* camera = renderer ? renderer->GetActiveCamera() : nullptr;
+  if (!camera) return std::nullopt;
+  const double* projection = camera->GetDirectionOfProjection();
+  const Vec3d towardsCamera{-projection[0], -projection[1], -projection[2]};
+  if (towardsCamera.length() < 1e-12) return std::nullopt;
+  return towardsCamera.normalized();
+}
+
+class WaitCursor {
+ public:
+  WaitCursor() : m_shown(qobject_cast<QGuiApplication*>(QCoreApplication::instance())) {
+    if (m_shown) QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+  }
+  ~WaitCursor() {
+    if (m_shown) QGuiApplication::restoreOverrideCursor();
+  }
+  WaitCursor(const WaitCursor&) = delete;
+  WaitCursor& operator=(const WaitCursor&) = delete;
+
+ private:
+  bool m_shown;
+};
+
 }  // namespace
 
 void TemplateWorkflow::addCommands() {
@@ -183,6 +217,33 @@ void TemplateWorkflow::addCommands() {
                   }});
   }
 
+  commands.add({StentWorkingDir, [this](Command& command) {
+                  oxaStent* stent = getStent();
+                  m_doc.help().hideHelpWindow();
+                  if (!stent || !designStepAvailable()) return Ending::Stop;
+                  endElement(*stent);
+                  m_doc.workflow().clearUndoStacks();
+                  const std::optional<Vec3d> direction = viewingDirection(m_doc);
+                  if (!direction) return Ending::Stop;
+                  {
+                    const WaitCursor wait;
+                    m_doc.stepBar().setSubmenuButtonState(StentWorkingDir, command.on, false);
+                    // The view's direction is taken now: a redo gives it again, whatever the
+                    // view shows by then.
+                    auto op = std::make_unique<UndoStentOp>(
+                        *stent,
+                        [direction = *direction](oxaStent& design) {
+                          return design.setWorkingDirection(direction, true);
+                        },
+                        tr("UndoStentStep", "the defining of working direction."));
+                    m_doc.workflow().pushUndoCommand(std::move(op));
+                    m_doc.stepBar().setSubmenuButtonState(StentWorkingDir, false, false);
+                  }
+                  storeDesign();
+                  m_doc.help().showHelpIfEnabled(StentWorkingDir);
+                  return Ending::Finish;
+                }});
+
   commands.add({StentDeleteLastPoint, [this](Command&) {
                   oxaStent* stent = getStent();
                   if (!stent || m_doc.workflow().getCurrentGuiCommand() != StentDesign ||
@@ -244,6 +305,64 @@ void TemplateWorkflow::addDimensionSteps() {
                             m_doc.ui().request(Refresh::MiddleToolbars | Refresh::Render3D);
                             return Ending::Finish;
                           }});
+  }
+}
+
+void TemplateWorkflow::addSleeveSupportSwitches() {
+  // Each switch goes onto the step's undo stack, so that undo gives back the design before it.
+  const auto run = [this](oxaGuiCommand id, UndoStentOp::Change change, bool refreshPanel) {
+    m_doc.commands().add(
+        {id, [this, change, refreshPanel](Command&) {
+           oxaStent* stent = getStent();
+           if (!stent || !designStepAvailable() || isComputing()) {
+             return Ending::Stop;
+           }
+           m_doc.workflow().pushUndoCommand(std::make_unique<UndoStentOp>(
+               *stent, change, tr("UndoStentStep", "the change of the sleeve support.")));
+           storeDesign();
+           m_doc.ui().request(refreshPanel ? Refresh::MiddleToolbars | Refresh::Render3D
+                                           : Refresh::Render3D);
+           return Ending::Finish;
+         }});
+  };
+  // With Alt held a label click turns instead of switching.
+  // TODO(LabelClickPlan): the click's half of the label; until it reaches the command a turn goes
+  // the positive way.
+  const auto altTurn = [this] { return m_doc.window().isKeyHeld(Qt::Key_Alt) ? 5.0 : 0.0; };
+
+  run(
+      StentSleeveSupportTrimFlag,
+      [](oxaStent& stent) { return stent.setTrimWithModel(!stent.getTrimWithModel()); }, true);
+  run(
+      StentSleeveSupportOvality_unused,
+      [altTurn](oxaStent& stent) {
+        const double turn = altTurn();
+        return turn != 0 && stent.changeSleeveRotation(turn);
+      },
+      true);
+  run(
+      StentSleeveSupportTrimMesial,
+      [altTurn](oxaStent& stent) {
+        if (const double turn = altTurn(); turn != 0) {
+          return stent.changeMesialPlaneRotation(turn);
+        }
+        return stent.setTrim(!stent.getTrimMesial(), true);
+      },
+      true);
+  run(
+      StentSleeveSupportTrimDistal,
+      [altTurn](oxaStent& stent) {
+        if (const double turn = altTurn(); turn != 0) {
+          return stent.changeDistalPlaneRotation(turn);
+        }
+        return stent.setTrim(!stent.getTrimDistal(), false);
+      },
+      false);
+  for (const bool buccal : {true, false}) {
+    run(
+        buccal ? StentSleeveSupportBuccalCutOut : StentSleeveSupportLingualCutOut,
+        [buccal](oxaStent& stent) { return stent.setCutOut(!stent.getCutOut(buccal), buccal); },
+        true);
   }
 }
 

@@ -91,6 +91,7 @@ TemplateWorkflow::TemplateWorkflow(CTarveluneDoc& doc)
     : m_doc(doc), m_host(std::make_unique<Host>(*this)) {
   addCommands();
   addDimensionSteps();
+  addSleeveSupportSwitches();
   doc.storage().beforeWrite.add([this] { storeDesign(); });
 }
 

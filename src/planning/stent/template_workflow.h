@@ -47,6 +47,7 @@ class TemplateWorkflow {
   class Host;
   void addCommands();
   void addDimensionSteps();
+  void addSleeveSupportSwitches();
   void startComputation();
   void computationFinished();
   bool designStepAvailable() const;
