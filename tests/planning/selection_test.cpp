@@ -114,6 +114,31 @@ TEST_F(SelectionTest, TheSurfacesOfACaseThatWasReadAreShownWithTheirPlacementAnd
   EXPECT_EQ(pin->color(), ON_Color(0, 119, 255));
 }
 
+TEST_F(SelectionTest, AllObjectsSwitchedOffAndOnAgainTakeTheImplantsAlongAsTheOptionSays) {
+  const auto implant = std::make_shared<oxaImplant>(3, 6);
+  getOxaUserData(&implant->mesh);
+  implant->mesh.setPolyData(cubeAt(kPhantomCentre, 2));
+  model.addObject(implant);
+  const auto enabledInAxial = [&] {
+    MeshDisplay* display = MeshDisplay::of(&implant->mesh);
+    const oxaBoxWidget* widget = display ? display->widgets().findBoxWidget(axial) : nullptr;
+    return widget && widget->GetEnabled();
+  };
+  ASSERT_EQ(MeshDisplay::of(&implant->mesh), nullptr);
+  session.options().m_bShowImplants = true;
+  // Made where it had none.
+  objects.enableAllObjects(true, false);
+  EXPECT_TRUE(enabledInAxial());
+  objects.enableAllObjects(false, false);
+  EXPECT_FALSE(enabledInAxial());
+  objects.enableAllObjects(true, false);
+  EXPECT_TRUE(enabledInAxial());
+  session.options().m_bShowImplants = false;
+  objects.enableAllObjects(false, false);
+  objects.enableAllObjects(true, false);
+  EXPECT_FALSE(enabledInAxial()) << "hidden implants stay hidden";
+}
+
 TEST_F(SelectionTest, AnInsertedSurfaceReplacesAllOfItsNameAsTheActiveUserMesh) {
   for (int i = 0; i < 3; ++i) add("red.surf-1", kPhantomCentre);
   add("red.surf-2", kPhantomCentre);

@@ -228,7 +228,18 @@ int CaseObjects::enableAllObjects(bool enable, bool resetCameras) {
       ++switched;
     }
   }
-  // TODO(ImplantPlanner): the implants' widgets are made and switched after "ShowImplants".
+  // The implants' widgets are made where they are missing and follow "ShowImplants" once shown.
+  ImplantPlanner& implants = m_doc.implants();
+  for (oxaImplant* implant : implants.getImplants()) {
+    if (enable) {
+      implants.showInViews(*implant);
+    } else if (MeshDisplay* display = MeshDisplay::of(&implant->mesh)) {
+      display->widgets().SetEnabled(false);
+    } else {
+      continue;
+    }
+    ++switched;
+  }
   if (switched && resetCameras) m_doc.ui().request(Refresh::RenderAll);
   return switched;
 }
