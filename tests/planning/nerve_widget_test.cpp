@@ -402,9 +402,25 @@ TEST_F(NerveWidgetTest, ACancelledTrackingKeepsBothClicksAndLeavesNoHalfCanal) {
   EXPECT_FALSE(doc.nerves().cancelTracking());
   doc.executeCommand(oxaGuiCommand::NerveCancelTracking);
   EXPECT_EQ(nerve().markerCount(), 2);
-  // No tracking is there to undo.
-  ASSERT_EQ(undoStack().count(), 1);
+  // No tracking is there to undo: each click is a step of its own, the second undone first.
+  ASSERT_EQ(undoStack().count(), 2);
   EXPECT_EQ(undoStack().text(0), "the insertion of a nerve marker point.");
+  EXPECT_EQ(undoStack().text(1), "the insertion of a nerve marker point.");
+  const Point3d second = nerve().pointAt(1)->center();
+  undoStack().undo();
+  expectPositions(nerve(), {first});
+  undoStack().undo();
+  EXPECT_EQ(nerve().markerCount(), 0);
+  // Redone, both come back where they were, and the second does not track again.
+  undoStack().redo();
+  expectPositions(nerve(), {first});
+  undoStack().redo();
+  ASSERT_EQ(nerve().markerCount(), 2);
+  EXPECT_EQ(nerve().pointAt(0)->center(), first);
+  EXPECT_EQ(nerve().pointAt(1)->center(), second);
+  EXPECT_EQ(doc.nerves().trackingProgress(), nullptr);
+  EXPECT_EQ(undoStack().count(), 2);
+  EXPECT_EQ(undoStack().index(), 2);
   doc.surroundings().remoteMirror = nullptr;
 }
 

@@ -186,6 +186,12 @@ void NerveCanals::pushNerveEdit(oxaNerveWidget& widget, const RCNerveCommand& co
   m_doc.workflow().pushUndoCommand(std::make_unique<oxaUndoNerveEdit>(command, widget));
 }
 
+void NerveCanals::recordNerveEdit(oxaNerveWidget& widget, const RCNerveCommand& command) {
+  m_doc.workflow().getUndoStack().push(oxaUndoNerveEdit::recordDone(command, widget).release());
+  m_doc.session().SetModifiedFlag(true);
+  m_doc.ui().request(Refresh::MiddleToolbars);
+}
+
 void NerveCanals::clearUndoStack() { m_doc.workflow().getUndoStack().clear(); }
 
 QProgressDialog* NerveCanals::trackingProgress() const { return m_trackingProgress.data(); }

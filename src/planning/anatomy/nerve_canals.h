@@ -74,6 +74,7 @@ class NerveCanals final : public INerveWidgetHost {
   Edition edition() const override;
   oxaNerveWidget* nerveWidget(ViewType view, int side) override;
   void pushNerveEdit(oxaNerveWidget& widget, const RCNerveCommand& command) override;
+  void recordNerveEdit(oxaNerveWidget& widget, const RCNerveCommand& command) override;
   void clearUndoStack() override;
   NerveTrack trackNerve(const Point3d& start, const Point3d& end) override;
   std::shared_ptr<const CParametricGeometry> biteSplineCurve() override;

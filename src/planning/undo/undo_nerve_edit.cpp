@@ -3,6 +3,7 @@
 #include <vtkActor.h>
 
 #include <QCoreApplication>
+#include <utility>
 
 #include "widgets/nerves/nerve_widget.h"
 
@@ -36,7 +37,15 @@ oxaUndoNerveEdit::oxaUndoNerveEdit(const RCNerveCommand& command, oxaNerveWidget
   }
 }
 
+std::unique_ptr<oxaUndoNerveEdit> oxaUndoNerveEdit::recordDone(const RCNerveCommand& command,
+                                                               oxaNerveWidget& widget) {
+  auto edit = std::make_unique<oxaUndoNerveEdit>(command, widget);
+  edit->m_skipNextRedo = true;
+  return edit;
+}
+
 void oxaUndoNerveEdit::redo() {
+  if (std::exchange(m_skipNextRedo, false)) return;
   if (m_widget) m_widget->applyRemoteCommand(m_command, false);
 }
 

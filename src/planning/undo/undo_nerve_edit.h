@@ -3,6 +3,8 @@
 #include <vtkActor.h>
 #include <vtkWeakPointer.h>
 
+#include <memory>
+
 #include "planning/undo/undo_command.h"
 #include "widgets/nerves/nerve_command.h"
 
@@ -14,6 +16,9 @@ class oxaNerveWidget;
 class oxaUndoNerveEdit : public oxaUndoCommandBase {
  public:
   oxaUndoNerveEdit(const RCNerveCommand& command, oxaNerveWidget& widget);
+  /// For an edit the widget has carried out already: the push does not carry it out again.
+  static std::unique_ptr<oxaUndoNerveEdit> recordDone(const RCNerveCommand& command,
+                                                      oxaNerveWidget& widget);
 
   void redo() override;
   void undo() override;
@@ -25,4 +30,5 @@ class oxaUndoNerveEdit : public oxaUndoCommandBase {
   vtkWeakPointer<oxaNerveWidget> m_widget;
   vtkWeakPointer<vtkActor> m_activated;
   vtkWeakPointer<vtkActor> m_previous;
+  bool m_skipNextRedo = false;
 };

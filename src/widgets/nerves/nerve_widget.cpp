@@ -340,6 +340,7 @@ void oxaNerveWidget::startTracking() {
   m_hoveredPoint = nullptr;
   m_host->clearUndoStack();
   m_host->pushNerveEdit(*this, command);
+  m_trackingKeptStep = true;
 }
 
 // --- Finding markers ---

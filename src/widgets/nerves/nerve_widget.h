@@ -117,6 +117,8 @@ class oxaNerveWidget : public vtkInteractorObserver, public ViewAttachment {
   ~oxaNerveWidget() override;
 
  private:
+  /// Keeps a clicked marker that no tracking step covers as an undo step of its own.
+  void recordClickedMarker(const RCNerveCommand& command);
   static void dispatchEvent(vtkObject*, unsigned long event, void* widget, void*);
   void consumeEvent();
   bool canInteract() const;
@@ -161,6 +163,10 @@ class oxaNerveWidget : public vtkInteractorObserver, public ViewAttachment {
   const oxaNervePoint* m_hoveredPoint = nullptr;
   bool m_dragging = false;
   bool m_insertHint = false;
+  /// Set when a tracking kept its step on the undo stack.
+  bool m_trackingKeptStep = false;
+  /// The marker the last insertion made; only compared, never followed unchecked.
+  oxaNervePoint* m_lastInserted = nullptr;
   Point3d m_pressPosition;
   Point3d m_hoverPosition;
   Point3d m_dragStart;

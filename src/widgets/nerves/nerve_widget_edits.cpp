@@ -40,6 +40,7 @@ bool oxaNerveWidget::applyRemoteCommand(const RCNerveCommand& command, bool thro
               ? m_nerve->addMarkerPoint(command.position, false, command.force)
               : m_nerve->insertMarkerPointAt(command.position, command.insertIndex);
       if (!marker) return false;
+      m_lastInserted = marker;
       // Only a click tracks: a marker that an undo step puts back stays as it was.
       const int count = m_nerve->markerCount();
       const bool clicked = command.insertIndex == RCNerveCommand::kListChooses;
@@ -268,14 +269,30 @@ void oxaNerveWidget::OnLeftButtonDown() {
   command.position = m_pressPosition;
   m_command = command;
   const int count = m_nerve->markerCount();
-  // The second click tracks the canal, which makes one undo step of both.
+  // The second click tracks the canal, which makes one undo step of both. When no tracking step
+  // came of it, the marker gets a step of its own, at the place it went to, so that redoing it
+  // puts it back there and tracks nothing.
   if (count == 1 || (count > 1 && !m_nerve->getCurve())) {
-    applyRemoteCommand(command, false);
+    m_trackingKeptStep = false;
+    if (applyRemoteCommand(command, false) && !m_trackingKeptStep && m_host) {
+      recordClickedMarker(command);
+    }
   } else if (m_host) {
     m_host->pushNerveEdit(*this, command);
   }
   m_insertHint = false;
   renderView();
+}
+
+void oxaNerveWidget::recordClickedMarker(const RCNerveCommand& command) {
+  const int index = m_nerve->indexOf(m_lastInserted);
+  oxaNervePoint* marker = m_nerve->pointAt(index);
+  if (!marker) return;
+  RCNerveCommand done = command;
+  done.markerIndex = index;
+  done.insertIndex = index;
+  done.position = marker->center();
+  m_host->recordNerveEdit(*this, done);
 }
 
 std::optional<Point3d> oxaNerveWidget::computeMovedPosition(const Point3d& cursor) const {

@@ -19,6 +19,9 @@ class INerveWidgetHost {
   virtual oxaNerveWidget* nerveWidget(ViewType view, int side) = 0;
   /// Keeps the edit as the next thing to undo; that carries it out.
   virtual void pushNerveEdit(oxaNerveWidget& widget, const RCNerveCommand& command) = 0;
+  /// Keeps an edit the widget has carried out already as the next thing to undo; the partner
+  /// has been told of it then.
+  virtual void recordNerveEdit(oxaNerveWidget& widget, const RCNerveCommand& command) = 0;
   virtual void clearUndoStack() = 0;
   /// Tracks the canal in the case's volume, showing the progress.
   virtual NerveTrack trackNerve(const Point3d& start, const Point3d& end) = 0;
