@@ -6,12 +6,18 @@
 #include "controls/tool_button.h"
 #include "mainwindow/steps/process_submenu.h"
 #include "mainwindow/steps/step_row.h"
+#include "planning/anatomy/nerve_canals.h"
 #include "planning/case/object_kinds.h"
 #include "planning/commands/command_router.h"
+#include "planning/display/display_state.h"
+#include "planning/import/volume_import.h"
 #include "planning/window_interfaces.h"
 #include "planning/workflow/workflow.h"
 #include "tests/casefile/samples.h"
 #include "tests/mainwindow/window_fixture.h"
+#include "tests/support/phantom_data.h"
+#include "volume/volume_data.h"
+#include "widgets/nerves/nerve_widget.h"
 
 namespace {
 
@@ -129,6 +135,50 @@ TEST_F(StepBarTest, TheProgramsOwnExportStepOffersTheTemplateAndThePlanning) {
   EXPECT_TRUE(row.isStepHighlighted(kExportStep));
   EXPECT_TRUE(submenu.entryButton(9).isVisible());
   EXPECT_TRUE(submenu.entryButton(8).isVisible());
+}
+
+// The program's own rows, without stand-ins: the step is on the bar and each canal's entry puts
+// that canal, and only that one, under the mouse.
+TEST_F(StepBarTest, TheNerveStepOpensEachCanalForEditing) {
+  static const ImagePointer image = test::imageOf(phantom::makeVolume());
+  const auto ct = std::make_shared<oxaVolumeData>();
+  ct->setImage(image);
+  ct->computeHistogram();
+  session.model().addObject(ct);
+  initViewsForNewVolume(doc, *ct);
+  // A fresh volume is only looked at until its case is made.
+  session.setMode(kEditingMode, false, true);
+  doc.workflow().refreshToolbarsForStepStates();
+  settle();
+  ASSERT_TRUE(doc.commands().has(NerveDetection) && doc.commands().has(NerveLeftDetection) &&
+              doc.commands().has(NerveRightDetection));
+  ASSERT_TRUE(row.isStepButtonVisible(kNerveStep));
+
+  click(row.getStepButton(kNerveStep));
+  EXPECT_TRUE(row.isStepHighlighted(kNerveStep) && submenu.isVisible());
+  const auto enabled = [&](int side) {
+    oxaNerveWidget* widget = doc.nerves().nerveWidget(ViewType::Volume, side);
+    return widget && widget->GetEnabled() != 0;
+  };
+  EXPECT_FALSE(enabled(0) || enabled(1));
+
+  doc.runGuiCommand(NerveLeftDetection, kCommandOn);
+  settle();
+  EXPECT_TRUE(enabled(0) && doc.display().isNerveShown(0));
+  EXPECT_FALSE(enabled(1));
+  EXPECT_EQ(bar.getActiveCommand(), NerveLeftDetection);
+
+  // The other canal takes over; the first is closed, with its approval asked for.
+  prompts.answers = {QMessageBox::No};
+  doc.runGuiCommand(NerveRightDetection, kCommandToggle);
+  settle();
+  EXPECT_TRUE(enabled(1) && !enabled(0));
+
+  prompts.answers = {QMessageBox::No};
+  doc.runGuiCommand(NerveRightDetection, kCommandToggle);
+  settle();
+  EXPECT_FALSE(enabled(0) || enabled(1));
+  EXPECT_EQ(bar.getLastStepCommand(), NerveDetection);
 }
 
 TEST_F(StepBarTest, EntriesKeepTheirOwnStateAndWorkInAStepApprovedWhileOpen) {

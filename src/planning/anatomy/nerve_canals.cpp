@@ -15,6 +15,7 @@
 #include "implants/implant_lookups.h"
 #include "kernel/nurbs/geometry/parametric_geometry.h"
 #include "planning/account_settings.h"
+#include "planning/application_services.h"
 #include "planning/case/case_loading.h"
 #include "planning/case/case_objects.h"
 #include "planning/case/case_options.h"
@@ -75,6 +76,7 @@ NerveCanals::NerveCanals(CTarveluneDoc& doc)
   for (const auto& [step, side] : {std::pair{NerveLeftDetection, 0}, {NerveRightDetection, 1}}) {
     doc.workflow().rulesOf(step).hasContent = [this, side = side] { return markerCount(side) > 1; };
   }
+  addStepCommands();
   doc.commands().add({NerveDeletePoint, [this](Command&) {
                         deleteActiveMarkers(false);
                         return Ending::Finish;
@@ -88,6 +90,47 @@ NerveCanals::NerveCanals(CTarveluneDoc& doc)
 }
 
 NerveCanals::~NerveCanals() { delete m_finishedProgress.data(); }
+
+void NerveCanals::addStepCommands() {
+  // The step itself only opens its sub-menu; each canal is edited in a sub-step of its own.
+  m_doc.commands().add({NerveDetection, [this](Command& step) {
+                          m_doc.display().setShowImplicitPlanes(false);
+                          m_doc.help().hideHelpWindow();
+                          m_doc.ui().request(Refresh::ClearMiddleToolbars);
+                          m_doc.stepBar().showSubmenuForCommand(NerveDetection, step.on, true);
+                          m_doc.ui().request(Refresh::ClearMiddleToolbars);
+                          if (step.on) {
+                            m_doc.help().showHelpIfEnabled(NerveDetection);
+                            m_doc.ui().request(Refresh::MiddleToolbars);
+                          }
+                          return Ending::Finish;
+                        }});
+  for (const auto& [id, side] : {std::pair{NerveLeftDetection, 0}, {NerveRightDetection, 1}}) {
+    m_doc.commands().add({id,
+                          [this, id = id](Command& step) {
+                            m_doc.help().hideHelpWindow();
+                            IStepBar& bar = m_doc.stepBar();
+                            bar.setSubmenuButtonState(id, step.on, false);
+                            m_doc.workflow().prepareProcessStep(id, step.on);
+                            m_doc.ui().request(Refresh::MiddleToolbars);
+                            m_doc.commands().updateUiAfterCommand(SurfAlongImplant, false);
+                            IApplicationServices& app = m_doc.application();
+                            if (step.on) {
+                              // No copy is written while a canal is edited; one is written as
+                              // the canal is left.
+                              app.stopAutosaveTimer();
+                              m_doc.help().showHelpIfEnabled(id);
+                            } else {
+                              app.startAutosaveTimer(true);
+                              m_doc.help().showHelpIfEnabled(NerveDetection);
+                              bar.setStepCommand(NerveDetection);
+                              m_doc.ui().request(Refresh::MiddleToolbars);
+                            }
+                            return Ending::Finish;
+                          },
+                          [this, side = side] { return m_doc.display().isNerveShown(side); }});
+  }
+}
 
 // --- The nerve objects ---
 

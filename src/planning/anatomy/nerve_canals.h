@@ -86,6 +86,8 @@ class NerveCanals final : public INerveWidgetHost {
   void canalChanged(int side) override;
 
  private:
+  /// The nerve step and its two canal sub-steps.
+  void addStepCommands();
   void showReport();
 
   CTarveluneDoc& m_doc;
