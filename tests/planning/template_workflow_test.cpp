@@ -15,6 +15,7 @@
 #include "casefile/poly_data.h"
 #include "casefile/user_data.h"
 #include "casefile/user_strings.h"
+#include "catalogue/printers/printer_services.h"
 #include "guide/compute/guide_snapshot.h"
 #include "guide/design/design_picking.h"
 #include "guide/design/design_points.h"
@@ -25,16 +26,21 @@
 #include "kernel/mesh/flat_mesh.h"
 #include "kernel/mesh/search/forward_hit.h"
 #include "planning/account_settings.h"
+#include "planning/application_services.h"
 #include "planning/case/case_objects.h"
 #include "planning/case/case_session.h"
 #include "planning/case/object_kinds.h"
 #include "planning/commands/command_router.h"
+#include "planning/export/exports.h"
 #include "planning/storage/case_storage.h"
 #include "planning/storage/case_versions.h"
 #include "planning/window_interfaces.h"
 #include "planning/workflow/workflow.h"
+#include "storage/new_case.h"
 #include "tests/planning/planning_fixture.h"
+#include "tests/support/fake_shell.h"
 #include "tests/support/phantom_data.h"
+#include "tests/support/test_files.h"
 #include "tools/phantom/arch.h"
 #include "tools/phantom/phantom.h"
 
@@ -347,6 +353,136 @@ TEST_F(TemplateStep, CancelGivesNoTemplateAndFreesTheWindow) {
   EXPECT_TRUE(window.toolbarsEnabled);
   EXPECT_EQ(doc.objects().getStentSurface(), nullptr);
   EXPECT_FALSE(session.isVersionLocked());
+}
+
+TEST_F(TemplateStep, AnExistingTemplateSurfaceGoesOnlyWhenAskedOrReplaced) {
+  addScan();
+  const CFlatMesh first = test::meshOf(phantom::makeScan({.triangles = 2000}));
+  ASSERT_TRUE(workflow().insertStentSurface(meshToPolyData(&first), false));
+  oxaPolyData* object = doc.objects().getStentSurface();
+  ASSERT_NE(object, nullptr);
+  EXPECT_EQ(object->color(), ON_Color(255, 227, 3));
+  EXPECT_EQ(attributeText(object, "printerName"), "");
+  EXPECT_EQ(attributeText(object, "printerOffset"), "33");  // no printer: the default correction
+
+  prompts.answers.push_back(QMessageBox::No);
+  EXPECT_FALSE(workflow().insertStentSurface(nullptr, false));
+  EXPECT_THAT(prompts.text(), testing::HasSubstr("delete the template"));
+  EXPECT_EQ(doc.objects().getStentSurface(), object);
+
+  prompts.answers.push_back(QMessageBox::Yes);  // removed, and nothing is imported
+  EXPECT_FALSE(workflow().insertStentSurface(nullptr, false));
+  EXPECT_EQ(doc.objects().getStentSurface(), nullptr);
+  EXPECT_TRUE(prompts.fileRequests.empty());
+
+  ASSERT_TRUE(workflow().insertStentSurface(meshToPolyData(&first), false));
+  const CFlatMesh second = test::meshOf(phantom::makeScan({.triangles = 4000}));
+  prompts.shown.clear();
+  ASSERT_TRUE(workflow().insertStentSurface(meshToPolyData(&second), true));
+  EXPECT_EQ(prompts.text(), "") << "a replacement asks nothing";
+  int surfaces = 0;
+  for (const oxaPolyData* each : session.model().getPolyDataList(Scope::CurrentVersion))
+    surfaces += isStent(session, each) ? 1 : 0;
+  EXPECT_EQ(surfaces, 1);
+  EXPECT_EQ(doc.objects().getStentSurface()->getMesh()->GetNumberOfPolys(),
+            second.getNumberOfPolygons());
+}
+
+TEST_F(TemplateStep, ATemplateIsNotImportedDuringARemoteSession) {
+  auto shell = std::make_shared<FakeShell>();
+  shell->inSession = true;
+  doc.account().shell = shell;
+  prompts.answers.push_back(QMessageBox::Yes);
+  doc.runGuiCommand(StentImport, kCommandOn);
+  EXPECT_THAT(prompts.text(), testing::HasSubstr("bound to a remote session"));
+  EXPECT_TRUE(prompts.fileRequests.empty());
+}
+
+/// Printers of which the user confirms one, or declines.
+struct PrinterApplication final : IApplicationServices {
+  struct Confirmation final : zarn::IConfirmAndApplyPrinterToStent {
+    bool apply(zarn::IStent&) override {
+      ++asked;
+      return accept;
+    }
+    int asked = 0;
+    bool accept = true;
+  };
+  PrinterApplication() {
+    auto made = std::make_unique<Confirmation>();
+    confirmation = made.get();
+    services.confirmApply = std::move(made);
+  }
+  const PrinterServices* printerServices() const override { return &services; }
+  PrinterServices services;
+  Confirmation* confirmation = nullptr;
+};
+
+TEST_F(TemplateStep, WhereThePrinterIsToBeConfirmedADeclineComputesNothing) {
+  PrinterApplication application;
+  doc.surroundings().application = &application;
+  addScan();
+  designWires();
+  doc.account().settings.values["hasPrinterAccuracy"] = "1";
+  application.confirmation->accept = false;
+  doc.runGuiCommand(StentFinish);
+  EXPECT_EQ(application.confirmation->asked, 1);
+  EXPECT_FALSE(workflow().isComputing());
+
+  application.confirmation->accept = true;
+  prompts.answers.push_back(QMessageBox::Yes);
+  doc.runGuiCommand(StentFinish);
+  EXPECT_EQ(application.confirmation->asked, 2);
+  EXPECT_TRUE(workflow().isComputing());
+  waitForComputation();
+  doc.surroundings().application = nullptr;
+}
+
+TEST_F(TemplateStep, WithoutPrintersToConfirmTheTemplateIsNotComputed) {
+  addScan();
+  designWires();
+  doc.account().settings.values["hasPrinterAccuracy"] = "1";
+  doc.runGuiCommand(StentFinish);
+  EXPECT_FALSE(workflow().isComputing());
+  EXPECT_THAT(prompts.text(), testing::HasSubstr("printer"));
+}
+
+TEST_F(TemplateStep, TheFirstClosedTemplateIsSavedAndALaterOneLeavesTheCaseModified) {
+  test::ScratchFolder folder;
+  auto shell = std::make_shared<FakeShell>();
+  shell->store = QString::fromStdString(folder.path());
+  doc.account().shell = shell;
+  doc.account().userId = "1001";
+  doc.storage().dialogs().askNewCase = [](NewCaseForm& form) {
+    form.jaw = kLowerJaw;
+    return true;
+  };
+  session.setCurrentJaw(kLowerJaw);
+  addScan();
+  session.SetModifiedFlag(true);
+  doc.executeCommand(CreateCase);
+  ASSERT_TRUE(doc.storage().hasCaseId());
+  designWires();
+
+  prompts.answers.push_back(QMessageBox::Yes);
+  ASSERT_TRUE(doc.runGuiCommand(StentFinish));
+  waitForComputation();
+  ASSERT_NE(doc.objects().getStentSurface(), nullptr) << prompts.text();
+  oxaDocument& model = session.model();
+  EXPECT_TRUE(session.isVersionLocked());
+  EXPECT_EQ(attributeText(model.getVersionLayer(0), "iStentExportCount"), "1");
+  EXPECT_EQ(attributeText(model.getVersionLayer(0), "stentExport"), "0");
+  EXPECT_EQ(attributeText(model.getCurrentVersionLayer(), "export"), "true");
+  EXPECT_FALSE(session.isModified()) << "the first template is saved with the case";
+
+  doc.storage().versions().setVersionLock(session.getActiveVersionIndex(), false, false, false);
+  doc.runGuiCommand(StentDesign, kCommandOn);
+  prompts.answers.push_back(QMessageBox::Yes);
+  ASSERT_TRUE(doc.runGuiCommand(StentFinish));
+  waitForComputation();
+  EXPECT_TRUE(session.isVersionLocked());
+  EXPECT_EQ(attributeText(model.getVersionLayer(0), "iStentExportCount"), "2");
+  EXPECT_TRUE(session.isModified()) << "a later template is not saved on its own";
 }
 
 }  // namespace

@@ -235,7 +235,7 @@ int Exports::incrementStentExportCount() {
   return incrementCounter("iStentExportCount");
 }
 
-bool Exports::markStentExported(bool lock) {
+bool Exports::markStentExported(bool save) {
   CaseSession& session = m_doc.session();
   oxaDocument& model = session.model();
   ON_Layer* version = model.getCurrentVersionLayer();
@@ -243,6 +243,6 @@ bool Exports::markStentExported(bool lock) {
   setAttribute(version, nowForMarks(), "stentExportDate");
   if (!exportedBefore) setAttribute(version, QStringLiteral("true"), "export");
   model.stampVersionSave(version->m_layer_index, m_doc.account().getUserId().toInt());
-  return m_doc.storage().versions().setVersionLock(session.getActiveVersionIndex(), true, lock,
+  return m_doc.storage().versions().setVersionLock(session.getActiveVersionIndex(), save, true,
                                                    true);
 }

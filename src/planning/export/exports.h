@@ -40,9 +40,9 @@ class Exports {
   int incrementPlanCount();
   /// Counts the export that is about to be written. Always true.
   bool registerExport(unsigned flags, bool ask, bool stent, int exportType);
-  /// "stentExportDate" and, the first time, "export"; the version is stamped and locked or
-  /// unlocked, and saved. False if the save failed.
-  bool markStentExported(bool lock);
+  /// "stentExportDate" and, the first time, "export"; the version is stamped and locked, and with
+  /// `save` the case is saved. False if the save failed.
+  bool markStentExported(bool save);
 
   /// What the template export writes, taken from the current version; none without exactly one
   /// template with triangles.

@@ -1,26 +1,33 @@
 #include <vtkCamera.h>
+#include <vtkPolyData.h>
 #include <vtkRenderer.h>
 
 #include <QCoreApplication>
 #include <QGuiApplication>
+#include <algorithm>
 
 #include "casefile/document.h"
 #include "casefile/mesh_conversions.h"
 #include "casefile/poly_data.h"
 #include "casefile/user_data.h"
 #include "casefile/user_strings.h"
+#include "catalogue/printers/printer_services.h"
 #include "dialogs/input_dialogs.h"
 #include "guide/compute/guide_snapshot.h"
 #include "guide/compute/guide_thread.h"
 #include "guide/design/design_picking.h"
 #include "guide/stent.h"
+#include "implants/implant.h"
 #include "kernel/boolean/mesh_measures.h"
 #include "kernel/mesh/flat_mesh.h"
 #include "planning/account_settings.h"
+#include "planning/application_services.h"
 #include "planning/case/case_objects.h"
 #include "planning/case/case_session.h"
 #include "planning/case/object_kinds.h"
 #include "planning/commands/command_router.h"
+#include "planning/display/display_state.h"
+#include "planning/export/exports.h"
 #include "planning/refresh_queue.h"
 #include "planning/stent/template_workflow.h"
 #include "planning/storage/case_storage.h"
@@ -183,6 +190,32 @@ void TemplateWorkflow::addCommands() {
                 },
                 [this] { return m_doc.workflow().getCurrentGuiCommand() == StentDesign; }});
 
+  commands.add({StentImport, [this](Command&) {
+                  if (m_doc.account().isSessionActive()) {
+                    m_doc.prompts().show(
+                        {.text = tr("Message",
+                                    "You are bound to a remote session. Please close the remote "
+                                    "session to import a template."),
+                         .title = tr("Message", "Remote control"),
+                         .buttons = QMessageBox::Yes});
+                    return Ending::Stop;
+                  }
+                  m_doc.help().hideHelpWindow();
+                  insertStentSurface(nullptr, false);
+                  if (m_doc.objects().getStentSurface()) {
+                    m_doc.sliceViews().setSliceViewMode(2, true);
+                    m_doc.display().setMoveStentAllowed(true);
+                    m_doc.display().setShowStent(true);
+                  }
+                  return Ending::Finish;
+                }});
+
+  commands.add({StentSetup, [this](Command& command) {
+                  m_doc.help().hideHelpWindow();
+                  m_doc.stepBar().setSubmenuButtonState(StentSetup, command.on, false);
+                  return Ending::Finish;
+                }});
+
   for (const auto& [id, kind] : kElementCommands) {
     commands.add({id,
                   [this, id, kind](Command& command) {
@@ -281,9 +314,14 @@ void TemplateWorkflow::addCommands() {
                     return Ending::Finish;
                   }
                   if (!designStepAvailable()) return Ending::Stop;
+                  if (!confirmPrinter(*stent)) return Ending::Finish;
+                  m_doc.application().autosaveTimerAction();
+                  m_doc.stepBar().setSubmenuButtonState(StentFinish, true, false);
                   endElement(*stent);
                   storeDesign();
                   startComputation();
+                  m_doc.stepBar().setSubmenuButtonState(StentFinish, false, false);
+                  m_doc.workflow().closeCurrentGuiCommand(StentFinish);
                   return Ending::Finish;
                 }});
 }
@@ -366,6 +404,28 @@ void TemplateWorkflow::addSleeveSupportSwitches() {
   }
 }
 
+bool TemplateWorkflow::confirmPrinter(oxaStent& stent) {
+  const AccountSettings& account = m_doc.account();
+  if (!account.isSet("hasPrinterAccuracy")) return true;
+  const std::vector<oxaImplant*> implants = m_doc.objects().getImplantList();
+  const bool allNamed = std::ranges::all_of(implants, [](const oxaImplant* implant) {
+    return !getObjectUserDataNameW(implant).isEmpty();
+  });
+  if (!allNamed && !account.isSet("hasPrinterAccuracyAlways")) return true;
+  const PrinterServices* printers = m_doc.application().printerServices();
+  if (!printers || !printers->confirmApply) {
+    // The template is to be made for a confirmed printer, and none can be confirmed here.
+    m_doc.prompts().infoSlot(
+        tr("Message",
+           "The 3-D printer of the template cannot be confirmed: no printers are "
+           "available."),
+        tr("Message", "Template Computation"));
+    return false;
+  }
+  stent.setPrinterRepository(printers->printerRepository);
+  return printers->confirmApply->apply(stent);
+}
+
 void TemplateWorkflow::startComputation() {
   oxaStent* stent = getStent();
   GuideCaseFacts facts;
@@ -397,29 +457,7 @@ void TemplateWorkflow::computationFinished() {
   if (!cancelled) {
     m_doc.session().SetModifiedFlag(true);
     if (const CFlatMesh* mesh = stent->getResultMesh()) {
-      CFlatMesh closedCheck(*mesh);
-      closedCheck.computePolygonEdges();
-      if (boundaryLength(&closedCheck) >= kClosedBorderLength) {
-        m_doc.prompts().show(
-            {.text = tr("Message",
-                        "The calculated template is not a closed body and not suitable for "
-                        "production. The template is exported only for inspection. Please make "
-                        "sure that all contact points of your design features do not touch or "
-                        "intersect the boundary of the model scan."),
-             .title = tr("Message", "Template Computation")});
-      }
-      if (const CFlatMesh* reduction = stent->getReductionGuideMesh()) {
-        m_doc.objects().insertSurfaceObject(reduction, "RGuide");
-      }
-      const QString name = getStentObjectName(m_doc.session().currentJaw());
-      if (oxaPolyData* object = m_doc.objects().insertSurfaceObject(mesh, name)) {
-        setAttribute(object, stent->getPrinterName(), "printerName");
-        setAttribute(object, QString::number(stent->getPrinterOffset()), "printerOffset");
-      }
-      storeDesign();
-      // The computed template fixes the planning it was made from: the version is locked.
-      m_doc.storage().versions().setVersionLock(m_doc.session().getActiveVersionIndex(), false,
-                                                true, false);
+      takeOverTemplate(*stent, *mesh);
     } else {
       m_doc.prompts().infoSlot(
           result.message.isEmpty()
@@ -433,4 +471,36 @@ void TemplateWorkflow::computationFinished() {
   m_doc.window().setToolbarsEnabled(true);
   m_doc.window().updateGuiForState();
   m_doc.ui().request(Refresh::MiddleToolbars | Refresh::RenderAll);
+}
+
+void TemplateWorkflow::takeOverTemplate(oxaStent& stent, const CFlatMesh& mesh) {
+  CFlatMesh closedCheck(mesh);
+  closedCheck.computePolygonEdges();
+  const bool closed = boundaryLength(&closedCheck) < kClosedBorderLength;
+  Exports& exports = m_doc.exports();
+  // Taken before this template counts: the first template of a case is saved with it.
+  const bool exportedBefore = exports.getExportCount() > 0;
+  oxaDocument& model = m_doc.session().model();
+  if (!closed) {
+    m_doc.prompts().show(
+        {.text = tr("Message",
+                    "The calculated template is not a closed body and not suitable for "
+                    "production. The template is exported only for inspection. Please make "
+                    "sure that all contact points of your design features do not touch or "
+                    "intersect the boundary of the model scan."),
+         .title = tr("Message", "Template Computation")});
+  } else {
+    // A closed template is the product: it counts as a template export, now that the case has it.
+    model.setCaseAttribute(QStringLiteral("1"), "stentExport", true);
+    exports.incrementStentExportCount();
+    model.setCaseAttribute(QStringLiteral("0"), "stentExport", true);
+  }
+  if (const CFlatMesh* reduction = stent.getReductionGuideMesh()) {
+    m_doc.objects().insertSurfaceObject(reduction, "RGuide");
+  }
+  insertStentSurface(meshToPolyData(&mesh), true);
+  storeDesign();
+  // The computed template fixes the planning it was made from: the version is locked.
+  exports.markStentExported(closed && !exportedBefore);
+  if (exportedBefore) m_doc.session().SetModifiedFlag(true);
 }

@@ -26,6 +26,8 @@
 #include "planning/case/case_session.h"
 #include "planning/case/object_kinds.h"
 #include "planning/commands/command_router.h"
+#include "planning/display/display_state.h"
+#include "planning/import/importers.h"
 #include "planning/refresh_queue.h"
 #include "planning/storage/case_storage.h"
 #include "planning/storage/case_versions.h"
@@ -34,6 +36,8 @@
 #include "planning/workflow/process_steps.h"
 #include "planning/workflow/workflow.h"
 #include "support/prompts/user_prompts.h"
+#include "support/texts.h"
+#include "widgets/objects/mesh_display.h"
 
 namespace {
 
@@ -41,6 +45,8 @@ using enum oxaGuiCommand;
 
 constexpr const char* kStentRecord = "Stent";
 constexpr int kSplineSamples = 200;
+constexpr int kStentImportPolygons = 250'000;
+const QColor kStentSurfaceColor(255, 227, 3);
 }  // namespace
 
 /// The case as the design sees it.
@@ -198,6 +204,42 @@ bool TemplateWorkflow::takeDesignClick(const ON_Object* object, const Point3d& w
   const oxaStent* stent = getStent(false);
   if (!stent || stent->currentKind < Clamp || stent->currentKind > MucosaSupport) return false;
   picked(world, worldNormal, m_doc.window().isKeyHeld(Qt::Key_Alt));
+  return true;
+}
+
+bool TemplateWorkflow::insertStentSurface(vtkPolyData* mesh, bool replace) {
+  CaseSession& session = m_doc.session();
+  const QString name = getStentObjectName(session.currentJaw());
+  if (oxaPolyData* existing = session.findObjectByName(name)) {
+    const bool remove =
+        replace || m_doc.prompts().ask(getMessageText(MessageId::msg_DeleteStent),
+                                       getMessageText(MessageId::msg_DeleteStent_title),
+                                       QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes;
+    if (!remove) return false;
+    m_doc.display().setShowStent(false);
+    ONX_Model_Object record;
+    m_doc.objects().removeObjectById(record, existing->ModelObjectId());
+    if (!replace) return false;
+  }
+  if (!mesh) {
+    return m_doc.importers().importMeshFile(name, kStentImportPolygons, 0, false,
+                                            QCoreApplication::translate("Object", "Template"), true,
+                                            true);
+  }
+  CaseObjects::Insertion how;
+  how.activate = true;
+  how.color = kStentSurfaceColor;
+  oxaPolyData* object = m_doc.objects().addPolyData(mesh, name, how);
+  if (!object) return false;
+  object->setColor255(kStentSurfaceColor.red(), kStentSurfaceColor.green(),
+                      kStentSurfaceColor.blue());
+  buildPipeline(*object).showBoundaryEdges(true);
+  // The template of the case says for which printer, and with which correction, it was made.
+  const oxaStent* stent = getStent(true);
+  setAttribute(object, stent ? stent->getPrinterName() : QString(), "printerName");
+  setIntAttribute(object, stent ? stent->getPrinterOffset() : oxaStent::kDefaultPrinterOffset,
+                  "printerOffset");
+  session.SetModifiedFlag(true);
   return true;
 }
 

@@ -39,6 +39,11 @@ class TemplateWorkflow {
   /// What a pick needs of the case now: the model scan as it is, its placement, the bite spline.
   ModelPickContext pickContext();
 
+  /// The current jaw's template surface: an existing one goes first, after a question unless
+  /// `replace`; without `replace` that is all. Then `mesh` becomes it, with its printer's name and
+  /// offset, or without a mesh one is imported from a file. False when nothing was inserted.
+  bool insertStentSurface(vtkPolyData* mesh, bool replace);
+
   bool isComputing() const { return !m_thread.isNull(); }
   /// The computation thread, while one runs.
   computeStentThread* computation() const { return m_thread; }
@@ -49,7 +54,13 @@ class TemplateWorkflow {
   void addDimensionSteps();
   void addSleeveSupportSwitches();
   void startComputation();
+  /// Where the account asks for it, the user confirms the printer that the template is made for.
+  /// False when they declined.
+  bool confirmPrinter(oxaStent& stent);
   void computationFinished();
+  /// A computed template becomes the jaw's template surface, counts as exported when it is closed,
+  /// and locks the version.
+  void takeOverTemplate(oxaStent& stent, const CFlatMesh& mesh);
   bool designStepAvailable() const;
 
   /// The model scan as a kernel mesh, kept while the scan's mesh is the same and unchanged.
