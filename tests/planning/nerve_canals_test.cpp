@@ -14,6 +14,7 @@
 #include "kernel/nurbs/spline/nurbs_surf.h"
 #include "planning/anatomy/nerve_canals.h"
 #include "planning/case/case_loading.h"
+#include "planning/commands/command_router.h"
 #include "planning/display/display_state.h"
 #include "planning/remote_xform.h"
 #include "planning/undo/undo_objects.h"
@@ -80,6 +81,21 @@ TEST_F(NerveCanalsTest, EachSideHasOneNerveFoundByName) {
   oxaNerve* left = doc.nerves().getNerve(0);
   EXPECT_EQ(doc.nerves().getNerve(2), left);
   EXPECT_EQ(left->side(), 0);
+}
+
+TEST_F(NerveCanalsTest, TheInsertPointCommandTurnsItsModeOverWhateverItsState) {
+  using enum oxaGuiCommand;
+  ASSERT_TRUE(doc.commands().has(NerveInsertPoint));
+  const struct {
+    int state;
+    bool after;
+  } calls[] = {{kCommandOn, true}, {kCommandOn, false}, {kCommandOff, true},
+               {kCommandToggle, false}, {kCommandOff, true}, {kCommandOn, false}};
+  for (const auto& [state, after] : calls) {
+    doc.executeCommand(NerveInsertPoint, state);
+    EXPECT_EQ(doc.display().isNerveInsertPointMode(), after) << "state " << state;
+    EXPECT_EQ(stepBar.highlighted[NerveInsertPoint], after) << "state " << state;
+  }
 }
 
 TEST_F(NerveCanalsTest, EveryMoveOfAnImplantIsCheckedWithoutARemoteSession) {

@@ -12,7 +12,7 @@ using enum oxaGuiCommand;
 
 struct Entry {
   oxaGuiCommand command;
-  const char* toolTip;
+  const char* toolTip;  ///< Null for an entry that has none.
 };
 
 struct Submenu {
@@ -33,7 +33,8 @@ const std::vector<Submenu> kPlanningSubmenus = {
      "ToolbarTop_Nerve",
      {{NerveRightDetection, QT_TRANSLATE_NOOP("ToolbarTop_Nerve", "Mark right nerve")},
       {NerveDeletePoint, QT_TRANSLATE_NOOP("ToolbarTop_Nerve", "Delete active nerve marker point")},
-      {NerveLeftDetection, QT_TRANSLATE_NOOP("ToolbarTop_Nerve", "Mark left nerve")}}},
+      {NerveLeftDetection, QT_TRANSLATE_NOOP("ToolbarTop_Nerve", "Mark left nerve")},
+      {NerveInsertPoint, nullptr}}},
     {kImplantsStep,
      "ToolbarTop_Implants",
      {{ImplantInsert, QT_TRANSLATE_NOOP("ToolbarTop_Implants", "Insert implant")},
@@ -169,6 +170,7 @@ QString getEntryToolTip(StepPosition at, int processType, Edition edition) {
   if (!submenu) return "No tooltip available";
 
   const Entry& entry = submenu->entries[at.entry - 1];
+  if (!entry.toolTip) return "No tooltip available";
   if (edition.isFaltrumEdition() && entry.command == ReferenceFit) {
     return QCoreApplication::translate("ToolbarTop_Reference",
                                        "Calculate new position for the Pyramid");

@@ -77,6 +77,13 @@ NerveCanals::NerveCanals(CTarveluneDoc& doc)
     doc.workflow().rulesOf(step).hasContent = [this, side = side] { return markerCount(side) > 1; };
   }
   addStepCommands();
+  // Every call turns the insert-point mode over, whatever state it is given.
+  doc.commands().add({NerveInsertPoint, [this](Command&) {
+                        const bool on = !m_doc.display().isNerveInsertPointMode();
+                        m_doc.stepBar().setSubmenuButtonState(NerveInsertPoint, on, false);
+                        m_doc.display().setNerveInsertPointMode(on);
+                        return Ending::Finish;
+                      }});
   doc.commands().add({NerveDeletePoint, [this](Command&) {
                         deleteActiveMarkers(false);
                         return Ending::Finish;

@@ -86,6 +86,7 @@ class DisplayState {
   bool setNerveInsertPointMode(bool on) {
     return change(&CaseOptions::m_bNerveInsertPointMode, on);
   }
+  bool isNerveInsertPointMode() const { return options().m_bNerveInsertPointMode; }
   bool setSynchronizeZooming(bool on) { return change(&CaseOptions::m_bSynchronizeZooming, on); }
   bool setAutoToggleViews(bool on) { return change(&CaseOptions::m_bAutoToggleViews, on); }
 
