@@ -89,7 +89,7 @@ TEST_F(NerveCanalsTest, TheInsertPointCommandTurnsItsModeOverWhateverItsState) {
   const struct {
     int state;
     bool after;
-  } calls[] = {{kCommandOn, true}, {kCommandOn, false}, {kCommandOff, true},
+  } calls[] = {{kCommandOn, true},      {kCommandOn, false}, {kCommandOff, true},
                {kCommandToggle, false}, {kCommandOff, true}, {kCommandOn, false}};
   for (const auto& [state, after] : calls) {
     doc.executeCommand(NerveInsertPoint, state);
