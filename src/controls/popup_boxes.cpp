@@ -78,15 +78,27 @@ plusMinusBox::plusMinusBox(QWidget* parent) : QFrame(parent) {
     auto* button = addButton<QToolButton>(this, name, {x, 3, 23, 17}, picture, {22, 16});
     button->setStyleSheet("border:none; background:none; color:#000;");
     connect(button, &QToolButton::clicked, this, signal);
+    return button;
   };
-  addStep("minus_btn", 3, ":/images/Toolbar-mitte/minusBtn.png", &plusMinusBox::minus_clicked);
-  addStep("plus_btn", 27, ":/images/Toolbar-mitte/plusBtn.png", &plusMinusBox::plus_clicked);
+  m_minus =
+      addStep("minus_btn", 3, ":/images/Toolbar-mitte/minusBtn.png", &plusMinusBox::minus_clicked);
+  m_plus =
+      addStep("plus_btn", 27, ":/images/Toolbar-mitte/plusBtn.png", &plusMinusBox::plus_clicked);
 }
 
 void plusMinusBox::popup() {
   raise();
   show();
 }
+
+void plusMinusBox::setStepsEnabled(bool plus, bool minus) {
+  m_plus->setEnabled(plus);
+  m_minus->setEnabled(minus);
+}
+
+bool plusMinusBox::isPlusEnabled() const { return m_plus->isEnabled(); }
+
+bool plusMinusBox::isMinusEnabled() const { return m_minus->isEnabled(); }
 
 elementsControlBox::elementsControlBox(QWidget* parent) : AutoClosingBox(parent) {
   setObjectName("this");

@@ -52,6 +52,9 @@ class plusMinusBox : public QFrame {
 
   /// Shows the box until the mouse leaves it.
   void popup();
+  void setStepsEnabled(bool plus, bool minus);
+  bool isPlusEnabled() const;
+  bool isMinusEnabled() const;
 
  signals:
   void minus_clicked();
@@ -59,6 +62,10 @@ class plusMinusBox : public QFrame {
 
  protected:
   void leaveEvent(QEvent*) override { hide(); }
+
+ private:
+  QWidget* m_plus = nullptr;
+  QWidget* m_minus = nullptr;
 };
 
 /// Chooses what is done with a kind of element.

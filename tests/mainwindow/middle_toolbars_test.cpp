@@ -9,6 +9,7 @@
 #include "casefile/poly_data.h"
 #include "casefile/user_data.h"
 #include "casefile/user_strings.h"
+#include "controls/popup_boxes.h"
 #include "dialogs/case/color_selection_dialog.h"
 #include "implants/implant.h"
 #include "mainwindow/anchored_help_window.h"
@@ -17,6 +18,7 @@
 #include "mainwindow/panel/object_panel.h"
 #include "planning/case/case_objects.h"
 #include "planning/case/object_kinds.h"
+#include "planning/commands/command_router.h"
 #include "planning/selection/selection.h"
 #include "planning/undo/undo_objects.h"
 #include "tests/casefile/samples.h"
@@ -272,6 +274,42 @@ TEST_F(ImplantPanelTest, ALockedImplantIsNotRenumberedButStillUnlocks) {
   EXPECT_TRUE(window->helpWindow().isVisible());
   click(label(21));
   EXPECT_FALSE(doc.objects().isPositionLocked(&implant.mesh));
+}
+
+// The box that opens when the mouse enters a value label, and closes when it has left both.
+TEST_F(ImplantPanelTest, ThePlusMinusBoxOpensOnlyWhereThereIsAStepAndGoesWhenTheMouseLeaves) {
+  auto* box = window->findChild<plusMinusBox*>();
+  ASSERT_NE(box, nullptr);
+  const auto hover = [&](int id, QEvent::Type type) {
+    QEvent event(type);
+    QApplication::sendEvent(label(id), &event);
+    settle();
+  };
+  ASSERT_TRUE(doc.commands().canRun(ImplActivateNext));
+
+  addImplant(3, 6);
+  hover(2, QEvent::Enter);
+  EXPECT_FALSE(box->isVisible()) << "no other implant to step to";
+
+  addImplant(3, 5);
+  hover(2, QEvent::Enter);
+  ASSERT_TRUE(box->isVisible());
+  EXPECT_TRUE(box->isPlusEnabled() && box->isMinusEnabled());
+  const QRect labelArea(label(2)->mapToGlobal(QPoint(0, 0)), label(2)->size());
+  EXPECT_TRUE(box->geometry()
+                  .translated(box->parentWidget()->mapToGlobal(QPoint(0, 0)))
+                  .intersects(labelArea))
+      << "the mouse reaches the box without leaving the label";
+
+  QCursor::setPos(labelArea.center());
+  hover(2, QEvent::Leave);
+  EXPECT_TRUE(box->isVisible()) << "still over the label";
+  QCursor::setPos(labelArea.center() + QPoint(0, 300));
+  hover(2, QEvent::Leave);
+  EXPECT_FALSE(box->isVisible());
+
+  hover(16, QEvent::Enter);
+  EXPECT_FALSE(box->isVisible());
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <QCursor>
 #include <QGuiApplication>
+#include <QScreen>
 #include <QSlider>
 #include <cmath>
 #include <set>
@@ -23,6 +24,7 @@
 #include "mainwindow/panel/implant_edits.h"
 #include "mainwindow/panel/object_panel.h"
 #include "mainwindow/panel/panel_choices.h"
+#include "mainwindow/panel/plus_minus_rules.h"
 #include "mainwindow/steps/step_bar.h"
 #include "planning/account_settings.h"
 #include "planning/anatomy/nerve_canals.h"
@@ -120,9 +122,11 @@ MiddleToolbars::MiddleToolbars(CTarveluneDoc& doc, StepBar& steps, ToolbarStrips
   m_plusMinus->hide();
   connect(m_plusMinus, &plusMinusBox::plus_clicked, this, [this] {
     if (m_plusMinusLabel) applyPlusMinus(m_plusMinusLabel->getId(), +1);
+    updatePlusMinusButtons();
   });
   connect(m_plusMinus, &plusMinusBox::minus_clicked, this, [this] {
     if (m_plusMinusLabel) applyPlusMinus(m_plusMinusLabel->getId(), -1);
+    updatePlusMinusButtons();
   });
   const MiddleToolbarTexts texts(tipSituation());
   for (ObjectPanel* panel : m_panels) {
@@ -130,6 +134,8 @@ MiddleToolbars::MiddleToolbars(CTarveluneDoc& doc, StepBar& steps, ToolbarStrips
     connect(panel, &ObjectPanel::labelClicked, this, &MiddleToolbars::label_clicked_slot);
     connect(panel, &ObjectPanel::opacityChosen, this, &MiddleToolbars::onOpacityChosen);
     connect(panel, &ObjectPanel::plusMinusOpenRequested, this, &MiddleToolbars::openPlusMinusBox);
+    connect(panel, &ObjectPanel::plusMinusCloseRequested, this,
+            &MiddleToolbars::hidePlusMinusBoxIfLeft);
   }
   strips.middle().setContent(m_panels[0]);
   strips.middleMaximized().setContent(m_panels[1]);
@@ -246,13 +252,10 @@ PanelTipSituation MiddleToolbars::tipSituation() const {
   s.kindName = m_doc.selection().getActiveObjectKindName(false);
   s.modelGluedToWaxup = m_doc.selection().isModelGluedToWaxup();
   if (implant && s.commands.activeIsActiveImplant) {
-    const std::pair<int, ImplantParameter> parameters[] = {
-        {4, ImplantParameter::Diameter},          {5, ImplantParameter::Length},
-        {9, ImplantParameter::SleeveInnerRadius}, {10, ImplantParameter::SleeveOuterRadius},
-        {11, ImplantParameter::SleeveLength},     {12, ImplantParameter::SleeveDistance}};
-    for (const auto& [label, parameter] : parameters)
-      if (implant->canChangeParameter(parameter, +1) || implant->canChangeParameter(parameter, -1))
-        s.steppableLabels.insert(label);
+    for (const int label : {4, 5, 9, 10, 11, 12}) {
+      const auto directions = getStepDirections(label, *implant);
+      if (directions && (directions->up || directions->down)) s.steppableLabels.insert(label);
+    }
   }
   return s;
 }
@@ -475,15 +478,69 @@ void MiddleToolbars::onOpacityChosen(int percent) {
       std::make_unique<oxaUndoChangeOpacity>(active->ModelObjectId(), percent, m_doc));
 }
 
+PlusMinusSituation MiddleToolbars::plusMinusSituation(int labelId) const {
+  const CaseSession& session = m_doc.session();
+  const Selection& selection = m_doc.selection();
+  const oxaPolyData* active = selection.getActiveObject();
+  PlusMinusSituation s{.labelId = labelId, .hasActiveObject = active != nullptr};
+  if (!active) return s;
+  s.activeMovable = selection.canMoveObject(active);
+  if (isReferenceObject(session, active)) {
+    std::vector<oxaPolyData*> references;
+    m_doc.objects().getReferenceObjects(references);
+    s.activeIsAlone = references.size() == 1;
+  } else if (const oxaImplant* implant = selection.getActiveImplant();
+             implant && active == &implant->mesh) {
+    s.activeIsAlone = versionImplants(session).size() == 1;
+  }
+  return s;
+}
+
 void MiddleToolbars::openPlusMinusBox(MidToolbarLabel* label) {
-  const oxaPolyData* active = m_doc.selection().getActiveObject();
-  if (!label || !label->isEnabled() || !active) return;
-  if (m_doc.objects().isPositionLocked(active) || m_doc.session().isVersionLocked()) return;
-  const oxaGuiCommand command = labelCommand(label->getId(), +1, commandContext());
+  if (!label || !label->isEnabled()) return;
+  const int id = label->getId();
+  if (!offersPlusMinusBox(plusMinusSituation(id))) return;
+  // A box whose steps nothing would carry out is not offered, nor one that edits a locked
+  // version; stepping to the next object is no edit.
+  const oxaGuiCommand command = labelCommand(id, +1, commandContext());
   if (command == NoGuiCommand || !m_doc.commands().canRun(command)) return;
+  if (id != 2 && m_doc.session().isVersionLocked()) return;
+
   m_plusMinusLabel = label;
-  QWidget* parent = m_plusMinus->parentWidget();
-  const QPoint centre = label->mapTo(parent, QPoint(label->width() / 2, 0));
-  m_plusMinus->move(centre.x() - m_plusMinus->width() / 2, centre.y() - m_plusMinus->height());
-  m_plusMinus->popup();
+  QWidget* window = m_plusMinus->window();
+  QScreen* windowScreen = window->screen();
+  const QRect labelArea(label->mapToGlobal(QPoint(0, 0)), label->size());
+  QScreen* anchorScreen = QGuiApplication::screenAt(labelArea.center());
+  if (windowScreen) {
+    const QPoint corner =
+        placePlusMinusBox(m_plusMinus->size(), labelArea,
+                          (anchorScreen ? anchorScreen : windowScreen)->availableGeometry(),
+                          windowScreen->availableGeometry());
+    QWidget* parent = m_plusMinus->parentWidget();
+    m_plusMinus->move(parent ? parent->mapFromGlobal(corner) : corner);
+  }
+  updatePlusMinusButtons();
+  if (m_plusMinus->isPlusEnabled() || m_plusMinus->isMinusEnabled()) {
+    m_plusMinus->popup();
+  } else {
+    hidePlusMinusBoxIfLeft();
+  }
+}
+
+void MiddleToolbars::updatePlusMinusButtons() {
+  m_plusMinus->setStepsEnabled(true, true);
+  const oxaImplant* implant = m_doc.selection().getActiveImplant();
+  if (!implant || !m_plusMinusLabel) return;
+  if (const auto directions = getStepDirections(m_plusMinusLabel->getId(), *implant))
+    m_plusMinus->setStepsEnabled(directions->up, directions->down);
+}
+
+void MiddleToolbars::hidePlusMinusBoxIfLeft() {
+  if (!m_plusMinusLabel || !m_plusMinus->isVisible()) return;
+  const QPoint mouse = QCursor::pos();
+  const bool overBox = m_plusMinus->rect().contains(m_plusMinus->mapFromGlobal(mouse));
+  const bool overLabel = m_plusMinusLabel->rect().contains(m_plusMinusLabel->mapFromGlobal(mouse));
+  if (overBox || overLabel) return;
+  m_plusMinus->hide();
+  m_plusMinusLabel = nullptr;
 }

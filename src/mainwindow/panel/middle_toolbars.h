@@ -7,6 +7,7 @@
 #include "mainwindow/panel/panel_model.h"
 #include "mainwindow/panel/panel_texts.h"
 #include "mainwindow/panel/panel_tool_tips.h"
+#include "mainwindow/panel/plus_minus_rules.h"
 
 class CTarveluneDoc;
 class HelpPresenter;
@@ -57,7 +58,13 @@ class MiddleToolbars : public QObject {
   /// Model and wax-up move together, or no longer.
   void toggleModelGlue();
   void onOpacityChosen(int percent);
+  PlusMinusSituation plusMinusSituation(int labelId) const;
+  /// Opens the box at a value label that the active object lets step.
   void openPlusMinusBox(MidToolbarLabel* label);
+  /// Each button works while the active implant's catalogue has a step that way.
+  void updatePlusMinusButtons();
+  /// Once the mouse is over neither the box nor its label.
+  void hidePlusMinusBoxIfLeft();
 
   CTarveluneDoc& m_doc;
   StepBar& m_steps;
