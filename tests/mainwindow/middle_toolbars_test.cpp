@@ -2,6 +2,8 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QDialog>
+#include <QLineEdit>
 #include <QMenu>
 #include <QSlider>
 #include <QTimer>
@@ -10,16 +12,20 @@
 #include "casefile/user_data.h"
 #include "casefile/user_strings.h"
 #include "controls/popup_boxes.h"
+#include "controls/tool_button.h"
 #include "dialogs/case/color_selection_dialog.h"
+#include "guide/stent.h"
 #include "implants/implant.h"
 #include "mainwindow/anchored_help_window.h"
 #include "mainwindow/bars/mid_toolbar_label.h"
 #include "mainwindow/help/help_presenter.h"
 #include "mainwindow/panel/object_panel.h"
+#include "mainwindow/steps/step_row.h"
 #include "planning/case/case_objects.h"
 #include "planning/case/object_kinds.h"
 #include "planning/commands/command_router.h"
 #include "planning/selection/selection.h"
+#include "planning/stent/template_workflow.h"
 #include "planning/undo/undo_objects.h"
 #include "tests/casefile/samples.h"
 #include "tests/mainwindow/window_fixture.h"
@@ -310,6 +316,87 @@ TEST_F(ImplantPanelTest, ThePlusMinusBoxOpensOnlyWhereThereIsAStepAndGoesWhenThe
 
   hover(16, QEvent::Enter);
   EXPECT_FALSE(box->isVisible());
+}
+
+// A sleeve support of the template design, with its glue channels in the panel.
+class TemplatePanelTest : public MiddleToolbarsTest {
+ protected:
+  TemplatePanelTest() {
+    doc.account().settings.cf602Flag = true;
+    session.model().getCurrentVersionLayer();
+    session.model().addVersionLayer(0, "first", "me");
+    addScan();
+    const auto implant = std::make_shared<oxaImplant>(4, 6);
+    getOxaUserData(&implant->mesh);
+    session.model().addObject(implant);
+    doc.workflow().refreshToolbarsForStepStates();
+    settle();
+    prompts.answers = {QMessageBox::No};  // the model step is left unapproved
+    click(window->stepBar().toolbar().steps().getStepButton(kTemplateStep));
+    doc.runGuiCommand(StentSleeveSupport, kCommandOn);
+    refresh();
+  }
+
+  oxaStent& stent() { return *doc.templateWorkflow().getStent(); }
+  QUndoStack& undo() { return doc.workflow().getUndoStack(); }
+};
+
+TEST_F(TemplatePanelTest, TheGlueChannelsShowTheDesignAndEachChangeIsOneUndoStep) {
+  ASSERT_EQ(stent().currentKind, SleeveSupport);
+  stent().setGlueParameter(61, 3);
+  refresh();
+  EXPECT_TRUE(label(59)->isVisible() && label(61)->isVisible());
+  EXPECT_EQ(label(59)->text(), "Vertical glue channel OFF");
+  EXPECT_EQ(label(61)->text(), "Glue channels\n3");
+  EXPECT_EQ(label(62)->text(), "Glue channel diameter\n1");
+
+  const int steps = undo().count();
+  click(label(59));
+  EXPECT_TRUE(stent().getGlueVert());
+  EXPECT_EQ(label(59)->text(), "Vertical glue channel ON");
+  window->middleToolbars().applyPlusMinus(61, +1);
+  window->middleToolbars().applyPlusMinus(62, -1);
+  settle();
+  EXPECT_EQ(stent().getNumGlue(), 4);
+  EXPECT_NEAR(stent().getGlueDiam(), 0.9, 1e-9);
+  EXPECT_EQ(label(61)->text(), "Glue channels\n4");
+  EXPECT_EQ(undo().count(), steps + 3);
+
+  undo().undo();
+  undo().undo();
+  undo().undo();
+  refresh();
+  EXPECT_FALSE(stent().getGlueVert());
+  EXPECT_EQ(stent().getNumGlue(), 3);
+  EXPECT_EQ(label(61)->text(), "Glue channels\n3");
+
+  // At its end a step changes nothing and leaves no step behind.
+  for (int i = 0; i < 8; ++i) window->middleToolbars().applyPlusMinus(61, +1);
+  EXPECT_EQ(stent().getNumGlue(), 9);
+  EXPECT_EQ(undo().count(), steps + 6);
+}
+
+TEST_F(TemplatePanelTest, TheImprintsTitleAsksForItsTextAndTheChangeCanBeUndone) {
+  doc.executeCommand(StentName, kCommandOn, {}, NoGuiCommand, false, "ACME 7");
+  refresh();
+  ASSERT_EQ(stent().currentKind, Label);
+  EXPECT_EQ(label(3)->text(), "Imprint\n'ACME 7'");
+
+  QString offered;
+  QTimer::singleShot(100, [&offered] {
+    auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+    ASSERT_NE(dialog, nullptr);
+    auto* field = dialog->findChild<QLineEdit*>();
+    offered = field->text();
+    field->setText("Dr. Roe 12");
+    dialog->accept();
+  });
+  click(label(3));
+  EXPECT_EQ(offered, "ACME 7");
+  EXPECT_EQ(stent().getLabel(), "Dr. Roe 12");
+  EXPECT_EQ(label(3)->text(), "Imprint\n'Dr. Roe 12'");
+  undo().undo();
+  EXPECT_EQ(stent().getLabel(), "ACME 7");
 }
 
 }  // namespace

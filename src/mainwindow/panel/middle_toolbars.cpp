@@ -5,7 +5,9 @@
 #include <QGuiApplication>
 #include <QScreen>
 #include <QSlider>
+#include <algorithm>
 #include <cmath>
+#include <memory>
 #include <set>
 
 #include "casefile/document.h"
@@ -13,6 +15,9 @@
 #include "casefile/user_data.h"
 #include "casefile/user_strings.h"
 #include "controls/popup_boxes.h"
+#include "dialogs/input_dialogs.h"
+#include "guide/design/design_picking.h"
+#include "guide/stent.h"
 #include "implants/implant.h"
 #include "implants/implant_environment.h"
 #include "implants/implant_lookups.h"
@@ -25,6 +30,7 @@
 #include "mainwindow/panel/object_panel.h"
 #include "mainwindow/panel/panel_choices.h"
 #include "mainwindow/panel/plus_minus_rules.h"
+#include "mainwindow/panel/template_panel_texts.h"
 #include "mainwindow/steps/step_bar.h"
 #include "planning/account_settings.h"
 #include "planning/anatomy/nerve_canals.h"
@@ -35,6 +41,7 @@
 #include "planning/commands/command_router.h"
 #include "planning/refresh_queue.h"
 #include "planning/selection/selection.h"
+#include "planning/stent/template_workflow.h"
 #include "planning/tarvelune_doc.h"
 #include "planning/undo/undo_objects.h"
 #include "planning/window_interfaces.h"
@@ -104,6 +111,18 @@ bool isButtonLabel(int id) {
                                      47, 49, 50, 51, 52, 53, 55, 57, 58};
   return buttons.contains(id);
 }
+
+// The template design's current element kind; 0 without a design.
+int elementKindOf(const oxaStent* stent) {
+  return stent ? static_cast<int>(stent->currentKind) : 0;
+}
+
+QString elementNameOf(const oxaStent& stent) {
+  return QCoreApplication::translate("propnames", getKindDisplayName(stent.currentKind));
+}
+
+// An element is being designed, whose own values the panel shows.
+bool isElementKind(int kind) { return (kind >= 1 && kind <= 9) || kind == 11; }
 
 std::vector<oxaImplant*> versionImplants(const CaseSession& session) {
   return session.model().objectsOf<oxaImplant>(Scope::CurrentVersion);
@@ -185,7 +204,15 @@ PanelSituation MiddleToolbars::readSituation(int request) const {
     if (!each->isFixationPinOrMini()) ++s.implantCount;
   s.sleevesShown = commands.isOn(ShowSleeve);
   s.abutmentsShown = commands.isOn(ShowAbutment);
-  // TODO(getStent): the case's template design: its element, its glue and the design flag.
+  if (oxaStent* stent = design()) {
+    s.elementKind = elementKindOf(stent);
+    const StentElement* element = stent->getCurrentElement();
+    const oxaImplant* supported =
+        s.elementKind == SleeveSupport && element ? element->implant : nullptr;
+    s.elementSleeveDefinition = supported && supported->getSleeveDefinitionFlag();
+    s.elementImplantGlue = s.elementSleeveDefinition;
+  }
+  s.templateDesignFlag = m_doc.account().templateExportEnabled();
   s.jawModelExists = m_doc.objects().getModel() != nullptr;
   s.stentObjectExists = session.findObjectByName("Stent") != nullptr;
   s.stentShown = commands.isOn(ShowStent);
@@ -206,7 +233,10 @@ LabelCommandContext MiddleToolbars::commandContext() const {
   c.active = panelObjectOf(session, current, implantBody);
   c.activeIsActiveImplant = implantBody;
   c.activeCommand = m_steps.getActiveCommand();
-  c.locked = current && m_doc.objects().isPositionLocked(current);
+  const oxaStent* stent = design();
+  c.elementType = elementKindOf(stent);
+  c.locked = isElementKind(c.elementType) ? m_doc.objects().isObjectLocked(stent)
+                                          : current && m_doc.objects().isPositionLocked(current);
   c.altRecorded = QGuiApplication::keyboardModifiers().testFlag(Qt::AltModifier);
   if (MidToolbarLabel* label = m_panels[0]->findLabel(44); label && label->isVisible())
     c.clickInLeftHalf = label->mapFromGlobal(QCursor::pos()).x() < label->width() / 2;
@@ -251,6 +281,10 @@ PanelTipSituation MiddleToolbars::tipSituation() const {
     s.abutmentText = attributeText(&implant->mesh, "Abutment");
   s.kindName = m_doc.selection().getActiveObjectKindName(false);
   s.modelGluedToWaxup = m_doc.selection().isModelGluedToWaxup();
+  if (oxaStent* stent = design(); stent && stent->currentKind != NoProcess) {
+    s.elementName = elementNameOf(*stent);
+    s.elementHasPoints = stent->hasCurrentElementPoints();
+  }
   if (implant && s.commands.activeIsActiveImplant) {
     for (const int label : {4, 5, 9, 10, 11, 12}) {
       const auto directions = getStepDirections(label, *implant);
@@ -280,6 +314,13 @@ PanelHeaderSituation MiddleToolbars::headerSituation(const PanelSituation& p) co
     // TODO(getFixationIndex): the fixation's index among the case's fixation pins.
   }
   h.locked = current && m_doc.objects().isPositionLocked(current);
+  if (oxaStent* stent = design()) {
+    h.elementKind = elementKindOf(stent);
+    h.elementIndex = stent->getCurrentElementIndex();
+    h.elementName = elementNameOf(*stent);
+    if (h.elementKind == Label) h.imprintText = stent->getLabel();
+    if (isElementKind(h.elementKind)) h.locked = m_doc.objects().isObjectLocked(stent);
+  }
   h.modelGluedToWaxup = m_doc.selection().isModelGluedToWaxup();
   if (current) {
     h.userDataName = getObjectUserDataNameW(current);
@@ -301,6 +342,8 @@ std::map<int, QString> MiddleToolbars::panelTexts(const PanelSituation& s) const
                                .faltrum = s.faltrum,
                                .faltrumImplant = s.faltrumImplant});
   }
+  if (oxaStent* stent = design(); stent && isElementKind(s.elementKind))
+    texts.merge(templatePanelTexts(templatePanelValues(*stent)));
   const PanelHeader header = panelHeader(headerSituation(s));
   texts[2] = header.number;
   texts[3] = header.title;
@@ -316,7 +359,12 @@ void MiddleToolbars::showIn(ObjectPanel& panel, const PanelSituation& s) {
   const PanelHeader header = panelHeader(headerSituation(s));
   panel.showPicture(1, header.icon);
   panel.findLabel(3)->setCursor(header.seriesClickable ? Qt::PointingHandCursor : Qt::ArrowCursor);
-  panel.showLocked(current && m_doc.objects().isPositionLocked(current));
+  panel.showLocked(headerSituation(s).locked);
+  // Of the two ways to put a sleeve in, the one that is chosen hides the other.
+  if (oxaStent* stent = design(); stent && s.elementKind == SleeveSupport) {
+    if (stent->getCutOut(false)) panel.findLabel(58)->hide();
+    if (stent->getCutOut(true)) panel.findLabel(57)->hide();
+  }
   panel.showPicture(19, m_doc.commands().isOn(ImplantSetParallel) ? "Button_SetParallel_on.png"
                                                                   : "Button_SetParallel_off.png");
   if (current && m_model.isShown(22)) {
@@ -381,9 +429,15 @@ void MiddleToolbars::carryOut(const LabelClickPlan& plan) {
       toggleModelGlue();
       break;
     case PanelEdit::kImprintLabel:
+      askForImprintLabel();
+      break;
     case PanelEdit::kGlueVertical:
+      changeDesign(
+          [](oxaStent& stent) { return stent.setGlueParameter(59, !stent.getGlueVert()); });
+      break;
     case PanelEdit::kGlueHorizontal:
-      // TODO(getStent): the imprinted label and the glue channels of the case's template design.
+      changeDesign(
+          [](oxaStent& stent) { return stent.setGlueParameter(60, !stent.getGlueHoriz()); });
       break;
     case PanelEdit::kPartnerAssignment:
     case PanelEdit::kPartnerData:
@@ -466,8 +520,49 @@ void MiddleToolbars::applyPlusMinus(int labelId, double step) {
     m_doc.runGuiCommand(command, kCommandToggle);
     return;
   }
-  // TODO(getStent): labels 61 and 62 step the glue channels of the case's template design.
+  const int sign = std::clamp(direction, -1, 1);
+  if (labelId == 61) {
+    changeDesign(
+        [sign](oxaStent& stent) { return stent.setGlueParameter(61, stent.getNumGlue() + sign); });
+  } else if (labelId == 62) {
+    changeDesign([sign](oxaStent& stent) {
+      return stent.setGlueParameter(62, stent.getGlueDiam() + 0.1 * sign);
+    });
+  }
   m_doc.ui().request(Refresh::MiddleToolbars);
+}
+
+oxaStent* MiddleToolbars::design() const { return m_doc.templateWorkflow().findStent(); }
+
+bool MiddleToolbars::changeDesign(const std::function<bool(oxaStent&)>& change) {
+  oxaStent* stent = design();
+  TemplateWorkflow& templates = m_doc.templateWorkflow();
+  if (!stent || templates.isComputing() || m_doc.session().isVersionLocked()) return false;
+  // A step that leaves the design as it was is no undo step; the stack drops it at once.
+  auto changed = std::make_shared<bool>(false);
+  const auto recorded = [change, changed](oxaStent& design) {
+    const QByteArray before = design.writeDesignText();
+    *changed = change(design) && design.writeDesignText() != before;
+    return *changed;
+  };
+  m_doc.workflow().pushUndoCommand(std::make_unique<UndoStentOp>(
+      *stent, recorded,
+      QCoreApplication::translate("UndoStentStep", "the change of the sleeve support.")));
+  if (!*changed) return false;
+  templates.storeDesign();
+  m_doc.ui().request(Refresh::MiddleToolbars | Refresh::Render3D);
+  return true;
+}
+
+void MiddleToolbars::askForImprintLabel() {
+  oxaStent* stent = design();
+  if (!stent || m_doc.session().isVersionLocked()) return;
+  const QString label = InputDialogs::getText(
+      QCoreApplication::translate("StentConstruction",
+                                  "Please enter the label to be imprinted on the template."),
+      stent->getLabel(), true);
+  if (label.isEmpty() || label == stent->getLabel()) return;
+  changeDesign([label](oxaStent& design) { return design.setLabel(label); });
 }
 
 void MiddleToolbars::onOpacityChosen(int percent) {

@@ -2,6 +2,7 @@
 
 #include <QObject>
 #include <QPointer>
+#include <functional>
 
 #include "mainwindow/panel/label_clicks.h"
 #include "mainwindow/panel/panel_model.h"
@@ -15,6 +16,7 @@ class MidToolbarLabel;
 class ObjectPanel;
 class oxaImplant;
 class oxaPolyData;
+class oxaStent;
 class plusMinusBox;
 class StepBar;
 class ToolbarStrips;
@@ -58,6 +60,12 @@ class MiddleToolbars : public QObject {
   /// Model and wax-up move together, or no longer.
   void toggleModelGlue();
   void onOpacityChosen(int percent);
+  /// The template design of the current version, where it has one.
+  oxaStent* design() const;
+  /// One undoable change of the design; none while it is computed or its version is locked.
+  bool changeDesign(const std::function<bool(oxaStent&)>& change);
+  /// The text imprinted on the template, asked for from the present one.
+  void askForImprintLabel();
   PlusMinusSituation plusMinusSituation(int labelId) const;
   /// Opens the box at a value label that the active object lets step.
   void openPlusMinusBox(MidToolbarLabel* label);

@@ -109,12 +109,17 @@ TemplateWorkflow::~TemplateWorkflow() {
   }
 }
 
-oxaStent* TemplateWorkflow::getStent(bool restore) {
-  oxaDocument& model = m_doc.session().model();
+oxaStent* TemplateWorkflow::findStent() const {
   for (const ONX_Model_Object& record :
-       model.findObjectRecordsByName(kStentRecord, Scope::CurrentVersion)) {
+       m_doc.session().model().findObjectRecordsByName(kStentRecord, Scope::CurrentVersion)) {
     if (auto* stent = dynamic_cast<oxaStent*>(record.m_object.get())) return stent;
   }
+  return nullptr;
+}
+
+oxaStent* TemplateWorkflow::getStent(bool restore) {
+  if (oxaStent* stent = findStent()) return stent;
+  oxaDocument& model = m_doc.session().model();
   auto stent = std::make_shared<oxaStent>();
   stent->setHost(m_host.get());
   ON_Layer* layer = model.getCurrentVersionLayer();

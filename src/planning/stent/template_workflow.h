@@ -27,6 +27,8 @@ class TemplateWorkflow {
   /// The design of the current version. Made on first use from the version's design text, or with
   /// `restore` from its parent version's when it has none.
   oxaStent* getStent(bool restore = true);
+  /// The design of the current version where it has been made; null, making none, where not.
+  oxaStent* findStent() const;
   /// Writes the design into the version's design text, from which it is read on opening.
   void storeDesign();
 
