@@ -282,6 +282,30 @@ TEST_F(ImplantPanelTest, ALockedImplantIsNotRenumberedButStillUnlocks) {
   EXPECT_FALSE(doc.objects().isPositionLocked(&implant.mesh));
 }
 
+TEST_F(ImplantPanelTest, AKitThatStepsTheSleeveDistanceByATenthOffersItsWholeRange) {
+  oxaImplant& implant = addImplant(3, 6);
+  session.SetModifiedFlag(false);
+  QStringList groups;
+  QTimer::singleShot(100, [&groups] {
+    auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+    ASSERT_TRUE(menu);
+    for (QAction* group : menu->actions()) {
+      if (!group->menu()) continue;
+      groups << group->text();
+      for (QAction* entry : group->menu()->actions())
+        if (entry->text() == "2.5") entry->trigger();
+    }
+    menu->close();
+  });
+  click(label(12));
+  EXPECT_DOUBLE_EQ(implant.getDistSleeve(), 2.5);
+  EXPECT_TRUE(session.isModified());
+  EXPECT_EQ(label(12)->text(), "Distance\n2.5");
+  ASSERT_FALSE(groups.isEmpty());
+  EXPECT_EQ(groups.front(), "0.");
+  EXPECT_EQ(groups.back(), "24.");
+}
+
 // The box that opens when the mouse enters a value label, and closes when it has left both.
 TEST_F(ImplantPanelTest, ThePlusMinusBoxOpensOnlyWhereThereIsAStepAndGoesWhenTheMouseLeaves) {
   auto* box = window->findChild<plusMinusBox*>();

@@ -21,6 +21,7 @@
 #include "implants/implant.h"
 #include "implants/implant_environment.h"
 #include "implants/implant_lookups.h"
+#include "implants/kits/kit_checks.h"
 #include "mainwindow/bars/mid_toolbar_label.h"
 #include "mainwindow/bars/toolbar_strip.h"
 #include "mainwindow/bars/toolbar_strips.h"
@@ -258,7 +259,11 @@ LabelClickContext MiddleToolbars::clickContext() const {
   c.versionLocked = session.isVersionLocked();
   if (const oxaImplant* implant = m_doc.selection().getActiveImplant()) {
     c.surgicalKit = implant->getSurgicalKitEnum();
-    // TODO(computeSleeveDistanceStep): a kit that steps the distance by a tenth offers a chooser.
+    // A kit that steps the distance by a tenth, keeping the sleeve's length, offers a chooser.
+    double length = 0;
+    const double next = implant->computeSleeveDistanceStep(+1, length);
+    c.distanceStepsByTenth = std::abs(next - (implant->getDistSleeve() + 0.1)) < 0.001 &&
+                             std::abs(length - implant->getLengthSleeve()) < 0.001;
   }
   return c;
 }
@@ -501,9 +506,18 @@ void MiddleToolbars::editImplant(oxaImplant& implant, PanelEdit edit) {
       // forgets the label of the old one.
       break;
     }
+    case PanelEdit::kSleeveDistance: {
+      const SleeveDistanceRange range = getSleeveDistanceRange(implant);
+      const QString choice =
+          chosenValue(range.minimum, range.maximum, 0.1, implant.getDistSleeve(), 1);
+      if (!choice.isEmpty())
+        changed = implant_edits::setSleeveDistance(session, implant, choice.toDouble());
+      if (changed) m_doc.commands().updateUiAfterCommand(SleeveNextDist);
+      break;
+    }
     default:
-      // TODO(handleOuterSleeveRadiusChanged): the outer diameter, the distance chooser, the
-      // add-on and scan-body menus and the drill dialog, once the implant dialogs are built.
+      // TODO(handleOuterSleeveRadiusChanged): the outer diameter, the add-on and scan-body menus
+      // and the drill dialog, once the implant dialogs are built.
       break;
   }
   if (changed)
