@@ -109,8 +109,12 @@ class ON_BinaryArchive {
   // Objects: class id, the class's own fields, user data.
 
   bool WriteObject(const ON_Object& object);
-  /// Creates the stored class. True with a null `object` if that class is not registered.
+  /// Creates the stored class. True with a null `object` if that class is not registered, or if
+  /// a part of the object is of such a class.
   bool ReadObject(std::unique_ptr<ON_Object>& object);
+  /// How many objects of classes that are not registered were passed over so far. An object whose
+  /// `Read` meets one may leave itself incomplete, since it is dropped.
+  std::size_t UnregisteredCount() const { return m_unregistered; }
   /// Reads into an existing object, which must be of the stored class. Stored user data replaces
   /// attached user data of the same id.
   bool ReadObject(ON_Object& object);
@@ -197,6 +201,7 @@ class ON_BinaryArchive {
   std::vector<OpenChunk> m_chunks;
   std::uint64_t m_position = 0;
   int m_fileVersion = 4;
+  std::size_t m_unregistered = 0;
   std::string m_error;
   std::map<std::type_index, void*> m_context;
 };

@@ -107,8 +107,15 @@ bool ON_BinaryArchive::ReadObject(std::unique_ptr<ON_Object>& object) {
     ON_UUID uuid;
     if (!readClassUuid(*this, uuid)) return false;
     if (const ON_ClassId* id = ON_ClassId::Find(uuid)) object = id->Create();
-    if (object) return readClassContent(*this, *object);
-    SkipRestOfChunk();
+    const std::size_t unregistered = m_unregistered;
+    if (!object) {
+      ++m_unregistered;
+      SkipRestOfChunk();
+      return true;
+    }
+    if (!readClassContent(*this, *object)) return false;
+    // An object with parts of unknown classes is as unknown as they are.
+    if (m_unregistered != unregistered) object.reset();
     return true;
   });
   if (!read) object.reset();

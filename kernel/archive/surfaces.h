@@ -1,0 +1,99 @@
+#pragma once
+
+#include <memory>
+
+#include "kernel/archive/curves.h"
+
+/// A parametric surface.
+class ON_Surface : public ON_Geometry {
+  ON_OBJECT_DECLARE(ON_Surface);
+
+  ON::object_type ObjectType() const override { return ON::surface_object; }
+};
+
+/// Owns a copy of an object and copies it with its own class.
+template <class T>
+class ON_Owned {
+ public:
+  ON_Owned() = default;
+  ON_Owned(std::unique_ptr<T> object) : m_object(std::move(object)) {}
+  ON_Owned(const ON_Owned& source) : m_object(copyOf(source.m_object.get())) {}
+  ON_Owned& operator=(const ON_Owned& source) {
+    if (this != &source) m_object = copyOf(source.m_object.get());
+    return *this;
+  }
+  ON_Owned(ON_Owned&&) noexcept = default;
+  ON_Owned& operator=(ON_Owned&&) noexcept = default;
+
+  T* get() const { return m_object.get(); }
+  T* operator->() const { return m_object.get(); }
+  T& operator*() const { return *m_object; }
+  explicit operator bool() const { return m_object != nullptr; }
+
+ private:
+  static std::unique_ptr<T> copyOf(const T* object) {
+    return object ? std::unique_ptr<T>(static_cast<T*>(object->DuplicateObject().release()))
+                  : nullptr;
+  }
+
+  std::unique_ptr<T> m_object;
+};
+
+class ON_NurbsSurface : public ON_Surface {
+  ON_OBJECT_DECLARE(ON_NurbsSurface);
+
+  ON_NurbsSurface() = default;
+  /// Makes room for the control points and knots, which the caller fills in.
+  ON_NurbsSurface(int dimension, bool rational, int order0, int order1, int cvCount0, int cvCount1);
+
+  /// Control point (i, j) lies at index i * m_cv_count[1] + j.
+  ON_4dPoint& CV(int i, int j) { return m_cv[i * m_cv_count[1] + j]; }
+  ON_Interval Domain(int direction) const;
+
+  bool IsValid(ON_TextLog* log = nullptr) const override;
+  /// The box of the control points.
+  ON_BoundingBox GetBBox() const override;
+  /// Expects an affine transformation.
+  void Transform(const ON_Xform& xform) override;
+  bool Write(ON_BinaryArchive& archive) const override;
+  bool Read(ON_BinaryArchive& archive) override;
+
+  std::int32_t m_dim = 3;
+  bool m_is_rat = false;
+  std::int32_t m_order[2] = {0, 0};
+  std::int32_t m_cv_count[2] = {0, 0};
+  /// In each direction, order + count - 2 values, as for a curve.
+  std::vector<double> m_knot[2];
+  std::vector<ON_4dPoint> m_cv;
+};
+
+/// A curve turned about an axis. Untransposed, the first parameter is the angle's and the second
+/// the curve's.
+class ON_RevSurface : public ON_Surface {
+  ON_OBJECT_DECLARE(ON_RevSurface);
+
+  ON_RevSurface() = default;
+  /// The curve turned a full turn about the line from `axisFrom` to `axisTo`.
+  ON_RevSurface(std::unique_ptr<ON_Curve> curve, const ON_3dPoint& axisFrom,
+                const ON_3dPoint& axisTo);
+
+  /// Reverses the direction of the angle (0) or of the curve (1).
+  bool Reverse(int direction);
+
+  bool IsValid(ON_TextLog* log = nullptr) const override;
+  /// The box of the circles that the curve's control points describe; it holds the surface.
+  ON_BoundingBox GetBBox() const override;
+  void Transform(const ON_Xform& xform) override;
+  bool Write(ON_BinaryArchive& archive) const override;
+  bool Read(ON_BinaryArchive& archive) override;
+
+  ON_Owned<ON_Curve> m_curve;
+  ON_3dPoint m_axis_from, m_axis_to;
+  /// In radians, at most a full turn, and the parameters that the angle runs through.
+  ON_Interval m_angle{0, 2 * 3.14159265358979323846};
+  ON_Interval m_t{0, 2 * 3.14159265358979323846};
+  bool m_bTransposed = false;
+};
+
+/// Gives the curve the opposite direction over the negated domain. False for a class that cannot.
+bool ON_ReverseCurve(ON_Curve& curve);
