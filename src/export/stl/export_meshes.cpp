@@ -1,6 +1,8 @@
 #include "export/stl/export_meshes.h"
 
+#include "kernel/base/log.h"
 #include "kernel/base/transformation.h"
+#include "kernel/base/vector.h"
 #include "kernel/mesh/flat_mesh.h"
 #include "kernel/mesh/tools/transform_mesh.h"
 #include "kernel/nurbs/shapes/turned_surfaces.h"
@@ -18,4 +20,38 @@ bool coneIntoMesh(CFlatMesh& target, double height1, double height2, const doubl
   if (second) transformMesh(piece, C3DTransformation(second));
   target.appendMesh(piece, false);
   return true;
+}
+
+bool revolveProfileIntoMesh(CFlatMesh& target, const iTorv::NurbsSurf& profile,
+                            const double* first, const double* second) {
+  const std::unique_ptr<iTorv::NurbsSurf> surface =
+      iTorv::revolve(profile, Vector(0, 0, 0), Vector(0, 0, 1));
+  if (!surface) return false;
+  CFlatMesh piece;
+  meshFromNurbsSurfPerSpan(surface.get(), piece, 4, 4);
+  // The seam and the poles of the turn come out twice.
+  piece.mergeDuplicateVertices(1e-8);
+  if (first) transformMesh(piece, C3DTransformation(first));
+  if (second) transformMesh(piece, C3DTransformation(second));
+  target.appendMesh(piece, false);
+  return true;
+}
+
+void queuePolygonEdges(int polygon, const CFlatMesh& mesh, std::vector<EdgeWalk>& states,
+                       std::set<int>& queued) {
+  const int corners = mesh.getPolygonSize(polygon);
+  if (corners < 1) return;
+  const Mesh::EdgeList& edges = mesh.polygonEdges();
+  int previous = mesh.getPolygonVertex(polygon, 0);
+  for (int k = 1; k <= corners; ++k) {
+    const int current = mesh.getPolygonVertex(polygon, k % corners);
+    const int edge = mesh.findEdge(previous, current);
+    previous = current;
+    if (edge < 0 || edge >= static_cast<int>(states.size())) {
+      logfile::diagnostics() << "uups eNum could not be relocated \n";
+      continue;
+    }
+    if (states[edge] == EdgeWalk::Finished || edges[edge].isBoundary()) continue;
+    if (queued.insert(edge).second) states[edge] = EdgeWalk::Queued;
+  }
 }

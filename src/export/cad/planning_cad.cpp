@@ -1,0 +1,207 @@
+// The planning as a layered 3dm file for CAD programs.
+
+#include "export/cad/planning_cad.h"
+
+#include <vtkPolyData.h>
+#include <vtkTriangleFilter.h>
+
+#include <QCoreApplication>
+
+#include "casefile/document.h"
+#include "casefile/mesh_conversions.h"
+#include "casefile/poly_data.h"
+#include "casefile/resource_models.h"
+#include "casefile/user_data.h"
+#include "catalogue/pol_meshes.h"
+#include "kernel/archive/archive_storage.h"
+#include "kernel/archive/mesh.h"
+#include "kernel/base/log.h"
+#include "kernel/mesh/flat_mesh.h"
+#include "kernel/nurbs/spline/nurbs_surf.h"
+#include "kernel/nurbs/foreign/archive_curves.h"
+#include "kernel/nurbs/foreign/ci_curve.h"
+
+namespace {
+
+constexpr const char* kLayerNames[] = {
+    "radiological", "reference",  "implants", "sleeves", "abutments", "model", "waxup",
+    "template",     "bonesurface", "cutters", "version", "misc",      "bitespline", "nerve"};
+
+// The last brep of a resource model, printing `found` for each one; null without any.
+std::unique_ptr<ON_Brep> lastBrepOf(const char* resource, const char* found) {
+  ONX_Model source;
+  if (!readDocumentFromResource(QString::fromLatin1(resource), source)) return nullptr;
+  const ON_Brep* last = nullptr;
+  for (const ONX_Model_Object& record : source.m_object_table) {
+    if (const ON_Brep* brep = ON_Brep::Cast(record.m_object.get())) {
+      logfile::diagnostics() << found << '\n';
+      last = brep;
+    }
+  }
+  return last ? std::make_unique<ON_Brep>(*last) : nullptr;
+}
+
+CadResourceBodies readResourceBodies() {
+  CadResourceBodies bodies;
+  auto twoSleeves = std::make_unique<ONX_Model>();
+  if (readDocumentFromResource(QStringLiteral("TwoVelsaSleeve3dm"), *twoSleeves))
+    bodies.twoSleeveSet = std::move(twoSleeves);
+  bodies.straumannSpoon = lastBrepOf("StraumannSpoon3dm", "Spoon file contains an Brep!");
+  bodies.astraSpoonNarrow = lastBrepOf("AstraSpoon3dm7", "Astra Spoon file contains an Brep!");
+  bodies.astraSpoonWide =
+      lastBrepOf("AstraSpoon3dm7wide", "Astra Spoon wide file contains an Brep!");
+  return bodies;
+}
+
+bool isBrick(const QString& name) {
+  return name == QLatin1String("Lego3002LJ") || name == QLatin1String("Lego3002UJ");
+}
+
+bool hasCells(vtkPolyData* mesh) { return mesh && mesh->GetNumberOfCells() > 0; }
+
+void addNerves(ONX_Model& model, const PlanningCadInput& input) {
+  if (!input.lowerJaw) return;
+  for (vtkPolyData* tube : input.nerveTubes) {
+    if (!hasCells(tube)) continue;
+    vtkNew<vtkTriangleFilter> triangles;
+    triangles->SetInputData(tube);
+    triangles->Update();
+    if (auto mesh = polyDataToOnMesh(triangles->GetOutput())) model.AddObject(std::move(mesh), Nerve);
+  }
+}
+
+void addBrickGroup(ONX_Model& model, oxaDocument& document, const PlanningCadInput& input) {
+  auto brick = lastBrepOf("brick3002ScanSurface3dm", "Lego outer surface found");
+  if (!brick) return;
+  ON_Xform placement = ON_Xform::Identity();
+  for (const oxaPolyData* object : document.getPolyDataList(Scope::CurrentVersion)) {
+    if (isBrick(getObjectUserDataNameW(object)) && findOxaUserData(object))
+      placement = getObjectUserDataXform(object);
+  }
+  brick->Transform(placement);
+  model.AddObject(std::move(brick), Radiological);
+  if (const auto scanSurface = loadPolMeshFromResource(QStringLiteral("brick3002ScanSurface"))) {
+    if (auto mesh = flatMeshToOnMesh(scanSurface.get())) {
+      mesh->Transform(placement);
+      model.AddObject(std::move(mesh), Reference);
+    }
+  }
+  struct Axis {
+    ON_3dPoint from, to;
+    std::optional<ON_Color> colour;
+  };
+  const Axis axes[] = {{{0, 0, -20}, {0, 0, 20}, {}},
+                       {{-24, 0, 0}, {24, 0, 0}, {}},
+                       {{0, 0, 0}, {28, 0, 0}, ON_Color(255, 0, 0)},
+                       {{0, 0, 0}, {0, 28, 0}, ON_Color(0, 255, 0)}};
+  for (const Axis& axis : axes) {
+    auto line = std::make_unique<ON_LineCurve>(axis.from, axis.to);
+    line->Transform(placement);
+    ONX_Model_Object& record = model.AddObject(std::move(line), Radiological);
+    if (axis.colour) {
+      record.m_attributes.m_color = *axis.colour;
+      record.m_attributes.m_plot_color = *axis.colour;
+      record.m_attributes.m_color_source = ON::color_from_object;
+      record.m_attributes.m_plot_color_source = ON::color_from_object;
+    }
+  }
+  if (const auto* curve = dynamic_cast<const ciCurve*>(input.biteSpline.get())) {
+    if (const auto nurbs = curve->toNurbs(3, 50)) {
+      if (auto spline = nurbsCurveToOnCurve(nurbs.get(), true))
+        model.AddObject(std::move(spline), BiteSpline);
+    }
+  }
+}
+
+bool contains(const QString& name, const char* part) { return name.contains(QLatin1String(part)); }
+
+bool isJawMarker(const QString& name) {
+  return (contains(name, "ReferenceMarker") || contains(name, "SafetyPin")) &&
+         (contains(name, "LowerJaw") || contains(name, "UpperJaw"));
+}
+
+// The case's meshes, and the frame that the export is written in.
+ON_Xform addCaseMeshes(ONX_Model& model, oxaDocument& document, const PlanningCadInput& input) {
+  std::optional<ON_Xform> brick, scan, waxup;
+  for (oxaPolyData* object : document.getPolyDataList(Scope::CurrentVersion)) {
+    const QString name = getObjectUserDataNameW(object);
+    const bool placed = object->getMesh() && findOxaUserData(object);
+    if (isBrick(name)) {
+      if (placed) brick = getObjectUserDataXform(object).Inverse();
+      continue;
+    }
+    if (isJawMarker(name)) continue;
+    if (!input.includeTemplates && (contains(name, "Template") || contains(name, "Stent")))
+      continue;
+    if (!placed) continue;
+    std::unique_ptr<ON_Mesh> mesh = polyDataToOnMesh(object->getMesh());
+    if (!mesh) {
+      logfile::diagnostics() << "could not get a mesh for polyData name'" << name.toStdString()
+                             << "'\n";
+      continue;
+    }
+    const ON_Xform placement = getObjectUserDataXform(object);
+    mesh->Transform(placement);
+    int layer = Radiological;
+    if (name == QLatin1String("WaxupLJ") || name == QLatin1String("WaxupUJ")) {
+      layer = Waxup;
+      waxup = placement.Inverse();
+    } else if (name == QLatin1String("CommonLJ") || name == QLatin1String("CommonUJ")) {
+      layer = Model;
+      scan = placement.Inverse();
+    }
+    model.AddObject(std::move(mesh), layer);
+  }
+  if (input.keepDicomCoordinates) return ON_Xform::Identity();
+  if (input.faltrumEdition) {
+    return input.editionReference ? input.editionReference->Inverse() : ON_Xform::Identity();
+  }
+  return brick ? *brick : scan ? *scan : waxup ? *waxup : ON_Xform::Identity();
+}
+
+}  // namespace
+
+ONX_Model buildPlanningCadModel(oxaDocument& document, PlanningCadInput& input) {
+  ONX_Model model;
+  for (const char* name : kLayerNames) {
+    model.AddLayer(
+        QCoreApplication::translate("DO_NOT_TRANSLATE_export3dm_layer_name", name).toStdU16String());
+  }
+  const CadResourceBodies bodies = readResourceBodies();
+
+  ImplantCadContext context{.model = model,
+                            .bodies = bodies,
+                            .biteSpline = input.biteSpline.get(),
+                            .printerOffset = input.printerOffset,
+                            .faltrumEdition = input.faltrumEdition,
+                            .withImplantBodies = input.withImplantBodies,
+                            .prompts = input.prompts,
+                            .abutmentAxis = input.abutmentAxis};
+  for (oxaImplant* implant : input.implants) {
+    if (implant) addImplantCadObjects(context, *implant);
+  }
+
+  addNerves(model, input);
+  if (hasCells(input.boneSurface)) {
+    if (auto mesh = polyDataToOnMesh(input.boneSurface)) model.AddObject(std::move(mesh), Radiological);
+  }
+  addBrickGroup(model, document, input);
+
+  const ON_Xform frame = addCaseMeshes(model, document, input);
+  if (!frame.IsIdentity()) {
+    for (ONX_Model_Object& record : model.m_object_table) {
+      if (auto* geometry = dynamic_cast<ON_Geometry*>(record.m_object.get()))
+        geometry->Transform(frame);
+    }
+  }
+  return model;
+}
+
+bool exportPlanningCad(oxaDocument& document, const QString& fileName, PlanningCadInput& input,
+                       QString* error) {
+  ONX_Model model = buildPlanningCadModel(document, input);
+  ON_ErrorLog log;
+  if (model.Write(fileName.toStdU16String(), {}, &log)) return true;
+  if (error) *error = QString::fromStdString(log.text());
+  return false;
+}

@@ -1,0 +1,46 @@
+#pragma once
+
+#include <QString>
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include "export/cad/implant_cad_objects.h"
+
+class oxaDocument;
+class vtkPolyData;
+
+/// What the CAD export takes of a case beyond its model, gathered by the document.
+struct PlanningCadInput {
+  /// Of the active version, by tooth number.
+  std::vector<oxaImplant*> implants;
+  /// Template meshes are written only with this.
+  bool includeTemplates = false;
+  /// Leaves everything in the case's coordinates.
+  bool keepDicomCoordinates = false;
+  /// The nerve canals' tubes, written only for the lower jaw.
+  bool lowerJaw = false;
+  std::vector<vtkPolyData*> nerveTubes;
+  /// The bone surface shown in the 3-D view, in the case's coordinates; may be null.
+  vtkPolyData* boneSurface = nullptr;
+  /// The FQ edition takes its reference object's frame, or the case's without one.
+  bool faltrumEdition = false;
+  std::optional<ON_Xform> editionReference;
+  std::shared_ptr<const CParametricGeometry> biteSpline;
+  /// The template's printer offset in millimetres.
+  double printerOffset = 0;
+  bool withImplantBodies = false;
+  UserPrompts* prompts = nullptr;
+  std::function<std::optional<AbutmentAxis>(const oxaImplant&)> abutmentAxis;
+};
+
+/// Builds the planning of the active version as a layered 3dm model: implants with their sleeves
+/// and guide parts, nerves, bone surface, reference brick and bite spline, and the case's meshes,
+/// all in the brick's, else the model scan's, else the wax-up's frame unless the case's own is
+/// asked for. Only a kit's required sleeve length is changed in the case.
+ONX_Model buildPlanningCadModel(oxaDocument& model, PlanningCadInput& input);
+
+/// `buildPlanningCadModel`, written to `fileName` as a version 4 3dm file, which is replaced
+/// whole or left as it was. False, with the reason in `error`, if it could not be written.
+bool exportPlanningCad(oxaDocument& model, const QString& fileName, PlanningCadInput& input,
+                       QString* error = nullptr);
