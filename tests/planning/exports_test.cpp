@@ -18,6 +18,7 @@
 #include "casefile/user_strings.h"
 #include "export/stl/printer_export.h"
 #include "implants/implant.h"
+#include "implants/implant_lookups.h"
 #include "planning/account_settings.h"
 #include "planning/case/case_session.h"
 #include "planning/case/object_kinds.h"
@@ -30,6 +31,7 @@
 #include "tests/casefile/samples.h"
 #include "tests/support/fake_shell.h"
 #include "tests/support/phantom_data.h"
+#include "tests/support/rhino3dm.h"
 #include "tests/support/scripted_prompts.h"
 #include "tests/support/test_files.h"
 #include "volume/volume_data.h"
@@ -253,7 +255,7 @@ double offFrustum(vtkPolyData* mesh, const ON_Xform& toLocal, double h1, double 
 TEST_F(PlanningExport, EveryFileLiesInTheScansFrameWhereTheCasePlacesIt) {
   prompts.files = {{qPath(folder.path())}};
   doc.runGuiCommand(ExportCAD, kCommandOn);
-  EXPECT_THAT(prompts.text(), HasSubstr("exported as STL"));
+  EXPECT_THAT(prompts.text(), testing::Not(HasSubstr("error")));
   const auto [exportFolder, name] = exported(qPath(folder.path()));
   const QString all = exportFolder + '/' + name + "-all.stl";
   const QString parts = exportFolder + "/Components of " + name + "-all.stl/";
@@ -314,6 +316,87 @@ TEST_F(PlanningExport, EveryFileLiesInTheScansFrameWhereTheCasePlacesIt) {
   EXPECT_TRUE(doc.exports().exportStentStl(false));
   EXPECT_EQ(QString::fromStdU16String(version().m_name), firstName);
   EXPECT_EQ(attributeText(model.getVersionLayer(0), "iPlanCount"), "2");
+}
+
+// The corners of the box about a line's two ends, as rhino3dm gives it.
+void expectLineBetween(const nlohmann::json& object, const ON_3dPoint& a, const ON_3dPoint& b) {
+  for (int i = 0; i < 3; ++i) {
+    EXPECT_NEAR(object["boundingBox"]["min"][i].get<double>(), std::min(a[i], b[i]), 1e-9);
+    EXPECT_NEAR(object["boundingBox"]["max"][i].get<double>(), std::max(a[i], b[i]), 1e-9);
+  }
+}
+
+TEST_F(PlanningExport, Rhino3dmReadsTheCadFilesLayersAndValidBodiesInTheScansFrame) {
+  prompts.files = {{qPath(folder.path())}};
+  ASSERT_TRUE(doc.exports().exportStentStl(false));
+  const auto [exportFolder, name] = exported(qPath(folder.path()));
+  const nlohmann::json found =
+      readWithRhino3dm((exportFolder + '/' + name + "-all.3dm").toStdString());
+
+  std::vector<std::string> layers;
+  for (const auto& layer : found["layers"]) layers.push_back(layer["name"]);
+  EXPECT_THAT(layers, testing::ElementsAre("radiological", "reference", "implants", "sleeves",
+                                           "abutments", "model", "waxup", "template", "bonesurface",
+                                           "cutters", "version", "misc", "bitespline", "nerve"));
+  std::map<int, std::vector<std::string>> onLayer;
+  for (const auto& object : found["objects"]) {
+    EXPECT_EQ(object["valid"], true) << object;
+    if (object["type"] == "Brep") {
+      EXPECT_EQ(object["solid"], true) << object;
+    }
+    onLayer[object["layerIndex"].get<int>()].push_back(object["type"]);
+  }
+  // Bore and implant cylinders, the drill cutter, the axis line; the scan on its own layer; the
+  // template and the guide among the radiological meshes, since the template export is enabled.
+  EXPECT_THAT(onLayer[0],
+              testing::ElementsAre("Brep", "Brep", "RevSurface", "LineCurve", "Mesh", "Mesh"));
+  // The template's sleeve support and bore, the outer sleeve, and the two turned guide bodies of
+  // an implant of no particular kit.
+  EXPECT_THAT(onLayer[3], testing::ElementsAre("Mesh", "Mesh", "Brep", "Mesh", "Mesh"));
+  EXPECT_THAT(onLayer[4], testing::ElementsAre("LineCurve"));
+  EXPECT_THAT(onLayer[5], testing::ElementsAre("Mesh"));
+  for (const int empty : {1, 2, 6, 7, 8, 10, 11, 12, 13}) EXPECT_EQ(onLayer.count(empty), 0u);
+
+  // Everything is in the model scan's frame: M^-1 P(i) takes the implant's own coordinates there.
+  const ON_Xform toScan = kModelPlacement.Inverse() * kImplantPlacement;
+  std::vector<nlohmann::json> lines;
+  for (const auto& object : found["objects"]) {
+    if (object["type"] == "LineCurve") lines.push_back(object);
+  }
+  ASSERT_EQ(lines.size(), 2u);
+  expectLineBetween(lines[0], toScan * ON_3dPoint(0, 0, -10), toScan * ON_3dPoint(0, 0, 14));
+  expectLineBetween(lines[1], toScan * ON_3dPoint(0, 0, -22), toScan * ON_3dPoint(0, 0, -12));
+  const auto& scanBox = found["objects"][std::size_t(found["objects"].size() - 3)]["boundingBox"];
+  double scanBounds[6];
+  readStl(original)->GetBounds(scanBounds);
+  for (int i = 0; i < 3; ++i) {
+    EXPECT_NEAR(scanBox["min"][i].get<double>(), scanBounds[2 * i], 1e-3);
+    EXPECT_NEAR(scanBox["max"][i].get<double>(), scanBounds[2 * i + 1], 1e-3);
+  }
+}
+
+TEST_F(PlanningExport, AKitsSleeveLengthIsSetBeforeAnythingIsWrittenOrLocked) {
+  oxaImplant* implant = getImplants(model, Scope::CurrentVersion).front();
+  ASSERT_TRUE(implant->setSurgicalKit(4));
+  implant->setLengthSleeve(4);
+  prompts.files = {{qPath(folder.path())}};
+  ASSERT_TRUE(doc.exports().exportStentStl(false));
+  EXPECT_EQ(std::ranges::count_if(prompts.shown,
+                                  [](const auto& shown) {
+                                    return shown.text.contains("required value 5 of Straumann");
+                                  }),
+            1);
+  EXPECT_EQ(implant->getLengthSleeve(), 5);
+  // The STL's sleeve channel already has the new length, and the saved version holds it.
+  const auto [exportFolder, name] = exported(qPath(folder.path()));
+  const auto sleeve =
+      readStl(exportFolder + "/Components of " + name + "-all.stl/Sleeve-36-" + name + ".stl");
+  const ON_Xform toImplant = (kModelPlacement.Inverse() * kImplantPlacement).Inverse();
+  const double start = implant->getDistSleeve(), radius = implant->getInnerRadiusSleeve();
+  EXPECT_LT(offFrustum(sleeve, toImplant, start, start + 5, radius, radius), 1e-3);
+  EXPECT_GT(offFrustum(sleeve, toImplant, start, start + 4, radius, radius), 0.5);
+  EXPECT_TRUE(version().m_locked);
+  EXPECT_FALSE(session.isModified());
 }
 
 TEST_F(PlanningExport, WithABrickTheFilesLieInTheBricksFrameAndOnRequestInTheCases) {

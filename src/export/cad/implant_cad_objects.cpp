@@ -60,7 +60,8 @@ bool isSteppedSetKit(int kit) {
 bool near(double a, double b) { return std::abs(a - b) <= 0.001; }
 
 double angleAbout(const ON_3dVector& a, const ON_3dVector& b, const ON_3dVector& axis) {
-  return angleAroundAxis(Vector(a.x, a.y, a.z), Vector(b.x, b.y, b.z), Vector(axis.x, axis.y, axis.z));
+  return angleAroundAxis(Vector(a.x, a.y, a.z), Vector(b.x, b.y, b.z),
+                         Vector(axis.x, axis.y, axis.z));
 }
 
 ON_3dVector unit(ON_3dVector v) {
@@ -81,9 +82,7 @@ struct Implant {
   double Lr, g;
 
   ON_3dPoint at(double x, double y, double z) const { return placement * ON_3dPoint(x, y, z); }
-  ON_3dVector along(double x, double y, double z) const {
-    return placement * ON_3dVector(x, y, z);
-  }
+  ON_3dVector along(double x, double y, double z) const { return placement * ON_3dVector(x, y, z); }
 };
 
 class Builder {
@@ -119,7 +118,7 @@ class Builder {
     std::unique_ptr<ON_Mesh> body = flatMeshToOnMesh(&mesh);
     if (!body) return;
     body->Transform(ON_Xform::Translation({0, 0, m_implant.D}));
-    addPlaced(std::move(body), Sleeves);
+    addPlaced(std::move(body), CadLayer::Sleeves);
   }
 
   void addDrillBody(double r, double step, bool reversed) {
@@ -128,11 +127,11 @@ class Builder {
     auto profile = std::make_unique<ON_PolylineCurve>(std::vector<ON_3dPoint>{
         {r, 0, -i.L}, {r, 0, top}, {r + step, 0, top}, {r + step, 0, top + 20}});
     profile->Transform(i.placement);
-    auto surface = std::make_unique<ON_RevSurface>(std::move(profile), i.at(0, 0, 0),
-                                                   i.at(0, 0, -1));
+    auto surface =
+        std::make_unique<ON_RevSurface>(std::move(profile), i.at(0, 0, 0), i.at(0, 0, -1));
     if (!surface->IsValid()) return;
     if (reversed) surface->Reverse(1);
-    add(std::move(surface), Radiological);
+    add(std::move(surface), CadLayer::Radiological);
   }
 
   void addMesh(const CFlatMesh* mesh, bool placed, int layer) {
@@ -156,8 +155,8 @@ class Builder {
     const int q = m_implant.source.quadrant, p = m_implant.source.position;
     const double alpha = p * 0.125 * 22.5;
     const double sigma = (q == 1 || q == 4) ? -1 : 1;
-    const ON_3dVector w = ON_Xform::Rotation(sigma * alpha * kPi / 180, nb) *
-                          ON_CrossProduct(tm, nb);
+    const ON_3dVector w =
+        ON_Xform::Rotation(sigma * alpha * kPi / 180, nb) * ON_CrossProduct(tm, nb);
     const ON_3dVector x = m_implant.along(1, 0, 0);
     if (toothAngle) *toothAngle = alpha;
     return straumann ? angleAbout(x, w, nb) : angleAbout(w, x, nb);
@@ -197,18 +196,18 @@ void Builder::addStraumannSpoon() {
     turnAboutAxis(*spoon, *turn);
     logfile::diagnostics() << "dAngleDeg=" << toothAngle << " da=" << *turn << '\n';
   }
-  add(std::move(spoon), Cutters);
+  add(std::move(spoon), CadLayer::Cutters);
 }
 
 void Builder::addAstraParts() {
   const double Dm = m_implant.Dm;
-  const char* abutment = near(Dm, 3.3)                   ? "S1430"
+  const char* abutment = near(Dm, 3.3)                    ? "S1430"
                          : near(Dm, 3.5) || near(Dm, 4.0) ? "S1400"
                          : near(Dm, 4.5) || near(Dm, 5.0) ? "S1420"
                                                           : nullptr;
   if (abutment) {
     if (const auto mesh = loadPolMeshFromResource(QString::fromLatin1(abutment)))
-      addMesh(mesh.get(), true, Abutments);
+      addMesh(mesh.get(), true, CadLayer::Abutments);
   }
   const CadResourceBodies& bodies = m_context.bodies;
   std::unique_ptr<ON_Brep> narrow, wide;
@@ -222,11 +221,11 @@ void Builder::addAstraParts() {
   }
   if (!near(Dm, 4.5) && !near(Dm, 5.0)) {
     if (narrow) {
-      add(std::move(narrow), Cutters);
+      add(std::move(narrow), CadLayer::Cutters);
       logfile::diagnostics() << "adding Astra Spoon Narrow\n";
     }
   } else if (wide) {
-    add(std::move(wide), Cutters);
+    add(std::move(wide), CadLayer::Cutters);
     logfile::diagnostics() << "adding Astra Spoon Wide\n";
   }
 }
@@ -241,7 +240,7 @@ void Builder::addVortalCutter() {
     if (const ON_Brep* brep = ON_Brep::Cast(record.m_object.get())) {
       auto copy = std::make_unique<ON_Brep>(*brep);
       copy->Transform(ON_Xform::Translation({0, 0, m_implant.D}));
-      addPlaced(std::move(copy), Sleeves);
+      addPlaced(std::move(copy), CadLayer::Sleeves);
     }
   }
 }
@@ -271,7 +270,7 @@ void Builder::addTwoSleeveSet() {
         flip = ON_Xform::Rotation(kPi, z, c);
         copy->Transform(flip);
       }
-      add(std::move(copy), Sleeves);
+      add(std::move(copy), CadLayer::Sleeves);
     }
   }
   for (const char* name : {"VelsaGuides", "VelsaBlock"}) {
@@ -279,7 +278,7 @@ void Builder::addTwoSleeveSet() {
     std::unique_ptr<ON_Mesh> converted = mesh ? flatMeshToOnMesh(mesh.get()) : nullptr;
     if (!converted) continue;
     converted->Transform(flip * turn * carried);
-    add(std::move(converted), Sleeves);
+    add(std::move(converted), CadLayer::Sleeves);
   }
 }
 
@@ -379,7 +378,7 @@ void addImplantCadObjects(ImplantCadContext& context, oxaImplant& implant) {
   Builder build(context, i);
   const bool fq = context.faltrumEdition;
 
-  if (!fq) build.addCylinder(i.D, 1, i.IR, i.LS, Radiological);
+  if (!fq) build.addCylinder(i.D, 1, i.IR, i.LS, CadLayer::Radiological);
 
   SleeveBodyOptions options;
   options.flags = SleeveBodyOptions::forTemplate;
@@ -389,20 +388,20 @@ void addImplantCadObjects(ImplantCadContext& context, oxaImplant& implant) {
   if (computeSleeveBodies(implant, support, bore, options).ok()) {
     // Both bodies are built in the implant's frame, so its placement carries the bore into the
     // sleeve's position as well.
-    if (support.getNumberOfPolygons() > 1) build.addMesh(&support, true, Sleeves);
-    if (bore.getNumberOfPolygons() > 1) build.addMesh(&bore, true, Sleeves);
+    if (support.getNumberOfPolygons() > 1) build.addMesh(&support, true, CadLayer::Sleeves);
+    if (bore.getNumberOfPolygons() > 1) build.addMesh(&bore, true, CadLayer::Sleeves);
   }
 
-  if (!fq) build.addCylinder(i.D, 1, i.IR + 2.03, i.LS + 0.01, Sleeves);
+  if (!fq) build.addCylinder(i.D, 1, i.IR + 2.03, i.LS + 0.01, CadLayer::Sleeves);
   if (i.K == 5 || i.K == 63) build.addDrillBody(i.IR, 3.5, false);
   if (fq) {
-    build.addCylinder(i.g, -1, i.Dm / 2, i.g + i.Lr, Radiological);
+    build.addCylinder(i.g, -1, i.Dm / 2, i.g + i.Lr, CadLayer::Radiological);
   } else {
-    build.addCylinder(0, -1, i.Dm / 2, i.L, Radiological);
+    build.addCylinder(0, -1, i.Dm / 2, i.L, CadLayer::Radiological);
   }
   if (context.withImplantBodies) {
     if (vtkPolyData* body = implant.mesh.getMesh())
-      build.addPlaced(polyDataToOnMesh(body), Implants);
+      build.addPlaced(polyDataToOnMesh(body), CadLayer::Implants);
   }
 
   build.addKitParts();
@@ -411,13 +410,13 @@ void addImplantCadObjects(ImplantCadContext& context, oxaImplant& implant) {
     if (const auto axis = context.abutmentAxis(implant)) {
       build.add(std::make_unique<ON_LineCurve>(axis->centre - 10 * axis->implantAxis,
                                                axis->centre + 10 * axis->implantAxis),
-                Abutments);
+                CadLayer::Abutments);
     }
   }
   if (fq) {
-    build.addLine({0, 0, -i.Lr}, {0, 0, i.g}, Radiological);
+    build.addLine({0, 0, -i.Lr}, {0, 0, i.g}, CadLayer::Radiological);
   } else {
-    build.addLine({0, 0, -i.L}, {0, 0, axisTop(i)}, Radiological);
-    build.addLine({0, 0, -i.L - 12}, {0, 0, -i.L - 2}, Abutments);
+    build.addLine({0, 0, -i.L}, {0, 0, axisTop(i)}, CadLayer::Radiological);
+    build.addLine({0, 0, -i.L - 12}, {0, 0, -i.L - 2}, CadLayer::Abutments);
   }
 }

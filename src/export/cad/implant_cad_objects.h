@@ -52,7 +52,8 @@ int enforceKitSleeveLengths(const std::vector<oxaImplant*>& implants, UserPrompt
 void addImplantCadObjects(ImplantCadContext& context, oxaImplant& implant);
 
 /// The layers of the CAD export, in their order in the file.
-enum CadLayer : int {
+namespace CadLayer {
+enum Index : int {
   Radiological = 0,
   Reference = 1,
   Implants = 2,
@@ -68,3 +69,4 @@ enum CadLayer : int {
   BiteSpline = 12,
   Nerve = 13,
 };
+}  // namespace CadLayer

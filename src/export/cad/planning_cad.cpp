@@ -17,15 +17,15 @@
 #include "kernel/archive/mesh.h"
 #include "kernel/base/log.h"
 #include "kernel/mesh/flat_mesh.h"
-#include "kernel/nurbs/spline/nurbs_surf.h"
 #include "kernel/nurbs/foreign/archive_curves.h"
 #include "kernel/nurbs/foreign/ci_curve.h"
+#include "kernel/nurbs/spline/nurbs_surf.h"
 
 namespace {
 
 constexpr const char* kLayerNames[] = {
-    "radiological", "reference",  "implants", "sleeves", "abutments", "model", "waxup",
-    "template",     "bonesurface", "cutters", "version", "misc",      "bitespline", "nerve"};
+    "radiological", "reference",   "implants", "sleeves", "abutments", "model",      "waxup",
+    "template",     "bonesurface", "cutters",  "version", "misc",      "bitespline", "nerve"};
 
 // The last brep of a resource model, printing `found` for each one; null without any.
 std::unique_ptr<ON_Brep> lastBrepOf(const char* resource, const char* found) {
@@ -66,7 +66,8 @@ void addNerves(ONX_Model& model, const PlanningCadInput& input) {
     vtkNew<vtkTriangleFilter> triangles;
     triangles->SetInputData(tube);
     triangles->Update();
-    if (auto mesh = polyDataToOnMesh(triangles->GetOutput())) model.AddObject(std::move(mesh), Nerve);
+    if (auto mesh = polyDataToOnMesh(triangles->GetOutput()))
+      model.AddObject(std::move(mesh), CadLayer::Nerve);
   }
 }
 
@@ -79,11 +80,11 @@ void addBrickGroup(ONX_Model& model, oxaDocument& document, const PlanningCadInp
       placement = getObjectUserDataXform(object);
   }
   brick->Transform(placement);
-  model.AddObject(std::move(brick), Radiological);
+  model.AddObject(std::move(brick), CadLayer::Radiological);
   if (const auto scanSurface = loadPolMeshFromResource(QStringLiteral("brick3002ScanSurface"))) {
     if (auto mesh = flatMeshToOnMesh(scanSurface.get())) {
       mesh->Transform(placement);
-      model.AddObject(std::move(mesh), Reference);
+      model.AddObject(std::move(mesh), CadLayer::Reference);
     }
   }
   struct Axis {
@@ -97,7 +98,7 @@ void addBrickGroup(ONX_Model& model, oxaDocument& document, const PlanningCadInp
   for (const Axis& axis : axes) {
     auto line = std::make_unique<ON_LineCurve>(axis.from, axis.to);
     line->Transform(placement);
-    ONX_Model_Object& record = model.AddObject(std::move(line), Radiological);
+    ONX_Model_Object& record = model.AddObject(std::move(line), CadLayer::Radiological);
     if (axis.colour) {
       record.m_attributes.m_color = *axis.colour;
       record.m_attributes.m_plot_color = *axis.colour;
@@ -108,7 +109,7 @@ void addBrickGroup(ONX_Model& model, oxaDocument& document, const PlanningCadInp
   if (const auto* curve = dynamic_cast<const ciCurve*>(input.biteSpline.get())) {
     if (const auto nurbs = curve->toNurbs(3, 50)) {
       if (auto spline = nurbsCurveToOnCurve(nurbs.get(), true))
-        model.AddObject(std::move(spline), BiteSpline);
+        model.AddObject(std::move(spline), CadLayer::BiteSpline);
     }
   }
 }
@@ -142,12 +143,12 @@ ON_Xform addCaseMeshes(ONX_Model& model, oxaDocument& document, const PlanningCa
     }
     const ON_Xform placement = getObjectUserDataXform(object);
     mesh->Transform(placement);
-    int layer = Radiological;
+    int layer = CadLayer::Radiological;
     if (name == QLatin1String("WaxupLJ") || name == QLatin1String("WaxupUJ")) {
-      layer = Waxup;
+      layer = CadLayer::Waxup;
       waxup = placement.Inverse();
     } else if (name == QLatin1String("CommonLJ") || name == QLatin1String("CommonUJ")) {
-      layer = Model;
+      layer = CadLayer::Model;
       scan = placement.Inverse();
     }
     model.AddObject(std::move(mesh), layer);
@@ -164,8 +165,8 @@ ON_Xform addCaseMeshes(ONX_Model& model, oxaDocument& document, const PlanningCa
 ONX_Model buildPlanningCadModel(oxaDocument& document, PlanningCadInput& input) {
   ONX_Model model;
   for (const char* name : kLayerNames) {
-    model.AddLayer(
-        QCoreApplication::translate("DO_NOT_TRANSLATE_export3dm_layer_name", name).toStdU16String());
+    model.AddLayer(QCoreApplication::translate("DO_NOT_TRANSLATE_export3dm_layer_name", name)
+                       .toStdU16String());
   }
   const CadResourceBodies bodies = readResourceBodies();
 
@@ -183,7 +184,8 @@ ONX_Model buildPlanningCadModel(oxaDocument& document, PlanningCadInput& input) 
 
   addNerves(model, input);
   if (hasCells(input.boneSurface)) {
-    if (auto mesh = polyDataToOnMesh(input.boneSurface)) model.AddObject(std::move(mesh), Radiological);
+    if (auto mesh = polyDataToOnMesh(input.boneSurface))
+      model.AddObject(std::move(mesh), CadLayer::Radiological);
   }
   addBrickGroup(model, document, input);
 

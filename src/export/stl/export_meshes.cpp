@@ -22,8 +22,8 @@ bool coneIntoMesh(CFlatMesh& target, double height1, double height2, const doubl
   return true;
 }
 
-bool revolveProfileIntoMesh(CFlatMesh& target, const iTorv::NurbsSurf& profile,
-                            const double* first, const double* second) {
+bool revolveProfileIntoMesh(CFlatMesh& target, const iTorv::NurbsSurf& profile, const double* first,
+                            const double* second) {
   const std::unique_ptr<iTorv::NurbsSurf> surface =
       iTorv::revolve(profile, Vector(0, 0, 0), Vector(0, 0, 1));
   if (!surface) return false;

@@ -19,8 +19,8 @@ class NurbsSurf;
 /// Appends the surface that `profile` (a curve in the local x-z plane: x the radius, z the height)
 /// sweeps in a full turn about the local z axis, moved by `first` and then by `second` (as for
 /// `coneIntoMesh`). False, adding nothing, when the profile cannot be turned.
-bool revolveProfileIntoMesh(CFlatMesh& target, const iTorv::NurbsSurf& profile,
-                            const double* first, const double* second);
+bool revolveProfileIntoMesh(CFlatMesh& target, const iTorv::NurbsSurf& profile, const double* first,
+                            const double* second);
 
 /// How far a walk over a mesh's polygon sides has got with each of them.
 enum class EdgeWalk : std::uint8_t { NotVisited = 0, Queued = 1, Finished = 2 };

@@ -13,6 +13,7 @@
 #include "casefile/poly_data.h"
 #include "casefile/user_data.h"
 #include "casefile/user_strings.h"
+#include "export/cad/planning_cad.h"
 #include "export/stl/template_files.h"
 #include "export/stl/transformed_stl.h"
 #include "implants/implant.h"
@@ -36,6 +37,13 @@ namespace {
 using enum oxaGuiCommand;
 
 QString exportText(const char* text) { return QCoreApplication::translate("Export", text); }
+
+// The STL's path up to its last "." with ".3dm" in place of its extension.
+QString cadPathOf(const QString& stlPath) {
+  const int dot = stlPath.lastIndexOf('.');
+  const int slash = stlPath.lastIndexOf('/');
+  return (dot > slash ? stlPath.left(dot) : stlPath) + QStringLiteral(".3dm");
+}
 
 QString nowForMarks() {
   return QString::fromStdString(formatDateTimeUtc(QDateTime::currentDateTime(), true, false));
@@ -172,7 +180,7 @@ bool Exports::exportPlanning() {
   if (chosen.isEmpty()) return true;
   settings.cadExportDir = chosen;
 
-  const CaseSession& session = m_doc.session();
+  CaseSession& session = m_doc.session();
   const QString caseId = fileNamePart(session.getCaseID());
   const QString folder =
       chosen + QStringLiteral("/Export-") + caseId + '-' +
@@ -187,15 +195,28 @@ bool Exports::exportPlanning() {
         m_doc.prompts().ask(exportText("Export in DICOM Coordinates ?"),
                             exportText("DICOM coordinate system")) == QMessageBox::Yes;
   }
-  if (!exportPlanningStl(folder + '/' + name + QStringLiteral("-all.stl"), name, true,
-                         dicomCoordinates))
+  // A kit's required sleeve length is set before anything is written, so that the STL and the
+  // CAD data agree and the version is locked and saved with it.
+  if (enforceKitSleeveLengths(getImplants(session.model(), Scope::CurrentVersion),
+                              &m_doc.prompts()) > 0) {
+    m_doc.session().SetModifiedFlag(true);
+  }
+
+  const QString stlPath = folder + '/' + name + QStringLiteral("-all.stl");
+  ON_Xform frame;
+  QString error;
+  if (!writePlanningStl(stlPath, name, true, dicomCoordinates, frame, error)) {
+    m_doc.prompts().debugSlot(error);
     return false;
-  // TODO(exportPlanningCad): the planning as a layered 3dm file beside the STL, whose result is
-  // that of the export.
-  m_doc.prompts().infoSlot(
-      exportText("The planning was exported as STL. CAD data (3dm) cannot be written in this "
-                 "version."));
-  return true;
+  }
+  PlanningCadInput input = planningCadInput(dicomCoordinates);
+  if (!exportPlanningCad(session.model(), cadPathOf(stlPath), input, &error)) {
+    m_doc.prompts().debugSlot(error);
+    return false;
+  }
+  incrementPlanCount();
+  incrementExportCount();
+  return markPlanningExported();
 }
 
 bool Exports::registerExport(unsigned /*flags*/, bool /*ask*/, bool /*stent*/, int /*exportType*/) {

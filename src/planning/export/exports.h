@@ -6,6 +6,8 @@
 
 class CTarveluneDoc;
 class oxaDocument;
+struct ON_Xform;
+struct PlanningCadInput;
 struct TemplateFiles;
 
 /// Whether the Tandel kit's elements are kept apart: no implant uses kit 95, or every implant and
@@ -30,6 +32,9 @@ class Exports {
   bool exportPlanningStl(const QString& path, const QString& exportName, bool addDesignSurfaces,
                          bool dicomCoordinates);
 
+  /// What the CAD export of the active version takes of the document.
+  PlanningCadInput planningCadInput(bool dicomCoordinates);
+
   /// Not 0 once a file was chosen for the export in progress.
   int32_t exportAttempted() const { return m_exportAttempted; }
 
@@ -53,6 +58,10 @@ class Exports {
   bool exportTemplate();
   bool exportPlanning();
   int incrementCounter(const char* key);
+  /// The files of `exportPlanningStl`, without counting or marking; `frame` receives the export
+  /// transformation. False, with the reason in `error`, if they could not be written.
+  bool writePlanningStl(const QString& path, const QString& exportName, bool addDesignSurfaces,
+                        bool dicomCoordinates, ON_Xform& frame, QString& error);
   /// "cadexportdate" and, the first time, "export", the name and comment texts, stamp and lock.
   bool markPlanningExported();
 

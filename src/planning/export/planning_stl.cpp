@@ -70,6 +70,20 @@ struct PlanningMeshes {
 
 bool Exports::exportPlanningStl(const QString& path, const QString& exportName,
                                 bool addDesignSurfaces, bool dicomCoordinates) {
+  ON_Xform frame;
+  QString error;
+  if (!writePlanningStl(path, exportName, addDesignSurfaces, dicomCoordinates, frame, error)) {
+    if (!error.isEmpty()) m_doc.prompts().debugSlot(error);
+    return false;
+  }
+  incrementPlanCount();
+  incrementExportCount();
+  return markPlanningExported();
+}
+
+bool Exports::writePlanningStl(const QString& path, const QString& exportName,
+                               bool addDesignSurfaces, bool dicomCoordinates, ON_Xform& frame,
+                               QString& error) {
   if (path.isEmpty()) return false;
   CaseSession& session = m_doc.session();
   oxaDocument& model = session.model();
@@ -171,15 +185,9 @@ bool Exports::exportPlanningStl(const QString& path, const QString& exportName,
     for (StlComponent& component : meshes.components) transformBy(*component.mesh, exportTransform);
   }
 
-  QString error;
-  if (!writeStlWithComponents(path, exportName, &meshes.combined, &meshes.components, &error)) {
-    m_doc.prompts().debugSlot(error);
+  frame = exportTransform;
+  if (!writeStlWithComponents(path, exportName, &meshes.combined, &meshes.components, &error))
     return false;
-  }
-  meshes.components.clear();
-  incrementPlanCount();
-  incrementExportCount();
-  if (!markPlanningExported()) return false;
   // TODO(exportScanPostsStl): the model scan with the scan abutments and scan bodies, written to
   // the path with "-scanposts.stl" for ".stl" in the same frame.
   // TODO(exportAbutmentsStl): the model scan, simplified implant bodies and abutments, written to

@@ -1,0 +1,73 @@
+// What the CAD export of the planning takes of the document: jaw, edition, nerves, bone surface,
+// bite spline, the template's printer offset and the abutment widgets that views show.
+
+#include <vtkTubeFilter.h>
+
+#include <QProcessEnvironment>
+
+#include "anatomy/nerves/nerve.h"
+#include "casefile/document.h"
+#include "casefile/user_data.h"
+#include "export/cad/planning_cad.h"
+#include "guide/stent.h"
+#include "implants/implant.h"
+#include "implants/implant_lookups.h"
+#include "planning/account_settings.h"
+#include "planning/anatomy/nerve_canals.h"
+#include "planning/arch/jaw_anatomy.h"
+#include "planning/case/case_objects.h"
+#include "planning/case/case_session.h"
+#include "planning/export/exports.h"
+#include "planning/selection/selection.h"
+#include "planning/stent/template_workflow.h"
+#include "planning/tarvelune_doc.h"
+#include "planning/volume_view/bone_surface.h"
+#include "planning/volume_view/volume_rendering.h"
+#include "widgets/sleeve/abutment_widget.h"
+#include "widgets/view_type.h"
+
+PlanningCadInput Exports::planningCadInput(bool dicomCoordinates) {
+  CaseSession& session = m_doc.session();
+  const AccountSettings& account = m_doc.account();
+  PlanningCadInput input;
+  input.implants = getImplants(session.model(), Scope::CurrentVersion);
+  input.includeTemplates = account.templateExportEnabled();
+  input.keepDicomCoordinates = dicomCoordinates;
+  input.lowerJaw = session.isLowerJaw();
+  if (input.lowerJaw) {
+    for (const int side : {0, 1}) {
+      oxaNerve* nerve = m_doc.nerves().getNerve(side);
+      if (!nerve) continue;
+      if (nerve->markerCount() > 1) nerve->buildTube();
+      if (vtkTubeFilter* tube = nerve->tubeFilter()) {
+        tube->Update();
+        input.nerveTubes.push_back(tube->GetOutput());
+      }
+    }
+  }
+  input.boneSurface = m_doc.volumeRendering().surface().getSurfacePolyData();
+  input.faltrumEdition = account.edition.isFaltrumEdition();
+  if (const oxaPolyData* reference = m_doc.objects().getEditionReferenceObject();
+      reference && findOxaUserData(reference)) {
+    input.editionReference = getObjectUserDataXform(reference);
+  }
+  input.biteSpline = m_doc.anatomy().getBiteSplineCurve(false);
+  if (const oxaStent* stent = m_doc.templateWorkflow().getStent(true))
+    input.printerOffset = stent->getPrinterOffset() / 1000.0;
+  input.withImplantBodies = QProcessEnvironment::systemEnvironment().value(
+                                QStringLiteral("152141_investigate_data")) == QLatin1String("1") &&
+                            account.userId.isEmpty();
+  input.prompts = &m_doc.prompts();
+  const Selection& selection = m_doc.selection();
+  input.abutmentAxis = [&selection](const oxaImplant& implant) -> std::optional<AbutmentAxis> {
+    const oxaAbutmentWidget* widget = selection.getAbutmentWidget(&implant, ViewType::Volume);
+    if (!widget) return std::nullopt;
+    const LineSegment axis = widget->getAbutmentAxis();
+    const Point3d centre = 0.5 * (axis.p0 + axis.p1);
+    ON_3dVector direction(axis.p1.x() - axis.p0.x(), axis.p1.y() - axis.p0.y(),
+                          axis.p1.z() - axis.p0.z());
+    if (!direction.Unitize()) return std::nullopt;
+    return AbutmentAxis{{centre.x(), centre.y(), centre.z()}, direction};
+  };
+  return input;
+}
