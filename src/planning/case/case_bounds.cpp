@@ -3,7 +3,7 @@
 #include "casefile/case_object.h"
 #include "casefile/poly_data.h"
 #include "casefile/user_data.h"
-#include "planning/case/array_attributes.h"
+#include "export/cad/plan_helpers.h"
 
 namespace {
 
@@ -27,11 +27,7 @@ Box3d toBox(const ON_BoundingBox& box) {
 }
 
 Box3d getCaseBoundingBox(const oxaDocument& model, Scope scope) {
-  Box3d box;
-  for (const char* key : {"BiteSplineP0", "BiteSplineP1", "BiteSplineP2", "BiteSplineP0_Upper",
-                          "BiteSplineP1_Upper", "BiteSplineP2_Upper"}) {
-    if (const auto point = getCaseTriple(model, key)) box.include(*point);
-  }
+  Box3d box = toBox(getBiteSplineBoundingBox(model));
   for (const ONX_Model_Object& record : model.m_object_table) {
     const int layer = record.m_attributes.m_layer_index;
     if (scope == Scope::AllVersions || layer == 0 || layer == model.currentLayerIndex()) {

@@ -8,6 +8,7 @@
 #include "anatomy/nerves/nerve.h"
 #include "casefile/document.h"
 #include "casefile/user_data.h"
+#include "export/cad/plan_helpers.h"
 #include "export/cad/planning_cad.h"
 #include "guide/stent.h"
 #include "implants/implant.h"
@@ -51,7 +52,9 @@ PlanningCadInput Exports::planningCadInput(bool dicomCoordinates) {
       reference && findOxaUserData(reference)) {
     input.editionReference = getObjectUserDataXform(reference);
   }
+  // The widget's curve follows the user's latest change; the stored one serves without a view.
   input.biteSpline = m_doc.anatomy().getBiteSplineCurve(false);
+  if (!input.biteSpline) input.biteSpline = getBiteSplineCurve(session.model(), false);
   if (const oxaStent* stent = m_doc.templateWorkflow().getStent(true))
     input.printerOffset = stent->getPrinterOffset() / 1000.0;
   input.withImplantBodies = QProcessEnvironment::systemEnvironment().value(
