@@ -1,0 +1,185 @@
+#include "export/cad/implant_cad_objects.h"
+
+#include <gmock/gmock.h>
+
+#include <map>
+
+#include "casefile/user_data.h"
+#include "implants/implant.h"
+#include "tests/support/scripted_prompts.h"
+
+namespace {
+
+using testing::ElementsAre;
+
+/// An implant of 4 mm by 10 mm in its own frame, with a sleeve 5 mm long 3 mm above it.
+std::unique_ptr<oxaImplant> implantOf(int kit, const std::string& company = "Others") {
+  auto implant = std::make_unique<oxaImplant>(3, 6);
+  getOxaUserData(&implant->mesh);
+  setObjectUserDataXform(&implant->mesh, ON_Xform::Identity());
+  implant->setCompany(company);
+  implant->setDiameterText("4.0");
+  implant->setLengthText("10");
+  EXPECT_TRUE(implant->setSurgicalKit(kit)) << kit;
+  implant->setSleeveSizes({.length = 5, .distance = 3, .innerRadius = 1.15, .thickness = 0.5});
+  return implant;
+}
+
+struct Added {
+  ONX_Model model;  ///< Holds what the pointers below point to.
+  std::map<int, std::vector<std::string>> layers;
+  std::vector<const ON_LineCurve*> lines;
+  std::vector<const ON_RevSurface*> cutters;
+  std::vector<const ON_Brep*> cylinders;
+};
+
+Added addedTo(ONX_Model model) {
+  Added added;
+  added.model = std::move(model);
+  for (const ONX_Model_Object& record : added.model.m_object_table) {
+    const ON_Object* object = record.m_object.get();
+    EXPECT_TRUE(object->IsValid()) << object->ClassId().ClassName();
+    added.layers[record.m_attributes.m_layer_index].push_back(object->ClassId().ClassName());
+    if (const auto* line = ON_LineCurve::Cast(object)) added.lines.push_back(line);
+    if (const auto* cutter = ON_RevSurface::Cast(object)) added.cutters.push_back(cutter);
+    if (const auto* brep = ON_Brep::Cast(object)) added.cylinders.push_back(brep);
+  }
+  return added;
+}
+
+Added addImplant(oxaImplant& implant, bool faltrum = false, UserPrompts* prompts = nullptr) {
+  ONX_Model model;
+  const CadResourceBodies bodies;
+  ImplantCadContext context{.model = model,
+                            .bodies = bodies,
+                            .faltrumEdition = faltrum,
+                            .prompts = prompts,
+                            .abutmentAxis = {}};
+  addImplantCadObjects(context, implant);
+  return addedTo(std::move(model));
+}
+
+// The drill cutter's radius and step, read off its turned profile.
+std::pair<double, double> cutterSize(const ON_RevSurface& cutter) {
+  const auto& points = ON_PolylineCurve::Cast(cutter.m_curve.get())->m_pline;
+  double low = 1e9, high = 0;
+  for (const ON_3dPoint& p : points) {
+    low = std::min(low, std::hypot(p.x, p.y));
+    high = std::max(high, std::hypot(p.x, p.y));
+  }
+  return {low, high - low};
+}
+
+TEST(ImplantCadObjects, AKitWithoutRulesOfItsOwnGetsTwoGuideBodiesAndADrillCutter) {
+  const auto implant = implantOf(72);
+  Added added = addImplant(*implant);
+  // Bore and implant cylinders, the cutter and the axis on the radiological layer; the sleeve's
+  // outer cylinder and the turned bodies among the sleeves; the apex line with the abutments.
+  EXPECT_THAT(added.layers[0], ElementsAre("ON_Brep", "ON_Brep", "ON_RevSurface", "ON_LineCurve"));
+  EXPECT_EQ(std::ranges::count(added.layers[3], "ON_Mesh"),
+            static_cast<long>(added.layers[3].size()) - 1);
+  EXPECT_EQ(std::ranges::count(added.layers[3], "ON_Brep"), 1);
+  ASSERT_EQ(added.cutters.size(), 1u);
+  const auto [radius, step] = cutterSize(*added.cutters[0]);
+  EXPECT_NEAR(radius, implant->getInnerRadiusSleeve() + implant->getThicknessSleeve() + 0.05, 1e-9);
+  EXPECT_NEAR(step, 2.1, 1e-9);
+  // The bore and the outer sleeve span the sleeve, the implant 0 to -10, each with its radius.
+  ASSERT_EQ(added.cylinders.size(), 3u);
+  const ON_BoundingBox bore = added.cylinders[0]->GetBBox();
+  EXPECT_NEAR(bore.m_min.z, implant->getDistSleeve(), 1e-9);
+  EXPECT_NEAR(bore.m_max.z, implant->getDistSleeve() + implant->getLengthSleeve(), 1e-9);
+  EXPECT_NEAR(bore.m_max.x, implant->getInnerRadiusSleeve(), 1e-9);
+  const ON_BoundingBox outer = added.cylinders[1]->GetBBox();
+  EXPECT_NEAR(outer.m_max.z - outer.m_min.z, implant->getLengthSleeve() + 0.01, 1e-9);
+  EXPECT_NEAR(outer.m_max.x, implant->getInnerRadiusSleeve() + 2.03, 1e-9);
+  const ON_BoundingBox body = added.cylinders[2]->GetBBox();
+  EXPECT_NEAR(body.m_min.z, -10, 1e-9);
+  EXPECT_NEAR(body.m_max.z, 0, 1e-9);
+  EXPECT_NEAR(body.m_max.x, 2, 1e-9);
+  ASSERT_EQ(added.lines.size(), 2u);
+  EXPECT_EQ(added.lines[0]->m_from, ON_3dPoint(0, 0, -10));
+  EXPECT_EQ(added.lines[0]->m_to.z, implant->getDistSleeve() + implant->getLengthSleeve());
+  EXPECT_EQ(added.lines[1]->m_from, ON_3dPoint(0, 0, -22));
+  EXPECT_EQ(added.lines[1]->m_to, ON_3dPoint(0, 0, -12));
+}
+
+TEST(ImplantCadObjects, MakersAndKitsChooseTheirGuideParts) {
+  struct Case {
+    const char* what;
+    int kit;
+    std::string company;
+    int turnedBodies;
+    int cutters;
+  };
+  const Case cases[] = {
+      {"a BIOMET 3i implant gets the stepped set and no cutter", 72, "BIOMET 3i", 4, 0},
+      {"a kit of the stepped set", 68, "Others", 4, 0},
+      {"kit 74 is not among them", 74, "Others", 2, 1},
+      {"kit 15 gets one turned body", 15, "Others", 1, 0},
+      {"a Vortal implant whose sleeve is narrower than it gets no Vortal cutter", 51, "VORTAL", 2,
+       1},
+  };
+  for (const Case& kitCase : cases) {
+    SCOPED_TRACE(kitCase.what);
+    const auto implant = implantOf(kitCase.kit, kitCase.company);
+    Added added = addImplant(*implant);
+    // The sleeve layer holds the template's bodies, the outer cylinder and the turned bodies.
+    const long templateBodies =
+        static_cast<long>(added.layers[3].size()) - 1 - kitCase.turnedBodies;
+    EXPECT_GE(templateBodies, 0);
+    EXPECT_LE(templateBodies, 2);
+    EXPECT_EQ(added.cutters.size(), std::size_t(kitCase.cutters));
+  }
+}
+
+TEST(ImplantCadObjects, StraumannAndAstraAxesEndAtTheKitsDrillLength) {
+  ScriptedPrompts prompts;
+  const auto straumann = implantOf(4);
+  straumann->setLengthSleeve(4);
+  Added added = addImplant(*straumann, false, &prompts);
+  ASSERT_EQ(prompts.shown.size(), 1u);
+  EXPECT_EQ(prompts.shown[0].title, "Sleeve length change");
+  EXPECT_EQ(straumann->getLengthSleeve(), 5);
+  const double s = straumann->getDistSleeve() + 10 + 5;
+  const double standard = s <= 16 ? 16 : s <= 20 ? 20 : 24;
+  EXPECT_EQ(added.lines.at(0)->m_to.z, standard - 10);
+  EXPECT_NEAR(added.cylinders.at(0)->GetBBox().m_max.z, straumann->getDistSleeve() + 5, 1e-9);
+  // The rule has been met: a second export says nothing.
+  addImplant(*straumann, false, &prompts);
+  EXPECT_EQ(prompts.shown.size(), 1u);
+
+  const auto astra = implantOf(3);
+  addImplant(*astra, false, &prompts);
+  const double u = astra->getDistSleeve() + astra->getLengthSleeve() - 4;
+  Added astraAdded = addImplant(*astra);
+  // Of 3, 5 and 7 the nearest to u, 3 on a tie; then 18, 22 or 25 from the apex.
+  const double nearest = std::abs(u - 3) <= std::abs(u - 5) && std::abs(u - 3) <= std::abs(u - 7)
+                             ? 3
+                         : std::abs(u - 5) <= std::abs(u - 7) ? 5
+                                                              : 7;
+  const double length = nearest + 10 + 4;
+  EXPECT_EQ(astraAdded.lines.at(0)->m_to.z, (length < 18 ? 18 : length < 22 ? 22 : 25) - 10);
+}
+
+TEST(ImplantCadObjects, TheFaltrumEditionDrawsTheImplantFromItsGuideNumberAndNoSleeve) {
+  const auto implant = implantOf(72);
+  Added added = addImplant(*implant, true);
+  const double g = implant->getGuideNumber(), lr = implant->getLengthRounded();
+  ASSERT_EQ(added.cylinders.size(), 1u);
+  const ON_BoundingBox body = added.cylinders[0]->GetBBox();
+  EXPECT_NEAR(body.m_min.z, -lr, 1e-9);
+  EXPECT_NEAR(body.m_max.z, g, 1e-9);
+  ASSERT_EQ(added.lines.size(), 1u);
+  EXPECT_EQ(added.lines[0]->m_from, ON_3dPoint(0, 0, -lr));
+  EXPECT_EQ(added.lines[0]->m_to, ON_3dPoint(0, 0, g));
+  EXPECT_TRUE(added.cutters.empty());
+  EXPECT_EQ(added.layers.count(4), 0u);
+}
+
+TEST(ImplantCadObjects, AnImplantWithoutPlacementAddsNothing) {
+  auto implant = std::make_unique<oxaImplant>(3, 6);
+  implant->setLengthText("10");
+  EXPECT_TRUE(addImplant(*implant).layers.empty());
+}
+
+}  // namespace
