@@ -195,9 +195,11 @@ TEST_F(StepBarTest, EntriesKeepTheirOwnStateAndWorkInAStepApprovedWhileOpen) {
   QObject::connect(&submenu, &processSubmenu::btn_clicked, [&](auto id) { sent.push_back(id); });
   click(&submenu.entryButton(6));
   EXPECT_THAT(sent, ElementsAre(ExportSendMessage));
+  EXPECT_EQ(submenu.clickedCommand(), ExportSendMessage);
 
   bar.setSubmenuButtonState(StentClamps, true, false);
   submenu.showForStep(kTemplateStep);
+  EXPECT_EQ(submenu.clickedCommand(), NoGuiCommand) << "the row of another step has no click";
   bar.setSubmenuButtonState(StentArcs, true, false);
   EXPECT_TRUE(submenu.entryButton(6).isHighlighted());
   EXPECT_FALSE(submenu.entryButton(3).isHighlighted() || submenu.entryButton(4).isHighlighted());

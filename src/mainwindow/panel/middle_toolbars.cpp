@@ -32,6 +32,7 @@
 #include "mainwindow/panel/panel_choices.h"
 #include "mainwindow/panel/plus_minus_rules.h"
 #include "mainwindow/panel/template_panel_texts.h"
+#include "mainwindow/steps/process_submenu.h"
 #include "mainwindow/steps/step_bar.h"
 #include "planning/account_settings.h"
 #include "planning/anatomy/nerve_canals.h"
@@ -180,7 +181,7 @@ PanelSituation MiddleToolbars::readSituation(int request) const {
   s.stepOn = m_steps.isCurrentStepHighlighted();
   s.exportOn = m_steps.isStepCommandHighlighted(Export);
   s.activeCommand = m_steps.getActiveCommand();
-  // TODO(processSubmenu): the open sub-menu's command, once the template's finish entry is built.
+  s.submenu = m_steps.submenu().clickedCommand();
   s.designStepState = m_doc.workflow().getStepState(StentDesign);
   s.processType = m_doc.workflow().processType();
   s.forceRefresh = m_forceRefresh;

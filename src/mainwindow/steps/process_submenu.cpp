@@ -40,7 +40,8 @@ processSubmenu::processSubmenu(CTarveluneDoc& doc, QWidget* parent)
     auto* button = m_buttons[entry - 1] = new ToolButton(this);
     button->setImages({}, {}, {28, 25});
     connect(button, &ToolButton::clicked, this, [this, entry] {
-      emit btn_clicked(getSubmenuEntryCommand({m_step, entry}, m_doc.workflow().processType()));
+      m_clicked = getSubmenuEntryCommand({m_step, entry}, m_doc.workflow().processType());
+      emit btn_clicked(m_clicked);
     });
   }
   hide();
@@ -56,6 +57,7 @@ std::set<int> processSubmenu::offeredEntries(int step) const {
 }
 
 void processSubmenu::showForStep(int step) {
+  if (step != m_step) m_clicked = oxaGuiCommand::NoGuiCommand;
   m_step = step;
   const std::set<int> offered = offeredEntries(step);
   int x = kRim;

@@ -21,6 +21,8 @@ class processSubmenu : public QWidget {
   /// Fills the row with what the step offers now, and shows it.
   void showForStep(int step);
   int currentStep() const { return m_step; }
+  /// The command of the entry clicked last since the row shows its step.
+  oxaGuiCommand clickedCommand() const { return m_clicked; }
   /// Of a step, in the present state of the case; none whose command the program lacks.
   std::set<int> offeredEntries(int step) const;
   /// For an entry from 1 to `kEntryCount`.
@@ -39,6 +41,7 @@ class processSubmenu : public QWidget {
 
   CTarveluneDoc& m_doc;
   int m_step = kNoStep;
+  oxaGuiCommand m_clicked = oxaGuiCommand::NoGuiCommand;
   std::set<StepPosition> m_highlighted;
   std::set<StepPosition> m_approved;
   QLabel* m_background;
