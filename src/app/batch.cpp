@@ -11,6 +11,7 @@
 #include "export/stl/printer_export.h"
 #include "kernel/base/log.h"
 #include "planning/account_settings.h"
+#include "planning/export/planning_batch.h"
 #include "support/prompts/dialog_prompts.h"
 
 namespace {
@@ -19,19 +20,35 @@ bool begins(const QString& argument, const char* prefix) {
   return argument.startsWith(prefix, Qt::CaseInsensitive);
 }
 
-QueryAnswer answer(const QString& request, const CaseEnvironment& environment) {
+QString valueOf(const QString& request) {
+  return request.mid(request.indexOf(QLatin1Char('=')) + 1);
+}
+
+QueryAnswer answer(const CommandLine& line, const CaseEnvironment& environment) {
+  const QString& request = line.batchRequest;
   if (auto answer = answerCaseQuery(request, environment)) return *answer;
-  if (begins(request, "-exportStentSTL=")) {
+  const bool cad = begins(request, "-exportPlanningCAD=");
+  if (cad || begins(request, "-exportPlanningSTL=")) {
     QueryAnswer written;
-    oxaDocument model;
-    const QFileInfo file = exportStentForPrinter(request.mid(request.indexOf(QLatin1Char('=')) + 1),
-                                                 model, environment, written.error);
+    const QFileInfo file =
+        exportPlanningBatch(valueOf(request), line.userId,
+                            cad ? line.format : QStringLiteral("stl"), environment, written.error);
     if (file.filePath().isEmpty() && written.error.isEmpty())
       written.error = "Nothing was written.";
     written.output = file.filePath().toStdString();
     return written;
   }
-  return {.error = "Nothing was written: this export is not available from the command line."};
+  if (begins(request, "-exportStentSTL=")) {
+    QueryAnswer written;
+    oxaDocument model;
+    const QFileInfo file =
+        exportStentForPrinter(valueOf(request), model, environment, written.error);
+    if (file.filePath().isEmpty() && written.error.isEmpty())
+      written.error = "Nothing was written.";
+    written.output = file.filePath().toStdString();
+    return written;
+  }
+  return {.error = "Nothing was written: this request is not known."};
 }
 
 }  // namespace
@@ -51,8 +68,7 @@ int runBatch(const CommandLine& line) {
   AccountSettings account;
   account.edition = line.edition();
   const CatalogueServices services(account, prompts);
-  const QueryAnswer result =
-      answer(line.batchRequest, {prompts, &services.catalogue, account.edition});
+  const QueryAnswer result = answer(line, {prompts, &services.catalogue, account.edition});
 
   std::cout << result.output << std::flush;
   if (!result.error.isEmpty()) std::cerr << result.error.toStdString() << '\n';

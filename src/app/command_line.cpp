@@ -1,5 +1,7 @@
 #include "app/command_line.h"
 
+#include <cstring>
+
 #include <functional>
 
 #include "app/batch.h"
@@ -48,6 +50,13 @@ CommandLine CommandLine::parse(const QStringList& arguments) {
     if (!argument.isEmpty() && !argument.startsWith('-')) line.caseFile = argument;
     for (const auto& [prefix, take] : switches) {
       if (argument.startsWith(prefix, Qt::CaseInsensitive)) take(argument.mid(prefix.size()));
+    }
+  }
+  for (const QString& argument : arguments) {
+    for (const auto& [prefix, field] :
+         {std::pair{"-userID=", &line.userId}, std::pair{"-format=", &line.format}}) {
+      if (argument.startsWith(QLatin1String(prefix), Qt::CaseInsensitive))
+        *field = argument.mid(static_cast<int>(std::strlen(prefix)));
     }
   }
   return line;

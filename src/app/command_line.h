@@ -11,6 +11,9 @@ struct CommandLine {
 
   /// The batch switch with its value; if there is one, the run only answers it.
   QString batchRequest = {};
+  /// "-userID=" and "-format=" of the planning's batch exports, before or behind their switch.
+  QString userId = {};
+  QString format = {};
 
   QString caseFile = {};
   /// A case was named by id or folder, whether or not its file was found.

@@ -11,6 +11,8 @@
 #include "app/catalogue_services.h"
 #include "app/window_image.h"
 #include "casefile/document.h"
+#include "casefile/user_data.h"
+#include "implants/implant.h"
 #include "mainwindow/main_window.h"
 #include "planning/account_settings.h"
 #include "planning/case/case_session.h"
@@ -24,6 +26,7 @@
 #include "tests/casefile/samples.h"
 #include "tests/support/fake_shell.h"
 #include "tests/support/qt_printers.h"
+#include "tests/support/rhino3dm.h"
 #include "tests/support/scripted_prompts.h"
 #include "tests/support/test_files.h"
 #include "tools/phantom/phantom.h"
@@ -43,6 +46,12 @@ TEST(CommandLine, SwitchesGoByTheirBeginningAndABatchSwitchEndsTheLine) {
   EXPECT_EQ(line.batchRequest, "-ListImplants=x");
   EXPECT_FALSE(line.daemon || line.skipOpenGLCheck);
   EXPECT_EQ(CommandLine::parse({"-SplashType=-3"}).edition().code(), 4);
+
+  // The planning's exports take their user and format from either side of their switch.
+  const auto exporting = CommandLine::parse({"-userID=7", "-exportPlanningCAD=/c", "-FORMAT=3dm"});
+  EXPECT_EQ(exporting.batchRequest, "-exportPlanningCAD=/c");
+  EXPECT_EQ(exporting.userId, "7");
+  EXPECT_EQ(exporting.format, "3dm");
 }
 
 TEST(Program, FailuresEndWithTheirCodeAndKeepDiagnosticsOutOfTheAnswer) {
@@ -83,6 +92,54 @@ TEST(Program, ACaseQueryPrintsItsAnswerAloneWithoutDisplayOrShell) {
   const auto comparison = test::runCommand(program + "-caseComparePair=" + path + ',' + path);
   EXPECT_EQ(comparison.exitCode, kExitNormal);
   EXPECT_EQ(comparison.output, "{\"Command\":\"getCaseCompare\"}\n");
+}
+
+TEST(Program, ThePlanningsBatchExportsWriteTheirFilesBesideTheCase) {
+  const test::ScratchFolder folder;
+  oxaDocument model;
+  model.setCaseAttribute("4711", "caseID", true);
+  model.addVersionLayer(-1, "plan", "Dr. Ö");
+  const ON_Xform scanPlacement = ON_Xform::Translation({3, -2, 5});
+  setObjectUserDataXform(test::addMesh(model, "CommonLJ", test::tetrahedron(4)), scanPlacement);
+  const auto implant = std::make_shared<oxaImplant>(3, 6);
+  getOxaUserData(&implant->mesh);
+  setObjectUserDataXform(&implant->mesh, ON_Xform::Translation({3, -2, 15}));
+  implant->setDiameterText("4.0");
+  implant->setLengthText("10");
+  implant->setSleeveSizes({.length = 5, .distance = 3, .innerRadius = 1.2, .thickness = 0.5});
+  model.addObject(implant);
+  ScriptedPrompts prompts;
+  ASSERT_TRUE(writeCaseFiles(model, test::qPath(folder / "a-geo.oxa"), prompts));
+
+  const std::string program =
+      "env -u DISPLAY '" + QCoreApplication::applicationDirPath().toStdString() + "/tarvelune' ";
+  const std::string path = folder.path().string();
+  const auto cad = test::runCommand(program + "-exportPlanningCAD=" + path + " -userID=1001");
+  ASSERT_EQ(cad.exitCode, kExitNormal);
+  EXPECT_THAT(cad.output, testing::EndsWith("-all.3dm"));
+  const nlohmann::json found = test::readWithRhino3dm(cad.output);
+  EXPECT_EQ(found["layers"].size(), 14u);
+  // The implant's axis line, 10 mm above the scan's origin in the scan's frame, up to the sleeve.
+  bool axisFound = false;
+  for (const auto& object : found["objects"]) {
+    EXPECT_EQ(object["valid"], true) << object;
+    if (object["type"] == "LineCurve" && object["layerIndex"] == 0) {
+      axisFound = true;
+      EXPECT_NEAR(object["boundingBox"]["min"][2].get<double>(), 0, 1e-9);
+      EXPECT_NEAR(object["boundingBox"]["max"][2].get<double>(), 18, 1e-9);
+    }
+  }
+  EXPECT_TRUE(axisFound);
+
+  const auto stl = test::runCommand(program + "-exportPlanningSTL=" + path);
+  ASSERT_EQ(stl.exitCode, kExitNormal);
+  EXPECT_THAT(stl.output, testing::EndsWith("-all.stl"));
+  EXPECT_TRUE(QFile::exists(QString::fromStdString(stl.output)));
+
+  const auto unknown =
+      test::runCommand(program + "-exportPlanningCAD=" + path + " -format=step 2>/dev/null");
+  EXPECT_EQ(unknown.exitCode, kExitFailure);
+  EXPECT_EQ(unknown.output, "");
 }
 
 TEST(Program, ADicomFolderComesOnScreenAndTheAutosaveCanBeSuspended) {

@@ -32,6 +32,11 @@ class Exports {
   bool exportPlanningStl(const QString& path, const QString& exportName, bool addDesignSurfaces,
                          bool dicomCoordinates);
 
+  /// The files of `exportPlanningStl`, without counting or marking; `frame` receives the export
+  /// transformation. False, with the reason in `error`, if they could not be written.
+  bool writePlanningStl(const QString& path, const QString& exportName, bool addDesignSurfaces,
+                        bool dicomCoordinates, ON_Xform& frame, QString& error);
+
   /// What the CAD export of the active version takes of the document.
   PlanningCadInput planningCadInput(bool dicomCoordinates);
 
@@ -58,10 +63,7 @@ class Exports {
   bool exportTemplate();
   bool exportPlanning();
   int incrementCounter(const char* key);
-  /// The files of `exportPlanningStl`, without counting or marking; `frame` receives the export
-  /// transformation. False, with the reason in `error`, if they could not be written.
-  bool writePlanningStl(const QString& path, const QString& exportName, bool addDesignSurfaces,
-                        bool dicomCoordinates, ON_Xform& frame, QString& error);
+
   /// "cadexportdate" and, the first time, "export", the name and comment texts, stamp and lock.
   bool markPlanningExported();
 
