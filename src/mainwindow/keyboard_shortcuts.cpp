@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QKeyEvent>
+#include <QMouseEvent>
 
 #include "mainwindow/view_grid.h"
 #include "planning/anatomy/nerve_canals.h"
@@ -42,6 +43,11 @@ void KeyboardShortcuts::setEnabled(bool enabled) {
   if (enabled) m_filter.emplace(*this);
 }
 
+bool KeyboardShortcuts::isPressInLeftHalf() const {
+  return m_pressedWidget &&
+         m_pressedWidget->mapFromGlobal(m_pressPosition).x() < m_pressedWidget->width() / 2;
+}
+
 bool KeyboardShortcuts::eventFilter(QObject* watched, QEvent* event) {
   switch (event->type()) {
     case QEvent::KeyPress: {
@@ -61,6 +67,17 @@ bool KeyboardShortcuts::eventFilter(QObject* watched, QEvent* event) {
       m_heldKey = Qt::Key_No;
       m_heldModifiers = {};
       return false;
+    case QEvent::MouseButtonPress: {
+      // It comes by once for each widget that it passes on to: the first is the one under it.
+      const auto& press = *static_cast<QMouseEvent*>(event);
+      auto* widget = qobject_cast<QWidget*>(watched);
+      if (widget && widget->rect().contains(press.pos()) &&
+          QApplication::widgetAt(press.globalPos()) == widget) {
+        m_pressedWidget = widget;
+        m_pressPosition = press.globalPos();
+      }
+      return false;
+    }
     case QEvent::ToolTip:
       return !m_doc.session().options().m_bShowToolTips;
     default:

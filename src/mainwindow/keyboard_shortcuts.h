@@ -1,6 +1,9 @@
 #pragma once
 
 #include <QObject>
+#include <QPoint>
+#include <QPointer>
+#include <QWidget>
 #include <optional>
 
 #include "controls/event_filter_guard.h"
@@ -20,6 +23,8 @@ class KeyboardShortcuts : public QObject {
 
   void setEnabled(bool enabled);
   bool isKeyHeld(int key) const { return key == m_heldKey; }
+  /// Of the widget that the last mouse press went to, while it lives.
+  bool isPressInLeftHalf() const;
   Qt::KeyboardModifiers heldModifiers() const { return m_heldModifiers; }
 
  protected:
@@ -35,4 +40,6 @@ class KeyboardShortcuts : public QObject {
   std::optional<ApplicationEventFilterGuard> m_filter;
   int m_heldKey = Qt::Key_No;
   Qt::KeyboardModifiers m_heldModifiers;
+  QPointer<QWidget> m_pressedWidget;
+  QPoint m_pressPosition;
 };

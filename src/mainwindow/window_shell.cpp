@@ -71,6 +71,7 @@ bool WindowShell::toggleViewMaximized(ViewType view, bool maximize) {
 void WindowShell::setUpperViewSplit(int percent) { m_window.viewGrid().setUpperViewSplit(percent); }
 
 bool WindowShell::isKeyHeld(int key) const { return m_window.shortcuts().isKeyHeld(key); }
+bool WindowShell::isPressInLeftHalf() const { return m_window.shortcuts().isPressInLeftHalf(); }
 
 void WindowShell::readSettings(bool geometryOnly) {
   restoreWindowGeometry(m_window);

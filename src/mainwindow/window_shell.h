@@ -20,6 +20,7 @@ class WindowShell final : public QObject, public IWindowShell {
   bool toggleViewMaximized(ViewType view, bool maximize) override;
   void setUpperViewSplit(int percent) override;
   bool isKeyHeld(int key) const override;
+  bool isPressInLeftHalf() const override;
   void showNPointMesh(oxaPolyData* mesh) override;
   bool isPointMatching() const override;
 

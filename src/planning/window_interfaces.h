@@ -69,6 +69,9 @@ class IWindowShell {
   virtual void setUpperViewSplit(int /*percent*/) {}
   /// Whether this was the last key pressed, anywhere in the program, and none was released since.
   virtual bool isKeyHeld(int /*key*/) const { return false; }
+  /// Whether the last mouse press, anywhere in the program, lay in the left half of the widget that
+  /// it went to, as a click on the left of a label steps down.
+  virtual bool isPressInLeftHalf() const { return false; }
 
   /// Shows the scan alone beside the 3-D view, to pick the points that match it to the CT.
   virtual void showNPointMesh(oxaPolyData* /*mesh*/) {}

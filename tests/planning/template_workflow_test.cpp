@@ -223,7 +223,13 @@ TEST_F(TemplateStep, TheDesignFindsTheReductionSurfaceAndLocksItsTemplateWhileDe
   doc.runGuiCommand(StentLock, kCommandOn);  // no element kind yet: nothing to lock
   int locked = -1;
   EXPECT_FALSE(getIntAttribute(computed, locked, "Locked") && locked == 1);
+  prompts.answers = {QMessageBox::Ok, QMessageBox::No};
   doc.runGuiCommand(StentDesign, kCommandOn);
+  // Opening the step takes the surface in: the template will be split along it.
+  EXPECT_THAT(prompts.text(), testing::HasSubstr("split template"));
+  ASSERT_NE(stent().getReductionSurface(), nullptr);
+  EXPECT_EQ(stent().reductionOffset, 1500);
+  EXPECT_FALSE(stent().provisionalHolder);
   doc.runGuiCommand(StentBuccalWire, kCommandOn);
   doc.runGuiCommand(StentLock, kCommandOn);
   EXPECT_TRUE(getIntAttribute(computed, locked, "Locked"));
@@ -483,6 +489,29 @@ TEST_F(TemplateStep, TheFirstClosedTemplateIsSavedAndALaterOneLeavesTheCaseModif
   EXPECT_TRUE(session.isVersionLocked());
   EXPECT_EQ(attributeText(model.getVersionLayer(0), "iStentExportCount"), "2");
   EXPECT_TRUE(session.isModified()) << "a later template is not saved on its own";
+}
+
+TEST_F(TemplateStep, AtTheEndOfTheMucosalSupportsTheNextIsANewOneIfWanted) {
+  addScan();
+  doc.runGuiCommand(StentDesign, kCommandOn);
+  doc.runGuiCommand(StentMucosaSupport, kCommandOn);
+  for (const int fdi : {44, 45, 46}) ASSERT_EQ(click(fdi, 1, -7), PickOutcome::Added);
+  const int supports = stent().countElementsOfType(MucosaSupport);
+  ASSERT_EQ(supports, 1);
+  const QByteArray design = stent().writeDesignText();
+  session.SetModifiedFlag(false);
+  prompts.answers.push_back(QMessageBox::No);
+  doc.runGuiCommand(StentDesignActivateNext);
+  EXPECT_THAT(prompts.text(), testing::HasSubstr("Create a new mucosal support?"));
+  EXPECT_EQ(stent().writeDesignText(), design);
+  EXPECT_FALSE(session.isModified());
+
+  prompts.answers.push_back(QMessageBox::Yes);
+  doc.runGuiCommand(StentDesignActivateNext);
+  EXPECT_EQ(stent().currentKind, MucosaSupport);
+  ASSERT_EQ(click(34, 1, -7), PickOutcome::Added);  // the first point of the new support
+  EXPECT_EQ(stent().countElementsOfType(MucosaSupport), 2);
+  EXPECT_EQ(countDesignPoints(stent().findElementNode(MucosaSupport, 0)), 3);
 }
 
 }  // namespace

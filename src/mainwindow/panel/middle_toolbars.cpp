@@ -240,8 +240,8 @@ LabelCommandContext MiddleToolbars::commandContext() const {
   c.locked = isElementKind(c.elementType) ? m_doc.objects().isObjectLocked(stent)
                                           : current && m_doc.objects().isPositionLocked(current);
   c.altRecorded = QGuiApplication::keyboardModifiers().testFlag(Qt::AltModifier);
-  if (MidToolbarLabel* label = m_panels[0]->findLabel(44); label && label->isVisible())
-    c.clickInLeftHalf = label->mapFromGlobal(QCursor::pos()).x() < label->width() / 2;
+  // The press that made the click, on the label that it went to.
+  c.clickInLeftHalf = m_doc.window().isPressInLeftHalf();
   return c;
 }
 

@@ -29,15 +29,20 @@
 #include "planning/display/display_state.h"
 #include "planning/export/exports.h"
 #include "planning/refresh_queue.h"
+#include "planning/selection/selection.h"
 #include "planning/stent/template_workflow.h"
 #include "planning/storage/case_storage.h"
 #include "planning/storage/case_versions.h"
 #include "planning/tarvelune_doc.h"
 #include "planning/views/slice_views.h"
+#include "planning/volume_view/volume_rendering.h"
 #include "planning/window_interfaces.h"
 #include "planning/workflow/process_steps.h"
 #include "planning/workflow/workflow.h"
+#include "support/auto_update_disabler.h"
+#include "support/prompts/kit_notices.h"
 #include "support/prompts/user_prompts.h"
+#include "support/surgical_kits.h"
 #include "views/view.h"
 
 namespace {
@@ -48,6 +53,17 @@ constexpr double kClosedBorderLength = 5;
 
 QString tr(const char* context, const char* text) {
   return QCoreApplication::translate(context, text);
+}
+
+// Every implant but the fixation pins uses the Tandel kit, and there is one.
+bool allImplantsUseKit95(const std::vector<oxaImplant*>& implants) {
+  bool tandel = false;
+  for (const oxaImplant* implant : implants) {
+    if (implant->isPifFixationPin()) continue;
+    if (implant->getSurgicalKitEnum() != oxaSurgicalKit::Travex_Tandel) return false;
+    tandel = true;
+  }
+  return tandel;
 }
 
 struct ElementCommand {
@@ -152,40 +168,9 @@ void TemplateWorkflow::addCommands() {
   CommandRouter& commands = m_doc.commands();
   commands.add({StentDesign,
                 [this](Command& command) {
-                  oxaStent* stent = getStent();
-                  m_doc.help().hideHelpWindow();
-                  m_doc.ui().request(Refresh::ClearMiddleToolbars);
-                  if (command.on) m_doc.workflow().setStepState(StentDesign, kStepOpen);
-                  if (stent) endElement(*stent);
-                  m_doc.workflow().prepareProcessStep(StentDesign, command.on);
-                  m_doc.stepBar().showSubmenuForCommand(StentDesign, command.on, true);
-                  if (!command.on) {
-                    storeDesign();
-                    return Ending::Finish;
-                  }
-                  const oxaPolyData* model = m_doc.objects().getModel();
-                  if (stent && model) {
-                    const ON_UUID designed = stent->getModelId();
-                    if (designed.isNil()) {
-                      stent->clearDesign();
-                      stent->setModel(model->ModelObjectId());
-                    } else if (designed != model->ModelObjectId()) {
-                      stent->setModel(model->ModelObjectId());
-                    }
-                    stent->updateSleeveSupports();
-                  } else if (!model) {
-                    m_doc.prompts().show(
-                        {.text = tr("StentDesign",
-                                    "The design functions for the template are currently hidden "
-                                    "because the model scan is missing. If you want to design a "
-                                    "template, please go to process step Model and insert a model "
-                                    "scan. Then click on process step Template again."),
-                         .title = tr("StentDesign", "Template Design"),
-                         .buttons = QMessageBox::Yes});
-                  }
-                  m_doc.help().showHelpIfEnabled(StentDesign);
-                  m_doc.workflow().clearUndoStacks();
-                  storeDesign();
+                  if (allImplantsUseKit95(m_doc.objects().getImplantList()))
+                    showTandelKitNotice(m_doc.prompts());
+                  openDesignStep(command.on);
                   return Ending::Finish;
                 },
                 [this] { return m_doc.workflow().getCurrentGuiCommand() == StentDesign; }});
@@ -245,7 +230,23 @@ void TemplateWorkflow::addCommands() {
   for (const auto& [id, direction] :
        {std::pair{StentDesignActivateNext, 1}, std::pair{StentDesignActivatePrev, -1}}) {
     commands.add({id, [this, direction](Command&) {
-                    if (oxaStent* stent = getStent()) stent->activateAdjacentElement(direction);
+                    oxaStent* stent = getStent();
+                    if (!stent) return Ending::Stop;
+                    // At the end of the mucosal supports the next one is a new one, if wanted.
+                    const int enough = direction > 0 ? 2 : 1;
+                    if (stent->currentKind == MucosaSupport &&
+                        (stent->isCurrentElementAtEnd(direction) ||
+                         stent->countElementsOfType(MucosaSupport) < enough)) {
+                      const auto answer = m_doc.prompts().ask(
+                          tr("StentConstruction", "Create a new mucosal support?"),
+                          tr("StentConstruction", "New mucosal support"));
+                      if (answer == QMessageBox::Yes && designStepAvailable()) {
+                        stent->selectElement(MucosaSupport, true, true);
+                        storeDesign();
+                      }
+                      return Ending::Stop;
+                    }
+                    stent->activateAdjacentElement(direction);
                     return Ending::Stop;
                   }});
   }
@@ -363,10 +364,11 @@ void TemplateWorkflow::addSleeveSupportSwitches() {
            return Ending::Finish;
          }});
   };
-  // With Alt held a label click turns instead of switching.
-  // TODO(LabelClickPlan): the click's half of the label; until it reaches the command a turn goes
-  // the positive way.
-  const auto altTurn = [this] { return m_doc.window().isKeyHeld(Qt::Key_Alt) ? 5.0 : 0.0; };
+  // With Alt held a label click turns instead of switching: back on the label's left half.
+  const auto altTurn = [this] {
+    if (!m_doc.window().isKeyHeld(Qt::Key_Alt)) return 0.0;
+    return m_doc.window().isPressInLeftHalf() ? -5.0 : 5.0;
+  };
 
   run(
       StentSleeveSupportTrimFlag,
@@ -402,6 +404,70 @@ void TemplateWorkflow::addSleeveSupportSwitches() {
         [buccal](oxaStent& stent) { return stent.setCutOut(!stent.getCutOut(buccal), buccal); },
         true);
   }
+}
+
+void TemplateWorkflow::openDesignStep(bool on) {
+  oxaStent* stent = getStent();
+  const CAutoUpdateDisabler noUpdates(m_doc.window().widget());
+  if (on) {
+    m_doc.workflow().setStepState(StentDesign, kStepOpen);
+    if (stent) stent->applyReductionSurface(false);
+    for (const oxaGuiCommand hidden :
+         {ShowSleeve, ShowDigitalWaxup, ShowDesignedVolume, ShowImplantAxis}) {
+      if (m_doc.commands().has(hidden)) m_doc.executeCommand(hidden, kCommandOff);
+    }
+    // The CT would hide the scan on which the template is designed.
+    m_doc.volumeRendering().hideVolume();
+    std::vector<KitUse> kits;
+    for (const oxaImplant* implant : m_doc.objects().getImplantList())
+      kits.push_back({implant->getSurgicalKitEnum(), implant->getDiameter()});
+    displayStentInformations(m_doc.prompts(), kits);
+  }
+  m_doc.help().hideHelpWindow();
+  m_doc.ui().request(Refresh::ClearMiddleToolbars);
+  if (stent) endElement(*stent);
+  m_doc.workflow().prepareProcessStep(StentDesign, on);
+  m_doc.stepBar().showSubmenuForCommand(StentDesign, on, true);
+  m_doc.display().setShowStent(on);
+  if (!on) {
+    storeDesign();
+    m_doc.application().startAutosaveTimer(false);
+    return;
+  }
+  m_doc.application().stopAutosaveTimer();
+  const oxaPolyData* model = m_doc.objects().getModel();
+  if (stent && model) {
+    const ON_UUID designed = stent->getModelId();
+    if (designed.isNil()) {
+      stent->clearDesign();
+      stent->setModel(model->ModelObjectId());
+    } else if (designed != model->ModelObjectId()) {
+      stent->setModel(model->ModelObjectId());
+    }
+  } else if (!model) {
+    m_doc.prompts().show(
+        {.text = tr("StentDesign",
+                    "The design functions for the template are currently hidden because the model "
+                    "scan is missing. If you want to design a template, please go to process step "
+                    "Model and insert a model scan. Then click on process step Template again."),
+         .title = tr("StentDesign", "Template Design"),
+         .buttons = QMessageBox::Yes});
+  }
+  DisplayState& display = m_doc.display();
+  display.setShowReference(false);
+  display.setShowWaxup(false);
+  display.setShowCommon(true);
+  m_doc.sliceViews().setSliceViewMode(2, true);
+  if (oxaPolyData* surface = m_doc.objects().getStentSurface()) {
+    m_doc.selection().activateObject(surface, true, true);
+  }
+  m_doc.help().showHelpIfEnabled(StentDesign);
+  m_doc.ui().request(Refresh::MiddleToolbars);
+  if (stent && model) stent->updateSleeveSupports();
+  if (m_doc.commands().has(MaximizeVolumeView))
+    m_doc.executeCommand(MaximizeVolumeView, kCommandOn);
+  m_doc.workflow().clearUndoStacks();
+  storeDesign();
 }
 
 bool TemplateWorkflow::confirmPrinter(oxaStent& stent) {

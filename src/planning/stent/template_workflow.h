@@ -55,6 +55,8 @@ class TemplateWorkflow {
   void addCommands();
   void addDimensionSteps();
   void addSleeveSupportSwitches();
+  /// Opens or closes the Template step.
+  void openDesignStep(bool on);
   void startComputation();
   /// Where the account asks for it, the user confirms the printer that the template is made for.
   /// False when they declined.

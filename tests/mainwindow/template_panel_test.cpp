@@ -1,0 +1,105 @@
+#include <vtkPolyData.h>
+
+#include <QApplication>
+#include <QTest>
+
+#include "casefile/document.h"
+
+#include "casefile/mesh_conversions.h"
+#include "casefile/user_data.h"
+#include "controls/tool_button.h"
+#include "guide/stent.h"
+#include "implants/implant.h"
+#include "mainwindow/bars/mid_toolbar_label.h"
+#include "mainwindow/keyboard_shortcuts.h"
+#include "mainwindow/panel/middle_toolbars.h"
+#include "mainwindow/panel/object_panel.h"
+#include "mainwindow/steps/process_submenu.h"
+#include "mainwindow/steps/step_row.h"
+#include "mainwindow/steps/step_table.h"
+#include "planning/case/case_objects.h"
+#include "planning/case/object_kinds.h"
+#include "planning/stent/template_workflow.h"
+#include "tests/mainwindow/window_fixture.h"
+#include "tests/support/phantom_data.h"
+#include "tools/phantom/phantom.h"
+
+namespace {
+
+using enum oxaGuiCommand;
+
+// Of the Template step's sub-menu: import, direction, clamps, the two wires, arches, mucosa.
+constexpr int kSleeveSupportEntry = 8;
+
+/// The Template step on the phantom's scan, with the sleeve support of implant 46 in the panel.
+class TemplatePanelTest : public WindowTest {
+ protected:
+  TemplatePanelTest() {
+    doc.account().settings.cf602Flag = true;
+    session.model().addVersionLayer(0, "first", "me");
+    const CFlatMesh scan = test::meshOf(phantom::makeScan({.triangles = 4000}));
+    doc.objects().addPolyData(meshToPolyData(&scan), getModelObjectName(kLowerJaw));
+    const auto implant = std::make_shared<oxaImplant>(4, 6);
+    getOxaUserData(&implant->mesh);
+    session.model().addObject(implant);
+    provide({});
+    StepBar& bar = window->stepBar();
+    click(bar.toolbar().steps().getStepButton(kTemplateStep));
+    click(&bar.submenu().entryButton(kSleeveSupportEntry));
+  }
+
+  oxaStent& stent() { return *doc.templateWorkflow().getStent(); }
+  /// Of the middle toolbar on the screen: the design step maximises the 3-D view.
+  MidToolbarLabel* label(int id) const {
+    MiddleToolbars& bars = window->middleToolbars();
+    MidToolbarLabel* below = bars.panel().findLabel(id);
+    return below && below->isVisible() ? below : bars.maximizedPanel().findLabel(id);
+  }
+
+  /// A click on the left or right end of the label, with Alt held or not.
+  void clickLabel(int id, bool left, bool alt) {
+    MidToolbarLabel* target = label(id);
+    ASSERT_TRUE(target && target->isVisible()) << id;
+    // Keys go where the focus is.
+    QWidget* focus = window->focusWidget() ? window->focusWidget() : window.get();
+    if (alt) QTest::keyPress(focus, Qt::Key_Alt, Qt::AltModifier);
+    const QPoint at(left ? 2 : target->width() - 3, target->height() / 2);
+    QTest::mouseClick(target, Qt::LeftButton, alt ? Qt::AltModifier : Qt::NoModifier, at);
+    if (alt) QTest::keyRelease(focus, Qt::Key_Alt);
+    settle();
+    // The next press would make a double click of it.
+    QTest::qWait(QApplication::doubleClickInterval() + 20);
+  }
+};
+
+TEST_F(TemplatePanelTest, WithAltTheLeftHalfTurnsThePlaneBackAndTheRightHalfOn) {
+  ASSERT_EQ(stent().currentKind, SleeveSupport);
+  const struct {
+    int label;
+    const char* value;
+    bool (oxaStent::*trim)() const;
+  } planes[] = {{46, "dMesialPlaneRotation", &oxaStent::getTrimMesial},
+                {47, "dDistalPlaneRotation", &oxaStent::getTrimDistal}};
+  for (const auto& [id, value, trim] : planes) {
+    SCOPED_TRACE(id);
+    const bool trimmed = (stent().*trim)();
+    clickLabel(id, true, true);
+    EXPECT_DOUBLE_EQ(stent().getElementDouble(value), -5);
+    clickLabel(id, true, true);
+    EXPECT_DOUBLE_EQ(stent().getElementDouble(value), -10);
+    clickLabel(id, false, true);
+    EXPECT_DOUBLE_EQ(stent().getElementDouble(value), -5);
+    EXPECT_EQ((stent().*trim)(), trimmed) << "a turn leaves the trim as it was";
+    clickLabel(id, false, false);
+    EXPECT_NE((stent().*trim)(), trimmed) << "without Alt the click switches the trim";
+    EXPECT_DOUBLE_EQ(stent().getElementDouble(value), -5);
+  }
+  // The ovality's label turns the sleeve itself.
+  clickLabel(44, true, true);
+  EXPECT_DOUBLE_EQ(stent().getElementDouble("dSleeveRotation"), -5);
+  clickLabel(44, false, true);
+  clickLabel(44, false, true);
+  EXPECT_DOUBLE_EQ(stent().getElementDouble("dSleeveRotation"), 5);
+}
+
+}  // namespace
