@@ -363,6 +363,10 @@ class TemplatePanelTest : public MiddleToolbarsTest {
 
   oxaStent& stent() { return *doc.templateWorkflow().getStent(); }
   QUndoStack& undo() { return doc.workflow().getUndoStack(); }
+  /// The design step maximises the 3-D view: its toolbar is the one below that view.
+  MidToolbarLabel* label(int id) const {
+    return window->middleToolbars().maximizedPanel().findLabel(id);
+  }
 };
 
 TEST_F(TemplatePanelTest, TheGlueChannelsShowTheDesignAndEachChangeIsOneUndoStep) {

@@ -32,9 +32,9 @@ using enum oxaGuiCommand;
 constexpr int kSleeveSupportEntry = 8;
 
 /// The Template step on the phantom's scan, with the sleeve support of implant 46 in the panel.
-class TemplatePanelTest : public WindowTest {
+class TemplateLabelClickTest : public WindowTest {
  protected:
-  TemplatePanelTest() {
+  TemplateLabelClickTest() {
     doc.account().settings.cf602Flag = true;
     session.model().addVersionLayer(0, "first", "me");
     const CFlatMesh scan = test::meshOf(phantom::makeScan({.triangles = 4000}));
@@ -72,7 +72,7 @@ class TemplatePanelTest : public WindowTest {
   }
 };
 
-TEST_F(TemplatePanelTest, WithAltTheLeftHalfTurnsThePlaneBackAndTheRightHalfOn) {
+TEST_F(TemplateLabelClickTest, WithAltTheLeftHalfTurnsThePlaneBackAndTheRightHalfOn) {
   ASSERT_EQ(stent().currentKind, SleeveSupport);
   const struct {
     int label;
