@@ -399,6 +399,46 @@ TEST_F(PlanningExport, AKitsSleeveLengthIsSetBeforeAnythingIsWrittenOrLocked) {
   EXPECT_FALSE(session.isModified());
 }
 
+TEST_F(PlanningExport, ScanPostsAndAbutmentsGoBesideInTheSameFrame) {
+  prompts.files = {{qPath(folder.path())}};
+  ASSERT_TRUE(doc.exports().exportStentStl(false));
+  auto [exportFolder, name] = exported(qPath(folder.path()));
+  const QString base = exportFolder + '/' + name;
+  // Without scan abutments or scan bodies there are no scan posts.
+  EXPECT_FALSE(QFile::exists(base + "-all-scanposts.stl"));
+
+  // The scan and a closed stand-in of the implant: within its radius from -10 to 0 in its frame.
+  const auto abutments = readStl(base + "-all-abutments.stl");
+  const vtkIdType scanCells = readStl(original)->GetNumberOfCells();
+  ASSERT_GT(abutments->GetNumberOfCells(), scanCells);
+  const ON_Xform toImplant = (kModelPlacement.Inverse() * kImplantPlacement).Inverse();
+  double reach = 0, lowest = 0;
+  for (vtkIdType i = 0; i < abutments->GetNumberOfPoints(); ++i) {
+    double p[3];
+    abutments->GetPoint(i, p);
+    const ON_3dPoint local = toImplant * ON_3dPoint(p[0], p[1], p[2]);
+    if (std::hypot(local.x, local.y) > 2.5 || local.z > 0.01 || local.z < -10.01) continue;
+    reach = std::max(reach, std::hypot(local.x, local.y));
+    lowest = std::min(lowest, local.z);
+  }
+  EXPECT_NEAR(reach, 2, 1e-3);
+  EXPECT_NEAR(lowest, -10, 1e-3);
+
+  // Scan abutments make a scan-post file, in the scan's frame too.
+  const double corner[3] = {1, 2, 3};
+  place(addMesh(model, "ScanAbutments"), ballStoredUnder(kModelPlacement, corner), kModelPlacement);
+  ScratchFolder again;
+  prompts.files = {{qPath(again.path())}};
+  ASSERT_TRUE(doc.exports().exportStentStl(false));
+  std::tie(exportFolder, name) = exported(qPath(again.path()));
+  const QString posts = exportFolder + '/' + name + "-all-scanposts.stl";
+  const auto all = readStl(exportFolder + "/Components of " + name +
+                           "-all-scanposts.stl/all-scanbodys-" + name + ".stl");
+  ASSERT_GT(all->GetNumberOfPoints(), 0);
+  EXPECT_LT(distance(centreOf(all), corner), 1e-3);
+  EXPECT_EQ(readStl(posts)->GetNumberOfCells(), scanCells + 2 * all->GetNumberOfCells());
+}
+
 TEST_F(PlanningExport, WithABrickTheFilesLieInTheBricksFrameAndOnRequestInTheCases) {
   const ON_Xform brickPlacement =
       ON_Xform::Translation({-7, 3, 2}) * ON_Xform::Rotation(-0.6, {0.2, 1, 0.4}, {0, 0, 0});

@@ -37,6 +37,14 @@ class Exports {
   bool writePlanningStl(const QString& path, const QString& exportName, bool addDesignSurfaces,
                         bool dicomCoordinates, ON_Xform& frame, QString& error);
 
+  /// The model scan with the scan abutments (and scan bodies) of the active version, moved by
+  /// `frame` if given, as a combined STL with its components. True without writing anything when
+  /// there is no scan body.
+  bool exportScanPostsStl(const QString& path, const QString& exportName, const ON_Xform* frame);
+  /// The model scan with closed stand-ins of the implants (and their abutments), moved by `frame`
+  /// if given, as one STL.
+  bool exportAbutmentsStl(const QString& path, const QString& exportName, const ON_Xform* frame);
+
   /// What the CAD export of the active version takes of the document.
   PlanningCadInput planningCadInput(bool dicomCoordinates);
 

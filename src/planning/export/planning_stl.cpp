@@ -20,10 +20,12 @@
 #include "implants/implant.h"
 #include "implants/implant_lookups.h"
 #include "kernel/base/transformation.h"
+#include "kernel/boolean/repair/close_holes.h"
 #include "kernel/mesh/flat_mesh.h"
 #include "kernel/mesh/tools/transform_mesh.h"
 #include "kernel/nurbs/foreign/ci_curve.h"
 #include "kernel/nurbs/shapes/tube.h"
+#include "kernel/nurbs/shapes/turned_surfaces.h"
 #include "kernel/nurbs/tessellation/tessellation.h"
 #include "planning/account_settings.h"
 #include "planning/arch/jaw_anatomy.h"
@@ -188,11 +190,92 @@ bool Exports::writePlanningStl(const QString& path, const QString& exportName,
   frame = exportTransform;
   if (!writeStlWithComponents(path, exportName, &meshes.combined, &meshes.components, &error))
     return false;
-  // TODO(exportScanPostsStl): the model scan with the scan abutments and scan bodies, written to
-  // the path with "-scanposts.stl" for ".stl" in the same frame.
-  // TODO(exportAbutmentsStl): the model scan, simplified implant bodies and abutments, written to
-  // the path with "-abutments.stl" for ".stl" in the same frame.
+  // The lab's further files; the planning counts as written without them.
+  QString scanPosts = path, abutments = path;
+  exportScanPostsStl(scanPosts.replace(QLatin1String(".stl"), QLatin1String("-scanposts.stl")),
+                     exportName, &exportTransform);
+  exportAbutmentsStl(abutments.replace(QLatin1String(".stl"), QLatin1String("-abutments.stl")),
+                     exportName, &exportTransform);
   return true;
+}
+
+namespace {
+
+void applyFrame(CFlatMesh& mesh, const ON_Xform* frame) {
+  if (frame && !frame->IsIdentity()) transformBy(mesh, *frame);
+}
+
+// The model scan in the case's coordinates; null without one.
+std::unique_ptr<CFlatMesh> placedModelScan(CTarveluneDoc& doc) {
+  const oxaPolyData* scan = doc.objects().getModel();
+  if (!scan || !hasCells(scan->getMesh()) || !findOxaUserData(scan)) return nullptr;
+  return polyDataToFlatMesh(scan->getMesh(), getObjectUserDataXform(scan));
+}
+
+// The implant as the lab's abutment software expects it: a closed, rounded stand-in of its size.
+std::unique_ptr<CFlatMesh> simplifiedImplant(const oxaImplant& implant) {
+  const double r = implant.getDiameter() * 0.5, length = implant.getLength();
+  const double profile[] = {0.01 * r, -length, 0.9 * r, -0.97 * length, r, 0, 0.01 * r, 0};
+  const auto surface = coneSurfaceMulti(profile, false, false, false);
+  if (!surface) return nullptr;
+  auto mesh = std::make_unique<CFlatMesh>();
+  meshFromNurbsSurfPerSpan(surface.get(), *mesh, 13, 11);
+  mesh->mergeDuplicateVertices(1e-8);
+  mesh->computePolygonEdges();
+  closeHoles(*mesh, 250);
+  transformBy(*mesh, implant.getPlacement());
+  return mesh;
+}
+
+}  // namespace
+
+bool Exports::exportScanPostsStl(const QString& path, const QString& exportName,
+                                 const ON_Xform* frame) {
+  if (path.isEmpty()) return false;
+  PlanningMeshes meshes;
+  auto scanBodies = std::make_unique<CFlatMesh>();
+  meshes.add(placedModelScan(m_doc), QStringLiteral("Model"));
+  oxaDocument& model = m_doc.session().model();
+  for (oxaPolyData* object : model.getPolyDataList(Scope::CurrentVersion)) {
+    if (getObjectUserDataNameW(object) != QLatin1String("ScanAbutments")) continue;
+    // Placed like every other part, so that the posts stand where the scan has them.
+    auto mesh = findOxaUserData(object)
+                    ? polyDataToFlatMesh(object->getMesh(), getObjectUserDataXform(object))
+                    : polyDataToFlatMesh(object->getMesh());
+    if (!mesh) continue;
+    scanBodies->appendMesh(*mesh, false);
+    meshes.add(std::move(mesh), getObjectUserDataNameW(object));
+  }
+  // TODO(OxaScanbodyFactory): each implant's scan body, or the one the factory finds for it, placed
+  // on the implant (`oxaScanBody::computePlacement`), joins both meshes as the component
+  // "ScanBody <quadrant><position>".
+  if (scanBodies->getNumberOfPolygons() == 0) return true;
+  meshes.add(std::move(scanBodies), QStringLiteral("all-scanbodys"));
+  applyFrame(meshes.combined, frame);
+  for (StlComponent& component : meshes.components) applyFrame(*component.mesh, frame);
+  QString error;
+  const bool written =
+      writeStlWithComponents(path, exportName, &meshes.combined, &meshes.components, &error);
+  if (!written) m_doc.prompts().debugSlot(error);
+  return written;
+}
+
+bool Exports::exportAbutmentsStl(const QString& path, const QString& exportName,
+                                 const ON_Xform* frame) {
+  if (path.isEmpty()) return false;
+  CFlatMesh combined;
+  if (const auto scan = placedModelScan(m_doc)) combined.appendMesh(*scan, false);
+  for (const oxaImplant* implant : getImplants(m_doc.session().model(), Scope::CurrentVersion)) {
+    if (!findOxaUserData(&implant->mesh)) continue;
+    if (const auto body = simplifiedImplant(*implant)) combined.appendMesh(*body, false);
+  }
+  // TODO(findAnchorPolyDataOf): the abutment of each implant's anchor abutment widget and then,
+  // in a second walk, its add-on (`findAnchorPolyData`), mapped by the implant's placement.
+  applyFrame(combined, frame);
+  QString error;
+  const bool written = writeStlWithComponents(path, exportName, &combined, nullptr, &error);
+  if (!written) m_doc.prompts().debugSlot(error);
+  return written;
 }
 
 bool Exports::markPlanningExported() {
