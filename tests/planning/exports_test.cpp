@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <regex>
 
+#include "anatomy/nerves/nerve.h"
 #include "casefile/document.h"
 #include "casefile/mesh_conversions.h"
 #include "casefile/user_data.h"
@@ -20,6 +21,7 @@
 #include "implants/implant.h"
 #include "implants/implant_lookups.h"
 #include "planning/account_settings.h"
+#include "planning/anatomy/nerve_canals.h"
 #include "planning/case/case_session.h"
 #include "planning/case/object_kinds.h"
 #include "planning/commands/command_router.h"
@@ -327,6 +329,9 @@ void expectLineBetween(const nlohmann::json& object, const ON_3dPoint& a, const 
 }
 
 TEST_F(PlanningExport, Rhino3dmReadsTheCadFilesLayersAndValidBodiesInTheScansFrame) {
+  // A left canal of three markers, which the lower jaw's export takes along as a tube.
+  for (const Point3d& marker : {Point3d(2, 3, 4), Point3d(8, 4, 4), Point3d(14, 6, 5)})
+    doc.nerves().getNerve(0)->addMarkerPoint(marker, true, true);
   prompts.files = {{qPath(folder.path())}};
   ASSERT_TRUE(doc.exports().exportStentStl(false));
   const auto [exportFolder, name] = exported(qPath(folder.path()));
@@ -355,7 +360,8 @@ TEST_F(PlanningExport, Rhino3dmReadsTheCadFilesLayersAndValidBodiesInTheScansFra
   EXPECT_THAT(onLayer[3], testing::ElementsAre("Mesh", "Mesh", "Brep", "Mesh", "Mesh"));
   EXPECT_THAT(onLayer[4], testing::ElementsAre("LineCurve"));
   EXPECT_THAT(onLayer[5], testing::ElementsAre("Mesh"));
-  for (const int empty : {1, 2, 6, 7, 8, 10, 11, 12, 13}) EXPECT_EQ(onLayer.count(empty), 0u);
+  EXPECT_THAT(onLayer[13], testing::ElementsAre("Mesh"));
+  for (const int empty : {1, 2, 6, 7, 8, 10, 11, 12}) EXPECT_EQ(onLayer.count(empty), 0u);
 
   // Everything is in the model scan's frame: M^-1 P(i) takes the implant's own coordinates there.
   const ON_Xform toScan = kModelPlacement.Inverse() * kImplantPlacement;

@@ -38,8 +38,8 @@ PlanningCadInput Exports::planningCadInput(bool dicomCoordinates) {
   if (input.lowerJaw) {
     for (const int side : {0, 1}) {
       oxaNerve* nerve = m_doc.nerves().getNerve(side);
-      if (!nerve) continue;
-      if (nerve->markerCount() > 1) nerve->buildTube();
+      // A canal of fewer than two markers has no tube.
+      if (!nerve || nerve->markerCount() < 2 || !nerve->buildTube()) continue;
       if (vtkTubeFilter* tube = nerve->tubeFilter()) {
         tube->Update();
         input.nerveTubes.push_back(tube->GetOutput());
