@@ -31,6 +31,7 @@
 #include "support/prompts/user_prompts.h"
 #include "support/surgical_kits.h"
 #include "support/texts.h"
+#include "support/waiting.h"
 
 namespace {
 
@@ -201,6 +202,7 @@ bool Exports::exportPlanning() {
                               &m_doc.prompts()) > 0) {
     m_doc.session().SetModifiedFlag(true);
   }
+  const CWaitCursor waiting;
 
   const QString stlPath = folder + '/' + name + QStringLiteral("-all.stl");
   ON_Xform frame;

@@ -65,12 +65,11 @@ PlanningCadInput Exports::planningCadInput(bool dicomCoordinates) {
   input.abutmentAxis = [&selection](const oxaImplant& implant) -> std::optional<AbutmentAxis> {
     const oxaAbutmentWidget* widget = selection.getAbutmentWidget(&implant, ViewType::Volume);
     if (!widget) return std::nullopt;
-    const LineSegment axis = widget->getAbutmentAxis();
-    const Point3d centre = 0.5 * (axis.p0 + axis.p1);
-    ON_3dVector direction(axis.p1.x() - axis.p0.x(), axis.p1.y() - axis.p0.y(),
-                          axis.p1.z() - axis.p0.z());
+    // The line runs along the implant through the foot of the abutment that the widget shows.
+    const Point3d foot = widget->getAbutmentAxis().p0;
+    ON_3dVector direction = implant.getPlacement() * ON_3dVector(0, 0, 1);
     if (!direction.Unitize()) return std::nullopt;
-    return AbutmentAxis{{centre.x(), centre.y(), centre.z()}, direction};
+    return AbutmentAxis{{foot.x(), foot.y(), foot.z()}, direction};
   };
   return input;
 }
