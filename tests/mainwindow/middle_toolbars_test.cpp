@@ -1,5 +1,8 @@
 #include "mainwindow/panel/middle_toolbars.h"
 
+#include <vtkActor2DCollection.h>
+#include <vtkRenderer.h>
+#include <vtkTextActor.h>
 #include <QAction>
 #include <QApplication>
 #include <QDialog>
@@ -24,11 +27,14 @@
 #include "planning/case/case_objects.h"
 #include "planning/case/object_kinds.h"
 #include "planning/commands/command_router.h"
+#include "planning/display/display_state.h"
+#include "planning/implants/implant_planner.h"
 #include "planning/selection/selection.h"
 #include "planning/stent/template_workflow.h"
 #include "planning/undo/undo_objects.h"
 #include "tests/casefile/samples.h"
 #include "tests/mainwindow/window_fixture.h"
+#include "views/view.h"
 
 namespace {
 
@@ -266,6 +272,33 @@ TEST_F(ImplantPanelTest, RenumberingMovesTheImplantToAFreeToothAndMarksTheCaseMo
   EXPECT_EQ(implant.getFdiNumber(), 37);
   EXPECT_TRUE(offered.contains("37")) << "its own";
   EXPECT_FALSE(session.isModified());
+}
+
+// The texts that the 3-D view writes over its picture.
+QStringList volumeViewTexts(CTarveluneDoc& doc) {
+  QStringList texts;
+  vtkActor2DCollection* actors = doc.sliceViews().getVolumeView()->getRenderer()->GetActors2D();
+  actors->InitTraversal();
+  while (vtkActor2D* actor = actors->GetNextActor2D()) {
+    auto* text = vtkTextActor::SafeDownCast(actor);
+    if (text && text->GetVisibility() && text->GetInput()) texts << text->GetInput();
+  }
+  return texts;
+}
+
+TEST_F(ImplantPanelTest, ARenumberedImplantIsLabelledWithItsNewToothInTheThreeDView) {
+  doc.display().setShowImplantLabels(true);
+  oxaImplant& implant = addImplant(3, 6);
+  implant.mesh.setPolyData(test::tetrahedron(2));
+  doc.implants().showInViews(implant);
+  refresh();
+  ASSERT_TRUE(volumeViewTexts(doc).contains("36"));
+
+  chooseInNextMenu("37");
+  click(label(1));
+  ASSERT_EQ(implant.getFdiNumber(), 37);
+  EXPECT_TRUE(volumeViewTexts(doc).contains("37"));
+  EXPECT_FALSE(volumeViewTexts(doc).contains("36"));
 }
 
 TEST_F(ImplantPanelTest, ALockedImplantIsNotRenumberedButStillUnlocks) {

@@ -503,8 +503,6 @@ void MiddleToolbars::editImplant(oxaImplant& implant, PanelEdit edit) {
                           {});
       if (const auto tooth = toothFromChoice(choice, setting.universal))
         changed = implant_edits::renumber(session, implant, *tooth);
-      // TODO(enableImplantWidgets): the implant's widgets take the new number, and the 3-D view
-      // forgets the label of the old one.
       break;
     }
     case PanelEdit::kSleeveDistance: {
