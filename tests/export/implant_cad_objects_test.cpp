@@ -4,13 +4,17 @@
 
 #include <map>
 
+#include "casefile/document.h"
 #include "casefile/user_data.h"
+#include "export/cad/plan_helpers.h"
 #include "implants/implant.h"
+#include "tests/support/captured_diagnostics.h"
 #include "tests/support/scripted_prompts.h"
 
 namespace {
 
 using testing::ElementsAre;
+using testing::HasSubstr;
 
 /// An implant of 4 mm by 10 mm in its own frame, with a sleeve 5 mm long 3 mm above it.
 std::unique_ptr<oxaImplant> implantOf(int kit, const std::string& company = "Others") {
@@ -47,11 +51,13 @@ Added addedTo(ONX_Model model) {
   return added;
 }
 
-Added addImplant(oxaImplant& implant, bool faltrum = false, UserPrompts* prompts = nullptr) {
+Added addImplant(oxaImplant& implant, bool faltrum = false, UserPrompts* prompts = nullptr,
+                 const CadResourceBodies& bodies = {},
+                 const CParametricGeometry* biteSpline = nullptr) {
   ONX_Model model;
-  const CadResourceBodies bodies;
   ImplantCadContext context{.model = model,
                             .bodies = bodies,
+                            .biteSpline = biteSpline,
                             .faltrumEdition = faltrum,
                             .prompts = prompts,
                             .abutmentAxis = {}};
@@ -174,6 +180,66 @@ TEST(ImplantCadObjects, TheFaltrumEditionDrawsTheImplantFromItsGuideNumberAndNoS
   EXPECT_EQ(added.lines[0]->m_to, ON_3dPoint(0, 0, g));
   EXPECT_TRUE(added.cutters.empty());
   EXPECT_EQ(added.layers.count(4), 0u);
+}
+
+// A spoon of our own: a small cylinder beside the axis, whose first vertex marks where it went.
+std::unique_ptr<ON_Brep> spoonBody(double radius) {
+  return ON_BrepCappedCylinder(ON_Plane({3, 0, 0}, {0, 0, 1}), radius, 1);
+}
+
+TEST(ImplantCadObjects, SpoonsSitOnTheSleeveTurnedAboutTheImplantsAxis) {
+  const ON_Xform placement =
+      ON_Xform::Translation({4, -9, 13}) * ON_Xform::Rotation(0.9, {1, 0.3, 0.2});
+  const auto straumann = implantOf(4);
+  setObjectUserDataXform(&straumann->mesh, placement);
+  CadResourceBodies bodies;
+  bodies.straumannSpoon = spoonBody(0.5);
+  oxaDocument arch;
+  arch.setCaseAttribute("3 -20 10 0", "BiteSplineP0", true);
+  arch.setCaseAttribute("3 0 -15 0", "BiteSplineP1", true);
+  arch.setCaseAttribute("3 20 10 0", "BiteSplineP2", true);
+  const auto spline = getBiteSplineCurve(arch, false);
+
+  const double top = straumann->getDistSleeve() + 5;
+  const ON_3dPoint seat = placement * ON_3dPoint(0, 0, top);
+  const ON_3dVector axis = placement * ON_3dVector(0, 0, 1);
+  for (const CParametricGeometry* curve :
+       {static_cast<const CParametricGeometry*>(nullptr), spline.get()}) {
+    test::CapturedDiagnostics diagnostics;
+    Added added = addImplant(*straumann, false, nullptr, bodies, curve);
+    ASSERT_EQ(added.layers[CadLayer::Cutters].size(), 1u);
+    // The spoon's marked corner: on the sleeve's top, 3 mm from the axis either way.
+    const ON_Brep* spoon = added.cylinders.back();
+    const ON_3dVector offset = spoon->m_V[0].point - seat;
+    EXPECT_NEAR(ON_DotProduct(offset, axis), 0, 1e-9);
+    EXPECT_NEAR(offset.Length(), 3.5, 1e-9);
+    const ON_3dPoint unturned = placement * ON_3dPoint(3.5, 0, top);
+    if (curve) {
+      EXPECT_THAT(diagnostics.text(), HasSubstr("dAngleDeg=16.875 da="));
+    } else {
+      EXPECT_LT(spoon->m_V[0].point.DistanceTo(unturned), 1e-9);
+    }
+  }
+}
+
+TEST(ImplantCadObjects, AnAstraImplantTakesTheSpoonOfItsWidth) {
+  CadResourceBodies bodies;
+  bodies.astraSpoonNarrow = spoonBody(0.5);
+  bodies.astraSpoonWide = spoonBody(0.8);
+  for (const auto& [diameter, radius] : {std::pair{"4.0", 0.5}, std::pair{"4.5", 0.8}}) {
+    const auto astra = implantOf(3);
+    astra->setDiameterText(diameter);
+    test::CapturedDiagnostics diagnostics;
+    Added added = addImplant(*astra, false, nullptr, bodies);
+    ASSERT_EQ(added.layers[CadLayer::Cutters].size(), 1u) << diameter;
+    const ON_BoundingBox box = added.cylinders.back()->GetBBox();
+    EXPECT_NEAR(box.m_max.y - box.m_min.y, 2 * radius, 1e-9) << diameter;
+    EXPECT_THAT(diagnostics.text(), HasSubstr(radius > 0.5 ? "Spoon Wide" : "Spoon Narrow"));
+  }
+  bodies.astraSpoonWide.reset();
+  const auto wide = implantOf(3);
+  wide->setDiameterText("5.0");
+  EXPECT_EQ(addImplant(*wide, false, nullptr, bodies).layers.count(CadLayer::Cutters), 0u);
 }
 
 TEST(ImplantCadObjects, AnImplantWithoutPlacementAddsNothing) {
