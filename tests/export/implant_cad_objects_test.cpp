@@ -216,6 +216,7 @@ TEST(ImplantCadObjects, SpoonsSitOnTheSleeveTurnedAboutTheImplantsAxis) {
     const ON_3dPoint unturned = placement * ON_3dPoint(3.5, 0, top);
     if (curve) {
       EXPECT_THAT(diagnostics.text(), HasSubstr("dAngleDeg=16.875 da="));
+      EXPECT_GT(spoon->m_V[0].point.DistanceTo(unturned), 0.1);
     } else {
       EXPECT_LT(spoon->m_V[0].point.DistanceTo(unturned), 1e-9);
     }
