@@ -243,6 +243,24 @@ TEST(ImplantCadObjects, AnAstraImplantTakesTheSpoonOfItsWidth) {
   EXPECT_EQ(addImplant(*wide, false, nullptr, bodies).layers.count(CadLayer::Cutters), 0u);
 }
 
+TEST(ImplantCadObjects, KitsWhosePartsAreMakersBodiesGoWithoutThemWhenTheyAreMissing) {
+  // A Vortal sleeve as wide as the implant takes the maker's cutter; the Velsa kit its two-sleeve
+  // set. Neither body is among the resources, so neither gets guide parts of another kind.
+  const auto vortal = implantOf(6);
+  vortal->setSleeveSizes({.length = 4, .distance = 3, .innerRadius = 2.0, .thickness = 0.5});
+  ASSERT_EQ(2 * vortal->getInnerRadiusSleeve(), vortal->getDiameter());
+  test::CapturedDiagnostics diagnostics;
+  Added added = addImplant(*vortal);
+  EXPECT_THAT(diagnostics.text(), HasSubstr("vortal cutter not found."));
+  EXPECT_TRUE(added.cutters.empty());
+  EXPECT_EQ(std::ranges::count(added.layers[CadLayer::Sleeves], "ON_Brep"), 1);
+
+  const auto velsa = implantOf(2);
+  Added velsaAdded = addImplant(*velsa);
+  EXPECT_TRUE(velsaAdded.cutters.empty());
+  EXPECT_LE(velsaAdded.layers[CadLayer::Sleeves].size(), 3u);
+}
+
 TEST(ImplantCadObjects, AnImplantWithoutPlacementAddsNothing) {
   auto implant = std::make_unique<oxaImplant>(3, 6);
   implant->setLengthText("10");
