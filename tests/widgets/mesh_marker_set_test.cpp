@@ -117,8 +117,7 @@ TEST(MeshMarkerSet, TheSliceViewsShowTheSameMarkersInRed) {
   set.addMarker({0, 0, 0}, {0, 0, 1});
   auto* shown = vtkActor::SafeDownCast(coronal->GetActors()->GetItemAsObject(0));
   shown->GetMapper()->Update();
-  EXPECT_EQ(shown->GetMapper()->GetInput()->GetNumberOfPoints(),
-            drawn(set)->GetNumberOfPoints());
+  EXPECT_EQ(shown->GetMapper()->GetInput()->GetNumberOfPoints(), drawn(set)->GetNumberOfPoints());
 
   vtkNew<vtkRenderer> other;
   vtkRenderer* firstMissing[] = {nullptr, other};

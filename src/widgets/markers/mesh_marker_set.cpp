@@ -22,7 +22,8 @@ namespace {
 constexpr double kConeHeight = 4;
 constexpr double kConeRadius = 1.02;
 constexpr int kConeResolution = 24;
-// Each marker is a tiny triangle, whose normal orients the cone and whose first corner is the point.
+// Each marker is a tiny triangle, whose normal orients the cone and whose first corner is the
+// point.
 constexpr double kTriangleSide = 0.01;
 
 vtkTransform* userTransformOf(vtkProp3D* prop) {

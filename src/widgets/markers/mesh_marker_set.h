@@ -19,9 +19,9 @@ class vtkRenderer;
 class vtkTransform;
 class vtkTransformPolyDataFilter;
 
-/// The points picked on one mesh, each shown as a small cone whose tip stands on the point and whose
-/// body rises along the surface normal. The markers are kept in the mesh's own coordinates and share
-/// the mesh actor's user transform, so they follow the mesh when it moves.
+/// The points picked on one mesh, each shown as a small cone whose tip stands on the point and
+/// whose body rises along the surface normal. The markers are kept in the mesh's own coordinates
+/// and share the mesh actor's user transform, so they follow the mesh when it moves.
 ///
 /// Markers are appended one at a time and taken off the end, as undo and redo do. A taken-off
 /// marker's geometry stays in the set; it is only no longer shown.
