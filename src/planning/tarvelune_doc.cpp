@@ -15,6 +15,7 @@
 #include "planning/commands/command_router.h"
 #include "planning/commands/implant_delete.h"
 #include "planning/commands/object_commands.h"
+#include "planning/compare/point_picking.h"
 #include "planning/display/display_commands.h"
 #include "planning/display/display_state.h"
 #include "planning/export/exports.h"
@@ -52,6 +53,7 @@ struct CTarveluneDoc::Collaborators {
   std::optional<JawAnatomy> anatomy;
   std::optional<NerveCanals> nerves;
   std::optional<ScanAlignment> alignment;
+  std::optional<PointPicking> pointPicking;
   std::optional<ImplantPlanner> implants;
   std::optional<Exports> exports;
   std::optional<TemplateWorkflow> templateWorkflow;
@@ -87,6 +89,7 @@ CTarveluneDoc::CTarveluneDoc(UserPrompts& prompts)
   addXFormReader(*this, m_parts->workflow->actionReaders());
   m_parts->nerves.emplace(*this);
   m_parts->alignment.emplace(*this);
+  m_parts->pointPicking.emplace(*this);
   addDisplayCommands(*this);
   addStepScenes(*this);
   addImplantDeleteGuard(*this);
@@ -133,6 +136,7 @@ Exports& CTarveluneDoc::exports() const { return m_parts->exports.value(); }
 JawAnatomy& CTarveluneDoc::anatomy() const { return m_parts->anatomy.value(); }
 NerveCanals& CTarveluneDoc::nerves() const { return m_parts->nerves.value(); }
 ScanAlignment& CTarveluneDoc::alignment() const { return m_parts->alignment.value(); }
+PointPicking& CTarveluneDoc::pointPicking() const { return m_parts->pointPicking.value(); }
 ImplantPlanner& CTarveluneDoc::implants() const { return m_parts->implants.value(); }
 TemplateWorkflow& CTarveluneDoc::templateWorkflow() const {
   return m_parts->templateWorkflow.value();

@@ -22,6 +22,7 @@ class IStepBar;
 class IWindowShell;
 class JawAnatomy;
 class NerveCanals;
+class PointPicking;
 class ScanAlignment;
 class Selection;
 class SliceViews;
@@ -67,6 +68,7 @@ class CTarveluneDoc final : public ICommandSink {
   NerveCanals& nerves() const;
   ImplantPlanner& implants() const;
   ScanAlignment& alignment() const;
+  PointPicking& pointPicking() const;
   TemplateWorkflow& templateWorkflow() const;
   Exports& exports() const;
   CaseDialogs& caseDialogs() const;

@@ -14,6 +14,7 @@
 #include "planning/case/case_session.h"
 #include "planning/case/object_kinds.h"
 #include "planning/commands/command_router.h"
+#include "planning/compare/point_picking.h"
 #include "planning/display/display_state.h"
 #include "planning/import/importers.h"
 #include "planning/refresh_queue.h"
@@ -314,7 +315,8 @@ void ScanAlignment::addScanCommands(const ScanKind& kind) {
                 }});
 
   commands.add({kind.fit, [this, &kind](Command& command) {
-                  fineFitSurface((m_doc.objects().*kind.object)(), command.state >= 1);
+                  m_doc.pointPicking().fineFitSurface((m_doc.objects().*kind.object)(),
+                                                      command.state >= 1);
                   return Ending::Finish;
                 }});
 }

@@ -9,6 +9,7 @@
 #include "casefile/poly_data.h"
 #include "casefile/user_data.h"
 #include "casefile/user_strings.h"
+#include "dialogs/registration/vc_points_dialog.h"
 #include "implants/implant.h"
 #include "planning/account_settings.h"
 #include "planning/anatomy/nerve_canals.h"
@@ -16,6 +17,7 @@
 #include "planning/case/case_session.h"
 #include "planning/case/object_kinds.h"
 #include "planning/commands/command_router.h"
+#include "planning/compare/point_picking.h"
 #include "planning/display/display_state.h"
 #include "planning/refresh_queue.h"
 #include "planning/selection/selection.h"
@@ -140,11 +142,12 @@ Ending lockObject(CTarveluneDoc& doc, Command& command) {
   oxaPolyData* object = objectOf(doc, command, false);
   if (!object) return Ending::Finish;
   command.reportedObjectId = object->ModelObjectId();
-  // TODO(DlgVCPoints): the point dialog's fine fit is enabled while the object is locked.
   if (!command.on && isVCSurface(object) && findVCSurface(doc.session(), 1) == object) {
     doc.prompts().infoSlot(tr("VC", "The reference surface can not be unlocked."));
   } else {
     lock(doc, object, command.on);
+    // A locked object takes no fit from the point dialog.
+    if (DlgVCPoints* dialog = doc.pointPicking().pointDialog()) dialog->disableFineFit(!command.on);
   }
   clearUndo(doc);
   doc.ui().request(Refresh::MiddleToolbars);
@@ -159,6 +162,8 @@ Ending lockReference(CTarveluneDoc& doc, Command& command, bool on) {
     return Ending::Finish;
   }
   command.reportedObjectId = object->ModelObjectId();
+  if (DlgVCPoints* dialog = doc.pointPicking().pointDialog(); dialog && on)
+    dialog->disableFineFit(false);
   const bool brick = isLegoBrick(session, object);
   if (brick || isReferenceObject(session, object)) {
     lock(doc, object, on);

@@ -10,10 +10,12 @@
 #include "implants/implant.h"
 #include "planning/case/case_session.h"
 #include "planning/case/object_kinds.h"
+#include "planning/compare/point_picking.h"
 #include "planning/refresh_queue.h"
 #include "planning/selection/selection.h"
 #include "planning/stent/template_workflow.h"
 #include "planning/tarvelune_doc.h"
+#include "views/picking/point_on_mesh.h"
 #include "views/view.h"
 #include "widgets/objects/box_widget.h"
 
@@ -59,8 +61,6 @@ void oxaVolumeObserver::Execute(vtkObject* caller, unsigned long event, void*) {
 }
 
 void oxaVolumeObserver::onLeftButtonDown(int x, int y) {
-  // TODO(DlgVCPoints): while the volume comparison collects points, a click with Shift (or the
-  // point dialog) picks a point on a surface or the volume instead.
   Selection& selection = m_doc->selection();
   vtkCamera& camera = *m_view->getRenderer()->GetActiveCamera();
   const Point3d eye(camera.GetPosition());
@@ -80,6 +80,17 @@ void oxaVolumeObserver::onLeftButtonDown(int x, int y) {
       best = widget;
       bestHit = hit;
     }
+  }
+  PointPicking& picking = m_doc->pointPicking();
+  if (picking.isCollectingPoints()) {
+    // While the point dialog collects, a click on a surface is a point for it and moves nothing.
+    SetAbortFlag(1);
+    if (!best || !best->shownObject()) return;
+    const CPointOnMesh::Vec point{bestHit->point[0], bestHit->point[1], bestHit->point[2]};
+    const CPointOnMesh::Vec normal{bestHit->normal[0], bestHit->normal[1], bestHit->normal[2]};
+    picking.pickVcPoint(CPointOnMesh(&point, &normal, nullptr, best->shownObject()));
+    m_doc->ui().request(Refresh::RenderAll);
+    return;
   }
   if (!best || !best->shownObject()) return;
   if (m_doc->templateWorkflow().takeDesignClick(best->shownObject(), bestHit->point,

@@ -1,0 +1,75 @@
+#include "planning/undo/undo_mesh_marker.h"
+
+#include <QCoreApplication>
+
+#include "planning/compare/point_picking.h"
+#include "planning/refresh_queue.h"
+#include "planning/tarvelune_doc.h"
+#include "widgets/markers/mesh_marker_set.h"
+
+oxaUndoPickMesh::oxaUndoPickMesh(CTarveluneDoc& doc, const CPointOnMesh& point,
+                                 MeshMarkerSet* markers, int kind, bool fromComparison)
+    : QUndoCommand(QCoreApplication::translate("Undo", "picking of the point.")),
+      m_doc(doc),
+      m_point(point),
+      m_markers(markers),
+      m_kind(kind),
+      m_fromComparison(fromComparison) {}
+
+void oxaUndoPickMesh::redo() {
+  CPointOnMesh::Vec point{}, normal{};
+  if (m_markers && m_point.getWorldPointAndNormal(point, normal))
+    m_markers->addMarker(point, normal);
+  // The first redo is the pick itself, whose point the dialog took already.
+  if (m_done && m_fromComparison) m_doc.pointPicking().pickRedone(m_point);
+  m_done = true;
+  m_doc.ui().request(Refresh::RenderAll);
+}
+
+void oxaUndoPickMesh::undo() {
+  if (m_markers) m_markers->removeLastMarker();
+  // The template design's own picks are undo steps of the design, so none of them is dropped here.
+  m_doc.pointPicking().pickUndone(m_point);
+  m_doc.ui().request(Refresh::RenderAll);
+}
+
+oxaUndoMoveMeshMarker::oxaUndoMoveMeshMarker(CTarveluneDoc& doc, const CPointOnMesh& target,
+                                             const CPointOnMesh& source, bool withMarker,
+                                             int elementKind)
+    : QUndoCommand(textFor(elementKind)),
+      m_doc(doc),
+      m_target(target),
+      m_source(source),
+      m_withMarker(withMarker) {}
+
+QString oxaUndoMoveMeshMarker::textFor(int elementKind) {
+  static const char* const texts[] = {
+      QT_TRANSLATE_NOOP("UndoStentStep", "the movement of the clamp contact point."),
+      QT_TRANSLATE_NOOP("UndoStentStep", "the movement of the buccal wire contact point."),
+      QT_TRANSLATE_NOOP("UndoStentStep", "the movement of the oral wire contact point."),
+      QT_TRANSLATE_NOOP("UndoStentStep", "the movement of the arch contact point."),
+      QT_TRANSLATE_NOOP("UndoStentStep", "the movement of the mucosal support contact point."),
+  };
+  if (elementKind < 1 || elementKind > 5) return {};
+  return QCoreApplication::translate("UndoStentStep", texts[elementKind - 1]);
+}
+
+void oxaUndoMoveMeshMarker::redo() {
+  if (m_withMarker) {
+    CPointOnMesh::Vec point{}, normal{};
+    MeshMarkerSet* markers = m_doc.pointPicking().getMeshMarkerSetOfProp(m_target.getProp());
+    if (markers && m_target.getWorldPointAndNormal(point, normal))
+      markers->addMarker(point, normal);
+  }
+  // TODO(oxaStent::moveElementPoint): the element's point goes from the source to the target.
+  m_doc.ui().request(Refresh::Render3D);
+}
+
+void oxaUndoMoveMeshMarker::undo() {
+  if (m_withMarker) {
+    if (MeshMarkerSet* markers = m_doc.pointPicking().getMeshMarkerSetOfProp(m_target.getProp()))
+      markers->removeLastMarker();
+  }
+  // TODO(oxaStent::moveElementPoint): the element's point goes back from the target to the source.
+  m_doc.ui().request(Refresh::Render3D);
+}

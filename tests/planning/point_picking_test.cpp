@@ -1,0 +1,288 @@
+#include "planning/compare/point_picking.h"
+
+#include <gmock/gmock.h>
+#include <vtkActor.h>
+#include <vtkPolyData.h>
+
+#include <QPushButton>
+#include <QUndoStack>
+#include <random>
+
+#include "casefile/document.h"
+#include "casefile/mesh_conversions.h"
+#include "casefile/poly_data.h"
+#include "casefile/user_data.h"
+#include "dialogs/registration/vc_points_dialog.h"
+#include "planning/alignment/best_fit_thread.h"
+#include "planning/alignment/scan_alignment.h"
+#include "planning/case/case_objects.h"
+#include "planning/case/object_kinds.h"
+#include "planning/selection/selection.h"
+#include "planning/undo/undo_mesh_marker.h"
+#include "planning/workflow/process_steps.h"
+#include "planning/workflow/workflow.h"
+#include "tests/planning/planning_fixture.h"
+#include "tests/support/phantom_data.h"
+#include "volume/volume_data.h"
+#include "widgets/objects/mesh_display.h"
+
+namespace {
+
+using enum oxaGuiCommand;
+using testing::HasSubstr;
+
+struct HelpWindow : IHelpPresenter {
+  void showHelpForMode(int mode) override { modes.push_back(mode); }
+  std::vector<int> modes;
+};
+
+struct KeyWindow : IWindowShell {
+  bool isKeyHeld(int key) const override { return key == Qt::Key_Shift && shift; }
+  bool shift = false;
+};
+
+class Comparison : public PlanningTest {
+ protected:
+  Comparison() {
+    doc.surroundings().help = &help;
+    doc.surroundings().window = &window;
+    doc.workflow().setProcessType(kVolumeCompare, false);
+  }
+
+  // Each surface a mesh of its own: the scan and a speck far from it, at a place of its number.
+  oxaPolyData* addSurface(const QString& name, const ON_Xform& placement) {
+    CFlatMesh own = scan;
+    const float far = 500.0f + static_cast<float>(++m_surfaces);
+    own.addTriangle(Point3f(far, 0, 0), Point3f(far + 1, 0, 0), Point3f(far, 1, 0));
+    oxaPolyData* surface = doc.objects().addPolyData(meshToPolyData(&own), name);
+    doc.objects().setObjectTransform(surface, placement, ViewType::Unassigned, false);
+    // As before the render that shows it.
+    MeshDisplay::of(surface)->refresh();
+    return surface;
+  }
+
+  // A point of the mesh as it lies in the case, picked on that surface.
+  CPointOnMesh pickOn(oxaPolyData* surface, int vertex) const {
+    const Point3f own = scan.getVertex(vertex);
+    const ON_3dPoint world = getObjectUserDataXform(surface) * ON_3dPoint(own[0], own[1], own[2]);
+    const CPointOnMesh::Vec point{world.x, world.y, world.z}, normal{0, 0, 1};
+    return CPointOnMesh(&point, &normal, nullptr, surface);
+  }
+
+  DlgVCPoints& openDialog(oxaGuiCommand mode) {
+    doc.executeCommand(mode, kCommandOn);
+    EXPECT_NE(doc.pointPicking().pointDialog(), nullptr);
+    return *doc.pointPicking().pointDialog();
+  }
+
+  double missOf(const oxaPolyData* surface, const ON_Xform& truth) const {
+    return test::rmsBetween(scan, getObjectUserDataXform(surface), truth);
+  }
+
+  int undoSteps() { return doc.workflow().getUndoStack().count(); }
+
+  const phantom::ScanOptions options{.triangles = 30'000, .holes = 3, .islands = 3};
+  const CFlatMesh scan = test::meshOf(phantom::makeScan(options));
+  // Half a millimetre and a degree off, as after a rough fit.
+  const ON_Xform slightlyOff =
+      ON_Xform::Translation({0.4, -0.3, 0.3}) * ON_Xform::Rotation(0.017, {0, 0, 1}, {0, 0, 0});
+  HelpWindow help;
+  KeyWindow window;
+
+ private:
+  int m_surfaces = 0;
+};
+
+TEST_F(Comparison, TheRoughFitBringsTheComparedSurfaceOntoTheReferenceByPairsInAnyOrder) {
+  oxaPolyData* reference = addSurface("VCSurface-1", ON_Xform::Identity());
+  const ON_Xform away =
+      ON_Xform::Translation({12, -7, 3}) * ON_Xform::Rotation(0.6, {0.2, 1, 0.3}, {1, 2, 3});
+  oxaPolyData* compared = addSurface("VCSurface-2", away);
+  DlgVCPoints& dialog = openDialog(VCSurfacesFitRough);
+  EXPECT_EQ(dialog.windowTitle(), "Surface Rough Fit");
+
+  for (int vertex : {10, 4000, 9000, 13000})
+    doc.pointPicking().pickVcPoint(pickOn(reference, vertex));
+  // The compared surface's points in another order.
+  for (int vertex : {13000, 10, 4000, 9000})
+    doc.pointPicking().pickVcPoint(pickOn(compared, vertex));
+  const int steps = undoSteps();
+  doc.executeCommand(VCSurfacesFitRoughDoFit);
+  EXPECT_EQ(undoSteps(), steps + 1);
+  EXPECT_LT(missOf(compared, ON_Xform::Identity()), 1e-4);
+  EXPECT_EQ(getObjectUserDataXform(reference), ON_Xform::Identity());
+  doc.workflow().getUndoStack().undo();
+  EXPECT_LT(missOf(compared, away), 1e-9);
+}
+
+TEST_F(Comparison, TheRoughFitNeedsSixPointsAndAtMostSevenOnEachSurface) {
+  oxaPolyData* reference = addSurface("VCSurface-1", ON_Xform::Identity());
+  oxaPolyData* compared = addSurface("VCSurface-2", slightlyOff);
+  DlgVCPoints& dialog = openDialog(VCSurfacesFitRough);
+  for (int i = 0; i < 5; ++i) doc.pointPicking().pickVcPoint(pickOn(reference, 100 + 1000 * i));
+  const int steps = undoSteps();
+  doc.executeCommand(VCSurfacesFitRoughDoFit);
+  EXPECT_EQ(undoSteps(), steps);
+
+  // Five on one, one on the other: the fit fails, says so and moves nothing.
+  doc.pointPicking().pickVcPoint(pickOn(compared, 100));
+  doc.executeCommand(VCSurfacesFitRoughDoFit);
+  EXPECT_LT(missOf(compared, slightlyOff), 1e-9);
+  EXPECT_THAT(prompts.text(), HasSubstr("at least three points on each surface"));
+
+  doc.pointPicking().pickVcPoint(pickOn(reference, 7000));
+  doc.pointPicking().pickVcPoint(pickOn(reference, 8000));
+  doc.pointPicking().pickVcPoint(pickOn(reference, 9000));
+  EXPECT_EQ(dialog.pickedPoints().size(), 8u);
+  EXPECT_THAT(prompts.text(), HasSubstr("At most 7 points"));
+
+  // The fine fit has no such limit.
+  doc.executeCommand(VCSurfacesFitFine, kCommandOn);
+  EXPECT_TRUE(dialog.pickedPoints().empty());
+  for (int i = 0; i < 9; ++i) doc.pointPicking().pickVcPoint(pickOn(reference, 100 + 1000 * i));
+  EXPECT_EQ(dialog.pickedPoints().size(), 9u);
+}
+
+TEST_F(Comparison, ShiftTurnsTheSlicesInsteadOfTakingAPoint) {
+  oxaPolyData* reference = addSurface("VCSurface-1", ON_Xform::Identity());
+  for (oxaGuiCommand mode : {VCSurfacesFitFine, VCAnalyseDefineRegion}) {
+    DlgVCPoints& dialog = openDialog(mode);
+    window.shift = true;
+    doc.pointPicking().pickVcPoint(pickOn(reference, 10));
+    EXPECT_TRUE(dialog.pickedPoints().empty());
+    window.shift = false;
+    doc.pointPicking().pickVcPoint(pickOn(reference, 10));
+    EXPECT_EQ(dialog.pickedPoints().size(), 1u);
+  }
+}
+
+TEST_F(Comparison, APickIsOneUndoStepForThePointAndItsMarker) {
+  oxaPolyData* reference = addSurface("VCSurface-1", ON_Xform::Identity());
+  DlgVCPoints& dialog = openDialog(VCSurfacesFitFine);
+  const int steps = undoSteps();
+  doc.pointPicking().pickVcPoint(pickOn(reference, 10));
+  doc.pointPicking().pickVcPoint(pickOn(reference, 20));
+  EXPECT_EQ(undoSteps(), steps + 2);
+  QUndoStack& stack = doc.workflow().getUndoStack();
+  EXPECT_EQ(stack.undoText(), "picking of the point.");
+  stack.undo();
+  ASSERT_EQ(dialog.pickedPoints().size(), 1u);
+  EXPECT_EQ(dialog.pickedPoints()[0].getPoint(), pickOn(reference, 10).getPoint());
+  stack.redo();
+  ASSERT_EQ(dialog.pickedPoints().size(), 2u);
+  EXPECT_EQ(dialog.pickedPoints()[1].getPoint(), pickOn(reference, 20).getPoint());
+
+  // Clearing the selection takes every point off.
+  dialog.clickClearSelection();
+  EXPECT_TRUE(dialog.pickedPoints().empty());
+}
+
+TEST_F(Comparison, TheFineFitBringsTheVisibleSurfaceOntoTheReferenceNearThePoints) {
+  oxaPolyData* reference = addSurface("VCSurface-1", ON_Xform::Identity());
+  oxaPolyData* compared = addSurface("VCSurface-2", slightlyOff);
+  openDialog(VCSurfacesFitFine);
+  // The tooth tips, as the user picks them on the reference.
+  for (const phantom::Tooth& tooth : phantom::truth().teeth) {
+    const Point3d own(options.scanToVolume.inverse().apply(tooth.cusp).data());
+    const CPointOnMesh::Vec point{own[0], own[1], own[2]}, normal{0, 0, 1};
+    doc.pointPicking().pickVcPoint(CPointOnMesh(&point, &normal, nullptr, reference));
+  }
+  const int steps = undoSteps();
+  doc.executeCommand(VCSurfacesFitFineDoFit);
+  EXPECT_EQ(undoSteps(), steps + 1);
+  EXPECT_LT(missOf(compared, ON_Xform::Identity()), 0.01);
+  EXPECT_THAT(prompts.text(), HasSubstr("surface distance rms information:"));
+}
+
+TEST_F(Comparison, TheFineFitWantsExactlyTheReferenceAndOneOtherSurfaceShown) {
+  oxaPolyData* reference = addSurface("VCSurface-1", ON_Xform::Identity());
+  oxaPolyData* second = addSurface("VCSurface-2", slightlyOff);
+  oxaPolyData* third = addSurface("VCSurface-3", slightlyOff);
+  openDialog(VCSurfacesFitFine);
+  for (int vertex : {10, 5000}) doc.pointPicking().pickVcPoint(pickOn(reference, vertex));
+
+  oxaPolyData* first = nullptr;
+  oxaPolyData* other = nullptr;
+  EXPECT_FALSE(findVisibleVcSurfaces(doc, first, other));
+  EXPECT_EQ(first, reference);
+  EXPECT_EQ(other, second);
+  const int steps = undoSteps();
+  doc.executeCommand(VCSurfacesFitFineDoFit);
+  EXPECT_THAT(prompts.text(), HasSubstr("exactly one mesh and the reference mesh"));
+
+  MeshDisplay::of(reference)->viewActor()->VisibilityOff();
+  EXPECT_TRUE(findVisibleVcSurfaces(doc, first, other));
+  doc.executeCommand(VCSurfacesFitFineDoFit);
+  EXPECT_THAT(prompts.text(), HasSubstr("reference surface 1 is visible"));
+  EXPECT_EQ(undoSteps(), steps);
+  EXPECT_LT(missOf(second, slightlyOff), 1e-9);
+  EXPECT_LT(missOf(third, slightlyOff), 1e-9);
+}
+
+TEST_F(Comparison, OnlyACompareSurfaceAboveTheReferenceIsMovedInTheComparison) {
+  oxaPolyData* reference = addSurface("VCSurface-1", ON_Xform::Identity());
+  oxaPolyData* compared = addSurface("VCSurface-2", slightlyOff);
+  doc.selection().activateModelObject(reference, false, false);
+  EXPECT_EQ(doc.pointPicking().getVcMovingSurface(), nullptr);
+  doc.selection().activateModelObject(compared, false, false);
+  EXPECT_EQ(doc.pointPicking().getVcMovingSurface(), compared);
+  doc.workflow().setProcessType(kPlanningWithModel, false);
+  doc.selection().activateModelObject(reference, false, false);
+  EXPECT_EQ(doc.pointPicking().getVcMovingSurface(), reference);
+}
+
+TEST_F(Comparison, NumberedSurfacesAreThoseWhoseNameGoesOnWithANumber) {
+  addSurface("VCSurface", ON_Xform::Identity());
+  addSurface("VCSurface-A", ON_Xform::Identity());
+  addSurface("VCSurface-4", ON_Xform::Identity());
+  EXPECT_EQ(findVcSurfaces(doc).size(), 2u);
+  EXPECT_EQ(findObjectByPolyData(doc, findVcSurfaces(doc)[1]->getMesh()), findVcSurfaces(doc)[1]);
+  EXPECT_EQ(findObjectByPolyData(doc, nullptr), nullptr);
+}
+
+TEST(MeshMarkerUndo, AMoveOfAnElementPointIsNamedForItsKind) {
+  EXPECT_EQ(oxaUndoMoveMeshMarker::textFor(1), "the movement of the clamp contact point.");
+  EXPECT_EQ(oxaUndoMoveMeshMarker::textFor(5),
+            "the movement of the mucosal support contact point.");
+  EXPECT_EQ(oxaUndoMoveMeshMarker::textFor(0), "");
+  EXPECT_EQ(oxaUndoMoveMeshMarker::textFor(6), "");
+}
+
+class ScanFitByPoints : public Comparison {
+ protected:
+  ScanFitByPoints() {
+    doc.workflow().setProcessType(kProsthodontics, false);
+    const auto ct = std::make_shared<oxaVolumeData>();
+    ct->setImage(test::imageOf(
+        phantom::makeVolume({.voxelSize = 0.8, .low = {-42, -42, -26}, .high = {42, 34, 8}})));
+    ct->computeHistogram();
+    session.model().addObject(ct);
+  }
+};
+
+TEST_F(ScanFitByPoints, ALockedWaxupIsNotFittedAndTheUserIsToldToUnlockIt) {
+  oxaPolyData* waxup = addSurface(getWaxupObjectName(session.currentJaw()), ON_Xform::Identity());
+  doc.objects().setPositionLocked(waxup, true);
+  doc.executeCommand(PRWaxupFit, kCommandOn);
+  EXPECT_EQ(doc.pointPicking().pointDialog(), nullptr);
+  EXPECT_THAT(help.modes, testing::ElementsAre(9));
+}
+
+TEST_F(ScanFitByPoints, TheAutoFitStartsWithoutPointsAndTheFineFitWantsTwo) {
+  oxaPolyData* model = addSurface(getModelObjectName(session.currentJaw()), ON_Xform::Identity());
+  DlgVCPoints& dialog = openDialog(PRCommonFit);
+  EXPECT_TRUE(dialog.isVisible());
+  doc.pointPicking().pickVcPoint(pickOn(model, 10));
+  doc.executeCommand(PRCommonFitDoFit, kCommandOff);
+  EXPECT_EQ(doc.alignment().currentFit(), nullptr);
+  doc.pointPicking().pickVcPoint(pickOn(model, 5000));
+  doc.executeCommand(PRCommonFitDoFit, kCommandOff);
+  ASSERT_NE(doc.alignment().currentFit(), nullptr);
+  delete doc.alignment().currentFit();
+
+  dialog.clickClearSelection();
+  dialog.clickTryAutoFit();
+  EXPECT_NE(doc.alignment().currentFit(), nullptr);
+}
+
+}  // namespace
