@@ -6,6 +6,7 @@
 #include <QPushButton>
 #include <QSpinBox>
 #include <QTest>
+#include <numbers>
 
 #include "casefile/document.h"
 #include "casefile/mesh_conversions.h"
@@ -13,11 +14,13 @@
 #include "casefile/user_data.h"
 #include "casefile/user_strings.h"
 #include "dialogs/registration/fit_control_dialog.h"
+#include "guide/stent.h"
 #include "planning/account_settings.h"
 #include "planning/alignment/best_fit_thread.h"
 #include "planning/case/case_objects.h"
 #include "planning/case/object_kinds.h"
 #include "planning/commands/command_router.h"
+#include "planning/stent/template_workflow.h"
 #include "planning/workflow/workflow.h"
 #include "tests/planning/planning_fixture.h"
 #include "tests/support/fake_shell.h"
@@ -189,6 +192,53 @@ TEST_F(ScanFit, TheModelStepHasItsCommandsAndImportsWithTheShellConnected) {
   prompts.files.push_back({QString::fromStdString((folder / "scan.stl").string())});
   doc.executeCommand(PRWaxupImport, 2);
   EXPECT_TRUE(doc.objects().getWaxup());
+}
+
+TEST_F(ScanFit, AnImportedModelFacesTheOtherJawAndAWaxupOfTheSameScanLiesOnIt) {
+  // The scan as a scanner might give it, upside down: turned half about x.
+  phantom::Scan turned = phantom::makeScan({.triangles = 20'000});
+  for (auto& vertex : turned.vertices) vertex = {vertex[0], -vertex[1], -vertex[2]};
+  const ON_Xform halfTurn = ON_Xform::Rotation(std::numbers::pi, {1, 0, 0}, {0, 0, 0});
+  test::ScratchFolder folder;
+  phantom::writeStl(turned, folder / "scan.stl");
+  const QString file = QString::fromStdString((folder / "scan.stl").string());
+  session.setCurrentJaw(kLowerJaw);
+  prompts.files.push_back({file});
+  doc.executeCommand(PRCommonImport, 2);
+  oxaPolyData* model = doc.objects().getModel();
+  ASSERT_TRUE(model);
+  EXPECT_EQ(doc.templateWorkflow().getStent()->getModelId(), model->ModelObjectId());
+
+  // The phantom's teeth point along +z of the CT, the turned scan's along -z of the scanner.
+  const ON_Xform placement = getObjectUserDataXform(model);
+  const ON_3dVector scannerUp = halfTurn * (truth.Inverse() * ON_3dVector(0, 0, 1));
+  ASSERT_LT(scannerUp.z, -0.9);
+  const ON_3dVector placedUp = placement * scannerUp;
+  EXPECT_GT(placedUp.z / placedUp.Length(), std::cos(25 * std::numbers::pi / 180));
+
+  prompts.files.push_back({file});
+  doc.executeCommand(PRWaxupImport, 2);
+  ASSERT_TRUE(doc.objects().getWaxup());
+  EXPECT_EQ(getObjectUserDataXform(doc.objects().getWaxup()), placement);
+
+  prompts.answers.push_back(QMessageBox::Yes);
+  doc.executeCommand(PRCommonImport, 2);
+  EXPECT_FALSE(doc.objects().getModel());
+  EXPECT_TRUE(doc.templateWorkflow().getStent()->getModelId().isNil());
+}
+
+TEST_F(ScanFit, TheTemplateScanIsImportedOnceAndDeletedOnRequest) {
+  test::ScratchFolder folder;
+  phantom::writeStl(phantom::makeScan({.triangles = 5000}), folder / "scan.stl");
+  prompts.files.push_back({QString::fromStdString((folder / "scan.stl").string())});
+  doc.executeCommand(PRTemplateImport, 2);
+  ASSERT_TRUE(doc.objects().getTemplateSurface());
+  prompts.answers.push_back(QMessageBox::No);
+  doc.executeCommand(PRTemplateImport, 2);
+  EXPECT_TRUE(doc.objects().getTemplateSurface());
+  prompts.answers.push_back(QMessageBox::Yes);
+  doc.executeCommand(PRTemplateImport, 2);
+  EXPECT_FALSE(doc.objects().getTemplateSurface());
 }
 
 }  // namespace

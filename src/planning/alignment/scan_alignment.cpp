@@ -1,15 +1,20 @@
 #include "planning/alignment/scan_alignment.h"
 
+#include <vtkImageData.h>
 #include <QCoreApplication>
 
+#include "casefile/coincidence.h"
 #include "casefile/document.h"
 #include "casefile/mesh_conversions.h"
 #include "casefile/poly_data.h"
 #include "casefile/user_data.h"
 #include "casefile/user_strings.h"
+#include "guide/stent.h"
 #include "kernel/mesh/flat_mesh.h"
+#include "kernel/mesh/tools/model_placement.h"
 #include "planning/account_settings.h"
 #include "planning/alignment/best_fit_thread.h"
+#include "planning/case/case_bounds.h"
 #include "planning/case/case_objects.h"
 #include "planning/case/case_session.h"
 #include "planning/case/object_kinds.h"
@@ -19,6 +24,7 @@
 #include "planning/import/importers.h"
 #include "planning/refresh_queue.h"
 #include "planning/selection/selection.h"
+#include "planning/stent/template_workflow.h"
 #include "planning/tarvelune_doc.h"
 #include "planning/views/slice_views.h"
 #include "planning/views/window_level.h"
@@ -26,6 +32,7 @@
 #include "planning/workflow/workflow.h"
 #include "support/prompts/user_prompts.h"
 #include "support/texts.h"
+#include "support/waiting.h"
 #include "volume/volume_data.h"
 
 namespace {
@@ -123,7 +130,9 @@ void ScanAlignment::runScanStep(const ScanKind& kind) {
     if (answer != QMessageBox::Yes) return;
     objects.setPositionLocked(scan, false);
     m_doc.executeCommand(eDeleteObject, kCommandToggle, scan->ModelObjectId());
-    // TODO(oxaStent::setModel): the template design forgets a deleted model.
+    if (kind.step == PRCommon) {
+      if (oxaStent* stent = m_doc.templateWorkflow().getStent()) stent->setModel(ON_nil_uuid);
+    }
     return;
   }
   const QString name = kind.objectName(m_doc.session().currentJaw());
@@ -133,7 +142,10 @@ void ScanAlignment::runScanStep(const ScanKind& kind) {
   }
   oxaPolyData* scan = (objects.*kind.object)();
   if (!scan) return;
-  // TODO(oxaStent::setModel): the template design is built on a new model.
+  if (kind.step == PRCommon) {
+    if (oxaStent* stent = m_doc.templateWorkflow().getStent())
+      stent->setModel(scan->ModelObjectId());
+  }
   m_doc.ui().request(Refresh::MiddleToolbars);
   if (m_doc.account().edition.isFaltrumEdition()) {
     applyFaltrumFitTransform(m_doc, kind.faltrumFlag);
@@ -148,9 +160,51 @@ void ScanAlignment::runScanStep(const ScanKind& kind) {
       return;
     }
   }
-  // TODO(computeModelPlacement): the scan is placed on the jaw automatically, and compared with
-  // the other scan first; until then an unplaced scan sits in the middle of the volume.
-  if (partner) objects.placeLikeReference(partner, scan);
+  placeAutomatically(*scan, partner);
+}
+
+namespace {
+
+// Where the cusps of a scan go: the middle of the CT, or else of the case.
+Point3d placementTarget(CTarveluneDoc& doc) {
+  oxaDocument& model = doc.session().model();
+  const oxaVolumeData* volume = getVolumeData(model);
+  if (volume && volume->getImageData()) {
+    double bounds[6];
+    volume->getImageData()->GetBounds(bounds);
+    return {(bounds[0] + bounds[1]) / 2, (bounds[2] + bounds[3]) / 2, (bounds[4] + bounds[5]) / 2};
+  }
+  return getCaseBoundingBox(model, Scope::CurrentVersion).centre();
+}
+
+}  // namespace
+
+// A scan from the same scanner coordinates as the jaw's other scan takes its placement, and one
+// that lies on the other as placed needs none. Any other is turned so that its cusps face the
+// opposite jaw, in the middle of the CT; where that finds no cusps, it overlaps the other scan as
+// far as it can, or else stays where the import put it.
+void ScanAlignment::placeAutomatically(oxaPolyData& scan, oxaPolyData* partner) {
+  CaseObjects& objects = m_doc.objects();
+  const CWaitCursor wait;
+  if (partner) {
+    bool onPlaced = false;
+    if (meshesCoincide(partner, &scan, onPlaced)) {
+      objects.setObjectTransform(&scan,
+                                 onPlaced ? ON_Xform::Identity() : getObjectUserDataXform(partner),
+                                 ViewType::Unassigned, true);
+      return;
+    }
+  }
+  const auto mesh = polyDataToFlatMesh(scan.getMesh());
+  const auto placement =
+      mesh ? computeModelPlacement(*mesh, m_doc.session().isLowerJaw(), placementTarget(m_doc))
+           : std::nullopt;
+  if (placement) {
+    objects.setObjectTransform(&scan, ON_Xform(placement->getMatrix4x4().data()),
+                               ViewType::Unassigned, true);
+  } else if (partner) {
+    objects.placeLikeReference(partner, &scan);
+  }
 }
 
 bool ScanAlignment::fineFitSurface(oxaPolyData* object, bool autoFit) {
@@ -247,6 +301,87 @@ const ScanAlignment::ScanKind& waxupKind() {
 void ScanAlignment::addCommands() {
   addScanCommands(modelKind());
   addScanCommands(waxupKind());
+  addTemplateScanCommands();
+  addUserMeshAlignment();
+}
+
+void ScanAlignment::toggleTemplateObject() {
+  CaseObjects& objects = m_doc.objects();
+  if (oxaPolyData* scan = objects.getTemplateSurface()) {
+    const auto answer =
+        m_doc.prompts().ask(tr("ObjectTemplate", "Would you like to delete the template?"),
+                            tr("ObjectTemplate", "Delete template"));
+    if (answer == QMessageBox::Yes)
+      m_doc.executeCommand(eDeleteObject, kCommandToggle, scan->ModelObjectId());
+    return;
+  }
+  m_doc.importers().importMeshFile(getTemplateObjectName(m_doc.session().currentJaw()), -1, 0,
+                                   false, {}, true, true);
+}
+
+// The scan of a template: a step and an import; its fit needs no object of its own.
+void ScanAlignment::addTemplateScanCommands() {
+  CommandRouter& commands = m_doc.commands();
+  commands.add({PRTemplate,
+                [this](Command& command) {
+                  DisplayState& display = m_doc.display();
+                  m_doc.workflow().openProcessStep(PRTemplate, command.on);
+                  display.setMoveTemplateAllowed(command.on);
+                  display.setShowTemplate(command.on);
+                  if (!command.on) return Ending::Finish;
+                  m_doc.sliceViews().setSliceViewMode(kAlongObject, true);
+                  if (oxaPolyData* scan = m_doc.objects().getTemplateSurface()) {
+                    m_doc.selection().activateObject(scan, true, true);
+                    m_doc.ui().request(Refresh::MiddleToolbars);
+                  }
+                  m_doc.help().showHelpIfEnabled(PRTemplate);
+                  return Ending::Finish;
+                },
+                [this] { return m_doc.stepBar().getActiveCommand() == PRTemplate; }});
+  commands.add({PRTemplateImport, [this](Command&) {
+                  // Only a remote session forbids it; a connected shell does not.
+                  if (m_doc.account().isSessionActive()) {
+                    m_doc.prompts().show(
+                        {.text = tr("Message",
+                                    "You are bound to a remote session. Please close the remote "
+                                    "session to import a template."),
+                         .title = tr("Message", "Remote control"),
+                         .buttons = QMessageBox::Yes});
+                    return Ending::Stop;
+                  }
+                  toggleTemplateObject();
+                  if (m_doc.objects().getTemplateSurface()) {
+                    m_doc.sliceViews().setSliceViewMode(kAlongObject, true);
+                    m_doc.display().setMoveTemplateAllowed(true);
+                    m_doc.display().setShowTemplate(true);
+                  }
+                  return Ending::Finish;
+                }});
+}
+
+// The plus button's rough fit places the active added mesh by point pairs, as the scans' are.
+void ScanAlignment::addUserMeshAlignment() {
+  m_doc.commands().add({PlusButtonCoarseFit, [this](Command&) {
+                          if (m_doc.window().isPointMatching()) return Ending::Finish;
+                          m_doc.help().hideHelpWindow();
+                          oxaPolyData* mesh = nullptr;
+                          for (oxaPolyData* object :
+                               m_doc.session().model().getUserDefinedStlObjects()) {
+                            if (oxaDocument::isActiveObject(object)) {
+                              mesh = object;
+                              break;
+                            }
+                          }
+                          if (!mesh) return Ending::Finish;
+                          if (m_doc.objects().isPositionLocked(mesh)) {
+                            m_doc.help().showHelpForMode(kObjectLockedHelp);
+                            return Ending::Finish;
+                          }
+                          m_doc.selection().setObjectVisible(mesh, false);
+                          m_doc.window().showNPointMesh(mesh);
+                          m_doc.help().showHelpIfEnabled(PlusButtonCoarseFit);
+                          return Ending::Finish;
+                        }});
 }
 
 void ScanAlignment::addScanCommands(const ScanKind& kind) {

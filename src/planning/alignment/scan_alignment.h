@@ -32,6 +32,8 @@ class ScanAlignment {
   void runModelStep();
   /// The same for the jaw's wax-up.
   void runWaxupStep();
+  /// Deletes the jaw's template scan when there is one and the user agrees; otherwise imports one.
+  void toggleTemplateObject();
   /// Fits the scan to the volume with all of its facets. False, telling the user, when the fit
   /// cannot start.
   bool fineFitSurface(oxaPolyData* object, bool autoFit);
@@ -39,6 +41,9 @@ class ScanAlignment {
  private:
   void addCommands();
   void addScanCommands(const ScanKind& kind);
+  void addTemplateScanCommands();
+  void addUserMeshAlignment();
+  void placeAutomatically(oxaPolyData& scan, oxaPolyData* partner);
   void runScanStep(const ScanKind& kind);
 
   CTarveluneDoc& m_doc;

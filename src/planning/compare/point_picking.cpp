@@ -411,8 +411,9 @@ oxaPolyData* PointPicking::waxup() const { return m_doc.objects().getWaxup(); }
 oxaPolyData* PointPicking::templateScan() const { return m_doc.objects().getTemplateSurface(); }
 oxaPolyData* PointPicking::model() const { return m_doc.objects().getModel(); }
 oxaPolyData* PointPicking::activeUserMesh() const {
-  oxaPolyData* active = m_doc.selection().getActiveObject();
-  return hasMark(active, "user_defined_stl") ? active : nullptr;
+  for (oxaPolyData* object : m_doc.session().model().getUserDefinedStlObjects())
+    if (oxaDocument::isActiveObject(object)) return object;
+  return nullptr;
 }
 
 oxaPolyData* PointPicking::getVcMovingSurface() const {
