@@ -435,6 +435,10 @@ TEST_F(TemplatePanelTest, TheGlueChannelsShowTheDesignAndEachChangeIsOneUndoStep
   for (int i = 0; i < 8; ++i) window->middleToolbars().applyPlusMinus(61, +1);
   EXPECT_EQ(stent().getNumGlue(), 9);
   EXPECT_EQ(undo().count(), steps + 6);
+
+  doc.objects().setObjectLocked(&stent(), true);
+  window->middleToolbars().applyPlusMinus(61, -1);
+  EXPECT_EQ(stent().getNumGlue(), 9) << "a locked design";
 }
 
 TEST_F(TemplatePanelTest, TheImprintsTitleAsksForItsTextAndTheChangeCanBeUndone) {

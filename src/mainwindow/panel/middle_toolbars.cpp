@@ -550,7 +550,9 @@ oxaStent* MiddleToolbars::design() const { return m_doc.templateWorkflow().findS
 bool MiddleToolbars::changeDesign(const std::function<bool(oxaStent&)>& change) {
   oxaStent* stent = design();
   TemplateWorkflow& templates = m_doc.templateWorkflow();
-  if (!stent || templates.isComputing() || m_doc.session().isVersionLocked()) return false;
+  if (!stent || templates.isComputing() || m_doc.session().isVersionLocked() ||
+      m_doc.objects().isObjectLocked(stent))
+    return false;
   // A step that leaves the design as it was is no undo step; the stack drops it at once.
   auto changed = std::make_shared<bool>(false);
   const auto recorded = [change, changed](oxaStent& design) {

@@ -62,7 +62,7 @@ class MiddleToolbars : public QObject {
   void onOpacityChosen(int percent);
   /// The template design of the current version, where it has one.
   oxaStent* design() const;
-  /// One undoable change of the design; none while it is computed or its version is locked.
+  /// One undoable change of the design; none while it is computed, or it or its version is locked.
   bool changeDesign(const std::function<bool(oxaStent&)>& change);
   /// The text imprinted on the template, asked for from the present one.
   void askForImprintLabel();
