@@ -32,6 +32,8 @@ class IStepBar {
   virtual void setSubmenuEntryState(oxaGuiCommand /*command*/, bool /*approved*/) {}
   virtual void setTopToolbarStepState(oxaGuiCommand /*command*/, bool /*approved*/) {}
   virtual void setTopToolbarButtonState(oxaGuiCommand /*command*/, bool /*on*/) {}
+  /// Lets the button of the step that `command` belongs to be clicked, or not.
+  virtual void setStepButtonEnabled(oxaGuiCommand /*command*/, bool /*enabled*/) {}
 };
 
 class IHelpPresenter {

@@ -136,6 +136,12 @@ void StepBar::setTopToolbarButtonState(oxaGuiCommand command, bool on) {
   if (ToolButton* button = m_toolbar->getMethodButton(command)) button->ToggledButtonSlot(on);
 }
 
+void StepBar::setStepButtonEnabled(oxaGuiCommand command, bool enabled) {
+  const auto position = positionOf(command);
+  if (ToolButton* button = position ? m_toolbar->steps().getStepButton(position->step) : nullptr)
+    button->setEnabled(enabled);
+}
+
 void StepBar::setStepButtonsEnabled(bool enabled, bool hideUndoRedo) {
   m_toolbar->setButtonsEnabled(enabled, hideUndoRedo);
   m_submenu->setEnabled(enabled);

@@ -34,6 +34,7 @@ class StepBar final : public QObject, public IStepBar {
   void setSubmenuEntryState(oxaGuiCommand command, bool approved) override;
   void setTopToolbarStepState(oxaGuiCommand command, bool approved) override;
   void setTopToolbarButtonState(oxaGuiCommand command, bool on) override;
+  void setStepButtonEnabled(oxaGuiCommand command, bool enabled) override;
 
   /// Shows the step's entries below its button, or hides the sub-menu where the step has none.
   void placeProcessSubmenu(int step);

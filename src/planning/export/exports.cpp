@@ -26,6 +26,7 @@
 #include "planning/storage/case_versions.h"
 #include "planning/tarvelune_doc.h"
 #include "planning/window_interfaces.h"
+#include "planning/workflow/step_approval.h"
 #include "planning/workflow/workflow.h"
 #include "support/dates.h"
 #include "support/prompts/user_prompts.h"
@@ -80,7 +81,13 @@ bool isKit95NotMixed(const oxaDocument& model) {
   return !tandel || (!pins && !others);
 }
 
-Exports::Exports(CTarveluneDoc& doc) : m_doc(doc) { addCommands(); }
+Exports::Exports(CTarveluneDoc& doc) : m_doc(doc) {
+  addCommands();
+  m_reportButtonPause.setSingleShot(true);
+  m_reportButtonPause.setInterval(5000);
+  QObject::connect(&m_reportButtonPause, &QTimer::timeout,
+                   [this] { m_doc.stepBar().setStepButtonEnabled(Export, true); });
+}
 
 void Exports::addCommands() {
   CommandRouter& commands = m_doc.commands();
@@ -92,6 +99,25 @@ void Exports::addCommands() {
                   return Ending::Stop;
                 },
                 [this] { return m_doc.stepBar().getActiveCommand() == Export; }});
+  commands.add({ExportSurgicalPlan, [this](Command&) {
+                  if (!isKit95NotMixed(m_doc.session().model())) {
+                    showKitMixMessage(m_doc.prompts());
+                    return Ending::Stop;
+                  }
+                  m_doc.help().hideHelpWindow();
+                  if (!confirmUnapprovedSteps(m_doc, ExportSurgicalPlan)) return Ending::Finish;
+                  m_doc.window().setToolbarsEnabled(false);
+                  if (!scheduleReportExport() && m_exportAttempted != 0) {
+                    m_doc.prompts().infoSlot(exportText("Error: create surgical plan failed."), {},
+                                             true);
+                  }
+                  m_doc.window().setToolbarsEnabled(true);
+                  return Ending::Finish;
+                }});
+  commands.add({ExportIsoSurface, [this](Command&) {
+                  exportIsoSurfaceStl();
+                  return Ending::Finish;
+                }});
   for (const oxaGuiCommand id : {ExportCAD, ExportStent}) {
     commands.add({id, [this, id](Command&) {
                     if (!isKit95NotMixed(m_doc.session().model())) {
@@ -268,4 +294,16 @@ bool Exports::markStentExported(bool save) {
   model.stampVersionSave(version->m_layer_index, m_doc.account().getUserId().toInt());
   return m_doc.storage().versions().setVersionLock(session.getActiveVersionIndex(), save, true,
                                                    true);
+}
+
+bool Exports::scheduleReportExport() {
+  m_doc.stepBar().setStepButtonEnabled(Export, false);
+  m_reportButtonPause.start();
+  m_exportAttempted = 1;
+  if (m_doc.account().edition.isFaltrumEdition()) {
+    // TODO(exportFqPlan): the partner's surgical plan (surgical true) is this edition's plan.
+    m_doc.prompts().debugSlot(QStringLiteral("The partner's surgical plan is not built."));
+    return false;
+  }
+  return exportSurgicalPlan();
 }

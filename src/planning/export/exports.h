@@ -1,8 +1,12 @@
 #pragma once
 
 #include <QString>
+#include <QTimer>
 #include <cstdint>
+#include <functional>
 #include <optional>
+
+#include "planning/hooks.h"
 
 class CTarveluneDoc;
 class oxaDocument;
@@ -48,6 +52,22 @@ class Exports {
   /// What the CAD export of the active version takes of the document.
   PlanningCadInput planningCadInput(bool dicomCoordinates);
 
+  /// The surgical plan of the active version: written as a page with its pictures, printed to
+  /// "SurgicalPlan.pdf" beside the case and shown; the version is then marked and locked. The PDF
+  /// is printed through the event loop after the return. True also when the export gate refuses;
+  /// false, with the reason told, when the page could not be written, and nothing is marked.
+  bool exportSurgicalPlan();
+  /// Starts the edition's surgical plan, and keeps the Export step's button off for five seconds
+  /// so that a second click does not start a second plan.
+  bool scheduleReportExport();
+  /// The bone surface that the 3-D view shows, as STL in the case's coordinates. Offers to show
+  /// the surface when there is none. Only a written file counts as an export.
+  bool exportIsoSurfaceStl();
+  /// How a printed plan is shown; the system's viewer unless replaced.
+  std::function<bool(const QString&)> showReport;
+  /// After a plan's PDF was written and shown (true), or could not be.
+  Hooks<bool> reportPrinted;
+
   /// Not 0 once a file was chosen for the export in progress.
   int32_t exportAttempted() const { return m_exportAttempted; }
 
@@ -77,4 +97,5 @@ class Exports {
 
   CTarveluneDoc& m_doc;
   int32_t m_exportAttempted = 0;
+  QTimer m_reportButtonPause;
 };

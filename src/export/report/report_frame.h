@@ -1,0 +1,52 @@
+#pragma once
+
+// What every printed plan shares around its own pages: the page head, the skeleton with the logo
+// and the case data, the footer, and the dates as the plans print them.
+
+#include <QDateTime>
+#include <QString>
+#include <functional>
+#include <optional>
+
+#include "export/report/report_blocks.h"
+#include "support/edition.h"
+
+/// The hidden element at the end of a surgical plan that a maker's drilling protocol replaces.
+inline constexpr const char* kProtocolPlaceholder =
+    "<div id='to-replace' style='display: none'>ReplaceMe</div>";
+
+/// A date of eight digits (yyyymmdd) as "yyyy-mm-dd"; any other text unchanged.
+QString formatReportDate(const QString& date);
+
+/// The stored "dd.MM.yyyy HH:mm" as "yyyy-MM-dd hh:mm"; empty for a text of another form.
+QString formatSurgeryDate(const QString& stored);
+
+/// The date a plan prints as the day its version was locked. A version that was exported and is
+/// locked shows its last save before the lock (`lastSaveDate`, a stamp in UTC); any other version
+/// is locked by this export and shows `exportTime`. In local time, to the second.
+QString planDateText(const std::optional<QString>& lastSaveDate, bool exportedAndLocked,
+                     const QDateTime& exportTime);
+
+/// The frame of one plan page, as the plan sets it.
+struct ReportFrame {
+  QString pageTitle;     // in the browser's title bar and the PDF's properties
+  QString heading;       // over the case data
+  QString firstHeading;  // the first section heading, when not empty
+  /// The case data of the footers; the first page may name the patient otherwise.
+  ReportCaseTexts texts;
+  QString patientLine;
+  QString surgeryDate;
+  QString physician;
+  bool narrowDates = false;
+  Edition edition;
+  /// Ends the page with the hidden element of `kProtocolPlaceholder`.
+  bool protocolPlaceholder = false;
+};
+
+/// Writes the XHTML page into the current `HDocument`: head, skeleton, the case data, then
+/// `writePages` inside the content, then the footer and the end of the page.
+void writeFramedReport(const ReportFrame& frame, const std::function<void()>& writePages);
+
+/// The page's logo as the `src` attribute text of its image: the edition's SVG where the
+/// resources give one, else its picture.
+QString reportLogoSource(Edition edition);

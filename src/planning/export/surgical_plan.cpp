@@ -1,0 +1,257 @@
+#include "planning/export/surgical_plan.h"
+
+#include <vtkRenderer.h>
+
+#include <QColor>
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QImage>
+
+#include "casefile/document.h"
+#include "casefile/user_data.h"
+#include "casefile/user_strings.h"
+#include "comm/shell_interface.h"
+#include "export/report/pdf_printer.h"
+#include "export/report/surgical_plan.h"
+#include "implants/implant.h"
+#include "implants/implant_environment.h"
+#include "implants/implant_lookups.h"
+#include "kernel/base/log.h"
+#include "planning/account_settings.h"
+#include "planning/application_services.h"
+#include "planning/case/case_session.h"
+#include "planning/commands/command_router.h"
+#include "planning/export/exports.h"
+#include "planning/selection/selection.h"
+#include "planning/storage/case_storage.h"
+#include "planning/storage/case_versions.h"
+#include "planning/tarvelune_doc.h"
+#include "planning/views/slice_views.h"
+#include "planning/window_interfaces.h"
+#include "support/dates.h"
+#include "support/files.h"
+#include "support/platform.h"
+#include "support/prompts/user_prompts.h"
+#include "support/surgical_kits.h"
+#include "views/capture.h"
+#include "views/implant_view.h"
+#include "views/view.h"
+#include "volume/volume_data.h"
+
+namespace {
+
+constexpr int kScreenshotWidth = 756;
+constexpr int kSketchSize = 400;
+constexpr int kSketchFileSize = 250;
+constexpr double kZoomPower = 0.6;
+/// Beyond either end of the implant, what the slice views show of it.
+constexpr double kViewMargin = 7.5;
+
+QString label(const char* text) { return QCoreApplication::translate("SurgicalHTML", text); }
+
+QString decoded(const std::string& text) { return QString::fromUtf8(text.c_str()); }
+
+/// The case data that the plan prints on its first page and in the footer of each.
+ReportFrame caseFrame(const CTarveluneDoc& doc, const QString& lockedText) {
+  const CaseSession& session = doc.session();
+  const oxaDocument& model = session.model();
+  const AccountSettings& account = doc.account();
+
+  ReportFrame frame;
+  frame.pageTitle = QCoreApplication::translate("SurgicalHTMLTitle", "Surgical Plan");
+  frame.heading = QCoreApplication::translate("SurgicalHTMLHeader", "SURGICAL PLAN");
+  frame.firstHeading = label("Table of all implants");
+  frame.edition = account.edition;
+
+  QString patient = model.getAliasName();
+  if (patient.isEmpty()) patient = QStringLiteral("Unknown Patient Name");
+  QString surgeon;
+  if (account.shell) account.shell->getUserName(account.getUserId(), surgeon);
+  if (surgeon.isEmpty()) surgeon = QStringLiteral("Unknown Surgeon");
+  const oxaVolumeData* volume = getVolumeData(model);
+  QString surgery;
+  model.getCaseAttribute(surgery, "DateOfSurgery");
+
+  ReportCaseTexts& texts = frame.texts;
+  texts.title = label("Surgical plan");
+  texts.patient = patient;
+  frame.patientLine = "(" + session.getCaseID() + ") " + patient;
+  texts.caseOwner = surgeon;
+  texts.printed = formatDateTime(QDateTime::currentDateTime(), false, false);
+  texts.version = QString::number(session.getActiveVersionIndex());
+  texts.locked = lockedText;
+  texts.birthday = formatReportDate(model.getBirthday());
+  texts.scanDate = formatReportDate(volume ? attributeText(volume, "DicomDate") : QString());
+  frame.surgeryDate = formatSurgeryDate(surgery);
+  return frame;
+}
+
+/// The screenshot of the main window with the implant active, and its sketch.
+void takePictures(CTarveluneDoc& doc, oxaImplant& implant, int position, const QString& folder) {
+  if (!doc.selection().activateImplant(&implant, true, false))
+    logfile::diagnostics() << "could not activate implant!\n";
+  SliceViews& views = doc.sliceViews();
+  if (doc.session().isLowerJaw()) {
+    const Box3d bounds = implantViewBounds(getObjectUserDataXform(&implant.mesh),
+                                           implant.getThickSafetyCylinder(), implant.getLength());
+    for (CTarveluneView* view : {views.getSagittalView(), views.getCoronalView()}) {
+      if (view) zoomRendererCamera(view->getRenderer(), bounds, true, kZoomPower);
+    }
+  }
+  savePicture(doc.application().grabMainWindowImage(kScreenshotWidth, false),
+              folder + screenshotFileName(position), 0);
+
+  CViewImplant sketch;
+  const ON_3dPoint colour = implant.getMeshColor();
+  sketch.setImplant(implant.mesh.getMesh(), QColor::fromRgbF(colour.x, colour.y, colour.z),
+                    kSketchSize, kSketchSize);
+  sketch.renderToImage(folder + sketchFileName(position), kSketchFileSize);
+}
+
+/// Empties the folder of the last plan's files and gives it the style sheet and pictures.
+void prepareOutputFolder(const QString& folder, Edition edition) {
+  QDir().mkpath(folder);
+  deleteFilesMatching(folder + "styles", QStringLiteral("*"));
+  deleteFilesMatching(folder, QStringLiteral("*"));
+  copyReportResources(folder, false, edition);
+  QDir::setCurrent(folder);
+}
+
+QStringList copyDrillSchemePictures(const QString& folder) {
+  QStringList copied;
+  for (const QString& name : kDrillSchemePictures) {
+    if (copyFile(":/images/" + name, folder + name)) copied << name;
+  }
+  return copied;
+}
+
+}  // namespace
+
+Box3d implantViewBounds(const ON_Xform& placement, double safetyRadius, double length) {
+  const double reach = length + kViewMargin;
+  Box3d bounds;
+  for (const double x : {-safetyRadius, safetyRadius}) {
+    for (const double y : {-safetyRadius, safetyRadius}) {
+      for (const double z : {-reach, reach}) {
+        const ON_3dPoint corner = placement * ON_3dPoint(x, y, z);
+        bounds.include(Point3d(corner.x, corner.y, corner.z));
+      }
+    }
+  }
+  return bounds;
+}
+
+SurgicalPlanEntry surgicalPlanEntryOf(const oxaImplant& implant, int ordinal, int position) {
+  SurgicalPlanEntry entry;
+  entry.ordinal = ordinal;
+  entry.position = position;
+  entry.pin = implant.isPifFixationPin();
+  entry.pinOrMini = implant.isFixationPinOrMini();
+  entry.kit = implant.getSurgicalKitEnum();
+  entry.tSleeveKit = isTSleeveKit(ImplantEnvironment::current().kitNames(), entry.kit);
+  entry.manufacturer = decoded(implant.getCompany());
+  entry.series = decoded(implant.getSeries());
+  entry.lengthText = decoded(implant.getLengthText());
+  entry.diameterText = decoded(implant.getDiameterText());
+  entry.orderCode = decoded(implant.getOrderCode());
+  entry.surfaceType = decoded(implant.getSurfaceType());
+  entry.abutmentParts = decoded(implant.getAbutment()).split(';', Qt::SkipEmptyParts);
+  implant.appendDrillingPlan(entry.plan);
+  entry.sleeveDistance = implant.getDistSleeve();
+  entry.sleeveLength = implant.getLengthSleeve();
+  entry.commercialDrillLength = implant.getDrillLength();
+  entry.activeDrillLength = implant.getPlanDrillLength();
+  entry.sleeveOuterDiameter = 2 * implant.getSleeveOuterRadius();
+  const ON_3dPoint colour = implant.getMeshColor();
+  entry.colour = {colour.x, colour.y, colour.z};
+  return entry;
+}
+
+bool Exports::exportSurgicalPlan() {
+  const Edition edition = m_doc.account().edition;
+  if (edition.isTravexEdition()) {
+    // TODO(exportTravexSurgicalPlan): this edition's plan, with its own kits and drill tables.
+    m_doc.prompts().debugSlot(QStringLiteral("The surgical plan of this edition is not built."));
+    return false;
+  }
+  if (!registerExport(0, true, false, 4)) return true;
+
+  CaseSession& session = m_doc.session();
+  oxaDocument& model = session.model();
+  const QDateTime exportTime = QDateTime::currentDateTime();
+  const ON_Layer* version = model.getCurrentVersionLayer();
+  const bool exportedBefore = !version || !attributeText(version, "export").isEmpty();
+  std::optional<QString> lastSave;
+  if (const QString stamp = attributeText(version, "lastSaveDate"); !stamp.isEmpty())
+    lastSave = stamp;
+  // A version that this export locks prints the time of the export; one locked by an earlier
+  // export keeps the date of its last save before that.
+  const QString locked =
+      planDateText(lastSave, exportedBefore && session.isVersionLocked(), exportTime);
+
+  if (session.options().m_nSliceViewMode != kAlongObject) {
+    m_doc.sliceViews().setSliceViewMode(kAlongObject);
+    m_doc.commands().updateUiAfterCommand(oxaGuiCommand::SurfAlongImplant, true);
+  }
+  const QString folder = getTempFolder() + QStringLiteral("/_pdf/");
+  prepareOutputFolder(folder, edition);
+
+  SurgicalPlan plan;
+  plan.frame = caseFrame(m_doc, locked);
+  const bool universal = session.caseInt("DentalNotationScheme") == 2;
+  int ordinal = 0;
+  bool thommen = false;
+  for (oxaImplant* implant : getImplants(model, Scope::CurrentVersion)) {
+    const int position = universal ? implant->getUniversalToothNumber() : implant->getFdiNumber();
+    takePictures(m_doc, *implant, position, folder);
+    plan.entries.push_back(surgicalPlanEntryOf(*implant, ++ordinal, position));
+    const int kit = plan.entries.back().kit;
+    thommen |= kit == oxaSurgicalKit::Thommen_Kit || kit == oxaSurgicalKit::Thommen_Outer ||
+               kit == oxaSurgicalKit::Thommen_Inner;
+  }
+  if (thommen) plan.schemePictures = copyDrillSchemePictures(folder);
+  // TODO(renderBiomet3iProtocol): the drilling protocol of the case's BIOMET 3i implants, which
+  // takes the place of the hidden element; without it the element stays hidden.
+
+  const QString htmlPath = folder + QStringLiteral("SurgicalPlan.html");
+  QString error;
+  if (!replaceFile(htmlPath, QByteArray::fromStdString(writeSurgicalPlan(plan)), &error)) {
+    m_doc.prompts().critical(
+        QCoreApplication::translate("Export", "The surgical plan could not be written."),
+        QCoreApplication::translate("Export", "Surgical Plan"), error);
+    m_exportAttempted = 0;  // told
+    return false;
+  }
+
+  // What is marked was written: the version carries the date of the plan and is locked.
+  incrementExportCount();
+  if (ON_Layer* layer = model.getCurrentVersionLayer()) {
+    setAttribute(layer, formatDateTime(exportTime, false, true), "surgicalexportdate");
+    setAttribute(layer, QStringLiteral("true"), "export");
+    model.stampVersionSave(layer->m_layer_index, m_doc.account().getUserId().toInt());
+  }
+  m_doc.storage().versions().setVersionLock(session.getActiveVersionIndex(), true, true, false);
+
+  const QString geometryFile = m_doc.storage().getGeometryFilePath();
+  if (geometryFile.isEmpty()) {
+    m_doc.prompts().critical(
+        QCoreApplication::translate("Export",
+                                    "The surgical plan cannot be printed before the case is "
+                                    "saved."),
+        QCoreApplication::translate("Export", "Surgical Plan"));
+    m_exportAttempted = 0;
+    return false;
+  }
+  const QString pdfPath =
+      QFileInfo(geometryFile).absolutePath() + QStringLiteral("/SurgicalPlan.pdf");
+  m_doc.storage().m_surgicalPlanFile = pdfPath;
+  incrementExportCount();
+  convertHtmlToPdf(
+      htmlPath, pdfPath, true,
+      {.prompts = &m_doc.prompts(), .openFile = showReport, .finished = [this](bool written) {
+         m_doc.storage().saveCaseOnServer({}, true);
+         reportPrinted(written);
+       }});
+  return true;
+}
