@@ -1,0 +1,230 @@
+#include "planning/export/surgical_plan.h"
+
+#include <gmock/gmock.h>
+#include <vtkPolyData.h>
+#include <vtkSTLReader.h>
+
+#include <QFileInfo>
+#include <QImage>
+#include <QPainter>
+#include <numbers>
+#include <regex>
+
+#include "casefile/document.h"
+#include "casefile/user_data.h"
+#include "casefile/user_strings.h"
+#include "implants/implant.h"
+#include "implants/implant_environment.h"
+#include "planning/account_settings.h"
+#include "planning/application_services.h"
+#include "planning/commands/command_router.h"
+#include "planning/export/exports.h"
+#include "planning/implants/implant_planner.h"
+#include "planning/remote_xform.h"
+#include "planning/selection/selection.h"
+#include "planning/storage/case_storage.h"
+#include "planning/volume_view/bone_surface.h"
+#include "planning/volume_view/volume_rendering.h"
+#include "planning/window_interfaces.h"
+#include "storage/new_case.h"
+#include "support/platform.h"
+#include "tests/casefile/samples.h"
+#include "tests/catalogue/scratch_catalogue.h"
+#include "tests/planning/viewed_document.h"
+#include "tests/support/fake_shell.h"
+#include "tests/support/test_files.h"
+#include "views/render_widget.h"
+#include "volume/volume_data.h"
+
+namespace {
+
+using namespace test;
+using enum oxaGuiCommand;
+using testing::HasSubstr;
+
+TEST(SurgicalPlanPictures, TheSliceViewsFrameATiltedImplantWhole) {
+  // Tilted by 30 degrees about x: the box of 2T by 2T by 2R (R = L + 7.5) turns in the y-z plane,
+  // and its shadow on y is T cos + R sin wide on either side, on z R cos + T sin.
+  const double t = 1.5, length = 10, reach = length + 7.5, angle = std::numbers::pi / 6;
+  const ON_Xform placement =
+      ON_Xform::Translation({4, -20, 3}) * ON_Xform::Rotation(angle, {1, 0, 0}, {0, 0, 0});
+  const Box3d bounds = implantViewBounds(placement, t, length);
+  const double y = t * std::cos(angle) + reach * std::sin(angle);
+  const double z = reach * std::cos(angle) + t * std::sin(angle);
+  EXPECT_NEAR(bounds.min[0], 4 - t, 1e-9);
+  EXPECT_NEAR(bounds.max[0], 4 + t, 1e-9);
+  EXPECT_NEAR(bounds.min[1], -20 - y, 1e-9);
+  EXPECT_NEAR(bounds.max[1], -20 + y, 1e-9);
+  EXPECT_NEAR(bounds.min[2], 3 - z, 1e-9);
+  EXPECT_NEAR(bounds.max[2], 3 + z, 1e-9);
+  // Two corners alone would have cut the apex and the sleeve's side away.
+  const ON_3dPoint a = placement * ON_3dPoint(-t, -t, -reach);
+  const ON_3dPoint b = placement * ON_3dPoint(t, t, reach);
+  EXPECT_LT(std::abs(a.y - b.y) / 2, y - 1);
+}
+
+/// The window as the report grabs it: the four views as they stand.
+struct GrabbedViews : IApplicationServices {
+  explicit GrabbedViews(ViewedDocument& viewed) : viewed(viewed) {}
+  QImage grabMainWindowImage(int width, bool) override {
+    const CTLQVTKWidget* widgets[] = {
+        viewed.volume.getRenderWidget(), viewed.coronal.getRenderWidget(),
+        viewed.axial.getRenderWidget(), viewed.sagittal.getRenderWidget()};
+    const QSize size = widgets[0]->size();
+    QImage window(2 * size.width(), 2 * size.height(), QImage::Format_RGB32);
+    window.fill(Qt::white);
+    QPainter painter(&window);
+    for (int k = 0; k < 4; ++k) {
+      painter.drawImage(QPoint(k % 2 * size.width(), k / 2 * size.height()),
+                        const_cast<CTLQVTKWidget*>(widgets[k])->capture());
+    }
+    return window.scaledToWidth(width);
+  }
+  ViewedDocument& viewed;
+};
+
+struct Window : IWindowShell {};
+
+/// The phantom's lower jaw with implants at 35 and 36 on their sites, saved as case 4711 of the
+/// patient "O'Neil <b>%2".
+class SurgicalPlanExport : public ScratchCatalogue {
+ protected:
+  SurgicalPlanExport() {
+    open();
+    environment.catalogue = &catalogue;
+    environment.prompts = &viewed.prompts;
+    shell->store = qPath(folder / "cases");
+    doc.account().shell = shell;
+    doc.account().userId = "1001";
+    doc.surroundings().application = &application;
+    doc.surroundings().window = &window;
+    doc.exports().showReport = [this](const QString& path) {
+      shown.push_back(path);
+      return true;
+    };
+    doc.storage().dialogs().askNewCase = [](NewCaseForm& form) {
+      form.jaw = kLowerJaw;
+      return true;
+    };
+    oxaVolumeData& ct = viewed.showPhantom();
+    setAttribute(&ct, "20240105", "DicomDate");
+    session.setCurrentJaw(kLowerJaw);
+    session.SetModifiedFlag(true);
+    doc.executeCommand(CreateCase);
+    EXPECT_EQ(session.getCaseID(), "4711");
+    session.model().setAliasName("O'Neil <b>%2");
+    session.model().setBirthday("19750412");
+    session.setMode(kEditingMode, false, false);
+    for (const int tooth : {5, 6}) placeAtSite(tooth);
+  }
+
+  void placeAtSite(int position) {
+    const phantom::Truth& truth = phantom::truth();
+    const auto site =
+        std::ranges::find(truth.implantSites, 30 + position, &phantom::ImplantSite::fdi);
+    ASSERT_NE(site, truth.implantSites.end());
+    oxaImplant* implant = doc.implants().insertImplantFromDescription(
+        3, position,
+        {.company = kSample,
+         .series = "Straight",
+         .diameter = "4.0",
+         .length = position == 5 ? "8.0" : "10.0",
+         .orderCode = position == 5 ? "SMP-ST-40-080" : "SMP-ST-40-100"});
+    ASSERT_NE(implant, nullptr);
+    const ON_3dVector out(site->axis[0], site->axis[1], site->axis[2]);
+    const ON_3dPoint crest(site->crest[0], site->crest[1], site->crest[2]);
+    sendRemoteXForm(
+        doc, implant->ModelObjectId(),
+        ON_Xform::Translation(crest - ON_3dPoint()) * ON_Xform::Rotation(ON_3dVector(0, 0, 1), out),
+        ViewType::Axial, 0, true);
+    implants.push_back(implant);
+  }
+
+  /// Runs the command as the Export step's entry does, until the PDF is printed.
+  bool printPlan() {
+    std::optional<bool> written;
+    doc.exports().reportPrinted.add([&written](bool ok) { written = ok; });
+    viewed.prompts.answers.push_back(QMessageBox::Yes);  // go on with unapproved steps
+    doc.executeCommand(ExportSurgicalPlan);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return written.has_value(); }, 60'000));
+    return written.value_or(false);
+  }
+
+  ScopedImplantEnvironment environment;
+  ViewedDocument viewed;
+  CTarveluneDoc& doc = viewed.doc;
+  CaseSession& session = viewed.session;
+  std::shared_ptr<FakeShell> shell = std::make_shared<FakeShell>();
+  GrabbedViews application{viewed};
+  Window window;
+  std::vector<oxaImplant*> implants;
+  std::vector<QString> shown;
+};
+
+std::string squeezed(const std::string& text) {
+  return std::regex_replace(text, std::regex("\\s+"), " ");
+}
+
+QString number(double value) { return QString::number(value, 'g', 6); }
+
+TEST_F(SurgicalPlanExport, ThePrintedPlanHoldsEveryImplantAsPlannedWithItsPictures) {
+  ASSERT_EQ(implants.size(), 2u);
+  ASSERT_TRUE(printPlan()) << viewed.prompts.text();
+
+  const QString caseFolder = QFileInfo(doc.storage().getGeometryFilePath()).absolutePath();
+  const QString pdf = caseFolder + "/SurgicalPlan.pdf";
+  ASSERT_TRUE(QFileInfo(pdf).size() > 0) << pdf.toStdString();
+  EXPECT_EQ(doc.storage().m_surgicalPlanFile, pdf);
+  ASSERT_EQ(shown.size(), 1u);
+  const std::string text =
+      squeezed(runCommand("pdftotext -raw '" + pdf.toStdString() + "' -").output);
+  EXPECT_THAT(text, HasSubstr("O'Neil <b>%2")) << text;
+  EXPECT_THAT(text, HasSubstr("Page: 3/3"));
+  for (const oxaImplant* implant : implants) {
+    // What the case stores, and what the kit's rules make of it, as the surgeon must see it.
+    const std::string tooth = std::to_string(implant->getFdiNumber());
+    SCOPED_TRACE(tooth);
+    const std::string diameter = implant->getDiameterText();
+    const std::string length = implant->getLengthText();
+    EXPECT_THAT(text, HasSubstr("| POSITION " + tooth + " Manufacturer " + kSample +
+                                " Implant Straight Length " + length + " Diameter " + diameter +
+                                " Implant order code " + implant->getOrderCode()));
+    const size_t page = text.find("| Implant Position " + tooth);
+    ASSERT_NE(page, std::string::npos) << text;
+    const std::string detail = text.substr(page, text.find("Page:", page) - page);
+    EXPECT_THAT(detail, HasSubstr("LENGTH " + length + " DIAMETER " + diameter));
+    EXPECT_THAT(detail,
+                HasSubstr("SLEEVE POSITION " + number(implant->getDistSleeve()).toStdString()));
+    EXPECT_THAT(detail,
+                HasSubstr("DRILL LENGTH " + number(implant->getDrillLength()).toStdString()));
+    EXPECT_THAT(detail, HasSubstr("H " + number(implant->getDistSleeve()).toStdString()));
+    EXPECT_THAT(detail, HasSubstr("CYLINDER " + number(implant->getLengthSleeve()).toStdString()));
+    EXPECT_THAT(detail, HasSubstr("IMPLANT " + length));
+
+    // The pictures beside the page, and in it.
+    const QString pictures = getTempFolder() + "/_pdf/";
+    for (const QString& name : {"bigshot" + QString::fromStdString(tooth) + ".png",
+                                "detail" + QString::fromStdString(tooth) + ".png"}) {
+      const QImage picture(pictures + name);
+      EXPECT_FALSE(picture.isNull()) << name.toStdString();
+    }
+  }
+
+  // The version is marked and locked, and the case counts the export.
+  const ON_Layer* version = session.model().getCurrentVersionLayer();
+  EXPECT_EQ(attributeText(version, "export"), "true");
+  EXPECT_FALSE(attributeText(version, "surgicalexportdate").isEmpty());
+  EXPECT_TRUE(session.isVersionLocked());
+  EXPECT_EQ(doc.exports().getExportCount(), 2);
+
+  // For a look: the first detail page.
+  runCommand("pdftoppm -r 60 -png -f 2 -l 2 '" + pdf.toStdString() + "' '" +
+             (folder / "page").string() + "'");
+  EXPECT_FALSE(QImage(qPath(folder / "page-2.png")).isNull());
+  if (const char* keep = std::getenv("TL_KEEP_REPORT")) {
+    QFile::copy(pdf, QString(keep) + "/SurgicalPlan.pdf");
+    QFile::copy(qPath(folder / "page-2.png"), QString(keep) + "/page-2.png");
+  }
+}
+
+}  // namespace
