@@ -1,3 +1,4 @@
+#include <QElapsedTimer>
 #include <QMenu>
 #include <QTimer>
 
@@ -10,6 +11,7 @@
 #include "planning/case/object_kinds.h"
 #include "planning/commands/command_router.h"
 #include "planning/display/display_state.h"
+#include "planning/export/exports.h"
 #include "planning/import/volume_import.h"
 #include "planning/window_interfaces.h"
 #include "planning/workflow/workflow.h"
@@ -135,6 +137,23 @@ TEST_F(StepBarTest, TheProgramsOwnExportStepOffersTheTemplateAndThePlanning) {
   EXPECT_TRUE(row.isStepHighlighted(kExportStep));
   EXPECT_TRUE(submenu.entryButton(9).isVisible());
   EXPECT_TRUE(submenu.entryButton(8).isVisible());
+  EXPECT_TRUE(submenu.entryButton(4).isVisible()) << "the surgical plan";
+}
+
+// A second click must not start a second plan while the first is written; the button comes back
+// after five seconds whatever became of the plan.
+TEST_F(StepBarTest, TheSurgicalPlanPausesTheExportStepsButton) {
+  provide({});
+  QWidget* button = row.getStepButton(kExportStep);
+  ASSERT_TRUE(button->isEnabled());
+  // The partner's plan is not built, so the plan ends at once, as a failure.
+  doc.account().edition = Edition(8);
+  QElapsedTimer clock;
+  clock.start();
+  EXPECT_FALSE(doc.exports().scheduleReportExport());
+  EXPECT_FALSE(button->isEnabled());
+  ASSERT_TRUE(QTest::qWaitFor([&] { return button->isEnabled(); }, 10'000));
+  EXPECT_GE(clock.elapsed(), 4900);
 }
 
 // The program's own rows, without stand-ins: the step is on the bar and each canal's entry puts
