@@ -1,0 +1,132 @@
+// The surgical plan of four implants on the phantom, from the click to the PDF beside the case:
+// pictures of every implant, the page, the lock of the version with its save, and the printing.
+// Should stay under 5 s.
+
+#include <benchmark/benchmark.h>
+
+#include <QEventLoop>
+#include <QGridLayout>
+#include <QTimer>
+#include <QWidget>
+
+#include "casefile/document.h"
+#include "catalogue/catalogue.h"
+#include "implants/implant.h"
+#include "implants/implant_environment.h"
+#include "planning/account_settings.h"
+#include "planning/application_services.h"
+#include "planning/case/case_session.h"
+#include "planning/export/exports.h"
+#include "planning/implants/implant_planner.h"
+#include "planning/import/volume_import.h"
+#include "planning/storage/case_storage.h"
+#include "planning/tarvelune_doc.h"
+#include "planning/views/slice_views.h"
+#include "storage/new_case.h"
+#include "support/prompts/user_prompts.h"
+#include "tests/support/bench_application.h"
+#include "tests/support/captured_diagnostics.h"
+#include "tests/support/fake_shell.h"
+#include "tests/support/phantom_data.h"
+#include "views/frames/slice_frames.h"
+#include "views/frames/volume_frame.h"
+#include "views/render_widget.h"
+#include "volume/volume_data.h"
+
+namespace {
+
+/// Says yes and chooses nothing.
+struct Agreeing final : UserPrompts {
+  PromptAnswer show(const Prompt& prompt) override {
+    return {prompt.buttons.testFlag(QMessageBox::Yes) ? QMessageBox::Yes : QMessageBox::Ok};
+  }
+  QStringList chooseFiles(const FileRequest&) override { return {}; }
+};
+
+struct CoronalPicture : IApplicationServices {
+  explicit CoronalPicture(CTarveluneView& view) : view(view) {}
+  QImage grabMainWindowImage(int width, bool) override {
+    return view.getRenderWidget()->capture().scaledToWidth(width);
+  }
+  CTarveluneView& view;
+};
+
+/// The widgets want their application first.
+struct WithQt {
+  WithQt() { test::startQt(); }
+};
+
+struct PlannedCase : WithQt {
+  PlannedCase() {
+    catalogue = buildRepositories({}, prompts, sampleCataloguePath());
+    environment.catalogue = &catalogue;
+    environment.prompts = &prompts;
+    auto* grid = new QGridLayout(&window);
+    grid->addWidget(&volume, 0, 0);
+    grid->addWidget(&coronal, 0, 1);
+    grid->addWidget(&axial, 1, 0);
+    grid->addWidget(&sagittal, 1, 1);
+    window.resize(900, 700);
+    window.show();
+
+    shell->store = QString::fromStdString((folder / "cases").string());
+    doc.account().shell = shell;
+    doc.account().userId = "1001";
+    doc.surroundings().application = &pictures;
+    doc.exports().showReport = [](const QString&) { return true; };
+    doc.exports().reportPrinted.add([this](bool) { loop.quit(); });
+    doc.storage().dialogs().askNewCase = [](NewCaseForm& form) {
+      form.jaw = kLowerJaw;
+      return true;
+    };
+    const auto ct = std::make_shared<oxaVolumeData>();
+    ct->setImage(test::imageOf(phantom::makeVolume()));
+    ct->computeHistogram();
+    doc.session().model().addObject(ct);
+    initViewsForNewVolume(doc, *ct);
+    doc.session().setCurrentJaw(kLowerJaw);
+    doc.session().SetModifiedFlag(true);
+    doc.storage().saveCase(false, false, false);
+    doc.session().setMode(kEditingMode, false, false);
+    for (const int tooth : {4, 5, 6, 7}) {
+      doc.implants().insertImplantFromDescription(3, tooth,
+                                                  {.company = "Sample (not for clinical use)",
+                                                   .series = "Straight",
+                                                   .diameter = "4.0",
+                                                   .length = "10.0",
+                                                   .orderCode = "SMP-ST-40-100"});
+    }
+  }
+
+  bool print() {
+    if (!doc.exports().exportSurgicalPlan()) return false;
+    QTimer::singleShot(60'000, &loop, &QEventLoop::quit);
+    loop.exec();
+    return true;
+  }
+
+  test::CapturedDiagnostics quiet;
+  test::ScratchFolder folder;
+  Agreeing prompts;
+  Catalogue catalogue;
+  ScopedImplantEnvironment environment;
+  CTarveluneDoc doc{prompts};
+  QWidget window;
+  vtkView_1 volume{doc.sliceViews().group()};
+  vtkView_2 coronal{doc.sliceViews().group()};
+  vtkView_3 axial{doc.sliceViews().group()};
+  vtkView_4 sagittal{doc.sliceViews().group()};
+  CoronalPicture pictures{coronal};
+  std::shared_ptr<FakeShell> shell = std::make_shared<FakeShell>();
+  QEventLoop loop;
+};
+
+void SurgicalPlanOfFourImplants(benchmark::State& state) {
+  PlannedCase planned;
+  for (auto _ : state) {
+    if (!planned.print()) state.SkipWithError("the plan was not written");
+  }
+}
+BENCHMARK(SurgicalPlanOfFourImplants)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+
+}  // namespace
