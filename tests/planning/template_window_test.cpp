@@ -3,15 +3,26 @@
 #include <vtkPolyData.h>
 #include <vtkRenderer.h>
 
+#include <QApplication>
+#include <QDialog>
+#include <QLineEdit>
+#include <QTimer>
 #include <QUndoStack>
+#include <tuple>
 #include "casefile/document.h"
 #include "casefile/mesh_conversions.h"
 #include "casefile/poly_data.h"
+#include "casefile/user_data.h"
+#include "casefile/user_strings.h"
 #include "guide/design/design_points.h"
 #include "guide/stent.h"
+#include "implants/implant.h"
 #include "kernel/mesh/flat_mesh.h"
+#include "kernel/mesh/search/forward_hit.h"
 #include "planning/account_settings.h"
+#include "planning/arch/jaw_anatomy.h"
 #include "planning/case/case_objects.h"
+#include "planning/case/case_session.h"
 #include "planning/case/object_kinds.h"
 #include "planning/stent/template_workflow.h"
 #include "planning/workflow/workflow.h"
@@ -97,6 +108,78 @@ TEST_F(TemplateWindow, TheWorkingDirectionIsTheThreeDViewsAndUndoGivesTheOldOneB
   undo.redo();
   ASSERT_TRUE(stent().getWorkingDirection(now));
   EXPECT_NEAR((now - expected).length(), 0, 1e-9);
+}
+
+// Answers the questions that come up one after the other with these entries; an empty one
+// confirms what the question offers. Each question's offer is appended to `offered`.
+void answerInTurn(std::vector<QString> entries, std::shared_ptr<QStringList> offered) {
+  QTimer::singleShot(0, [entries = std::move(entries), offered]() mutable {
+    auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+    ASSERT_NE(dialog, nullptr);
+    auto* field = dialog->findChild<QLineEdit*>();
+    ASSERT_NE(field, nullptr);
+    *offered << field->text();
+    if (!entries.front().isEmpty()) field->setText(entries.front());
+    entries.erase(entries.begin());
+    if (!entries.empty()) answerInTurn(std::move(entries), offered);
+    dialog->accept();
+  });
+}
+
+TEST_F(TemplateWindow, TheReductionSurfaceLiesAtTheAskedElevationOverTheImplantsAndReplacesTheOld) {
+  doc.anatomy().applyRemoteBiteSpline("LowerJaw 1 -30 10 -4 0 -25 -4 30 10 -4 -1.5 ");
+  const ON_Xform tilted = ON_Xform::Rotation(0.2, {1, 0, 0}, {0, 0, 0});
+  std::vector<ON_Xform> placements;
+  for (const auto& [quadrant, position, x, y] :
+       {std::tuple{4, 4, -14.0, -19.0}, std::tuple{3, 4, 14.0, -19.0}}) {
+    const auto implant = std::make_shared<oxaImplant>(quadrant, position);
+    getOxaUserData(&implant->mesh);
+    placements.push_back(ON_Xform::Translation({x, y, -12}) * tilted);
+    setObjectUserDataXform(&implant->mesh, placements.back());
+    session.model().addObject(implant);
+  }
+  const CFlatMesh scan = meshOf(phantom::makeScan({.triangles = 2000}));
+  oxaPolyData* earlier = doc.objects().insertSurfaceObject(&scan, "red.surf-1");
+  ASSERT_NE(earlier, nullptr);
+  const ON_UUID earlierId = earlier->ModelObjectId();
+
+  auto offered = std::make_shared<QStringList>();
+  answerInTurn({"1500", "", ""}, offered);
+  ASSERT_TRUE(doc.templateWorkflow().insertReductionSurface()) << prompts.text();
+  EXPECT_EQ(*offered, (QStringList{"1000", "12000", "3 3 5 20"}));
+  EXPECT_EQ(session.model().findObjectByUuid(earlierId), nullptr) << "the earlier one goes";
+  const oxaPolyData* surface = session.findObjectByName("red.surf-1.5");
+  ASSERT_NE(surface, nullptr);
+  EXPECT_EQ(attributeText(surface, "user_defined_stl"), "true");
+  const ON_Layer* version = session.model().getCurrentVersionLayer();
+  EXPECT_EQ(attributeText(version, "reductionSurfaceElevation"), "1500");
+  EXPECT_EQ(attributeText(version, "reductionSurfaceExtension"), "12000");
+  EXPECT_EQ(attributeText(version, "reductionSurfacExtensionList"), "3 3 5 20");
+
+  // 1.5 mm along each implant's axis from its origin.
+  const auto mesh = polyDataToFlatMesh(surface->getMesh());
+  for (const ON_Xform& placement : placements) {
+    const ON_3dPoint origin = placement * ON_3dPoint(0, 0, 0);
+    const ON_3dVector axis = placement * ON_3dVector(0, 0, 1);
+    const auto hit =
+        findNearestForwardHit(*mesh, Point3f(float(origin.x), float(origin.y), float(origin.z)),
+                              Vec3f(float(axis.x), float(axis.y), float(axis.z)));
+    ASSERT_TRUE(hit);
+    const ON_3dPoint at((*hit)[0], (*hit)[1], (*hit)[2]);
+    EXPECT_NEAR(at.DistanceTo(origin), 1.5, 0.05);
+  }
+
+  // The next time offers the stored values; a cancel ends it without a change.
+  offered->clear();
+  QTimer::singleShot(0, [offered] {
+    auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+    ASSERT_NE(dialog, nullptr);
+    *offered << dialog->findChild<QLineEdit*>()->text();
+    dialog->reject();
+  });
+  EXPECT_FALSE(doc.templateWorkflow().insertReductionSurface());
+  EXPECT_EQ(*offered, QStringList{"1500"});
+  EXPECT_EQ(session.findObjectByName("red.surf-1.5"), surface);
 }
 
 }  // namespace

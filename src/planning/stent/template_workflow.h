@@ -46,6 +46,11 @@ class TemplateWorkflow {
   /// offset, or without a mesh one is imported from a file. False when nothing was inserted.
   bool insertStentSurface(vtkPolyData* mesh, bool replace);
 
+  /// Asks for the elevation, the width and the prolongation of the surface over the implants along
+  /// which the template is split, and puts it in place of the version's earlier ones as
+  /// "red.surf-" and its elevation in millimetres. False when nothing was inserted.
+  bool insertReductionSurface();
+
   bool isComputing() const { return !m_thread.isNull(); }
   /// The computation thread, while one runs.
   computeStentThread* computation() const { return m_thread; }

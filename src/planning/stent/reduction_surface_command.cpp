@@ -1,0 +1,108 @@
+#include <QCoreApplication>
+#include <cmath>
+
+#include "casefile/document.h"
+#include "casefile/poly_data.h"
+#include "casefile/user_strings.h"
+#include "dialogs/input_dialogs.h"
+#include "guide/split/reduction_surface.h"
+#include "implants/implant.h"
+#include "implants/implant_environment.h"
+#include "implants/implant_lookups.h"
+#include "kernel/mesh/flat_mesh.h"
+#include "kernel/nurbs/geometry/parametric_geometry.h"
+#include "planning/arch/jaw_anatomy.h"
+#include "planning/case/case_objects.h"
+#include "planning/case/case_session.h"
+#include "planning/stent/template_workflow.h"
+#include "planning/tarvelune_doc.h"
+#include "support/prompts/user_prompts.h"
+
+namespace {
+
+constexpr char kReductionPrefix[] = "red.surf-";
+constexpr int kArchSamples = 50;
+// Enough for every reduction surface a version can hold, and an end should one not go.
+constexpr int kMostRemovals = 101;
+
+// A stored whole number of micrometres; a text that is no number counts as absent.
+int storedMicrons(const ON_Layer* layer, const char* key, int otherwise) {
+  bool isNumber = false;
+  const double value = attributeText(layer, key).toDouble(&isNumber);
+  return isNumber && std::isfinite(value) ? static_cast<int>(std::trunc(value)) : otherwise;
+}
+
+// Implants that the template is split over: no pins, no minis and no screws.
+std::vector<const oxaImplant*> contributingImplants(const oxaDocument& model) {
+  std::vector<const oxaImplant*> found;
+  for (const oxaImplant* implant : getImplants(model, Scope::CurrentVersion)) {
+    if (implant->isFixationPinOrMini()) continue;
+    if (QString::fromStdString(implant->getSeries()).contains("screw")) continue;
+    found.push_back(implant);
+  }
+  return found;
+}
+
+}  // namespace
+
+bool TemplateWorkflow::insertReductionSurface() {
+  CaseSession& session = m_doc.session();
+  oxaDocument& model = session.model();
+  ON_Layer* version = model.getCurrentVersionLayer();
+  if (!version) return false;
+
+  ReductionSurfaceRequest request;
+  request.lowerJaw = session.currentJaw() == kLowerJaw;
+  for (const oxaImplant* implant : contributingImplants(model)) {
+    const ON_Xform placement = implant->getPlacement();
+    const auto arch = m_doc.anatomy().archDirectionsAt(placement * ON_3dPoint(0, 0, 0));
+    if (!arch) {
+      m_doc.prompts().infoSlot(QCoreApplication::translate(
+          "Message",
+          "The reduction surface follows the dental arch: please define the arch "
+          "first."));
+      return false;
+    }
+    request.implants.push_back({placement,
+                                {arch->buccal.x, arch->buccal.y, arch->buccal.z},
+                                {arch->mesial.x, arch->mesial.y, arch->mesial.z}});
+  }
+
+  int elevation = storedMicrons(version, "reductionSurfaceElevation", 1000);
+  if (!InputDialogs::getNumber(QStringLiteral("elevation in mu"), elevation)) return false;
+  setAttribute(version, QString::number(double(elevation), 'g', 6), "reductionSurfaceElevation");
+  int extension = storedMicrons(version, "reductionSurfaceExtension", 12000);
+  if (!InputDialogs::getNumber(QStringLiteral("extension in mu"), extension)) return false;
+  setAttribute(version, QString::number(double(extension), 'g', 6), "reductionSurfaceExtension");
+  QString prolongation = attributeText(version, "reductionSurfacExtensionList");
+  if (prolongation.isEmpty()) prolongation = QStringLiteral("3 3 5 20");
+  prolongation = InputDialogs::getText(
+      QStringLiteral("Specify a list of tangental offset/height values to specify the extension "
+                     "of the reduction surface"),
+      prolongation);
+  // An empty answer, also a cancelled one, prolongs nothing and is not stored.
+  if (!prolongation.isEmpty()) setAttribute(version, prolongation, "reductionSurfacExtensionList");
+
+  request.elevationMicrons = elevation;
+  request.extensionMicrons = extension;
+  request.prolongation = parseProlongation(prolongation);
+  if (const auto spline = m_doc.anatomy().getBiteSplineCurve(false)) {
+    const double start = spline->getStartU(), end = spline->getEndU();
+    for (int i = 0; i < kArchSamples; ++i) {
+      const auto p = spline->pointAt(start + (end - start) * i / (kArchSamples - 1));
+      request.archSamples.push_back({p[0], p[1], p[2]});
+    }
+  }
+  const std::unique_ptr<CFlatMesh> surface = buildReductionSurface(request);
+  if (!surface) return false;
+
+  // A new reduction surface replaces every earlier one of the version.
+  for (int removed = 0; removed < kMostRemovals; ++removed) {
+    oxaPolyData* earlier = model.findObjectByName(kReductionPrefix);
+    if (!earlier) break;
+    m_doc.executeCommand(oxaGuiCommand::eDeleteObject, kCommandOff, earlier->ModelObjectId());
+    if (model.findObjectByName(kReductionPrefix) == earlier) break;
+  }
+  const QString name = kReductionPrefix + QString::number(elevation / 1000.0, 'g', 6);
+  return m_doc.objects().insertSurfaceObject(surface.get(), name) != nullptr;
+}
