@@ -217,6 +217,10 @@ TEST_F(SurgicalPlanExport, ThePrintedPlanHoldsEveryImplantAsPlannedWithItsPictur
   EXPECT_TRUE(session.isVersionLocked());
   EXPECT_EQ(doc.exports().getExportCount(), 2);
 
+  // Each implant's screenshot and sketch are in the printed pages, beside the logo.
+  const std::string images = runCommand("pdfimages -list '" + pdf.toStdString() + "'").output;
+  EXPECT_GE(std::ranges::count(images, '\n') - 2, 2 * std::ssize(implants)) << images;
+
   // For a look: the first detail page.
   runCommand("pdftoppm -r 60 -png -f 2 -l 2 '" + pdf.toStdString() + "' '" +
              (folder / "page").string() + "'");
@@ -225,6 +229,35 @@ TEST_F(SurgicalPlanExport, ThePrintedPlanHoldsEveryImplantAsPlannedWithItsPictur
     QFile::copy(pdf, QString(keep) + "/SurgicalPlan.pdf");
     QFile::copy(qPath(folder / "page-2.png"), QString(keep) + "/page-2.png");
   }
+}
+
+TEST_F(SurgicalPlanExport, ALockedVersionPrintsTheDayOfItsLastSaveAndAFirstExportItsOwnTime) {
+  const auto lockedText = [&](const std::string& text) {
+    const std::regex locked("(\\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d) CASE LOCKED");
+    std::smatch match;
+    return std::regex_search(text, match, locked) ? match[1].str() : std::string();
+  };
+  const auto printedText = [&] {
+    const QString pdf =
+        QFileInfo(doc.storage().getGeometryFilePath()).absolutePath() + "/SurgicalPlan.pdf";
+    return squeezed(runCommand("pdftotext -raw '" + pdf.toStdString() + "' -").output);
+  };
+  ASSERT_TRUE(printPlan());
+  const ON_Layer* version = session.model().getCurrentVersionLayer();
+  // The first export locks the version: the plan gives the time of the export, to the second.
+  const QString exported = attributeText(version, "surgicalexportdate");
+  EXPECT_EQ(lockedText(printedText()), exported.left(19).toStdString());
+
+  // A second export of the locked version gives its last save before the lock, in local time.
+  const QString saved = attributeText(version, "lastSaveDate");
+  ASSERT_FALSE(saved.isEmpty());
+  QDateTime stamp = QDateTime::fromString(saved.left(19), "yyyy-MM-dd hh:mm:ss");
+  stamp.setTimeSpec(Qt::UTC);
+  QTest::qWait(1100);
+  ASSERT_TRUE(printPlan());
+  EXPECT_EQ(lockedText(printedText()),
+            stamp.toLocalTime().toString("yyyy-MM-dd hh:mm:ss").toStdString());
+  EXPECT_NE(attributeText(version, "surgicalexportdate"), exported);
 }
 
 }  // namespace
