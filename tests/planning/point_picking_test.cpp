@@ -66,7 +66,7 @@ class Comparison : public PlanningTest {
     const Point3f own = scan.getVertex(vertex);
     const ON_3dPoint world = getObjectUserDataXform(surface) * ON_3dPoint(own[0], own[1], own[2]);
     const CPointOnMesh::Vec point{world.x, world.y, world.z}, normal{0, 0, 1};
-    return CPointOnMesh(&point, &normal, nullptr, surface);
+    return CPointOnMesh(&point, &normal, MeshDisplay::of(surface)->viewActor(), surface);
   }
 
   DlgVCPoints& openDialog(oxaGuiCommand mode) {

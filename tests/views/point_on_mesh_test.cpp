@@ -9,7 +9,6 @@
 
 #include "casefile/poly_data.h"
 #include "casefile/user_data.h"
-#include "widgets/objects/mesh_display.h"
 
 namespace {
 
@@ -77,27 +76,6 @@ TEST(PointOnMesh, APointOnTheVolumeHasNoNormalAndWithoutAPropNoWorld) {
   EXPECT_THAT(normal, near(0, 0, 0));
   EXPECT_EQ(onVolume.getObject(), nullptr);
   EXPECT_FALSE(CPointOnMesh(&at, nullptr).getWorldPointAndNormal(point, normal));
-}
-
-}  // namespace
-
-namespace {
-
-TEST(PointOnMesh, APointClickedOnAShownSurfaceComesBackWhereItWasClicked) {
-  oxaPolyData surface;
-  getOxaUserData(&surface);
-  setObjectUserDataXform(&surface, ON_Xform::Translation({10, 0, 0}) *
-                                       ON_Xform::Rotation(M_PI / 2, {0, 0, 1}, {0, 0, 0}));
-  surface.setDisplay(std::make_unique<MeshDisplay>(surface));
-  MeshDisplay::of(&surface)->refresh();
-  // A click in the world, on the surface's actor, which the surface's placement moves.
-  const Vec world{10, 1, 0}, worldNormal{0, 1, 0};
-  const CPointOnMesh picked(&world, &worldNormal, nullptr, &surface);
-  EXPECT_THAT(picked.getPoint(), near(1, 0, 0));
-  Vec point, normal;
-  ASSERT_TRUE(picked.getWorldPointAndNormal(point, normal));
-  EXPECT_THAT(point, near(10, 1, 0));
-  EXPECT_THAT(normal, near(0, 1, 0));
 }
 
 }  // namespace

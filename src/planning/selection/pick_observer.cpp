@@ -18,6 +18,7 @@
 #include "views/picking/point_on_mesh.h"
 #include "views/view.h"
 #include "widgets/objects/box_widget.h"
+#include "widgets/objects/mesh_display.h"
 
 namespace {
 
@@ -88,7 +89,10 @@ void oxaVolumeObserver::onLeftButtonDown(int x, int y) {
     if (!best || !best->shownObject()) return;
     const CPointOnMesh::Vec point{bestHit->point[0], bestHit->point[1], bestHit->point[2]};
     const CPointOnMesh::Vec normal{bestHit->normal[0], bestHit->normal[1], bestHit->normal[2]};
-    picking.pickVcPoint(CPointOnMesh(&point, &normal, nullptr, best->shownObject()));
+    // Clicked in the world on the surface's actor, whose transform is the surface's placement.
+    const MeshDisplay* display = MeshDisplay::of(best->shownObject());
+    picking.pickVcPoint(CPointOnMesh(&point, &normal, display ? display->viewActor() : nullptr,
+                                     best->shownObject()));
     m_doc->ui().request(Refresh::RenderAll);
     return;
   }

@@ -31,12 +31,10 @@ CPointOnMesh::CPointOnMesh(const Vec* point, const Vec* normal, vtkProp3D* prop,
   setObject(object);
   if (point) m_point = *point;
   if (normal) m_normal = *normal;
-  // The object's actor stands in for a prop that was not given; its transform is what the object's
-  // placement gives the point back with.
   if (auto* actor = vtkActor::SafeDownCast(prop); actor && actor->GetMapper())
     if (auto* input = vtkPolyData::SafeDownCast(actor->GetMapper()->GetInputAsDataSet()))
       m_polydata = input;
-  if (vtkTransform* transform = userTransformOf(m_prop)) {
+  if (vtkTransform* transform = userTransformOf(prop)) {
     auto inverse = vtkSmartPointer<vtkTransform>::New();
     inverse->DeepCopy(transform);
     inverse->Inverse();
