@@ -4,13 +4,10 @@
 #include <vtkCamera.h>
 #include <vtkCellPicker.h>
 #include <vtkGenericOpenGLRenderWindow.h>
-#include <vtkGlyph3D.h>
-#include <vtkPoints.h>
 #include <vtkPolyData.h>
 #include <vtkPolyDataMapper.h>
 #include <vtkProperty.h>
 #include <vtkRenderer.h>
-#include <vtkSphereSource.h>
 
 #include <QCloseEvent>
 #include <QCoreApplication>
@@ -22,13 +19,13 @@
 
 #include "casefile/poly_data.h"
 #include "views/render_widget.h"
+#include "widgets/markers/mesh_marker_set.h"
 
 namespace {
 
 QString translated(const char* text) { return QCoreApplication::translate("CoarseSTLFit", text); }
 
 constexpr double kOrange[3] = {1.0, 165 / 255.0, 0};
-constexpr double kMarkerColour[3] = {0.8, 0.8, 0};
 
 }  // namespace
 
@@ -62,23 +59,6 @@ TLVTKView::TLVTKView(QWidget* parent) : QFrame(parent, Qt::Tool | Qt::CustomizeW
   connect(m_clearButton, &QPushButton::clicked, this, &TLVTKView::clearSelection);
   connect(m_matchButton, &QPushButton::clicked, this, &TLVTKView::matchRequested);
   connect(close, &QPushButton::clicked, this, &QWidget::close);
-
-  // The picked points, as small balls on the scan.
-  vtkNew<vtkPolyData> points;
-  points->SetPoints(m_markerPoints);
-  vtkNew<vtkSphereSource> ball;
-  ball->SetRadius(0.6);
-  vtkNew<vtkGlyph3D> glyphs;
-  glyphs->SetInputData(points);
-  glyphs->SetSourceConnection(ball->GetOutputPort());
-  glyphs->ScalingOff();
-  vtkNew<vtkPolyDataMapper> mapper;
-  mapper->SetInputConnection(glyphs->GetOutputPort());
-  m_markers = vtkSmartPointer<vtkActor>::New();
-  m_markers->SetMapper(mapper);
-  m_markers->GetProperty()->SetColor(kMarkerColour[0], kMarkerColour[1], kMarkerColour[2]);
-  m_markers->PickableOff();
-  m_renderer->AddActor(m_markers);
 }
 
 TLVTKView::~TLVTKView() { m_widget->removeEventFilter(this); }
@@ -94,6 +74,10 @@ vtkActor* TLVTKView::setMesh(oxaPolyData* mesh) {
   m_actor->GetProperty()->BackfaceCullingOff();
   m_actor->GetProperty()->SetOpacity(1);
   m_renderer->AddActor(m_actor);
+  if (m_markers) m_renderer->RemoveActor(m_markers->getActor());
+  // The picks stand on the scan as cones along its normals.
+  m_markers = std::make_unique<MeshMarkerSet>(m_actor);
+  m_renderer->AddActor(m_markers->getActor());
   return m_actor;
 }
 
@@ -151,24 +135,19 @@ bool TLVTKView::pickAt(const QPoint& pixel) {
   return true;
 }
 
-void TLVTKView::addMarker(const CPointOnMesh::Vec& point, const CPointOnMesh::Vec&) {
-  m_markerPoints->InsertNextPoint(point.data());
-  m_markerPoints->Modified();
+void TLVTKView::addMarker(const CPointOnMesh::Vec& point, const CPointOnMesh::Vec& normal) {
+  if (m_markers) m_markers->addMarker(point, normal);
   render();
 }
 
-int TLVTKView::markerCount() const { return static_cast<int>(m_markerPoints->GetNumberOfPoints()); }
+int TLVTKView::markerCount() const { return m_markers ? m_markers->getMarkerCount() : 0; }
 
 void TLVTKView::removeLastPick() {
-  if (m_markerPoints->GetNumberOfPoints() == 0) return;
-  m_markerPoints->SetNumberOfPoints(m_markerPoints->GetNumberOfPoints() - 1);
-  m_markerPoints->Modified();
-  render();
+  if (m_markers && m_markers->removeLastMarker()) render();
 }
 
 void TLVTKView::clearSelection() {
-  m_markerPoints->SetNumberOfPoints(0);
-  m_markerPoints->Modified();
+  if (m_markers) m_markers->removeAllMarkers();
   render();
   emit clearSelectionSignal();
 }

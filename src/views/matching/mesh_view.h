@@ -5,6 +5,7 @@
 
 #include <QFrame>
 #include <functional>
+#include <memory>
 
 #include "views/picking/point_on_mesh.h"
 
@@ -13,7 +14,7 @@ class oxaPolyData;
 class QPushButton;
 class QRadioButton;
 class vtkActor;
-class vtkPoints;
+class MeshMarkerSet;
 class vtkRenderer;
 
 /// A frame of its own that shows one scan as it lies in its own coordinates, so that points can be
@@ -65,8 +66,8 @@ class TLVTKView : public QFrame {
   oxaPolyData* m_mesh = nullptr;
   bool m_rotate = true;
   std::function<bool()> m_canPick;
-  vtkNew<vtkPoints> m_markerPoints;
-  vtkSmartPointer<vtkActor> m_markers;
+  /// The picks on the shown scan; made with it.
+  std::unique_ptr<MeshMarkerSet> m_markers;
   QRadioButton* m_pickButton = nullptr;
   QRadioButton* m_rotateButton = nullptr;
   QPushButton* m_clearButton = nullptr;
