@@ -41,16 +41,6 @@ void showCritical(UserPrompts& prompts, const QString& title, const QString& tex
   prompts.show({.text = text, .title = title, .icon = QMessageBox::Critical, .buttons = button});
 }
 
-void setUpLibraries(const CommandLine& line) {
-  addPluginPaths();
-  applyProxy({});
-
-  vtkObject::SetGlobalWarningDisplay(line.console);
-  itk::Object::SetGlobalWarningDisplay(line.console);
-  vtkMapper::SetResolveCoincidentTopologyToPolygonOffset();
-  registerApplicationFonts();
-  FontController().applyApplicationFont();
-}
 
 bool importVolume(CTarveluneApp& app) {
   const CommandLine& line = app.commandLine();
@@ -106,6 +96,17 @@ int reportingExceptions(const std::function<int()>& run, UserPrompts& prompts) {
   // The program's objects are gone by the time the message shows.
   showCritical(prompts, "caught an Error", message, QMessageBox::Ok);
   return kExitException;
+}
+
+void setUpLibraries(const CommandLine& line) {
+  addPluginPaths();
+  applyProxy({});
+
+  vtkObject::SetGlobalWarningDisplay(line.console);
+  itk::Object::SetGlobalWarningDisplay(line.console);
+  vtkMapper::SetResolveCoincidentTopologyToPolygonOffset();
+  registerApplicationFonts();
+  FontController().applyApplicationFont();
 }
 
 void addPluginPaths() {

@@ -4,6 +4,7 @@
 #include <optional>
 
 class CTarveluneApp;
+struct CommandLine;
 class UserPrompts;
 
 enum ExitCode : int {
@@ -21,6 +22,9 @@ int reportingExceptions(const std::function<int()>& run, UserPrompts& prompts);
 /// Where Qt looks for plug-ins besides its own folders: below the user's data and beside the
 /// program, never in the working folder.
 void addPluginPaths();
+
+/// Readies Qt, VTK and ITK for an interactive run: plug-ins, proxy, warnings, fonts.
+void setUpLibraries(const CommandLine& line);
 
 /// The whole run of the program.
 int runProgram(int argc, char* argv[]);

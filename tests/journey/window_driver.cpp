@@ -1,0 +1,117 @@
+#include "tests/journey/window_driver.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QDeadlineTimer>
+#include <QEventLoop>
+#include <QMessageBox>
+#include <QProgressDialog>
+#include <QPushButton>
+#include <QTest>
+#include <QWidget>
+
+namespace journey {
+
+bool waitUntil(const std::function<bool()>& done, std::chrono::milliseconds limit) {
+  const QDeadlineTimer deadline(limit);
+  while (!done()) {
+    if (deadline.hasExpired()) return false;
+    // The nested loop sleeps until an event or the short timer wakes it, so waiting costs nothing.
+    QEventLoop loop;
+    QTimer::singleShot(20, &loop, &QEventLoop::quit);
+    loop.exec();
+  }
+  return true;
+}
+
+QAbstractButton* findButton(QWidget& within, const QString& text) {
+  for (QAbstractButton* button : within.findChildren<QAbstractButton*>()) {
+    if (button->isVisible() && button->text().remove('&') == text) return button;
+  }
+  return nullptr;
+}
+
+void click(QWidget& widget, QPoint at) {
+  if (at == QPoint(-1, -1)) at = widget.rect().center();
+  QTest::mouseClick(&widget, Qt::LeftButton, Qt::NoModifier, at);
+}
+
+QString describe(QWidget& dialog) {
+  if (auto* box = qobject_cast<QMessageBox*>(&dialog)) {
+    QString text = box->windowTitle() + ": " + box->text();
+    if (!box->informativeText().isEmpty()) text += " / " + box->informativeText();
+    return text;
+  }
+  return dialog.windowTitle() + " (" + dialog.metaObject()->className() + ")";
+}
+
+DialogWatcher::DialogWatcher(std::filesystem::path pictures) : m_pictures(std::move(pictures)) {
+  QObject::connect(&m_timer, &QTimer::timeout, [this] { poll(); });
+  m_timer.start(40);
+}
+
+std::shared_ptr<bool> DialogWatcher::expect(QString name, Matcher matches, Action act) {
+  auto served = std::make_shared<bool>(false);
+  m_answers.push_back({std::move(name), std::move(matches), std::move(act), served});
+  return served;
+}
+
+std::shared_ptr<bool> DialogWatcher::expectMessage(QString name, QString part, QString button) {
+  return expect(
+      std::move(name),
+      [part](QWidget& dialog) {
+        auto* box = qobject_cast<QMessageBox*>(&dialog);
+        return box && (box->text() + box->informativeText()).contains(part);
+      },
+      [button](QWidget& dialog) {
+        if (QAbstractButton* found = findButton(dialog, button)) click(*found);
+      });
+}
+
+std::vector<QString> DialogWatcher::takeUnexpected() { return std::exchange(m_unexpected, {}); }
+
+void DialogWatcher::poll() {
+  if (m_busy) return;
+  for (QWidget* widget : QApplication::topLevelWidgets()) {
+    if (!widget->isVisible() || !(qobject_cast<QDialog*>(widget))) continue;
+    const bool seen = std::ranges::any_of(m_seen, [&](const auto& w) { return w == widget; });
+    if (seen) continue;
+    m_seen.emplace_back(widget);
+    // One dialog at a time, and only once the loop that shows it has started.
+    m_busy = true;
+    QTimer::singleShot(0, &m_timer, [this, dialog = QPointer<QWidget>(widget)] {
+      m_busy = false;
+      if (dialog) serve(*dialog);
+    });
+    return;
+  }
+  std::erase_if(m_seen, [](const auto& widget) { return !widget || !widget->isVisible(); });
+}
+
+void DialogWatcher::serve(QWidget& dialog) {
+  // Such as the choice of a series when the folder holds only one: it closes before it is seen.
+  if (!dialog.isVisible()) return;
+  const QString text = describe(dialog);
+  m_log.push_back(text);
+  for (auto answer = m_answers.begin(); answer != m_answers.end(); ++answer) {
+    if (!answer->matches(dialog)) continue;
+    dialog.grab().save(QString::fromStdString((m_pictures / "").string()) + answer->name + ".png");
+    const auto act = answer->act;
+    *answer->served = true;
+    m_answers.erase(answer);
+    act(dialog);
+    return;
+  }
+  // Help, notices and progress come and go by themselves.
+  auto* box = qobject_cast<QMessageBox*>(&dialog);
+  if (!box && (!dialog.isModal() || qobject_cast<QProgressDialog*>(&dialog))) return;
+  m_unexpected.push_back(text);
+  if (box) {
+    QAbstractButton* button = box->defaultButton();
+    if (!button) button = box->escapeButton();
+    if (!button && !box->buttons().isEmpty()) button = box->buttons().front();
+    if (button) click(*button);
+  }
+}
+
+}  // namespace journey

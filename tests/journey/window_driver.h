@@ -1,0 +1,77 @@
+#pragma once
+
+#include <QDialog>
+#include <QImage>
+#include <QPoint>
+#include <QPointer>
+#include <QString>
+#include <QTimer>
+#include <chrono>
+#include <filesystem>
+#include <functional>
+#include <list>
+#include <vector>
+
+class QAbstractButton;
+class QWidget;
+
+namespace journey {
+
+using namespace std::chrono_literals;
+
+/// Turns the event loop until `done` holds; false if it did not within `limit`. The limit is
+/// generous on purpose: a loaded machine is slow, never wrong.
+bool waitUntil(const std::function<bool()>& done, std::chrono::milliseconds limit = 180s);
+
+/// The button among `within`'s children whose text is `text` (mnemonics ignored); null if none.
+QAbstractButton* findButton(QWidget& within, const QString& text);
+
+/// Presses the left button on `widget` at `at` (its centre by default) and lets it go.
+void click(QWidget& widget, QPoint at = {-1, -1});
+
+/// Answers the dialogs and message boxes that come up while the journey waits or clicks. A dialog
+/// is met by the first armed answer that matches it, and each answer serves once. A message box
+/// that no answer expects is noted and closed with its default button, so that the road goes on
+/// and the test can say what came up.
+class DialogWatcher {
+ public:
+  using Matcher = std::function<bool(QWidget&)>;
+  using Action = std::function<void(QWidget&)>;
+
+  /// Pictures of the dialogs go to `pictures`, named after their answer.
+  explicit DialogWatcher(std::filesystem::path pictures);
+
+  /// Arms an answer; true once it has served.
+  std::shared_ptr<bool> expect(QString name, Matcher matches, Action act);
+  /// A message box whose text holds `part`, answered with the button captioned `button`.
+  std::shared_ptr<bool> expectMessage(QString name, QString part, QString button);
+
+  /// What came up that nobody expected, as "title: text"; cleared by reading.
+  std::vector<QString> takeUnexpected();
+  /// Every box's text in the order they came, for the record.
+  const std::vector<QString>& log() const { return m_log; }
+
+ private:
+  struct Answer {
+    QString name;
+    Matcher matches;
+    Action act;
+    std::shared_ptr<bool> served;
+  };
+
+  void poll();
+  void serve(QWidget& dialog);
+
+  std::filesystem::path m_pictures;
+  std::list<Answer> m_answers;
+  std::vector<QString> m_unexpected;
+  std::vector<QString> m_log;
+  std::vector<QPointer<QWidget>> m_seen;
+  QTimer m_timer;
+  bool m_busy = false;
+};
+
+/// The text of a message box or the title of a dialog, for the record.
+QString describe(QWidget& dialog);
+
+}  // namespace journey
