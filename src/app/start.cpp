@@ -41,7 +41,6 @@ void showCritical(UserPrompts& prompts, const QString& title, const QString& tex
   prompts.show({.text = text, .title = title, .icon = QMessageBox::Critical, .buttons = button});
 }
 
-
 bool importVolume(CTarveluneApp& app) {
   const CommandLine& line = app.commandLine();
   CTarveluneDoc& doc = app.getDoc();

@@ -7,6 +7,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QLineEdit>
 #include <QRadioButton>
 #include <QTest>
@@ -81,6 +82,16 @@ class Journey : public testing::Test {
     }
   }
 
+  /// A copy of the case's folder, as `case/` beside the pictures.
+  void keepCase(const QString& folder) {
+    fs::remove_all(output / "case");
+    fs::copy(folder.toStdString(), output / "case", fs::copy_options::recursive);
+  }
+
+  static std::string program() {
+    return QCoreApplication::applicationDirPath().toStdString() + "/tarvelune";
+  }
+
   MainWindow& window() { return app->getMainWindow(); }
   CTarveluneDoc& doc() { return app->getDoc(); }
 
@@ -102,6 +113,11 @@ class Journey : public testing::Test {
 };
 
 TEST_F(Journey, FromCtToPrintableTemplate) {
+  // A folder of one series takes it without asking.
+  const auto seriesFound = dialogs.expect(
+      "dicom-series",
+      [](QWidget& dialog) { return QString(dialog.metaObject()->className()) == "DicomDlg"; },
+      [](QWidget&) {});
   startNewCase();
   ASSERT_TRUE(waitUntil([&] { return window().isVisible(); }));
   const oxaVolumeData* volume = getVolumeData(doc().session().model());
@@ -110,15 +126,27 @@ TEST_F(Journey, FromCtToPrintableTemplate) {
 
   // The first save makes the case: the form asks what for and whose.
   const auto formFilled = dialogs.expect(
-      "new-case-form", [](QWidget& dialog) { return dialog.objectName() == "DlgPlanningSettings_big"; },
+      "new-case-form",
+      [](QWidget& dialog) { return dialog.objectName() == "DlgPlanningSettings_big"; },
       [](QWidget& dialog) {
         dialog.findChild<QRadioButton*>("printedTemplateRadioButton")->click();
         dialog.findChild<QRadioButton*>("lowerJawRadioButton")->click();
         click(*findButton(dialog, "OK"));
       });
   click(named("btnSave"));
-  ASSERT_TRUE(waitUntil([&] { return *formFilled && !doc().storage().getGeometryFilePath().isEmpty(); }));
+  ASSERT_TRUE(
+      waitUntil([&] { return *formFilled && !doc().storage().getGeometryFilePath().isEmpty(); }));
   picture("first-save");
+  const QString caseFolder = QFileInfo(doc().storage().getGeometryFilePath()).absolutePath();
+  EXPECT_TRUE(caseFolder.startsWith(account.caseFolder("")));
+
+  keepCase(caseFolder);
+  // The case queries, run as the shell runs them, answer for this case.
+  const auto information = test::runCommand("env -u DISPLAY '" + program() +
+                                            "' -caseInformation=" + caseFolder.toStdString());
+  EXPECT_EQ(information.exitCode, 0);
+  EXPECT_THAT(information.output,
+              testing::HasSubstr("\"caseID\":\"" + QDir(caseFolder).dirName().toStdString()));
 }
 
 }  // namespace
