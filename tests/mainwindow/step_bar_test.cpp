@@ -297,3 +297,34 @@ TEST_F(StepBarTest, DeletingTheLastImplantAsksWhetherToInsertOthersOrCloseTheSte
 }
 
 }  // namespace
+
+TEST_F(StepBarTest, TheOrderButtonStandsBesideTheComparisonAndProstheticStepsAndOrders) {
+  int orders = 0;
+  doc.commands().add({ExportCreatePO, [&](Command&) {
+                        ++orders;
+                        return Ending::Finish;
+                      }});
+  doc.account().settings.values["PO"] = "1";
+  ToolButton* button = bar.toolbar().controls().btnCreateOrder;
+  const struct {
+    int processType;
+    bool shown;
+  } cases[] = {{kPlanningWithModel, false},
+               {kPlanningWithBrick, false},
+               {kSurfaceExtraction, false},
+               {kVolumeCompare, true},
+               {kProsthodontics, true}};
+  for (const auto& [processType, shown] : cases) {
+    doc.workflow().setProcessType(processType, false);
+    session.setActiveMode(kEditingMode, false, true);
+    settle();
+    EXPECT_EQ(button->isVisible(), shown) << processType;
+  }
+  EXPECT_EQ(button->toolTip(), "Create order");
+  click(button);
+  EXPECT_EQ(orders, 1);
+
+  session.setActiveMode(kViewingMode, false, true);
+  settle();
+  EXPECT_FALSE(button->isVisible());
+}

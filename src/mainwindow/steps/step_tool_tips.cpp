@@ -174,7 +174,6 @@ void addPlanningStepToolTips(const ToolTipSituation& s, ToolbarToolTips& tips) {
     }
     tips.steps[step.button] = text;
   }
-  if (s.context.purchaseOrderSetting) tips.createOrder = tip("Create order");
   if (s.context.edition.isTravexEdition()) {
     tips.sendMessage = tip("Send a message to your service center or friends");
   }
@@ -237,5 +236,7 @@ ToolbarToolTips getToolbarToolTips(const ToolTipSituation& s) {
     default:
       break;
   }
+  // The button stands only beside other steps, but the account decides what it offers.
+  if (s.context.purchaseOrderSetting) tips.createOrder = tip("Create order");
   return tips;
 }

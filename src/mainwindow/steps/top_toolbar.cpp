@@ -111,6 +111,7 @@ void TopToolbar::createControls() {
       addButton(this, "btnCaseStatus", getCaseStatusIconPath(kSolved, false), {22, 22});
   c.btnSendMessage =
       addButton(this, "btnSendMessage", ":/images/Toolbar-oben/Button_SendMessage.png", kWide);
+  c.btnCreateOrder = addButton(this, "btnCreateOrder", getToolbarPictures("CreateOrder"), kWide);
   c.btnExit = addButton(this, "btnExit", ":/images/Toolbar-oben/Button_4_off.png", kSquare);
 }
 
@@ -128,7 +129,7 @@ void TopToolbar::layOut() {
       {makeGroup({nullptr, c.btnSave, c.btnHelp, c.btnAdvanced, c.btnPrintScreen, c.btnUndo,
                   c.btnRedo, nullptr}),
        1},
-      {makeGroup({nullptr, c.btnLocked, m_steps, nullptr}), 2},
+      {makeGroup({nullptr, c.btnLocked, m_steps, c.btnCreateOrder, nullptr}), 2},
       {makeGroup({nullptr, c.btnSurfMethod, c.btnMoveMethod, c.btnRotateMethod, nullptr}), 1},
       {makeGroup({nullptr, c.btnCaseStatus, nullptr, c.btnSendMessage, nullptr, c.btnExit}), 1},
   };
@@ -161,6 +162,7 @@ void TopToolbar::connectControls() {
   runs(c.btnMoveMethod, MoveAlongMainAxis);
   runs(c.btnRotateMethod, RotateAroundAbuAxis);
   runs(c.btnSendMessage, ExportSendMessage);
+  runs(c.btnCreateOrder, ExportCreatePO);
   onClick(c.btnLocked, [this] { m_doc.storage().saveAsNewVersion(); });
   onClick(c.btnExit, [this] { m_doc.window().close(); });
   c.btnUndo->installEventFilter(this);
@@ -215,7 +217,7 @@ void TopToolbar::refreshStepButtons() {
   c.btnLocked->setToolTip(tips.locked);
   c.btnCaseStatus->setToolTip(tips.caseStatus);
   c.btnSendMessage->setToolTip(tips.sendMessage);
-  // TODO(btnCreateOrder): the order button of the strip takes tips.createOrder.
+  c.btnCreateOrder->setToolTip(tips.createOrder);
   for (const auto& [step, text] : tips.steps) {
     if (ToolButton* button = m_steps->getStepButton(step)) button->setToolTip(text);
   }
@@ -240,6 +242,9 @@ void TopToolbar::updateCommonButtons(const StepContext& context) {
   c.btnSendMessage->setVisible(hasCase && context.edition.isTravexEdition() &&
                                m_doc.commands().has(ExportSendMessage));
   c.btnExit->setVisible(!(context.hasPrentixData && usesPlanningSteps(context.processType)));
+  c.btnCreateOrder->setVisible(hasCase && !usesPlanningSteps(context.processType) &&
+                               context.purchaseOrderSetting &&
+                               m_doc.commands().has(ExportCreatePO));
 
   c.btnCaseStatus->hide();
   if (!hasCase) return;

@@ -34,6 +34,8 @@ class TopToolbar : public QFrame {
     ToolButton* btnRotateMethod;
     ToolButton* btnCaseStatus;
     ToolButton* btnSendMessage;
+    /// Only the volume comparison and the prosthetic steps leave room for it.
+    ToolButton* btnCreateOrder;
     ToolButton* btnExit;
   };
 
