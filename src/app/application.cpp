@@ -11,6 +11,7 @@
 #include "casefile/document.h"
 #include "catalogue/makers/navigator_params.h"
 #include "kernel/base/log.h"
+#include "mainwindow/help/help_presenter.h"
 #include "mainwindow/main_window.h"
 #include "planning/account_settings.h"
 #include "planning/arch/jaw_anatomy.h"
@@ -110,6 +111,8 @@ void CTarveluneApp::showSplash() {
 
 // The splash shows no messages.
 void CTarveluneApp::showSplashMessage(const QString&) {}
+
+void CTarveluneApp::trackPadSlot() { m_mainWindow->helpPresenter().showTrackPadHelp(); }
 
 QPixmap CTarveluneApp::getEditionLogo(bool poweredBy) const {
   return editionLogo(m_line.edition(), poweredBy);

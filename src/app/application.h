@@ -36,6 +36,8 @@ class CTarveluneApp final : public QObject, public IApplicationServices {
     m_translations.loadTranslations(languageCode);
   }
   void showSplash();
+  /// The track pad's gestures, on a page of their own.
+  void trackPadSlot();
   void showSplashMessage(const QString& text);
   /// Starts the autosave and, for a case that was opened, the check for newer saves. A daemon has
   /// neither.

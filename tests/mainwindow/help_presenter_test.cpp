@@ -1,9 +1,16 @@
 #include "mainwindow/help/help_presenter.h"
 
+#include <QGuiApplication>
+#include <QRegularExpression>
+#include <QScreen>
+#include <QSignalSpy>
+#include <QWebEngineView>
+
 #include "casefile/document.h"
 #include "casefile/user_data.h"
 #include "implants/implant.h"
 #include "mainwindow/anchored_help_window.h"
+#include "mainwindow/help/track_pad_page.h"
 #include "planning/case/case_options.h"
 #include "planning/selection/selection.h"
 #include "tests/mainwindow/window_fixture.h"
@@ -75,3 +82,36 @@ TEST_F(HelpPresenterTest, AnActiveImplantIsExplainedOnlyWhileImplantsMayBeModifi
 }
 
 }  // namespace
+
+TEST(TrackPadPage, SaysBothGesturesAndCarriesItsTwoPictures) {
+  const QString page = trackPadPage();
+  for (const char* text : {"Trackpad information", "3D Zoom in and out", "Move 3D object",
+                           "left corner of the trackpad"}) {
+    EXPECT_TRUE(page.contains(text)) << text;
+  }
+  const QRegularExpression pictures("src=\"data:image/svg\\+xml;base64,([^\"]+)\"");
+  int found = 0;
+  for (auto match = pictures.globalMatch(page); match.hasNext(); ++found) {
+    QImage picture;
+    EXPECT_TRUE(
+        picture.loadFromData(QByteArray::fromBase64(match.next().captured(1).toLatin1()), "SVG"));
+    EXPECT_EQ(picture.size(), QSize(200, 200));
+  }
+  EXPECT_EQ(found, 2);
+}
+
+TEST_F(HelpPresenterTest, TheTrackPadPageComesInAWebViewMadeOnFirstUse) {
+  EXPECT_EQ(help().trackPadView(), nullptr) << "the window starts no web view";
+  help().showTrackPadHelp();
+  QWebEngineView* view = help().trackPadView();
+  ASSERT_NE(view, nullptr);
+  QSignalSpy loaded(view, &QWebEngineView::loadFinished);
+  ASSERT_TRUE(loaded.wait(20000));
+  EXPECT_TRUE(loaded.front().front().toBool());
+  EXPECT_TRUE(view->isVisible());
+  EXPECT_EQ(view->size(), QSize(600, 600));
+  EXPECT_EQ(view->frameGeometry().center(), QGuiApplication::primaryScreen()->geometry().center());
+
+  help().showTrackPadHelp();
+  EXPECT_EQ(help().trackPadView(), view) << "shown again in the same view";
+}

@@ -1,14 +1,19 @@
 #include "mainwindow/help/help_presenter.h"
 
+#include <QGuiApplication>
 #include <QScreen>
+#include <QWebEngineView>
 #include <QWidget>
 #include <QWindow>
 #include <algorithm>
 #include <cmath>
 #include <vector>
 
+#include <unistd.h>
+
 #include "casefile/poly_data.h"
 #include "mainwindow/anchored_help_window.h"
+#include "mainwindow/help/track_pad_page.h"
 #include "mainwindow/steps/step_bar.h"
 #include "mainwindow/steps/step_row.h"
 #include "mainwindow/steps/step_rules.h"
@@ -46,6 +51,8 @@ HelpPresenter::HelpPresenter(CTarveluneDoc& doc, const StepBar& steps, QWidget& 
   m_help.setMouseTracking(true);
   m_info.setMouseTracking(true);
 }
+
+HelpPresenter::~HelpPresenter() = default;
 
 bool HelpPresenter::helpEnabled() const { return m_doc.session().options().m_bShowHelpWindow; }
 
@@ -119,6 +126,24 @@ double HelpPresenter::getDevicePixelRatio() const {
   const QWindow* handle = m_window.window()->windowHandle();
   const QScreen* screen = handle ? handle->screen() : nullptr;
   return screen ? screen->devicePixelRatio() : 1.0;
+}
+
+void HelpPresenter::showTrackPadHelp() {
+  if (!m_trackPadView) {
+    // The engine's renderer refuses to run sandboxed as root.
+    if (geteuid() == 0 && qEnvironmentVariableIsEmpty("QTWEBENGINE_DISABLE_SANDBOX"))
+      qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
+    m_trackPadView = std::make_unique<QWebEngineView>();
+  }
+  QWebEngineView& view = *m_trackPadView;
+  view.setFixedSize(600, 600);
+  if (const QScreen* screen = QGuiApplication::primaryScreen()) {
+    QRect frame = view.frameGeometry();
+    frame.moveCenter(screen->geometry().center());
+    view.move(frame.topLeft());
+  }
+  view.show();
+  view.setHtml(trackPadPage());
 }
 
 HelpSituation HelpPresenter::readSituation() const {

@@ -3,12 +3,14 @@
 #include <QPoint>
 #include <QSize>
 #include <QString>
+#include <memory>
 
 #include "mainwindow/help/help_texts.h"
 #include "planning/window_interfaces.h"
 
 class AnchoredHelpWindow;
 class CTarveluneDoc;
+class QWebEngineView;
 class QWidget;
 class StepBar;
 
@@ -22,6 +24,7 @@ class HelpPresenter final : public IHelpPresenter {
  public:
   HelpPresenter(CTarveluneDoc& doc, const StepBar& steps, QWidget& window, AnchoredHelpWindow& help,
                 AnchoredHelpWindow& info);
+  ~HelpPresenter() override;
 
   /// True when the window was newly shown; a window already up takes the text where it stands.
   bool showHelpWindow(const QString& text, int posMode, bool force);
@@ -44,6 +47,10 @@ class HelpPresenter final : public IHelpPresenter {
   QString getStepHelpText(oxaGuiCommand command) const;
   /// 1 when the window is on no screen.
   double getDevicePixelRatio() const;
+  /// The gestures of a track pad, on a page of its own in the middle of the screen. Its web view is
+  /// made on first use, as the window starts none.
+  void showTrackPadHelp();
+  QWebEngineView* trackPadView() const { return m_trackPadView.get(); }
 
  private:
   bool helpEnabled() const;
@@ -57,4 +64,5 @@ class HelpPresenter final : public IHelpPresenter {
   /// The numbered text that the help window shows; 0 for any other.
   int m_modeShown = 0;
   unsigned m_textsShown = 0;
+  std::unique_ptr<QWebEngineView> m_trackPadView;
 };
