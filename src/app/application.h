@@ -32,7 +32,7 @@ class CTarveluneApp final : public QObject, public IApplicationServices {
   CTarveluneDoc& getDoc() { return m_doc; }
   MainWindow& getMainWindow() const { return *m_mainWindow; }
 
-  void loadTranslations(const QString& languageCode) {
+  void loadTranslations(const QString& languageCode) override {
     m_translations.loadTranslations(languageCode);
   }
   void showSplash();

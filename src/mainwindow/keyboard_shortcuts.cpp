@@ -4,6 +4,7 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 
+#include "mainwindow/language_choice.h"
 #include "mainwindow/view_grid.h"
 #include "planning/anatomy/nerve_canals.h"
 #include "planning/arch/jaw_anatomy.h"
@@ -97,7 +98,9 @@ bool KeyboardShortcuts::handleKey(QWidget& target, const QKeyEvent& key) {
     case int{Qt::CTRL} | Qt::Key_Y:
       if (mayUndoThePlan(target)) m_doc.executeCommand(Redo);
       return false;
-    // TODO(menuSlotChangeLanguage): Ctrl+Shift+L, which is used up.
+    case int{Qt::CTRL} | int{Qt::SHIFT} | Qt::Key_L:
+      chooseUserInterfaceLanguage(m_doc.application());
+      return true;
     case int{Qt::CTRL} | Qt::Key_Control:
       // Control skips the insertion of a nerve marker, so its hint goes at once.
       m_doc.nerves().clearInsertHints();

@@ -39,6 +39,8 @@ class IApplicationServices {
 
   /// Of the installed translations, such as "de".
   virtual QString languageCode() const { return "en"; }
+  /// Installs the translations of that language; the windows then hear of the change.
+  virtual void loadTranslations(const QString& /*languageCode*/) {}
   /// Null for an edition without one.
   virtual QPixmap getEditionLogo(bool /*poweredBy*/) const { return {}; }
   virtual void finishSplash() {}

@@ -27,7 +27,9 @@ class WindowTest : public testing::Test {
     QString getCaseFileName() const override { return "17"; }
     bool isShowGreyValue() const override { return greyValue; }
     void setShowGreyValue(bool on) override { greyValue = on; }
+    void loadTranslations(const QString& code) override { languages.push_back(code); }
     bool greyValue = false;
+    QStringList languages;
   };
 
   WindowTest() {

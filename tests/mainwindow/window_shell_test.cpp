@@ -1,6 +1,8 @@
+#include <QComboBox>
 #include <QDialog>
 #include <QHelpEvent>
 #include <QLineEdit>
+#include <QTimer>
 #include <QToolTip>
 
 #include <vtkPolyData.h>
@@ -8,6 +10,7 @@
 #include "casefile/document.h"
 #include "casefile/poly_data.h"
 #include "controls/tool_button.h"
+#include "dialogs/coordinate_system_chooser.h"
 #include "planning/arch/jaw_anatomy.h"
 #include "planning/case/case_objects.h"
 #include "planning/commands/command_router.h"
@@ -124,6 +127,36 @@ TEST_F(ShortcutTest, ReturnInTheAxialViewTogglesTheInsertionWhileTheToothButtons
   chart->insertMode = 1;
   type(axial, Qt::Key_Return, {});
   EXPECT_EQ(asked.size(), 1u);
+}
+
+TEST_F(ShortcutTest, CtrlShiftLOffersTheLanguagesAndInstallsThePickedOne) {
+  QStringList offered;
+  const auto answer = [&](int pick) {
+    QTimer::singleShot(0, [&offered, pick] {
+      auto* chooser = qobject_cast<DlgSelectCOOSys*>(QApplication::activeModalWidget());
+      ASSERT_NE(chooser, nullptr);
+      offered.clear();
+      for (int i = 0; i < chooser->comboBox->count(); ++i)
+        offered << chooser->comboBox->itemText(i);
+      if (pick < 0) return chooser->reject();
+      chooser->comboBox->setCurrentIndex(pick);
+      emit chooser->comboBox->activated(pick);
+    });
+  };
+  QWidget* view = window->viewGrid().getView(1, 0);
+  answer(5);
+  type(view, Qt::Key_L, Qt::ControlModifier | Qt::ShiftModifier);
+  EXPECT_EQ(offered, QStringList({"en", "it", "es", "ru", "fr", "de"}));
+  EXPECT_EQ(application.languages, QStringList{"de"});
+
+  answer(-1);
+  type(view, Qt::Key_L, Qt::ControlModifier | Qt::ShiftModifier);
+  EXPECT_EQ(application.languages, QStringList{"de"}) << "a chooser closed without a pick";
+  settle();
+  const QWidgetList windows = QApplication::topLevelWidgets();
+  EXPECT_TRUE(std::none_of(windows.begin(), windows.end(), [](QWidget* w) {
+    return qobject_cast<DlgSelectCOOSys*>(w);
+  })) << "neither chooser is left behind";
 }
 
 TEST_F(ShortcutTest, AKeyIsHeldUntilItsRelease) {
