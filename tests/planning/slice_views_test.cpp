@@ -8,11 +8,13 @@
 #include <QSlider>
 #include <QTest>
 
+#include "planning/case/case_objects.h"
 #include "planning/commands/command_router.h"
 #include "planning/display/display_state.h"
 #include "planning/views/window_level.h"
 #include "planning/workflow/workflow.h"
 #include "slicing/image_reslice.h"
+#include "tests/casefile/samples.h"
 #include "tests/planning/viewed_document.h"
 #include "tests/support/near.h"
 
@@ -403,6 +405,28 @@ TEST_F(SliceViewsTest, EmptyingTheCaseLeavesWhatOthersShowInTheViews) {
   }
   EXPECT_EQ(others->GetReferenceCount(), references);
   EXPECT_EQ(axial.getImageViewer()->GetInput(), nullptr);
+}
+
+// Surfaces alone, as a comparison of scans has them: the slices stand along the case's axes.
+TEST(SlicesWithoutAVolume, StandAlongTheCasesAxesAndLeaveACaseWithAVolumeAsItIs) {
+  ViewedDocument viewed;
+  viewed.doc.objects().addPolyData(tetrahedron(10), "VCSurface-1");
+  viewed.doc.session().options().m_nSliceViewMode = kAlongSpline;
+  viewed.views.setUpViewsWithoutVolume();
+  EXPECT_EQ(viewed.doc.session().options().m_nSliceViewMode, kAlongVolumeAxes);
+  const SliceCrossing c = viewed.crossing();
+  // Each view keeps the side it is looked at from.
+  EXPECT_NEAR(std::abs(c.axialNormal[2]), 1, 1e-9);
+  EXPECT_NEAR(std::abs(c.coronalNormal[1]), 1, 1e-9);
+  EXPECT_NEAR(std::abs(c.sagittalNormal[0]), 1, 1e-9);
+  for (CTarveluneView* view : viewed.views.group().sliceViews()) view->renderView();
+  viewed.views.getVolumeView()->renderView();
+
+  ViewedDocument withVolume;
+  withVolume.showPhantom();
+  withVolume.doc.session().options().m_nSliceViewMode = kAlongSpline;
+  withVolume.views.setUpViewsWithoutVolume();
+  EXPECT_EQ(withVolume.doc.session().options().m_nSliceViewMode, kAlongSpline);
 }
 
 }  // namespace

@@ -213,6 +213,17 @@ void SliceViews::setUpViews() {
   m_doc.loading().refreshAfterVolumeLoad();
 }
 
+void SliceViews::setUpViewsWithoutVolume() {
+  if (volumeImageOf(m_doc) || !hasViews()) return;
+  for (const auto& [type, normal] : {std::pair{ViewType::Coronal, Vec3d(0, 1, 0)},
+                                     {ViewType::Axial, Vec3d(0, 0, 1)},
+                                     {ViewType::Sagittal, Vec3d(1, 0, 0)}}) {
+    if (CTarveluneView* view = getViewByType(type)) view->getImageViewer()->setPlaneNormal(normal);
+  }
+  setUpViews();
+  setSliceViewMode(kAlongVolumeAxes);
+}
+
 void SliceViews::setUpSliceView(CTarveluneView& view) {
   view.showSlicesOf(volumeImageOf(m_doc));
   const double opacity = isVMWareRenderer() ? 0.9 : 1;

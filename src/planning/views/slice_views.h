@@ -57,6 +57,9 @@ class SliceViews {
 
   /// Brings the case that was just read or imported on screen, with all stages of `CaseLoading`.
   void setUpViews();
+  /// For a case of surfaces alone: the slice planes stand along the case's axes, as a volume's
+  /// would. Nothing while the case has a volume.
+  void setUpViewsWithoutVolume();
   /// Resets the four cameras, and on request window and level to what suits the volume.
   void refreshViewImages(bool resetWindowLevel);
   void resetViewCameras(bool toVolumeBounds);
