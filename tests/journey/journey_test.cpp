@@ -19,7 +19,16 @@
 #include "app/start.h"
 #include "casefile/document.h"
 #include "mainwindow/main_window.h"
+#include "controls/picture_button.h"
+#include "planning/arch/jaw_anatomy.h"
 #include "planning/case/case_session.h"
+#include "planning/views/slice_views.h"
+#include "views/render_widget.h"
+#include "views/view.h"
+#include "widgets/arch/occlusion_spline_widget.h"
+#include <vtkPolyData.h>
+#include <vtkRenderer.h>
+#include <QMouseEvent>
 #include "planning/storage/case_storage.h"
 #include "planning/tarvelune_doc.h"
 #include "shell/local_account.h"
@@ -36,6 +45,45 @@ namespace fs = std::filesystem;
 using namespace journey;
 
 QString qPath(const fs::path& path) { return QString::fromStdString(path.string()); }
+
+Point3d point(const nlohmann::json& xyz) { return {xyz[0].get<double>(), xyz[1].get<double>(), xyz[2].get<double>()}; }
+Point3d point(const double* xyz) { return {xyz[0], xyz[1], xyz[2]}; }
+/// As seen from above.
+Point3d flat(Point3d p) {
+  p[2] = 0;
+  return p;
+}
+
+/// Where a point of the world shows in a view, in the render widget's own pixels.
+QPoint onScreen(CTarveluneView& view, const Point3d& world) {
+  vtkRenderer& renderer = *view.getRenderer();
+  renderer.SetWorldPoint(world[0], world[1], world[2], 1);
+  renderer.WorldToDisplay();
+  const double* display = renderer.GetDisplayPoint();
+  const QWidget& widget = *view.getRenderWidget();
+  const double ratio = widget.devicePixelRatioF();
+  return {qRound(display[0] / ratio), qRound(widget.height() - display[1] / ratio)};
+}
+
+void sendMouse(QWidget& widget, QEvent::Type type, QPoint at, Qt::MouseButtons buttons) {
+  const Qt::MouseButton button = type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton;
+  QMouseEvent event(type, at, widget.mapToGlobal(at), button, buttons, Qt::NoModifier);
+  QApplication::sendEvent(&widget, &event);
+}
+
+/// Takes what lies at `from` with the left button and lets it go at `to`, through the moves between.
+void drag(CTarveluneView& view, const Point3d& from, const Point3d& to) {
+  QWidget& widget = *view.getRenderWidget();
+  const QPoint start = onScreen(view, from);
+  const QPoint end = onScreen(view, to);
+  sendMouse(widget, QEvent::MouseMove, start, Qt::NoButton);
+  sendMouse(widget, QEvent::MouseButtonPress, start, Qt::LeftButton);
+  constexpr int kMoves = 12;
+  for (int i = 1; i <= kMoves; ++i) {
+    sendMouse(widget, QEvent::MouseMove, start + (end - start) * i / kMoves, Qt::LeftButton);
+  }
+  sendMouse(widget, QEvent::MouseButtonRelease, end, Qt::NoButton);
+}
 
 /// What the phantom wrote about itself.
 struct PhantomTruth {
@@ -139,6 +187,61 @@ TEST_F(Journey, FromCtToPrintableTemplate) {
   picture("first-save");
   const QString caseFolder = QFileInfo(doc().storage().getGeometryFilePath()).absolutePath();
   EXPECT_TRUE(caseFolder.startsWith(account.caseFolder("")));
+
+  // The arch: the step shows the spline in the axial view, whose ends go on the last molars and
+  // whose middle goes between the front teeth.
+  click(named("Occlusion"));
+  picture("arch-step");
+  oxaSplineWidgetOcclusion* axialSpline = doc().anatomy().getAxialOcclusionSplineWidget();
+  ASSERT_TRUE(axialSpline);
+  ASSERT_EQ(axialSpline->GetNumberOfHandles(), 3);
+  CTarveluneView& axial = *doc().sliceViews().getAxialView();
+  const nlohmann::json& arch = truth.json["arch"];
+  const auto cusp = [&](int fdi) {
+    for (const auto& tooth : truth.json["teeth"]) {
+      if (tooth["fdi"] == fdi) return point(tooth["cusp"]);
+    }
+    throw std::runtime_error("no tooth " + std::to_string(fdi));
+  };
+  const Point3d targets[] = {cusp(47), point(arch[arch.size() / 2]), cusp(37)};
+  for (int handle = 0; handle < 3; ++handle) {
+    // The handle that lies nearest to the target is the one a user takes.
+    const Point3d from = axialSpline->handle(handle);
+    Point3d to = targets[0];
+    for (const Point3d& target : targets) {
+      if ((flat(target) - flat(from)).length() < (flat(to) - flat(from)).length()) to = target;
+    }
+    to[2] = from[2];
+    drag(axial, from, to);
+  }
+  picture("arch-placed");
+  std::vector<Point3d> spline;
+  {
+    const auto line = vtkSmartPointer<vtkPolyData>::New();
+    doc().anatomy().getOcclusionSplineWidget()->GetPolyData(line);
+    for (vtkIdType i = 0; i < line->GetNumberOfPoints(); ++i) spline.push_back(point(line->GetPoint(i)));
+  }
+  // Between the last molars the spline follows the phantom's arch through the crowns.
+  double worst = 0;
+  for (const auto& along : arch) {
+    const Point3d truePoint = point(along);
+    if (truePoint[1] > cusp(47)[1]) continue;
+    double nearest = 1e9;
+    for (const Point3d& p : spline) nearest = std::min(nearest, (flat(p) - flat(truePoint)).length());
+    worst = std::max(worst, nearest);
+  }
+  EXPECT_LT(worst, 3.0) << "mm from the phantom's arch";
+
+  // The panorama along that arch, from the coronal view's button once the arch's step is left.
+  const auto archApproved = dialogs.expectMessage("arch-approved", "'Occlusion' approved?", "Yes");
+  click(named("Occlusion"));
+  EXPECT_TRUE(waitUntil([&] { return *archApproved; }));
+  auto* panoramaButton = named("vtk_frame_2").findChild<vtkButton*>();
+  ASSERT_TRUE(panoramaButton);
+  ASSERT_TRUE(waitUntil([&] { return panoramaButton->isVisible(); }));
+  click(*panoramaButton);
+  ASSERT_TRUE(waitUntil([&] { return doc().sliceViews().getPanoramaView() != nullptr; }));
+  picture("panorama");
 
   keepCase(caseFolder);
   // The case queries, run as the shell runs them, answer for this case.
