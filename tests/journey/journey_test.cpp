@@ -21,7 +21,12 @@
 #include "mainwindow/main_window.h"
 #include "controls/picture_button.h"
 #include "planning/arch/jaw_anatomy.h"
+#include "planning/case/case_objects.h"
 #include "planning/case/case_session.h"
+#include "planning/workflow/workflow.h"
+#include "mainwindow/steps/process_submenu.h"
+#include "mainwindow/steps/submenu_entries.h"
+#include "controls/tool_button.h"
 #include "planning/views/slice_views.h"
 #include "views/render_widget.h"
 #include "views/view.h"
@@ -43,6 +48,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using namespace journey;
+using enum oxaGuiCommand;
 
 QString qPath(const fs::path& path) { return QString::fromStdString(path.string()); }
 
@@ -112,6 +118,8 @@ class Journey : public testing::Test {
 
   /// Starts the program as the shell does for a new case from the phantom's CT.
   void startNewCase() {
+    // Where the shell was started from, and so where the program's file choosers begin.
+    QDir::setCurrent(qPath(output / "phantom"));
     const CommandLine line = CommandLine::parse(
         {"-p=" + server.pipeName(), "-dicomDir=" + qPath(output / "phantom/dicom")});
     setUpLibraries(line);
@@ -145,9 +153,21 @@ class Journey : public testing::Test {
 
   template <class Widget = QWidget>
   Widget& named(const char* name) {
-    auto* found = window().findChild<Widget*>(name);
+    auto* found = window().findChild<Widget*>(name ? QString(name) : QString());
     if (!found) throw std::runtime_error(std::string("no widget named ") + name);
     return *found;
+  }
+
+  /// The sub-menu's button that shows `command` now.
+  ToolButton& entry(oxaGuiCommand command) {
+    auto& submenu = named<processSubmenu>(nullptr);
+    const int type = doc().workflow().processType();
+    for (int at = 1; at <= kEntryCount; ++at) {
+      if (getSubmenuEntryCommand({submenu.currentStep(), at}, type) == command) {
+        return submenu.entryButton(at);
+      }
+    }
+    throw std::runtime_error("no entry for the command");
   }
 
   const fs::path output = test::buildPath("journey");
@@ -242,6 +262,22 @@ TEST_F(Journey, FromCtToPrintableTemplate) {
   click(*panoramaButton);
   ASSERT_TRUE(waitUntil([&] { return doc().sliceViews().getPanoramaView() != nullptr; }));
   picture("panorama");
+
+  // The model scan: imported from the folder that the program was started in, as the shell's demo
+  // starts it, and placed on the jaw by its cusps; then fitted finely to the CT.
+  click(named("step model (common)"));
+  const auto scanChosen = dialogs.expect(
+      "scan-import", [](QWidget& dialog) { return qobject_cast<QFileDialog*>(&dialog) != nullptr; },
+      [this](QWidget& dialog) {
+        auto& chooser = static_cast<QFileDialog&>(dialog);
+        EXPECT_EQ(fs::path(chooser.directory().absolutePath().toStdString()), output / "phantom");
+        auto* name = chooser.findChild<QLineEdit*>("fileNameEdit");
+        QTest::keyClicks(name, "scan.stl");
+        QTest::keyClick(name, Qt::Key_Return);
+      });
+  click(entry(PRCommonImport));
+  ASSERT_TRUE(waitUntil([&] { return *scanChosen && doc().objects().getModel(); }));
+  picture("scan-imported");
 
   keepCase(caseFolder);
   // The case queries, run as the shell runs them, answer for this case.
