@@ -19,9 +19,18 @@
 #include "app/start.h"
 #include "casefile/document.h"
 #include "mainwindow/main_window.h"
+#include "mainwindow/point_matching.h"
+#include "planning/volume_view/bone_surface.h"
+#include "planning/volume_view/volume_rendering.h"
+#include <vtkActor.h>
 #include "controls/picture_button.h"
 #include "planning/arch/jaw_anatomy.h"
 #include "planning/case/case_objects.h"
+#include "casefile/user_data.h"
+#include "casefile/poly_data.h"
+#include "dialogs/registration/fit_control_dialog.h"
+#include "views/matching/mesh_view.h"
+#include <QPushButton>
 #include "planning/case/case_session.h"
 #include "planning/workflow/workflow.h"
 #include "mainwindow/steps/process_submenu.h"
@@ -60,21 +69,68 @@ Point3d flat(Point3d p) {
   return p;
 }
 
-/// Where a point of the world shows in a view, in the render widget's own pixels.
-QPoint onScreen(CTarveluneView& view, const Point3d& world) {
-  vtkRenderer& renderer = *view.getRenderer();
+Point3d point(const ON_3dPoint& xyz) { return {xyz.x, xyz.y, xyz.z}; }
+ON_3dPoint on(const Point3d& xyz) { return {xyz[0], xyz[1], xyz[2]}; }
+
+/// The phantom's rigid motion, from the rows of its matrix.
+struct Pose {
+  double rows[3][4];
+
+  static Pose fromJson(const nlohmann::json& matrix) {
+    Pose pose;
+    for (int r = 0; r < 3; ++r) {
+      for (int c = 0; c < 4; ++c) pose.rows[r][c] = matrix[r][c].get<double>();
+    }
+    return pose;
+  }
+  Point3d apply(const Point3d& p) const {
+    Point3d result;
+    for (int r = 0; r < 3; ++r) {
+      result[r] = rows[r][0] * p[0] + rows[r][1] * p[1] + rows[r][2] * p[2] + rows[r][3];
+    }
+    return result;
+  }
+  Pose inverse() const {
+    Pose result;
+    for (int r = 0; r < 3; ++r) {
+      for (int c = 0; c < 3; ++c) result.rows[r][c] = rows[c][r];
+    }
+    for (int r = 0; r < 3; ++r) {
+      result.rows[r][3] = 0;
+      for (int c = 0; c < 3; ++c) result.rows[r][3] -= result.rows[r][c] * rows[c][3];
+    }
+    return result;
+  }
+};
+
+QPoint onScreen(vtkRenderer& renderer, const QWidget& widget, const Point3d& world) {
   renderer.SetWorldPoint(world[0], world[1], world[2], 1);
   renderer.WorldToDisplay();
   const double* display = renderer.GetDisplayPoint();
-  const QWidget& widget = *view.getRenderWidget();
   const double ratio = widget.devicePixelRatioF();
   return {qRound(display[0] / ratio), qRound(widget.height() - display[1] / ratio)};
+}
+
+/// Where a point of the world shows in a view, in the render widget's own pixels.
+QPoint onScreen(CTarveluneView& view, const Point3d& world) {
+  return onScreen(*view.getRenderer(), *view.getRenderWidget(), world);
 }
 
 void sendMouse(QWidget& widget, QEvent::Type type, QPoint at, Qt::MouseButtons buttons) {
   const Qt::MouseButton button = type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton;
   QMouseEvent event(type, at, widget.mapToGlobal(at), button, buttons, Qt::NoModifier);
   QApplication::sendEvent(&widget, &event);
+}
+
+void clickAt(vtkRenderer& renderer, QWidget& widget, const Point3d& world) {
+  const QPoint at = onScreen(renderer, widget, world);
+  sendMouse(widget, QEvent::MouseMove, at, Qt::NoButton);
+  sendMouse(widget, QEvent::MouseButtonPress, at, Qt::LeftButton);
+  sendMouse(widget, QEvent::MouseButtonRelease, at, Qt::NoButton);
+}
+
+void clickAt(CTarveluneView& view, const Point3d& world) {
+  clickAt(*view.getRenderer(), *view.getRenderWidget(), world);
 }
 
 /// Takes what lies at `from` with the left button and lets it go at `to`, through the moves between.
@@ -94,6 +150,13 @@ void drag(CTarveluneView& view, const Point3d& from, const Point3d& to) {
 /// What the phantom wrote about itself.
 struct PhantomTruth {
   nlohmann::json json;
+
+  Point3d cusp(int fdi) const {
+    for (const auto& tooth : json["teeth"]) {
+      if (tooth["fdi"] == fdi) return point(tooth["cusp"]);
+    }
+    throw std::runtime_error("no tooth " + std::to_string(fdi));
+  }
 
   static PhantomTruth read(const fs::path& file) {
     std::ifstream in(file);
@@ -186,6 +249,7 @@ TEST_F(Journey, FromCtToPrintableTemplate) {
       "dicom-series",
       [](QWidget& dialog) { return QString(dialog.metaObject()->className()) == "DicomDlg"; },
       [](QWidget&) {});
+  const auto cusp = [&](int fdi) { return truth.cusp(fdi); };
   startNewCase();
   ASSERT_TRUE(waitUntil([&] { return window().isVisible(); }));
   const oxaVolumeData* volume = getVolumeData(doc().session().model());
@@ -217,12 +281,6 @@ TEST_F(Journey, FromCtToPrintableTemplate) {
   ASSERT_EQ(axialSpline->GetNumberOfHandles(), 3);
   CTarveluneView& axial = *doc().sliceViews().getAxialView();
   const nlohmann::json& arch = truth.json["arch"];
-  const auto cusp = [&](int fdi) {
-    for (const auto& tooth : truth.json["teeth"]) {
-      if (tooth["fdi"] == fdi) return point(tooth["cusp"]);
-    }
-    throw std::runtime_error("no tooth " + std::to_string(fdi));
-  };
   const Point3d targets[] = {cusp(47), point(arch[arch.size() / 2]), cusp(37)};
   for (int handle = 0; handle < 3; ++handle) {
     // The handle that lies nearest to the target is the one a user takes.
@@ -278,6 +336,56 @@ TEST_F(Journey, FromCtToPrintableTemplate) {
   click(entry(PRCommonImport));
   ASSERT_TRUE(waitUntil([&] { return *scanChosen && doc().objects().getModel(); }));
   picture("scan-imported");
+  oxaPolyData& scan = *doc().objects().getModel();
+
+  // Rough placement by pairs: four cusps picked on the scan, in its own view, and the same four on
+  // the CT's surface in the 3-D view, which looks down onto the teeth.
+  click(entry(PRCommonAlign));
+  auto* scanView = window().findChild<TLVTKView*>();
+  ASSERT_TRUE(scanView && waitUntil([&] { return scanView->isVisible(); }));
+  click(*findButton(*scanView, "Pick point"));
+  const int pairs[] = {47, 44, 32, 37};
+  const Pose scanToVolume = Pose::fromJson(truth.json["scanToVolume"]);
+  const Pose volumeToScan = scanToVolume.inverse();
+  for (const int fdi : pairs) {
+    // The view shows the scan as its file has it.
+    clickAt(*scanView->renderer(), *scanView->renderWidget(), volumeToScan.apply(cusp(fdi)));
+  }
+  CTarveluneView& volumeView = *doc().sliceViews().getVolumeView();
+  PointMatching& matching = window().pointMatching();
+  EXPECT_EQ(matching.countMeshPicks(), 4);
+  // The bone's surface comes from a thread of its own; a user waits until it shows.
+  const BoneSurface& bone = doc().volumeRendering().surface();
+  ASSERT_TRUE(waitUntil([&] {
+    return !bone.isCalculating() && bone.getSurfaceActor() && bone.getSurfaceActor()->GetVisibility();
+  }));
+  for (const int fdi : pairs) clickAt(volumeView, cusp(fdi));
+  EXPECT_EQ(matching.countVolumePicks(), 4);
+  scanView->grab().save(qPath(output / "steps/scan-picks.png"));
+  picture("point-pairs");
+  ASSERT_TRUE(scanView->matchButton()->isEnabled());
+
+  // Match lays the scan onto the CT's grey values at once; the fit's window tells when it is done.
+  const auto fitAccepted = dialogs.expect(
+      "fine-fit", [](QWidget& dialog) { return qobject_cast<DlgFitControl*>(&dialog) != nullptr; },
+      [](QWidget& dialog) {
+        auto& fit = static_cast<DlgFitControl&>(dialog);
+        ASSERT_TRUE(waitUntil([&] { return fit.state() == DlgFitControl::State::Finished; }));
+        click(*fit.findChild<QPushButton*>("acceptButton"));
+      });
+  click(*scanView->matchButton());
+  ASSERT_TRUE(waitUntil([&] { return *fitAccepted && !window().findChild<DlgFitControl*>(); }));
+  picture("scan-registered");
+  // The scan lies where the phantom put it: its cusps and the far ends of its gums.
+  const ON_Xform placed = getObjectUserDataXform(&scan);
+  double farthest = 0;
+  for (const auto& tooth : truth.json["teeth"]) {
+    const Point3d onCt = point(tooth["cusp"]);
+    const Point3d found = point(placed * on(volumeToScan.apply(onCt)));
+    farthest = std::max(farthest, (found - onCt).length());
+  }
+  EXPECT_LT(farthest, 0.3) << "mm between the registered scan and the phantom's";
+  std::cerr << "registration: " << farthest << " mm off at the farthest cusp\n";
 
   keepCase(caseFolder);
   // The case queries, run as the shell runs them, answer for this case.
