@@ -14,44 +14,44 @@
 #include <fstream>
 #include <nlohmann/json.hpp>
 
+#include <vtkActor.h>
+#include <vtkPolyData.h>
+#include <vtkRenderer.h>
+#include <QMouseEvent>
+#include <QPushButton>
 #include "app/application.h"
 #include "app/command_line.h"
 #include "app/start.h"
 #include "casefile/document.h"
+#include "casefile/poly_data.h"
+#include "casefile/user_data.h"
+#include "controls/picture_button.h"
+#include "controls/tool_button.h"
+#include "dialogs/registration/fit_control_dialog.h"
 #include "mainwindow/main_window.h"
 #include "mainwindow/point_matching.h"
-#include "planning/volume_view/bone_surface.h"
-#include "planning/volume_view/volume_rendering.h"
-#include <vtkActor.h>
-#include "controls/picture_button.h"
-#include "planning/arch/jaw_anatomy.h"
-#include "planning/case/case_objects.h"
-#include "casefile/user_data.h"
-#include "casefile/poly_data.h"
-#include "dialogs/registration/fit_control_dialog.h"
-#include "views/matching/mesh_view.h"
-#include <QPushButton>
-#include "planning/case/case_session.h"
-#include "planning/workflow/workflow.h"
 #include "mainwindow/steps/process_submenu.h"
 #include "mainwindow/steps/submenu_entries.h"
-#include "controls/tool_button.h"
-#include "planning/views/slice_views.h"
-#include "views/render_widget.h"
-#include "views/view.h"
-#include "widgets/arch/occlusion_spline_widget.h"
-#include <vtkPolyData.h>
-#include <vtkRenderer.h>
-#include <QMouseEvent>
+#include "planning/arch/jaw_anatomy.h"
+#include "planning/case/case_objects.h"
+#include "planning/case/case_session.h"
 #include "planning/storage/case_storage.h"
 #include "planning/tarvelune_doc.h"
+#include "planning/views/slice_views.h"
+#include "planning/volume_view/bone_surface.h"
+#include "planning/volume_view/volume_rendering.h"
+#include "planning/workflow/workflow.h"
 #include "shell/local_account.h"
 #include "shell/shell_server.h"
 #include "support/prompts/dialog_prompts.h"
 #include "tests/journey/window_driver.h"
 #include "tests/support/test_files.h"
 #include "tools/phantom/phantom.h"
+#include "views/matching/mesh_view.h"
+#include "views/render_widget.h"
+#include "views/view.h"
 #include "volume/volume_data.h"
+#include "widgets/arch/occlusion_spline_widget.h"
 
 namespace {
 
@@ -61,7 +61,9 @@ using enum oxaGuiCommand;
 
 QString qPath(const fs::path& path) { return QString::fromStdString(path.string()); }
 
-Point3d point(const nlohmann::json& xyz) { return {xyz[0].get<double>(), xyz[1].get<double>(), xyz[2].get<double>()}; }
+Point3d point(const nlohmann::json& xyz) {
+  return {xyz[0].get<double>(), xyz[1].get<double>(), xyz[2].get<double>()};
+}
 Point3d point(const double* xyz) { return {xyz[0], xyz[1], xyz[2]}; }
 /// As seen from above.
 Point3d flat(Point3d p) {
@@ -133,7 +135,8 @@ void clickAt(CTarveluneView& view, const Point3d& world) {
   clickAt(*view.getRenderer(), *view.getRenderWidget(), world);
 }
 
-/// Takes what lies at `from` with the left button and lets it go at `to`, through the moves between.
+/// Takes what lies at `from` with the left button and lets it go at `to`, through the moves
+/// between.
 void drag(CTarveluneView& view, const Point3d& from, const Point3d& to) {
   QWidget& widget = *view.getRenderWidget();
   const QPoint start = onScreen(view, from);
@@ -297,7 +300,8 @@ TEST_F(Journey, FromCtToPrintableTemplate) {
   {
     const auto line = vtkSmartPointer<vtkPolyData>::New();
     doc().anatomy().getOcclusionSplineWidget()->GetPolyData(line);
-    for (vtkIdType i = 0; i < line->GetNumberOfPoints(); ++i) spline.push_back(point(line->GetPoint(i)));
+    for (vtkIdType i = 0; i < line->GetNumberOfPoints(); ++i)
+      spline.push_back(point(line->GetPoint(i)));
   }
   // Between the last molars the spline follows the phantom's arch through the crowns.
   double worst = 0;
@@ -305,7 +309,8 @@ TEST_F(Journey, FromCtToPrintableTemplate) {
     const Point3d truePoint = point(along);
     if (truePoint[1] > cusp(47)[1]) continue;
     double nearest = 1e9;
-    for (const Point3d& p : spline) nearest = std::min(nearest, (flat(p) - flat(truePoint)).length());
+    for (const Point3d& p : spline)
+      nearest = std::min(nearest, (flat(p) - flat(truePoint)).length());
     worst = std::max(worst, nearest);
   }
   EXPECT_LT(worst, 3.0) << "mm from the phantom's arch";
@@ -324,6 +329,7 @@ TEST_F(Journey, FromCtToPrintableTemplate) {
   // The model scan: imported from the folder that the program was started in, as the shell's demo
   // starts it, and placed on the jaw by its cusps; then fitted finely to the CT.
   click(named("step model (common)"));
+  picture("model-step");
   const auto scanChosen = dialogs.expect(
       "scan-import", [](QWidget& dialog) { return qobject_cast<QFileDialog*>(&dialog) != nullptr; },
       [this](QWidget& dialog) {
@@ -336,6 +342,7 @@ TEST_F(Journey, FromCtToPrintableTemplate) {
   click(entry(PRCommonImport));
   ASSERT_TRUE(waitUntil([&] { return *scanChosen && doc().objects().getModel(); }));
   picture("scan-imported");
+
   oxaPolyData& scan = *doc().objects().getModel();
 
   // Rough placement by pairs: four cusps picked on the scan, in its own view, and the same four on
@@ -357,7 +364,8 @@ TEST_F(Journey, FromCtToPrintableTemplate) {
   // The bone's surface comes from a thread of its own; a user waits until it shows.
   const BoneSurface& bone = doc().volumeRendering().surface();
   ASSERT_TRUE(waitUntil([&] {
-    return !bone.isCalculating() && bone.getSurfaceActor() && bone.getSurfaceActor()->GetVisibility();
+    return !bone.isCalculating() && bone.getSurfaceActor() &&
+           bone.getSurfaceActor()->GetVisibility();
   }));
   for (const int fdi : pairs) clickAt(volumeView, cusp(fdi));
   EXPECT_EQ(matching.countVolumePicks(), 4);
