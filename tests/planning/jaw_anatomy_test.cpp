@@ -1,5 +1,7 @@
 #include <vtkParametricSpline.h>
+#include <vtkPolyData.h>
 #include <vtkRenderer.h>
+#include <vtkSphereSource.h>
 
 #include <QImage>
 
@@ -7,7 +9,11 @@
 #include "kernel/nurbs/geometry/parametric_geometry.h"
 #include "planning/account_settings.h"
 #include "planning/arch/jaw_anatomy.h"
+#include "planning/case/case_objects.h"
+#include "planning/case/object_kinds.h"
 #include "planning/commands/command_router.h"
+#include "planning/display/display_state.h"
+#include "planning/selection/selection.h"
 #include "planning/storage/case_storage.h"
 #include "planning/views/window_level.h"
 #include "planning/workflow/workflow.h"
@@ -18,6 +24,7 @@
 #include "tests/support/test_files.h"
 #include "widgets/arch/bite_plane_widget.h"
 #include "widgets/arch/occlusion_spline_widget.h"
+#include "widgets/objects/box_widget.h"
 
 namespace {
 
@@ -318,3 +325,34 @@ TEST_F(JawAnatomyTest, ThePhantomsPanoramaShowsItsTeethInARow) {
 }
 
 }  // namespace
+
+TEST_F(JawAnatomyTest, ThePanoramaShowsMeshesOnlyOnRequestAndOnlyThoseShownAnyway) {
+  layArchOnTeeth();
+  doc.workflow().setStepState(Occlusion, kStepApproved);
+  doc.runGuiCommand(SetOPGView, kCommandOn);
+  ASSERT_TRUE(views.getPanoramaView());
+  const auto ball = [](const Point3d& at) {
+    vtkNew<vtkSphereSource> source;
+    source->SetCenter(at.data());
+    source->SetRadius(3);
+    source->Update();
+    return vtkSmartPointer<vtkPolyData>(source->GetOutput());
+  };
+  const Point3d front = fromPhantom(phantom::truth().arch[phantom::truth().arch.size() / 2]);
+  oxaPolyData* model = doc.objects().addPolyData(ball(front), getModelObjectName(kLowerJaw));
+  oxaPolyData* waxup = doc.objects().addPolyData(ball(front), getWaxupObjectName(kLowerJaw));
+  const auto inPanorama = [&](oxaPolyData* mesh) {
+    const auto widgets = doc.selection().getObjectWidgets(ViewType::Panorama, mesh);
+    EXPECT_EQ(widgets.size(), 1u);
+    return !widgets.empty() && widgets.front()->GetEnabled();
+  };
+  ASSERT_FALSE(inPanorama(model) || inPanorama(waxup)) << "off by default";
+
+  doc.display().setShowCommon(true);
+  doc.display().setShowWaxup(false);
+  doc.runGuiCommand(ShowSTLInPanoramaView, kCommandOn);
+  EXPECT_TRUE(inPanorama(model));
+  EXPECT_FALSE(inPanorama(waxup)) << "a hidden wax-up stays hidden there";
+  doc.runGuiCommand(ShowSTLInPanoramaView, kCommandOff);
+  EXPECT_FALSE(inPanorama(model) || inPanorama(waxup));
+}

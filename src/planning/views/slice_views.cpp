@@ -7,14 +7,17 @@
 
 #include <QCoreApplication>
 
+#include "casefile/document.h"
 #include "planning/account_settings.h"
 #include "planning/application_services.h"
 #include "planning/case/case_bounds.h"
 #include "planning/case/case_loading.h"
 #include "planning/case/case_session.h"
+#include "planning/case/object_kinds.h"
 #include "planning/display/display_state.h"
 #include "planning/refresh_queue.h"
 #include "planning/remote_mirror.h"
+#include "planning/selection/selection.h"
 #include "planning/tarvelune_doc.h"
 #include "planning/views/image_observer.h"
 #include "planning/views/slice_line_drag.h"
@@ -141,6 +144,7 @@ void SliceViews::addSwitchEffects() {
   for (const SliceTraits& slice : kSlices) {
     display.onApply(slice.showPlane, [this](bool) { showSlicePlaneWidgets(); });
   }
+  display.onApply(&O::m_bShowSTLInPanoramaView, [this](bool) { showMeshesInPanorama(); });
   display.onRestoreSliceViewMode.add([this](int mode) { setSliceViewMode(mode); });
 
   CaseSession& session = m_doc.session();
@@ -152,6 +156,27 @@ void SliceViews::addSwitchEffects() {
     setSliceViewMode(kAlongSpline, true);
     setSliceViewMode(mode);
   });
+}
+
+// Switching on shows there only what is shown anyway; switching off hides every mesh there.
+void SliceViews::showMeshesInPanorama() {
+  if (!getPanoramaView()) return;
+  const CaseSession& session = m_doc.session();
+  const CaseOptions& options = session.options();
+  const int jaw = session.currentJaw();
+  std::vector<oxaPolyData*> meshes = session.model().getUserDefinedStlObjects();
+  for (const auto& [name, shown] :
+       {std::pair(getWaxupObjectName(jaw), options.m_bShowWaxup),
+        std::pair(getModelObjectName(jaw), options.m_bShowCommon),
+        std::pair(getTemplateObjectName(jaw), options.m_bShowTemplate),
+        std::pair(QString("CheckSurface-1"), options.m_bShowCheckSurface),
+        std::pair(getStentObjectName(jaw), options.m_bShowStent)}) {
+    oxaPolyData* mesh = session.findObjectByName(name);
+    if (mesh && (shown || !options.m_bShowSTLInPanoramaView)) meshes.push_back(mesh);
+  }
+  for (oxaPolyData* mesh : meshes)
+    m_doc.selection().enableObjectWidgetsInView(mesh, ViewType::Panorama);
+  m_doc.ui().request(Refresh::RenderSlices);
 }
 
 void SliceViews::addLoadStages() {

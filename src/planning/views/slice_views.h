@@ -133,6 +133,7 @@ class SliceViews {
   void setUpSliceView(CTarveluneView& view);
   void applyStoredViewSides();
   void showSlicePlaneWidgets();
+  void showMeshesInPanorama();
   void syncMeasureLineToViews();
   void removeFromViews();
   void requestRenders();
