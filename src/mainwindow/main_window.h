@@ -14,6 +14,7 @@ class StepBar;
 class ToolbarStrips;
 class ViewGrid;
 class ViewGroup;
+class oxaPolyData;
 class VisibilityBar;
 class WindowShell;
 namespace zarn {
@@ -59,6 +60,23 @@ class MainWindow : public QMainWindow {
 
   /// In MiB.
   static std::uint64_t getVideoMemory();
+
+  /// Replaces the object's mesh by one from a file, keeping where the object is shown. With `move`
+  /// the file is taken to lie in the case's frame, and is moved into the object's own.
+  void exchangeObjectData(oxaPolyData* object, bool move);
+
+ public slots:
+  // The template's entries of the menus.
+  void StentInsertReductionSurface();
+  void BRGExchangeModelAndDesign();
+  void BRGExchangeModelAndBoneIso();
+  void BRGTrimModelWithReductionSurface();
+  void BRGUpdateImplantPositionsFromOtherVersion();
+  /// Each asks whether the file comes from an export of this case, which lies as the object is
+  /// shown already.
+  void exchangeModelData();
+  void Stent1();
+  void ExchangeWaxupData();
 
  protected:
   bool event(QEvent* event) override;

@@ -29,6 +29,7 @@
 #include "planning/application_services.h"
 #include "planning/case/case_objects.h"
 #include "planning/case/case_session.h"
+#include "planning/case/model_exchange.h"
 #include "planning/case/object_kinds.h"
 #include "planning/commands/command_router.h"
 #include "planning/export/exports.h"
@@ -39,6 +40,7 @@
 #include "storage/new_case.h"
 #include "tests/planning/planning_fixture.h"
 #include "tests/support/fake_shell.h"
+#include "tests/support/mesh_shapes.h"
 #include "tests/support/phantom_data.h"
 #include "tests/support/test_files.h"
 #include "tools/phantom/arch.h"
@@ -512,6 +514,56 @@ TEST_F(TemplateStep, AtTheEndOfTheMucosalSupportsTheNextIsANewOneIfWanted) {
   ASSERT_EQ(click(34, 1, -7), PickOutcome::Added);  // the first point of the new support
   EXPECT_EQ(stent().countElementsOfType(MucosaSupport), 2);
   EXPECT_EQ(countDesignPoints(stent().findElementNode(MucosaSupport, 0)), 3);
+}
+
+TEST_F(TemplateStep, TheDesignedVolumeBecomesTheModelAndTheOldScanStaysWhereItLay) {
+  addScan();
+  oxaPolyData* model = doc.objects().getModel();
+  const ON_Xform placement = ON_Xform::Translation({1, 2, 3});
+  setObjectUserDataXform(model, placement);
+  const int scanPolygons = scan.getNumberOfPolygons();
+  const CFlatMesh design = test::meshOf(phantom::makeScan({.triangles = 2000}));
+  doc.objects().addPolyData(meshToPolyData(&design), "DesignVolume-1");
+
+  EXPECT_FALSE(exchangeModelAndDesign(doc));  // as its callers expect
+  EXPECT_EQ(model->getMesh()->GetNumberOfPolys(), design.getNumberOfPolygons());
+  EXPECT_TRUE(getObjectUserDataXform(model) == ON_Xform::Identity());
+  const oxaPolyData* original = session.findObjectByName("original Model");
+  ASSERT_NE(original, nullptr);
+  EXPECT_EQ(original->getMesh()->GetNumberOfPolys(), scanPolygons);
+  EXPECT_TRUE(getObjectUserDataXform(original) == placement);
+
+  doc.objects().addPolyData(meshToPolyData(&scan), "DesignVolume-2");
+  prompts.shown.clear();
+  exchangeModelAndDesign(doc);
+  EXPECT_THAT(prompts.text(), testing::HasSubstr("More than one DesignVolume- surface found"));
+  EXPECT_EQ(model->getMesh()->GetNumberOfPolys(), design.getNumberOfPolygons());
+}
+
+TEST_F(TemplateStep, WithoutABoneSurfaceTheModelStaysAsItIs) {
+  addScan();
+  EXPECT_FALSE(exchangeModelAndBoneIso(doc));
+  EXPECT_THAT(prompts.text(), testing::HasSubstr("There is no iso-surface"));
+  EXPECT_EQ(doc.objects().getModel()->getMesh()->GetNumberOfPolys(), scan.getNumberOfPolygons());
+}
+
+TEST_F(TemplateStep, TheModelTrimmedWithTheReductionSurfaceKeepsWhatLiesBelowIt) {
+  EXPECT_FALSE(trimModelWithReductionSurface(doc));
+  addScan();
+  // 150 mm square at z = -4, facing up: what lies below it is inside.
+  CFlatMesh sheet = test::gridMesh(30);
+  for (int v = 0; v < sheet.getNumberOfVertices(); ++v) {
+    const Point3f& p = sheet.getVertex(v);
+    sheet.setVertex(v, {5 * p[0] - 75, 5 * p[1] - 75, -4});
+  }
+  doc.objects().insertSurfaceObject(&sheet, "red.surf-1");
+  ASSERT_TRUE(trimModelWithReductionSurface(doc));
+  const oxaPolyData* reduced = session.findObjectByName("reduced Model");
+  ASSERT_NE(reduced, nullptr);
+  const auto mesh = polyDataToFlatMesh(reduced->getMesh());
+  ASSERT_GT(mesh->getNumberOfPolygons(), 100);
+  EXPECT_LT(mesh->getBoundingBox().max[2], -4 + 1e-3);
+  EXPECT_LT(mesh->getBoundingBox().min[2], -6);
 }
 
 }  // namespace

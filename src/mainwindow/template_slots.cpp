@@ -1,0 +1,110 @@
+#include <vtkPolyData.h>
+#include <vtkTransform.h>
+#include <vtkTransformPolyDataFilter.h>
+
+#include <QCoreApplication>
+
+#include "casefile/poly_data.h"
+#include "casefile/user_data.h"
+#include "dialogs/input_dialogs.h"
+#include "mainwindow/main_window.h"
+#include "planning/case/case_objects.h"
+#include "planning/case/case_session.h"
+#include "planning/case/model_exchange.h"
+#include "planning/import/importers.h"
+#include "planning/refresh_queue.h"
+#include "planning/stent/template_workflow.h"
+#include "planning/tarvelune_doc.h"
+#include "support/prompts/user_prompts.h"
+#include "widgets/objects/mesh_display.h"
+
+namespace {
+
+constexpr int kExchangePolygons = 150'000;
+
+// 1: the file comes from an export of this case and lies as the object is shown. None on cancel.
+std::optional<int> askExportOrigin() {
+  int answer = 1;
+  if (!InputDialogs::getNumber(QStringLiteral("re-import from export?"), answer)) return {};
+  return answer;
+}
+
+vtkSmartPointer<vtkPolyData> transformed(vtkPolyData* mesh, const ON_Xform& placement) {
+  auto transform = vtkSmartPointer<vtkTransform>::New();
+  double rows[16];
+  for (int r = 0; r < 4; ++r)
+    for (int c = 0; c < 4; ++c) rows[4 * r + c] = placement.m_xform[r][c];
+  transform->SetMatrix(rows);
+  auto filter = vtkSmartPointer<vtkTransformPolyDataFilter>::New();
+  filter->SetInputData(mesh);
+  filter->SetTransform(transform);
+  filter->Update();
+  vtkSmartPointer<vtkPolyData> result = filter->GetOutput();
+  return result;
+}
+
+}  // namespace
+
+void MainWindow::StentInsertReductionSurface() {
+  m_doc.templateWorkflow().insertReductionSurface();
+}
+
+void MainWindow::BRGExchangeModelAndDesign() { exchangeModelAndDesign(m_doc); }
+
+void MainWindow::BRGExchangeModelAndBoneIso() { exchangeModelAndBoneIso(m_doc); }
+
+void MainWindow::BRGTrimModelWithReductionSurface() { trimModelWithReductionSurface(m_doc); }
+
+void MainWindow::BRGUpdateImplantPositionsFromOtherVersion() {
+  // TODO(updateImplantPositionsFromOtherVersion): the implants of a chosen version take the place
+  // of the active version's.
+  m_doc.prompts().infoSlot(QCoreApplication::translate(
+      "Message", "Implant positions cannot be taken from another version in this version."));
+}
+
+void MainWindow::exchangeModelData() {
+  if (const auto answer = askExportOrigin())
+    exchangeObjectData(m_doc.objects().getModel(), *answer != 1);
+}
+
+void MainWindow::ExchangeWaxupData() {
+  if (const auto answer = askExportOrigin())
+    exchangeObjectData(m_doc.objects().getWaxup(), *answer != 1);
+}
+
+void MainWindow::Stent1() {
+  const auto answer = askExportOrigin();
+  if (!answer) return;
+  CaseObjects& objects = m_doc.objects();
+  oxaPolyData* surface = objects.getStentSurface();
+  if (*answer == 1 && surface) {
+    if (const oxaPolyData* model = objects.getModel())
+      setObjectUserDataXform(surface, getObjectUserDataXform(model));
+  }
+  exchangeObjectData(surface, *answer != 1);
+}
+
+void MainWindow::exchangeObjectData(oxaPolyData* object, bool move) {
+  if (!object) {
+    m_doc.prompts().infoSlot(QStringLiteral("need existing data to exchange it."));
+    return;
+  }
+  const vtkSmartPointer<vtkPolyData> mesh =
+      m_doc.importers().importMeshDialog(QStringLiteral("Alternative Model"), kExchangePolygons);
+  if (!mesh) return;
+  CaseObjects& objects = m_doc.objects();
+  ON_Xform placement = getObjectUserDataXform(object);
+  if (const oxaPolyData* model = objects.getModel()) placement = getObjectUserDataXform(model);
+  m_doc.session().SetModifiedFlag(true);
+  if (move) {
+    ON_Xform toObject = placement;
+    if (!toObject.Invert()) return;
+    object->setPolyData(transformed(mesh, toObject));
+  } else {
+    object->setPolyData(mesh);
+  }
+  buildPipeline(*object);
+  objects.setObjectTransformByUuid(object->ModelObjectId(), placement, ViewType::Unassigned);
+  m_doc.session().SetModifiedFlag(true);
+  m_doc.ui().request(Refresh::RenderAll);
+}

@@ -1,0 +1,91 @@
+#include <vtkPolyData.h>
+#include <vtkSTLWriter.h>
+
+#include <QApplication>
+#include <QDialog>
+#include <QLineEdit>
+#include <QTimer>
+#include <algorithm>
+
+#include "casefile/document.h"
+#include "casefile/poly_data.h"
+#include "casefile/user_data.h"
+#include "planning/case/case_objects.h"
+#include "planning/case/object_kinds.h"
+#include "tests/casefile/samples.h"
+#include "tests/mainwindow/window_fixture.h"
+#include "tests/support/test_files.h"
+
+namespace {
+
+const ON_Xform kModelPlacement =
+    ON_Xform::Translation({5, -3, 2}) * ON_Xform::Rotation(0.7, {0, 0, 1}, {0, 0, 0});
+
+/// The exchange of a surface's mesh for that of a file, from the window's menu entries.
+class ExchangeTest : public WindowTest {
+ protected:
+  ExchangeTest() {
+    model = doc.objects().addPolyData(test::tetrahedron(2), getModelObjectName(kLowerJaw));
+    setObjectUserDataXform(model, kModelPlacement);
+    const auto writer = vtkSmartPointer<vtkSTLWriter>::New();
+    writer->SetInputData(test::tetrahedron(3));
+    writer->SetFileName(file.c_str());
+    writer->Write();
+  }
+
+  /// Answers the question whether the file comes from an export.
+  static void answerOrigin(const char* answer) {
+    QTimer::singleShot(0, [answer] {
+      auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+      ASSERT_NE(dialog, nullptr);
+      dialog->findChild<QLineEdit*>()->setText(answer);
+      dialog->accept();
+    });
+  }
+
+  // How near the mesh, under `placement`, comes to the point with one of its vertices.
+  static double gapTo(const oxaPolyData* object, const ON_Xform& placement, ON_3dPoint target) {
+    double gap = 1e9;
+    for (vtkIdType i = 0; i < object->getMesh()->GetNumberOfPoints(); ++i) {
+      double p[3];
+      object->getMesh()->GetPoint(i, p);
+      gap = std::min(gap, (placement * ON_3dPoint(p[0], p[1], p[2])).DistanceTo(target));
+    }
+    return gap;
+  }
+
+  test::ScratchFolder folder;
+  const std::string file = (folder / "scan.stl").string();
+  oxaPolyData* model = nullptr;
+};
+
+TEST_F(ExchangeTest, AFileOfTheCasesFrameIsMovedIntoTheModelsOwn) {
+  prompts.files = {{QString::fromStdString(file)}};
+  answerOrigin("2");
+  window->exchangeModelData();
+  // Shown where the file has it: the model's placement carries the moved mesh back.
+  EXPECT_LT(gapTo(model, kModelPlacement, {3, 0, 0}), 1e-5);
+  EXPECT_LT(gapTo(model, kModelPlacement, {0, 0, 3}), 1e-5);
+  EXPECT_GT(gapTo(model, ON_Xform::Identity(), {3, 0, 0}), 1);
+  EXPECT_TRUE(getObjectUserDataXform(model) == kModelPlacement);
+  EXPECT_TRUE(session.isModified());
+}
+
+TEST_F(ExchangeTest, AnExportedTemplateTakesTheModelsPlacementAndItsFileAsItIs) {
+  oxaPolyData* stent =
+      doc.objects().addPolyData(test::tetrahedron(1), getStentObjectName(kLowerJaw));
+  prompts.files = {{QString::fromStdString(file)}};
+  answerOrigin("1");
+  window->Stent1();
+  EXPECT_LT(gapTo(stent, ON_Xform::Identity(), {3, 0, 0}), 1e-6) << "the file as it is";
+  EXPECT_TRUE(getObjectUserDataXform(stent) == kModelPlacement);
+}
+
+TEST_F(ExchangeTest, WithoutTheObjectNothingIsAskedFor) {
+  answerOrigin("1");
+  window->ExchangeWaxupData();
+  EXPECT_THAT(prompts.text(), testing::HasSubstr("need existing data to exchange it."));
+  EXPECT_TRUE(prompts.fileRequests.empty());
+}
+
+}  // namespace
