@@ -566,4 +566,43 @@ TEST_F(TemplateStep, TheModelTrimmedWithTheReductionSurfaceKeepsWhatLiesBelowIt)
   EXPECT_LT(mesh->getBoundingBox().min[2], -6);
 }
 
+TEST_F(TemplateStep, DeletingTheLastPointNamesWhatGoesForUndo) {
+  addScan();
+  doc.runGuiCommand(StentDesign, kCommandOn);
+  doc.runGuiCommand(StentLingualWire, kCommandOn);
+  for (const int fdi : {44, 43}) ASSERT_EQ(click(fdi, -1), PickOutcome::Added);
+  QUndoStack& undo = doc.workflow().getUndoStack();
+  doc.runGuiCommand(StentDeleteLastPoint);
+  EXPECT_EQ(undo.text(undo.count() - 1), "the deletion of the oral wire contact point.");
+  EXPECT_EQ(countDesignPoints(stent().findElementNode(LingualWire, 0)), 1);
+  doc.runGuiCommand(StentDeleteLastPoint);
+  EXPECT_EQ(undo.text(undo.count() - 1), "the deletion of the oral wire.");
+  EXPECT_EQ(stent().findElementNode(LingualWire, 0), nullptr);
+}
+
+TEST_F(TemplateStep, ASleeveSupportWithoutPointsComesBackWholeFromTheStoredDesign) {
+  addScan();
+  const auto implant = std::make_shared<oxaImplant>(4, 6);
+  getOxaUserData(&implant->mesh);
+  session.model().addObject(implant);
+  doc.runGuiCommand(StentDesign, kCommandOn);
+  doc.runGuiCommand(StentSleeveSupport, kCommandOn);
+  doc.runGuiCommand(StentSleeveSupportBuccalCutOut);
+  doc.runGuiCommand(StentSleeveSupportTopThicknessNext);
+  const QByteArray design = stent().writeDesignText();
+  const GuideSnapshot before = takeGuideSnapshot(stent(), {});
+  ASSERT_EQ(before.implants.size(), 1U);
+
+  // The re-read leaves the support out of the element list, but not out of the design.
+  oxaStent reread;
+  reread.setHost(stent().host());
+  ASSERT_TRUE(reread.readDesignText(design));
+  ASSERT_TRUE(reread.parseDesign());
+  EXPECT_EQ(reread.writeDesignText(), design);
+  const GuideSnapshot after = takeGuideSnapshot(reread, {});
+  ASSERT_EQ(after.implants.size(), 1U);
+  EXPECT_EQ(after.implants[0].options.flags, before.implants[0].options.flags);
+  EXPECT_EQ(after.implants[0].options.topThickness, before.implants[0].options.topThickness);
+}
+
 }  // namespace

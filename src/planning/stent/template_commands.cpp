@@ -147,6 +147,38 @@ std::optional<Vec3d> viewingDirection(const CTarveluneDoc& doc) {
   return towardsCamera.normalized();
 }
 
+// What undo names the deletion of the current element's last point: the element itself where it
+// goes whole, as a clamp or an element of one point does.
+QString deletionText(oxaStent& stent) {
+  struct Texts {
+    int kind;
+    const char* whole;
+    const char* point;
+  };
+  static constexpr Texts kTexts[] = {
+      {Clamp, QT_TRANSLATE_NOOP("UndoStentStep", "the deletion of the clamp '%1'."),
+       QT_TRANSLATE_NOOP("UndoStentStep", "the deletion of the clamp contact point.")},
+      {BuccalWire, QT_TRANSLATE_NOOP("UndoStentStep", "the deletion of the buccal wire."),
+       QT_TRANSLATE_NOOP("UndoStentStep", "the deletion of the buccal wire contact point.")},
+      {LingualWire, QT_TRANSLATE_NOOP("UndoStentStep", "the deletion of the oral wire."),
+       QT_TRANSLATE_NOOP("UndoStentStep", "the deletion of the oral wire contact point.")},
+      {Bridge, QT_TRANSLATE_NOOP("UndoStentStep", "deletion of the arch '%1'."),
+       QT_TRANSLATE_NOOP("UndoStentStep", "the deletion of the arch contact point.")},
+      {MucosaSupport,
+       QT_TRANSLATE_NOOP("UndoStentStep", "the deletion of the mucosal support '%1'."),
+       QT_TRANSLATE_NOOP("UndoStentStep", "the deletion of the mucosal support contact point.")},
+  };
+  const StentElement* element = stent.getCurrentElement();
+  const int kind = oxaStent::getElementKindOfObject(element);
+  const bool whole = element && (kind == Clamp || element->points.size() <= 1);
+  for (const Texts& texts : kTexts) {
+    if (texts.kind != kind) continue;
+    const QString text = tr("UndoStentStep", whole ? texts.whole : texts.point);
+    return text.contains("%1") ? text.arg(element->type) : text;
+  }
+  return tr("UndoStentStep", "the deletion of the contact point.");
+}
+
 class WaitCursor {
  public:
   WaitCursor() : m_shown(qobject_cast<QGuiApplication*>(QCoreApplication::instance())) {
@@ -286,7 +318,7 @@ void TemplateWorkflow::addCommands() {
                   }
                   auto op = std::make_unique<UndoStentOp>(
                       *stent, [](oxaStent& design) { return design.deleteLastPoint(); },
-                      tr("UndoStentStep", "the deletion of the contact point."));
+                      deletionText(*stent));
                   m_doc.workflow().pushUndoCommand(std::move(op));
                   return Ending::Finish;
                 }});
