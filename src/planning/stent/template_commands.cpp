@@ -4,6 +4,7 @@
 
 #include <QCoreApplication>
 #include <QGuiApplication>
+#include <QRegularExpression>
 #include <algorithm>
 
 #include "casefile/document.h"
@@ -170,11 +171,15 @@ QString deletionText(oxaStent& stent) {
   };
   const StentElement* element = stent.getCurrentElement();
   const int kind = oxaStent::getElementKindOfObject(element);
-  const bool whole = element && (kind == Clamp || element->points.size() <= 1);
+  // The element's number is the first run of digits in its name.
+  const QRegularExpressionMatch digits =
+      QRegularExpression(QStringLiteral("([0-9]+)")).match(element ? element->type : QString());
+  const int number = digits.hasMatch() ? digits.captured(1).toInt() : 0;
+  const bool whole = element && number > 0 && (kind == Clamp || element->points.size() <= 1);
   for (const Texts& texts : kTexts) {
     if (texts.kind != kind) continue;
     const QString text = tr("UndoStentStep", whole ? texts.whole : texts.point);
-    return text.contains("%1") ? text.arg(element->type) : text;
+    return text.contains("%1") ? text.arg(number) : text;
   }
   return tr("UndoStentStep", "the deletion of the contact point.");
 }
