@@ -15,10 +15,14 @@
 #include <nlohmann/json.hpp>
 
 #include <vtkActor.h>
+#include <vtkCamera.h>
+#include <vtkMath.h>
 #include <vtkPolyData.h>
 #include <vtkRenderer.h>
 #include <QMouseEvent>
+#include <QProgressDialog>
 #include <QPushButton>
+#include "anatomy/nerves/nerve.h"
 #include "app/application.h"
 #include "app/command_line.h"
 #include "app/start.h"
@@ -28,10 +32,13 @@
 #include "controls/picture_button.h"
 #include "controls/tool_button.h"
 #include "dialogs/registration/fit_control_dialog.h"
+#include "kernel/nurbs/projection/projection.h"
+#include "kernel/nurbs/projection/start_params.h"
 #include "mainwindow/main_window.h"
 #include "mainwindow/point_matching.h"
 #include "mainwindow/steps/process_submenu.h"
 #include "mainwindow/steps/submenu_entries.h"
+#include "planning/anatomy/nerve_canals.h"
 #include "planning/arch/jaw_anatomy.h"
 #include "planning/case/case_objects.h"
 #include "planning/case/case_session.h"
@@ -113,14 +120,27 @@ QPoint onScreen(vtkRenderer& renderer, const QWidget& widget, const Point3d& wor
   return {qRound(display[0] / ratio), qRound(widget.height() - display[1] / ratio)};
 }
 
+/// Where a polyline passes a height, from its start.
+std::vector<Point3d> crossingsAtHeight(const nlohmann::json& line, double z) {
+  std::vector<Point3d> found;
+  for (std::size_t i = 0; i + 1 < line.size(); ++i) {
+    const Point3d a = point(line[i]), b = point(line[i + 1]);
+    if ((a[2] - z) * (b[2] - z) > 0 || a[2] == b[2]) continue;
+    const double t = (z - a[2]) / (b[2] - a[2]);
+    found.push_back(a + (b - a) * t);
+  }
+  return found;
+}
+
 /// Where a point of the world shows in a view, in the render widget's own pixels.
 QPoint onScreen(CTarveluneView& view, const Point3d& world) {
   return onScreen(*view.getRenderer(), *view.getRenderWidget(), world);
 }
 
-void sendMouse(QWidget& widget, QEvent::Type type, QPoint at, Qt::MouseButtons buttons) {
+void sendMouse(QWidget& widget, QEvent::Type type, QPoint at, Qt::MouseButtons buttons,
+               Qt::KeyboardModifiers keys = Qt::NoModifier) {
   const Qt::MouseButton button = type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton;
-  QMouseEvent event(type, at, widget.mapToGlobal(at), button, buttons, Qt::NoModifier);
+  QMouseEvent event(type, at, widget.mapToGlobal(at), button, buttons, keys);
   QApplication::sendEvent(&widget, &event);
 }
 
@@ -137,17 +157,18 @@ void clickAt(CTarveluneView& view, const Point3d& world) {
 
 /// Takes what lies at `from` with the left button and lets it go at `to`, through the moves
 /// between.
-void drag(CTarveluneView& view, const Point3d& from, const Point3d& to) {
+void drag(CTarveluneView& view, const Point3d& from, const Point3d& to,
+          Qt::KeyboardModifiers keys = Qt::NoModifier) {
   QWidget& widget = *view.getRenderWidget();
   const QPoint start = onScreen(view, from);
   const QPoint end = onScreen(view, to);
-  sendMouse(widget, QEvent::MouseMove, start, Qt::NoButton);
-  sendMouse(widget, QEvent::MouseButtonPress, start, Qt::LeftButton);
+  sendMouse(widget, QEvent::MouseMove, start, Qt::NoButton, keys);
+  sendMouse(widget, QEvent::MouseButtonPress, start, Qt::LeftButton, keys);
   constexpr int kMoves = 12;
   for (int i = 1; i <= kMoves; ++i) {
-    sendMouse(widget, QEvent::MouseMove, start + (end - start) * i / kMoves, Qt::LeftButton);
+    sendMouse(widget, QEvent::MouseMove, start + (end - start) * i / kMoves, Qt::LeftButton, keys);
   }
-  sendMouse(widget, QEvent::MouseButtonRelease, end, Qt::NoButton);
+  sendMouse(widget, QEvent::MouseButtonRelease, end, Qt::NoButton, keys);
 }
 
 /// What the phantom wrote about itself.
@@ -167,12 +188,14 @@ struct PhantomTruth {
   }
 };
 
+constexpr double kVoxel = 0.5;
+
 class Journey : public testing::Test {
  protected:
   void SetUp() override {
     fs::remove_all(output);
     fs::create_directories(output / "steps");
-    phantom::writeDicomSeries(phantom::makeVolume({.voxelSize = 0.5}), output / "phantom/dicom");
+    phantom::writeDicomSeries(phantom::makeVolume({.voxelSize = kVoxel}), output / "phantom/dicom");
     phantom::writeStl(phantom::makeScan({.triangles = 60'000}), output / "phantom/scan.stl");
     phantom::writeTruth(phantom::ScanOptions{}.scanToVolume, output / "phantom/truth.json");
     truth = PhantomTruth::read(output / "phantom/truth.json");
@@ -222,6 +245,26 @@ class Journey : public testing::Test {
     auto* found = window().findChild<Widget*>(name ? QString(name) : QString());
     if (!found) throw std::runtime_error(std::string("no widget named ") + name);
     return *found;
+  }
+
+  /// Takes the axial slice's line in the cross-section beside the crossing and pushes it to `z`.
+  /// Control keeps a canal that is being marked from taking the press as a marker.
+  void moveAxialSliceTo(double z) {
+    CTarveluneView& section = *doc().sliceViews().getSagittalView();
+    const auto crossing = section.getSliceCrossing();
+    ASSERT_TRUE(crossing);
+    // Along the line, away from the crossing, where the other line does not take the press.
+    vtkCamera& camera = *section.getRenderer()->GetActiveCamera();
+    double up[3], direction[3], across[3];
+    camera.GetViewUp(up);
+    camera.GetDirectionOfProjection(direction);
+    vtkMath::Cross(direction, up, across);
+    Point3d from = crossing->point;
+    for (int i = 0; i < 3; ++i) from[i] += 30 * across[i];
+    Point3d to = from;
+    to[2] = z;
+    drag(section, from, to, Qt::ControlModifier);
+    ASSERT_NEAR(doc().sliceViews().getAxialView()->getSliceCrossing()->point[2], z, 0.5);
   }
 
   /// The sub-menu's button that shows `command` now.
@@ -394,6 +437,45 @@ TEST_F(Journey, FromCtToPrintableTemplate) {
   }
   EXPECT_LT(farthest, 0.3) << "mm between the registered scan and the phantom's";
   std::cerr << "registration: " << farthest << " mm off at the farthest cusp\n";
+
+  // Both nerves: two markers on each canal in the axial view, where the canal passes its slice
+  // once on the way down and once on the way up to the chin; the second marker tracks the canal.
+  // The slice goes to that height by its line in the cross-section.
+  constexpr double kMarkerHeight = -26;
+  const auto modelApproved = dialogs.expectMessage("model-approved", "'Model' approved?", "Yes");
+  click(named("nerve"));
+  EXPECT_TRUE(*modelApproved);
+  picture("nerve-step");
+  for (const auto& [command, side, name] :
+       {std::tuple{NerveRightDetection, 1, "right"}, {NerveLeftDetection, 0, "left"}}) {
+    // Leaving the right canal for the left asks whether it is done.
+    const auto rightApproved =
+        side == 0 ? dialogs.expectMessage("right-nerve-approved", "'Right Nerve' approved?", "Yes")
+                  : std::make_shared<bool>(true);
+    click(entry(command));
+    EXPECT_TRUE(waitUntil([&] { return *rightApproved; }));
+    // Opening a canal brings the axial slice back to the arch.
+    moveAxialSliceTo(kMarkerHeight);
+    EXPECT_EQ(doc().nerves().markerCount(side), 0);
+    const nlohmann::json& canal = truth.json["canals"][name];
+    for (const Point3d& marker : crossingsAtHeight(canal, kMarkerHeight)) clickAt(axial, marker);
+    oxaNerve* nerve = doc().nerves().findNerve(side);
+    ASSERT_TRUE(nerve);
+    EXPECT_GE(nerve->markerCount(), 2) << name;
+    ASSERT_TRUE(waitUntil([&] { return nerve->getCurve() && !doc().nerves().trackingProgress(); }));
+    picture(QString("nerve-") + name);
+    // Between its markers, where the canal runs below them, the tracked one keeps within its wall,
+    // give or take a voxel.
+    double worst = 0;
+    for (const auto& along : canal) {
+      const Point3d onCanal = point(along);
+      if (onCanal[2] > kMarkerHeight) continue;
+      double t = closestCurveParam(*nerve->getCurve(), Vector(onCanal), 0.1);
+      worst = std::max(worst, projectPointOnCurve(*nerve->getCurve(), Vector(onCanal), t));
+    }
+    EXPECT_LT(worst, truth.json["canals"]["radius"].get<double>() + kVoxel) << name << " canal, mm";
+    std::cerr << name << " canal: " << worst << " mm from the phantom's centre line\n";
+  }
 
   keepCase(caseFolder);
   // The case queries, run as the shell runs them, answer for this case.
