@@ -496,7 +496,7 @@ void TemplateWorkflow::openDesignStep(bool on) {
   display.setShowCommon(true);
   m_doc.sliceViews().setSliceViewMode(2, true);
   if (oxaPolyData* surface = m_doc.objects().getStentSurface()) {
-    m_doc.selection().activateObject(surface, true, true);
+    m_doc.selection().activateObject(surface, false, true);
   }
   m_doc.help().showHelpIfEnabled(StentDesign);
   m_doc.ui().request(Refresh::MiddleToolbars);
