@@ -42,6 +42,10 @@ QString sampleCataloguePath() {
   return QCoreApplication::applicationDirPath() + "/sample/catalogue.db";
 }
 
+bool isSampleCatalogue(const db::IDatabase& database) {
+  return database.getVersion().startsWith(QLatin1String("Sample"));
+}
+
 QString findCatalogueFile() {
   const auto extractor = make_shared<ExtractFileVersion>();
   DatabaseFileLocator locator(make_shared<DirectoryListQt>(),

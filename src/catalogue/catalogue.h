@@ -30,6 +30,10 @@ struct Catalogue {
 /// The made-up catalogue that the build puts near the program.
 QString sampleCataloguePath();
 
+/// Whether the catalogue is the made-up sample, or a copy of it: its version history names it
+/// "Sample". What is planned with it must not reach a patient.
+bool isSampleCatalogue(const db::IDatabase& database);
+
 /// The newest installed "*.db", or the sample when there is none.
 QString findCatalogueFile();
 

@@ -32,6 +32,13 @@ double cylinderVolume(double radius, double length) {
   return std::numbers::pi * radius * radius * length;
 }
 
+TEST_F(Sample, IsKnownByItsVersionAlsoUnderAnotherNameAndALabsNewerVersionIsNot) {
+  // The copy lies under another name, as a lab might install it.
+  EXPECT_TRUE(isSampleCatalogue(open()));
+  sql("INSERT INTO version_history VALUES ('Lab 2.0', strftime('%s', '2026-06-01'))");
+  EXPECT_FALSE(isSampleCatalogue(open()));
+}
+
 TEST_F(Sample, EveryImplantHasTheShapeOfItsRowAndASleeveToPlanWith) {
   const auto codes = open().getOrderCodes(kSample, "");
   ASSERT_THAT(codes, testing::SizeIs(42));

@@ -180,6 +180,14 @@ TEST_F(SurgicalPlanExport, ThePrintedPlanHoldsEveryImplantAsPlannedWithItsPictur
       squeezed(runCommand("pdftotext -raw '" + pdf.toStdString() + "' -").output);
   EXPECT_THAT(text, HasSubstr("O'Neil <b>%2")) << text;
   EXPECT_THAT(text, HasSubstr("Page: 3/3"));
+  // Made with the sample catalogue, the plan says so on its first page and on each implant's.
+  const std::regex notice(
+      "Planned with the sample catalogue, which is made up: its implants, "
+      "sleeves and drills do not exist\\. Not for surgery\\.");
+  EXPECT_EQ(
+      std::distance(std::sregex_iterator(text.begin(), text.end(), notice), std::sregex_iterator()),
+      1 + std::ssize(implants))
+      << text;
   for (const oxaImplant* implant : implants) {
     // What the case stores, and what the kit's rules make of it, as the surgeon must see it.
     const std::string tooth = std::to_string(implant->getFdiNumber());

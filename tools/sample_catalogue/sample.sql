@@ -3,6 +3,8 @@
 -- Saved cases name implants by company and order code and kits by id: never change those. The
 -- makers' rules look for words in company and series names, so keep new names as plain as these.
 
+-- The version's name begins with "Sample": by it the program knows the sample, also in a copy, and
+-- every plan made with it says that it is not for surgery.
 INSERT INTO version_history VALUES ('Sample 1.0', strftime('%s', '2025-01-01'));
 
 INSERT INTO company (id, company) VALUES (1, 'Sample (not for clinical use)');

@@ -67,6 +67,12 @@ QString reportLogoSource(Edition edition) {
   }
 }
 
+void writeReportNotice(const ReportFrame& frame) {
+  if (frame.notice.isEmpty()) return;
+  HTag paragraph("p", "class='notice'");
+  if (AHTML* out = html()) out->writeEscaped(frame.notice.toStdString());
+}
+
 void writeFramedReport(const ReportFrame& frame, const std::function<void()>& writePages) {
   writeHead(frame.pageTitle);
   {
@@ -86,6 +92,7 @@ void writeFramedReport(const ReportFrame& frame, const std::function<void()>& wr
       if (!frame.patientLine.isEmpty()) formTexts.patient = frame.patientLine;
       writeCaseDataForm(formTexts, frame.surgeryDate, frame.physician, frame.narrowDates,
                         frame.edition);
+      writeReportNotice(frame);
       if (!frame.firstHeading.isEmpty()) writeH2Heading(frame.firstHeading);
       writePages();
     }

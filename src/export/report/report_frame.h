@@ -41,7 +41,13 @@ struct ReportFrame {
   Edition edition;
   /// Ends the page with the hidden element of `kProtocolPlaceholder`.
   bool protocolPlaceholder = false;
+  /// A warning that stands out under the case data, and wherever the plan repeats it; none when
+  /// empty.
+  QString notice;
 };
+
+/// The frame's notice as a paragraph of its own, when there is one.
+void writeReportNotice(const ReportFrame& frame);
 
 /// Writes the XHTML page into the current `HDocument`: head, skeleton, the case data, then
 /// `writePages` inside the content, then the footer and the end of the page.

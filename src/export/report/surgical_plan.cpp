@@ -338,6 +338,8 @@ void writeDetailPage(const SurgicalPlanEntry& entry, const SurgicalPlan& plan, i
   writeH2Heading(QString::number(entry.ordinal) + " | " +
                  (entry.pin ? label("Fixation Pin")
                             : label("Implant Position") + ' ' + QString::number(entry.position)));
+  // A page of one implant may be taken to the chair alone.
+  writeReportNotice(plan.frame);
   {
     Hdiv multiple("'multiple'");
     {

@@ -11,6 +11,7 @@
 #include "casefile/document.h"
 #include "casefile/user_data.h"
 #include "casefile/user_strings.h"
+#include "catalogue/catalogue.h"
 #include "comm/shell_interface.h"
 #include "export/report/pdf_printer.h"
 #include "export/report/surgical_plan.h"
@@ -84,6 +85,12 @@ ReportFrame caseFrame(const CTarveluneDoc& doc, const QString& lockedText) {
   texts.birthday = formatReportDate(model.getBirthday());
   texts.scanDate = formatReportDate(volume ? attributeText(volume, "DicomDate") : QString());
   frame.surgeryDate = formatSurgeryDate(surgery);
+  if (const db::IDatabase* catalogue = ImplantEnvironment::current().database();
+      catalogue && isSampleCatalogue(*catalogue)) {
+    frame.notice = label(
+        "Planned with the sample catalogue, which is made up: its implants, sleeves and "
+        "drills do not exist. Not for surgery.");
+  }
   return frame;
 }
 
@@ -175,6 +182,18 @@ bool Exports::exportSurgicalPlan() {
     m_doc.prompts().debugSlot(QStringLiteral("The surgical plan of this edition is not built."));
     return false;
   }
+  // The plan is printed beside the case, so a case without a file gets none, and nothing of it
+  // is written or marked.
+  const QString geometryFile = m_doc.storage().getGeometryFilePath();
+  if (geometryFile.isEmpty()) {
+    m_doc.prompts().critical(
+        QCoreApplication::translate("Export",
+                                    "The surgical plan cannot be printed before the case is "
+                                    "saved."),
+        QCoreApplication::translate("Export", "Surgical Plan"));
+    m_exportAttempted = 0;
+    return false;
+  }
   if (!registerExport(0, true, false, 4)) return true;
 
   CaseSession& session = m_doc.session();
@@ -233,16 +252,6 @@ bool Exports::exportSurgicalPlan() {
   }
   m_doc.storage().versions().setVersionLock(session.getActiveVersionIndex(), true, true, false);
 
-  const QString geometryFile = m_doc.storage().getGeometryFilePath();
-  if (geometryFile.isEmpty()) {
-    m_doc.prompts().critical(
-        QCoreApplication::translate("Export",
-                                    "The surgical plan cannot be printed before the case is "
-                                    "saved."),
-        QCoreApplication::translate("Export", "Surgical Plan"));
-    m_exportAttempted = 0;
-    return false;
-  }
   const QString pdfPath =
       QFileInfo(geometryFile).absolutePath() + QStringLiteral("/SurgicalPlan.pdf");
   m_doc.storage().m_surgicalPlanFile = pdfPath;
