@@ -25,7 +25,9 @@
 #include "planning/case/case_session.h"
 #include "planning/case/object_kinds.h"
 #include "planning/commands/command_router.h"
+#include "planning/display/display_state.h"
 #include "planning/storage/case_storage.h"
+#include "planning/storage/case_versions.h"
 #include "planning/tarvelune_doc.h"
 #include "planning/window_interfaces.h"
 #include "storage/case_environment.h"
@@ -206,6 +208,75 @@ TEST_F(TemplateExport, ACancelledChoiceIsNoAttemptAndOnlyOneTemplateIsExported) 
   addMesh(model, "Stent-old")->setPolyData(tetrahedron(2));
   EXPECT_FALSE(doc.exports().exportStentStl(true));
   EXPECT_EQ(prompts.fileRequests.size(), 1u);  // no file is asked for
+}
+
+// Each export's marks as the case keeps them: the date under its own key, and on a version's first
+// export for production the flag, the name, the comment, the stamp and the lock.
+TEST_F(TemplateExport, EachKindOfExportMarksTheVersionAsItsRowSays) {
+  ON_Layer& layer = *model.getCurrentVersionLayer();
+  setAttribute(&layer, "Version 1", "comment");
+  const std::u16string name = layer.m_name;
+  const std::regex utcSeconds(R"(\d{4}-\d\d-\d\d \d\d:\d\d:\d\d)");
+  const std::regex milliseconds(R"(\d{4}-\d\d-\d\d \d\d:\d\d:\d\d\.\d{3})");
+  const auto date = [&](const char* key) { return attributeText(&layer, key).toStdString(); };
+
+  EXPECT_TRUE(doc.exports().markExported(kPlanningExportMark));
+  EXPECT_TRUE(std::regex_match(date("cadexportdate"), utcSeconds)) << date("cadexportdate");
+  EXPECT_EQ(date("export"), "true");
+  EXPECT_EQ(layer.m_name, name + u" exported for production (CAD)");
+  EXPECT_EQ(attributeText(&layer, "comment"), "Version 1 Locked by exporting surgical plan.");
+  EXPECT_TRUE(session.isVersionLocked());
+
+  // Later exports of the version renew their dates and change neither name nor comment; the
+  // template and the surgical plan lock it each time.
+  doc.storage().versions().setVersionLock(session.getActiveVersionIndex(), false, false, false);
+  EXPECT_TRUE(doc.exports().markExported(kPlanningExportMark));
+  EXPECT_FALSE(session.isVersionLocked());
+  for (const ExportMark* mark : {&kStentExportMark, &kSurgicalPlanExportMark}) {
+    SCOPED_TRACE(mark->dateKey);
+    doc.storage().versions().setVersionLock(session.getActiveVersionIndex(), false, false, false);
+    EXPECT_TRUE(doc.exports().markExported(*mark));
+    EXPECT_TRUE(session.isVersionLocked());
+  }
+  EXPECT_TRUE(std::regex_match(date("stentExportDate"), utcSeconds));
+  EXPECT_TRUE(std::regex_match(date("surgicalexportdate"), milliseconds));
+  EXPECT_EQ(layer.m_name, name + u" exported for production (CAD)");
+  EXPECT_EQ(attributeText(&layer, "comment"), "Version 1 Locked by exporting surgical plan.");
+}
+
+TEST_F(TemplateExport, AnEarlyOrderLeavesTheNewVersionOpenAndALaterOneOnlyRenewsItsDate) {
+  ON_Layer& layer = *model.getCurrentVersionLayer();
+  setAttribute(&layer, "Version 1", "comment");
+  doc.exports().earlyPurchaseOrder = true;
+  EXPECT_TRUE(doc.exports().markPoExport());
+  EXPECT_EQ(attributeText(&layer, "export"), "true");
+  EXPECT_FALSE(attributeText(&layer, "POexportdate").isEmpty());
+  EXPECT_EQ(attributeText(&layer, "comment"), "Version 1 Exported, but not locked (early PO).");
+  EXPECT_TRUE(QString::fromStdU16String(layer.m_name).endsWith(" exported for production (CAD)"));
+  EXPECT_FALSE(session.isVersionLocked());
+  EXPECT_FALSE(session.isModified());  // saved
+  EXPECT_FALSE(doc.exports().earlyPurchaseOrder);
+  EXPECT_EQ(attributeText(model.getVersionLayer(0), "iExportCount"), "1");
+
+  // The version is exported now: a second order only renews the date, and leaves the flag be.
+  setAttribute(&layer, "2000-01-01 00:00:00", "POexportdate");
+  doc.exports().earlyPurchaseOrder = true;
+  EXPECT_TRUE(doc.exports().markPoExport());
+  EXPECT_NE(attributeText(&layer, "POexportdate"), "2000-01-01 00:00:00");
+  EXPECT_EQ(attributeText(&layer, "comment"), "Version 1 Exported, but not locked (early PO).");
+  EXPECT_FALSE(session.isVersionLocked());
+  EXPECT_TRUE(doc.exports().earlyPurchaseOrder);
+}
+
+TEST_F(TemplateExport, TheExportStepPutsAwayTheBitePlanesAndTheCanals) {
+  DisplayState& display = doc.display();
+  display.setShowImplicitPlanes(true);
+  display.setNerveShown(true, 0);
+  display.setNerveShown(true, 1);
+  doc.runGuiCommand(Export, kCommandOn);
+  EXPECT_FALSE(session.options().m_bShowImplicitPlanes);
+  EXPECT_FALSE(display.isNerveShown(0));
+  EXPECT_FALSE(display.isNerveShown(1));
 }
 
 const ON_Xform kImplantPlacement =

@@ -22,6 +22,7 @@
 #include "planning/case/case_session.h"
 #include "planning/case/object_kinds.h"
 #include "planning/commands/command_router.h"
+#include "planning/display/display_state.h"
 #include "planning/storage/case_storage.h"
 #include "planning/storage/case_versions.h"
 #include "planning/tarvelune_doc.h"
@@ -45,10 +46,6 @@ QString cadPathOf(const QString& stlPath) {
   const int dot = stlPath.lastIndexOf('.');
   const int slash = stlPath.lastIndexOf('/');
   return (dot > slash ? stlPath.left(dot) : stlPath) + QStringLiteral(".3dm");
-}
-
-QString nowForMarks() {
-  return QString::fromStdString(formatDateTimeUtc(QDateTime::currentDateTime(), true, false));
 }
 
 bool hasTriangles(vtkPolyData* mesh) {
@@ -94,6 +91,10 @@ void Exports::addCommands() {
   commands.add({Export,
                 [this](Command& command) {
                   m_doc.help().hideHelpWindow();
+                  // What the planning steps drew over the views has no part in the export.
+                  DisplayState& display = m_doc.display();
+                  display.setShowImplicitPlanes(false);
+                  for (const int side : {0, 1}) display.setNerveShown(false, side);
                   m_doc.workflow().openProcessStep(Export, command.on);
                   if (command.on) m_doc.help().showHelpIfEnabled(Export);
                   return Ending::Stop;
@@ -285,15 +286,58 @@ int Exports::incrementStentExportCount() {
 }
 
 bool Exports::markStentExported(bool save) {
+  ExportMark mark = kStentExportMark;
+  mark.save = save;
+  return markExported(mark);
+}
+
+bool Exports::markExported(const ExportMark& mark, const QDateTime& when) {
   CaseSession& session = m_doc.session();
   oxaDocument& model = session.model();
   ON_Layer* version = model.getCurrentVersionLayer();
-  const bool exportedBefore = !attributeText(version, "export").isEmpty();
-  setAttribute(version, nowForMarks(), "stentExportDate");
-  if (!exportedBefore) setAttribute(version, QStringLiteral("true"), "export");
-  model.stampVersionSave(version->m_layer_index, m_doc.account().getUserId().toInt());
-  return m_doc.storage().versions().setVersionLock(session.getActiveVersionIndex(), save, true,
-                                                   true);
+  // Taken now, after everything that this export wrote: a mark of the same export made before
+  // is not made twice.
+  const bool exportedBefore = !version || !attributeText(version, "export").isEmpty();
+  if (version)
+    setAttribute(version, formatDateTime(when, mark.utc, mark.milliseconds), mark.dateKey);
+  if (exportedBefore && !mark.everyTime) return true;
+
+  if (version) {
+    setAttribute(version, QStringLiteral("true"), "export");
+    if (!exportedBefore) {
+      version->m_name += QString::fromLatin1(mark.nameSuffix).toStdU16String();
+      QString comment;
+      if (mark.lockText && getStringAttribute(version, comment, "comment")) {
+        setAttribute(
+            version,
+            comment + ' ' + QCoreApplication::translate("Export_LockVersion", mark.lockText),
+            "comment");
+      }
+    }
+  }
+  const int active = session.getActiveVersionIndex();
+  model.stampVersionSave(version ? version->m_layer_index : active,
+                         m_doc.account().getUserId().toInt());
+  return m_doc.storage().versions().setVersionLock(active, mark.save, mark.lock, mark.upload);
+}
+
+bool Exports::markPoExport() {
+  if (!registerExport(0, false, false, 1)) return false;
+  // The order has been placed: that is the export.
+  incrementExportCount();
+  const ON_Layer* version = m_doc.session().model().getCurrentVersionLayer();
+  if (!version || !attributeText(version, "export").isEmpty()) {
+    markExported(kPurchaseOrderExportMark);
+    return true;
+  }
+  ExportMark mark = kPurchaseOrderExportMark;
+  if (earlyPurchaseOrder) {
+    mark.lockText = "Exported, but not locked (early PO).";
+    mark.lock = false;
+  }
+  earlyPurchaseOrder = false;
+  markExported(mark);
+  return true;
 }
 
 bool Exports::scheduleReportExport() {

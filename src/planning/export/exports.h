@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QDateTime>
 #include <QString>
 #include <QTimer>
 #include <cstdint>
@@ -17,6 +18,37 @@ struct TemplateFiles;
 /// Whether the Tandel kit's elements are kept apart: no implant uses kit 95, or every implant and
 /// pin does. Over the current version.
 bool isKit95NotMixed(const oxaDocument& model);
+
+/// How one kind of export marks the version that it was made from: the date under its own key,
+/// and on the version's first export for production the "export" flag, a suffix to the version's
+/// name, a line of the comment, the save stamp and the lock.
+struct ExportMark {
+  const char* dateKey;
+  bool utc = true;
+  bool milliseconds = false;
+  /// Appended to the version's name on its first export; none when empty.
+  const char* nameSuffix = "";
+  /// Appended to the version's comment on its first export (translated in "Export_LockVersion").
+  const char* lockText = nullptr;
+  /// Flags the version as exported, stamps it and locks it on every export, not on the first only.
+  bool everyTime = false;
+  bool save = true;
+  bool lock = true;
+  bool upload = true;
+};
+
+inline const ExportMark kStentExportMark{.dateKey = "stentExportDate", .everyTime = true};
+inline const ExportMark kPlanningExportMark{.dateKey = "cadexportdate",
+                                            .nameSuffix = " exported for production (CAD)",
+                                            .lockText = "Locked by exporting surgical plan."};
+inline const ExportMark kSurgicalPlanExportMark{.dateKey = "surgicalexportdate",
+                                                .utc = false,
+                                                .milliseconds = true,
+                                                .everyTime = true,
+                                                .upload = false};
+inline const ExportMark kPurchaseOrderExportMark{.dateKey = "POexportdate",
+                                                 .nameSuffix = " exported for production (CAD)",
+                                                 .lockText = "Locked by executing PO Order."};
 
 /// The Export step: its commands, the template and planning exports, and the bookkeeping of what
 /// left the program for production.
@@ -81,6 +113,16 @@ class Exports {
   /// "stentExportDate" and, the first time, "export"; the version is stamped and locked, and with
   /// `save` the case is saved. False if the save failed.
   bool markStentExported(bool save);
+  /// Marks the current version as `mark` says, with the time `when` under its date key. Without a
+  /// version layer nothing is written, and only a mark of `everyTime` stamps and locks the active
+  /// version. False if the lock's save failed.
+  bool markExported(const ExportMark& mark, const QDateTime& when = QDateTime::currentDateTime());
+  /// The marks of a purchase order that has been placed: counted, and on the version's first
+  /// export locked, or, while `earlyPurchaseOrder` is set, saved and uploaded but left open.
+  bool markPoExport();
+  /// Set when a new case asks for its order at once: its first order leaves the version open.
+  /// Cleared by the order that marks a version first.
+  bool earlyPurchaseOrder = false;
 
   /// What the template export writes, taken from the current version; none without exactly one
   /// template with triangles.
@@ -92,8 +134,7 @@ class Exports {
   bool exportPlanning();
   int incrementCounter(const char* key);
 
-  /// "cadexportdate" and, the first time, "export", the name and comment texts, stamp and lock.
-  bool markPlanningExported();
+  bool markPlanningExported() { return markExported(kPlanningExportMark); }
 
   CTarveluneDoc& m_doc;
   int32_t m_exportAttempted = 0;

@@ -277,27 +277,3 @@ bool Exports::exportAbutmentsStl(const QString& path, const QString& exportName,
   if (!written) m_doc.prompts().debugSlot(error);
   return written;
 }
-
-bool Exports::markPlanningExported() {
-  CaseSession& session = m_doc.session();
-  oxaDocument& model = session.model();
-  ON_Layer* version = model.getCurrentVersionLayer();
-  if (!version) return true;
-  setAttribute(version,
-               QString::fromStdString(formatDateTimeUtc(QDateTime::currentDateTime(), true, false)),
-               "cadexportdate");
-  if (!attributeText(version, "export").isEmpty()) return true;
-  setAttribute(version, QStringLiteral("true"), "export");
-  version->m_name += u" exported for production (CAD)";
-  QString comment;
-  if (getStringAttribute(version, comment, "comment")) {
-    setAttribute(
-        version,
-        comment + ' ' +
-            QCoreApplication::translate("Export_LockVersion", "Locked by exporting surgical plan."),
-        "comment");
-  }
-  model.stampVersionSave(version->m_layer_index, m_doc.account().getUserId().toInt());
-  return m_doc.storage().versions().setVersionLock(session.getActiveVersionIndex(), true, true,
-                                                   true);
-}

@@ -245,12 +245,7 @@ bool Exports::exportSurgicalPlan() {
 
   // What is marked was written: the version carries the date of the plan and is locked.
   incrementExportCount();
-  if (ON_Layer* layer = model.getCurrentVersionLayer()) {
-    setAttribute(layer, formatDateTime(exportTime, false, true), "surgicalexportdate");
-    setAttribute(layer, QStringLiteral("true"), "export");
-    model.stampVersionSave(layer->m_layer_index, m_doc.account().getUserId().toInt());
-  }
-  m_doc.storage().versions().setVersionLock(session.getActiveVersionIndex(), true, true, false);
+  markExported(kSurgicalPlanExportMark, exportTime);
 
   const QString pdfPath =
       QFileInfo(geometryFile).absolutePath() + QStringLiteral("/SurgicalPlan.pdf");
