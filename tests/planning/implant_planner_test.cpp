@@ -3,15 +3,18 @@
 
 #include <QSignalSpy>
 
+#include <array>
 #include <numbers>
 
 #include "anatomy/nerves/nerve.h"
 #include "anatomy/nerves/nerve_collision_detector.h"
 #include "casefile/document.h"
 #include "casefile/user_data.h"
+#include "casefile/user_strings.h"
 #include "catalogue/catalogue.h"
 #include "implants/implant.h"
 #include "implants/implant_environment.h"
+#include "implants/kits/surgical_kit_list.h"
 #include "kernel/base/vector.h"
 #include "kernel/nurbs/geometry/parametric_geometry.h"
 #include "planning/account_settings.h"
@@ -20,6 +23,7 @@
 #include "planning/case/case_session.h"
 #include "planning/commands/command_router.h"
 #include "planning/implants/implant_planner.h"
+#include "planning/implants/surgical_kit_change.h"
 #include "planning/implants/tooth_geometry.h"
 #include "planning/remote_xform.h"
 #include "planning/selection/selection.h"
@@ -32,6 +36,7 @@
 #include "storage/case_reading.h"
 #include "storage/case_writing.h"
 #include "storage/versions.h"
+#include "support/surgical_kits.h"
 #include "tests/catalogue/scratch_catalogue.h"
 #include "tests/planning/viewed_document.h"
 #include "tests/support/fake_step_bar.h"
@@ -587,3 +592,95 @@ TEST(ToothGeometry, TheModelAxisComparesSizesAsNumbers) {
 }
 
 }  // namespace
+
+TEST_F(ImplantPlanning, AnotherKitIsOfferedToTheImplantsThatSuitItAndToLockedOnesOnRequest) {
+  oxaImplant* unlocked = insert(3, 5, "SMP-ST-40-100");
+  oxaImplant* locked = insert(4, 6, "SMP-ST-40-100");
+  // The active one, as the last inserted.
+  oxaImplant* chosen = insert(3, 6, "SMP-ST-40-100");
+  ASSERT_TRUE(chosen && unlocked && locked);
+  doc.objects().setPositionLocked(&locked->mesh, true);
+  ASSERT_EQ(doc.selection().getActiveImplant(), chosen);
+  const int sample = chosen->getSurgicalKitEnum();
+  ASSERT_NE(sample, 0);
+  const SurgicalKitList kits(*chosen);
+  const QString noKit = kits.nameOf(0);
+  ASSERT_FALSE(noKit.isEmpty());
+
+  struct Row {
+    QMessageBox::StandardButton answer;
+    bool ticked;
+    std::array<int, 3> kits;  // chosen, unlocked, locked
+  };
+  for (const auto& [answer, ticked, expected] :
+       {Row{QMessageBox::Cancel, true, {sample, sample, sample}},
+        Row{QMessageBox::No, true, {0, sample, sample}},
+        Row{QMessageBox::Yes, false, {0, 0, sample}}, Row{QMessageBox::Yes, true, {0, 0, 0}}}) {
+    for (oxaImplant* implant : {chosen, unlocked, locked}) implant->setSurgicalKit(sample);
+    prompts.shown.clear();
+    prompts.menus.clear();
+    prompts.menuChoices = {noKit};
+    prompts.answers = {answer};
+    prompts.checkBoxes = {ticked};
+    doc.executeCommand(ChangeSurgicalKit);
+
+    ASSERT_EQ(prompts.menus.size(), 1u);
+    EXPECT_EQ(prompts.menus[0].current, kits.nameOf(sample));
+    EXPECT_TRUE(prompts.menus[0].entries.contains(noKit));
+    ASSERT_EQ(prompts.shown.size(), 1u);
+    EXPECT_EQ(prompts.shown[0].title, "Apply to all");
+    EXPECT_EQ(prompts.shown[0].text,
+              QString("Apply '%1' kit also to 1 unlocked and 1 locked implants ?").arg(noKit));
+    EXPECT_EQ(prompts.shown[0].checkBox, "Apply kit change to locked implants too");
+    EXPECT_EQ((std::array{chosen->getSurgicalKitEnum(), unlocked->getSurgicalKitEnum(),
+                          locked->getSurgicalKitEnum()}),
+              expected)
+        << answer << ticked;
+  }
+}
+
+TEST_F(ImplantPlanning, ADismissedKitMenuOrALockChangesNoKit) {
+  oxaImplant* implant = insert(3, 6, "SMP-ST-40-100");
+  ASSERT_NE(implant, nullptr);
+  doc.selection().activateImplant(implant, false, false);
+  const int kit = implant->getSurgicalKitEnum();
+
+  prompts.menuChoices = {QString()};
+  EXPECT_FALSE(changeSurgicalKit(doc, implant));
+  EXPECT_EQ(prompts.menus.size(), 1u);
+  // Alone in the version, the implant asks nobody else.
+  const QString noKit = SurgicalKitList(*implant).nameOf(0);
+  prompts.menuChoices = {noKit};
+  doc.executeCommand(ChangeSurgicalKit);
+  EXPECT_EQ(implant->getSurgicalKitEnum(), 0);
+  EXPECT_TRUE(prompts.shown.empty());
+  implant->setSurgicalKit(kit);
+
+  doc.objects().setPositionLocked(&implant->mesh, true);
+  session.SetModifiedFlag(false);
+  EXPECT_FALSE(changeSurgicalKit(doc, implant));
+  EXPECT_FALSE(session.isModified());
+  doc.objects().setPositionLocked(&implant->mesh, false);
+  setVersionLocked(session.model(), session.getActiveVersionIndex(), true);
+  session.SetModifiedFlag(false);
+  EXPECT_FALSE(changeSurgicalKit(doc, implant));
+  EXPECT_FALSE(session.isModified());
+  EXPECT_EQ(prompts.menus.size(), 2u);
+  EXPECT_EQ(implant->getSurgicalKitEnum(), kit);
+}
+
+TEST_F(ImplantPlanning, TheStepWarnsOfTandelKitsMixedWithOtherElementsAndStillOpens) {
+  oxaImplant* tandel = insert(3, 6, "SMP-ST-40-100");
+  oxaImplant* other = insert(3, 5, "SMP-ST-40-100");
+  ASSERT_TRUE(tandel && other);
+  setIntAttribute(tandel, oxaSurgicalKit::Travex_Tandel, "SurgicalKitEnum");
+  const auto warnings = [&] {
+    prompts.shown.clear();
+    doc.executeCommand(Implants, kCommandOn);
+    return std::ranges::count(prompts.shown, QString("Haldo Tandel"), &Prompt::title);
+  };
+  EXPECT_EQ(warnings(), 1);
+  EXPECT_EQ(doc.workflow().getCurrentGuiCommand(), Implants);
+  setIntAttribute(other, oxaSurgicalKit::Travex_Tandel, "SurgicalKitEnum");
+  EXPECT_EQ(warnings(), 0);
+}

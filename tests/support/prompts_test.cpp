@@ -3,6 +3,7 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QCheckBox>
+#include <QMenu>
 #include <QTest>
 #include <QTimer>
 
@@ -41,6 +42,48 @@ TEST(DialogPrompts, TheRepeatFlagFollowsItsCheckBox) {
     DialogPrompts().infoSlot("Notice", "", true, true, &repeat);
     EXPECT_EQ(repeat, !ticked);
   }
+}
+
+TEST(DialogPrompts, AnOwnCheckBoxStartsAsAskedAndComesBackAsLeft) {
+  for (const bool ticked : {false, true}) {
+    onNextBox([ticked](QMessageBox& box) {
+      ASSERT_NE(box.checkBox(), nullptr);
+      EXPECT_EQ(box.checkBox()->text(), "Locked ones too");
+      EXPECT_TRUE(box.checkBox()->isChecked());
+      box.checkBox()->setChecked(ticked);
+      box.button(QMessageBox::Yes)->click();
+    });
+    const PromptAnswer answer = DialogPrompts().show({.text = "All?",
+                                                      .buttons = QMessageBox::Yes | QMessageBox::No,
+                                                      .checkBox = "Locked ones too",
+                                                      .checkBoxChecked = true});
+    EXPECT_EQ(answer.button, QMessageBox::Yes);
+    EXPECT_EQ(answer.checkBoxChecked, ticked);
+    EXPECT_FALSE(answer.doNotRepeat);
+  }
+}
+
+TEST(DialogPrompts, AMenuGroupsItsEntriesAndMarksTheCurrentOne) {
+  QTimer::singleShot(0, [] {
+    auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+    ASSERT_NE(menu, nullptr);
+    QStringList top;
+    QMenu* group = nullptr;
+    for (QAction* action : menu->actions()) {
+      top << action->text();
+      if (action->menu()) group = action->menu();
+    }
+    EXPECT_EQ(top, (QStringList{"No kit", "A && B", "Ulmer"}));
+    EXPECT_TRUE(menu->actions()[1]->isChecked());
+    ASSERT_NE(group, nullptr);
+    ASSERT_EQ(group->actions().size(), 2);
+    group->actions()[1]->trigger();
+    menu->close();
+  });
+  EXPECT_EQ(DialogPrompts().chooseFromMenu({.entries = {"No kit", "Ulmer 1", "A & B", "Ulmer 2"},
+                                            .groups = {"Ulmer "},
+                                            .current = "A & B"}),
+            "Ulmer 2");
 }
 
 TEST(DialogPrompts, EscapeIsNeverAYes) {

@@ -17,9 +17,14 @@ class ScriptedPrompts final : public UserPrompts {
   /// An empty list cancels the chooser.
   std::deque<QStringList> files;
   bool ticksDoNotRepeat = false;
+  /// The entries chosen from menus in turn; an empty one dismisses the menu.
+  std::deque<QString> menuChoices;
+  /// The states in which the prompts' own check boxes are left; without one, as it was offered.
+  std::deque<bool> checkBoxes;
 
   std::vector<Prompt> shown;
   std::vector<FileRequest> fileRequests;
+  std::vector<MenuRequest> menus;
 
   /// All that was shown, a line a box.
   std::string text() const {
@@ -33,7 +38,19 @@ class ScriptedPrompts final : public UserPrompts {
     if (!prompt.modal) return {};
     const auto button =
         prompt.buttons == QMessageBox::Ok ? QMessageBox::Ok : next(answers, prompt.text);
-    return {button, prompt.offerNotToRepeat && ticksDoNotRepeat};
+    bool checked = prompt.checkBoxChecked;
+    if (!prompt.checkBox.isEmpty() && !checkBoxes.empty()) {
+      checked = checkBoxes.front();
+      checkBoxes.pop_front();
+    }
+    return {.button = button,
+            .doNotRepeat = prompt.offerNotToRepeat && ticksDoNotRepeat,
+            .checkBoxChecked = !prompt.checkBox.isEmpty() && checked};
+  }
+
+  QString chooseFromMenu(const MenuRequest& request) override {
+    menus.push_back(request);
+    return next(menuChoices, request.entries.join(", "));
   }
 
   QStringList chooseFiles(const FileRequest& request) override {

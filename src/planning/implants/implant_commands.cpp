@@ -13,7 +13,9 @@
 #include "planning/case/case_session.h"
 #include "planning/commands/command_router.h"
 #include "planning/display/display_state.h"
+#include "planning/export/exports.h"
 #include "planning/implants/implant_planner.h"
+#include "planning/implants/surgical_kit_change.h"
 #include "planning/refresh_queue.h"
 #include "planning/remote_mirror.h"
 #include "planning/selection/selection.h"
@@ -21,6 +23,7 @@
 #include "planning/views/slice_views.h"
 #include "planning/window_interfaces.h"
 #include "planning/workflow/workflow.h"
+#include "support/prompts/kit_notices.h"
 #include "support/prompts/user_prompts.h"
 
 namespace {
@@ -96,7 +99,8 @@ struct ImplantRows {
       bar().setStepCommand(NoGuiCommand);
     }
     doc.workflow().prepareProcessStep(oxaGuiCommand::Implants, on);
-    // TODO(isKit95NotMixed): the Tandel kit's elements may not be mixed with other elements.
+    // The step still opens: the user is to mend the planning in it.
+    if (!isKit95NotMixed(doc.session().model())) showTandelMixWarning(doc.prompts());
     doc.ui().request(Refresh::MiddleToolbars | Refresh::BottomToolbar | Refresh::RenderAll);
     return Ending::Finish;
   }
@@ -381,6 +385,11 @@ void addImplantCommands(CTarveluneDoc& doc) {
   commands.add({ImplActivateNext, with(&ImplantRows::activateNeighbour)});
   commands.add({ImplActivatePrev, with(&ImplantRows::activateNeighbour)});
   commands.add({ChangeImplant, with(&ImplantRows::changeImplant)});
+  commands.add({ChangeSurgicalKit, [&doc](Command&) {
+                  changeSurgicalKit(doc, doc.selection().getActiveImplant());
+                  doc.ui().request(Refresh::MiddleToolbars);
+                  return Ending::Finish;
+                }});
   commands.add({ToolbarMGoToImplant, [&doc](Command&) {
                   if (oxaImplant* implant = doc.selection().getActiveImplant())
                     doc.selection().activateImplant(implant, false, true);

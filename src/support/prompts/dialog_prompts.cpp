@@ -4,9 +4,11 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QFileDialog>
+#include <QMenu>
 #include <QScreen>
 #include <QTextDocument>
 #include <QTimer>
+#include <algorithm>
 
 #include "kernel/base/log.h"
 
@@ -35,6 +37,12 @@ QMessageBox* DialogPrompts::createMessageBox(const Prompt& prompt) const {
   if (prompt.offerNotToRepeat) {
     box->setCheckBox(
         new QCheckBox(QCoreApplication::translate("MacGUI", "don't show this message again"), box));
+  } else if (!prompt.checkBox.isEmpty()) {
+    auto* check = new QCheckBox(prompt.checkBox, box);
+    check->setChecked(prompt.checkBoxChecked);
+    check->setLayoutDirection(Qt::RightToLeft);
+    check->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    box->setCheckBox(check);
   }
   if (prompt.staysOnTop) {
     box->setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowStaysOnTopHint);
@@ -60,8 +68,10 @@ PromptAnswer DialogPrompts::show(const Prompt& prompt) {
   }
   box->exec();
   if (!box) return {};
-  const PromptAnswer answer{box->standardButton(box->clickedButton()),
-                            box->checkBox() && box->checkBox()->isChecked()};
+  const bool ticked = box->checkBox() && box->checkBox()->isChecked();
+  const PromptAnswer answer{.button = box->standardButton(box->clickedButton()),
+                            .doNotRepeat = prompt.offerNotToRepeat && ticked,
+                            .checkBoxChecked = prompt.checkBox.isEmpty() ? false : ticked};
   delete box;
   return answer;
 }
@@ -86,6 +96,36 @@ QStringList DialogPrompts::chooseFiles(const FileRequest& request) {
       break;
   }
   chosen.removeAll({});
+  return chosen;
+}
+
+QString DialogPrompts::chooseFromMenu(const MenuRequest& request) {
+  if (!prepareToPrompt()) return {};
+  QMenu menu(request.parent ? request.parent : m_mainWindow.data());
+  QString chosen;
+  const auto add = [&](QMenu& into, const QString& entry) {
+    // Doubled, so that "&" is shown and not taken for a mnemonic.
+    QAction* action = into.addAction(QString(entry).replace('&', "&&"));
+    action->setCheckable(entry == request.current);
+    action->setChecked(entry == request.current);
+    QObject::connect(action, &QAction::triggered, &menu, [&chosen, entry] { chosen = entry; });
+  };
+  const auto groupOf = [&](const QString& entry) {
+    return std::find_if(request.groups.begin(), request.groups.end(),
+                        [&](const QString& group) { return entry.contains(group); });
+  };
+  for (const QString& entry : request.entries) {
+    if (groupOf(entry) == request.groups.end()) add(menu, entry);
+  }
+  for (const QString& group : request.groups) {
+    QMenu* sub = nullptr;
+    for (const QString& entry : request.entries) {
+      if (groupOf(entry) == request.groups.end() || *groupOf(entry) != group) continue;
+      if (!sub) sub = menu.addMenu(QString(group).trimmed().replace('&', "&&"));
+      add(*sub, entry);
+    }
+  }
+  menu.exec(QCursor::pos());
   return chosen;
 }
 

@@ -19,6 +19,7 @@ class DialogPrompts final : public UserPrompts {
 
   PromptAnswer show(const Prompt& prompt) override;
   QStringList chooseFiles(const FileRequest& request) override;
+  QString chooseFromMenu(const MenuRequest& request) override;
 
  private:
   bool prepareToPrompt();

@@ -22,6 +22,10 @@ struct Prompt {
   /// A box that is not modal answers `NoButton` at once.
   bool modal = true;
   bool offerNotToRepeat = false;
+  /// A check box of our own under the text, stretched over the box's width; not with
+  /// `offerNotToRepeat`.
+  QString checkBox = {};
+  bool checkBoxChecked = false;
   /// Above every window, and free of the main window.
   bool staysOnTop = false;
   /// On the screen under the mouse instead of the main window's.
@@ -34,6 +38,20 @@ struct Prompt {
 struct PromptAnswer {
   QMessageBox::StandardButton button = QMessageBox::NoButton;
   bool doNotRepeat = false;
+  /// The state of the prompt's own check box when the box closed.
+  bool checkBoxChecked = false;
+};
+
+/// A pop-up menu at the mouse.
+struct MenuRequest {
+  QStringList entries = {};
+  /// The entries that contain one of these texts stand in a sub-menu of that name; the others
+  /// above the sub-menus.
+  QStringList groups = {};
+  /// The entry that equals it is marked.
+  QString current = {};
+  /// The main window when null.
+  QWidget* parent = nullptr;
 };
 
 struct FileRequest {
@@ -56,6 +74,8 @@ class UserPrompts {
   virtual PromptAnswer show(const Prompt& prompt) = 0;
   /// Empty when the user cancels.
   virtual QStringList chooseFiles(const FileRequest& request) = 0;
+  /// The chosen entry as it was given, or an empty text when the menu was dismissed.
+  virtual QString chooseFromMenu(const MenuRequest& request) = 0;
 
   /// The first choice, or an empty text.
   QString chooseFile(const FileRequest& request) { return chooseFiles(request).value(0); }
