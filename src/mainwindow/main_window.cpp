@@ -11,10 +11,12 @@
 #include "mainwindow/bars/toolbar_strips.h"
 #include "mainwindow/bars/visibility_bar.h"
 #include "mainwindow/help/help_presenter.h"
+#include "mainwindow/implant_chart.h"
 #include "mainwindow/keyboard_shortcuts.h"
 #include "mainwindow/panel/middle_toolbars.h"
 #include "mainwindow/point_matching.h"
 #include "mainwindow/steps/step_bar.h"
+#include "mainwindow/steps/step_table.h"
 #include "mainwindow/steps/top_toolbar.h"
 #include "mainwindow/view_buttons.h"
 #include "mainwindow/view_grid.h"
@@ -64,7 +66,10 @@ MainWindow::MainWindow(CTarveluneDoc& doc, ViewGroup& views,
   m_middleToolbars = std::make_unique<MiddleToolbars>(doc, *m_stepBar, *m_strips, *m_helpPresenter);
   m_visibilityBar = new VisibilityBar(doc);
   m_strips->bottom().setContent(m_visibilityBar);
-  // TODO(ImplantChart): the implant dialogs, and their connections with the 3-D and the axial view.
+  m_implantChart = std::make_unique<ImplantChart>(doc, *m_viewGrid, *m_stepBar, *this);
+  m_stepBar->submenuStandsAside = [chart = m_implantChart.get()](int step) {
+    return step == kImplantsStep && chart->standsInForSubmenu();
+  };
   // TODO(showConsole): the console of "-Console".
   connect(&views, &ViewGroup::measurePanelShown, m_helpWindow, &HelpWindow::hideAndReset);
   // A screen print is not to show the patient's name.
@@ -79,6 +84,7 @@ MainWindow::MainWindow(CTarveluneDoc& doc, ViewGroup& views,
 
 MainWindow::~MainWindow() {
   if (const auto shell = m_shellInterface.lock()) shell->sendGoodbye();
+  m_stepBar->submenuStandsAside = nullptr;
   m_doc.surroundings().window = nullptr;
   m_doc.surroundings().stepBar = nullptr;
   m_doc.surroundings().help = nullptr;

@@ -7,6 +7,7 @@
 class AnchoredHelpWindow;
 class CTarveluneDoc;
 class HelpPresenter;
+class ImplantChart;
 class KeyboardShortcuts;
 class MiddleToolbars;
 class PointMatching;
@@ -57,6 +58,8 @@ class MainWindow : public QMainWindow {
   HelpPresenter& helpPresenter() const { return *m_helpPresenter; }
   /// The rough placement of a scan by point pairs.
   PointMatching& pointMatching() const { return *m_pointMatching; }
+  /// The tooth chart and the preferred implant.
+  ImplantChart& implantChart() const { return *m_implantChart; }
 
   /// In MiB.
   static std::uint64_t getVideoMemory();
@@ -100,4 +103,5 @@ class MainWindow : public QMainWindow {
   std::unique_ptr<KeyboardShortcuts> m_shortcuts;
   std::unique_ptr<WindowShell> m_shell;
   std::unique_ptr<PointMatching> m_pointMatching;
+  std::unique_ptr<ImplantChart> m_implantChart;
 };

@@ -148,3 +148,4 @@ IApplicationServices& CTarveluneDoc::application() const {
 IWindowShell& CTarveluneDoc::window() const { return orIdle(m_surroundings.window); }
 IStepBar& CTarveluneDoc::stepBar() const { return orIdle(m_surroundings.stepBar); }
 IHelpPresenter& CTarveluneDoc::help() const { return orIdle(m_surroundings.help); }
+IImplantChart& CTarveluneDoc::implantChart() const { return orIdle(m_surroundings.implantChart); }

@@ -15,6 +15,7 @@ class DisplayState;
 class Exports;
 class IApplicationServices;
 class IHelpPresenter;
+class IImplantChart;
 class ImplantPlanner;
 class Importers;
 class IRemoteMirror;
@@ -79,6 +80,7 @@ class CTarveluneDoc final : public ICommandSink {
     IWindowShell* window = nullptr;
     IStepBar* stepBar = nullptr;
     IHelpPresenter* help = nullptr;
+    IImplantChart* implantChart = nullptr;
     IRemoteMirror* remoteMirror = nullptr;
   };
   Surroundings& surroundings() { return m_surroundings; }
@@ -87,6 +89,7 @@ class CTarveluneDoc final : public ICommandSink {
   IWindowShell& window() const;
   IStepBar& stepBar() const;
   IHelpPresenter& help() const;
+  IImplantChart& implantChart() const;
   /// Null outside a remote session.
   IRemoteMirror* remoteMirror() const { return m_surroundings.remoteMirror; }
 

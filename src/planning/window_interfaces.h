@@ -49,6 +49,19 @@ class IHelpPresenter {
   virtual void hideInfoText() {}
 };
 
+/// The tooth chart through which implants are placed by tooth, where the account uses it
+/// (`useImplantInsertDialog`).
+class IImplantChart {
+ public:
+  virtual ~IImplantChart() = default;
+
+  /// Shows or hides the chart. Showing first asks for the preferred implant where none is chosen;
+  /// false when the user refuses it, and the chart stays hidden.
+  virtual bool execImplantsDialog(bool /*show*/) { return true; }
+  /// Whether the chart exists and is hidden.
+  virtual bool isInsertImplantHidden() const { return false; }
+};
+
 /// The main window as a whole.
 class IWindowShell {
  public:

@@ -82,11 +82,10 @@ void StepBar::showSubmenuForCommand(oxaGuiCommand command, bool on, bool showHel
 }
 
 void StepBar::placeProcessSubmenu(int step) {
-  // TODO(ImplantChart): while the tooth chart stands in for it, the implants step has no sub-menu
-  // before its first implant.
   const bool hasNone =
       step == kNoStep || step == kVolumeEditStep ||
-      (step == kOcclusionStep && usesPlanningSteps(m_doc.workflow().processType()));
+      (step == kOcclusionStep && usesPlanningSteps(m_doc.workflow().processType())) ||
+      (submenuStandsAside && submenuStandsAside(step));
   if (hasNone) {
     m_submenu->hide();
     return;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <functional>
+
 #include <QObject>
 
 #include "mainwindow/steps/step_table.h"
@@ -38,6 +40,8 @@ class StepBar final : public QObject, public IStepBar {
 
   /// Shows the step's entries below its button, or hides the sub-menu where the step has none.
   void placeProcessSubmenu(int step);
+  /// Whether another window takes the place of the step's sub-menu for now.
+  std::function<bool(int step)> submenuStandsAside;
   void setStepButtonsEnabled(bool enabled, bool hideUndoRedo = false);
   /// Takes the sub-menu and the highlights away, and shows the steps of the present state.
   void updateGuiForState();

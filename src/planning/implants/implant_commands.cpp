@@ -51,6 +51,13 @@ struct ImplantRows {
   oxaImplant* active() const { return doc.selection().getActiveImplant(); }
   bool notationShown() const { return doc.session().options().m_bShowDentalNotation; }
   bool implantsEnabled() const { return doc.session().options().m_bMoveImplantsAllowed; }
+  /// Whether implants are placed through the tooth chart rather than in the axial view.
+  bool usesToothChart() const { return doc.account().isSet("useImplantInsertDialog"); }
+  /// "show" while the chart is the place of insertion, "hide" once the user chose the axial view.
+  QString insertionPlace() const {
+    const QString place = doc.session().model().caseAttributeText("InsertImplantDialog");
+    return place.isEmpty() ? QStringLiteral("show") : place;
+  }
 
   void leaveParallelMode(bool restoreOptions) {
     if (!planner().parallelMode) return;
@@ -73,9 +80,19 @@ struct ImplantRows {
     doc.help().hideHelpWindow();
     doc.ui().request(Refresh::ClearMiddleToolbars);
     bar().showSubmenuForCommand(oxaGuiCommand::Implants, on, true);
+    const bool chartInUse = usesToothChart();
+    const bool axialInsertion = !chartInUse || insertionPlace() == "hide";
+    if (chartInUse && !axialInsertion && planner().getImplants().empty() &&
+        !doc.implantChart().execImplantsDialog(on)) {
+      // Without a preferred implant the chart cannot place one: the step stays closed.
+      doc.executeCommand(oxaGuiCommand::Implants, kCommandOff);
+      return Ending::Stop;
+    }
     if (on) {
       doc.workflow().setStepState(oxaGuiCommand::Implants, kStepOpen);
-      if (oxaImplant* implant = active()) {
+      if (!axialInsertion && !active()) {
+        display().setMoveImplantsAllowed(true);
+      } else if (oxaImplant* implant = active()) {
         display().setMoveImplantsAllowed(true);
         doc.selection().activateImplant(implant, false, true);
         bar().setSubmenuButtonState(ImplantModify, true, false);
@@ -122,6 +139,11 @@ struct ImplantRows {
   }
 
   Ending insert(const Command& command) {
+    if (usesToothChart() && insertionPlace() == "show") {
+      if (!doc.implantChart().execImplantsDialog(true))
+        doc.executeCommand(oxaGuiCommand::Implants, kCommandOff);
+      return Ending::Finish;
+    }
     doc.help().hideHelpWindow();
     int sent = 0;
     oxaDentalNotationWidget* chart = doc.anatomy().getDentalNotationWidget();
