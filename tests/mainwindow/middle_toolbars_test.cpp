@@ -339,6 +339,32 @@ TEST_F(ImplantPanelTest, AKitThatStepsTheSleeveDistanceByATenthOffersItsWholeRan
   EXPECT_EQ(groups.back(), "24.");
 }
 
+TEST_F(ImplantPanelTest, AChosenOuterSleeveDiameterIsTakenInWholeHundredths) {
+  oxaImplant& implant = addImplant(3, 6);
+  ASSERT_EQ(implant.getSurgicalKitEnum(), 0);
+  session.SetModifiedFlag(false);
+  const double outer = 2 * implant.getSleeveOuterRadius();
+  const QString wanted = QString::number(outer + 0.5, 'f', 2);
+  bool found = false;
+  QTimer::singleShot(100, [&] {
+    auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+    ASSERT_TRUE(menu);
+    for (QAction* group : menu->actions()) {
+      if (!group->menu()) continue;
+      for (QAction* entry : group->menu()->actions()) {
+        if (entry->text() != wanted) continue;
+        found = true;
+        entry->trigger();
+      }
+    }
+    menu->close();
+  });
+  click(label(10));
+  EXPECT_TRUE(found) << wanted.toStdString();
+  EXPECT_NEAR(2 * implant.getSleeveOuterRadius(), outer + 0.5, 1e-9);
+  EXPECT_TRUE(session.isModified());
+}
+
 // The box that opens when the mouse enters a value label, and closes when it has left both.
 TEST_F(ImplantPanelTest, ThePlusMinusBoxOpensOnlyWhereThereIsAStepAndGoesWhenTheMouseLeaves) {
   auto* box = window->findChild<plusMinusBox*>();

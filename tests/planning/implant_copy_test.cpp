@@ -100,4 +100,60 @@ TEST_F(ImplantCopy, APartnersImplantKeepsItsGuideNumber) {
   EXPECT_EQ(copy->getDiameterText(), "3.2");
 }
 
+TEST_F(ImplantCopy, AnotherVersionsImplantsOrOnlyItsPinsReplaceTheCurrentOnes) {
+  addImplant("Pif", "Fixation Pin", "PIF-FP-A", 1.5, 10);
+  sql("UPDATE implant SET is_fixation_pin = 1 WHERE order_code = 'PIF-FP-A'");
+  open();
+  oxaDocument& model = session.model();
+  ImplantPlanner& planner = doc.implants();
+  const auto insert = [&](int quadrant, int position, ImplantSelection article) {
+    ASSERT_NE(planner.insertImplantFromDescription(quadrant, position, article), nullptr);
+  };
+  const ImplantSelection implant{.company = kSample,
+                                 .series = "Straight",
+                                 .diameter = "4.0",
+                                 .length = "10.0",
+                                 .orderCode = "SMP-ST-40-100"};
+  const ImplantSelection pin{.company = "Pif",
+                             .series = "Fixation Pin",
+                             .diameter = "1.5",
+                             .length = "10",
+                             .orderCode = "PIF-FP-A"};
+  model.getCurrentVersionLayer();  // the case layer
+  model.addVersionLayer(0, "planned", "356");
+  const int planned = model.currentLayerIndex();
+  insert(3, 6, implant);
+  insert(4, 6, implant);
+  insert(4, 1, pin);
+  model.addVersionLayer(planned, "", "356");
+  const int current = model.currentLayerIndex();
+  const QString label = QString(" '#%1: planned'").arg(planned);
+
+  for (const auto& [answer, copies] :
+       {std::pair{QMessageBox::No, 3}, std::pair{QMessageBox::Yes, 1}}) {
+    insert(3, 5, implant);
+    prompts.menus.clear();
+    prompts.shown.clear();
+    prompts.menuChoices = {label};
+    prompts.answers = {answer};
+    updateImplantPositionsFromOtherVersion(doc);
+
+    ASSERT_EQ(prompts.menus.size(), 1u);
+    EXPECT_TRUE(prompts.menus[0].entries.contains(label));
+    EXPECT_EQ(model.currentLayerIndex(), current);
+    EXPECT_EQ(planner.getImplants().size(), static_cast<std::size_t>(copies)) << answer;
+    EXPECT_EQ(planner.findImplantByPosition(3, 5), nullptr);
+    EXPECT_NE(planner.findImplantByPosition(4, 1), nullptr);
+    EXPECT_EQ(prompts.shown.back().title, "copy result");
+    EXPECT_EQ(prompts.shown.back().text,
+              QString("copied %1 elements from the selected version %2").arg(copies).arg(label));
+  }
+
+  // A dismissed menu leaves the implants alone.
+  const std::size_t before = planner.getImplants().size();
+  prompts.menuChoices = {QString()};
+  updateImplantPositionsFromOtherVersion(doc);
+  EXPECT_EQ(planner.getImplants().size(), before);
+}
+
 }  // namespace

@@ -54,7 +54,7 @@ void QDlgSurgicalKitSelect::showAbutmentSelectDialog(oxaImplant* implant, int co
 QString QDlgSurgicalKitSelect::getSelectedKit() const { return m_comboBox->currentText(); }
 
 void QDlgSurgicalKitSelect::accept() {
-  if (m_implant) {
+  if (m_implant && (!mayChange || mayChange(*m_implant))) {
     m_implant->setImplantDrillDiameter(getSelectedKit());
     m_implant->updatePilotDrills();
     emit drillDiameterChanged(*m_implant, m_command);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QDialog>
+#include <functional>
 
 class QComboBox;
 class oxaImplant;
@@ -19,6 +20,9 @@ class QDlgSurgicalKitSelect : public QDialog {
 
   /// The chosen diameter; empty for a series without size class.
   QString getSelectedKit() const;
+
+  /// Asked on Ok: an implant that may not change keeps its drill. Without it, any may.
+  std::function<bool(const oxaImplant&)> mayChange;
 
  public slots:
   /// Gives the implant the chosen drill.

@@ -15,6 +15,7 @@
 #include "casefile/user_data.h"
 #include "casefile/user_strings.h"
 #include "controls/popup_boxes.h"
+#include "dialogs/implants/drill_diameter_dialog.h"
 #include "dialogs/input_dialogs.h"
 #include "guide/design/design_picking.h"
 #include "guide/stent.h"
@@ -41,6 +42,7 @@
 #include "planning/case/case_session.h"
 #include "planning/case/object_kinds.h"
 #include "planning/commands/command_router.h"
+#include "planning/implants/implant_planner.h"
 #include "planning/refresh_queue.h"
 #include "planning/selection/selection.h"
 #include "planning/stent/template_workflow.h"
@@ -49,6 +51,7 @@
 #include "planning/window_interfaces.h"
 #include "planning/workflow/workflow.h"
 #include "support/dental.h"
+#include "support/prompts/user_prompts.h"
 #include "support/surgical_kits.h"
 
 namespace {
@@ -514,9 +517,41 @@ void MiddleToolbars::editImplant(oxaImplant& implant, PanelEdit edit) {
       if (changed) m_doc.commands().updateUiAfterCommand(SleeveNextDist);
       break;
     }
+    case PanelEdit::kSleeveOuterDiameter: {
+      const double lower = 2 * (implant.getInnerRadiusSleeve() + 0.1);
+      const double upper = implant.getSurgicalKitEnum() == 2 ? 15 : 10;
+      const QString choice = chosenValue(lower, upper, 0.05, 2 * implant.getSleeveOuterRadius(), 2);
+      if (choice.isEmpty()) break;
+      changed = m_doc.implants().setOuterSleeveDiameter(implant, choice.toDouble());
+      if (implant.getThicknessSleeve() <= 0) {
+        m_doc.prompts().infoSlot(
+            QCoreApplication::translate("General Sleeve Diameters",
+                                        "Applying new radius failed. Please ensure that the "
+                                        "thickness value of inner/outer diameter is positive."),
+            QCoreApplication::translate("Message", "Apply outer radius failed"), true);
+      }
+      break;
+    }
+    case PanelEdit::kDrillDiameter: {
+      auto* dialog = new QDlgSurgicalKitSelect(&panel);
+      // The dialog is not modal: the implant or the version may be locked while it is open.
+      dialog->mayChange = [this](const oxaImplant& drilled) {
+        const CaseSession& now = m_doc.session();
+        return now.isEditable() && !now.isVersionLocked() &&
+               !m_doc.objects().isPositionLocked(&drilled.mesh);
+      };
+      connect(dialog, &QDlgSurgicalKitSelect::drillDiameterChanged, this,
+              [this](oxaImplant& drilled) {
+                m_doc.session().SetModifiedFlag(true);
+                m_doc.implants().refreshInViews(drilled);
+                m_doc.ui().request(Refresh::MiddleToolbars | Refresh::RenderAll);
+              });
+      dialog->showAbutmentSelectDialog(&implant, static_cast<int>(ChangeDrillDiameter));
+      dialog->show();
+      break;
+    }
     default:
-      // TODO(handleOuterSleeveRadiusChanged): the outer diameter, the add-on and scan-body menus
-      // and the drill dialog, once the implant dialogs are built.
+      // TODO(getPifAbutmentList): the add-on and scan-body menus.
       break;
   }
   if (changed)

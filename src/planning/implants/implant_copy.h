@@ -8,3 +8,8 @@ class oxaImplant;
 /// at that tooth takes the article. False, with the current version as it was, when the catalogue
 /// does not know the article.
 bool copyImplantFromOtherVersion(CTarveluneDoc& doc, const oxaImplant& source);
+
+/// Replaces the implants of the current version by copies of those of another version, which the
+/// user chooses from a menu, all of them or only the fixation pins, and tells how many came over.
+/// A dismissed menu changes nothing.
+void updateImplantPositionsFromOtherVersion(CTarveluneDoc& doc);

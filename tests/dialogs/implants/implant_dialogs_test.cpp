@@ -524,6 +524,18 @@ TEST(DrillDiameterDialog, OffersTheSizeClassAndGivesTheImplantTheChosenDrill) {
   EXPECT_THAT(items(*dialog), ElementsAre());
   dialog->accept();
   EXPECT_EQ(implant.getImplantDrillDiameter(), "");
+
+  // An implant that was locked while the dialog stood open keeps its drill.
+  implant.setSeries("Medium (3.7-4.3)");
+  dialog = offer("3.2");
+  dialog->mayChange = [](const oxaImplant&) { return false; };
+  changed.clear();
+  QObject::connect(dialog, &QDlgSurgicalKitSelect::drillDiameterChanged,
+                   [&](oxaImplant& of, int command) { changed.emplace_back(&of, command); });
+  dialog->findChild<QComboBox*>("comboBox")->setCurrentIndex(0);
+  dialog->findChild<QDialogButtonBox*>("buttonBox")->button(QDialogButtonBox::Ok)->click();
+  EXPECT_TRUE(changed.empty());
+  EXPECT_EQ(implant.getImplantDrillDiameter(), "3.2");
   QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
