@@ -11,6 +11,7 @@
 #include "planning/case/case_objects.h"
 #include "planning/case/case_session.h"
 #include "planning/case/model_exchange.h"
+#include "planning/implants/implant_copy.h"
 #include "planning/import/importers.h"
 #include "planning/refresh_queue.h"
 #include "planning/stent/template_workflow.h"
@@ -56,10 +57,7 @@ void MainWindow::BRGExchangeModelAndBoneIso() { exchangeModelAndBoneIso(m_doc); 
 void MainWindow::BRGTrimModelWithReductionSurface() { trimModelWithReductionSurface(m_doc); }
 
 void MainWindow::BRGUpdateImplantPositionsFromOtherVersion() {
-  // TODO(updateImplantPositionsFromOtherVersion): the implants of a chosen version take the place
-  // of the active version's.
-  m_doc.prompts().infoSlot(QCoreApplication::translate(
-      "Message", "Implant positions cannot be taken from another version in this version."));
+  updateImplantPositionsFromOtherVersion(m_doc);
 }
 
 void MainWindow::exchangeModelData() {
