@@ -2,14 +2,11 @@
 
 #include <vtkActor.h>
 #include <vtkCamera.h>
-#include <vtkGlyph3D.h>
 #include <vtkImageData.h>
-#include <vtkPoints.h>
 #include <vtkPolyData.h>
 #include <vtkPolyDataMapper.h>
 #include <vtkProperty.h>
 #include <vtkRenderer.h>
-#include <vtkSphereSource.h>
 #include <vtkVolumePicker.h>
 
 #include <QCoreApplication>
@@ -23,6 +20,7 @@
 #include "planning/case/case_objects.h"
 #include "planning/case/case_session.h"
 #include "planning/case/object_kinds.h"
+#include "planning/compare/point_picking.h"
 #include "planning/refresh_queue.h"
 #include "planning/selection/selection.h"
 #include "planning/tarvelune_doc.h"
@@ -36,12 +34,16 @@
 #include "views/render_widget.h"
 #include "views/view.h"
 #include "volume/volume_data.h"
+#include "widgets/markers/mesh_marker_set.h"
 
 namespace {
 
 QString translated(const char* text) { return QCoreApplication::translate("CoarseSTLFit", text); }
 
 Point3d pointOf(const CPointOnMesh::Vec& v) { return {v[0], v[1], v[2]}; }
+
+// The kind that every pick of a marker gives.
+constexpr int kPickKind = -2;
 
 ON_Xform xformOf(const C3DTransformation& motion) { return ON_Xform(motion.getMatrix4x4().data()); }
 
@@ -125,11 +127,53 @@ bool PointMatching::canHandleVolumePick() const {
   return false;
 }
 
+// Each pick is an undo step of its own, whose redo puts the point in its list and its marker on.
 void PointMatching::DoMeshPicked(const CPointOnMesh& point) {
-  CPointOnMesh::Vec position, normal;
-  if (!isActive() || !point.getWorldPointAndNormal(position, normal)) return;
-  m_meshPoints.push_back(pointOf(position));
-  m_meshNormals.push_back(pointOf(normal));
+  if (!isActive()) return;
+  m_doc.pointPicking().addMeshMarker(point, m_meshView->markerSet(), false, kPickKind);
+}
+
+bool PointMatching::placePick(const CPointOnMesh& pick, Point3d& point, Vec3d& normal,
+                              bool& onScan) const {
+  CPointOnMesh::Vec p, n;
+  if (!isActive() || !pick.getWorldPointAndNormal(p, n)) return false;
+  onScan = pick.getProp() == m_meshView->meshActor();
+  point = pointOf(p);
+  normal = pointOf(n);
+  if (!onScan) return true;
+  // The scan's view shows it in its own coordinates; the match takes it where it lies.
+  auto* mesh = dynamic_cast<oxaPolyData*>(m_doc.session().model().findObjectByUuid(m_meshId));
+  if (!mesh) return false;
+  const ON_Xform placement = getObjectUserDataXform(mesh);
+  const ON_3dPoint placed = placement * ON_3dPoint(point[0], point[1], point[2]);
+  const ON_3dVector turned = placement * ON_3dVector(normal[0], normal[1], normal[2]);
+  point = {placed.x, placed.y, placed.z};
+  normal = {turned.x, turned.y, turned.z};
+  return true;
+}
+
+void PointMatching::redoPickPointOnMesh(const CPointOnMesh& pick) {
+  Point3d point;
+  Vec3d normal;
+  bool onScan = false;
+  if (!placePick(pick, point, normal, onScan)) return;
+  (onScan ? m_meshPoints : m_volumePoints).push_back(point);
+  (onScan ? m_meshNormals : m_volumeNormals).push_back(normal);
+  updatePointFitButtons();
+}
+
+void PointMatching::undoPickPointOnMesh(const CPointOnMesh& pick) {
+  Point3d point;
+  Vec3d normal;
+  bool onScan = false;
+  if (!placePick(pick, point, normal, onScan)) return;
+  std::vector<Point3d>& points = onScan ? m_meshPoints : m_volumePoints;
+  std::vector<Vec3d>& normals = onScan ? m_meshNormals : m_volumeNormals;
+  const auto found = std::ranges::find_if(
+      points, [&](const Point3d& own) { return distanceBetween(own, point) < 1e-6; });
+  if (found == points.end()) return;
+  normals.erase(normals.begin() + (found - points.begin()));
+  points.erase(found);
   updatePointFitButtons();
 }
 
@@ -147,40 +191,13 @@ bool PointMatching::pickInVolumeView(const QPoint& pixel) {
     return false;
   }
   if (!canHandleVolumePick()) return false;
-  double position[3], normal[3];
-  picker->GetPickPosition(position);
-  picker->GetPickNormal(normal);
-  m_volumePoints.emplace_back(position[0], position[1], position[2]);
-  m_volumeNormals.emplace_back(normal[0], normal[1], normal[2]);
-  addVolumeMarker(m_volumePoints.back());
-  updatePointFitButtons();
+  CPointOnMesh::Vec position, normal;
+  picker->GetPickPosition(position.data());
+  picker->GetPickNormal(normal.data());
+  m_doc.pointPicking().addMeshMarker(CPointOnMesh(&position, &normal, picker->GetProp3D(), nullptr),
+                                     m_doc.pointPicking().getMeshMarkerSet(ViewType::Volume), false,
+                                     kPickKind);
   return true;
-}
-
-void PointMatching::addVolumeMarker(const Point3d& point) {
-  CTarveluneView* view = m_doc.sliceViews().getVolumeView();
-  if (!view) return;
-  if (!m_volumeMarkers) {
-    m_volumeMarkerPoints = vtkSmartPointer<vtkPoints>::New();
-    vtkNew<vtkPolyData> points;
-    points->SetPoints(m_volumeMarkerPoints);
-    vtkNew<vtkSphereSource> ball;
-    ball->SetRadius(0.8);
-    vtkNew<vtkGlyph3D> glyphs;
-    glyphs->SetInputData(points);
-    glyphs->SetSourceConnection(ball->GetOutputPort());
-    glyphs->ScalingOff();
-    vtkNew<vtkPolyDataMapper> mapper;
-    mapper->SetInputConnection(glyphs->GetOutputPort());
-    m_volumeMarkers = vtkSmartPointer<vtkActor>::New();
-    m_volumeMarkers->SetMapper(mapper);
-    m_volumeMarkers->GetProperty()->SetColor(1, 0, 0);
-    m_volumeMarkers->PickableOff();
-    view->getRenderer()->AddActor(m_volumeMarkers);
-  }
-  m_volumeMarkerPoints->InsertNextPoint(point.data());
-  m_volumeMarkerPoints->Modified();
-  m_doc.ui().request(Refresh::Render3D);
 }
 
 bool PointMatching::eventFilter(QObject* watched, QEvent* event) {
@@ -205,10 +222,8 @@ void PointMatching::doClearSelection() {
   m_meshNormals.clear();
   m_volumePoints.clear();
   m_volumeNormals.clear();
-  if (m_volumeMarkerPoints) {
-    m_volumeMarkerPoints->SetNumberOfPoints(0);
-    m_volumeMarkerPoints->Modified();
-  }
+  if (MeshMarkerSet* markers = m_doc.pointPicking().getMeshMarkerSet(ViewType::Volume))
+    markers->removeAllMarkers();
   updatePointFitButtons();
   m_doc.ui().request(Refresh::Render3D);
 }
@@ -250,12 +265,8 @@ void PointMatching::setBackViews() {
   if (!m_meshView) return;
   if (QWidget* widget = volumeWidget()) widget->removeEventFilter(this);
   m_doc.volumeRendering().setViewState(m_boneView);
-  if (m_volumeMarkers) {
-    if (CTarveluneView* view = m_doc.sliceViews().getVolumeView())
-      view->getRenderer()->RemoveActor(m_volumeMarkers);
-    m_volumeMarkers = nullptr;
-    m_volumeMarkerPoints = nullptr;
-  }
+  if (MeshMarkerSet* markers = m_doc.pointPicking().getMeshMarkerSet(ViewType::Volume))
+    markers->removeAllMarkers();
   if (auto* mesh = dynamic_cast<oxaPolyData*>(m_doc.session().model().findObjectByUuid(m_meshId)))
     m_doc.selection().setObjectVisible(mesh, true);
   if (m_meshView) {

@@ -16,7 +16,6 @@ class oxaPolyData;
 class QWidget;
 class TLVTKView;
 class vtkActor;
-class vtkPoints;
 
 /// Places a scan roughly by point pairs: the scan alone in a view of its own beside the 3-D view,
 /// up to seven points picked on it and as many on the CT in the 3-D view, then "Match" moves the
@@ -45,15 +44,19 @@ class PointMatching : public QObject {
   bool matchMeshToVolume();
   /// Ends the matching and shows the scan again.
   void setBackViews();
+  /// The undo steps of the picks: the point joins its list again, or leaves it.
+  void redoPickPointOnMesh(const CPointOnMesh& point);
+  void undoPickPointOnMesh(const CPointOnMesh& point);
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
   void DoMeshPicked(const CPointOnMesh& point);
+  /// The point where the matching takes it, and whether it lies on the scan and not on the CT.
+  bool placePick(const CPointOnMesh& pick, Point3d& point, Vec3d& normal, bool& onScan) const;
   void doClearSelection();
   void updatePointFitButtons();
-  void addVolumeMarker(const Point3d& point);
   void lookAtTheJaw();
   QWidget* volumeWidget() const;
 
@@ -63,8 +66,6 @@ class PointMatching : public QObject {
   ON_UUID m_meshId = {};
   std::vector<Point3d> m_meshPoints, m_volumePoints;
   std::vector<Vec3d> m_meshNormals, m_volumeNormals;
-  vtkSmartPointer<vtkPoints> m_volumeMarkerPoints;
-  vtkSmartPointer<vtkActor> m_volumeMarkers;
   bool m_swallowRelease = false;
   BoneView m_boneView = BoneView::Volume;
 };

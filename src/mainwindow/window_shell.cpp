@@ -138,3 +138,11 @@ void WindowShell::showNPointMesh(oxaPolyData* mesh) {
 }
 
 bool WindowShell::isPointMatching() const { return m_window.pointMatching().isActive(); }
+
+void WindowShell::redoPickPointOnMesh(const CPointOnMesh& point) {
+  m_window.pointMatching().redoPickPointOnMesh(point);
+}
+
+void WindowShell::undoPickPointOnMesh(const CPointOnMesh& point) {
+  m_window.pointMatching().undoPickPointOnMesh(point);
+}

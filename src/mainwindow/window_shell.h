@@ -23,6 +23,8 @@ class WindowShell final : public QObject, public IWindowShell {
   bool isPressInLeftHalf() const override;
   void showNPointMesh(oxaPolyData* mesh) override;
   bool isPointMatching() const override;
+  void redoPickPointOnMesh(const CPointOnMesh& point) override;
+  void undoPickPointOnMesh(const CPointOnMesh& point) override;
 
   void readSettings(bool geometryOnly);
   void writeSettings() override;

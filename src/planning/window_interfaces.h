@@ -5,6 +5,7 @@
 #include "support/gui_command.h"
 #include "support/window_settings.h"
 
+class CPointOnMesh;
 class QWidget;
 class oxaPolyData;
 enum class ViewType;
@@ -92,6 +93,9 @@ class IWindowShell {
   virtual void showNPointMesh(oxaPolyData* /*mesh*/) {}
   /// Whether the points of a scan are being matched.
   virtual bool isPointMatching() const { return false; }
+  /// The undo step of a point picked for the matching was redone, or undone.
+  virtual void redoPickPointOnMesh(const CPointOnMesh& /*point*/) {}
+  virtual void undoPickPointOnMesh(const CPointOnMesh& /*point*/) {}
 
   WindowSettings& settings() { return m_settings; }
   /// Stores `settings` and the window's geometry.

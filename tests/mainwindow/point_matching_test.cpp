@@ -15,6 +15,7 @@
 #include "planning/alignment/scan_alignment.h"
 #include "planning/case/case_objects.h"
 #include "planning/case/object_kinds.h"
+#include "planning/compare/point_picking.h"
 #include "planning/import/volume_import.h"
 #include "planning/undo/undo_xform.h"
 #include "tests/mainwindow/window_fixture.h"
@@ -23,6 +24,7 @@
 #include "views/render_widget.h"
 #include "views/view.h"
 #include "volume/volume_data.h"
+#include "widgets/markers/mesh_marker_set.h"
 #include "widgets/viewport.h"
 
 namespace {
@@ -151,6 +153,42 @@ TEST_F(Matching, MatchWaitsForAsManyPointsOnTheCtAsOnTheScanAndAtMostSeven) {
   view.close();
   settle();
   EXPECT_FALSE(matching.isActive());
+}
+
+TEST_F(Matching, EachPickIsAnUndoStepOfItsPointAndItsMarker) {
+  const ON_Xform truth = test::xformOf(options.scanToVolume);
+  doc.executeCommand(PRCommonAlign, 2);
+  PointMatching& matching = window->pointMatching();
+  ASSERT_TRUE(matching.isActive());
+  settle();
+  clickPairs(matching, truth);
+  ASSERT_EQ(matching.countMeshPicks(), 3);
+  ASSERT_EQ(matching.countVolumePicks(), 3);
+  MeshMarkerSet* onCt = doc.pointPicking().getMeshMarkerSet(ViewType::Volume);
+  ASSERT_TRUE(onCt);
+  EXPECT_EQ(onCt->getMarkerCount(), 3);
+  EXPECT_EQ(matching.meshView()->markerCount(), 3);
+
+  QUndoStack& undo = doc.workflow().getUndoStack();
+  EXPECT_EQ(undo.undoText(), "picking of the point.");
+  undo.undo();  // the last pick on the CT
+  EXPECT_EQ(matching.countVolumePicks(), 2);
+  EXPECT_EQ(onCt->getMarkerCount(), 2);
+  EXPECT_FALSE(matching.meshView()->matchButton()->isEnabled());
+  undo.undo();  // and on the scan
+  EXPECT_EQ(matching.countMeshPicks(), 2);
+  EXPECT_EQ(matching.meshView()->markerCount(), 2);
+  undo.redo();
+  undo.redo();
+  EXPECT_EQ(matching.countMeshPicks(), 3);
+  EXPECT_EQ(matching.countVolumePicks(), 3);
+  EXPECT_TRUE(matching.meshView()->matchButton()->isEnabled());
+
+  // Clearing takes every marker off.
+  matching.meshView()->clearButton()->click();
+  EXPECT_EQ(onCt->getMarkerCount(), 0);
+  EXPECT_EQ(matching.meshView()->markerCount(), 0);
+  matching.setBackViews();
 }
 
 }  // namespace

@@ -362,10 +362,6 @@ MeshMarkerSet* PointPicking::getMeshMarkerSetOfProp(vtkProp3D* prop) {
   return m_meshMarkers.back().get();
 }
 
-void PointPicking::releaseMeshMarkerSet(const MeshMarkerSet* markers) {
-  std::erase_if(m_meshMarkers, [&](const auto& own) { return own.get() == markers; });
-}
-
 void PointPicking::clearPickedPoints() {
   if (m_dialog) m_dialog->pickedPoints().clear();
   for (const auto& markers : m_meshMarkers) markers->removeAllMarkers();
@@ -480,7 +476,13 @@ void PointPicking::fineFitSurface(oxaPolyData* object, bool autoFit) {
   // The dialog takes no clicks while the fit runs.
   m_dialog->setEnabled(false);
   if (object) {
-    m_doc.alignment().createFitJob(object, worldPointsOf(m_dialog->pickedPoints()));
+    if (!m_doc.alignment().createFitJob(object, worldPointsOf(m_dialog->pickedPoints())) &&
+        !m_doc.alignment().currentFit()) {
+      m_doc.prompts().infoSlot(tr("Message",
+                                  "The surface cannot be fitted: the case needs a CT volume and "
+                                  "the surface a mesh."),
+                               {}, true);
+    }
   } else if (m_doc.workflow().isProcessType(kVolumeCompare)) {
     fineFitComparison();
   } else {

@@ -51,8 +51,6 @@ class PointPicking {
   MeshMarkerSet* getMeshMarkerSet(ViewType type);
   /// The set of a marked prop, made and shown in the 3-D view when missing.
   MeshMarkerSet* getMeshMarkerSetOfProp(vtkProp3D* prop);
-  /// Forgets the set; a later request makes a new one.
-  void releaseMeshMarkerSet(const MeshMarkerSet* markers);
   /// Empties the dialog's list and takes every marker off.
   void clearPickedPoints();
 

@@ -5,6 +5,7 @@
 #include "planning/compare/point_picking.h"
 #include "planning/refresh_queue.h"
 #include "planning/tarvelune_doc.h"
+#include "planning/window_interfaces.h"
 #include "widgets/markers/mesh_marker_set.h"
 
 oxaUndoPickMesh::oxaUndoPickMesh(CTarveluneDoc& doc, const CPointOnMesh& point,
@@ -22,6 +23,7 @@ void oxaUndoPickMesh::redo() {
     m_markers->addMarker(point, normal);
   // The first redo is the pick itself, whose point the dialog took already.
   if (m_done && m_fromComparison) m_doc.pointPicking().pickRedone(m_point);
+  if (!m_fromComparison) m_doc.window().redoPickPointOnMesh(m_point);
   m_done = true;
   m_doc.ui().request(Refresh::RenderAll);
 }
@@ -30,6 +32,7 @@ void oxaUndoPickMesh::undo() {
   if (m_markers) m_markers->removeLastMarker();
   // The template design's own picks are undo steps of the design, so none of them is dropped here.
   m_doc.pointPicking().pickUndone(m_point);
+  if (!m_fromComparison) m_doc.window().undoPickPointOnMesh(m_point);
   m_doc.ui().request(Refresh::RenderAll);
 }
 

@@ -63,6 +63,8 @@ TLVTKView::TLVTKView(QWidget* parent) : QFrame(parent, Qt::Tool | Qt::CustomizeW
 
 TLVTKView::~TLVTKView() { m_widget->removeEventFilter(this); }
 
+vtkActor* TLVTKView::meshActor() const { return m_actor; }
+
 vtkActor* TLVTKView::setMesh(oxaPolyData* mesh) {
   if (m_actor) m_renderer->RemoveActor(m_actor);
   m_mesh = mesh;
@@ -129,15 +131,11 @@ bool TLVTKView::pickAt(const QPoint& pixel) {
   CPointOnMesh::Vec point, normal;
   picker->GetPickPosition(point.data());
   picker->GetPickNormal(normal.data());
-  const CPointOnMesh pick(&point, &normal, m_actor, m_mesh);
-  addMarker(point, normal);
+  // The scan is shown in its own coordinates, so the pick is on the actor of this view alone. Its
+  // marker comes with the pick's undo step.
+  const CPointOnMesh pick(&point, &normal, m_actor, nullptr);
   emit MeshPicked(pick);
   return true;
-}
-
-void TLVTKView::addMarker(const CPointOnMesh::Vec& point, const CPointOnMesh::Vec& normal) {
-  if (m_markers) m_markers->addMarker(point, normal);
-  render();
 }
 
 int TLVTKView::markerCount() const { return m_markers ? m_markers->getMarkerCount() : 0; }

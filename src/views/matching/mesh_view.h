@@ -42,6 +42,9 @@ class TLVTKView : public QFrame {
   /// What a left click at that pixel of the render widget does in pick mode.
   bool pickAt(const QPoint& pixel);
   int markerCount() const;
+  /// The marker set of the picks on the scan; null before a scan is shown.
+  MeshMarkerSet* markerSet() const { return m_markers.get(); }
+  vtkActor* meshActor() const;
 
   void removeLastPick();
   void clearSelection();
@@ -58,8 +61,6 @@ class TLVTKView : public QFrame {
   void closeEvent(QCloseEvent* event) override;
 
  private:
-  void addMarker(const CPointOnMesh::Vec& point, const CPointOnMesh::Vec& normal);
-
   CTLQVTKWidget* m_widget = nullptr;
   vtkNew<vtkRenderer> m_renderer;
   vtkSmartPointer<vtkActor> m_actor;
