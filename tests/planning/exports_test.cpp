@@ -10,6 +10,7 @@
 
 #include <QDir>
 #include <algorithm>
+#include <numbers>
 #include <regex>
 
 #include "anatomy/nerves/nerve.h"
@@ -477,6 +478,11 @@ TEST_F(PlanningExport, AKitsSleeveLengthIsSetBeforeAnythingIsWrittenOrLocked) {
 }
 
 TEST_F(PlanningExport, ScanPostsAndAbutmentsGoBesideInTheSameFrame) {
+  // An abutment of two segments, the upper one tilted by 15 degrees about the implant's x axis.
+  oxaImplant& planned = *getImplants(model, Scope::CurrentVersion).front();
+  ASSERT_TRUE(planned.setLength1Abutment(2) && planned.setLength2Abutment(4) &&
+              planned.setDiamAbutment(3));
+  planned.setAngleAbutment(15);
   prompts.files = {{qPath(folder.path())}};
   ASSERT_TRUE(doc.exports().exportStentStl(false));
   auto [exportFolder, name] = exported(qPath(folder.path()));
@@ -500,6 +506,16 @@ TEST_F(PlanningExport, ScanPostsAndAbutmentsGoBesideInTheSameFrame) {
   }
   EXPECT_NEAR(reach, 2, 1e-3);
   EXPECT_NEAR(lowest, -10, 1e-3);
+  // The abutment's segments end where its sizes put them: the caps' centres lie on the file.
+  const double tilt = 15 * std::numbers::pi / 180;
+  const ON_3dPoint joint(0, 0, 2), top(0, -4 * std::sin(tilt), 2 + 4 * std::cos(tilt));
+  for (const ON_3dPoint& local : {joint, top}) {
+    const ON_3dPoint expected = toImplant.Inverse() * local;
+    double at[3] = {expected.x, expected.y, expected.z};
+    double found[3];
+    abutments->GetPoint(abutments->FindPoint(at), found);
+    EXPECT_LT(std::hypot(found[0] - at[0], found[1] - at[1], found[2] - at[2]), 1e-3);
+  }
 
   // Scan abutments make a scan-post file, in the scan's frame too.
   const double corner[3] = {1, 2, 3};

@@ -41,6 +41,7 @@
 #include "planning/window_interfaces.h"
 #include "support/dates.h"
 #include "support/prompts/user_prompts.h"
+#include "widgets/sleeve/abutment_geometry.h"
 
 namespace {
 
@@ -227,6 +228,29 @@ std::unique_ptr<CFlatMesh> simplifiedImplant(const oxaImplant& implant) {
   return mesh;
 }
 
+// The implant's own abutment, its two segments as closed cylinders where the views show them;
+// none for a pin, a one-piece implant or an abutment of the catalogue.
+std::unique_ptr<CFlatMesh> abutmentSegments(const oxaImplant& implant) {
+  const AbutmentSizes sizes = readAbutmentSizes(implant);
+  if (!sizes.segments || sizes.diameter <= 0) return nullptr;
+  auto mesh = std::make_unique<CFlatMesh>();
+  const ImplantFrame own;
+  for (const AxisBody& body :
+       {firstAbutmentSegment(own, sizes), secondAbutmentSegment(own, sizes)}) {
+    if (body.height <= 0) continue;
+    // The cone runs along z from the body's start.
+    const ON_Xform along =
+        ON_Xform::Translation({body.start[0], body.start[1], body.start[2]}) *
+        ON_Xform::Rotation(ON_3dVector(0, 0, 1),
+                           ON_3dVector(body.direction[0], body.direction[1], body.direction[2]));
+    const ON_Xform placed = implant.getPlacement() * along;
+    coneIntoMesh(*mesh, 0, body.height, placed.data(), ON_Xform::Identity().data(), body.radius,
+                 body.radius, true, true);
+  }
+  if (mesh->getNumberOfPolygons() == 0) return nullptr;
+  return mesh;
+}
+
 }  // namespace
 
 bool Exports::exportScanPostsStl(const QString& path, const QString& exportName,
@@ -269,8 +293,13 @@ bool Exports::exportAbutmentsStl(const QString& path, const QString& exportName,
     if (!findOxaUserData(&implant->mesh)) continue;
     if (const auto body = simplifiedImplant(*implant)) combined.appendMesh(*body, false);
   }
-  // TODO(findAnchorPolyDataOf): the abutment of each implant's anchor abutment widget and then,
-  // in a second walk, its add-on (`findAnchorPolyData`), mapped by the implant's placement.
+  // The abutments, as the views show them on the implants, after all the implants.
+  for (const oxaImplant* implant : getImplants(m_doc.session().model(), Scope::CurrentVersion)) {
+    if (!findOxaUserData(&implant->mesh)) continue;
+    if (const auto abutment = abutmentSegments(*implant)) combined.appendMesh(*abutment, false);
+  }
+  // TODO(setAbutmentObjectShown): an abutment of the catalogue and then, in a second walk, its
+  // add-on join here, mapped by the implant's placement, once the views show them.
   applyFrame(combined, frame);
   QString error;
   const bool written = writeStlWithComponents(path, exportName, &combined, nullptr, &error);
