@@ -13,6 +13,7 @@
 #include <QTest>
 #include <fstream>
 #include <nlohmann/json.hpp>
+#include <set>
 
 #include <vtkActor.h>
 #include <vtkCamera.h>
@@ -32,6 +33,7 @@
 #include "controls/picture_button.h"
 #include "controls/tool_button.h"
 #include "dialogs/registration/fit_control_dialog.h"
+#include "implants/implant.h"
 #include "kernel/nurbs/projection/projection.h"
 #include "kernel/nurbs/projection/start_params.h"
 #include "mainwindow/main_window.h"
@@ -42,6 +44,7 @@
 #include "planning/arch/jaw_anatomy.h"
 #include "planning/case/case_objects.h"
 #include "planning/case/case_session.h"
+#include "planning/implants/implant_planner.h"
 #include "planning/storage/case_storage.h"
 #include "planning/tarvelune_doc.h"
 #include "planning/views/slice_views.h"
@@ -58,6 +61,7 @@
 #include "views/render_widget.h"
 #include "views/view.h"
 #include "volume/volume_data.h"
+#include "widgets/arch/dental_notation_widget.h"
 #include "widgets/arch/occlusion_spline_widget.h"
 
 namespace {
@@ -318,8 +322,8 @@ TEST_F(Journey, FromCtToPrintableTemplate) {
   const QString caseFolder = QFileInfo(doc().storage().getGeometryFilePath()).absolutePath();
   EXPECT_TRUE(caseFolder.startsWith(account.caseFolder("")));
 
-  // The arch: the step shows the spline in the axial view, whose ends go on the last molars and
-  // whose middle goes between the front teeth.
+  // The arch: the step shows the spline in the axial view, whose ends go where the wisdom teeth
+  // would stand, a molar behind the last ones, and whose middle goes between the front teeth.
   click(named("Occlusion"));
   picture("arch-step");
   oxaSplineWidgetOcclusion* axialSpline = doc().anatomy().getAxialOcclusionSplineWidget();
@@ -327,7 +331,8 @@ TEST_F(Journey, FromCtToPrintableTemplate) {
   ASSERT_EQ(axialSpline->GetNumberOfHandles(), 3);
   CTarveluneView& axial = *doc().sliceViews().getAxialView();
   const nlohmann::json& arch = truth.json["arch"];
-  const Point3d targets[] = {cusp(47), point(arch[arch.size() / 2]), cusp(37)};
+  const Point3d targets[] = {cusp(47) + (cusp(47) - cusp(46)), point(arch[arch.size() / 2]),
+                             cusp(37) + (cusp(37) - cusp(36))};
   for (int handle = 0; handle < 3; ++handle) {
     // The handle that lies nearest to the target is the one a user takes.
     const Point3d from = axialSpline->handle(handle);
@@ -476,6 +481,37 @@ TEST_F(Journey, FromCtToPrintableTemplate) {
     EXPECT_LT(worst, truth.json["canals"]["radius"].get<double>() + kVoxel) << name << " canal, mm";
     std::cerr << name << " canal: " << worst << " mm from the phantom's centre line\n";
   }
+
+  // Two implants in the gap: the step opens the tooth chart along the arch in the axial view,
+  // whose rings of 35 and 36 are marked, and the insert entry places them.
+  const auto nervesApproved = dialogs.expectMessage("left-nerve-approved", "approved?", "Yes");
+  click(named("Implants"));
+  picture("implant-step");
+  // The step shows the chart and hides it again at once when no implant is there; the insert
+  // entry brings it back.
+  click(entry(ImplantInsert));
+  oxaDentalNotationWidget* chart = doc().anatomy().getDentalNotationWidget();
+  ASSERT_TRUE(chart);
+  for (const int fdi : {35, 36}) {
+    for (int button = 0; button < chart->buttonCount(); ++button) {
+      if (chart->toothOf(button).number() == fdi) clickAt(axial, chart->centreOf(button));
+    }
+  }
+  picture("implant-teeth");
+  EXPECT_EQ(chart->markedTeeth().size(), 2u);
+  // The implant is chosen once for both: the catalogue's dialog offers one that is kept.
+  const auto implantChosen = dialogs.expect(
+      "implant-dialog", [](QWidget& dialog) { return dialog.objectName() == "ImplantDlg"; },
+      [](QWidget& dialog) { click(*findButton(dialog, "Ok")); });
+  click(entry(ImplantInsert));
+  ASSERT_TRUE(
+      waitUntil([&] { return *implantChosen && doc().implants().getImplants().size() == 2; }));
+  picture("implants-inserted");
+  std::set<int> teeth;
+  for (const oxaImplant* implant : doc().implants().getImplants()) {
+    teeth.insert(implant->getFdiNumber());
+  }
+  EXPECT_EQ(teeth, (std::set<int>{35, 36}));
 
   keepCase(caseFolder);
   // The case queries, run as the shell runs them, answer for this case.

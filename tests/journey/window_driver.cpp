@@ -111,6 +111,10 @@ void DialogWatcher::serve(QWidget& dialog) {
     if (!button) button = box->escapeButton();
     if (!button && !box->buttons().isEmpty()) button = box->buttons().front();
     if (button) click(*button);
+  } else if (auto* other = qobject_cast<QDialog*>(&dialog)) {
+    dialog.grab().save(QString::fromStdString((m_pictures / "").string()) + "unexpected-" +
+                       QString(dialog.metaObject()->className()) + ".png");
+    other->reject();
   }
 }
 
