@@ -101,8 +101,10 @@ void MainWindow::layOut() {
   column->addWidget(&m_strips->bottom());
 }
 
+// The adapter does not change while the program runs, and asking it is slow.
 std::uint64_t MainWindow::getVideoMemory() {
-  return zarn::HardwareInfoWin().getDedicatedVideoMemory() / 1024;
+  static const std::uint64_t mebibytes = zarn::HardwareInfoWin().getDedicatedVideoMemory() / 1024;
+  return mebibytes;
 }
 
 bool MainWindow::event(QEvent* event) {

@@ -158,7 +158,9 @@ void VolumeRendering::reExecutePipeline() {
 }
 
 int VolumeRendering::maxResolution() const {
-  const auto mebibytes = static_cast<int>(zarn::HardwareInfoWin().getDedicatedVideoMemory() / 1024);
+  // The adapter does not change while the program runs, and asking it is slow.
+  static const auto mebibytes =
+      static_cast<int>(zarn::HardwareInfoWin().getDedicatedVideoMemory() / 1024);
   oxaVolumeData* volume = shownVolume();
   return volume ? volume->getViewReduction(mebibytes) : 100;
 }
