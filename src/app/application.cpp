@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QScreen>
 #include <climits>
+#include <iostream>
 #include <nlohmann/json.hpp>
 
 #include "app/catalogue_services.h"
@@ -55,6 +56,13 @@ CTarveluneApp::CTarveluneApp(CommandLine line, DialogPrompts& prompts)
   m_mainWindow =
       std::make_unique<MainWindow>(m_doc, m_doc.sliceViews().group(), m_shellLink.shellInterface());
   prompts.setMainWindow(m_mainWindow.get());
+  if (m_line.console) {
+    m_mainWindow->createConsole();
+    m_mainWindow->showConsole();
+    for (const QString& argument : QCoreApplication::arguments().mid(1)) {
+      std::cout << "parsing argument='" << argument.toStdString() << "'" << std::endl;
+    }
+  }
   showCrashLocation(prompts, "CTarveluneApp:8");
 
   qApp->installEventFilter(this);

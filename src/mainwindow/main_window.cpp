@@ -10,6 +10,7 @@
 #include "mainwindow/bars/toolbar_strip.h"
 #include "mainwindow/bars/toolbar_strips.h"
 #include "mainwindow/bars/visibility_bar.h"
+#include "mainwindow/debug_console.h"
 #include "mainwindow/help/help_presenter.h"
 #include "mainwindow/implant_chart.h"
 #include "mainwindow/keyboard_shortcuts.h"
@@ -70,7 +71,6 @@ MainWindow::MainWindow(CTarveluneDoc& doc, ViewGroup& views,
   m_stepBar->submenuStandsAside = [chart = m_implantChart.get()](int step) {
     return step == kImplantsStep && chart->standsInForSubmenu();
   };
-  // TODO(showConsole): the console of "-Console".
   connect(&views, &ViewGroup::measurePanelShown, m_helpWindow, &HelpWindow::hideAndReset);
   // A screen print is not to show the patient's name.
   connect(&views, &ViewGroup::logoPanelShown, this,
@@ -88,6 +88,16 @@ MainWindow::~MainWindow() {
   m_doc.surroundings().window = nullptr;
   m_doc.surroundings().stepBar = nullptr;
   m_doc.surroundings().help = nullptr;
+}
+
+void MainWindow::createConsole() {
+  if (!m_console) m_console = std::make_unique<DebugConsole>();
+}
+
+bool MainWindow::showConsole() {
+  if (!m_console || m_doc.application().isDaemon()) return false;
+  m_console->show();
+  return true;
 }
 
 void MainWindow::layOut() {

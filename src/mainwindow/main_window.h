@@ -5,6 +5,7 @@
 #include <memory>
 
 class AnchoredHelpWindow;
+class DebugConsole;
 class CTarveluneDoc;
 class HelpPresenter;
 class ImplantChart;
@@ -64,6 +65,13 @@ class MainWindow : public QMainWindow {
   /// In MiB.
   static std::uint64_t getVideoMemory();
 
+  /// The window of "-Console", hidden; only a program started with it has one.
+  void createConsole();
+  /// Null without one.
+  DebugConsole* console() const { return m_console.get(); }
+  /// False without a console and for a daemon, which shows none.
+  bool showConsole();
+
   /// Replaces the object's mesh by one from a file, keeping where the object is shown. With `move`
   /// the file is taken to lie in the case's frame, and is moved into the object's own.
   void exchangeObjectData(oxaPolyData* object, bool move);
@@ -104,4 +112,5 @@ class MainWindow : public QMainWindow {
   std::unique_ptr<WindowShell> m_shell;
   std::unique_ptr<PointMatching> m_pointMatching;
   std::unique_ptr<ImplantChart> m_implantChart;
+  std::unique_ptr<DebugConsole> m_console;
 };

@@ -28,6 +28,8 @@ class WindowTest : public testing::Test {
     bool isShowGreyValue() const override { return greyValue; }
     void setShowGreyValue(bool on) override { greyValue = on; }
     void loadTranslations(const QString& code) override { languages.push_back(code); }
+    bool isDaemon() const override { return daemon; }
+    bool daemon = false;
     bool greyValue = false;
     QStringList languages;
   };
