@@ -27,6 +27,7 @@
 #include "kernel/mesh/search/forward_hit.h"
 #include "planning/account_settings.h"
 #include "planning/application_services.h"
+#include "planning/case/brick_insertion.h"
 #include "planning/case/case_objects.h"
 #include "planning/case/case_session.h"
 #include "planning/case/model_exchange.h"
@@ -603,6 +604,26 @@ TEST_F(TemplateStep, ASleeveSupportWithoutPointsComesBackWholeFromTheStoredDesig
   ASSERT_EQ(after.implants.size(), 1U);
   EXPECT_EQ(after.implants[0].options.flags, before.implants[0].options.flags);
   EXPECT_EQ(after.implants[0].options.topThickness, before.implants[0].options.topThickness);
+}
+
+TEST_F(TemplateStep, WithoutItsMeshInTheResourcesNoBrickIsInserted) {
+  const std::size_t objects = session.model().getPolyDataList(Scope::CurrentVersion).size();
+  EXPECT_FALSE(insertBrick(doc, true));
+  EXPECT_EQ(session.model().getPolyDataList(Scope::CurrentVersion).size(), objects);
+}
+
+TEST_F(TemplateStep, TheBrickIsFittedWhereThereIsOneAndAnnouncedWhereThereIsNone) {
+  prompts.answers.push_back(QMessageBox::Ok);
+  checkAndFitBrick(doc);
+  EXPECT_THAT(prompts.text(), testing::HasSubstr("A brick and two safety pins will be inserted"));
+
+  // Without a volume to fit it to, the fit cannot start.
+  doc.objects().addPolyData(meshToPolyData(&scan),
+                            getLegoObjectName(session.currentJaw(), doc.account().edition));
+  prompts.shown.clear();
+  prompts.answers.push_back(QMessageBox::No);
+  checkAndFitBrick(doc);
+  EXPECT_THAT(prompts.text(), testing::HasSubstr("Fit of brick failed"));
 }
 
 }  // namespace
