@@ -2,7 +2,9 @@
 
 #include <gmock/gmock.h>
 #include <vtkActor.h>
+#include <vtkCamera.h>
 #include <vtkPolyData.h>
+#include <vtkRenderer.h>
 
 #include <QPushButton>
 #include <QUndoStack>
@@ -22,9 +24,13 @@
 #include "planning/workflow/process_steps.h"
 #include "planning/workflow/workflow.h"
 #include "tests/planning/planning_fixture.h"
+#include "tests/planning/viewed_document.h"
+#include "tests/support/mesh_shapes.h"
 #include "tests/support/phantom_data.h"
 #include "volume/volume_data.h"
+#include "widgets/markers/mesh_marker_set.h"
 #include "widgets/objects/mesh_display.h"
+#include "widgets/objects/placements.h"
 
 namespace {
 
@@ -283,6 +289,56 @@ TEST_F(ScanFitByPoints, TheAutoFitStartsWithoutPointsAndTheFineFitWantsTwo) {
   dialog.clickClearSelection();
   dialog.clickTryAutoFit();
   EXPECT_NE(doc.alignment().currentFit(), nullptr);
+}
+
+class PickingInTheViews : public testing::Test, public test::ViewedDocument {
+ protected:
+  PickingInTheViews() { showPhantom(); }
+};
+
+TEST_F(PickingInTheViews, AClickOnAPlacedSurfaceIsAPointForTheDialogWithItsMarker) {
+  vtkCamera* camera = volume.getRenderer()->GetActiveCamera();
+  const Point3d focus(camera->GetFocalPoint());
+  const Vec3d towardsViewer = -Vec3d(camera->GetDirectionOfProjection());
+  // A cube about the origin, placed in front of the focus.
+  const CFlatMesh cube = test::boxMesh({-4, -4, -4}, {4, 4, 4});
+  oxaPolyData* surface = doc.objects().addPolyData(meshToPolyData(&cube), "VCSurface-1");
+  const Point3d centre = focus + 20 * towardsViewer;
+  doc.objects().setObjectTransform(surface,
+                                   ON_Xform::Translation({centre[0], centre[1], centre[2]}),
+                                   ViewType::Unassigned, true);
+  doc.executeCommand(VCSurfacesFitFine, kCommandOn);
+  DlgVCPoints& dialog = *doc.pointPicking().pointDialog();
+  ASSERT_TRUE(doc.pointPicking().isCollectingPoints());
+  for (CTarveluneView* view :
+       std::initializer_list<CTarveluneView*>{&volume, &coronal, &axial, &sagittal})
+    view->renderView(true);
+
+  const QPoint at = pixelOf(volume, centre);
+  mouse(volume, QEvent::MouseButtonPress, at);
+  mouse(volume, QEvent::MouseButtonRelease, at);
+  ASSERT_EQ(dialog.pickedPoints().size(), 1u);
+  CPointOnMesh::Vec point{}, normal{};
+  ASSERT_TRUE(dialog.pickedPoints()[0].getWorldPointAndNormal(point, normal));
+  // Where the line of sight through the cube's middle leaves it towards the viewer.
+  const double out = 4 / std::max({std::abs(towardsViewer[0]), std::abs(towardsViewer[1]),
+                                   std::abs(towardsViewer[2])});
+  EXPECT_LT(distanceBetween(Point3d(point.data()), centre + out * towardsViewer), 0.3);
+
+  MeshMarkerSet* markers = doc.pointPicking().getMeshMarkerSet(ViewType::Volume);
+  ASSERT_TRUE(markers);
+  EXPECT_EQ(markers, doc.pointPicking().getMeshMarkerSet(ViewType::Volume));
+  EXPECT_TRUE(volume.getRenderer()->HasViewProp(markers->getActor()));
+  EXPECT_EQ(markers->getMarkerCount(), 1);
+  EXPECT_EQ(doc.pointPicking().findMeshMarker(markers->getActor()), markers);
+  // No panorama is shown, so there is no view for its markers.
+  EXPECT_EQ(doc.pointPicking().getMeshMarkerSet(ViewType::Panorama), nullptr);
+
+  doc.workflow().getUndoStack().undo();
+  EXPECT_TRUE(dialog.pickedPoints().empty());
+  EXPECT_EQ(markers->getMarkerCount(), 0);
+  // The surface was not chosen, nor moved, by the click.
+  EXPECT_LT(distanceBetween(placePoint(getObjectUserDataXform(surface), {}), centre), 1e-9);
 }
 
 }  // namespace
