@@ -85,6 +85,11 @@ TEST_F(ImplantChartTest, TheStepOpensTheChartAndAFreeToothTakesThePreferredImpla
   ASSERT_EQ(listed.rowCount(), 1);
   EXPECT_EQ(listed.index(0, 0).data().toString(), "36");
   EXPECT_EQ(listed.index(0, 2).data().toString(), "Straight");
+
+  // Closing the step takes the chart away, although an implant stands.
+  doc.executeCommand(Implants, kCommandOff);
+  settle();
+  EXPECT_FALSE(chart().isVisible());
 }
 
 TEST_F(ImplantChartTest, AnOccupiedToothIsChangedThroughTheCatalogueAndThePanelOffersItsKit) {

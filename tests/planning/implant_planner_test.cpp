@@ -627,6 +627,7 @@ TEST_F(ImplantPlanning, AnotherKitIsOfferedToTheImplantsThatSuitItAndToLockedOne
     ASSERT_EQ(prompts.menus.size(), 1u);
     EXPECT_EQ(prompts.menus[0].current, kits.nameOf(sample));
     EXPECT_TRUE(prompts.menus[0].entries.contains(noKit));
+    EXPECT_EQ(prompts.menus[0].entries.removeDuplicates(), 0);
     ASSERT_EQ(prompts.shown.size(), 1u);
     EXPECT_EQ(prompts.shown[0].title, "Apply to all");
     EXPECT_EQ(prompts.shown[0].text,

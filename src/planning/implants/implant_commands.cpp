@@ -82,8 +82,10 @@ struct ImplantRows {
     bar().showSubmenuForCommand(oxaGuiCommand::Implants, on, true);
     const bool chartInUse = usesToothChart();
     const bool axialInsertion = !chartInUse || insertionPlace() == "hide";
-    if (chartInUse && !axialInsertion && planner().getImplants().empty() &&
-        !doc.implantChart().execImplantsDialog(on)) {
+    // A closed step leaves no chart behind, whether or not implants stand.
+    if (chartInUse && !on) doc.implantChart().execImplantsDialog(false);
+    if (chartInUse && !axialInsertion && planner().getImplants().empty() && on &&
+        !doc.implantChart().execImplantsDialog(true)) {
       // Without a preferred implant the chart cannot place one: the step stays closed.
       doc.executeCommand(oxaGuiCommand::Implants, kCommandOff);
       return Ending::Stop;

@@ -50,8 +50,11 @@ bool changeSurgicalKit(CTarveluneDoc& doc, oxaImplant* implant) {
 
   const int before = implant->getSurgicalKitEnum();
   const SurgicalKitList kits(*implant);
+  // Kits that the catalogue lacks share one name, and a name chooses the first kit that has it.
+  QStringList names = kits.names();
+  names.removeDuplicates();
   const QString choice = doc.prompts().chooseFromMenu(
-      {.entries = kits.names(), .groups = kKitGroups, .current = kits.nameOf(before)});
+      {.entries = names, .groups = kKitGroups, .current = kits.nameOf(before)});
   if (choice.isEmpty()) return false;
   const int kit = kits.numberOf(choice);
   implant->setSurgicalKit(kit);
