@@ -532,6 +532,26 @@ TEST_F(PlanningExport, ScanPostsAndAbutmentsGoBesideInTheSameFrame) {
   EXPECT_EQ(readStl(posts)->GetNumberOfCells(), scanCells + 2 * all->GetNumberOfCells());
 }
 
+TEST_F(PlanningExport, TheBiteSplineIsAThinTubeThroughItsPointsInTheFilesFrame) {
+  const ON_3dPoint ends[] = {{-20, 10, 4}, {22, 12, 5}};
+  model.setCaseAttribute("3 -20 10 4", "BiteSplineP0", true);
+  model.setCaseAttribute("3 1 -14 6", "BiteSplineP1", true);
+  model.setCaseAttribute("3 22 12 5", "BiteSplineP2", true);
+  prompts.files = {{qPath(folder.path())}};
+  ASSERT_TRUE(doc.exports().exportStentStl(false));
+  const auto [exportFolder, name] = exported(qPath(folder.path()));
+  const auto tube =
+      readStl(exportFolder + "/Components of " + name + "-all.stl/BiteSpline-" + name + ".stl");
+  ASSERT_GT(tube->GetNumberOfPoints(), 20);
+  // Its end rings stand 0.1 mm about the spline's end points, as the scan's frame has them.
+  for (const ON_3dPoint& end : ends) {
+    const ON_3dPoint local = kModelPlacement.Inverse() * end;
+    double at[3] = {local.x, local.y, local.z}, found[3];
+    tube->GetPoint(tube->FindPoint(at), found);
+    EXPECT_NEAR(std::hypot(found[0] - at[0], found[1] - at[1], found[2] - at[2]), 0.1, 1e-3);
+  }
+}
+
 TEST_F(PlanningExport, WithABrickTheFilesLieInTheBricksFrameAndOnRequestInTheCases) {
   const ON_Xform brickPlacement =
       ON_Xform::Translation({-7, 3, 2}) * ON_Xform::Rotation(-0.6, {0.2, 1, 0.4}, {0, 0, 0});

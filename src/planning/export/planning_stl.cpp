@@ -15,6 +15,7 @@
 #include "casefile/user_data.h"
 #include "casefile/user_strings.h"
 #include "catalogue/pol_meshes.h"
+#include "export/cad/plan_helpers.h"
 #include "export/stl/component_stl.h"
 #include "export/stl/export_meshes.h"
 #include "implants/implant.h"
@@ -172,7 +173,10 @@ bool Exports::writePlanningStl(const QString& path, const QString& exportName,
     }
   }
 
-  if (const auto spline = m_doc.anatomy().getBiteSplineCurve(false)) {
+  // As the CAD file takes it: the views' spline, else the one the case stores.
+  std::shared_ptr<const CParametricGeometry> spline = m_doc.anatomy().getBiteSplineCurve(false);
+  if (!spline) spline = getBiteSplineCurve(model, false);
+  if (spline) {
     if (const auto* curve = dynamic_cast<const ciCurve*>(spline.get())) {
       const auto nurbs = curve->toNurbs(3, 49);
       if (const auto tube = tubeSurface(nurbs.get(), 0.1, true, false)) {
