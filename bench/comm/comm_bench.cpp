@@ -24,6 +24,7 @@ struct CountingPrompts : UserPrompts {
     return {};
   }
   QStringList chooseFiles(const FileRequest&) override { return {}; }
+  QString chooseFromMenu(const MenuRequest&) override { return {}; }
 };
 
 const test::ScratchFolder& scratch() {
