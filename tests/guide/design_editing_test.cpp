@@ -216,6 +216,23 @@ TEST(DesignPicks, LimitsRefuseTheNextPointWithTheirMessage) {
               testing::ElementsAre(
                   "It is not possible to create more than 12 clamps in a single template"));
   EXPECT_EQ(clamps.stent.countElementsOfType(Clamp), kMaxClamps);
+
+  // The last of 32 arches takes no third point, which would begin the 33rd.
+  PickedDesign arches;
+  for (int i = 0; i < kMaxArches; ++i) {
+    arches.begin(Bridge);
+    arches.stent.insertElementPoint(arches.at(44, 1), -1);
+    arches.stent.insertElementPoint(arches.at(43, 1), 0);
+    arches.stent.commitCurrentElement();
+  }
+  ASSERT_EQ(arches.stent.countElementsOfType(Bridge), kMaxArches);
+  arches.stent.selectElement(Bridge, false, false);
+  arches.stent.setCurrentElement(static_cast<int>(arches.stent.elements().size()) - 1);
+  ASSERT_EQ(arches.stent.getCurrentPoints().size(), 2U);
+  EXPECT_EQ(arches.pick(arches.at(42, 1)), PickOutcome::Refused);
+  EXPECT_THAT(arches.host.messages,
+              testing::ElementsAre("it is not possible to create more than 32 arches."));
+  EXPECT_EQ(arches.stent.countElementsOfType(Bridge), kMaxArches);
 }
 
 TEST(DesignPicks, AClampOnASteepFlankOrFarFromTheArchIsRefused) {
