@@ -1,6 +1,7 @@
 #include "mainwindow/implant_chart.h"
 
 #include <QApplication>
+#include <QListWidget>
 #include <QPushButton>
 #include <QTableView>
 #include <QTimer>
@@ -22,6 +23,7 @@
 #include "planning/selection/selection.h"
 #include "tests/catalogue/scratch_catalogue.h"
 #include "tests/mainwindow/window_fixture.h"
+#include "tests/support/fake_shell.h"
 #include "views/frames/slice_frames.h"
 
 namespace {
@@ -141,6 +143,26 @@ TEST_F(ImplantChartTest, ARefusedPreferredImplantLeavesTheStepClosed) {
   EXPECT_TRUE(offered);
   EXPECT_FALSE(chart().isVisible());
   EXPECT_NE(doc.workflow().getCurrentGuiCommand(), Implants);
+}
+
+TEST_F(ImplantChartTest, AnAcceptedPreferredImplantIsReportedToTheShellAndOpensTheChart) {
+  const auto shell = std::make_shared<FakeShell>();
+  doc.account().shell = shell;
+  doc.account().settings.predefinedCompany.reset();
+  QTimer::singleShot(100, [] {
+    auto* dialog = qobject_cast<PredefinedImplantDialog*>(QApplication::activeModalWidget());
+    ASSERT_NE(dialog, nullptr);
+    auto* series = dialog->findChild<QListWidget*>("seriesTableView");
+    series->setCurrentItem(series->findItems("Tapered", Qt::MatchExactly).value(0));
+    QTest::mouseClick(dialog->findChild<QPushButton*>("okPushButton"), Qt::LeftButton);
+  });
+  openStep();
+  EXPECT_THAT(shell->predefinedImplants,
+              testing::ElementsAre(std::pair<std::string, std::string>(kCompany, "Tapered")));
+  EXPECT_TRUE(chart().isVisible());
+  EXPECT_EQ(inChart<QPushButton>("predefinedImplantPushButton")->text(),
+            QString("Preferred implant series:\"%1 Tapered\"").arg(kCompany));
+  doc.account().shell.reset();
 }
 
 TEST_F(ImplantChartTest, OnlyTheSettingOneUsesTheChart) {

@@ -22,6 +22,8 @@ struct FakeShell final : zarn::ICommObject {
   std::vector<CaseCreation> creations;
   std::vector<CaseUpload> uploads;
   QStringList commands;
+  /// Company and series of each preferred implant line reported.
+  std::vector<std::pair<std::string, std::string>> predefinedImplants;
 
   bool ensureConnected() override { return true; }
   bool isShellConnected() const override { return true; }
@@ -73,7 +75,10 @@ struct FakeShell final : zarn::ICommObject {
   }
   bool getHasNewerSafeForCaseAsync(Id, Id) override { return false; }
   bool getLastError(Id, QString&) override { return false; }
-  bool setPredefinedImplant(const std::string&, const std::string&) override { return false; }
+  bool setPredefinedImplant(const std::string& company, const std::string& series) override {
+    predefinedImplants.emplace_back(company, series);
+    return true;
+  }
   bool applyConnectionSettings(Id, Id, Id, bool) override { return false; }
 
  private:
