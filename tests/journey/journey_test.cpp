@@ -23,6 +23,7 @@
 #include <QMouseEvent>
 #include <QProgressDialog>
 #include <QPushButton>
+#include <QTreeWidget>
 #include "anatomy/nerves/nerve.h"
 #include "app/application.h"
 #include "app/command_line.h"
@@ -52,7 +53,10 @@
 #include "planning/volume_view/volume_rendering.h"
 #include "planning/workflow/workflow.h"
 #include "shell/local_account.h"
+#include "shell/program_launcher.h"
 #include "shell/shell_server.h"
+#include "shell/shell_window.h"
+#include "support/case_folders.h"
 #include "support/prompts/dialog_prompts.h"
 #include "tests/journey/window_driver.h"
 #include "tests/support/test_files.h"
@@ -122,6 +126,19 @@ QPoint onScreen(vtkRenderer& renderer, const QWidget& widget, const Point3d& wor
   const double* display = renderer.GetDisplayPoint();
   const double ratio = widget.devicePixelRatioF();
   return {qRound(display[0] / ratio), qRound(widget.height() - display[1] / ratio)};
+}
+
+/// The case ids in the shell's list.
+std::vector<std::string> shellListedCases(QWidget& shell) {
+  std::vector<std::string> ids;
+  for (const QTreeWidget* list : shell.findChildren<QTreeWidget*>()) {
+    for (int i = 0; i < list->topLevelItemCount(); ++i) {
+      for (int column = 0; column < list->columnCount(); ++column) {
+        ids.push_back(list->topLevelItem(i)->text(column).toStdString());
+      }
+    }
+  }
+  return ids;
 }
 
 /// Where a polyline passes a height, from its start.
@@ -251,6 +268,16 @@ class Journey : public testing::Test {
     return *found;
   }
 
+  /// The direction to the right in a view.
+  static Vec3d across(CTarveluneView& view) {
+    vtkCamera& camera = *view.getRenderer()->GetActiveCamera();
+    double up[3], direction[3], right[3];
+    camera.GetViewUp(up);
+    camera.GetDirectionOfProjection(direction);
+    vtkMath::Cross(direction, up, right);
+    return {right[0], right[1], right[2]};
+  }
+
   /// Takes the axial slice's line in the cross-section beside the crossing and pushes it to `z`.
   /// Control keeps a canal that is being marked from taking the press as a marker.
   void moveAxialSliceTo(double z) {
@@ -258,13 +285,7 @@ class Journey : public testing::Test {
     const auto crossing = section.getSliceCrossing();
     ASSERT_TRUE(crossing);
     // Along the line, away from the crossing, where the other line does not take the press.
-    vtkCamera& camera = *section.getRenderer()->GetActiveCamera();
-    double up[3], direction[3], across[3];
-    camera.GetViewUp(up);
-    camera.GetDirectionOfProjection(direction);
-    vtkMath::Cross(direction, up, across);
-    Point3d from = crossing->point;
-    for (int i = 0; i < 3; ++i) from[i] += 30 * across[i];
+    const Point3d from = crossing->point + across(section) * 30;
     Point3d to = from;
     to[2] = z;
     drag(section, from, to, Qt::ControlModifier);
@@ -512,6 +533,45 @@ TEST_F(Journey, FromCtToPrintableTemplate) {
     teeth.insert(implant->getFdiNumber());
   }
   EXPECT_EQ(teeth, (std::set<int>{35, 36}));
+
+  // Quit through the window's own button, saving what was planned; the shell's list then holds the
+  // case, and opening it from there brings back what was planned.
+  const std::size_t implantCount = doc().implants().getImplants().size();
+  const int rightMarkers = doc().nerves().markerCount(1),
+            leftMarkers = doc().nerves().markerCount(0);
+  const ON_Xform scanPlacement = getObjectUserDataXform(doc().objects().getModel());
+  const auto savedOnQuit = dialogs.expectMessage("quit-save", "Save changes?", "OK");
+  const auto implantsApproved =
+      dialogs.expectMessage("implants-approved", "'Implants' approved?", "Yes");
+  click(named("btnExit"));
+  ASSERT_TRUE(waitUntil([&] { return !window().isVisible(); }));
+  EXPECT_TRUE(*savedOnQuit && *implantsApproved);
+  app.reset();
+
+  const QString caseId = QDir(caseFolder).dirName();
+  {
+    ProgramLauncher launcher(qPath(fs::path(program())), account, prompts);
+    ShellWindow shell(account, launcher, prompts);
+    shell.show();
+    ASSERT_TRUE(waitUntil([&] { return shell.isVisible(); }));
+    shell.grab().save(qPath(output / "steps") +
+                      QString("/%1-shell-lists-the-case.png").arg(++pictures, 2, 10, QChar('0')));
+    EXPECT_THAT(shellListedCases(shell), testing::Contains(caseId.toStdString()));
+  }
+  const CommandLine reopen = CommandLine::parse(
+      {"-p=" + server.pipeName(), findCaseFileInFolder(account.caseFolder(caseId))});
+  app = std::make_unique<CTarveluneApp>(reopen, prompts);
+  ASSERT_EQ(startUp(*app), std::nullopt);
+  ASSERT_TRUE(waitUntil([&] { return window().isVisible(); }));
+  picture("reopened");
+  EXPECT_EQ(doc().implants().getImplants().size(), implantCount);
+  EXPECT_EQ(doc().nerves().markerCount(1), rightMarkers);
+  EXPECT_EQ(doc().nerves().markerCount(0), leftMarkers);
+  ASSERT_TRUE(doc().objects().getModel());
+  const ON_Xform reread = getObjectUserDataXform(doc().objects().getModel());
+  for (int r = 0; r < 4; ++r) {
+    for (int c = 0; c < 4; ++c) EXPECT_NEAR(reread[r][c], scanPlacement[r][c], 1e-9);
+  }
 
   keepCase(caseFolder);
   // The case queries, run as the shell runs them, answer for this case.
