@@ -74,8 +74,9 @@ class UserPrompts {
   virtual PromptAnswer show(const Prompt& prompt) = 0;
   /// Empty when the user cancels.
   virtual QStringList chooseFiles(const FileRequest& request) = 0;
-  /// The chosen entry as it was given, or an empty text when the menu was dismissed.
-  virtual QString chooseFromMenu(const MenuRequest& request) = 0;
+  /// The chosen entry as it was given, or an empty text when the menu was dismissed, as it is by
+  /// prompts that show no menus.
+  virtual QString chooseFromMenu(const MenuRequest& /*request*/) { return {}; }
 
   /// The first choice, or an empty text.
   QString chooseFile(const FileRequest& request) { return chooseFiles(request).value(0); }
