@@ -32,6 +32,7 @@
 #include "tests/catalogue/scratch_catalogue.h"
 #include "tests/planning/viewed_document.h"
 #include "tests/support/fake_shell.h"
+#include "tests/support/scripted_prompts.h"
 #include "tests/support/test_files.h"
 #include "views/render_widget.h"
 #include "volume/volume_data.h"
@@ -61,6 +62,22 @@ TEST(SurgicalPlanPictures, TheSliceViewsFrameATiltedImplantWhole) {
   const ON_3dPoint a = placement * ON_3dPoint(-t, -t, -reach);
   const ON_3dPoint b = placement * ON_3dPoint(t, t, reach);
   EXPECT_LT(std::abs(a.y - b.y) / 2, y - 1);
+}
+
+TEST(SurgicalPlanOfAnUnsavedCase, IsRefusedWithItsReasonBeforeAnythingIsWrittenOrMarked) {
+  ScriptedPrompts prompts;
+  CTarveluneDoc doc{prompts};
+  const QString folder = getTempFolder() + "/_pdf/";
+  QFile::remove(folder + "SurgicalPlan.html");
+  EXPECT_FALSE(doc.exports().exportSurgicalPlan());
+  EXPECT_THAT(prompts.text(), HasSubstr("cannot be printed before the case is saved"));
+  EXPECT_EQ(doc.exports().exportAttempted(), 0);  // told already
+  EXPECT_EQ(doc.exports().getExportCount(), 0);
+  EXPECT_FALSE(QFile::exists(folder + "SurgicalPlan.html"));
+  if (const ON_Layer* version = doc.session().model().getCurrentVersionLayer()) {
+    EXPECT_TRUE(attributeText(version, "export").isEmpty());
+    EXPECT_TRUE(attributeText(version, "surgicalexportdate").isEmpty());
+  }
 }
 
 /// The window as the report grabs it: the four views as they stand.
