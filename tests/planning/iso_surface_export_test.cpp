@@ -69,6 +69,32 @@ TEST_F(IsoSurfaceExport, WithoutASurfaceItOffersOneAndThenWritesItWhereTheCaseHa
   EXPECT_LT((bounds[1] - bounds[0]) / 2, truth.markerRadius) << "a level so high cuts inside it";
 }
 
+TEST_F(IsoSurfaceExport, ThePlanningTakesTheBoneSurfaceInTheCasesFrameOnlyWhileItIsShown) {
+  rendering.showSurface();
+  awaitSurface();
+  const auto write = [&](const char* name) {
+    ON_Xform frame;
+    QString error;
+    const QString path = qPath(folder / (std::string(name) + "-all.stl"));
+    EXPECT_TRUE(exports.writePlanningStl(path, name, false, false, frame, error))
+        << error.toStdString();
+    return qPath(folder / ("Components of " + std::string(name) + "-all.stl") /
+                 ("IsoSurface-" + std::string(name) + ".stl"));
+  };
+  const QString part = write("shown");
+  auto reader = vtkSmartPointer<vtkSTLReader>::New();
+  reader->SetFileName(part.toUtf8().constData());
+  reader->Update();
+  vtkPolyData* written = reader->GetOutput();
+  EXPECT_EQ(written->GetNumberOfCells(),
+            rendering.surface().getSurfacePolyData()->GetNumberOfPolys());
+  // Without a scan or a brick the case's frame: the ball where the phantom has it.
+  EXPECT_THAT(Point3d(written->GetCenter()), IsNear(Point3d(phantom::truth().marker.data()), 0.5));
+
+  rendering.showVolume();
+  EXPECT_FALSE(QFile::exists(write("hidden")));
+}
+
 TEST_F(IsoSurfaceExport, ATargetThatCannotBeWrittenIsReportedAndNotCounted) {
   rendering.showSurface();
   awaitSurface();
