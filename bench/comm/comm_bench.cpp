@@ -24,7 +24,6 @@ struct CountingPrompts : UserPrompts {
     return {};
   }
   QStringList chooseFiles(const FileRequest&) override { return {}; }
-  QString chooseFromMenu(const MenuRequest&) override { return {}; }
 };
 
 const test::ScratchFolder& scratch() {

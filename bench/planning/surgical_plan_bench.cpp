@@ -41,7 +41,6 @@ struct Agreeing final : UserPrompts {
     return {prompt.buttons.testFlag(QMessageBox::Yes) ? QMessageBox::Yes : QMessageBox::Ok};
   }
   QStringList chooseFiles(const FileRequest&) override { return {}; }
-  QString chooseFromMenu(const MenuRequest&) override { return {}; }
 };
 
 struct CoronalPicture : IApplicationServices {

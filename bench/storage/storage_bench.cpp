@@ -22,7 +22,6 @@ struct NoPrompts : UserPrompts {
     throw std::runtime_error(prompt.text.toStdString());
   }
   QStringList chooseFiles(const FileRequest&) override { return {}; }
-  QString chooseFromMenu(const MenuRequest&) override { return {}; }
 } prompts;
 
 /// A case with 512 x 512 x 400 voxels and a scan of 250,000 triangles.
