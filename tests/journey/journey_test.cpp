@@ -45,6 +45,7 @@
 #include "planning/arch/jaw_anatomy.h"
 #include "planning/case/case_objects.h"
 #include "planning/case/case_session.h"
+#include "planning/export/exports.h"
 #include "planning/implants/implant_planner.h"
 #include "planning/storage/case_storage.h"
 #include "planning/tarvelune_doc.h"
@@ -534,18 +535,38 @@ TEST_F(Journey, FromCtToPrintableTemplate) {
   }
   EXPECT_EQ(teeth, (std::set<int>{35, 36}));
 
+  // The surgical plan: the export step's entry prints it beside the case as a PDF and hands it to
+  // the viewer, which here only takes note of it.
+  QString shownPlan;
+  doc().exports().showReport = [&](const QString& path) {
+    shownPlan = path;
+    return true;
+  };
+  const auto implantsApproved =
+      dialogs.expectMessage("implants-approved", "'Implants' approved?", "Yes");
+  const auto goneOn = dialogs.expectMessage("plan-unapproved-steps", "proceed anyway?", "Yes");
+  click(named("Export"));
+  EXPECT_TRUE(*implantsApproved);
+  picture("export-step");
+  click(entry(ExportSurgicalPlan));
+  ASSERT_TRUE(waitUntil([&] { return !shownPlan.isEmpty(); }));
+  picture("plan-printed");
+  ASSERT_TRUE(shownPlan.endsWith(".pdf")) << shownPlan.toStdString();
+  fs::copy_file(shownPlan.toStdString(), output / "plan.pdf", fs::copy_options::overwrite_existing);
+  EXPECT_EQ(test::readBytes(output / "plan.pdf").substr(0, 5), "%PDF-");
+  // Read by a program of its own: the plan names both implants by their teeth.
+  const auto text = test::runCommand("pdftotext '" + (output / "plan.pdf").string() + "' -");
+  EXPECT_THAT(text.output, testing::AllOf(testing::HasSubstr("35"), testing::HasSubstr("36")));
+
   // Quit through the window's own button, saving what was planned; the shell's list then holds the
   // case, and opening it from there brings back what was planned.
   const std::size_t implantCount = doc().implants().getImplants().size();
   const int rightMarkers = doc().nerves().markerCount(1),
             leftMarkers = doc().nerves().markerCount(0);
   const ON_Xform scanPlacement = getObjectUserDataXform(doc().objects().getModel());
-  const auto savedOnQuit = dialogs.expectMessage("quit-save", "Save changes?", "OK");
-  const auto implantsApproved =
-      dialogs.expectMessage("implants-approved", "'Implants' approved?", "Yes");
+  // The printed plan saved the case and locked its version: the button asks nothing more.
   click(named("btnExit"));
   ASSERT_TRUE(waitUntil([&] { return !window().isVisible(); }));
-  EXPECT_TRUE(*savedOnQuit && *implantsApproved);
   app.reset();
 
   const QString caseId = QDir(caseFolder).dirName();

@@ -55,6 +55,21 @@ TEST(MeshMarkerSet, AConeStandsWithItsTipOnThePointAndItsBodyAlongTheNormal) {
   EXPECT_NEAR(farthest, 4, 0.02);
 }
 
+// The picks of a point matching come one after the other; each must join the links of the last.
+TEST(MeshMarkerSet, EveryMarkerOfALongRowIsKeptAndDrawn) {
+  MeshMarkerSet set(nullptr);
+  constexpr int kMarkers = 24;
+  for (int i = 0; i < kMarkers; ++i) set.addMarker({10.0 * i, 0, 0}, {0, 0, 1});
+  for (int i = 0; i < kMarkers; ++i) {
+    Vec stored{};
+    ASSERT_TRUE(set.getMarkerPoint(i, stored)) << i;
+    EXPECT_THAT(Point3d(stored.data()), IsNear({10.0 * i, 0, 0}, 1e-9)) << i;
+  }
+  const auto bounds = boundsOf(set);
+  EXPECT_NEAR(bounds[0], -1.02, 0.03);
+  EXPECT_NEAR(bounds[1], 10.0 * (kMarkers - 1) + 1.02, 0.03);
+}
+
 TEST(MeshMarkerSet, MarkersAreKeptInTheMeshsCoordinatesAndFollowItsActor) {
   auto actor = vtkSmartPointer<vtkActor>::New();
   auto placement = vtkSmartPointer<vtkTransform>::New();

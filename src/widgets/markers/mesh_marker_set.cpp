@@ -125,6 +125,8 @@ void MeshMarkerSet::addMarker(const Vec& point, const Vec& normal) {
   points->Modified();
   m_markerPolyData->GetPolys()->Modified();
   m_markerPolyData->Modified();
+  // The cell map that the links are built from knows nothing of the new cell: both go first.
+  m_markerPolyData->DeleteCells();
   m_markerPolyData->BuildLinks();
   m_cellFilter->AddLastCell();
   m_cellFilter->Update();
