@@ -11,6 +11,7 @@
 #include "app/window_image.h"
 #include "casefile/document.h"
 #include "catalogue/makers/navigator_params.h"
+#include "comm/web_host.h"
 #include "kernel/base/log.h"
 #include "mainwindow/help/help_presenter.h"
 #include "mainwindow/main_window.h"
@@ -134,6 +135,10 @@ QImage CTarveluneApp::grabMainWindowImage(int width, bool fromScreen) {
                              : pictureOfViews(m_doc.sliceViews().group());
   return picture.isNull() ? picture
                           : picture.scaledToWidth(std::max(width, 1), Qt::SmoothTransformation);
+}
+
+QString CTarveluneApp::getShellBaseUrl() const {
+  return m_line.shellBaseAddress.isEmpty() ? kShellWebHost.value() : m_line.shellBaseAddress;
 }
 
 void CTarveluneApp::setShowGreyValue(bool on) {

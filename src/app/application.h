@@ -44,6 +44,14 @@ class CTarveluneApp final : public QObject, public IApplicationServices {
   void startTimers();
 
   int getOpenMode() const override { return m_line.openMode; }
+  bool isWendelholmMode() const { return m_line.isWendelholmMode(); }
+  std::optional<int> readerJawType() const override {
+    return isWendelholmMode() ? m_line.readerJawType : std::nullopt;
+  }
+  bool usesGeometricImplantToJawFilter() const { return m_line.geometricImplantToJawFilter; }
+  const QString& getIosCaseFile() const { return m_line.iosCaseFile; }
+  /// "-domain=", or else the setting's base address.
+  QString getShellBaseUrl() const;
   bool skipsVolumeView() const override { return m_line.skipVolumeView; }
   bool isDaemon() const override { return m_line.daemon; }
   bool isVolumeCompareStart() const override { return m_line.volumeCompare; }

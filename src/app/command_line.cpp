@@ -2,10 +2,19 @@
 
 #include <cstring>
 
+#include <algorithm>
 #include <functional>
 
 #include "app/batch.h"
 #include "storage/case_paths.h"
+
+QString getArgumentValue(const QStringList& arguments, const QString& prefix, bool* found) {
+  const auto match = std::ranges::find_if(arguments, [&prefix](const QString& argument) {
+    return argument.startsWith(prefix, Qt::CaseInsensitive);
+  });
+  if (found) *found = match != arguments.end();
+  return match != arguments.end() ? match->mid(prefix.size()) : QString();
+}
 
 CommandLine CommandLine::parse(const QStringList& arguments) {
   CommandLine line;
@@ -28,6 +37,9 @@ CommandLine CommandLine::parse(const QStringList& arguments) {
       {"-dicomSeriesID=", text(line.dicomSeriesId)},
       // Any one character parts this switch from its value.
       {"-mode", [&](Value value) { line.mode = value.mid(1); }},
+      {"-importWendelholmJawType",
+       [&](Value value) { line.readerJawType = value.mid(1) == "UpperJaw" ? 0 : 1; }},
+      {"-useGeometricImplantToJawFilter", flag(line.geometricImplantToJawFilter)},
       {"-version", flag(line.showVersion)},
       {"-SkipVolumeView", flag(line.skipVolumeView)},
       {"-language=", text(line.language)},
@@ -35,13 +47,13 @@ CommandLine CommandLine::parse(const QStringList& arguments) {
       {"-caseImage=", caseBy(findVolumeFile)},
       {"-openCase=", caseBy(findCaseFile)},
       {"-openMode=", number(line.openMode)},
+      {"-iOS=", [&](Value value) { line.iosCaseFile = findCaseFile(value); }},
       {"-Console", flag(line.console)},
       {"-volcf", flag(line.volumeCompare)},
   };
-  // TODO(rcPollTimer): "-domain=" takes the place of kShellWebHost.
-  // TODO(importWendelholmCase): "-importWendelholmJawType" and "-useGeometricImplantToJawFilter".
-
   line.skipOpenGLCheck = arguments.contains("-skipOpenGLCheck");
+  // Looked for before the walk, so a batch request sees it wherever it stands.
+  line.shellBaseAddress = getArgumentValue(arguments, "-domain=");
   for (const QString& argument : arguments) {
     if (isBatchRequest(argument)) {
       line.batchRequest = argument;

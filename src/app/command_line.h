@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QStringList>
+#include <optional>
 
 #include "support/edition.h"
 
@@ -29,6 +30,13 @@ struct CommandLine {
 
   /// A partner's start: "Prentix" or "wendelholm".
   QString mode = {};
+  /// "-importWendelholmJawType": 0 for "UpperJaw", 1 for any other value; unset without it.
+  std::optional<int> readerJawType = {};
+  bool geometricImplantToJawFilter = false;
+  /// The case file found for the id of "-iOS=".
+  QString iosCaseFile = {};
+  /// The shell's web service, from "-domain="; empty keeps the setting's.
+  QString shellBaseAddress = {};
 
   bool daemon = false;
   bool skipVolumeView = false;
@@ -37,4 +45,11 @@ struct CommandLine {
   bool showVersion = false;
 
   Edition edition() const;
+  /// The mode of a CT vendor's export started from its reader.
+  bool isWendelholmMode() const { return mode == "wendelholm"; }
 };
+
+/// The rest of the first argument that begins with `prefix` in any letter case, or empty; `found`
+/// tells an empty value from none.
+QString getArgumentValue(const QStringList& arguments, const QString& prefix,
+                         bool* found = nullptr);

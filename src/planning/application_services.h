@@ -3,6 +3,7 @@
 #include <QPixmap>
 #include <QString>
 #include <memory>
+#include <optional>
 
 namespace zarn {
 class IAppContext;
@@ -24,6 +25,9 @@ class IApplicationServices {
   virtual bool isDaemon() const { return false; }
   /// Whether the program was started to compare volumes.
   virtual bool isVolumeCompareStart() const { return false; }
+  /// The jaw that a CT vendor's reader started the program for; it takes the place of the jaw
+  /// chosen for a new case.
+  virtual std::optional<int> readerJawType() const { return std::nullopt; }
   virtual const Catalogue* catalogue() const { return nullptr; }
   virtual const PrinterServices* printerServices() const { return nullptr; }
   /// For the collaborators to add what they know; see `CaseLoading::onServicesReady`.

@@ -54,6 +54,62 @@ TEST(CommandLine, SwitchesGoByTheirBeginningAndABatchSwitchEndsTheLine) {
   EXPECT_EQ(exporting.format, "3dm");
 }
 
+TEST(CommandLine, TheReaderJawTheFilterTheIosCaseAndTheDomainAreTaken) {
+  const QString store = getCasesFolder() + "/1001/4720";
+  QDir().mkpath(store);
+  QFile(store + "/a-ios-vol.oxa").open(QIODevice::WriteOnly);
+
+  const auto line = CommandLine::parse({"-usegeometricimplanttojawfilter", "-IOS=4720",
+                                        "-domain=https://shell.test", "-domain=https://late.test"});
+  EXPECT_TRUE(line.geometricImplantToJawFilter);
+  EXPECT_EQ(line.iosCaseFile, store + "/a-ios-vol.oxa");
+  EXPECT_EQ(line.shellBaseAddress, "https://shell.test");
+  EXPECT_FALSE(line.readerJawType);
+  // The domain is no switch of the walk: a batch request before it does not hide it.
+  EXPECT_EQ(CommandLine::parse({"-listImplants=x", "-domain=https://d.test"}).shellBaseAddress,
+            "https://d.test");
+
+  // One character parts the jaw from its switch, and only "UpperJaw" itself is the upper jaw.
+  for (const auto& [argument, jaw] : {std::pair{"-importWendelholmJawType=UpperJaw", 0},
+                                      {"-importWendelholmJawType UpperJaw", 0},
+                                      {"-importWendelholmJawType=upperjaw", 1},
+                                      {"-importWendelholmJawType=LowerJaw", 1},
+                                      {"-importWendelholmJawTypeUpperJaw", 1},
+                                      {"-importwendelholmjawtype=UpperJaw", 0}}) {
+    EXPECT_EQ(CommandLine::parse({argument}).readerJawType, jaw) << argument;
+  }
+}
+
+TEST(Program, TheReaderJawTakesThePlaceOfTheChosenOneOnlyInTheReadersMode) {
+  const test::ScratchFolder folder;
+  const auto shell = std::make_shared<FakeShell>();
+  shell->store = QString::fromStdString(folder.path().string());
+  DialogPrompts prompts;
+  prompts.setUnattended(true);
+  for (const auto& [mode, jaw, sent] :
+       {std::tuple{"-mode=wendelholm", kUpperJaw, "UJ"}, {"-mode=Prentix", kLowerJaw, "LJ"}}) {
+    CTarveluneApp app(CommandLine::parse({mode, "-importWendelholmJawType=UpperJaw"}), prompts);
+    CTarveluneDoc& doc = app.getDoc();
+    doc.account().shell = shell;
+    doc.account().userId = "1001";
+    doc.storage().dialogs().askNewCase = [](NewCaseForm& form) {
+      form.jaw = kLowerJaw;
+      return true;
+    };
+    const auto volume = std::make_shared<oxaVolumeData>();
+    volume->createLinearTestVolume({8, 8, 8}, 100, {0, 0, 0});
+    doc.session().model().addObject(volume);
+    doc.executeCommand(oxaGuiCommand::CreateCase);
+    EXPECT_EQ(doc.session().currentJaw(), jaw) << mode;
+    ASSERT_FALSE(shell->creations.empty());
+    EXPECT_EQ(shell->creations.back().jawType, sent) << mode;
+  }
+  EXPECT_EQ(CTarveluneApp({}, prompts).getShellBaseUrl(), "https://tarvelune.invalid");
+  EXPECT_EQ(
+      CTarveluneApp(CommandLine::parse({"-domain=https://shell.test"}), prompts).getShellBaseUrl(),
+      "https://shell.test");
+}
+
 TEST(Program, FailuresEndWithTheirCodeAndKeepDiagnosticsOutOfTheAnswer) {
   const std::string program =
       "'" + QCoreApplication::applicationDirPath().toStdString() + "/tarvelune' ";

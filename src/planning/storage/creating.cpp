@@ -5,6 +5,7 @@
 
 #include "casefile/document.h"
 #include "comm/shell_interface.h"
+#include "kernel/base/log.h"
 #include "planning/account_settings.h"
 #include "planning/application_services.h"
 #include "planning/case/case_loading.h"
@@ -79,6 +80,10 @@ std::optional<NewCaseForm> CaseStorage::createPlanningCase() {
   // TODO(oxaWendelholmData): a hook that skips the dialog and has the case uploaded and shared.
   beforeCaseDialog(form);
   if (!form.skipsDialog && !m_dialogs.askNewCase(form)) return {};
+  if (const auto jaw = m_doc.application().readerJawType()) form.jaw = *jaw;
+  if (form.jaw == kUpperJaw || form.jaw == kLowerJaw) {
+    logfile::diagnostics() << "JawType= " << form.jaw << '\n';
+  }
 
   const int jawBefore = session.currentJaw();
   session.setCurrentJaw(form.jaw);
