@@ -3,12 +3,15 @@
 #include <QApplication>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <algorithm>
+#include <optional>
 
 #include "mainwindow/language_choice.h"
 #include "mainwindow/view_grid.h"
 #include "planning/anatomy/nerve_canals.h"
 #include "planning/arch/jaw_anatomy.h"
 #include "planning/case/case_session.h"
+#include "planning/selection/nudging.h"
 #include "planning/tarvelune_doc.h"
 #include "views/frames/slice_frames.h"
 #include "views/frames/view_frame.h"
@@ -34,6 +37,26 @@ bool mayUndoThePlan(const QWidget& target) {
 
 int strokeOf(const QKeyEvent& key) {
   return key.key() | static_cast<int>(key.modifiers() & ~Qt::KeypadModifier);
+}
+
+struct Nudge {
+  int direction;
+  bool rotate;
+  bool largeStep;
+};
+
+// An arrow alone moves the active object, with Ctrl it turns it, and with Alt either goes a larger
+// step.
+std::optional<Nudge> nudgeOf(const QKeyEvent& key) {
+  static const std::pair<int, int> kDirections[] = {
+      {Qt::Key_Left, 1}, {Qt::Key_Right, 2}, {Qt::Key_Up, 3}, {Qt::Key_Down, 4}};
+  const auto arrow = std::ranges::find(kDirections, key.key(), &std::pair<int, int>::first);
+  const Qt::KeyboardModifiers held = key.modifiers() & ~Qt::KeypadModifier;
+  if (arrow == std::end(kDirections) ||
+      (held != Qt::NoModifier && held != Qt::ControlModifier && held != Qt::AltModifier)) {
+    return std::nullopt;
+  }
+  return Nudge{arrow->second, held == Qt::ControlModifier, held == Qt::AltModifier};
 }
 
 }  // namespace
@@ -112,7 +135,10 @@ bool KeyboardShortcuts::handleKey(QWidget& target, const QKeyEvent& key) {
 }
 
 bool KeyboardShortcuts::handleViewKey(ViewFrame& view, const QKeyEvent& key) {
-  // TODO(nudgeActiveImplant): the arrow keys, alone or with Ctrl or with Alt; they are passed on.
+  if (const auto nudge = nudgeOf(key)) {
+    nudgeCurrentObject(m_doc, view, nudge->direction, nudge->rotate, nudge->largeStep);
+    return false;
+  }
   switch (strokeOf(key)) {
     case Qt::Key_Return:
       // In the axial view, Return toggles the insertion while the tooth buttons choose positions.

@@ -5,10 +5,16 @@
 #include <QTimer>
 #include <QToolTip>
 
+#include <vtkCamera.h>
 #include <vtkPolyData.h>
+#include <vtkRenderer.h>
+
+#include <numbers>
 
 #include "casefile/document.h"
 #include "casefile/poly_data.h"
+#include "casefile/user_data.h"
+#include "casefile/user_strings.h"
 #include "controls/tool_button.h"
 #include "dialogs/coordinate_system_chooser.h"
 #include "planning/arch/jaw_anatomy.h"
@@ -19,6 +25,7 @@
 #include "tests/mainwindow/window_fixture.h"
 #include "tests/support/phantom_data.h"
 #include "views/frames/slice_frames.h"
+#include "views/frames/volume_frame.h"
 #include "views/render_widget.h"
 #include "volume/volume_data.h"
 #include "widgets/arch/dental_notation_widget.h"
@@ -127,6 +134,93 @@ TEST_F(ShortcutTest, ReturnInTheAxialViewTogglesTheInsertionWhileTheToothButtons
   chart->insertMode = 1;
   type(axial, Qt::Key_Return, {});
   EXPECT_EQ(asked.size(), 1u);
+}
+
+TEST_F(ShortcutTest, ArrowsNudgeTheActiveObjectWhereTheyPointInASliceViewAndCtrlTurnsIt) {
+  const vtkNew<vtkPolyData> mesh;
+  oxaPolyData* scan = doc.objects().addPolyData(mesh, "scan");
+  doc.selection().activateModelObject(scan, false, false);
+  settle();
+  const auto placement = [&] { return getObjectUserDataXform(scan); };
+  const auto origin = [&] { return placement() * ON_3dPoint(0, 0, 0); };
+  // Where a point falls on the view's screen: x to the right, y upwards, z into the screen.
+  const auto onScreen = [](ViewFrame& view, const ON_3dPoint& point) {
+    vtkRenderer* renderer = view.getRenderer();
+    renderer->SetWorldPoint(point.x, point.y, point.z, 1);
+    renderer->WorldToView();
+    const double* seen = renderer->GetViewPoint();
+    return ON_3dVector(seen[0], seen[1], seen[2]);
+  };
+
+  struct Case {
+    const char* what;
+    ViewFrame& view;
+    Qt::Key key;
+    Qt::KeyboardModifiers modifiers;
+    double length;
+  };
+  ViewFrame& axial = window->viewGrid().axialView();
+  ViewFrame& coronal = window->viewGrid().coronalView();
+  ViewFrame& sagittal = window->viewGrid().sagittalView();
+  // Tilted either way, so that neither its own axis nor the line across it is a view's own.
+  for (const double tilt : {0.3, 2.8, -2.5}) {
+    doc.objects().setObjectTransform(scan, ON_Xform::Rotation(tilt, {1, 0.2, 0}, {5, 6, 7}),
+                                     ViewType::Unassigned, true);
+    for (const auto& [what, view, key, modifiers, length] :
+         {Case{"left in the axial view", axial, Qt::Key_Left, {}, 0.05},
+          {"a large step right", axial, Qt::Key_Right, Qt::AltModifier, 0.2},
+          {"up in the coronal view", coronal, Qt::Key_Up, {}, 0.05},
+          {"left in the coronal view", coronal, Qt::Key_Left, {}, 0.05},
+          {"right in the sagittal view", sagittal, Qt::Key_Right, {}, 0.05},
+          {"down in the sagittal view", sagittal, Qt::Key_Down, Qt::AltModifier, 0.2}}) {
+      const ON_3dPoint before = origin();
+      const ON_3dVector axis = placement() * ON_3dVector(0, 0, 1);
+      const ON_3dVector screenBefore = onScreen(view, before);
+      const int index = changes();
+      type(view.getRenderWidget(), key, modifiers);
+      EXPECT_EQ(changes(), index + 1) << what;
+      const ON_3dVector moved = origin() - before;
+      EXPECT_NEAR(moved.Length(), length, 1e-9) << what;
+      const ON_3dVector seen = onScreen(view, origin()) - screenBefore;
+      const double forward = key == Qt::Key_Left    ? -seen.x
+                             : key == Qt::Key_Right ? seen.x
+                             : key == Qt::Key_Up    ? seen.y
+                                                    : -seen.y;
+      EXPECT_GT(forward, 0) << what << " tilted by " << tilt;
+      if (&view == &axial) continue;
+      // In the coronal and sagittal views it goes along its own axis, or across it in the slice.
+      const bool along = key == Qt::Key_Up || key == Qt::Key_Down;
+      if (!along) {
+        EXPECT_NEAR(seen.z, 0, 1e-9) << what;
+      }
+      EXPECT_NEAR(along ? ON_CrossProduct(moved, axis).Length() : ON_DotProduct(moved, axis), 0,
+                  1e-9)
+          << what << " tilted by " << tilt;
+    }
+  }
+
+  // Ctrl turns by 0.2 degrees about the line of sight through its origin, and only left and right
+  // do.
+  const ON_Xform before = placement();
+  type(axial.getRenderWidget(), Qt::Key_Left, Qt::ControlModifier);
+  const ON_Xform motion = placement() * before.Inverse();
+  EXPECT_NEAR(std::acos((motion[0][0] + motion[1][1] + motion[2][2] - 1) / 2),
+              0.2 * std::numbers::pi / 180, 1e-9);
+  const double* sight = axial.getRenderer()->GetActiveCamera()->GetDirectionOfProjection();
+  const ON_3dVector lineOfSight(sight[0], sight[1], sight[2]);
+  EXPECT_NEAR((motion * lineOfSight - lineOfSight).Length(), 0, 1e-9);
+  EXPECT_NEAR(origin().DistanceTo(before * ON_3dPoint(0, 0, 0)), 0, 1e-9);
+  const int index = changes();
+  type(axial.getRenderWidget(), Qt::Key_Up, Qt::ControlModifier);
+  // Nothing in the 3-D view, nothing with Shift, nothing for a locked object; undo takes it back.
+  type(window->viewGrid().volumeView().getRenderWidget(), Qt::Key_Left, {});
+  type(axial.getRenderWidget(), Qt::Key_Left, Qt::ShiftModifier);
+  setIntAttribute(scan, 1, "LockPosition");
+  type(axial.getRenderWidget(), Qt::Key_Left, {});
+  EXPECT_EQ(changes(), index);
+  type(axial.getRenderWidget(), Qt::Key_Z, Qt::ControlModifier);
+  EXPECT_NEAR((placement() * ON_3dVector(1, 0, 0) - before * ON_3dVector(1, 0, 0)).Length(), 0,
+              1e-12);
 }
 
 TEST_F(ShortcutTest, CtrlShiftLOffersTheLanguagesAndInstallsThePickedOne) {
