@@ -6,6 +6,8 @@
 #include "casefile/user_strings.h"
 #include "planning/commands/command_router.h"
 #include "planning/display/display_state.h"
+#include "planning/case/case_dialogs.h"
+#include "planning/workflow/process_steps.h"
 #include "planning/workflow/step_approval.h"
 #include "tests/planning/planning_fixture.h"
 
@@ -130,6 +132,22 @@ TEST_F(Steps, APlanCountsAsApprovedWhereTheVersionHoldsItsLatestExport) {
     EXPECT_EQ(workflow.isApproved(ExportSurgicalPlan), surgical) << version;
     EXPECT_EQ(stepBar.approved[ExportSurgicalPlan], surgical) << version;
   }
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(Steps, TheSettingsOfferPlanningBothWaysAndSurfacesAndVolumeCompareOnlyForSuchACase) {
+  const auto offered = [&] { return doc.caseDialogs().caseSettings().offeredProcesses; };
+  EXPECT_THAT(offered(), testing::ElementsAre(0, 1, 5));
+  session.model().setCaseAttribute("true", "cf_598");
+  EXPECT_THAT(offered(), testing::ElementsAre(0, 1, 2, 5));
+  session.model().setCaseAttribute("false", "cf_598");
+  workflow.setProcessType(kVolumeCompare, false);
+  EXPECT_THAT(offered(), testing::ElementsAre(0, 1, 2, 5));
+  // Surface based design and the volume editor are types of their own, never offered here.
+  EXPECT_TRUE(isOptionAvailable(6) && isOptionAvailable(7));
 }
 
 }  // namespace
