@@ -185,8 +185,8 @@ HelpSituation HelpPresenter::readSituation() const {
   }
   s.hasActiveImplant = selection.getActiveImplant() != nullptr;
   s.implantModification = options.m_bMoveImplantsAllowed;
-  // TODO(placement flag): the planning keeps no flag for an implant that is being placed, so the
-  // object help is never held back for one.
+  // An implant is placed in one step at its click or tooth, never while the help is refreshed, so
+  // the object help needs no holding back for one.
   s.dentalNotationShown = m_doc.anatomy().isNotationEnabled();
   s.leftNervePoints = m_doc.nerves().markerCount(0);
   s.rightNervePoints = m_doc.nerves().markerCount(1);

@@ -51,7 +51,7 @@ QString stepPicture(int step, const HelpSituation& s) {
 
 QString positioningHelp(const HelpSituation& s) {
   const auto& a = s.active;
-  if (!a.exists || !a.ofCurrentStep || s.currentStepCommand == Export || s.placing) return {};
+  if (!a.exists || !a.ofCurrentStep || s.currentStepCommand == Export) return {};
   if (!a.positionLocked) {
     if (a.safetyPin) {
       return tr(

@@ -28,8 +28,6 @@ struct HelpSituation {
     /// A wax-up, a template, a model scan or a check surface: something to align.
     bool scan = false;
   } active;
-  /// An implant is being placed.
-  bool placing = false;
   bool hasActiveImplant = false;
   /// The flag of "ImplantModify".
   bool implantModification = false;
