@@ -19,6 +19,7 @@
 #include "planning/display/display_commands.h"
 #include "planning/display/display_state.h"
 #include "planning/export/exports.h"
+#include "planning/export/screenshot.h"
 #include "planning/implants/implant_commands.h"
 #include "planning/implants/implant_planner.h"
 #include "planning/import/importers.h"
@@ -93,6 +94,7 @@ CTarveluneDoc::CTarveluneDoc(UserPrompts& prompts)
   addDisplayCommands(*this);
   addStepScenes(*this);
   addImplantDeleteGuard(*this);
+  addScreenshotCommand(*this);
   m_parts->implants.emplace(*this);
   addImplantCommands(*this);
   m_parts->exports.emplace(*this);

@@ -48,6 +48,9 @@ class IHelpPresenter {
   /// A short result, such as that of the check of an implant against the nerves.
   virtual void showInfoText(const QString& /*text*/) {}
   virtual void hideInfoText() {}
+  /// Each true when the window's visibility changed.
+  virtual bool setHelpWindowHidden(bool /*hide*/) { return false; }
+  virtual bool setInfoWindowHidden(bool /*hide*/) { return false; }
 };
 
 /// The tooth chart through which implants are placed by tooth, where the account uses it

@@ -104,6 +104,12 @@ bool HelpPresenter::setHelpWindowHidden(bool hide) {
   return true;
 }
 
+bool HelpPresenter::setInfoWindowHidden(bool hide) {
+  if (hide == m_info.isHidden()) return false;
+  m_info.setVisible(!hide);
+  return true;
+}
+
 bool HelpPresenter::showInfoWindow(const QString& text) {
   if (m_info.isVisible()) {
     m_info.setHelpText(text);

@@ -38,8 +38,8 @@ class HelpPresenter final : public IHelpPresenter {
   bool hideInfoWindow();
   void showInfoText(const QString& text) override { showInfoWindow(text); }
   void hideInfoText() override { hideInfoWindow(); }
-  /// True when the visibility changed.
-  bool setHelpWindowHidden(bool hide);
+  bool setHelpWindowHidden(bool hide) override;
+  bool setInfoWindowHidden(bool hide) override;
   /// True when newly shown.
   bool showInfoWindow(const QString& text);
 

@@ -1,0 +1,97 @@
+#include "planning/export/screenshot.h"
+
+#include <QClipboard>
+#include <QDateTime>
+#include <QDir>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QLocale>
+#include <QPixmap>
+#include <QStandardPaths>
+
+#include "planning/application_services.h"
+#include "planning/case/case_session.h"
+#include "planning/commands/command_router.h"
+#include "planning/tarvelune_doc.h"
+#include "planning/window_interfaces.h"
+#include "support/prompts/user_prompts.h"
+
+namespace {
+
+constexpr int kScreenshotWidth = 4096;
+
+// The case's name and the moment, to the millisecond: "4711 2026Dec28-23-05-07-123.".
+QString screenshotBaseName(const QString& caseName) {
+  const QString name = caseName == "0" ? QString() : caseName;
+  return name + ' ' +
+         QLocale::system().toString(QDateTime::currentDateTime(), "yyyyMMMdd-hh-mm-ss-zzz.");
+}
+
+}  // namespace
+
+bool saveScreenshot(CTarveluneDoc& doc) {
+  const QPixmap picture =
+      QPixmap::fromImage(doc.application().grabMainWindowImage(kScreenshotWidth, true));
+  if (picture.isNull()) {
+    doc.prompts().critical(
+        QCoreApplication::translate(
+            "Message",
+            "Could not take the screenshot. Please scale down the windows and try again"),
+        QCoreApplication::translate("Message", "Screenshot Image Failure"));
+    return false;
+  }
+  if (QClipboard* clipboard = QGuiApplication::clipboard()) clipboard->setPixmap(picture);
+
+  const QString caseName = doc.application().getCaseFileName();
+  const QString base = screenshotBaseName(caseName);
+  if (const QString caseFile = doc.session().getFilePath(); !caseFile.isEmpty()) {
+    picture.save(QFileInfo(caseFile).path() + '/' + base + "png", "PNG");
+  }
+
+  WindowSettings& settings = doc.window().settings();
+  if (settings.scOpenDir.isEmpty()) {
+    settings.scOpenDir = QStandardPaths::writableLocation(QStandardPaths::PicturesLocation);
+  }
+  const QString chosen = doc.prompts().chooseFile({.kind = FileRequest::SaveFile,
+                                                   .title = QObject::tr("Save Screenshot"),
+                                                   .start = settings.scOpenDir + '/' + base + "png",
+                                                   .filter = QObject::tr("Images (*.png *.jpg)"),
+                                                   .parent = doc.window().widget()});
+  if (chosen.isEmpty()) return false;
+
+  // The pictures of one case gather in a folder of its name below the one chosen.
+  const QFileInfo file(chosen);
+  QString folder = file.absolutePath();
+  if (!caseName.isEmpty() && !folder.endsWith(caseName, Qt::CaseInsensitive))
+    folder += '/' + caseName;
+  if (QDir().mkpath(folder)) {
+    picture.save(folder + '/' + file.fileName());
+    settings.scOpenDir = QDir(folder).absolutePath();
+  } else {
+    picture.save(chosen);
+    settings.scOpenDir = file.absolutePath();
+  }
+  doc.window().writeSettings();
+  return true;
+}
+
+void PrintScreenState::finish() const {
+  saveScreenshot(doc);
+  // TODO(showLogoOverlay): the edition's logo over the pictured view goes again here.
+  if (helpWindowHidden) doc.help().setHelpWindowHidden(false);
+  if (helpWindow2Hidden) doc.help().setInfoWindowHidden(false);
+  doc.stepBar().setTopToolbarButtonState(command, false);
+}
+
+void addScreenshotCommand(CTarveluneDoc& doc) {
+  doc.commands().add({oxaGuiCommand::PrintScreen, [&doc](Command&) {
+                        doc.stepBar().setTopToolbarButtonState(oxaGuiCommand::PrintScreen, true);
+                        const PrintScreenState state{
+                            .doc = doc,
+                            .helpWindowHidden = doc.help().setHelpWindowHidden(true),
+                            .helpWindow2Hidden = doc.help().setInfoWindowHidden(true)};
+                        // TODO(showLogoOverlay): the edition's logo over the pictured view.
+                        state.finish();
+                        return Ending::Finish;
+                      }});
+}

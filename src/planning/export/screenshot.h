@@ -1,0 +1,26 @@
+#pragma once
+
+#include "support/gui_command.h"
+
+class CTarveluneDoc;
+
+/// Takes a picture of the main window: puts it on the clipboard, keeps a copy beside the case file
+/// and saves it where the user chooses, in a folder named for the case. True when the user saved
+/// it; false for a failed picture (which the user is told) or a cancelled choice.
+bool saveScreenshot(CTarveluneDoc& doc);
+
+/// "PrintScreen" between its first steps and its end: which help windows it hid, to show them
+/// again afterwards.
+struct PrintScreenState {
+  CTarveluneDoc& doc;
+  bool helpWindowHidden = false;
+  bool helpWindow2Hidden = false;
+  oxaGuiCommand command = oxaGuiCommand::PrintScreen;
+
+  /// Saves the screenshot, shows again the help windows that the command hid and sets its button
+  /// off.
+  void finish() const;
+};
+
+/// The command "PrintScreen": help windows out of the picture, then `PrintScreenState::finish`.
+void addScreenshotCommand(CTarveluneDoc& doc);
