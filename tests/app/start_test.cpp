@@ -145,6 +145,14 @@ TEST(Program, ACaseQueryPrintsItsAnswerAloneWithoutDisplayOrShell) {
                      testing::HasSubstr(R"("versionDescription":"Müller \"Jo\"",)"),
                      testing::EndsWith("}\n")));
   EXPECT_EQ(std::ranges::count(information.output, '\n'), 1);
+  // The switches of a reader's start change nothing of the answer.
+  const auto started =
+      test::runCommand(program +
+                       "-domain=https://shell.test -importWendelholmJawType=UpperJaw "
+                       "-useGeometricImplantToJawFilter -iOS=4711 -caseInformation=" +
+                       path);
+  EXPECT_EQ(started.exitCode, kExitNormal);
+  EXPECT_EQ(started.output, information.output);
   const auto comparison = test::runCommand(program + "-caseComparePair=" + path + ',' + path);
   EXPECT_EQ(comparison.exitCode, kExitNormal);
   EXPECT_EQ(comparison.output, "{\"Command\":\"getCaseCompare\"}\n");
