@@ -622,7 +622,9 @@ TEST_F(ImplantPlanning, AnotherKitIsOfferedToTheImplantsThatSuitItAndToLockedOne
     prompts.menuChoices = {noKit};
     prompts.answers = {answer};
     prompts.checkBoxes = {ticked};
+    session.SetModifiedFlag(false);
     doc.executeCommand(ChangeSurgicalKit);
+    EXPECT_EQ(session.isModified(), answer != QMessageBox::Cancel) << answer;
 
     ASSERT_EQ(prompts.menus.size(), 1u);
     EXPECT_EQ(prompts.menus[0].current, kits.nameOf(sample));
@@ -646,9 +648,12 @@ TEST_F(ImplantPlanning, ADismissedKitMenuOrALockChangesNoKit) {
   doc.selection().activateImplant(implant, false, false);
   const int kit = implant->getSurgicalKitEnum();
 
-  prompts.menuChoices = {QString()};
+  prompts.menuChoices = {QString(), QString()};
   EXPECT_FALSE(changeSurgicalKit(doc, implant));
-  EXPECT_EQ(prompts.menus.size(), 1u);
+  session.SetModifiedFlag(false);
+  doc.executeCommand(ChangeSurgicalKit);
+  EXPECT_FALSE(session.isModified());
+  EXPECT_EQ(prompts.menus.size(), 2u);
   // Alone in the version, the implant asks nobody else.
   const QString noKit = SurgicalKitList(*implant).nameOf(0);
   prompts.menuChoices = {noKit};
@@ -666,7 +671,7 @@ TEST_F(ImplantPlanning, ADismissedKitMenuOrALockChangesNoKit) {
   session.SetModifiedFlag(false);
   EXPECT_FALSE(changeSurgicalKit(doc, implant));
   EXPECT_FALSE(session.isModified());
-  EXPECT_EQ(prompts.menus.size(), 2u);
+  EXPECT_EQ(prompts.menus.size(), 3u);
   EXPECT_EQ(implant->getSurgicalKitEnum(), kit);
 }
 

@@ -410,7 +410,10 @@ void addImplantCommands(CTarveluneDoc& doc) {
   commands.add({ImplActivatePrev, with(&ImplantRows::activateNeighbour)});
   commands.add({ChangeImplant, with(&ImplantRows::changeImplant)});
   commands.add({ChangeSurgicalKit, [&doc](Command&) {
-                  changeSurgicalKit(doc, doc.selection().getActiveImplant());
+                  // A dismissed menu or a cancelled offer changed nothing, so the case stays
+                  // unmodified.
+                  if (!changeSurgicalKit(doc, doc.selection().getActiveImplant()))
+                    return Ending::Stop;
                   doc.ui().request(Refresh::MiddleToolbars);
                   return Ending::Finish;
                 }});
