@@ -581,6 +581,9 @@ TEST_F(Journey, FromCtToPrintableTemplate) {
   }
   const CommandLine reopen = CommandLine::parse(
       {"-p=" + server.pipeName(), findCaseFileInFolder(account.caseFolder(caseId))});
+  // On a slow machine the autosave may have copied the case before the quit; the saved case is the
+  // one to open.
+  dialogs.expectMessage("reopen-autosave", "Load Autosave content", "No");
   app = std::make_unique<CTarveluneApp>(reopen, prompts);
   ASSERT_EQ(startUp(*app), std::nullopt);
   ASSERT_TRUE(waitUntil([&] { return window().isVisible(); }));
