@@ -13,6 +13,7 @@
 #include "app/opengl_check.h"
 #include "comm/web_host.h"
 #include "controls/fonts.h"
+#include "controls/group_box_style.h"
 #include "kernel/base/log.h"
 #include "kernel/base/stopwatch.h"
 #include "mainwindow/main_window.h"
@@ -106,6 +107,7 @@ void setUpLibraries(const CommandLine& line) {
   vtkMapper::SetResolveCoincidentTopologyToPolygonOffset();
   registerApplicationFonts();
   FontController().applyApplicationFont();
+  installGroupBoxTitleRoom();
 }
 
 void addPluginPaths() {

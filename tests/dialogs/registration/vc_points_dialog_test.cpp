@@ -3,15 +3,19 @@
 #include <vtkPolyData.h>
 #include <vtkPolyDataMapper.h>
 
+#include <QApplication>
 #include <QComboBox>
 #include <QDoubleSpinBox>
 #include <QEvent>
 #include <QGroupBox>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QStyle>
+#include <QStyleOptionGroupBox>
 
 #include "casefile/document.h"
 #include "casefile/points.h"
+#include "controls/group_box_style.h"
 #include "dialogs/registration/vc_points_dialog.h"
 #include "dialogs/registration/vc_points_host.h"
 #include "tests/support/scripted_prompts.h"
@@ -313,6 +317,38 @@ TEST(DlgVCPoints, TheDialogStandsBesideTheHelpWindow) {
   EXPECT_EQ(besideHelpWindow({5, 10}, 1000, 300), QPoint(20, 20));
   EXPECT_EQ(besideHelpWindow({700, 40}, 1000, 300), QPoint(550, 40));
   EXPECT_EQ(besideHelpWindow({100, 40}, 1000, 300), QPoint(100, 40));
+}
+
+}  // namespace
+
+namespace {
+
+// The style draws a group box's title in its label rectangle and cuts off what does not fit.
+bool titleFits(const QGroupBox& box) {
+  QStyleOptionGroupBox option;
+  option.initFrom(&box);
+  option.text = box.title();
+  option.subControls = QStyle::SC_GroupBoxLabel | QStyle::SC_GroupBoxFrame;
+  const QRect label =
+      box.style()->subControlRect(QStyle::CC_GroupBox, &option, QStyle::SC_GroupBoxLabel, &box);
+  return label.width() >= box.fontMetrics().horizontalAdvance(box.title()) &&
+         label.right() <= box.width();
+}
+
+TEST(DlgVCPoints, EveryGroupShowsItsWholeTitleInEachMode) {
+  installGroupBoxTitleRoom();
+  for (const oxaGuiCommand mode : {VCSurfacesFitRough, VCSurfacesFitFine, VCAnalyseDefineRegion,
+                                   PRWaxupFit, PRTemplateFit, PRCommonFit}) {
+    Dialog open(mode);
+    Scan scan;
+    open.pick(scan, 4);
+    QApplication::processEvents();
+    for (const QGroupBox* box : open.dialog.findChildren<QGroupBox*>()) {
+      if (!box->isVisible() || box->title().isEmpty()) continue;
+      EXPECT_TRUE(titleFits(*box)) << box->objectName().toStdString() << " in mode "
+                                   << static_cast<int>(mode) << ": " << box->width() << " px";
+    }
+  }
 }
 
 }  // namespace
