@@ -117,6 +117,15 @@ TEST(HelpTexts, ConditionalRows) {
   EXPECT_THAT(text(NerveLeftDetection, nerve), HasSubstr("Move existing marker points"));
 }
 
+TEST(HelpTexts, TheToothChartOfTheInsertDialogIsNotSentToMagentaCircles) {
+  HelpSituation s;
+  EXPECT_THAT(text(Implants, s), HasSubstr("magenta-colored circles"));
+  s.implantChartInUse = true;
+  EXPECT_EQ(text(Implants, s), "");
+  s.hasActiveImplant = true;
+  EXPECT_THAT(text(Implants, s), HasSubstr("Implants can now be modified"));
+}
+
 TEST(HelpTexts, EmptyTextsShowNothingAndUnknownCommandsSaySo) {
   const HelpSituation s;
   for (const auto command : {NerveDeletePoint, ImplantDelete, SurfAlongImplant, eUnLockReference}) {

@@ -14,7 +14,9 @@
 #include "implants/implant.h"
 #include "implants/implant_environment.h"
 #include "implants/kits/surgical_kit_list.h"
+#include "mainwindow/anchored_help_window.h"
 #include "mainwindow/bars/mid_toolbar_label.h"
+#include "mainwindow/help/help_presenter.h"
 #include "mainwindow/panel/middle_toolbars.h"
 #include "mainwindow/panel/object_panel.h"
 #include "mainwindow/steps/process_submenu.h"
@@ -68,8 +70,12 @@ class ImplantChartTest : public WindowTest {
 };
 
 TEST_F(ImplantChartTest, TheStepOpensTheChartAndAFreeToothTakesThePreferredImplant) {
+  doc.session().options().m_bShowHelpWindow = true;
   openStep();
   ASSERT_TRUE(chart().isVisible());
+  // No help sends the user to magenta circles that the chart's axial view does not show.
+  EXPECT_FALSE(window->helpWindow().isVisible());
+  EXPECT_EQ(window->helpPresenter().getStepHelpText(Implants), "");
   EXPECT_NEAR(chart().geometry().center().x(), window->geometry().center().x(), 2);
   EXPECT_EQ(inChart<QPushButton>("predefinedImplantPushButton")->text(),
             QString("Preferred implant series:\"%1 Straight\"").arg(kCompany));

@@ -11,6 +11,7 @@
 
 #include <unistd.h>
 
+#include "casefile/document.h"
 #include "casefile/poly_data.h"
 #include "mainwindow/anchored_help_window.h"
 #include "mainwindow/help/track_pad_page.h"
@@ -194,6 +195,9 @@ HelpSituation HelpPresenter::readSituation() const {
   // An implant is placed in one step at its click or tooth, never while the help is refreshed, so
   // the object help needs no holding back for one.
   s.dentalNotationShown = m_doc.anatomy().isNotationEnabled();
+  s.implantChartInUse =
+      m_doc.account().isSet("useImplantInsertDialog") &&
+      m_doc.session().model().caseAttributeText("InsertImplantDialog") != QStringLiteral("hide");
   s.leftNervePoints = m_doc.nerves().markerCount(0);
   s.rightNervePoints = m_doc.nerves().markerCount(1);
   const CaseObjects& objects = m_doc.objects();

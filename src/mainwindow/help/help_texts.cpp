@@ -256,6 +256,8 @@ QString implantsHelp(const HelpSituation& s) {
         "Implants can now be modified.<br />To insert new Guide Number Cylinders click on "
         "button<br /> <img src=\":/images/Toolbar-oben/Button_P5_1_FQ_off.png\" />");
   }
+  // The chart is the guide: the axial view shows no magenta circles to click on.
+  if (s.implantChartInUse) return {};
   return tr(
       s,
       "Click on the magenta-colored circles<br /> <img "

@@ -32,6 +32,9 @@ struct HelpSituation {
   /// The flag of "ImplantModify".
   bool implantModification = false;
   bool dentalNotationShown = false;
+  /// Implants are placed on the tooth chart of the insert dialog, which stands in for the axial
+  /// view and its magenta circles.
+  bool implantChartInUse = false;
 
   enum class Brick { kNone, kUnlocked, kLocked };
   /// The current jaw's brick.
