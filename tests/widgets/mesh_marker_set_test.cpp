@@ -1,4 +1,5 @@
 #include <vtkActor.h>
+#include <vtkAlgorithm.h>
 #include <vtkMapper.h>
 #include <vtkPolyData.h>
 #include <vtkRenderer.h>
@@ -120,6 +121,34 @@ TEST(MeshMarkerSet, MarkersComeOffTheEndAndAnEmptySetSaysSo) {
   set.removeAllMarkers();
   EXPECT_EQ(set.getMarkerCount(), 0);
   EXPECT_FALSE(set.getActor()->GetVisibility());
+}
+
+// The set's own triangles, ahead of the filters that draw them.
+vtkPolyData* storedTriangles(const MeshMarkerSet& set) {
+  vtkAlgorithm* step = set.getActor()->GetMapper()->GetInputAlgorithm();
+  // Up to the filter whose input is given as data.
+  while (vtkAlgorithm* before = step->GetInputAlgorithm(0, 0)) {
+    if (before->GetNumberOfInputPorts() == 0) break;
+    step = before;
+  }
+  return vtkPolyData::SafeDownCast(step->GetInputDataObject(0, 0));
+}
+
+TEST(MeshMarkerSet, EveryTriangleIsFoundByItsNumberAfterEachAddition) {
+  MeshMarkerSet set(nullptr);
+  for (int i = 0; i < 12; ++i) {
+    set.addMarker({double(i), 0, 0}, {0, 0, 1});
+    vtkPolyData* triangles = storedTriangles(set);
+    ASSERT_TRUE(triangles);
+    ASSERT_EQ(triangles->GetNumberOfCells(), i + 1);
+    for (vtkIdType cell = 0; cell <= i; ++cell) {
+      vtkIdType count = 0;
+      const vtkIdType* ids = nullptr;
+      triangles->GetCellPoints(cell, count, ids);
+      ASSERT_EQ(count, 3) << i << " " << cell;
+      EXPECT_DOUBLE_EQ(triangles->GetPoint(ids[0])[0], double(cell)) << i;
+    }
+  }
 }
 
 TEST(MeshMarkerSet, TheSliceViewsShowTheSameMarkersInRed) {
