@@ -92,14 +92,14 @@ bool KeyboardShortcuts::eventFilter(QObject* watched, QEvent* event) {
       m_heldModifiers = {};
       return false;
     case QEvent::MouseButtonPress: {
-      // It comes by once for each widget that it passes on to: the first is the one under it.
+      // It comes by once for each widget that it passes on to: first as the window system sent it,
+      // to the widget under it, then as a copy of Qt's own to each parent. The window system is not
+      // asked what lies under the press: another program's window may cover this one there.
       const auto& press = *static_cast<QMouseEvent*>(event);
       auto* widget = qobject_cast<QWidget*>(watched);
-      if (widget && widget->rect().contains(press.pos()) &&
-          QApplication::widgetAt(press.globalPos()) == widget) {
-        m_pressedWidget = widget;
-        m_pressPosition = press.globalPos();
-      }
+      if (!widget || !press.spontaneous()) return false;
+      m_pressedWidget = widget->rect().contains(press.pos()) ? widget : nullptr;
+      m_pressPosition = press.globalPos();
       return false;
     }
     case QEvent::ToolTip:

@@ -80,8 +80,18 @@ TEST_F(TemplateLabelClickTest, WithAltTheLeftHalfTurnsThePlaneBackAndTheRightHal
     bool (oxaStent::*trim)() const;
   } planes[] = {{46, "dMesialPlaneRotation", &oxaStent::getTrimMesial},
                 {47, "dDistalPlaneRotation", &oxaStent::getTrimDistal}};
+  // Another program's window may lie over the panel, as on a display that tests share: the click
+  // still goes to the label, and so does its half.
+  QWidget cover(nullptr, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint |
+                             Qt::WindowDoesNotAcceptFocus);
+  cover.setAttribute(Qt::WA_ShowWithoutActivating);
   for (const auto& [id, value, trim] : planes) {
     SCOPED_TRACE(id);
+    if (id == 47) {
+      cover.setGeometry(QRect(label(id)->mapToGlobal(QPoint()), label(id)->size()));
+      cover.show();
+      ASSERT_TRUE(QTest::qWaitForWindowExposed(&cover));
+    }
     const bool trimmed = (stent().*trim)();
     clickLabel(id, true, true);
     EXPECT_DOUBLE_EQ(stent().getElementDouble(value), -5);
