@@ -1,4 +1,3 @@
-#include <QElapsedTimer>
 #include <QMenu>
 #include <QTimer>
 
@@ -148,12 +147,14 @@ TEST_F(StepBarTest, TheSurgicalPlanPausesTheExportStepsButton) {
   ASSERT_TRUE(button->isEnabled());
   // The partner's plan is not built, so the plan ends at once, as a failure.
   doc.account().edition = Edition(8);
-  QElapsedTimer clock;
-  clock.start();
   EXPECT_FALSE(doc.exports().scheduleReportExport());
   EXPECT_FALSE(button->isEnabled());
+  // A coarse timer may end up to a twentieth early, so the pause is told by its timer.
+  const QTimer& pause = doc.exports().reportButtonPause();
+  EXPECT_TRUE(pause.isActive() && pause.isSingleShot());
+  EXPECT_EQ(pause.interval(), 5000);
   ASSERT_TRUE(QTest::qWaitFor([&] { return button->isEnabled(); }, 10'000));
-  EXPECT_GE(clock.elapsed(), 4900);
+  EXPECT_FALSE(pause.isActive()) << "the button came back before its pause ended";
 }
 
 // The program's own rows, without stand-ins: the step is on the bar and each canal's entry puts

@@ -92,6 +92,8 @@ class Exports {
   /// Starts the edition's surgical plan, and keeps the Export step's button off for five seconds
   /// so that a second click does not start a second plan.
   bool scheduleReportExport();
+  /// The pause of the Export step's button after a plan was started.
+  const QTimer& reportButtonPause() const { return m_reportButtonPause; }
   /// The bone surface that the 3-D view shows, as STL in the case's coordinates. Offers to show
   /// the surface when there is none. Only a written file counts as an export.
   bool exportIsoSurfaceStl();
