@@ -60,6 +60,9 @@ CTarveluneView::~CTarveluneView() {
   m_measureLine = nullptr;
   for (ViewAttachment* attachment : m_attachments.all()) attachment->attachView(nullptr);
   m_widget->disconnect(&m_frame);
+  // A render widget under the mouse sends its frame a leave as it goes, which the frame, out of
+  // its group, leaves alone instead of rendering through the widget half gone.
+  m_group = nullptr;
   delete m_widget;
 }
 
