@@ -50,14 +50,15 @@ class SlicePlaneWidget : public testing::Test {
 };
 
 TEST_F(SlicePlaneWidget, PlacingTurnsTheNormalAlongTheLockedAxisOrX) {
+  using Representation = oxaImplicitPlaneRepresentation;
   const struct {
-    void (oxaImplicitPlaneRepresentation::*lock)(int);
+    void (*lock)(Representation&);
     Vec3d normal;
-  } cases[] = {{&oxaImplicitPlaneRepresentation::SetNormalToZAxis, {0, 0, 1}},
-               {&oxaImplicitPlaneRepresentation::SetNormalToYAxis, {0, 1, 0}},
-               {&oxaImplicitPlaneRepresentation::SetNormalToXAxis, {1, 0, 0}}};
+  } cases[] = {{[](Representation& plane) { plane.SetNormalToZAxis(1); }, {0, 0, 1}},
+               {[](Representation& plane) { plane.SetNormalToYAxis(1); }, {0, 1, 0}},
+               {[](Representation& plane) { plane.SetNormalToXAxis(1); }, {1, 0, 0}}};
   for (const auto& row : cases) {
-    (polygon->*row.lock)(1);
+    row.lock(*polygon);
     polygon->SetNormal({3, 4, 0});
     EXPECT_THAT(polygon->GetNormal(), IsNear({0.6, 0.8, 0})) << "a lock waits for the placing";
     polygon->PlaceWidget(box);
