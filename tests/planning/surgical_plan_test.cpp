@@ -130,6 +130,8 @@ class SurgicalPlanExport : public ScratchCatalogue {
     doc.executeCommand(CreateCase);
     EXPECT_EQ(session.getCaseID(), "4711");
     session.model().setAliasName("O'Neil <b>%2");
+    // The owner's description is a case text of its own, never the patient's printed name.
+    session.model().setOwnersDescription("Described Case UJ");
     session.model().setBirthday("19750412");
     session.setMode(kEditingMode, false, false);
     for (const int tooth : {5, 6}) placeAtSite(tooth);
@@ -196,6 +198,10 @@ TEST_F(SurgicalPlanExport, ThePrintedPlanHoldsEveryImplantAsPlannedWithItsPictur
   const std::string text =
       squeezed(runCommand("pdftotext -raw '" + pdf.toStdString() + "' -").output);
   EXPECT_THAT(text, HasSubstr("O'Neil <b>%2")) << text;
+  // The form's patient field holds the case ID and the alias name; the footers the alias alone.
+  EXPECT_THAT(text, HasSubstr("(4711) O'Neil <b>%2 NAME OF PATIENT")) << text;
+  EXPECT_THAT(text, HasSubstr("Name: O'Neil <b>%2")) << text;
+  EXPECT_THAT(text, testing::Not(HasSubstr("Described Case")));
   EXPECT_THAT(text, HasSubstr("Page: 3/3"));
   // Made with the sample catalogue, the plan says so on its first page and on each implant's.
   const std::regex notice(
