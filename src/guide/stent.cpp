@@ -10,6 +10,9 @@
 #include <set>
 #include <sstream>
 
+#include <vtkPolyData.h>
+
+#include "casefile/mesh_conversions.h"
 #include "guide/design/design_values.h"
 #include "guide/design/stent_host.h"
 #include "kernel/archive/binary_archive.h"
@@ -211,7 +214,7 @@ tinyxml2::XMLDocument& oxaStent::makeDefaultDocument() {
 tinyxml2::XMLDocument& oxaStent::clearDesign() {
   if (m_designDocument) {
     m_designDocument.reset();
-    // TODO(oxaVolumePolyData): hide the displays of the elements before they go.
+    // The 3-D view drops the display of an element that is gone when it renders next.
     m_elements.clear();
     m_currentElement = -1;
   }
@@ -268,7 +271,6 @@ bool oxaStent::parseDesign() {
   XMLElement* root = document.RootElement();
   if (!root) return false;
   applyReductionSurface(true);
-  // TODO(oxaVolumePolyData): hide the display of every element before the list is emptied.
   m_elements.clear();
   m_currentElement = -1;
   for (XMLElement* child = root->FirstChildElement(); child; child = child->NextSiblingElement()) {
@@ -280,8 +282,8 @@ bool oxaStent::parseDesign() {
         StentElement element;
         element.type = QString::fromUtf8(node->Name());
         readPoints(node, element.points);
-        // TODO(showElementPreview): build and show the element's preview with visibility off, and
-        // remove the node by name when that fails.
+        // An element whose points give no preview stays in the design as it was stored; the 3-D
+        // view draws what there is of it.
         m_elements.push_back(std::move(element));
       }
     }
@@ -357,6 +359,16 @@ bool oxaStent::removeElementNode(const QString& name) {
 StentElement* oxaStent::getCurrentElement() {
   if (m_currentElement < 0 || m_currentElement >= std::ssize(m_elements)) return nullptr;
   return &m_elements[m_currentElement];
+}
+
+const StentElement* oxaStent::getCurrentElement() const {
+  if (m_currentElement < 0 || m_currentElement >= std::ssize(m_elements)) return nullptr;
+  return &m_elements[m_currentElement];
+}
+
+vtkSmartPointer<vtkPolyData> oxaStent::getResultPolyData() const {
+  if (!m_resultMesh) return nullptr;
+  return meshToPolyData(m_resultMesh.get());
 }
 
 int oxaStent::getCurrentElementIndex() const {

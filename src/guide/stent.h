@@ -1,5 +1,7 @@
 #pragma once
 
+#include <vtkSmartPointer.h>
+
 #include <QString>
 
 #include <atomic>
@@ -19,6 +21,7 @@
 class CFlatMesh;
 class IStentHost;
 class oxaImplant;
+class vtkPolyData;
 struct SleeveBodyOptions;
 
 namespace tinyxml2 {
@@ -32,8 +35,8 @@ struct StentElement {
   std::vector<DesignPoint> points;
   /// The implant of a sleeve support; not owned.
   const oxaImplant* implant = nullptr;
-  // TODO(oxaVolumePolyData): the element's display object, which shows its preview in the 3-D
-  // view, belongs here.
+  // Its display object, which shows its preview in the 3-D view, belongs to the view's display of
+  // the design and finds the element by its type.
 };
 
 /// The drilling template of one case version: its design, an XML document of elements by kind,
@@ -88,6 +91,8 @@ class oxaStent final : public zarn::IStent, public ON_Object {
   int reductionOffset = 1000;
 
   const CFlatMesh* getResultMesh() const { return m_resultMesh.get(); }
+  /// A new poly data of the computed template, which belongs to the caller; null without one.
+  vtkSmartPointer<vtkPolyData> getResultPolyData() const;
   const CFlatMesh* getReductionGuideMesh() const { return m_reductionGuideMesh.get(); }
   /// Both replaced at once by a computation that succeeded; null clears.
   void setResult(std::unique_ptr<CFlatMesh> templateMesh, std::unique_ptr<CFlatMesh> reduction);
@@ -145,6 +150,7 @@ class oxaStent final : public zarn::IStent, public ON_Object {
   std::vector<StentElement>& elements() { return m_elements; }
   const std::vector<StentElement>& elements() const { return m_elements; }
   StentElement* getCurrentElement();
+  const StentElement* getCurrentElement() const;
   /// An index into `elements`, or -1 for none.
   void setCurrentElement(int position) { m_currentElement = position; }
   int currentElementPosition() const { return m_currentElement; }
@@ -202,6 +208,19 @@ class oxaStent final : public zarn::IStent, public ON_Object {
 
   /// The points of the current element, or those being picked while none is current.
   std::vector<DesignPoint>& getCurrentPoints();
+  const std::vector<DesignPoint>& pendingPoints() const { return m_pendingPoints; }
+
+  // --- Points found by what they were picked on ---
+
+  /// The element with a point picked on the same object within 0.03 of `point` in that object's
+  /// coordinates, the nearest of them; `position` gets its place in the element's points.
+  StentElement* findElementPoint(const DesignPoint& point, int* position);
+  /// Replaces that point by `to` and makes its element and the point current. False when none
+  /// is found.
+  bool relocatePoint(const DesignPoint& from, const DesignPoint& to);
+  /// The same, and the element's points are written into the design. A dragged point and its
+  /// undo move it so.
+  bool moveElementPoint(const DesignPoint& from, const DesignPoint& to);
   /// Stores the current points in the element node of kind and index, creating it. False for
   /// index -1; true, changing nothing, without the group node.
   bool writePoints(int kind, int index);

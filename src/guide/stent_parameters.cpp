@@ -143,11 +143,12 @@ bool oxaStent::setRangedNumber(const char* name, double value, double upper,
     return false;
   }
   if (!node) {
-    // TODO(updateCurrentElementDisplay): show the current element's preview.
+    if (m_host) m_host->refreshDesignViews();
     return false;
   }
   setNumberChild(node, name, value);
-  // TODO(updateCurrentElementDisplay): rebuild and show the current element's preview.
+  // The 3-D view rebuilds the element's preview from its new value.
+  if (m_host) m_host->refreshDesignViews();
   return true;
 }
 
@@ -333,9 +334,7 @@ bool oxaStent::setWorkingDirection(const Vec3d& direction, bool refresh) {
                            formatPaddedNumber(direction[1]) + ' ' +
                            formatPaddedNumber(direction[2]);
   setTextChild(group, "Direction", std::string_view(text));
-  if (refresh) {
-    // TODO(updateBackcutColors): colour the model scan by the angle of its normals to the
-    // direction.
-  }
+  // The 3-D view colours the model scan by the angle of its normals to the new direction.
+  if (refresh && m_host) m_host->refreshDesignViews();
   return true;
 }

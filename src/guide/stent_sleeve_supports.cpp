@@ -301,8 +301,8 @@ bool oxaStent::removeImplantReferences(const oxaImplant* implant) {
 }
 
 bool oxaStent::activateElementKind(oxaListOfStentConstructionSubProcesses kind) {
-  // TODO(getStentWidget): the element widget is switched on.
   setElementType(kind);
+  if (m_host) m_host->setElementWidgetEnabled(true);
   m_currentPoint = -1;
   if (kind == SleeveSupport) {
     for (int position = 0; position < std::ssize(m_elements); ++position) {

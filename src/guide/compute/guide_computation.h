@@ -18,6 +18,9 @@ class GuideObserver {
   virtual void setProgressValue(int value) { (void)value; }
   /// An intermediate mesh to show; it lives only during the call.
   virtual void preview(const CFlatMesh& mesh) { (void)mesh; }
+  /// The plate of a mucosal support, as soon as its job has made it; it lives only during the
+  /// call.
+  virtual void mucosaSolid(const CFlatMesh& mesh) { (void)mesh; }
   /// Tested between the steps; a boolean in progress is not interrupted.
   virtual bool isCancelled() const { return false; }
 };

@@ -20,15 +20,20 @@ double valueOr(const XMLElement* node, const char* name, double absent) {
 }  // namespace
 
 GuideElementSnapshot takeElementSnapshot(const oxaStent& stent, int kind, const XMLElement* node) {
+  std::vector<DesignPoint> points;
+  stent.readPoints(node, points);
+  return takeElementSnapshot(stent, kind, node, points);
+}
+
+GuideElementSnapshot takeElementSnapshot(const oxaStent&, int kind, const XMLElement* node,
+                                         const std::vector<DesignPoint>& points) {
   GuideElementSnapshot element;
   element.kind = static_cast<oxaListOfStentConstructionSubProcesses>(kind);
-  element.name = node->Name();
+  element.name = node ? node->Name() : getKindName(kind);
   element.parameters = {valueOr(node, "FootRadius", 1.0), valueOr(node, "FootDistance", 0),
                         valueOr(node, "TubeRadius", 1.0), valueOr(node, "Height", 1.0)};
   const double tube =
       kind == MucosaSupport ? 0.5 * element.parameters.height : element.parameters.tubeRadius;
-  std::vector<DesignPoint> points;
-  stent.readPoints(node, points);
   for (const DesignPoint& picked : points) {
     GuidePoint point{Vec3d(picked.worldPosition), std::nullopt, !picked.bound};
     const Vec3d normal = picked.worldNormal;

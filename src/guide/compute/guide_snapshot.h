@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "guide/design/design_points.h"
 #include "guide/design/element_kinds.h"
 #include "guide/split/connector_cones.h"
 #include "implants/bodies/sleeve_bodies.h"
@@ -104,3 +105,8 @@ GuideSnapshot takeGuideSnapshot(oxaStent& stent, const GuideCaseFacts& facts);
 /// its points in the case's coordinates.
 GuideElementSnapshot takeElementSnapshot(const oxaStent& stent, int kind,
                                          const tinyxml2::XMLElement* node);
+/// The same with the points given, such as those of an element that is being edited; the node
+/// may be null.
+GuideElementSnapshot takeElementSnapshot(const oxaStent& stent, int kind,
+                                         const tinyxml2::XMLElement* node,
+                                         const std::vector<DesignPoint>& points);

@@ -29,6 +29,9 @@ class ThreadObserver final : public GuideObserver {
   void preview(const CFlatMesh& mesh) override {
     emit m_thread.updatePreview(std::make_shared<const CFlatMesh>(mesh));
   }
+  void mucosaSolid(const CFlatMesh& mesh) override {
+    emit m_thread.mucosaSolidFinished(std::make_shared<const CFlatMesh>(mesh));
+  }
   bool isCancelled() const override { return m_stent.getComputeState() == 1; }
 
  private:

@@ -28,6 +28,8 @@ class computeStentThread final : public QThread {
   void progressRangeChanged(int maximum);
   void progressValueChanged(int value);
   void updatePreview(std::shared_ptr<const CFlatMesh> mesh);
+  /// The plate of a mucosal support that its job has finished.
+  void mucosaSolidFinished(std::shared_ptr<const CFlatMesh> mesh);
 
  protected:
   void run() override;

@@ -3,16 +3,22 @@
 #include <QDebug>
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 #include "guide/design/design_picking.h"
+#include "guide/design/element_preview.h"
 #include "guide/design/design_values.h"
 #include "guide/design/stent_host.h"
 #include "guide/stent.h"
 #include "kernel/archive/uuid.h"
+#include "kernel/mesh/flat_mesh.h"
 
 using tinyxml2::XMLElement;
 
 namespace {
+
+// Two picks on one object nearer than 0.03 to each other are the same point.
+constexpr float kSamePointDistance2 = 0.001F;
 
 bool keepsPoints(int kind) {
   return kind == Clamp || kind == BuccalWire || kind == LingualWire || kind == Bridge ||
@@ -47,7 +53,7 @@ int oxaStent::setElementType(int kind) {
     writePoints(Bridge, getCurrentElementIndex());
   }
   currentKind = static_cast<oxaListOfStentConstructionSubProcesses>(kind);
-  // TODO(refreshElementColours): every element takes its kind's colour when the kind changes.
+  // The 3-D view gives every element its kind's colour and opacity for the new kind.
   if (old != kind && m_host) m_host->refreshDesignViews();
   return old;
 }
@@ -108,14 +114,13 @@ bool oxaStent::commitCurrentElement() {
     StentElement* element = getCurrentElement();
     if (currentKind == Bridge && element && element->points.size() < 2) {
       removeElement(m_currentElement);
-    } else if (element && !element->points.empty()) {
-      // TODO(getCurrentElementPolyData): store only what the element's preview can be built of.
+    } else if (element && !element->points.empty() && buildElementPreview(*this, *element)) {
       stored = writePoints(currentKind, std::max(0, getCurrentElementIndex()));
     }
   }
   m_currentElement = -1;
   m_currentPoint = -1;
-  // TODO(getStentWidget): the element widget is switched off.
+  if (m_host) m_host->setElementWidgetEnabled(false);
   return stored;
 }
 
@@ -232,4 +237,42 @@ bool oxaStent::createClamp(const DesignPoint& pick, const Vec3d& side, const Vec
     insertElementPoint(point, -2);
   }
   return writePoints(Clamp, getCurrentElementIndex());
+}
+
+StentElement* oxaStent::findElementPoint(const DesignPoint& point, int* position) {
+  // Points are told apart in the coordinates of the object they were picked on, in single
+  // precision as picks are.
+  StentElement* found = nullptr;
+  float nearest = std::numeric_limits<float>::max();
+  for (StentElement& element : m_elements) {
+    for (int k = 0; k < std::ssize(element.points); ++k) {
+      const DesignPoint& candidate = element.points[k];
+      if (candidate.object != point.object) continue;
+      const Vec3d gap = candidate.objectPosition - point.objectPosition;
+      const auto distance = static_cast<float>(dot(gap, gap));
+      if (distance < nearest) {
+        nearest = distance;
+        found = &element;
+        if (position) *position = k;
+      }
+    }
+  }
+  return nearest < kSamePointDistance2 ? found : nullptr;
+}
+
+bool oxaStent::relocatePoint(const DesignPoint& from, const DesignPoint& to) {
+  int position = -1;
+  StentElement* element = findElementPoint(from, &position);
+  if (!element) return false;
+  element->points[position] = to;
+  m_currentElement = static_cast<int>(element - m_elements.data());
+  m_currentPoint = position;
+  return true;
+}
+
+bool oxaStent::moveElementPoint(const DesignPoint& from, const DesignPoint& to) {
+  if (!relocatePoint(from, to)) return false;
+  writePoints(currentKind, getCurrentElementIndex());
+  if (m_host) m_host->refreshDesignViews();
+  return true;
 }

@@ -129,3 +129,19 @@ int countDesignPoints(const XMLElement* node) {
   }
   return count;
 }
+
+DesignPoint makeDesignPoint(const ON_Object* object, const Point3d& world, const Vec3d& normal) {
+  DesignPoint point;
+  point.worldPosition = world;
+  point.worldNormal = normal.length() > 0 ? normal.normalized() : normal;
+  point.objectPosition = world;
+  point.objectNormal = point.worldNormal;
+  std::optional<ON_Xform> toObject = pickedPointPlacement(object);
+  if (!toObject || !toObject->Invert()) return point;
+  point.object = object->ModelObjectId();
+  point.bound = true;
+  point.objectPosition = transformed(*toObject, world);
+  point.objectNormal = turned(*toObject, normal);
+  if (point.objectNormal.length() > 0) point.objectNormal = point.objectNormal.normalized();
+  return point;
+}

@@ -34,6 +34,10 @@ using DesignObjectLookup = std::function<const ON_Object*(const ON_UUID&)>;
 /// does not carry picked points.
 std::optional<ON_Xform> pickedPointPlacement(const ON_Object* object);
 
+/// A point picked in the case's coordinates on the object, which carries it from now on; on no
+/// object, or one that carries no points, it stays where it was picked. The normal is made unit.
+DesignPoint makeDesignPoint(const ON_Object* object, const Point3d& world, const Vec3d& normal);
+
 /// Replaces the node's "Points" by the points, none when the list is empty. False for null.
 bool writeDesignPoints(tinyxml2::XMLElement* node, const std::vector<DesignPoint>& points);
 /// Appends the node's points that can be read; true when it holds at least one "Point". A point

@@ -32,8 +32,12 @@ class IStentHost {
   virtual std::vector<oxaImplant*> getImplants() const = 0;
   /// Shows a message of the design to the user later, without waiting; from any thread.
   virtual void postDesignMessage(const QString& text) = 0;
-  /// The toolbars and the 3-D view show the design's values anew.
+  /// The toolbars and the 3-D view show the design's values anew: the 3-D view draws each element
+  /// from its points and values before it renders.
   virtual void refreshDesignViews() = 0;
+  /// Whether clicks and drags in the 3-D view go to the design, for as long as an element kind is
+  /// being worked on.
+  virtual void setElementWidgetEnabled(bool enabled) { (void)enabled; }
 
   /// A user-defined mesh of the active version whose name holds "red.surf-".
   struct NamedMesh {

@@ -318,7 +318,7 @@ std::optional<std::vector<MucosaSupportResult>> MucosaSupportJobs::collect(
       logfile::diagnostics() << "mucosa support thread finished \n";
       if (done[k]->solid) {
         dumpPol(*done[k]->solid, "mucosa-support-result.pol");
-        observer.preview(*done[k]->solid);
+        observer.mucosaSolid(*done[k]->solid);
       }
     }
   }

@@ -57,7 +57,8 @@ class MucosaSupportJobs {
   MucosaSupportJobs& operator=(const MucosaSupportJobs&) = delete;
 
   int count() const { return static_cast<int>(m_jobs.size()); }
-  /// Waits for all, showing each plate as it comes; the results in the design's order. Nothing
+  /// Waits for all, handing each plate to the observer as it comes; the results in the design's
+  /// order. Nothing
   /// when the user cancels meanwhile.
   std::optional<std::vector<MucosaSupportResult>> collect(GuideObserver& observer);
 
