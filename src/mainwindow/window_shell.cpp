@@ -1,12 +1,16 @@
 #include "mainwindow/window_shell.h"
 
 #include <QCoreApplication>
+#include <QProgressBar>
+#include <array>
 
 #include "casefile/document.h"
 #include "mainwindow/anchored_help_window.h"
 #include "mainwindow/bars/toolbar_strips.h"
 #include "mainwindow/keyboard_shortcuts.h"
 #include "mainwindow/main_window.h"
+#include "mainwindow/panel/middle_toolbars.h"
+#include "mainwindow/panel/object_panel.h"
 #include "mainwindow/point_matching.h"
 #include "mainwindow/steps/step_bar.h"
 #include "mainwindow/view_grid.h"
@@ -32,6 +36,11 @@ QString versionSuffix(const oxaDocument& model) {
   }
   if (shown.size() > kLongestComment) shown = shown.left(kLongestComment) + "...";
   return " '#" + QString::number(version->m_layer_index) + ": " + shown + "'";
+}
+
+// The middle toolbar between the rows of views and the one below a maximised view.
+std::array<ObjectPanel*, 2> bothPanels(const MainWindow& window) {
+  return {&window.middleToolbars().panel(), &window.middleToolbars().maximizedPanel()};
 }
 
 bool confirm(UserPrompts& prompts, const QString& text, const QString& title) {
@@ -62,6 +71,45 @@ void WindowShell::updateWindowTitle() {
 
 void WindowShell::setToolbarsEnabled(bool enabled) {
   m_window.stepBar().setStepButtonsEnabled(enabled);
+}
+
+void WindowShell::ComputeStentStarted() {
+  setToolbarsEnabled(false);
+  for (ObjectPanel* panel : bothPanels(m_window)) {
+    panel->setLabelsEnabled(false);
+  }
+  updateGuiForState();
+}
+
+void WindowShell::ComputeStentFinished() {
+  for (ObjectPanel* panel : bothPanels(m_window)) {
+    panel->progressBar().hide();
+    panel->setLabelsEnabled(true);
+  }
+  setToolbarsEnabled(true);
+  updateGuiForState();
+}
+
+void WindowShell::showComputationProgress(int minimum, int maximum) {
+  for (ObjectPanel* panel : bothPanels(m_window)) {
+    QProgressBar& bar = panel->progressBar();
+    bar.setRange(minimum, maximum);
+    bar.reset();
+    bar.setEnabled(true);
+    bar.show();
+  }
+}
+
+void WindowShell::setComputationProgressRange(int minimum, int maximum) {
+  for (ObjectPanel* panel : bothPanels(m_window)) {
+    panel->progressBar().setRange(minimum, maximum);
+  }
+}
+
+void WindowShell::setComputationProgress(int value) {
+  for (ObjectPanel* panel : bothPanels(m_window)) {
+    panel->progressBar().setValue(value);
+  }
 }
 
 bool WindowShell::toggleViewMaximized(ViewType view, bool maximize) {

@@ -15,6 +15,11 @@ class WindowShell final : public QObject, public IWindowShell {
   QWidget* widget() const override;
   void updateGuiForState() override;
   void setToolbarsEnabled(bool enabled) override;
+  void ComputeStentStarted() override;
+  void ComputeStentFinished() override;
+  void showComputationProgress(int minimum, int maximum) override;
+  void setComputationProgressRange(int minimum, int maximum) override;
+  void setComputationProgress(int value) override;
   void close() override;
   void ForceToClose() override;
   bool toggleViewMaximized(ViewType view, bool maximize) override;

@@ -78,6 +78,15 @@ class IWindowShell {
   virtual void updateGuiForState() {}
   /// Off while a long operation must not be disturbed.
   virtual void setToolbarsEnabled(bool /*enabled*/) {}
+  /// The template is being computed: no step, toolbar or panel takes input but the progress
+  /// bars, a click on which asks to stop.
+  virtual void ComputeStentStarted() { setToolbarsEnabled(false); }
+  /// The computation has ended: the progress bars go and the window takes input again.
+  virtual void ComputeStentFinished() { setToolbarsEnabled(true); }
+  /// Both middle toolbars' progress bars, reset to the range and shown.
+  virtual void showComputationProgress(int /*minimum*/, int /*maximum*/) {}
+  virtual void setComputationProgressRange(int /*minimum*/, int /*maximum*/) {}
+  virtual void setComputationProgress(int /*value*/) {}
   virtual void close() {}
   /// Closes without a question.
   virtual void ForceToClose() {}

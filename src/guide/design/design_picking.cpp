@@ -147,6 +147,17 @@ std::optional<int> computeInsertIndex(const std::vector<DesignPoint>& points,
   return best;
 }
 
+int nearestSegmentIndex(const std::vector<DesignPoint>& points, const DesignPoint& pick) {
+  int nearest = 0;
+  double best = std::numeric_limits<double>::max();
+  for (std::size_t i = 0; i + 1 < points.size(); ++i) {
+    const auto [d, u] =
+        segmentDistance(pick.worldPosition, points[i].worldPosition, points[i + 1].worldPosition);
+    if (u >= 0 && u <= 1 && d < best) best = d, nearest = static_cast<int>(i);
+  }
+  return nearest;
+}
+
 PickResult pickOnModel(oxaStent& stent, const DesignPoint& pick, const ModelPickContext& context) {
   const int kind = stent.currentKind;
   if (kind < Clamp || kind > MucosaSupport) return {};
@@ -168,6 +179,8 @@ PickResult pickOnModel(oxaStent& stent, const DesignPoint& pick, const ModelPick
   std::optional<int> index;
   if (kind == Clamp) {
     index = static_cast<int>(points.size()) - 1;
+  } else if (kind == Bridge && context.onCurrentArch && stent.getCurrentElement()) {
+    index = nearestSegmentIndex(points, pick);
   } else if (!context.altHeld) {
     index = computeInsertIndex(points, pick, kind == Bridge);
   }

@@ -35,6 +35,8 @@ struct ModelPickContext {
   std::vector<Point3d> biteSpline;
   bool lowerJaw = true;
   bool altHeld = false;
+  /// The pick lies on the arch being built: it goes into the arch's nearest segment.
+  bool onCurrentArch = false;
 };
 
 /// One change of the design as the undo stack holds it. The design text and the state of the work
@@ -85,6 +87,10 @@ struct PickResult {
   PickOutcome outcome = PickOutcome::Nothing;
   std::unique_ptr<UndoStentOp> command;
 };
+/// The position of the first point of the segment nearest to the pick among those whose foot
+/// point lies between their ends; 0 when none does.
+int nearestSegmentIndex(const std::vector<DesignPoint>& points, const DesignPoint& pick);
+
 PickResult pickOnModel(oxaStent& stent, const DesignPoint& pick, const ModelPickContext& context);
 
 /// The nearest point where the line through `point` along `direction` meets the model, from

@@ -38,6 +38,7 @@
 #include "planning/account_settings.h"
 #include "planning/anatomy/nerve_canals.h"
 #include "planning/application_services.h"
+#include "planning/stent/template_workflow.h"
 #include "planning/case/case_objects.h"
 #include "planning/case/case_session.h"
 #include "planning/case/object_kinds.h"
@@ -157,6 +158,12 @@ MiddleToolbars::MiddleToolbars(CTarveluneDoc& doc, StepBar& steps, ToolbarStrips
     texts.setControlTooltips(panel->labels());
     connect(panel, &ObjectPanel::labelClicked, this, &MiddleToolbars::label_clicked_slot);
     connect(panel, &ObjectPanel::opacityChosen, this, &MiddleToolbars::onOpacityChosen);
+    // While the template is computed, a press on the bar asks whether to stop.
+    connect(panel, &ObjectPanel::progressBarClicked, this, [this] {
+      if (m_doc.templateWorkflow().isComputing()) {
+        m_doc.runGuiCommand(oxaGuiCommand::StentFinish, kCommandToggle);
+      }
+    });
     connect(panel, &ObjectPanel::plusMinusOpenRequested, this, &MiddleToolbars::openPlusMinusBox);
     connect(panel, &ObjectPanel::plusMinusCloseRequested, this,
             &MiddleToolbars::hidePlusMinusBoxIfLeft);

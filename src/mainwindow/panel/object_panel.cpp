@@ -225,6 +225,7 @@ void ObjectPanel::showModel(const PanelModel& model) {
     if (QWidget* part = partOf(id)) part->setVisible(on);
   for (const auto& [id, on] : model.enabled)
     if (QWidget* part = partOf(id)) part->setEnabled(on);
+  if (!m_labelsEnabled) setLabelsEnabled(false);
   if (MidToolbarLabel* number = findLabel(2))
     number->setKind(model.objectNumberClickable ? kClickable : kValue);
 }
@@ -256,6 +257,13 @@ void ObjectPanel::showOpacity(int percent) {
   const QSignalBlocker quiet(m_opacitySlider);
   m_opacitySlider->setValue(percent);
   setOpacityToolTip(percent);
+}
+
+void ObjectPanel::setLabelsEnabled(bool enabled) {
+  m_labelsEnabled = enabled;
+  for (MidToolbarLabel* label : m_labels) label->setEnabled(enabled);
+  m_opacitySlider->setEnabled(enabled);
+  m_addImplantButton->setEnabled(enabled);
 }
 
 void ObjectPanel::hideAllPanelLabels() {

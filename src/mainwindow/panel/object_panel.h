@@ -25,6 +25,11 @@ class ObjectPanel : public QWidget {
   MidToolbarLabel* findLabel(int id) const;
   const QVector<MidToolbarLabel*>& labels() const { return m_labels; }
   QSlider& opacitySlider() const { return *m_opacitySlider; }
+  /// Shown while the template is computed; a press on it asks to stop.
+  QProgressBar& progressBar() const { return *m_progressBar; }
+  /// Off, the labels and buttons take no input whatever the model says, until they are switched
+  /// on again; the progress bar stays as it is.
+  void setLabelsEnabled(bool enabled);
 
   /// Shows, hides, enables and disables the parts that the model names; the others stay.
   void showModel(const PanelModel& model);
@@ -61,5 +66,6 @@ class ObjectPanel : public QWidget {
   QVector<MidToolbarLabel*> m_labels;
   QSlider* m_opacitySlider;
   QProgressBar* m_progressBar;
+  bool m_labelsEnabled = true;
   QPushButton* m_addImplantButton;
 };

@@ -45,6 +45,7 @@
 #include "support/prompts/user_prompts.h"
 #include "support/surgical_kits.h"
 #include "views/view.h"
+#include "widgets/guide/stent_display.h"
 
 namespace {
 
@@ -540,11 +541,23 @@ void TemplateWorkflow::startComputation() {
   stent->setElementType(ComputeStent);
   auto* thread = new computeStentThread(*stent, std::move(snapshot));
   m_thread = thread;
+  m_doc.window().showComputationProgress(1, 20);
+  // The worker's signals are queued to the design's, which live on the GUI thread.
+  oxaStentSignals& carrier = display().stentSignals();
+  QObject::connect(thread, &computeStentThread::progressValueChanged, &carrier,
+                   &oxaStentSignals::setProgressValue);
+  QObject::connect(thread, &computeStentThread::progressRangeChanged, &carrier,
+                   [&carrier](int maximum) { emit carrier.setProgressRange(1, maximum); });
+  QObject::connect(thread, &computeStentThread::updatePreview, &carrier,
+                   &oxaStentSignals::updatePreview);
+  QObject::connect(thread, &computeStentThread::mucosaSolidFinished, &carrier,
+                   &oxaStentSignals::mucosaThreadFinished);
   QObject::connect(thread, &QThread::finished, thread, [this] { computationFinished(); });
   // The window takes no step, toolbar or menu input until the template is done or stopped.
-  m_doc.window().setToolbarsEnabled(false);
+  m_doc.window().ComputeStentStarted();
   m_doc.window().updateGuiForState();
-  thread->start();
+  m_doc.ui().request(Refresh::MiddleToolbars | Refresh::Render3D);
+  thread->start(QThread::LowPriority);
 }
 
 void TemplateWorkflow::computationFinished() {
@@ -554,7 +567,9 @@ void TemplateWorkflow::computationFinished() {
   oxaStent* stent = getStent();
   GuideResult result = thread->takeResult();
   thread->deleteLater();
+  m_doc.window().ComputeStentFinished();
   stent->setElementType(NoProcess);
+  display().removePreviewActors();
   const bool cancelled = result.status == GuideStatus::cancelled;
   takeGuideResult(*stent, result);
   if (!cancelled) {
@@ -571,7 +586,6 @@ void TemplateWorkflow::computationFinished() {
           tr("Message", "Template Computation"));
     }
   }
-  m_doc.window().setToolbarsEnabled(true);
   m_doc.window().updateGuiForState();
   m_doc.ui().request(Refresh::MiddleToolbars | Refresh::RenderAll);
 }

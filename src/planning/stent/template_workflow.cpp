@@ -29,6 +29,7 @@
 #include "planning/display/display_state.h"
 #include "planning/import/importers.h"
 #include "planning/refresh_queue.h"
+#include "planning/stent/template_view_host.h"
 #include "planning/storage/case_storage.h"
 #include "planning/storage/case_versions.h"
 #include "planning/tarvelune_doc.h"
@@ -37,6 +38,8 @@
 #include "planning/workflow/workflow.h"
 #include "support/prompts/user_prompts.h"
 #include "support/texts.h"
+#include "widgets/guide/stent_display.h"
+#include "widgets/guide/stent_widget.h"
 #include "widgets/objects/mesh_display.h"
 
 namespace {
@@ -75,7 +78,13 @@ class TemplateWorkflow::Host final : public IStentHost {
   void postDesignMessage(const QString& text) override { m_doc.prompts().infoSlot(text); }
   void refreshDesignViews() override {
     m_workflow.storeDesign();
+    m_workflow.display();
     m_doc.ui().request(Refresh::MiddleToolbars | Refresh::Render3D);
+  }
+  void setElementWidgetEnabled(bool enabled) override {
+    oxaStentWidget* widget = m_workflow.getStentWidget();
+    // Without a 3-D view there is no mouse to hand on.
+    if (widget && (!enabled || widget->GetInteractor())) widget->SetEnabled(enabled);
   }
   UserPrompts* prompts() const override { return &m_doc.prompts(); }
   std::vector<NamedMesh> findReductionSurfaces() const override {
@@ -94,7 +103,11 @@ class TemplateWorkflow::Host final : public IStentHost {
 };
 
 TemplateWorkflow::TemplateWorkflow(CTarveluneDoc& doc)
-    : m_doc(doc), m_host(std::make_unique<Host>(*this)) {
+    : m_doc(doc),
+      m_host(std::make_unique<Host>(*this)),
+      m_viewHost(makeViewHost()),
+      m_display(std::make_unique<StentDisplay>(*m_viewHost)) {
+  connectProgress();
   addCommands();
   addDimensionSteps();
   addSleeveSupportSwitches();
@@ -103,9 +116,13 @@ TemplateWorkflow::TemplateWorkflow(CTarveluneDoc& doc)
 
 TemplateWorkflow::~TemplateWorkflow() {
   if (m_thread) {
-    if (oxaStent* stent = getStent(false)) stent->setComputeState(1);
+    if (oxaStent* stent = findStent()) stent->setComputeState(1);
     m_thread->wait();
     delete m_thread.data();
+  }
+  if (m_widget) {
+    m_widget->SetEnabled(0);
+    m_widget->setStent(nullptr, nullptr);
   }
 }
 
@@ -180,23 +197,24 @@ std::shared_ptr<const CFlatMesh> TemplateWorkflow::modelMesh(vtkPolyData* source
 }
 
 PickOutcome TemplateWorkflow::picked(const Point3d& world, const Vec3d& worldNormal, bool altHeld) {
+  const oxaPolyData* model = m_doc.objects().getModel();
+  if (!model) return PickOutcome::Nothing;
+  const DesignPoint point = makeDesignPoint(model, world, worldNormal);
+  if (!point.bound) return PickOutcome::Nothing;
+  return place(point, false, altHeld);
+}
+
+PickOutcome TemplateWorkflow::placePick(const DesignPoint& point, bool onCurrentArch) {
+  return place(point, onCurrentArch, m_doc.window().isKeyHeld(Qt::Key_Alt));
+}
+
+PickOutcome TemplateWorkflow::place(const DesignPoint& point, bool onCurrentArch, bool altHeld) {
   oxaStent* stent = getStent();
   if (!stent || !designStepAvailable() || isComputing()) return PickOutcome::Nothing;
   ModelPickContext context = pickContext();
   if (!context.model || !context.placement) return PickOutcome::Nothing;
   context.altHeld = altHeld;
-  ON_Xform toObject = *context.placement;
-  if (!toObject.Invert()) return PickOutcome::Nothing;
-  const ON_3dPoint local = toObject * ON_3dPoint(world[0], world[1], world[2]);
-  const ON_3dVector localNormal =
-      toObject * ON_3dVector(worldNormal[0], worldNormal[1], worldNormal[2]);
-  DesignPoint point;
-  point.object = m_doc.objects().getModel()->ModelObjectId();
-  point.objectPosition = {local.x, local.y, local.z};
-  point.objectNormal = Vec3d{localNormal.x, localNormal.y, localNormal.z}.normalized();
-  point.worldPosition = world;
-  point.worldNormal = worldNormal.normalized();
-  point.bound = true;
+  context.onCurrentArch = onCurrentArch;
   PickResult result = pickOnModel(*stent, point, context);
   if (result.command) m_doc.workflow().pushUndoCommand(std::move(result.command));
   return result.outcome;
@@ -208,7 +226,10 @@ bool TemplateWorkflow::takeDesignClick(const ON_Object* object, const Point3d& w
   if (!object || object != m_doc.objects().getModel()) return false;
   const oxaStent* stent = getStent(false);
   if (!stent || stent->currentKind < Clamp || stent->currentKind > MucosaSupport) return false;
-  picked(world, worldNormal, m_doc.window().isKeyHeld(Qt::Key_Alt));
+  // The element widget, when it observes the view, has had the click already.
+  if (!m_widget || !m_widget->GetEnabled()) {
+    picked(world, worldNormal, m_doc.window().isKeyHeld(Qt::Key_Alt));
+  }
   return true;
 }
 

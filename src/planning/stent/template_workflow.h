@@ -11,8 +11,11 @@
 class CFlatMesh;
 class CTarveluneDoc;
 class ON_Object;
+class StentDisplay;
 class vtkPolyData;
 class oxaStent;
+class oxaStentWidget;
+struct DesignPoint;
 struct ModelPickContext;
 enum class PickOutcome;
 
@@ -35,6 +38,17 @@ class TemplateWorkflow {
   /// A click on the model scan, in the case's coordinates, while the step is open. A change goes
   /// onto the step's undo stack.
   PickOutcome picked(const Point3d& world, const Vec3d& worldNormal, bool altHeld);
+  /// The same for a point on any object, or none; `onCurrentArch` puts it into the nearest
+  /// segment of the arch being built.
+  PickOutcome placePick(const DesignPoint& point, bool onCurrentArch);
+  /// The undo step of a dragged point: pushing it moves the point from `from` to `to`.
+  void moveMeshMarker(const DesignPoint& from, const DesignPoint& to, int kind);
+
+  /// The design in the 3-D view, which draws it before each render.
+  StentDisplay& display();
+  /// The widget that hands the 3-D view's mouse to the design, made on first use and given the
+  /// view and the design on every call.
+  oxaStentWidget* getStentWidget();
   /// A left click on an object in the 3-D view. True when it was the design's: a click on the model
   /// scan while an element kind that is placed by clicks is being designed.
   bool takeDesignClick(const ON_Object* object, const Point3d& world, const Vec3d& worldNormal);
@@ -57,6 +71,7 @@ class TemplateWorkflow {
 
  private:
   class Host;
+  class ViewHost;
   void addCommands();
   void addDimensionSteps();
   void addSleeveSupportSwitches();
@@ -71,6 +86,9 @@ class TemplateWorkflow {
   /// and locks the version.
   void takeOverTemplate(oxaStent& stent, const CFlatMesh& mesh);
   bool designStepAvailable() const;
+  PickOutcome place(const DesignPoint& point, bool onCurrentArch, bool altHeld);
+  std::unique_ptr<ViewHost> makeViewHost();
+  void connectProgress();
 
   /// The model scan as a kernel mesh, kept while the scan's mesh is the same and unchanged.
   struct ModelMesh {
@@ -82,6 +100,9 @@ class TemplateWorkflow {
 
   CTarveluneDoc& m_doc;
   std::unique_ptr<Host> m_host;
+  std::unique_ptr<ViewHost> m_viewHost;
+  std::unique_ptr<StentDisplay> m_display;
+  vtkSmartPointer<oxaStentWidget> m_widget;
   ModelMesh m_modelMesh;
   QPointer<computeStentThread> m_thread;
 };

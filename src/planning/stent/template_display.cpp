@@ -1,0 +1,114 @@
+// The Template step in the 3-D view: the design's display, the widget that hands it the mouse, and
+// what both ask of the case.
+
+#include <vtkActor.h>
+#include <vtkRenderer.h>
+
+#include <QCoreApplication>
+
+#include "casefile/poly_data.h"
+#include "guide/design/design_picking.h"
+#include "guide/stent.h"
+#include "planning/case/case_objects.h"
+#include "planning/case/case_session.h"
+#include "planning/refresh_queue.h"
+#include "planning/stent/template_view_host.h"
+#include "planning/stent/template_workflow.h"
+#include "planning/tarvelune_doc.h"
+#include "planning/views/slice_views.h"
+#include "planning/window_interfaces.h"
+#include "planning/workflow/workflow.h"
+#include "views/view.h"
+#include "widgets/guide/stent_display.h"
+#include "widgets/guide/stent_widget.h"
+#include "widgets/objects/mesh_display.h"
+
+oxaStent* TemplateWorkflow::ViewHost::findStent() const { return m_workflow.findStent(); }
+
+bool TemplateWorkflow::ViewHost::showsDesign() const {
+  // A computed template locks its version: then the template is shown, not its design.
+  return m_doc.workflow().getCurrentGuiCommand() == oxaGuiCommand::StentDesign &&
+         !m_workflow.isComputing() && !m_doc.session().isVersionLocked();
+}
+
+vtkActor* TemplateWorkflow::ViewHost::modelActor() const {
+  const MeshDisplay* display = MeshDisplay::of(m_doc.objects().getModel());
+  return display ? display->viewActor() : nullptr;
+}
+
+std::optional<DesignHit> TemplateWorkflow::ViewHost::pickModel(vtkRenderer* renderer, int x,
+                                                               int y) const {
+  oxaPolyData* model = m_doc.objects().getModel();
+  MeshDisplay* display = MeshDisplay::of(model);
+  if (!renderer || !display || !display->viewActor()->GetVisibility() ||
+      !renderer->HasViewProp(display->viewActor())) {
+    return std::nullopt;
+  }
+  const auto hit = display->pick(*renderer, x, y);
+  if (!hit) return std::nullopt;
+  return DesignHit{model, hit->point, hit->normal};
+}
+
+bool TemplateWorkflow::ViewHost::placePick(const DesignHit& hit, bool onCurrentArch) {
+  const PickOutcome outcome =
+      m_workflow.placePick(makeDesignPoint(hit.object, hit.point, hit.normal), onCurrentArch);
+  return outcome != PickOutcome::Nothing;
+}
+
+void TemplateWorkflow::ViewHost::moveMeshMarker(const DesignPoint& from, const DesignPoint& to,
+                                                int kind) {
+  m_workflow.moveMeshMarker(from, to, kind);
+}
+
+void TemplateWorkflow::ViewHost::elementChosen() { m_doc.ui().request(Refresh::MiddleToolbars); }
+
+bool TemplateWorkflow::ViewHost::isKeyHeld(int key) const { return m_doc.window().isKeyHeld(key); }
+
+std::unique_ptr<TemplateWorkflow::ViewHost> TemplateWorkflow::makeViewHost() {
+  return std::make_unique<ViewHost>(*this, m_doc);
+}
+
+StentDisplay& TemplateWorkflow::display() {
+  m_display->attachView(m_doc.sliceViews().getVolumeView());
+  return *m_display;
+}
+
+oxaStentWidget* TemplateWorkflow::getStentWidget() {
+  if (!m_widget) m_widget = vtkSmartPointer<oxaStentWidget>::New();
+  CTarveluneView* view = m_doc.sliceViews().getVolumeView();
+  if (m_widget->view() != view) {
+    m_widget->SetEnabled(0);
+    m_widget->attachView(view);
+  }
+  m_widget->setStent(getStent(), &display());
+  return m_widget;
+}
+
+void TemplateWorkflow::moveMeshMarker(const DesignPoint& from, const DesignPoint& to, int kind) {
+  oxaStent* stent = findStent();
+  if (!stent) return;
+  static constexpr const char* kMoveTexts[] = {
+      "",
+      "the movement of the clamp contact point.",
+      "the movement of the buccal wire contact point.",
+      "the movement of the oral wire contact point.",
+      "the movement of the arch contact point.",
+      "the movement of the mucosal support contact point."};
+  const char* text = kind >= Clamp && kind <= MucosaSupport ? kMoveTexts[kind] : "";
+  m_doc.workflow().pushUndoCommand(std::make_unique<UndoStentOp>(
+      *stent, [from, to](oxaStent& design) { return design.moveElementPoint(from, to); },
+      QCoreApplication::translate("UndoStentStep", text)));
+  storeDesign();
+}
+
+void TemplateWorkflow::connectProgress() {
+  // The computation's progress reaches the window's bars through the design's signals, on the
+  // GUI thread.
+  oxaStentSignals& carrier = m_display->stentSignals();
+  QObject::connect(&carrier, &oxaStentSignals::setProgressRange, &carrier,
+                   [this](int minimum, int maximum) {
+                     m_doc.window().setComputationProgressRange(minimum, maximum);
+                   });
+  QObject::connect(&carrier, &oxaStentSignals::setProgressValue, &carrier,
+                   [this](int value) { m_doc.window().setComputationProgress(value); });
+}
