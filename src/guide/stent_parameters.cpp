@@ -142,13 +142,9 @@ bool oxaStent::setRangedNumber(const char* name, double value, double upper,
     postDesignMessage(limitMessage);
     return false;
   }
-  if (!node) {
-    if (m_host) m_host->refreshDesignViews();
-    return false;
-  }
+  if (!node) return false;
   setNumberChild(node, name, value);
-  // The 3-D view rebuilds the element's preview from its new value.
-  if (m_host) m_host->refreshDesignViews();
+  // The 3-D view rebuilds the element's preview from its new value when it renders next.
   return true;
 }
 

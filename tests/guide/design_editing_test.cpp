@@ -50,7 +50,11 @@ struct PickedDesign {
 
   /// The scan seen from the cheek (1), the tongue (-1), or from above at the tooth's cusp (0).
   DesignPoint at(int fdi, int side, double z = -3.5) const {
-    if (side != 0) return designPoint(*test::pickOnScan(*scan, test::alongOf(fdi), side, z));
+    if (side != 0) {
+      const auto hit = test::pickOnScan(*scan, test::alongOf(fdi), side, z);
+      if (!hit) ADD_FAILURE() << "nothing of the scan at " << fdi << " side " << side << " z " << z;
+      return hit ? designPoint(*hit) : DesignPoint{};
+    }
     for (const phantom::Tooth& tooth : phantom::truth().teeth) {
       if (tooth.fdi != fdi) continue;
       const Point3f from(float(tooth.cusp[0]), float(tooth.cusp[1]), float(tooth.cusp[2] + 5));
@@ -100,7 +104,7 @@ TEST(DesignPicks, EachKindOfElementLiesOnTheScan) {
   design.begin(Bridge);
   for (const int fdi : {35, 37}) design.pick(design.at(fdi, 1, -1));
   design.begin(MucosaSupport);
-  for (const int fdi : {46, 36, 31}) design.pick(design.at(fdi, -1, -6));
+  for (const int fdi : {46, 44, 42}) design.pick(design.at(fdi, -1, -6));
   design.stent.commitCurrentElement();
 
   const struct {
@@ -158,7 +162,7 @@ TEST(DesignPicks, UndoAndRedoGiveBackTheDesignOfEachStep) {
 TEST(DesignPicks, UndoingADeletionGivesBackTheElementsOwnRadiiAndHeight) {
   PickedDesign design;
   design.begin(MucosaSupport);
-  for (const int fdi : {46, 36, 31}) design.pick(design.at(fdi, -1, -6));
+  for (const int fdi : {46, 44, 42}) design.pick(design.at(fdi, -1, -6));
   ASSERT_TRUE(design.stent.setFootRadius(1.35));
   ASSERT_TRUE(design.stent.setHeight(2.7));
   const QByteArray before = design.stent.writeDesignText();
@@ -274,6 +278,48 @@ TEST(DesignPicks, AClampSeatsOnTheScanThatIsThereNow) {
     raised[2] -= shift;
     EXPECT_LT(distanceToScan(raised), 0.1);
   }
+}
+
+TEST(DesignPicks, ADraggedPointIsFoundByItsObjectAndMovesInTheDesign) {
+  PickedDesign design;
+  design.begin(BuccalWire);
+  for (const int fdi : {44, 43, 33, 34}) design.pick(design.at(fdi, 1));
+  design.stent.commitCurrentElement();
+  DesignPoint from = design.stent.findElementByType("BuccalWire-1")->points[1];
+  const DesignPoint to = design.at(42, 1);
+
+  // Picks on one object 0.03 apart are the same point, 0.04 apart or on another object they are not.
+  DesignPoint near = from;
+  int position = -1;
+  near.objectPosition[0] += 0.03;
+  EXPECT_NE(design.stent.findElementPoint(near, &position), nullptr);
+  EXPECT_EQ(position, 1);
+  near.objectPosition[0] += 0.01;
+  EXPECT_EQ(design.stent.findElementPoint(near, &position), nullptr);
+  near = from;
+  near.object = ON_CreateUuid();
+  EXPECT_EQ(design.stent.findElementPoint(near, &position), nullptr);
+
+  ASSERT_TRUE(design.stent.moveElementPoint(from, to));
+  std::vector<DesignPoint> stored;
+  design.stent.readPoints(design.stent.findElementNode(BuccalWire, 0), stored);
+  ASSERT_EQ(stored.size(), 4U);
+  EXPECT_LT((stored[1].worldPosition - to.worldPosition).length(), 1e-9);
+  EXPECT_EQ(design.stent.currentPointPosition(), 1);
+  EXPECT_FALSE(design.stent.moveElementPoint(from, to));  // nothing is there any more
+}
+
+TEST(DesignPicks, APickOnTheCurrentArchGoesIntoItsNearestSegment) {
+  const auto point = [](double x) {
+    return DesignPoint{ON_nil_uuid, {x, 0, 0}, {0, 0, 1}, {x, 0, 0}, {0, 0, 1}, false};
+  };
+  const std::vector<DesignPoint> arch{point(0), point(10), point(20), point(30)};
+  DesignPoint pick = point(24);
+  pick.worldPosition[1] = 2;
+  EXPECT_EQ(nearestSegmentIndex(arch, pick), 2);
+  pick.worldPosition[0] = -5;  // beyond the ends no segment has its foot
+  EXPECT_EQ(nearestSegmentIndex(arch, pick), 0);
+  EXPECT_EQ(nearestSegmentIndex({point(0)}, pick), 0);
 }
 
 }  // namespace

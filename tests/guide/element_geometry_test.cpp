@@ -2,6 +2,7 @@
 
 #include "guide/compute/clearance.h"
 #include "guide/compute/element_geometry.h"
+#include "guide/design/element_preview.h"
 #include "guide/stent.h"
 #include "kernel/mesh/flat_mesh.h"
 #include "kernel/nurbs/spline/nurbs_surf.h"
@@ -101,6 +102,48 @@ TEST(ElementGeometry, AnElementOfTheDesignIsBuiltFromItsNode) {
   // Picked on nothing known, the points get no feet: only the wire's tube, of the group's radius.
   EXPECT_NEAR(build.mesh->getBoundingBox().min[2], -1.8, 0.05);
   EXPECT_FALSE(buildElementMesh(stent, Clamp, stent.findGroupNode(Clamp)).mesh);
+}
+
+}  // namespace
+
+namespace {
+
+DesignPoint bound(const Point3d& p) { return {ON_CreateUuid(), p, {0, 0, 1}, p, {0, 0, 1}, true}; }
+
+// The distance of the mesh's vertices from the vertical line through the point.
+double reachAround(const CFlatMesh& mesh, const Point3d& p) {
+  double reach = 0;
+  for (int i = 0; i < mesh.getNumberOfVertices(); ++i) {
+    const auto v = mesh.getVertex(i);
+    reach = std::max(reach, std::hypot(v[0] - p[0], v[1] - p[1]));
+  }
+  return reach;
+}
+
+TEST(ElementPreview, ArchOfTwoCoincidentPointsShowsMarksOfFixedSize) {
+  oxaStent stent;
+  stent.getDesignDocument();
+  stent.selectElement(Bridge, true, false);
+  const Point3d p{4, 2, 0};
+  stent.getCurrentPoints() = {bound(p), bound(p)};
+  const StentElement& arch = *stent.getCurrentElement();
+  EXPECT_FALSE(buildElementPreview(stent, arch));
+  const auto marks = buildCurrentElementPreview(stent);
+  ASSERT_TRUE(marks);
+  EXPECT_NEAR(reachAround(*marks, p), 1.36, 0.01);
+  const Box3f box = marks->getBoundingBox();
+  // Feet of 0.85 along the normal, with rounded ends.
+  EXPECT_NEAR(box.min[2], -1.36, 0.01);
+  EXPECT_NEAR(box.max[2], 0.85 + 1.36, 0.01);
+  // What gives no preview is not stored.
+  EXPECT_FALSE(stent.commitCurrentElement());
+
+  // Two distinct points give the arch itself, from one to the other.
+  stent.selectElement(Bridge, true, false);
+  stent.getCurrentPoints() = {bound(p), bound({12, 2, 0})};
+  const auto preview = buildCurrentElementPreview(stent);
+  ASSERT_TRUE(preview);
+  EXPECT_GT(reachAround(*preview, p), 8);
 }
 
 }  // namespace

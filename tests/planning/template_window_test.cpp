@@ -1,10 +1,16 @@
 #include <gmock/gmock.h>
+#include <vtkActor.h>
+#include <vtkCallbackCommand.h>
 #include <vtkCamera.h>
+#include <vtkPointData.h>
 #include <vtkPolyData.h>
+#include <vtkPolyDataMapper.h>
+#include <vtkProperty.h>
 #include <vtkRenderer.h>
 
 #include <QApplication>
 #include <QDialog>
+#include <QImage>
 #include <QLineEdit>
 #include <QTimer>
 #include <QUndoStack>
@@ -25,8 +31,13 @@
 #include "planning/case/case_session.h"
 #include "planning/case/object_kinds.h"
 #include "planning/stent/template_workflow.h"
+#include "planning/window_interfaces.h"
 #include "planning/workflow/workflow.h"
 #include "tests/planning/viewed_document.h"
+#include "widgets/guide/stent_display.h"
+#include "widgets/guide/stent_widget.h"
+#include "widgets/guide/volume_poly_data.h"
+#include "widgets/objects/mesh_display.h"
 #include "tools/phantom/arch.h"
 #include "tools/phantom/phantom.h"
 
@@ -35,9 +46,28 @@ namespace {
 
 using enum oxaGuiCommand;
 
+/// Records what the computation asks of the window.
+class ProgressWindow final : public IWindowShell {
+ public:
+  void ComputeStentStarted() override { events.push_back("started"); }
+  void ComputeStentFinished() override { events.push_back("finished"); }
+  void showComputationProgress(int minimum, int maximum) override {
+    ranges.emplace_back(minimum, maximum);
+  }
+  void setComputationProgressRange(int minimum, int maximum) override {
+    ranges.emplace_back(minimum, maximum);
+  }
+  void setComputationProgress(int value) override { values.push_back(value); }
+
+  std::vector<std::string> events;
+  std::vector<std::pair<int, int>> ranges;
+  std::vector<int> values;
+};
+
 class TemplateWindow : public testing::Test, public ViewedDocument {
  protected:
   TemplateWindow() {
+    doc.surroundings().window = &progress;
     showPhantom();
     session.setCurrentJaw(kLowerJaw);
     doc.account().settings.cf602Flag = true;
@@ -61,19 +91,40 @@ class TemplateWindow : public testing::Test, public ViewedDocument {
     volume.renderView(true);
   }
 
-  /// Clicks where the cheek's side of the tooth shows in the 3-D view.
-  void clickAt(int fdi, double z) {
+  /// Where the cheek's side of the tooth shows in the 3-D view.
+  QPoint pixelAt(int fdi, double z) {
     for (const phantom::Tooth& tooth : phantom::truth().teeth) {
       if (tooth.fdi != fdi) continue;
       const double along = phantom::toArch(tooth.neck[0], tooth.neck[1]).along;
       const auto p = phantom::fromArch({along, 0.5}, z);
-      const QPoint at = pixelOf(volume, Point3d(p.x(), p.y(), p.z()));
-      mouse(volume, QEvent::MouseButtonPress, at);
-      mouse(volume, QEvent::MouseButtonRelease, at);
+      return pixelOf(volume, Point3d(p.x(), p.y(), p.z()));
     }
+    ADD_FAILURE() << "no tooth " << fdi;
+    return {};
   }
 
+  /// The mouse comes to the place, and clicks there.
+  void clickAt(int fdi, double z) {
+    const QPoint at = pixelAt(fdi, z);
+    mouse(volume, QEvent::MouseMove, at);
+    mouse(volume, QEvent::MouseButtonPress, at);
+    mouse(volume, QEvent::MouseButtonRelease, at);
+  }
+
+  void designFrontWire() {
+    doc.runGuiCommand(StentBuccalWire, kCommandOn);
+    for (const int fdi : {42, 41, 31, 32}) clickAt(fdi, -3.5);
+    ASSERT_EQ(stent().getCurrentPoints().size(), 4U);
+  }
+
+  Point3d cameraPosition() { return Point3d(volume.getRenderer()->GetActiveCamera()->GetPosition()); }
+
   oxaStent& stent() { return *doc.templateWorkflow().getStent(); }
+  StentDisplay& display() { return doc.templateWorkflow().display(); }
+  bool inView(vtkActor* actor) { return actor && volume.getRenderer()->HasViewProp(actor); }
+  vtkActor* modelActor() { return MeshDisplay::of(doc.objects().getModel())->viewActor(); }
+
+  ProgressWindow progress;
 };
 
 TEST_F(TemplateWindow, ClicksInTheThreeDViewPlaceTheFrontWiresPointsOnTheScan) {
@@ -180,6 +231,169 @@ TEST_F(TemplateWindow, TheReductionSurfaceLiesAtTheAskedElevationOverTheImplants
   EXPECT_FALSE(doc.templateWorkflow().insertReductionSurface());
   EXPECT_EQ(*offered, QStringList{"1500"});
   EXPECT_EQ(session.findObjectByName("red.surf-1.5"), surface);
+}
+
+TEST_F(TemplateWindow, ElementsAreDrawnInTheirColoursOverTheModelColouredByItsBackCuts) {
+  lookFrom({0, -70, 12});
+  designFrontWire();
+  volume.renderView();
+  const oxaVolumePolyData* wire = display().findElementByType("BuccalWire-1");
+  ASSERT_NE(wire, nullptr);
+  ASSERT_TRUE(inView(wire->getActor()));
+  EXPECT_TRUE(wire->getActor()->GetVisibility());
+  EXPECT_DOUBLE_EQ(wire->getActor()->GetProperty()->GetOpacity(), 0.5);  // the one at work
+  // The model shows how it stands to the working direction.
+  auto* coloured = vtkPolyData::SafeDownCast(modelActor()->GetMapper()->GetInputAsDataSet());
+  ASSERT_NE(coloured, nullptr);
+  EXPECT_NE(coloured->GetPointData()->GetArray("Colors"), nullptr);
+
+  doc.runGuiCommand(StentBuccalWire, kCommandOff);
+  volume.renderView();
+  double colour[3];
+  wire->getActor()->GetProperty()->GetColor(colour);
+  EXPECT_NEAR(colour[0], 182 / 255.0, 1e-12);
+  EXPECT_NEAR(colour[1], 161 / 255.0, 1e-12);
+  EXPECT_DOUBLE_EQ(wire->getActor()->GetProperty()->GetOpacity(), 1.0);
+
+  // The picture: where the wire runs, the view shows it while the design step is open.
+  volume.hideVolumesExcept(nullptr);
+  vtkCamera* camera = volume.getRenderer()->GetActiveCamera();
+  if (camera->GetParallelProjection()) camera->SetParallelScale(14);
+  camera->SetFocalPoint(0, -20, -3);
+  volume.getRenderer()->ResetCameraClippingRange();
+  const QString shown = QString::fromStdString(testing::TempDir()) + "template-design.png";
+  ASSERT_TRUE(volume.saveImage(shown));
+  doc.runGuiCommand(StentDesign, kCommandOff);
+  volume.renderView();
+  EXPECT_FALSE(wire->getActor()->GetVisibility());
+  EXPECT_EQ(modelActor()->GetMapper(), MeshDisplay::of(doc.objects().getModel())->mapper());
+  const QString hidden = QString::fromStdString(testing::TempDir()) + "template-closed.png";
+  ASSERT_TRUE(volume.saveImage(hidden));
+  const QImage with(shown), without(hidden);
+  const Point3d middle = wire->points[1].worldPosition + 1.7 * wire->points[1].worldNormal;
+  QPoint at = pixelOf(volume, middle);
+  at.ry() = with.height() * at.y() / volume.getRenderWidget()->height();
+  at.rx() = with.width() * at.x() / volume.getRenderWidget()->width();
+  const QColor a = with.pixelColor(at), b = without.pixelColor(at);
+  EXPECT_GT(std::abs(a.red() - b.red()) + std::abs(a.green() - b.green()) +
+                std::abs(a.blue() - b.blue()),
+            60);
+}
+
+TEST_F(TemplateWindow, ADraggedPointFollowsTheMouseOntoTheScanAndOneUndoPutsItBack) {
+  designFrontWire();
+  const DesignPoint before = stent().getCurrentPoints()[1];
+  volume.renderView();
+  const oxaVolumePolyData* wire = display().findElementByType("BuccalWire-1");
+  ASSERT_NE(wire, nullptr);
+  double boundsBefore[6];
+  wire->polyData()->GetBounds(boundsBefore);
+
+  // Over its marker the point is chosen, and the press takes hold of it.
+  const QPoint from = pixelOf(volume, before.worldPosition);
+  mouse(volume, QEvent::MouseMove, from);
+  ASSERT_TRUE(stent().hasCurrentPoint());
+  EXPECT_EQ(stent().currentPointPosition(), 1);
+  EXPECT_TRUE(display().markerShown());
+  const Point3d eye = cameraPosition();
+  const int undoSteps = doc.workflow().getUndoStack().count();
+  drag(volume, from, pixelAt(41, -2.0));
+
+  const DesignPoint after = stent().findElementByType("BuccalWire-1")->points[1];
+  const auto& p = after.worldPosition;
+  EXPECT_LT(std::abs(phantom::distanceToScanSurface({p[0], p[1], p[2]})), 0.1);
+  EXPECT_GT((after.worldPosition - before.worldPosition).length(), 1.0);
+  EXPECT_EQ(after.object, doc.objects().getModel()->ModelObjectId());
+  EXPECT_EQ((cameraPosition() - eye).length(), 0);  // the camera stayed
+  volume.renderView();
+  double boundsAfter[6];
+  display().findElementByType("BuccalWire-1")->polyData()->GetBounds(boundsAfter);
+  EXPECT_GT(std::abs(boundsAfter[5] - boundsBefore[5]), 0.5);  // the preview went along
+
+  QUndoStack& undo = doc.workflow().getUndoStack();
+  ASSERT_EQ(undo.count(), undoSteps + 1);
+  undo.undo();
+  const DesignPoint back = stent().findElementByType("BuccalWire-1")->points[1];
+  EXPECT_LT((back.worldPosition - before.worldPosition).length(), 1e-9);
+  undo.redo();
+  const DesignPoint again = stent().findElementByType("BuccalWire-1")->points[1];
+  EXPECT_LT((again.worldPosition - after.worldPosition).length(), 1e-9);
+}
+
+TEST_F(TemplateWindow, APressThatHitsNothingTurnsTheCameraAndTheWidgetOnlyListensToAKindAtWork) {
+  oxaStentWidget* widget = doc.templateWorkflow().getStentWidget();
+  EXPECT_FALSE(widget->GetEnabled());
+  int disabled = 0;
+  vtkNew<vtkCallbackCommand> count;
+  count->SetClientData(&disabled);
+  count->SetCallback([](vtkObject*, unsigned long, void* client, void*) {
+    ++*static_cast<int*>(client);
+  });
+  widget->AddObserver(vtkCommand::DisableEvent, count);
+
+  doc.runGuiCommand(StentBuccalWire, kCommandOn);
+  EXPECT_TRUE(widget->GetEnabled());
+  const Point3d eye = cameraPosition();
+  const QPoint corner(20, 20);  // nothing there but the background
+  mouse(volume, QEvent::MouseMove, corner);
+  EXPECT_FALSE(display().markerShown());
+  drag(volume, corner, corner + QPoint(60, 0));
+  EXPECT_GT((cameraPosition() - eye).length(), 1.0);
+  EXPECT_TRUE(stent().getCurrentPoints().empty());
+
+  doc.runGuiCommand(StentBuccalWire, kCommandOff);
+  EXPECT_FALSE(widget->GetEnabled());
+  widget->SetEnabled(0);
+  EXPECT_EQ(disabled, 1);
+}
+
+TEST_F(TemplateWindow, CalculateShowsItsProgressAndPreviewThenTheTemplate) {
+  doc.runGuiCommand(StentBuccalWire, kCommandOn);
+  for (const int fdi : {44, 43, 42, 41, 31, 32, 33, 34}) clickAt(fdi, -3.5);
+  doc.runGuiCommand(StentBuccalWire, kCommandOff);
+  ASSERT_TRUE(doc.runGuiCommand(StentFinish));
+  ASSERT_TRUE(doc.templateWorkflow().isComputing());
+  volume.renderView();
+  EXPECT_FALSE(display().findElementByType("BuccalWire-1")->getActor()->GetVisibility());
+  EXPECT_TRUE(QTest::qWaitFor([&] { return !doc.templateWorkflow().isComputing(); }, 120'000));
+
+  EXPECT_EQ(progress.events, (std::vector<std::string>{"started", "finished"}));
+  ASSERT_GE(progress.ranges.size(), 2U);
+  EXPECT_EQ(progress.ranges.front(), std::pair(1, 20));
+  const int steps = progress.ranges.back().second;
+  EXPECT_GE(steps, 7);
+  ASSERT_FALSE(progress.values.empty());
+  EXPECT_TRUE(std::ranges::is_sorted(progress.values));
+  EXPECT_LE(progress.values.back(), steps);
+
+  // The preview of the template went into the view while it grew, and out again at the end.
+  EXPECT_NE(display().resultPreview().polyData(), nullptr);
+  EXPECT_EQ(display().resultPreview().type(), "Stent-Preview");
+  EXPECT_FALSE(inView(display().resultPreview().getActor()));
+  oxaPolyData* surface = doc.objects().getStentSurface();
+  ASSERT_NE(surface, nullptr);
+  ASSERT_NE(MeshDisplay::of(surface), nullptr);
+  EXPECT_TRUE(inView(MeshDisplay::of(surface)->viewActor()));
+  volume.renderView();
+  EXPECT_FALSE(display().findElementByType("BuccalWire-1")->getActor()->GetVisibility());
+}
+
+TEST_F(TemplateWindow, AMucosalPlateIsShownUntilThePreviewGoes) {
+  volume.renderView();
+  phantom::ScanOptions small;
+  small.triangles = 2'000;
+  const CFlatMesh plate = test::meshOf(phantom::makeScan(small));
+  display().stentSignals().mucosaThreadFinished(std::make_shared<const CFlatMesh>(plate));
+  display().stentSignals().updatePreview(nullptr);  // ignored
+  ASSERT_EQ(display().previewObjects().size(), 1U);
+  const oxaVolumePolyData& solid = *display().previewObjects().front();
+  EXPECT_EQ(solid.type(), "Mucosa-Support-Solid");
+  EXPECT_EQ(solid.polyData()->GetNumberOfPolys(), plate.getNumberOfPolygons());
+  EXPECT_TRUE(inView(solid.getActor()));
+  display().removePreviewActors();
+  EXPECT_FALSE(inView(solid.getActor()));
+  display().removePreviewActors();
+  EXPECT_EQ(display().previewObjects().size(), 1U);
 }
 
 }  // namespace

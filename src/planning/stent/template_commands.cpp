@@ -249,6 +249,7 @@ void TemplateWorkflow::addCommands() {
                     endElement(*stent);
                     m_doc.workflow().clearUndoStacks();
                     if (!command.on || !designStepAvailable()) return Ending::Finish;
+                    m_designShown = true;
                     if (kind == Clamp || kind == SleeveSupport) {
                       stent->activateElementKind(kind);
                     } else {
@@ -467,6 +468,8 @@ void TemplateWorkflow::openDesignStep(bool on) {
   m_doc.workflow().prepareProcessStep(StentDesign, on);
   m_doc.stepBar().showSubmenuForCommand(StentDesign, on, true);
   m_doc.display().setShowStent(on);
+  m_designShown = on;
+  display();
   if (!on) {
     storeDesign();
     m_doc.application().startAutosaveTimer(false);
@@ -539,6 +542,7 @@ void TemplateWorkflow::startComputation() {
   }
   GuideSnapshot snapshot = takeGuideSnapshot(*stent, facts);
   stent->setElementType(ComputeStent);
+  m_designShown = false;
   auto* thread = new computeStentThread(*stent, std::move(snapshot));
   m_thread = thread;
   m_doc.window().showComputationProgress(1, 20);

@@ -25,10 +25,12 @@
 
 oxaStent* TemplateWorkflow::ViewHost::findStent() const { return m_workflow.findStent(); }
 
-bool TemplateWorkflow::ViewHost::showsDesign() const {
-  // A computed template locks its version: then the template is shown, not its design.
-  return m_doc.workflow().getCurrentGuiCommand() == oxaGuiCommand::StentDesign &&
-         !m_workflow.isComputing() && !m_doc.session().isVersionLocked();
+bool TemplateWorkflow::ViewHost::showsDesign() const { return m_workflow.showsDesign(); }
+
+bool TemplateWorkflow::showsDesign() const {
+  // Once a template is computed, the view shows it rather than its design.
+  return m_designShown && !isComputing() &&
+         m_doc.workflow().getCurrentGuiCommand() == oxaGuiCommand::StentDesign;
 }
 
 vtkActor* TemplateWorkflow::ViewHost::modelActor() const {

@@ -66,6 +66,9 @@ class TemplateWorkflow {
   bool insertReductionSurface();
 
   bool isComputing() const { return !m_thread.isNull(); }
+  /// Whether the design's elements are shown: from the opening of the step until it closes or a
+  /// template is computed.
+  bool showsDesign() const;
   /// The computation thread, while one runs.
   computeStentThread* computation() const { return m_thread; }
 
@@ -105,4 +108,5 @@ class TemplateWorkflow {
   vtkSmartPointer<oxaStentWidget> m_widget;
   ModelMesh m_modelMesh;
   QPointer<computeStentThread> m_thread;
+  bool m_designShown = false;
 };
