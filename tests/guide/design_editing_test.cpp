@@ -288,7 +288,8 @@ TEST(DesignPicks, ADraggedPointIsFoundByItsObjectAndMovesInTheDesign) {
   DesignPoint from = design.stent.findElementByType("BuccalWire-1")->points[1];
   const DesignPoint to = design.at(42, 1);
 
-  // Picks on one object 0.03 apart are the same point, 0.04 apart or on another object they are not.
+  // Picks on one object 0.03 apart are the same point, 0.04 apart or on another object they are
+  // not.
   DesignPoint near = from;
   int position = -1;
   near.objectPosition[0] += 0.03;

@@ -34,12 +34,12 @@
 #include "planning/window_interfaces.h"
 #include "planning/workflow/workflow.h"
 #include "tests/planning/viewed_document.h"
+#include "tools/phantom/arch.h"
+#include "tools/phantom/phantom.h"
 #include "widgets/guide/stent_display.h"
 #include "widgets/guide/stent_widget.h"
 #include "widgets/guide/volume_poly_data.h"
 #include "widgets/objects/mesh_display.h"
-#include "tools/phantom/arch.h"
-#include "tools/phantom/phantom.h"
 
 namespace test {
 namespace {
@@ -117,7 +117,9 @@ class TemplateWindow : public testing::Test, public ViewedDocument {
     ASSERT_EQ(stent().getCurrentPoints().size(), 4U);
   }
 
-  Point3d cameraPosition() { return Point3d(volume.getRenderer()->GetActiveCamera()->GetPosition()); }
+  Point3d cameraPosition() {
+    return Point3d(volume.getRenderer()->GetActiveCamera()->GetPosition());
+  }
 
   oxaStent& stent() { return *doc.templateWorkflow().getStent(); }
   StentDisplay& display() { return doc.templateWorkflow().display(); }
@@ -275,9 +277,9 @@ TEST_F(TemplateWindow, ElementsAreDrawnInTheirColoursOverTheModelColouredByItsBa
   at.ry() = with.height() * at.y() / volume.getRenderWidget()->height();
   at.rx() = with.width() * at.x() / volume.getRenderWidget()->width();
   const QColor a = with.pixelColor(at), b = without.pixelColor(at);
-  EXPECT_GT(std::abs(a.red() - b.red()) + std::abs(a.green() - b.green()) +
-                std::abs(a.blue() - b.blue()),
-            60);
+  EXPECT_GT(
+      std::abs(a.red() - b.red()) + std::abs(a.green() - b.green()) + std::abs(a.blue() - b.blue()),
+      60);
 }
 
 TEST_F(TemplateWindow, ADraggedPointFollowsTheMouseOntoTheScanAndOneUndoPutsItBack) {
@@ -326,9 +328,8 @@ TEST_F(TemplateWindow, APressThatHitsNothingTurnsTheCameraAndTheWidgetOnlyListen
   int disabled = 0;
   vtkNew<vtkCallbackCommand> count;
   count->SetClientData(&disabled);
-  count->SetCallback([](vtkObject*, unsigned long, void* client, void*) {
-    ++*static_cast<int*>(client);
-  });
+  count->SetCallback(
+      [](vtkObject*, unsigned long, void* client, void*) { ++*static_cast<int*>(client); });
   widget->AddObserver(vtkCommand::DisableEvent, count);
 
   doc.runGuiCommand(StentBuccalWire, kCommandOn);

@@ -93,11 +93,11 @@ TEST(BackcutColours, FollowTheAngleOfEachNormalToTheDirection) {
     double degrees;
     std::array<int, 3> colour;
   } cases[] = {
-      {0, {0, 255, 0}},      // along the direction
-      {70, {0, 255, 0}},     // 0.34
-      {80, {255, 255, 0}},   // 0.17
-      {90, {255, 0, 0}},     // parallel to it
-      {180, {255, 0, 0}},    // facing away
+      {0, {0, 255, 0}},     // along the direction
+      {70, {0, 255, 0}},    // 0.34
+      {80, {255, 255, 0}},  // 0.17
+      {90, {255, 0, 0}},    // parallel to it
+      {180, {255, 0, 0}},   // facing away
   };
   std::vector<Vec3d> normals;
   for (const auto& item : cases) normals.push_back(tilted(item.degrees));

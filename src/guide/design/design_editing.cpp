@@ -6,8 +6,8 @@
 #include <limits>
 
 #include "guide/design/design_picking.h"
-#include "guide/design/element_preview.h"
 #include "guide/design/design_values.h"
+#include "guide/design/element_preview.h"
 #include "guide/design/stent_host.h"
 #include "guide/stent.h"
 #include "kernel/archive/uuid.h"

@@ -38,7 +38,6 @@
 #include "planning/account_settings.h"
 #include "planning/anatomy/nerve_canals.h"
 #include "planning/application_services.h"
-#include "planning/stent/template_workflow.h"
 #include "planning/case/case_objects.h"
 #include "planning/case/case_session.h"
 #include "planning/case/object_kinds.h"

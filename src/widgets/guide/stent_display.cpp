@@ -230,8 +230,8 @@ bool StentDisplay::updateCurrentElementDisplay() {
   const int kind = m_stent->currentKind;
   setElementColour(object, kind);
   if (isHighlightedKind(kind)) {
-    object->getActor()->GetProperty()->SetColor(
-        kCurrentElementColour[0], kCurrentElementColour[1], kCurrentElementColour[2]);
+    object->getActor()->GetProperty()->SetColor(kCurrentElementColour[0], kCurrentElementColour[1],
+                                                kCurrentElementColour[2]);
   }
   addOnce(renderer(), object->getActor());
   return true;
@@ -247,7 +247,7 @@ void StentDisplay::refreshElementColours(bool render) {
   if (current && isHighlightedKind(kind) && m_stent->countElementsOfType(kind) > 1) {
     if (oxaVolumePolyData* object = findElementByType(current->type)) {
       object->getActor()->GetProperty()->SetColor(
-        kCurrentElementColour[0], kCurrentElementColour[1], kCurrentElementColour[2]);
+          kCurrentElementColour[0], kCurrentElementColour[1], kCurrentElementColour[2]);
     }
   }
   if (render) this->render();

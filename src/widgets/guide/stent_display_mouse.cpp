@@ -159,7 +159,8 @@ bool StentDisplay::picked(double x, double y) {
   if (!best) return false;
   if (holding) {
     std::vector<DesignPoint>& points = stent->getCurrentPoints();
-    points[stent->currentPointPosition()] = makeDesignPoint(best->object, best->point, best->normal);
+    points[stent->currentPointPosition()] =
+        makeDesignPoint(best->object, best->point, best->normal);
     updateCurrentElementDisplay();
     placePointMarker(points[stent->currentPointPosition()]);
     return true;

@@ -102,12 +102,12 @@ QString oxaVolumePolyData::type() const {
 }
 
 std::optional<std::pair<Point3d, Vec3d>> oxaVolumePolyData::pick(vtkRenderer* renderer, int x,
-                                                                  int y) const {
+                                                                 int y) const {
   if (!renderer || !m_actor || !polyData()) return std::nullopt;
   const int* size = renderer->GetSize();
   const double* viewport = renderer->GetViewport();
-  const int* windowSize = renderer->GetRenderWindow() ? renderer->GetRenderWindow()->GetSize()
-                                                      : size;
+  const int* windowSize =
+      renderer->GetRenderWindow() ? renderer->GetRenderWindow()->GetSize() : size;
   const double left = viewport[0] * windowSize[0], bottom = viewport[1] * windowSize[1];
   if (x < left || y < bottom || x >= left + size[0] || y >= bottom + size[1]) return std::nullopt;
   vtkNew<vtkCellPicker> picker;
