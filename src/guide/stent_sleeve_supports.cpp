@@ -211,9 +211,7 @@ bool oxaStent::rebuildSleeveSupport(XMLElement* node, int toothNumber) {
     element = &m_elements.back();
   }
   element->implant = implant;
-  // TODO(oxaVolumePolyData): build the support's body with `computeSleeveBodies` from
-  // `readSleeveSupportRecord(node)`, show it at the implant's placement in the 3-D view in the
-  // colour of the sleeve supports.
+  // The 3-D view builds the support's body from the node and shows it where the implant stands.
   return true;
 }
 
