@@ -29,7 +29,6 @@
 #include "guide/design/element_preview.h"
 #include "guide/stent.h"
 #include "implants/implant.h"
-#include "kernel/base/log.h"
 #include "kernel/mesh/flat_mesh.h"
 #include "widgets/guide/volume_poly_data.h"
 #include "widgets/widget_view.h"
@@ -56,7 +55,6 @@ void oxaStentSignals::updatePreview(std::shared_ptr<const CFlatMesh> mesh) {
 }
 
 void oxaStentSignals::mucosaThreadFinished(std::shared_ptr<const CFlatMesh> solid) {
-  logfile::diagnostics() << "mucosa support thread finished \n";
   if (solid) m_display.addMucosaSolid(meshToPolyData(solid.get()));
 }
 
@@ -169,10 +167,10 @@ void StentDisplay::refresh() {
   } else if (shown) {
     colourModel();
   }
-  if (!shown) return;
   for (auto& [type, entry] : m_elements) {
-    entry.object->getActor()->SetVisibility(entry.object->polyData() != nullptr);
+    entry.object->getActor()->SetVisibility(shown && entry.object->polyData() != nullptr);
   }
+  if (!shown) return;
   updateElementOpacities();
   refreshElementColours(false);
 }
