@@ -1,10 +1,16 @@
 #include <gmock/gmock.h>
 
+#include <cmath>
+#include <numbers>
+
 #include "guide/compute/clearance.h"
 #include "guide/compute/element_geometry.h"
+#include "guide/design/curve_parameter.h"
 #include "guide/design/element_preview.h"
 #include "guide/stent.h"
+#include "kernel/base/data_point.h"
 #include "kernel/mesh/flat_mesh.h"
+#include "kernel/nurbs/construction/interpolation.h"
 #include "kernel/nurbs/spline/nurbs_surf.h"
 #include "tests/support/mesh_shapes.h"
 #include "tests/support/vtk_verdict.h"
@@ -144,6 +150,28 @@ TEST(ElementPreview, ArchOfTwoCoincidentPointsShowsMarksOfFixedSize) {
   const auto preview = buildCurrentElementPreview(stent);
   ASSERT_TRUE(preview);
   EXPECT_GT(reachAround(*preview, p), 8);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(CurveParameter, IsThatOfTheNearestPointOfTheWholeCurve) {
+  // A half circle of radius 10: a point outside it at angle a lies nearest to the curve's point
+  // at that angle.
+  CDataPointList points;
+  for (int k = 0; k <= 12; ++k) {
+    const double a = std::numbers::pi * k / 12;
+    points.append(CDataPoint(Vector{10 * std::cos(a), 10 * std::sin(a), 0}, Vector{0, 0}));
+  }
+  const auto arc = interpolPoints(CDataPointSubset(points), kChordLengthParams, 3, false, false);
+  ASSERT_TRUE(arc);
+  double t = -1;
+  ASSERT_TRUE(curveParameterAtPoint(arc.get(), Vector{0, 14, 3}, &t));
+  const auto foot = arc->pointAt(t);
+  EXPECT_NEAR(foot[0], 0, 1e-3);
+  EXPECT_NEAR(foot[1], 10, 1e-3);
+  EXPECT_FALSE(curveParameterAtPoint(nullptr, Vector{0, 14, 3}, &t));
 }
 
 }  // namespace
