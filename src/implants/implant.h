@@ -149,6 +149,12 @@ class oxaImplant final : public ON_Object, public CaseObject, public db::IPlanne
   std::string getAbutment() const;
   std::string getOrderCodeAbutment() const;
   std::string getOrderCodeAbutmentAddOn() const;
+  /// Of a catalogue abutment: red, green and blue, 0 to 255, with "," between them.
+  std::string getAbutmentColorText() const;
+  /// Of a catalogue abutment: two points of its axis in its own frame, six numbers.
+  std::string getAbutmentAxisText() const;
+  /// In millimetres along the implant's axis: how far the catalogue abutment was moved to seat.
+  double getAbutmentHeightOffset() const;
 
   bool setLength1Abutment(double length);
   bool setLength2Abutment(double length);
@@ -160,6 +166,9 @@ class oxaImplant final : public ON_Object, public CaseObject, public db::IPlanne
   void setOrderCodeAbutment(const std::string& orderCode);
   /// Keeps only the first of several codes with ";" between them.
   void setOrderCodeAbutmentAddOn(const std::string& orderCodes);
+  void setAbutmentColorText(const std::string& text);
+  void setAbutmentAxisText(const std::string& text);
+  void setAbutmentHeightOffset(double millimetres);
   /// By tenths of a millimetre, the angle by degrees.
   void stepThickSafetyCylinder(int steps);
   void stepLength1Abutment(int steps) { setLength1Abutment(getLength1Abutment() + 0.1 * steps); }

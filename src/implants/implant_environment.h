@@ -5,6 +5,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "kernel/archive/point.h"
 #include "support/edition.h"
@@ -38,6 +39,17 @@ class ImplantObserver {
   virtual void scanBodyOutdated(oxaImplant&) {}
 };
 
+/// The order codes by which the maker "Pif" seats and colours its catalogue abutments. They come
+/// from that maker's catalogue; an empty code matches nothing.
+struct PifAbutmentCodes {
+  /// Implant lines whose abutments keep their place and get no colour of their own.
+  std::vector<std::string> implantLines;
+  std::string firstFamilyPrefix;
+  std::string secondFamilyPrefix;
+  /// Scan abutments of the first family, which sit a little higher.
+  std::vector<std::string> scanAbutments;
+};
+
 /// Unit directions of the dental arch near a point.
 struct ArchDirections {
   ON_3dVector buccal;  ///< Across the arch, outwards.
@@ -53,6 +65,7 @@ struct ImplantEnvironment {
   UserPrompts* prompts = nullptr;
   ImplantObserver* observer = nullptr;
   Edition edition;
+  PifAbutmentCodes pifAbutmentCodes;
   /// As `CBlackListedItems::getKits` gives them.
   std::set<std::string> blackListedKits;
 

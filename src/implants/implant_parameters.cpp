@@ -200,6 +200,26 @@ void oxaImplant::setOrderCodeAbutmentAddOn(const std::string& orderCodes) {
   notify().abutmentAddOnChanged(*this);
 }
 
+std::string oxaImplant::getAbutmentColorText() const { return textOf(this, "abutmentColor"); }
+
+void oxaImplant::setAbutmentColorText(const std::string& text) {
+  setAttribute(this, QString::fromStdString(text), "abutmentColor");
+}
+
+std::string oxaImplant::getAbutmentAxisText() const { return textOf(this, "abutmentAxis"); }
+
+void oxaImplant::setAbutmentAxisText(const std::string& text) {
+  setAttribute(this, QString::fromStdString(text), "abutmentAxis");
+}
+
+double oxaImplant::getAbutmentHeightOffset() const {
+  return doubleAttributeOr(this, "abutmentHeightOffset", 0);
+}
+
+void oxaImplant::setAbutmentHeightOffset(double millimetres) {
+  setDoubleAttribute(this, millimetres, "abutmentHeightOffset");
+}
+
 QString oxaImplant::getImplantDrillDiameter() const {
   return attributeText(this, "ImplantDrillDiameter");
 }

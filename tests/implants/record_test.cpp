@@ -41,6 +41,9 @@ TEST_F(ImplantRecord, CaseKeepsThePlanningWithAndWithoutACatalogue) {
   setObjectUserDataXform(&implant.mesh, kPlacement);
   implant.stepSleeveLength(1);
   implant.stepSleeveDistance(-1);
+  implant.setAbutmentColorText("128,0,128");
+  implant.setAbutmentAxisText("0 0 0 0 0.1 1");
+  implant.setAbutmentHeightOffset(0.45);
   const auto points = implant.mesh.getMesh()->GetNumberOfPoints();
 
   for (const bool hasCatalogue : {true, false}) {
@@ -53,6 +56,9 @@ TEST_F(ImplantRecord, CaseKeepsThePlanningWithAndWithoutACatalogue) {
     EXPECT_EQ(parametersOf(read), parametersOf(implant));
     EXPECT_EQ(read.getSleeveSizes(), (SleeveSizes{6, 5, 2.5, 0.5}));
     EXPECT_EQ(read.getPlacement(), kPlacement);
+    EXPECT_EQ(read.getAbutmentColorText(), "128,0,128");
+    EXPECT_EQ(read.getAbutmentAxisText(), "0 0 0 0 0.1 1");
+    EXPECT_EQ(read.getAbutmentHeightOffset(), 0.45);
     EXPECT_EQ(read.mesh.color(), ON_Color(90, 150, 230));
     EXPECT_EQ(read.mesh.getMesh()->GetNumberOfPoints(), points);
     EXPECT_EQ(read.mesh.getLibraryReference().key,
