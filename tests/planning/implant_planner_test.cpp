@@ -22,6 +22,7 @@
 #include "planning/case/case_objects.h"
 #include "planning/case/case_session.h"
 #include "planning/commands/command_router.h"
+#include "planning/implants/catalogue_abutments.h"
 #include "planning/implants/implant_planner.h"
 #include "planning/implants/surgical_kit_change.h"
 #include "planning/implants/tooth_geometry.h"
@@ -689,4 +690,123 @@ TEST_F(ImplantPlanning, TheStepWarnsOfTandelKitsMixedWithOtherElementsAndStillOp
   EXPECT_EQ(doc.workflow().getCurrentGuiCommand(), Implants);
   setIntAttribute(other, oxaSurgicalKit::Travex_Tandel, "SurgicalKitEnum");
   EXPECT_EQ(warnings(), 0);
+}
+
+// --- Catalogue abutments ---
+
+using testing::IsEmpty;
+using testing::SizeIs;
+
+/// Two abutments of the sample's company, one with the mesh of the sample's first sleeve and one
+/// without a mesh, and a cap that sits 2 mm up on the first.
+class CatalogueAbutmentObjects : public ImplantPlanning {
+ protected:
+  CatalogueAbutmentObjects() {
+    sql(R"(INSERT INTO abutment (id, company_id, series, order_code, axis, color) VALUES
+             (1, 1, 'S', 'ABU-1', '0 0 0 0 0 1', '10,20,30'),
+             (2, 1, 'S', 'ABU-BARE', '', '40,50,60');
+           INSERT INTO abutment_model SELECT 1, polfile FROM sleeve_model LIMIT 1;
+           INSERT INTO abutment_addon VALUES (5, 'CAP-1', 'CAP-1');
+           INSERT INTO abutment_addon_model SELECT 5, polfile, 0 FROM sleeve_model LIMIT 1;
+           INSERT INTO abutment_abutment_addon VALUES
+             (1, 5, '{"matrix":[1,0,0,0, 0,1,0,0, 0,0,1,2, 0,0,0,1]}'))");
+    open();
+    environment.catalogue = &catalogue;
+    implant = insert(3, 6, "SMP-ST-40-100");
+  }
+
+  /// The surfaces of that kind in the case.
+  std::vector<oxaPolyData*> named(const char* prefix) const {
+    return session.model().findObjectsByName(prefix);
+  }
+  static double bottomOf(oxaPolyData* object) { return object->getMesh()->GetBounds()[4]; }
+
+  oxaImplant* implant = nullptr;
+  CatalogueAbutments& abutments = planner.catalogueAbutments();
+};
+
+TEST_F(CatalogueAbutmentObjects, AnAbutmentWithoutACatalogueMeshGoesButTheImplantKeepsItsChoice) {
+  ASSERT_NE(implant, nullptr);
+  implant->setOrderCodeAbutment("ABU-1");
+  implant->setOrderCodeAbutmentAddOn("CAP-1");
+  ASSERT_TRUE(abutments.buildAbutment(implant));
+  oxaPolyData* built = abutments.findAnchorPolyDataOf(*implant);
+  ASSERT_NE(built, nullptr);
+  EXPECT_EQ(getObjectUserDataNameW(built), "Abutment-SMP-ST-40-100-ABU-1;");
+  EXPECT_EQ(built->color(), ON_Color(10, 20, 30));
+  EXPECT_EQ(getObjectUserDataXform(built), implant->getPlacement());
+  ASSERT_NE(abutments.findAnchorPolyData(*implant), nullptr);
+
+  // Another catalogue without the mesh: the surfaces go, the codes stay.
+  implant->setOrderCodeAbutment("ABU-BARE");
+  implant->setOrderCodeAbutmentAddOn("CAP-1");
+  EXPECT_TRUE(abutments.buildAbutment(implant));
+  EXPECT_EQ(abutments.findAnchorPolyDataOf(*implant), nullptr);
+  EXPECT_THAT(named("Abutment"), IsEmpty());
+  EXPECT_EQ(implant->getOrderCodeAbutment(), "ABU-BARE");
+  EXPECT_EQ(implant->getOrderCodeAbutmentAddOn(), "CAP-1");
+  EXPECT_EQ(implant->getAbutmentColorText(), "40,50,60");
+
+  // Taking it off on purpose clears the implant's abutment.
+  implant->setOrderCodeAbutment("ABU-1");
+  ASSERT_TRUE(abutments.buildAbutment(implant));
+  EXPECT_TRUE(abutments.removeAbutment(implant));
+  EXPECT_EQ(implant->getOrderCodeAbutment(), "");
+  EXPECT_EQ(implant->getOrderCodeAbutmentAddOn(), "");
+  EXPECT_EQ(implant->getAbutmentColorText(), "");
+  EXPECT_EQ(implant->getAbutmentAxisText(), "");
+  EXPECT_THAT(named("Abutment"), IsEmpty());
+  EXPECT_FALSE(abutments.removeAbutment(implant));
+  EXPECT_FALSE(abutments.buildAbutment(nullptr));
+}
+
+TEST_F(CatalogueAbutmentObjects, TheListedAddOnSitsByItsMatrixAndAnUnlistedOneIsCleared) {
+  ASSERT_NE(implant, nullptr);
+  implant->setOrderCodeAbutment("ABU-1");
+  implant->setOrderCodeAbutmentAddOn("CAP-1");
+  ASSERT_TRUE(abutments.buildAbutment(implant));
+  oxaPolyData* addOn = abutments.findAnchorPolyData(*implant);
+  ASSERT_NE(addOn, nullptr);
+  EXPECT_EQ(getObjectUserDataNameW(addOn), "AbutmentAddOnCAP-1;ABU-1");
+  // The same mesh as the abutment, 2 mm up.
+  EXPECT_NEAR(bottomOf(addOn), bottomOf(abutments.findAnchorPolyDataOf(*implant)) + 2, 1e-5);
+
+  // Rebuilding replaces the surfaces, one of each.
+  ASSERT_TRUE(abutments.buildAbutment(implant));
+  EXPECT_THAT(named("AbutmentAddOn"), SizeIs(1));
+  EXPECT_THAT(named("Abutment-"), SizeIs(1));
+
+  implant->setOrderCodeAbutmentAddOn("CAP-9");
+  ASSERT_TRUE(abutments.buildAbutment(implant));
+  EXPECT_EQ(implant->getOrderCodeAbutmentAddOn(), "");
+  EXPECT_EQ(abutments.findAnchorPolyData(*implant), nullptr);
+  EXPECT_NE(abutments.findAnchorPolyDataOf(*implant), nullptr);
+  EXPECT_FALSE(abutments.buildAbutmentAddOn(implant));
+
+  std::string transformation;
+  EXPECT_TRUE(CatalogueAbutments::findAbutmentAddOnMesh("ABU-1", "CAP-1", transformation));
+  EXPECT_EQ(transformation, R"({"matrix":[1,0,0,0, 0,1,0,0, 0,0,1,2, 0,0,0,1]})");
+  EXPECT_FALSE(CatalogueAbutments::findAbutmentAddOnMesh("ABU-BARE", "CAP-1", transformation));
+}
+
+TEST_F(CatalogueAbutmentObjects, TheColourTakesEachGivenPartOfThreeAndElseTheImplants) {
+  ASSERT_NE(implant, nullptr);
+  implant->mesh.setColor(ON_Color(90, 150, 230));
+  for (const auto& [text, color] :
+       {std::pair{"1,2,3", QColor(1, 2, 3)}, std::pair{"1,,3", QColor(1, 200, 3)},
+        std::pair{",,", QColor(200, 200, 1)}, std::pair{"1,2", QColor(90, 150, 230)},
+        std::pair{"", QColor(90, 150, 230)}}) {
+    implant->setAbutmentColorText(text);
+    EXPECT_EQ(CatalogueAbutments::abutmentColor(*implant), color) << text;
+  }
+}
+
+TEST_F(CatalogueAbutmentObjects, TheImplantTakesItsSurfacesAlongWhenItGoes) {
+  ASSERT_NE(implant, nullptr);
+  implant->setOrderCodeAbutment("ABU-1");
+  implant->setOrderCodeAbutmentAddOn("CAP-1");
+  ASSERT_TRUE(abutments.buildAbutment(implant));
+  ASSERT_THAT(named("Abutment"), SizeIs(2));
+  EXPECT_TRUE(planner.deleteImplantAtPosition(3, 6));
+  EXPECT_THAT(named("Abutment"), IsEmpty());
 }

@@ -13,6 +13,7 @@
 #include "catalogue/database/database.h"
 #include "dialogs/implants/consistency_check.h"
 #include "dialogs/implants/implant_dialog.h"
+#include "implants/catalogue_abutment.h"
 #include "implants/implant.h"
 #include "implants/implant_lookups.h"
 #include "implants/kits/kit_selection.h"
@@ -395,6 +396,7 @@ bool ImplantPlanner::deleteImplantAtPosition(int quadrant, int position) {
   if (CTarveluneView* volume = m_doc.sliceViews().getVolumeView()) {
     volume->setTextLabel({}, "ipl:" + std::to_string(quadrant) + std::to_string(position), {});
   }
+  m_catalogueAbutments.removeObjectsOf(*implant);
   ONX_Model_Object record;
   m_doc.objects().removeObjectById(record, implant->ModelObjectId());
   if (oxaDentalNotationWidget* chart = m_doc.anatomy().getDentalNotationWidget())
@@ -478,6 +480,12 @@ void ImplantPlanner::showInViews(oxaImplant& implant) {
     }
     widget->SetEnabled(options.m_bShowImplants);
   }
+  // An implant inserted with a catalogue abutment gets its surface; a reopened one has it already.
+  if (!catalogueAbutmentCode(implant).empty() &&
+      !m_catalogueAbutments.findAnchorPolyDataOf(implant) &&
+      m_doc.session().model().findObjectByUuid(implant.ModelObjectId())) {
+    m_catalogueAbutments.buildAbutment(&implant);
+  }
   m_doc.ui().request(Refresh::RenderAll);
 }
 
@@ -493,9 +501,26 @@ void ImplantPlanner::sleeveChanged(oxaImplant& implant) {
 
 void ImplantPlanner::abutmentNoLongerFits(oxaImplant& implant) {
   if (!m_doc.session().model().findObjectByUuid(implant.ModelObjectId())) return;
-  // The implant keeps the abutment's data until a catalogue abutment replaces it.
-  // TODO(oxaAbutmentWidget::removeAbutment): the catalogue abutment's object leaves the case.
+  // The implant keeps the abutment's data until a catalogue abutment replaces it; its surface no
+  // longer fits and goes.
+  m_catalogueAbutments.removeObjectsOf(implant);
   refreshInViews(implant);
+}
+
+void ImplantPlanner::abutmentChanged(oxaImplant& implant) {
+  if (m_catalogueAbutments.m_busy ||
+      !m_doc.session().model().findObjectByUuid(implant.ModelObjectId())) {
+    return;
+  }
+  m_catalogueAbutments.buildAbutment(&implant);
+}
+
+void ImplantPlanner::abutmentAddOnChanged(oxaImplant& implant) {
+  if (m_catalogueAbutments.m_busy ||
+      !m_doc.session().model().findObjectByUuid(implant.ModelObjectId())) {
+    return;
+  }
+  m_catalogueAbutments.buildAbutmentAddOn(&implant);
 }
 
 // --- The middle toolbar's sleeve entries ---

@@ -8,6 +8,7 @@
 #include "implants/implant_environment.h"
 #include "kernel/archive/uuid.h"
 #include "kernel/base/vertex.h"
+#include "planning/implants/catalogue_abutments.h"
 
 class CTarveluneDoc;
 class oxaImplant;
@@ -93,6 +94,9 @@ class ImplantPlanner final : private ImplantObserver {
   /// Whether the implants are of one company, and but for fixation pins of one series.
   bool areImplantsConsistent() const;
 
+  /// The surfaces of the implants' catalogue abutments and add-ons.
+  CatalogueAbutments& catalogueAbutments() { return m_catalogueAbutments; }
+
   /// The implants are set parallel to the master's prosthetic axis while this is on.
   bool parallelMode = false;
   ON_UUID parallelMaster = {};
@@ -107,6 +111,9 @@ class ImplantPlanner final : private ImplantObserver {
   // ImplantObserver
   void sleeveChanged(oxaImplant& implant) override;
   void abutmentNoLongerFits(oxaImplant& implant) override;
+  void abutmentChanged(oxaImplant& implant) override;
+  void abutmentAddOnChanged(oxaImplant& implant) override;
 
   CTarveluneDoc& m_doc;
+  CatalogueAbutments m_catalogueAbutments{m_doc};
 };

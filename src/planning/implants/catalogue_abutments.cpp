@@ -1,0 +1,219 @@
+#include "planning/implants/catalogue_abutments.h"
+
+#include <vtkMatrix4x4.h>
+#include <vtkPolyData.h>
+#include <vtkTransform.h>
+#include <vtkTransformPolyDataFilter.h>
+
+#include <QStringList>
+
+#include "casefile/archive_text.h"
+#include "casefile/document.h"
+#include "casefile/mesh_conversions.h"
+#include "casefile/user_data.h"
+#include "casefile/user_strings.h"
+#include "catalogue/database/database.h"
+#include "catalogue/pol_meshes.h"
+#include "implants/catalogue_abutment.h"
+#include "implants/implant.h"
+#include "implants/implant_environment.h"
+#include "kernel/mesh/flat_mesh.h"
+#include "planning/case/case_objects.h"
+#include "planning/case/case_session.h"
+#include "planning/display/display_state.h"
+#include "planning/refresh_queue.h"
+#include "planning/selection/selection.h"
+#include "planning/tarvelune_doc.h"
+#include "support/services/matrix_serializer.h"
+#include "widgets/view_type.h"
+
+namespace {
+
+constexpr char kAbutmentKind[] = "Abutment";
+constexpr char kAddOnKind[] = "AbutmentAddOn";
+/// On each surface: the id of the implant that it belongs to.
+constexpr char kImplantKey[] = "AbutmentOfImplant";
+/// On each surface: its kind, as above.
+constexpr char kKindKey[] = "AbutmentKind";
+
+/// An implant's own placement for a mesh in its frame.
+vtkSmartPointer<vtkPolyData> placedBy(vtkPolyData* mesh, const std::string& matrixText) {
+  const zarn::MatrixSerializer::Matrix matrix = zarn::MatrixSerializer(matrixText).getMatrix();
+  auto transform = vtkSmartPointer<vtkTransform>::New();
+  transform->SetMatrix(matrix.data());
+  auto filter = vtkSmartPointer<vtkTransformPolyDataFilter>::New();
+  filter->SetTransform(transform);
+  filter->SetInputData(mesh);
+  filter->Update();
+  return filter->GetOutput();
+}
+
+/// Makes `busy` true for as long as it lives.
+class Busy {
+ public:
+  explicit Busy(bool& busy) : m_busy(busy), m_was(busy) { busy = true; }
+  ~Busy() { m_busy = m_was; }
+  Busy(const Busy&) = delete;
+  Busy& operator=(const Busy&) = delete;
+
+ private:
+  bool& m_busy;
+  bool m_was;
+};
+
+}  // namespace
+
+QColor CatalogueAbutments::abutmentColor(const oxaImplant& implant) {
+  const QStringList parts = QString::fromStdString(implant.getAbutmentColorText()).split(',');
+  if (parts.size() != 3) {
+    const ON_Color own = implant.mesh.color();
+    return QColor(own.Red(), own.Green(), own.Blue());
+  }
+  int rgb[3] = {200, 200, 1};
+  for (int i = 0; i < 3; ++i) {
+    if (!parts[i].isEmpty()) rgb[i] = parts[i].trimmed().toInt();
+  }
+  return QColor(rgb[0], rgb[1], rgb[2], 255);
+}
+
+oxaPolyData* CatalogueAbutments::findObject(const oxaImplant& implant, const char* kind) const {
+  const QString id = toQString(implant.ModelObjectId());
+  for (oxaPolyData* object : m_doc.session().model().getPolyDataList(Scope::AllVersions)) {
+    if (attributeText(object, kImplantKey) == id && attributeText(object, kKindKey) == kind) {
+      return object;
+    }
+  }
+  return nullptr;
+}
+
+oxaPolyData* CatalogueAbutments::findAnchorPolyDataOf(const oxaImplant& implant) const {
+  return findObject(implant, kAbutmentKind);
+}
+
+oxaPolyData* CatalogueAbutments::findAnchorPolyData(const oxaImplant& implant) const {
+  return findObject(implant, kAddOnKind);
+}
+
+bool CatalogueAbutments::removeObject(const oxaImplant& implant, const char* kind) {
+  oxaPolyData* object = findObject(implant, kind);
+  if (!object) return false;
+  ONX_Model_Object record;
+  m_doc.objects().removeObjectById(record, object->ModelObjectId());
+  return true;
+}
+
+oxaPolyData* CatalogueAbutments::addObject(oxaImplant& implant, vtkPolyData* mesh,
+                                           const QString& name, const char* kind) {
+  removeObject(implant, kind);
+  CaseObjects::Insertion how;
+  how.color = abutmentColor(implant);
+  oxaPolyData* object = m_doc.objects().addPolyData(mesh, name, how);
+  if (!object) return nullptr;
+  setAttribute(object, toQString(implant.ModelObjectId()), kImplantKey);
+  setAttribute(object, kind, kKindKey);
+  m_doc.objects().setObjectTransform(object, implant.getPlacement(), ViewType::Unassigned, true);
+  return object;
+}
+
+bool CatalogueAbutments::buildAbutment(oxaImplant* implant) {
+  if (!implant) return false;
+  const Busy busy(m_busy);
+  double z = 0;
+  const vtkSmartPointer<vtkPolyData> mesh = getAbutmentCatalogueData(implant, z);
+  bool changed = false;
+  if (mesh) {
+    implant->setAbutmentHeightOffset(z);
+    const QString name = QString::fromStdString("Abutment-" + implant->getOrderCode() + "-" +
+                                                catalogueAbutmentCode(*implant) + ";");
+    changed = addObject(*implant, mesh, name, kAbutmentKind) != nullptr;
+  } else {
+    // Without a mesh from this catalogue the surfaces go, but the implant keeps its choice.
+    changed = removeObject(*implant, kAbutmentKind);
+    changed = removeObject(*implant, kAddOnKind) || changed;
+  }
+
+  const std::vector<AbutmentAddOn> addOns = implant->getAbutmentAddOns();
+  if (!addOns.empty()) {
+    const QString addOnCode = QString::fromStdString(implant->getOrderCodeAbutmentAddOn());
+    const bool listed = std::ranges::any_of(
+        addOns, [&](const AbutmentAddOn& addOn) { return addOn.orderCode == addOnCode; });
+    if (listed) {
+      buildAbutmentAddOn(implant);
+    } else {
+      removeAbutmentAddOn(implant);
+    }
+  } else if (!changed) {
+    return true;
+  }
+
+  if (oxaPolyData* object = findAnchorPolyDataOf(*implant)) {
+    const bool shown = !implant->isFixationPinOrMini();
+    m_doc.selection().setObjectActiveState(object, shown, false, false);
+  }
+  m_doc.ui().request(Refresh::RenderAll);
+  return true;
+}
+
+std::unique_ptr<CFlatMesh> CatalogueAbutments::findAbutmentAddOnMesh(
+    const std::string& abutmentCode, const std::string& addOnCode, std::string& transformation) {
+  db::IDatabase* database = ImplantEnvironment::current().database();
+  if (!database) return nullptr;
+  for (const AbutmentAddOn& addOn :
+       database->getAbutmentAddOns(QString::fromStdString(abutmentCode))) {
+    if (addOn.orderCode.toStdString() != addOnCode) continue;
+    transformation = addOn.transformation;
+    return readPolMeshFromByteArray(addOn.polModel);
+  }
+  return nullptr;
+}
+
+bool CatalogueAbutments::buildAbutmentAddOn(oxaImplant* implant) {
+  if (!implant) return false;
+  const Busy busy(m_busy);
+  const std::string addOnCode = implant->getOrderCodeAbutmentAddOn();
+  if (addOnCode.empty()) {
+    removeObject(*implant, kAddOnKind);
+    return false;
+  }
+  std::string transformation;
+  const std::unique_ptr<CFlatMesh> mesh =
+      findAbutmentAddOnMesh(catalogueAbutmentCode(*implant), addOnCode, transformation);
+  if (mesh) {
+    const vtkSmartPointer<vtkPolyData> placed =
+        placedBy(meshToPolyData(mesh.get()), transformation);
+    const QString name =
+        QString::fromStdString(kAddOnKind + addOnCode + ";" + catalogueAbutmentCode(*implant));
+    addObject(*implant, placed, name, kAddOnKind);
+    m_doc.display().setShowAbutments(true);
+  } else if (removeAbutmentAddOn(implant)) {
+    m_doc.display().setShowAbutments(true);
+  }
+  m_doc.ui().request(Refresh::RenderAll);
+  return true;
+}
+
+bool CatalogueAbutments::removeAbutment(oxaImplant* implant) {
+  if (!implant) return false;
+  const Busy busy(m_busy);
+  implant->setAbutmentAxisText({});
+  implant->setAbutmentColorText({});
+  const bool removed = removeObject(*implant, kAbutmentKind);
+  removeAbutmentAddOn(implant);
+  implant->setAbutment({});
+  implant->setOrderCodeAbutment({});
+  m_doc.ui().request(Refresh::RenderAll);
+  return removed;
+}
+
+bool CatalogueAbutments::removeAbutmentAddOn(oxaImplant* implant) {
+  if (!implant) return false;
+  const Busy busy(m_busy);
+  const bool removed = removeObject(*implant, kAddOnKind);
+  implant->setOrderCodeAbutmentAddOn({});
+  return removed;
+}
+
+void CatalogueAbutments::removeObjectsOf(const oxaImplant& implant) {
+  removeObject(implant, kAddOnKind);
+  removeObject(implant, kAbutmentKind);
+}
