@@ -1,5 +1,7 @@
 #include <gmock/gmock.h>
 #include <vtkPolyData.h>
+#include <vtkSTLReader.h>
+#include <vtkTriangleFilter.h>
 
 #include <QSignalSpy>
 
@@ -22,6 +24,7 @@
 #include "planning/case/case_objects.h"
 #include "planning/case/case_session.h"
 #include "planning/commands/command_router.h"
+#include "planning/export/exports.h"
 #include "planning/implants/catalogue_abutments.h"
 #include "planning/implants/implant_planner.h"
 #include "planning/implants/surgical_kit_change.h"
@@ -809,4 +812,34 @@ TEST_F(CatalogueAbutmentObjects, TheImplantTakesItsSurfacesAlongWhenItGoes) {
   ASSERT_THAT(named("Abutment"), SizeIs(2));
   EXPECT_TRUE(planner.deleteImplantAtPosition(3, 6));
   EXPECT_THAT(named("Abutment"), IsEmpty());
+}
+
+TEST_F(CatalogueAbutmentObjects, TheAbutmentsFileHasTheShownCatalogueAbutmentAndItsAddOn) {
+  ASSERT_NE(implant, nullptr);
+  const auto trianglesOfExport = [this] {
+    const QString path = scratch("abutments.stl");
+    EXPECT_TRUE(doc.exports().exportAbutmentsStl(path, "abutments", nullptr));
+    auto reader = vtkSmartPointer<vtkSTLReader>::New();
+    reader->SetFileName(path.toUtf8().constData());
+    reader->Update();
+    return reader->GetOutput()->GetNumberOfPolys();
+  };
+  implant->setOrderCodeAbutment("ABU-1");
+  implant->setOrderCodeAbutmentAddOn("CAP-1");
+  ASSERT_TRUE(abutments.buildAbutment(implant));
+  oxaPolyData* abutment = abutments.findAnchorPolyDataOf(*implant);
+  ASSERT_NE(abutment, nullptr);
+  // The catalogue's mesh, as VTK counts its triangles.
+  auto triangles = vtkSmartPointer<vtkTriangleFilter>::New();
+  triangles->SetInputData(abutment->getMesh());
+  triangles->Update();
+  const vtkIdType each = triangles->GetOutput()->GetNumberOfPolys();
+  ASSERT_GT(each, 0);
+
+  // A catalogue abutment takes the place of the parametric one, so the rest stays as it is.
+  const vtkIdType shown = trianglesOfExport();
+  doc.selection().setObjectActiveState(abutment, false, false, false);
+  EXPECT_EQ(trianglesOfExport(), shown - each);
+  doc.selection().setObjectActiveState(abutments.findAnchorPolyData(*implant), false, false, false);
+  EXPECT_EQ(trianglesOfExport(), shown - 2 * each);
 }

@@ -34,6 +34,8 @@
 #include "planning/case/case_session.h"
 #include "planning/case/object_kinds.h"
 #include "planning/export/exports.h"
+#include "planning/implants/catalogue_abutments.h"
+#include "planning/implants/implant_planner.h"
 #include "planning/storage/case_storage.h"
 #include "planning/storage/case_versions.h"
 #include "planning/tarvelune_doc.h"
@@ -302,8 +304,20 @@ bool Exports::exportAbutmentsStl(const QString& path, const QString& exportName,
     if (!findOxaUserData(&implant->mesh)) continue;
     if (const auto abutment = abutmentSegments(*implant)) combined.appendMesh(*abutment, false);
   }
-  // TODO(setAbutmentObjectShown): an abutment of the catalogue and then, in a second walk, its
-  // add-on join here, mapped by the implant's placement, once the views show them.
+  // The catalogue's abutments, and then in a second walk their add-ons, where the views show them.
+  const CatalogueAbutments& catalogue = m_doc.implants().catalogueAbutments();
+  for (const bool addOns : {false, true}) {
+    for (const oxaImplant* implant : getImplants(m_doc.session().model(), Scope::CurrentVersion)) {
+      const oxaPolyData* object = addOns ? catalogue.findAnchorPolyData(*implant)
+                                         : catalogue.findAnchorPolyDataOf(*implant);
+      if (!object || !hasCells(object->getMesh()) || attributeText(object, "is_shown") == "false") {
+        continue;
+      }
+      if (const auto mesh = polyDataToFlatMesh(object->getMesh(), implant->getPlacement())) {
+        combined.appendMesh(*mesh, false);
+      }
+    }
+  }
   applyFrame(combined, frame);
   QString error;
   const bool written = writeStlWithComponents(path, exportName, &combined, nullptr, &error);
