@@ -4,6 +4,7 @@
 
 #include <QSignalSpy>
 #include <cmath>
+#include <memory>
 
 #include "tests/volume/volumes.h"
 
@@ -67,6 +68,14 @@ TEST(IsoSurface, AStopLeavesNoResult) {
   extraction.start(ball(), 0, true);
   extraction.wait();
   EXPECT_FALSE(extraction.getResult());
+}
+
+// A thread object that went while its thread still ran would end the program.
+TEST(IsoSurface, GoingDuringARunEndsTheRunFirst) {
+  auto extraction = std::make_unique<CExtractIsoSurface>();
+  extraction->start(ball(), 0, true);
+  ASSERT_TRUE(extraction->isRunning());
+  extraction.reset();
 }
 
 }  // namespace
