@@ -82,6 +82,8 @@ Exports::Exports(CTarveluneDoc& doc) : m_doc(doc) {
   addCommands();
   m_reportButtonPause.setSingleShot(true);
   m_reportButtonPause.setInterval(5000);
+  // A coarse timer may end the pause a quarter of a second early.
+  m_reportButtonPause.setTimerType(Qt::PreciseTimer);
   QObject::connect(&m_reportButtonPause, &QTimer::timeout,
                    [this] { m_doc.stepBar().setStepButtonEnabled(Export, true); });
 }
