@@ -74,11 +74,21 @@ void restoreWindowGeometry(QWidget& window) {
     return;
   }
 
-  window.resize(size.width() < kSmallestExtent ? 600 : size.width(),
-                size.height() < kSmallestExtent ? 500 : size.height());
-  if (!store.contains("pos")) return;
-  const QPoint position = store.value("pos").toPoint();
-  window.move(isWithinReach(position) ? position : desktop.topLeft());
+  QSize restored(size.width() < kSmallestExtent ? 600 : size.width(),
+                 size.height() < kSmallestExtent ? 500 : size.height());
+  QPoint position = window.pos();
+  if (store.contains("pos")) {
+    position = store.value("pos").toPoint();
+    if (!isWithinReach(position)) position = desktop.topLeft();
+  }
+  // A window stored on a larger screen would hide its own edges, and the exit button with them.
+  const QScreen* screen = QGuiApplication::screenAt(position + QPoint(30, 30));
+  const QRect area = screen ? screen->availableGeometry() : desktop;
+  restored = restored.boundedTo(area.size());
+  position.setX(std::min(position.x(), area.right() + 1 - restored.width()));
+  position.setY(std::min(position.y(), area.bottom() + 1 - restored.height()));
+  window.resize(restored);
+  if (store.contains("pos") || position != window.pos()) window.move(position);
 }
 
 void storeWindowGeometry(const QWidget& window) {

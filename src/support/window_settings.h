@@ -33,7 +33,8 @@ struct WindowSettings {
   void write() const;
 };
 
-/// Without a stored size the window takes most of the screen. It never opens out of reach.
+/// Without a stored size the window takes most of the screen. It never opens out of reach, nor
+/// larger than the screen that it opens on.
 void restoreWindowGeometry(QWidget& window);
 void storeWindowGeometry(const QWidget& window);
 

@@ -41,9 +41,14 @@ TEST(WindowSettings, WindowNeverOpensTinyOrOutOfReach) {
     QRect expected;
   } cases[] = {
       {QSize(700, 450), {-20, 10}, {-20, 10, 700, 450}},
-      {QSize(50, 800), {9000, 10}, {desktop.topLeft(), QSize(600, 800)}},
+      {QSize(50, 450), {9000, 10}, {desktop.topLeft(), QSize(600, 450)}},
       {"wide", {5, 5}, {5, 5, 600, 500}},
       {QSize(640, 480), {5, 5}, {centred, most}},
+      // Stored on a larger screen.
+      {desktop.size() + QSize(300, 200), {96, 54}, desktop},
+      {QSize(700, 450),
+       desktop.bottomRight() - QPoint(100, 100),
+       {desktop.bottomRight() - QPoint(699, 449), QSize(700, 450)}},
   };
   for (const auto& [size, position, expected] : cases) {
     QSettings().setValue("MainWindow/size", size);
