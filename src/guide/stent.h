@@ -254,6 +254,8 @@ class oxaStent final : public zarn::IStent, public ON_Object {
   bool setGlueParameter(int field, double value);
   /// Writes a text into the current element's node, making it from the points when missing.
   bool setElementText(const char* name, const char* text);
+  /// The current element's node, made from its points when missing; null when none can be made.
+  tinyxml2::XMLElement* currentNodeOrMake();
 
   /// False, leaving the direction as it was, without the working-direction group.
   bool getWorkingDirection(Vec3d& direction) const;
@@ -297,7 +299,6 @@ class oxaStent final : public zarn::IStent, public ON_Object {
 
  private:
   tinyxml2::XMLDocument& makeDefaultDocument();
-  tinyxml2::XMLElement* currentNodeOrMake();
   tinyxml2::XMLElement* sleeveTargetNode(int index);
   double readSleeveValue(const char* name, double fallback, const char* setting) const;
   bool setRangedNumber(const char* name, double value, double upper, const char* limitMessage,

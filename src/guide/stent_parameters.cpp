@@ -83,22 +83,30 @@ XMLElement* oxaStent::currentNodeOrMake() {
 
 namespace {
 
-double readParameter(oxaStent& stent, XMLElement* node, Parameter parameter,
-                     const QString& setting) {
-  if (!node && parameter != Parameter::height) {
-    if (const auto value = readNumber(setting); value && *value > 0) return *value;
+double fixedValue(oxaStent& stent, Parameter parameter) {
+  switch (parameter) {
+    case Parameter::footRadius:
+      return 1.8;
+    case Parameter::tubeRadius:
+      return 2.1;
+    case Parameter::height:
+      return 2.2;
+    case Parameter::footDistance:
+      return footDistanceRule(stent.getFootRadius());
   }
+  return 0;
+}
+
+// An element that has no node yet takes its kind's setting, without storing it, and the fixed
+// value when no node can be made for it; one with a node reads its own value or its group's.
+double readParameter(oxaStent& stent, Parameter parameter, const QString& setting) {
+  XMLElement* node = stent.findElementNode(stent.currentKind, stent.getCurrentElementIndex());
   if (!node) {
-    switch (parameter) {
-      case Parameter::footRadius:
-        return 1.8;
-      case Parameter::tubeRadius:
-        return 2.1;
-      case Parameter::height:
-        return 2.2;
-      case Parameter::footDistance:
-        return footDistanceRule(stent.getFootRadius());
+    node = stent.currentNodeOrMake();
+    if (parameter != Parameter::height) {
+      if (const auto value = readNumber(setting); value && *value > 0) return *value;
     }
+    if (!node) return fixedValue(stent, parameter);
   }
   const double value = readDesignNumber(node, nameOf(parameter));
   if (parameter == Parameter::footDistance && value == kAbsentDesignValue) {
@@ -110,29 +118,24 @@ double readParameter(oxaStent& stent, XMLElement* node, Parameter parameter,
 }  // namespace
 
 double oxaStent::getFootRadius() {
-  XMLElement* node = currentNodeOrMake();
   const KindSettings* settings = kindSettings(currentKind);
-  return readParameter(*this, node, Parameter::footRadius,
+  return readParameter(*this, Parameter::footRadius,
                        settings ? setting(settings->footRadius) : QString());
 }
 
 double oxaStent::getTubeRadius() {
-  XMLElement* node = currentNodeOrMake();
   const KindSettings* settings = kindSettings(currentKind);
-  return readParameter(*this, node, Parameter::tubeRadius,
+  return readParameter(*this, Parameter::tubeRadius,
                        settings ? setting(settings->tubeRadius) : QString());
 }
 
 double oxaStent::getFootDistance() {
-  XMLElement* node = currentNodeOrMake();
   const KindSettings* settings = kindSettings(currentKind);
-  return readParameter(*this, node, Parameter::footDistance,
+  return readParameter(*this, Parameter::footDistance,
                        settings ? setting(settings->footDistance) : QString());
 }
 
-double oxaStent::getHeight() {
-  return readParameter(*this, currentNodeOrMake(), Parameter::height, {});
-}
+double oxaStent::getHeight() { return readParameter(*this, Parameter::height, {}); }
 
 bool oxaStent::setRangedNumber(const char* name, double value, double upper,
                                const char* limitMessage, bool isTube) {
@@ -286,7 +289,7 @@ bool oxaStent::setGlueParameter(int field, double value) {
       stored = setSleeveSupportFlag("GlueHoriz", value != 0, -1);
       break;
     case 61: {
-      const int count = std::clamp(static_cast<int>(std::trunc(value)), 0, 9);
+      const int count = value > 0 ? static_cast<int>(std::min(value, 9.0)) : 0;
       stored = setSleeveSupportValue("NumGlue", count);
       break;
     }

@@ -111,6 +111,22 @@ TEST(DesignParameters, KindSettingsStandInForAMissingNodeAndGroupsTakeTheirs) {
     host.settings["initialClampFootRadius"] = useless;
     EXPECT_EQ(stent.getFootRadius(), 1.8) << useless;
   }
+
+  // A picked clamp without its node: the getter makes the node and still answers the setting,
+  // which it does not store; once the node is there, the group's value counts.
+  stent.elements().push_back({"Clamp-1", {DesignPoint{}}});
+  stent.setCurrentElement(0);
+  host.settings["initialClampFootRadius"] = "2.5";
+  EXPECT_EQ(stent.getFootRadius(), 2.5);
+  const tinyxml2::XMLElement* made = stent.findElementNode(Clamp, 0);
+  ASSERT_TRUE(made);
+  EXPECT_FALSE(made->FirstChildElement("FootRadius"));
+  EXPECT_EQ(stent.getFootRadius(), 2.1);
+  stent.removeElement(0);
+  host.settings["initialClampFootRadius"] = "0";
+  stent.elements().push_back({"Clamp-1", {DesignPoint{}}});
+  stent.setCurrentElement(0);
+  EXPECT_EQ(stent.getFootRadius(), 2.1) << "a useless setting leaves the group's value";
 }
 
 TEST(DesignParameters, SleeveValuesArePaddedAndClampedToTheirSteps) {
