@@ -275,13 +275,9 @@ bool oxaStent::removeSleeveSupportOfImplant(const oxaImplant* implant) {
   XMLElement* node = findElementNode(SleeveSupport, supportIndex(*implant));
   if (!node) return false;
   const QString name = QString::fromUtf8(node->Name());
+  // Without its element the node stays; the 3-D view drops what is no longer an element.
   const auto found = std::ranges::find(m_elements, name, &StentElement::type);
-  if (found != m_elements.end()) {
-    // TODO(removeElement): go through the design's undo, which also takes it out of the 3-D view.
-    m_elements.erase(found);
-    m_currentElement = -1;
-    removeElementNode(name);
-  }
+  if (found != m_elements.end()) removeElement(static_cast<int>(found - m_elements.begin()));
   return true;
 }
 
