@@ -350,6 +350,9 @@ TEST_F(TemplateStep, CalculateGivesOneClosedTemplateAndLocksTheVersion) {
   EXPECT_LT(boundaryLength(mesh.get()), 1e-6);
   EXPECT_TRUE(session.isVersionLocked());
   EXPECT_EQ(stent().currentKind, NoProcess);
+  // Without an arch the label has no place: the user is told, as of everything the template lacks.
+  EXPECT_THAT(prompts.text(), testing::HasSubstr("Check these points"));
+  EXPECT_THAT(prompts.text(), testing::HasSubstr("The label is not engraved"));
 }
 
 TEST_F(TemplateStep, CancelGivesNoTemplateAndFreesTheWindow) {

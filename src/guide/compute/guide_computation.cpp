@@ -108,6 +108,7 @@ class Run {
   std::unique_ptr<CFlatMesh> cutBores(std::unique_ptr<CFlatMesh> guide);
   void keepLargestPart(std::unique_ptr<CFlatMesh>& guide);
   void warnWhereTooNear(const CFlatMesh& guide, const QString& what);
+  void warnWhereOpen(const CFlatMesh& part, const QString& what);
   std::unique_ptr<CFlatMesh> split(std::unique_ptr<CFlatMesh>& guide);
 
   const GuideSnapshot& m_snapshot;
@@ -402,6 +403,18 @@ void Run::warnWhereTooNear(const CFlatMesh& guide, const QString& what) {
   }
 }
 
+// The repairs close what they can; an edge left open is named by its length, so that the user
+// sees how far the part is from printable.
+void Run::warnWhereOpen(const CFlatMesh& part, const QString& what) {
+  if (part.isClosed()) return;
+  CFlatMesh edges(part);
+  edges.computePolygonEdges();
+  m_warnings.push_back(tr("%1 is not a closed body: %2 mm of its edges are open. It is not "
+                          "suitable for production.")
+                           .arg(what)
+                           .arg(boundaryLength(&edges), 0, 'f', 1));
+}
+
 // A part that does not hang together with the template would fall off when it is printed. The
 // template is the part of the most volume: a loose plate may have more polygons than all of it.
 void Run::keepLargestPart(std::unique_ptr<CFlatMesh>& guide) {
@@ -548,12 +561,8 @@ GuideResult Run::compute() {
   finishGuideMesh(reductionGuide.get());
   warnWhereTooNear(*guide, tr("The template"));
   if (reductionGuide) warnWhereTooNear(*reductionGuide, tr("The reduction guide"));
-  if (!guide->isClosed() || (reductionGuide && !reductionGuide->isClosed())) {
-    m_warnings.push_back(
-        tr("The calculated template is not a closed body and not suitable for production. The "
-           "template is exported only for inspection. Please make sure that all contact points "
-           "of your design features do not touch or intersect the boundary of the model scan."));
-  }
+  warnWhereOpen(*guide, tr("The template"));
+  if (reductionGuide) warnWhereOpen(*reductionGuide, tr("The reduction guide"));
   preview(guide.get());
   GuideResult result;
   result.status = GuideStatus::built;

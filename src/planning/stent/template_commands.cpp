@@ -5,6 +5,7 @@
 #include <QCoreApplication>
 #include <QGuiApplication>
 #include <QRegularExpression>
+#include <QStringList>
 #include <algorithm>
 
 #include "casefile/document.h"
@@ -580,6 +581,14 @@ void TemplateWorkflow::computationFinished() {
     m_doc.session().SetModifiedFlag(true);
     if (const CFlatMesh* mesh = stent->getResultMesh()) {
       takeOverTemplate(*stent, *mesh);
+      // What the template lacks or where it may not seat is said before it is used.
+      if (!result.warnings.empty()) {
+        QStringList lines{tr("Message", "The template was calculated. Check these points before "
+                                        "it is used:")};
+        for (const QString& warning : result.warnings) lines << "- " + warning;
+        m_doc.prompts().show(
+            {.text = lines.join("\n\n"), .title = tr("Message", "Template Computation")});
+      }
     } else {
       m_doc.prompts().infoSlot(
           result.message.isEmpty()
