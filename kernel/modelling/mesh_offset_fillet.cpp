@@ -10,6 +10,8 @@
 #include "kernel/base/solvers/rbf.h"
 #include "kernel/mesh/tools/sampling.h"
 #include "kernel/modelling/boundary_polylines.h"
+#include "kernel/nurbs/projection/projection.h"
+#include "kernel/nurbs/projection/start_params.h"
 
 namespace {
 
@@ -133,4 +135,62 @@ std::unique_ptr<CFlatMesh> offsetMesh(CFlatMesh& patch, double thickness) {
   if (!solid.isClosed() || !solid.isManifold()) return nullptr;
   patch = std::move(solid);
   return copy;
+}
+
+std::unique_ptr<iTorv::NurbsSurf> offsetBoundarySurface(const CFlatMesh& patch,
+                                                        const iTorv::NurbsSurf& curve, double width,
+                                                        bool smooth,
+                                                        const iPolScatteredDataRBF* offset) {
+  CDataPointList rim;
+  for (const int index : patch.boundaryEdges()) {
+    const int vertex = patch.polygonEdges()[index].from;
+    const auto frame = patch.getOutwardDirectionAtVertex(vertex);
+    if (!frame) continue;
+    const Point3f at = patch.getVertex(vertex);
+    Vec3d normal(frame->normal);
+    if (offset) {
+      const Vec3d moved = offset->evaluate(Point3d(at));
+      normal = moved / std::max(moved.length(), 2.2e-16);
+    }
+    rim.append(CDataPoint(Vector(at), Vector{0, 0}, Vector(normal)));
+  }
+  const int count = rim.count();
+  if (count == 0) return nullptr;
+  if (smooth) {
+    // Each normal becomes the mean of its five neighbours on either side along the rim.
+    std::vector<Vector> mean(count);
+    for (int k = 0; k < count; ++k) {
+      Vector sum{0, 0, 0};
+      for (int step = 1; step <= 5; ++step) {
+        sum += rim[(k + step) % count].Normal;
+        sum += rim[((k - step) % count + count) % count].Normal;
+      }
+      mean[k] = sum * (1 / std::max(sum.norm(), 2.2e-16));
+    }
+    for (int k = 0; k < count; ++k) rim[k].Normal = mean[k];
+  }
+  CDataPointSubset all(rim);
+  iTorv::assignStartParams(curve, all, 4, 1, false);
+  projectPoints(curve, all, 10);
+
+  auto strip = std::make_unique<iTorv::NurbsSurf>(curve.uKnots(), knots(1, 1, 0, 1));
+  const Vector greville = curve.uKnots().getGrevilleAbscissae();
+  for (int i = 0; i < curve.getNumCtrlPtsU(); ++i) {
+    const Vector onCurve = curve.getCtrlPt(i);
+    strip->setCtrlPt(i, 0, onCurve);
+    // The rim vertex whose foot on the curve lies nearest to where the control point weighs most.
+    const CDataPoint* nearest = nullptr;
+    double best = 3.4028234663852886e38;
+    for (const CDataPoint& point : rim) {
+      const double gap = std::abs(point.uv[0] - greville[i]);
+      if (gap < best) {
+        best = gap;
+        nearest = &point;
+      }
+    }
+    Vector across = cross(curve.getUnitTangent(nearest->uv[0]), nearest->Normal);
+    across *= 1 / std::max(across.norm(), 2.2e-16);
+    strip->setCtrlPt(i, 1, onCurve + width * across);
+  }
+  return strip;
 }

@@ -1,6 +1,7 @@
 #include "kernel/modelling/boundary_polylines.h"
 #include "kernel/modelling/curve_split.h"
 #include "kernel/modelling/mesh_offset_fillet.h"
+#include "kernel/base/solvers/rbf.h"
 #include "kernel/nurbs/construction/interpolation.h"
 #include "kernel/nurbs/geometry/measures.h"
 #include "kernel/nurbs/shapes/turned_surfaces.h"
@@ -122,6 +123,47 @@ TEST(OffsetMesh, RefusesWhatHasNoRimAndLeavesItAlone) {
   const int polygons = bowTie.getNumberOfPolygons();
   EXPECT_EQ(offsetMesh(bowTie, 1), nullptr);
   EXPECT_EQ(bowTie.getNumberOfPolygons(), polygons);
+}
+
+// The strip's second row stands the width off the rim, in the plate's plane and away from it: on
+// a square that is outwards from its middle. A field that turns the normals over turns the strip
+// inwards.
+TEST(OffsetBoundarySurface, SecondRowLiesTheWidthAcrossTheRim) {
+  const CFlatMesh square = plate(4, 1);
+  OwnedNurbsList rims;
+  ASSERT_TRUE(getBoundaryPolylines(square, rims));
+  const NurbsSurf& rim = *rims.front();
+  iPolScatteredDataRBF downwards;
+  downwards.setKernelType(iPolScatteredDataRBF::kLinear);
+  for (const Point3d& at : {Point3d{0, 0, 0}, Point3d{4, 0, 0}, Point3d{0, 4, 0}, Point3d{4, 4, 1}})
+    downwards.addPoint(Vector(at), Vector{0, 0, -1});
+  ASSERT_TRUE(downwards.compute());
+  const Vector middle{2, 2, 0};
+  const struct {
+    double width;
+    bool smooth;
+    const iPolScatteredDataRBF* field;
+    double outwards;
+  } cases[] = {{0.5, false, nullptr, 1}, {0.5, true, nullptr, 1}, {0, false, nullptr, 0},
+               {0.5, false, &downwards, -1}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.width << ' ' << c.smooth << ' ' << (c.field != nullptr));
+    const auto strip = offsetBoundarySurface(square, rim, c.width, c.smooth, c.field);
+    ASSERT_TRUE(strip);
+    ASSERT_EQ(strip->getNumCtrlPtsU(), rim.getNumCtrlPtsU());
+    ASSERT_EQ(strip->getNumCtrlPtsV(), 2);
+    for (int i = 0; i < rim.getNumCtrlPtsU(); ++i) {
+      const Vector near = strip->getCtrlPt(i, 0), far = strip->getCtrlPt(i, 1);
+      EXPECT_LT((near - rim.getCtrlPt(i)).norm(), 1e-12);
+      const Vector across = far - near;
+      EXPECT_NEAR(across.norm(), c.width, 1e-9) << i;
+      EXPECT_NEAR(across[2], 0, 1e-9) << i;
+      if (c.width > 0) {
+        EXPECT_GT(c.outwards * dot(across, near - middle), 0) << i;
+      }
+    }
+  }
+  EXPECT_EQ(offsetBoundarySurface(boxMesh({0, 0, 0}, {1, 1, 1}), rim, 1, false, nullptr), nullptr);
 }
 
 TEST(SplitMeshWithCurve, KeepsWhatTheCircleEncloses) {
