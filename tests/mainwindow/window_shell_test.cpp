@@ -73,19 +73,10 @@ TEST_F(ShortcutTest, TextFieldsAndModalDialogsLeaveThePlanAlone) {
 }
 
 TEST_F(ShortcutTest, DeleteActsOnlyInAViewAndHelpAndTipsFollowTheirOptions) {
-  std::vector<oxaGuiCommand> run;
   // The key asks to delete the active object.
   const vtkNew<vtkPolyData> mesh;
   doc.selection().activateModelObject(doc.objects().addPolyData(mesh, "scan"), false, false);
   prompts.answers = {QMessageBox::No};
-  for (const oxaGuiCommand id : {oxaGuiCommand::ShowQTHelp}) {
-    if (!doc.commands().has(id)) {
-      doc.commands().add({id, [&run](Command& command) {
-                            run.push_back(command.id);
-                            return Ending::Finish;
-                          }});
-    }
-  }
   QLineEdit field(window.get());
   field.setText("note");
   field.show();
@@ -93,8 +84,10 @@ TEST_F(ShortcutTest, DeleteActsOnlyInAViewAndHelpAndTipsFollowTheirOptions) {
   EXPECT_EQ(prompts.text(), "");
   type(window->viewGrid().axialView().getRenderWidget(), Qt::Key_Delete, {});
   EXPECT_EQ(prompts.text(), "Are you sure you want to delete the object 'scan'?");
+  // The manual, which lies beside the program where there is one.
   type(&field, Qt::Key_F1, {});
-  EXPECT_THAT(run, testing::ElementsAre(oxaGuiCommand::ShowQTHelp));
+  EXPECT_THAT(prompts.shown.back().text.toStdString(),
+              testing::EndsWith("/Tarvelune_en.pdf' could not be found."));
 
   field.setToolTip("tip");
   for (const bool tips : {false, true}) {

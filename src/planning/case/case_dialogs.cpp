@@ -16,6 +16,7 @@
 #include "catalogue/database/database.h"
 #include "dialogs/case/about_dialog.h"
 #include "dialogs/case/color_selection_dialog.h"
+#include "dialogs/case/service_center_dialog.h"
 #include "planning/account_settings.h"
 #include "planning/application_services.h"
 #include "planning/case/case_objects.h"
@@ -29,6 +30,7 @@
 #include "planning/workflow/process_steps.h"
 #include "planning/workflow/workflow.h"
 #include "storage/case_identity.h"
+#include "support/manual.h"
 
 namespace {
 
@@ -49,6 +51,18 @@ CaseDialogs::CaseDialogs(CTarveluneDoc& doc) : m_doc(doc) {
                         showAboutDialog();
                         return Ending::Stop;
                       }});
+  // The manual opens at its start, whatever step asks for it.
+  doc.commands().add({ShowQTHelp, [this](Command&) {
+                        openHelpPdf(m_doc.application().languageCode(), m_doc.prompts());
+                        return Ending::Stop;
+                      }});
+  doc.commands().add({ShowCaseInfo,
+                      [this](Command& command) {
+                        m_doc.session().options().m_bShowCaseInfo = command.on;
+                        editServiceCenterSettings();
+                        return Ending::Stop;
+                      },
+                      [this] { return m_doc.session().options().m_bShowCaseInfo; }});
   // The colour command of the user opens the dialog, which sends the colour command itself.
   doc.commands().guard(eSetObjectColor, [this](Command& command) {
     chooseObjectColour(command);
@@ -143,6 +157,31 @@ void CaseDialogs::showAboutDialog() {
   about.setVersionText(
       linkedLibraryVersions(catalogue ? catalogue->database->getVersion() : QString()));
   about.exec();
+}
+
+void CaseDialogs::editServiceCenterSettings() {
+  CaseSession& session = m_doc.session();
+  const oxaDocument& model = session.model();
+  QDlgPlanningSettingSmall dialog(m_doc.window().widget());
+  const QString options = model.caseAttributeText("serviceOptions");
+  dialog.bReference = options.contains('R');
+  dialog.bOcclusion = options.contains('O');
+  dialog.bSegmentation = options.contains('U');
+  dialog.bNerve = options.contains('N');
+  dialog.remarks = model.caseAttributeText("serviceRemarks");
+  dialog.updateControls();
+  const bool owner = session.getUserID() == m_doc.account().getUserId() && session.isEditable();
+  dialog.setEditable(owner);
+
+  const bool accepted =
+      runServiceCenterDialog ? runServiceCenterDialog(dialog) : dialog.exec() == QDialog::Accepted;
+  // A dialog that was cancelled has no option code to write.
+  if (!accepted || !owner) return;
+  if (dialog.optionCode == options && dialog.remarks == model.caseAttributeText("serviceRemarks"))
+    return;
+  setCaseText("serviceOptions", dialog.optionCode);
+  setCaseText("serviceRemarks", dialog.remarks);
+  session.SetModifiedFlag(true);
 }
 
 CaseSettingsState CaseDialogs::caseSettings() const {

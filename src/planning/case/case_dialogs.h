@@ -1,14 +1,17 @@
 #pragma once
 
 #include <QPointer>
+#include <functional>
 
 #include "dialogs/case/case_settings_dialog.h"
+
+class QDlgPlanningSettingSmall;
 
 class CTarveluneDoc;
 struct Command;
 
 /// The dialogs that show the open case's settings and the program's facts: the case settings,
-/// made on first use and kept, and the About box.
+/// made on first use and kept, the service centre's order, the manual and the About box.
 class CaseDialogs final : public ICaseSettingsHost {
  public:
   explicit CaseDialogs(CTarveluneDoc& doc);
@@ -16,6 +19,11 @@ class CaseDialogs final : public ICaseSettingsHost {
 
   void showSettingsDialog();
   void showAboutDialog();
+  /// Shows what the service centre is to prepare for the case. Only the case's owner may change it,
+  /// and only an accepted dialog writes it into the current version.
+  void editServiceCenterSettings();
+  /// Runs the dialog modally; true when it was accepted. Tests answer in its place.
+  std::function<bool(QDlgPlanningSettingSmall&)> runServiceCenterDialog;
   /// Lets the user recolour the active object; each colour touched is applied at once, as one
   /// undoable colour command. False, with no dialog, without an object or for a locked one.
   bool chooseObjectColour(const Command& command);
