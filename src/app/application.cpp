@@ -43,6 +43,11 @@ QString textMember(const nlohmann::ordered_json& object, const char* key) {
 
 CTarveluneApp::CTarveluneApp(CommandLine line, DialogPrompts& prompts)
     : m_line(std::move(line)), m_prompts(prompts), m_doc(prompts) {
+  for (const char* crumb :
+       {"CTarveluneApp:5", "CTarveluneApp:6", "CTarveluneApp:7end", "CTarveluneApp:7"}) {
+    showCrashLocation(prompts, crumb);
+  }
+  for (const QString& crumb : m_line.crumbs) showCrashLocation(prompts, crumb);
   AccountSettings& account = m_doc.account();
   account.edition = m_line.edition();
   m_doc.surroundings().application = this;
@@ -53,7 +58,6 @@ CTarveluneApp::CTarveluneApp(CommandLine line, DialogPrompts& prompts)
   // What the catalogue and the window offer depends on the account's settings.
   m_shellLink.connectShell();
   wireServices();
-  showCrashLocation(prompts, "CTarveluneApp:7");
   m_mainWindow =
       std::make_unique<MainWindow>(m_doc, m_doc.sliceViews().group(), m_shellLink.shellInterface());
   prompts.setMainWindow(m_mainWindow.get());
@@ -73,6 +77,7 @@ CTarveluneApp::CTarveluneApp(CommandLine line, DialogPrompts& prompts)
   if (!account.edition.isEditionCodeOne()) {
     UserCounters{account.getUserId()}.writeUserSetting(kImplantCompanyUses, "Kastrel medical", 0);
   }
+  showCrashLocation(prompts, "CTarveluneApp:13");
 }
 
 CTarveluneApp::~CTarveluneApp() {

@@ -1,7 +1,5 @@
 #include "app/command_line.h"
 
-#include <cstring>
-
 #include <algorithm>
 #include <functional>
 
@@ -30,25 +28,29 @@ CommandLine CommandLine::parse(const QStringList& arguments) {
       line.namesCase = true;
     };
   };
-  const std::pair<QString, std::function<void(Value)>> switches[] = {
-      {"-p=", text(line.pipeName)},
-      {"-SplashType=", number(line.splashType)},
-      {"-dicomDir=", text(line.dicomDirectory)},
-      {"-dicomSeriesID=", text(line.dicomSeriesId)},
+  const struct {
+    QString prefix;
+    std::function<void(Value)> take;
+    const char* crumb = nullptr;
+  } switches[] = {
+      {"-p=", text(line.pipeName), "CTarveluneApp:7a"},
+      {"-SplashType=", number(line.splashType), "CTarveluneApp:7b"},
+      {"-dicomDir=", text(line.dicomDirectory), "CTarveluneApp:7c"},
+      {"-dicomSeriesID=", text(line.dicomSeriesId), "CTarveluneApp:7c"},
       // Any one character parts this switch from its value.
       {"-mode", [&](Value value) { line.mode = value.mid(1); }},
       {"-importWendelholmJawType",
        [&](Value value) { line.readerJawType = value.mid(1) == "UpperJaw" ? 0 : 1; }},
       {"-useGeometricImplantToJawFilter", flag(line.geometricImplantToJawFilter)},
-      {"-version", flag(line.showVersion)},
+      {"-version", flag(line.showVersion), "CTarveluneApp:7d"},
       {"-SkipVolumeView", flag(line.skipVolumeView)},
-      {"-language=", text(line.language)},
+      {"-language=", text(line.language), "CTarveluneApp:7e"},
       {"-daemon", flag(line.daemon)},
       {"-caseImage=", caseBy(findVolumeFile)},
-      {"-openCase=", caseBy(findCaseFile)},
+      {"-openCase=", caseBy(findCaseFile), "CTarveluneApp:7g"},
       {"-openMode=", number(line.openMode)},
-      {"-iOS=", [&](Value value) { line.iosCaseFile = findCaseFile(value); }},
-      {"-Console", flag(line.console)},
+      {"-iOS=", [&](Value value) { line.iosCaseFile = findCaseFile(value); }, "CTarveluneApp:7ga"},
+      {"-Console", flag(line.console), "CTarveluneApp:7e"},
       {"-volcf", flag(line.volumeCompare)},
   };
   line.skipOpenGLCheck = arguments.contains("-skipOpenGLCheck");
@@ -60,17 +62,14 @@ CommandLine CommandLine::parse(const QStringList& arguments) {
       break;
     }
     if (!argument.isEmpty() && !argument.startsWith('-')) line.caseFile = argument;
-    for (const auto& [prefix, take] : switches) {
-      if (argument.startsWith(prefix, Qt::CaseInsensitive)) take(argument.mid(prefix.size()));
+    for (const auto& [prefix, take, crumb] : switches) {
+      if (!argument.startsWith(prefix, Qt::CaseInsensitive)) continue;
+      take(argument.mid(prefix.size()));
+      if (crumb) line.crumbs << crumb;
     }
   }
-  for (const QString& argument : arguments) {
-    for (const auto& [prefix, field] :
-         {std::pair{"-userID=", &line.userId}, std::pair{"-format=", &line.format}}) {
-      if (argument.startsWith(QLatin1String(prefix), Qt::CaseInsensitive))
-        *field = argument.mid(static_cast<int>(std::strlen(prefix)));
-    }
-  }
+  line.userId = getArgumentValue(arguments, "-userID=");
+  line.format = getArgumentValue(arguments, "-format=");
   return line;
 }
 

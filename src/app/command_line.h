@@ -12,7 +12,8 @@ struct CommandLine {
 
   /// The batch switch with its value; if there is one, the run only answers it.
   QString batchRequest = {};
-  /// "-userID=" and "-format=" of the planning's batch exports, before or behind their switch.
+  /// "-userID=" and "-format=" of the planning's batch exports, before or behind their switch; the
+  /// first of each counts.
   QString userId = {};
   QString format = {};
 
@@ -43,6 +44,9 @@ struct CommandLine {
   bool skipOpenGLCheck = false;
   bool console = false;
   bool showVersion = false;
+  /// The crash breadcrumbs of the switches that were read, in their order, to be shown once the
+  /// program can show them.
+  QStringList crumbs = {};
 
   Edition edition() const;
   /// The mode of a CT vendor's export started from its reader.

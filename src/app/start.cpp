@@ -7,6 +7,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QStandardPaths>
+#include <iostream>
 
 #include "app/application.h"
 #include "app/batch.h"
@@ -30,6 +31,7 @@
 namespace {
 
 constexpr int kCacheDays = 30;
+constexpr const char* kLogFile = "tarvelunelog.txt";
 
 QStringList argumentsOf(int argc, char* argv[]) {
   QStringList arguments;
@@ -129,19 +131,28 @@ std::optional<ExitCode> startUp(CTarveluneApp& app) {
   window.shell().readSettings(false);
   window.show();
   app.showSplash();
+  showCrashLocation(doc.prompts(), "SetSplash");
   app.showSplashMessage(QCoreApplication::translate("splash messages", "Loading data"));
   QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+  showCrashLocation(doc.prompts(), "main:4");
   showCrashLocation(doc.prompts(), "main:6");
 
   if (line.volumeCompare) {
     app.finishSplash();
     startVolumeCompare(doc);
   } else if (line.namesCase || !line.caseFile.isEmpty()) {
+    showCrashLocation(doc.prompts(), "!theApp->getQuitNext()");
     if (!openCase(app)) return kExitCaseUnreadable;
     showCrashLocation(doc.prompts(), "OnOpenDocument");
-  } else if (!line.dicomDirectory.isEmpty() && !importVolume(app)) {
-    window.shell().writeSettings();
-    return kExitNormal;
+  } else {
+    showCrashLocation(doc.prompts(), "getInitialFileName.Empty");
+    if (!line.dicomDirectory.isEmpty()) {
+      showCrashLocation(doc.prompts(), "OnFileImportdicomvolume");
+      if (!importVolume(app)) {
+        window.shell().writeSettings();
+        return kExitNormal;
+      }
+    }
   }
   // Closed during one of those steps, before the event loop could hear of it.
   if (!window.isVisible()) return kExitNormal;
@@ -161,9 +172,16 @@ int runProgram(int argc, char* argv[]) {
   QCoreApplication::setOrganizationName("Tarvelune AG");
   QCoreApplication::setOrganizationDomain("tarvelune.example");
   QCoreApplication::setApplicationName("Tarvelune Implant Planing");
-  logfile::open("tarvelunelog.txt", "tarvelunelog.txt");
+  logfile::open(kLogFile, kLogFile);
   const CommandLine line = CommandLine::parse(argumentsOf(argc, argv));
   DialogPrompts prompts;
+  if (!line.batchRequest.isEmpty()) logfile::setDiagnosticStream(std::cerr);
+  // Asking for the log's path makes the debug folder, which only a run that logs should have.
+  if (logfile::isLogging()) {
+    logfile::diagnostics() << "using logfile=" << logfile::debugPath(kLogFile).string() << '\n';
+  } else {
+    logfile::diagnostics() << "NOT  loggin=" << kLogFile << '\n';
+  }
 
   if (!line.batchRequest.isEmpty()) {
     const QCoreApplication qt(argc, argv);

@@ -52,6 +52,14 @@ TEST(CommandLine, SwitchesGoByTheirBeginningAndABatchSwitchEndsTheLine) {
   EXPECT_EQ(exporting.batchRequest, "-exportPlanningCAD=/c");
   EXPECT_EQ(exporting.userId, "7");
   EXPECT_EQ(exporting.format, "3dm");
+  EXPECT_EQ(CommandLine::parse({"-userID=7", "-exportPlanningSTL=/c", "-userid=8"}).userId, "7");
+
+  // The breadcrumbs of the switches that were read, for a crash during the start.
+  EXPECT_EQ(CommandLine::parse({"-P=x", "-mode=Prentix", "-language=de", "-Console", "-iOS=1",
+                                "-listImplants=y", "-dicomDir=z"})
+                .crumbs,
+            QStringList(
+                {"CTarveluneApp:7a", "CTarveluneApp:7e", "CTarveluneApp:7e", "CTarveluneApp:7ga"}));
 }
 
 TEST(CommandLine, TheReaderJawTheFilterTheIosCaseAndTheDomainAreTaken) {
