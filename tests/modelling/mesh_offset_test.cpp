@@ -1,7 +1,7 @@
+#include "kernel/base/solvers/rbf.h"
 #include "kernel/modelling/boundary_polylines.h"
 #include "kernel/modelling/curve_split.h"
 #include "kernel/modelling/mesh_offset_fillet.h"
-#include "kernel/base/solvers/rbf.h"
 #include "kernel/nurbs/construction/interpolation.h"
 #include "kernel/nurbs/geometry/measures.h"
 #include "kernel/nurbs/shapes/turned_surfaces.h"
@@ -144,7 +144,9 @@ TEST(OffsetBoundarySurface, SecondRowLiesTheWidthAcrossTheRim) {
     bool smooth;
     const iPolScatteredDataRBF* field;
     double outwards;
-  } cases[] = {{0.5, false, nullptr, 1}, {0.5, true, nullptr, 1}, {0, false, nullptr, 0},
+  } cases[] = {{0.5, false, nullptr, 1},
+               {0.5, true, nullptr, 1},
+               {0, false, nullptr, 0},
                {0.5, false, &downwards, -1}};
   for (const auto& c : cases) {
     SCOPED_TRACE(testing::Message() << c.width << ' ' << c.smooth << ' ' << (c.field != nullptr));

@@ -583,8 +583,9 @@ void TemplateWorkflow::computationFinished() {
       takeOverTemplate(*stent, *mesh);
       // What the template lacks or where it may not seat is said before it is used.
       if (!result.warnings.empty()) {
-        QStringList lines{tr("Message", "The template was calculated. Check these points before "
-                                        "it is used:")};
+        QStringList lines{tr("Message",
+                             "The template was calculated. Check these points before "
+                             "it is used:")};
         for (const QString& warning : result.warnings) lines << "- " + warning;
         m_doc.prompts().show(
             {.text = lines.join("\n\n"), .title = tr("Message", "Template Computation")});
