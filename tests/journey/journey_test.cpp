@@ -13,6 +13,7 @@
 #include <QTest>
 #include <fstream>
 #include <nlohmann/json.hpp>
+#include <numbers>
 #include <set>
 
 #include <vtkActor.h>
@@ -154,6 +155,31 @@ std::vector<Point3d> crossingsAtHeight(const nlohmann::json& line, double z) {
   return found;
 }
 
+/// The phantom's arch, as it writes it: a point every 2 mm from 80 mm right of the midline to
+/// 80 mm left of it.
+struct PhantomArch {
+  static constexpr double kFirst = -80, kStep = 2;
+  const nlohmann::json& points;
+
+  /// Along the arch from the midline, positive on the patient's left, of a point seen from above.
+  double along(const Point3d& p) const {
+    double best = 1e9, along = 0;
+    for (std::size_t i = 0; i + 1 < points.size(); ++i) {
+      const Point3d a = flat(point(points[i])), b = flat(point(points[i + 1]));
+      const double t = std::clamp(dot(flat(p) - a, b - a) / (b - a).squaredLength(), 0.0, 1.0);
+      const double off = (flat(p) - (a + (b - a) * t)).length();
+      if (off < best) best = off, along = kFirst + kStep * (static_cast<double>(i) + t);
+    }
+    return along;
+  }
+  Point3d at(double along) const {
+    const double index = std::clamp((along - kFirst) / kStep, 0.0, points.size() - 1.001);
+    const auto i = static_cast<std::size_t>(index);
+    const Point3d a = point(points[i]), b = point(points[i + 1]);
+    return a + (b - a) * (index - static_cast<double>(i));
+  }
+};
+
 /// Where a point of the world shows in a view, in the render widget's own pixels.
 QPoint onScreen(CTarveluneView& view, const Point3d& world) {
   return onScreen(*view.getRenderer(), *view.getRenderWidget(), world);
@@ -197,11 +223,21 @@ void drag(CTarveluneView& view, const Point3d& from, const Point3d& to,
 struct PhantomTruth {
   nlohmann::json json;
 
-  Point3d cusp(int fdi) const {
+  Point3d cusp(int fdi) const { return point(tooth(fdi)["cusp"]); }
+  /// On the tooth's axis, where its crown ends.
+  Point3d neck(int fdi) const { return point(tooth(fdi)["neck"]); }
+  const nlohmann::json& tooth(int fdi) const {
     for (const auto& tooth : json["teeth"]) {
-      if (tooth["fdi"] == fdi) return point(tooth["cusp"]);
+      if (tooth["fdi"] == fdi) return tooth;
     }
     throw std::runtime_error("no tooth " + std::to_string(fdi));
+  }
+  /// Where an implant fits in place of the missing tooth.
+  const nlohmann::json& site(int fdi) const {
+    for (const auto& site : json["implantSites"]) {
+      if (site["fdi"] == fdi) return site;
+    }
+    throw std::runtime_error("no site " + std::to_string(fdi));
   }
 
   static PhantomTruth read(const fs::path& file) {
@@ -365,6 +401,40 @@ TEST_F(Journey, FromCtToPrintableTemplate) {
     to[2] = from[2];
     drag(axial, from, to);
   }
+  // While the arch is edited, the tooth rings stand frozen along it where the program takes each
+  // tooth to be. The ends go farther out along the arch until the rings of the teeth on either
+  // side of a gap sit on those teeth, as a user lines them up by eye.
+  const PhantomArch phantomArch{arch};
+  oxaDentalNotationWidget* rings = doc().anatomy().getDentalNotationWidget();
+  ASSERT_TRUE(rings);
+  const auto ringOf = [&](int fdi) {
+    for (int button = 0; button < rings->buttonCount(); ++button) {
+      if (rings->toothOf(button).number() == fdi) return rings->centreOf(button);
+    }
+    throw std::runtime_error("no ring for " + std::to_string(fdi));
+  };
+  const auto ringsShortOf = [&](std::initializer_list<int> teeth) {
+    double sum = 0;
+    for (const int fdi : teeth) {
+      sum +=
+          std::abs(phantomArch.along(truth.neck(fdi))) - std::abs(phantomArch.along(ringOf(fdi)));
+    }
+    return sum / static_cast<double>(teeth.size());
+  };
+  for (int round = 0; round < 4; ++round) {
+    for (const int handle : {0, 2}) {
+      const Point3d from = axialSpline->handle(handle);
+      const bool left = phantomArch.along(from) > 0;
+      // A ring moves by about three quarters of what its end moves.
+      const double moveOut =
+          ringsShortOf(left ? std::initializer_list{34, 37} : std::initializer_list{44, 47}) / 0.75;
+      const double along = phantomArch.along(from);
+      Point3d to = phantomArch.at(along + (left ? moveOut : -moveOut));
+      to[2] = from[2];
+      drag(axial, from, to);
+    }
+  }
+  EXPECT_LT(std::abs(ringsShortOf({34, 37, 44, 47})), 0.5) << "mm along the arch";
   picture("arch-placed");
   std::vector<Point3d> spline;
   {
@@ -534,6 +604,29 @@ TEST_F(Journey, FromCtToPrintableTemplate) {
     teeth.insert(implant->getFdiNumber());
   }
   EXPECT_EQ(teeth, (std::set<int>{35, 36}));
+  // Each stands where the missing tooth stood, as far as the chart's rings tell: along the arch
+  // within the rings' fixed spacing, its shoulder on the crest and its axis the tooth's, leaning
+  // towards the tongue as the ridge does.
+  for (const oxaImplant* implant : doc().implants().getImplants()) {
+    const int fdi = implant->getFdiNumber();
+    const nlohmann::json& site = truth.site(fdi);
+    const ON_Xform placed = getObjectUserDataXform(&implant->mesh);
+    const Point3d shoulder = point(placed * ON_3dPoint(0, 0, 0));
+    const ON_3dVector out = placed * ON_3dVector(0, 0, 1);
+    const Point3d crest = point(site["crest"]);
+    const Vec3d axis = point(site["axis"]) - Point3d();
+    const double mesial =
+        std::abs(phantomArch.along(crest)) - std::abs(phantomArch.along(shoulder));
+    const double above = dot(shoulder - crest, axis);
+    const double degrees =
+        std::acos(std::clamp(dot(Vec3d(out.x, out.y, out.z).normalized(), axis), -1.0, 1.0)) * 180 /
+        std::numbers::pi;
+    EXPECT_LT(std::abs(mesial), 2.0) << fdi << ": mm along the arch";
+    EXPECT_LT(std::abs(above), 1.0) << fdi << ": mm above the crest";
+    EXPECT_LT(degrees, 4.0) << fdi << ": degrees off the tooth's axis";
+    std::cerr << "implant " << fdi << ": " << mesial << " mm mesial, " << above
+              << " mm above the crest, " << degrees << " degrees off the tooth's axis\n";
+  }
 
   // The surgical plan: the export step's entry prints it beside the case as a PDF and hands it to
   // the viewer, which here only takes note of it.

@@ -441,7 +441,7 @@ void JawAnatomy::insertImplantAt(ToothPosition tooth, const Point3d& point) {
       planner.insertImplantAtPosition(tooth.quadrant, tooth.position, true, false);
   if (!implant || implant->quadrant != tooth.quadrant || implant->position != tooth.position)
     return;
-  planner.placeImplantAtPoint(*implant, point, true);
+  planner.placeImplantOnSurface(*implant, point, true);
   m_doc.selection().activateImplant(implant, true, false);
   m_doc.executeCommand(oxaGuiCommand::ImplantDentalNotation, kCommandOff);
 }

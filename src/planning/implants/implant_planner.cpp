@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <sstream>
 
+#include "anatomy/ridge/bone_ridge.h"
 #include "casefile/document.h"
 #include "casefile/user_data.h"
 #include "catalogue/catalogue.h"
@@ -39,6 +40,7 @@
 #include "planning/workflow/workflow.h"
 #include "support/prompts/user_prompts.h"
 #include "views/view.h"
+#include "volume/volume_data.h"
 #include "widgets/objects/box_widget.h"
 #include "widgets/objects/mesh_display.h"
 #include "widgets/sleeve/abutment_widget.h"
@@ -49,6 +51,8 @@ using enum oxaGuiCommand;
 
 constexpr int kPinLimitEdition = 2;
 constexpr int kGuidePinKit = 98;
+/// How deep the ridge is followed for an implant without a length.
+constexpr double kDefaultRidgeDepth = 10;
 
 class Message {
   Q_DECLARE_TR_FUNCTIONS(Message)
@@ -296,7 +300,7 @@ oxaImplant* ImplantPlanner::insertImplantFromDescription(int quadrant, int posit
         if (oxaPolyData* active = m_doc.selection().getExplicitlyActiveObject())
           m_doc.selection().updateObjectMoveHandles(active, true);
       }
-      placeImplantAtPoint(implant, point, true);
+      placeImplantOnSurface(implant, point, true);
       m_doc.workflow().pushUndoCommand(std::make_unique<oxaUndoInsertObject>(m_doc, implant));
     }
     m_doc.session().SetModifiedFlag(true);
@@ -351,7 +355,7 @@ oxaImplant* ImplantPlanner::insertImplantFromCatalogue(const oxaImplant* source,
   m_doc.workflow().setGuiCommand(Implants);
   selectSurgicalKit(implant);
   if (!existing) {
-    placeImplantAtPoint(implant, point, true);
+    placeImplantOnSurface(implant, point, true);
     m_doc.workflow().pushUndoCommand(std::make_unique<oxaUndoInsertObject>(m_doc, implant));
   } else {
     refreshInViews(implant);
@@ -377,7 +381,7 @@ int ImplantPlanner::updateAllImplants() {
   for (const auto& [tooth, point] : free) {
     oxaImplant* implant = insertImplantFromDescription(tooth.quadrant, tooth.position, selection);
     if (!implant) continue;
-    placeImplantAtPoint(*implant, point, true);
+    placeImplantOnSurface(*implant, point, true);
     ++made;
   }
   if (made) {
@@ -409,6 +413,39 @@ bool ImplantPlanner::deleteImplantAtPosition(int quadrant, int position) {
 
 bool ImplantPlanner::placeImplantAtPoint(oxaImplant& implant, const Point3d& point,
                                          bool showInViews) {
+  return placeImplant(implant, point, jawDirection(), showInViews);
+}
+
+bool ImplantPlanner::placeImplantOnSurface(oxaImplant& implant, const Point3d& point,
+                                           bool showInViews) {
+  const Vec3d outward = jawDirection();
+  oxaVolumeData* volume = getVolumeData(m_doc.session().model());
+  const auto curve = m_doc.anatomy().getBiteSplineCurve(false);
+  const auto across =
+      curve ? tooth_geometry::buccalDirection(*curve, point, outward) : std::optional<Vec3d>();
+  if (!volume || !volume->getImageData() || !across) {
+    return placeImplant(implant, point, outward, showInViews);
+  }
+  const double length = implant.getLength();
+  const auto site = findRidgeSite(
+      *volume->getImageData(),
+      {.point = point,
+       .outward = outward,
+       .across = *across,
+       .boneLevel = static_cast<double>(m_doc.session().options().m_nVolumeViewBoneLevel),
+       .depth = length > 0 ? length : kDefaultRidgeDepth});
+  return site ? placeImplant(implant, site->crest, site->axis, showInViews)
+              : placeImplant(implant, point, outward, showInViews);
+}
+
+Vec3d ImplantPlanner::jawDirection() const {
+  const auto plane = m_doc.anatomy().bitePlane();
+  return tooth_geometry::insertionDirection(plane ? plane->normal : Vec3d(0, 0, 1),
+                                            m_doc.session().isLowerJaw());
+}
+
+bool ImplantPlanner::placeImplant(oxaImplant& implant, const Point3d& point, const Vec3d& direction,
+                                  bool showInViews) {
   vtkPolyData* model = implant.mesh.getMesh();
   if (!model || model->GetNumberOfPoints() == 0) return false;
   double bounds[6];
@@ -417,9 +454,6 @@ bool ImplantPlanner::placeImplantAtPoint(oxaImplant& implant, const Point3d& poi
       {bounds[1] - bounds[0], bounds[3] - bounds[2], bounds[5] - bounds[4]}, implant.getLength(),
       implant.getDiameter());
 
-  const auto plane = m_doc.anatomy().bitePlane();
-  const Vec3d direction = tooth_geometry::insertionDirection(plane ? plane->normal : Vec3d(0, 0, 1),
-                                                             m_doc.session().isLowerJaw());
   const ON_3dPoint origin(point[0], point[1], point[2]);
   ON_Xform placement = ON_Xform::Translation(ON_3dVector(point[0], point[1], point[2])) *
                        ON_Xform::Rotation(ON_3dVector(axis[0], axis[1], axis[2]),

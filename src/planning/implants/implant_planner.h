@@ -69,6 +69,10 @@ class ImplantPlanner final : private ImplantObserver {
   /// Stands the implant at the point along the bite plane's normal, into the jaw, turned to face
   /// the arch. False for an implant without a model.
   bool placeImplantAtPoint(oxaImplant& implant, const Point3d& point, bool showInViews);
+  /// The same on the bone below the point: its shoulder on the crest, in the middle of the ridge,
+  /// tilted across the arch as the ridge runs (`findRidgeSite`). Without a CT or an arch, or where
+  /// no bone is found, at the point as `placeImplantAtPoint` stands it.
+  bool placeImplantOnSurface(oxaImplant& implant, const Point3d& point, bool showInViews);
   /// The FDI number of the tooth nearest to the point along the current jaw's arch, 0 without
   /// one; `side` as `tooth_geometry::ToothAtPoint::side`.
   int getToothNumberAtPoint(const Point3d& point, const Vec3d& direction, int& side) const;
@@ -103,6 +107,10 @@ class ImplantPlanner final : private ImplantObserver {
 
  private:
   oxaImplant& getOrCreateImplant(int quadrant, int position);
+  /// Out of the current jaw along the bite plane's normal.
+  Vec3d jawDirection() const;
+  bool placeImplant(oxaImplant& implant, const Point3d& point, const Vec3d& direction,
+                    bool showInViews);
   bool runDialog(ImplantSelection& selection, const DialogRequest& request);
   /// Whether implants may be added to the current version: not while it is locked or read only.
   bool mayChangeVersion() const;
