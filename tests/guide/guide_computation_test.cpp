@@ -174,6 +174,56 @@ TEST(GuideOnPhantom, HolesAndIslandsOfTheScanLeaveNoPinsOverManyDesigns) {
   }
 }
 
+/// How far from the middle of the implant's sleeve the template is met, going out across the axis
+/// towards `way`.
+double reachAcross(const CFlatMesh& guide, const GuideImplantSnapshot& implant, const Vec3d& way) {
+  const C3DTransformation placement(implant.placement.data());
+  const double middle = implant.sleeve.sleeve.distance + 0.5 * implant.sleeve.sleeve.length;
+  const Point3d centre = placement.transformVertex(Point3d{0, 0, middle});
+  const Vec3d axis = placement.rotateVector(Point3d{0, 0, 1});
+  const Vec3d across = (way - dot(way, axis) * axis).normalized();
+  const auto hit = findNearestForwardHit(guide, Point3f(centre), Vec3f(across));
+  return hit ? (Point3d(*hit) - centre).length() : 1e9;
+}
+
+// A sleeve that goes in from the side needs a window through its support on that side, and only
+// there: with both sides asked for, the window opens towards the tongue.
+TEST(GuideOnPhantom, ASleeveOpenAtOneSideHasItsWindowThroughTheSupport) {
+  GuideSnapshot design = test::phantomDesign(test::phantomScan());
+  ASSERT_EQ(design.implants.size(), 2u);
+  std::vector<Vec3d> outward;
+  for (GuideImplantSnapshot& implant : design.implants) {
+    const phantom::ImplantSite& site = *test::siteOf(implant.toothNumber);
+    const double along = phantom::toArch(site.crest[0], site.crest[1]).along;
+    outward.push_back(test::toVec3d(phantom::archFrame(along).outward));
+    // Towards the arch's inside, in the implant's frame.
+    const GuideXform& m = implant.placement;
+    const Vec3d inward = -outward.back();
+    implant.sleeve.across = Vec3d{m[0] * inward[0] + m[4] * inward[1] + m[8] * inward[2],
+                                  m[1] * inward[0] + m[5] * inward[1] + m[9] * inward[2],
+                                  m[2] * inward[0] + m[6] * inward[1] + m[10] * inward[2]};
+  }
+  design.implants[0].options.flags |= SleeveBodyOptions::cutOutBuccal;
+  design.implants[1].options.flags |=
+      SleeveBodyOptions::cutOutBuccal | SleeveBodyOptions::cutOutLingual;
+  Recorder recorder;
+  const GuideResult result = computeGuideMesh(design, recorder);
+  ASSERT_EQ(result.status, GuideStatus::built) << result.message.toStdString();
+  const CFlatMesh& guide = *result.templateMesh;
+  EXPECT_TRUE(test::judgeWithVtk(guide).isSolid());
+  if (result.templateMesh) dumpIfAsked(guide, "side-windows");
+  for (int k = 0; k < 2; ++k) {
+    SCOPED_TRACE(design.implants[k].toothNumber);
+    const GuideImplantSnapshot& implant = design.implants[k];
+    const double seat = implant.sleeveOuterRadius + implant.options.printerOffset;
+    const Vec3d open = k == 0 ? outward[k] : -outward[k];
+    // Through the window past the support's wall, which is 1.25 thick, and the wire in it.
+    EXPECT_GT(reachAcross(guide, implant, open), seat + 3.5);
+    EXPECT_NEAR(reachAcross(guide, implant, -open), seat, 0.02);
+    EXPECT_TRUE(boreOf(guide, implant).axisFree);
+  }
+}
+
 // Hung from a hole's rim, the curtain would be a shaft that keeps a pin of template in the gum.
 TEST(GuideOnPhantom, FeetOverHolesOfTheScanLeaveNoPin) {
   const GuideSnapshot design = test::wireOverHoles(test::phantomScan(12, 0));
