@@ -18,6 +18,8 @@
 #include "planning/compare/point_picking.h"
 #include "planning/import/volume_import.h"
 #include "planning/undo/undo_xform.h"
+#include "planning/volume_view/bone_surface.h"
+#include "planning/volume_view/volume_rendering.h"
 #include "tests/mainwindow/window_fixture.h"
 #include "tests/support/phantom_data.h"
 #include "views/matching/mesh_view.h"
@@ -43,6 +45,9 @@ class Matching : public WindowTest {
     initViewsForNewVolume(doc, *ct);
     scan = doc.objects().addPolyData(meshToPolyData(&mesh), getModelObjectName(kLowerJaw));
     settle();
+    // The CT's picks land on the bone surface, which is calculated on a thread of its own.
+    EXPECT_TRUE(
+        QTest::qWaitFor([&] { return !doc.volumeRendering().surface().isCalculating(); }, 60'000));
   }
 
   static void press(QWidget* widget, const QPoint& pixel) {
