@@ -69,6 +69,11 @@ void dump(const CFlatMesh* mesh, const std::string& name) {
   }
 }
 
+// The stages of the template itself, for whoever follows a computation with the kernel's log on.
+void dumpLogged(const CFlatMesh* mesh, const std::string& name) {
+  if (mesh && logfile::isLogging()) mesh->writePolFile(logfile::debugPath(name));
+}
+
 std::string numbered(const char* stem, int number) {
   return stem + std::to_string(number) + ".pol";
 }
@@ -101,6 +106,8 @@ class Run {
   void addElements(int kind);
   void addImplants();
   void addWires(const GuideElementSnapshot* lingual, const GuideElementSnapshot* buccal);
+  const iTorv::NurbsSurf* longestArch(double* length) const;
+  void logAllSolids();
   std::unique_ptr<CFlatMesh> unite(std::vector<Body>& bodies, const QString& failure);
   std::unique_ptr<CFlatMesh> subtractScan(const CFlatMesh& body);
   void addMucosaSupports(std::unique_ptr<CFlatMesh>& guide);
@@ -268,9 +275,12 @@ std::unique_ptr<CFlatMesh> Run::subtractScan(const CFlatMesh& body) {
   PreparedScan prepared =
       prepareScanForDifference(*m_snapshot.scan, body, m_snapshot.workingDirection, kScanClearance);
   for (const QString& note : prepared.notes) m_warnings.push_back(note);
+  print(" *** computePolygonEdges pDiff *** \n");
+  stopTest();
+  print(" *** computePolygonEdges pBody *** \n");
+  print(" *** logging pBody *** \n");
   dump(&body, "Body-Diff-A.pol");
   dump(prepared.mesh.get(), "Body-Diff-B.pol");
-  stopTest();
 
   std::unique_ptr<CFlatMesh> guide;
   std::string failure;
@@ -292,7 +302,10 @@ std::unique_ptr<CFlatMesh> Run::subtractScan(const CFlatMesh& body) {
     fail(tr("The template could not be built: the model scan could not be taken away from it: %1")
              .arg(QString::fromStdString(guide ? "nothing was left" : failure)));
   }
+  dumpLogged(guide.get(), "Diff-Result-Raw.pol");
+  print(" *** start repair pBody *** \n");
   cleanMesh(guide.get());
+  dumpLogged(guide.get(), "Diff-Result.pol");
   preview(guide.get());
   stopTest();
   step();
@@ -332,16 +345,56 @@ void Run::addMucosaSupports(std::unique_ptr<CFlatMesh>& guide) {
   stopTest();
 }
 
-void Run::engraveLabel(std::unique_ptr<CFlatMesh>& guide) {
+// The arch that carries the label: the longest of the design's.
+const iTorv::NurbsSurf* Run::longestArch(double* length) const {
   const iTorv::NurbsSurf* longest = nullptr;
   double best = 0;
   for (const auto& arch : m_arches) {
-    const double length = iTorv::getLengthU(*arch);
-    if (length > best) {
-      best = length;
+    const double along = iTorv::getLengthU(*arch);
+    if (along > best) {
+      best = along;
       longest = arch.get();
     }
   }
+  *length = best;
+  return longest;
+}
+
+// Every solid and bore as they go into the booleans, with the label when the arch can carry it
+// and the model scan, in one file; it changes nothing of the template.
+void Run::logAllSolids() {
+  if (!logfile::isLogging()) return;
+  print(" *** starting LOG-Operations *** \n");
+  auto all = std::make_unique<CFlatMesh>();
+  for (const std::vector<Body>* list : {&m_bodies, &m_after, &m_bores}) {
+    for (const Body& body : *list) {
+      if (m_observer.isCancelled()) break;
+      all->appendMesh(*body.mesh);
+    }
+  }
+  all->mergeDuplicateVertices(1e-8);
+  double length = 0;
+  const iTorv::NurbsSurf* arch = longestArch(&length);
+  if (arch && length >= 30) {
+    print("applying text to pAll \n");
+    const auto text =
+        composeGuideLabel(m_snapshot.label, m_snapshot.caseId, m_snapshot.printerOffset, length);
+    dumpLogged(all.get(), "Text-A0.pol");
+    LabelEngraving engraving =
+        imprintLabel(*all, text->toStdU16String(), *arch, 2, kLabelDepth, m_snapshot.lowerJaw);
+    step();
+    if (engraving.mesh) {
+      cleanMesh(engraving.mesh.get());
+      all = std::move(engraving.mesh);
+    }
+  }
+  if (m_snapshot.scan) all->appendMesh(*m_snapshot.scan);
+  dumpLogged(all.get(), "boolean.pol");
+}
+
+void Run::engraveLabel(std::unique_ptr<CFlatMesh>& guide) {
+  double best = 0;
+  const iTorv::NurbsSurf* longest = longestArch(&best);
   const auto text = composeGuideLabel(m_snapshot.label, m_snapshot.caseId, m_snapshot.printerOffset,
                                       longest ? best : 0);
   if (!text) {
@@ -355,6 +408,7 @@ void Run::engraveLabel(std::unique_ptr<CFlatMesh>& guide) {
   if (!text->startsWith(m_snapshot.label)) {
     m_warnings.push_back(tr("The label is cut to \"%1\" to fit the arch.").arg(*text));
   }
+  dumpLogged(guide.get(), "Text-A.pol");
   LabelEngraving engraving =
       imprintLabel(*guide, text->toStdU16String(), *longest, 2, kLabelDepth, m_snapshot.lowerJaw);
   if (engraving.mesh) {
@@ -528,6 +582,7 @@ GuideResult Run::compute() {
   addImplants();
   addWires(lingual, buccal);
 
+  logAllSolids();
   if (m_bodies.empty()) {
     throw Stop{GuideStatus::noBody,
                tr("The template could not be built: no element gives a solid.")};
@@ -549,6 +604,7 @@ GuideResult Run::compute() {
     stopTest();
     guide = unite(m_after, tr("The template could not be built: %1 could not be united with the "
                               "template: %2"));
+    dumpLogged(guide.get(), "U2-Result.pol");
     stopTest();
   }
   addMucosaSupports(guide);
@@ -559,6 +615,8 @@ GuideResult Run::compute() {
   if (m_snapshot.reductionSurface) reductionGuide = split(guide);
   finishGuideMesh(guide.get());
   finishGuideMesh(reductionGuide.get());
+  dumpLogged(guide.get(), "U2-Bore-Diff-Result.pol");
+  dumpLogged(guide.get(), "Boolean-Outcome.pol");
   warnWhereTooNear(*guide, tr("The template"));
   if (reductionGuide) warnWhereTooNear(*reductionGuide, tr("The reduction guide"));
   warnWhereOpen(*guide, tr("The template"));

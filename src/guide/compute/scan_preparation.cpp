@@ -4,9 +4,11 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdlib>
 #include <queue>
 #include <unordered_map>
 
+#include "kernel/base/log.h"
 #include "kernel/boolean/curtain.h"
 #include "kernel/boolean/mesh_measures.h"
 #include "kernel/boolean/repair/close_holes.h"
@@ -158,6 +160,9 @@ PreparedScan prepareScanForDifference(const CFlatMesh& scan, const CFlatMesh& bo
   if (workingDirection && boundaryStripIntersects(&body, copy.get())) {
     setOuterAngleOnBoundaries(*copy, 0.75);
     addCurtainToBoundary(*copy, -*workingDirection, 0.3);
+    if (logfile::isLogging() || std::getenv("TARVELUNE_LOG_STL")) {
+      copy->writePolFile(logfile::debugPath("Diff-Cutain-Prolongatedpol"));
+    }
   }
   offsetKeepingClearance(*copy, clearance);
   prepared.mesh = std::move(copy);
