@@ -320,7 +320,6 @@ void Run::addMucosaSupports(std::unique_ptr<CFlatMesh>& guide) {
                              .arg(elementName(element)));
   }
   if (m_mucosa.count() == 0) return;
-  print("waiting for mucosa threads to terminate\n");
   auto results = m_mucosa.collect(m_observer);
   stopTest();
   if (!results) fail(tr("The template could not be built: the mucosal supports did not finish."));

@@ -306,8 +306,15 @@ MucosaSupportJobs::~MucosaSupportJobs() {
 std::optional<std::vector<MucosaSupportResult>> MucosaSupportJobs::collect(
     GuideObserver& observer) {
   std::vector<std::optional<MucosaSupportResult>> done(m_jobs.size());
+  // Every half second of waiting is told.
+  auto told = std::chrono::steady_clock::now();
+  int passes = 0;
   for (std::size_t left = m_jobs.size(); left > 0;) {
     if (observer.isCancelled()) return std::nullopt;
+    if (std::chrono::steady_clock::now() - told >= std::chrono::milliseconds(500)) {
+      told = std::chrono::steady_clock::now();
+      logfile::diagnostics() << "waiting for mucosa threads to terminate (" << ++passes << ")\n";
+    }
     for (std::size_t k = 0; k < m_jobs.size(); ++k) {
       if (done[k] ||
           m_jobs[k].wait_for(std::chrono::milliseconds(20)) != std::future_status::ready) {
