@@ -100,9 +100,12 @@ CTarveluneDoc::CTarveluneDoc(UserPrompts& prompts)
   m_parts->exports.emplace(*this);
   m_parts->templateWorkflow.emplace(*this);
   m_parts->loading->onStarted.add([this] {
-    // The implant of the smallest universal tooth number becomes active, and the slices follow.
-    if (const auto implants = objects().getImplantList(); !implants.empty())
+    // The implant of the smallest universal tooth number becomes active, and the slices run
+    // along its axis.
+    if (const auto implants = objects().getImplantList(); !implants.empty()) {
+      sliceViews().setSliceViewMode(kAlongObject);
       selection().activateImplant(implants.front(), true, false);
+    }
     colorCheckObjects(*this);
   });
 }

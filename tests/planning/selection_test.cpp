@@ -573,6 +573,32 @@ TEST_F(SelectionTest, ImplantsFollowEachOtherByToothRoundTheRow) {
   EXPECT_EQ(selection.getNextImplant(nullptr), nullptr);
 }
 
+TEST_F(SelectionTest, AtTheStartTheFirstImplantByToothIsActiveAndTheSlicesRunAlongItsAxis) {
+  const auto implant = [&](int quadrant, int position, const ON_Xform& placement) {
+    const auto made = std::make_shared<oxaImplant>(quadrant, position);
+    getOxaUserData(&made->mesh);
+    made->mesh.setPolyData(cubeAt({0, 0, 0}, 2));
+    setObjectUserDataXform(&made->mesh, placement);
+    model.addObject(made);
+    return made.get();
+  };
+  // Universal tooth 29 before 19: the order of the model is not the order of the teeth.
+  implant(4, 5, ON_Xform::Translation({10, 5, -4}));
+  const double tilt = std::numbers::pi / 6;
+  oxaImplant* nineteen = implant(
+      3, 6, ON_Xform::Translation({-10, 5, -4}) * ON_Xform::Rotation(tilt, {1, 0, 0}, {0, 0, 0}));
+  objects.enableAllObjects(true, false);
+  ASSERT_NE(session.options().m_nSliceViewMode, kAlongObject);
+
+  doc.loading().onStarted();
+  EXPECT_EQ(selection.getActiveImplant(), nineteen);
+  EXPECT_EQ(session.options().m_nSliceViewMode, kAlongObject);
+  const SliceCrossing slices = crossing();
+  EXPECT_THAT(slices.point, IsNear({-10, 5, -4}, 1e-6));
+  EXPECT_NEAR(std::abs(dot(slices.axialNormal, Vec3d(0, -std::sin(tilt), std::cos(tilt)))), 1,
+              1e-9);
+}
+
 TEST_F(SelectionTest, LocksByKindSwitchBothWaysAndCountChanges) {
   oxaPolyData& tooth = add("DigitalWaxup-36", kPhantomCentre);
   oxaPolyData& user = add("user-1", kPhantomCentre);
