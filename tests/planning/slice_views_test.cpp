@@ -221,6 +221,31 @@ TEST_F(SliceViewsTest, ClosedPanelComesBackInTheCoronalViewWithTheValuesOfTheSli
   EXPECT_FALSE(sagittal.findChild<QSlider*>("slider_BoneLevel")) << "one panel, moved";
 }
 
+TEST_F(SliceViewsTest, ThePanelsSlidersReachBeyondTheGreyRangeOrCoverAnUnmeasuredVolume) {
+  auto& volume = *getVolumeData(session.model());
+  const struct {
+    Interval significant;
+    int lowestLevel, highestLevel, widest;
+  } cases[] = {
+      // Levels from 2 lo - hi to (7 hi - 6 lo) / 2, windows up to four times twice the range.
+      {{-1000, 3000}, -5000, 13500, 32000},
+      {{0, 1}, -6144, 17408, 65536},
+  };
+  for (const auto& [significant, lowestLevel, highestLevel, widest] : cases) {
+    SCOPED_TRACE(significant.end);
+    volume.setGreyRanges(significant, significant);
+    views.windowLevel().discardPanel();
+    ASSERT_TRUE(doc.runGuiCommand(ContrastSliceViews, kCommandOn));
+    const auto* level = coronal.findChild<QSlider*>("slider_BoneLevel");
+    const auto* window = coronal.findChild<QSlider*>("slider_Window");
+    ASSERT_TRUE(level && window);
+    EXPECT_EQ(level->minimum(), lowestLevel);
+    EXPECT_EQ(level->maximum(), highestLevel);
+    EXPECT_EQ(window->minimum(), 0);
+    EXPECT_EQ(window->maximum(), widest);
+  }
+}
+
 TEST_F(SliceViewsTest, DragAlongTheRightEdgePagesEvenWhenSlowAndFine) {
   const int edge = axial.getRenderWidget()->width() - 10;
   drag(axial, {edge, 60}, {edge, 50});

@@ -94,11 +94,14 @@ bool WindowLevel::showWindowLevelDialog(CTarveluneView* view, bool show) {
 
 void WindowLevel::createPanel(QWidget& parent) {
   Interval range = getVolumeData(m_doc.session().model())->getSignificantRange();
+  int widest = 4 * static_cast<int>(2 * range.length());
   // A volume whose values were never looked at.
-  if (range.length() <= 1) range = {-1024, 4096};
+  if (range.length() <= 1) {
+    range = {-1024, 4096};
+    widest = 4 * 16384;
+  }
   const int low = static_cast<int>(range.start), high = static_cast<int>(range.end);
-  m_panel = new DlgWindowLevel(2 * low - high, (7 * high - 6 * low) / 2, 0,
-                               4 * static_cast<int>(2 * range.length()), &parent);
+  m_panel = new DlgWindowLevel(2 * low - high, (7 * high - 6 * low) / 2, 0, widest, &parent);
   connect(m_panel, &DlgWindowLevel::windowLevelChanged, this,
           [this](int window, int level) { setWindowLevel(window, level); });
 }
