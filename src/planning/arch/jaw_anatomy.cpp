@@ -132,8 +132,8 @@ void JawAnatomy::afterJawChange() {
   CaseOptions& options = m_doc.session().options();
   if (options.m_bShowDentalSpline) m_doc.display().setShowDentalSpline(false);
 
-  // Slices that follow the arch take the new jaw's. Others stay where they are: a detour through
-  // the arch's mode would leave them moved to it.
+  // The slice views have taken their mode anew already, perhaps before this jaw had its widgets:
+  // slices that follow the arch are laid along this jaw's once more.
   if (options.m_nSliceViewMode == kAlongSpline) {
     m_doc.sliceViews().setSliceViewMode(kAlongSpline, true);
   }
