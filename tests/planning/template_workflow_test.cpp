@@ -314,6 +314,28 @@ TEST_F(TemplateStep, SleeveSupportSwitchesChangeTheDesignAndWhatIsComputed) {
   }
 }
 
+// Left in the design, a deleted implant's support would still be drawn and read for the toolbar,
+// and a point picked on it would stand where it was.
+TEST_F(TemplateStep, ADeletedImplantTakesItsSleeveSupportAndItsPointsOutOfTheDesign) {
+  addScan();
+  const auto implant = std::make_shared<oxaImplant>(4, 6);
+  getOxaUserData(&implant->mesh);
+  session.model().addObject(implant);
+  designWires();
+  ASSERT_TRUE(stent().findElementByType("SleeveSupport-46"));
+  StentElement* wire = stent().findElementByType("BuccalWire-1");
+  ASSERT_TRUE(wire);
+  const std::size_t picked = wire->points.size();
+  const Point3d onImplant{1, 2, 3};
+  wire->points.push_back({implant->ModelObjectId(), onImplant, {0, 0, 1}, onImplant, {0, 0, 1}});
+
+  doc.executeCommand(eDeleteObject, 0, implant->ModelObjectId());
+  EXPECT_FALSE(stent().findElementByType("SleeveSupport-46"));
+  for (const StentElement& element : stent().elements()) EXPECT_NE(element.implant, implant.get());
+  EXPECT_EQ(stent().findElementByType("BuccalWire-1")->points.size(), picked);
+  EXPECT_TRUE(takeGuideSnapshot(stent(), {}).implants.empty());
+}
+
 TEST_F(TemplateStep, ALockedVersionRefusesTheSwitchesAndTheWorkingDirection) {
   addScan();
   const auto implant = std::make_shared<oxaImplant>(4, 6);

@@ -11,6 +11,7 @@
 #include "casefile/poly_data.h"
 #include "casefile/user_data.h"
 #include "casefile/user_strings.h"
+#include "guide/stent.h"
 #include "implants/implant.h"
 #include "implants/implant_lookups.h"
 #include "kernel/base/log.h"
@@ -21,6 +22,7 @@
 #include "planning/case/surface_palette.h"
 #include "planning/refresh_queue.h"
 #include "planning/selection/selection.h"
+#include "planning/stent/template_workflow.h"
 #include "planning/storage/case_storage.h"
 #include "planning/storage/case_versions.h"
 #include "planning/tarvelune_doc.h"
@@ -302,6 +304,14 @@ ONX_Model_Object& CaseObjects::removeObjectById(ONX_Model_Object& record, const 
     const bool wasChosen = body && selection.getExplicitlyActiveObject() == body;
     const bool wasUserMesh = oxaDocument::isUserDefinedStl(object);
     if (body) removeWidgets(*body);
+    // The template's design forgets an implant that goes: its sleeve support and what was picked
+    // on it.
+    if (const oxaImplant* implant = oxaImplant::Cast(object)) {
+      if (oxaStent* stent = m_doc.templateWorkflow().findStent()) {
+        stent->removeSleeveSupportOfImplant(implant);
+        stent->removeImplantReferences(implant);
+      }
+    }
     // TODO(sendRemoteRemoveObject): the remote partner is told.
     model.moveObjectToRemoved(object);
     if (wasChosen) selection.deactivate();

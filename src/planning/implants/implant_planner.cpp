@@ -395,7 +395,6 @@ int ImplantPlanner::updateAllImplants() {
 bool ImplantPlanner::deleteImplantAtPosition(int quadrant, int position) {
   oxaImplant* implant = findImplantByPosition(quadrant, position);
   if (!implant) return false;
-  // TODO(oxaStent::removeImplantReferences): the template's elements forget the implant.
   // TODO(sendRemoteRemoveObject): a partner learns of the removal.
   if (CTarveluneView* volume = m_doc.sliceViews().getVolumeView()) {
     volume->setTextLabel({}, "ipl:" + std::to_string(quadrant) + std::to_string(position), {});
