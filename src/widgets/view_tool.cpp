@@ -8,6 +8,7 @@
 #include "kernel/base/projections.h"
 #include "widgets/image/image_viewer.h"
 #include "widgets/viewport.h"
+#include "widgets/widget_mouse.h"
 #include "widgets/widget_view.h"
 
 ViewTool::ViewTool() {
@@ -44,10 +45,7 @@ void ViewTool::start() {
   SetInteractor(view()->getInteractor());
   SetCurrentRenderer(view()->getRenderer());
   Enabled = 1;
-  for (const auto event : {vtkCommand::MouseMoveEvent, vtkCommand::LeftButtonPressEvent,
-                           vtkCommand::LeftButtonReleaseEvent}) {
-    Interactor->AddObserver(event, EventCallbackCommand, Priority);
-  }
+  observeMouse(*this, *EventCallbackCommand, kLeftButtonEvents);
   // Not through the mouse's command: a render would clear its abort flag.
   m_renderObserver =
       CurrentRenderer->AddObserver(vtkCommand::StartEvent, this, &ViewTool::onRender);
@@ -67,9 +65,8 @@ void ViewTool::stop() {
 void ViewTool::dispatchEvent(vtkObject*, unsigned long event, void* client, void*) {
   auto* tool = static_cast<ViewTool*>(static_cast<vtkInteractorObserver*>(client));
   if (!tool->view() || tool->view()->isVolumeView()) return;
-  if (event == vtkCommand::LeftButtonPressEvent) tool->OnLeftButtonDown();
-  if (event == vtkCommand::LeftButtonReleaseEvent) tool->OnLeftButtonUp();
-  if (event == vtkCommand::MouseMoveEvent) tool->OnMouseMove();
+  callLeftButtonHandler(*tool, event, &ViewTool::OnLeftButtonDown, &ViewTool::OnLeftButtonUp,
+                        &ViewTool::OnMouseMove);
 }
 
 void ViewTool::onRender() {

@@ -21,6 +21,7 @@
 
 #include <cmath>
 
+#include "widgets/widget_mouse.h"
 #include "widgets/widget_view.h"
 
 vtkStandardNewMacro(oxaImplicitPlaneWidget);
@@ -172,19 +173,8 @@ void oxaImplicitPlaneWidget::SetEnabled(int enabling, bool render) {
   }
   if (enabling) {
     if (Enabled) return;
-    if (!CurrentRenderer) {
-      SetCurrentRenderer(Interactor->FindPokedRenderer(Interactor->GetLastEventPosition()[0],
-                                                       Interactor->GetLastEventPosition()[1]));
-      if (!CurrentRenderer) return;
-    }
+    if (!observeMouse(*this, *EventCallbackCommand, kEveryButtonEvents)) return;
     Enabled = 1;
-    for (const unsigned long event :
-         {vtkCommand::MouseMoveEvent, vtkCommand::LeftButtonPressEvent,
-          vtkCommand::LeftButtonReleaseEvent, vtkCommand::MiddleButtonPressEvent,
-          vtkCommand::MiddleButtonReleaseEvent, vtkCommand::RightButtonPressEvent,
-          vtkCommand::RightButtonReleaseEvent}) {
-      Interactor->AddObserver(event, EventCallbackCommand, Priority);
-    }
     showActors(true);
     UpdateRepresentation();
     SizeHandles();

@@ -15,6 +15,7 @@
 #include "slicing/vtk_spline_curves.h"
 #include "widgets/arch/occlusion_spline_widget.h"
 #include "widgets/handles/disk_source.h"
+#include "widgets/widget_mouse.h"
 #include "widgets/widget_view.h"
 
 vtkStandardNewMacro(oxaDentalNotationWidget);
@@ -237,14 +238,10 @@ void oxaDentalNotationWidget::SetEnabled(int enabling, bool render) {
   }
   if (enabling) {
     if (Enabled) return;
-    if (!CurrentRenderer) {
-      SetCurrentRenderer(Interactor->FindPokedRenderer(Interactor->GetLastEventPosition()[0],
-                                                       Interactor->GetLastEventPosition()[1]));
-      if (!CurrentRenderer) return;
-    }
+    constexpr std::array<unsigned long, 2> events{vtkCommand::MouseMoveEvent,
+                                                  vtkCommand::LeftButtonPressEvent};
+    if (!observeMouse(*this, *EventCallbackCommand, events)) return;
     Enabled = 1;
-    Interactor->AddObserver(vtkCommand::MouseMoveEvent, EventCallbackCommand, Priority);
-    Interactor->AddObserver(vtkCommand::LeftButtonPressEvent, EventCallbackCommand, Priority);
     if (m_viewRenderer) {
       for (int i = 1; i + 1 < buttonCount(); ++i) {
         if (m_host && m_host->isFixationPinAt(m_buttons[i]->tooth)) {

@@ -15,6 +15,7 @@
 #include <cmath>
 
 #include "widgets/arch/occlusion_spline_widget.h"
+#include "widgets/widget_mouse.h"
 #include "widgets/widget_view.h"
 
 // The mouse on an occlusion spline. Outer handles move as mirror images about the arch's axis, the
@@ -49,20 +50,10 @@ bool give(vtkProp* prop, vtkProperty* property) {
 
 void oxaSplineWidgetOcclusion::onInteractorEvent(vtkObject*, unsigned long event, void* clientData,
                                                  void*) {
-  auto* self = static_cast<oxaSplineWidgetOcclusion*>(clientData);
-  switch (event) {
-    case vtkCommand::LeftButtonPressEvent:
-      self->OnLeftButtonDown();
-      break;
-    case vtkCommand::LeftButtonReleaseEvent:
-      self->OnLeftButtonUp();
-      break;
-    case vtkCommand::MouseMoveEvent:
-      self->OnMouseMove();
-      break;
-    default:
-      break;
-  }
+  callLeftButtonHandler(*static_cast<oxaSplineWidgetOcclusion*>(clientData), event,
+                        &oxaSplineWidgetOcclusion::OnLeftButtonDown,
+                        &oxaSplineWidgetOcclusion::OnLeftButtonUp,
+                        &oxaSplineWidgetOcclusion::OnMouseMove);
 }
 
 bool oxaSplineWidgetOcclusion::isFineMode() const {

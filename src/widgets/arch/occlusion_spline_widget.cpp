@@ -26,6 +26,7 @@
 #include <sstream>
 
 #include "widgets/handles/disk_source.h"
+#include "widgets/widget_mouse.h"
 #include "widgets/widget_view.h"
 
 vtkStandardNewMacro(oxaSplineWidgetOcclusion);
@@ -444,19 +445,8 @@ void oxaSplineWidgetOcclusion::SetEnabled(int enabling, bool render) {
   }
   if (enabling) {
     if (Enabled) return;
-    if (!CurrentRenderer) {
-      SetCurrentRenderer(Interactor->FindPokedRenderer(Interactor->GetLastEventPosition()[0],
-                                                       Interactor->GetLastEventPosition()[1]));
-      if (!CurrentRenderer) return;
-    }
+    if (!observeMouse(*this, *EventCallbackCommand, kEveryButtonEvents)) return;
     Enabled = 1;
-    for (const unsigned long event :
-         {vtkCommand::MouseMoveEvent, vtkCommand::LeftButtonPressEvent,
-          vtkCommand::LeftButtonReleaseEvent, vtkCommand::MiddleButtonPressEvent,
-          vtkCommand::MiddleButtonReleaseEvent, vtkCommand::RightButtonPressEvent,
-          vtkCommand::RightButtonReleaseEvent}) {
-      Interactor->AddObserver(event, EventCallbackCommand, Priority);
-    }
     CurrentRenderer->AddViewProp(m_lineActors[0]);
     for (auto& actor : m_lineActors) actor->SetProperty(m_lineProperty);
     if (!isVolumeView() && EditMode) {
@@ -566,15 +556,7 @@ bool oxaSplineWidgetOcclusion::fromString(const std::string& text) {
   Jaw = jaw;
   for (int i = 0; i < 3; ++i) SetHandlePosition(i, xyz[i]);
   double tension = 0;
-  if (stream >> tension && std::isfinite(tension) && tension != Tension) {
-    Tension = tension;
-    placeTensionHandle();
-    tensionFromHandle();
-    buildRepresentation();
-    SizeHandles();
-    placeDisk();
-    sizeDisk();
-  }
+  if (stream >> tension && std::isfinite(tension)) SetTension(tension);
   buildRepresentation();
   return true;
 }

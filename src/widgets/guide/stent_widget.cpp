@@ -9,6 +9,7 @@
 #include "guide/stent.h"
 #include "widgets/guide/stent_display.h"
 #include "widgets/guide/stent_view_host.h"
+#include "widgets/widget_mouse.h"
 #include "widgets/widget_view.h"
 
 vtkStandardNewMacro(oxaStentWidget);
@@ -47,16 +48,8 @@ void oxaStentWidget::SetEnabled(int enabling) {
       vtkErrorMacro(<< "The interactor must be set prior to enabling the widget");
       return;
     }
-    if (!CurrentRenderer) {
-      const int* position = Interactor->GetLastEventPosition();
-      SetCurrentRenderer(Interactor->FindPokedRenderer(position[0], position[1]));
-      if (!CurrentRenderer) return;
-    }
+    if (!observeMouse(*this, *EventCallbackCommand, kLeftButtonEvents)) return;
     Enabled = 1;
-    for (const auto event : {vtkCommand::MouseMoveEvent, vtkCommand::LeftButtonPressEvent,
-                             vtkCommand::LeftButtonReleaseEvent}) {
-      Interactor->AddObserver(event, EventCallbackCommand, Priority);
-    }
     return;
   }
   if (!Enabled) return;
@@ -69,20 +62,9 @@ void oxaStentWidget::SetEnabled(int enabling) {
 }
 
 void oxaStentWidget::dispatchEvent(vtkObject*, unsigned long event, void* client, void*) {
-  auto* self = static_cast<oxaStentWidget*>(client);
-  switch (event) {
-    case vtkCommand::LeftButtonPressEvent:
-      self->OnLeftButtonDown();
-      break;
-    case vtkCommand::LeftButtonReleaseEvent:
-      self->OnLeftButtonUp();
-      break;
-    case vtkCommand::MouseMoveEvent:
-      self->OnMouseMove();
-      break;
-    default:
-      break;
-  }
+  callLeftButtonHandler(*static_cast<oxaStentWidget*>(client), event,
+                        &oxaStentWidget::OnLeftButtonDown, &oxaStentWidget::OnLeftButtonUp,
+                        &oxaStentWidget::OnMouseMove);
 }
 
 void oxaStentWidget::consume() { EventCallbackCommand->SetAbortFlag(1); }
