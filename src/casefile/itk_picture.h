@@ -1,11 +1,6 @@
 #pragma once
 
-namespace itk {
-template <class Pixel, unsigned int Dimension>
-class Image;
-template <class Object>
-class SmartPointer;
-}  // namespace itk
+#include "casefile/itk_forward.h"
 
 /// A picture in grey values. Whoever uses one includes <itkImage.h>.
 using ItkPicture = itk::Image<short, 2>;

@@ -1,13 +1,8 @@
 #pragma once
 
-class vtkImageData;
+#include "casefile/itk_forward.h"
 
-namespace itk {
-template <class Pixel, unsigned int Dimension>
-class Image;
-template <class Object>
-class SmartPointer;
-}  // namespace itk
+class vtkImageData;
 
 /// Whoever uses one includes <itkImage.h>.
 using ItkVolume = itk::Image<short, 3>;
