@@ -339,14 +339,7 @@ void ScanAlignment::addTemplateScanCommands() {
                 },
                 [this] { return m_doc.stepBar().getActiveCommand() == PRTemplate; }});
   commands.add({PRTemplateImport, [this](Command&) {
-                  // Only a remote session forbids it; a connected shell does not.
-                  if (m_doc.account().isSessionActive()) {
-                    m_doc.prompts().show(
-                        {.text = tr("Message",
-                                    "You are bound to a remote session. Please close the remote "
-                                    "session to import a template."),
-                         .title = tr("Message", "Remote control"),
-                         .buttons = QMessageBox::Yes});
+                  if (m_doc.importers().refusedInRemoteSession(kTemplateImportRefused)) {
                     return Ending::Stop;
                   }
                   toggleTemplateObject();
@@ -406,11 +399,7 @@ void ScanAlignment::addScanCommands(const ScanKind& kind) {
                 [this, &kind] { return m_doc.stepBar().getActiveCommand() == kind.step; }});
 
   commands.add({kind.import, [this, &kind](Command&) {
-                  // Only a remote session forbids it; a connected shell does not.
-                  if (m_doc.account().isSessionActive()) {
-                    m_doc.prompts().show({.text = tr("Message", kind.remoteText),
-                                          .title = tr("Message", "Remote control"),
-                                          .buttons = QMessageBox::Yes});
+                  if (m_doc.importers().refusedInRemoteSession(kind.remoteText)) {
                     return Ending::Stop;
                   }
                   CaseObjects& objects = m_doc.objects();

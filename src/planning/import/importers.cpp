@@ -15,6 +15,7 @@
 #include "casefile/document.h"
 #include "casefile/poly_data.h"
 #include "kernel/base/log.h"
+#include "planning/account_settings.h"
 #include "planning/case/case_objects.h"
 #include "planning/case/case_session.h"
 #include "planning/tarvelune_doc.h"
@@ -69,6 +70,14 @@ MeshImport Importers::readOffGuiThread(const QStringList& paths, int targetPolyg
     m_doc.prompts().infoSlot(result.error + memoryText(freeMiB), result.errorTitle, true);
   if (!result.notice.isEmpty()) m_doc.prompts().infoSlot(result.notice, {}, false);
   return result;
+}
+
+bool Importers::refusedInRemoteSession(const char* text) {
+  if (!m_doc.account().isSessionActive()) return false;
+  m_doc.prompts().show({.text = QCoreApplication::translate("Message", text),
+                        .title = QCoreApplication::translate("Message", "Remote control"),
+                        .buttons = QMessageBox::Yes});
+  return true;
 }
 
 bool Importers::importMeshFile(const QString& name, int targetPolygons, int, bool placeWhenUnplaced,

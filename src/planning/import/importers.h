@@ -9,6 +9,12 @@
 class CTarveluneDoc;
 class vtkPolyData;
 
+/// What a remote session answers an import of a template with.
+inline constexpr char kTemplateImportRefused[] = QT_TRANSLATE_NOOP(
+    "Message",
+    "You are bound to a remote session. Please close the remote session to import a "
+    "template.");
+
 /// Brings mesh files into the case: the user chooses, a worker thread reads and reduces, and the
 /// GUI thread shows what went wrong or inserts the result.
 class Importers {
@@ -28,6 +34,10 @@ class Importers {
   /// Reads on a worker thread while the GUI thread goes on painting, then tells the user what went
   /// wrong, with the memory that was free when it began.
   MeshImport readOffGuiThread(const QStringList& paths, int targetPolygons);
+
+  /// Whether a remote session holds the case, which forbids an import; a connected shell alone
+  /// does not. Tells the user so in `text`, of the "Message" context.
+  bool refusedInRemoteSession(const char* text);
 
  private:
   QStringList chooseMeshFiles(const QString& caption, bool several);

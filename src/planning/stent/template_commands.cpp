@@ -30,6 +30,7 @@
 #include "planning/commands/command_router.h"
 #include "planning/display/display_state.h"
 #include "planning/export/exports.h"
+#include "planning/import/importers.h"
 #include "planning/refresh_queue.h"
 #include "planning/selection/selection.h"
 #include "planning/stent/template_workflow.h"
@@ -215,13 +216,7 @@ void TemplateWorkflow::addCommands() {
                 [this] { return m_doc.workflow().getCurrentGuiCommand() == StentDesign; }});
 
   commands.add({StentImport, [this](Command&) {
-                  if (m_doc.account().isSessionActive()) {
-                    m_doc.prompts().show(
-                        {.text = tr("Message",
-                                    "You are bound to a remote session. Please close the remote "
-                                    "session to import a template."),
-                         .title = tr("Message", "Remote control"),
-                         .buttons = QMessageBox::Yes});
+                  if (m_doc.importers().refusedInRemoteSession(kTemplateImportRefused)) {
                     return Ending::Stop;
                   }
                   m_doc.help().hideHelpWindow();
