@@ -25,7 +25,9 @@ std::string supportName(int toothNumber) {
   return getKindName(SleeveSupport) + '-' + std::to_string(toothNumber);
 }
 
-bool flagOf(const XMLElement* node, const char* name, bool withoutNode) {
+/// The flag of the element being worked on; `withoutNode` where the design has no node for it.
+bool currentFlag(const oxaStent& stent, const char* name, bool withoutNode) {
+  const XMLElement* node = stent.findElementNode(stent.currentKind, stent.getCurrentElementIndex());
   return node ? readDesignFlag(node, name) : withoutNode;
 }
 
@@ -43,33 +45,20 @@ int oxaStent::getNumGlue() const {
   return static_cast<int>(readSleeveValue("NumGlue", 2, "initialNumGlue"));
 }
 
-bool oxaStent::getTrimWithModel() const {
-  return flagOf(findElementNode(currentKind, getCurrentElementIndex()), "bTrimWithModel", true);
-}
+bool oxaStent::getTrimWithModel() const { return currentFlag(*this, "bTrimWithModel", true); }
 
-bool oxaStent::getCatchSleeveBelow() const {
-  return flagOf(findElementNode(currentKind, getCurrentElementIndex()), "bCatchSleeveBelow", true);
-}
+bool oxaStent::getCatchSleeveBelow() const { return currentFlag(*this, "bCatchSleeveBelow", true); }
 
-bool oxaStent::getTrimMesial() const {
-  return flagOf(findElementNode(currentKind, getCurrentElementIndex()), "bTrimMesial", false);
-}
+bool oxaStent::getTrimMesial() const { return currentFlag(*this, "bTrimMesial", false); }
 
-bool oxaStent::getTrimDistal() const {
-  return flagOf(findElementNode(currentKind, getCurrentElementIndex()), "bTrimDistal", false);
-}
+bool oxaStent::getTrimDistal() const { return currentFlag(*this, "bTrimDistal", false); }
 
-bool oxaStent::getGlueVert() const {
-  return flagOf(findElementNode(currentKind, getCurrentElementIndex()), "GlueVert", false);
-}
+bool oxaStent::getGlueVert() const { return currentFlag(*this, "GlueVert", false); }
 
-bool oxaStent::getGlueHoriz() const {
-  return flagOf(findElementNode(currentKind, getCurrentElementIndex()), "GlueHoriz", false);
-}
+bool oxaStent::getGlueHoriz() const { return currentFlag(*this, "GlueHoriz", false); }
 
 bool oxaStent::getCutOut(bool buccal) const {
-  return flagOf(findElementNode(currentKind, getCurrentElementIndex()),
-                buccal ? "cutOutBuccal" : "cutOutLingual", false);
+  return currentFlag(*this, buccal ? "cutOutBuccal" : "cutOutLingual", false);
 }
 
 namespace {
