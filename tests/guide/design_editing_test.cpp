@@ -6,25 +6,11 @@
 
 #include "guide/design/design_picking.h"
 #include "guide/design/design_values.h"
-#include "guide/design/stent_host.h"
 #include "guide/stent.h"
 #include "tests/guide/phantom_design.h"
+#include "tests/guide/stand_in_host.h"
 
 namespace {
-
-class PickHost final : public IStentHost {
- public:
-  QString getSetting(const QString&) const override { return {}; }
-  bool getDocumentOption(const QString&) const override { return false; }
-  QString getUserName() const override { return {}; }
-  std::optional<ON_UUID> getModelUuid() const override { return std::nullopt; }
-  bool isLowerJaw() const override { return true; }
-  const ON_Object* findObjectByUuid(const ON_UUID&) const override { return nullptr; }
-  std::vector<oxaImplant*> getImplants() const override { return {}; }
-  void postDesignMessage(const QString& text) override { messages.push_back(text.toStdString()); }
-  void refreshDesignViews() override {}
-  std::vector<std::string> messages;
-};
 
 ON_Xform identity() {
   ON_Xform xform;
@@ -83,7 +69,7 @@ struct PickedDesign {
   }
 
   std::shared_ptr<CFlatMesh> scan = test::phantomScan();
-  PickHost host;
+  test::StandInHost host;
   oxaStent stent;
   ModelPickContext context;
   QUndoStack undo;

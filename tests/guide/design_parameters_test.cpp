@@ -6,29 +6,22 @@
 
 #include "guide/design/design_values.h"
 #include "guide/design/element_display.h"
-#include "guide/design/stent_host.h"
 #include "guide/stent.h"
 #include "implants/bodies/sleeve_bodies.h"
 #include "implants/implant.h"
+#include "tests/guide/stand_in_host.h"
 
 namespace {
 
 /// Settings and messages of a case, for the design's values.
-class SettingsHost final : public IStentHost {
+class SettingsHost final : public test::StandInHost {
  public:
   QString getSetting(const QString& name) const override { return settings.value(name); }
-  bool getDocumentOption(const QString&) const override { return false; }
-  QString getUserName() const override { return {}; }
-  std::optional<ON_UUID> getModelUuid() const override { return std::nullopt; }
   bool isLowerJaw() const override { return lower; }
-  const ON_Object* findObjectByUuid(const ON_UUID&) const override { return nullptr; }
-  std::vector<oxaImplant*> getImplants() const override { return {}; }
-  void postDesignMessage(const QString& text) override { messages.push_back(text.toStdString()); }
   void refreshDesignViews() override { ++refreshes; }
 
   QMap<QString, QString> settings;
   bool lower = true;
-  std::vector<std::string> messages;
   int refreshes = 0;
 };
 
@@ -248,17 +241,9 @@ TEST(DesignNodes, NumbersAndLookupsFollowTheNodeNames) {
 
 namespace {
 
-class ImplantHost final : public IStentHost {
+class ImplantHost final : public test::StandInHost {
  public:
-  QString getSetting(const QString&) const override { return {}; }
-  bool getDocumentOption(const QString&) const override { return false; }
-  QString getUserName() const override { return {}; }
-  std::optional<ON_UUID> getModelUuid() const override { return std::nullopt; }
-  bool isLowerJaw() const override { return true; }
-  const ON_Object* findObjectByUuid(const ON_UUID&) const override { return nullptr; }
   std::vector<oxaImplant*> getImplants() const override { return implants; }
-  void postDesignMessage(const QString&) override {}
-  void refreshDesignViews() override {}
 
   std::vector<oxaImplant*> implants;
 };

@@ -7,11 +7,11 @@
 #include "casefile/poly_data.h"
 #include "guide/compute/guide_computation.h"
 #include "guide/design/design_values.h"
-#include "guide/design/stent_host.h"
 #include "guide/stent.h"
 #include "kernel/boolean/mesh_measures.h"
 #include "kernel/mesh/flat_mesh.h"
 #include "tests/guide/phantom_design.h"
+#include "tests/guide/stand_in_host.h"
 
 namespace {
 
@@ -108,20 +108,14 @@ TEST(GuideOutcomes, ASleeveSupportLeftOutIsNamed) {
 }
 
 /// The case as the design sees it: the scan is one object at its place.
-class ScanHost final : public IStentHost {
+class ScanHost final : public test::StandInHost {
  public:
   ScanHost() { scan.setUuidFromString("0b7c1a52-3f2e-4b8e-9d61-4c2a7e5f9a10"); }
-  QString getSetting(const QString&) const override { return {}; }
-  bool getDocumentOption(const QString&) const override { return false; }
   QString getUserName() const override { return "Dr. Test"; }
   std::optional<ON_UUID> getModelUuid() const override { return scan.ModelObjectId(); }
-  bool isLowerJaw() const override { return true; }
   const ON_Object* findObjectByUuid(const ON_UUID& id) const override {
     return id == scan.ModelObjectId() ? &scan : nullptr;
   }
-  std::vector<oxaImplant*> getImplants() const override { return {}; }
-  void postDesignMessage(const QString&) override {}
-  void refreshDesignViews() override {}
 
   oxaPolyData scan;
 };

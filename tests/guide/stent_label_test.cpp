@@ -1,24 +1,15 @@
 #include <tinyxml2.h>
 
-#include "guide/design/stent_host.h"
 #include "guide/stent.h"
 #include "kernel/mesh/flat_mesh.h"
+#include "tests/guide/stand_in_host.h"
 #include "tests/support/mesh_shapes.h"
 #include "tests/support/scripted_prompts.h"
 
 namespace {
 
-class ReductionHost final : public IStentHost {
+class ReductionHost final : public test::StandInHost {
  public:
-  QString getSetting(const QString&) const override { return {}; }
-  bool getDocumentOption(const QString&) const override { return false; }
-  QString getUserName() const override { return {}; }
-  std::optional<ON_UUID> getModelUuid() const override { return std::nullopt; }
-  bool isLowerJaw() const override { return true; }
-  const ON_Object* findObjectByUuid(const ON_UUID&) const override { return nullptr; }
-  std::vector<oxaImplant*> getImplants() const override { return {}; }
-  void postDesignMessage(const QString&) override {}
-  void refreshDesignViews() override {}
   std::vector<NamedMesh> findReductionSurfaces() const override { return surfaces; }
   UserPrompts* prompts() const override { return &scripted; }
 
