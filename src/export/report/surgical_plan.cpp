@@ -51,6 +51,14 @@ void strongCell(const char* attributes, const QString& text) {
   strong(text);
 }
 
+/// A label and its value, both in bold.
+void boldRow(const char* rowClass, const char* leftClass, const QString& caption,
+             const char* rightClass, const QString& value) {
+  HTag row("tr", rowClass);
+  strongCell(leftClass, caption);
+  strongCell(rightClass, value);
+}
+
 void plainCell(const char* attributes, const QString& text) {
   HTag cell("td", attributes);
   writeEscaped(text);
@@ -74,13 +82,6 @@ struct Kit {
 
 // ---- the table of all implants
 
-void summaryRow(const char* rowClass, const char* leftClass, const QString& caption,
-                const char* rightClass, const QString& value) {
-  HTag row("tr", rowClass);
-  strongCell(leftClass, caption);
-  strongCell(rightClass, value);
-}
-
 void writeListItem(const SurgicalPlanEntry& entry) {
   const Kit kit(entry);
   HTag item("li", nullptr, true);
@@ -92,24 +93,24 @@ void writeListItem(const SurgicalPlanEntry& entry) {
                  (entry.pin ? label("Fixation Pin")
                             : label("Position") + ' ' + QString::number(entry.position)));
   }
-  summaryRow("class='darklight'", "class='br' width='127'", label("Manufacturer"),
-             "class='rightcol'", entry.manufacturer);
-  summaryRow("class='darkblue'", "class='br bb'", entry.pin ? "-" : label("Implant"),
-             "class='bb rightcol'", entry.series);
-  summaryRow(nullptr, "class='br'", kit.thommen ? label("Length (mm)") : label("Length"),
-             "class='rightcol'", entry.lengthText);
-  summaryRow("class='blue'", "class='br'",
-             kit.thommen ? label("Implant PF", kThommenContext) : label("Diameter"),
-             "class='rightcol'", entry.diameterText);
-  summaryRow(nullptr, "class='br'", entry.pin ? label("Order code") : label("Implant order code"),
-             "class='rightcol'", entry.orderCode);
+  boldRow("class='darklight'", "class='br' width='127'", label("Manufacturer"), "class='rightcol'",
+          entry.manufacturer);
+  boldRow("class='darkblue'", "class='br bb'", entry.pin ? "-" : label("Implant"),
+          "class='bb rightcol'", entry.series);
+  boldRow(nullptr, "class='br'", kit.thommen ? label("Length (mm)") : label("Length"),
+          "class='rightcol'", entry.lengthText);
+  boldRow("class='blue'", "class='br'",
+          kit.thommen ? label("Implant PF", kThommenContext) : label("Diameter"),
+          "class='rightcol'", entry.diameterText);
+  boldRow(nullptr, "class='br'", entry.pin ? label("Order code") : label("Implant order code"),
+          "class='rightcol'", entry.orderCode);
   if (!entry.surfaceType.isEmpty())
-    summaryRow("class='blue'", "class='br'", label("Type"), "class='rightcol'", entry.surfaceType);
+    boldRow("class='blue'", "class='br'", label("Type"), "class='rightcol'", entry.surfaceType);
   if (entry.abutmentParts.size() >= 2) {
-    summaryRow("class='darkblue'", "class='br bb'", label("Abutment"), "class='bb rightcol'",
-               entry.abutmentParts[0]);
-    summaryRow("class='blue'", "class='br'", label("Abutment order code"), "class='rightcol'",
-               entry.abutmentParts[1]);
+    boldRow("class='darkblue'", "class='br bb'", label("Abutment"), "class='bb rightcol'",
+            entry.abutmentParts[0]);
+    boldRow("class='blue'", "class='br'", label("Abutment order code"), "class='rightcol'",
+            entry.abutmentParts[1]);
   }
 }
 
@@ -156,14 +157,6 @@ void writePlanningTable(const SurgicalPlanEntry& entry, const Kit& kit) {
         "class='gray'", "width='100' class='br'", label("SLEEVE TYPE", kNeossContext),
         entry.sleeveOuterDiameter == 6 ? QStringLiteral("Neoss 5.0") : QStringLiteral("Neoss 6.0"));
   }
-}
-
-/// The surgical data: label and value both in bold.
-void surgicalRow(const char* rowClass, const char* leftClass, const QString& caption,
-                 const char* rightClass, const QString& value) {
-  HTag row("tr", rowClass);
-  strongCell(leftClass, caption);
-  strongCell(rightClass, value);
 }
 
 QString drillHub(const QString& drillLength) {
@@ -217,57 +210,56 @@ void writeSurgicalTable(const SurgicalPlanEntry& entry, const Kit& kit) {
     writeMarkup(plan.drillSymbol);  // a blank and a character reference of the kit rules
   }
   if (kit.alphaBio) {
-    surgicalRow(nullptr, "class='br'", label("Available drill lengths"), "class='rightcol'",
-                QStringLiteral("8, 10, 11.5, 13, 16"));
+    boldRow(nullptr, "class='br'", label("Available drill lengths"), "class='rightcol'",
+            QStringLiteral("8, 10, 11.5, 13, 16"));
   }
   if (kit.thommen) {
-    surgicalRow("class='darkblue'", "class='br bb'",
-                label("Commercial drill length (mm)", "THOMMEN_PROPRIETAER"), "class='bb rightcol'",
-                fixed2(entry.commercialDrillLength));
-    surgicalRow("class='darkblue'", "class='br bb'",
-                label("Active drill length (mm)", kThommenContext), "class='bb rightcol'",
-                fixed2(entry.activeDrillLength));
-    surgicalRow("class='darkblue'", "class='br bb'",
-                label("Check: required active drill length (mm)", kThommenContext),
-                "class='bb rightcol'", plan.drillFormula);
+    boldRow("class='darkblue'", "class='br bb'",
+            label("Commercial drill length (mm)", "THOMMEN_PROPRIETAER"), "class='bb rightcol'",
+            fixed2(entry.commercialDrillLength));
+    boldRow("class='darkblue'", "class='br bb'", label("Active drill length (mm)", kThommenContext),
+            "class='bb rightcol'", fixed2(entry.activeDrillLength));
+    boldRow("class='darkblue'", "class='br bb'",
+            label("Check: required active drill length (mm)", kThommenContext),
+            "class='bb rightcol'", plan.drillFormula);
   } else if (kit.alphaBio) {
-    surgicalRow("class='darkblue'", "class='br'", label("DRILL LENGTH"), "class='bb rightcol'",
-                fixed2(entry.commercialDrillLength));
+    boldRow("class='darkblue'", "class='br'", label("DRILL LENGTH"), "class='bb rightcol'",
+            fixed2(entry.commercialDrillLength));
   } else {
-    surgicalRow("class='darkblue'", "class='br'", label("DRILL LENGTH"), "class='rightcol'",
-                plan.drillLength);
+    boldRow("class='darkblue'", "class='br'", label("DRILL LENGTH"), "class='rightcol'",
+            plan.drillLength);
   }
-  surgicalRow(nullptr, "class='br'",
-              entry.pin     ? QStringLiteral("-")
-              : kit.thommen ? label("Implant (mm)", kThommenContext)
-                            : label("IMPLANT"),
-              "class='rightcol'", entry.lengthText);
+  boldRow(nullptr, "class='br'",
+          entry.pin     ? QStringLiteral("-")
+          : kit.thommen ? label("Implant (mm)", kThommenContext)
+                        : label("IMPLANT"),
+          "class='rightcol'", entry.lengthText);
   if (!kit.alphaBio) {
-    surgicalRow("class='blue'", "class='br'",
-                kit.thommen                ? label("Sleeve position (Offset) (mm)", kThommenContext)
-                : kit.tSleeve || kit.neoss ? label("SLEEVE POSITION")
-                                           : label("H"),
-                "class='rightcol'", plan.sleevePosition);
-    surgicalRow(nullptr, "class='br'",
-                kit.tSleeve ? label("SLEEVE HEIGHT")
-                : kit.neoss ? label("SLEEVE CYLINDER", kNeossContext)
-                            : label("CYLINDER"),
-                "class='rightcol'", plan.sleeveLength);
+    boldRow("class='blue'", "class='br'",
+            kit.thommen                ? label("Sleeve position (Offset) (mm)", kThommenContext)
+            : kit.tSleeve || kit.neoss ? label("SLEEVE POSITION")
+                                       : label("H"),
+            "class='rightcol'", plan.sleevePosition);
+    boldRow(nullptr, "class='br'",
+            kit.tSleeve ? label("SLEEVE HEIGHT")
+            : kit.neoss ? label("SLEEVE CYLINDER", kNeossContext)
+                        : label("CYLINDER"),
+            "class='rightcol'", plan.sleeveLength);
   }
   const double offset = entry.sleeveDistance + entry.sleeveLength - 9;
   if (kit.alphaBio) {
-    surgicalRow("class='blue'", "class='br'", label("Incremental Offset", kNeossContext),
-                "class='rightcol'", general(offset));
-    surgicalRow("class='blue'", "class='br'", label("Offset", kNeossContext), "class='rightcol'",
-                "9 + " + general(offset));
+    boldRow("class='blue'", "class='br'", label("Incremental Offset", kNeossContext),
+            "class='rightcol'", general(offset));
+    boldRow("class='blue'", "class='br'", label("Offset", kNeossContext), "class='rightcol'",
+            "9 + " + general(offset));
   }
   if (hasHandle) writeDrillHandleRow(entry, kit);
   if (!kit.thommen) {
-    surgicalRow(nullptr, "class='bt br'", label("DRILL LENGTH CHECK"), "class='rightcol bt'",
-                kit.alphaBio ? entry.lengthText + " + " +
-                                   general(entry.sleeveDistance + entry.sleeveLength) +
-                                   " - 9 = " + general(entry.commercialDrillLength)
-                             : plan.drillFormula);
+    boldRow(nullptr, "class='bt br'", label("DRILL LENGTH CHECK"), "class='rightcol bt'",
+            kit.alphaBio
+                ? entry.lengthText + " + " + general(entry.sleeveDistance + entry.sleeveLength) +
+                      " - 9 = " + general(entry.commercialDrillLength)
+                : plan.drillFormula);
   }
   if (kit.thommen) {
     HTag row("tr", nullptr, true);
@@ -283,8 +275,8 @@ void writeSurgicalTable(const SurgicalPlanEntry& entry, const Kit& kit) {
     HTag empty("strong", nullptr, true);
   }
   if (kit.neoss) {
-    surgicalRow("class='blue'", "class='bt br'", label("NEOSS DRILL HUB", kNeossContext),
-                "class='rightcol bt'", drillHub(plan.drillLength));
+    boldRow("class='blue'", "class='bt br'", label("NEOSS DRILL HUB", kNeossContext),
+            "class='rightcol bt'", drillHub(plan.drillLength));
   }
   if (!plan.note.isEmpty()) headingRow(plan.remark);
 }
