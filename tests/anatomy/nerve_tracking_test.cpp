@@ -9,6 +9,7 @@
 #include "kernel/nurbs/facetting/facet_curve.h"
 #include "kernel/nurbs/spline/nurbs_surf.h"
 #include "tests/support/phantom_data.h"
+#include "tests/support/polyline_distance.h"
 #include "volume/volume_data.h"
 #include "volume/voxels.h"
 
@@ -78,21 +79,6 @@ TEST(VoxelPathMap, NeighboursAndSuccessors) {
   EXPECT_EQ(next.size(), 17u);
 }
 
-// The mean distance of points from a polyline.
-double meanDistance(const std::vector<Point3d>& points, const std::vector<Point3d>& line) {
-  double sum = 0;
-  for (const Point3d& p : points) {
-    double nearest = 1e300;
-    for (std::size_t i = 0; i + 1 < line.size(); ++i) {
-      const Vec3d leg = line[i + 1] - line[i];
-      const double s = std::clamp(dot(p - line[i], leg) / leg.squaredLength(), 0.0, 1.0);
-      nearest = std::min(nearest, distanceBetween(p, line[i] + s * leg));
-    }
-    sum += nearest;
-  }
-  return sum / static_cast<double>(points.size());
-}
-
 // Points every 0.5 mm along a curve.
 std::vector<Point3d> samplesOf(const CParametricGeometry& curve) {
   FacetOptions options;
@@ -139,7 +125,7 @@ TEST_F(PhantomTracking, FollowsTheCanalBetweenTwoClicks) {
     ASSERT_NE(nerve.getCurve(), nullptr);
     // Both ways: the curve keeps to the canal, and the canal is covered by the curve.
     const std::vector<Point3d> curve = samplesOf(*nerve.getCurve());
-    const double away = meanDistance(curve, canal), missed = meanDistance(canal, curve);
+    const double away = test::meanDistance(curve, canal), missed = test::meanDistance(canal, curve);
     std::cout << "mean distance from the canal " << away << " mm, of the canal " << missed
               << " mm, " << nerve.markerCount() << " markers\n";
     EXPECT_LT(away, 1.0);

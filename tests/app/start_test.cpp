@@ -24,6 +24,7 @@
 #include "support/case_folders.h"
 #include "support/user_counters.h"
 #include "tests/casefile/samples.h"
+#include "tests/support/case_store.h"
 #include "tests/support/fake_shell.h"
 #include "tests/support/qt_printers.h"
 #include "tests/support/rhino3dm.h"
@@ -98,12 +99,7 @@ TEST(Program, TheReaderJawTakesThePlaceOfTheChosenOneOnlyInTheReadersMode) {
        {std::tuple{"-mode=wendelholm", kUpperJaw, "UJ"}, {"-mode=Prentix", kLowerJaw, "LJ"}}) {
     CTarveluneApp app(CommandLine::parse({mode, "-importWendelholmJawType=UpperJaw"}), prompts);
     CTarveluneDoc& doc = app.getDoc();
-    doc.account().shell = shell;
-    doc.account().userId = "1001";
-    doc.storage().dialogs().askNewCase = [](NewCaseForm& form) {
-      form.jaw = kLowerJaw;
-      return true;
-    };
+    test::makeCasesThrough(doc, shell);
     const auto volume = std::make_shared<oxaVolumeData>();
     volume->createLinearTestVolume({8, 8, 8}, 100, {0, 0, 0});
     doc.session().model().addObject(volume);
@@ -325,12 +321,7 @@ class Autosave : public testing::Test {
   Autosave() {
     prompts.setUnattended(true);
     shell->store = QString::fromStdString(folder.path().string());
-    doc.account().shell = shell;
-    doc.account().userId = "1001";
-    doc.storage().dialogs().askNewCase = [](NewCaseForm& form) {
-      form.jaw = kLowerJaw;
-      return true;
-    };
+    test::makeCasesThrough(doc, shell);
     const auto volume = std::make_shared<oxaVolumeData>();
     volume->createLinearTestVolume({20, 20, 20}, 100, {0, 0, 0});
     doc.session().model().addObject(volume);

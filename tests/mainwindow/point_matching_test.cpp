@@ -16,11 +16,11 @@
 #include "planning/case/case_objects.h"
 #include "planning/case/object_kinds.h"
 #include "planning/compare/point_picking.h"
-#include "planning/import/volume_import.h"
 #include "planning/undo/undo_xform.h"
 #include "planning/volume_view/bone_surface.h"
 #include "planning/volume_view/volume_rendering.h"
 #include "tests/mainwindow/window_fixture.h"
+#include "tests/support/imported_volume.h"
 #include "tests/support/phantom_data.h"
 #include "views/matching/mesh_view.h"
 #include "views/render_widget.h"
@@ -38,11 +38,7 @@ class Matching : public WindowTest {
   Matching() {
     static const ImagePointer image = test::imageOf(
         phantom::makeVolume({.voxelSize = 0.4, .low = {-42, -42, -26}, .high = {42, 34, 8}}));
-    const auto ct = std::make_shared<oxaVolumeData>();
-    ct->setImage(image);
-    ct->computeHistogram();
-    session.model().addObject(ct);
-    initViewsForNewVolume(doc, *ct);
+    test::showImported(doc, image);
     scan = doc.objects().addPolyData(meshToPolyData(&mesh), getModelObjectName(kLowerJaw));
     settle();
     // The CT's picks land on the bone surface, which is calculated on a thread of its own.

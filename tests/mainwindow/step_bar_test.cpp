@@ -11,11 +11,11 @@
 #include "planning/commands/command_router.h"
 #include "planning/display/display_state.h"
 #include "planning/export/exports.h"
-#include "planning/import/volume_import.h"
 #include "planning/window_interfaces.h"
 #include "planning/workflow/workflow.h"
 #include "tests/casefile/samples.h"
 #include "tests/mainwindow/window_fixture.h"
+#include "tests/support/imported_volume.h"
 #include "tests/support/phantom_data.h"
 #include "volume/volume_data.h"
 #include "widgets/nerves/nerve_widget.h"
@@ -161,11 +161,7 @@ TEST_F(StepBarTest, TheSurgicalPlanPausesTheExportStepsButton) {
 // that canal, and only that one, under the mouse.
 TEST_F(StepBarTest, TheNerveStepOpensEachCanalForEditing) {
   static const ImagePointer image = test::imageOf(phantom::makeVolume());
-  const auto ct = std::make_shared<oxaVolumeData>();
-  ct->setImage(image);
-  ct->computeHistogram();
-  session.model().addObject(ct);
-  initViewsForNewVolume(doc, *ct);
+  test::showImported(doc, image);
   // A fresh volume is only looked at until its case is made.
   session.setMode(kEditingMode, false, true);
   doc.workflow().refreshToolbarsForStepStates();

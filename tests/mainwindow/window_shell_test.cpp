@@ -20,9 +20,9 @@
 #include "planning/arch/jaw_anatomy.h"
 #include "planning/case/case_objects.h"
 #include "planning/commands/command_router.h"
-#include "planning/import/volume_import.h"
 #include "planning/selection/selection.h"
 #include "tests/mainwindow/window_fixture.h"
+#include "tests/support/imported_volume.h"
 #include "tests/support/phantom_data.h"
 #include "views/frames/slice_frames.h"
 #include "views/frames/volume_frame.h"
@@ -110,11 +110,7 @@ TEST_F(ShortcutTest, ReturnInTheAxialViewTogglesTheInsertionWhileTheToothButtons
   EXPECT_TRUE(asked.empty()) << "no tooth buttons without a volume";
 
   static const ImagePointer image = test::imageOf(phantom::makeVolume());
-  const auto ct = std::make_shared<oxaVolumeData>();
-  ct->setImage(image);
-  ct->computeHistogram();
-  session.model().addObject(ct);
-  initViewsForNewVolume(doc, *ct);
+  test::showImported(doc, image);
   doc.anatomy().showJawWidgets(kLowerJaw, false);
   settle();
   oxaDentalNotationWidget* chart = doc.anatomy().getDentalNotationWidget();

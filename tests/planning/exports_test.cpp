@@ -34,6 +34,7 @@
 #include "storage/case_environment.h"
 #include "storage/new_case.h"
 #include "tests/casefile/samples.h"
+#include "tests/support/case_store.h"
 #include "tests/support/fake_shell.h"
 #include "tests/support/phantom_data.h"
 #include "tests/support/rhino3dm.h"
@@ -99,14 +100,9 @@ class TemplateExport : public testing::Test {
  protected:
   TemplateExport() {
     shell->store = qPath(folder.path());
-    doc.account().shell = shell;
-    doc.account().userId = "1001";
+    test::makeCasesThrough(doc, shell);
     doc.account().settings.cf602Flag = true;
     doc.surroundings().window = &window;
-    doc.storage().dialogs().askNewCase = [](NewCaseForm& form) {
-      form.jaw = kLowerJaw;
-      return true;
-    };
     const auto volume = std::make_shared<oxaVolumeData>();
     volume->createLinearTestVolume({20, 20, 20}, 100, {0, 0, 0});
     model.addObject(volume);

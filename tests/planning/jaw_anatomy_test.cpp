@@ -91,20 +91,6 @@ class JawAnatomyTest : public testing::Test, public ViewedDocument {
     drag(axial, from, from + by);
   }
 
-  std::unique_ptr<ViewedDocument> reopen() {
-    const auto shell = std::make_shared<FakeShell>();
-    shell->store = QString::fromStdString(folder / "cases");
-    doc.account().shell = shell;
-    doc.storage().dialogs().askNewCase = [](NewCaseForm& form) {
-      form.jaw = kLowerJaw;
-      return true;
-    };
-    EXPECT_TRUE(doc.storage().saveCase(false, false, false)) << prompts.text();
-    auto later = std::make_unique<ViewedDocument>();
-    EXPECT_TRUE(later->doc.storage().openCase(session.getFilePath()));
-    return later;
-  }
-
   JawAnatomy& anatomy = doc.anatomy();
   ScratchFolder folder;
 };
@@ -227,7 +213,7 @@ TEST_F(JawAnatomyTest, EachJawsSplineSurvivesAReopen) {
   const Handles upper = handlesOf(spline(kUpperJaw));
   ASSERT_GT(distanceBetween(lower[1], upper[1]), 5);
 
-  const auto later = reopen();
+  const auto later = reopen(folder.path());
   JawAnatomy& reopened = later->doc.anatomy();
   ASSERT_TRUE(reopened.getOcclusionSplineWidget(kLowerJaw));
   ASSERT_TRUE(reopened.getOcclusionSplineWidget(kUpperJaw));

@@ -18,6 +18,7 @@
 #include "planning/window_interfaces.h"
 #include "planning/workflow/workflow.h"
 #include "tests/planning/viewed_document.h"
+#include "tests/support/polyline_distance.h"
 #include "volume/voxels.h"
 #include "widgets/nerves/nerve_widget.h"
 
@@ -35,20 +36,6 @@ std::vector<Point3d> leftCanal() {
   std::vector<Point3d> line;
   for (const auto& point : phantom::truth().leftCanal) line.emplace_back(point.data());
   return line;
-}
-
-double meanDistance(const std::vector<Point3d>& points, const std::vector<Point3d>& line) {
-  double sum = 0;
-  for (const Point3d& p : points) {
-    double nearest = 1e300;
-    for (std::size_t i = 0; i + 1 < line.size(); ++i) {
-      const Vec3d leg = line[i + 1] - line[i];
-      const double s = std::clamp(dot(p - line[i], leg) / leg.squaredLength(), 0.0, 1.0);
-      nearest = std::min(nearest, distanceBetween(p, line[i] + s * leg));
-    }
-    sum += nearest;
-  }
-  return sum / static_cast<double>(points.size());
 }
 
 void expectPositions(const oxaNerve& nerve, const std::vector<Point3d>& expected) {
@@ -80,11 +67,7 @@ QProgressDialog* shownProgressDialog() {
 class NerveWidgetTest : public testing::Test, public ViewedDocument {
  protected:
   NerveWidgetTest() {
-    const auto ct = std::make_shared<oxaVolumeData>();
-    ct->setImage(finePhantom());
-    ct->computeHistogram();
-    session.model().addObject(ct);
-    initViewsForNewVolume(doc, *ct);
+    test::showImported(doc, finePhantom());
     session.setCurrentJaw(kLowerJaw);
     doc.display().setNerveShown(true, 0);
     doc.nerves().refreshNerveWidgets();

@@ -24,6 +24,7 @@
 #include "storage/new_case.h"
 #include "support/files.h"
 #include "tests/casefile/samples.h"
+#include "tests/support/case_store.h"
 #include "tests/support/fake_shell.h"
 #include "tests/support/file_size_limit.h"
 #include "tests/support/scripted_prompts.h"
@@ -48,13 +49,8 @@ struct Window : IWindowShell {
 /// One run of the program.
 struct Program {
   explicit Program(std::shared_ptr<FakeShell> shell) {
-    doc.account().shell = std::move(shell);
-    doc.account().userId = "1001";
+    test::makeCasesThrough(doc, std::move(shell));
     doc.surroundings().window = &window;
-    storage.dialogs().askNewCase = [](NewCaseForm& form) {
-      form.jaw = kLowerJaw;
-      return true;
-    };
     storage.dialogs().askVersionComment = [](const QString&) { return "Second try"; };
   }
 

@@ -31,6 +31,7 @@
 #include "tests/casefile/samples.h"
 #include "tests/catalogue/scratch_catalogue.h"
 #include "tests/planning/viewed_document.h"
+#include "tests/support/case_store.h"
 #include "tests/support/fake_shell.h"
 #include "tests/support/scripted_prompts.h"
 #include "tests/support/test_files.h"
@@ -111,16 +112,11 @@ class SurgicalPlanExport : public ScratchCatalogue {
     environment.catalogue = &catalogue;
     environment.prompts = &viewed.prompts;
     shell->store = qPath(folder / "cases");
-    doc.account().shell = shell;
-    doc.account().userId = "1001";
+    test::makeCasesThrough(doc, shell);
     doc.surroundings().application = &application;
     doc.surroundings().window = &window;
     doc.exports().showReport = [this](const QString& path) {
       shown.push_back(path);
-      return true;
-    };
-    doc.storage().dialogs().askNewCase = [](NewCaseForm& form) {
-      form.jaw = kLowerJaw;
       return true;
     };
     oxaVolumeData& ct = viewed.showPhantom();

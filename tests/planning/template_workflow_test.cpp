@@ -40,6 +40,7 @@
 #include "planning/workflow/workflow.h"
 #include "storage/new_case.h"
 #include "tests/planning/planning_fixture.h"
+#include "tests/support/case_store.h"
 #include "tests/support/fake_shell.h"
 #include "tests/support/mesh_shapes.h"
 #include "tests/support/phantom_data.h"
@@ -89,6 +90,16 @@ class TemplateStep : public PlanningTest {
     EXPECT_TRUE(hit);
     const Vec3d normal{side * outward.x(), side * outward.y(), side * outward.z()};
     return workflow().picked(Point3d((*hit)[0], (*hit)[1], (*hit)[2]), normal, false);
+  }
+
+  /// The scan with an implant at 46, whose sleeve support is being designed.
+  void designSleeveSupportAt46() {
+    addScan();
+    const auto implant = std::make_shared<oxaImplant>(4, 6);
+    getOxaUserData(&implant->mesh);
+    session.model().addObject(implant);
+    doc.runGuiCommand(StentDesign, kCommandOn);
+    doc.runGuiCommand(StentSleeveSupport, kCommandOn);
   }
 
   void designWires() {
@@ -260,12 +271,7 @@ TEST_F(TemplateStep, TheDesignSurvivesAReopenAndGoesIntoANewVersion) {
 }
 
 TEST_F(TemplateStep, SleeveSupportSwitchesChangeTheDesignAndWhatIsComputed) {
-  addScan();
-  const auto implant = std::make_shared<oxaImplant>(4, 6);
-  getOxaUserData(&implant->mesh);
-  session.model().addObject(implant);
-  doc.runGuiCommand(StentDesign, kCommandOn);
-  doc.runGuiCommand(StentSleeveSupport, kCommandOn);
+  designSleeveSupportAt46();
   ASSERT_EQ(stent().currentKind, SleeveSupport);
 
   using Flag = SleeveBodyOptions::Flag;
@@ -337,12 +343,7 @@ TEST_F(TemplateStep, ADeletedImplantTakesItsSleeveSupportAndItsPointsOutOfTheDes
 }
 
 TEST_F(TemplateStep, ALockedVersionRefusesTheSwitchesAndTheWorkingDirection) {
-  addScan();
-  const auto implant = std::make_shared<oxaImplant>(4, 6);
-  getOxaUserData(&implant->mesh);
-  session.model().addObject(implant);
-  doc.runGuiCommand(StentDesign, kCommandOn);
-  doc.runGuiCommand(StentSleeveSupport, kCommandOn);
+  designSleeveSupportAt46();
   doc.storage().versions().setVersionLock(session.getActiveVersionIndex(), false, true, false);
   ASSERT_TRUE(session.isVersionLocked());
   const QByteArray design = stent().writeDesignText();
@@ -485,12 +486,7 @@ TEST_F(TemplateStep, TheFirstClosedTemplateIsSavedAndALaterOneLeavesTheCaseModif
   test::ScratchFolder folder;
   auto shell = std::make_shared<FakeShell>();
   shell->store = QString::fromStdString(folder.path());
-  doc.account().shell = shell;
-  doc.account().userId = "1001";
-  doc.storage().dialogs().askNewCase = [](NewCaseForm& form) {
-    form.jaw = kLowerJaw;
-    return true;
-  };
+  test::makeCasesThrough(doc, shell);
   session.setCurrentJaw(kLowerJaw);
   addScan();
   session.SetModifiedFlag(true);
@@ -607,12 +603,7 @@ TEST_F(TemplateStep, DeletingTheLastPointNamesWhatGoesForUndo) {
 }
 
 TEST_F(TemplateStep, ASleeveSupportWithoutPointsComesBackWholeFromTheStoredDesign) {
-  addScan();
-  const auto implant = std::make_shared<oxaImplant>(4, 6);
-  getOxaUserData(&implant->mesh);
-  session.model().addObject(implant);
-  doc.runGuiCommand(StentDesign, kCommandOn);
-  doc.runGuiCommand(StentSleeveSupport, kCommandOn);
+  designSleeveSupportAt46();
   doc.runGuiCommand(StentSleeveSupportBuccalCutOut);
   doc.runGuiCommand(StentSleeveSupportTopThicknessNext);
   const QByteArray design = stent().writeDesignText();

@@ -3,19 +3,24 @@
 #include <vtkParametricSpline.h>
 #include <vtkPoints.h>
 
-#include <QGridLayout>
 #include <QMouseEvent>
 #include <QTest>
+#include <filesystem>
+#include <memory>
 
 #include "casefile/document.h"
 #include "planning/case/case_session.h"
 #include "planning/import/volume_import.h"
 #include "planning/refresh_queue.h"
+#include "planning/storage/case_storage.h"
 #include "planning/tarvelune_doc.h"
 #include "planning/views/slice_views.h"
+#include "tests/support/case_store.h"
 #include "tests/support/fake_step_bar.h"
+#include "tests/support/imported_volume.h"
 #include "tests/support/phantom_data.h"
 #include "tests/support/scripted_prompts.h"
+#include "tests/support/view_grid.h"
 #include "views/frames/slice_frames.h"
 #include "views/frames/volume_frame.h"
 #include "views/render_widget.h"
@@ -52,27 +57,28 @@ struct HalfCircleArch : IViewedArch {
 struct ViewedDocument {
   ViewedDocument() {
     doc.surroundings().stepBar = &stepBar;
-    auto* grid = new QGridLayout(&window);
-    grid->addWidget(&volume, 0, 0);
-    grid->addWidget(&coronal, 0, 1);
-    grid->addWidget(&axial, 1, 0);
-    grid->addWidget(&sagittal, 1, 1);
-    window.resize(900, 700);
-    window.show();
+    showInGrid(window, volume, coronal, axial, sagittal, {900, 700});
     EXPECT_TRUE(QTest::qWaitForWindowExposed(&window));
   }
 
   /// As after an import. The middle of the volume is `kPhantomCentre`.
   oxaVolumeData& showPhantom() {
     static const ImagePointer image = imageOf(phantom::makeVolume());
-    const auto ct = std::make_shared<oxaVolumeData>();
-    ct->setImage(image);
-    ct->computeHistogram();
-    session.model().addObject(ct);
-    initViewsForNewVolume(doc, *ct);
-    return *ct;
+    return showImported(doc, image);
   }
   static constexpr Point3d kPhantomCentre{0, 5, -4};
+
+  /// Saves the case through a shell that keeps its cases below the folder, and opens it in
+  /// another run.
+  std::unique_ptr<ViewedDocument> reopen(const std::filesystem::path& folder) {
+    const auto shell = std::make_shared<FakeShell>();
+    shell->store = QString::fromStdString(folder / "cases");
+    test::makeCasesThrough(doc, shell);
+    EXPECT_TRUE(doc.storage().saveCase(false, false, false)) << prompts.text();
+    auto later = std::make_unique<ViewedDocument>();
+    EXPECT_TRUE(later->doc.storage().openCase(session.getFilePath()));
+    return later;
+  }
 
   SliceCrossing crossing() const { return views.group().getSliceCrossing().value(); }
 

@@ -52,21 +52,6 @@ class VolumeViewTest : public testing::Test, public ViewedDocument {
     rendering.getVolumeViewDialog().findChild<QAbstractButton*>(name)->click();
   }
 
-  /// Saves the case and opens it in another run.
-  std::unique_ptr<ViewedDocument> reopen() {
-    const auto shell = std::make_shared<FakeShell>();
-    shell->store = QString::fromStdString(folder / "cases");
-    doc.account().shell = shell;
-    doc.storage().dialogs().askNewCase = [](NewCaseForm& form) {
-      form.jaw = kLowerJaw;
-      return true;
-    };
-    EXPECT_TRUE(doc.storage().saveCase(false, false, false)) << prompts.text();
-    auto later = std::make_unique<ViewedDocument>();
-    EXPECT_TRUE(later->doc.storage().openCase(session.getFilePath()));
-    return later;
-  }
-
   ScratchFolder folder;
   VolumeRendering& rendering = doc.volumeRendering();
 };
@@ -94,7 +79,7 @@ TEST_F(VolumeViewTest, ImportedSeriesComesBackWithItsWindowLevelAndSides) {
   doc.runGuiCommand(ToggleSagittalView);
   doc.executeCommand(VRBoneLevel, 900);
 
-  const auto later = reopen();
+  const auto later = reopen(folder.path());
   // The slices follow the arch, which a case without a stored one gets in the CT's box.
   const auto arch = later->views.arch().splineHandles();
   ASSERT_TRUE(arch);
@@ -161,7 +146,7 @@ TEST_F(VolumeViewTest, PictureKeepsItsScaleInASavedCase) {
   };
   const double width = planeOf(session)->GetBBox().Diagonal().y;
   planeOf(session)->setScale(0.4);
-  EXPECT_DOUBLE_EQ(planeOf(reopen()->session)->GetBBox().Diagonal().y, 2 * width);
+  EXPECT_DOUBLE_EQ(planeOf(reopen(folder.path())->session)->GetBBox().Diagonal().y, 2 * width);
 }
 
 TEST_F(VolumeViewTest, TakingAPictureOutOfTheViewLeavesItsVoxelsToTheirOwner) {

@@ -7,7 +7,6 @@
 #include <vtkRenderer.h>
 #include <vtkTextActor.h>
 
-#include <QGridLayout>
 #include <QMouseEvent>
 #include <QTest>
 #include <map>
@@ -15,6 +14,7 @@
 #include "tests/support/near.h"
 #include "tests/support/scripted_prompts.h"
 #include "tests/support/slice_scenes.h"
+#include "tests/support/view_grid.h"
 #include "tests/views/fake_case.h"
 #include "views/frames/slice_frames.h"
 #include "views/frames/volume_frame.h"
@@ -28,13 +28,7 @@ namespace test {
 class FourViews : public testing::Test {
  protected:
   FourViews() {
-    auto* grid = new QGridLayout(&window);
-    grid->addWidget(&volume, 0, 0);
-    grid->addWidget(&coronal, 0, 1);
-    grid->addWidget(&axial, 1, 0);
-    grid->addWidget(&sagittal, 1, 1);
-    window.resize(860, 660);
-    window.show();
+    showInGrid(window, volume, coronal, axial, sagittal, {860, 660});
     EXPECT_TRUE(QTest::qWaitForWindowExposed(&window));
   }
 
