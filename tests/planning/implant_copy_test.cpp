@@ -10,25 +10,14 @@
 #include "planning/implants/implant_planner.h"
 #include "planning/tarvelune_doc.h"
 #include "planning/workflow/workflow.h"
-#include "tests/catalogue/scratch_catalogue.h"
-#include "tests/support/fake_step_bar.h"
+#include "tests/planning/implant_step.h"
 
 namespace {
 
 using enum oxaGuiCommand;
 
-class ImplantCopy : public ScratchCatalogue {
+class ImplantCopy : public ImplantStep {
  protected:
-  ImplantCopy() {
-    open();
-    environment.catalogue = &catalogue;
-    environment.prompts = &prompts;
-    doc.surroundings().stepBar = &stepBar;
-    session.setMode(kEditingMode, false, false);
-    session.setCurrentJaw(kLowerJaw);
-    doc.workflow().setGuiCommand(Implants);
-  }
-
   // An implant as another version holds it: not among the current version's objects.
   static std::unique_ptr<oxaImplant> sourceOf(const char* company, const char* orderCode) {
     auto source = std::make_unique<oxaImplant>(3, 6);
@@ -43,11 +32,6 @@ class ImplantCopy : public ScratchCatalogue {
   std::size_t implantsInCase() const {
     return session.model().objectsOf<oxaImplant>(Scope::AllVersions).size();
   }
-
-  ScopedImplantEnvironment environment;
-  FakeStepBar stepBar;
-  CTarveluneDoc doc{prompts};
-  CaseSession& session = doc.session();
 };
 
 TEST_F(ImplantCopy, ACopyIsEnteredOnceWithTheSourcesPlacementAndKit) {

@@ -42,6 +42,7 @@
 #include "storage/versions.h"
 #include "support/surgical_kits.h"
 #include "tests/catalogue/scratch_catalogue.h"
+#include "tests/planning/implant_step.h"
 #include "tests/planning/viewed_document.h"
 #include "tests/support/fake_step_bar.h"
 #include "tools/phantom/phantom.h"
@@ -67,19 +68,8 @@ ImplantSelection unknownArticle() {
           .orderCode = "NOT-IN-CATALOGUE"};
 }
 
-/// A document without a window, with a copy of the sample catalogue.
-class ImplantPlanning : public ScratchCatalogue {
+class ImplantPlanning : public ImplantStep {
  protected:
-  ImplantPlanning() {
-    open();
-    environment.catalogue = &catalogue;
-    environment.prompts = &prompts;
-    doc.surroundings().stepBar = &stepBar;
-    session.setMode(kEditingMode, false, false);
-    session.setCurrentJaw(kLowerJaw);
-    doc.workflow().setGuiCommand(Implants);
-  }
-
   oxaImplant* insert(int quadrant, int position, const char* orderCode) {
     return planner.insertImplantFromDescription(quadrant, position, article(orderCode));
   }
@@ -114,10 +104,6 @@ class ImplantPlanning : public ScratchCatalogue {
         .front();
   }
 
-  ScopedImplantEnvironment environment;
-  FakeStepBar stepBar;
-  CTarveluneDoc doc{prompts};
-  CaseSession& session = doc.session();
   ImplantPlanner& planner = doc.implants();
 };
 
