@@ -3,12 +3,10 @@
 
 #include <benchmark/benchmark.h>
 #include <vtkPolyData.h>
-#include <vtkRenderWindow.h>
 #include <vtkTubeFilter.h>
 
-#include <QApplication>
-
 #include "anatomy/nerves/nerve.h"
+#include "bench/planning/offscreen_case.h"
 #include "casefile/document.h"
 #include "casefile/user_data.h"
 #include "implants/implant.h"
@@ -16,41 +14,19 @@
 #include "planning/anatomy/nerve_canals.h"
 #include "planning/case/case_session.h"
 #include "planning/display/display_state.h"
-#include "planning/import/volume_import.h"
 #include "planning/refresh_queue.h"
 #include "planning/tarvelune_doc.h"
-#include "planning/views/slice_views.h"
-#include "support/prompts/dialog_prompts.h"
-#include "tests/support/captured_diagnostics.h"
+#include "tests/support/imported_volume.h"
 #include "tests/support/phantom_data.h"
-#include "views/frames/slice_frames.h"
-#include "views/frames/volume_frame.h"
-#include "volume/volume_data.h"
 #include "widgets/nerves/nerve_widget.h"
 
 namespace {
 
-struct Application {
-  Application() {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    qt.emplace(count, nullptr);
-  }
-
-  int count = 0;
-  std::optional<QApplication> qt;
-};
-
 /// The phantom in 0.3 mm voxels in four views, with its left canal marked every 8 mm.
-struct NervePlanning : Application {
+struct NervePlanning : bench::OffscreenViews {
   NervePlanning() {
-    for (CTarveluneView* view : views.group().sliceViews()) {
-      view->getRenderWindow()->SetSize(950, 450);
-    }
-    const auto ct = std::make_shared<oxaVolumeData>();
-    ct->setImage(test::imageOf(phantom::makeVolume({.voxelSize = 0.3})));
-    ct->computeHistogram();
-    doc.session().model().addObject(ct);
-    initViewsForNewVolume(doc, *ct);
+    sizeSliceViews(950, 450);
+    test::showImported(doc, test::imageOf(phantom::makeVolume({.voxelSize = 0.3})));
     doc.session().setCurrentJaw(kLowerJaw);
     doc.display().setNerveShown(true, 0);
     const auto& canal = phantom::truth().leftCanal;
@@ -69,15 +45,6 @@ struct NervePlanning : Application {
     doc.nerves().refreshNerveWidgets();
     doc.ui().flush();
   }
-
-  test::CapturedDiagnostics quiet;
-  DialogPrompts prompts;
-  CTarveluneDoc doc{prompts};
-  SliceViews& views = doc.sliceViews();
-  vtkView_1 volume{views.group()};
-  vtkView_2 coronal{views.group()};
-  vtkView_3 axial{views.group()};
-  vtkView_4 sagittal{views.group()};
 };
 
 // A move of the middle marker, the new curve and tube, their cuts in the three slices and the

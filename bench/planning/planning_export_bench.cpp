@@ -3,9 +3,9 @@
 
 #include <benchmark/benchmark.h>
 
-#include <QApplication>
 #include <QDir>
 
+#include "bench/planning/offscreen_case.h"
 #include "casefile/document.h"
 #include "casefile/mesh_conversions.h"
 #include "casefile/user_data.h"
@@ -15,26 +15,14 @@
 #include "planning/case/case_session.h"
 #include "planning/export/exports.h"
 #include "planning/tarvelune_doc.h"
-#include "support/prompts/dialog_prompts.h"
 #include "tests/casefile/samples.h"
-#include "tests/support/captured_diagnostics.h"
 #include "tests/support/phantom_data.h"
 #include "tests/support/test_files.h"
 
 namespace {
 
-struct Application {
-  Application() {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    qt.emplace(count, nullptr);
-  }
-
-  int count = 0;
-  std::optional<QApplication> qt;
-};
-
 /// The phantom's scan of 200,000 triangles placed on the CT, with implants at 34 to 37.
-struct FourImplants : Application {
+struct FourImplants : bench::OffscreenCase {
   FourImplants() {
     prompts.setUnattended(true);
     doc.session().setCurrentJaw(kLowerJaw);
@@ -54,9 +42,6 @@ struct FourImplants : Application {
     }
   }
 
-  test::CapturedDiagnostics quiet;
-  DialogPrompts prompts;
-  CTarveluneDoc doc{prompts};
   test::ScratchFolder folder;
 };
 

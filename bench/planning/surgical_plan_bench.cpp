@@ -5,7 +5,6 @@
 #include <benchmark/benchmark.h>
 
 #include <QEventLoop>
-#include <QGridLayout>
 #include <QTimer>
 #include <QWidget>
 
@@ -18,7 +17,6 @@
 #include "planning/case/case_session.h"
 #include "planning/export/exports.h"
 #include "planning/implants/implant_planner.h"
-#include "planning/import/volume_import.h"
 #include "planning/storage/case_storage.h"
 #include "planning/tarvelune_doc.h"
 #include "planning/views/slice_views.h"
@@ -26,8 +24,11 @@
 #include "support/prompts/user_prompts.h"
 #include "tests/support/bench_application.h"
 #include "tests/support/captured_diagnostics.h"
+#include "tests/support/case_store.h"
 #include "tests/support/fake_shell.h"
+#include "tests/support/imported_volume.h"
 #include "tests/support/phantom_data.h"
+#include "tests/support/view_grid.h"
 #include "views/frames/slice_frames.h"
 #include "views/frames/volume_frame.h"
 #include "views/render_widget.h"
@@ -61,29 +62,14 @@ struct PlannedCase : WithQt {
     catalogue = buildRepositories({}, prompts, sampleCataloguePath());
     environment.catalogue = &catalogue;
     environment.prompts = &prompts;
-    auto* grid = new QGridLayout(&window);
-    grid->addWidget(&volume, 0, 0);
-    grid->addWidget(&coronal, 0, 1);
-    grid->addWidget(&axial, 1, 0);
-    grid->addWidget(&sagittal, 1, 1);
-    window.resize(900, 700);
-    window.show();
+    test::showInGrid(window, volume, coronal, axial, sagittal, {900, 700});
 
     shell->store = QString::fromStdString((folder / "cases").string());
-    doc.account().shell = shell;
-    doc.account().userId = "1001";
+    test::makeCasesThrough(doc, shell);
     doc.surroundings().application = &pictures;
     doc.exports().showReport = [](const QString&) { return true; };
     doc.exports().reportPrinted.add([this](bool) { loop.quit(); });
-    doc.storage().dialogs().askNewCase = [](NewCaseForm& form) {
-      form.jaw = kLowerJaw;
-      return true;
-    };
-    const auto ct = std::make_shared<oxaVolumeData>();
-    ct->setImage(test::imageOf(phantom::makeVolume()));
-    ct->computeHistogram();
-    doc.session().model().addObject(ct);
-    initViewsForNewVolume(doc, *ct);
+    test::showImported(doc, test::imageOf(phantom::makeVolume()));
     doc.session().setCurrentJaw(kLowerJaw);
     doc.session().SetModifiedFlag(true);
     doc.storage().saveCase(false, false, false);

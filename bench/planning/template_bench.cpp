@@ -7,10 +7,9 @@
 #include <vtkRenderWindowInteractor.h>
 #include <vtkRenderer.h>
 
-#include <QApplication>
 #include <cmath>
-#include <optional>
 
+#include "bench/planning/offscreen_case.h"
 #include "casefile/mesh_conversions.h"
 #include "guide/stent.h"
 #include "kernel/mesh/flat_mesh.h"
@@ -20,13 +19,8 @@
 #include "planning/case/object_kinds.h"
 #include "planning/stent/template_workflow.h"
 #include "planning/tarvelune_doc.h"
-#include "planning/views/slice_views.h"
 #include "planning/workflow/workflow.h"
-#include "support/prompts/dialog_prompts.h"
 #include "tests/guide/phantom_design.h"
-#include "tests/support/captured_diagnostics.h"
-#include "views/frames/slice_frames.h"
-#include "views/frames/volume_frame.h"
 #include "widgets/guide/stent_display.h"
 #include "widgets/guide/volume_poly_data.h"
 #include "widgets/viewport.h"
@@ -35,19 +29,9 @@ namespace {
 
 using enum oxaGuiCommand;
 
-struct Application {
-  Application() {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    qt.emplace(count, nullptr);
-  }
-
-  int count = 0;
-  std::optional<QApplication> qt;
-};
-
 /// The phantom's lower jaw as a scan of some 250,000 triangles in the design step, seen from the
 /// front, with a buccal wire of eight contact points being designed.
-struct WireDesign : Application {
+struct WireDesign : bench::OffscreenViews {
   WireDesign() {
     volume.getRenderWindow()->SetSize(900, 700);
     doc.session().setCurrentJaw(kLowerJaw);
@@ -76,14 +60,6 @@ struct WireDesign : Application {
     return {qRound(at.x()), qRound(at.y())};
   }
 
-  test::CapturedDiagnostics quiet;
-  DialogPrompts prompts;
-  CTarveluneDoc doc{prompts};
-  SliceViews& views = doc.sliceViews();
-  vtkView_1 volume{views.group()};
-  vtkView_2 coronal{views.group()};
-  vtkView_3 axial{views.group()};
-  vtkView_4 sagittal{views.group()};
   std::shared_ptr<CFlatMesh> scan;
 };
 

@@ -2,26 +2,18 @@
 
 #include <benchmark/benchmark.h>
 #include <vtkImageMapToColors.h>
-#include <vtkRenderWindow.h>
 #include <vtkRenderWindowInteractor.h>
 #include <vtkRenderer.h>
 #include <vtkSphereSource.h>
 
-#include <QApplication>
-
-#include "casefile/document.h"
+#include "bench/planning/offscreen_case.h"
 #include "casefile/poly_data.h"
 #include "planning/case/case_objects.h"
-#include "planning/case/case_session.h"
-#include "planning/import/volume_import.h"
 #include "planning/refresh_queue.h"
 #include "planning/selection/selection.h"
 #include "planning/tarvelune_doc.h"
 #include "planning/views/slice_views.h"
-#include "support/prompts/dialog_prompts.h"
-#include "tests/support/captured_diagnostics.h"
-#include "views/frames/slice_frames.h"
-#include "views/frames/volume_frame.h"
+#include "tests/support/imported_volume.h"
 #include "volume/volume_data.h"
 #include "widgets/image/image_plane_widget.h"
 #include "widgets/image/image_viewer.h"
@@ -30,28 +22,13 @@
 
 namespace {
 
-struct Application {
-  Application() {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    qt.emplace(count, nullptr);
-  }
-
-  int count = 0;
-  std::optional<QApplication> qt;
-};
-
 /// A volume of 512 x 512 x 400 voxels in four views.
-struct Planning : Application {
+struct Planning : bench::OffscreenViews {
   Planning() {
-    for (CTarveluneView* view : views.group().sliceViews()) {
-      view->getRenderWindow()->SetSize(950, 450);
-    }
-    const auto ct = std::make_shared<oxaVolumeData>();
-    ct->setImage(makeImage({{512, 512, 400}, {0.2, 0.2, 0.2}, {}},
-                           [](int i, int j, int k) { return toVoxel(i * j / 100 + k - 1000); }));
-    ct->computeHistogram();
-    doc.session().model().addObject(ct);
-    initViewsForNewVolume(doc, *ct);
+    sizeSliceViews(950, 450);
+    test::showImported(
+        doc, makeImage({{512, 512, 400}, {0.2, 0.2, 0.2}, {}},
+                       [](int i, int j, int k) { return toVoxel(i * j / 100 + k - 1000); }));
   }
 
   void cutSlices() {
@@ -60,15 +37,6 @@ struct Planning : Application {
       view->getImageViewer()->GetImagePlaneWidget()->GetColorMap()->Update();
     }
   }
-
-  test::CapturedDiagnostics quiet;
-  DialogPrompts prompts;
-  CTarveluneDoc doc{prompts};
-  SliceViews& views = doc.sliceViews();
-  vtkView_1 volume{views.group()};
-  vtkView_2 coronal{views.group()};
-  vtkView_3 axial{views.group()};
-  vtkView_4 sagittal{views.group()};
 };
 
 // Should stay under 16 ms.
