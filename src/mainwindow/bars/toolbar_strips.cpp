@@ -2,11 +2,13 @@
 
 #include <algorithm>
 
+#include "guide/stent.h"
 #include "mainwindow/bars/toolbar_strip.h"
 #include "mainwindow/view_grid.h"
 #include "planning/case/case_session.h"
 #include "planning/refresh_queue.h"
 #include "planning/selection/selection.h"
+#include "planning/stent/template_workflow.h"
 #include "planning/tarvelune_doc.h"
 #include "planning/window_interfaces.h"
 #include "support/auto_update_disabler.h"
@@ -50,8 +52,9 @@ ToolbarStrip& ToolbarStrips::middleInUse() const {
 }
 
 bool ToolbarStrips::isMiddleToolbarNeeded() const {
-  // TODO(oxaStent): also while the template's element type is that of computing its solid.
-  return m_doc.selection().getActiveObject() ||
+  // The progress of a template's computation is shown there.
+  const oxaStent* stent = m_doc.templateWorkflow().findStent();
+  return m_doc.selection().getActiveObject() || (stent && stent->currentKind == ComputeStent) ||
          std::ranges::count(kStepsWithPanel, m_doc.stepBar().getActiveCommand()) > 0;
 }
 
