@@ -320,6 +320,26 @@ TEST_F(TemplateStep, SleeveSupportSwitchesChangeTheDesignAndWhatIsComputed) {
   }
 }
 
+// Opening a case reads its design into an object that knows nothing of the case. Computed from
+// it, a template had no sleeve supports and no bores, and was taken for a whole one.
+TEST_F(TemplateStep, ADesignReadWithTheCaseSeesTheImplantsAndTheJaw) {
+  session.setCurrentJaw(kLowerJaw);
+  addScan();
+  const auto implant = std::make_shared<oxaImplant>(3, 6);
+  getOxaUserData(&implant->mesh);
+  session.model().addObject(implant);
+  auto read = std::make_shared<oxaStent>();
+  oxaStent* held = read.get();
+  ASSERT_TRUE(session.model().addObject(std::move(read), false, "Stent"));
+  ASSERT_EQ(held->host(), nullptr);
+
+  ASSERT_EQ(&stent(), held);
+  const GuideSnapshot snapshot = takeGuideSnapshot(stent(), {});
+  ASSERT_EQ(snapshot.implants.size(), 1U);
+  EXPECT_EQ(snapshot.implants[0].toothNumber, 36);
+  EXPECT_TRUE(snapshot.lowerJaw);
+}
+
 // Left in the design, a deleted implant's support would still be drawn and read for the toolbar,
 // and a point picked on it would stand where it was.
 TEST_F(TemplateStep, ADeletedImplantTakesItsSleeveSupportAndItsPointsOutOfTheDesign) {

@@ -126,10 +126,15 @@ TemplateWorkflow::~TemplateWorkflow() {
   }
 }
 
+// A design read with the case, or carried into a new version, comes without the host through
+// which it sees the implants and the jaw: without it, a template would have no sleeves.
 oxaStent* TemplateWorkflow::findStent() const {
   for (const ONX_Model_Object& record :
        m_doc.session().model().findObjectRecordsByName(kStentRecord, Scope::CurrentVersion)) {
-    if (auto* stent = dynamic_cast<oxaStent*>(record.m_object.get())) return stent;
+    if (auto* stent = dynamic_cast<oxaStent*>(record.m_object.get())) {
+      stent->setHost(m_host.get());
+      return stent;
+    }
   }
   return nullptr;
 }
