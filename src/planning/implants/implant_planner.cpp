@@ -378,13 +378,17 @@ int ImplantPlanner::updateAllImplants() {
   ImplantSelection selection = model ? selectionOf(*model) : defaultSelection();
   if (!model && !selectImplant(selection, {.noMorePins = !canInsertFixationPin(true)})) return 0;
   int made = 0;
+  oxaImplant* last = nullptr;
   for (const auto& [tooth, point] : free) {
     oxaImplant* implant = insertImplantFromDescription(tooth.quadrant, tooth.position, selection);
     if (!implant) continue;
     placeImplantOnSurface(*implant, point, true);
+    last = implant;
     ++made;
   }
   if (made) {
+    // As after a click on one tooth: the new implant is the one that the user goes on with.
+    m_doc.selection().activateImplant(last, true, false);
     chart->updateTeeth();
     m_doc.ui().request(Refresh::MiddleToolbars | Refresh::BottomToolbar | Refresh::TeethList |
                        Refresh::RenderAll);
