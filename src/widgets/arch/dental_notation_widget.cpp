@@ -256,6 +256,8 @@ void oxaDentalNotationWidget::SetEnabled(int enabling, bool render) {
     if (!Enabled) return;
     Enabled = 0;
     Interactor->RemoveObserver(EventCallbackCommand);
+    // No mouse move reaches the widget now that could take its tooltip away with the rings.
+    showToothTooltip({});
     if (m_viewRenderer && CurrentRenderer) {
       for (auto& button : m_buttons) button->disk.removeFromRenderer(CurrentRenderer);
     }
