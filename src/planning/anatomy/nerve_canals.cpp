@@ -444,6 +444,8 @@ void NerveCanals::showReport() {
   if (text.isEmpty()) {
     m_doc.help().hideInfoText();
   } else {
-    m_doc.help().showInfoText(text);
+    // The info window reads HTML: each implant's line on a line of its own, and a name from the
+    // case as text.
+    m_doc.help().showInfoText(text.toHtmlEscaped().replace('\n', "<br>"));
   }
 }
