@@ -10,7 +10,9 @@
 #include <QFileInfo>
 #include <QLineEdit>
 #include <QRadioButton>
+#include <QRegularExpression>
 #include <QTest>
+#include <QTextEdit>
 #include <fstream>
 #include <nlohmann/json.hpp>
 #include <numbers>
@@ -22,16 +24,19 @@
 #include <vtkPolyData.h>
 #include <vtkRenderer.h>
 #include <QMouseEvent>
+#include <QPainter>
 #include <QProgressDialog>
 #include <QPushButton>
 #include <QTreeWidget>
 #include "anatomy/nerves/nerve.h"
+#include "anatomy/nerves/nerve_collision_detector.h"
 #include "app/application.h"
 #include "app/command_line.h"
 #include "app/start.h"
 #include "casefile/document.h"
 #include "casefile/poly_data.h"
 #include "casefile/user_data.h"
+#include "controls/help_window.h"
 #include "controls/picture_button.h"
 #include "controls/tool_button.h"
 #include "dialogs/registration/fit_control_dialog.h"
@@ -48,6 +53,7 @@
 #include "planning/case/case_session.h"
 #include "planning/export/exports.h"
 #include "planning/implants/implant_planner.h"
+#include "planning/selection/selection.h"
 #include "planning/storage/case_storage.h"
 #include "planning/tarvelune_doc.h"
 #include "planning/views/slice_views.h"
@@ -69,6 +75,9 @@
 #include "volume/volume_data.h"
 #include "widgets/arch/dental_notation_widget.h"
 #include "widgets/arch/occlusion_spline_widget.h"
+#include "widgets/objects/box_widget.h"
+#include "widgets/objects/mesh_display.h"
+#include "widgets/objects/slice_space.h"
 
 namespace {
 
@@ -219,6 +228,29 @@ void drag(CTarveluneView& view, const Point3d& from, const Point3d& to,
   sendMouse(widget, QEvent::MouseButtonRelease, end, Qt::NoButton, keys);
 }
 
+/// From the phantom's canal to an implant's safety cylinder, which reaches `margin` beyond the
+/// implant all round and below its apex; negative where the canal runs into it.
+double clearanceFromCanal(const oxaImplant& implant, const nlohmann::json& canal, double radius) {
+  const ON_Xform pose = getObjectUserDataXform(&implant.mesh);
+  const Point3d top = point(pose * ON_3dPoint(0, 0, 0));
+  const ON_3dVector up = pose * ON_3dVector(0, 0, 1);
+  const Vec3d down = -Vec3d(up.x, up.y, up.z).normalized();
+  const double margin = implant.getThickSafetyCylinder();
+  const double reach = implant.getDiameter() / 2 + margin, depth = implant.getLength() + margin;
+  double nearest = 1e9;
+  for (std::size_t i = 0; i + 1 < canal.size(); ++i) {
+    const Point3d a = point(canal[i]), b = point(canal[i + 1]);
+    for (double t = 0; t <= 1; t += 0.01) {
+      const Vec3d v = a + (b - a) * t - top;
+      const double along = dot(v, down);
+      const double outside = std::max((v - along * down).length() - reach, 0.0);
+      const double beyond = along < 0 ? -along : std::max(along - depth, 0.0);
+      nearest = std::min(nearest, std::hypot(outside, beyond));
+    }
+  }
+  return nearest - radius;
+}
+
 /// What the phantom wrote about itself.
 struct PhantomTruth {
   nlohmann::json json;
@@ -277,7 +309,13 @@ class Journey : public testing::Test {
   /// A picture of the whole window, numbered in the order of the road.
   void picture(const QString& step) {
     waitUntil([] { return false; }, 300ms);
-    const QImage image = window().grab().toImage();
+    QImage image = window().grab().toImage();
+    // The help and info windows stand over the views as windows of their own.
+    QPainter painter(&image);
+    for (HelpWindow* note : window().findChildren<HelpWindow*>()) {
+      if (note->isVisible()) painter.drawPixmap(window().mapFromGlobal(note->pos()), note->grab());
+    }
+    painter.end();
     const QString name = QString("%1-%2.png").arg(++pictures, 2, 10, QChar('0')).arg(step);
     EXPECT_TRUE(image.save(qPath(output / "steps") + "/" + name)) << name.toStdString();
     for (const QString& unexpected : dialogs.takeUnexpected()) {
@@ -599,6 +637,8 @@ TEST_F(Journey, FromCtToPrintableTemplate) {
   ASSERT_TRUE(
       waitUntil([&] { return *implantChosen && doc().implants().getImplants().size() == 2; }));
   picture("implants-inserted");
+  // The rings are gone, and with them the tooltip of the last one clicked.
+  EXPECT_FALSE(axial.showTooltip(6, false, "Insert implant 36")) << "a tooltip was left behind";
   std::set<int> teeth;
   for (const oxaImplant* implant : doc().implants().getImplants()) {
     teeth.insert(implant->getFdiNumber());
@@ -627,6 +667,77 @@ TEST_F(Journey, FromCtToPrintableTemplate) {
     std::cerr << "implant " << fdi << ": " << mesial << " mm mesial, " << above
               << " mm above the crest, " << degrees << " degrees off the tooth's axis\n";
   }
+
+  // The nerve warning, in the info window beside the views, against the phantom's own canal: the
+  // default 13 mm implant reaches within half a millimetre of it at 35 and is named; at 36 it
+  // keeps clear.
+  const nlohmann::json& leftCanal = truth.json["canals"]["left"];
+  const double canalRadius = truth.json["canals"]["radius"].get<double>();
+  const auto nerveWarning = [&] {
+    for (const HelpWindow* note : window().findChildren<HelpWindow*>()) {
+      const auto* text = note->findChild<QTextEdit*>();
+      if (note->isVisible() && text && text->toPlainText().contains("nerve"))
+        return text->toPlainText();
+    }
+    return QString();
+  };
+  const auto reportClearances = [&](const char* when) {
+    std::cerr << "nerve warning " << when << ": \"" << nerveWarning().toStdString() << "\"\n";
+    for (const oxaImplant* implant : doc().implants().getImplants()) {
+      std::cerr << "  " << implant->getFdiNumber() << " is "
+                << clearanceFromCanal(*implant, leftCanal, canalRadius)
+                << " mm clear of the phantom's canal\n";
+    }
+  };
+  ASSERT_TRUE(waitUntil([&] { return nerveWarning().contains("(implant 35)"); }));
+  reportClearances("after insertion");
+  for (const oxaImplant* implant : doc().implants().getImplants()) {
+    const bool near = clearanceFromCanal(*implant, leftCanal, canalRadius) < 0.5;
+    EXPECT_EQ(nerveWarning().contains(QString("implant %1").arg(implant->getFdiNumber())), near)
+        << implant->getFdiNumber();
+  }
+
+  // The last one inserted is the one chosen, and the cross-section passes through it: dragged
+  // there along its axis until its apex is level with the canal, it runs into the canal, and the
+  // user is told. Drawn back up, the warning for it goes.
+  oxaImplant* sunk = doc().selection().getActiveImplant();
+  ASSERT_TRUE(sunk);
+  EXPECT_EQ(sunk->getFdiNumber(), 36);
+  CTarveluneView& crossSection = *doc().sliceViews().getSagittalView();
+  oxaBoxWidget* contour = buildPipeline(sunk->mesh).widgets().findBoxWidget(crossSection);
+  ASSERT_TRUE(contour && contour->hasContour());
+  const auto shoulder = [&] { return point(getObjectUserDataXform(&sunk->mesh) * ON_3dPoint()); };
+  const auto dragAlongAxis = [&](double millimetres) {
+    const SliceSpace space(crossSection);
+    const Point3d from = contour->getCenter();
+    drag(crossSection, space.toSlice(from),
+         space.toSlice(from + millimetres * contour->getZAxis()));
+  };
+  const Point3d stood = shoulder();
+  const Point3d apex = stood - sunk->getLength() * contour->getZAxis();
+  Point3d canal = point(leftCanal[0]);
+  for (const auto& along : leftCanal) {
+    if ((point(along) - apex).length() < (canal - apex).length()) canal = point(along);
+  }
+  const double sink = dot(apex - canal, contour->getZAxis());
+  ASSERT_GT(sink, canalRadius);
+  dragAlongAxis(-sink);
+  EXPECT_NEAR((shoulder() - stood).length(), sink, 0.5) << "mm sunk";
+  EXPECT_LT(clearanceFromCanal(*sunk, leftCanal, canalRadius), 0);
+  ASSERT_TRUE(waitUntil([&] { return nerveWarning().contains("implant 36"); }));
+  reportClearances("sunk");
+  EXPECT_THAT(nerveWarning().toStdString(),
+              testing::HasSubstr("Safety cylinder is in contact with the marker of the left nerve "
+                                 "(implant 36, "));
+  // One line for each implant.
+  EXPECT_EQ(nerveWarning().split(QRegularExpression("[\n\u2028]")).size(), 2)
+      << nerveWarning().toStdString();
+  picture("nerve-warning");
+  dragAlongAxis(sink);
+  EXPECT_LT((shoulder() - stood).length(), 0.5) << "mm from where it stood";
+  ASSERT_TRUE(waitUntil([&] { return !nerveWarning().contains("implant 36"); }));
+  reportClearances("drawn back");
+  picture("nerve-warning-cleared");
 
   // The surgical plan: the export step's entry prints it beside the case as a PDF and hands it to
   // the viewer, which here only takes note of it.
