@@ -68,24 +68,23 @@ XMLElement* thicknessTarget(oxaStent& stent, int kind) {
   return stent.ensureGroupNode(SleeveSupport);
 }
 
-}  // namespace
-
-bool oxaStent::setTopThickness(double value) {
-  if (!m_designDocument) return false;
-  XMLElement* node = thicknessTarget(*this, currentKind);
+bool storeThickness(oxaStent& stent, XMLElement* node, const char* name, double value) {
   if (!node) return false;
-  setPaddedNumberChild(node, "TopThickness", value);
-  rebuildSleeveSupport(node, getCurrentElementIndex() + 1);
+  setPaddedNumberChild(node, name, value);
+  stent.rebuildSleeveSupport(node, stent.getCurrentElementIndex() + 1);
   return true;
 }
 
+}  // namespace
+
+bool oxaStent::setTopThickness(double value) {
+  return m_designDocument &&
+         storeThickness(*this, thicknessTarget(*this, currentKind), "TopThickness", value);
+}
+
 bool oxaStent::setBotThickness(double value) {
-  if (!m_designDocument) return false;
-  XMLElement* node = thicknessTarget(*this, SleeveSupport);
-  if (!node) return false;
-  setPaddedNumberChild(node, "BotThickness", value);
-  rebuildSleeveSupport(node, getCurrentElementIndex() + 1);
-  return true;
+  return m_designDocument &&
+         storeThickness(*this, thicknessTarget(*this, SleeveSupport), "BotThickness", value);
 }
 
 bool oxaStent::changeTopThickness(double step) {
