@@ -11,7 +11,6 @@
 #include "mainwindow/view_grid.h"
 #include "planning/account_settings.h"
 #include "planning/application_services.h"
-#include "planning/case/case_objects.h"
 #include "planning/case/case_session.h"
 #include "planning/display/display_state.h"
 #include "planning/implants/implant_planner.h"
@@ -154,16 +153,7 @@ void ImplantChart::refresh() {
   const CaseSession& session = m_doc.session();
   state.jaw = session.currentJaw();
   state.americanNotation = notationScheme(session) == kUniversalScheme;
-  for (const oxaImplant* implant : m_doc.implants().getImplants()) {
-    state.implants.push_back({.quadrant = implant->quadrant,
-                              .tooth = implant->position,
-                              .company = QString::fromStdString(implant->getCompany()),
-                              .series = QString::fromStdString(implant->getSeries()),
-                              .diameter = QString::fromStdString(implant->getDiameterText()),
-                              .length = QString::fromStdString(implant->getLengthText()),
-                              .locked = m_doc.objects().isPositionLocked(&implant->mesh),
-                              .fixationPin = implant->isFixationPinOrMini()});
-  }
+  state.implants = m_doc.implants().placedImplants();
   if (m_predefined) state.predefined = m_predefined->selection();
   m_chart->UpdateTeeth(std::move(state));
 }

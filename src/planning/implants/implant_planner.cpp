@@ -108,23 +108,6 @@ std::vector<CTarveluneView*> viewsOf(const SliceViews& views) {
   return found;
 }
 
-// What the consistency check is told of the implants.
-std::vector<PlacedImplant> placedImplants(CTarveluneDoc& doc,
-                                          const std::vector<oxaImplant*>& implants) {
-  std::vector<PlacedImplant> placed;
-  for (const oxaImplant* implant : implants) {
-    placed.push_back({.quadrant = implant->quadrant,
-                      .tooth = implant->position,
-                      .company = QString::fromStdString(implant->getCompany()),
-                      .series = QString::fromStdString(implant->getSeries()),
-                      .diameter = QString::fromStdString(implant->getDiameterText()),
-                      .length = QString::fromStdString(implant->getLengthText()),
-                      .locked = doc.objects().isPositionLocked(&implant->mesh),
-                      .fixationPin = implant->isFixationPinOrMini()});
-  }
-  return placed;
-}
-
 }  // namespace
 
 ImplantPlanner::ImplantPlanner(CTarveluneDoc& doc) : m_doc(doc) {
@@ -132,7 +115,7 @@ ImplantPlanner::ImplantPlanner(CTarveluneDoc& doc) : m_doc(doc) {
     return runDialog(selection, request);
   };
   approveInconsistentImplants = [this] {
-    const std::vector<PlacedImplant> placed = placedImplants(m_doc, getImplants());
+    const std::vector<PlacedImplant> placed = placedImplants();
     const bool universal = m_doc.session().caseInt("DentalNotationScheme").value_or(1) == 2;
     return ImplantConsistencyCheck::showDialog(placed, universal, m_doc.window().widget());
   };
@@ -163,6 +146,21 @@ ImplantPlanner::~ImplantPlanner() {
 
 std::vector<oxaImplant*> ImplantPlanner::getImplants() const {
   return ::getImplants(m_doc.session().model(), Scope::CurrentVersion);
+}
+
+std::vector<PlacedImplant> ImplantPlanner::placedImplants() const {
+  std::vector<PlacedImplant> placed;
+  for (const oxaImplant* implant : getImplants()) {
+    placed.push_back({.quadrant = implant->quadrant,
+                      .tooth = implant->position,
+                      .company = QString::fromStdString(implant->getCompany()),
+                      .series = QString::fromStdString(implant->getSeries()),
+                      .diameter = QString::fromStdString(implant->getDiameterText()),
+                      .length = QString::fromStdString(implant->getLengthText()),
+                      .locked = m_doc.objects().isPositionLocked(&implant->mesh),
+                      .fixationPin = implant->isFixationPinOrMini()});
+  }
+  return placed;
 }
 
 oxaImplant* ImplantPlanner::findImplantByPosition(int quadrant, int position) const {
@@ -582,5 +580,5 @@ bool ImplantPlanner::setSleeveDistance(oxaImplant& implant, double distance) {
 }
 
 bool ImplantPlanner::areImplantsConsistent() const {
-  return ImplantConsistencyCheck::checkImplants(placedImplants(m_doc, getImplants()));
+  return ImplantConsistencyCheck::checkImplants(placedImplants());
 }

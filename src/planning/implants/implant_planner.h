@@ -29,6 +29,8 @@ class ImplantPlanner final : private ImplantObserver {
 
   /// By universal tooth number.
   std::vector<oxaImplant*> getImplants() const;
+  /// The same as the tooth chart and the consistency check are told of them.
+  std::vector<PlacedImplant> placedImplants() const;
   oxaImplant* findImplantByPosition(int quadrant, int position) const;
   /// Those that are no fixation pins; `pins` receives the number of those that are.
   int countImplants(int* pins = nullptr) const;
