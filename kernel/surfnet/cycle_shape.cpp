@@ -1,7 +1,6 @@
 #include "kernel/surfnet/cycle_shape.h"
 
 #include "kernel/base/log.h"
-#include "kernel/base/numeric.h"
 #include "kernel/base/point_fit.h"
 #include "kernel/base/statistics.h"
 #include "kernel/nurbs/planar/convex_hull.h"
@@ -75,16 +74,6 @@ CDataPointList collectCyclePoints(const Cycle& cycle, const COffset_Grid& grid) 
     for (int i = 1; i < points.count(); ++i) result.append(dataPointOf(*points[i]));
   }
   return result;
-}
-
-bool isGirdleCycle(const CDataPointList& points) {
-  const Vector normal = fitPlaneToPoints(points).direction;
-  ValueStatistics lean;
-  for (const CDataPoint& point : points) {
-    if (point.Normal.size() == 3) lean.add(dot(point.Normal, normal));
-  }
-  return lean.count >= 3 && lean.minimum * lean.maximum < 0 &&
-         lean.maximum - lean.minimum < 2 * std::cos(degToRad(75));
 }
 
 CycleOrientation getOrientation(const Cycle& cycle, const COffset_Grid& grid) {

@@ -16,10 +16,6 @@ LoopEdge loopEdgeOf(const GraphAlgorithm::CHalfEdge& edge, const COffset_Grid& g
 /// All points of the lists along the cycle, with their normals.
 CDataPointList collectCyclePoints(const GraphAlgorithm::Cycle& cycle, const COffset_Grid& grid);
 
-/// Whether the points run round the mesh like a belt: their normals lie nearly in their plane, and
-/// lean to both sides of it.
-bool isGirdleCycle(const CDataPointList& points);
-
 enum class CycleOrientation {
   CounterClockwise,  ///< As seen against the normals.
   Clockwise,

@@ -4,6 +4,7 @@
 
 #include "kernel/base/log.h"
 #include "kernel/nurbs/construction/interpolation.h"
+#include "kernel/nurbs/construction/point_surfaces.h"
 #include "kernel/surfnet/cycle_shape.h"
 #include "kernel/surfnet/offset_grid.h"
 
@@ -89,7 +90,8 @@ class LoopDetector : private CProgressFeature {
     std::multimap<double, Cycle> byVolume;
     for (Cycle& cycle : candidates(length, taken)) {
       const CDataPointList points = collectCyclePoints(cycle, m_grid);
-      if (points.empty() || isGirdleCycle(points)) continue;
+      // Normals nearly in the points' plane: a cycle that runs round the mesh like a belt.
+      if (points.empty() || normalsNearlyInPlane(points)) continue;
       const Box3d box = points.boundingBox();
       const Vec3d size = box.max - box.min;
       byVolume.emplace(size.x() * size.y() * size.z(), std::move(cycle));
