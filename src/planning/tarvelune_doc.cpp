@@ -15,12 +15,14 @@
 #include "planning/commands/command_router.h"
 #include "planning/commands/implant_delete.h"
 #include "planning/commands/object_commands.h"
+#include "planning/commands/object_guards.h"
 #include "planning/compare/point_picking.h"
 #include "planning/display/display_commands.h"
 #include "planning/display/display_state.h"
 #include "planning/export/exports.h"
 #include "planning/export/screenshot.h"
 #include "planning/implants/implant_commands.h"
+#include "planning/implants/implant_guards.h"
 #include "planning/implants/implant_planner.h"
 #include "planning/import/importers.h"
 #include "planning/import/mesh_commands.h"
@@ -86,6 +88,7 @@ CTarveluneDoc::CTarveluneDoc(UserPrompts& prompts)
   m_parts->importers.emplace(*this);
   m_parts->anatomy.emplace(*this);
   addObjectCommands(*this);
+  addObjectGuards(*this);
   addMeshImportCommands(*this);
   addXFormReader(*this, m_parts->workflow->actionReaders());
   m_parts->nerves.emplace(*this);
@@ -97,6 +100,7 @@ CTarveluneDoc::CTarveluneDoc(UserPrompts& prompts)
   addScreenshotCommand(*this);
   m_parts->implants.emplace(*this);
   addImplantCommands(*this);
+  addImplantGuards(*this);
   m_parts->exports.emplace(*this);
   m_parts->templateWorkflow.emplace(*this);
   m_parts->loading->onStarted.add([this] {

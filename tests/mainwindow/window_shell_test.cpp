@@ -100,14 +100,14 @@ TEST_F(ShortcutTest, DeleteActsOnlyInAViewAndHelpAndTipsFollowTheirOptions) {
 }
 
 TEST_F(ShortcutTest, ReturnInTheAxialViewTogglesTheInsertionWhileTheToothButtonsChoosePositions) {
-  std::vector<int> asked;
-  doc.commands().guard(oxaGuiCommand::ImplantInsert, [&asked](Command& command) {
-    asked.push_back(command.state);
-    return false;
-  });
+  const auto chartShown = [&] { return session.options().m_bShowDentalNotation; };
+  const auto toldWhereToClick = [&] {
+    return prompts.text().find("Please click at first on the magenta colored circles") !=
+           std::string::npos;
+  };
   QWidget* axial = window->viewGrid().axialView().getRenderWidget();
   type(axial, Qt::Key_Return, {});
-  EXPECT_TRUE(asked.empty()) << "no tooth buttons without a volume";
+  EXPECT_FALSE(chartShown()) << "no tooth buttons without a volume";
 
   static const ImagePointer image = test::imageOf(phantom::makeVolume());
   test::showImported(doc, image);
@@ -115,14 +115,19 @@ TEST_F(ShortcutTest, ReturnInTheAxialViewTogglesTheInsertionWhileTheToothButtons
   settle();
   oxaDentalNotationWidget* chart = doc.anatomy().getDentalNotationWidget();
   ASSERT_NE(chart, nullptr);
+  ASSERT_FALSE(chartShown());
   type(axial, Qt::Key_Return, {});
-  EXPECT_THAT(asked, testing::ElementsAre(kCommandToggle));
+  EXPECT_TRUE(chartShown()) << "the insertion begins on the tooth chart";
   // Not with a modifier, not in another view, not while the buttons insert wax-up teeth.
   type(axial, Qt::Key_Return, Qt::ShiftModifier);
   type(window->viewGrid().coronalView().getRenderWidget(), Qt::Key_Return, {});
   chart->insertMode = 1;
   type(axial, Qt::Key_Return, {});
-  EXPECT_EQ(asked.size(), 1u);
+  EXPECT_FALSE(toldWhereToClick());
+  // With no tooth chosen, the second Return says how to choose one.
+  chart->insertMode = 0;
+  type(axial, Qt::Key_Return, {});
+  EXPECT_TRUE(toldWhereToClick());
 }
 
 TEST_F(ShortcutTest, ArrowsNudgeTheActiveObjectWhereTheyPointInASliceViewAndCtrlTurnsIt) {

@@ -23,6 +23,7 @@
 #include "tests/support/near.h"
 #include "tests/support/test_files.h"
 #include "widgets/arch/bite_plane_widget.h"
+#include "widgets/arch/dental_notation_widget.h"
 #include "widgets/arch/occlusion_spline_widget.h"
 #include "widgets/objects/box_widget.h"
 
@@ -117,6 +118,16 @@ TEST_F(JawAnatomyTest, OcclusionStepShowsTheArchForEditingAndPutsItAwayAfterward
   EXPECT_FALSE(axialSpline().getEditMode());
   EXPECT_FALSE(notation->GetEnabled());
   EXPECT_EQ(coronalProps->GetNumberOfItems(), shownInCoronal - 1) << "the arch's line leaves";
+}
+
+TEST_F(JawAnatomyTest, InsertingFromTheToothChartWithoutAMarkedToothSaysWhereToClick) {
+  doc.executeCommand(ImplantDentalNotation, kCommandOn);
+  ASSERT_TRUE(session.options().m_bShowDentalNotation);
+  ASSERT_TRUE(anatomy.getDentalNotationWidget());
+  ASSERT_TRUE(anatomy.getDentalNotationWidget()->markedTeeth().empty());
+  EXPECT_FALSE(doc.runGuiCommand(ImplantInsert));
+  EXPECT_THAT(prompts.text(), testing::HasSubstr("Please click at first on the magenta colored"));
+  EXPECT_TRUE(doc.objects().getImplantList().empty());
 }
 
 TEST_F(JawAnatomyTest, ADragOfTheAxialSplineReachesTheThreeDSplineAndIsUndoneExactly) {

@@ -1,0 +1,137 @@
+#include <gmock/gmock.h>
+
+#include "casefile/document.h"
+#include "casefile/poly_data.h"
+#include "casefile/user_data.h"
+#include "casefile/user_strings.h"
+#include "implants/implant.h"
+#include "planning/account_settings.h"
+#include "planning/case/case_objects.h"
+#include "planning/case/object_kinds.h"
+#include "planning/implants/implant_planner.h"
+#include "planning/selection/selection.h"
+#include "tests/casefile/samples.h"
+#include "tests/planning/planning_fixture.h"
+
+namespace {
+
+using enum oxaGuiCommand;
+using testing::StartsWith;
+
+// What the user meets when a tool of the front end refuses, asks or settles its state.
+class FrontEnd : public PlanningTest {
+ protected:
+  FrontEnd() { session.setCurrentJaw(kUpperJaw); }
+
+  oxaImplant& addImplant(int quadrant, int position) {
+    const auto implant = std::make_shared<oxaImplant>(quadrant, position);
+    getOxaUserData(&implant->mesh);
+    session.model().addObject(implant);
+    return *implant;
+  }
+  oxaPolyData* addSurface(const QString& name) {
+    return test::addMesh(session.model(), name.toStdString().c_str());
+  }
+  void choose(const oxaPolyData* object) {
+    doc.runGuiCommand(eActivateObject, 1, object->ModelObjectId());
+  }
+  bool isLocked(const oxaPolyData* object) const { return doc.objects().isPositionLocked(object); }
+  bool isInCase(const oxaPolyData* object) const {
+    return session.model().findObjectByUuid(object->ModelObjectId()) != nullptr;
+  }
+  std::string lastText() const {
+    return prompts.shown.empty() ? "" : prompts.shown.back().text.toStdString();
+  }
+};
+
+TEST_F(FrontEnd, ImplantLockNamesWhatIsMissingAndLocksOnlyTheChosenImplant) {
+  EXPECT_FALSE(doc.runGuiCommand(ImplantLock));
+  EXPECT_EQ(lastText(), "There are no implants available");
+
+  oxaImplant& implant = addImplant(1, 4);
+  oxaPolyData* brick = addSurface(getLegoObjectName(kUpperJaw, doc.account().edition));
+  choose(brick);
+  session.SetModifiedFlag(false);
+  EXPECT_FALSE(doc.runGuiCommand(ImplantLock));
+  EXPECT_THAT(lastText(), StartsWith("There is no active implant."));
+  EXPECT_FALSE(isLocked(&implant.mesh));
+  EXPECT_FALSE(session.isModified());
+
+  choose(&implant.mesh);
+  const auto shown = prompts.shown.size();
+  doc.runGuiCommand(ImplantLock);
+  EXPECT_TRUE(isLocked(&implant.mesh));
+  doc.runGuiCommand(ImplantLock);
+  EXPECT_FALSE(isLocked(&implant.mesh));
+  EXPECT_EQ(prompts.shown.size(), shown);
+}
+
+TEST_F(FrontEnd, ObjectLockTurnsOverTheLockOfTheObjectThatItActsOn) {
+  oxaPolyData* active = addSurface("user_mesh-1");
+  oxaPolyData* named = addSurface("user_mesh-2");
+  doc.objects().setPositionLocked(named, true);
+  choose(active);
+  // Whatever state is sent, the named object's own lock decides.
+  doc.runGuiCommand(ObjectLock, kCommandOn, named->ModelObjectId());
+  EXPECT_FALSE(isLocked(named));
+  EXPECT_FALSE(isLocked(active));
+  doc.runGuiCommand(ObjectLock, kCommandOff);
+  EXPECT_TRUE(isLocked(active));
+  doc.runGuiCommand(ObjectLock, kCommandOn);
+  EXPECT_FALSE(isLocked(active));
+}
+
+TEST_F(FrontEnd, ASafetyPinIsDeletedOnlyWhenChosenUnlockedAndConfirmed) {
+  doc.runGuiCommand(SafetyPinDelete);
+  EXPECT_EQ(lastText(), "There are no more safety pins available");
+
+  oxaPolyData* pin = addSurface("ReferenceMarker-1");
+  oxaPolyData* brick = addSurface(getLegoObjectName(kUpperJaw, doc.account().edition));
+  oxaPolyData* scan = addSurface("CommonUJ");
+  const std::pair<const oxaPolyData*, const char*> refused[] = {
+      {brick, "The brick can not be deleted"}, {scan, "The active object is not a safety pin"}};
+  for (const auto& [chosen, reason] : refused) {
+    choose(chosen);
+    doc.runGuiCommand(SafetyPinDelete);
+    EXPECT_EQ(lastText(),
+              std::string(reason) +
+                  ". Please activate the safety pin you want to delete within the 3d view");
+  }
+
+  choose(pin);
+  doc.objects().setPositionLocked(pin, true);
+  prompts.answers = {QMessageBox::Yes};
+  doc.runGuiCommand(SafetyPinDelete);
+  EXPECT_EQ(lastText(), "The safety pin must be unlocked before deleting");
+  doc.objects().setPositionLocked(pin, false);
+  prompts.answers = {QMessageBox::No};
+  doc.runGuiCommand(SafetyPinDelete);
+  EXPECT_EQ(lastText(), "Would you like to delete the safety pin?");
+  EXPECT_TRUE(isInCase(pin));
+  prompts.answers = {QMessageBox::Yes};
+  doc.runGuiCommand(SafetyPinDelete);
+  EXPECT_FALSE(isInCase(pin));
+  EXPECT_TRUE(isInCase(brick));
+}
+
+TEST_F(FrontEnd, MakingParallelStartsFromTheChosenImplant) {
+  addImplant(1, 4);
+  oxaImplant& chosen = addImplant(1, 6);
+  choose(&chosen.mesh);
+  doc.runGuiCommand(ImplantSetParallel);
+  EXPECT_TRUE(doc.implants().parallelMode);
+  EXPECT_EQ(doc.implants().parallelMaster, chosen.ModelObjectId());
+  doc.runGuiCommand(ImplantSetParallel);
+  EXPECT_FALSE(doc.implants().parallelMode);
+}
+
+TEST_F(FrontEnd, ImplantModifyTurnsTheMovingOverWhateverItSends) {
+  addImplant(1, 4);
+  for (const int sent : {kCommandOn, kCommandOn, kCommandOff, kCommandOff, kCommandToggle}) {
+    const bool before = session.options().m_bMoveImplantsAllowed;
+    doc.runGuiCommand(ImplantModify, sent);
+    EXPECT_NE(session.options().m_bMoveImplantsAllowed, before) << "sent " << sent;
+  }
+}
+
+}  // namespace
