@@ -158,12 +158,16 @@ TEST_F(TemplateStep, TheLabelIsAskedForFromThePresentOneUnlessATextIsGiven) {
     });
     return offered;
   };
-  auto offered = answerWith("Dr. Roe 12");
+  // The tool's button turns it off while it is the design's current tool, whatever it sends.
   doc.runGuiCommand(StentName, kCommandOn);
+  EXPECT_NE(stent().currentKind, Label);
+  auto offered = answerWith("Dr. Roe 12");
+  doc.runGuiCommand(StentName, kCommandOff);
   EXPECT_EQ(*offered, "ACME 7");
   EXPECT_EQ(stent().getLabel(), "Dr. Roe 12");
+  doc.runGuiCommand(StentName);
   offered = answerWith(std::nullopt);
-  doc.runGuiCommand(StentName, kCommandOn);
+  doc.runGuiCommand(StentName);
   EXPECT_EQ(*offered, "Dr. Roe 12");
   EXPECT_EQ(stent().getLabel(), "Dr. Roe 12") << "cancelling keeps the label";
 }
@@ -234,7 +238,7 @@ TEST_F(TemplateStep, TheDesignFindsTheReductionSurfaceAndLocksItsTemplateWhileDe
 
   oxaPolyData* computed =
       doc.objects().insertSurfaceObject(&scan, getStentObjectName(session.currentJaw()));
-  doc.runGuiCommand(StentLock, kCommandOn);  // no element kind yet: nothing to lock
+  doc.runGuiCommand(StentLock);  // no element kind yet: nothing to lock
   int locked = -1;
   EXPECT_FALSE(getIntAttribute(computed, locked, "Locked") && locked == 1);
   prompts.answers = {QMessageBox::Ok, QMessageBox::No};
@@ -245,9 +249,13 @@ TEST_F(TemplateStep, TheDesignFindsTheReductionSurfaceAndLocksItsTemplateWhileDe
   EXPECT_EQ(stent().reductionOffset, 1500);
   EXPECT_FALSE(stent().provisionalHolder);
   doc.runGuiCommand(StentBuccalWire, kCommandOn);
-  doc.runGuiCommand(StentLock, kCommandOn);
+  // The button locks an unlocked template; a state that it is given only unlocks.
+  doc.runGuiCommand(StentLock);
   EXPECT_TRUE(getIntAttribute(computed, locked, "Locked"));
   EXPECT_EQ(locked, 1);
+  doc.runGuiCommand(StentLock, kCommandOn);
+  EXPECT_TRUE(getIntAttribute(computed, locked, "Locked"));
+  EXPECT_EQ(locked, 0);
 }
 
 TEST_F(TemplateStep, TheDesignSurvivesAReopenAndGoesIntoANewVersion) {

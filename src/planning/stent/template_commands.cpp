@@ -119,6 +119,17 @@ constexpr DimensionStep kDimensionSteps[] = {
     {StentSleeveSupportOvalityPrev, &oxaStent::changeOvality, -0.25},
 };
 
+// A design tool's button turns its tool off when it is the design's current one and on otherwise,
+// whatever state it sends.
+void addModeGuard(CTarveluneDoc& doc, TemplateWorkflow& workflow, oxaGuiCommand id,
+                  oxaListOfStentConstructionSubProcesses kind) {
+  doc.commands().guard(id, [&workflow, kind](Command& command) {
+    const oxaStent* stent = workflow.getStent(false);
+    command.state = stent && stent->currentKind == kind ? kCommandOff : kCommandOn;
+    return true;
+  });
+}
+
 // Ends the element being built and leaves the design without a kind.
 void endElement(oxaStent& stent) {
   stent.commitCurrentElement();
@@ -285,6 +296,23 @@ void TemplateWorkflow::addCommands() {
                     return Ending::Stop;
                   }});
   }
+
+  for (const auto& [id, kind] : kElementCommands) addModeGuard(m_doc, *this, id, kind);
+  addModeGuard(m_doc, *this, StentWorkingDir, WorkingDir);
+  commands.guard(StentLock, [this](Command& command) {
+    if (command.state != kCommandToggle) {
+      command.state = kCommandOff;
+      return true;
+    }
+    const oxaStent* stent = getStent(false);
+    const oxaPolyData* object = m_doc.objects().getStentSurface();
+    if (!stent || stent->currentKind == NoProcess) {
+      command.state = kCommandOff;
+    } else if (!object || !m_doc.objects().isObjectLocked(object)) {
+      command.state = kCommandOn;
+    }
+    return true;
+  });
 
   commands.add({StentWorkingDir, [this](Command& command) {
                   oxaStent* stent = getStent();
