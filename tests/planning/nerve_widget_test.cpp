@@ -305,6 +305,41 @@ TEST_F(NerveWidgetTest, TheDeleteCommandTakesTheActiveMarkerAndTheStepSeesTheCan
   EXPECT_THAT(prompts.text(), testing::HasSubstr("the nerve tube will be also deleted"));
 }
 
+TEST_F(NerveWidgetTest, TheDeleteButtonAsksBeforeALastMarkerTakesTheCanal) {
+  placeMarkers();
+  ASSERT_TRUE(volumeWidget().selectMarker(nerve().pointAt(2)->actor(), true));
+  doc.runGuiCommand(oxaGuiCommand::NerveDeletePoint);
+  EXPECT_EQ(nerve().markerCount(), 2);
+  EXPECT_TRUE(prompts.shown.empty());
+  prompts.answers = {QMessageBox::Cancel};
+  doc.runGuiCommand(oxaGuiCommand::NerveDeletePoint);
+  EXPECT_EQ(nerve().markerCount(), 2);
+  EXPECT_THAT(prompts.text(), testing::HasSubstr("the nerve tube will be also deleted"));
+  prompts.answers = {QMessageBox::Ok};
+  doc.runGuiCommand(oxaGuiCommand::NerveDeletePoint);
+  EXPECT_EQ(nerve().markerCount(), 0);
+}
+
+TEST_F(NerveWidgetTest, APartnersEditIsAnUndoStepOfTheWidgetThatItNames) {
+  const std::vector<Point3d> before = placeMarkers();
+  RCNerveCommand move;
+  move.viewType = static_cast<int>(ViewType::Axial);
+  move.markerIndex = 1;
+  move.position = {0, 3, -20};
+  move.previousPosition = before[1];
+  move.kind = RCNerveCommand::kMove;
+  EXPECT_FALSE(doc.nerves().applyRemoteNerveEdit(nullptr));
+  RCNerveCommand nowhere = move;
+  nowhere.viewType = static_cast<int>(ViewType::Unassigned);
+  EXPECT_FALSE(doc.nerves().applyRemoteNerveEdit(&nowhere));
+  const int steps = undoStack().count();
+  ASSERT_TRUE(doc.nerves().applyRemoteNerveEdit(&move));
+  expectPositions(nerve(), {before[0], {0, 3, -20}, before[2]});
+  EXPECT_EQ(undoStack().count(), steps + 1);
+  undoStack().undo();
+  expectPositions(nerve(), before);
+}
+
 TEST_F(NerveWidgetTest, ActivationMovesTheSlicesAndIsUndoneWithoutAStep) {
   const std::vector<Point3d> markers = placeMarkers();
   ASSERT_TRUE(volumeWidget().selectMarker(nerve().pointAt(0)->actor(), false));

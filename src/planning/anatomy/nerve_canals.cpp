@@ -88,6 +88,19 @@ NerveCanals::NerveCanals(CTarveluneDoc& doc)
                         deleteActiveMarkers(false);
                         return Ending::Finish;
                       }});
+  // Deleting one of a canal's last two markers deletes the canal, which cannot be undone: the
+  // user is asked first. The command deletes on both sides at once, so it runs once.
+  doc.commands().guard(NerveDeletePoint, [this](Command&) {
+    bool deletes = false;
+    for (const int side : {0, 1}) {
+      oxaNerveWidget* widget = nerveWidget(ViewType::Volume, side);
+      if (!widget || !widget->GetEnabled() || !widget->selectedMarker()) continue;
+      if (markerCount(side) == 2 && !confirmDeleteLastMarkers()) return false;
+      deletes = true;
+    }
+    if (deletes) m_doc.executeCommand(oxaGuiCommand::NerveDeletePoint, kCommandOn);
+    return false;
+  });
   // Reaches the tracking's dialog from wherever the command comes: its own button, or the partner
   // whose tracking was stopped.
   doc.commands().add({NerveCancelTracking, [this](Command&) {
@@ -243,6 +256,15 @@ void NerveCanals::recordNerveEdit(oxaNerveWidget& widget, const RCNerveCommand& 
 }
 
 void NerveCanals::clearUndoStack() { m_doc.workflow().getUndoStack().clear(); }
+
+bool NerveCanals::applyRemoteNerveEdit(const RCNerveCommand* edit) {
+  if (!edit) return false;
+  oxaNerveWidget* widget = nerveWidget(static_cast<ViewType>(edit->viewType), edit->side);
+  if (!widget) return false;
+  m_doc.workflow().pushUndoCommand(std::make_unique<oxaUndoNerveEdit>(*edit, *widget));
+  m_doc.ui().request(Refresh::RenderAll);
+  return true;
+}
 
 QProgressDialog* NerveCanals::trackingProgress() const { return m_trackingProgress.data(); }
 

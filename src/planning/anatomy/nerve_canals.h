@@ -43,6 +43,9 @@ class NerveCanals final : public INerveWidgetHost {
   int markerCount(int side) const;
   /// Deletes the activated marker of each shown nerve, asking first where that takes the canal.
   bool deleteActiveMarkers(bool ask);
+  /// Carries out a partner's edit of a canal as an undo step of this side, through the widget of
+  /// the view and side that it names. False for null, or where there is no such widget.
+  bool applyRemoteNerveEdit(const RCNerveCommand* edit);
 
   /// Checks the implant in that position, and every other implant where it stands, against both
   /// canals on the worker thread. The result goes to the info window; a check asked for while one
