@@ -71,10 +71,16 @@ TEST_F(Session, MissingAndOddSettingsGetSoundValuesAndDamagedNotesAreKept) {
   EXPECT_EQ(session.model().caseAttributeText("xmlData"), "<oxaRoot><Notes>cut");
 }
 
-TEST_F(Session, ASurfaceWhoseMeshDidNotLoadIsKeptAndReported) {
+TEST_F(Session, ASurfaceWhoseMeshDidNotLoadIsKeptAndReportedButScanPostsGo) {
+  // Made for one export, they are no part of the planning, whatever version holds them.
+  const oxaPolyData* posts = addSurface("ScanAbutments");
+  session.model().addVersionLayer(0, "second", "me");
+  addSurface("ScanAbutments");
   const oxaPolyData* scan = addSurface("CommonUJ");
   EXPECT_TRUE(doc.loading().setupAfterLoad(1));
-  EXPECT_EQ(session.findObjectByName("CommonUJ"), scan);
+  EXPECT_TRUE(session.model().findObjectIndicesByName("ScanAbutments", Scope::AllVersions).empty());
+  EXPECT_EQ(session.model().findObjectByUuid(posts->ModelObjectId()), nullptr);
+  EXPECT_NE(session.model().findObjectByUuid(scan->ModelObjectId()), nullptr);
   EXPECT_THAT(prompts.text(), testing::HasSubstr("Model scan of upper jaw"));
 }
 

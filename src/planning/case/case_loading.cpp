@@ -7,6 +7,7 @@
 #include "casefile/user_data.h"
 #include "comm/shell_interface.h"
 #include "planning/account_settings.h"
+#include "planning/case/case_objects.h"
 #include "planning/case/case_session.h"
 #include "planning/case/object_kinds.h"
 #include "planning/refresh_queue.h"
@@ -28,6 +29,7 @@ bool CaseLoading::setupAfterLoad(int wantedSliceViewMode) {
   if (!viewsAreReady()) return false;
   m_wantedSliceViewMode = wantedSliceViewMode;
 
+  m_doc.objects().removeScanAbutments();
   applyAccountSettings();
   run(LoadStage::Account);
   run(LoadStage::Arch);

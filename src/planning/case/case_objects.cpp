@@ -328,6 +328,20 @@ ONX_Model_Object& CaseObjects::removeObjectById(ONX_Model_Object& record, const 
   return record;
 }
 
+int CaseObjects::removeScanAbutments() {
+  oxaDocument& model = m_doc.session().model();
+  std::vector<ON_UUID> found;
+  for (const int index : model.findObjectIndicesByName("ScanAbutments", Scope::AllVersions)) {
+    if (index >= 0 && index < std::ssize(model.m_object_table)) {
+      if (const ON_Object* object = model.m_object_table[index].m_object.get())
+        found.push_back(object->ModelObjectId());
+    }
+  }
+  for (const ON_UUID& id : found)
+    m_doc.executeCommand(oxaGuiCommand::eDeleteObject, kCommandToggle, id);
+  return static_cast<int>(found.size());
+}
+
 bool CaseObjects::restoreObject(const ON_Object* object, int layerIndex) {
   if (!m_doc.session().model().restoreRemovedObject(object, layerIndex)) return false;
   m_doc.session().SetModifiedFlag(true);

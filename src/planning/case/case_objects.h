@@ -93,6 +93,9 @@ class CaseObjects {
   void reinsertObject(ON_Object* object);
   /// After an implant left the case or came back into it.
   Hooks<> onImplantsChanged;
+  /// Deletes the scan posts of every version, which are made for a single export and are no part
+  /// of the planning. Returns how many there were.
+  int removeScanAbutments();
 
   // Insertion.
 
