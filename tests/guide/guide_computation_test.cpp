@@ -237,25 +237,49 @@ TEST(GuideOnPhantom, FeetOverHolesOfTheScanLeaveNoPin) {
   EXPECT_GT(deepestIntoTheJaw(*result.templateMesh), -0.03);
 }
 
-// Under the feet on the teeth, holes wider than the phantom's let the curtain's shafts keep pins
-// of template in the crowns unless they are closed first: there the template would reach 0.18 mm
-// into the teeth.
-TEST(GuideOnPhantom, FeetOverHolesInTheTeethLeaveNoPin) {
-  GuideSnapshot design =
-      test::phantomDesign(test::phantomScan(), {.clamp = false, .arch = false, .implants = false});
+/// The design's scan without the facets within `radius` of a foot of its wires.
+std::shared_ptr<CFlatMesh> holedUnderTheFeet(const GuideSnapshot& design, double radius) {
   auto holed = std::make_shared<CFlatMesh>(*design.scan);
   std::vector<int> doomed;
   for (int polygon = 0; polygon < holed->getNumberOfPolygons(); ++polygon) {
     const Point3d corner(holed->getPolygonVertexPoint(polygon, 0));
     for (const GuideElementSnapshot& wire : design.elements) {
       for (const GuidePoint& foot : wire.points) {
-        if ((corner - Point3d(foot.position)).length() < 1.0) doomed.push_back(polygon);
+        if ((corner - Point3d(foot.position)).length() < radius) doomed.push_back(polygon);
       }
     }
   }
   holed->deletePolygons(doomed);
   holed->removeUnusedVertices();
-  design.scan = holed;
+  return holed;
+}
+
+// On a fine scan a hole of 6 mm in a crown has some 200 sides. Left open, it hung a curtain that
+// kept a pin of template 2.9 mm deep in the tooth, without a word. Closed flat, the template rests
+// on the closing, which lies inside the crown by its sag: the user is told so.
+TEST(GuideOnPhantom, AWideHoleUnderTheTemplateIsClosedAndTold) {
+  GuideSnapshot design = test::phantomDesign(test::phantomScan(0, 0, 250'000),
+                                             {.clamp = false, .arch = false, .implants = false});
+  design.scan = holedUnderTheFeet(design, 3);
+  Recorder recorder;
+  const GuideResult result = computeGuideMesh(design, recorder);
+  ASSERT_EQ(result.status, GuideStatus::built) << result.message.toStdString();
+  EXPECT_TRUE(test::judgeWithVtk(*result.templateMesh).isSolid());
+  // The flat closing sags some 0.75 mm into the crown here, the pin reached 2.9 mm.
+  EXPECT_GT(deepestIntoTheJaw(*result.templateMesh), -1.0);
+  std::string warnings;
+  for (const QString& warning : result.warnings) warnings += warning.toStdString() + "\n";
+  EXPECT_THAT(warnings, testing::ContainsRegex("The template rests on a hole of [0-9.]+ mm in the "
+                                               "model scan"));
+}
+
+// Under the feet on the teeth, holes wider than the phantom's let the curtain's shafts keep pins
+// of template in the crowns unless they are closed first: there the template would reach 0.18 mm
+// into the teeth.
+TEST(GuideOnPhantom, FeetOverHolesInTheTeethLeaveNoPin) {
+  GuideSnapshot design =
+      test::phantomDesign(test::phantomScan(), {.clamp = false, .arch = false, .implants = false});
+  design.scan = holedUnderTheFeet(design, 1.0);
   Recorder recorder;
   const GuideResult result = computeGuideMesh(design, recorder);
   ASSERT_EQ(result.status, GuideStatus::built) << result.message.toStdString();

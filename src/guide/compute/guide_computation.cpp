@@ -115,6 +115,7 @@ class Run {
   std::unique_ptr<CFlatMesh> cutBores(std::unique_ptr<CFlatMesh> guide);
   void keepLargestPart(std::unique_ptr<CFlatMesh>& guide);
   void warnWhereTooNear(const CFlatMesh& guide, const QString& what);
+  void warnWhereOverGaps(const CFlatMesh& guide, const QString& what);
   void warnWhereOpen(const CFlatMesh& part, const QString& what);
   std::unique_ptr<CFlatMesh> split(std::unique_ptr<CFlatMesh>& guide);
 
@@ -126,6 +127,7 @@ class Run {
   std::vector<Body> m_bores;
   NurbsCurves m_arches;
   std::vector<QString> m_warnings;
+  std::vector<ScanGap> m_gaps;
   /// Where each element's solid was and how large, to name a part of the template that is left
   /// out.
   struct Piece {
@@ -275,6 +277,7 @@ std::unique_ptr<CFlatMesh> Run::subtractScan(const CFlatMesh& body) {
   PreparedScan prepared =
       prepareScanForDifference(*m_snapshot.scan, body, m_snapshot.workingDirection, kScanClearance);
   for (const QString& note : prepared.notes) m_warnings.push_back(note);
+  m_gaps = std::move(prepared.gaps);
   print(" *** computePolygonEdges pDiff *** \n");
   stopTest();
   print(" *** computePolygonEdges pBody *** \n");
@@ -456,6 +459,39 @@ void Run::warnWhereTooNear(const CFlatMesh& guide, const QString& what) {
   }
 }
 
+// Over a hole of the scan the template rests on the hole's flat closing, which may lie inside the
+// tooth or gum that the scan missed. A facet that rests there and not on the scan tells it: the
+// closing's facets span the hole, and so do the template's facets on them.
+void Run::warnWhereOverGaps(const CFlatMesh& guide, const QString& what) {
+  if (m_gaps.empty()) return;
+  const double reach = 2 * kScanClearance;
+  CFlatMesh centres;
+  for (int polygon = 0; polygon < guide.getNumberOfPolygons(); ++polygon) {
+    centres.addVertex(guide.getPolygonCentroid(polygon));
+  }
+  const std::vector<double> toScan = vertexDistances(centres, *m_snapshot.scan, reach);
+  Box3f around = guide.getBoundingBox();
+  around.widen(float(reach));
+  double widest = 0;
+  for (const ScanGap& gap : m_gaps) {
+    if (gap.width <= widest || !around.intersects(gap.patch->getBoundingBox())) continue;
+    const std::vector<double> toGap = vertexDistances(centres, *gap.patch, reach);
+    for (std::size_t k = 0; k < toGap.size(); ++k) {
+      if (toGap[k] < reach && toScan[k] >= reach) {
+        widest = gap.width;
+        break;
+      }
+    }
+  }
+  if (widest > 0) {
+    m_warnings.push_back(tr("%1 rests on a hole of %2 mm in the model scan, where the scan has no "
+                            "surface: there it may reach into the tooth or the gum. Check that it "
+                            "seats there.")
+                             .arg(what)
+                             .arg(widest, 0, 'f', 1));
+  }
+}
+
 // The repairs close what they can; an edge left open is named by its length, so that the user
 // sees how far the part is from printable.
 void Run::warnWhereOpen(const CFlatMesh& part, const QString& what) {
@@ -618,6 +654,8 @@ GuideResult Run::compute() {
   dumpLogged(guide.get(), "Boolean-Outcome.pol");
   warnWhereTooNear(*guide, tr("The template"));
   if (reductionGuide) warnWhereTooNear(*reductionGuide, tr("The reduction guide"));
+  warnWhereOverGaps(*guide, tr("The template"));
+  if (reductionGuide) warnWhereOverGaps(*reductionGuide, tr("The reduction guide"));
   warnWhereOpen(*guide, tr("The template"));
   if (reductionGuide) warnWhereOpen(*reductionGuide, tr("The reduction guide"));
   preview(guide.get());

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
+#include <numeric>
 #include <queue>
 #include <unordered_map>
 
@@ -19,14 +20,31 @@ namespace {
 QString tr(const char* text) { return QCoreApplication::translate("StentConstruction", text); }
 
 constexpr int kFragmentPolygons = 50;
-/// A hole of this many edges or more is taken for a part's border.
-constexpr int kBorderEdges = 100;
 
-// The part keeps its longest loop open, which is its border; all others are holes.
-void closePartHoles(CFlatMesh& part) {
+// The part keeps its longest loop open, which is its border; all others are holes, however wide:
+// one left open would become a shaft. Gives the closings wider than can be trusted.
+std::vector<ScanGap> closePartHoles(CFlatMesh& part) {
   int longest = 0;
   for (const auto& loop : part.getBoundaryLoops()) longest = std::max(longest, loop.count());
-  closeHoles(part, std::min(longest, kBorderEdges));
+  const int before = part.getNumberOfPolygons();
+  std::vector<ScanGap> gaps;
+  if (!closeHoles(part, longest)) return gaps;
+  std::vector<int> added(part.getNumberOfPolygons() - before);
+  std::iota(added.begin(), added.end(), before);
+  CFlatMesh closings;
+  part.copyPolygonsTo(added, closings);
+  auto patches = closings.splitIntoComponents();
+  if (patches.empty()) patches.push_back(std::make_unique<CFlatMesh>(std::move(closings)));
+  for (auto& patch : patches) {
+    if (patch->getBoundingBox().diagonal() <= kTrustedGapWidth) continue;
+    double widest = 0;
+    for (const Point3f& a : patch->vertices()) {
+      for (const Point3f& b : patch->vertices())
+        widest = std::max(widest, double((a - b).length()));
+    }
+    if (widest > kTrustedGapWidth) gaps.push_back({std::move(patch), widest});
+  }
+  return gaps;
 }
 
 struct Side {
@@ -149,7 +167,7 @@ PreparedScan prepareScanForDifference(const CFlatMesh& scan, const CFlatMesh& bo
       ++dropped;
       continue;
     }
-    closePartHoles(*part);
+    for (ScanGap& gap : closePartHoles(*part)) prepared.gaps.push_back(std::move(gap));
     copy->appendMesh(*part);
   }
   copy->mergeDuplicateVertices(1e-8);

@@ -13,10 +13,23 @@ class CFlatMesh;
 /// The gap between the template and the scan, in millimetres.
 inline constexpr double kScanClearance = 0.075;
 
+/// Facets under a closed hole are flat; across a wider hole they may lie well inside the
+/// tooth or gum that the scan missed there.
+inline constexpr double kTrustedGapWidth = 1.0;
+
+/// A hole of the scan wider than `kTrustedGapWidth`, as it was closed.
+struct ScanGap {
+  std::unique_ptr<CFlatMesh> patch;
+  /// Across its rim, in millimetres.
+  double width = 0;
+};
+
 struct PreparedScan {
   std::unique_ptr<CFlatMesh> mesh;
   /// What was changed that the user should know of.
   std::vector<QString> notes;
+  /// Where the scan's surface is guessed.
+  std::vector<ScanGap> gaps;
 };
 
 /// The scan as the template is cut from it: welded; loose fragments of 50 polygons or fewer
