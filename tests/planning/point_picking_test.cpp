@@ -121,6 +121,22 @@ TEST_F(Comparison, TheRoughFitBringsTheComparedSurfaceOntoTheReferenceByPairsInA
   EXPECT_LT(missOf(compared, away), 1e-9);
 }
 
+TEST_F(Comparison, AFitsButtonHandsTheOpenDialogToItsFitOrClosesIt) {
+  // The buttons send "on" every time.
+  const auto shownFor = [&]() -> int {
+    const DlgVCPoints* dialog = doc.pointPicking().pointDialog();
+    return dialog && dialog->isVisible() ? dialog->mode() : -1;
+  };
+  doc.runGuiCommand(VCSurfacesFitRough, kCommandOn);
+  EXPECT_EQ(shownFor(), static_cast<int>(VCSurfacesFitRough));
+  doc.runGuiCommand(VCSurfacesFitFine, kCommandOn);
+  EXPECT_EQ(shownFor(), static_cast<int>(VCSurfacesFitFine));
+  doc.runGuiCommand(VCSurfacesFitFine, kCommandOn);
+  EXPECT_EQ(shownFor(), -1);
+  doc.runGuiCommand(VCAnalyseDefineRegion, kCommandOff);
+  EXPECT_EQ(shownFor(), static_cast<int>(VCAnalyseDefineRegion));
+}
+
 TEST_F(Comparison, TheRoughFitNeedsSixPointsAndAtMostSevenOnEachSurface) {
   oxaPolyData* reference = addSurface("VCSurface-1", ON_Xform::Identity());
   oxaPolyData* compared = addSurface("VCSurface-2", slightlyOff);

@@ -606,8 +606,15 @@ void PointPicking::addPointedFit(oxaGuiCommand command,
 
 void PointPicking::addCommands() {
   CommandRouter& commands = m_doc.commands();
-  for (const oxaGuiCommand mode : {VCSurfacesFitRough, VCSurfacesFitFine, VCAnalyseDefineRegion})
+  for (const oxaGuiCommand mode : {VCSurfacesFitRough, VCSurfacesFitFine, VCAnalyseDefineRegion}) {
     addPointedFit(mode, &PointPicking::none);
+    // Their buttons send "on" every time. An open point dialog makes the button close it, where
+    // it serves this fit, or hand it over to this fit.
+    commands.guard(mode, [this](Command& command) {
+      command.state = m_dialog && m_dialog->isVisible() ? kCommandOff : kCommandOn;
+      return true;
+    });
+  }
   // Of the plus button's fits only the fine fit collects points in the dialog; its rough fit is
   // the point matching.
   addPointedFit(PRWaxupFit, &PointPicking::waxup);
