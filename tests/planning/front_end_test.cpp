@@ -134,4 +134,56 @@ TEST_F(FrontEnd, ImplantModifyTurnsTheMovingOverWhateverItSends) {
   }
 }
 
+// The implant tool's delete takes the implant given, or the one at the tooth number in its state.
+class ImplantDelete : public FrontEnd {
+ protected:
+  bool isInCase(const oxaImplant& implant) const {
+    return session.model().findObjectByUuid(implant.ModelObjectId()) != nullptr;
+  }
+  const oxaPolyData* chosen() const { return doc.selection().getExplicitlyActiveObject(); }
+
+  oxaImplant& upperLeft = addImplant(2, 1);
+  oxaImplant& upperRight = addImplant(1, 4);
+};
+
+TEST_F(ImplantDelete, TheImplantThatWasGivenGoesNotTheOneOfTheToothNumber) {
+  prompts.answers = {QMessageBox::Yes};
+  EXPECT_FALSE(
+      doc.runGuiCommand(oxaGuiCommand::ImplantDelete, 21, upperRight.mesh.ModelObjectId()));
+  EXPECT_EQ(prompts.text(), "Would you really like to delete the implant?");
+  EXPECT_EQ(chosen(), nullptr);
+  EXPECT_FALSE(isInCase(upperRight));
+  EXPECT_TRUE(isInCase(upperLeft));
+}
+
+TEST_F(ImplantDelete, AToothNumberOfTheJawActivatesItsImplantAndAsks) {
+  prompts.answers = {QMessageBox::No};
+  doc.runGuiCommand(oxaGuiCommand::ImplantDelete, 21);
+  EXPECT_EQ(chosen(), &upperLeft.mesh);
+  EXPECT_TRUE(isInCase(upperLeft));
+  prompts.answers = {QMessageBox::Yes};
+  EXPECT_FALSE(doc.runGuiCommand(oxaGuiCommand::ImplantDelete, 21));
+  EXPECT_FALSE(isInCase(upperLeft));
+  EXPECT_TRUE(isInCase(upperRight));
+  // It was chosen, and its going left nothing chosen.
+  EXPECT_EQ(chosen(), nullptr);
+}
+
+TEST_F(ImplantDelete, OtherJawsTeethLockedImplantsAndNoAreRefused) {
+  // Quadrant 4 is the lower jaw's; 29 is no tooth.
+  for (const int tooth : {47, 29, 0}) doc.runGuiCommand(oxaGuiCommand::ImplantDelete, tooth);
+  EXPECT_EQ(prompts.text(), "");
+
+  prompts.answers = {QMessageBox::No};
+  doc.runGuiCommand(oxaGuiCommand::ImplantDelete, 14);
+
+  EXPECT_FALSE(doc.objects().isObjectLocked(&upperLeft));
+  setIntAttribute(&upperLeft.mesh, 1, "LockPosition");
+  EXPECT_TRUE(doc.objects().isObjectLocked(&upperLeft));
+  prompts.answers = {QMessageBox::Yes};
+  doc.runGuiCommand(oxaGuiCommand::ImplantDelete, 0, upperLeft.ModelObjectId());
+  EXPECT_EQ(prompts.shown.back().text, "The implant must be unlocked before deleting!");
+  EXPECT_TRUE(isInCase(upperLeft) && isInCase(upperRight));
+}
+
 }  // namespace
