@@ -63,9 +63,19 @@ bool oxaStent::getCutOut(bool buccal) const {
 
 namespace {
 
-XMLElement* thicknessTarget(oxaStent& stent, int kind) {
+/// The node of the element being worked on or, where it has none, the sleeve supports' group;
+/// nothing without a design.
+XMLElement* supportTarget(oxaStent& stent, int kind) {
   if (XMLElement* node = stent.findElementNode(kind, stent.getCurrentElementIndex())) return node;
-  return stent.ensureGroupNode(SleeveSupport);
+  return stent.findDesignDocument() ? stent.ensureGroupNode(SleeveSupport) : nullptr;
+}
+
+/// Rebuilds the sleeve support being worked on, and redraws it.
+void rebuildCurrentSupport(oxaStent& stent) {
+  XMLElement* node = supportTarget(stent, stent.currentKind);
+  if (!node) return;
+  stent.rebuildSleeveSupport(node, stent.getCurrentElementIndex() + 1);
+  if (IStentHost* host = stent.host()) host->refreshDesignViews();
 }
 
 bool storeThickness(oxaStent& stent, XMLElement* node, const char* name, double value) {
@@ -78,13 +88,11 @@ bool storeThickness(oxaStent& stent, XMLElement* node, const char* name, double 
 }  // namespace
 
 bool oxaStent::setTopThickness(double value) {
-  return m_designDocument &&
-         storeThickness(*this, thicknessTarget(*this, currentKind), "TopThickness", value);
+  return storeThickness(*this, supportTarget(*this, currentKind), "TopThickness", value);
 }
 
 bool oxaStent::setBotThickness(double value) {
-  return m_designDocument &&
-         storeThickness(*this, thicknessTarget(*this, SleeveSupport), "BotThickness", value);
+  return storeThickness(*this, supportTarget(*this, SleeveSupport), "BotThickness", value);
 }
 
 bool oxaStent::changeTopThickness(double step) {
@@ -112,23 +120,13 @@ bool oxaStent::setSleeveSupportFlag(const char* name, bool on, int index) {
 bool oxaStent::setCutOut(bool on, bool buccal) {
   const bool stored =
       setElementText(buccal ? "cutOutBuccal" : "cutOutLingual", on ? "true" : "false");
-  XMLElement* node = findElementNode(currentKind, getCurrentElementIndex());
-  if (!node && m_designDocument) node = ensureGroupNode(SleeveSupport);
-  if (node) {
-    rebuildSleeveSupport(node, getCurrentElementIndex() + 1);
-    if (m_host) m_host->refreshDesignViews();
-  }
+  rebuildCurrentSupport(*this);
   return stored;
 }
 
 bool oxaStent::setTrim(bool on, bool mesial) {
   const bool stored = setElementText(mesial ? "bTrimMesial" : "bTrimDistal", on ? "true" : "false");
-  XMLElement* node = findElementNode(currentKind, getCurrentElementIndex());
-  if (!node && m_designDocument) node = ensureGroupNode(SleeveSupport);
-  if (node) {
-    rebuildSleeveSupport(node, getCurrentElementIndex() + 1);
-    if (m_host) m_host->refreshDesignViews();
-  }
+  rebuildCurrentSupport(*this);
   return stored;
 }
 
