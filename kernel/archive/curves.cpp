@@ -199,20 +199,26 @@ bool ON_NurbsCurve::IsValid(ON_TextLog* log) const {
   return std::ranges::all_of(m_cv, isSound) || ON_Invalid(log, "A control point is not valid.");
 }
 
-ON_BoundingBox ON_NurbsCurve::GetBBox() const {
+ON_BoundingBox controlPointBox(std::span<const ON_4dPoint> cvs) {
   ON_BoundingBox box;
-  for (const ON_4dPoint& cv : m_cv) box.Include(ON_3dPoint(xyz(cv) / cv.w));
+  for (const ON_4dPoint& cv : cvs) box.Include(ON_3dPoint(xyz(cv) / cv.w));
   return box;
 }
 
-void ON_NurbsCurve::Transform(const ON_Xform& xform) {
-  ON_Curve::Transform(xform);
+void transformControlPoints(std::span<ON_4dPoint> cvs, const ON_Xform& xform) {
   const ON_3dVector translation(xform * ON_3dPoint());
-  for (ON_4dPoint& cv : m_cv) {
+  for (ON_4dPoint& cv : cvs) {
     const ON_3dVector image = xform * xyz(cv) + cv.w * translation;
     cv = {image.x, image.y, image.z, cv.w};
-    if (image.z != 0) m_dim = 3;
   }
+}
+
+ON_BoundingBox ON_NurbsCurve::GetBBox() const { return controlPointBox(m_cv); }
+
+void ON_NurbsCurve::Transform(const ON_Xform& xform) {
+  ON_Curve::Transform(xform);
+  transformControlPoints(m_cv, xform);
+  if (std::ranges::any_of(m_cv, [](const ON_4dPoint& cv) { return cv.z != 0; })) m_dim = 3;
 }
 
 bool ON_NurbsCurve::Write(ON_BinaryArchive& archive) const {

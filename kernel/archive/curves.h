@@ -1,5 +1,7 @@
 #pragma once
 
+#include <span>
+
 #include "kernel/archive/object.h"
 
 /// A parametric curve. Evaluation expects a valid curve, as is every one that was read or can be
@@ -76,6 +78,11 @@ struct ON_4dPoint {
 
   friend bool operator==(const ON_4dPoint&, const ON_4dPoint&) = default;
 };
+
+/// The box of the points that homogeneous control points stand for.
+ON_BoundingBox controlPointBox(std::span<const ON_4dPoint> cvs);
+/// Moves homogeneous control points by an affine transformation; their weights stay.
+void transformControlPoints(std::span<ON_4dPoint> cvs, const ON_Xform& xform);
 
 class ON_NurbsCurve : public ON_Curve {
   ON_OBJECT_DECLARE(ON_NurbsCurve);

@@ -71,19 +71,11 @@ bool ON_NurbsSurface::IsValid(ON_TextLog* log) const {
   return std::ranges::all_of(m_cv, isSound) || ON_Invalid(log, "A control point is not valid.");
 }
 
-ON_BoundingBox ON_NurbsSurface::GetBBox() const {
-  ON_BoundingBox box;
-  for (const ON_4dPoint& cv : m_cv) box.Include(ON_3dPoint(xyz(cv) / cv.w));
-  return box;
-}
+ON_BoundingBox ON_NurbsSurface::GetBBox() const { return controlPointBox(m_cv); }
 
 void ON_NurbsSurface::Transform(const ON_Xform& xform) {
   ON_Surface::Transform(xform);
-  const ON_3dVector translation(xform * ON_3dPoint());
-  for (ON_4dPoint& cv : m_cv) {
-    const ON_3dVector image = xform * xyz(cv) + cv.w * translation;
-    cv = {image.x, image.y, image.z, cv.w};
-  }
+  transformControlPoints(m_cv, xform);
 }
 
 bool ON_NurbsSurface::Write(ON_BinaryArchive& archive) const {
