@@ -392,6 +392,8 @@ TEST_F(TemplateStep, CalculateGivesOneClosedTemplateAndLocksTheVersion) {
   ASSERT_TRUE(doc.runGuiCommand(StentFinish));
   EXPECT_TRUE(workflow().isComputing());
   EXPECT_FALSE(window.toolbarsEnabled);
+  // By this kind the middle toolbar knows to show the progress.
+  EXPECT_EQ(stent().currentKind, ComputeStent);
   waitForComputation();
   EXPECT_TRUE(window.toolbarsEnabled);
   const oxaPolyData* object = doc.objects().getStentSurface();

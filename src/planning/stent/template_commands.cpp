@@ -488,7 +488,9 @@ void TemplateWorkflow::openDesignStep(bool on) {
   }
   m_doc.help().hideHelpWindow();
   m_doc.ui().request(Refresh::ClearMiddleToolbars);
-  if (stent) endElement(*stent);
+  // Calculate closes the step as its computation starts, which the design's kind shows until the
+  // end: by it the middle toolbar keeps up and shows the progress.
+  if (stent && !isComputing()) endElement(*stent);
   m_doc.workflow().prepareProcessStep(StentDesign, on);
   m_doc.stepBar().showSubmenuForCommand(StentDesign, on, true);
   m_doc.display().setShowStent(on);
