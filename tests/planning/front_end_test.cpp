@@ -4,12 +4,14 @@
 #include "casefile/poly_data.h"
 #include "casefile/user_data.h"
 #include "casefile/user_strings.h"
+#include "guide/stent.h"
 #include "implants/implant.h"
 #include "planning/account_settings.h"
 #include "planning/case/case_objects.h"
 #include "planning/case/object_kinds.h"
 #include "planning/implants/implant_planner.h"
 #include "planning/selection/selection.h"
+#include "planning/stent/template_workflow.h"
 #include "tests/casefile/samples.h"
 #include "tests/planning/planning_fixture.h"
 
@@ -112,6 +114,31 @@ TEST_F(FrontEnd, ASafetyPinIsDeletedOnlyWhenChosenUnlockedAndConfirmed) {
   doc.runGuiCommand(SafetyPinDelete);
   EXPECT_FALSE(isInCase(pin));
   EXPECT_TRUE(isInCase(brick));
+}
+
+TEST_F(FrontEnd, InTheTemplateStepBeforeTheDesignTheDeleteOffersTheTemplateNotTheChosenObject) {
+  oxaPolyData* printed = addSurface(getTemplateObjectName(kUpperJaw));
+  oxaPolyData* chosen = addSurface("user_mesh-1");
+  choose(chosen);
+  stepBar.active = StentDesign;
+  prompts.answers = {QMessageBox::No};
+  doc.runGuiCommand(DeleteObject_GUI);
+  EXPECT_EQ(lastText(), "Would you like to delete the template?");
+  EXPECT_TRUE(isInCase(printed));
+  prompts.answers = {QMessageBox::Yes};
+  doc.runGuiCommand(DeleteObject_GUI);
+  EXPECT_FALSE(isInCase(printed));
+  EXPECT_TRUE(isInCase(chosen));
+
+  // Once a design tool is in use, and outside the step, the chosen object is offered.
+  doc.templateWorkflow().getStent(false)->currentKind = Clamp;
+  for (const oxaGuiCommand step : {StentDesign, Implants}) {
+    stepBar.active = step;
+    prompts.answers = {QMessageBox::No};
+    doc.runGuiCommand(DeleteObject_GUI);
+    EXPECT_EQ(lastText(), "Are you sure you want to delete the object 'user_mesh-1'?");
+  }
+  EXPECT_TRUE(isInCase(chosen));
 }
 
 TEST_F(FrontEnd, MakingParallelStartsFromTheChosenImplant) {

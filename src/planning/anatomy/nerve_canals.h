@@ -44,7 +44,8 @@ class NerveCanals final : public INerveWidgetHost {
   /// Deletes the activated marker of each shown nerve, asking first where that takes the canal.
   bool deleteActiveMarkers(bool ask);
   /// Carries out a partner's edit of a canal as an undo step of this side, through the widget of
-  /// the view and side that it names. False for null, or where there is no such widget.
+  /// the view and side that it names. False for null, or where there is no such widget. As for
+  /// every replay of the partner's, the caller holds the remote sending off meanwhile.
   bool applyRemoteNerveEdit(const RCNerveCommand* edit);
 
   /// Checks the implant in that position, and every other implant where it stands, against both

@@ -10,6 +10,7 @@
 #include "casefile/user_data.h"
 #include "casefile/user_strings.h"
 #include "dialogs/registration/vc_points_dialog.h"
+#include "guide/stent.h"
 #include "implants/implant.h"
 #include "planning/account_settings.h"
 #include "planning/anatomy/nerve_canals.h"
@@ -21,6 +22,7 @@
 #include "planning/display/display_state.h"
 #include "planning/refresh_queue.h"
 #include "planning/selection/selection.h"
+#include "planning/stent/template_workflow.h"
 #include "planning/tarvelune_doc.h"
 #include "planning/undo/undo_objects.h"
 #include "planning/views/slice_views.h"
@@ -99,12 +101,37 @@ Ending deleteActiveObject(CTarveluneDoc& doc) {
   return Ending::Stop;
 }
 
+// In the template step before the design has begun, the template goes, not the active object.
+bool isTemplateStepAtItsStart(CTarveluneDoc& doc) {
+  if (doc.stepBar().getActiveCommand() != StentDesign) return false;
+  const oxaStent* design = doc.templateWorkflow().findStent();
+  return !design || design->currentKind == NoProcess;
+}
+
+void offerTemplateForDeletion(CTarveluneDoc& doc) {
+  const CaseSession& session = doc.session();
+  const oxaPolyData* surface = doc.objects().getTemplateSurface();
+  for (const char* name : {"CheckSurface", "Template"}) {
+    if (!surface) surface = session.findObjectByName(name);
+  }
+  if (surface && doc.prompts().ask(tr("ObjectTemplate", "Would you like to delete the template?"),
+                                   tr("ObjectTemplate", "Delete template")) == QMessageBox::Yes) {
+    doc.executeCommand(eDeleteObject, kCommandOff, surface->ModelObjectId());
+    doc.ui().request(Refresh::BottomToolbar | Refresh::MiddleToolbars);
+  }
+  // TODO(TemplateWorkflow::deleteDesign): then the design is offered ("Delete template design",
+  // "Would you like to delete the template design?"). Deleting its object alone is no deletion:
+  // the version's stored design text, or its parent's, brings it back.
+}
+
 // The user is asked before anything is deleted. The executor never gets this command.
 bool guardDeleteObject(CTarveluneDoc& doc, const Command& command) {
   // TODO(oxaNote): an id of a note takes that note's marker.
   (void)command;
-  // TODO(oxaStent): in the template design step before the design has begun, the template and
-  // its design are offered for deletion.
+  if (isTemplateStepAtItsStart(doc)) {
+    offerTemplateForDeletion(doc);
+    return false;
+  }
   oxaPolyData* object = doc.selection().getActiveObject();
   if (!object) return false;
   if (doc.objects().isPositionLocked(object)) {
