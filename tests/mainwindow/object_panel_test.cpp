@@ -2,11 +2,13 @@
 
 #include <gmock/gmock.h>
 
+#include <QApplication>
 #include <QSignalSpy>
 #include <QSlider>
 #include <QTest>
 
 #include "mainwindow/bars/mid_toolbar_label.h"
+#include "mainwindow/bars/toolbar_strip.h"
 #include "mainwindow/panel/panel_model.h"
 #include "mainwindow/panel/panel_texts.h"
 #include "tests/mainwindow/panel_situations.h"
@@ -115,4 +117,32 @@ TEST_F(ObjectPanelTest, AReleasedSliderMoveIsOneOpacityChoice) {
   EXPECT_EQ(panel.opacitySlider().toolTip(), "Opacity (5%)");
 }
 
+// On a screen 1920 pixels wide the program's font is 15 pixels high. The font that stands in for
+// Verdana spaces its lines further apart, and a value under its name was cut in half by the strip:
+// a clamp's foot diameter could not be read.
+TEST(ObjectPanelInStrip, ANameAndItsValueOnTwoLinesShowWholeInTheStrip) {
+  const QFont before = QApplication::font();
+  QFont large = before;
+  large.setPixelSize(15);
+  QApplication::setFont(large);
+  {
+    ToolbarStrip strip("middle", nullptr);
+    auto* panel = new ObjectPanel;
+    strip.setContent(panel);
+    strip.resize(1200, strip.height());
+    strip.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&strip));
+    MidToolbarLabel* value = panel->findLabel(30);
+    ASSERT_NE(value, nullptr);
+    value->setWrappedText("Foot \u00d8\n3.4");
+    value->show();
+    QCoreApplication::processEvents();
+    const QWidget* viewport = panel->parentWidget();
+    EXPECT_LE(value->sizeHint().height(), viewport->height());
+    EXPECT_LE(value->mapTo(viewport, QPoint(0, value->height())).y(), viewport->height());
+  }
+  QApplication::setFont(before);
+}
+
 }  // namespace
+

@@ -2,6 +2,8 @@
 
 #include <QCoreApplication>
 #include <QEvent>
+#include <QFontInfo>
+#include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QIcon>
 #include <QPixmap>
@@ -110,6 +112,17 @@ const LabelRow kRows[] = {
 
 bool isVolumeEditorLabel(int id) { return id >= 49 && id <= 51; }
 
+// A name over its value fills the strip's row in Verdana. The font that stands in for it where it
+// is missing may space its lines further apart, and is made smaller until the two lines fit.
+QFont twoLinesInTheRow(QFont font) {
+  constexpr int kRowHeight = 36;
+  for (int pixels = QFontInfo(font).pixelSize();
+       pixels > 8 && 2 * QFontMetrics(font).lineSpacing() > kRowHeight; --pixels) {
+    font.setPixelSize(pixels - 1);
+  }
+  return font;
+}
+
 }  // namespace
 
 ObjectPanel::ObjectPanel(QWidget* parent)
@@ -119,9 +132,13 @@ ObjectPanel::ObjectPanel(QWidget* parent)
       m_addImplantButton(new QPushButton) {
   setObjectName("midToolbarMainWidget");
   setAttribute(Qt::WA_StyledBackground);
-  setStyleSheet(kPanelStyle);
+  // The labels take their font from the style sheet, which matches them, not from the panel.
+  const QFont font = twoLinesInTheRow(QFont("Verdana"));
+  setStyleSheet(QString(kPanelStyle) + QString("MidToolbarLabel { font-family: \"%1\"; font-size: %2px; }")
+                                           .arg(font.family())
+                                           .arg(QFontInfo(font).pixelSize()));
   setMouseTracking(true);
-  setFont(QFont("Verdana"));
+  setFont(font);
   auto* row = new QHBoxLayout(this);
   row->setObjectName("horizontalLayout");
   row->setSpacing(3);
