@@ -166,9 +166,9 @@ bool WindowShell::confirmClose() {
                    QCoreApplication::translate("Message_Exit", "Exit"));
   }
 
-  // TODO(TemplateWorkflow): a template that was computed or moved in a locked version is offered
-  // for saving too.
-  if (session.isEditable() && !m_doc.storage().isCaseOfOtherUser()) {
+  // A template is computed, and objects may move, in a locked version too.
+  if ((session.isEditable() || session.hasTemplateChanges()) &&
+      !m_doc.storage().isCaseOfOtherUser()) {
     const auto answer = prompts.ask(QCoreApplication::translate("Message_Save", "Save changes?"),
                                     QCoreApplication::translate("Message_Save", "Save"),
                                     QMessageBox::Ok | QMessageBox::No | QMessageBox::Cancel);

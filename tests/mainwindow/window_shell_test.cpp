@@ -21,6 +21,7 @@
 #include "planning/case/case_objects.h"
 #include "planning/commands/command_router.h"
 #include "planning/selection/selection.h"
+#include "tests/casefile/samples.h"
 #include "tests/mainwindow/window_fixture.h"
 #include "tests/support/imported_volume.h"
 #include "tests/support/phantom_data.h"
@@ -286,6 +287,32 @@ TEST_F(WindowTest, ClosingAsksWhatTheStateCallsFor) {
     EXPECT_TRUE(window->close());
     EXPECT_EQ(QSettings().value("MainWindow/size"), window->size());
   }
+}
+
+// A locked version is read-only but for a template computed or an object moved: those are offered
+// for saving, else they would be left in the autosave copy alone.
+TEST_F(WindowTest, ClosingALockedVersionOffersToSaveWhatWasMovedInIt) {
+  oxaPolyData* scan = doc.objects().addPolyData(test::tetrahedron(2), "scan");
+  ASSERT_NE(scan, nullptr);
+  window->show();
+  session.setActiveMode(kReadOnlyMode, false, true);
+  session.SetModifiedFlag(true);
+  prompts.answers = {QMessageBox::Cancel};
+  EXPECT_TRUE(window->close());
+  EXPECT_TRUE(prompts.shown.empty());
+
+  window->show();
+  doc.objects().setObjectTransform(scan, ON_Xform::Translation({1, 0, 0}),
+                                   ViewType::Unassigned, true);
+  prompts.answers = {QMessageBox::Cancel, QMessageBox::No};
+  EXPECT_FALSE(window->close());
+  ASSERT_EQ(prompts.shown.size(), 1u);
+  EXPECT_EQ(prompts.shown.back().text, "Save changes?");
+  EXPECT_TRUE(window->close());
+
+  // Saving clears the change with the modified flag.
+  session.SetModifiedFlag(false);
+  EXPECT_FALSE(session.hasTemplateChanges());
 }
 
 TEST_F(ShortcutTest, AFailedSaveKeepsTheWindowOpenAndWorking) {

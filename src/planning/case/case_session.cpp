@@ -55,6 +55,11 @@ void CaseSession::addCommands() {
   addCaseStatusCommands(m_doc);
 }
 
+void CaseSession::SetModifiedFlag(bool modified) {
+  m_bModified = modified;
+  if (!modified) m_templateComputed = m_objectsMoved = false;
+}
+
 void CaseSession::resetDocument() {
   beforeReset();
   m_pCaseModel->currentVersion = -1;

@@ -47,9 +47,15 @@ class CaseSession {
   const QString& caseTitle() const { return m_caseTitle; }
   void setCaseTitle(const QString& name);
 
-  void SetModifiedFlag(bool modified) { m_bModified = modified; }
+  /// Clearing it, as saving does, also clears the template changes.
+  void SetModifiedFlag(bool modified);
   bool isModified() const { return m_bModified; }
   bool needsSave() const { return m_bModified && m_nMode != kReadOnlyMode; }
+  /// Changes that may be made in a locked version too and are offered for saving on closing: a
+  /// computed template, which also counts as a move, and objects moved or exchanged.
+  void noteTemplateComputed() { m_templateComputed = m_objectsMoved = true; }
+  void noteObjectsMoved() { m_objectsMoved = true; }
+  bool hasTemplateChanges() const { return m_templateComputed || m_objectsMoved; }
 
   /// The mode asked for the case.
   int getMode() const { return m_nMode; }
@@ -108,6 +114,8 @@ class CaseSession {
   QString m_filePath;
   QString m_caseTitle;
   bool m_bModified = false;
+  bool m_templateComputed = false;
+  bool m_objectsMoved = false;
   int m_nCurrentJaw = kNoJaw;
   int m_nMode = kEditingMode;
   int m_nActiveMode = kViewingMode;

@@ -36,6 +36,7 @@ bool CaseObjects::setObjectTransform(oxaPolyData* object, const ON_Xform& placem
   }
   object->touch();
   if (!update) return true;
+  m_doc.session().noteObjectsMoved();
 
   const CaseSession& session = m_doc.session();
   bool followed = isImplant(session, object) || isReferenceObject(session, object) ||

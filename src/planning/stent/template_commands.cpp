@@ -604,6 +604,7 @@ void TemplateWorkflow::computationFinished() {
   takeGuideResult(*stent, result);
   if (!cancelled) {
     m_doc.session().SetModifiedFlag(true);
+    m_doc.session().noteTemplateComputed();
     if (const CFlatMesh* mesh = stent->getResultMesh()) {
       takeOverTemplate(*stent, *mesh);
       // What the template lacks or where it may not seat is said before it is used.
