@@ -829,3 +829,33 @@ TEST_F(CatalogueAbutmentObjects, TheAbutmentsFileHasTheShownCatalogueAbutmentAnd
   doc.selection().setObjectActiveState(abutments.findAnchorPolyData(*implant), false, false, false);
   EXPECT_EQ(trianglesOfExport(), shown - 2 * each);
 }
+
+TEST_F(CatalogueAbutmentObjects, ThePlanningFileHoldsTheAbutmentOfAnImplantOnce) {
+  ASSERT_NE(implant, nullptr);
+  implant->setOrderCodeAbutment("ABU-1");
+  ASSERT_TRUE(abutments.buildAbutment(implant));
+  const oxaPolyData* abutment = abutments.findAnchorPolyDataOf(*implant);
+  ASSERT_NE(abutment, nullptr);
+  auto triangles = vtkSmartPointer<vtkTriangleFilter>::New();
+  triangles->SetInputData(abutment->getMesh());
+  triangles->Update();
+  const vtkIdType each = triangles->GetOutput()->GetNumberOfPolys();
+  ASSERT_GT(each, 0);
+  const auto trianglesOfExport = [this] {
+    const QString path = scratch("planning-all.stl");
+    ON_Xform frame;
+    QString error;
+    EXPECT_TRUE(doc.exports().writePlanningStl(path, "planning", true, false, frame, error))
+        << error.toStdString();
+    auto reader = vtkSmartPointer<vtkSTLReader>::New();
+    reader->SetFileName(path.toUtf8().constData());
+    reader->Update();
+    return reader->GetOutput()->GetNumberOfPolys();
+  };
+
+  // This maker's implants also bring their own body surface, and with it their abutment.
+  implant->setCompany("FairImplant");
+  const vtkIdType with = trianglesOfExport();
+  ASSERT_TRUE(abutments.removeAbutment(implant));
+  EXPECT_EQ(trianglesOfExport(), with - each);
+}

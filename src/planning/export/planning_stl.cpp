@@ -127,9 +127,9 @@ bool Exports::writePlanningStl(const QString& path, const QString& exportName,
                  radius, radius * 0.8, true, true);
     meshes.add(std::move(body), QStringLiteral("Implant-") + tooth);
     if (QString::fromStdString(implant->getCompany()).contains(QLatin1String("FairImplant"))) {
+      // Its catalogue abutment is a surface of the case and came with the surfaces above: taking
+      // it here as well would give the lab two abutments in one place.
       meshes.add(polyDataToFlatMesh(implant->mesh.getMesh(), placement), {});
-      // TODO(findAnchorPolyDataOf): the abutment of the implant's anchor widget joins the combined
-      // mesh here, mapped by the implant's placement.
     }
   }
 
