@@ -304,6 +304,28 @@ TEST_F(MovingTest, AMoveTravelsToAPartnerAsItsIdAndBothPlacements) {
             nullptr);
 }
 
+// The mouse belongs to a measuring line from its first click until it is placed.
+TEST_F(MovingTest, NothingMovesWhileASliceViewsMeasuringLineIsBeingPlaced) {
+  oxaPolyData& scan = add("CommonLJ", kPhantomCentre);
+  ASSERT_TRUE(selection.activateObject(&scan, false, false));
+  renderAll();
+  coronal.setMeasureLineEnabled(true);
+  // Away from the scan, whose contour would take the press.
+  const QPoint start(30, 30);
+  const auto click = [this](const QPoint& at) {
+    mouse(coronal, QEvent::MouseButtonPress, at);
+    mouse(coronal, QEvent::MouseButtonRelease, at);
+  };
+  click(start);
+  ASSERT_TRUE(coronal.isWidgetActive());
+  EXPECT_FALSE(selection.canMoveObject(&scan));
+  dragInAxial(scan, QPoint(30, 0));
+  EXPECT_THAT(originOf(scan), IsNear(Point3d(), 1e-12));
+
+  click(start + QPoint(40, 0));
+  EXPECT_TRUE(selection.canMoveObject(&scan));
+}
+
 // What the widget lets the user drag is what the case then takes over.
 TEST_F(MovingTest, AnActiveUserMeshIsDraggedInASliceInItsStep) {
   stepBar.active = PlusButton;

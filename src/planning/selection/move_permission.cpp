@@ -11,7 +11,9 @@
 #include "planning/case/object_kinds.h"
 #include "planning/selection/selection.h"
 #include "planning/tarvelune_doc.h"
+#include "planning/views/slice_views.h"
 #include "planning/window_interfaces.h"
+#include "views/view.h"
 #include "widgets/widget_view.h"
 
 namespace {
@@ -38,8 +40,12 @@ bool Selection::canMoveObject(const ON_Object* object) const {
   if (!object || m_doc.application().getOpenMode() == 0) return false;
   if (oxaDocument::isPrentixObject(object) || object != getActiveObject() || isLocked(object))
     return false;
-  // TODO(oxaWidgetMeasureLine): no object moves while a slice view's measuring line is placed or
-  // dragged.
+  // While a slice view's measuring line is being placed or dragged, the mouse is the line's.
+  const SliceViews& views = m_doc.sliceViews();
+  for (const CTarveluneView* view :
+       {views.getAxialView(), views.getCoronalView(), views.getSagittalView()}) {
+    if (view && view->isWidgetActive()) return false;
+  }
   const CaseSession& session = m_doc.session();
   const CaseOptions& options = session.options();
   const Edition edition = m_doc.account().edition;
