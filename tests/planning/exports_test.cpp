@@ -265,15 +265,17 @@ TEST_F(TemplateExport, AnEarlyOrderLeavesTheNewVersionOpenAndALaterOneOnlyRenews
   EXPECT_TRUE(doc.exports().earlyPurchaseOrder);
 }
 
-TEST_F(TemplateExport, TheExportStepPutsAwayTheBitePlanesAndTheCanals) {
+TEST_F(TemplateExport, TheExportAndReferenceStepsPutAwayTheBitePlanesAndTheCanals) {
   DisplayState& display = doc.display();
-  display.setShowImplicitPlanes(true);
-  display.setNerveShown(true, 0);
-  display.setNerveShown(true, 1);
-  doc.runGuiCommand(Export, kCommandOn);
-  EXPECT_FALSE(session.options().m_bShowImplicitPlanes);
-  EXPECT_FALSE(display.isNerveShown(0));
-  EXPECT_FALSE(display.isNerveShown(1));
+  for (const oxaGuiCommand step : {Export, Reference}) {
+    display.setShowImplicitPlanes(true);
+    display.setNerveShown(true, 0);
+    display.setNerveShown(true, 1);
+    doc.runGuiCommand(step, kCommandOn);
+    EXPECT_FALSE(session.options().m_bShowImplicitPlanes) << static_cast<int>(step);
+    EXPECT_FALSE(display.isNerveShown(0)) << static_cast<int>(step);
+    EXPECT_FALSE(display.isNerveShown(1)) << static_cast<int>(step);
+  }
 }
 
 const ON_Xform kImplantPlacement =

@@ -252,7 +252,7 @@ Ending lockImplant(CTarveluneDoc& doc) {
 // The step in which the brick and the safety pins are placed and locked.
 Ending referenceStep(CTarveluneDoc& doc, const Command& command) {
   DisplayState& display = doc.display();
-  // TODO(JawAnatomy): the bite plane's widgets are hidden too.
+  display.setShowImplicitPlanes(false);
   display.setNerveShown(false, 0);
   display.setNerveShown(false, 1);
   doc.help().hideHelpWindow();
