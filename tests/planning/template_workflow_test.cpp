@@ -632,6 +632,57 @@ TEST_F(TemplateStep, DeletingTheLastPointNamesWhatGoesForUndo) {
   EXPECT_EQ(stent().findElementNode(LingualWire, 0), nullptr);
 }
 
+// The design goes with its stored text, so that neither saving nor the next use brings it back,
+// and undo gives the same design back with its text.
+TEST_F(TemplateStep, DeletingTheDesignTakesItsStoredTextAlongAndUndoBringsBothBack) {
+  addScan();
+  designWires();
+  workflow().storeDesign();
+  oxaStent* designed = workflow().findStent();
+  const QByteArray design = designed->writeDesignText();
+  const auto storedText = [this] {
+    QString text;
+    return getStringAttribute(session.model().getCurrentVersionLayer(), text, "Stent")
+               ? std::optional(text)
+               : std::nullopt;
+  };
+  const std::optional<QString> stored = storedText();
+  ASSERT_TRUE(stored);
+  stepBar.active = StentDesign;
+  QUndoStack& undo = doc.workflow().getUndoStack();
+
+  // Without the design's widget on, the delete key takes the design.
+  ASSERT_FALSE(workflow().isStentWidgetOn());
+  doc.executeCommand(DeleteActiveObject);
+  const auto deletedAsExpected = [&] {
+    oxaStent* standIn = workflow().findStent();
+    ASSERT_NE(standIn, nullptr);
+    EXPECT_NE(standIn, designed);
+    EXPECT_EQ(countDesignPoints(standIn->findElementNode(BuccalWire, 0)), 0);
+    workflow().storeDesign();
+    EXPECT_EQ(storedText(), std::nullopt);
+    EXPECT_EQ(workflow().getStent(true), standIn);
+  };
+  deletedAsExpected();
+
+  undo.undo();
+  EXPECT_EQ(workflow().findStent(), designed);
+  EXPECT_EQ(designed->writeDesignText(), design);
+  EXPECT_EQ(storedText(), stored);
+  EXPECT_EQ(session.model().objectsOf<oxaStent>(Scope::CurrentVersion).size(), 1u);
+
+  // Before the design has begun, the delete button asks first.
+  ASSERT_EQ(designed->currentKind, NoProcess);
+  prompts.answers = {QMessageBox::No, QMessageBox::Yes};
+  doc.runGuiCommand(DeleteObject_GUI);
+  EXPECT_EQ(workflow().findStent(), designed);
+  doc.runGuiCommand(DeleteObject_GUI);
+  EXPECT_EQ(prompts.text(),
+            "Would you like to delete the template design?\n"
+            "Would you like to delete the template design?");
+  deletedAsExpected();
+}
+
 TEST_F(TemplateStep, ASleeveSupportWithoutPointsComesBackWholeFromTheStoredDesign) {
   designSleeveSupportAt46();
   doc.runGuiCommand(StentSleeveSupportBuccalCutOut);

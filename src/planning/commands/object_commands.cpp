@@ -91,8 +91,12 @@ Ending deleteActiveObject(CTarveluneDoc& doc) {
   // An activated nerve marker goes first, and only it.
   if (doc.nerves().deleteActiveMarkers(true)) return Ending::Stop;
   if (doc.stepBar().getActiveCommand() == StentDesign) {
-    // TODO(oxaStent): the template design's last point goes while its widget is on, else the
-    // template design itself.
+    // While the design has the mouse its last point goes, else the design itself.
+    TemplateWorkflow& workflow = doc.templateWorkflow();
+    if (const oxaStent* design = workflow.findStent()) {
+      doc.executeCommand(workflow.isStentWidgetOn() ? StentDeleteLastPoint : eDeleteObject, 0,
+                         design->ModelObjectId());
+    }
     return Ending::Stop;
   }
   const oxaPolyData* current = doc.selection().getCurrentObject();
@@ -108,20 +112,31 @@ bool isTemplateStepAtItsStart(CTarveluneDoc& doc) {
   return !design || design->currentKind == NoProcess;
 }
 
+// The template surface, and then the computed template or else the design.
 void offerTemplateForDeletion(CTarveluneDoc& doc) {
+  const auto offer = [&doc](const oxaPolyData* surface) {
+    if (!surface) return false;
+    if (doc.prompts().ask(tr("ObjectTemplate", "Would you like to delete the template?"),
+                          tr("ObjectTemplate", "Delete template")) == QMessageBox::Yes) {
+      doc.executeCommand(eDeleteObject, kCommandOff, surface->ModelObjectId());
+      doc.ui().request(Refresh::BottomToolbar | Refresh::MiddleToolbars);
+    }
+    return true;
+  };
   const CaseSession& session = doc.session();
   const oxaPolyData* surface = doc.objects().getTemplateSurface();
   for (const char* name : {"CheckSurface", "Template"}) {
     if (!surface) surface = session.findObjectByName(name);
   }
-  if (surface && doc.prompts().ask(tr("ObjectTemplate", "Would you like to delete the template?"),
-                                   tr("ObjectTemplate", "Delete template")) == QMessageBox::Yes) {
-    doc.executeCommand(eDeleteObject, kCommandOff, surface->ModelObjectId());
-    doc.ui().request(Refresh::BottomToolbar | Refresh::MiddleToolbars);
-  }
-  // TODO(TemplateWorkflow::deleteDesign): then the design is offered ("Delete template design",
-  // "Would you like to delete the template design?"). Deleting its object alone is no deletion:
-  // the version's stored design text, or its parent's, brings it back.
+  offer(surface);
+  if (offer(doc.objects().getStentSurface())) return;
+  const oxaStent* design = doc.templateWorkflow().findStent();
+  if (!design) return;
+  if (doc.prompts().ask(tr("ObjectTemplate", "Would you like to delete the template design?"),
+                        tr("ObjectTemplate", "Delete template design")) != QMessageBox::Yes)
+    return;
+  doc.executeCommand(eDeleteObject, kCommandOff, design->ModelObjectId());
+  doc.ui().request(Refresh::ClearMiddleToolbars);
 }
 
 // The user is asked before anything is deleted. The executor never gets this command.

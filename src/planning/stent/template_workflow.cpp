@@ -167,6 +167,32 @@ void TemplateWorkflow::storeDesign() {
   }
 }
 
+QString TemplateWorkflow::deleteDesign(const ON_UUID& id) {
+  ON_Layer* layer = m_doc.session().model().getCurrentVersionLayer();
+  QString text;
+  getStringAttribute(layer, text, kStentRecord);
+  ONX_Model_Object record;
+  m_doc.objects().removeObjectById(record, id);
+  setAttribute(layer, QString(), kStentRecord);
+  getStent(false);
+  if (m_widget) m_widget->setStent(findStent(), &display());
+  m_doc.ui().request(Refresh::MiddleToolbars | Refresh::Render3D);
+  return text;
+}
+
+void TemplateWorkflow::restoreDesign(const ON_Object& design, int layerIndex, const QString& text) {
+  if (oxaStent* standIn = findStent(); standIn && standIn != &design) {
+    ONX_Model_Object record;
+    m_doc.objects().removeObjectById(record, standIn->ModelObjectId());
+  }
+  m_doc.objects().restoreObject(&design, layerIndex);
+  setAttribute(m_doc.session().model().getCurrentVersionLayer(), text, kStentRecord);
+  if (m_widget) m_widget->setStent(findStent(), &display());
+  m_doc.ui().request(Refresh::MiddleToolbars | Refresh::Render3D);
+}
+
+bool TemplateWorkflow::isStentWidgetOn() const { return m_widget && m_widget->GetEnabled(); }
+
 ModelPickContext TemplateWorkflow::pickContext() {
   ModelPickContext context;
   context.lowerJaw = m_doc.session().currentJaw() == kLowerJaw;

@@ -11,6 +11,7 @@
 class CFlatMesh;
 class CTarveluneDoc;
 class ON_Object;
+struct ON_UUID;
 class StentDisplay;
 class vtkPolyData;
 class oxaStent;
@@ -34,6 +35,12 @@ class TemplateWorkflow {
   oxaStent* findStent() const;
   /// Writes the design into the version's design text, from which it is read on opening.
   void storeDesign();
+  /// Takes the design of that id out of the case with the version's design text, which is
+  /// returned, and puts an empty design in its place: neither the text nor the parent version's
+  /// design brings it back.
+  QString deleteDesign(const ON_UUID& id);
+  /// Undoes that: the design made since goes, and `design` with its text is the version's again.
+  void restoreDesign(const ON_Object& design, int layerIndex, const QString& text);
 
   /// A click on the model scan, in the case's coordinates, while the step is open. A change goes
   /// onto the step's undo stack.
@@ -49,6 +56,8 @@ class TemplateWorkflow {
   /// The widget that hands the 3-D view's mouse to the design, made on first use and given the
   /// view and the design on every call.
   oxaStentWidget* getStentWidget();
+  /// Whether that widget has the mouse now.
+  bool isStentWidgetOn() const;
   /// A left click on an object in the 3-D view. True when it was the design's: a click on the model
   /// scan while an element kind that is placed by clicks is being designed.
   bool takeDesignClick(const ON_Object* object, const Point3d& world, const Vec3d& worldNormal);

@@ -5,11 +5,13 @@
 #include "casefile/document.h"
 #include "casefile/poly_data.h"
 #include "casefile/user_strings.h"
+#include "guide/stent.h"
 #include "implants/implant.h"
 #include "planning/case/case_objects.h"
 #include "planning/case/case_session.h"
 #include "planning/refresh_queue.h"
 #include "planning/selection/selection.h"
+#include "planning/stent/template_workflow.h"
 #include "planning/tarvelune_doc.h"
 #include "planning/undo/undo_texts.h"
 #include "widgets/objects/mesh_display.h"
@@ -36,13 +38,20 @@ oxaUndoDelete::oxaUndoDelete(CTarveluneDoc& doc, const ON_Object& object)
 
 void oxaUndoDelete::redo() {
   m_doc.session().SetModifiedFlag(true);
-  // TODO(oxaStent): a deleted template keeps its design as XML for the undo.
+  if (dynamic_cast<const oxaStent*>(m_object)) {
+    m_designText = m_doc.templateWorkflow().deleteDesign(m_id);
+    return;
+  }
   ONX_Model_Object record;
   m_doc.objects().removeObjectById(record, m_id);
 }
 
 void oxaUndoDelete::undo() {
   m_doc.session().SetModifiedFlag(true);
+  if (dynamic_cast<const oxaStent*>(m_object)) {
+    m_doc.templateWorkflow().restoreDesign(*m_object, m_layerIndex, m_designText);
+    return;
+  }
   m_doc.objects().restoreObject(m_object, m_layerIndex);
 }
 

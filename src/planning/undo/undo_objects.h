@@ -23,6 +23,8 @@ class oxaUndoDelete : public oxaUndoCommandBase {
   const ON_Object* m_object;
   ON_UUID m_id;
   int m_layerIndex;
+  /// A deleted template design takes the version's design text along.
+  QString m_designText;
 };
 
 /// An object that the caller has just added to the case; undo takes it out again, and a later
