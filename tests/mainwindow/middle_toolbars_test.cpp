@@ -11,9 +11,11 @@
 #include <QSlider>
 #include <QTimer>
 
+#include "casefile/archive_text.h"
 #include "casefile/poly_data.h"
 #include "casefile/user_data.h"
 #include "casefile/user_strings.h"
+#include "controls/click_label.h"
 #include "controls/popup_boxes.h"
 #include "controls/tool_button.h"
 #include "dialogs/case/color_selection_dialog.h"
@@ -21,6 +23,7 @@
 #include "implants/implant.h"
 #include "mainwindow/anchored_help_window.h"
 #include "mainwindow/bars/mid_toolbar_label.h"
+#include "mainwindow/bars/visibility_bar.h"
 #include "mainwindow/help/help_presenter.h"
 #include "mainwindow/panel/object_panel.h"
 #include "mainwindow/steps/step_row.h"
@@ -28,6 +31,7 @@
 #include "planning/case/object_kinds.h"
 #include "planning/commands/command_router.h"
 #include "planning/display/display_state.h"
+#include "planning/implants/catalogue_abutments.h"
 #include "planning/implants/implant_planner.h"
 #include "planning/selection/selection.h"
 #include "planning/stent/template_workflow.h"
@@ -399,6 +403,31 @@ TEST_F(ImplantPanelTest, ThePlusMinusBoxOpensOnlyWhereThereIsAStepAndGoesWhenThe
 
   hover(16, QEvent::Enter);
   EXPECT_FALSE(box->isVisible());
+}
+
+// A catalogue abutment has its maker's shape: the free abutment's sizes leave the panel, and the
+// visibility bar offers the add-on button. The two keys are those the case file keeps.
+TEST_F(ImplantPanelTest, ACatalogueAbutmentTakesAwayTheFreeAbutmentsSizesAndBringsTheAddOnButton) {
+  oxaImplant& implant = addImplant(3, 6);
+  doc.display().setShowAbutments(true);
+  ASSERT_TRUE(doc.commands().isOn(ShowAbutment));
+  const auto addOnButtonShown = [&] {
+    doc.ui().request(Refresh::BottomToolbar);
+    settle();
+    return !window->visibilityBar().findButton(21)->isHidden();
+  };
+  refresh();
+  EXPECT_TRUE(label(15)->isVisible());
+  EXPECT_FALSE(addOnButtonShown());
+
+  oxaPolyData* abutment = doc.objects().addPolyData(test::tetrahedron(2), "Abutment-X;");
+  setAttribute(abutment, toQString(implant.ModelObjectId()), "AbutmentOfImplant");
+  setAttribute(abutment, "Abutment", "AbutmentKind");
+  ASSERT_EQ(doc.implants().catalogueAbutments().findAnchorPolyDataOf(implant), abutment);
+  implant.mesh.touch();
+  refresh();
+  EXPECT_FALSE(label(15)->isVisible());
+  EXPECT_TRUE(addOnButtonShown());
 }
 
 // A sleeve support of the template design, with its glue channels in the panel.

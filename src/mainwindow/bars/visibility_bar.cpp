@@ -11,12 +11,14 @@
 #include "casefile/poly_data.h"
 #include "casefile/user_data.h"
 #include "controls/click_label.h"
+#include "implants/implant.h"
 #include "planning/account_settings.h"
 #include "planning/anatomy/nerve_canals.h"
 #include "planning/case/case_objects.h"
 #include "planning/case/case_session.h"
 #include "planning/case/object_kinds.h"
 #include "planning/commands/command_router.h"
+#include "planning/implants/catalogue_abutments.h"
 #include "planning/implants/implant_planner.h"
 #include "planning/refresh_queue.h"
 #include "planning/selection/selection.h"
@@ -107,8 +109,9 @@ VisibleKinds readVisibleKinds(CTarveluneDoc& doc) {
   kinds.nervePoints = doc.nerves().markerCount(0) > 1 || doc.nerves().markerCount(1) > 1;
   int pinsAndMinis = 0;
   kinds.implants = doc.implants().countImplants(&pinsAndMinis) + pinsAndMinis;
-  // TODO(findAnchorPolyDataOf): the implants whose abutment widget is anchored to a surface; the
-  // abutment widget has no anchor yet.
+  const CatalogueAbutments& abutments = doc.implants().catalogueAbutments();
+  for (const oxaImplant* implant : session.model().objectsOf<oxaImplant>(Scope::CurrentVersion))
+    if (abutments.findAnchorPolyDataOf(*implant)) ++kinds.anchoredAbutments;
   // TODO(getScanBodyMesh): whether an implant carries a scan-body mesh; implants get none yet.
   // TODO(Annotations): the number of notes.
   // TODO(DigitalWaxup): whether the case has digital wax-up teeth.

@@ -42,6 +42,7 @@
 #include "planning/case/case_session.h"
 #include "planning/case/object_kinds.h"
 #include "planning/commands/command_router.h"
+#include "planning/implants/catalogue_abutments.h"
 #include "planning/implants/implant_planner.h"
 #include "planning/refresh_queue.h"
 #include "planning/selection/selection.h"
@@ -209,7 +210,8 @@ PanelSituation MiddleToolbars::readSituation(int request) const {
     s.sleeveDefinitionFlag = implant->getSleeveDefinitionFlag();
     // TODO(getPifAbutmentList): the add-on label, once the catalogue lists the add-ons.
     // TODO(getScanBodyForImplant): the scan-body label, once scan bodies are built.
-    // TODO(findAnchorPolyDataOf): abutments anchored to a scan.
+    // A catalogue abutment brings its own shape, which the free abutment's sizes do not change.
+    s.abutmentAnchored = m_doc.implants().catalogueAbutments().findAnchorPolyDataOf(*implant);
   }
   for (const oxaImplant* each : versionImplants(session))
     if (!each->isFixationPinOrMini()) ++s.implantCount;
