@@ -709,6 +709,19 @@ class CatalogueAbutmentObjects : public ImplantPlanning {
     return session.model().findObjectsByName(prefix);
   }
   static double bottomOf(oxaPolyData* object) { return object->getMesh()->GetBounds()[4]; }
+  /// As VTK counts them.
+  static vtkIdType trianglesOf(vtkPolyData* mesh) {
+    auto triangles = vtkSmartPointer<vtkTriangleFilter>::New();
+    triangles->SetInputData(mesh);
+    triangles->Update();
+    return triangles->GetOutput()->GetNumberOfPolys();
+  }
+  static vtkIdType trianglesInStl(const QString& path) {
+    auto reader = vtkSmartPointer<vtkSTLReader>::New();
+    reader->SetFileName(path.toUtf8().constData());
+    reader->Update();
+    return reader->GetOutput()->GetNumberOfPolys();
+  }
 
   oxaImplant* implant = nullptr;
   CatalogueAbutments& abutments = planner.catalogueAbutments();
@@ -805,21 +818,14 @@ TEST_F(CatalogueAbutmentObjects, TheAbutmentsFileHasTheShownCatalogueAbutmentAnd
   const auto trianglesOfExport = [this] {
     const QString path = scratch("abutments.stl");
     EXPECT_TRUE(doc.exports().exportAbutmentsStl(path, "abutments", nullptr));
-    auto reader = vtkSmartPointer<vtkSTLReader>::New();
-    reader->SetFileName(path.toUtf8().constData());
-    reader->Update();
-    return reader->GetOutput()->GetNumberOfPolys();
+    return trianglesInStl(path);
   };
   implant->setOrderCodeAbutment("ABU-1");
   implant->setOrderCodeAbutmentAddOn("CAP-1");
   ASSERT_TRUE(abutments.buildAbutment(implant));
   oxaPolyData* abutment = abutments.findAnchorPolyDataOf(*implant);
   ASSERT_NE(abutment, nullptr);
-  // The catalogue's mesh, as VTK counts its triangles.
-  auto triangles = vtkSmartPointer<vtkTriangleFilter>::New();
-  triangles->SetInputData(abutment->getMesh());
-  triangles->Update();
-  const vtkIdType each = triangles->GetOutput()->GetNumberOfPolys();
+  const vtkIdType each = trianglesOf(abutment->getMesh());
   ASSERT_GT(each, 0);
 
   // A catalogue abutment takes the place of the parametric one, so the rest stays as it is.
@@ -836,10 +842,7 @@ TEST_F(CatalogueAbutmentObjects, ThePlanningFileHoldsTheAbutmentOfAnImplantOnce)
   ASSERT_TRUE(abutments.buildAbutment(implant));
   const oxaPolyData* abutment = abutments.findAnchorPolyDataOf(*implant);
   ASSERT_NE(abutment, nullptr);
-  auto triangles = vtkSmartPointer<vtkTriangleFilter>::New();
-  triangles->SetInputData(abutment->getMesh());
-  triangles->Update();
-  const vtkIdType each = triangles->GetOutput()->GetNumberOfPolys();
+  const vtkIdType each = trianglesOf(abutment->getMesh());
   ASSERT_GT(each, 0);
   const auto trianglesOfExport = [this] {
     const QString path = scratch("planning-all.stl");
@@ -847,10 +850,7 @@ TEST_F(CatalogueAbutmentObjects, ThePlanningFileHoldsTheAbutmentOfAnImplantOnce)
     QString error;
     EXPECT_TRUE(doc.exports().writePlanningStl(path, "planning", true, false, frame, error))
         << error.toStdString();
-    auto reader = vtkSmartPointer<vtkSTLReader>::New();
-    reader->SetFileName(path.toUtf8().constData());
-    reader->Update();
-    return reader->GetOutput()->GetNumberOfPolys();
+    return trianglesInStl(path);
   };
 
   // This maker's implants also bring their own body surface, and with it their abutment.
