@@ -1,9 +1,12 @@
 #include <QToolButton>
 
+#include "guide/stent.h"
 #include "mainwindow/anchored_help_window.h"
 #include "mainwindow/bars/mid_toolbar_label.h"
 #include "mainwindow/bars/toolbar_strip.h"
 #include "mainwindow/bars/toolbar_strips.h"
+#include "planning/selection/selection.h"
+#include "planning/stent/template_workflow.h"
 #include "tests/mainwindow/window_fixture.h"
 #include "views/frames/slice_frames.h"
 #include "views/frames/volume_frame.h"
@@ -49,6 +52,23 @@ TEST_F(LayoutTest, MiddleBarLiesBetweenEqualRowsAndMovesWithEitherHandle) {
     EXPECT_NEAR(strips.middle().y(), before + by, 2);
     EXPECT_EQ(strips.middle().height(), 46);
   }
+}
+
+// The computation of the template shows its progress there, whatever the step.
+TEST_F(LayoutTest, TheMiddleBarComesForATemplateComputationWithoutAnActiveObjectOrAStep) {
+  window->stepBar().setStepCommand(oxaGuiCommand::NoGuiCommand);
+  ASSERT_EQ(doc.selection().getActiveObject(), nullptr);
+  const auto middleShown = [this] {
+    strips.updateGuiForState();
+    settle();
+    return strips.middle().isVisible();
+  };
+  ASSERT_FALSE(middleShown());
+  oxaStent& design = *doc.templateWorkflow().getStent();
+  design.currentKind = ComputeStent;
+  EXPECT_TRUE(middleShown());
+  design.currentKind = LingualWire;
+  EXPECT_FALSE(middleShown());
 }
 
 TEST_F(LayoutTest, AViewFillsTheGridAndGivesBackTheSameFour) {
