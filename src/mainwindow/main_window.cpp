@@ -71,6 +71,8 @@ MainWindow::MainWindow(CTarveluneDoc& doc, ViewGroup& views,
   m_stepBar->submenuStandsAside = [chart = m_implantChart.get()](int step) {
     return step == kImplantsStep && chart->standsInForSubmenu();
   };
+  // The matching of a scan's points belongs to the step in which it began.
+  m_stepBar->leavingStep = [matching = m_pointMatching.get()] { matching->setBackViews(); };
   connect(&views, &ViewGroup::measurePanelShown, m_helpWindow, &HelpWindow::hideAndReset);
   // A screen print is not to show the patient's name.
   connect(&views, &ViewGroup::logoPanelShown, this,

@@ -6,6 +6,7 @@
 #include "planning/tarvelune_doc.h"
 #include "planning/window_interfaces.h"
 #include "support/auto_update_disabler.h"
+#include "support/prompts/user_prompts.h"
 #include "views/frames/slice_frames.h"
 #include "views/frames/volume_frame.h"
 #include "views/render_widget.h"
@@ -100,8 +101,12 @@ bool ViewGrid::toggleViewMaximized(ViewType type, bool maximize) {
   }
   if (type == ViewType::Coronal || type == ViewType::Panorama) chosen = m_coronal;
   if (!chosen || chosen->getMode() == maximize) return false;
-  // TODO(PointMatching): while its mesh view is open the 3-D view stays maximised, with "Please
-  // cancel rough fit before minimizing this view" (context "NPoints fit").
+  // The scan's own view of the matching stands beside the 3-D view, which it needs in full.
+  if (type == ViewType::Volume && !maximize && m_doc.window().isPointMatching()) {
+    m_doc.prompts().infoSlot(QCoreApplication::translate(
+        "NPoints fit", "Please cancel rough fit before minimizing this view"));
+    return false;
+  }
 
   const CAutoUpdateDisabler paintOnce(window());
   showOnly(maximize ? chosen : nullptr);

@@ -10,7 +10,11 @@
 #include "casefile/mesh_conversions.h"
 #include "casefile/poly_data.h"
 #include "casefile/user_data.h"
+#include "controls/tool_button.h"
 #include "dialogs/registration/fit_control_dialog.h"
+#include "mainwindow/steps/step_bar.h"
+#include "mainwindow/steps/step_row.h"
+#include "mainwindow/steps/top_toolbar.h"
 #include "planning/alignment/best_fit_thread.h"
 #include "planning/alignment/scan_alignment.h"
 #include "planning/case/case_objects.h"
@@ -154,6 +158,22 @@ TEST_F(Matching, MatchWaitsForAsManyPointsOnTheCtAsOnTheScanAndAtMostSeven) {
   view.close();
   settle();
   EXPECT_FALSE(matching.isActive());
+}
+
+// The matching wants the 3-D view whole, and belongs to the step in which it began.
+TEST_F(Matching, TheThreeDViewStaysWholeWhileMatchingAndAnotherStepEndsIt) {
+  provide({Export});
+  doc.executeCommand(PRCommonAlign, 2);
+  PointMatching& matching = window->pointMatching();
+  ASSERT_TRUE(matching.isActive());
+  ASSERT_TRUE(doc.window().toggleViewMaximized(ViewType::Volume, true));
+  EXPECT_FALSE(doc.window().toggleViewMaximized(ViewType::Volume, false));
+  EXPECT_EQ(prompts.text(), "Please cancel rough fit before minimizing this view");
+
+  click(window->stepBar().toolbar().steps().getStepButton(kExportStep));
+  settle();
+  EXPECT_FALSE(matching.isActive());
+  EXPECT_TRUE(doc.window().toggleViewMaximized(ViewType::Volume, false));
 }
 
 TEST_F(Matching, EachPickIsAnUndoStepOfItsPointAndItsMarker) {

@@ -160,7 +160,7 @@ void StepBar::updateTopToolbar() {
 void StepBar::stepButtonClicked(int step) {
   const oxaGuiCommand command =
       getStepButtonCommand(step, m_doc.workflow().processType(), m_doc.account().edition);
-  // TODO(PointMatching): close its mesh view when another step is entered.
+  if (step != m_currentStep && leavingStep) leavingStep();
   m_doc.runGuiCommand(command, step == m_currentStep ? kCommandOff : kCommandOn);
 }
 

@@ -42,6 +42,8 @@ class StepBar final : public QObject, public IStepBar {
   void placeProcessSubmenu(int step);
   /// Whether another window takes the place of the step's sub-menu for now.
   std::function<bool(int step)> submenuStandsAside;
+  /// Runs before another step's button starts that step.
+  std::function<void()> leavingStep;
   void setStepButtonsEnabled(bool enabled, bool hideUndoRedo = false);
   /// Takes the sub-menu and the highlights away, and shows the steps of the present state.
   void updateGuiForState();
