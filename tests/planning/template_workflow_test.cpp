@@ -33,13 +33,16 @@
 #include "planning/case/model_exchange.h"
 #include "planning/case/object_kinds.h"
 #include "planning/commands/command_router.h"
+#include "planning/compare/point_picking.h"
 #include "planning/export/exports.h"
 #include "planning/storage/case_storage.h"
 #include "planning/storage/case_versions.h"
 #include "planning/window_interfaces.h"
 #include "planning/workflow/workflow.h"
 #include "storage/new_case.h"
+#include "views/picking/point_on_mesh.h"
 #include "tests/planning/planning_fixture.h"
+#include "tests/support/near.h"
 #include "tests/support/case_store.h"
 #include "tests/support/fake_shell.h"
 #include "tests/support/mesh_shapes.h"
@@ -681,6 +684,30 @@ TEST_F(TemplateStep, DeletingTheDesignTakesItsStoredTextAlongAndUndoBringsBothBa
             "Would you like to delete the template design?\n"
             "Would you like to delete the template design?");
   deletedAsExpected();
+}
+
+// The point picking's undo step of a moved pick moves the design's point, and undo moves it back.
+TEST_F(TemplateStep, AMovedPickMovesTheDesignsPointAndUndoMovesItBack) {
+  addScan();
+  designWires();
+  const auto firstWirePoint = [this]() -> const DesignPoint& {
+    for (const StentElement& element : stent().elements())
+      if (element.type.startsWith("BuccalWire") && !element.points.empty())
+        return element.points.front();
+    throw std::runtime_error("no buccal wire");
+  };
+  oxaPolyData* model = doc.objects().getModel();
+  const DesignPoint from = firstWirePoint();
+  ASSERT_EQ(from.object, model->ModelObjectId());
+  const CPointOnMesh::Vec at{from.worldPosition[0], from.worldPosition[1], from.worldPosition[2]};
+  const CPointOnMesh::Vec normal{from.worldNormal[0], from.worldNormal[1], from.worldNormal[2]};
+  const CPointOnMesh::Vec moved{at[0] + 0.5, at[1], at[2] - 0.25};
+  ASSERT_TRUE(doc.pointPicking().moveMeshMarker(CPointOnMesh(&at, &normal, nullptr, model),
+                                                CPointOnMesh(&moved, &normal, nullptr, model),
+                                                BuccalWire, false));
+  EXPECT_THAT(firstWirePoint().worldPosition, test::IsNear(Point3d(moved.data()), 1e-9));
+  doc.workflow().getUndoStack().undo();
+  EXPECT_THAT(firstWirePoint().worldPosition, test::IsNear(from.worldPosition, 1e-9));
 }
 
 TEST_F(TemplateStep, ASleeveSupportWithoutPointsComesBackWholeFromTheStoredDesign) {
