@@ -99,8 +99,8 @@ struct ImplantEnvironment {
   void postMessage(int eventNumber, const QString& text) const;
 };
 
-/// An environment that is in force for as long as it lives. Fill it in at any time.
-// TODO(CTarveluneApp): own one from start-up on, for batch runs too.
+/// An environment that is in force for as long as it lives. Fill it in at any time. The program
+/// holds one with its catalogue from start-up on, in a batch run too.
 class ScopedImplantEnvironment : public ImplantEnvironment {
  public:
   ScopedImplantEnvironment();

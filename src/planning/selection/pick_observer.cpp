@@ -72,7 +72,7 @@ void oxaVolumeObserver::onLeftButtonDown(int x, int y) {
   std::optional<SurfaceHit> bestHit;
   double nearest = std::numeric_limits<double>::infinity();
   for (oxaBoxWidget* widget : selection.getObjectWidgets(ViewType::Volume)) {
-    // TODO(oxaAbutmentWidget): the parts of an implant's abutment handle are hit first.
+    // An implant's widget meets its abutment's bodies before the implant itself.
     const auto hit = widget->pickSurface(x, y);
     if (!hit) continue;
     const double depth = dot(hit->point - eye, sight);
