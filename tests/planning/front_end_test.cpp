@@ -63,9 +63,30 @@ TEST_F(FrontEnd, ImplantLockNamesWhatIsMissingAndLocksOnlyTheChosenImplant) {
   const auto shown = prompts.shown.size();
   doc.runGuiCommand(ImplantLock);
   EXPECT_TRUE(isLocked(&implant.mesh));
+  EXPECT_FALSE(stepBar.highlighted.contains(ImplantLock)) << "no lock button outside the step";
+  stepBar.active = Implants;
   doc.runGuiCommand(ImplantLock);
   EXPECT_FALSE(isLocked(&implant.mesh));
+  EXPECT_FALSE(stepBar.highlighted[ImplantLock]);
+  doc.runGuiCommand(ImplantLock);
+  EXPECT_TRUE(stepBar.highlighted[ImplantLock]) << "the step's lock button shows the lock";
   EXPECT_EQ(prompts.shown.size(), shown);
+}
+
+TEST_F(FrontEnd, TheReferenceStepsLockButtonShowsTheChosenPinsLock) {
+  oxaPolyData* pin = addSurface("ReferenceMarker-1");
+  oxaPolyData* scan = addSurface("CommonUJ");
+  stepBar.active = Reference;
+  choose(pin);
+  doc.runGuiCommand(eLockReference, kCommandOn);
+  EXPECT_TRUE(isLocked(pin));
+  EXPECT_TRUE(stepBar.highlighted[eLockReference]);
+  doc.runGuiCommand(eUnLockReference, kCommandOn);
+  EXPECT_FALSE(isLocked(pin));
+  EXPECT_FALSE(stepBar.highlighted[eLockReference]);
+  // A scan that the step locks leaves the pins' button alone.
+  doc.runGuiCommand(eLockReference, kCommandOn, scan->ModelObjectId());
+  EXPECT_FALSE(stepBar.highlighted[eLockReference]);
 }
 
 TEST_F(FrontEnd, ObjectLockTurnsOverTheLockOfTheObjectThatItActsOn) {

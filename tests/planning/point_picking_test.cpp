@@ -127,12 +127,17 @@ TEST_F(Comparison, AFitsButtonHandsTheOpenDialogToItsFitOrClosesIt) {
     const DlgVCPoints* dialog = doc.pointPicking().pointDialog();
     return dialog && dialog->isVisible() ? dialog->mode() : -1;
   };
+  // A fit's button is pressed while the dialog serves that fit.
+  const auto pressed = [&](oxaGuiCommand fit) { return stepBar.highlighted[fit]; };
   doc.runGuiCommand(VCSurfacesFitRough, kCommandOn);
   EXPECT_EQ(shownFor(), static_cast<int>(VCSurfacesFitRough));
+  EXPECT_TRUE(pressed(VCSurfacesFitRough));
   doc.runGuiCommand(VCSurfacesFitFine, kCommandOn);
   EXPECT_EQ(shownFor(), static_cast<int>(VCSurfacesFitFine));
+  EXPECT_TRUE(pressed(VCSurfacesFitFine));
   doc.runGuiCommand(VCSurfacesFitFine, kCommandOn);
   EXPECT_EQ(shownFor(), -1);
+  EXPECT_FALSE(pressed(VCSurfacesFitFine));
   doc.runGuiCommand(VCAnalyseDefineRegion, kCommandOff);
   EXPECT_EQ(shownFor(), static_cast<int>(VCAnalyseDefineRegion));
 }

@@ -289,6 +289,27 @@ Ending referenceStep(CTarveluneDoc& doc, const Command& command) {
   return Ending::Finish;
 }
 
+// The implant step's lock button shows whether the chosen implant is locked.
+void showImplantLock(CTarveluneDoc& doc) {
+  if (doc.stepBar().getActiveCommand() != Implants) return;
+  const Selection& selection = doc.selection();
+  const oxaImplant* implant = selection.getActiveImplant();
+  if (!implant || selection.getActiveObject() != &implant->mesh) return;
+  doc.stepBar().setSubmenuButtonState(ImplantLock, doc.objects().isPositionLocked(&implant->mesh),
+                                      false);
+}
+
+// The reference step's one lock button shows whether the chosen brick or pin is locked, after a
+// lock, an unlock or a step to another pin alike.
+void showReferenceLock(CTarveluneDoc& doc) {
+  if (doc.stepBar().getActiveCommand() != Reference) return;
+  const oxaPolyData* active = doc.selection().getActivePolyData();
+  const CaseSession& session = doc.session();
+  if (!active || !(isLegoBrick(session, active) || isReferenceObject(session, active))) return;
+  doc.stepBar().setSubmenuButtonState(eLockReference, doc.objects().isPositionLocked(active),
+                                      false);
+}
+
 Ending stepReference(CTarveluneDoc& doc, oxaGuiCommand id) {
   Selection& selection = doc.selection();
   oxaPolyData* active = selection.getActiveObject();
@@ -302,6 +323,7 @@ Ending stepReference(CTarveluneDoc& doc, oxaGuiCommand id) {
   if (changed) {
     doc.help().hideHelpWindow();
     doc.ui().request(Refresh::OrientationLabels | Refresh::MiddleToolbars | Refresh::ViewButtons);
+    showReferenceLock(doc);
   }
   return Ending::Finish;
 }
@@ -327,15 +349,18 @@ void addObjectCommands(CTarveluneDoc& doc) {
   commands.add(
       {ObjectLock, [&doc](Command& command) { return lockObject(doc, command); },
        [&doc] { return doc.objects().isPositionLocked(doc.selection().getActiveObject()); }});
-  commands.add(
-      {eLockReference, [&doc](Command& command) { return lockReference(doc, command, true); }});
-  commands.add(
-      {eUnLockReference, [&doc](Command& command) { return lockReference(doc, command, false); }});
+  for (const bool on : {true, false}) {
+    commands.add({on ? eLockReference : eUnLockReference,
+                  [&doc, on](Command& command) { return lockReference(doc, command, on); },
+                  {},
+                  [&doc] { showReferenceLock(doc); }});
+  }
   commands.add({ImplantLock, [&doc](Command&) { return lockImplant(doc); },
                 [&doc] {
                   const oxaImplant* implant = doc.selection().getActiveImplant();
                   return implant && doc.objects().isPositionLocked(&implant->mesh);
-                }});
+                },
+                [&doc] { showImplantLock(doc); }});
   commands.add({Reference, [&doc](Command& command) { return referenceStep(doc, command); },
                 [&doc] { return doc.stepBar().getActiveCommand() == Reference; }});
   commands.add({ReferenceLockAll, [&doc](Command&) {

@@ -601,6 +601,12 @@ void PointPicking::addPointedFit(oxaGuiCommand command,
        },
        [this, command] {
          return m_dialog && m_dialog->isVisible() && m_dialog->mode() == static_cast<int>(command);
+       },
+       // The fit's button is pressed while the dialog serves it.
+       [this, command] {
+         const bool serving =
+             m_dialog && m_dialog->isVisible() && m_dialog->mode() == static_cast<int>(command);
+         m_doc.stepBar().setSubmenuButtonState(command, serving, false);
        }});
 }
 
