@@ -3,6 +3,7 @@
 #include <sys/resource.h>
 
 #include "guide/compute/guide_computation.h"
+#include "tests/guide/clamped_design.h"
 #include "tests/guide/phantom_design.h"
 
 namespace {
@@ -42,5 +43,30 @@ void threeImplantsOnAScanOf(benchmark::State& state) {
   state.counters["peak MB"] = peakMegabytes();
 }
 BENCHMARK(threeImplantsOnAScanOf)->Arg(250'000)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// Clamps placed round two teeth and one on a molar that nothing joins, the wire along the cheek
+// and the two implants.
+void clampsAWireAndTwoImplantsOnAScanOf(benchmark::State& state) {
+  const auto scan = test::phantomScan(0, 0, static_cast<int>(state.range(0)));
+  const GuideSnapshot design = test::clampedDesign(scan, {46, 44, 33});
+  GuideObserver quiet;
+  std::size_t warnings = 0;
+  for (auto _ : state) {
+    const GuideResult result = computeGuideMesh(design, quiet);
+    if (!result.ok()) state.SkipWithError(result.message.toStdString().c_str());
+    warnings = result.warnings.size();
+    benchmark::DoNotOptimize(result.templateMesh.get());
+  }
+  state.counters["clamps"] =
+      static_cast<double>(std::ranges::count(design.elements, Clamp, &GuideElementSnapshot::kind));
+  state.counters["warnings"] = static_cast<double>(warnings);
+  state.counters["triangles"] = scan->getNumberOfPolygons();
+  state.counters["peak MB"] = peakMegabytes();
+}
+BENCHMARK(clampsAWireAndTwoImplantsOnAScanOf)
+    ->Arg(60'000)
+    ->Arg(250'000)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 }  // namespace

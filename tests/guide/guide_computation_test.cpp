@@ -11,13 +11,10 @@
 #include <regex>
 
 #include "guide/compute/guide_computation.h"
-#include "guide/compute/guide_snapshot.h"
-#include "guide/design/design_picking.h"
-#include "guide/stent.h"
 #include "kernel/base/transformation.h"
 #include "kernel/mesh/flat_mesh.h"
+#include "tests/guide/clamped_design.h"
 #include "tests/guide/phantom_design.h"
-#include "tests/guide/stand_in_host.h"
 #include "tests/support/test_files.h"
 #include "tests/support/vtk_verdict.h"
 
@@ -167,44 +164,9 @@ TEST(GuideOnPhantom, WiresClampsArchAndImplantsGiveOnePrintableTemplate) {
   EXPECT_GT(recorder.previews, 0);
 }
 
-/// Clamps as the design step places them round a tooth picked on its cusp, on the phantom's wire
-/// along the cheek and its two implants: a user's first template.
-GuideSnapshot clampedDesign(const std::shared_ptr<CFlatMesh>& scan, std::vector<int> clampedTeeth) {
-  GuideSnapshot design = test::phantomDesign(scan, {.clamp = false, .arch = false});
-  std::erase_if(design.elements, [](const GuideElementSnapshot& element) {
-    return element.kind == LingualWire;
-  });
-  test::StandInHost host;
-  oxaStent stent;
-  stent.setHost(&host);
-  stent.getDesignDocument();
-  ModelPickContext context;
-  context.model = scan;
-  context.placement = ON_Xform::Identity();
-  for (const auto& p : phantom::truth().arch) context.biteSpline.push_back({p[0], p[1], p[2]});
-  stent.activateElementKind(Clamp);
-  for (const int fdi : clampedTeeth) {
-    const auto tooth = std::ranges::find(phantom::truth().teeth, fdi, &phantom::Tooth::fdi);
-    const Point3f above(float(tooth->cusp[0]), float(tooth->cusp[1]), float(tooth->cusp[2] + 5));
-    const auto hit = findNearestForwardHit(*scan, above, Vec3f{0, 0, -1});
-    if (!hit) ADD_FAILURE() << "no cusp of " << fdi << " in the scan";
-    if (!hit) continue;
-    const Point3d cusp((*hit)[0], (*hit)[1], (*hit)[2]);
-    const Vec3d normal = test::scanNormal(cusp);
-    PickResult placed = pickOnModel(stent, {ON_nil_uuid, cusp, normal, cusp, normal, false}, context);
-    EXPECT_EQ(placed.outcome, PickOutcome::Added) << fdi << ": " << testing::PrintToString(host.messages);
-    if (placed.command) placed.command->redo();
-  }
-  for (tinyxml2::XMLElement* node = stent.findFirstElementNode(Clamp); node;
-       node = stent.findNextElementNode(Clamp, node)) {
-    design.elements.push_back(takeElementSnapshot(stent, Clamp, node));
-  }
-  return design;
-}
-
 TEST(GuideOnPhantom, ClampsRoundTheTeethAWireAndTwoImplantsGiveOnePrintableTemplate) {
   const auto scan = test::phantomScan();
-  const GuideSnapshot design = clampedDesign(scan, {44, 33});
+  const GuideSnapshot design = test::clampedDesign(scan, {44, 33});
   ASSERT_EQ(std::ranges::count(design.elements, Clamp, &GuideElementSnapshot::kind), 2);
   ASSERT_EQ(design.implants.size(), 2U);
   Recorder recorder;
