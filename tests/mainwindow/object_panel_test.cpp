@@ -145,4 +145,3 @@ TEST(ObjectPanelInStrip, ANameAndItsValueOnTwoLinesShowWholeInTheStrip) {
 }
 
 }  // namespace
-

@@ -134,9 +134,10 @@ ObjectPanel::ObjectPanel(QWidget* parent)
   setAttribute(Qt::WA_StyledBackground);
   // The labels take their font from the style sheet, which matches them, not from the panel.
   const QFont font = twoLinesInTheRow(QFont("Verdana"));
-  setStyleSheet(QString(kPanelStyle) + QString("MidToolbarLabel { font-family: \"%1\"; font-size: %2px; }")
-                                           .arg(font.family())
-                                           .arg(QFontInfo(font).pixelSize()));
+  setStyleSheet(QString(kPanelStyle) +
+                QString("MidToolbarLabel { font-family: \"%1\"; font-size: %2px; }")
+                    .arg(font.family())
+                    .arg(QFontInfo(font).pixelSize()));
   setMouseTracking(true);
   setFont(font);
   auto* row = new QHBoxLayout(this);
