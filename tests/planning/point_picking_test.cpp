@@ -6,6 +6,7 @@
 #include <vtkPolyData.h>
 #include <vtkRenderer.h>
 
+#include <QDoubleSpinBox>
 #include <QPushButton>
 #include <QUndoStack>
 #include <random>
@@ -27,6 +28,8 @@
 #include "tests/planning/viewed_document.h"
 #include "tests/support/mesh_shapes.h"
 #include "tests/support/phantom_data.h"
+#include "views/overlays/distance_legend.h"
+#include "views/view.h"
 #include "volume/volume_data.h"
 #include "widgets/markers/mesh_marker_set.h"
 #include "widgets/objects/mesh_display.h"
@@ -360,6 +363,31 @@ TEST_F(PickingInTheViews, AClickOnAPlacedSurfaceIsAPointForTheDialogWithItsMarke
   EXPECT_EQ(markers->getMarkerCount(), 0);
   // The surface was not chosen, nor moved, by the click.
   EXPECT_LT(distanceBetween(placePoint(getObjectUserDataXform(surface), {}), centre), 1e-9);
+}
+
+// The distance colours take the range that the point dialog sets, and go with its points.
+TEST_F(PickingInTheViews, TheDistanceColoursTakeTheDialogsRangeAndGoWithItsPoints) {
+  const CFlatMesh cube = test::boxMesh({-4, -4, -4}, {4, 4, 4});
+  const vtkSmartPointer<vtkPolyData> mesh = meshToPolyData(&cube);
+  DistanceLegend& legend = volume.distanceLegend();
+  ASSERT_TRUE(updateDistanceColorLegend(
+      volume, mesh, {0, 1, std::vector<double>(mesh->GetNumberOfPoints(), 0.5)}));
+  doc.executeCommand(VCSurfacesFitFine, kCommandOn);
+  DlgVCPoints& dialog = *doc.pointPicking().pointDialog();
+  auto* highest = dialog.findChild<QDoubleSpinBox*>("doubleSpinBox_MaxDist");
+  ASSERT_NE(highest, nullptr);
+  highest->setValue(highest->value() + 1.5);
+  EXPECT_EQ(legend.mesh(), mesh.Get());
+  double lowest = 0, top = 0;
+  ASSERT_TRUE(dialog.getColourRange(lowest, top));
+  EXPECT_EQ(legend.data().rangeMin, lowest);
+  EXPECT_EQ(legend.data().rangeMax, top);
+  EXPECT_EQ(legend.data().distances.size(), static_cast<size_t>(mesh->GetNumberOfPoints()));
+
+  const int actors = volume.getRenderer()->GetActors()->GetNumberOfItems();
+  dialog.clickClearSelection();
+  EXPECT_EQ(legend.mesh(), nullptr);
+  EXPECT_EQ(volume.getRenderer()->GetActors()->GetNumberOfItems(), actors - 1);
 }
 
 }  // namespace

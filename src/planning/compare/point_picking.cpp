@@ -41,6 +41,7 @@
 #include "registration/mesh_fit.h"
 #include "registration/point_list_fit.h"
 #include "support/prompts/user_prompts.h"
+#include "views/overlays/distance_legend.h"
 #include "views/view.h"
 #include "widgets/image/image_viewer.h"
 #include "widgets/markers/mesh_marker_set.h"
@@ -122,9 +123,17 @@ class PointPicking::Host final : public IPointListHost {
   }
   void addPickedPoint(const CPointOnMesh& point) override { m_picking.pickVcPoint(point); }
   void renderVolumeView() override { m_doc.ui().request(Refresh::Render3D); }
-  void recolourDistances(double, double) override {
-    // TODO(updateDistanceColorLegend): the region analysis' distance-coloured surface takes the
-    // range and its legend is drawn anew.
+  void recolourDistances(double lowest, double highest) override {
+    CTarveluneView* view = m_doc.sliceViews().getVolumeView();
+    if (!view) return;
+    DistanceLegend& legend = view->distanceLegend();
+    const vtkSmartPointer<vtkPolyData> mesh = legend.mesh();
+    if (!mesh) return;
+    DistanceLegendData data = legend.data();
+    data.rangeMin = lowest;
+    data.rangeMax = highest;
+    updateDistanceColorLegend(*view, mesh, data);
+    m_doc.ui().request(Refresh::Render3D);
   }
   void modeEnded(oxaGuiCommand mode) override {
     m_doc.commands().updateUiAfterCommand(mode, true);
@@ -370,7 +379,8 @@ void PointPicking::clearPickedPoints() {
       view->getRenderer()->RemoveActor(m_regionActor);
     m_regionActor = nullptr;
   }
-  // TODO(updateDistanceColorLegend): the 3-D view's distance legend is emptied.
+  if (CTarveluneView* view = m_doc.sliceViews().getVolumeView())
+    updateDistanceColorLegend(*view, nullptr, {});
   m_doc.ui().request(Refresh::RenderAll);
 }
 

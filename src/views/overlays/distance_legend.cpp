@@ -45,12 +45,17 @@ DistanceLegend::DistanceLegend(vtkRenderer& renderer) : m_renderer(renderer) {}
 
 DistanceLegend::~DistanceLegend() { clear(); }
 
+vtkPolyData* DistanceLegend::mesh() const { return m_mesh; }
+
 void DistanceLegend::clear() {
   for (vtkProp* prop : m_props) m_renderer.RemoveViewProp(prop);
   m_props.clear();
+  m_mesh = nullptr;
 }
 
 bool DistanceLegend::show(vtkPolyData* mesh, const DistanceLegendData& data) {
+  // It may be the mesh shown now, which the clearing lets go.
+  const vtkSmartPointer<vtkPolyData> kept = mesh;
   clear();
   if (!mesh || mesh->GetNumberOfPoints() != std::ssize(data.distances)) return false;
   if (!(data.rangeMin <= data.rangeMax)) return false;
@@ -58,6 +63,7 @@ bool DistanceLegend::show(vtkPolyData* mesh, const DistanceLegendData& data) {
   vtkNew<vtkLookupTable> table;
   table->SetTableRange(data.rangeMin, data.rangeMax);
   table->Build();
+  m_mesh = mesh;
   m_props = {scaleOf(table), coloredMesh(*mesh, data.distances, *table)};
   for (vtkProp* prop : m_props) m_renderer.AddViewProp(prop);
   return true;

@@ -28,12 +28,15 @@ class DistanceLegend {
   bool show(vtkPolyData* mesh, const DistanceLegendData& data);
   /// Those last shown.
   const DistanceLegendData& data() const { return m_data; }
+  /// The mesh shown with its colours; null while none is.
+  vtkPolyData* mesh() const;
 
  private:
   void clear();
 
   vtkRenderer& m_renderer;
   DistanceLegendData m_data;
+  vtkSmartPointer<vtkPolyData> m_mesh;
   std::vector<vtkSmartPointer<vtkProp>> m_props;
 };
 
