@@ -435,6 +435,28 @@ TEST_F(SelectionTest, AShiftClickMovesTheObjectThereUnlessItIsLocked) {
   EXPECT_EQ(getObjectUserDataXform(&pin), turned);
 }
 
+TEST_F(SelectionTest, TheReferenceStepChoosesTheBrickUnlessLockedAndLeavesTheImplantActive) {
+  const auto implant = std::make_shared<oxaImplant>(4, 6);
+  getOxaUserData(&implant->mesh);
+  implant->mesh.setPolyData(cubeAt(kPhantomCentre + Vec3d(10, 0, 0), 2));
+  model.addObject(implant);
+  oxaPolyData& brick = add(getLegoObjectName(kLowerJaw, doc.account().edition), kPhantomCentre);
+  oxaPolyData& pin = add("SafetyPin-1", kPhantomCentre + Vec3d(0, 10, 0), 1);
+  objects.enableAllObjects(true, false);
+
+  for (const bool locked : {false, true}) {
+    selection.activateImplant(implant.get(), false, false);
+    objects.setPositionLocked(&brick, locked);
+    doc.runGuiCommand(Reference, kCommandOn);
+    EXPECT_EQ(selection.getExplicitlyActiveObject(), locked ? &pin : &brick) << locked;
+
+    prompts.answers = {QMessageBox::No};
+    doc.runGuiCommand(Reference, kCommandOff);
+    EXPECT_EQ(selection.getExplicitlyActiveObject(), nullptr) << "nothing stays chosen to drag";
+    EXPECT_EQ(selection.getActiveObject(), &implant->mesh) << locked;
+  }
+}
+
 TEST_F(SelectionTest, AnImplantIsFoundByItsBodyItsBodysIdAndItsTooth) {
   const auto implant = std::make_shared<oxaImplant>(3, 6);
   getOxaUserData(&implant->mesh);

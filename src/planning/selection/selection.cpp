@@ -15,6 +15,7 @@
 #include "planning/tarvelune_doc.h"
 #include "planning/views/slice_views.h"
 #include "planning/window_interfaces.h"
+#include "planning/workflow/workflow.h"
 #include "views/view.h"
 #include "widgets/objects/box_widget.h"
 #include "widgets/objects/mesh_display.h"
@@ -78,6 +79,8 @@ Selection::Selection(CTarveluneDoc& doc)
       m_widgetHost(std::make_unique<WidgetHost>(doc)),
       m_viewed(std::make_unique<ViewedSelection>(*this)) {
   m_doc.session().beforeReset.add([this] { choose(nullptr); });
+  // What was chosen for a step is not for dragging once the step is over.
+  m_doc.workflow().afterStepLeft.add([this] { choose(nullptr); });
   m_doc.sliceViews().subjects.selection = m_viewed.get();
   m_doc.loading().add(LoadStage::Views, [this] { observeVolumeView(); });
   // With Shift, a click in a slice puts the active safety pin or brick there.

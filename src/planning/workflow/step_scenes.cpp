@@ -4,10 +4,12 @@
 
 #include "casefile/poly_data.h"
 #include "planning/account_settings.h"
+#include "planning/case/case_objects.h"
 #include "planning/case/case_session.h"
 #include "planning/case/object_kinds.h"
 #include "planning/display/display_state.h"
 #include "planning/refresh_queue.h"
+#include "planning/selection/selection.h"
 #include "planning/tarvelune_doc.h"
 #include "planning/views/slice_views.h"
 #include "planning/volume_view/volume_rendering.h"
@@ -103,17 +105,32 @@ void prepareToothChart(CTarveluneDoc& doc, bool entering) {
 
 void prepareReference(CTarveluneDoc& doc, bool entering) {
   DisplayState& display = doc.display();
+  Selection& selection = doc.selection();
   entering ? display.rememberViewOptions() : display.restoreViewOptions();
   display.setShowReference(entering);
   display.setShowRefMarkers(entering);
-  if (!entering) return;
+  if (!entering) {
+    // So that the implant is what stays active once the step's choice is dropped.
+    if (oxaImplant* implant = selection.getActiveImplant())
+      selection.activateImplant(implant, false, false);
+    return;
+  }
 
   display.setMoveReferenceAllowed(true);
   const CaseSession& session = doc.session();
-  const oxaPolyData* brick =
+  oxaPolyData* brick =
       session.findObjectByName(getLegoObjectName(session.currentJaw(), doc.account().edition));
-  if (intAttributeOr(brick, "LockPosition", 0) != 1) display.setMoveBrickAllowed(true);
+  const bool locked = intAttributeOr(brick, "LockPosition", 0) == 1;
+  if (!locked) display.setMoveBrickAllowed(true);
   display.hideImplantGroup();
+
+  // A locked brick leaves the safety pins and markers to be worked on.
+  std::vector<oxaPolyData*> references;
+  doc.objects().getReferenceObjects(references);
+  if (oxaPolyData* chosen = brick && !locked     ? brick
+                            : references.empty() ? nullptr
+                                                 : references.front())
+    selection.activateObject(chosen, false, false);
 }
 
 void prepareCheck(CTarveluneDoc& doc, bool entering) {
