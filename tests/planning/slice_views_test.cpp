@@ -8,6 +8,8 @@
 #include <QSlider>
 #include <QTest>
 
+#include "anatomy/nerves/nerve.h"
+#include "planning/anatomy/nerve_canals.h"
 #include "planning/case/case_objects.h"
 #include "planning/commands/command_router.h"
 #include "planning/display/display_state.h"
@@ -414,6 +416,15 @@ TEST_F(SliceViewsTest, NerveStepPutsTheDisplayBackWhenItIsLeft) {
   EXPECT_TRUE(doc.commands().isOn(EnableCommon));
   EXPECT_EQ(session.options().m_nSliceViewMode, kAlongVolumeAxes);
   EXPECT_TRUE(doc.runGuiCommand(ShowNerve));
+
+  // Back to a canal of a single point: the slices stay where its user left them.
+  const Point3d begun = kPhantomCentre + Vec3d(-5, 3, -2);
+  doc.nerves().getNerve(0)->addMarkerPoint(begun, true, true);
+  ASSERT_TRUE(views.setSliceViewMode(kAlongSpline));
+  views.centerViewsOnPoint(begun, false);
+  const Point3d left = crossing().point;
+  doc.workflow().prepareProcessStep(NerveLeftDetection, true);
+  EXPECT_THAT(crossing().point, IsNear(left, 1e-6));
 }
 
 // The views own what they show; emptying the case takes out only what the case put there.

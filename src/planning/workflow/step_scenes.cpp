@@ -4,6 +4,7 @@
 
 #include "casefile/poly_data.h"
 #include "planning/account_settings.h"
+#include "planning/anatomy/nerve_canals.h"
 #include "planning/case/case_objects.h"
 #include "planning/case/case_session.h"
 #include "planning/case/object_kinds.h"
@@ -75,7 +76,8 @@ void prepareNerve(CTarveluneDoc& doc, int side, bool entering) {
   doc.workflow().getUndoStack().clear();
 
   vtkParametricSpline* spline = views.arch().occlusionSpline();
-  if (spline && !doc.workflow().hasContent(step)) {
+  // A canal begun elsewhere is worked on where the user left it.
+  if (spline && doc.nerves().markerCount(side) == 0) {
     views.centerViewsOnPoint(VtkSplineCurve(*spline).pointAt(side == 0 ? 0.55 : 0.45), true);
   }
 }
