@@ -302,8 +302,8 @@ TEST_F(WindowTest, ClosingALockedVersionOffersToSaveWhatWasMovedInIt) {
   EXPECT_TRUE(prompts.shown.empty());
 
   window->show();
-  doc.objects().setObjectTransform(scan, ON_Xform::Translation({1, 0, 0}),
-                                   ViewType::Unassigned, true);
+  doc.objects().setObjectTransform(scan, ON_Xform::Translation({1, 0, 0}), ViewType::Unassigned,
+                                   true);
   prompts.answers = {QMessageBox::Cancel, QMessageBox::No};
   EXPECT_FALSE(window->close());
   ASSERT_EQ(prompts.shown.size(), 1u);

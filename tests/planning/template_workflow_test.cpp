@@ -40,16 +40,16 @@
 #include "planning/window_interfaces.h"
 #include "planning/workflow/workflow.h"
 #include "storage/new_case.h"
-#include "views/picking/point_on_mesh.h"
 #include "tests/planning/planning_fixture.h"
-#include "tests/support/near.h"
 #include "tests/support/case_store.h"
 #include "tests/support/fake_shell.h"
 #include "tests/support/mesh_shapes.h"
+#include "tests/support/near.h"
 #include "tests/support/phantom_data.h"
 #include "tests/support/test_files.h"
 #include "tools/phantom/arch.h"
 #include "tools/phantom/phantom.h"
+#include "views/picking/point_on_mesh.h"
 
 namespace {
 
