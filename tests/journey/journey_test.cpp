@@ -5,10 +5,12 @@
 #include <gmock/gmock.h>
 
 #include <QApplication>
+#include <QComboBox>
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QRadioButton>
 #include <QRegularExpression>
 #include <QTest>
@@ -21,13 +23,16 @@
 #include <vtkActor.h>
 #include <vtkCamera.h>
 #include <vtkMath.h>
+#include <vtkPoints.h>
 #include <vtkPolyData.h>
 #include <vtkRenderer.h>
+#include <vtkSTLReader.h>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QProgressDialog>
 #include <QPushButton>
 #include <QTreeWidget>
+#include <QWheelEvent>
 #include "anatomy/nerves/nerve.h"
 #include "anatomy/nerves/nerve_collision_detector.h"
 #include "app/application.h"
@@ -40,7 +45,10 @@
 #include "controls/picture_button.h"
 #include "controls/tool_button.h"
 #include "dialogs/registration/fit_control_dialog.h"
+#include "guide/design/stent_host.h"
+#include "guide/stent.h"
 #include "implants/implant.h"
+#include "implants/sleeve_sizes.h"
 #include "kernel/nurbs/projection/projection.h"
 #include "kernel/nurbs/projection/start_params.h"
 #include "mainwindow/main_window.h"
@@ -54,6 +62,7 @@
 #include "planning/export/exports.h"
 #include "planning/implants/implant_planner.h"
 #include "planning/selection/selection.h"
+#include "planning/stent/template_workflow.h"
 #include "planning/storage/case_storage.h"
 #include "planning/tarvelune_doc.h"
 #include "planning/views/slice_views.h"
@@ -251,6 +260,18 @@ double clearanceFromCanal(const oxaImplant& implant, const nlohmann::json& canal
   return nearest - radius;
 }
 
+/// Turns the mouse wheel over the middle of the view by `notches` towards the user, which brings
+/// the view nearer.
+void zoom(CTarveluneView& view, int notches) {
+  QWidget& widget = *view.getRenderWidget();
+  const QPoint middle(widget.width() / 2, widget.height() / 2);
+  for (int i = 0; i < notches; ++i) {
+    QWheelEvent event(middle, widget.mapToGlobal(middle), {}, {0, -120}, Qt::NoButton,
+                      Qt::NoModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(&widget, &event);
+  }
+}
+
 /// What the phantom wrote about itself.
 struct PhantomTruth {
   nlohmann::json json;
@@ -320,6 +341,63 @@ class Journey : public testing::Test {
     EXPECT_TRUE(image.save(qPath(output / "steps") + "/" + name)) << name.toStdString();
     for (const QString& unexpected : dialogs.takeUnexpected()) {
       ADD_FAILURE() << "at " << step.toStdString() << " came up: " << unexpected.toStdString();
+    }
+  }
+
+  /// The printable template, read by programs of their own: admesh finds one closed part, and
+  /// VTK's reader gives its points, which are held against the phantom's scan (the template must
+  /// not reach into the teeth or gums it seats on) and against each implant's sleeve (its bore
+  /// leaves room for the sleeve along the implant's axis). The file is in the scan's own frame,
+  /// which the phantom's pose takes onto the CT.
+  void checkTemplate(const fs::path& stl) {
+    const auto checked = test::runCommand("admesh '" + stl.string() + "'");
+    ASSERT_EQ(checked.exitCode, 0) << checked.output;
+    const auto figure = [&](const std::string& label) {
+      const auto at = checked.output.find(label);
+      if (at == std::string::npos) throw std::runtime_error("admesh gave no " + label);
+      return std::stod(checked.output.substr(checked.output.find(':', at) + 1));
+    };
+    EXPECT_EQ(figure("Number of parts"), 1);
+    for (const char* repair : {"Degenerate facets", "Edges fixed", "Facets removed", "Facets added",
+                               "Facets reversed", "Backwards edges"}) {
+      EXPECT_EQ(figure(repair), 0) << repair;
+    }
+    EXPECT_GT(figure("Volume"), 100) << "mm³";
+    std::cerr << "template: " << figure("Number of facets") << " facets, " << figure("Volume")
+              << " mm³\n";
+
+    const auto reader = vtkSmartPointer<vtkSTLReader>::New();
+    reader->SetFileName(stl.c_str());
+    reader->Update();
+    vtkPoints* points = reader->GetOutput()->GetPoints();
+    ASSERT_TRUE(points && points->GetNumberOfPoints() > 0);
+    const Pose scanToVolume = Pose::fromJson(truth.json["scanToVolume"]);
+    std::vector<Point3d> onCt;
+    for (vtkIdType i = 0; i < points->GetNumberOfPoints(); ++i) {
+      onCt.push_back(scanToVolume.apply(point(points->GetPoint(i))));
+    }
+    double deepest = 1e9;
+    for (const Point3d& p : onCt) {
+      deepest = std::min(deepest, phantom::distanceToScanSurface({p[0], p[1], p[2]}));
+    }
+    std::cerr << "template: " << deepest << " mm from the phantom's scan at the nearest\n";
+    EXPECT_GT(deepest, -0.05) << "mm into the scan";
+    for (const oxaImplant* implant : doc().implants().getImplants()) {
+      const ON_Xform pose = getObjectUserDataXform(&implant->mesh);
+      const Point3d top = point(pose * ON_3dPoint(0, 0, 0));
+      const ON_3dVector up = pose * ON_3dVector(0, 0, 1);
+      const Vec3d axis = Vec3d(up.x, up.y, up.z).normalized();
+      const SleeveSizes sleeve = implant->getSleeveSizes();
+      double nearest = 1e9;
+      for (const Point3d& p : onCt) {
+        const double along = dot(p - top, axis);
+        if (along < sleeve.distance || along > sleeve.distance + sleeve.length) continue;
+        nearest = std::min(nearest, (p - top - along * axis).length());
+      }
+      std::cerr << "template: the bore at " << implant->getFdiNumber() << " is " << nearest
+                << " mm from the axis, for a sleeve of " << sleeve.outerRadius() << " mm\n";
+      EXPECT_GT(nearest, sleeve.outerRadius() - 0.05) << implant->getFdiNumber();
+      EXPECT_LT(nearest, sleeve.outerRadius() + 0.5) << implant->getFdiNumber();
     }
   }
 
@@ -739,6 +817,90 @@ TEST_F(Journey, FromCtToPrintableTemplate) {
   reportClearances("drawn back");
   picture("nerve-warning-cleared");
 
+  // The template: its step asks first whether the implants are done, which locks them. Seen from
+  // the front, a buccal wire goes along the cheek's side of the front teeth from premolar to
+  // premolar, and on past the gap; the sleeve supports of the implants come by themselves.
+  const auto implantsApproved =
+      dialogs.expectMessage("implants-approved", "'Implants' approved?", "Yes");
+  click(named("Stent"));
+  EXPECT_TRUE(*implantsApproved);
+  picture("template-step");
+  QComboBox* directions = nullptr;
+  for (QComboBox* box : window().findChildren<QComboBox*>()) {
+    if (box->isVisible() && box->findText("Front") >= 0) directions = box;
+  }
+  ASSERT_TRUE(directions);
+  // The list shows "Front" already; choosing it again turns the view.
+  directions->setFocus();
+  QTest::keyClick(directions, Qt::Key_Down);
+  QTest::keyClick(directions, Qt::Key_Up);
+  ASSERT_EQ(directions->currentText(), "Front");
+  // Nearer, so that the points of the wire lie farther apart on the screen than a point's grip
+  // reaches.
+  zoom(volumeView, 6);
+  // Where the cheek's side of the scan is at a tooth or in the gap: from outside the arch inward,
+  // at the first height below the cusps where the phantom's scan is met.
+  const auto onCheekSide = [&](int fdi) {
+    const double along = phantomArch.along(truth.neck(fdi));
+    const Vec3d distal = phantomArch.at(along + 1) - phantomArch.at(along - 1);
+    Vec3d outward = Vec3d(-distal[1], distal[0], 0).normalized();
+    if (dot(outward, flat(phantomArch.at(along)) - Point3d()) < 0) outward = -outward;
+    for (double z = -3.5; z > -10; z -= 0.5) {
+      for (double out = 8; out > -2; out -= 0.05) {
+        Point3d p = flat(phantomArch.at(along)) + out * outward;
+        p[2] = z;
+        if (phantom::distanceToScanSurface({p[0], p[1], p[2]}) < 0) return p;
+      }
+    }
+    throw std::runtime_error("no scan beside " + std::to_string(fdi));
+  };
+  click(entry(StentBuccalWire));
+  for (const int fdi : {44, 43, 42, 41, 31, 32, 33, 34}) clickAt(volumeView, onCheekSide(fdi));
+  EXPECT_EQ(doc().templateWorkflow().getStent()->getCurrentPoints().size(), 8u);
+  // On along the gum of the gap to the molar behind it, seen from the patient's left.
+  QTest::keyClick(directions, Qt::Key_Down);
+  ASSERT_EQ(directions->currentText(), "Left");
+  zoom(volumeView, 2);
+  for (const int fdi : {35, 36, 37}) clickAt(volumeView, onCheekSide(fdi));
+  EXPECT_EQ(doc().templateWorkflow().getStent()->getCurrentPoints().size(), 11u);
+  picture("template-wire");
+  click(entry(StentBuccalWire));
+  // An arch from one sleeve support to the other holds both in the template, and carries its
+  // label.
+  const auto sleeveMiddle = [&](const oxaImplant& implant) {
+    const ON_Xform pose = getObjectUserDataXform(&implant.mesh);
+    const SleeveSizes sleeve = implant.getSleeveSizes();
+    return point(pose * ON_3dPoint(0, 0, sleeve.distance + sleeve.length / 2));
+  };
+  click(entry(StentArcs));
+  for (const oxaImplant* implant : doc().implants().getImplants())
+    clickAt(volumeView, sleeveMiddle(*implant));
+  EXPECT_EQ(doc().templateWorkflow().getStent()->getCurrentPoints().size(), 2u);
+  picture("template-arch");
+  click(entry(StentArcs));
+
+  // Calculate gives the template and tells what to check: nothing is left out of it.
+  const auto calculated = dialogs.expect(
+      "template-calculated",
+      [](QWidget& dialog) {
+        auto* box = qobject_cast<QMessageBox*>(&dialog);
+        return box && box->text().contains("The template was calculated");
+      },
+      [](QWidget& dialog) {
+        auto& box = static_cast<QMessageBox&>(dialog);
+        std::cerr << "template computation: " << box.text().toStdString() << "\n";
+        EXPECT_THAT(box.text().toStdString(),
+                    testing::Not(testing::AnyOf(testing::HasSubstr("left out"),
+                                                testing::HasSubstr("not a closed body"))));
+        click(*box.buttons().front());
+      });
+  click(entry(StentFinish));
+  ASSERT_TRUE(waitUntil([&] { return !doc().templateWorkflow().isComputing() && *calculated; }));
+  picture("template-calculated");
+  const oxaPolyData* guide = doc().objects().getStentSurface();
+  ASSERT_TRUE(guide && guide->getMesh());
+  const vtkIdType guideTriangles = guide->getMesh()->GetNumberOfPolys();
+
   // The surgical plan: the export step's entry prints it beside the case as a PDF and hands it to
   // the viewer, which here only takes note of it.
   QString shownPlan;
@@ -746,11 +908,8 @@ TEST_F(Journey, FromCtToPrintableTemplate) {
     shownPlan = path;
     return true;
   };
-  const auto implantsApproved =
-      dialogs.expectMessage("implants-approved", "'Implants' approved?", "Yes");
   const auto goneOn = dialogs.expectMessage("plan-unapproved-steps", "proceed anyway?", "Yes");
   click(named("Export"));
-  EXPECT_TRUE(*implantsApproved);
   picture("export-step");
   click(entry(ExportSurgicalPlan));
   ASSERT_TRUE(waitUntil([&] { return !shownPlan.isEmpty(); }));
@@ -762,14 +921,34 @@ TEST_F(Journey, FromCtToPrintableTemplate) {
   const auto text = test::runCommand("pdftotext '" + (output / "plan.pdf").string() + "' -");
   EXPECT_THAT(text.output, testing::AllOf(testing::HasSubstr("35"), testing::HasSubstr("36")));
 
+  // The template as a printable mesh: the export asks where to save it.
+  const fs::path stl = output / "template.stl";
+  fs::remove(stl);
+  const auto stlSaved = dialogs.expect(
+      "template-save",
+      [](QWidget& dialog) { return qobject_cast<QFileDialog*>(&dialog) != nullptr; },
+      [&](QWidget& dialog) {
+        auto* name = dialog.findChild<QLineEdit*>("fileNameEdit");
+        name->clear();
+        QTest::keyClicks(name, qPath(stl));
+        QTest::keyClick(name, Qt::Key_Return);
+      });
+  click(entry(ExportStent));
+  ASSERT_TRUE(waitUntil([&] { return *stlSaved && fs::exists(stl); }));
+  picture("template-exported");
+  checkTemplate(stl);
+
   // Quit through the window's own button, saving what was planned; the shell's list then holds the
   // case, and opening it from there brings back what was planned.
   const std::size_t implantCount = doc().implants().getImplants().size();
   const int rightMarkers = doc().nerves().markerCount(1),
             leftMarkers = doc().nerves().markerCount(0);
   const ON_Xform scanPlacement = getObjectUserDataXform(doc().objects().getModel());
-  // The printed plan saved the case and locked its version: the button asks nothing more.
+  // The template and the printed plan saved the case and locked its version: the button only
+  // asks whether to leave.
+  const auto left = dialogs.expectMessage("exit", "Exit planning software?", "OK");
   click(named("btnExit"));
+  EXPECT_TRUE(waitUntil([&] { return *left; }));
   ASSERT_TRUE(waitUntil([&] { return !window().isVisible(); }));
   app.reset();
 
@@ -793,6 +972,9 @@ TEST_F(Journey, FromCtToPrintableTemplate) {
   ASSERT_TRUE(waitUntil([&] { return window().isVisible(); }));
   picture("reopened");
   EXPECT_EQ(doc().implants().getImplants().size(), implantCount);
+  const oxaPolyData* reopenedGuide = doc().objects().getStentSurface();
+  ASSERT_TRUE(reopenedGuide && reopenedGuide->getMesh());
+  EXPECT_EQ(reopenedGuide->getMesh()->GetNumberOfPolys(), guideTriangles);
   EXPECT_EQ(doc().nerves().markerCount(1), rightMarkers);
   EXPECT_EQ(doc().nerves().markerCount(0), leftMarkers);
   ASSERT_TRUE(doc().objects().getModel());

@@ -1,5 +1,7 @@
 #include "tests/journey/window_driver.h"
 
+#include <gtest/gtest.h>
+
 #include <QAbstractButton>
 #include <QApplication>
 #include <QDeadlineTimer>
@@ -64,7 +66,10 @@ std::shared_ptr<bool> DialogWatcher::expectMessage(QString name, QString part, Q
         return box && (box->text() + box->informativeText()).contains(part);
       },
       [button](QWidget& dialog) {
-        if (QAbstractButton* found = findButton(dialog, button)) click(*found);
+        if (QAbstractButton* found = findButton(dialog, button)) return click(*found);
+        // Left open, the message would hold the road until every wait ran out.
+        ADD_FAILURE() << "the message has no button " << button.toStdString();
+        static_cast<QMessageBox&>(dialog).reject();
       });
 }
 
