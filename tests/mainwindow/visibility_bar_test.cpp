@@ -4,7 +4,9 @@
 #include "casefile/user_data.h"
 #include "controls/click_label.h"
 #include "implants/implant.h"
+#include "planning/case/case_objects.h"
 #include "tests/mainwindow/window_fixture.h"
+#include "tests/support/mesh_shapes.h"
 
 namespace {
 
@@ -116,6 +118,48 @@ TEST_F(VisibilityBarTest, AnImplantOrAPinOfTheActiveVersionBringsTheImplantButto
   getOxaUserData(&pin->mesh);
   session.model().addObject(pin);
   EXPECT_THAT(shownButtons(), testing::IsSupersetOf({1, 2, 3, 4, 5}));
+}
+
+TEST_F(VisibilityBarTest, NamedScansTakeTheButtonsFromTheEndAndLetGoOfObjectsThatWent) {
+  const auto refresh = [&] {
+    doc.ui().request(Refresh::BottomToolbar);
+    settle();
+  };
+  const CFlatMesh mesh = test::boxMesh({0, 0, 0}, {10, 10, 10});
+  oxaPolyData* first = doc.objects().insertSurfaceObject(&mesh, "antagonist");
+  oxaPolyData* second = doc.objects().insertSurfaceObject(&mesh, "bar");
+  ASSERT_TRUE(first && second);
+  refresh();
+  ClickLabel& last = *bar().findButton(119);
+  ClickLabel& before = *bar().findButton(118);
+  ASSERT_EQ(last.getObject(), first);
+  ASSERT_EQ(before.getObject(), second);
+  EXPECT_EQ(last.text(), "antagonist");
+  EXPECT_FALSE(last.isHidden());
+  EXPECT_TRUE(bar().findButton(120)->isHidden());
+
+  ASSERT_EQ(bar().getKindState(119), 1);
+  EXPECT_EQ(last.toolTip(), "Hide");
+  click(&last);
+  EXPECT_EQ(bar().getKindState(119), 0) << "the click hides the scan";
+  EXPECT_EQ(last.toolTip(), "Show");
+  click(&last);
+  EXPECT_EQ(bar().getKindState(119), 1);
+
+  // A scan taken out of the case leaves its button hidden and bound to nothing.
+  ASSERT_TRUE(session.model().removeObject(second));
+  refresh();
+  EXPECT_TRUE(before.isHidden());
+  EXPECT_EQ(before.getObject(), nullptr);
+  EXPECT_EQ(last.getObject(), first);
+
+  // Emptying the case frees every object, the removed one too: no button may point at one.
+  session.resetDocument();
+  for (const ClickLabel* button : bar().buttons()) {
+    EXPECT_EQ(button->getObject(), nullptr) << "button " << button->getId();
+  }
+  refresh();
+  EXPECT_TRUE(last.isHidden());
 }
 
 }  // namespace

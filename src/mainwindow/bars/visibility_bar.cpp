@@ -4,6 +4,7 @@
 
 #include <QCoreApplication>
 #include <QHBoxLayout>
+#include <QPointer>
 #include <algorithm>
 #include <cmath>
 
@@ -233,6 +234,10 @@ VisibilityBar::VisibilityBar(CTarveluneDoc& doc, QWidget* parent) : QWidget(pare
   }
   layout->addStretch(1);
   retranslateUi();
+  // Emptying the case frees its objects, the removed ones too. The case may outlive the bar.
+  doc.session().beforeReset.add([bar = QPointer(this)] {
+    if (bar) bar->forgetAllObjects();
+  });
   doc.ui().subscribe(Refresh::BottomToolbar, this, [this] {
     const int editState = m_doc.session().activeMode();
     if (editState == kViewingMode) return;
@@ -287,7 +292,12 @@ void VisibilityBar::updateForState(int /*editState*/) {
 }
 
 void VisibilityBar::updateUserStlButtons() {
-  for (int id = kFirstStlButton; id <= kLastButton; ++id) findButton(id)->hide();
+  // A hidden button keeps no object: the next refresh would still read it, and the object may
+  // have gone from the case since.
+  for (int id = kFirstStlButton; id <= kLastButton; ++id) {
+    findButton(id)->hide();
+    findButton(id)->setObject(nullptr);
+  }
   const std::vector<oxaPolyData*> objects = m_doc.session().model().getUserDefinedStlObjects();
   const int count = std::min<int>(std::ssize(objects), kLastButton - kFirstStlButton);
   for (int i = 0; i < count; ++i) {
@@ -380,6 +390,10 @@ bool VisibilityBar::applyElementChoice(int id, int choice) {
   if (choice == 0) return m_doc.runGuiCommand(show, kCommandOff, {}, NoGuiCommand);
   m_doc.runGuiCommand(show, kCommandOn, {}, NoGuiCommand);
   return m_doc.runGuiCommand(enable, choice == 2 ? kCommandOn : kCommandOff, {}, NoGuiCommand);
+}
+
+void VisibilityBar::forgetAllObjects() {
+  for (ClickLabel* button : m_buttons) button->setObject(nullptr);
 }
 
 void VisibilityBar::forgetObject(const ON_Object* object) {

@@ -74,6 +74,8 @@ class VisibilityBar : public QWidget {
   bool applyElementChoice(int id, int choice);
   /// Unbinds every button bound to `object`.
   void forgetObject(const ON_Object* object);
+  /// Before the case lets its objects go.
+  void forgetAllObjects();
   void retranslateUi();
 
   ClickLabel* findButton(int id) const;
