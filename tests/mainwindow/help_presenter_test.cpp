@@ -45,6 +45,20 @@ TEST_F(HelpPresenterTest, ShowsOnceAndThenReplacesTheTextWhereItStands) {
   EXPECT_FALSE(help().showHelpWindow("", 0, true)) << "an empty text shows nothing";
 }
 
+TEST_F(HelpPresenterTest, HelpAndInfoStandSideBySideWhicheverComesFirst) {
+  for (const bool infoFirst : {false, true}) {
+    SCOPED_TRACE(infoFirst ? "info first" : "help first");
+    if (infoFirst) help().showInfoWindow("Safety cylinder proximity to marker of the nerve");
+    help().showHelpWindow("Click along the buccal side of the model scan", 0, true);
+    if (!infoFirst) help().showInfoWindow("Safety cylinder proximity to marker of the nerve");
+    EXPECT_FALSE(helpWindow().frameGeometry().intersects(window->infoWindow().frameGeometry()))
+        << helpWindow().frameGeometry().right() << " beyond " << window->infoWindow().x();
+    EXPECT_EQ(helpWindow().y(), window->infoWindow().y());
+    help().hideHelpWindowIfShown();
+    help().hideInfoWindow();
+  }
+}
+
 TEST_F(HelpPresenterTest, HelpSwitchedOffShowsOnlyForcedTexts) {
   session.options().m_bShowHelpWindow = false;
   EXPECT_FALSE(help().showHelpIfEnabled(Occlusion, 0));

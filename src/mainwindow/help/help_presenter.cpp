@@ -36,6 +36,8 @@ namespace {
 
 constexpr int kInfoRightMargin = 30;
 constexpr int kInfoTop = 90;
+/// Between the help window and the info window, where both would stand on each other.
+constexpr int kWindowsApart = 8;
 
 }  // namespace
 
@@ -68,7 +70,17 @@ bool HelpPresenter::showHelpWindow(const QString& text, int posMode, bool force)
   }
   m_help.setHelpText(text);
   m_help.moveInWindow(placeHelpWindow(m_window.size(), m_help.width(), posMode));
+  keepHelpBesideInfo();
   return true;
+}
+
+void HelpPresenter::keepHelpBesideInfo() {
+  if (!m_help.isVisible() || !m_info.isVisible()) return;
+  if (!m_help.frameGeometry().intersects(m_info.frameGeometry())) return;
+  // Both stand at the top right: the info window would hide part of what to do next.
+  const QPoint info = m_window.mapFromGlobal(m_info.pos());
+  const int left = info.x() - kWindowsApart - m_help.width();
+  if (left >= 0) m_help.moveInWindow({left, m_window.mapFromGlobal(m_help.pos()).y()});
 }
 
 bool HelpPresenter::showHelpIfEnabled(oxaGuiCommand command, int posMode) {
@@ -118,6 +130,7 @@ bool HelpPresenter::showInfoWindow(const QString& text) {
   }
   m_info.setHelpText(text);
   m_info.moveInWindow({m_window.width() - kInfoRightMargin - m_info.width(), kInfoTop});
+  keepHelpBesideInfo();
   return true;
 }
 

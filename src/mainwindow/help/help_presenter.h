@@ -54,6 +54,8 @@ class HelpPresenter final : public IHelpPresenter {
 
  private:
   bool helpEnabled() const;
+  /// Moves the help window to the left of the info window where they overlap.
+  void keepHelpBesideInfo();
   HelpSituation readSituation() const;
 
   CTarveluneDoc& m_doc;
