@@ -727,6 +727,34 @@ class CatalogueAbutmentObjects : public ImplantPlanning {
   CatalogueAbutments& abutments = planner.catalogueAbutments();
 };
 
+// A catalogue abutment is screwed onto its implant: choosing it leaves the implant the object in
+// hand, it goes wherever the implant goes, and it does not move on its own.
+TEST_F(CatalogueAbutmentObjects, TheAbutmentAndItsAddOnStayOnTheImplantWhereverItGoes) {
+  ASSERT_NE(implant, nullptr);
+  Selection& selection = doc.selection();
+  implant->mesh.touch();
+  implant->setOrderCodeAbutment("ABU-1");
+  implant->setOrderCodeAbutmentAddOn("CAP-1");
+  ASSERT_TRUE(abutments.buildAbutment(implant));
+  oxaPolyData* abutment = abutments.findAnchorPolyDataOf(*implant);
+  oxaPolyData* addOn = abutments.findAnchorPolyData(*implant);
+  ASSERT_TRUE(abutment && addOn);
+  EXPECT_EQ(selection.getActiveObject(), &implant->mesh);
+
+  const ON_Xform moved = ON_Xform::Translation({2, -1, 3}) *
+                         ON_Xform::Rotation(0.3, {1, 0, 0}, {0, 0, 0}) * implant->getPlacement();
+  for (const bool update : {true, false}) {
+    const ON_Xform to = update ? moved : ON_Xform::Translation({0, 0, 1}) * moved;
+    doc.objects().setObjectTransform(&implant->mesh, to, ViewType::Unassigned, update);
+    EXPECT_EQ(getObjectUserDataXform(abutment), to);
+    EXPECT_EQ(getObjectUserDataXform(addOn), to);
+  }
+
+  abutment->touch();
+  ASSERT_EQ(selection.getActiveObject(), abutment);
+  EXPECT_FALSE(selection.canMoveObject(abutment));
+}
+
 TEST_F(CatalogueAbutmentObjects, AnAbutmentWithoutACatalogueMeshGoesButTheImplantKeepsItsChoice) {
   ASSERT_NE(implant, nullptr);
   implant->setOrderCodeAbutment("ABU-1");

@@ -4,12 +4,15 @@
 #include "casefile/document.h"
 #include "casefile/poly_data.h"
 #include "casefile/user_data.h"
+#include "implants/implant.h"
 #include "kernel/base/log.h"
 #include "planning/account_settings.h"
 #include "planning/case/case_bounds.h"
 #include "planning/case/case_objects.h"
 #include "planning/case/case_session.h"
 #include "planning/case/object_kinds.h"
+#include "planning/implants/catalogue_abutments.h"
+#include "planning/implants/implant_planner.h"
 #include "planning/refresh_queue.h"
 #include "planning/selection/selection.h"
 #include "planning/tarvelune_doc.h"
@@ -35,6 +38,8 @@ bool CaseObjects::setObjectTransform(oxaPolyData* object, const ON_Xform& placem
                           .buttons = QMessageBox::Ok});
   }
   object->touch();
+  if (const oxaImplant* implant = findModelObject(object))
+    m_doc.implants().catalogueAbutments().placeAtImplant(*implant);
   if (!update) return true;
   m_doc.session().noteObjectsMoved();
 

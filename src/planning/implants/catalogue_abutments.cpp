@@ -25,6 +25,7 @@
 #include "planning/selection/selection.h"
 #include "planning/tarvelune_doc.h"
 #include "support/services/matrix_serializer.h"
+#include "widgets/objects/mesh_display.h"
 #include "widgets/view_type.h"
 
 namespace {
@@ -86,6 +87,21 @@ oxaPolyData* CatalogueAbutments::findObject(const oxaImplant& implant, const cha
   return nullptr;
 }
 
+void CatalogueAbutments::placeAtImplant(const oxaImplant& implant) {
+  const ON_Xform placement = implant.getPlacement();
+  for (oxaPolyData* part : {findAnchorPolyDataOf(implant), findAnchorPolyData(implant)}) {
+    if (!part || getObjectUserDataXform(part) == placement) continue;
+    setObjectUserDataXform(part, placement);
+    if (MeshDisplay* display = MeshDisplay::of(part)) display->refresh();
+    m_doc.selection().refreshObjectBoxWidgets(part);
+    m_doc.ui().request(Refresh::RenderAll);
+  }
+}
+
+bool CatalogueAbutments::isPartOfImplant(const ON_Object* object) {
+  return object && !attributeText(object, kImplantKey).isEmpty();
+}
+
 oxaPolyData* CatalogueAbutments::findAnchorPolyDataOf(const oxaImplant& implant) const {
   return findObject(implant, kAbutmentKind);
 }
@@ -105,13 +121,16 @@ bool CatalogueAbutments::removeObject(const oxaImplant& implant, const char* kin
 oxaPolyData* CatalogueAbutments::addObject(oxaImplant& implant, vtkPolyData* mesh,
                                            const QString& name, const char* kind) {
   removeObject(implant, kind);
+  const bool implantInHand = m_doc.selection().getActiveObject() == &implant.mesh;
   CaseObjects::Insertion how;
   how.color = abutmentColor(implant);
   oxaPolyData* object = m_doc.objects().addPolyData(mesh, name, how);
   if (!object) return nullptr;
   setAttribute(object, toQString(implant.ModelObjectId()), kImplantKey);
   setAttribute(object, kind, kKindKey);
-  m_doc.objects().setObjectTransform(object, implant.getPlacement(), ViewType::Unassigned, true);
+  placeAtImplant(implant);
+  // A new surface is born the active one; the implant that was in hand stays so.
+  if (implantInHand) implant.mesh.touch();
   return object;
 }
 

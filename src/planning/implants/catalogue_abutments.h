@@ -6,6 +6,7 @@
 
 class CFlatMesh;
 class CTarveluneDoc;
+class ON_Object;
 class oxaImplant;
 class oxaPolyData;
 class vtkPolyData;
@@ -39,6 +40,12 @@ class CatalogueAbutments {
   static std::unique_ptr<CFlatMesh> findAbutmentAddOnMesh(const std::string& abutmentCode,
                                                           const std::string& addOnCode,
                                                           std::string& transformation);
+
+  /// Puts the implant's abutment and add-on where the implant is now. They do not become active:
+  /// the implant stays the object being worked on.
+  void placeAtImplant(const oxaImplant& implant);
+  /// Whether the object is an implant's abutment or add-on, which goes where its implant goes.
+  static bool isPartOfImplant(const ON_Object* object);
 
   /// The implant's abutment surface, or null.
   oxaPolyData* findAnchorPolyDataOf(const oxaImplant& implant) const;
