@@ -16,6 +16,7 @@
 #include <QTest>
 #include <QTextEdit>
 #include <fstream>
+#include <map>
 #include <nlohmann/json.hpp>
 #include <numbers>
 #include <set>
@@ -944,6 +945,21 @@ TEST_F(Journey, FromCtToPrintableTemplate) {
   const int rightMarkers = doc().nerves().markerCount(1),
             leftMarkers = doc().nerves().markerCount(0);
   const ON_Xform scanPlacement = getObjectUserDataXform(doc().objects().getModel());
+  // Each implant's pose, article, kit and sleeve.
+  struct Planned {
+    ON_Xform pose;
+    std::string article;
+    int kit = 0;
+    double sleeve = 0;
+  };
+  const auto plannedOf = [](const oxaImplant& implant) {
+    return Planned{getObjectUserDataXform(&implant.mesh), implant.getOrderCode(),
+                   implant.getSurgicalKitEnum(), implant.getDistSleeve()};
+  };
+  std::map<int, Planned> planned;
+  for (const oxaImplant* implant : doc().implants().getImplants()) {
+    planned[implant->getFdiNumber()] = plannedOf(*implant);
+  }
   // The template and the printed plan saved the case and locked its version: the button only
   // asks whether to leave.
   const auto left = dialogs.expectMessage("exit", "Exit planning software?", "OK");
@@ -972,6 +988,18 @@ TEST_F(Journey, FromCtToPrintableTemplate) {
   ASSERT_TRUE(waitUntil([&] { return window().isVisible(); }));
   picture("reopened");
   EXPECT_EQ(doc().implants().getImplants().size(), implantCount);
+  for (const oxaImplant* implant : doc().implants().getImplants()) {
+    SCOPED_TRACE(implant->getFdiNumber());
+    ASSERT_TRUE(planned.contains(implant->getFdiNumber()));
+    const Planned& before = planned[implant->getFdiNumber()];
+    const Planned after = plannedOf(*implant);
+    EXPECT_EQ(after.article, before.article);
+    EXPECT_EQ(after.kit, before.kit);
+    EXPECT_EQ(after.sleeve, before.sleeve);
+    for (int r = 0; r < 4; ++r) {
+      for (int c = 0; c < 4; ++c) EXPECT_NEAR(after.pose[r][c], before.pose[r][c], 1e-9);
+    }
+  }
   const oxaPolyData* reopenedGuide = doc().objects().getStentSurface();
   ASSERT_TRUE(reopenedGuide && reopenedGuide->getMesh());
   EXPECT_EQ(reopenedGuide->getMesh()->GetNumberOfPolys(), guideTriangles);
