@@ -812,6 +812,14 @@ TEST_F(Journey, FromCtToPrintableTemplate) {
   EXPECT_EQ(nerveWarning().split(QRegularExpression("[\n\u2028]")).size(), 2)
       << nerveWarning().toStdString();
   picture("nerve-warning");
+  // The drag is one step of undo, and the canal is checked again after either way.
+  const Point3d sunkTo = shoulder();
+  click(named("btnUndo"));
+  EXPECT_LT((shoulder() - stood).length(), 1e-6) << "mm from where it stood";
+  ASSERT_TRUE(waitUntil([&] { return !nerveWarning().contains("implant 36"); }));
+  click(named("btnRedo"));
+  EXPECT_LT((shoulder() - sunkTo).length(), 1e-6) << "mm from where it was sunk";
+  ASSERT_TRUE(waitUntil([&] { return nerveWarning().contains("implant 36"); }));
   dragAlongAxis(sink);
   EXPECT_LT((shoulder() - stood).length(), 0.5) << "mm from where it stood";
   ASSERT_TRUE(waitUntil([&] { return !nerveWarning().contains("implant 36"); }));
