@@ -72,6 +72,35 @@ TEST(PanelTexts, AbutmentAndPartnerValues) {
   EXPECT_EQ(implantPanelTexts(v, {.faltrumImplant = true}).at(54), "Drill Diameter:2.8");
 }
 
+// The drill goes through the sleeve as far as the kit's drill length, which a kit that marks its
+// drills shorter gives by the mark: 29, 34 and 40 mm are drilled as 15.5, 20 and 26.5.
+TEST(PanelTexts, TheDrillingLengthIsTheSleevesDrillLengthOrTheKitsMarkOfIt) {
+  const struct {
+    const char* company;
+    const char* series;
+    const char* length;
+    int kit;
+    double commercial;
+    double drilled;
+  } cases[] = {
+      {"Thommen", "ELEMENT", "6.5", 12, 29, 15.5},
+      {"Thommen", "ELEMENT", "9.5", 80, 34, 20},
+      {"Thommen", "ELEMENT", "14", 81, 40, 26.5},
+      {"BioHorizons", "Tapered", "9", 59, 21, 21},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.company << " " << c.length << ", kit " << c.kit);
+    oxaImplant implant(3, 6);
+    implant.setCompany(c.company);
+    implant.setSeries(c.series);
+    implant.setDiameterText("4");
+    implant.setLengthText(c.length);
+    implant.setSurgicalKit(c.kit);
+    ASSERT_EQ(implant.getDrillLength(), c.commercial);
+    EXPECT_EQ(implantPanelValues(implant, "Kit").drillingLength, c.drilled);
+  }
+}
+
 TEST(PanelTexts, AreReadFromTheImplant) {
   oxaImplant implant(1, 4);
   setIntAttribute(&implant.mesh, 1, "LockPosition");

@@ -413,8 +413,9 @@ void MiddleToolbars::hideUnbuiltCommands() {
     const oxaGuiCommand command = labelCommand(id, 0, context);
     if (command != NoGuiCommand && !commands.canRun(command)) shown = false;
   }
-  // TODO(getKitSleeveLength): the drilling length, once the kit gives its sleeve length.
-  m_model.shown[45] = false;
+  // Without a drilling length its label would stand empty.
+  const oxaImplant* implant = m_doc.selection().getActiveImplant();
+  if (!implant || !drillingLengthOf(*implant)) m_model.shown[45] = false;
 }
 
 void MiddleToolbars::updateMiddleToolbars(int request) {

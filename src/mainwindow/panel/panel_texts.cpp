@@ -1,6 +1,7 @@
 #include "mainwindow/panel/panel_texts.h"
 
 #include <QCoreApplication>
+#include <algorithm>
 #include <cmath>
 
 #include "casefile/user_strings.h"
@@ -62,6 +63,11 @@ std::map<int, QString> implantPanelTexts(const ImplantPanelValues& v,
   return texts;
 }
 
+std::optional<double> drillingLengthOf(const oxaImplant& implant) {
+  const double length = std::min(implant.getDrillLength(), implant.getPlanDrillLength());
+  return length > 0 ? std::optional(length) : std::nullopt;
+}
+
 ImplantPanelValues implantPanelValues(const oxaImplant& implant, const QString& kitName) {
   ImplantPanelValues v;
   v.company = QString::fromStdString(implant.getCompany());
@@ -76,8 +82,7 @@ ImplantPanelValues implantPanelValues(const oxaImplant& implant, const QString& 
   v.sleeveLength = implant.getLengthSleeve();
   v.distance = implant.getDistSleeve();
   v.drillOffset = implant.getDrillOffset();
-  // TODO(getKitSleeveLength): the drilling length is the smaller of the sleeve's own dimension and
-  // the kit's sleeve length; until the kit gives it, the label stays as it is.
+  v.drillingLength = drillingLengthOf(implant);
   v.locked = intAttributeOr(&implant.mesh, "LockPosition", 0) == 1;
   v.angle1 = implant.getAngleAbutment();
   v.angle2 = doubleAttributeOr(&implant.mesh, "angleBetweenAbutmentRotAndSplineTangent", 0);

@@ -56,6 +56,9 @@ inline std::map<int, QString> implantPanelTexts(const ImplantPanelValues& values
   return implantPanelTexts(values, ImplantTextOptions{.notationScheme = notationScheme});
 }
 
+/// What is drilled through the sleeve: the sleeve's drill length, or the shorter length that the
+/// kit marks for it. None where the implant has no drill length.
+std::optional<double> drillingLengthOf(const oxaImplant& implant);
 /// Reads the values of `implant`; the kit's name is the catalogue's.
 ImplantPanelValues implantPanelValues(const oxaImplant& implant, const QString& kitName);
 
