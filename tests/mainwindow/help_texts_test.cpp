@@ -135,9 +135,15 @@ TEST(HelpTexts, EmptyTextsShowNothingAndUnknownCommandsSaySo) {
   EXPECT_EQ(getHelpText(99, s), "");
   EXPECT_EQ(text(Undo, s), "No text available for this command!");
   EXPECT_EQ(text(StentImport, s), "This function is not implemented");
-  for (const auto command : {NerveInsertPoint, Segmentation, ImplantSetParallel, ExportX1, CheckFit,
-                             StentClamps, StentSleeveSupport, PRTemplate, PlusButtonCoarseFit}) {
-    EXPECT_THAT(text(command, s), Not(HasSubstr("No text available"))) << static_cast<int>(command);
+  // Every command that has a help of its own, even where the situation leaves it empty.
+  constexpr int kWithHelp[] = {0,   2,   4,   5,   6,   7,   8,   10,  11,  12,  13,  14,  15,  17,
+                               20,  23,  24,  29,  30,  32,  33,  34,  36,  37,  38,  40,  41,  42,
+                               43,  44,  45,  46,  47,  48,  52,  53,  62,  69,  76,  80,  84,  86,
+                               90,  108, 109, 110, 148, 220, 221, 293, 294, 295, 296, 301, 308, 309,
+                               310, 315, 316, 317, 318, 327, 344, 345, 346, 352};
+  for (const int command : kWithHelp) {
+    EXPECT_THAT(text(static_cast<oxaGuiCommand>(command), s), Not(HasSubstr("No text available")))
+        << command;
   }
 }
 
