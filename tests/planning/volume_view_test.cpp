@@ -277,4 +277,26 @@ TEST_F(VolumeViewTest, StoredSurfaceServesOnlyTheVoxelsAndTheLevelThatItWasMadeF
   EXPECT_TRUE(rendering.surface().isCalculating());
 }
 
+TEST_F(VolumeViewTest, TheStopButtonEndsTheCalculationWithoutASurfaceAndSaysSo) {
+  showPhantom();
+  doc.executeCommand(VRReduction, 100);
+  doc.executeCommand(VRBoneLevel, 300);
+  rendering.toggleVolumeViewDialog();
+  ASSERT_TRUE(rendering.isDialogVisible());
+  rendering.showSurface();
+  QCoreApplication::processEvents();
+  ASSERT_TRUE(rendering.surface().isCalculating());
+  auto* stop = rendering.getVolumeViewDialog().findChild<QAbstractButton*>("btn_calculateSurface");
+  ASSERT_TRUE(stop && stop->isVisible());
+
+  stop->click();
+  awaitSurface();
+  EXPECT_EQ(rendering.surface().getSurfaceActor(), nullptr);
+  EXPECT_EQ(rendering.getViewState(), BoneView::Volume) << "no older surface stands in for it";
+  EXPECT_THAT(prompts.text(),
+              testing::HasSubstr("Surface\na: Surface calculation was canceled by the user"));
+  QCoreApplication::processEvents();
+  EXPECT_FALSE(stop->isVisible());
+}
+
 }  // namespace
