@@ -1,3 +1,6 @@
+#include <sstream>
+
+#include "kernel/base/geo_object.h"
 #include "kernel/nurbs/geometry/curvature.h"
 #include "kernel/nurbs/geometry/measures.h"
 #include "kernel/nurbs/on_surface/iso_parametric_curve.h"
@@ -5,6 +8,7 @@
 #include "kernel/nurbs/spline/polylines.h"
 #include "kernel/nurbs/spline/sampling.h"
 #include "tests/nurbs/knot_cases.h"
+#include "tests/support/captured_diagnostics.h"
 #include "tests/support/near.h"
 
 namespace {
@@ -176,6 +180,66 @@ TEST(CurveOnSurface, FollowsTheChainRule) {
   EXPECT_THAT(curve.getStartUV(), IsNear(uvCurve.getCtrlPt(-1)));
   EXPECT_THAT(curve.getSideVector(0.4, true),
               IsNear(cross(curve.getTangent(0.4), curve.computeNormal(0.4, 0)).normalized()));
+}
+
+// The record names the uv curve and the surface by their ids, which the reader finds again in its
+// registry; it holds none of their geometry.
+TEST(CurveOnSurface, ItsTextRecordNamesItsCurveAndSurfaceForTheRegistry) {
+  CapturedDiagnostics diagnostics;
+  NurbsSurf surface = randomSpline(knots(4, 4, -10, 10), knots(3, 3, -10, 10));
+  NurbsSurf uvCurve = randomSpline(knots(3, 3, 0, 1));
+  CCONS written(&uvCurve, &surface);
+  written.setName("rim");
+  std::ostringstream out;
+  ASSERT_TRUE(written.writeText(out));
+  const auto named = [](const CGeoObject& object) {
+    return std::to_string(object.id().size()) + "H" + object.id() + "\n";
+  };
+  const std::string record = out.str();
+  EXPECT_TRUE(record.starts_with("CONS Begin\nGeoObject Begin\n" + named(written))) << record;
+  EXPECT_TRUE(record.ends_with("GeoObject End\n" + named(uvCurve) + named(surface) + "CONS End\n"))
+      << record;
+
+  CGeoRef registry;
+  registry.add(&uvCurve);
+  const auto read = [&](const std::string& text, bool expected) {
+    std::istringstream in(text);
+    auto cons = std::make_unique<CCONS>(nullptr, nullptr);
+    EXPECT_EQ(cons->readText(in, registry), expected) << text;
+    return cons;
+  };
+  // The surface is not registered yet; the uv curve is taken all the same.
+  auto partial = read(record, false);
+  EXPECT_EQ(partial->getUVCurve(), &uvCurve);
+  EXPECT_EQ(partial->getBaseSurface(), nullptr);
+  EXPECT_NE(diagnostics.text().find("relocation failure for CONS surface"), std::string::npos);
+
+  registry.add(&surface);
+  std::string longer = record;
+  longer.replace(0, 4, "CONSX").replace(longer.rfind("End"), 3, "Ended");
+  for (const std::string& text : {record, longer}) {
+    auto whole = read(text, true);
+    EXPECT_EQ(whole->getUVCurve(), &uvCurve);
+    EXPECT_EQ(whole->getBaseSurface(), &surface);
+    EXPECT_EQ(whole->name(), "rim");
+  }
+
+  // An object that is no geometry leaves its pointer empty, and the record good.
+  CGeoObject plain;
+  registry.add(&plain);
+  std::string onPlain = record;
+  onPlain.replace(onPlain.rfind(named(surface)), named(surface).size(), named(plain));
+  EXPECT_EQ(read(onPlain, true)->getBaseSurface(), nullptr);
+
+  // Without both references the record says so, and cannot be read back.
+  std::ostringstream bare;
+  ASSERT_TRUE(CCONS(nullptr, &surface).writeText(bare));
+  EXPECT_NE(bare.str().find("7Hunknown\n7Hunknown\nCONS End\n"), std::string::npos);
+  EXPECT_NE(diagnostics.text().find("warning: CONS without refs !"), std::string::npos);
+  auto unknown = read(bare.str(), false);
+  EXPECT_EQ(unknown->getUVCurve(), nullptr);
+  EXPECT_EQ(unknown->getBaseSurface(), nullptr);
+  EXPECT_FALSE(read("CONS", false)->getUVCurve());
 }
 
 TEST(CurveOnSurface, ClosedCurveGoesRoundAgain) {

@@ -1,15 +1,58 @@
 #include "kernel/nurbs/on_surface/cons.h"
 
+#include <istream>
+#include <ostream>
+
+#include "kernel/base/geo_object.h"
+#include "kernel/base/log.h"
 #include "kernel/nurbs/geometry/measures.h"
 #include "kernel/nurbs/knots/parameters.h"
+#include "kernel/nurbs/text/tokens.h"
 
 std::unique_ptr<CParametricGeometry> CCONS::clone() const {
   return std::make_unique<CCONS>(m_uvCurve ? m_uvCurve->clone() : nullptr, m_surface);
 }
 
-bool CCONS::writeText(std::ostream& /*out*/) const {
-  // TODO(CCONS::writeText): the CONS text record, with its reader.
-  return false;
+bool CCONS::writeText(std::ostream& out) const {
+  useClassicLocale(out);
+  out << "CONS Begin\n";
+  CGeoObject::write(out);
+  if (m_uvCurve && m_surface) {
+    writeNameString(out, m_uvCurve->id());
+    out << '\n';
+    writeNameString(out, m_surface->id());
+    out << '\n';
+  } else {
+    out << "7Hunknown\n7Hunknown\n";
+    logfile::diagnostics() << "warning: CONS without refs !\n";
+  }
+  out << "CONS End\n";
+  return true;
+}
+
+bool CCONS::readText(std::istream& in, const CGeoRef& registry) {
+  useClassicLocale(in);
+  if (!readWord(in).starts_with("CONS") || !readWord(in).starts_with("Begin")) return false;
+  readWord(in);  // "GeoObject"
+  CGeoObject::read(in);
+  bool complete = true;
+  // A registered object that is no geometry counts as found.
+  const auto resolve = [&](const char* what) -> CParametricGeometry* {
+    std::string id;
+    readNameString(in, id);
+    CGeoObject* found = id.empty() ? nullptr : registry.lookup(id);
+    if (!found) {
+      logfile::diagnostics() << "relocation failure for CONS " << what << '\n';
+      complete = false;
+    }
+    return dynamic_cast<CParametricGeometry*>(found);
+  };
+  m_ownedUVCurve.reset();
+  m_uvCurve = resolve("uvCurve");
+  m_surface = resolve("surface");
+  // The record is read to its end either way.
+  if (!readWord(in).starts_with("CONS")) return false;
+  return readWord(in).starts_with("End") && complete;
 }
 
 void CCONS::reverseU() {

@@ -4,6 +4,8 @@
 
 #include "kernel/nurbs/geometry/parametric_geometry.h"
 
+class CGeoRef;
+
 /// A curve on a surface: a curve whose first two coordinates are (u, v), evaluated on that surface
 /// up to the second derivative. The surface must outlive it. Reversing and trimming act on the uv
 /// curve.
@@ -19,7 +21,12 @@ class CCONS : public CParametricGeometry {
   /// On the same surface, with a copy of the uv curve that it owns.
   std::unique_ptr<CParametricGeometry> clone() const override;
   int getMemorySize() const override { return 320; }
+  /// The CONS record: the header and the ids of the uv curve and the surface, not their geometry.
   bool writeText(std::ostream& out) const override;
+  /// Reads that record, from its first word on, and takes the uv curve and the surface that the
+  /// registry holds under its ids; it does not own them. False when the record is incomplete or
+  /// an id is not registered; a registered object that is no geometry leaves its pointer null.
+  bool readText(std::istream& in, const CGeoRef& registry);
 
   const CParametricGeometry* getBaseSurface() const { return m_surface; }
   CParametricGeometry* getUVCurve() const { return m_uvCurve; }
