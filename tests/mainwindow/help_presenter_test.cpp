@@ -11,6 +11,8 @@
 #include "implants/implant.h"
 #include "mainwindow/anchored_help_window.h"
 #include "mainwindow/help/track_pad_page.h"
+#include "mainwindow/steps/process_submenu.h"
+#include "mainwindow/steps/step_bar.h"
 #include "planning/case/case_options.h"
 #include "planning/selection/selection.h"
 #include "tests/mainwindow/window_fixture.h"
@@ -93,6 +95,20 @@ TEST_F(HelpPresenterTest, AnActiveImplantIsExplainedOnlyWhileImplantsMayBeModifi
   EXPECT_FALSE(help().getStepHelpText(ImplantModify).isEmpty());
   session.options().m_bMoveImplantsAllowed = false;
   EXPECT_EQ(help().getStepHelpText(ImplantModify), QString());
+}
+
+TEST_F(HelpPresenterTest, AStepsHelpShowsOnlyTheButtonsThatItsSubmenuShows) {
+  // Sending a message needs the shell's messaging, which this program lacks: its entry stays out
+  // of the export step, and so out of what the help says about that step.
+  ASSERT_FALSE(doc.commands().has(ExportSendMessage));
+  doc.stepBar().setStepCommand(Export);
+  const std::set<int> shown = window->stepBar().submenu().offeredEntries(kExportStep);
+  ASSERT_FALSE(shown.empty());
+  const QString text = help().getStepHelpText(Export);
+  for (int entry = 1; entry <= kEntryCount; ++entry) {
+    const QString picture = QString("Button_P6_%1_off.png").arg(entry);
+    EXPECT_EQ(text.contains(picture), shown.contains(entry)) << "entry " << entry;
+  }
 }
 
 }  // namespace

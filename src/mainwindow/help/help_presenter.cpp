@@ -15,6 +15,7 @@
 #include "casefile/poly_data.h"
 #include "mainwindow/anchored_help_window.h"
 #include "mainwindow/help/track_pad_page.h"
+#include "mainwindow/steps/process_submenu.h"
 #include "mainwindow/steps/step_bar.h"
 #include "mainwindow/steps/step_row.h"
 #include "mainwindow/steps/step_rules.h"
@@ -187,7 +188,8 @@ HelpSituation HelpPresenter::readSituation() const {
   for (int step = 1; step <= kStepCount; ++step) {
     if (!row.isStepButtonVisible(step)) continue;
     s.visibleSteps.insert(step);
-    s.offeredEntries[step] = getOfferedEntries(step, context);
+    // The texts name only the buttons that the sub-menu really shows.
+    s.offeredEntries[step] = m_steps.submenu().offeredEntries(step);
   }
   for (const StoredStep& step : storedSteps()) {
     if (m_doc.workflow().getStepState(step.step) != kStepOpen) s.doneSteps.insert(step.step);
