@@ -76,8 +76,7 @@ std::set<int> planningEntries(int step, const StepContext& c) {
     case kModelStep:
       return thoseThatHold({{1, true}, {2, c.hasModel}, {3, c.hasMeshFineFit}});
     case kTemplateStep:
-      // TODO(isStentElementType85): while the template is being finished (element type 85), the
-      // tools give way to entry 1 as they do without a model.
+      // While the template is computed the whole sub-menu is disabled, so the tools need not go.
       if (c.templateDesignSetting && c.hasModel) return {2, 3, 4, 5, 6, 7, 8, 9, 11};
       return thoseThatHold({{1, c.processType == kPlanningWithModel}});
     case kPlusStep:
