@@ -753,6 +753,11 @@ TEST_F(CatalogueAbutmentObjects, TheAbutmentAndItsAddOnStayOnTheImplantWhereverI
   abutment->touch();
   ASSERT_EQ(selection.getActiveObject(), abutment);
   EXPECT_FALSE(selection.canMoveObject(abutment));
+
+  // A case that kept them elsewhere puts them back when its implant comes on screen.
+  setObjectUserDataXform(abutment, ON_Xform::Translation({5, 5, 5}));
+  planner.showInViews(*implant);
+  EXPECT_EQ(getObjectUserDataXform(abutment), getObjectUserDataXform(&implant->mesh));
 }
 
 TEST_F(CatalogueAbutmentObjects, AnAbutmentWithoutACatalogueMeshGoesButTheImplantKeepsItsChoice) {

@@ -515,12 +515,14 @@ void ImplantPlanner::showInViews(oxaImplant& implant) {
     }
     widget->SetEnabled(options.m_bShowImplants);
   }
-  // An implant inserted with a catalogue abutment gets its surface; a reopened one has it already.
+  // An implant inserted with a catalogue abutment gets its surface; a reopened one has it already,
+  // and puts it back on itself where a case kept it elsewhere.
   if (!catalogueAbutmentCode(implant).empty() &&
       !m_catalogueAbutments.findAnchorPolyDataOf(implant) &&
       m_doc.session().model().findObjectByUuid(implant.ModelObjectId())) {
     m_catalogueAbutments.buildAbutment(&implant);
   }
+  m_catalogueAbutments.placeAtImplant(implant);
   m_doc.ui().request(Refresh::RenderAll);
 }
 
