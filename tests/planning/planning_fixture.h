@@ -11,6 +11,9 @@
 class PlanningTest : public testing::Test {
  protected:
   PlanningTest() { doc.surroundings().stepBar = &stepBar; }
+  // The stand-ins that a test hands the document die before it, which may still turn to them as
+  // it goes: a fit left running, for one, ends with it.
+  ~PlanningTest() override { doc.surroundings() = {}; }
 
   ScriptedPrompts prompts;
   FakeStepBar stepBar;

@@ -85,10 +85,11 @@ TEST_F(SelectionTest, AnAddedScanIsDrawnInTheThreeDViewAndCutInEverySlice) {
     EXPECT_TRUE(boxOf(scan, *view).hasContour()) << static_cast<int>(view->getViewType());
   EXPECT_EQ(model.getObjectColor(&scan), ON_Color(0, 200, 0));
 
-  // Taken out of the case, it leaves every view.
+  // Taken out of the case, it leaves every view, and its display goes with it.
+  const vtkSmartPointer<vtkActor> actor = display->viewActor();
   ONX_Model_Object record;
   objects.removeObjectById(record, scan.ModelObjectId());
-  EXPECT_FALSE(volume.getRenderer()->HasViewProp(display->viewActor()));
+  EXPECT_FALSE(volume.getRenderer()->HasViewProp(actor));
 }
 
 // As after opening a case: what was read is drawn where it was placed, in its colour.

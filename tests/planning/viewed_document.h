@@ -60,6 +60,8 @@ struct ViewedDocument {
     showInGrid(window, volume, coronal, axial, sagittal, {900, 700});
     EXPECT_TRUE(QTest::qWaitForWindowExposed(&window));
   }
+  // As for `PlanningTest`: what a test hands the document dies before it.
+  ~ViewedDocument() { doc.surroundings() = {}; }
 
   /// As after an import. The middle of the volume is `kPhantomCentre`.
   oxaVolumeData& showPhantom() {
