@@ -126,13 +126,35 @@ TemplateWorkflow::~TemplateWorkflow() {
   }
 }
 
+namespace {
+
+/// The version's design text, or with `restore` its parent version's where it has none.
+QString storedDesignText(oxaDocument& model, bool restore) {
+  ON_Layer* layer = model.getCurrentVersionLayer();
+  QString text;
+  if (!getStringAttribute(layer, text, kStentRecord) && restore && layer) {
+    getStringAttribute(model.findLayer(*layer), text, kStentRecord);
+  }
+  return text;
+}
+
+void readDesign(oxaStent& stent, const QString& text) {
+  if (!text.isEmpty() && stent.readDesignText(text.toUtf8())) stent.parseDesign();
+}
+
+}  // namespace
+
 // A design read with the case, or carried into a new version, comes without the host through
 // which it sees the implants and the jaw: without it, a template would have no sleeves.
 oxaStent* TemplateWorkflow::findStent() const {
+  oxaDocument& model = m_doc.session().model();
   for (const ONX_Model_Object& record :
-       m_doc.session().model().findObjectRecordsByName(kStentRecord, Scope::CurrentVersion)) {
+       model.findObjectRecordsByName(kStentRecord, Scope::CurrentVersion)) {
     if (auto* stent = dynamic_cast<oxaStent*>(record.m_object.get())) {
       stent->setHost(m_host.get());
+      // The record read back from a case file holds nothing of the design: that is in the
+      // version's design text, without which a reopened case's design came back empty.
+      if (!stent->findDesignDocument()) readDesign(*stent, storedDesignText(model, false));
       return stent;
     }
   }
@@ -144,12 +166,7 @@ oxaStent* TemplateWorkflow::getStent(bool restore) {
   oxaDocument& model = m_doc.session().model();
   auto stent = std::make_shared<oxaStent>();
   stent->setHost(m_host.get());
-  ON_Layer* layer = model.getCurrentVersionLayer();
-  QString text;
-  if (!getStringAttribute(layer, text, kStentRecord) && restore && layer) {
-    getStringAttribute(model.findLayer(*layer), text, kStentRecord);
-  }
-  if (!text.isEmpty() && stent->readDesignText(text.toUtf8())) stent->parseDesign();
+  readDesign(*stent, storedDesignText(model, restore));
   oxaStent* found = stent.get();
   if (!model.addObject(std::move(stent), false, kStentRecord)) return nullptr;
   return found;
