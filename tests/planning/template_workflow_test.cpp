@@ -6,6 +6,7 @@
 #include <vtkPolyData.h>
 #include <QApplication>
 #include <QDialog>
+#include <QFileInfo>
 #include <QLineEdit>
 #include <QTest>
 #include <QTimer>
@@ -546,6 +547,82 @@ TEST_F(TemplateStep, TheFirstClosedTemplateIsSavedAndALaterOneLeavesTheCaseModif
   EXPECT_TRUE(session.isVersionLocked());
   EXPECT_EQ(attributeText(model.getVersionLayer(0), "iStentExportCount"), "2");
   EXPECT_TRUE(session.isModified()) << "a later template is not saved on its own";
+}
+
+// A computed template belongs to the planning it was computed from. Changed after, in an unlocked
+// or a new version, it is not exported as though it still fitted.
+TEST_F(TemplateStep, AnImplantMovedAfterCalculateIsNamedBeforeTheTemplateIsExported) {
+  test::ScratchFolder folder;
+  auto shell = std::make_shared<FakeShell>();
+  shell->store = QString::fromStdString(folder.path());
+  test::makeCasesThrough(doc, shell);
+  session.setCurrentJaw(kLowerJaw);
+  addScan();
+  const auto implant = std::make_shared<oxaImplant>(4, 6);
+  setObjectUserDataXform(&implant->mesh, ON_Xform::Translation({18, 2, -12}));
+  session.model().addObject(implant);
+  session.SetModifiedFlag(true);
+  doc.executeCommand(CreateCase);
+  designWires();
+  ASSERT_TRUE(doc.runGuiCommand(StentFinish));
+  waitForComputation();
+  ASSERT_NE(doc.objects().getStentSurface(), nullptr) << prompts.text();
+  EXPECT_THAT(workflow().changesSinceComputation(), testing::IsEmpty());
+
+  const auto exportTo = [&](const char* name) {
+    const QString path = QString::fromStdString(folder / name);
+    prompts.shown.clear();
+    prompts.files = {{path}};
+    doc.runGuiCommand(ExportStent, kCommandOn);
+    return QFileInfo::exists(path);
+  };
+  // As computed, and read back from the saved case: exported without a question.
+  EXPECT_TRUE(exportTo("as-computed.stl"));
+  EXPECT_EQ(prompts.text(), "");
+  {
+    CTarveluneDoc reopened(prompts);
+    ASSERT_TRUE(reopened.storage().openCase(session.getFilePath())) << prompts.text();
+    // Its design is that of the version's design text, not the empty one of the file's record.
+    EXPECT_EQ(reopened.templateWorkflow().getStent()->writeDesignText(), stent().writeDesignText());
+    EXPECT_THAT(reopened.templateWorkflow().changesSinceComputation(), testing::IsEmpty());
+  }
+
+  const int active = session.getActiveVersionIndex();
+  doc.storage().versions().setVersionLock(active, false, false, false);
+  setObjectUserDataXform(&implant->mesh,
+                         ON_Xform::Translation({0, 2, 0}) * implant->getPlacement());
+  const QString exportDate =
+      attributeText(session.model().getCurrentVersionLayer(), "stentExportDate");
+  prompts.answers.push_back(QMessageBox::No);
+  EXPECT_FALSE(exportTo("moved.stl"));
+  EXPECT_THAT(prompts.text(), testing::HasSubstr("The implant at 46 was moved by 2.00 mm."));
+  EXPECT_THAT(prompts.text(), testing::Not(testing::HasSubstr("error exporting")));
+  EXPECT_EQ(prompts.fileRequests.size(), 1u) << "no file is asked for";
+  EXPECT_FALSE(session.isVersionLocked());
+  EXPECT_EQ(attributeText(session.model().getCurrentVersionLayer(), "stentExportDate"), exportDate);
+  // The planning's files would hold the same template beside the moved implant.
+  prompts.shown.clear();
+  prompts.answers.push_back(QMessageBox::No);
+  doc.runGuiCommand(ExportCAD, kCommandOn);
+  EXPECT_THAT(prompts.text(), testing::HasSubstr("The implant at 46 was moved by 2.00 mm."));
+  EXPECT_EQ(prompts.fileRequests.size(), 1u) << "no folder is asked for";
+  // Asked, the user may still have it.
+  prompts.answers.push_back(QMessageBox::Yes);
+  EXPECT_TRUE(exportTo("moved-anyway.stl"));
+
+  // A calculation that fails leaves the earlier template, and says that it is the earlier one.
+  doc.storage().versions().setVersionLock(active, false, false, false);
+  doc.runGuiCommand(StentDesign, kCommandOn);
+  stent().clearDesign();
+  prompts.shown.clear();
+  doc.runGuiCommand(StentFinish);
+  waitForComputation();
+  EXPECT_THAT(prompts.text(), testing::HasSubstr("failed"));
+  EXPECT_THAT(prompts.text(), testing::HasSubstr("calculated earlier stays in the case"));
+  EXPECT_THAT(prompts.text(), testing::HasSubstr("The implant at 46 was moved by 2.00 mm."));
+  ASSERT_NE(doc.objects().getStentSurface(), nullptr);
+  prompts.answers.push_back(QMessageBox::No);
+  EXPECT_FALSE(exportTo("after-failure.stl"));
 }
 
 TEST_F(TemplateStep, AtTheEndOfTheMucosalSupportsTheNextIsANewOneIfWanted) {

@@ -23,6 +23,7 @@
 #include "planning/case/object_kinds.h"
 #include "planning/commands/command_router.h"
 #include "planning/display/display_state.h"
+#include "planning/stent/template_workflow.h"
 #include "planning/storage/case_storage.h"
 #include "planning/storage/case_versions.h"
 #include "planning/tarvelune_doc.h"
@@ -171,6 +172,10 @@ bool Exports::exportTemplate() {
   if (!m_doc.account().templateExportEnabled()) return false;
   const std::optional<TemplateFiles> files = collectTemplateFiles();
   if (!files) return false;
+  if (!confirmTemplateFitsPlanning()) {
+    m_exportAttempted = 0;
+    return false;
+  }
 
   WindowSettings& settings = m_doc.window().settings();
   const QString proposal = settings.cadExportDir + QDir::separator() +
@@ -199,7 +204,31 @@ bool Exports::exportTemplate() {
   return markStentExported(true);
 }
 
+bool Exports::confirmTemplateFitsPlanning() {
+  const QStringList changes = m_doc.templateWorkflow().changesSinceComputation();
+  if (changes.isEmpty()) return true;
+  const QString text =
+      exportText(
+          "The template was calculated before these changes to the planning and does not "
+          "show them:") +
+      "\n- " + changes.join("\n- ") + "\n\n" +
+      exportText(
+          "Calculate the template again in the Template step before it is made. Export the "
+          "earlier template anyway?");
+  const PromptAnswer answer = m_doc.prompts().show({.text = text,
+                                                    .title = exportText("Template Export"),
+                                                    .icon = QMessageBox::Warning,
+                                                    .buttons = QMessageBox::Yes | QMessageBox::No,
+                                                    .defaultButton = QMessageBox::No});
+  return answer.button == QMessageBox::Yes;
+}
+
 bool Exports::exportPlanning() {
+  // The planning's files hold the template too, beside the implants as they are now.
+  if (m_doc.account().templateExportEnabled() && !confirmTemplateFitsPlanning()) {
+    m_exportAttempted = 0;
+    return false;
+  }
   WindowSettings& settings = m_doc.window().settings();
   const QString chosen = m_doc.prompts().chooseFile(
       {.kind = FileRequest::Folder,

@@ -134,6 +134,9 @@ class Exports {
   void addCommands();
   bool exportTemplate();
   bool exportPlanning();
+  /// Where the planning changed after the template was computed, the user is told what changed
+  /// and asked whether to export the template all the same. True to go on.
+  bool confirmTemplateFitsPlanning();
   int incrementCounter(const char* key);
 
   bool markPlanningExported() { return markExported(kPlanningExportMark); }

@@ -561,12 +561,8 @@ bool TemplateWorkflow::confirmPrinter(oxaStent& stent) {
 
 void TemplateWorkflow::startComputation() {
   oxaStent* stent = getStent();
-  GuideCaseFacts facts;
-  facts.caseId = m_doc.session().getCaseID();
-  if (const oxaPolyData* model = m_doc.objects().getModel(); model && model->getMesh()) {
-    facts.scan = polyDataToFlatMesh(model->getMesh(), getObjectUserDataXform(model));
-  }
-  GuideSnapshot snapshot = takeGuideSnapshot(*stent, facts);
+  GuideSnapshot snapshot = computationSnapshot(*stent);
+  m_computing = fingerprintOf(snapshot);
   stent->setElementType(ComputeStent);
   m_designShown = false;
   auto* thread = new computeStentThread(*stent, std::move(snapshot));
@@ -617,15 +613,23 @@ void TemplateWorkflow::computationFinished() {
             {.text = lines.join("\n\n"), .title = tr("Message", "Template Computation")});
       }
     } else {
-      m_doc.prompts().infoSlot(
-          result.message.isEmpty()
-              ? tr("Message",
-                   "Calculation of the template geometry failed. Does your design contain a "
-                   "lingual or a buccal wire?")
-              : result.message,
-          tr("Message", "Template Computation"));
+      QString text = result.message.isEmpty()
+                         ? tr("Message",
+                              "Calculation of the template geometry failed. Does your design "
+                              "contain a lingual or a buccal wire?")
+                         : result.message;
+      // The earlier template stays, and the user is not to take it for the one just asked for.
+      if (const QStringList changes = changesSinceComputation(); !changes.isEmpty()) {
+        text += "\n\n" +
+                tr("Message",
+                   "The template calculated earlier stays in the case, but it does not show "
+                   "these changes:") +
+                "\n- " + changes.join("\n- ");
+      }
+      m_doc.prompts().infoSlot(text, tr("Message", "Template Computation"));
     }
   }
+  m_computing.reset();
   m_doc.window().updateGuiForState();
   m_doc.ui().request(Refresh::MiddleToolbars | Refresh::RenderAll);
 }
@@ -656,6 +660,7 @@ void TemplateWorkflow::takeOverTemplate(oxaStent& stent, const CFlatMesh& mesh) 
     m_doc.objects().insertSurfaceObject(reduction, "RGuide");
   }
   insertStentSurface(meshToPolyData(&mesh), true);
+  if (m_computing) recordComputedFrom(*m_computing);
   storeDesign();
   // The computed template fixes the planning it was made from: the version is locked.
   exports.markStentExported(closed && !exportedBefore);

@@ -2,9 +2,12 @@
 
 #include <vtkSmartPointer.h>
 #include <QPointer>
+#include <QStringList>
 
 #include <memory>
+#include <optional>
 
+#include "guide/compute/guide_fingerprint.h"
 #include "guide/compute/guide_thread.h"
 #include "kernel/base/vertex.h"
 
@@ -75,6 +78,10 @@ class TemplateWorkflow {
   bool insertReductionSurface();
 
   bool isComputing() const { return !m_thread.isNull(); }
+  /// What has changed in the planning since the current jaw's template was computed, one sentence
+  /// each; empty while it fits, and for a template that was imported or computed before the
+  /// program kept what it was made from.
+  QStringList changesSinceComputation();
   /// Whether the design's elements are shown: from the opening of the step until it closes or a
   /// template is computed.
   bool showsDesign() const;
@@ -94,6 +101,10 @@ class TemplateWorkflow {
   /// False when they declined.
   bool confirmPrinter(oxaStent& stent);
   void computationFinished();
+  /// What the computation reads of the design and the case now.
+  GuideSnapshot computationSnapshot(oxaStent& stent);
+  /// Keeps with the template surface what it was computed from.
+  void recordComputedFrom(const GuideFingerprint& fingerprint);
   /// A computed template becomes the jaw's template surface, counts as exported when it is closed,
   /// and locks the version.
   void takeOverTemplate(oxaStent& stent, const CFlatMesh& mesh);
@@ -117,5 +128,7 @@ class TemplateWorkflow {
   vtkSmartPointer<oxaStentWidget> m_widget;
   ModelMesh m_modelMesh;
   QPointer<computeStentThread> m_thread;
+  /// Of the computation that runs.
+  std::optional<GuideFingerprint> m_computing;
   bool m_designShown = false;
 };
