@@ -11,6 +11,8 @@
 #include <QTest>
 #include <QTimer>
 
+#include <functional>
+
 #include "casefile/document.h"
 #include "casefile/mesh_conversions.h"
 #include "casefile/poly_data.h"
@@ -94,6 +96,20 @@ class TemplateStep : public PlanningTest {
     EXPECT_TRUE(hit);
     const Vec3d normal{side * outward.x(), side * outward.y(), side * outward.z()};
     return workflow().picked(Point3d((*hit)[0], (*hit)[1], (*hit)[2]), normal, false);
+  }
+
+  /// The case of the lower jaw with the scan and what `fill` adds, created in a shell that keeps
+  /// its cases below `folder`.
+  void createCaseWithScan(const test::ScratchFolder& folder,
+                          const std::function<void()>& fill = {}) {
+    auto shell = std::make_shared<FakeShell>();
+    shell->store = QString::fromStdString(folder.path());
+    test::makeCasesThrough(doc, shell);
+    session.setCurrentJaw(kLowerJaw);
+    addScan();
+    if (fill) fill();
+    session.SetModifiedFlag(true);
+    doc.executeCommand(CreateCase);
   }
 
   /// The scan with an implant at 46, whose sleeve support is being designed.
@@ -518,13 +534,7 @@ TEST_F(TemplateStep, WithoutPrintersToConfirmTheTemplateIsNotComputed) {
 
 TEST_F(TemplateStep, TheFirstClosedTemplateIsSavedAndALaterOneLeavesTheCaseModified) {
   test::ScratchFolder folder;
-  auto shell = std::make_shared<FakeShell>();
-  shell->store = QString::fromStdString(folder.path());
-  test::makeCasesThrough(doc, shell);
-  session.setCurrentJaw(kLowerJaw);
-  addScan();
-  session.SetModifiedFlag(true);
-  doc.executeCommand(CreateCase);
+  createCaseWithScan(folder);
   ASSERT_TRUE(doc.storage().hasCaseId());
   designWires();
 
@@ -553,16 +563,9 @@ TEST_F(TemplateStep, TheFirstClosedTemplateIsSavedAndALaterOneLeavesTheCaseModif
 // or a new version, it is not exported as though it still fitted.
 TEST_F(TemplateStep, AnImplantMovedAfterCalculateIsNamedBeforeTheTemplateIsExported) {
   test::ScratchFolder folder;
-  auto shell = std::make_shared<FakeShell>();
-  shell->store = QString::fromStdString(folder.path());
-  test::makeCasesThrough(doc, shell);
-  session.setCurrentJaw(kLowerJaw);
-  addScan();
   const auto implant = std::make_shared<oxaImplant>(4, 6);
   setObjectUserDataXform(&implant->mesh, ON_Xform::Translation({18, 2, -12}));
-  session.model().addObject(implant);
-  session.SetModifiedFlag(true);
-  doc.executeCommand(CreateCase);
+  createCaseWithScan(folder, [&] { session.model().addObject(implant); });
   designWires();
   ASSERT_TRUE(doc.runGuiCommand(StentFinish));
   waitForComputation();
