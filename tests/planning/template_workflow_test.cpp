@@ -12,6 +12,7 @@
 #include <QTimer>
 
 #include <functional>
+#include <numbers>
 
 #include "casefile/document.h"
 #include "casefile/mesh_conversions.h"
@@ -110,6 +111,17 @@ class TemplateStep : public PlanningTest {
     if (fill) fill();
     session.SetModifiedFlag(true);
     doc.executeCommand(CreateCase);
+  }
+
+  /// A stored case with an implant at 46 and a template of two wires computed for it.
+  std::shared_ptr<oxaImplant> computeTemplateOverAnImplantAt46(const test::ScratchFolder& folder) {
+    const auto implant = std::make_shared<oxaImplant>(4, 6);
+    setObjectUserDataXform(&implant->mesh, ON_Xform::Translation({18, 2, -12}));
+    createCaseWithScan(folder, [&] { session.model().addObject(implant); });
+    designWires();
+    EXPECT_TRUE(doc.runGuiCommand(StentFinish));
+    waitForComputation();
+    return implant;
   }
 
   /// The scan with an implant at 46, whose sleeve support is being designed.
@@ -563,12 +575,7 @@ TEST_F(TemplateStep, TheFirstClosedTemplateIsSavedAndALaterOneLeavesTheCaseModif
 // or a new version, it is not exported as though it still fitted.
 TEST_F(TemplateStep, AnImplantMovedAfterCalculateIsNamedBeforeTheTemplateIsExported) {
   test::ScratchFolder folder;
-  const auto implant = std::make_shared<oxaImplant>(4, 6);
-  setObjectUserDataXform(&implant->mesh, ON_Xform::Translation({18, 2, -12}));
-  createCaseWithScan(folder, [&] { session.model().addObject(implant); });
-  designWires();
-  ASSERT_TRUE(doc.runGuiCommand(StentFinish));
-  waitForComputation();
+  const std::shared_ptr<oxaImplant> implant = computeTemplateOverAnImplantAt46(folder);
   ASSERT_NE(doc.objects().getStentSurface(), nullptr) << prompts.text();
   EXPECT_THAT(workflow().changesSinceComputation(), testing::IsEmpty());
 
@@ -626,6 +633,34 @@ TEST_F(TemplateStep, AnImplantMovedAfterCalculateIsNamedBeforeTheTemplateIsExpor
   ASSERT_NE(doc.objects().getStentSurface(), nullptr);
   prompts.answers.push_back(QMessageBox::No);
   EXPECT_FALSE(exportTo("after-failure.stl"));
+}
+
+// The way the locked version leaves open: a new version carries the template along with the
+// implants.
+TEST_F(TemplateStep, InANewVersionTheCarriedTemplateIsNamedAfterAnImplantIsTurned) {
+  test::ScratchFolder folder;
+  computeTemplateOverAnImplantAt46(folder);
+  ASSERT_TRUE(session.isVersionLocked());
+  const int computedIn = session.getActiveVersionIndex();
+
+  doc.storage().dialogs().askVersionComment = [](const QString&) { return QString("after"); };
+  doc.storage().versions().saveAsNewVersion();
+  ASSERT_NE(session.getActiveVersionIndex(), computedIn);
+  ASSERT_FALSE(session.isVersionLocked());
+  ASSERT_NE(doc.objects().getStentSurface(), nullptr);
+  EXPECT_THAT(workflow().changesSinceComputation(), testing::IsEmpty());
+
+  oxaImplant* carried = session.model().objectsOf<oxaImplant>(Scope::CurrentVersion).front();
+  setObjectUserDataXform(
+      &carried->mesh,
+      carried->getPlacement() * ON_Xform::Rotation(5 * std::numbers::pi / 180, {1, 0, 0}));
+  prompts.shown.clear();
+  prompts.answers.push_back(QMessageBox::No);
+  prompts.files = {{QString::fromStdString(folder / "turned.stl")}};
+  doc.runGuiCommand(ExportStent, kCommandOn);
+  EXPECT_THAT(prompts.text(), testing::HasSubstr("The implant at 46 was turned by 5.0°."));
+  EXPECT_THAT(prompts.text(), testing::Not(testing::HasSubstr("moved")));
+  EXPECT_FALSE(QFileInfo::exists(QString::fromStdString(folder / "turned.stl")));
 }
 
 TEST_F(TemplateStep, AtTheEndOfTheMucosalSupportsTheNextIsANewOneIfWanted) {
