@@ -2,7 +2,9 @@
 #include <vtkImageData.h>
 
 #include <cmath>
+#include <numbers>
 
+#include "anatomy/nerves/canal_centring.h"
 #include "anatomy/nerves/nerve.h"
 #include "anatomy/nerves/nerve_tracking.h"
 #include "anatomy/nerves/voxel_path_map.h"
@@ -79,6 +81,33 @@ TEST(VoxelPathMap, NeighboursAndSuccessors) {
   EXPECT_EQ(next.size(), 17u);
 }
 
+TEST(CanalCentring, PathAlongTheInnerWallOfABendMovesToTheAxis) {
+  // A dark canal of radius 1.5 mm whose axis is a quarter circle of radius 10 mm about the origin
+  // in the plane z = 0, in bright bone of 0.5 mm voxels; the path runs 1 mm inside its axis.
+  constexpr double kBend = 10, kRadius = 1.5, kVoxel = 0.5;
+  const ImagePointer image =
+      makeImage({{41, 41, 25}, {kVoxel, kVoxel, kVoxel}, {-3, -3, -6}}, [&](int i, int j, int k) {
+        const double x = -3 + i * kVoxel, y = -3 + j * kVoxel;
+        const double z = -6 + k * kVoxel;
+        const double off = std::hypot(x, y) - kBend;
+        return std::hypot(off, z) < kRadius ? 40 : 1000;
+      });
+  std::vector<Point3d> path;
+  for (int step = 0; step <= 30; ++step) {
+    const double angle = (10 + 70.0 * step / 30) * std::numbers::pi / 180;
+    path.emplace_back((kBend - 1) * std::cos(angle), (kBend - 1) * std::sin(angle), 0.3);
+  }
+  const std::vector<Point3d> centred = centreInCanal(image, path, {-100, 520});
+  ASSERT_EQ(centred.size(), path.size());
+  for (const Point3d& p : centred) {
+    EXPECT_NEAR(std::hypot(p.x(), p.y()), kBend, kVoxel / 5) << p;
+    EXPECT_NEAR(p.z(), 0, kVoxel / 5) << p;
+  }
+  // Outside any canal, or in one wider than it looks for, nothing moves.
+  EXPECT_EQ(centreInCanal(image, path, {2000, 3000}), path);
+  EXPECT_EQ(centreInCanal(image, path, {-100, 1100}), path);
+}
+
 // Points every 0.5 mm along a curve.
 std::vector<Point3d> samplesOf(const CParametricGeometry& curve) {
   FacetOptions options;
@@ -106,30 +135,61 @@ class PhantomTracking : public testing::Test {
 };
 oxaVolumeData* PhantomTracking::s_volume = nullptr;
 
-TEST_F(PhantomTracking, FollowsTheCanalBetweenTwoClicks) {
-  // Clicks a tenth of the way in from either foramen, where the canal runs inside the bone.
+// Where a polyline passes a height.
+std::vector<Point3d> crossingsAt(const std::vector<Point3d>& line, double z) {
+  std::vector<Point3d> found;
+  for (std::size_t i = 0; i + 1 < line.size(); ++i) {
+    const Point3d a = line[i], b = line[i + 1];
+    if ((a[2] - z) * (b[2] - z) > 0 || a[2] == b[2]) continue;
+    found.push_back(a + (b - a) * ((z - a[2]) / (b[2] - a[2])));
+  }
+  return found;
+}
+
+TEST_F(PhantomTracking, KeepsToTheMiddleOfTheCanalBetweenTwoClicks) {
+  // Clicks a tenth of the way in from either foramen, and where the canal passes the height at
+  // which an axial slice cuts it twice, in its bend towards the chin. A shortest path through the
+  // bend keeps to its inner wall, a millimetre off the middle; the canal's radius is 1.4 mm.
+  constexpr double kVoxel = 0.5;
+  const auto& truth = phantom::truth();
   for (const bool left : {true, false}) {
-    SCOPED_TRACE(left ? "left" : "right");
-    const auto& truth = phantom::truth();
-    const std::vector<Point3d> whole = canalOf(left ? truth.leftCanal : truth.rightCanal);
-    const std::size_t n = whole.size();
-    const std::vector<Point3d> canal(whole.begin() + n / 10, whole.end() - n / 10);
-    const NerveTrack track = trackNerveCanal(s_volume->getImageData(), canal.front(), canal.back(),
-                                             s_volume->getSignificantRange());
-    ASSERT_GT(track.voxelCount, 20);
-    EXPECT_FALSE(track.cancelled);
-    oxaNerve nerve(left ? 0 : 1);
-    CDataPointList path;
-    for (const Point3d& p : track.points) path.append(CDataPoint(Vector(p), Vector{0, 0}));
-    ASSERT_TRUE(nerve.setMarkersFromPath(path, 1.5, false));
-    ASSERT_NE(nerve.getCurve(), nullptr);
-    // Both ways: the curve keeps to the canal, and the canal is covered by the curve.
-    const std::vector<Point3d> curve = samplesOf(*nerve.getCurve());
-    const double away = test::meanDistance(curve, canal), missed = test::meanDistance(canal, curve);
-    std::cout << "mean distance from the canal " << away << " mm, of the canal " << missed
-              << " mm, " << nerve.markerCount() << " markers\n";
-    EXPECT_LT(away, 1.0);
-    EXPECT_LT(missed, 1.0);
+    const std::vector<Point3d> canal = canalOf(left ? truth.leftCanal : truth.rightCanal);
+    const std::size_t n = canal.size();
+    const auto slice = crossingsAt(canal, -26);
+    ASSERT_EQ(slice.size(), 2u);
+    for (const auto& [from, to] :
+         {std::pair{canal[n / 10], canal[n - 1 - n / 10]}, std::pair{slice[0], slice[1]}}) {
+      SCOPED_TRACE(testing::Message() << (left ? "left" : "right") << " from " << from);
+      const NerveTrack track =
+          trackNerveCanal(s_volume->getImageData(), from, to, s_volume->getSignificantRange());
+      ASSERT_GT(track.voxelCount, 20);
+      EXPECT_FALSE(track.cancelled);
+      EXPECT_LT(test::farthestDistance(track.points, canal), kVoxel / 5) << "mm, the path";
+      oxaNerve nerve(left ? 0 : 1);
+      CDataPointList path;
+      for (const Point3d& p : track.points) path.append(CDataPoint(Vector(p), Vector{0, 0}));
+      ASSERT_TRUE(nerve.setMarkersFromPath(path, 1.5, false));
+      ASSERT_NE(nerve.getCurve(), nullptr);
+      // Both ways: the curve keeps to the canal's centre line, and the line between the ends of
+      // the path, which start within a voxel of the clicks, is covered by the curve.
+      const std::vector<Point3d> curve = samplesOf(*nerve.getCurve());
+      std::vector<Point3d> covered;
+      for (const Point3d& p : canal) {
+        if (test::distanceToPolyline(p, track.points) < kVoxel &&
+            std::min(distanceBetween(p, track.points.front()),
+                     distanceBetween(p, track.points.back())) > kVoxel) {
+          covered.push_back(p);
+        }
+      }
+      const double away = test::farthestDistance(curve, canal);
+      const double missed = test::farthestDistance(covered, curve);
+      std::cout << (left ? "left" : "right") << ": curve at most " << away
+                << " mm from the centre line, which is at most " << missed << " mm from it, "
+                << nerve.markerCount() << " markers\n";
+      EXPECT_LT(away, kVoxel / 2);
+      EXPECT_LT(missed, kVoxel / 2);
+      EXPECT_LT(nerve.markerCount(), 20) << "markers are still few enough to edit";
+    }
   }
 }
 

@@ -16,10 +16,12 @@
 #include "kernel/archive/binary_archive.h"
 #include "kernel/nurbs/construction/fitted_curves.h"
 #include "kernel/nurbs/construction/interpolation.h"
+#include "kernel/nurbs/facetting/facet_curve.h"
 #include "kernel/nurbs/projection/extremal.h"
 #include "kernel/nurbs/projection/projection.h"
 #include "kernel/nurbs/projection/start_params.h"
 #include "kernel/nurbs/shapes/arcs.h"
+#include "kernel/surfnet/offset_grid.h"
 #include "kernel/surfnet/surface_net.h"
 
 ON_OBJECT_IMPLEMENT(oxaNerve, ON_Object, "901ddb6e-302e-4a83-bb0c-92e5315d584c");
@@ -31,6 +33,66 @@ constexpr double kNoLimit = std::numeric_limits<float>::max();
 
 std::shared_ptr<oxaNervePoint> newMarker(const Point3d& position) {
   return std::make_shared<oxaNervePoint>(position, oxaNerve::kMarkerRadius);
+}
+
+// How closely the curve through the markers follows a tracked path.
+constexpr double kPathTolerance = 0.1;
+
+double distanceToPolyline(const Point3d& p, const std::vector<Point3d>& line) {
+  double nearest = std::numeric_limits<double>::max();
+  for (std::size_t i = 0; i + 1 < line.size(); ++i) {
+    const Vec3d leg = line[i + 1] - line[i];
+    const double length2 = leg.squaredLength();
+    const double s = length2 > 0 ? std::clamp(dot(p - line[i], leg) / length2, 0.0, 1.0) : 0.0;
+    nearest = std::min(nearest, distanceBetween(p, line[i] + s * leg));
+  }
+  return nearest;
+}
+
+// The chords of the curve through the markers, as the nerve interpolates them.
+std::vector<Point3d> curveThrough(const std::vector<Point3d>& markers) {
+  COffset_Grid grid;
+  COffset_PointList& list = grid.addPointList();
+  for (const Point3d& marker : markers) {
+    list.appendPoint(std::make_shared<Quellorn::CGridPoint>(Point3f(marker)));
+  }
+  const iTorv::NurbsSurf* curve = list.interpolate();
+  if (!curve) return markers;
+  FacetOptions options;
+  options.dTol = kPathTolerance / 10;
+  return pointsAtParams(*curve, facetCurve(*curve, options));
+}
+
+// Few markers keep the canal easy to edit, but the curve through them may cut its bends: the path
+// point that it misses most becomes a marker in its place along the path, until none is missed by
+// more than the tolerance.
+std::vector<Point3d> markersFollowingPath(std::vector<Point3d> markers,
+                                          const std::vector<Point3d>& path) {
+  std::vector<std::size_t> along;
+  for (Point3d& marker : markers) {
+    std::size_t nearest = 0;
+    for (std::size_t j = 1; j < path.size(); ++j) {
+      if (distanceBetween(path[j], marker) < distanceBetween(path[nearest], marker)) nearest = j;
+    }
+    along.push_back(nearest);
+    // A marker of the fitted polygon lies off the path, where a bend is cut.
+    marker = path[nearest];
+  }
+  while (markers.size() < path.size()) {
+    const std::vector<Point3d> curve = curveThrough(markers);
+    std::size_t worst = 0;
+    double worstDistance = 0;
+    for (std::size_t j = 0; j < path.size(); ++j) {
+      if (const double d = distanceToPolyline(path[j], curve); d > worstDistance) {
+        worst = j, worstDistance = d;
+      }
+    }
+    if (worstDistance <= kPathTolerance) break;
+    const auto at = std::upper_bound(along.begin(), along.end(), worst);
+    markers.insert(markers.begin() + (at - along.begin()), path[worst]);
+    along.insert(at, worst);
+  }
+  return markers;
 }
 
 QString damagedRecord() {
@@ -215,11 +277,17 @@ bool oxaNerve::setMarkersFromPath(const CDataPointList& path, double tolerance, 
                : fitCurveWithBoundaryConstraints(points, false, tolerance / 35, 1, true);
   if (!fitted) return false;
   const Vector peaks = fitted->uKnots().getBasisMaxima();
+  std::vector<Point3d> markers;
   for (int i = 0; i < peaks.size(); ++i) {
     const Vector p = fitted->pointAt(peaks[i]);
-    m_markers->appendPoint(newMarker({p[0], p[1], p[2]}));
+    markers.emplace_back(p[0], p[1], p[2]);
   }
-  refresh();
+  std::vector<Point3d> along;
+  for (int i = 0; i < path.count(); ++i) {
+    const Vector& p = path[i].Point;
+    along.emplace_back(p[0], p[1], p[2]);
+  }
+  adoptMarkers(markersFollowingPath(std::move(markers), along));
   return true;
 }
 

@@ -8,6 +8,7 @@
 #include <cmath>
 #include <limits>
 
+#include "anatomy/nerves/canal_centring.h"
 #include "anatomy/nerves/voxel_path_map.h"
 
 namespace {
@@ -79,11 +80,15 @@ NerveTrack trackNerveCanal(vtkImageData* image, const Point3d& start, const Poin
   const std::vector<int>& path = search.getPath();
   track.voxelCount = static_cast<int>(path.size());
   if (path.size() < 2) return track;
-  track.points.clear();
+  std::vector<Point3d> voxels;
   for (const int id : path) {
     double p[3];
     image->GetPoint(id, p);
-    track.points.emplace_back(p);
+    voxels.emplace_back(p);
   }
+  // The canal is what the search may walk through without cost, and as much again beside it.
+  const Interval& band = map.pixelRange();
+  track.points =
+      centreInCanal(image, voxels, Interval(band.start - band.length(), band.end + band.length()));
   return track;
 }
