@@ -678,8 +678,8 @@ TEST_F(Journey, FromCtToPrintableTemplate) {
     EXPECT_GE(nerve->markerCount(), 2) << name;
     ASSERT_TRUE(waitUntil([&] { return nerve->getCurve() && !doc().nerves().trackingProgress(); }));
     picture(QString("nerve-") + name);
-    // Between its markers, where the canal runs below them, the tracked one keeps within its wall,
-    // give or take a voxel.
+    // Between its markers, where the canal runs below them, the tracked one keeps to its centre
+    // line within half a voxel.
     double worst = 0;
     for (const auto& along : canal) {
       const Point3d onCanal = point(along);
@@ -687,7 +687,7 @@ TEST_F(Journey, FromCtToPrintableTemplate) {
       double t = closestCurveParam(*nerve->getCurve(), Vector(onCanal), 0.1);
       worst = std::max(worst, projectPointOnCurve(*nerve->getCurve(), Vector(onCanal), t));
     }
-    EXPECT_LT(worst, truth.json["canals"]["radius"].get<double>() + kVoxel) << name << " canal, mm";
+    EXPECT_LT(worst, kVoxel / 2) << name << " canal, mm";
     std::cerr << name << " canal: " << worst << " mm from the phantom's centre line\n";
   }
 
