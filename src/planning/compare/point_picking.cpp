@@ -575,9 +575,9 @@ void PointPicking::fineFitShownSurfaces() {
   const auto referenceMesh = workingMesh(shown[0]);
   const auto movingMesh = workingMesh(shown[1]);
   if (!referenceMesh || !movingMesh) return;
-  const auto fit =
-      fitMeshAtReferencePoints(*referenceMesh, *movingMesh, worldPointsOf(m_dialog->pickedPoints()),
-                               kVolumeCompareHitDistanceLimit);
+  // Outside a comparison the surfaces lie close: a place farther off is some other part of the jaw.
+  const auto fit = fitMeshAtReferencePoints(
+      *referenceMesh, *movingMesh, worldPointsOf(m_dialog->pickedPoints()), kHitDistanceLimit);
   if (!fit) return;
   const ON_Xform before = getObjectUserDataXform(shown[1]);
   m_doc.workflow().pushUndoCommand(std::make_unique<oxaUndoXForm>(
