@@ -60,9 +60,11 @@ class LevelFit {
     if (m_task.searchLevel) {
       if (const auto found = searchLevel(surface)) failed.level = found;
     }
-    if (!failed.level || isCancelled()) return failed;
+    if (!failed.level) return failed;
     m_level = *failed.level;
+    // Also for a run that is stopped now: the search took its time and found the level.
     if (m_observer.levelKnown) m_observer.levelKnown(static_cast<int>(m_level));
+    if (isCancelled()) return failed;
     logfile::sstream() << "doFitMesh::fitting polyData using dTargetVal=" << m_level << '\n';
 
     m_seeds = downsamplePointNormals(seeds, kSeeds);

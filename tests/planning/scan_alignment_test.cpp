@@ -146,6 +146,52 @@ TEST_F(ScanFit, EscapeOrDestructionDuringARunStopsItAndPutsTheScanBack) {
   EXPECT_EQ(getObjectUserDataXform(scan), start);
 }
 
+TEST_F(ScanFit, StopEndsTheRunWhereItBeganSaysSoAndARestartStillFits) {
+  oxaPolyData* scan = addScan(roughPose());
+  const ON_Xform start = getObjectUserDataXform(scan);
+  CBestFitThread& fit = startFit(scan);
+  ASSERT_TRUE(fit.isRunning());
+  auto* stop = fit.dialog().findChild<QPushButton*>("stopCalculationButton");
+  stop->click();
+  EXPECT_EQ(fit.dialog().state(), DlgFitControl::State::Terminating);
+  EXPECT_FALSE(stop->isEnabled());
+  waitForRun(fit);
+  EXPECT_FALSE(fit.fitOK());
+  EXPECT_EQ(fit.dialog().state(), DlgFitControl::State::Finished);
+  EXPECT_THAT(fit.dialog().resultText().toStdString(), HasSubstr("Calculation was canceled"));
+  EXPECT_EQ(getObjectUserDataXform(scan), start);
+  // The level search had run to its end: its level is kept and offered for the restart.
+  const int level = intAttributeOr(scan, "dBestfitLevel", 0);
+  EXPECT_GT(level, phantom::hounsfield::kSoftTissue);
+  EXPECT_LT(level, phantom::hounsfield::kEnamel);
+  EXPECT_EQ(fit.dialog().level(), level);
+
+  fit.dialog().findChild<QPushButton*>("advancedButton")->click();
+  fit.dialog().findChild<QPushButton*>("restartCalculationButton")->click();
+  waitForRun(fit);
+  EXPECT_TRUE(fit.fitOK());
+  EXPECT_THAT(fit.dialog().resultText().toStdString(), HasSubstr("optimized the position"));
+  EXPECT_LT(missOf(scan), 0.1);
+}
+
+TEST_F(ScanFit, ARestartAfterNoLevelWasFoundSearchesForOneAgain) {
+  oxaPolyData* scan = addScan(ON_Xform::Translation({200, 0, 0}) * truth);
+  CBestFitThread& fit = startFit(scan);
+  waitForRun(fit);
+  ASSERT_FALSE(fit.fitOK());
+  // The user moves the scan near its place and restarts without choosing a level.
+  doc.objects().setObjectTransform(scan, roughPose(), ViewType::Unassigned, false);
+  fit.dialog().findChild<QPushButton*>("advancedButton")->click();
+  fit.dialog().findChild<QPushButton*>("restartCalculationButton")->click();
+  waitForRun(fit);
+  EXPECT_TRUE(fit.fitOK());
+  const int level = intAttributeOr(scan, "dBestfitLevel", 0);
+  EXPECT_GT(level, phantom::hounsfield::kSoftTissue);
+  EXPECT_LT(level, phantom::hounsfield::kEnamel);
+  EXPECT_EQ(fit.dialog().level(), level);
+  EXPECT_LT(missOf(scan), 0.1);
+}
+
 TEST_F(ScanFit, AFitThatFindsNoLevelOrNoSurfaceSaysSoAndMovesNothing) {
   oxaPolyData* scan = addScan(ON_Xform::Translation({200, 0, 0}) * truth);
   const ON_Xform start = getObjectUserDataXform(scan);

@@ -117,9 +117,10 @@ void CBestFitThread::restart() {
   if (m_running || m_closing) return;
   const auto placement = currentPlacement();
   if (!placement) return;
+  // Until a level is known, the spin box holds none that the user has seen: search again.
   run({.placement = *placement,
-       .level = m_dialog->level(),
-       .searchLevel = false,
+       .level = m_levelPending ? std::nullopt : std::optional<double>(m_dialog->level()),
+       .searchLevel = m_levelPending,
        .pickedPoints = m_job.pickedPoints});
 }
 
