@@ -232,10 +232,13 @@ bool PointMatching::canMatch() const {
   return countMeshPicks() >= 3 && countMeshPicks() == countVolumePicks();
 }
 
+// Also draws the scan's view anew: its cones come and go with the picks, and the case's renders
+// reach the main views alone.
 void PointMatching::updatePointFitButtons() {
   if (!m_meshView) return;
   m_meshView->matchButton()->setEnabled(canMatch());
   m_meshView->clearButton()->setEnabled(countMeshPicks() + countVolumePicks() > 0);
+  m_meshView->render();
 }
 
 bool PointMatching::matchMeshToVolume() {

@@ -1,7 +1,9 @@
 #include "mainwindow/point_matching.h"
 
 #include <vtkPolyData.h>
+#include <vtkRenderWindow.h>
 #include <vtkRenderer.h>
+#include <vtkUnsignedCharArray.h>
 
 #include <QMouseEvent>
 #include <QPushButton>
@@ -84,6 +86,23 @@ class Matching : public WindowTest {
             pixelOf(*volumeView.getRenderer(), *volumeView.getRenderWidget(),
                     Point3d(tooth.cusp.data()) + miss));
     }
+  }
+
+  // Marker-yellow pixels of the frame that the view drew last, read without drawing anew.
+  static int yellowPixelsShown(TLVTKView& view) {
+    vtkRenderWindow* window = view.renderWidget()->renderWindow();
+    window->MakeCurrent();
+    const int width = window->GetSize()[0];
+    const int height = window->GetSize()[1];
+    vtkNew<vtkUnsignedCharArray> pixels;
+    if (window->GetPixelData(0, 0, width - 1, height - 1, 0, pixels) != VTK_OK) return -1;
+    int yellow = 0;
+    for (vtkIdType i = 0; i < pixels->GetNumberOfTuples(); ++i) {
+      const int r = pixels->GetValue(3 * i), g = pixels->GetValue(3 * i + 1),
+                b = pixels->GetValue(3 * i + 2);
+      if (r > 90 && std::abs(r - g) < 25 && b < 60) ++yellow;
+    }
+    return yellow;
   }
 
   const phantom::ScanOptions options{.triangles = 30'000, .holes = 2, .islands = 2};
@@ -189,6 +208,9 @@ TEST_F(Matching, EachPickIsAnUndoStepOfItsPointAndItsMarker) {
   ASSERT_TRUE(onCt);
   EXPECT_EQ(onCt->getMarkerCount(), 3);
   EXPECT_EQ(matching.meshView()->markerCount(), 3);
+  // The scan's view shows its cones as soon as they are picked, and not after their undo.
+  TLVTKView& view = *matching.meshView();
+  EXPECT_GT(yellowPixelsShown(view), 30);
 
   QUndoStack& undo = doc.workflow().getUndoStack();
   EXPECT_EQ(undo.undoText(), "picking of the point.");
@@ -199,6 +221,15 @@ TEST_F(Matching, EachPickIsAnUndoStepOfItsPointAndItsMarker) {
   undo.undo();  // and on the scan
   EXPECT_EQ(matching.countMeshPicks(), 2);
   EXPECT_EQ(matching.meshView()->markerCount(), 2);
+  const int twoShown = yellowPixelsShown(view);
+  undo.undo();
+  undo.undo();
+  undo.undo();
+  undo.undo();
+  EXPECT_EQ(view.markerCount(), 0);
+  EXPECT_EQ(yellowPixelsShown(view), 0);
+  for (int i = 0; i < 4; ++i) undo.redo();
+  EXPECT_EQ(yellowPixelsShown(view), twoShown);
   undo.redo();
   undo.redo();
   EXPECT_EQ(matching.countMeshPicks(), 3);
