@@ -112,6 +112,11 @@ class Run {
   std::unique_ptr<CFlatMesh> subtractScan(const CFlatMesh& body);
   void addMucosaSupports(std::unique_ptr<CFlatMesh>& guide);
   void engraveLabel(std::unique_ptr<CFlatMesh>& guide);
+  /// Where the label's letters point their tops: away from the teeth, along the working
+  /// direction, or where a new design puts it for the jaw.
+  Vec3d labelUp() const {
+    return m_snapshot.workingDirection.value_or(Vec3d(0, 0, m_snapshot.lowerJaw ? 1 : -1));
+  }
   std::unique_ptr<CFlatMesh> cutBores(std::unique_ptr<CFlatMesh> guide);
   void keepLargestPart(std::unique_ptr<CFlatMesh>& guide);
   void warnWhereTooNear(const CFlatMesh& guide, const QString& what);
@@ -382,8 +387,8 @@ void Run::logAllSolids() {
     const auto text =
         composeGuideLabel(m_snapshot.label, m_snapshot.caseId, m_snapshot.printerOffset, length);
     dumpLogged(all.get(), "Text-A0.pol");
-    LabelEngraving engraving =
-        imprintLabel(*all, text->toStdU16String(), *arch, 2, kLabelDepth, m_snapshot.lowerJaw);
+    LabelEngraving engraving = imprintLabel(*all, text->toStdU16String(), *arch, 2, kLabelDepth,
+                                            m_snapshot.lowerJaw, labelUp());
     step();
     if (engraving.mesh) {
       cleanMesh(engraving.mesh.get());
@@ -411,8 +416,8 @@ void Run::engraveLabel(std::unique_ptr<CFlatMesh>& guide) {
     m_warnings.push_back(tr("The label is cut to \"%1\" to fit the arch.").arg(*text));
   }
   dumpLogged(guide.get(), "Text-A.pol");
-  LabelEngraving engraving =
-      imprintLabel(*guide, text->toStdU16String(), *longest, 2, kLabelDepth, m_snapshot.lowerJaw);
+  LabelEngraving engraving = imprintLabel(*guide, text->toStdU16String(), *longest, 2, kLabelDepth,
+                                          m_snapshot.lowerJaw, labelUp());
   if (engraving.mesh) {
     cleanMesh(engraving.mesh.get());
     guide = std::move(engraving.mesh);

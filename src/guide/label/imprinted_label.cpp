@@ -45,16 +45,32 @@ std::unique_ptr<NurbsSurf> textLine(const NurbsSurf& arch, double offset, bool l
   return interpolPoints(CDataPointSubset(points), kChordLengthParams, 3, false, false);
 }
 
-// Stretches the letters over the whole band; they keep their depth along its normal.
-void wrapOntoBand(CFlatMesh& letters, const NurbsSurf& band) {
+// Whether the letters, laid along the band with their tops towards its v direction, would stand
+// on their heads: the band's normal is the template's outward one, so their tops point along
+// normal x tangent, seen at the middle of the band.
+bool headsPointAgainst(const NurbsSurf& band, const Vec3d& up) {
+  const Interval u = band.getRange(kDirU), v = band.getRange(kDirV);
+  const DerivTable derivatives =
+      band.evalDerivatives(1, 0.5 * (u.start + u.end), 0.5 * (v.start + v.end));
+  const Vector along = derivatives[1][0], across = derivatives[0][1];
+  const Vector tops = cross(cross(along, across), along).normalized();
+  // On a face that looks along `up` either way reads; the arch's own then holds.
+  return dot(tops, Vector{up.x(), up.y(), up.z()}.normalized()) < -0.05;
+}
+
+// Stretches the letters over the whole band; they keep their depth along its normal. Turned, they
+// run against u with their tops against v: a half turn within the band, so still not mirrored.
+void wrapOntoBand(CFlatMesh& letters, const NurbsSurf& band, bool turned) {
   const Box3f box = letters.getBoundingBox();
   const Interval u = band.getRange(kDirU), v = band.getRange(kDirV);
   const double width = std::max(1e-9f, box.max.x() - box.min.x());
   const double height = std::max(1e-9f, box.max.y() - box.min.y());
   for (int vertex = 0; vertex < letters.getNumberOfVertices(); ++vertex) {
     const Point3f p = letters.getVertex(vertex);
-    const double s = u.start + (p.x() - box.min.x()) / width * (u.end - u.start);
-    const double t = v.start + (p.y() - box.min.y()) / height * (v.end - v.start);
+    double along = (p.x() - box.min.x()) / width, across = (p.y() - box.min.y()) / height;
+    if (turned) along = 1 - along, across = 1 - across;
+    const double s = u.start + along * (u.end - u.start);
+    const double t = v.start + across * (v.end - v.start);
     Vector point, normal;
     band.getPointAndNormal(s, t, point, normal);
     letters.setVertex(vertex, Point3f((point + p.z() * normal.normalized()).toVertex()));
@@ -64,8 +80,8 @@ void wrapOntoBand(CFlatMesh& letters, const NurbsSurf& band) {
 }  // namespace
 
 LabelEngraving imprintLabel(const CFlatMesh& templateMesh, const std::u16string& text,
-                            const NurbsSurf& archCurve, double offset, double depth,
-                            bool lowerJaw) {
+                            const NurbsSurf& archCurve, double offset, double depth, bool lowerJaw,
+                            const std::optional<Vec3d>& up) {
   LabelEngraving result;
   const auto line = textLine(archCurve, offset, lowerJaw);
   if (!line) {
@@ -83,7 +99,7 @@ LabelEngraving imprintLabel(const CFlatMesh& templateMesh, const std::u16string&
     result.failure = "The label finds no place on the template beside the arch.";
     return result;
   }
-  wrapOntoBand(*letters, *band);
+  wrapOntoBand(*letters, *band, up && headsPointAgainst(*band, *up));
   dumpIfAsked(templateMesh, "Text-A.pol");
   dumpIfAsked(*letters, "Text-B.pol");
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "kernel/mesh/flat_mesh.h"
@@ -19,6 +20,11 @@ struct LabelEngraving {
 /// Engraves the text into the template beside the arch: along the middle 70 % of `archCurve`,
 /// `offset` to its outer side on the lower jaw and to its inner side on the upper, stretched over
 /// a band 3.2 mm wide laid onto the template, `depth` deep. The template stays as it is.
+///
+/// The letters read right from outside the template. They run along the arch as it was drawn,
+/// unless their tops would then point against `up` (the working direction: the template lying
+/// on the side that sits on the teeth, they then stand upright): then they are turned half
+/// round within the band.
 LabelEngraving imprintLabel(const CFlatMesh& templateMesh, const std::u16string& text,
                             const iTorv::NurbsSurf& archCurve, double offset, double depth,
-                            bool lowerJaw);
+                            bool lowerJaw, const std::optional<Vec3d>& up = std::nullopt);
