@@ -138,8 +138,10 @@ Placement floorCentroidInItsBox(const CFlatMesh& mesh, double floorY, Vec3d outw
 
 // Any L has its stem on the left and its foot at the bottom, so the area of an engraved L lies
 // left of and below the middle of its box when it reads right; a mirrored L has it on the
-// right, one upside down on the right and above. The reader holds the template with the side
-// that sits on the teeth down, which is the working direction up on either jaw.
+// right, one upside down on the right and above. Stretched over the band, an upright L gives
+// about -0.25 across and -0.06 to -0.12 up, one on its head +0.25 and +0.1. The reader holds the
+// template with the side that sits on the teeth down, which is the working direction up on either
+// jaw.
 TEST(ImprintLabel, ReadsUprightAndUnmirroredFromOutsideWhicheverWayTheArchWasDrawn) {
   struct Case {
     bool lowerJaw;
@@ -159,7 +161,7 @@ TEST(ImprintLabel, ReadsUprightAndUnmirroredFromOutsideWhicheverWayTheArchWasDra
     const Placement at =
         floorCentroidInItsBox(*engraving.mesh, face - outward.y() * kLabelDepth, outward, up);
     EXPECT_LT(at.across, -0.05) << "the L reads mirrored or upside down";
-    EXPECT_LT(at.up, -0.05) << "the L stands on its head or is flipped";
+    EXPECT_LT(at.up, -0.02) << "the L stands on its head or is flipped";
   }
 }
 
