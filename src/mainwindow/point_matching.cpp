@@ -218,6 +218,8 @@ bool PointMatching::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void PointMatching::doClearSelection() {
+  // The picks' undo steps would now undo nothing, and their redo bring back cleared points.
+  m_doc.workflow().getUndoStack().clear();
   m_meshPoints.clear();
   m_meshNormals.clear();
   m_volumePoints.clear();

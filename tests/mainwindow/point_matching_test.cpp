@@ -240,6 +240,8 @@ TEST_F(Matching, EachPickIsAnUndoStepOfItsPointAndItsMarker) {
   matching.meshView()->clearButton()->click();
   EXPECT_EQ(onCt->getMarkerCount(), 0);
   EXPECT_EQ(matching.meshView()->markerCount(), 0);
+  EXPECT_FALSE(undo.canUndo());
+  EXPECT_FALSE(undo.canRedo());
   matching.setBackViews();
 }
 
