@@ -21,6 +21,7 @@
 #include "planning/tarvelune_doc.h"
 #include "planning/workflow/workflow.h"
 #include "tests/guide/phantom_design.h"
+#include "tests/support/captured_vtk_errors.h"
 #include "widgets/guide/stent_display.h"
 #include "widgets/guide/volume_poly_data.h"
 #include "widgets/viewport.h"
@@ -81,6 +82,7 @@ void DragOfAWirePoint(benchmark::State& state) {
   const Point3d before = stent.getCurrentPoints()[3].worldPosition;
   const QPoint start = design.pixelAlong(from);
   mouse.SetEventInformation(start.x(), start.y());
+  const test::CapturedVtkErrors vtkErrors;
   mouse.InvokeEvent(vtkCommand::LeftButtonPressEvent);
   int step = 0;
   for (auto _ : state) {
@@ -98,6 +100,7 @@ void DragOfAWirePoint(benchmark::State& state) {
       std::abs(phantom::distanceToScanSurface({after[0], after[1], after[2]})) > 0.1) {
     state.SkipWithError("the point did not follow the mouse onto the scan");
   }
+  if (!vtkErrors.text().empty()) state.SkipWithError("VTK reported errors during the drag");
   state.counters["triangles"] = design.scan->getNumberOfPolygons();
 }
 BENCHMARK(DragOfAWirePoint)->Unit(benchmark::kMillisecond)->UseRealTime();

@@ -34,6 +34,7 @@
 #include "planning/window_interfaces.h"
 #include "planning/workflow/workflow.h"
 #include "tests/planning/viewed_document.h"
+#include "tests/support/captured_vtk_errors.h"
 #include "tools/phantom/arch.h"
 #include "tools/phantom/phantom.h"
 #include "widgets/guide/stent_display.h"
@@ -283,6 +284,7 @@ TEST_F(TemplateWindow, ElementsAreDrawnInTheirColoursOverTheModelColouredByItsBa
 }
 
 TEST_F(TemplateWindow, ADraggedPointFollowsTheMouseOntoTheScanAndOneUndoPutsItBack) {
+  const test::CapturedVtkErrors vtkErrors;
   designFrontWire();
   const DesignPoint before = stent().getCurrentPoints()[1];
   volume.renderView();
@@ -320,6 +322,8 @@ TEST_F(TemplateWindow, ADraggedPointFollowsTheMouseOntoTheScanAndOneUndoPutsItBa
   undo.redo();
   const DesignPoint again = stent().findElementByType("BuccalWire-1")->points[1];
   EXPECT_LT((again.worldPosition - after.worldPosition).length(), 1e-9);
+
+  EXPECT_EQ(vtkErrors.text(), "");  // no display pipeline ran without its input
 }
 
 TEST_F(TemplateWindow, APressThatHitsNothingTurnsTheCameraAndTheWidgetOnlyListensToAKindAtWork) {

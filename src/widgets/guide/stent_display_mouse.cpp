@@ -184,7 +184,15 @@ void StentDisplay::ensureMarker() {
   m_markerActor->SetMapper(mapper);
   m_markerActor->GetProperty()->SetColor(kMarkerColour[0], kMarkerColour[1], kMarkerColour[2]);
   m_markerSource = vtkSmartPointer<vtkConeSource>::New();
+  // The tip lies at the origin, and the cone opens along +z.
+  m_markerSource->SetHeight(2.75);
+  m_markerSource->SetRadius(0.65);
+  m_markerSource->SetResolution(22);
+  m_markerSource->CappingOn();
+  m_markerSource->SetDirection(0, 0, -1);
+  m_markerSource->SetCenter(0, 0, 1.375);
   m_markerFilter = vtkSmartPointer<vtkTransformPolyDataFilter>::New();
+  m_markerFilter->SetInputConnection(m_markerSource->GetOutputPort());
   m_markerTransform = vtkSmartPointer<vtkTransform>::New();
   m_markerPicker->AddPickList(m_markerActor);
   m_markerPicker->PickFromListOn();
@@ -203,14 +211,6 @@ bool StentDisplay::pickPointMarker(double point[3], double normal[3], int x, int
     return false;
   }
   ensureMarker();
-  // The tip lies at the origin, and the cone opens along +z.
-  m_markerSource->SetHeight(2.75);
-  m_markerSource->SetRadius(0.65);
-  m_markerSource->SetResolution(22);
-  m_markerSource->CappingOn();
-  m_markerSource->SetDirection(0, 0, -1);
-  m_markerSource->SetCenter(0, 0, 1.375);
-  m_markerFilter->SetInputConnection(m_markerSource->GetOutputPort());
 
   stent->setCurrentPoint(-1);
   const bool wasShown = markerShown();
