@@ -2,11 +2,16 @@
 
 #include <QUndoStack>
 
+#include <cmath>
+#include <numbers>
+#include <sstream>
+
 #include <tinyxml2.h>
 
 #include "guide/design/design_picking.h"
 #include "guide/design/design_values.h"
 #include "guide/stent.h"
+#include "kernel/base/log.h"
 #include "tests/guide/phantom_design.h"
 #include "tests/guide/stand_in_host.h"
 
@@ -237,6 +242,31 @@ TEST(DesignPicks, AClampOnASteepFlankOrFarFromTheArchIsRefused) {
       testing::ElementsAre("The picked position has too much slope. Please pick again.",
                            "Pick is too far from bite spline. Please click closer to bite spline"));
   EXPECT_EQ(design.stent.countElementsOfType(Clamp), 0);
+}
+
+TEST(DesignPicks, AClampIsRefusedWhereTheSurfaceLeansMoreThanFiftyDegreesFromUp) {
+  // Angles of the pick's normal from the working direction: either sign and either face count.
+  const struct {
+    double degrees;
+    bool placed;
+  } cases[] = {{0, true},   {49, true},   {-49, true},  {131, true},
+               {51, false}, {-51, false}, {129, false}, {90, false}};
+  for (const auto& c : cases) {
+    PickedDesign design;
+    ASSERT_TRUE(design.stent.setWorkingDirection(Vec3d{0, 0, 1}, false));
+    design.begin(Clamp);
+    DesignPoint pick = design.at(44, 0);
+    const double a = c.degrees * std::numbers::pi / 180;
+    pick.worldNormal = pick.objectNormal = Vec3d{std::sin(a), 0, std::cos(a)};
+    std::ostringstream diagnostics;
+    std::ostream& former = logfile::setDiagnosticStream(diagnostics);
+    const PickOutcome outcome = design.pick(pick);
+    logfile::setDiagnosticStream(former);
+    EXPECT_EQ(outcome, c.placed ? PickOutcome::Added : PickOutcome::Refused) << c.degrees;
+    EXPECT_EQ(diagnostics.str().find("invalid pick (too steep)\n") != std::string::npos, !c.placed)
+        << c.degrees;
+    EXPECT_EQ(design.stent.countElementsOfType(Clamp), c.placed ? 1 : 0) << c.degrees;
+  }
 }
 
 TEST(DesignPicks, AClampSeatsOnTheScanThatIsThereNow) {

@@ -60,6 +60,9 @@ int oxaStent::setElementType(int kind) {
 
 void oxaStent::selectElement(int kind, bool create, bool endFirst) {
   if (endFirst && currentKind != Clamp) commitCurrentElement();
+  if (const StentElement* current = getCurrentElement()) {
+    qDebug() << "found currentElem=" << current->type;
+  }
   XMLElement* first = findFirstElementNode(kind);
   if (create || !first) {
     if (kind == Label || kind == SleeveSupport) {
@@ -74,7 +77,9 @@ void oxaStent::selectElement(int kind, bool create, bool endFirst) {
   } else {
     const QString name = QString::fromUtf8(first->Name());
     for (int position = 0; position < std::ssize(m_elements); ++position) {
-      if (m_elements[position].type == name) m_currentElement = position;
+      if (m_elements[position].type != name) continue;
+      m_currentElement = position;
+      break;
     }
   }
   m_currentPoint = -1;

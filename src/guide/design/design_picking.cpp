@@ -8,6 +8,8 @@
 #include "guide/design/design_values.h"
 #include "guide/design/stent_host.h"
 #include "guide/stent.h"
+#include "kernel/base/log.h"
+#include "kernel/base/stopwatch.h"
 #include "kernel/mesh/flat_mesh.h"
 
 namespace {
@@ -107,6 +109,7 @@ std::optional<PickResult> placeClamp(oxaStent& stent, const DesignPoint& pick,
     return refused(stent, "Pick is too far from bite spline. Please click closer to bite spline");
   }
   if (std::abs(dot(pick.worldNormal, frame.up)) < kClampSlopeCosine) {
+    logfile::diagnostics() << "invalid pick (too steep)\n";
     return refused(stent, "The picked position has too much slope. Please pick again.");
   }
   if (!context.placement) return std::nullopt;
@@ -202,8 +205,10 @@ PickResult pickOnModel(oxaStent& stent, const DesignPoint& pick, const ModelPick
 std::optional<std::pair<Point3d, Vec3d>> intersectModel(const CFlatMesh& model,
                                                         const Point3d& point,
                                                         const Vec3d& direction, double reach) {
+  const double started = elapsedWallSeconds();
   const Mesh::HitList hits =
       model.findLineHits(Point3f(point), Vec3f(direction), {.bothSides = true});
+  logfile::diagnostics() << "pick obb used " << elapsedWallSeconds() - started << " secs \n";
   const Mesh::CBaseHitInfo* nearest = nullptr;
   for (const Mesh::CBaseHitInfo& hit : hits) {
     if (hit.substitute || hit.signedT < -reach || hit.signedT > 2 * reach) continue;
@@ -213,6 +218,8 @@ std::optional<std::pair<Point3d, Vec3d>> intersectModel(const CFlatMesh& model,
   const Point3d at(nearest->position());
   Vec3d normal(nearest->normal);
   if (normal.length() > 0) normal = normal.normalized();
+  logfile::diagnostics() << "NewNormal=" << normal[0] << ' ' << normal[1] << ' ' << normal[2]
+                         << '\n';
   return std::pair{at, normal};
 }
 
