@@ -88,6 +88,9 @@ class MainWindow : public QMainWindow {
   void exchangeModelData();
   void Stent1();
   void ExchangeWaxupData();
+  /// Frees the window of a template computation that was stopped from outside, with no result:
+  /// the preview goes and the toolbars take input again. Nothing in the program calls it.
+  void ComputeStentTerminated();
 
  protected:
   bool event(QEvent* event) override;

@@ -8,6 +8,7 @@
 #include "casefile/user_data.h"
 #include "dialogs/input_dialogs.h"
 #include "mainwindow/main_window.h"
+#include "mainwindow/window_shell.h"
 #include "planning/case/case_objects.h"
 #include "planning/case/case_session.h"
 #include "planning/case/model_exchange.h"
@@ -17,6 +18,7 @@
 #include "planning/stent/template_workflow.h"
 #include "planning/tarvelune_doc.h"
 #include "support/prompts/user_prompts.h"
+#include "widgets/guide/stent_display.h"
 #include "widgets/objects/mesh_display.h"
 
 namespace {
@@ -80,6 +82,12 @@ void MainWindow::Stent1() {
       setObjectUserDataXform(surface, getObjectUserDataXform(model));
   }
   exchangeObjectData(surface, *answer != 1);
+}
+
+void MainWindow::ComputeStentTerminated() {
+  m_doc.templateWorkflow().display().removePreviewActors();
+  m_shell->ComputeStentTerminated();
+  m_doc.ui().request(Refresh::Render3D);
 }
 
 void MainWindow::exchangeObjectData(oxaPolyData* object, bool move) {

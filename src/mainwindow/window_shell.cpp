@@ -90,6 +90,15 @@ void WindowShell::ComputeStentFinished() {
   updateGuiForState();
 }
 
+void WindowShell::ComputeStentTerminated() {
+  m_window.middleToolbars().panel().progressBar().setEnabled(true);
+  for (ObjectPanel* panel : bothPanels(m_window)) {
+    panel->setLabelsEnabled(true);
+  }
+  setToolbarsEnabled(true);
+  updateGuiForState();
+}
+
 void WindowShell::showComputationProgress(int minimum, int maximum) {
   for (ObjectPanel* panel : bothPanels(m_window)) {
     QProgressBar& bar = panel->progressBar();

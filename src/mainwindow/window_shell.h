@@ -17,6 +17,7 @@ class WindowShell final : public QObject, public IWindowShell {
   void setToolbarsEnabled(bool enabled) override;
   void ComputeStentStarted() override;
   void ComputeStentFinished() override;
+  void ComputeStentTerminated() override;
   void showComputationProgress(int minimum, int maximum) override;
   void setComputationProgressRange(int minimum, int maximum) override;
   void setComputationProgress(int value) override;

@@ -83,6 +83,9 @@ class IWindowShell {
   virtual void ComputeStentStarted() { setToolbarsEnabled(false); }
   /// The computation has ended: the progress bars go and the window takes input again.
   virtual void ComputeStentFinished() { setToolbarsEnabled(true); }
+  /// The computation was stopped from outside: the window takes input again, the progress bars
+  /// stay as they are and nothing is taken over.
+  virtual void ComputeStentTerminated() { setToolbarsEnabled(true); }
   /// Both middle toolbars' progress bars, reset to the range and shown.
   virtual void showComputationProgress(int /*minimum*/, int /*maximum*/) {}
   virtual void setComputationProgressRange(int /*minimum*/, int /*maximum*/) {}

@@ -1,20 +1,33 @@
+#include <vtkActor.h>
 #include <vtkPolyData.h>
+#include <vtkRenderer.h>
 #include <vtkSTLWriter.h>
 
 #include <QApplication>
 #include <QDialog>
 #include <QLineEdit>
+#include <QProgressBar>
+#include <QSlider>
 #include <QTimer>
 #include <algorithm>
 
 #include "casefile/document.h"
+#include "casefile/mesh_conversions.h"
 #include "casefile/poly_data.h"
 #include "casefile/user_data.h"
+#include "kernel/mesh/flat_mesh.h"
+#include "mainwindow/panel/middle_toolbars.h"
+#include "mainwindow/panel/object_panel.h"
 #include "planning/case/case_objects.h"
 #include "planning/case/object_kinds.h"
+#include "planning/stent/template_workflow.h"
 #include "tests/casefile/samples.h"
 #include "tests/mainwindow/window_fixture.h"
 #include "tests/support/test_files.h"
+#include "views/view.h"
+#include "widgets/guide/stent_display.h"
+#include "widgets/guide/stent_signals.h"
+#include "widgets/guide/volume_poly_data.h"
 
 namespace {
 
@@ -86,6 +99,33 @@ TEST_F(ExchangeTest, WithoutTheObjectNothingIsAskedFor) {
   window->ExchangeWaxupData();
   EXPECT_THAT(prompts.text(), testing::HasSubstr("need existing data to exchange it."));
   EXPECT_TRUE(prompts.fileRequests.empty());
+}
+
+TEST_F(WindowTest, AComputationStoppedFromOutsideFreesTheWindowWithoutAResult) {
+  StentDisplay& display = doc.templateWorkflow().display();
+  display.stentSignals().mucosaThreadFinished(
+      std::shared_ptr<const CFlatMesh>(polyDataToFlatMesh(test::tetrahedron(2))));
+  ASSERT_EQ(display.previewObjects().size(), 1U);
+  vtkRenderer* renderer = doc.sliceViews().getVolumeView()->getRenderer();
+  ASSERT_TRUE(renderer->HasViewProp(display.previewObjects().front()->getActor()));
+  WindowShell& shell = window->shell();
+  shell.showComputationProgress(1, 20);
+  shell.ComputeStentStarted();
+  ObjectPanel& panel = window->middleToolbars().panel();
+  panel.progressBar().setEnabled(false);
+  ASSERT_FALSE(window->stepBar().toolbar().buttonsEnabled());
+  ASSERT_FALSE(panel.opacitySlider().isEnabled());
+
+  // Only the meta-object system reaches it.
+  ASSERT_TRUE(QMetaObject::invokeMethod(window.get(), "ComputeStentTerminated"));
+  settle();
+  EXPECT_TRUE(window->stepBar().toolbar().buttonsEnabled());
+  for (ObjectPanel* each : {&panel, &window->middleToolbars().maximizedPanel()}) {
+    EXPECT_TRUE(each->opacitySlider().isEnabled());
+  }
+  EXPECT_TRUE(panel.progressBar().isEnabled());
+  EXPECT_FALSE(renderer->HasViewProp(display.previewObjects().front()->getActor()));
+  EXPECT_EQ(doc.objects().getStentSurface(), nullptr);
 }
 
 }  // namespace
