@@ -197,9 +197,10 @@ class oxaStent final : public zarn::IStent, public ON_Object {
   void insertElementPoint(const DesignPoint& point, int index);
   /// Takes the element out of the list and its node out of the document.
   void removeElement(int position);
-  /// Removes the current element's last point, or the current element when it has no point
-  /// being edited. False when there is nothing to remove.
-  bool deleteLastPoint();
+  /// Removes the current point, or the current element when no point of it is current, as also
+  /// when its last point goes. A deleted wire, or the last mucosal support, is followed by an
+  /// empty one of its kind. False without a current element.
+  bool deleteCurrentPointOrElement();
   /// A clamp of four points round the picked tooth: `side` across the arch, `up` from the gum to
   /// the bite, both in the model's coordinates, `molarPos` 0 at the middle of the arch and 1 at its
   /// ends. Each point is laid onto the model along its own direction when it meets it.

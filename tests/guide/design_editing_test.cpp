@@ -158,7 +158,7 @@ TEST(DesignPicks, UndoingADeletionGivesBackTheElementsOwnRadiiAndHeight) {
   ASSERT_TRUE(design.stent.setHeight(2.7));
   const QByteArray before = design.stent.writeDesignText();
   design.undo.push(new UndoStentOp(
-      design.stent, [](oxaStent& stent) { return stent.deleteLastPoint(); }, "delete"));
+      design.stent, [](oxaStent& stent) { return stent.deleteCurrentPointOrElement(); }, "delete"));
   design.stent.setCurrentElement(0);
   design.undo.push(new UndoStentOp(
       design.stent,

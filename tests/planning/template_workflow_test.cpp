@@ -736,18 +736,41 @@ TEST_F(TemplateStep, TheModelTrimmedWithTheReductionSurfaceKeepsWhatLiesBelowIt)
   EXPECT_LT(mesh->getBoundingBox().min[2], -6);
 }
 
-TEST_F(TemplateStep, DeletingTheLastPointNamesWhatGoesForUndo) {
+TEST_F(TemplateStep, DeletingTakesTheSelectedPointThenTheWholeWireAndUndoGivesEachBack) {
   addScan();
   doc.runGuiCommand(StentDesign, kCommandOn);
   doc.runGuiCommand(StentLingualWire, kCommandOn);
-  for (const int fdi : {44, 43}) ASSERT_EQ(click(fdi, -1), PickOutcome::Added);
+  for (const int fdi : {44, 43, 42}) ASSERT_EQ(click(fdi, -1), PickOutcome::Added);
+  const QByteArray whole = stent().writeDesignText();
+  const std::vector<DesignPoint> picked = stent().getCurrentPoints();
+  ASSERT_EQ(picked.size(), 3U);
   QUndoStack& undo = doc.workflow().getUndoStack();
+
+  // The point under the cursor goes, not the last one.
+  stent().setCurrentPoint(1);
   doc.runGuiCommand(StentDeleteLastPoint);
   EXPECT_EQ(undo.text(undo.count() - 1), "the deletion of the oral wire contact point.");
-  EXPECT_EQ(countDesignPoints(stent().findElementNode(LingualWire, 0)), 1);
+  std::vector<DesignPoint> left;
+  stent().readPoints(stent().findElementNode(LingualWire, 0), left);
+  ASSERT_EQ(left.size(), 2U);
+  EXPECT_LT((left[0].worldPosition - picked[0].worldPosition).length(), 1e-4);
+  EXPECT_LT((left[1].worldPosition - picked[2].worldPosition).length(), 1e-4);
+  const QByteArray twoPoints = stent().writeDesignText();
+
+  // With no point selected the wire goes, and an empty one is there to go on with.
+  ASSERT_FALSE(stent().hasCurrentPoint());
   doc.runGuiCommand(StentDeleteLastPoint);
   EXPECT_EQ(undo.text(undo.count() - 1), "the deletion of the oral wire.");
   EXPECT_EQ(stent().findElementNode(LingualWire, 0), nullptr);
+  EXPECT_EQ(stent().currentKind, LingualWire);
+  ASSERT_NE(stent().getCurrentElement(), nullptr);
+  EXPECT_TRUE(stent().getCurrentPoints().empty());
+
+  undo.undo();
+  EXPECT_EQ(stent().writeDesignText(), twoPoints);
+  undo.undo();
+  EXPECT_EQ(stent().writeDesignText(), whole);
+  EXPECT_EQ(stent().currentKind, LingualWire);
 }
 
 // The design goes with its stored text, so that neither saving nor the next use brings it back,

@@ -195,18 +195,29 @@ void oxaStent::removeElement(int position) {
   }
 }
 
-bool oxaStent::deleteLastPoint() {
+bool oxaStent::deleteCurrentPointOrElement() {
   StentElement* element = getCurrentElement();
   if (!element) return false;
   const int kind = getElementKindOfObject(element);
-  // A clamp is placed whole, and goes whole.
-  if (kind == Clamp || element->points.size() <= 1) {
-    removeElement(m_currentElement);
-    return true;
+  if (hasCurrentPoint()) {
+    element->points.erase(element->points.begin() + m_currentPoint);
+    m_currentPoint = -1;
+    if (!element->points.empty()) {
+      writePoints(kind, getCurrentElementIndex());
+      if (m_host) m_host->refreshDesignViews();
+      return true;
+    }
   }
-  element->points.pop_back();
-  m_currentPoint = -1;
-  writePoints(kind, getCurrentElementIndex());
+  removeElement(m_currentElement);
+  // A wire, or the last mucosal support, is followed by an empty one to go on with; another
+  // mucosal support takes the place of the one that went.
+  if (kind == BuccalWire || kind == LingualWire ||
+      (kind == MucosaSupport && countElementsOfType(MucosaSupport) == 0)) {
+    selectElement(kind, true, false);
+  } else if (kind == MucosaSupport) {
+    selectElement(MucosaSupport, false, false);
+  }
+  if (m_host) m_host->refreshDesignViews();
   return true;
 }
 

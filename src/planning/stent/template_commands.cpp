@@ -189,7 +189,7 @@ QString deletionText(oxaStent& stent) {
   const QRegularExpressionMatch digits =
       QRegularExpression(QStringLiteral("([0-9]+)")).match(element ? element->type : QString());
   const int number = digits.hasMatch() ? digits.captured(1).toInt() : 0;
-  const bool whole = element && number > 0 && (kind == Clamp || element->points.size() <= 1);
+  const bool whole = element && number > 0 && !stent.hasCurrentPoint();
   for (const Texts& texts : kTexts) {
     if (texts.kind != kind) continue;
     const QString text = tr("UndoStentStep", whole ? texts.whole : texts.point);
@@ -348,7 +348,7 @@ void TemplateWorkflow::addCommands() {
                     return Ending::Stop;
                   }
                   auto op = std::make_unique<UndoStentOp>(
-                      *stent, [](oxaStent& design) { return design.deleteLastPoint(); },
+                      *stent, [](oxaStent& design) { return design.deleteCurrentPointOrElement(); },
                       deletionText(*stent));
                   m_doc.workflow().pushUndoCommand(std::move(op));
                   return Ending::Finish;
