@@ -225,6 +225,30 @@ TEST_F(TemplateStep, ClicksGiveWiresOnTheScanAndUndoTakesThemBack) {
   EXPECT_EQ(stent().writeDesignText(), whole);
 }
 
+// A value changed after a point is undone first: undoing the point leaves the value as it is.
+TEST_F(TemplateStep, AChangedTubeDiameterIsUndoneBeforeThePointPlacedEarlier) {
+  addScan();
+  doc.runGuiCommand(StentDesign, kCommandOn);
+  doc.runGuiCommand(StentBuccalWire, kCommandOn);
+  for (const int fdi : {44, 43, 42}) ASSERT_EQ(click(fdi, 1), PickOutcome::Added);
+  const double radius = stent().getTubeRadius();
+  ASSERT_TRUE(doc.runGuiCommand(StentBuccalWireTubeDiamNext));
+  const double widened = stent().getTubeRadius();
+  ASSERT_NEAR(widened, radius + 0.05, 1e-9);
+  const QByteArray changed = stent().writeDesignText();
+
+  QUndoStack& undo = doc.workflow().getUndoStack();
+  undo.undo();
+  EXPECT_EQ(countDesignPoints(stent().findElementNode(BuccalWire, 0)), 3);
+  EXPECT_NEAR(stent().getTubeRadius(), radius, 1e-9);
+  undo.undo();
+  EXPECT_EQ(countDesignPoints(stent().findElementNode(BuccalWire, 0)), 2);
+  EXPECT_NEAR(stent().getTubeRadius(), radius, 1e-9);
+  undo.redo();
+  undo.redo();
+  EXPECT_EQ(stent().writeDesignText(), changed);
+}
+
 TEST_F(TemplateStep, PicksSeatOnTheScanThatIsThereNow) {
   addScan();
   const auto first = workflow().pickContext().model;

@@ -391,6 +391,8 @@ void TemplateWorkflow::addCommands() {
 }
 
 void TemplateWorkflow::addDimensionSteps() {
+  // Each step goes onto the step's undo stack, which restores whole designs: a step kept off it
+  // would be lost to the undo of any earlier pick.
   for (const auto& [id, change, step] : kDimensionSteps) {
     m_doc.commands().add({id, [this, change, step, id](Command&) {
                             oxaStent* stent = getStent();
@@ -398,11 +400,15 @@ void TemplateWorkflow::addDimensionSteps() {
                             const bool alt = m_doc.window().isKeyHeld(Qt::Key_Alt);
                             const bool ovality = id == StentSleeveSupportOvalityNext ||
                                                  id == StentSleeveSupportOvalityPrev;
-                            if (ovality && alt) {
-                              stent->changeSleeveRotation(step > 0 ? 5 : -5);
-                            } else {
-                              (stent->*change)(step);
-                            }
+                            m_doc.workflow().pushUndoCommand(std::make_unique<UndoStentOp>(
+                                *stent,
+                                [ovality, alt, change, step](oxaStent& design) {
+                                  if (ovality && alt) {
+                                    return design.changeSleeveRotation(step > 0 ? 5 : -5);
+                                  }
+                                  return (design.*change)(step);
+                                },
+                                tr("UndoStentStep", "the change of a dimension.")));
                             storeDesign();
                             m_doc.ui().request(Refresh::MiddleToolbars | Refresh::Render3D);
                             return Ending::Finish;
