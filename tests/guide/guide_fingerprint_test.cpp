@@ -78,6 +78,14 @@ TEST(GuideFingerprint, EachChangeOfThePlanningIsNamed) {
          p[10] = std::cos(turn);
        },
        {"The implant at 36 was turned by 5.0°."}},
+      {"turned 0.03 degrees about z, told as such and not as 0.0",
+       [](GuideSnapshot& s) {
+         const double small = 0.03 * std::numbers::pi / 180;
+         GuideXform& p = s.implants[1].placement;
+         p[0] = std::cos(small), p[1] = -std::sin(small), p[4] = std::sin(small),
+         p[5] = std::cos(small);
+       },
+       {"The implant at 46 was turned by 0.03°."}},
       {"wider",
        [](GuideSnapshot& s) { s.implants[0].sleeve.diameter = 4.8; },
        {"The implant at 36 or its sleeve was changed (kind, size, sleeve or its support)."}},

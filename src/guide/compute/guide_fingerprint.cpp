@@ -3,7 +3,6 @@
 #include <QCoreApplication>
 
 #include <algorithm>
-#include <bit>
 #include <cmath>
 #include <numbers>
 #include <string_view>
@@ -206,8 +205,10 @@ QStringList describeChanges(const GuideFingerprint& computed, const GuideFingerp
     }
     const double turned = turnBetween(before.placement, found->placement);
     if (turned > kTurnedBeyond) {
-      changes
-          << tr("The implant at %1 was turned by %2°.").arg(tooth, QString::number(turned, 'f', 1));
+      // A turn that counts is never told as none.
+      const int decimals = turned < 0.1 ? 2 : 1;
+      changes << tr("The implant at %1 was turned by %2°.")
+                     .arg(tooth, QString::number(turned, 'f', decimals));
     }
     if (found->body != before.body) {
       changes
