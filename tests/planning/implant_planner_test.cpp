@@ -189,6 +189,26 @@ TEST_F(ImplantPlanning, SizeStepsStopAtTheCataloguesEnds) {
   EXPECT_DOUBLE_EQ(implant->getDiameter(), std::stod(largest));
 }
 
+// The universal nest is a switch of the case; the Faltrum implants take their nest from it.
+TEST_F(ImplantPlanning, TheUniversalNestSwitchGivesTheFaltrumImplantsTheirNest) {
+  environment.usesUniversalNest = [this] { return session.options().m_bUseFQUniversalNest; };
+  oxaImplant* implant = planner.insertImplantFromDescription(
+      3, 5, {.company = "Faltrum", .series = "Medium (3.7-4.3)", .diameter = "3", .length = "10"});
+  ASSERT_NE(implant, nullptr);
+  implant->setSurgicalKit(oxaSurgicalKit::FQ_Kit);
+  const std::string own = implant->getSleeveResourceName();
+  ASSERT_EQ(own.rfind(":/FQ/FQ-NestM", 0), 0u) << own;
+
+  for (const auto& [state, on] :
+       {std::pair{kCommandOn, true}, std::pair{kCommandOn, true}, std::pair{kCommandToggle, false},
+        std::pair{kCommandToggle, true}, std::pair{kCommandOff, false}}) {
+    doc.executeCommand(UseFQUniversalNest, state);
+    EXPECT_EQ(session.options().m_bUseFQUniversalNest, on) << state;
+    EXPECT_EQ(doc.commands().isOn(UseFQUniversalNest), on) << state;
+    EXPECT_EQ(implant->getSleeveResourceName(), on ? ":/FQ/FQ-NestMUniversal" : own) << state;
+  }
+}
+
 TEST_F(ImplantPlanning, EditsMarkTheCaseModifiedAndLockedImplantsRefuseThem) {
   oxaImplant* implant = insert(3, 6, "SMP-ST-40-100");
   ASSERT_NE(implant, nullptr);
@@ -834,6 +854,66 @@ TEST_F(CatalogueAbutmentObjects, TheColourTakesEachGivenPartOfThreeAndElseTheImp
     implant->setAbutmentColorText(text);
     EXPECT_EQ(CatalogueAbutments::abutmentColor(*implant), color) << text;
   }
+}
+
+// The add-on button only shows or hides: the case stays unmodified, and an add-on built while
+// they are hidden comes hidden.
+TEST_F(CatalogueAbutmentObjects, TheAddOnCommandHidesAndShowsTheAddOnsAndLeavesTheCaseAlone) {
+  ASSERT_NE(implant, nullptr);
+  implant->setOrderCodeAbutment("ABU-1");
+  implant->setOrderCodeAbutmentAddOn("CAP-1");
+  ASSERT_TRUE(abutments.buildAbutment(implant));
+  const auto shown = [&](oxaPolyData* object) { return attributeText(object, "is_shown"); };
+  ASSERT_TRUE(doc.commands().isOn(ShowAbutmentsAddOn));
+
+  session.SetModifiedFlag(false);
+  doc.executeCommand(ShowAbutmentsAddOn, kCommandOn);
+  EXPECT_EQ(shown(abutments.findAnchorPolyData(*implant)), "false");
+  EXPECT_NE(shown(abutments.findAnchorPolyDataOf(*implant)), "false");
+  EXPECT_FALSE(doc.commands().isOn(ShowAbutmentsAddOn));
+  EXPECT_FALSE(session.isModified());
+  ASSERT_TRUE(abutments.buildAbutment(implant));
+  EXPECT_EQ(shown(abutments.findAnchorPolyData(*implant)), "false");
+
+  session.SetModifiedFlag(false);
+  doc.executeCommand(ShowAbutmentsAddOn, kCommandOff);
+  EXPECT_EQ(shown(abutments.findAnchorPolyData(*implant)), "true");
+  EXPECT_TRUE(doc.commands().isOn(ShowAbutmentsAddOn));
+  EXPECT_FALSE(session.isModified());
+}
+
+// The abutment is chosen with the implant: the catalogue opens on the implant as it stands, and
+// what is chosen there replaces it in place with its kit; a refused dialog leaves it.
+TEST_F(CatalogueAbutmentObjects, ChangingTheAbutmentTypeChoosesTheImplantAgainInPlace) {
+  ASSERT_NE(implant, nullptr);
+  doc.selection().activateImplant(implant, false, false);
+  const int kit = implant->getSurgicalKitEnum();
+  const ON_Xform placement = implant->getPlacement();
+  ImplantSelection offered;
+  planner.selectImplant = [&](ImplantSelection& selection, const auto&) {
+    offered = selection;
+    selection.abutmentOrderCode = "ABU-1";
+    return true;
+  };
+  doc.executeCommand(ChangeAbutmentType);
+  EXPECT_EQ(offered.orderCode, "SMP-ST-40-100");
+  EXPECT_EQ(implant->getOrderCodeAbutment(), "ABU-1");
+  EXPECT_EQ(implant->getSurgicalKitEnum(), kit);
+  EXPECT_EQ(implant->getPlacement(), placement);
+  EXPECT_THAT(planner.getImplants(), testing::ElementsAre(implant));
+
+  planner.selectImplant = [](ImplantSelection& selection, const auto&) {
+    selection.abutmentOrderCode = "ABU-BARE";
+    return false;
+  };
+  doc.executeCommand(ChangeAbutmentType);
+  EXPECT_EQ(implant->getOrderCodeAbutment(), "ABU-1");
+  doc.objects().setPositionLocked(&implant->mesh, true);
+  planner.selectImplant = [](ImplantSelection&, const auto&) -> bool {
+    ADD_FAILURE() << "a locked implant offered the catalogue";
+    return false;
+  };
+  doc.executeCommand(ChangeAbutmentType);
 }
 
 TEST_F(CatalogueAbutmentObjects, TheImplantTakesItsSurfacesAlongWhenItGoes) {

@@ -202,8 +202,10 @@ bool CatalogueAbutments::buildAbutmentAddOn(oxaImplant* implant) {
         placedBy(meshToPolyData(mesh.get()), transformation);
     const QString name =
         QString::fromStdString(kAddOnKind + addOnCode + ";" + catalogueAbutmentCode(*implant));
-    addObject(*implant, placed, name, kAddOnKind);
+    oxaPolyData* addOn = addObject(*implant, placed, name, kAddOnKind);
     m_doc.display().setShowAbutments(true);
+    if (addOn && !m_doc.session().options().m_bShowAbutmentAddOn)
+      m_doc.selection().setObjectActiveState(addOn, false, false, false);
   } else if (removeAbutmentAddOn(implant)) {
     m_doc.display().setShowAbutments(true);
   }
@@ -235,4 +237,15 @@ bool CatalogueAbutments::removeAbutmentAddOn(oxaImplant* implant) {
 void CatalogueAbutments::removeObjectsOf(const oxaImplant& implant) {
   removeObject(implant, kAddOnKind);
   removeObject(implant, kAbutmentKind);
+}
+
+void CatalogueAbutments::setShowAbutmentAddOn(bool show) {
+  for (oxaPolyData* object : m_doc.session().model().getPolyDataList(Scope::CurrentVersion)) {
+    if (getObjectUserDataNameW(object).contains(kAddOnKind) ||
+        attributeText(object, kKindKey) == kAddOnKind) {
+      m_doc.selection().setObjectActiveState(object, show, false, false);
+    }
+  }
+  m_doc.session().options().m_bShowAbutmentAddOn = show;
+  m_doc.ui().request(Refresh::RenderAll);
 }

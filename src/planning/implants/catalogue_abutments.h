@@ -34,6 +34,9 @@ class CatalogueAbutments {
   bool removeAbutmentAddOn(oxaImplant* implant);
   /// Takes both surfaces out of the case, leaving the implant as it is: it is going itself.
   void removeObjectsOf(const oxaImplant& implant);
+  /// Shows or hides the add-ons of the current version's implants and keeps the choice for those
+  /// built later.
+  void setShowAbutmentAddOn(bool show);
 
   /// The add-on's mesh, read from the catalogue, and its placement text; null when the abutment
   /// lists no add-on of that code.

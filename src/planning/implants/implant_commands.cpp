@@ -14,6 +14,7 @@
 #include "planning/commands/command_router.h"
 #include "planning/display/display_state.h"
 #include "planning/export/exports.h"
+#include "planning/implants/catalogue_abutments.h"
 #include "planning/implants/implant_planner.h"
 #include "planning/implants/surgical_kit_change.h"
 #include "planning/refresh_queue.h"
@@ -25,6 +26,7 @@
 #include "planning/workflow/workflow.h"
 #include "support/prompts/kit_notices.h"
 #include "support/prompts/user_prompts.h"
+#include "support/surgical_kits.h"
 
 namespace {
 
@@ -319,6 +321,32 @@ struct ImplantRows {
     doc.ui().request(Refresh::MiddleToolbars | Refresh::BottomToolbar | Refresh::TeethList);
     return Ending::Finish;
   }
+
+  /// The abutment is chosen with its implant, so the catalogue opens again on the implant.
+  Ending changeAbutmentType(const Command&) {
+    oxaImplant* implant = active();
+    if (!implant) return Ending::Stop;
+    planner().insertImplantAtPosition(implant->quadrant, implant->position, true, false);
+    doc.ui().request(Refresh::MiddleToolbars);
+    // TODO(sendRemoteImplantNumbers): when the abutment type went from none to some or back, or
+    // the old or the new abutment order code is a known pattern (isKnownOrderCodePattern), the
+    // partner learns the implant numbering.
+    return Ending::Finish;
+  }
+
+  /// The nest decides the sleeve of the Faltrum kits, so their implants take their sleeves anew.
+  Ending universalNest(const Command& command) {
+    CaseOptions& options = doc.session().options();
+    if (command.on == options.m_bUseFQUniversalNest) return Ending::Finish;
+    options.m_bUseFQUniversalNest = command.on;
+    for (oxaImplant* implant : planner().getImplants()) {
+      const int kit = implant->getSurgicalKitEnum();
+      if (kit != oxaSurgicalKit::FQ_Kit && kit != oxaSurgicalKit::FQ_Kit_Narrow) continue;
+      implant->updateSleeveFromKit();
+      planner().refreshInViews(*implant);
+    }
+    return Ending::Finish;
+  }
 };
 
 using Step = std::function<bool(oxaImplant&, int)>;
@@ -409,6 +437,17 @@ void addImplantCommands(CTarveluneDoc& doc) {
   commands.add({ImplActivateNext, with(&ImplantRows::activateNeighbour)});
   commands.add({ImplActivatePrev, with(&ImplantRows::activateNeighbour)});
   commands.add({ChangeImplant, with(&ImplantRows::changeImplant)});
+  commands.add({ChangeAbutmentType, with(&ImplantRows::changeAbutmentType)});
+  commands.add({UseFQUniversalNest, with(&ImplantRows::universalNest),
+                [options] { return options().m_bUseFQUniversalNest; }});
+  // Only the display changes: the case stays unmodified and the partner keeps its own.
+  commands.add({ShowAbutmentsAddOn,
+                [&doc, options](Command&) {
+                  doc.implants().catalogueAbutments().setShowAbutmentAddOn(
+                      !options().m_bShowAbutmentAddOn);
+                  return Ending::Stop;
+                },
+                [options] { return options().m_bShowAbutmentAddOn; }});
   commands.add({ChangeSurgicalKit, [&doc](Command&) {
                   // A dismissed menu or a cancelled offer changed nothing, so the case stays
                   // unmodified.
