@@ -17,6 +17,8 @@ struct NewCaseForm {
   zarn::CPHIDataControl phiOptions{};
   /// Whether the case may be ordered from the service centre right away.
   bool offersOrder = false;
+  /// Whether a server takes the case, so that it may be uploaded and shared at once.
+  bool offersTransfer = false;
   QDateTime creationTime = {};
   /// Goes in front of the public name.
   QString namePrefix = {};

@@ -28,7 +28,8 @@ void click(const QDialog& dialog, const char* name) {
 }
 
 NewCaseForm johnDoe() {
-  return {.creationTime = QDateTime({2024, 1, 31}, {9, 30}),
+  return {.offersTransfer = true,
+          .creationTime = QDateTime({2024, 1, 31}, {9, 30}),
           .namePrefix = "From: Lab",
           .patientName = "Doe",
           .firstName = "John"};
@@ -51,6 +52,19 @@ TEST(CreateCaseDialog, NeedsAJawAndNamesTheCase) {
   EXPECT_EQ(form.processType, 0);
   EXPECT_EQ(form.patientId, "");
   EXPECT_TRUE(form.autoUpload && form.autoShare && !form.orderRequested);
+}
+
+TEST(CreateCaseDialog, OffersNoTransferWithoutAServerToTakeIt) {
+  NewCaseForm presets = johnDoe();
+  presets.offersTransfer = false;
+  ScriptedPrompts prompts;
+  QDlgPlanningSettings_Big dialog(presets, prompts);
+  EXPECT_TRUE(dialog.findChild<QGroupBox*>("transferToServerGroupBox")->isHidden());
+  presets.offersOrder = true;
+  QDlgPlanningSettings_Big ordering(presets, prompts);
+  EXPECT_FALSE(ordering.findChild<QGroupBox*>("transferToServerGroupBox")->isHidden());
+  EXPECT_TRUE(ordering.findChild<QCheckBox*>("autoShareCaseCheckBox")->isHidden());
+  EXPECT_TRUE(ordering.findChild<QCheckBox*>("autoUploadCaseCheckBox")->isHidden());
 }
 
 TEST(CreateCaseDialog, AProcessWithoutAButtonMustBeChosen) {

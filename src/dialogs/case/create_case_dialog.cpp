@@ -72,6 +72,11 @@ void QDlgPlanningSettings_Big::applyRules() {
   const bool processIsGiven = m_form.edition.isFaltrumEdition() || m_form.hasPartnerOrder;
   m_ui->planningChooseGroupBox->setHidden(processIsGiven || m_form.processType == kVolumeCompare);
   m_ui->pushButton_createOrderState1->setHidden(processIsGiven || !m_form.offersOrder);
+  // Without a server the boxes would promise an upload that never happens.
+  m_ui->autoShareCaseCheckBox->setVisible(m_form.offersTransfer);
+  m_ui->autoUploadCaseCheckBox->setVisible(m_form.offersTransfer);
+  m_ui->transferToServerGroupBox->setHidden(m_ui->pushButton_createOrderState1->isHidden() &&
+                                            !m_form.offersTransfer);
   m_ui->pushButton_createOrderState1->setToolTip(
       QCoreApplication::translate("CreateCase", "Push this button to create an order"));
   m_ui->selectJawTypeGroupBox->setDisabled(m_form.jawIsFixed);

@@ -47,6 +47,7 @@ NewCaseForm presetForm(CTarveluneDoc& doc) {
   NewCaseForm form{.edition = account.edition,
                    .phiOptions = account.phiDataControl(),
                    .offersOrder = account.isPurchaseOrderEnabled(),
+                   .offersTransfer = doc.storage().isCaseOnline(),
                    .creationTime = QDateTime::currentDateTime(),
                    .processType = doc.application().isVolumeCompareStart() ? kVolumeCompare
                                   : account.edition.isFaltrumEdition()     ? kPlanningWithBrick

@@ -219,8 +219,12 @@ void oxaNerveWidget::OnMouseMove() {
     m_insertHint = computeInsertHint(m_hoverPosition, Interactor->GetControlKey());
     changed = (before != nullptr) || hintBefore != m_insertHint;
     if (m_insertHint && insertHintAllowed()) {
-      changed |= setTooltip(tr("Click to insert new nerve marker point") +
-                            tr(", use ctrl or (cmd on MacOS) to skip, shift to force"));
+#ifdef Q_OS_MACOS
+      const QString keys = tr(", use ctrl or (cmd on MacOS) to skip, shift to force");
+#else
+      const QString keys = tr(", use ctrl to skip, shift to force");
+#endif
+      changed |= setTooltip(tr("Click to insert new nerve marker point") + keys);
     } else {
       changed |= setTooltip({});
     }
