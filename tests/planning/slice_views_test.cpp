@@ -93,8 +93,22 @@ TEST_F(SliceViewsTest, ResettingTheCamerasToTheVolumeKeepsItFillingEachSliceView
   // As a new case's set-up does once the shell has created it.
   session.setActiveMode(kEditingMode, true, true);
   for (size_t i = 0; CTarveluneView * view : views.group().sliceViews()) {
-    EXPECT_NEAR(view->getRenderer()->GetActiveCamera()->GetParallelScale(), scales[i++], 1e-6)
-        << "view " << static_cast<int>(view->getViewType());
+    const double scale = view->getRenderer()->GetActiveCamera()->GetParallelScale();
+    // The axial view steps back where the volume's middle part would cut the arch off.
+    if (view == &axial) {
+      EXPECT_GE(scale, scales[i++] - 1e-6);
+    } else {
+      EXPECT_NEAR(scale, scales[i++], 1e-6) << "view " << static_cast<int>(view->getViewType());
+    }
+  }
+  const auto handles = views.arch().splineHandles();
+  ASSERT_TRUE(handles);
+  const QRect shown = axial.getRenderWidget()->rect();
+  const auto& [right, front, left] = *handles;
+  const Vec3d ahead = (front - interpolatePoint(0.5, right, left)).normalized();
+  // The incisors stand up to about a centimetre in front of the arch's line.
+  for (const Point3d& point : {right, left, front + 10 * ahead}) {
+    EXPECT_TRUE(shown.contains(pixelOf(axial, point))) << "the arch lies in the axial view";
   }
 }
 

@@ -199,6 +199,7 @@ void SliceViews::addLoadStages() {
     refreshViewImages(!m_doc.session().caseInt("Window"));
     if (vtkImageData* image = volumeImageOf(m_doc)) {
       zoomSliceViewsToBounds(boxFromBounds(image->GetBounds()), 0.3, false);
+      centreAxialOnArch();
     }
     planesMoved();
   });
@@ -289,6 +290,30 @@ void SliceViews::refreshViewImages(bool resetWindowLevel) {
   m_doc.ui().request(Refresh::Render3D);
 }
 
+void SliceViews::centreAxialOnArch() {
+  // The incisors stand this far in front of the arch's line, the molars beside its ends.
+  constexpr double kToothMargin = 12;
+  const auto handles = arch().splineHandles();
+  if (!handles || !hasViews()) return;
+  CTarveluneView& axial = *getAxialView();
+  vtkCamera& camera = *axial.getRenderer()->GetActiveCamera();
+  const Vec3d up = Vec3d(camera.GetViewUp()).normalized();
+  const Vec3d right = cross(Vec3d(camera.GetDirectionOfProjection()), up).normalized();
+  const Point3d centre =
+      interpolatePoint(0.5, (*handles)[1], interpolatePoint(0.5, (*handles)[0], (*handles)[2]));
+  double halfHeight = 0, halfWidth = 0;
+  for (const Point3d& handle : *handles) {
+    halfHeight = std::max(halfHeight, std::abs(dot(handle - centre, up)) + kToothMargin);
+    halfWidth = std::max(halfWidth, std::abs(dot(handle - centre, right)) + kToothMargin);
+  }
+  double aspect[2] = {1, 1};
+  axial.getRenderer()->GetAspect(aspect);
+  const double needed = std::max(halfHeight, halfWidth / std::max(aspect[0], 1e-3));
+  axial.centerOnPoint(centre);
+  // Zooms out only: a closer look that the user or the reset chose stays.
+  if (needed > camera.GetParallelScale()) axial.setParallelScale(needed, false);
+}
+
 void SliceViews::resetViewCameras(bool toVolumeBounds) {
   vtkImageData* image = volumeImageOf(m_doc);
   for (CTarveluneView* view : m_group->sliceViews()) {
@@ -299,6 +324,7 @@ void SliceViews::resetViewCameras(bool toVolumeBounds) {
       view->resetCamera(false);
     }
   }
+  if (image && toVolumeBounds) centreAxialOnArch();
   if (!image && getVolumeView()) getVolumeView()->getRenderer()->ResetCamera();
   m_doc.ui().request(Refresh::RenderAll);
 }

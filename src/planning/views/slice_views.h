@@ -141,6 +141,9 @@ class SliceViews {
   void detachCrossSection();
   bool keepsAxialPlane() const;
   void centreCamerasOn(const Point3d& point, ViewType except, bool axialToo);
+  /// The middle of the volume lies behind the teeth: centred there, the axial view cut off the
+  /// front ones. Centres the view on the arch and zooms out where it does not hold the arch.
+  void centreAxialOnArch();
 
   CTarveluneDoc& m_doc;
   std::unique_ptr<ViewHost> m_host;
