@@ -70,6 +70,9 @@ TEST_F(Commands, EveryCommandIsMirroredAndMarksTheCaseAsListed) {
   // The exports save what they mark themselves.
   std::set<int> displayOnly = {40, 41, 167, 177, 178, 212, 234, 235, 236, 238, 243};
   for (int id = 115; id <= 139; ++id) displayOnly.insert(id);
+  // Opening a step, or its button's look, changes nothing that is saved: an approval that changes
+  // the step's state marks the case in its handler.
+  displayOnly.insert({2, 172, 263, 264, 265});
 
   for (int id = 0; id < static_cast<int>(NoGuiCommand); ++id) {
     const auto command = static_cast<oxaGuiCommand>(id);

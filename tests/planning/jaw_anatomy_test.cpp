@@ -120,6 +120,19 @@ TEST_F(JawAnatomyTest, OcclusionStepShowsTheArchForEditingAndPutsItAwayAfterward
   EXPECT_EQ(coronalProps->GetNumberOfItems(), shownInCoronal - 1) << "the arch's line leaves";
 }
 
+TEST_F(JawAnatomyTest, OnlyAnApprovalThatChangesTheArchStepLeavesSomethingToSave) {
+  for (const auto answer : {QMessageBox::No, QMessageBox::Yes, QMessageBox::Yes}) {
+    const bool approvedBefore = doc.workflow().isApproved(Occlusion);
+    session.SetModifiedFlag(false);
+    doc.runGuiCommand(Occlusion, kCommandOn);
+    EXPECT_FALSE(session.isModified()) << "on opening";
+    prompts.answers = {answer};
+    doc.runGuiCommand(Occlusion, kCommandOff);
+    EXPECT_EQ(session.isModified(), (answer == QMessageBox::Yes) != approvedBefore)
+        << "approved before: " << approvedBefore;
+  }
+}
+
 TEST_F(JawAnatomyTest, InsertingFromTheToothChartWithoutAMarkedToothSaysWhereToClick) {
   doc.executeCommand(ImplantDentalNotation, kCommandOn);
   ASSERT_TRUE(session.options().m_bShowDentalNotation);

@@ -100,6 +100,11 @@ constexpr oxaGuiCommand kDisplayOnly[] = {ShowImplant,
 // What they change in the case, they save themselves: the exports lock and save the version.
 constexpr oxaGuiCommand kSavedByThemselves[] = {ExportCAD, ExportStent};
 
+// Opening a step only shows it: what is done in it marks the case, and so does an approval that
+// changes the step's state.
+constexpr oxaGuiCommand kShowingSteps[] = {ProcessButtonChecked, SubProcessButtonChecked,
+                                           ProcessStepApproved, Occlusion, OPGEditSpline};
+
 // Their work is done before they reach the executor, or by their refresh.
 constexpr oxaGuiCommand kWithoutWork[] = {ImplantDelete,
                                           SafetyPinDelete,
@@ -219,6 +224,7 @@ Table buildTable() {
   for (const auto id : kNotMirrored) row(id).mirrored = false;
   for (const auto id : kDisplayOnly) row(id).modifiesCase = false;
   for (const auto id : kSavedByThemselves) row(id).modifiesCase = false;
+  for (const auto id : kShowingSteps) row(id).modifiesCase = false;
   for (const auto id : kWithoutWork) row(id).bare = CommandTraits::Bare::Finishes;
   for (const auto id : kRetired) row(id).bare = CommandTraits::Bare::Stops;
   for (const auto& [parts, commands] : refreshRows()) {

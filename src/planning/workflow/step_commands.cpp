@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "planning/case/case_session.h"
 #include "planning/commands/command_router.h"
 #include "planning/display/display_state.h"
 #include "planning/refresh_queue.h"
@@ -152,7 +153,10 @@ void addApprovals(CTarveluneDoc& doc) {
     doc.stepBar().setSubmenuEntryState(command.relatedCommand, command.state != kStepOpen);
   });
   addForStep(ProcessStepApproved, [&doc](const Command& command) {
-    doc.workflow().setStepState(command.relatedCommand, command.state);
+    const bool changes = doc.workflow().getStepState(command.relatedCommand) != command.state;
+    if (doc.workflow().setStepState(command.relatedCommand, command.state) && changes) {
+      doc.session().SetModifiedFlag(true);
+    }
   });
   doc.commands().guard(ProcessButtonChecked,
                        [&doc](Command& command) { return recordApproval(doc, command); });
