@@ -5,6 +5,7 @@
 
 #include <vtkPolyData.h>
 #include <QApplication>
+#include <QComboBox>
 #include <QDialog>
 #include <QFileInfo>
 #include <QLineEdit>
@@ -13,13 +14,16 @@
 
 #include <functional>
 #include <numbers>
+#include <vector>
 
 #include "casefile/document.h"
 #include "casefile/mesh_conversions.h"
+#include "casefile/points.h"
 #include "casefile/poly_data.h"
 #include "casefile/user_data.h"
 #include "casefile/user_strings.h"
 #include "catalogue/printers/printer_services.h"
+#include "dialogs/registration/vc_points_dialog.h"
 #include "guide/compute/guide_snapshot.h"
 #include "guide/design/design_picking.h"
 #include "guide/design/design_points.h"
@@ -38,9 +42,12 @@
 #include "planning/case/object_kinds.h"
 #include "planning/commands/command_router.h"
 #include "planning/compare/point_picking.h"
+#include "planning/display/display_state.h"
 #include "planning/export/exports.h"
+#include "planning/refresh_queue.h"
 #include "planning/storage/case_storage.h"
 #include "planning/storage/case_versions.h"
+#include "planning/volume_view/volume_rendering.h"
 #include "planning/window_interfaces.h"
 #include "planning/workflow/workflow.h"
 #include "storage/new_case.h"
@@ -167,6 +174,37 @@ TEST_F(TemplateStep, WithoutAModelOrTheTemplateFeatureThereAreNoDesignTools) {
   EXPECT_EQ(click(44, 1), PickOutcome::Nothing);
   doc.runGuiCommand(StentFinish);
   EXPECT_FALSE(workflow().isComputing());
+}
+
+// Opening the step hides the CT and has the 3-D frame's button say so; closing it offers an open
+// point dialog the point lists that came meanwhile.
+TEST_F(TemplateStep, OpeningHidesTheCtWithItsButtonAndClosingRefreshesAnOpenPointDialog) {
+  addScan();
+  doc.pointPicking().showPointListDialog(true, PRCommonFit);
+  DlgVCPoints* points = doc.pointPicking().pointDialog();
+  ASSERT_NE(points, nullptr);
+  auto* lists = points->findChild<QComboBox*>("comboBox_PointLists");
+  ASSERT_NE(lists, nullptr);
+  doc.ui().flush();
+  // What the 3-D frame's buttons are brought up to.
+  std::vector<BoneView> buttonsShow;
+  const QObject owner;
+  doc.ui().subscribe(Refresh::ViewButtons, &owner,
+                     [&] { buttonsShow.push_back(doc.volumeRendering().getViewState()); });
+
+  doc.runGuiCommand(StentDesign, kCommandOn);
+  doc.ui().flush();
+  EXPECT_EQ(doc.volumeRendering().getViewState(), BoneView::Hidden);
+  EXPECT_THAT(buttonsShow, testing::ElementsAre(BoneView::Hidden));
+
+  auto molars = std::make_shared<oxaPointList>();
+  setAttribute(molars.get(), "Molars", "name");
+  setAttribute(molars.get(), "PRCommonFit", "guiCommandName");
+  session.model().addObject(molars);
+  EXPECT_EQ(lists->count(), 0);
+  doc.runGuiCommand(StentDesign, kCommandOff);
+  ASSERT_EQ(lists->count(), 1);
+  EXPECT_EQ(lists->itemText(0), "Molars");
 }
 
 TEST_F(TemplateStep, TheLabelIsAskedForFromThePresentOneUnlessATextIsGiven) {

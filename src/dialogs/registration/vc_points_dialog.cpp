@@ -2,6 +2,8 @@
 
 #include <QCoreApplication>
 #include <QLayout>
+#include <QSignalBlocker>
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <map>
@@ -267,6 +269,21 @@ void DlgVCPoints::fillPointListCombo() {
     m_ui->comboBox_PointLists->addItem(attributeText(list, "name"),
                                        QString::fromStdString(ON_UuidToString(list->id)));
   }
+}
+
+void DlgVCPoints::createPointList() {
+  QComboBox& combo = *m_ui->comboBox_PointLists;
+  const QString chosen = combo.currentData().toString();
+  const std::vector<oxaPointList*> lists = getPointListsForMode();
+  if (std::ranges::find(lists, m_currentPointList) == lists.end()) m_currentPointList = nullptr;
+  {
+    const QSignalBlocker blocker(combo);
+    combo.clear();
+    fillPointListCombo();
+    combo.setCurrentIndex(std::max(0, combo.findData(chosen)));
+  }
+  m_ui->pushButton_UseExistingPointList->setEnabled(!lists.empty());
+  updateForMode();
 }
 
 // --- The panels ---

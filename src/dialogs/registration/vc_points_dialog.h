@@ -36,6 +36,9 @@ class DlgVCPoints : public QDialog {
   void closeDialog();
   /// Texts, panels and enabled states after a change, such as a new point.
   void updateForMode();
+  /// Offers the case's stored point lists for the mode anew, after lists may have come or gone
+  /// while the dialog was open; a current list that is gone is let go.
+  void createPointList();
 
   /// In pick order; the host appends and the mode's clear command empties it.
   std::vector<CPointOnMesh>& pickedPoints() { return m_pickedPoints; }

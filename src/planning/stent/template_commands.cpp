@@ -15,6 +15,7 @@
 #include "casefile/user_strings.h"
 #include "catalogue/printers/printer_services.h"
 #include "dialogs/input_dialogs.h"
+#include "dialogs/registration/vc_points_dialog.h"
 #include "guide/compute/guide_snapshot.h"
 #include "guide/compute/guide_thread.h"
 #include "guide/design/design_picking.h"
@@ -28,6 +29,7 @@
 #include "planning/case/case_session.h"
 #include "planning/case/object_kinds.h"
 #include "planning/commands/command_router.h"
+#include "planning/compare/point_picking.h"
 #include "planning/display/display_state.h"
 #include "planning/export/exports.h"
 #include "planning/import/importers.h"
@@ -504,6 +506,9 @@ void TemplateWorkflow::openDesignStep(bool on) {
   display();
   if (!on) {
     storeDesign();
+    // The step may have added or deleted point lists that the open point dialog offers.
+    if (DlgVCPoints* points = m_doc.pointPicking().pointDialog(); points && points->isVisible())
+      points->createPointList();
     m_doc.application().startAutosaveTimer(false);
     return;
   }

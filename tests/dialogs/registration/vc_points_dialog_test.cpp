@@ -269,6 +269,31 @@ TEST(DlgVCPoints, ASavedListIsOfferedInItsOwnModeAndLoadsAsPicks) {
   EXPECT_EQ(dialog.currentPointList(), nullptr);
 }
 
+// Lists saved or deleted elsewhere while the dialog is open are offered, or let go, once it is
+// told to rebuild.
+TEST(DlgVCPoints, RebuildingOffersTheListsTheCaseHasNowAndLetsADeletedCurrentOneGo) {
+  Dialog open(PRWaxupFit);
+  Ui::DlgVCPointsClass& ui = open.ui();
+  EXPECT_EQ(ui.comboBox_PointLists->count(), 0);
+  auto upper = std::make_shared<oxaPointList>();
+  setAttribute(upper.get(), "Upper", "name");
+  upper->m_P = {{1, 2, 3}};
+  open.host.document.addObject(upper);
+
+  open.dialog.createPointList();
+  ASSERT_EQ(ui.comboBox_PointLists->count(), 1);
+  EXPECT_EQ(ui.comboBox_PointLists->itemText(0), "Upper");
+  EXPECT_TRUE(ui.pushButton_UseExistingPointList->isEnabled());
+  open.dialog.clickSelectItem(0);
+  EXPECT_EQ(open.dialog.currentPointList(), upper.get());
+
+  ASSERT_TRUE(open.host.document.removeObject(upper.get()));
+  open.dialog.createPointList();
+  EXPECT_EQ(ui.comboBox_PointLists->count(), 0);
+  EXPECT_EQ(open.dialog.currentPointList(), nullptr);
+  EXPECT_FALSE(ui.pushButton_UseExistingPointList->isEnabled());
+}
+
 TEST(DlgVCPoints, ModesAndTheirCommands) {
   FakeCase host;
   DlgVCPoints dialog(&host, static_cast<int>(VCSurfacesFitFine));
