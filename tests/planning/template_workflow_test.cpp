@@ -611,14 +611,18 @@ TEST_F(TemplateStep, TheFirstClosedTemplateIsSavedAndALaterOneLeavesTheCaseModif
   createCaseWithScan(folder);
   ASSERT_TRUE(doc.storage().hasCaseId());
   designWires();
+  doc.display().setMoveImplantsAllowed(true);
 
   prompts.answers.push_back(QMessageBox::Yes);
   ASSERT_TRUE(doc.runGuiCommand(StentFinish));
   waitForComputation();
   ASSERT_NE(doc.objects().getStentSurface(), nullptr) << prompts.text();
+  EXPECT_FALSE(session.options().m_bMoveImplantsAllowed) << "the template fixes the implants";
   oxaDocument& model = session.model();
   EXPECT_TRUE(session.isVersionLocked());
   EXPECT_EQ(attributeText(model.getVersionLayer(0), "iStentExportCount"), "1");
+  // One template is one export of the case, not two.
+  EXPECT_EQ(attributeText(model.getVersionLayer(0), "iExportCount"), "1");
   EXPECT_EQ(attributeText(model.getVersionLayer(0), "stentExport"), "0");
   EXPECT_EQ(attributeText(model.getCurrentVersionLayer(), "export"), "true");
   EXPECT_FALSE(session.isModified()) << "the first template is saved with the case";

@@ -671,6 +671,8 @@ void TemplateWorkflow::takeOverTemplate(oxaStent& stent, const CFlatMesh& mesh) 
     m_doc.objects().insertSurfaceObject(reduction, "RGuide");
   }
   insertStentSurface(meshToPolyData(&mesh), true);
+  // The implants now fix the template; a slip of a box widget is not to move one.
+  m_doc.display().setMoveImplantsAllowed(false);
   if (m_computing) recordComputedFrom(*m_computing);
   storeDesign();
   // The computed template fixes the planning it was made from: the version is locked.
