@@ -97,6 +97,8 @@ TEST_F(SelectionTest, TheSurfacesOfACaseThatWasReadAreShownWithTheirPlacementAnd
   oxaPolyData* scan = test::addMesh(model, "CommonLJ", cubeAt(kPhantomCentre, 4));
   scan->setColor255(10, 20, 30);
   setObjectUserDataXform(scan, ON_Xform::Translation({2, 0, 0}));
+  // As its settings say of a case whose model is shown; the fixture's change of jaw hid the model.
+  session.options().m_bShowCommon = true;
   ASSERT_TRUE(doc.loading().setupAfterLoad(1));
   renderAll();
   const MeshDisplay* display = MeshDisplay::of(scan);
@@ -456,6 +458,44 @@ TEST_F(SelectionTest, TheReferenceStepChoosesTheBrickUnlessLockedAndLeavesTheImp
     EXPECT_EQ(selection.getExplicitlyActiveObject(), nullptr) << "nothing stays chosen to drag";
     EXPECT_EQ(selection.getActiveObject(), &implant->mesh) << locked;
   }
+}
+
+TEST_F(SelectionTest, EachKindsShowSwitchHidesAndShowsItsSurfacesInEveryView) {
+  oxaPolyData& other = add("user-1", kPhantomCentre);
+  setAttribute(&other, "true", "user_defined_stl");
+  const auto shownAnywhere = [&](oxaPolyData& object) {
+    bool shown = MeshDisplay::of(&object)->viewActor()->GetVisibility();
+    for (CTarveluneView* view : allViews()) shown = shown || boxOf(object, *view).isShown();
+    return shown;
+  };
+  const auto shownEverywhere = [&](oxaPolyData& object) {
+    bool shown = MeshDisplay::of(&object)->viewActor()->GetVisibility();
+    for (CTarveluneView* view : allViews()) shown = shown && boxOf(object, *view).isShown();
+    return shown;
+  };
+  for (const auto& [name, command] : {std::pair("CommonLJ", ShowCommon),
+                                      {"WaxupLJ", ShowWaxup},
+                                      {"TemplateLJ", ShowTemplate},
+                                      {"StentLJ", ShowStent},
+                                      {"CheckSurface-1", ShowCheck},
+                                      {"Lego3002LJ", ShowReference},
+                                      {"SafetyPin-1", ShowRefMarker},
+                                      {"VCSurface-1", ShowVCSurface},
+                                      {"DesignVolume-1", ShowDesignedVolume}}) {
+    oxaPolyData& object = add(name, kPhantomCentre);
+    doc.runGuiCommand(command, kCommandOff);
+    EXPECT_FALSE(shownAnywhere(object)) << name;
+    EXPECT_TRUE(shownEverywhere(other)) << name;
+    doc.runGuiCommand(command, kCommandOn);
+    EXPECT_TRUE(shownEverywhere(object)) << name;
+  }
+
+  // In its own step the model is shown to be worked on.
+  oxaPolyData& model = *session.findObjectByName("CommonLJ");
+  EXPECT_FALSE(boxOf(model, axial).GetEnabled());
+  stepBar.active = PRCommon;
+  doc.runGuiCommand(ShowCommon, kCommandOn);
+  EXPECT_TRUE(boxOf(model, axial).GetEnabled());
 }
 
 TEST_F(SelectionTest, AnImplantIsFoundByItsBodyItsBodysIdAndItsTooth) {

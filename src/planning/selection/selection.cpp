@@ -81,6 +81,7 @@ Selection::Selection(CTarveluneDoc& doc)
   m_doc.session().beforeReset.add([this] { choose(nullptr); });
   // What was chosen for a step is not for dragging once the step is over.
   m_doc.workflow().afterStepLeft.add([this] { choose(nullptr); });
+  addShowSwitches();
   m_doc.sliceViews().subjects.selection = m_viewed.get();
   m_doc.loading().add(LoadStage::Views, [this] { observeVolumeView(); });
   // With Shift, a click in a slice puts the active safety pin or brick there.

@@ -163,6 +163,8 @@ class Selection {
 
   void choose(oxaPolyData* object);
   void observeVolumeView();
+  /// Gives the show switch of each kind of surface its effect on the surfaces of that kind.
+  void addShowSwitches();
 
   CTarveluneDoc& m_doc;
   oxaPolyData* m_active = nullptr;

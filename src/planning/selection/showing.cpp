@@ -7,14 +7,89 @@
 #include "casefile/user_data.h"
 #include "casefile/user_strings.h"
 #include "implants/implant.h"
+#include "planning/case/case_objects.h"
 #include "planning/case/case_session.h"
 #include "planning/case/object_kinds.h"
+#include "planning/display/display_state.h"
 #include "planning/refresh_queue.h"
 #include "planning/selection/selection.h"
 #include "planning/tarvelune_doc.h"
+#include "planning/window_interfaces.h"
 #include "widgets/objects/box_widget.h"
 #include "widgets/objects/mesh_display.h"
 #include "widgets/sleeve/abutment_widget.h"
+
+namespace {
+
+using enum oxaGuiCommand;
+using O = CaseOptions;
+
+/// Which surfaces of the current version a show switch governs, and whether it makes those that
+/// it shows active as well.
+struct ShowSwitch {
+  Option option;
+  std::function<bool(const CTarveluneDoc&, const oxaPolyData&)> isOfKind;
+  std::function<bool(const CTarveluneDoc&)> activates;
+};
+
+bool stepIsOneOf(const CTarveluneDoc& doc, std::initializer_list<oxaGuiCommand> steps) {
+  return std::ranges::find(steps, doc.stepBar().getActiveCommand()) != steps.end();
+}
+
+std::vector<ShowSwitch> showSwitches() {
+  const auto never = [](const CTarveluneDoc&) { return false; };
+  const auto always = [](const CTarveluneDoc&) { return true; };
+  const auto by = [](bool (*test)(const ON_Object*)) {
+    return [test](const CTarveluneDoc&, const oxaPolyData& object) { return test(&object); };
+  };
+  const auto ofJaw = [](bool (*test)(const CaseSession&, const ON_Object*)) {
+    return [test](const CTarveluneDoc& doc, const oxaPolyData& object) {
+      return test(doc.session(), &object);
+    };
+  };
+  return {
+      // Worked on in the template's design and in their own steps.
+      {&O::m_bShowWaxup, ofJaw(isWaxup),
+       [](const CTarveluneDoc& doc) {
+         return stepIsOneOf(doc, {StentDesign, PRWaxup});
+       }},
+      {&O::m_bShowCommon, ofJaw(isModel),
+       [](const CTarveluneDoc& doc) {
+         return stepIsOneOf(doc, {StentDesign, PRCommon});
+       }},
+      {&O::m_bShowTemplate, ofJaw(isTemplate), never},
+      {&O::m_bShowStent, ofJaw(isStent), never},
+      {&O::m_bShowCheckSurface, by(isCheckSurface), always},
+      {&O::m_bShowDesignedVolume, by(isDesignVolume), never},
+      {&O::m_bShowVCSurface, by(isVCSurface), never},
+      {&O::m_bShowVCSurfaceAnalyse, by(isVCSurfaceAnalyse), never},
+      {&O::m_bShowNotes, by(isNoteMarker), always},
+      {&O::m_bShowReference,
+       [](const CTarveluneDoc& doc, const oxaPolyData& object) {
+         return isLegoBrick(doc.session(), &object) ||
+                doc.objects().getEditionReferenceObject() == &object;
+       },
+       always},
+      {&O::m_bShowRefMarker,
+       [](const CTarveluneDoc& doc, const oxaPolyData& object) {
+         return isReferenceObject(doc.session(), &object);
+       },
+       always},
+  };
+}
+
+}  // namespace
+
+void Selection::addShowSwitches() {
+  for (ShowSwitch& row : showSwitches()) {
+    m_doc.display().onApply(row.option, [this, row = std::move(row)](bool on) {
+      const bool active = on && row.activates(m_doc);
+      for (oxaPolyData* object : m_doc.session().model().getPolyDataList(Scope::CurrentVersion)) {
+        if (row.isOfKind(m_doc, *object)) setObjectActiveState(object, on, false, active);
+      }
+    });
+  }
+}
 
 int Selection::setObjectActiveState(oxaPolyData* object, bool shown, bool render, bool active) {
   if (!object) return 0;
