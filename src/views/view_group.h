@@ -61,7 +61,7 @@ class ViewGroup : public QObject {
   void sliceMoved(CTarveluneView* view);
   /// The labels of the objects in the 3-D view have to follow its camera.
   void objectLabelsOutdated(bool render);
-  /// The panorama is about to be shown with "ShowSTLInPanoramaView" off.
+  /// The panorama is shown with "ShowSTLInPanoramaView" off.
   void panoramaHidesMeshes();
   /// The other slices are to be moved to the point, as if it had been picked in the axial view.
   void axialViewReleased(const Point3d& crossing);

@@ -209,13 +209,13 @@ void CTarveluneView::setPanoramaMode(bool on) {
   if (on) {
     setGridEnabled(false);
     if (isMeasureLineEnabled()) setMeasureLineEnabled(false);
-    if (!options().showSTLInPanoramaView) emit m_group->panoramaHidesMeshes();
   }
   m_type = on ? ViewType::Panorama : ViewType::Coronal;
   const auto curve = on ? m_group->host().biteSplineCurve() : nullptr;
   m_viewer->showPanorama(curve.get());
   if (curve) setSliceNumber(oxaImageReslice::kSliceOnCurve, true);
   if (on) m_viewer->setPlaneNormal({0, 1, 0});
+  if (on && !options().showSTLInPanoramaView) emit m_group->panoramaHidesMeshes();
 }
 
 void CTarveluneView::setFrozen(bool frozen) {

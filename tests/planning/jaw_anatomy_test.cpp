@@ -339,8 +339,6 @@ TEST_F(JawAnatomyTest, ThePhantomsPanoramaShowsItsTeethInARow) {
 TEST_F(JawAnatomyTest, ThePanoramaShowsMeshesOnlyOnRequestAndOnlyThoseShownAnyway) {
   layArchOnTeeth();
   doc.workflow().setStepState(Occlusion, kStepApproved);
-  doc.runGuiCommand(SetOPGView, kCommandOn);
-  ASSERT_TRUE(views.getPanoramaView());
   const auto ball = [](const Point3d& at) {
     vtkNew<vtkSphereSource> source;
     source->SetCenter(at.data());
@@ -349,13 +347,21 @@ TEST_F(JawAnatomyTest, ThePanoramaShowsMeshesOnlyOnRequestAndOnlyThoseShownAnywa
     return vtkSmartPointer<vtkPolyData>(source->GetOutput());
   };
   const Point3d front = fromPhantom(phantom::truth().arch[phantom::truth().arch.size() / 2]);
+  // The coronal view and the panorama are one view with one set of box widgets.
+  const auto shownIn = [&](ViewType type, oxaPolyData* mesh) {
+    const auto widgets = doc.selection().getObjectWidgets(type, mesh);
+    EXPECT_EQ(widgets.size(), 1u);
+    return !widgets.empty() && widgets.front()->isShown();
+  };
+  const auto inPanorama = [&](oxaPolyData* mesh) { return shownIn(ViewType::Panorama, mesh); };
+  oxaPolyData* before = doc.objects().addPolyData(ball(front), getTemplateObjectName(kLowerJaw));
+  ASSERT_TRUE(shownIn(ViewType::Coronal, before));
+  doc.runGuiCommand(SetOPGView, kCommandOn);
+  ASSERT_TRUE(views.getPanoramaView());
+  EXPECT_FALSE(inPanorama(before)) << "a scan shown before is hidden there too";
+
   oxaPolyData* model = doc.objects().addPolyData(ball(front), getModelObjectName(kLowerJaw));
   oxaPolyData* waxup = doc.objects().addPolyData(ball(front), getWaxupObjectName(kLowerJaw));
-  const auto inPanorama = [&](oxaPolyData* mesh) {
-    const auto widgets = doc.selection().getObjectWidgets(ViewType::Panorama, mesh);
-    EXPECT_EQ(widgets.size(), 1u);
-    return !widgets.empty() && widgets.front()->GetEnabled();
-  };
   ASSERT_FALSE(inPanorama(model) || inPanorama(waxup)) << "off by default";
 
   doc.display().setShowCommon(true);
@@ -365,4 +371,11 @@ TEST_F(JawAnatomyTest, ThePanoramaShowsMeshesOnlyOnRequestAndOnlyThoseShownAnywa
   EXPECT_FALSE(inPanorama(waxup)) << "a hidden wax-up stays hidden there";
   doc.runGuiCommand(ShowSTLInPanoramaView, kCommandOff);
   EXPECT_FALSE(inPanorama(model) || inPanorama(waxup));
+
+  doc.runGuiCommand(SetOPGView, kCommandOff);
+  ASSERT_FALSE(views.getPanoramaView());
+  EXPECT_TRUE(shownIn(ViewType::Coronal, before));
+  EXPECT_TRUE(shownIn(ViewType::Coronal, model))
+      << "back in the coronal view";
+  EXPECT_FALSE(shownIn(ViewType::Coronal, waxup)) << "a hidden one stays hidden";
 }

@@ -132,6 +132,7 @@ void SliceViews::setPanoramaMode(bool on) {
   } else {
     alignSlicesAlongSpline(true);
     coronal.setGridEnabled(m_doc.session().options().m_bShowGrid);
+    showMeshesAfterPanorama();
   }
   coronal.resetCamera(false);
   onPanorama(on);

@@ -8,6 +8,7 @@
 #include <QCoreApplication>
 
 #include "casefile/document.h"
+#include "casefile/user_strings.h"
 #include "planning/account_settings.h"
 #include "planning/application_services.h"
 #include "planning/case/case_bounds.h"
@@ -32,6 +33,7 @@
 #include "views/view.h"
 #include "volume/volume_data.h"
 #include "widgets/image/image_viewer.h"
+#include "widgets/objects/mesh_display.h"
 #include "widgets/slice_lines/slice_line.h"
 #include "widgets/slice_plane_widget.h"
 
@@ -158,24 +160,47 @@ void SliceViews::addSwitchEffects() {
   });
 }
 
-// Switching on shows there only what is shown anyway; switching off hides every mesh there.
-void SliceViews::showMeshesInPanorama() {
-  if (!getPanoramaView()) return;
-  const CaseSession& session = m_doc.session();
+namespace {
+
+/// The surfaces that "ShowSTLInPanoramaView" governs, each with whether its kind is shown.
+std::vector<std::pair<oxaPolyData*, bool>> panoramaMeshes(const CaseSession& session) {
   const CaseOptions& options = session.options();
   const int jaw = session.currentJaw();
-  std::vector<oxaPolyData*> meshes = session.model().getUserDefinedStlObjects();
+  std::vector<std::pair<oxaPolyData*, bool>> meshes;
+  for (oxaPolyData* mesh : session.model().getUserDefinedStlObjects())
+    meshes.emplace_back(mesh, true);
   for (const auto& [name, shown] :
        {std::pair(getWaxupObjectName(jaw), options.m_bShowWaxup),
         std::pair(getModelObjectName(jaw), options.m_bShowCommon),
         std::pair(getTemplateObjectName(jaw), options.m_bShowTemplate),
         std::pair(QString("CheckSurface-1"), options.m_bShowCheckSurface),
         std::pair(getStentObjectName(jaw), options.m_bShowStent)}) {
-    oxaPolyData* mesh = session.findObjectByName(name);
-    if (mesh && (shown || !options.m_bShowSTLInPanoramaView)) meshes.push_back(mesh);
+    if (oxaPolyData* mesh = session.findObjectByName(name)) meshes.emplace_back(mesh, shown);
   }
-  for (oxaPolyData* mesh : meshes)
-    m_doc.selection().enableObjectWidgetsInView(mesh, ViewType::Panorama);
+  return meshes;
+}
+
+}  // namespace
+
+// Switching on shows there only what is shown anyway; switching off hides every mesh there.
+void SliceViews::showMeshesInPanorama() {
+  if (!getPanoramaView()) return;
+  const bool on = m_doc.session().options().m_bShowSTLInPanoramaView;
+  for (const auto& [mesh, shown] : panoramaMeshes(m_doc.session())) {
+    if (shown || !on) m_doc.selection().enableObjectWidgetsInView(mesh, ViewType::Panorama);
+  }
+  m_doc.ui().request(Refresh::RenderSlices);
+}
+
+// The coronal view's box widgets are those that the panorama switched. What the 3-D view shows is
+// shown again.
+void SliceViews::showMeshesAfterPanorama() {
+  Selection& selection = m_doc.selection();
+  for (const auto& [mesh, kindShown] : panoramaMeshes(m_doc.session())) {
+    const MeshDisplay* display = MeshDisplay::of(mesh);
+    if (!display || !display->viewActor()->GetVisibility()) continue;
+    selection.setObjectActiveState(mesh, true, false, attributeText(mesh, "is_active") == "true");
+  }
   m_doc.ui().request(Refresh::RenderSlices);
 }
 

@@ -134,6 +134,7 @@ class SliceViews {
   void applyStoredViewSides();
   void showSlicePlaneWidgets();
   void showMeshesInPanorama();
+  void showMeshesAfterPanorama();
   void syncMeasureLineToViews();
   void removeFromViews();
   void requestRenders();
