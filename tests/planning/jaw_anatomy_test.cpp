@@ -375,7 +375,6 @@ TEST_F(JawAnatomyTest, ThePanoramaShowsMeshesOnlyOnRequestAndOnlyThoseShownAnywa
   doc.runGuiCommand(SetOPGView, kCommandOff);
   ASSERT_FALSE(views.getPanoramaView());
   EXPECT_TRUE(shownIn(ViewType::Coronal, before));
-  EXPECT_TRUE(shownIn(ViewType::Coronal, model))
-      << "back in the coronal view";
+  EXPECT_TRUE(shownIn(ViewType::Coronal, model)) << "back in the coronal view";
   EXPECT_FALSE(shownIn(ViewType::Coronal, waxup)) << "a hidden one stays hidden";
 }
