@@ -514,6 +514,22 @@ TEST_F(TemplateStep, CancelGivesNoTemplateAndFreesTheWindow) {
   EXPECT_FALSE(session.isVersionLocked());
 }
 
+TEST_F(TemplateStep, AComputationThatEndsWhileCancelIsAskedClosesTheQuestionAndKeepsItsTemplate) {
+  addScan();
+  designWires();
+  ASSERT_TRUE(doc.runGuiCommand(StentFinish));
+  bool asked = false;
+  prompts.whileOpen = [&](const Prompt& prompt) {
+    asked = prompt.text.contains("really want to cancel");
+    waitForComputation();
+  };
+  doc.runGuiCommand(StentFinish);  // no answer scripted: the question must close by itself
+  EXPECT_TRUE(asked);
+  EXPECT_FALSE(workflow().isComputing());
+  EXPECT_NE(doc.objects().getStentSurface(), nullptr) << prompts.text();
+  EXPECT_TRUE(session.isVersionLocked());
+}
+
 TEST_F(TemplateStep, AnExistingTemplateSurfaceGoesOnlyWhenAskedOrReplaced) {
   addScan();
   const CFlatMesh first = test::meshOf(phantom::makeScan({.triangles = 2000}));

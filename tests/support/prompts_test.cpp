@@ -6,6 +6,7 @@
 #include <QMenu>
 #include <QTest>
 #include <QTimer>
+#include <memory>
 
 #include "support/prompts/dialog_prompts.h"
 #include "support/prompts/kit_notices.h"
@@ -89,6 +90,16 @@ TEST(DialogPrompts, AMenuGroupsItsEntriesAndMarksTheCurrentOne) {
 TEST(DialogPrompts, EscapeIsNeverAYes) {
   onNextBox([](QMessageBox& box) { QTest::keyClick(&box, Qt::Key_Escape); });
   EXPECT_EQ(DialogPrompts().ask("Delete?", ""), QMessageBox::No);
+}
+
+TEST(DialogPrompts, AQuestionClosesUnansweredWhenWhatItAsksAboutGoes) {
+  auto running = std::make_unique<QObject>();
+  onNextBox([&running](QMessageBox&) { running.reset(); });
+  const PromptAnswer answer = DialogPrompts().show({.text = "Stop?",
+                                                    .buttons = QMessageBox::Yes | QMessageBox::No,
+                                                    .closesWith = running.get()});
+  EXPECT_EQ(answer.button, QMessageBox::NoButton);
+  EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
 }
 
 TEST(DialogPrompts, ATimedBoxReturnsAtOnceAndGoes) {

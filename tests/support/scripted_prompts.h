@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <deque>
+#include <functional>
 #include <ostream>
+#include <utility>
 #include <vector>
 
 #include "support/prompts/user_prompts.h"
@@ -21,6 +23,8 @@ class ScriptedPrompts final : public UserPrompts {
   std::deque<QString> menuChoices;
   /// The states in which the prompts' own check boxes are left; without one, as it was offered.
   std::deque<bool> checkBoxes;
+  /// Runs once, while the next modal box is open, as the events that come meanwhile would.
+  std::function<void(const Prompt&)> whileOpen;
 
   std::vector<Prompt> shown;
   std::vector<FileRequest> fileRequests;
@@ -36,6 +40,9 @@ class ScriptedPrompts final : public UserPrompts {
   PromptAnswer show(const Prompt& prompt) override {
     shown.push_back(prompt);
     if (!prompt.modal) return {};
+    const bool closable = prompt.closesWith;
+    if (auto meanwhile = std::exchange(whileOpen, nullptr)) meanwhile(prompt);
+    if (closable && !prompt.closesWith) return {};  // closed before it was answered
     const auto button =
         prompt.buttons == QMessageBox::Ok ? QMessageBox::Ok : next(answers, prompt.text);
     bool checked = prompt.checkBoxChecked;

@@ -371,12 +371,19 @@ void TemplateWorkflow::addCommands() {
                   oxaStent* stent = getStent();
                   if (!stent) return Ending::Stop;
                   if (isComputing()) {
-                    const auto answer = m_doc.prompts().ask(
-                        tr("Message",
-                           "If you cancel the calculation process, the entire calculation will "
-                           "have to be redone later. Do you really want to cancel?"),
-                        tr("Message", "Cancel template computation?"));
-                    if (answer == QMessageBox::Yes) stent->setComputeState(1);
+                    // Should the computation end meanwhile, the question goes with it.
+                    const PromptAnswer answer = m_doc.prompts().show(
+                        {.text = tr("Message",
+                                    "If you cancel the calculation process, the entire "
+                                    "calculation will have to be redone later. Do you really want "
+                                    "to cancel?"),
+                         .title = tr("Message", "Cancel template computation?"),
+                         .icon = QMessageBox::Question,
+                         .buttons = QMessageBox::Yes | QMessageBox::No,
+                         .closesWith = m_runningComputation.get()});
+                    if (answer.button == QMessageBox::Yes && isComputing()) {
+                      stent->setComputeState(1);
+                    }
                     return Ending::Finish;
                   }
                   if (!designStepAvailable()) return Ending::Stop;
@@ -578,6 +585,7 @@ void TemplateWorkflow::startComputation() {
   m_designShown = false;
   auto* thread = new computeStentThread(*stent, std::move(snapshot));
   m_thread = thread;
+  m_runningComputation = std::make_unique<QObject>();
   m_doc.window().showComputationProgress(1, 20);
   // The worker's signals are queued to the design's, which live on the GUI thread.
   oxaStentSignals& carrier = display().stentSignals();
@@ -601,6 +609,7 @@ void TemplateWorkflow::computationFinished() {
   computeStentThread* thread = m_thread;
   if (!thread) return;
   m_thread = nullptr;
+  m_runningComputation.reset();
   oxaStent* stent = getStent();
   GuideResult result = thread->takeResult();
   thread->deleteLater();

@@ -128,6 +128,8 @@ class TemplateWorkflow {
   vtkSmartPointer<oxaStentWidget> m_widget;
   ModelMesh m_modelMesh;
   QPointer<computeStentThread> m_thread;
+  /// Lives while a computation runs; a question about it closes when it goes.
+  std::unique_ptr<QObject> m_runningComputation;
   /// Of the computation that runs.
   std::optional<GuideFingerprint> m_computing;
   bool m_designShown = false;

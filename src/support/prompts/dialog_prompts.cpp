@@ -50,6 +50,10 @@ QMessageBox* DialogPrompts::createMessageBox(const Prompt& prompt) const {
   if (prompt.closeAfterMilliseconds > 0) {
     QTimer::singleShot(prompt.closeAfterMilliseconds, Qt::CoarseTimer, box, &QWidget::close);
   }
+  if (prompt.closesWith) {
+    QObject::connect(prompt.closesWith, &QObject::destroyed, box,
+                     [box] { box->done(QMessageBox::NoButton); });
+  }
   if (prompt.atCursor) centerOnScreen(*box, nullptr);
   return box;
 }

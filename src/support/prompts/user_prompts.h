@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QMessageBox>
+#include <QPointer>
 #include <QString>
 #include <QStringList>
 #include <utility>
@@ -31,6 +32,9 @@ struct Prompt {
   /// On the screen under the mouse instead of the main window's.
   bool atCursor = false;
   int closeAfterMilliseconds = 0;
+  /// The box closes unanswered, as `NoButton`, when this object goes: a question about something
+  /// that can end while it is open.
+  QPointer<QObject> closesWith = nullptr;
   /// The dialog that the box belongs to; the main window when null.
   QWidget* parent = nullptr;
 };
