@@ -15,6 +15,19 @@ double peakMegabytes() {
   return usage.ru_maxrss / 1024.0;
 }
 
+// Computes the template in every round; the warnings of the last round.
+std::size_t computeEachRound(benchmark::State& state, const GuideSnapshot& design) {
+  GuideObserver quiet;
+  std::size_t warnings = 0;
+  for (auto _ : state) {
+    const GuideResult result = computeGuideMesh(design, quiet);
+    if (!result.ok()) state.SkipWithError(result.message.toStdString().c_str());
+    warnings = result.warnings.size();
+    benchmark::DoNotOptimize(result.templateMesh.get());
+  }
+  return warnings;
+}
+
 // Wires, a clamp, an arch and three implants: the phantom's two sites and one beside 44.
 void threeImplantsOnAScanOf(benchmark::State& state) {
   const auto scan = test::phantomScan(0, 0, static_cast<int>(state.range(0)));
@@ -30,14 +43,7 @@ void threeImplantsOnAScanOf(benchmark::State& state) {
     const int side = wire.kind == BuccalWire ? 1 : wire.kind == LingualWire ? -1 : 0;
     if (side != 0) wire.points.insert(wire.points.begin() + 1, test::besideSleeve(extra, side));
   }
-  GuideObserver quiet;
-  std::size_t warnings = 0;
-  for (auto _ : state) {
-    const GuideResult result = computeGuideMesh(design, quiet);
-    if (!result.ok()) state.SkipWithError(result.message.toStdString().c_str());
-    warnings = result.warnings.size();
-    benchmark::DoNotOptimize(result.templateMesh.get());
-  }
+  const std::size_t warnings = computeEachRound(state, design);
   state.counters["warnings"] = static_cast<double>(warnings);
   state.counters["triangles"] = scan->getNumberOfPolygons();
   state.counters["peak MB"] = peakMegabytes();
@@ -49,14 +55,7 @@ BENCHMARK(threeImplantsOnAScanOf)->Arg(250'000)->Unit(benchmark::kMillisecond)->
 void clampsAWireAndTwoImplantsOnAScanOf(benchmark::State& state) {
   const auto scan = test::phantomScan(0, 0, static_cast<int>(state.range(0)));
   const GuideSnapshot design = test::clampedDesign(scan, {46, 44, 33});
-  GuideObserver quiet;
-  std::size_t warnings = 0;
-  for (auto _ : state) {
-    const GuideResult result = computeGuideMesh(design, quiet);
-    if (!result.ok()) state.SkipWithError(result.message.toStdString().c_str());
-    warnings = result.warnings.size();
-    benchmark::DoNotOptimize(result.templateMesh.get());
-  }
+  const std::size_t warnings = computeEachRound(state, design);
   state.counters["clamps"] =
       static_cast<double>(std::ranges::count(design.elements, Clamp, &GuideElementSnapshot::kind));
   state.counters["warnings"] = static_cast<double>(warnings);
