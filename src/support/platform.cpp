@@ -1,5 +1,7 @@
 #include "support/platform.h"
 
+#include <unistd.h>
+
 #include <QDir>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -63,4 +65,15 @@ MemoryStatus getMemoryStatus() {
     info.ignore(std::numeric_limits<std::streamsize>::max(), '\n');
   }
   return status;
+}
+
+void prepareWebEngine() {
+  static const bool prepared = [] {
+    if (geteuid() == 0 && qEnvironmentVariableIsEmpty("QTWEBENGINE_DISABLE_SANDBOX"))
+      qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
+    if (qEnvironmentVariableIsEmpty("QTWEBENGINE_CHROMIUM_FLAGS"))
+      qputenv("QTWEBENGINE_CHROMIUM_FLAGS", "--disable-gpu");
+    return true;
+  }();
+  (void)prepared;
 }

@@ -7,8 +7,16 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QTimer>
+
+#include <signal.h>
+#include <unistd.h>
+#include <filesystem>
 #include <fstream>
+#include <iterator>
+#include <map>
 #include <optional>
+#include <string>
+#include <vector>
 
 #include "export/report/html_writer.h"
 #include "export/report/pdf_printer.h"
@@ -18,6 +26,8 @@
 #include "tests/support/test_files.h"
 
 namespace {
+
+namespace fs = std::filesystem;
 
 // A page such as the plans write: resources beside it, the case form from the writer and a table
 // from a template, both holding a patient name that looks like markup and like a placeholder.
@@ -46,6 +56,41 @@ void writePage(const QString& folder) {
     out << rendered.stream.str();
   }
   out << "</html>\n";
+}
+
+// Kills the engine's renderers that descend from this process, and no other test's. A renderer is
+// forked by the engine's zygote and keeps its command line.
+void killOurRenderers() {
+  std::map<pid_t, pid_t> parents;
+  std::map<pid_t, bool> zygotes;
+  for (const auto& entry : fs::directory_iterator("/proc")) {
+    const std::string name = entry.path().filename().string();
+    if (name.find_first_not_of("0123456789") != std::string::npos) continue;
+    const pid_t pid = std::stoi(name);
+    std::ifstream status(entry.path() / "status");
+    for (std::string line; std::getline(status, line);)
+      if (line.rfind("PPid:", 0) == 0) parents[pid] = std::stoi(line.substr(5));
+    std::ifstream cmdline(entry.path() / "cmdline");
+    const std::string arguments((std::istreambuf_iterator<char>(cmdline)), {});
+    zygotes[pid] = arguments.find("--type=zygote") != std::string::npos;
+  }
+  const auto parentOf = [&](pid_t pid) {
+    const auto found = parents.find(pid);
+    return found == parents.end() ? 0 : found->second;
+  };
+  const auto isZygote = [&](pid_t pid) {
+    const auto found = zygotes.find(pid);
+    return found != zygotes.end() && found->second;
+  };
+  for (const auto& [pid, zygote] : zygotes) {
+    if (!zygote || !isZygote(parentOf(pid))) continue;
+    for (pid_t up = pid; up > 1; up = parentOf(up)) {
+      if (up == getpid()) {
+        kill(pid, SIGKILL);
+        break;
+      }
+    }
+  }
 }
 
 struct Conversion {
@@ -118,6 +163,22 @@ TEST(PdfPrinter, APageThatCannotBeLoadedIsReported) {
   EXPECT_FALSE(*conversion.written);
   EXPECT_EQ(conversion.prompts.shown.size(), 1u);
   EXPECT_FALSE(QFile::exists(missing + ".pdf"));
+}
+
+TEST(PdfPrinter, ARendererThatDiesIsReportedNotWaitedFor) {
+  test::ScratchFolder scratch;
+  // The page's script never ends, so the load cannot finish before its renderer is killed.
+  const fs::path page = scratch / "busy.html";
+  test::writeBytes(page, "<html><body><script>for (;;) {}</script></body></html>");
+  Conversion conversion;
+  QTimer killer;
+  QObject::connect(&killer, &QTimer::timeout, [] { killOurRenderers(); });
+  killer.start(500);
+  const QString html = QString::fromStdString(page.string());
+  conversion.run(html, html + ".pdf", false);
+  EXPECT_FALSE(*conversion.written);
+  EXPECT_EQ(conversion.prompts.text(), "Creation of  PDF failed");
+  EXPECT_EQ(conversion.opened, std::vector<QString>{html});
 }
 
 }  // namespace

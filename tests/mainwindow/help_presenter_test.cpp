@@ -1,10 +1,13 @@
 #include "mainwindow/help/help_presenter.h"
 
+#include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QRegularExpression>
 #include <QScreen>
 #include <QSignalSpy>
+#include <QTest>
 #include <QWebEngineView>
+#include <set>
 
 #include "casefile/document.h"
 #include "casefile/user_data.h"
@@ -141,6 +144,18 @@ TEST_F(HelpPresenterTest, TheTrackPadPageComesInAWebViewMadeOnFirstUse) {
   EXPECT_TRUE(view->isVisible());
   EXPECT_EQ(view->size(), QSize(600, 600));
   EXPECT_EQ(view->frameGeometry().center(), QGuiApplication::primaryScreen()->geometry().center());
+  // The engine draws in software here: the page must still be on screen, not a blank square.
+  const auto colours = [&] {
+    const QImage shot = view->grab().toImage();
+    std::set<QRgb> seen;
+    for (int y = 0; y < shot.height(); y += 4)
+      for (int x = 0; x < shot.width(); x += 4) seen.insert(shot.pixel(x, y));
+    return seen.size();
+  };
+  QElapsedTimer drawing;
+  drawing.start();
+  while (colours() < 3 && drawing.elapsed() < 10000) QTest::qWait(100);
+  EXPECT_GE(colours(), 3u);
 
   help().showTrackPadHelp();
   EXPECT_EQ(help().trackPadView(), view) << "shown again in the same view";

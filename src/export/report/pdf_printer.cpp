@@ -1,7 +1,5 @@
 #include "export/report/pdf_printer.h"
 
-#include <unistd.h>
-
 #include <QCoreApplication>
 #include <QDesktopServices>
 #include <QFile>
@@ -52,16 +50,6 @@ struct PdfPrintJob {
     if (hooks.finished) hooks.finished(true);
   }
 };
-
-// The engine's renderer refuses to run sandboxed as root.
-void prepareWebEngine() {
-  static const bool prepared = [] {
-    if (geteuid() == 0 && qEnvironmentVariableIsEmpty("QTWEBENGINE_DISABLE_SANDBOX"))
-      qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
-    return true;
-  }();
-  (void)prepared;
-}
 
 }  // namespace
 

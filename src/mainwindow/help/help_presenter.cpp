@@ -9,8 +9,6 @@
 #include <cmath>
 #include <vector>
 
-#include <unistd.h>
-
 #include "casefile/document.h"
 #include "casefile/poly_data.h"
 #include "mainwindow/anchored_help_window.h"
@@ -32,6 +30,7 @@
 #include "planning/selection/selection.h"
 #include "planning/tarvelune_doc.h"
 #include "planning/workflow/workflow.h"
+#include "support/platform.h"
 
 namespace {
 
@@ -151,9 +150,7 @@ double HelpPresenter::getDevicePixelRatio() const {
 
 void HelpPresenter::showTrackPadHelp() {
   if (!m_trackPadView) {
-    // The engine's renderer refuses to run sandboxed as root.
-    if (geteuid() == 0 && qEnvironmentVariableIsEmpty("QTWEBENGINE_DISABLE_SANDBOX"))
-      qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
+    prepareWebEngine();
     m_trackPadView = std::make_unique<QWebEngineView>();
   }
   QWebEngineView& view = *m_trackPadView;
