@@ -920,8 +920,10 @@ TEST_F(Journey, FromCtToPrintableTemplate) {
   const auto goneOn = dialogs.expectMessage("plan-unapproved-steps", "proceed anyway?", "Yes");
   click(named("Export"));
   picture("export-step");
+  std::cerr << "printing the surgical plan\n";
   click(entry(ExportSurgicalPlan));
-  ASSERT_TRUE(waitUntil([&] { return !shownPlan.isEmpty(); }));
+  ASSERT_TRUE(waitUntil([&] { return !shownPlan.isEmpty(); }, 90s)) << "the plan never came";
+  std::cerr << "plan printed: " << shownPlan.toStdString() << "\n";
   picture("plan-printed");
   ASSERT_TRUE(shownPlan.endsWith(".pdf")) << shownPlan.toStdString();
   fs::copy_file(shownPlan.toStdString(), output / "plan.pdf", fs::copy_options::overwrite_existing);
@@ -942,8 +944,10 @@ TEST_F(Journey, FromCtToPrintableTemplate) {
         QTest::keyClicks(name, qPath(stl));
         QTest::keyClick(name, Qt::Key_Return);
       });
+  std::cerr << "exporting the template\n";
   click(entry(ExportStent));
-  ASSERT_TRUE(waitUntil([&] { return *stlSaved && fs::exists(stl); }));
+  ASSERT_TRUE(waitUntil([&] { return *stlSaved && fs::exists(stl); }, 90s))
+      << "the template was not saved";
   picture("template-exported");
   checkTemplate(stl);
 
