@@ -369,6 +369,27 @@ TEST_F(ImplantPanelTest, AChosenOuterSleeveDiameterIsTakenInWholeHundredths) {
   EXPECT_TRUE(session.isModified());
 }
 
+// The drill diameter belongs to the partner maker's implant alone: another object that becomes
+// active does not show it, nor the number of the implant that was active before.
+TEST_F(ImplantPanelTest, ThePartnerImplantsDrillDiameterGoesWithIt) {
+  oxaImplant& partner = addImplant(3, 6);
+  partner.setCompany("Faltrum");
+  partner.setImplantDrillDiameter("2.8");
+  partner.mesh.touch();
+  refresh();
+  ASSERT_TRUE(label(54)->isVisible());
+  EXPECT_EQ(label(54)->text(), "Drill Diameter:2.8");
+
+  oxaImplant& other = addImplant(3, 5);
+  ASSERT_EQ(doc.selection().getActiveImplant(), &other);
+  EXPECT_FALSE(label(54)->isVisible());
+  partner.mesh.touch();
+  refresh();
+  EXPECT_TRUE(label(54)->isVisible());
+  addScan();
+  EXPECT_FALSE(label(54)->isVisible());
+}
+
 // The box that opens when the mouse enters a value label, and closes when it has left both.
 TEST_F(ImplantPanelTest, ThePlusMinusBoxOpensOnlyWhereThereIsAStepAndGoesWhenTheMouseLeaves) {
   auto* box = window->findChild<plusMinusBox*>();

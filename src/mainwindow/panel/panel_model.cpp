@@ -279,7 +279,8 @@ void updateInfoPanel(const PanelSituation& s, PanelModel& model) {
   const bool emptied = panelIsEmptied(s, s.hasImplant);
   const Terms t = termsOf(s, emptied);
   const auto& k = t.k;
-  if (t.implant && s.faltrumImplant) p.show(kDrillDiameter);
+  // The drill diameter is the partner implant's own: it goes when another object is shown.
+  p.show(kDrillDiameter, t.implantActive && s.faltrumImplant);
 
   model.objectNumberClickable =
       (t.designStep() || t.element) &&
