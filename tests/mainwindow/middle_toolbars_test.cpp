@@ -390,6 +390,28 @@ TEST_F(ImplantPanelTest, ThePartnerImplantsDrillDiameterGoesWithIt) {
   EXPECT_FALSE(label(54)->isVisible());
 }
 
+// Fixation pins are numbered along the arch among their own kind; implants do not count.
+TEST_F(ImplantPanelTest, AFixationPinIsNumberedAmongThePinsAlongTheArch) {
+  const auto addPin = [this](int quadrant, int position) -> oxaImplant& {
+    oxaImplant& pin = addImplant(quadrant, position);
+    pin.setCompany("Generic Pif");
+    pin.setSeries("Fixation");
+    pin.setDiameterText("1.5");
+    return pin;
+  };
+  addImplant(4, 1);
+  oxaImplant& right = addPin(4, 5);
+  oxaImplant& left = addPin(3, 4);
+  ASSERT_TRUE(left.isPifFixationPin());
+  for (const auto& [pin, number] : {std::pair(&left, "FP:1"), std::pair(&right, "FP:2")}) {
+    pin->mesh.touch();
+    refresh();
+    EXPECT_EQ(label(2)->text(), number);
+    EXPECT_EQ(label(3)->text(), "fixation pins");
+    EXPECT_FALSE(label(12)->isVisible()) << "a pin keeps no sleeve distance";
+  }
+}
+
 // The box that opens when the mouse enters a value label, and closes when it has left both.
 TEST_F(ImplantPanelTest, ThePlusMinusBoxOpensOnlyWhereThereIsAStepAndGoesWhenTheMouseLeaves) {
   auto* box = window->findChild<plusMinusBox*>();

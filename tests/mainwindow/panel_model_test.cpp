@@ -82,6 +82,11 @@ TEST(PanelModel, SleeveAndAbutmentLabelsFollowTheImplantAndTheCase) {
   faltrum.faltrum = faltrum.faltrumImplant = true;
   EXPECT_EQ(shownLabels(panelFor(faltrum)), (std::set<int>{1, 2, 3, 4, 5, 6, 12, 21, 28, 54}));
 
+  // The partner's fixation pins keep no sleeve distance.
+  PanelSituation pin = implantSelected();
+  pin.pifFixationPin = true;
+  EXPECT_EQ(shownLabels(panelFor(pin)), (std::set<int>{1, 2, 3, 4, 5, 6, 7, 9, 11, 21, 28, 45}));
+
   PanelSituation sleevesHidden = implantSelected();
   sleevesHidden.sleevesShown = false;
   EXPECT_EQ(shownLabels(panelFor(sleevesHidden)), (std::set<int>{1, 2, 3, 4, 5, 21, 28}));

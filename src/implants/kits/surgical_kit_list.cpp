@@ -6,12 +6,15 @@
 
 using namespace oxaSurgicalKit;
 
+QString surgicalKitCaption(const oxaImplant& implant, int kit) {
+  return kit == steco_EV_Kit ? QString::fromStdString(implant.getKitSleeveDescription())
+                             : getSurgicalKitName(ImplantEnvironment::current().kitNames(), kit);
+}
+
 SurgicalKitList::SurgicalKitList(const oxaImplant& implant) {
   for (int kit = NoKit; kit < lastEnumSurgicalKit; ++kit) {
     if (!implant.hasSleeveForKit(kit)) continue;
-    const QString name = kit == steco_EV_Kit
-                             ? QString::fromStdString(implant.getKitSleeveDescription())
-                             : getSurgicalKitName(ImplantEnvironment::current().kitNames(), kit);
+    const QString name = surgicalKitCaption(implant, kit);
     if (!name.isEmpty()) add(kit, name);
   }
   for (const auto& [kit, name] : implant.getSelectableKits()) add(kit, name);

@@ -6,6 +6,10 @@
 
 class oxaImplant;
 
+/// The name under which the kit `kit` of `implant` is offered and shown: the catalogue's, but for
+/// the kit whose sleeves are named by their description.
+QString surgicalKitCaption(const oxaImplant& implant, int kit);
+
 /// The kits from which the user chooses for one implant. Numbers are unique; names need not be.
 class SurgicalKitList {
  public:

@@ -20,9 +20,9 @@
 #include "guide/design/design_picking.h"
 #include "guide/stent.h"
 #include "implants/implant.h"
-#include "implants/implant_environment.h"
 #include "implants/implant_lookups.h"
 #include "implants/kits/kit_checks.h"
+#include "implants/kits/surgical_kit_list.h"
 #include "mainwindow/bars/mid_toolbar_label.h"
 #include "mainwindow/bars/toolbar_strip.h"
 #include "mainwindow/bars/toolbar_strips.h"
@@ -53,7 +53,6 @@
 #include "planning/workflow/workflow.h"
 #include "support/dental.h"
 #include "support/prompts/user_prompts.h"
-#include "support/surgical_kits.h"
 
 namespace {
 
@@ -208,6 +207,7 @@ PanelSituation MiddleToolbars::readSituation(int request) const {
     s.faltrumImplant = QString::fromStdString(implant->getCompany()).contains("Faltrum");
     // TODO(isAbutmentValid): whether the abutment fits the maker's rules, which sets parallel.
     s.sleeveDefinitionFlag = implant->getSleeveDefinitionFlag();
+    s.pifFixationPin = implant->isPifFixationPin();
     // TODO(getPifAbutmentList): the add-on label, once the catalogue lists the add-ons.
     // TODO(getScanBodyForImplant): the scan-body label, once scan bodies are built.
     // A catalogue abutment brings its own shape, which the free abutment's sizes do not change.
@@ -328,7 +328,7 @@ PanelHeaderSituation MiddleToolbars::headerSituation(const PanelSituation& p) co
         QString::fromStdString(implant->getCompany() + ' ' + implant->getSeries()).trimmed();
     h.pifFixationPin = implant->isPifFixationPin();
     h.faltrumFixationScrew = implant->isFaltrumFixationScrew();
-    // TODO(getFixationIndex): the fixation's index among the case's fixation pins.
+    h.fixationIndex = m_doc.implants().getFixationIndex(*implant);
   }
   h.locked = current && m_doc.objects().isPositionLocked(current);
   if (oxaStent* stent = design()) {
@@ -352,8 +352,7 @@ std::map<int, QString> MiddleToolbars::panelTexts(const PanelSituation& s) const
   std::map<int, QString> texts;
   const oxaImplant* implant = m_doc.selection().getActiveImplant();
   if (implant && s.implantIsCurrent) {
-    const QString kit =
-        getSurgicalKitName(ImplantEnvironment::current().kitNames(), implant->getSurgicalKitEnum());
+    const QString kit = surgicalKitCaption(*implant, implant->getSurgicalKitEnum());
     texts = implantPanelTexts(implantPanelValues(*implant, kit),
                               {.notationScheme = notationScheme(m_doc.session()),
                                .faltrum = s.faltrum,

@@ -165,6 +165,7 @@ void showImplantAndSleeve(const PanelSituation& s, const Terms& t, Panel& p) {
       p.show(kSleeveOuterDiam, s.editable && s.sleeveDefinitionFlag);
     }
     if (s.editable) p.show(kSleeveDist);
+    if (s.pifFixationPin) p.hide(kSleeveDist);
     p.show(kDrillLength, !s.faltrum && s.editable);
   } else {
     p.hide({kSleeveSymbol, kSurgicalKit, kSleeveInnerDiam, kSleeveOuterDiam, kSleeveLength,

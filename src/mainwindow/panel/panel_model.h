@@ -54,6 +54,8 @@ struct PanelSituation {
   bool abutmentValid = false;
   bool abutmentAnchored = false;
   bool sleeveDefinitionFlag = false;
+  /// A fixation pin of the maker whose pins keep no sleeve distance.
+  bool pifFixationPin = false;
   bool hasPifAbutments = false;
   bool hasScanBody = false;
   /// Implants of the active version that are neither fixation pins nor minis.

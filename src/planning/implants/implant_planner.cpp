@@ -176,6 +176,19 @@ int ImplantPlanner::countImplants(int* pins) const {
   return implants;
 }
 
+int ImplantPlanner::getFixationIndex(const oxaImplant& implant) const {
+  const auto kind = implant.isPifFixationPin()        ? &oxaImplant::isPifFixationPin
+                    : implant.isFaltrumFixationScrew() ? &oxaImplant::isFaltrumFixationScrew
+                                                       : nullptr;
+  if (!kind) return 0;
+  int index = 0;
+  for (const oxaImplant* each : getImplants()) {
+    if ((each->*kind)()) ++index;
+    if (each == &implant) return index;
+  }
+  return 0;
+}
+
 bool ImplantPlanner::canInsertFixationPin(bool silent) const {
   if (m_doc.account().edition.code() != kPinLimitEdition) return true;
   const int maximum = m_doc.account().getSetting("use6Pin") == "1" ? 6 : 3;

@@ -34,6 +34,9 @@ class ImplantPlanner final : private ImplantObserver {
   oxaImplant* findImplantByPosition(int quadrant, int position) const;
   /// Those that are no fixation pins; `pins` receives the number of those that are.
   int countImplants(int* pins = nullptr) const;
+  /// Where a fixation pin or screw of the makers that number theirs stands among those of its
+  /// kind in the version, counted from 1 along the universal tooth numbers; 0 for any other.
+  int getFixationIndex(const oxaImplant& implant) const;
   /// Whether one more of the partner's fixation pins is allowed; unless `silent`, a refusal is
   /// shown.
   bool canInsertFixationPin(bool silent) const;
