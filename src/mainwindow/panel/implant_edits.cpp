@@ -43,11 +43,6 @@ bool setSleeveLength(CaseSession& session, oxaImplant& implant, double length) {
   return markModified(session);
 }
 
-bool setSleeveDistance(CaseSession& session, oxaImplant& implant, double distance) {
-  if (!mayEdit(session, implant) || distance == implant.getDistSleeve()) return false;
-  return implant.setDistSleeve(distance, true) && markModified(session);
-}
-
 bool setAbutmentAddOn(CaseSession& session, oxaImplant& implant, const QString& choice) {
   if (choice.isEmpty() || !mayEdit(session, implant)) return false;
   implant.setOrderCodeAbutmentAddOn(choice.section(';', 0, 0).toStdString());

@@ -20,8 +20,6 @@ bool renumber(CaseSession& session, oxaImplant& implant, ToothPosition tooth);
 /// Keeps the outer diameter while a wall of a tenth remains.
 bool setSleeveInnerDiameter(CaseSession& session, oxaImplant& implant, double diameter);
 bool setSleeveLength(CaseSession& session, oxaImplant& implant, double length);
-/// Any distance, negative ones too, as the kit's chooser offers them.
-bool setSleeveDistance(CaseSession& session, oxaImplant& implant, double distance);
 /// `choice` is an entry of the add-on menu: an order code, ";" and a name, or "No Abutment Cap".
 bool setAbutmentAddOn(CaseSession& session, oxaImplant& implant, const QString& choice);
 

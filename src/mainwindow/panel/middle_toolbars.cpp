@@ -520,9 +520,7 @@ void MiddleToolbars::editImplant(oxaImplant& implant, PanelEdit edit) {
       const SleeveDistanceRange range = getSleeveDistanceRange(implant);
       const QString choice =
           chosenValue(range.minimum, range.maximum, 0.1, implant.getDistSleeve(), 1);
-      if (!choice.isEmpty())
-        changed = implant_edits::setSleeveDistance(session, implant, choice.toDouble());
-      if (changed) m_doc.commands().updateUiAfterCommand(SleeveNextDist);
+      if (!choice.isEmpty()) changed = m_doc.implants().setSleeveDistance(implant, choice.toDouble());
       break;
     }
     case PanelEdit::kSleeveOuterDiameter: {

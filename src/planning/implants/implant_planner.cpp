@@ -587,7 +587,9 @@ bool ImplantPlanner::setOuterSleeveDiameter(oxaImplant& implant, double diameter
 }
 
 bool ImplantPlanner::setSleeveDistance(oxaImplant& implant, double distance) {
-  if (!mayEdit(implant) || !implant.setDistSleeve(distance, true)) return false;
+  if (!mayEdit(implant) || distance == implant.getDistSleeve() ||
+      !implant.setDistSleeve(distance, true))
+    return false;
   m_doc.session().SetModifiedFlag(true);
   refreshInViews(implant);
   m_doc.commands().updateUiAfterCommand(SleeveNextDist, true);

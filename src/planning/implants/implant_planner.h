@@ -95,6 +95,7 @@ class ImplantPlanner final : private ImplantObserver {
 
   /// The outer diameter in whole hundredths of a millimetre, rounded half up.
   bool setOuterSleeveDiameter(oxaImplant& implant, double diameter);
+  /// Any distance, negative ones too, as the kit's chooser offers them; the same one is no change.
   bool setSleeveDistance(oxaImplant& implant, double distance);
 
   /// Whether all implants are of one system and series, and otherwise whether the user approves
