@@ -6,6 +6,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QDialog>
+#include <QFile>
 #include <QLineEdit>
 #include <QMenu>
 #include <QSlider>
@@ -15,18 +16,21 @@
 #include "casefile/poly_data.h"
 #include "casefile/user_data.h"
 #include "casefile/user_strings.h"
+#include "catalogue/catalogue.h"
 #include "controls/click_label.h"
 #include "controls/popup_boxes.h"
 #include "controls/tool_button.h"
 #include "dialogs/case/color_selection_dialog.h"
 #include "guide/stent.h"
 #include "implants/implant.h"
+#include "implants/implant_environment.h"
 #include "mainwindow/anchored_help_window.h"
 #include "mainwindow/bars/mid_toolbar_label.h"
 #include "mainwindow/bars/visibility_bar.h"
 #include "mainwindow/help/help_presenter.h"
 #include "mainwindow/panel/object_panel.h"
 #include "mainwindow/steps/step_row.h"
+#include "planning/case/case_loading.h"
 #include "planning/case/case_objects.h"
 #include "planning/case/object_kinds.h"
 #include "planning/commands/command_router.h"
@@ -38,6 +42,7 @@
 #include "planning/undo/undo_objects.h"
 #include "tests/casefile/samples.h"
 #include "tests/mainwindow/window_fixture.h"
+#include "tests/support/test_files.h"
 #include "views/view.h"
 
 namespace {
@@ -471,6 +476,100 @@ TEST_F(ImplantPanelTest, ACatalogueAbutmentTakesAwayTheFreeAbutmentsSizesAndBrin
   refresh();
   EXPECT_FALSE(label(15)->isVisible());
   EXPECT_TRUE(addOnButtonShown());
+}
+
+// The sample catalogue with an abutment that takes one add-on, on an implant of the catalogue.
+class AddOnPanelTest : public ImplantPanelTest {
+ protected:
+  AddOnPanelTest() {
+    EXPECT_TRUE(QFile::copy(sampleCataloguePath(), path));
+    test::writeBytes(folder / "add-on.sql", R"(
+        INSERT INTO abutment (id, company_id, series, order_code, axis, color) VALUES
+          (1, 1, 'S', 'ABU-1', '0 0 0 0 0 1', '10,20,30');
+        INSERT INTO abutment_model SELECT 1, polfile FROM sleeve_model LIMIT 1;
+        INSERT INTO abutment_addon (id, name, order_code) VALUES (5, 'Cap 2 mm', 'CAP-1');
+        INSERT INTO abutment_addon_model SELECT 5, polfile, 0 FROM sleeve_model LIMIT 1;
+        INSERT INTO abutment_abutment_addon VALUES
+          (1, 5, '{"matrix":[1,0,0,0, 0,1,0,0, 0,0,1,2, 0,0,0,1]}');)");
+    EXPECT_EQ(test::runCommand(QString("sqlite3 -bail '%1' < '%2'")
+                                   .arg(path, (folder / "add-on.sql").c_str())
+                                   .toStdString())
+                  .exitCode,
+              0);
+    catalogue = buildRepositories({}, prompts, path);
+    environment.catalogue = &catalogue;
+    environment.prompts = &prompts;
+    // As the program starts: the planner hears of the implants' abutments and add-ons.
+    withCatalogue.environment = &environment;
+    doc.surroundings().application = &withCatalogue;
+    doc.loading().onServicesReady();
+    implant = doc.implants().insertImplantFromDescription(3, 6,
+                                                          {.company = kSampleCompany,
+                                                           .series = "Straight",
+                                                           .diameter = "4.0",
+                                                           .length = "10.0",
+                                                           .orderCode = "SMP-ST-40-100"});
+    EXPECT_NE(implant, nullptr);
+    implant->setOrderCodeAbutment("ABU-1");
+    implant->mesh.touch();
+    refresh();
+  }
+
+  ~AddOnPanelTest() override { doc.surroundings().application = &application; }
+
+  struct CatalogueApplication : Application {
+    ImplantEnvironment* implantEnvironment() override { return environment; }
+    ImplantEnvironment* environment = nullptr;
+  };
+
+  static constexpr char kSampleCompany[] = "Sample (not for clinical use)";
+  CatalogueApplication withCatalogue;
+  test::ScratchFolder folder;
+  QString path = (folder / "catalogue.db").c_str();
+  ScopedImplantEnvironment environment;
+  Catalogue catalogue;
+  oxaImplant* implant = nullptr;
+};
+
+// The add-on is chosen from the catalogue's list for the abutment, and put on it in the case.
+TEST_F(AddOnPanelTest, TheAddOnMenuOffersTheAbutmentsAddOnsAndPutsTheChosenOneOnIt) {
+  CatalogueAbutments& abutments = doc.implants().catalogueAbutments();
+  ASSERT_TRUE(abutments.findAnchorPolyDataOf(*implant));
+  ASSERT_TRUE(label(53)->isVisible());
+  EXPECT_EQ(label(53)->text(), "Abutment cap");
+  session.SetModifiedFlag(false);
+
+  chooseInNextMenu("CAP-1;Cap 2 mm");
+  click(label(53));
+  EXPECT_THAT(offered, ElementsAre("No Abutment Cap", "CAP-1;Cap 2 mm"));
+  EXPECT_EQ(implant->getOrderCodeAbutmentAddOn(), "CAP-1");
+  EXPECT_TRUE(abutments.findAnchorPolyData(*implant)) << "the add-on's surface";
+  EXPECT_TRUE(session.isModified());
+  EXPECT_EQ(label(53)->text(), "Abutment cap CAP-1");
+
+  // No cap is no add-on of the catalogue's: the implant keeps none.
+  chooseInNextMenu("No Abutment Cap");
+  click(label(53));
+  EXPECT_EQ(implant->getOrderCodeAbutmentAddOn(), "");
+  EXPECT_FALSE(abutments.findAnchorPolyData(*implant));
+  EXPECT_EQ(label(53)->text(), "Abutment cap");
+
+  // A locked implant keeps its add-on, and no menu opens.
+  chooseInNextMenu("CAP-1;Cap 2 mm");
+  click(label(53));
+  doc.objects().setPositionLocked(&implant->mesh, true);
+  refresh();
+  bool menuOpened = false;
+  QTimer::singleShot(100, [&menuOpened] {
+    if (QWidget* menu = QApplication::activePopupWidget()) {
+      menuOpened = true;
+      menu->close();
+    }
+  });
+  click(label(53));
+  QTest::qWait(150);
+  EXPECT_FALSE(menuOpened);
+  EXPECT_EQ(implant->getOrderCodeAbutmentAddOn(), "CAP-1");
 }
 
 // A sleeve support of the template design, with its glue channels in the panel.

@@ -12,6 +12,9 @@ class oxaImplant;
 /// version is locked or the implant's position is locked.
 namespace implant_edits {
 
+/// The add-on menu's first entry, stored as it stands when it is chosen.
+inline constexpr char kNoAbutmentCap[] = "No Abutment Cap";
+
 /// The case is open for editing and neither the version nor the implant is locked.
 bool mayEdit(const CaseSession& session, const oxaImplant& implant);
 

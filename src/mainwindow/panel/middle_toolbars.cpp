@@ -14,6 +14,7 @@
 #include "casefile/poly_data.h"
 #include "casefile/user_data.h"
 #include "casefile/user_strings.h"
+#include "catalogue/database/database.h"
 #include "controls/popup_boxes.h"
 #include "dialogs/implants/drill_diameter_dialog.h"
 #include "dialogs/input_dialogs.h"
@@ -53,6 +54,7 @@
 #include "planning/workflow/workflow.h"
 #include "support/dental.h"
 #include "support/prompts/user_prompts.h"
+#include "support/waiting.h"
 
 namespace {
 
@@ -115,6 +117,13 @@ bool isButtonLabel(int id) {
   static const std::set<int> buttons{13, 14, 19, 20, 21, 22, 28, 29, 43, 46,
                                      47, 49, 50, 51, 52, 53, 55, 57, 58};
   return buttons.contains(id);
+}
+
+// The add-on label opens the panel's own menu in the implant step; elsewhere it stands for its
+// command.
+bool isPanelMenu(int id, const LabelCommandContext& context) {
+  return id == 53 && context.activeCommand == oxaGuiCommand::Implants &&
+         context.activeIsActiveImplant;
 }
 
 // The template design's current element kind; 0 without a design.
@@ -208,7 +217,7 @@ PanelSituation MiddleToolbars::readSituation(int request) const {
     // TODO(isAbutmentValid): whether the abutment fits the maker's rules, which sets parallel.
     s.sleeveDefinitionFlag = implant->getSleeveDefinitionFlag();
     s.pifFixationPin = implant->isPifFixationPin();
-    // TODO(getPifAbutmentList): the add-on label, once the catalogue lists the add-ons.
+    s.hasPifAbutments = !implant->getAbutmentAddOns().empty();
     // TODO(getScanBodyForImplant): the scan-body label, once scan bodies are built.
     // A catalogue abutment brings its own shape, which the free abutment's sizes do not change.
     s.abutmentAnchored = m_doc.implants().catalogueAbutments().findAnchorPolyDataOf(*implant);
@@ -397,7 +406,9 @@ void MiddleToolbars::showIn(ObjectPanel& panel, const PanelSituation& s) {
   // A value whose command the program lacks is shown, but does not offer a click.
   const LabelCommandContext context = commandContext();
   for (MidToolbarLabel* label : panel.labels()) {
-    if (label->getKind() != MidToolbarLabel::kClickable || label->getId() == 3) continue;
+    if (label->getKind() != MidToolbarLabel::kClickable || label->getId() == 3 ||
+        isPanelMenu(label->getId(), context))
+      continue;
     const oxaGuiCommand command = labelCommand(label->getId(), 0, context);
     const bool dead = command != NoGuiCommand && !m_doc.commands().canRun(command);
     label->setCursor(dead ? Qt::ArrowCursor : Qt::PointingHandCursor);
@@ -408,7 +419,7 @@ void MiddleToolbars::hideUnbuiltCommands() {
   const LabelCommandContext context = commandContext();
   const CommandRouter& commands = m_doc.commands();
   for (auto& [id, shown] : m_model.shown) {
-    if (!shown || !isButtonLabel(id)) continue;
+    if (!shown || !isButtonLabel(id) || isPanelMenu(id, context)) continue;
     const oxaGuiCommand command = labelCommand(id, 0, context);
     if (command != NoGuiCommand && !commands.canRun(command)) shown = false;
   }
@@ -520,7 +531,8 @@ void MiddleToolbars::editImplant(oxaImplant& implant, PanelEdit edit) {
       const SleeveDistanceRange range = getSleeveDistanceRange(implant);
       const QString choice =
           chosenValue(range.minimum, range.maximum, 0.1, implant.getDistSleeve(), 1);
-      if (!choice.isEmpty()) changed = m_doc.implants().setSleeveDistance(implant, choice.toDouble());
+      if (!choice.isEmpty())
+        changed = m_doc.implants().setSleeveDistance(implant, choice.toDouble());
       break;
     }
     case PanelEdit::kSleeveOuterDiameter: {
@@ -556,8 +568,23 @@ void MiddleToolbars::editImplant(oxaImplant& implant, PanelEdit edit) {
       dialog->show();
       break;
     }
+    case PanelEdit::kAbutmentAddOn: {
+      QStringList entries{implant_edits::kNoAbutmentCap};
+      for (const AbutmentAddOn& addOn : implant.getAbutmentAddOns())
+        entries << addOn.orderCode + ';' + addOn.name;
+      if (entries.size() == 1) break;
+      const MidToolbarLabel* cap = panel.findLabel(53);
+      const QString choice =
+          execContextMenuAt(&panel, cap->mapTo(&panel, QPoint(0, cap->height())), entries,
+                            QString::fromStdString(implant.getOrderCodeAbutmentAddOn()));
+      if (choice.isEmpty()) break;
+      const CWaitCursor wait;
+      changed = implant_edits::setAbutmentAddOn(session, implant, choice);
+      if (changed) m_doc.ui().request(Refresh::BottomToolbar);
+      break;
+    }
     default:
-      // TODO(getPifAbutmentList): the add-on and scan-body menus.
+      // TODO(getScanBodyForImplant): the scan-body menu, once scan bodies are built.
       break;
   }
   if (changed)

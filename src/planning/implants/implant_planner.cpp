@@ -177,7 +177,7 @@ int ImplantPlanner::countImplants(int* pins) const {
 }
 
 int ImplantPlanner::getFixationIndex(const oxaImplant& implant) const {
-  const auto kind = implant.isPifFixationPin()        ? &oxaImplant::isPifFixationPin
+  const auto kind = implant.isPifFixationPin()         ? &oxaImplant::isPifFixationPin
                     : implant.isFaltrumFixationScrew() ? &oxaImplant::isFaltrumFixationScrew
                                                        : nullptr;
   if (!kind) return 0;
