@@ -261,7 +261,7 @@ bool PointMatching::matchMeshToVolume() {
   m_doc.ui().request(Refresh::RenderAll);
   // A model scan or wax-up is then laid onto the CT's surface.
   if (isModel(m_doc.session(), mesh) || isWaxup(m_doc.session(), mesh)) {
-    m_doc.alignment().fineFitSurface(mesh, false);
+    m_doc.alignment().fineFitSurface(mesh);
   }
   return true;
 }

@@ -207,12 +207,12 @@ void ScanAlignment::placeAutomatically(oxaPolyData& scan, oxaPolyData* partner) 
   }
 }
 
-bool ScanAlignment::fineFitSurface(oxaPolyData* object, bool autoFit) {
+// The point matching's pairs are not handed on to keep the fit near them, as the point dialog's
+// picks are: a fit to the facets around three or four cusps alone ends tenths of a millimetre
+// off, where the whole surface ends within hundredths. The dialog's own fine fit, with its picks,
+// is `PointPicking::fineFitSurface`.
+bool ScanAlignment::fineFitSurface(oxaPolyData* object) {
   if (!object) return false;
-  // TODO(DlgVCPoints): without `autoFit`, the points picked in the point dialog keep the fit to
-  // the facets around them. The pairs of the point matching are not those: a fit to the facets
-  // near three cusps alone ends tenths of a millimetre off.
-  (void)autoFit;
   const bool started = createFitJob(object);
   if (!started && !m_fit) {
     m_doc.prompts().infoSlot(

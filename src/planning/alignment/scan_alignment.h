@@ -34,9 +34,9 @@ class ScanAlignment {
   void runWaxupStep();
   /// Deletes the jaw's template scan when there is one and the user agrees; otherwise imports one.
   void toggleTemplateObject();
-  /// Fits the scan to the volume with all of its facets. False, telling the user, when the fit
-  /// cannot start.
-  bool fineFitSurface(oxaPolyData* object, bool autoFit);
+  /// Fits the scan, placed by the point matching, to the volume with all of its facets. False,
+  /// telling the user, when the fit cannot start.
+  bool fineFitSurface(oxaPolyData* object);
 
  private:
   void addCommands();
