@@ -78,6 +78,12 @@ bool ImplantChart::standsInForSubmenu() const {
 
 bool ImplantChart::isInsertImplantHidden() const { return m_chart && m_chart->isHidden(); }
 
+void ImplantChart::setInsertImplantsButtonVisible(bool visible) {
+  const bool givenUp = m_doc.session().model().caseAttributeText("InsertImplantDialog") == "hide";
+  m_views.axialView().setInsertImplantsButtonVisible(visible && useImplantInsertDialog() &&
+                                                     givenUp);
+}
+
 // Only with a catalogue.
 PredefinedImplantDialog& ImplantChart::predefined() {
   if (!m_predefined) {

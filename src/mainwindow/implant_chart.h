@@ -26,6 +26,7 @@ class ImplantChart final : public QObject, public IImplantChart {
 
   bool execImplantsDialog(bool show) override;
   bool isInsertImplantHidden() const override;
+  void setInsertImplantsButtonVisible(bool visible) override;
 
   bool useImplantInsertDialog() const;
   /// Whether the chart takes the place of the implants step's sub-menu: while it is in use, not

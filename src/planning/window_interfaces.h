@@ -64,6 +64,9 @@ class IImplantChart {
   virtual bool execImplantsDialog(bool /*show*/) { return true; }
   /// Whether the chart exists and is hidden.
   virtual bool isInsertImplantHidden() const { return false; }
+  /// Shows or hides the axial view's button back to the chart. It shows only where the chart is
+  /// in use and the case gave it up for the axial view.
+  virtual void setInsertImplantsButtonVisible(bool /*visible*/) {}
 };
 
 /// The main window as a whole.

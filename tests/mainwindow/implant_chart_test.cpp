@@ -197,4 +197,45 @@ TEST_F(ImplantChartTest, TheAxialViewTakesTheChartsPlaceUntilItsButtonBringsItBa
   EXPECT_TRUE(chart().isVisible());
 }
 
+TEST_F(ImplantChartTest, TheAxialViewsButtonBackToTheChartStandsInTheImplantsStepAlone) {
+  QWidget* back =
+      window->viewGrid().axialView().findChild<QWidget*>("switchToInsertImplantDlgPushButton_");
+  ASSERT_NE(back, nullptr);
+  openStep();
+  click(inChart("rightFirstMolarToolButton"));
+  oxaImplant* implant = planner.findImplantByPosition(3, 6);
+  ASSERT_NE(implant, nullptr);
+  click(inChart("axileSelectionPushButton"));
+  EXPECT_TRUE(back->isVisible());
+
+  doc.executeCommand(Implants, kCommandOff);
+  settle();
+  EXPECT_FALSE(back->isVisible());
+  // An implant unlocked while the step is closed brings no way into the chart elsewhere.
+  ASSERT_EQ(doc.selection().getActiveImplant(), implant);
+  doc.executeCommand(ImplantLock, kCommandToggle);
+  ASSERT_TRUE(doc.objects().isPositionLocked(&implant->mesh));
+  doc.executeCommand(ImplantLock, kCommandToggle);
+  settle();
+  ASSERT_FALSE(doc.objects().isPositionLocked(&implant->mesh));
+  EXPECT_FALSE(back->isVisible());
+
+  // The case keeps the choice of the axial view, and the step offers the way back again.
+  openStep();
+  EXPECT_FALSE(chart().isVisible());
+  EXPECT_TRUE(back->isVisible());
+}
+
+TEST_F(ImplantChartTest, ACaseThatGaveTheChartUpOpensTheStepWithTheButtonBackToIt) {
+  session.model().setCaseAttribute("hide", "InsertImplantDialog");
+  openStep();
+  EXPECT_FALSE(chart().isVisible());
+  QWidget* back =
+      window->viewGrid().axialView().findChild<QWidget*>("switchToInsertImplantDlgPushButton_");
+  ASSERT_NE(back, nullptr);
+  EXPECT_TRUE(back->isVisible());
+  click(back);
+  EXPECT_TRUE(chart().isVisible());
+}
+
 }  // namespace

@@ -255,8 +255,10 @@ Ending lockImplant(CTarveluneDoc& doc) {
   lock(doc, &implant->mesh, !locked);
   if (locked) {
     doc.help().showHelpIfEnabled(ImplantLock);
-    // TODO(ImplantPlanner): the implant panel of the axial frame is shown while the insert dialog
-    // is in use and hidden by the case.
+    // The way back to the tooth chart belongs to the implants step; elsewhere it would open the
+    // chart outside it.
+    if (doc.stepBar().getActiveCommand() == Implants)
+      doc.implantChart().setInsertImplantsButtonVisible(true);
     selection.activateImplant(implant, false, true);
   }
   clearUndo(doc);

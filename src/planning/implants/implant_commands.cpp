@@ -84,8 +84,10 @@ struct ImplantRows {
     bar().showSubmenuForCommand(oxaGuiCommand::Implants, on, true);
     const bool chartInUse = usesToothChart();
     const bool axialInsertion = !chartInUse || insertionPlace() == "hide";
-    // A closed step leaves no chart behind, whether or not implants stand.
+    // A closed step leaves no chart behind, whether or not implants stand, and no button back
+    // to it in the axial view.
     if (chartInUse && !on) doc.implantChart().execImplantsDialog(false);
+    doc.implantChart().setInsertImplantsButtonVisible(on);
     if (chartInUse && !axialInsertion && planner().getImplants().empty() && on &&
         !doc.implantChart().execImplantsDialog(true)) {
       // Without a preferred implant the chart cannot place one: the step stays closed.
