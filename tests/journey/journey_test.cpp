@@ -9,7 +9,6 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
-#include <QLineEdit>
 #include <QMessageBox>
 #include <QRadioButton>
 #include <QRegularExpression>
@@ -469,6 +468,8 @@ class Journey : public testing::Test {
 };
 
 TEST_F(Journey, FromCtToPrintableTemplate) {
+  // The run is stopped at 300 s; a hang tells first where it stands.
+  const HangReporter hang(240s);
   // A folder of one series takes it without asking.
   const auto seriesFound = dialogs.expect(
       "dicom-series",
@@ -592,9 +593,7 @@ TEST_F(Journey, FromCtToPrintableTemplate) {
       [this](QWidget& dialog) {
         auto& chooser = static_cast<QFileDialog&>(dialog);
         EXPECT_EQ(fs::path(chooser.directory().absolutePath().toStdString()), output / "phantom");
-        auto* name = chooser.findChild<QLineEdit*>("fileNameEdit");
-        QTest::keyClicks(name, "scan.stl");
-        QTest::keyClick(name, Qt::Key_Return);
+        chooseInFileDialog(chooser, "scan.stl");
       });
   click(entry(PRCommonImport));
   ASSERT_TRUE(waitUntil([&] { return *scanChosen && doc().objects().getModel(); }));
@@ -938,12 +937,7 @@ TEST_F(Journey, FromCtToPrintableTemplate) {
   const auto stlSaved = dialogs.expect(
       "template-save",
       [](QWidget& dialog) { return qobject_cast<QFileDialog*>(&dialog) != nullptr; },
-      [&](QWidget& dialog) {
-        auto* name = dialog.findChild<QLineEdit*>("fileNameEdit");
-        name->clear();
-        QTest::keyClicks(name, qPath(stl));
-        QTest::keyClick(name, Qt::Key_Return);
-      });
+      [&](QWidget& dialog) { chooseInFileDialog(static_cast<QFileDialog&>(dialog), qPath(stl)); });
   std::cerr << "exporting the template\n";
   click(entry(ExportStent));
   ASSERT_TRUE(waitUntil([&] { return *stlSaved && fs::exists(stl); }, 90s))

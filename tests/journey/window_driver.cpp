@@ -6,11 +6,18 @@
 #include <QApplication>
 #include <QDeadlineTimer>
 #include <QEventLoop>
+#include <QFileDialog>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QProgressDialog>
 #include <QPushButton>
 #include <QTest>
 #include <QWidget>
+#include <cstdlib>
+#include <iostream>
+#include <string>
+
+#include <unistd.h>
 
 namespace journey {
 
@@ -24,6 +31,15 @@ bool waitUntil(const std::function<bool()>& done, std::chrono::milliseconds limi
     loop.exec();
   }
   return true;
+}
+
+void chooseInFileDialog(QFileDialog& dialog, const QString& name) {
+  if (auto* edit = dialog.findChild<QLineEdit*>("fileNameEdit")) {
+    edit->clear();
+    QTest::keyClicks(edit, name);
+  }
+  dialog.selectFile(name);
+  static_cast<QDialog&>(dialog).accept();  // the file dialog's own checks, as its Save button
 }
 
 QAbstractButton* findButton(QWidget& within, const QString& text) {
@@ -121,6 +137,27 @@ void DialogWatcher::serve(QWidget& dialog) {
                        QString(dialog.metaObject()->className()) + ".png");
     other->reject();
   }
+}
+
+HangReporter::HangReporter(std::chrono::seconds after)
+    : m_watch([this, after, pid = getpid()] {
+        std::unique_lock lock(m_mutex);
+        if (m_ended.wait_for(lock, after, [this] { return m_done; })) return;
+        std::cerr << "still running after " << after.count()
+                  << " s; the main thread stands at:" << std::endl;
+        const std::string command = "gdb -p " + std::to_string(pid) +
+                                    " -batch -nx -ex 'thread 1' -ex 'bt 40' 2>/dev/null"
+                                    " | grep '^#' 1>&2";
+        if (std::system(command.c_str()) != 0) std::cerr << "gdb could not look" << std::endl;
+      }) {}
+
+HangReporter::~HangReporter() {
+  {
+    const std::scoped_lock lock(m_mutex);
+    m_done = true;
+  }
+  m_ended.notify_all();
+  m_watch.join();
 }
 
 }  // namespace journey

@@ -7,12 +7,16 @@
 #include <QString>
 #include <QTimer>
 #include <chrono>
+#include <condition_variable>
 #include <filesystem>
 #include <functional>
 #include <list>
+#include <mutex>
+#include <thread>
 #include <vector>
 
 class QAbstractButton;
+class QFileDialog;
 class QWidget;
 
 namespace journey {
@@ -28,6 +32,12 @@ QAbstractButton* findButton(QWidget& within, const QString& text);
 
 /// Presses the left button on `widget` at `at` (its centre by default) and lets it go.
 void click(QWidget& widget, QPoint at = {-1, -1});
+
+/// Chooses `name` (in the dialog's folder, or a whole path) and accepts. The name is typed for the
+/// picture, but the choice is given to the dialog itself: its Save and Open buttons follow a
+/// listing of the folder that it reads on a thread, and a key pressed too early may find them off
+/// and leave the dialog open for good.
+void chooseInFileDialog(QFileDialog& dialog, const QString& name);
 
 /// Answers the dialogs and message boxes that come up while the journey waits or clicks. A dialog
 /// is met by the first armed answer that matches it, and each answer serves once. A message box
@@ -69,6 +79,22 @@ class DialogWatcher {
   std::vector<QPointer<QWidget>> m_seen;
   QTimer m_timer;
   bool m_busy = false;
+};
+
+/// Prints where this process's main thread stands if it is still alive after `after`, so that a
+/// run that hangs says where before it is stopped from outside. Needs gdb; says so without it.
+class HangReporter {
+ public:
+  explicit HangReporter(std::chrono::seconds after);
+  ~HangReporter();
+  HangReporter(const HangReporter&) = delete;
+  HangReporter& operator=(const HangReporter&) = delete;
+
+ private:
+  std::mutex m_mutex;
+  std::condition_variable m_ended;
+  bool m_done = false;
+  std::thread m_watch;
 };
 
 /// The text of a message box or the title of a dialog, for the record.
