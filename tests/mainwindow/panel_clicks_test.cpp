@@ -169,13 +169,4 @@ TEST(LabelClicks, EachClickLeadsToItsPlan) {
   }
 }
 
-TEST(LabelClicks, EditsOfThePlanningModifyTheCase) {
-  for (const PanelEdit edit :
-       {kRenumber, kSleeveInnerDiameter, kSleeveOuterDiameter, kSleeveLength, kSleeveDistance,
-        kAbutmentAddOn, kScanBody, kGlueVertical, kGlueHorizontal, kImprintLabel})
-    EXPECT_TRUE(editModifiesCase(edit)) << static_cast<int>(edit);
-  for (const PanelEdit edit : {kNone, kPartnerAssignment, kPartnerData})
-    EXPECT_FALSE(editModifiesCase(edit)) << static_cast<int>(edit);
-}
-
 }  // namespace

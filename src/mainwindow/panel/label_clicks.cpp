@@ -118,18 +118,6 @@ oxaGuiCommand lockedCommand(int label, const LabelClickContext& c) {
 
 }  // namespace
 
-bool editModifiesCase(PanelEdit edit) {
-  switch (edit) {
-    case kNone:
-    case kPartnerAssignment:
-    case kPartnerData:
-    case kDrillDiameter:  // the dialog applies its choice itself
-      return false;
-    default:
-      return true;
-  }
-}
-
 LabelClickPlan planLabelClick(int label, const LabelClickContext& c) {
   LabelClickPlan plan;
   if (clickIsIgnored(label, c)) return plan;

@@ -21,9 +21,6 @@ enum class PanelEdit {
   kGlueHorizontal,
 };
 
-/// The edits that change the planning: once applied, the case is modified.
-bool editModifiesCase(PanelEdit edit);
-
 /// A plain snapshot of what decides the reaction to a click on a label.
 struct LabelClickContext {
   LabelCommandContext commands{};
