@@ -478,10 +478,11 @@ TEST_F(ImplantPanelTest, ACatalogueAbutmentTakesAwayTheFreeAbutmentsSizesAndBrin
   EXPECT_TRUE(addOnButtonShown());
 }
 
-// The sample catalogue with an abutment that takes one add-on, on an implant of the catalogue.
-class AddOnPanelTest : public ImplantPanelTest {
+// The sample catalogue with an abutment that takes one add-on, and a kit whose sleeves are known
+// by their descriptions, on an implant of the catalogue.
+class CataloguePanelTest : public ImplantPanelTest {
  protected:
-  AddOnPanelTest() {
+  CataloguePanelTest() {
     EXPECT_TRUE(QFile::copy(sampleCataloguePath(), path));
     test::writeBytes(folder / "add-on.sql", R"(
         INSERT INTO abutment (id, company_id, series, order_code, axis, color) VALUES
@@ -490,7 +491,14 @@ class AddOnPanelTest : public ImplantPanelTest {
         INSERT INTO abutment_addon (id, name, order_code) VALUES (5, 'Cap 2 mm', 'CAP-1');
         INSERT INTO abutment_addon_model SELECT 5, polfile, 0 FROM sleeve_model LIMIT 1;
         INSERT INTO abutment_abutment_addon VALUES
-          (1, 5, '{"matrix":[1,0,0,0, 0,1,0,0, 0,0,1,2, 0,0,0,1]}');)");
+          (1, 5, '{"matrix":[1,0,0,0, 0,1,0,0, 0,0,1,2, 0,0,0,1]}');
+        INSERT INTO surgical_kit (id, company_id, enum, name, description) VALUES
+          (79, 1, 'steco_EV_Kit', 'EV kit', 'EV kit');
+        INSERT INTO sleeve (id, surgical_kit_id, order_code, name, description, length,
+                            inner_radius, thickness) VALUES
+          (500, 79, 'EV-SL', 'EV sleeve', 'EV sleeve 5 mm, bore 5 mm', 5, 2.5, 0.5);
+        INSERT INTO implant_sleeve (implant_id, sleeve_id, min_dist, max_dist)
+          SELECT id, 500, 6, 6 FROM implant WHERE order_code = 'SMP-ST-40-100';)");
     EXPECT_EQ(test::runCommand(QString("sqlite3 -bail '%1' < '%2'")
                                    .arg(path, (folder / "add-on.sql").c_str())
                                    .toStdString())
@@ -515,7 +523,7 @@ class AddOnPanelTest : public ImplantPanelTest {
     refresh();
   }
 
-  ~AddOnPanelTest() override { doc.surroundings().application = &application; }
+  ~CataloguePanelTest() override { doc.surroundings().application = &application; }
 
   struct CatalogueApplication : Application {
     ImplantEnvironment* implantEnvironment() override { return environment; }
@@ -532,7 +540,7 @@ class AddOnPanelTest : public ImplantPanelTest {
 };
 
 // The add-on is chosen from the catalogue's list for the abutment, and put on it in the case.
-TEST_F(AddOnPanelTest, TheAddOnMenuOffersTheAbutmentsAddOnsAndPutsTheChosenOneOnIt) {
+TEST_F(CataloguePanelTest, TheAddOnMenuOffersTheAbutmentsAddOnsAndPutsTheChosenOneOnIt) {
   CatalogueAbutments& abutments = doc.implants().catalogueAbutments();
   ASSERT_TRUE(abutments.findAnchorPolyDataOf(*implant));
   ASSERT_TRUE(label(53)->isVisible());
@@ -570,6 +578,14 @@ TEST_F(AddOnPanelTest, TheAddOnMenuOffersTheAbutmentsAddOnsAndPutsTheChosenOneOn
   QTest::qWait(150);
   EXPECT_FALSE(menuOpened);
   EXPECT_EQ(implant->getOrderCodeAbutmentAddOn(), "CAP-1");
+}
+
+// That kit is shown by its sleeve, as the kit menu offers it.
+TEST_F(CataloguePanelTest, TheKitOfSleevesKnownByTheirDescriptionShowsTheSleeve) {
+  implant->setSurgicalKit(79);
+  refresh();
+  ASSERT_EQ(implant->getSurgicalKitEnum(), 79);
+  EXPECT_EQ(label(7)->text(), "EV sleeve 5 mm, bore 5 mm");
 }
 
 // A sleeve support of the template design, with its glue channels in the panel.
