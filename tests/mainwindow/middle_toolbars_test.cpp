@@ -588,6 +588,25 @@ TEST_F(CataloguePanelTest, TheKitOfSleevesKnownByTheirDescriptionShowsTheSleeve)
   EXPECT_EQ(label(7)->text(), "EV sleeve 5 mm, bore 5 mm");
 }
 
+// The partner edition shows the guide number where the sleeve distance stands, and steps nothing.
+TEST_F(CataloguePanelTest, ThePartnerEditionsGuideNumberOpensNoStepBox) {
+  auto* box = window->findChild<plusMinusBox*>();
+  ASSERT_NE(box, nullptr);
+  const auto boxOver12 = [&] {
+    refresh();
+    QEvent enter(QEvent::Enter);
+    QApplication::sendEvent(label(12), &enter);
+    settle();
+    const bool shown = box->isVisible();
+    box->hide();
+    return shown;
+  };
+  ASSERT_TRUE(boxOver12()) << "the catalogue's distances step";
+  doc.account().edition = Edition(8);
+  EXPECT_FALSE(boxOver12());
+  EXPECT_TRUE(label(12)->text().startsWith("GN:"));
+}
+
 // A sleeve support of the template design, with its glue channels in the panel.
 class TemplatePanelTest : public MiddleToolbarsTest {
  protected:

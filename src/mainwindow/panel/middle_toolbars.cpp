@@ -403,6 +403,8 @@ void MiddleToolbars::showIn(ObjectPanel& panel, const PanelSituation& s) {
   if (s.faltrumImplant)
     panel.findLabel(12)->setToolTip(
         QCoreApplication::translate("DO_NOT_TRANSLATE_Message", "Faltrum Guide Number"));
+  // The partner edition's guide number is shown, not stepped.
+  panel.findLabel(12)->setKind(s.faltrum ? MidToolbarLabel::kDisplay : MidToolbarLabel::kValue);
   // A value whose command the program lacks is shown, but does not offer a click.
   const LabelCommandContext context = commandContext();
   for (MidToolbarLabel* label : panel.labels()) {
