@@ -1,5 +1,6 @@
 #include "support/window_settings.h"
 
+#include <QDir>
 #include <QGuiApplication>
 #include <QScreen>
 #include <QSettings>
@@ -41,6 +42,10 @@ bool isWithinReach(const QPoint& position) {
 }  // namespace
 
 WindowSettings::WindowSettings() : runStartTime(currentDateTimeText()) {}
+
+QString WindowSettings::cadExportProposal(const QString& fileName) const {
+  return cadExportDir.isEmpty() ? fileName : cadExportDir + QDir::separator() + fileName;
+}
 
 void WindowSettings::read() {
   Store store;

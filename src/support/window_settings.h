@@ -28,6 +28,11 @@ struct WindowSettings {
   bool useUnicodeTooltips = true;
   QString runStartTime;
 
+  /// Where a CAD export proposes to write `fileName`: in the folder of the last such export, and
+  /// before any, the bare name, which the file chooser places in the working folder rather than
+  /// at the root of the file system.
+  QString cadExportProposal(const QString& fileName) const;
+
   /// Also stamps the run as ending when it began, which only an orderly end corrects.
   void read();
   void write() const;

@@ -601,6 +601,15 @@ TEST_F(TemplateExport, TheDefaultNameCannotLeaveTheExportFolder) {
   EXPECT_EQ(QFileInfo(prompts.fileRequests[0].start).absolutePath(), qPath(folder.path()));
 }
 
+TEST_F(TemplateExport, BeforeAnyExportTheNameIsProposedAloneNotAtTheRoot) {
+  doc.window().settings().cadExportDir.clear();
+  model.setCaseAttribute("4711", "caseID", true);
+  prompts.files = {{}};
+  doc.exports().exportStentStl(true);
+  ASSERT_EQ(prompts.fileRequests.size(), 1u);
+  EXPECT_EQ(prompts.fileRequests[0].start, "4711-Stent.stl");
+}
+
 TEST_F(TemplateExport, TheBatchExportWritesTheTemplateInCaseCoordinatesBesideTheCase) {
   ScriptedPrompts quiet;
   oxaDocument batch;

@@ -178,8 +178,8 @@ bool Exports::exportTemplate() {
   }
 
   WindowSettings& settings = m_doc.window().settings();
-  const QString proposal = settings.cadExportDir + QDir::separator() +
-                           fileNamePart(m_doc.session().getCaseID()) + QStringLiteral("-Stent.stl");
+  const QString proposal = settings.cadExportProposal(fileNamePart(m_doc.session().getCaseID()) +
+                                                      QStringLiteral("-Stent.stl"));
   const QString path = m_doc.prompts().chooseFile(
       {.kind = FileRequest::SaveFile,
        .title = QCoreApplication::translate("Export", "Save stent as stl triangle data"),

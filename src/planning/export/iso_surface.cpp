@@ -1,7 +1,6 @@
 #include <vtkPolyData.h>
 
 #include <QCoreApplication>
-#include <QDir>
 
 #include "export/stl/transformed_stl.h"
 #include "planning/case/case_session.h"
@@ -48,8 +47,8 @@ bool Exports::exportIsoSurfaceStl() {
     return false;
   }
 
-  const QString proposal = m_doc.window().settings().cadExportDir + QDir::separator() +
-                           fileNamePart(m_doc.session().getCaseID()) + QStringLiteral("-iso.stl");
+  const QString proposal = m_doc.window().settings().cadExportProposal(
+      fileNamePart(m_doc.session().getCaseID()) + QStringLiteral("-iso.stl"));
   const QString path = m_doc.prompts().chooseFile(
       {.kind = FileRequest::SaveFile,
        .title = QCoreApplication::translate("Export", "Save isoSurface as STL data"),
