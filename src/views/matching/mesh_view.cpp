@@ -50,6 +50,19 @@ TLVTKView::TLVTKView(QWidget* parent) : QFrame(parent, Qt::Tool | Qt::CustomizeW
   m_clearButton = new QPushButton(translated("Clear points"), this);
   m_matchButton = new QPushButton(translated("Match"), this);
   auto* close = new QPushButton(translated("Close"), this);
+  const auto tip = [](QWidget* control, const char* text) {
+    control->setToolTip(QCoreApplication::translate("Dlg_Alignment", text));
+  };
+  tip(m_pickButton,
+      QT_TRANSLATE_NOOP("Dlg_Alignment",
+                        "Switch to pick mode: Use the mouse to define points on the model"));
+  tip(m_rotateButton,
+      QT_TRANSLATE_NOOP("Dlg_Alignment",
+                        "Switch to rotation mode: Use the mouse to rotate the model"));
+  tip(m_clearButton, QT_TRANSLATE_NOOP("Dlg_Alignment", "Clear Points : Delete all points"));
+  tip(m_matchButton, QT_TRANSLATE_NOOP("Dlg_Alignment", "Match : start matching"));
+  tip(close,
+      QT_TRANSLATE_NOOP("Dlg_Alignment", "Cancel the alignment and keep the position unchanged"));
   for (QWidget* control : std::initializer_list<QWidget*>{m_pickButton, m_rotateButton,
                                                           m_clearButton, m_matchButton, close})
     bar->addWidget(control);
