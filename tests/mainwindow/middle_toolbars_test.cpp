@@ -21,6 +21,7 @@
 #include "controls/popup_boxes.h"
 #include "controls/tool_button.h"
 #include "dialogs/case/color_selection_dialog.h"
+#include "dialogs/implants/drill_diameter_dialog.h"
 #include "guide/stent.h"
 #include "implants/implant.h"
 #include "implants/implant_environment.h"
@@ -393,6 +394,40 @@ TEST_F(ImplantPanelTest, ThePartnerImplantsDrillDiameterGoesWithIt) {
   EXPECT_TRUE(label(54)->isVisible());
   addScan();
   EXPECT_FALSE(label(54)->isVisible());
+}
+
+// The drill dialog stays open beside the views; while it is, the label opens no second one, and an
+// implant that goes meanwhile is left alone when the dialog is accepted.
+TEST_F(ImplantPanelTest, TheDrillDialogIsOneAtATimeAndLeavesAnImplantThatWentAlone) {
+  oxaImplant& partner = addImplant(3, 6);
+  partner.setCompany("Faltrum");
+  partner.mesh.touch();
+  refresh();
+  const auto dialogs = [this] { return window->findChildren<QDlgSurgicalKitSelect*>(); };
+  click(label(54));
+  ASSERT_EQ(dialogs().size(), 1);
+  QPointer<QDlgSurgicalKitSelect> dialog = dialogs().front();
+  EXPECT_TRUE(dialog->isVisible());
+  click(label(54));
+  EXPECT_EQ(dialogs().size(), 1);
+
+  ASSERT_TRUE(doc.implants().deleteImplantAtPosition(3, 6));
+  session.SetModifiedFlag(false);
+  dialog->accept();
+  settle();
+  EXPECT_FALSE(session.isModified());
+  EXPECT_EQ(doc.implants().getImplants().size(), 0u);
+  QTest::qWait(50);
+  EXPECT_TRUE(dialog.isNull());
+
+  // Once it is closed the label opens one again.
+  oxaImplant& next = addImplant(3, 5);
+  next.setCompany("Faltrum");
+  next.mesh.touch();
+  refresh();
+  click(label(54));
+  EXPECT_EQ(dialogs().size(), 1);
+  dialogs().front()->reject();
 }
 
 // Fixation pins are numbered along the arch among their own kind; implants do not count.

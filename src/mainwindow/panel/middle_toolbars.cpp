@@ -554,12 +554,20 @@ void MiddleToolbars::editImplant(oxaImplant& implant, PanelEdit edit) {
     }
     case PanelEdit::kDrillDiameter: {
       auto* dialog = new QDlgSurgicalKitSelect(&panel);
-      // The dialog is not modal: the implant or the version may be locked while it is open.
-      dialog->mayChange = [this](const oxaImplant& drilled) {
+      // The dialog is not modal: the implant may be locked or gone, or the version locked, while
+      // it is open. A gone implant is not touched, so it is looked for in the case.
+      dialog->mayChange = [this, id = implant.ModelObjectId(),
+                           drilled = &implant](const oxaImplant&) {
         const CaseSession& now = m_doc.session();
-        return now.isEditable() && !now.isVersionLocked() &&
-               !m_doc.objects().isPositionLocked(&drilled.mesh);
+        return now.model().findObjectByUuid(id) == drilled && now.isEditable() &&
+               !now.isVersionLocked() && !m_doc.objects().isPositionLocked(&drilled->mesh);
       };
+      // One dialog at a time: its label takes no clicks while it is open.
+      for (ObjectPanel* each : m_panels) {
+        QPointer<MidToolbarLabel> drill = each->findLabel(54);
+        drill->blockSignals(true);
+        connect(dialog, &QObject::destroyed, drill, [drill] { drill->blockSignals(false); });
+      }
       connect(dialog, &QDlgSurgicalKitSelect::drillDiameterChanged, this,
               [this](oxaImplant& drilled) {
                 m_doc.session().SetModifiedFlag(true);
