@@ -79,7 +79,8 @@ class IWidgetHost {
   virtual bool isObjectSelectable(const oxaPolyData& object, const IWidgetView* view) const = 0;
   /// Never for a locked object, nor for any but the active one.
   virtual bool canMoveObject(const oxaPolyData& object) const = 0;
-  /// Those whose contours go along in a drag: a glued wax-up or model, an implant's scan body.
+  /// Those whose contours go along in a drag: a glued wax-up or model, an implant's catalogue
+  /// abutment and add-on.
   virtual std::vector<oxaPolyData*> objectsMovingWith(const oxaPolyData& object) const = 0;
 
   // Each of the following may remove the widget that calls it.

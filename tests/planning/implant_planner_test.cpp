@@ -46,6 +46,7 @@
 #include "tests/planning/viewed_document.h"
 #include "tests/support/fake_step_bar.h"
 #include "tools/phantom/phantom.h"
+#include "widgets/widget_host.h"
 
 namespace {
 
@@ -769,6 +770,10 @@ TEST_F(CatalogueAbutmentObjects, TheAbutmentAndItsAddOnStayOnTheImplantWhereverI
     EXPECT_EQ(getObjectUserDataXform(abutment), to);
     EXPECT_EQ(getObjectUserDataXform(addOn), to);
   }
+  // A drag of the implant carries their outlines along, as it carries its own.
+  EXPECT_THAT(selection.widgetHost().objectsMovingWith(implant->mesh),
+              testing::UnorderedElementsAre(abutment, addOn));
+  EXPECT_THAT(selection.widgetHost().objectsMovingWith(*abutment), IsEmpty());
 
   abutment->touch();
   ASSERT_EQ(selection.getActiveObject(), abutment);

@@ -5,8 +5,11 @@
 #include "implants/implant.h"
 #include "implants/implant_lookups.h"
 #include "planning/account_settings.h"
+#include "planning/case/case_objects.h"
 #include "planning/case/case_session.h"
 #include "planning/case/object_kinds.h"
+#include "planning/implants/catalogue_abutments.h"
+#include "planning/implants/implant_planner.h"
 #include "planning/refresh_queue.h"
 #include "planning/tarvelune_doc.h"
 #include "planning/views/slice_views.h"
@@ -87,6 +90,16 @@ bool Selection::WidgetHost::canMoveObject(const oxaPolyData& object) const {
 std::vector<oxaPolyData*> Selection::WidgetHost::objectsMovingWith(
     const oxaPolyData& object) const {
   const CaseSession& session = m_doc.session();
+  // A catalogue abutment and its add-on are screwed onto their implant.
+  if (const oxaImplant* implant = m_doc.objects().findModelObject(&object)) {
+    CatalogueAbutments& abutments = m_doc.implants().catalogueAbutments();
+    std::vector<oxaPolyData*> parts;
+    for (oxaPolyData* part :
+         {abutments.findAnchorPolyDataOf(*implant), abutments.findAnchorPolyData(*implant)}) {
+      if (part) parts.push_back(part);
+    }
+    return parts;
+  }
   if (!m_doc.selection().isModelGluedToWaxup()) return {};
   oxaPolyData* model = session.findObjectByName(getModelObjectName(session.currentJaw()));
   oxaPolyData* waxup = session.findObjectByName(getWaxupObjectName(session.currentJaw()));
