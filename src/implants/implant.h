@@ -155,6 +155,9 @@ class oxaImplant final : public ON_Object, public CaseObject, public db::IPlanne
   std::string getAbutmentAxisText() const;
   /// In millimetres along the implant's axis: how far the catalogue abutment was moved to seat.
   double getAbutmentHeightOffset() const;
+  /// The catalogue abutment's axis, from its first point to its second, seated as the abutment is:
+  /// in the implant's own coordinates. None unless the axis text holds six numbers.
+  std::optional<std::pair<ON_3dPoint, ON_3dPoint>> getAbutmentAxisPoints() const;
 
   bool setLength1Abutment(double length);
   bool setLength2Abutment(double length);

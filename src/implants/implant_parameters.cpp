@@ -1,5 +1,10 @@
 // The parameters that an implant keeps as user strings.
 
+#include <QLocale>
+#include <QRegularExpression>
+#include <array>
+#include <cmath>
+
 #include "casefile/user_strings.h"
 #include "catalogue/sizes.h"
 #include "implants/implant.h"
@@ -214,6 +219,22 @@ void oxaImplant::setAbutmentAxisText(const std::string& text) {
 
 double oxaImplant::getAbutmentHeightOffset() const {
   return doubleAttributeOr(this, "abutmentHeightOffset", 0);
+}
+
+std::optional<std::pair<ON_3dPoint, ON_3dPoint>> oxaImplant::getAbutmentAxisPoints() const {
+  static const QRegularExpression separators("[\\s,;]+");
+  const QStringList parts =
+      QString::fromStdString(getAbutmentAxisText()).split(separators, Qt::SkipEmptyParts);
+  if (parts.size() != 6) return std::nullopt;
+  std::array<double, 6> numbers{};
+  for (int i = 0; i < 6; ++i) {
+    bool ok = false;
+    numbers[i] = QLocale::c().toDouble(parts[i], &ok);
+    if (!ok || !std::isfinite(numbers[i])) return std::nullopt;
+  }
+  const ON_3dVector seat(0, 0, getAbutmentHeightOffset());
+  return std::pair{ON_3dPoint(numbers[0], numbers[1], numbers[2]) + seat,
+                   ON_3dPoint(numbers[3], numbers[4], numbers[5]) + seat};
 }
 
 void oxaImplant::setAbutmentHeightOffset(double millimetres) {

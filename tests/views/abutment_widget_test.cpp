@@ -476,5 +476,36 @@ TEST_F(CatalogueImplants, SleeveIsDrawnFromTheModelOfTheKitsSleeve) {
   EXPECT_EQ(shown->GetNumberOfPolys(), model->GetNumberOfPolys());
 }
 
+TEST_F(AbutmentWidgets, ACatalogueAbutmentsAxisIsMarkedWhereItsCatalogueSeatsIt) {
+  objectHost.options.showAbutments = true;
+  oxaImplant& implant = addImplant(ON_Xform::Identity());
+  implant.setOrderCodeAbutment("ABU-1");
+  // Leaning by 45 degrees towards +x, seated half a millimetre up.
+  implant.setAbutmentAxisText("0 0 0 1 0 1");
+  implant.setAbutmentHeightOffset(0.5);
+  renderAll();
+  vtkPolyData* marker = abutmentOf(implant, volume).shownAbutmentAxis();
+  ASSERT_TRUE(marker);
+  const Point3d base(0, 0, 0.5);
+  const Vec3d along = Vec3d(1, 0, 1).normalized();
+  Vec3d sum;
+  for (vtkIdType i = 0; i < marker->GetNumberOfPoints(); ++i) {
+    const Vec3d offset = Point3d(marker->GetPoint(i)) - base;
+    const double height = dot(offset, along);
+    EXPECT_TRUE(std::abs(height) < 1e-5 || std::abs(height - 40) < 1e-4) << height;
+    EXPECT_NEAR((offset - height * along).length(), 1, 1e-5);
+    sum += offset;
+  }
+  EXPECT_THAT(base + sum / static_cast<double>(marker->GetNumberOfPoints()),
+              IsNear(base + 20 * along, 1e-4));
+  // The parametric abutment is not drawn beside it.
+  EXPECT_FALSE(abutmentOf(implant, coronal).gripPosition(oxaAbutmentWidget::Grip::Length2));
+
+  // A text that is not two points marks no axis.
+  implant.setAbutmentAxisText("0 0 0 1 0");
+  renderAll();
+  EXPECT_FALSE(abutmentOf(implant, volume).shownAbutmentAxis());
+}
+
 }  // namespace
 }  // namespace test

@@ -49,7 +49,8 @@ class BoxCompanion : public vtkObject {
 
   virtual bool hasSliceContour() const = 0;
   virtual std::optional<SurfaceHit> pickBodies(const LineSegment& sight) = 0;
-  /// From the base of the abutment's second segment, one millimetre along it.
+  /// One millimetre of the abutment's axis from its base: the catalogue abutment's where the
+  /// catalogue gives it, else that of the second segment.
   virtual LineSegment getAbutmentAxis() const = 0;
   /// Of the implant or its sleeve, whichever is wider.
   virtual double getOuterRadius() const = 0;

@@ -26,8 +26,8 @@ constexpr double kGuideAxisMarkerLength = 20;
 AbutmentSizes readAbutmentSizes(const oxaImplant& implant) {
   AbutmentSizes sizes;
   // A pin, or an implant in one piece or with an abutment of the catalogue, has no parametric one.
-  // TODO(setAbutmentObjectShown): the catalogue's abutment and its add-on are objects of their own,
-  // shown in place of the segments and carried along by the implant's drags.
+  // The catalogue's abutment and its add-on are surfaces of their own, which the implant's drags
+  // carry along.
   const bool pin = implant.isFixationPinOrMini();
   sizes.segments = !pin && !implant.isOnePieceImplant() && implant.getAbutmentType() == 0 &&
                    implant.getOrderCodeAbutment().empty();
@@ -52,6 +52,13 @@ AbutmentSizes readAbutmentSizes(const oxaImplant& implant) {
     sizes.implantTop = mesh->GetBounds()[5];
   }
   sizes.guideNumber = implant.getGuideNumber();
+  if (const auto axis = implant.getAbutmentAxisPoints();
+      axis && !pin && !implant.isOnePieceImplant()) {
+    const auto [base, out] = *axis;
+    if (base.DistanceTo(out) > 1e-6) {
+      sizes.catalogueAxis = {Point3d(base.x, base.y, base.z), Point3d(out.x, out.y, out.z)};
+    }
+  }
   return sizes;
 }
 
@@ -105,6 +112,16 @@ AxisBody implantAxisMarker(const ImplantFrame& frame, const AbutmentSizes& sizes
 }
 
 AxisBody abutmentAxisMarker(const ImplantFrame& frame, const AbutmentSizes& sizes) {
+  if (sizes.catalogueAxis) {
+    const Vec3d axis = frame.axis.normalized();
+    const Vec3d across = (frame.across - dot(frame.across, axis) * axis).normalized();
+    const auto inFrame = [&](const Point3d& own) {
+      return frame.base + own.x() * across + own.y() * cross(axis, across) + own.z() * axis;
+    };
+    const Point3d start = inFrame((*sizes.catalogueAxis)[0]);
+    const Vec3d direction = (inFrame((*sizes.catalogueAxis)[1]) - start).normalized();
+    return {start, direction, kAxisMarkerLength, kAxisMarkerRadius};
+  }
   const AxisBody second = secondAbutmentSegment(frame, sizes);
   return {second.start, second.direction, kAxisMarkerLength, kAxisMarkerRadius};
 }

@@ -1,5 +1,8 @@
 #pragma once
 
+#include <array>
+#include <optional>
+
 #include "kernel/base/vertex.h"
 
 class oxaCylinderSource;
@@ -44,6 +47,10 @@ struct AbutmentSizes {
   /// kits, from which the implant's axis is marked.
   double implantTop = 0;
   int guideNumber = 0;
+
+  /// Where the catalogue gives the axis of the implant's abutment: from its base outwards, in the
+  /// implant's own coordinates.
+  std::optional<std::array<Point3d, 2>> catalogueAxis;
 };
 
 /// Read from the implant, with the kits' exceptions: one kit of "TRI"'s "M-Line" implants seats
@@ -71,7 +78,7 @@ AxisBody safetyCylinder(const ImplantFrame& frame, const AbutmentSizes& sizes);
 /// The implant's axis, from 2.5 mm above its top for 40 mm, or, in Faltrum's edition, from its
 /// guide for 20 mm.
 AxisBody implantAxisMarker(const ImplantFrame& frame, const AbutmentSizes& sizes, bool faltrum);
-/// The abutment's axis, along the second segment for 40 mm.
+/// The abutment's axis for 40 mm: the catalogue's where it gives one, else the second segment's.
 AxisBody abutmentAxisMarker(const ImplantFrame& frame, const AbutmentSizes& sizes);
 
 /// Facets around each body that the views show.

@@ -145,7 +145,8 @@ oxaAbutmentWidget::Shown oxaAbutmentWidget::wanted(const BoxState& state) const 
           .sleeve = state.options.showSleeves && m_sizes.sleeve,
           .safety = !volume && state.options.showSafetyCylinders,
           .implantAxis = state.options.showImplantAxis,
-          .abutmentAxis = state.options.showImplantAxis && abutments && m_sizes.segments};
+          .abutmentAxis = state.options.showImplantAxis && abutments &&
+                          (m_sizes.segments || m_sizes.catalogueAxis)};
 }
 
 void oxaAbutmentWidget::refresh(const BoxState& state) {
@@ -296,9 +297,9 @@ std::optional<SurfaceHit> oxaAbutmentWidget::pickBodies(const LineSegment& sight
 }
 
 LineSegment oxaAbutmentWidget::getAbutmentAxis() const {
-  const AxisBody second = secondAbutmentSegment(kOwnFrame, m_sizes);
-  const Point3d start = placePoint(m_pose, second.start);
-  return {start, start + placeDirection(m_pose, second.direction)};
+  const AxisBody axis = abutmentAxisMarker(kOwnFrame, m_sizes);
+  const Point3d start = placePoint(m_pose, axis.start);
+  return {start, start + placeDirection(m_pose, axis.direction)};
 }
 
 double oxaAbutmentWidget::getOuterRadius() const {
