@@ -507,5 +507,21 @@ TEST_F(AbutmentWidgets, ACatalogueAbutmentsAxisIsMarkedWhereItsCatalogueSeatsIt)
   EXPECT_FALSE(abutmentOf(implant, volume).shownAbutmentAxis());
 }
 
+TEST_F(AbutmentWidgets, TheSafetyCylinderIsSizedByTheMouseOnlyWithTheAbutmentOfTwoSegments) {
+  oxaImplant& implant = addImplant(ON_Xform::Identity());
+  const auto safetyGrip = [&] {
+    renderAll();
+    return abutmentOf(implant, coronal).gripPosition(oxaAbutmentWidget::Grip::Safety);
+  };
+  const auto grip = safetyGrip();
+  ASSERT_TRUE(grip);
+  // Beside the shoulder, on the safety cylinder's wall.
+  EXPECT_NEAR(std::abs(grip->x()), implant.getThickSafetyCylinder() + 2.05, 1e-9);
+  EXPECT_NEAR(grip->z(), 0, 1e-9);
+  implant.setOrderCodeAbutment("ABU-1");
+  EXPECT_FALSE(safetyGrip());
+  EXPECT_TRUE(abutmentOf(implant, coronal).safetyContour());
+}
+
 }  // namespace
 }  // namespace test

@@ -179,7 +179,8 @@ void oxaAbutmentWidget::placeGrips(const SliceSpace& space, const BoxState& stat
        space.lifted(space.toSlice(sleeveTop))},
       {shown.sleeve && canChange(ImplantParameter::SleeveInnerRadius),
        space.lifted(space.toSlice(sleeveTop + m_sizes.sleeveInnerRadius * outwards))},
-      {shown.safety && m_sizes.safetyThickness > 0,
+      // As the abutment's, only on an implant that takes the abutment of two segments.
+      {shown.safety && m_sizes.safetyThickness > 0 && m_sizes.segments,
        space.lifted(space.toSlice(shoulder + safetyRadius * growthDirection(Grip::Safety, space)))},
       {implantSizes && canChange(ImplantParameter::Length),
        space.lifted(space.toSlice(beyondApex))},
