@@ -29,10 +29,7 @@ struct MemoryStatus {
 MemoryStatus getMemoryStatus();
 
 /// Readies the process for the web engine; call it before the first page or view is made. The
-/// engine's renderer refuses to run sandboxed as root, so the sandbox is left out there. The pages
-/// are documents to print or read, so the engine draws them in software: its GPU thread would
-/// otherwise share the views' OpenGL contexts from a thread of its own. Flags that the user has
-/// set for the engine stay as they are.
+/// engine's renderer refuses to run sandboxed as root, so the sandbox is left out there.
 void prepareWebEngine();
 
 namespace zarn {

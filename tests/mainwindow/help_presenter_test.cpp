@@ -144,7 +144,7 @@ TEST_F(HelpPresenterTest, TheTrackPadPageComesInAWebViewMadeOnFirstUse) {
   EXPECT_TRUE(view->isVisible());
   EXPECT_EQ(view->size(), QSize(600, 600));
   EXPECT_EQ(view->frameGeometry().center(), QGuiApplication::primaryScreen()->geometry().center());
-  // The engine draws in software here: the page must still be on screen, not a blank square.
+  // The page is on screen, not a blank square.
   const auto colours = [&] {
     const QImage shot = view->grab().toImage();
     std::set<QRgb> seen;
