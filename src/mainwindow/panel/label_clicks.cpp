@@ -71,9 +71,11 @@ bool passesLock(int label, const LabelClickContext& c) {
   return inNerveStep(c) || inVolumeEditor(c);
 }
 
+// A locked version is named before a locked object: the object's lock cannot be opened in it, so
+// the way out is the version's lock.
 int lockHelp(const LabelClickContext& c) {
-  if (c.objectLocked) return kHelpObjectLocked;
-  return c.versionLocked && c.lastStep != StentDesign ? kHelpVersionLocked : 0;
+  if (c.versionLocked && c.lastStep != StentDesign) return kHelpVersionLocked;
+  return c.objectLocked ? kHelpObjectLocked : 0;
 }
 
 bool sleeveKitEditable(const LabelClickContext& c) {
