@@ -1,7 +1,9 @@
 #pragma once
 
 #include <QString>
+#include <vector>
 
+#include "dialogs/implants/implant_slots.h"
 #include "support/gui_command.h"
 #include "support/window_settings.h"
 
@@ -67,6 +69,9 @@ class IImplantChart {
   /// Shows or hides the axial view's button back to the chart. It shows only where the chart is
   /// in use and the case gave it up for the axial view.
   virtual void setInsertImplantsButtonVisible(bool /*visible*/) {}
+  /// The teeth handed over for insertion, each with its article. The chart hands over none: a
+  /// click on a free tooth places the preferred implant at once.
+  virtual std::vector<ImplantSlot> GetTeethFromTable() const { return {}; }
 };
 
 /// The main window as a whole.

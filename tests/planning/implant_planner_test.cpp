@@ -190,6 +190,56 @@ TEST_F(ImplantPlanning, SizeStepsStopAtTheCataloguesEnds) {
   EXPECT_DOUBLE_EQ(implant->getDiameter(), std::stod(largest));
 }
 
+// A window whose tooth table hands over its teeth with their articles.
+class ListedTeeth final : public IImplantChart {
+ public:
+  std::vector<ImplantSlot> teeth;
+  std::vector<ImplantSlot> GetTeethFromTable() const override { return teeth; }
+};
+
+TEST_F(ImplantPlanning, TheListedTeethWithoutAnImplantTakeTheirArticles) {
+  oxaImplant* standing = insert(3, 6, "SMP-ST-40-100");
+  ASSERT_NE(standing, nullptr);
+  const auto slot = [](int quadrant, int tooth, const char* series) {
+    return ImplantSlot{.company = kSample,
+                       .diameter = "4.5",
+                       .length = "13.0",
+                       .quadrant = quadrant,
+                       .tooth = tooth,
+                       .series = series,
+                       .surface = "Blasted"};
+  };
+  ListedTeeth table;
+  table.teeth = {slot(3, 6, "Tapered"), slot(4, 5, "Tapered"), slot(4, 4, "Nonexistent")};
+  doc.surroundings().implantChart = &table;
+  for (int run = 0; run < 2; ++run) {
+    doc.executeCommand(InsertListImplants);
+    EXPECT_EQ(standing->getOrderCode(), "SMP-ST-40-100");
+    const oxaImplant* added = planner.findImplantByPosition(4, 5);
+    ASSERT_NE(added, nullptr);
+    EXPECT_EQ(added->getOrderCode(),
+              sql("SELECT order_code FROM implant_view WHERE series = 'Tapered' AND diameter = 4.5 "
+                  "AND length = 13.0")
+                  .front());
+    EXPECT_EQ(planner.findImplantByPosition(4, 4), nullptr);
+    EXPECT_EQ(planner.getImplants().size(), 2u);
+    EXPECT_EQ(doc.workflow().getUndoStack().count(), 2);
+  }
+  doc.surroundings().implantChart = nullptr;
+}
+
+TEST_F(ImplantPlanning, TheWaysOfMovingStayWhileACanalIsTracked) {
+  for (const oxaGuiCommand step : {NerveLeftDetection, NerveRightDetection, Implants}) {
+    stepBar.active = step;
+    for (const oxaGuiCommand command : {MoveAlongMainAxis, RotateAroundAbuAxis}) {
+      const bool before = doc.commands().isOn(command);
+      doc.executeCommand(command, kCommandToggle);
+      EXPECT_EQ(doc.commands().isOn(command), step == Implants ? !before : before)
+          << static_cast<int>(step) << " " << static_cast<int>(command);
+    }
+  }
+}
+
 // The universal nest is a switch of the case; the Faltrum implants take their nest from it.
 TEST_F(ImplantPlanning, TheUniversalNestSwitchGivesTheFaltrumImplantsTheirNest) {
   environment.usesUniversalNest = [this] { return session.options().m_bUseFQUniversalNest; };

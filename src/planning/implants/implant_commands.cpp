@@ -324,6 +324,22 @@ struct ImplantRows {
     return Ending::Finish;
   }
 
+  /// The teeth that the window's table hands over take their articles; a tooth that has an
+  /// implant keeps it.
+  Ending insertListed(const Command&) {
+    for (const ImplantSlot& slot : doc.implantChart().GetTeethFromTable()) {
+      if (planner().findImplantByPosition(slot.quadrant, slot.tooth)) continue;
+      planner().insertImplantFromDescription(slot.quadrant, slot.tooth,
+                                             {.company = slot.company,
+                                              .series = slot.series,
+                                              .diameter = slot.diameter,
+                                              .length = slot.length,
+                                              .surface = slot.surface});
+    }
+    doc.ui().request(Refresh::TeethList);
+    return Ending::Finish;
+  }
+
   /// The abutment is chosen with its implant, so the catalogue opens again on the implant.
   Ending changeAbutmentType(const Command&) {
     oxaImplant* implant = active();
@@ -438,6 +454,7 @@ void addImplantCommands(CTarveluneDoc& doc) {
   commands.add({eImplantSetParallelMaster, with(&ImplantRows::setParallelMaster)});
   commands.add({ImplActivateNext, with(&ImplantRows::activateNeighbour)});
   commands.add({ImplActivatePrev, with(&ImplantRows::activateNeighbour)});
+  commands.add({InsertListImplants, with(&ImplantRows::insertListed)});
   commands.add({ChangeImplant, with(&ImplantRows::changeImplant)});
   commands.add({ChangeAbutmentType, with(&ImplantRows::changeAbutmentType)});
   commands.add({UseFQUniversalNest, with(&ImplantRows::universalNest),
@@ -466,12 +483,22 @@ void addImplantCommands(CTarveluneDoc& doc) {
   commands.addSwitch(
       AdjustObjects, [options] { return options().m_bPerformanceMouseUpdate; },
       [&doc](bool on) { doc.session().options().m_bPerformanceMouseUpdate = on; });
-  commands.addSwitch(
-      MoveAlongMainAxis, [options] { return options().m_bMoveAlongMainAxis; },
-      [&doc](bool on) { doc.objects().setMoveAlongMainAxis(on); });
-  commands.addSwitch(
-      RotateAroundAbuAxis, [options] { return options().m_bRotateAroundAbuAxis; },
-      [&doc](bool on) { doc.session().options().m_bRotateAroundAbuAxis = on; });
+  // While a canal is being tracked the implants' ways of moving stay as they are.
+  const auto unlessTracking = [&doc](std::function<void(bool)> set) {
+    return [&doc, set = std::move(set)](Command& command) {
+      const oxaGuiCommand step = doc.stepBar().getActiveCommand();
+      if (step == NerveLeftDetection || step == NerveRightDetection) return Ending::Stop;
+      set(command.on);
+      return Ending::Finish;
+    };
+  };
+  commands.add({MoveAlongMainAxis,
+                unlessTracking([&doc](bool on) { doc.objects().setMoveAlongMainAxis(on); }),
+                [options] { return options().m_bMoveAlongMainAxis; }});
+  commands.add({RotateAroundAbuAxis, unlessTracking([&doc](bool on) {
+                  doc.session().options().m_bRotateAroundAbuAxis = on;
+                }),
+                [options] { return options().m_bRotateAroundAbuAxis; }});
 
   for (const auto& [id, diameter, direction] :
        {std::tuple{ImplNextDiameter, true, 1}, std::tuple{ImplPrevDiameter, true, -1},

@@ -75,8 +75,6 @@ void addImplantGuards(CTarveluneDoc& doc) {
   CommandRouter& commands = doc.commands();
   commands.guard(ImplantInsert, [&doc](Command&) { return guardInsert(doc); });
   commands.guard(ImplantModify, [&doc](Command& command) { return guardModify(doc, command); });
-  // TODO(GetTeethFromTable): "InsertListImplants", which inserts the tooth table's implants, runs
-  // once as a toggle with no object, then as given.
   commands.guard(ImplantSetParallel,
                  [&doc](Command& command) { return guardSetParallel(doc, command); });
 }
