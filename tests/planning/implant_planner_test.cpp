@@ -1,4 +1,5 @@
 #include <gmock/gmock.h>
+#include <vtkParametricSpline.h>
 #include <vtkPolyData.h>
 #include <vtkSTLReader.h>
 #include <vtkTriangleFilter.h>
@@ -21,9 +22,11 @@
 #include "kernel/nurbs/geometry/parametric_geometry.h"
 #include "planning/account_settings.h"
 #include "planning/anatomy/nerve_canals.h"
+#include "planning/arch/jaw_anatomy.h"
 #include "planning/case/case_objects.h"
 #include "planning/case/case_session.h"
 #include "planning/commands/command_router.h"
+#include "planning/display/display_state.h"
 #include "planning/export/exports.h"
 #include "planning/implants/catalogue_abutments.h"
 #include "planning/implants/implant_planner.h"
@@ -411,6 +414,86 @@ TEST_F(ImplantPlanning, ChangeImplantWarnsOfAKitlessSixteenMillimetreImplantOnly
   EXPECT_EQ(implant->getSurgicalKitEnum(), kit);
   EXPECT_EQ(changeTo(other("ELS-40-140", "14")), QString());
   EXPECT_EQ(implant->getOrderCode(), "ELS-40-140");
+}
+
+/// The lower jaw of a case on the screen, its arch a half circle of radius 25 about the origin in
+/// the bite plane with its front at -y, and a copy of the sample catalogue.
+class ImplantsOnAnArch : public ScratchCatalogue {
+ protected:
+  /// After the catalogue has been changed.
+  void begin() {
+    open();
+    environment.catalogue = &catalogue;
+    environment.prompts = &viewed.prompts;
+    viewed.session.setMode(kEditingMode, false, false);
+    viewed.session.setCurrentJaw(kLowerJaw);
+    doc.workflow().setGuiCommand(Implants);
+    doc.anatomy().showJawWidgets(kLowerJaw, false);
+    doc.anatomy().applyRemoteBiteSpline("LowerJaw 1 25 0 0 0 -25 0 -25 0 0 -1 ");
+    ASSERT_TRUE(doc.anatomy().getBiteSplineCurve(false));
+  }
+
+  ScopedImplantEnvironment environment;
+  test::ViewedDocument viewed;
+  CTarveluneDoc& doc = viewed.doc;
+};
+
+// Each maker's model faces the cheek with a side of its own: changing to it turns the implant
+// about its axis so that that side faces away from the arch's inside.
+TEST_F(ImplantsOnAnArch, AnotherMakersImplantTurnsItsCheekSideOutAndLeavesNoMarkOfTheOld) {
+  addImplant("Vortal", "Line", "VRT-40-100", 4.0, 10.0);
+  addImplant("OSSTEM", "Line", "OST-40-100", 4.0, 10.0);
+  addImplant("Nobel Biocare", "Line", "NOB-40-100", 4.0, 10.0);
+  ASSERT_NO_FATAL_FAILURE(begin());
+  oxaImplant* implant = doc.implants().insertImplantFromDescription(3, 4, article("SMP-ST-40-100"));
+  ASSERT_NE(implant, nullptr);
+  doc.selection().activateImplant(implant, false, false);
+  const auto changeTo = [&](const char* company, const char* code) {
+    doc.implants().selectImplant = [=](ImplantSelection& selection, const auto&) {
+      selection = {
+          .company = company, .series = "Line", .diameter = "4", .length = "10", .orderCode = code};
+      return true;
+    };
+    doc.executeCommand(ChangeImplant);
+    EXPECT_EQ(implant->getOrderCode(), code);
+  };
+  // Across the arch as VTK evaluates its spline, away from the middle of its ends: the cosine of
+  // the angle between the side and that direction.
+  const auto outwardness = [&](const ON_3dVector& side) {
+    vtkParametricSpline* spline = doc.anatomy().occlusionSpline();
+    const ON_Xform placement = getObjectUserDataXform(&implant->mesh);
+    const ON_3dPoint shoulder = placement * ON_3dPoint(0, 0, 0);
+    constexpr int kSamples = 20000;
+    std::vector<ON_3dPoint> points;
+    for (int i = 0; i <= kSamples; ++i) {
+      double u[3] = {1.0 * i / kSamples, 0, 0}, at[3], du[9];
+      spline->Evaluate(u, at, du);
+      points.emplace_back(at[0], at[1], at[2]);
+    }
+    const auto nearest =
+        std::ranges::min_element(points, {},
+                                 [&](const ON_3dPoint& p) { return (p - shoulder).Length(); }) -
+        points.begin();
+    const ON_3dVector tangent =
+        points[std::min<long>(nearest + 1, kSamples)] - points[std::max<long>(nearest - 1, 0)];
+    ON_3dVector across(-tangent.y, tangent.x, 0);
+    across.Unitize();
+    const ON_3dPoint middle = points.front() + 0.5 * (points.back() - points.front());
+    if (ON_DotProduct(across, points[nearest] - middle) < 0) across = -across;
+    ON_3dVector faced = placement * side;
+    faced.Unitize();
+    return ON_DotProduct(faced, across);
+  };
+  changeTo("Vortal", "VRT-40-100");
+  EXPECT_NEAR(outwardness({0, -1, 0}), 1, 1e-5);
+  changeTo("OSSTEM", "OST-40-100");
+  EXPECT_NEAR(outwardness({1, 0, 0}), 1, 1e-5);
+
+  changeTo("Nobel Biocare", "NOB-40-100");
+  setIntAttribute(implant, 1, "NobelMigrationDone");
+  changeTo("Vortal", "VRT-40-100");
+  EXPECT_EQ(intAttributeOr(implant, "NobelMigrationDone", 0), 0);
+  EXPECT_NEAR(outwardness({0, -1, 0}), 1, 1e-5);
 }
 
 TEST_F(ImplantPlanning, ThePartnersPinLimitRefusesOnlyAnAddedPin) {
@@ -969,6 +1052,50 @@ TEST_F(CatalogueAbutmentObjects, ChangingTheAbutmentTypeChoosesTheImplantAgainIn
     return false;
   };
   doc.executeCommand(ChangeAbutmentType);
+}
+
+// The catalogue says which abutments each implant takes: here ABU-1 fits the sample's straight
+// and tapered 4 by 10 alone.
+TEST_F(CatalogueAbutmentObjects, AnotherSizeThatDoesNotTakeTheAbutmentLosesItAndAnAngleGoes) {
+  sql("INSERT INTO implant_abutment SELECT id, 1 FROM implant WHERE order_code IN "
+      "('SMP-ST-40-100', 'SMP-TP-40-100')");
+  open();
+  ASSERT_NE(implant, nullptr);
+  doc.selection().activateImplant(implant, false, false);
+  const auto changeTo = [&](const char* series, const char* diameter, const char* length,
+                            const char* code) {
+    planner.selectImplant = [=](ImplantSelection& selection, const auto&) {
+      // The dialog hands the abutment back as it was given.
+      selection = {.company = kSample,
+                   .series = series,
+                   .diameter = diameter,
+                   .length = length,
+                   .orderCode = code,
+                   .abutmentOrderCode = "ABU-1",
+                   .abutment = "S;ABU-1"};
+      return true;
+    };
+    doc.executeCommand(ChangeImplant);
+    EXPECT_EQ(implant->getOrderCode(), code);
+  };
+  changeTo("Straight", "4.0", "10.0", "SMP-ST-40-100");
+  ASSERT_TRUE(abutments.buildAbutment(implant));
+  ASSERT_NE(abutments.findAnchorPolyDataOf(*implant), nullptr);
+  implant->setAngleAbutment(15);
+  doc.display().setShowScanBody(true);
+
+  changeTo("Tapered", "4.0", "10.0", "SMP-TP-40-100");
+  EXPECT_EQ(implant->getOrderCodeAbutment(), "ABU-1");
+  EXPECT_NE(abutments.findAnchorPolyDataOf(*implant), nullptr);
+  // A catalogue abutment stands straight on its implant.
+  EXPECT_EQ(implant->getAngleAbutment(), 0);
+  EXPECT_TRUE(session.options().m_bShowScanBody);
+
+  changeTo("Tapered", "4.5", "13.0", "SMP-TP-45-130");
+  EXPECT_EQ(implant->getOrderCodeAbutment(), "");
+  EXPECT_EQ(abutments.findAnchorPolyDataOf(*implant), nullptr);
+  // The scan body was chosen for the abutment that went.
+  EXPECT_FALSE(session.options().m_bShowScanBody);
 }
 
 TEST_F(CatalogueAbutmentObjects, TheImplantTakesItsSurfacesAlongWhenItGoes) {

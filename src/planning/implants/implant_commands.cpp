@@ -4,7 +4,11 @@
 #include <cmath>
 
 #include "casefile/document.h"
+#include "casefile/user_strings.h"
+#include "catalogue/database/database.h"
 #include "implants/implant.h"
+#include "implants/implant_environment.h"
+#include "implants/kits/kit_checks.h"
 #include "implants/kits/kit_selection.h"
 #include "planning/account_settings.h"
 #include "planning/anatomy/nerve_canals.h"
@@ -291,6 +295,7 @@ struct ImplantRows {
     const std::string series = implant->getSeries();
     const std::string diameter = implant->getDiameterText();
     const std::string length = implant->getLengthText();
+    const std::string abutment = implant->getAbutment();
     const int kit = implant->getSurgicalKitEnum();
 
     oxaImplant* changed =
@@ -317,11 +322,56 @@ struct ImplantRows {
       }
       doc.session().SetModifiedFlag(true);
     }
+    settleAbutment(*changed, abutment,
+                   changed->getCompany() == company &&
+                       (changed->getDiameterText() != diameter || changed->getSeries() != series));
+    if (changed->getCompany() != company) takeMakersBearing(*changed, company);
     planner().refreshInViews(*changed);
     // The new article brings its own diameter and length, and with them its safety zone.
     doc.nerves().recheckImplants();
     doc.ui().request(Refresh::MiddleToolbars | Refresh::BottomToolbar | Refresh::TeethList);
     return Ending::Finish;
+  }
+
+  // A one-piece implant has no abutment of its own to angle, and a catalogue abutment stands
+  // straight on its implant. Another size of the same maker may not take the abutment it had.
+  void settleAbutment(oxaImplant& implant, const std::string& abutmentBefore, bool otherSize) {
+    const bool onePiece = implant.isOnePieceImplant();
+    if (onePiece || implant.getAbutmentType() != 0) {
+      implant.setAngleAbutment(0);
+      if (onePiece) implant.setAbutmentType(0);
+    }
+    if (const std::string code = implant.getOrderCodeAbutment();
+        otherSize && !code.empty() && !abutmentFits(implant, code)) {
+      planner().catalogueAbutments().removeAbutment(&implant);
+    }
+    // The scan bodies were chosen for the abutment that the implant had.
+    const std::string code = implant.getOrderCodeAbutment();
+    if (isKnownOrderCodePattern(code) || (code.empty() && !abutmentBefore.empty()))
+      display().setShowScanBody(false);
+  }
+
+  static bool abutmentFits(const oxaImplant& implant, const std::string& code) {
+    const db::IDatabase* database = ImplantEnvironment::current().database();
+    if (!database) return true;
+    // Each as "series;order code".
+    return std::ranges::any_of(
+        database->getAbutmentsOfImplant(implant.getCompany(), implant.getOrderCode(),
+                                        implant.getSurgicalKitEnum()),
+        [&code](const std::string& entry) {
+          const auto split = entry.find(';');
+          return split != std::string::npos && entry.substr(split + 1) == code;
+        });
+  }
+
+  // Makers' models face the cheek with another side; the case keeps no mark of a shape that an
+  // opening replaced for the maker that it left.
+  void takeMakersBearing(oxaImplant& implant, const std::string& companyBefore) {
+    const std::string& company = implant.getCompany();
+    if (company.find("Vortal") != std::string::npos) planner().orientToArch(implant, {0, -1, 0});
+    if (company.find("OSSTEM") != std::string::npos) planner().orientToArch(implant, {1, 0, 0});
+    if (companyBefore.find("Nobel Biocare") != std::string::npos)
+      setAttribute(&implant, QString(), "NobelMigrationDone");
   }
 
   /// The teeth that the window's table hands over take their articles; a tooth that has an

@@ -468,30 +468,53 @@ bool ImplantPlanner::placeImplant(oxaImplant& implant, const Point3d& point, con
       {bounds[1] - bounds[0], bounds[3] - bounds[2], bounds[5] - bounds[4]}, implant.getLength(),
       implant.getDiameter());
 
-  const ON_3dPoint origin(point[0], point[1], point[2]);
-  ON_Xform placement = ON_Xform::Translation(ON_3dVector(point[0], point[1], point[2])) *
-                       ON_Xform::Rotation(ON_3dVector(axis[0], axis[1], axis[2]),
-                                          ON_3dVector(direction[0], direction[1], direction[2]));
+  const ON_Xform placement =
+      ON_Xform::Translation(ON_3dVector(point[0], point[1], point[2])) *
+      ON_Xform::Rotation(ON_3dVector(axis[0], axis[1], axis[2]),
+                         ON_3dVector(direction[0], direction[1], direction[2]));
 
   ON_3dVector oralBuccal(0, -1, 0);
   if (implant.getCompany() == "Osstem") oralBuccal = {1, 0, 0};
   implant.getInitialOralBuccal(oralBuccal);
-  if (const auto curve = m_doc.anatomy().getBiteSplineCurve(false)) {
-    if (const auto buccal = tooth_geometry::buccalDirection(*curve, point, direction)) {
-      const ON_3dVector turned = placement * oralBuccal;
-      const ON_3dVector dir(direction[0], direction[1], direction[2]);
-      // Only the part across the axis turns the implant about its axis.
-      const ON_3dVector across = turned - ON_DotProduct(turned, dir) * dir;
-      if (across.Length() > 1e-9) {
-        placement = ON_Xform::Rotation(
-                        across, ON_3dVector((*buccal)[0], (*buccal)[1], (*buccal)[2]), origin) *
-                    placement;
-      }
-    }
-  }
   getOxaUserData(&implant.mesh, "oxaImplant");
-  setObjectUserDataXform(&implant.mesh, placement);
+  setObjectUserDataXform(&implant.mesh, turnedToArch(placement, oralBuccal, point, direction));
   if (showInViews) this->showInViews(implant);
+  return true;
+}
+
+ON_Xform ImplantPlanner::turnedToArch(const ON_Xform& placement, const ON_3dVector& oralBuccal,
+                                      const Point3d& point, const Vec3d& direction) const {
+  const auto curve = m_doc.anatomy().getBiteSplineCurve(false);
+  const auto buccal =
+      curve ? tooth_geometry::buccalDirection(*curve, point, direction) : std::optional<Vec3d>();
+  if (!buccal) return placement;
+  const ON_3dVector turned = placement * oralBuccal;
+  const ON_3dVector dir(direction[0], direction[1], direction[2]);
+  // Only the part across the axis turns the implant about its axis.
+  const ON_3dVector across = turned - ON_DotProduct(turned, dir) * dir;
+  if (across.Length() <= 1e-9) return placement;
+  return ON_Xform::Rotation(across, ON_3dVector((*buccal)[0], (*buccal)[1], (*buccal)[2]),
+                            ON_3dPoint(point[0], point[1], point[2])) *
+         placement;
+}
+
+bool ImplantPlanner::orientToArch(oxaImplant& implant, const ON_3dVector& oralBuccal) {
+  vtkPolyData* model = implant.mesh.getMesh();
+  if (!model || model->GetNumberOfPoints() == 0) return false;
+  double bounds[6];
+  model->GetBounds(bounds);
+  const Vec3d axis = tooth_geometry::modelAxis(
+      {bounds[1] - bounds[0], bounds[3] - bounds[2], bounds[5] - bounds[4]}, implant.getLength(),
+      implant.getDiameter());
+  const ON_Xform placement = getObjectUserDataXform(&implant.mesh);
+  const ON_3dPoint shoulder = placement * ON_3dPoint(0, 0, 0);
+  ON_3dVector along = placement * ON_3dVector(axis[0], axis[1], axis[2]);
+  if (!along.Unitize()) return false;
+  const ON_Xform turned = turnedToArch(placement, oralBuccal, {shoulder.x, shoulder.y, shoulder.z},
+                                       {along.x, along.y, along.z});
+  if (turned == placement) return false;
+  setObjectUserDataXform(&implant.mesh, turned);
+  refreshInViews(implant);
   return true;
 }
 

@@ -11,6 +11,8 @@
 #include "planning/implants/catalogue_abutments.h"
 
 class CTarveluneDoc;
+class ON_3dVector;
+class ON_Xform;
 class oxaImplant;
 
 /// The implants of the current version: how they are found, inserted at a tooth, edited from the
@@ -78,6 +80,10 @@ class ImplantPlanner final : private ImplantObserver {
   /// tilted across the arch as the ridge runs (`findRidgeSite`). Without a CT or an arch, or where
   /// no bone is found, at the point as `placeImplantAtPoint` stands it.
   bool placeImplantOnSurface(oxaImplant& implant, const Point3d& point, bool showInViews);
+  /// Turns the implant about its axis so that the direction `oralBuccal` of its model points
+  /// across the arch, away from its inside. False, changing nothing, without a model or an arch,
+  /// or where that direction runs along the axis.
+  bool orientToArch(oxaImplant& implant, const ON_3dVector& oralBuccal);
   /// The FDI number of the tooth nearest to the point along the current jaw's arch, 0 without
   /// one; `side` as `tooth_geometry::ToothAtPoint::side`.
   int getToothNumberAtPoint(const Point3d& point, const Vec3d& direction, int& side) const;
@@ -117,6 +123,10 @@ class ImplantPlanner final : private ImplantObserver {
   Vec3d jawDirection() const;
   bool placeImplant(oxaImplant& implant, const Point3d& point, const Vec3d& direction,
                     bool showInViews);
+  /// The placement turned about the axis `direction` through `point` so that the model's
+  /// `oralBuccal` follows the arch; as it was without an arch.
+  ON_Xform turnedToArch(const ON_Xform& placement, const ON_3dVector& oralBuccal,
+                        const Point3d& point, const Vec3d& direction) const;
   bool runDialog(ImplantSelection& selection, const DialogRequest& request);
   /// Whether implants may be added to the current version: not while it is locked or read only.
   bool mayChangeVersion() const;
