@@ -19,6 +19,7 @@
 #include "implants/implant_lookups.h"
 #include "implants/kits/kit_selection.h"
 #include "implants/kits/size_classes.h"
+#include "kernel/base/log.h"
 #include "kernel/nurbs/facetting/arc_length.h"
 #include "kernel/nurbs/geometry/parametric_geometry.h"
 #include "planning/account_settings.h"
@@ -91,6 +92,18 @@ ImplantSelection selectionOf(const oxaImplant& implant) {
   selection.abutmentOrderCode = QString::fromStdString(implant.getOrderCodeAbutment());
   selection.abutment = QString::fromStdString(implant.getAbutment());
   return selection;
+}
+
+// To the log, while logging is on.
+void logImplantDescription(const ImplantSelection& s) {
+  const std::pair<const char*, const QString*> fields[] = {
+      {"Company:\t", &s.company},     {"Series:\t", &s.series},
+      {"Diameter:\t", &s.diameter},   {"Length:\t", &s.length},
+      {"OrderCode:\t", &s.orderCode}, {"OrderCodeAbutment:\t", &s.abutmentOrderCode},
+      {"Surface:\t", &s.surface},     {"Abutment:\t", &s.abutment},
+  };
+  auto log = logfile::sstream();
+  for (const auto& [label, value] : fields) log << label << value->toStdString() << '\n';
 }
 
 // The built-in article of an insertion without a model to copy.
@@ -243,6 +256,7 @@ oxaImplant* ImplantPlanner::insertImplantAtPosition(int quadrant, int position, 
   if (!target && !mayChangeVersion()) return nullptr;
 
   ImplantSelection selection = target ? selectionOf(*target) : defaultSelection();
+  logImplantDescription(selection);
   if (!target || !skipDialog) {
     const DialogRequest request{
         .partnerEdition = m_doc.account().edition.code() == kPinLimitEdition,
