@@ -2,6 +2,7 @@
 
 #include <QClipboard>
 #include <QDir>
+#include <QFile>
 #include <QGuiApplication>
 #include <QImage>
 
@@ -107,6 +108,24 @@ TEST_F(Screenshot, AFailedPictureIsReportedAndACancelledChoiceSavesOnlyTheCasesC
   prompts.files = {{}};
   EXPECT_FALSE(saveScreenshot(doc));
   EXPECT_EQ(filesIn("case").filter(".png").size(), 1);
+  EXPECT_TRUE(window.written.isEmpty());
+}
+
+TEST_F(Screenshot, APictureThatCannotBeWrittenIsReportedAndNotTakenForSaved) {
+  // A file stands where the chosen folder and the case's folder would go.
+  QFile blocker(path("blocked"));
+  ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+  blocker.close();
+  session.setFilePath(path("blocked/4711-geo.oxa"));
+  prompts.files = {{path("blocked/mine.png")}};
+
+  EXPECT_FALSE(saveScreenshot(doc));
+  ASSERT_EQ(prompts.shown.size(), 2u);
+  EXPECT_THAT(
+      prompts.shown[0].text.toStdString(),
+      testing::MatchesRegex("The screenshot could not be saved as .*/blocked/4711 .*\\.png\\."));
+  EXPECT_EQ(prompts.shown[1].text,
+            "The screenshot could not be saved as " + path("blocked/mine.png") + '.');
   EXPECT_TRUE(window.written.isEmpty());
 }
 

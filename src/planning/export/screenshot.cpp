@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QGuiApplication>
+#include <QImage>
 #include <QLocale>
 #include <QPixmap>
 #include <QStandardPaths>
@@ -15,6 +16,7 @@
 #include "planning/tarvelune_doc.h"
 #include "planning/window_interfaces.h"
 #include "support/prompts/user_prompts.h"
+#include "views/capture.h"
 
 namespace {
 
@@ -27,11 +29,20 @@ QString screenshotBaseName(const QString& caseName) {
          QLocale::system().toString(QDateTime::currentDateTime(), "yyyyMMMdd-hh-mm-ss-zzz.");
 }
 
+// Tells the user when the picture could not be written there.
+bool savedAs(CTarveluneDoc& doc, const QImage& picture, const QString& path) {
+  if (savePicture(picture, path, 0)) return true;
+  doc.prompts().critical(
+      QCoreApplication::translate("Message", "The screenshot could not be saved as %1.")
+          .arg(QDir::toNativeSeparators(path)),
+      QCoreApplication::translate("Message", "Screenshot Image Failure"));
+  return false;
+}
+
 }  // namespace
 
 bool saveScreenshot(CTarveluneDoc& doc) {
-  const QPixmap picture =
-      QPixmap::fromImage(doc.application().grabMainWindowImage(kScreenshotWidth, true));
+  const QImage picture = doc.application().grabMainWindowImage(kScreenshotWidth, true);
   if (picture.isNull()) {
     doc.prompts().critical(
         QCoreApplication::translate(
@@ -40,12 +51,14 @@ bool saveScreenshot(CTarveluneDoc& doc) {
         QCoreApplication::translate("Message", "Screenshot Image Failure"));
     return false;
   }
-  if (QClipboard* clipboard = QGuiApplication::clipboard()) clipboard->setPixmap(picture);
+  if (QClipboard* clipboard = QGuiApplication::clipboard()) {
+    clipboard->setPixmap(QPixmap::fromImage(picture));
+  }
 
   const QString caseName = doc.application().getCaseFileName();
   const QString base = screenshotBaseName(caseName);
   if (const QString caseFile = doc.session().getFilePath(); !caseFile.isEmpty()) {
-    picture.save(QFileInfo(caseFile).path() + '/' + base + "png", "PNG");
+    savedAs(doc, picture, QFileInfo(caseFile).path() + '/' + base + "png");
   }
 
   WindowSettings& settings = doc.window().settings();
@@ -64,13 +77,9 @@ bool saveScreenshot(CTarveluneDoc& doc) {
   QString folder = file.absolutePath();
   if (!caseName.isEmpty() && !folder.endsWith(caseName, Qt::CaseInsensitive))
     folder += '/' + caseName;
-  if (QDir().mkpath(folder)) {
-    picture.save(folder + '/' + file.fileName());
-    settings.scOpenDir = QDir(folder).absolutePath();
-  } else {
-    picture.save(chosen);
-    settings.scOpenDir = file.absolutePath();
-  }
+  const QString target = QDir().mkpath(folder) ? folder + '/' + file.fileName() : chosen;
+  if (!savedAs(doc, picture, target)) return false;
+  settings.scOpenDir = QFileInfo(target).absolutePath();
   doc.window().writeSettings();
   return true;
 }

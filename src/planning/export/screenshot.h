@@ -6,7 +6,8 @@ class CTarveluneDoc;
 
 /// Takes a picture of the main window: puts it on the clipboard, keeps a copy beside the case file
 /// and saves it where the user chooses, in a folder named for the case. True when the user saved
-/// it; false for a failed picture (which the user is told) or a cancelled choice.
+/// it; false for a picture that could not be taken or written (which the user is told) or a
+/// cancelled choice.
 bool saveScreenshot(CTarveluneDoc& doc);
 
 /// "PrintScreen" between its first steps and its end: which help windows it hid, to show them
