@@ -3,7 +3,6 @@
 #include <QApplication>
 #include <QScreen>
 #include <climits>
-#include <iostream>
 #include <nlohmann/json.hpp>
 
 #include "app/catalogue_services.h"
@@ -65,7 +64,7 @@ CTarveluneApp::CTarveluneApp(CommandLine line, DialogPrompts& prompts)
     m_mainWindow->createConsole();
     m_mainWindow->showConsole();
     for (const QString& argument : QCoreApplication::arguments().mid(1)) {
-      std::cout << "parsing argument='" << argument.toStdString() << "'" << std::endl;
+      logfile::diagnostics() << "parsing argument='" << argument.toStdString() << "'\n";
     }
   }
   showCrashLocation(prompts, "CTarveluneApp:8");

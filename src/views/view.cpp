@@ -10,6 +10,7 @@
 #include <QImage>
 #include <QThread>
 
+#include "kernel/base/log.h"
 #include "views/capture.h"
 #include "views/render_widget.h"
 #include "views/view_host.h"
@@ -88,7 +89,7 @@ ViewOptions CTarveluneView::options() const {
 
 bool CTarveluneView::renderView(bool prepareCamera) {
   if (QThread::currentThread() != qApp->thread()) {
-    qDebug("CTarveluneView::renderView render, not current thread");
+    logfile::diagnostics() << "CTarveluneView::renderView render, not current thread\n";
     return false;
   }
   // A hidden view is not rendered, but is painted with this camera when it comes back.

@@ -1,7 +1,9 @@
 #include "export/report/html_writer.h"
 
 #include <cstring>
-#include <iostream>
+#include <ostream>
+
+#include "kernel/base/log.h"
 
 HDocument* HDocument::current = nullptr;
 
@@ -287,7 +289,7 @@ HTag::HTag(const char* tagName, const char* attributes, const char* content, boo
   noNumber = withoutNumber;
   openWithAttributes(attributes ? attributes : "");
   if (!content || !HDocument::current) return;
-  if (isEmpty) std::cout << "uups content in empty tag\n";
+  if (isEmpty) logfile::diagnostics() << "uups content in empty tag\n";
   HDocument::current->html.writeText(content);
 }
 

@@ -1,6 +1,5 @@
 #include <tinyxml2.h>
 
-#include <QDebug>
 #include <algorithm>
 #include <cmath>
 #include <limits>
@@ -11,6 +10,7 @@
 #include "guide/design/stent_host.h"
 #include "guide/stent.h"
 #include "kernel/archive/uuid.h"
+#include "kernel/base/log.h"
 #include "kernel/mesh/flat_mesh.h"
 
 using tinyxml2::XMLElement;
@@ -61,7 +61,7 @@ int oxaStent::setElementType(int kind) {
 void oxaStent::selectElement(int kind, bool create, bool endFirst) {
   if (endFirst && currentKind != Clamp) commitCurrentElement();
   if (const StentElement* current = getCurrentElement()) {
-    qDebug() << "found currentElem=" << current->type;
+    logfile::diagnostics() << "found currentElem=" << current->type.toStdString() << '\n';
   }
   XMLElement* first = findFirstElementNode(kind);
   if (create || !first) {
@@ -191,7 +191,7 @@ void oxaStent::removeElement(int position) {
   m_currentElement = -1;
   m_currentPoint = -1;
   if (!type.isEmpty() && !removeElementNode(type)) {
-    qDebug() << "could not remove the node, generating a zombie element";
+    logfile::diagnostics() << "could not remove the node, generating a zombie element\n";
   }
 }
 
