@@ -104,7 +104,9 @@ TEST_F(Screenshot, AFailedPictureIsReportedAndACancelledChoiceSavesOnlyTheCasesC
             "Could not take the screenshot. Please scale down the windows and try again");
   EXPECT_TRUE(filesIn("case").filter(".png").isEmpty());
 
+  // Tests run side by side on one display, whose clipboard they share.
   application.picture = QImage(8, 8, QImage::Format_RGB32);
+  application.picture.fill(Qt::magenta);
   prompts.files = {{}};
   EXPECT_FALSE(saveScreenshot(doc));
   EXPECT_EQ(filesIn("case").filter(".png").size(), 1);
