@@ -9,6 +9,8 @@
 #include <algorithm>
 #include <optional>
 
+#include "support/window_settings.h"
+
 namespace {
 
 constexpr double kPixelsPerNominalSize = 1.375;
@@ -16,7 +18,7 @@ constexpr double kPixelsPerNominalSize = 1.375;
 /// None when the system has no screen.
 std::optional<double> widthOfMainWindowScreen() {
   QScreen* screen = QGuiApplication::primaryScreen();
-  const QVariant position = QSettings().value("MainWindow/pos");
+  const QVariant position = QSettings().value(QString(kWindowSettingsGroup) + "/pos");
   if (screen && position.isValid()) {
     screen = QGuiApplication::screens().first();
     for (QScreen* candidate : QGuiApplication::screens()) {

@@ -16,12 +16,12 @@
 #include <QOffscreenSurface>
 #include <QOpenGLContext>
 #include <QOpenGLFunctions>
-#include <QSettings>
 #include <QToolButton>
 
 #include "controls/volume_buttons_bar.h"
 #include "support/command_sink.h"
 #include "support/prompts/user_prompts.h"
+#include "support/window_settings.h"
 #include "views/render_widget.h"
 #include "views/view_host.h"
 #include "widgets/camera/arcball_style.h"
@@ -37,13 +37,11 @@ bool probeGraphicsDriver() {
   QOpenGLContext context;
   if (!context.create() || !context.makeCurrent(&surface)) return false;
 
-  QSettings settings;
-  settings.beginGroup("MainWindow");
   for (const auto& [key, name] : {std::pair{"GL_VENDOR", GL_VENDOR},
                                   {"GL_RENDERER", GL_RENDERER},
                                   {"GL_VERSION", GL_VERSION}}) {
     const auto* text = reinterpret_cast<const char*>(context.functions()->glGetString(name));
-    if (text) settings.setValue(key, QString::fromLatin1(text));
+    if (text) writeSettingText(kWindowSettingsGroup, key, QString::fromLatin1(text));
   }
   context.doneCurrent();
   return !context.isOpenGLES() && context.format().version() >= qMakePair(3, 2);
