@@ -4,6 +4,7 @@
 #include <vtkPolyData.h>
 #include <vtkSTLReader.h>
 
+#include <QDir>
 #include <QFileInfo>
 #include <QImage>
 #include <QPainter>
@@ -184,7 +185,10 @@ QString number(double value) { return QString::number(value, 'g', 6); }
 
 TEST_F(SurgicalPlanExport, ThePrintedPlanHoldsEveryImplantAsPlannedWithItsPictures) {
   ASSERT_EQ(implants.size(), 2u);
+  const QString workingFolder = QDir::currentPath();
   ASSERT_TRUE(printPlan()) << viewed.prompts.text();
+  // File choosers start there: it must not become the temporary folder that goes at the exit.
+  EXPECT_EQ(QDir::currentPath(), workingFolder);
 
   const QString caseFolder = QFileInfo(doc.storage().getGeometryFilePath()).absolutePath();
   const QString pdf = caseFolder + "/SurgicalPlan.pdf";

@@ -122,7 +122,6 @@ void prepareOutputFolder(const QString& folder, Edition edition) {
   deleteFilesMatching(folder + "styles", QStringLiteral("*"));
   deleteFilesMatching(folder, QStringLiteral("*"));
   copyReportResources(folder, false, edition);
-  QDir::setCurrent(folder);
 }
 
 QStringList copyDrillSchemePictures(const QString& folder) {
