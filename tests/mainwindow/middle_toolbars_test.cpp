@@ -708,6 +708,16 @@ TEST_F(TemplatePanelTest, TheGlueChannelsShowTheDesignAndEachChangeIsOneUndoStep
   EXPECT_EQ(stent().getNumGlue(), 9) << "a locked design";
 }
 
+// The number of a wire neither steps nor takes a click, and does not show a hand as if it did.
+TEST_F(TemplatePanelTest, TheNumberOfAnElementThatItDoesNotStepOffersNoClick) {
+  ASSERT_EQ(label(2)->getKind(), MidToolbarLabel::kValue) << "a sleeve support's steps";
+  doc.runGuiCommand(StentBuccalWire, kCommandOn);
+  refresh();
+  ASSERT_EQ(stent().currentKind, BuccalWire);
+  EXPECT_EQ(label(2)->getKind(), MidToolbarLabel::kClickable);
+  EXPECT_EQ(label(2)->cursor().shape(), Qt::ArrowCursor);
+}
+
 TEST_F(TemplatePanelTest, TheImprintsTitleAsksForItsTextAndTheChangeCanBeUndone) {
   doc.executeCommand(StentName, kCommandOn, {}, NoGuiCommand, false, "ACME 7");
   refresh();

@@ -412,7 +412,9 @@ void MiddleToolbars::showIn(ObjectPanel& panel, const PanelSituation& s) {
         isPanelMenu(label->getId(), context))
       continue;
     const oxaGuiCommand command = labelCommand(label->getId(), 0, context);
-    const bool dead = command != NoGuiCommand && !m_doc.commands().canRun(command);
+    // The number runs nothing but its command: the design's elements that it does not step.
+    const bool dead =
+        command == NoGuiCommand ? label->getId() == 2 : !m_doc.commands().canRun(command);
     label->setCursor(dead ? Qt::ArrowCursor : Qt::PointingHandCursor);
   }
 }
