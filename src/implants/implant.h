@@ -158,6 +158,10 @@ class oxaImplant final : public ON_Object, public CaseObject, public db::IPlanne
   /// The catalogue abutment's axis, from its first point to its second, seated as the abutment is:
   /// in the implant's own coordinates. None unless the axis text holds six numbers.
   std::optional<std::pair<ON_3dPoint, ON_3dPoint>> getAbutmentAxisPoints() const;
+  /// Whether the abutment gives the implant a prosthetic axis: the free design on an implant of
+  /// two pieces, a one-piece implant of "VITA", or any other abutment whose catalogue names its
+  /// axis.
+  bool isAbutmentValid() const;
 
   bool setLength1Abutment(double length);
   bool setLength2Abutment(double length);

@@ -237,6 +237,13 @@ std::optional<std::pair<ON_3dPoint, ON_3dPoint>> oxaImplant::getAbutmentAxisPoin
                    ON_3dPoint(numbers[3], numbers[4], numbers[5]) + seat};
 }
 
+bool oxaImplant::isAbutmentValid() const {
+  const bool onePiece = isOnePieceImplant();
+  if (getAbutmentType() == 0 && !onePiece) return true;
+  if (onePiece) return getCompany() == "VITA";
+  return getAbutmentAxisPoints().has_value();
+}
+
 void oxaImplant::setAbutmentHeightOffset(double millimetres) {
   setDoubleAttribute(this, millimetres, "abutmentHeightOffset");
 }

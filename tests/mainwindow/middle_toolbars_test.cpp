@@ -261,6 +261,17 @@ TEST_F(ImplantPanelTest, TheActiveImplantShowsItsToothAndSleeve) {
   EXPECT_EQ(label(2)->text(), "19");
 }
 
+// The abutment of two pieces gives a prosthetic axis, a one-piece implant of most makers none.
+TEST_F(ImplantPanelTest, TheParallelButtonComesWithASecondImplantWhoseAbutmentHasAnAxis) {
+  addImplant(3, 6);
+  EXPECT_THAT(visibleLabels(), testing::Not(testing::Contains("labelAbutmentSetParallel")));
+  oxaImplant& second = addImplant(3, 4);
+  EXPECT_THAT(visibleLabels(), testing::Contains("labelAbutmentSetParallel"));
+  second.setCompany("Paris");
+  refresh();
+  EXPECT_THAT(visibleLabels(), testing::Not(testing::Contains("labelAbutmentSetParallel")));
+}
+
 TEST_F(ImplantPanelTest, RenumberingMovesTheImplantToAFreeToothAndMarksTheCaseModified) {
   oxaImplant& implant = addImplant(3, 6);
   addImplant(3, 5);

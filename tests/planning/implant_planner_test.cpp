@@ -243,6 +243,53 @@ TEST_F(ImplantPlanning, TheWaysOfMovingStayWhileACanalIsTracked) {
   }
 }
 
+// The prosthetic axis of an implant with its own abutment is its upper segment's: along the implant
+// when straight, tilted by the abutment's angle otherwise.
+TEST_F(ImplantPlanning, AClickInTheParallelModeTurnsTheImplantAboutItsShoulderOntoTheMastersAxis) {
+  oxaImplant* master = insert(3, 6, "SMP-ST-40-100");
+  oxaImplant* other = insert(3, 4, "SMP-ST-40-100");
+  ASSERT_TRUE(master && other);
+  constexpr double kDegree = std::numbers::pi / 180;
+  setObjectUserDataXform(&master->mesh, ON_Xform::Translation({10, -20, 0}) *
+                                            ON_Xform::Rotation(15 * kDegree, {1, 0, 0}, {0, 0, 0}));
+  const ON_Xform before = ON_Xform::Translation({-10, -20, 1}) *
+                          ON_Xform::Rotation(-10 * kDegree, {0, 1, 0}, {0, 0, 0});
+  setObjectUserDataXform(&other->mesh, before);
+  // The implant in hand becomes the master.
+  master->mesh.touch();
+  doc.runGuiCommand(ImplantSetParallel, kCommandOn);
+  ASSERT_EQ(planner.getParallelMaster(), master);
+
+  const auto axisOf = [](const oxaImplant* implant) {
+    return getObjectUserDataXform(&implant->mesh) * ON_3dVector(0, 0, 1);
+  };
+  const auto shoulderOf = [](const oxaImplant* implant) {
+    return getObjectUserDataXform(&implant->mesh) * ON_3dPoint(0, 0, 0);
+  };
+  const ON_3dVector masterAxis(0, -std::sin(15 * kDegree), std::cos(15 * kDegree));
+  EXPECT_TRUE(planner.makeParallelToMaster(*other));
+  EXPECT_NEAR((axisOf(other) - masterAxis).Length(), 0, 1e-9);
+  EXPECT_NEAR(shoulderOf(other).DistanceTo({-10, -20, 1}), 0, 1e-9);
+  doc.workflow().getUndoStack().undo();
+  EXPECT_EQ(getObjectUserDataXform(&other->mesh), before);
+
+  // An abutment angled by 20 degrees is laid along the master's axis, the implant below it not.
+  other->setAngleAbutment(20);
+  EXPECT_TRUE(planner.makeParallelToMaster(*other));
+  EXPECT_NEAR(std::acos(ON_DotProduct(axisOf(other), masterAxis)) / kDegree, 20, 1e-6);
+  EXPECT_NEAR(shoulderOf(other).DistanceTo({-10, -20, 1}), 0, 1e-9);
+
+  const ON_Xform turned = getObjectUserDataXform(&other->mesh);
+  doc.objects().setPositionLocked(&other->mesh, true);
+  prompts.shown.clear();
+  EXPECT_FALSE(planner.makeParallelToMaster(*other));
+  EXPECT_THAT(prompts.text(), testing::HasSubstr("The implant is locked."));
+  EXPECT_EQ(getObjectUserDataXform(&other->mesh), turned);
+
+  doc.executeCommand(ImplantSetParallel, kCommandOff);
+  EXPECT_EQ(planner.getParallelMaster(), nullptr);
+}
+
 // The universal nest is a switch of the case; the Faltrum implants take their nest from it.
 TEST_F(ImplantPlanning, TheUniversalNestSwitchGivesTheFaltrumImplantsTheirNest) {
   environment.usesUniversalNest = [this] { return session.options().m_bUseFQUniversalNest; };

@@ -6,6 +6,8 @@
 #include <vtkProperty.h>
 #include <vtkRenderer.h>
 
+#include <numbers>
+
 #include "casefile/document.h"
 #include "casefile/mesh_conversions.h"
 #include "casefile/poly_data.h"
@@ -17,6 +19,7 @@
 #include "planning/case/case_objects.h"
 #include "planning/case/case_options.h"
 #include "planning/case/object_kinds.h"
+#include "planning/implants/implant_planner.h"
 #include "planning/undo/abutment_spline.h"
 #include "planning/undo/undo_objects.h"
 #include "planning/undo/undo_xform.h"
@@ -232,6 +235,46 @@ TEST_F(SelectionTest, AClickInTheThreeDViewChoosesTheNearerOfTwoObjects) {
     objects.removeObjectById(record, a.ModelObjectId());
     objects.removeObjectById(record, b.ModelObjectId());
   }
+}
+
+// The master stands tilted by 15 degrees about x, far off; a click on the other implant lays its
+// axis along the master's and leaves its shoulder where it was.
+TEST_F(SelectionTest, AClickOnAnImplantInTheParallelModeLaysItAlongTheMaster) {
+  session.setMode(kEditingMode, false, false);
+  const Point3d focus(volume.getRenderer()->GetActiveCamera()->GetFocalPoint());
+  const auto place = [&](int position, const ON_Xform& placement) {
+    const auto implant = std::make_shared<oxaImplant>(3, position);
+    implant->setDiameterText("4.1");
+    implant->setLengthText("13");
+    implant->mesh.setPolyData(cubeAt({0, 0, -4}, 2));
+    model.addObject(implant);
+    setObjectUserDataXform(&implant->mesh, placement);
+    for (CTarveluneView* view : allViews()) {
+      oxaBoxWidget& box =
+          buildPipeline(implant->mesh).widgets().addWidget(*view, selection.widgetHost());
+      oxaAbutmentWidget::attach(box, *implant, selection.widgetHost());
+      box.SetEnabled(1);
+    }
+    return implant;
+  };
+  constexpr double kDegree = std::numbers::pi / 180;
+  const auto master = place(6, ON_Xform::Translation({focus.x() + 40, focus.y(), focus.z()}) *
+                                   ON_Xform::Rotation(15 * kDegree, {1, 0, 0}, {0, 0, 0}));
+  const auto other = place(4, ON_Xform::Translation({focus.x(), focus.y(), focus.z() + 4}));
+  doc.implants().parallelMode = true;
+  doc.implants().parallelMaster = master->ModelObjectId();
+  renderAll();
+
+  const QPoint at = pixelOf(volume, focus);
+  mouse(volume, QEvent::MouseButtonPress, at);
+  mouse(volume, QEvent::MouseButtonRelease, at);
+  const ON_Xform placed = getObjectUserDataXform(&other->mesh);
+  const ON_3dVector axis = placed * ON_3dVector(0, 0, 1);
+  EXPECT_NEAR(axis.x, 0, 1e-9);
+  EXPECT_NEAR(axis.y, -std::sin(15 * kDegree), 1e-9);
+  EXPECT_NEAR(axis.z, std::cos(15 * kDegree), 1e-9);
+  EXPECT_NEAR((placed * ON_3dPoint(0, 0, 0)).DistanceTo({focus.x(), focus.y(), focus.z() + 4}), 0,
+              1e-9);
 }
 
 // A scan may be moved in the step of the model scan.

@@ -214,7 +214,7 @@ PanelSituation MiddleToolbars::readSituation(int request) const {
   s.implantIsCurrent = implant && current == &implant->mesh;
   if (implant) {
     s.faltrumImplant = QString::fromStdString(implant->getCompany()).contains("Faltrum");
-    // TODO(isAbutmentValid): whether the abutment fits the maker's rules, which sets parallel.
+    s.abutmentValid = implant->isAbutmentValid();
     s.sleeveDefinitionFlag = implant->getSleeveDefinitionFlag();
     s.pifFixationPin = implant->isPifFixationPin();
     s.hasPifAbutments = !implant->getAbutmentAddOns().empty();

@@ -36,6 +36,7 @@
 #include "planning/selection/selection.h"
 #include "planning/tarvelune_doc.h"
 #include "planning/undo/undo_objects.h"
+#include "planning/undo/undo_xform.h"
 #include "planning/views/slice_views.h"
 #include "planning/window_interfaces.h"
 #include "planning/workflow/workflow.h"
@@ -44,6 +45,7 @@
 #include "volume/volume_data.h"
 #include "widgets/objects/box_widget.h"
 #include "widgets/objects/mesh_display.h"
+#include "widgets/sleeve/abutment_geometry.h"
 #include "widgets/sleeve/abutment_widget.h"
 
 namespace {
@@ -630,6 +632,57 @@ bool ImplantPlanner::setSleeveDistance(oxaImplant& implant, double distance) {
   m_doc.session().SetModifiedFlag(true);
   refreshInViews(implant);
   m_doc.commands().updateUiAfterCommand(SleeveNextDist, true);
+  return true;
+}
+
+oxaImplant* ImplantPlanner::getParallelMaster() const {
+  if (!parallelMode || parallelMaster == ON_nil_uuid) return nullptr;
+  for (oxaImplant* implant : getImplants())
+    if (implant->ModelObjectId() == parallelMaster) return implant;
+  return nullptr;
+}
+
+namespace {
+
+// The turn about the implant's shoulder that lays its prosthetic axis along the master's.
+ON_Xform makeParallelTransform(const oxaImplant& implant, const oxaImplant& master) {
+  const auto worldAxis = [](const oxaImplant& of) {
+    const Vec3d own = prostheticAxis(readAbutmentSizes(of));
+    ON_3dVector axis = of.getPlacement() * ON_3dVector(own[0], own[1], own[2]);
+    axis.Unitize();
+    return axis;
+  };
+  const ON_3dPoint shoulder = implant.getPlacement() * ON_3dPoint(0, 0, 0);
+  return ON_Xform::Rotation(worldAxis(implant), worldAxis(master), shoulder);
+}
+
+}  // namespace
+
+bool ImplantPlanner::makeParallelToMaster(oxaImplant& implant) {
+  oxaImplant* master = getParallelMaster();
+  if (!master || master == &implant || !mayChangeVersion()) return false;
+  const auto refuse = [this](const char* reason) {
+    m_doc.prompts().show(
+        {.text = QCoreApplication::translate("HelpWindow", reason),
+         .title = QCoreApplication::translate("Dlg_SettingsCreateCaseAccept", "Make Parallel"),
+         .buttons = QMessageBox::Ok});
+    return false;
+  };
+  if (m_doc.objects().isPositionLocked(&implant.mesh)) {
+    return refuse(
+        "The prosthetical axis of this implant can not be set parallel. The implant is locked. "
+        "Please unlock and click again.");
+  }
+  if (!implant.isAbutmentValid() || !master->isAbutmentValid())
+    return refuse("The prosthetical axis of this implant can not be set parallel.");
+
+  const ON_Xform before = getObjectUserDataXform(&implant.mesh);
+  const ON_Xform after = makeParallelTransform(implant, *master) * before;
+  m_doc.workflow().pushUndoCommand(
+      std::make_unique<oxaUndoXForm>(m_doc, implant.mesh.ModelObjectId(), before, after,
+                                     QCoreApplication::translate("Undo", "make parallel")));
+  // The master stays the implant in hand, so that the next click sets another one parallel.
+  m_doc.selection().activateImplant(master, false, false);
   return true;
 }
 

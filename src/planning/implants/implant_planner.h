@@ -116,6 +116,12 @@ class ImplantPlanner final : private ImplantObserver {
   /// The implants are set parallel to the master's prosthetic axis while this is on.
   bool parallelMode = false;
   ON_UUID parallelMaster = {};
+  /// The master of the parallel mode; null outside it or when the master has gone.
+  oxaImplant* getParallelMaster() const;
+  /// Turns the implant about the middle of its shoulder until its prosthetic axis is parallel to
+  /// the master's, as one step of undo. A locked implant, or one whose abutment gives no axis, is
+  /// left as it is and the user is told why. False when nothing turned.
+  bool makeParallelToMaster(oxaImplant& implant);
 
  private:
   oxaImplant& getOrCreateImplant(int quadrant, int position);

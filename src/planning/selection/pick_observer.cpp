@@ -8,9 +8,11 @@
 
 #include "casefile/poly_data.h"
 #include "implants/implant.h"
+#include "planning/case/case_objects.h"
 #include "planning/case/case_session.h"
 #include "planning/case/object_kinds.h"
 #include "planning/compare/point_picking.h"
+#include "planning/implants/implant_planner.h"
 #include "planning/refresh_queue.h"
 #include "planning/selection/selection.h"
 #include "planning/stent/template_workflow.h"
@@ -103,8 +105,15 @@ void oxaVolumeObserver::onLeftButtonDown(int x, int y) {
     m_doc->ui().request(Refresh::Render3D);
     return;
   }
-  // TODO(ImplantSetParallel): in the make-parallel mode, a click on an implant turns it parallel
-  // to the master implant.
+  ImplantPlanner& planner = m_doc->implants();
+  oxaImplant* implant = m_doc->objects().findModelObject(best->shownObject());
+  if (implant && planner.getParallelMaster()) {
+    // In the make-parallel mode a click on an implant sets it parallel and moves nothing else.
+    SetAbortFlag(1);
+    planner.makeParallelToMaster(*implant);
+    m_doc->ui().request(Refresh::RenderAll);
+    return;
+  }
   if (isImplant(m_doc->session(), best->shownObject())) SetAbortFlag(1);
   {
     // The slices stay where they are; the views are not zoomed to the object.

@@ -73,6 +73,13 @@ AxisBody secondAbutmentSegment(const ImplantFrame& frame, const AbutmentSizes& s
   return {frame.base + sizes.length1 * axis, direction, sizes.length2, sizes.diameter / 2};
 }
 
+Vec3d prostheticAxis(const AbutmentSizes& sizes) {
+  if (sizes.catalogueAxis)
+    return ((*sizes.catalogueAxis)[1] - (*sizes.catalogueAxis)[0]).normalized();
+  if (sizes.segments) return secondAbutmentSegment(ImplantFrame(), sizes).direction;
+  return ImplantFrame().axis;
+}
+
 AxisBody guideSleeve(const ImplantFrame& frame, const AbutmentSizes& sizes) {
   const Vec3d axis = frame.axis.normalized();
   return {frame.base + sizes.sleeveDistance * axis, axis, sizes.sleeveLength,

@@ -75,6 +75,10 @@ AxisBody guideSleeve(const ImplantFrame& frame, const AbutmentSizes& sizes);
 /// From 15 mm above the shoulder down to the safety depth below it.
 AxisBody safetyCylinder(const ImplantFrame& frame, const AbutmentSizes& sizes);
 
+/// The direction of the prosthetic axis in the implant's own coordinates: its catalogue
+/// abutment's axis, else that of its own abutment's upper segment, else the implant axis.
+Vec3d prostheticAxis(const AbutmentSizes& sizes);
+
 /// The implant's axis, from 2.5 mm above its top for 40 mm, or, in Faltrum's edition, from its
 /// guide for 20 mm.
 AxisBody implantAxisMarker(const ImplantFrame& frame, const AbutmentSizes& sizes, bool faltrum);
