@@ -262,12 +262,23 @@ TEST_F(SelectionTest, AClickOnAnImplantInTheParallelModeLaysItAlongTheMaster) {
                                    ON_Xform::Rotation(15 * kDegree, {1, 0, 0}, {0, 0, 0}));
   const auto other = place(4, ON_Xform::Translation({focus.x(), focus.y(), focus.z() + 4}));
   doc.implants().parallelMode = true;
-  doc.implants().parallelMaster = master->ModelObjectId();
   renderAll();
-
-  const QPoint at = pixelOf(volume, focus);
-  mouse(volume, QEvent::MouseButtonPress, at);
-  mouse(volume, QEvent::MouseButtonRelease, at);
+  const auto click = [&](const Point3d& point) {
+    const QPoint at = pixelOf(volume, point);
+    mouse(volume, QEvent::MouseButtonPress, at);
+    mouse(volume, QEvent::MouseButtonRelease, at);
+  };
+  // Without a master the first implant clicked becomes it, and the mouse is told so.
+  const auto told = [&](const char* text) {
+    mouse(volume, QEvent::MouseMove, pixelOf(volume, focus));
+    return volume.showTooltip(4, false, text);
+  };
+  EXPECT_TRUE(told("Click on any implant to set as master"));
+  const ON_3dPoint masterCube = master->getPlacement() * ON_3dPoint(0, 0, -4);
+  click({masterCube.x, masterCube.y, masterCube.z});
+  EXPECT_EQ(doc.implants().getParallelMaster(), master.get());
+  EXPECT_TRUE(told("Click on any implant to make parallel to master"));
+  click(focus);
   const ON_Xform placed = getObjectUserDataXform(&other->mesh);
   const ON_3dVector axis = placed * ON_3dVector(0, 0, 1);
   EXPECT_NEAR(axis.x, 0, 1e-9);

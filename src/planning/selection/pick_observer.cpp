@@ -4,6 +4,7 @@
 #include <vtkRenderWindowInteractor.h>
 #include <vtkRenderer.h>
 
+#include <QCoreApplication>
 #include <limits>
 
 #include "casefile/poly_data.h"
@@ -34,7 +35,7 @@ void oxaVolumeObserver::attach(CTarveluneDoc& doc, CTarveluneView& view) {
   m_interactor = view.getInteractor();
   for (const auto event :
        {LeftButtonPressEvent, LeftButtonReleaseEvent, MiddleButtonPressEvent,
-        MiddleButtonReleaseEvent, RightButtonPressEvent, RightButtonReleaseEvent}) {
+        MiddleButtonReleaseEvent, RightButtonPressEvent, RightButtonReleaseEvent, MouseMoveEvent}) {
     m_interactor->AddObserver(event, this, kObserverPriority);
   }
 }
@@ -58,9 +59,30 @@ void oxaVolumeObserver::Execute(vtkObject* caller, unsigned long event, void*) {
     case RightButtonPressEvent:
       m_buttonDown = true;
       return;
+    case MouseMoveEvent: {
+      const int* position = interactor->GetEventPosition();
+      onMouseMove(position[0], position[1]);
+      return;
+    }
     default:
       m_buttonDown = false;
   }
+}
+
+void oxaVolumeObserver::onMouseMove(int x, int y) {
+  const ImplantPlanner& planner = m_doc->implants();
+  if (!planner.parallelMode) {
+    if (m_view->showTooltip(2, false, m_tooltip)) m_doc->ui().request(Refresh::Render3D);
+    m_tooltip.clear();
+    return;
+  }
+  m_tooltip = planner.getParallelMaster()
+                  ? QCoreApplication::translate("ImplantSetParallel",
+                                                "Click on any implant to make parallel to master")
+                  : QCoreApplication::translate("ImplantSetParallel",
+                                                "Click on any implant to set as master");
+  m_view->showTooltip(4, true, m_tooltip, x, y);
+  m_doc->ui().request(Refresh::Render3D);
 }
 
 void oxaVolumeObserver::onLeftButtonDown(int x, int y) {
@@ -107,10 +129,17 @@ void oxaVolumeObserver::onLeftButtonDown(int x, int y) {
   }
   ImplantPlanner& planner = m_doc->implants();
   oxaImplant* implant = m_doc->objects().findModelObject(best->shownObject());
-  if (implant && planner.getParallelMaster()) {
-    // In the make-parallel mode a click on an implant sets it parallel and moves nothing else.
+  if (implant && planner.parallelMode) {
+    // In the make-parallel mode a click on an implant sets it parallel, or, while there is no
+    // master, makes it the master; it moves nothing else.
     SetAbortFlag(1);
-    planner.makeParallelToMaster(*implant);
+    if (planner.getParallelMaster()) {
+      planner.makeParallelToMaster(*implant);
+    } else {
+      m_doc->executeCommand(oxaGuiCommand::eImplantSetParallelMaster, 0,
+                            implant->mesh.ModelObjectId());
+      m_doc->selection().activateImplant(implant, false, false);
+    }
     m_doc->ui().request(Refresh::RenderAll);
     return;
   }

@@ -3,13 +3,16 @@
 #include <vtkCommand.h>
 #include <vtkWeakPointer.h>
 
+#include <QString>
+
 class CTarveluneDoc;
 class CTarveluneView;
 class vtkRenderWindowInteractor;
 
 /// Sees the mouse in the 3-D view before its camera does. A left click chooses the object nearest
 /// to the camera under the mouse, by what is drawn of it; a click on an implant does not turn the
-/// camera. "TL_skipVolumeObserver" in the environment switches it off.
+/// camera. In the make-parallel mode the mouse is told what a click on an implant does.
+/// "TL_skipVolumeObserver" in the environment switches it off.
 class oxaVolumeObserver final : public vtkCommand {
  public:
   static oxaVolumeObserver* New() { return new oxaVolumeObserver; }
@@ -21,9 +24,12 @@ class oxaVolumeObserver final : public vtkCommand {
 
  private:
   void onLeftButtonDown(int x, int y);
+  void onMouseMove(int x, int y);
 
   CTarveluneDoc* m_doc = nullptr;
   vtkWeakPointer<vtkRenderWindowInteractor> m_interactor;
   CTarveluneView* m_view = nullptr;
   bool m_buttonDown = false;
+  /// What the make-parallel mode last told the mouse.
+  QString m_tooltip;
 };
