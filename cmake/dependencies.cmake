@@ -40,11 +40,12 @@ add_library(tl_gdcm INTERFACE)
 target_include_directories(tl_gdcm SYSTEM INTERFACE ${GDCM_INCLUDE_DIRS})
 target_link_libraries(tl_gdcm INTERFACE gdcmMSFF)
 
-# Whatever renders links `tl_vtk_rendering`, which registers VTK's OpenGL classes once.
+# Whatever renders links `tl_vtk_rendering`, which registers VTK's OpenGL classes once and puts
+# in VTK's text tools a glyph cache that keeps its glyphs.
 set(rendering_modules
   VTK::InteractionStyle VTK::RenderingCore VTK::RenderingFreeType VTK::RenderingOpenGL2
   VTK::RenderingVolume VTK::RenderingVolumeOpenGL2)
-add_library(tl_vtk_factories STATIC cmake/vtk_factories.cpp)
+add_library(tl_vtk_factories STATIC cmake/vtk_factories.cpp cmake/vtk_glyph_cache.cpp)
 target_link_libraries(tl_vtk_factories PRIVATE ${rendering_modules})
 vtk_module_autoinit(TARGETS tl_vtk_factories MODULES ${rendering_modules})
 add_library(tl_vtk_rendering INTERFACE)
