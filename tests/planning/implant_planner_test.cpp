@@ -288,6 +288,15 @@ TEST_F(ImplantPlanning, AClickInTheParallelModeTurnsTheImplantAboutItsShoulderOn
 
   doc.executeCommand(ImplantSetParallel, kCommandOff);
   EXPECT_EQ(planner.getParallelMaster(), nullptr);
+
+  // Stepping to another implant ends the mode.
+  doc.objects().setPositionLocked(&other->mesh, false);
+  master->mesh.touch();
+  doc.runGuiCommand(ImplantSetParallel, kCommandOn);
+  ASSERT_TRUE(planner.parallelMode);
+  doc.selection().activateNextImplant(master, false);
+  EXPECT_FALSE(planner.parallelMode);
+  EXPECT_EQ(planner.getParallelMaster(), nullptr);
 }
 
 // The universal nest is a switch of the case; the Faltrum implants take their nest from it.

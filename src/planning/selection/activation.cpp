@@ -12,6 +12,7 @@
 #include "planning/application_services.h"
 #include "planning/case/case_session.h"
 #include "planning/case/object_kinds.h"
+#include "planning/implants/implant_planner.h"
 #include "planning/refresh_queue.h"
 #include "planning/remote_mirror.h"
 #include "planning/selection/selection.h"
@@ -193,15 +194,23 @@ oxaImplant* Selection::getPreviousImplant(const oxaImplant* current) const {
                           false);
 }
 
+void Selection::endParallelMode() {
+  if (m_doc.implants().parallelMode)
+    m_doc.executeCommand(oxaGuiCommand::ImplantSetParallel, kCommandOff);
+}
+
 bool Selection::activateNextImplant(const oxaImplant* current, bool centre) {
   oxaImplant* next = getNextImplant(current);
-  // TODO(ImplantSetParallel): stepping ends the make-parallel mode.
-  return next && next != current && activateImplant(next, centre, true);
+  if (!next || next == current) return false;
+  endParallelMode();
+  return activateImplant(next, centre, true);
 }
 
 bool Selection::activatePreviousImplant(const oxaImplant* current, bool centre) {
   oxaImplant* previous = getPreviousImplant(current);
-  return previous && previous != current && activateImplant(previous, centre, true);
+  if (!previous || previous == current) return false;
+  endParallelMode();
+  return activateImplant(previous, centre, true);
 }
 
 bool Selection::activateNextReferenceMarker(const ON_Object* current, bool centre) {

@@ -76,7 +76,7 @@ class oxaBoxWidgetCallback final : public vtkCommand {
     const CaseSession& session = m_doc->session();
     if (isImplant(session, &object) || isReferenceObject(session, &object) ||
         isLegoBrick(session, &object) || isNoteMarker(&object)) {
-      // TODO(ImplantSetParallel): an implant first ends the make-parallel mode.
+      if (isImplant(session, &object)) selection.endParallelMode();
       selection.activateObject(&object, false, true);
     } else if (isVCSurface(&object) || isVCSurfaceAnalyse(&object)) {
       const Selection::WidgetCallbackScope scope(selection);

@@ -72,9 +72,11 @@ class Selection {
   /// partner's fixation pin steps through those pins alone. Null for null.
   oxaImplant* getNextImplant(const oxaImplant* current) const;
   oxaImplant* getPreviousImplant(const oxaImplant* current) const;
-  /// False when there is no other implant to step to.
+  /// False when there is no other implant to step to. Stepping ends the make-parallel mode.
   bool activateNextImplant(const oxaImplant* current, bool centre);
   bool activatePreviousImplant(const oxaImplant* current, bool centre);
+  /// Another implant taken in hand ends the make-parallel mode, as its command does.
+  void endParallelMode();
 
   bool activateNextReferenceMarker(const ON_Object* current, bool centre);
   bool activatePreviousReferenceMarker(const ON_Object* current, bool centre);
