@@ -33,8 +33,7 @@ const test::ScratchFolder& scratch() {
 
 void startQt() {
   if (qApp) return;
-  qputenv("TARVELUNE_DATA_ROOT", (scratch() / "data").c_str());
-  qputenv("XDG_CONFIG_HOME", (scratch() / "config").c_str());
+  test::useScratchHome(scratch());
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
   static int argc = 1;
   static char name[] = "bench";

@@ -50,8 +50,11 @@ const QString& caseFile() {
   static char* arguments[] = {name, option, platform};
   static int count = std::size(arguments);
   // It must outlive Qt's own statics.
-  if (!qApp) new QApplication(count, arguments);
   static const test::ScratchFolder folder;
+  if (!qApp) {
+    test::useScratchHome(folder);
+    new QApplication(count, arguments);
+  }
   static const QString file = saveLargeCase(folder);
   return file;
 }

@@ -12,7 +12,7 @@ namespace test {
 inline void startQt() {
   if (qApp) return;
   static const ScratchFolder home;
-  qputenv("XDG_CONFIG_HOME", home.path().c_str());
+  useScratchHome(home);
   QSurfaceFormat::setDefaultFormat(QVTKOpenGLNativeWidget::defaultFormat());
   QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
   static int argc = 1;

@@ -27,6 +27,11 @@ class ScratchFolder {
   std::filesystem::path m_path;
 };
 
+/// Gives the program's data root, the settings and the user's data folder (where the web engine
+/// keeps its profile) to `home`, so that a run never touches the user's own cases or files. Call it
+/// before Qt starts; programs started later inherit it.
+void useScratchHome(const ScratchFolder& home);
+
 std::string readBytes(const std::filesystem::path& file);
 void writeBytes(const std::filesystem::path& file, std::string_view bytes);
 

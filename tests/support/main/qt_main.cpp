@@ -19,10 +19,8 @@ extern "C" const char* __lsan_default_suppressions() {
 int main(int argc, char** argv) {
   testing::InitGoogleMock(&argc, argv);
 
-  // Tests never touch the user's own cases or settings; programs they start inherit this.
   const test::ScratchFolder home;
-  qputenv("TARVELUNE_DATA_ROOT", (home / "data").c_str());
-  qputenv("XDG_CONFIG_HOME", (home / "config").c_str());
+  test::useScratchHome(home);
   qputenv("XDG_RUNTIME_DIR", home.path().c_str());
 
 #ifdef TARVELUNE_TEST_OPENGL

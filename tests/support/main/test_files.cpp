@@ -7,6 +7,7 @@
 #include <fstream>
 #include <iterator>
 #include <stdexcept>
+#include <utility>
 
 namespace test {
 
@@ -27,6 +28,14 @@ ScratchFolder::ScratchFolder() {
 ScratchFolder::~ScratchFolder() {
   std::error_code ignored;
   std::filesystem::remove_all(m_path, ignored);
+}
+
+void useScratchHome(const ScratchFolder& home) {
+  for (const auto& [variable, folder] : {std::pair{"TARVELUNE_DATA_ROOT", "data"},
+                                         {"XDG_CONFIG_HOME", "config"},
+                                         {"XDG_DATA_HOME", "share"}}) {
+    setenv(variable, (home / folder).c_str(), 1);
+  }
 }
 
 std::string readBytes(const std::filesystem::path& file) {
