@@ -9,6 +9,7 @@
 #include "planning/views/slice_views.h"
 #include "support/prompts/dialog_prompts.h"
 #include "tests/support/captured_diagnostics.h"
+#include "tests/support/test_files.h"
 #include "views/frames/slice_frames.h"
 #include "views/frames/volume_frame.h"
 
@@ -19,6 +20,8 @@ namespace bench {
 /// Comes first, so that Qt outlives everything of the case.
 struct OffscreenQt {
   OffscreenQt() {
+    static const test::ScratchFolder home;
+    test::useScratchHome(home);
     qputenv("QT_QPA_PLATFORM", "offscreen");
     qt.emplace(count, nullptr);
   }
