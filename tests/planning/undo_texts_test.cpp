@@ -5,6 +5,7 @@
 #include "casefile/document.h"
 #include "casefile/poly_data.h"
 #include "casefile/user_data.h"
+#include "implants/implant.h"
 
 namespace {
 
@@ -44,6 +45,27 @@ TEST(UndoTexts, TeethAreNumberedInTheCasesNotation) {
        {std::tuple{1, 8, 1}, {2, 1, 9}, {3, 6, 19}, {4, 6, 30}}) {
     EXPECT_EQ(undoToothNumber(model, quadrant, position), universal);
   }
+}
+
+// An implant is named by its tooth, whether the step holds the implant or only its body.
+TEST(UndoTexts, DeletingOrInsertingAnImplantNamesItsTooth) {
+  oxaDocument model;
+  const auto implant = std::make_shared<oxaImplant>(4, 6);
+  model.addObject(implant);
+  oxaPolyData copyOfBody;
+  copyOfBody = implant->mesh;
+  copyOfBody.setUuidFromString(ON_UuidToString(implant->mesh.ModelObjectId()));
+  for (const ON_Object* object :
+       {static_cast<const ON_Object*>(implant.get()), static_cast<const ON_Object*>(&copyOfBody)}) {
+    EXPECT_EQ(undoDeletionText(model, object), "the deletion of implant '46'");
+    EXPECT_EQ(undoInsertionText(model, object), "the insertion of implant '46'.");
+  }
+  model.setCaseAttribute("2", "DentalNotationScheme", true);
+  EXPECT_EQ(undoDeletionText(model, implant.get()), "the deletion of implant '30'");
+
+  const oxaPolyData* scan = addNamed(model, "CommonLJ");
+  EXPECT_EQ(undoDeletionText(model, scan), "the deletion of object 'Model'.");
+  EXPECT_EQ(undoInsertionText(model, scan), "the insertion of object 'Model'.");
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 
 #include "casefile/document.h"
 #include "casefile/user_data.h"
+#include "implants/implant.h"
 #include "support/dental.h"
 
 namespace {
@@ -20,6 +21,15 @@ bool holdsObjectNamed(const oxaDocument& model, const std::string& name) {
 }
 
 QString tr(const char* text) { return QCoreApplication::translate("Undo", text); }
+
+// The implant itself, or the one whose body has the object's id.
+const oxaImplant* implantOf(const oxaDocument& model, const ON_Object* object) {
+  if (const auto* implant = oxaImplant::Cast(object)) return implant;
+  if (!object) return nullptr;
+  for (const oxaImplant* implant : model.objectsOf<oxaImplant>(Scope::AllVersions))
+    if (implant->mesh.ModelObjectId() == object->ModelObjectId()) return implant;
+  return nullptr;
+}
 
 }  // namespace
 
@@ -47,4 +57,20 @@ QString undoObjectTitle(const oxaDocument& model, const ON_Object* object) {
   if (contains(name, "StentLJ") || contains(name, "StentUJ")) return tr("Template");
   if (!name.empty()) return QString::fromStdString(name);
   return holdsObjectNamed(model, "Stent") ? QString() : tr("Template design");
+}
+
+QString undoDeletionText(const oxaDocument& model, const ON_Object* object) {
+  if (const oxaImplant* implant = implantOf(model, object)) {
+    return tr("the deletion of implant '%1'")
+        .arg(undoToothNumber(model, implant->quadrant, implant->position));
+  }
+  return tr("the deletion of object '%1'.").arg(undoObjectTitle(model, object));
+}
+
+QString undoInsertionText(const oxaDocument& model, const ON_Object* object) {
+  if (const oxaImplant* implant = implantOf(model, object)) {
+    return tr("the insertion of implant '%1'.")
+        .arg(undoToothNumber(model, implant->quadrant, implant->position));
+  }
+  return tr("the insertion of object '%1'.").arg(undoObjectTitle(model, object));
 }

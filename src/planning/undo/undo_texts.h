@@ -17,3 +17,8 @@ std::string getObjectNameUtf8(const ON_Object* object);
 /// What the object is to the user: "Model", "Wax up", "Template", its own name, or for a nameless
 /// object the template's design, unless the design is already built. Empty for no object.
 QString undoObjectTitle(const oxaDocument& model, const ON_Object* object);
+/// "the deletion of implant '46'" for an implant or its body, with its tooth in the case's
+/// notation; else "the deletion of object '%1'." with `undoObjectTitle`.
+QString undoDeletionText(const oxaDocument& model, const ON_Object* object);
+/// "the insertion of implant '46'." or "the insertion of object '%1'.".
+QString undoInsertionText(const oxaDocument& model, const ON_Object* object);
