@@ -1154,12 +1154,23 @@ TEST_F(CatalogueAbutmentObjects, AnotherSizeThatDoesNotTakeTheAbutmentLosesItAnd
   EXPECT_FALSE(session.options().m_bShowScanBody);
 }
 
+// Deleting the implant, by its tooth or as an object as the Delete key does, takes its abutment
+// and add-on along, so that no abutment stays behind in the views and the exports; undoing the
+// object's deletion brings all back.
 TEST_F(CatalogueAbutmentObjects, TheImplantTakesItsSurfacesAlongWhenItGoes) {
   ASSERT_NE(implant, nullptr);
   implant->setOrderCodeAbutment("ABU-1");
   implant->setOrderCodeAbutmentAddOn("CAP-1");
   ASSERT_TRUE(abutments.buildAbutment(implant));
   ASSERT_THAT(named("Abutment"), SizeIs(2));
+  doc.executeCommand(eDeleteObject, kCommandOff, implant->mesh.ModelObjectId());
+  EXPECT_FALSE(isInCase(implant));
+  EXPECT_THAT(named("Abutment"), IsEmpty());
+  doc.workflow().getUndoStack().undo();
+  ASSERT_TRUE(isInCase(implant));
+  EXPECT_THAT(named("Abutment"), SizeIs(2));
+  EXPECT_NE(abutments.findAnchorPolyDataOf(*implant), nullptr);
+
   EXPECT_TRUE(planner.deleteImplantAtPosition(3, 6));
   EXPECT_THAT(named("Abutment"), IsEmpty());
 }

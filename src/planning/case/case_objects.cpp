@@ -20,6 +20,8 @@
 #include "planning/case/case_session.h"
 #include "planning/case/object_kinds.h"
 #include "planning/case/surface_palette.h"
+#include "planning/implants/catalogue_abutments.h"
+#include "planning/implants/implant_planner.h"
 #include "planning/refresh_queue.h"
 #include "planning/selection/selection.h"
 #include "planning/stent/template_workflow.h"
@@ -294,37 +296,42 @@ void CaseObjects::setColorWaxupLJ(const QString& color) {
 
 ONX_Model_Object& CaseObjects::removeObjectById(ONX_Model_Object& record, const ON_UUID& id) {
   oxaDocument& model = m_doc.session().model();
+  ON_Object* object = nullptr;
   for (const ONX_Model_Object& candidate : model.m_object_table) {
     record = candidate;
-    ON_Object* object = candidate.m_object.get();
-    if (!object || object->ModelObjectId() != id) continue;
-    Selection& selection = m_doc.selection();
-    // The record holds the object itself, so its display can be dropped through it.
-    oxaPolyData* body = bodyMeshOf(object);
-    const bool wasChosen = body && selection.getExplicitlyActiveObject() == body;
-    const bool wasUserMesh = oxaDocument::isUserDefinedStl(object);
-    if (body) removeWidgets(*body);
+    if (candidate.m_object && candidate.m_object->ModelObjectId() == id) {
+      object = candidate.m_object.get();
+      break;
+    }
+  }
+  if (!object) return record;
+  Selection& selection = m_doc.selection();
+  // The record holds the object itself, so its display can be dropped through it.
+  oxaPolyData* body = bodyMeshOf(object);
+  const bool wasChosen = body && selection.getExplicitlyActiveObject() == body;
+  const bool wasUserMesh = oxaDocument::isUserDefinedStl(object);
+  if (body) removeWidgets(*body);
+  if (const oxaImplant* implant = oxaImplant::Cast(object)) {
+    // Its catalogue abutment and add-on go with it; shown again, it builds them anew.
+    m_doc.implants().catalogueAbutments().removeObjectsOf(*implant);
     // The template's design forgets an implant that goes: its sleeve support and what was picked
     // on it.
-    if (const oxaImplant* implant = oxaImplant::Cast(object)) {
-      if (oxaStent* stent = m_doc.templateWorkflow().findStent()) {
-        stent->removeSleeveSupportOfImplant(implant);
-        stent->removeImplantReferences(implant);
-      }
+    if (oxaStent* stent = m_doc.templateWorkflow().findStent()) {
+      stent->removeSleeveSupportOfImplant(implant);
+      stent->removeImplantReferences(implant);
     }
-    // TODO(sendRemoteRemoveObject): the remote partner is told.
-    model.moveObjectToRemoved(object);
-    if (wasChosen) selection.deactivate();
-    if (wasChosen && wasUserMesh) {
-      // Another user mesh that is now the active one gets the user meshes' look.
-      oxaPolyData* next = selection.getActiveObject();
-      if (oxaDocument::isUserDefinedStl(next)) selection.activateObject(next, false, true);
-    }
-    m_doc.session().SetModifiedFlag(true);
-    m_doc.ui().request(Refresh::RenderAll | Refresh::MiddleToolbars | Refresh::BottomToolbar);
-    if (oxaImplant::Cast(object)) onImplantsChanged();
-    break;
   }
+  // TODO(sendRemoteRemoveObject): the remote partner is told.
+  model.moveObjectToRemoved(object);
+  if (wasChosen) selection.deactivate();
+  if (wasChosen && wasUserMesh) {
+    // Another user mesh that is now the active one gets the user meshes' look.
+    oxaPolyData* next = selection.getActiveObject();
+    if (oxaDocument::isUserDefinedStl(next)) selection.activateObject(next, false, true);
+  }
+  m_doc.session().SetModifiedFlag(true);
+  m_doc.ui().request(Refresh::RenderAll | Refresh::MiddleToolbars | Refresh::BottomToolbar);
+  if (oxaImplant::Cast(object)) onImplantsChanged();
   return record;
 }
 
