@@ -47,6 +47,8 @@ class IHelpPresenter {
   virtual void showHelpIfEnabled(oxaGuiCommand /*command*/) {}
   /// One of the numbered texts that belong to no command.
   virtual void showHelpForMode(int /*mode*/) {}
+  /// A text of its own, which may hold markup and pictures of the program's.
+  virtual void showHelpText(const QString& /*text*/) {}
   /// A short result, such as that of the check of an implant against the nerves.
   virtual void showInfoText(const QString& /*text*/) {}
   virtual void hideInfoText() {}

@@ -31,6 +31,7 @@ class HelpPresenter final : public IHelpPresenter {
   void showHelpIfEnabled(oxaGuiCommand command) override { showHelpIfEnabled(command, 0); }
   bool showHelpIfEnabled(oxaGuiCommand command, int posMode);
   void showHelpForMode(int helpId) override;
+  void showHelpText(const QString& text) override { showHelpWindow(text, 0, false); }
   /// Hides the help window while it shows the numbered text `helpId`, once that no longer holds.
   void withdrawHelpForMode(int helpId);
   void hideHelpWindow() override { hideHelpWindowIfShown(); }

@@ -2,6 +2,8 @@
 
 #include <vtkProperty.h>
 
+#include <QCoreApplication>
+
 #include "casefile/document.h"
 #include "casefile/poly_data.h"
 #include "casefile/user_strings.h"
@@ -9,11 +11,13 @@
 #include "implants/implant.h"
 #include "planning/case/case_objects.h"
 #include "planning/case/case_session.h"
+#include "planning/case/object_kinds.h"
 #include "planning/refresh_queue.h"
 #include "planning/selection/selection.h"
 #include "planning/stent/template_workflow.h"
 #include "planning/tarvelune_doc.h"
 #include "planning/undo/undo_texts.h"
+#include "planning/window_interfaces.h"
 #include "widgets/objects/mesh_display.h"
 
 namespace {
@@ -32,8 +36,7 @@ oxaUndoDelete::oxaUndoDelete(CTarveluneDoc& doc, const ON_Object& object)
       m_object(&object),
       m_id(object.ModelObjectId()),
       m_layerIndex(layerOf(doc.session().model(), object)) {
-  setText(
-      QString("the deletion of object '%1'.").arg(undoObjectTitle(doc.session().model(), &object)));
+  setText(undoDeletionText(doc.session().model(), &object));
 }
 
 void oxaUndoDelete::redo() {
@@ -42,8 +45,46 @@ void oxaUndoDelete::redo() {
     m_designText = m_doc.templateWorkflow().deleteDesign(m_id);
     return;
   }
+  const CaseSession& session = m_doc.session();
+  const bool implant = oxaImplant::Cast(m_object) != nullptr;
+  const bool reference = isReferenceObject(session, m_object);
+  const bool waxup = isWaxup(session, m_object);
+  const bool scan = waxup || isModel(session, m_object) || isTemplate(session, m_object) ||
+                    isStent(session, m_object) || isCheckSurface(m_object);
+  const bool userMesh = oxaDocument::isUserDefinedStl(m_object);
   ONX_Model_Object record;
   m_doc.objects().removeObjectById(record, m_id);
+  carryOn(implant, reference, scan, waxup, userMesh);
+}
+
+void oxaUndoDelete::carryOn(bool implant, bool reference, bool scan, bool waxup, bool userMesh) {
+  Selection& selection = m_doc.selection();
+  if (implant) {
+    if (oxaImplant* next = selection.getActiveImplant())
+      selection.activateImplant(next, false, false);
+    else
+      m_doc.ui().request(Refresh::ClearMiddleToolbars);
+  } else if (reference) {
+    std::vector<oxaPolyData*> references;
+    m_doc.objects().getReferenceObjects(references);
+    oxaPolyData* next = references.empty()
+                            ? m_doc.objects().getLegoBrick(m_doc.session().currentJaw())
+                            : references.front();
+    if (next) selection.activateObject(next, false, false);
+  } else if (scan) {
+    constexpr int kScanDeletedHelp = 10, kWaxupDeletedHelp = 15;
+    m_doc.ui().request(Refresh::ClearMiddleToolbars);
+    m_doc.help().showHelpForMode(waxup ? kWaxupDeletedHelp : kScanDeletedHelp);
+  }
+  if (userMesh) {
+    m_doc.help().showHelpText(
+        QCoreApplication::translate(
+            "HelpWindow",
+            "The object has been deleted. Please click on %1 button to import another one.")
+            .arg("<br /><img src=\":/svg/tooth-modell-symbol-whitegrey-plus-inactive-jpg\" "
+                 "width=\"30\" height=\"25\" /><br />"));
+  }
+  m_doc.ui().request(Refresh::MiddleToolbars | Refresh::BottomToolbar | Refresh::TopToolbar);
 }
 
 void oxaUndoDelete::undo() {
@@ -60,8 +101,7 @@ oxaUndoInsertObject::oxaUndoInsertObject(CTarveluneDoc& doc, const ON_Object& ob
       m_doc(doc),
       m_object(&object),
       m_layerIndex(layerOf(doc.session().model(), object)) {
-  setText(QString("the insertion of object '%1'.")
-              .arg(undoObjectTitle(doc.session().model(), &object)));
+  setText(undoInsertionText(doc.session().model(), &object));
 }
 
 void oxaUndoInsertObject::redo() {

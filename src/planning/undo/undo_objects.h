@@ -19,6 +19,10 @@ class oxaUndoDelete : public oxaUndoCommandBase {
   void undo() override;
 
  private:
+  /// What the deletion leaves the user with: the next implant or pin in hand, or the help that
+  /// tells how to import a scan again.
+  void carryOn(bool implant, bool reference, bool scan, bool waxup, bool userMesh);
+
   CTarveluneDoc& m_doc;
   const ON_Object* m_object;
   ON_UUID m_id;
