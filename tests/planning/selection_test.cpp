@@ -23,6 +23,7 @@
 #include "planning/undo/abutment_spline.h"
 #include "planning/undo/undo_objects.h"
 #include "planning/undo/undo_xform.h"
+#include "planning/window_interfaces.h"
 #include "planning/workflow/workflow.h"
 #include "slicing/vtk_bounds.h"
 #include "tests/casefile/samples.h"
@@ -32,6 +33,7 @@
 #include "widgets/objects/box_widget.h"
 #include "widgets/objects/mesh_display.h"
 #include "widgets/objects/placements.h"
+#include "widgets/sleeve/abutment_geometry.h"
 #include "widgets/sleeve/abutment_widget.h"
 
 namespace test {
@@ -56,6 +58,17 @@ class SelectionTest : public testing::Test, public ViewedDocument {
     oxaPolyData* object = objects.addPolyData(cubeAt(centre, half), name, QColor(0, 200, 0));
     EXPECT_TRUE(object);
     return *object;
+  }
+
+  /// An implant without an article: a cube of 4 mm at `at`, turned by `turn` about its centre.
+  oxaImplant& addImplant(int quadrant, int position, const Point3d& at,
+                         const ON_Xform& turn = ON_Xform::Identity()) {
+    const auto implant = std::make_shared<oxaImplant>(quadrant, position);
+    getOxaUserData(&implant->mesh);
+    implant->mesh.setPolyData(cubeAt({0, 0, 0}, 2));
+    setObjectUserDataXform(&implant->mesh, ON_Xform::Translation(ON_3dVector(at.data())) * turn);
+    model.addObject(implant);
+    return *implant;
   }
 
   static oxaBoxWidget& boxOf(oxaPolyData& object, CTarveluneView& view) {
@@ -288,6 +301,53 @@ TEST_F(SelectionTest, AClickOnAnImplantInTheParallelModeLaysItAlongTheMaster) {
               1e-9);
 }
 
+// A model scan that cannot be chosen now lets a click through to the implant behind it; in its
+// own step it is chosen.
+TEST_F(SelectionTest, AClickPassesThroughAScanThatCannotBeChosenToTheImplantBehind) {
+  vtkCamera* camera = volume.getRenderer()->GetActiveCamera();
+  const Point3d focus(camera->GetFocalPoint());
+  const Vec3d towardsViewer = -Vec3d(camera->GetDirectionOfProjection());
+  oxaPolyData& scan = add("CommonLJ", focus + 20 * towardsViewer);
+  oxaImplant* implant = &addImplant(3, 6, focus);
+  objects.enableAllObjects(true, false);
+  for (const bool modelMayMove : {false, true}) {
+    session.options().m_bMoveModelAllowed = modelMayMove;
+    stepBar.active = modelMayMove ? PRCommon : NoGuiCommand;
+    selection.deactivate();
+    renderAll();
+    const QPoint at = pixelOf(volume, focus);
+    mouse(volume, QEvent::MouseButtonPress, at);
+    mouse(volume, QEvent::MouseButtonRelease, at);
+    EXPECT_EQ(selection.getExplicitlyActiveObject(), modelMayMove ? &scan : &implant->mesh);
+  }
+}
+
+// The axis that implants are set parallel by: along the abutment as drawn or as its catalogue
+// seats it, along an implant of one piece that is its own abutment, and none where it is not known.
+TEST(ProstheticAxis, FollowsTheAbutmentAndIsNoneWhereItIsNotKnown) {
+  oxaImplant implant(3, 6);
+  const auto axis = [&] { return prostheticAxis(readAbutmentSizes(implant)); };
+  EXPECT_TRUE(implant.isAbutmentValid());
+  EXPECT_THAT(axis(), IsNear(Vec3d(0, 0, 1), 1e-12));
+  implant.setAngleAbutment(15);
+  const double tilt = 15 * std::numbers::pi / 180;
+  EXPECT_THAT(axis(), IsNear(Vec3d(0, -std::sin(tilt), std::cos(tilt)), 1e-12));
+
+  implant.setAbutment("S;ABU-1");
+  implant.setOrderCodeAbutment("ABU-1");
+  implant.setAbutmentAxisText("0 0 0 1 0 1");
+  EXPECT_TRUE(implant.isAbutmentValid());
+  EXPECT_THAT(axis(), IsNear(Vec3d(1, 0, 1).normalized(), 1e-12));
+  implant.setAbutmentAxisText("");
+  EXPECT_FALSE(implant.isAbutmentValid());
+
+  implant.setCompany("Paris");
+  EXPECT_FALSE(implant.isAbutmentValid());
+  implant.setCompany("VITA");
+  EXPECT_TRUE(implant.isAbutmentValid());
+  EXPECT_THAT(axis(), IsNear(Vec3d(0, 0, 1), 1e-12));
+}
+
 // A scan may be moved in the step of the model scan.
 class MovingTest : public SelectionTest {
  protected:
@@ -438,6 +498,67 @@ TEST_F(SelectionTest, ADeletionAsksAndUndoBringsTheScanBackIntoTheViewsAsActive)
   EXPECT_EQ(selection.getExplicitlyActiveObject(), &scan);
   EXPECT_THAT(originOf(scan), IsNear(Point3d(1, 2, 3), 1e-12));
   EXPECT_EQ(model.getObjectColor(&scan), ON_Color(0, 200, 0));
+}
+
+// The id of an implant's body deletes the implant, named by its tooth; undo brings it back into
+// every view as the chosen implant.
+TEST_F(SelectionTest, UndoingAnImplantsDeletionShowsItInEveryViewAsTheChosenOne) {
+  oxaImplant* implant = &addImplant(3, 6, kPhantomCentre);
+  objects.enableAllObjects(true, false);
+
+  doc.executeCommand(eDeleteObject, kCommandOff, implant->mesh.ModelObjectId());
+  EXPECT_EQ(model.findObjectByUuid(implant->ModelObjectId()), nullptr);
+  QUndoStack& undo = doc.workflow().getUndoStack();
+  EXPECT_EQ(undo.undoText(), "the deletion of implant '36'");
+  undo.undo();
+  ASSERT_EQ(model.findObjectByUuid(implant->ModelObjectId()), implant);
+  EXPECT_EQ(selection.getExplicitlyActiveObject(), &implant->mesh);
+  for (const ViewType type :
+       {ViewType::Volume, ViewType::Coronal, ViewType::Axial, ViewType::Sagittal}) {
+    EXPECT_EQ(selection.getObjectWidgets(type, &implant->mesh).size(), 1u);
+  }
+  renderAll();
+  EXPECT_TRUE(boxOf(implant->mesh, axial).hasContour());
+}
+
+// What a deletion leaves in hand: the implant or pin that the step goes on with, or the help that
+// tells how to bring a scan back.
+TEST_F(SelectionTest, ADeletionLeavesTheNextImplantOrPinInHandOrTellsHowToImportAgain) {
+  struct : IHelpPresenter {
+    void showHelpForMode(int mode) override { modes.push_back(mode); }
+    void showHelpText(const QString& text) override { texts.push_back(text); }
+    std::vector<int> modes;
+    QStringList texts;
+  } help;
+  doc.surroundings().help = &help;
+  oxaImplant& first = addImplant(3, 4, kPhantomCentre - Vec3d(10, 0, 0));
+  oxaImplant& second = addImplant(3, 6, kPhantomCentre + Vec3d(10, 0, 0));
+  oxaPolyData& pin = add("SafetyPin-1", kPhantomCentre + Vec3d(0, 10, 0), 1);
+  oxaPolyData& otherPin = add("SafetyPin-2", kPhantomCentre - Vec3d(0, 10, 0), 1);
+  objects.enableAllObjects(true, false);
+  const auto remove = [&](const ON_Object& object) {
+    doc.executeCommand(eDeleteObject, kCommandOff, object.ModelObjectId());
+  };
+
+  selection.activateImplant(&second, false, false);
+  remove(second);
+  EXPECT_EQ(selection.getExplicitlyActiveObject(), &first.mesh);
+  selection.activateObject(&otherPin, false, false);
+  remove(otherPin);
+  EXPECT_EQ(selection.getExplicitlyActiveObject(), &pin);
+  EXPECT_TRUE(help.modes.empty());
+
+  remove(add("CommonLJ", kPhantomCentre));
+  remove(add("WaxupLJ", kPhantomCentre));
+  EXPECT_THAT(help.modes, testing::ElementsAre(10, 15));
+  oxaPolyData& userMesh = add("pin", kPhantomCentre);
+  setAttribute(&userMesh, "true", "user_defined_stl");
+  remove(userMesh);
+  ASSERT_EQ(help.texts.size(), 1);
+  EXPECT_THAT(help.texts.front().toStdString(),
+              testing::AllOf(testing::HasSubstr("import another one"),
+                             testing::HasSubstr(":/svg/tooth-modell-symbol-whitegrey-plus")));
+  doc.surroundings().help = nullptr;
 }
 
 TEST_F(SelectionTest, AColourGivenByNameIsOneUndoStep) {

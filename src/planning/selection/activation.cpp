@@ -59,8 +59,7 @@ void Selection::setActiveWidget(oxaBoxWidget* widget, bool centre, bool help) {
   if (isReferenceObject(session, object) || isLegoBrick(session, object))
     refreshes |= Refresh::ViewButtons;
   if (oxaImplant* implant = getActiveImplant(); implant && &implant->mesh == object) {
-    // TODO(showImplantSafetyCylinders): with the safety-cylinder option on, the implant's safety
-    // cylinders are shown; the main window learns of the implant's tooth.
+    // Its safety cylinder shows by the option at each render; the tooth chart is refreshed.
     refreshes |= Refresh::TeethList;
   }
   m_doc.ui().request(refreshes | Refresh::RenderAll);

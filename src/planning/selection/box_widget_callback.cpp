@@ -98,9 +98,8 @@ class oxaBoxWidgetCallback final : public vtkCommand {
 
   void followInViews() {
     if (!m_widget) return;
-    // A move takes the slices along, a turn turns them.
-    m_doc->selection().updateViewsForObjectWidget(*m_widget, m_widget->getViewType(), !m_turning,
-                                                  m_turning);
+    // The slices follow an implant, a pin or a brick: through it, or along it in that mode.
+    m_doc->selection().updateViewsForObjectWidget(*m_widget, m_widget->getViewType(), true, false);
     m_doc->ui().request(Refresh::RenderAll | Refresh::OrientationLabels | Refresh::ObjectLabels);
   }
 
@@ -108,7 +107,6 @@ class oxaBoxWidgetCallback final : public vtkCommand {
   vtkWeakPointer<oxaBoxWidget> m_widget;
   std::unique_ptr<oxaMouseMoveObserver> m_rest;
   ON_Xform m_start = ON_Xform::Identity();
-  bool m_turning = false;
 };
 
 }  // namespace

@@ -8,8 +8,10 @@
 #include <limits>
 
 #include "casefile/poly_data.h"
+#include "casefile/user_data.h"
 #include "implants/implant.h"
 #include "planning/case/case_objects.h"
+#include "planning/case/case_options.h"
 #include "planning/case/case_session.h"
 #include "planning/case/object_kinds.h"
 #include "planning/compare/point_picking.h"
@@ -18,6 +20,7 @@
 #include "planning/selection/selection.h"
 #include "planning/stent/template_workflow.h"
 #include "planning/tarvelune_doc.h"
+#include "planning/window_interfaces.h"
 #include "views/picking/point_on_mesh.h"
 #include "views/view.h"
 #include "widgets/objects/box_widget.h"
@@ -26,6 +29,18 @@
 namespace {
 
 constexpr double kObserverPriority = 0.1;
+
+// A scan that cannot be chosen now lets a click through to what lies behind it, such as an
+// implant inside the jaw, instead of swallowing it.
+bool letsClicksThrough(const CTarveluneDoc& doc, const oxaPolyData& object) {
+  const QString name = getObjectUserDataNameW(&object);
+  const CaseOptions& options = doc.session().options();
+  if (name.contains("DigitalWaxup"))
+    return doc.stepBar().getActiveCommand() != oxaGuiCommand::PRWaxup;
+  if (name.contains("Template")) return !options.m_bMoveTemplateAllowed;
+  if (name.contains("Common")) return !options.m_bMoveModelAllowed;
+  return false;
+}
 
 }  // namespace
 
@@ -85,27 +100,35 @@ void oxaVolumeObserver::onMouseMove(int x, int y) {
   m_doc->ui().request(Refresh::Render3D);
 }
 
-void oxaVolumeObserver::onLeftButtonDown(int x, int y) {
-  Selection& selection = m_doc->selection();
+oxaVolumeObserver::Hit oxaVolumeObserver::nearestHit(int x, int y, bool choosableOnly) const {
   vtkCamera& camera = *m_view->getRenderer()->GetActiveCamera();
   const Point3d eye(camera.GetPosition());
   const Point3d focus(camera.GetFocalPoint());
   const Vec3d sight = (focus - eye).normalized();
 
-  oxaBoxWidget* best = nullptr;
-  std::optional<SurfaceHit> bestHit;
+  Hit best;
   double nearest = std::numeric_limits<double>::infinity();
-  for (oxaBoxWidget* widget : selection.getObjectWidgets(ViewType::Volume)) {
+  for (oxaBoxWidget* widget : m_doc->selection().getObjectWidgets(ViewType::Volume)) {
+    if (!widget->shownObject()) continue;
+    if (choosableOnly && letsClicksThrough(*m_doc, *widget->shownObject())) continue;
     // An implant's widget meets its abutment's bodies before the implant itself.
     const auto hit = widget->pickSurface(x, y);
     if (!hit) continue;
     const double depth = dot(hit->point - eye, sight);
     if (depth < nearest) {
       nearest = depth;
-      best = widget;
-      bestHit = hit;
+      best = {widget, *hit};
     }
   }
+  return best;
+}
+
+void oxaVolumeObserver::onLeftButtonDown(int x, int y) {
+  Selection& selection = m_doc->selection();
+  // The template design and the point dialog take their clicks on any surface.
+  Hit hit = nearestHit(x, y, false);
+  oxaBoxWidget* best = hit.widget;
+  const SurfaceHit* bestHit = &hit.surface;
   PointPicking& picking = m_doc->pointPicking();
   if (picking.isCollectingPoints()) {
     // While the point dialog collects, a click on a surface is a point for it and moves nothing.
@@ -120,13 +143,15 @@ void oxaVolumeObserver::onLeftButtonDown(int x, int y) {
     m_doc->ui().request(Refresh::RenderAll);
     return;
   }
-  if (!best || !best->shownObject()) return;
-  if (m_doc->templateWorkflow().takeDesignClick(best->shownObject(), bestHit->point,
-                                                bestHit->normal)) {
+  if (best && m_doc->templateWorkflow().takeDesignClick(best->shownObject(), bestHit->point,
+                                                        bestHit->normal)) {
     SetAbortFlag(1);
     m_doc->ui().request(Refresh::Render3D);
     return;
   }
+  hit = nearestHit(x, y, true);
+  best = hit.widget;
+  if (!best) return;
   ImplantPlanner& planner = m_doc->implants();
   oxaImplant* implant = m_doc->objects().findModelObject(best->shownObject());
   if (implant && planner.parallelMode) {

@@ -5,13 +5,17 @@
 
 #include <QString>
 
+#include "widgets/objects/mesh_picker.h"
+
 class CTarveluneDoc;
 class CTarveluneView;
+class oxaBoxWidget;
 class vtkRenderWindowInteractor;
 
 /// Sees the mouse in the 3-D view before its camera does. A left click chooses the object nearest
 /// to the camera under the mouse, by what is drawn of it; a click on an implant does not turn the
-/// camera. In the make-parallel mode the mouse is told what a click on an implant does.
+/// camera, and a scan that cannot be chosen now lets the click through to what lies behind it. In
+/// the make-parallel mode the mouse is told what a click on an implant does.
 /// "TL_skipVolumeObserver" in the environment switches it off.
 class oxaVolumeObserver final : public vtkCommand {
  public:
@@ -23,6 +27,12 @@ class oxaVolumeObserver final : public vtkCommand {
   void Execute(vtkObject* caller, unsigned long event, void* callData) override;
 
  private:
+  struct Hit {
+    oxaBoxWidget* widget = nullptr;
+    SurfaceHit surface;
+  };
+  /// `choosableOnly` passes through the scans that cannot be chosen now.
+  Hit nearestHit(int x, int y, bool choosableOnly) const;
   void onLeftButtonDown(int x, int y);
   void onMouseMove(int x, int y);
 
