@@ -7,6 +7,7 @@
 #include <QLineEdit>
 #include <QSlider>
 #include <QTest>
+#include <QWheelEvent>
 
 #include "anatomy/nerves/nerve.h"
 #include "planning/anatomy/nerve_canals.h"
@@ -477,6 +478,30 @@ TEST(SlicesWithoutAVolume, StandAlongTheCasesAxesAndLeaveACaseWithAVolumeAsItIs)
   withVolume.doc.session().options().m_nSliceViewMode = kAlongSpline;
   withVolume.views.setUpViewsWithoutVolume();
   EXPECT_EQ(withVolume.doc.session().options().m_nSliceViewMode, kAlongSpline);
+}
+
+// The wheel zooms one slice view; with synchronised zooming the other two take its scale.
+TEST_F(SliceViewsTest, TheWheelZoomsTheOtherSliceViewsAlongOnlyWhenZoomingIsSynchronised) {
+  const auto wheel = [](CTarveluneView& view) {
+    QWidget& widget = *view.getRenderWidget();
+    const QPoint middle(widget.width() / 2, widget.height() / 2);
+    QWheelEvent event(middle, widget.mapToGlobal(middle), {}, {0, -120}, Qt::NoButton,
+                      Qt::NoModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(&widget, &event);
+  };
+  const auto scaleOf = [](CTarveluneView& view) {
+    return view.getRenderer()->GetActiveCamera()->GetParallelScale();
+  };
+  for (const bool synchronised : {false, true}) {
+    session.options().m_bSynchronizeZooming = synchronised;
+    for (CTarveluneView* view : std::initializer_list<CTarveluneView*>{&axial, &coronal, &sagittal})
+      view->setParallelScale(60, false);
+    wheel(axial);
+    EXPECT_LT(scaleOf(axial), 60);
+    for (CTarveluneView* other : std::initializer_list<CTarveluneView*>{&coronal, &sagittal}) {
+      EXPECT_DOUBLE_EQ(scaleOf(*other), synchronised ? scaleOf(axial) : 60) << synchronised;
+    }
+  }
 }
 
 }  // namespace
