@@ -437,3 +437,54 @@ TEST(SleeveBore, KitsAndTheCatchShapeTheSeat) {
 }
 
 }  // namespace
+
+namespace {
+
+/// How far below `top` the wall seen from the axis stays at the collar's radius rather than the
+/// seat's, found by halving between a height in the seat and one just under the top.
+double collarStepBelow(const CFlatMesh& mesh, double top, double seat, double collar) {
+  const double between = (seat + collar) / 2;
+  double inSeat = top - 3;
+  double inCollar = top - 0.01;
+  EXPECT_LT(radiiAt(mesh, inSeat).first, between);
+  EXPECT_GT(radiiAt(mesh, inCollar).first, between);
+  while (inCollar - inSeat > 1e-4) {
+    const double middle = (inSeat + inCollar) / 2;
+    (radiiAt(mesh, middle).first > between ? inCollar : inSeat) = middle;
+  }
+  return top - inCollar;
+}
+
+TEST(SleeveCollar, TheSupportsRecessAndTheBoresAreEquallyDeep) {
+  SleeveBodySnapshot pin = catalogueSleeve();
+  pin.kit = BnBKit;
+  pin.orderCode = "GD-PING";
+  // The pin's seat: radius 1.7, collar 2.0, from z = -10 to the top at 0.
+  pin.sleeve = {10, 0, 0.78, 0.9};
+  SleeveBodySnapshot sweden = catalogueSleeve();
+  sweden.kit = SwedenMartina_sleeve;  // seat 3 + t, collar 3.5 + 2t, 5 long from 6 up to 11
+  SleeveBodySnapshot kd = catalogueSleeve();
+  kd.kit = KD_sleeve;  // seat 2.339 + 2t, collar 2.589 + t, from 6 up to 11
+  constexpr double t = 0.02;
+  const struct {
+    const char* what;
+    SleeveBodySnapshot implant;
+    double top, seat, collar, depth;
+  } cases[] = {
+      {"pin sleeve", pin, 0, 1.7 + t, 2.0, 1.0},
+      {"SwedenMartina", sweden, 11, 3 + 2 * t, 3.5 + 2 * t, 1.5},
+      {"KD", kd, 11, 2.339 + 2 * t, 2.339 + t + 0.25, 0.25},
+  };
+  for (const auto& [what, implant, top, seat, collar, depth] : cases) {
+    SCOPED_TRACE(what);
+    CFlatMesh support;
+    CFlatMesh bore;
+    const auto result = computeSleeveBodies(implant, support, bore, forTemplate(t));
+    ASSERT_EQ(result.status, SleeveBodyStatus::built) << result.failure;
+    // The support's faces keep 0.02 inside the seat and stand 0.001 above the sleeve's top.
+    EXPECT_NEAR(collarStepBelow(support, top + 0.001, seat - 0.02, collar - 0.02), depth, 0.001);
+    EXPECT_NEAR(collarStepBelow(bore, top, seat, collar), depth, 0.001);
+  }
+}
+
+}  // namespace

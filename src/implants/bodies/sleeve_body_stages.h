@@ -23,6 +23,9 @@ struct SleeveDimensions {
   double C = 0;  ///< The radius of the recess for a collar at the top.
   /// 3 a plain seat, 4 one that widens to C over the top millimetre, 5 a collar recess.
   int kind = 3;
+  /// How far the collar recess of a kind-5 seat reaches below the sleeve's top. The support's
+  /// ring and the bore both step from the seat to the collar there, so one value serves both.
+  double collarDepth = 0.5;
   double L = 0;
   double z0 = 0;
   double T = 0;   ///< The sleeve's wall.

@@ -220,13 +220,8 @@ Profile BoreWork::genericProfile() const {
     return {0.1, zLow, 2.85, zLow, 2.85, zTop - 0.5, 3.2, zTop - 0.5,
             3.2, zTop, W,    zTop, W,    zHigh,      0.1, zHigh};
   }
-  if (n == 5) {
-    double s = 0.5;
-    if (kit == Subst_Astra || kit == SwedenMartina_sleeve) s = 1.5;
-    if (kit == Neoss_kit || kit == C_Tech_narrow_sleeve || kit == C_Tech_wide_sleeve) s = 1.0;
-    if (biomet || kit == Zarn_3i_Kit_Sleeve || kit == KD_sleeve) s = 0.25;
-    return collared(C, s);
-  }
+  // The same recess as the support's, so that the sleeve's collar seats in the whole template.
+  if (n == 5) return collared(C, d.collarDepth);
   const bool steco =
       kit == Steco_Ankylos_XiVE_ND || kit == Steco_XiVE_WD || kit == Steco_Ankylos_WD;
   if ((biomet && kit == Zarn_3i_Kit_Sleeve) || steco) {

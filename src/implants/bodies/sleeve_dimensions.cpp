@@ -204,6 +204,18 @@ const std::vector<Row>& rows() {
 }
 // clang-format on
 
+/// The collar of each kit's sleeve; a later rule overrides an earlier one.
+double collarDepth(const Facts& f) {
+  double s = 0.5;
+  if (f.kitIs(Subst_Astra, SwedenMartina_sleeve)) s = 1.5;
+  if (f.company.has("BIOMET 3i") || f.kitIs(Zarn_3i_Kit_Sleeve, KD_sleeve)) s = 0.25;
+  if (f.kitIs(Neoss_kit, C_Tech_narrow_sleeve, C_Tech_wide_sleeve) ||
+      (f.kitIs(BnBKit) && f.implant.orderCode == "GD-PING")) {
+    s = 1.0;
+  }
+  return s;
+}
+
 }  // namespace
 
 bool isKitWithNarrowSleeve(const SleeveBodySnapshot& implant) {
@@ -243,5 +255,6 @@ SleeveDimensions computeSleeveDimensions(const SleeveBodySnapshot& implant,
   }
   s.H = s.H > 0.2 ? s.t + s.H : s.t + 0.2;
   if (s.catchBelow) s.kind = 5;
+  s.collarDepth = collarDepth(facts);
   return s;
 }

@@ -7,7 +7,6 @@
 
 #include "implants/bodies/mesh_steps.h"
 #include "implants/bodies/sleeve_body_stages.h"
-#include "implants/catalogue_text.h"
 #include "implants/kits/kit_table.h"
 #include "implants/sleeves/sleeve_definition.h"
 #include "kernel/base/transformation.h"
@@ -24,22 +23,6 @@ namespace {
 using namespace oxaSurgicalKit;
 using iTorv::NurbsSurf;
 using std::numbers::pi;
-
-/// The depth of the collar recess of a kind-5 seat.
-double collarDepth(const SleeveBodySnapshot& implant) {
-  const int kit = implant.kit;
-  double s = 0.5;
-  if (kit == Subst_Astra || kit == SwedenMartina_sleeve) s = 1.5;
-  if (CatalogueText(implant.company).has("BIOMET 3i") || kit == Zarn_3i_Kit_Sleeve ||
-      kit == KD_sleeve) {
-    s = 0.25;
-  }
-  if (kit == Neoss_kit || kit == C_Tech_narrow_sleeve || kit == C_Tech_wide_sleeve ||
-      (kit == BnBKit && implant.orderCode == "GD-PING")) {
-    s = 1.0;
-  }
-  return s;
-}
 
 /// The ring's section from the kit's sizes: outer wall upwards, top, seat downwards.
 std::vector<Point3d> supportProfile(const SleeveBodySnapshot& implant, const SleeveDimensions& d) {
@@ -78,7 +61,7 @@ std::vector<Point3d> supportProfile(const SleeveBodySnapshot& implant, const Sle
     add(seat, zTop - 1);
     add(seat, d.z0);
   } else {
-    const double s = collarDepth(implant);
+    const double s = d.collarDepth;
     const double narrower = kit == C_Tech_narrow_sleeve || kit == C_Tech_wide_sleeve ? 1 : 0;
     add(d.C - 0.02 - narrower, zTop);
     add(d.C - 0.02 - narrower, zTop - s);
