@@ -311,6 +311,8 @@ SleeveBodyResult buildSleeveBore(const SleeveBodySnapshot& implant,
   if (kit == Bego_sleeve) stage = work.bego();
   if (stage == Stage::goOn && kit == Dentium_rim_sleeve) stage = work.dentiumRim();
   if (stage == Stage::goOn && kDentiumKits.contains(kit)) stage = work.dentium();
+  // Only the bore takes these seats: it is cut out of the ring too, so the template's seat is the
+  // bore's whatever the ring's inner wall is.
   if (kit == Neoss_kit) {
     work.d.kind = work.n = 5;
     const bool large = implant.sleeveName == "neoss-70493-sleeve";

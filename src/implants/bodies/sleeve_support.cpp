@@ -43,6 +43,8 @@ std::vector<Point3d> supportProfile(const SleeveBodySnapshot& implant, const Sle
     add(seat - f, d.z0 + 0.02);
     add(seat - 0.3 * f / 0.8, d.z0 - q);
   } else if (d.kind == 3) {
+    // These rings reach inside the seat on purpose: the kit's own bore (the knife, or the flat
+    // faces) is cut out of them, and with no material inside the seat the flats would cut nothing.
     if (isFaltrumKit(kit)) {
       const double m1 = std::max(d.H - 1.02, 0.001);
       add(m1, zTop + 0.1);
@@ -62,6 +64,7 @@ std::vector<Point3d> supportProfile(const SleeveBodySnapshot& implant, const Sle
     add(seat, d.z0);
   } else {
     const double s = d.collarDepth;
+    // The depth is the bore's too; a narrower ring is cut back to the seat by the bore.
     const double narrower = kit == C_Tech_narrow_sleeve || kit == C_Tech_wide_sleeve ? 1 : 0;
     add(d.C - 0.02 - narrower, zTop);
     add(d.C - 0.02 - narrower, zTop - s);
