@@ -20,6 +20,10 @@ if(TARVELUNE_SANITIZERS)
                       -fno-omit-frame-pointer -O1 -UNDEBUG)
   add_compile_definitions(_GLIBCXX_ASSERTIONS)
   add_link_options(-fsanitize=${TARVELUNE_SANITIZERS})
+  # Every program and test links it: the settings and the suppressions of known library noise.
+  add_library(tl_sanitizer_options OBJECT cmake/sanitizers/default_options.cpp)
+  target_compile_definitions(tl_sanitizer_options
+                             PRIVATE TARVELUNE_SUPPRESSIONS="${PROJECT_SOURCE_DIR}/cmake/sanitizers")
 endif()
 
 find_program(MOLD_PROGRAM mold)

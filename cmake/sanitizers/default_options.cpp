@@ -1,0 +1,36 @@
+// The sanitizers' settings for every program and test of a sanitizer build, so that a run needs no
+// environment of its own. Settings in the environment still come after these.
+
+#include <cstdlib>
+
+#define TARVELUNE_OPTIONS(name) \
+  extern "C" __attribute__((visibility("default"), used)) const char* name()
+
+TARVELUNE_OPTIONS(__asan_default_options) { return "check_initialization_order=1"; }
+
+TARVELUNE_OPTIONS(__lsan_default_options) {
+  return "suppressions=" TARVELUNE_SUPPRESSIONS "/lsan.supp:print_suppressions=0";
+}
+
+TARVELUNE_OPTIONS(__ubsan_default_options) { return "print_stacktrace=1"; }
+
+// The libraries are not instrumented: what they read and write through the C library (Qt's events,
+// the thread pools' task records) is left out, while their locks and thread joins still count.
+TARVELUNE_OPTIONS(__tsan_default_options) {
+  return "suppressions=" TARVELUNE_SUPPRESSIONS
+         "/tsan.supp:ignore_noninstrumented_modules=1:second_deadlock_stack=1";
+}
+
+#if defined(__SANITIZE_THREAD__)
+namespace {
+
+// ITK's thread pool and VTK's, through Threading Building Blocks, hand work back through futexes
+// that the sanitizer cannot see, so every voxel that they write would look raced. ITK's own
+// threads, joined after each filter, and VTK's sequential loops show the same work to it.
+__attribute__((constructor)) void useVisibleLibraryThreads() {
+  setenv("ITK_GLOBAL_DEFAULT_THREADER", "Platform", 0);
+  setenv("VTK_SMP_BACKEND_IN_USE", "Sequential", 0);
+}
+
+}  // namespace
+#endif
