@@ -21,6 +21,13 @@ TARVELUNE_OPTIONS(__tsan_default_options) {
          "/tsan.supp:ignore_noninstrumented_modules=1:second_deadlock_stack=1";
 }
 
+#if defined(__SANITIZE_ADDRESS__)
+// Libraries stay loaded until the process ends. Mesa unloads its driver when Qt closes the display,
+// and the blocks that the driver's globals still held would be counted as lost, from a library that
+// can no longer be named.
+extern "C" __attribute__((visibility("default"))) int dlclose(void*) { return 0; }
+#endif
+
 #if defined(__SANITIZE_THREAD__)
 namespace {
 

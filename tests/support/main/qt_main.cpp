@@ -10,12 +10,6 @@
 #include <QSurfaceFormat>
 #endif
 
-// What libraries lose by themselves: Qt its off-screen display and its bus connection, GDCM a
-// damaged JPEG-LS stream.
-extern "C" const char* __lsan_default_suppressions() {
-  return "leak:libqoffscreen\nleak:QScreen\nleak:libdbus-1\nleak:gdcm::JPEGLSCodec::Decode\n";
-}
-
 int main(int argc, char** argv) {
   testing::InitGoogleMock(&argc, argv);
 
