@@ -53,6 +53,8 @@ class ImplantChartTest : public WindowTest {
     doc.workflow().refreshToolbarsForStepStates();
     settle();
   }
+  // The document and the window, which ask for the application as they go, outlive this stand-in.
+  ~ImplantChartTest() override { doc.surroundings().application = &application; }
 
   InsertImplantsDlg& chart() const { return window->implantChart().GetInsertImplant(); }
   template <class Widget = QWidget>
