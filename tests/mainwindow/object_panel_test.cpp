@@ -3,6 +3,8 @@
 #include <gmock/gmock.h>
 
 #include <QApplication>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QSlider>
 #include <QTest>
@@ -119,27 +121,37 @@ TEST_F(ObjectPanelTest, AReleasedSliderMoveIsOneOpacityChoice) {
 
 // On a screen 1920 pixels wide the program's font is 15 pixels high. The font that stands in for
 // Verdana spaces its lines further apart, and a value under its name was cut in half by the strip:
-// a clamp's foot diameter could not be read.
+// a clamp's foot diameter could not be read. In a narrow window the strip scrolls, and its scroll
+// bar took its height from the row and cut the values again.
 TEST(ObjectPanelInStrip, ANameAndItsValueOnTwoLinesShowWholeInTheStrip) {
   const QFont before = QApplication::font();
   QFont large = before;
   large.setPixelSize(15);
   QApplication::setFont(large);
-  {
+  for (const bool narrow : {false, true}) {
+    SCOPED_TRACE(narrow ? "narrow" : "wide");
     ToolbarStrip strip("middle", nullptr);
     auto* panel = new ObjectPanel;
     strip.setContent(panel);
-    strip.resize(1200, strip.height());
+    strip.resize(narrow ? 400 : 1200, strip.height());
     strip.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&strip));
     MidToolbarLabel* value = panel->findLabel(30);
     ASSERT_NE(value, nullptr);
-    value->setWrappedText("Foot \u00d8\n3.4");
+    value->setWrappedText("Outer \u00d8\n6");
+    // A row wider than the strip.
+    if (narrow) value->setMinimumWidth(600);
     value->show();
     QCoreApplication::processEvents();
     const QWidget* viewport = panel->parentWidget();
+    const QScrollBar& bar = *strip.findChild<QScrollArea*>()->horizontalScrollBar();
+    ASSERT_EQ(bar.isVisible(), narrow);
     EXPECT_LE(value->sizeHint().height(), viewport->height());
     EXPECT_LE(value->mapTo(viewport, QPoint(0, value->height())).y(), viewport->height());
+    if (narrow) {
+      EXPECT_GE(bar.mapTo(&strip, QPoint()).y(),
+                viewport->mapTo(&strip, QPoint(0, viewport->height())).y());
+    }
   }
   QApplication::setFont(before);
 }

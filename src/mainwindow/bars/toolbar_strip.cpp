@@ -1,6 +1,8 @@
 #include "mainwindow/bars/toolbar_strip.h"
 
 #include <QBoxLayout>
+#include <QEvent>
+#include <QScrollBar>
 #include <QToolButton>
 
 #include "controls/toolbar_scroll_area.h"
@@ -35,7 +37,9 @@ ToolbarStrip::ToolbarStrip(const char* name, QWidget* parent)
       m_buttonColumn(new QWidget),
       m_collapseButton(new QToolButton),
       m_restoreButton(new QToolButton),
-      m_scrollArea(new ToolbarScrollArea) {
+      m_scrollArea(new ToolbarScrollArea),
+      m_scrollBar(m_scrollArea->horizontalScrollBar()),
+      m_scrollBarBox(m_scrollBar->parentWidget()) {
   setObjectName(name);
   setMinimumWidth(400);
   setStyleSheet(kStyleSheet);
@@ -57,6 +61,9 @@ ToolbarStrip::ToolbarStrip(const char* name, QWidget* parent)
   row->addWidget(m_scrollArea, 1);
   row->addStretch();
 
+  // A narrow window shows the scroll bar, which would take its height from the row: the values
+  // under the names were cut. The strip grows by the bar's height instead.
+  m_scrollBarBox->installEventFilter(this);
   connect(m_collapseButton, &QToolButton::clicked, this, &ToolbarStrip::collapseClicked);
   connect(m_restoreButton, &QToolButton::clicked, this, &ToolbarStrip::restoreNeighbourClicked);
   setLook({});
@@ -70,19 +77,36 @@ void ToolbarStrip::setContent(QWidget* content) {
 
 bool ToolbarStrip::hasContent() const { return m_scrollArea->widget() != nullptr; }
 
-void ToolbarStrip::setLook(const Look& look) {
-  m_collapsed = look.collapsed;
-  if (m_collapsed) {
+bool ToolbarStrip::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == m_scrollBarBox && (event->type() == QEvent::Show || event->type() == QEvent::Hide))
+    applyHeight();
+  return QFrame::eventFilter(watched, event);
+}
+
+int ToolbarStrip::scrollBarHeight() const {
+  return m_scrollBarBox->isHidden() ? 0 : m_scrollBar->sizeHint().height();
+}
+
+void ToolbarStrip::applyHeight() {
+  if (m_look.collapsed) {
     layout()->setContentsMargins({});
     setFixedHeight(kCollapsedHeight);
+  } else {
+    const int below = m_look.touchesNeighbour ? 0 : kLine;
+    layout()->setContentsMargins(0, kLine, 0, below);
+    setFixedHeight(kLine + kRowHeight + scrollBarHeight() + below);
+  }
+}
+
+void ToolbarStrip::setLook(const Look& look) {
+  m_look = look;
+  applyHeight();
+  if (look.collapsed) {
     setPicture(*m_collapseButton, kExpandPicture, kExpandSize);
   } else {
-    const int below = look.touchesNeighbour ? 0 : kLine;
-    layout()->setContentsMargins(0, kLine, 0, below);
-    setFixedHeight(kLine + kRowHeight + below);
     setPicture(*m_collapseButton, kCollapsePicture, kCollapseSize);
   }
-  m_scrollArea->setVisible(!m_collapsed);
+  m_scrollArea->setVisible(!look.collapsed);
   m_restoreButton->setVisible(look.restoresNeighbour);
   setVisible(look.shown && hasContent());
 }

@@ -13,10 +13,11 @@ class ToolbarStrip : public QFrame {
  public:
   ToolbarStrip(const char* name, QWidget* parent);
 
-  /// Takes the widget over; it has 36 pixels of height. A strip without content is never shown.
+  /// Takes the widget over; it has 36 pixels of height, which a sideways scroll bar adds to rather
+  /// than takes from. A strip without content is never shown.
   void setContent(QWidget* content);
   bool hasContent() const;
-  bool isCollapsed() const { return m_collapsed; }
+  bool isCollapsed() const { return m_look.collapsed; }
 
   struct Look {
     bool shown = false;
@@ -33,10 +34,20 @@ class ToolbarStrip : public QFrame {
   void collapseClicked();
   void restoreNeighbourClicked();
 
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
  private:
+  /// The height of the sideways scroll bar while it is shown, else 0.
+  int scrollBarHeight() const;
+  void applyHeight();
+
   QWidget* m_buttonColumn;
   QToolButton* m_collapseButton;
   QToolButton* m_restoreButton;
   ToolbarScrollArea* m_scrollArea;
-  bool m_collapsed = false;
+  /// The sideways scroll bar and the box that shows and hides it.
+  QWidget* m_scrollBar;
+  QWidget* m_scrollBarBox;
+  Look m_look;
 };
