@@ -54,7 +54,9 @@ void QDlgSurgicalKitSelect::showAbutmentSelectDialog(oxaImplant* implant, int co
 QString QDlgSurgicalKitSelect::getSelectedKit() const { return m_comboBox->currentText(); }
 
 void QDlgSurgicalKitSelect::accept() {
-  if (m_implant && (!mayChange || mayChange(*m_implant))) {
+  // Where the series offers no drill, Ok keeps the implant's own: an empty one would leave the
+  // implant without a pilot drill.
+  if (m_implant && m_comboBox->count() > 0 && (!mayChange || mayChange(*m_implant))) {
     m_implant->setImplantDrillDiameter(getSelectedKit());
     m_implant->updatePilotDrills();
     emit drillDiameterChanged(*m_implant, m_command);

@@ -25,7 +25,7 @@ class QDlgSurgicalKitSelect : public QDialog {
   std::function<bool(const oxaImplant&)> mayChange;
 
  public slots:
-  /// Gives the implant the chosen drill.
+  /// Gives the implant the chosen drill; with none offered the implant keeps its own.
   void accept() override;
   void reject() override;
 

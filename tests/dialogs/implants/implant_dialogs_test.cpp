@@ -519,11 +519,17 @@ TEST(DrillDiameterDialog, OffersTheSizeClassAndGivesTheImplantTheChosenDrill) {
   implant.setSeries("Large Posterior Tapered (4.5-6.0)");
   dialog = offer("3.0");
   EXPECT_THAT(items(*dialog), ElementsAre("4.2"));
+  // A series without size class offers nothing, and Ok then leaves the implant its drill.
   implant.setSeries("Straight");
   dialog = offer("3.0");
   EXPECT_THAT(items(*dialog), ElementsAre());
+  changed.clear();
+  QObject::connect(dialog, &QDlgSurgicalKitSelect::drillDiameterChanged,
+                   [&](oxaImplant& of, int command) { changed.emplace_back(&of, command); });
   dialog->accept();
-  EXPECT_EQ(implant.getImplantDrillDiameter(), "");
+  EXPECT_THAT(changed, ElementsAre());
+  EXPECT_EQ(implant.getImplantDrillDiameter(), "3.0");
+  EXPECT_EQ(implant.getDrillDiameterMicrons(), 3000);
 
   // An implant that was locked while the dialog stood open keeps its drill.
   implant.setSeries("Medium (3.7-4.3)");
