@@ -56,6 +56,13 @@ ImplantChart::ImplantChart(CTarveluneDoc& doc, ViewGrid& views, StepBar& stepBar
     if (choosePredefinedImplant()) refresh();
   });
   connect(m_chart, &InsertImplantsDlg::switchToAxileView, this, &ImplantChart::switchToAxialView);
+  // Closed with no implant placed, the chart left the step without its sub-menu, and so without a
+  // way to insert an implant: the sub-menu comes back, and its "Insert implant" the chart.
+  connect(m_chart, &QDialog::finished, this, [this] {
+    m_closedByUser = true;
+    if (m_stepBar.getCurrentProcessStep() == kImplantsStep)
+      m_stepBar.placeProcessSubmenu(kImplantsStep);
+  });
   connect(&views.axialView(), &vtkView_3::switchToInsertImplantDialog, this,
           &ImplantChart::showImplantsDialog);
   doc.ui().subscribe(Refresh::TeethList, this, [this] { UpdateTeethList(); });
@@ -71,7 +78,7 @@ bool ImplantChart::useImplantInsertDialog() const {
 }
 
 bool ImplantChart::standsInForSubmenu() const {
-  return useImplantInsertDialog() &&
+  return useImplantInsertDialog() && !m_closedByUser &&
          m_doc.session().model().caseAttributeText("InsertImplantDialog") != "hide" &&
          m_doc.implants().getImplants().empty();
 }
@@ -127,8 +134,11 @@ bool ImplantChart::execImplantsDialog(bool show) {
 void ImplantChart::showImplantsDialog() {
   if (!m_chart) return;
   refresh();
+  m_closedByUser = false;
   m_chart->show();
   m_stepBar.setSubmenuButtonState(ImplantInsert, false, false);
+  if (m_stepBar.getCurrentProcessStep() == kImplantsStep)
+    m_stepBar.placeProcessSubmenu(kImplantsStep);
   const QRect frame = m_window.geometry();
   m_chart->adjustSize();
   m_chart->move(frame.center() - m_chart->rect().center());

@@ -30,7 +30,7 @@ class ImplantChart final : public QObject, public IImplantChart {
 
   bool useImplantInsertDialog() const;
   /// Whether the chart takes the place of the implants step's sub-menu: while it is in use, not
-  /// given up for the axial view, and no implant stands yet.
+  /// given up for the axial view, not closed by the user, and no implant stands yet.
   bool standsInForSubmenu() const;
 
   void showImplantsDialog();
@@ -63,4 +63,6 @@ class ImplantChart final : public QObject, public IImplantChart {
   PredefinedImplantDialog* m_predefined = nullptr;
   /// Whether the user accepted a preferred implant in this run.
   bool m_predefinedChosen = false;
+  /// The user closed the chart, with its Ok or its window's close button, since it was shown.
+  bool m_closedByUser = false;
 };

@@ -8,6 +8,7 @@
 
 #include "casefile/document.h"
 #include "catalogue/catalogue.h"
+#include "controls/tool_button.h"
 #include "dialogs/implants/insert_implants_dialog.h"
 #include "dialogs/implants/predefined_implant_dialog.h"
 #include "dialogs/implants/slot_tool_button.h"
@@ -197,6 +198,35 @@ TEST_F(ImplantChartTest, TheAxialViewTakesTheChartsPlaceUntilItsButtonBringsItBa
   click(back);
   EXPECT_EQ(session.model().caseAttributeText("InsertImplantDialog"), "show");
   EXPECT_TRUE(chart().isVisible());
+}
+
+// Closed before any implant stood, the chart left the open step without its sub-menu: nothing on
+// the screen inserted an implant until the step was closed and opened again.
+TEST_F(ImplantChartTest, AChartClosedByTheUserGivesTheStepItsSubmenuWhichBringsTheChartBack) {
+  auto* submenu = window->findChild<processSubmenu*>();
+  ASSERT_NE(submenu, nullptr);
+  for (const bool byOk : {true, false}) {
+    SCOPED_TRACE(byOk ? "Ok" : "the window's close button");
+    openStep();
+    ASSERT_TRUE(chart().isVisible());
+    EXPECT_FALSE(submenu->isVisible());
+    if (byOk) {
+      click(inChart("okPushButton"));
+    } else {
+      chart().close();
+      settle();
+    }
+    EXPECT_FALSE(chart().isVisible());
+    ASSERT_TRUE(submenu->isVisible());
+    EXPECT_EQ(doc.workflow().getCurrentGuiCommand(), Implants);
+
+    click(&submenu->entryButton(1));
+    EXPECT_TRUE(chart().isVisible());
+    EXPECT_FALSE(submenu->isVisible());
+    EXPECT_TRUE(planner.getImplants().empty());
+    doc.executeCommand(Implants, kCommandOff);
+    settle();
+  }
 }
 
 TEST_F(ImplantChartTest, TheAxialViewsButtonBackToTheChartStandsInTheImplantsStepAlone) {
