@@ -81,8 +81,13 @@ function(tarvelune_tests name)
   add_executable(test_${name} ${sources})
   target_link_libraries(test_${name} PRIVATE ${arg_LINK} ${main} tl_test_files GTest::gmock)
   _tarvelune_executable(test_${name})
+  # Tests that draw hold the display open between them (tests/support/main/display_keeper.cpp).
+  set(fixtures)
+  if(arg_OPENGL)
+    set(fixtures FIXTURES_REQUIRED display)
+  endif()
   gtest_discover_tests(test_${name} TEST_PREFIX ${name}. NO_PRETTY_VALUES DISCOVERY_MODE PRE_TEST
-                       DISCOVERY_TIMEOUT 60 PROPERTIES LABELS ${name} TIMEOUT 300)
+                       DISCOVERY_TIMEOUT 60 PROPERTIES LABELS ${name} TIMEOUT 300 ${fixtures})
 endfunction()
 
 # tarvelune_bench(name LINK targets...): `bin/bench_<name>`, part of the target `benchmarks`.
