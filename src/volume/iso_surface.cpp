@@ -63,7 +63,8 @@ void CExtractIsoSurface::start(vtkImageData* input, double isoValue, bool async)
   emit IsoSurfaceFinished();
 }
 
-Surface CExtractIsoSurface::getResult() const { return m_result; }
+// A stop asked for after the run ended, before its result was taken, still leaves none.
+Surface CExtractIsoSurface::getResult() const { return m_stop ? nullptr : m_result; }
 
 void CExtractIsoSurface::clearResult() { m_result = nullptr; }
 

@@ -68,6 +68,12 @@ TEST(IsoSurface, AStopLeavesNoResult) {
   extraction.start(ball(), 0, true);
   extraction.wait();
   EXPECT_FALSE(extraction.getResult());
+
+  // The Stop button can be pressed after the run ended but before its end reached the window.
+  extraction.start(ball(), 0, false);
+  ASSERT_TRUE(extraction.getResult());
+  extraction.requestStop();
+  EXPECT_FALSE(extraction.getResult());
 }
 
 // A thread object that went while its thread still ran would end the program.
