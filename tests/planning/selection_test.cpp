@@ -392,7 +392,8 @@ TEST_F(MovingTest, ARestInTheMiddleOfADragSplitsItIntoTwoUndoSteps) {
   const QPoint from = pixelOf(axial, kPhantomCentre + Vec3d(4, 0, 0));
   mouse(axial, QEvent::MouseButtonPress, from);
   for (int step = 1; step <= 10; ++step) mouse(axial, QEvent::MouseMove, from + QPoint(step, 0));
-  QTest::qWait(900);
+  // The rest ends its step 750 ms after the last move; a loaded machine delivers that late.
+  EXPECT_TRUE(QTest::qWaitFor([&] { return undo.count() == before + 1; }, 10'000));
   const Point3d halfway = originOf(scan);
   EXPECT_EQ(undo.count(), before + 1);
   for (int step = 11; step <= 20; ++step) mouse(axial, QEvent::MouseMove, from + QPoint(step, 0));
