@@ -22,6 +22,7 @@
 #include "tests/support/fake_shell.h"
 #include "tests/support/near.h"
 #include "tests/support/test_files.h"
+#include "tools/phantom/phantom.h"
 #include "widgets/arch/bite_plane_widget.h"
 #include "widgets/arch/dental_notation_widget.h"
 #include "widgets/arch/occlusion_spline_widget.h"
@@ -377,4 +378,23 @@ TEST_F(JawAnatomyTest, ThePanoramaShowsMeshesOnlyOnRequestAndOnlyThoseShownAnywa
   EXPECT_TRUE(shownIn(ViewType::Coronal, before));
   EXPECT_TRUE(shownIn(ViewType::Coronal, model)) << "back in the coronal view";
   EXPECT_FALSE(shownIn(ViewType::Coronal, waxup)) << "a hidden one stays hidden";
+}
+
+// The middle of a whole arch's scan lies over the tongue: the views centred on the imported scan
+// moved the panorama there, off the jaw.
+TEST_F(JawAnatomyTest, ImportingAScanOfTheWholeArchLeavesThePanoramaOnTheJaw) {
+  layArchOnTeeth();
+  doc.workflow().setStepState(Occlusion, kStepApproved);
+  doc.runGuiCommand(SetOPGView, kCommandOn);
+  CTarveluneView* panorama = views.getPanoramaView();
+  ASSERT_TRUE(panorama);
+  const int depth = panorama->getImageViewer()->getCurrentSlice();
+
+  phantom::writeStl(phantom::makeScan({.triangles = 5000}), folder / "scan.stl");
+  doc.runGuiCommand(PRCommon, kCommandOn);
+  prompts.files.push_back({QString::fromStdString((folder / "scan.stl").string())});
+  doc.executeCommand(PRCommonImport, 2);
+  ASSERT_TRUE(doc.objects().getModel());
+  ASSERT_EQ(views.getPanoramaView(), panorama);
+  EXPECT_EQ(panorama->getImageViewer()->getCurrentSlice(), depth);
 }

@@ -46,7 +46,12 @@ void Selection::setActiveWidget(oxaBoxWidget* widget, bool centre, bool help) {
   // TODO(oxaNote): a note marker activates its note through eActivateObject, and nothing else.
 
   const Point3d focus = widget->getRotationCenter();
-  const bool centring = centre && !isUserMesh(object) && !isVCSurface(object);
+  // A scan spans the arch and its middle lies over the tongue: the panorama would be moved there,
+  // off the jaw.
+  const bool scanInPanorama = m_doc.sliceViews().getPanoramaView() &&
+                              (isWaxup(session, object) || isModel(session, object) ||
+                               isTemplate(session, object) || isCheckSurface(object));
+  const bool centring = centre && !isUserMesh(object) && !isVCSurface(object) && !scanInPanorama;
   updateViewsForObjectWidget(*widget, ViewType::Volume, centring, true);
   if (canMoveObject(object)) updateObjectMoveHandles(object, true);
   if (IRemoteMirror* partner = m_doc.remoteMirror()) {
