@@ -464,6 +464,36 @@ TEST_F(TemplateStep, ADeletedImplantTakesItsSleeveSupportAndItsPointsOutOfTheDes
   EXPECT_TRUE(takeGuideSnapshot(stent(), {}).implants.empty());
 }
 
+// Each click on the scan was drawn only when something else redrew the 3-D view, and undoing
+// a point took the implants' sleeve supports out of the views.
+TEST_F(TemplateStep, EachPickIsDrawnAtOnceAndUndoingItKeepsTheSleeveSupports) {
+  addScan();
+  const auto implant = std::make_shared<oxaImplant>(4, 6);
+  getOxaUserData(&implant->mesh);
+  session.model().addObject(implant);
+  doc.runGuiCommand(StentDesign, kCommandOn);
+  doc.runGuiCommand(StentBuccalWire, kCommandOn);
+  ASSERT_TRUE(stent().findElementByType("SleeveSupport-46"));
+  int drawn = 0;
+  const QObject owner;
+  doc.ui().subscribe(Refresh::Render3D, &owner, [&] { ++drawn; });
+  for (const int fdi : {44, 43, 42}) {
+    doc.ui().flush();
+    const int before = drawn;
+    ASSERT_EQ(click(fdi, 1), PickOutcome::Added);
+    doc.ui().flush();
+    EXPECT_GT(drawn, before) << fdi;
+  }
+  QUndoStack& undo = doc.workflow().getUndoStack();
+  for (const bool back : {true, false}) {
+    back ? undo.undo() : undo.redo();
+    const StentElement* support = stent().findElementByType("SleeveSupport-46");
+    ASSERT_TRUE(support) << (back ? "undone" : "redone");
+    EXPECT_EQ(support->implant, implant.get());
+  }
+  EXPECT_EQ(countDesignPoints(stent().findElementNode(BuccalWire, 0)), 3);
+}
+
 TEST_F(TemplateStep, ALockedVersionRefusesTheSwitchesAndTheWorkingDirection) {
   designSleeveSupportAt46();
   doc.storage().versions().setVersionLock(session.getActiveVersionIndex(), false, true, false);

@@ -1,5 +1,7 @@
 #include "guide/design/design_picking.h"
 
+#include <tinyxml2.h>
+
 #include <QCoreApplication>
 #include <algorithm>
 #include <cmath>
@@ -236,11 +238,13 @@ void UndoStentOp::restore(oxaStent& stent, const State& state) {
   stent.parseDesign();
   stent.currentKind = static_cast<oxaListOfStentConstructionSubProcesses>(state.kind);
   stent.setCurrentElement(-1);
-  // A sleeve support has no points, so reading the design does not give it its element back.
-  if (state.kind == SleeveSupport && !state.currentType.isEmpty() &&
-      !stent.findElementByType(state.currentType)) {
-    const int index = getElementIndexFromType(state.currentType);
-    stent.rebuildSleeveSupport(stent.findElementNode(SleeveSupport, index), index + 1);
+  // A sleeve support has no points, so reading the design does not give its element back; without
+  // it the support went from the views at any undo of the design.
+  for (tinyxml2::XMLElement* node = stent.findFirstElementNode(SleeveSupport); node;
+       node = stent.findNextElementNode(SleeveSupport, node)) {
+    const QString type = QString::fromUtf8(node->Name());
+    if (!stent.findElementByType(type))
+      stent.rebuildSleeveSupport(node, getElementIndexFromType(type) + 1);
   }
   if (StentElement* element = stent.findElementByType(state.currentType)) {
     stent.setCurrentElement(static_cast<int>(element - stent.elements().data()));
@@ -258,7 +262,12 @@ void UndoStentOp::redo() {
   m_changed = m_change(m_stent);
   m_after = record(m_stent);
   m_applied = true;
-  if (!m_changed) setObsolete(true);
+  if (!m_changed) {
+    setObsolete(true);
+  } else if (m_stent.host()) {
+    // A point added by a click was not drawn until something else redrew the view.
+    m_stent.host()->refreshDesignViews();
+  }
 }
 
 void UndoStentOp::undo() { restore(m_stent, m_before); }
