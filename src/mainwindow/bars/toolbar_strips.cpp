@@ -63,8 +63,9 @@ void ToolbarStrips::updateGuiForState() {
   arrange();
 }
 
+// A strip left open after its step or object went would stand empty under the views.
 void ToolbarStrips::updateMiddleToolbars() {
-  if (!m_middleShown && isMiddleToolbarNeeded()) updateGuiForState();
+  if (m_middleShown != isMiddleToolbarNeeded()) updateGuiForState();
 }
 
 void ToolbarStrips::min_max_toolbar_m() {
