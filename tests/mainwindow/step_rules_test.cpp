@@ -71,6 +71,8 @@ TEST(StepRules, EntriesWaitForWhatTheyWorkOn) {
   } cases[] = {
       {kNerveStep, {}, {NerveRightDetection, NerveLeftDetection}},
       {kModelStep, {}, {PRCommonImport}},
+      {kModelStep, {.hasMeshFineFit = true}, {PRCommonImport}},
+      {kWaxupStep, {.hasMeshFineFit = true}, {PRWaxupImport, DigitalWaxup}},
       {kModelStep,
        {.hasMeshFineFit = true, .hasModel = true},
        {PRCommonImport, PRCommonAlign, PRCommonFit}},

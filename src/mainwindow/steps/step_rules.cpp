@@ -72,9 +72,11 @@ std::set<int> planningEntries(int step, const StepContext& c) {
     case kCheckStep:
       return thoseThatHold({{1, true}, {2, c.hasCheckObjects}, {3, c.hasCheckObjects}});
     case kWaxupStep:
-      return thoseThatHold({{1, true}, {2, c.hasWaxup}, {3, c.hasMeshFineFit}, {4, true}});
+      // A fine fit without its scan would do nothing, and say nothing.
+      return thoseThatHold(
+          {{1, true}, {2, c.hasWaxup}, {3, c.hasMeshFineFit && c.hasWaxup}, {4, true}});
     case kModelStep:
-      return thoseThatHold({{1, true}, {2, c.hasModel}, {3, c.hasMeshFineFit}});
+      return thoseThatHold({{1, true}, {2, c.hasModel}, {3, c.hasMeshFineFit && c.hasModel}});
     case kTemplateStep:
       // While the template is computed the whole sub-menu is disabled, so the tools need not go.
       if (c.templateDesignSetting && c.hasModel) return {2, 3, 4, 5, 6, 7, 8, 9, 11};
