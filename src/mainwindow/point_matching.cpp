@@ -16,6 +16,7 @@
 #include "casefile/document.h"
 #include "casefile/poly_data.h"
 #include "casefile/user_data.h"
+#include "mainwindow/steps/process_submenu.h"
 #include "planning/alignment/scan_alignment.h"
 #include "planning/case/case_objects.h"
 #include "planning/case/case_session.h"
@@ -27,6 +28,7 @@
 #include "planning/undo/undo_xform.h"
 #include "planning/views/slice_views.h"
 #include "planning/volume_view/volume_rendering.h"
+#include "planning/window_interfaces.h"
 #include "planning/workflow/workflow.h"
 #include "registration/point_list_fit.h"
 #include "support/prompts/user_prompts.h"
@@ -86,8 +88,15 @@ void PointMatching::showNPointMesh(oxaPolyData* mesh) {
   // Over the coronal view, so that the 3-D view beside it stays in sight.
   if (CTarveluneView* coronal = m_doc.sliceViews().getCoronalView()) {
     QWidget* place = coronal->getRenderWidget();
-    m_meshView->move(place->mapToGlobal(QPoint(0, 0)));
-    m_meshView->resize(place->size());
+    QRect area(place->mapToGlobal(QPoint(0, 0)), place->size());
+    // The step's sub-menu hangs down into the views; a window over it would hide its buttons.
+    if (const auto* submenu = m_window->findChild<processSubmenu*>();
+        submenu && submenu->isVisible()) {
+      const QRect hanging(submenu->mapToGlobal(QPoint(0, 0)), submenu->size());
+      if (hanging.intersects(area)) area.setTop(hanging.bottom() + 1);
+    }
+    m_meshView->move(area.topLeft());
+    m_meshView->resize(area.size());
   }
   m_doc.workflow().getUndoStack().clear();
   updatePointFitButtons();
@@ -285,5 +294,10 @@ void PointMatching::setBackViews() {
   m_meshNormals.clear();
   m_volumePoints.clear();
   m_volumeNormals.clear();
+  // What the help said of picking pairs is over.
+  for (const auto align : {oxaGuiCommand::PRCommonAlign, oxaGuiCommand::PRWaxupAlign,
+                           oxaGuiCommand::PlusButtonCoarseFit}) {
+    m_doc.help().withdrawHelpFor(align);
+  }
   m_doc.ui().request(Refresh::RenderAll);
 }

@@ -45,6 +45,10 @@ class IHelpPresenter {
 
   virtual void hideHelpWindow() {}
   virtual void showHelpIfEnabled(oxaGuiCommand /*command*/) {}
+  /// Brings the text of `command` up to date in a help window that shows it; shows none.
+  virtual void refreshHelpFor(oxaGuiCommand /*command*/) {}
+  /// Hides the help window while it shows the text of `command`, once that no longer holds.
+  virtual void withdrawHelpFor(oxaGuiCommand /*command*/) {}
   /// One of the numbered texts that belong to no command.
   virtual void showHelpForMode(int /*mode*/) {}
   /// A text of its own, which may hold markup and pictures of the program's.

@@ -63,6 +63,7 @@ bool HelpPresenter::showHelpWindow(const QString& text, int posMode, bool force)
   if (m_doc.workflow().isProcessType(kVolumeCompare)) return false;
   if ((!force && !helpEnabled()) || text.isEmpty()) return false;
   m_modeShown = 0;
+  m_commandShown = oxaGuiCommand::NoGuiCommand;
   ++m_textsShown;
   if (m_help.isVisible()) {
     m_help.setHelpText(text);
@@ -85,7 +86,17 @@ void HelpPresenter::keepHelpBesideInfo() {
 
 bool HelpPresenter::showHelpIfEnabled(oxaGuiCommand command, int posMode) {
   if (m_doc.workflow().isProcessType(kVolumeCompare) || !helpEnabled()) return false;
-  return showHelpWindow(getStepHelpText(command), posMode, false);
+  const unsigned textsBefore = m_textsShown;
+  const bool shown = showHelpWindow(getStepHelpText(command), posMode, false);
+  if (m_textsShown != textsBefore) m_commandShown = command;
+  return shown;
+}
+
+void HelpPresenter::refreshHelpFor(oxaGuiCommand command) {
+  if (command == oxaGuiCommand::NoGuiCommand || m_commandShown != command || !m_help.isVisible())
+    return;
+  const QString text = getStepHelpText(command);
+  if (!text.isEmpty()) m_help.setHelpText(text);
 }
 
 void HelpPresenter::showHelpForMode(int helpId) {
@@ -94,12 +105,18 @@ void HelpPresenter::showHelpForMode(int helpId) {
   if (m_textsShown != textsBefore) m_modeShown = helpId;
 }
 
+void HelpPresenter::withdrawHelpFor(oxaGuiCommand command) {
+  if (command != oxaGuiCommand::NoGuiCommand && m_commandShown == command && m_help.isVisible())
+    hideHelpWindowIfShown();
+}
+
 void HelpPresenter::withdrawHelpForMode(int helpId) {
   if (helpId != 0 && m_modeShown == helpId && m_help.isVisible()) hideHelpWindowIfShown();
 }
 
 bool HelpPresenter::hideHelpWindowIfShown() {
   m_modeShown = 0;
+  m_commandShown = oxaGuiCommand::NoGuiCommand;
   const bool shown = m_help.isVisible();
   m_help.hideAndReset();
   return shown;

@@ -30,6 +30,8 @@ class HelpPresenter final : public IHelpPresenter {
   bool showHelpWindow(const QString& text, int posMode, bool force);
   void showHelpIfEnabled(oxaGuiCommand command) override { showHelpIfEnabled(command, 0); }
   bool showHelpIfEnabled(oxaGuiCommand command, int posMode);
+  void refreshHelpFor(oxaGuiCommand command) override;
+  void withdrawHelpFor(oxaGuiCommand command) override;
   void showHelpForMode(int helpId) override;
   void showHelpText(const QString& text) override { showHelpWindow(text, 0, false); }
   /// Hides the help window while it shows the numbered text `helpId`, once that no longer holds.
@@ -58,6 +60,8 @@ class HelpPresenter final : public IHelpPresenter {
   /// Moves the help window to the left of the info window where they overlap.
   void keepHelpBesideInfo();
   HelpSituation readSituation() const;
+  /// The command whose step text the help window shows, if any.
+  oxaGuiCommand m_commandShown = oxaGuiCommand::NoGuiCommand;
 
   CTarveluneDoc& m_doc;
   const StepBar& m_steps;

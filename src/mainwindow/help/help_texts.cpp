@@ -554,14 +554,23 @@ const FixedText kFixedTexts[] = {
     {StentSleeveSupport, QT_TRANSLATE_NOOP("HelpWindow",
                                            "Select the sleeve support of an implant and change its "
                                            "height and width")},
-    {PRWaxupImport, QT_TRANSLATE_NOOP("HelpWindow", "Choose the scan data (STL) of the wax up")},
+    // Shown once the scan is in: what comes next.
+    {PRWaxupImport,
+     QT_TRANSLATE_NOOP("HelpWindow",
+                       "Now click on<br /><img src=\":/images/Toolbar-oben/Button_P8_2_off.png\" "
+                       "/><br />to roughly align the wax up by defining corresponding point "
+                       "pairs")},
     {DigitalWaxup, QT_TRANSLATE_NOOP("HelpWindow",
                                      "Click on the magenta-colored circles to place virtual teeth, "
                                      "then move and turn them in the slices")},
     {PRTemplate, QT_TRANSLATE_NOOP("HelpWindow",
                                    "Import the scan data (STL) of the template and fit it to the "
                                    "volume")},
-    {PRCommonImport, QT_TRANSLATE_NOOP("HelpWindow", "Choose the scan data (STL) of the model")},
+    {PRCommonImport,
+     QT_TRANSLATE_NOOP("HelpWindow",
+                       "Now click on<br /><img src=\":/images/Toolbar-oben/Button_P8_2_off.png\" "
+                       "/><br />to roughly align the model by defining corresponding point "
+                       "pairs")},
     {PlusButtonImport,
      QT_TRANSLATE_NOOP("HelpWindow", "Choose the additional scan data (STL) to import")},
     {PlusButtonCoarseFit,

@@ -412,7 +412,11 @@ bool NerveCanals::recheckImplants() {
   return true;
 }
 
-void NerveCanals::canalChanged(int) { recheckImplants(); }
+void NerveCanals::canalChanged(int side) {
+  recheckImplants();
+  // From the second marker on the help tells how to go on.
+  m_doc.help().refreshHelpFor(side == 1 ? NerveRightDetection : NerveLeftDetection);
+}
 
 QString NerveCanals::reportText(const std::vector<NerveClearanceReport>& reports,
                                 const std::function<QString(const ON_UUID&)>& implantName) {
