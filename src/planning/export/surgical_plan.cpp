@@ -250,9 +250,23 @@ bool Exports::exportSurgicalPlan() {
       QFileInfo(geometryFile).absolutePath() + QStringLiteral("/SurgicalPlan.pdf");
   m_doc.storage().m_surgicalPlanFile = pdfPath;
   incrementExportCount();
+  // Without a program for PDF files nothing would seem to happen; the user learns where the plan
+  // is. The page shown in place of a PDF that failed is named as it is.
+  const auto showOrSayWhere = [this, pdfPath](const QString& path) {
+    if (openFileWithShell(path)) return true;
+    const bool plan = QFileInfo(path).suffix().compare("pdf", Qt::CaseInsensitive) == 0;
+    m_doc.prompts().infoSlot(
+        QCoreApplication::translate("Export",
+                                    "No program to show the file was found. It was written to %1")
+            .arg(QDir::toNativeSeparators(plan ? pdfPath : path)),
+        QCoreApplication::translate("Export", "Surgical Plan"));
+    return false;
+  };
   convertHtmlToPdf(
       htmlPath, pdfPath, true,
-      {.prompts = &m_doc.prompts(), .openFile = showReport, .finished = [this](bool written) {
+      {.prompts = &m_doc.prompts(),
+       .openFile = showReport ? showReport : std::function<bool(const QString&)>(showOrSayWhere),
+       .finished = [this](bool written) {
          m_doc.storage().saveCaseOnServer({}, true);
          reportPrinted(written);
        }});
