@@ -6,9 +6,11 @@
 #include <QScreen>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTextEdit>
 #include <QWebEngineView>
 #include <set>
 
+#include "anatomy/nerves/nerve.h"
 #include "casefile/document.h"
 #include "casefile/user_data.h"
 #include "implants/implant.h"
@@ -16,6 +18,7 @@
 #include "mainwindow/help/track_pad_page.h"
 #include "mainwindow/steps/process_submenu.h"
 #include "mainwindow/steps/step_bar.h"
+#include "planning/anatomy/nerve_canals.h"
 #include "planning/case/case_options.h"
 #include "planning/selection/selection.h"
 #include "tests/mainwindow/window_fixture.h"
@@ -62,6 +65,33 @@ TEST_F(HelpPresenterTest, HelpAndInfoStandSideBySideWhicheverComesFirst) {
     help().hideHelpWindowIfShown();
     help().hideInfoWindow();
   }
+}
+
+// The help asked for the first marker of a canal after the second was set, and for point pairs
+// after the match. Only the text that the window shows is brought up to date or withdrawn.
+TEST_F(HelpPresenterTest, AStepsShownTextIsBroughtUpToDateOrWithdrawnAndNoOtherOne) {
+  const auto shown = [&] { return helpWindow().findChild<QTextEdit*>()->toPlainText(); };
+  ASSERT_TRUE(help().showHelpIfEnabled(NerveRightDetection, 0));
+  ASSERT_TRUE(shown().contains("first marker point"));
+  oxaNerve& nerve = *doc.nerves().getNerve(1);
+  nerve.addMarkerPoint({0, 0, 0}, true, true);
+  nerve.addMarkerPoint({0, 10, 0}, true, true);
+  help().refreshHelpFor(NerveLeftDetection);
+  EXPECT_TRUE(shown().contains("first marker point")) << "another step's text";
+  help().refreshHelpFor(NerveRightDetection);
+  EXPECT_TRUE(shown().contains("Move existing marker points")) << shown().toStdString();
+
+  help().withdrawHelpFor(PRCommonAlign);
+  EXPECT_TRUE(helpWindow().isVisible());
+  help().showHelpWindow("something else", 0, false);
+  help().refreshHelpFor(NerveRightDetection);
+  help().withdrawHelpFor(NerveRightDetection);
+  EXPECT_EQ(shown(), "something else");
+  EXPECT_TRUE(helpWindow().isVisible());
+
+  ASSERT_FALSE(help().showHelpIfEnabled(PRCommonAlign, 0)) << "the window was up already";
+  help().withdrawHelpFor(PRCommonAlign);
+  EXPECT_FALSE(helpWindow().isVisible());
 }
 
 TEST_F(HelpPresenterTest, HelpSwitchedOffShowsOnlyForcedTexts) {
