@@ -15,7 +15,8 @@ QIcon barIcon(const QString& picture) {
 }
 
 constexpr char kViewTypesStyle[] = R"(
-  QComboBox { border: 1px solid gray; min-width: 5em; padding-left: 3px; color: black; }
+  QComboBox { border: 1px solid gray; min-width: 5em; padding-left: 3px; color: black;
+      selection-background-color: gray; selection-color: white; }
   QComboBox:editable { background: white; }
   QComboBox:!editable { background: qlineargradient(x1: 0, y1: 0, x2: 0, y2: 1,
       stop: 0 #E1E1E1, stop: 0.4 #DDDDDD, stop: 0.5 #D8D8D8, stop: 1.0 #D3D3D3); }
@@ -26,7 +27,7 @@ constexpr char kViewTypesStyle[] = R"(
       border-bottom-right-radius: 3px; }
   QComboBox::down-arrow { image: url(:/images/vtk-Buttonleiste/button_vtk_leiste_triangle.png); }
   QComboBox::down-arrow:on { top: 1px; left: 1px; }
-  QAbstractItemView { selection-background-color: gray; })";
+  QAbstractItemView { selection-background-color: gray; selection-color: white; })";
 
 }  // namespace
 
