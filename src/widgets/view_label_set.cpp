@@ -1,5 +1,8 @@
 #include "widgets/view_label_set.h"
 
+#include <vtkCommand.h>
+#include <vtkCoordinate.h>
+#include <vtkNew.h>
 #include <vtkRenderer.h>
 #include <vtkTextActor.h>
 #include <vtkTextProperty.h>
@@ -7,6 +10,8 @@
 #include <QGuiApplication>
 #include <QScreen>
 #include <QWidget>
+#include <algorithm>
+#include <vector>
 
 #include "controls/fonts.h"
 
@@ -20,10 +25,25 @@ double devicePixelRatio() {
 /// VTK applies the device pixel ratio itself.
 constexpr int kFullFontSize = 17;
 
+/// Free pixels between two labels that would otherwise touch.
+constexpr double kLabelGap = 4;
+
+/// A label's box in display coordinates.
+struct LabelBox {
+  double x, y, width, height;
+
+  bool overlaps(const LabelBox& other) const {
+    return x < other.x + other.width + kLabelGap && other.x < x + width + kLabelGap &&
+           y < other.y + other.height && other.y < y + height;
+  }
+};
+
 }  // namespace
 
 ViewLabelSet::ViewLabelSet(vtkRenderer& renderer)
     : m_renderer(&renderer), m_style(vtkSmartPointer<vtkTextProperty>::New()) {
+  m_layoutObserver =
+      renderer.AddObserver(vtkCommand::StartEvent, this, &ViewLabelSet::spreadAnchoredLabels);
   useFontResource(*m_style, "/images/fonts/MyriadPro-Regular.otf");
   m_style->SetFontSize(kFullFontSize);
   m_style->SetColor(1, 1, 0.5);
@@ -31,7 +51,10 @@ ViewLabelSet::ViewLabelSet(vtkRenderer& renderer)
   m_style->SetBackgroundOpacity(0.2);
 }
 
-ViewLabelSet::~ViewLabelSet() { clear(); }
+ViewLabelSet::~ViewLabelSet() {
+  m_renderer->RemoveObserver(m_layoutObserver);
+  clear();
+}
 
 vtkTextActor* ViewLabelSet::labelShowing(const std::string& key, const QString& text) {
   if (text.isEmpty()) {
@@ -52,8 +75,18 @@ vtkTextActor* ViewLabelSet::labelShowing(const std::string& key, const QString& 
 void ViewLabelSet::setLabel(const Point3d& position, const std::string& key, const QString& text) {
   vtkTextActor* label = labelShowing(key, text);
   if (!label) return;
-  label->GetPositionCoordinate()->SetCoordinateSystemToWorld();
-  label->GetPositionCoordinate()->SetValue(position.data());
+  // At an offset in pixels from the point, which spreadAnchoredLabels sets at each render.
+  vtkCoordinate* corner = label->GetPositionCoordinate();
+  vtkCoordinate* anchor = corner->GetReferenceCoordinate();
+  if (!anchor) {
+    vtkNew<vtkCoordinate> made;
+    made->SetCoordinateSystemToWorld();
+    corner->SetReferenceCoordinate(made);
+    corner->SetCoordinateSystemToDisplay();
+    corner->SetValue(0, 0);
+    anchor = made;
+  }
+  anchor->SetValue(position.data());
 }
 
 void ViewLabelSet::setLabelAtPixel(int x, int y, const std::string& key, const QString& text) {
@@ -61,12 +94,48 @@ void ViewLabelSet::setLabelAtPixel(int x, int y, const std::string& key, const Q
   if (!label) return;
   double size[2] = {};
   label->GetSize(m_renderer, size);
+  label->GetPositionCoordinate()->SetReferenceCoordinate(nullptr);
   const int* window = m_renderer->GetSize();
   if (y + size[1] > window[1]) {
     x += 10;
     y = std::max(y - static_cast<int>(size[1]), 0);
   }
   label->SetDisplayPosition(std::max(std::min(x, window[0] - static_cast<int>(size[0])), 0), y);
+}
+
+void ViewLabelSet::spreadAnchoredLabels() {
+  struct Anchored {
+    vtkTextActor* label;
+    LabelBox box;
+  };
+  std::vector<Anchored> anchored;
+  for (const auto& [key, label] : m_labels) {
+    vtkCoordinate* anchor = label->GetPositionCoordinate()->GetReferenceCoordinate();
+    if (!anchor || !label->GetVisibility()) continue;
+    const double* at = anchor->GetComputedDoubleDisplayValue(m_renderer);
+    double size[2] = {};
+    label->GetSize(m_renderer, size);
+    anchored.push_back({label, {at[0], at[1], size[0], size[1]}});
+  }
+  // From the left, each label moves right past those it would cover, so that labels side by side
+  // keep the order of their points and each begins at its own point or as near to it as is free.
+  std::ranges::sort(anchored, [](const Anchored& a, const Anchored& b) {
+    return a.box.x != b.box.x ? a.box.x < b.box.x : a.box.y < b.box.y;
+  });
+  std::vector<LabelBox> placed;
+  for (auto& [label, box] : anchored) {
+    const double anchorX = box.x;
+    for (bool moved = true; moved;) {
+      moved = false;
+      for (const LabelBox& other : placed) {
+        if (!box.overlaps(other)) continue;
+        box.x = other.x + other.width + kLabelGap;
+        moved = true;
+      }
+    }
+    label->GetPositionCoordinate()->SetValue(box.x - anchorX, 0);
+    placed.push_back(box);
+  }
 }
 
 bool ViewLabelSet::removeLabel(const std::string& key) {

@@ -20,7 +20,8 @@ class ViewLabelSet {
   ViewLabelSet(const ViewLabelSet&) = delete;
   ~ViewLabelSet();
 
-  /// At a point of the scene. An empty text removes the label.
+  /// At a point of the scene, or beside it where labels of nearby points would cover each other.
+  /// An empty text removes the label.
   void setLabel(const Point3d& position, const std::string& key, const QString& text);
   /// At a display position, moved as far as it takes to stay inside the window.
   void setLabelAtPixel(int x, int y, const std::string& key, const QString& text);
@@ -31,10 +32,13 @@ class ViewLabelSet {
 
  private:
   vtkTextActor* labelShowing(const std::string& key, const QString& text);
+  /// Before each render: labels at points are moved apart in the picture.
+  void spreadAnchoredLabels();
 
   vtkSmartPointer<vtkRenderer> m_renderer;
   vtkSmartPointer<vtkTextProperty> m_style;
   std::map<std::string, vtkSmartPointer<vtkTextActor>> m_labels;
+  unsigned long m_layoutObserver = 0;
 };
 
 /// Takes a font of `getFontFile`, if it is installed.

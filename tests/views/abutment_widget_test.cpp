@@ -24,8 +24,8 @@ namespace {
 /// An implant 4.1 mm wide and 13 mm long, whose shoulder stands at the placement's origin.
 class AbutmentWidgets : public ObjectScene {
  protected:
-  oxaImplant& addImplant(const ON_Xform& placement) {
-    oxaImplant& implant = *implants.emplace_back(std::make_unique<oxaImplant>(3, 6));
+  oxaImplant& addImplant(const ON_Xform& placement, int position = 6) {
+    oxaImplant& implant = *implants.emplace_back(std::make_unique<oxaImplant>(3, position));
     implant.setDiameterText("4.1");
     implant.setLengthText("13");
     implant.setSleeveSizes({.length = 5, .distance = 9, .innerRadius = 2.55, .thickness = 0.5});
@@ -303,6 +303,59 @@ TEST_F(AbutmentWidgets, LabelCarriesTheToothNumberInTheCasesNotation) {
   EXPECT_EQ(abutmentOf(implant, volume).labelText(), "19");
   objectHost.options.dentalNotationScheme = 3;
   EXPECT_EQ(abutmentOf(implant, volume).labelText(), "");
+}
+
+TEST_F(AbutmentWidgets, LabelsOfNeighbouringImplantsStandApartInTheOrderOfTheirImplants) {
+  // Shoulders 7 mm apart, seen from so far that a label is wider than the gap between them.
+  const Point3d shoulders[] = {{-3.5, 0, 0}, {3.5, 0, 0}};
+  addImplant(translationBy(shoulders[0]), 5);
+  addImplant(translationBy(shoulders[1]), 6);
+  const struct {
+    const char* seenFrom;
+    Vec3d direction;
+  } cases[] = {
+      {"the front", {0, -1, 0}}, {"above the front", {0, -1, 0.6}}, {"the side", {1, -0.15, 0}}};
+  for (const auto& [seenFrom, direction] : cases) {
+    SCOPED_TRACE(seenFrom);
+    vtkCamera* camera = volume.getRenderer()->GetActiveCamera();
+    camera->SetFocalPoint(0, 0, 0);
+    camera->SetPosition((200 * direction.normalized()).data());
+    camera->SetViewUp(0, 0, 1);
+    camera->ParallelProjectionOn();
+    camera->SetParallelScale(120);
+    volume.renderView();
+
+    QRectF boxes[2];
+    vtkPropCollection* props = volume.getRenderer()->GetViewProps();
+    for (props->InitTraversal(); vtkProp* prop = props->GetNextProp();) {
+      auto* label = vtkTextActor::SafeDownCast(prop);
+      if (!label || !label->GetVisibility()) continue;
+      const std::string text = label->GetInput();
+      if (text != "35" && text != "36") continue;
+      const double* corner =
+          label->GetPositionCoordinate()->GetComputedDoubleDisplayValue(volume.getRenderer());
+      double size[2] = {};
+      label->GetSize(volume.getRenderer(), size);
+      boxes[text == "36"] = QRectF(corner[0], corner[1], size[0], size[1]);
+    }
+    ASSERT_FALSE(boxes[0].isEmpty());
+    ASSERT_FALSE(boxes[1].isEmpty());
+    vtkRenderer& renderer = *volume.getRenderer();
+    const Point3d anchors[] = {worldToDisplay(renderer, shoulders[0]),
+                               worldToDisplay(renderer, shoulders[1])};
+    EXPECT_FALSE(boxes[0].intersects(boxes[1]))
+        << "shoulders " << anchors[1].x() - anchors[0].x() << " px apart";
+    // Each label stands on its implant's line, the left implant's first, and begins at its
+    // implant or, pushed aside, right after its neighbour's label.
+    const int left = anchors[0].x() <= anchors[1].x() ? 0 : 1;
+    const int right = 1 - left;
+    for (int i : {0, 1}) {
+      EXPECT_NEAR(boxes[i].y(), anchors[i].y(), 0.5);
+      EXPECT_GE(boxes[i].x(), anchors[i].x() - 0.5);
+    }
+    EXPECT_NEAR(boxes[left].x(), anchors[left].x(), 0.5);
+    EXPECT_LE(boxes[right].x(), std::max(anchors[right].x(), boxes[left].right() + 8));
+  }
 }
 
 TEST_F(AbutmentWidgets, DiskTiltsTheAbutmentInWholeDegreesOfTheMousesWay) {
