@@ -5,6 +5,7 @@
 #include <QCoreApplication>
 #include <cmath>
 #include <cstdlib>
+#include <optional>
 #include <sstream>
 
 #include "anatomy/ridge/bone_ridge.h"
@@ -468,6 +469,21 @@ bool ImplantPlanner::placeImplantOnSurface(oxaImplant& implant, const Point3d& p
               : placeImplant(implant, point, outward, showInViews);
 }
 
+namespace {
+
+// The axis along which the implant's own model is drawn; none for an empty model.
+std::optional<Vec3d> modelAxisOf(const oxaImplant& implant) {
+  vtkPolyData* model = implant.mesh.getMesh();
+  if (!model || model->GetNumberOfPoints() == 0) return std::nullopt;
+  double bounds[6];
+  model->GetBounds(bounds);
+  return tooth_geometry::modelAxis(
+      {bounds[1] - bounds[0], bounds[3] - bounds[2], bounds[5] - bounds[4]}, implant.getLength(),
+      implant.getDiameter());
+}
+
+}  // namespace
+
 Vec3d ImplantPlanner::jawDirection() const {
   const auto plane = m_doc.anatomy().bitePlane();
   return tooth_geometry::insertionDirection(plane ? plane->normal : Vec3d(0, 0, 1),
@@ -476,13 +492,9 @@ Vec3d ImplantPlanner::jawDirection() const {
 
 bool ImplantPlanner::placeImplant(oxaImplant& implant, const Point3d& point, const Vec3d& direction,
                                   bool showInViews) {
-  vtkPolyData* model = implant.mesh.getMesh();
-  if (!model || model->GetNumberOfPoints() == 0) return false;
-  double bounds[6];
-  model->GetBounds(bounds);
-  const Vec3d axis = tooth_geometry::modelAxis(
-      {bounds[1] - bounds[0], bounds[3] - bounds[2], bounds[5] - bounds[4]}, implant.getLength(),
-      implant.getDiameter());
+  const std::optional<Vec3d> modelAxis = modelAxisOf(implant);
+  if (!modelAxis) return false;
+  const Vec3d& axis = *modelAxis;
 
   const ON_Xform placement =
       ON_Xform::Translation(ON_3dVector(point[0], point[1], point[2])) *
@@ -515,13 +527,9 @@ ON_Xform ImplantPlanner::turnedToArch(const ON_Xform& placement, const ON_3dVect
 }
 
 bool ImplantPlanner::orientToArch(oxaImplant& implant, const ON_3dVector& oralBuccal) {
-  vtkPolyData* model = implant.mesh.getMesh();
-  if (!model || model->GetNumberOfPoints() == 0) return false;
-  double bounds[6];
-  model->GetBounds(bounds);
-  const Vec3d axis = tooth_geometry::modelAxis(
-      {bounds[1] - bounds[0], bounds[3] - bounds[2], bounds[5] - bounds[4]}, implant.getLength(),
-      implant.getDiameter());
+  const std::optional<Vec3d> modelAxis = modelAxisOf(implant);
+  if (!modelAxis) return false;
+  const Vec3d& axis = *modelAxis;
   const ON_Xform placement = getObjectUserDataXform(&implant.mesh);
   const ON_3dPoint shoulder = placement * ON_3dPoint(0, 0, 0);
   ON_3dVector along = placement * ON_3dVector(axis[0], axis[1], axis[2]);
