@@ -131,12 +131,18 @@ class TemplateStep : public PlanningTest {
     return implant;
   }
 
-  /// The scan with an implant at 46, whose sleeve support is being designed.
-  void designSleeveSupportAt46() {
+  /// The scan with an implant at 46.
+  std::shared_ptr<oxaImplant> addScanWithImplantAt46() {
     addScan();
     const auto implant = std::make_shared<oxaImplant>(4, 6);
     getOxaUserData(&implant->mesh);
     session.model().addObject(implant);
+    return implant;
+  }
+
+  /// The scan with an implant at 46, whose sleeve support is being designed.
+  void designSleeveSupportAt46() {
+    addScanWithImplantAt46();
     doc.runGuiCommand(StentDesign, kCommandOn);
     doc.runGuiCommand(StentSleeveSupport, kCommandOn);
   }
@@ -467,10 +473,7 @@ TEST_F(TemplateStep, ADeletedImplantTakesItsSleeveSupportAndItsPointsOutOfTheDes
 // Each click on the scan was drawn only when something else redrew the 3-D view, and undoing
 // a point took the implants' sleeve supports out of the views.
 TEST_F(TemplateStep, EachPickIsDrawnAtOnceAndUndoingItKeepsTheSleeveSupports) {
-  addScan();
-  const auto implant = std::make_shared<oxaImplant>(4, 6);
-  getOxaUserData(&implant->mesh);
-  session.model().addObject(implant);
+  const auto implant = addScanWithImplantAt46();
   doc.runGuiCommand(StentDesign, kCommandOn);
   doc.runGuiCommand(StentBuccalWire, kCommandOn);
   ASSERT_TRUE(stent().findElementByType("SleeveSupport-46"));
