@@ -62,8 +62,9 @@ void ShellWindow::refresh() {
   const QString selected = selectedCaseId();
   m_cases->clear();
   for (const LocalCase& entry : m_account.cases()) {
-    auto* row = new QTreeWidgetItem(
-        m_cases, {entry.patient, entry.id, entry.lastSave.toString("yyyy-MM-dd hh:mm")});
+    // The program's description keeps an empty given name's place with a second blank.
+    auto* row = new QTreeWidgetItem(m_cases, {entry.patient.simplified(), entry.id,
+                                              entry.lastSave.toString("yyyy-MM-dd hh:mm")});
     if (entry.id == selected || !m_cases->currentItem()) m_cases->setCurrentItem(row);
   }
   const bool hasCases = m_cases->topLevelItemCount() > 0;

@@ -161,4 +161,13 @@ TEST_F(Session, AnotherUsersCaseIsAnonymousAndReadOnlyWithoutTheRightToEdit) {
   }
 }
 
+// The stored description keeps an empty given name's place with a second blank.
+TEST_F(Session, TheTitleShowsADescriptionWithoutItsGivenNameWithSingleBlanks) {
+  doc.account().shell = std::make_shared<FakeShell>();
+  session.model().setCaseAttribute(doc.account().getUserId(), "UserID", true);
+  session.model().setOwnersDescription("Doe  LJ");
+  doc.loading().updateCaseTitle();
+  EXPECT_TRUE(session.caseTitle().endsWith(") Doe LJ")) << session.caseTitle().toStdString();
+}
+
 }  // namespace

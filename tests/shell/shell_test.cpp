@@ -145,6 +145,17 @@ if sys.argv[2].startswith("-dicomDir="):
   EXPECT_EQ(prompts.text(), "");
 }
 
+// The program's description of a patient without a given name holds two blanks in a row.
+TEST_F(Shell, ListsAPatientWithoutAGivenNameWithSingleBlanks) {
+  const QString id = account.createCase("Anonymous  UJ");
+  replaceFile(account.caseFolder(id) + "/c-vol.oxa", "");
+  ProgramLauncher launcher("/absent", account, prompts);
+  const ShellWindow window(account, launcher, prompts);
+  const QTreeWidgetItem* row = window.findChild<QTreeWidget*>()->currentItem();
+  ASSERT_TRUE(row);
+  EXPECT_EQ(row->text(0), "Anonymous UJ");
+}
+
 TEST_F(Shell, SaysWhyACaseDoesNotOpenOrStayOpen) {
   const QString id = account.createCase("P");
   replaceFile(account.caseFolder(id) + "/c-vol.oxa", "");

@@ -126,8 +126,9 @@ void DlgSettings::updateFromDocument() {
   const CaseSettingsState state = m_host.caseSettings();
   Ui::DlgSettingsClass& ui = *m_ui;
   const QString hidden = "****";
-  ui.lineEdit_PatientName->setText(state.patientHidden ? hidden
-                                                       : state.firstName + ", " + state.secondName);
+  QStringList names{state.firstName, state.secondName};
+  names.removeAll(QString());
+  ui.lineEdit_PatientName->setText(state.patientHidden ? hidden : names.join(", "));
   ui.lineEdit_OwnersID->setText(state.patientId);
   ui.lineEdit_Birthday->setText(state.patientHidden ? hidden : state.birthday);
   ui.lineEdit_SystemID->setText(QString(state.systemId).remove("ID: "));

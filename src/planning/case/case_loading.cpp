@@ -130,5 +130,6 @@ void CaseLoading::updateCaseTitle() {
   }
   if (name.isEmpty())
     name = owner != user ? "Anonymous" : getFirstVolumePatientName(session.model());
-  session.setCaseTitle(name);
+  // The description keeps an empty given name's place with a second blank.
+  session.setCaseTitle(name.simplified());
 }
