@@ -96,6 +96,10 @@ TEST(CaseSettingsDialog, AnotherUsersPatientIsHiddenButItsIdentificationIsNot) {
     EXPECT_EQ(form.lineEdit_Birthday->text(), hidden ? "****" : "1.1.1970");
     EXPECT_EQ(form.lineEdit_OwnersID->text(), "P-17");
   }
+  open.state.patientHidden = false;
+  open.state.secondName = "";
+  dialog.updateFromDocument();
+  EXPECT_EQ(form.lineEdit_PatientName->text(), "Doe");
   for (const auto& [stored, shown] : {std::pair{"ID: 123", "123"},
                                       {"ID: ID: 5", "5"},
                                       {"id: 7", "id: 7"},
@@ -208,7 +212,7 @@ TEST(AboutDialog, TellsTheEditionsTitleTheDeviceAndTheLinkedLibrariesWithoutMark
     EXPECT_FALSE(about.windowFlags().testFlag(Qt::WindowContextHelpButtonHint));
     EXPECT_EQ(about.layout()->sizeConstraint(), QLayout::SetFixedSize);
     EXPECT_EQ(text("GTINLabel"), "00000000000000");
-    EXPECT_EQ(text("libVersionlabel"), QString("VTK:%1, ITK:%2\nDB:no DB found\nNurbsLib:%3")
+    EXPECT_EQ(text("libVersionlabel"), QString("VTK:%1, ITK:%2\nDB: no DB found\nNurbsLib:%3")
                                            .arg(VTK_VERSION,
                                                 QString("%1.%2.%3")
                                                     .arg(ITK_VERSION_MAJOR)
@@ -224,6 +228,17 @@ TEST(AboutDialog, TellsTheEditionsTitleTheDeviceAndTheLinkedLibrariesWithoutMark
     EXPECT_EQ(about.findChild<QLabel*>("mdLabel"), nullptr);
     EXPECT_EQ(about.findChild<QLabel*>("ceLabel"), nullptr);
     EXPECT_FALSE(about.findChild<QLabel*>("cautionLabel")->pixmap(Qt::ReturnByValue).isNull());
+  }
+}
+
+TEST(AboutDialog, NamesTheCataloguesVersionAfterOnePrefix) {
+  AboutDialog about(false);
+  for (const auto& [version, shown] :
+       {std::pair{"DB: No Version Info", "DB: No Version Info"},
+        {"2.3 from: 1970-01-01 00:00:00 UTC", "DB: 2.3 from: 1970-01-01 00:00:00 UTC"}}) {
+    about.setVersionText(linkedLibraryVersions(version));
+    const QStringList lines = about.findChild<QLabel*>("libVersionlabel")->text().split('\n');
+    EXPECT_EQ(lines.value(1), shown);
   }
 }
 

@@ -161,9 +161,11 @@ AboutDialog::AboutDialog(bool haldoTitle, QWidget* parent)
 AboutDialog::~AboutDialog() = default;
 
 void AboutDialog::setVersionText(const LibraryVersions& versions) {
-  m_ui->libVersionlabel->setText(
-      QString("VTK:%1, ITK:%2\nDB:%3\nNurbsLib:%4")
-          .arg(versions.vtk, versions.itk, versions.database, versions.kernel));
+  // The catalogue's text for a catalogue without versions carries the prefix itself.
+  QString database = versions.database;
+  if (database.startsWith("DB:")) database = database.mid(3).trimmed();
+  m_ui->libVersionlabel->setText(QString("VTK:%1, ITK:%2\nDB: %3\nNurbsLib:%4")
+                                     .arg(versions.vtk, versions.itk, database, versions.kernel));
 }
 
 LibraryVersions linkedLibraryVersions(const QString& database) {
