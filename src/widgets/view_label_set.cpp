@@ -11,6 +11,7 @@
 #include <QScreen>
 #include <QWidget>
 #include <algorithm>
+#include <cmath>
 #include <vector>
 
 #include "controls/fonts.h"
@@ -117,23 +118,36 @@ void ViewLabelSet::spreadAnchoredLabels() {
     label->GetSize(m_renderer, size);
     anchored.push_back({label, {at[0], at[1], size[0], size[1]}});
   }
-  // From the left, each label moves right past those it would cover, so that labels side by side
-  // keep the order of their points and each begins at its own point or as near to it as is free.
   std::ranges::sort(anchored, [](const Anchored& a, const Anchored& b) {
     return a.box.x != b.box.x ? a.box.x < b.box.x : a.box.y < b.box.y;
   });
+  // A label pushed aside must not stand over another point: it would read as that point's label.
+  const auto coversAnotherPoint = [&](const LabelBox& own, const LabelBox& pushed) {
+    return std::ranges::any_of(anchored, [&](const Anchored& other) {
+      return other.box.x > own.x && other.box.x <= pushed.x + pushed.width &&
+             std::abs(other.box.y - own.y) < own.height;
+    });
+  };
+  // From the left, each label moves right past those that it would cover. Where that would put it
+  // over the next point, it stays at its own point and goes up a line instead, so that every label
+  // begins at its own point or beside it, in the order of the points.
   std::vector<LabelBox> placed;
-  for (auto& [label, box] : anchored) {
-    const double anchorX = box.x;
-    for (bool moved = true; moved;) {
-      moved = false;
-      for (const LabelBox& other : placed) {
-        if (!box.overlaps(other)) continue;
-        box.x = other.x + other.width + kLabelGap;
-        moved = true;
+  for (const auto& [label, own] : anchored) {
+    LabelBox box = own;
+    for (std::size_t line = 0; line <= placed.size(); ++line) {
+      box = own;
+      box.y += static_cast<double>(line) * (own.height + kLabelGap);
+      for (bool moved = true; moved;) {
+        moved = false;
+        for (const LabelBox& other : placed) {
+          if (!box.overlaps(other)) continue;
+          box.x = other.x + other.width + kLabelGap;
+          moved = true;
+        }
       }
+      if (box.x == own.x || !coversAnotherPoint(own, box)) break;
     }
-    label->GetPositionCoordinate()->SetValue(box.x - anchorX, 0);
+    label->GetPositionCoordinate()->SetValue(box.x - own.x, box.y - own.y);
     placed.push_back(box);
   }
 }

@@ -20,8 +20,8 @@ class ViewLabelSet {
   ViewLabelSet(const ViewLabelSet&) = delete;
   ~ViewLabelSet();
 
-  /// At a point of the scene, or beside it where labels of nearby points would cover each other.
-  /// An empty text removes the label.
+  /// At a point of the scene; where labels of nearby points would cover each other, beside it or a
+  /// line above it, never over another point. An empty text removes the label.
   void setLabel(const Point3d& position, const std::string& key, const QString& text);
   /// At a display position, moved as far as it takes to stay inside the window.
   void setLabelAtPixel(int x, int y, const std::string& key, const QString& text);

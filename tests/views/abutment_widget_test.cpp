@@ -3,6 +3,8 @@
 #include <vtkTransform.h>
 #include <vtkTransformPolyDataFilter.h>
 
+#include <cstdlib>
+#include <map>
 #include <numeric>
 
 #include "catalogue/catalogue.h"
@@ -355,6 +357,54 @@ TEST_F(AbutmentWidgets, LabelsOfNeighbouringImplantsStandApartInTheOrderOfTheirI
     }
     EXPECT_NEAR(boxes[left].x(), anchors[left].x(), 0.5);
     EXPECT_LE(boxes[right].x(), std::max(anchors[right].x(), boxes[left].right() + 8));
+  }
+}
+
+TEST_F(AbutmentWidgets, LabelsOfImplantsInARowStandEachAtItsImplantAndOverNoOther) {
+  // Eight shoulders 7 mm apart, seen from so far that each label is wider than two gaps.
+  std::vector<Point3d> shoulders;
+  for (int position = 1; position <= 8; ++position) {
+    shoulders.push_back({7.0 * position - 31.5, 0, 0});
+    addImplant(translationBy(shoulders.back()), position);
+  }
+  vtkCamera* camera = volume.getRenderer()->GetActiveCamera();
+  camera->SetFocalPoint(0, 0, 0);
+  camera->SetPosition(0, -200, 0);
+  camera->SetViewUp(0, 0, 1);
+  camera->ParallelProjectionOn();
+  camera->SetParallelScale(200);
+  volume.renderView();
+
+  vtkRenderer& renderer = *volume.getRenderer();
+  std::map<int, QRectF> boxes;
+  vtkPropCollection* props = renderer.GetViewProps();
+  for (props->InitTraversal(); vtkProp* prop = props->GetNextProp();) {
+    auto* label = vtkTextActor::SafeDownCast(prop);
+    if (!label || !label->GetVisibility()) continue;
+    const double* corner = label->GetPositionCoordinate()->GetComputedDoubleDisplayValue(&renderer);
+    double size[2] = {};
+    label->GetSize(&renderer, size);
+    const int position = std::atoi(label->GetInput()) - 30;
+    if (position >= 1 && position <= 8)
+      boxes[position] = QRectF(corner[0], corner[1], size[0], size[1]);
+  }
+  ASSERT_EQ(boxes.size(), 8u);
+  std::vector<double> anchors;
+  for (const Point3d& shoulder : shoulders)
+    anchors.push_back(worldToDisplay(renderer, shoulder).x());
+  ASSERT_LT(anchors[2] - anchors[0], boxes[1].width()) << "the labels would not crowd";
+  for (const auto& [position, box] : boxes) {
+    SCOPED_TRACE(position);
+    EXPECT_GE(box.x(), anchors[position - 1] - 0.5);
+    for (const auto& [other, otherBox] : boxes) {
+      if (other == position) continue;
+      EXPECT_FALSE(box.intersects(otherBox)) << other;
+      // A label aside from its implant reaches over no other implant.
+      const bool aside = box.x() > anchors[position - 1] + 0.5;
+      EXPECT_FALSE(aside && anchors[other - 1] > anchors[position - 1] &&
+                   anchors[other - 1] <= box.right())
+          << other;
+    }
   }
 }
 
