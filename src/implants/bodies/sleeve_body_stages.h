@@ -38,6 +38,17 @@ struct SleeveDimensions {
 SleeveDimensions computeSleeveDimensions(const SleeveBodySnapshot& implant,
                                          const SleeveBodyOptions& options);
 
+/// How a sleeve caught from below is held: the ring's lip under its lower end, and the step by
+/// which the drill channel below narrows to the sleeve's seat.
+struct SleeveCatch {
+  double ringLip = 0;   ///< How far the ring's lip reaches in under the seat.
+  double ringDrop = 0;  ///< How far below the sleeve the lip's chamfer ends.
+  double boreDrop = 0;  ///< How far below the sleeve the channel begins to narrow.
+  double boreLip = 0;   ///< How far inside the seat it narrows.
+};
+
+SleeveCatch sleeveCatch(const SleeveBodySnapshot& implant);
+
 /// What the support stage hands on to the bore stage.
 struct SupportFacts {
   int lastProfileIndex = 3;

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <iterator>
 #include <numbers>
 #include <vector>
 
@@ -129,6 +130,8 @@ struct BoreWork {
   Stage dentium();
   Stage bioHorizonsPilot();
   Stage faltrumKnife();
+  void neossSeat();
+  void straumannSeat();
   Stage generic();
   Profile genericProfile() const;
 };
@@ -195,8 +198,33 @@ Stage BoreWork::faltrumKnife() {
   return Stage::done;
 }
 
+/// The kits whose collar recess differs from the one their seat's kind gives.
+struct KitCollar {
+  bool (*holds)(const SleeveBodySnapshot& implant);
+  double (*radius)(const SleeveBodySnapshot& implant, const SleeveDimensions& d);
+  double depth;
+};
+
+double collarRadius(const SleeveBodySnapshot&, const SleeveDimensions& d) { return d.C; }
+
+constexpr KitCollar kKitCollars[] = {
+    {[](const SleeveBodySnapshot& implant) {
+       return implant.kit == Zarn_3i_Kit_Sleeve && CatalogueText(implant.company).has("BIOMET 3i");
+     },
+     [](const SleeveBodySnapshot& implant, const SleeveDimensions&) {
+       return implant.sleeve.outerRadius() + 0.3;
+     },
+     0.25},
+    {[](const SleeveBodySnapshot& implant) {
+       return implant.kit == Steco_Ankylos_XiVE_ND || implant.kit == Steco_XiVE_WD ||
+              implant.kit == Steco_Ankylos_WD;
+     },
+     collarRadius, 0.5},
+    {[](const SleeveBodySnapshot& implant) { return implant.kit == Subst_Astra; }, collarRadius,
+     1.5},
+};
+
 Profile BoreWork::genericProfile() const {
-  const int kit = implant.kit;
   const double z0 = d.z0;
   const double zLow = std::min(z0 - 17.33, z0 - (implant.length + 3.32));
   const double zTop = z0 + d.L;
@@ -204,15 +232,14 @@ Profile BoreWork::genericProfile() const {
   const double W = d.T + d.R + d.Tt + 0.5;
   const double H = d.H;
   const double C = d.C;
-  const bool biomet = CatalogueText(implant.company).has("BIOMET 3i");
   const auto collared = [&](double radius, double s) {
     return Profile{0.1,    zLow, H, zLow, H, zTop - s, radius, zTop - s,
                    radius, zTop, W, zTop, W, zHigh,    0.1,    zHigh};
   };
   if (d.catchBelow) {
-    const bool versah = kit == Versah_TeleStop_Kit;
-    const double e = versah ? 1.0 : 0.6;
-    const double f = versah ? 0.5 : 0.8 * implant.sleeve.thickness;
+    const SleeveCatch lip = sleeveCatch(implant);
+    const double e = lip.boreDrop;
+    const double f = lip.boreLip;
     return {0.1, zLow, H + 0.06, zLow, H + 0.06, z0 - e, H - f, z0,  H,
             z0,  H,    zTop,     W,    zTop,     W,      zHigh, 0.1, zHigh};
   }
@@ -222,13 +249,9 @@ Profile BoreWork::genericProfile() const {
   }
   // The same recess as the support's, so that the sleeve's collar seats in the whole template.
   if (n == 5) return collared(C, d.collarDepth);
-  const bool steco =
-      kit == Steco_Ankylos_XiVE_ND || kit == Steco_XiVE_WD || kit == Steco_Ankylos_WD;
-  if ((biomet && kit == Zarn_3i_Kit_Sleeve) || steco) {
-    const double radius = kit == Zarn_3i_Kit_Sleeve ? implant.sleeve.outerRadius() + 0.3 : C;
-    return collared(radius, steco ? 0.5 : 0.25);
+  for (const KitCollar& collar : kKitCollars) {
+    if (collar.holds(implant)) return collared(collar.radius(implant, d), collar.depth);
   }
-  if (kit == Subst_Astra) return collared(C, 1.5);
   if (n == 4) {
     return {0.1, zLow, H, zLow, H, zTop - 1, C, zTop, W, zTop, W, zHigh, 0.1, zHigh};
   }
@@ -300,32 +323,61 @@ Stage BoreWork::generic() {
   return Stage::goOn;
 }
 
+// Only the bore takes these seats: it is cut out of the ring too, so the template's seat is the
+// bore's whatever the ring's inner wall is.
+void BoreWork::neossSeat() {
+  d.kind = n = 5;
+  const bool large = implant.sleeveName == "neoss-70493-sleeve";
+  d.H = large ? 3.64 : 2.965;
+  d.C = large ? 3.895 : 3.04;
+}
+
+void BoreWork::straumannSeat() {
+  d.H = t() + 2.525 + 0.03;
+  d.C = d.H + 1.2;
+}
+
+/// The kits with a bore of their own, tried in this order; one that is not sound hands on to the
+/// next that holds, and at last to the turned bore.
+struct KitBore {
+  bool (*holds)(int kit);
+  Stage (BoreWork::*build)();
+};
+
+constexpr KitBore kKitBores[] = {
+    {[](int kit) { return kit == Bego_sleeve; }, &BoreWork::bego},
+    {[](int kit) { return kit == Dentium_rim_sleeve; }, &BoreWork::dentiumRim},
+    {[](int kit) { return kDentiumKits.contains(kit); }, &BoreWork::dentium},
+    {[](int kit) { return kit == BioHorizons_Pilot_Kit; }, &BoreWork::bioHorizonsPilot},
+    {isFaltrumKit, &BoreWork::faltrumKnife},
+};
+
+/// The kits whose turned bore has a seat other than their sleeve's.
+struct BoreSeat {
+  int kit;
+  void (BoreWork::*take)();
+};
+
+constexpr BoreSeat kBoreSeats[] = {
+    {Neoss_kit, &BoreWork::neossSeat},
+    {Straumann_Kit, &BoreWork::straumannSeat},
+};
+
 }  // namespace
 
 SleeveBodyResult buildSleeveBore(const SleeveBodySnapshot& implant,
                                  const SleeveBodyOptions& options, const SleeveDimensions& sizes,
                                  const SupportFacts& facts, CFlatMesh& bore) {
   BoreWork work{implant, options, sizes, facts.lastProfileIndex, bore, {}};
-  const int kit = implant.kit;
   Stage stage = Stage::goOn;
-  if (kit == Bego_sleeve) stage = work.bego();
-  if (stage == Stage::goOn && kit == Dentium_rim_sleeve) stage = work.dentiumRim();
-  if (stage == Stage::goOn && kDentiumKits.contains(kit)) stage = work.dentium();
-  // Only the bore takes these seats: it is cut out of the ring too, so the template's seat is the
-  // bore's whatever the ring's inner wall is.
-  if (kit == Neoss_kit) {
-    work.d.kind = work.n = 5;
-    const bool large = implant.sleeveName == "neoss-70493-sleeve";
-    work.d.H = large ? 3.64 : 2.965;
-    work.d.C = large ? 3.895 : 3.04;
+  for (const KitBore& own : kKitBores) {
+    if (stage == Stage::goOn && own.holds(implant.kit)) stage = (work.*own.build)();
   }
-  if (stage == Stage::goOn && kit == BioHorizons_Pilot_Kit) stage = work.bioHorizonsPilot();
-  if (kit == Straumann_Kit) {
-    work.d.H = work.t() + 2.525 + 0.03;
-    work.d.C = work.d.H + 1.2;
+  if (stage == Stage::goOn) {
+    const auto seat = std::ranges::find(kBoreSeats, implant.kit, &BoreSeat::kit);
+    if (seat != std::end(kBoreSeats)) (work.*seat->take)();
+    stage = work.generic();
   }
-  if (stage == Stage::goOn && isFaltrumKit(kit)) stage = work.faltrumKnife();
-  if (stage == Stage::goOn) stage = work.generic();
   if (stage == Stage::failed) return failed(work.failure);
   if (stage == Stage::done) return {};
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <iterator>
 #include <vector>
 
 #include "catalogue/sizes.h"
@@ -216,6 +217,16 @@ double collarDepth(const Facts& f) {
   return s;
 }
 
+struct KitCatch {
+  int kit;
+  SleeveCatch shape;
+};
+
+/// The kits whose catch has sizes of its own; the others' follow the sleeve's wall.
+constexpr KitCatch kKitCatches[] = {
+    {Versah_TeleStop_Kit, {.ringLip = 0.9, .ringDrop = 1.0, .boreDrop = 1.0, .boreLip = 0.5}},
+};
+
 }  // namespace
 
 bool isKitWithNarrowSleeve(const SleeveBodySnapshot& implant) {
@@ -257,4 +268,11 @@ SleeveDimensions computeSleeveDimensions(const SleeveBodySnapshot& implant,
   if (s.catchBelow) s.kind = 5;
   s.collarDepth = collarDepth(facts);
   return s;
+}
+
+SleeveCatch sleeveCatch(const SleeveBodySnapshot& implant) {
+  const auto own = std::ranges::find(kKitCatches, implant.kit, &KitCatch::kit);
+  if (own != std::end(kKitCatches)) return own->shape;
+  const double lip = 0.8 * implant.sleeve.thickness;
+  return {.ringLip = lip, .ringDrop = 0.5, .boreDrop = 0.6, .boreLip = lip};
 }

@@ -1,7 +1,9 @@
 // The ring of template material that holds the sleeve.
 
+#include <algorithm>
 #include <array>
 #include <cmath>
+#include <iterator>
 #include <numbers>
 #include <vector>
 
@@ -24,52 +26,52 @@ using namespace oxaSurgicalKit;
 using iTorv::NurbsSurf;
 using std::numbers::pi;
 
+/// The kits whose ring reaches inside the seat, and how far. The kit's own bore is cut out of the
+/// ring too and takes it back to the seat; Bego's flat faces need that material to cut, and stand
+/// 0.1 above the sleeve's top.
+struct RingInset {
+  int kit;
+  double inset;
+  double raise = 0;
+};
+
+constexpr RingInset kRingInsets[] = {
+    {Bego_sleeve, 1.1, 0.1},
+    {C_Tech_narrow_sleeve, 1},
+    {C_Tech_wide_sleeve, 1},
+};
+
 /// The ring's section from the kit's sizes: outer wall upwards, top, seat downwards.
 std::vector<Point3d> supportProfile(const SleeveBodySnapshot& implant, const SleeveDimensions& d) {
-  const int kit = implant.kit;
-  const double zTop = d.z0 + d.L + 0.001;
-  const double lift = isFaltrumKit(kit) ? 0.1 : 0;
-  const double widen = isFaltrumKit(kit) ? 1 : 0;
-  std::vector<Point3d> p = {{d.T + d.R + d.Tb + widen, 0, d.z0 + lift},
-                            {d.T + d.R + d.Tt + widen, 0, zTop + lift}};
+  const auto inset = std::ranges::find(kRingInsets, implant.kit, &RingInset::kit);
+  const bool insetKit = inset != std::end(kRingInsets) && !d.catchBelow;
+  const double inward = insetKit ? inset->inset : 0;
+  const double zTop = d.z0 + d.L + 0.001 + (insetKit ? inset->raise : 0);
+  std::vector<Point3d> p = {{d.T + d.R + d.Tb, 0, d.z0}, {d.T + d.R + d.Tt, 0, zTop}};
   const auto add = [&](double radius, double height) { p.push_back({radius, 0, height}); };
+  // The faces keep 0.02 inside the seat; an inset ring's wall keeps clear of the axis.
   const double seat = d.H - 0.02;
+  const double wall = insetKit ? std::max(seat - inward, 0.001) : seat;
   if (d.catchBelow) {
-    const bool versah = kit == Versah_TeleStop_Kit;
-    const double f = versah ? 0.9 : 0.8 * implant.sleeve.thickness;
-    const double q = versah ? 1.0 : 0.5;
+    const SleeveCatch lip = sleeveCatch(implant);
     add(seat, zTop);
     add(seat, d.z0 + 0.02);
-    add(seat - f, d.z0 + 0.02);
-    add(seat - 0.3 * f / 0.8, d.z0 - q);
+    add(seat - lip.ringLip, d.z0 + 0.02);
+    add(seat - 0.3 * lip.ringLip / 0.8, d.z0 - lip.ringDrop);
   } else if (d.kind == 3) {
-    // These rings reach inside the seat on purpose: the kit's own bore (the knife, or the flat
-    // faces) is cut out of them, and with no material inside the seat the flats would cut nothing.
-    if (isFaltrumKit(kit)) {
-      const double m1 = std::max(d.H - 1.02, 0.001);
-      add(m1, zTop + 0.1);
-      add(m1, d.z0 + 0.1);
-    } else if (kit == Bego_sleeve) {
-      const double m2 = std::max(d.H - 1.12, 0.001);
-      p[1] = {d.T + d.R + d.Tt, 0, zTop + 0.1};
-      add(m2, zTop + 0.1);
-      add(m2, d.z0);
-    } else {
-      add(seat, zTop);
-      add(seat, d.z0);
-    }
+    add(wall, zTop);
+    add(wall, d.z0);
   } else if (d.kind == 4) {
-    add(d.C - 0.02, zTop);
-    add(seat, zTop - 1);
-    add(seat, d.z0);
+    add(d.C - 0.02 - inward, zTop);
+    add(wall, zTop - 1);
+    add(wall, d.z0);
   } else {
+    // The depth is the bore's too.
     const double s = d.collarDepth;
-    // The depth is the bore's too; a narrower ring is cut back to the seat by the bore.
-    const double narrower = kit == C_Tech_narrow_sleeve || kit == C_Tech_wide_sleeve ? 1 : 0;
-    add(d.C - 0.02 - narrower, zTop);
-    add(d.C - 0.02 - narrower, zTop - s);
-    add(seat - narrower, zTop - s);
-    add(seat - narrower, d.z0);
+    add(d.C - 0.02 - inward, zTop);
+    add(d.C - 0.02 - inward, zTop - s);
+    add(wall, zTop - s);
+    add(wall, d.z0);
   }
   return p;
 }
