@@ -128,24 +128,27 @@ void ViewLabelSet::spreadAnchoredLabels() {
              std::abs(other.box.y - own.y) < own.height;
     });
   };
-  // From the left, each label moves right past those that it would cover. Where that would put it
-  // over the next point, it stays at its own point and goes up a line instead, so that every label
-  // begins at its own point or beside it, in the order of the points.
+  const auto coversAPlacedLabel = [](const LabelBox& box, const std::vector<LabelBox>& placed) {
+    return std::ranges::any_of(placed, [&](const LabelBox& other) { return box.overlaps(other); });
+  };
+  // From the left, each label moves right past those that it would cover, unless that would put it
+  // over the next point: every label begins at its own point or beside it, in the order of the
+  // points.
   std::vector<LabelBox> placed;
   for (const auto& [label, own] : anchored) {
     LabelBox box = own;
-    for (std::size_t line = 0; line <= placed.size(); ++line) {
-      box = own;
-      box.y += static_cast<double>(line) * (own.height + kLabelGap);
-      for (bool moved = true; moved;) {
-        moved = false;
-        for (const LabelBox& other : placed) {
-          if (!box.overlaps(other)) continue;
-          box.x = other.x + other.width + kLabelGap;
-          moved = true;
-        }
+    for (bool moved = true; moved;) {
+      moved = false;
+      for (const LabelBox& other : placed) {
+        if (!box.overlaps(other)) continue;
+        box.x = other.x + other.width + kLabelGap;
+        moved = true;
       }
-      if (box.x == own.x || !coversAnotherPoint(own, box)) break;
+    }
+    if (box.x != own.x && coversAnotherPoint(own, box)) {
+      // Else at its own point, on the first free line above: a row of implants gets a staircase.
+      box = own;
+      while (coversAPlacedLabel(box, placed)) box.y += own.height + kLabelGap;
     }
     label->GetPositionCoordinate()->SetValue(box.x - own.x, box.y - own.y);
     placed.push_back(box);
