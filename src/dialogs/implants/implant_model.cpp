@@ -34,11 +34,12 @@ int ImplantModel::columnCount(const QModelIndex&) const { return m_slots ? 5 : 0
 QVariant ImplantModel::data(const QModelIndex& index, int role) const {
   const auto entries = listed();
   if (!index.isValid() || index.row() < 0 || index.row() >= std::ssize(entries)) return {};
+  const bool isName = index.column() == 1 || index.column() == 2;
   if (role == Qt::TextAlignmentRole) {
-    const bool text = index.column() == 1 || index.column() == 2;
     // The views read an alignment as a plain number.
-    return static_cast<int>((text ? Qt::AlignLeft : Qt::AlignHCenter) | Qt::AlignVCenter);
+    return static_cast<int>((isName ? Qt::AlignLeft : Qt::AlignHCenter) | Qt::AlignVCenter);
   }
+  if (role == Qt::ToolTipRole && isName) return data(index, Qt::DisplayRole);
   if (role != Qt::DisplayRole) return {};
 
   const auto& [key, slot] = entries[index.row()]->second;

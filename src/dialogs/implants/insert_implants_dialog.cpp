@@ -5,7 +5,10 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QPushButton>
+#include <QScreen>
+#include <QScrollBar>
 #include <QTableView>
+#include <algorithm>
 
 #include "dialogs/implants/implant_model.h"
 #include "dialogs/implants/slot_tool_button.h"
@@ -20,6 +23,9 @@ constexpr char kStyle[] =
     "SlotToolButton { border-color: white; }"
     "QPushButton:hover, QToolButton:hover { background-color: rgb(231, 232, 233); border-color: "
     "rgb(209, 210, 212); }";
+
+/// What the dialog leaves free of the screen on either side of each half.
+constexpr int kScreenMargin = 40;
 
 constexpr const char* kToothNames[] = {"CentralIncisor", "LateralIncisor", "Canine",
                                        "FirstPremolar",  "SecondPremolar", "FirstMolar",
@@ -211,7 +217,20 @@ void InsertImplantsDlg::refreshHalf(int half) {
   QAbstractItemModel* old = table.model();
   table.setModel(new ImplantModel(&currentSlots(), quadrant, m_state.americanNotation, &table));
   delete old;
-  table.horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
-  for (const int column : {1, 2})
-    table.horizontalHeader()->setSectionResizeMode(column, QHeaderView::Stretch);
+  QHeaderView& header = *table.horizontalHeader();
+  header.setSectionResizeMode(QHeaderView::ResizeToContents);
+  header.resizeSections(QHeaderView::ResizeToContents);
+  m_halves[half].contentWidth =
+      header.length() + 2 * table.frameWidth() + table.verticalScrollBar()->sizeHint().width();
+  // Stretched sections share the room equally: the maker's name alone takes what is left.
+  header.setSectionResizeMode(1, QHeaderView::Stretch);
+  if (half == 1) fitTablesToTheirTexts();
+}
+
+void InsertImplantsDlg::fitTablesToTheirTexts() {
+  const int needed = std::max(m_halves[0].contentWidth, m_halves[1].contentWidth);
+  // Both halves side by side stay on the screen; a name elided beyond that shows whole as a tip.
+  const QScreen* shownOn = screen();
+  const int room = shownOn ? shownOn->availableGeometry().width() / 2 - kScreenMargin : needed;
+  for (const Half& half : m_halves) half.table->setMinimumWidth(std::min(needed, room));
 }

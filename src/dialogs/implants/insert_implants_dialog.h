@@ -56,10 +56,14 @@ class InsertImplantsDlg : public QDialog {
   struct Half {
     std::array<SlotToolButton*, kTeeth> buttons{};
     QTableView* table = nullptr;
+    /// What the table's columns take to show every text whole.
+    int contentWidth = 0;
   };
 
   QWidget* makeTeeth(int half);
   QTableView* makeTable(int half);
+  /// Wide enough for the whole names, as far as the screen has room.
+  void fitTablesToTheirTexts();
   SlotMap& currentSlots() { return m_state.jaw == 0 ? m_slots.first : m_slots.second; }
   void fillSlots();
   void tableClicked(const QModelIndex& index);

@@ -9,6 +9,7 @@
 #include <QListWidget>
 #include <QPointer>
 #include <QPushButton>
+#include <QScreen>
 #include <QSettings>
 #include <QSignalSpy>
 #include <QTableWidget>
@@ -397,6 +398,20 @@ TEST(ToothChart, AClickNamesTheToothThatItShows) {
   clickRow(chart, "leftTableView", "19");
   EXPECT_THAT(clicks, ElementsAre(QVariantList{2, 6}, QVariantList{3, 6}));
   EXPECT_EQ(chart.findChild<QTableView*>("leftTableView")->model()->rowCount(), 1);
+}
+
+TEST(ToothChart, TheTableShowsAMakersWholeNameAndATooLongOneWholeInItsTip) {
+  for (const QString& company : {QString(kSample), QString(150, 'M')}) {
+    InsertImplantsDlg chart(nullptr);
+    chart.UpdateTeeth({.jaw = 1, .implants = {{3, 6, company, "Straight", "4.00", "10.00"}}});
+    chart.show();
+    const auto* table = chart.findChild<QTableView*>("leftTableView");
+    EXPECT_EQ(table->model()->index(0, 1).data(Qt::ToolTipRole).toString(), company);
+    // The width of the text and the margins of the cell's frame.
+    const int whole = table->fontMetrics().horizontalAdvance(company) + 6;
+    EXPECT_EQ(table->columnWidth(1) >= whole, company == kSample);
+    EXPECT_LE(chart.frameGeometry().width(), chart.screen()->availableGeometry().width());
+  }
 }
 
 // The numbers on the teeth from the left of the screen to the right.
