@@ -7,8 +7,8 @@
 
 #include "anatomy/nerves/nerve.h"
 #include "bench/planning/offscreen_case.h"
-#include "casefile/document.h"
-#include "casefile/user_data.h"
+#include "casefile/document/document.h"
+#include "casefile/objects/user_data.h"
 #include "implants/implant.h"
 #include "kernel/archive/xform.h"
 #include "planning/anatomy/nerve_canals.h"

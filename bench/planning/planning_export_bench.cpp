@@ -6,9 +6,9 @@
 #include <QDir>
 
 #include "bench/planning/offscreen_case.h"
-#include "casefile/document.h"
-#include "casefile/mesh_conversions.h"
-#include "casefile/user_data.h"
+#include "casefile/document/document.h"
+#include "casefile/meshes/mesh_conversions.h"
+#include "casefile/objects/user_data.h"
 #include "export/cad/planning_cad.h"
 #include "implants/implant.h"
 #include "kernel/archive/xform.h"

@@ -8,7 +8,7 @@
 #include <QTimer>
 #include <QWidget>
 
-#include "casefile/document.h"
+#include "casefile/document/document.h"
 #include "catalogue/catalogue.h"
 #include "implants/implant.h"
 #include "implants/implant_environment.h"

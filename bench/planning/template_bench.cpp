@@ -10,7 +10,7 @@
 #include <cmath>
 
 #include "bench/planning/offscreen_case.h"
-#include "casefile/mesh_conversions.h"
+#include "casefile/meshes/mesh_conversions.h"
 #include "guide/stent.h"
 #include "kernel/mesh/flat_mesh.h"
 #include "planning/account_settings.h"

@@ -7,7 +7,7 @@
 #include <vtkSphereSource.h>
 
 #include "bench/planning/offscreen_case.h"
-#include "casefile/poly_data.h"
+#include "casefile/objects/poly_data.h"
 #include "planning/case/case_objects.h"
 #include "planning/refresh_queue.h"
 #include "planning/selection/selection.h"

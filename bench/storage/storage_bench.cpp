@@ -3,9 +3,9 @@
 
 #include <QApplication>
 
-#include "casefile/document.h"
-#include "casefile/mesh_conversions.h"
-#include "casefile/poly_data.h"
+#include "casefile/document/document.h"
+#include "casefile/meshes/mesh_conversions.h"
+#include "casefile/objects/poly_data.h"
 #include "planning/case/case_session.h"
 #include "planning/storage/case_storage.h"
 #include "planning/tarvelune_doc.h"

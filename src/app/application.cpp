@@ -8,7 +8,7 @@
 #include "app/catalogue_services.h"
 #include "app/edition_look.h"
 #include "app/window_image.h"
-#include "casefile/document.h"
+#include "casefile/document/document.h"
 #include "catalogue/makers/navigator_params.h"
 #include "comm/web_host.h"
 #include "kernel/base/log.h"

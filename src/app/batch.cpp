@@ -6,7 +6,7 @@
 #include "app/command_line.h"
 #include "app/start.h"
 #include "app/translations.h"
-#include "casefile/document.h"
+#include "casefile/document/document.h"
 #include "export/queries/case_queries.h"
 #include "export/stl/printer_export.h"
 #include "kernel/base/log.h"

@@ -1,6 +1,6 @@
 #include "app/domain_host.h"
 
-#include "casefile/document.h"
+#include "casefile/document/document.h"
 #include "planning/account_settings.h"
 #include "planning/application_services.h"
 #include "planning/case/case_session.h"

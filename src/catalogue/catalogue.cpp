@@ -4,7 +4,7 @@
 
 #include <QCoreApplication>
 
-#include "casefile/reference.h"
+#include "casefile/library/reference.h"
 #include "catalogue/database/database_file_locator.h"
 #include "catalogue/database/sql_daos.h"
 #include "catalogue/database/sql_db.h"

@@ -6,7 +6,7 @@
 #include <iterator>
 #include <span>
 
-#include "casefile/mesh_conversions.h"
+#include "casefile/meshes/mesh_conversions.h"
 #include "kernel/mesh/flat_mesh.h"
 #include "support/resources.h"
 

@@ -8,7 +8,7 @@
 #include <algorithm>
 #include <climits>
 
-#include "casefile/user_strings.h"
+#include "casefile/texts/user_strings.h"
 #include "dialogs/ok_cancel_buttons.h"
 
 namespace {

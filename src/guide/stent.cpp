@@ -12,7 +12,7 @@
 
 #include <vtkPolyData.h>
 
-#include "casefile/mesh_conversions.h"
+#include "casefile/meshes/mesh_conversions.h"
 #include "guide/design/design_values.h"
 #include "guide/design/stent_host.h"
 #include "kernel/archive/binary_archive.h"

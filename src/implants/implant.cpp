@@ -1,7 +1,7 @@
 #include "implants/implant.h"
 
-#include "casefile/user_data.h"
-#include "casefile/user_strings.h"
+#include "casefile/objects/user_data.h"
+#include "casefile/texts/user_strings.h"
 #include "catalogue/domain/entities.h"
 #include "implants/catalogue_text.h"
 #include "implants/implant_environment.h"

@@ -7,7 +7,7 @@
 #include <utility>
 #include <vector>
 
-#include "casefile/poly_data.h"
+#include "casefile/objects/poly_data.h"
 #include "catalogue/database/planned_implant.h"
 #include "catalogue/database/size_table.h"
 #include "implants/kits/kit_rules.h"

@@ -4,7 +4,7 @@
 #include <QJsonObject>
 #include <map>
 
-#include "casefile/user_strings.h"
+#include "casefile/texts/user_strings.h"
 #include "catalogue/catalogue.h"
 #include "catalogue/pol_meshes.h"
 #include "implants/implant_facts.h"

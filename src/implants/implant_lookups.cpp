@@ -1,6 +1,6 @@
 #include "implants/implant_lookups.h"
 
-#include "casefile/document.h"
+#include "casefile/document/document.h"
 #include "catalogue/database/database.h"
 #include "implants/implant.h"
 #include "implants/implant_environment.h"

@@ -5,7 +5,7 @@
 #include <array>
 #include <cmath>
 
-#include "casefile/user_strings.h"
+#include "casefile/texts/user_strings.h"
 #include "catalogue/sizes.h"
 #include "implants/implant.h"
 #include "implants/implant_environment.h"

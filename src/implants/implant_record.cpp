@@ -3,7 +3,7 @@
 #include <QCoreApplication>
 #include <array>
 
-#include "casefile/document.h"
+#include "casefile/document/document.h"
 #include "catalogue/database/database.h"
 #include "implants/implant_facts.h"
 #include "kernel/archive/binary_archive.h"

@@ -1,6 +1,6 @@
 // Which kits the catalogue offers for an implant, and which of its sleeves the implant has.
 
-#include "casefile/user_strings.h"
+#include "casefile/texts/user_strings.h"
 #include "catalogue/catalogue.h"
 #include "implants/implant_facts.h"
 #include "implants/kits/kit_table.h"

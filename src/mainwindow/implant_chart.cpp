@@ -1,6 +1,6 @@
 #include "mainwindow/implant_chart.h"
 
-#include "casefile/document.h"
+#include "casefile/document/document.h"
 #include "catalogue/catalogue.h"
 #include "comm/shell_interface.h"
 #include "dialogs/implants/insert_implants_dialog.h"

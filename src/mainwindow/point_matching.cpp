@@ -13,9 +13,9 @@
 #include <QMouseEvent>
 #include <QPushButton>
 
-#include "casefile/document.h"
-#include "casefile/poly_data.h"
-#include "casefile/user_data.h"
+#include "casefile/document/document.h"
+#include "casefile/objects/poly_data.h"
+#include "casefile/objects/user_data.h"
 #include "mainwindow/steps/process_submenu.h"
 #include "planning/alignment/scan_alignment.h"
 #include "planning/case/case_objects.h"

@@ -4,8 +4,8 @@
 
 #include <QCoreApplication>
 
-#include "casefile/poly_data.h"
-#include "casefile/user_data.h"
+#include "casefile/objects/poly_data.h"
+#include "casefile/objects/user_data.h"
 #include "dialogs/input_dialogs.h"
 #include "mainwindow/main_window.h"
 #include "mainwindow/window_shell.h"

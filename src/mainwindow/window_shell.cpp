@@ -4,7 +4,7 @@
 #include <QProgressBar>
 #include <array>
 
-#include "casefile/document.h"
+#include "casefile/document/document.h"
 #include "mainwindow/anchored_help_window.h"
 #include "mainwindow/bars/toolbar_strips.h"
 #include "mainwindow/keyboard_shortcuts.h"

@@ -2,9 +2,9 @@
 
 #include <QLocale>
 
-#include "casefile/archive_text.h"
-#include "casefile/document.h"
-#include "casefile/protected_text.h"
+#include "casefile/document/document.h"
+#include "casefile/texts/archive_text.h"
+#include "casefile/texts/protected_text.h"
 #include "comm/shell_interface.h"
 #include "storage/case_paths.h"
 #include "support/dates.h"

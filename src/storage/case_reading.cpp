@@ -6,10 +6,10 @@
 #include <QDir>
 #include <QImage>
 
-#include "casefile/archive_text.h"
-#include "casefile/document.h"
-#include "casefile/image_files.h"
-#include "casefile/poly_data.h"
+#include "casefile/document/document.h"
+#include "casefile/images/image_files.h"
+#include "casefile/objects/poly_data.h"
+#include "casefile/texts/archive_text.h"
 #include "catalogue/catalogue.h"
 #include "kernel/archive/archive_storage.h"
 #include "storage/case_environment.h"

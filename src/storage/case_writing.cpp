@@ -3,7 +3,7 @@
 #include <QCoreApplication>
 #include <QDir>
 
-#include "casefile/document.h"
+#include "casefile/document/document.h"
 #include "storage/case_paths.h"
 #include "support/dates.h"
 #include "support/files.h"

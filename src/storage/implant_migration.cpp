@@ -5,8 +5,8 @@
 #include <QCoreApplication>
 #include <set>
 
-#include "casefile/document.h"
-#include "casefile/user_data.h"
+#include "casefile/document/document.h"
+#include "casefile/objects/user_data.h"
 #include "catalogue/catalogue.h"
 #include "implants/implant.h"
 #include "kernel/base/log.h"

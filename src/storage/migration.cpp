@@ -2,11 +2,11 @@
 
 #include <vtkPolyData.h>
 
-#include "casefile/archive_text.h"
-#include "casefile/document.h"
-#include "casefile/poly_data.h"
-#include "casefile/resource_models.h"
-#include "casefile/user_data.h"
+#include "casefile/document/document.h"
+#include "casefile/meshes/resource_models.h"
+#include "casefile/objects/poly_data.h"
+#include "casefile/objects/user_data.h"
+#include "casefile/texts/archive_text.h"
 #include "storage/case_environment.h"
 #include "storage/implant_migration.h"
 #include "support/object_names.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "casefile/user_strings.h"
+#include "casefile/texts/user_strings.h"
 
 class oxaDocument;
 struct CaseEnvironment;

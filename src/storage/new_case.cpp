@@ -4,7 +4,7 @@
 #include <QRegularExpression>
 #include <nlohmann/json.hpp>
 
-#include "casefile/document.h"
+#include "casefile/document/document.h"
 #include "comm/shell_interface.h"
 #include "storage/case_identity.h"
 #include "support/dates.h"

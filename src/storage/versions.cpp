@@ -3,8 +3,8 @@
 #include <QCoreApplication>
 #include <QFileInfo>
 
-#include "casefile/case_object.h"
-#include "casefile/document.h"
+#include "casefile/document/document.h"
+#include "casefile/objects/case_object.h"
 #include "implants/implant.h"
 #include "storage/case_paths.h"
 #include "storage/case_reading.h"

@@ -4,7 +4,7 @@
 
 #include <QCoreApplication>
 
-#include "casefile/document.h"
+#include "casefile/document/document.h"
 #include "kernel/archive/binary_archive.h"
 #include "support/platform.h"
 #include "volume/volume_data.h"

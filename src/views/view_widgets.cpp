@@ -2,8 +2,8 @@
 #include <vtkPolyData.h>
 #include <vtkRenderer.h>
 
-#include "casefile/poly_data.h"
-#include "casefile/user_data.h"
+#include "casefile/objects/poly_data.h"
+#include "casefile/objects/user_data.h"
 #include "kernel/base/lines.h"
 #include "views/panels/logo_panel.h"
 #include "views/panels/measure_panel.h"

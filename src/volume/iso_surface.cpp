@@ -10,7 +10,7 @@
 
 #include <cmath>
 
-#include "casefile/mesh_conversions.h"
+#include "casefile/meshes/mesh_conversions.h"
 #include "kernel/base/log.h"
 #include "kernel/mesh/flat_mesh.h"
 #include "volume/voxels.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "casefile/itk_forward.h"
+#include "casefile/images/itk_forward.h"
 
 class vtkImageData;
 

@@ -10,8 +10,8 @@
 
 #include <cmath>
 
-#include "casefile/document.h"
-#include "casefile/user_strings.h"
+#include "casefile/document/document.h"
+#include "casefile/texts/user_strings.h"
 #include "kernel/base/log.h"
 #include "kernel/base/parallel.h"
 #include "kernel/base/stopwatch.h"

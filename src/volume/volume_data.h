@@ -4,7 +4,7 @@
 #include <functional>
 #include <optional>
 
-#include "casefile/case_object.h"
+#include "casefile/objects/case_object.h"
 #include "kernel/archive/object.h"
 #include "kernel/base/interval.h"
 #include "volume/itk_view.h"

@@ -1,8 +1,8 @@
 #include <QDir>
 #include <QFileInfo>
 
-#include "casefile/protected_text.h"
-#include "casefile/user_strings.h"
+#include "casefile/texts/protected_text.h"
+#include "casefile/texts/user_strings.h"
 #include "kernel/base/log.h"
 #include "support/text_cipher.h"
 #include "volume/dicom/dicom_export.h"

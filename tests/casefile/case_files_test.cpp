@@ -5,10 +5,10 @@
 #include <climits>
 #include <optional>
 
-#include "casefile/archive_text.h"
-#include "casefile/library_entry.h"
-#include "casefile/mesh_content.h"
-#include "casefile/points.h"
+#include "casefile/library/library_entry.h"
+#include "casefile/meshes/mesh_content.h"
+#include "casefile/objects/points.h"
+#include "casefile/texts/archive_text.h"
 #include "kernel/archive/archive_storage.h"
 #include "tests/casefile/samples.h"
 #include "tests/support/rhino3dm.h"

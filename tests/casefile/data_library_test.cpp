@@ -9,10 +9,10 @@
 #include <QDir>
 #include <QImage>
 
-#include "casefile/image_entry.h"
-#include "casefile/library_entry.h"
-#include "casefile/mesh_content.h"
-#include "casefile/scrambler.h"
+#include "casefile/images/image_entry.h"
+#include "casefile/library/library_entry.h"
+#include "casefile/meshes/mesh_content.h"
+#include "casefile/texts/scrambler.h"
 #include "kernel/archive/archive_storage.h"
 #include "tests/casefile/samples.h"
 #include "tests/support/python.h"

@@ -1,5 +1,5 @@
-#include "casefile/points.h"
-#include "casefile/protected_text.h"
+#include "casefile/objects/points.h"
+#include "casefile/texts/protected_text.h"
 #include "kernel/archive/archive_storage.h"
 #include "support/settings.h"
 #include "support/text_cipher.h"

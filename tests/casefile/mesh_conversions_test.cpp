@@ -1,4 +1,4 @@
-#include "casefile/mesh_conversions.h"
+#include "casefile/meshes/mesh_conversions.h"
 
 #include <vtkFloatArray.h>
 #include <vtkImageData.h>
@@ -10,10 +10,10 @@
 
 #include <QImage>
 
-#include "casefile/coincidence.h"
-#include "casefile/mesh_content.h"
-#include "casefile/ply_mesh.h"
-#include "casefile/textured_mesh.h"
+#include "casefile/meshes/mesh_content.h"
+#include "casefile/meshes/ply_mesh.h"
+#include "casefile/meshes/textured_mesh.h"
+#include "casefile/objects/coincidence.h"
 #include "kernel/archive/mesh.h"
 #include "tests/casefile/samples.h"
 #include "tests/support/mesh_shapes.h"

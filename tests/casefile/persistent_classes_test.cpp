@@ -1,5 +1,5 @@
-#include "casefile/image_entry.h"
-#include "casefile/points.h"
+#include "casefile/images/image_entry.h"
+#include "casefile/objects/points.h"
 #include "kernel/archive/archive_storage.h"
 #include "tests/casefile/samples.h"
 

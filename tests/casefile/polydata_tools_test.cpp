@@ -1,4 +1,4 @@
-#include "casefile/polydata_tools.h"
+#include "casefile/meshes/polydata_tools.h"
 
 #include "tests/casefile/samples.h"
 

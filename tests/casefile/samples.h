@@ -4,9 +4,9 @@
 #include <vtkCellArray.h>
 #include <vtkPolyData.h>
 
-#include "casefile/document.h"
-#include "casefile/poly_data.h"
-#include "casefile/user_data.h"
+#include "casefile/document/document.h"
+#include "casefile/objects/poly_data.h"
+#include "casefile/objects/user_data.h"
 #include "tests/support/captured_diagnostics.h"
 #include "tests/support/qt_printers.h"
 #include "tests/support/test_files.h"

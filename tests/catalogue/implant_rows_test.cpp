@@ -1,7 +1,7 @@
 #include <gmock/gmock.h>
 #include <vtkPolyData.h>
 
-#include "casefile/reference.h"
+#include "casefile/library/reference.h"
 #include "tests/catalogue/scratch_catalogue.h"
 #include "tests/support/comma_locale.h"
 

@@ -3,7 +3,7 @@
 #include <QDir>
 #include <numbers>
 
-#include "casefile/protected_text.h"
+#include "casefile/texts/protected_text.h"
 #include "export/queries/case_information.h"
 #include "export/queries/placement_text.h"
 #include "implants/implant.h"

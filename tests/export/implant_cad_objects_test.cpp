@@ -4,8 +4,8 @@
 
 #include <map>
 
-#include "casefile/document.h"
-#include "casefile/user_data.h"
+#include "casefile/document/document.h"
+#include "casefile/objects/user_data.h"
 #include "export/cad/plan_helpers.h"
 #include "implants/implant.h"
 #include "tests/support/captured_diagnostics.h"

@@ -5,8 +5,8 @@
 #include <numbers>
 #include <optional>
 
-#include "casefile/document.h"
-#include "casefile/user_data.h"
+#include "casefile/document/document.h"
+#include "casefile/objects/user_data.h"
 #include "implants/implant.h"
 #include "kernel/base/rotation.h"
 #include "kernel/base/solvers/matrix.h"

@@ -3,7 +3,7 @@
 #include <gmock/gmock.h>
 #include <vtkPolyData.h>
 
-#include "casefile/document.h"
+#include "casefile/document/document.h"
 #include "kernel/archive/mesh.h"
 #include "tests/casefile/samples.h"
 #include "tests/support/captured_diagnostics.h"

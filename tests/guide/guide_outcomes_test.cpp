@@ -4,7 +4,7 @@
 
 #include <limits>
 
-#include "casefile/poly_data.h"
+#include "casefile/objects/poly_data.h"
 #include "guide/compute/guide_computation.h"
 #include "guide/design/design_values.h"
 #include "guide/stent.h"

@@ -1,6 +1,6 @@
 #include <vtkPolyData.h>
 
-#include "casefile/user_data.h"
+#include "casefile/objects/user_data.h"
 #include "catalogue/resource_catalogues.h"
 #include "implants/kits/kit_table.h"
 #include "implants/kits/surgical_kit_list.h"

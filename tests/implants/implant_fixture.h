@@ -5,7 +5,7 @@
 #include <QApplication>
 #include <map>
 
-#include "casefile/user_strings.h"
+#include "casefile/texts/user_strings.h"
 #include "implants/drilling_plan_record.h"
 #include "implants/implant.h"
 #include "implants/implant_environment.h"

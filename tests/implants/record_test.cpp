@@ -1,7 +1,7 @@
 #include <vtkPolyData.h>
 
-#include "casefile/document.h"
-#include "casefile/user_data.h"
+#include "casefile/document/document.h"
+#include "casefile/objects/user_data.h"
 #include "kernel/archive/archive_storage.h"
 #include "tests/implants/implant_fixture.h"
 

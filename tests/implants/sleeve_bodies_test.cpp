@@ -4,7 +4,7 @@
 
 #include <vtkPolyData.h>
 
-#include "casefile/user_strings.h"
+#include "casefile/texts/user_strings.h"
 #include "catalogue/resource_catalogues.h"
 #include "implants/bodies/sleeve_bodies.h"
 #include "implants/bodies/sleeve_body_stages.h"

@@ -11,8 +11,8 @@
 #include <set>
 
 #include "anatomy/nerves/nerve.h"
-#include "casefile/document.h"
-#include "casefile/user_data.h"
+#include "casefile/document/document.h"
+#include "casefile/objects/user_data.h"
 #include "implants/implant.h"
 #include "mainwindow/anchored_help_window.h"
 #include "mainwindow/help/track_pad_page.h"

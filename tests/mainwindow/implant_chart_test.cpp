@@ -6,7 +6,7 @@
 #include <QTableView>
 #include <QTimer>
 
-#include "casefile/document.h"
+#include "casefile/document/document.h"
 #include "catalogue/catalogue.h"
 #include "controls/tool_button.h"
 #include "dialogs/implants/insert_implants_dialog.h"

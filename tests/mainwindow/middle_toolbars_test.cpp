@@ -12,10 +12,10 @@
 #include <QSlider>
 #include <QTimer>
 
-#include "casefile/archive_text.h"
-#include "casefile/poly_data.h"
-#include "casefile/user_data.h"
-#include "casefile/user_strings.h"
+#include "casefile/objects/poly_data.h"
+#include "casefile/objects/user_data.h"
+#include "casefile/texts/archive_text.h"
+#include "casefile/texts/user_strings.h"
 #include "catalogue/catalogue.h"
 #include "controls/click_label.h"
 #include "controls/popup_boxes.h"

@@ -2,8 +2,8 @@
 
 #include <gmock/gmock.h>
 
-#include "casefile/document.h"
-#include "casefile/user_strings.h"
+#include "casefile/document/document.h"
+#include "casefile/texts/user_strings.h"
 #include "implants/implant.h"
 #include "mainwindow/panel/implant_edits.h"
 #include "tests/planning/planning_fixture.h"

@@ -2,7 +2,7 @@
 
 #include <gmock/gmock.h>
 
-#include "casefile/user_strings.h"
+#include "casefile/texts/user_strings.h"
 #include "implants/implant.h"
 #include "tests/support/qt_printers.h"
 

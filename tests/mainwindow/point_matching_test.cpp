@@ -8,10 +8,10 @@
 #include <QMouseEvent>
 #include <QPushButton>
 
-#include "casefile/document.h"
-#include "casefile/mesh_conversions.h"
-#include "casefile/poly_data.h"
-#include "casefile/user_data.h"
+#include "casefile/document/document.h"
+#include "casefile/meshes/mesh_conversions.h"
+#include "casefile/objects/poly_data.h"
+#include "casefile/objects/user_data.h"
 #include "controls/tool_button.h"
 #include "dialogs/registration/fit_control_dialog.h"
 #include "mainwindow/steps/step_bar.h"

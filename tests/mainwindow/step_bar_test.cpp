@@ -1,7 +1,7 @@
 #include <QMenu>
 #include <QTimer>
 
-#include "casefile/document.h"
+#include "casefile/document/document.h"
 #include "controls/click_label.h"
 #include "controls/tool_button.h"
 #include "mainwindow/steps/process_submenu.h"

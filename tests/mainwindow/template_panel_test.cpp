@@ -3,10 +3,10 @@
 #include <QApplication>
 #include <QTest>
 
-#include "casefile/document.h"
+#include "casefile/document/document.h"
 
-#include "casefile/mesh_conversions.h"
-#include "casefile/user_data.h"
+#include "casefile/meshes/mesh_conversions.h"
+#include "casefile/objects/user_data.h"
 #include "controls/tool_button.h"
 #include "guide/stent.h"
 #include "implants/implant.h"

@@ -11,10 +11,10 @@
 #include <QTimer>
 #include <algorithm>
 
-#include "casefile/document.h"
-#include "casefile/mesh_conversions.h"
-#include "casefile/poly_data.h"
-#include "casefile/user_data.h"
+#include "casefile/document/document.h"
+#include "casefile/meshes/mesh_conversions.h"
+#include "casefile/objects/poly_data.h"
+#include "casefile/objects/user_data.h"
 #include "kernel/mesh/flat_mesh.h"
 #include "mainwindow/panel/middle_toolbars.h"
 #include "mainwindow/panel/object_panel.h"

@@ -1,7 +1,7 @@
 #include "mainwindow/bars/visibility_bar.h"
 
-#include "casefile/document.h"
-#include "casefile/user_data.h"
+#include "casefile/document/document.h"
+#include "casefile/objects/user_data.h"
 #include "controls/click_label.h"
 #include "implants/implant.h"
 #include "planning/case/case_objects.h"

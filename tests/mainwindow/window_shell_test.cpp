@@ -11,10 +11,10 @@
 
 #include <numbers>
 
-#include "casefile/document.h"
-#include "casefile/poly_data.h"
-#include "casefile/user_data.h"
-#include "casefile/user_strings.h"
+#include "casefile/document/document.h"
+#include "casefile/objects/poly_data.h"
+#include "casefile/objects/user_data.h"
+#include "casefile/texts/user_strings.h"
 #include "controls/tool_button.h"
 #include "dialogs/coordinate_system_chooser.h"
 #include "planning/arch/jaw_anatomy.h"

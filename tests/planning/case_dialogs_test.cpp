@@ -4,7 +4,7 @@
 #include <QCoreApplication>
 #include <QPlainTextEdit>
 
-#include "casefile/document.h"
+#include "casefile/document/document.h"
 #include "dialogs/case/service_center_dialog.h"
 #include "planning/account_settings.h"
 #include "planning/case/case_options.h"

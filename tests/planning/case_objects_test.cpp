@@ -3,9 +3,9 @@
 #include <gmock/gmock.h>
 #include <vtkProperty.h>
 
-#include "casefile/document.h"
-#include "casefile/poly_data.h"
-#include "casefile/user_strings.h"
+#include "casefile/document/document.h"
+#include "casefile/objects/poly_data.h"
+#include "casefile/texts/user_strings.h"
 #include "planning/undo/undo_objects.h"
 #include "planning/workflow/workflow.h"
 #include "tests/casefile/samples.h"

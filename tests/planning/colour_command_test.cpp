@@ -5,8 +5,8 @@
 #include <QTest>
 #include <QTimer>
 
-#include "casefile/document.h"
-#include "casefile/poly_data.h"
+#include "casefile/document/document.h"
+#include "casefile/objects/poly_data.h"
 #include "dialogs/case/color_selection_dialog.h"
 #include "planning/case/case_objects.h"
 #include "planning/case/object_kinds.h"

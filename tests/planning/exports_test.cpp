@@ -14,10 +14,10 @@
 #include <regex>
 
 #include "anatomy/nerves/nerve.h"
-#include "casefile/document.h"
-#include "casefile/mesh_conversions.h"
-#include "casefile/user_data.h"
-#include "casefile/user_strings.h"
+#include "casefile/document/document.h"
+#include "casefile/meshes/mesh_conversions.h"
+#include "casefile/objects/user_data.h"
+#include "casefile/texts/user_strings.h"
 #include "export/stl/printer_export.h"
 #include "implants/implant.h"
 #include "implants/implant_lookups.h"

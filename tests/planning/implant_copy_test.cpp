@@ -2,8 +2,8 @@
 
 #include <gmock/gmock.h>
 
-#include "casefile/document.h"
-#include "casefile/user_data.h"
+#include "casefile/document/document.h"
+#include "casefile/objects/user_data.h"
 #include "implants/implant.h"
 #include "implants/implant_environment.h"
 #include "planning/case/case_session.h"

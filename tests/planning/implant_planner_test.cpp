@@ -11,9 +11,9 @@
 
 #include "anatomy/nerves/nerve.h"
 #include "anatomy/nerves/nerve_collision_detector.h"
-#include "casefile/document.h"
-#include "casefile/user_data.h"
-#include "casefile/user_strings.h"
+#include "casefile/document/document.h"
+#include "casefile/objects/user_data.h"
+#include "casefile/texts/user_strings.h"
 #include "catalogue/catalogue.h"
 #include "implants/implant.h"
 #include "implants/implant_environment.h"

@@ -8,8 +8,8 @@
 #include <fstream>
 #include <string>
 
-#include "casefile/document.h"
-#include "casefile/poly_data.h"
+#include "casefile/document/document.h"
+#include "casefile/objects/poly_data.h"
 #include "planning/case/case_session.h"
 #include "planning/import/importers.h"
 #include "planning/selection/selection.h"

@@ -6,8 +6,8 @@
 
 #include "anatomy/nerves/nerve.h"
 #include "anatomy/nerves/nerve_collision_detector.h"
-#include "casefile/document.h"
-#include "casefile/user_data.h"
+#include "casefile/document/document.h"
+#include "casefile/objects/user_data.h"
 #include "implants/implant.h"
 #include "kernel/archive/xform.h"
 #include "kernel/nurbs/facetting/facet_curve.h"

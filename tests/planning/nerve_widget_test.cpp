@@ -8,7 +8,7 @@
 
 #include "anatomy/nerves/nerve.h"
 #include "anatomy/nerves/nerve_collision_detector.h"
-#include "casefile/user_data.h"
+#include "casefile/objects/user_data.h"
 #include "implants/implant.h"
 #include "kernel/nurbs/facetting/facet_curve.h"
 #include "kernel/nurbs/spline/nurbs_surf.h"

@@ -11,10 +11,10 @@
 #include <QUndoStack>
 #include <random>
 
-#include "casefile/document.h"
-#include "casefile/mesh_conversions.h"
-#include "casefile/poly_data.h"
-#include "casefile/user_data.h"
+#include "casefile/document/document.h"
+#include "casefile/meshes/mesh_conversions.h"
+#include "casefile/objects/poly_data.h"
+#include "casefile/objects/user_data.h"
 #include "dialogs/registration/vc_points_dialog.h"
 #include "planning/alignment/best_fit_thread.h"
 #include "planning/alignment/scan_alignment.h"

@@ -8,11 +8,11 @@
 
 #include <numbers>
 
-#include "casefile/document.h"
-#include "casefile/mesh_conversions.h"
-#include "casefile/poly_data.h"
-#include "casefile/user_data.h"
-#include "casefile/user_strings.h"
+#include "casefile/document/document.h"
+#include "casefile/meshes/mesh_conversions.h"
+#include "casefile/objects/poly_data.h"
+#include "casefile/objects/user_data.h"
+#include "casefile/texts/user_strings.h"
 #include "implants/implant.h"
 #include "planning/account_settings.h"
 #include "planning/case/case_loading.h"

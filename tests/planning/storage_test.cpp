@@ -5,10 +5,10 @@
 #include <QTableWidget>
 
 #include "anatomy/nerves/nerve.h"
-#include "casefile/mesh_conversions.h"
-#include "casefile/protected_text.h"
-#include "casefile/user_data.h"
-#include "casefile/user_strings.h"
+#include "casefile/meshes/mesh_conversions.h"
+#include "casefile/objects/user_data.h"
+#include "casefile/texts/protected_text.h"
+#include "casefile/texts/user_strings.h"
 #include "kernel/mesh/flat_mesh.h"
 #include "planning/account_settings.h"
 #include "planning/anatomy/nerve_canals.h"

@@ -11,9 +11,9 @@
 #include <numbers>
 #include <regex>
 
-#include "casefile/document.h"
-#include "casefile/user_data.h"
-#include "casefile/user_strings.h"
+#include "casefile/document/document.h"
+#include "casefile/objects/user_data.h"
+#include "casefile/texts/user_strings.h"
 #include "implants/implant.h"
 #include "implants/implant_environment.h"
 #include "planning/account_settings.h"

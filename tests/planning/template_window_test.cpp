@@ -15,11 +15,11 @@
 #include <QTimer>
 #include <QUndoStack>
 #include <tuple>
-#include "casefile/document.h"
-#include "casefile/mesh_conversions.h"
-#include "casefile/poly_data.h"
-#include "casefile/user_data.h"
-#include "casefile/user_strings.h"
+#include "casefile/document/document.h"
+#include "casefile/meshes/mesh_conversions.h"
+#include "casefile/objects/poly_data.h"
+#include "casefile/objects/user_data.h"
+#include "casefile/texts/user_strings.h"
 #include "guide/design/design_points.h"
 #include "guide/stent.h"
 #include "implants/implant.h"

@@ -2,9 +2,9 @@
 
 #include <gtest/gtest.h>
 
-#include "casefile/document.h"
-#include "casefile/poly_data.h"
-#include "casefile/user_data.h"
+#include "casefile/document/document.h"
+#include "casefile/objects/poly_data.h"
+#include "casefile/objects/user_data.h"
 #include "implants/implant.h"
 
 namespace {

@@ -8,7 +8,7 @@
 #include <filesystem>
 #include <memory>
 
-#include "casefile/document.h"
+#include "casefile/document/document.h"
 #include "planning/case/case_session.h"
 #include "planning/import/volume_import.h"
 #include "planning/refresh_queue.h"

@@ -17,8 +17,8 @@
 #include <QThread>
 #include <QTimer>
 
-#include "casefile/textured_plane.h"
-#include "casefile/user_strings.h"
+#include "casefile/objects/textured_plane.h"
+#include "casefile/texts/user_strings.h"
 #include "dialogs/dicom/dicom_dialog.h"
 #include "dialogs/views/volume_view_dialog.h"
 #include "planning/account_settings.h"

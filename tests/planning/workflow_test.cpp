@@ -1,9 +1,9 @@
 #include "planning/workflow/workflow.h"
 
-#include "casefile/document.h"
-#include "casefile/poly_data.h"
-#include "casefile/user_data.h"
-#include "casefile/user_strings.h"
+#include "casefile/document/document.h"
+#include "casefile/objects/poly_data.h"
+#include "casefile/objects/user_data.h"
+#include "casefile/texts/user_strings.h"
 #include "planning/case/case_dialogs.h"
 #include "planning/commands/command_router.h"
 #include "planning/display/display_state.h"

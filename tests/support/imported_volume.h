@@ -4,7 +4,7 @@
 
 #include <memory>
 
-#include "casefile/document.h"
+#include "casefile/document/document.h"
 #include "planning/case/case_session.h"
 #include "planning/import/volume_import.h"
 #include "planning/tarvelune_doc.h"

@@ -5,7 +5,7 @@
 #include <functional>
 #include <map>
 
-#include "casefile/user_data.h"
+#include "casefile/objects/user_data.h"
 #include "widgets/objects/box_widget.h"
 #include "widgets/objects/mesh_display.h"
 #include "widgets/widget_host.h"

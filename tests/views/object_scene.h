@@ -2,8 +2,8 @@
 
 #include <vtkPolyData.h>
 
-#include "casefile/mesh_conversions.h"
-#include "casefile/user_strings.h"
+#include "casefile/meshes/mesh_conversions.h"
+#include "casefile/texts/user_strings.h"
 #include "tests/support/mesh_shapes.h"
 #include "tests/views/fake_widget_host.h"
 #include "tests/views/four_views.h"

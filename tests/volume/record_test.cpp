@@ -2,7 +2,7 @@
 #include <vtkMetaImageWriter.h>
 #include <vtkNew.h>
 
-#include "casefile/document.h"
+#include "casefile/document/document.h"
 #include "kernel/archive/archive_storage.h"
 #include "tests/volume/volumes.h"
 #include "volume/volume_record.h"

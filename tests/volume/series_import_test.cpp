@@ -1,6 +1,6 @@
 #include "volume/dicom/series_import.h"
 
-#include "casefile/protected_text.h"
+#include "casefile/texts/protected_text.h"
 #include "support/text_cipher.h"
 #include "tests/support/python.h"
 #include "tests/support/qt_printers.h"

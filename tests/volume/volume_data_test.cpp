@@ -1,6 +1,6 @@
 #include <deque>
 
-#include "casefile/protected_text.h"
+#include "casefile/texts/protected_text.h"
 #include "tests/support/python.h"
 #include "tests/support/qt_printers.h"
 #include "tests/volume/volumes.h"

@@ -25,7 +25,7 @@
 #include <random>
 #include <string>
 
-#include "casefile/mesh_conversions.h"
+#include "casefile/meshes/mesh_conversions.h"
 #include "guide/compute/guide_computation.h"
 #include "kernel/base/point_fit.h"
 #include "kernel/mesh/flat_mesh.h"

@@ -8,7 +8,7 @@
 #include <memory>
 #include <vector>
 
-#include "casefile/case_object.h"
+#include "casefile/objects/case_object.h"
 #include "kernel/archive/object.h"
 #include "kernel/base/data_point.h"
 #include "kernel/surfnet/grid_point.h"

@@ -4,7 +4,7 @@
 #include <cmath>
 #include <tuple>
 
-#include "casefile/polydata_tools.h"
+#include "casefile/meshes/polydata_tools.h"
 #include "catalogue/color_text.h"
 #include "catalogue/database/implant_query.h"
 #include "catalogue/database/sql_db.h"

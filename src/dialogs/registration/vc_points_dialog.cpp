@@ -8,8 +8,8 @@
 #include <cmath>
 #include <map>
 
-#include "casefile/document.h"
-#include "casefile/points.h"
+#include "casefile/document/document.h"
+#include "casefile/objects/points.h"
 #include "dialogs/registration/vc_points_host.h"
 #include "kernel/base/log.h"
 #include "support/prompts/user_prompts.h"

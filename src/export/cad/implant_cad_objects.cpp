@@ -7,10 +7,10 @@
 #include <cmath>
 #include <numbers>
 
-#include "casefile/mesh_conversions.h"
-#include "casefile/poly_data.h"
-#include "casefile/resource_models.h"
-#include "casefile/user_data.h"
+#include "casefile/meshes/mesh_conversions.h"
+#include "casefile/meshes/resource_models.h"
+#include "casefile/objects/poly_data.h"
+#include "casefile/objects/user_data.h"
 #include "catalogue/pol_meshes.h"
 #include "export/stl/export_meshes.h"
 #include "implants/bodies/sleeve_bodies.h"

@@ -9,7 +9,7 @@
 #include <optional>
 #include <string>
 
-#include "casefile/document.h"
+#include "casefile/document/document.h"
 #include "implants/implant.h"
 #include "kernel/base/log.h"
 #include "kernel/base/rotation.h"

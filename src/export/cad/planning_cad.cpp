@@ -7,11 +7,11 @@
 
 #include <QCoreApplication>
 
-#include "casefile/document.h"
-#include "casefile/mesh_conversions.h"
-#include "casefile/poly_data.h"
-#include "casefile/resource_models.h"
-#include "casefile/user_data.h"
+#include "casefile/document/document.h"
+#include "casefile/meshes/mesh_conversions.h"
+#include "casefile/meshes/resource_models.h"
+#include "casefile/objects/poly_data.h"
+#include "casefile/objects/user_data.h"
 #include "catalogue/pol_meshes.h"
 #include "kernel/archive/archive_storage.h"
 #include "kernel/archive/mesh.h"

@@ -3,8 +3,8 @@
 #include <QScopedValueRollback>
 #include <map>
 
-#include "casefile/document.h"
-#include "casefile/user_data.h"
+#include "casefile/document/document.h"
+#include "casefile/objects/user_data.h"
 #include "export/queries/placement_text.h"
 #include "export/queries/query_json.h"
 #include "implants/implant.h"

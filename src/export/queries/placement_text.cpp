@@ -8,7 +8,7 @@
 #include <numbers>
 #include <sstream>
 
-#include "casefile/user_data.h"
+#include "casefile/objects/user_data.h"
 
 namespace {
 

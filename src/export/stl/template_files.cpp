@@ -5,7 +5,7 @@
 #include <cmath>
 #include <limits>
 
-#include "casefile/mesh_conversions.h"
+#include "casefile/meshes/mesh_conversions.h"
 #include "export/stl/transformed_stl.h"
 #include "kernel/boolean/mesh_measures.h"
 #include "kernel/mesh/flat_mesh.h"

@@ -7,8 +7,8 @@
 #include <locale>
 #include <sstream>
 
-#include "casefile/poly_data.h"
-#include "casefile/user_data.h"
+#include "casefile/objects/poly_data.h"
+#include "casefile/objects/user_data.h"
 #include "implants/implant.h"
 
 namespace {

@@ -2,7 +2,7 @@
 
 #include <map>
 
-#include "casefile/user_strings.h"
+#include "casefile/texts/user_strings.h"
 #include "implants/kits/kit_table.h"
 #include "implants/kits/maker_conditions.h"
 #include "support/prompts/user_prompts.h"

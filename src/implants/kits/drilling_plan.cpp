@@ -3,7 +3,7 @@
 #include <QCoreApplication>
 #include <map>
 
-#include "casefile/user_strings.h"
+#include "casefile/texts/user_strings.h"
 #include "catalogue/domain/entities.h"
 #include "catalogue/makers/straumann_drills.h"
 #include "implants/drilling_plan_record.h"

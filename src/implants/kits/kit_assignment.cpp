@@ -2,7 +2,7 @@
 
 #include <QScopedValueRollback>
 
-#include "casefile/user_strings.h"
+#include "casefile/texts/user_strings.h"
 #include "catalogue/domain/entities.h"
 #include "implants/implant_facts.h"
 #include "implants/kits/kit_checks.h"

@@ -3,7 +3,7 @@
 #include <QCoreApplication>
 #include <QRegularExpression>
 
-#include "casefile/user_strings.h"
+#include "casefile/texts/user_strings.h"
 #include "implants/kits/kit_table.h"
 #include "implants/kits/maker_conditions.h"
 #include "implants/kits/size_classes.h"

@@ -10,7 +10,7 @@
 #include <cmath>
 #include <vector>
 
-#include "casefile/mesh_conversions.h"
+#include "casefile/meshes/mesh_conversions.h"
 #include "catalogue/pol_meshes.h"
 #include "implants/implant.h"
 #include "implants/implant_environment.h"

@@ -6,8 +6,8 @@
 
 #include <QStringList>
 
-#include "casefile/mesh_conversions.h"
-#include "casefile/user_strings.h"
+#include "casefile/meshes/mesh_conversions.h"
+#include "casefile/texts/user_strings.h"
 #include "catalogue/domain/entities.h"
 #include "catalogue/pol_meshes.h"
 #include "catalogue/sizes.h"

@@ -8,9 +8,9 @@
 #include <algorithm>
 #include <cmath>
 
-#include "casefile/document.h"
-#include "casefile/poly_data.h"
-#include "casefile/user_data.h"
+#include "casefile/document/document.h"
+#include "casefile/objects/poly_data.h"
+#include "casefile/objects/user_data.h"
 #include "controls/click_label.h"
 #include "implants/implant.h"
 #include "planning/account_settings.h"

@@ -9,8 +9,8 @@
 #include <cmath>
 #include <vector>
 
-#include "casefile/document.h"
-#include "casefile/poly_data.h"
+#include "casefile/document/document.h"
+#include "casefile/objects/poly_data.h"
 #include "mainwindow/anchored_help_window.h"
 #include "mainwindow/help/track_pad_page.h"
 #include "mainwindow/steps/process_submenu.h"

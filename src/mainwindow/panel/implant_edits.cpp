@@ -1,7 +1,7 @@
 #include "mainwindow/panel/implant_edits.h"
 
-#include "casefile/document.h"
-#include "casefile/user_strings.h"
+#include "casefile/document/document.h"
+#include "casefile/texts/user_strings.h"
 #include "implants/implant.h"
 #include "implants/implant_lookups.h"
 #include "planning/case/case_session.h"

@@ -10,10 +10,10 @@
 #include <memory>
 #include <set>
 
-#include "casefile/document.h"
-#include "casefile/poly_data.h"
-#include "casefile/user_data.h"
-#include "casefile/user_strings.h"
+#include "casefile/document/document.h"
+#include "casefile/objects/poly_data.h"
+#include "casefile/objects/user_data.h"
+#include "casefile/texts/user_strings.h"
 #include "catalogue/database/database.h"
 #include "controls/popup_boxes.h"
 #include "dialogs/implants/drill_diameter_dialog.h"

@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "casefile/user_strings.h"
+#include "casefile/texts/user_strings.h"
 #include "implants/implant.h"
 #include "support/dental.h"
 

@@ -1,6 +1,6 @@
 #include "mainwindow/steps/step_rules.h"
 
-#include "casefile/document.h"
+#include "casefile/document/document.h"
 #include "planning/account_settings.h"
 #include "planning/application_services.h"
 #include "planning/case/object_kinds.h"

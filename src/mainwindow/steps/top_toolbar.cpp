@@ -4,8 +4,8 @@
 #include <QGridLayout>
 #include <QToolTip>
 
-#include "casefile/document.h"
-#include "casefile/user_strings.h"
+#include "casefile/document/document.h"
+#include "casefile/texts/user_strings.h"
 #include "controls/click_label.h"
 #include "controls/tool_button.h"
 #include "mainwindow/steps/step_pictures.h"

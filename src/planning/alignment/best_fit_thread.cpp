@@ -4,10 +4,10 @@
 
 #include <chrono>
 
-#include "casefile/document.h"
-#include "casefile/poly_data.h"
-#include "casefile/user_data.h"
-#include "casefile/user_strings.h"
+#include "casefile/document/document.h"
+#include "casefile/objects/poly_data.h"
+#include "casefile/objects/user_data.h"
+#include "casefile/texts/user_strings.h"
 #include "dialogs/registration/fit_control_dialog.h"
 #include "kernel/base/log.h"
 #include "kernel/mesh/flat_mesh.h"

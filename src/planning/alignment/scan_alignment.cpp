@@ -3,12 +3,12 @@
 #include <vtkImageData.h>
 #include <QCoreApplication>
 
-#include "casefile/coincidence.h"
-#include "casefile/document.h"
-#include "casefile/mesh_conversions.h"
-#include "casefile/poly_data.h"
-#include "casefile/user_data.h"
-#include "casefile/user_strings.h"
+#include "casefile/document/document.h"
+#include "casefile/meshes/mesh_conversions.h"
+#include "casefile/objects/coincidence.h"
+#include "casefile/objects/poly_data.h"
+#include "casefile/objects/user_data.h"
+#include "casefile/texts/user_strings.h"
 #include "guide/stent.h"
 #include "kernel/mesh/flat_mesh.h"
 #include "kernel/mesh/tools/model_placement.h"

@@ -9,8 +9,8 @@
 
 #include "anatomy/nerves/nerve.h"
 #include "anatomy/nerves/nerve_collision_detector.h"
-#include "casefile/document.h"
-#include "casefile/user_data.h"
+#include "casefile/document/document.h"
+#include "casefile/objects/user_data.h"
 #include "implants/implant.h"
 #include "implants/implant_lookups.h"
 #include "kernel/nurbs/geometry/parametric_geometry.h"

@@ -2,7 +2,7 @@
 
 #include <QStringList>
 
-#include "casefile/document.h"
+#include "casefile/document/document.h"
 
 bool setCaseDoubleArrayAttribute(oxaDocument& model, std::span<const double> values,
                                  const AttributeKey& key) {

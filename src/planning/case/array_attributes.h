@@ -3,7 +3,7 @@
 #include <optional>
 #include <span>
 
-#include "casefile/user_strings.h"
+#include "casefile/texts/user_strings.h"
 #include "kernel/base/vertex.h"
 
 class oxaDocument;

@@ -4,9 +4,9 @@
 
 #include <QCoreApplication>
 
-#include "casefile/document.h"
-#include "casefile/mesh_conversions.h"
-#include "casefile/poly_data.h"
+#include "casefile/document/document.h"
+#include "casefile/meshes/mesh_conversions.h"
+#include "casefile/objects/poly_data.h"
 #include "catalogue/pol_meshes.h"
 #include "kernel/mesh/flat_mesh.h"
 #include "kernel/nurbs/geometry/parametric_geometry.h"

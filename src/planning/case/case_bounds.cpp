@@ -1,8 +1,8 @@
 #include "planning/case/case_bounds.h"
 
-#include "casefile/case_object.h"
-#include "casefile/poly_data.h"
-#include "casefile/user_data.h"
+#include "casefile/objects/case_object.h"
+#include "casefile/objects/poly_data.h"
+#include "casefile/objects/user_data.h"
 #include "export/cad/plan_helpers.h"
 
 namespace {

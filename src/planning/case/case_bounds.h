@@ -1,6 +1,6 @@
 #pragma once
 
-#include "casefile/document.h"
+#include "casefile/document/document.h"
 #include "kernel/base/box.h"
 
 /// Around the placed objects and the stored points of both bite splines; empty for an empty case.

@@ -10,8 +10,8 @@
 #include <QPixmap>
 #include <optional>
 
-#include "casefile/document.h"
-#include "casefile/poly_data.h"
+#include "casefile/document/document.h"
+#include "casefile/objects/poly_data.h"
 #include "catalogue/catalogue.h"
 #include "catalogue/database/database.h"
 #include "dialogs/case/about_dialog.h"

@@ -2,9 +2,9 @@
 
 #include <QCoreApplication>
 
-#include "casefile/document.h"
-#include "casefile/poly_data.h"
-#include "casefile/user_data.h"
+#include "casefile/document/document.h"
+#include "casefile/objects/poly_data.h"
+#include "casefile/objects/user_data.h"
 #include "comm/shell_interface.h"
 #include "planning/account_settings.h"
 #include "planning/case/case_objects.h"

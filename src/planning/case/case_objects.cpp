@@ -7,10 +7,10 @@
 #include <array>
 #include <memory>
 
-#include "casefile/document.h"
-#include "casefile/poly_data.h"
-#include "casefile/user_data.h"
-#include "casefile/user_strings.h"
+#include "casefile/document/document.h"
+#include "casefile/objects/poly_data.h"
+#include "casefile/objects/user_data.h"
+#include "casefile/texts/user_strings.h"
 #include "guide/stent.h"
 #include "implants/implant.h"
 #include "implants/implant_lookups.h"

@@ -5,9 +5,9 @@
 #include <QDir>
 #include <ranges>
 
-#include "casefile/document.h"
-#include "casefile/poly_data.h"
-#include "casefile/user_data.h"
+#include "casefile/document/document.h"
+#include "casefile/objects/poly_data.h"
+#include "casefile/objects/user_data.h"
 #include "planning/application_services.h"
 #include "planning/case/case_status.h"
 #include "planning/commands/command_router.h"

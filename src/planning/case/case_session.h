@@ -4,7 +4,7 @@
 #include <memory>
 #include <optional>
 
-#include "casefile/user_strings.h"
+#include "casefile/texts/user_strings.h"
 #include "planning/case/case_options.h"
 #include "planning/hooks.h"
 

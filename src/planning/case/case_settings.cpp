@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <variant>
 
-#include "casefile/document.h"
+#include "casefile/document/document.h"
 #include "planning/account_settings.h"
 #include "planning/case/case_session.h"
 #include "planning/display/display_state.h"

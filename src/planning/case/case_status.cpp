@@ -2,7 +2,7 @@
 
 #include <QCoreApplication>
 
-#include "casefile/document.h"
+#include "casefile/document/document.h"
 #include "planning/account_settings.h"
 #include "planning/case/case_session.h"
 #include "planning/commands/command_router.h"

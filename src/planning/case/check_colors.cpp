@@ -1,8 +1,8 @@
 #include "planning/case/check_colors.h"
 
-#include "casefile/document.h"
-#include "casefile/poly_data.h"
-#include "casefile/user_data.h"
+#include "casefile/document/document.h"
+#include "casefile/objects/poly_data.h"
+#include "casefile/objects/user_data.h"
 #include "planning/account_settings.h"
 #include "planning/case/case_session.h"
 #include "planning/refresh_queue.h"

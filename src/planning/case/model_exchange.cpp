@@ -4,10 +4,10 @@
 
 #include <QCoreApplication>
 
-#include "casefile/document.h"
-#include "casefile/mesh_conversions.h"
-#include "casefile/poly_data.h"
-#include "casefile/user_data.h"
+#include "casefile/document/document.h"
+#include "casefile/meshes/mesh_conversions.h"
+#include "casefile/objects/poly_data.h"
+#include "casefile/objects/user_data.h"
 #include "kernel/boolean/mesh_boolean.h"
 #include "kernel/mesh/flat_mesh.h"
 #include "planning/case/case_objects.h"

@@ -2,8 +2,8 @@
 
 #include <QCoreApplication>
 
-#include "casefile/document.h"
-#include "casefile/user_strings.h"
+#include "casefile/document/document.h"
+#include "casefile/texts/user_strings.h"
 #include "implants/implant.h"
 #include "implants/implant_lookups.h"
 #include "planning/case/case_session.h"

@@ -5,10 +5,10 @@
 #include <QStringList>
 #include <optional>
 
-#include "casefile/document.h"
-#include "casefile/poly_data.h"
-#include "casefile/user_data.h"
-#include "casefile/user_strings.h"
+#include "casefile/document/document.h"
+#include "casefile/objects/poly_data.h"
+#include "casefile/objects/user_data.h"
+#include "casefile/texts/user_strings.h"
 #include "dialogs/registration/vc_points_dialog.h"
 #include "guide/stent.h"
 #include "implants/implant.h"

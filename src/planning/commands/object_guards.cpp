@@ -3,8 +3,8 @@
 #include <QCoreApplication>
 #include <vector>
 
-#include "casefile/document.h"
-#include "casefile/poly_data.h"
+#include "casefile/document/document.h"
+#include "casefile/objects/poly_data.h"
 #include "implants/implant.h"
 #include "planning/account_settings.h"
 #include "planning/case/case_objects.h"

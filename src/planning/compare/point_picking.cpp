@@ -14,11 +14,11 @@
 #include <algorithm>
 #include <map>
 
-#include "casefile/document.h"
-#include "casefile/mesh_conversions.h"
-#include "casefile/poly_data.h"
-#include "casefile/user_data.h"
-#include "casefile/user_strings.h"
+#include "casefile/document/document.h"
+#include "casefile/meshes/mesh_conversions.h"
+#include "casefile/objects/poly_data.h"
+#include "casefile/objects/user_data.h"
+#include "casefile/texts/user_strings.h"
 #include "dialogs/registration/vc_points_dialog.h"
 #include "dialogs/registration/vc_points_host.h"
 #include "implants/implant.h"

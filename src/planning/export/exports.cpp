@@ -9,10 +9,10 @@
 #include <QLocale>
 #include <QMessageBox>
 
-#include "casefile/document.h"
-#include "casefile/poly_data.h"
-#include "casefile/user_data.h"
-#include "casefile/user_strings.h"
+#include "casefile/document/document.h"
+#include "casefile/objects/poly_data.h"
+#include "casefile/objects/user_data.h"
+#include "casefile/texts/user_strings.h"
 #include "export/cad/planning_cad.h"
 #include "export/stl/template_files.h"
 #include "export/stl/transformed_stl.h"

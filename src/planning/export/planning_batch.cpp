@@ -2,7 +2,7 @@
 
 #include <QDir>
 
-#include "casefile/document.h"
+#include "casefile/document/document.h"
 #include "export/cad/planning_cad.h"
 #include "export/stl/transformed_stl.h"
 #include "implants/implant_lookups.h"

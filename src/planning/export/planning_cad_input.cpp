@@ -6,8 +6,8 @@
 #include <QProcessEnvironment>
 
 #include "anatomy/nerves/nerve.h"
-#include "casefile/document.h"
-#include "casefile/user_data.h"
+#include "casefile/document/document.h"
+#include "casefile/objects/user_data.h"
 #include "export/cad/plan_helpers.h"
 #include "export/cad/planning_cad.h"
 #include "guide/stent.h"

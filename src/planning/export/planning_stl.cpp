@@ -9,11 +9,11 @@
 #include <QDir>
 #include <QLocale>
 
-#include "casefile/document.h"
-#include "casefile/mesh_conversions.h"
-#include "casefile/poly_data.h"
-#include "casefile/user_data.h"
-#include "casefile/user_strings.h"
+#include "casefile/document/document.h"
+#include "casefile/meshes/mesh_conversions.h"
+#include "casefile/objects/poly_data.h"
+#include "casefile/objects/user_data.h"
+#include "casefile/texts/user_strings.h"
 #include "catalogue/pol_meshes.h"
 #include "export/cad/plan_helpers.h"
 #include "export/stl/component_stl.h"

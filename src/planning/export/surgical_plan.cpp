@@ -8,9 +8,9 @@
 #include <QFileInfo>
 #include <QImage>
 
-#include "casefile/document.h"
-#include "casefile/user_data.h"
-#include "casefile/user_strings.h"
+#include "casefile/document/document.h"
+#include "casefile/objects/user_data.h"
+#include "casefile/texts/user_strings.h"
 #include "catalogue/catalogue.h"
 #include "comm/shell_interface.h"
 #include "export/report/pdf_printer.h"

@@ -7,11 +7,11 @@
 
 #include <QStringList>
 
-#include "casefile/archive_text.h"
-#include "casefile/document.h"
-#include "casefile/mesh_conversions.h"
-#include "casefile/user_data.h"
-#include "casefile/user_strings.h"
+#include "casefile/document/document.h"
+#include "casefile/meshes/mesh_conversions.h"
+#include "casefile/objects/user_data.h"
+#include "casefile/texts/archive_text.h"
+#include "casefile/texts/user_strings.h"
 #include "catalogue/database/database.h"
 #include "catalogue/pol_meshes.h"
 #include "implants/catalogue_abutment.h"

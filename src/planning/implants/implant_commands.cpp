@@ -3,8 +3,8 @@
 #include <QCoreApplication>
 #include <cmath>
 
-#include "casefile/document.h"
-#include "casefile/user_strings.h"
+#include "casefile/document/document.h"
+#include "casefile/texts/user_strings.h"
 #include "catalogue/database/database.h"
 #include "implants/implant.h"
 #include "implants/implant_environment.h"

@@ -2,7 +2,7 @@
 
 #include <QCoreApplication>
 
-#include "casefile/document.h"
+#include "casefile/document/document.h"
 #include "implants/implant.h"
 #include "planning/account_settings.h"
 #include "planning/arch/jaw_anatomy.h"

@@ -9,8 +9,8 @@
 #include <sstream>
 
 #include "anatomy/ridge/bone_ridge.h"
-#include "casefile/document.h"
-#include "casefile/user_data.h"
+#include "casefile/document/document.h"
+#include "casefile/objects/user_data.h"
 #include "catalogue/catalogue.h"
 #include "catalogue/database/database.h"
 #include "dialogs/implants/consistency_check.h"

@@ -12,8 +12,8 @@
 #include <chrono>
 #include <future>
 
-#include "casefile/document.h"
-#include "casefile/poly_data.h"
+#include "casefile/document/document.h"
+#include "casefile/objects/poly_data.h"
 #include "kernel/base/log.h"
 #include "planning/account_settings.h"
 #include "planning/case/case_objects.h"

@@ -4,10 +4,10 @@
 
 #include <QCoreApplication>
 
-#include "casefile/document.h"
-#include "casefile/poly_data.h"
-#include "casefile/user_data.h"
-#include "casefile/user_strings.h"
+#include "casefile/document/document.h"
+#include "casefile/objects/poly_data.h"
+#include "casefile/objects/user_data.h"
+#include "casefile/texts/user_strings.h"
 #include "dialogs/input_dialogs.h"
 #include "planning/case/case_objects.h"
 #include "planning/case/case_session.h"

@@ -15,8 +15,8 @@
 #include <filesystem>
 #include <string>
 
-#include "casefile/mesh_conversions.h"
-#include "casefile/ply_mesh.h"
+#include "casefile/meshes/mesh_conversions.h"
+#include "casefile/meshes/ply_mesh.h"
 #include "kernel/base/log.h"
 #include "kernel/mesh/flat_mesh.h"
 

@@ -2,7 +2,7 @@
 
 #include <QCoreApplication>
 
-#include "casefile/document.h"
+#include "casefile/document/document.h"
 #include "dialogs/dicom/dicom_dialog.h"
 #include "planning/case/case_session.h"
 #include "planning/import/volume_import.h"

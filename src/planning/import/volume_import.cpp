@@ -9,7 +9,7 @@
 #include <QEventLoop>
 #include <QProgressDialog>
 
-#include "casefile/textured_plane.h"
+#include "casefile/objects/textured_plane.h"
 #include "dialogs/dicom/dicom_dialog.h"
 #include "planning/account_settings.h"
 #include "planning/application_services.h"

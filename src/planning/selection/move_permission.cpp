@@ -1,10 +1,10 @@
 #include <algorithm>
 #include <array>
 
-#include "casefile/document.h"
-#include "casefile/poly_data.h"
-#include "casefile/user_data.h"
-#include "casefile/user_strings.h"
+#include "casefile/document/document.h"
+#include "casefile/objects/poly_data.h"
+#include "casefile/objects/user_data.h"
+#include "casefile/texts/user_strings.h"
 #include "planning/account_settings.h"
 #include "planning/application_services.h"
 #include "planning/case/case_session.h"

@@ -5,8 +5,8 @@
 
 #include <numbers>
 
-#include "casefile/poly_data.h"
-#include "casefile/user_data.h"
+#include "casefile/objects/poly_data.h"
+#include "casefile/objects/user_data.h"
 #include "planning/selection/selection.h"
 #include "planning/tarvelune_doc.h"
 #include "planning/undo/undo_xform.h"

@@ -7,8 +7,8 @@
 #include <QCoreApplication>
 #include <limits>
 
-#include "casefile/poly_data.h"
-#include "casefile/user_data.h"
+#include "casefile/objects/poly_data.h"
+#include "casefile/objects/user_data.h"
 #include "implants/implant.h"
 #include "planning/case/case_objects.h"
 #include "planning/case/case_options.h"

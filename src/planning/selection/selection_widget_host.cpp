@@ -1,7 +1,7 @@
 #include "planning/selection/selection_widget_host.h"
 
-#include "casefile/document.h"
-#include "casefile/poly_data.h"
+#include "casefile/document/document.h"
+#include "casefile/objects/poly_data.h"
 #include "implants/implant.h"
 #include "implants/implant_lookups.h"
 #include "planning/account_settings.h"

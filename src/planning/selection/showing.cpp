@@ -2,10 +2,10 @@
 
 #include <algorithm>
 
-#include "casefile/document.h"
-#include "casefile/poly_data.h"
-#include "casefile/user_data.h"
-#include "casefile/user_strings.h"
+#include "casefile/document/document.h"
+#include "casefile/objects/poly_data.h"
+#include "casefile/objects/user_data.h"
+#include "casefile/texts/user_strings.h"
 #include "implants/implant.h"
 #include "planning/case/case_objects.h"
 #include "planning/case/case_session.h"

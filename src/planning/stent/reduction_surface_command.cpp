@@ -1,9 +1,9 @@
 #include <QCoreApplication>
 #include <cmath>
 
-#include "casefile/document.h"
-#include "casefile/poly_data.h"
-#include "casefile/user_strings.h"
+#include "casefile/document/document.h"
+#include "casefile/objects/poly_data.h"
+#include "casefile/texts/user_strings.h"
 #include "dialogs/input_dialogs.h"
 #include "guide/split/reduction_surface.h"
 #include "implants/implant.h"

@@ -8,11 +8,11 @@
 #include <QStringList>
 #include <algorithm>
 
-#include "casefile/document.h"
-#include "casefile/mesh_conversions.h"
-#include "casefile/poly_data.h"
-#include "casefile/user_data.h"
-#include "casefile/user_strings.h"
+#include "casefile/document/document.h"
+#include "casefile/meshes/mesh_conversions.h"
+#include "casefile/objects/poly_data.h"
+#include "casefile/objects/user_data.h"
+#include "casefile/texts/user_strings.h"
 #include "catalogue/printers/printer_services.h"
 #include "dialogs/input_dialogs.h"
 #include "dialogs/registration/vc_points_dialog.h"

@@ -6,7 +6,7 @@
 
 #include <QCoreApplication>
 
-#include "casefile/poly_data.h"
+#include "casefile/objects/poly_data.h"
 #include "guide/design/design_picking.h"
 #include "guide/stent.h"
 #include "planning/case/case_objects.h"

@@ -1,9 +1,9 @@
 // Whether the current jaw's template still fits the planning that it was computed from.
 
-#include "casefile/mesh_conversions.h"
-#include "casefile/poly_data.h"
-#include "casefile/user_data.h"
-#include "casefile/user_strings.h"
+#include "casefile/meshes/mesh_conversions.h"
+#include "casefile/objects/poly_data.h"
+#include "casefile/objects/user_data.h"
+#include "casefile/texts/user_strings.h"
 #include "guide/compute/guide_fingerprint.h"
 #include "guide/compute/guide_snapshot.h"
 #include "guide/stent.h"

@@ -1,6 +1,6 @@
 #include "planning/storage/case_storage.h"
 
-#include "casefile/document.h"
+#include "casefile/document/document.h"
 #include "comm/shell_interface.h"
 #include "planning/account_settings.h"
 #include "planning/application_services.h"

@@ -2,7 +2,7 @@
 
 #include <QCoreApplication>
 
-#include "casefile/document.h"
+#include "casefile/document/document.h"
 #include "dialogs/case/version_select_dialog.h"
 #include "planning/account_settings.h"
 #include "planning/case/case_loading.h"

@@ -3,7 +3,7 @@
 #include <QCoreApplication>
 #include <QDir>
 
-#include "casefile/document.h"
+#include "casefile/document/document.h"
 #include "comm/shell_interface.h"
 #include "kernel/base/log.h"
 #include "planning/account_settings.h"

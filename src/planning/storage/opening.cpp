@@ -4,8 +4,8 @@
 #include <QFileInfo>
 #include <QScopedValueRollback>
 
-#include "casefile/archive_text.h"
-#include "casefile/document.h"
+#include "casefile/document/document.h"
+#include "casefile/texts/archive_text.h"
 #include "comm/shell_interface.h"
 #include "kernel/base/log.h"
 #include "planning/account_settings.h"

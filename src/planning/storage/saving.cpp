@@ -4,7 +4,7 @@
 #include <QFileInfo>
 #include <QScopedValueRollback>
 
-#include "casefile/document.h"
+#include "casefile/document/document.h"
 #include "comm/shell_interface.h"
 #include "dialogs/case/busy_dialog.h"
 #include "planning/account_settings.h"

@@ -5,7 +5,7 @@
 #include <numbers>
 #include <optional>
 
-#include "casefile/user_strings.h"
+#include "casefile/texts/user_strings.h"
 #include "implants/implant.h"
 #include "kernel/base/rotation.h"
 #include "kernel/nurbs/geometry/parametric_geometry.h"

@@ -4,9 +4,9 @@
 
 #include <QCoreApplication>
 
-#include "casefile/document.h"
-#include "casefile/poly_data.h"
-#include "casefile/user_strings.h"
+#include "casefile/document/document.h"
+#include "casefile/objects/poly_data.h"
+#include "casefile/texts/user_strings.h"
 #include "guide/stent.h"
 #include "implants/implant.h"
 #include "planning/case/case_objects.h"

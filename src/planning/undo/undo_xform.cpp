@@ -3,9 +3,9 @@
 #include <cstring>
 #include <ostream>
 
-#include "casefile/document.h"
-#include "casefile/poly_data.h"
-#include "casefile/user_data.h"
+#include "casefile/document/document.h"
+#include "casefile/objects/poly_data.h"
+#include "casefile/objects/user_data.h"
 #include "implants/implant.h"
 #include "kernel/base/log.h"
 #include "planning/account_settings.h"

@@ -7,8 +7,8 @@
 
 #include <QCoreApplication>
 
-#include "casefile/document.h"
-#include "casefile/user_strings.h"
+#include "casefile/document/document.h"
+#include "casefile/texts/user_strings.h"
 #include "planning/account_settings.h"
 #include "planning/application_services.h"
 #include "planning/case/case_bounds.h"

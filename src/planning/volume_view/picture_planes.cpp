@@ -8,8 +8,8 @@
 #include <vtkTexture.h>
 #include <vtkWindowLevelLookupTable.h>
 
-#include "casefile/document.h"
-#include "casefile/textured_plane.h"
+#include "casefile/document/document.h"
+#include "casefile/objects/textured_plane.h"
 #include "planning/case/case_loading.h"
 #include "planning/case/case_session.h"
 #include "planning/refresh_queue.h"

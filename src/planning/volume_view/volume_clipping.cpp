@@ -4,8 +4,8 @@
 #include <vtkImageData.h>
 #include <vtkPolyData.h>
 
-#include "casefile/poly_data.h"
-#include "casefile/user_data.h"
+#include "casefile/objects/poly_data.h"
+#include "casefile/objects/user_data.h"
 #include "planning/case/array_attributes.h"
 #include "planning/case/case_bounds.h"
 #include "planning/case/case_session.h"

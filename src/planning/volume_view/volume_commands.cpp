@@ -5,8 +5,8 @@
 
 #include <QCoreApplication>
 
-#include "casefile/document.h"
-#include "casefile/poly_data.h"
+#include "casefile/document/document.h"
+#include "casefile/objects/poly_data.h"
 #include "planning/case/case_session.h"
 #include "planning/commands/command_router.h"
 #include "planning/refresh_queue.h"

@@ -2,7 +2,7 @@
 
 #include <QCoreApplication>
 
-#include "casefile/poly_data.h"
+#include "casefile/objects/poly_data.h"
 #include "planning/account_settings.h"
 #include "planning/anatomy/nerve_canals.h"
 #include "planning/case/case_objects.h"

@@ -17,7 +17,7 @@
 #include <QRadioButton>
 #include <QVBoxLayout>
 
-#include "casefile/poly_data.h"
+#include "casefile/objects/poly_data.h"
 #include "views/render_widget.h"
 #include "widgets/markers/mesh_marker_set.h"
 

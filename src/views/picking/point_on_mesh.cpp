@@ -7,9 +7,9 @@
 #include <vtkSmartPointer.h>
 #include <vtkTransform.h>
 
-#include "casefile/case_object.h"
-#include "casefile/poly_data.h"
-#include "casefile/user_data.h"
+#include "casefile/objects/case_object.h"
+#include "casefile/objects/poly_data.h"
+#include "casefile/objects/user_data.h"
 #include "implants/implant.h"
 #include "widgets/objects/mesh_display.h"
 

@@ -23,7 +23,7 @@
 #include <set>
 #include <sstream>
 
-#include "casefile/mesh_conversions.h"
+#include "casefile/meshes/mesh_conversions.h"
 #include "guide/design/design_values.h"
 #include "guide/design/element_display.h"
 #include "guide/design/element_preview.h"

@@ -13,8 +13,8 @@
 
 #include <QCoreApplication>
 
-#include "casefile/user_data.h"
-#include "casefile/user_strings.h"
+#include "casefile/objects/user_data.h"
+#include "casefile/texts/user_strings.h"
 #include "widgets/objects/mesh_display.h"
 #include "widgets/objects/object_roles.h"
 #include "widgets/objects/placements.h"

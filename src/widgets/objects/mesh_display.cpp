@@ -8,8 +8,8 @@
 #include <vtkRenderer.h>
 #include <vtkTransform.h>
 
-#include "casefile/user_data.h"
-#include "casefile/user_strings.h"
+#include "casefile/objects/user_data.h"
+#include "casefile/texts/user_strings.h"
 #include "slicing/vtk_bounds.h"
 #include "widgets/objects/height_bands.h"
 #include "widgets/objects/placements.h"

@@ -5,7 +5,7 @@
 #include <array>
 #include <optional>
 
-#include "casefile/poly_data.h"
+#include "casefile/objects/poly_data.h"
 #include "kernel/base/box.h"
 #include "widgets/objects/mesh_picker.h"
 #include "widgets/objects/widget_set.h"

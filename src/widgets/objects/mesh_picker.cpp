@@ -3,7 +3,7 @@
 #include <vtkCellPicker.h>
 #include <vtkPolyData.h>
 
-#include "casefile/mesh_conversions.h"
+#include "casefile/meshes/mesh_conversions.h"
 #include "kernel/mesh/flat_mesh.h"
 #include "widgets/objects/placements.h"
 #include "widgets/viewport.h"

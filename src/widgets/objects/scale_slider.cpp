@@ -7,9 +7,9 @@
 
 #include <QCoreApplication>
 
-#include "casefile/poly_data.h"
-#include "casefile/user_data.h"
-#include "casefile/user_strings.h"
+#include "casefile/objects/poly_data.h"
+#include "casefile/objects/user_data.h"
+#include "casefile/texts/user_strings.h"
 #include "widgets/widget_host.h"
 #include "widgets/widget_view.h"
 

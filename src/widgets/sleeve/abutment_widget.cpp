@@ -12,7 +12,7 @@
 #include <QCoreApplication>
 #include <algorithm>
 
-#include "casefile/user_data.h"
+#include "casefile/objects/user_data.h"
 #include "implants/implant.h"
 #include "support/dental.h"
 #include "support/surgical_kits.h"

@@ -13,8 +13,8 @@
 #include <QStyle>
 #include <QStyleOptionGroupBox>
 
-#include "casefile/document.h"
-#include "casefile/points.h"
+#include "casefile/document/document.h"
+#include "casefile/objects/points.h"
 #include "controls/group_box_style.h"
 #include "dialogs/registration/vc_points_dialog.h"
 #include "dialogs/registration/vc_points_host.h"
