@@ -5,6 +5,7 @@
 #include <vtkPolyData.h>
 #include <vtkProperty.h>
 #include <vtkRenderer.h>
+#include <vtkTextActor.h>
 
 #include <numbers>
 
@@ -287,6 +288,21 @@ TEST_F(SelectionTest, AClickOnAnImplantInTheParallelModeLaysItAlongTheMaster) {
     return volume.showTooltip(4, false, text);
   };
   EXPECT_TRUE(told("Click on any implant to set as master"));
+  // The hint stands along the view's lower edge, off the implants and their labels.
+  mouse(volume, QEvent::MouseMove, pixelOf(volume, focus));
+  vtkTextActor* hint = nullptr;
+  vtkPropCollection* props = volume.getRenderer()->GetViewProps();
+  for (props->InitTraversal(); vtkProp* prop = props->GetNextProp();) {
+    auto* text = vtkTextActor::SafeDownCast(prop);
+    if (text && text->GetInput() &&
+        text->GetInput() == std::string_view("Click on any implant to set as master"))
+      hint = text;
+  }
+  ASSERT_TRUE(hint);
+  const double* corner =
+      hint->GetPositionCoordinate()->GetComputedDoubleDisplayValue(volume.getRenderer());
+  EXPECT_LE(corner[0], 40);
+  EXPECT_LE(corner[1], 10);
   const ON_3dPoint masterCube = master->getPlacement() * ON_3dPoint(0, 0, -4);
   click({masterCube.x, masterCube.y, masterCube.z});
   EXPECT_EQ(doc.implants().getParallelMaster(), master.get());

@@ -29,6 +29,9 @@
 namespace {
 
 constexpr double kObserverPriority = 0.1;
+/// Where the parallel mode's hint begins: right of the view's small corner button.
+constexpr int kHintLeft = 30;
+constexpr int kHintBottom = 6;
 
 // A scan that cannot be chosen now lets a click through to what lies behind it, such as an
 // implant inside the jaw, instead of swallowing it.
@@ -74,17 +77,15 @@ void oxaVolumeObserver::Execute(vtkObject* caller, unsigned long event, void*) {
     case RightButtonPressEvent:
       m_buttonDown = true;
       return;
-    case MouseMoveEvent: {
-      const int* position = interactor->GetEventPosition();
-      onMouseMove(position[0], position[1]);
+    case MouseMoveEvent:
+      onMouseMove();
       return;
-    }
     default:
       m_buttonDown = false;
   }
 }
 
-void oxaVolumeObserver::onMouseMove(int x, int y) {
+void oxaVolumeObserver::onMouseMove() {
   const ImplantPlanner& planner = m_doc->implants();
   if (!planner.parallelMode) {
     if (m_view->showTooltip(2, false, m_tooltip)) m_doc->ui().request(Refresh::Render3D);
@@ -96,7 +97,9 @@ void oxaVolumeObserver::onMouseMove(int x, int y) {
                                                 "Click on any implant to make parallel to master")
                   : QCoreApplication::translate("ImplantSetParallel",
                                                 "Click on any implant to set as master");
-  m_view->showTooltip(4, true, m_tooltip, x, y);
+  // Along the view's lower edge: at the mouse it stood over the labels of the implants that the
+  // mouse goes to click, and labels crowded above their implants reach to the top.
+  m_view->showTooltip(4, true, m_tooltip, kHintLeft, kHintBottom);
   m_doc->ui().request(Refresh::Render3D);
 }
 

@@ -34,7 +34,7 @@ class oxaVolumeObserver final : public vtkCommand {
   /// `choosableOnly` passes through the scans that cannot be chosen now.
   Hit nearestHit(int x, int y, bool choosableOnly) const;
   void onLeftButtonDown(int x, int y);
-  void onMouseMove(int x, int y);
+  void onMouseMove();
 
   CTarveluneDoc* m_doc = nullptr;
   vtkWeakPointer<vtkRenderWindowInteractor> m_interactor;
