@@ -3,6 +3,7 @@
 #include <QObject>
 #include <QPointer>
 #include <functional>
+#include <vector>
 
 #include "mainwindow/panel/label_clicks.h"
 #include "mainwindow/panel/panel_model.h"
@@ -57,11 +58,19 @@ class MiddleToolbars : public QObject {
 
   void carryOut(const LabelClickPlan& plan);
   void editImplant(oxaImplant& implant, PanelEdit edit);
+  // The implant's edits through a menu at the mouse or the drill dialog; true when one changed it.
+  bool chooseToothNumber(oxaImplant& implant, ObjectPanel& panel);
+  bool chooseOuterSleeveDiameter(oxaImplant& implant, ObjectPanel& panel);
+  void openDrillDialog(oxaImplant& implant, ObjectPanel& panel);
+  bool chooseAbutmentAddOn(oxaImplant& implant, ObjectPanel& panel);
   /// Model and wax-up move together, or no longer.
   void toggleModelGlue();
   void onOpacityChosen(int percent);
   /// The template design of the current version, where it has one.
   oxaStent* design() const;
+  /// How the case numbers teeth: 1 FDI, 2 universal.
+  int notationScheme() const;
+  std::vector<oxaImplant*> versionImplants() const;
   /// One undoable change of the design; none while it is computed, or it or its version is locked.
   bool changeDesign(const std::function<bool(oxaStent&)>& change);
   /// The text imprinted on the template, asked for from the present one.
