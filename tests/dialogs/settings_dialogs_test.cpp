@@ -110,6 +110,13 @@ TEST(CaseSettingsDialog, AnotherUsersPatientIsHiddenButItsIdentificationIsNot) {
   }
 }
 
+TEST(CaseSettingsDialog, FitsAScreen768PixelsHighWithItsTitleBar) {
+  FakeCase open;
+  DlgSettings dialog(open);
+  dialog.adjustSize();
+  EXPECT_LE(dialog.height(), 768 - 40);
+}
+
 TEST(CaseSettingsDialog, TheProcessListSelectsTheCasesProcessOrNone) {
   const struct {
     int process;

@@ -33,8 +33,9 @@ template <class Layout>
 Layout* layout(const char* name, QWidget* on = nullptr) {
   auto* layout = on ? new Layout(on) : new Layout;
   layout->setObjectName(name);
-  layout->setSpacing(6);
-  layout->setContentsMargins(on ? QMargins(11, 11, 11, 11) : QMargins());
+  // Tight enough for the whole dialog and its title bar to fit a screen 768 pixels high.
+  layout->setSpacing(4);
+  layout->setContentsMargins(on ? QMargins(8, 8, 8, 8) : QMargins());
   return layout;
 }
 
@@ -63,7 +64,8 @@ QString richTooltip(const char* text) {
 
 void Ui::DlgSettingsClass::setupUi(QDialog* dialog) {
   if (dialog->objectName().isEmpty()) dialog->setObjectName("DlgSettingsClass");
-  dialog->resize(818, 1143);
+  // As high as its content needs.
+  dialog->resize(818, 0);
   dialog->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
 
   label_3 = make<QLabel>(dialog, "label_3");

@@ -80,8 +80,9 @@ void CaseDialogs::showSettingsDialog() {
   m_settings->updateFromDocument();
   m_settings->setModal(false);
   m_settings->setThickSliceLines(m_doc.session().options().m_nThicknessSliceLines > 2);
-  m_settings->show();
+  // Sized before it is placed, so that it is centred as it is and its title bar stays on screen.
   m_settings->adjustSize();
+  m_settings->show();
 }
 
 namespace {
