@@ -1,0 +1,204 @@
+// Where an implant stands and how it is turned: at a point or on the ridge, to the arch, and
+// parallel to the master of the parallel mode.
+
+#include <vtkPolyData.h>
+
+#include <QCoreApplication>
+#include <QMessageBox>
+#include <memory>
+#include <optional>
+
+#include "anatomy/ridge/bone_ridge.h"
+#include "casefile/objects/user_data.h"
+#include "implants/implant.h"
+#include "kernel/nurbs/facetting/arc_length.h"
+#include "kernel/nurbs/geometry/parametric_geometry.h"
+#include "planning/arch/jaw_anatomy.h"
+#include "planning/case/case_objects.h"
+#include "planning/case/case_session.h"
+#include "planning/implants/implant_planner.h"
+#include "planning/implants/tooth_geometry.h"
+#include "planning/selection/selection.h"
+#include "planning/tarvelune_doc.h"
+#include "planning/undo/undo_xform.h"
+#include "planning/workflow/workflow.h"
+#include "support/prompts/user_prompts.h"
+#include "volume/volume_data.h"
+#include "widgets/arch/dental_notation_widget.h"
+#include "widgets/sleeve/abutment_geometry.h"
+
+namespace {
+
+/// How deep the ridge is followed for an implant without a length.
+constexpr double kDefaultRidgeDepth = 10;
+
+}  // namespace
+
+bool ImplantPlanner::placeImplantAtPoint(oxaImplant& implant, const Point3d& point,
+                                         bool showInViews) {
+  return placeImplant(implant, point, jawDirection(), showInViews);
+}
+
+bool ImplantPlanner::placeImplantOnSurface(oxaImplant& implant, const Point3d& point,
+                                           bool showInViews) {
+  const Vec3d outward = jawDirection();
+  oxaVolumeData* volume = getVolumeData(m_doc.session().model());
+  const auto curve = m_doc.anatomy().getBiteSplineCurve(false);
+  const auto across =
+      curve ? tooth_geometry::buccalDirection(*curve, point, outward) : std::optional<Vec3d>();
+  if (!volume || !volume->getImageData() || !across) {
+    return placeImplant(implant, point, outward, showInViews);
+  }
+  const double length = implant.getLength();
+  const auto site = findRidgeSite(
+      *volume->getImageData(),
+      {.point = point,
+       .outward = outward,
+       .across = *across,
+       .boneLevel = static_cast<double>(m_doc.session().options().m_nVolumeViewBoneLevel),
+       .depth = length > 0 ? length : kDefaultRidgeDepth});
+  return site ? placeImplant(implant, site->crest, site->axis, showInViews)
+              : placeImplant(implant, point, outward, showInViews);
+}
+
+namespace {
+
+// The axis along which the implant's own model is drawn; none for an empty model.
+std::optional<Vec3d> modelAxisOf(const oxaImplant& implant) {
+  vtkPolyData* model = implant.mesh.getMesh();
+  if (!model || model->GetNumberOfPoints() == 0) return std::nullopt;
+  double bounds[6];
+  model->GetBounds(bounds);
+  return tooth_geometry::modelAxis(
+      {bounds[1] - bounds[0], bounds[3] - bounds[2], bounds[5] - bounds[4]}, implant.getLength(),
+      implant.getDiameter());
+}
+
+}  // namespace
+
+Vec3d ImplantPlanner::jawDirection() const {
+  const auto plane = m_doc.anatomy().bitePlane();
+  return tooth_geometry::insertionDirection(plane ? plane->normal : Vec3d(0, 0, 1),
+                                            m_doc.session().isLowerJaw());
+}
+
+bool ImplantPlanner::placeImplant(oxaImplant& implant, const Point3d& point, const Vec3d& direction,
+                                  bool showInViews) {
+  const std::optional<Vec3d> modelAxis = modelAxisOf(implant);
+  if (!modelAxis) return false;
+  const Vec3d& axis = *modelAxis;
+
+  const ON_Xform placement =
+      ON_Xform::Translation(ON_3dVector(point[0], point[1], point[2])) *
+      ON_Xform::Rotation(ON_3dVector(axis[0], axis[1], axis[2]),
+                         ON_3dVector(direction[0], direction[1], direction[2]));
+
+  ON_3dVector oralBuccal(0, -1, 0);
+  if (implant.getCompany() == "Osstem") oralBuccal = {1, 0, 0};
+  implant.getInitialOralBuccal(oralBuccal);
+  getOxaUserData(&implant.mesh, "oxaImplant");
+  setObjectUserDataXform(&implant.mesh, turnedToArch(placement, oralBuccal, point, direction));
+  if (showInViews) this->showInViews(implant);
+  return true;
+}
+
+ON_Xform ImplantPlanner::turnedToArch(const ON_Xform& placement, const ON_3dVector& oralBuccal,
+                                      const Point3d& point, const Vec3d& direction) const {
+  const auto curve = m_doc.anatomy().getBiteSplineCurve(false);
+  const auto buccal =
+      curve ? tooth_geometry::buccalDirection(*curve, point, direction) : std::optional<Vec3d>();
+  if (!buccal) return placement;
+  const ON_3dVector turned = placement * oralBuccal;
+  const ON_3dVector dir(direction[0], direction[1], direction[2]);
+  // Only the part across the axis turns the implant about its axis.
+  const ON_3dVector across = turned - ON_DotProduct(turned, dir) * dir;
+  if (across.Length() <= 1e-9) return placement;
+  return ON_Xform::Rotation(across, ON_3dVector((*buccal)[0], (*buccal)[1], (*buccal)[2]),
+                            ON_3dPoint(point[0], point[1], point[2])) *
+         placement;
+}
+
+bool ImplantPlanner::orientToArch(oxaImplant& implant, const ON_3dVector& oralBuccal) {
+  const std::optional<Vec3d> modelAxis = modelAxisOf(implant);
+  if (!modelAxis) return false;
+  const Vec3d& axis = *modelAxis;
+  const ON_Xform placement = getObjectUserDataXform(&implant.mesh);
+  const ON_3dPoint shoulder = placement * ON_3dPoint(0, 0, 0);
+  ON_3dVector along = placement * ON_3dVector(axis[0], axis[1], axis[2]);
+  if (!along.Unitize()) return false;
+  const ON_Xform turned = turnedToArch(placement, oralBuccal, {shoulder.x, shoulder.y, shoulder.z},
+                                       {along.x, along.y, along.z});
+  if (turned == placement) return false;
+  setObjectUserDataXform(&implant.mesh, turned);
+  refreshInViews(implant);
+  return true;
+}
+
+int ImplantPlanner::getToothNumberAtPoint(const Point3d& point, const Vec3d& direction,
+                                          int& side) const {
+  const auto curve = m_doc.anatomy().getBiteSplineCurve(false);
+  const auto found =
+      tooth_geometry::toothAtPoint(curve.get(), m_doc.session().isLowerJaw(), point, direction);
+  side = found.side;
+  return found.number;
+}
+
+std::optional<Point3d> ImplantPlanner::getToothPointOnSpline(int quadrant, int tooth) const {
+  const auto curve = m_doc.anatomy().getBiteSplineCurve(false);
+  if (!curve) return std::nullopt;
+  const CArcLengthParametrisation lengths(*curve, 25);
+  const double fraction = oxaDentalNotationWidget::defaultToothPositionOf({quadrant, tooth}).first;
+  const Vector at = curve->pointAt(lengths.getParameter(fraction));
+  return Point3d(at[0], at[1], at[2]);
+}
+
+oxaImplant* ImplantPlanner::getParallelMaster() const {
+  if (!parallelMode || parallelMaster == ON_nil_uuid) return nullptr;
+  for (oxaImplant* implant : getImplants())
+    if (implant->ModelObjectId() == parallelMaster) return implant;
+  return nullptr;
+}
+
+namespace {
+
+// The turn about the implant's shoulder that lays its prosthetic axis along the master's.
+ON_Xform makeParallelTransform(const oxaImplant& implant, const oxaImplant& master) {
+  const auto worldAxis = [](const oxaImplant& of) {
+    const Vec3d own = prostheticAxis(readAbutmentSizes(of));
+    ON_3dVector axis = of.getPlacement() * ON_3dVector(own[0], own[1], own[2]);
+    axis.Unitize();
+    return axis;
+  };
+  const ON_3dPoint shoulder = implant.getPlacement() * ON_3dPoint(0, 0, 0);
+  return ON_Xform::Rotation(worldAxis(implant), worldAxis(master), shoulder);
+}
+
+}  // namespace
+
+bool ImplantPlanner::makeParallelToMaster(oxaImplant& implant) {
+  oxaImplant* master = getParallelMaster();
+  if (!master || master == &implant || !mayChangeVersion()) return false;
+  const auto refuse = [this](const char* reason) {
+    m_doc.prompts().show(
+        {.text = QCoreApplication::translate("HelpWindow", reason),
+         .title = QCoreApplication::translate("Dlg_SettingsCreateCaseAccept", "Make Parallel"),
+         .buttons = QMessageBox::Ok});
+    return false;
+  };
+  if (m_doc.objects().isPositionLocked(&implant.mesh)) {
+    return refuse(
+        "The prosthetical axis of this implant can not be set parallel. The implant is locked. "
+        "Please unlock and click again.");
+  }
+  if (!implant.isAbutmentValid() || !master->isAbutmentValid())
+    return refuse("The prosthetical axis of this implant can not be set parallel.");
+
+  const ON_Xform before = getObjectUserDataXform(&implant.mesh);
+  const ON_Xform after = makeParallelTransform(implant, *master) * before;
+  m_doc.workflow().pushUndoCommand(
+      std::make_unique<oxaUndoXForm>(m_doc, implant.mesh.ModelObjectId(), before, after,
+                                     QCoreApplication::translate("Undo", "make parallel")));
+  // The master stays the implant in hand, so that the next click sets another one parallel.
+  m_doc.selection().activateImplant(master, false, false);
+  return true;
+}
