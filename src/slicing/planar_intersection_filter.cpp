@@ -2,6 +2,7 @@
 
 #include <vtkCellArray.h>
 #include <vtkCellData.h>
+#include <vtkGarbageCollector.h>
 #include <vtkInformation.h>
 #include <vtkIntArray.h>
 #include <vtkMatrix4x4.h>
@@ -143,6 +144,12 @@ oxaPlanarIntersectionFilter::oxaPlanarIntersectionFilter() {
 }
 
 oxaPlanarIntersectionFilter::~oxaPlanarIntersectionFilter() = default;
+
+void oxaPlanarIntersectionFilter::ReportReferences(vtkGarbageCollector* collector) {
+  Superclass::ReportReferences(collector);
+  vtkGarbageCollectorReport(collector, m_planeSource, "PlaneSource");
+  vtkGarbageCollectorReport(collector, m_reslice, "CurveObject");
+}
 
 vtkPolyData* oxaPlanarIntersectionFilter::GetContour() {
   Update(kContourPort);

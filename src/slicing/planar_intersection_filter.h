@@ -47,6 +47,7 @@ class oxaPlanarIntersectionFilter : public vtkPolyDataAlgorithm {
   ~oxaPlanarIntersectionFilter() override;
 
   int FillInputPortInformation(int port, vtkInformation* information) override;
+  void ReportReferences(vtkGarbageCollector* collector) override;
   int RequestData(vtkInformation*, vtkInformationVector** inputs,
                   vtkInformationVector* outputs) override;
 
