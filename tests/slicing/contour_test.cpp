@@ -4,6 +4,7 @@
 #include <vtkPlaneSource.h>
 #include <vtkSphereSource.h>
 #include <vtkTransform.h>
+#include <vtkWeakPointer.h>
 
 #include "slicing/image_reslice.h"
 #include "slicing/planar_intersection_filter.h"
@@ -129,6 +130,29 @@ TEST_F(Contour, InThePanoramaFollowsTheOffsetAndTheCurve) {
   EXPECT_NEAR(box().extent().z(), 6, 0.01);
   reslice->setCurve(nullptr);
   EXPECT_EQ(length(), 0);
+}
+
+// A view can go before the surfaces that it shows, whose cuts then hold its plane and reslice last.
+TEST(ContourOwnership, TheViewsPlaneAndResliceGoWithTheLastCutThatHeldThem) {
+  vtkWeakPointer<vtkPlaneSource> plane;
+  vtkWeakPointer<oxaImageReslice> reslice;
+  {
+    vtkNew<oxaPlanarIntersectionFilter> cut;
+    {
+      vtkNew<vtkSphereSource> sphere;
+      vtkNew<vtkPlaneSource> viewsPlane;
+      vtkNew<oxaImageReslice> viewsReslice;
+      plane = viewsPlane;
+      reslice = viewsReslice;
+      cut->SetInputConnection(sphere->GetOutputPort());
+      cut->SetPlaneSource(viewsPlane);
+      cut->SetCurveObject(viewsReslice);
+      ASSERT_GT(cut->GetContour()->GetNumberOfPoints(), 0);
+    }
+    EXPECT_TRUE(plane && reslice);
+  }
+  EXPECT_FALSE(plane);
+  EXPECT_FALSE(reslice);
 }
 
 TEST(RemoveCellsFilter, ShowsWhatWasAddedAndNotRemovedSince) {
