@@ -6,8 +6,8 @@
 #include <atomic>
 #include <cstdlib>
 
-#include "guide/compute/clearance.h"
 #include "guide/compute/element_geometry.h"
+#include "guide/compute/guide_checks.h"
 #include "guide/compute/guide_label.h"
 #include "guide/compute/scan_preparation.h"
 #include "guide/label/imprinted_label.h"
@@ -45,8 +45,6 @@ struct Body {
   std::unique_ptr<CFlatMesh> mesh;
   QString what;  ///< For the user: "Clamp-2", "the sleeve support of tooth 36".
 };
-
-QString supportName(int tooth) { return tr("the sleeve support of tooth %1").arg(tooth); }
 
 QString elementName(const GuideElementSnapshot& element) {
   switch (element.kind) {
@@ -118,10 +116,8 @@ class Run {
     return m_snapshot.workingDirection.value_or(Vec3d(0, 0, m_snapshot.lowerJaw ? 1 : -1));
   }
   std::unique_ptr<CFlatMesh> cutBores(std::unique_ptr<CFlatMesh> guide);
-  void keepLargestPart(std::unique_ptr<CFlatMesh>& guide);
-  void warnWhereTooNear(const CFlatMesh& guide, const QString& what);
-  void warnWhereOverGaps(const CFlatMesh& guide, const QString& what);
-  void warnWhereOpen(const CFlatMesh& part, const QString& what);
+  /// The template's and, where there is one, the reduction guide's warnings.
+  void check(const CFlatMesh& guide, const CFlatMesh* reductionGuide);
   std::unique_ptr<CFlatMesh> split(std::unique_ptr<CFlatMesh>& guide);
 
   const GuideSnapshot& m_snapshot;
@@ -133,15 +129,8 @@ class Run {
   NurbsCurves m_arches;
   std::vector<QString> m_warnings;
   std::vector<ScanGap> m_gaps;
-  /// Where each element's solid was and how large, to name a part of the template that is left
-  /// out.
-  struct Piece {
-    Box3f box;
-    double volume;
-    QString name;
-  };
   void remember(const Body& body);
-  std::vector<Piece> m_pieces;
+  std::vector<GuidePiece> m_pieces;
   MucosaSupportJobs m_mucosa;
 };
 
@@ -192,7 +181,7 @@ void Run::addImplants() {
         computeSleeveBodies(implant.sleeve, *support, *bore, implant.options);
     if (!built.ok()) {
       fail(tr("The template could not be built: %1 could not be made: %2")
-               .arg(supportName(implant.toothNumber), QString::fromStdString(built.failure)));
+               .arg(sleeveSupportName(implant.toothNumber), QString::fromStdString(built.failure)));
     }
     if (built.status == SleeveBodyStatus::noGuideSleeve) {
       m_warnings.push_back(tr("The implant at tooth %1 has no guide sleeve and gets no support.")
@@ -227,7 +216,7 @@ void Run::addImplants() {
     preview(support.get());
     if (!hasPolygons(support.get()) || !hasPolygons(bore.get())) {
       fail(tr("The template could not be built: %1 or its bore is empty.")
-               .arg(supportName(implant.toothNumber)));
+               .arg(sleeveSupportName(implant.toothNumber)));
     }
     const int index = static_cast<int>(&implant - m_snapshot.implants.data());
     dump(support.get(),
@@ -235,7 +224,7 @@ void Run::addImplants() {
     static std::atomic<int> boreCount = 0;
     dump(bore.get(), numbered("boremesh-", ++boreCount));
     (implant.trimWithModel ? m_bodies : m_after)
-        .push_back({std::move(support), supportName(implant.toothNumber)});
+        .push_back({std::move(support), sleeveSupportName(implant.toothNumber)});
     m_bores.push_back({std::move(bore), tr("the bore at tooth %1").arg(implant.toothNumber)});
     step();
     stopTest();
@@ -451,113 +440,6 @@ std::unique_ptr<CFlatMesh> Run::cutBores(std::unique_ptr<CFlatMesh> guide) {
   return cut;
 }
 
-// Where the scan is rougher than its offset can follow, the template may come too near it. The
-// mucosal plates keep a clearance of their own, which their computation checks.
-void Run::warnWhereTooNear(const CFlatMesh& guide, const QString& what) {
-  const double approach = nearestApproach(guide, *m_snapshot.scan, kScanClearance);
-  if (approach < 0.5 * kScanClearance) {
-    m_warnings.push_back(tr("%1 comes as near as %2 mm to the model scan, within its clearance of "
-                            "%3 mm: check that it seats there.")
-                             .arg(what)
-                             .arg(approach, 0, 'f', 3)
-                             .arg(kScanClearance));
-  }
-}
-
-// Over a hole of the scan the template rests on the hole's flat closing, which may lie inside the
-// tooth or gum that the scan missed. A facet that rests there and not on the scan tells it: the
-// closing's facets span the hole, and so do the template's facets on them.
-void Run::warnWhereOverGaps(const CFlatMesh& guide, const QString& what) {
-  if (m_gaps.empty()) return;
-  const double reach = 2 * kScanClearance;
-  CFlatMesh centres;
-  for (int polygon = 0; polygon < guide.getNumberOfPolygons(); ++polygon) {
-    centres.addVertex(guide.getPolygonCentroid(polygon));
-  }
-  const std::vector<double> toScan = vertexDistances(centres, *m_snapshot.scan, reach);
-  Box3f around = guide.getBoundingBox();
-  around.widen(float(reach));
-  double widest = 0;
-  for (const ScanGap& gap : m_gaps) {
-    if (gap.width <= widest || !around.intersects(gap.patch->getBoundingBox())) continue;
-    const std::vector<double> toGap = vertexDistances(centres, *gap.patch, reach);
-    for (std::size_t k = 0; k < toGap.size(); ++k) {
-      if (toGap[k] < reach && toScan[k] >= reach) {
-        widest = gap.width;
-        break;
-      }
-    }
-  }
-  if (widest > 0) {
-    m_warnings.push_back(tr("%1 rests on a hole of %2 mm in the model scan, where the scan has no "
-                            "surface: there it may reach into the tooth or the gum. Check that it "
-                            "seats there.")
-                             .arg(what)
-                             .arg(widest, 0, 'f', 1));
-  }
-}
-
-// The repairs close what they can; an edge left open is named by its length, so that the user
-// sees how far the part is from printable.
-void Run::warnWhereOpen(const CFlatMesh& part, const QString& what) {
-  if (part.isClosed()) return;
-  CFlatMesh edges(part);
-  edges.computePolygonEdges();
-  m_warnings.push_back(tr("%1 is not a closed body: %2 mm of its edges are open. It is not "
-                          "suitable for production.")
-                           .arg(what)
-                           .arg(boundaryLength(&edges), 0, 'f', 1));
-}
-
-// A part that does not hang together with the template would fall off when it is printed. The
-// template is the part of the most volume: a loose plate may have more polygons than all of it.
-void Run::keepLargestPart(std::unique_ptr<CFlatMesh>& guide) {
-  auto parts = guide->splitIntoComponents();
-  if (parts.size() < 2) return;
-  std::vector<double> volumes;
-  for (const auto& part : parts) volumes.push_back(std::abs(meshVolume(*part)));
-  const auto largest = parts.begin() + (std::ranges::max_element(volumes) - volumes.begin());
-  int loose = 0;
-  int loosePolygons = 0;
-  for (auto part = parts.begin(); part != parts.end(); ++part) {
-    if (part == largest) continue;
-    const Box3f own = (*part)->getBoundingBox();
-    Box3f box = own;
-    box.widen(0.5f);
-    QString held;
-    for (const GuideImplantSnapshot& implant : m_snapshot.implants) {
-      const C3DTransformation placement(implant.placement.data());
-      const double middle = implant.sleeve.sleeve.distance + 0.5 * implant.sleeve.sleeve.length;
-      const Point3d centre = placement.transformVertex(Point3d{0, 0, middle});
-      if (box.contains(Point3f(centre))) held = supportName(implant.toothNumber);
-    }
-    // An element that joins nothing is left whole, or for the most part, by the scan and bores.
-    const double volume = volumes[part - parts.begin()];
-    for (const Piece& piece : m_pieces) {
-      Box3f around = piece.box;
-      around.widen(0.5f);
-      if (held.isEmpty() && around.contains(own.min) && around.contains(own.max) &&
-          volume > 0.25 * piece.volume) {
-        held = piece.name;
-      }
-    }
-    if (held.isEmpty()) {
-      ++loose;
-      loosePolygons += (*part)->getNumberOfPolygons();
-    } else {
-      held[0] = held[0].toUpper();
-      m_warnings.push_back(tr("%1 is not joined to the template and was left out.").arg(held));
-    }
-  }
-  if (loose > 0) {
-    m_warnings.push_back(tr("%n loose part(s) of %1 polygons in all are not joined to the template "
-                            "and were left out.",
-                            nullptr, loose)
-                             .arg(loosePolygons));
-  }
-  guide = std::move(*largest);
-}
-
 // Into the template and the reduction guide, which pins and sockets join.
 std::unique_ptr<CFlatMesh> Run::split(std::unique_ptr<CFlatMesh>& guide) {
   const CFlatMesh& surface = *m_snapshot.reductionSurface;
@@ -598,6 +480,19 @@ std::unique_ptr<CFlatMesh> Run::split(std::unique_ptr<CFlatMesh>& guide) {
   guide = std::move(parts.templatePart);
   preview(guide.get());
   return std::move(parts.reductionGuide);
+}
+
+void Run::check(const CFlatMesh& guide, const CFlatMesh* reductionGuide) {
+  const CFlatMesh& scan = *m_snapshot.scan;
+  warnWhereTooNear(guide, scan, tr("The template"), m_warnings);
+  if (reductionGuide)
+    warnWhereTooNear(*reductionGuide, scan, tr("The reduction guide"), m_warnings);
+  warnWhereOverGaps(guide, scan, m_gaps, tr("The template"), m_warnings);
+  if (reductionGuide) {
+    warnWhereOverGaps(*reductionGuide, scan, m_gaps, tr("The reduction guide"), m_warnings);
+  }
+  warnWhereOpen(guide, tr("The template"), m_warnings);
+  if (reductionGuide) warnWhereOpen(*reductionGuide, tr("The reduction guide"), m_warnings);
 }
 
 GuideResult Run::compute() {
@@ -650,19 +545,14 @@ GuideResult Run::compute() {
   addMucosaSupports(guide);
   engraveLabel(guide);
   guide = cutBores(std::move(guide));
-  keepLargestPart(guide);
+  keepLargestPart(guide, m_snapshot.implants, m_pieces, m_warnings);
   std::unique_ptr<CFlatMesh> reductionGuide;
   if (m_snapshot.reductionSurface) reductionGuide = split(guide);
   finishGuideMesh(guide.get());
   finishGuideMesh(reductionGuide.get());
   dumpLogged(guide.get(), "U2-Bore-Diff-Result.pol");
   dumpLogged(guide.get(), "Boolean-Outcome.pol");
-  warnWhereTooNear(*guide, tr("The template"));
-  if (reductionGuide) warnWhereTooNear(*reductionGuide, tr("The reduction guide"));
-  warnWhereOverGaps(*guide, tr("The template"));
-  if (reductionGuide) warnWhereOverGaps(*reductionGuide, tr("The reduction guide"));
-  warnWhereOpen(*guide, tr("The template"));
-  if (reductionGuide) warnWhereOpen(*reductionGuide, tr("The reduction guide"));
+  check(*guide, reductionGuide.get());
   preview(guide.get());
   GuideResult result;
   result.status = GuideStatus::built;
