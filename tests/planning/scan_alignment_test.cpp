@@ -199,7 +199,7 @@ TEST_F(ScanFit, AFitThatFindsNoLevelOrNoSurfaceSaysSoAndMovesNothing) {
   waitForRun(fit);
   EXPECT_FALSE(fit.fitOK());
   EXPECT_EQ(fit.dialog().state(), DlgFitControl::State::Finished);
-  EXPECT_THAT(fit.dialog().resultText().toStdString(), HasSubstr("Calculation was canceled"));
+  EXPECT_THAT(fit.dialog().resultText().toStdString(), HasSubstr("found no better position"));
   EXPECT_EQ(getObjectUserDataXform(scan), start);
   // No level was found, so none is stored.
   EXPECT_TRUE(attributeText(scan, "dBestfitLevel").isEmpty());

@@ -54,6 +54,10 @@ DlgFitControl::DlgFitControl(QWidget* parent) : QDialog(parent) {
       translated("Message_FitFinish",
                  "Calculation was canceled. Please move the object and/or change the level "
                  "value and restart the calculation.");
+  m_failedText =
+      translated("Message_FitFinish",
+                 "The calculation found no better position. Please move the object and/or "
+                 "change the level value and restart the calculation.");
   m_progressGroup->setTitle(m_calculatingTitle);
   m_restartButton->setText(translated("Dlg_FitControl", "Restart calculation"));
   m_stopButton->setText(translated("Dlg_FitControl", "Stop Calculation"));
@@ -201,7 +205,10 @@ void DlgFitControl::setState(State state) {
 }
 
 void DlgFitControl::OnFitFinished(bool fitOK) {
-  m_resultText->setText(fitOK ? m_successText : m_canceledText);
+  // A fit that ends on its own without a result was not cancelled by anyone.
+  m_resultText->setText(fitOK                           ? m_successText
+                        : m_state == State::Terminating ? m_canceledText
+                                                        : m_failedText);
   m_progressBar->setRange(0, 1);
   setState(State::Finished);
 }

@@ -21,7 +21,7 @@ class DlgFitControl : public QDialog {
 
   State state() const { return m_state; }
   void setState(State state);
-  /// Shows the outcome and the finished layout.
+  /// Shows the outcome and the finished layout: a failure after the stop button as cancelled.
   void OnFitFinished(bool fitOK);
   /// Not on the busy indicator that runs while the passes are counted.
   void setValue(int position);
@@ -48,6 +48,7 @@ class DlgFitControl : public QDialog {
   QString m_calculatingTitle;
   QString m_successText;
   QString m_canceledText;
+  QString m_failedText;
   QGroupBox* m_resultGroup = nullptr;
   QLabel* m_resultText = nullptr;
   QPushButton* m_cancelButton = nullptr;
