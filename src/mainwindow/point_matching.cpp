@@ -104,21 +104,36 @@ void PointMatching::showNPointMesh(oxaPolyData* mesh) {
   m_meshView->render();
 }
 
-// From 300 mm above the teeth of the lower jaw, or below those of the upper one.
+// From above the arch of the lower jaw, or below that of the upper one, so that it fills the view:
+// in a CT of the whole head the teeth are a small part at its edge. Before there is an arch, the
+// whole CT.
 void PointMatching::lookAtTheJaw() {
   CTarveluneView* view = m_doc.sliceViews().getVolumeView();
   const oxaVolumeData* volume = getVolumeData(m_doc.session().model());
   if (!view || !volume || !volume->getImageData()) return;
   double bounds[6];
   volume->getImageData()->GetBounds(bounds);
+  if (const auto handles = m_doc.sliceViews().arch().splineHandles()) {
+    // The curve between the handles swells a little beyond them.
+    constexpr double kMargin = 15;
+    Box3d arch;
+    for (const Point3d& handle : *handles) arch.include(handle);
+    for (int axis = 0; axis < 3; ++axis) {
+      bounds[2 * axis] = arch.min[axis] - kMargin;
+      bounds[2 * axis + 1] = arch.max[axis] + kMargin;
+    }
+  }
   const double side = m_doc.session().currentJaw() == kUpperJaw ? -1 : 1;
   const double centre[3] = {(bounds[0] + bounds[1]) / 2, (bounds[2] + bounds[3]) / 2,
                             (bounds[4] + bounds[5]) / 2};
-  vtkCamera* camera = view->getRenderer()->GetActiveCamera();
+  vtkRenderer& renderer = *view->getRenderer();
+  vtkCamera* camera = renderer.GetActiveCamera();
   camera->SetFocalPoint(centre);
   camera->SetPosition(centre[0], centre[1], centre[2] + 300 * side);
   camera->SetViewUp(0, side, 0);
-  view->getRenderer()->ResetCamera(bounds);
+  renderer.ResetCamera(bounds);
+  // Nothing of the CT in front of the arch or behind it is cut away.
+  renderer.ResetCameraClippingRange();
   m_doc.ui().request(Refresh::Render3D);
 }
 

@@ -1,5 +1,6 @@
 #include "mainwindow/point_matching.h"
 
+#include <vtkCamera.h>
 #include <vtkPolyData.h>
 #include <vtkRenderWindow.h>
 #include <vtkRenderer.h>
@@ -19,6 +20,7 @@
 #include "mainwindow/steps/top_toolbar.h"
 #include "planning/alignment/best_fit_thread.h"
 #include "planning/alignment/scan_alignment.h"
+#include "planning/arch/jaw_anatomy.h"
 #include "planning/case/case_objects.h"
 #include "planning/case/object_kinds.h"
 #include "planning/compare/point_picking.h"
@@ -27,6 +29,7 @@
 #include "planning/volume_view/volume_rendering.h"
 #include "tests/mainwindow/window_fixture.h"
 #include "tests/support/imported_volume.h"
+#include "tests/support/near.h"
 #include "tests/support/phantom_data.h"
 #include "views/matching/mesh_view.h"
 #include "views/render_widget.h"
@@ -193,6 +196,37 @@ TEST_F(Matching, TheThreeDViewStaysWholeWhileMatchingAndAnotherStepEndsIt) {
   settle();
   EXPECT_FALSE(matching.isActive());
   EXPECT_TRUE(doc.window().toggleViewMaximized(ViewType::Volume, false));
+}
+
+// In a CT of the whole head the teeth are a small part at its edge: the CT is seen where the arch
+// was drawn, not at its middle.
+TEST_F(Matching, TheCtIsSeenFromAboveTheArchThatFillsTheView) {
+  JawAnatomy& anatomy = doc.anatomy();
+  anatomy.createOcclusionSplineWidgets(kLowerJaw, false);
+  oxaSplineWidgetOcclusion* arch = anatomy.getOcclusionSplineWidget(kLowerJaw);
+  ASSERT_TRUE(arch);
+  // A small arch in a corner of the CT, which spans x -42..42 and y -42..34.
+  const Point3d handles[] = {{-36, -14, -20}, {-26, -38, -20}, {-16, -14, -20}};
+  for (int i = 0; i < 3; ++i) arch->SetHandlePosition(i, handles[i].data());
+  const Point3d left = arch->handle(0), front = arch->handle(1), right = arch->handle(2);
+  const Point3d middle((left.x() + right.x()) / 2, (front.y() + left.y()) / 2, front.z());
+
+  doc.executeCommand(PRCommonAlign, 2);
+  ASSERT_TRUE(window->pointMatching().isActive());
+  settle();
+  CTarveluneView& view = *doc.sliceViews().getVolumeView();
+  vtkRenderer& renderer = *view.getRenderer();
+  double direction[3];
+  renderer.GetActiveCamera()->GetDirectionOfProjection(direction);
+  EXPECT_THAT(Vec3d(direction[0], direction[1], direction[2]), test::IsNear(Vec3d(0, 0, -1), 1e-9));
+  const QWidget& widget = *view.getRenderWidget();
+  const QPoint centre(widget.width() / 2, widget.height() / 2);
+  const QPoint seen = pixelOf(renderer, widget, middle);
+  EXPECT_LT((seen - centre).manhattanLength(), widget.height() / 50) << seen.x() << ' ' << seen.y();
+  // The arch is 20 mm wide, the CT 84 mm.
+  const QPoint ends = pixelOf(renderer, widget, right) - pixelOf(renderer, widget, left);
+  EXPECT_GT(std::abs(ends.x()), widget.height() / 5);
+  window->pointMatching().setBackViews();
 }
 
 TEST_F(Matching, EachPickIsAnUndoStepOfItsPointAndItsMarker) {
