@@ -36,6 +36,7 @@
 #include "views/render_widget.h"
 #include "views/view.h"
 #include "volume/volume_data.h"
+#include "widgets/camera/arcball_style.h"
 #include "widgets/markers/mesh_marker_set.h"
 
 namespace {
@@ -83,6 +84,10 @@ void PointMatching::showNPointMesh(oxaPolyData* mesh) {
   VolumeRendering& rendering = m_doc.volumeRendering();
   m_boneView = rendering.getViewState();
   rendering.showSurface();
+  if (CTarveluneView* view = m_doc.sliceViews().getVolumeView()) {
+    m_cameraBefore = vtkSmartPointer<vtkCamera>::New();
+    m_cameraBefore->DeepCopy(view->getRenderer()->GetActiveCamera());
+  }
   lookAtTheJaw();
   if (QWidget* widget = volumeWidget()) widget->installEventFilter(this);
   // Over the coronal view, so that the 3-D view beside it stays in sight.
@@ -280,8 +285,13 @@ bool PointMatching::matchMeshToVolume() {
   }
   const ON_Xform before = getObjectUserDataXform(mesh);
   const ON_Xform after = xformOf(fit->motion) * before;
+  const Point3d firstTooth = m_volumePoints.front();
   setBackViews();
   m_doc.workflow().pushUndoCommand(std::make_unique<oxaUndoXForm>(m_doc, m_meshId, before, after));
+  // The slices go through the first tooth picked on the CT, where the scan now lies on it: they
+  // stood where the scan was before, often far from the teeth. The panorama stays on the arch.
+  if (!m_doc.sliceViews().getPanoramaView())
+    m_doc.sliceViews().centerViewsOnPoint(firstTooth, true);
   m_doc.ui().request(Refresh::RenderAll);
   // A model scan or wax-up is then laid onto the CT's surface.
   if (isModel(m_doc.session(), mesh) || isWaxup(m_doc.session(), mesh)) {
@@ -294,6 +304,15 @@ void PointMatching::setBackViews() {
   if (!m_meshView) return;
   if (QWidget* widget = volumeWidget()) widget->removeEventFilter(this);
   m_doc.volumeRendering().setViewState(m_boneView);
+  // The 3-D view is given back as the user had it.
+  CTarveluneView* view3d = m_doc.sliceViews().getVolumeView();
+  if (view3d && m_cameraBefore) {
+    vtkCamera* camera = view3d->getRenderer()->GetActiveCamera();
+    camera->DeepCopy(m_cameraBefore);
+    if (auto* style = view3d->getArcballStyle()) style->setFromCamera(camera);
+    view3d->getRenderer()->ResetCameraClippingRange();
+  }
+  m_cameraBefore = nullptr;
   if (MeshMarkerSet* markers = m_doc.pointPicking().getMeshMarkerSet(ViewType::Volume))
     markers->removeAllMarkers();
   if (auto* mesh = dynamic_cast<oxaPolyData*>(m_doc.session().model().findObjectByUuid(m_meshId)))

@@ -16,6 +16,7 @@ class oxaPolyData;
 class QWidget;
 class TLVTKView;
 class vtkActor;
+class vtkCamera;
 
 /// Places a scan roughly by point pairs: the scan alone in a view of its own beside the 3-D view,
 /// up to seven points picked on it and as many on the CT in the 3-D view, then "Match" moves the
@@ -68,4 +69,6 @@ class PointMatching : public QObject {
   std::vector<Vec3d> m_meshNormals, m_volumeNormals;
   bool m_swallowRelease = false;
   BoneView m_boneView = BoneView::Volume;
+  /// The 3-D view's camera from before the matching, which looks at the jaw.
+  vtkSmartPointer<vtkCamera> m_cameraBefore;
 };

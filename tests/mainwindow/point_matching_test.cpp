@@ -131,6 +131,16 @@ TEST_F(Matching, ThreeClickedPairsAndTheFineFitPutAPlacedScanOnTheCt) {
   matching.meshView()->matchButton()->click();
   settle();
   EXPECT_FALSE(matching.isActive());
+  // The slices show the scan where it now lies: through the first tooth picked on the CT.
+  const auto tooth = std::ranges::find_if(phantom::truth().teeth, [](const phantom::Tooth& t) {
+    return t.fdi == 46 || t.fdi == 41 || t.fdi == 36;
+  });
+  const Point3d cusp(tooth->cusp.data());
+  for (CTarveluneView* view : {doc.sliceViews().getAxialView(), doc.sliceViews().getCoronalView(),
+                               doc.sliceViews().getSagittalView()}) {
+    EXPECT_LT(distanceBetween(view->projectToViewPlane(cusp), cusp), 2.5)
+        << static_cast<int>(view->getViewType());
+  }
   // The fit is moving the scan already; the match's undo step has where the match put it.
   QUndoStack& undo = doc.workflow().getUndoStack();
   const auto* match = dynamic_cast<const oxaUndoXForm*>(undo.command(undo.count() - 1));
@@ -211,11 +221,13 @@ TEST_F(Matching, TheCtIsSeenFromAboveTheArchThatFillsTheView) {
   const Point3d left = arch->handle(0), front = arch->handle(1), right = arch->handle(2);
   const Point3d middle((left.x() + right.x()) / 2, (front.y() + left.y()) / 2, front.z());
 
+  CTarveluneView& view = *doc.sliceViews().getVolumeView();
+  vtkRenderer& renderer = *view.getRenderer();
+  vtkNew<vtkCamera> before;
+  before->DeepCopy(renderer.GetActiveCamera());
   doc.executeCommand(PRCommonAlign, 2);
   ASSERT_TRUE(window->pointMatching().isActive());
   settle();
-  CTarveluneView& view = *doc.sliceViews().getVolumeView();
-  vtkRenderer& renderer = *view.getRenderer();
   double direction[3];
   renderer.GetActiveCamera()->GetDirectionOfProjection(direction);
   EXPECT_THAT(Vec3d(direction[0], direction[1], direction[2]), test::IsNear(Vec3d(0, 0, -1), 1e-9));
@@ -226,7 +238,14 @@ TEST_F(Matching, TheCtIsSeenFromAboveTheArchThatFillsTheView) {
   // The arch is 20 mm wide, the CT 84 mm.
   const QPoint ends = pixelOf(renderer, widget, right) - pixelOf(renderer, widget, left);
   EXPECT_GT(std::abs(ends.x()), widget.height() / 5);
+
+  // Afterwards the 3-D view is as it was.
   window->pointMatching().setBackViews();
+  vtkCamera* after = renderer.GetActiveCamera();
+  EXPECT_THAT(Vec3d(after->GetDirectionOfProjection()),
+              test::IsNear(Vec3d(before->GetDirectionOfProjection()), 1e-9));
+  EXPECT_THAT(Vec3d(after->GetFocalPoint()), test::IsNear(Vec3d(before->GetFocalPoint()), 1e-9));
+  EXPECT_DOUBLE_EQ(after->GetParallelScale(), before->GetParallelScale());
 }
 
 TEST_F(Matching, EachPickIsAnUndoStepOfItsPointAndItsMarker) {
