@@ -155,7 +155,8 @@ PreparedScan prepareScanForDifference(const CFlatMesh& scan, const CFlatMesh& bo
   welded.mergeDuplicateVertices(1e-5);
   if (const int turned = orientFacets(welded, workingDirection)) {
     prepared.notes.push_back(
-        tr("%1 facets of the model scan faced into it and were turned.").arg(turned));
+        turned == 1 ? tr("1 facet of the model scan faced into it and was turned.")
+                    : tr("%1 facets of the model scan faced into it and were turned.").arg(turned));
   }
 
   auto copy = std::make_unique<CFlatMesh>();
@@ -172,7 +173,9 @@ PreparedScan prepareScanForDifference(const CFlatMesh& scan, const CFlatMesh& bo
   }
   copy->mergeDuplicateVertices(1e-8);
   if (dropped > 0) {
-    prepared.notes.push_back(tr("%1 loose fragments of the model scan were ignored.").arg(dropped));
+    prepared.notes.push_back(
+        dropped == 1 ? tr("1 loose fragment of the model scan was ignored.")
+                     : tr("%1 loose fragments of the model scan were ignored.").arg(dropped));
   }
 
   if (workingDirection && boundaryStripIntersects(&body, copy.get())) {
