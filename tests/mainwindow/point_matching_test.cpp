@@ -50,9 +50,18 @@ class Matching : public WindowTest {
     test::showImported(doc, image);
     scan = doc.objects().addPolyData(meshToPolyData(&mesh), getModelObjectName(kLowerJaw));
     settle();
-    // The CT's picks land on the bone surface, which is calculated on a thread of its own.
-    EXPECT_TRUE(
-        QTest::qWaitFor([&] { return !doc.volumeRendering().surface().isCalculating(); }, 60'000));
+  }
+
+  // The matching shows the CT as its bone surface, on which the CT's picks land. That surface is
+  // calculated on a thread of its own once the matching has begun, and until it is there the 3-D
+  // view shows nothing to click on.
+  PointMatching& startMatching() {
+    doc.executeCommand(PRCommonAlign, 2);
+    const BoneSurface& bone = doc.volumeRendering().surface();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !bone.isCalculating(); }, 60'000));
+    EXPECT_TRUE(bone.getSurfaceActor());
+    settle();
+    return window->pointMatching();
   }
 
   static void press(QWidget* widget, const QPoint& pixel) {
@@ -120,10 +129,8 @@ TEST_F(Matching, ThreeClickedPairsAndTheFineFitPutAPlacedScanOnTheCt) {
   doc.objects().setObjectTransform(scan, placed, ViewType::Unassigned, true);
   const int steps = doc.workflow().getUndoStack().count();
 
-  doc.executeCommand(PRCommonAlign, 2);
-  PointMatching& matching = window->pointMatching();
+  PointMatching& matching = startMatching();
   ASSERT_TRUE(matching.isActive());
-  settle();
   clickPairs(matching, truth);
   EXPECT_EQ(matching.countMeshPicks(), 3);
   EXPECT_EQ(matching.countVolumePicks(), 3);
@@ -165,8 +172,7 @@ TEST_F(Matching, ThreeClickedPairsAndTheFineFitPutAPlacedScanOnTheCt) {
 }
 
 TEST_F(Matching, MatchWaitsForAsManyPointsOnTheCtAsOnTheScanAndAtMostSeven) {
-  doc.executeCommand(PRCommonAlign, 2);
-  PointMatching& matching = window->pointMatching();
+  PointMatching& matching = startMatching();
   ASSERT_TRUE(matching.isActive());
   TLVTKView& view = *matching.meshView();
   view.setRotateMode(false);
@@ -195,8 +201,7 @@ TEST_F(Matching, MatchWaitsForAsManyPointsOnTheCtAsOnTheScanAndAtMostSeven) {
 // The matching wants the 3-D view whole, and belongs to the step in which it began.
 TEST_F(Matching, TheThreeDViewStaysWholeWhileMatchingAndAnotherStepEndsIt) {
   provide({Export});
-  doc.executeCommand(PRCommonAlign, 2);
-  PointMatching& matching = window->pointMatching();
+  PointMatching& matching = startMatching();
   ASSERT_TRUE(matching.isActive());
   ASSERT_TRUE(doc.window().toggleViewMaximized(ViewType::Volume, true));
   EXPECT_FALSE(doc.window().toggleViewMaximized(ViewType::Volume, false));
@@ -250,10 +255,8 @@ TEST_F(Matching, TheCtIsSeenFromAboveTheArchThatFillsTheView) {
 
 TEST_F(Matching, EachPickIsAnUndoStepOfItsPointAndItsMarker) {
   const ON_Xform truth = test::xformOf(options.scanToVolume);
-  doc.executeCommand(PRCommonAlign, 2);
-  PointMatching& matching = window->pointMatching();
+  PointMatching& matching = startMatching();
   ASSERT_TRUE(matching.isActive());
-  settle();
   clickPairs(matching, truth);
   ASSERT_EQ(matching.countMeshPicks(), 3);
   ASSERT_EQ(matching.countVolumePicks(), 3);
