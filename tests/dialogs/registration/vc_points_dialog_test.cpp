@@ -12,6 +12,7 @@
 #include <QPushButton>
 #include <QStyle>
 #include <QStyleOptionGroupBox>
+#include <QTest>
 
 #include "casefile/document/document.h"
 #include "casefile/objects/points.h"
@@ -367,7 +368,11 @@ TEST(DlgVCPoints, EveryGroupShowsItsWholeTitleInEachMode) {
     Dialog open(mode);
     Scan scan;
     open.pick(scan, 4);
-    QApplication::processEvents();
+    // The dialog grows to what its shown groups need once the window system has answered, which
+    // on a busy display comes after the size that it was shown with.
+    const QDialog& dialog = open.dialog;
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return dialog.size().expandedTo(dialog.minimumSize()) == dialog.size(); }, 10'000));
     for (const QGroupBox* box : open.dialog.findChildren<QGroupBox*>()) {
       if (!box->isVisible() || box->title().isEmpty()) continue;
       EXPECT_TRUE(titleFits(*box)) << box->objectName().toStdString() << " in mode "
