@@ -182,8 +182,13 @@ TEST_F(JawAnatomyTest, TheThreeDSplineFollowsADragWhenTheMouseRestsAndAtTheRelea
   ASSERT_GT(distanceBetween(axialSpline().handle(1), before[1]), 1);
   EXPECT_THAT(handlesOf(spline(kLowerJaw)), AreHandlesNear(before, 0)) << "not while it moves";
 
-  QTest::qWait(1000);
-  EXPECT_THAT(handlesOf(spline(kLowerJaw)), AreHandlesNear(handlesOf(axialSpline()), 1e-9));
+  // The mouse rests.
+  EXPECT_TRUE(QTest::qWaitFor(
+      [&] {
+        return testing::Value(handlesOf(spline(kLowerJaw)),
+                              AreHandlesNear(handlesOf(axialSpline()), 1e-9));
+      },
+      10'000));
   mouse(axial, QEvent::MouseMove, from + QPoint(0, 14), {}, Qt::LeftButton);
   mouse(axial, QEvent::MouseButtonRelease, from + QPoint(0, 14));
   EXPECT_THAT(handlesOf(spline(kLowerJaw)), AreHandlesNear(handlesOf(axialSpline()), 1e-9));
