@@ -33,6 +33,24 @@ TEST(DialogPrompts, NamesAreNeverTakenAsMarkup) {
   prompts.show({.text = "<img src=x>", .informativeText = "O'Neil <b>"});
 }
 
+// The window manager draws the title in a bar with the window's icon and buttons; without a title
+// of its own a box shows the program's name.
+TEST(DialogPrompts, AShortQuestionLeavesRoomForItsTitle) {
+  const QString name = QGuiApplication::applicationDisplayName();
+  QGuiApplication::setApplicationDisplayName("Tarvelune Implant Planing");
+  for (const QString& title : {QString("Tarvelune Implant Planing"), QString()}) {
+    onNextBox([&](QMessageBox& box) {
+      EXPECT_GE(
+          box.width(),
+          QFontMetrics(QApplication::font()).horizontalAdvance("Tarvelune Implant Planing") + 100)
+          << title.toStdString();
+      box.accept();
+    });
+    DialogPrompts().show({.text = "Approved?", .title = title, .atCursor = true});
+  }
+  QGuiApplication::setApplicationDisplayName(name);
+}
+
 TEST(DialogPrompts, TheRepeatFlagFollowsItsCheckBox) {
   for (const bool ticked : {false, true}) {
     onNextBox([ticked](QMessageBox& box) {

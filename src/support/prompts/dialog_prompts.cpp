@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QFileDialog>
+#include <QGridLayout>
 #include <QMenu>
 #include <QScreen>
 #include <QTextDocument>
@@ -17,6 +18,25 @@ bool DialogPrompts::prepareToPrompt() {
   return !m_unattended && qEnvironmentVariableIsEmpty("PRINT_SLICES") &&
          qobject_cast<QApplication*>(QCoreApplication::instance());
 }
+
+namespace {
+
+/// Room that a title bar takes beside its title: the window's icon and its three buttons.
+constexpr int kTitleBarControls = 140;
+
+// A box as narrow as a short text had its title cut by the window manager.
+void keepTitleWhole(QMessageBox& box) {
+  auto* grid = qobject_cast<QGridLayout*>(box.layout());
+  if (!grid) return;
+  // Without a title of its own the window shows the program's name.
+  const QString shown =
+      box.windowTitle().isEmpty() ? QGuiApplication::applicationDisplayName() : box.windowTitle();
+  const int title = QFontMetrics(QApplication::font()).horizontalAdvance(shown);
+  grid->addItem(new QSpacerItem(title + kTitleBarControls, 0, QSizePolicy::Minimum),
+                grid->rowCount(), 0, 1, grid->columnCount());
+}
+
+}  // namespace
 
 QMessageBox* DialogPrompts::createMessageBox(const Prompt& prompt) const {
   QWidget* parent = prompt.parent;
@@ -54,6 +74,7 @@ QMessageBox* DialogPrompts::createMessageBox(const Prompt& prompt) const {
     QObject::connect(prompt.closesWith, &QObject::destroyed, box,
                      [box] { box->done(QMessageBox::NoButton); });
   }
+  keepTitleWhole(*box);
   if (prompt.atCursor) centerOnScreen(*box, nullptr);
   return box;
 }
