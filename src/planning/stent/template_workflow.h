@@ -92,8 +92,15 @@ class TemplateWorkflow {
   class Host;
   class ViewHost;
   void addCommands();
+  void addStepCommands();
+  void addElementTools();
+  void addElementBrowsing();
+  void addDesignEdits();
+  void addFinishCommand();
   void addDimensionSteps();
   void addSleeveSupportSwitches();
+  /// Ends the element being built and leaves the design without a kind.
+  static void endElement(oxaStent& stent);
   /// Opens or closes the Template step.
   void openDesignStep(bool on);
   void startComputation();
