@@ -63,13 +63,33 @@ class Solver {
   void run();
 
  private:
+  /// What one pass over the points found, before the step.
+  struct Sums {
+    double error = 0;  ///< Σ weight dist²
+    double largest = 0;
+    double normalError = 0;
+    /// False when a stop or the progress ended the pass; then there is no step.
+    bool complete = false;
+  };
+
   bool stopRequested() const {
     return g_interrupts.load() != m_interruptsAtStart || (m_options.stop && m_options.stop->load());
   }
+  /// Sizes the problem; false when there is nothing to fit.
+  bool prepare();
+  /// The linear problem at the present surface, in the sparse Jacobian or the dense normal
+  /// equations.
+  Sums assemble(PointRows& rows);
   void linearise(const CDataPoint& point, bool withNormal, PointRows& rows);
   void addDense(const PointRows& rows, const std::vector<int>& columns);
   void addSparse(int position, int normalPosition, const PointRows& rows,
                  const std::vector<int>& columns, double scale);
+  /// The step of the linear problem and its predicted decrease; false, with a zero step, where
+  /// the dense matrix is singular.
+  bool solveStep(int iteration, Vector& step, double& rho);
+  /// How far along the step the fit goes; where a corrected dense fit stalls, a damped step is
+  /// mixed in and searched again.
+  void searchAlong(Vector& step, double rho, const Sums& sums, ConstrainedFit::LineSearch& after);
 
   ConstrainedFit& m_fit;
   NurbsSurf& m_surface;
@@ -80,8 +100,18 @@ class Solver {
   int m_order = 0;
   double m_damping = 1;
   int m_unknowns = 0;
+  int m_support = 0;
+  /// Each point's place among those with a normal; -1 for the others.
+  std::vector<int> m_normalOf;
+  int m_normals = 0;
+  /// Of the sparse solver's iterations.
+  int m_budget = 4;
+  double m_lineStep = 1;
+  bool m_stop = false;
   SparseMatrix m_jacobian;
   Matrix m_normal;
+  /// The dense normal matrix before it was factorised, for the damped step.
+  Matrix m_unfactorised;
   Vector m_rhs;
 };
 
@@ -212,153 +242,161 @@ void Solver::addSparse(int position, int normalPosition, const PointRows& rows,
   }
 }
 
-void Solver::run() {
-  if (m_options.maxIterations <= 0 || m_points.empty()) return;
+bool Solver::prepare() {
+  if (m_options.maxIterations <= 0 || m_points.empty()) return false;
   if (!m_fit.prepareConstrainedFit()) {
     logfile::diagnostics() << "something with the constraints is wrong.\n";
-    return;
+    return false;
   }
   m_unknowns = m_fit.getFitColumnCount();
-  if (m_unknowns == 0) return;
+  if (m_unknowns == 0) return false;
 
   m_params = m_surface.isSurface() ? 2 : 1;
   const int pu = m_surface.getDegreeU();
   const int pv = m_surface.isSurface() ? m_surface.getDegreeV() : 0;
-  const int support = (pu + 1) * (pv + 1);
+  m_support = (pu + 1) * (pv + 1);
   const int pointCount = m_points.count();
-  std::vector<int> normalOf(pointCount, -1);
-  int normals = 0;
+  m_normalOf.assign(pointCount, -1);
   if (m_options.normalWeight > 1e-8) {
     for (int i = 0; i < pointCount; ++i) {
-      if (!m_points[i].Normal.empty()) normalOf[i] = normals++;
+      if (!m_points[i].Normal.empty()) m_normalOf[i] = m_normals++;
     }
   }
-  const bool sparse = m_options.sparse;
-  if (sparse) {
-    m_jacobian = SparseMatrix(3 * pointCount + m_params * normals, m_unknowns);
+  if (m_options.sparse) {
+    m_jacobian = SparseMatrix(3 * pointCount + m_params * m_normals, m_unknowns);
     m_jacobian.progress = m_surface.progress;
     for (int r = 0; r < m_jacobian.rows(); ++r)
-      m_jacobian[r].entries.reserve(std::min(m_unknowns, 4 * support));
+      m_jacobian[r].entries.reserve(std::min(m_unknowns, 4 * m_support));
   }
-  int budget = std::max(support * 3 / 2 * (m_options.doubleBudget ? 2 : 1), 4);
+  m_budget = std::max(m_support * 3 / 2 * (m_options.doubleBudget ? 2 : 1), 4);
   for (CDataPoint& point : m_points.points()) point.savedUv = point.uv;
+  m_order = m_options.correction == 2 || m_normals > 0 ? 2 : m_options.correction == 1 ? 1 : 0;
+  return true;
+}
 
+Solver::Sums Solver::assemble(PointRows& rows) {
+  const bool sparse = m_options.sparse;
+  const int pointCount = m_points.count();
+  Sums sums;
+  if (!sparse) m_normal.setSquareSize(Matrix::Type::PositiveDefinite, m_unknowns);
+  m_rhs = Vector(sparse ? m_jacobian.rows() : m_unknowns);
+  m_surface.startProgress(pointCount);
+  if (m_stop) return sums;
+  for (int i = 0; i < pointCount; ++i) {
+    if (stopRequested()) {
+      m_stop = true;
+      return sums;
+    }
+    const CDataPoint& point = m_points[i];
+    const bool weighted = std::abs(point.weight - 1) >= kWeightTolerance;
+    sums.error += weighted ? point.weight * point.dist2 : point.dist2;
+    sums.largest = std::max(sums.largest, point.dist2);
+    linearise(point, m_normalOf[i] >= 0, rows);
+    for (int r = 3; r < rows.rowCount; ++r) sums.normalError += rows.residual[r] * rows.residual[r];
+    // Rows are scaled so that the linear problem weighs each point's squared distance as the line
+    // search does.
+    const double scale = weighted ? std::sqrt(std::max(point.weight, 0.0)) : 1;
+    const std::vector<int>& columns = rows.columns;
+    if (sparse) {
+      addSparse(i, m_normalOf[i], rows, columns, scale);
+    } else {
+      if (weighted) {
+        for (int c = 0; c < 3; ++c) {
+          rows.residual[c] *= scale;
+          for (double& value : rows.values[c]) value *= scale;
+        }
+      }
+      addDense(rows, columns);
+    }
+    if (!m_surface.stepProgress()) {
+      m_stop = true;
+      return sums;
+    }
+  }
+  sums.complete = true;
+  return sums;
+}
+
+bool Solver::solveStep(int iteration, Vector& step, double& rho) {
+  if (m_options.sparse) {
+    if (m_lineStep < 0.5) {
+      m_budget = 4 * m_budget / 7;
+      m_damping *= 0.98;
+    } else if (iteration > 0) {
+      m_budget = 7 * m_budget / 5;
+      m_damping = 1;
+    }
+    m_budget = std::clamp(m_budget, m_support / 2, 5 * m_support);
+    m_budget = std::max(m_budget, 4);
+    solveSparseLSCG(m_jacobian, m_rhs, step, m_budget);
+    if (m_surface.isCancelled()) m_stop = true;
+    rho = dot(sparseTransposeTimes(m_jacobian, m_rhs), step);
+    return true;
+  }
+  m_unfactorised = m_normal;
+  if (!m_normal.factorize(Matrix::OnSingular::Stop, 2.2e-16)) {
+    logfile::diagnostics() << "Matrix is Singular\n";
+    return false;
+  }
+  step = m_normal.solve(m_rhs);
+  rho = dot(m_rhs, step);
+  return true;
+}
+
+void Solver::searchAlong(Vector& step, double rho, const Sums& sums,
+                         ConstrainedFit::LineSearch& after) {
+  for (CDataPoint& point : m_points.points()) point.savedUv = point.uv;
+  double d2max = sums.largest;
+  m_lineStep = m_fit.fitLineSearch(step, 1, m_points, sums.error, d2max, -2 * rho, after,
+                                   m_options.normalWeight, sums.normalError);
+  if (m_options.quantile > 0) {
+    const double z = distanceQuantile(m_points, m_options.quantile);
+    if (m_options.distanceTolerance > z) {
+      m_stop = true;
+      logfile::diagnostics() << "q-quantile q=" << m_options.quantile
+                             << " dTol = " << m_options.distanceTolerance
+                             << " reached with value=" << z << '\n';
+    }
+  }
+  if (m_options.sparse || m_options.correction == 0 || std::abs(m_lineStep) >= 1e-6) return;
+  double trace = 0;
+  double maxDiagonal = 0;
+  for (int k = 0; k < m_unknowns; ++k) {
+    trace += m_unfactorised(k, k);
+    maxDiagonal = std::max(maxDiagonal, m_unfactorised(k, k));
+  }
+  const double lambda = (trace / m_unknowns + maxDiagonal) * 1e-5 * 0.5;
+  Matrix& regularised = m_unfactorised;
+  for (int k = 0; k < m_unknowns; ++k) regularised(k, k) += lambda;
+  if (regularised.factorize(Matrix::OnSingular::Stop, 2.2e-16)) {
+    const Vector damped = regularised.solve(m_rhs);
+    step = m_lineStep * step + (1 - m_lineStep) * damped;
+    m_lineStep = m_fit.fitLineSearch(step, 0.5, m_points, sums.error, d2max, -2 * dot(m_rhs, step),
+                                     after, m_options.normalWeight, sums.normalError);
+  }
+}
+
+void Solver::run() {
+  if (!prepare()) return;
   m_interruptsAtStart = g_interrupts.load();
   const InterruptScope interrupts;
-  m_order = m_options.correction == 2 || normals > 0 ? 2 : m_options.correction == 1 ? 1 : 0;
-
-  double lineStep = 1;
-  bool stop = false;
   PointRows rows;
   for (int iteration = 0;;) {
-    stop = stop || stopRequested();
-    double error = 0;
-    double largest = 0;
-    double normalError = 0;
-    if (!sparse) m_normal.setSquareSize(Matrix::Type::PositiveDefinite, m_unknowns);
-    m_rhs = Vector(sparse ? m_jacobian.rows() : m_unknowns);
-    m_surface.startProgress(pointCount);
-
-    bool complete = !stop;
-    for (int i = 0; i < pointCount && complete; ++i) {
-      if (stopRequested()) {
-        stop = true;
-        complete = false;
-        break;
-      }
-      const CDataPoint& point = m_points[i];
-      const bool weighted = std::abs(point.weight - 1) >= kWeightTolerance;
-      error += weighted ? point.weight * point.dist2 : point.dist2;
-      largest = std::max(largest, point.dist2);
-      linearise(point, normalOf[i] >= 0, rows);
-      for (int r = 3; r < rows.rowCount; ++r) normalError += rows.residual[r] * rows.residual[r];
-      // Rows are scaled so that the linear problem weighs each point's squared distance as the
-      // line search does.
-      const double scale = weighted ? std::sqrt(std::max(point.weight, 0.0)) : 1;
-      const std::vector<int>& columns = rows.columns;
-      if (sparse) {
-        addSparse(i, normalOf[i], rows, columns, scale);
-      } else {
-        if (weighted) {
-          for (int c = 0; c < 3; ++c) {
-            rows.residual[c] *= scale;
-            for (double& value : rows.values[c]) value *= scale;
-          }
-        }
-        addDense(rows, columns);
-      }
-      if (!m_surface.stepProgress()) {
-        stop = true;
-        iteration = m_options.maxIterations;
-        complete = false;
-      }
-    }
-
-    bool singular = false;
+    m_stop = m_stop || stopRequested();
+    const Sums sums = assemble(rows);
     Vector step(m_unknowns);
-    double rho = 0;
-    ConstrainedFit::LineSearch after{error, normalError};
-    Matrix regularised;
-    double trace = 0;
-    double maxDiagonal = 0;
-    if (complete) {
-      if (sparse) {
-        if (lineStep < 0.5) {
-          budget = 4 * budget / 7;
-          m_damping *= 0.98;
-        } else if (iteration > 0) {
-          budget = 7 * budget / 5;
-          m_damping = 1;
-        }
-        budget = std::clamp(budget, support / 2, 5 * support);
-        budget = std::max(budget, 4);
-        solveSparseLSCG(m_jacobian, m_rhs, step, budget);
-        if (m_surface.isCancelled()) stop = true;
-        rho = dot(sparseTransposeTimes(m_jacobian, m_rhs), step);
-      } else {
-        regularised = m_normal;
-        for (int k = 0; k < m_unknowns; ++k) {
-          trace += m_normal(k, k);
-          maxDiagonal = std::max(maxDiagonal, m_normal(k, k));
-        }
-        if (m_normal.factorize(Matrix::OnSingular::Stop, 2.2e-16)) {
-          step = m_normal.solve(m_rhs);
-          rho = dot(m_rhs, step);
-        } else {
-          logfile::diagnostics() << "Matrix is Singular\n";
-          singular = true;
-        }
-      }
-
-      for (CDataPoint& point : m_points.points()) point.savedUv = point.uv;
-      double d2max = largest;
-      lineStep = m_fit.fitLineSearch(step, 1, m_points, error, d2max, -2 * rho, after,
-                                     m_options.normalWeight, normalError);
-      if (m_options.quantile > 0) {
-        const double z = distanceQuantile(m_points, m_options.quantile);
-        if (m_options.distanceTolerance > z) {
-          stop = true;
-          logfile::diagnostics() << "q-quantile q=" << m_options.quantile
-                                 << " dTol = " << m_options.distanceTolerance
-                                 << " reached with value=" << z << '\n';
-        }
-      }
-      if (!sparse && m_options.correction != 0 && std::abs(lineStep) < 1e-6) {
-        const double lambda = (trace / m_unknowns + maxDiagonal) * 1e-5 * 0.5;
-        for (int k = 0; k < m_unknowns; ++k) regularised(k, k) += lambda;
-        if (regularised.factorize(Matrix::OnSingular::Stop, 2.2e-16)) {
-          const Vector damped = regularised.solve(m_rhs);
-          step = lineStep * step + (1 - lineStep) * damped;
-          lineStep = m_fit.fitLineSearch(step, 0.5, m_points, error, d2max, -2 * dot(m_rhs, step),
-                                         after, m_options.normalWeight, normalError);
-        }
-      }
+    ConstrainedFit::LineSearch after{sums.error, sums.normalError};
+    bool singular = false;
+    if (sums.complete) {
+      double rho = 0;
+      singular = !solveStep(iteration, step, rho);
+      searchAlong(step, rho, sums, after);
       ++iteration;
     }
-
-    const bool improved = complete && !singular && after.f <= error && after.p <= normalError;
-    if (iteration >= m_options.maxIterations || stop || !complete) break;
-    if (improved ? step.norm() * lineStep <= 1e-10 : lineStep <= 0) break;
+    const bool improved =
+        sums.complete && !singular && after.f <= sums.error && after.p <= sums.normalError;
+    if (iteration >= m_options.maxIterations || m_stop || !sums.complete) break;
+    if (improved ? step.norm() * m_lineStep <= 1e-10 : m_lineStep <= 0) break;
   }
 }
 
