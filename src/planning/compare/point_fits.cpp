@@ -5,51 +5,31 @@
 #include "planning/compare/point_picking.h"
 
 #include <vtkActor.h>
-#include <vtkCamera.h>
-#include <vtkCellArray.h>
-#include <vtkMapper.h>
 #include <vtkPolyData.h>
-#include <vtkPolyDataMapper.h>
-#include <vtkProperty.h>
 #include <vtkRenderer.h>
 
 #include <QCoreApplication>
-#include <QWidget>
 #include <algorithm>
 #include <map>
 
-#include "casefile/document/document.h"
 #include "casefile/meshes/mesh_conversions.h"
 #include "casefile/objects/poly_data.h"
 #include "casefile/objects/user_data.h"
-#include "casefile/texts/user_strings.h"
 #include "dialogs/registration/vc_points_dialog.h"
-#include "dialogs/registration/vc_points_host.h"
-#include "implants/implant.h"
 #include "kernel/base/log.h"
 #include "kernel/mesh/flat_mesh.h"
 #include "planning/alignment/scan_alignment.h"
 #include "planning/case/case_objects.h"
-#include "planning/case/case_session.h"
-#include "planning/case/object_kinds.h"
-#include "planning/commands/command_router.h"
 #include "planning/refresh_queue.h"
 #include "planning/selection/selection.h"
 #include "planning/tarvelune_doc.h"
-#include "planning/undo/undo_mesh_marker.h"
 #include "planning/undo/undo_xform.h"
 #include "planning/views/slice_views.h"
-#include "planning/window_interfaces.h"
-#include "planning/workflow/process_steps.h"
 #include "planning/workflow/workflow.h"
 #include "registration/mesh_fit.h"
 #include "registration/point_list_fit.h"
 #include "support/prompts/user_prompts.h"
-#include "views/overlays/distance_legend.h"
 #include "views/view.h"
-#include "widgets/image/image_viewer.h"
-#include "widgets/markers/mesh_marker_set.h"
-#include "widgets/objects/mesh_display.h"
 
 namespace {
 

@@ -4,7 +4,6 @@
 #include <vtkActor.h>
 #include <vtkCamera.h>
 #include <vtkCellArray.h>
-#include <vtkMapper.h>
 #include <vtkPolyData.h>
 #include <vtkPolyDataMapper.h>
 #include <vtkProperty.h>
@@ -13,19 +12,14 @@
 #include <QCoreApplication>
 #include <QWidget>
 #include <algorithm>
-#include <map>
 
 #include "casefile/document/document.h"
-#include "casefile/meshes/mesh_conversions.h"
 #include "casefile/objects/poly_data.h"
 #include "casefile/objects/user_data.h"
 #include "casefile/texts/user_strings.h"
 #include "dialogs/registration/vc_points_dialog.h"
 #include "dialogs/registration/vc_points_host.h"
 #include "implants/implant.h"
-#include "kernel/base/log.h"
-#include "kernel/mesh/flat_mesh.h"
-#include "planning/alignment/scan_alignment.h"
 #include "planning/case/case_objects.h"
 #include "planning/case/case_session.h"
 #include "planning/case/object_kinds.h"
@@ -34,13 +28,9 @@
 #include "planning/selection/selection.h"
 #include "planning/tarvelune_doc.h"
 #include "planning/undo/undo_mesh_marker.h"
-#include "planning/undo/undo_xform.h"
 #include "planning/views/slice_views.h"
 #include "planning/window_interfaces.h"
-#include "planning/workflow/process_steps.h"
 #include "planning/workflow/workflow.h"
-#include "registration/mesh_fit.h"
-#include "registration/point_list_fit.h"
 #include "support/prompts/user_prompts.h"
 #include "views/overlays/distance_legend.h"
 #include "views/view.h"

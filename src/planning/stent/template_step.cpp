@@ -4,8 +4,6 @@
 #include <vtkPolyData.h>
 
 #include <QCoreApplication>
-#include <QGuiApplication>
-#include <QRegularExpression>
 #include <QStringList>
 #include <algorithm>
 
@@ -15,11 +13,9 @@
 #include "casefile/objects/user_data.h"
 #include "casefile/texts/user_strings.h"
 #include "catalogue/printers/printer_services.h"
-#include "dialogs/input_dialogs.h"
 #include "dialogs/registration/vc_points_dialog.h"
 #include "guide/compute/guide_snapshot.h"
 #include "guide/compute/guide_thread.h"
-#include "guide/design/design_picking.h"
 #include "guide/stent.h"
 #include "implants/implant.h"
 #include "kernel/boolean/mesh_measures.h"
@@ -28,17 +24,13 @@
 #include "planning/application_services.h"
 #include "planning/case/case_objects.h"
 #include "planning/case/case_session.h"
-#include "planning/case/object_kinds.h"
 #include "planning/commands/command_router.h"
 #include "planning/compare/point_picking.h"
 #include "planning/display/display_state.h"
 #include "planning/export/exports.h"
-#include "planning/import/importers.h"
 #include "planning/refresh_queue.h"
 #include "planning/selection/selection.h"
 #include "planning/stent/template_workflow.h"
-#include "planning/storage/case_storage.h"
-#include "planning/storage/case_versions.h"
 #include "planning/tarvelune_doc.h"
 #include "planning/views/slice_views.h"
 #include "planning/volume_view/volume_rendering.h"
@@ -48,8 +40,6 @@
 #include "support/auto_update_disabler.h"
 #include "support/prompts/kit_notices.h"
 #include "support/prompts/user_prompts.h"
-#include "support/surgical_kits.h"
-#include "views/view.h"
 #include "widgets/guide/stent_display.h"
 
 namespace {
