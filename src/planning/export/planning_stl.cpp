@@ -72,43 +72,25 @@ struct PlanningMeshes {
   }
 };
 
-}  // namespace
-
-bool Exports::exportPlanningStl(const QString& path, const QString& exportName,
-                                bool addDesignSurfaces, bool dicomCoordinates) {
-  ON_Xform frame;
-  QString error;
-  if (!writePlanningStl(path, exportName, addDesignSurfaces, dicomCoordinates, frame, error)) {
-    if (!error.isEmpty()) m_doc.prompts().debugSlot(error);
-    return false;
-  }
-  incrementPlanCount();
-  incrementExportCount();
-  return markPlanningExported();
+// A surface of the version that the planning holds: not one of the jaw's reference objects.
+bool isPlannedSurface(const CaseSession& session, const oxaPolyData* surface, int jaw) {
+  return !isReferenceObject(session, surface, jaw) && surface->getMesh() &&
+         findOxaUserData(surface);
 }
 
-bool Exports::writePlanningStl(const QString& path, const QString& exportName,
-                               bool addDesignSurfaces, bool dicomCoordinates, ON_Xform& frame,
-                               QString& error) {
-  if (path.isEmpty()) return false;
-  CaseSession& session = m_doc.session();
-  oxaDocument& model = session.model();
-  const int jaw = session.currentJaw();
-  PlanningMeshes meshes;
-
-  const std::vector<oxaPolyData*> surfaces = model.getPolyDataList(Scope::CurrentVersion);
-  const auto taken = [&](const oxaPolyData* surface) {
-    return !isReferenceObject(session, surface, jaw) && surface->getMesh() &&
-           findOxaUserData(surface);
-  };
+void addCaseSurfaces(PlanningMeshes& meshes, const CaseSession& session,
+                     const std::vector<oxaPolyData*>& surfaces, int jaw) {
   for (oxaPolyData* surface : surfaces) {
-    if (!taken(surface) || !hasCells(surface->getMesh())) continue;
+    if (!isPlannedSurface(session, surface, jaw) || !hasCells(surface->getMesh())) continue;
     meshes.add(polyDataToFlatMesh(surface->getMesh(), getObjectUserDataXform(surface)),
                componentNameOf(getObjectUserDataNameW(surface)));
   }
+}
 
+// Each implant's sleeve channel and a simplified body, named by its tooth.
+void addImplants(PlanningMeshes& meshes, const CaseSession& session) {
   const bool universal = session.caseInt("DentalNotationScheme").value_or(1) == 2;
-  for (const oxaImplant* implant : getImplants(model, Scope::CurrentVersion)) {
+  for (const oxaImplant* implant : getImplants(session.model(), Scope::CurrentVersion)) {
     // The sleeve channel and the implant are built from the planned article alone, so an implant
     // counts whether or not a view shows it with an abutment.
     if (!findOxaUserData(&implant->mesh)) continue;
@@ -132,62 +114,97 @@ bool Exports::writePlanningStl(const QString& path, const QString& exportName,
       meshes.add(polyDataToFlatMesh(implant->mesh.getMesh(), placement), {});
     }
   }
+}
 
-  // The bone surface is calculated in the case's coordinates.
-  const BoneSurface& bone = m_doc.volumeRendering().surface();
+// The bone surface, where it is shown, is calculated in the case's coordinates.
+void addBoneSurface(PlanningMeshes& meshes, const BoneSurface& bone) {
   if (vtkActor* actor = bone.getSurfaceActor();
       actor && actor->GetVisibility() && hasCells(bone.getSurfacePolyData())) {
     meshes.add(polyDataToFlatMesh(bone.getSurfacePolyData()), QStringLiteral("IsoSurface"));
   }
+}
 
+// The template scan (where the account exports templates), the comparison surfaces and the
+// designed volumes.
+void addDesignSurfacesOf(PlanningMeshes& meshes, const CaseSession& session,
+                         const std::vector<oxaPolyData*>& surfaces, int jaw, bool templates) {
+  for (oxaPolyData* surface : surfaces) {
+    if (!isPlannedSurface(session, surface, jaw)) continue;
+    if (!((templates && isTemplate(session, surface)) || isVCSurface(surface) ||
+          isDesignVolume(surface)))
+      continue;
+    const QString name = getObjectUserDataNameW(surface);
+    auto mesh = polyDataToFlatMesh(surface->getMesh());
+    if (!mesh) continue;
+    transformBy(*mesh, getObjectUserDataXform(surface));
+    const bool common = name == QLatin1String("CommonUJ") || name == QLatin1String("CommonLJ");
+    meshes.add(std::move(mesh), common ? QStringLiteral("Model") : name);
+  }
+}
+
+// One frame for every file: the brick's, else the model scan's, else the case's own.
+ON_Xform exportFrame(const oxaPolyData* brick, const oxaPolyData* scan) {
+  if (brick && findOxaUserData(brick)) return getObjectUserDataXform(brick).Inverse();
+  if (scan && findOxaUserData(scan)) return getObjectUserDataXform(scan).Inverse();
+  return ON_Xform::Identity();
+}
+
+void addBrickScanSurface(PlanningMeshes& meshes, const oxaPolyData& brick) {
+  if (auto scanSurface = loadPolMeshFromResource(QStringLiteral("brick3002ScanSurface"))) {
+    transformBy(*scanSurface, getObjectUserDataXform(&brick));
+    meshes.add(std::move(scanSurface), {});
+  }
+}
+
+// A thin tube along the bite spline.
+void addBiteSpline(PlanningMeshes& meshes, const CParametricGeometry& spline) {
+  const auto* curve = dynamic_cast<const ciCurve*>(&spline);
+  if (!curve) return;
+  const auto nurbs = curve->toNurbs(3, 49);
+  if (const auto tube = tubeSurface(nurbs.get(), 0.1, true, false)) {
+    auto mesh = std::make_unique<CFlatMesh>();
+    meshFromNurbsSurfPerSpan(tube.get(), *mesh, 2, 2);
+    meshes.add(std::move(mesh), QStringLiteral("BiteSpline"));
+  }
+}
+
+}  // namespace
+
+bool Exports::exportPlanningStl(const QString& path, const QString& exportName,
+                                bool addDesignSurfaces, bool dicomCoordinates) {
+  ON_Xform frame;
+  QString error;
+  if (!writePlanningStl(path, exportName, addDesignSurfaces, dicomCoordinates, frame, error)) {
+    if (!error.isEmpty()) m_doc.prompts().debugSlot(error);
+    return false;
+  }
+  incrementPlanCount();
+  incrementExportCount();
+  return markPlanningExported();
+}
+
+bool Exports::writePlanningStl(const QString& path, const QString& exportName,
+                               bool addDesignSurfaces, bool dicomCoordinates, ON_Xform& frame,
+                               QString& error) {
+  if (path.isEmpty()) return false;
+  const CaseSession& session = m_doc.session();
+  const int jaw = session.currentJaw();
+  const std::vector<oxaPolyData*> surfaces = session.model().getPolyDataList(Scope::CurrentVersion);
+  PlanningMeshes meshes;
+  addCaseSurfaces(meshes, session, surfaces, jaw);
+  addImplants(meshes, session);
+  addBoneSurface(meshes, m_doc.volumeRendering().surface());
   if (addDesignSurfaces) {
-    const bool templates = m_doc.account().templateExportEnabled();
-    for (oxaPolyData* surface : surfaces) {
-      if (!taken(surface)) continue;
-      if (!((templates && isTemplate(session, surface)) || isVCSurface(surface) ||
-            isDesignVolume(surface)))
-        continue;
-      const QString name = getObjectUserDataNameW(surface);
-      auto mesh = polyDataToFlatMesh(surface->getMesh());
-      if (!mesh) continue;
-      transformBy(*mesh, getObjectUserDataXform(surface));
-      const bool common = name == QLatin1String("CommonUJ") || name == QLatin1String("CommonLJ");
-      meshes.add(std::move(mesh), common ? QStringLiteral("Model") : name);
-    }
+    addDesignSurfacesOf(meshes, session, surfaces, jaw, m_doc.account().templateExportEnabled());
   }
-
-  // One frame for every file: the brick's, else the model scan's, else the case's own.
-  ON_Xform exportTransform = ON_Xform::Identity();
   const oxaPolyData* brick = m_doc.objects().getLegoBrick(jaw);
-  if (!dicomCoordinates) {
-    if (brick && findOxaUserData(brick)) {
-      exportTransform = getObjectUserDataXform(brick).Inverse();
-    } else if (const oxaPolyData* scan = m_doc.objects().getModel();
-               scan && findOxaUserData(scan)) {
-      exportTransform = getObjectUserDataXform(scan).Inverse();
-    }
-  }
-
-  if (brick) {
-    if (auto scanSurface = loadPolMeshFromResource(QStringLiteral("brick3002ScanSurface"))) {
-      transformBy(*scanSurface, getObjectUserDataXform(brick));
-      meshes.add(std::move(scanSurface), {});
-    }
-  }
-
+  const ON_Xform exportTransform =
+      dicomCoordinates ? ON_Xform::Identity() : exportFrame(brick, m_doc.objects().getModel());
+  if (brick) addBrickScanSurface(meshes, *brick);
   // As the CAD file takes it: the views' spline, else the one the case stores.
   std::shared_ptr<const CParametricGeometry> spline = m_doc.anatomy().getBiteSplineCurve(false);
-  if (!spline) spline = getBiteSplineCurve(model, false);
-  if (spline) {
-    if (const auto* curve = dynamic_cast<const ciCurve*>(spline.get())) {
-      const auto nurbs = curve->toNurbs(3, 49);
-      if (const auto tube = tubeSurface(nurbs.get(), 0.1, true, false)) {
-        auto mesh = std::make_unique<CFlatMesh>();
-        meshFromNurbsSurfPerSpan(tube.get(), *mesh, 2, 2);
-        meshes.add(std::move(mesh), QStringLiteral("BiteSpline"));
-      }
-    }
-  }
+  if (!spline) spline = getBiteSplineCurve(session.model(), false);
+  if (spline) addBiteSpline(meshes, *spline);
 
   if (!exportTransform.IsIdentity()) {
     transformBy(meshes.combined, exportTransform);
