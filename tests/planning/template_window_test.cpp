@@ -130,6 +130,36 @@ class TemplateWindow : public testing::Test, public ViewedDocument {
   ProgressWindow progress;
 };
 
+// In a CT of the whole head the scan is a small part of the 3-D view, which shows the CT whole:
+// opening the step brings the view to the scan, and leaves a closer look alone.
+TEST_F(TemplateWindow, OpeningTheStepBringsASmallLookingScanIntoTheView) {
+  const oxaPolyData* model = doc.objects().getModel();
+  ASSERT_TRUE(model && model->getMesh());
+  double bounds[6];
+  model->getMesh()->GetBounds(bounds);
+  const double diagonal =
+      Vec3d(bounds[1] - bounds[0], bounds[3] - bounds[2], bounds[5] - bounds[4]).length();
+  vtkCamera* camera = volume.getRenderer()->GetActiveCamera();
+  ASSERT_TRUE(camera->GetParallelProjection());
+  const auto reopenWithScale = [&](double scale) {
+    doc.runGuiCommand(StentDesign, kCommandOff);
+    camera->SetParallelScale(scale);
+    doc.runGuiCommand(StentDesign, kCommandOn);
+    return camera->GetParallelScale();
+  };
+  const double shown = reopenWithScale(4 * diagonal);
+  // The scan fills more than half of the view's height, and all of it is in the view.
+  EXPECT_LT(shown, diagonal);
+  EXPECT_GE(shown, diagonal / 2);
+  const QPoint middle =
+      pixelOf(volume, Point3d((bounds[0] + bounds[1]) / 2, (bounds[2] + bounds[3]) / 2,
+                              (bounds[4] + bounds[5]) / 2));
+  const QSize size = volume.getRenderWidget()->size();
+  EXPECT_LT((middle - QPoint(size.width() / 2, size.height() / 2)).manhattanLength(),
+            size.height() / 20);
+  EXPECT_DOUBLE_EQ(reopenWithScale(diagonal / 3), diagonal / 3);
+}
+
 TEST_F(TemplateWindow, ClicksInTheThreeDViewPlaceTheFrontWiresPointsOnTheScan) {
   doc.runGuiCommand(StentBuccalWire, kCommandOn);
   for (const int fdi : {42, 41, 31, 32}) clickAt(fdi, -3.5);

@@ -2,11 +2,14 @@
 // what both ask of the case.
 
 #include <vtkActor.h>
+#include <vtkCamera.h>
+#include <vtkPolyData.h>
 #include <vtkRenderer.h>
 
 #include <QCoreApplication>
 
 #include "casefile/objects/poly_data.h"
+#include "casefile/objects/user_data.h"
 #include "guide/design/design_picking.h"
 #include "guide/stent.h"
 #include "planning/case/case_objects.h"
@@ -113,4 +116,26 @@ void TemplateWorkflow::connectProgress() {
                    });
   QObject::connect(&carrier, &oxaStentSignals::setProgressValue, &carrier,
                    [this](int value) { m_doc.window().setComputationProgress(value); });
+}
+
+// The 3-D view shows the CT whole, and the step hides the CT: in a CT of the whole head the scan,
+// on which the design is drawn, is then a small part of the view.
+void TemplateWorkflow::bringModelIntoView(const oxaPolyData& model) {
+  CTarveluneView* view = m_doc.sliceViews().getVolumeView();
+  vtkPolyData* mesh = model.getMesh();
+  if (!view || !mesh || mesh->GetNumberOfPoints() == 0) return;
+  double bounds[6];
+  mesh->GetBounds(bounds);
+  const ON_Xform placement = getObjectUserDataXform(&model);
+  Box3d placed;
+  for (int corner = 0; corner < 8; ++corner) {
+    const ON_3dPoint point =
+        placement *
+        ON_3dPoint(bounds[corner & 1], bounds[2 + (corner >> 1 & 1)], bounds[4 + (corner >> 2)]);
+    placed.include(Point3d(point.x, point.y, point.z));
+  }
+  // A closer look that the user chose stays.
+  if (view->getRenderer()->GetActiveCamera()->GetParallelScale() < placed.diagonal()) return;
+  zoomRendererCamera(view->getRenderer(), placed, false, 0);
+  m_doc.ui().request(Refresh::ObjectLabels | Refresh::Render3D);
 }

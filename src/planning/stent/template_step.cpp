@@ -122,6 +122,7 @@ void TemplateWorkflow::openDesignStep(bool on) {
   if (stent && model) stent->updateSleeveSupports();
   if (m_doc.commands().has(MaximizeVolumeView))
     m_doc.executeCommand(MaximizeVolumeView, kCommandOn);
+  if (model) bringModelIntoView(*model);
   m_doc.workflow().clearUndoStacks();
   storeDesign();
 }

@@ -17,6 +17,7 @@ class ON_Object;
 struct ON_UUID;
 class StentDisplay;
 class vtkPolyData;
+class oxaPolyData;
 class oxaStent;
 class oxaStentWidget;
 struct DesignPoint;
@@ -103,6 +104,8 @@ class TemplateWorkflow {
   static void endElement(oxaStent& stent);
   /// Opens or closes the Template step.
   void openDesignStep(bool on);
+  /// Brings the 3-D view closer to the model scan when the scan would fill less than half of it.
+  void bringModelIntoView(const oxaPolyData& model);
   void startComputation();
   /// Where the account asks for it, the user confirms the printer that the template is made for.
   /// False when they declined.
