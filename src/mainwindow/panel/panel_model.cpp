@@ -261,6 +261,41 @@ void showAbutmentLabels(const PanelSituation& s, const Terms& t, Panel& p) {
   }
 }
 
+// The volume editor's buttons for its point clouds.
+void showVolumeEditorLabels(const PanelSituation& s, Panel& p) {
+  p.show({kVolumeNew, kVolumeNext, kVolumeNextLine});
+  p.enable(kVolumeNext, s.volumeIndex > 0);
+  p.enable(kVolumeNew, s.pointCloudHasCurve);
+  p.enable(kVolumeNextLine, s.pointCloudHasCurve);
+  p.hide({kVolumeHideShow, kVolumeHideShowCurve, kProgressBar});
+  if (s.editable) {
+    p.show(kDelete);
+    p.enable(kDelete);
+  }
+}
+
+void showNoteLabels(const Terms& t, Panel& p) {
+  p.hideAll();
+  p.show(kNoteLabels);
+  p.show({kObjectNumber, kSymbol});
+  p.show(kShowImplants, t.implantActive);
+  p.show(kDelete);
+  p.enable(kDelete);
+}
+
+// In the step of one nerve the delete button takes that nerve's points while they are drawn.
+void showNerveSideLabels(const PanelSituation& s, const Terms& t, bool nerveDrawing,
+                         bool deleteAllowed, Panel& p) {
+  p.show({kSymbol, kObjectSeries});
+  p.hide(kLock);
+  if (!nerveDrawing) {
+    if (deleteAllowed) p.show(kDelete);
+  } else {
+    p.show(kDelete, (t.inStep(NerveLeftDetection) && s.leftNervePoints) ||
+                        (t.inStep(NerveRightDetection) && s.rightNervePoints));
+  }
+}
+
 }  // namespace
 
 bool PanelModel::isShown(int id) const {
@@ -294,15 +329,7 @@ void updateInfoPanel(const PanelSituation& s, PanelModel& model) {
   }
 
   if (s.activeCommand == VolumeEdit) {
-    p.show({kVolumeNew, kVolumeNext, kVolumeNextLine});
-    p.enable(kVolumeNext, s.volumeIndex > 0);
-    p.enable(kVolumeNew, s.pointCloudHasCurve);
-    p.enable(kVolumeNextLine, s.pointCloudHasCurve);
-    p.hide({kVolumeHideShow, kVolumeHideShowCurve, kProgressBar});
-    if (s.editable) {
-      p.show(kDelete);
-      p.enable(kDelete);
-    }
+    showVolumeEditorLabels(s, p);
     return;
   }
 
@@ -316,12 +343,7 @@ void updateInfoPanel(const PanelSituation& s, PanelModel& model) {
                      k.digitalWaxup || k.userStl || k.partnerObject || designDelete);
 
   if (t.noteActive) {
-    p.hideAll();
-    p.show(kNoteLabels);
-    p.show({kObjectNumber, kSymbol});
-    p.show(kShowImplants, t.implantActive);
-    p.show(kDelete);
-    p.enable(kDelete);
+    showNoteLabels(t, p);
     return;
   }
   p.hide(kNoteLabels);
@@ -363,16 +385,7 @@ void updateInfoPanel(const PanelSituation& s, PanelModel& model) {
     p.enable(kObjectSeries, false);
     return;
   }
-  if (t.nerveSideStep()) {
-    p.show({kSymbol, kObjectSeries});
-    p.hide(kLock);
-    if (!nerveDrawing) {
-      if (deleteAllowed) p.show(kDelete);
-    } else {
-      p.show(kDelete, (t.inStep(NerveLeftDetection) && s.leftNervePoints) ||
-                          (t.inStep(NerveRightDetection) && s.rightNervePoints));
-    }
-  }
+  if (t.nerveSideStep()) showNerveSideLabels(s, t, nerveDrawing, deleteAllowed, p);
   if (t.inStep(Occlusion)) {
     p.hideAll();
     p.show({kSymbol, kObjectSeries});
