@@ -51,6 +51,106 @@ Vector samplesBetweenKnots(const NurbsSurf& curve, int inner) {
   return refineVector(curve.uKnots().getDistinctKnots(), inner);
 }
 
+// Knots evenly spread over the curve's range, as many as it has.
+void makeKnotsUniform(NurbsSurf& curve) {
+  const int p = curve.getDegreeU();
+  if (curve.getLastIndexU() <= p) return;
+  const knots& old = curve.uKnots();
+  curve.replaceKnots(
+      kDirU, knots(old.lastIndex(), p, curve.getStartU(), curve.getEndU(), old.endCondition()));
+  curve.resetConstraints();
+}
+
+// The points of the target that the curve is fitted to: the feet of samples between the curve's
+// knots, and with `dense` the target sampled along its length and between those samples too.
+// `covered` is the part of the target's range that they reach; returns their distances.
+ValueStatistics sampleTowards(const NurbsSurf& curve, const CParametricGeometry& target,
+                              double tolerance, bool dense, CDataPointList& points,
+                              Interval& covered) {
+  const int p = curve.getDegreeU();
+  ValueStatistics statistics;
+  const Vector samples = samplesBetweenKnots(curve, 4 * p);
+  double s = target.getStartU();
+  points.clear();
+  covered = Interval(s - 4.4e-16, s + 4.4e-16);
+  if (dense) {
+    MK::List<double> params;
+    arcLengthSampleParams(target, 2 * tolerance, params);
+    double u = 0;
+    for (const double x : params) {
+      CDataPoint point(target.pointAt(x));
+      projectPointOnCurve(curve, point.Point, u);
+      point.uv = Vector{u, 0};
+      points.append(point);
+    }
+  }
+  for (int i = 0; i < samples.size(); ++i) {
+    if (dense && i > 0 && p > 1) {
+      const double lo = std::min(samples[i - 1], samples[i]);
+      const double hi = std::max(samples[i - 1], samples[i]);
+      for (int k = 1; k < p; ++k) {
+        const double f = double(k) / (p - 1);
+        const double c = (1 - f) * lo + f * hi;
+        statistics.add(projectPointOnCurve(target, curve.pointAt(c), s));
+        covered.include(s);
+        points.append(CDataPoint(target.pointAt(s), Vector{c, 0}));
+      }
+    }
+    statistics.add(projectOnto(target, curve, samples[i], s));
+    covered.include(s);
+    CDataPoint point(target.pointAt(s), Vector{samples[i], 0});
+    if (curve.isSurface()) {
+      point.uvMode = CDataPoint::kUvOnLine;
+      point.uvLockDir = {0, 1};
+    }
+    points.append(point);
+  }
+  return statistics;
+}
+
+// A robust fit of the curve to the points, its ends kept where asked; the first round lets no
+// parameter follow, and `dense` adds a second-order pass.
+void fitToSamples(NurbsSurf& curve, CDataPointList& points, int round, bool fixEnds, bool dense) {
+  const bool isSurf = curve.isSurface();
+  const CDataPointSubset all(points);
+  projectPoints(curve, all, 20);
+  ConstrainedFit fit(curve);
+  curve.fitOptions.robustFit = true;
+  curve.fitOptions.robustScale = 5.0;
+  if (!curve.isClosed() && fixEnds) {
+    addFixedConstraint(curve, 0, 0);
+    addFixedConstraint(curve, -1, 0);
+  }
+  FitSolverOptions options;
+  options.maxIterations = isSurf ? 25 : 5;
+  options.correction = round == 0 ? 0 : 1;
+  options.normalWeight = 1.0;
+  solveConstrainedNurbsFit(fit, all, options);
+  if (dense) {
+    options.maxIterations = isSurf ? 25 : 35;
+    options.correction = 2;
+    solveConstrainedNurbsFit(fit, all, options);
+  }
+}
+
+// The spans where a point stays farther than twice the tolerance, or where none does but some
+// stay beyond it, those; `statistics` takes the points' distances.
+std::set<int> spansBeyond(const NurbsSurf& curve, const CDataPointList& points, double tolerance,
+                          ValueStatistics& statistics) {
+  statistics.reset();
+  std::set<int> spans;
+  for (const CDataPoint& point : points) {
+    if (point.dist2 > 4 * tolerance * tolerance) spans.insert(spanOf(curve, point.uv[0]));
+    statistics.add(std::sqrt(point.dist2));
+  }
+  if (statistics.maximum > tolerance && spans.empty() && !points.empty()) {
+    for (const CDataPoint& point : points) {
+      if (point.dist2 > tolerance * tolerance) spans.insert(spanOf(curve, point.uv[0]));
+    }
+  }
+  return spans;
+}
+
 }  // namespace
 
 bool interpolateTowards(NurbsSurf& curve, const CParametricGeometry& target, double s0,
@@ -115,116 +215,43 @@ bool refineCurveTowards(NurbsSurf& curve, const CParametricGeometry& target, dou
 bool tierToCurveApprox(NurbsSurf& curve, const CParametricGeometry& target, double tolerance,
                        Interval& covered, MK::List<double>* inserted, bool iterate,
                        bool uniformKnots, bool fixEnds, int maxCtrlPts, bool dense) {
-  const bool isSurf = curve.isSurface();
   const double tolCheck = 1.2 * tolerance;
   std::optional<NurbsSurf> best;
   ValueStatistics bestStatistics;
   MK::List<double> savedKnots;
   CDataPointList points;
+  const auto keepAsBest = [&](const ValueStatistics& statistics) {
+    best = curve;
+    bestStatistics = statistics;
+    if (inserted) savedKnots = *inserted;
+  };
   const auto restoreBest = [&] {
     if (best) curve.copyFrom(*best);
     if (inserted) *inserted = savedKnots;
   };
 
   for (int round = 0;; ++round) {
-    const int p = curve.getDegreeU();
-    if (uniformKnots && curve.getLastIndexU() > p) {
-      const knots& old = curve.uKnots();
-      curve.replaceKnots(
-          kDirU, knots(old.lastIndex(), p, curve.getStartU(), curve.getEndU(), old.endCondition()));
-      curve.resetConstraints();
-    }
-    ValueStatistics statistics;
-    const Vector samples = samplesBetweenKnots(curve, 4 * p);
-    double s = target.getStartU();
-    points.clear();
-    covered = Interval(s - 4.4e-16, s + 4.4e-16);
-    if (dense) {
-      MK::List<double> params;
-      arcLengthSampleParams(target, 2 * tolerance, params);
-      double u = 0;
-      for (const double x : params) {
-        CDataPoint point(target.pointAt(x));
-        projectPointOnCurve(curve, point.Point, u);
-        point.uv = Vector{u, 0};
-        points.append(point);
-      }
-    }
-    for (int i = 0; i < samples.size(); ++i) {
-      if (dense && i > 0 && p > 1) {
-        const double lo = std::min(samples[i - 1], samples[i]);
-        const double hi = std::max(samples[i - 1], samples[i]);
-        for (int k = 1; k < p; ++k) {
-          const double f = double(k) / (p - 1);
-          const double c = (1 - f) * lo + f * hi;
-          statistics.add(projectPointOnCurve(target, curve.pointAt(c), s));
-          covered.include(s);
-          points.append(CDataPoint(target.pointAt(s), Vector{c, 0}));
-        }
-      }
-      statistics.add(projectOnto(target, curve, samples[i], s));
-      covered.include(s);
-      CDataPoint point(target.pointAt(s), Vector{samples[i], 0});
-      if (isSurf) {
-        point.uvMode = CDataPoint::kUvOnLine;
-        point.uvLockDir = {0, 1};
-      }
-      points.append(point);
-    }
+    if (uniformKnots) makeKnotsUniform(curve);
+    ValueStatistics statistics = sampleTowards(curve, target, tolerance, dense, points, covered);
     logfile::diagnostics() << "tierToCurveApprox::dStat =" << statistics << '\n';
     if (isWithinDeviation(target, curve, tolCheck, points)) return true;
     if (curve.getNumCtrlPtsU() > maxCtrlPts) {
       restoreBest();
       return false;
     }
-    if (!best) {
-      best = curve;
-      bestStatistics = statistics;
-      if (inserted) savedKnots = *inserted;
-    }
+    if (!best) keepAsBest(statistics);
 
-    const CDataPointSubset all(points);
-    projectPoints(curve, all, 20);
-    ConstrainedFit fit(curve);
-    curve.fitOptions.robustFit = true;
-    curve.fitOptions.robustScale = 5.0;
-    if (!curve.isClosed() && fixEnds) {
-      addFixedConstraint(curve, 0, 0);
-      addFixedConstraint(curve, -1, 0);
-    }
-    FitSolverOptions options;
-    options.maxIterations = isSurf ? 25 : 5;
-    options.correction = round == 0 ? 0 : 1;
-    options.normalWeight = 1.0;
-    solveConstrainedNurbsFit(fit, all, options);
-    if (dense) {
-      options.maxIterations = isSurf ? 25 : 35;
-      options.correction = 2;
-      solveConstrainedNurbsFit(fit, all, options);
-    }
-
-    statistics.reset();
+    fitToSamples(curve, points, round, fixEnds, dense);
     std::ofstream generation;
     if (logfile::openDebugStream(generation, "generation-" + std::to_string(round) + ".out")) {
       curve.write(generation);
       generation << '\n';
     }
-    std::set<int> spans;
-    for (const CDataPoint& point : points) {
-      if (point.dist2 > 4 * tolerance * tolerance) spans.insert(spanOf(curve, point.uv[0]));
-      statistics.add(std::sqrt(point.dist2));
-    }
-    if (statistics.maximum > tolerance && spans.empty() && !points.empty()) {
-      for (const CDataPoint& point : points) {
-        if (point.dist2 > tolerance * tolerance) spans.insert(spanOf(curve, point.uv[0]));
-      }
-    }
+    const std::set<int> spans = spansBeyond(curve, points, tolerance, statistics);
     if (!iterate) return false;
 
     if (bestStatistics.maximum > statistics.maximum) {
-      bestStatistics = statistics;
-      best = curve;
-      if (inserted) savedKnots = *inserted;
+      keepAsBest(statistics);
     } else if (statistics.maximum > 1.5 * bestStatistics.maximum &&
                statistics.mean() > 1.5 * bestStatistics.mean()) {
       logfile::diagnostics() << "emergency break in tear to Curve, error is increasing . max="
