@@ -67,7 +67,24 @@ void Ui::DlgSettingsClass::setupUi(QDialog* dialog) {
   // As high as its content needs.
   dialog->resize(818, 0);
   dialog->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+  // Made in the order in which Tab goes through them.
+  createIdentityFields(dialog);
+  createViewGroups(dialog);
+  createCaseGroups(dialog);
+  buttonBox = make<QDialogButtonBox>(dialog, "buttonBox");
+  buttonBox->setLocale(QLocale(QLocale::English, QLocale::UnitedStates));
+  buttonBox->setStandardButtons(QDialogButtonBox::Close);
+  layOut(dialog);
 
+  retranslateUi(dialog);
+  QObject::connect(buttonBox, &QDialogButtonBox::accepted, dialog, &QDialog::close);
+  QObject::connect(buttonBox, &QDialogButtonBox::rejected, dialog, &QDialog::close);
+  QObject::connect(checkBox_ThickSliceLines, SIGNAL(stateChanged(int)), dialog,
+                   SLOT(handleThicknessSliceLinesClicked(int)));
+  QMetaObject::connectSlotsByName(dialog);
+}
+
+void Ui::DlgSettingsClass::createIdentityFields(QDialog* dialog) {
   label_3 = make<QLabel>(dialog, "label_3");
   lineEdit_PatientName = readOnlyEdit(dialog, "lineEdit_PatientName");
   dataOfBirthLabel = make<QLabel>(dialog, "dataOfBirthLabel");
@@ -93,7 +110,9 @@ void Ui::DlgSettingsClass::setupUi(QDialog* dialog) {
   plainTextEdit->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   plainTextEdit->setLineWrapMode(QPlainTextEdit::WidgetWidth);
   plainTextEdit->setCenterOnScroll(false);
+}
 
+void Ui::DlgSettingsClass::createViewGroups(QDialog* dialog) {
   groupBox_3 = make<QGroupBox>(dialog, "groupBox_3");
   checkBoxActuSlices = make<QCheckBox>(groupBox_3, "checkBoxActuSlices");
   checkBoxActuObjects = make<QCheckBox>(groupBox_3, "checkBoxActuObjects");
@@ -130,7 +149,9 @@ void Ui::DlgSettingsClass::setupUi(QDialog* dialog) {
   safetyPins->addItem(horizontalSpacer());
   safetyPins->addWidget(safetySpinBox);
   miscellaneous->addLayout(safetyPins);
+}
 
+void Ui::DlgSettingsClass::createCaseGroups(QDialog* dialog) {
   groupBox_7 = make<QGroupBox>(dialog, "groupBox_7");
   comboBox_Language = make<QComboBox>(groupBox_7, "comboBox_Language");
   layout<QVBoxLayout>("verticalLayout_11", groupBox_7)->addWidget(comboBox_Language);
@@ -161,11 +182,9 @@ void Ui::DlgSettingsClass::setupUi(QDialog* dialog) {
   radioButton_AM = make<QRadioButton>(groupBox_2, "radioButton_AM");
   layout<QVBoxLayout>("verticalLayout_10", groupBox_2)
       ->addLayout(column("verticalLayout_2", {radioButton_FDI, radioButton_AM}));
+}
 
-  buttonBox = make<QDialogButtonBox>(dialog, "buttonBox");
-  buttonBox->setLocale(QLocale(QLocale::English, QLocale::UnitedStates));
-  buttonBox->setStandardButtons(QDialogButtonBox::Close);
-
+void Ui::DlgSettingsClass::layOut(QDialog* dialog) {
   // The case's identity, above the settings.
   auto* identity = layout<QGridLayout>("gridLayout_2");
   identity->addLayout(column("verticalLayout_12", {label_3, lineEdit_PatientName}), 0, 0);
@@ -205,13 +224,6 @@ void Ui::DlgSettingsClass::setupUi(QDialog* dialog) {
   auto* grid = layout<QGridLayout>("gridLayout_3", dialog);
   grid->addLayout(body, 0, 0);
   grid->addItem(verticalSpacer(), 1, 0);
-
-  retranslateUi(dialog);
-  QObject::connect(buttonBox, &QDialogButtonBox::accepted, dialog, &QDialog::close);
-  QObject::connect(buttonBox, &QDialogButtonBox::rejected, dialog, &QDialog::close);
-  QObject::connect(checkBox_ThickSliceLines, SIGNAL(stateChanged(int)), dialog,
-                   SLOT(handleThicknessSliceLinesClicked(int)));
-  QMetaObject::connectSlotsByName(dialog);
 }
 
 void Ui::DlgSettingsClass::retranslateUi(QDialog* dialog) {

@@ -70,6 +70,15 @@ class DlgSettingsClass {
   /// dialog's own slots are connected by name.
   void setupUi(QDialog* dialog);
   void retranslateUi(QDialog* dialog);
+
+ private:
+  void createIdentityFields(QDialog* dialog);
+  /// The 3-D view's, the slices' and the miscellaneous settings.
+  void createViewGroups(QDialog* dialog);
+  /// The language, the slice views' behaviour, the process and the tooth notation.
+  void createCaseGroups(QDialog* dialog);
+  /// The case's identity above; below, the groups in two columns and the Close button.
+  void layOut(QDialog* dialog);
 };
 
 }  // namespace Ui
