@@ -103,6 +103,80 @@ struct StepHeader {
   const char* title;
 };
 
+QString lockedOr(const PanelHeaderSituation& s, const char* unlocked, const char* locked) {
+  return QString::fromUtf8(s.locked ? locked : unlocked);
+}
+
+// The scans; of two kinds the later one names the object.
+void headScans(PanelHeader& h, const PanelHeaderSituation& s, const PanelObjectKinds& k) {
+  const QString glued = s.modelGluedToWaxup ? tr(" (simultaneous movement)") : QString();
+  if (k.waxup) {
+    h.icon = lockedOr(s, "waxup.png", "waxup_locked.png");
+    h.title = tr("Wax up") + glued;
+  }
+  if (k.digitalWaxup || s.editing) {
+    h.icon = k.digitalWaxup && s.locked ? "digital-waxup_locked.png" : "digital-waxup.png";
+    h.number = s.digitalWaxupTooth.isEmpty() ? "5" : s.digitalWaxupTooth;
+    h.title = tr("Virtual Wax up");
+  }
+  if (k.templateScan) {
+    h.icon = lockedOr(s, "template.png", "template_locked.png");
+    h.title = tr("Template");
+  }
+  if (k.model) {
+    h.icon = lockedOr(s, "model.png", "model_locked.png");
+    h.title = tr("Model") + glued;
+  }
+  if (k.userStl) {
+    h.icon = lockedOr(s, "user-defined-stl-x1.png", "user-defined-stl-locked-x1.png");
+    h.title = s.userDataName;
+  }
+  if (k.checkSurface) {
+    h.icon = "check.png";
+    h.title = tr("Check Template");
+  }
+}
+
+// The implant, the brick, a safety pin, and the fixation pins and screws that are implants.
+void headImplantsAndReferences(PanelHeader& h, const PanelHeaderSituation& s,
+                               const PanelObjectKinds& k, bool implantActive) {
+  if (implantActive) {
+    h.icon = s.faltrum ? lockedOr(s, ":FQ_unlocked", ":FQ_locked")
+                       : lockedOr(s, "implant.png", "implant_locked.png");
+  }
+  if (k.brick) {
+    h.icon = s.faltrum ? lockedOr(s, ":FQ_Pyramid_On", ":FQ_Pyramid_Locked")
+                       : lockedOr(s, "lego.png", "lego_locked.png");
+    h.number = "0";
+    h.title = s.faltrum ? tr("Reference") : tr("Brick");
+  }
+  if (k.reference) {
+    h.icon = lockedOr(s, "safety-pin.png", "safety-pin_locked.png");
+    h.number = QString::number(s.referenceNumber);
+    h.title = tr("Safety Pin");
+  }
+  if (implantActive && s.pifFixationPin) {
+    h.number = "FP:" + QString::number(s.fixationIndex);
+    h.title = tr("fixation pins");
+  } else if (implantActive && s.faltrumFixationScrew) {
+    h.number = "Fix: " + QString(QChar(64 + s.fixationIndex));
+    h.title = tr("Fixation Screw");
+  }
+}
+
+void headComparison(PanelHeader& h, const PanelHeaderSituation& s, const PanelObjectKinds& k) {
+  if (!k.comparison && !k.analysis) return;
+  h.icon = lockedOr(s, "template.png", "template_locked.png");
+  if (k.comparison) {
+    h.number = QString::number(s.userDataNumber);
+    if (s.userDataNumber == 1) h.title = tr("Volume Compare Reference Surface");
+    if (s.userDataNumber >= 2) h.title = tr("Volume Compare Surface");
+  } else {
+    h.number = QString::number(s.userDataLastNumber);
+    h.title = tr("Analyse Volume");
+  }
+}
+
 }  // namespace
 
 PanelHeader panelHeader(const PanelHeaderSituation& s) {
@@ -124,11 +198,6 @@ PanelHeader panelHeader(const PanelHeaderSituation& s) {
     h.number = s.implantNumber;
     h.title = s.implantTitle;
   }
-  const auto picture = [&s](const char* unlocked, const char* locked) {
-    return QString::fromUtf8(s.locked ? locked : unlocked);
-  };
-  const QString glued = s.modelGluedToWaxup ? tr(" (simultaneous movement)") : QString();
-
   if (occlusion) {
     h.icon = "occlusion.png";
     h.title = tr("Reference plane and spline");
@@ -145,31 +214,8 @@ PanelHeader panelHeader(const PanelHeaderSituation& s) {
     h.title = tr(row.title);
     return h;
   }
-  if (k.waxup) {
-    h.icon = picture("waxup.png", "waxup_locked.png");
-    h.title = tr("Wax up") + glued;
-  }
-  if (k.digitalWaxup || s.editing) {
-    h.icon = k.digitalWaxup && s.locked ? "digital-waxup_locked.png" : "digital-waxup.png";
-    h.number = s.digitalWaxupTooth.isEmpty() ? "5" : s.digitalWaxupTooth;
-    h.title = tr("Virtual Wax up");
-  }
-  if (k.templateScan) {
-    h.icon = picture("template.png", "template_locked.png");
-    h.title = tr("Template");
-  }
-  if (k.model) {
-    h.icon = picture("model.png", "model_locked.png");
-    h.title = tr("Model") + glued;
-  }
-  if (k.userStl) {
-    h.icon = picture("user-defined-stl-x1.png", "user-defined-stl-locked-x1.png");
-    h.title = s.userDataName;
-  }
-  if (k.checkSurface) {
-    h.icon = "check.png";
-    h.title = tr("Check Template");
-  }
+  // Where an object is of several kinds, the later one names it.
+  headScans(h, s, k);
   const bool element = (s.elementKind >= 1 && s.elementKind <= 9) || s.elementKind == 11;
   if (k.stent || element || design) {
     h.icon = "stent.png";
@@ -177,41 +223,8 @@ PanelHeader panelHeader(const PanelHeaderSituation& s) {
     h.title = s.elementKind != 0 ? s.elementName : tr("Template");
     if (s.elementKind == 9) h.title += "\n'" + s.imprintText + '\'';
   }
-  if (implantActive) {
-    h.icon = s.faltrum ? picture(":FQ_unlocked", ":FQ_locked")
-                       : picture("implant.png", "implant_locked.png");
-  }
-  if (k.brick) {
-    h.icon = s.faltrum ? picture(":FQ_Pyramid_On", ":FQ_Pyramid_Locked")
-                       : picture("lego.png", "lego_locked.png");
-    h.number = "0";
-    h.title = s.faltrum ? tr("Reference") : tr("Brick");
-  }
-  if (k.reference) {
-    h.icon = picture("safety-pin.png", "safety-pin_locked.png");
-    h.number = QString::number(s.referenceNumber);
-    h.title = tr("Safety Pin");
-  }
-  if (implantActive && (s.pifFixationPin || s.faltrumFixationScrew)) {
-    if (s.pifFixationPin) {
-      h.number = "FP:" + QString::number(s.fixationIndex);
-      h.title = tr("fixation pins");
-    } else {
-      h.number = "Fix: " + QString(QChar(64 + s.fixationIndex));
-      h.title = tr("Fixation Screw");
-    }
-  }
-  if (k.comparison || k.analysis) {
-    h.icon = picture("template.png", "template_locked.png");
-    if (k.comparison) {
-      h.number = QString::number(s.userDataNumber);
-      if (s.userDataNumber == 1) h.title = tr("Volume Compare Reference Surface");
-      if (s.userDataNumber >= 2) h.title = tr("Volume Compare Surface");
-    } else {
-      h.number = QString::number(s.userDataLastNumber);
-      h.title = tr("Analyse Volume");
-    }
-  }
+  headImplantsAndReferences(h, s, k, implantActive);
+  headComparison(h, s, k);
   if (note) {
     h.icon = "note.png";
     h.number = QString::number(s.noteIndex);
