@@ -174,6 +174,43 @@ SurgicalPlanEntry surgicalPlanEntryOf(const oxaImplant& implant, int ordinal, in
   return entry;
 }
 
+namespace {
+
+// A version that this export locks prints the time of the export; one locked by an earlier
+// export keeps the date of its last save before that.
+QString lockDateText(const CaseSession& session, const QDateTime& exportTime) {
+  const ON_Layer* version = session.model().getCurrentVersionLayer();
+  const bool exportedBefore = !version || !attributeText(version, "export").isEmpty();
+  std::optional<QString> lastSave;
+  if (const QString stamp = attributeText(version, "lastSaveDate"); !stamp.isEmpty())
+    lastSave = stamp;
+  return planDateText(lastSave, exportedBefore && session.isVersionLocked(), exportTime);
+}
+
+// The plan's case, and its implants in tooth order with their pictures taken into `folder`.
+SurgicalPlan collectPlan(CTarveluneDoc& doc, const QString& folder, const QString& locked) {
+  const CaseSession& session = doc.session();
+  SurgicalPlan plan;
+  plan.frame = caseFrame(doc, locked);
+  const bool universal = session.caseInt("DentalNotationScheme") == 2;
+  int ordinal = 0;
+  bool thommen = false;
+  for (oxaImplant* implant : getImplants(session.model(), Scope::CurrentVersion)) {
+    const int position = universal ? implant->getUniversalToothNumber() : implant->getFdiNumber();
+    takePictures(doc, *implant, position, folder);
+    plan.entries.push_back(surgicalPlanEntryOf(*implant, ++ordinal, position));
+    const int kit = plan.entries.back().kit;
+    thommen |= kit == oxaSurgicalKit::Thommen_Kit || kit == oxaSurgicalKit::Thommen_Outer ||
+               kit == oxaSurgicalKit::Thommen_Inner;
+  }
+  if (thommen) plan.schemePictures = copyDrillSchemePictures(folder);
+  // TODO(renderBiomet3iProtocol): the drilling protocol of the case's BIOMET 3i implants, which
+  // takes the place of the hidden element; without it the element stays hidden.
+  return plan;
+}
+
+}  // namespace
+
 bool Exports::exportSurgicalPlan() {
   const Edition edition = m_doc.account().edition;
   if (edition.isTravexEdition()) {
@@ -196,17 +233,8 @@ bool Exports::exportSurgicalPlan() {
   if (!registerExport(0, true, false, 4)) return true;
 
   CaseSession& session = m_doc.session();
-  oxaDocument& model = session.model();
   const QDateTime exportTime = QDateTime::currentDateTime();
-  const ON_Layer* version = model.getCurrentVersionLayer();
-  const bool exportedBefore = !version || !attributeText(version, "export").isEmpty();
-  std::optional<QString> lastSave;
-  if (const QString stamp = attributeText(version, "lastSaveDate"); !stamp.isEmpty())
-    lastSave = stamp;
-  // A version that this export locks prints the time of the export; one locked by an earlier
-  // export keeps the date of its last save before that.
-  const QString locked =
-      planDateText(lastSave, exportedBefore && session.isVersionLocked(), exportTime);
+  const QString locked = lockDateText(session, exportTime);
 
   if (session.options().m_nSliceViewMode != kAlongObject) {
     m_doc.sliceViews().setSliceViewMode(kAlongObject);
@@ -215,22 +243,7 @@ bool Exports::exportSurgicalPlan() {
   const QString folder = getTempFolder() + QStringLiteral("/_pdf/");
   prepareOutputFolder(folder, edition);
 
-  SurgicalPlan plan;
-  plan.frame = caseFrame(m_doc, locked);
-  const bool universal = session.caseInt("DentalNotationScheme") == 2;
-  int ordinal = 0;
-  bool thommen = false;
-  for (oxaImplant* implant : getImplants(model, Scope::CurrentVersion)) {
-    const int position = universal ? implant->getUniversalToothNumber() : implant->getFdiNumber();
-    takePictures(m_doc, *implant, position, folder);
-    plan.entries.push_back(surgicalPlanEntryOf(*implant, ++ordinal, position));
-    const int kit = plan.entries.back().kit;
-    thommen |= kit == oxaSurgicalKit::Thommen_Kit || kit == oxaSurgicalKit::Thommen_Outer ||
-               kit == oxaSurgicalKit::Thommen_Inner;
-  }
-  if (thommen) plan.schemePictures = copyDrillSchemePictures(folder);
-  // TODO(renderBiomet3iProtocol): the drilling protocol of the case's BIOMET 3i implants, which
-  // takes the place of the hidden element; without it the element stays hidden.
+  const SurgicalPlan plan = collectPlan(m_doc, folder, locked);
 
   const QString htmlPath = folder + QStringLiteral("SurgicalPlan.html");
   QString error;
