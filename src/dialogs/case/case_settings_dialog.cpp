@@ -37,6 +37,40 @@ QString caseText(const char* text) { return QCoreApplication::translate("Dlg_Set
 
 void setShown(QWidget* widget, bool shown) { widget->setVisible(shown); }
 
+// Who the patient is and what case this is; a hidden patient's name and birthday show as stars.
+void showIdentity(Ui::DlgSettingsClass& ui, const CaseSettingsState& state) {
+  const QString hidden = "****";
+  QStringList names{state.firstName, state.secondName};
+  names.removeAll(QString());
+  ui.lineEdit_PatientName->setText(state.patientHidden ? hidden : names.join(", "));
+  ui.lineEdit_OwnersID->setText(state.patientId);
+  ui.lineEdit_Birthday->setText(state.patientHidden ? hidden : state.birthday);
+  ui.lineEdit_SystemID->setText(QString(state.systemId).remove("ID: "));
+  ui.lineEdit_CaseCreationDate->setText(state.creationDate);
+}
+
+// What a process type, by its number, has no use for.
+void hideWhatTheProcessDoesNotUse(Ui::DlgSettingsClass& ui, int processType) {
+  const std::vector<QWidget*> unused[] = {
+      {},
+      {ui.label_MaxNumSaftyPins, ui.safetySpinBox},
+      {ui.label_4, ui.dateTimeEdit_Surgery, ui.label_MaxNumSaftyPins, ui.safetySpinBox,
+       ui.checkBox_ShowDentalSpline, ui.checkBox_ShowSTL, ui.groupBox_2},
+      {},
+      {},
+      {ui.label_4, ui.dateTimeEdit_Surgery, ui.checkBoxActuObjects, ui.checkBox_AutoToggleViews,
+       ui.checkBoxLabels, ui.checkBox_ShowDentalSpline, ui.label_MaxNumSaftyPins, ui.safetySpinBox,
+       ui.checkBox_ShowSTL, ui.groupBox_2},
+      {ui.label_4, ui.dateTimeEdit_Surgery, ui.lineEdit_Jaw, ui.checkBox_AutoToggleViews,
+       ui.checkBoxLabels, ui.checkBox_ShowDentalSpline, ui.label_MaxNumSaftyPins, ui.safetySpinBox,
+       ui.checkBox_ShowSTL, ui.groupBox_2},
+      {},
+  };
+  if (processType >= 0 && processType < std::ssize(unused)) {
+    for (QWidget* widget : unused[processType]) widget->hide();
+  }
+}
+
 }  // namespace
 
 DlgSettings::DlgSettings(ICaseSettingsHost& host, QWidget* parent)
@@ -125,14 +159,7 @@ void DlgSettings::applyOpenModeRestrictions(int openMode) {
 void DlgSettings::updateFromDocument() {
   const CaseSettingsState state = m_host.caseSettings();
   Ui::DlgSettingsClass& ui = *m_ui;
-  const QString hidden = "****";
-  QStringList names{state.firstName, state.secondName};
-  names.removeAll(QString());
-  ui.lineEdit_PatientName->setText(state.patientHidden ? hidden : names.join(", "));
-  ui.lineEdit_OwnersID->setText(state.patientId);
-  ui.lineEdit_Birthday->setText(state.patientHidden ? hidden : state.birthday);
-  ui.lineEdit_SystemID->setText(QString(state.systemId).remove("ID: "));
-  ui.lineEdit_CaseCreationDate->setText(state.creationDate);
+  showIdentity(ui, state);
   showSurgeryDate(state.surgeryDate);
   if (state.jaw == 0) ui.lineEdit_Jaw->setText(caseText("Upper jaw"));
   if (state.jaw == 1) ui.lineEdit_Jaw->setText(caseText("Lower jaw"));
@@ -174,25 +201,7 @@ void DlgSettings::updateFromDocument() {
   }
   setShown(ui.groupBox, !state.faltrumEdition);
 
-  // What a process type has no use for.
-  const std::vector<QWidget*> unused[] = {
-      {},
-      {ui.label_MaxNumSaftyPins, ui.safetySpinBox},
-      {ui.label_4, ui.dateTimeEdit_Surgery, ui.label_MaxNumSaftyPins, ui.safetySpinBox,
-       ui.checkBox_ShowDentalSpline, ui.checkBox_ShowSTL, ui.groupBox_2},
-      {},
-      {},
-      {ui.label_4, ui.dateTimeEdit_Surgery, ui.checkBoxActuObjects, ui.checkBox_AutoToggleViews,
-       ui.checkBoxLabels, ui.checkBox_ShowDentalSpline, ui.label_MaxNumSaftyPins, ui.safetySpinBox,
-       ui.checkBox_ShowSTL, ui.groupBox_2},
-      {ui.label_4, ui.dateTimeEdit_Surgery, ui.lineEdit_Jaw, ui.checkBox_AutoToggleViews,
-       ui.checkBoxLabels, ui.checkBox_ShowDentalSpline, ui.label_MaxNumSaftyPins, ui.safetySpinBox,
-       ui.checkBox_ShowSTL, ui.groupBox_2},
-      {},
-  };
-  if (state.processType >= 0 && state.processType < std::ssize(unused)) {
-    for (QWidget* widget : unused[state.processType]) widget->hide();
-  }
+  hideWhatTheProcessDoesNotUse(ui, state.processType);
 
   const std::pair<QWidget*, oxaGuiCommand> commands[] = {
       {ui.checkBoxActuSlices, PerformanceUpdatePlanes},
