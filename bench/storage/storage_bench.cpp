@@ -9,7 +9,7 @@
 #include "planning/case/case_session.h"
 #include "planning/storage/case_storage.h"
 #include "planning/tarvelune_doc.h"
-#include "support/files.h"
+#include "support/files/files.h"
 #include "support/prompts/user_prompts.h"
 #include "tests/support/phantom_data.h"
 #include "tests/support/test_files.h"

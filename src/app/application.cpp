@@ -21,9 +21,9 @@
 #include "planning/storage/case_storage.h"
 #include "planning/views/slice_views.h"
 #include "planning/window_interfaces.h"
-#include "support/application_event.h"
-#include "support/user_counters.h"
-#include "support/waiting.h"
+#include "support/commands/application_event.h"
+#include "support/gui/waiting.h"
+#include "support/settings/user_counters.h"
 
 using namespace std::chrono_literals;
 

@@ -3,7 +3,7 @@
 #include <QStringList>
 #include <optional>
 
-#include "support/edition.h"
+#include "support/settings/edition.h"
 
 /// What the command line asks for. Switches are matched by their beginning, in any letter case.
 struct CommandLine {

@@ -2,7 +2,7 @@
 
 #include <QPixmap>
 
-#include "support/edition.h"
+#include "support/settings/edition.h"
 
 /// The edition's own splash where the resources have it, else the program's.
 QPixmap splashPicture(int splashType);

@@ -11,8 +11,8 @@
 #include "planning/views/slice_views.h"
 #include "planning/window_interfaces.h"
 #include "storage/case_paths.h"
-#include "support/application_event.h"
-#include "support/waiting.h"
+#include "support/commands/application_event.h"
+#include "support/gui/waiting.h"
 #include "views/view.h"
 
 // The connection calls back into this object.

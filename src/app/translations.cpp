@@ -3,7 +3,7 @@
 #include <QCoreApplication>
 #include <QLibraryInfo>
 
-#include "support/texts.h"
+#include "support/texts/texts.h"
 
 void Translations::loadTranslations(const QString& languageCode) {
   QCoreApplication::removeTranslator(&m_program);

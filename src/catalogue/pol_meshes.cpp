@@ -8,7 +8,7 @@
 
 #include "casefile/meshes/mesh_conversions.h"
 #include "kernel/mesh/flat_mesh.h"
-#include "support/resources.h"
+#include "support/files/resources.h"
 
 namespace {
 

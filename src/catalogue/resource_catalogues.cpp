@@ -5,7 +5,7 @@
 #include <QJsonObject>
 #include <vector>
 
-#include "support/resources.h"
+#include "support/files/resources.h"
 
 namespace {
 

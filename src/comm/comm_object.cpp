@@ -12,9 +12,9 @@
 
 #include "comm/shell_client.h"
 #include "kernel/base/log.h"
-#include "support/application_event.h"
+#include "support/commands/application_event.h"
 #include "support/prompts/user_prompts.h"
-#include "support/version.h"
+#include "support/settings/version.h"
 
 namespace {
 

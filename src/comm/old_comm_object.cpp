@@ -7,8 +7,8 @@
 #include "comm/shell_client.h"
 #include "comm/shell_settings.h"
 #include "kernel/base/stopwatch.h"
-#include "support/files.h"
-#include "support/platform.h"
+#include "support/files/files.h"
+#include "support/files/platform.h"
 #include "support/prompts/user_prompts.h"
 
 namespace {

@@ -2,7 +2,7 @@
 
 #include <QString>
 
-#include "support/settings.h"
+#include "support/settings/settings.h"
 
 /// The base address of the shell's web service. The local shell has none, so the default leads
 /// nowhere.

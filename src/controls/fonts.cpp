@@ -9,7 +9,7 @@
 #include <algorithm>
 #include <optional>
 
-#include "support/window_settings.h"
+#include "support/settings/window_settings.h"
 
 namespace {
 

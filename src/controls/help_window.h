@@ -2,7 +2,7 @@
 
 #include <QDialog>
 
-#include "support/gui_command.h"
+#include "support/commands/gui_command.h"
 
 class QLabel;
 class QTextEdit;

@@ -5,8 +5,8 @@
 #include <QHBoxLayout>
 #include <QToolButton>
 
-#include "support/command_sink.h"
-#include "support/texts.h"
+#include "support/commands/command_sink.h"
+#include "support/texts/texts.h"
 
 namespace {
 

@@ -12,7 +12,7 @@
 #include "implants/implant.h"
 #include "implants/implant_environment.h"
 #include "support/prompts/user_prompts.h"
-#include "support/strings.h"
+#include "support/texts/strings.h"
 
 namespace {
 

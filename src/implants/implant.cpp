@@ -6,8 +6,8 @@
 #include "implants/catalogue_text.h"
 #include "implants/implant_environment.h"
 #include "implants/sleeves/sleeve_display.h"
-#include "support/dental.h"
-#include "support/strings.h"
+#include "support/dental/dental.h"
+#include "support/texts/strings.h"
 
 ON_OBJECT_IMPLEMENT(oxaImplant, ON_Object, "d41a6e00-458f-4bc9-95d0-2de9653562e3");
 

@@ -6,7 +6,7 @@
 #include "catalogue/catalogue.h"
 #include "catalogue/resource_catalogues.h"
 #include "kernel/base/log.h"
-#include "support/application_event.h"
+#include "support/commands/application_event.h"
 #include "support/prompts/user_prompts.h"
 
 namespace {

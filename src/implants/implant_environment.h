@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "kernel/archive/point.h"
-#include "support/edition.h"
+#include "support/settings/edition.h"
 
 class ISurgicalKitNames;
 class ResourceCatalogues;

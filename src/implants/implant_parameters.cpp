@@ -10,8 +10,8 @@
 #include "implants/implant.h"
 #include "implants/implant_environment.h"
 #include "implants/kits/kit_sleeves.h"
-#include "support/dental.h"
-#include "support/surgical_kits.h"
+#include "support/dental/dental.h"
+#include "support/dental/surgical_kits.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include "catalogue/domain/entities.h"
 #include "implants/implant_facts.h"
 #include "implants/kits/kit_table.h"
-#include "support/application_event.h"
+#include "support/commands/application_event.h"
 
 namespace {
 

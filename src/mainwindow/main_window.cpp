@@ -27,8 +27,8 @@
 #include "planning/refresh_queue.h"
 #include "planning/tarvelune_doc.h"
 #include "planning/views/slice_views.h"
-#include "support/application_event.h"
-#include "support/platform.h"
+#include "support/commands/application_event.h"
+#include "support/files/platform.h"
 #include "support/prompts/user_prompts.h"
 #include "views/view_group.h"
 

@@ -5,7 +5,7 @@
 #include "planning/commands/command_router.h"
 #include "planning/refresh_queue.h"
 #include "planning/tarvelune_doc.h"
-#include "support/waiting.h"
+#include "support/gui/waiting.h"
 #include "views/frames/slice_frames.h"
 #include "views/frames/volume_frame.h"
 

@@ -5,7 +5,7 @@
 #include "planning/refresh_queue.h"
 #include "planning/tarvelune_doc.h"
 #include "planning/window_interfaces.h"
-#include "support/auto_update_disabler.h"
+#include "support/gui/auto_update_disabler.h"
 #include "support/prompts/user_prompts.h"
 #include "views/frames/slice_frames.h"
 #include "views/frames/volume_frame.h"

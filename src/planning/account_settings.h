@@ -6,7 +6,7 @@
 
 #include "comm/phi_data_control.h"
 #include "comm/shell_settings.h"
-#include "support/edition.h"
+#include "support/settings/edition.h"
 
 namespace zarn {
 class ICommObject;

@@ -4,7 +4,7 @@
 
 #include "kernel/archive/uuid.h"
 #include "kernel/archive/xform.h"
-#include "support/gui_command.h"
+#include "support/commands/gui_command.h"
 #include "widgets/view_type.h"
 
 /// Where the user's actions go while a partner follows them in a remote session.

@@ -2,7 +2,7 @@
 
 #include <memory>
 
-#include "support/command_sink.h"
+#include "support/commands/command_sink.h"
 
 class AccountSettings;
 class CaseDialogs;

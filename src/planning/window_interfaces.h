@@ -4,8 +4,8 @@
 #include <vector>
 
 #include "dialogs/implants/implant_slots.h"
-#include "support/gui_command.h"
-#include "support/window_settings.h"
+#include "support/commands/gui_command.h"
+#include "support/settings/window_settings.h"
 
 class CPointOnMesh;
 class QWidget;

@@ -5,9 +5,9 @@
 #include <QRegularExpression>
 #include <algorithm>
 
-#include "support/case_folders.h"
-#include "support/files.h"
-#include "support/platform.h"
+#include "support/files/case_folders.h"
+#include "support/files/files.h"
+#include "support/files/platform.h"
 
 namespace {
 

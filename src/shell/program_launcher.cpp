@@ -6,7 +6,7 @@
 
 #include "shell/local_account.h"
 #include "shell/shell_server.h"
-#include "support/case_folders.h"
+#include "support/files/case_folders.h"
 #include "support/prompts/user_prompts.h"
 
 struct ProgramLauncher::Run {

@@ -5,8 +5,8 @@
 #include <map>
 
 #include "shell/local_account.h"
-#include "support/files.h"
-#include "support/platform.h"
+#include "support/files/files.h"
+#include "support/files/platform.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include <QDateTime>
 #include <QDirIterator>
 
-#include "support/case_folders.h"
+#include "support/files/case_folders.h"
 
 CDeleteOldMHA::CDeleteOldMHA(const QString& casesFolder, int ageLimit, QObject* parent)
     : QThread(parent), m_casesFolder(casesFolder), m_ageLimit(ageLimit) {

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "support/edition.h"
+#include "support/settings/edition.h"
 
 class UserPrompts;
 struct Catalogue;

@@ -7,7 +7,7 @@
 #include "casefile/texts/protected_text.h"
 #include "comm/shell_interface.h"
 #include "storage/case_paths.h"
-#include "support/dates.h"
+#include "support/texts/dates.h"
 #include "volume/volume_data.h"
 
 namespace {

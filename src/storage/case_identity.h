@@ -2,7 +2,7 @@
 
 #include <QString>
 
-#include "support/edition.h"
+#include "support/settings/edition.h"
 
 class oxaDocument;
 struct ShellCaseInfo;

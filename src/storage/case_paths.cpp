@@ -2,7 +2,7 @@
 
 #include <QDirIterator>
 
-#include "support/case_folders.h"
+#include "support/files/case_folders.h"
 
 namespace {
 

@@ -15,8 +15,8 @@
 #include "storage/case_environment.h"
 #include "storage/case_paths.h"
 #include "storage/migration.h"
+#include "support/files/temporary_files.h"
 #include "support/prompts/user_prompts.h"
-#include "support/temporary_files.h"
 #include "volume/volume_record.h"
 
 namespace {

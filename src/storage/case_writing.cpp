@@ -5,10 +5,10 @@
 
 #include "casefile/document/document.h"
 #include "storage/case_paths.h"
-#include "support/dates.h"
-#include "support/files.h"
+#include "support/files/files.h"
 #include "support/prompts/user_prompts.h"
-#include "support/version.h"
+#include "support/settings/version.h"
+#include "support/texts/dates.h"
 
 namespace {
 

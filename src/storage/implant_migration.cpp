@@ -11,8 +11,8 @@
 #include "implants/implant.h"
 #include "kernel/base/log.h"
 #include "storage/case_environment.h"
+#include "support/dental/surgical_kits.h"
 #include "support/prompts/user_prompts.h"
-#include "support/surgical_kits.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include "casefile/texts/archive_text.h"
 #include "storage/case_environment.h"
 #include "storage/implant_migration.h"
-#include "support/object_names.h"
+#include "support/dental/object_names.h"
 
 namespace {
 

@@ -7,8 +7,8 @@
 #include "casefile/document/document.h"
 #include "comm/shell_interface.h"
 #include "storage/case_identity.h"
-#include "support/dates.h"
-#include "support/strings.h"
+#include "support/texts/dates.h"
+#include "support/texts/strings.h"
 #include "volume/volume_data.h"
 
 namespace {

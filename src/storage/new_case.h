@@ -4,7 +4,7 @@
 #include <QString>
 
 #include "comm/phi_data_control.h"
-#include "support/edition.h"
+#include "support/settings/edition.h"
 
 class oxaDocument;
 struct CaseCreation;

@@ -8,9 +8,9 @@
 #include "implants/implant.h"
 #include "storage/case_paths.h"
 #include "storage/case_reading.h"
-#include "support/dates.h"
+#include "support/files/temporary_files.h"
 #include "support/prompts/user_prompts.h"
-#include "support/temporary_files.h"
+#include "support/texts/dates.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 
 #include "casefile/document/document.h"
 #include "kernel/archive/binary_archive.h"
-#include "support/platform.h"
+#include "support/files/platform.h"
 #include "volume/volume_data.h"
 #include "volume/volume_record.h"
 

@@ -8,7 +8,7 @@
 
 #include "kernel/base/box.h"
 #include "slicing/slice_curve.h"
-#include "support/gui_command.h"
+#include "support/commands/gui_command.h"
 
 class vtkActor;
 

@@ -4,7 +4,7 @@
 #include "casefile/texts/protected_text.h"
 #include "casefile/texts/user_strings.h"
 #include "kernel/base/log.h"
-#include "support/text_cipher.h"
+#include "support/texts/text_cipher.h"
 #include "volume/dicom/dicom_export.h"
 #include "volume/dicom/series_import.h"
 #include "volume/histogram.h"

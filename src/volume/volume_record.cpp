@@ -10,7 +10,7 @@
 #include "kernel/archive/binary_archive.h"
 #include "kernel/archive/packed_buffer.h"
 #include "kernel/base/stopwatch.h"
-#include "support/files.h"
+#include "support/files/files.h"
 #include "volume/meta_image.h"
 #include "volume/volume_data.h"
 

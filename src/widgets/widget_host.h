@@ -3,7 +3,7 @@
 #include <QString>
 #include <vector>
 
-#include "support/edition.h"
+#include "support/settings/edition.h"
 
 class ICommandSink;
 class IWidgetView;

@@ -1,8 +1,8 @@
 #include "casefile/objects/points.h"
 #include "casefile/texts/protected_text.h"
 #include "kernel/archive/archive_storage.h"
-#include "support/settings.h"
-#include "support/text_cipher.h"
+#include "support/settings/settings.h"
+#include "support/texts/text_cipher.h"
 #include "tests/casefile/samples.h"
 #include "tests/support/comma_locale.h"
 

@@ -6,7 +6,7 @@
 #include "catalogue/database/connections.h"
 #include "catalogue/database/encrypted_copy.h"
 #include "catalogue/database/sql_db.h"
-#include "support/platform.h"
+#include "support/files/platform.h"
 #include "tests/catalogue/scratch_catalogue.h"
 
 namespace {

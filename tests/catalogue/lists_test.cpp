@@ -2,7 +2,7 @@
 #include <vtkPolyData.h>
 
 #include "catalogue/database/encrypted_copy.h"
-#include "support/settings.h"
+#include "support/settings/settings.h"
 #include "tests/catalogue/scratch_catalogue.h"
 
 namespace {

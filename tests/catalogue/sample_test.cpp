@@ -5,7 +5,7 @@
 #include <numbers>
 
 #include "catalogue/pol_meshes.h"
-#include "support/surgical_kits.h"
+#include "support/dental/surgical_kits.h"
 #include "tests/catalogue/scratch_catalogue.h"
 #include "tests/support/mesh_shapes.h"
 

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "catalogue/catalogue.h"
-#include "support/strings.h"
+#include "support/texts/strings.h"
 #include "tests/support/captured_diagnostics.h"
 #include "tests/support/scripted_prompts.h"
 #include "tests/support/test_files.h"

@@ -19,7 +19,7 @@
 #include "controls/popup_boxes.h"
 #include "controls/tool_button.h"
 #include "controls/volume_buttons_bar.h"
-#include "support/command_sink.h"
+#include "support/commands/command_sink.h"
 #include "tests/support/test_files.h"
 
 namespace {

@@ -16,7 +16,7 @@
 #include "dialogs/case/new_save_dialog.h"
 #include "dialogs/case/version_select_dialog.h"
 #include "dialogs/input_dialogs.h"
-#include "support/command_sink.h"
+#include "support/commands/command_sink.h"
 #include "tests/support/scripted_prompts.h"
 
 namespace {

@@ -21,7 +21,7 @@
 #include "dialogs/case/case_settings_dialog.h"
 #include "dialogs/case/case_settings_form.h"
 #include "dialogs/information_dialog.h"
-#include "support/version.h"
+#include "support/settings/version.h"
 #include "tests/support/scripted_prompts.h"
 
 namespace {

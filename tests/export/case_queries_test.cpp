@@ -10,7 +10,7 @@
 #include "storage/case_reading.h"
 #include "storage/case_writing.h"
 #include "storage/volume_file.h"
-#include "support/case_folders.h"
+#include "support/files/case_folders.h"
 #include "tests/casefile/samples.h"
 #include "tests/support/scripted_prompts.h"
 #include "volume/volume_data.h"

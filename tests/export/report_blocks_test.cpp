@@ -6,7 +6,7 @@
 
 #include "export/report/html_writer.h"
 #include "export/report/report_blocks.h"
-#include "support/resources.h"
+#include "support/files/resources.h"
 
 namespace {
 

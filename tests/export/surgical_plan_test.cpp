@@ -4,8 +4,8 @@
 
 #include <regex>
 
-#include "support/dates.h"
-#include "support/surgical_kits.h"
+#include "support/dental/surgical_kits.h"
+#include "support/texts/dates.h"
 
 namespace {
 

@@ -11,7 +11,7 @@
 #include "implants/implant_environment.h"
 #include "implants/implant_lookups.h"
 #include "implants/kits/kit_selection.h"
-#include "support/application_event.h"
+#include "support/commands/application_event.h"
 #include "tests/catalogue/scratch_catalogue.h"
 
 inline void PrintTo(const SleeveSizes& sleeve, std::ostream* out) {

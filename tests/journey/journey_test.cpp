@@ -73,7 +73,7 @@
 #include "shell/program_launcher.h"
 #include "shell/shell_server.h"
 #include "shell/shell_window.h"
-#include "support/case_folders.h"
+#include "support/files/case_folders.h"
 #include "support/prompts/dialog_prompts.h"
 #include "tests/journey/window_driver.h"
 #include "tests/support/test_files.h"

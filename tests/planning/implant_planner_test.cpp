@@ -43,7 +43,7 @@
 #include "storage/case_reading.h"
 #include "storage/case_writing.h"
 #include "storage/versions.h"
-#include "support/surgical_kits.h"
+#include "support/dental/surgical_kits.h"
 #include "tests/catalogue/scratch_catalogue.h"
 #include "tests/planning/implant_step.h"
 #include "tests/planning/viewed_document.h"

@@ -4,7 +4,7 @@
 #include "planning/case/case_session.h"
 #include "planning/tarvelune_doc.h"
 #include "planning/workflow/workflow.h"
-#include "support/gui_command.h"
+#include "support/commands/gui_command.h"
 #include "tests/catalogue/scratch_catalogue.h"
 #include "tests/support/fake_step_bar.h"
 

@@ -22,7 +22,7 @@
 #include "planning/window_interfaces.h"
 #include "planning/workflow/workflow.h"
 #include "storage/new_case.h"
-#include "support/files.h"
+#include "support/files/files.h"
 #include "tests/casefile/samples.h"
 #include "tests/support/case_store.h"
 #include "tests/support/fake_shell.h"

@@ -28,7 +28,7 @@
 #include "planning/volume_view/volume_rendering.h"
 #include "planning/window_interfaces.h"
 #include "storage/new_case.h"
-#include "support/platform.h"
+#include "support/files/platform.h"
 #include "tests/casefile/samples.h"
 #include "tests/catalogue/scratch_catalogue.h"
 #include "tests/planning/viewed_document.h"

@@ -3,7 +3,7 @@
 #include <vector>
 
 #include "comm/shell_client.h"
-#include "support/application_event.h"
+#include "support/commands/application_event.h"
 
 /// The application as the link to the shell sees it, without a window.
 struct FakeShellClient final : IShellClient {

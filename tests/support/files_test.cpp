@@ -1,10 +1,10 @@
-#include "support/files.h"
+#include "support/files/files.h"
 
 #include <gmock/gmock.h>
 
 #include <QDir>
 
-#include "support/platform.h"
+#include "support/files/platform.h"
 #include "support/services/file_system.h"
 #include "tests/support/qt_printers.h"
 #include "tests/support/test_files.h"

@@ -1,4 +1,4 @@
-#include "support/planning_values.h"
+#include "support/settings/planning_values.h"
 
 #include <gtest/gtest.h>
 

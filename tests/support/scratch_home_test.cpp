@@ -3,7 +3,7 @@
 #include <QDir>
 #include <QStandardPaths>
 
-#include "support/platform.h"
+#include "support/files/platform.h"
 
 namespace {
 

@@ -4,13 +4,13 @@
 #include <numeric>
 #include <sstream>
 
-#include "support/dates.h"
 #include "support/services/file_version.h"
 #include "support/services/json_value.h"
 #include "support/services/matrix_serializer.h"
-#include "support/settings.h"
-#include "support/strings.h"
-#include "support/text_cipher.h"
+#include "support/settings/settings.h"
+#include "support/texts/dates.h"
+#include "support/texts/strings.h"
+#include "support/texts/text_cipher.h"
 #include "tests/support/comma_locale.h"
 #include "tests/support/qt_printers.h"
 

@@ -1,11 +1,11 @@
 #include <gmock/gmock.h>
 
-#include "support/colors.h"
-#include "support/dental.h"
-#include "support/gui_command.h"
-#include "support/surgical_kits.h"
-#include "support/template_elements.h"
-#include "support/texts.h"
+#include "support/commands/gui_command.h"
+#include "support/dental/dental.h"
+#include "support/dental/surgical_kits.h"
+#include "support/dental/template_elements.h"
+#include "support/gui/colors.h"
+#include "support/texts/texts.h"
 #include "tests/support/qt_printers.h"
 #include "tests/support/scripted_prompts.h"
 

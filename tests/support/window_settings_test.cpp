@@ -1,4 +1,4 @@
-#include "support/window_settings.h"
+#include "support/settings/window_settings.h"
 
 #include <gtest/gtest.h>
 

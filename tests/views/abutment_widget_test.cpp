@@ -14,7 +14,7 @@
 #include "implants/kits/kit_selection.h"
 #include "kernel/base/numeric.h"
 #include "slicing/vtk_bounds.h"
-#include "support/surgical_kits.h"
+#include "support/dental/surgical_kits.h"
 #include "tests/support/test_files.h"
 #include "tests/views/object_scene.h"
 #include "widgets/objects/slice_space.h"

@@ -6,7 +6,7 @@
 #include <functional>
 #include <vector>
 
-#include "support/command_sink.h"
+#include "support/commands/command_sink.h"
 #include "views/view_host.h"
 
 namespace test {

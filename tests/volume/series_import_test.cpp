@@ -1,7 +1,7 @@
 #include "volume/dicom/series_import.h"
 
 #include "casefile/texts/protected_text.h"
-#include "support/text_cipher.h"
+#include "support/texts/text_cipher.h"
 #include "tests/support/python.h"
 #include "tests/support/qt_printers.h"
 #include "tests/volume/volumes.h"

@@ -8,7 +8,7 @@
 #include "kernel/archive/archive_storage.h"
 #include "kernel/base/log.h"
 #include "support/prompts/user_prompts.h"
-#include "support/settings.h"
+#include "support/settings/settings.h"
 
 namespace {
 

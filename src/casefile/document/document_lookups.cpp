@@ -6,7 +6,7 @@
 #include "casefile/objects/user_data.h"
 #include "casefile/texts/archive_text.h"
 #include "kernel/base/log.h"
-#include "support/object_names.h"
+#include "support/dental/object_names.h"
 
 namespace {
 

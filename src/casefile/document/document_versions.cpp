@@ -1,7 +1,7 @@
 #include "casefile/document/document.h"
 #include "casefile/objects/poly_data.h"
 #include "casefile/texts/archive_text.h"
-#include "support/dates.h"
+#include "support/texts/dates.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include "casefile/images/image_files.h"
 #include "casefile/texts/archive_text.h"
 #include "kernel/archive/binary_archive.h"
-#include "support/platform.h"
+#include "support/files/platform.h"
 
 ON_OBJECT_IMPLEMENT(oxa2DImageData, ON_Geometry, "C815D588-EF27-423C-B9B4-3B7B05FEEA70");
 

@@ -9,7 +9,7 @@
 #include "casefile/texts/archive_text.h"
 #include "kernel/archive/model.h"
 #include "kernel/base/log.h"
-#include "support/files.h"
+#include "support/files/files.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include "kernel/archive/archive_storage.h"
 #include "kernel/archive/model.h"
 #include "kernel/mesh/flat_mesh.h"
-#include "support/resources.h"
+#include "support/files/resources.h"
 
 vtkSmartPointer<vtkPolyData> readResourceMesh(const QString& name) {
   CFlatMesh mesh;

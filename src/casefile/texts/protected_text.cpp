@@ -1,9 +1,9 @@
 #include "casefile/texts/protected_text.h"
 
 #include "casefile/texts/user_strings.h"
-#include "support/settings.h"
-#include "support/strings.h"
-#include "support/text_cipher.h"
+#include "support/settings/settings.h"
+#include "support/texts/strings.h"
+#include "support/texts/text_cipher.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "support/settings.h"
+#include "support/settings/settings.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <QSqlQuery>
 
 #include "catalogue/database/sqlcipher_driver.h"
-#include "support/settings.h"
+#include "support/settings/settings.h"
 
 bool isEncryptedDatabaseFile(const QString& path) {
   QFile file(path);

@@ -7,7 +7,7 @@
 #include "catalogue/database/query.h"
 #include "catalogue/database/sql_db.h"
 #include "catalogue/pol_meshes.h"
-#include "support/surgical_kits.h"
+#include "support/dental/surgical_kits.h"
 
 namespace db {
 namespace {

@@ -11,7 +11,7 @@
 #include "catalogue/edit_distance.h"
 #include "catalogue/makers/model_corrections.h"
 #include "catalogue/pol_meshes.h"
-#include "support/strings.h"
+#include "support/texts/strings.h"
 
 namespace db {
 namespace {

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "catalogue/domain/entities.h"
-#include "support/surgical_kits.h"
+#include "support/dental/surgical_kits.h"
 
 // Where catalogue entities come from. What the catalogue lacks is null or an empty list. Use them
 // on the thread that opened the database.

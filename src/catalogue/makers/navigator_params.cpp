@@ -3,7 +3,7 @@
 #include <nlohmann/json.hpp>
 
 #include "kernel/base/log.h"
-#include "support/resources.h"
+#include "support/files/resources.h"
 
 nlohmann::json loadNavigatorParams() {
   const QByteArray text = readResourceBytes(":/CAD/Biomet3iNavigatorParams");

@@ -4,7 +4,7 @@
 #include <QStringList>
 #include <algorithm>
 
-#include "support/surgical_kits.h"
+#include "support/dental/surgical_kits.h"
 
 namespace catalogue {
 namespace {

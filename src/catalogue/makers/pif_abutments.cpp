@@ -5,8 +5,8 @@
 #include <QJsonObject>
 #include <QVariant>
 
-#include "support/resources.h"
-#include "support/surgical_kits.h"
+#include "support/dental/surgical_kits.h"
+#include "support/files/resources.h"
 
 namespace GI {
 

@@ -8,7 +8,7 @@
 #include <QGridLayout>
 #include <QLabel>
 
-#include "support/version.h"
+#include "support/settings/version.h"
 
 namespace Ui {
 

@@ -6,7 +6,7 @@
 #include <memory>
 #include <vector>
 
-#include "support/command_sink.h"
+#include "support/commands/command_sink.h"
 
 class UserPrompts;
 

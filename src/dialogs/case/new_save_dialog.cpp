@@ -9,7 +9,7 @@
 #include <QTextEdit>
 
 #include "controls/fonts.h"
-#include "support/texts.h"
+#include "support/texts/texts.h"
 
 namespace {
 

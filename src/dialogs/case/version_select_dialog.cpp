@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "controls/fonts.h"
-#include "support/command_sink.h"
+#include "support/commands/command_sink.h"
 #include "support/prompts/user_prompts.h"
 #include "ui_version_select_dialog.h"
 

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "storage/versions.h"
-#include "support/gui_command.h"
+#include "support/commands/gui_command.h"
 
 class ICommandSink;
 class QTableWidgetItem;

@@ -1,7 +1,7 @@
 #include "dialogs/implants/consistency_check.h"
 
 #include "dialogs/information_dialog.h"
-#include "support/strings.h"
+#include "support/texts/strings.h"
 
 bool ImplantConsistencyCheck::checkImplants(std::span<const PlacedImplant> implants) {
   const auto proper = std::ranges::find(implants, false, &PlacedImplant::fixationPin);

@@ -7,7 +7,7 @@
 #include "catalogue/sizes.h"
 #include "dialogs/implants/guide_numbers.h"
 #include "kernel/base/log.h"
-#include "support/strings.h"
+#include "support/texts/strings.h"
 
 namespace {
 

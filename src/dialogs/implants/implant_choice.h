@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "dialogs/implants/implant_selection.h"
-#include "support/edition.h"
-#include "support/user_counters.h"
+#include "support/settings/edition.h"
+#include "support/settings/user_counters.h"
 
 namespace db {
 class IDatabase;

@@ -1,6 +1,6 @@
 #include "dialogs/implants/implant_selection.h"
 
-#include "support/dental.h"
+#include "support/dental/dental.h"
 
 QString toothLabel(int quadrant, int tooth, bool universal) {
   return QString::number(universal ? fdiToUniversalToothNumber(quadrant, tooth)

@@ -4,7 +4,7 @@
 #include <set>
 
 #include "dialogs/implants/implant_selection.h"
-#include "support/edition.h"
+#include "support/settings/edition.h"
 
 class QListWidget;
 class UserPrompts;

@@ -4,7 +4,7 @@
 #include <memory>
 #include <vector>
 
-#include "support/gui_command.h"
+#include "support/commands/gui_command.h"
 #include "views/picking/point_on_mesh.h"
 
 class IPointListHost;

@@ -2,7 +2,7 @@
 
 #include <QPoint>
 
-#include "support/gui_command.h"
+#include "support/commands/gui_command.h"
 
 class CPointOnMesh;
 class oxaDocument;

@@ -14,8 +14,8 @@
 
 #include "controls/flip_button.h"
 #include "dialogs/views/stepped_slider.h"
-#include "support/command_sink.h"
-#include "support/texts.h"
+#include "support/commands/command_sink.h"
+#include "support/texts/texts.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "support/command_sink.h"
+#include "support/commands/command_sink.h"
 
 void sendVolumeViewSettings(ICommandSink& commands, const VolumeViewSettings& present,
                             const VolumeViewSettings& wanted) {

@@ -9,7 +9,7 @@
 #include "export/queries/query_json.h"
 #include "implants/implant.h"
 #include "implants/implant_lookups.h"
-#include "support/object_names.h"
+#include "support/dental/object_names.h"
 
 namespace {
 

@@ -11,7 +11,7 @@
 #include "export/queries/query_json.h"
 #include "implants/implant.h"
 #include "implants/implant_lookups.h"
-#include "support/surgical_kits.h"
+#include "support/dental/surgical_kits.h"
 
 namespace {
 

@@ -10,8 +10,8 @@
 #include <QWebEnginePage>
 #include <memory>
 
-#include "support/files.h"
-#include "support/platform.h"
+#include "support/files/files.h"
+#include "support/files/platform.h"
 #include "support/prompts/user_prompts.h"
 
 namespace {

@@ -4,7 +4,7 @@
 #include <QDir>
 
 #include "export/report/html_writer.h"
-#include "support/resources.h"
+#include "support/files/resources.h"
 
 namespace {
 

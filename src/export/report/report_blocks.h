@@ -6,7 +6,7 @@
 
 #include <QString>
 
-#include "support/edition.h"
+#include "support/settings/edition.h"
 
 /// Creates `folder`, its "styles" and "images" and copies the style sheet and the pictures into
 /// them; the edition picks the logo, and in the partner edition `tandelOnly` the kit maker's style.

@@ -4,7 +4,7 @@
 #include <QRegularExpression>
 
 #include "export/report/html_writer.h"
-#include "support/dates.h"
+#include "support/texts/dates.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include <optional>
 
 #include "export/report/report_blocks.h"
-#include "support/edition.h"
+#include "support/settings/edition.h"
 
 /// The hidden element at the end of a surgical plan that a maker's drilling protocol replaces.
 inline constexpr const char* kProtocolPlaceholder =

@@ -6,7 +6,7 @@
 #include <sstream>
 
 #include "export/report/html_writer.h"
-#include "support/surgical_kits.h"
+#include "support/dental/surgical_kits.h"
 
 namespace {
 

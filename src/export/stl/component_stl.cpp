@@ -8,7 +8,7 @@
 
 #include "export/stl/transformed_stl.h"
 #include "kernel/mesh/flat_mesh.h"
-#include "support/files.h"
+#include "support/files/files.h"
 
 namespace {
 

@@ -14,7 +14,7 @@
 
 #include "kernel/archive/xform.h"
 #include "slicing/vtk_transforms.h"
-#include "support/files.h"
+#include "support/files/files.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include "implants/implant_facts.h"
 #include "implants/kits/kit_table.h"
 #include "support/prompts/user_prompts.h"
-#include "support/settings.h"
+#include "support/settings/settings.h"
 
 using namespace oxaSurgicalKit;
 

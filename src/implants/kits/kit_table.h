@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <vector>
 
-#include "support/surgical_kits.h"
+#include "support/dental/surgical_kits.h"
 
 // Kits that only a catalogue describes, but for which the rules make an exception.
 namespace oxaSurgicalKit {

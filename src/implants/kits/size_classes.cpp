@@ -5,7 +5,7 @@
 #include "implants/implant.h"
 #include "implants/kits/kit_table.h"
 #include "kernel/base/log.h"
-#include "support/strings.h"
+#include "support/texts/strings.h"
 
 namespace {
 

@@ -9,8 +9,8 @@
 #include "implants/kits/kit_selection.h"
 #include "implants/kits/kit_table.h"
 #include "implants/kits/maker_conditions.h"
-#include "support/application_event.h"
-#include "support/strings.h"
+#include "support/commands/application_event.h"
+#include "support/texts/strings.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 
 #include "implants/implant.h"
 #include "implants/implant_environment.h"
-#include "support/surgical_kits.h"
+#include "support/dental/surgical_kits.h"
 
 using namespace oxaSurgicalKit;
 

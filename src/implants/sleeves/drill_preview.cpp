@@ -21,8 +21,8 @@
 #include "kernel/nurbs/shapes/arcs.h"
 #include "kernel/nurbs/shapes/turned_surfaces.h"
 #include "kernel/nurbs/tessellation/tessellation.h"
-#include "support/strings.h"
-#include "support/surgical_kits.h"
+#include "support/dental/surgical_kits.h"
+#include "support/texts/strings.h"
 
 std::unique_ptr<CFlatMesh> makeDrillMesh(double L, double g, double r, double e, double h,
                                          bool depthRings) {

@@ -16,7 +16,7 @@
 #include "implants/sleeves/sleeve_mesh_builder.h"
 #include "kernel/boolean/mesh_boolean.h"
 #include "kernel/mesh/flat_mesh.h"
-#include "support/surgical_kits.h"
+#include "support/dental/surgical_kits.h"
 
 namespace {
 

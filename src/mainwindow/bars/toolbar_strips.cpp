@@ -11,7 +11,7 @@
 #include "planning/stent/template_workflow.h"
 #include "planning/tarvelune_doc.h"
 #include "planning/window_interfaces.h"
-#include "support/auto_update_disabler.h"
+#include "support/gui/auto_update_disabler.h"
 
 namespace {
 

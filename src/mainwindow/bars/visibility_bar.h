@@ -7,8 +7,8 @@
 #include <set>
 #include <vector>
 
-#include "support/edition.h"
-#include "support/gui_command.h"
+#include "support/commands/gui_command.h"
+#include "support/settings/edition.h"
 
 class ClickLabel;
 class CTarveluneDoc;

@@ -30,7 +30,7 @@
 #include "planning/selection/selection.h"
 #include "planning/tarvelune_doc.h"
 #include "planning/workflow/workflow.h"
-#include "support/platform.h"
+#include "support/files/platform.h"
 
 namespace {
 

@@ -4,8 +4,8 @@
 #include <map>
 #include <set>
 
-#include "support/edition.h"
-#include "support/gui_command.h"
+#include "support/commands/gui_command.h"
+#include "support/settings/edition.h"
 
 /// What the help texts say depends on: a snapshot of the case and of the step bar, taken on the GUI
 /// thread when a text is asked for. The texts are HTML; nothing in here comes from a user.

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "support/gui_command.h"
+#include "support/commands/gui_command.h"
 
 /// What the active object of the case is, as far as the middle toolbar's labels care.
 enum class PanelObject {

@@ -34,8 +34,8 @@
 #include "planning/undo/undo_objects.h"
 #include "planning/window_interfaces.h"
 #include "planning/workflow/workflow.h"
+#include "support/gui/waiting.h"
 #include "support/prompts/user_prompts.h"
-#include "support/waiting.h"
 
 namespace {
 

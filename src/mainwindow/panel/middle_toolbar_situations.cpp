@@ -31,7 +31,7 @@
 #include "planning/tarvelune_doc.h"
 #include "planning/window_interfaces.h"
 #include "planning/workflow/workflow.h"
-#include "support/dental.h"
+#include "support/dental/dental.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "support/dental.h"
+#include "support/dental/dental.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 
 #include <map>
 
-#include "support/gui_command.h"
+#include "support/commands/gui_command.h"
 
 /// What the active object of the case is; several may hold at once (a template is also a scan).
 struct PanelObjectKinds {

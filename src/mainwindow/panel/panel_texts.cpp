@@ -6,7 +6,7 @@
 
 #include "casefile/texts/user_strings.h"
 #include "implants/implant.h"
-#include "support/dental.h"
+#include "support/dental/dental.h"
 
 namespace {
 

@@ -2,8 +2,8 @@
 
 #include <optional>
 
-#include "support/edition.h"
-#include "support/gui_command.h"
+#include "support/commands/gui_command.h"
+#include "support/settings/edition.h"
 
 /// The buttons of the step row, named for what they are in implant planning. Volume comparison and
 /// prosthodontics put their own steps on the first two or three.

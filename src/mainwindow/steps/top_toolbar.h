@@ -4,7 +4,7 @@
 #include <QTimer>
 
 #include "mainwindow/steps/main_menu.h"
-#include "support/gui_command.h"
+#include "support/commands/gui_command.h"
 
 class ClickLabel;
 class CTarveluneDoc;

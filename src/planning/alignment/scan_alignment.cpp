@@ -30,9 +30,9 @@
 #include "planning/views/window_level.h"
 #include "planning/window_interfaces.h"
 #include "planning/workflow/workflow.h"
+#include "support/gui/waiting.h"
 #include "support/prompts/user_prompts.h"
-#include "support/texts.h"
-#include "support/waiting.h"
+#include "support/texts/texts.h"
 #include "volume/volume_data.h"
 
 namespace {

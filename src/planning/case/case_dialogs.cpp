@@ -30,7 +30,7 @@
 #include "planning/workflow/process_steps.h"
 #include "planning/workflow/workflow.h"
 #include "storage/case_identity.h"
-#include "support/manual.h"
+#include "support/files/manual.h"
 
 namespace {
 

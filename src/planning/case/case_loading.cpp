@@ -15,7 +15,7 @@
 #include "planning/tarvelune_doc.h"
 #include "planning/window_interfaces.h"
 #include "storage/case_identity.h"
-#include "support/object_names.h"
+#include "support/dental/object_names.h"
 #include "support/prompts/user_prompts.h"
 #include "volume/volume_data.h"
 

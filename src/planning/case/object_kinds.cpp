@@ -10,7 +10,7 @@
 #include "planning/case/case_session.h"
 #include "planning/tarvelune_doc.h"
 #include "planning/window_interfaces.h"
-#include "support/object_names.h"
+#include "support/dental/object_names.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <map>
 
 #include "kernel/archive/uuid.h"
-#include "support/gui_command.h"
+#include "support/commands/gui_command.h"
 
 class CTarveluneDoc;
 

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "planning/refresh_queue.h"
-#include "support/gui_command.h"
+#include "support/commands/gui_command.h"
 
 /// What follows a command that finishes.
 struct CommandTraits {

@@ -6,7 +6,7 @@
 #include <memory>
 #include <vector>
 
-#include "support/gui_command.h"
+#include "support/commands/gui_command.h"
 #include "widgets/view_type.h"
 
 class CPointOnMesh;

@@ -30,11 +30,11 @@
 #include "planning/window_interfaces.h"
 #include "planning/workflow/step_approval.h"
 #include "planning/workflow/workflow.h"
-#include "support/dates.h"
+#include "support/dental/surgical_kits.h"
+#include "support/gui/waiting.h"
 #include "support/prompts/user_prompts.h"
-#include "support/surgical_kits.h"
-#include "support/texts.h"
-#include "support/waiting.h"
+#include "support/texts/dates.h"
+#include "support/texts/texts.h"
 
 namespace {
 

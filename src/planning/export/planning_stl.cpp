@@ -42,8 +42,8 @@
 #include "planning/volume_view/bone_surface.h"
 #include "planning/volume_view/volume_rendering.h"
 #include "planning/window_interfaces.h"
-#include "support/dates.h"
 #include "support/prompts/user_prompts.h"
+#include "support/texts/dates.h"
 #include "widgets/sleeve/abutment_geometry.h"
 
 namespace {

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "support/gui_command.h"
+#include "support/commands/gui_command.h"
 
 class CTarveluneDoc;
 

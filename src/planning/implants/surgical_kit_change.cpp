@@ -9,8 +9,8 @@
 #include "planning/implants/implant_planner.h"
 #include "planning/refresh_queue.h"
 #include "planning/tarvelune_doc.h"
+#include "support/dental/surgical_kits.h"
 #include "support/prompts/user_prompts.h"
-#include "support/surgical_kits.h"
 
 namespace {
 

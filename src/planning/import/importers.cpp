@@ -21,7 +21,7 @@
 #include "planning/tarvelune_doc.h"
 #include "planning/undo/undo_objects.h"
 #include "planning/workflow/workflow.h"
-#include "support/platform.h"
+#include "support/files/platform.h"
 #include "support/prompts/user_prompts.h"
 
 namespace {

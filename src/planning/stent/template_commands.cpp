@@ -21,9 +21,9 @@
 #include "planning/views/slice_views.h"
 #include "planning/window_interfaces.h"
 #include "planning/workflow/workflow.h"
+#include "support/dental/surgical_kits.h"
 #include "support/prompts/kit_notices.h"
 #include "support/prompts/user_prompts.h"
-#include "support/surgical_kits.h"
 #include "views/view.h"
 
 namespace {

@@ -37,7 +37,7 @@
 #include "planning/window_interfaces.h"
 #include "planning/workflow/process_steps.h"
 #include "planning/workflow/workflow.h"
-#include "support/auto_update_disabler.h"
+#include "support/gui/auto_update_disabler.h"
 #include "support/prompts/kit_notices.h"
 #include "support/prompts/user_prompts.h"
 #include "widgets/guide/stent_display.h"

@@ -37,7 +37,7 @@
 #include "planning/workflow/process_steps.h"
 #include "planning/workflow/workflow.h"
 #include "support/prompts/user_prompts.h"
-#include "support/texts.h"
+#include "support/texts/texts.h"
 #include "widgets/guide/stent_display.h"
 #include "widgets/guide/stent_widget.h"
 #include "widgets/objects/mesh_display.h"

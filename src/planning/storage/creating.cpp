@@ -19,8 +19,8 @@
 #include "storage/case_identity.h"
 #include "storage/case_paths.h"
 #include "storage/new_case.h"
+#include "support/gui/waiting.h"
 #include "support/prompts/user_prompts.h"
-#include "support/waiting.h"
 #include "volume/volume_data.h"
 
 namespace {

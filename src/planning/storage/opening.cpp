@@ -22,10 +22,10 @@
 #include "storage/case_paths.h"
 #include "storage/case_reading.h"
 #include "storage/migration.h"
-#include "support/dates.h"
-#include "support/files.h"
+#include "support/files/files.h"
+#include "support/gui/waiting.h"
 #include "support/prompts/user_prompts.h"
-#include "support/waiting.h"
+#include "support/texts/dates.h"
 #include "volume/volume_record.h"
 
 namespace {

@@ -18,9 +18,9 @@
 #include "storage/case_paths.h"
 #include "storage/case_writing.h"
 #include "storage/new_case.h"
+#include "support/files/temporary_files.h"
+#include "support/gui/waiting.h"
 #include "support/prompts/user_prompts.h"
-#include "support/temporary_files.h"
-#include "support/waiting.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include "casefile/document/document.h"
 #include "casefile/objects/user_data.h"
 #include "implants/implant.h"
-#include "support/dental.h"
+#include "support/dental/dental.h"
 
 namespace {
 

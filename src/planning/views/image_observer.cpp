@@ -11,7 +11,7 @@
 #include "planning/tarvelune_doc.h"
 #include "planning/views/slice_views.h"
 #include "planning/views/window_level.h"
-#include "support/window_settings.h"
+#include "support/settings/window_settings.h"
 #include "views/overlays/grey_value_tooltip.h"
 #include "views/view.h"
 #include "widgets/image/image_plane_widget.h"

@@ -18,7 +18,7 @@
 #include "planning/views/slice_views.h"
 #include "planning/volume_view/volume_rendering.h"
 #include "slicing/planar_intersection_filter.h"
-#include "support/files.h"
+#include "support/files/files.h"
 #include "views/view.h"
 #include "volume/voxels.h"
 #include "widgets/image/image_plane_widget.h"

@@ -3,8 +3,8 @@
 #include <QString>
 #include <span>
 
-#include "support/edition.h"
-#include "support/gui_command.h"
+#include "support/commands/gui_command.h"
+#include "support/settings/edition.h"
 
 /// The workflow that a case follows. The numbers are stored.
 enum ProcessType : int {

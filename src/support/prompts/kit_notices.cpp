@@ -4,8 +4,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "support/dental/surgical_kits.h"
 #include "support/prompts/user_prompts.h"
-#include "support/surgical_kits.h"
 
 using oxaSurgicalKit::Dentsply_EV_Kit;
 using oxaSurgicalKit::steco_EV_Kit;

@@ -6,7 +6,7 @@
 #include <filesystem>
 
 #include "kernel/base/log.h"
-#include "support/platform.h"
+#include "support/files/platform.h"
 
 namespace zarn {
 namespace {

@@ -3,7 +3,7 @@
 #include <QCoreApplication>
 #include <QToolButton>
 
-#include "support/command_sink.h"
+#include "support/commands/command_sink.h"
 #include "views/render_widget.h"
 
 ViewFrame::ViewFrame(ViewGroup& group, const Traits& traits, QWidget* parent)

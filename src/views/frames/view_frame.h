@@ -2,7 +2,7 @@
 
 #include <QFrame>
 
-#include "support/gui_command.h"
+#include "support/commands/gui_command.h"
 #include "views/view.h"
 
 class QToolButton;

@@ -19,9 +19,9 @@
 #include <QToolButton>
 
 #include "controls/volume_buttons_bar.h"
-#include "support/command_sink.h"
+#include "support/commands/command_sink.h"
 #include "support/prompts/user_prompts.h"
-#include "support/window_settings.h"
+#include "support/settings/window_settings.h"
 #include "views/render_widget.h"
 #include "views/view_host.h"
 #include "widgets/camera/arcball_style.h"

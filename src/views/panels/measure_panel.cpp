@@ -5,7 +5,7 @@
 #include <QLineEdit>
 
 #include "controls/click_label.h"
-#include "support/command_sink.h"
+#include "support/commands/command_sink.h"
 
 DlgMeasure::DlgMeasure(ICommandSink& commands, QWidget* parent)
     : QFrame(parent),

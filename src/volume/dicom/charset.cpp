@@ -4,7 +4,7 @@
 #include <QTextCodec>
 #include <algorithm>
 
-#include "support/strings.h"
+#include "support/texts/strings.h"
 
 namespace {
 

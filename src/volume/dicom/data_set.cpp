@@ -3,7 +3,7 @@
 #include <QByteArray>
 #include <cmath>
 
-#include "support/strings.h"
+#include "support/texts/strings.h"
 
 std::optional<std::string> DicomDataSet::text(DicomTag tag) const {
   const auto found = elements.find(tag);

@@ -7,7 +7,7 @@
 #include <limits>
 #include <sstream>
 
-#include "support/files.h"
+#include "support/files/files.h"
 #include "volume/dicom/data_set.h"
 #include "volume/voxels.h"
 

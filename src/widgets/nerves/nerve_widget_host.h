@@ -3,7 +3,7 @@
 #include <memory>
 
 #include "anatomy/nerves/nerve_tracking.h"
-#include "support/edition.h"
+#include "support/settings/edition.h"
 #include "widgets/view_type.h"
 
 class CParametricGeometry;

@@ -4,9 +4,9 @@
 
 #include <QCoreApplication>
 
-#include "support/command_sink.h"
+#include "support/commands/command_sink.h"
 #include "support/prompts/user_prompts.h"
-#include "support/texts.h"
+#include "support/texts/texts.h"
 #include "widgets/objects/box_widget.h"
 #include "widgets/objects/mesh_display.h"
 #include "widgets/objects/object_roles.h"

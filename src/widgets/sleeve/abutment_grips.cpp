@@ -11,7 +11,7 @@
 
 #include "implants/implant.h"
 #include "kernel/base/lines.h"
-#include "support/command_sink.h"
+#include "support/commands/command_sink.h"
 #include "widgets/handles/disk_handle.h"
 #include "widgets/handles/disk_source.h"
 #include "widgets/objects/box_widget.h"

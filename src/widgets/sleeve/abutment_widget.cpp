@@ -14,8 +14,8 @@
 
 #include "casefile/objects/user_data.h"
 #include "implants/implant.h"
-#include "support/dental.h"
-#include "support/surgical_kits.h"
+#include "support/dental/dental.h"
+#include "support/dental/surgical_kits.h"
 #include "widgets/handles/disk_handle.h"
 #include "widgets/handles/disk_source.h"
 #include "widgets/objects/box_widget.h"

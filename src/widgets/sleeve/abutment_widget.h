@@ -10,7 +10,7 @@
 #include <memory>
 #include <string>
 
-#include "support/gui_command.h"
+#include "support/commands/gui_command.h"
 #include "widgets/objects/box_companion.h"
 #include "widgets/sleeve/abutment_geometry.h"
 

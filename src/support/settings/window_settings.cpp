@@ -1,4 +1,4 @@
-#include "support/window_settings.h"
+#include "support/settings/window_settings.h"
 
 #include <QDir>
 #include <QGuiApplication>
@@ -8,7 +8,7 @@
 #include <QWidget>
 #include <algorithm>
 
-#include "support/dates.h"
+#include "support/texts/dates.h"
 
 namespace {
 

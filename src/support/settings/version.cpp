@@ -1,10 +1,10 @@
-#include "support/version.h"
+#include "support/settings/version.h"
 
 #include <QCoreApplication>
 #include <QLocale>
 #include <QStringList>
 
-#include "support/build_settings.h"
+#include "support/settings/build_settings.h"
 
 std::string getVersionString() {
   std::string version = TARVELUNE_VERSION;

@@ -1,4 +1,4 @@
-#include "support/dental.h"
+#include "support/dental/dental.h"
 
 #include <algorithm>
 

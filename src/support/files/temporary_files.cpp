@@ -1,11 +1,11 @@
-#include "support/temporary_files.h"
+#include "support/files/temporary_files.h"
 
 #include <QFileInfo>
 #include <QRandomGenerator>
 #include <algorithm>
 
-#include "support/files.h"
-#include "support/platform.h"
+#include "support/files/files.h"
+#include "support/files/platform.h"
 
 QString randomLetters(int count) {
   QString letters;

@@ -1,9 +1,9 @@
-#include "support/template_elements.h"
+#include "support/dental/template_elements.h"
 
 #include <QCoreApplication>
 #include <algorithm>
 
-#include "support/strings.h"
+#include "support/texts/strings.h"
 
 namespace {
 

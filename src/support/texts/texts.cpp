@@ -1,4 +1,4 @@
-#include "support/texts.h"
+#include "support/texts/texts.h"
 
 #include <QCoreApplication>
 #include <QHash>

@@ -1,4 +1,4 @@
-#include "support/user_counters.h"
+#include "support/settings/user_counters.h"
 
 #include <QSettings>
 

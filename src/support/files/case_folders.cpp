@@ -1,8 +1,8 @@
-#include "support/case_folders.h"
+#include "support/files/case_folders.h"
 
 #include <QDir>
 
-#include "support/platform.h"
+#include "support/files/platform.h"
 
 QString getCasesFolder() {
   QString folder = getDataRoot() + "/Cases";

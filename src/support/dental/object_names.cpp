@@ -1,4 +1,4 @@
-#include "support/object_names.h"
+#include "support/dental/object_names.h"
 
 #include <utility>
 

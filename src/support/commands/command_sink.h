@@ -3,7 +3,7 @@
 #include <QString>
 
 #include "kernel/archive/uuid.h"
-#include "support/gui_command.h"
+#include "support/commands/gui_command.h"
 
 /// Where buttons, menus, dialogs and widgets send the user's commands. A command may open dialogs
 /// and may destroy the widget that sent it. Neither result says whether the command succeeded.

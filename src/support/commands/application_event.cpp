@@ -1,4 +1,4 @@
-#include "support/application_event.h"
+#include "support/commands/application_event.h"
 
 #include <QHash>
 #include <nlohmann/json.hpp>

@@ -4,7 +4,7 @@
 #include <array>
 #include <optional>
 
-#include "support/template_elements.h"
+#include "support/dental/template_elements.h"
 
 /// Marks check surfaces.
 inline constexpr QColor kMarkerColor{0, 255, 255};

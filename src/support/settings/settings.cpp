@@ -1,4 +1,4 @@
-#include "support/settings.h"
+#include "support/settings/settings.h"
 
 #include <QSettings>
 

@@ -1,4 +1,4 @@
-#include "support/waiting.h"
+#include "support/gui/waiting.h"
 
 #include <QCursor>
 #include <QEventLoop>

@@ -1,10 +1,10 @@
-#include "support/dates.h"
+#include "support/texts/dates.h"
 
 #include <QLocale>
 #include <locale>
 #include <sstream>
 
-#include "support/texts.h"
+#include "support/texts/texts.h"
 
 QString formatDateTime(const QDateTime& time, bool inUtc, bool withMilliseconds) {
   return QLocale::c().toString(inUtc ? time.toUTC() : time, withMilliseconds

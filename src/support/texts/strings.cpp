@@ -1,4 +1,4 @@
-#include "support/strings.h"
+#include "support/texts/strings.h"
 
 #include <QRegularExpression>
 #include <QStringList>

@@ -10,7 +10,7 @@
 enum class oxaGuiCommand : std::int32_t {
 #define GUI_COMMAND(id) id,
 #define GUI_COMMAND_NAMED(id, name) id,
-#include "support/gui_commands.inl"
+#include "support/commands/gui_commands.inl"
 #undef GUI_COMMAND
 #undef GUI_COMMAND_NAMED
   oxaGuiCommand_Max = NoGuiCommand,

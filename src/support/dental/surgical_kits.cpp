@@ -1,4 +1,4 @@
-#include "support/surgical_kits.h"
+#include "support/dental/surgical_kits.h"
 
 #include <algorithm>
 #include <utility>

@@ -1,4 +1,4 @@
-#include "support/platform.h"
+#include "support/files/platform.h"
 
 #include <unistd.h>
 

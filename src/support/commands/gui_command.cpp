@@ -1,4 +1,4 @@
-#include "support/gui_command.h"
+#include "support/commands/gui_command.h"
 
 #include <algorithm>
 #include <span>
@@ -9,7 +9,7 @@ namespace {
 constexpr std::string_view guiCommandNames[] = {
 #define GUI_COMMAND(id) #id,
 #define GUI_COMMAND_NAMED(id, name) name,
-#include "support/gui_commands.inl"
+#include "support/commands/gui_commands.inl"
 #undef GUI_COMMAND
 #undef GUI_COMMAND_NAMED
     "oxaGuiCommand_Max = NoGuiCommand",

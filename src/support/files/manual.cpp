@@ -1,4 +1,4 @@
-#include "support/manual.h"
+#include "support/files/manual.h"
 
 #include <QCoreApplication>
 #include <QDesktopServices>
@@ -6,7 +6,7 @@
 #include <QUrl>
 
 #include "support/prompts/user_prompts.h"
-#include "support/texts.h"
+#include "support/texts/texts.h"
 
 bool openHelpPdf(const QString& language, UserPrompts& prompts) {
   QString path;

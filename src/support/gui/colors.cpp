@@ -1,4 +1,4 @@
-#include "support/colors.h"
+#include "support/gui/colors.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "support/text_cipher.h"
+#include "support/texts/text_cipher.h"
 
 #include <algorithm>
 #include <array>
@@ -7,7 +7,7 @@
 #include <ostream>
 
 #include "kernel/base/log.h"
-#include "support/settings.h"
+#include "support/settings/settings.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
-#include "support/resources.h"
+#include "support/files/resources.h"
 
-#include "support/files.h"
+#include "support/files/files.h"
 
 QByteArray readResourceBytes(const QString& name, const QString& folder) {
   QString path = name;
