@@ -133,6 +133,14 @@ class StentDisplay final : public ViewAttachment {
   void restoreModel();
   void ensureMarker();
   std::optional<DesignHit> pickElement(const oxaVolumePolyData& object, int x, int y) const;
+  // The press's parts, by the design's current kind.
+  void logPickedElement(int x, int y) const;
+  /// The sleeve support nearest to the camera under the point becomes current.
+  void chooseSleeveSupport(int x, int y, const Point3d& eye);
+  /// Of the elements that a wire or an arch may start on, and the model, the hit nearest to the
+  /// camera.
+  std::optional<DesignHit> nearestPick(int x, int y, const Point3d& eye) const;
+  DesignHit heldPointInViewPlane(double x, double y) const;
 
   IStentViewHost& m_host;
   oxaStentSignals m_signals;

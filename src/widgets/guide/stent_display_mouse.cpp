@@ -69,6 +69,76 @@ std::optional<DesignHit> StentDisplay::pickElement(const oxaVolumePolyData& obje
   return DesignHit{nullptr, hit->first, hit->second};
 }
 
+void StentDisplay::logPickedElement(int x, int y) const {
+  for (const StentElement& element : m_stent->elements()) {
+    const oxaVolumePolyData* object = findElementByType(element.type);
+    if (object && pickElement(*object, x, y)) {
+      logfile::diagnostics() << "NoProcess::picked " << element.type.toStdString() << '\n';
+      break;
+    }
+  }
+}
+
+void StentDisplay::chooseSleeveSupport(int x, int y, const Point3d& eye) {
+  auto& elements = m_stent->elements();
+  int chosen = -1;
+  double nearest = std::numeric_limits<double>::max();
+  for (int position = 0; position < std::ssize(elements); ++position) {
+    const StentElement& element = elements[position];
+    const oxaVolumePolyData* object = findElementByType(element.type);
+    if (!object || !element.type.contains("SleeveSupport-")) continue;
+    const auto hit = pickElement(*object, x, y);
+    if (!hit) continue;
+    logfile::diagnostics() << "SleeveSupport::picked " << element.type.toStdString() << '\n';
+    if (const double d = distance2(hit->point, eye); d < nearest) nearest = d, chosen = position;
+  }
+  if (chosen >= 0) {
+    m_stent->setCurrentElement(chosen);
+    m_stent->setCurrentPoint(-1);
+    m_host.elementChosen();
+    refreshElementColours(true);
+  }
+}
+
+std::optional<DesignHit> StentDisplay::nearestPick(int x, int y, const Point3d& eye) const {
+  const int kind = m_stent->currentKind;
+  std::optional<DesignHit> best;
+  double nearest = std::numeric_limits<double>::max();
+  const auto consider = [&](const DesignHit& hit) {
+    if (const double d = distance2(hit.point, eye); d < nearest) nearest = d, best = hit;
+  };
+  const StentElement* current = m_stent->getCurrentElement();
+  const bool wire = kind == BuccalWire || kind == LingualWire;
+  for (const StentElement& element : m_stent->elements()) {
+    const QString& type = element.type;
+    const bool support = type.contains("SleeveSupport-");
+    const bool candidate = (wire && support) ||
+                           (kind == Bridge && &element != current &&
+                            (support || type.contains("MucosaSupport-") || type.contains("Wire-") ||
+                             type.contains(QString::fromStdString(getKindName(Bridge)))));
+    const oxaVolumePolyData* object = candidate ? findElementByType(type) : nullptr;
+    if (!object) continue;
+    if (auto hit = pickElement(*object, x, y)) {
+      // A point on a sleeve support follows its implant.
+      hit->object = element.implant;
+      consider(*hit);
+    }
+  }
+  if (const auto hit = m_host.pickModel(renderer(), x, y)) consider(*hit);
+  return best;
+}
+
+DesignHit StentDisplay::heldPointInViewPlane(double x, double y) const {
+  vtkRenderer* view = renderer();
+  const Point3d& world = m_stent->getCurrentPoints()[m_stent->currentPointPosition()].worldPosition;
+  double display[3];
+  vtkInteractorObserver::ComputeWorldToDisplay(view, world[0], world[1], world[2], display);
+  double moved[4];
+  vtkInteractorObserver::ComputeDisplayToWorld(view, x, y, display[2], moved);
+  const Vec3d sight(view->GetActiveCamera()->GetDirectionOfProjection());
+  return DesignHit{nullptr, Point3d(moved[0], moved[1], moved[2]), across(sight)};
+}
+
 bool StentDisplay::picked(double x, double y) {
   oxaStent* stent = m_host.findStent();
   vtkRenderer* view = renderer();
@@ -77,77 +147,23 @@ bool StentDisplay::picked(double x, double y) {
   const Point3d eye = cameraPosition(view);
   const int ix = static_cast<int>(x), iy = static_cast<int>(y);
   const int kind = stent->currentKind;
-  auto& elements = stent->elements();
 
   if (kind == NoProcess) {
-    for (const StentElement& element : elements) {
-      const oxaVolumePolyData* object = findElementByType(element.type);
-      if (object && pickElement(*object, ix, iy)) {
-        logfile::diagnostics() << "NoProcess::picked " << element.type.toStdString() << '\n';
-        break;
-      }
-    }
+    logPickedElement(ix, iy);
     return false;
   }
   if (kind == SleeveSupport) {
-    int chosen = -1;
-    double nearest = std::numeric_limits<double>::max();
-    for (int position = 0; position < std::ssize(elements); ++position) {
-      const StentElement& element = elements[position];
-      const oxaVolumePolyData* object = findElementByType(element.type);
-      if (!object || !element.type.contains("SleeveSupport-")) continue;
-      const auto hit = pickElement(*object, ix, iy);
-      if (!hit) continue;
-      logfile::diagnostics() << "SleeveSupport::picked " << element.type.toStdString() << '\n';
-      if (const double d = distance2(hit->point, eye); d < nearest) nearest = d, chosen = position;
-    }
-    if (chosen >= 0) {
-      stent->setCurrentElement(chosen);
-      stent->setCurrentPoint(-1);
-      m_host.elementChosen();
-      refreshElementColours(true);
-    }
+    chooseSleeveSupport(ix, iy, eye);
     return false;
   }
   if (kind < Clamp || kind > MucosaSupport) return false;
 
   std::optional<DesignHit> best;
-  double nearest = std::numeric_limits<double>::max();
-  const auto consider = [&](const DesignHit& hit) {
-    if (const double d = distance2(hit.point, eye); d < nearest) nearest = d, best = hit;
-  };
-  const StentElement* current = stent->getCurrentElement();
-  if (!m_host.isKeyHeld(Qt::Key_Shift)) {
-    const bool wire = kind == BuccalWire || kind == LingualWire;
-    for (const StentElement& element : elements) {
-      const QString& type = element.type;
-      const bool support = type.contains("SleeveSupport-");
-      const bool candidate =
-          (wire && support) ||
-          (kind == Bridge && &element != current &&
-           (support || type.contains("MucosaSupport-") || type.contains("Wire-") ||
-            type.contains(QString::fromStdString(getKindName(Bridge)))));
-      const oxaVolumePolyData* object = candidate ? findElementByType(type) : nullptr;
-      if (!object) continue;
-      if (auto hit = pickElement(*object, ix, iy)) {
-        // A point on a sleeve support follows its implant.
-        hit->object = element.implant;
-        consider(*hit);
-      }
-    }
-    if (const auto hit = m_host.pickModel(view, ix, iy)) consider(*hit);
-  }
-  if (!best && holding) {
-    // The held point moves in the plane of the view, at its depth.
-    const Point3d& world = stent->getCurrentPoints()[stent->currentPointPosition()].worldPosition;
-    double display[3];
-    vtkInteractorObserver::ComputeWorldToDisplay(view, world[0], world[1], world[2], display);
-    double moved[4];
-    vtkInteractorObserver::ComputeDisplayToWorld(view, x, y, display[2], moved);
-    const Vec3d sight(view->GetActiveCamera()->GetDirectionOfProjection());
-    best = DesignHit{nullptr, Point3d(moved[0], moved[1], moved[2]), across(sight)};
-  }
+  if (!m_host.isKeyHeld(Qt::Key_Shift)) best = nearestPick(ix, iy, eye);
+  // The held point moves in the plane of the view, at its depth.
+  if (!best && holding) best = heldPointInViewPlane(x, y);
   bool onCurrentArch = false;
+  const StentElement* current = stent->getCurrentElement();
   if (!holding && kind == Bridge && current) {
     if (const oxaVolumePolyData* object = findElementByType(current->type)) {
       if (const auto hit = pickElement(*object, ix, iy)) {
