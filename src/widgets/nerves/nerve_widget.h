@@ -117,6 +117,13 @@ class oxaNerveWidget : public vtkInteractorObserver, public ViewAttachment {
   ~oxaNerveWidget() override;
 
  private:
+  // The commands' parts.
+  bool insertMarker(const RCNerveCommand& command);
+  bool deleteMarker(const RCNerveCommand& command);
+  /// The markers along a tracked path; its command reports no change.
+  void setMarkersFromTrack(const RCNerveCommand& command);
+  /// The host hears of the changed canal and renders every view.
+  void tellCanalChanged();
   /// Keeps a clicked marker that no tracking step covers as an undo step of its own.
   void recordClickedMarker(const RCNerveCommand& command);
   static void dispatchEvent(vtkObject*, unsigned long event, void* widget, void*);

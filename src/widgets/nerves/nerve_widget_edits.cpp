@@ -34,94 +34,98 @@ bool oxaNerveWidget::applyRemoteCommand(const RCNerveCommand& command, bool thro
   if (m_host) m_host->sendRemoteNerveCommand(command, throttle);
   if (!m_nerve) return false;
   switch (command.kind) {
-    case RCNerveCommand::kInsert: {
-      oxaNervePoint* marker =
-          command.insertIndex == RCNerveCommand::kListChooses
-              ? m_nerve->addMarkerPoint(command.position, false, command.force)
-              : m_nerve->insertMarkerPointAt(command.position, command.insertIndex);
-      if (!marker) return false;
-      m_lastInserted = marker;
-      // Only a click tracks: a marker that an undo step puts back stays as it was.
-      const int count = m_nerve->markerCount();
-      const bool clicked = command.insertIndex == RCNerveCommand::kListChooses;
-      if (clicked && (count == 2 || (count > 2 && !m_nerve->getCurve()))) {
-        startTracking();
-      } else {
-        m_hoveredPoint = marker;
-        refreshAfterInsert(marker);
-      }
-      if (m_host) {
-        m_host->canalChanged(m_nerve->side());
-        m_host->renderAllViews();
-      }
-      return true;
-    }
-    case RCNerveCommand::kDelete: {
-      int index = command.markerIndex;
-      if (index < 0) {
-        const auto near = m_nerve->markers().findNear(Point3f(command.position), kFindByPosition);
-        index = near.withinRadius ? near.index : -1;
-      }
-      oxaNervePoint* marker = m_nerve->pointAt(index);
-      if (!marker) return false;
-      m_hoveredPoint = nullptr;
-      if (oxaNerveWidget* volume = volumeWidget()) {
-        volume->m_picker->DeletePickList(marker->actor());
-        if (volume->m_selected == marker->actor()) volume->m_selected = nullptr;
-      }
-      if (view() && view()->getRenderer()) view()->getRenderer()->RemoveActor(marker->actor());
-      if (oxaNerveWidget* volume = volumeWidget(); volume && volume->view()) {
-        volume->view()->getRenderer()->RemoveActor(marker->actor());
-      }
-      m_nerve->removeMarkerPoint(marker);
-      rebuildMarkerActors();
-      if (m_nerve->markerCount() > 0) {
-        const int next =
-            command.markerIndex < 0 ? 0 : std::min(command.markerIndex, m_nerve->markerCount() - 1);
-        if (oxaNerveWidget* volume = volumeWidget()) {
-          volume->selectMarker(m_nerve->pointAt(next)->actor(), true);
-        }
-      }
-      if (m_host) {
-        m_host->canalChanged(m_nerve->side());
-        m_host->renderAllViews();
-      }
-      renderView();
-      return true;
-    }
-    case RCNerveCommand::kMove: {
+    case RCNerveCommand::kInsert:
+      return insertMarker(command);
+    case RCNerveCommand::kDelete:
+      return deleteMarker(command);
+    case RCNerveCommand::kMove:
       if (!m_nerve->moveMarkerPoint(command.position, m_nerve->pointAt(command.markerIndex))) {
         return false;
       }
-      if (m_host) {
-        m_host->canalChanged(m_nerve->side());
-        m_host->renderAllViews();
-      }
+      tellCanalChanged();
       renderView();
       return true;
-    }
     case RCNerveCommand::kActivate:
       if (m_host) m_host->moveSlicesToPoint(command.position);
       return true;
-    case RCNerveCommand::kTrack: {
-      CDataPointList path;
-      for (const Point3d& p : command.path) path.append(CDataPoint(Vector(p), Vector{0, 0}));
-      m_hoveredPoint = nullptr;
-      m_nerve->setMarkersFromPath(path, command.tolerance, command.exactFit);
-      if (oxaNerveWidget* volume = volumeWidget()) {
-        volume->rebuildMarkerActors();
-        if (m_nerve->markerCount() > 0) volume->selectMarker(m_nerve->pointAt(0)->actor(), true);
-      }
-      if (m_host) {
-        m_host->canalChanged(m_nerve->side());
-        m_host->updateMiddleToolbars();
-        m_host->renderAllViews();
-      }
+    case RCNerveCommand::kTrack:
+      setMarkersFromTrack(command);
       return false;
-    }
     default:
       logfile::diagnostics() << "*********unknown RC Nerve Command found.\n";
       return false;
+  }
+}
+
+void oxaNerveWidget::tellCanalChanged() {
+  if (!m_host) return;
+  m_host->canalChanged(m_nerve->side());
+  m_host->renderAllViews();
+}
+
+bool oxaNerveWidget::insertMarker(const RCNerveCommand& command) {
+  oxaNervePoint* marker = command.insertIndex == RCNerveCommand::kListChooses
+                              ? m_nerve->addMarkerPoint(command.position, false, command.force)
+                              : m_nerve->insertMarkerPointAt(command.position, command.insertIndex);
+  if (!marker) return false;
+  m_lastInserted = marker;
+  // Only a click tracks: a marker that an undo step puts back stays as it was.
+  const int count = m_nerve->markerCount();
+  const bool clicked = command.insertIndex == RCNerveCommand::kListChooses;
+  if (clicked && (count == 2 || (count > 2 && !m_nerve->getCurve()))) {
+    startTracking();
+  } else {
+    m_hoveredPoint = marker;
+    refreshAfterInsert(marker);
+  }
+  tellCanalChanged();
+  return true;
+}
+
+bool oxaNerveWidget::deleteMarker(const RCNerveCommand& command) {
+  int index = command.markerIndex;
+  if (index < 0) {
+    const auto near = m_nerve->markers().findNear(Point3f(command.position), kFindByPosition);
+    index = near.withinRadius ? near.index : -1;
+  }
+  oxaNervePoint* marker = m_nerve->pointAt(index);
+  if (!marker) return false;
+  m_hoveredPoint = nullptr;
+  if (oxaNerveWidget* volume = volumeWidget()) {
+    volume->m_picker->DeletePickList(marker->actor());
+    if (volume->m_selected == marker->actor()) volume->m_selected = nullptr;
+  }
+  if (view() && view()->getRenderer()) view()->getRenderer()->RemoveActor(marker->actor());
+  if (oxaNerveWidget* volume = volumeWidget(); volume && volume->view()) {
+    volume->view()->getRenderer()->RemoveActor(marker->actor());
+  }
+  m_nerve->removeMarkerPoint(marker);
+  rebuildMarkerActors();
+  if (m_nerve->markerCount() > 0) {
+    const int next =
+        command.markerIndex < 0 ? 0 : std::min(command.markerIndex, m_nerve->markerCount() - 1);
+    if (oxaNerveWidget* volume = volumeWidget()) {
+      volume->selectMarker(m_nerve->pointAt(next)->actor(), true);
+    }
+  }
+  tellCanalChanged();
+  renderView();
+  return true;
+}
+
+void oxaNerveWidget::setMarkersFromTrack(const RCNerveCommand& command) {
+  CDataPointList path;
+  for (const Point3d& p : command.path) path.append(CDataPoint(Vector(p), Vector{0, 0}));
+  m_hoveredPoint = nullptr;
+  m_nerve->setMarkersFromPath(path, command.tolerance, command.exactFit);
+  if (oxaNerveWidget* volume = volumeWidget()) {
+    volume->rebuildMarkerActors();
+    if (m_nerve->markerCount() > 0) volume->selectMarker(m_nerve->pointAt(0)->actor(), true);
+  }
+  if (m_host) {
+    m_host->canalChanged(m_nerve->side());
+    m_host->updateMiddleToolbars();
+    m_host->renderAllViews();
   }
 }
 
