@@ -45,6 +45,8 @@ class InterruptScope {
 };
 
 constexpr double kWeightTolerance = 1e-8;
+constexpr int kFirst[2] = {kSu, kSv};
+constexpr int kSecond[2][2] = {{kSuu, kSuv}, {kSuv, kSvv}};
 
 // The linearised residuals of one point: three distance rows and, for a point with a normal,
 // one tangent row per parameter. Columns are those of the fit's sample.
@@ -81,6 +83,17 @@ class Solver {
   /// equations.
   Sums assemble(PointRows& rows);
   void linearise(const CDataPoint& point, bool withNormal, PointRows& rows);
+  /// The Newton step of a point's parameters towards its foot, and the inverse of its Hessian.
+  struct ParameterStep {
+    double inverse[2][2] = {{1, 0}, {0, 1}};
+    double delta[2]{};
+  };
+  ParameterStep parameterStep(const FitDerivs& s, const Vec3d& f) const;
+  /// Lets the point's parameters follow the net in the distance rows, to the first or second
+  /// order.
+  void followParameters(const FitSample& sample, const Vec3d& f, PointRows& rows) const;
+  /// The rows that make the tangents orthogonal to the point's normal.
+  void addNormalRows(const FitSample& sample, const Vec3d& n, PointRows& rows) const;
   void addDense(const PointRows& rows, const std::vector<int>& columns);
   void addSparse(int position, int normalPosition, const PointRows& rows,
                  const std::vector<int>& columns, double scale);
@@ -122,10 +135,7 @@ void Solver::linearise(const CDataPoint& point, bool withNormal, PointRows& rows
   const FitDerivs& s = sample.surface;
   const int count = static_cast<int>(sample.columns.size());
   rows.columns = sample.columns;
-  const int params = m_params;
   const Vec3d f = s[kS] - Vec3d(point.Point.toVertex());
-  static constexpr int kFirst[2] = {kSu, kSv};
-  static constexpr int kSecond[2][2] = {{kSuu, kSuv}, {kSuv, kSvv}};
 
   rows.rowCount = 3;
   for (int c = 0; c < 3; ++c) {
@@ -133,71 +143,86 @@ void Solver::linearise(const CDataPoint& point, bool withNormal, PointRows& rows
     rows.values[c].assign(count, 0);
     for (int q = 0; q < count; ++q) rows.values[c][q] = sample.derivs[q][kS][c];
   }
-
   const bool corrects = m_options.correction != 0 && point.uvMode != CDataPoint::kUvFixed &&
                         point.boundary == CDataPoint::kInterior;
-  if (corrects) {
-    const bool second = m_options.correction == 2;
-    double h[2][2]{};
-    double g[2]{};
-    for (int a = 0; a < params; ++a) {
-      g[a] = -dot(f, s[kFirst[a]]);
-      for (int b = 0; b < params; ++b) {
-        h[a][b] = dot(s[kFirst[a]], s[kFirst[b]]) + (second ? dot(f, s[kSecond[a][b]]) : 0);
-      }
-    }
-    double inverse[2][2] = {{1, 0}, {0, 1}};
-    const double det = params == 2 ? h[0][0] * h[1][1] - h[0][1] * h[1][0] : h[0][0];
-    if (std::abs(det) >= 1e-6) {
-      if (params == 2) {
-        inverse[0][0] = h[1][1] / det;
-        inverse[1][1] = h[0][0] / det;
-        inverse[0][1] = -h[0][1] / det;
-        inverse[1][0] = -h[1][0] / det;
-      } else {
-        inverse[0][0] = 1 / det;
-      }
-    }
-    double delta[2]{};
-    for (int a = 0; a < params; ++a) {
-      for (int b = 0; b < params; ++b) delta[a] += inverse[a][b] * g[b];
-      delta[a] *= m_damping;
-    }
-    for (int q = 0; q < count; ++q) {
-      const FitDerivs& d = sample.derivs[q];
-      double bk[2]{};
-      for (int a = 0; a < params; ++a) {
-        bk[a] = -dot(s[kFirst[a]], d[kS]) - (second ? dot(f, d[kFirst[a]]) : 0);
-        if (!second) continue;
-        for (int b = 0; b < params; ++b) {
-          const double dh = dot(s[kFirst[a]], d[kFirst[b]]) + dot(s[kFirst[b]], d[kFirst[a]]) +
-                            dot(f, d[kSecond[a][b]]) + dot(d[kS], s[kSecond[a][b]]);
-          bk[a] -= dh * delta[b];
-        }
-      }
-      double dp[2]{};
-      for (int a = 0; a < params; ++a) {
-        for (int b = 0; b < params; ++b) dp[a] += inverse[a][b] * bk[b];
-        dp[a] *= m_damping;
-      }
-      for (int c = 0; c < 3; ++c) {
-        double value = rows.values[c][q];
-        for (int a = 0; a < params; ++a) {
-          value += s[kFirst[a]][c] * dp[a];
-          if (second) value += d[kFirst[a]][c] * delta[a];
-        }
-        rows.values[c][q] = value;
-      }
-    }
-    for (int c = 0; c < 3; ++c) {
-      for (int a = 0; a < params; ++a) rows.residual[c] += s[kFirst[a]][c] * delta[a];
+  if (corrects) followParameters(sample, f, rows);
+  if (withNormal) addNormalRows(sample, point.Normal.toVertex(), rows);
+}
+
+Solver::ParameterStep Solver::parameterStep(const FitDerivs& s, const Vec3d& f) const {
+  const int params = m_params;
+  const bool second = m_options.correction == 2;
+  double h[2][2]{};
+  double g[2]{};
+  for (int a = 0; a < params; ++a) {
+    g[a] = -dot(f, s[kFirst[a]]);
+    for (int b = 0; b < params; ++b) {
+      h[a][b] = dot(s[kFirst[a]], s[kFirst[b]]) + (second ? dot(f, s[kSecond[a][b]]) : 0);
     }
   }
-
-  if (!withNormal) return;
-  const Vec3d n = point.Normal.toVertex();
-  const double weight = m_options.normalWeight;
+  ParameterStep step;
+  const double det = params == 2 ? h[0][0] * h[1][1] - h[0][1] * h[1][0] : h[0][0];
+  if (std::abs(det) >= 1e-6) {
+    if (params == 2) {
+      step.inverse[0][0] = h[1][1] / det;
+      step.inverse[1][1] = h[0][0] / det;
+      step.inverse[0][1] = -h[0][1] / det;
+      step.inverse[1][0] = -h[1][0] / det;
+    } else {
+      step.inverse[0][0] = 1 / det;
+    }
+  }
   for (int a = 0; a < params; ++a) {
+    for (int b = 0; b < params; ++b) step.delta[a] += step.inverse[a][b] * g[b];
+    step.delta[a] *= m_damping;
+  }
+  return step;
+}
+
+void Solver::followParameters(const FitSample& sample, const Vec3d& f, PointRows& rows) const {
+  const FitDerivs& s = sample.surface;
+  const int params = m_params;
+  const bool second = m_options.correction == 2;
+  const ParameterStep step = parameterStep(s, f);
+  const auto& inverse = step.inverse;
+  const auto& delta = step.delta;
+  const int count = static_cast<int>(sample.columns.size());
+  for (int q = 0; q < count; ++q) {
+    const FitDerivs& d = sample.derivs[q];
+    double bk[2]{};
+    for (int a = 0; a < params; ++a) {
+      bk[a] = -dot(s[kFirst[a]], d[kS]) - (second ? dot(f, d[kFirst[a]]) : 0);
+      if (!second) continue;
+      for (int b = 0; b < params; ++b) {
+        const double dh = dot(s[kFirst[a]], d[kFirst[b]]) + dot(s[kFirst[b]], d[kFirst[a]]) +
+                          dot(f, d[kSecond[a][b]]) + dot(d[kS], s[kSecond[a][b]]);
+        bk[a] -= dh * delta[b];
+      }
+    }
+    double dp[2]{};
+    for (int a = 0; a < params; ++a) {
+      for (int b = 0; b < params; ++b) dp[a] += inverse[a][b] * bk[b];
+      dp[a] *= m_damping;
+    }
+    for (int c = 0; c < 3; ++c) {
+      double value = rows.values[c][q];
+      for (int a = 0; a < params; ++a) {
+        value += s[kFirst[a]][c] * dp[a];
+        if (second) value += d[kFirst[a]][c] * delta[a];
+      }
+      rows.values[c][q] = value;
+    }
+  }
+  for (int c = 0; c < 3; ++c) {
+    for (int a = 0; a < params; ++a) rows.residual[c] += s[kFirst[a]][c] * delta[a];
+  }
+}
+
+void Solver::addNormalRows(const FitSample& sample, const Vec3d& n, PointRows& rows) const {
+  const FitDerivs& s = sample.surface;
+  const int count = static_cast<int>(sample.columns.size());
+  const double weight = m_options.normalWeight;
+  for (int a = 0; a < m_params; ++a) {
     const Vec3d& sa = s[kFirst[a]];
     const double length = std::max(sa.length(), 1e-300);
     const int row = rows.rowCount++;
