@@ -58,7 +58,10 @@ void CExtractIsoSurface::start(vtkImageData* input, double isoValue, bool async)
   m_isoValue = isoValue;
   m_input = input ? viewOf(*input) : nullptr;
   m_result = nullptr;
-  if (async) return QThread::start(IdlePriority);
+  // The lowest priority that a busy machine still serves. Idle priority is, on Linux, a policy
+  // that runs only on processors with nothing else to do: while anything else kept them busy the
+  // surface, and with it every pick on the CT, would not come.
+  if (async) return QThread::start(LowestPriority);
   run();
   emit IsoSurfaceFinished();
 }

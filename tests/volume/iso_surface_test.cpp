@@ -2,6 +2,8 @@
 
 #include <vtkPolyData.h>
 
+#include <sched.h>
+
 #include <QSignalSpy>
 #include <cmath>
 #include <memory>
@@ -74,6 +76,17 @@ TEST(IsoSurface, AStopLeavesNoResult) {
   ASSERT_TRUE(extraction.getResult());
   extraction.requestStop();
   EXPECT_FALSE(extraction.getResult());
+}
+
+TEST(IsoSurface, ItsThreadIsServedOnABusyMachineToo) {
+  CExtractIsoSurface extraction;
+  int policy = -1;
+  // Told on the extraction's own thread.
+  QObject::connect(&extraction, &QThread::started,
+                   [&] { policy = sched_getscheduler(0) & ~SCHED_RESET_ON_FORK; });
+  extraction.start(ball(), 0, true);
+  extraction.wait();
+  EXPECT_EQ(policy, SCHED_OTHER) << "where the idle policy is " << SCHED_IDLE;
 }
 
 // A thread object that went while its thread still ran would end the program.
