@@ -81,11 +81,18 @@ bool ConstrainedFit::prepareConstrainedFit() {
 
 const Matrix& ConstrainedFit::computeConstraintBasis() {
   if (m_basis) return *m_basis;
-  const int n = getNumUnknowns();
   ConstraintAssembly assembly(m_surface);
   assembly.assemble();
-  EquationList& equations = assembly.rows();
+  const std::vector<const CSparseLinearEquation*> remaining = classifyUnknowns(assembly.rows());
+  std::optional<Matrix> basis = nullSpaceOf(remaining);
+  if (!basis) return m_basis.emplace(0, 0);
+  keepMovedUnknowns(*basis);
+  return m_basis.emplace(std::move(*basis));
+}
 
+std::vector<const CSparseLinearEquation*> ConstrainedFit::classifyUnknowns(
+    const std::vector<CSparseLinearEquation>& equations) {
+  const int n = getNumUnknowns();
   std::vector<int> occurrences(n, 0);
   for (const CSparseLinearEquation& equation : equations) {
     for (const auto& [k, value] : equation.row.cells()) ++occurrences[k];
@@ -117,29 +124,35 @@ const Matrix& ConstrainedFit::computeConstraintBasis() {
   }
   m_basisRow.assign(n, -1);
   for (std::size_t r = 0; r < m_basisUnknowns.size(); ++r) m_basisRow[m_basisUnknowns[r]] = int(r);
+  return remaining;
+}
 
+std::optional<Matrix> ConstrainedFit::nullSpaceOf(
+    const std::vector<const CSparseLinearEquation*>& remaining) const {
   const int rows = static_cast<int>(m_basisUnknowns.size());
   const int columns = static_cast<int>(remaining.size());
-  Matrix basis(0, 0);
-  if (rows > 0 && columns > 0) {
-    Matrix transposed(rows, columns);
-    for (int c = 0; c < columns; ++c) {
-      for (const auto& [k, value] : remaining[c]->row.cells()) {
-        if (m_basisRow[k] >= 0) transposed(m_basisRow[k], c) = value;
-      }
+  if (rows == 0 || columns == 0) return Matrix(0, 0);
+  Matrix transposed(rows, columns);
+  for (int c = 0; c < columns; ++c) {
+    for (const auto& [k, value] : remaining[c]->row.cells()) {
+      if (m_basisRow[k] >= 0) transposed(m_basisRow[k], c) = value;
     }
-    if (!transposed.factorize(Matrix::OnSingular::DropColumns, 1e-10)) {
-      logfile::diagnostics() << "the constraint equations cannot be factorised\n";
-      return m_basis.emplace(0, 0);
-    }
-    const int rank = transposed.rank();
-    if (rank < columns) {
-      logfile::diagnostics() << "loss of rank " << columns - rank << " columns from " << columns
-                             << " columns \n";
-    }
-    basis = transposed.nullSpace();
   }
+  if (!transposed.factorize(Matrix::OnSingular::DropColumns, 1e-10)) {
+    logfile::diagnostics() << "the constraint equations cannot be factorised\n";
+    return std::nullopt;
+  }
+  const int rank = transposed.rank();
+  if (rank < columns) {
+    logfile::diagnostics() << "loss of rank " << columns - rank << " columns from " << columns
+                           << " columns \n";
+  }
+  return transposed.nullSpace();
+}
 
+void ConstrainedFit::keepMovedUnknowns(Matrix& basis) {
+  const int n = getNumUnknowns();
+  const int rows = static_cast<int>(m_basisUnknowns.size());
   // A basis unknown that no column of Z moves is pinned after all. So is every one when the
   // equations leave them no freedom.
   std::vector<int> keptRows;
@@ -172,7 +185,6 @@ const Matrix& ConstrainedFit::computeConstraintBasis() {
     m_basisRow[m_basisUnknowns[r]] = int(r);
   }
   m_columnOf.clear();
-  return m_basis.emplace(std::move(basis));
 }
 
 Vector ConstrainedFit::expandReducedVector(const Vector& reduced) const {

@@ -8,6 +8,8 @@
 #include "kernel/base/solvers/matrix.h"
 #include "kernel/nurbs/spline/nurbs_surf.h"
 
+struct CSparseLinearEquation;
+
 namespace iTorv {
 
 /// The derivatives of the surface point and its parameter derivatives with respect to one
@@ -91,6 +93,16 @@ class ConstrainedFit {
  private:
   void evalForFit(int order, double u, double v);
   void tieCollapsedRows();
+  /// Sorts the unknowns into pinned (by an equation of their own), free (in none) and basis
+  /// unknowns; returns the equations left for the basis.
+  std::vector<const CSparseLinearEquation*> classifyUnknowns(
+      const std::vector<CSparseLinearEquation>& equations);
+  /// Z, whose columns span the basis unknowns' moves that keep the equations; none when they
+  /// cannot be factorised.
+  std::optional<Matrix> nullSpaceOf(
+      const std::vector<const CSparseLinearEquation*>& remaining) const;
+  /// Pins the basis unknowns that no column of Z moves and numbers the rest.
+  void keepMovedUnknowns(Matrix& basis);
 
   NurbsSurf& m_surface;
   std::optional<Matrix> m_basis;
