@@ -85,6 +85,17 @@ void DlgFitControl::build() {
   grid->setSpacing(5);
   grid->setContentsMargins(5, 5, 5, 5);
 
+  grid->addWidget(buildResultGroup(), 3, 0);
+  grid->addWidget(buildProgressGroup(), 1, 0);
+  grid->addWidget(buildDetailsGroup(), 5, 0);
+  auto* acceptAndLock = new QPushButton(form("Accept and Lock"), this);
+  acceptAndLock->setObjectName("acceptAndLockButton");
+  acceptAndLock->hide();
+  grid->addWidget(acceptAndLock, 6, 0);
+}
+
+// The result's text with Cancel, Accept and Advanced below it.
+QGroupBox* DlgFitControl::buildResultGroup() {
   m_resultGroup = new QGroupBox(form("Results"), this);
   m_resultGroup->setObjectName("resultGroupBox");
   m_resultGroup->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
@@ -110,8 +121,10 @@ void DlgFitControl::build() {
   for (QPushButton* button : {m_cancelButton, m_acceptButton, m_advancedButton})
     buttons->addWidget(button);
   resultForm->addRow(buttons);
-  grid->addWidget(m_resultGroup, 3, 0);
+  return m_resultGroup;
+}
 
+QGroupBox* DlgFitControl::buildProgressGroup() {
   m_progressGroup = new QGroupBox(form("Calculation in progress"), this);
   m_progressGroup->setObjectName("progressGroup");
   m_progressGroup->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Minimum);
@@ -129,8 +142,11 @@ void DlgFitControl::build() {
   progressRow->addWidget(m_progressBar);
   progressRow->addWidget(m_stopButton);
   progressForm->addRow(progressRow);
-  grid->addWidget(m_progressGroup, 1, 0);
+  return m_progressGroup;
+}
 
+// The threshold of the fit and the restart with it.
+QGroupBox* DlgFitControl::buildDetailsGroup() {
   m_detailsGroup = new QGroupBox(form("Advanced Options"), this);
   m_detailsGroup->setObjectName("detailsgroup");
   m_detailsGroup->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
@@ -162,12 +178,7 @@ void DlgFitControl::build() {
   details->addWidget(m_levelBox, 0, 1);
   details->addWidget(movement, 1, 0);
   details->addWidget(m_restartButton, 2, 1);
-  grid->addWidget(m_detailsGroup, 5, 0);
-
-  auto* acceptAndLock = new QPushButton(form("Accept and Lock"), this);
-  acceptAndLock->setObjectName("acceptAndLockButton");
-  acceptAndLock->hide();
-  grid->addWidget(acceptAndLock, 6, 0);
+  return m_detailsGroup;
 }
 
 void DlgFitControl::setState(State state) {

@@ -42,6 +42,9 @@ class DlgFitControl : public QDialog {
  private:
   void onAdvancedButtonToggled(bool on);
   void build();
+  QGroupBox* buildResultGroup();
+  QGroupBox* buildProgressGroup();
+  QGroupBox* buildDetailsGroup();
 
   State m_state = State::Calculating;
   bool m_settingLevel = false;
