@@ -1,6 +1,9 @@
 #include "kernel/modelling/hole_interpolation.h"
 
+#include <array>
 #include <cmath>
+#include <optional>
+#include <vector>
 
 #include "kernel/base/data_point.h"
 #include "kernel/base/log.h"
@@ -31,17 +34,14 @@ int outlineIndex(const MK::List<Point3f>& outline, const Point3f& point) {
   return best;
 }
 
-}  // namespace
-
-bool fillHoleByInterpolation(Mesh::CBaseMesh& mesh, const Mesh::EdgeList& loop, int neighbourhood) {
-  if (loop.count() < 3) return false;
+// The loop's vertices with the normals of their polygons, and with a neighbourhood, points sampled
+// on those polygons at the loop's edge spacing; `vertexOf` is the mesh vertex of each of the first.
+void collectHolePoints(const Mesh::CBaseMesh& mesh, const Mesh::EdgeList& loop, int neighbourhood,
+                       CDataPointList& points, std::vector<int>& vertexOf) {
   ValueStatistics lengths;
   for (const Mesh::CPolygonEdge& side : loop) lengths.add(mesh.getEdgeLength(side));
   logfile::diagnostics() << "eLenStat=" << lengths << '\n';
   const double spacing = lengths.rms();
-
-  CDataPointList points;
-  std::vector<int> vertexOf;
   for (const Mesh::CPolygonEdge& side : loop) {
     CDataPoint point(Vector(mesh.getVertex(side.from)), Vector{0, 0},
                      Vector(mesh.getPolygonNormal(side.polygon)));
@@ -58,30 +58,37 @@ bool fillHoleByInterpolation(Mesh::CBaseMesh& mesh, const Mesh::EdgeList& loop, 
       }
     }
   }
+}
+
+// The surface drawn to the points, or where that cannot be had their plane, over which a hole that
+// is not too deep still lies as a simple outline; it faces as the polygons along the hole do, and
+// the points take their parameters on it. False where there is none.
+bool fitHoleSurface(CDataPointSubset& all) {
   std::vector<Vector> positions;
-  for (const CDataPoint& point : points) positions.push_back(point.Point);
+  for (const CDataPoint& point : all.points()) positions.push_back(point.Point);
   const auto plane = planeOfPointList(positions);
   if (!plane) return false;
-  CDataPointSubset all(points);
-  // The surface drawn to the points, or where that cannot be had their plane, over which a hole
-  // that is not too deep still lies as a simple outline.
   auto surface = fitSurfaceToPoints(all, plane->direction, 48, false, true);
   if (!surface) surface = fitSurfaceToPoints(all, plane->direction, 1, false, true);
   if (!surface) return false;
-
-  // The surface faces as the polygons along the hole do.
   int against = 0, along = 0;
   const Vector middle =
       surface->getNormal(0.5 * (surface->getRange(kDirU).start + surface->getRange(kDirU).end),
                          0.5 * (surface->getRange(kDirV).start + surface->getRange(kDirV).end));
-  for (const CDataPoint& point : points) {
+  for (const CDataPoint& point : all.points()) {
     if (point.group != kHoleVertex || point.Normal.size() != 3) continue;
     (dot(point.Normal, middle) < 0 ? against : along) += 1;
   }
   if (against > along) surface->reverseDir(kDirU);
   iTorv::assignStartParams(*surface, all, 2, 2, false);
   projectPoints(*surface, all, 20);
+  return true;
+}
 
+// The loop's vertices triangulated as their parameters lie on the surface, by mesh vertex; none
+// where the outline cannot be filled.
+std::optional<std::vector<std::array<int, 3>>> triangulateOverSurface(
+    const CDataPointList& points, const std::vector<int>& vertexOf) {
   MK::List<Point3f> outline;
   for (const CDataPoint& point : points) {
     if (point.group == kHoleVertex) outline.push_back(Point3f(point.uv[0], point.uv[1], 0));
@@ -89,30 +96,44 @@ bool fillHoleByInterpolation(Mesh::CBaseMesh& mesh, const Mesh::EdgeList& loop, 
   CFlatMesh planar;
   if (!triangulatePlanarPolygon({0, 0, 1}, outline, {}, planar) ||
       planar.getNumberOfVertices() != outline.count()) {
-    return false;
+    return std::nullopt;
   }
   std::vector<std::array<int, 3>> triangles;
   for (int polygon = 0; polygon < planar.getNumberOfPolygons(); ++polygon) {
     std::array<int, 3> corners{};
     const auto vertices = planar.getPolygonVertices(polygon);
-    if (vertices.size() != 3) return false;
+    if (vertices.size() != 3) return std::nullopt;
     for (int k = 0; k < 3; ++k) {
       const int at = outlineIndex(outline, planar.getVertex(vertices[k]));
-      if (at < 0) return false;
+      if (at < 0) return std::nullopt;
       corners[k] = vertexOf[at];
     }
     triangles.push_back(corners);
   }
+  return triangles;
+}
+
+}  // namespace
+
+bool fillHoleByInterpolation(Mesh::CBaseMesh& mesh, const Mesh::EdgeList& loop, int neighbourhood) {
+  if (loop.count() < 3) return false;
+  CDataPointList points;
+  std::vector<int> vertexOf;
+  collectHolePoints(mesh, loop, neighbourhood, points, vertexOf);
+  CDataPointSubset all(points);
+  if (!fitHoleSurface(all)) return false;
+  const auto triangles = triangulateOverSurface(points, vertexOf);
+  if (!triangles) return false;
   // The fill runs each side of the loop backwards, as a polygon beside it must.
   const Mesh::CPolygonEdge& first = loop[0];
   bool backwards = false;
-  for (const auto& [a, b, c] : triangles) {
+  for (const auto& [a, b, c] : *triangles) {
     for (const auto& [from, to] : {std::pair{a, b}, {b, c}, {c, a}}) {
       if (from == first.to && to == first.from) backwards = true;
     }
   }
   const int firstAdded = mesh.getNumberOfPolygons();
-  for (const auto& [a, b, c] : triangles) {
+  for (const auto& [a, b, c] : *triangles) {
     if (backwards) {
       mesh.addPolygon({a, b, c});
     } else {
