@@ -1,3 +1,4 @@
+#include <vtkCamera.h>
 #include <vtkParametricSpline.h>
 #include <vtkPolyData.h>
 #include <vtkRenderer.h>
@@ -131,6 +132,23 @@ TEST_F(JawAnatomyTest, OnlyAnApprovalThatChangesTheArchStepLeavesSomethingToSave
     doc.runGuiCommand(Occlusion, kCommandOff);
     EXPECT_EQ(session.isModified(), (answer == QMessageBox::Yes) != approvedBefore)
         << "approved before: " << approvedBefore;
+  }
+}
+
+// The tooth chart is for choosing teeth: the axial view holds every ring of the arch, also when it
+// was centred on the front teeth before, as the panorama leaves it, and closer.
+TEST_F(JawAnatomyTest, TheToothChartShowsEveryToothOfTheArchInTheAxialView) {
+  layArchOnTeeth();
+  axial.centerOnPoint(spline(kLowerJaw).handle(1));
+  axial.setParallelScale(0.3 * axial.getRenderer()->GetActiveCamera()->GetParallelScale(), true);
+  doc.executeCommand(ImplantDentalNotation, kCommandOn);
+  oxaDentalNotationWidget* notation = anatomy.getDentalNotationWidget();
+  ASSERT_TRUE(notation && notation->GetEnabled());
+  const QRect view(QPoint(0, 0), axial.getRenderWidget()->size());
+  // The first and the last button stand beyond the arch's ends and are not shown.
+  ASSERT_GE(notation->buttonCount(), 16);
+  for (int ring = 1; ring + 1 < notation->buttonCount(); ++ring) {
+    EXPECT_TRUE(view.contains(pixelOf(axial, notation->centreOf(ring)))) << "ring " << ring;
   }
 }
 

@@ -238,6 +238,8 @@ void JawAnatomy::showDentalNotation(bool on) {
   view->getImageViewer()->GetSlice();
   m_doc.sliceViews().planesMoved();
   notation->placeButtonsAlongArch();
+  // Teeth are chosen from the whole arch.
+  if (!notation->isFrozen()) m_doc.sliceViews().centreAxialOnArch();
   m_doc.ui().request(Refresh::OrientationLabels | Refresh::RenderAll);
 }
 

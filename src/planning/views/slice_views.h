@@ -98,6 +98,10 @@ class SliceViews {
   void moveSlicesToWidget(const Point3d& centreOfObject, ViewType dragged, bool isScan,
                           ViewType type, bool centre);
   void centerViewsOnPoint(const Point3d& point, bool centre);
+  /// Centres the axial view on the arch and zooms out where it does not hold the arch with its
+  /// teeth. The middle of the volume lies behind the teeth, and the slices often cross at the
+  /// front.
+  void centreAxialOnArch();
   /// The camera of the view of that type stays where it is.
   bool alignSlicesToActiveObject(ViewType type, bool centre);
   bool alignSlicesAlongSpline(bool centre);
@@ -142,9 +146,6 @@ class SliceViews {
   void detachCrossSection();
   bool keepsAxialPlane() const;
   void centreCamerasOn(const Point3d& point, ViewType except, bool axialToo);
-  /// The middle of the volume lies behind the teeth: centred there, the axial view cut off the
-  /// front ones. Centres the view on the arch and zooms out where it does not hold the arch.
-  void centreAxialOnArch();
 
   CTarveluneDoc& m_doc;
   std::unique_ptr<ViewHost> m_host;
