@@ -82,6 +82,8 @@ class NerveWidgetTest : public testing::Test, public ViewedDocument {
   QPoint showInAxial(const Point3d& point) {
     views.moveSlicesThroughPoint(point, ViewType::Coronal, false);
     views.planesMoved();
+    // Away from the view's right edge, which belongs to the slice scroller.
+    axial.centerOnPoint(point);
     axial.renderView();
     return pixelOf(axial, point);
   }
@@ -107,7 +109,9 @@ class NerveWidgetTest : public testing::Test, public ViewedDocument {
 TEST_F(NerveWidgetTest, ThreeClicksFollowTheCanal) {
   const std::vector<Point3d> canal = leftCanal();
   const std::size_t n = canal.size();
-  const Point3d first = canal[n / 10], second = canal[n - 1 - n / 10], third = canal[n - 1];
+  // The third lies within the reach of the last tracked marker, short of the canal's very end.
+  const Point3d first = canal[n / 10], second = canal[n - 1 - n / 10],
+                third = canal[n - 1 - n / 20];
 
   click(first);
   ASSERT_EQ(nerve().markerCount(), 1);
@@ -133,7 +137,7 @@ TEST_F(NerveWidgetTest, ThreeClicksFollowTheCanal) {
   options.maxChordLength = 0.5;
   const std::vector<Point3d> curve =
       pointsAtParams(*nerve().getCurve(), facetCurve(*nerve().getCurve(), options));
-  const std::vector<Point3d> clicked(canal.begin() + n / 10, canal.end());
+  const std::vector<Point3d> clicked(canal.begin() + n / 10, canal.end() - n / 20);
   const double away = meanDistance(curve, canal), missed = meanDistance(clicked, curve);
   std::cout << "mean distance from the canal " << away << " mm, of the canal " << missed << " mm\n";
   EXPECT_LT(away, 1.0);

@@ -344,6 +344,39 @@ TEST_F(SliceViewsTest, CrossSectionFollowsTheArchInTheAxialViewAndInThePanorama)
   expectRightAngles();
 }
 
+// The phantom's own arch, from ramus to ramus: deeper than the volume's middle part shows.
+struct PhantomArch : HalfCircleArch {
+  PhantomArch() {
+    const auto& curve = phantom::truth().arch;
+    vtkNew<vtkPoints> points;
+    for (const auto& p : curve) points->InsertNextPoint(p.data());
+    spline->SetPoints(points);
+    const auto at = [](const phantom::Point& p) { return Point3d(p[0], p[1], p[2]); };
+    handles = {at(curve.front()), at(curve[curve.size() / 2]), at(curve.back())};
+  }
+};
+
+// Following the arch and opening the panorama centred the axial view on the incisors, which cut
+// the molars off at its lower edge.
+TEST_F(SliceViewsTest, FollowingTheArchAndOpeningThePanoramaKeepTheWholeArchInTheAxialView) {
+  PhantomArch phantomArch;
+  views.subjects.arch = &phantomArch;
+  doc.workflow().setStepState(Occlusion, kStepApproved);
+  const auto& [right, front, left] = phantomArch.handles;
+  const Vec3d ahead = (front - interpolatePoint(0.5, right, left)).normalized();
+  const auto expectArchShown = [&](const char* when) {
+    const QRect shown = axial.getRenderWidget()->rect();
+    for (const Point3d& point : {right, left, front + 10 * ahead}) {
+      EXPECT_TRUE(shown.contains(pixelOf(axial, point))) << when;
+    }
+  };
+  ASSERT_TRUE(views.setSliceViewMode(kAlongSpline));
+  expectArchShown("along the arch");
+  ASSERT_TRUE(doc.runGuiCommand(SetOPGView));
+  ASSERT_TRUE(views.getPanoramaView());
+  expectArchShown("with the panorama");
+}
+
 TEST_F(SliceViewsTest, CheekAndTongueAreNamedRightOnBothSidesInEveryMode) {
   Selected implant;
   views.subjects.selection = &implant;

@@ -248,7 +248,10 @@ bool SliceViews::alignSlicesAlongSpline(bool centre) {
     return alignSlicesAlongSplineAt(*implant, centre);
   }
   const auto handles = arch().splineHandles();
-  return handles && alignSlicesAlongSplineAt((*handles)[1], centre);
+  if (!handles || !alignSlicesAlongSplineAt((*handles)[1], centre)) return false;
+  // No implant is looked at: the axial view keeps the whole arch, not its front alone.
+  if (centre && hasViews() && !getAxialView()->isFrozen()) centreAxialOnArch();
+  return true;
 }
 
 bool SliceViews::alignSlicesAlongSplineAt(Point3d point, bool centre) {
@@ -269,6 +272,7 @@ bool SliceViews::alignSlicesAlongSplineAt(Point3d point, bool centre) {
     movePlane(*getCoronalView(), interpolatePoint(0.5, point, back));
   }
   if (centre) centreCamerasOn(point, ViewType::Unassigned, axialFollows && !teeth);
+  if (centre && teeth) centreAxialOnArch();
   planesMoved();
   return true;
 }

@@ -9,6 +9,7 @@
 
 #include "casefile/document/document.h"
 #include "casefile/texts/user_strings.h"
+#include "kernel/base/projections.h"
 #include "planning/account_settings.h"
 #include "planning/application_services.h"
 #include "planning/case/case_bounds.h"
@@ -323,7 +324,8 @@ void SliceViews::centreAxialOnArch() {
   CTarveluneView& axial = *getAxialView();
   vtkCamera& camera = *axial.getRenderer()->GetActiveCamera();
   const Vec3d up = Vec3d(camera.GetViewUp()).normalized();
-  const Vec3d right = cross(Vec3d(camera.GetDirectionOfProjection()), up).normalized();
+  const Vec3d ahead(camera.GetDirectionOfProjection());
+  const Vec3d right = cross(ahead, up).normalized();
   const Point3d centre =
       interpolatePoint(0.5, (*handles)[1], interpolatePoint(0.5, (*handles)[0], (*handles)[2]));
   double halfHeight = 0, halfWidth = 0;
@@ -334,7 +336,9 @@ void SliceViews::centreAxialOnArch() {
   double aspect[2] = {1, 1};
   axial.getRenderer()->GetAspect(aspect);
   const double needed = std::max(halfHeight, halfWidth / std::max(aspect[0], 1e-3));
-  axial.centerOnPoint(centre);
+  // On the slice: clicks are taken at the depth of the camera's focus.
+  axial.centerOnPoint(
+      projectPointOntoPlane(centre, ahead, axial.getImageViewer()->GetPlaneCenter()));
   // Zooms out only: a closer look that the user or the reset chose stays.
   if (needed > camera.GetParallelScale()) axial.setParallelScale(needed, false);
 }
