@@ -11,6 +11,7 @@
 #include "guide/stent.h"
 #include "implants/implant.h"
 #include "mainwindow/bars/mid_toolbar_label.h"
+#include "mainwindow/help/help_presenter.h"
 #include "mainwindow/keyboard_shortcuts.h"
 #include "mainwindow/panel/middle_toolbars.h"
 #include "mainwindow/panel/object_panel.h"
@@ -20,6 +21,8 @@
 #include "planning/case/case_objects.h"
 #include "planning/case/object_kinds.h"
 #include "planning/stent/template_workflow.h"
+#include "planning/storage/case_storage.h"
+#include "planning/storage/case_versions.h"
 #include "tests/mainwindow/window_fixture.h"
 #include "tests/support/phantom_data.h"
 #include "tools/phantom/phantom.h"
@@ -110,6 +113,31 @@ TEST_F(TemplateLabelClickTest, WithAltTheLeftHalfTurnsThePlaneBackAndTheRightHal
   clickLabel(44, false, true);
   clickLabel(44, false, true);
   EXPECT_DOUBLE_EQ(stent().getElementDouble("dSleeveRotation"), 5);
+}
+
+// A version that Calculate or an export locked offered the design tools, and each did nothing.
+TEST_F(TemplateLabelClickTest, ALockedVersionShowsTheDesignToolsOffAndSaysWhyAndHowToGoOn) {
+  processSubmenu& submenu = window->stepBar().submenu();
+  const std::set<int> tools = submenu.offeredEntries(kTemplateStep);
+  ASSERT_TRUE(tools.contains(kFirstTemplateTool) && tools.contains(kEntryCount));
+  const auto expectTools = [&](bool locked) {
+    SCOPED_TRACE(locked ? "locked" : "unlocked");
+    ASSERT_EQ(submenu.offeredEntries(kTemplateStep), tools);
+    for (const int entry : tools) {
+      const ToolButton& button = submenu.entryButton(entry);
+      EXPECT_TRUE(button.isVisible()) << entry;
+      EXPECT_EQ(button.isEnabled(), !locked) << entry;
+      EXPECT_EQ(button.toolTip().contains("The version is locked"), locked) << entry;
+    }
+    const QString help = window->helpPresenter().getStepHelpText(StentDesign);
+    EXPECT_EQ(help.contains("The version is locked"), locked);
+    EXPECT_EQ(help.contains("Button_P10_3_off.png"), !locked) << "the clamps' tool";
+  };
+  expectTools(false);
+  // Locking closes the step.
+  doc.storage().versions().setVersionLock(session.getActiveVersionIndex(), false, true, false);
+  click(window->stepBar().toolbar().steps().getStepButton(kTemplateStep));
+  expectTools(true);
 }
 
 }  // namespace

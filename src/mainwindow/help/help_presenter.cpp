@@ -191,6 +191,7 @@ HelpSituation HelpPresenter::readSituation() const {
   s.devicePixelRatio = getDevicePixelRatio();
   s.currentStepCommand = m_steps.getActiveCommand();
   s.hasModel = context.hasModel;
+  s.versionLocked = context.versionLocked;
   s.surfAlongImplantState = options.m_nSliceViewMode;
   s.moveAlongMainAxis = options.m_bMoveAlongMainAxis;
   s.rotateAroundAbuAxis = options.m_bRotateAroundAbuAxis;

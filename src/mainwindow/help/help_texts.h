@@ -49,6 +49,7 @@ struct HelpSituation {
   int leftNervePoints = 0;
   int rightNervePoints = 0;
   bool hasModel = false;
+  bool versionLocked = false;
 
   int surfAlongImplantState = 0;
   bool moveAlongMainAxis = false;
@@ -64,6 +65,9 @@ struct HelpSituation {
   std::set<int> visibleSteps;
   std::set<oxaGuiCommand> doneSteps;
 };
+
+inline constexpr int kHelpObjectLocked = 9;
+inline constexpr int kHelpVersionLocked = 12;
 
 /// The text of a numbered help; empty where there is none.
 QString getHelpText(int helpId, const HelpSituation& situation);

@@ -160,6 +160,8 @@ QString templateHelp(const HelpSituation& s) {
            "src=\":/images/Toolbar-oben/Button_P10_1_off.png\" />");
   }
   if (s.hasModel && offers(s, 10, 2)) {
+    // A locked version keeps its design: its tools are off, and the help tells the way out.
+    if (s.versionLocked) return text + getHelpText(kHelpVersionLocked, s);
     text += tr(
         "<br><br>Start designing your own template<br>by clicking on<br>"
         "<img src=\":/images/Toolbar-oben/Button_P10_2_off.png\" /> to define the working "

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "mainwindow/help/help_texts.h"
 #include "mainwindow/panel/label_commands.h"
 
 /// What a click on a label of the middle toolbar changes in the case by itself, without a command.
@@ -56,9 +57,6 @@ struct LabelClickPlan {
 
   bool operator==(const LabelClickPlan&) const = default;
 };
-
-inline constexpr int kHelpObjectLocked = 9;
-inline constexpr int kHelpVersionLocked = 12;
 
 /// The reaction to a click on the label `labelId`. A locked object or version lets no edit of the
 /// planning through, whatever the label.

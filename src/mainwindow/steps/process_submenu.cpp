@@ -3,6 +3,7 @@
 #include <QLabel>
 
 #include "controls/tool_button.h"
+#include "mainwindow/help/help_texts.h"
 #include "mainwindow/steps/step_pictures.h"
 #include "mainwindow/steps/step_rules.h"
 #include "mainwindow/steps/submenu_entries.h"
@@ -60,14 +61,19 @@ void processSubmenu::showForStep(int step) {
   if (step != m_step) m_clicked = oxaGuiCommand::NoGuiCommand;
   m_step = step;
   const std::set<int> offered = offeredEntries(step);
+  const std::set<int> locked = getLockedEntries(step, readStepContext(m_doc));
   int x = kRim;
   for (int entry = 1; entry <= kEntryCount; ++entry) {
     ToolButton& button = entryButton(entry);
     button.setVisible(offered.contains(entry));
     if (button.isHidden()) continue;
     button.setGeometry(x, kHeight - kEntrySize, kEntrySize, kEntrySize);
-    button.setToolTip(
-        getEntryToolTip({step, entry}, m_doc.workflow().processType(), m_doc.account().edition));
+    button.setEnabled(!locked.contains(entry));
+    QString tip =
+        getEntryToolTip({step, entry}, m_doc.workflow().processType(), m_doc.account().edition);
+    // The reason, and the way out, where the user looks at the greyed button.
+    if (locked.contains(entry)) tip += "<br />" + getHelpText(kHelpVersionLocked, {});
+    button.setToolTip(tip);
     paintEntry(entry);
     x += kEntrySize;
   }

@@ -20,9 +20,6 @@ namespace {
 
 using enum oxaGuiCommand;
 
-// The entries of the template step from this one on are tools, of which one is in hand at a time.
-constexpr int kFirstTemplateTool = 2;
-
 // From the lower left corner of the step's button; the sub-menu's pointer reaches into the button.
 constexpr QPoint kSubmenuAnchor(4, -5);
 
@@ -111,6 +108,7 @@ void StepBar::setSubmenuButtonState(oxaGuiCommand command, bool on, bool showHel
   const auto position = positionOf(command);
   if (!position) return;
 
+  // The template's design tools are in hand one at a time.
   if (on && position->step == kTemplateStep && position->entry >= kFirstTemplateTool) {
     for (int tool = kFirstTemplateTool; tool <= kEntryCount; ++tool) {
       m_submenu->setEntryHighlighted({kTemplateStep, tool}, false);

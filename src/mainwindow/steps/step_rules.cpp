@@ -178,3 +178,11 @@ std::set<int> getOfferedEntries(int step, const StepContext& context) {
       return {};
   }
 }
+
+std::set<int> getLockedEntries(int step, const StepContext& context) {
+  // A locked version keeps its template design: the design tools and Calculate cannot change it.
+  if (step != kTemplateStep || !context.versionLocked) return {};
+  std::set<int> entries = getOfferedEntries(step, context);
+  std::erase_if(entries, [](int entry) { return entry < kFirstTemplateTool; });
+  return entries;
+}

@@ -42,3 +42,5 @@ StepContext readStepContext(CTarveluneDoc& doc);
 /// `shown` is the answer before: process types without a row of their own keep it, or a part of it.
 std::set<int> getVisibleSteps(const StepContext& context, const std::set<int>& shown = {});
 std::set<int> getOfferedEntries(int step, const StepContext& context);
+/// Of the offered entries, those shown off: what they would change is locked.
+std::set<int> getLockedEntries(int step, const StepContext& context);

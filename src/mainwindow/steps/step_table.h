@@ -25,6 +25,8 @@ enum Step : int {
 inline constexpr int kStepCount = kPlusStep;
 /// A step's sub-menu has the entries 1 to this; entry 0 is the step itself.
 inline constexpr int kEntryCount = 11;
+/// The Template step's entries from this one on design the template; the first imports one.
+inline constexpr int kFirstTemplateTool = 2;
 
 struct StepPosition {
   int step;
