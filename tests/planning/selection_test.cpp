@@ -542,8 +542,10 @@ TEST_F(SelectionTest, UndoingAnImplantsDeletionShowsItInEveryViewAsTheChosenOne)
 // tells how to bring a scan back.
 TEST_F(SelectionTest, ADeletionLeavesTheNextImplantOrPinInHandOrTellsHowToImportAgain) {
   struct : IHelpPresenter {
+    void showHelpIfEnabled(oxaGuiCommand command) override { commands.push_back(command); }
     void showHelpForMode(int mode) override { modes.push_back(mode); }
     void showHelpText(const QString& text) override { texts.push_back(text); }
+    std::vector<oxaGuiCommand> commands;
     std::vector<int> modes;
     QStringList texts;
   } help;
@@ -568,6 +570,11 @@ TEST_F(SelectionTest, ADeletionLeavesTheNextImplantOrPinInHandOrTellsHowToImport
   remove(add("CommonLJ", kPhantomCentre));
   remove(add("WaxupLJ", kPhantomCentre));
   EXPECT_THAT(help.modes, testing::ElementsAre(10, 15));
+  // The template's help names its own import, where text 10 names the model's.
+  help.commands.clear();
+  remove(add(getStentObjectName(session.currentJaw()), kPhantomCentre));
+  EXPECT_THAT(help.modes, testing::ElementsAre(10, 15));
+  EXPECT_THAT(help.commands, testing::Contains(StentDesign));
   oxaPolyData& userMesh = add("pin", kPhantomCentre);
   setAttribute(&userMesh, "true", "user_defined_stl");
   remove(userMesh);

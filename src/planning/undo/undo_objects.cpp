@@ -74,7 +74,13 @@ void oxaUndoDelete::carryOn(bool implant, bool reference, bool scan, bool waxup,
   } else if (scan) {
     constexpr int kScanDeletedHelp = 10, kWaxupDeletedHelp = 15;
     m_doc.ui().request(Refresh::ClearMiddleToolbars);
-    m_doc.help().showHelpForMode(waxup ? kWaxupDeletedHelp : kScanDeletedHelp);
+    // Another template comes in through the template step, not the model's import that text 10
+    // shows, and that a locked version does not even offer.
+    if (isStent(m_doc.session(), m_object)) {
+      m_doc.help().showHelpIfEnabled(oxaGuiCommand::StentDesign);
+    } else {
+      m_doc.help().showHelpForMode(waxup ? kWaxupDeletedHelp : kScanDeletedHelp);
+    }
   }
   if (userMesh) {
     m_doc.help().showHelpText(
