@@ -23,6 +23,7 @@
 #include "planning/stent/template_workflow.h"
 #include "planning/storage/case_storage.h"
 #include "planning/storage/case_versions.h"
+#include "planning/volume_view/volume_rendering.h"
 #include "tests/mainwindow/window_fixture.h"
 #include "tests/support/phantom_data.h"
 #include "tools/phantom/phantom.h"
@@ -138,6 +139,17 @@ TEST_F(TemplateLabelClickTest, ALockedVersionShowsTheDesignToolsOffAndSaysWhyAnd
   doc.storage().versions().setVersionLock(session.getActiveVersionIndex(), false, true, false);
   click(window->stepBar().toolbar().steps().getStepButton(kTemplateStep));
   expectTools(true);
+}
+
+// Leaving the step for another one left the next step the 3-D view alone, and that without the CT.
+TEST_F(TemplateLabelClickTest, LeavingTheStepGivesTheNextOneTheFourViewsAndTheCtBack) {
+  const ViewGrid& grid = window->viewGrid();
+  ASSERT_NE(grid.getMaximizedView(), nullptr);
+  ASSERT_EQ(doc.volumeRendering().getViewState(), BoneView::Hidden);
+  click(window->stepBar().toolbar().steps().getStepButton(kImplantsStep));
+  ASSERT_EQ(doc.stepBar().getActiveCommand(), Implants);
+  EXPECT_EQ(grid.getMaximizedView(), nullptr);
+  EXPECT_EQ(doc.volumeRendering().getViewState(), BoneView::Volume);
 }
 
 }  // namespace

@@ -55,6 +55,16 @@ QString tr(const char* context, const char* text) {
 
 }  // namespace
 
+void TemplateWorkflow::giveViewsBack() {
+  // The next step works in the slices, and on the CT as the user had it.
+  if (m_doc.commands().has(MaximizeVolumeView))
+    m_doc.executeCommand(MaximizeVolumeView, kCommandOff);
+  VolumeRendering& ct = m_doc.volumeRendering();
+  if (m_ctBeforeStep && ct.getViewState() == BoneView::Hidden) ct.setViewState(*m_ctBeforeStep);
+  m_ctBeforeStep.reset();
+  m_doc.ui().request(Refresh::ViewButtons | Refresh::RenderAll);
+}
+
 void TemplateWorkflow::openDesignStep(bool on) {
   oxaStent* stent = getStent();
   const CAutoUpdateDisabler noUpdates(m_doc.window().widget());
@@ -66,6 +76,7 @@ void TemplateWorkflow::openDesignStep(bool on) {
       if (m_doc.commands().has(hidden)) m_doc.executeCommand(hidden, kCommandOff);
     }
     // The CT would hide the scan on which the template is designed.
+    m_ctBeforeStep = m_doc.volumeRendering().getViewState();
     m_doc.volumeRendering().hideVolume();
     std::vector<KitUse> kits;
     for (const oxaImplant* implant : m_doc.objects().getImplantList())
@@ -83,6 +94,8 @@ void TemplateWorkflow::openDesignStep(bool on) {
   m_designShown = on;
   display();
   if (!on) {
+    // Calculate closes the step too, and its progress shows below the maximised view.
+    if (!isComputing()) giveViewsBack();
     storeDesign();
     // The step may have added or deleted point lists that the open point dialog offers.
     if (DlgVCPoints* points = m_doc.pointPicking().pointDialog(); points && points->isVisible())

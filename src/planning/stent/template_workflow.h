@@ -22,6 +22,7 @@ class oxaStent;
 class oxaStentWidget;
 struct DesignPoint;
 struct ModelPickContext;
+enum class BoneView;
 enum class PickOutcome;
 
 /// The Template step: the design of the drilling template on the model scan, its commands and
@@ -106,6 +107,8 @@ class TemplateWorkflow {
   void openDesignStep(bool on);
   /// Brings the 3-D view closer to the model scan when the scan would fill less than half of it.
   void bringModelIntoView(const oxaPolyData& model);
+  /// What opening the step took from the views: the four of them and the CT in the 3-D view.
+  void giveViewsBack();
   void startComputation();
   /// Where the account asks for it, the user confirms the printer that the template is made for.
   /// False when they declined.
@@ -143,4 +146,6 @@ class TemplateWorkflow {
   /// Of the computation that runs.
   std::optional<GuideFingerprint> m_computing;
   bool m_designShown = false;
+  /// How the 3-D view showed the CT before the step hid it.
+  std::optional<BoneView> m_ctBeforeStep;
 };
