@@ -196,23 +196,9 @@ void writeDrillHandleRow(const SurgicalPlanEntry& entry, const Kit& kit) {
   for (int k = 0; k < circles; ++k) writeMarkup(QStringLiteral("&#9679;"));
 }
 
-void writeSurgicalTable(const SurgicalPlanEntry& entry, const Kit& kit) {
+// The drill's lengths as the kit gives them, and the implant's.
+void writeDrillLengthRows(const SurgicalPlanEntry& entry, const Kit& kit) {
   const DrillingPlanRecord& plan = entry.plan;
-  const bool hasHandle = !plan.drillOffset.isEmpty() && plan.drillOffset != "-";
-  Htable table("'0'", "'0'");
-  headingRow(label("SURGICAL Info"));
-  if (hasHandle && kit.tSleeve && !plan.drillName.isEmpty() && !plan.drillSymbol.isEmpty()) {
-    HTag row("tr", "class='darklight'");
-    strongCell("class='br' width='127'", label("GUIDED DRILL"));
-    HTag cell("td", "class='rightcol'");
-    HTag bold("strong", nullptr, true);
-    writeEscaped(plan.drillName);
-    writeMarkup(plan.drillSymbol);  // a blank and a character reference of the kit rules
-  }
-  if (kit.alphaBio) {
-    boldRow(nullptr, "class='br'", label("Available drill lengths"), "class='rightcol'",
-            QStringLiteral("8, 10, 11.5, 13, 16"));
-  }
   if (kit.thommen) {
     boldRow("class='darkblue'", "class='br bb'",
             label("Commercial drill length (mm)", "THOMMEN_PROPRIETAER"), "class='bb rightcol'",
@@ -234,6 +220,11 @@ void writeSurgicalTable(const SurgicalPlanEntry& entry, const Kit& kit) {
           : kit.thommen ? label("Implant (mm)", kThommenContext)
                         : label("IMPLANT"),
           "class='rightcol'", entry.lengthText);
+}
+
+// Where the sleeve stands and how high it is; the offsets of a kit that counts from 9 mm.
+void writeSleeveRows(const SurgicalPlanEntry& entry, const Kit& kit) {
+  const DrillingPlanRecord& plan = entry.plan;
   if (!kit.alphaBio) {
     boldRow("class='blue'", "class='br'",
             kit.thommen                ? label("Sleeve position (Offset) (mm)", kThommenContext)
@@ -253,7 +244,11 @@ void writeSurgicalTable(const SurgicalPlanEntry& entry, const Kit& kit) {
     boldRow("class='blue'", "class='br'", label("Offset", kNeossContext), "class='rightcol'",
             "9 + " + general(offset));
   }
-  if (hasHandle) writeDrillHandleRow(entry, kit);
+}
+
+// The check of the drill's length, and the kits' own rows below it.
+void writeCheckRows(const SurgicalPlanEntry& entry, const Kit& kit) {
+  const DrillingPlanRecord& plan = entry.plan;
   if (!kit.thommen) {
     boldRow(nullptr, "class='bt br'", label("DRILL LENGTH CHECK"), "class='rightcol bt'",
             kit.alphaBio
@@ -278,6 +273,29 @@ void writeSurgicalTable(const SurgicalPlanEntry& entry, const Kit& kit) {
     boldRow("class='blue'", "class='bt br'", label("NEOSS DRILL HUB", kNeossContext),
             "class='rightcol bt'", drillHub(plan.drillLength));
   }
+}
+
+void writeSurgicalTable(const SurgicalPlanEntry& entry, const Kit& kit) {
+  const DrillingPlanRecord& plan = entry.plan;
+  const bool hasHandle = !plan.drillOffset.isEmpty() && plan.drillOffset != "-";
+  Htable table("'0'", "'0'");
+  headingRow(label("SURGICAL Info"));
+  if (hasHandle && kit.tSleeve && !plan.drillName.isEmpty() && !plan.drillSymbol.isEmpty()) {
+    HTag row("tr", "class='darklight'");
+    strongCell("class='br' width='127'", label("GUIDED DRILL"));
+    HTag cell("td", "class='rightcol'");
+    HTag bold("strong", nullptr, true);
+    writeEscaped(plan.drillName);
+    writeMarkup(plan.drillSymbol);  // a blank and a character reference of the kit rules
+  }
+  if (kit.alphaBio) {
+    boldRow(nullptr, "class='br'", label("Available drill lengths"), "class='rightcol'",
+            QStringLiteral("8, 10, 11.5, 13, 16"));
+  }
+  writeDrillLengthRows(entry, kit);
+  writeSleeveRows(entry, kit);
+  if (hasHandle) writeDrillHandleRow(entry, kit);
+  writeCheckRows(entry, kit);
   if (!plan.note.isEmpty()) headingRow(plan.remark);
 }
 
