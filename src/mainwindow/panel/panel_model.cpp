@@ -261,6 +261,33 @@ void showAbutmentLabels(const PanelSituation& s, const Terms& t, Panel& p) {
   }
 }
 
+// What the delete button may take: the active object, the drawn nerve's points or the design.
+bool isDeleteAllowed(const PanelSituation& s, const Terms& t, bool nerveDrawing) {
+  const auto& k = t.k;
+  const bool designDelete =
+      t.designStep() &&
+      (k.stent || (t.on && s.templateDesignFlag && s.jawModelExists && s.submenu != StentFinish));
+  return s.editable && (t.implantActive || k.reference || k.comparison || k.analysis || k.waxup ||
+                        k.templateScan || k.model || k.checkSurface || nerveDrawing ||
+                        k.digitalWaxup || k.userStl || k.partnerObject || designDelete);
+}
+
+// A scan's opacity slider, but not in the steps that draw on it; true where it shows.
+bool showScanOpacity(const Terms& t, Panel& p) {
+  const auto& k = t.k;
+  const bool nerveSteps =
+      t.inStep(NerveDetection) || t.nerveSideStep() || t.inStep(PRTemplate) || t.designStep();
+  if ((k.comparison || k.analysis || k.waxup || k.templateScan || k.model || k.checkSurface ||
+       k.userStl || k.partnerObject || k.stent) &&
+      !t.element && !nerveSteps) {
+    p.show(kOpacitySlider);
+    p.show(kSymbol);
+    return true;
+  }
+  p.hide({kColourSwatch, kOpacitySlider});
+  return false;
+}
+
 // The volume editor's buttons for its point clouds.
 void showVolumeEditorLabels(const PanelSituation& s, Panel& p) {
   p.show({kVolumeNew, kVolumeNext, kVolumeNextLine});
@@ -334,13 +361,7 @@ void updateInfoPanel(const PanelSituation& s, PanelModel& model) {
   }
 
   const bool nerveDrawing = t.nerveSideStep() && s.nerveWidgetPoints;
-  const bool designDelete =
-      t.designStep() &&
-      (k.stent || (t.on && s.templateDesignFlag && s.jawModelExists && s.submenu != StentFinish));
-  const bool deleteAllowed =
-      s.editable && (t.implantActive || k.reference || k.comparison || k.analysis || k.waxup ||
-                     k.templateScan || k.model || k.checkSurface || nerveDrawing ||
-                     k.digitalWaxup || k.userStl || k.partnerObject || designDelete);
+  const bool deleteAllowed = isDeleteAllowed(s, t, nerveDrawing);
 
   if (t.noteActive) {
     showNoteLabels(t, p);
@@ -352,17 +373,7 @@ void updateInfoPanel(const PanelSituation& s, PanelModel& model) {
       !t.inStep(PRCommon))
     p.show({kSymbol, kObjectSeries});
 
-  const bool nerveSteps =
-      t.inStep(NerveDetection) || t.nerveSideStep() || t.inStep(PRTemplate) || t.designStep();
-  if ((k.comparison || k.analysis || k.waxup || k.templateScan || k.model || k.checkSurface ||
-       k.userStl || k.partnerObject || k.stent) &&
-      !t.element && !nerveSteps) {
-    p.show(kOpacitySlider);
-    p.show(kSymbol);
-    model.readOpacity = true;
-  } else {
-    p.hide({kColourSwatch, kOpacitySlider});
-  }
+  model.readOpacity = showScanOpacity(t, p);
   p.hide(kScanBody);
   showImplantAndSleeve(s, t, p);
   updateOpacityControls(s, p);
