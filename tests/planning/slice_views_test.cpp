@@ -356,9 +356,9 @@ struct PhantomArch : HalfCircleArch {
   }
 };
 
-// Following the arch and opening the panorama centred the axial view on the incisors, which cut
-// the molars off at its lower edge.
-TEST_F(SliceViewsTest, FollowingTheArchAndOpeningThePanoramaKeepTheWholeArchInTheAxialView) {
+// Following the arch, opening the panorama and beginning a canal centred the axial view beside the
+// incisors, which cut the molars off at its lower edge.
+TEST_F(SliceViewsTest, FollowingTheArchOpeningThePanoramaAndBeginningACanalShowTheWholeArch) {
   PhantomArch phantomArch;
   views.subjects.arch = &phantomArch;
   doc.workflow().setStepState(Occlusion, kStepApproved);
@@ -375,6 +375,11 @@ TEST_F(SliceViewsTest, FollowingTheArchAndOpeningThePanoramaKeepTheWholeArchInTh
   ASSERT_TRUE(doc.runGuiCommand(SetOPGView));
   ASSERT_TRUE(views.getPanoramaView());
   expectArchShown("with the panorama");
+  for (const auto side : {NerveRightDetection, NerveLeftDetection}) {
+    doc.runGuiCommand(side, kCommandOn);
+    expectArchShown("for the nerve");
+    doc.runGuiCommand(side, kCommandOff);
+  }
 }
 
 TEST_F(SliceViewsTest, CheekAndTongueAreNamedRightOnBothSidesInEveryMode) {

@@ -79,6 +79,8 @@ void prepareNerve(CTarveluneDoc& doc, int side, bool entering) {
   // A canal begun elsewhere is worked on where the user left it.
   if (spline && doc.nerves().markerCount(side) == 0) {
     views.centerViewsOnPoint(VtkSplineCurve(*spline).pointAt(side == 0 ? 0.55 : 0.45), true);
+    // That point lies beside the front teeth; the canals run under the molars.
+    views.centreAxialOnArch();
   }
 }
 
