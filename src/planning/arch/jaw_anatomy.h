@@ -99,6 +99,8 @@ class JawAnatomy final : public IViewedArch,
   struct JawWidgets;
 
   JawWidgets& widgetsOf(int jaw) const;
+  void setUpBitePlane(oxaImplicitPlaneWidget& plane);
+  void setUpBiteSpline(oxaSplineWidgetOcclusion& spline, int jaw);
   int currentJaw() const override;
   void addCommands();
   void addStepHooks();

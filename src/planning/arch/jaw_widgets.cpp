@@ -75,34 +75,11 @@ bool JawAnatomy::createOcclusionSplineWidgets(int jaw, bool enable) {
   SliceViews& views = m_doc.sliceViews();
   if (!views.hasViews()) return false;
   JawWidgets& widgets = widgetsOf(jaw);
-  const oxaDocument& model = m_doc.session().model();
   bool made = false;
 
   if (!widgets.plane) {
     widgets.plane = vtkSmartPointer<oxaImplicitPlaneWidget>::New();
-    oxaImplicitPlaneWidget& plane = *widgets.plane;
-    plane.originBounds = [this] { return originBounds(); };
-    plane.SetNormal(0, 0, 1);
-    plane.setView(views.getVolumeView());
-    const oxaVolumeData* volume = getVolumeData(model);
-    plane.SetInputData(volume ? volume->getImageData() : nullptr);
-    plane.SetPlaceFactor(0.8);
-    plane.SetTubing(0);
-    plane.SetOutlineTranslation(0);
-    plane.SetScaleEnabled(0);
-    plane.SetOriginTranslation(0);
-    plane.SetOutsideBounds(1);
-    plane.BoundsMargin = 0.1;
-    plane.GetPlaneProperty()->SetColor(kSplineColor[0], kSplineColor[1], kSplineColor[2]);
-    plane.GetPlaneProperty()->SetOpacity(1.0);
-    // A case of a CT alone is placed in the CT's box.
-    Box3d box = getCaseBoundingBox(model, Scope::AllVersions);
-    if (box.isEmpty()) box = originBounds();
-    if (box.isEmpty()) box = Box3d(Point3d(-50, -50, -50), Point3d(50, 50, 50));
-    double bounds[6] = {box.min.x(), box.max.x(), box.min.y(),
-                        box.max.y(), box.min.z(), box.max.z()};
-    plane.PlaceWidget(bounds);
-    plane.SetOrigin(box.centre().x(), box.centre().y(), box.centre().z());
+    setUpBitePlane(*widgets.plane);
     made = true;
   } else if (m_doc.session().options().m_nProcessType != 2) {
     if (widgets.plane->GetEnabled()) {
@@ -114,38 +91,7 @@ bool JawAnatomy::createOcclusionSplineWidgets(int jaw, bool enable) {
 
   if (!widgets.spline) {
     widgets.spline = vtkSmartPointer<oxaSplineWidgetOcclusion>::New();
-    oxaSplineWidgetOcclusion& spline = *widgets.spline;
-    spline.Jaw = jaw == 0 ? 0 : 1;
-    spline.SetPriority(1.0);
-    spline.setHost(this);
-    spline.setView(views.getVolumeView());
-    spline.SetNumberOfHandles(3);
-    spline.KeyPressActivationOff();
-
-    const Box3d b = getCaseBoundingBox(model, Scope::CurrentVersion);
-    if (!b.isEmpty() && b.diagonal() > 0.1) {
-      const double m = jaw == 1 ? 0.35 : 0.65;
-      const double z = (1 - m) * b.min.z() + m * b.max.z();
-      spline.SetHandlePosition(0, 0.85 * b.min.x() + 0.15 * b.max.x(),
-                               0.2 * b.min.y() + 0.8 * b.max.y(), z);
-      spline.SetHandlePosition(1, b.centre().x(), 0.75 * b.min.y() + 0.25 * b.max.y(), z);
-      spline.SetHandlePosition(2, 0.15 * b.min.x() + 0.85 * b.max.x(),
-                               0.2 * b.min.y() + 0.8 * b.max.y(), z);
-    } else {
-      const Point3d o = widgets.plane->origin();
-      spline.SetHandlePosition(0, o.x() - 40, o.y() + 5, o.z());
-      spline.SetHandlePosition(1, o.x(), o.y() - 45, o.z());
-      spline.SetHandlePosition(2, o.x() + 40, o.y() + 5, o.z());
-    }
-    restoreBiteSpline(&spline, jaw);
-    restoreBitePlane(widgets.plane, &spline, jaw);
-
-    spline.SetResolution(200);
-    spline.SetProjectToPlane(true);
-    spline.SetProjectionNormal(3);
-    spline.SetPlaneSource(widgets.plane->getPlaneSource());
-    placeAround(spline, widgets.plane->origin());
-    spline.AddObserver(vtkCommand::InteractionEvent, widgets.volumeObserver, 1.0);
+    setUpBiteSpline(*widgets.spline, jaw);
   }
 
   if (enable) {
@@ -154,6 +100,72 @@ bool JawAnatomy::createOcclusionSplineWidgets(int jaw, bool enable) {
   }
   m_doc.session().options().m_bShowDentalSpline = enable;
   return made;
+}
+
+// The bite plane in the 3-D view, placed in the case's box, or the CT's for a case of a CT alone.
+void JawAnatomy::setUpBitePlane(oxaImplicitPlaneWidget& plane) {
+  SliceViews& views = m_doc.sliceViews();
+  const oxaDocument& model = m_doc.session().model();
+  plane.originBounds = [this] { return originBounds(); };
+  plane.SetNormal(0, 0, 1);
+  plane.setView(views.getVolumeView());
+  const oxaVolumeData* volume = getVolumeData(model);
+  plane.SetInputData(volume ? volume->getImageData() : nullptr);
+  plane.SetPlaceFactor(0.8);
+  plane.SetTubing(0);
+  plane.SetOutlineTranslation(0);
+  plane.SetScaleEnabled(0);
+  plane.SetOriginTranslation(0);
+  plane.SetOutsideBounds(1);
+  plane.BoundsMargin = 0.1;
+  plane.GetPlaneProperty()->SetColor(kSplineColor[0], kSplineColor[1], kSplineColor[2]);
+  plane.GetPlaneProperty()->SetOpacity(1.0);
+  // A case of a CT alone is placed in the CT's box.
+  Box3d box = getCaseBoundingBox(model, Scope::AllVersions);
+  if (box.isEmpty()) box = originBounds();
+  if (box.isEmpty()) box = Box3d(Point3d(-50, -50, -50), Point3d(50, 50, 50));
+  double bounds[6] = {box.min.x(), box.max.x(), box.min.y(), box.max.y(), box.min.z(), box.max.z()};
+  plane.PlaceWidget(bounds);
+  plane.SetOrigin(box.centre().x(), box.centre().y(), box.centre().z());
+}
+
+// The arch on the bite plane: three handles across the case's box at the jaw's height, or round
+// the plane's origin, unless the case stores its own.
+void JawAnatomy::setUpBiteSpline(oxaSplineWidgetOcclusion& spline, int jaw) {
+  SliceViews& views = m_doc.sliceViews();
+  const oxaDocument& model = m_doc.session().model();
+  JawWidgets& widgets = widgetsOf(jaw);
+  spline.Jaw = jaw == 0 ? 0 : 1;
+  spline.SetPriority(1.0);
+  spline.setHost(this);
+  spline.setView(views.getVolumeView());
+  spline.SetNumberOfHandles(3);
+  spline.KeyPressActivationOff();
+
+  const Box3d b = getCaseBoundingBox(model, Scope::CurrentVersion);
+  if (!b.isEmpty() && b.diagonal() > 0.1) {
+    const double m = jaw == 1 ? 0.35 : 0.65;
+    const double z = (1 - m) * b.min.z() + m * b.max.z();
+    spline.SetHandlePosition(0, 0.85 * b.min.x() + 0.15 * b.max.x(),
+                             0.2 * b.min.y() + 0.8 * b.max.y(), z);
+    spline.SetHandlePosition(1, b.centre().x(), 0.75 * b.min.y() + 0.25 * b.max.y(), z);
+    spline.SetHandlePosition(2, 0.15 * b.min.x() + 0.85 * b.max.x(),
+                             0.2 * b.min.y() + 0.8 * b.max.y(), z);
+  } else {
+    const Point3d o = widgets.plane->origin();
+    spline.SetHandlePosition(0, o.x() - 40, o.y() + 5, o.z());
+    spline.SetHandlePosition(1, o.x(), o.y() - 45, o.z());
+    spline.SetHandlePosition(2, o.x() + 40, o.y() + 5, o.z());
+  }
+  restoreBiteSpline(&spline, jaw);
+  restoreBitePlane(widgets.plane, &spline, jaw);
+
+  spline.SetResolution(200);
+  spline.SetProjectToPlane(true);
+  spline.SetProjectionNormal(3);
+  spline.SetPlaneSource(widgets.plane->getPlaneSource());
+  placeAround(spline, widgets.plane->origin());
+  spline.AddObserver(vtkCommand::InteractionEvent, widgets.volumeObserver, 1.0);
 }
 
 bool JawAnatomy::createAxialOcclusionSplineWidget(int jaw, bool enable) {
