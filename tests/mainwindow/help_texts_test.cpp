@@ -115,6 +115,14 @@ TEST(HelpTexts, ConditionalRows) {
   EXPECT_THAT(text(NerveLeftDetection, nerve), HasSubstr("define the first marker point"));
   nerve.leftNervePoints = 2;
   EXPECT_THAT(text(NerveLeftDetection, nerve), HasSubstr("Move existing marker points"));
+
+  // The design's tools under the import, or alone without a blank line above them.
+  HelpSituation design;
+  design.hasModel = true;
+  design.offeredEntries = {{10, {1, 2}}};
+  EXPECT_THAT(text(StentDesign, design), HasSubstr("P10_1_off.png\" /><br><br>Start designing"));
+  design.offeredEntries = {{10, {2}}};
+  EXPECT_THAT(text(StentDesign, design), testing::StartsWith("Start designing"));
 }
 
 TEST(HelpTexts, TheToothChartOfTheInsertDialogIsNotSentToMagentaCircles) {

@@ -2,6 +2,8 @@
 
 #include <QString>
 
+#include <QRegularExpression>
+
 #include "mainwindow/help/help_text_parts.h"
 #include "mainwindow/help/help_texts.h"
 #include "mainwindow/steps/submenu_entries.h"
@@ -162,7 +164,7 @@ QString templateHelp(const HelpSituation& s) {
   if (s.hasModel && offers(s, 10, 2)) {
     // A locked version keeps its design: its tools are off, and the help tells the way out.
     if (s.versionLocked) return text + getHelpText(kHelpVersionLocked, s);
-    text += tr(
+    QString design = tr(
         "<br><br>Start designing your own template<br>by clicking on<br>"
         "<img src=\":/images/Toolbar-oben/Button_P10_2_off.png\" /> to define the working "
         "direction,<br>"
@@ -176,6 +178,9 @@ QString templateHelp(const HelpSituation& s) {
         "<img src=\":/images/Toolbar-oben/Button_P10_9_off.png\" /> to imprint the name<br>"
         "<img src=\":/images/Toolbar-oben/Button_P10_11_off.png\" /> and to calculate the "
         "finalized template");
+    // The break parts it from the import's text; alone, the text starts at the window's top.
+    if (text.isEmpty()) design.remove(QRegularExpression("^(<br>)+"));
+    text += design;
   }
   return text;
 }
