@@ -336,6 +336,19 @@ TEST_F(ImplantPanelTest, ALockedImplantIsNotRenumberedButStillUnlocks) {
   EXPECT_FALSE(doc.objects().isPositionLocked(&implant.mesh));
 }
 
+TEST_F(ImplantPanelTest, TheLocksHelpGoesWithTheLastImplant) {
+  oxaImplant& implant = addImplant(3, 6);
+  doc.objects().setPositionLocked(&implant.mesh, true);
+  refresh();
+  click(label(21));
+  ASSERT_TRUE(window->helpWindow().isVisible()) << "unlocking tells what the lock does";
+  prompts.answers = {QMessageBox::Yes};
+  click(label(28));
+  settle();
+  ASSERT_TRUE(doc.implants().getImplants().empty());
+  EXPECT_FALSE(window->helpWindow().isVisible()) << "no implant is left to lock or unlock";
+}
+
 TEST_F(ImplantPanelTest, AKitThatStepsTheSleeveDistanceByATenthOffersItsWholeRange) {
   oxaImplant& implant = addImplant(3, 6);
   session.SetModifiedFlag(false);

@@ -151,6 +151,8 @@ void MiddleToolbars::updateMiddleToolbars(int request) {
   const LabelClickContext context = clickContext();
   if (!context.objectLocked) m_help.withdrawHelpForMode(kHelpObjectLocked);
   if (!context.versionLocked) m_help.withdrawHelpForMode(kHelpVersionLocked);
+  // So is the implant lock's once no implant is in hand: it speaks of "the active implant".
+  if (!m_doc.selection().getActiveImplant()) m_help.withdrawHelpFor(ImplantLock);
   hideUnbuiltCommands();
   for (ObjectPanel* panel : m_panels) showIn(*panel, situation);
 }
