@@ -39,23 +39,30 @@ TEST(WindowSettings, WindowNeverOpensTinyOrOutOfReach) {
     QVariant size;
     QPoint position;
     QRect expected;
+    bool maximised = false;
   } cases[] = {
       {QSize(700, 450), {-20, 10}, {-20, 10, 700, 450}},
       {QSize(50, 450), {9000, 10}, {desktop.topLeft(), QSize(600, 450)}},
       {"wide", {5, 5}, {5, 5, 600, 500}},
       {QSize(640, 480), {5, 5}, {centred, most}},
-      // Stored on a larger screen.
-      {desktop.size() + QSize(300, 200), {96, 54}, desktop},
+      // Stored on a larger screen: filling this one would put the frame's width past its edge.
+      {desktop.size() + QSize(300, 200), {96, 54}, desktop, true},
+      {QSize(desktop.width() - 100, desktop.height()),
+       {0, 0},
+       {{0, 0}, desktop.size() - QSize(100, 0)},
+       true},
       {QSize(700, 450),
        desktop.bottomRight() - QPoint(100, 100),
        {desktop.bottomRight() - QPoint(699, 449), QSize(700, 450)}},
   };
-  for (const auto& [size, position, expected] : cases) {
+  for (const auto& [size, position, expected, maximised] : cases) {
     QSettings().setValue("MainWindow/size", size);
     QSettings().setValue("MainWindow/pos", position);
     QWidget window;
     restoreWindowGeometry(window);
     EXPECT_EQ(window.size(), expected.size());
     EXPECT_LE((window.pos() - expected.topLeft()).manhattanLength(), 2);
+    EXPECT_EQ(window.windowState().testFlag(Qt::WindowMaximized), maximised)
+        << expected.width() << "x" << expected.height();
   }
 }

@@ -87,13 +87,18 @@ void restoreWindowGeometry(QWidget& window) {
     if (!isWithinReach(position)) position = desktop.topLeft();
   }
   // A window stored on a larger screen would hide its own edges, and the exit button with them.
+  // Filling the screen is not enough, as the frame comes on top: such a window opens maximised,
+  // which the window manager fits frame and all.
   const QScreen* screen = QGuiApplication::screenAt(position + QPoint(30, 30));
   const QRect area = screen ? screen->availableGeometry() : desktop;
+  const bool fillsTheScreen =
+      restored.width() >= area.width() || restored.height() >= area.height();
   restored = restored.boundedTo(area.size());
   position.setX(std::min(position.x(), area.right() + 1 - restored.width()));
   position.setY(std::min(position.y(), area.bottom() + 1 - restored.height()));
   window.resize(restored);
   if (store.contains("pos") || position != window.pos()) window.move(position);
+  if (fillsTheScreen) window.setWindowState(window.windowState() | Qt::WindowMaximized);
 }
 
 void storeWindowGeometry(const QWidget& window) {
