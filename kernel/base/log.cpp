@@ -107,6 +107,8 @@ void open(std::string_view sName, std::string_view gName) {
 
 bool isLogging() { return logging; }
 
+bool isDebugSwitchOn(const char* variable) { return logging && std::getenv(variable); }
+
 std::osyncstream sstream() { return flushingStream(logging ? state().sFile.rdbuf() : nullptr); }
 
 std::osyncstream gstream() { return flushingStream(logging ? state().gFile.rdbuf() : nullptr); }

@@ -38,6 +38,10 @@ void open(std::string_view sName, std::string_view gName);
 
 bool isLogging();
 
+/// Whether logging is on and the environment has `variable`, which asks for a further kind of debug
+/// file on top of those that logging writes.
+bool isDebugSwitchOn(const char* variable);
+
 /// The two log streams; text sent to them is dropped while logging is off.
 std::osyncstream sstream();
 std::osyncstream gstream();

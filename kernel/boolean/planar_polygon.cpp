@@ -110,7 +110,7 @@ bool triangulatePlanarPolygon(const Vec3d& normal, const MK::List<Point3f>& oute
   for (const auto& hole : holes) rings.add(hole);
   if (!(normal.length() > 0) || !std::ranges::all_of(rings.points, &Point3f::isFinite))
     return false;
-  if (std::getenv("LOG_PLANAR_TRIANGULATIONS")) logRings(rings);
+  if (logfile::isDebugSwitchOn("LOG_PLANAR_TRIANGULATIONS")) logRings(rings);
   for (const Point3f& point : outer) {
     const double distance = std::abs(dot(Point3d(point) - Point3d(outer.front()), normal));
     if (distance > 0.001)

@@ -53,9 +53,7 @@ std::string addBody(std::unique_ptr<CFlatMesh>& sum, const CFlatMesh& mesh) {
 }  // namespace
 
 MeshUnion uniteMeshes(const std::vector<const CFlatMesh*>& meshes) {
-  if (!meshes.empty() && (logfile::isLogging() || std::getenv("TARVELUNE_LOG_STL"))) {
-    dumpInputs(meshes);
-  }
+  if (!meshes.empty() && logfile::isLogging()) dumpInputs(meshes);
   MeshUnion united;
   for (int index = 0; index < std::ssize(meshes); ++index) {
     if (!isUsable(meshes[index])) continue;

@@ -172,12 +172,15 @@ TEST(Stopwatch, CountsOnlyWhileRunningAndPrintsUnlessSilent) {
       testing::MatchesRegex("laps: elapsed milliseconds = [0-9.]+\nidle: elapsed ticks=0\n"));
 }
 
-// Whether files are written only once logging is on, and then only in the debug folder.
+// Whether files are written only once logging is on, and then only in the debug folder; a switch
+// for further debug files counts only then.
 bool debugFilesStayInTheirFolder() {
   const test::ScratchFolder folder;
   const CGeoObject object;
   logfile::setDebugFolder(folder / "debug");
   logfile::dumpGeometry("early.out", &object);
+  setenv("LOG_MORE_FILES", "1", 1);
+  const bool switchAloneCounts = logfile::isDebugSwitchOn("LOG_MORE_FILES");
   setenv("ITORV_LOGGING", "1", 1);
   logfile::open("c:/tmp/log.txt", "c:/tmp/log.txt");
   logfile::gstream() << "hello";
@@ -185,7 +188,9 @@ bool debugFilesStayInTheirFolder() {
   const std::string log = test::readBytes(folder / "debug/log.txt");
   return !std::filesystem::exists(folder / "debug/early.out") && log.starts_with("Opened at:") &&
          log.ends_with("hello") &&
-         test::readBytes(folder / "debug/late.out").starts_with("GeoObject Begin");
+         test::readBytes(folder / "debug/late.out").starts_with("GeoObject Begin") &&
+         !switchAloneCounts && logfile::isDebugSwitchOn("LOG_MORE_FILES") &&
+         !logfile::isDebugSwitchOn("LOG_NO_SUCH_FILES");
 }
 
 // In a process of its own, because logging cannot be switched off again.

@@ -8,12 +8,15 @@
 
 #include <QDir>
 #include <QImage>
+#include <cstdlib>
+#include <filesystem>
 
 #include "casefile/images/image_entry.h"
 #include "casefile/library/library_entry.h"
 #include "casefile/meshes/mesh_content.h"
 #include "casefile/texts/scrambler.h"
 #include "kernel/archive/archive_storage.h"
+#include "kernel/base/log.h"
 #include "tests/casefile/samples.h"
 #include "tests/support/python.h"
 
@@ -130,7 +133,7 @@ class Environment {
   const char* m_name;
 };
 
-TEST(SideFiles, TheEnvironmentForcesTheOlderLayoutOrAsksForCopiesAsStl) {
+TEST(SideFiles, TheEnvironmentForcesTheOlderLayout) {
   const ScratchFolder folder;
   const QString geometry = qPath(folder / "case-geo.oxa");
   const CapturedDiagnostics diagnostics;
@@ -138,7 +141,6 @@ TEST(SideFiles, TheEnvironmentForcesTheOlderLayoutOrAsksForCopiesAsStl) {
   oxaPolyData object;
   object.setPolyData(tetrahedron());
   object.linkToLibrary(library);
-  const std::string id = ON_UuidToString(object.getLibraryReference().uuid);
   {
     const Environment older("TARVELUNE_VERSION24");
     ASSERT_TRUE(library.writeSideFiles(geometry));
@@ -151,15 +153,36 @@ TEST(SideFiles, TheEnvironmentForcesTheOlderLayoutOrAsksForCopiesAsStl) {
                 testing::HasSubstr("oxaPolyData::Env-forced rite using Version 24"));
   }
   EXPECT_EQ(library.getSideFileNames().size(), 1);
+}
 
-  {
-    const Environment copies("TARVELUNE_LOG_STL");
-    ASSERT_TRUE(oxaDataLib().readSideFiles(geometry));
+// The copy of a side file as STL is a debug file: none while logging is off, even where the
+// environment asks for one, and none beside the case.
+bool sideFilesAreCopiedToTheDebugFolderOnlyWhileLogging() {
+  const ScratchFolder folder;
+  logfile::setDebugFolder(folder / "debug");
+  const QString geometry = qPath(folder / "case-geo.oxa");
+  oxaDataLib library;
+  const std::string id = ON_UuidToString(library.addPolyData(tetrahedron()).uuid);
+  const std::string copy = id + "-sgeo.oxa.stl";
+  if (!library.writeSideFiles(geometry)) return false;
+  const Environment asked("TARVELUNE_LOG_STL");
+  if (!oxaDataLib().readSideFiles(geometry) || std::filesystem::exists(folder / copy) ||
+      std::filesystem::exists(folder / "debug" / copy)) {
+    return false;
   }
+  qputenv("ITORV_LOGGING", "1");
+  logfile::open("", "");
+  if (!logfile::isLogging() || !oxaDataLib().readSideFiles(geometry)) return false;
   vtkNew<vtkSTLReader> stl;
-  stl->SetFileName((folder / (id + "-sgeo.oxa.stl")).c_str());
+  stl->SetFileName((folder / "debug" / copy).c_str());
   stl->Update();
-  EXPECT_EQ(stl->GetOutput()->GetNumberOfPolys(), 4);
+  return stl->GetOutput()->GetNumberOfPolys() == 4 && !std::filesystem::exists(folder / copy);
+}
+
+// In a process of its own, because logging cannot be switched off again.
+TEST(SideFilesDeathTest, AreCopiedAsStlToTheDebugFolderOnlyWhileLogging) {
+  EXPECT_EXIT(std::exit(sideFilesAreCopiedToTheDebugFolderOnlyWhileLogging() ? 0 : 1),
+              testing::ExitedWithCode(0), "");
 }
 
 // An entry of a mesh as the first release stored it: without its storage and the reserved fields.

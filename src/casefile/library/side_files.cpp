@@ -50,13 +50,9 @@ bool writeSideFile(const oxaDataLibObject& entry, const QFileInfo& file, ON_Text
 }
 
 void dumpAsStl(vtkPolyData* mesh, const QFileInfo& sideFile) {
-  std::filesystem::path path;
-  if (qEnvironmentVariableIsSet("TARVELUNE_LOG_STL")) {
-    path = toPath(sideFile.filePath() + ".stl");
-  } else if (logfile::isLogging()) {
-    path = logfile::debugPath(sideFile.fileName().toStdString() + ".stl");
-  }
-  if (!mesh || path.empty()) return;
+  if (!mesh || !logfile::isLogging()) return;
+  const std::filesystem::path path = logfile::debugPath(sideFile.fileName().toStdString() + ".stl");
+  if (path.empty()) return;
   vtkNew<vtkSTLWriter> writer;
   writer->SetInputData(mesh);
   writer->SetFileTypeToBinary();

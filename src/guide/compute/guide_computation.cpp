@@ -59,12 +59,9 @@ QString elementName(const GuideElementSnapshot& element) {
 
 bool hasPolygons(const CFlatMesh* mesh) { return mesh && mesh->getNumberOfPolygons() > 0; }
 
-// Intermediate meshes for whoever looks into a computation: with the kernel's log on, or with
-// TARVELUNE_LOG_STL set.
+// Intermediate meshes for whoever looks into a computation with the kernel's log on.
 void dump(const CFlatMesh* mesh, const std::string& name) {
-  if (mesh && (logfile::isLogging() || std::getenv("TARVELUNE_LOG_STL"))) {
-    mesh->writePolFile(logfile::debugPath(name));
-  }
+  if (mesh && logfile::isLogging()) mesh->writePolFile(logfile::debugPath(name));
 }
 
 // The stages of the template itself, for whoever follows a computation with the kernel's log on.

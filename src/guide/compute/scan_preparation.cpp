@@ -181,9 +181,7 @@ PreparedScan prepareScanForDifference(const CFlatMesh& scan, const CFlatMesh& bo
   if (workingDirection && boundaryStripIntersects(&body, copy.get())) {
     setOuterAngleOnBoundaries(*copy, 0.75);
     addCurtainToBoundary(*copy, -*workingDirection, 0.3);
-    if (logfile::isLogging() || std::getenv("TARVELUNE_LOG_STL")) {
-      copy->writePolFile(logfile::debugPath("Diff-Cutain-Prolongatedpol"));
-    }
+    if (logfile::isLogging()) copy->writePolFile(logfile::debugPath("Diff-Cutain-Prolongatedpol"));
   }
   offsetKeepingClearance(*copy, clearance);
   prepared.mesh = std::move(copy);

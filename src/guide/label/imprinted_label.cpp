@@ -1,7 +1,5 @@
 #include "guide/label/imprinted_label.h"
 
-#include <QByteArray>
-
 #include "guide/label/text_mesh.h"
 #include "kernel/base/log.h"
 #include "kernel/base/stopwatch.h"
@@ -18,7 +16,7 @@ constexpr double kBandHalfWidth = 1.6;
 constexpr int kLinePoints = 6;
 
 void dumpIfAsked(const CFlatMesh& mesh, const char* name) {
-  if (qEnvironmentVariableIsSet("LOG_STENT_TEXT")) mesh.writePolFile(logfile::debugPath(name));
+  if (logfile::isDebugSwitchOn("LOG_STENT_TEXT")) mesh.writePolFile(logfile::debugPath(name));
 }
 
 // The line that the text follows: beside the middle of the arch, on the side away from the
