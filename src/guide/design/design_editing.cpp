@@ -9,6 +9,7 @@
 #include "guide/design/element_preview.h"
 #include "guide/design/stent_host.h"
 #include "guide/stent.h"
+#include "kernel/archive/placing.h"
 #include "kernel/archive/uuid.h"
 #include "kernel/base/log.h"
 #include "kernel/mesh/flat_mesh.h"
@@ -33,16 +34,6 @@ Point3d pointAt(const std::array<Point3d, 4>& control, double t) {
     for (int k = 0; k < 3; ++k) result[k] += b[i] * control[i][k];
   }
   return result;
-}
-
-Point3d transformed(const ON_Xform& xform, const Point3d& p) {
-  const ON_3dPoint moved = xform * ON_3dPoint(p[0], p[1], p[2]);
-  return {moved.x, moved.y, moved.z};
-}
-
-Vec3d turned(const ON_Xform& xform, const Vec3d& v) {
-  const ON_3dVector moved = xform * ON_3dVector(v[0], v[1], v[2]);
-  return Vec3d{moved.x, moved.y, moved.z}.normalized();
 }
 
 }  // namespace
@@ -248,8 +239,8 @@ bool oxaStent::createClamp(const DesignPoint& pick, const Vec3d& side, const Vec
         point.objectNormal = hit->second;
       }
     }
-    point.worldPosition = transformed(*placement, point.objectPosition);
-    point.worldNormal = turned(*placement, point.objectNormal);
+    point.worldPosition = placePoint(*placement, point.objectPosition);
+    point.worldNormal = placeDirection(*placement, point.objectNormal);
     insertElementPoint(point, -2);
   }
   return writePoints(Clamp, getCurrentElementIndex());

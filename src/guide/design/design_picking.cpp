@@ -10,6 +10,7 @@
 #include "guide/design/design_values.h"
 #include "guide/design/stent_host.h"
 #include "guide/stent.h"
+#include "kernel/archive/placing.h"
 #include "kernel/base/log.h"
 #include "kernel/base/stopwatch.h"
 #include "kernel/mesh/flat_mesh.h"
@@ -66,11 +67,6 @@ SplineFrame splineFrame(const std::vector<Point3d>& spline, const Point3d& p,
   return frame;
 }
 
-Vec3d linearPart(const ON_Xform& xform, const Vec3d& v) {
-  const ON_3dVector moved = xform * ON_3dVector(v[0], v[1], v[2]);
-  return Vec3d{moved.x, moved.y, moved.z}.normalized();
-}
-
 PickResult refused(oxaStent& stent, const char* text) {
   stent.postDesignMessage(text);
   return {PickOutcome::Refused, nullptr};
@@ -117,8 +113,8 @@ std::optional<PickResult> placeClamp(oxaStent& stent, const DesignPoint& pick,
   if (!context.placement) return std::nullopt;
   ON_Xform inverse = *context.placement;
   if (!inverse.Invert()) return std::nullopt;
-  const Vec3d side = linearPart(inverse, cross(frame.up, frame.tangent).normalized());
-  const Vec3d up = linearPart(inverse, frame.up);
+  const Vec3d side = placeDirection(inverse, cross(frame.up, frame.tangent).normalized());
+  const Vec3d up = placeDirection(inverse, frame.up);
   const double molarPos = frame.molarPos;
   auto command = std::make_unique<UndoStentOp>(
       stent,

@@ -10,6 +10,7 @@
 #include "casefile/objects/poly_data.h"
 #include "casefile/objects/user_data.h"
 #include "implants/implant.h"
+#include "kernel/archive/placing.h"
 
 namespace {
 
@@ -48,11 +49,6 @@ std::optional<std::array<double, 12>> readTwelve(const char* text) {
     if (!(stream >> number)) return std::nullopt;
   }
   return numbers;
-}
-
-Point3d transformed(const ON_Xform& xform, const Point3d& point) {
-  const ON_3dPoint moved = xform * ON_3dPoint(point[0], point[1], point[2]);
-  return {moved.x, moved.y, moved.z};
 }
 
 Vec3d turned(const ON_Xform& xform, const Vec3d& normal) {
@@ -112,7 +108,7 @@ bool readDesignPoints(const XMLElement* node, std::vector<DesignPoint>& points,
     const ON_Object* object = !point.object.isNil() && lookup ? lookup(point.object) : nullptr;
     if (const auto placement = pickedPointPlacement(object)) {
       point.bound = true;
-      point.worldPosition = transformed(*placement, point.objectPosition);
+      point.worldPosition = placePoint(*placement, point.objectPosition);
       point.worldNormal = turned(*placement, point.objectNormal);
     }
     points.push_back(point);
@@ -140,7 +136,7 @@ DesignPoint makeDesignPoint(const ON_Object* object, const Point3d& world, const
   if (!toObject || !toObject->Invert()) return point;
   point.object = object->ModelObjectId();
   point.bound = true;
-  point.objectPosition = transformed(*toObject, world);
+  point.objectPosition = placePoint(*toObject, world);
   point.objectNormal = turned(*toObject, normal);
   if (point.objectNormal.length() > 0) point.objectNormal = point.objectNormal.normalized();
   return point;
