@@ -55,6 +55,17 @@ TEST(StentDesignText, RoundTripKeepsEveryValueAndPoint) {
   EXPECT_EQ(readDesignNumber(read.findElementNode(Clamp, 0), "FootRadius"), 2.35);
 }
 
+// Stored cases hold each point as twelve numbers of twelve significant digits, unpadded.
+TEST(StentDesignText, PointsAreStoredWithTwelveDigitsEach) {
+  oxaStent stent;
+  stent.currentKind = Clamp;
+  stent.getCurrentPoints().push_back(
+      {ON_nil_uuid, {1.0 / 3, -2.5e-7, 1234567.891}, {0, 0, 1}, {1.5, 2.5, 3.5}, {0, 1, 0}});
+  ASSERT_TRUE(stent.writePoints(Clamp, 0));
+  EXPECT_THAT(stent.writeDesignText().toStdString(),
+              testing::HasSubstr(">0.333333333333 -2.5e-07 1234567.891 0 0 1 1.5 2.5 3.5 0 1 0<"));
+}
+
 // A design text that is not one must leave the design as it was, not replace it by nothing.
 TEST(StentDesignText, RefusedTextKeepsTheDesign) {
   oxaStent stent;

@@ -3,28 +3,18 @@
 #include <tinyxml2.h>
 
 #include <array>
-#include <cstdio>
 #include <locale>
 #include <sstream>
 
 #include "casefile/objects/poly_data.h"
 #include "casefile/objects/user_data.h"
+#include "guide/design/design_values.h"
 #include "implants/implant.h"
 #include "kernel/archive/placing.h"
 
 namespace {
 
 using tinyxml2::XMLElement;
-
-std::string format12(double value) {
-  char buffer[40];
-  std::snprintf(buffer, sizeof buffer, "%.12g", value);
-  std::string text = buffer;
-  for (char& c : text) {
-    if (c == ',') c = '.';
-  }
-  return text;
-}
 
 std::string pointText(const DesignPoint& point) {
   const std::array<double, 12> numbers{
@@ -35,7 +25,7 @@ std::string pointText(const DesignPoint& point) {
   std::string text;
   for (double number : numbers) {
     if (!text.empty()) text += ' ';
-    text += format12(number);
+    text += formatTwelveDigits(number);
   }
   return text;
 }

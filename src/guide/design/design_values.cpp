@@ -50,6 +50,17 @@ class XmlSearch final : public tinyxml2::XMLVisitor {
   XMLElement* m_found = nullptr;
 };
 
+std::string formatWithPoint(const char* format, double value) {
+  char buffer[64];
+  std::snprintf(buffer, sizeof buffer, format, value);
+  // %g is not affected by the locale's grouping, but its decimal point is.
+  std::string text = buffer;
+  for (char& c : text) {
+    if (c == ',') c = '.';
+  }
+  return text;
+}
+
 }  // namespace
 
 std::string getChildText(const XMLElement* node, const char* name) {
@@ -85,16 +96,9 @@ std::string formatStreamNumber(double value) {
   return stream.str();
 }
 
-std::string formatPaddedNumber(double value) {
-  char buffer[64];
-  std::snprintf(buffer, sizeof buffer, "%12.12g", value);
-  // %g is not affected by the locale's grouping, but its decimal point is.
-  std::string text = buffer;
-  for (char& c : text) {
-    if (c == ',') c = '.';
-  }
-  return text;
-}
+std::string formatPaddedNumber(double value) { return formatWithPoint("%12.12g", value); }
+
+std::string formatTwelveDigits(double value) { return formatWithPoint("%.12g", value); }
 
 XMLElement* appendTextElement(tinyxml2::XMLDocument& document, const char* name,
                               std::string_view text, XMLElement* parent) {

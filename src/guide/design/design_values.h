@@ -32,6 +32,8 @@ bool readDesignFlag(const tinyxml2::XMLElement* node, const char* name);
 std::string formatStreamNumber(double value);
 /// Twelve significant digits, right-aligned in twelve characters: "        0.75".
 std::string formatPaddedNumber(double value);
+/// Twelve significant digits, unpadded: "0.75".
+std::string formatTwelveDigits(double value);
 
 /// Creates an element with a text child and appends it as the parent's last child.
 tinyxml2::XMLElement* appendTextElement(tinyxml2::XMLDocument& document, const char* name,
