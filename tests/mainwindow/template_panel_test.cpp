@@ -152,4 +152,27 @@ TEST_F(TemplateLabelClickTest, LeavingTheStepGivesTheNextOneTheFourViewsAndTheCt
   EXPECT_EQ(doc.volumeRendering().getViewState(), BoneView::Volume);
 }
 
+// Calculate closes the step and keeps the maximised 3-D view without the CT for its progress. The
+// step opened again took that hidden CT for the user's, and left it hidden when it was left.
+TEST_F(TemplateLabelClickTest, AfterCalculateTheStepOpenedAgainStillGivesTheCtBack) {
+  ASSERT_TRUE(doc.runGuiCommand(StentFinish));
+  ASSERT_TRUE(doc.templateWorkflow().isComputing());
+  prompts.answers.push_back(QMessageBox::Yes);  // cancelled: the quickest end of a computation
+  doc.runGuiCommand(StentFinish);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !doc.templateWorkflow().isComputing(); }, 120'000));
+  settle();
+  const ViewGrid& grid = window->viewGrid();
+  ASSERT_NE(doc.stepBar().getActiveCommand(), StentDesign);
+  ASSERT_NE(grid.getMaximizedView(), nullptr);
+  ASSERT_EQ(doc.volumeRendering().getViewState(), BoneView::Hidden);
+
+  StepRow& steps = window->stepBar().toolbar().steps();
+  click(steps.getStepButton(kTemplateStep));
+  ASSERT_EQ(doc.stepBar().getActiveCommand(), StentDesign);
+  click(steps.getStepButton(kImplantsStep));
+  ASSERT_EQ(doc.stepBar().getActiveCommand(), Implants);
+  EXPECT_EQ(grid.getMaximizedView(), nullptr);
+  EXPECT_EQ(doc.volumeRendering().getViewState(), BoneView::Volume);
+}
+
 }  // namespace

@@ -75,9 +75,12 @@ void TemplateWorkflow::openDesignStep(bool on) {
          {ShowSleeve, ShowDigitalWaxup, ShowDesignedVolume, ShowImplantAxis}) {
       if (m_doc.commands().has(hidden)) m_doc.executeCommand(hidden, kCommandOff);
     }
-    // The CT would hide the scan on which the template is designed.
-    m_ctBeforeStep = m_doc.volumeRendering().getViewState();
-    m_doc.volumeRendering().hideVolume();
+    // The CT would hide the scan on which the template is designed. After Calculate the step's
+    // own hiding may still be in force: the state before it is the one to give back.
+    VolumeRendering& ct = m_doc.volumeRendering();
+    if (!m_ctBeforeStep || ct.getViewState() != BoneView::Hidden)
+      m_ctBeforeStep = ct.getViewState();
+    ct.hideVolume();
     std::vector<KitUse> kits;
     for (const oxaImplant* implant : m_doc.objects().getImplantList())
       kits.push_back({implant->getSurgicalKitEnum(), implant->getDiameter()});
