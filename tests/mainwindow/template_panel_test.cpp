@@ -25,6 +25,7 @@
 #include "planning/storage/case_versions.h"
 #include "planning/volume_view/volume_rendering.h"
 #include "tests/mainwindow/window_fixture.h"
+#include "tests/support/imported_volume.h"
 #include "tests/support/phantom_data.h"
 #include "tools/phantom/phantom.h"
 
@@ -35,11 +36,15 @@ using enum oxaGuiCommand;
 // Of the Template step's sub-menu: import, direction, clamps, the two wires, arches, mucosa.
 constexpr int kSleeveSupportEntry = 8;
 
-/// The Template step on the phantom's scan, with the sleeve support of implant 46 in the panel.
+/// The Template step on the phantom's CT and scan, with implant 46's sleeve support in the panel.
 class TemplateLabelClickTest : public WindowTest {
  protected:
   TemplateLabelClickTest() {
     doc.account().settings.cf602Flag = true;
+    // The step hides the CT in the 3-D view and gives it back when it is left.
+    static const ImagePointer ct = test::imageOf(phantom::makeVolume());
+    test::showImported(doc, ct);
+    session.setMode(kEditingMode, false, true);
     session.model().addVersionLayer(0, "first", "me");
     const CFlatMesh scan = test::meshOf(phantom::makeScan({.triangles = 4000}));
     doc.objects().addPolyData(meshToPolyData(&scan), getModelObjectName(kLowerJaw));
