@@ -70,14 +70,237 @@ void headingRow(const QString& text) {
   writeEscaped(text);
 }
 
+/// A label and the context it is translated in.
+struct Caption {
+  const char* text;
+  const char* context = kContext;
+};
+
+QString label(const Caption& caption) { return label(caption.text, caption.context); }
+
+/// The planning data: labels in bold, values as they are.
+void planningRow(const char* rowClass, const char* leftClass, const QString& caption,
+                 const QString& value, const QString& valueMarkup = {}) {
+  HTag row("tr", rowClass);
+  strongCell(leftClass, caption);
+  HTag cell("td", "class='rightcol'");
+  writeEscaped(value);
+  writeMarkup(valueMarkup);
+}
+
+void link(const QString& text) {
+  HTag anchor("a", "href='' class='arrowed'");
+  writeEscaped(text);
+}
+
+void picture(const char* divAttributes, const QString& source) {
+  HTag holder("div", divAttributes);
+  const QByteArray src = source.toUtf8();
+  HImg image(src.constData());
+}
+
+// ---- the rows that differ from kit to kit
+
+QString neossSleeveName(double distance) {
+  if (distance == 3) return QStringLiteral(" (Neoss S7)");
+  if (distance == 5) return QStringLiteral(" (Neoss S9)");
+  if (distance == 7) return QStringLiteral(" (Neoss S11)");
+  if (distance == 9) return QStringLiteral(" (Neoss S13)");
+  return {};
+}
+
+void neossSleeveType(const SurgicalPlanEntry& entry) {
+  planningRow(
+      "class='gray'", "width='100' class='br'", label("SLEEVE TYPE", kNeossContext),
+      entry.sleeveOuterDiameter == 6 ? QStringLiteral("Neoss 5.0") : QStringLiteral("Neoss 6.0"));
+}
+
+// The drill's lengths as the kit gives them.
+
+void drillLength(const SurgicalPlanEntry& entry) {
+  boldRow("class='darkblue'", "class='br'", label("DRILL LENGTH"), "class='rightcol'",
+          entry.plan.drillLength);
+}
+
+void thommenDrillLengths(const SurgicalPlanEntry& entry) {
+  boldRow("class='darkblue'", "class='br bb'",
+          label("Commercial drill length (mm)", "THOMMEN_PROPRIETAER"), "class='bb rightcol'",
+          fixed2(entry.commercialDrillLength));
+  boldRow("class='darkblue'", "class='br bb'", label("Active drill length (mm)", kThommenContext),
+          "class='bb rightcol'", fixed2(entry.activeDrillLength));
+  boldRow("class='darkblue'", "class='br bb'",
+          label("Check: required active drill length (mm)", kThommenContext), "class='bb rightcol'",
+          entry.plan.drillFormula);
+}
+
+void alphaBioDrillLengths(const SurgicalPlanEntry& entry) {
+  boldRow(nullptr, "class='br'", label("Available drill lengths"), "class='rightcol'",
+          QStringLiteral("8, 10, 11.5, 13, 16"));
+  boldRow("class='darkblue'", "class='br'", label("DRILL LENGTH"), "class='bb rightcol'",
+          fixed2(entry.commercialDrillLength));
+}
+
+// Where the sleeve stands and how high it is.
+
+struct SleeveCaptions {
+  Caption position, height;
+};
+
+void sleeveRows(const SurgicalPlanEntry& entry, const SleeveCaptions& captions) {
+  boldRow("class='blue'", "class='br'", label(captions.position), "class='rightcol'",
+          entry.plan.sleevePosition);
+  boldRow(nullptr, "class='br'", label(captions.height), "class='rightcol'",
+          entry.plan.sleeveLength);
+}
+
+/// This kit counts the sleeve's offset from 9 mm.
+void alphaBioOffsetRows(const SurgicalPlanEntry& entry, const SleeveCaptions&) {
+  const double offset = entry.sleeveDistance + entry.sleeveLength - 9;
+  boldRow("class='blue'", "class='br'", label("Incremental Offset", kNeossContext),
+          "class='rightcol'", general(offset));
+  boldRow("class='blue'", "class='br'", label("Offset", kNeossContext), "class='rightcol'",
+          "9 + " + general(offset));
+}
+
+// The check of the drill's length, and the kits' own rows below it.
+
+void drillLengthCheck(const SurgicalPlanEntry& entry) {
+  boldRow(nullptr, "class='bt br'", label("DRILL LENGTH CHECK"), "class='rightcol bt'",
+          entry.plan.drillFormula);
+}
+
+void alphaBioDrillLengthCheck(const SurgicalPlanEntry& entry) {
+  boldRow(nullptr, "class='bt br'", label("DRILL LENGTH CHECK"), "class='rightcol bt'",
+          entry.lengthText + " + " + general(entry.sleeveDistance + entry.sleeveLength) +
+              " - 9 = " + general(entry.commercialDrillLength));
+}
+
+void thommenColour(const SurgicalPlanEntry& entry) {
+  HTag row("tr", nullptr, true);
+  strongCell("class='bt br'", label("Color PF", kThommenContext));
+  const auto byte = [](double fraction) { return static_cast<int>(fraction * 255); };
+  const QByteArray colour =
+      QStringLiteral("class = 'rightcol bt' style = 'background-color: rgb(%1,%2,%3);'")
+          .arg(byte(entry.colour[0]))
+          .arg(byte(entry.colour[1]))
+          .arg(byte(entry.colour[2]))
+          .toUtf8();
+  HTag cell("td", colour.constData());
+  HTag empty("strong", nullptr, true);
+}
+
+QString drillHub(const QString& drillLength) {
+  static const std::pair<const char*, const char*> hubs[] = {
+      {"16", "Drill Hub I"},  {"18", "Drill Hub II"}, {"20", "Drill Hub III"},
+      {"22", "Drill Hub IV"}, {"24", "Drill Hub V"},
+  };
+  for (const auto& [length, hub] : hubs)
+    if (drillLength == QLatin1String(length)) return QString::fromLatin1(hub);
+  return {};
+}
+
+void neossChecks(const SurgicalPlanEntry& entry) {
+  drillLengthCheck(entry);
+  boldRow("class='blue'", "class='bt br'", label("NEOSS DRILL HUB", kNeossContext),
+          "class='rightcol bt'", drillHub(entry.plan.drillLength));
+}
+
+/// The pictures of a Thommen drill scheme, by their place in `kDrillSchemePictures`.
+struct SchemePictures {
+  int kit, first, second;
+};
+
+constexpr SchemePictures kSchemePictures[] = {
+    {Thommen_Kit, 0, 1},
+    {Thommen_Inner, 4, 2},
+    {Thommen_Outer, 4, 3},
+};
+
+void thommenDrillScheme(const SurgicalPlanEntry& entry, const QStringList& present) {
+  const auto own = std::ranges::find(kSchemePictures, entry.kit, &SchemePictures::kit);
+  const SchemePictures& scheme = own != std::end(kSchemePictures) ? *own : kSchemePictures[2];
+  const QString& first = kDrillSchemePictures[scheme.first];
+  const QString& second = kDrillSchemePictures[scheme.second];
+  { HTag br("br", nullptr, true); }
+  HTag block("div", "class='screenshots' style='display:block'");
+  // The makers' pictures are not part of the program; a missing one leaves only the table.
+  if (present.contains(first))
+    picture("style='display: inline-block; margin: 20px; margin-left: 100px;'",
+            "'" + first + "' height='300'");
+  if (present.contains(second))
+    picture("style='display: inline-block; margin: 20px;'", "'" + second + "' height='300'");
+  {
+    HTag table("table",
+               "class='nobg' style='width: 50%; border:  1px solid black; margin: 20px; "
+               "margin-left:auto; margin-right:auto'");
+    const auto row = [](std::initializer_list<const char*> cells) {
+      HTag tr("tr", nullptr, true);
+      for (const char* text : cells) plainCell("style='border: 0px solid black;'", text);
+    };
+    {
+      HTag body("tbody", nullptr, true);
+      row({"Commercial drill length (mm)", "29.0", "34.0", "40.0"});
+    }
+    row({"Active drill length (mm)", "15.5", "20.0", "26.5"});
+  }
+  link(QStringLiteral("Thommen Medical Drill Scheme"));
+}
+
+/// How a kind of kit words the plan and which rows of its own it writes. The first that holds the
+/// implant's kit is taken; the last holds any.
+struct KitRows {
+  bool (*holds)(int kit);
+  Caption listLength = {"Length"}, listDiameter = {"Diameter"};
+  Caption planningLength = {"LENGTH"}, planningDiameter = {"DIAMETER"};
+  Caption planningSleevePosition = {"SLEEVE POSITION"};
+  /// After the sleeve's position among the planning data.
+  QString (*sleeveName)(double distance) = nullptr;
+  void (*planningRows)(const SurgicalPlanEntry&) = nullptr;
+  void (*drillLengths)(const SurgicalPlanEntry&) = drillLength;
+  /// The implant's length, below the drill's.
+  Caption implantLength = {"IMPLANT"};
+  void (*sleeve)(const SurgicalPlanEntry&, const SleeveCaptions&) = sleeveRows;
+  SleeveCaptions sleeveCaptions = {{"H"}, {"CYLINDER"}};
+  SleeveCaptions tSleeveCaptions = {{"SLEEVE POSITION"}, {"SLEEVE HEIGHT"}};
+  void (*checks)(const SurgicalPlanEntry&) = drillLengthCheck;
+  /// Whether pins and mini implants have a table of the drill.
+  bool pinsDrilled = true;
+  void (*scheme)(const SurgicalPlanEntry&, const QStringList& present) = nullptr;
+};
+
+const KitRows kKitRows[] = {
+    {.holds =
+         [](int kit) { return kit == Thommen_Kit || kit == Thommen_Outer || kit == Thommen_Inner; },
+     .listLength = {"Length (mm)"},
+     .listDiameter = {"Implant PF", kThommenContext},
+     .planningLength = {"IMPLANT LENGTH (mm)"},
+     .planningDiameter = {"IMPLANT PF", kThommenContext},
+     .planningSleevePosition = {"SLEEVE POSITION (OFFSET) (mm)", kThommenContext},
+     .drillLengths = thommenDrillLengths,
+     .implantLength = {"Implant (mm)", kThommenContext},
+     .sleeveCaptions = {{"Sleeve position (Offset) (mm)", kThommenContext}, {"CYLINDER"}},
+     .tSleeveCaptions = {{"Sleeve position (Offset) (mm)", kThommenContext}, {"SLEEVE HEIGHT"}},
+     .checks = thommenColour,
+     .scheme = thommenDrillScheme},
+    {.holds = [](int kit) { return kit == Neoss_kit; },
+     .sleeveName = neossSleeveName,
+     .planningRows = neossSleeveType,
+     .sleeveCaptions = {{"SLEEVE POSITION"}, {"SLEEVE CYLINDER", kNeossContext}},
+     .checks = neossChecks},
+    {.holds = [](int kit) { return kit == AlphaBioSleeve; },
+     .drillLengths = alphaBioDrillLengths,
+     .sleeve = alphaBioOffsetRows,
+     .checks = alphaBioDrillLengthCheck,
+     .pinsDrilled = false},
+    {.holds = [](int) { return true; }},
+};
+
 struct Kit {
   explicit Kit(const SurgicalPlanEntry& entry)
-      : thommen(entry.kit == Thommen_Kit || entry.kit == Thommen_Outer ||
-                entry.kit == Thommen_Inner),
-        neoss(entry.kit == Neoss_kit),
-        alphaBio(entry.kit == AlphaBioSleeve),
+      : rows(*std::ranges::find_if(kKitRows, [&](const KitRows& r) { return r.holds(entry.kit); })),
         tSleeve(entry.tSleeveKit) {}
-  bool thommen, neoss, alphaBio, tSleeve;
+  const KitRows& rows;
+  bool tSleeve;
 };
 
 // ---- the table of all implants
@@ -97,11 +320,9 @@ void writeListItem(const SurgicalPlanEntry& entry) {
           entry.manufacturer);
   boldRow("class='darkblue'", "class='br bb'", entry.pin ? "-" : label("Implant"),
           "class='bb rightcol'", entry.series);
-  boldRow(nullptr, "class='br'", kit.thommen ? label("Length (mm)") : label("Length"),
-          "class='rightcol'", entry.lengthText);
-  boldRow("class='blue'", "class='br'",
-          kit.thommen ? label("Implant PF", kThommenContext) : label("Diameter"),
-          "class='rightcol'", entry.diameterText);
+  boldRow(nullptr, "class='br'", label(kit.rows.listLength), "class='rightcol'", entry.lengthText);
+  boldRow("class='blue'", "class='br'", label(kit.rows.listDiameter), "class='rightcol'",
+          entry.diameterText);
   boldRow(nullptr, "class='br'", entry.pin ? label("Order code") : label("Implant order code"),
           "class='rightcol'", entry.orderCode);
   if (!entry.surfaceType.isEmpty())
@@ -116,24 +337,6 @@ void writeListItem(const SurgicalPlanEntry& entry) {
 
 // ---- the page of one implant
 
-/// The planning data: labels in bold, values as they are.
-void planningRow(const char* rowClass, const char* leftClass, const QString& caption,
-                 const QString& value, const QString& valueMarkup = {}) {
-  HTag row("tr", rowClass);
-  strongCell(leftClass, caption);
-  HTag cell("td", "class='rightcol'");
-  writeEscaped(value);
-  writeMarkup(valueMarkup);
-}
-
-QString neossSleeveName(double distance) {
-  if (distance == 3) return QStringLiteral(" (Neoss S7)");
-  if (distance == 5) return QStringLiteral(" (Neoss S9)");
-  if (distance == 7) return QStringLiteral(" (Neoss S11)");
-  if (distance == 9) return QStringLiteral(" (Neoss S13)");
-  return {};
-}
-
 void writePlanningTable(const SurgicalPlanEntry& entry, const Kit& kit) {
   Htable table("'0'", "'0' class=gray");
   headingRow(label("PLANNING Info"));
@@ -141,32 +344,16 @@ void writePlanningTable(const SurgicalPlanEntry& entry, const Kit& kit) {
   planningRow("class='gray'", "class='br' width='100'", label("MANUFACTURER"), entry.manufacturer);
   planningRow("class=''", "width='100' class='br'", entry.pin ? "-" : label("IMPLANT"),
               entry.series);
-  planningRow("class='gray'", "width='100' class='br'",
-              kit.thommen ? label("IMPLANT LENGTH (mm)") : label("LENGTH"), entry.lengthText);
-  planningRow("class=''", "width='100' class='br'",
-              kit.thommen ? label("IMPLANT PF", kThommenContext) : label("DIAMETER"),
+  planningRow("class='gray'", "width='100' class='br'", label(kit.rows.planningLength),
+              entry.lengthText);
+  planningRow("class=''", "width='100' class='br'", label(kit.rows.planningDiameter),
               entry.diameterText);
   planningRow("class='gray'", "width='100' class='br'", label("SURGICAL KIT"), {},
               kitNameMarkup(plan.kitName));
-  planningRow("class=''", "width='100' class='br'",
-              kit.thommen ? label("SLEEVE POSITION (OFFSET) (mm)", kThommenContext)
-                          : label("SLEEVE POSITION"),
-              plan.sleevePosition + (kit.neoss ? neossSleeveName(entry.sleeveDistance) : ""));
-  if (kit.neoss) {
-    planningRow(
-        "class='gray'", "width='100' class='br'", label("SLEEVE TYPE", kNeossContext),
-        entry.sleeveOuterDiameter == 6 ? QStringLiteral("Neoss 5.0") : QStringLiteral("Neoss 6.0"));
-  }
-}
-
-QString drillHub(const QString& drillLength) {
-  static const std::pair<const char*, const char*> hubs[] = {
-      {"16", "Drill Hub I"},  {"18", "Drill Hub II"}, {"20", "Drill Hub III"},
-      {"22", "Drill Hub IV"}, {"24", "Drill Hub V"},
-  };
-  for (const auto& [length, hub] : hubs)
-    if (drillLength == QLatin1String(length)) return QString::fromLatin1(hub);
-  return {};
+  planningRow(
+      "class=''", "width='100' class='br'", label(kit.rows.planningSleevePosition),
+      plan.sleevePosition + (kit.rows.sleeveName ? kit.rows.sleeveName(entry.sleeveDistance) : ""));
+  if (kit.rows.planningRows) kit.rows.planningRows(entry);
 }
 
 /// The handle's number leads its text, as in "+3" or "2".
@@ -196,85 +383,6 @@ void writeDrillHandleRow(const SurgicalPlanEntry& entry, const Kit& kit) {
   for (int k = 0; k < circles; ++k) writeMarkup(QStringLiteral("&#9679;"));
 }
 
-// The drill's lengths as the kit gives them, and the implant's.
-void writeDrillLengthRows(const SurgicalPlanEntry& entry, const Kit& kit) {
-  const DrillingPlanRecord& plan = entry.plan;
-  if (kit.thommen) {
-    boldRow("class='darkblue'", "class='br bb'",
-            label("Commercial drill length (mm)", "THOMMEN_PROPRIETAER"), "class='bb rightcol'",
-            fixed2(entry.commercialDrillLength));
-    boldRow("class='darkblue'", "class='br bb'", label("Active drill length (mm)", kThommenContext),
-            "class='bb rightcol'", fixed2(entry.activeDrillLength));
-    boldRow("class='darkblue'", "class='br bb'",
-            label("Check: required active drill length (mm)", kThommenContext),
-            "class='bb rightcol'", plan.drillFormula);
-  } else if (kit.alphaBio) {
-    boldRow("class='darkblue'", "class='br'", label("DRILL LENGTH"), "class='bb rightcol'",
-            fixed2(entry.commercialDrillLength));
-  } else {
-    boldRow("class='darkblue'", "class='br'", label("DRILL LENGTH"), "class='rightcol'",
-            plan.drillLength);
-  }
-  boldRow(nullptr, "class='br'",
-          entry.pin     ? QStringLiteral("-")
-          : kit.thommen ? label("Implant (mm)", kThommenContext)
-                        : label("IMPLANT"),
-          "class='rightcol'", entry.lengthText);
-}
-
-// Where the sleeve stands and how high it is; the offsets of a kit that counts from 9 mm.
-void writeSleeveRows(const SurgicalPlanEntry& entry, const Kit& kit) {
-  const DrillingPlanRecord& plan = entry.plan;
-  if (!kit.alphaBio) {
-    boldRow("class='blue'", "class='br'",
-            kit.thommen                ? label("Sleeve position (Offset) (mm)", kThommenContext)
-            : kit.tSleeve || kit.neoss ? label("SLEEVE POSITION")
-                                       : label("H"),
-            "class='rightcol'", plan.sleevePosition);
-    boldRow(nullptr, "class='br'",
-            kit.tSleeve ? label("SLEEVE HEIGHT")
-            : kit.neoss ? label("SLEEVE CYLINDER", kNeossContext)
-                        : label("CYLINDER"),
-            "class='rightcol'", plan.sleeveLength);
-  }
-  const double offset = entry.sleeveDistance + entry.sleeveLength - 9;
-  if (kit.alphaBio) {
-    boldRow("class='blue'", "class='br'", label("Incremental Offset", kNeossContext),
-            "class='rightcol'", general(offset));
-    boldRow("class='blue'", "class='br'", label("Offset", kNeossContext), "class='rightcol'",
-            "9 + " + general(offset));
-  }
-}
-
-// The check of the drill's length, and the kits' own rows below it.
-void writeCheckRows(const SurgicalPlanEntry& entry, const Kit& kit) {
-  const DrillingPlanRecord& plan = entry.plan;
-  if (!kit.thommen) {
-    boldRow(nullptr, "class='bt br'", label("DRILL LENGTH CHECK"), "class='rightcol bt'",
-            kit.alphaBio
-                ? entry.lengthText + " + " + general(entry.sleeveDistance + entry.sleeveLength) +
-                      " - 9 = " + general(entry.commercialDrillLength)
-                : plan.drillFormula);
-  }
-  if (kit.thommen) {
-    HTag row("tr", nullptr, true);
-    strongCell("class='bt br'", label("Color PF", kThommenContext));
-    const auto byte = [](double fraction) { return static_cast<int>(fraction * 255); };
-    const QByteArray colour =
-        QStringLiteral("class = 'rightcol bt' style = 'background-color: rgb(%1,%2,%3);'")
-            .arg(byte(entry.colour[0]))
-            .arg(byte(entry.colour[1]))
-            .arg(byte(entry.colour[2]))
-            .toUtf8();
-    HTag cell("td", colour.constData());
-    HTag empty("strong", nullptr, true);
-  }
-  if (kit.neoss) {
-    boldRow("class='blue'", "class='bt br'", label("NEOSS DRILL HUB", kNeossContext),
-            "class='rightcol bt'", drillHub(plan.drillLength));
-  }
-}
-
 void writeSurgicalTable(const SurgicalPlanEntry& entry, const Kit& kit) {
   const DrillingPlanRecord& plan = entry.plan;
   const bool hasHandle = !plan.drillOffset.isEmpty() && plan.drillOffset != "-";
@@ -288,57 +396,13 @@ void writeSurgicalTable(const SurgicalPlanEntry& entry, const Kit& kit) {
     writeEscaped(plan.drillName);
     writeMarkup(plan.drillSymbol);  // a blank and a character reference of the kit rules
   }
-  if (kit.alphaBio) {
-    boldRow(nullptr, "class='br'", label("Available drill lengths"), "class='rightcol'",
-            QStringLiteral("8, 10, 11.5, 13, 16"));
-  }
-  writeDrillLengthRows(entry, kit);
-  writeSleeveRows(entry, kit);
+  kit.rows.drillLengths(entry);
+  boldRow(nullptr, "class='br'", entry.pin ? QStringLiteral("-") : label(kit.rows.implantLength),
+          "class='rightcol'", entry.lengthText);
+  kit.rows.sleeve(entry, kit.tSleeve ? kit.rows.tSleeveCaptions : kit.rows.sleeveCaptions);
   if (hasHandle) writeDrillHandleRow(entry, kit);
-  writeCheckRows(entry, kit);
+  kit.rows.checks(entry);
   if (!plan.note.isEmpty()) headingRow(plan.remark);
-}
-
-void link(const QString& text) {
-  HTag anchor("a", "href='' class='arrowed'");
-  writeEscaped(text);
-}
-
-void picture(const char* divAttributes, const QString& source) {
-  HTag holder("div", divAttributes);
-  const QByteArray src = source.toUtf8();
-  HImg image(src.constData());
-}
-
-void writeDrillScheme(const SurgicalPlanEntry& entry, const QStringList& present) {
-  const auto pair = [&]() -> std::pair<QString, QString> {
-    if (entry.kit == Thommen_Kit) return {kDrillSchemePictures[0], kDrillSchemePictures[1]};
-    if (entry.kit == Thommen_Inner) return {kDrillSchemePictures[4], kDrillSchemePictures[2]};
-    return {kDrillSchemePictures[4], kDrillSchemePictures[3]};
-  }();
-  { HTag br("br", nullptr, true); }
-  HTag block("div", "class='screenshots' style='display:block'");
-  // The makers' pictures are not part of the program; a missing one leaves only the table.
-  if (present.contains(pair.first))
-    picture("style='display: inline-block; margin: 20px; margin-left: 100px;'",
-            "'" + pair.first + "' height='300'");
-  if (present.contains(pair.second))
-    picture("style='display: inline-block; margin: 20px;'", "'" + pair.second + "' height='300'");
-  {
-    HTag table("table",
-               "class='nobg' style='width: 50%; border:  1px solid black; margin: 20px; "
-               "margin-left:auto; margin-right:auto'");
-    const auto row = [](std::initializer_list<const char*> cells) {
-      HTag tr("tr", nullptr, true);
-      for (const char* text : cells) plainCell("style='border: 0px solid black;'", text);
-    };
-    {
-      HTag body("tbody", nullptr, true);
-      row({"Commercial drill length (mm)", "29.0", "34.0", "40.0"});
-    }
-    row({"Active drill length (mm)", "15.5", "20.0", "26.5"});
-  }
-  link(QStringLiteral("Thommen Medical Drill Scheme"));
 }
 
 void writeDetailPage(const SurgicalPlanEntry& entry, const SurgicalPlan& plan, int pageCount,
@@ -356,7 +420,7 @@ void writeDetailPage(const SurgicalPlanEntry& entry, const SurgicalPlan& plan, i
       Hdiv left("'column-left'");
       writePlanningTable(entry, kit);
     }
-    if (!(kit.alphaBio && entry.pinOrMini)) {
+    if (kit.rows.pinsDrilled || !entry.pinOrMini) {
       Hdiv column("'column'");
       writeSurgicalTable(entry, kit);
     }
@@ -386,7 +450,7 @@ void writeDetailPage(const SurgicalPlanEntry& entry, const SurgicalPlan& plan, i
     HImg image(src.constData());
   }
   link(QStringLiteral("Screenshots"));
-  if (kit.thommen) writeDrillScheme(entry, plan.schemePictures);
+  if (kit.rows.scheme) kit.rows.scheme(entry, plan.schemePictures);
   writeReportPageFooter(plan.frame.texts, pageCount, pageCounter, plan.frame.edition);
 }
 
