@@ -2,19 +2,14 @@
 
 #include <vtkActor.h>
 #include <vtkBox.h>
-#include <vtkConeSource.h>
-#include <vtkCutter.h>
 #include <vtkFeatureEdges.h>
-#include <vtkImageData.h>
 #include <vtkLineSource.h>
 #include <vtkObjectFactory.h>
 #include <vtkOutlineFilter.h>
 #include <vtkPlane.h>
-#include <vtkPolyDataMapper.h>
 #include <vtkProperty.h>
 #include <vtkRenderWindowInteractor.h>
 #include <vtkRenderer.h>
-#include <vtkSphereSource.h>
 #include <vtkTubeFilter.h>
 
 #include <algorithm>
@@ -25,12 +20,6 @@ vtkStandardNewMacro(oxaImplicitPlaneRepresentation);
 vtkStandardNewMacro(oxaImplicitPlaneWidget2);
 
 namespace {
-
-void show(vtkActor& actor, vtkAlgorithm& source) {
-  vtkNew<vtkPolyDataMapper> mapper;
-  mapper->SetInputConnection(source.GetOutputPort());
-  actor.SetMapper(mapper);
-}
 
 void setAmbient(vtkProperty& property, double red, double green, double blue) {
   property.SetAmbient(1.0);
@@ -50,34 +39,6 @@ const char* stateName(int state) {
 oxaImplicitPlaneRepresentation::oxaImplicitPlaneRepresentation() {
   PlaceFactor = 1;
   HandleSize = 5;
-  m_plane->SetNormal(0, 0, 1);
-  m_plane->SetOrigin(0, 0, 0);
-  m_box->SetDimensions(2, 2, 2);
-
-  m_outline->SetInputData(m_box);
-  show(*m_outlineActor, *m_outline);
-  m_cutter->SetInputData(m_box);
-  m_cutter->SetCutFunction(m_plane);
-  show(*m_polygon, *m_cutter);
-  m_edges->SetInputConnection(m_cutter->GetOutputPort());
-  m_edgesTuber->SetInputConnection(m_edges->GetOutputPort());
-  m_edgesTuber->SetNumberOfSides(12);
-  m_edgesMapper->SetInputConnection(m_edgesTuber->GetOutputPort());
-  m_edgesActor->SetMapper(m_edgesMapper);
-  for (vtkConeSource* cone : {m_cone.Get(), m_cone2.Get()}) {
-    cone->SetResolution(12);
-    cone->SetAngle(25);
-  }
-  show(*m_coneActor, *m_cone);
-  show(*m_coneActor2, *m_cone2);
-  m_line->SetResolution(1);
-  m_line2->SetResolution(1);
-  show(*m_lineActor, *m_line);
-  show(*m_lineActor2, *m_line2);
-  m_sphere->SetThetaResolution(16);
-  m_sphere->SetPhiResolution(8);
-  show(*m_sphereActor, *m_sphere);
-
   double unitBox[6] = {-0.5, 0.5, -0.5, 0.5, -0.5, 0.5};
   oxaImplicitPlaneRepresentation::PlaceWidget(unitBox);
 
@@ -93,12 +54,9 @@ oxaImplicitPlaneRepresentation::oxaImplicitPlaneRepresentation() {
   setAmbient(*m_outlineProperty, 1, 1, 1);
   setAmbient(*m_selectedOutlineProperty, 0, 1, 0);
   setAmbient(*m_edgesProperty, 1, 1, 1);
-  for (vtkActor* normal : {m_lineActor.Get(), m_coneActor.Get(), m_lineActor2.Get(),
-                           m_coneActor2.Get(), m_sphereActor.Get()}) {
-    normal->SetProperty(m_normalProperty);
-  }
-  m_polygon->SetProperty(m_planeProperty);
-  m_outlineActor->SetProperty(m_outlineProperty);
+  for (vtkActor* normal : m_glyph.normalActors()) normal->SetProperty(m_normalProperty);
+  m_glyph.polygonActor->SetProperty(m_planeProperty);
+  m_glyph.outlineActor->SetProperty(m_outlineProperty);
 }
 
 oxaImplicitPlaneRepresentation::~oxaImplicitPlaneRepresentation() = default;
@@ -139,16 +97,14 @@ void oxaImplicitPlaneRepresentation::PlaceWidget(double bounds[6]) {
   double adjusted[6];
   AdjustBounds(bounds, adjusted, centre.data());
   const Box3d box = boxFromBounds(adjusted);
-  m_box->SetOrigin(box.min.data());
-  m_box->SetSpacing(box.extent().data());
-  m_outline->Update();
+  m_glyph.fitBox(box.min, box.extent());
 
   const Vec3d normal = NormalToYAxis   ? Vec3d(0, 1, 0)
                        : NormalToZAxis ? Vec3d(0, 0, 1)
                                        : Vec3d(1, 0, 0);
-  m_line->SetPoint1(m_plane->GetOrigin());
-  m_line->SetPoint2(normal.data());
-  m_plane->SetNormal(normal.data());
+  m_glyph.line->SetPoint1(m_glyph.plane->GetOrigin());
+  m_glyph.line->SetPoint2(normal.data());
+  m_glyph.plane->SetNormal(normal.data());
 
   std::copy(adjusted, adjusted + 6, InitialBounds);
   InitialLength = box.diagonal();
@@ -157,19 +113,23 @@ void oxaImplicitPlaneRepresentation::PlaceWidget(double bounds[6]) {
 }
 
 void oxaImplicitPlaneRepresentation::SetOrigin(const Point3d& origin) {
-  m_plane->SetOrigin(origin.data());
+  m_glyph.plane->SetOrigin(origin.data());
   BuildRepresentation();
 }
 
 void oxaImplicitPlaneRepresentation::SetNormal(const Vec3d& normal) {
   const double length = normal.length();
-  m_plane->SetNormal((length == 0 ? normal : normal / length).data());
+  m_glyph.plane->SetNormal((length == 0 ? normal : normal / length).data());
   BuildRepresentation();
 }
 
-Point3d oxaImplicitPlaneRepresentation::GetOrigin() const { return Point3d(m_plane->GetOrigin()); }
+Point3d oxaImplicitPlaneRepresentation::GetOrigin() const {
+  return Point3d(m_glyph.plane->GetOrigin());
+}
 
-Vec3d oxaImplicitPlaneRepresentation::GetNormal() const { return Vec3d(m_plane->GetNormal()); }
+Vec3d oxaImplicitPlaneRepresentation::GetNormal() const {
+  return Vec3d(m_glyph.plane->GetNormal());
+}
 
 void oxaImplicitPlaneRepresentation::SetNormalToXAxis(int lock) {
   if (NormalToXAxis != lock) {
@@ -213,49 +173,34 @@ void oxaImplicitPlaneRepresentation::SetDrawPlane(int draw) {
 
 void oxaImplicitPlaneRepresentation::BuildRepresentation() {
   if (!Renderer) return;
-  Point3d origin(m_plane->GetOrigin());
+  Point3d origin(m_glyph.plane->GetOrigin());
   if (!OutsideBounds) {
     for (int axis = 0; axis < 3; ++axis) {
       origin[axis] = std::clamp(origin[axis], InitialBounds[2 * axis], InitialBounds[2 * axis + 1]);
     }
-    m_plane->SetOrigin(origin.data());
+    m_glyph.plane->SetOrigin(origin.data());
   }
-  const Vec3d normal(m_plane->GetNormal());
-  const double reach = 0.3 * boxFromBounds(m_outline->GetOutput()->GetBounds()).diagonal();
-  const Point3d ahead = origin + reach * normal;
-  const Point3d behind = origin - reach * normal;
-  m_line->SetPoint1(origin.data());
-  m_line->SetPoint2(ahead.data());
-  m_cone->SetCenter(ahead.data());
-  m_cone->SetDirection(normal.data());
-  m_line2->SetPoint1(origin.data());
-  m_line2->SetPoint2(behind.data());
-  m_cone2->SetCenter(behind.data());
-  m_cone2->SetDirection(normal.data());
-  m_sphere->SetCenter(origin.data());
+  const Vec3d normal(m_glyph.plane->GetNormal());
+  const double reach = 0.3 * boxFromBounds(m_glyph.outline->GetOutput()->GetBounds()).diagonal();
+  m_glyph.placeArrows(origin, normal, reach);
 
   if (Tubing) {
-    m_edgesTuber->Update();
-    m_edgesMapper->SetInputConnection(m_edgesTuber->GetOutputPort());
+    m_glyph.edgesTuber->Update();
   } else {
-    m_edges->Update();
-    m_edgesMapper->SetInputConnection(m_edges->GetOutputPort());
+    m_glyph.edges->Update();
   }
+  m_glyph.drawEdges(Tubing);
 
   const double radius = SizeHandlesInPixels(1.5, origin.data());
-  m_cone->SetHeight(2 * radius);
-  m_cone->SetRadius(radius);
-  m_cone2->SetHeight(2 * radius);
-  m_cone2->SetRadius(radius);
-  m_sphere->SetRadius(radius);
-  m_edgesTuber->SetRadius(0.25 * radius);
+  m_glyph.sizeHandles(radius);
 }
 
 double* oxaImplicitPlaneRepresentation::GetBounds() {
   BuildRepresentation();
-  m_boundingBox->SetBounds(m_outlineActor->GetBounds());
-  for (vtkActor* part : {m_polygon.Get(), m_edgesActor.Get(), m_coneActor.Get(), m_lineActor.Get(),
-                         m_coneActor2.Get(), m_lineActor2.Get(), m_sphereActor.Get()}) {
+  m_boundingBox->SetBounds(m_glyph.outlineActor->GetBounds());
+  for (vtkActor* part : {m_glyph.polygonActor.Get(), m_glyph.edgesActor.Get(),
+                         m_glyph.coneActor.Get(), m_glyph.lineActor.Get(), m_glyph.coneActor2.Get(),
+                         m_glyph.lineActor2.Get(), m_glyph.sphereActor.Get()}) {
     m_boundingBox->AddBounds(part->GetBounds());
   }
   return m_boundingBox->GetBounds();
@@ -263,23 +208,23 @@ double* oxaImplicitPlaneRepresentation::GetBounds() {
 
 int oxaImplicitPlaneRepresentation::RenderOpaqueGeometry(vtkViewport* viewport) {
   BuildRepresentation();
-  return DrawPlane ? m_polygon->RenderOpaqueGeometry(viewport) : 0;
+  return DrawPlane ? m_glyph.polygonActor->RenderOpaqueGeometry(viewport) : 0;
 }
 
 int oxaImplicitPlaneRepresentation::RenderTranslucentPolygonalGeometry(vtkViewport* viewport) {
   BuildRepresentation();
   if (!DrawPlane) return 0;
   // Depth peeling reaches an actor through the keys of its prop.
-  m_polygon->SetPropertyKeys(GetPropertyKeys());
-  return m_polygon->RenderTranslucentPolygonalGeometry(viewport);
+  m_glyph.polygonActor->SetPropertyKeys(GetPropertyKeys());
+  return m_glyph.polygonActor->RenderTranslucentPolygonalGeometry(viewport);
 }
 
 vtkTypeBool oxaImplicitPlaneRepresentation::HasTranslucentPolygonalGeometry() {
-  return DrawPlane ? m_polygon->HasTranslucentPolygonalGeometry() : 0;
+  return DrawPlane ? m_glyph.polygonActor->HasTranslucentPolygonalGeometry() : 0;
 }
 
 void oxaImplicitPlaneRepresentation::ReleaseGraphicsResources(vtkWindow* window) {
-  m_polygon->ReleaseGraphicsResources(window);
+  m_glyph.polygonActor->ReleaseGraphicsResources(window);
 }
 
 void oxaImplicitPlaneWidget2::SetEnabled(int enabling, bool render) {

@@ -5,20 +5,10 @@
 #include <vtkWidgetRepresentation.h>
 
 #include "kernel/base/vertex.h"
+#include "widgets/plane_glyph.h"
 
-class vtkActor;
 class vtkBox;
-class vtkConeSource;
-class vtkCutter;
-class vtkFeatureEdges;
-class vtkImageData;
-class vtkLineSource;
-class vtkOutlineFilter;
-class vtkPlane;
-class vtkPolyDataMapper;
 class vtkProperty;
-class vtkSphereSource;
-class vtkTubeFilter;
 
 /// The polygon in which a plane cuts a box. It draws that polygon alone; its outline, edges, arrows
 /// and origin sphere are built and count in its bounds, so that a camera reset leaves room for
@@ -120,26 +110,7 @@ class oxaImplicitPlaneRepresentation : public vtkWidgetRepresentation {
   int Tubing = 1;
   int RepresentationState = Outside;
 
-  vtkNew<vtkPlane> m_plane;
-  vtkNew<vtkImageData> m_box;
-  vtkNew<vtkOutlineFilter> m_outline;
-  vtkNew<vtkActor> m_outlineActor;
-  vtkNew<vtkCutter> m_cutter;
-  vtkNew<vtkActor> m_polygon;
-  vtkNew<vtkFeatureEdges> m_edges;
-  vtkNew<vtkTubeFilter> m_edgesTuber;
-  vtkNew<vtkPolyDataMapper> m_edgesMapper;
-  vtkNew<vtkActor> m_edgesActor;
-  vtkNew<vtkConeSource> m_cone;
-  vtkNew<vtkActor> m_coneActor;
-  vtkNew<vtkLineSource> m_line;
-  vtkNew<vtkActor> m_lineActor;
-  vtkNew<vtkConeSource> m_cone2;
-  vtkNew<vtkActor> m_coneActor2;
-  vtkNew<vtkLineSource> m_line2;
-  vtkNew<vtkActor> m_lineActor2;
-  vtkNew<vtkSphereSource> m_sphere;
-  vtkNew<vtkActor> m_sphereActor;
+  PlaneGlyph m_glyph;
   vtkNew<vtkProperty> m_normalProperty;
   vtkNew<vtkProperty> m_selectedNormalProperty;
   vtkNew<vtkProperty> m_planeProperty;

@@ -3,7 +3,6 @@
 #include <vtkActor.h>
 #include <vtkCallbackCommand.h>
 #include <vtkCommand.h>
-#include <vtkConeSource.h>
 #include <vtkCutter.h>
 #include <vtkFeatureEdges.h>
 #include <vtkImageData.h>
@@ -12,12 +11,9 @@
 #include <vtkOutlineFilter.h>
 #include <vtkPlane.h>
 #include <vtkPlaneSource.h>
-#include <vtkPolyDataMapper.h>
 #include <vtkProperty.h>
 #include <vtkRenderWindowInteractor.h>
 #include <vtkRenderer.h>
-#include <vtkSphereSource.h>
-#include <vtkTubeFilter.h>
 
 #include <cmath>
 
@@ -56,45 +52,7 @@ void printProperty(ostream& os, vtkIndent indent, const char* label, vtkProperty
 
 oxaImplicitPlaneWidget::oxaImplicitPlaneWidget() {
   EventCallbackCommand->SetCallback(ProcessEvents);
-
-  m_plane->SetNormal(0, 0, 1);
-  m_plane->SetOrigin(0, 0, 0);
-
-  m_box->SetDimensions(2, 2, 2);
-  m_outline->SetInputData(m_box);
-  m_outlineMapper->SetInputConnection(m_outline->GetOutputPort());
-  m_outlineActor->SetMapper(m_outlineMapper);
-  m_outlineActor->PickableOff();
-
-  m_cutter->SetInputData(m_box);
-  m_cutter->SetCutFunction(m_plane);
-  m_cutMapper->SetInputConnection(m_cutter->GetOutputPort());
-  m_cutActor->SetMapper(m_cutMapper);
-
-  m_edges->SetInputConnection(m_cutter->GetOutputPort());
-  m_edgesTuber->SetInputConnection(m_edges->GetOutputPort());
-  m_edgesTuber->SetNumberOfSides(12);
-  setEdgesInput();
-  m_edgesActor->SetMapper(m_edgesMapper);
-
-  for (vtkConeSource* cone : {m_cone.Get(), m_cone2.Get()}) {
-    cone->SetResolution(12);
-    cone->SetAngle(25.0);
-  }
-  m_coneMapper->SetInputConnection(m_cone->GetOutputPort());
-  m_coneActor->SetMapper(m_coneMapper);
-  m_coneMapper2->SetInputConnection(m_cone2->GetOutputPort());
-  m_coneActor2->SetMapper(m_coneMapper2);
-  for (vtkLineSource* line : {m_line.Get(), m_line2.Get()}) line->SetResolution(1);
-  m_lineMapper->SetInputConnection(m_line->GetOutputPort());
-  m_lineActor->SetMapper(m_lineMapper);
-  m_lineMapper2->SetInputConnection(m_line2->GetOutputPort());
-  m_lineActor2->SetMapper(m_lineMapper2);
-
-  m_sphere->SetThetaResolution(16);
-  m_sphere->SetPhiResolution(8);
-  m_sphereMapper->SetInputConnection(m_sphere->GetOutputPort());
-  m_sphereActor->SetMapper(m_sphereMapper);
+  m_glyph.outlineActor->PickableOff();
 
   double unit[6] = {-0.5, 0.5, -0.5, 0.5, -0.5, 0.5};
   PlaceWidget(unit);
@@ -120,15 +78,10 @@ void oxaImplicitPlaneWidget::setView(IWidgetView* view) {
   if (view) SetInteractor(view->getInteractor());
 }
 
-void oxaImplicitPlaneWidget::setEdgesInput() {
-  m_edgesMapper->SetInputConnection(Tubing ? m_edgesTuber->GetOutputPort()
-                                           : m_edges->GetOutputPort());
-}
-
 void oxaImplicitPlaneWidget::SetTubing(int tubing) {
   if (Tubing == tubing) return;
   Tubing = tubing;
-  setEdgesInput();
+  m_glyph.drawEdges(Tubing);
   Modified();
 }
 
@@ -137,33 +90,35 @@ void oxaImplicitPlaneWidget::setDrawPlane(int draw) {
   Modified();
   DrawPlane = draw;
   if (!Enabled || !CurrentRenderer) return;
-  draw ? CurrentRenderer->AddActor(m_cutActor) : CurrentRenderer->RemoveActor(m_cutActor);
+  draw ? CurrentRenderer->AddActor(m_glyph.polygonActor)
+       : CurrentRenderer->RemoveActor(m_glyph.polygonActor);
   Interactor->Render();
 }
 
 void oxaImplicitPlaneWidget::HighlightPlane(int highlight) {
-  m_cutActor->SetProperty(highlight ? m_selectedPlaneProperty.Get() : m_planeProperty.Get());
+  m_glyph.polygonActor->SetProperty(highlight ? m_selectedPlaneProperty.Get()
+                                              : m_planeProperty.Get());
 }
 
 void oxaImplicitPlaneWidget::showActors(bool shown) {
-  vtkActor* const actors[] = {m_outlineActor, m_edgesActor, m_lineActor,  m_coneActor,
-                              m_lineActor2,   m_coneActor2, m_sphereActor};
+  vtkActor* const actors[] = {m_glyph.outlineActor, m_glyph.edgesActor, m_glyph.lineActor,
+                              m_glyph.coneActor,    m_glyph.lineActor2, m_glyph.coneActor2,
+                              m_glyph.sphereActor};
   for (vtkActor* actor : actors) {
     if (!shown) CurrentRenderer->RemoveActor(actor);
   }
   if (!shown) {
-    CurrentRenderer->RemoveActor(m_cutActor);
+    CurrentRenderer->RemoveActor(m_glyph.polygonActor);
     return;
   }
-  CurrentRenderer->AddActor(m_edgesActor);
-  m_edgesActor->SetProperty(m_edgesProperty);
-  for (vtkActor* actor : {m_lineActor.Get(), m_coneActor.Get(), m_lineActor2.Get(),
-                          m_coneActor2.Get(), m_sphereActor.Get()}) {
+  CurrentRenderer->AddActor(m_glyph.edgesActor);
+  m_glyph.edgesActor->SetProperty(m_edgesProperty);
+  for (vtkActor* actor : m_glyph.normalActors()) {
     CurrentRenderer->AddActor(actor);
     actor->SetProperty(m_normalProperty);
   }
-  if (DrawPlane) CurrentRenderer->AddActor(m_cutActor);
-  m_cutActor->SetProperty(m_planeProperty);
+  if (DrawPlane) CurrentRenderer->AddActor(m_glyph.polygonActor);
+  m_glyph.polygonActor->SetProperty(m_planeProperty);
 }
 
 void oxaImplicitPlaneWidget::SetEnabled(int enabling, bool render) {
@@ -199,9 +154,8 @@ void oxaImplicitPlaneWidget::ProcessEvents(vtkObject*, unsigned long event, void
 void oxaImplicitPlaneWidget::onLeftButtonUp() {
   State = 0;
   HighlightPlane(0);
-  m_outlineActor->SetProperty(m_outlineProperty);
-  for (vtkActor* actor : {m_lineActor.Get(), m_coneActor.Get(), m_lineActor2.Get(),
-                          m_coneActor2.Get(), m_sphereActor.Get()}) {
+  m_glyph.outlineActor->SetProperty(m_outlineProperty);
+  for (vtkActor* actor : m_glyph.normalActors()) {
     actor->SetProperty(m_normalProperty);
   }
   SizeHandles();
@@ -216,11 +170,10 @@ void oxaImplicitPlaneWidget::PlaceWidget(double bds[6]) {
   double center[3];
   AdjustBounds(bds, bounds, center);
 
-  m_box->SetOrigin(bounds[0], bounds[2], bounds[4]);
-  m_box->SetSpacing(bounds[1] - bounds[0], bounds[3] - bounds[2], bounds[5] - bounds[4]);
-  m_outline->Update();
+  m_glyph.fitBox({bounds[0], bounds[2], bounds[4]},
+                 {bounds[1] - bounds[0], bounds[3] - bounds[2], bounds[5] - bounds[4]});
 
-  m_line->SetPoint1(m_plane->GetOrigin());
+  m_glyph.line->SetPoint1(m_glyph.plane->GetOrigin());
   double normal[3] = {1, 0, 0};
   if (NormalToYAxis) {
     normal[0] = 0;
@@ -229,8 +182,8 @@ void oxaImplicitPlaneWidget::PlaceWidget(double bds[6]) {
     normal[0] = 0;
     normal[2] = 1;
   }
-  m_plane->SetNormal(normal);
-  m_line->SetPoint2(normal);
+  m_glyph.plane->SetNormal(normal);
+  m_glyph.line->SetPoint2(normal);
 
   for (int i = 0; i < 6; ++i) InitialBounds[i] = bounds[i];
   InitialLength = std::sqrt((bounds[1] - bounds[0]) * (bounds[1] - bounds[0]) +
@@ -243,7 +196,7 @@ void oxaImplicitPlaneWidget::PlaceWidget(double bds[6]) {
 void oxaImplicitPlaneWidget::SetNormal(double x, double y, double z) {
   Vec3d n(x, y, z);
   if (n.length() != 0) n /= n.length();
-  m_plane->SetNormal(n.data());
+  m_glyph.plane->SetNormal(n.data());
   UpdateRepresentation();
 }
 
@@ -259,75 +212,56 @@ void oxaImplicitPlaneWidget::SetOrigin(double x[3]) {
       x[i] = holdBetween(x[i], box.min[i] + BoundsMargin, box.max[i] - BoundsMargin);
     }
   }
-  m_plane->SetOrigin(x);
+  m_glyph.plane->SetOrigin(x);
   UpdateRepresentation();
 }
 
-double* oxaImplicitPlaneWidget::GetOrigin() { return m_plane->GetOrigin(); }
+double* oxaImplicitPlaneWidget::GetOrigin() { return m_glyph.plane->GetOrigin(); }
 
-void oxaImplicitPlaneWidget::GetOrigin(double origin[3]) const { m_plane->GetOrigin(origin); }
+void oxaImplicitPlaneWidget::GetOrigin(double origin[3]) const { m_glyph.plane->GetOrigin(origin); }
 
-void oxaImplicitPlaneWidget::GetNormal(double normal[3]) const { m_plane->GetNormal(normal); }
+void oxaImplicitPlaneWidget::GetNormal(double normal[3]) const { m_glyph.plane->GetNormal(normal); }
 
-Point3d oxaImplicitPlaneWidget::origin() const { return Point3d(m_plane->GetOrigin()); }
+Point3d oxaImplicitPlaneWidget::origin() const { return Point3d(m_glyph.plane->GetOrigin()); }
 
-Vec3d oxaImplicitPlaneWidget::normal() const { return Vec3d(m_plane->GetNormal()); }
+Vec3d oxaImplicitPlaneWidget::normal() const { return Vec3d(m_glyph.plane->GetNormal()); }
 
 void oxaImplicitPlaneWidget::GetPlane(vtkPlane* plane) const {
   if (!plane) return;
-  plane->SetNormal(m_plane->GetNormal());
-  plane->SetOrigin(m_plane->GetOrigin());
+  plane->SetNormal(m_glyph.plane->GetNormal());
+  plane->SetOrigin(m_glyph.plane->GetOrigin());
 }
 
 void oxaImplicitPlaneWidget::UpdateRepresentation() {
   if (!CurrentRenderer) return;
-  double* origin = m_plane->GetOrigin();
-  const Vec3d normal(m_plane->GetNormal());
+  double* origin = m_glyph.plane->GetOrigin();
+  const Vec3d normal(m_glyph.plane->GetNormal());
 
   if (!OutsideBounds) {
-    const double* bounds = m_box->GetBounds();
+    const double* bounds = m_glyph.box->GetBounds();
     double held[3];
     for (int i = 0; i < 3; ++i) {
       held[i] =
           holdBetween(origin[i], bounds[2 * i] - BoundsMargin, bounds[2 * i + 1] + BoundsMargin);
     }
-    m_plane->SetOrigin(held);
-    origin = m_plane->GetOrigin();
+    m_glyph.plane->SetOrigin(held);
+    origin = m_glyph.plane->GetOrigin();
   }
 
-  m_outline->Update();
-  const double d = DiagonalRatio * m_outline->GetOutput()->GetLength();
-  const Point3d o(origin);
-  const Point3d p = o + d * normal;
-  const Point3d q = o - d * normal;
-  m_line->SetPoint1(origin);
-  m_line->SetPoint2(p.data());
-  m_cone->SetCenter(p.data());
-  m_cone->SetDirection(normal.data());
-  m_line2->SetPoint1(origin);
-  m_line2->SetPoint2(q.data());
-  m_cone2->SetCenter(q.data());
-  m_cone2->SetDirection(normal.data());
-  m_sphere->SetCenter(origin);
-  setEdgesInput();
+  m_glyph.outline->Update();
+  const double d = DiagonalRatio * m_glyph.outline->GetOutput()->GetLength();
+  m_glyph.placeArrows(Point3d(origin), normal, d);
+  m_glyph.drawEdges(Tubing);
 }
 
-void oxaImplicitPlaneWidget::SizeHandles() {
-  const double radius = vtk3DWidget::SizeHandles(1.35);
-  for (vtkConeSource* cone : {m_cone.Get(), m_cone2.Get()}) {
-    cone->SetHeight(2.0 * radius);
-    cone->SetRadius(radius);
-  }
-  m_sphere->SetRadius(radius);
-  m_edgesTuber->SetRadius(0.25 * radius);
-}
+void oxaImplicitPlaneWidget::SizeHandles() { m_glyph.sizeHandles(vtk3DWidget::SizeHandles(1.35)); }
 
-vtkPolyDataAlgorithm* oxaImplicitPlaneWidget::GetPolyDataAlgorithm() { return m_cutter; }
+vtkPolyDataAlgorithm* oxaImplicitPlaneWidget::GetPolyDataAlgorithm() { return m_glyph.cutter; }
 
 void oxaImplicitPlaneWidget::UpdatePlacement() {
-  m_outline->Update();
-  m_cutter->Update();
-  m_edges->Update();
+  m_glyph.outline->Update();
+  m_glyph.cutter->Update();
+  m_glyph.edges->Update();
   UpdateRepresentation();
 }
 

@@ -7,22 +7,13 @@
 #include <functional>
 
 #include "kernel/base/box.h"
+#include "widgets/plane_glyph.h"
 #include "widgets/view_attachment.h"
 
 class vtkActor;
-class vtkCallbackCommand;
-class vtkConeSource;
-class vtkCutter;
-class vtkFeatureEdges;
-class vtkImageData;
-class vtkLineSource;
-class vtkOutlineFilter;
 class vtkPlane;
 class vtkPlaneSource;
-class vtkPolyDataMapper;
 class vtkProperty;
-class vtkSphereSource;
-class vtkTubeFilter;
 
 /// The bite plane of one jaw in the 3-D view: the polygon in which the plane cuts the placement
 /// box, its edges, an arrow either side along the normal and a sphere at the origin. It is shown,
@@ -111,7 +102,7 @@ class oxaImplicitPlaneWidget : public vtkPolyDataSourceWidget, public ViewAttach
   void HighlightPlane(int highlight);
 
   /// The actors that `SetEnabled` puts into the renderer, for a test of what is shown.
-  vtkActor* planeActor() const { return m_cutActor; }
+  vtkActor* planeActor() const { return m_glyph.polygonActor; }
 
  protected:
   oxaImplicitPlaneWidget();
@@ -123,7 +114,6 @@ class oxaImplicitPlaneWidget : public vtkPolyDataSourceWidget, public ViewAttach
   void onLeftButtonUp();
   void UpdateRepresentation();
   void setDrawPlane(int draw);
-  void setEdgesInput();
   void showActors(bool shown);
 
   int State = 0;
@@ -138,35 +128,9 @@ class oxaImplicitPlaneWidget : public vtkPolyDataSourceWidget, public ViewAttach
   int OriginTranslation = 1;
   double DiagonalRatio = 0.3;
 
-  vtkNew<vtkPlane> m_plane;
+  PlaneGlyph m_glyph;
   // Shared with the occlusion splines, which may outlive this widget.
   vtkSmartPointer<vtkPlaneSource> m_planeSource;
-  vtkNew<vtkImageData> m_box;
-  vtkNew<vtkOutlineFilter> m_outline;
-  vtkNew<vtkPolyDataMapper> m_outlineMapper;
-  vtkNew<vtkActor> m_outlineActor;
-  vtkNew<vtkCutter> m_cutter;
-  vtkNew<vtkPolyDataMapper> m_cutMapper;
-  vtkNew<vtkActor> m_cutActor;
-  vtkNew<vtkFeatureEdges> m_edges;
-  vtkNew<vtkTubeFilter> m_edgesTuber;
-  vtkNew<vtkPolyDataMapper> m_edgesMapper;
-  vtkNew<vtkActor> m_edgesActor;
-  vtkNew<vtkConeSource> m_cone;
-  vtkNew<vtkPolyDataMapper> m_coneMapper;
-  vtkNew<vtkActor> m_coneActor;
-  vtkNew<vtkLineSource> m_line;
-  vtkNew<vtkPolyDataMapper> m_lineMapper;
-  vtkNew<vtkActor> m_lineActor;
-  vtkNew<vtkConeSource> m_cone2;
-  vtkNew<vtkPolyDataMapper> m_coneMapper2;
-  vtkNew<vtkActor> m_coneActor2;
-  vtkNew<vtkLineSource> m_line2;
-  vtkNew<vtkPolyDataMapper> m_lineMapper2;
-  vtkNew<vtkActor> m_lineActor2;
-  vtkNew<vtkSphereSource> m_sphere;
-  vtkNew<vtkPolyDataMapper> m_sphereMapper;
-  vtkNew<vtkActor> m_sphereActor;
   vtkNew<vtkProperty> m_normalProperty;
   vtkNew<vtkProperty> m_selectedNormalProperty;
   vtkNew<vtkProperty> m_planeProperty;
