@@ -173,11 +173,9 @@ bool PointMatching::placePick(const CPointOnMesh& pick, Point3d& point, Vec3d& n
   // The scan's view shows it in its own coordinates; the match takes it where it lies.
   auto* mesh = dynamic_cast<oxaPolyData*>(m_doc.session().model().findObjectByUuid(m_meshId));
   if (!mesh) return false;
-  const ON_Xform placement = getObjectUserDataXform(mesh);
-  const ON_3dPoint placed = placement * ON_3dPoint(point[0], point[1], point[2]);
-  const ON_3dVector turned = placement * ON_3dVector(normal[0], normal[1], normal[2]);
-  point = {placed.x, placed.y, placed.z};
-  normal = {turned.x, turned.y, turned.z};
+  CPointOnMesh::place(getObjectUserDataXform(mesh), p, n);
+  point = pointOf(p);
+  normal = pointOf(n);
   return true;
 }
 

@@ -69,15 +69,18 @@ vtkProp3D* CPointOnMesh::getProp() const {
 
 vtkTransform* CPointOnMesh::getPropTransform() const { return userTransformOf(getProp()); }
 
+void CPointOnMesh::place(const ON_Xform& placement, Vec& point, Vec& normal) {
+  const ON_3dPoint moved = placement * ON_3dPoint(point[0], point[1], point[2]);
+  const ON_3dVector turned = placement * ON_3dVector(normal[0], normal[1], normal[2]);
+  point = {moved.x, moved.y, moved.z};
+  normal = {turned.x, turned.y, turned.z};
+}
+
 bool CPointOnMesh::getWorldPointAndNormal(Vec& point, Vec& normal) const {
   point = m_point;
   normal = m_normal;
   if (const oxaPolyData* mesh = bodyMeshOf(m_object)) {
-    const ON_Xform placement = getObjectUserDataXform(mesh);
-    const ON_3dPoint moved = placement * ON_3dPoint(point[0], point[1], point[2]);
-    const ON_3dVector turned = placement * ON_3dVector(normal[0], normal[1], normal[2]);
-    point = {moved.x, moved.y, moved.z};
-    normal = {turned.x, turned.y, turned.z};
+    place(getObjectUserDataXform(mesh), point, normal);
     return true;
   }
   if (!m_prop) return false;

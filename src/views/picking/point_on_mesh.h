@@ -4,6 +4,7 @@
 #include <array>
 
 class ON_Object;
+struct ON_Xform;
 class oxaImplant;
 class oxaPolyData;
 class vtkPolyData;
@@ -36,6 +37,8 @@ class CPointOnMesh {
   /// Point and normal moved by the object's placement, or else by the prop's user transform.
   /// False for a point with neither object nor prop.
   bool getWorldPointAndNormal(Vec& point, Vec& normal) const;
+  /// Moves the point and turns the normal, unnormalised, by a placement.
+  static void place(const ON_Xform& placement, Vec& point, Vec& normal);
 
   QString name;
 
