@@ -6,7 +6,13 @@
 #define TARVELUNE_OPTIONS(name) \
   extern "C" __attribute__((visibility("default"), used)) const char* name()
 
-TARVELUNE_OPTIONS(__asan_default_options) { return "check_initialization_order=1"; }
+// The leak checker's own record of the threads' dynamically loaded thread-local blocks is at times
+// garbage under load (a block "at 0x45a1-0x18000056a3" in a drawing test's main thread), and its
+// scan then crashes and fails a test that passed. Without the record those blocks, which the C
+// library allocates with malloc, are still reached through the threads' vectors of them.
+TARVELUNE_OPTIONS(__asan_default_options) {
+  return "check_initialization_order=1:intercept_tls_get_addr=0";
+}
 
 TARVELUNE_OPTIONS(__lsan_default_options) {
   return "suppressions=" TARVELUNE_SUPPRESSIONS "/lsan.supp:print_suppressions=0";
