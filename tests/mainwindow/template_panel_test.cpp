@@ -41,6 +41,15 @@ class TemplateLabelClickTest : public WindowTest {
  protected:
   TemplateLabelClickTest() {
     doc.account().settings.cf602Flag = true;
+    fillCase();
+    provide({});
+    StepBar& bar = window->stepBar();
+    click(bar.toolbar().steps().getStepButton(kTemplateStep));
+    click(&bar.submenu().entryButton(kSleeveSupportEntry));
+  }
+
+  /// The phantom's CT, its scan and implant 46 in an editable version.
+  void fillCase() {
     // The step hides the CT in the 3-D view and gives it back when it is left.
     static const ImagePointer ct = test::imageOf(phantom::makeVolume());
     test::showImported(doc, ct);
@@ -51,10 +60,16 @@ class TemplateLabelClickTest : public WindowTest {
     const auto implant = std::make_shared<oxaImplant>(4, 6);
     getOxaUserData(&implant->mesh);
     session.model().addObject(implant);
-    provide({});
-    StepBar& bar = window->stepBar();
-    click(bar.toolbar().steps().getStepButton(kTemplateStep));
-    click(&bar.submenu().entryButton(kSleeveSupportEntry));
+  }
+
+  /// Calculate, cancelled at once: it leaves the step with the CT hidden under its progress.
+  void calculateAndCancel() {
+    ASSERT_TRUE(doc.runGuiCommand(StentFinish));
+    ASSERT_TRUE(doc.templateWorkflow().isComputing());
+    prompts.answers.push_back(QMessageBox::Yes);  // cancelled: the quickest end of a computation
+    doc.runGuiCommand(StentFinish);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !doc.templateWorkflow().isComputing(); }, 120'000));
+    settle();
   }
 
   oxaStent& stent() { return *doc.templateWorkflow().getStent(); }
@@ -160,12 +175,7 @@ TEST_F(TemplateLabelClickTest, LeavingTheStepGivesTheNextOneTheFourViewsAndTheCt
 // Calculate closes the step and keeps the maximised 3-D view without the CT for its progress. The
 // step opened again took that hidden CT for the user's, and left it hidden when it was left.
 TEST_F(TemplateLabelClickTest, AfterCalculateTheStepOpenedAgainStillGivesTheCtBack) {
-  ASSERT_TRUE(doc.runGuiCommand(StentFinish));
-  ASSERT_TRUE(doc.templateWorkflow().isComputing());
-  prompts.answers.push_back(QMessageBox::Yes);  // cancelled: the quickest end of a computation
-  doc.runGuiCommand(StentFinish);
-  ASSERT_TRUE(QTest::qWaitFor([&] { return !doc.templateWorkflow().isComputing(); }, 120'000));
-  settle();
+  ASSERT_NO_FATAL_FAILURE(calculateAndCancel());
   const ViewGrid& grid = window->viewGrid();
   ASSERT_NE(doc.stepBar().getActiveCommand(), StentDesign);
   ASSERT_NE(grid.getMaximizedView(), nullptr);
@@ -178,6 +188,24 @@ TEST_F(TemplateLabelClickTest, AfterCalculateTheStepOpenedAgainStillGivesTheCtBa
   ASSERT_EQ(doc.stepBar().getActiveCommand(), Implants);
   EXPECT_EQ(grid.getMaximizedView(), nullptr);
   EXPECT_EQ(doc.volumeRendering().getViewState(), BoneView::Volume);
+}
+
+// The CT state kept from before Calculate outlived its case: in the next case the step, opened and
+// left, showed the CT that the user had hidden there.
+TEST_F(TemplateLabelClickTest, TheNextCaseKeepsTheCtAsItsUserLeftIt) {
+  ASSERT_NO_FATAL_FAILURE(calculateAndCancel());
+  ASSERT_EQ(doc.volumeRendering().getViewState(), BoneView::Hidden);
+
+  session.resetDocument();
+  fillCase();
+  settle();
+  doc.volumeRendering().setViewState(BoneView::Hidden);
+  StepRow& steps = window->stepBar().toolbar().steps();
+  click(steps.getStepButton(kTemplateStep));
+  ASSERT_EQ(doc.stepBar().getActiveCommand(), StentDesign);
+  click(steps.getStepButton(kImplantsStep));
+  ASSERT_EQ(doc.stepBar().getActiveCommand(), Implants);
+  EXPECT_EQ(doc.volumeRendering().getViewState(), BoneView::Hidden);
 }
 
 }  // namespace

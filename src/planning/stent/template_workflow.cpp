@@ -112,6 +112,8 @@ TemplateWorkflow::TemplateWorkflow(CTarveluneDoc& doc)
   addDimensionSteps();
   addSleeveSupportSwitches();
   doc.storage().beforeWrite.add([this] { storeDesign(); });
+  // The CT state to give back belongs to the case whose step hid the CT.
+  doc.session().beforeReset.add([this] { m_ctBeforeStep.reset(); });
 }
 
 TemplateWorkflow::~TemplateWorkflow() {
