@@ -24,6 +24,7 @@
 #include "planning/case/case_objects.h"
 #include "planning/case/object_kinds.h"
 #include "planning/compare/point_picking.h"
+#include "planning/storage/case_storage.h"
 #include "planning/undo/undo_xform.h"
 #include "planning/volume_view/bone_surface.h"
 #include "planning/volume_view/volume_rendering.h"
@@ -211,6 +212,18 @@ TEST_F(Matching, TheThreeDViewStaysWholeWhileMatchingAndAnotherStepEndsIt) {
   settle();
   EXPECT_FALSE(matching.isActive());
   EXPECT_TRUE(doc.window().toggleViewMaximized(ViewType::Volume, false));
+}
+
+// A save amid the rough fit stored the CT's passing bone surface as the case's look and closed
+// the step under the fit: it waits for the fit to end.
+TEST_F(Matching, SaveWaitsUntilTheRoughFitIsFinishedOrCancelled) {
+  PointMatching& matching = startMatching();
+  ASSERT_TRUE(matching.isActive());
+  session.SetModifiedFlag(true);
+  EXPECT_FALSE(doc.storage().saveCase());
+  EXPECT_EQ(prompts.text(), "Please finish or cancel rough fit before saving");
+  EXPECT_TRUE(matching.isActive());
+  EXPECT_TRUE(session.needsSave());
 }
 
 // In a CT of the whole head the teeth are a small part at its edge: the CT is seen where the arch

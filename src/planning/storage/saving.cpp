@@ -42,6 +42,14 @@ void showSaveDenied(UserPrompts& prompts) {
 bool CaseStorage::saveCase(bool force, bool screenshots, bool uploadToServer) {
   if (!m_doc.session().needsSave()) return true;
   if (m_busy) return false;
+  // The rough fit shows the CT as its bone surface and belongs to the step that is open: a save
+  // would store that passing surface as the case's look, and close the step under the fit.
+  if (m_doc.window().isPointMatching()) {
+    m_doc.prompts().infoSlot(
+        QCoreApplication::translate("Case Save", "Please finish or cancel rough fit before saving"),
+        QCoreApplication::translate("Message", "Save"));
+    return false;
+  }
   const QScopedValueRollback busy(m_busy, true);
   const QScopedValueRollback overwriting(m_overwriteServerVersion);
   const CAutoTimerSuspend noCheckForNewerSave(m_doc.application().checkNewSaveTimer());
@@ -124,7 +132,7 @@ bool CaseStorage::autosave() {
   const CaseSession& session = m_doc.session();
   const QString geometry = getGeometryFilePath();
   if (m_busy || !session.options().m_bAutoSave || !session.needsSave() || !canSave() ||
-      geometry.isEmpty()) {
+      geometry.isEmpty() || m_doc.window().isPointMatching()) {
     return true;
   }
   const QScopedValueRollback busy(m_busy, true);
