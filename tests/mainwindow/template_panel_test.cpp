@@ -159,6 +159,13 @@ TEST_F(TemplateLabelClickTest, ALockedVersionShowsTheDesignToolsOffAndSaysWhyAnd
   doc.storage().versions().setVersionLock(session.getActiveVersionIndex(), false, true, false);
   click(window->stepBar().toolbar().steps().getStepButton(kTemplateStep));
   expectTools(true);
+  // Unlocked, the step's tools work again.
+  doc.storage().versions().setVersionLock(session.getActiveVersionIndex(), false, false, false);
+  settle();
+  // The refresh hid the sub-menu of the step that is still open: the first click closes the step.
+  for (int turn = 0; turn < 2 && submenu.isHidden(); ++turn)
+    click(window->stepBar().toolbar().steps().getStepButton(kTemplateStep));
+  expectTools(false);
 }
 
 // Leaving the step for another one left the next step the 3-D view alone, and that without the CT.
