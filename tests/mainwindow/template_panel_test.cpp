@@ -215,4 +215,16 @@ TEST_F(TemplateLabelClickTest, TheNextCaseKeepsTheCtAsItsUserLeftIt) {
   EXPECT_EQ(doc.volumeRendering().getViewState(), BoneView::Hidden);
 }
 
+// Calculate closes the step itself, so that the template is seen in the maximised 3-D view; the
+// step after it still gets the four views and the CT back.
+TEST_F(TemplateLabelClickTest, TheStepAfterCalculateGetsTheFourViewsAndTheCtBack) {
+  ASSERT_NO_FATAL_FAILURE(calculateAndCancel());
+  const ViewGrid& grid = window->viewGrid();
+  ASSERT_NE(grid.getMaximizedView(), nullptr);
+  click(window->stepBar().toolbar().steps().getStepButton(kImplantsStep));
+  ASSERT_EQ(doc.stepBar().getActiveCommand(), Implants);
+  EXPECT_EQ(grid.getMaximizedView(), nullptr);
+  EXPECT_EQ(doc.volumeRendering().getViewState(), BoneView::Volume);
+}
+
 }  // namespace

@@ -114,6 +114,12 @@ TemplateWorkflow::TemplateWorkflow(CTarveluneDoc& doc)
   doc.storage().beforeWrite.add([this] { storeDesign(); });
   // The CT state to give back belongs to the case whose step hid the CT.
   doc.session().beforeReset.add([this] { m_ctBeforeStep.reset(); });
+  // Calculate closes the step but leaves its views, in which the template comes; the next step
+  // takes them back.
+  doc.workflow().beforeStepEntered.add([this](oxaGuiCommand step) {
+    if (step != oxaGuiCommand::StentDesign && m_ctBeforeStep && !m_designShown && !isComputing())
+      giveViewsBack();
+  });
 }
 
 TemplateWorkflow::~TemplateWorkflow() {

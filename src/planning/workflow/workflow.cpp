@@ -139,6 +139,7 @@ void Workflow::openProcessStep(oxaGuiCommand step, bool on) {
 }
 
 void Workflow::prepareProcessStep(oxaGuiCommand step, bool entering) {
+  if (entering) beforeStepEntered(step);
   if (const auto& prepare = rulesOf(step).prepare) prepare(entering);
   rulesOf(step).onPrepared(entering);
 

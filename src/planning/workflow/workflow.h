@@ -51,6 +51,8 @@ class Workflow {
   /// Hides the help, empties the object panel, opens or closes the sub-menu and prepares the step.
   void openProcessStep(oxaGuiCommand step, bool on);
   void prepareProcessStep(oxaGuiCommand step, bool entering);
+  /// Before a step is set up on the way in.
+  Hooks<oxaGuiCommand> beforeStepEntered;
   /// After a step other than the tooth chart was taken down.
   Hooks<> afterStepLeft;
   /// Leaves the open step on the way to `next`, asking for its approval; returns the answer.
