@@ -380,6 +380,16 @@ TEST_F(SliceViewsTest, FollowingTheArchOpeningThePanoramaAndBeginningACanalShowT
     expectArchShown("for the nerve");
     doc.runGuiCommand(side, kCommandOff);
   }
+  // A frozen axial view keeps the look that the user gave it.
+  vtkCamera& camera = *axial.getRenderer()->GetActiveCamera();
+  camera.SetParallelScale(0.5 * camera.GetParallelScale());
+  axial.setFrozen(true);
+  const Point3d focus(camera.GetFocalPoint());
+  const double scale = camera.GetParallelScale();
+  doc.runGuiCommand(NerveRightDetection, kCommandOn);
+  EXPECT_LT((Point3d(camera.GetFocalPoint()) - focus).length(), 1e-9);
+  EXPECT_DOUBLE_EQ(camera.GetParallelScale(), scale);
+  doc.runGuiCommand(NerveRightDetection, kCommandOff);
 }
 
 TEST_F(SliceViewsTest, CheekAndTongueAreNamedRightOnBothSidesInEveryMode) {

@@ -18,6 +18,7 @@
 #include "planning/workflow/workflow.h"
 #include "slicing/slice_curve.h"
 #include "support/prompts/user_prompts.h"
+#include "views/view.h"
 
 namespace {
 
@@ -79,8 +80,9 @@ void prepareNerve(CTarveluneDoc& doc, int side, bool entering) {
   // A canal begun elsewhere is worked on where the user left it.
   if (spline && doc.nerves().markerCount(side) == 0) {
     views.centerViewsOnPoint(VtkSplineCurve(*spline).pointAt(side == 0 ? 0.55 : 0.45), true);
-    // That point lies beside the front teeth; the canals run under the molars.
-    views.centreAxialOnArch();
+    // That point lies beside the front teeth; the canals run under the molars. A frozen axial
+    // view keeps its look.
+    if (views.hasViews() && !views.getAxialView()->isFrozen()) views.centreAxialOnArch();
   }
 }
 
