@@ -142,6 +142,14 @@ TEST_F(HelpPresenterTest, AStepsHelpShowsOnlyTheButtonsThatItsSubmenuShows) {
     const QString picture = QString("Button_P6_%1_off.png").arg(entry);
     EXPECT_EQ(text.contains(picture), shown.contains(entry)) << "entry " << entry;
   }
+
+  // The virtual wax-up is not built, so its entry stays out of the wax-up step and its help.
+  ASSERT_FALSE(doc.commands().has(DigitalWaxup));
+  doc.stepBar().setStepCommand(PRWaxup);
+  ASSERT_FALSE(window->stepBar().submenu().offeredEntries(kWaxupStep).contains(4));
+  const QString waxup = help().getStepHelpText(PRWaxup);
+  EXPECT_TRUE(waxup.contains("Button_P8_2_off.png"));
+  EXPECT_FALSE(waxup.contains("Button_P8_4_off.png"));
 }
 
 }  // namespace

@@ -234,8 +234,10 @@ QString waxupHelp(const HelpSituation& s) {
          import +
          tr("Then click on<br /><img src=\":/images/Toolbar-oben/Button_P8_2_off.png\" /><br />to "
             "roughly align the wax up by defining corresponding point pairs<br />") +
-         tr("<br />2. Alternatvely, you can design a virtual wax up yourself<br /><img "
-            "src=\":/images/Toolbar-oben/Button_P8_4_off.png\" />");
+         (offers(s, kWaxupStep, 4)
+              ? tr("<br />2. Alternatvely, you can design a virtual wax up yourself<br /><img "
+                   "src=\":/images/Toolbar-oben/Button_P8_4_off.png\" />")
+              : QString());
 }
 
 QString modelHelp(const HelpSituation& s) {
