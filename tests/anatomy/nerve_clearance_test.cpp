@@ -95,6 +95,53 @@ TEST(NerveClearance, CanalWithoutCurveIsNotMeasured) {
   }
 }
 
+// The implant of `uprightImplant` with its sleeve's lower end 6 mm above its top.
+NerveClearanceRequest withDrillPath(std::vector<NerveCanalShape> canals) {
+  NerveClearanceRequest request = requestWith(std::move(canals));
+  request.drillPath = drillPathOf(ON_Xform::Identity(), 4.0, 6.0, 0.5);
+  return request;
+}
+
+TEST(DrillPathNerve, ACanalBetweenTheSleeveAndTheImplantIsInThePath) {
+  struct Case {
+    const char* where;
+    double x, z;
+    bool contact, inDrillPath;
+    double clearance;
+  };
+  for (const Case& c : {
+           // Across the axis, 3 mm above the implant's top.
+           Case{"in the path", 0, 3, true, true, -1.2},
+           // The wall 2 mm beside the path, and 1 mm above the sleeve's lower end.
+           Case{"beside the path", 2.5 + 2 + 1.2, 3, false, true, 2.0},
+           Case{"above the sleeve", 0, 6 + 1 + 1.2, false, true, 1.0},
+           // Across the top itself: the implant is named, not its path.
+           Case{"at the top", 0, 0, true, false, -1.2},
+           Case{"at the implant", 0, -5, true, false, -1.2},
+       }) {
+    SCOPED_TRACE(c.where);
+    const auto report = measureNerveClearance(withDrillPath({canalAlongY(c.x, c.z)}));
+    ASSERT_TRUE(report.sides[0].measured);
+    EXPECT_EQ(report.sides[0].contact, c.contact);
+    EXPECT_EQ(report.sides[0].inDrillPath, c.inDrillPath);
+    EXPECT_NEAR(report.sides[0].clearance, c.clearance, 1e-6);
+  }
+}
+
+TEST(DrillPathNerve, PathRunsFromTheSleeveDownToTheTopAlongTheImplant) {
+  ON_Xform pose = ON_Xform::Rotation(std::numbers::pi / 2, {1, 0, 0}, {0, 0, 0});
+  pose = ON_Xform::Translation({3, 4, 5}) * pose;
+  const auto path = drillPathOf(pose, 4.0, 6.0, 0.5);
+  ASSERT_TRUE(path);
+  EXPECT_NEAR(distanceBetween(path->top, Point3d(3, -2, 5)), 0, 1e-12);
+  EXPECT_NEAR(distanceBetween(path->towardApex, Vec3d(0, 1, 0)), 0, 1e-12);
+  EXPECT_DOUBLE_EQ(path->depth, 6.0);
+  EXPECT_DOUBLE_EQ(path->radius, 2.5);
+  // A sleeve level with the top or below it leaves no path above the implant.
+  EXPECT_FALSE(drillPathOf(pose, 4.0, 0, 0.5));
+  EXPECT_FALSE(drillPathOf(pose, 4.0, -1, 0.5));
+}
+
 TEST(NerveCollisionDetector, LastOfABurstIsReported) {
   CNerveCollisionDetector detector;
   QSignalSpy reports(&detector, &CNerveCollisionDetector::finished);

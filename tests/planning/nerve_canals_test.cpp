@@ -23,6 +23,7 @@
 #include "planning/workflow/workflow.h"
 #include "tests/planning/planning_fixture.h"
 #include "tests/planning/viewed_document.h"
+#include "tests/support/phantom_data.h"
 #include "widgets/nerves/nerve_widget.h"
 
 namespace {
@@ -228,6 +229,88 @@ TEST_F(NerveCanalsTest, AnImplantInsertedTakenOutOrPutBackIsCheckedAtOnce) {
   doc.workflow().getUndoStack().undo();
   ASSERT_TRUE(settled());
   EXPECT_THAT(info.shown.back().toStdString(), testing::HasSubstr("in contact"));
+}
+
+// The phantom's left canal, and an implant at 36 whose axis is the site's, moved until it crosses
+// the canal: its shoulder 2 mm below the canal's tube, its sleeve's lower end 8 mm above the
+// shoulder. The implant keeps clear of the canal; the drill that reaches it does not.
+class DrillPathNerve : public NerveCanalsTest {
+ protected:
+  void SetUp() override {
+    session.setCurrentJaw(kLowerJaw);
+    const phantom::Truth& truth = phantom::truth();
+    oxaNerve* nerve = doc.nerves().getNerve(0);
+    for (std::size_t i = 0; i < truth.leftCanal.size(); i += 1 + truth.leftCanal.size() / 8) {
+      nerve->addMarkerPoint(point(truth.leftCanal[i]), true, false);
+    }
+    const auto site = std::ranges::find(truth.implantSites, 36, &phantom::ImplantSite::fdi);
+    axis = Vec3d(point(site->axis) - Point3d()).normalized();
+    const Point3d crest = point(site->crest);
+    // Where the site's axis passes nearest to the canal.
+    const auto offAxis = [&](const phantom::Point& p) {
+      return (point(p) - crest - dot(point(p) - crest, axis) * axis).length();
+    };
+    const auto nearest = std::ranges::min_element(truth.leftCanal, {}, offAxis);
+    ASSERT_TRUE(nearest > truth.leftCanal.begin() && nearest + 1 < truth.leftCanal.end());
+    onCanal = point(*nearest);
+    across = cross(axis, point(nearest[1]) - point(nearest[-1])).normalized();
+    implant = &addImplant(6);
+    implant->setDistSleeve(8);
+  }
+
+  static Point3d point(const phantom::Point& p) { return {p[0], p[1], p[2]}; }
+
+  // The shoulder below the canal, moved `aside` millimetres across the axis and the canal.
+  ON_Xform standing(double aside) const {
+    const Point3d shoulder = onCanal - (oxaNerve::kTubeRadius + 2) * axis;
+    const Point3d at = shoulder + aside * across;
+    return ON_Xform::Translation({at.x(), at.y(), at.z()}) *
+           ON_Xform::Rotation({0, 0, 1}, {axis.x(), axis.y(), axis.z()}, {0, 0, 0});
+  }
+
+  const SideClearance& moveTo(const ON_Xform& placement) {
+    sendRemoteXForm(doc, implant->ModelObjectId(), placement, ViewType::Sagittal, 0, false);
+    EXPECT_TRUE(waitForReport());
+    return doc.nerves().detector().lastReport().sides[0];
+  }
+
+  Vec3d axis, across;
+  Point3d onCanal;
+  oxaImplant* implant = nullptr;
+};
+
+TEST_F(DrillPathNerve, AnImplantBelowTheCanalWarnsUntilItsPathIsClear) {
+  const SideClearance& below = moveTo(standing(0));
+  EXPECT_TRUE(below.contact);
+  EXPECT_TRUE(below.inDrillPath);
+  ASSERT_FALSE(info.shown.empty());
+  EXPECT_THAT(info.shown.back().toStdString(),
+              testing::StartsWith("The marker of the left nerve lies in the drill path of "
+                                  "implant 36 ("));
+
+  // The canal's wall 2 mm beside the drill's way: no warning, nor one of the proximity.
+  const double beside = 2.5 + oxaNerve::kTubeRadius + 2;
+  const SideClearance& clear = moveTo(standing(beside));
+  EXPECT_FALSE(clear.contact);
+  EXPECT_NEAR(clear.clearance, 2, 0.2);
+  EXPECT_EQ(info.shown.back(), QString());
+
+  // Back under the canal, it warns again.
+  EXPECT_TRUE(moveTo(standing(0)).contact);
+  EXPECT_THAT(info.shown.back().toStdString(), testing::HasSubstr("drill path of implant 36"));
+}
+
+TEST_F(DrillPathNerve, TheWarningNamesThePathAndHowNearItComes) {
+  std::vector<NerveClearanceReport> reports(2);
+  for (auto& report : reports) report.implant = ON_CreateUuid();
+  reports[0].sides[0] = {true, true, -1.25, {}, true};
+  reports[1].sides[1] = {true, false, 0.3, {}, true};
+  const auto name = [&](const ON_UUID& id) {
+    return QString::number(id == reports[0].implant ? 46 : 47);
+  };
+  EXPECT_EQ(NerveCanals::reportText(reports, name),
+            "The marker of the left nerve lies in the drill path of implant 46 (-1.3 mm)\n"
+            "Drill path proximity to marker of the nerve = 0.3 mm (implant 47)");
 }
 
 TEST(NerveReport, EveryImplantThatTouchesComesNearOrWasNotCheckedHasItsLine) {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <tuple>
 
 #include "kernel/archive/xform.h"
 #include "kernel/nurbs/facetting/facet_curve.h"
@@ -39,8 +40,8 @@ std::pair<double, Point3d> nearestOnChord(const SafetyCylinder& cylinder, const 
   return best;
 }
 
-SideClearance measureCanal(const SafetyCylinder& cylinder, const NerveCanalShape& canal) {
-  SideClearance result;
+// The canal's centre line as chords, empty without a curve.
+std::vector<Point3d> centreLine(const NerveCanalShape& canal) {
   // A grid of its own, so that the curve is the one the nerve shows and no case object is touched.
   COffset_Grid grid;
   COffset_PointList& list = grid.addPointList();
@@ -48,19 +49,37 @@ SideClearance measureCanal(const SafetyCylinder& cylinder, const NerveCanalShape
     list.appendPoint(std::make_shared<Quellorn::CGridPoint>(Point3f(marker)));
   }
   const iTorv::NurbsSurf* curve = list.interpolate();
-  if (!curve) return result;
+  if (!curve) return {};
   FacetOptions options;
   options.dTol = kChordTolerance;
-  const std::vector<Point3d> points = pointsAtParams(*curve, facetCurve(*curve, options));
-  if (points.empty()) return result;
-  double nearest = distanceToCylinder(cylinder, points.front());
-  result.nearestOnCanal = points.front();
-  for (std::size_t i = 0; i + 1 < points.size(); ++i) {
-    const auto [distance, where] = nearestOnChord(cylinder, points[i], points[i + 1]);
-    if (distance < nearest) nearest = distance, result.nearestOnCanal = where;
+  return pointsAtParams(*curve, facetCurve(*curve, options));
+}
+
+std::pair<double, Point3d> nearestApproach(const SafetyCylinder& cylinder,
+                                           const std::vector<Point3d>& line) {
+  std::pair<double, Point3d> nearest{distanceToCylinder(cylinder, line.front()), line.front()};
+  for (std::size_t i = 0; i + 1 < line.size(); ++i) {
+    const auto chord = nearestOnChord(cylinder, line[i], line[i + 1]);
+    if (chord.first < nearest.first) nearest = chord;
+  }
+  return nearest;
+}
+
+SideClearance measureCanal(const NerveClearanceRequest& request, const NerveCanalShape& canal) {
+  SideClearance result;
+  const std::vector<Point3d> line = centreLine(canal);
+  if (line.empty()) return result;
+  auto [distance, where] = nearestApproach(request.cylinder, line);
+  if (request.drillPath) {
+    // Where the canal crosses both, at the implant's top, the implant is named.
+    if (const auto path = nearestApproach(*request.drillPath, line); path.first < distance) {
+      std::tie(distance, where) = path;
+      result.inDrillPath = true;
+    }
   }
   result.measured = true;
-  result.clearance = nearest - canal.radius;
+  result.nearestOnCanal = where;
+  result.clearance = distance - canal.radius;
   result.contact = result.clearance <= 0;
   return result;
 }
@@ -76,6 +95,15 @@ SafetyCylinder safetyCylinderOf(const ON_Xform& pose, double diameter, double de
   return {{top.x, top.y, top.z}, direction, depth, diameter / 2 + margin};
 }
 
+std::optional<SafetyCylinder> drillPathOf(const ON_Xform& pose, double diameter, double above,
+                                          double margin) {
+  if (!(above > 0)) return std::nullopt;
+  SafetyCylinder path = safetyCylinderOf(pose, diameter, above, margin);
+  const ON_3dPoint start = pose * ON_3dPoint(0, 0, above);
+  path.top = {start.x, start.y, start.z};
+  return path;
+}
+
 double distanceToCylinder(const SafetyCylinder& cylinder, const Point3d& point) {
   const Vec3d offset = point - cylinder.top;
   const double along = dot(offset, cylinder.towardApex);
@@ -85,8 +113,8 @@ double distanceToCylinder(const SafetyCylinder& cylinder, const Point3d& point) 
   return std::hypot(beyondEnds, beyondSide);
 }
 
-double NerveClearanceReport::smallestClearance() const {
-  return std::min(sides[0].clearance, sides[1].clearance);
+const SideClearance& NerveClearanceReport::nearerSide() const {
+  return sides[0].clearance <= sides[1].clearance ? sides[0] : sides[1];
 }
 
 NerveClearanceReport measureNerveClearance(const NerveClearanceRequest& request) {
@@ -95,7 +123,7 @@ NerveClearanceReport measureNerveClearance(const NerveClearanceRequest& request)
   report.implant = request.implant;
   for (const NerveCanalShape& canal : request.canals) {
     if (canal.side != 0 && canal.side != 1) continue;
-    report.sides[canal.side] = measureCanal(request.cylinder, canal);
+    report.sides[canal.side] = measureCanal(request, canal);
   }
   return report;
 }

@@ -3,6 +3,7 @@
 #include <array>
 #include <cstdint>
 #include <limits>
+#include <optional>
 #include <vector>
 
 #include "kernel/archive/uuid.h"
@@ -24,6 +25,12 @@ struct SafetyCylinder {
 /// its axis along +z, out of the bone. `depth` is usually the implant's length plus `margin`.
 SafetyCylinder safetyCylinderOf(const ON_Xform& pose, double diameter, double depth, double margin);
 
+/// The way the drill goes through the bone to reach the implant's top: from the sleeve's lower
+/// end, `above` over the top, down to the top, as wide as the implant's cylinder. None where the
+/// sleeve does not stand above the top.
+std::optional<SafetyCylinder> drillPathOf(const ON_Xform& pose, double diameter, double above,
+                                          double margin);
+
 /// The distance from a point to the solid cylinder; 0 inside.
 double distanceToCylinder(const SafetyCylinder& cylinder, const Point3d& point);
 
@@ -40,6 +47,8 @@ struct NerveClearanceRequest {
   ON_UUID implant;
   SafetyCylinder cylinder;
   std::vector<NerveCanalShape> canals;
+  /// Checked as the cylinder is: a canal that the drill passes through is as much hurt.
+  std::optional<SafetyCylinder> drillPath = std::nullopt;
 };
 
 inline constexpr double kUnmeasuredClearance = std::numeric_limits<float>::max();
@@ -50,6 +59,9 @@ struct SideClearance {
   /// From the canal's wall to the safety cylinder; negative where they overlap.
   double clearance = kUnmeasuredClearance;
   Point3d nearestOnCanal;  ///< On the centre line.
+  /// The canal comes nearest, or touches, in the drill's path above the implant, not at the
+  /// implant itself.
+  bool inDrillPath = false;
 };
 
 struct NerveClearanceReport {
@@ -60,10 +72,11 @@ struct NerveClearanceReport {
   bool failed = false;
 
   bool anyContact() const { return sides[0].contact || sides[1].contact; }
-  /// The smaller clearance of the measured sides.
-  double smallestClearance() const;
+  /// The side of the smaller clearance.
+  const SideClearance& nearerSide() const;
 };
 
 /// Measures each canal's centre line (the cubic through its markers that the nerve draws) against
-/// the cylinder. The curve is followed within 0.01 mm; contact is a clearance of 0 or less.
+/// the cylinder and the drill's path. The curve is followed within 0.01 mm; contact is a clearance
+/// of 0 or less.
 NerveClearanceReport measureNerveClearance(const NerveClearanceRequest& request);

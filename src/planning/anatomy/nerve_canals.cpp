@@ -388,6 +388,11 @@ std::vector<NerveClearanceRequest> NerveCanals::snapshotOfImplants(
     request.implant = implant->ModelObjectId();
     request.cylinder =
         safetyCylinderOf(pose, sizes.implantDiameter, sizes.safetyDepth, sizes.safetyThickness);
+    // The drill reaches the implant's place from the sleeve, through whatever lies between.
+    if (sizes.sleeve) {
+      request.drillPath = drillPathOf(pose, sizes.implantDiameter, sizes.sleeveDistance,
+                                      sizes.safetyThickness);
+    }
     request.canals = canals;
     // The moved implant comes first.
     batch.insert(implant == movedImplant ? batch.begin() : batch.end(), std::move(request));
@@ -425,6 +430,9 @@ QString NerveCanals::reportText(const std::vector<NerveClearanceReport>& reports
                         "Safety cylinder is in contact with the marker of the left nerve"),
       QT_TRANSLATE_NOOP("InfoWindow",
                         "Safety cylinder is in contact with the marker of the right nerve")};
+  static const char* const kInDrillPath[] = {
+      QT_TRANSLATE_NOOP("InfoWindow", "The marker of the left nerve lies in the drill path"),
+      QT_TRANSLATE_NOOP("InfoWindow", "The marker of the right nerve lies in the drill path")};
   const auto millimetres = [](double value) { return QString::number(value, 'f', 1); };
   QStringList lines;
   for (const NerveClearanceReport& report : reports) {
@@ -439,17 +447,28 @@ QString NerveCanals::reportText(const std::vector<NerveClearanceReport>& reports
     }
     bool touches = false;
     for (const int side : {0, 1}) {
-      if (!report.sides[side].contact) continue;
+      const SideClearance& clearance = report.sides[side];
+      if (!clearance.contact) continue;
       touches = true;
-      lines << tr("InfoWindow", kContact[side]) +
-                   tr("InfoWindow", " (implant %1, %2 mm)")
-                       .arg(name, millimetres(report.sides[side].clearance));
+      if (clearance.inDrillPath) {
+        lines << tr("InfoWindow", kInDrillPath[side]) +
+                     tr("InfoWindow", " of implant %1 (%2 mm)")
+                         .arg(name, millimetres(clearance.clearance));
+      } else {
+        lines << tr("InfoWindow", kContact[side]) +
+                     tr("InfoWindow", " (implant %1, %2 mm)")
+                         .arg(name, millimetres(clearance.clearance));
+      }
     }
     // Within half a millimetre the user is told how close it comes.
-    const double clearance = report.smallestClearance();
-    if (!touches && std::floor(clearance + 0.5) == 0) {
-      lines << tr("InfoWindow", "Safety cylinder proximity to marker of the nerve =") +
-                   tr("InfoWindow", " %1 mm").arg(millimetres(clearance)) +
+    const SideClearance& nearer = report.nearerSide();
+    if (!touches && std::floor(nearer.clearance + 0.5) == 0) {
+      const char* const proximity =
+          nearer.inDrillPath
+              ? QT_TRANSLATE_NOOP("InfoWindow", "Drill path proximity to marker of the nerve =")
+              : QT_TRANSLATE_NOOP("InfoWindow", "Safety cylinder proximity to marker of the nerve =");
+      lines << tr("InfoWindow", proximity) +
+                   tr("InfoWindow", " %1 mm").arg(millimetres(nearer.clearance)) +
                    tr("InfoWindow", " (implant %1)").arg(name);
     }
   }
