@@ -8,11 +8,15 @@
 #include "support/files/case_folders.h"
 #include "support/files/files.h"
 #include "support/files/platform.h"
+#include "support/texts/personal_texts.h"
 
 namespace {
 
 constexpr qulonglong kFirstCaseId = 100001;
 constexpr char kLabelFile[] = "case-label.json";
+// The patient is kept enciphered, as the case files keep personal texts; labels of before hold
+// "patient" in the clear.
+constexpr char kProtectedPatient[] = "patientCR";
 
 bool isId(const QString& text) {
   return QRegularExpression(R"(\A[1-9][0-9]{0,8}\z)").match(text).hasMatch();
@@ -26,6 +30,11 @@ ShellJson readJson(const QString& path) {
 
 bool writeJson(const QString& path, const ShellJson& value, QString* error = nullptr) {
   return replaceFile(path, QByteArray::fromStdString(value.dump(2) + "\n"), error);
+}
+
+QString patientOfLabel(const ShellJson& label) {
+  const QString letters = answerText(label, kProtectedPatient);
+  return letters.isEmpty() ? answerText(label, "patient") : revealText(letters);
 }
 
 QStringList caseIdsIn(const QDir& userFolder) {
@@ -98,7 +107,8 @@ QString LocalAccount::createCase(const QString& patient) const {
   for (;; ++number) {
     const QString id = QString::number(number);
     if (userFolder.mkdir(id)) {
-      return writeJson(caseFolder(id) + "/" + kLabelFile, {{"patient", patient}}) ? id : QString();
+      const ShellJson label = {{kProtectedPatient, protectText(patient)}};
+      return writeJson(caseFolder(id) + "/" + kLabelFile, label) ? id : QString();
     }
     if (!userFolder.exists(id)) return {};
   }
@@ -113,7 +123,7 @@ std::vector<LocalCase> LocalAccount::cases() const {
     // The volume file is written once, the geometry file at every save.
     const QFileInfo saved =
         folder.entryInfoList({"*-geo.oxa"}, QDir::Files, QDir::Time).value(0, QFileInfo(caseFile));
-    cases.push_back({id, answerText(readJson(folder.filePath(kLabelFile)), "patient"), caseFile,
+    cases.push_back({id, patientOfLabel(readJson(folder.filePath(kLabelFile))), caseFile,
                      saved.lastModified()});
   }
   std::ranges::stable_sort(cases, std::greater(), &LocalCase::lastSave);

@@ -43,7 +43,6 @@ void adoptShellCaseInfo(oxaDocument& model, const ShellCaseInfo& info, Edition e
   if (!patient.isEmpty()) model.setOwnersDescription(patient);
   if (!info.birthday.isEmpty()) model.setBirthday(info.birthday);
   if (!info.alias.isEmpty()) model.setAliasName(info.alias);
-  updateCaseWide(model, info.alias, "AliasName");
   updateCaseWide(model, info.doctor, "DoctorsName");
   updateCaseWide(model, info.label, "Label");
   // Keys know no letter case, so a version's own "comment" would pass for the stored one.

@@ -67,8 +67,8 @@ void applyToCase(const NewCaseForm& form, oxaDocument& model) {
   constexpr bool kCaseWide = true;
   model.setOwnersDescription(form.patientName + ' ' + form.firstName + ' ' + jawText(form.jaw));
   model.setBirthday(form.birthday);
+  // Enciphered alone: a plain copy would put the patient in the clear in every file of the case.
   model.setAliasName(form.publicName);
-  model.setCaseAttribute(form.publicName, "AliasName", kCaseWide);
   model.setCaseAttribute(form.patientId, "PatientID", kCaseWide);
   model.setCaseAttribute(form.surgeryDateTime.toString("dd.MM.yyyy HH:mm"), "DateOfSurgery",
                          kCaseWide);

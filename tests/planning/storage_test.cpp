@@ -25,6 +25,7 @@
 #include "support/files/files.h"
 #include "tests/casefile/samples.h"
 #include "tests/support/case_store.h"
+#include "tests/support/clear_texts.h"
 #include "tests/support/fake_shell.h"
 #include "tests/support/file_size_limit.h"
 #include "tests/support/scripted_prompts.h"
@@ -521,4 +522,38 @@ TEST_F(Storage, BothNervesSurviveAReopen) {
     }
     EXPECT_NE(nerve->getCurve(), nullptr);
   }
+}
+
+namespace {
+
+using PersonalTexts = Storage;
+
+}  // namespace
+
+TEST_F(PersonalTexts, NoNameOrAliasIsInTheClearInAnyFileOfTheCase) {
+  Program program(shell);
+  program.storage.dialogs().askNewCase = [](NewCaseForm& form) {
+    form.jaw = kLowerJaw;
+    form.publicName = "Zoë Quandt-Ålesund";
+    form.birthday = "03.04.1955";
+    return true;
+  };
+  program.importVolume("Wąsowicz^Bartłomiej", 9);
+  program.setScan(2);
+  program.doc.executeCommand(CreateCase);
+  program.setScan(3);
+  ASSERT_TRUE(program.storage.saveCase());
+  program.storage.saveAsNewVersion();
+  const QString caseFolder = QFileInfo(program.session.getFilePath()).path();
+  ASSERT_EQ(QFileInfo(caseFolder).fileName(), "4712");
+
+  for (const char* text : {"Wąsowicz", "Bartłomiej", "Zoë Quandt-Ålesund", "1955"}) {
+    EXPECT_THAT(test::filesHolding(caseFolder, text), testing::IsEmpty()) << text;
+  }
+  const auto reopened = std::make_unique<Program>(shell);
+  ASSERT_TRUE(reopened->storage.openCase(program.session.getFilePath()));
+  EXPECT_EQ(reopened->model.getAliasName(), "Zoë Quandt-Ålesund");
+  EXPECT_EQ(reopened->model.getBirthday(), "03.04.1955");
+  EXPECT_THAT(reopened->model.getOwnersDescription().toStdString(),
+              HasSubstr("Wąsowicz Bartłomiej"));
 }

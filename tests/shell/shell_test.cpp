@@ -16,6 +16,7 @@
 #include "shell/shell_window.h"
 #include "support/files/files.h"
 #include "support/files/platform.h"
+#include "tests/support/clear_texts.h"
 #include "tests/support/fake_shell_client.h"
 #include "tests/support/scripted_prompts.h"
 #include "tests/support/test_files.h"
@@ -168,6 +169,24 @@ TEST_F(Shell, SaysWhyACaseDoesNotOpenOrStayOpen) {
   EXPECT_THAT(prompts.text(), HasSubstr("open already"));
   ASSERT_TRUE(QTest::qWaitFor([&] { return !launcher.isBusy(); }, 60'000));
   EXPECT_THAT(prompts.text(), HasSubstr("ended unexpectedly"));
+}
+
+using PersonalTexts = Shell;
+
+TEST_F(PersonalTexts, TheCaseListHoldsNoPatientInTheClear) {
+  const QString id = account.createCase("Wąsowicz Bartłomiej LJ");
+  replaceFile(account.caseFolder(id) + "/c-vol.oxa", "");
+  EXPECT_THAT(test::filesHolding(getDataRoot(), "Wąsowicz"), testing::IsEmpty());
+  EXPECT_THAT(test::filesHolding(getDataRoot(), "Bartłomiej"), testing::IsEmpty());
+
+  // A label of before, in the clear, still reads.
+  const QString older = account.createCase("");
+  replaceFile(account.caseFolder(older) + "/c-vol.oxa", "");
+  replaceFile(account.caseFolder(older) + "/case-label.json", R"({"patient": "Olde Name"})");
+  std::map<QString, QString> patients;
+  for (const LocalCase& entry : account.cases()) patients[entry.id] = entry.patient;
+  EXPECT_EQ(patients[id], "Wąsowicz Bartłomiej LJ");
+  EXPECT_EQ(patients[older], "Olde Name");
 }
 
 }  // namespace

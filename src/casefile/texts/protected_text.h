@@ -2,13 +2,9 @@
 
 #include <QString>
 
+#include "support/texts/personal_texts.h"
+
 class ON_Object;
-
-// Personal texts are stored enciphered under `kPatientNamePassPhrase`.
-
-QString protectText(const QString& plain);
-/// Old cases enciphered Latin-1; what is no valid UTF-8 is taken for that.
-QString revealText(const QString& letters);
 
 /// The patient's name that is stored with the object, in whichever of its three forms.
 QString getDicomPatientName(const ON_Object* object);
