@@ -1,6 +1,8 @@
 #include "kernel/archive/archive_storage.h"
 
 #include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -9,6 +11,30 @@
 namespace fs = std::filesystem;
 
 namespace {
+
+constexpr std::string_view kTemporarySuffix = ".tmp";
+constexpr std::size_t kUuidLength = 36;
+
+fs::path newTemporaryPath(const fs::path& file) {
+  return file.parent_path() /
+         ("." + ON_UuidToString(ON_CreateUuid()) + std::string(kTemporarySuffix));
+}
+
+bool isTemporaryName(const std::string& name) {
+  if (name.size() != 1 + kUuidLength + kTemporarySuffix.size() || name.front() != '.' ||
+      !name.ends_with(kTemporarySuffix)) {
+    return false;
+  }
+  const std::string uuid = name.substr(1, kUuidLength);
+  return ON_UuidToString(ON_UuidFromString(uuid)) == uuid;
+}
+
+bool namesFile(const fs::path& path, int file) {
+  struct stat named = {};
+  struct stat opened = {};
+  return lstat(path.c_str(), &named) == 0 && fstat(file, &opened) == 0 &&
+         named.st_dev == opened.st_dev && named.st_ino == opened.st_ino;
+}
 
 // A rename survives a power cut only once its folder is on the disk.
 void flushFolderOf(const fs::path& file) {
@@ -56,11 +82,27 @@ void ON_BinaryFile::openForWriting() {
     return;
   }
 
-  const fs::path temporary =
-      m_path.parent_path() / ("." + ON_UuidToString(ON_CreateUuid()) + ".tmp");
-  if (m_path.has_filename()) m_file.reset(std::fopen(temporary.c_str(), "wbxe"));
+  if (!m_path.has_filename()) {
+    Fail("the path names no file");
+    return;
+  }
+  // Between its making and its lock, a file may be taken for abandoned by another process's
+  // clean-up. The lock is taken before anything is written, and a file lost meanwhile is made anew.
+  fs::path temporary;
+  for (int attempt = 0; attempt < 3 && !m_file; ++attempt) {
+    temporary = newTemporaryPath(m_path);
+    m_file.reset(std::fopen(temporary.c_str(), "wbxe"));
+    if (!m_file) {
+      failWithSystemError();
+      return;
+    }
+    const int descriptor = fileno(m_file.get());
+    if (flock(descriptor, LOCK_EX) == 0 && namesFile(temporary, descriptor)) break;
+    m_file.reset();
+    fs::remove(temporary, error);
+  }
   if (!m_file) {
-    failWithSystemError();
+    Fail("no temporary file could be kept beside the file");
     return;
   }
   m_temporaryPath = temporary;
@@ -71,14 +113,33 @@ bool ON_BinaryFile::failWithSystemError() { return Fail(std::generic_category().
 
 bool ON_BinaryFile::Commit() {
   if (!m_file || m_temporaryPath.empty()) return Fail("the file is not open for writing");
+  // Renamed while it is open, the temporary file is never without its lock under its own name.
   if (std::ferror(m_file.get()) || std::fflush(m_file.get()) != 0 ||
-      fsync(fileno(m_file.get())) != 0 || std::fclose(m_file.release()) != 0 ||
+      fsync(fileno(m_file.get())) != 0 ||
       std::rename(m_temporaryPath.c_str(), m_path.c_str()) != 0) {
     return failWithSystemError();
   }
   m_temporaryPath.clear();
+  const bool closed = std::fclose(m_file.release()) == 0;
   flushFolderOf(m_path);
-  return true;
+  return closed || failWithSystemError();
+}
+
+int removeAbandonedTemporaries(const fs::path& folder) {
+  std::error_code error;
+  int removed = 0;
+  for (const fs::directory_entry& entry : fs::directory_iterator(folder, error)) {
+    if (!isTemporaryName(entry.path().filename().string())) continue;
+    const int file = open(entry.path().c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    if (file < 0) continue;
+    // A running writer holds its lock; the system dropped that of a writer that was stopped.
+    if (flock(file, LOCK_EX | LOCK_NB) == 0 && namesFile(entry.path(), file) &&
+        unlink(entry.path().c_str()) == 0) {
+      ++removed;
+    }
+    close(file);
+  }
+  return removed;
 }
 
 bool ON_BinaryFile::SeekFromStart(std::uint64_t position) {

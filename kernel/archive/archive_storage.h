@@ -9,7 +9,9 @@
 /// An archive in a file.
 ///
 /// Writing never touches the file itself: the bytes go to a temporary file beside it, which takes
-/// its place on `Commit` and is removed otherwise.
+/// its place on `Commit` and is removed otherwise. The writer holds a lock on that file as long as
+/// it has it open, so that a temporary file that nobody holds is known to be left by a writer that
+/// was stopped.
 class ON_BinaryFile : public ON_BinaryArchive {
  public:
   enum class Mode { read3dm, write3dm };
@@ -38,6 +40,10 @@ class ON_BinaryFile : public ON_BinaryArchive {
   std::unique_ptr<std::FILE, int (*)(std::FILE*)> m_file{nullptr, std::fclose};
   std::uint64_t m_size = 0;
 };
+
+/// Removes the temporary files of writers in `folder` that were stopped before they had committed
+/// or given up; those of running writers stay. Returns how many it removed.
+int removeAbandonedTemporaries(const std::filesystem::path& folder);
 
 /// A read-only archive over a seekable stream, from its current position. The stream must outlive
 /// it.

@@ -2,8 +2,11 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFileInfo>
 
 #include "casefile/document/document.h"
+#include "casefile/texts/archive_text.h"
+#include "kernel/archive/archive_storage.h"
 #include "storage/case_paths.h"
 #include "support/files/files.h"
 #include "support/prompts/user_prompts.h"
@@ -22,6 +25,7 @@ void stampSave(oxaDocument& model) {
 }
 
 bool writePlanning(oxaDocument& model, const QString& path, UserPrompts& prompts) {
+  removeAbandonedSaves(path);
   stampSave(model);
   if (QString reason; !model.writeSideFiles(path, &reason)) {
     prompts.critical(QCoreApplication::translate("DO_NOT_TRANSLATE_Message",
@@ -55,4 +59,8 @@ std::optional<QString> writeCaseFiles(oxaDocument& model, const QString& geometr
 
 bool writeAutosaveCopy(oxaDocument& model, const QString& geometryPath, UserPrompts& prompts) {
   return writePlanning(model, autosavePathOf(geometryPath), prompts);
+}
+
+void removeAbandonedSaves(const QString& caseFile) {
+  removeAbandonedTemporaries(toPath(QFileInfo(caseFile).absolutePath()));
 }

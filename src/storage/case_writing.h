@@ -15,3 +15,7 @@ std::optional<QString> writeCaseFiles(oxaDocument& model, const QString& geometr
                                       UserPrompts& prompts);
 
 bool writeAutosaveCopy(oxaDocument& model, const QString& geometryPath, UserPrompts& prompts);
+
+/// Removes the temporary files that saves which were killed left beside the case's files; those of
+/// a save that still runs, in whatever process, stay.
+void removeAbandonedSaves(const QString& caseFile);

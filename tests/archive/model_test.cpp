@@ -4,6 +4,7 @@
 #include <sys/resource.h>
 
 #include <csignal>
+#include <set>
 
 #include "kernel/archive/archive_storage.h"
 #include "kernel/archive/curves.h"
@@ -274,6 +275,41 @@ TEST(Model, FailedWriteLeavesTheOldFileAndNothingElse) {
   EXPECT_FALSE(sampleModel().Write(folder / "missing/case.3dm"));
   EXPECT_EQ(test::readBytes(folder / "case.3dm"), "the only copy");
   EXPECT_EQ(std::ranges::distance(std::filesystem::directory_iterator(folder.path())), 1);
+}
+
+// A lock tells a running writer's temporary file from one that a killed writer left; none is
+// judged by its age.
+TEST(KilledSaves, OnlyTemporariesThatNoWriterHoldsAreRemoved) {
+  const test::ScratchFolder folder;
+  const auto entries = [&] {
+    std::set<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(folder.path())) {
+      names.insert(entry.path().filename().string());
+    }
+    return names;
+  };
+  test::writeBytes(folder / "case.3dm", "the old case");
+  ON_BinaryFile running(folder / "case.3dm", ON_BinaryFile::Mode::write3dm);
+  ASSERT_TRUE(running.IsOpen());
+  const std::string abandoned = ".0f5c2a3e-7b1d-4c59-9a60-3d2e8f41b7c5.tmp";
+  test::writeBytes(folder / abandoned, "half a case");
+  const std::set<std::string> others = {"notes.tmp", ".0f5c2a3e.tmp",
+                                        "x0f5c2a3e-7b1d-4c59-9a60-3d2e8f41b7c5.tmp"};
+  for (const std::string& other : others) test::writeBytes(folder / other, "not ours");
+  const std::set<std::string> before = entries();
+
+  EXPECT_EQ(removeAbandonedTemporaries(folder.path()), 1);
+  std::set<std::string> expected = before;
+  expected.erase(abandoned);
+  EXPECT_EQ(entries(), expected);
+
+  ASSERT_TRUE(sampleModel().Write(running) && running.Commit()) << running.Error();
+  ONX_Model read;
+  EXPECT_TRUE(read.Read(folder / "case.3dm"));
+  EXPECT_EQ(removeAbandonedTemporaries(folder.path()), 0);
+  expected = others;
+  expected.insert("case.3dm");
+  EXPECT_EQ(entries(), expected);
 }
 
 TEST(Model, CopiesOfARecordShareItsObject) {

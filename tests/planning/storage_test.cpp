@@ -1,8 +1,12 @@
 #include <vtkImageData.h>
 
 #include <QDirIterator>
+#include <QProcess>
 #include <QPushButton>
 #include <QTableWidget>
+#include <QTest>
+#include <QThread>
+#include <random>
 
 #include "anatomy/nerves/nerve.h"
 #include "casefile/meshes/mesh_conversions.h"
@@ -527,6 +531,20 @@ TEST_F(Storage, BothNervesSurviveAReopen) {
 namespace {
 
 using PersonalTexts = Storage;
+using KilledSaves = Storage;
+
+// The saved state is told by the scan's size and by the first voxel's grey value, which are set
+// alike, so that the volume file and the geometry file are judged each on its own.
+void setSaveNumber(Program& program, int number) {
+  program.setScan(number);
+  vtkImageData* image = getVolumeData(program.model)->getImageData();
+  image->SetScalarComponentFromDouble(0, 0, 0, 0, number);
+  image->Modified();
+}
+
+QStringList temporariesIn(const QString& folder) {
+  return QDir(folder).entryList({".*.tmp"}, QDir::Files | QDir::Hidden);
+}
 
 }  // namespace
 
@@ -556,4 +574,68 @@ TEST_F(PersonalTexts, NoNameOrAliasIsInTheClearInAnyFileOfTheCase) {
   EXPECT_EQ(reopened->model.getBirthday(), "03.04.1955");
   EXPECT_THAT(reopened->model.getOwnersDescription().toStdString(),
               HasSubstr("Wąsowicz Bartłomiej"));
+}
+
+// A child opens the case and saves it over and over, noting each save that ended, until it is
+// killed. The case always opens with the save before the kill or the one that it cut short, and the
+// temporary files of the cut save are gone after that open.
+TEST_F(KilledSaves, LoseNoSaveAndLeaveNoTemporaryAfterTheNextOpen) {
+  if (qEnvironmentVariableIsSet("CASE_TO_SAVE_AGAIN")) {
+    Program program(shell);
+    ASSERT_TRUE(program.storage.openCase(qEnvironmentVariable("CASE_TO_SAVE_AGAIN")));
+    QFile progress(qEnvironmentVariable("SAVES_MADE"));
+    ASSERT_TRUE(progress.open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Unbuffered));
+    for (int number = static_cast<int>(sizeOf(program.scan())) + 1;; ++number) {
+      progress.write(QByteArray::number(number - 1) + '\n');
+      setSaveNumber(program, number);
+      ASSERT_TRUE(program.storage.saveCase());
+    }
+  }
+  // Big enough for a save of the volume to take a while.
+  getVolumeData(first.model)->createGradientVolume({60, 60, 60}, -1000, {0, 0, 0}, 0.5);
+  setSaveNumber(first, 2);
+  ASSERT_TRUE(first.storage.saveCase());
+
+  const QString caseFolder = QFileInfo(caseFile).path();
+  const QString progress = qPath(folder / "saves-made");
+  std::mt19937 random(20261229);
+  std::uniform_int_distribution<int> moment(0, 400);
+  int leftBehind = 0;
+  for (int kill = 0; kill < 50; ++kill) {
+    SCOPED_TRACE(kill);
+    QFile::remove(progress);
+    QProcess child;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("CASE_TO_SAVE_AGAIN", caseFile);
+    environment.insert("SAVES_MADE", progress);
+    child.setProcessEnvironment(environment);
+    child.start(qPath(buildPath("bin/test_planning")), {"--gtest_filter=KilledSaves.LoseNoSave*"});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QFileInfo(progress).size() > 0; }, 60'000));
+    QThread::msleep(moment(random));
+    child.kill();
+    ASSERT_TRUE(child.waitForFinished(60'000));
+    ASSERT_EQ(child.exitStatus(), QProcess::CrashExit) << child.readAll().toStdString();
+
+    const int lastSaved = QString(test::readBytes(progress.toStdString()).c_str())
+                              .split('\n', Qt::SkipEmptyParts)
+                              .last()
+                              .toInt();
+    leftBehind += temporariesIn(caseFolder).size();
+    const auto program = reopen();
+    EXPECT_EQ(program->prompts.text(), "");
+    EXPECT_THAT(sizeOf(program->scan()), testing::AnyOf(lastSaved, lastSaved + 1));
+    EXPECT_THAT(program->grey(), testing::AnyOf(lastSaved, lastSaved + 1));
+    EXPECT_THAT(temporariesIn(caseFolder), testing::IsEmpty());
+  }
+  // Else no kill came during a save, and the test shows nothing.
+  EXPECT_GT(leftBehind, 0);
+
+  // A save too clears what a killed one left.
+  const QString abandoned = caseFolder + "/.8c5e0b7e-3a8e-4c43-a0a7-8d0d6f1f2b9c.tmp";
+  ASSERT_TRUE(replaceFile(abandoned, "half a case"));
+  const auto program = reopen();
+  ASSERT_TRUE(replaceFile(abandoned, "half a case"));
+  setSaveNumber(*program, 99);
+  ASSERT_TRUE(program->storage.saveCase());
+  EXPECT_FALSE(QFile::exists(abandoned));
 }

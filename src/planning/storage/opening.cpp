@@ -21,6 +21,7 @@
 #include "storage/case_identity.h"
 #include "storage/case_paths.h"
 #include "storage/case_reading.h"
+#include "storage/case_writing.h"
 #include "storage/migration.h"
 #include "support/files/files.h"
 #include "support/gui/waiting.h"
@@ -146,6 +147,7 @@ bool CaseStorage::wantsAutosaveCopy() {
 
 bool CaseStorage::readFiles(bool tryAutosave) {
   oxaDocument& model = m_doc.session().model();
+  removeAbandonedSaves(m_doc.session().getFilePath());
   const QString volumePath = toVolumeFilePath(m_doc.session().getFilePath());
   if (QFile::exists(volumePath)) readVolumes(model, volumePath, m_doc.prompts());
   m_volumeFile = VolumeFileState::of(model, volumePath);
