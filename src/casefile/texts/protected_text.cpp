@@ -9,8 +9,9 @@ QString getDicomPatientName(const ON_Object* object) {
   if (getStringAttribute(object, text, "DicomPatientName")) return text;
   if (getStringAttribute(object, text, "DicomPatientNameCr")) return revealText(text);
   // Always UTF-8, never taken for Latin-1.
-  return QString::fromStdString(decipherString(
-      attributeText(object, "DicomPatientNameCrUtf8").toStdString(), kPatientNamePassPhrase.utf8()));
+  return QString::fromStdString(
+      decipherString(attributeText(object, "DicomPatientNameCrUtf8").toStdString(),
+                     kPatientNamePassPhrase.utf8()));
 }
 
 void setDicomPatientName(ON_Object* object, const QString& name) {

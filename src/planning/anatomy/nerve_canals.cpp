@@ -390,8 +390,8 @@ std::vector<NerveClearanceRequest> NerveCanals::snapshotOfImplants(
         safetyCylinderOf(pose, sizes.implantDiameter, sizes.safetyDepth, sizes.safetyThickness);
     // The drill reaches the implant's place from the sleeve, through whatever lies between.
     if (sizes.sleeve) {
-      request.drillPath = drillPathOf(pose, sizes.implantDiameter, sizes.sleeveDistance,
-                                      sizes.safetyThickness);
+      request.drillPath =
+          drillPathOf(pose, sizes.implantDiameter, sizes.sleeveDistance, sizes.safetyThickness);
     }
     request.canals = canals;
     // The moved implant comes first.
@@ -466,7 +466,8 @@ QString NerveCanals::reportText(const std::vector<NerveClearanceReport>& reports
       const char* const proximity =
           nearer.inDrillPath
               ? QT_TRANSLATE_NOOP("InfoWindow", "Drill path proximity to marker of the nerve =")
-              : QT_TRANSLATE_NOOP("InfoWindow", "Safety cylinder proximity to marker of the nerve =");
+              : QT_TRANSLATE_NOOP("InfoWindow",
+                                  "Safety cylinder proximity to marker of the nerve =");
       lines << tr("InfoWindow", proximity) +
                    tr("InfoWindow", " %1 mm").arg(millimetres(nearer.clearance)) +
                    tr("InfoWindow", " (implant %1)").arg(name);
