@@ -12,6 +12,10 @@ void addChild(CommLog::Entry entry, const char* name, const std::string& text) {
   entry->InsertNewChildElement(name)->SetText(text.c_str());
 }
 
+std::string now() {
+  return QDateTime::currentDateTime().toString("yyyy-MMM-dd hh:mm:ss.zzz").toStdString();
+}
+
 }  // namespace
 
 CommLog::CommLog() : m_document(std::make_unique<tinyxml2::XMLDocument>()) {
@@ -28,8 +32,7 @@ CommLog::Entry CommLog::addRequest(const ShellJson& request) {
   entry->SetAttribute("cmdID", qUtf8Printable(answerText(request, "commandID")));
   addChild(entry, "command", answerText(request, "command").toStdString());
   addChild(entry, "request", messageText(withSecretsMasked(request)));
-  addChild(entry, "startDate",
-           QDateTime::currentDateTime().toString("yyyy-MMM-dd hh:mm:ss.zzz").toStdString());
+  addChild(entry, "startDate", now());
   return entry;
 }
 
@@ -40,6 +43,14 @@ void CommLog::addAnswer(Entry entry, const ShellJson& answer, long long millisec
 
 void CommLog::addCancel(Entry entry, long long milliseconds) {
   addChild(entry, "cancel_after", std::to_string(milliseconds));
+}
+
+void CommLog::addUnreadable(std::size_t bytes, const std::string& reason) {
+  const Entry entry =
+      m_document->RootElement()->FirstChildElement()->InsertNewChildElement("Unreadable");
+  addChild(entry, "date", now());
+  addChild(entry, "bytes", std::to_string(bytes));
+  addChild(entry, "reason", reason);
 }
 
 std::string CommLog::text() const {

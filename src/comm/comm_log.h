@@ -9,8 +9,8 @@ class XMLDocument;
 class XMLElement;
 }  // namespace tinyxml2
 
-/// The XML record of every request to the shell and its outcome. It lives in memory alone and never
-/// holds a password.
+/// The XML record of every request to the shell and its outcome, and of each message from the shell
+/// that could not be read. It lives in memory alone and never holds a password.
 class CommLog {
  public:
   /// Valid as long as the log.
@@ -22,6 +22,8 @@ class CommLog {
   Entry addRequest(const nlohmann::ordered_json& request);
   void addAnswer(Entry entry, const nlohmann::ordered_json& answer, long long milliseconds);
   void addCancel(Entry entry, long long milliseconds);
+  /// A message from the shell that could not be read and was skipped, told by its length alone.
+  void addUnreadable(std::size_t bytes, const std::string& reason);
 
   std::string text() const;
 

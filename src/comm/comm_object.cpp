@@ -181,10 +181,15 @@ void CCommObject::showWaitDialog(const QString& command) {
 }
 
 void CCommObject::pipeReadyRead() {
-  for (const std::string& array : m_splitter.splitJsonArrays(m_pipe.readAll().toStdString())) {
+  const auto arrays = m_splitter.splitJsonArrays(m_pipe.readAll().toStdString());
+  for (const SkippedMessage& skipped : m_splitter.takeSkipped()) {
+    noteUnreadable(skipped.units, skipped.reason);
+  }
+  for (const std::string& array : arrays) {
     ShellJson message = firstObjectOf(array);
     if (!message.is_object()) {
       logfile::diagnostics() << "object type not resolved\n";
+      noteUnreadable(array.size(), "it holds no object");
       continue;
     }
     logfile::sstream() << "working on command=" << withSecretsMasked(message).dump() << '\n';
@@ -194,6 +199,12 @@ void CCommObject::pipeReadyRead() {
       enqueueAnswer(std::move(message));
     }
   }
+}
+
+void CCommObject::noteUnreadable(std::size_t bytes, const std::string& reason) {
+  logfile::diagnostics() << "skipped a message of " << bytes << " bytes from the shell: " << reason
+                         << '\n';
+  m_commLog.addUnreadable(bytes, reason);
 }
 
 void CCommObject::enqueueAnswer(ShellJson answer) {

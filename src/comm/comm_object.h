@@ -74,6 +74,7 @@ class CCommObject : public QObject {
   void showWaitDialog(const QString& command);
 
   void pipeReadyRead();
+  void noteUnreadable(std::size_t bytes, const std::string& reason);
   void enqueueAnswer(ShellJson answer);
   void runShellCommand(const ShellJson& message);
   void startSessionPlanning(const ShellJson& message);

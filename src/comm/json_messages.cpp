@@ -1,6 +1,7 @@
 #include "comm/json_messages.h"
 
 #include <algorithm>
+#include <type_traits>
 
 namespace {
 
@@ -18,7 +19,120 @@ void maskSecrets(ShellJson& value) {
   }
 }
 
+template <class Char>
+char32_t codeOf(Char unit) {
+  return static_cast<std::make_unsigned_t<Char>>(unit);
+}
+
+template <class Char>
+bool isOneOf(Char unit, std::string_view units) {
+  return codeOf(unit) < 0x80 && units.find(static_cast<char>(unit)) != std::string_view::npos;
+}
+
+// Numbers, true, false and null.
+template <class Char>
+bool isScalarUnit(Char unit) {
+  return (unit >= '0' && unit <= '9') || (unit >= 'a' && unit <= 'z') ||
+         (unit >= 'A' && unit <= 'Z') || isOneOf(unit, "+-.");
+}
+
 }  // namespace
+
+template <class Char>
+std::vector<typename JsonArraySplitter<Char>::Text> JsonArraySplitter<Char>::splitJsonArrays(
+    std::basic_string_view<Char> data) {
+  std::vector<Text> arrays;
+  Text input(data);
+  for (std::size_t at = 0; at < input.size(); ++at) {
+    const Char unit = input[at];
+    if (m_pending.empty() && unit != '[') continue;
+    m_pending += unit;
+    switch (take(unit)) {
+      case Step::Complete:
+        arrays.push_back(std::exchange(m_pending, {}));
+        restart();
+        break;
+      case Step::Damaged: {
+        // Read again from the next "[" after the message's own.
+        const std::size_t next = std::min(m_pending.find('[', 1), m_pending.size());
+        Text replay = m_pending.substr(next);
+        skip(next, "it is no JSON");
+        input = std::move(replay) + input.substr(at + 1);
+        at = std::size_t(-1);
+        break;
+      }
+      case Step::Going:
+        if (m_pending.size() > kMaxMessageUnits) {
+          skip(m_pending.size(),
+               "it is longer than " + std::to_string(kMaxMessageUnits) + " characters");
+        }
+        break;
+    }
+  }
+  return arrays;
+}
+
+template <class Char>
+typename JsonArraySplitter<Char>::Step JsonArraySplitter<Char>::take(Char unit) {
+  if (m_inString) {
+    if (m_escaped) {
+      m_escaped = false;
+    } else if (unit == '\\') {
+      m_escaped = true;
+    } else if (unit == '"') {
+      m_inString = false;
+      m_afterValue = true;
+    } else if (codeOf(unit) < 0x20) {
+      // A line break in a string is one that never ended.
+      return Step::Damaged;
+    }
+    return Step::Going;
+  }
+  if (isScalarUnit(unit)) {
+    if (m_afterValue) return Step::Damaged;
+    m_inScalar = true;
+    return Step::Going;
+  }
+  if (std::exchange(m_inScalar, false)) m_afterValue = true;
+  if (isOneOf(unit, " \t\n\r")) return Step::Going;
+  if (std::exchange(m_afterValue, false) && !isOneOf(unit, ",:]}")) return Step::Damaged;
+
+  if (unit == '"') {
+    m_inString = true;
+  } else if (unit == '[' || unit == '{') {
+    if (unit == '[' && m_open == "[") return Step::Damaged;
+    m_open += static_cast<char>(unit);
+  } else if (unit == ']' || unit == '}') {
+    if (m_open.empty() || m_open.back() != (unit == ']' ? '[' : '{')) return Step::Damaged;
+    m_open.pop_back();
+    if (m_open.empty()) return Step::Complete;
+    m_afterValue = true;
+  } else if (!isOneOf(unit, ",:")) {
+    return Step::Damaged;
+  }
+  return Step::Going;
+}
+
+template <class Char>
+void JsonArraySplitter<Char>::abandon(std::string reason) {
+  if (!m_pending.empty()) skip(m_pending.size(), std::move(reason));
+}
+
+template <class Char>
+void JsonArraySplitter<Char>::skip(std::size_t units, std::string reason) {
+  m_skipped.push_back({units, std::move(reason)});
+  m_pending.clear();
+  restart();
+}
+
+template <class Char>
+void JsonArraySplitter<Char>::restart() {
+  m_open.clear();
+  m_inString = m_escaped = m_inScalar = m_afterValue = false;
+}
+
+template class JsonArraySplitter<char>;
+template class JsonArraySplitter<char16_t>;
 
 ShellJson firstObjectOf(std::string_view arrayText) {
   bool tooDeep = false;

@@ -10,37 +10,50 @@
 /// A message on the pipe. Members keep their order.
 using ShellJson = nlohmann::ordered_json;
 
+/// A message that the reader gave up, for the log. Its text is not kept: it may hold a password.
+struct SkippedMessage {
+  std::size_t units = 0;
+  std::string reason;
+};
+
 /// Cuts an unframed stream into its top-level JSON arrays, wherever the reads happen to end. Text
 /// between arrays is dropped. `Char` is a code unit of UTF-8 or UTF-16.
+///
+/// A message that cannot be JSON (a stray bracket, a string that does not end, a character that no
+/// JSON text holds there, an array in the outer array, which no peer sends) is given up as soon as
+/// that shows, and reading starts again at its next "[", which may begin the message that followed.
+/// So one damaged message costs itself and no later one. No message is held past
+/// `kMaxMessageUnits`.
 template <class Char>
 class JsonArraySplitter {
  public:
+  using Text = std::basic_string<Char>;
+
+  static constexpr std::size_t kMaxMessageUnits = std::size_t{1} << 20;
+
   /// The arrays that `data` completes.
-  std::vector<std::basic_string<Char>> splitJsonArrays(std::basic_string_view<Char> data) {
-    std::vector<std::basic_string<Char>> arrays;
-    for (const Char unit : data) {
-      if (m_depth == 0 && unit != '[') continue;
-      m_pending += unit;
-      if (m_escaped) {
-        m_escaped = false;
-      } else if (unit == '"') {
-        m_inString = !m_inString;
-      } else if (m_inString) {
-        m_escaped = unit == '\\';
-      } else if (unit == '[') {
-        ++m_depth;
-      } else if (unit == ']' && --m_depth == 0) {
-        arrays.push_back(std::exchange(m_pending, {}));
-      }
-    }
-    return arrays;
-  }
+  std::vector<Text> splitJsonArrays(std::basic_string_view<Char> data);
+  /// Gives up the message begun, if there is one, for `reason`.
+  void abandon(std::string reason);
+  /// What was given up since the last call.
+  std::vector<SkippedMessage> takeSkipped() { return std::exchange(m_skipped, {}); }
 
  private:
-  std::basic_string<Char> m_pending;
-  int m_depth = 0;
+  enum class Step { Going, Complete, Damaged };
+
+  Step take(Char unit);
+  void skip(std::size_t units, std::string reason);
+  void restart();
+
+  Text m_pending;
+  /// The brackets and braces that are open, innermost last.
+  std::string m_open;
   bool m_inString = false;
   bool m_escaped = false;
+  bool m_inScalar = false;
+  /// A value has just ended, so only a separator or a closing bracket may follow.
+  bool m_afterValue = false;
+  std::vector<SkippedMessage> m_skipped;
 };
 
 /// The first object of an array's text; null when it has none, is no JSON or is nested absurdly.

@@ -1,10 +1,11 @@
 #include "shell/shell_server.h"
 
 #include <QLocalSocket>
-#include <QtEndian>
 #include <map>
 
+#include "kernel/base/log.h"
 #include "shell/local_account.h"
+#include "shell/utf16_stream.h"
 #include "support/files/files.h"
 #include "support/files/platform.h"
 
@@ -52,12 +53,17 @@ class ShellServer::Connection : public QObject {
 
  private:
   void read() {
-    // An odd byte stays in the socket until its partner arrives.
-    const QByteArray bytes = m_socket.read(m_socket.bytesAvailable() & ~1);
-    std::u16string text(bytes.size() / 2, u'\0');
-    qFromLittleEndian<quint16>(bytes.constData(), std::ssize(text), text.data());
-    for (const std::u16string& array : m_splitter.splitJsonArrays(text)) {
+    const QByteArray bytes = m_socket.readAll();
+    bool realigned = false;
+    const std::u16string text = m_stream.decode(bytes.toStdString(), realigned);
+    if (realigned) m_splitter.abandon("its bytes were paired wrongly");
+    const auto arrays = m_splitter.splitJsonArrays(text);
+    for (const SkippedMessage& skipped : m_splitter.takeSkipped()) {
+      noteUnreadable(skipped.units, skipped.reason);
+    }
+    for (const std::u16string& array : arrays) {
       const ShellJson request = firstObjectOf(QString::fromStdU16String(array).toStdString());
+      if (!request.is_object()) noteUnreadable(array.size(), "it holds no object");
       if (!request.contains("command")) continue;
       ShellJson answer = m_server.answer(request);
       if (answer.is_null()) continue;
@@ -66,8 +72,14 @@ class ShellServer::Connection : public QObject {
     }
   }
 
+  static void noteUnreadable(std::size_t characters, const std::string& reason) {
+    logfile::diagnostics() << "skipped a message of " << characters
+                           << " characters from the program: " << reason << '\n';
+  }
+
   ShellServer& m_server;
   QLocalSocket& m_socket;
+  Utf16LeStream m_stream;
   JsonArraySplitter<char16_t> m_splitter;
 };
 

@@ -349,6 +349,47 @@ TEST_F(Comm, TheShellsOwnCommandsBecomeEventsAndAnswers) {
   EXPECT_FALSE(shell->applyConnectionSettings("other", "1", "2", false));
 }
 
+using PipeResync = Comm;
+
+// Each damage comes before the answer that the program waits for, whole or cut into single bytes;
+// without a mend each would hold the pipe until the wait gives up.
+TEST_F(PipeResync, AnUnreadableMessageIsSkippedLoggedAndTheNextOneAnswered) {
+  start({.giveUpAfter = 5s});
+  const QByteArray damages[] = {
+      "[",
+      R"([{"commandID":"ID_0","name":"no end)",
+      R"([{"commandID":"ID_0","name":"a"} junk)",
+      "[\xff\xfe",
+      "[{\x01}]",
+      R"([{"commandID":"ID_0"]])",
+      "[" + QByteArray(JsonArraySplitter<char>::kMaxMessageUnits + 10, '1'),
+  };
+  for (const bool bytewise : {false, true}) {
+    for (const QByteArray& damage : damages) {
+      SCOPED_TRACE(damage.left(40).toStdString() + (bytewise ? " bytewise" : ""));
+      onRequest = [&] {
+        const QByteArray bytes = damage + answerText(R"("status":"OK","name":"Eve")");
+        if (!bytewise || bytes.size() > 1000) {
+          socket->write(bytes);
+          return;
+        }
+        for (const char byte : bytes) {
+          socket->putChar(byte);
+          socket->flush();
+          QCoreApplication::processEvents();
+        }
+      };
+      QString name;
+      EXPECT_TRUE(shell->getUserName("42", name));
+      EXPECT_EQ(name, "Eve");
+    }
+  }
+  const std::string log = pipe->log().text();
+  EXPECT_THAT(log, HasSubstr("<reason>it is no JSON</reason>"));
+  EXPECT_THAT(log, HasSubstr("<reason>it is longer than"));
+  EXPECT_EQ(prompts.text(), "");
+}
+
 // The peer decodes with Python's own UTF-16 and JSON readers and cuts its UTF-8 answers inside
 // characters, between arrays and inside arrays.
 TEST(CommWire, AnIndependentShellReadsTheRequestsAndItsAnswersArriveWhole) {

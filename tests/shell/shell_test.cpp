@@ -4,6 +4,7 @@
 #include <QPushButton>
 #include <QTest>
 #include <QTreeWidget>
+#include <QtEndian>
 #include <future>
 #include <set>
 
@@ -16,6 +17,7 @@
 #include "shell/shell_window.h"
 #include "support/files/files.h"
 #include "support/files/platform.h"
+#include "tests/support/captured_diagnostics.h"
 #include "tests/support/clear_texts.h"
 #include "tests/support/fake_shell_client.h"
 #include "tests/support/scripted_prompts.h"
@@ -187,6 +189,73 @@ TEST_F(PersonalTexts, TheCaseListHoldsNoPatientInTheClear) {
   for (const LocalCase& entry : account.cases()) patients[entry.id] = entry.patient;
   EXPECT_EQ(patients[id], "Wąsowicz Bartłomiej LJ");
   EXPECT_EQ(patients[older], "Olde Name");
+}
+
+using PipeResync = Shell;
+
+QByteArray utf16(const QString& text) {
+  QByteArray bytes(2 * text.size(), Qt::Uninitialized);
+  qToLittleEndian<quint16>(text.utf16(), text.size(), bytes.data());
+  return bytes;
+}
+
+QByteArray requestFor(int id) {
+  return utf16(QString(R"([
+    {
+        "command": "getIsOnline",
+        "commandID": "ID_%1"
+    }
+])")
+                   .arg(id));
+}
+
+// A program's damaged message comes before a sound one: the sound one is answered, the damaged one
+// never.
+TEST_F(PipeResync, TheShellSkipsAnUnreadableMessageAndAnswersTheNext) {
+  const test::CapturedDiagnostics diagnostics;
+  ShellServer server(account);
+  ASSERT_TRUE(server.listen(error));
+  QLocalSocket program;
+  program.connectToServer(server.pipeName());
+  ASSERT_TRUE(program.waitForConnected(5000));
+
+  const QByteArray cut = requestFor(5);
+  const QByteArray damages[] = {
+      utf16("["),
+      utf16(R"([{"command":"getUserName","commandID":"ID_5","name":"no end)"),
+      "x",
+      cut.left(31) + cut.mid(32),
+      cut.left(40) + "?" + cut.mid(40),
+      utf16("[" + QString(JsonArraySplitter<char16_t>::kMaxMessageUnits + 10, '1')),
+  };
+  int id = 10;
+  QByteArray answers;
+  for (const bool bytewise : {false, true}) {
+    for (const QByteArray& damage : damages) {
+      SCOPED_TRACE(damage.left(40).toHex().toStdString() + (bytewise ? " bytewise" : ""));
+      const QByteArray bytes = damage + requestFor(++id);
+      if (bytewise && bytes.size() < 1000) {
+        for (const char byte : bytes) {
+          program.putChar(byte);
+          program.flush();
+          server.readPending();
+        }
+      } else {
+        program.write(bytes);
+      }
+      const QByteArray awaited = "\"ID_" + QByteArray::number(id) + '"';
+      EXPECT_TRUE(QTest::qWaitFor(
+          [&] {
+            answers += program.readAll();
+            return answers.contains(awaited);
+          },
+          5000));
+    }
+  }
+  EXPECT_FALSE(answers.contains("ID_5"));
+  EXPECT_THAT(diagnostics.text(), HasSubstr("its bytes were paired wrongly"));
+  EXPECT_THAT(diagnostics.text(), HasSubstr("it is no JSON"));
+  EXPECT_THAT(diagnostics.text(), HasSubstr("it is longer than"));
 }
 
 }  // namespace
