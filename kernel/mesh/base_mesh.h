@@ -31,6 +31,7 @@ struct Buckets;
 template <class T, class S>
 class C3DHash;
 class PolygonTree;
+struct StlReadReport;
 
 /// A point that stands for a polygon in the facet hash.
 struct CFacetCentroid : Point3f {
@@ -196,7 +197,8 @@ class CBaseMesh : public CGeoObject {
   // --- Measures ---
 
   const Box3f& getBoundingBox() const;
-  /// The distance below which vertices of this mesh count as one.
+  /// The distance below which vertices of this mesh count as one: a few steps of float rounding
+  /// at the magnitude that nine in ten of its vertices stay within.
   double getCoordinateTolerance() const;
   double getTotalArea() const;
   /// Over all sides, so an inner edge counts twice.
@@ -345,10 +347,12 @@ class CBaseMesh : public CGeoObject {
 
   // --- Files. On failure `reason` says why, and mesh and file are as they were. ---
 
-  /// Appends a binary or text file, welded unless `merge` is off.
-  bool readStl(const Path& path, bool merge = true, std::string* reason = nullptr);
+  /// Appends a binary or text file, welded unless `merge` is off. `report` tells of facets that
+  /// welding dropped and of a binary file whose size disagrees with its count.
+  bool readStl(const Path& path, bool merge = true, std::string* reason = nullptr,
+               StlReadReport* report = nullptr);
   bool readStlStream(std::istream& stream, std::int64_t fileSize, bool merge = true,
-                     std::string* reason = nullptr);
+                     std::string* reason = nullptr, StlReadReport* report = nullptr);
   /// Writes the listed polygons, or all.
   bool writeBinaryStl(const Path& path, const MK::List<int>* polygons = nullptr,
                       std::string* reason = nullptr) const;

@@ -7,6 +7,7 @@
 #include "kernel/mesh/base_mesh.h"
 #include "kernel/mesh/files/file_access.h"
 #include "kernel/mesh/files/parsing.h"
+#include "kernel/mesh/files/stl_report.h"
 #include "kernel/mesh/geometry/triangle.h"
 #include "kernel/mesh/repair/point_table.h"
 
@@ -41,14 +42,24 @@ bool isBinaryStl(std::string_view header, std::int64_t fileSize) {
          header.find('\0', kCountOffset) != std::string_view::npos;
 }
 
+std::string facetCount(std::int64_t count) {
+  return std::to_string(count) + (count == 1 ? " facet" : " facets");
+}
+
+// Bytes inserted or lost shift every record after them, which still read as numbers: the user is
+// told where the size and the count disagree, and a count that the size cannot hold fails.
 bool readBinaryStl(std::istream& stream, std::string_view header, std::int64_t fileSize,
-                   Corners& corners, std::string* reason) {
+                   Corners& corners, std::string* reason, StlReadReport& report) {
   const std::int64_t announced = loadValue<std::uint32_t>(&header[kCountOffset]);
   const std::int64_t present = (fileSize - kHeaderSize) / kRecordSize;
-  const bool hasTail = (fileSize - kHeaderSize) % kRecordSize != 0;
-  if (announced > present || (announced == 0 && hasTail)) return fail(reason, kCutShort);
+  const std::int64_t tail = (fileSize - kHeaderSize) % kRecordSize;
+  if (announced > present || (announced == 0 && tail != 0)) {
+    return fail(reason, std::string(kCutShort) + ": it announces " + facetCount(announced) +
+                            ", and its size holds " + facetCount(present));
+  }
   // Some writers never fill in the count.
-  std::int64_t left = hasTail ? announced : present;
+  std::int64_t left = tail != 0 ? announced : present;
+  if (announced != 0) report = {.announced = announced, .records = present, .tailBytes = tail};
   if (left > kMostFacets) return fail(reason, "the STL file has too many facets");
 
   corners.points = PointTable(left / 2);
@@ -172,33 +183,38 @@ void writeFacets(std::ostream& stream, const CBaseMesh& mesh, std::span<const in
 
 }  // namespace
 
-bool CBaseMesh::readStl(const Path& path, bool merge, std::string* reason) {
+bool CBaseMesh::readStl(const Path& path, bool merge, std::string* reason, StlReadReport* report) {
   return files::readFile(path, reason, [&](std::istream& stream, std::int64_t size) {
-    return readStlStream(stream, size, merge, reason);
+    return readStlStream(stream, size, merge, reason, report);
   });
 }
 
 bool CBaseMesh::readStlStream(std::istream& stream, std::int64_t fileSize, bool merge,
-                              std::string* reason) {
+                              std::string* reason, StlReadReport* report) {
   std::string header;
   if (!files::readBytes(stream, std::min<std::int64_t>(fileSize, kHeaderSize), header)) {
     return fail(reason, kCutShort);
   }
   Corners corners;
+  StlReadReport found;
   const auto read = isBinaryStl(header, fileSize)
-                        ? readBinaryStl(stream, header, fileSize, corners, reason)
+                        ? readBinaryStl(stream, header, fileSize, corners, reason, found)
                         : readAsciiStl(stream, header, fileSize, corners, reason);
   if (!read) return false;
   const std::vector<Point3f> points = std::move(corners.points).takePoints();
+  const int before = getNumberOfPolygons();
+  found.facets = std::ssize(corners.indices) / 3;
   if (merge) {
     appendTriangles(points, corners.indices);
     mergeDuplicateVertices(getCoordinateTolerance());
     computePolygonEdges();
-    return true;
+  } else {
+    for (std::span at(corners.indices); !at.empty(); at = at.subspan(3)) {
+      addTriangle(points[at[0]], points[at[1]], points[at[2]]);
+    }
   }
-  for (std::span at(corners.indices); !at.empty(); at = at.subspan(3)) {
-    addTriangle(points[at[0]], points[at[1]], points[at[2]]);
-  }
+  found.kept = std::max(getNumberOfPolygons() - before, 0);
+  if (report) *report = found;
   return true;
 }
 

@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <limits>
 #include <numbers>
 
@@ -31,10 +32,18 @@ const Box3f& CBaseMesh::getBoundingBox() const {
   });
 }
 
+// From the magnitude of the bulk of the points, not of the farthest: one damaged coordinate far
+// out would otherwise weld every other vertex into its neighbours.
 double CBaseMesh::getCoordinateTolerance() const {
-  const Box3f& box = getBoundingBox();
-  if (box.isEmpty()) return 0;
-  return 5 * 0x1p-31 * std::max(box.min.maxAbsComponent(), box.max.maxAbsComponent());
+  std::vector<float> magnitudes;
+  magnitudes.reserve(m_vertexCoords.size());
+  for (const Point3f& point : m_vertexCoords) {
+    if (point.isFinite()) magnitudes.push_back(point.maxAbsComponent());
+  }
+  if (magnitudes.empty()) return 0;
+  const auto bulk = magnitudes.begin() + (magnitudes.size() - 1) * 9 / 10;
+  std::ranges::nth_element(magnitudes, bulk);
+  return 5 * 0x1p-31 * *bulk;
 }
 
 double CBaseMesh::getTotalArea() const {

@@ -1,0 +1,22 @@
+#pragma once
+
+#include <cstdint>
+
+namespace Mesh {
+
+/// What a read of an STL file found besides its triangles, for the user to judge the mesh by.
+struct StlReadReport {
+  /// The facets that the file holds, and those that welding left.
+  std::int64_t facets = 0;
+  std::int64_t kept = 0;
+  /// A binary file's count where its size does not fit it, with the whole records and the bytes
+  /// beyond them that the size holds; 0 and 0 and 0 where they fit.
+  std::int64_t announced = 0;
+  std::int64_t records = 0;
+  std::int64_t tailBytes = 0;
+
+  bool sizeDisagrees() const { return announced != records || tailBytes != 0; }
+  std::int64_t dropped() const { return facets - kept; }
+};
+
+}  // namespace Mesh

@@ -1,0 +1,115 @@
+#include <cstring>
+#include <sstream>
+
+#include "kernel/mesh/files/stl_report.h"
+#include "tests/support/mesh_shapes.h"
+#include "tests/support/test_files.h"
+#include "tools/phantom/phantom.h"
+
+namespace {
+
+using namespace test;
+using testing::HasSubstr;
+
+struct StlRead {
+  bool read = false;
+  CFlatMesh mesh;
+  std::string reason;
+  Mesh::StlReadReport report;
+};
+
+StlRead readStlBytes(const std::string& bytes) {
+  StlRead result;
+  std::istringstream stream(bytes);
+  result.read =
+      result.mesh.readStlStream(stream, std::ssize(bytes), true, &result.reason, &result.report);
+  return result;
+}
+
+std::string cubeStl(const ScratchFolder& folder) {
+  EXPECT_TRUE(boxMesh({-103, -52, -21}, {-100, -50, -20}).writeBinaryStl(folder / "cube.stl"));
+  return readBytes(folder / "cube.stl");
+}
+
+// The phantom's fine scan, whose edges are a few tenths of a millimetre, with one corner damaged:
+// every triangle stays, however far out the corner lies.
+TEST(WeldTolerance, OneFarCornerWeldsNothingElse) {
+  const ScratchFolder folder;
+  const phantom::Scan intact = phantom::makeScan({.triangles = 250'000});
+  const std::int64_t triangles = std::ssize(intact.triangles);
+  for (const float far : {1e8f, 1e10f, 1e20f}) {
+    SCOPED_TRACE(far);
+    phantom::Scan damaged = intact;
+    damaged.vertices[intact.triangles.front()[0]][0] = far;
+    phantom::writeStl(damaged, folder / "scan.stl");
+    const StlRead read = readStlBytes(readBytes(folder / "scan.stl"));
+    ASSERT_TRUE(read.read) << read.reason;
+    EXPECT_EQ(read.mesh.getNumberOfPolygons(), triangles);
+    EXPECT_EQ(read.mesh.getNumberOfVertices(), std::ssize(intact.vertices));
+    EXPECT_EQ(read.report.facets, triangles);
+    EXPECT_EQ(read.report.dropped(), 0);
+    EXPECT_FALSE(read.report.sizeDisagrees());
+    EXPECT_LT(read.mesh.getCoordinateTolerance(), 1e-6);
+  }
+}
+
+TEST(WeldTolerance, BinarySizeThatDisagreesWithTheCountIsReported) {
+  const ScratchFolder folder;
+  const std::string cube = cubeStl(folder);
+  ASSERT_EQ(cube.size(), 84u + 12 * 50);
+  const struct {
+    const char* what;
+    std::string bytes;
+    bool disagrees;
+    std::int64_t records, tail;
+  } cases[] = {
+      {"intact", cube, false, 12, 0},
+      {"a line end after it", cube + "\r\n", true, 12, 2},
+      {"a record too many", cube + cube.substr(84, 50), true, 13, 0},
+      // Some writers never fill in the count.
+      {"no count", std::string(cube).replace(80, 4, 4, '\0'), false, 12, 0},
+  };
+  for (const auto& [what, bytes, disagrees, records, tail] : cases) {
+    SCOPED_TRACE(what);
+    const StlRead read = readStlBytes(bytes);
+    ASSERT_TRUE(read.read) << read.reason;
+    EXPECT_EQ(read.report.sizeDisagrees(), disagrees);
+    if (!disagrees) continue;
+    EXPECT_EQ(read.report.announced, 12);
+    EXPECT_EQ(read.report.records, records);
+    EXPECT_EQ(read.report.tailBytes, tail);
+  }
+
+  // Bytes inserted shift every record after them: the read fails or says so.
+  for (const std::size_t at : {90, 300, 600}) {
+    for (const int inserted : {3, 4, 12}) {
+      SCOPED_TRACE(testing::Message() << inserted << " bytes at " << at);
+      const StlRead read = readStlBytes(std::string(cube).insert(at, inserted, '\x41'));
+      EXPECT_TRUE(!read.read || read.report.sizeDisagrees()) << read.reason;
+    }
+  }
+  // A count that the size cannot hold fails, with both counts.
+  const StlRead cut = readStlBytes(cube.substr(0, cube.size() - 50));
+  EXPECT_FALSE(cut.read);
+  EXPECT_THAT(cut.reason, HasSubstr("it announces 12 facets, and its size holds 11 facets"));
+}
+
+TEST(WeldTolerance, TrianglesThatWeldingDropsAreCounted) {
+  const ScratchFolder folder;
+  const std::string cube = cubeStl(folder);
+  // Each facet twice, and one whose corners fall together.
+  std::string twice = cube + cube.substr(84);
+  std::string collapsed = cube.substr(84, 50);
+  std::memcpy(&collapsed[24], &collapsed[12], 12);
+  twice += collapsed;
+  const std::uint32_t count = 25;
+  std::memcpy(&twice[80], &count, 4);
+  const StlRead read = readStlBytes(twice);
+  ASSERT_TRUE(read.read) << read.reason;
+  EXPECT_EQ(read.report.facets, 25);
+  EXPECT_EQ(read.report.kept, 12);
+  EXPECT_EQ(read.report.dropped(), 13);
+  EXPECT_THAT(read.mesh, IsClosedSolidOfVolume(6));
+}
+
+}  // namespace
