@@ -160,11 +160,10 @@ TEST_F(ScanFit, StopEndsTheRunWhereItBeganSaysSoAndARestartStillFits) {
   EXPECT_EQ(fit.dialog().state(), DlgFitControl::State::Finished);
   EXPECT_THAT(fit.dialog().resultText().toStdString(), HasSubstr("Calculation was canceled"));
   EXPECT_EQ(getObjectUserDataXform(scan), start);
-  // The level search had run to its end: its level is kept and offered for the restart.
-  const int level = intAttributeOr(scan, "dBestfitLevel", 0);
-  EXPECT_GT(level, phantom::hounsfield::kSoftTissue);
-  EXPECT_LT(level, phantom::hounsfield::kEnamel);
-  EXPECT_EQ(fit.dialog().level(), level);
+  // The level search had run to its end: its level is shown, but kept only by a fit that succeeds.
+  EXPECT_GT(fit.dialog().level(), phantom::hounsfield::kSoftTissue);
+  EXPECT_LT(fit.dialog().level(), phantom::hounsfield::kEnamel);
+  EXPECT_TRUE(attributeText(scan, "dBestfitLevel").isEmpty());
 
   fit.dialog().findChild<QPushButton*>("advancedButton")->click();
   fit.dialog().findChild<QPushButton*>("restartCalculationButton")->click();
@@ -172,6 +171,7 @@ TEST_F(ScanFit, StopEndsTheRunWhereItBeganSaysSoAndARestartStillFits) {
   EXPECT_TRUE(fit.fitOK());
   EXPECT_THAT(fit.dialog().resultText().toStdString(), HasSubstr("optimized the position"));
   EXPECT_LT(missOf(scan), 0.1);
+  EXPECT_EQ(intAttributeOr(scan, "dBestfitLevel", 0), fit.dialog().level());
 }
 
 TEST_F(ScanFit, ARestartAfterNoLevelWasFoundSearchesForOneAgain) {
@@ -213,6 +213,71 @@ TEST_F(ScanFit, AFitThatFindsNoLevelOrNoSurfaceSaysSoAndMovesNothing) {
   EXPECT_FALSE(doc.alignment().createFitJob(scan));
   EXPECT_FALSE(doc.alignment().currentFit());
   EXPECT_THAT(prompts.text(), HasSubstr("reference model is not part of this program"));
+}
+
+// A fit from 8 mm off finds a level, but no rest on the CT.
+class FitLevel : public ScanFit {
+ protected:
+  ON_Xform farOff() const { return ON_Xform::Translation({8, 0, 0}) * roughPose(); }
+
+  struct Landing {
+    int level = 0;
+    ON_Xform placement;
+  };
+
+  // A fit of a scan that none has been fitted before, from the rough start.
+  Landing firstFit() {
+    oxaPolyData* scan = addScan(roughPose());
+    CBestFitThread& fit = startFit(scan);
+    waitForRun(fit);
+    EXPECT_TRUE(fit.fitOK());
+    const Landing landing{fit.dialog().level(), getObjectUserDataXform(scan)};
+    fit.dialog().reject();
+    waitForClose();
+    ONX_Model_Object record;
+    doc.objects().removeObjectById(record, scan->ModelObjectId());
+    return landing;
+  }
+
+  void expectLandedAs(const Landing& first, const CBestFitThread& fit, const oxaPolyData* scan) {
+    ASSERT_TRUE(fit.fitOK());
+    EXPECT_EQ(fit.dialog().level(), first.level);
+    EXPECT_EQ(intAttributeOr(scan, "dBestfitLevel", 0), first.level);
+    const CFlatMesh mesh = test::meshOf(phantom::makeScan(options));
+    EXPECT_LT(test::rmsBetween(mesh, getObjectUserDataXform(scan), first.placement), 0.01);
+    EXPECT_LT(missOf(scan), 0.1);
+  }
+};
+
+TEST_F(FitLevel, AFailedFitKeepsNoLevelAndTheNextFitSearchesItsOwn) {
+  const Landing first = firstFit();
+  oxaPolyData* scan = addScan(farOff());
+  {
+    CBestFitThread& fit = startFit(scan);
+    waitForRun(fit);
+    ASSERT_FALSE(fit.fitOK());
+    EXPECT_NE(fit.dialog().level(), first.level);
+    EXPECT_TRUE(attributeText(scan, "dBestfitLevel").isEmpty());
+    fit.dialog().reject();
+    waitForClose();
+  }
+  doc.objects().setObjectTransform(scan, roughPose(), ViewType::Unassigned, false);
+  CBestFitThread& fit = startFit(scan);
+  waitForRun(fit);
+  expectLandedAs(first, fit, scan);
+}
+
+TEST_F(FitLevel, ARestartAfterAFailedRunSearchesAgain) {
+  const Landing first = firstFit();
+  oxaPolyData* scan = addScan(farOff());
+  CBestFitThread& fit = startFit(scan);
+  waitForRun(fit);
+  ASSERT_FALSE(fit.fitOK());
+  doc.objects().setObjectTransform(scan, roughPose(), ViewType::Unassigned, false);
+  fit.dialog().findChild<QPushButton*>("advancedButton")->click();
+  fit.dialog().findChild<QPushButton*>("restartCalculationButton")->click();
+  waitForRun(fit);
+  expectLandedAs(first, fit, scan);
 }
 
 TEST_F(ScanFit, TheModelStepHasItsCommandsAndImportsWithTheShellConnected) {

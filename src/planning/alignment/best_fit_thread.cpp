@@ -95,7 +95,8 @@ void CBestFitThread::run(doFitMesh::Task task) {
         .isCancelled = [this] { return m_terminate.load(); },
         .levelKnown =
             [this](int level) {
-              QMetaObject::invokeMethod(this, [this, level] { storeLevel(level); });
+              QMetaObject::invokeMethod(this,
+                                        [this, level] { m_dialog->setThreshholdValue(level); });
             },
         .passDone =
             [&, this](const ON_Xform& placement, double) {
@@ -117,7 +118,8 @@ void CBestFitThread::restart() {
   if (m_running || m_closing) return;
   const auto placement = currentPlacement();
   if (!placement) return;
-  // Until a level is known, the spin box holds none that the user has seen: search again.
+  // Until a run succeeded or the user chose a level, the one in the spin box is only what a search
+  // found from where that run began: search again.
   run({.placement = *placement,
        .level = m_levelPending ? std::nullopt : std::optional<double>(m_dialog->level()),
        .searchLevel = m_levelPending,
@@ -128,6 +130,9 @@ void CBestFitThread::handleFinish(const doFitMesh::Result& result, const ON_Xfor
   if (m_worker.joinable()) m_worker.join();
   m_running = false;
   m_fitOK = result.fitOK && !m_terminate;
+  // Only a level that brought the surface to rest is kept for the object's later fits: one
+  // searched from a start too far off may be hundreds off. A restart then searches again.
+  if (m_fitOK && result.level) storeLevel(static_cast<int>(*result.level));
   m_doc.sliceViews().windowLevel().setWindowLevel(m_job.window.window, m_job.window.level);
   if (m_closing) {
     placeObject(m_job.start);

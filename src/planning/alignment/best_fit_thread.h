@@ -29,7 +29,8 @@ struct FitJob {
   /// Kept alive and unchanged while the fit reads it.
   vtkSmartPointer<vtkImageData> image;
   ON_Xform start = ON_Xform::Identity();
-  /// The object's "dBestfitLevel"; without one the first run searches for the level.
+  /// The object's "dBestfitLevel", which only a fit that succeeded stores; without one the first
+  /// run searches for the level.
   std::optional<int> storedLevel;
   /// In the object's own coordinates; the fit keeps to the facets around them.
   std::vector<Point3d> pickedPoints;
@@ -87,5 +88,6 @@ class CBestFitThread : public QObject {
   bool m_fitOK = false;
   /// The user has cancelled during a run; the end of the run puts the object back.
   bool m_closing = false;
+  /// The next run searches for the level: none was stored or chosen, and no run has succeeded.
   bool m_levelPending = false;
 };
