@@ -10,11 +10,14 @@
 
 #include "casefile/document/document.h"
 #include "casefile/objects/poly_data.h"
+#include "planning/alignment/scan_alignment.h"
+#include "planning/case/case_objects.h"
 #include "planning/case/case_session.h"
 #include "planning/import/importers.h"
 #include "planning/selection/selection.h"
 #include "planning/workflow/workflow.h"
 #include "tests/planning/planning_fixture.h"
+#include "tests/support/phantom_data.h"
 #include "tests/support/test_files.h"
 
 namespace {
@@ -281,6 +284,137 @@ TEST_F(Importing, AFurtherMeshIsNamedByTheUserAndAnExistingNameDeletesInstead) {
   EXPECT_EQ(prompts.fileRequests.size(), 1u);
   doc.workflow().getUndoStack().undo();
   EXPECT_EQ(session.findObjectByName("pin"), pin);
+}
+
+}  // namespace
+
+namespace {
+
+// The phantom's scan, each coordinate multiplied by `factor`, and the longest side of its box.
+double writeScaledScan(const std::filesystem::path& path, float factor) {
+  phantom::Scan scan = phantom::makeScan();
+  std::array<float, 3> low{}, high{};
+  low.fill(std::numeric_limits<float>::max());
+  high.fill(std::numeric_limits<float>::lowest());
+  for (auto& vertex : scan.vertices) {
+    for (int k = 0; k < 3; ++k) {
+      vertex[k] *= factor;
+      low[k] = std::min(low[k], vertex[k]);
+      high[k] = std::max(high[k], vertex[k]);
+    }
+  }
+  phantom::writeStl(scan, path);
+  double longest = 0;
+  for (int k = 0; k < 3; ++k) longest = std::max(longest, double(high[k]) - double(low[k]));
+  return longest;
+}
+
+class ScanUnits : public PlanningTest {
+ protected:
+  ScanUnits() { session.setCurrentJaw(kLowerJaw); }
+
+  bool importModel(const std::filesystem::path& path) {
+    prompts.files.push_back({qpath(path)});
+    doc.alignment().runModelStep();
+    return doc.objects().getModel() != nullptr;
+  }
+};
+
+TEST_F(ScanUnits, AScanInMetresOrInchesIsRefusedWithItsSize) {
+  test::ScratchFolder folder;
+  const auto objects = session.model().m_object_table.size();
+  for (const float factor : {0.001f, 25.4f}) {
+    SCOPED_TRACE(factor);
+    prompts.shown.clear();
+    const double longest = writeScaledScan(folder / "scan.stl", factor);
+    EXPECT_FALSE(importModel(folder / "scan.stl"));
+    EXPECT_EQ(session.model().m_object_table.size(), objects);
+    EXPECT_EQ(doc.workflow().getUndoStack().count(), 0);
+    const QString size =
+        longest >= 1 ? QString::number(longest, 'f', 1) : QString::number(longest, 'g', 2);
+    EXPECT_THAT(prompts.text(),
+                HasSubstr("scan.stl could not be imported: it measures " + size.toStdString() +
+                          " mm along its longest side, and a jaw measures 5 to 250 mm"));
+  }
+  // In millimetres it is taken.
+  EXPECT_LT(writeScaledScan(folder / "scan.stl", 1), 250);
+  EXPECT_TRUE(importModel(folder / "scan.stl"));
+}
+
+// The unit that a PLY header names is applied first.
+TEST_F(ScanUnits, APlyIsJudgedInTheUnitOfItsHeader) {
+  test::ScratchFolder folder;
+  const struct {
+    const char* comments;
+    bool taken;
+  } cases[] = {{"comment units centimeter\n", true},
+               {"comment units meter\n", false},
+               {"comment units mm\n", false}};
+  for (const auto& [comments, taken] : cases) {
+    SCOPED_TRACE(comments);
+    writeText(folder / "scan.ply", plyTriangle(comments));
+    const MeshImport import = readMeshFiles({qpath(folder / "scan.ply")}, -1, true);
+    EXPECT_EQ(import.mesh != nullptr, taken) << import.error.toStdString();
+    // A mesh of no jaw, such as a further object, is taken at any size.
+    EXPECT_TRUE(readMeshFiles({qpath(folder / "scan.ply")}, -1).mesh);
+  }
+}
+
+// Welding drops a facet whose second and third corners are one point.
+void collapseFacet(std::string& bytes, int facet) {
+  bytes.replace(84 + 50 * facet + 24, 12, bytes.substr(84 + 50 * facet + 12, 12));
+}
+
+// The flat grid of 20,000 facets, with the first `repeated` of them once more and the first
+// `collapsed` of those added collapsed.
+std::string gridWithDroppedFacets(const std::filesystem::path& path, int repeated, int collapsed) {
+  writeGridStl(path, 100);
+  const std::string grid = test::readBytes(path);
+  std::string bytes = grid + grid.substr(84, 50 * repeated) + grid.substr(84, 50 * collapsed);
+  for (int i = 0; i < collapsed; ++i) collapseFacet(bytes, 20000 + repeated + i);
+  const std::uint32_t count = (bytes.size() - 84) / 50;
+  bytes.replace(80, 4, reinterpret_cast<const char*>(&count), 4);
+  return bytes;
+}
+
+using WeldTolerance = PlanningTest;
+
+TEST_F(WeldTolerance, AnImportNamesTheTrianglesItDroppedAndWhy) {
+  test::ScratchFolder folder;
+  const auto path = folder / "scan.stl";
+  // A few are no news; more than one in a hundred are.
+  test::writeBytes(path, gridWithDroppedFacets(path, 50, 50));
+  MeshImport import = readMeshFiles({qpath(path)}, -1);
+  ASSERT_TRUE(import.mesh) << import.error.toStdString();
+  EXPECT_EQ(import.mesh->GetNumberOfPolys(), 20000);
+  EXPECT_EQ(import.notice, "");
+  test::writeBytes(path, gridWithDroppedFacets(path, 200, 200));
+  import = readMeshFiles({qpath(path)}, -1);
+  ASSERT_TRUE(import.mesh) << import.error.toStdString();
+  EXPECT_EQ(import.notice,
+            "scan.stl: 400 of its 20400 triangles were dropped, since welding their corners made "
+            "them collapse or repeat others.");
+
+  // Where none is left the import says how many there were, not that there were none.
+  std::string collapsed = gridWithDroppedFacets(path, 0, 0);
+  for (int i = 0; i < 20000; ++i) collapseFacet(collapsed, i);
+  test::writeBytes(path, collapsed);
+  import = readMeshFiles({qpath(path)}, -1);
+  EXPECT_FALSE(import.mesh);
+  EXPECT_THAT(import.error.toStdString(),
+              HasSubstr("scan.stl could not be imported: welding the corners of its 20000 "
+                        "triangles left none"));
+}
+
+TEST_F(WeldTolerance, AScanWhoseSizeDisagreesWithItsCountIsTakenWithANotice) {
+  test::ScratchFolder folder;
+  writeGridStl(folder / "scan.stl", 100);
+  test::writeBytes(folder / "scan.stl", test::readBytes(folder / "scan.stl") + "\r\n");
+  prompts.files.push_back({qpath(folder / "scan.stl")});
+  EXPECT_TRUE(doc.importers().importMeshFile("UpperJawModel", 250000));
+  EXPECT_THAT(prompts.text(),
+              HasSubstr("scan.stl: its size does not fit the 20000 triangles that it announces, "
+                        "but 20000 and 2 bytes more: it may be damaged."));
 }
 
 }  // namespace

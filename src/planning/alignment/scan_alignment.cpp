@@ -137,7 +137,7 @@ void ScanAlignment::runScanStep(const ScanKind& kind) {
   }
   const QString name = kind.objectName(m_doc.session().currentJaw());
   if (!m_doc.importers().importMeshFile(name, kind.polygons, 1, true, tr("Object", kind.caption),
-                                        false, false)) {
+                                        false, false, true)) {
     return;
   }
   oxaPolyData* scan = (objects.*kind.object)();
@@ -316,7 +316,7 @@ void ScanAlignment::toggleTemplateObject() {
     return;
   }
   m_doc.importers().importMeshFile(getTemplateObjectName(m_doc.session().currentJaw()), -1, 0,
-                                   false, {}, true, true);
+                                   false, {}, true, true, true);
 }
 
 // The scan of a template: a step and an import; its fit needs no object of its own.

@@ -53,10 +53,12 @@ QStringList Importers::chooseMeshFiles(const QString& caption, bool several) {
   return files;
 }
 
-MeshImport Importers::readOffGuiThread(const QStringList& paths, int targetPolygons) {
+MeshImport Importers::readOffGuiThread(const QStringList& paths, int targetPolygons,
+                                       bool jawSized) {
   const std::uint64_t freeMiB = freeMemoryMiB();
-  auto reading = std::async(
-      std::launch::async, [paths, targetPolygons] { return readMeshFiles(paths, targetPolygons); });
+  auto reading = std::async(std::launch::async, [paths, targetPolygons, jawSized] {
+    return readMeshFiles(paths, targetPolygons, jawSized);
+  });
   QEventLoop loop;
   QTimer poll;
   QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
@@ -81,10 +83,11 @@ bool Importers::refusedInRemoteSession(const char* text) {
 }
 
 bool Importers::importMeshFile(const QString& name, int targetPolygons, int, bool placeWhenUnplaced,
-                               const QString& caption, bool activate, bool resetCameras) {
+                               const QString& caption, bool activate, bool resetCameras,
+                               bool jawSized) {
   const QStringList files = chooseMeshFiles(caption, true);
   if (files.isEmpty()) return false;
-  const MeshImport read = readOffGuiThread(files, targetPolygons);
+  const MeshImport read = readOffGuiThread(files, targetPolygons, jawSized);
   if (!read.mesh) return false;
   CaseObjects::Insertion how;
   how.color = m_doc.objects().getDefaultSurfaceColor(name);
@@ -120,5 +123,5 @@ vtkSmartPointer<vtkPolyData> Importers::importMeshDialog(const QString& caption,
                                                          int targetPolygons) {
   const QStringList files = chooseMeshFiles(caption, false);
   if (files.isEmpty()) return nullptr;
-  return readOffGuiThread(files, targetPolygons).mesh;
+  return readOffGuiThread(files, targetPolygons, true).mesh;
 }

@@ -22,18 +22,19 @@ class Importers {
   explicit Importers(CTarveluneDoc& doc) : m_doc(doc) {}
 
   /// Asks for one or more STL, PLY or POL files and makes one surface object named `name` of
-  /// them, reduced to `targetPolygons` (0 or less keeps all). True when an object was made.
+  /// them, reduced to `targetPolygons` (0 or less keeps all). True when an object was made. A scan
+  /// or template of the jaw (`jawSized`) is refused unless it has a jaw's size.
   bool importMeshFile(const QString& name, int targetPolygons, int unused = 0,
                       bool placeWhenUnplaced = false, const QString& caption = {},
-                      bool activate = true, bool resetCameras = false);
+                      bool activate = true, bool resetCameras = false, bool jawSized = false);
 
-  /// Asks for one file and hands back its mesh, reduced; inserts nothing. Null when nothing usable
-  /// was read, after telling the user why.
+  /// Asks for one file of a jaw's size and hands back its mesh, reduced; inserts nothing. Null
+  /// when nothing usable was read, after telling the user why.
   vtkSmartPointer<vtkPolyData> importMeshDialog(const QString& caption, int targetPolygons);
 
   /// Reads on a worker thread while the GUI thread goes on painting, then tells the user what went
   /// wrong, with the memory that was free when it began.
-  MeshImport readOffGuiThread(const QStringList& paths, int targetPolygons);
+  MeshImport readOffGuiThread(const QStringList& paths, int targetPolygons, bool jawSized = false);
 
   /// Whether a remote session holds the case, which forbids an import; a connected shell alone
   /// does not. Tells the user so in `text`, of the "Message" context.

@@ -18,6 +18,7 @@
 #include "casefile/meshes/mesh_conversions.h"
 #include "casefile/meshes/ply_mesh.h"
 #include "kernel/base/log.h"
+#include "kernel/mesh/files/stl_report.h"
 #include "kernel/mesh/flat_mesh.h"
 
 namespace {
@@ -57,17 +58,49 @@ vtkSmartPointer<vtkPolyData> scaled(vtkSmartPointer<vtkPolyData> mesh, double fa
 struct ReadFile {
   vtkSmartPointer<vtkPolyData> mesh;
   QString error;
+  /// What the user should know of the file although it was read.
+  QString notice = {};
 };
+
+// Welding drops a facet whose corners fall together or that repeats another; a scan may have a
+// few. More than this share tells of damage.
+constexpr double kNoticedWeldLoss = 0.01;
+
+QString stlNotice(const Mesh::StlReadReport& report) {
+  QStringList notes;
+  if (report.sizeDisagrees()) {
+    notes << QString(
+                 "its size does not fit the %1 triangles that it announces, but %2 and %3 "
+                 "bytes more: it may be damaged")
+                 .arg(report.announced)
+                 .arg(report.records)
+                 .arg(report.tailBytes);
+  }
+  if (report.dropped() > kNoticedWeldLoss * report.facets) {
+    notes << QString(
+                 "%1 of its %2 triangles were dropped, since welding their corners made "
+                 "them collapse or repeat others")
+                 .arg(report.dropped())
+                 .arg(report.facets);
+  }
+  return notes.join("; ");
+}
 
 ReadFile readKernelMesh(const QString& path, bool pol) {
   CFlatMesh flat;
   std::string reason;
+  Mesh::StlReadReport report;
   const std::filesystem::path file(path.toStdString());
-  const bool read = pol ? flat.readPol(file, &reason) : flat.readStl(file, true, &reason);
+  const bool read = pol ? flat.readPol(file, &reason) : flat.readStl(file, true, &reason, &report);
   if (!read) return {nullptr, QString::fromStdString(reason)};
   auto mesh = meshToPolyData(&flat);
-  if (!mesh || mesh->GetNumberOfPolys() == 0) return {nullptr, "it holds no triangle"};
-  return {mesh, {}};
+  if (!mesh || mesh->GetNumberOfPolys() == 0) {
+    if (report.facets == 0) return {nullptr, "it holds no triangle"};
+    return {nullptr, QString("welding the corners of its %1 triangles left none: %2")
+                         .arg(report.facets)
+                         .arg(stlNotice(report))};
+  }
+  return {mesh, {}, stlNotice(report)};
 }
 
 ReadFile readPlyFile(const QString& path) {
@@ -90,6 +123,10 @@ ReadFile readMeshFile(const QString& path) {
 
 QString stlError(const char* text) { return QCoreApplication::translate("STL error", text); }
 
+QString millimetres(double length) {
+  return length >= 1 ? QString::number(length, 'f', 1) : QString::number(length, 'g', 2);
+}
+
 // A file that cannot be read stops the whole import, merged or not: the message says which file
 // and why under the words that the user knows for its kind of import.
 void failFile(MeshImport& result, const QString& path, const QString& reason, bool merging) {
@@ -108,6 +145,18 @@ void failFile(MeshImport& result, const QString& path, const QString& reason, bo
 }
 
 }  // namespace
+
+QString jawSizeProblem(vtkPolyData* mesh) {
+  double bounds[6];
+  mesh->GetBounds(bounds);
+  const double longest =
+      std::max({bounds[1] - bounds[0], bounds[3] - bounds[2], bounds[5] - bounds[4]});
+  if (longest >= kSmallestJaw && longest <= kLargestJaw) return {};
+  return QString(
+             "it measures %1 mm along its longest side, and a jaw measures %2 to %3 mm: "
+             "it is in other units than millimetres, or some of its points lie far out")
+      .arg(millimetres(longest), QString::number(kSmallestJaw), QString::number(kLargestJaw));
+}
 
 double readPly(const QString& path) {
   double factor = 1.0;
@@ -174,7 +223,7 @@ vtkSmartPointer<vtkPolyData> reduceMeshToTarget(vtkSmartPointer<vtkPolyData> mes
   }
 }
 
-MeshImport readMeshFiles(const QStringList& paths, int target) {
+MeshImport readMeshFiles(const QStringList& paths, int target, bool jawSized) {
   MeshImport result;
   if (paths.isEmpty()) {
     result.error = "No file was chosen.";
@@ -185,12 +234,17 @@ MeshImport readMeshFiles(const QStringList& paths, int target) {
                        });
   auto append = vtkSmartPointer<vtkAppendPolyData>::New();
   vtkSmartPointer<vtkPolyData> mesh;
+  QStringList notices;
   for (const QString& path : paths) {
     ReadFile read = readMeshFile(path);
-    if (!read.mesh) {
+    if (read.mesh && jawSized) read.error = jawSizeProblem(read.mesh);
+    if (!read.mesh || !read.error.isEmpty()) {
+      if (!read.notice.isEmpty()) read.error += "; " + read.notice;
       failFile(result, path, read.error, merging);
       return result;
     }
+    if (!read.notice.isEmpty())
+      notices << QString("%1: %2.").arg(QFileInfo(path).fileName(), read.notice);
     mesh = read.mesh;
     append->AddInputData(read.mesh);
   }
@@ -204,7 +258,7 @@ MeshImport readMeshFiles(const QStringList& paths, int target) {
   if (target > 0 && kept < 1) {
     bool failed = false;
     mesh = reduceMeshToTarget(mesh, target, &failed);
-    if (failed) result.notice = stlError("STL decimation error, will try to use all triangles");
+    if (failed) notices << stlError("STL decimation error, will try to use all triangles");
   } else if (target > 0) {
     logfile::diagnostics() << "no reduction, red=" << kept << '\n';
   }
@@ -213,6 +267,7 @@ MeshImport readMeshFiles(const QStringList& paths, int target) {
     return result;
   }
   result.mesh = mesh;
+  result.notice = notices.join('\n');
   if (paths.size() == 1 && endsWith(paths.front(), ".ply")) {
     const QString texture = readTexturedPly(paths.front());
     result.texturePath = texture == imageBeside(paths.front())

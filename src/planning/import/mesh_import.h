@@ -41,10 +41,19 @@ struct MeshImport {
   long long polygonsRead = 0;
 };
 
+/// The longest side, in millimetres, that a jaw or its scan or template can have; a mesh outside
+/// them is in other units, such as metres or inches, or has points far out.
+inline constexpr double kSmallestJaw = 5;
+inline constexpr double kLargestJaw = 250;
+
+/// Why the mesh cannot be a jaw in millimetres, with its size; empty where it can.
+QString jawSizeProblem(vtkPolyData* mesh);
+
 /// Reads STL, POL and PLY files (a PLY scaled to millimetres by its header's unit), appends them
 /// in order and reduces the result to `target` polygons (0 or less keeps all). A file that cannot
-/// be read fails the whole import with its name and reason; nothing is dropped silently.
-MeshImport readMeshFiles(const QStringList& paths, int target);
+/// be read fails the whole import with its name and reason, and so does one that is no jaw's size
+/// where `jawSized` asks for it; nothing is dropped silently.
+MeshImport readMeshFiles(const QStringList& paths, int target, bool jawSized = false);
 
 /// One file read and reduced; null when it holds no polygon or cannot be read.
 vtkSmartPointer<vtkPolyData> loadMeshReduced(const QString& path, int target);

@@ -306,7 +306,7 @@ bool TemplateWorkflow::insertStentSurface(vtkPolyData* mesh, bool replace) {
   if (!mesh) {
     return m_doc.importers().importMeshFile(name, kStentImportPolygons, 0, false,
                                             QCoreApplication::translate("Object", "Template"), true,
-                                            true);
+                                            true, true);
   }
   CaseObjects::Insertion how;
   how.activate = true;
