@@ -608,6 +608,8 @@ TEST_F(KilledSaves, LoseNoSaveAndLeaveNoTemporaryAfterTheNextOpen) {
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert("CASE_TO_SAVE_AGAIN", caseFile);
     environment.insert("SAVES_MADE", progress);
+    // A killed child cleans up nothing: what it makes goes where this test cleans up.
+    environment.insert("TMPDIR", qPath(folder.path()));
     child.setProcessEnvironment(environment);
     child.start(qPath(buildPath("bin/test_planning")), {"--gtest_filter=KilledSaves.LoseNoSave*"});
     ASSERT_TRUE(QTest::qWaitFor([&] { return QFileInfo(progress).size() > 0; }, 60'000));
