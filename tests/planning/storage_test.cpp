@@ -565,15 +565,15 @@ TEST_F(PersonalTexts, NoNameOrAliasIsInTheClearInAnyFileOfTheCase) {
   const QString caseFolder = QFileInfo(program.session.getFilePath()).path();
   ASSERT_EQ(QFileInfo(caseFolder).fileName(), "4712");
 
-  for (const char* text : {"Wąsowicz", "Bartłomiej", "Zoë Quandt-Ålesund", "1955"}) {
-    EXPECT_THAT(test::filesHolding(caseFolder, text), testing::IsEmpty()) << text;
-  }
   const auto reopened = std::make_unique<Program>(shell);
   ASSERT_TRUE(reopened->storage.openCase(program.session.getFilePath()));
   EXPECT_EQ(reopened->model.getAliasName(), "Zoë Quandt-Ålesund");
   EXPECT_EQ(reopened->model.getBirthday(), "03.04.1955");
   EXPECT_THAT(reopened->model.getOwnersDescription().toStdString(),
               HasSubstr("Wąsowicz Bartłomiej"));
+  for (const char* text : {"Wąsowicz", "Bartłomiej", "Zoë Quandt-Ålesund", "1955"}) {
+    EXPECT_THAT(test::filesHolding(caseFolder, text), testing::IsEmpty()) << text;
+  }
 }
 
 // A child opens the case and saves it over and over, noting each save that ended, until it is
