@@ -75,6 +75,7 @@
 #include "shell/shell_window.h"
 #include "support/files/case_folders.h"
 #include "support/prompts/dialog_prompts.h"
+#include "tests/journey/phantom_window.h"
 #include "tests/journey/window_driver.h"
 #include "tests/support/test_files.h"
 #include "tools/phantom/phantom.h"
@@ -93,8 +94,6 @@ namespace {
 namespace fs = std::filesystem;
 using namespace journey;
 using enum oxaGuiCommand;
-
-QString qPath(const fs::path& path) { return QString::fromStdString(path.string()); }
 
 Point3d point(const nlohmann::json& xyz) {
   return {xyz[0].get<double>(), xyz[1].get<double>(), xyz[2].get<double>()};
@@ -299,32 +298,15 @@ struct PhantomTruth {
   }
 };
 
-constexpr double kVoxel = 0.5;
-
-class Journey : public testing::Test {
+class Journey : public PhantomWindow {
  protected:
+  Journey() : PhantomWindow("journey") {}
+
   void SetUp() override {
-    fs::remove_all(output);
-    fs::create_directories(output / "steps");
-    phantom::writeDicomSeries(phantom::makeVolume({.voxelSize = kVoxel}), output / "phantom/dicom");
+    PhantomWindow::SetUp();
     phantom::writeStl(phantom::makeScan({.triangles = 60'000}), output / "phantom/scan.stl");
     phantom::writeTruth(phantom::ScanOptions{}.scanToVolume, output / "phantom/truth.json");
     truth = PhantomTruth::read(output / "phantom/truth.json");
-
-    QString error;
-    ASSERT_TRUE(account.load(error)) << error.toStdString();
-    ASSERT_TRUE(server.listen(error)) << error.toStdString();
-  }
-
-  /// Starts the program as the shell does for a new case from the phantom's CT.
-  void startNewCase() {
-    // Where the shell was started from, and so where the program's file choosers begin.
-    QDir::setCurrent(qPath(output / "phantom"));
-    const CommandLine line = CommandLine::parse(
-        {"-p=" + server.pipeName(), "-dicomDir=" + qPath(output / "phantom/dicom")});
-    setUpLibraries(line);
-    app = std::make_unique<CTarveluneApp>(line, prompts);
-    ASSERT_EQ(startUp(*app), std::nullopt);
   }
 
   /// A picture of the whole window, numbered in the order of the road.
@@ -411,16 +393,6 @@ class Journey : public testing::Test {
     return QCoreApplication::applicationDirPath().toStdString() + "/tarvelune";
   }
 
-  MainWindow& window() { return app->getMainWindow(); }
-  CTarveluneDoc& doc() { return app->getDoc(); }
-
-  template <class Widget = QWidget>
-  Widget& named(const char* name) {
-    auto* found = window().findChild<Widget*>(name ? QString(name) : QString());
-    if (!found) throw std::runtime_error(std::string("no widget named ") + name);
-    return *found;
-  }
-
   /// The direction to the right in a view.
   static Vec3d across(CTarveluneView& view) {
     vtkCamera& camera = *view.getRenderer()->GetActiveCamera();
@@ -445,25 +417,7 @@ class Journey : public testing::Test {
     ASSERT_NEAR(doc().sliceViews().getAxialView()->getSliceCrossing()->point[2], z, 0.5);
   }
 
-  /// The sub-menu's button that shows `command` now.
-  ToolButton& entry(oxaGuiCommand command) {
-    auto& submenu = named<processSubmenu>(nullptr);
-    const int type = doc().workflow().processType();
-    for (int at = 1; at <= kEntryCount; ++at) {
-      if (getSubmenuEntryCommand({submenu.currentStep(), at}, type) == command) {
-        return submenu.entryButton(at);
-      }
-    }
-    throw std::runtime_error("no entry for the command");
-  }
-
-  const fs::path output = test::buildPath("journey");
   PhantomTruth truth;
-  LocalAccount account;
-  ShellServer server{account};
-  DialogPrompts prompts;
-  DialogWatcher dialogs{output / "steps"};
-  std::unique_ptr<CTarveluneApp> app;
   int pictures = 0;
 };
 
@@ -477,25 +431,13 @@ TEST_F(Journey, FromCtToPrintableTemplate) {
       [](QWidget&) {});
   const auto cusp = [&](int fdi) { return truth.cusp(fdi); };
   startNewCase();
-  ASSERT_TRUE(waitUntil([&] { return window().isVisible(); }));
   const oxaVolumeData* volume = getVolumeData(doc().session().model());
   ASSERT_TRUE(volume);
   picture("dicom-import");
 
   // The first save makes the case: the form asks what for and whose.
-  const auto formFilled = dialogs.expect(
-      "new-case-form",
-      [](QWidget& dialog) { return dialog.objectName() == "DlgPlanningSettings_big"; },
-      [](QWidget& dialog) {
-        dialog.findChild<QRadioButton*>("printedTemplateRadioButton")->click();
-        dialog.findChild<QRadioButton*>("lowerJawRadioButton")->click();
-        click(*findButton(dialog, "OK"));
-      });
-  click(named("btnSave"));
-  ASSERT_TRUE(
-      waitUntil([&] { return *formFilled && !doc().storage().getGeometryFilePath().isEmpty(); }));
+  const QString caseFolder = saveNewCase();
   picture("first-save");
-  const QString caseFolder = QFileInfo(doc().storage().getGeometryFilePath()).absolutePath();
   EXPECT_TRUE(caseFolder.startsWith(account.caseFolder("")));
 
   // The arch: the step shows the spline in the axial view, whose ends go where the wisdom teeth

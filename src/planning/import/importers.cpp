@@ -6,9 +6,7 @@
 
 #include <QCoreApplication>
 #include <QDateTime>
-#include <QEventLoop>
 #include <QFileInfo>
-#include <QTimer>
 #include <chrono>
 #include <future>
 
@@ -22,6 +20,7 @@
 #include "planning/undo/undo_objects.h"
 #include "planning/workflow/workflow.h"
 #include "support/files/platform.h"
+#include "support/gui/waiting.h"
 #include "support/prompts/user_prompts.h"
 
 namespace {
@@ -59,14 +58,10 @@ MeshImport Importers::readOffGuiThread(const QStringList& paths, int targetPolyg
   auto reading = std::async(std::launch::async, [paths, targetPolygons, jawSized] {
     return readMeshFiles(paths, targetPolygons, jawSized);
   });
-  QEventLoop loop;
-  QTimer poll;
-  QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
-    if (reading.wait_for(std::chrono::seconds(0)) == std::future_status::ready) loop.quit();
-  });
-  poll.start(15);
-  if (reading.wait_for(std::chrono::milliseconds(5)) != std::future_status::ready)
-    loop.exec(QEventLoop::ExcludeUserInputEvents);
+  // A moment's grace spares the loop for a small file.
+  reading.wait_for(std::chrono::milliseconds(5));
+  waitWithoutUserInput(
+      [&] { return reading.wait_for(std::chrono::seconds(0)) == std::future_status::ready; });
   MeshImport result = reading.get();
   if (!result.error.isEmpty())
     m_doc.prompts().infoSlot(result.error + memoryText(freeMiB), result.errorTitle, true);

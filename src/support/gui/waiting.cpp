@@ -25,3 +25,14 @@ void keepGuiResponsive(int milliseconds) {
   QTimer::singleShot(milliseconds, Qt::PreciseTimer, &loop, &QEventLoop::quit);
   loop.exec();
 }
+
+void waitWithoutUserInput(const std::function<bool()>& ready) {
+  if (ready()) return;
+  QEventLoop loop;
+  QTimer poll;
+  QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
+    if (ready()) loop.quit();
+  });
+  poll.start(15);
+  loop.exec(QEventLoop::ExcludeUserInputEvents);
+}

@@ -1,0 +1,140 @@
+// Scan files that cannot be read, chosen through the program's own import dialog: each is refused
+// with its reason, and the program and the case go on as they were.
+#include <gmock/gmock.h>
+
+#include <QAbstractButton>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QMenu>
+#include <QTest>
+#include <QTimer>
+#include <QApplication>
+#include <QMessageBox>
+#include <fstream>
+
+#include "casefile/document/document.h"
+#include "controls/tool_button.h"
+#include "planning/case/case_objects.h"
+#include "planning/case/case_session.h"
+#include "planning/storage/case_storage.h"
+#include "planning/tarvelune_doc.h"
+#include "tests/journey/phantom_window.h"
+#include "tests/support/test_files.h"
+#include "tools/phantom/phantom.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace journey;
+using enum oxaGuiCommand;
+
+class FailedImports : public PhantomWindow {
+ protected:
+  FailedImports() : PhantomWindow("failed-imports") {}
+
+  /// Imports `name` from the phantom's folder through the model step's entry; returns the text of
+  /// the message that came up, empty if none did.
+  QString importAndRead(const QString& name) {
+    const auto chosen = dialogs.expect(
+        "chooser-" + name,
+        [](QWidget& dialog) { return qobject_cast<QFileDialog*>(&dialog) != nullptr; },
+        [name](QWidget& dialog) { chooseInFileDialog(static_cast<QFileDialog&>(dialog), name); });
+    QString told;
+    const auto answered = dialogs.expect(
+        "message-" + name,
+        [](QWidget& dialog) { return qobject_cast<QMessageBox*>(&dialog) != nullptr; },
+        [&told](QWidget& dialog) {
+          auto& box = static_cast<QMessageBox&>(dialog);
+          told = box.text();
+          click(*box.buttons().front());
+        });
+    click(entry(PRCommonImport));
+    EXPECT_TRUE(waitUntil([&] { return *chosen && *answered; }, 60s)) << name.toStdString();
+    // The message's own event loop has ended; the program must go on turning its own.
+    waitUntil([] { return false; }, 500ms);
+    return told;
+  }
+};
+
+/// Chooses `text` in the next popup menu that the program opens.
+void chooseInNextMenu(const QString& text) {
+  auto* poll = new QTimer;
+  QObject::connect(poll, &QTimer::timeout, [poll, text] {
+    for (QWidget* widget : QApplication::topLevelWidgets()) {
+      auto* menu = qobject_cast<QMenu*>(widget);
+      if (!menu || !menu->isVisible()) continue;
+      for (QAction* action : menu->actions()) {
+        if (action->text() != text) continue;
+        poll->deleteLater();
+        poll->stop();
+        QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(action).center());
+        return;
+      }
+    }
+  });
+  poll->start(40);
+}
+
+void writeBytes(const fs::path& file, const std::string& bytes) {
+  std::ofstream(file, std::ios::binary) << bytes;
+}
+
+TEST_F(FailedImports, EachUnreadableScanIsToldAndLeavesTheCaseAsItWasAndSaving) {
+  const HangReporter hang(240s);
+  dialogs.expect(
+      "dicom-series",
+      [](QWidget& dialog) { return QString(dialog.metaObject()->className()) == "DicomDlg"; },
+      [](QWidget&) {});
+  const fs::path folder = output / "phantom";
+  phantom::writeStl(phantom::makeScan({.triangles = 2'000}), folder / "whole.stl");
+  const std::string whole = test::readBytes(folder / "whole.stl");
+  writeBytes(folder / "cut.stl", whole.substr(0, whole.size() / 2 + 7));
+  writeBytes(folder / "empty.stl", "");
+  writeBytes(folder / "broken.ply",
+             "ply\nformat ascii 1.0\nelement vertex three\nproperty float x\n0 0 0\n");
+  writeBytes(folder / "notes.txt", "A scan of the lower jaw, taken on Monday.\n");
+
+  startNewCase();
+  const QString caseFolder = saveNewCase();
+  const QString geometry = doc().storage().getGeometryFilePath();
+  ASSERT_FALSE(geometry.isEmpty());
+  click(named("step model (common)"));
+  dialogs.takeUnexpected();
+
+  const oxaDocument& model = doc().session().model();
+  const std::size_t objects = model.m_object_table.size();
+  const bool modified = doc().session().isModified();
+  const struct {
+    const char* file;
+    const char* reason;
+  } cases[] = {
+      {"cut.stl", "cut.stl could not be imported"},
+      {"empty.stl", "empty.stl could not be imported"},
+      {"broken.ply", "broken.ply could not be imported"},
+      {"notes.txt", "only STL, PLY and POL files hold meshes"},
+  };
+  for (const auto& [file, reason] : cases) {
+    SCOPED_TRACE(file);
+    EXPECT_THAT(importAndRead(file).toStdString(), testing::HasSubstr(reason));
+    EXPECT_TRUE(window().isVisible());
+    EXPECT_EQ(doc().objects().getModel(), nullptr);
+    EXPECT_EQ(model.m_object_table.size(), objects);
+    EXPECT_EQ(doc().session().isModified(), modified);
+    for (const QString& unexpected : dialogs.takeUnexpected())
+      ADD_FAILURE() << "came up: " << unexpected.toStdString();
+  }
+
+  // The case still saves, and what it saved opens as it was.
+  const QDateTime before = QFileInfo(geometry).lastModified();
+  waitUntil([] { return false; }, 1100ms);
+  doc().session().SetModifiedFlag(true);
+  chooseInNextMenu("Save");
+  click(named("btnSave"));
+  ASSERT_TRUE(waitUntil([&] { return QFileInfo(geometry).lastModified() > before; }, 60s));
+  EXPECT_FALSE(doc().session().isModified());
+  for (const QString& unexpected : dialogs.takeUnexpected())
+    ADD_FAILURE() << "came up: " << unexpected.toStdString();
+  EXPECT_TRUE(QFileInfo(caseFolder).isDir());
+}
+
+}  // namespace

@@ -1,0 +1,70 @@
+#include "tests/journey/phantom_window.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QRadioButton>
+
+#include "app/command_line.h"
+#include "app/start.h"
+#include "controls/tool_button.h"
+#include "mainwindow/steps/process_submenu.h"
+#include "mainwindow/steps/submenu_entries.h"
+#include "planning/storage/case_storage.h"
+#include "planning/tarvelune_doc.h"
+#include "planning/workflow/workflow.h"
+#include "tests/support/test_files.h"
+#include "tools/phantom/phantom.h"
+
+namespace journey {
+
+namespace fs = std::filesystem;
+
+PhantomWindow::PhantomWindow(const std::string& folder) : output(test::buildPath(folder)) {}
+
+void PhantomWindow::SetUp() {
+  fs::remove_all(output);
+  fs::create_directories(output / "steps");
+  phantom::writeDicomSeries(phantom::makeVolume({.voxelSize = kVoxel}), output / "phantom/dicom");
+  QString error;
+  ASSERT_TRUE(account.load(error)) << error.toStdString();
+  ASSERT_TRUE(server.listen(error)) << error.toStdString();
+}
+
+void PhantomWindow::startNewCase() {
+  // Where the shell was started from, and so where the program's file choosers begin.
+  QDir::setCurrent(qPath(output / "phantom"));
+  const CommandLine line = CommandLine::parse(
+      {"-p=" + server.pipeName(), "-dicomDir=" + qPath(output / "phantom/dicom")});
+  setUpLibraries(line);
+  app = std::make_unique<CTarveluneApp>(line, prompts);
+  ASSERT_EQ(startUp(*app), std::nullopt);
+  ASSERT_TRUE(waitUntil([&] { return window().isVisible(); }));
+}
+
+QString PhantomWindow::saveNewCase() {
+  const auto formFilled = dialogs.expect(
+      "new-case-form",
+      [](QWidget& dialog) { return dialog.objectName() == "DlgPlanningSettings_big"; },
+      [](QWidget& dialog) {
+        dialog.findChild<QRadioButton*>("printedTemplateRadioButton")->click();
+        dialog.findChild<QRadioButton*>("lowerJawRadioButton")->click();
+        click(*findButton(dialog, "OK"));
+      });
+  click(named("btnSave"));
+  EXPECT_TRUE(
+      waitUntil([&] { return *formFilled && !doc().storage().getGeometryFilePath().isEmpty(); }));
+  return QFileInfo(doc().storage().getGeometryFilePath()).absolutePath();
+}
+
+ToolButton& PhantomWindow::entry(oxaGuiCommand command) {
+  auto& submenu = named<processSubmenu>(nullptr);
+  const int type = doc().workflow().processType();
+  for (int at = 1; at <= kEntryCount; ++at) {
+    if (getSubmenuEntryCommand({submenu.currentStep(), at}, type) == command) {
+      return submenu.entryButton(at);
+    }
+  }
+  throw std::runtime_error("no entry for the command");
+}
+
+}  // namespace journey
