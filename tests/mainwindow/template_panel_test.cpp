@@ -228,3 +228,18 @@ TEST_F(TemplateLabelClickTest, TheStepAfterCalculateGetsTheFourViewsAndTheCtBack
 }
 
 }  // namespace
+
+// A Calculate that gives no template leaves the user in the step to mend the design: its
+// sub-menu and design tools stay, as they were before it.
+TEST_F(TemplateLabelClickTest, AFailedCalculateLeavesTheStepWithItsSubMenuOpen) {
+  ASSERT_TRUE(doc.runGuiCommand(StentFinish));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !doc.templateWorkflow().isComputing(); }, 120'000));
+  settle();
+  ASSERT_EQ(doc.objects().getStentSurface(), nullptr) << "the design was to give no template";
+  EXPECT_THAT(prompts.text(), testing::HasSubstr("Calculation of the template geometry failed"));
+  EXPECT_EQ(doc.stepBar().getActiveCommand(), StentDesign);
+  const processSubmenu& submenu = window->stepBar().submenu();
+  EXPECT_TRUE(submenu.isVisible());
+  EXPECT_TRUE(submenu.isEnabled());
+  EXPECT_EQ(submenu.currentStep(), kTemplateStep);
+}

@@ -206,6 +206,7 @@ void TemplateWorkflow::computationFinished() {
   display().removePreviewActors();
   const bool cancelled = result.status == GuideStatus::cancelled;
   takeGuideResult(*stent, result);
+  bool failed = false;
   if (!cancelled) {
     m_doc.session().SetModifiedFlag(true);
     m_doc.session().noteTemplateComputed();
@@ -221,6 +222,7 @@ void TemplateWorkflow::computationFinished() {
             {.text = lines.join("\n\n"), .title = tr("Message", "Template Computation")});
       }
     } else {
+      failed = true;
       QString text = result.message.isEmpty()
                          ? tr("Message",
                               "Calculation of the template geometry failed. Does your design "
@@ -239,6 +241,9 @@ void TemplateWorkflow::computationFinished() {
   }
   m_computing.reset();
   m_doc.window().updateGuiForState();
+  // Calculate closed the step; without a template the design is to be mended there, unless the
+  // user asked to stop it.
+  if (failed && stent->getComputeState() != 1) m_doc.runGuiCommand(StentDesign, kCommandOn);
   m_doc.ui().request(Refresh::MiddleToolbars | Refresh::RenderAll);
 }
 
