@@ -3,13 +3,13 @@
 #include <gmock/gmock.h>
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QMenu>
+#include <QMessageBox>
 #include <QTest>
 #include <QTimer>
-#include <QApplication>
-#include <QMessageBox>
 #include <fstream>
 
 #include "casefile/document/document.h"

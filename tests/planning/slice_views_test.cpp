@@ -344,18 +344,6 @@ TEST_F(SliceViewsTest, CrossSectionFollowsTheArchInTheAxialViewAndInThePanorama)
   expectRightAngles();
 }
 
-// The phantom's own arch, from ramus to ramus: deeper than the volume's middle part shows.
-struct PhantomArch : HalfCircleArch {
-  PhantomArch() {
-    const auto& curve = phantom::truth().arch;
-    vtkNew<vtkPoints> points;
-    for (const auto& p : curve) points->InsertNextPoint(p.data());
-    spline->SetPoints(points);
-    const auto at = [](const phantom::Point& p) { return Point3d(p[0], p[1], p[2]); };
-    handles = {at(curve.front()), at(curve[curve.size() / 2]), at(curve.back())};
-  }
-};
-
 // Following the arch, opening the panorama and beginning a canal centred the axial view beside the
 // incisors, which cut the molars off at its lower edge.
 TEST_F(SliceViewsTest, FollowingTheArchOpeningThePanoramaAndBeginningACanalShowTheWholeArch) {

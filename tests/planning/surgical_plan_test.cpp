@@ -27,6 +27,7 @@
 #include "planning/volume_view/bone_surface.h"
 #include "planning/volume_view/volume_rendering.h"
 #include "planning/window_interfaces.h"
+#include "planning/workflow/workflow.h"
 #include "storage/new_case.h"
 #include "support/files/platform.h"
 #include "tests/casefile/samples.h"
@@ -132,6 +133,28 @@ class SurgicalPlanExport : public ScratchCatalogue {
     session.model().setBirthday("19750412");
     session.setMode(kEditingMode, false, false);
     for (const int tooth : {5, 6}) placeAtSite(tooth);
+  }
+
+  /// In place of the tooth, along its axis, its shoulder at the tooth's neck.
+  void placeAtTooth(int fdi) {
+    const phantom::Truth& truth = phantom::truth();
+    const auto tooth = std::ranges::find(truth.teeth, fdi, &phantom::Tooth::fdi);
+    ASSERT_NE(tooth, truth.teeth.end());
+    oxaImplant* implant =
+        doc.implants().insertImplantFromDescription(fdi / 10, fdi % 10,
+                                                    {.company = kSample,
+                                                     .series = "Straight",
+                                                     .diameter = "4.0",
+                                                     .length = "10.0",
+                                                     .orderCode = "SMP-ST-40-100"});
+    ASSERT_NE(implant, nullptr);
+    const ON_3dPoint neck(tooth->neck[0], tooth->neck[1], tooth->neck[2]);
+    const ON_3dPoint apex(tooth->apex[0], tooth->apex[1], tooth->apex[2]);
+    sendRemoteXForm(doc, implant->ModelObjectId(),
+                    ON_Xform::Translation(neck - ON_3dPoint()) *
+                        ON_Xform::Rotation(ON_3dVector(0, 0, 1), neck - apex),
+                    ViewType::Axial, 0, true);
+    implants.push_back(implant);
   }
 
   void placeAtSite(int position) {
@@ -289,6 +312,70 @@ TEST_F(SurgicalPlanExport, ALockedVersionPrintsTheDayOfItsLastSaveAndAFirstExpor
   EXPECT_EQ(lockedText(printedText()),
             stamp.toLocalTime().toString("yyyy-MM-dd hh:mm:ss").toStdString());
   EXPECT_NE(attributeText(version, "surgicalexportdate"), exported);
+}
+
+/// The share of a picture's pixels that are lighter than black: bone, teeth and soft tissue.
+double shareLit(const QImage& picture) {
+  const QImage grey = picture.convertToFormat(QImage::Format_Grayscale8);
+  qint64 lit = 0;
+  for (int y = 0; y < grey.height(); ++y) {
+    const uchar* row = grey.constScanLine(y);
+    for (int x = 0; x < grey.width(); ++x) lit += row[x] > 40;
+  }
+  return grey.isNull() ? 0 : double(lit) / (double(grey.width()) * grey.height());
+}
+
+/// The share of pixels that differ between two pictures of one size; all for another size.
+double shareChanged(const QImage& one, const QImage& other) {
+  if (one.size() != other.size() || one.isNull()) return 1;
+  const QImage a = one.convertToFormat(QImage::Format_RGB32);
+  const QImage b = other.convertToFormat(QImage::Format_RGB32);
+  qint64 changed = 0;
+  for (int y = 0; y < a.height(); ++y) {
+    for (int x = 0; x < a.width(); ++x) changed += a.pixel(x, y) != b.pixel(x, y);
+  }
+  return double(changed) / (double(a.width()) * a.height());
+}
+
+// The pictures zoomed the panorama with the patient's coordinates, which lie beside its unrolled
+// image: black for the patient's right, and black on the screen after the printing.
+class PlanPictures : public SurgicalPlanExport {};
+
+TEST_F(PlanPictures, ShowTheJawInThePanoramaOnBothSidesAndLeaveItAsItWas) {
+  PhantomArch arch;
+  viewed.views.subjects.arch = &arch;
+  for (const int fdi : {46, 47}) placeAtTooth(fdi);
+  doc.workflow().setStepState(Occlusion, kStepApproved);
+  ASSERT_TRUE(doc.runGuiCommand(SetOPGView));
+  CTarveluneView* panorama = viewed.views.getPanoramaView();
+  ASSERT_NE(panorama, nullptr);
+  panorama->renderView(true);
+  const QImage before = panorama->getRenderWidget()->capture();
+  EXPECT_GT(shareLit(before), 0.2);
+
+  ASSERT_TRUE(printPlan()) << viewed.prompts.text();
+  // The same picture and camera; only the lines of the other slices may have moved over it.
+  EXPECT_LT(shareChanged(before, panorama->getRenderWidget()->capture()), 0.01)
+      << "the panorama after printing";
+
+  // Read back from the PDF by a program of its own: each implant's screenshot, whose top right
+  // quarter is the panorama.
+  const QString pdf =
+      QFileInfo(doc.storage().getGeometryFilePath()).absolutePath() + "/SurgicalPlan.pdf";
+  const std::filesystem::path pictures = folder / "pictures";
+  std::filesystem::create_directories(pictures);
+  runCommand("pdfimages -png '" + pdf.toStdString() + "' '" + (pictures / "p").string() + "'");
+  int screenshots = 0;
+  for (const auto& file : std::filesystem::directory_iterator(pictures)) {
+    const QImage picture(qPath(file.path()));
+    if (picture.width() < 700) continue;  // the logo, the sketches and the colour marks
+    ++screenshots;
+    const QImage quarter =
+        picture.copy(picture.width() / 2 + 5, 0, picture.width() / 2 - 5, picture.height() / 2 - 5);
+    EXPECT_GT(shareLit(quarter), 0.2) << file.path();
+  }
+  EXPECT_EQ(screenshots, std::ssize(implants));
+  viewed.views.subjects.arch = nullptr;
 }
 
 }  // namespace

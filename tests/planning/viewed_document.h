@@ -21,6 +21,7 @@
 #include "tests/support/phantom_data.h"
 #include "tests/support/scripted_prompts.h"
 #include "tests/support/view_grid.h"
+#include "tools/phantom/phantom.h"
 #include "views/frames/slice_frames.h"
 #include "views/frames/volume_frame.h"
 #include "views/render_widget.h"
@@ -51,6 +52,18 @@ struct HalfCircleArch : IViewedArch {
   vtkNew<vtkParametricSpline> spline;
   std::array<Point3d, 3> handles;
   BitePlane plane{{}, {0, 0, 1}};
+};
+
+/// The phantom's own arch, from ramus to ramus: deeper than the volume's middle part shows.
+struct PhantomArch : HalfCircleArch {
+  PhantomArch() {
+    const auto& curve = phantom::truth().arch;
+    vtkNew<vtkPoints> points;
+    for (const auto& p : curve) points->InsertNextPoint(p.data());
+    spline->SetPoints(points);
+    const auto at = [](const phantom::Point& p) { return Point3d(p[0], p[1], p[2]); };
+    handles = {at(curve.front()), at(curve[curve.size() / 2]), at(curve.back())};
+  }
 };
 
 /// A document with its four views on the screen.

@@ -1,12 +1,15 @@
 #include "planning/export/surgical_plan.h"
 
+#include <vtkCamera.h>
 #include <vtkRenderer.h>
+#include <vtkSmartPointer.h>
 
 #include <QColor>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QImage>
+#include <array>
 
 #include "casefile/document/document.h"
 #include "casefile/objects/user_data.h"
@@ -94,16 +97,61 @@ ReportFrame caseFrame(const CTarveluneDoc& doc, const QString& lockedText) {
   return frame;
 }
 
+/// The two views that the pictures zoom onto each implant: the cross-section and the coronal
+/// frame, which may show the panorama.
+std::array<CTarveluneView*, 2> zoomedViews(const SliceViews& views) {
+  return {views.getSagittalView(), views.getCoronalView()};
+}
+
+/// A panorama is drawn in its own unrolled frame, where the patient's coordinates would put the
+/// camera beside the image, or beyond its end for the patient's right.
+Box3d boundsInView(const CTarveluneView& view, const Box3d& bounds) {
+  if (!view.isPanorama()) return bounds;
+  Box3d unrolled;
+  for (const double x : {bounds.min[0], bounds.max[0]}) {
+    for (const double y : {bounds.min[1], bounds.max[1]}) {
+      for (const double z : {bounds.min[2], bounds.max[2]})
+        unrolled.include(view.projectToViewPlane(Point3d(x, y, z)));
+    }
+  }
+  return unrolled;
+}
+
+/// The cameras of the zoomed views as the user left them, given back when the pictures are done.
+class KeptCameras {
+ public:
+  explicit KeptCameras(const SliceViews& views) : m_views(zoomedViews(views)) {
+    for (std::size_t k = 0; k < m_views.size(); ++k) {
+      if (!m_views[k]) continue;
+      m_cameras[k] = vtkSmartPointer<vtkCamera>::New();
+      m_cameras[k]->DeepCopy(m_views[k]->getRenderer()->GetActiveCamera());
+    }
+  }
+  KeptCameras(const KeptCameras&) = delete;
+  KeptCameras& operator=(const KeptCameras&) = delete;
+  ~KeptCameras() {
+    for (std::size_t k = 0; k < m_views.size(); ++k) {
+      if (!m_views[k] || !m_cameras[k]) continue;
+      m_views[k]->getRenderer()->GetActiveCamera()->DeepCopy(m_cameras[k]);
+      m_views[k]->renderView(true);
+    }
+  }
+
+ private:
+  std::array<CTarveluneView*, 2> m_views;
+  std::array<vtkSmartPointer<vtkCamera>, 2> m_cameras;
+};
+
 /// The screenshot of the main window with the implant active, and its sketch.
 void takePictures(CTarveluneDoc& doc, oxaImplant& implant, int position, const QString& folder) {
   if (!doc.selection().activateImplant(&implant, true, false))
     logfile::diagnostics() << "could not activate implant!\n";
-  SliceViews& views = doc.sliceViews();
   if (doc.session().isLowerJaw()) {
     const Box3d bounds = implantViewBounds(getObjectUserDataXform(&implant.mesh),
                                            implant.getThickSafetyCylinder(), implant.getLength());
-    for (CTarveluneView* view : {views.getSagittalView(), views.getCoronalView()}) {
-      if (view) zoomRendererCamera(view->getRenderer(), bounds, true, kZoomPower);
+    for (CTarveluneView* view : zoomedViews(doc.sliceViews())) {
+      if (view)
+        zoomRendererCamera(view->getRenderer(), boundsInView(*view, bounds), true, kZoomPower);
     }
   }
   savePicture(doc.application().grabMainWindowImage(kScreenshotWidth, false),
@@ -195,6 +243,7 @@ SurgicalPlan collectPlan(CTarveluneDoc& doc, const QString& folder, const QStrin
   const bool universal = session.caseInt("DentalNotationScheme") == 2;
   int ordinal = 0;
   bool thommen = false;
+  const KeptCameras kept(doc.sliceViews());
   for (oxaImplant* implant : getImplants(session.model(), Scope::CurrentVersion)) {
     const int position = universal ? implant->getUniversalToothNumber() : implant->getFdiNumber();
     takePictures(doc, *implant, position, folder);
