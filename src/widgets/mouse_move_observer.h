@@ -8,6 +8,11 @@
 
 /// Puts the costly part of a drag off until the mouse rests. While the button stays down, the work
 /// is repeated after each further interval.
+///
+/// A drag also ends when its release goes elsewhere (the button let go outside the view), when the
+/// window loses the focus and when a dialog opens over it: the release may never come to the
+/// widget then, and the work would be repeated for good. A drag that ends so gets its work once
+/// more if the mouse moved since the last rest.
 class oxaMouseMoveObserver : public QObject {
  public:
   static constexpr std::chrono::milliseconds kRestTime{750};
@@ -25,13 +30,20 @@ class oxaMouseMoveObserver : public QObject {
 
  protected:
   void timerEvent(QTimerEvent*) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
   void restart() { m_timer.start(static_cast<int>(m_interval.count()), this); }
+  void watchApplication(bool on);
+  /// Ends a drag whose release did not come here; after the events at hand, which may still bring
+  /// it.
+  void endDragLater();
 
   std::function<void()> m_onRest;
   std::chrono::milliseconds m_interval;
   QBasicTimer m_timer;
   QElapsedTimer m_sinceLastMove;
   bool m_buttonDown = false;
+  bool m_movedSinceRest = false;
+  bool m_watching = false;
 };
