@@ -332,9 +332,11 @@ TEST_F(ScanUnits, AScanInMetresOrInchesIsRefusedWithItsSize) {
     EXPECT_EQ(doc.workflow().getUndoStack().count(), 0);
     const QString size =
         longest >= 1 ? QString::number(longest, 'f', 1) : QString::number(longest, 'g', 2);
-    EXPECT_THAT(prompts.text(),
-                HasSubstr("scan.stl could not be imported: it measures " + size.toStdString() +
-                          " mm along its longest side, and a jaw measures 5 to 250 mm"));
+    // It was read: no word of a reader's trouble.
+    EXPECT_THAT(
+        prompts.text(),
+        testing::StartsWith("scan.stl could not be imported: it measures " + size.toStdString() +
+                            " mm along its longest side, and a jaw measures 5 to 250 mm"));
   }
   // In millimetres it is taken.
   EXPECT_LT(writeScaledScan(folder / "scan.stl", 1), 250);

@@ -127,15 +127,16 @@ QString millimetres(double length) {
   return length >= 1 ? QString::number(length, 'f', 1) : QString::number(length, 'g', 2);
 }
 
-// A file that cannot be read stops the whole import, merged or not: the message says which file
-// and why under the words that the user knows for its kind of import.
-void failFile(MeshImport& result, const QString& path, const QString& reason, bool merging) {
+// A file that cannot be read, or was read but is refused, stops the whole import, merged or not:
+// the message says which file and why under the words that the user knows for its kind of import.
+void failFile(MeshImport& result, const QString& path, const QString& reason, bool merging,
+              bool read = false) {
   const QString which =
       QString("%1 could not be imported: %2.").arg(QFileInfo(path).fileName(), reason);
   if (merging) {
     result.error = "There was a problem importing waxup data\n" + which;
     result.errorTitle = "import error";
-  } else if (endsWith(path, ".stl")) {
+  } else if (endsWith(path, ".stl") && !read) {
     result.error =
         stlError("STL processing error. Please make sure that STL file is on the local drive.") +
         "\n" + which;
@@ -240,7 +241,7 @@ MeshImport readMeshFiles(const QStringList& paths, int target, bool jawSized) {
     if (read.mesh && jawSized) read.error = jawSizeProblem(read.mesh);
     if (!read.mesh || !read.error.isEmpty()) {
       if (!read.notice.isEmpty()) read.error += "; " + read.notice;
-      failFile(result, path, read.error, merging);
+      failFile(result, path, read.error, merging, read.mesh != nullptr);
       return result;
     }
     if (!read.notice.isEmpty())
