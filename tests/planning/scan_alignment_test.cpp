@@ -239,6 +239,16 @@ class FitLevel : public ScanFit {
     return landing;
   }
 
+  // From far off: the fit fails, finds a level unlike the first fit's, and keeps it not.
+  CBestFitThread& failFromFarOff(oxaPolyData* scan, const Landing& first) {
+    CBestFitThread& fit = startFit(scan);
+    waitForRun(fit);
+    EXPECT_FALSE(fit.fitOK());
+    EXPECT_NE(fit.dialog().level(), first.level);
+    EXPECT_TRUE(attributeText(scan, "dBestfitLevel").isEmpty());
+    return fit;
+  }
+
   void expectLandedAs(const Landing& first, const CBestFitThread& fit, const oxaPolyData* scan) {
     ASSERT_TRUE(fit.fitOK());
     EXPECT_EQ(fit.dialog().level(), first.level);
@@ -252,15 +262,8 @@ class FitLevel : public ScanFit {
 TEST_F(FitLevel, AFailedFitKeepsNoLevelAndTheNextFitSearchesItsOwn) {
   const Landing first = firstFit();
   oxaPolyData* scan = addScan(farOff());
-  {
-    CBestFitThread& fit = startFit(scan);
-    waitForRun(fit);
-    ASSERT_FALSE(fit.fitOK());
-    EXPECT_NE(fit.dialog().level(), first.level);
-    EXPECT_TRUE(attributeText(scan, "dBestfitLevel").isEmpty());
-    fit.dialog().reject();
-    waitForClose();
-  }
+  failFromFarOff(scan, first).dialog().reject();
+  waitForClose();
   doc.objects().setObjectTransform(scan, roughPose(), ViewType::Unassigned, false);
   CBestFitThread& fit = startFit(scan);
   waitForRun(fit);
@@ -270,9 +273,7 @@ TEST_F(FitLevel, AFailedFitKeepsNoLevelAndTheNextFitSearchesItsOwn) {
 TEST_F(FitLevel, ARestartAfterAFailedRunSearchesAgain) {
   const Landing first = firstFit();
   oxaPolyData* scan = addScan(farOff());
-  CBestFitThread& fit = startFit(scan);
-  waitForRun(fit);
-  ASSERT_FALSE(fit.fitOK());
+  CBestFitThread& fit = failFromFarOff(scan, first);
   doc.objects().setObjectTransform(scan, roughPose(), ViewType::Unassigned, false);
   fit.dialog().findChild<QPushButton*>("advancedButton")->click();
   fit.dialog().findChild<QPushButton*>("restartCalculationButton")->click();
