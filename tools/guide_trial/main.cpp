@@ -1,5 +1,6 @@
 // Computes seeded template designs on a scan given on the command line and counts how many came out
-// as one closed part; writes the templates and a picture of the first to look at.
+// as one closed part and how many kept their clearance to the scan, judged by VTK; writes the
+// templates and a picture of one to look at.
 //
 //   guide_trial SCAN.stl [--designs 50] [--out FOLDER] [--show SEED]
 
@@ -7,7 +8,6 @@
 
 #include <vtkActor.h>
 #include <vtkCamera.h>
-#include <vtkImplicitPolyDataDistance.h>
 #include <vtkNew.h>
 #include <vtkPNGWriter.h>
 #include <vtkPolyData.h>
@@ -27,9 +27,11 @@
 
 #include "casefile/meshes/mesh_conversions.h"
 #include "guide/compute/guide_computation.h"
+#include "guide/compute/scan_preparation.h"
 #include "kernel/base/point_fit.h"
 #include "kernel/mesh/flat_mesh.h"
 #include "kernel/mesh/search/forward_hit.h"
+#include "tests/support/vtk_clearance.h"
 
 namespace {
 
@@ -211,25 +213,6 @@ GuideSnapshot seededDesign(const std::shared_ptr<const CFlatMesh>& scan, const A
   return design;
 }
 
-/// The least distance of the template's vertices to the scan: the clearance where it seats, and
-/// about 0 where it would cross into it.
-double nearestToScan(vtkImplicitPolyDataDistance& scan, const CFlatMesh& guide) {
-  double nearest = 1e9;
-  Point3f where;
-  for (const Point3f& v : guide.vertices()) {
-    double at[3] = {v[0], v[1], v[2]};
-    const double d = std::abs(scan.EvaluateFunction(at));
-    if (d < nearest) {
-      nearest = d;
-      where = v;
-    }
-  }
-  if (std::getenv("GUIDE_TRIAL_WHERE")) {
-    std::cout << "(at " << where[0] << ", " << where[1] << ", " << where[2] << ") ";
-  }
-  return nearest;
-}
-
 void render(const CFlatMesh& scan, const CFlatMesh& guide, const ArchModel& m,
             const std::filesystem::path& file) {
   vtkNew<vtkRenderer> renderer;
@@ -287,9 +270,8 @@ int main(int argc, char** argv) {
   scan->buildDerivedData();
   std::filesystem::create_directories(out);
   const ArchModel arch = fitArch(*scan);
-  vtkNew<vtkImplicitPolyDataDistance> distance;
-  distance->SetInput(meshToPolyData(scan.get()));
-  int closed = 0, built = 0, whole = 0;
+  test::ClearanceJudge judge(*scan, kScanClearance);
+  int closed = 0, built = 0, whole = 0, kept = 0;
   GuideObserver quiet;
   for (int seed = 1; seed <= designs; ++seed) {
     const GuideResult result = computeGuideMesh(seededDesign(scan, arch, seed), quiet);
@@ -305,9 +287,10 @@ int main(int argc, char** argv) {
     const bool lostParts = std::ranges::any_of(
         result.warnings, [](const QString& warning) { return warning.contains("not joined"); });
     whole += isClosed && !lostParts;
+    const test::ClearanceReport clearance = judge.judge(guide);
+    kept += clearance.keeps();
     std::cout << (isClosed ? "closed" : "NOT closed") << ", " << guide.getNumberOfPolygons()
-              << " polygons, " << result.warnings.size() << " warnings, nearest to the scan "
-              << nearestToScan(*distance, guide) << " mm";
+              << " polygons, " << result.warnings.size() << " warnings, " << clearance;
     for (const QString& warning : result.warnings) {
       if (!warning.contains("fragments")) std::cout << "; " << warning.toStdString();
     }
@@ -317,6 +300,7 @@ int main(int argc, char** argv) {
       render(*scan, guide, arch, out / ("design-" + std::to_string(seed) + ".png"));
   }
   std::cout << closed << " of " << designs << " designs came out closed (" << built << " built, "
-            << whole << " with nothing left out)\n";
+            << whole << " with nothing left out), " << kept
+            << " kept their clearance away from the scan's rim\n";
   return 0;
 }

@@ -1,6 +1,7 @@
 #include "guide/compute/clearance.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 
 #include "kernel/base/parallel.h"
@@ -35,7 +36,66 @@ Point3d closestOnTriangle(const Point3d& p, const Point3d& a, const Point3d& b, 
   return a + v * ab + w * ac;
 }
 
+double distanceToSegment(const Point3d& p, const Point3d& a, const Point3d& b) {
+  const Vec3d ab = b - a;
+  const double squared = ab.squaredLength();
+  const double t = squared > 0 ? std::clamp(dot(p - a, ab) / squared, 0.0, 1.0) : 0.0;
+  return (p - (a + t * ab)).length();
+}
+
+// The vertices, and points over each facet whose nearest corner lies within the facet's size of
+// `nearer`, since only those can dip below it.
+CFlatMesh samplePlaces(const CFlatMesh& guide, const std::vector<double>& atCorners, double nearer,
+                       double spacing) {
+  CFlatMesh places;
+  for (const Point3f& v : guide.vertices()) places.addVertex(v);
+  for (int polygon = 0; polygon < guide.getNumberOfPolygons(); ++polygon) {
+    const auto corners = guide.getPolygonVertices(polygon);
+    for (std::size_t k = 1; k + 1 < corners.size(); ++k) {
+      const std::array<int, 3> ids{corners[0], corners[k], corners[k + 1]};
+      std::array<Vec3d, 3> p;
+      double longest = 0, least = 1e9;
+      for (int i = 0; i < 3; ++i) {
+        p[i] = Vec3d(Point3d(guide.getVertex(ids[i])));
+        least = std::min(least, atCorners[ids[i]]);
+      }
+      for (int i = 0; i < 3; ++i) longest = std::max(longest, (p[i] - p[(i + 1) % 3]).length());
+      if (least > nearer + longest) continue;
+      const int steps = std::clamp(static_cast<int>(std::ceil(longest / spacing)), 1, 64);
+      for (int i = 0; i <= steps; ++i) {
+        for (int j = 0; i + j <= steps; ++j) {
+          const int l = steps - i - j;
+          if (i == steps || j == steps || l == steps) continue;
+          places.addVertex(Point3f((i * p[0] + j * p[1] + l * p[2]) / double(steps)));
+        }
+      }
+    }
+  }
+  return places;
+}
+
 }  // namespace
+
+std::vector<ScanApproach> placesNearerThan(const CFlatMesh& guide, const CFlatMesh& scan,
+                                           double nearer, double spacing, double rimZone) {
+  const std::vector<double> atCorners = vertexDistances(guide, scan, nearer + 1);
+  const CFlatMesh places = samplePlaces(guide, atCorners, nearer, spacing);
+  std::vector<Point3d> onScan;
+  const std::vector<double> distances = vertexDistances(places, scan, nearer, &onScan);
+  std::vector<ScanApproach> near;
+  const auto& edges = scan.polygonEdges();
+  const auto rim = scan.boundaryEdges();
+  for (int k = 0; k < places.getNumberOfVertices(); ++k) {
+    if (distances[k] >= nearer) continue;
+    const Point3d at(places.getVertex(k));
+    const bool byTheRim = std::ranges::any_of(rim, [&](int edge) {
+      return distanceToSegment(at, Point3d(scan.getVertex(edges[edge].from)),
+                               Point3d(scan.getVertex(edges[edge].to))) < rimZone;
+    });
+    if (!byTheRim) near.push_back({at, distances[k], onScan[k]});
+  }
+  return near;
+}
 
 std::vector<double> vertexDistances(const CFlatMesh& mesh, const CFlatMesh& scan, double within,
                                     std::vector<Point3d>* nearest, std::vector<int>* polygons) {

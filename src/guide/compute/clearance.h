@@ -13,6 +13,19 @@ std::vector<double> vertexDistances(const CFlatMesh& mesh, const CFlatMesh& scan
                                     std::vector<Point3d>* nearest = nullptr,
                                     std::vector<int>* polygons = nullptr);
 
+/// A place of the template and its distance to the scan's surface.
+struct ScanApproach {
+  Point3d at;
+  double distance;
+  Point3d onScan;  ///< The scan's point nearest to it.
+};
+
+/// The places of `guide` nearer to the scan than `nearer`: its vertices and points spread over its
+/// facets at most `spacing` apart, so that a facet that dips towards the scan between its corners
+/// is seen. Places within `rimZone` of the scan's open rim are left out.
+std::vector<ScanApproach> placesNearerThan(const CFlatMesh& guide, const CFlatMesh& scan,
+                                           double nearer, double spacing, double rimZone);
+
 /// The least distance of the template's vertices to the scan's surface, or `within` when none
 /// comes nearer than that. A template that entered the scan would meet it where it crosses, at 0.
 double nearestApproach(const CFlatMesh& guide, const CFlatMesh& scan, double within);

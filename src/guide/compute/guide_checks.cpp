@@ -20,18 +20,155 @@ QString tr(const char* text, const char* disambiguation = nullptr, int n = -1) {
 
 QString sleeveSupportName(int tooth) { return tr("the sleeve support of tooth %1").arg(tooth); }
 
-// Where the scan is rougher than its offset can follow, the template may come too near it. The
-// mucosal plates keep a clearance of their own, which their computation checks.
-void warnWhereTooNear(const CFlatMesh& guide, const CFlatMesh& scan, const QString& what,
-                      std::vector<QString>& warnings) {
-  const double approach = nearestApproach(guide, scan, kScanClearance);
-  if (approach < 0.5 * kScanClearance) {
-    warnings.push_back(tr("%1 comes as near as %2 mm to the model scan, within its clearance of "
-                          "%3 mm: check that it seats there.")
-                           .arg(what)
-                           .arg(approach, 0, 'f', 3)
-                           .arg(kScanClearance));
+namespace {
+
+constexpr double kRimZone = 0.5;
+constexpr double kSpacing = 0.1;
+// Places nearer together than this are one, named by the nearest of them.
+constexpr double kPlaceSize = 3.0;
+constexpr int kNamedPlaces = 3;
+
+// The smallest element whose solid was there; a sleeve support names its tooth.
+QString elementAt(const Point3d& at, const PlaceNaming& naming) {
+  const GuidePiece* best = nullptr;
+  for (const GuidePiece& piece : naming.pieces) {
+    Box3f around = piece.box;
+    around.widen(0.5f);
+    if (!around.contains(Point3f(at))) continue;
+    if (!best || piece.box.diagonal() < best->box.diagonal()) best = &piece;
   }
+  return best ? best->name : tr("the template");
+}
+
+// Below the highest point of the scan within 4 mm across.
+double depthBelowTips(const Point3d& at, const CFlatMesh& scan, const Vec3d& up) {
+  const double height = dot(Vec3d(at), up);
+  double tips = height;
+  for (const Point3f& v : scan.vertices()) {
+    const Vec3d offset = Point3d(v) - at;
+    const double rise = dot(offset, up);
+    if ((offset - rise * up).length() < 4) tips = std::max(tips, height + rise);
+  }
+  return tips - height;
+}
+
+// The least that the elements there keep from the scan.
+double clearanceAt(const Point3d& at, const PlaceNaming& naming) {
+  double least = kScanClearance;
+  for (const GuidePiece& piece : naming.pieces) {
+    Box3f around = piece.box;
+    around.widen(0.5f);
+    if (around.contains(Point3f(at))) least = std::min(least, piece.clearance);
+  }
+  return least;
+}
+
+QString placeName(const Point3d& at, const CFlatMesh& scan, const PlaceNaming& naming) {
+  return tr("at %1, %2 mm below the tips of the teeth")
+      .arg(elementAt(at, naming))
+      .arg(depthBelowTips(at, scan, naming.up), 0, 'f', 1);
+}
+
+// The slit whose wall is nearest to the point, within `reach`.
+const ScanSlit* slitNear(const Point3d& at, const std::vector<ScanSlit>& slits, double reach) {
+  const ScanSlit* best = nullptr;
+  double least = reach;
+  for (const ScanSlit& slit : slits) {
+    const double distance = (slit.at - at).length();
+    if (distance < least) {
+      least = distance;
+      best = &slit;
+    }
+  }
+  return best;
+}
+
+// Greedy: the nearest place first, and all within `kPlaceSize` of it go with it.
+template <class Place, class Key>
+std::vector<const Place*> gather(const std::vector<Place>& all, Key key) {
+  std::vector<const Place*> sorted;
+  for (const Place& place : all) sorted.push_back(&place);
+  std::ranges::stable_sort(sorted, {}, key);
+  std::vector<const Place*> chosen;
+  for (const Place* place : sorted) {
+    const bool taken = std::ranges::any_of(chosen, [&](const Place* other) {
+      return (Point3d(place->at) - Point3d(other->at)).length() < kPlaceSize;
+    });
+    if (!taken) chosen.push_back(place);
+  }
+  return chosen;
+}
+
+QString listed(const std::vector<QString>& names, std::size_t total) {
+  QString text = names.front();
+  for (std::size_t k = 1; k < names.size(); ++k) text += tr("; ") + names[k];
+  if (total > names.size()) {
+    text += tr(" and %n more place(s)", nullptr, static_cast<int>(total - names.size()));
+  }
+  return text;
+}
+
+}  // namespace
+
+// Where the scan folds or has edges sharper than its offset can follow, the template may come
+// too near it; the user is told where, how near, and why. The mucosal plates keep a clearance of
+// their own, which their computation checks, and are held to that.
+void warnWhereTooNear(const CFlatMesh& guide, const CFlatMesh& scan,
+                      const std::vector<ScanSlit>& slits, const PlaceNaming& naming,
+                      const QString& what, std::vector<QString>& warnings) {
+  std::vector<ScanApproach> near =
+      placesNearerThan(guide, scan, kScanClearance - 0.002, kSpacing, kRimZone);
+  std::erase_if(near, [&](const ScanApproach& place) {
+    return place.distance >= clearanceAt(place.at, naming) - 0.002;
+  });
+  if (near.empty()) return;
+  const auto places = gather(near, &ScanApproach::distance);
+  std::vector<QString> names;
+  for (const ScanApproach* place : places) {
+    if (names.size() == kNamedPlaces) break;
+    const ScanSlit* slit = slitNear(place->onScan, slits, 2 * kScanClearance);
+    const QString why =
+        slit ? tr("in a slit of %1 mm").arg(slit->width, 0, 'f', 2)
+             : tr("where the scan folds or has a sharp edge");
+    names.push_back(tr("%1 mm %2, %3")
+                        .arg(place->distance, 0, 'f', 3)
+                        .arg(placeName(place->at, scan, naming), why));
+  }
+  warnings.push_back(tr("%1 comes nearer to the model scan than its clearance of %2 mm: %3. Check "
+                        "that it seats there.")
+                         .arg(what)
+                         .arg(kScanClearance)
+                         .arg(listed(names, places.size())));
+}
+
+// Where two teeth stand nearer than twice the clearance, the template keeps its clearance from
+// both by staying out of the slit between them. That is right, but it is not what the design shows.
+void warnWhereSlitsAreBridged(const CFlatMesh& guide, const CFlatMesh& scan,
+                              const std::vector<ScanSlit>& slits, const PlaceNaming& naming,
+                              std::vector<QString>& warnings) {
+  if (slits.empty()) return;
+  CFlatMesh walls;
+  for (const ScanSlit& slit : slits) walls.addVertex(Point3f(slit.at));
+  const double reach = 4 * kScanClearance;
+  const std::vector<double> toGuide = vertexDistances(walls, guide, reach);
+  std::vector<ScanSlit> under;
+  for (std::size_t k = 0; k < slits.size(); ++k) {
+    if (toGuide[k] < kScanClearance + slits[k].width + 0.05) under.push_back(slits[k]);
+  }
+  if (under.empty()) return;
+  const auto places = gather(under, &ScanSlit::width);
+  std::vector<QString> names;
+  for (const ScanSlit* slit : places) {
+    if (names.size() == kNamedPlaces) break;
+    names.push_back(tr("%1 mm wide %2")
+                        .arg(slit->width, 0, 'f', 2)
+                        .arg(placeName(slit->at, scan, naming)));
+  }
+  warnings.push_back(tr("The template bridges %n slit(s) of the model scan narrower than twice its "
+                        "clearance of %1 mm, where it cannot follow the teeth: %2.",
+                        nullptr, static_cast<int>(places.size()))
+                         .arg(kScanClearance)
+                         .arg(listed(names, places.size())));
 }
 
 // Over a hole of the scan the template rests on the hole's flat closing, which may lie inside the

@@ -19,14 +19,31 @@ struct GuidePiece {
   Box3f box;
   double volume = 0;
   QString name;
+  /// What it keeps from the scan: a mucosal plate keeps less than the rest.
+  double clearance = kScanClearance;
 };
 
 /// How the user is told of the support of the implant at the tooth (FDI number).
 QString sleeveSupportName(int tooth);
 
-/// Warns where `guide`, named `what`, comes nearer to the scan than half the scan's clearance.
-void warnWhereTooNear(const CFlatMesh& guide, const CFlatMesh& scan, const QString& what,
-                      std::vector<QString>& warnings);
+/// How a place of the template is named to the user: by the element that it belongs to and by
+/// how deep below the tips of the teeth it lies.
+struct PlaceNaming {
+  std::vector<GuidePiece> pieces;
+  Vec3d up;  ///< Towards the tips of the teeth.
+};
+
+/// Warns of the places where `guide`, named `what`, comes nearer to the scan than its clearance
+/// less 2 µm, judged at its vertices and at points over its facets, each by its element, its depth
+/// and why; the scan's open rim, where the curtain decides, is left out.
+void warnWhereTooNear(const CFlatMesh& guide, const CFlatMesh& scan,
+                      const std::vector<ScanSlit>& slits, const PlaceNaming& naming,
+                      const QString& what, std::vector<QString>& warnings);
+/// Warns of the slits narrower than twice the clearance that `guide` passes over: it keeps out of
+/// them, at its clearance from both walls, and so does not follow the teeth there.
+void warnWhereSlitsAreBridged(const CFlatMesh& guide, const CFlatMesh& scan,
+                              const std::vector<ScanSlit>& slits, const PlaceNaming& naming,
+                              std::vector<QString>& warnings);
 /// Warns where it rests on the closing of one of the scan's wide holes rather than on the scan.
 void warnWhereOverGaps(const CFlatMesh& guide, const CFlatMesh& scan,
                        const std::vector<ScanGap>& gaps, const QString& what,

@@ -126,7 +126,8 @@ class Run {
   NurbsCurves m_arches;
   std::vector<QString> m_warnings;
   std::vector<ScanGap> m_gaps;
-  void remember(const Body& body);
+  std::vector<ScanSlit> m_slits;
+  void remember(const Body& body, double clearance = kScanClearance);
   std::vector<GuidePiece> m_pieces;
   MucosaSupportJobs m_mucosa;
 };
@@ -244,8 +245,9 @@ void Run::addWires(const GuideElementSnapshot* lingual, const GuideElementSnapsh
   }
 }
 
-void Run::remember(const Body& body) {
-  m_pieces.push_back({body.mesh->getBoundingBox(), std::abs(meshVolume(*body.mesh)), body.what});
+void Run::remember(const Body& body, double clearance) {
+  m_pieces.push_back(
+      {body.mesh->getBoundingBox(), std::abs(meshVolume(*body.mesh)), body.what, clearance});
 }
 
 std::unique_ptr<CFlatMesh> Run::unite(std::vector<Body>& bodies, const QString& failure) {
@@ -269,6 +271,7 @@ std::unique_ptr<CFlatMesh> Run::subtractScan(const CFlatMesh& body) {
       prepareScanForDifference(*m_snapshot.scan, body, m_snapshot.workingDirection, kScanClearance);
   for (const QString& note : prepared.notes) m_warnings.push_back(note);
   m_gaps = std::move(prepared.gaps);
+  m_slits = std::move(prepared.slits);
   print(" *** computePolygonEdges pDiff *** \n");
   stopTest();
   print(" *** computePolygonEdges pBody *** \n");
@@ -330,7 +333,7 @@ void Run::addMucosaSupports(std::unique_ptr<CFlatMesh>& guide) {
     }
     if (!result.warning.isEmpty()) m_warnings.push_back(tr("%1: %2").arg(name, result.warning));
     bodies.push_back({std::move(result.solid), name});
-    remember(bodies.back());
+    remember(bodies.back(), kMucosaClearance);
   }
   guide = unite(bodies, tr("The template could not be built: %1 could not be united with the "
                            "template: %2"));
@@ -481,9 +484,13 @@ std::unique_ptr<CFlatMesh> Run::split(std::unique_ptr<CFlatMesh>& guide) {
 
 void Run::check(const CFlatMesh& guide, const CFlatMesh* reductionGuide) {
   const CFlatMesh& scan = *m_snapshot.scan;
-  warnWhereTooNear(guide, scan, tr("The template"), m_warnings);
-  if (reductionGuide)
-    warnWhereTooNear(*reductionGuide, scan, tr("The reduction guide"), m_warnings);
+  const PlaceNaming naming{m_pieces, labelUp()};
+  warnWhereTooNear(guide, scan, m_slits, naming, tr("The template"), m_warnings);
+  if (reductionGuide) {
+    warnWhereTooNear(*reductionGuide, scan, m_slits, naming, tr("The reduction guide"),
+                     m_warnings);
+  }
+  warnWhereSlitsAreBridged(guide, scan, m_slits, naming, m_warnings);
   warnWhereOverGaps(guide, scan, m_gaps, tr("The template"), m_warnings);
   if (reductionGuide) {
     warnWhereOverGaps(*reductionGuide, scan, m_gaps, tr("The reduction guide"), m_warnings);

@@ -122,29 +122,6 @@ int orientFacets(CFlatMesh& mesh, const std::optional<Vec3d>& workingDirection) 
   return static_cast<int>(doomed.size());
 }
 
-// Along its normal a vertex in a crease comes nearer than the distance to the faces beside it, and
-// in a narrow notch nearly touches them; moved by the distance over the least cosine to them, it
-// keeps the distance to each.
-void offsetKeepingClearance(CFlatMesh& mesh, double clearance) {
-  mesh.buildDerivedData();
-  std::vector<Point3f> moved(mesh.vertices().begin(), mesh.vertices().end());
-  for (int vertex = 0; vertex < mesh.getNumberOfVertices(); ++vertex) {
-    const Vec3d normal(mesh.getVertexNormal(vertex));
-    if (normal.length() < 0.5) continue;
-    double least = 1;
-    for (int polygon : mesh.getVertexNeighbours(vertex)) {
-      Vec3f face;
-      if (mesh.getPolygonNormalAndArea(polygon, face) <= 0) continue;
-      least = std::min(least, dot(normal, Vec3d(face)));
-    }
-    const double distance = clearance / std::max(least, 0.35);
-    moved[vertex] = Point3f(Point3d(moved[vertex]) + distance * normal);
-  }
-  for (int vertex = 0; vertex < mesh.getNumberOfVertices(); ++vertex) {
-    mesh.setVertex(vertex, moved[vertex]);
-  }
-}
-
 }  // namespace
 
 PreparedScan prepareScanForDifference(const CFlatMesh& scan, const CFlatMesh& body,
@@ -183,7 +160,7 @@ PreparedScan prepareScanForDifference(const CFlatMesh& scan, const CFlatMesh& bo
     addCurtainToBoundary(*copy, -*workingDirection, 0.3);
     if (logfile::isLogging()) copy->writePolFile(logfile::debugPath("Diff-Cutain-Prolongatedpol"));
   }
-  offsetKeepingClearance(*copy, clearance);
+  prepared.slits = offsetKeepingClearance(*copy, clearance).slits;
   prepared.mesh = std::move(copy);
   return prepared;
 }

@@ -6,6 +6,7 @@
 #include <optional>
 #include <vector>
 
+#include "guide/compute/scan_offset.h"
 #include "kernel/base/vertex.h"
 
 class CFlatMesh;
@@ -30,13 +31,15 @@ struct PreparedScan {
   std::vector<QString> notes;
   /// Where the scan's surface is guessed.
   std::vector<ScanGap> gaps;
+  /// Where walls of the scan stand nearer than twice the clearance: the template keeps out.
+  std::vector<ScanSlit> slits;
 };
 
 /// The scan as the template is cut from it: welded; loose fragments of 50 polygons or fewer
 /// dropped; holes closed but for the border of each part, so that no hole becomes a shaft that
 /// leaves a pin of template in a tooth; where the body reaches over the border, a curtain hangs
-/// from it against the working direction; and everything moved out by `clearance` along the
-/// normals.
+/// from it against the working direction; and everything moved out by `clearance`
+/// (`offsetKeepingClearance`).
 PreparedScan prepareScanForDifference(const CFlatMesh& scan, const CFlatMesh& body,
                                       const std::optional<Vec3d>& workingDirection,
                                       double clearance);

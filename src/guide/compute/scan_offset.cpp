@@ -1,0 +1,338 @@
+#include "guide/compute/scan_offset.h"
+
+#include <algorithm>
+#include <array>
+#include <cstdint>
+#include <unordered_map>
+
+#include "guide/compute/clearance.h"
+#include "kernel/mesh/flat_mesh.h"
+
+namespace {
+
+// A vertex is held at the clearance within this; a facet is split where it comes nearer than the
+// clearance less `kFacetSlack`, so that the template, which is cut from these facets, keeps it
+// within 2 µm.
+constexpr double kExact = 1e-5;
+constexpr double kFacetSlack = 0.001;
+constexpr int kHoldRounds = 24;
+constexpr int kSplitRounds = 4;
+// Along its normal a vertex at a sharp cusp would move far beyond the round of the clearance, which
+// the facets around it are then split to follow; in a crease the facets beside it fold over and
+// the boolean cuts the folds away, so there it moves as far as the faces ask.
+constexpr double kLeastCosineAtCusps = 0.35;
+constexpr double kLeastCosineInCreases = 0.35;
+// A facet across from a vertex that faces back towards it by more than this is a wall across a
+// slit, not a part of the vertex's own surface.
+constexpr double kSameFacing = 0.5;
+
+Vec3d facetNormal(const CFlatMesh& mesh, int polygon) {
+  Vec3f normal;
+  mesh.getPolygonNormalAndArea(polygon, normal);
+  return Vec3d(normal);
+}
+
+// What each vertex of the moving mesh stands for on the scan as it was.
+struct Stand {
+  Point3d foot;              ///< Its place on the scan.
+  Vec3d way;                 ///< The direction it moves out along.
+  std::array<int, 2> origins;  ///< The scan's vertices it lies between; -1 for none.
+};
+
+class Offset {
+ public:
+  Offset(CFlatMesh& mesh, double clearance)
+      : m_mesh(mesh),
+        m_scan(mesh),
+        m_clearance(clearance),
+        m_farthest(clearance / kLeastCosineAtCusps) {
+    m_scan.buildDerivedData();
+    m_scan.getFacetsNear(m_scan.getVertex(0), 1);
+    m_normals.resize(m_scan.getNumberOfPolygons());
+    for (int polygon = 0; polygon < m_scan.getNumberOfPolygons(); ++polygon) {
+      m_normals[polygon] = facetNormal(m_scan, polygon);
+    }
+  }
+
+  ScanOffset run() {
+    const std::vector<int> capped = moveAlongNormals();
+    std::vector<char> slit(m_mesh.getNumberOfVertices(), 0);
+    std::vector<int> all(m_mesh.getNumberOfVertices());
+    for (std::size_t k = 0; k < all.size(); ++k) all[k] = static_cast<int>(k);
+    std::vector<int> held = hold(std::move(all), slit);
+    held.insert(held.end(), capped.begin(), capped.end());
+    for (int round = 0; round < kSplitRounds && !held.empty(); ++round) {
+      std::vector<int> added = splitWhereFacetsComeNear(held, slit);
+      if (added.empty()) break;
+      slit.resize(m_mesh.getNumberOfVertices(), 0);
+      held = hold(added, slit);
+      held.insert(held.end(), added.begin(), added.end());
+    }
+    ScanOffset result;
+    result.slits = std::move(m_slits);
+    const std::vector<double> distances =
+        vertexDistances(m_mesh, m_scan, m_clearance);
+    for (int vertex = 0; vertex < m_mesh.getNumberOfVertices(); ++vertex) {
+      if (!slit[vertex] && distances[vertex] < m_clearance - 0.002) ++result.unkept;
+    }
+    return result;
+  }
+
+ private:
+  // Each vertex moves by the clearance over the least cosine to the faces beside it, which keeps
+  // the distance to each; returns those that were held back from that.
+  std::vector<int> moveAlongNormals() {
+    const int count = m_mesh.getNumberOfVertices();
+    m_stands.resize(count);
+    std::vector<int> capped;
+    for (int vertex = 0; vertex < count; ++vertex) {
+      const Point3d at(m_scan.getVertex(vertex));
+      Vec3d normal(m_scan.getVertexNormal(vertex));
+      // The tip of a lone facet at the rim has no normal of its own.
+      if (normal.length() < 0.5) {
+        normal = Vec3d();
+        for (int polygon : m_scan.getVertexNeighbours(vertex)) normal += m_normals[polygon];
+        if (normal.length() < 1e-9) {
+          m_stands[vertex] = {at, Vec3d(), {vertex, -1}};
+          continue;
+        }
+        normal = normal.normalized();
+      }
+      double least = 1;
+      double rise = 0;
+      for (int polygon : m_scan.getVertexNeighbours(vertex)) {
+        if (m_normals[polygon].length() < 0.5) continue;
+        least = std::min(least, dot(normal, m_normals[polygon]));
+        m_scan.forEachSide(polygon, [&](int from, int) {
+          rise += dot(Point3d(m_scan.getVertex(from)) - at, normal);
+        });
+      }
+      const double floor = rise > 0 ? kLeastCosineInCreases : kLeastCosineAtCusps;
+      if (least < floor) capped.push_back(vertex);
+      const double distance = m_clearance / std::max(least, floor);
+      m_mesh.setVertex(vertex, Point3f(at + distance * normal));
+      m_stands[vertex] = {at, normal, {vertex, -1}};
+    }
+    // A vertex left unmoved, or held back at a cusp, is looked at again.
+    for (int vertex = 0; vertex < count; ++vertex) {
+      if (m_stands[vertex].way.length() < 0.5) capped.push_back(vertex);
+    }
+    return capped;
+  }
+
+  // Whether the polygon of the scan touches the faces around the scan vertex.
+  bool isOwnSurface(const Stand& stand, int polygon) const {
+    for (int origin : stand.origins) {
+      if (origin < 0) continue;
+      for (int corner : m_scan.getPolygonVertices(polygon)) {
+        if (corner == origin) return true;
+        for (int beside : m_scan.getVertexNeighbours(origin)) {
+          if (std::ranges::find(m_scan.getPolygonVertices(beside), corner) !=
+              m_scan.getPolygonVertices(beside).end()) {
+            return true;
+          }
+        }
+      }
+    }
+    return false;
+  }
+
+  // A wall across a slit: not part of the vertex's own surface, and facing back at it.
+  bool isAcross(const Stand& stand, int polygon) const {
+    return !isOwnSurface(stand, polygon) && dot(m_normals[polygon], stand.way) < kSameFacing;
+  }
+
+  // Moves each vertex that lies nearer than the clearance on along its way until it does not: no
+  // step is longer than what it lacks, since the distance grows no faster than the way, so it
+  // stops where the clearance is first reached. Those that a wall across keeps near are marked
+  // in `slit`. Returns the vertices that were moved.
+  std::vector<int> hold(std::vector<int> vertices, std::vector<char>& slit) {
+    std::vector<int> moved;
+    for (int round = 0; round < kHoldRounds && !vertices.empty(); ++round) {
+      CFlatMesh points;
+      for (int vertex : vertices) points.addVertex(m_mesh.getVertex(vertex));
+      std::vector<Point3d> nearest;
+      std::vector<int> polygons;
+      const std::vector<double> distances =
+          vertexDistances(points, m_scan, m_clearance, &nearest, &polygons);
+      std::vector<int> again;
+      for (std::size_t k = 0; k < vertices.size(); ++k) {
+        const int vertex = vertices[k];
+        if (distances[k] >= m_clearance - kExact || polygons[k] < 0) continue;
+        const Stand& stand = m_stands[vertex];
+        if (stand.way.length() < 0.5) continue;
+        if (isAcross(stand, polygons[k])) {
+          // The wall across lies behind its own offset, which the boolean keeps; it is a slit
+          // only where the walls stand nearer than twice the clearance.
+          const double width = (stand.foot - nearest[k]).length();
+          if (!slit[vertex] && width < 2 * m_clearance) m_slits.push_back({stand.foot, width});
+          slit[vertex] = 1;
+          continue;
+        }
+        const Point3d at(m_mesh.getVertex(vertex));
+        const double step = m_clearance - distances[k] + kExact;
+        if ((at + step * stand.way - stand.foot).length() > m_farthest) continue;
+        m_mesh.setVertex(vertex, Point3f(at + step * stand.way));
+        again.push_back(vertex);
+        moved.push_back(vertex);
+      }
+      vertices = std::move(again);
+    }
+    std::ranges::sort(moved);
+    moved.erase(std::unique(moved.begin(), moved.end()), moved.end());
+    return moved;
+  }
+
+  static std::uint64_t edgeKey(int a, int b) {
+    return (static_cast<std::uint64_t>(std::min(a, b)) << 32) |
+           static_cast<std::uint32_t>(std::max(a, b));
+  }
+
+  // The facets beside the listed vertices whose corners keep the clearance but whose middles do
+  // not have each side split in two; a neighbour shares the new vertex of a side. Splitting
+  // helps only there: a corner that could not be held would draw the splits on without end.
+  // Returns the new vertices.
+  std::vector<int> splitWhereFacetsComeNear(const std::vector<int>& near,
+                                            const std::vector<char>& slit) {
+    m_mesh.buildDerivedData();
+    std::vector<int> facets;
+    for (int vertex : near) {
+      for (int polygon : m_mesh.getVertexNeighbours(vertex)) facets.push_back(polygon);
+    }
+    std::ranges::sort(facets);
+    facets.erase(std::unique(facets.begin(), facets.end()), facets.end());
+
+    // The corners, the middles of the sides and the centre of each facet.
+    CFlatMesh samples;
+    std::vector<int> facetOf;
+    std::vector<char> isCorner;
+    const auto sample = [&](const Point3d& at, int polygon, bool corner) {
+      samples.addVertex(Point3f(at));
+      facetOf.push_back(polygon);
+      isCorner.push_back(corner);
+    };
+    for (int polygon : facets) {
+      const auto corners = m_mesh.getPolygonVertices(polygon);
+      Vec3d centre;
+      for (std::size_t k = 0; k < corners.size(); ++k) {
+        const Vec3d a(Point3d(m_mesh.getVertex(corners[k])));
+        const Vec3d b(Point3d(m_mesh.getVertex(corners[(k + 1) % corners.size()])));
+        sample(Point3d(a), polygon, true);
+        sample(Point3d(0.5 * (a + b)), polygon, false);
+        centre += a / double(corners.size());
+      }
+      sample(Point3d(centre), polygon, false);
+    }
+    std::vector<int> polygons;
+    const std::vector<double> distances =
+        vertexDistances(samples, m_scan, m_clearance, nullptr, &polygons);
+    std::vector<char> split(m_mesh.getNumberOfPolygons(), 0), spoilt(split);
+    for (std::size_t k = 0; k < distances.size(); ++k) {
+      const int polygon = facetOf[k];
+      if (isCorner[k]) {
+        spoilt[polygon] |= distances[k] < m_clearance - kExact;
+        continue;
+      }
+      if (distances[k] >= m_clearance - kFacetSlack || polygons[k] < 0) continue;
+      bool across = false;
+      for (int corner : m_mesh.getPolygonVertices(polygon)) {
+        across = across || slit[corner] || isAcross(m_stands[corner], polygons[k]);
+      }
+      split[polygon] |= !across;
+    }
+    bool any = false;
+    for (int polygon : facets) {
+      split[polygon] &= !spoilt[polygon];
+      any = any || split[polygon];
+    }
+    if (!any) return {};
+    return splitFacets(split);
+  }
+
+  int middleOf(int a, int b, std::unordered_map<std::uint64_t, int>& middles, CFlatMesh& out) {
+    const auto [entry, added] = middles.try_emplace(edgeKey(a, b), -1);
+    if (!added) return entry->second;
+    const Point3d middle = 0.5 * (Vec3d(Point3d(m_mesh.getVertex(a))) +
+                                  Vec3d(Point3d(m_mesh.getVertex(b))));
+    entry->second = out.addVertex(Point3f(middle));
+    const Stand& from = m_stands[a];
+    const Stand& to = m_stands[b];
+    Vec3d way = from.way + to.way;
+    way = way.length() > 1e-9 ? way.normalized() : from.way;
+    m_stands.push_back({Point3d(0.5 * (Vec3d(from.foot) + Vec3d(to.foot))), way,
+                        {from.origins[0], to.origins[0]}});
+    return entry->second;
+  }
+
+  std::vector<int> splitFacets(const std::vector<char>& split) {
+    CFlatMesh out;
+    for (const Point3f& v : m_mesh.vertices()) out.addVertex(v);
+    const int firstNew = out.getNumberOfVertices();
+    std::unordered_map<std::uint64_t, int> middles;
+    for (int polygon = 0; polygon < m_mesh.getNumberOfPolygons(); ++polygon) {
+      if (!split[polygon]) continue;
+      const auto corners = m_mesh.getPolygonVertices(polygon);
+      for (std::size_t k = 0; k < corners.size(); ++k) {
+        middleOf(corners[k], corners[(k + 1) % corners.size()], middles, out);
+      }
+    }
+    for (int polygon = 0; polygon < m_mesh.getNumberOfPolygons(); ++polygon) {
+      const auto corners = m_mesh.getPolygonVertices(polygon);
+      // The polygon with the middles of its split sides among its corners.
+      std::vector<int> ring;
+      std::vector<char> isMiddle;
+      for (std::size_t k = 0; k < corners.size(); ++k) {
+        const int a = corners[k], b = corners[(k + 1) % corners.size()];
+        ring.push_back(a);
+        isMiddle.push_back(0);
+        if (const auto found = middles.find(edgeKey(a, b)); found != middles.end()) {
+          ring.push_back(found->second);
+          isMiddle.push_back(1);
+        }
+      }
+      if (ring.size() == corners.size()) {
+        out.addPolygon(corners);
+      } else if (split[polygon] && corners.size() == 3) {
+        // Four triangles: one at each corner and one of the middles.
+        out.addPolygon({ring[0], ring[1], ring[5]});
+        out.addPolygon({ring[1], ring[2], ring[3]});
+        out.addPolygon({ring[3], ring[4], ring[5]});
+        out.addPolygon({ring[1], ring[3], ring[5]});
+      } else {
+        fanFromMiddle(ring, isMiddle, out);
+      }
+    }
+    m_mesh = std::move(out);
+    std::vector<int> added(m_mesh.getNumberOfVertices() - firstNew);
+    for (std::size_t k = 0; k < added.size(); ++k) added[k] = firstNew + static_cast<int>(k);
+    return added;
+  }
+
+  // A polygon with some split sides: triangles from the first middle to every side that does not
+  // touch it, which keeps each triangle inside a convex polygon.
+  static void fanFromMiddle(const std::vector<int>& ring, const std::vector<char>& isMiddle,
+                            CFlatMesh& out) {
+    const int n = static_cast<int>(ring.size());
+    const int apex = static_cast<int>(std::ranges::find(isMiddle, 1) - isMiddle.begin());
+    for (int k = 1; k + 1 < n; ++k) {
+      out.addPolygon({ring[apex], ring[(apex + k) % n], ring[(apex + k + 1) % n]});
+    }
+  }
+
+  CFlatMesh& m_mesh;
+  CFlatMesh m_scan;  ///< As it was before it moved.
+  double m_clearance;
+  /// No vertex goes farther from its place on the scan than a cusp's: beyond lie pleats of the
+  /// scan, whose offsets fold over, and the cut of the template gets lost in those folds.
+  double m_farthest;
+  std::vector<Vec3d> m_normals;
+  std::vector<Stand> m_stands;
+  std::vector<ScanSlit> m_slits;
+};
+
+}  // namespace
+
+ScanOffset offsetKeepingClearance(CFlatMesh& mesh, double clearance) {
+  if (mesh.getNumberOfVertices() == 0) return {};
+  return Offset(mesh, clearance).run();
+}

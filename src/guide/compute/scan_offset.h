@@ -1,0 +1,29 @@
+#pragma once
+
+#include <vector>
+
+#include "kernel/base/vertex.h"
+
+class CFlatMesh;
+
+/// A place where two walls of the scan face each other nearer than twice the clearance, so that the
+/// offset of each comes nearer than the clearance to the other: the offset closes over it there.
+struct ScanSlit {
+  Point3d at;    ///< On the scan.
+  double width;  ///< To the wall across, in millimetres.
+};
+
+struct ScanOffset {
+  std::vector<ScanSlit> slits;
+  /// Vertices that still lie nearer to the scan than the clearance less 2 µm, though nothing across
+  /// from them explains it.
+  int unkept = 0;
+};
+
+/// Moves the scan, oriented and welded, out by `clearance`, so that its vertices and facets lie at
+/// least that far from the scan's facets: along the normals where the scan is smooth, and onto the
+/// round of the clearance at sharp edges and cusps, whose facets are split until they follow it.
+/// Where walls face each other across less than twice the clearance, the offsets of both cross
+/// and the slit lies behind them; those places are returned. Keeps the mesh welded and its
+/// border where it was, less the clearance.
+ScanOffset offsetKeepingClearance(CFlatMesh& mesh, double clearance);

@@ -1,0 +1,253 @@
+#include <gmock/gmock.h>
+
+#include <array>
+#include <cmath>
+#include <numbers>
+
+#include "guide/compute/guide_checks.h"
+#include "guide/compute/guide_computation.h"
+#include "guide/compute/scan_preparation.h"
+#include "kernel/boolean/mesh_boolean.h"
+#include "kernel/boolean/repair/clean_mesh.h"
+#include "kernel/mesh/flat_mesh.h"
+#include "kernel/mesh/tools/box_mesh.h"
+#include "tests/guide/phantom_design.h"
+#include "tests/support/vtk_clearance.h"
+#include "tests/support/vtk_verdict.h"
+
+// Scans with what real scans have and the phantom lacks: slits between crowns, undercuts, a patch
+// of facets that face into the jaw, a sharp cusp and an open rim across a tooth. The template is
+// judged by VTK's distance to the scan's facets, from its vertices and from points over its
+// facets.
+
+namespace {
+
+using testing::HasSubstr;
+
+constexpr double kLength = 8;  // Along y, the row of teeth.
+
+using Profile = std::vector<std::array<double, 2>>;
+
+/// The crowns seen from the side, in x and z, carried along y from 0 to `kLength`; the facets face
+/// up and out.
+std::shared_ptr<CFlatMesh> extruded(const Profile& profile, double step = 0.2) {
+  std::vector<Point3f> points;
+  std::vector<std::array<int, 3>> triangles;
+  const int rows = static_cast<int>(kLength / step);
+  const int n = static_cast<int>(profile.size());
+  for (int j = 0; j <= rows; ++j) {
+    for (const auto& [x, z] : profile) points.emplace_back(x, j * step, z);
+  }
+  for (int j = 0; j < rows; ++j) {
+    for (int i = 0; i + 1 < n; ++i) {
+      const int a = j * n + i, b = a + 1, c = b + n, d = a + n;
+      triangles.push_back({a, b, c});
+      triangles.push_back({a, c, d});
+    }
+  }
+  return std::make_shared<CFlatMesh>(points, triangles);
+}
+
+void addGum(Profile& profile, double from, double to, double step = 0.25) {
+  const int count = std::max(1, static_cast<int>(std::abs(to - from) / step));
+  for (int k = 0; k <= count; ++k) profile.push_back({from + (to - from) * k / count, 0.0});
+}
+
+/// A crown 5 high and 5 wide whose sides stand nearly upright, from its left foot to its right.
+void addCrown(Profile& profile, double left) {
+  constexpr int kSteps = 80;
+  for (int k = 0; k <= kSteps; ++k) {
+    const double t = std::numbers::pi * (1 - double(k) / kSteps);
+    const double c = std::cos(t), s = std::sin(t);
+    profile.push_back({left + 2.5 + 2.5 * std::copysign(std::sqrt(std::abs(c)), c),
+                       5 * std::sqrt(std::abs(s))});
+  }
+}
+
+/// Two crowns whose sides stand `gap` apart from the gum up to about half their height.
+std::shared_ptr<CFlatMesh> crownsApart(double gap) {
+  Profile profile;
+  addGum(profile, -8, -5 - gap / 2);
+  profile.pop_back();
+  addCrown(profile, -5 - gap / 2);
+  profile.pop_back();
+  addGum(profile, -gap / 2, gap / 2, gap / 2);
+  profile.pop_back();
+  addCrown(profile, gap / 2);
+  profile.pop_back();
+  addGum(profile, 5 + gap / 2, 8);
+  return extruded(profile, 0.1);
+}
+
+/// A round crown, 3 in radius about a centre 2 above the gum: below its equator it faces down.
+std::shared_ptr<CFlatMesh> undercutCrown() {
+  Profile profile;
+  const double foot = std::sqrt(9.0 - 4.0);
+  addGum(profile, -7, -foot);
+  profile.pop_back();
+  const double start = std::numbers::pi + std::asin(2.0 / 3), end = -std::asin(2.0 / 3);
+  constexpr int kSteps = 120;
+  for (int k = 0; k <= kSteps; ++k) {
+    const double t = start + (end - start) * k / kSteps;
+    profile.push_back({3 * std::cos(t), 2 + 3 * std::sin(t)});
+  }
+  profile.pop_back();
+  addGum(profile, foot, 7);
+  return extruded(profile);
+}
+
+/// A cone 4 high on the gum, 26.6° from upright at its tip.
+std::shared_ptr<CFlatMesh> sharpCusp() {
+  std::vector<Point3f> points;
+  std::vector<std::array<int, 3>> triangles;
+  constexpr int kCells = 40;
+  constexpr double kStep = 0.2;
+  for (int j = 0; j <= kCells; ++j) {
+    for (int i = 0; i <= kCells; ++i) {
+      const double x = (i - kCells / 2) * kStep, y = (j - kCells / 2) * kStep;
+      points.emplace_back(x, y, std::max(0.0, 4 - 2 * std::hypot(x, y)));
+    }
+  }
+  for (int j = 0; j < kCells; ++j) {
+    for (int i = 0; i < kCells; ++i) {
+      const int a = j * (kCells + 1) + i, b = a + 1, c = b + kCells + 1, d = a + kCells + 1;
+      triangles.push_back({a, b, c});
+      triangles.push_back({a, c, d});
+    }
+  }
+  return std::make_shared<CFlatMesh>(points, triangles);
+}
+
+/// The crowns 0.4 apart, with the facets on top of the left crown facing into it.
+std::shared_ptr<CFlatMesh> turnedPatch() {
+  auto scan = crownsApart(0.4);
+  std::vector<int> patch;
+  for (int polygon = 0; polygon < scan->getNumberOfPolygons(); ++polygon) {
+    const Point3f centre = scan->getPolygonCentroid(polygon);
+    if (std::abs(centre[0] + 2.7) < 1 && std::abs(centre[1] - 4) < 1.5) patch.push_back(polygon);
+  }
+  scan->flipPolygons(patch);
+  return scan;
+}
+
+/// The template of a block over the scan: the block less the scan moved out by its clearance.
+std::unique_ptr<CFlatMesh> templateOver(const CFlatMesh& scan, const Box3f& block) {
+  const auto body = makeBoxMeshFromBounds(block.min[0], block.max[0], block.min[1], block.max[1],
+                                          block.min[2], block.max[2]);
+  const PreparedScan prepared =
+      prepareScanForDifference(scan, *body, Vec3d{0, 0, 1}, kScanClearance);
+  std::string failure;
+  auto guide = meshBoolean(body.get(), prepared.mesh.get(), kDifference, nullptr, 1.75,
+                           kKeepStrays, &failure);
+  EXPECT_TRUE(guide) << failure;
+  if (guide) cleanMesh(guide.get());
+  return guide;
+}
+
+Box3f block(double x0, double x1, double y0, double y1, double z0, double z1) {
+  return Box3f(Point3f(x0, y0, z0), Point3f(x1, y1, z1));
+}
+
+struct Fixture {
+  const char* name;
+  std::shared_ptr<CFlatMesh> scan;
+  Box3f block;
+};
+
+std::vector<Fixture> fixtures() {
+  return {
+      {"crowns 0.1 apart", crownsApart(0.1), block(-6, 6, 1, 7, 1.5, 7)},
+      {"crowns 0.2 apart", crownsApart(0.2), block(-6, 6, 1, 7, 1.5, 7)},
+      {"crowns 0.4 apart", crownsApart(0.4), block(-6, 6, 1, 7, 1.5, 7)},
+      {"undercut below the equator", undercutCrown(), block(-4, 4, 1, 7, 0.5, 6)},
+      {"turned facets", turnedPatch(), block(-6, 6, 1, 7, 2.5, 7)},
+      {"sharp cusp", sharpCusp(), block(-2.5, 2.5, -2.5, 2.5, 2, 5)},
+      {"open rim across the tooth", undercutCrown(), block(-4, 4, -2, 5, 0.5, 6)},
+  };
+}
+
+TEST(ScanClearance, TemplatesOverScansUnlikeThePhantomKeepTheirClearance) {
+  for (const Fixture& fixture : fixtures()) {
+    SCOPED_TRACE(fixture.name);
+    const auto guide = templateOver(*fixture.scan, fixture.block);
+    ASSERT_TRUE(guide);
+    EXPECT_TRUE(test::judgeWithVtk(*guide).isSolid());
+    test::ClearanceJudge judge(*fixture.scan, kScanClearance);
+    const test::ClearanceReport report = judge.judge(*guide, 0.05);
+    EXPECT_TRUE(report.keeps()) << report;
+    EXPECT_GT(report.nearestAwayFromRim, kScanClearance - 0.002) << report;
+  }
+}
+
+// Where the scan is smooth the offset lies at the clearance, not beyond it.
+TEST(ScanClearance, ThePhantomsTemplateSeatsAtItsClearance) {
+  const auto scan = test::phantomScan();
+  GuideObserver quiet;
+  const GuideResult result = computeGuideMesh(test::phantomDesign(scan), quiet);
+  ASSERT_TRUE(result.ok()) << result.message.toStdString();
+  test::ClearanceJudge judge(*scan, kScanClearance);
+  const test::ClearanceReport report = judge.judge(*result.templateMesh);
+  EXPECT_TRUE(report.keeps()) << report;
+  EXPECT_NEAR(report.nearest, kScanClearance, 0.0005) << report;
+}
+
+PlaceNaming clampOver(const Box3f& box) { return {{{box, 1.0, "Clamp-1"}}, Vec3d{0, 0, 1}}; }
+
+std::string joined(const std::vector<QString>& warnings) {
+  std::string text;
+  for (const QString& warning : warnings) text += warning.toStdString() + "\n";
+  return text;
+}
+
+TEST(ClearanceWarnings, ASlitNarrowerThanTwiceTheClearanceIsNamedWithItsPlace) {
+  for (const double gap : {0.1, 0.2}) {
+    SCOPED_TRACE(gap);
+    const auto scan = crownsApart(gap);
+    const Box3f box = block(-6, 6, 1, 7, 1.5, 7);
+    const auto body = makeBoxMeshFromBounds(-6, 6, 1, 7, 1.5, 7);
+    const PreparedScan prepared =
+        prepareScanForDifference(*scan, *body, Vec3d{0, 0, 1}, kScanClearance);
+    const auto guide = templateOver(*scan, box);
+    ASSERT_TRUE(guide);
+    std::vector<QString> warnings;
+    warnWhereSlitsAreBridged(*guide, *scan, prepared.slits, clampOver(box), warnings);
+    warnWhereTooNear(*guide, *scan, prepared.slits, clampOver(box), "The template", warnings);
+    if (gap < 2 * kScanClearance) {
+      ASSERT_EQ(warnings.size(), 1u) << joined(warnings);
+      EXPECT_THAT(joined(warnings),
+                  testing::ContainsRegex("The template bridges [0-9]+ slit\\(s\\) of the model "
+                                         "scan narrower than twice its clearance of 0.075 mm, "
+                                         "where it cannot follow the teeth: 0.1[0-9] mm wide at "
+                                         "Clamp-1, [0-9.]+ mm below the tips of the teeth"));
+    } else {
+      EXPECT_THAT(warnings, testing::IsEmpty()) << joined(warnings);
+    }
+  }
+}
+
+// A block 0.03 beside the crown's equator, 3 below its top: nearer than the clearance.
+TEST(ClearanceWarnings, APlaceTooNearIsNamedByItsElementDepthAndDistance) {
+  const auto scan = undercutCrown();
+  const Box3f box = block(3.03, 4, 3.5, 4.5, 1.5, 2.5);
+  const auto guide = makeBoxMeshFromBounds(3.03, 4, 3.5, 4.5, 1.5, 2.5);
+  std::vector<QString> warnings;
+  warnWhereTooNear(*guide, *scan, {}, clampOver(box), "The template", warnings);
+  ASSERT_EQ(warnings.size(), 1u);
+  EXPECT_THAT(joined(warnings),
+              HasSubstr("The template comes nearer to the model scan than its clearance of "
+                        "0.075 mm: 0.030 mm at Clamp-1, 3.0 mm below the tips of the teeth, "
+                        "where the scan folds or has a sharp edge. Check that it seats there."));
+}
+
+// The rim has no outside: a template across it is cut by the curtain, not by the clearance.
+TEST(ClearanceWarnings, TheOpenRimIsLeftToTheCurtain) {
+  const auto scan = undercutCrown();
+  const Box3f box = block(-4, 4, -2, 5, 0.5, 6);
+  const auto guide = templateOver(*scan, box);
+  ASSERT_TRUE(guide);
+  std::vector<QString> warnings;
+  warnWhereTooNear(*guide, *scan, {}, clampOver(box), "The template", warnings);
+  EXPECT_THAT(warnings, testing::IsEmpty()) << joined(warnings);
+}
+
+}  // namespace
