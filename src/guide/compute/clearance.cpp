@@ -44,7 +44,9 @@ double distanceToSegment(const Point3d& p, const Point3d& a, const Point3d& b) {
 }
 
 // The vertices, and points over each facet whose nearest corner lies within the facet's size of
-// `nearer`, since only those can dip below it.
+// `nearer`, since only those can dip below it; corners are measured up to `nearer + kLooked`.
+constexpr double kLooked = 0.5;
+
 CFlatMesh samplePlaces(const CFlatMesh& guide, const std::vector<double>& atCorners, double nearer,
                        double spacing) {
   CFlatMesh places;
@@ -60,7 +62,7 @@ CFlatMesh samplePlaces(const CFlatMesh& guide, const std::vector<double>& atCorn
         least = std::min(least, atCorners[ids[i]]);
       }
       for (int i = 0; i < 3; ++i) longest = std::max(longest, (p[i] - p[(i + 1) % 3]).length());
-      if (least > nearer + longest) continue;
+      if (least > nearer + longest && (least < nearer + kLooked || longest <= kLooked)) continue;
       const int steps = std::clamp(static_cast<int>(std::ceil(longest / spacing)), 1, 64);
       for (int i = 0; i <= steps; ++i) {
         for (int j = 0; i + j <= steps; ++j) {
@@ -78,7 +80,7 @@ CFlatMesh samplePlaces(const CFlatMesh& guide, const std::vector<double>& atCorn
 
 std::vector<ScanApproach> placesNearerThan(const CFlatMesh& guide, const CFlatMesh& scan,
                                            double nearer, double spacing, double rimZone) {
-  const std::vector<double> atCorners = vertexDistances(guide, scan, nearer + 1);
+  const std::vector<double> atCorners = vertexDistances(guide, scan, nearer + kLooked);
   const CFlatMesh places = samplePlaces(guide, atCorners, nearer, spacing);
   std::vector<Point3d> onScan;
   const std::vector<double> distances = vertexDistances(places, scan, nearer, &onScan);
@@ -97,22 +99,27 @@ std::vector<ScanApproach> placesNearerThan(const CFlatMesh& guide, const CFlatMe
   return near;
 }
 
-std::vector<double> vertexDistances(const CFlatMesh& mesh, const CFlatMesh& scan, double within,
-                                    std::vector<Point3d>* nearest, std::vector<int>* polygons) {
-  std::vector<double> distances(mesh.getNumberOfVertices(), within);
-  if (nearest) nearest->assign(distances.size(), Point3d());
-  if (polygons) polygons->assign(distances.size(), -1);
-  if (scan.getNumberOfPolygons() == 0 || distances.empty()) return distances;
+FacetDistances::FacetDistances(const CFlatMesh& scan, double within)
+    : m_scan(scan), m_within(within), m_reach(0) {
+  if (scan.getNumberOfPolygons() == 0) return;
   // A facet within reach has its centroid within reach plus its size; the few facets far larger
   // than the scan's typical ones are not looked for.
-  const double reach = (within + 3 * edgeLengthStats(scan).rms()) / scan.getHashCellSize();
-  scan.getFacetsNear(mesh.getVertex(0), reach);
-  parallelFor(mesh.getNumberOfVertices(), [&](int vertex) {
-    const Point3f& at = mesh.getVertex(vertex);
+  m_reach = (within + 3 * edgeLengthStats(scan).rms()) / scan.getHashCellSize();
+  scan.getFacetsNear(scan.getVertex(0), m_reach);
+}
+
+std::vector<double> FacetDistances::of(const CFlatMesh& points, std::vector<Point3d>* nearest,
+                                       std::vector<int>* polygons) const {
+  std::vector<double> distances(points.getNumberOfVertices(), m_within);
+  if (nearest) nearest->assign(distances.size(), Point3d());
+  if (polygons) polygons->assign(distances.size(), -1);
+  if (m_scan.getNumberOfPolygons() == 0 || distances.empty()) return distances;
+  parallelFor(points.getNumberOfVertices(), [&](int vertex) {
+    const Point3f& at = points.getVertex(vertex);
     const Point3d p(at);
-    double least = within * within;
-    for (int polygon : scan.getFacetsNear(at, reach)) {
-      scan.forEachTriangle(polygon, [&](const Point3f& a, const Point3f& b, const Point3f& c) {
+    double least = m_within * m_within;
+    for (int polygon : m_scan.getFacetsNear(at, m_reach)) {
+      m_scan.forEachTriangle(polygon, [&](const Point3f& a, const Point3f& b, const Point3f& c) {
         const Point3d q = closestOnTriangle(p, Point3d(a), Point3d(b), Point3d(c));
         const double squared = (p - q).squaredLength();
         if (squared >= least) return;
@@ -124,6 +131,11 @@ std::vector<double> vertexDistances(const CFlatMesh& mesh, const CFlatMesh& scan
     distances[vertex] = std::sqrt(least);
   });
   return distances;
+}
+
+std::vector<double> vertexDistances(const CFlatMesh& mesh, const CFlatMesh& scan, double within,
+                                    std::vector<Point3d>* nearest, std::vector<int>* polygons) {
+  return FacetDistances(scan, within).of(mesh, nearest, polygons);
 }
 
 double nearestApproach(const CFlatMesh& guide, const CFlatMesh& scan, double within) {

@@ -6,6 +6,21 @@
 
 class CFlatMesh;
 
+/// The distances of points to the facets of one scan, capped at `within`, for many queries: what
+/// a query looks through is worked out once. The scan must outlive it.
+class FacetDistances {
+ public:
+  FacetDistances(const CFlatMesh& scan, double within);
+  /// Of each vertex of `points`; see `vertexDistances`.
+  std::vector<double> of(const CFlatMesh& points, std::vector<Point3d>* nearest = nullptr,
+                         std::vector<int>* polygons = nullptr) const;
+
+ private:
+  const CFlatMesh& m_scan;
+  double m_within;
+  double m_reach;  ///< In cells of the scan's facet hash.
+};
+
 /// The distance of each vertex of `mesh` to the scan's surface, capped at `within`; with `nearest`
 /// and `polygons`, also the scan's point and polygon nearest to each vertex nearer than that (-1
 /// for the others).

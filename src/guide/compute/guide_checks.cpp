@@ -23,7 +23,9 @@ QString sleeveSupportName(int tooth) { return tr("the sleeve support of tooth %1
 namespace {
 
 constexpr double kRimZone = 0.5;
-constexpr double kSpacing = 0.1;
+// The facets of the template are looked at between their corners too; the offset that they were
+// cut from has had its own facets checked already.
+constexpr double kSpacing = 0.25;
 // Places nearer together than this are one, named by the nearest of them.
 constexpr double kPlaceSize = 3.0;
 constexpr int kNamedPlaces = 3;

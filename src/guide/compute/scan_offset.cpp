@@ -45,9 +45,9 @@ class Offset {
       : m_mesh(mesh),
         m_scan(mesh),
         m_clearance(clearance),
-        m_farthest(clearance / kLeastCosineAtCusps) {
+        m_farthest(clearance / kLeastCosineAtCusps),
+        m_distances(m_scan, clearance) {
     m_scan.buildDerivedData();
-    m_scan.getFacetsNear(m_scan.getVertex(0), 1);
     m_normals.resize(m_scan.getNumberOfPolygons());
     for (int polygon = 0; polygon < m_scan.getNumberOfPolygons(); ++polygon) {
       m_normals[polygon] = facetNormal(m_scan, polygon);
@@ -68,14 +68,7 @@ class Offset {
       held = hold(added, slit);
       held.insert(held.end(), added.begin(), added.end());
     }
-    ScanOffset result;
-    result.slits = std::move(m_slits);
-    const std::vector<double> distances =
-        vertexDistances(m_mesh, m_scan, m_clearance);
-    for (int vertex = 0; vertex < m_mesh.getNumberOfVertices(); ++vertex) {
-      if (!slit[vertex] && distances[vertex] < m_clearance - 0.002) ++result.unkept;
-    }
-    return result;
+    return {std::move(m_slits)};
   }
 
  private:
@@ -145,16 +138,16 @@ class Offset {
   // Moves each vertex that lies nearer than the clearance on along its way until it does not: no
   // step is longer than what it lacks, since the distance grows no faster than the way, so it
   // stops where the clearance is first reached. Those that a wall across keeps near are marked
-  // in `slit`. Returns the vertices that were moved.
+  // in `slit`. Returns the vertices that were moved far enough for their facets to dip nearer.
   std::vector<int> hold(std::vector<int> vertices, std::vector<char>& slit) {
     std::vector<int> moved;
+    std::unordered_map<int, double> travelled;
     for (int round = 0; round < kHoldRounds && !vertices.empty(); ++round) {
       CFlatMesh points;
       for (int vertex : vertices) points.addVertex(m_mesh.getVertex(vertex));
       std::vector<Point3d> nearest;
       std::vector<int> polygons;
-      const std::vector<double> distances =
-          vertexDistances(points, m_scan, m_clearance, &nearest, &polygons);
+      const std::vector<double> distances = m_distances.of(points, &nearest, &polygons);
       std::vector<int> again;
       for (std::size_t k = 0; k < vertices.size(); ++k) {
         const int vertex = vertices[k];
@@ -174,7 +167,7 @@ class Offset {
         if ((at + step * stand.way - stand.foot).length() > m_farthest) continue;
         m_mesh.setVertex(vertex, Point3f(at + step * stand.way));
         again.push_back(vertex);
-        moved.push_back(vertex);
+        if ((travelled[vertex] += step) > 0.5 * kFacetSlack) moved.push_back(vertex);
       }
       vertices = std::move(again);
     }
@@ -194,7 +187,6 @@ class Offset {
   // Returns the new vertices.
   std::vector<int> splitWhereFacetsComeNear(const std::vector<int>& near,
                                             const std::vector<char>& slit) {
-    m_mesh.buildDerivedData();
     std::vector<int> facets;
     for (int vertex : near) {
       for (int polygon : m_mesh.getVertexNeighbours(vertex)) facets.push_back(polygon);
@@ -224,8 +216,7 @@ class Offset {
       sample(Point3d(centre), polygon, false);
     }
     std::vector<int> polygons;
-    const std::vector<double> distances =
-        vertexDistances(samples, m_scan, m_clearance, nullptr, &polygons);
+    const std::vector<double> distances = m_distances.of(samples, nullptr, &polygons);
     std::vector<char> split(m_mesh.getNumberOfPolygons(), 0), spoilt(split);
     for (std::size_t k = 0; k < distances.size(); ++k) {
       const int polygon = facetOf[k];
@@ -325,6 +316,7 @@ class Offset {
   /// No vertex goes farther from its place on the scan than a cusp's: beyond lie pleats of the
   /// scan, whose offsets fold over, and the cut of the template gets lost in those folds.
   double m_farthest;
+  FacetDistances m_distances;
   std::vector<Vec3d> m_normals;
   std::vector<Stand> m_stands;
   std::vector<ScanSlit> m_slits;

@@ -15,9 +15,6 @@ struct ScanSlit {
 
 struct ScanOffset {
   std::vector<ScanSlit> slits;
-  /// Vertices that still lie nearer to the scan than the clearance less 2 µm, though nothing across
-  /// from them explains it.
-  int unkept = 0;
 };
 
 /// Moves the scan, oriented and welded, out by `clearance`, so that its vertices and facets lie at
