@@ -59,8 +59,8 @@ void addCrown(Profile& profile, double left) {
   for (int k = 0; k <= kSteps; ++k) {
     const double t = std::numbers::pi * (1 - double(k) / kSteps);
     const double c = std::cos(t), s = std::sin(t);
-    profile.push_back({left + 2.5 + 2.5 * std::copysign(std::sqrt(std::abs(c)), c),
-                       5 * std::sqrt(std::abs(s))});
+    profile.push_back(
+        {left + 2.5 + 2.5 * std::copysign(std::sqrt(std::abs(c)), c), 5 * std::sqrt(std::abs(s))});
   }
 }
 
@@ -137,8 +137,8 @@ std::unique_ptr<CFlatMesh> templateOver(const CFlatMesh& scan, const Box3f& bloc
   const PreparedScan prepared =
       prepareScanForDifference(scan, *body, Vec3d{0, 0, 1}, kScanClearance);
   std::string failure;
-  auto guide = meshBoolean(body.get(), prepared.mesh.get(), kDifference, nullptr, 1.75,
-                           kKeepStrays, &failure);
+  auto guide = meshBoolean(body.get(), prepared.mesh.get(), kDifference, nullptr, 1.75, kKeepStrays,
+                           &failure);
   EXPECT_TRUE(guide) << failure;
   if (guide) cleanMesh(guide.get());
   return guide;

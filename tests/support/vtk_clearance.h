@@ -44,19 +44,20 @@ inline vtkSmartPointer<vtkPolyData> toVtkTriangles(const Mesh::CBaseMesh& mesh) 
 /// of the template and from points spread over its facets. Places within `rimZone` of the scan's
 /// open rim are counted apart: the rim has no outside.
 struct ClearanceReport {
-  double nearest = 1e9;          ///< Over all points.
+  double nearest = 1e9;  ///< Over all points.
   double nearestAwayFromRim = 1e9;
-  int verticesNearer = 0;        ///< Away from the rim, nearer than the clearance less 2 µm.
-  int samplesNearer = 0;         ///< Likewise of the points on the facets.
+  int verticesNearer = 0;         ///< Away from the rim, nearer than the clearance less 2 µm.
+  int samplesNearer = 0;          ///< Likewise of the points on the facets.
   std::array<double, 3> worst{};  ///< Where it comes nearest away from the rim.
 
   bool keeps() const { return verticesNearer == 0 && samplesNearer == 0; }
 };
 
 inline std::ostream& operator<<(std::ostream& out, const ClearanceReport& report) {
-  return out << "nearest " << report.nearest << " mm, away from the rim " << report.nearestAwayFromRim
-             << " mm at (" << report.worst[0] << ", " << report.worst[1] << ", " << report.worst[2]
-             << "), " << report.verticesNearer << " vertices and " << report.samplesNearer
+  return out << "nearest " << report.nearest << " mm, away from the rim "
+             << report.nearestAwayFromRim << " mm at (" << report.worst[0] << ", "
+             << report.worst[1] << ", " << report.worst[2] << "), " << report.verticesNearer
+             << " vertices and " << report.samplesNearer
              << " facet points nearer than the clearance";
 }
 

@@ -129,9 +129,8 @@ void warnWhereTooNear(const CFlatMesh& guide, const CFlatMesh& scan,
   for (const ScanApproach* place : places) {
     if (names.size() == kNamedPlaces) break;
     const ScanSlit* slit = slitNear(place->onScan, slits, 2 * kScanClearance);
-    const QString why =
-        slit ? tr("in a slit of %1 mm").arg(slit->width, 0, 'f', 2)
-             : tr("where the scan folds or has a sharp edge");
+    const QString why = slit ? tr("in a slit of %1 mm").arg(slit->width, 0, 'f', 2)
+                             : tr("where the scan folds or has a sharp edge");
     names.push_back(tr("%1 mm %2, %3")
                         .arg(place->distance, 0, 'f', 3)
                         .arg(placeName(place->at, scan, naming), why));
@@ -162,9 +161,8 @@ void warnWhereSlitsAreBridged(const CFlatMesh& guide, const CFlatMesh& scan,
   std::vector<QString> names;
   for (const ScanSlit* slit : places) {
     if (names.size() == kNamedPlaces) break;
-    names.push_back(tr("%1 mm wide %2")
-                        .arg(slit->width, 0, 'f', 2)
-                        .arg(placeName(slit->at, scan, naming)));
+    names.push_back(
+        tr("%1 mm wide %2").arg(slit->width, 0, 'f', 2).arg(placeName(slit->at, scan, naming)));
   }
   warnings.push_back(tr("The template bridges %n slit(s) of the model scan narrower than twice its "
                         "clearance of %1 mm, where it cannot follow the teeth: %2.",

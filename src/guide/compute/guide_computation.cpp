@@ -487,8 +487,7 @@ void Run::check(const CFlatMesh& guide, const CFlatMesh* reductionGuide) {
   const PlaceNaming naming{m_pieces, labelUp()};
   warnWhereTooNear(guide, scan, m_slits, naming, tr("The template"), m_warnings);
   if (reductionGuide) {
-    warnWhereTooNear(*reductionGuide, scan, m_slits, naming, tr("The reduction guide"),
-                     m_warnings);
+    warnWhereTooNear(*reductionGuide, scan, m_slits, naming, tr("The reduction guide"), m_warnings);
   }
   warnWhereSlitsAreBridged(guide, scan, m_slits, naming, m_warnings);
   warnWhereOverGaps(guide, scan, m_gaps, tr("The template"), m_warnings);

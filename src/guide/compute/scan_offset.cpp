@@ -34,8 +34,8 @@ Vec3d facetNormal(const CFlatMesh& mesh, int polygon) {
 
 // What each vertex of the moving mesh stands for on the scan as it was.
 struct Stand {
-  Point3d foot;              ///< Its place on the scan.
-  Vec3d way;                 ///< The direction it moves out along.
+  Point3d foot;                ///< Its place on the scan.
+  Vec3d way;                   ///< The direction it moves out along.
   std::array<int, 2> origins;  ///< The scan's vertices it lies between; -1 for none.
 };
 
@@ -243,14 +243,15 @@ class Offset {
   int middleOf(int a, int b, std::unordered_map<std::uint64_t, int>& middles, CFlatMesh& out) {
     const auto [entry, added] = middles.try_emplace(edgeKey(a, b), -1);
     if (!added) return entry->second;
-    const Point3d middle = 0.5 * (Vec3d(Point3d(m_mesh.getVertex(a))) +
-                                  Vec3d(Point3d(m_mesh.getVertex(b))));
+    const Point3d middle =
+        0.5 * (Vec3d(Point3d(m_mesh.getVertex(a))) + Vec3d(Point3d(m_mesh.getVertex(b))));
     entry->second = out.addVertex(Point3f(middle));
     const Stand& from = m_stands[a];
     const Stand& to = m_stands[b];
     Vec3d way = from.way + to.way;
     way = way.length() > 1e-9 ? way.normalized() : from.way;
-    m_stands.push_back({Point3d(0.5 * (Vec3d(from.foot) + Vec3d(to.foot))), way,
+    m_stands.push_back({Point3d(0.5 * (Vec3d(from.foot) + Vec3d(to.foot))),
+                        way,
                         {from.origins[0], to.origins[0]}});
     return entry->second;
   }
