@@ -41,7 +41,8 @@ class ExchangeTest : public WindowTest {
     model = doc.objects().addPolyData(test::tetrahedron(2), getModelObjectName(kLowerJaw));
     setObjectUserDataXform(model, kModelPlacement);
     const auto writer = vtkSmartPointer<vtkSTLWriter>::New();
-    writer->SetInputData(test::tetrahedron(3));
+    // Of a jaw's size: the import refuses a scan that cannot be one.
+    writer->SetInputData(test::tetrahedron(30));
     writer->SetFileName(file.c_str());
     writer->Write();
   }
@@ -77,9 +78,9 @@ TEST_F(ExchangeTest, AFileOfTheCasesFrameIsMovedIntoTheModelsOwn) {
   answerOrigin("2");
   window->exchangeModelData();
   // Shown where the file has it: the model's placement carries the moved mesh back.
-  EXPECT_LT(gapTo(model, kModelPlacement, {3, 0, 0}), 1e-5);
-  EXPECT_LT(gapTo(model, kModelPlacement, {0, 0, 3}), 1e-5);
-  EXPECT_GT(gapTo(model, ON_Xform::Identity(), {3, 0, 0}), 1);
+  EXPECT_LT(gapTo(model, kModelPlacement, {30, 0, 0}), 1e-5);
+  EXPECT_LT(gapTo(model, kModelPlacement, {0, 0, 30}), 1e-5);
+  EXPECT_GT(gapTo(model, ON_Xform::Identity(), {30, 0, 0}), 1);
   EXPECT_TRUE(getObjectUserDataXform(model) == kModelPlacement);
   EXPECT_TRUE(session.isModified());
 }
@@ -90,7 +91,7 @@ TEST_F(ExchangeTest, AnExportedTemplateTakesTheModelsPlacementAndItsFileAsItIs) 
   prompts.files = {{QString::fromStdString(file)}};
   answerOrigin("1");
   window->Stent1();
-  EXPECT_LT(gapTo(stent, ON_Xform::Identity(), {3, 0, 0}), 1e-6) << "the file as it is";
+  EXPECT_LT(gapTo(stent, ON_Xform::Identity(), {30, 0, 0}), 1e-6) << "the file as it is";
   EXPECT_TRUE(getObjectUserDataXform(stent) == kModelPlacement);
 }
 
