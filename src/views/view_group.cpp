@@ -1,5 +1,7 @@
 #include "views/view_group.h"
 
+#include <QMetaMethod>
+
 #include "kernel/base/log.h"
 #include "slicing/cross_section_path.h"
 #include "slicing/image_reslice.h"
@@ -92,6 +94,14 @@ bool ViewGroup::setSliceViewFlipped(ViewType type, bool flipped) {
 void ViewGroup::renderSliceViewsExcept(const CTarveluneView* skipped, bool prepareCamera) {
   for (CTarveluneView* view : sliceViews()) {
     if (view != skipped) view->renderView(prepareCamera);
+  }
+}
+
+void ViewGroup::requestRender(CTarveluneView& view) {
+  if (isSignalConnected(QMetaMethod::fromSignal(&ViewGroup::renderRequested))) {
+    emit renderRequested(&view);
+  } else {
+    view.renderView();
   }
 }
 

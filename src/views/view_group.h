@@ -48,6 +48,8 @@ class ViewGroup : public QObject {
   bool setSliceViewFlipped(ViewType type, bool flipped);
 
   void renderSliceViewsExcept(const CTarveluneView* skipped, bool prepareCamera = false);
+  /// Through `renderRequested` where someone collects the renders; at once where nobody does.
+  void requestRender(CTarveluneView& view);
   void updateSliceViewLabels(bool render);
   /// Brings labels, plane polygons and the objects' widgets up to date with the planes.
   void refreshSliceViewWidgets(bool render);
@@ -56,6 +58,8 @@ class ViewGroup : public QObject {
   /// For a remote partner. The number is announced even when that slice is shown already.
   void sliceNumberSet(ViewType type, int slice);
   void cameraMoved(CTarveluneView* view, bool stillDragging);
+  /// The view is to be rendered once the events at hand are done.
+  void renderRequested(CTarveluneView* view);
 
   /// `setSliceNumber` has moved the view's plane.
   void sliceMoved(CTarveluneView* view);

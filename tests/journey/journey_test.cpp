@@ -21,10 +21,12 @@
 #include <set>
 
 #include <vtkActor.h>
+#include <vtkCallbackCommand.h>
 #include <vtkCamera.h>
 #include <vtkMath.h>
 #include <vtkPoints.h>
 #include <vtkPolyData.h>
+#include <vtkRenderWindow.h>
 #include <vtkRenderer.h>
 #include <vtkSTLReader.h>
 #include <QMouseEvent>
@@ -886,6 +888,25 @@ TEST_F(Journey, FromCtToPrintableTemplate) {
       << "the template was not saved";
   picture("template-exported");
   checkTemplate(stl);
+
+  // Left alone after all this, the window renders no frame: no drag is left running.
+  {
+    int renders = 0;
+    vtkNew<vtkCallbackCommand> counter;
+    counter->SetClientData(&renders);
+    counter->SetCallback(
+        [](vtkObject*, unsigned long, void* count, void*) { ++*static_cast<int*>(count); });
+    std::vector<std::pair<vtkRenderWindow*, unsigned long>> watched;
+    std::vector<CTarveluneView*> views = doc().sliceViews().group().sliceViews();
+    views.push_back(&volumeView);
+    for (CTarveluneView* view : views) {
+      vtkRenderWindow* window = view->getRenderWindow();
+      watched.emplace_back(window, window->AddObserver(vtkCommand::EndEvent, counter));
+    }
+    waitUntil([] { return false; }, 10s);
+    for (const auto& [window, tag] : watched) window->RemoveObserver(tag);
+    EXPECT_EQ(renders, 0) << "frames rendered in ten seconds of an idle window";
+  }
 
   // Quit through the window's own button, saving what was planned; the shell's list then holds the
   // case, and opening it from there brings back what was planned.

@@ -115,6 +115,9 @@ void SliceViews::connectViews() {
     if (CTarveluneView* view = getVolumeView()) view->renderView(true);
   });
 
+  QObject::connect(group, &ViewGroup::renderRequested, [this, &ui](CTarveluneView* view) {
+    ui.request(view == getVolumeView() ? Refresh::Render3D : Refresh::RenderSlices);
+  });
   QObject::connect(group, &ViewGroup::sliceNumberSet, [this](ViewType type, int slice) {
     if (IRemoteMirror* partner = m_doc.remoteMirror()) partner->sendRemoteSliceNumber(slice, type);
   });

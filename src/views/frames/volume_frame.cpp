@@ -83,6 +83,7 @@ void vtkView_1::installCameraStyle() {
   vtkNew<oxaInteractorStyleArcballCamera> style;
   style->isZoomInverted = [this] { return options().invertZoom; };
   style->cameraMoved = [this](bool dragging) { emit group().cameraMoved(this, dragging); };
+  style->renderRequested = [this] { group().requestRender(*this); };
   getInteractor()->SetInteractorStyle(style);
   style->SetDefaultRenderer(getRenderer());
   style->SetCurrentRenderer(getRenderer());

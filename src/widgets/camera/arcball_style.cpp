@@ -5,6 +5,7 @@
 #include <vtkDepthSortPolyData.h>
 #include <vtkMapper.h>
 #include <vtkObjectFactory.h>
+#include <vtkRenderWindow.h>
 #include <vtkRenderWindowInteractor.h>
 #include <vtkRenderer.h>
 
@@ -90,18 +91,35 @@ void oxaInteractorStyleArcballCamera::resortTranslucentSurfaces() {
     sorter->SetVector(back.data());
     sorted = true;
   }
-  if (sorted) Interactor->Render();
+  if (sorted) renderRequested();
 }
 
 void oxaInteractorStyleArcballCamera::Dolly(double factor) {
   if (!CurrentRenderer) return;
+  dollyCamera(factor);
+  Interactor->Render();
+  cameraMoved(false);
+}
+
+void oxaInteractorStyleArcballCamera::dollyCamera(double factor) {
   vtkCamera* camera = CurrentRenderer->GetActiveCamera();
   if (camera->GetParallelProjection()) {
     const double scale = camera->GetParallelScale();
-    factor = scale / std::clamp(scale / factor, 2.0, 1300.0);
+    camera->SetParallelScale(std::clamp(scale / factor, 2.0, 1300.0));
+  } else {
+    camera->Dolly(factor);
+    if (AutoAdjustCameraClippingRange) CurrentRenderer->ResetCameraClippingRange();
   }
-  Superclass::Dolly(factor);
-  cameraMoved(false);
+  if (Interactor->GetLightFollowCamera()) CurrentRenderer->UpdateLightsGeometryToFollowCamera();
+}
+
+void oxaInteractorStyleArcballCamera::StopState() {
+  // Timers and animation keep VTK's own ending, render and all.
+  if (UseTimers || AnimState != VTKIS_ANIM_OFF) return Superclass::StopState();
+  State = VTKIS_NONE;
+  if (!Interactor) return;
+  Interactor->GetRenderWindow()->SetDesiredUpdateRate(Interactor->GetStillUpdateRate());
+  renderRequested();
 }
 
 // While Alt is held, Qt reports the ordinary wheel as a horizontal one.
@@ -116,7 +134,7 @@ void oxaInteractorStyleArcballCamera::OnMouseWheelRight() {
 void oxaInteractorStyleArcballCamera::turnWheel(bool forward) {
   if (!findRenderer()) return;
   const double steps = (forward == isZoomInverted() ? 0.2 : -0.2) * MotionFactor;
-  StartDolly();
-  Dolly(std::pow(Interactor->GetAltKey() ? 1.025 : 1.1, steps * MouseWheelMotionFactor));
-  EndDolly();
+  dollyCamera(std::pow(Interactor->GetAltKey() ? 1.025 : 1.1, steps * MouseWheelMotionFactor));
+  cameraMoved(false);
+  renderRequested();
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <vtkInteractorStyleTrackballCamera.h>
+#include <vtkRenderWindowInteractor.h>
 
 #include <functional>
 
@@ -19,6 +20,11 @@ class oxaInteractorStyleArcballCamera : public vtkInteractorStyleTrackballCamera
   std::function<bool()> isZoomInverted = [] { return false; };
   /// The user has turned, panned or zoomed.
   std::function<void(bool stillDragging)> cameraMoved = [](bool) {};
+  /// The wheel and the end of a turn, a pan or a zoom ask for their render here, so that a burst
+  /// of them costs one. By default the view renders at once.
+  std::function<void()> renderRequested = [this] {
+    if (Interactor) Interactor->Render();
+  };
 
   const BallController::unitquaternion& getRotation() const { return m_controller.rotation(); }
   /// Neither moves the camera.
@@ -39,6 +45,8 @@ class oxaInteractorStyleArcballCamera : public vtkInteractorStyleTrackballCamera
   /// Applies the rotation and renders.
   void Rotate() override;
   void EndRotate() override;
+  /// As VTK's, which renders at once at the end of every interaction; the render is asked for.
+  void StopState() override;
   using Superclass::Dolly;
   void Dolly(double factor) override;
 
@@ -49,6 +57,8 @@ class oxaInteractorStyleArcballCamera : public vtkInteractorStyleTrackballCamera
   bool findRenderer();
   int eventYFromTop() const;
   void turnWheel(bool forward);
+  /// The camera moves nearer by the factor, without rendering.
+  void dollyCamera(double factor);
   void resortTranslucentSurfaces();
 
   BallController::CBallController m_controller;
