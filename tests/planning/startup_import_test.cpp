@@ -12,8 +12,8 @@ namespace {
 
 using namespace test;
 
-// Whatever the start is called, a directory with a CT gives a volume on screen; only the two
-// partners' starts are refused, since their imports are not part of this program.
+// Whatever the start is called, a directory with a CT gives a volume on screen; only the partner's
+// order is refused, since its import is not part of this program yet.
 TEST(StartupImport, EveryStartWithADirectoryShowsItsVolumeButPartnersAreRefused) {
   ScratchFolder folder;
   phantom::writeDicomSeries(phantom::makeVolume({.voxelSize = 2}), folder.path());
@@ -24,8 +24,7 @@ TEST(StartupImport, EveryStartWithADirectoryShowsItsVolumeButPartnersAreRefused)
   const struct {
     const char* mode;
     bool ready;
-  } cases[] = {
-      {"", true}, {"prentix", true}, {"Vortal", true}, {"Prentix", false}, {"wendelholm", false}};
+  } cases[] = {{"", true}, {"prentix", true}, {"Vortal", true}, {"Prentix", false}};
   for (const auto& [mode, ready] : cases) {
     SCOPED_TRACE(mode);
     ViewedDocument viewed;

@@ -4,7 +4,9 @@
 
 #include "casefile/document/document.h"
 #include "dialogs/dicom/dicom_dialog.h"
+#include "planning/application_services.h"
 #include "planning/case/case_session.h"
+#include "planning/import/vendor_case_import.h"
 #include "planning/import/volume_import.h"
 #include "planning/tarvelune_doc.h"
 #include "support/prompts/user_prompts.h"
@@ -25,9 +27,7 @@ bool refusePartnerImport(CTarveluneDoc& doc, const QString& mode) {
 bool importPrentixCase(CTarveluneDoc& doc, const StartupImport& start) {
   // TODO(importPrentixOrder): in the mode "Prentix" the case is built from the partner's order in
   // the directory, around a placeholder volume named "Vortal-dummy".
-  // TODO(importWendelholmCase): in the mode "wendelholm" the vendor's planning is added to the
-  // volume and the case is created at once. Without it the case would lack that planning.
-  if (!start.directory.isEmpty() && (start.mode == "Prentix" || start.mode == "wendelholm")) {
+  if (!start.directory.isEmpty() && start.mode == "Prentix") {
     return refusePartnerImport(doc, start.mode);
   }
 
@@ -37,6 +37,12 @@ bool importPrentixCase(CTarveluneDoc& doc, const StartupImport& start) {
       importVolumeFromDicomDialog(doc, {start.directory, start.seriesId, start.hasFRSImport});
   if (volume) {
     initViewsForNewVolume(doc, *volume);
+    // The vendor's planning joins its volume, and the case is made at once.
+    if (start.mode == "wendelholm" && !start.directory.isEmpty()) {
+      const int jaw = doc.application().readerJawType().value_or(doc.session().currentJaw());
+      importWendelholmCase(doc, start.directory + "/", jaw);
+      doc.executeCommand(oxaGuiCommand::CreateCase, kCommandToggle);
+    }
     return true;
   }
   // What the import brought along without a volume is the user's work.

@@ -1,0 +1,126 @@
+#include "planning/import/vendor_case_import.h"
+
+#include <vtkPolyData.h>
+
+#include <QCoreApplication>
+
+#include "anatomy/nerves/nerve.h"
+#include "casefile/document/document.h"
+#include "casefile/objects/poly_data.h"
+#include "casefile/texts/user_strings.h"
+#include "imports/vendor/vendor_case.h"
+#include "imports/vendor/wendelholm_data.h"
+#include "planning/anatomy/nerve_canals.h"
+#include "planning/case/array_attributes.h"
+#include "planning/case/case_objects.h"
+#include "planning/case/case_session.h"
+#include "planning/case/object_kinds.h"
+#include "planning/display/display_state.h"
+#include "planning/tarvelune_doc.h"
+#include "support/prompts/user_prompts.h"
+
+namespace {
+
+QString tr(const char* text) { return QCoreApplication::translate("Import", text); }
+
+/// The vendor's crowns are shown in this colour.
+const QColor kCrownColor(227, 229, 177);
+
+oxaPolyData* addModel(CTarveluneDoc& doc, vtkPolyData* mesh, const QString& name,
+                      const QString& colorOf) {
+  CaseObjects& objects = doc.objects();
+  CaseObjects::Insertion how;
+  how.resetCameras = true;
+  how.color = objects.getDefaultSurfaceColor(colorOf);
+  return objects.addPolyData(mesh, name, how);
+}
+
+double meanX(const std::vector<std::array<double, 3>>& points) {
+  double sum = 0;
+  for (const auto& point : points) sum += point[0];
+  return points.empty() ? 0 : sum / points.size();
+}
+
+// A canal runs from one foramen to the other on its own side; the patient's right lies towards -x.
+void addNerves(CTarveluneDoc& doc, Wendelholm::oxaWendelholmData& data, QStringList& problems) {
+  auto canals = data.getCanalPoints();
+  if (canals.empty()) return;
+  if (canals.size() > 2) {
+    problems << tr("The export has %1 nerve canals; none was taken.").arg(canals.size());
+    return;
+  }
+  if (canals.size() == 2 && meanX(canals[0]) > meanX(canals[1])) std::swap(canals[0], canals[1]);
+  for (std::size_t i = 0; i < canals.size(); ++i) {
+    const int side = canals.size() == 1 ? (meanX(canals[0]) < 0 ? 1 : 0) : (i == 0 ? 1 : 0);
+    oxaNerve* nerve = doc.nerves().getNerve(side);
+    if (!nerve) continue;
+    while (nerve->markerCount() > 0) nerve->removeMarkerPoint(nerve->pointAt(0));
+    for (const auto& [x, y, z] : canals[i]) nerve->addMarkerPoint({x, y, z}, true, true);
+  }
+  doc.nerves().refreshNerveWidgets();
+}
+
+void storeBitePoints(CTarveluneDoc& doc, Wendelholm::oxaWendelholmData& data, int jaw) {
+  const auto points = data.getBiteSplinePoints();
+  for (const auto& [name, point] : points) {
+    const double values[3] = {point[0], point[1], 0};
+    const QString key = QString::fromStdString(name) + (jaw == 0 ? "_Upper" : "");
+    setCaseDoubleArrayAttribute(doc.session().model(), values, AttributeKey(key));
+  }
+}
+
+void addMeshes(CTarveluneDoc& doc,
+               const std::map<std::string, vtkSmartPointer<vtkPolyData>>& meshes,
+               const QColor& color) {
+  std::map<QString, vtkSmartPointer<vtkPolyData>> named;
+  for (const auto& [name, mesh] : meshes) named[QString::fromStdString(name)] = mesh;
+  doc.objects().addUserDefinedMeshes(named, color);
+}
+
+}  // namespace
+
+bool importWendelholmCase(CTarveluneDoc& doc, const QString& folder, int jaw) {
+  doc.session().setCurrentJaw(jaw);
+  oxaDocument& model = doc.session().model();
+  QStringList problems;
+  if (!readWendelholmCase(model, folder, problems)) {
+    doc.prompts().show(
+        {.text = tr("The vendor's case in %1 cannot be read:\n%2").arg(folder, problems.join('\n')),
+         .title = tr("Import"),
+         .icon = QMessageBox::Warning,
+         .buttons = QMessageBox::Ok});
+    return false;
+  }
+  Wendelholm::oxaWendelholmData& data = *findWendelholmData(model);
+
+  const int other = jaw == 0 ? 1 : 0;
+  const Wendelholm::ModelFile own = data.loadJawModel(jaw);
+  if (own.loaded()) {
+    if (addModel(doc, own.mesh, getModelObjectName(jaw), getModelObjectName(jaw))) {
+      doc.display().setShowCommon(true);
+    }
+  } else {
+    problems << tr("Jaw model: %1").arg(own.problem);
+  }
+  const Wendelholm::ModelFile antagonist = data.loadJawModel(other);
+  if (antagonist.loaded()) {
+    if (oxaPolyData* object =
+            addModel(doc, antagonist.mesh, "Antagonist", getModelObjectName(other))) {
+      setAttribute(object, "true", "user_defined_stl");
+    }
+  }
+  storeBitePoints(doc, data, jaw);
+  if (jaw == 1) addNerves(doc, data, problems);
+  // TODO(createImplantFromWendelholm): the vendor's implants, placed from their meshes.
+  addMeshes(doc, data.getModels(problems), {});
+  addMeshes(doc, data.getCrowns(problems), kCrownColor);
+
+  if (!problems.isEmpty()) {
+    doc.prompts().show(
+        {.text = tr("Parts of the vendor's case were not imported:\n%1").arg(problems.join('\n')),
+         .title = tr("Import"),
+         .icon = QMessageBox::Warning,
+         .buttons = QMessageBox::Ok});
+  }
+  return true;
+}
