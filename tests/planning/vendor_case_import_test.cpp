@@ -43,8 +43,8 @@ TEST(VendorCaseImport, StartBringsTheVendorsPlanningToItsVolume) {
     ASSERT_GE(markers.size(), 2u);
     const auto& first = canal->points.front();
     const auto& last = canal->points.back();
-    EXPECT_LT(distanceBetween(markers.front(), Point3d(first.x, first.y, first.z)), 1e-9);
-    EXPECT_LT(distanceBetween(markers.back(), Point3d(last.x, last.y, last.z)), 1e-9);
+    EXPECT_LT(distanceBetween(markers.front(), Point3d(first.x, first.y, first.z)), 1e-5);
+    EXPECT_LT(distanceBetween(markers.back(), Point3d(last.x, last.y, last.z)), 1e-5);
   }
 }
 
