@@ -28,7 +28,8 @@ std::size_t computeEachRound(benchmark::State& state, const GuideSnapshot& desig
   return warnings;
 }
 
-// Wires, a clamp, an arch and three implants: the phantom's two sites and one beside 44.
+// Wires, a clamp, an arch and three implants: the phantom's two sites and one beside 44. Target:
+// under 2 s, and under 1 GB at the peak.
 void threeImplantsOnAScanOf(benchmark::State& state) {
   const auto scan = test::phantomScan(0, 0, static_cast<int>(state.range(0)));
   GuideSnapshot design = test::phantomDesign(scan);

@@ -102,9 +102,11 @@ std::vector<ScanApproach> placesNearerThan(const CFlatMesh& guide, const CFlatMe
 FacetDistances::FacetDistances(const CFlatMesh& scan, double within)
     : m_scan(scan), m_within(within), m_reach(0) {
   if (scan.getNumberOfPolygons() == 0) return;
-  // A facet within reach has its centroid within reach plus its size; the few facets far larger
-  // than the scan's typical ones are not looked for.
-  m_reach = (within + 3 * edgeLengthStats(scan).rms()) / scan.getHashCellSize();
+  // A facet within reach has its centroid, or one of the points that the hash keeps along a long
+  // facet, within reach plus half a cell, or else plus its size; the few facets far larger than
+  // the scan's typical ones are not looked for.
+  const double cell = scan.getHashCellSize();
+  m_reach = std::min(within / cell + 0.75, (within + 3 * edgeLengthStats(scan).rms()) / cell);
   scan.getFacetsNear(scan.getVertex(0), m_reach);
 }
 

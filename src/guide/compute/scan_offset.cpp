@@ -33,6 +33,13 @@ Vec3d facetNormal(const CFlatMesh& mesh, int polygon) {
 }
 
 // What each vertex of the moving mesh stands for on the scan as it was.
+/// What the hold made of a vertex.
+enum class Hold : char {
+  kept,    ///< It lies at the clearance or beyond.
+  across,  ///< A wall across keeps it near; that wall's offset covers it.
+  stuck,   ///< It could not go far enough along its way.
+};
+
 struct Stand {
   Point3d foot;                ///< Its place on the scan.
   Vec3d way;                   ///< The direction it moves out along.
@@ -56,16 +63,16 @@ class Offset {
 
   ScanOffset run() {
     const std::vector<int> capped = moveAlongNormals();
-    std::vector<char> slit(m_mesh.getNumberOfVertices(), 0);
+    m_state.assign(m_mesh.getNumberOfVertices(), Hold::kept);
     std::vector<int> all(m_mesh.getNumberOfVertices());
     for (std::size_t k = 0; k < all.size(); ++k) all[k] = static_cast<int>(k);
-    std::vector<int> held = hold(std::move(all), slit);
+    std::vector<int> held = hold(std::move(all));
     held.insert(held.end(), capped.begin(), capped.end());
     for (int round = 0; round < kSplitRounds && !held.empty(); ++round) {
-      std::vector<int> added = splitWhereFacetsComeNear(held, slit);
+      std::vector<int> added = splitWhereFacetsComeNear(held);
       if (added.empty()) break;
-      slit.resize(m_mesh.getNumberOfVertices(), 0);
-      held = hold(added, slit);
+      m_state.resize(m_mesh.getNumberOfVertices(), Hold::kept);
+      held = hold(added);
       held.insert(held.end(), added.begin(), added.end());
     }
     return {std::move(m_slits)};
@@ -137,9 +144,9 @@ class Offset {
 
   // Moves each vertex that lies nearer than the clearance on along its way until it does not: no
   // step is longer than what it lacks, since the distance grows no faster than the way, so it
-  // stops where the clearance is first reached. Those that a wall across keeps near are marked
-  // in `slit`. Returns the vertices that were moved far enough for their facets to dip nearer.
-  std::vector<int> hold(std::vector<int> vertices, std::vector<char>& slit) {
+  // stops where the clearance is first reached. Notes in `m_state` what became of each. Returns
+  // the vertices that were moved far enough for their facets to dip nearer.
+  std::vector<int> hold(std::vector<int> vertices) {
     std::vector<int> moved;
     std::unordered_map<int, double> travelled;
     for (int round = 0; round < kHoldRounds && !vertices.empty(); ++round) {
@@ -151,20 +158,23 @@ class Offset {
       std::vector<int> again;
       for (std::size_t k = 0; k < vertices.size(); ++k) {
         const int vertex = vertices[k];
+        Hold& state = m_state[vertex];
+        state = Hold::kept;
         if (distances[k] >= m_clearance - kExact || polygons[k] < 0) continue;
         const Stand& stand = m_stands[vertex];
-        if (stand.way.length() < 0.5) continue;
         if (isAcross(stand, polygons[k])) {
           // The wall across lies behind its own offset, which the boolean keeps; it is a slit
           // only where the walls stand nearer than twice the clearance.
           const double width = (stand.foot - nearest[k]).length();
-          if (!slit[vertex] && width < 2 * m_clearance) m_slits.push_back({stand.foot, width});
-          slit[vertex] = 1;
+          if (width < 2 * m_clearance) m_slits.push_back({stand.foot, width});
+          state = Hold::across;
           continue;
         }
         const Point3d at(m_mesh.getVertex(vertex));
         const double step = m_clearance - distances[k] + kExact;
-        if ((at + step * stand.way - stand.foot).length() > m_farthest) continue;
+        state = Hold::stuck;
+        if (stand.way.length() < 0.5 || (at + step * stand.way - stand.foot).length() > m_farthest)
+          continue;
         m_mesh.setVertex(vertex, Point3f(at + step * stand.way));
         again.push_back(vertex);
         if ((travelled[vertex] += step) > 0.5 * kFacetSlack) moved.push_back(vertex);
@@ -176,72 +186,63 @@ class Offset {
     return moved;
   }
 
-  static std::uint64_t edgeKey(int a, int b) {
-    return (static_cast<std::uint64_t>(std::min(a, b)) << 32) |
-           static_cast<std::uint32_t>(std::max(a, b));
-  }
-
   // The facets beside the listed vertices whose corners keep the clearance but whose middles do
   // not have each side split in two; a neighbour shares the new vertex of a side. Splitting
   // helps only there: a corner that could not be held would draw the splits on without end.
   // Returns the new vertices.
-  std::vector<int> splitWhereFacetsComeNear(const std::vector<int>& near,
-                                            const std::vector<char>& slit) {
+  std::vector<int> splitWhereFacetsComeNear(const std::vector<int>& near) {
     std::vector<int> facets;
     for (int vertex : near) {
       for (int polygon : m_mesh.getVertexNeighbours(vertex)) facets.push_back(polygon);
     }
     std::ranges::sort(facets);
     facets.erase(std::unique(facets.begin(), facets.end()), facets.end());
+    std::erase_if(facets, [&](int polygon) {
+      return std::ranges::any_of(m_mesh.getPolygonVertices(polygon),
+                                 [&](int corner) { return m_state[corner] != Hold::kept; });
+    });
 
-    // The corners, the middles of the sides and the centre of each facet.
+    // The middle of each side, once, and the centre of each facet.
     CFlatMesh samples;
-    std::vector<int> facetOf;
-    std::vector<char> isCorner;
-    const auto sample = [&](const Point3d& at, int polygon, bool corner) {
-      samples.addVertex(Point3f(at));
-      facetOf.push_back(polygon);
-      isCorner.push_back(corner);
-    };
+    std::vector<std::vector<int>> facetsOf;
+    std::unordered_map<std::uint64_t, int> sides;
     for (int polygon : facets) {
       const auto corners = m_mesh.getPolygonVertices(polygon);
       Vec3d centre;
       for (std::size_t k = 0; k < corners.size(); ++k) {
-        const Vec3d a(Point3d(m_mesh.getVertex(corners[k])));
-        const Vec3d b(Point3d(m_mesh.getVertex(corners[(k + 1) % corners.size()])));
-        sample(Point3d(a), polygon, true);
-        sample(Point3d(0.5 * (a + b)), polygon, false);
-        centre += a / double(corners.size());
+        const int a = corners[k], b = corners[(k + 1) % corners.size()];
+        const Vec3d from(Point3d(m_mesh.getVertex(a)));
+        centre += from / double(corners.size());
+        const auto [side, added] = sides.try_emplace(sideKey(a, b), samples.getNumberOfVertices());
+        if (added) {
+          samples.addVertex(Point3f(0.5 * (from + Vec3d(Point3d(m_mesh.getVertex(b))))));
+          facetsOf.emplace_back();
+        }
+        facetsOf[side->second].push_back(polygon);
       }
-      sample(Point3d(centre), polygon, false);
+      samples.addVertex(Point3f(centre));
+      facetsOf.push_back({polygon});
     }
     std::vector<int> polygons;
     const std::vector<double> distances = m_distances.of(samples, nullptr, &polygons);
-    std::vector<char> split(m_mesh.getNumberOfPolygons(), 0), spoilt(split);
-    for (std::size_t k = 0; k < distances.size(); ++k) {
-      const int polygon = facetOf[k];
-      if (isCorner[k]) {
-        spoilt[polygon] |= distances[k] < m_clearance - kExact;
-        continue;
-      }
-      if (distances[k] >= m_clearance - kFacetSlack || polygons[k] < 0) continue;
-      bool across = false;
-      for (int corner : m_mesh.getPolygonVertices(polygon)) {
-        across = across || slit[corner] || isAcross(m_stands[corner], polygons[k]);
-      }
-      split[polygon] |= !across;
-    }
+    std::vector<char> split(m_mesh.getNumberOfPolygons(), 0);
     bool any = false;
-    for (int polygon : facets) {
-      split[polygon] &= !spoilt[polygon];
-      any = any || split[polygon];
+    for (std::size_t k = 0; k < distances.size(); ++k) {
+      if (distances[k] >= m_clearance - kFacetSlack || polygons[k] < 0) continue;
+      for (int polygon : facetsOf[k]) {
+        const bool across = std::ranges::any_of(m_mesh.getPolygonVertices(polygon), [&](int corner) {
+          return isAcross(m_stands[corner], polygons[k]);
+        });
+        split[polygon] |= !across;
+        any = any || !across;
+      }
     }
     if (!any) return {};
     return splitFacets(split);
   }
 
   int middleOf(int a, int b, std::unordered_map<std::uint64_t, int>& middles, CFlatMesh& out) {
-    const auto [entry, added] = middles.try_emplace(edgeKey(a, b), -1);
+    const auto [entry, added] = middles.try_emplace(sideKey(a, b), -1);
     if (!added) return entry->second;
     const Point3d middle =
         0.5 * (Vec3d(Point3d(m_mesh.getVertex(a))) + Vec3d(Point3d(m_mesh.getVertex(b))));
@@ -277,7 +278,7 @@ class Offset {
         const int a = corners[k], b = corners[(k + 1) % corners.size()];
         ring.push_back(a);
         isMiddle.push_back(0);
-        if (const auto found = middles.find(edgeKey(a, b)); found != middles.end()) {
+        if (const auto found = middles.find(sideKey(a, b)); found != middles.end()) {
           ring.push_back(found->second);
           isMiddle.push_back(1);
         }
@@ -320,6 +321,7 @@ class Offset {
   FacetDistances m_distances;
   std::vector<Vec3d> m_normals;
   std::vector<Stand> m_stands;
+  std::vector<Hold> m_state;
   std::vector<ScanSlit> m_slits;
 };
 

@@ -1,10 +1,18 @@
 #pragma once
 
+#include <algorithm>
+#include <cstdint>
 #include <vector>
 
 #include "kernel/base/vertex.h"
 
 class CFlatMesh;
+
+/// One key for the side between two vertices, whichever way it runs.
+inline std::uint64_t sideKey(int a, int b) {
+  return (static_cast<std::uint64_t>(std::min(a, b)) << 32) |
+         static_cast<std::uint32_t>(std::max(a, b));
+}
 
 /// A place where two walls of the scan face each other nearer than twice the clearance, so that the
 /// offset of each comes nearer than the clearance to the other: the offset closes over it there.

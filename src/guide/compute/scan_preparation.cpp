@@ -52,11 +52,6 @@ struct Side {
   bool rising;  ///< Whether it runs from the lower vertex index to the higher.
 };
 
-std::uint64_t sideKey(int a, int b) {
-  return (static_cast<std::uint64_t>(std::min(a, b)) << 32) |
-         static_cast<std::uint32_t>(std::max(a, b));
-}
-
 // Scans come with patches of facets that face the other way, and the clearance and the boolean both
 // go by the facets' side. Across each edge of two facets the flip is passed on, so that every
 // patch agrees with itself; a patch then faces the working direction, towards which the teeth look
