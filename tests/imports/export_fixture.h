@@ -2,12 +2,53 @@
 
 #include <cmath>
 #include <filesystem>
+#include <numbers>
 #include <string>
 
+#include "kernel/archive/xform.h"
 #include "tests/support/mesh_shapes.h"
 #include "tests/support/test_files.h"
 
 namespace test {
+
+struct ImplantShape {
+  double radius;  ///< Of the body below the platform; the collar is 0.3 mm wider.
+  double length;
+  double platformDepth;
+};
+
+/// An implant standing along +z with its coronal end at the origin: a collar down to the platform,
+/// the narrower body below it, and the connection's bore whose floor lies at the platform.
+inline CFlatMesh implantMesh(const ImplantShape& shape) {
+  const double bore = shape.radius * 0.4;
+  return revolvedMesh({{0, -shape.length},
+                       {shape.radius, -shape.length},
+                       {shape.radius, -shape.platformDepth},
+                       {shape.radius + 0.3, -shape.platformDepth},
+                       {shape.radius + 0.3, 0},
+                       {bore, 0},
+                       {bore, -shape.platformDepth},
+                       {0, -shape.platformDepth}},
+                      72);
+}
+
+/// The implant moved by `placement`, which carries its coronal end and axis.
+inline CFlatMesh placedImplantMesh(const ImplantShape& shape, const ON_Xform& placement) {
+  CFlatMesh mesh = implantMesh(shape);
+  for (int i = 0; i < mesh.getNumberOfVertices(); ++i) {
+    const Point3f p = mesh.getVertex(i);
+    const ON_3dPoint q = placement * ON_3dPoint(p.x(), p.y(), p.z());
+    mesh.setVertex(i, Point3f(q.x, q.y, q.z));
+  }
+  return mesh;
+}
+
+/// Where the fixture's implant of tooth 36 stands: tilted by 10 degrees, 1.5 mm to its platform.
+inline const ImplantShape kVendorImplant{2.0, 10, 1.5};
+inline ON_Xform vendorImplantPlacement() {
+  return ON_Xform::Translation({10.5, -20, 3}) *
+         ON_Xform::Rotation(10 * std::numbers::pi / 180, {1, 0, 0});
+}
 
 inline void writeStl(const std::filesystem::path& path, const CFlatMesh& mesh) {
   std::filesystem::create_directories(path.parent_path());
@@ -33,7 +74,8 @@ inline void writeVendorExport(const std::filesystem::path& root,
   writeStl(root / "data/jaws/mandible.stl", test::boxMesh({-32, -28, -25}, {32, 22, -8}));
   writeStl(root / "data/crowns/1.stl", test::boxMesh({0, 0, 0}, {8, 8, 7}));
   writeStl(root / "data/crowns/11.stl", test::boxMesh({0, 0, 0}, {1, 1, 1}));
-  writeStl(root / "data/implants/IMPLANT36.STL", test::cylinderMesh(2, -10, 0, 36));
+  writeStl(root / "data/implants/IMPLANT36.STL",
+           placedImplantMesh(kVendorImplant, vendorImplantPlacement()));
   writeStl(root / "Export.xml.d/decoy.stl", test::boxMesh({0, 0, 0}, {1, 1, 1}));
   std::string xml =
       "\xEF\xBB\xBF<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<VendorExport>\n"

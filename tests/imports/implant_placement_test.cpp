@@ -7,30 +7,12 @@
 #include <numbers>
 
 #include "casefile/meshes/mesh_conversions.h"
-#include "tests/support/mesh_shapes.h"
+#include "tests/imports/export_fixture.h"
 
 namespace {
 
-struct ImplantShape {
-  double radius;  ///< Of the body below the platform; the collar is 0.3 mm wider.
-  double length;
-  double platformDepth;
-};
-
-/// An implant standing along +z with its coronal end at the origin: a collar down to the platform,
-/// the narrower body below it, and the connection's bore whose floor lies at the platform.
-CFlatMesh implantMesh(const ImplantShape& shape) {
-  const double bore = shape.radius * 0.4;
-  return test::revolvedMesh({{0, -shape.length},
-                             {shape.radius, -shape.length},
-                             {shape.radius, -shape.platformDepth},
-                             {shape.radius + 0.3, -shape.platformDepth},
-                             {shape.radius + 0.3, 0},
-                             {bore, 0},
-                             {bore, -shape.platformDepth},
-                             {0, -shape.platformDepth}},
-                            72);
-}
+using test::implantMesh;
+using test::ImplantShape;
 
 ON_Xform tilted(double degrees, const ON_3dVector& about, const ON_3dVector& at) {
   return ON_Xform::Translation(at) *
@@ -38,12 +20,7 @@ ON_Xform tilted(double degrees, const ON_3dVector& about, const ON_3dVector& at)
 }
 
 vtkSmartPointer<vtkPolyData> placedMesh(const ImplantShape& shape, const ON_Xform& placement) {
-  CFlatMesh mesh = implantMesh(shape);
-  for (int i = 0; i < mesh.getNumberOfVertices(); ++i) {
-    const Point3f p = mesh.getVertex(i);
-    const ON_3dPoint q = placement * ON_3dPoint(p.x(), p.y(), p.z());
-    mesh.setVertex(i, Point3f(q.x, q.y, q.z));
-  }
+  CFlatMesh mesh = test::placedImplantMesh(shape, placement);
   return meshToPolyData(&mesh);
 }
 

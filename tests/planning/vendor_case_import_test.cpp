@@ -4,13 +4,18 @@
 
 #include "anatomy/nerves/nerve.h"
 #include "casefile/document/document.h"
+#include "casefile/objects/user_data.h"
+#include "casefile/texts/user_strings.h"
 #include "dialogs/dicom/dicom_dialog.h"
+#include "implants/implant.h"
 #include "imports/vendor/vendor_case.h"
 #include "imports/vendor/wendelholm_data.h"
 #include "planning/anatomy/nerve_canals.h"
 #include "planning/case/case_session.h"
+#include "planning/implants/implant_planner.h"
 #include "planning/import/startup_import.h"
 #include "tests/imports/export_fixture.h"
+#include "tests/planning/implant_step.h"
 #include "tests/planning/viewed_document.h"
 
 namespace {
@@ -56,6 +61,54 @@ TEST(VendorCaseImport, AManifestThatCannotBeReadAddsNothingAndSaysWhy) {
   EXPECT_FALSE(importWendelholmCase(viewed.doc, QString::fromStdString(folder.path()), 1));
   EXPECT_EQ(viewed.session.model().m_object_table.size(), before);
   EXPECT_THAT(viewed.prompts.text(), testing::HasSubstr("Length"));
+}
+
+}  // namespace
+
+namespace {
+
+class VendorCaseImportImplants : public ImplantStep {
+ protected:
+  /// The fixture's export with its implant made an article of the sample catalogue, or not.
+  QString writeExport(const std::string& orderCode) {
+    writeVendorExport(folder.path());
+    std::string xml = readBytes(folder / "data/Export.xml");
+    for (const auto& [from, to] : {std::pair<std::string, std::string>{"Tolva4.0x10", orderCode},
+                                   {"Kastrel medical", kSample}}) {
+      xml.replace(xml.find(from), from.size(), to);
+    }
+    writeBytes(folder / "data/Export.xml", xml);
+    return QString::fromStdString(folder.path());
+  }
+
+  ScratchFolder folder;
+};
+
+TEST_F(VendorCaseImportImplants, StandsAtItsToothWhereTheVendorsMeshStandsWithTheVendorsData) {
+  ASSERT_TRUE(importWendelholmCase(doc, writeExport("SMP-ST-40-100"), kLowerJaw));
+  oxaImplant* implant = doc.implants().findImplantByPosition(3, 6);
+  ASSERT_NE(implant, nullptr) << prompts.text();
+  EXPECT_EQ(implant->getOrderCode(), "SMP-ST-40-100");
+
+  const ON_Xform truth = vendorImplantPlacement();
+  const ON_Xform placed = getObjectUserDataXform(&implant->mesh);
+  // The implant's origin is its platform, 1.5 mm below the vendor mesh's coronal end.
+  EXPECT_LT((placed * ON_3dPoint(0, 0, 0)).DistanceTo(truth * ON_3dPoint(0, 0, -1.5)), 0.05);
+  const ON_3dVector axis = placed * ON_3dVector(0, 0, 1);
+  const ON_3dVector truthAxis = truth * ON_3dVector(0, 0, 1);
+  EXPECT_NEAR(axis.x * truthAxis.x + axis.y * truthAxis.y + axis.z * truthAxis.z, 1, 1e-6);
+  QString length;
+  ASSERT_TRUE(getStringAttribute(implant, length, "Wendelholm3d_Length"));
+  EXPECT_EQ(length, "10.00");
+  QString apical;
+  ASSERT_TRUE(getStringAttribute(implant, apical, "Wendelholm3d_ApicalDiameter"));
+  EXPECT_EQ(apical, "2.00");
+}
+
+TEST_F(VendorCaseImportImplants, AnArticleThatNothingInTheCatalogueStandsForIsNamed) {
+  ASSERT_TRUE(importWendelholmCase(doc, writeExport("NOT-IN-CATALOGUE"), kLowerJaw));
+  EXPECT_EQ(doc.implants().findImplantByPosition(3, 6), nullptr);
+  EXPECT_THAT(prompts.text(), testing::HasSubstr("36-NOT-IN-CATALOGUE"));
 }
 
 }  // namespace

@@ -16,6 +16,7 @@
 #include "planning/case/case_session.h"
 #include "planning/case/object_kinds.h"
 #include "planning/display/display_state.h"
+#include "planning/import/vendor_implants.h"
 #include "planning/tarvelune_doc.h"
 #include "support/prompts/user_prompts.h"
 
@@ -111,7 +112,7 @@ bool importWendelholmCase(CTarveluneDoc& doc, const QString& folder, int jaw) {
   }
   storeBitePoints(doc, data, jaw);
   if (jaw == 1) addNerves(doc, data, problems);
-  // TODO(createImplantFromWendelholm): the vendor's implants, placed from their meshes.
+  importWendelholmImplants(doc, data, problems);
   addMeshes(doc, data.getModels(problems), {});
   addMeshes(doc, data.getCrowns(problems), kCrownColor);
 

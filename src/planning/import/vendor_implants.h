@@ -1,0 +1,25 @@
+#pragma once
+
+#include <QStringList>
+
+class CTarveluneDoc;
+class oxaImplant;
+
+namespace Wendelholm {
+class oxaWendelholmData;
+struct ManifestImplant;
+}  // namespace Wendelholm
+
+/// The vendor's implant as an implant of the case at its tooth, stood where the vendor's mesh of it
+/// stands with its origin at the platform, and the vendor's own data kept in "Wendelholm3d_"
+/// attributes. An implant that the catalogue does not know becomes a generic one of the vendor's
+/// sizes. Null, with the reason in `problems`, without a mesh or a tooth, or when the catalogue
+/// offers nothing at all.
+oxaImplant* createImplantFromWendelholm(CTarveluneDoc& doc, Wendelholm::oxaWendelholmData& data,
+                                        const Wendelholm::ManifestImplant& record,
+                                        QStringList& problems);
+
+/// Every implant of the export that belongs to the case's jaw; one whose jaw the export leaves
+/// open takes it from the tooth at its position. Returns how many were made.
+int importWendelholmImplants(CTarveluneDoc& doc, Wendelholm::oxaWendelholmData& data,
+                             QStringList& problems);
