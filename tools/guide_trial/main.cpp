@@ -2,7 +2,11 @@
 // as one closed part and how many kept their clearance to the scan, judged by VTK; writes the
 // templates and a picture of one to look at.
 //
-//   guide_trial SCAN.stl [--designs 50] [--out FOLDER] [--show SEED]
+//   guide_trial SCAN.stl [--designs 50] [--out FOLDER] [--show SEED] [--turn N] [--cut MM]
+//
+// `--turn` turns N patches of facets on the crowns to face into the jaw, as scanners leave them;
+// `--cut` takes away the scan beyond MM from one end of the arch, so that its open rim runs
+// across a tooth.
 
 #include <QCoreApplication>
 
@@ -213,6 +217,39 @@ GuideSnapshot seededDesign(const std::shared_ptr<const CFlatMesh>& scan, const A
   return design;
 }
 
+/// Turns the facets within 1 mm of `count` seeded points near the tips of the teeth.
+void turnPatches(CFlatMesh& scan, const ArchModel& m, int count) {
+  std::mt19937 random(7);
+  std::vector<int> tops;
+  for (int v = 0; v < scan.getNumberOfVertices(); ++v) {
+    if (heightOf(m, Point3d(scan.getVertex(v))) > m.tips - 3) tops.push_back(v);
+  }
+  if (tops.empty()) return;
+  std::vector<int> turned;
+  for (int k = 0; k < count; ++k) {
+    const Point3f centre = scan.getVertex(tops[random() % tops.size()]);
+    for (int polygon = 0; polygon < scan.getNumberOfPolygons(); ++polygon) {
+      if ((scan.getPolygonCentroid(polygon) - centre).length() < 1) turned.push_back(polygon);
+    }
+  }
+  std::ranges::sort(turned);
+  turned.erase(std::unique(turned.begin(), turned.end()), turned.end());
+  scan.flipPolygons(turned);
+  std::cout << turned.size() << " facets turned in " << count << " patches\n";
+}
+
+/// Takes away the facets farther than `keep` along the arch from its low end.
+void cutAcross(CFlatMesh& scan, const ArchModel& m, double keep) {
+  std::vector<int> doomed;
+  for (int polygon = 0; polygon < scan.getNumberOfPolygons(); ++polygon) {
+    const Point3d centre(scan.getPolygonCentroid(polygon));
+    if (dot(centre - m.centre, m.across) > m.low + keep) doomed.push_back(polygon);
+  }
+  scan.deletePolygons(doomed);
+  scan.removeUnusedVertices();
+  std::cout << doomed.size() << " facets beyond " << keep << " mm along the arch taken away\n";
+}
+
 void render(const CFlatMesh& scan, const CFlatMesh& guide, const ArchModel& m,
             const std::filesystem::path& file) {
   vtkNew<vtkRenderer> renderer;
@@ -250,16 +287,21 @@ void render(const CFlatMesh& scan, const CFlatMesh& guide, const ArchModel& m,
 int main(int argc, char** argv) {
   QCoreApplication application(argc, argv);
   if (argc < 2) {
-    std::cerr << "usage: guide_trial SCAN.stl [--designs N] [--out FOLDER]\n";
+    std::cerr << "usage: guide_trial SCAN.stl [--designs N] [--out FOLDER] [--show SEED] "
+                 "[--turn N] [--cut MM]\n";
     return 2;
   }
   int designs = 50;
   int shown = 1;
+  int turn = 0;
+  double cut = 0;
   std::filesystem::path out = std::filesystem::temp_directory_path() / "guide_trial";
   for (int i = 2; i + 1 < argc; i += 2) {
     if (std::string(argv[i]) == "--designs") designs = std::stoi(argv[i + 1]);
     if (std::string(argv[i]) == "--out") out = argv[i + 1];
     if (std::string(argv[i]) == "--show") shown = std::stoi(argv[i + 1]);
+    if (std::string(argv[i]) == "--turn") turn = std::stoi(argv[i + 1]);
+    if (std::string(argv[i]) == "--cut") cut = std::stod(argv[i + 1]);
   }
   auto scan = std::make_shared<CFlatMesh>();
   std::string reason;
@@ -269,7 +311,12 @@ int main(int argc, char** argv) {
   }
   scan->buildDerivedData();
   std::filesystem::create_directories(out);
+  if (cut > 0) {
+    cutAcross(*scan, fitArch(*scan), cut);
+    scan->buildDerivedData();
+  }
   const ArchModel arch = fitArch(*scan);
+  if (turn > 0) turnPatches(*scan, arch, turn);
   test::ClearanceJudge judge(*scan, kScanClearance);
   int closed = 0, built = 0, whole = 0, kept = 0;
   GuideObserver quiet;
