@@ -17,11 +17,10 @@ constexpr double kExact = 1e-5;
 constexpr double kFacetSlack = 0.001;
 constexpr int kHoldRounds = 24;
 constexpr int kSplitRounds = 4;
-// Along its normal a vertex at a sharp cusp would move far beyond the round of the clearance, which
-// the facets around it are then split to follow; in a crease the facets beside it fold over and
-// the boolean cuts the folds away, so there it moves as far as the faces ask.
-constexpr double kLeastCosineAtCusps = 0.35;
-constexpr double kLeastCosineInCreases = 0.35;
+// Along its normal a vertex at a sharp cusp or in a sharp crease would move far beyond the round of
+// the clearance: it moves as if the faces beside it were no steeper than this, and the hold and the
+// splits of its facets take it on from there.
+constexpr double kLeastCosine = 0.35;
 // A facet across from a vertex that faces back towards it by more than this is a wall across a
 // slit, not a part of the vertex's own surface.
 constexpr double kSameFacing = 0.5;
@@ -32,7 +31,6 @@ Vec3d facetNormal(const CFlatMesh& mesh, int polygon) {
   return Vec3d(normal);
 }
 
-// What each vertex of the moving mesh stands for on the scan as it was.
 /// What the hold made of a vertex.
 enum class Hold : char {
   kept,    ///< It lies at the clearance or beyond.
@@ -40,6 +38,7 @@ enum class Hold : char {
   stuck,   ///< It could not go far enough along its way.
 };
 
+// What each vertex of the moving mesh stands for on the scan as it was.
 struct Stand {
   Point3d foot;                ///< Its place on the scan.
   Vec3d way;                   ///< The direction it moves out along.
@@ -52,7 +51,7 @@ class Offset {
       : m_mesh(mesh),
         m_scan(mesh),
         m_clearance(clearance),
-        m_farthest(clearance / kLeastCosineAtCusps),
+        m_farthest(clearance / kLeastCosine),
         m_distances(m_scan, clearance) {
     m_scan.buildDerivedData();
     m_normals.resize(m_scan.getNumberOfPolygons());
@@ -80,7 +79,7 @@ class Offset {
 
  private:
   // Each vertex moves by the clearance over the least cosine to the faces beside it, which keeps
-  // the distance to each; returns those that were held back from that.
+  // the distance to each; returns those that were held back from that or could not move.
   std::vector<int> moveAlongNormals() {
     const int count = m_mesh.getNumberOfVertices();
     m_stands.resize(count);
@@ -99,17 +98,12 @@ class Offset {
         normal = normal.normalized();
       }
       double least = 1;
-      double rise = 0;
       for (int polygon : m_scan.getVertexNeighbours(vertex)) {
         if (m_normals[polygon].length() < 0.5) continue;
         least = std::min(least, dot(normal, m_normals[polygon]));
-        m_scan.forEachSide(polygon, [&](int from, int) {
-          rise += dot(Point3d(m_scan.getVertex(from)) - at, normal);
-        });
       }
-      const double floor = rise > 0 ? kLeastCosineInCreases : kLeastCosineAtCusps;
-      if (least < floor) capped.push_back(vertex);
-      const double distance = m_clearance / std::max(least, floor);
+      if (least < kLeastCosine) capped.push_back(vertex);
+      const double distance = m_clearance / std::max(least, kLeastCosine);
       m_mesh.setVertex(vertex, Point3f(at + distance * normal));
       m_stands[vertex] = {at, normal, {vertex, -1}};
     }
