@@ -224,9 +224,9 @@ class Offset {
     for (std::size_t k = 0; k < distances.size(); ++k) {
       if (distances[k] >= m_clearance - kFacetSlack || polygons[k] < 0) continue;
       for (int polygon : facetsOf[k]) {
-        const bool across = std::ranges::any_of(m_mesh.getPolygonVertices(polygon), [&](int corner) {
-          return isAcross(m_stands[corner], polygons[k]);
-        });
+        const bool across = std::ranges::any_of(
+            m_mesh.getPolygonVertices(polygon),
+            [&](int corner) { return isAcross(m_stands[corner], polygons[k]); });
         split[polygon] |= !across;
         any = any || !across;
       }

@@ -1,0 +1,84 @@
+#include "imports/partner/prentix_data.h"
+
+#include <gtest/gtest.h>
+
+#include <sstream>
+
+#include "kernel/archive/archive_storage.h"
+#include "support/settings/settings.h"
+
+namespace {
+
+oxaPrentixData orderOf(const std::string& json) {
+  oxaPrentixData data;
+  std::istringstream in(json);
+  EXPECT_TRUE(data.readJson(in));
+  return data;
+}
+
+TEST(PartnerOrderImport, KitNamesGiveTheirScrewRadius) {
+  const std::pair<const char*, double> cases[] = {{"Vortal 5.0", 1.325},
+                                                  {"Bruntex 3.8", 1.2},
+                                                  {"Straumann NC", 1.15},
+                                                  {"Nobel Active 4.3 RP", 1.325},
+                                                  {"Biomet OSSEOTITE Certain 4.1", 1.075},
+                                                  {"Biomet OSSEOTITE 4.1", 1.325},
+                                                  {"Dentsply Osseospeed Astra", 1.225},
+                                                  {"Dentsply 4.1", 1.1},
+                                                  {"Bar Abutment 4.3", 1.1},
+                                                  {"Bonding Bar Abutment 6.0", 1.3},
+                                                  {"nothing known", 1.2}};
+  for (const auto& [name, radius] : cases) EXPECT_DOUBLE_EQ(screwAxisRadius(name), radius) << name;
+}
+
+TEST(PartnerOrderImport, ToothNumbersGiveTheJawAndLookupsChangeNothing) {
+  const std::string json =
+      R"({"a.3ox":{"O":{"ModelElements":{"ModelElement":[{"TypeIDs":{"@uNN":"11"}},)"
+      R"({"TypeIDs":{"@uNN":"12"}},{"TypeIDs":{"@uNN":"36"}},{"TypeIDs":{"@uNN":"abc"}}]}}}})";
+  oxaPrentixData data = orderOf(json);
+  int upper = 0, lower = 0;
+  data.countUnn(upper, lower);
+  EXPECT_EQ(std::pair(upper, lower), std::pair(2, 1));
+  EXPECT_TRUE(data.hasMixedUnn());
+  EXPECT_EQ(data.getJawType(), 0);
+  std::string a, b, c, d, e, f;
+  EXPECT_FALSE(readPrentixOrderInfo(data, a, b, c, d, e, f));
+  EXPECT_EQ(data.getElementDisplayName("x.stl"), "");
+  EXPECT_EQ(data.getSection("Missing", false, false, false).size(), 0u);
+  EXPECT_EQ(data.order().dump(), nlohmann::ordered_json::parse(json).dump());
+
+  EXPECT_TRUE(data.setJawTypeUserString(1));
+  EXPECT_FALSE(data.setJawTypeUserString(1));
+  EXPECT_EQ(data.getJawType(), 1);
+  EXPECT_EQ(oxaPrentixData().getJawType(), 1);
+}
+
+TEST(PartnerOrderImport, OrderSurvivesSaveAndReopenByteForByte) {
+  // A value that scrambles to zero bytes: the key's own characters at their place.
+  const std::string key = kRecordScramblerKey.utf8();
+  oxaPrentixData data = orderOf(R"({"info.xml":{"x":"0123456789012345678901234567890123"}})");
+  const std::string text = data.toText();
+  const auto at = text.find("0123");
+  std::string filler;
+  for (std::size_t i = at; i < at + 34; ++i) filler += key[i % key.size()];
+  data = orderOf(R"({"info.xml":{"x":")" + filler + R"("}})");
+  ASSERT_EQ(data.toText().find(filler), at);
+
+  ON_BinaryBuffer out;
+  ASSERT_TRUE(out.WriteObject(data));
+  EXPECT_NE(out.Bytes().find(std::string(20, '\0')), std::string::npos);
+  ON_BinaryBuffer in(out.Bytes());
+  std::unique_ptr<ON_Object> read;
+  ASSERT_TRUE(in.ReadObject(read));
+  const auto* back = oxaPrentixData::Cast(read.get());
+  ASSERT_NE(back, nullptr);
+  EXPECT_EQ(back->toText(), data.toText());
+
+  ON_BinaryBuffer later;
+  ASSERT_TRUE(later.WriteInt(2) && later.WriteString(std::string_view("{}")));
+  ON_BinaryBuffer laterIn(later.Bytes());
+  oxaPrentixData refused;
+  EXPECT_FALSE(refused.Read(laterIn));
+}
+
+}  // namespace

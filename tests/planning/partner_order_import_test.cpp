@@ -1,0 +1,201 @@
+#include "planning/import/partner_order_import.h"
+
+#include <gmock/gmock.h>
+#include <vtkPolyData.h>
+
+#include <sstream>
+
+#include "casefile/document/document.h"
+#include "casefile/objects/poly_data.h"
+#include "casefile/objects/user_data.h"
+#include "casefile/texts/user_strings.h"
+#include "imports/partner/prentix_data.h"
+#include "planning/case/case_session.h"
+#include "tests/planning/viewed_document.h"
+#include "tests/support/mesh_shapes.h"
+#include "tests/support/python.h"
+
+namespace {
+
+using namespace test;
+
+constexpr char kOrderFile[] = R"(<?xml version="1.0" encoding="utf-8"?>
+<ThreeShapeOrder>
+  <ModelElements>
+    <ModelElement displayName="Crown 30">
+      <ModelFileName>C:\orders\7\Model_Upper.stl</ModelFileName>
+      <TypeIDs uNN="30"><TypeID abutmentKitID="97108_A"/><TypeID abutmentKitID="B"/></TypeIDs>
+      <Material displayName="Glass ceramic">e.max Press</Material>
+      <Color>A2</Color>
+    </ModelElement>
+    <ModelElement displayName="Lower preparation">
+      <ModelFileName>Lower_Preparation.STL</ModelFileName>
+      <TypeIDs uNN="19"/>
+    </ModelElement>
+  </ModelElements>
+  <Sites>
+    <Site unn="30">
+      <Kit><System value="Vortal"/><Name value="Vortal 5.0 RP"/></Kit>
+      <TransformMatrix m00="1" m01="0" m02="0" m03="2" m10="0" m11="1" m12="0" m13="-3"
+                       m20="0" m21="0" m22="1" m23="4"/>
+    </Site>
+  </Sites>
+  <Blanks><Blank><CADFileName>D:/cad/Model_Upper.stl</CADFileName>
+    <BlankTransformMatrix m00="0" m01="-1" m10="1" m11="0" m23="0.5"/></Blank></Blanks>
+  <Implants>
+    <ToothIndex><Position x="1" y="2" z="3"/><Direction x="0" y="0" z="-1"/>
+      <Kit><ID value="1"/><Name value="Vortal 5.0 RP"/><System value="Vortal"/></Kit></ToothIndex>
+    <ToothIndex><Position x="-10" y="2" z="3"/><Direction x="0.6" y="0" z="-0.8"/>
+      <Kit><ID value="2"/><Name value="Bruntex 3.8"/><System value="Bruntex"/></Kit></ToothIndex>
+  </Implants>
+</ThreeShapeOrder>
+)";
+
+constexpr char kInfoFile[] = R"(<Info><OrderInfo><ThreeShapeOrderNo>01000_12/5 x</ThreeShapeOrderNo>
+<Patient_LastName>Doe</Patient_LastName></OrderInfo></Info>)";
+
+struct OrderFolder {
+  ScratchFolder folder;
+  OrderFolder() {
+    writeBytes(folder / "order.3ox", kOrderFile);
+    writeBytes(folder / "info.xml", kInfoFile);
+    boxMesh({0, 0, 0}, {10, 8, 6}).writeBinaryStl(folder / "Model_Upper.stl");
+    // Named like the end of the e.max element's file, but not that file.
+    boxMesh({0, 0, 0}, {4, 4, 4}).writeBinaryStl(folder / "Upper.stl");
+    boxMesh({-5, -5, -5}, {5, 5, 0}).writeBinaryStl(folder / "Lower_Preparation.STL");
+  }
+  QString path() const { return QString::fromStdString(folder.path()); }
+};
+
+std::array<double, 6> bounds(oxaPolyData& object) {
+  vtkPolyData* mesh = object.getMesh();
+  const ON_Xform placement = getObjectUserDataXform(&object);
+  std::array<double, 6> box{1e9, -1e9, 1e9, -1e9, 1e9, -1e9};
+  for (vtkIdType i = 0; i < mesh->GetNumberOfPoints(); ++i) {
+    double p[3];
+    mesh->GetPoint(i, p);
+    const ON_3dPoint q = placement * ON_3dPoint(p[0], p[1], p[2]);
+    for (int k = 0; k < 3; ++k) {
+      box[2 * k] = std::min(box[2 * k], q[k]);
+      box[2 * k + 1] = std::max(box[2 * k + 1], q[k]);
+    }
+  }
+  return box;
+}
+
+// J·N applied to the file's corners; the lower jaw turns by +90 degrees about x.
+constexpr char kWorldBounds[] = R"(
+import itertools, numpy as np
+def rot(axis, deg):
+    c, s = np.cos(np.radians(deg)), np.sin(np.radians(deg))
+    m = np.eye(4)
+    i, j = [(1, 2), (2, 0), (0, 1)][axis]
+    m[i, i], m[i, j], m[j, i], m[j, j] = c, -s, s, c
+    return m
+def shift(x, y, z):
+    m = np.eye(4); m[:3, 3] = (x, y, z); return m
+J = rot(0, 90)
+site = shift(2, -3, 4)
+blank = np.eye(4); blank[0, :2] = (0, -1); blank[1, :2] = (1, 0); blank[2, 3] = 0.5
+N = site @ blank @ shift(1, 5, 0) @ rot(2, 90) @ rot(1, 90)
+for name, low, high, m in [('emax', (0, 0, 0), (10, 8, 6), J @ N), ('upper', (0, 0, 0), (4, 4, 4), J),
+                           ('lower', (-5, -5, -5), (5, 5, 0), J)]:
+    corners = np.array([[*c, 1] for c in itertools.product(*zip(low, high))]).T
+    w = (m @ corners)[:3]
+    print(' '.join(f'{w[k].min():.9f} {w[k].max():.9f}' for k in range(3)))
+)";
+
+TEST(PartnerOrderImport, PlacesNamesAndColoursEachModelByItsOwnElement) {
+  OrderFolder order;
+  ViewedDocument viewed;
+  QStringList problems;
+  ASSERT_TRUE(importPrentixOrder(viewed.doc, order.path(), problems))
+      << problems.join("\n").toStdString();
+  oxaDocument& model = viewed.session.model();
+
+  oxaPolyData* emax = model.findObjectByName("Crown 30");
+  oxaPolyData* upper = model.findObjectByName("Upper");
+  oxaPolyData* lower = model.findObjectByName("Lower preparation");
+  ASSERT_TRUE(emax && upper && lower);
+  std::istringstream all(runPython(order.folder.path(), kWorldBounds));
+  for (oxaPolyData* object : {emax, upper, lower}) {
+    std::array<double, 6> expected{};
+    for (double& value : expected) all >> value;
+    const auto found = bounds(*object);
+    for (int k = 0; k < 6; ++k) EXPECT_NEAR(found[k], expected[k], 1e-4) << k;
+  }
+  EXPECT_EQ(model.getObjectColor(lower)->Red(), 0x7B);
+  EXPECT_EQ(getPrentixObjectType(lower), 1);
+  EXPECT_TRUE(oxaDocument::isPrentixObject(upper));
+  QString info;
+  ASSERT_TRUE(getStringAttribute(emax, info, "Prentix_object_info"));
+  EXPECT_THAT(info.toStdString(), testing::HasSubstr("\"A, B\""));
+  EXPECT_FALSE(getStringAttribute(upper, info, "Prentix_object_info") && info.contains("Crown"));
+  EXPECT_FALSE(model.caseAttributeText(kPrentixRecordName).isEmpty());
+}
+
+TEST(PartnerOrderImport, ScrewAxesHaveTheKitsRadiusAndFifteenTimesTheDirection) {
+  OrderFolder order;
+  ViewedDocument viewed;
+  QStringList problems;
+  ASSERT_TRUE(importPrentixOrder(viewed.doc, order.path(), problems));
+  oxaPolyData* axes = viewed.session.model().findObjectByName("Screw-Axis");
+  ASSERT_NE(axes, nullptr);
+  vtkPolyData* mesh = axes->getMesh();
+  // Each vertex lies on one of the two capped tubes: r from its axis segment, 15|D| long.
+  const struct {
+    ON_3dPoint start;
+    ON_3dVector direction;
+    double radius;
+  } tubes[] = {{{1, 2, 3}, {0, 0, -1}, 1.325}, {{-10, 2, 3}, {0.6, 0, -0.8}, 1.2}};
+  std::array<double, 2> longest{};
+  for (vtkIdType i = 0; i < mesh->GetNumberOfPoints(); ++i) {
+    double p[3];
+    mesh->GetPoint(i, p);
+    const ON_3dPoint q(p[0], p[1], p[2]);
+    double best = 1e9;
+    int which = 0;
+    for (int t = 0; t < 2; ++t) {
+      const ON_3dVector unit = tubes[t].direction * (1 / tubes[t].direction.Length());
+      const double along = std::clamp(ON_DotProduct(q - tubes[t].start, unit), 0.0,
+                                      15 * tubes[t].direction.Length());
+      const double off = std::abs(q.DistanceTo(tubes[t].start + along * unit) - tubes[t].radius);
+      if (off < best) best = off, which = t;
+    }
+    EXPECT_LT(best, 0.01);
+    const ON_3dVector unit = tubes[which].direction * (1 / tubes[which].direction.Length());
+    longest[which] = std::max(longest[which], ON_DotProduct(q - tubes[which].start, unit));
+  }
+  for (int t = 0; t < 2; ++t) {
+    EXPECT_NEAR(longest[t], 15 * tubes[t].direction.Length() + tubes[t].radius, 0.01);
+  }
+}
+
+TEST(PartnerOrderImport, BrokenOrMissingOrderFilesLeaveTheCaseAsItWas) {
+  const struct {
+    const char* name;
+    const char* file;
+    const char* bytes;
+    const char* reason;
+  } cases[] = {{"broken XML", "order.3ox", "<ThreeShapeOrder><a></ThreeShapeOrder>", "XML"},
+               {"no order file", "order.3ox", nullptr, ".3ox"},
+               {"a second order file", "second.3ox", "<a/>", ".3ox"}};
+  for (const auto& [name, file, bytes, reason] : cases) {
+    SCOPED_TRACE(name);
+    OrderFolder order;
+    if (bytes) {
+      writeBytes(order.folder / file, bytes);
+    } else {
+      std::filesystem::remove(order.folder / file);
+    }
+    ViewedDocument viewed;
+    const std::size_t before = viewed.session.model().m_object_table.size();
+    QStringList problems;
+    EXPECT_FALSE(importPrentixOrder(viewed.doc, order.path(), problems));
+    EXPECT_THAT(problems.join(" ").toStdString(), testing::HasSubstr(reason));
+    EXPECT_EQ(viewed.session.model().m_object_table.size(), before);
+    EXPECT_TRUE(viewed.session.model().caseAttributeText(kPrentixRecordName).isEmpty());
+  }
+}
+
+}  // namespace
