@@ -883,6 +883,36 @@ TEST_F(SelectionTest, AtTheStartTheFirstImplantByToothIsActiveAndTheSlicesRunAlo
               1e-9);
 }
 
+// The slices that ran along a scan or an implant stayed tilted along it once it was deleted, with
+// nothing left to run along.
+TEST_F(SelectionTest, SlicesAlongADeletedObjectStandUprightAgainWhereTheyCrossed) {
+  const ON_Xform tilted = ON_Xform::Translation({-10, 5, -4}) *
+                          ON_Xform::Rotation(std::numbers::pi / 6, {1, 0, 0}, {0, 0, 0});
+  const auto scan = [&] {
+    oxaPolyData& made = add("CommonLJ", {0, 0, 0});
+    setObjectUserDataXform(&made, tilted);
+    return &made;
+  };
+  const auto implant = [&] { return &addImplant(3, 6, {}, tilted).mesh; };
+  for (const auto& [kind, make] : {std::pair{"scan", std::function<oxaPolyData*()>(scan)},
+                                   std::pair{"implant", std::function<oxaPolyData*()>(implant)}}) {
+    SCOPED_TRACE(kind);
+    oxaPolyData* object = make();
+    objects.enableAllObjects(true, false);
+    selection.activateObject(object, false, false);
+    views.setSliceViewMode(kAlongObject, true);
+    ASSERT_LT(std::abs(crossing().axialNormal.z()), 0.99) << "the slices run along it";
+    const Point3d crossed = crossing().point;
+
+    doc.executeCommand(eDeleteObject, kCommandOff, object->ModelObjectId());
+    const SliceCrossing slices = crossing();
+    EXPECT_NEAR(std::abs(slices.axialNormal.z()), 1, 1e-9);
+    EXPECT_NEAR(std::abs(slices.coronalNormal.y()), 1, 1e-9);
+    EXPECT_NEAR(std::abs(slices.sagittalNormal.x()), 1, 1e-9);
+    EXPECT_THAT(slices.point, IsNear(crossed, 1e-6));
+  }
+}
+
 TEST_F(SelectionTest, LocksByKindSwitchBothWaysAndCountChanges) {
   oxaPolyData& tooth = add("DigitalWaxup-36", kPhantomCentre);
   oxaPolyData& user = add("user-1", kPhantomCentre);

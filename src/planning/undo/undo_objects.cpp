@@ -17,6 +17,7 @@
 #include "planning/stent/template_workflow.h"
 #include "planning/tarvelune_doc.h"
 #include "planning/undo/undo_texts.h"
+#include "planning/views/slice_views.h"
 #include "planning/window_interfaces.h"
 #include "widgets/objects/mesh_display.h"
 
@@ -55,6 +56,12 @@ void oxaUndoDelete::redo() {
   ONX_Model_Object record;
   m_doc.objects().removeObjectById(record, m_id);
   carryOn(implant, reference, scan, waxup, userMesh);
+  // Slices that ran along the object would stay tilted along nothing.
+  SliceViews& views = m_doc.sliceViews();
+  if (m_doc.session().options().m_nSliceViewMode == kAlongObject &&
+      !views.alignSlicesToActiveObject(ViewType::Unassigned, false)) {
+    views.standSlicesUpright();
+  }
 }
 
 void oxaUndoDelete::carryOn(bool implant, bool reference, bool scan, bool waxup, bool userMesh) {

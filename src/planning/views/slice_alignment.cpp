@@ -117,10 +117,20 @@ void SliceViews::recentreSlicePlanesOnVolume() {
   const Box3d box = volume && volume->getImageData()
                         ? toBox(volume->GetBBox())
                         : getCaseBoundingBox(model, Scope::AllVersions);
-  const Point3d centre = box.isEmpty() ? Point3d() : box.centre();
-  placePlane(*getAxialView(), centre, kUp);
-  placePlane(*getCoronalView(), centre, {0, -1, 0});
-  placePlane(*getSagittalView(), centre, {1, 0, 0});
+  placeUpright(box.isEmpty() ? Point3d() : box.centre());
+}
+
+void SliceViews::standSlicesUpright() {
+  const auto crossing = m_group->getSliceCrossing();
+  if (!hasViews() || !crossing) return;
+  placeUpright(crossing->point);
+  planesMoved();
+}
+
+void SliceViews::placeUpright(const Point3d& point) {
+  placePlane(*getAxialView(), point, kUp);
+  placePlane(*getCoronalView(), point, {0, -1, 0});
+  placePlane(*getSagittalView(), point, {1, 0, 0});
 }
 
 void SliceViews::setPanoramaMode(bool on) {

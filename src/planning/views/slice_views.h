@@ -113,6 +113,9 @@ class SliceViews {
   void centrePanoramaOnActiveImplant();
   /// Along the volume's axes, through its middle.
   void recentreSlicePlanesOnVolume();
+  /// Along the volume's axes, through the slices' crossing: where the object that they ran along
+  /// is gone. The mode stays.
+  void standSlicesUpright();
 
   // Turning the planes about their crossing (slice_rotation.cpp)
 
@@ -144,6 +147,7 @@ class SliceViews {
   void requestRenders();
   bool applySliceViewMode();
   void detachCrossSection();
+  void placeUpright(const Point3d& point);
   bool keepsAxialPlane() const;
   void centreCamerasOn(const Point3d& point, ViewType except, bool axialToo);
 
