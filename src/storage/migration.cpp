@@ -4,6 +4,7 @@
 
 #include "casefile/document/document.h"
 #include "casefile/meshes/resource_models.h"
+#include "casefile/objects/partner_object.h"
 #include "casefile/objects/poly_data.h"
 #include "casefile/objects/user_data.h"
 #include "casefile/texts/archive_text.h"
@@ -42,7 +43,10 @@ void migrateAfterOpen(oxaDocument& model, const CaseEnvironment& environment) {
   migrateImplants(model, environment);
   model.relinkDataLibrary();
   if (environment.edition.isFaltrumEdition()) renewFaltrumReferences(model);
-  // TODO(getPrentixObjectType): store each partner object's kind as "Prentix_Object_Type".
+  for (oxaPolyData* surface : model.getPolyDataList(Scope::AllVersions)) {
+    if (oxaDocument::isPrentixObject(surface))
+      setPrentixObjectType(surface, getPrentixObjectType(surface));
+  }
 }
 
 bool needsMigrationToVersions(const oxaDocument& model) { return model.versionCount() == 1; }

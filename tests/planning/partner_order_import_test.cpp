@@ -5,15 +5,20 @@
 
 #include <sstream>
 
+#include <vtkImageData.h>
 #include "casefile/document/document.h"
 #include "casefile/objects/poly_data.h"
 #include "casefile/objects/user_data.h"
 #include "casefile/texts/user_strings.h"
+#include "imports/partner/partner_case.h"
 #include "imports/partner/prentix_data.h"
+#include "planning/case/case_loading.h"
 #include "planning/case/case_session.h"
+#include "planning/import/startup_import.h"
 #include "tests/planning/viewed_document.h"
 #include "tests/support/mesh_shapes.h"
 #include "tests/support/python.h"
+#include "volume/volume_data.h"
 
 namespace {
 
@@ -132,6 +137,14 @@ TEST(PartnerOrderImport, PlacesNamesAndColoursEachModelByItsOwnElement) {
   EXPECT_THAT(info.toStdString(), testing::HasSubstr("\"A, B\""));
   EXPECT_FALSE(getStringAttribute(upper, info, "Prentix_object_info") && info.contains("Crown"));
   EXPECT_FALSE(model.caseAttributeText(kPrentixRecordName).isEmpty());
+
+  // A case that keeps the order only as the version's copy gets its object back when it is read.
+  const std::string text = findPrentixData(model)->toText();
+  ASSERT_TRUE(model.removeObject(findPrentixData(model)));
+  EXPECT_TRUE(hasPrentixData(model));
+  viewed.doc.loading().setupAfterLoad(2);
+  ASSERT_NE(findPrentixData(model), nullptr);
+  EXPECT_EQ(findPrentixData(model)->toText(), text);
 }
 
 TEST(PartnerOrderImport, ScrewAxesHaveTheKitsRadiusAndFifteenTimesTheDirection) {
@@ -196,6 +209,32 @@ TEST(PartnerOrderImport, BrokenOrMissingOrderFilesLeaveTheCaseAsItWas) {
     EXPECT_EQ(viewed.session.model().m_object_table.size(), before);
     EXPECT_TRUE(viewed.session.model().caseAttributeText(kPrentixRecordName).isEmpty());
   }
+}
+
+// An order brings no CT: the case gets a placeholder around its models, 2 mm a voxel.
+TEST(PartnerOrderImport, StartFromAnOrderMakesAPlaceholderVolumeAroundItsModels) {
+  ScratchFolder folder;
+  writeBytes(folder / "order.3ox",
+             "<O><OrderInfo><Patient_LastName>Doe</Patient_LastName></OrderInfo></O>");
+  // The lower jaw's turn stands the file's y up: 9 mm high.
+  boxMesh({0, 0, 0}, {20, 9, 12}).writeBinaryStl(folder / "Model.stl");
+  ViewedDocument viewed;
+  ASSERT_TRUE(importPrentixCase(
+      viewed.doc, {.mode = "Prentix", .directory = QString::fromStdString(folder.path())}))
+      << viewed.prompts.text();
+  oxaDocument& model = viewed.session.model();
+  const auto volumes = model.objectsOf<oxaVolumeData>(Scope::AllVersions);
+  ASSERT_EQ(volumes.size(), 1u);
+  EXPECT_EQ(volumes[0]->getName(), kPlaceholderVolumeName);
+  vtkImageData* image = volumes[0]->getImageData();
+  int dims[3];
+  image->GetDimensions(dims);
+  ASSERT_EQ(dims[2], 5);
+  const double expected[] = {-128, 128, 384, 640, 896};
+  for (int k = 0; k < 5; ++k) EXPECT_EQ(image->GetScalarComponentAsDouble(0, 0, k, 0), expected[k]);
+  EXPECT_TRUE(viewed.session.getFilePath().endsWith("-prentix-vol.oxa"));
+  EXPECT_EQ(viewed.session.currentJaw(), 1);
+  EXPECT_EQ(viewed.prompts.text(), "");
 }
 
 }  // namespace

@@ -12,8 +12,8 @@ namespace {
 
 using namespace test;
 
-// Whatever the start is called, a directory with a CT gives a volume on screen; only the partner's
-// order is refused, since its import is not part of this program yet.
+// Whatever else the start is called, a directory with a CT gives a volume on screen; a partner's
+// order start wants an order there, and says so.
 TEST(StartupImport, EveryStartWithADirectoryShowsItsVolumeButPartnersAreRefused) {
   ScratchFolder folder;
   phantom::writeDicomSeries(phantom::makeVolume({.voxelSize = 2}), folder.path());
@@ -39,7 +39,7 @@ TEST(StartupImport, EveryStartWithADirectoryShowsItsVolumeButPartnersAreRefused)
       EXPECT_TRUE(viewed.crossing().point.isFinite());
       EXPECT_EQ(viewed.prompts.text(), "");
     } else {
-      EXPECT_THAT(viewed.prompts.text(), testing::HasSubstr("cannot import a partner's case"));
+      EXPECT_THAT(viewed.prompts.text(), testing::HasSubstr("does not contain valid Prentix data"));
     }
   }
 }

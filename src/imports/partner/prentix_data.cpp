@@ -431,18 +431,6 @@ QColor prentixObjectColour(const QString& fileName) {
   return QColor("#649425");
 }
 
-int getPrentixObjectType(const ON_Object* object) {
-  int kind = 0;
-  if (getIntAttribute(object, kind, "Prentix_Object_Type")) return kind;
-  QString fileName;
-  if (!getStringAttribute(object, fileName, "filename")) return 0;
-  return fileName.contains("Extra") ? 6 : 1;
-}
-
-void setPrentixObjectType(ON_Object* object, int kind) {
-  setIntAttribute(object, kind, "Prentix_Object_Type");
-}
-
 namespace {
 
 struct DiameterCode {

@@ -8,6 +8,7 @@
 #include <iosfwd>
 #include <string>
 
+#include "casefile/objects/partner_object.h"
 #include "imports/json_search.h"
 #include "kernel/archive/object.h"
 
@@ -86,11 +87,6 @@ ON_Xform jawTransform(int jawType);
 
 /// By the model file's name: antagonist, pre-preparation, double preparation, preparation, other.
 QColor prentixObjectColour(const QString& fileName);
-
-/// The stored kind of an imported object, else 6 for a file name with "Extra", 1 for another file
-/// name and 0 without one.
-int getPrentixObjectType(const ON_Object* object);
-void setPrentixObjectType(ON_Object* object, int kind);
 
 /// The screw radius of a kit by its name, mm.
 double screwAxisRadius(const std::string& kitName);

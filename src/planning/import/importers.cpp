@@ -12,8 +12,10 @@
 
 #include "casefile/document/document.h"
 #include "casefile/objects/poly_data.h"
+#include "imports/partner/partner_case.h"
 #include "kernel/base/log.h"
 #include "planning/account_settings.h"
+#include "planning/case/case_loading.h"
 #include "planning/case/case_objects.h"
 #include "planning/case/case_session.h"
 #include "planning/tarvelune_doc.h"
@@ -67,6 +69,10 @@ MeshImport Importers::readOffGuiThread(const QStringList& paths, int targetPolyg
     m_doc.prompts().infoSlot(result.error + memoryText(freeMiB), result.errorTitle, true);
   if (!result.notice.isEmpty()) m_doc.prompts().infoSlot(result.notice, {}, false);
   return result;
+}
+
+Importers::Importers(CTarveluneDoc& doc) : m_doc(doc) {
+  doc.loading().add(LoadStage::Account, [this] { rebuildPrentixData(m_doc.session().model()); });
 }
 
 bool Importers::refusedInRemoteSession(const char* text) {

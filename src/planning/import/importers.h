@@ -19,7 +19,8 @@ inline constexpr char kTemplateImportRefused[] = QT_TRANSLATE_NOOP(
 /// GUI thread shows what went wrong or inserts the result.
 class Importers {
  public:
-  explicit Importers(CTarveluneDoc& doc) : m_doc(doc) {}
+  /// A case read with its partner's order only as the version's copy gets the order object back.
+  explicit Importers(CTarveluneDoc& doc);
 
   /// Asks for one or more STL, PLY or POL files and makes one surface object named `name` of
   /// them, reduced to `targetPolygons` (0 or less keeps all). True when an object was made. A scan

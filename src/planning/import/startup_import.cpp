@@ -1,34 +1,90 @@
 #include "planning/import/startup_import.h"
 
 #include <QCoreApplication>
+#include <QDateTime>
 
 #include "casefile/document/document.h"
+#include "casefile/texts/protected_text.h"
 #include "dialogs/dicom/dicom_dialog.h"
+#include "imports/partner/partner_case.h"
+#include "imports/partner/prentix_data.h"
 #include "planning/application_services.h"
+#include "planning/case/case_bounds.h"
 #include "planning/case/case_session.h"
+#include "planning/import/partner_order_import.h"
 #include "planning/import/vendor_case_import.h"
 #include "planning/import/volume_import.h"
 #include "planning/tarvelune_doc.h"
+#include "support/files/platform.h"
 #include "support/prompts/user_prompts.h"
+#include "volume/volume_data.h"
 
 namespace {
 
-bool refusePartnerImport(CTarveluneDoc& doc, const QString& mode) {
-  doc.prompts().show({.text = QCoreApplication::translate(
-                          "Message", "This program cannot import a partner's case."),
-                      .title = mode,
-                      .icon = QMessageBox::Critical,
+QString tr(const char* context, const char* text) {
+  return QCoreApplication::translate(context, text);
+}
+
+void showProblems(CTarveluneDoc& doc, const QString& text, const QStringList& problems,
+                  QMessageBox::Icon icon) {
+  doc.prompts().show({.text = problems.isEmpty() ? text : text + "\n" + problems.join('\n'),
+                      .title = tr("QApplication", "Prentix"),
+                      .icon = icon,
                       .buttons = QMessageBox::Ok});
-  return false;
+}
+
+/// The placeholder volume around what the order brought: 2 mm voxels whose grey rises from -128
+/// at the first slice to 896 at the last.
+oxaVolumeData* addPlaceholderVolume(CTarveluneDoc& doc) {
+  oxaDocument& model = doc.session().model();
+  const Box3d box = getCaseBoundingBox(model, Scope::AllVersions);
+  const auto extent = box.extent();
+  const auto centre = box.min + extent / 2;
+  auto volume = std::make_shared<oxaVolumeData>();
+  volume->createLinearTestVolume({extent[0], extent[1], extent[2]}, -128,
+                                 {centre[0], centre[1], centre[2]});
+  volume->setName(kPlaceholderVolumeName);
+  volume->setGreyRanges({-128, 0}, {-128, 0});
+  if (!model.addObject(volume, false, kPlaceholderVolumeName)) return nullptr;
+  return volume.get();
+}
+
+// An order brings no CT: the case is built around its models.
+bool importPartnerOrderCase(CTarveluneDoc& doc, const QString& directory) {
+  QStringList problems;
+  if (!importPrentixOrder(doc, directory + "/", problems)) {
+    showProblems(doc,
+                 tr("QObject", "The given directory(%1) does not contain valid Prentix data.")
+                     .arg(directory),
+                 problems, QMessageBox::Critical);
+    return false;
+  }
+  if (!problems.isEmpty()) {
+    showProblems(doc, tr("Import", "Parts of the order were not imported:"), problems,
+                 QMessageBox::Warning);
+  }
+  oxaVolumeData* volume = addPlaceholderVolume(doc);
+  if (!volume) return false;
+  doc.session().SetModifiedFlag(true);
+  if (const oxaPrentixData* order = findPrentixData(doc.session().model())) {
+    doc.session().setCurrentJaw(order->getJawType());
+    std::string orderNo, erpOrderNo, lastName, shipToId, contact, caseType;
+    readPrentixOrderInfo(*order, orderNo, erpOrderNo, lastName, shipToId, contact, caseType);
+    setDicomPatientName(volume, QString::fromStdString(lastName));
+  }
+  initViewsForNewVolume(doc, *volume);
+  // The views' set-up names a volume's case; this one is the order's.
+  doc.session().setFilePath(getDataRoot() + '/' +
+                            QDateTime::currentDateTime().toString("yyyy-dd-MM-hh-mm-ss-zzz") +
+                            "-prentix-vol.oxa");
+  return true;
 }
 
 }  // namespace
 
 bool importPrentixCase(CTarveluneDoc& doc, const StartupImport& start) {
-  // TODO(importPrentixOrder): in the mode "Prentix" the case is built from the partner's order in
-  // the directory, around a placeholder volume named "Vortal-dummy".
   if (!start.directory.isEmpty() && start.mode == "Prentix") {
-    return refusePartnerImport(doc, start.mode);
+    return importPartnerOrderCase(doc, start.directory);
   }
 
   oxaDocument& model = doc.session().model();

@@ -5,6 +5,9 @@
 
 class CTarveluneDoc;
 
+/// The volume that a case built from a partner's order, which brings no CT, is made around.
+inline constexpr char kPlaceholderVolumeName[] = "Vortal-dummy";
+
 /// What the command line says about a start without a case file.
 struct StartupImport {
   /// "Prentix" for a partner's order, "wendelholm" for a CT vendor's export; else empty.
