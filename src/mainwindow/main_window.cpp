@@ -14,6 +14,7 @@
 #include "mainwindow/help/help_presenter.h"
 #include "mainwindow/implant_chart.h"
 #include "mainwindow/keyboard_shortcuts.h"
+#include "mainwindow/menus/window_menus.h"
 #include "mainwindow/panel/middle_toolbars.h"
 #include "mainwindow/point_matching.h"
 #include "mainwindow/steps/step_bar.h"
@@ -77,6 +78,8 @@ MainWindow::MainWindow(CTarveluneDoc& doc, ViewGroup& views,
   // A screen print is not to show the patient's name.
   connect(&views, &ViewGroup::logoPanelShown, this,
           [this] { setWindowTitle(m_doc.application().getCaseFileName()); });
+
+  m_menus = std::make_unique<WindowMenus>(*this);
 
   reached(15);
   m_shell->updateGuiForState();

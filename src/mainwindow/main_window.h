@@ -18,6 +18,7 @@ class ViewGrid;
 class ViewGroup;
 class oxaPolyData;
 class VisibilityBar;
+class WindowMenus;
 class WindowShell;
 namespace zarn {
 class IPtToShellInterface;
@@ -53,6 +54,8 @@ class MainWindow : public QMainWindow {
   /// Title, settings and closing.
   WindowShell& shell() const { return *m_shell; }
   KeyboardShortcuts& shortcuts() const { return *m_shortcuts; }
+  /// The menu bar of the research, study and developer menus.
+  WindowMenus& menus() const { return *m_menus; }
   AnchoredHelpWindow& helpWindow() const { return *m_helpWindow; }
   AnchoredHelpWindow& infoWindow() const { return *m_infoWindow; }
   /// What the two help windows say.
@@ -116,4 +119,5 @@ class MainWindow : public QMainWindow {
   std::unique_ptr<PointMatching> m_pointMatching;
   std::unique_ptr<ImplantChart> m_implantChart;
   std::unique_ptr<DebugConsole> m_console;
+  std::unique_ptr<WindowMenus> m_menus;
 };

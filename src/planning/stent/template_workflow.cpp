@@ -11,6 +11,7 @@
 #include "casefile/meshes/mesh_conversions.h"
 #include "casefile/objects/poly_data.h"
 #include "casefile/objects/user_data.h"
+#include "casefile/texts/archive_text.h"
 #include "casefile/texts/user_strings.h"
 #include "guide/compute/guide_snapshot.h"
 #include "guide/compute/guide_thread.h"
@@ -146,6 +147,23 @@ QString storedDesignText(oxaDocument& model, bool restore) {
   return text;
 }
 
+// The design names the objects that it is built on by their ids, which are new in every version:
+// an id of another version's object becomes that of the object of the same role in this one.
+QString withThisVersionsIds(const oxaDocument& model, QString text) {
+  const std::vector<oxaPolyData*> here = model.getPolyDataList(Scope::CurrentVersion);
+  for (const oxaPolyData* object : model.getPolyDataList(Scope::AllVersions)) {
+    const QString id = toQString(object->ModelObjectId());
+    if (!text.contains(id, Qt::CaseInsensitive)) continue;
+    const auto match = std::ranges::find(here, getObjectUserDataName(object), [](const auto* mine) {
+      return getObjectUserDataName(mine);
+    });
+    if (match != here.end() && *match != object) {
+      text.replace(id, toQString((*match)->ModelObjectId()), Qt::CaseInsensitive);
+    }
+  }
+  return text;
+}
+
 void readDesign(oxaStent& stent, const QString& text) {
   if (!text.isEmpty() && stent.readDesignText(text.toUtf8())) stent.parseDesign();
 }
@@ -203,6 +221,31 @@ QString TemplateWorkflow::deleteDesign(const ON_UUID& id) {
   if (m_widget) m_widget->setStent(findStent(), &display());
   m_doc.ui().request(Refresh::MiddleToolbars | Refresh::Render3D);
   return text;
+}
+
+// The version's own design text is written back on every change, so it is the parent's that is
+// copied, not the version's own read once more.
+void TemplateWorkflow::copyStentFromPreviousVersion() {
+  CaseSession& session = m_doc.session();
+  if (session.getFilePath().isEmpty()) return;
+  oxaDocument& model = session.model();
+  ON_Layer* layer = model.getCurrentVersionLayer();
+  const ON_Layer* parent = layer ? model.findLayer(*layer) : nullptr;
+  QString text;
+  if (!parent || !getStringAttribute(parent, text, kStentRecord) || text.isEmpty()) {
+    m_doc.prompts().infoSlot(QCoreApplication::translate(
+        "StentDesign", "The version before this one has no template design to copy."));
+    return;
+  }
+  if (const oxaStent* stent = findStent()) {
+    ONX_Model_Object record;
+    m_doc.objects().removeObjectById(record, stent->ModelObjectId());
+  }
+  setAttribute(layer, withThisVersionsIds(model, text), kStentRecord);
+  getStent(false);
+  if (m_widget) m_widget->setStent(findStent(), &display());
+  session.SetModifiedFlag(true);
+  m_doc.ui().request(Refresh::MiddleToolbars | Refresh::Render3D);
 }
 
 void TemplateWorkflow::restoreDesign(const ON_Object& design, int layerIndex, const QString& text) {

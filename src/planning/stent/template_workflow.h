@@ -44,6 +44,9 @@ class TemplateWorkflow {
   /// returned, and puts an empty design in its place: neither the text nor the parent version's
   /// design brings it back.
   QString deleteDesign(const ON_UUID& id);
+  /// Replaces the version's design by that of the version it was made from. Without a case file,
+  /// or where that version has no design, nothing changes; the user is told of the latter.
+  void copyStentFromPreviousVersion();
   /// Undoes that: the design made since goes, and `design` with its text is the version's again.
   void restoreDesign(const ON_Object& design, int layerIndex, const QString& text);
 

@@ -1,0 +1,118 @@
+#include "mainwindow/menus/menu_commands.h"
+
+#include <vtkActor.h>
+
+#include "casefile/document/document.h"
+#include "casefile/objects/poly_data.h"
+#include "casefile/objects/user_data.h"
+#include "kernel/nurbs/text/geometry_file.h"
+#include "mainwindow/language_choice.h"
+#include "mainwindow/main_window.h"
+#include "mainwindow/menus/free_move_boxes.h"
+#include "mainwindow/menus/window_menus.h"
+#include "mainwindow/view_grid.h"
+#include "planning/case/case_session.h"
+#include "planning/refresh_queue.h"
+#include "planning/selection/selection.h"
+#include "planning/stent/template_workflow.h"
+#include "planning/storage/case_storage.h"
+#include "planning/tarvelune_doc.h"
+#include "planning/undo/undo_objects.h"
+#include "planning/undo/undo_xform.h"
+#include "planning/views/slice_views.h"
+#include "planning/workflow/workflow.h"
+#include "views/frames/volume_frame.h"
+#include "widgets/objects/mesh_display.h"
+#include "volume/volume_data.h"
+
+namespace {
+
+void push(CTarveluneDoc& doc, std::unique_ptr<QUndoCommand> command) {
+  doc.workflow().pushUndoCommand(std::move(command));
+}
+
+}  // namespace
+
+void newFile(MainWindow& window) { window.document().session().removeAllFromViews(); }
+
+void saveFile(MainWindow& window) { window.document().storage().saveCase(false, true, true); }
+
+void selectVersion(MainWindow& window) { window.document().storage().showVersionSelectDialog(); }
+
+// The lock's toggle would lock a version that is open for editing.
+void unlockVersion(MainWindow& window) {
+  CTarveluneDoc& doc = window.document();
+  doc.executeCommand(oxaGuiCommand::eUnlockLayer, doc.session().getActiveVersionIndex());
+}
+
+void copyStentPrevious(MainWindow& window) {
+  window.document().templateWorkflow().copyStentFromPreviousVersion();
+}
+
+void menuSlot1(MainWindow& window) {
+  writeGridTestFile();
+  window.viewGrid().volumeView().toggleLights();
+  window.document().ui().request(Refresh::Render3D);
+}
+
+void menuSlot3(MainWindow& window) {
+  CTarveluneDoc& doc = window.document();
+  if (!doc.selection().getActivePolyData()) return;
+  doc.sliceViews().resetViewCameras(false);
+  doc.ui().request(Refresh::RenderAll);
+}
+
+void menuSlotChangeLanguage(MainWindow& window) {
+  chooseUserInterfaceLanguage(window.document().application());
+}
+
+void jawToggle(MainWindow& window) {
+  CaseSession& session = window.document().session();
+  session.setCurrentJaw(session.currentJaw() == kUpperJaw ? kLowerJaw : kUpperJaw);
+  session.SetModifiedFlag(true);
+  window.document().storage().saveCase(false, true, true);
+}
+
+void newHisto(MainWindow& window) {
+  CTarveluneDoc& doc = window.document();
+  oxaVolumeData* volume = getVolumeData(doc.session().model());
+  if (!volume) return;
+  volume->computeHistogram();
+  doc.session().serializeSettings(true);
+  doc.session().SetModifiedFlag(true);
+  doc.storage().saveVolumeAsync(true);
+  doc.storage().saveCase(false, true, true);
+}
+
+void enable3dMove(MainWindow& window) {
+  CTarveluneDoc& doc = window.document();
+  oxaPolyData* object = doc.selection().getActivePolyData();
+  if (!object || !MeshDisplay::of(object)) return;
+  window.menus().freeMoveBoxes().toggle(*object);
+}
+
+void hideElement(MainWindow& window) {
+  CTarveluneDoc& doc = window.document();
+  if (const oxaPolyData* object = doc.selection().getActivePolyData()) {
+    push(doc, std::make_unique<oxaUndoHideShow>(doc, *object, UndoHide));
+  }
+}
+
+void resetElementTrafo(MainWindow& window) {
+  CTarveluneDoc& doc = window.document();
+  if (const oxaPolyData* object = doc.selection().getActivePolyData()) {
+    push(doc, std::make_unique<oxaUndoXForm>(doc, object->ModelObjectId(),
+                                             getObjectUserDataXform(object), ON_Xform::Identity(),
+                                             QStringLiteral("reset Element trafo")));
+  }
+}
+
+void showElements(MainWindow& window) {
+  CTarveluneDoc& doc = window.document();
+  for (const oxaPolyData* object : doc.session().model().getPolyDataList(Scope::CurrentVersion)) {
+    const MeshDisplay* display = MeshDisplay::of(object);
+    if (display && !display->viewActor()->GetVisibility()) {
+      push(doc, std::make_unique<oxaUndoHideShow>(doc, *object, UndoShow));
+    }
+  }
+}

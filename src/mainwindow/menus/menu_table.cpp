@@ -1,0 +1,90 @@
+#include "mainwindow/menus/menu_table.h"
+
+#include <Qt>
+
+#include "mainwindow/main_window.h"
+#include "mainwindow/menus/file_commands.h"
+#include "mainwindow/menus/menu_commands.h"
+
+namespace {
+
+using enum MenuTitle;
+using enum oxaGuiCommand;
+
+// In each menu's order. A later feature enters its rows at their place; a separator is a row of
+// its own.
+const MenuRow kRows[] = {
+    {File, "&New", "Create an empty file", int{Qt::CTRL} | Qt::Key_N, false, false, newFile},
+    {File, "&Save...", "Save File", int{Qt::CTRL} | Qt::Key_S, false, false, saveFile},
+    {File, "Select &Version...", "Select Version", int{Qt::CTRL} | Qt::Key_V, false, false,
+     selectVersion},
+    {File, "unlock Version", "unlock Version", 0, false, false, unlockVersion},
+    {File},
+    {File, "Import Mesh", "Import Mesh", 0, false, false, ImportMesh},
+    {File, "&Import Common STL", "Import STL", 0, false, false, PRCommonImport},
+    {File, "&Import Template STL", "Import Template STL", 0, true, false, StentImport},
+    {File, "&Import Wax up STL", "Import Wax up STL", 0, false, false, PRWaxupImport},
+    {File, "toggle Jaw", "toggle jaw type", 0, false, false, jawToggle},
+    {File, "recompute Histogram", "recompute Histogram", 0, false, false, newHisto},
+
+    {Edit, "move3d", "move3d", 0, false, false, enable3dMove},
+    {Edit, "hideElement", "hideElement", 0, false, false, hideElement},
+    {Edit, "resetTrafo", "resetTrafo", 0, false, false, resetElementTrafo},
+    {Edit, "showElements", "showElements", 0, false, false, showElements},
+    {Edit, "toggle 3d lights", "toggle 3d lights", 0, false, false, menuSlot1},
+    {Edit, "set Object Color", "et Object Color", 0, false, false, menuSlot3},
+    {Edit, "Select UI Language", "Set Language", int{Qt::CTRL} | int{Qt::SHIFT} | Qt::Key_L, false, false,
+     menuSlotChangeLanguage},
+
+    {Stent, "&exchange model data", "exchange model data", 0, false, false,
+     +[](MainWindow& window) { window.exchangeModelData(); }},
+    {Stent, "&import stent", "import stent from stl", 0, false, false,
+     +[](MainWindow& window) { window.Stent1(); }},
+
+    {Beta, "import Stent construction", "import existing stent construction", 0, false, false,
+     importStentConstruction},
+    {Beta, "export Stent construction", "export existing stent construction", 0, false, false,
+     exportStentConstruction},
+
+    {Study, "&exchange waxup data (fit->analyze)", "", 0, false, false,
+     +[](MainWindow& window) { window.ExchangeWaxupData(); }},
+    {Study, "Zoz-Eze:&import radiological stent", "Zoz-Eze: import radiological stent from stl", 0,
+     false, false, +[](MainWindow& window) { window.Stent1(); }},
+
+    {Stg, "&insert reduction surface", "create reduction surface", 0, false, false,
+     +[](MainWindow& window) { window.StentInsertReductionSurface(); }},
+    {Stg, "set &designed surface as model", "exchange Model and Designed Surface", 0, false, false,
+     +[](MainWindow& window) { window.BRGExchangeModelAndDesign(); }},
+    {Stg, "set &bone iso-surface as model", "exchange Model and Bone Iso Surface", 0, false, false,
+     +[](MainWindow& window) { window.BRGExchangeModelAndBoneIso(); }},
+    {Stg, "&trim model with reduction surface", "trim the model with the reduction surface", 0,
+     false, false, +[](MainWindow& window) { window.BRGTrimModelWithReductionSurface(); }},
+    {Stg, "update implant positions", "copy implant positions from other version", 0, false, false,
+     +[](MainWindow& window) { window.BRGUpdateImplantPositionsFromOtherVersion(); }},
+};
+
+}  // namespace
+
+const char* menuTitleText(MenuTitle menu) {
+  switch (menu) {
+    case File:
+      return "&File";
+    case View:
+      return "&View";
+    case Edit:
+      return "&Edit";
+    case Projects:
+      return "&Projects";
+    case Stent:
+      return "&Stent";
+    case Beta:
+      return "&Beta functions";
+    case Study:
+      return "&ZAZ Study Precision";
+    case Stg:
+      return "&STG";
+  }
+  return "";
+}
+
+std::span<const MenuRow> menuRows() { return kRows; }

@@ -1,0 +1,36 @@
+#pragma once
+
+#include <span>
+#include <variant>
+
+#include "support/commands/gui_command.h"
+
+class MainWindow;
+
+/// The menus of the menu bar, left to right.
+enum class MenuTitle { File, View, Edit, Projects, Stent, Beta, Study, Stg };
+
+/// The title of a menu, with its mnemonic.
+const char* menuTitleText(MenuTitle menu);
+
+/// Carried out when the entry is chosen.
+using MenuFunction = void (*)(MainWindow&);
+
+/// One entry of a menu, or a separator when it has no text. An entry either runs a command, and is
+/// shown only while the program can run it, or calls a function.
+struct MenuRow {
+  MenuTitle menu;
+  /// Null for a separator.
+  const char* text = nullptr;
+  const char* statusTip = "";
+  /// A key combination of Qt's, such as `Qt::CTRL | Qt::Key_S`; 0 for none.
+  int shortcut = 0;
+  /// Text and status tip pass through the translation of "MainWindow".
+  bool translatedText = false;
+  bool translatedTip = false;
+  std::variant<std::monostate, oxaGuiCommand, MenuFunction> action = {};
+};
+
+/// Every entry of every menu, menu after menu and in each menu's order. An entry whose feature the
+/// program lacks has no row.
+std::span<const MenuRow> menuRows();

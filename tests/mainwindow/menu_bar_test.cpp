@@ -1,0 +1,165 @@
+#include <QAction>
+#include <QApplication>
+#include <QFile>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMetaMethod>
+#include <QTimer>
+#include <chrono>
+#include <nlohmann/json.hpp>
+
+#include "comm/comm_object.h"
+#include "comm/old_comm_object.h"
+#include "dialogs/coordinate_system_chooser.h"
+#include "mainwindow/menus/window_menus.h"
+#include "planning/case/case_loading.h"
+#include "shell/local_account.h"
+#include "shell/shell_server.h"
+#include "tests/mainwindow/window_fixture.h"
+#include "tests/support/fake_shell_client.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+
+/// The window with the local shell behind it, whose settings hold the account's menu options.
+class MenuBar : public WindowTest {
+ protected:
+  MenuBar() {
+    QString error;
+    EXPECT_TRUE(account.load(error)) << error.toStdString();
+    EXPECT_TRUE(server.listen(error)) << error.toStdString();
+    doc.account().shell = std::make_shared<zarn::OldCommObject>(std::make_unique<CCommObject>(
+        CommOptions{.serverName = server.pipeName(), .giveUpAfter = 30s}, client, prompts));
+  }
+  ~MenuBar() override { doc.account().shell.reset(); }
+
+  void setMenuOptions(unsigned options) {
+    QFile file(LocalAccount::settingsPath());
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    ShellJson settings = ShellJson::parse(file.readAll().toStdString());
+    file.close();
+    settings["app_settings"]["menuOptions"] = std::to_string(options);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write(QByteArray::fromStdString(settings.dump()));
+    file.close();
+    QString error;
+    ASSERT_TRUE(account.load(error)) << error.toStdString();
+  }
+
+  void loadCase() {
+    ASSERT_TRUE(doc.loading().setupAfterLoad(1));
+    settle();
+  }
+
+  QStringList titles() const {
+    QStringList texts;
+    for (const QAction* menu : window->menuBar()->actions()) texts << menu->text();
+    return texts;
+  }
+
+  std::vector<QAction*> entries() const {
+    std::vector<QAction*> found;
+    for (const QAction* title : window->menuBar()->actions()) {
+      for (QAction* entry : title->menu()->actions()) {
+        if (!entry->isSeparator()) found.push_back(entry);
+      }
+    }
+    return found;
+  }
+
+  QAction* entry(const QString& text) const {
+    for (QAction* action : entries()) {
+      if (action->text() == text) return action;
+    }
+    return nullptr;
+  }
+
+  LocalAccount account;
+  ShellServer server{account};
+  FakeShellClient client;
+};
+
+TEST_F(MenuBar, TheShellsOptionsChooseTheMenusAndASecondCaseAddsNothing) {
+  const QStringList all = {"&File", "&Edit", "&Stent", "&Beta functions", "&ZAZ Study Precision",
+                           "&STG"};
+  for (const auto& [options, expected] : std::initializer_list<std::pair<unsigned, QStringList>>{
+           {0, {}},
+           {8, {"&STG"}},
+           {1, {"&Stent"}},
+           {1024, all},
+           {1025, all},
+       }) {
+    setMenuOptions(options);
+    loadCase();
+    EXPECT_EQ(titles(), expected) << options;
+    const size_t count = entries().size();
+    loadCase();
+    EXPECT_EQ(titles(), expected) << options;
+    EXPECT_EQ(entries().size(), count) << options;
+  }
+}
+
+TEST_F(MenuBar, IsEmptyUntilACaseIsSetUp) {
+  setMenuOptions(1024);
+  ASSERT_TRUE(doc.account().loadFromShell());
+  window->menus().buildMenus();
+  EXPECT_TRUE(titles().isEmpty());
+}
+
+TEST_F(MenuBar, EveryEntryShownActsAndNoneWithoutItsFeatureIsThere) {
+  setMenuOptions(1024);
+  loadCase();
+  // Only the sender itself may ask who listens.
+  struct Listened : QAction {
+    static bool isConnected(const QAction* action) {
+      return (action->*(&Listened::isSignalConnected))(
+          QMetaMethod::fromSignal(&QAction::triggered));
+    }
+  };
+  for (const QAction* action : entries()) {
+    EXPECT_TRUE(Listened::isConnected(action)) << action->text().toStdString();
+  }
+  // Nothing would make these work: no handler, an empty one, or a feature that is gone.
+  for (const char* absent : {"&Open...", "&Insert Implant Definition", "&Update Geometry",
+                             "compare with pre-op planning", "toggle Texture", "set Opacity",
+                             "re-center volume data", "&fit markers", "&fit Medentika Scanbody",
+                             "&create calibration body", "print text to evaluation body"}) {
+    EXPECT_EQ(entry(absent), nullptr) << absent;
+  }
+  const QMenu* file = window->menuBar()->actions().front()->menu();
+  EXPECT_EQ(std::ranges::count_if(file->actions(), &QAction::isSeparator), 1);
+}
+
+TEST_F(MenuBar, ACommandsEntryShowsOnlyWhileTheProgramCanRunIt) {
+  setMenuOptions(1024);
+  loadCase();
+  QAction* import = entry("&Import Wax up STL");
+  ASSERT_NE(import, nullptr);
+  QMenu& file = *window->menuBar()->actions().front()->menu();
+  QMetaObject::invokeMethod(&file, "aboutToShow");
+  EXPECT_EQ(import->isVisible(), doc.commands().canRun(oxaGuiCommand::PRWaxupImport));
+}
+
+// The menu's shortcut and the window's key filter would each open one.
+TEST_F(MenuBar, TheLanguageKeyOpensOneChooserAndCancelLeavesTheLanguage) {
+  for (const unsigned options : {0U, 1024U}) {
+    setMenuOptions(options);
+    loadCase();
+    int choosers = 0;
+    QTimer closer;
+    QObject::connect(&closer, &QTimer::timeout, [&] {
+      if (auto* chooser = qobject_cast<DlgSelectCOOSys*>(QApplication::activeModalWidget())) {
+        ++choosers;
+        chooser->reject();
+      }
+    });
+    closer.start(20);
+    QTest::keyClick(window.get(), Qt::Key_L, Qt::ControlModifier | Qt::ShiftModifier);
+    QTest::qWait(200);
+    EXPECT_EQ(choosers, 1) << options;
+    EXPECT_TRUE(application.languages.isEmpty()) << options;
+  }
+}
+
+}  // namespace

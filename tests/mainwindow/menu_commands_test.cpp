@@ -1,0 +1,147 @@
+#include <vtkActor.h>
+#include <vtkBoxWidget.h>
+
+#include <QFile>
+
+#include "casefile/document/document.h"
+#include "casefile/objects/poly_data.h"
+#include "casefile/objects/user_data.h"
+#include "casefile/texts/user_strings.h"
+#include "guide/stent.h"
+#include "mainwindow/menus/file_commands.h"
+#include "mainwindow/menus/free_move_boxes.h"
+#include "mainwindow/menus/menu_commands.h"
+#include "mainwindow/menus/window_menus.h"
+#include "planning/case/case_objects.h"
+#include "planning/case/object_kinds.h"
+#include "planning/selection/selection.h"
+#include "planning/stent/template_workflow.h"
+#include "planning/storage/case_storage.h"
+#include "storage/versions.h"
+#include "tests/casefile/samples.h"
+#include "tests/mainwindow/menu_fixture.h"
+#include "widgets/objects/mesh_display.h"
+
+namespace {
+
+using testing::HasSubstr;
+
+TEST_F(MenuCommands, UnlockingLeavesTheVersionUnlockedWhateverItWas) {
+  for (const bool locked : {true, false}) {
+    setVersionLocked(session.model(), session.getActiveVersionIndex(), locked);
+    unlockVersion(*window);
+    EXPECT_FALSE(session.isVersionLocked()) << locked;
+  }
+}
+
+TEST_F(MenuCommands, AnExportedDesignComesBackAsItWas) {
+  oxaStent& stent = *doc.templateWorkflow().getStent();
+  stent.setModel(ON_CreateUuid());
+  const QByteArray design = stent.writeDesignText();
+  const QString file = path("design.stent");
+  prompts.files = {{file}};
+  exportStentConstruction(*window);
+  stent.setModel({});
+  ASSERT_NE(stent.writeDesignText(), design);
+
+  prompts.files = {{file}};
+  importStentConstruction(*window);
+  EXPECT_EQ(doc.templateWorkflow().getStent()->writeDesignText(), design);
+  EXPECT_EQ(prompts.text(), "");
+}
+
+TEST_F(MenuCommands, ADesignFileThatCannotBeReadOrWrittenIsReportedAndTheDesignStays) {
+  oxaStent& stent = *doc.templateWorkflow().getStent();
+  stent.setModel(ON_CreateUuid());
+  const QByteArray design = stent.writeDesignText();
+  QFile notDesign(path("scan.stent"));
+  ASSERT_TRUE(notDesign.open(QIODevice::WriteOnly));
+  notDesign.write("solid nothing\nendsolid\n");
+  notDesign.close();
+
+  for (const QString& file : {path("missing.stent"), notDesign.fileName()}) {
+    prompts.shown.clear();
+    prompts.files = {{file}};
+    importStentConstruction(*window);
+    EXPECT_THAT(prompts.text(), HasSubstr(file.toStdString()));
+    EXPECT_EQ(stent.writeDesignText(), design);
+  }
+  prompts.shown.clear();
+  prompts.files = {{path("no folder/design.stent")}};
+  exportStentConstruction(*window);
+  EXPECT_THAT(prompts.text(), HasSubstr("could not be written"));
+}
+
+TEST_F(MenuCommands, CopyingTheDesignTakesThatOfThePreviousVersion) {
+  const oxaPolyData* model =
+      doc.objects().addPolyData(test::tetrahedron(2), getModelObjectName(kLowerJaw));
+  oxaStent& first = *doc.templateWorkflow().getStent();
+  first.setModel(model->ModelObjectId());
+  doc.templateWorkflow().storeDesign();
+  const QString design = QString::fromUtf8(first.writeDesignText());
+  saveAsNewVersion();
+  oxaStent& second = *doc.templateWorkflow().getStent();
+  second.setModel({});
+  doc.templateWorkflow().storeDesign();
+
+  copyStentPrevious(*window);
+  // Built on this version's model, not on the previous version's, whose id differs.
+  EXPECT_EQ(doc.objects().getModel(), model);
+  EXPECT_EQ(QString::fromUtf8(doc.templateWorkflow().getStent()->writeDesignText()), design);
+}
+
+TEST_F(MenuCommands, TogglingTheJawSwapsItAndSaves) {
+  for (const int jaw : {kUpperJaw, kLowerJaw}) {
+    session.SetModifiedFlag(true);
+    jawToggle(*window);
+    EXPECT_EQ(session.currentJaw(), jaw);
+    EXPECT_FALSE(session.isModified());
+  }
+}
+
+TEST_F(MenuCommands, ShowingAllIsAnUndoStepForEachHiddenSurface) {
+  std::vector<oxaPolyData*> surfaces;
+  for (const char* name : {"CommonLJ", "WaxupLJ", "StentLJ", "ModelLJ"}) {
+    surfaces.push_back(doc.objects().addPolyData(test::tetrahedron(2), name));
+  }
+  for (int i = 0; i < 3; ++i) doc.selection().setObjectVisible(surfaces[i], false);
+  QUndoStack& stack = doc.workflow().getUndoStack();
+  const int before = stack.count();
+  showElements(*window);
+  EXPECT_EQ(stack.count(), before + 3);
+  for (const oxaPolyData* surface : surfaces) {
+    EXPECT_TRUE(MeshDisplay::of(surface)->viewActor()->GetVisibility());
+  }
+}
+
+TEST_F(MenuCommands, TheFreeBoxIsMadeOnceThenSwitchedOffAndOn) {
+  oxaPolyData* scan = doc.objects().addPolyData(test::tetrahedron(2), "CommonLJ");
+  doc.selection().activateObject(scan, false, false);
+  FreeMoveBoxes& boxes = window->menus().freeMoveBoxes();
+  enable3dMove(*window);
+  vtkBoxWidget* box = boxes.boxOf(*scan);
+  ASSERT_NE(box, nullptr);
+  EXPECT_TRUE(box->GetEnabled());
+  enable3dMove(*window);
+  EXPECT_EQ(boxes.boxOf(*scan), box);
+  EXPECT_FALSE(box->GetEnabled());
+  enable3dMove(*window);
+  EXPECT_EQ(boxes.boxOf(*scan), box);
+  EXPECT_TRUE(box->GetEnabled());
+}
+
+TEST_F(MenuCommands, HidingAndResettingTheActiveSurfaceAreUndoSteps) {
+  oxaPolyData* scan = doc.objects().addPolyData(test::tetrahedron(2), "CommonLJ");
+  setObjectUserDataXform(scan, ON_Xform::Translation({1, 2, 3}));
+  doc.selection().activateObject(scan, false, false);
+  resetElementTrafo(*window);
+  EXPECT_TRUE(getObjectUserDataXform(scan) == ON_Xform::Identity());
+  hideElement(*window);
+  EXPECT_FALSE(MeshDisplay::of(scan)->viewActor()->GetVisibility());
+  doc.workflow().getUndoStack().undo();
+  doc.workflow().getUndoStack().undo();
+  EXPECT_TRUE(MeshDisplay::of(scan)->viewActor()->GetVisibility());
+  EXPECT_TRUE(getObjectUserDataXform(scan) == ON_Xform::Translation({1, 2, 3}));
+}
+
+}  // namespace
