@@ -3,7 +3,10 @@
 #include <gmock/gmock.h>
 
 #include <QSettings>
+#include <QImage>
+#include <QPixmap>
 #include <QTest>
+#include <functional>
 
 #include "mainwindow/main_window.h"
 #include "mainwindow/steps/step_bar.h"
@@ -29,6 +32,16 @@ class WindowTest : public testing::Test {
     void setShowGreyValue(bool on) override { greyValue = on; }
     void loadTranslations(const QString& code) override { languages.push_back(code); }
     bool isDaemon() const override { return daemon; }
+    const Catalogue* catalogue() const override { return catalogueInUse; }
+    const Catalogue* catalogueInUse = nullptr;
+    QPixmap getEditionLogo(bool) const override { return logo; }
+    QImage grabMainWindowImage(int, bool) override {
+      grabbed = grab ? grab() : QImage();
+      return grabbed;
+    }
+    QPixmap logo;
+    std::function<QImage()> grab;
+    QImage grabbed;
     bool daemon = false;
     bool greyValue = false;
     QStringList languages;

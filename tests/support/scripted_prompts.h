@@ -23,12 +23,15 @@ class ScriptedPrompts final : public UserPrompts {
   std::deque<QString> menuChoices;
   /// The states in which the prompts' own check boxes are left; without one, as it was offered.
   std::deque<bool> checkBoxes;
+  /// The answers to text questions in turn; none cancels.
+  std::deque<std::optional<QString>> texts;
   /// Runs once, while the next modal box is open, as the events that come meanwhile would.
   std::function<void(const Prompt&)> whileOpen;
 
   std::vector<Prompt> shown;
   std::vector<FileRequest> fileRequests;
   std::vector<MenuRequest> menus;
+  std::vector<TextRequest> textRequests;
 
   /// All that was shown, a line a box.
   std::string text() const {
@@ -58,6 +61,11 @@ class ScriptedPrompts final : public UserPrompts {
   QString chooseFromMenu(const MenuRequest& request) override {
     menus.push_back(request);
     return next(menuChoices, request.entries.join(", "));
+  }
+
+  std::optional<QString> askText(const TextRequest& request) override {
+    textRequests.push_back(request);
+    return next(texts, request.question);
   }
 
   QStringList chooseFiles(const FileRequest& request) override {

@@ -3,16 +3,33 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <vtkImageData.h>
 
+#include "casefile/document/document.h"
+#include "casefile/texts/protected_text.h"
+#include "catalogue/catalogue.h"
+#include "catalogue/database/connections.h"
+#include "catalogue/database/database.h"
+#include "catalogue/database/encrypted_copy.h"
+#include "export/stl/transformed_stl.h"
 #include "guide/stent.h"
 #include "mainwindow/main_window.h"
+#include "planning/application_services.h"
 #include "planning/case/case_session.h"
+#include "planning/export/volume_exports.h"
+#include "planning/import/volume_import.h"
 #include "planning/refresh_queue.h"
 #include "planning/stent/template_workflow.h"
+#include "planning/storage/case_storage.h"
 #include "planning/tarvelune_doc.h"
 #include "planning/window_interfaces.h"
 #include "support/files/files.h"
+#include "support/gui/waiting.h"
 #include "support/prompts/user_prompts.h"
+#include "volume/dicom/single_image.h"
+#include "volume/meta_image.h"
+#include "volume/volume_data.h"
 
 namespace {
 
@@ -21,6 +38,15 @@ class Text {
 };
 
 QString shown(const QString& path) { return QDir::toNativeSeparators(path); }
+
+// One write of header and voxels, aside and renamed.
+bool writeMetaImage(vtkImageData& image, const QString& path, QString* error) {
+  const std::span<const std::int16_t> voxels = voxelsOf(image);
+  QByteArray bytes = QByteArray::fromStdString(metaImageHeader(gridOf(image)));
+  bytes.append(reinterpret_cast<const char*>(voxels.data()),
+               static_cast<qsizetype>(voxels.size_bytes()));
+  return replaceFile(path, bytes, error);
+}
 
 QString chooseFile(CTarveluneDoc& doc, FileRequest request) {
   request.parent = doc.window().widget();
@@ -74,3 +100,86 @@ void exportStentConstruction(MainWindow& window) {
         Text::tr("The template design could not be written to %1: %2").arg(shown(path), error));
   }
 }
+
+void importImage(MainWindow& window) {
+  CTarveluneDoc& doc = window.document();
+  QString& folder = doc.window().settings().dcmImportDir;
+  const QString path = chooseFile(doc, {.kind = FileRequest::OpenFile,
+                                        .title = QStringLiteral("Open dcm single image"),
+                                        .start = folder,
+                                        .filter = QStringLiteral(".dcm (*.dcm)")});
+  if (path.isEmpty()) return;
+  folder = QFileInfo(path).absolutePath();
+  const ImagePointer image = readSingleDicomImage(path);
+  if (!image) {
+    doc.prompts().warn(Text::tr("%1 could not be read as a DICOM image.").arg(shown(path)));
+    return;
+  }
+  ::importImage(doc, *image);
+  doc.ui().request(Refresh::Render3D);
+}
+
+void editPatientNameAndBirthday(MainWindow& window) {
+  CTarveluneDoc& doc = window.document();
+  oxaVolumeData* volume = getVolumeData(doc.session().model());
+  if (!volume) {
+    doc.prompts().warn(Text::tr("The case has no volume that could keep a patient's name."));
+    return;
+  }
+  const std::optional<QString> name = doc.prompts().askText(
+      {.question = QStringLiteral("new patient name"), .proposal = getDicomPatientName(volume)});
+  if (!name) return;
+  const std::optional<QString> birthday =
+      doc.prompts().askText({.question = QStringLiteral("new patients birthday")});
+  if (!birthday) return;
+  setDicomPatientName(volume, *name);
+  doc.session().model().setBirthday(*birthday);
+  doc.session().SetModifiedFlag(true);
+  doc.storage().saveVolumeAsync(true);
+}
+
+void encryptDatabase(MainWindow& window) {
+  CTarveluneDoc& doc = window.document();
+  const Catalogue* catalogue = doc.application().catalogue();
+  if (!catalogue) {
+    doc.prompts().infoSlot(QStringLiteral("no source DB found."));
+    return;
+  }
+  const QString source = catalogue->database->getDatabasePath();
+  if (isEncryptedDatabaseFile(source)) doc.prompts().infoSlot(QStringLiteral("already encrypted"));
+  const QString target =
+      chooseFile(doc, {.kind = FileRequest::SaveFile,
+                       .title = Text::tr("generate encrypted Datatbase"),
+                       .start = doc.window().settings().lastOpenMeshDir,
+                       .filter = Text::tr("db files (*.db);;all (*.*)")});
+  if (target.isEmpty()) return;
+  const CWaitCursor busy;
+  if (!encryptDatabaseCopy(getDatabasePassword(), source, target)) {
+    doc.prompts().infoSlot(QStringLiteral("DB encryption: found an error"));
+  }
+}
+
+void createIOSVolumeFile(MainWindow& window) {
+  CTarveluneDoc& doc = window.document();
+  const oxaVolumeData* volume = getVolumeData(doc.session().model());
+  const ImagePointer middle = volume ? volume->extractCentralBlock() : nullptr;
+  if (!middle) {
+    doc.prompts().warn(Text::tr("The case has no volume to work on."));
+    return;
+  }
+  const QString path = chooseFile(
+      doc, {.kind = FileRequest::SaveFile,
+            .title = Text::tr("Save as iOS volume data"),
+            .start = doc.window().settings().lastOpenMeshDir + "/" +
+                     fileNamePart(doc.application().getCaseFileName()) + "-reduced.mha",
+            .filter = Text::tr("MetaImage (*.mha)")});
+  if (path.isEmpty()) return;
+  const CWaitCursor busy;
+  if (QString error; !writeMetaImage(*middle, path, &error)) {
+    doc.prompts().warn(Text::tr("%1 could not be written: %2").arg(shown(path), error));
+  }
+}
+
+void exportVolumeAsDICOM(MainWindow& window) { exportVolumeAsDicom(window.document()); }
+
+void iPhoneExportSlot(MainWindow& window) { exportForPhone(window.document()); }

@@ -10,3 +10,22 @@ class MainWindow;
 void importStentConstruction(MainWindow& window);
 /// Writes the version's design to a file of the user's choice.
 void exportStentConstruction(MainWindow& window);
+
+/// Reads a single DICOM picture and shows it in the 3-D view, outside the case.
+void importImage(MainWindow& window);
+/// Asks for the patient's name, which the first volume keeps, and birthday; stores both and
+/// rewrites the volume file. Cancelling either question changes nothing.
+void editPatientNameAndBirthday(MainWindow& window);
+/// Adds each mesh of a 3dm file as a surface of the file's name, with its texture; a VRML scene and
+/// a PLY mesh are only shown in the 3-D view.
+void importVRML(MainWindow& window);
+/// Shows STL and POL files in a view of their own.
+void viewMesh(MainWindow& window);
+/// Writes an encrypted copy of the catalogue where the user chooses.
+void encryptDatabase(MainWindow& window);
+/// Writes the middle half of the first volume along each axis as a MetaImage file where the user
+/// chooses.
+void createIOSVolumeFile(MainWindow& window);
+/// The exports of the volume; see `exportVolumeAsDicom` and `exportForPhone`.
+void exportVolumeAsDICOM(MainWindow& window);
+void iPhoneExportSlot(MainWindow& window);

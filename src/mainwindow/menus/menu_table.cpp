@@ -14,8 +14,16 @@ using enum oxaGuiCommand;
 // In each menu's order. A later feature enters its rows at their place; a separator is a row of
 // its own.
 const MenuRow kRows[] = {
+    {File, "&Import DCM image", "Import a single 2D-DCM image", 0, false, false, importImage},
+    {File, "&set Patient Name", "set Patient name in Volume Data", 0, false, false,
+     editPatientNameAndBirthday},
+    {File, "&copy Stent Construction from previous Layer", "copy stent from previous", 0, false,
+     false, copyStentPrevious},
     {File, "&New", "Create an empty file", int{Qt::CTRL} | Qt::Key_N, false, false, newFile},
     {File, "&Save...", "Save File", int{Qt::CTRL} | Qt::Key_S, false, false, saveFile},
+    {File, "Export iPhone", "Export iPhone HTML Page", 0, false, false, iPhoneExportSlot},
+    {File, "Save as iOS volume data", "save as iOS volume data", 0, false, false,
+     createIOSVolumeFile},
     {File, "Select &Version...", "Select Version", int{Qt::CTRL} | Qt::Key_V, false, false,
      selectVersion},
     {File, "unlock Version", "unlock Version", 0, false, false, unlockVersion},
@@ -24,12 +32,15 @@ const MenuRow kRows[] = {
     {File, "&Import Common STL", "Import STL", 0, false, false, PRCommonImport},
     {File, "&Import Template STL", "Import Template STL", 0, true, false, StentImport},
     {File, "&Import Wax up STL", "Import Wax up STL", 0, false, false, PRWaxupImport},
+    {File, "&viewMesh", "viewMesh", 0, false, false, viewMesh},
+    {File, "Import VRML", "Import VRML", 0, false, false, importVRML},
     {File, "toggle Jaw", "toggle jaw type", 0, false, false, jawToggle},
     {File, "recompute Histogram", "recompute Histogram", 0, false, false, newHisto},
 
     {Edit, "move3d", "move3d", 0, false, false, enable3dMove},
     {Edit, "hideElement", "hideElement", 0, false, false, hideElement},
     {Edit, "resetTrafo", "resetTrafo", 0, false, false, resetElementTrafo},
+    {Edit, "encrypt implant db", "encrypt db", 0, false, false, encryptDatabase},
     {Edit, "showElements", "showElements", 0, false, false, showElements},
     {Edit, "toggle 3d lights", "toggle 3d lights", 0, false, false, menuSlot1},
     {Edit, "set Object Color", "et Object Color", 0, false, false, menuSlot3},
@@ -45,6 +56,8 @@ const MenuRow kRows[] = {
      importStentConstruction},
     {Beta, "export Stent construction", "export existing stent construction", 0, false, false,
      exportStentConstruction},
+    {Beta, "Export volume", "export volume data as DICOM series", 0, false, false,
+     exportVolumeAsDICOM},
 
     {Study, "&exchange waxup data (fit->analyze)", "", 0, false, false,
      +[](MainWindow& window) { window.ExchangeWaxupData(); }},

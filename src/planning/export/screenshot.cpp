@@ -13,10 +13,14 @@
 #include "planning/application_services.h"
 #include "planning/case/case_session.h"
 #include "planning/commands/command_router.h"
+#include "planning/refresh_queue.h"
 #include "planning/tarvelune_doc.h"
+#include "planning/views/slice_views.h"
 #include "planning/window_interfaces.h"
 #include "support/prompts/user_prompts.h"
 #include "views/capture.h"
+#include "views/render_widget.h"
+#include "views/view.h"
 
 namespace {
 
@@ -84,9 +88,24 @@ bool saveScreenshot(CTarveluneDoc& doc) {
   return true;
 }
 
+void showLogoOverlay(CTarveluneDoc& doc, bool show) {
+  const SliceViews& views = doc.sliceViews();
+  CTarveluneView* pictured = views.getVolumeView();
+  for (const ViewType type : {ViewType::Volume, ViewType::Coronal, ViewType::Axial,
+                              ViewType::Sagittal}) {
+    if (CTarveluneView* view = views.getViewByType(type); view && view->getMode()) pictured = view;
+  }
+  if (!pictured) return;
+  pictured->showLogoPanel(show);
+  // The window's title names the patient only while no picture is being taken.
+  if (!show) doc.ui().request(Refresh::Title);
+  if (QWidget* window = doc.window().widget()) window->repaint();
+  if (CTarveluneView* volume = views.getVolumeView()) volume->getRenderWidget()->repaint();
+}
+
 void PrintScreenState::finish() const {
   saveScreenshot(doc);
-  // TODO(showLogoOverlay): the edition's logo over the pictured view goes again here.
+  showLogoOverlay(doc, false);
   if (helpWindowHidden) doc.help().setHelpWindowHidden(false);
   if (helpWindow2Hidden) doc.help().setInfoWindowHidden(false);
   doc.stepBar().setTopToolbarButtonState(command, false);
@@ -99,7 +118,7 @@ void addScreenshotCommand(CTarveluneDoc& doc) {
                             .doc = doc,
                             .helpWindowHidden = doc.help().setHelpWindowHidden(true),
                             .helpWindow2Hidden = doc.help().setInfoWindowHidden(true)};
-                        // TODO(showLogoOverlay): the edition's logo over the pictured view.
+                        showLogoOverlay(doc, true);
                         state.finish();
                         return Ending::Finish;
                       }});

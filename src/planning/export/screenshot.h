@@ -10,6 +10,10 @@ class CTarveluneDoc;
 /// cancelled choice.
 bool saveScreenshot(CTarveluneDoc& doc);
 
+/// Shows the edition's logo in a corner of the maximised view, or of the 3-D view, and hides it
+/// again; both paint at once, so that the next picture of the window holds what was asked.
+void showLogoOverlay(CTarveluneDoc& doc, bool show);
+
 /// "PrintScreen" between its first steps and its end: which help windows it hid, to show them
 /// again afterwards.
 struct PrintScreenState {

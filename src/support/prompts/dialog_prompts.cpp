@@ -5,6 +5,7 @@
 #include <QCheckBox>
 #include <QFileDialog>
 #include <QGridLayout>
+#include <QInputDialog>
 #include <QMenu>
 #include <QScreen>
 #include <QTextDocument>
@@ -152,6 +153,19 @@ QString DialogPrompts::chooseFromMenu(const MenuRequest& request) {
   }
   menu.exec(QCursor::pos());
   return chosen;
+}
+
+std::optional<QString> DialogPrompts::askText(const TextRequest& request) {
+  if (!prepareToPrompt()) return std::nullopt;
+  QInputDialog dialog(request.parent ? request.parent : m_mainWindow.data());
+  dialog.setWindowTitle(request.title.isEmpty() ? QCoreApplication::translate("InputDialogs",
+                                                                              "Enter Text")
+                                                : request.title);
+  dialog.setLabelText(request.question);
+  dialog.setTextValue(request.proposal);
+  dialog.setMinimumWidth(313);
+  if (dialog.exec() != QDialog::Accepted) return std::nullopt;
+  return dialog.textValue();
 }
 
 void centerOnScreen(QWidget& widget, const QWidget* reference) {

@@ -20,6 +20,7 @@ class DialogPrompts final : public UserPrompts {
   PromptAnswer show(const Prompt& prompt) override;
   QStringList chooseFiles(const FileRequest& request) override;
   QString chooseFromMenu(const MenuRequest& request) override;
+  std::optional<QString> askText(const TextRequest& request) override;
 
  private:
   bool prepareToPrompt();

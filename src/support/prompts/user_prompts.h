@@ -4,6 +4,7 @@
 #include <QPointer>
 #include <QString>
 #include <QStringList>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -69,6 +70,17 @@ struct FileRequest {
   QWidget* parent = nullptr;
 };
 
+/// A question answered with a line of text.
+struct TextRequest {
+  QString question = {};
+  /// What the field holds at first.
+  QString proposal = {};
+  /// The program's standard title when empty.
+  QString title = {};
+  /// The main window when null.
+  QWidget* parent = nullptr;
+};
+
 /// Every message box and file chooser goes through here, so that a test can script the answers.
 /// Texts are plain unless a `Prompt` says otherwise. For the GUI thread only.
 class UserPrompts {
@@ -81,6 +93,9 @@ class UserPrompts {
   /// The chosen entry as it was given, or an empty text when the menu was dismissed, as it is by
   /// prompts that show no menus.
   virtual QString chooseFromMenu(const MenuRequest& /*request*/) { return {}; }
+  /// The text entered, which may be empty; none when the user cancels, as it is by prompts that
+  /// show no field.
+  virtual std::optional<QString> askText(const TextRequest& /*request*/) { return std::nullopt; }
 
   /// The first choice, or an empty text.
   QString chooseFile(const FileRequest& request) { return chooseFiles(request).value(0); }

@@ -1,0 +1,192 @@
+#include <vtkActor.h>
+#include <vtkAppendPolyData.h>
+#include <vtkFloatArray.h>
+#include <vtkImageData.h>
+#include <vtkPLYReader.h>
+#include <vtkPointData.h>
+#include <vtkPolyData.h>
+#include <vtkPolyDataMapper.h>
+#include <vtkProperty.h>
+#include <vtkRenderWindow.h>
+#include <vtkRenderer.h>
+#include <vtkSTLReader.h>
+#include <vtkTexture.h>
+#include <vtkVRMLImporter.h>
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+
+#include "casefile/document/document.h"
+#include "casefile/meshes/mesh_conversions.h"
+#include "casefile/meshes/textured_mesh.h"
+#include "casefile/objects/poly_data.h"
+#include "casefile/texts/archive_text.h"
+#include "casefile/texts/user_strings.h"
+#include "kernel/archive/model.h"
+#include "kernel/mesh/flat_mesh.h"
+#include "mainwindow/main_window.h"
+#include "mainwindow/menus/file_commands.h"
+#include "mainwindow/menus/window_menus.h"
+#include "planning/case/case_objects.h"
+#include "planning/case/case_session.h"
+#include "planning/refresh_queue.h"
+#include "planning/tarvelune_doc.h"
+#include "planning/undo/undo_objects.h"
+#include "planning/views/slice_views.h"
+#include "planning/window_interfaces.h"
+#include "planning/workflow/workflow.h"
+#include "support/gui/waiting.h"
+#include "support/prompts/user_prompts.h"
+#include "views/view.h"
+
+namespace {
+
+class Text {
+  Q_DECLARE_TR_FUNCTIONS(MainWindow)
+};
+
+vtkSmartPointer<vtkTexture> textureOf(vtkImageData* picture) {
+  auto texture = vtkSmartPointer<vtkTexture>::New();
+  texture->SetInputData(picture);
+  texture->InterpolateOn();
+  return texture;
+}
+
+// Each mesh of the model becomes a surface of the file's name, and shows its texture in its own
+// colours. False when the file is no model.
+bool importTexturedModel(CTarveluneDoc& doc, const QString& path) {
+  ONX_Model model;
+  if (!model.Read(toPath(path))) return false;
+  oxaDocument& caseModel = doc.session().model();
+  const QString name = QFileInfo(path).completeBaseName();
+  for (const ONX_Model_Object& record : model.m_object_table) {
+    const TexturedMesh read = readMeshTexture(record, model, QFileInfo(path).absolutePath());
+    if (!read.mesh) continue;
+    CaseObjects::Insertion how;
+    oxaReference picture;
+    if (read.texture && read.textureCoordinates &&
+        read.textureCoordinates->GetNumberOfTuples() == read.mesh->GetNumberOfPoints()) {
+      read.mesh->GetPointData()->SetTCoords(read.textureCoordinates);
+      picture = caseModel.addImageFile(read.texturePath);
+      if (const vtkSmartPointer<vtkImageData> image = caseModel.getImageData(picture)) {
+        how.texture = textureOf(image);
+      }
+      how.color = Qt::white;
+    }
+    oxaPolyData* surface = doc.objects().addPolyData(read.mesh, name, how);
+    if (!surface) continue;
+    if (how.texture) {
+      setObjectUserString(surface, read.textureFileName, "texImageFileName");
+      surface->setTextureReference(picture);
+    }
+    doc.workflow().pushUndoCommand(std::make_unique<oxaUndoInsertObject>(doc, *surface));
+  }
+  return true;
+}
+
+vtkRenderer* volumeRenderer(CTarveluneDoc& doc) {
+  CTarveluneView* view = doc.sliceViews().getVolumeView();
+  return view ? view->getRenderer() : nullptr;
+}
+
+// Shown in the 3-D view as the file has it, outside the case.
+bool showScene(CTarveluneDoc& doc, const QString& path) {
+  vtkRenderer* renderer = volumeRenderer(doc);
+  if (!renderer) return false;
+  const auto importer = vtkSmartPointer<vtkVRMLImporter>::New();
+  importer->SetFileName(toPath(path).c_str());
+  importer->SetRenderWindow(renderer->GetRenderWindow());
+  importer->Update();
+  return true;
+}
+
+bool showPlyMesh(CTarveluneDoc& doc, const QString& path) {
+  vtkRenderer* renderer = volumeRenderer(doc);
+  if (!renderer) return false;
+  const auto reader = vtkSmartPointer<vtkPLYReader>::New();
+  reader->SetFileName(toPath(path).c_str());
+  reader->Update();
+  if (reader->GetOutput()->GetNumberOfCells() == 0) return false;
+  const auto mapper = vtkSmartPointer<vtkPolyDataMapper>::New();
+  mapper->SetInputConnection(reader->GetOutputPort());
+  const auto actor = vtkSmartPointer<vtkActor>::New();
+  actor->SetMapper(mapper);
+  renderer->AddActor(actor);
+  return true;
+}
+
+// A POL file is converted in memory: no copy of a scan is left among the temporary files.
+vtkSmartPointer<vtkPolyData> readViewedMesh(const QString& path) {
+  if (path.endsWith(".pol", Qt::CaseInsensitive)) {
+    CFlatMesh mesh;
+    if (mesh.readPol(toPath(path)) && mesh.getNumberOfPolygons() > 0) {
+      return meshToPolyData(&mesh);
+    }
+  }
+  const auto reader = vtkSmartPointer<vtkSTLReader>::New();
+  reader->SetFileName(toPath(path).c_str());
+  reader->Update();
+  vtkSmartPointer<vtkPolyData> mesh = reader->GetOutput();
+  return mesh->GetNumberOfCells() > 0 ? mesh : nullptr;
+}
+
+}  // namespace
+
+void importVRML(MainWindow& window) {
+  CTarveluneDoc& doc = window.document();
+  QString& folder = doc.window().settings().openDemoCaseDir;
+  const QStringList files = doc.prompts().chooseFiles(
+      {.kind = FileRequest::OpenFiles,
+       .title = QStringLiteral("import textured meshes"),
+       .start = folder,
+       .filter = Text::tr("Rhino 3dm (*.3dm);;VRML (*.vrml *.wrl);;Wavefront Obj (*.obj);;Stanford "
+                          "ply (*.ply);;all Meshes (*.wrl;*.vrml;*.3dm;*.stl;*.pol)"),
+       .parent = doc.window().widget()});
+  QStringList unread;
+  for (const QString& path : files) {
+    const CWaitCursor busy;
+    folder = QFileInfo(path).absolutePath();
+    bool read = true;
+    if (path.endsWith(".3dm")) {
+      read = importTexturedModel(doc, path);
+    } else if (path.endsWith(".wrl") || path.endsWith(".vrml")) {
+      read = showScene(doc, path);
+    } else if (path.endsWith(".ply")) {
+      read = showPlyMesh(doc, path);
+    }
+    if (!read) unread << QDir::toNativeSeparators(path);
+  }
+  doc.ui().request(Refresh::RenderAll);
+  if (!unread.isEmpty()) {
+    doc.prompts().warn(Text::tr("These files could not be read:\n%1").arg(unread.join('\n')));
+  }
+}
+
+void viewMesh(MainWindow& window) {
+  CTarveluneDoc& doc = window.document();
+  QString& folder = doc.window().settings().lastOpenMeshDir;
+  const QStringList files = doc.prompts().chooseFiles(
+      {.kind = FileRequest::OpenFiles,
+       .title = QStringLiteral("Open mesh data"),
+       .start = folder,
+       .filter = QStringLiteral("Mesh Files (*.stl *.pol)"),
+       .parent = doc.window().widget()});
+  if (files.isEmpty()) return;
+  folder = QFileInfo(files.front()).absolutePath();
+  const auto all = vtkSmartPointer<vtkAppendPolyData>::New();
+  QStringList unread;
+  for (const QString& path : files) {
+    if (const auto mesh = readViewedMesh(path)) {
+      all->AddInputData(mesh);
+    } else {
+      unread << QDir::toNativeSeparators(path);
+    }
+  }
+  if (!unread.isEmpty()) {
+    doc.prompts().warn(Text::tr("These files could not be read:\n%1").arg(unread.join('\n')));
+  }
+  if (all->GetNumberOfInputConnections(0) == 0) return;
+  all->Update();
+  window.menus().showMeshes(all->GetOutput());
+}

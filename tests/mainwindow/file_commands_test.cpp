@@ -1,0 +1,174 @@
+#include <vtkCellArray.h>
+#include <vtkImageData.h>
+#include <vtkPointData.h>
+#include <vtkPolyData.h>
+#include <vtkSTLWriter.h>
+
+#include <QDir>
+#include <QFile>
+#include <QImage>
+
+#include "casefile/document/document.h"
+#include "casefile/meshes/mesh_conversions.h"
+#include "casefile/objects/poly_data.h"
+#include "casefile/texts/user_strings.h"
+#include "catalogue/catalogue.h"
+#include "catalogue/database/connections.h"
+#include "kernel/mesh/flat_mesh.h"
+#include "mainwindow/menus/file_commands.h"
+#include "mainwindow/menus/window_menus.h"
+#include "support/files/files.h"
+#include "support/files/temporary_files.h"
+#include "tests/casefile/samples.h"
+#include "tests/mainwindow/menu_fixture.h"
+#include "views/matching/mesh_view.h"
+
+namespace {
+
+using testing::HasSubstr;
+
+TEST_F(MenuCommands, ThePatientIsRenamedOnlyWhenBothQuestionsAreAnswered) {
+  oxaVolumeData& volume = *getVolumeData(session.model());
+  const QString volumeFile = session.getFilePath();
+  const QString stored = md5OfFile(volumeFile);
+  ASSERT_FALSE(stored.isEmpty());
+  for (const auto& answers : {std::deque<std::optional<QString>>{std::nullopt},
+                              {"Roe^Richard", std::nullopt}}) {
+    prompts.texts = answers;
+    editPatientNameAndBirthday(*window);
+    EXPECT_EQ(getDicomPatientName(&volume), "Doe^Jane");
+    EXPECT_EQ(session.model().getBirthday(), "");
+    EXPECT_EQ(md5OfFile(volumeFile), stored);
+  }
+
+  prompts.textRequests.clear();
+  prompts.texts = {"Roe^Richard", "1970-01-02"};
+  editPatientNameAndBirthday(*window);
+  ASSERT_EQ(prompts.textRequests.size(), 2U);
+  EXPECT_EQ(prompts.textRequests[0].proposal, "Doe^Jane");
+  EXPECT_EQ(getDicomPatientName(&volume), "Roe^Richard");
+  EXPECT_EQ(session.model().getBirthday(), "1970-01-02");
+  EXPECT_NE(md5OfFile(volumeFile), stored);
+}
+
+TEST_F(MenuCommands, TheEncryptedCatalogueOpensWithItsPasswordOnly) {
+  const QString source = path("catalogue.db");
+  ASSERT_TRUE(QFile::copy(sampleCataloguePath(), source));
+  const Catalogue catalogue = buildRepositories({}, prompts, source);
+  application.catalogueInUse = &catalogue;
+  const QString target = path("encrypted.db");
+  prompts.files = {{target}};
+  encryptDatabase(*window);
+  EXPECT_EQ(prompts.text(), "");
+
+  const std::string count = " \"SELECT 'tables=' || count(*) FROM sqlite_master;\" 2>&1";
+  const auto plain = test::runCommand("sqlite3 '" + target.toStdString() + "'" + count);
+  EXPECT_THAT(plain.output, HasSubstr("not a database"));
+  const auto keyed = test::runCommand("sqlcipher '" + target.toStdString() + "' \"PRAGMA key = '" +
+                                      getDatabasePassword().toStdString() + "';\"" + count);
+  EXPECT_EQ(keyed.exitCode, 0);
+  const auto tables = keyed.output.find("tables=");
+  ASSERT_NE(tables, std::string::npos) << keyed.output;
+  EXPECT_GT(std::stoi(keyed.output.substr(tables + 7)), 5) << keyed.output;
+}
+
+TEST_F(MenuCommands, TheReducedVolumeIsTheMiddleHalfAlongEachAxis) {
+  auto large = std::make_shared<oxaVolumeData>();
+  large->createLinearTestVolume({800, 800, 600}, 0, {0, 0, 0});
+  ASSERT_EQ(gridOf(*large->getImageData()).size, (std::array{400, 400, 300}));
+  session.model().removeObject(getVolumeData(session.model()));
+  session.model().addObject(large);
+  const QString file = path("reduced.mha");
+  prompts.files = {{file}};
+  createIOSVolumeFile(*window);
+  QFile written(file);
+  ASSERT_TRUE(written.open(QIODevice::ReadOnly)) << prompts.text();
+  const QByteArray bytes = written.readAll();
+  EXPECT_THAT(bytes.left(600).toStdString(), HasSubstr("DimSize = 201 201 151\n"));
+  EXPECT_EQ(bytes.size() - bytes.indexOf("ElementDataFile = LOCAL\n") - 24, 201 * 201 * 151 * 2);
+
+  prompts.files = {{}};
+  createIOSVolumeFile(*window);
+  EXPECT_EQ(QDir(QString::fromStdString(folder.path().string())).entryList({"*.mha"}).size(), 1);
+}
+
+TEST_F(MenuCommands, APolFileIsShownWithAllItsFacetsAndNoCopyIsLeft) {
+  CFlatMesh mesh = *polyDataToFlatMesh(test::tetrahedron(3));
+  ASSERT_TRUE(mesh.writePolFile((folder / "scan.POL").string()));
+  const auto writer = vtkSmartPointer<vtkSTLWriter>::New();
+  writer->SetInputData(test::tetrahedron(3));
+  writer->SetFileName((folder / "same.stl").c_str());
+  writer->Write();
+  const auto report = test::runCommand("admesh '" + (folder / "same.stl").string() + "'");
+  const auto at = report.output.find("Number of facets");
+  ASSERT_NE(at, std::string::npos) << report.output;
+  const int facets = std::stoi(report.output.substr(report.output.find(':', at) + 1));
+  const QStringList temporary = QDir(getTempPath()).entryList(QDir::Files);
+
+  prompts.files = {{path("scan.POL")}};
+  viewMesh(*window);
+  const TLVTKView* viewer = window->menus().meshViewer();
+  ASSERT_NE(viewer, nullptr);
+  EXPECT_TRUE(viewer->isVisible());
+  EXPECT_EQ(viewer->mesh()->getMesh()->GetNumberOfPolys(), facets);
+  EXPECT_EQ(QDir(getTempPath()).entryList(QDir::Files), temporary);
+}
+
+// The script writes two meshes of a square each, textured with "face.png".
+constexpr char kTwoTexturedMeshes[] = R"(
+const fs = require('fs');
+require(process.argv[3])().then((rhino) => {
+  const model = new rhino.File3dm();
+  const material = new rhino.Material();
+  material.setBitmapTextureFilename('face.png');
+  model.materials().add(material);
+  for (const x of [0, 5]) {
+    const mesh = new rhino.Mesh();
+    for (const [u, v] of [[0, 0], [1, 0], [1, 1], [0, 1]]) {
+      mesh.vertices().add(x + 4 * u, 4 * v, 0);
+      mesh.textureCoordinates().add(u, v);
+    }
+    mesh.faces().addQuadFace(0, 1, 2, 3);
+    const attributes = new rhino.ObjectAttributes();
+    attributes.materialSource = rhino.ObjectMaterialSource.MaterialFromObject;
+    attributes.materialIndex = 0;
+    model.objects().add(mesh, attributes);
+  }
+  fs.writeFileSync(process.argv[2], model.toByteArray());
+});
+)";
+
+TEST_F(MenuCommands, EachTexturedMeshOfAModelBecomesASurfaceOfTheFilesName) {
+  test::writeBytes(folder / "write.js", kTwoTexturedMeshes);
+  QImage face(8, 8, QImage::Format_RGB32);
+  face.fill(Qt::green);
+  ASSERT_TRUE(face.save(path("face.png")));
+  const auto written = test::runCommand(
+      "node '" + (folder / "write.js").string() + "' '" + (folder / "pair.3dm").string() + "' '" +
+      test::sourcePath("tests/node_modules/rhino3dm").string() + "' 2>&1");
+  ASSERT_EQ(written.exitCode, 0) << written.output;
+
+  prompts.files = {{path("pair.3dm")}};
+  importVRML(*window);
+  EXPECT_EQ(prompts.text(), "");
+  const std::vector<oxaPolyData*> surfaces = session.model().findObjectsByName("pair");
+  ASSERT_EQ(surfaces.size(), 2U);
+  for (const oxaPolyData* surface : surfaces) {
+    vtkDataArray* coordinates = surface->getMesh()->GetPointData()->GetTCoords();
+    ASSERT_NE(coordinates, nullptr);
+    EXPECT_EQ(coordinates->GetNumberOfTuples(), surface->getMesh()->GetNumberOfPoints());
+    EXPECT_EQ(attributeText(surface, "texImageFileName"), "face.png");
+    EXPECT_TRUE(session.model().getImageData(surface->getTextureReference()));
+  }
+}
+
+TEST_F(MenuCommands, AnUnreadableModelIsNamedAndAddsNothing) {
+  test::writeBytes(folder / "broken.3dm", "not a model");
+  const size_t before = session.model().getPolyDataList(Scope::CurrentVersion).size();
+  prompts.files = {{path("broken.3dm")}};
+  importVRML(*window);
+  EXPECT_THAT(prompts.text(), HasSubstr("broken.3dm"));
+  EXPECT_EQ(session.model().getPolyDataList(Scope::CurrentVersion).size(), before);
+}
+
+}  // namespace

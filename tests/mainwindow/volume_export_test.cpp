@@ -1,0 +1,176 @@
+#include <vtkPolyData.h>
+#include <vtkTransform.h>
+#include <vtkTransformPolyDataFilter.h>
+
+#include <QDir>
+#include <QImage>
+#include <QPixmap>
+#include <regex>
+
+#include "casefile/document/document.h"
+#include "casefile/objects/poly_data.h"
+#include "casefile/objects/user_data.h"
+#include "mainwindow/menus/file_commands.h"
+#include "planning/case/case_objects.h"
+#include "planning/case/object_kinds.h"
+#include "planning/export/screenshot.h"
+#include "planning/views/slice_views.h"
+#include "storage/case_reading.h"
+#include "views/render_widget.h"
+#include "volume/volume_record.h"
+#include "tests/casefile/samples.h"
+#include "tests/mainwindow/menu_fixture.h"
+#include "tests/support/phantom_data.h"
+#include "tests/support/python.h"
+#include "views/panels/logo_panel.h"
+#include "views/view.h"
+
+namespace {
+
+using testing::HasSubstr;
+
+const ON_Xform kModelPlacement =
+    ON_Xform::Translation({5, -3, 2}) * ON_Xform::Rotation(0.7, {0, 0, 1}, {0, 0, 0});
+
+/// The case holds the phantom's CT, a placed model scan and a template, but no wax-up.
+class VolumeExportCommands : public MenuCommands {
+ protected:
+  VolumeExportCommands() {
+    auto volume = std::make_shared<oxaVolumeData>();
+    volume->setImage(test::imageOf(ct));
+    volume->setName("phantom series");
+    volume->setGreyRanges({-1000, 3000}, {-200, 1800});
+    oxaDocument& model = session.model();
+    model.removeObject(getVolumeData(model));
+    model.addObject(volume);
+    scan = doc.objects().addPolyData(test::tetrahedron(20), getModelObjectName(kLowerJaw));
+    setObjectUserDataXform(scan, kModelPlacement);
+    stent = doc.objects().addPolyData(test::tetrahedron(12), getStentObjectName(kLowerJaw));
+  }
+
+  // What admesh says of an STL file: its facets and its box.
+  struct Report {
+    int facets;
+    std::array<double, 6> bounds;
+  };
+  static Report admesh(const std::filesystem::path& file) {
+    const std::string text = test::runCommand("admesh '" + file.string() + "'").output;
+    Report report{};
+    std::smatch found;
+    EXPECT_TRUE(std::regex_search(text, found, std::regex(R"(Number of facets\s*:\s*(\d+))")))
+        << text;
+    report.facets = std::stoi(found[1]);
+    for (int axis = 0; axis < 3; ++axis) {
+      const std::string name(1, "XYZ"[axis]);
+      EXPECT_TRUE(std::regex_search(
+          text, found, std::regex("Min " + name + " = *(\\S+), Max " + name + " = *(\\S+)")));
+      report.bounds[2 * axis] = std::stod(found[1]);
+      report.bounds[2 * axis + 1] = std::stod(found[2]);
+    }
+    return report;
+  }
+
+  // Where the views show the object, by VTK's own transform.
+  static std::array<double, 6> worldBounds(const oxaPolyData* object) {
+    const ON_Xform placement = getObjectUserDataXform(object);
+    double rows[16];
+    for (int r = 0; r < 4; ++r)
+      for (int c = 0; c < 4; ++c) rows[4 * r + c] = placement.m_xform[r][c];
+    const auto transform = vtkSmartPointer<vtkTransform>::New();
+    transform->SetMatrix(rows);
+    const auto moved = vtkSmartPointer<vtkTransformPolyDataFilter>::New();
+    moved->SetInputData(object->getMesh());
+    moved->SetTransform(transform);
+    moved->Update();
+    std::array<double, 6> bounds;
+    moved->GetOutput()->GetBounds(bounds.data());
+    return bounds;
+  }
+
+  const phantom::Volume ct = phantom::makeVolume({.voxelSize = 2});
+  oxaPolyData* scan = nullptr;
+  oxaPolyData* stent = nullptr;
+};
+
+TEST_F(VolumeExportCommands, TheDicomHoldsTheVoxelsAndTheSurfacesLieWhereTheViewsShowThem) {
+  const QString chosen = path("export");
+  ASSERT_TRUE(QDir().mkpath(chosen));
+  prompts.files = {{chosen}};
+  prompts.texts = {"Study 17 ^ Dr. Who"};
+  exportVolumeAsDICOM(*window);
+  EXPECT_EQ(prompts.text(), "");
+  ASSERT_EQ(prompts.textRequests.size(), 1U);
+  EXPECT_EQ(prompts.textRequests[0].proposal, "Case Identification (17)");
+
+  std::string voxels(reinterpret_cast<const char*>(ct.voxels.data()), ct.voxels.size() * 2);
+  test::writeBytes(folder / "voxels.raw", voxels);
+  EXPECT_EQ(test::runPython(folder.path(), R"(
+import numpy, pydicom
+d = pydicom.dcmread("export/17/dicom/singleFileDicom.dcm")
+scale = d.SharedFunctionalGroupsSequence[0].PixelValueTransformationSequence[0]
+v = d.pixel_array.astype(numpy.int32) * int(scale.RescaleSlope) + int(scale.RescaleIntercept)
+ct = numpy.fromfile("voxels.raw", dtype="<i2").reshape(v.shape)
+print(d.PatientName, v.shape[::-1], bool((v == ct).all()))
+)"),
+            "Study 17 ^ Dr. Who (" + std::to_string(ct.size[0]) + ", " +
+                std::to_string(ct.size[1]) + ", " + std::to_string(ct.size[2]) + ") True\n");
+
+  const std::filesystem::path stl = folder / "export/17/stl";
+  EXPECT_FALSE(std::filesystem::exists(stl / "waxup.stl"));
+  for (const auto& [name, object] : {std::pair{"model.stl", scan}, {"stent.stl", stent}}) {
+    SCOPED_TRACE(name);
+    const Report report = admesh(stl / name);
+    EXPECT_EQ(report.facets, object->getMesh()->GetNumberOfPolys());
+    const std::array<double, 6> expected = worldBounds(object);
+    for (int i = 0; i < 6; ++i) EXPECT_NEAR(report.bounds[i], expected[i], 1e-4) << i;
+  }
+}
+
+TEST_F(VolumeExportCommands, CancellingEitherQuestionWritesNothing) {
+  const QString chosen = path("export");
+  ASSERT_TRUE(QDir().mkpath(chosen));
+  for (const bool folderChosen : {false, true}) {
+    prompts.files = {folderChosen ? QStringList{chosen} : QStringList{}};
+    prompts.texts = {std::nullopt};
+    if (!folderChosen) prompts.texts.clear();
+    exportVolumeAsDICOM(*window);
+    EXPECT_TRUE(QDir(chosen).isEmpty()) << folderChosen;
+    EXPECT_EQ(prompts.texts.size(), 0U);
+  }
+}
+
+TEST_F(VolumeExportCommands, TheMobileViewersFileReopensWithTheVolumesNameAndGreyRanges) {
+  const QString file = path("phone.oxa");
+  prompts.files = {{file}};
+  iPhoneExportSlot(*window);
+  EXPECT_EQ(prompts.text(), "");
+
+  oxaDocument reopened;
+  QString error;
+  ASSERT_TRUE(readVolumeFile(reopened, file, {}, prompts, error)) << error.toStdString();
+  const oxaVolumeData* volume = getVolumeData(reopened);
+  ASSERT_NE(volume, nullptr);
+  EXPECT_EQ(volume->getName(), "phantom series");
+  EXPECT_EQ(volume->getFullRange(), Interval(-1000, 3000));
+  EXPECT_EQ(volume->getSignificantRange(), Interval(-200, 1800));
+  // Far below the limit, it goes whole.
+  EXPECT_EQ(gridOf(*volume->getImageData()).size, ct.size);
+}
+
+TEST_F(VolumeExportCommands, AScreenshotCarriesTheLogoAndTheWindowHasNoneAfter) {
+  application.logo = QPixmap(200, 30);
+  application.logo.fill(Qt::red);
+  application.grab = [this] { return window->grab().toImage(); };
+  prompts.files = {{}};
+  doc.executeCommand(oxaGuiCommand::PrintScreen);
+  ASSERT_FALSE(application.grabbed.isNull());
+  // In the lower left corner of the 3-D view.
+  const QWidget& frame = *doc.sliceViews().getVolumeView()->getRenderWidget();
+  const QPoint corner = frame.mapTo(window.get(), QPoint(60, frame.height() - 20));
+  const QColor seen = application.grabbed.pixelColor(corner * application.grabbed.devicePixelRatio());
+  EXPECT_GT(seen.red(), 200);
+  EXPECT_LT(seen.green(), 50);
+  for (const DlgLogo* logo : window->findChildren<DlgLogo*>()) EXPECT_FALSE(logo->isVisible());
+}
+
+}  // namespace
