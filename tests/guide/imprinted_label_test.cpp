@@ -176,3 +176,34 @@ TEST(ImprintLabel, WithoutAPlaceOrLettersTheTemplateIsNotEngraved) {
 }
 
 }  // namespace
+
+namespace {
+
+// A body of our own whose top lies where the evaluation body's line runs.
+TEST(ImprintedBody, TheTextIsEngravedIntoTheTopAndTheBodyStaysClosed) {
+  const CFlatMesh body = boxMesh({-45, 0, 0}, {15, 20, 7.6});
+  const LabelEngraving engraved = buildImprintedBody(body, u"2026Dec29-12:00:00");
+  ASSERT_TRUE(engraved.mesh) << engraved.failure;
+  const Verdict verdict = judgeWithVtk(*engraved.mesh);
+  EXPECT_TRUE(verdict.isSolid()) << verdict;
+  EXPECT_EQ(verdict.parts, 1);
+  const double removed = 60 * 20 * 7.6 - verdict.volume;
+  EXPECT_GT(removed, 1);
+  EXPECT_LT(removed, 0.15 * 50 * 3.2);
+  // The letters lie along the line, not somewhere else on the body.
+  for (const Point3f& point : engraved.mesh->vertices()) {
+    if (point.z() < 7.59 && point.z() > 7.3) {
+      EXPECT_NEAR(point.y(), 10, 2.5);
+      EXPECT_GT(point.x(), -40.5);
+      EXPECT_LT(point.x(), 11);
+    }
+  }
+}
+
+TEST(ImprintedBody, ATextOfBlanksIsRefused) {
+  const LabelEngraving engraved = buildImprintedBody(boxMesh({-45, 0, 0}, {15, 20, 7.6}), u"  ");
+  EXPECT_FALSE(engraved.mesh);
+  EXPECT_FALSE(engraved.failure.empty());
+}
+
+}  // namespace

@@ -172,3 +172,22 @@ TEST_F(MenuCommands, AnUnreadableModelIsNamedAndAddsNothing) {
 }
 
 }  // namespace
+
+namespace {
+
+// The body is not supplied: its engraving fails with the message, and asks for no file.
+TEST_F(MenuCommands, WithoutTheEvaluationBodyNothingIsEngravedOrAskedFor) {
+  ASSERT_FALSE(hasEvaluationBody());
+  for (const auto& answer : {std::optional<QString>(""), std::optional<QString>("Lab 7")}) {
+    prompts.shown.clear();
+    prompts.texts = {answer};
+    imprintTextOntoVortalBody(*window);
+    EXPECT_TRUE(prompts.fileRequests.empty());
+    EXPECT_EQ(prompts.text().find("PrintBody: an error occured.") != std::string::npos,
+              !answer->isEmpty());
+  }
+  EXPECT_THAT(prompts.textRequests.front().proposal.toStdString(),
+              testing::MatchesRegex("[0-9]{4}[A-Za-z.]{3,}[0-9]{2}-[0-9]{2}:[0-9]{2}:[0-9]{2}"));
+}
+
+}  // namespace

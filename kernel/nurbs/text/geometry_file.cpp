@@ -1,11 +1,9 @@
 #include "kernel/nurbs/text/geometry_file.h"
 
 #include <fstream>
-#include <utility>
 
 #include "kernel/base/log.h"
 #include "kernel/nurbs/approximation/re_interpolation.h"
-#include "kernel/nurbs/shapes/planes.h"
 #include "kernel/nurbs/spline/polylines.h"
 
 namespace {
@@ -44,16 +42,4 @@ bool logfile::dumpCurve(std::string_view name, const CParametricGeometry* curve,
   if (!isLogging() || !curve || curve->isSurface()) return false;
   const auto spline = reInterpolate(*curve, tolerance, 5, true);
   return spline && dumpGeometry(name, spline.get(), mode);
-}
-
-void writeGridTestFile() {
-  if (!logfile::isLogging()) return;
-  std::ios::openmode mode = std::ios::trunc;
-  for (int i = 0; i <= 100; ++i) {
-    for (const double y : {0.5, 1.5}) {
-      const auto strip = parallelogramSurface(Vector{i + 0.5, y, 0}, Vector{0.5, 0, 0},
-                                              Vector{0, 0.5, 0});
-      logfile::dumpGeometry("grid.out", strip.get(), std::exchange(mode, std::ios::app));
-    }
-  }
 }

@@ -25,7 +25,3 @@ bool dumpCurve(std::string_view name, const CParametricGeometry* curve, double t
                std::ios::openmode mode = std::ios::trunc);
 
 }  // namespace logfile
-
-/// The grid test: for i = 0 to 100, two bilinear strips side by side along y at x = i, written to
-/// the debug file "grid.out". Nothing while logging is off.
-void writeGridTestFile();

@@ -5,6 +5,7 @@
 #include "kernel/base/stopwatch.h"
 #include "kernel/boolean/mesh_boolean.h"
 #include "kernel/nurbs/construction/interpolation.h"
+#include "kernel/nurbs/spline/polylines.h"
 #include "kernel/surfnet/mesh_ribbon.h"
 
 using iTorv::NurbsSurf;
@@ -14,6 +15,10 @@ namespace {
 constexpr double kTextSize = 4;
 constexpr double kBandHalfWidth = 1.6;
 constexpr int kLinePoints = 6;
+
+constexpr double kBodyTextSize = 4;
+constexpr double kBodyTextDepth = 0.15;
+constexpr int kBodySubdivisions = 3;
 
 void dumpIfAsked(const CFlatMesh& mesh, const char* name) {
   if (logfile::isDebugSwitchOn("LOG_STENT_TEXT")) mesh.writePolFile(logfile::debugPath(name));
@@ -113,5 +118,31 @@ LabelEngraving imprintLabel(const CFlatMesh& templateMesh, const std::u16string&
     return result;
   }
   dumpIfAsked(*result.mesh, "withText.pol");
+  return result;
+}
+
+LabelEngraving buildImprintedBody(const CFlatMesh& body, const std::u16string& text) {
+  LabelEngraving result;
+  auto letters = textToMesh(text, kBodyTextSize, kBodyTextDepth, kBodyTextDepth, &result.failure);
+  if (!letters) return result;
+  if (letters->getNumberOfPolygons() == 0) {
+    result.failure = "The text has no letters.";
+    return result;
+  }
+  CFlatMesh fine = body;
+  for (int pass = 0; pass < kBodySubdivisions; ++pass) fine.subdivide(true);
+  const auto line = makeNurbsLine(Vector{-39.40122604370117, 10, 7.598698616027832},
+                                  Vector{10.1499605178833, 10, 7.632098197937012});
+  // Without a strip the letters stay flat where they were made.
+  if (const auto band =
+          iTorv::projectOntoMesh(*line, fine, kBandHalfWidth, kBandHalfWidth, 2)) {
+    wrapOntoBand(*letters, *band, false);
+  }
+  std::string failure;
+  result.mesh = meshBoolean(&fine, letters.get(), kDifference, nullptr, 1.75, kKeepStrays, &failure);
+  if (!result.mesh || !result.mesh->isClosed()) {
+    result.mesh.reset();
+    result.failure = "The text could not be engraved: " + failure;
+  }
   return result;
 }

@@ -28,3 +28,8 @@ struct LabelEngraving {
 LabelEngraving imprintLabel(const CFlatMesh& templateMesh, const std::u16string& text,
                             const iTorv::NurbsSurf& archCurve, double offset, double depth,
                             bool lowerJaw, const std::optional<Vec3d>& up = std::nullopt);
+
+/// Engraves the text, 0.15 mm deep, into the flat top of the evaluation body along the line from
+/// (-39.4, 10, 7.6) to (10.15, 10, 7.63) of its own coordinates, where a strip 3.2 mm wide is laid
+/// onto it. The body is subdivided three times first, so that the strip follows it closely.
+LabelEngraving buildImprintedBody(const CFlatMesh& body, const std::u16string& text);

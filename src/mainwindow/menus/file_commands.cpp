@@ -1,7 +1,9 @@
 #include "mainwindow/menus/file_commands.h"
 
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QDir>
+#include <QLocale>
 #include <QFile>
 #include <QFileInfo>
 #include <vtkImageData.h>
@@ -13,7 +15,11 @@
 #include "catalogue/database/database.h"
 #include "catalogue/database/encrypted_copy.h"
 #include "export/stl/transformed_stl.h"
+#include "casefile/texts/archive_text.h"
+#include "catalogue/pol_meshes.h"
+#include "guide/label/imprinted_label.h"
 #include "guide/stent.h"
+#include "kernel/mesh/flat_mesh.h"
 #include "mainwindow/main_window.h"
 #include "planning/application_services.h"
 #include "planning/case/case_session.h"
@@ -36,6 +42,9 @@ namespace {
 class Text {
   Q_DECLARE_TR_FUNCTIONS(MainWindow)
 };
+
+// Not supplied with the program: the entry that engraves it shows only where it is.
+constexpr char kEvaluationBody[] = ":/CAD/Vortal-PrintBody";
 
 QString shown(const QString& path) { return QDir::toNativeSeparators(path); }
 
@@ -177,6 +186,37 @@ void createIOSVolumeFile(MainWindow& window) {
   const CWaitCursor busy;
   if (QString error; !writeMetaImage(*middle, path, &error)) {
     doc.prompts().warn(Text::tr("%1 could not be written: %2").arg(shown(path), error));
+  }
+}
+
+bool hasEvaluationBody() { return QFile::exists(kEvaluationBody); }
+
+void imprintTextOntoVortalBody(MainWindow& window) {
+  CTarveluneDoc& doc = window.document();
+  const std::optional<QString> text = doc.prompts().askText(
+      {.question = QStringLiteral("Name of object?"),
+       .proposal = QLocale::system().toString(QDateTime::currentDateTime(), "yyyyMMMdd-hh:mm:ss"),
+       .title = QCoreApplication::translate("exportVortal", "Imprinted Text?")});
+  if (!text || text->isEmpty()) return;
+  const std::unique_ptr<CFlatMesh> body = loadPolMeshFromResource(kEvaluationBody);
+  const LabelEngraving engraved =
+      body ? buildImprintedBody(*body, text->toStdU16String()) : LabelEngraving{};
+  if (!engraved.mesh) {
+    doc.prompts().infoSlot(
+        QStringLiteral("PrintBody: an error occured.\n") + QString::fromStdString(engraved.failure),
+        QStringLiteral("Vortal"));
+    return;
+  }
+  const QString path = chooseFile(
+      doc, {.kind = FileRequest::SaveFile,
+            .title = QStringLiteral("export body"),
+            .start = doc.window().settings().openDemoCaseDir,
+            .filter = Text::tr(
+                "stl geometry files (*.stl);;all (*.wrl;*.vrml;*.3dm;*.stent;*.pol)")});
+  if (path.isEmpty()) return;
+  if (std::string reason; !engraved.mesh->writeBinaryStl(toPath(path), nullptr, &reason)) {
+    doc.prompts().warn(Text::tr("%1 could not be written: %2")
+                           .arg(shown(path), QString::fromStdString(reason)));
   }
 }
 

@@ -26,6 +26,11 @@ void encryptDatabase(MainWindow& window);
 /// Writes the middle half of the first volume along each axis as a MetaImage file where the user
 /// chooses.
 void createIOSVolumeFile(MainWindow& window);
+/// Whether the program brings the evaluation body that `imprintTextOntoVortalBody` engraves.
+bool hasEvaluationBody();
+/// Engraves a text of the user's, the time by default, into the evaluation body and writes it as
+/// STL where the user chooses.
+void imprintTextOntoVortalBody(MainWindow& window);
 /// The exports of the volume; see `exportVolumeAsDicom` and `exportForPhone`.
 void exportVolumeAsDICOM(MainWindow& window);
 void iPhoneExportSlot(MainWindow& window);

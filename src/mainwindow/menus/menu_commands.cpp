@@ -5,7 +5,7 @@
 #include "casefile/document/document.h"
 #include "casefile/objects/poly_data.h"
 #include "casefile/objects/user_data.h"
-#include "kernel/nurbs/text/geometry_file.h"
+#include "guide/label/text_mesh.h"
 #include "mainwindow/language_choice.h"
 #include "mainwindow/main_window.h"
 #include "mainwindow/menus/free_move_boxes.h"
@@ -50,7 +50,7 @@ void copyStentPrevious(MainWindow& window) {
 }
 
 void menuSlot1(MainWindow& window) {
-  writeGridTestFile();
+  writeTestGrid();
   window.viewGrid().volumeView().toggleLights();
   window.document().ui().request(Refresh::Render3D);
 }

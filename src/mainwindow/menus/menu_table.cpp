@@ -56,6 +56,8 @@ const MenuRow kRows[] = {
      importStentConstruction},
     {Beta, "export Stent construction", "export existing stent construction", 0, false, false,
      exportStentConstruction},
+    {Beta, "print text to evaluation body", "print text to evaluation body", 0, false, false,
+     imprintTextOntoVortalBody, hasEvaluationBody},
     {Beta, "Export volume", "export volume data as DICOM series", 0, false, false,
      exportVolumeAsDICOM},
 

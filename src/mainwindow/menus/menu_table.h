@@ -29,6 +29,8 @@ struct MenuRow {
   bool translatedText = false;
   bool translatedTip = false;
   std::variant<std::monostate, oxaGuiCommand, MenuFunction> action = {};
+  /// Asked when the menus are built; none for an entry that is always there.
+  bool (*offered)() = nullptr;
 };
 
 /// Every entry of every menu, menu after menu and in each menu's order. An entry whose feature the

@@ -56,9 +56,11 @@ QString textOf(const char* text, bool translated) {
   return translated ? QCoreApplication::translate("MainWindow", text) : QString::fromUtf8(text);
 }
 
+bool isOffered(const MenuRow& row) { return !row.offered || row.offered(); }
+
 bool hasEntries(MenuTitle menu) {
   for (const MenuRow& row : menuRows()) {
-    if (row.menu == menu && row.text) return true;
+    if (row.menu == menu && row.text && isOffered(row)) return true;
   }
   return false;
 }
@@ -116,7 +118,7 @@ void WindowMenus::buildMenus() {
     if (!isSelected(title, options) || !hasEntries(title)) continue;
     QMenu& menu = *bar.addMenu(QString::fromUtf8(menuTitleText(title)));
     for (const MenuRow& row : menuRows()) {
-      if (row.menu == title) addEntry(menu, row);
+      if (row.menu == title && isOffered(row)) addEntry(menu, row);
     }
     connect(&menu, &QMenu::aboutToShow, this, [this, &menu] { showRunnableEntries(menu); });
     showRunnableEntries(menu);
