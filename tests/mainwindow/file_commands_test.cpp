@@ -32,8 +32,8 @@ TEST_F(MenuCommands, ThePatientIsRenamedOnlyWhenBothQuestionsAreAnswered) {
   const QString volumeFile = session.getFilePath();
   const QString stored = md5OfFile(volumeFile);
   ASSERT_FALSE(stored.isEmpty());
-  for (const auto& answers : {std::deque<std::optional<QString>>{std::nullopt},
-                              {"Roe^Richard", std::nullopt}}) {
+  for (const auto& answers :
+       {std::deque<std::optional<QString>>{std::nullopt}, {"Roe^Richard", std::nullopt}}) {
     prompts.texts = answers;
     editPatientNameAndBirthday(*window);
     EXPECT_EQ(getDicomPatientName(&volume), "Doe^Jane");

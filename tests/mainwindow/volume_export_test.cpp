@@ -16,14 +16,14 @@
 #include "planning/export/screenshot.h"
 #include "planning/views/slice_views.h"
 #include "storage/case_reading.h"
-#include "views/render_widget.h"
-#include "volume/volume_record.h"
 #include "tests/casefile/samples.h"
 #include "tests/mainwindow/menu_fixture.h"
 #include "tests/support/phantom_data.h"
 #include "tests/support/python.h"
 #include "views/panels/logo_panel.h"
+#include "views/render_widget.h"
 #include "views/view.h"
+#include "volume/volume_record.h"
 
 namespace {
 
@@ -167,7 +167,8 @@ TEST_F(VolumeExportCommands, AScreenshotCarriesTheLogoAndTheWindowHasNoneAfter) 
   // In the lower left corner of the 3-D view.
   const QWidget& frame = *doc.sliceViews().getVolumeView()->getRenderWidget();
   const QPoint corner = frame.mapTo(window.get(), QPoint(60, frame.height() - 20));
-  const QColor seen = application.grabbed.pixelColor(corner * application.grabbed.devicePixelRatio());
+  const QColor seen =
+      application.grabbed.pixelColor(corner * application.grabbed.devicePixelRatio());
   EXPECT_GT(seen.red(), 200);
   EXPECT_LT(seen.green(), 50);
   for (const DlgLogo* logo : window->findChildren<DlgLogo*>()) EXPECT_FALSE(logo->isVisible());

@@ -2,9 +2,9 @@
 
 #include <gmock/gmock.h>
 
-#include <QSettings>
 #include <QImage>
 #include <QPixmap>
+#include <QSettings>
 #include <QTest>
 #include <functional>
 

@@ -134,12 +134,12 @@ LabelEngraving buildImprintedBody(const CFlatMesh& body, const std::u16string& t
   const auto line = makeNurbsLine(Vector{-39.40122604370117, 10, 7.598698616027832},
                                   Vector{10.1499605178833, 10, 7.632098197937012});
   // Without a strip the letters stay flat where they were made.
-  if (const auto band =
-          iTorv::projectOntoMesh(*line, fine, kBandHalfWidth, kBandHalfWidth, 2)) {
+  if (const auto band = iTorv::projectOntoMesh(*line, fine, kBandHalfWidth, kBandHalfWidth, 2)) {
     wrapOntoBand(*letters, *band, false);
   }
   std::string failure;
-  result.mesh = meshBoolean(&fine, letters.get(), kDifference, nullptr, 1.75, kKeepStrays, &failure);
+  result.mesh =
+      meshBoolean(&fine, letters.get(), kDifference, nullptr, 1.75, kKeepStrays, &failure);
   if (!result.mesh || !result.mesh->isClosed()) {
     result.mesh.reset();
     result.failure = "The text could not be engraved: " + failure;

@@ -1,22 +1,22 @@
 #include "mainwindow/menus/file_commands.h"
 
+#include <vtkImageData.h>
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QDir>
-#include <QLocale>
 #include <QFile>
 #include <QFileInfo>
-#include <vtkImageData.h>
+#include <QLocale>
 
 #include "casefile/document/document.h"
+#include "casefile/texts/archive_text.h"
 #include "casefile/texts/protected_text.h"
 #include "catalogue/catalogue.h"
 #include "catalogue/database/connections.h"
 #include "catalogue/database/database.h"
 #include "catalogue/database/encrypted_copy.h"
-#include "export/stl/transformed_stl.h"
-#include "casefile/texts/archive_text.h"
 #include "catalogue/pol_meshes.h"
+#include "export/stl/transformed_stl.h"
 #include "guide/label/imprinted_label.h"
 #include "guide/stent.h"
 #include "kernel/mesh/flat_mesh.h"
@@ -66,12 +66,12 @@ QString chooseFile(CTarveluneDoc& doc, FileRequest request) {
 
 void importStentConstruction(MainWindow& window) {
   CTarveluneDoc& doc = window.document();
-  const QString path = chooseFile(
-      doc, {.kind = FileRequest::OpenFile,
-            .title = QStringLiteral("import Stent"),
-            .start = doc.window().settings().openDemoCaseDir,
-            .filter = QStringLiteral(
-                "Stent definitions (*.stent);;all (*.wrl;*.vrml;*.3dm;*.stl;*.pol)")});
+  const QString path =
+      chooseFile(doc, {.kind = FileRequest::OpenFile,
+                       .title = QStringLiteral("import Stent"),
+                       .start = doc.window().settings().openDemoCaseDir,
+                       .filter = QStringLiteral(
+                           "Stent definitions (*.stent);;all (*.wrl;*.vrml;*.3dm;*.stl;*.pol)")});
   if (path.isEmpty()) return;
   QFile file(path);
   if (!file.open(QIODevice::ReadOnly)) {
@@ -83,8 +83,8 @@ void importStentConstruction(MainWindow& window) {
   oxaStent* stent = doc.templateWorkflow().getStent(true);
   if (!stent) return;
   if (!stent->readDesignText(text)) {
-    doc.prompts().warn(Text::tr("%1 holds no template design; the design stays as it was.")
-                           .arg(shown(path)));
+    doc.prompts().warn(
+        Text::tr("%1 holds no template design; the design stays as it was.").arg(shown(path)));
     return;
   }
   stent->parseDesign();
@@ -98,11 +98,11 @@ void exportStentConstruction(MainWindow& window) {
   oxaStent* stent = doc.templateWorkflow().getStent(true);
   if (!stent) return;
   const QString path = chooseFile(
-      doc, {.kind = FileRequest::SaveFile,
-            .title = QStringLiteral("export Stent"),
-            .start = doc.window().settings().openDemoCaseDir,
-            .filter = Text::tr(
-                "Stent geometry file (*.stent);;all (*.wrl;*.vrml;*.3dm;*.stl;*.pol)")});
+      doc,
+      {.kind = FileRequest::SaveFile,
+       .title = QStringLiteral("export Stent"),
+       .start = doc.window().settings().openDemoCaseDir,
+       .filter = Text::tr("Stent geometry file (*.stent);;all (*.wrl;*.vrml;*.3dm;*.stl;*.pol)")});
   if (path.isEmpty()) return;
   if (QString error; !replaceFile(path, stent->writeDesignText(), &error)) {
     doc.prompts().warn(
@@ -156,11 +156,10 @@ void encryptDatabase(MainWindow& window) {
   }
   const QString source = catalogue->database->getDatabasePath();
   if (isEncryptedDatabaseFile(source)) doc.prompts().infoSlot(QStringLiteral("already encrypted"));
-  const QString target =
-      chooseFile(doc, {.kind = FileRequest::SaveFile,
-                       .title = Text::tr("generate encrypted Datatbase"),
-                       .start = doc.window().settings().lastOpenMeshDir,
-                       .filter = Text::tr("db files (*.db);;all (*.*)")});
+  const QString target = chooseFile(doc, {.kind = FileRequest::SaveFile,
+                                          .title = Text::tr("generate encrypted Datatbase"),
+                                          .start = doc.window().settings().lastOpenMeshDir,
+                                          .filter = Text::tr("db files (*.db);;all (*.*)")});
   if (target.isEmpty()) return;
   const CWaitCursor busy;
   if (!encryptDatabaseCopy(getDatabasePassword(), source, target)) {
@@ -176,12 +175,12 @@ void createIOSVolumeFile(MainWindow& window) {
     doc.prompts().warn(Text::tr("The case has no volume to work on."));
     return;
   }
-  const QString path = chooseFile(
-      doc, {.kind = FileRequest::SaveFile,
-            .title = Text::tr("Save as iOS volume data"),
-            .start = doc.window().settings().lastOpenMeshDir + "/" +
-                     fileNamePart(doc.application().getCaseFileName()) + "-reduced.mha",
-            .filter = Text::tr("MetaImage (*.mha)")});
+  const QString path =
+      chooseFile(doc, {.kind = FileRequest::SaveFile,
+                       .title = Text::tr("Save as iOS volume data"),
+                       .start = doc.window().settings().lastOpenMeshDir + "/" +
+                                fileNamePart(doc.application().getCaseFileName()) + "-reduced.mha",
+                       .filter = Text::tr("MetaImage (*.mha)")});
   if (path.isEmpty()) return;
   const CWaitCursor busy;
   if (QString error; !writeMetaImage(*middle, path, &error)) {
@@ -208,15 +207,15 @@ void imprintTextOntoVortalBody(MainWindow& window) {
     return;
   }
   const QString path = chooseFile(
-      doc, {.kind = FileRequest::SaveFile,
-            .title = QStringLiteral("export body"),
-            .start = doc.window().settings().openDemoCaseDir,
-            .filter = Text::tr(
-                "stl geometry files (*.stl);;all (*.wrl;*.vrml;*.3dm;*.stent;*.pol)")});
+      doc,
+      {.kind = FileRequest::SaveFile,
+       .title = QStringLiteral("export body"),
+       .start = doc.window().settings().openDemoCaseDir,
+       .filter = Text::tr("stl geometry files (*.stl);;all (*.wrl;*.vrml;*.3dm;*.stent;*.pol)")});
   if (path.isEmpty()) return;
   if (std::string reason; !engraved.mesh->writeBinaryStl(toPath(path), nullptr, &reason)) {
-    doc.prompts().warn(Text::tr("%1 could not be written: %2")
-                           .arg(shown(path), QString::fromStdString(reason)));
+    doc.prompts().warn(
+        Text::tr("%1 could not be written: %2").arg(shown(path), QString::fromStdString(reason)));
   }
 }
 

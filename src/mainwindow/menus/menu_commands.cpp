@@ -22,8 +22,8 @@
 #include "planning/views/slice_views.h"
 #include "planning/workflow/workflow.h"
 #include "views/frames/volume_frame.h"
-#include "widgets/objects/mesh_display.h"
 #include "volume/volume_data.h"
+#include "widgets/objects/mesh_display.h"
 
 namespace {
 

@@ -13,7 +13,8 @@ void selectVersion(MainWindow& window);
 void unlockVersion(MainWindow& window);
 /// Replaces the version's template design by that of the version it was made from.
 void copyStentPrevious(MainWindow& window);
-/// Switches the 3-D view's lights. While logging is on, the grid test file goes to the debug folder.
+/// Switches the 3-D view's lights. While logging is on, the grid test file goes to the debug
+/// folder.
 void menuSlot1(MainWindow& window);
 /// Resets the four cameras while there is an active surface.
 void menuSlot3(MainWindow& window);

@@ -44,8 +44,8 @@ const MenuRow kRows[] = {
     {Edit, "showElements", "showElements", 0, false, false, showElements},
     {Edit, "toggle 3d lights", "toggle 3d lights", 0, false, false, menuSlot1},
     {Edit, "set Object Color", "et Object Color", 0, false, false, menuSlot3},
-    {Edit, "Select UI Language", "Set Language", int{Qt::CTRL} | int{Qt::SHIFT} | Qt::Key_L, false, false,
-     menuSlotChangeLanguage},
+    {Edit, "Select UI Language", "Set Language", int{Qt::CTRL} | int{Qt::SHIFT} | Qt::Key_L, false,
+     false, menuSlotChangeLanguage},
 
     {Stent, "&exchange model data", "exchange model data", 0, false, false,
      +[](MainWindow& window) { window.exchangeModelData(); }},

@@ -166,12 +166,12 @@ void importVRML(MainWindow& window) {
 void viewMesh(MainWindow& window) {
   CTarveluneDoc& doc = window.document();
   QString& folder = doc.window().settings().lastOpenMeshDir;
-  const QStringList files = doc.prompts().chooseFiles(
-      {.kind = FileRequest::OpenFiles,
-       .title = QStringLiteral("Open mesh data"),
-       .start = folder,
-       .filter = QStringLiteral("Mesh Files (*.stl *.pol)"),
-       .parent = doc.window().widget()});
+  const QStringList files =
+      doc.prompts().chooseFiles({.kind = FileRequest::OpenFiles,
+                                 .title = QStringLiteral("Open mesh data"),
+                                 .start = folder,
+                                 .filter = QStringLiteral("Mesh Files (*.stl *.pol)"),
+                                 .parent = doc.window().widget()});
   if (files.isEmpty()) return;
   folder = QFileInfo(files.front()).absolutePath();
   const auto all = vtkSmartPointer<vtkAppendPolyData>::New();

@@ -13,6 +13,7 @@
 #include "mainwindow/main_window.h"
 #include "mainwindow/menus/free_move_boxes.h"
 #include "mainwindow/menus/menu_table.h"
+#include "mainwindow/view_grid.h"
 #include "planning/account_settings.h"
 #include "planning/case/case_loading.h"
 #include "planning/commands/command_router.h"
@@ -20,16 +21,15 @@
 #include "planning/tarvelune_doc.h"
 #include "views/frames/volume_frame.h"
 #include "views/matching/mesh_view.h"
-#include "mainwindow/view_grid.h"
 
 namespace {
 
 constexpr unsigned kAllMenus = 1U << 10;
 constexpr char kCommandProperty[] = "guiCommand";
 
-constexpr MenuTitle kMenuOrder[] = {MenuTitle::File,  MenuTitle::View, MenuTitle::Edit,
+constexpr MenuTitle kMenuOrder[] = {MenuTitle::File,     MenuTitle::View,  MenuTitle::Edit,
                                     MenuTitle::Projects, MenuTitle::Stent, MenuTitle::Beta,
-                                    MenuTitle::Study, MenuTitle::Stg};
+                                    MenuTitle::Study,    MenuTitle::Stg};
 
 // The bit that brings a menu on its own; the first four come only with all of them.
 std::optional<int> ownBit(MenuTitle menu) {

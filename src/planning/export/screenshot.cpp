@@ -91,8 +91,8 @@ bool saveScreenshot(CTarveluneDoc& doc) {
 void showLogoOverlay(CTarveluneDoc& doc, bool show) {
   const SliceViews& views = doc.sliceViews();
   CTarveluneView* pictured = views.getVolumeView();
-  for (const ViewType type : {ViewType::Volume, ViewType::Coronal, ViewType::Axial,
-                              ViewType::Sagittal}) {
+  for (const ViewType type :
+       {ViewType::Volume, ViewType::Coronal, ViewType::Axial, ViewType::Sagittal}) {
     if (CTarveluneView* view = views.getViewByType(type); view && view->getMode()) pictured = view;
   }
   if (!pictured) return;

@@ -48,8 +48,7 @@ bool writeShownSurface(CTarveluneDoc& doc, const oxaPolyData* surface, const QSt
   if (writePolyDataStl(surface->getMesh(), path, getObjectUserDataXform(surface), &error)) {
     return true;
   }
-  tellFailure(doc, Text::tr("%1 could not be written.").arg(QDir::toNativeSeparators(path)),
-              error);
+  tellFailure(doc, Text::tr("%1 could not be written.").arg(QDir::toNativeSeparators(path)), error);
   return false;
 }
 
@@ -70,7 +69,8 @@ bool exportVolumeAsDicom(CTarveluneDoc& doc) {
 
   const QString folder = chosen + QDir::separator() + fileNamePart(caseName);
   if (!QDir().mkpath(folder + "/dicom") || !QDir().mkpath(folder + "/stl")) {
-    tellFailure(doc, Text::tr("The folder %1 could not be made.").arg(QDir::toNativeSeparators(folder)),
+    tellFailure(doc,
+                Text::tr("The folder %1 could not be made.").arg(QDir::toNativeSeparators(folder)),
                 {});
     return false;
   }

@@ -158,9 +158,9 @@ QString DialogPrompts::chooseFromMenu(const MenuRequest& request) {
 std::optional<QString> DialogPrompts::askText(const TextRequest& request) {
   if (!prepareToPrompt()) return std::nullopt;
   QInputDialog dialog(request.parent ? request.parent : m_mainWindow.data());
-  dialog.setWindowTitle(request.title.isEmpty() ? QCoreApplication::translate("InputDialogs",
-                                                                              "Enter Text")
-                                                : request.title);
+  dialog.setWindowTitle(request.title.isEmpty()
+                            ? QCoreApplication::translate("InputDialogs", "Enter Text")
+                            : request.title);
   dialog.setLabelText(request.question);
   dialog.setTextValue(request.proposal);
   dialog.setMinimumWidth(313);
