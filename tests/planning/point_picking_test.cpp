@@ -2,8 +2,10 @@
 
 #include <gmock/gmock.h>
 #include <vtkActor.h>
+#include <vtkActorCollection.h>
 #include <vtkCamera.h>
 #include <vtkPolyData.h>
+#include <vtkProperty.h>
 #include <vtkRenderer.h>
 
 #include <QDoubleSpinBox>
@@ -388,6 +390,43 @@ TEST_F(PickingInTheViews, TheDistanceColoursTakeTheDialogsRangeAndGoWithItsPoint
   dialog.clickClearSelection();
   EXPECT_EQ(legend.mesh(), nullptr);
   EXPECT_EQ(volume.getRenderer()->GetActors()->GetNumberOfItems(), actors - 1);
+}
+
+// The markers were drawn as they stand in the patient's coordinates, which in the panorama lie
+// beside its unrolled picture.
+TEST_F(PickingInTheViews, APicksMarkerShowsInThePanoramaWhereThePanoramaShowsItsPoint) {
+  test::PhantomArch arch;
+  views.subjects.arch = &arch;
+  doc.workflow().setStepState(Occlusion, kStepApproved);
+  ASSERT_TRUE(doc.runGuiCommand(SetOPGView));
+  ASSERT_TRUE(views.getPanoramaView());
+  MeshMarkerSet* markers = doc.pointPicking().getMeshMarkerSet(ViewType::Volume);
+  ASSERT_TRUE(markers);
+  // On the arch, which the panorama's picture runs along, at the patient's right and left molars.
+  const auto& curve = phantom::truth().arch;
+  for (const std::size_t at : {curve.size() / 5, curve.size() * 4 / 5}) {
+    SCOPED_TRACE(at);
+    markers->removeAllMarkers();
+    const Point3d picked(curve[at][0], curve[at][1], curve[at][2]);
+    markers->addMarker({picked[0], picked[1], picked[2]}, {0, 0, 1});
+    coronal.renderView(true);
+    Box3d drawn;
+    vtkActorCollection* actors = coronal.getRenderer()->GetActors();
+    actors->InitTraversal();
+    while (vtkActor* actor = actors->GetNextActor()) {
+      const double* colour = actor->GetProperty()->GetColor();
+      if (!actor->GetVisibility() || colour[0] != 1 || colour[1] != 0 || colour[2] != 0) continue;
+      const double* bounds = actor->GetBounds();
+      if (!bounds || bounds[0] > bounds[1]) continue;
+      drawn.include(Point3d(bounds[0], bounds[2], bounds[4]));
+      drawn.include(Point3d(bounds[1], bounds[3], bounds[5]));
+    }
+    ASSERT_FALSE(drawn.isEmpty()) << "no marker in the panorama";
+    // The cone stands 4 mm high on its point.
+    EXPECT_LT(distanceBetween(drawn.centre(), coronal.projectToViewPlane(picked + Vec3d(0, 0, 2))),
+              2.5);
+  }
+  views.subjects.arch = nullptr;
 }
 
 }  // namespace

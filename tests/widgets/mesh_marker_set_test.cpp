@@ -2,7 +2,6 @@
 #include <vtkAlgorithm.h>
 #include <vtkMapper.h>
 #include <vtkPolyData.h>
-#include <vtkRenderer.h>
 #include <vtkTransform.h>
 
 #include "tests/support/near.h"
@@ -149,24 +148,6 @@ TEST(MeshMarkerSet, EveryTriangleIsFoundByItsNumberAfterEachAddition) {
       EXPECT_DOUBLE_EQ(triangles->GetPoint(ids[0])[0], double(cell)) << i;
     }
   }
-}
-
-TEST(MeshMarkerSet, TheSliceViewsShowTheSameMarkersInRed) {
-  MeshMarkerSet set(nullptr);
-  vtkNew<vtkRenderer> coronal, sagittal;
-  vtkRenderer* renderers[] = {coronal, nullptr, sagittal};
-  set.addMarkerActor(renderers);
-  EXPECT_EQ(coronal->GetActors()->GetNumberOfItems(), 1);
-  EXPECT_EQ(sagittal->GetActors()->GetNumberOfItems(), 1);
-  set.addMarker({0, 0, 0}, {0, 0, 1});
-  auto* shown = vtkActor::SafeDownCast(coronal->GetActors()->GetItemAsObject(0));
-  shown->GetMapper()->Update();
-  EXPECT_EQ(shown->GetMapper()->GetInput()->GetNumberOfPoints(), drawn(set)->GetNumberOfPoints());
-
-  vtkNew<vtkRenderer> other;
-  vtkRenderer* firstMissing[] = {nullptr, other};
-  set.addMarkerActor(firstMissing);
-  EXPECT_EQ(other->GetActors()->GetNumberOfItems(), 0);
 }
 
 }  // namespace

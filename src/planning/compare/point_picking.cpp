@@ -339,11 +339,8 @@ MeshMarkerSet* PointPicking::getMeshMarkerSet(ViewType type) {
   auto fresh = vtkSmartPointer<vtkActor>::New();
   auto markers = std::make_unique<MeshMarkerSet>(fresh);
   target->getRenderer()->AddActor(markers->getActor());
-  vtkRenderer* slices[3] = {};
-  int next = 0;
-  for (CTarveluneView* view :
-       {views.getAxialView(), views.getCoronalView(), views.getSagittalView()})
-    slices[next++] = view ? view->getRenderer() : nullptr;
+  IWidgetView* const slices[] = {views.getAxialView(), views.getCoronalView(),
+                                 views.getSagittalView()};
   markers->addMarkerActor(slices);
   m_markedActors.push_back(fresh);
   m_meshMarkers.push_back(std::move(markers));

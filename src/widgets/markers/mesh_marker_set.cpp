@@ -14,7 +14,12 @@
 #include <vtkTransformPolyDataFilter.h>
 
 #include "kernel/base/vertex.h"
+#include "slicing/planar_intersection_filter.h"
 #include "slicing/remove_cells_filter.h"
+#include "widgets/image/image_plane_widget.h"
+#include "widgets/image/image_viewer.h"
+#include "widgets/objects/view_props.h"
+#include "widgets/widget_view.h"
 
 namespace {
 
@@ -22,6 +27,8 @@ namespace {
 constexpr double kConeHeight = 4;
 constexpr double kConeRadius = 1.02;
 constexpr int kConeResolution = 24;
+// In pixels, for the outline in a slice.
+constexpr float kOutlineWidth = 2;
 // Each marker is a tiny triangle, whose normal orients the cone and whose first corner is the
 // point.
 constexpr double kTriangleSide = 0.01;
@@ -133,21 +140,27 @@ void MeshMarkerSet::addMarker(const Vec& point, const Vec& normal) {
   showWhetherAny();
 }
 
-void MeshMarkerSet::addMarkerActor(std::span<vtkRenderer* const> sliceRenderers) {
-  for (std::size_t i = 0; i < sliceRenderers.size(); ++i) {
-    vtkRenderer* renderer = sliceRenderers[i];
-    if (!renderer) {
+void MeshMarkerSet::addMarkerActor(std::span<IWidgetView* const> sliceViews) {
+  for (std::size_t i = 0; i < sliceViews.size(); ++i) {
+    IWidgetView* view = sliceViews[i];
+    oxaImageViewer* viewer = view ? view->getImageViewer() : nullptr;
+    if (!viewer || !view->getRenderer()) {
       if (i == 0) return;
       continue;
     }
-    auto mapper = vtkSmartPointer<vtkPolyDataMapper>::New();
-    mapper->SetInputConnection(m_glyphFilter->GetOutputPort());
+    // The cut follows the view's plane, and its curve while it shows the panorama.
+    auto cut = vtkSmartPointer<oxaPlanarIntersectionFilter>::New();
+    cut->SetInputConnection(0, m_glyphFilter->GetOutputPort());
+    cut->SetTransform(0, vtkSmartPointer<vtkTransform>::New());
+    cut->SetPlaneSource(viewer->GetImagePlaneWidget()->GetPlaneSource());
+    cut->SetCurveObject(viewer->GetReslice());
     auto actor = vtkSmartPointer<vtkActor>::New();
-    actor->SetMapper(mapper);
+    connectActor(*actor, cut->GetContourPort());
+    makeOverlay(*actor);
     actor->GetProperty()->SetColor(1, 0, 0);
-    actor->PickableOff();
+    actor->GetProperty()->SetLineWidth(kOutlineWidth);
     actor->SetVisibility(getMarkerCount() > 0);
-    renderer->AddActor(actor);
+    view->getRenderer()->AddActor(actor);
     m_sliceActors.emplace_back(actor);
   }
 }

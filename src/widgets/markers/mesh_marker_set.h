@@ -7,6 +7,7 @@
 #include <span>
 #include <vector>
 
+class IWidgetView;
 class vtkActor;
 class vtkConeSource;
 class vtkGlyph3D;
@@ -15,7 +16,6 @@ class vtkPolyDataMapper;
 class vtkPolyDataNormals;
 class vtkProp3D;
 class vtkRemoveCellsFilter;
-class vtkRenderer;
 class vtkTransform;
 class vtkTransformPolyDataFilter;
 
@@ -42,10 +42,11 @@ class MeshMarkerSet {
 
   /// `point` and `normal` in world coordinates. The normal's length does not matter.
   void addMarker(const Vec& point, const Vec& normal);
-  /// Shows the markers in these renderers too, in red. If the first cannot take them, none does;
-  /// a null one after it is skipped. The renderers keep the actors, which show the set's markers
-  /// for as long as they live.
-  void addMarkerActor(std::span<vtkRenderer* const> sliceRenderers);
+  /// Shows the markers in these slice views too, as the red outlines in which each view's slice
+  /// cuts them: in the panorama's own unrolled frame while a view shows the panorama. If the first
+  /// cannot take them, none does; a null one after it is skipped. The views' renderers keep the
+  /// actors, which show the set's markers for as long as they live.
+  void addMarkerActor(std::span<IWidgetView* const> sliceViews);
 
   int getMarkerCount() const;
   /// Marker `index`'s point in the mesh's own coordinates. False for an index beyond the count.
