@@ -6,6 +6,7 @@
 #include <sstream>
 
 #include <vtkImageData.h>
+#include <nlohmann/json.hpp>
 #include "casefile/document/document.h"
 #include "casefile/objects/poly_data.h"
 #include "casefile/objects/user_data.h"
@@ -14,7 +15,10 @@
 #include "imports/partner/prentix_data.h"
 #include "planning/case/case_loading.h"
 #include "planning/case/case_session.h"
+#include "planning/import/imported_case_form.h"
 #include "planning/import/startup_import.h"
+#include "storage/new_case.h"
+#include "support/texts/text_cipher.h"
 #include "tests/planning/viewed_document.h"
 #include "tests/support/mesh_shapes.h"
 #include "tests/support/python.h"
@@ -234,6 +238,27 @@ TEST(PartnerOrderImport, StartFromAnOrderMakesAPlaceholderVolumeAroundItsModels)
   for (int k = 0; k < 5; ++k) EXPECT_EQ(image->GetScalarComponentAsDouble(0, 0, k, 0), expected[k]);
   EXPECT_TRUE(viewed.session.getFilePath().endsWith("-prentix-vol.oxa"));
   EXPECT_EQ(viewed.session.currentJaw(), 1);
+  EXPECT_EQ(viewed.prompts.text(), "");
+}
+
+// The order's jaw, codes and approval go into the new case's form; the service was not asked,
+// having no address here.
+TEST(PartnerOrderImport, PresetsTheNewCasesFormFromTheOrder) {
+  OrderFolder order;
+  ViewedDocument viewed;
+  QStringList problems;
+  ASSERT_TRUE(importPrentixOrder(viewed.doc, order.path(), problems));
+  NewCaseForm form;
+  presetFormFromImports(viewed.doc, form);
+  EXPECT_EQ(form.caseType, "Vortal/Prentix");
+  EXPECT_EQ(form.jaw, 1);
+  EXPECT_TRUE(form.jawIsFixed);
+  EXPECT_EQ(form.woxCode, "conID-not-found,01000_12/5 x");
+  EXPECT_EQ(form.patientName, "Doe");
+  std::string info =
+      viewed.session.model().caseAttributeText("Prentix_caseInfo_crypt").toStdString();
+  ASSERT_TRUE(TextScrambler::decipherInPlace(info));
+  EXPECT_EQ(nlohmann::json::parse(info)["ThreeShapeOrderNo"]["Value"], "12/5 x");
   EXPECT_EQ(viewed.prompts.text(), "");
 }
 

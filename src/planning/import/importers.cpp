@@ -18,9 +18,12 @@
 #include "planning/case/case_loading.h"
 #include "planning/case/case_objects.h"
 #include "planning/case/case_session.h"
+#include "planning/import/imported_case_form.h"
+#include "planning/storage/case_storage.h"
 #include "planning/tarvelune_doc.h"
 #include "planning/undo/undo_objects.h"
 #include "planning/workflow/workflow.h"
+#include "storage/new_case.h"
 #include "support/files/platform.h"
 #include "support/gui/waiting.h"
 #include "support/prompts/user_prompts.h"
@@ -73,6 +76,8 @@ MeshImport Importers::readOffGuiThread(const QStringList& paths, int targetPolyg
 
 Importers::Importers(CTarveluneDoc& doc) : m_doc(doc) {
   doc.loading().add(LoadStage::Account, [this] { rebuildPrentixData(m_doc.session().model()); });
+  doc.storage().beforeCaseDialog.add(
+      [this](NewCaseForm& form) { presetFormFromImports(m_doc, form); });
 }
 
 bool Importers::refusedInRemoteSession(const char* text) {

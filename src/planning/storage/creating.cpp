@@ -77,8 +77,6 @@ std::optional<NewCaseForm> CaseStorage::createPlanningCase() {
   }
   adoptAccountSettings(m_doc);
   NewCaseForm form = presetForm(m_doc);
-  // TODO(oxaPrentixData): a hook that presets jaw, order code, patient id and case type.
-  // TODO(oxaWendelholmData): a hook that skips the dialog and has the case uploaded and shared.
   beforeCaseDialog(form);
   if (!form.skipsDialog && !m_dialogs.askNewCase(form)) return {};
   if (const auto jaw = m_doc.application().readerJawType()) form.jaw = *jaw;
