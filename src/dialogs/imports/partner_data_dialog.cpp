@@ -1,0 +1,69 @@
+#include "dialogs/imports/partner_data_dialog.h"
+
+#include <QDialog>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QListWidget>
+#include <QTabWidget>
+#include <QTreeView>
+#include <QVBoxLayout>
+
+#include "dialogs/imports/json_model.h"
+
+namespace {
+
+void addTree(QTabWidget& tabs, const QString& title, const QByteArray& json, const char* header0,
+             const char* header1, bool large = true) {
+  if (json.isEmpty()) return;
+  auto* tree = new QTreeView(&tabs);
+  auto* model = new QJsonModel(tree, header0, header1);
+  model->setStandardIcons();
+  model->loadJson(json);
+  tree->setModel(model);
+  if (large) tree->setStyleSheet("QTreeView {font-size:16pt;}");
+  tree->header()->setSectionResizeMode(QHeaderView::ResizeToContents);
+  tree->expandToDepth(0);
+  tabs.addTab(tree, title);
+}
+
+}  // namespace
+
+QDialog* createPartnerDataDialog(const PartnerDataTabs& content, QWidget* parent) {
+  auto* dialog = new QDialog(parent);
+  dialog->setAttribute(Qt::WA_DeleteOnClose);
+  dialog->setWindowFlag(Qt::WindowContextHelpButtonHint, false);
+  dialog->setMinimumSize(400, 600);
+  dialog->setWindowTitle(QDialog::tr("Prentix Attributes"));
+  auto* layout = new QVBoxLayout(dialog);
+  auto* tabs = new QTabWidget(dialog);
+  layout->addWidget(tabs);
+  addTree(*tabs, "caseInfo", content.caseInfo, "caseInfo-Attributes", "caseInfo-Values");
+  for (const auto& [name, json] : content.objects) {
+    addTree(*tabs, name.isEmpty() ? QString("Object") : name, json, "Key", "Attribute");
+  }
+  addTree(*tabs, "OrderInfo", content.orderInfo, "OrderInfo", "OrderInfo-Values");
+  addTree(*tabs, "ModelElements", content.modelElements, "ModelElements", "ModelElements-Values");
+  addTree(*tabs, "3ox", content.orderFile, "3ox-Attributes", "3ox-Values");
+  addTree(*tabs, "All", content.all, "All-Attributes", "All-Values", false);
+  return dialog;
+}
+
+int choosePartnerObject(const std::vector<QString>& names, QWidget* parent, const QPoint& at) {
+  QDialog popup(parent, Qt::Popup | Qt::FramelessWindowHint);
+  auto* layout = new QHBoxLayout(&popup);
+  layout->setContentsMargins(0, 0, 0, 0);
+  auto* list = new QListWidget(&popup);
+  for (const QString& name : names) list->addItem(name);
+  list->setCurrentRow(-1);
+  layout->addWidget(list);
+  int chosen = -1;
+  const auto take = [&] {
+    chosen = list->currentRow();
+    popup.accept();
+  };
+  QObject::connect(list, &QListWidget::itemActivated, &popup, take);
+  QObject::connect(list, &QListWidget::currentRowChanged, &popup, take);
+  popup.move(at);
+  popup.exec();
+  return chosen;
+}
