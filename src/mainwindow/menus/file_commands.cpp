@@ -24,6 +24,7 @@
 #include "planning/application_services.h"
 #include "planning/case/case_session.h"
 #include "planning/export/volume_exports.h"
+#include "planning/import/partner_order_import.h"
 #include "planning/import/volume_import.h"
 #include "planning/refresh_queue.h"
 #include "planning/stent/template_workflow.h"
@@ -63,6 +64,22 @@ QString chooseFile(CTarveluneDoc& doc, FileRequest request) {
 }
 
 }  // namespace
+
+void importPrentix(MainWindow& window) {
+  CTarveluneDoc& doc = window.document();
+  const QString folder = chooseFile(
+      doc, {.kind = FileRequest::Folder, .title = Text::tr("Select directory for Prentix import")});
+  if (folder.isEmpty()) return;
+  QStringList problems;
+  const bool imported = importPrentixOrder(doc, folder + "/", problems);
+  if (!problems.isEmpty()) {
+    const QString text = imported
+                             ? Text::tr("Parts of the order were not imported:")
+                             : Text::tr("The order in %1 was not imported:").arg(shown(folder));
+    doc.prompts().warn(text + "\n" + problems.join('\n'));
+  }
+  doc.ui().request(Refresh::MiddleToolbars | Refresh::BottomToolbar | Refresh::RenderAll);
+}
 
 void importStentConstruction(MainWindow& window) {
   CTarveluneDoc& doc = window.document();

@@ -7,6 +7,8 @@ class MainWindow;
 
 /// Reads a template design file into the version's design; a file that cannot be read, or is not
 /// a design, leaves the design as it was.
+/// Asks for a partner's order folder and brings the order into the case.
+void importPrentix(MainWindow& window);
 void importStentConstruction(MainWindow& window);
 /// Writes the version's design to a file of the user's choice.
 void exportStentConstruction(MainWindow& window);

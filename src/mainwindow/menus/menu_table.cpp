@@ -52,6 +52,8 @@ const MenuRow kRows[] = {
     {Stent, "&import stent", "import stent from stl", 0, false, false,
      +[](MainWindow& window) { window.Stent1(); }},
 
+    {Beta, "import Prentix data", "imports a Prentix directory containg 3ox,xml,stl files", 0,
+     false, false, importPrentix},
     {Beta, "import Stent construction", "import existing stent construction", 0, false, false,
      importStentConstruction},
     {Beta, "export Stent construction", "export existing stent construction", 0, false, false,
