@@ -16,6 +16,7 @@
 #include "planning/case/case_loading.h"
 #include "planning/case/case_session.h"
 #include "planning/import/imported_case_form.h"
+#include "planning/import/partner_data_view.h"
 #include "planning/import/startup_import.h"
 #include "storage/new_case.h"
 #include "support/texts/text_cipher.h"
@@ -260,6 +261,29 @@ TEST(PartnerOrderImport, PresetsTheNewCasesFormFromTheOrder) {
   ASSERT_TRUE(TextScrambler::decipherInPlace(info));
   EXPECT_EQ(nlohmann::json::parse(info)["ThreeShapeOrderNo"]["Value"], "12/5 x");
   EXPECT_EQ(viewed.prompts.text(), "");
+}
+
+// A switch of the jaw turns the partner's objects to the other jaw about a point that stays put.
+TEST(PartnerOrderImport, SwitchingTheJawTurnsTheObjectsAboutAFixedPoint) {
+  OrderFolder order;
+  ViewedDocument viewed;
+  QStringList problems;
+  ASSERT_TRUE(importPrentixOrder(viewed.doc, order.path(), problems));
+  oxaPolyData* upper = viewed.session.model().findObjectByName("Upper");
+  ASSERT_NE(upper, nullptr);
+  const ON_3dPoint fixed(3, -7, 11);
+  const ON_Xform before = getObjectUserDataXform(upper);
+  const ON_3dPoint own = before.Inverse() * fixed;
+
+  applyPartnerJaw(viewed.doc, 0, fixed);
+  const ON_Xform after = getObjectUserDataXform(upper);
+  EXPECT_LT((after * own).DistanceTo(fixed), 1e-9);
+  const ON_Xform upperJaw = jawTransform(0);
+  for (int r = 0; r < 3; ++r) {
+    for (int c = 0; c < 3; ++c) EXPECT_NEAR(after[r][c], upperJaw[r][c], 1e-12);
+  }
+  applyPartnerJaw(viewed.doc, 0, {50, 50, 50});
+  EXPECT_EQ(getObjectUserDataXform(upper)[0][3], after[0][3]);
 }
 
 }  // namespace

@@ -27,6 +27,7 @@
 #include "planning/case/case_session.h"
 #include "planning/commands/command_router.h"
 #include "planning/implants/implant_planner.h"
+#include "planning/import/partner_data_view.h"
 #include "planning/refresh_queue.h"
 #include "planning/selection/selection.h"
 #include "planning/stent/template_workflow.h"
@@ -74,8 +75,11 @@ void MiddleToolbars::carryOut(const LabelClickPlan& plan) {
           [](oxaStent& stent) { return stent.setGlueParameter(60, !stent.getGlueHoriz()); });
       break;
     case PanelEdit::kPartnerAssignment:
+      if (oxaPolyData* active = m_doc.selection().getActiveObject())
+        showFixImportAssignmentDialog(m_doc, *active, QCursor::pos());
+      break;
     case PanelEdit::kPartnerData:
-      // TODO(showFixImportAssignmentDialog): the partner's objects, once its import is built.
+      showPrentixDataDialog(m_doc);
       break;
     default:
       if (oxaImplant* implant = m_doc.selection().getActiveImplant())

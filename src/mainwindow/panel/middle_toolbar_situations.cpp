@@ -12,6 +12,7 @@
 #include "guide/stent.h"
 #include "implants/implant.h"
 #include "implants/kits/surgical_kit_list.h"
+#include "imports/partner/partner_case.h"
 #include "mainwindow/bars/toolbar_strips.h"
 #include "mainwindow/help/help_presenter.h"
 #include "mainwindow/panel/middle_toolbars.h"
@@ -187,7 +188,7 @@ LabelClickContext MiddleToolbars::clickContext() const {
   c.implantsButtonOn = m_steps.isStepCommandHighlighted(Implants);
   c.currentStepButtonOn = m_steps.isCurrentStepHighlighted();
   c.readOnlyMode = session.getMode() == kReadOnlyMode;
-  // TODO(appHasPrentixData): partner data, once the partner import is built.
+  c.hasPartnerData = hasPrentixData(session.model());
   c.implantPlanning = m_doc.workflow().isProcessType(0) || m_doc.workflow().isProcessType(1);
   c.withBrick = m_doc.workflow().isProcessType(1);
   c.objectLocked = c.commands.locked;

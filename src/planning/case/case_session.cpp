@@ -112,7 +112,6 @@ oxaPolyData* CaseSession::findObjectByName(const QString& name) const {
 }
 
 void CaseSession::setCurrentJaw(int jaw) {
-  // TODO(hasPrentixData): a case with a partner's order data realigns its objects instead.
   if (jaw == m_nCurrentJaw) return;
   beforeJawChange();
   m_nCurrentJaw = jaw;

@@ -19,6 +19,7 @@
 #include "planning/case/case_objects.h"
 #include "planning/case/case_session.h"
 #include "planning/import/imported_case_form.h"
+#include "planning/import/partner_data_view.h"
 #include "planning/storage/case_storage.h"
 #include "planning/tarvelune_doc.h"
 #include "planning/undo/undo_objects.h"
@@ -27,6 +28,7 @@
 #include "support/files/platform.h"
 #include "support/gui/waiting.h"
 #include "support/prompts/user_prompts.h"
+#include "volume/volume_data.h"
 
 namespace {
 
@@ -76,6 +78,17 @@ MeshImport Importers::readOffGuiThread(const QStringList& paths, int targetPolyg
 
 Importers::Importers(CTarveluneDoc& doc) : m_doc(doc) {
   doc.loading().add(LoadStage::Account, [this] { rebuildPrentixData(m_doc.session().model()); });
+  // The partner's objects follow a switch of the jaw, about the centre of the first volume.
+  doc.session().afterJawChange.add([this] {
+    const oxaDocument& model = m_doc.session().model();
+    const auto volumes = model.objectsOf<oxaVolumeData>(Scope::AllVersions);
+    if (volumes.empty() || !volumes.front()->getImageData()) return;
+    double bounds[6];
+    volumes.front()->getImageData()->GetBounds(bounds);
+    applyPartnerJaw(
+        m_doc, m_doc.session().currentJaw(),
+        {(bounds[0] + bounds[1]) / 2, (bounds[2] + bounds[3]) / 2, (bounds[4] + bounds[5]) / 2});
+  });
   doc.storage().beforeCaseDialog.add(
       [this](NewCaseForm& form) { presetFormFromImports(m_doc, form); });
 }

@@ -81,6 +81,21 @@ bool showPrentixDataDialog(CTarveluneDoc& doc) {
   return true;
 }
 
+void applyPartnerJaw(CTarveluneDoc& doc, int jawType, const ON_3dPoint& fixed) {
+  oxaDocument& model = doc.session().model();
+  oxaPrentixData* order = findPrentixData(model);
+  if (!order || !order->setJawTypeUserString(jawType)) return;
+  const ON_Xform jaw = jawTransform(jawType);
+  for (oxaPolyData* object : model.getPolyDataList(Scope::CurrentVersion)) {
+    if (!oxaDocument::isPrentixObject(object)) continue;
+    const ON_Xform placement = getObjectUserDataXform(object);
+    const ON_3dPoint own = placement.Inverse() * fixed;
+    const ON_Xform turned = ON_Xform::Translation(placement * own - jaw * own) * jaw;
+    doc.objects().setObjectTransform(object, turned, ViewType::Unassigned, true);
+  }
+  doc.session().SetModifiedFlag(true);
+}
+
 void swapPartnerMeshes(CTarveluneDoc& doc, oxaPolyData& first, oxaPolyData& second) {
   const vtkSmartPointer<vtkPolyData> mesh = first.getMesh();
   first.setPolyData(second.getMesh(), {});

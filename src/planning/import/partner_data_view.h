@@ -2,6 +2,8 @@
 
 #include <QPoint>
 
+#include "kernel/archive/point.h"
+
 class CTarveluneDoc;
 class oxaPolyData;
 struct PartnerDataTabs;
@@ -18,5 +20,8 @@ bool showPrentixDataDialog(CTarveluneDoc& doc);
 /// other's element: `active` and the one that the user picks at `at`. Names, colours, attributes
 /// and placements stay. Nothing changes unless the user goes on past the warning and picks one.
 void showFixImportAssignmentDialog(CTarveluneDoc& doc, oxaPolyData& active, const QPoint& at);
+/// Turns each of the partner's objects to the jaw `jawType` about the point `fixed`, which stays
+/// where it was; the order remembers the jaw. Nothing moves when the order's jaw was that already.
+void applyPartnerJaw(CTarveluneDoc& doc, int jawType, const ON_3dPoint& fixed);
 /// The exchange itself.
 void swapPartnerMeshes(CTarveluneDoc& doc, oxaPolyData& first, oxaPolyData& second);
