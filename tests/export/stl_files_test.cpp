@@ -10,6 +10,7 @@
 #include "export/stl/template_files.h"
 #include "export/stl/transformed_stl.h"
 #include "kernel/mesh/flat_mesh.h"
+#include "support/files/files.h"
 #include "tests/support/mesh_shapes.h"
 #include "tests/support/test_files.h"
 

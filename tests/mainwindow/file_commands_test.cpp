@@ -6,6 +6,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QImage>
 
 #include "casefile/document/document.h"
@@ -21,6 +22,7 @@
 #include "support/files/temporary_files.h"
 #include "tests/casefile/samples.h"
 #include "tests/mainwindow/menu_fixture.h"
+#include "tests/support/captured_diagnostics.h"
 #include "views/matching/mesh_view.h"
 
 namespace {
@@ -49,6 +51,22 @@ TEST_F(MenuCommands, ThePatientIsRenamedOnlyWhenBothQuestionsAreAnswered) {
   EXPECT_EQ(getDicomPatientName(&volume), "Roe^Richard");
   EXPECT_EQ(session.model().getBirthday(), "1970-01-02");
   EXPECT_NE(md5OfFile(volumeFile), stored);
+}
+
+TEST_F(MenuCommands, ThePlanComparisonReadsTheChosenFileAndRemembersItsFolder) {
+  test::writeBytes(folder / "plans.ab", R"([{"A": [{"p1": {"L1": {"c": 6, "f": 0}}}]}])");
+  prompts.files = {{}, {path("plans.ab")}};
+  const test::CapturedDiagnostics diagnostics;
+  const QString former = doc.window().settings().openDemoCaseDir;
+  hurnelAB(*window);
+  EXPECT_EQ(diagnostics.text(), "");
+  EXPECT_EQ(doc.window().settings().openDemoCaseDir, former);
+  hurnelAB(*window);
+  EXPECT_THAT(diagnostics.text(), HasSubstr("reading 1plans\nName of Plan=A\n"));
+  ASSERT_EQ(prompts.fileRequests.size(), 2U);
+  EXPECT_EQ(prompts.fileRequests[0].title, "open ab");
+  EXPECT_EQ(prompts.fileRequests[0].filter, "ab-files (*.ab)");
+  EXPECT_EQ(doc.window().settings().openDemoCaseDir, QFileInfo(path("plans.ab")).absolutePath());
 }
 
 TEST_F(MenuCommands, TheEncryptedCatalogueOpensWithItsPasswordOnly) {

@@ -10,6 +10,7 @@
 #include "casefile/texts/user_strings.h"
 #include "export/stl/transformed_stl.h"
 #include "storage/case_reading.h"
+#include "support/files/files.h"
 
 namespace {
 

@@ -69,15 +69,3 @@ bool writePolyDataStl(vtkPolyData* mesh, const QString& fileName, const ON_Xform
                       QString* error) {
   return writeTransformedStl(mesh, fileName, transform.data(), error);
 }
-
-QString fileNamePart(const QString& text) {
-  QString part;
-  part.reserve(text.size());
-  for (const QChar c : text) {
-    const bool unsafe =
-        c.unicode() < 0x20 || c.unicode() == 0x7f || QStringLiteral("/\\:*?\"<>|").contains(c);
-    part += unsafe ? QChar('_') : c;
-  }
-  if (part.isEmpty() || part.count('.') == part.size()) return QStringLiteral("_");
-  return part;
-}

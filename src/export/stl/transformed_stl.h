@@ -2,6 +2,8 @@
 
 #include <QString>
 
+#include "support/files/files.h"  // fileNamePart, which names the files written here
+
 struct ON_Xform;
 class vtkPolyData;
 
@@ -13,8 +15,3 @@ bool writeTransformedStl(vtkPolyData* mesh, const QString& fileName, const doubl
                          QString* error = nullptr);
 bool writePolyDataStl(vtkPolyData* mesh, const QString& fileName, const ON_Xform& transform,
                       QString* error = nullptr);
-
-/// The text with every character that could lead a path elsewhere (separators, drive colons,
-/// control characters, wildcards and quotes) replaced by "_"; a text of dots alone becomes "_" too.
-/// For case ids, object names and printer names that become part of a file name.
-QString fileNamePart(const QString& text);

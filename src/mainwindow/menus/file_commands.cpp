@@ -17,6 +17,7 @@
 #include "catalogue/database/encrypted_copy.h"
 #include "catalogue/pol_meshes.h"
 #include "export/stl/transformed_stl.h"
+#include "guide/device/plan_comparison.h"
 #include "guide/label/imprinted_label.h"
 #include "guide/stent.h"
 #include "kernel/mesh/flat_mesh.h"
@@ -64,6 +65,19 @@ QString chooseFile(CTarveluneDoc& doc, FileRequest request) {
 }
 
 }  // namespace
+
+void hurnelAB(MainWindow& window) {
+  CTarveluneDoc& doc = window.document();
+  QString& folder = doc.window().settings().openDemoCaseDir;
+  const QString chosen = doc.prompts().chooseFile({.kind = FileRequest::OpenFile,
+                                                   .title = QStringLiteral("open ab"),
+                                                   .start = folder,
+                                                   .filter = QStringLiteral("ab-files (*.ab)"),
+                                                   .parent = doc.window().widget()});
+  if (chosen.isEmpty()) return;
+  folder = QFileInfo(chosen).absolutePath();
+  readPlanFile(chosen.toStdString());
+}
 
 void importPrentix(MainWindow& window) {
   CTarveluneDoc& doc = window.document();

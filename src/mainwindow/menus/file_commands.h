@@ -21,6 +21,9 @@ void editPatientNameAndBirthday(MainWindow& window);
 /// Adds each mesh of a 3dm file as a surface of the file's name, with its texture; a VRML scene and
 /// a PLY mesh are only shown in the 3-D view.
 void importVRML(MainWindow& window);
+/// Prints the plans of a drilling-device plan file, and compares them when there are two (see
+/// `readPlanFile`).
+void hurnelAB(MainWindow& window);
 /// Shows STL and POL files in a view of their own.
 void viewMesh(MainWindow& window);
 /// Writes an encrypted copy of the catalogue where the user chooses.

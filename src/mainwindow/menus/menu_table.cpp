@@ -34,6 +34,7 @@ const MenuRow kRows[] = {
     {File, "&Import Wax up STL", "Import Wax up STL", 0, false, false, PRWaxupImport},
     {File, "&viewMesh", "viewMesh", 0, false, false, viewMesh},
     {File, "Import VRML", "Import VRML", 0, false, false, importVRML},
+    {File, "Hurnel A/B check", "compare to Hurnel Plans virtually", 0, false, false, hurnelAB},
     {File, "toggle Jaw", "toggle jaw type", 0, false, false, jawToggle},
     {File, "recompute Histogram", "recompute Histogram", 0, false, false, newHisto},
 

@@ -31,6 +31,7 @@
 #include "planning/workflow/step_approval.h"
 #include "planning/workflow/workflow.h"
 #include "support/dental/surgical_kits.h"
+#include "support/files/files.h"
 #include "support/gui/waiting.h"
 #include "support/prompts/user_prompts.h"
 #include "support/texts/dates.h"

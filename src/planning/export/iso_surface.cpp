@@ -10,6 +10,7 @@
 #include "planning/volume_view/bone_surface.h"
 #include "planning/volume_view/volume_rendering.h"
 #include "planning/window_interfaces.h"
+#include "support/files/files.h"
 #include "support/prompts/user_prompts.h"
 
 namespace {

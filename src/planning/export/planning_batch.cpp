@@ -12,6 +12,7 @@
 #include "planning/tarvelune_doc.h"
 #include "storage/case_environment.h"
 #include "storage/case_reading.h"
+#include "support/files/files.h"
 
 QFileInfo exportPlanningBatch(const QString& caseFolder, const QString& userId,
                               const QString& format, const CaseEnvironment& environment,

@@ -72,3 +72,15 @@ QString copyToTemporaryFile(const QString& path, QTemporaryFile& temporaryFile) 
                       copyContents(source, temporaryFile, nullptr);
   return copied ? temporaryFile.fileName() : QString();
 }
+
+QString fileNamePart(const QString& text) {
+  QString part;
+  part.reserve(text.size());
+  for (const QChar c : text) {
+    const bool unsafe =
+        c.unicode() < 0x20 || c.unicode() == 0x7f || QStringLiteral("/\\:*?\"<>|").contains(c);
+    part += unsafe ? QChar('_') : c;
+  }
+  if (part.isEmpty() || part.count('.') == part.size()) return QStringLiteral("_");
+  return part;
+}

@@ -36,3 +36,8 @@ bool readThroughTemporaryCopy(const QString& path, QTemporaryFile& temporaryFile
   reader->Update();
   return reader->GetOutput() && reader->GetOutput()->GetNumberOfPoints() > 0;
 }
+
+/// The text with every character that could lead a path elsewhere (separators, drive colons,
+/// control characters, wildcards and quotes) replaced by "_"; a text of dots alone becomes "_" too.
+/// For case ids, object names and printer names that become part of a file name.
+QString fileNamePart(const QString& text);
