@@ -1,5 +1,7 @@
 #include <vtkActor.h>
 #include <vtkBoxWidget.h>
+#include <vtkCommand.h>
+#include <vtkTransform.h>
 
 #include <QFile>
 
@@ -128,6 +130,30 @@ TEST_F(MenuCommands, TheFreeBoxIsMadeOnceThenSwitchedOffAndOn) {
   enable3dMove(*window);
   EXPECT_EQ(boxes.boxOf(*scan), box);
   EXPECT_TRUE(box->GetEnabled());
+}
+
+TEST_F(MenuCommands, AFreeDragMovesTheSurfaceByTheBoxsMotionAsOneUndoStep) {
+  oxaPolyData* scan = doc.objects().addPolyData(test::tetrahedron(2), "CommonLJ");
+  const ON_Xform start = ON_Xform::Translation({1, 2, 3});
+  setObjectUserDataXform(scan, start);
+  doc.selection().activateObject(scan, false, false);
+  enable3dMove(*window);
+  vtkBoxWidget& box = *window->menus().freeMoveBoxes().boxOf(*scan);
+  QUndoStack& stack = doc.workflow().getUndoStack();
+  const int steps = stack.count();
+
+  const auto motion = vtkSmartPointer<vtkTransform>::New();
+  motion->Translate(10, 0, 0);
+  box.InvokeEvent(vtkCommand::StartInteractionEvent);
+  box.SetTransform(motion);
+  box.InvokeEvent(vtkCommand::InteractionEvent);
+  box.InvokeEvent(vtkCommand::EndInteractionEvent);
+  const auto at = [&](ON_3dPoint p) { return getObjectUserDataXform(scan) * p; };
+  EXPECT_LT(at({0, 0, 0}).DistanceTo({11, 2, 3}), 1e-6);
+  EXPECT_LT(at({1, 1, 1}).DistanceTo({12, 3, 4}), 1e-6);
+  EXPECT_EQ(stack.count(), steps + 1);
+  stack.undo();
+  EXPECT_TRUE(getObjectUserDataXform(scan) == start);
 }
 
 TEST_F(MenuCommands, HidingAndResettingTheActiveSurfaceAreUndoSteps) {

@@ -66,3 +66,11 @@ TEST(WindowSettings, WindowNeverOpensTinyOrOutOfReach) {
         << expected.width() << "x" << expected.height();
   }
 }
+
+TEST(WindowSettings, ATextReadsBackAndAMissingKeyIsEmpty) {
+  QSettings().remove("Study");
+  writeSettingText("Study", "lastFolder", "/cases/ä b");
+  EXPECT_EQ(readSettingText("Study", "lastFolder"), "/cases/ä b");
+  EXPECT_EQ(readSettingText("Study", "other"), "");
+  EXPECT_EQ(readSettingText("Elsewhere", "lastFolder"), "");
+}

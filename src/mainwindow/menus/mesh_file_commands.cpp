@@ -24,6 +24,7 @@
 #include "casefile/texts/archive_text.h"
 #include "casefile/texts/user_strings.h"
 #include "kernel/archive/model.h"
+#include "kernel/base/log.h"
 #include "kernel/mesh/flat_mesh.h"
 #include "mainwindow/main_window.h"
 #include "mainwindow/menus/file_commands.h"
@@ -63,6 +64,10 @@ bool importTexturedModel(CTarveluneDoc& doc, const QString& path) {
   for (const ONX_Model_Object& record : model.m_object_table) {
     const TexturedMesh read = readMeshTexture(record, model, QFileInfo(path).absolutePath());
     if (!read.mesh) continue;
+    if (!read.textureFileName.isEmpty()) {
+      logfile::diagnostics() << "Mesh with material with fName="
+                             << read.textureFileName.toStdString() << '\n';
+    }
     CaseObjects::Insertion how;
     oxaReference picture;
     if (read.texture && read.textureCoordinates &&

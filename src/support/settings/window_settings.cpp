@@ -113,6 +113,12 @@ void writeSettingText(const QString& group, const QString& key, const QString& v
   store.setValue(key, value);
 }
 
+QString readSettingText(const QString& group, const QString& key) {
+  QSettings store;
+  store.beginGroup(group);
+  return store.value(key).toString();
+}
+
 bool glVendorStartsWith(const QString& prefix) {
   return Store().value("GL_VENDOR").toString().startsWith(prefix, Qt::CaseInsensitive);
 }

@@ -44,6 +44,8 @@ void restoreWindowGeometry(QWidget& window);
 void storeWindowGeometry(const QWidget& window);
 
 void writeSettingText(const QString& group, const QString& key, const QString& value);
+/// Empty for a key that is not there.
+QString readSettingText(const QString& group, const QString& key);
 
 /// By the vendor that the 3-D view stored last, ignoring case.
 bool glVendorStartsWith(const QString& prefix);
