@@ -1,5 +1,7 @@
 #include <gmock/gmock.h>
 
+#include <cstdlib>
+#include <filesystem>
 #include <numbers>
 #include <sstream>
 
@@ -189,6 +191,31 @@ TEST(SixLeggedDevice, APositionOutOfReachIsLeftAsItWas) {
   EXPECT_FALSE(outcome.found);
   EXPECT_EQ(position.translation, Vec3d(0, 0, 400));
   EXPECT_THAT(diagnostics.text(), HasSubstr("Optimize alpha, no valid start position found!"));
+}
+
+// The scene of a run goes to the debug folder only while logging is on, under the run's number.
+bool aRunWritesItsSceneWhileLogging() {
+  const ScratchFolder folder;
+  logfile::setDebugFolder(folder / "debug");
+  CapturedDiagnostics diagnostics;
+  CSPlatform device;
+  C3DTransformation position = pose(0.6, 0.08, -0.05, Vec3d(4, -3, device.z0));
+  runOptimizeAlpha(device, position, 6);
+  if (std::filesystem::exists(folder / "debug")) return false;
+
+  setenv("ITORV_LOGGING", "1", 1);
+  logfile::open("", "");
+  if (!logfile::isLogging()) return false;
+  runOptimizeAlpha(device, position, 7);
+  const std::string scene = readBytes(folder / "debug" / "configM2_7.out");
+  // Without the reference brick among the resources there is no mesh beside it.
+  return scene.find("bkColour") != std::string::npos &&
+         !std::filesystem::exists(folder / "debug" / "configM2_7.pol");
+}
+
+// In a process of its own, because logging cannot be switched off again.
+TEST(SixLeggedDeviceDeathTest, ARunWritesItsSceneWhileLogging) {
+  EXPECT_EXIT(std::exit(aRunWritesItsSceneWhileLogging() ? 0 : 1), testing::ExitedWithCode(0), "");
 }
 
 TEST(DevicePoseFit, LegDirectionsAreUnitInBothCharts) {

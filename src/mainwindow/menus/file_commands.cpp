@@ -69,11 +69,10 @@ QString chooseFile(CTarveluneDoc& doc, FileRequest request) {
 void hurnelAB(MainWindow& window) {
   CTarveluneDoc& doc = window.document();
   QString& folder = doc.window().settings().openDemoCaseDir;
-  const QString chosen = doc.prompts().chooseFile({.kind = FileRequest::OpenFile,
-                                                   .title = QStringLiteral("open ab"),
-                                                   .start = folder,
-                                                   .filter = QStringLiteral("ab-files (*.ab)"),
-                                                   .parent = doc.window().widget()});
+  const QString chosen = chooseFile(doc, {.kind = FileRequest::OpenFile,
+                                          .title = QStringLiteral("open ab"),
+                                          .start = folder,
+                                          .filter = QStringLiteral("ab-files (*.ab)")});
   if (chosen.isEmpty()) return;
   folder = QFileInfo(chosen).absolutePath();
   readPlanFile(chosen.toStdString());
