@@ -1,4 +1,5 @@
 #include "mainwindow/steps/step_rules.h"
+#include "imports/partner/partner_case.h"
 
 #include "casefile/document/document.h"
 #include "planning/account_settings.h"
@@ -136,7 +137,7 @@ StepContext readStepContext(CTarveluneDoc& doc) {
       .lowerJaw = session.isLowerJaw(),
       .hasCaseFile = !doc.application().getCaseFileName().isEmpty(),
       .versionLocked = session.isVersionLocked(),
-      // TODO(hasPrentixData): whether the case is a partner's order.
+      .hasPrentixData = hasPrentixData(session.model()),
       .hasVolume = hasVolumes(session.model()),
       .hasModel = hasJawModel(session),
       .hasWaxup = hasJawWaxup(session),
