@@ -21,18 +21,6 @@ bool isLoopback(const QString& host) {
   return host.compare("localhost", Qt::CaseInsensitive) == 0 || QHostAddress(host).isLoopback();
 }
 
-std::string withoutPrefix(std::string text) {
-  constexpr std::string_view prefix = "01000_";
-  for (auto at = text.find(prefix); at != std::string::npos; at = text.find(prefix, at)) {
-    text.erase(at, prefix.size());
-  }
-  return text;
-}
-
-std::string prentixTr(const char* text) {
-  return QCoreApplication::translate("Prentix", text).toStdString();
-}
-
 }  // namespace
 
 QString partnerServiceProblem(const QString& address) {
@@ -87,8 +75,8 @@ std::string readPrentixCaseInfo(const oxaPrentixData& data, std::string& constru
                                                         {"Construction", "Construction"},
                                                         {"ShipToID", "ShipToID"},
                                                         {"ContactPerson", "AbutmentInfo"}};
-  const std::string values[] = {withoutPrefix(orderNo),  erpOrderNo, lastName, caseType,
-                                withoutPrefix(shipToId), contact};
+  const std::string values[] = {removeAll(orderNo, "01000_"),  erpOrderNo, lastName, caseType,
+                                removeAll(shipToId, "01000_"), contact};
   OrderedJson info = OrderedJson::object();
   for (std::size_t i = 0; i < std::size(labels); ++i) {
     const std::string label = prentixTr(labels[i].second);

@@ -145,17 +145,6 @@ bool namesFile(const std::string& path, const std::string& fileName) {
   return before == '/' || before == '\\';
 }
 
-std::string prentixTr(const char* text) {
-  return QCoreApplication::translate("Prentix", text).toStdString();
-}
-
-std::string withoutPrefix(std::string text, std::string_view prefix) {
-  for (auto at = text.find(prefix); at != std::string::npos; at = text.find(prefix, at)) {
-    text.erase(at, prefix.size());
-  }
-  return text;
-}
-
 const OrderedJson* objectWithUnn(const OrderedJson& order, const std::string& tooth) {
   const auto found = findInTree(order, [&](const std::string& key, const OrderedJson& value) {
     return key == "@unn" && value.is_string() && value.get<std::string>() == tooth;
@@ -265,7 +254,7 @@ bool oxaPrentixData::getKitInfo(const std::string& fileName, std::string& system
 std::string oxaPrentixData::getElementInfo(const std::string& fileName) const {
   OrderedJson info = OrderedJson::object();
   const auto entry = [](const char* label, const std::string& value) {
-    return OrderedJson{{"Name", prentixTr(label)}, {"Value", withoutPrefix(value, "97108_")}};
+    return OrderedJson{{"Name", prentixTr(label)}, {"Value", removeAll(value, "97108_")}};
   };
   const auto textOf = [](const OrderedJson& value) {
     return value.is_string() ? value.get<std::string>() : str(member(value, "@displayName"));
@@ -275,9 +264,9 @@ std::string oxaPrentixData::getElementInfo(const std::string& fileName) const {
     std::string system, name;
     if (getKitInfo(fileName, system, name)) {
       construction["abutmentName"] = prentixTr("AbutmentInfo");
-      construction["abutmentValue"] = withoutPrefix(system, "97108_");
+      construction["abutmentValue"] = removeAll(system, "97108_");
       construction["systemName"] = prentixTr("System");
-      construction["systemValue"] = withoutPrefix(name, "97108_");
+      construction["systemValue"] = removeAll(name, "97108_");
     }
     info["construction"] = construction;
     std::string ids;
@@ -390,6 +379,18 @@ bool oxaPrentixData::Read(ON_BinaryArchive& archive) {
   scrambleBuffer(text);
   std::istringstream in(text);
   return readJson(in);
+}
+
+std::string prentixTr(const char* text) {
+  return QCoreApplication::translate("Prentix", text).toStdString();
+}
+
+std::string removeAll(std::string text, std::string_view part) {
+  if (part.empty()) return text;
+  for (auto at = text.find(part); at != std::string::npos; at = text.find(part, at)) {
+    text.erase(at, part.size());
+  }
+  return text;
 }
 
 bool readPrentixOrderInfo(const oxaPrentixData& data, std::string& orderNo, std::string& erpOrderNo,

@@ -88,5 +88,10 @@ ON_Xform jawTransform(int jawType);
 /// By the model file's name: antagonist, pre-preparation, double preparation, preparation, other.
 QColor prentixObjectColour(const QString& fileName);
 
+/// `text` in the translation context "Prentix".
+std::string prentixTr(const char* text);
+/// `text` without any `part` in it, as the order's prefixes are dropped.
+std::string removeAll(std::string text, std::string_view part);
+
 /// The screw radius of a kit by its name, mm.
 double screwAxisRadius(const std::string& kitName);
