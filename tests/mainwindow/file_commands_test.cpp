@@ -105,9 +105,14 @@ TEST_F(MenuCommands, TheReducedVolumeIsTheMiddleHalfAlongEachAxis) {
   EXPECT_THAT(bytes.left(600).toStdString(), HasSubstr("DimSize = 201 201 151\n"));
   EXPECT_EQ(bytes.size() - bytes.indexOf("ElementDataFile = LOCAL\n") - 24, 201 * 201 * 151 * 2);
 
+  // Without a remembered folder the proposal is no file at the root of the disk.
+  doc.window().settings().lastOpenMeshDir.clear();
   prompts.files = {{}};
   createIOSVolumeFile(*window);
   EXPECT_EQ(QDir(QString::fromStdString(folder.path().string())).entryList({"*.mha"}).size(), 1);
+  ASSERT_FALSE(prompts.fileRequests.empty());
+  EXPECT_TRUE(QFileInfo(prompts.fileRequests.back().start).isRelative())
+      << prompts.fileRequests.back().start.toStdString();
 }
 
 TEST_F(MenuCommands, APolFileIsShownWithAllItsFacetsAndNoCopyIsLeft) {

@@ -3,6 +3,7 @@
 #include <vtkTransformPolyDataFilter.h>
 
 #include <QDir>
+#include <QFileInfo>
 #include <QImage>
 #include <QPixmap>
 #include <regex>
@@ -155,6 +156,13 @@ TEST_F(VolumeExportCommands, TheMobileViewersFileReopensWithTheVolumesNameAndGre
   EXPECT_EQ(volume->getSignificantRange(), Interval(-200, 1800));
   // Far below the limit, it goes whole.
   EXPECT_EQ(gridOf(*volume->getImageData()).size, ct.size);
+
+  // Without a remembered folder the proposal is no file at the root of the disk.
+  doc.window().settings().lastOpenMeshDir.clear();
+  prompts.files = {{}};
+  iPhoneExportSlot(*window);
+  EXPECT_TRUE(QFileInfo(prompts.fileRequests.back().start).isRelative())
+      << prompts.fileRequests.back().start.toStdString();
 }
 
 TEST_F(VolumeExportCommands, AScreenshotCarriesTheLogoAndTheWindowHasNoneAfter) {

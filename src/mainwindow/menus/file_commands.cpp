@@ -205,12 +205,13 @@ void createIOSVolumeFile(MainWindow& window) {
     doc.prompts().warn(Text::tr("The case has no volume to work on."));
     return;
   }
-  const QString path =
-      chooseFile(doc, {.kind = FileRequest::SaveFile,
-                       .title = Text::tr("Save as iOS volume data"),
-                       .start = doc.window().settings().lastOpenMeshDir + "/" +
-                                fileNamePart(doc.application().getCaseFileName()) + "-reduced.mha",
-                       .filter = Text::tr("MetaImage (*.mha)")});
+  const QString path = chooseFile(
+      doc,
+      {.kind = FileRequest::SaveFile,
+       .title = Text::tr("Save as iOS volume data"),
+       .start = QDir(doc.window().settings().lastOpenMeshDir)
+                    .filePath(fileNamePart(doc.application().getCaseFileName()) + "-reduced.mha"),
+       .filter = Text::tr("MetaImage (*.mha)")});
   if (path.isEmpty()) return;
   const CWaitCursor busy;
   if (QString error; !writeMetaImage(*middle, path, &error)) {

@@ -91,8 +91,8 @@ bool exportForPhone(CTarveluneDoc& doc) {
   const QString path = doc.prompts().chooseFile(
       {.kind = FileRequest::SaveFile,
        .title = Text::tr("Save the volume for the mobile viewer"),
-       .start = doc.window().settings().lastOpenMeshDir + "/" +
-                fileNamePart(doc.application().getCaseFileName()) + "-iphone.oxa",
+       .start = QDir(doc.window().settings().lastOpenMeshDir)
+                    .filePath(fileNamePart(doc.application().getCaseFileName()) + "-iphone.oxa"),
        .filter = Text::tr("Volume files (*.oxa)"),
        .parent = doc.window().widget()});
   if (path.isEmpty()) return false;
