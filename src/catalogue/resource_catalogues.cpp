@@ -26,6 +26,8 @@ std::vector<List> lists() {
       {":/IMAGES/pif-abutment-list", "id", {"iplReg", "oca", "seq", "drill"}},
       {":/IMAGES/pif-addon-list", "id", {"desc", "seedPol", "degreeIncrement"}},
       {":/IMAGES/sweden_martina_implant_sleeve", "id", {"sleeveOrderCode"}, true},
+      {":/IMAGES/pif-mu-addon-list", "id", {"desc", "seedPol", "degreeIncrement"}, true},
+      {":/CAD/ScanBodySeatRules", "id", {"pattern"}, true},
   };
   for (const char* sleeves :
        {":/CAD/BnBSleeveParams", ":/CAD/CTechSleeveParams", ":/CAD/FuturSleeveParams",

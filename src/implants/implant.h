@@ -14,6 +14,7 @@
 #include "implants/sleeve_sizes.h"
 
 class CFlatMesh;
+class oxaScanBody;
 class vtkPolyData;
 struct AbutmentAddOn;
 struct SleeveDisplayMesh;
@@ -156,7 +157,8 @@ class oxaImplant final : public ON_Object, public CaseObject, public db::IPlanne
   /// In millimetres along the implant's axis: how far the catalogue abutment was moved to seat.
   double getAbutmentHeightOffset() const;
   /// The catalogue abutment's axis, from its first point to its second, seated as the abutment is:
-  /// in the implant's own coordinates. None unless the axis text holds six numbers.
+  /// in the implant's own coordinates. None unless the axis text holds six numbers; two equal
+  /// points stand for the implant's own axis. Kastrel's axes point down in its files.
   std::optional<std::pair<ON_3dPoint, ON_3dPoint>> getAbutmentAxisPoints() const;
   /// Whether the abutment gives the implant a prosthetic axis: the free design on an implant of
   /// two pieces, a one-piece implant of "VITA", or any other abutment whose catalogue names its
@@ -182,6 +184,22 @@ class oxaImplant final : public ON_Object, public CaseObject, public db::IPlanne
   void stepLength2Abutment(int steps) { setLength2Abutment(getLength2Abutment() + 0.1 * steps); }
   void stepDiamAbutment(int steps) { setDiamAbutment(getDiamAbutment() + 0.1 * steps); }
   void stepAngleAbutment(int steps) { setAngleAbutment(getAngleAbutment() + steps); }
+
+  // The scan body, from `oxaScanBodyRegistry`. The case keeps its name; the planning shows it.
+
+  /// Null for none.
+  const std::shared_ptr<oxaScanBody>& getScanBody() const { return m_scanBody; }
+  /// The name that the case keeps, which a reopened implant has before its body.
+  std::string getScanBodyID() const;
+  /// Notes the body, or none; false, changing nothing, for the one it has.
+  bool setScanBody(std::shared_ptr<oxaScanBody> scanBody);
+  /// Keeps a body that still fits, the one named in the case among them, and otherwise takes the
+  /// registry's choice. With `refresh` the body is shown anew where it sits.
+  void updateScanBody(bool refresh);
+  /// One of the bodies that fit, by name; false when none of them is called so.
+  bool setScanBodyByName(const std::string& name);
+  /// Where the body sits in the case; none without a body or its mesh.
+  std::optional<ON_Xform> getScanBodyPlacement() const;
 
   // The kit. `selectSurgicalKit` (kits/kit_selection.h) chooses one.
 
@@ -352,6 +370,7 @@ class oxaImplant final : public ON_Object, public CaseObject, public db::IPlanne
   mutable std::optional<SizeTable> m_sizeTable;
   mutable std::optional<KitSleeve> m_kitSleeve;
   std::unique_ptr<SleeveDisplayMesh> m_sleeveDisplay;
+  std::shared_ptr<oxaScanBody> m_scanBody;
 };
 
 /// Names the implant's model in the data library.

@@ -11,6 +11,8 @@
 #include "support/settings/edition.h"
 
 class ISurgicalKitNames;
+class oxaScanBodyRegistry;
+class vtkPolyData;
 class ResourceCatalogues;
 class UserPrompts;
 class oxaImplant;
@@ -37,6 +39,8 @@ class ImplantObserver {
   virtual void abutmentNoLongerFits(oxaImplant&) {}
   /// The size or the abutment was set, and with them the scan bodies that fit.
   virtual void scanBodyOutdated(oxaImplant&) {}
+  /// The implant has another scan body, or none, or its body is to be shown anew where it sits.
+  virtual void scanBodyChanged(oxaImplant&) {}
 };
 
 /// The order codes by which the maker "Pif" seats and colours its catalogue abutments. They come
@@ -80,6 +84,13 @@ struct ImplantEnvironment {
   };
   /// Those of the last key press, which make the steps of the sleeve's radii coarser.
   std::function<Qt::KeyboardModifiers()> keyModifiers = [] { return Qt::KeyboardModifiers(); };
+  /// The scan bodies that the program knows; null for none.
+  oxaScanBodyRegistry* scanBodies = nullptr;
+  /// The abutment's mesh as the views show it on the implant, in the implant's frame; null where
+  /// it shows none, and then the catalogue's is taken.
+  std::function<vtkPolyData*(const oxaImplant&)> abutmentMeshOf = [](const oxaImplant&) {
+    return static_cast<vtkPolyData*>(nullptr);
+  };
   /// None while the current jaw has no arch.
   std::function<std::optional<ArchDirections>(const ON_3dPoint&)> archDirectionsAt =
       [](const ON_3dPoint&) { return std::nullopt; };

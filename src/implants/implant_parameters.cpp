@@ -4,9 +4,12 @@
 #include <QRegularExpression>
 #include <array>
 #include <cmath>
+#include <numbers>
+#include <tuple>
 
 #include "casefile/texts/user_strings.h"
 #include "catalogue/sizes.h"
+#include "implants/catalogue_text.h"
 #include "implants/implant.h"
 #include "implants/implant_environment.h"
 #include "implants/kits/kit_sleeves.h"
@@ -232,9 +235,16 @@ std::optional<std::pair<ON_3dPoint, ON_3dPoint>> oxaImplant::getAbutmentAxisPoin
     numbers[i] = QLocale::c().toDouble(parts[i], &ok);
     if (!ok || !std::isfinite(numbers[i])) return std::nullopt;
   }
+  ON_3dPoint first(numbers[0], numbers[1], numbers[2]), second(numbers[3], numbers[4], numbers[5]);
+  if (first == second) std::tie(first, second) = std::pair(ON_3dPoint(0, 0, 0), ON_3dPoint(0, 0, 1));
+  if (CatalogueText(getCompany()).is("Kastrel Medical")) {
+    const ON_Xform halfTurn = ON_Xform::Rotation(std::numbers::pi, ON_3dVector(1, 0, 0));
+    first = halfTurn * first;
+    second = halfTurn * second;
+    if (second.z < first.z) second = first + (first - second);
+  }
   const ON_3dVector seat(0, 0, getAbutmentHeightOffset());
-  return std::pair{ON_3dPoint(numbers[0], numbers[1], numbers[2]) + seat,
-                   ON_3dPoint(numbers[3], numbers[4], numbers[5]) + seat};
+  return std::pair{first + seat, second + seat};
 }
 
 bool oxaImplant::isAbutmentValid() const {

@@ -49,7 +49,8 @@ TEST_F(Entities, OnlySleeveOfTheOwnMakerIsTheDefault) {
 }
 
 TEST_F(Entities, ScanbodyPlacementDoesNotDependOnWhatWasAskedBefore) {
-  sql("INSERT INTO scanbody_series VALUES (1, 'Posts');"
+  sql("DELETE FROM implant_scanbody WHERE implant_id = 1;"
+      "INSERT INTO scanbody_series VALUES (1, 'Posts');"
       "INSERT INTO scanbody (id, series_id, order_code, transformation, deleted) VALUES"
       " (1, 1, 'SB-1', 'own', 0), (2, 1, 'SB-2', 'own', 1);"
       "INSERT INTO abutment (id, company_id, series, order_code) VALUES (4, 1, 'S', 'AB');"

@@ -128,7 +128,7 @@ TEST_F(CatalogueFiles, MaintenanceChangesARowOrSaysThatItDidNot) {
 
   EXPECT_TRUE(db.updateScanbodyOrderCode("old", "new"));
   EXPECT_TRUE(db.executeSQL("UPDATE scanbody SET name = :name", ":name", "it's"));
-  EXPECT_THAT(sql("SELECT order_code, name FROM scanbody"), ElementsAre("new|it's"));
+  EXPECT_THAT(sql("SELECT order_code, name FROM scanbody WHERE id = 1"), ElementsAre("new|it's"));
   EXPECT_FALSE(db.executeSQL("INSERT INTO company (company) VALUES (:name)", ":name", kSample));
   EXPECT_THAT(diagnostics.text(), HasSubstr("VALUES ('Sample (not for clinical use)')"));
 }

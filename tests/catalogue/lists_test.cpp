@@ -121,7 +121,7 @@ TEST_F(Lists, AbutmentsOfAnImplantFollowTheTandelList) {
   sql("INSERT INTO abutment (id, company_id, series, order_code) VALUES"
       " (1, 2, 'S', 'Z'), (2, 2, 'T', 'X'), (3, 2, 'T', 'W');"
       "INSERT INTO implant_abutment SELECT implant.id, abutment.id FROM implant, abutment"
-      " WHERE implant.order_code = 'P-1';"
+      " WHERE implant.order_code = 'P-1' AND abutment.id <= 3;"
       "INSERT INTO implant_abutment SELECT * FROM implant_abutment");
   const auto& db = open({.pifAbutments = std::make_shared<GI::PifAbutments>(
                              "[]", R"([{"P-1": ["Z", "Y"]}, 7, {"P-1": ["X"], "Q": ["W"]}])")});

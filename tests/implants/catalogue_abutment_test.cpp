@@ -20,7 +20,7 @@ class CatalogueAbutment : public ImplantTest {
              (3, 7, 'T', 'ABU-1', '', '1,2,3'),
              (4, 8, 'P', 'ABU-1', '', '');
            INSERT INTO abutment_model SELECT id, (SELECT polfile FROM sleeve_model LIMIT 1)
-             FROM abutment WHERE id <> 2)");
+             FROM abutment WHERE id IN (1, 3, 4))");
     open();
     environment.catalogue = &catalogue;
     environment.resourceCatalogues = &resources;

@@ -38,6 +38,11 @@ std::string shapeModel(sqlite3_value** sizes) {
                         sqlite3_value_double(sizes[2])));
 }
 
+template <CFlatMesh (*shape)(double, double)>
+std::string shapeModel2(sqlite3_value** sizes) {
+  return polBytes(shape(sqlite3_value_double(sizes[0]), sqlite3_value_double(sizes[1])));
+}
+
 template <std::string (*model)(sqlite3_value**)>
 void addModelFunction(sqlite3* database, const char* name, int argumentCount) {
   const auto call = [](sqlite3_context* context, int, sqlite3_value** arguments) {
@@ -72,6 +77,8 @@ void runScripts(const fs::path& file, const std::vector<fs::path>& scripts) {
   addModelFunction<shapeModel<sample::threadedImplant>>(database, "threaded_implant_model", 3);
   addModelFunction<stlModel>(database, "stl_model", 1);
   addModelFunction<shapeModel<sample::tube>>(database, "tube_model", 3);
+  addModelFunction<shapeModel2<sample::straightAbutment>>(database, "straight_abutment_model", 2);
+  addModelFunction<shapeModel<sample::scanBody>>(database, "scan_body_model", 3);
   run("PRAGMA foreign_keys = ON; BEGIN", file);
   for (const fs::path& script : scripts) run(readScript(script), script);
   run("COMMIT", file);

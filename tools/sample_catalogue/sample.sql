@@ -79,3 +79,30 @@ INSERT INTO implant_sleeve (implant_id, sleeve_id, min_dist, max_dist)
   JOIN sleeve ON sleeve.inner_radius = default_sleeve.inner_radius
   JOIN distance
   ORDER BY implant.id, sleeve.id, distance;
+
+-- A straight abutment for every implant. Its axis runs up from the shoulder.
+
+INSERT INTO abutment (id, company_id, series, order_code, diameter, height, axis, color) VALUES
+  (100, 1, 'Sample abutments', 'SMP-AB-STRAIGHT', 3.4, 5, '0 0 0 0 0 1', '220,220,230');
+INSERT INTO abutment_model VALUES (100, straight_abutment_model(3.4, 5));
+INSERT INTO implant_abutment SELECT id, 100 FROM implant;
+
+-- Scan bodies: one on the implant, its flat towards the cheek, and one on the abutment, which the
+-- program seats on the abutment's top. The Straight implants name the first as their default; the
+-- others find it among their own. The longest Tapered one carries it on a made-up spacer of 0.5 mm.
+
+INSERT INTO scanbody_series (id, series) VALUES (100, 'Sample scan bodies');
+INSERT INTO scanbody (id, series_id, order_code, name, description, reference_plane_normal) VALUES
+  (100, 100, 'SMP-SB-IMPLANT', 'Implant scan body',
+   'Sample scan body on the implant (not for clinical use)', '{"oral_buccal": "1 0 0"}'),
+  (101, 100, 'SMP-SB-ABUTMENT', 'Abutment scan body',
+   'Sample scan body on the abutment (not for clinical use)', '{"oral_buccal": "1 0 0"}');
+INSERT INTO scanbody_model VALUES
+  (100, scan_body_model(3.4, 0.6, 8)), (101, scan_body_model(3.4, 0.6, 6));
+
+INSERT INTO implant_scanbody (implant_id, scanbody_id, transformation)
+  SELECT id, 100, CASE order_code WHEN 'SMP-TP-50-150'
+    THEN '{"matrix": [1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0.5, 0, 0, 0, 1]}' ELSE '' END
+  FROM implant;
+UPDATE implant SET default_scanbody_id = 100 WHERE series_id = 1;
+INSERT INTO scanbody_abutment (scanbody_id, abutment_id) VALUES (101, 100);

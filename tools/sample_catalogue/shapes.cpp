@@ -130,4 +130,26 @@ CFlatMesh tube(double innerRadius, double outerRadius, double length) {
   });
 }
 
+CFlatMesh straightAbutment(double diameter, double height) {
+  if (!(diameter > 0 && height > 0)) throw std::invalid_argument("a post needs a width and a height");
+  const double radius = diameter / 2;
+  return revolve([=](double) {
+    return Outline{{0, height, 0}, {radius, height, 1}, {radius, 0, 2}, {0, 0, 3}};
+  });
+}
+
+CFlatMesh scanBody(double diameter, double flatDepth, double height) {
+  const double radius = diameter / 2;
+  if (!(radius > 0 && height > 0 && flatDepth >= 0 && flatDepth < radius)) {
+    throw std::invalid_argument("a scan body needs a width, a height and a flat within it");
+  }
+  const double flat = radius - flatDepth;
+  return revolve([=](double turn) {
+    // Points of the flat lie on the plane x = flat, so the facets between them do too.
+    const double cosine = std::cos(2 * std::numbers::pi * turn);
+    const double r = cosine * radius > flat ? flat / cosine : radius;
+    return Outline{{0, height, 0}, {r, height, 1}, {r, 0, 2}, {0, 0, 3}};
+  });
+}
+
 }  // namespace sample

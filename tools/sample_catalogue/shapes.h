@@ -13,4 +13,11 @@ CFlatMesh threadedImplant(double diameter, double apexDiameter, double length);
 /// From z = 0 up to `length`. Throws `std::invalid_argument` when it would have no wall.
 CFlatMesh tube(double innerRadius, double outerRadius, double length);
 
+/// A straight abutment: a post from z = 0 up to `height`.
+CFlatMesh straightAbutment(double diameter, double height);
+
+/// A scan body: a cylinder from its flat seating face at z = 0 up to `height`, flattened by
+/// `flatDepth` on the side of +x, which is its reference direction.
+CFlatMesh scanBody(double diameter, double flatDepth, double height);
+
 }  // namespace sample

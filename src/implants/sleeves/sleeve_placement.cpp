@@ -1,9 +1,6 @@
-#include "implants/sleeves/sleeve_placement.h"
-
-#include <numbers>
-
 #include "implants/implant_facts.h"
 #include "implants/kits/kit_table.h"
+#include "implants/scanbodies/buccal_alignment.h"
 #include "kernel/base/rotation.h"
 
 namespace {
@@ -47,18 +44,6 @@ double angleToArch(const ImplantFacts& f) {
 }
 
 }  // namespace
-
-ON_Xform computeScanBodyTransform(const oxaImplant& implant, const ON_3dVector& oralBuccal) {
-  const ON_Xform placement = implant.getPlacement();
-  ON_3dVector ofConnection;
-  int positions = 0;
-  if (!implant.readConnectionGeometry(ofConnection, positions) || positions == 0) return placement;
-  const auto arch = implant.getArchDirections();
-  if (!arch) return placement;
-  const double pitch = 2 * std::numbers::pi / positions;
-  const double steps = std::round(angleTowards(placement, oralBuccal, arch->buccal) / pitch);
-  return placement * ON_Xform::Rotation(steps * pitch, kAxis);
-}
 
 ON_Xform CImplantKitRules::getSleeveTransform() const {
   const ImplantFacts facts(m_implant);
