@@ -35,8 +35,10 @@ CatalogueServices::CatalogueServices(const AccountSettings& account, UserPrompts
       .hasAllDentiumSeries = [&account] { return account.isSet("hasAllDentiumSeries"); },
   };
   catalogue = buildRepositories(policy, prompts);
+  scanBodies = std::make_unique<oxaScanBodyRegistry>(catalogue.implants, catalogue.scanbodies);
 
   implantEnvironment.catalogue = &catalogue;
+  implantEnvironment.scanBodies = scanBodies.get();
   implantEnvironment.resourceCatalogues = &resourceCatalogues;
   implantEnvironment.prompts = &prompts;
   implantEnvironment.edition = account.edition;

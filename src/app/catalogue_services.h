@@ -3,6 +3,7 @@
 #include "catalogue/catalogue.h"
 #include "catalogue/resource_catalogues.h"
 #include "implants/implant_environment.h"
+#include "implants/scanbodies/scan_body_registry.h"
 
 class AccountSettings;
 
@@ -16,5 +17,7 @@ struct CatalogueServices {
 
   ResourceCatalogues resourceCatalogues;
   Catalogue catalogue;
+  /// Made with the catalogue, so that the makers' meshes load while the program starts.
+  std::unique_ptr<oxaScanBodyRegistry> scanBodies;
   ScopedImplantEnvironment implantEnvironment;
 };

@@ -182,7 +182,6 @@ void ImplantChart::on_implantPositionClicked(int quadrant, int position) {
     if (!m_predefined) return;
     implant = planner.insertImplantFromDescription(quadrant, position, m_predefined->selection());
     if (!implant) return;
-    // TODO(updateScanBody): the new implant's scan body.
     m_doc.ui().request(Refresh::MiddleToolbars | Refresh::BottomToolbar | Refresh::TeethList);
   }
   const bool activated = m_doc.selection().activateImplant(implant, true, true);

@@ -66,27 +66,39 @@ oxaScanBodyRegistry::Body oxaScanBodyRegistry::catalogueBody(
 
 oxaScanBodyRegistry::Body oxaScanBodyRegistry::getDefaultCatalogueScanBody(
     const oxaImplant& implant) {
+  const auto key = std::pair(implant.getOrderCode(), implant.getCompany());
+  if (const auto known = m_defaults.find(key); known != m_defaults.end()) return known->second;
   const auto implants = m_implants.lock();
-  const auto entry =
-      implants ? implants->getByOrderCode(implant.getOrderCode(), implant.getCompany()) : nullptr;
-  return entry ? catalogueBody(entry->getDefaultScanbody(), {}, false) : nullptr;
+  const auto entry = implants ? implants->getByOrderCode(key.first, key.second) : nullptr;
+  Body body = entry ? catalogueBody(entry->getDefaultScanbody(), {}, false) : nullptr;
+  if (implants) m_defaults[key] = body;
+  return body;
 }
 
 void oxaScanBodyRegistry::appendCatalogueScanBodies(std::list<Body>& list,
                                                     const std::string& orderCode,
                                                     const std::string& company,
                                                     const std::string& abutmentOrderCode) {
-  const auto implants = m_implants.lock();
-  const auto entry = implants ? implants->getByOrderCode(orderCode, company) : nullptr;
-  if (!entry) return;
-  for (const auto& record : entry->getScanbodies()) {
-    if (Body body = catalogueBody(record, {}, false)) list.push_back(std::move(body));
+  const auto key = std::tuple(orderCode, company, abutmentOrderCode);
+  auto known = m_catalogueLists.find(key);
+  if (known == m_catalogueLists.end()) {
+    const auto implants = m_implants.lock();
+    if (!implants) return;
+    std::list<Body> found;
+    if (const auto entry = implants->getByOrderCode(orderCode, company)) {
+      for (const auto& record : entry->getScanbodies()) {
+        if (Body body = catalogueBody(record, {}, false)) found.push_back(std::move(body));
+      }
+      if (const auto scanbodies = m_scanbodies.lock()) {
+        for (const auto& record : scanbodies->getForAbutment(abutmentOrderCode)) {
+          if (Body body = catalogueBody(record, abutmentOrderCode, true))
+            found.push_back(std::move(body));
+        }
+      }
+    }
+    known = m_catalogueLists.emplace(key, std::move(found)).first;
   }
-  const auto scanbodies = m_scanbodies.lock();
-  if (!scanbodies) return;
-  for (const auto& record : scanbodies->getForAbutment(abutmentOrderCode)) {
-    if (Body body = catalogueBody(record, abutmentOrderCode, true)) list.push_back(std::move(body));
-  }
+  list.insert(list.end(), known->second.begin(), known->second.end());
 }
 
 std::list<oxaScanBodyRegistry::Body> oxaScanBodyRegistry::findScanBodies(

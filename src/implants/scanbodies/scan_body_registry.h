@@ -38,7 +38,9 @@ class OxaScanbodyFactory final : public IOxaScanbodyFactory {
 /// Which scan body goes onto an implant. It owns one body of each maker's name, whose meshes start
 /// loading when it is made, and the catalogue's bodies, one for each record as it was read (by id,
 /// abutment and whether it came for the abutment), so that a body stays alive for as long as an
-/// implant shows it and a query makes no new ones. For the GUI thread.
+/// implant shows it and a query makes no new ones. It asks the catalogue once for each article and
+/// abutment: a catalogue that is changed while the program runs is seen after a restart. For the
+/// GUI thread.
 class oxaScanBodyRegistry {
  public:
   using Body = std::shared_ptr<oxaScanBody>;
@@ -79,4 +81,8 @@ class oxaScanBodyRegistry {
   /// By name, in byte order.
   std::map<std::string, Body> m_makerBodies;
   std::map<std::tuple<zarn::Id, std::string, bool>, Body> m_catalogueBodies;
+  /// By order code, company and abutment.
+  std::map<std::tuple<std::string, std::string, std::string>, std::list<Body>> m_catalogueLists;
+  /// By order code and company.
+  std::map<std::pair<std::string, std::string>, Body> m_defaults;
 };

@@ -145,7 +145,8 @@ VisibleKinds readVisibleKinds(CTarveluneDoc& doc) {
   const CatalogueAbutments& abutments = doc.implants().catalogueAbutments();
   for (const oxaImplant* implant : session.model().objectsOf<oxaImplant>(Scope::CurrentVersion))
     if (abutments.findAnchorPolyDataOf(*implant)) ++kinds.anchoredAbutments;
-  // TODO(getScanBodyMesh): whether an implant carries a scan-body mesh; implants get none yet.
+  for (const oxaImplant* implant : session.model().objectsOf<oxaImplant>(Scope::CurrentVersion))
+    if (abutments.findScanBodyObject(*implant)) kinds.scanBodies = true;
   // TODO(Annotations): the number of notes.
   // TODO(DigitalWaxup): whether the case has digital wax-up teeth.
   if (doc.objects().getEditionReferenceObject()) kinds.brick = true;

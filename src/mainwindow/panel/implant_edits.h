@@ -14,6 +14,8 @@ namespace implant_edits {
 
 /// The add-on menu's first entry, stored as it stands when it is chosen.
 inline constexpr char kNoAbutmentCap[] = "No Abutment Cap";
+/// The entry of the scan-body menu that takes the body off; no body has this name.
+inline constexpr char kNoScanBody[] = "No Scanbody";
 
 /// The case is open for editing and neither the version nor the implant is locked.
 bool mayEdit(const CaseSession& session, const oxaImplant& implant);

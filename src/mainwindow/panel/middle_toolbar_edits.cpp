@@ -16,6 +16,7 @@
 #include "implants/implant.h"
 #include "implants/implant_lookups.h"
 #include "implants/kits/kit_checks.h"
+#include "implants/scanbodies/scan_body_registry.h"
 #include "mainwindow/bars/mid_toolbar_label.h"
 #include "mainwindow/bars/toolbar_strips.h"
 #include "mainwindow/panel/context_menus.h"
@@ -135,8 +136,10 @@ void MiddleToolbars::editImplant(oxaImplant& implant, PanelEdit edit) {
     case PanelEdit::kAbutmentAddOn:
       changed = chooseAbutmentAddOn(implant, panel);
       break;
+    case PanelEdit::kScanBody:
+      changed = chooseScanBody(implant, panel);
+      break;
     default:
-      // TODO(getScanBodyForImplant): the scan-body menu, once scan bodies are built.
       break;
   }
   if (changed)
@@ -212,6 +215,24 @@ bool MiddleToolbars::chooseAbutmentAddOn(oxaImplant& implant, ObjectPanel& panel
   const bool changed = implant_edits::setAbutmentAddOn(m_doc.session(), implant, choice);
   if (changed) m_doc.ui().request(Refresh::BottomToolbar);
   return changed;
+}
+
+bool MiddleToolbars::chooseScanBody(oxaImplant& implant, ObjectPanel& panel) {
+  oxaScanBodyRegistry& registry = oxaScanBodyRegistry::instance();
+  QStringList entries;
+  for (const std::string& name : registry.getScanBodyNames(implant))
+    entries << QString::fromStdString(name);
+  entries << implant_edits::kNoScanBody;
+  const MidToolbarLabel* label = panel.findLabel(56);
+  const auto& current = implant.getScanBody();
+  const QString choice =
+      execContextMenuAt(&panel, label->mapTo(&panel, QPoint(0, label->height())), entries,
+                        current ? QString::fromStdString(current->getName()) : QString());
+  if (choice.isEmpty()) return false;
+  registry.setImplantScanBodyID(implant, choice.toStdString());
+  m_doc.session().SetModifiedFlag(true);
+  m_doc.ui().request(Refresh::BottomToolbar);
+  return true;
 }
 
 bool MiddleToolbars::changeDesign(const std::function<bool(oxaStent&)>& change) {

@@ -11,6 +11,7 @@
 #include "catalogue/database/database.h"
 #include "guide/stent.h"
 #include "implants/implant.h"
+#include "implants/scanbodies/scan_body_registry.h"
 #include "implants/kits/surgical_kit_list.h"
 #include "imports/partner/partner_case.h"
 #include "mainwindow/bars/toolbar_strips.h"
@@ -133,7 +134,7 @@ PanelSituation MiddleToolbars::readSituation(int request) const {
     s.sleeveDefinitionFlag = implant->getSleeveDefinitionFlag();
     s.pifFixationPin = implant->isPifFixationPin();
     s.hasPifAbutments = !implant->getAbutmentAddOns().empty();
-    // TODO(getScanBodyForImplant): the scan-body label, once scan bodies are built.
+    s.hasScanBody = oxaScanBodyRegistry::instance().getScanBodyForImplant(*implant) != nullptr;
     // A catalogue abutment brings its own shape, which the free abutment's sizes do not change.
     s.abutmentAnchored = m_doc.implants().catalogueAbutments().findAnchorPolyDataOf(*implant);
   }
@@ -279,7 +280,8 @@ std::map<int, QString> MiddleToolbars::panelTexts(const PanelSituation& s) const
     texts =
         implantPanelTexts(implantPanelValues(*implant, kit), {.notationScheme = notationScheme(),
                                                               .faltrum = s.faltrum,
-                                                              .faltrumImplant = s.faltrumImplant});
+                                                              .faltrumImplant = s.faltrumImplant,
+                                                              .travex = s.travex});
   }
   if (oxaStent* stent = design(); stent && isElementKind(s.elementKind))
     texts.merge(templatePanelTexts(templatePanelValues(*stent)));

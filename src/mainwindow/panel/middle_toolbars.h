@@ -63,6 +63,7 @@ class MiddleToolbars : public QObject {
   bool chooseOuterSleeveDiameter(oxaImplant& implant, ObjectPanel& panel);
   void openDrillDialog(oxaImplant& implant, ObjectPanel& panel);
   bool chooseAbutmentAddOn(oxaImplant& implant, ObjectPanel& panel);
+  bool chooseScanBody(oxaImplant& implant, ObjectPanel& panel);
   /// Model and wax-up move together, or no longer.
   void toggleModelGlue();
   void onOpacityChosen(int percent);

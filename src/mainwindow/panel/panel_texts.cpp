@@ -6,6 +6,7 @@
 
 #include "casefile/texts/user_strings.h"
 #include "implants/implant.h"
+#include "implants/scanbodies/scan_body.h"
 #include "support/dental/dental.h"
 
 namespace {
@@ -48,6 +49,9 @@ std::map<int, QString> implantPanelTexts(const ImplantPanelValues& v,
   texts[16] = captioned(tr("Angle 2"), v.angle2);
   texts[17] = captioned(tr("Length 1"), v.length1);
   texts[18] = captioned(tr("Length 2"), v.length2);
+  texts[56] = options.travex ? QCoreApplication::translate("ToolbarBot", "Scan Post")
+                             : QCoreApplication::translate("Drill", "ScanBody");
+  if (!v.scanBodyName.isEmpty()) texts[56] += '\n' + v.scanBodyName;
   texts[53] = QCoreApplication::translate("Abutment", "Abutment cap");
   if (!v.addOnCode.isEmpty()) texts[53] += ' ' + v.addOnCode;
   if (options.faltrum) {
@@ -90,6 +94,7 @@ ImplantPanelValues implantPanelValues(const oxaImplant& implant, const QString& 
   v.length2 = implant.getLength2Abutment();
   v.addOnCode = QString::fromStdString(implant.getOrderCodeAbutmentAddOn());
   v.drillDiameter = implant.getImplantDrillDiameter();
+  if (const auto& body = implant.getScanBody()) v.scanBodyName = QString::fromStdString(body->getName());
   v.guideNumber = implant.getGuideNumber();
   v.guideDrillLength = implant.getGuideDrillLength();
   return v;

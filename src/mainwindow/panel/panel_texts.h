@@ -31,6 +31,8 @@ struct ImplantPanelValues {
   double length1 = 0;
   double length2 = 0;
   QString addOnCode{};
+  /// The name of the implant's scan body; empty for none.
+  QString scanBodyName{};
   /// The drill diameter of an implant of the partner maker; empty where it has none.
   QString drillDiameter{};
   /// The guide number and drilling length of the partner edition's guides.
@@ -46,6 +48,8 @@ struct ImplantTextOptions {
   bool faltrum = false;
   /// The implant is of the partner maker, whose drill diameter is shown.
   bool faltrumImplant = false;
+  /// The edition that calls scan bodies scan posts.
+  bool travex = false;
 };
 
 /// The texts of the implant's labels, by label id.

@@ -20,6 +20,8 @@
 #include "export/stl/export_meshes.h"
 #include "implants/implant.h"
 #include "implants/implant_lookups.h"
+#include "implants/scanbodies/scan_body.h"
+#include "implants/scanbodies/scan_body_registry.h"
 #include "kernel/base/transformation.h"
 #include "kernel/boolean/repair/close_holes.h"
 #include "kernel/mesh/flat_mesh.h"
@@ -293,9 +295,16 @@ bool Exports::exportScanPostsStl(const QString& path, const QString& exportName,
     scanBodies->appendMesh(*mesh, false);
     meshes.add(std::move(mesh), getObjectUserDataNameW(object));
   }
-  // TODO(OxaScanbodyFactory): each implant's scan body, or the one the factory finds for it, placed
-  // on the implant (`oxaScanBody::computePlacement`), joins both meshes as the component
-  // "ScanBody <quadrant><position>".
+  for (const oxaImplant* implant : getImplants(model, Scope::CurrentVersion)) {
+    auto body = implant->getScanBody();
+    if (!body) body = oxaScanBodyRegistry::instance().getScanBodyForImplant(*implant);
+    if (!body || !body->hasModel()) continue;
+    auto mesh = polyDataToFlatMesh(body->getPolyData(), body->computePlacement(*implant));
+    if (!mesh) continue;
+    scanBodies->appendMesh(*mesh, false);
+    meshes.add(std::move(mesh),
+               QStringLiteral("ScanBody %1%2").arg(implant->quadrant).arg(implant->position));
+  }
   if (scanBodies->getNumberOfPolygons() == 0) return true;
   meshes.add(std::move(scanBodies), QStringLiteral("all-scanbodys"));
   applyFrame(meshes.combined, frame);

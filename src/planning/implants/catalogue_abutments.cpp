@@ -17,6 +17,7 @@
 #include "implants/catalogue_abutment.h"
 #include "implants/implant.h"
 #include "implants/implant_environment.h"
+#include "implants/scanbodies/scan_body.h"
 #include "kernel/mesh/flat_mesh.h"
 #include "planning/case/case_objects.h"
 #include "planning/case/case_session.h"
@@ -32,6 +33,9 @@ namespace {
 
 constexpr char kAbutmentKind[] = "Abutment";
 constexpr char kAddOnKind[] = "AbutmentAddOn";
+constexpr char kScanBodyKind[] = "ScanBody";
+/// On a scan-body surface: the name of the body it shows.
+constexpr char kScanBodyNameKey[] = "scanBodyID";
 /// On each surface: the id of the implant that it belongs to.
 constexpr char kImplantKey[] = "AbutmentOfImplant";
 /// On each surface: its kind, as above.
@@ -89,12 +93,18 @@ oxaPolyData* CatalogueAbutments::findObject(const oxaImplant& implant, const cha
 
 void CatalogueAbutments::placeAtImplant(const oxaImplant& implant) {
   const ON_Xform placement = implant.getPlacement();
-  for (oxaPolyData* part : {findAnchorPolyDataOf(implant), findAnchorPolyData(implant)}) {
-    if (!part || getObjectUserDataXform(part) == placement) continue;
-    setObjectUserDataXform(part, placement);
+  const auto place = [this](oxaPolyData* part, const ON_Xform& where) {
+    if (!part || getObjectUserDataXform(part) == where) return;
+    setObjectUserDataXform(part, where);
     if (MeshDisplay* display = MeshDisplay::of(part)) display->refresh();
     m_doc.selection().refreshObjectBoxWidgets(part);
     m_doc.ui().request(Refresh::RenderAll);
+  };
+  for (oxaPolyData* part : {findAnchorPolyDataOf(implant), findAnchorPolyData(implant)}) {
+    place(part, placement);
+  }
+  if (oxaPolyData* scanBody = findScanBodyObject(implant)) {
+    if (const auto where = implant.getScanBodyPlacement()) place(scanBody, *where);
   }
 }
 
@@ -118,12 +128,17 @@ bool CatalogueAbutments::removeObject(const oxaImplant& implant, const char* kin
   return true;
 }
 
+oxaPolyData* CatalogueAbutments::findScanBodyObject(const oxaImplant& implant) const {
+  return findObject(implant, kScanBodyKind);
+}
+
 oxaPolyData* CatalogueAbutments::addObject(oxaImplant& implant, vtkPolyData* mesh,
-                                           const QString& name, const char* kind) {
+                                           const QString& name, const char* kind,
+                                           const QColor& color) {
   removeObject(implant, kind);
   const bool implantInHand = m_doc.selection().getActiveObject() == &implant.mesh;
   CaseObjects::Insertion how;
-  how.color = abutmentColor(implant);
+  how.color = color;
   oxaPolyData* object = m_doc.objects().addPolyData(mesh, name, how);
   if (!object) return nullptr;
   setAttribute(object, toQString(implant.ModelObjectId()), kImplantKey);
@@ -144,7 +159,7 @@ bool CatalogueAbutments::buildAbutment(oxaImplant* implant) {
     implant->setAbutmentHeightOffset(z);
     const QString name = QString::fromStdString("Abutment-" + implant->getOrderCode() + "-" +
                                                 catalogueAbutmentCode(*implant) + ";");
-    changed = addObject(*implant, mesh, name, kAbutmentKind) != nullptr;
+    changed = addObject(*implant, mesh, name, kAbutmentKind, abutmentColor(*implant)) != nullptr;
   } else {
     // Without a mesh from this catalogue the surfaces go, but the implant keeps its choice.
     changed = removeObject(*implant, kAbutmentKind);
@@ -202,7 +217,7 @@ bool CatalogueAbutments::buildAbutmentAddOn(oxaImplant* implant) {
         placedBy(meshToPolyData(mesh.get()), transformation);
     const QString name =
         QString::fromStdString(kAddOnKind + addOnCode + ";" + catalogueAbutmentCode(*implant));
-    oxaPolyData* addOn = addObject(*implant, placed, name, kAddOnKind);
+    oxaPolyData* addOn = addObject(*implant, placed, name, kAddOnKind, abutmentColor(*implant));
     m_doc.display().setShowAbutments(true);
     if (addOn && !m_doc.session().options().m_bShowAbutmentAddOn)
       m_doc.selection().setObjectActiveState(addOn, false, false, false);
@@ -235,8 +250,38 @@ bool CatalogueAbutments::removeAbutmentAddOn(oxaImplant* implant) {
 }
 
 void CatalogueAbutments::removeObjectsOf(const oxaImplant& implant) {
+  removeObject(implant, kScanBodyKind);
   removeObject(implant, kAddOnKind);
   removeObject(implant, kAbutmentKind);
+}
+
+void CatalogueAbutments::buildScanBody(oxaImplant& implant) {
+  const Busy busy(m_busy);
+  const auto& body = implant.getScanBody();
+  vtkPolyData* mesh = body && body->hasModel() ? body->getPolyData() : nullptr;
+  oxaPolyData* object = findScanBodyObject(implant);
+  const QString name = body ? QString::fromStdString(body->getName()) : QString();
+  if (!mesh) {
+    if (removeObject(implant, kScanBodyKind)) m_doc.ui().request(Refresh::RenderAll);
+    return;
+  }
+  if (!object || attributeText(object, kScanBodyNameKey) != name) {
+    object = addObject(implant, mesh, kScanBodyKind, kScanBodyKind, QColor(0, 255, 255));
+    if (!object) return;
+    setAttribute(object, name, kScanBodyNameKey);
+  }
+  placeAtImplant(implant);
+  m_doc.selection().setObjectActiveState(object, m_doc.session().options().m_bShowScanBody, false,
+                                         false);
+  m_doc.ui().request(Refresh::RenderAll | Refresh::MiddleToolbars | Refresh::BottomToolbar);
+}
+
+void CatalogueAbutments::setShowScanBodies(bool show) {
+  for (oxaPolyData* object : m_doc.session().model().getPolyDataList(Scope::CurrentVersion)) {
+    if (attributeText(object, kKindKey) == kScanBodyKind)
+      m_doc.selection().setObjectActiveState(object, show, false, false);
+  }
+  m_doc.ui().request(Refresh::RenderAll);
 }
 
 void CatalogueAbutments::setShowAbutmentAddOn(bool show) {

@@ -11,10 +11,10 @@ class oxaImplant;
 class oxaPolyData;
 class vtkPolyData;
 
-/// The catalogue abutments of the implants and their add-ons: surfaces of the case of their own,
-/// named after the implant's and the abutment's order codes and marked with the implant's id, so
-/// that an implant finds its own again after the case was reopened. An implant has at most one of
-/// each; every build replaces the one before.
+/// The catalogue abutments of the implants, their add-ons and their scan bodies: surfaces of the
+/// case of their own, named after the implant's and the abutment's order codes (the scan body
+/// "ScanBody") and marked with the implant's id, so that an implant finds its own again after the
+/// case was reopened. An implant has at most one of each; every build replaces the one before.
 ///
 /// A catalogue that has no mesh for the abutment takes the surface away but leaves the implant's
 /// choice alone: the order codes stay, and the abutment comes back with a catalogue that has it.
@@ -32,7 +32,16 @@ class CatalogueAbutments {
   bool removeAbutment(oxaImplant* implant);
   /// Removes the add-on and clears its order code. True when there was an add-on surface.
   bool removeAbutmentAddOn(oxaImplant* implant);
-  /// Takes both surfaces out of the case, leaving the implant as it is: it is going itself.
+  /// Shows the implant's scan body where it sits, shown as the display's switch says, or takes its
+  /// surface away when the implant has no body or no mesh for it. A reopened case keeps the
+  /// surface of the body it names.
+  void buildScanBody(oxaImplant& implant);
+  /// The implant's scan-body surface, or null.
+  oxaPolyData* findScanBodyObject(const oxaImplant& implant) const;
+  /// Shows or hides the scan bodies of the current version.
+  void setShowScanBodies(bool show);
+
+  /// Takes its surfaces out of the case, leaving the implant as it is: it is going itself.
   void removeObjectsOf(const oxaImplant& implant);
   /// Shows or hides the add-ons of the current version's implants and keeps the choice for those
   /// built later.
@@ -44,7 +53,8 @@ class CatalogueAbutments {
                                                           const std::string& addOnCode,
                                                           std::string& transformation);
 
-  /// Puts the implant's abutment and add-on where the implant is now. They do not become active:
+  /// Puts the implant's abutment, add-on and scan body where the implant is now. They do not
+  /// become active:
   /// the implant stays the object being worked on.
   void placeAtImplant(const oxaImplant& implant);
   /// Whether the object is an implant's abutment or add-on, which goes where its implant goes.
@@ -62,7 +72,7 @@ class CatalogueAbutments {
  private:
   oxaPolyData* findObject(const oxaImplant& implant, const char* kind) const;
   oxaPolyData* addObject(oxaImplant& implant, vtkPolyData* mesh, const QString& name,
-                         const char* kind);
+                         const char* kind, const QColor& color);
   bool removeObject(const oxaImplant& implant, const char* kind);
 
   CTarveluneDoc& m_doc;

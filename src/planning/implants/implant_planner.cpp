@@ -18,6 +18,7 @@
 #include "implants/implant_lookups.h"
 #include "implants/kits/kit_selection.h"
 #include "implants/kits/size_classes.h"
+#include "implants/scanbodies/scan_body_registry.h"
 #include "kernel/base/log.h"
 #include "planning/account_settings.h"
 #include "planning/application_services.h"
@@ -127,12 +128,22 @@ ImplantPlanner::ImplantPlanner(CTarveluneDoc& doc) : m_doc(doc) {
   };
 
   m_doc.loading().onServicesReady.add([this] {
-    if (ImplantEnvironment* environment = m_doc.application().implantEnvironment())
-      environment->observer = this;
+    ImplantEnvironment* environment = m_doc.application().implantEnvironment();
+    if (!environment) return;
+    environment->observer = this;
+    environment->abutmentMeshOf = [this](const oxaImplant& implant) -> vtkPolyData* {
+      const oxaPolyData* shown = m_catalogueAbutments.findAnchorPolyDataOf(implant);
+      return shown ? shown->getMesh() : nullptr;
+    };
   });
   m_doc.loading().add(LoadStage::Implants, [this] {
-    for (oxaImplant* implant : getImplants()) showInViews(*implant);
+    for (oxaImplant* implant : getImplants()) {
+      showInViews(*implant);
+      implant->updateScanBody(true);
+    }
   });
+  m_doc.display().onApply(&CaseOptions::m_bShowScanBody,
+                          [this](bool on) { m_catalogueAbutments.setShowScanBodies(on); });
   Workflow& workflow = m_doc.workflow();
   workflow.rulesOf(Implants).hasContent = [this] { return !getImplants().empty(); };
   workflow.rulesOf(Implants).askInstead = [this]() -> std::optional<bool> {
@@ -306,8 +317,6 @@ oxaImplant* ImplantPlanner::insertImplantFromDescription(int quadrant, int posit
   const std::string abutmentCode = text(selection.abutmentOrderCode);
   implant.setOrderCodeAbutment(abutmentCode);
   implant.setAbutment(text(selection.abutment));
-  // TODO(OxaScanbodyFactory): give the implant the scan body that fits it, and search anew when
-  // the abutment's order code changed.
 
   const Point3d point = getToothPointOnSpline(quadrant, position).value_or(Point3d());
   if (!partnerImplant) {
@@ -321,6 +330,7 @@ oxaImplant* ImplantPlanner::insertImplantFromDescription(int quadrant, int posit
       placeImplantOnSurface(implant, point, true);
       m_doc.workflow().pushUndoCommand(std::make_unique<oxaUndoInsertObject>(m_doc, implant));
     }
+    implant.updateScanBody(true);
     m_doc.session().SetModifiedFlag(true);
     return &implant;
   }
@@ -475,11 +485,28 @@ void ImplantPlanner::abutmentNoLongerFits(oxaImplant& implant) {
 }
 
 void ImplantPlanner::abutmentChanged(oxaImplant& implant) {
-  if (m_catalogueAbutments.m_busy ||
-      !m_doc.session().model().findObjectByUuid(implant.ModelObjectId())) {
-    return;
-  }
+  if (m_catalogueAbutments.m_busy || !isInCase(implant)) return;
   m_catalogueAbutments.buildAbutment(&implant);
+  // A body that sits on the new abutment comes first.
+  for (const auto& body : oxaScanBodyRegistry::instance().findScanBodies(implant)) {
+    if (body->isForAbutment()) {
+      implant.setScanBody(body);
+      return;
+    }
+  }
+  implant.updateScanBody(true);
+}
+
+void ImplantPlanner::scanBodyOutdated(oxaImplant& implant) {
+  if (!m_catalogueAbutments.m_busy && isInCase(implant)) implant.updateScanBody(true);
+}
+
+void ImplantPlanner::scanBodyChanged(oxaImplant& implant) {
+  if (!m_catalogueAbutments.m_busy && isInCase(implant)) m_catalogueAbutments.buildScanBody(implant);
+}
+
+bool ImplantPlanner::isInCase(const oxaImplant& implant) const {
+  return m_doc.session().model().findObjectByUuid(implant.ModelObjectId()) != nullptr;
 }
 
 void ImplantPlanner::abutmentAddOnChanged(oxaImplant& implant) {

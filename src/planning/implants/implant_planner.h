@@ -110,7 +110,7 @@ class ImplantPlanner final : private ImplantObserver {
   /// Whether the implants are of one company, and but for fixation pins of one series.
   bool areImplantsConsistent() const;
 
-  /// The surfaces of the implants' catalogue abutments and add-ons.
+  /// The surfaces of the implants' catalogue abutments, add-ons and scan bodies.
   CatalogueAbutments& catalogueAbutments() { return m_catalogueAbutments; }
 
   /// The implants are set parallel to the master's prosthetic axis while this is on.
@@ -143,6 +143,9 @@ class ImplantPlanner final : private ImplantObserver {
   void abutmentNoLongerFits(oxaImplant& implant) override;
   void abutmentChanged(oxaImplant& implant) override;
   void abutmentAddOnChanged(oxaImplant& implant) override;
+  void scanBodyOutdated(oxaImplant& implant) override;
+  void scanBodyChanged(oxaImplant& implant) override;
+  bool isInCase(const oxaImplant& implant) const;
 
   CTarveluneDoc& m_doc;
   CatalogueAbutments m_catalogueAbutments{m_doc};

@@ -1,0 +1,156 @@
+#include <gmock/gmock.h>
+
+#include <QFile>
+#include <cmath>
+#include <numbers>
+#include <sstream>
+
+#include "casefile/document/document.h"
+#include "casefile/objects/user_data.h"
+#include "implants/implant.h"
+#include "implants/scanbodies/scan_body.h"
+#include "implants/scanbodies/scan_body_registry.h"
+#include "planning/application_services.h"
+#include "planning/arch/jaw_anatomy.h"
+#include "planning/case/case_loading.h"
+#include "planning/export/exports.h"
+#include "planning/implants/catalogue_abutments.h"
+#include "planning/implants/implant_planner.h"
+#include "planning/workflow/workflow.h"
+#include "tests/catalogue/scratch_catalogue.h"
+#include "tests/planning/viewed_document.h"
+#include "tests/support/vtk_verdict.h"
+
+namespace {
+
+using enum oxaGuiCommand;
+
+struct WithImplants final : IApplicationServices {
+  ImplantEnvironment* implantEnvironment() override { return environment; }
+  ImplantEnvironment* environment = nullptr;
+};
+
+/// The sample implants planned into the phantom's gap, with the catalogue's scan bodies.
+class ScanBodiesOnThePhantom : public ScratchCatalogue {
+ protected:
+  ScanBodiesOnThePhantom() {
+    open();
+    environment.catalogue = &catalogue;
+    environment.prompts = &viewed.prompts;
+    registry = std::make_unique<oxaScanBodyRegistry>(catalogue.implants, catalogue.scanbodies);
+    environment.scanBodies = registry.get();
+    connect(viewed);
+    viewed.session.setMode(kEditingMode, false, false);
+    viewed.session.setCurrentJaw(kLowerJaw);
+    viewed.doc.workflow().setGuiCommand(Implants);
+    viewed.doc.anatomy().showJawWidgets(kLowerJaw, false);
+    // The phantom's arch through three of its points.
+    const auto& arch = phantom::truth().arch;
+    std::ostringstream spline;
+    spline << "LowerJaw 1";
+    for (const auto& point : {arch.front(), arch[arch.size() / 2], arch.back()})
+      spline << ' ' << point[0] << ' ' << point[1] << ' ' << point[2];
+    viewed.doc.anatomy().applyRemoteBiteSpline(spline.str() + " 0 0 -1 ");
+  }
+  ~ScanBodiesOnThePhantom() override { environment.observer = nullptr; }
+
+  void connect(test::ViewedDocument& document) {
+    application.environment = &environment;
+    document.doc.surroundings().application = &application;
+    document.doc.loading().onServicesReady();
+    environment.archDirectionsAt = [&document](const ON_3dPoint& point) {
+      return document.doc.anatomy().archDirectionsAt(point);
+    };
+  }
+
+  /// Coaxial, on the top, the flat (+x) within half a step of the hex of the cheek.
+  void expectSeated(CTarveluneDoc& doc, const oxaImplant& implant) {
+    SCOPED_TRACE(implant.getFdiNumber());
+    oxaPolyData* shown = doc.implants().catalogueAbutments().findScanBodyObject(implant);
+    ASSERT_NE(shown, nullptr);
+    const ON_Xform body = getObjectUserDataXform(shown);
+    const ON_Xform own = implant.getPlacement();
+    const ON_3dVector axis = own * ON_3dVector(0, 0, 1);
+    EXPECT_NEAR(ON_DotProduct(body * ON_3dVector(0, 0, 1), axis), 1, 1e-9);
+    const double top = implant.mesh.getMesh()->GetBounds()[5];
+    EXPECT_LT((body * ON_3dPoint(0, 0, 0) - own * ON_3dPoint(0, 0, top)).Length(), 1e-6);
+    const auto arch = doc.anatomy().archDirectionsAt(own * ON_3dPoint(0, 0, 0));
+    ASSERT_TRUE(arch);
+    ON_3dVector buccal = arch->buccal - ON_DotProduct(arch->buccal, axis) * axis;
+    buccal.Unitize();
+    EXPECT_GT(ON_DotProduct(body * ON_3dVector(1, 0, 0), buccal), std::cos(std::numbers::pi / 6));
+  }
+
+  int scanBodyObjects(CTarveluneDoc& doc) {
+    return static_cast<int>(doc.session().model().findObjectsByName("ScanBody").size());
+  }
+
+  ScopedImplantEnvironment environment;
+  std::unique_ptr<oxaScanBodyRegistry> registry;
+  WithImplants application;
+  test::ViewedDocument viewed;
+};
+
+TEST_F(ScanBodiesOnThePhantom, EachImplantShowsItsBodyWhereTheRealOneSitsThroughChangesAndReopening) {
+  ImplantPlanner& planner = viewed.doc.implants();
+  // The default of the Straight series, and the Tapered one's own.
+  oxaImplant* straight = planner.insertImplantFromDescription(
+      3, 5, {.company = kSample, .series = "Straight", .diameter = "4.0", .length = "10.0",
+             .orderCode = "SMP-ST-40-100"});
+  oxaImplant* tapered = planner.insertImplantFromDescription(
+      3, 6, {.company = kSample, .series = "Tapered", .diameter = "4.5", .length = "10.0",
+             .orderCode = "SMP-TP-45-100"});
+  ASSERT_TRUE(straight && tapered);
+  for (const oxaImplant* implant : {straight, tapered}) {
+    ASSERT_TRUE(implant->getScanBody());
+    EXPECT_EQ(implant->getScanBody()->getName(), "SMP-SB-IMPLANT");
+    expectSeated(viewed.doc, *implant);
+  }
+  EXPECT_EQ(scanBodyObjects(viewed.doc), 2);
+
+  // Two changes of body leave one surface an implant, none left behind.
+  ASSERT_TRUE(registry->setImplantScanBodyID(*straight, "No Scanbody"));
+  EXPECT_EQ(scanBodyObjects(viewed.doc), 1);
+  ASSERT_TRUE(straight->setScanBodyByName("SMP-SB-IMPLANT"));
+  EXPECT_EQ(scanBodyObjects(viewed.doc), 2);
+  expectSeated(viewed.doc, *straight);
+
+  // The planning's scan posts hold each body where it is shown, closed.
+  const test::ScratchFolder files;
+  const QString path = QString::fromStdString((files / "plan-scanposts.stl").string());
+  ASSERT_TRUE(viewed.doc.exports().exportScanPostsStl(path, "plan", nullptr));
+  const std::string component =
+      (files / "Components of plan-scanposts.stl" / "ScanBody 35-plan.stl").string();
+  ASSERT_TRUE(QFile::exists(QString::fromStdString(component)));
+  CFlatMesh exported;
+  ASSERT_TRUE(exported.readStl(component));
+  EXPECT_TRUE(test::judgeWithVtk(exported).isSolid()) << test::judgeWithVtk(exported);
+  const ON_Xform shownAt =
+      getObjectUserDataXform(planner.catalogueAbutments().findScanBodyObject(*straight));
+  const CFlatMesh* own = straight->getScanBody()->getMesh();
+  const Box3f& box = exported.getBoundingBox();
+  double lowest = 1e9, farthest = -1e9;
+  for (const Point3f& v : own->vertices()) {
+    const ON_3dPoint placed = shownAt * ON_3dPoint(v.x(), v.y(), v.z());
+    lowest = std::min(lowest, placed.z);
+    farthest = std::max(farthest, placed.x);
+  }
+  EXPECT_NEAR(box.min.z(), lowest, 1e-3);
+  EXPECT_NEAR(box.max.x(), farthest, 1e-3);
+
+  // Saved and opened again: the same bodies on the same places, and no second surface.
+  environment.observer = nullptr;
+  const test::ScratchFolder store;
+  const auto later = viewed.reopen(store.path());
+  connect(*later);
+  EXPECT_EQ(scanBodyObjects(later->doc), 2);
+  for (oxaImplant* implant : later->doc.implants().getImplants()) {
+    implant->updateScanBody(true);
+    ASSERT_TRUE(implant->getScanBody());
+    EXPECT_EQ(implant->getScanBody()->getName(), "SMP-SB-IMPLANT");
+    expectSeated(later->doc, *implant);
+  }
+  EXPECT_EQ(scanBodyObjects(later->doc), 2);
+}
+
+}  // namespace
