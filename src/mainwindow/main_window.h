@@ -95,6 +95,14 @@ class MainWindow : public QMainWindow {
   /// the preview goes and the toolbars take input again. Nothing in the program calls it.
   void ComputeStentTerminated();
 
+  // Developer entries of the menu bar (scan_body_slots.cpp).
+  /// Lays out the implants, abutments and scan bodies that a JSON file names.
+  void menuSlot7();
+  /// Deletes every scan abutment of the case.
+  void menuSlot5();
+  /// Writes the ideal surfaces of five scan bodies to the debug folder while logging is on.
+  void pr_fitAstraScanbody();
+
  protected:
   bool event(QEvent* event) override;
   void showEvent(QShowEvent* event) override;

@@ -68,6 +68,8 @@ class ImplantPlanner final : private ImplantObserver {
   /// An implant at each tooth that the tooth chart has marked and that has none, of the article
   /// of the active implant (or the built-in default). Returns how many were made.
   int updateAllImplants();
+  /// The implant at that place, made in the current version when there is none.
+  oxaImplant& getOrCreateImplant(int quadrant, int position);
   /// Takes the implant at the tooth out of the case and the views. False when none stands there.
   bool deleteImplantAtPosition(int quadrant, int position);
 
@@ -124,7 +126,6 @@ class ImplantPlanner final : private ImplantObserver {
   bool makeParallelToMaster(oxaImplant& implant);
 
  private:
-  oxaImplant& getOrCreateImplant(int quadrant, int position);
   /// Out of the current jaw along the bite plane's normal.
   Vec3d jawDirection() const;
   bool placeImplant(oxaImplant& implant, const Point3d& point, const Vec3d& direction,

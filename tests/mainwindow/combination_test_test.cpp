@@ -1,0 +1,107 @@
+#include "mainwindow/combination_test.h"
+
+#include <QFile>
+
+#include "casefile/document/document.h"
+#include "casefile/meshes/mesh_conversions.h"
+#include "casefile/objects/user_data.h"
+#include "catalogue/catalogue.h"
+#include "implants/implant.h"
+#include "implants/implant_environment.h"
+#include "implants/scanbodies/scan_body.h"
+#include "implants/scanbodies/scan_body_registry.h"
+#include "planning/case/case_objects.h"
+#include "planning/implants/implant_planner.h"
+#include "tests/mainwindow/window_fixture.h"
+#include "tests/support/mesh_shapes.h"
+#include "tests/support/test_files.h"
+
+namespace {
+
+/// The window with the sample catalogue and a case whose box spans -5 to 5 in each direction.
+class ScanAbutmentTest : public WindowTest {
+ protected:
+  struct CatalogueApplication : Application {
+    const Catalogue* catalogue() const override { return &open; }
+    Catalogue open;
+  };
+
+  ScanAbutmentTest() {
+    withCatalogue.open = buildRepositories({}, prompts, sampleCataloguePath());
+    doc.surroundings().application = &withCatalogue;
+    environment.catalogue = &withCatalogue.open;
+    environment.prompts = &prompts;
+    registry = std::make_unique<oxaScanBodyRegistry>(withCatalogue.open.implants,
+                                                     withCatalogue.open.scanbodies);
+    environment.scanBodies = registry.get();
+    const CFlatMesh cube = test::boxMesh({-5, -5, -5}, {5, 5, 5});
+    doc.objects().addPolyData(meshToPolyData(&cube), "Box");
+    settle();
+  }
+  ~ScanAbutmentTest() override { doc.surroundings().application = &application; }
+
+  /// Runs the menu's entry on a file of that text.
+  void runWith(const std::string& json) {
+    test::writeBytes(folder / "test.json", json);
+    prompts.files = {{QString::fromStdString((folder / "test.json").string())}};
+    window->menuSlot7();
+    settle();
+  }
+
+  ON_3dPoint placeOf(int quadrant, int position) {
+    const oxaImplant* implant = doc.implants().findImplantByPosition(quadrant, position);
+    EXPECT_NE(implant, nullptr) << quadrant << " " << position;
+    return implant ? implant->getPlacement() * ON_3dPoint(0, 0, 0) : ON_3dPoint();
+  }
+
+  CatalogueApplication withCatalogue;
+  ScopedImplantEnvironment environment;
+  std::unique_ptr<oxaScanBodyRegistry> registry;
+  test::ScratchFolder folder;
+};
+
+TEST_F(ScanAbutmentTest, ImplantsStandInTheGridsCellsAboveTheCase) {
+  runWith(R"({"implant_list": ["SMP-ST-40-100", "", "SMP-TP-40-100", "SMP-ST-45-100",
+                               "SMP-TP-45-100"],
+              "scanbody_implant_abutment": [
+                {"Abutment": "SMP-AB-STRAIGHT", "Scanbody": "SMP-SB-ABUTMENT",
+                 "ListOfImplants": "SMP-ST-40-100,SMP-ST-45-100"},
+                {"Abutment": "SMP-AB-STRAIGHT", "Scanbody": "SMP-SB-IMPLANT",
+                 "ListOfImplants": ""}]})");
+  // Four implants in two columns from the box's corner, 50 mm above its middle.
+  const ON_3dPoint cells[] = {{-5, -5, 50}, {5, -5, 50}, {-5, 5, 50}, {5, 5, 50}};
+  for (int k = 0; k < 4; ++k) EXPECT_LT((placeOf(20, k + 1) - cells[k]).Length(), 1e-9) << k;
+  EXPECT_EQ(doc.implants().findImplantByPosition(20, 5), nullptr);
+
+  // The scan-body entry 20 mm above, its body on its abutment; the entry without implants is
+  // named and left out.
+  EXPECT_LT((placeOf(10, 1) - ON_3dPoint(-5, -5, 20)).Length(), 1e-9);
+  const oxaImplant* carrier = doc.implants().findImplantByPosition(10, 1);
+  ASSERT_TRUE(carrier && carrier->getScanBody());
+  EXPECT_EQ(carrier->getScanBody()->getName(), "SMP-SB-ABUTMENT");
+  EXPECT_EQ(carrier->getOrderCodeAbutment(), "SMP-AB-STRAIGHT");
+  EXPECT_EQ(doc.implants().findImplantByPosition(10, 2), nullptr);
+  ASSERT_EQ(prompts.shown.size(), 1u);
+  EXPECT_THAT(prompts.shown[0].text.toStdString(), testing::HasSubstr("SMP-SB-IMPLANT"));
+  EXPECT_TRUE(window->isVisible());
+}
+
+TEST_F(ScanAbutmentTest, AllAbutmentsAddAnImplantForEachAndBadInputIsReported) {
+  runWith(R"({"implant_list": ["SMP-ST-40-100"], "show_all_abutments": 0.5})");
+  const oxaImplant* withAbutment = doc.implants().findImplantByPosition(20, 2);
+  ASSERT_NE(withAbutment, nullptr);
+  EXPECT_EQ(withAbutment->getOrderCodeAbutment(), "SMP-AB-STRAIGHT");
+
+  for (const char* bad : {"{not json", R"({"implant_list": [1]})", R"(["SMP-ST-40-100"])",
+                          R"({"scanbody_implant_abutment": [{"Abutment": 3}]})"}) {
+    prompts.shown.clear();
+    runWith(bad);
+    ASSERT_EQ(prompts.shown.size(), 1u) << bad;
+    EXPECT_THAT(prompts.shown[0].text.toStdString(), testing::HasSubstr("cannot be laid out"));
+  }
+  EXPECT_EQ(doc.implants().findImplantByPosition(20, 3), nullptr);
+  prompts.files = {{}};
+  window->menuSlot7();
+}
+
+}  // namespace
