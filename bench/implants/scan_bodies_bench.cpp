@@ -108,7 +108,9 @@ void BM_CorrectedSeatOnTwentyThousandFacets(benchmark::State& state) {
     benchmark::DoNotOptimize(seat);
   }
   state.counters["bodyFacets"] = body.getNumberOfPolygons();
-  s.environment.abutmentMeshOf = [](const oxaImplant&) { return static_cast<vtkPolyData*>(nullptr); };
+  s.environment.abutmentMeshOf = [](const oxaImplant&) {
+    return static_cast<vtkPolyData*>(nullptr);
+  };
 }
 
 BENCHMARK(BM_ScanBodyNamesOfFourteenImplants)->Unit(benchmark::kMillisecond);

@@ -236,7 +236,8 @@ std::optional<std::pair<ON_3dPoint, ON_3dPoint>> oxaImplant::getAbutmentAxisPoin
     if (!ok || !std::isfinite(numbers[i])) return std::nullopt;
   }
   ON_3dPoint first(numbers[0], numbers[1], numbers[2]), second(numbers[3], numbers[4], numbers[5]);
-  if (first == second) std::tie(first, second) = std::pair(ON_3dPoint(0, 0, 0), ON_3dPoint(0, 0, 1));
+  if (first == second)
+    std::tie(first, second) = std::pair(ON_3dPoint(0, 0, 0), ON_3dPoint(0, 0, 1));
   if (CatalogueText(getCompany()).is("Kastrel Medical")) {
     const ON_Xform halfTurn = ON_Xform::Rotation(std::numbers::pi, ON_3dVector(1, 0, 0));
     first = halfTurn * first;

@@ -51,8 +51,8 @@ std::variant<CombinationRequest::ScanBodyEntry, QString> readEntry(const QJsonVa
     if (!text.isUndefined() && !text.isNull() && !text.isString())
       return invalid("scanbody_implant_abutment");
   }
-  CombinationRequest::ScanBodyEntry read{abutment.toString().toStdString(),
-                                         body.toString().toStdString(), {}};
+  CombinationRequest::ScanBodyEntry read{
+      abutment.toString().toStdString(), body.toString().toStdString(), {}};
   for (const QString& code : implants.toString().split(',', Qt::SkipEmptyParts))
     read.implants.push_back(code.toStdString());
   return read;
@@ -116,7 +116,8 @@ std::variant<CombinationRequest, QString> readCombinationRequest(const QByteArra
     if (auto* message = std::get_if<QString>(&entry)) return *message;
     auto& read = std::get<CombinationRequest::ScanBodyEntry>(entry);
     if (read.implants.empty() || read.abutment.empty()) {
-      request.skipped << QString::fromUtf8(QJsonDocument(value.toObject()).toJson(QJsonDocument::Compact));
+      request.skipped << QString::fromUtf8(
+          QJsonDocument(value.toObject()).toJson(QJsonDocument::Compact));
       continue;
     }
     request.scanBodies.push_back(std::move(read));
@@ -134,7 +135,8 @@ int placeCombinations(CTarveluneDoc& doc, const CombinationRequest& request) {
   const double xmin = hasBox ? box.m_min.x : 0, ymin = hasBox ? box.m_min.y : 0;
   const double zc = hasBox ? box.Center().z : 0;
   const auto cellAt = [&](int index, int columns, double lift) {
-    return ON_3dPoint(xmin + kCell * (index % columns), ymin + kCell * (index / columns), zc + lift);
+    return ON_3dPoint(xmin + kCell * (index % columns), ymin + kCell * (index / columns),
+                      zc + lift);
   };
   ImplantPlanner& planner = doc.implants();
 

@@ -14,7 +14,8 @@ class IDatabase;
 }
 
 /// A developer's test that lays out implants of the catalogue on a grid of 10 mm above the case,
-/// with their abutments, add-ons and scan bodies, so that the combinations can be seen side by side.
+/// with their abutments, add-ons and scan bodies, so that the combinations can be seen side by
+/// side.
 struct CombinationRequest {
   /// "implant_list" without its empty entries, then every order code of each "implant_series".
   std::vector<std::string> orderCodes;

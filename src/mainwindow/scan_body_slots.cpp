@@ -2,21 +2,23 @@
 
 #include <QFile>
 
+#include "catalogue/catalogue.h"
 #include "kernel/base/log.h"
 #include "kernel/mesh/flat_mesh.h"
 #include "kernel/modelling/scan_body_fit_mesh.h"
 #include "mainwindow/combination_test.h"
 #include "mainwindow/main_window.h"
-#include "catalogue/catalogue.h"
 #include "planning/application_services.h"
 #include "planning/case/case_objects.h"
-#include "planning/tarvelune_doc.h"
 #include "planning/refresh_queue.h"
+#include "planning/tarvelune_doc.h"
 #include "support/prompts/user_prompts.h"
 
 void MainWindow::menuSlot7() {
-  const QStringList files = m_doc.prompts().chooseFiles(
-      {.kind = FileRequest::OpenFile, .title = tr("json file"), .filter = "*.json", .parent = this});
+  const QStringList files = m_doc.prompts().chooseFiles({.kind = FileRequest::OpenFile,
+                                                         .title = tr("json file"),
+                                                         .filter = "*.json",
+                                                         .parent = this});
   if (files.isEmpty()) return;
   QFile file(files.front());
   if (!file.open(QIODevice::ReadOnly)) {
@@ -24,10 +26,11 @@ void MainWindow::menuSlot7() {
     return;
   }
   const Catalogue* catalogue = m_doc.application().catalogue();
-  auto request = readCombinationRequest(file.readAll(), catalogue ? catalogue->database.get() : nullptr);
+  auto request =
+      readCombinationRequest(file.readAll(), catalogue ? catalogue->database.get() : nullptr);
   if (const auto* reason = std::get_if<QString>(&request)) {
-    m_doc.prompts().warn(tr("The combinations of %1 cannot be laid out: %2")
-                             .arg(files.front(), *reason));
+    m_doc.prompts().warn(
+        tr("The combinations of %1 cannot be laid out: %2").arg(files.front(), *reason));
     return;
   }
   const CombinationRequest& read = std::get<CombinationRequest>(request);

@@ -167,8 +167,16 @@ TEST_F(ScanBodyTurns, MakersTurnByTheirStepsFromTheirReferences) {
       {"TSPTB431M", {"Osstem", "TSIII Mini", 4}, {-0.5, 0.8660254037844387, 0}, 29.9, 0},
       {"TSPTB431M", {"Osstem", "TSIII Mini", 4}, {-0.5, 0.8660254037844387, 0}, 30.1, 60},
       {"F1410", {"Nobel", "NobelActive", 4.3}, {-1, 0, 0}, 17, 17},
-      {"BegoScanAdapter", {"Straumann", "Bone Level", 3.75, "57603"}, {0.8660254037844387, 0.5, 0}, 10, 30},
-      {"BegoScanAdapter", {"Straumann", "Bone Level", 3.75, "57603"}, {0.8660254037844387, 0.5, 0}, 30.0001, 90},
+      {"BegoScanAdapter",
+       {"Straumann", "Bone Level", 3.75, "57603"},
+       {0.8660254037844387, 0.5, 0},
+       10,
+       30},
+      {"BegoScanAdapter",
+       {"Straumann", "Bone Level", 3.75, "57603"},
+       {0.8660254037844387, 0.5, 0},
+       30.0001,
+       90},
   };
   for (const Case& c : cases) {
     cheekAt(c.reference, c.cheek);

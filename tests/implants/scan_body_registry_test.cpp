@@ -71,7 +71,8 @@ TEST_F(ScanBodyRegistry, AnImplantKeepsItsBodyByNameAndLosesOneThatNoLongerFits)
   ASSERT_TRUE(implant->getScanBody());
   EXPECT_EQ(implant->getScanBodyID(), "SMP-SB-IMPLANT");
   EXPECT_FALSE(registry.setImplantScanBodyID(*implant, "SMP-SB-IMPLANT"));
-  EXPECT_FALSE(implant->setScanBodyByName("SMP-SB-ABUTMENT")) << "does not fit without the abutment";
+  EXPECT_FALSE(implant->setScanBodyByName("SMP-SB-ABUTMENT"))
+      << "does not fit without the abutment";
   implant->setOrderCodeAbutment("SMP-AB-STRAIGHT");
   EXPECT_TRUE(implant->setScanBodyByName("SMP-SB-ABUTMENT"));
   EXPECT_EQ(implant->getScanBodyID(), "SMP-SB-ABUTMENT");
@@ -173,8 +174,8 @@ TEST_F(ScanBodySeat, TheCorrectionClosesTheGapOrTheOverlapToTheAbutmentsFace) {
 TEST_F(ScanBodySeat, TheSampleBodyTouchesTheSampleAbutmentAndDoesNotEnterIt) {
   auto implant = planned("SMP-ST-40-100");
   implant->setOrderCodeAbutment("SMP-AB-STRAIGHT");
-  const auto geometry = catalogue.database->getAbutmentGeometry(implant->getCompany(),
-                                                                "SMP-AB-STRAIGHT");
+  const auto geometry =
+      catalogue.database->getAbutmentGeometry(implant->getCompany(), "SMP-AB-STRAIGHT");
   ASSERT_TRUE(geometry && geometry->model);
   implant->setAbutmentAxisText(geometry->axis);
   ASSERT_TRUE(implant->setScanBodyByName("SMP-SB-ABUTMENT"));

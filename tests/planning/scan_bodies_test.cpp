@@ -91,15 +91,22 @@ class ScanBodiesOnThePhantom : public ScratchCatalogue {
   test::ViewedDocument viewed;
 };
 
-TEST_F(ScanBodiesOnThePhantom, EachImplantShowsItsBodyWhereTheRealOneSitsThroughChangesAndReopening) {
+TEST_F(ScanBodiesOnThePhantom,
+       EachImplantShowsItsBodyWhereTheRealOneSitsThroughChangesAndReopening) {
   ImplantPlanner& planner = viewed.doc.implants();
   // The default of the Straight series, and the Tapered one's own.
-  oxaImplant* straight = planner.insertImplantFromDescription(
-      3, 5, {.company = kSample, .series = "Straight", .diameter = "4.0", .length = "10.0",
-             .orderCode = "SMP-ST-40-100"});
-  oxaImplant* tapered = planner.insertImplantFromDescription(
-      3, 6, {.company = kSample, .series = "Tapered", .diameter = "4.5", .length = "10.0",
-             .orderCode = "SMP-TP-45-100"});
+  oxaImplant* straight = planner.insertImplantFromDescription(3, 5,
+                                                              {.company = kSample,
+                                                               .series = "Straight",
+                                                               .diameter = "4.0",
+                                                               .length = "10.0",
+                                                               .orderCode = "SMP-ST-40-100"});
+  oxaImplant* tapered = planner.insertImplantFromDescription(3, 6,
+                                                             {.company = kSample,
+                                                              .series = "Tapered",
+                                                              .diameter = "4.5",
+                                                              .length = "10.0",
+                                                              .orderCode = "SMP-TP-45-100"});
   ASSERT_TRUE(straight && tapered);
   for (const oxaImplant* implant : {straight, tapered}) {
     ASSERT_TRUE(implant->getScanBody());

@@ -131,7 +131,8 @@ CFlatMesh tube(double innerRadius, double outerRadius, double length) {
 }
 
 CFlatMesh straightAbutment(double diameter, double height) {
-  if (!(diameter > 0 && height > 0)) throw std::invalid_argument("a post needs a width and a height");
+  if (!(diameter > 0 && height > 0))
+    throw std::invalid_argument("a post needs a width and a height");
   const double radius = diameter / 2;
   return revolve([=](double) {
     return Outline{{0, height, 0}, {radius, height, 1}, {radius, 0, 2}, {0, 0, 3}};

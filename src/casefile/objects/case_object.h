@@ -15,7 +15,6 @@ class oxaPolyData;
 ///
 /// Look-ups by class live with the class, on top of `oxaDocument::objectsOf`.
 // TODO(oxaNote): getNotes.
-// TODO(oxaDWaxup): getWaxupOnLayer; a `relink` that collects the teeth of its layer.
 // TODO(oxaPointCloud): getPointCloud, findPointCloudOfWidget.
 class CaseObject {
  public:

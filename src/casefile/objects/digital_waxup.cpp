@@ -12,6 +12,7 @@
 #include "casefile/meshes/resource_models.h"
 #include "casefile/objects/poly_data.h"
 #include "casefile/objects/user_data.h"
+#include "casefile/texts/archive_text.h"
 #include "casefile/texts/user_strings.h"
 #include "kernel/archive/binary_archive.h"
 #include "kernel/archive/curves.h"
@@ -163,12 +164,12 @@ std::unique_ptr<oxaPolyData> oxaDWaxup::loadToothModels(const ONX_Model& library
       tooth.archNormal = Vec3f(cross(Vec3d(0, 0, 1), Vec3d(tangent)));
       const bool reversed = key.first == 1 || key.first == 4;
       tooth.archDirection = reversed ? -tangent : tangent;
-      const double angle = angleAroundAxis(Vector(Vec3d(tooth.archDirection)),
-                                           Vector(direction), Vector(0, 0, 1));
+      const double angle =
+          angleAroundAxis(Vector(Vec3d(tooth.archDirection)), Vector(direction), Vector(0, 0, 1));
       turn = ON_Xform::Rotation(angle, ON_3dVector(0, 0, 1), widened(tooth.centre));
     }
-    const ON_3dVector move = ON_3dPoint(position.x(), position.y(), position.z()) -
-                             widened(tooth.centre);
+    const ON_3dVector move =
+        ON_3dPoint(position.x(), position.y(), position.z()) - widened(tooth.centre);
     setObjectUserDataXform(surface.get(), ON_Xform::Translation(move) * turn);
   }
   if (surface) tooth.polyData = surface.get();
@@ -176,8 +177,8 @@ std::unique_ptr<oxaPolyData> oxaDWaxup::loadToothModels(const ONX_Model& library
 }
 
 oxaDWaxup::Teeth::const_iterator oxaDWaxup::findToothByPolyData(const oxaPolyData* surface) const {
-  return std::ranges::find_if(m_teeth,
-                              [surface](const auto& tooth) { return tooth.second.polyData == surface; });
+  return std::ranges::find_if(
+      m_teeth, [surface](const auto& tooth) { return tooth.second.polyData == surface; });
 }
 
 oxaDWaxup::Teeth::const_iterator oxaDWaxup::nextTooth(const oxaPolyData* surface) const {
@@ -284,10 +285,12 @@ bool oxaDWaxup::Read(ON_BinaryArchive& archive) {
 
 void oxaDWaxup::relink(oxaDocument& document, int layerIndex) {
   for (const int index : document.getLayerObjects(layerIndex)) {
-    auto* surface = oxaPolyData::Cast(document.m_object_table[index].m_object.get());
+    const ONX_Model_Object& record = document.m_object_table[index];
+    auto* surface = oxaPolyData::Cast(record.m_object.get());
     if (!surface) continue;
-    if (const auto key = waxupToothKey(getObjectUserDataNameW(surface)))
-      setToothGeometry(*key, surface);
+    QString name = getObjectUserDataNameW(surface);
+    if (name.isEmpty()) name = toQString(record.m_attributes.m_name);
+    if (const auto key = waxupToothKey(name)) setToothGeometry(*key, surface);
   }
 }
 

@@ -43,7 +43,7 @@ ON_Xform computeScanBodyTransform(const oxaImplant& implant, const ON_3dVector& 
   ON_3dVector ofConnection;
   int positions = 0;
   if (!implant.readConnectionGeometry(ofConnection, positions) || positions <= 0) return placement;
-  const double length = std::max(std::sqrt(std::max(0.0, ON_DotProduct(oralBuccal, oralBuccal))), 2.2e-16);
-  return alignToBuccal(implant, placement, oralBuccal / length,
-                       2 * std::numbers::pi / positions);
+  const double length =
+      std::max(std::sqrt(std::max(0.0, ON_DotProduct(oralBuccal, oralBuccal))), 2.2e-16);
+  return alignToBuccal(implant, placement, oralBuccal / length, 2 * std::numbers::pi / positions);
 }

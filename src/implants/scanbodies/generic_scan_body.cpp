@@ -5,9 +5,9 @@
 
 #include "catalogue/domain/repositories.h"
 #include "implants/implant.h"
-#include "kernel/mesh/flat_mesh.h"
 #include "implants/scanbodies/buccal_alignment.h"
 #include "implants/scanbodies/scan_body_seat.h"
+#include "kernel/mesh/flat_mesh.h"
 #include "support/services/matrix_serializer.h"
 
 namespace zarn {
@@ -15,7 +15,8 @@ namespace zarn {
 namespace {
 
 bool listsRecord(const std::vector<std::shared_ptr<IScanbody>>& list, Id id) {
-  return std::ranges::any_of(list, [id](const auto& entry) { return entry && entry->getId() == id; });
+  return std::ranges::any_of(list,
+                             [id](const auto& entry) { return entry && entry->getId() == id; });
 }
 
 }  // namespace

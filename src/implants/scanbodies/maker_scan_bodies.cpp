@@ -85,9 +85,8 @@ bool OsScanBody::selectForImplant(const oxaImplant& implant) const {
 }
 
 ON_Xform OsScanBody::computePlacement(const oxaImplant& implant) const {
-  const bool registered =
-      isOneOf(getName(), {"TS_Scanabutment_M", "TS_Scanabutment_R", "TSPTB431M", "TSPTB432M",
-                          "TSPTB431R", "TSPTB432R"});
+  const bool registered = isOneOf(getName(), {"TS_Scanabutment_M", "TS_Scanabutment_R", "TSPTB431M",
+                                              "TSPTB432M", "TSPTB431R", "TSPTB432R"});
   // The reference of the registered ones is (0, 1, 0) turned by 30°.
   const ON_Xform turned =
       registered ? alignToBuccal(implant, implant.getPlacement(),
@@ -144,12 +143,11 @@ bool StScanBody::selectForImplant(const oxaImplant& implant) const {
 }
 
 ON_Xform StScanBody::computePlacement(const oxaImplant& implant) const {
-  return onPlatform(implant, alignToBuccal(implant, implant.getPlacement(),
-                                           ON_3dVector(0, -1, 0), kRightAngle));
+  return onPlatform(
+      implant, alignToBuccal(implant, implant.getPlacement(), ON_3dVector(0, -1, 0), kRightAngle));
 }
 
-MdScanBody::MdScanBody(std::string name)
-    : MakerScanBody(name, "ABUTMENTS", withoutPrefix(name)) {}
+MdScanBody::MdScanBody(std::string name) : MakerScanBody(name, "ABUTMENTS", withoutPrefix(name)) {}
 
 bool MdScanBody::selectForImplant(const oxaImplant& implant) const {
   if (!isStraumannImplant(implant)) return false;
@@ -192,7 +190,8 @@ ON_Xform BeScanBody::computePlacement(const oxaImplant& implant) const {
   const std::string code = implant.getOrderCode();
   ON_Xform result = placement;
   if (std::abs(implant.getDiameter() - 3.75) >= 0.01) {
-    const auto model = implant.mesh.getMesh() ? polyDataToFlatMesh(implant.mesh.getMesh()) : nullptr;
+    const auto model =
+        implant.mesh.getMesh() ? polyDataToFlatMesh(implant.mesh.getMesh()) : nullptr;
     if (model) {
       // The measure is the body's gap above the implant, so the body goes down by it.
       const double gap = isOneOf(code, {"57966", "57967", "57968", "57969", "57970"})
@@ -205,8 +204,7 @@ ON_Xform BeScanBody::computePlacement(const oxaImplant& implant) const {
   const double g = isOneOf(code, {"57601", "57602", "57603", "57604", "57605", "57606"})
                        ? std::numbers::pi / 6
                        : 0.0;
-  const auto angle =
-      angleToBuccal(implant, placement, ON_3dVector(std::cos(g), std::sin(g), 0));
+  const auto angle = angleToBuccal(implant, placement, ON_3dVector(std::cos(g), std::sin(g), 0));
   if (!angle) return result;
   const double turn = std::floor(*angle / kSixtyDegrees + 0.5) * kSixtyDegrees + g;
   const ON_Xform rotation = ON_Xform::Rotation(turn, ON_3dVector(0, 0, 1));
@@ -297,9 +295,9 @@ BiScanBody::BiScanBody(std::string name) : MakerScanBody(name, "ABUTMENTS", name
 std::string BiScanBody::chooseScanBodyName(const oxaImplant& implant) const {
   const std::string series = implant.getSeries();
   const bool certain = contains(series, "Certain");
-  const bool osseotite = containsAny(
-      series, {"Full OSSEOTITE Parallel Walled", "Full OSSEOTITE Tapered",
-               "OSSEOTITE Parallel Walled", "OSSEOTITE Tapered"});
+  const bool osseotite =
+      containsAny(series, {"Full OSSEOTITE Parallel Walled", "Full OSSEOTITE Tapered",
+                           "OSSEOTITE Parallel Walled", "OSSEOTITE Tapered"});
   if (!certain && !osseotite) return {};
   if (diameterIs(implant, {3.25})) return certain ? "H1400" : "I1400";
   if (diameterIs(implant, {4.0, 5.0})) return certain ? "H1410" : "I1410";
@@ -319,9 +317,11 @@ ON_Xform BiScanBody::computePlacement(const oxaImplant& implant) const {
 KastrelScanBody::KastrelScanBody(std::string name) : MakerScanBody(name, "CAD", name) {}
 
 ON_Xform KastrelScanBody::computePlacement(const oxaImplant& implant) const {
-  static const std::map<std::string, double, std::less<>> kLifts{
-      {"RQLVD731", 3.75}, {"RQLVD735", 3.55}, {"RQLVD400", 4.0},
-      {"RQLVD200", 2.0},  {"RQLVD100", 1.0}};
+  static const std::map<std::string, double, std::less<>> kLifts{{"RQLVD731", 3.75},
+                                                                 {"RQLVD735", 3.55},
+                                                                 {"RQLVD400", 4.0},
+                                                                 {"RQLVD200", 2.0},
+                                                                 {"RQLVD100", 1.0}};
   const auto lift = kLifts.find(implant.getOrderCodeAbutment());
   const ON_Xform seat = seated(implant, implant.getPlacement(), false);
   return lifted(seat, lift == kLifts.end() ? 0 : lift->second);
@@ -348,10 +348,10 @@ std::vector<MakerScanBodyEntry> makeMakerScanBodies() {
   for (const char* name : {"RQLMXEBO", "RQLMXEBU", "p4RQXEBI"})
     add(std::make_unique<KastrelScanBody>(name));
   int vortal = 0;
-  for (const char* name : {"T4175.7740", "T4175.4460", "W3725.0440", "W5300.0990",
-                           "vortal_G4175_2250", "vortal_G4175_4480", "vortal_G4175_6130",
-                           "vortal_fubo_multi_cap", "vortal_H4175_2250", "vortal_H4175_2870",
-                           "vortal_H4175_4480", "vortal_H4175_7760", "vortal_G9381"})
+  for (const char* name :
+       {"T4175.7740", "T4175.4460", "W3725.0440", "W5300.0990", "vortal_G4175_2250",
+        "vortal_G4175_4480", "vortal_G4175_6130", "vortal_fubo_multi_cap", "vortal_H4175_2250",
+        "vortal_H4175_2870", "vortal_H4175_4480", "vortal_H4175_7760", "vortal_G9381"})
     add(std::make_unique<VortalScanBody>(name, vortal++ < 3));
   add(std::make_unique<YotScanBody>("YOT-PEL"));
   for (const char* name : {"H1400", "I1400"}) add(std::make_unique<BiScanBody>(name));
@@ -363,8 +363,8 @@ std::vector<MakerScanBodyEntry> makeMakerScanBodies() {
   for (const char* name : {"TS_Scanabutment_M", "TS_Scanabutment_R", "TSPTB431M", "TSPTB432M",
                            "TSPTB431R", "TSPTB432R"})
     add(std::make_unique<OsScanBody>(name));
-  for (const char* name : {"INN-SCAN-3-NR", "SL-SCAN-2-NR", "INN-SCAN", "SCAN-FLAT",
-                           "SCAN-MUA-V1", "SCAN-MUA", "SL-SCAN-V1", "SL-SCAN"})
+  for (const char* name : {"INN-SCAN-3-NR", "SL-SCAN-2-NR", "INN-SCAN", "SCAN-FLAT", "SCAN-MUA-V1",
+                           "SCAN-MUA", "SL-SCAN-V1", "SL-SCAN"})
     add(std::make_unique<BBScanBody>(name));
   return all;
 }

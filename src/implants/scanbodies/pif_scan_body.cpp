@@ -59,13 +59,24 @@ struct AbutmentHeight {
 
 AbutmentHeight kwHeight(char platform, char type) {
   static const std::map<std::pair<char, char>, AbutmentHeight> kTable{
-      {{'S', '1'}, {1.3}},    {{'S', '2'}, {2.2}},    {{'S', '3'}, {3.0}},
-      {{'S', '4'}, {4.0}},    {{'S', '5'}, {5.0}},    {{'S', 'A'}, {0, true, false, true}},
-      {{'S', 'O'}, {0, true, true, true}},            {{'N', '1'}, {1.3}},
-      {{'N', '2'}, {2.2}},    {{'N', '3'}, {3.2}},    {{'N', '4'}, {4.2125}},
-      {{'N', '5'}, {5.2125}}, {{'N', 'A'}, {0, true, false, true}},
-      {{'W', '1'}, {1.15}},   {{'W', '3'}, {2.95}},   {{'W', '5'}, {4.95}},
-      {{'W', 'A'}, {0, true, false, false}},          {{'W', 'O'}, {0, true, true, true}}};
+      {{'S', '1'}, {1.3}},
+      {{'S', '2'}, {2.2}},
+      {{'S', '3'}, {3.0}},
+      {{'S', '4'}, {4.0}},
+      {{'S', '5'}, {5.0}},
+      {{'S', 'A'}, {0, true, false, true}},
+      {{'S', 'O'}, {0, true, true, true}},
+      {{'N', '1'}, {1.3}},
+      {{'N', '2'}, {2.2}},
+      {{'N', '3'}, {3.2}},
+      {{'N', '4'}, {4.2125}},
+      {{'N', '5'}, {5.2125}},
+      {{'N', 'A'}, {0, true, false, true}},
+      {{'W', '1'}, {1.15}},
+      {{'W', '3'}, {2.95}},
+      {{'W', '5'}, {4.95}},
+      {{'W', 'A'}, {0, true, false, false}},
+      {{'W', 'O'}, {0, true, true, true}}};
   const auto found = kTable.find({platform, type});
   return found == kTable.end() ? AbutmentHeight{} : found->second;
 }
@@ -83,8 +94,11 @@ AbutmentHeight rwHeight(char platform, char type, double o) {
       return {};
     }
     case 'N': {
-      static const std::map<char, double> kN{
-          {'1', 1.35}, {'2', 2.05}, {'3', 3.05}, {'4', 4.050000000000001}, {'5', 5.050000000000001}};
+      static const std::map<char, double> kN{{'1', 1.35},
+                                             {'2', 2.05},
+                                             {'3', 3.05},
+                                             {'4', 4.050000000000001},
+                                             {'5', 5.050000000000001}};
       if (type == 'A') return seat;
       const auto found = kN.find(type);
       return found == kN.end() ? AbutmentHeight{} : AbutmentHeight{found->second};
@@ -111,8 +125,10 @@ double rwCorrections(const oxaImplant& implant, const std::string& abutment,
     h -= 0.4;
   if (is(code, p.r68With375) || is(abutment, p.rwCollar)) h -= 0.05;
   if (implant.getSeries() == "Birca" && is(abutment, p.rwCollar)) {
-    for (const auto& [line, amount] : {std::pair{&p.r6With375, 0.05}, {&p.r6With420, 0.4},
-                                       {&p.r6With500, 0.4}, {&p.r6With600, 0.4}}) {
+    for (const auto& [line, amount] : {std::pair{&p.r6With375, 0.05},
+                                       {&p.r6With420, 0.4},
+                                       {&p.r6With500, 0.4},
+                                       {&p.r6With600, 0.4}}) {
       if (is(code, *line)) {
         h -= amount;
         break;

@@ -48,8 +48,8 @@ bool oxaScanBodyModel::loadFromResource(const std::string& meshName, const std::
 
 bool oxaScanBodyModel::loadFromPolData(std::string bytes) {
   wait();
-  m_pending = std::async(std::launch::async,
-                         [bytes = std::move(bytes)] { return parsePol(bytes); });
+  m_pending =
+      std::async(std::launch::async, [bytes = std::move(bytes)] { return parsePol(bytes); });
   return true;
 }
 

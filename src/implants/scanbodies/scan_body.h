@@ -13,8 +13,8 @@ class CFlatMesh;
 class oxaImplant;
 
 /// The mesh of one scan body, parsed from POL bytes on a thread of its own. Every accessor first
-/// waits for a load that runs, so that no caller sees half a mesh; a load that fails leaves no mesh.
-/// For the GUI thread; destroying the holder waits for its load.
+/// waits for a load that runs, so that no caller sees half a mesh; a load that fails leaves no
+/// mesh. For the GUI thread; destroying the holder waits for its load.
 class oxaScanBodyModel {
  public:
   oxaScanBodyModel();
@@ -41,9 +41,9 @@ class oxaScanBodyModel {
 };
 
 /// A scan body: the marker that is screwed onto an implant, or onto its abutment, so that a
-/// surface scan shows where the implant is. Each class answers whether it fits an implant, where its
-/// mesh lies and where that mesh sits on the implant; its mesh lies in its own frame, whose z axis
-/// becomes the implant's axis.
+/// surface scan shows where the implant is. Each class answers whether it fits an implant, where
+/// its mesh lies and where that mesh sits on the implant; its mesh lies in its own frame, whose z
+/// axis becomes the implant's axis.
 class oxaScanBody {
  public:
   explicit oxaScanBody(std::string name);

@@ -33,10 +33,10 @@ struct SeatRule {
 /// nothing.
 const std::vector<SeatRule>& seatRules() {
   static const std::vector<SeatRule> rules{
-      {Match::WholeCode, 0.25}, {Match::WholeCode, 1.35}, {Match::WholeCode, 1.03},
-      {Match::WholeCode, 1.5},  {Match::WholeCode, 1.0},  {Match::WholeCode, 0.64},
-      {Match::WholeCode, 0.94}, {Match::WholeCode, 1.35}, {Match::WholeCode, 0.99},
-      {Match::WholeCode, 1.09}, {Match::Article, 3.8},    {Match::Article, 3.8},
+      {Match::WholeCode, 0.25},    {Match::WholeCode, 1.35}, {Match::WholeCode, 1.03},
+      {Match::WholeCode, 1.5},     {Match::WholeCode, 1.0},  {Match::WholeCode, 0.64},
+      {Match::WholeCode, 0.94},    {Match::WholeCode, 1.35}, {Match::WholeCode, 0.99},
+      {Match::WholeCode, 1.09},    {Match::Article, 3.8},    {Match::Article, 3.8},
       {Match::AfterNoArticle, 1.8}};
   return rules;
 }

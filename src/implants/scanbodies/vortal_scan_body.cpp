@@ -52,8 +52,10 @@ std::vector<std::string> VortalScanBody::candidateNames(const oxaImplant& implan
   if (ombrell && contains(series, "Hexalobe")) {
     names.push_back("vortal_G9381");
   } else if (contains(code, "G3328")) {
-    appendBy({{3.3, "vortal_G4175_2250"}, {3.8, "vortal_G4175_4480"},
-              {4.3, "vortal_G4175_4480"}, {5.0, "vortal_G4175_6130"}});
+    appendBy({{3.3, "vortal_G4175_2250"},
+              {3.8, "vortal_G4175_4480"},
+              {4.3, "vortal_G4175_4480"},
+              {5.0, "vortal_G4175_6130"}});
   } else if (!contains(code, "H3318")) {
     if (diameterIs(implant, {4.0}) && bruntex) {
       names.push_back("vortal_G4175_4480");
@@ -72,8 +74,8 @@ std::vector<std::string> VortalScanBody::candidateNames(const oxaImplant& implan
     if (contains(series, "Fubo")) {
       names.push_back("vortal_fubo_multi_cap");
     } else {
-      appendBy({{3.3, "vortal_H4175_2250"}, {3.8, "vortal_H4175_2870"},
-                {4.3, "vortal_H4175_4480"}});
+      appendBy(
+          {{3.3, "vortal_H4175_2250"}, {3.8, "vortal_H4175_2870"}, {4.3, "vortal_H4175_4480"}});
     }
   }
   if (diameterIs(implant, {6.0, 5.0}) && !containsAny(code, {"G3304", "G3306", "G3328"}))

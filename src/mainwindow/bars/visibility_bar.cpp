@@ -9,12 +9,14 @@
 #include <cmath>
 
 #include "casefile/document/document.h"
+#include "casefile/objects/digital_waxup.h"
 #include "casefile/objects/poly_data.h"
 #include "casefile/objects/user_data.h"
 #include "controls/click_label.h"
 #include "implants/implant.h"
 #include "planning/account_settings.h"
 #include "planning/anatomy/nerve_canals.h"
+#include "planning/arch/jaw_anatomy.h"
 #include "planning/case/case_objects.h"
 #include "planning/case/case_session.h"
 #include "planning/case/object_kinds.h"
@@ -148,7 +150,8 @@ VisibleKinds readVisibleKinds(CTarveluneDoc& doc) {
   for (const oxaImplant* implant : session.model().objectsOf<oxaImplant>(Scope::CurrentVersion))
     if (abutments.findScanBodyObject(*implant)) kinds.scanBodies = true;
   // TODO(Annotations): the number of notes.
-  // TODO(DigitalWaxup): whether the case has digital wax-up teeth.
+  if (const oxaDWaxup* waxup = doc.anatomy().findDigitalWaxup())
+    kinds.digitalTeeth = !waxup->teeth().empty();
   if (doc.objects().getEditionReferenceObject()) kinds.brick = true;
   return kinds;
 }

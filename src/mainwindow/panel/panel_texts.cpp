@@ -94,7 +94,8 @@ ImplantPanelValues implantPanelValues(const oxaImplant& implant, const QString& 
   v.length2 = implant.getLength2Abutment();
   v.addOnCode = QString::fromStdString(implant.getOrderCodeAbutmentAddOn());
   v.drillDiameter = implant.getImplantDrillDiameter();
-  if (const auto& body = implant.getScanBody()) v.scanBodyName = QString::fromStdString(body->getName());
+  if (const auto& body = implant.getScanBody())
+    v.scanBodyName = QString::fromStdString(body->getName());
   v.guideNumber = implant.getGuideNumber();
   v.guideDrillLength = implant.getGuideDrillLength();
   return v;

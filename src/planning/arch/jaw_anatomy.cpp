@@ -4,6 +4,8 @@
 
 #include <utility>
 
+#include "casefile/document/document.h"
+#include "casefile/objects/digital_waxup.h"
 #include "implants/implant.h"
 #include "kernel/base/log.h"
 #include "kernel/nurbs/geometry/parametric_geometry.h"
@@ -270,6 +272,21 @@ void JawAnatomy::addStepHooks() {
 }
 
 void JawAnatomy::addCommands() {
+  // Steps through the wax-up's teeth from the active one, in a circle.
+  for (const auto& [id, forward] :
+       {std::pair{ActivateNextDigitalWaxup, true}, std::pair{ActivatePrevDigitalWaxup, false}}) {
+    m_doc.commands().add(
+        {id, [this, forward = forward](Command&) {
+           oxaDWaxup* waxup = findDigitalWaxup();
+           oxaPolyData* active = m_doc.selection().getActiveObject();
+           if (!waxup || !waxup->containsPolyData(active)) return Ending::Finish;
+           const auto tooth = forward ? waxup->nextTooth(active) : waxup->previousTooth(active);
+           if (tooth != waxup->teeth().end() && tooth->second.polyData)
+             m_doc.selection().activateModelObject(tooth->second.polyData, true, false);
+           m_doc.ui().request(Refresh::MiddleToolbars);
+           return Ending::Finish;
+         }});
+  }
   m_doc.commands().add({Occlusion,
                         [this](Command& step) {
                           m_doc.help().hideHelpWindow();
@@ -432,9 +449,21 @@ int JawAnatomy::notationScheme() const {
   return m_doc.session().caseInt("DentalNotationScheme").value_or(1);
 }
 
-bool JawAnatomy::hasWaxupToothAt(ToothPosition) const {
-  // TODO(oxaDWaxup::hasToothAt): whether the case's wax-up has a tooth at the position.
-  return false;
+bool JawAnatomy::hasWaxupToothAt(ToothPosition tooth) const {
+  const oxaDWaxup* waxup = findDigitalWaxup();
+  return waxup && waxup->hasToothAt({tooth.quadrant, tooth.position});
+}
+
+oxaDWaxup* JawAnatomy::findDigitalWaxup() const {
+  const oxaDocument& model = m_doc.session().model();
+  return getWaxupOnLayer(model, model.currentLayerIndex());
+}
+
+oxaDWaxup& JawAnatomy::getDigitalWaxup() {
+  if (oxaDWaxup* found = findDigitalWaxup()) return *found;
+  const auto waxup = std::make_shared<oxaDWaxup>();
+  m_doc.session().model().addObject(waxup, false, oxaDWaxup::kObjectName);
+  return *waxup;
 }
 
 void JawAnatomy::insertImplantAt(ToothPosition tooth, const Point3d& point) {

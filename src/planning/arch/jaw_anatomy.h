@@ -16,6 +16,7 @@ struct ArchDirections;
 class CParametricGeometry;
 struct ON_3dPoint;
 class CTarveluneDoc;
+class oxaDWaxup;
 class oxaImplicitPlaneWidget;
 class vtkPlane;
 
@@ -94,6 +95,11 @@ class JawAnatomy final : public IViewedArch,
   void alignBitePlaneToSliceCrossing() override { alignBitePlaneToSliceCrossing(false); }
   bool isNotationEnabled() const override;
   bool isChoosingPositions() const override;
+
+  /// The current version's digital wax-up, made when it has none.
+  oxaDWaxup& getDigitalWaxup();
+  /// The current version's, or null.
+  oxaDWaxup* findDigitalWaxup() const;
 
  private:
   struct JawWidgets;

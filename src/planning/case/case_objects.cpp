@@ -8,6 +8,7 @@
 #include <memory>
 
 #include "casefile/document/document.h"
+#include "casefile/objects/digital_waxup.h"
 #include "casefile/objects/poly_data.h"
 #include "casefile/objects/user_data.h"
 #include "casefile/texts/user_strings.h"
@@ -16,6 +17,7 @@
 #include "implants/implant_lookups.h"
 #include "kernel/base/log.h"
 #include "planning/account_settings.h"
+#include "planning/arch/jaw_anatomy.h"
 #include "planning/case/case_loading.h"
 #include "planning/case/case_session.h"
 #include "planning/case/object_kinds.h"
@@ -205,7 +207,6 @@ bool CaseObjects::setDigitalWaxupLocked(bool lock) {
     // The teeth are surfaces; the wax-up itself is not.
     if (object && !oxaPolyData::Cast(object)) waxup = object;
   }
-  // TODO(oxaDWaxup): a tooth without a surface gets one first.
   for (oxaPolyData* tooth : model.getPolyDataList(Scope::CurrentVersion)) {
     if (isDigitalWaxup(tooth)) setIntAttribute(tooth, lock ? 1 : 0, kLockPosition);
   }
@@ -305,6 +306,9 @@ ONX_Model_Object& CaseObjects::removeObjectById(ONX_Model_Object& record, const 
     }
   }
   if (!object) return record;
+  // A tooth's record stays with the wax-up, by its surface, for the undo of the removal.
+  if (oxaDWaxup* waxup = m_doc.anatomy().findDigitalWaxup())
+    waxup->removeToothByPolyData(oxaPolyData::Cast(object));
   Selection& selection = m_doc.selection();
   // The record holds the object itself, so its display can be dropped through it.
   oxaPolyData* body = bodyMeshOf(object);

@@ -9,6 +9,7 @@
 
 #include "casefile/document/document.h"
 #include "casefile/meshes/mesh_conversions.h"
+#include "casefile/objects/digital_waxup.h"
 #include "casefile/objects/poly_data.h"
 #include "casefile/objects/user_data.h"
 #include "casefile/texts/user_strings.h"
@@ -250,7 +251,7 @@ void CaseObjects::reinsertObject(ON_Object* object) {
   Selection& selection = m_doc.selection();
   if (oxaPolyData* active = selection.getExplicitlyActiveObject(); active && active != body)
     selection.setObjectActiveState(active, true, false, false);
-  // TODO(oxaDWaxup): a tooth of the digital wax-up goes back into the wax-up.
+  if (oxaDWaxup* waxup = m_doc.anatomy().findDigitalWaxup()) waxup->restoreToothByPolyData(body);
   if (oxaImplant* implant = oxaImplant::Cast(object)) {
     m_doc.implants().showInViews(*implant);
     if (oxaDentalNotationWidget* chart = m_doc.anatomy().getDentalNotationWidget())

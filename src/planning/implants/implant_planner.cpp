@@ -502,7 +502,8 @@ void ImplantPlanner::scanBodyOutdated(oxaImplant& implant) {
 }
 
 void ImplantPlanner::scanBodyChanged(oxaImplant& implant) {
-  if (!m_catalogueAbutments.m_busy && isInCase(implant)) m_catalogueAbutments.buildScanBody(implant);
+  if (!m_catalogueAbutments.m_busy && isInCase(implant))
+    m_catalogueAbutments.buildScanBody(implant);
 }
 
 bool ImplantPlanner::isInCase(const oxaImplant& implant) const {
