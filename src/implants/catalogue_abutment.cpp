@@ -7,10 +7,13 @@
 #include <algorithm>
 #include <cmath>
 
+#include "casefile/meshes/mesh_conversions.h"
 #include "catalogue/database/database.h"
 #include "implants/catalogue_text.h"
 #include "implants/implant.h"
 #include "implants/implant_environment.h"
+#include "implants/scanbodies/scan_body_seat.h"
+#include "kernel/mesh/flat_mesh.h"
 #include "support/prompts/user_prompts.h"
 #include "support/texts/strings.h"
 
@@ -110,9 +113,9 @@ vtkSmartPointer<vtkPolyData> getAbutmentCatalogueData(oxaImplant* implant, doubl
   const CatalogueText company(implant->getCompany());
   double z = 0;
   if (company.is("Futur Implant", "Zimmer")) {
-    // TODO(compareMeshWithImplantAlongAxis): z is minus the distance along the implant's axis at
-    // which the abutment's underside meets the implant; until it is measured the abutment stays
-    // where the catalogue puts it.
+    // The abutment goes down by its gap above the implant's top, or up by its overlap.
+    const auto flat = polyDataToFlatMesh(mesh);
+    z = flat ? -compareMeshWithImplantAlongAxis(flat.get(), *implant) : 0;
   } else if (company.is("Thommen Medical")) {
     z = thommenSeating(*implant, environment);
   } else if (company.is("Pif")) {

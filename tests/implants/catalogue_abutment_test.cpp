@@ -1,8 +1,11 @@
 #include <vtkPolyData.h>
 
+#include "casefile/meshes/mesh_conversions.h"
 #include "catalogue/resource_catalogues.h"
 #include "implants/catalogue_abutment.h"
+#include "kernel/mesh/flat_mesh.h"
 #include "tests/implants/implant_fixture.h"
+#include "tests/support/mesh_shapes.h"
 
 namespace {
 
@@ -105,6 +108,27 @@ TEST_F(CatalogueAbutment, ThommensOffsetInMicrometresLiftsTheAbutment) {
   ASSERT_EQ(prompts.shown.size(), 1u);
   EXPECT_EQ(prompts.shown[0].text, "unexpected : zAbutmentOffset Attribute for Thommen not found");
   EXPECT_EQ(prompts.shown[0].title, "");
+}
+
+TEST_F(CatalogueAbutment, ZimmersAbutmentIsSeatedOnTheImplantsTopByMeasure) {
+  sql(R"(INSERT INTO company (id, company) VALUES (9, 'Zimmer');
+         INSERT INTO abutment (id, company_id, series, order_code, axis) VALUES
+           (5, 9, 'Z', 'ABU-1', '0 0 0 0 0 1');
+         INSERT INTO abutment_model SELECT 5, polfile FROM sleeve_model LIMIT 1)");
+  open();
+  environment.catalogue = &catalogue;
+  const double bottom = catalogueBottom();
+  for (const double top : {-0.5, 0.3}) {
+    auto implant = implantOf("Zimmer", "Z", 4);
+    // An implant model whose top lies below or above the abutment's underside.
+    const CFlatMesh model = test::cylinderMesh(2.4, -10, top, 36);
+    implant->mesh.setPolyData(meshToPolyData(&model));
+    double z = 0;
+    const auto mesh = getAbutmentCatalogueData(implant.get(), z);
+    ASSERT_TRUE(mesh);
+    EXPECT_NEAR(z, top - bottom, 1e-5) << top;
+    EXPECT_NEAR(mesh->GetBounds()[4], top, 1e-5) << top;
+  }
 }
 
 TEST_F(CatalogueAbutment, PifSeatsAndColoursByDiameterAndOrderCode) {
