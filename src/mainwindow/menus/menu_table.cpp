@@ -2,6 +2,7 @@
 
 #include <Qt>
 
+#include "kernel/base/log.h"
 #include "mainwindow/main_window.h"
 #include "mainwindow/menus/file_commands.h"
 #include "mainwindow/menus/menu_commands.h"
@@ -45,8 +46,17 @@ const MenuRow kRows[] = {
     {Edit, "showElements", "showElements", 0, false, false, showElements},
     {Edit, "toggle 3d lights", "toggle 3d lights", 0, false, false, menuSlot1},
     {Edit, "set Object Color", "et Object Color", 0, false, false, menuSlot3},
+    {Edit, "delete all scan abutments", "delete all scan abutments", 0, false, false,
+     +[](MainWindow& window) { window.menuSlot5(); }},
+    {Edit, "test scanabutment from json", "insert combinations scan abutments", 0, false, false,
+     +[](MainWindow& window) { window.menuSlot7(); }},
     {Edit, "Select UI Language", "Set Language", int{Qt::CTRL} | int{Qt::SHIFT} | Qt::Key_L, false,
      false, menuSlotChangeLanguage},
+
+    // It writes its meshes to the debug folder, which exists only while logging is on.
+    {Projects, "&fit Astra Scanbody", "fit Astra Scanbody to surface scan", 0, false, false,
+     +[](MainWindow& window) { window.pr_fitAstraScanbody(); },
+     +[] { return logfile::isLogging(); }},
 
     {Stent, "&exchange model data", "exchange model data", 0, false, false,
      +[](MainWindow& window) { window.exchangeModelData(); }},
