@@ -187,11 +187,13 @@ TEST_F(ImplantDialogs, ThePreviewShowsTheChosenImplantAndNothingWithoutOne) {
 }
 
 TEST_F(ImplantDialogs, AbutmentsAreOfferedCleanAndNoneClearsThem) {
-  sql("INSERT INTO abutment (company_id, series, order_code) SELECT company_id, s, c FROM implant,"
+  // Only these two: the sample catalogue's own abutment is left out of the offer.
+  sql("DELETE FROM implant_abutment;"
+      "INSERT INTO abutment (company_id, series, order_code) SELECT company_id, s, c FROM implant,"
       " (SELECT 'Angled 15 degree abut?ment' AS s, 'AB-15' AS c UNION SELECT 'Healing', 'AB-01')"
       " WHERE order_code = 'SMP-ST-40-100';"
       "INSERT INTO implant_abutment SELECT implant.id, abutment.id FROM implant, abutment"
-      " WHERE implant.order_code = 'SMP-ST-40-100'");
+      " WHERE implant.order_code = 'SMP-ST-40-100' AND abutment.order_code IN ('AB-15', 'AB-01')");
   open();
   const ImplantSelection preset{kSample, "Straight", "4", "10", "SMP-ST-40-100", "AB-15"};
   ImplantChoice choice(*catalogue.database, {}, preset);
