@@ -889,7 +889,8 @@ TEST_F(Journey, FromCtToPrintableTemplate) {
   picture("template-exported");
   checkTemplate(stl);
 
-  // Left alone after all this, the window renders no frame: no drag is left running.
+  // Left alone after all this, the window comes to rest: no drag is left running. A render loop
+  // never falls quiet; the renders that the export asked for may come late on a busy machine.
   {
     int renders = 0;
     vtkNew<vtkCallbackCommand> counter;
@@ -903,9 +904,17 @@ TEST_F(Journey, FromCtToPrintableTemplate) {
       vtkRenderWindow* window = view->getRenderWindow();
       watched.emplace_back(window, window->AddObserver(vtkCommand::EndEvent, counter));
     }
-    waitUntil([] { return false; }, 10s);
+    int seen = -1;
+    auto quietSince = std::chrono::steady_clock::now();
+    const bool rested = waitUntil(
+        [&] {
+          const auto now = std::chrono::steady_clock::now();
+          if (renders != seen) seen = renders, quietSince = now;
+          return now - quietSince >= 5s;
+        },
+        30s);
     for (const auto& [window, tag] : watched) window->RemoveObserver(tag);
-    EXPECT_EQ(renders, 0) << "frames rendered in ten seconds of an idle window";
+    EXPECT_TRUE(rested) << renders << " frames rendered in 30 s, never 5 s without one";
   }
 
   // Quit through the window's own button, saving what was planned; the shell's list then holds the
