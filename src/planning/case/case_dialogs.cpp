@@ -21,6 +21,7 @@
 #include "planning/application_services.h"
 #include "planning/case/case_objects.h"
 #include "planning/case/case_session.h"
+#include "planning/case/object_chooser_host.h"
 #include "planning/case/object_kinds.h"
 #include "planning/commands/command_router.h"
 #include "planning/refresh_queue.h"
@@ -42,7 +43,8 @@ constexpr int kOfferedProcesses[] = {kPlanningWithBrick, kPlanningWithModel, kVo
 
 }  // namespace
 
-CaseDialogs::CaseDialogs(CTarveluneDoc& doc) : m_doc(doc) {
+CaseDialogs::CaseDialogs(CTarveluneDoc& doc)
+    : m_doc(doc), m_objectChooser(std::make_unique<ObjectChooserHost>(doc)) {
   doc.commands().add({ShowSettings, [this](Command&) {
                         showSettingsDialog();
                         return Ending::Stop;
@@ -247,6 +249,12 @@ void CaseDialogs::setCaseText(const QString& key, const QString& value) {
 
 void CaseDialogs::setCaseInt(const QString& key, int value) {
   m_doc.session().setCaseIntAttribute(value, AttributeKey(key));
+}
+
+DlgSelectObject* CaseDialogs::showObjectChooser() {
+  auto* chooser = new DlgSelectObject(nullptr, m_objectChooser.get());
+  chooser->show();
+  return chooser;
 }
 
 bool CaseDialogs::hasCommand(oxaGuiCommand id) const { return m_doc.commands().has(id); }

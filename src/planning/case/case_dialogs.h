@@ -2,9 +2,12 @@
 
 #include <QPointer>
 #include <functional>
+#include <memory>
 
 #include "dialogs/case/case_settings_dialog.h"
 
+class DlgSelectObject;
+class ObjectChooserHost;
 class QDlgPlanningSettingSmall;
 
 class CTarveluneDoc;
@@ -27,6 +30,9 @@ class CaseDialogs final : public ICaseSettingsHost {
   /// Lets the user recolour the active object; each colour touched is applied at once, as one
   /// undoable colour command. False, with no dialog, without an object or for a locked one.
   bool chooseObjectColour(const Command& command);
+  /// Shows the chooser of the current version's meshes at the mouse, without waiting; it deletes
+  /// itself.
+  DlgSelectObject* showObjectChooser();
   /// Null until the settings were first shown.
   DlgSettings* settingsDialog() const { return m_settings.data(); }
 
@@ -45,4 +51,5 @@ class CaseDialogs final : public ICaseSettingsHost {
  private:
   CTarveluneDoc& m_doc;
   QPointer<DlgSettings> m_settings;
+  std::unique_ptr<ObjectChooserHost> m_objectChooser;
 };
