@@ -36,6 +36,12 @@ CommLog::Entry CommLog::addRequest(const ShellJson& request) {
   return entry;
 }
 
+void CommLog::addLine(const std::string& line) {
+  const Entry entry = m_document->RootElement()->FirstChildElement()->InsertNewChildElement("Line");
+  addChild(entry, "date", now());
+  addChild(entry, "text", line);
+}
+
 void CommLog::addAnswer(Entry entry, const ShellJson& answer, long long milliseconds) {
   addChild(entry, "duration", std::to_string(milliseconds));
   addChild(entry, "answer", withSecretsMasked(answer).dump(4));

@@ -24,6 +24,8 @@ class CommLog {
   void addCancel(Entry entry, long long milliseconds);
   /// A message from the shell that could not be read and was skipped, told by its length alone.
   void addUnreadable(std::size_t bytes, const std::string& reason);
+  /// A line of the program's own, such as a note's change of status.
+  void addLine(const std::string& line);
 
   std::string text() const;
 

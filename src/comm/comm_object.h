@@ -63,6 +63,7 @@ class CCommObject : public QObject {
   void clearSessionID() { m_rcSessionID.clear(); }
 
   const CommLog& log() const { return m_commLog; }
+  CommLog& log() { return m_commLog; }
   IShellClient& client() const { return m_client; }
   UserPrompts& prompts() const { return m_prompts; }
 

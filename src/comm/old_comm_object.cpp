@@ -76,6 +76,17 @@ bool OldCommObject::isShellConnected() const { return m_pipe->isShellConnected()
 bool OldCommObject::isSessionActive() const { return m_pipe->isSessionActive(); }
 void OldCommObject::clearSessionID() { m_pipe->clearSessionID(); }
 
+bool OldCommObject::sendCaseComments(const QString& message) {
+  if (!m_pipe->isShellConnected()) return false;
+  const IShellClient& client = m_pipe->client();
+  const ShellJson members = {
+      {"parameters",
+       {{"userID", client.getUserId()}, {"caseID", client.getCaseId()}, {"message", message}}}};
+  return m_pipe->executeJSON("sendCaseComments", members).succeeded;
+}
+
+void OldCommObject::writeLogLine(const QString& line) { m_pipe->log().addLine(line.toStdString()); }
+
 bool OldCommObject::applyConnectionSettings(const QString& sessionID, const QString& userID,
                                             const QString& partnerID, bool force) {
   return m_pipe->applyConnectionSettings(sessionID, userID, partnerID, force);

@@ -51,6 +51,9 @@ class OldCommObject final : public ICommObject {
   bool isSessionActive() const override;
   void clearSessionID() override;
 
+  bool sendCaseComments(const QString& message) override;
+  void writeLogLine(const QString& line) override;
+
  private:
   bool sendSimpleQuery(const QString& userID, const QString& caseID, const QString& caseUserID,
                        const char* command, const char* answerKey, QString& result);

@@ -130,7 +130,14 @@ class ICommObject {
   virtual bool isSessionActive() const = 0;
   virtual void clearSessionID() = 0;
   // TODO(startRemoteSession): with it queueRemoteMessage and endSession.
-  // TODO(sendEmailNotification): with it sendCaseComments, for the message dialog.
+  // TODO(sendEmailNotification): the message dialog's notification.
+
+  // Free text about the case
+  /// A note, a comment or a status change of the open case. False, sending nothing, before the
+  /// shell has answered the greeting.
+  virtual bool sendCaseComments(const QString& message) = 0;
+  /// A line of the communication log that is no request.
+  virtual void writeLogLine(const QString& line) = 0;
 };
 
 /// How the domain layer takes leave of the shell.

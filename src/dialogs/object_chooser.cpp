@@ -24,12 +24,13 @@ DlgSelectObject::DlgSelectObject(QWidget* parent, IObjectChooserHost* host)
 void DlgSelectObject::activated(int index) {
   const ON_UUID id = ON_UuidFromString(comboBox->itemData(index).toString().toStdString());
   const std::vector<ObjectChoice> present = m_host->chooseableObjects();
-  const bool stillThere = std::any_of(present.begin(), present.end(),
-                                      [&id](const ObjectChoice& choice) { return choice.id == id; });
+  const bool stillThere =
+      std::any_of(present.begin(), present.end(),
+                  [&id](const ObjectChoice& choice) { return choice.id == id; });
   if (stillThere) {
     const bool remove = m_host->lastKeyModifiers().testFlag(Qt::ShiftModifier);
-    m_host->executeCommand(
-        remove ? oxaGuiCommand::eDeleteObject : oxaGuiCommand::eActivateObject, -1, id);
+    m_host->executeCommand(remove ? oxaGuiCommand::eDeleteObject : oxaGuiCommand::eActivateObject,
+                           -1, id);
   }
   accept();
   deleteLater();

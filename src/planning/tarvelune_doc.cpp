@@ -12,6 +12,7 @@
 #include "planning/case/case_objects.h"
 #include "planning/case/case_session.h"
 #include "planning/case/check_colors.h"
+#include "planning/case/reference_markers.h"
 #include "planning/commands/command_router.h"
 #include "planning/commands/implant_delete.h"
 #include "planning/commands/object_commands.h"
@@ -26,6 +27,7 @@
 #include "planning/implants/implant_planner.h"
 #include "planning/import/importers.h"
 #include "planning/import/mesh_commands.h"
+#include "planning/notes/annotations.h"
 #include "planning/refresh_queue.h"
 #include "planning/selection/selection.h"
 #include "planning/stent/template_workflow.h"
@@ -60,6 +62,7 @@ struct CTarveluneDoc::Collaborators {
   std::optional<ImplantPlanner> implants;
   std::optional<Exports> exports;
   std::optional<TemplateWorkflow> templateWorkflow;
+  std::optional<Annotations> notes;
 };
 
 namespace {
@@ -89,6 +92,7 @@ CTarveluneDoc::CTarveluneDoc(UserPrompts& prompts)
   m_parts->anatomy.emplace(*this);
   addObjectCommands(*this);
   addObjectGuards(*this);
+  addReferenceMarkerCommands(*this);
   addMeshImportCommands(*this);
   addXFormReader(*this, m_parts->workflow->actionReaders());
   m_parts->nerves.emplace(*this);
@@ -103,6 +107,7 @@ CTarveluneDoc::CTarveluneDoc(UserPrompts& prompts)
   addImplantGuards(*this);
   m_parts->exports.emplace(*this);
   m_parts->templateWorkflow.emplace(*this);
+  m_parts->notes.emplace(*this);
   m_parts->loading->onStarted.add([this] {
     // The implant of the smallest universal tooth number becomes active, and the slices run
     // along its axis.
@@ -138,6 +143,7 @@ CaseStorage& CTarveluneDoc::storage() const { return m_parts->storage.value(); }
 SliceViews& CTarveluneDoc::sliceViews() const { return m_parts->sliceViews.value(); }
 VolumeRendering& CTarveluneDoc::volumeRendering() const { return m_parts->volumeRendering.value(); }
 CaseDialogs& CTarveluneDoc::caseDialogs() const { return m_parts->caseDialogs.value(); }
+Annotations& CTarveluneDoc::notes() const { return m_parts->notes.value(); }
 CaseObjects& CTarveluneDoc::objects() const { return m_parts->objects.value(); }
 Selection& CTarveluneDoc::selection() const { return m_parts->selection.value(); }
 Importers& CTarveluneDoc::importers() const { return m_parts->importers.value(); }

@@ -5,6 +5,7 @@
 #include "support/commands/command_sink.h"
 
 class AccountSettings;
+class Annotations;
 class CaseDialogs;
 class CaseLoading;
 class CaseObjects;
@@ -73,6 +74,7 @@ class CTarveluneDoc final : public ICommandSink {
   TemplateWorkflow& templateWorkflow() const;
   Exports& exports() const;
   CaseDialogs& caseDialogs() const;
+  Annotations& notes() const;
 
   /// What lies above the document. None is owned; null stands for one that does nothing.
   struct Surroundings {

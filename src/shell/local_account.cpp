@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
 #include <QRegularExpression>
 #include <algorithm>
 
@@ -95,6 +96,17 @@ bool LocalAccount::setPredefinedImplant(const QString& company, const QString& s
 
 QString LocalAccount::caseFolder(const QString& caseId) const {
   return getCasesFolder() + "/" + userId() + "/" + caseId;
+}
+
+bool LocalAccount::recordCaseComment(const QString& caseId, const QString& message) const {
+  // The id comes over the pipe: it may only name a folder below the user's.
+  static const QRegularExpression plainId("^[0-9A-Za-z_-]+$");
+  if (!plainId.match(caseId).hasMatch() || !QDir(caseFolder(caseId)).exists()) return false;
+  QFile file(caseFolder(caseId) + "/case-comments.txt");
+  if (!file.open(QIODevice::Append | QIODevice::Text)) return false;
+  QString line = message;
+  line.replace('\n', ' ');
+  return file.write((line + '\n').toUtf8()) > 0;
 }
 
 QString LocalAccount::createCase(const QString& patient) const {

@@ -36,6 +36,9 @@ class LocalAccount {
   /// Makes the folder of a case and returns its id, which no other process can get too; empty on
   /// failure.
   QString createCase(const QString& patient) const;
+  /// Appends a line to the case's "case-comments.txt". False for an id that names no case folder of
+  /// the user's, and when the file cannot be written.
+  bool recordCaseComment(const QString& caseId, const QString& message) const;
   /// The cases that have been saved, the latest first.
   std::vector<LocalCase> cases() const;
 

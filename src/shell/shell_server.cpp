@@ -129,6 +129,15 @@ ShellJson ShellServer::answer(const ShellJson& request) {
                ? success()
                : failure("The settings file cannot be updated.");
   }
+  if (command == "sendCaseComments") {
+    const QString caseId = answerText(request, "caseID");
+    QString message = answerText(request, "message");
+    while (message.endsWith(QChar(0))) message.chop(1);
+    if (!m_account.recordCaseComment(caseId, message))
+      return failure("The comment cannot be recorded for this case.");
+    emit caseCommentReceived(caseId, message);
+    return success();
+  }
   if (command == "reOpenCase") {
     emit reopenRequested();
     return nullptr;

@@ -25,6 +25,8 @@ class ShellServer : public QObject {
  signals:
   void caseCreated(const QString& caseId);
   void reopenRequested();
+  /// A note, a comment or a status change that the program reported, once it is recorded.
+  void caseCommentReceived(const QString& caseId, const QString& message);
 
  private:
   class Connection;

@@ -9,6 +9,7 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QMenu>
 #include <QMessageBox>
 #include <QRadioButton>
 #include <QRegularExpression>
@@ -41,6 +42,7 @@
 #include "app/command_line.h"
 #include "app/start.h"
 #include "casefile/document/document.h"
+#include "casefile/objects/note.h"
 #include "casefile/objects/poly_data.h"
 #include "casefile/objects/user_data.h"
 #include "controls/help_window.h"
@@ -63,6 +65,7 @@
 #include "planning/case/case_session.h"
 #include "planning/export/exports.h"
 #include "planning/implants/implant_planner.h"
+#include "planning/notes/annotations.h"
 #include "planning/selection/selection.h"
 #include "planning/stent/template_workflow.h"
 #include "planning/storage/case_storage.h"
@@ -441,6 +444,36 @@ TEST_F(Journey, FromCtToPrintableTemplate) {
   const QString caseFolder = saveNewCase();
   picture("first-save");
   EXPECT_TRUE(caseFolder.startsWith(account.caseFolder("")));
+
+  // A note at the crossing of the slices, which the later saves keep. The "Notes" entry is in the
+  // pop-up of the screenshot button, once there is a case.
+  const auto noteEntered = dialogs.expect(
+      "note-entry", [](QWidget& dialog) { return dialog.objectName() == "DlgNoteAddClass"; },
+      [](QWidget& dialog) {
+        dialog.findChild<QTextEdit*>("textEdit_keywords")->setPlainText("journey");
+        dialog.findChild<QTextEdit*>("textEdit_Comment")->setPlainText("Journey note");
+        click(*findButton(dialog, "OK"));
+      });
+  const auto notesClosed = dialogs.expect(
+      "notes", [](QWidget& dialog) { return dialog.objectName() == "DlgNotesClass"; },
+      [this](QWidget& dialog) {
+        click(*dialog.findChild<QPushButton*>("pushButton_NewNoteCenter"));
+        picture("note-made");
+        click(*findButton(dialog, "Cancel"));
+      });
+  QTimer::singleShot(500, [] {
+    auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+    if (!menu) return ADD_FAILURE() << "the pop-up with the notes did not open";
+    for (QAction* action : menu->actions()) {
+      if (action->text() == "Notes") return click(*menu, menu->actionGeometry(action).center());
+    }
+    ADD_FAILURE() << "the pop-up offers no notes";
+    menu->close();
+  });
+  click(named("btn_12"));
+  ASSERT_TRUE(waitUntil([&] { return *noteEntered && *notesClosed; }));
+  ASSERT_EQ(doc().notes().notes().size(), 1u);
+  EXPECT_EQ(doc().notes().notes().front()->commentText(0), "Journey note");
 
   // The arch: the step shows the spline in the axial view, whose ends go where the wisdom teeth
   // would stand, a molar behind the last ones, and whose middle goes between the front teeth.
@@ -965,6 +998,9 @@ TEST_F(Journey, FromCtToPrintableTemplate) {
   ASSERT_EQ(startUp(*app), std::nullopt);
   ASSERT_TRUE(waitUntil([&] { return window().isVisible(); }));
   picture("reopened");
+  ASSERT_EQ(doc().notes().notes().size(), 1u);
+  EXPECT_EQ(doc().notes().notes().front()->commentText(0), "Journey note");
+  EXPECT_NE(doc().notes().notes().front()->marker, nullptr);
   EXPECT_EQ(doc().implants().getImplants().size(), implantCount);
   for (const oxaImplant* implant : doc().implants().getImplants()) {
     SCOPED_TRACE(implant->getFdiNumber());

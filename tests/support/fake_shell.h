@@ -25,6 +25,10 @@ struct FakeShell final : zarn::ICommObject {
   /// Company and series of each preferred implant line reported.
   std::vector<std::pair<std::string, std::string>> predefinedImplants;
 
+  /// Each text sent with "sendCaseComments", and each line for the log.
+  QStringList caseComments;
+  QStringList logLines;
+
   bool ensureConnected() override { return true; }
   bool isShellConnected() const override { return true; }
   bool getCaseOwnerDescriptionOf() override { return !online; }
@@ -39,6 +43,11 @@ struct FakeShell final : zarn::ICommObject {
     uploads.push_back(upload);
     return acceptsUploads;
   }
+  bool sendCaseComments(const QString& message) override {
+    caseComments << message;
+    return true;
+  }
+  void writeLogLine(const QString& line) override { logLines << line; }
   bool sendCaseCommand(const QString& command, bool) override {
     commands << command;
     return true;

@@ -23,6 +23,7 @@
 #include "planning/commands/command_router.h"
 #include "planning/implants/catalogue_abutments.h"
 #include "planning/implants/implant_planner.h"
+#include "planning/notes/annotations.h"
 #include "planning/refresh_queue.h"
 #include "planning/selection/selection.h"
 #include "planning/tarvelune_doc.h"
@@ -149,7 +150,7 @@ VisibleKinds readVisibleKinds(CTarveluneDoc& doc) {
     if (abutments.findAnchorPolyDataOf(*implant)) ++kinds.anchoredAbutments;
   for (const oxaImplant* implant : session.model().objectsOf<oxaImplant>(Scope::CurrentVersion))
     if (abutments.findScanBodyObject(*implant)) kinds.scanBodies = true;
-  // TODO(Annotations): the number of notes.
+  kinds.notes = static_cast<int>(doc.notes().notes().size());
   if (const oxaDWaxup* waxup = doc.anatomy().findDigitalWaxup())
     kinds.digitalTeeth = !waxup->teeth().empty();
   if (doc.objects().getEditionReferenceObject()) kinds.brick = true;

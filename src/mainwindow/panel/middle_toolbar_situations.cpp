@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "casefile/document/document.h"
+#include "casefile/objects/note.h"
 #include "casefile/objects/poly_data.h"
 #include "casefile/objects/user_data.h"
 #include "casefile/texts/user_strings.h"
@@ -29,6 +30,7 @@
 #include "planning/commands/command_router.h"
 #include "planning/implants/catalogue_abutments.h"
 #include "planning/implants/implant_planner.h"
+#include "planning/notes/annotations.h"
 #include "planning/selection/selection.h"
 #include "planning/tarvelune_doc.h"
 #include "planning/window_interfaces.h"
@@ -125,7 +127,7 @@ PanelSituation MiddleToolbars::readSituation(int request) const {
 
   s.hasCurrent = current != nullptr;
   s.kinds = kindsOf(session, current);
-  // TODO(findNote): a note's marker shows the note once notes are built.
+  s.currentIsNote = m_doc.notes().findNote(current) != nullptr;
   s.hasImplant = implant != nullptr;
   s.implantIsCurrent = implant && current == &implant->mesh;
   if (implant) {
@@ -245,6 +247,10 @@ PanelHeaderSituation MiddleToolbars::headerSituation(const PanelSituation& p) co
   h.editing = p.editingActiveObject;
   h.faltrum = p.faltrum;
   h.kinds = p.kinds;
+  if (const oxaNote* note = m_doc.notes().findNote(current)) {
+    h.note = true;
+    h.noteIndex = m_doc.notes().indexOfNote(note) + 1;
+  }
   h.implantActive = p.implantIsCurrent && p.activeCommand != StentDesign;
   if (implant) {
     h.implantNumber = toothText(implant->quadrant, implant->position, notationScheme());
@@ -285,6 +291,14 @@ std::map<int, QString> MiddleToolbars::panelTexts(const PanelSituation& s) const
   }
   if (oxaStent* stent = design(); stent && isElementKind(s.elementKind))
     texts.merge(templatePanelTexts(templatePanelValues(*stent)));
+  if (const oxaNote* note = m_doc.notes().findNote(m_doc.selection().getCurrentObject())) {
+    texts[23] = note->keywords;
+    texts[24] = note->creator;
+    texts[25] = note->getDate().toString("yyyy-MMM-dd hh:mm:ss");
+    texts[26] = note->getStatusName();
+    texts[27] =
+        QCoreApplication::translate("MiddleToolbar", "Description:") + ' ' + note->commentText(0);
+  }
   const PanelHeader header = panelHeader(headerSituation(s));
   texts[2] = header.number;
   texts[3] = header.title;

@@ -9,6 +9,7 @@
 
 #include "casefile/document/document.h"
 #include "casefile/objects/digital_waxup.h"
+#include "casefile/objects/note.h"
 #include "casefile/objects/poly_data.h"
 #include "casefile/objects/user_data.h"
 #include "casefile/texts/user_strings.h"
@@ -24,6 +25,7 @@
 #include "planning/case/surface_palette.h"
 #include "planning/implants/catalogue_abutments.h"
 #include "planning/implants/implant_planner.h"
+#include "planning/notes/annotations.h"
 #include "planning/refresh_queue.h"
 #include "planning/selection/selection.h"
 #include "planning/stent/template_workflow.h"
@@ -326,7 +328,9 @@ ONX_Model_Object& CaseObjects::removeObjectById(ONX_Model_Object& record, const 
     }
   }
   // TODO(sendRemoteRemoveObject): the remote partner is told.
+  oxaNote* note = oxaNote::Cast(object);
   model.moveObjectToRemoved(object);
+  if (note) m_doc.notes().noteRemoved(*note);
   if (wasChosen) selection.deactivate();
   if (wasChosen && wasUserMesh) {
     // Another user mesh that is now the active one gets the user meshes' look.
@@ -356,6 +360,7 @@ int CaseObjects::removeScanAbutments() {
 bool CaseObjects::restoreObject(const ON_Object* object, int layerIndex) {
   if (!m_doc.session().model().restoreRemovedObject(object, layerIndex)) return false;
   m_doc.session().SetModifiedFlag(true);
+  if (auto* note = oxaNote::Cast(const_cast<ON_Object*>(object))) m_doc.notes().noteRestored(*note);
   reinsertObject(const_cast<ON_Object*>(object));
   if (oxaImplant::Cast(object)) onImplantsChanged();
   return true;

@@ -6,6 +6,7 @@
 #include <optional>
 
 #include "casefile/document/document.h"
+#include "casefile/objects/note.h"
 #include "casefile/objects/poly_data.h"
 #include "casefile/objects/user_data.h"
 #include "casefile/texts/user_strings.h"
@@ -20,6 +21,7 @@
 #include "planning/commands/command_router.h"
 #include "planning/compare/point_picking.h"
 #include "planning/display/display_state.h"
+#include "planning/notes/annotations.h"
 #include "planning/refresh_queue.h"
 #include "planning/selection/selection.h"
 #include "planning/stent/template_workflow.h"
@@ -141,13 +143,13 @@ void offerTemplateForDeletion(CTarveluneDoc& doc) {
 
 // The user is asked before anything is deleted. The executor never gets this command.
 bool guardDeleteObject(CTarveluneDoc& doc, const Command& command) {
-  // TODO(oxaNote): an id of a note takes that note's marker.
-  (void)command;
-  if (isTemplateStepAtItsStart(doc)) {
+  const oxaNote* note = doc.notes().findNote(command.objectId);
+  if (note && !note->marker) note = nullptr;
+  if (!note && isTemplateStepAtItsStart(doc)) {
     offerTemplateForDeletion(doc);
     return false;
   }
-  oxaPolyData* object = doc.selection().getActiveObject();
+  oxaPolyData* object = note ? note->marker : doc.selection().getActiveObject();
   if (!object) return false;
   if (doc.objects().isPositionLocked(object)) {
     doc.prompts().show({.text = tr("Message", "The object must be unlocked!"),
@@ -161,7 +163,10 @@ bool guardDeleteObject(CTarveluneDoc& doc, const Command& command) {
                         tr("Message", "Delete object"));
   if (answer != QMessageBox::Yes) return false;
   // TODO(deleteCheckObjects): deleting the check surface first deletes the check objects.
-  doc.executeCommand(eDeleteObject, 0, object->ModelObjectId());
+  if (const oxaNote* marked = doc.notes().findNote(object))
+    doc.executeCommand(eDeleteObject, 0, marked->id);
+  else
+    doc.executeCommand(eDeleteObject, 0, object->ModelObjectId());
   doc.ui().request(Refresh::BottomToolbar | Refresh::MiddleToolbars);
   return false;
 }
@@ -276,8 +281,7 @@ Ending referenceStep(CTarveluneDoc& doc, const Command& command) {
   doc.ui().request(Refresh::ClearMiddleToolbars);
   doc.stepBar().showSubmenuForCommand(Reference, command.on, true);
   if (command.on && !doc.objects().getLegoBrick(doc.session().currentJaw())) {
-    // TODO(getOrCreateBrick): without its command the brick and its pins cannot be inserted.
-    if (doc.commands().has(ImportLego)) doc.executeCommand(ImportLego);
+    doc.executeCommand(ImportLego, -1);
   }
   doc.workflow().prepareProcessStep(Reference, command.on);
   if (command.on)

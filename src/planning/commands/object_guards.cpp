@@ -100,8 +100,4 @@ void addObjectGuards(CTarveluneDoc& doc) {
   commands.guard(ImplantLock, [&doc](Command&) { return guardImplantLock(doc); });
   commands.guard(ObjectLock, [&doc](Command& command) { return guardObjectLock(doc, command); });
   commands.guard(SafetyPinDelete, [&doc](Command&) { return guardSafetyPinDelete(doc); });
-  // TODO(DlgSafetyPin): "SafetyPinInsert" opens the safety-marker dialog modally, 150 pixels left
-  // of and 50 below the cursor, with the help window hidden, and shows help text 7 afterwards.
-  // TODO(oxaNote): "NoteActivateNext" and "NoteActivatePrev" step through the notes while a note's
-  // marker is active.
 }

@@ -3,9 +3,11 @@
 #include <algorithm>
 
 #include "casefile/document/document.h"
+#include "casefile/objects/note.h"
 #include "casefile/objects/poly_data.h"
 #include "casefile/objects/user_data.h"
 #include "casefile/texts/user_strings.h"
+#include "dialogs/notes/notes_dialog.h"
 #include "implants/implant.h"
 #include "implants/implant_lookups.h"
 #include "planning/account_settings.h"
@@ -13,6 +15,7 @@
 #include "planning/case/case_session.h"
 #include "planning/case/object_kinds.h"
 #include "planning/implants/implant_planner.h"
+#include "planning/notes/annotations.h"
 #include "planning/refresh_queue.h"
 #include "planning/remote_mirror.h"
 #include "planning/selection/selection.h"
@@ -43,7 +46,10 @@ void Selection::setActiveWidget(oxaBoxWidget* widget, bool centre, bool help) {
   if (getObjectUserDataNameW(object).contains("Kessat") || isDigitalWaxup(object))
     setObjectActiveState(object, true, true, true);
   object->touch();
-  // TODO(oxaNote): a note marker activates its note through eActivateObject, and nothing else.
+  if (const oxaNote* note = m_doc.notes().findNote(object)) {
+    m_doc.executeCommand(oxaGuiCommand::eActivateObject, 0, note->id);
+    return;
+  }
 
   const Point3d focus = widget->getRotationCenter();
   // A scan spans the arch and its middle lies over the tongue: the panorama would be moved there,
@@ -88,7 +94,12 @@ bool Selection::activateModelObject(ON_Object* object, bool centre, bool help) {
     surface = &implant->mesh;
   else
     surface = oxaPolyData::Cast(object);
-  // TODO(oxaNote): a note stamps its marker, refreshes itself and the notes dialog shows it.
+  if (auto* note = oxaNote::Cast(object)) {
+    m_doc.notes().refresh(*note);
+    if (DlgNotes* notes = m_doc.notes().notesDialog(); notes && notes->isVisible())
+      notes->showNote(note->id);
+    m_doc.ui().request(Refresh::MiddleToolbars | Refresh::BottomToolbar);
+  }
   if (surface) activateObject(surface, centre, help);
   choose(surface);
   if (surface) {

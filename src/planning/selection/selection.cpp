@@ -1,6 +1,7 @@
 #include "planning/selection/selection.h"
 
 #include "casefile/document/document.h"
+#include "casefile/objects/note.h"
 #include "casefile/objects/poly_data.h"
 #include "casefile/objects/user_data.h"
 #include "implants/implant.h"
@@ -9,6 +10,7 @@
 #include "planning/case/case_objects.h"
 #include "planning/case/case_session.h"
 #include "planning/case/object_kinds.h"
+#include "planning/notes/annotations.h"
 #include "planning/refresh_queue.h"
 #include "planning/selection/pick_observer.h"
 #include "planning/selection/selection_widget_host.h"
@@ -117,9 +119,13 @@ void Selection::deactivate() { choose(nullptr); }
 
 oxaPolyData* Selection::getActivePolyData() const {
   if (m_active) return m_active;
-  // Note markers are surfaces of the version too, so they take part in the same comparison.
-  return latest(m_doc.session().model().getPolyDataList(Scope::CurrentVersion),
-                [](const oxaPolyData& object) { return object.activationTime(); });
+  // The markers of the notes, which are not in the model, take part in the same comparison.
+  std::vector<oxaPolyData*> candidates =
+      m_doc.session().model().getPolyDataList(Scope::CurrentVersion);
+  for (const oxaNote* note : m_doc.notes().notes()) {
+    if (note->marker) candidates.push_back(note->marker);
+  }
+  return latest(candidates, [](const oxaPolyData& object) { return object.activationTime(); });
 }
 
 oxaImplant* Selection::getActiveImplant() const {

@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "casefile/document/document.h"
+#include "casefile/objects/note.h"
 #include "casefile/objects/user_data.h"
 #include "implants/implant.h"
 #include "support/dental/dental.h"
@@ -53,7 +54,7 @@ QString undoObjectTitle(const oxaDocument& model, const ON_Object* object) {
   const std::string name = getObjectNameUtf8(object);
   if (contains(name, "Common")) return tr("Model");
   if (contains(name, "WaxupLJ") || contains(name, "WaxupUJ")) return tr("Wax up");
-  // TODO(oxaNote): a note is titled "Note".
+  if (oxaNote::Cast(object)) return tr("Note");
   if (contains(name, "StentLJ") || contains(name, "StentUJ")) return tr("Template");
   if (!name.empty()) return QString::fromStdString(name);
   return holdsObjectNamed(model, "Stent") ? QString() : tr("Template design");

@@ -4,10 +4,13 @@
 #include <vtkRenderWindow.h>
 #include <vtkRenderWindowInteractor.h>
 
+#include <QCoreApplication>
 #include <functional>
 
 #include "planning/application_services.h"
 #include "planning/display/display_state.h"
+#include "planning/notes/annotations.h"
+#include "planning/notes/point_selection.h"
 #include "planning/tarvelune_doc.h"
 #include "planning/views/slice_views.h"
 #include "planning/views/window_level.h"
@@ -52,6 +55,7 @@ oxaImageObserver::oxaImageObserver(CTarveluneDoc& doc, CTarveluneView& view)
 
   using O = oxaImageObserver;
   observe(interactor(), vtkCommand::KeyPressEvent, &O::onKeyPress, kAfterWidgets);
+  observe(interactor(), vtkCommand::LeftButtonPressEvent, &O::feedSelection, kBeforeWidgets);
   observe(interactor(), vtkCommand::LeftButtonPressEvent, &O::onLeftPress, kAfterWidgets);
   observe(interactor(), vtkCommand::LeftButtonReleaseEvent, &O::endSliceDrag, kBeforeWidgets);
   observe(interactor(), vtkCommand::MouseMoveEvent, &O::onMouseMove, kBeforeWidgets);
@@ -97,6 +101,19 @@ bool oxaImageObserver::onKeyPress() {
   return false;
 }
 
+bool oxaImageObserver::feedSelection() {
+  oxaGetObject* selection = m_doc.notes().activeSelection();
+  const int x = interactor().GetEventPosition()[0], y = interactor().GetEventPosition()[1];
+  if (!selection || m_view.isNearRightEdge(x, y)) return false;
+  // The click is the selection's, and no widget's.
+  oxaImagePlaneWidget& plane = *m_view.getImageViewer()->GetImagePlaneWidget();
+  if (plane.pickPositionOnPlane(x, y, m_view.getRenderer())) {
+    const Point3d point = plane.getPickedWorldPosition();
+    selection->setFeedingPoint(point.x(), point.y(), point.z());
+  }
+  return true;
+}
+
 bool oxaImageObserver::onLeftPress() {
   SliceViews& views = m_doc.sliceViews();
   oxaImageViewer& viewer = *m_view.getImageViewer();
@@ -137,6 +154,13 @@ bool oxaImageObserver::onMouseMove() {
     return true;
   }
   showEdgeCursor(m_view.isNearRightEdge(x, y));
+  if (const oxaGetObject* selection = m_doc.notes().activeSelection();
+      selection && selection->picksPoints() && !m_view.isNearRightEdge(x, y)) {
+    m_view.showTooltip(1, true,
+                       QCoreApplication::translate("getObjects", "Click to define reference point"),
+                       x, y);
+    m_view.renderView();
+  }
   if (m_hoverObserver && m_doc.application().isShowGreyValue()) {
     m_hoverObserver->onMouseHover(x, y);
     m_view.renderView();

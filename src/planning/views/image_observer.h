@@ -36,6 +36,8 @@ class oxaImageObserver : private ViewAttachment {
   vtkRenderWindowInteractor& interactor() const;
 
   bool onKeyPress();
+  /// A click for the point selection that waits, before any widget takes it.
+  bool feedSelection();
   bool onLeftPress();
   bool onMouseMove();
   bool endSliceDrag();

@@ -1,0 +1,265 @@
+#include <tinyxml2.h>
+#include <vtkCamera.h>
+#include <vtkPolyData.h>
+#include <vtkRenderWindowInteractor.h>
+#include <vtkRenderer.h>
+
+#include <QComboBox>
+#include <QPushButton>
+#include <QTableWidget>
+#include <QTextEdit>
+#include <QTimer>
+
+#include "casefile/objects/note.h"
+#include "casefile/objects/poly_data.h"
+#include "casefile/texts/archive_text.h"
+#include "dialogs/notes/note_entry_dialog.h"
+#include "dialogs/notes/notes_dialog.h"
+#include "planning/application_services.h"
+#include "planning/case/case_options.h"
+#include "planning/case/case_status.h"
+#include "planning/notes/annotations.h"
+#include "planning/notes/point_selection.h"
+#include "planning/selection/selection.h"
+#include "planning/workflow/workflow.h"
+#include "tests/planning/viewed_document.h"
+#include "tests/support/fake_shell.h"
+#include "tests/support/near.h"
+#include "views/camera_state.h"
+
+namespace test {
+namespace {
+
+using enum oxaGuiCommand;
+
+struct OpenMode : IApplicationServices {
+  int mode = 1;
+  int getOpenMode() const override { return mode; }
+};
+
+class NotesTest : public testing::Test, public ViewedDocument {
+ protected:
+  NotesTest() {
+    showPhantom();
+    doc.account().shell = shell;
+    doc.account().userDescription = "Dr. Ann";
+    doc.surroundings().application = &application;
+    notes.clock = [this] { return now; };
+    session.model().setCaseAttribute(doc.account().getUserId(), "UserID", true);
+  }
+
+  /// Opens the dialog as the command does, with entries answered by `keywords` and `text`.
+  DlgNotes& dialog() {
+    doc.executeCommand(Notes, 2);
+    DlgNotes& shown = *notes.notesDialog();
+    shown.runEntryDialog = [this](DlgNoteAdd& entry) {
+      entry.findChild<QTextEdit*>("textEdit_keywords")->setPlainText(keywords);
+      entry.findChild<QTextEdit*>("textEdit_Comment")->setPlainText(text);
+      return text.isEmpty() ? QDialog::Rejected : QDialog::Accepted;
+    };
+    return shown;
+  }
+
+  static void click(QWidget& dialog, const char* name) {
+    dialog.findChild<QPushButton*>(name)->click();
+  }
+  static QTableWidget& table(QWidget& dialog) { return *dialog.findChild<QTableWidget*>(); }
+
+  /// "Note" elements, or children of that name of all of them.
+  int historyCount(const char* element) const {
+    int count = 0;
+    const tinyxml2::XMLElement* all =
+        session.settingsXml().RootElement()->FirstChildElement("Notes");
+    for (auto* note = all->FirstChildElement("Note"); note;
+         note = note->NextSiblingElement("Note")) {
+      if (std::string_view(element) == "Note") ++count;
+      for (auto* child = note->FirstChildElement(element); child;
+           child = child->NextSiblingElement(element))
+        ++count;
+    }
+    return count;
+  }
+
+  std::shared_ptr<FakeShell> shell = std::make_shared<FakeShell>();
+  OpenMode application;
+  Annotations& notes = doc.notes();
+  QDateTime now = QDateTime({2025, 6, 1}, {12, 0, 0}, Qt::UTC);
+  QString keywords = "🦷 <b>";
+  QString text = "a<b & c";
+};
+
+TEST_F(NotesTest, ANoteAtTheCentreIsASphereAtTheCrossingAndTellsTheShell) {
+  DlgNotes& shown = dialog();
+  click(shown, "pushButton_NewNoteCenter");
+  ASSERT_EQ(notes.notes().size(), 1u);
+  const oxaNote& note = *notes.notes().front();
+  ASSERT_NE(note.marker, nullptr);
+  double bounds[6];
+  note.marker->getMesh()->GetBounds(bounds);
+  EXPECT_NEAR(bounds[5] - bounds[4], 4, 1e-6) << "a sphere of radius 2, pole to pole";
+  const Point3d crossing = views.group().getSliceCrossing()->point;
+  EXPECT_NEAR(note.position.x, crossing.x(), 1e-9);
+  EXPECT_NEAR(note.position.z, crossing.z(), 1e-9);
+  EXPECT_EQ(note.cameraStates.size(), 4u);
+  EXPECT_EQ(getCaseStatus(session), kRequiresAttention);
+  EXPECT_EQ(getCaseStatusComment(session), "Creation of Note 1 ");
+  EXPECT_EQ(historyCount("Note"), 1);
+  const QString id = toQString(note.id);
+  ASSERT_FALSE(shell->caseComments.isEmpty());
+  EXPECT_EQ(shell->caseComments.front(),
+            "noteID=" + id + " keywords=" + keywords + " comment=" + text);
+  EXPECT_THAT(shown.findChild<QTextEdit*>("textEdit_Comment")->toPlainText().toStdString(),
+              testing::HasSubstr("a<b & c"))
+      << "markup reads literally";
+
+  text = "second";
+  click(shown, "pushButton_NewComment");
+  EXPECT_EQ(notes.notes().front()->comments.size(), 2u);
+  EXPECT_EQ(historyCount("Comment"), 2);
+  EXPECT_EQ(shell->caseComments.back(), "noteID=" + id + " comment=second");
+}
+
+TEST_F(NotesTest, StatusChangesAreKeptInTheHistoryAndAttentionReachesTheCase) {
+  DlgNotes& shown = dialog();
+  click(shown, "pushButton_NewNoteCenter");
+  const ON_UUID id = notes.notes().front()->id;
+  setCaseStatus(session, kSolved);
+  for (const int status : {1, 2, 0}) {
+    now = now.addSecs(1);
+    doc.runGuiCommand(NoteSetStatus, status, id);
+  }
+  EXPECT_EQ(historyCount("noteStatus"), 3);
+  EXPECT_EQ(shell->logLines.size(), 3);
+  EXPECT_EQ(notes.notes().front()->status, 0);
+  EXPECT_EQ(getCaseStatus(session), kRequiresAttention);
+  EXPECT_EQ(getCaseStatusComment(session), "One of the notes requires attention.");
+  EXPECT_EQ(table(shown).item(0, 3)->text(), "Requires attention");
+}
+
+TEST_F(NotesTest, JumpBringsBackModePlanesAndCameras) {
+  DlgNotes& shown = dialog();
+  click(shown, "pushButton_NewNoteCenter");
+  const oxaNote& note = *notes.notes().front();
+  const SliceCrossing before = *views.group().getSliceCrossing();
+  const int mode = session.options().m_nSliceViewMode;
+  const std::string camera = getCameraState(axial);
+
+  views.moveSlicesThroughPoint(before.point + Vec3d(5, -4, 3), ViewType::Axial, true);
+  views.rotateSlicePlanes(2, 10);
+  axial.getRenderer()->GetActiveCamera()->Zoom(1.7);
+  ASSERT_GT(distanceBetween(views.group().getSliceCrossing()->point, before.point), 1);
+
+  table(shown).selectRow(0);
+  click(shown, "jumpButton");
+  const SliceCrossing after = *views.group().getSliceCrossing();
+  EXPECT_EQ(session.options().m_nSliceViewMode, mode);
+  EXPECT_NEAR(distanceBetween(after.point, before.point), 0, 1e-9);
+  EXPECT_NEAR((after.axialNormal - before.axialNormal).length(), 0, 1e-9);
+  EXPECT_NEAR((after.sagittalNormal - before.sagittalNormal).length(), 0, 1e-9);
+  const auto fields = parseCameraFields(getCameraState(axial));
+  const auto expected = parseCameraFields(camera);
+  ASSERT_EQ(fields.size(), expected.size());
+  for (std::size_t i = 1; i < fields.size(); ++i)
+    EXPECT_NEAR(std::stod(fields[i]), std::stod(expected[i]),
+                1e-5 + 1e-6 * std::abs(std::stod(expected[i])));
+  (void)note;
+}
+
+TEST_F(NotesTest, DeleteAsksAndUndoBringsTheRowBack) {
+  DlgNotes& shown = dialog();
+  click(shown, "pushButton_NewNoteCenter");
+  prompts.answers = {QMessageBox::Yes};
+  table(shown).selectRow(0);
+  click(shown, "deleteButton");
+  EXPECT_THAT(prompts.text(), testing::HasSubstr("Are you sure"));
+  EXPECT_TRUE(notes.notes().empty());
+  EXPECT_EQ(table(shown).rowCount(), 0);
+  doc.executeCommand(Undo);
+  ASSERT_EQ(notes.notes().size(), 1u);
+  EXPECT_EQ(table(shown).rowCount(), 1);
+  EXPECT_NE(notes.notes().front()->marker, nullptr);
+}
+
+TEST_F(NotesTest, TwoNotesOfOneSecondEachKeepTheirOwnRow) {
+  DlgNotes& shown = dialog();
+  click(shown, "pushButton_NewNoteCenter");
+  click(shown, "pushButton_NewNoteCenter");
+  ASSERT_EQ(notes.notes().size(), 2u);
+  const ON_UUID second = notes.notes()[1]->id;
+  doc.runGuiCommand(NoteSetStatus, 2, second);
+  EXPECT_EQ(notes.notes()[0]->status, 0);
+  EXPECT_EQ(table(shown).item(0, 3)->text(), "Requires attention");
+  EXPECT_EQ(table(shown).item(1, 3)->text(), "Solved");
+  shown.showNote(second);
+  EXPECT_EQ(table(shown).currentRow(), 1);
+}
+
+TEST_F(NotesTest, ViewingOnlyOrAnotherUsersCaseLeavesNothingToChange) {
+  struct Case {
+    int openMode;
+    const char* owner;
+    bool mayCreate;
+    bool mayChange;
+  };
+  DlgNotes& shown = dialog();
+  click(shown, "pushButton_NewNoteCenter");
+  table(shown).selectRow(0);
+  for (const Case c :
+       {Case{1, "356", true, true}, Case{1, "999", false, true}, Case{0, "356", false, false}}) {
+    application.mode = c.openMode;
+    session.model().setCaseAttribute(c.owner, "UserID", true);
+    shown.updateButtons();
+    EXPECT_EQ(shown.findChild<QPushButton*>("pushButton_NewNoteCenter")->isEnabled(), c.mayCreate)
+        << c.openMode << ' ' << c.owner;
+    EXPECT_EQ(shown.findChild<QPushButton*>("deleteButton")->isEnabled(), c.mayChange);
+    EXPECT_EQ(shown.findChild<QComboBox*>("comboBox_Status")->isEnabled(), c.mayChange);
+  }
+}
+
+TEST_F(NotesTest, SettingsThatDoNotParseStayAsStoredAndNotesStillWork) {
+  session.settingsXml().Parse("<broken");
+  DlgNotes& shown = dialog();
+  click(shown, "pushButton_NewNoteCenter");
+  EXPECT_EQ(notes.notes().size(), 1u);
+  doc.runGuiCommand(NoteSetStatus, 1, notes.notes().front()->id);
+  EXPECT_EQ(notes.notes().front()->status, 1);
+  EXPECT_EQ(session.settingsXml().RootElement(), nullptr);
+}
+
+TEST_F(NotesTest, APickInTheAxialViewLandsOnItsPointAndTwoFastClicksEndIt) {
+  const bool tips = session.options().m_bShowToolTips;
+  const Point3d target = views.group().getSliceCrossing()->point + Vec3d(12, 9, 0);
+  views.moveSlicesThroughPoint(target, ViewType::Coronal, false);
+  views.planesMoved();
+  axial.centerOnPoint(target);
+  axial.renderView();
+  // A selection that never gets its point fails the test rather than hanging it.
+  QTimer::singleShot(5000, [&] { notes.cancelPick(); });
+  const Point3d display = worldToDisplay(*axial.getRenderer(), target);
+  const auto click = [&] {
+    vtkRenderWindowInteractor& interactor = *axial.getInteractor();
+    interactor.SetEventPosition(static_cast<int>(display.x()), static_cast<int>(display.y()));
+    interactor.InvokeEvent(vtkCommand::MouseMoveEvent);
+    interactor.InvokeEvent(vtkCommand::LeftButtonPressEvent);
+    interactor.InvokeEvent(vtkCommand::LeftButtonReleaseEvent);
+  };
+  // Two clicks within one pass of the selection.
+  QTimer::singleShot(50, [&] {
+    click();
+    click();
+  });
+  const std::optional<Point3d> picked = notes.pickPoint();
+  ASSERT_TRUE(picked);
+  EXPECT_LT(std::abs(picked->x() - target.x()), 0.5);
+  EXPECT_LT(std::abs(picked->y() - target.y()), 0.5);
+  EXPECT_EQ(notes.activeSelection(), nullptr);
+  EXPECT_EQ(session.options().m_bShowToolTips, tips);
+
+  QTimer::singleShot(50, [&] { notes.cancelPick(); });
+  EXPECT_FALSE(notes.pickPoint());
+  EXPECT_EQ(session.options().m_bShowToolTips, tips);
+  EXPECT_TRUE(notes.notes().empty());
+}
+
+}  // namespace
+}  // namespace test

@@ -1,0 +1,105 @@
+#include <gmock/gmock.h>
+#include <vtkPolyData.h>
+
+#include <QPushButton>
+#include <QTimer>
+
+#include "casefile/document/document.h"
+#include "casefile/objects/poly_data.h"
+#include "casefile/objects/user_data.h"
+#include "casefile/texts/user_strings.h"
+#include "dialogs/safety_pin_dialog.h"
+#include "kernel/archive/placing.h"
+#include "kernel/nurbs/geometry/parametric_geometry.h"
+#include "planning/arch/jaw_anatomy.h"
+#include "planning/case/case_objects.h"
+#include "planning/case/case_options.h"
+#include "planning/case/reference_markers.h"
+#include "slicing/vtk_bounds.h"
+#include "tests/planning/viewed_document.h"
+
+namespace test {
+namespace {
+
+using enum oxaGuiCommand;
+
+class SafetyPinDialog : public testing::Test, public ViewedDocument {
+ protected:
+  SafetyPinDialog() {
+    showPhantom();
+    session.setCurrentJaw(kLowerJaw);
+    doc.anatomy().showJawWidgets(kLowerJaw, false);
+    doc.anatomy().applyRemoteBiteSpline("LowerJaw 1 25 0 0 0 -25 0 -25 0 0 -1 ");
+  }
+
+  std::vector<oxaPolyData*> pins() const {
+    std::vector<oxaPolyData*> found;
+    doc.objects().getReferenceObjects(found);
+    return found;
+  }
+
+  /// Where the pin's mesh was moved to.
+  static Point3d offsetOf(const oxaPolyData& pin) {
+    const Point3d centre = boxFromBounds(pin.getMesh()->GetBounds()).centre();
+    return Point3d(placePoint(getObjectUserDataXform(&pin), centre) - centre);
+  }
+
+  /// Runs the command as the user gives it, and presses the dialog's button.
+  void press(const char* button) {
+    QTimer::singleShot(0, [button] {
+      auto* dialog = qobject_cast<DlgSafetyPin*>(QApplication::activeModalWidget());
+      ASSERT_NE(dialog, nullptr);
+      dialog->findChild<QPushButton*>(button)->click();
+    });
+    doc.runGuiCommand(SafetyPinInsert, kCommandToggle);
+  }
+};
+
+TEST_F(SafetyPinDialog, PinsGoAlongTheSplineAndStepAsideFromATakenPlace) {
+  const auto spline = doc.anatomy().getBiteSplineCurve(false);
+  ASSERT_TRUE(spline);
+  const Vector s = spline->getStartPoint(), e = spline->getEndPoint();
+  const auto along = [&](double t) {
+    return Point3d(s[0] + t * (e[0] - s[0]), s[1] + t * (e[1] - s[1]), s[2] + t * (e[2] - s[2]));
+  };
+  for (int i = 0; i < 5; ++i) press("pushButtonInsert");
+  const std::vector<oxaPolyData*> placed = pins();
+  ASSERT_EQ(placed.size(), 5u);
+  const Point3d expected[] = {along(0.2), along(0.8), along(0.5), along(0.5) + Vec3d(10, 10, 0),
+                              along(0.5) + Vec3d(20, 20, 0)};
+  for (int i = 0; i < 5; ++i) {
+    EXPECT_LT(distanceBetween(offsetOf(*placed[i]), expected[i]), 1e-6) << i;
+    EXPECT_EQ(getReferenceNumber(placed[i]), i + 1);
+    EXPECT_EQ(getObjectUserDataNameW(placed[i]), QString("SafetyPin_%1").arg(i + 1));
+  }
+}
+
+TEST_F(SafetyPinDialog, TheNextNumberIsOnePastTheHighestAndTheLimitHolds) {
+  press("pushButtonInsert");
+  press("pushButtonInsert");
+  // A pin without a number sorts last; the next is still number 3.
+  pins().front()->RemoveUserStrings();
+  ASSERT_EQ(getReferenceNumber(pins().front()), -1);
+  EXPECT_EQ(getNextSafetyPinName(doc).name, "SafetyPin_3");
+  session.options().m_nMaxNumRefMarker = 2;
+  press("pushButtonInsert");
+  EXPECT_EQ(pins().size(), 2u) << "nothing at the limit";
+  session.options().m_nMaxNumRefMarker = 8;
+  press("pushButtonInsert");
+  EXPECT_EQ(pins().size(), 3u);
+}
+
+TEST_F(SafetyPinDialog, PositionExistingInsertsWhenThereIsNone) {
+  press("pushButtonActivate");
+  EXPECT_EQ(pins().size(), 1u);
+  press("pushButtonActivate");
+  EXPECT_EQ(pins().size(), 1u) << "with one there, it steps to it";
+}
+
+TEST_F(SafetyPinDialog, WithoutTheBricksBodyItsInsertionSaysWhy) {
+  EXPECT_EQ(getOrCreateBrick(doc, false), nullptr);
+  EXPECT_THAT(prompts.text(), testing::HasSubstr("not part of this installation"));
+}
+
+}  // namespace
+}  // namespace test
