@@ -1,12 +1,10 @@
 #pragma once
 
-#include <QDialog>
 #include <QString>
 #include <vector>
 
+#include "dialogs/mouse_chooser.h"
 #include "support/commands/command_sink.h"
-
-class QComboBox;
 
 /// One mesh of the current version, as the object chooser lists it.
 struct ObjectChoice {
@@ -29,27 +27,20 @@ class IObjectChooserHost : public ICommandSink {
   ~IObjectChooserHost() = default;
 };
 
-/// A frameless chooser of the current version's meshes, which comes up at the mouse with its list
-/// open. A pick makes the mesh the active object, or deletes it while Shift is held. It deletes
-/// itself after a pick and when it loses the focus, so a caller makes it with `new`.
+/// Offers the current version's meshes at the mouse. A pick makes the mesh the active object, or
+/// deletes it while Shift is held.
 ///
 /// Entries keep the ids of their meshes, never pointers: a mesh that is gone by the time of the
 /// pick, deleted by a partner or undone, is left alone.
-class DlgSelectObject : public QDialog {
+class DlgSelectObject : public MouseChooser {
   Q_OBJECT
 
  public:
   /// Without a host the list is empty.
   DlgSelectObject(QWidget* parent, IObjectChooserHost* host);
 
-  QComboBox* comboBox;
-
  public slots:
   void activated(int index);
-
- protected:
-  bool event(QEvent* event) override;
-  void showEvent(QShowEvent* event) override;
 
  private:
   IObjectChooserHost* m_host;
