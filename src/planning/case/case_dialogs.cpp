@@ -44,7 +44,7 @@ constexpr int kOfferedProcesses[] = {kPlanningWithBrick, kPlanningWithModel, kVo
 }  // namespace
 
 CaseDialogs::CaseDialogs(CTarveluneDoc& doc)
-    : m_doc(doc), m_objectChooser(std::make_unique<ObjectChooserHost>(doc)) {
+    : CommandsToDocument(doc), m_objectChooser(std::make_unique<ObjectChooserHost>(doc)) {
   doc.commands().add({ShowSettings, [this](Command&) {
                         showSettingsDialog();
                         return Ending::Stop;
@@ -264,14 +264,3 @@ Qt::KeyboardModifiers CaseDialogs::lastKeyModifiers() const {
 }
 
 UserPrompts& CaseDialogs::prompts() const { return m_doc.prompts(); }
-
-bool CaseDialogs::runGuiCommand(oxaGuiCommand command, int state, const ON_UUID& objectId,
-                                oxaGuiCommand relatedCommand) {
-  return m_doc.runGuiCommand(command, state, objectId, relatedCommand);
-}
-
-bool CaseDialogs::executeCommand(oxaGuiCommand command, int state, const ON_UUID& objectId,
-                                 oxaGuiCommand relatedCommand, bool mirrorToPartner,
-                                 const QString& text) {
-  return m_doc.executeCommand(command, state, objectId, relatedCommand, mirrorToPartner, text);
-}

@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "dialogs/case/case_settings_dialog.h"
+#include "planning/commands/commands_to_document.h"
 
 class DlgSelectObject;
 class ObjectChooserHost;
@@ -15,7 +16,7 @@ struct Command;
 
 /// The dialogs that show the open case's settings and the program's facts: the case settings,
 /// made on first use and kept, the service centre's order, the manual and the About box.
-class CaseDialogs final : public ICaseSettingsHost {
+class CaseDialogs final : public CommandsToDocument<ICaseSettingsHost> {
  public:
   explicit CaseDialogs(CTarveluneDoc& doc);
   ~CaseDialogs();
@@ -42,14 +43,8 @@ class CaseDialogs final : public ICaseSettingsHost {
   bool hasCommand(oxaGuiCommand id) const override;
   Qt::KeyboardModifiers lastKeyModifiers() const override;
   UserPrompts& prompts() const override;
-  bool runGuiCommand(oxaGuiCommand command, int state, const ON_UUID& objectId,
-                     oxaGuiCommand relatedCommand) override;
-  bool executeCommand(oxaGuiCommand command, int state, const ON_UUID& objectId,
-                      oxaGuiCommand relatedCommand, bool mirrorToPartner,
-                      const QString& text) override;
 
  private:
-  CTarveluneDoc& m_doc;
   QPointer<DlgSettings> m_settings;
   std::unique_ptr<ObjectChooserHost> m_objectChooser;
 };

@@ -32,14 +32,3 @@ std::vector<ObjectChoice> ObjectChooserHost::chooseableObjects() const {
 Qt::KeyboardModifiers ObjectChooserHost::lastKeyModifiers() const {
   return QGuiApplication::keyboardModifiers();
 }
-
-bool ObjectChooserHost::runGuiCommand(oxaGuiCommand command, int state, const ON_UUID& objectId,
-                                      oxaGuiCommand relatedCommand) {
-  return m_doc.runGuiCommand(command, state, objectId, relatedCommand);
-}
-
-bool ObjectChooserHost::executeCommand(oxaGuiCommand command, int state, const ON_UUID& objectId,
-                                       oxaGuiCommand relatedCommand, bool mirrorToPartner,
-                                       const QString& text) {
-  return m_doc.executeCommand(command, state, objectId, relatedCommand, mirrorToPartner, text);
-}

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "dialogs/object_chooser.h"
+#include "planning/commands/commands_to_document.h"
 
-class CTarveluneDoc;
 class oxaDocument;
 
 /// The meshes of the current version in the order of the model, an implant by its body, for the
@@ -10,18 +10,10 @@ class oxaDocument;
 std::vector<ObjectChoice> listChooseableObjects(const oxaDocument& model);
 
 /// The open case as the object chooser sees it.
-class ObjectChooserHost final : public IObjectChooserHost {
+class ObjectChooserHost final : public CommandsToDocument<IObjectChooserHost> {
  public:
-  explicit ObjectChooserHost(CTarveluneDoc& doc) : m_doc(doc) {}
+  using CommandsToDocument::CommandsToDocument;
 
   std::vector<ObjectChoice> chooseableObjects() const override;
   Qt::KeyboardModifiers lastKeyModifiers() const override;
-  bool runGuiCommand(oxaGuiCommand command, int state, const ON_UUID& objectId,
-                     oxaGuiCommand relatedCommand) override;
-  bool executeCommand(oxaGuiCommand command, int state, const ON_UUID& objectId,
-                      oxaGuiCommand relatedCommand, bool mirrorToPartner,
-                      const QString& text) override;
-
- private:
-  CTarveluneDoc& m_doc;
 };

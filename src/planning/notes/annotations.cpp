@@ -57,7 +57,7 @@ ON_3dPoint onPoint(const Vec3d& vector) { return {vector.x(), vector.y(), vector
 
 }  // namespace
 
-Annotations::Annotations(CTarveluneDoc& doc) : m_doc(doc) {
+Annotations::Annotations(CTarveluneDoc& doc) : CommandsToDocument(doc) {
   addCommands();
   doc.loading().onStarted.add([this] {
     for (oxaNote* note : notes()) createMarker(*note);
@@ -396,17 +396,6 @@ void Annotations::cancelPick() {
 }
 
 void Annotations::setActiveSelection(oxaGetObject* selection) { m_selection = selection; }
-
-bool Annotations::runGuiCommand(oxaGuiCommand command, int state, const ON_UUID& objectId,
-                                oxaGuiCommand relatedCommand) {
-  return m_doc.runGuiCommand(command, state, objectId, relatedCommand);
-}
-
-bool Annotations::executeCommand(oxaGuiCommand command, int state, const ON_UUID& objectId,
-                                 oxaGuiCommand relatedCommand, bool mirrorToPartner,
-                                 const QString& text) {
-  return m_doc.executeCommand(command, state, objectId, relatedCommand, mirrorToPartner, text);
-}
 
 // --- Commands ---
 

@@ -8,6 +8,7 @@
 
 #include "dialogs/curve_on_mesh_dialog.h"
 #include "dialogs/notes/notes_dialog.h"
+#include "planning/commands/commands_to_document.h"
 
 class CTarveluneDoc;
 class oxaGetObject;
@@ -19,7 +20,7 @@ class oxaPolyData;
 /// views, bringing the views back to a note, the history of every note, comment and status change
 /// in the case settings, the notes dialog and its commands. Markers are this collaborator's, one a
 /// note, and never part of the model.
-class Annotations final : public INotesHost {
+class Annotations final : public CommandsToDocument<INotesHost> {
  public:
   explicit Annotations(CTarveluneDoc& doc);
   ~Annotations();
@@ -81,18 +82,12 @@ class Annotations final : public INotesHost {
   int noteNumber(const ON_UUID& note) const override;
   std::optional<Point3d> pickPoint() override;
   void cancelPick() override;
-  bool runGuiCommand(oxaGuiCommand command, int state, const ON_UUID& objectId,
-                     oxaGuiCommand relatedCommand) override;
-  bool executeCommand(oxaGuiCommand command, int state, const ON_UUID& objectId,
-                      oxaGuiCommand relatedCommand, bool mirrorToPartner,
-                      const QString& text) override;
 
  private:
   void addCommands();
   void showNotesDialog();
   void reportToShell(const oxaNote& note, bool withKeywords);
 
-  CTarveluneDoc& m_doc;
   QPointer<DlgNotes> m_dialog;
   QPointer<DlgCurveOnMesh> m_curveOnMesh;
   oxaGetObject* m_selection = nullptr;
