@@ -7,6 +7,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QDir>
+#include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QMenu>
@@ -45,6 +46,7 @@
 #include "casefile/objects/note.h"
 #include "casefile/objects/poly_data.h"
 #include "casefile/objects/user_data.h"
+#include "casefile/texts/archive_text.h"
 #include "controls/help_window.h"
 #include "controls/picture_button.h"
 #include "controls/tool_button.h"
@@ -474,6 +476,16 @@ TEST_F(Journey, FromCtToPrintableTemplate) {
   ASSERT_TRUE(waitUntil([&] { return *noteEntered && *notesClosed; }));
   ASSERT_EQ(doc().notes().notes().size(), 1u);
   EXPECT_EQ(doc().notes().notes().front()->commentText(0), "Journey note");
+  {
+    // The local shell keeps what it was told of the note with the case.
+    QFile comments(caseFolder + "/case-comments.txt");
+    ASSERT_TRUE(comments.open(QIODevice::ReadOnly));
+    const QString told = QString::fromUtf8(comments.readAll());
+    EXPECT_TRUE(told.contains("noteID=" + toQString(doc().notes().notes().front()->id) +
+                              " keywords=journey comment=Journey note"))
+        << told.toStdString();
+    EXPECT_TRUE(told.contains("caseStatus=0")) << told.toStdString();
+  }
 
   // The arch: the step shows the spline in the axial view, whose ends go where the wisdom teeth
   // would stand, a molar behind the last ones, and whose middle goes between the front teeth.

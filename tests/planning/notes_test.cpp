@@ -88,7 +88,10 @@ class NotesTest : public testing::Test, public ViewedDocument {
   QString text = "a<b & c";
 };
 
-TEST_F(NotesTest, ANoteAtTheCentreIsASphereAtTheCrossingAndTellsTheShell) {
+using NotesDialog = NotesTest;
+using NoteCommands = NotesTest;
+
+TEST_F(NotesDialog, ANoteAtTheCentreIsASphereAtTheCrossingAndTellsTheShell) {
   DlgNotes& shown = dialog();
   click(shown, "pushButton_NewNoteCenter");
   ASSERT_EQ(notes.notes().size(), 1u);
@@ -119,7 +122,7 @@ TEST_F(NotesTest, ANoteAtTheCentreIsASphereAtTheCrossingAndTellsTheShell) {
   EXPECT_EQ(shell->caseComments.back(), "noteID=" + id + " comment=second");
 }
 
-TEST_F(NotesTest, StatusChangesAreKeptInTheHistoryAndAttentionReachesTheCase) {
+TEST_F(NoteCommands, StatusChangesAreKeptInTheHistoryAndAttentionReachesTheCase) {
   DlgNotes& shown = dialog();
   click(shown, "pushButton_NewNoteCenter");
   const ON_UUID id = notes.notes().front()->id;
@@ -136,7 +139,7 @@ TEST_F(NotesTest, StatusChangesAreKeptInTheHistoryAndAttentionReachesTheCase) {
   EXPECT_EQ(table(shown).item(0, 3)->text(), "Requires attention");
 }
 
-TEST_F(NotesTest, JumpBringsBackModePlanesAndCameras) {
+TEST_F(NoteCommands, JumpBringsBackModePlanesAndCameras) {
   DlgNotes& shown = dialog();
   click(shown, "pushButton_NewNoteCenter");
   const oxaNote& note = *notes.notes().front();
@@ -165,7 +168,7 @@ TEST_F(NotesTest, JumpBringsBackModePlanesAndCameras) {
   (void)note;
 }
 
-TEST_F(NotesTest, DeleteAsksAndUndoBringsTheRowBack) {
+TEST_F(NotesDialog, DeleteAsksAndUndoBringsTheRowBack) {
   DlgNotes& shown = dialog();
   click(shown, "pushButton_NewNoteCenter");
   prompts.answers = {QMessageBox::Yes};
@@ -180,7 +183,7 @@ TEST_F(NotesTest, DeleteAsksAndUndoBringsTheRowBack) {
   EXPECT_NE(notes.notes().front()->marker, nullptr);
 }
 
-TEST_F(NotesTest, TwoNotesOfOneSecondEachKeepTheirOwnRow) {
+TEST_F(NotesDialog, TwoNotesOfOneSecondEachKeepTheirOwnRow) {
   DlgNotes& shown = dialog();
   click(shown, "pushButton_NewNoteCenter");
   click(shown, "pushButton_NewNoteCenter");
@@ -194,7 +197,7 @@ TEST_F(NotesTest, TwoNotesOfOneSecondEachKeepTheirOwnRow) {
   EXPECT_EQ(table(shown).currentRow(), 1);
 }
 
-TEST_F(NotesTest, ViewingOnlyOrAnotherUsersCaseLeavesNothingToChange) {
+TEST_F(NotesDialog, ViewingOnlyOrAnotherUsersCaseLeavesNothingToChange) {
   struct Case {
     int openMode;
     const char* owner;
@@ -216,7 +219,7 @@ TEST_F(NotesTest, ViewingOnlyOrAnotherUsersCaseLeavesNothingToChange) {
   }
 }
 
-TEST_F(NotesTest, SettingsThatDoNotParseStayAsStoredAndNotesStillWork) {
+TEST_F(NoteCommands, SettingsThatDoNotParseStayAsStoredAndNotesStillWork) {
   session.settingsXml().Parse("<broken");
   DlgNotes& shown = dialog();
   click(shown, "pushButton_NewNoteCenter");
@@ -226,7 +229,7 @@ TEST_F(NotesTest, SettingsThatDoNotParseStayAsStoredAndNotesStillWork) {
   EXPECT_EQ(session.settingsXml().RootElement(), nullptr);
 }
 
-TEST_F(NotesTest, APickInTheAxialViewLandsOnItsPointAndTwoFastClicksEndIt) {
+TEST_F(NoteCommands, APickInTheAxialViewLandsOnItsPointAndTwoFastClicksEndIt) {
   const bool tips = session.options().m_bShowToolTips;
   const Point3d target = views.group().getSliceCrossing()->point + Vec3d(12, 9, 0);
   views.moveSlicesThroughPoint(target, ViewType::Coronal, false);

@@ -75,7 +75,7 @@ bool oxaPickedCurve::readNet(std::istream& text) {
   for (const GridPointPtr& point : read->collectPoints(false))
     pairs.emplace_back(point, std::make_shared<oxaPickedPoint>(point->position(), kMarkerRadius));
   if (!read->substitutePoints(pairs))
-    logfile::diagnostics() << "not every point of the picked curve became a marker\n";
+    logfile::diagnostics() << "oops subStitute points did not suceed\n";
   COffset_PointList* list = read->listCount() > 0 ? read->getPointList(0) : &read->addPointList();
   list->interpolate();
   m_net = read;

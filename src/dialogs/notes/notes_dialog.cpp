@@ -66,6 +66,7 @@ DlgNotes::DlgNotes(INotesHost& host, QWidget* parent)
 
   auto* outer = gridOf(this);
   auto* top = new QGroupBox(this);
+  top->setObjectName("groupBox");
   top->setMinimumSize(600, 0);
   auto* topRow = new QHBoxLayout(top);
   topRow->setSpacing(6);
@@ -90,6 +91,7 @@ DlgNotes::DlgNotes(INotesHost& host, QWidget* parent)
   outer->addWidget(top, 0, 0);
 
   auto* body = new QGroupBox(this);
+  body->setObjectName("groupBox_Body");
   body->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
   auto* column = new QVBoxLayout(body);
   column->setSpacing(6);
@@ -110,6 +112,7 @@ DlgNotes::DlgNotes(INotesHost& host, QWidget* parent)
   outer->addWidget(body, 1, 0);
 
   auto* footer = new QGroupBox(formText("Selected Note:"), this);
+  footer->setObjectName("groupBox_Footer");
   auto* row = gridOf(footer);
   m_jump = new QPushButton(formText("Jump to"), footer);
   m_jump->setObjectName("jumpButton");
