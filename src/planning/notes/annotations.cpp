@@ -8,6 +8,7 @@
 
 #include <QCoreApplication>
 #include <algorithm>
+#include <array>
 
 #include "casefile/document/document.h"
 #include "casefile/objects/note.h"
@@ -54,6 +55,34 @@ Point3d pointOf(const ON_3dPoint& point) { return {point.x, point.y, point.z}; }
 Vec3d vectorOf(const ON_3dPoint& point) { return {point.x, point.y, point.z}; }
 ON_3dPoint onPoint(const Point3d& point) { return {point.x(), point.y(), point.z()}; }
 ON_3dPoint onPoint(const Vec3d& vector) { return {vector.x(), vector.y(), vector.z()}; }
+
+// The slice views with the normals that a note keeps of each.
+std::array<std::pair<CTarveluneView*, Vec3d>, 3> slicePlanes(const SliceViews& views,
+                                                             const oxaSliceInfo& slices) {
+  return {{{views.getSagittalView(), vectorOf(slices.sagittalNormal)},
+           {views.getCoronalView(), vectorOf(slices.coronalNormal)},
+           {views.getAxialView(), vectorOf(slices.axialNormal)}}};
+}
+
+// The slice-view mode, forced, and the three planes through the crossing.
+void applySliceInfo(SliceViews& views, const oxaSliceInfo& slices) {
+  views.setSliceViewMode(slices.sliceViewMode, true);
+  for (const auto& [view, normal] : slicePlanes(views, slices)) {
+    if (view) view->setSlicePlane(pointOf(slices.crossingPoint), normal);
+  }
+}
+
+// Each slice camera looks along its plane's normal again, from where it is focused.
+void alignSliceCameras(const SliceViews& views, const oxaSliceInfo& slices) {
+  for (const auto& [view, normal] : slicePlanes(views, slices)) {
+    if (!view) continue;
+    vtkCamera* camera = view->getRenderer()->GetActiveCamera();
+    const Point3d focus(camera->GetFocalPoint());
+    const Point3d position = focus - camera->GetDistance() * normal;
+    camera->SetPosition(position.x(), position.y(), position.z());
+    view->updateOrientationLabels(false);
+  }
+}
 
 }  // namespace
 
@@ -199,26 +228,9 @@ void Annotations::createMarker(oxaNote& note) {
 bool Annotations::refresh(oxaNote& note) {
   createMarker(note);
   SliceViews& views = m_doc.sliceViews();
-  const oxaSliceInfo& slices = note.sliceInfo;
-  views.setSliceViewMode(slices.sliceViewMode, true);
-  const Point3d crossing = pointOf(slices.crossingPoint);
-  const std::pair<CTarveluneView*, const ON_3dPoint*> planes[] = {
-      {views.getSagittalView(), &slices.sagittalNormal},
-      {views.getCoronalView(), &slices.coronalNormal},
-      {views.getAxialView(), &slices.axialNormal}};
-  for (const auto& [view, normal] : planes) {
-    if (view) view->setSlicePlane(crossing, vectorOf(*normal));
-  }
+  applySliceInfo(views, note.sliceInfo);
   for (const std::string& state : note.cameraStates) applyCameraState(views.group(), state);
-  for (const auto& [view, normal] : planes) {
-    if (!view) continue;
-    vtkCamera* camera = view->getRenderer()->GetActiveCamera();
-    const double* focus = camera->GetFocalPoint();
-    const double distance = camera->GetDistance();
-    camera->SetPosition(focus[0] - distance * normal->x, focus[1] - distance * normal->y,
-                        focus[2] - distance * normal->z);
-    view->updateOrientationLabels(false);
-  }
+  alignSliceCameras(views, note.sliceInfo);
   views.planesMoved();
   if (note.marker) note.marker->touch();
   m_doc.ui().request(Refresh::RenderAll);
