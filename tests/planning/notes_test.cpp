@@ -1,4 +1,5 @@
 #include <tinyxml2.h>
+#include <vtkActor.h>
 #include <vtkCamera.h>
 #include <vtkPolyData.h>
 #include <vtkRenderWindowInteractor.h>
@@ -26,6 +27,7 @@
 #include "tests/support/fake_shell.h"
 #include "tests/support/near.h"
 #include "views/camera_state.h"
+#include "widgets/objects/mesh_display.h"
 
 namespace test {
 namespace {
@@ -166,6 +168,15 @@ TEST_F(NoteCommands, JumpBringsBackModePlanesAndCameras) {
     EXPECT_NEAR(std::stod(fields[i]), std::stod(expected[i]),
                 1e-5 + 1e-6 * std::abs(std::stod(expected[i])));
   (void)note;
+}
+
+TEST_F(NoteCommands, TheNotesSwitchShowsAndHidesTheMarkers) {
+  click(dialog(), "pushButton_NewNoteCenter");
+  const vtkActor& marker = *MeshDisplay::of(notes.notes().front()->marker)->viewActor();
+  doc.executeCommand(ShowNotes, kCommandOff);
+  EXPECT_FALSE(marker.GetVisibility());
+  doc.executeCommand(ShowNotes, kCommandOn);
+  EXPECT_TRUE(marker.GetVisibility());
 }
 
 TEST_F(NotesDialog, DeleteAsksAndUndoBringsTheRowBack) {

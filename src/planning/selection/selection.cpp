@@ -117,15 +117,20 @@ void Selection::deactivate() { choose(nullptr); }
 
 // --- Which object is active ---
 
+std::vector<oxaPolyData*> Selection::surfacesAndNoteMarkers() const {
+  std::vector<oxaPolyData*> surfaces =
+      m_doc.session().model().getPolyDataList(Scope::CurrentVersion);
+  // The markers of the notes are not in the model.
+  for (const oxaNote* note : m_doc.notes().notes()) {
+    if (note->marker) surfaces.push_back(note->marker);
+  }
+  return surfaces;
+}
+
 oxaPolyData* Selection::getActivePolyData() const {
   if (m_active) return m_active;
-  // The markers of the notes, which are not in the model, take part in the same comparison.
-  std::vector<oxaPolyData*> candidates =
-      m_doc.session().model().getPolyDataList(Scope::CurrentVersion);
-  for (const oxaNote* note : m_doc.notes().notes()) {
-    if (note->marker) candidates.push_back(note->marker);
-  }
-  return latest(candidates, [](const oxaPolyData& object) { return object.activationTime(); });
+  return latest(surfacesAndNoteMarkers(),
+                [](const oxaPolyData& object) { return object.activationTime(); });
 }
 
 oxaImplant* Selection::getActiveImplant() const {

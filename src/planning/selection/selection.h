@@ -167,6 +167,8 @@ class Selection {
   void observeVolumeView();
   /// Gives the show switch of each kind of surface its effect on the surfaces of that kind.
   void addShowSwitches();
+  /// The current version's surfaces and the notes' markers.
+  std::vector<oxaPolyData*> surfacesAndNoteMarkers() const;
 
   CTarveluneDoc& m_doc;
   oxaPolyData* m_active = nullptr;

@@ -84,7 +84,7 @@ void Selection::addShowSwitches() {
   for (ShowSwitch& row : showSwitches()) {
     m_doc.display().onApply(row.option, [this, row = std::move(row)](bool on) {
       const bool active = on && row.activates(m_doc);
-      for (oxaPolyData* object : m_doc.session().model().getPolyDataList(Scope::CurrentVersion)) {
+      for (oxaPolyData* object : surfacesAndNoteMarkers()) {
         if (row.isOfKind(m_doc, *object)) setObjectActiveState(object, on, false, active);
       }
     });
