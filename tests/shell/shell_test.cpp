@@ -1,6 +1,7 @@
 #include <gmock/gmock.h>
 
 #include <QDir>
+#include <QFile>
 #include <QPushButton>
 #include <QTest>
 #include <QTreeWidget>
@@ -97,6 +98,28 @@ TEST_F(Shell, GivesTheProgramAllThatItReliesOn) {
   EXPECT_EQ(settings.value("hasMeshFineFit") + settings.value("hasPlusSign"), "11");
   EXPECT_EQ(settings.predefinedCompany, "B&B");
   EXPECT_EQ(prompts.text(), "");
+}
+
+TEST_F(Shell, KeepsTheCommentsOfACaseAndOnlyInItsFolder) {
+  ShellServer server(account);
+  ASSERT_TRUE(server.listen(error));
+  FakeShellClient client;
+  zarn::OldCommObject shell(std::make_unique<CCommObject>(
+      CommOptions{.serverName = server.pipeName(), .giveUpAfter = 30s}, client, prompts));
+  QString id, path;
+  ASSERT_TRUE(shell.createCase({}, id, path));
+  client.caseId = id;
+  EXPECT_TRUE(shell.sendCaseComments("noteID=1 keywords=🦷 comment=a\nb"));
+  EXPECT_TRUE(shell.sendCaseComments(QString("caseStatus=0 comment=x") + QChar(0)));
+  QFile comments(path + "/case-comments.txt");
+  ASSERT_TRUE(comments.open(QIODevice::ReadOnly));
+  EXPECT_EQ(QString::fromUtf8(comments.readAll()),
+            "noteID=1 keywords=🦷 comment=a b\ncaseStatus=0 comment=x\n");
+
+  for (const char* elsewhere : {"../../x", "", "/tmp"}) {
+    client.caseId = elsewhere;
+    EXPECT_FALSE(shell.sendCaseComments("comment=no")) << elsewhere;
+  }
 }
 
 TEST_F(Shell, CasesCreatedAtOnceGetDifferentIds) {
