@@ -460,6 +460,7 @@ TEST_F(Journey, FromCtToPrintableTemplate) {
       "notes", [](QWidget& dialog) { return dialog.objectName() == "DlgNotesClass"; },
       [this](QWidget& dialog) {
         click(*dialog.findChild<QPushButton*>("pushButton_NewNoteCenter"));
+        dialog.grab().save(qPath(output / "steps") + "/note-listed.png");
         picture("note-made");
         click(*findButton(dialog, "Cancel"));
       });
