@@ -172,7 +172,7 @@ TEST_F(NoteCommands, JumpBringsBackModePlanesAndCameras) {
 
 TEST_F(NoteCommands, TheNotesSwitchShowsAndHidesTheMarkers) {
   click(dialog(), "pushButton_NewNoteCenter");
-  const vtkActor& marker = *MeshDisplay::of(notes.notes().front()->marker)->viewActor();
+  vtkActor& marker = *MeshDisplay::of(notes.notes().front()->marker)->viewActor();
   doc.executeCommand(ShowNotes, kCommandOff);
   EXPECT_FALSE(marker.GetVisibility());
   doc.executeCommand(ShowNotes, kCommandOn);
