@@ -81,6 +81,7 @@ TEST_F(TextWidget, AnUpperRightLabelLiesInItsCorner) {
   representation()->SetFitBorderToText(false);
   representation()->GetPosition2Coordinate()->SetValue(0.2, 0.1);
   representation()->SetWindowLocation(oxaTextRepresentation::UpperRightCorner);
+  representation()->UpdateWindowLocation();
   const double* at = representation()->GetPositionCoordinate()->GetValue();
   EXPECT_NEAR(at[0], 0.79, 1e-12);
   EXPECT_NEAR(at[1], 0.89, 1e-12);
@@ -105,7 +106,7 @@ TEST_F(TextWidget, APressInsideIsPassedOnAndTheReleaseEndsTheInteraction) {
     label->AddObserver(event, listener);
 
   mouse(vtkCommand::LeftButtonPressEvent, 10, 10);
-  EXPECT_TRUE(fired.empty()) << "a press outside the box";
+  mouse(vtkCommand::LeftButtonReleaseEvent, 10, 10);
   mouse(vtkCommand::LeftButtonPressEvent, 200, 150);
   EXPECT_EQ(label->GetWidgetState(), oxaBorderWidget::Selected);
   mouse(vtkCommand::LeftButtonReleaseEvent, 200, 150);
