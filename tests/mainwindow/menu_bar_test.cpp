@@ -11,6 +11,7 @@
 #include "comm/comm_object.h"
 #include "comm/old_comm_object.h"
 #include "dialogs/coordinate_system_chooser.h"
+#include "dialogs/object_chooser.h"
 #include "mainwindow/menus/window_menus.h"
 #include "planning/case/case_loading.h"
 #include "shell/local_account.h"
@@ -129,6 +130,20 @@ TEST_F(MenuBar, EveryEntryShownActsAndNoneWithoutItsFeatureIsThere) {
   }
   const QMenu* file = window->menuBar()->actions().front()->menu();
   EXPECT_EQ(std::ranges::count_if(file->actions(), &QAction::isSeparator), 1);
+}
+
+TEST_F(MenuBar, SetActiveObjectOpensTheChooserOfTheVersionsMeshes) {
+  setMenuOptions(1024);
+  loadCase();
+  QAction* chooser = entry("set active object (shift to delete)");
+  ASSERT_NE(chooser, nullptr);
+  chooser->trigger();
+  const QWidgetList windows = QApplication::topLevelWidgets();
+  const auto shown = std::ranges::find_if(
+      windows, [](QWidget* w) { return qobject_cast<DlgSelectObject*>(w) && w->isVisible(); });
+  ASSERT_NE(shown, windows.end());
+  (*shown)->close();
+  (*shown)->deleteLater();
 }
 
 TEST_F(MenuBar, ACommandsEntryShowsOnlyWhileTheProgramCanRunIt) {

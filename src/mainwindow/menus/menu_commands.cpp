@@ -11,6 +11,7 @@
 #include "mainwindow/menus/free_move_boxes.h"
 #include "mainwindow/menus/window_menus.h"
 #include "mainwindow/view_grid.h"
+#include "planning/case/case_dialogs.h"
 #include "planning/case/case_session.h"
 #include "planning/refresh_queue.h"
 #include "planning/selection/selection.h"
@@ -54,6 +55,8 @@ void menuSlot1(MainWindow& window) {
   window.viewGrid().volumeView().toggleLights();
   window.document().ui().request(Refresh::Render3D);
 }
+
+void menuSlot2(MainWindow& window) { window.document().caseDialogs().showObjectChooser(); }
 
 void menuSlot3(MainWindow& window) {
   CTarveluneDoc& doc = window.document();

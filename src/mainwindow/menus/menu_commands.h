@@ -16,6 +16,9 @@ void copyStentPrevious(MainWindow& window);
 /// Switches the 3-D view's lights. While logging is on, the grid test file goes to the debug
 /// folder.
 void menuSlot1(MainWindow& window);
+/// The chooser of the current version's meshes at the mouse: a pick activates one, with Shift
+/// deletes it.
+void menuSlot2(MainWindow& window);
 /// Resets the four cameras while there is an active surface.
 void menuSlot3(MainWindow& window);
 void menuSlotChangeLanguage(MainWindow& window);

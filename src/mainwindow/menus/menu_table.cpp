@@ -45,6 +45,7 @@ const MenuRow kRows[] = {
     {Edit, "encrypt implant db", "encrypt db", 0, false, false, encryptDatabase},
     {Edit, "showElements", "showElements", 0, false, false, showElements},
     {Edit, "toggle 3d lights", "toggle 3d lights", 0, false, false, menuSlot1},
+    {Edit, "set active object (shift to delete)", "set active object", 0, false, false, menuSlot2},
     {Edit, "set Object Color", "et Object Color", 0, false, false, menuSlot3},
     {Edit, "delete all scan abutments", "delete all scan abutments", 0, false, false,
      +[](MainWindow& window) { window.menuSlot5(); }},
