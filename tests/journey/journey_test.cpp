@@ -464,15 +464,27 @@ TEST_F(Journey, FromCtToPrintableTemplate) {
         picture("note-made");
         click(*findButton(dialog, "Cancel"));
       });
-  QTimer::singleShot(500, [] {
+  // The pop-up runs its own loop once the button is clicked; it is looked for until it is there.
+  QTimer menuWatch;
+  menuWatch.setInterval(100);
+  int looks = 0;
+  QObject::connect(&menuWatch, &QTimer::timeout, [&] {
     auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
-    if (!menu) return ADD_FAILURE() << "the pop-up with the notes did not open";
+    if (!menu) {
+      if (++looks > 100) {
+        menuWatch.stop();
+        ADD_FAILURE() << "the pop-up with the notes did not open";
+      }
+      return;
+    }
+    menuWatch.stop();
     for (QAction* action : menu->actions()) {
       if (action->text() == "Notes") return click(*menu, menu->actionGeometry(action).center());
     }
     ADD_FAILURE() << "the pop-up offers no notes";
     menu->close();
   });
+  menuWatch.start();
   click(named("btn_12"));
   ASSERT_TRUE(waitUntil([&] { return *noteEntered && *notesClosed; }));
   ASSERT_EQ(doc().notes().notes().size(), 1u);
