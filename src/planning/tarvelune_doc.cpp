@@ -4,6 +4,7 @@
 
 #include "planning/account_settings.h"
 #include "planning/alignment/scan_alignment.h"
+#include "planning/analysis/volume_comparison.h"
 #include "planning/anatomy/nerve_canals.h"
 #include "planning/application_services.h"
 #include "planning/arch/jaw_anatomy.h"
@@ -59,6 +60,7 @@ struct CTarveluneDoc::Collaborators {
   std::optional<NerveCanals> nerves;
   std::optional<ScanAlignment> alignment;
   std::optional<PointPicking> pointPicking;
+  std::optional<VolumeComparison> volumeComparison;
   std::optional<ImplantPlanner> implants;
   std::optional<Exports> exports;
   std::optional<TemplateWorkflow> templateWorkflow;
@@ -98,6 +100,7 @@ CTarveluneDoc::CTarveluneDoc(UserPrompts& prompts)
   m_parts->nerves.emplace(*this);
   m_parts->alignment.emplace(*this);
   m_parts->pointPicking.emplace(*this);
+  m_parts->volumeComparison.emplace(*this);
   addDisplayCommands(*this);
   addStepScenes(*this);
   addImplantDeleteGuard(*this);
@@ -152,6 +155,9 @@ JawAnatomy& CTarveluneDoc::anatomy() const { return m_parts->anatomy.value(); }
 NerveCanals& CTarveluneDoc::nerves() const { return m_parts->nerves.value(); }
 ScanAlignment& CTarveluneDoc::alignment() const { return m_parts->alignment.value(); }
 PointPicking& CTarveluneDoc::pointPicking() const { return m_parts->pointPicking.value(); }
+VolumeComparison& CTarveluneDoc::volumeComparison() const {
+  return m_parts->volumeComparison.value();
+}
 ImplantPlanner& CTarveluneDoc::implants() const { return m_parts->implants.value(); }
 TemplateWorkflow& CTarveluneDoc::templateWorkflow() const {
   return m_parts->templateWorkflow.value();

@@ -31,6 +31,7 @@ class SliceViews;
 class TemplateWorkflow;
 class RefreshQueue;
 class UserPrompts;
+class VolumeComparison;
 class VolumeRendering;
 class Workflow;
 
@@ -71,6 +72,7 @@ class CTarveluneDoc final : public ICommandSink {
   ImplantPlanner& implants() const;
   ScanAlignment& alignment() const;
   PointPicking& pointPicking() const;
+  VolumeComparison& volumeComparison() const;
   TemplateWorkflow& templateWorkflow() const;
   Exports& exports() const;
   CaseDialogs& caseDialogs() const;

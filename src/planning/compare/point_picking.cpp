@@ -265,8 +265,9 @@ void PointPicking::drawRegionLine() {
     property->SetLineWidth(2.5);
     property->EdgeVisibilityOn();
     m_regionActor->PickableOff();
-    renderer->AddActor(m_regionActor);
   }
+  // After an analysis took it out, a further pick shows it again.
+  if (!renderer->HasViewProp(m_regionActor)) renderer->AddActor(m_regionActor);
   const Vec3d lift =
       kRegionLineLift * Vec3d(renderer->GetActiveCamera()->GetViewPlaneNormal()).normalized();
   auto points = vtkSmartPointer<vtkPoints>::New();
@@ -360,14 +361,17 @@ MeshMarkerSet* PointPicking::getMeshMarkerSetOfProp(vtkProp3D* prop) {
 void PointPicking::clearPickedPoints() {
   if (m_dialog) m_dialog->pickedPoints().clear();
   for (const auto& markers : m_meshMarkers) markers->removeAllMarkers();
-  if (m_regionActor) {
-    if (CTarveluneView* view = m_doc.sliceViews().getVolumeView(); view && view->getRenderer())
-      view->getRenderer()->RemoveActor(m_regionActor);
-    m_regionActor = nullptr;
-  }
+  removeRegionLine();
+  m_regionActor = nullptr;
   if (CTarveluneView* view = m_doc.sliceViews().getVolumeView())
     updateDistanceColorLegend(*view, nullptr, {});
   m_doc.ui().request(Refresh::RenderAll);
+}
+
+void PointPicking::removeRegionLine() {
+  if (CTarveluneView* view = m_doc.sliceViews().getVolumeView();
+      m_regionActor && view && view->getRenderer())
+    view->getRenderer()->RemoveActor(m_regionActor);
 }
 
 // --- The surfaces ---

@@ -53,6 +53,8 @@ class PointPicking {
   MeshMarkerSet* getMeshMarkerSetOfProp(vtkProp3D* prop);
   /// Empties the dialog's list and takes every marker off.
   void clearPickedPoints();
+  /// Takes the outline of the region's picks out of the 3-D view.
+  void removeRegionLine();
 
   /// The surface that the mode's fit would move: the active object, in the wax-up and model steps
   /// their scan; in the comparison only a surface numbered above 1.
