@@ -4,6 +4,7 @@
 
 #include "planning/account_settings.h"
 #include "planning/alignment/scan_alignment.h"
+#include "planning/analysis/template_check.h"
 #include "planning/analysis/volume_comparison.h"
 #include "planning/anatomy/nerve_canals.h"
 #include "planning/application_services.h"
@@ -61,6 +62,7 @@ struct CTarveluneDoc::Collaborators {
   std::optional<ScanAlignment> alignment;
   std::optional<PointPicking> pointPicking;
   std::optional<VolumeComparison> volumeComparison;
+  std::optional<TemplateCheck> templateCheck;
   std::optional<ImplantPlanner> implants;
   std::optional<Exports> exports;
   std::optional<TemplateWorkflow> templateWorkflow;
@@ -101,6 +103,7 @@ CTarveluneDoc::CTarveluneDoc(UserPrompts& prompts)
   m_parts->alignment.emplace(*this);
   m_parts->pointPicking.emplace(*this);
   m_parts->volumeComparison.emplace(*this);
+  m_parts->templateCheck.emplace(*this);
   addDisplayCommands(*this);
   addStepScenes(*this);
   addImplantDeleteGuard(*this);
@@ -158,6 +161,7 @@ PointPicking& CTarveluneDoc::pointPicking() const { return m_parts->pointPicking
 VolumeComparison& CTarveluneDoc::volumeComparison() const {
   return m_parts->volumeComparison.value();
 }
+TemplateCheck& CTarveluneDoc::templateCheck() const { return m_parts->templateCheck.value(); }
 ImplantPlanner& CTarveluneDoc::implants() const { return m_parts->implants.value(); }
 TemplateWorkflow& CTarveluneDoc::templateWorkflow() const {
   return m_parts->templateWorkflow.value();

@@ -28,6 +28,7 @@ class PointPicking;
 class ScanAlignment;
 class Selection;
 class SliceViews;
+class TemplateCheck;
 class TemplateWorkflow;
 class RefreshQueue;
 class UserPrompts;
@@ -73,6 +74,7 @@ class CTarveluneDoc final : public ICommandSink {
   ScanAlignment& alignment() const;
   PointPicking& pointPicking() const;
   VolumeComparison& volumeComparison() const;
+  TemplateCheck& templateCheck() const;
   TemplateWorkflow& templateWorkflow() const;
   Exports& exports() const;
   CaseDialogs& caseDialogs() const;

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "kernel/base/box.h"
+#include "kernel/nurbs/projection/arch_frame.h"
 #include "planning/views/view_subjects.h"
 #include "widgets/arch/dental_notation_widget.h"
 #include "widgets/arch/occlusion_spline_widget.h"
@@ -72,6 +73,8 @@ class JawAnatomy final : public IViewedArch,
   std::optional<Vec3d> getBiteSplineNormal() const;
   /// The arch's directions near a point from the current jaw's bite curve; none without one.
   std::optional<ArchDirections> archDirectionsAt(const ON_3dPoint& point) const;
+  /// The arch's frame there; none without a bite curve.
+  std::optional<ArchFrame> archFrameAt(const ON_3dPoint& point) const;
 
   /// Puts the jaw's stored handles and tension on the spline. False when none is stored.
   bool restoreBiteSpline(oxaSplineWidgetOcclusion* spline, int jaw);

@@ -370,11 +370,17 @@ std::optional<Vec3d> JawAnatomy::getBiteSplineNormal() const {
   return cross(s - m, e - m).normalized();
 }
 
-std::optional<ArchDirections> JawAnatomy::archDirectionsAt(const ON_3dPoint& point) const {
+std::optional<ArchFrame> JawAnatomy::archFrameAt(const ON_3dPoint& point) const {
   const auto curve = getBiteSplineCurve(false);
   if (!curve) return std::nullopt;
-  const ArchFrame frame =
-      getArchFrameAtPoint(*curve, m_doc.session().isLowerJaw(), Vector(point.x, point.y, point.z));
+  return getArchFrameAtPoint(*curve, m_doc.session().isLowerJaw(),
+                             Vector(point.x, point.y, point.z));
+}
+
+std::optional<ArchDirections> JawAnatomy::archDirectionsAt(const ON_3dPoint& point) const {
+  const std::optional<ArchFrame> found = archFrameAt(point);
+  if (!found) return std::nullopt;
+  const ArchFrame& frame = *found;
   // The frame's side points into the arch; the implants want the way out of it.
   return ArchDirections{.buccal = {-frame.side[0], -frame.side[1], -frame.side[2]},
                         .mesial = {frame.tangent[0], frame.tangent[1], frame.tangent[2]}};

@@ -14,6 +14,7 @@
 #include "guide/stent.h"
 #include "implants/implant.h"
 #include "planning/account_settings.h"
+#include "planning/analysis/template_check.h"
 #include "planning/anatomy/nerve_canals.h"
 #include "planning/case/case_objects.h"
 #include "planning/case/case_session.h"
@@ -162,7 +163,8 @@ bool guardDeleteObject(CTarveluneDoc& doc, const Command& command) {
       doc.prompts().ask(tr("Message", "Are you sure you want to delete the object '%1'?").arg(name),
                         tr("Message", "Delete object"));
   if (answer != QMessageBox::Yes) return false;
-  // TODO(deleteCheckObjects): deleting the check surface first deletes the check objects.
+  // The pins and implants found in the check surface go with it.
+  if (isCheckSurface(object)) doc.templateCheck().removeCheckObjects();
   if (const oxaNote* marked = doc.notes().findNote(object))
     doc.executeCommand(eDeleteObject, 0, marked->id);
   else

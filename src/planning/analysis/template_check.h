@@ -1,0 +1,41 @@
+#pragma once
+
+#include <QString>
+#include <functional>
+#include <memory>
+
+class CFlatMesh;
+class CTarveluneDoc;
+class oxaImplant;
+
+/// The check of a manufactured drilling template: its scan, with check pins standing in its
+/// sleeves, comes in as the check surface "CheckSurface-1", is fitted onto the brick, and shows
+/// where the template would put each implant. Each found pin leaves "CheckPin" and the implant at
+/// its realised place, "CheckImplant"; the deviations go to the clipboard.
+class TemplateCheck {
+ public:
+  /// Enters the check step's commands.
+  explicit TemplateCheck(CTarveluneDoc& doc);
+
+  /// Asks for the scan and inserts it as the check surface, reduced to about `maxTriangles`.
+  /// Refused, false, while there is one already.
+  bool importCheckSurface(int maxTriangles);
+  /// Brings the check surface onto the brick of the current jaw, as one undo step. Nothing moves,
+  /// and the user learns why, when the brick, its scan surface or a fit is missing.
+  void fitCheckSurface();
+  /// Deletes the check pins and implants of earlier analyses, as the user's deletions.
+  bool removeCheckObjects();
+  /// Finds each planned implant's check pin in the check surface and tells the deviations.
+  void reportPlanningDeviations();
+
+  /// The part of the brick that a scan of the template shows, in the brick's coordinates: the
+  /// sample brick's unless a test gives one of its own. Null when there is none.
+  std::function<std::unique_ptr<CFlatMesh>()> brickScanSurface;
+
+ private:
+  void addCommands();
+  bool checkImplant(const oxaImplant& implant, const CFlatMesh& scan, QString& clipboard);
+  void inform(const char* title, const char* text);
+
+  CTarveluneDoc& m_doc;
+};
