@@ -1,6 +1,10 @@
 #include "analysis/pin_check.h"
 
 #include <cmath>
+#include <limits>
+
+#include "kernel/base/point_fit.h"
+#include "kernel/base/vector.h"
 
 #include "kernel/mesh/tools/transform_mesh.h"
 #include "kernel/nurbs/reshape/transform.h"
@@ -67,4 +71,52 @@ std::optional<FoundCheckPin> findCheckPin(const CFlatMesh& scan, const ON_Xform&
   placement.combineWith(fit->motion);
   found.realised = toXform(placement);
   return found;
+}
+
+C3DTransformation computePinAxisCorrection(const CFlatMesh& scan, const ON_Xform& pinPlacement,
+                                           double radius) {
+  const ON_3dPoint top = pinPlacement * ON_3dPoint(0, 0, 0);
+  ON_3dVector down = pinPlacement * ON_3dVector(0, 0, -1);
+  down.Unitize();
+  const Point3f P0(top.x, top.y, top.z);
+  const Vec3f d(down.x, down.y, down.z);
+  MK::List<int> near;
+  const float reach = static_cast<float>(5 * radius);
+  for (int polygon = 0; polygon < scan.getNumberOfPolygons(); ++polygon) {
+    const Vec3f off = scan.getPolygonCentroid(polygon) - P0;
+    if ((off - dot(off, d) * d).squaredLength() < reach * reach) near.push_back(polygon);
+  }
+  if (near.size() <= 30) return {};
+
+  CFlatMesh selected;
+  scan.copyPolygonsTo(near, selected);
+  auto pieces = selected.splitIntoComponents();
+  const CFlatMesh* patch = &selected;
+  for (const auto& piece : pieces) {
+    if (piece->getNumberOfPolygons() > patch->getNumberOfPolygons() || patch == &selected)
+      patch = piece.get();
+  }
+  std::vector<Point3f> centroids;
+  for (int polygon = 0; polygon < patch->getNumberOfPolygons(); ++polygon)
+    centroids.push_back(patch->getPolygonCentroid(polygon));
+  const PrincipalAxes axes = principalAxesOfPoints(std::span<const Point3f>(centroids));
+  Vec3d n = axes.direction().normalized();
+  // The top of the pin is the place of the patch farthest up the planned axis.
+  float highest = std::numeric_limits<float>::max();
+  Point3d pinTop;
+  for (const Point3f& centroid : centroids) {
+    if (const float along = dot(centroid - P0, d); along < highest) {
+      highest = along;
+      pinTop = Point3d(centroid);
+    }
+  }
+  if (dot(n, Vec3d(d)) < 0) n = -n;
+  const Point3d O1 = axes.centre + dot(pinTop - axes.centre, n) * n;
+  const auto frameOf = [](const Point3d& origin, const Vec3d& axis) {
+    const Vector z(axis[0], axis[1], axis[2]);
+    Vector x = orthogonalVector(z);
+    x.normalize();
+    return C3DCooSys(Vector(origin[0], origin[1], origin[2]), x, cross(z, x));
+  };
+  return C3DTransformation(frameOf(Point3d(P0), Vec3d(d)), frameOf(O1, n));
 }

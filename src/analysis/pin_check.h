@@ -32,6 +32,12 @@ std::optional<FoundCheckPin> findCheckPin(const CFlatMesh& scan, const ON_Xform&
                                           const CheckPinModel& model,
                                           const C3DTransformation& preAlignment = {});
 
+/// The motion that carries the planned pin, whose top the placement puts on the implant's axis,
+/// onto the pin that the scan shows there: the largest piece of scan within five radii of the
+/// planned axis gives the realised axis and top. The identity when 30 facets or fewer lie there.
+C3DTransformation computePinAxisCorrection(const CFlatMesh& scan, const ON_Xform& pinPlacement,
+                                           double radius);
+
 /// The 4 x 4 matrix of a motion, and back.
 ON_Xform toXform(const C3DTransformation& motion);
 C3DTransformation toTransformation(const ON_Xform& xform);

@@ -57,3 +57,34 @@ TEST(TemplateCheck, ThePinRadiusFollowsTheKit) {
 }
 
 }  // namespace
+
+namespace {
+
+const CheckPinModel kPartnerPin{.radius = 1.1, .length = 16, .top = 22};
+
+TEST(TemplateCheck, ThePartnersPinIsFirstMovedOntoThePinThatTheScanShows) {
+  // The scanned pin stands 0.5 mm off the planned axis and slightly tilted.
+  const ON_Xform realised = ON_Xform::Translation({0.5, 0, 0}) *
+                            ON_Xform::Rotation(kDegree, {1, 0, 0}, {0, 0, kPartnerPin.top});
+  const auto scan = test::scannedPin(kPartnerPin, realised);
+  const ON_Xform pinTop = ON_Xform::Translation({0, 0, kPartnerPin.top});
+  const C3DTransformation toScanned = computePinAxisCorrection(*scan, pinTop, kPartnerPin.radius);
+  const Point3d top = toScanned.transformVertex(Point3d(0, 0, kPartnerPin.top));
+  const ON_3dPoint truth = realised * ON_3dPoint(0, 0, kPartnerPin.top);
+  // A first guess from the facets' centroids, which the fit then refines.
+  EXPECT_LT(ON_3dPoint(top[0], top[1], top[2]).DistanceTo(truth), 0.25);
+
+  const auto found = findCheckPin(*scan, ON_Xform::Identity(), kPartnerPin, toScanned);
+  ASSERT_TRUE(found);
+  for (const double z : {0.0, kPartnerPin.top})
+    EXPECT_LT(pointOf(found->realised, z).DistanceTo(pointOf(realised, z)), 0.02) << z;
+}
+
+TEST(TemplateCheck, TooLittleScanNearThePlannedAxisLeavesThePinWhereItWasPlanned) {
+  const auto far = test::scannedPin(kPartnerPin, ON_Xform::Translation({40, 0, 0}));
+  const C3DTransformation none =
+      computePinAxisCorrection(*far, ON_Xform::Translation({0, 0, 22}), kPartnerPin.radius);
+  EXPECT_EQ(none.transformVertex(Point3d(1, 2, 3)), Point3d(1, 2, 3));
+}
+
+}  // namespace

@@ -35,6 +35,7 @@
 #include "planning/window_interfaces.h"
 #include "planning/workflow/workflow.h"
 #include "registration/mesh_fit.h"
+#include "storage/case_identity.h"
 #include "support/gui/clipboard.h"
 #include "support/gui/waiting.h"
 #include "support/prompts/user_prompts.h"
@@ -68,6 +69,11 @@ std::vector<oxaPolyData*> checkSurfaces(const CTarveluneDoc& doc) {
 
 std::unique_ptr<CFlatMesh> worldMeshOf(const oxaPolyData& object) {
   return polyDataToFlatMesh(object.getMesh(), getObjectUserDataXform(&object));
+}
+
+// The partner's pin is thinner and shorter, and stands above its numbered guide.
+CheckPinModel partnerPinOf(const oxaImplant& implant) {
+  return {.radius = 1.1, .length = 16, .top = implant.getGuideNumber() + 20.0};
 }
 
 // The pin of the standard kits stands 21 mm above the top of the sleeve.
@@ -221,7 +227,14 @@ bool TemplateCheck::removeCheckObjects() {
 bool TemplateCheck::checkImplant(const oxaImplant& implant, const CFlatMesh& scan,
                                  QString& clipboard) {
   const ON_Xform planned = implant.getPlacement();
-  const std::optional<FoundCheckPin> found = findCheckPin(scan, planned, standardPinOf(implant));
+  const bool partner = m_doc.account().edition.isFaltrumEdition();
+  const CheckPinModel pin = partner ? partnerPinOf(implant) : standardPinOf(implant);
+  // The partner's pin is first moved onto the pin that the scan shows near the planned axis.
+  const C3DTransformation toScannedAxis =
+      partner ? computePinAxisCorrection(scan, planned * ON_Xform::Translation({0, 0, pin.top}),
+                                         pin.radius)
+              : C3DTransformation();
+  const std::optional<FoundCheckPin> found = findCheckPin(scan, planned, pin, toScannedAxis);
   const int tooth = implant.getFdiNumber();
   if (!found) {
     std::cout << "Fitting Pin at Position " << tooth << " failed\n";
@@ -232,6 +245,7 @@ bool TemplateCheck::checkImplant(const oxaImplant& implant, const CFlatMesh& sca
   const auto insert = [&](const CFlatMesh& mesh, const char* name) {
     CaseObjects::Insertion how;
     how.createWidgets = false;
+    if (partner) how.color = QColor(0, 255, 255, 255);
     if (oxaPolyData* object = objects.addPolyData(meshToPolyData(&mesh), name, how))
       objects.setPositionLocked(object, true);
   };
@@ -271,7 +285,9 @@ void TemplateCheck::reportPlanningDeviations() {
   mesh->buildSpatialHash(1.0, 4 * mesh->getEdgeLengthStatistics().mean());
 
   CaseSession& session = m_doc.session();
-  const QString alias = session.model().getAliasName();
+  const QString alias = m_doc.account().edition.isFaltrumEdition()
+                            ? getFirstVolumePatientName(session.model())
+                            : session.model().getAliasName();
   const QString comment = attributeText(session.model().peekCurrentVersionLayer(), "comment");
   QString report =
       QString("Planing deviations caseID: %1 Name=%2\nVersion: %3\nAnalysis created at:%4\n")
@@ -290,7 +306,9 @@ void TemplateCheck::reportPlanningDeviations() {
   for (const oxaImplant* implant : m_doc.objects().getImplantList()) {
     if (implant && !checkImplant(*implant, *mesh, report)) ++failures;
   }
-  copyTextToClipboard(report, false);
+  if (!copyTextToClipboard(report, false))
+    m_doc.prompts().infoSlot(tr("CheckSurfaceInfo", "putting text to clipboard failed."), {},
+                             false);
   if (failures > 0)
     inform("Check-Surface compute implant position failure.",
            "Some implant positions could not be deduced from the optical scan.");
