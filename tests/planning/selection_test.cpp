@@ -801,9 +801,24 @@ TEST_F(SelectionTest, MovePermissionsFollowTheKindTheStepAndTheSwitches) {
   stepBar.active = PRCommon;
   EXPECT_FALSE(selection.canMoveWidgetObject(&implant->mesh, nullptr));
   EXPECT_TRUE(selection.canMoveWidgetObject(&scan, nullptr));
+
+  // A user's mesh answers to its widget in its own step, and then only in the 3-D view; in a
+  // partner's case, which has no such step, at any time.
+  oxaPolyData& mesh = add("user-1", kPhantomCentre);
+  setAttribute(&mesh, "true", "user_defined_stl");
+  stepBar.active = NoGuiCommand;
+  EXPECT_FALSE(selection.canMoveWidgetObject(&mesh, nullptr));
+  stepBar.active = PlusButton;
+  EXPECT_TRUE(selection.canMoveWidgetObject(&mesh, nullptr));
+  EXPECT_FALSE(selection.canMoveWidgetObject(&mesh, views.getAxialView()));
+  stepBar.active = NoGuiCommand;
+  ASSERT_TRUE(model.setCaseAttribute("{}", AttributeKey("Prentix")));
+  EXPECT_TRUE(selection.canMoveWidgetObject(&mesh, nullptr));
 }
 
 TEST_F(SelectionTest, RemovingTheChosenUserMeshChoosesTheUserMeshActiveThen) {
+  // User meshes are removed in their own step.
+  stepBar.active = PlusButton;
   oxaPolyData& older = add("user-1", kPhantomCentre);
   oxaPolyData& chosen = add("user-2", kPhantomCentre);
   for (oxaPolyData* mesh : {&older, &chosen}) setAttribute(mesh, "true", "user_defined_stl");

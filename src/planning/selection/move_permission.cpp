@@ -5,6 +5,7 @@
 #include "casefile/objects/poly_data.h"
 #include "casefile/objects/user_data.h"
 #include "casefile/texts/user_strings.h"
+#include "imports/partner/partner_case.h"
 #include "planning/account_settings.h"
 #include "planning/application_services.h"
 #include "planning/case/case_session.h"
@@ -117,7 +118,8 @@ bool Selection::canMoveWidgetObject(const ON_Object* object, const IWidgetView* 
       implant || reference || vcSurface || isWaxup(session, object) ||
       isTemplate(session, object) || isModel(session, object) || checkSurface ||
       name.startsWith("FaceScan") || isStent(session, object) || isDigitalWaxup(object);
-  // TODO(hasPrentixData): a user mesh is of a named kind only while the case holds partner data.
-  if (ofNamedKind) return allowed;
+  // A user's mesh answers to its widgets in its own step only. A partner's case has no such step,
+  // so there the meshes that the order brought answer to them at any time.
+  if (ofNamedKind || (userMesh && !hasPrentixData(session.model()))) return allowed;
   return !name.isEmpty() || allowed;
 }

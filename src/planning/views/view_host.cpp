@@ -1,5 +1,6 @@
 #include "planning/views/view_host.h"
 
+#include "imports/partner/partner_case.h"
 #include "planning/account_settings.h"
 #include "planning/application_services.h"
 #include "planning/case/case_bounds.h"
@@ -38,11 +39,11 @@ ViewOptions ViewHost::viewOptions() const {
 ViewedCase ViewHost::viewedCase() const {
   const CaseSession& session = m_doc.session();
   const SliceViews& views = m_doc.sliceViews();
-  // TODO(hasPrentixData): tell the views when the case holds a partner's order.
   return {
       .hasVolume = hasVolumes(session.model()),
       .hasDummyVolume = hasDummyVolume(session.model()),
       .hasCurrentObject = views.selection().activeObjectPose().has_value(),
+      .hasPrentixData = hasPrentixData(session.model()),
       .lowerJaw = !session.isUpperJaw(),
       .toothNotationEnabled = views.arch().isNotationEnabled(),
       .processType = session.options().m_nProcessType,
