@@ -2,6 +2,7 @@
 #include <vtkPolyData.h>
 #include <vtkTubeFilter.h>
 
+#include <cmath>
 #include <limits>
 #include <sstream>
 
@@ -296,6 +297,48 @@ TEST(CurveTube, PolylineAlongTheCurve) {
   EXPECT_LT(distanceBetween(Point3d(first), {0, 0, 0}), 1e-6);
   EXPECT_LT(distanceBetween(Point3d(last), {20, 0, 0}), 1e-6);
   EXPECT_GT(tube->GetOutput()->GetNumberOfPoints(), 12 * n - 1);
+}
+
+// Three control points on clamped knots make the parabola B(t) = (40 t, 40 t (1 - t), 0), whose
+// chords between x1 and x2 stray from it by at most (x2 - x1)^2 / 160 upright.
+TEST(Nerve, MarkersAlongACurveEndAtItsEndsAndKeepItsChordError) {
+  const std::vector<Point3d> points{{9, 9, 9}, {0, 0, 0}, {20, 20, 0}, {40, 0, 0}, {9, 9, 9}};
+  std::vector<std::size_t> counts;
+  for (const double tolerance : {1.0, 0.1}) {
+    SCOPED_TRACE(tolerance);
+    oxaNerve nerve(1);
+    ASSERT_TRUE(addNervePointsFromCurve(&nerve, points, 1, 4, tolerance));
+    const std::vector<Point3d> markers = nerve.markerPositions();
+    ASSERT_GE(markers.size(), 3u);
+    EXPECT_LT(distanceBetween(markers.front(), points[1]), 1e-6);
+    EXPECT_LT(distanceBetween(markers.back(), points[3]), 1e-6);
+    for (std::size_t i = 0; i < markers.size(); ++i) {
+      const double x = markers[i][0];
+      EXPECT_NEAR(markers[i][1], x * (40 - x) / 40, 1e-6);
+      if (i > 0) {
+        EXPECT_GT(x, markers[i - 1][0]);
+        EXPECT_LT(std::pow(x - markers[i - 1][0], 2) / 160, tolerance * std::sqrt(2.0));
+      }
+    }
+    counts.push_back(markers.size());
+  }
+  EXPECT_GT(counts[1], counts[0]);
+  // A straight run is one chord.
+  oxaNerve straight(0);
+  const std::vector<Point3d> line{{0, 0, 0}, {5, 1, 0}, {10, 2, 0}, {15, 3, 0}};
+  ASSERT_TRUE(addNervePointsFromCurve(&straight, line, 0, 4, 1.0));
+  expectSamePositions(straight.markerPositions(), {line.front(), line.back()});
+}
+
+TEST(Nerve, NoMarkersFromTooFewPointsOrARangeTheListLacks) {
+  const std::vector<Point3d> points{{0, 0, 0}, {10, 0, 0}, {20, 5, 0}};
+  const struct { int first, end; } ranges[] = {{0, 1}, {2, 2}, {-1, 2}, {1, 4}, {2, 0}};
+  oxaNerve nerve(0);
+  for (const auto& [first, end] : ranges) {
+    EXPECT_FALSE(addNervePointsFromCurve(&nerve, points, first, end, 1.0)) << first << " " << end;
+  }
+  EXPECT_EQ(nerve.markerCount(), 0);
+  EXPECT_FALSE(addNervePointsFromCurve(nullptr, points, 0, 3, 1.0));
 }
 
 }  // namespace

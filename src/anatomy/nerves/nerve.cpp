@@ -378,3 +378,23 @@ bool oxaNerve::substituteReadPoints(std::istream& text) {
   adoptMarkers(positions);
   return true;
 }
+
+bool addNervePointsFromCurve(oxaNerve* nerve, std::span<const Point3d> points, int first, int end,
+                             double chordTolerance) {
+  const int count = end - first;
+  if (!nerve || count < 2 || first < 0 || static_cast<std::size_t>(end) > points.size()) {
+    return false;
+  }
+  iTorv::NurbsSurf curve(knots(count - 1, std::min(3, count - 1), 0, 1, knots::ClampedEnd));
+  for (int k = 0; k < count; ++k) {
+    const Point3d& p = points[first + k];
+    curve.setCtrlPt(k, 0, Vector(p[0], p[1], p[2]));
+  }
+  const MK::List<double> params = facetCurve(curve, {.dTol = chordTolerance});
+  if (params.size() < 2) return false;
+  for (const double u : params) {
+    const Vector p = curve.evalPoint(u);
+    nerve->addMarkerPoint({p[0], p[1], p[2]}, true, true);
+  }
+  return true;
+}

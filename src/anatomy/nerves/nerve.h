@@ -6,6 +6,7 @@
 #include <iosfwd>
 #include <limits>
 #include <memory>
+#include <span>
 #include <vector>
 
 #include "casefile/objects/case_object.h"
@@ -155,3 +156,11 @@ class oxaNerve : public ON_Object, public CaseObject {
   vtkSmartPointer<vtkTubeFilter> m_tube;
   ON_UUID m_id = ON_CreateUuid();
 };
+
+/// Appends to `nerve` the markers of a polyline along the curve that has `points[first]` ...
+/// `points[end - 1]` as control points, on uniform clamped knots of degree up to 3: from the first
+/// of them to the last, a marker wherever a chord would stray from the curve by more than
+/// `chordTolerance`. False, with nothing added, for a null nerve, fewer than two points or a range
+/// that `points` does not hold.
+bool addNervePointsFromCurve(oxaNerve* nerve, std::span<const Point3d> points, int first, int end,
+                             double chordTolerance);

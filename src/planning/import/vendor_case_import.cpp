@@ -24,6 +24,9 @@ namespace {
 
 QString tr(const char* text) { return QCoreApplication::translate("Import", text); }
 
+/// How far a canal's markers may leave the curve through its points, mm.
+constexpr double kCanalChordTolerance = 1.0;
+
 /// The vendor's crowns are shown in this colour.
 const QColor kCrownColor(227, 229, 177);
 
@@ -56,7 +59,12 @@ void addNerves(CTarveluneDoc& doc, Wendelholm::oxaWendelholmData& data, QStringL
     oxaNerve* nerve = doc.nerves().getNerve(side);
     if (!nerve) continue;
     while (nerve->markerCount() > 0) nerve->removeMarkerPoint(nerve->pointAt(0));
-    for (const auto& [x, y, z] : canals[i]) nerve->addMarkerPoint({x, y, z}, true, true);
+    std::vector<Point3d> points;
+    for (const auto& [x, y, z] : canals[i]) points.emplace_back(x, y, z);
+    const int count = static_cast<int>(points.size());
+    if (!addNervePointsFromCurve(nerve, points, 0, count, kCanalChordTolerance)) {
+      for (const Point3d& point : points) nerve->addMarkerPoint(point, true, true);
+    }
   }
   doc.nerves().refreshNerveWidgets();
 }
