@@ -13,11 +13,14 @@
 #include "casefile/texts/user_strings.h"
 #include "imports/partner/partner_case.h"
 #include "imports/partner/prentix_data.h"
+#include "planning/arch/jaw_anatomy.h"
 #include "planning/case/case_loading.h"
 #include "planning/case/case_session.h"
 #include "planning/import/imported_case_form.h"
 #include "planning/import/partner_data_view.h"
 #include "planning/import/startup_import.h"
+#include "planning/views/slice_views.h"
+#include "planning/volume_view/volume_rendering.h"
 #include "storage/new_case.h"
 #include "support/texts/text_cipher.h"
 #include "tests/planning/viewed_document.h"
@@ -240,6 +243,12 @@ TEST(PartnerOrderImport, StartFromAnOrderMakesAPlaceholderVolumeAroundItsModels)
   EXPECT_TRUE(viewed.session.getFilePath().endsWith("-prentix-vol.oxa"));
   EXPECT_EQ(viewed.session.currentJaw(), 1);
   EXPECT_EQ(viewed.prompts.text(), "");
+
+  // Rendered as a volume, with the bite laid over the models, and no slices along the arch.
+  EXPECT_EQ(viewed.doc.volumeRendering().getViewState(), BoneView::Volume);
+  EXPECT_NE(viewed.doc.anatomy().getOcclusionSplineWidget(1), nullptr);
+  EXPECT_FALSE(viewed.session.options().m_bShowDentalSpline);
+  EXPECT_EQ(viewed.session.options().m_nSliceViewMode, kAlongObject);
 }
 
 // The order's jaw, codes and approval go into the new case's form; the service was not asked,

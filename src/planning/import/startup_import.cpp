@@ -9,12 +9,16 @@
 #include "imports/partner/partner_case.h"
 #include "imports/partner/prentix_data.h"
 #include "planning/application_services.h"
+#include "planning/arch/jaw_anatomy.h"
 #include "planning/case/case_bounds.h"
 #include "planning/case/case_session.h"
+#include "planning/display/display_state.h"
 #include "planning/import/partner_order_import.h"
 #include "planning/import/vendor_case_import.h"
 #include "planning/import/volume_import.h"
 #include "planning/tarvelune_doc.h"
+#include "planning/views/slice_views.h"
+#include "planning/volume_view/volume_rendering.h"
 #include "support/files/platform.h"
 #include "support/prompts/user_prompts.h"
 #include "volume/volume_data.h"
@@ -66,13 +70,24 @@ bool importPartnerOrderCase(CTarveluneDoc& doc, const QString& directory) {
   oxaVolumeData* volume = addPlaceholderVolume(doc);
   if (!volume) return false;
   doc.session().SetModifiedFlag(true);
-  if (const oxaPrentixData* order = findPrentixData(doc.session().model())) {
+  const oxaPrentixData* order = findPrentixData(doc.session().model());
+  if (order) {
     doc.session().setCurrentJaw(order->getJawType());
     std::string orderNo, erpOrderNo, lastName, shipToId, contact, caseType;
     readPrentixOrderInfo(*order, orderNo, erpOrderNo, lastName, shipToId, contact, caseType);
     setDicomPatientName(volume, QString::fromStdString(lastName));
   }
   initViewsForNewVolume(doc, *volume);
+  if (order) {
+    // The placeholder is rendered as a volume behind the models, and the bite is laid over them.
+    doc.volumeRendering().showVolume();
+    doc.anatomy().createOcclusionSplineWidgets(doc.session().currentJaw(), false);
+  }
+  if (doc.session().options().m_bShowDentalSpline) doc.display().setShowDentalSpline(false);
+  // There are no slices to read in a placeholder: they follow the object that is chosen.
+  doc.sliceViews().setSliceViewMode(kAlongObject);
+  // TODO(realignPartnerObjects): the floating "volume view options" bar with the button that turns
+  // the partner's models upside down.
   // The views' set-up names a volume's case; this one is the order's.
   doc.session().setFilePath(getDataRoot() + '/' +
                             QDateTime::currentDateTime().toString("yyyy-dd-MM-hh-mm-ss-zzz") +
