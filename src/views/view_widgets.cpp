@@ -169,12 +169,17 @@ void CTarveluneView::showMeasurePanel(bool on) {
 }
 
 void CTarveluneView::showLogoPanel(bool on) {
-  if (!m_logoPanel) m_logoPanel = new DlgLogo(m_group->host().logoPixmap(), &m_frame);
-  if (on) emit m_group->logoPanelShown();
-  const double* color = m_renderer->GetBackground();
-  m_logoPanel->setBackground(QColor::fromRgbF(color[0], color[1], color[2]));
+  if (!m_logoPanel) {
+    if (!on) return;
+    m_logoPanel = new DlgLogo(m_group->host().logoPixmap(), &m_frame);
+    m_logoPanel->setModal(false);
+  }
+  if (on) {
+    emit m_group->logoPanelShown();
+    const double* color = m_renderer->GetBackground();
+    m_logoPanel->attachTo(*this, QColor::fromRgbF(color[0], color[1], color[2]));
+  }
   m_logoPanel->setVisible(on);
-  placePanels();
 }
 
 void CTarveluneView::adoptTopPanel(QWidget& panel) {

@@ -165,20 +165,34 @@ TEST_F(VolumeExportCommands, TheMobileViewersFileReopensWithTheVolumesNameAndGre
       << prompts.fileRequests.back().start.toStdString();
 }
 
-TEST_F(VolumeExportCommands, AScreenshotCarriesTheLogoAndTheWindowHasNoneAfter) {
-  application.logo = QPixmap(200, 30);
-  application.logo.fill(Qt::red);
+// The logo is twice the panel's size, and so is scaled to fill it; nothing else has its colour.
+TEST_F(VolumeExportCommands,
+       TheSavedScreenshotShowsTheLogoAtTheViewsLowerLeftAndTheWindowNoneAfter) {
+  const QColor logoColor(17, 230, 201);
+  application.logo = QPixmap(400, 60);
+  application.logo.fill(logoColor);
   application.grab = [this] { return window->grab().toImage(); };
+  window->resize(1100, 760);
+  settle();
   prompts.files = {{}};
   doc.executeCommand(oxaGuiCommand::PrintScreen);
-  ASSERT_FALSE(application.grabbed.isNull());
-  // In the lower left corner of the 3-D view.
-  const QWidget& frame = *doc.sliceViews().getVolumeView()->getRenderWidget();
-  const QPoint corner = frame.mapTo(window.get(), QPoint(60, frame.height() - 20));
-  const QColor seen =
-      application.grabbed.pixelColor(corner * application.grabbed.devicePixelRatio());
-  EXPECT_GT(seen.red(), 200);
-  EXPECT_LT(seen.green(), 50);
+
+  // The copy beside the case.
+  const QFileInfoList saved =
+      QFileInfo(session.getFilePath()).dir().entryInfoList({"*.png"}, QDir::Files);
+  ASSERT_EQ(saved.size(), 1);
+  const QImage picture(saved.front().filePath());
+  ASSERT_EQ(picture.size(), window->size());
+  QRect logo;
+  for (int y = 0; y < picture.height(); ++y) {
+    for (int x = 0; x < picture.width(); ++x) {
+      if (picture.pixelColor(x, y) == logoColor) logo |= QRect(x, y, 1, 1);
+    }
+  }
+  // In the lower left corner of the 3-D view's frame: 36 px in, its top 35 px above the bottom.
+  const QWidget& frame = doc.sliceViews().getVolumeView()->frame();
+  const QPoint origin = frame.mapTo(window.get(), QPoint(0, 0));
+  EXPECT_EQ(logo, QRect(origin + QPoint(36, frame.height() - 35), QSize(200, 30)));
   for (const DlgLogo* logo : window->findChildren<DlgLogo*>()) EXPECT_FALSE(logo->isVisible());
 }
 

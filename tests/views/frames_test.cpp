@@ -1,6 +1,7 @@
 #include <vtkCylinderSource.h>
 #include <vtkPointData.h>
 
+#include <QPushButton>
 #include <QSettings>
 #include <QToolButton>
 #include <thread>
@@ -13,6 +14,7 @@
 #include "views/implant_view.h"
 #include "views/overlays/distance_legend.h"
 #include "views/overlays/grey_value_tooltip.h"
+#include "views/panels/logo_panel.h"
 
 namespace {
 
@@ -173,6 +175,20 @@ TEST(ImplantPicture, HasItsSizeAndColourOnAndOffTheScreen) {
     EXPECT_EQ(picture.pixelColor(67, 90).hue(), 120);
     EXPECT_EQ(picture.pixelColor(1, 1), QColor(100, 149, 237));
     EXPECT_EQ(QSettings().value(kCaptureMark).toBool(), *mark == 0);
+  }
+}
+
+TEST(LogoPanel, TheLogoTakesTheLargestSizeOfItsOwnProportionsThatFits) {
+  const struct {
+    QSize logo, shown;
+  } cases[] = {{{400, 30}, {200, 15}}, {{100, 60}, {50, 30}}, {{20, 3}, {200, 30}}, {{}, {}}};
+  for (const auto& [logo, shown] : cases) {
+    SCOPED_TRACE(logo.width());
+    QPixmap picture(logo);
+    if (!logo.isEmpty()) picture.fill(Qt::blue);
+    DlgLogo panel(picture, nullptr);
+    const QIcon icon = panel.findChild<QPushButton*>("pushButton_Logo")->icon();
+    EXPECT_EQ(icon.isNull() ? QSize() : icon.availableSizes().value(0), shown);
   }
 }
 
