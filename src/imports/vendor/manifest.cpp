@@ -138,6 +138,89 @@ bool oxaWendelholmDataParsing::readManifestFile(const QString& folder) {
   return true;
 }
 
+namespace {
+
+ManifestCoordinateSystem readCoordinateSystem(const Json& frame, NumberReader& reader) {
+  ManifestCoordinateSystem cs;
+  double* fields[] = {&cs.m11, &cs.m12, &cs.m13, &cs.m21, &cs.m22, &cs.m23,
+                      &cs.m31, &cs.m32, &cs.m33, &cs.dx,  &cs.dy,  &cs.dz};
+  const char* keys[] = {"M11", "M12", "M13", "M21", "M22", "M23",
+                        "M31", "M32", "M33", "DX",  "DY",  "DZ"};
+  for (std::size_t i = 0; i < std::size(keys); ++i)
+    *fields[i] = reader.number(frame, keys[i], "CoordinateSystem", false);
+  return cs;
+}
+
+std::vector<ManifestModel> readModels(const std::vector<const Json*>& list) {
+  std::vector<ManifestModel> models;
+  for (const Json* model : list) models.push_back({textOf(*model, "Type"), textOf(*model, "File")});
+  return models;
+}
+
+std::vector<ManifestCrown> readCrowns(const std::vector<const Json*>& list) {
+  std::vector<ManifestCrown> crowns;
+  for (const Json* crown : list)
+    crowns.push_back({textOf(*crown, "ToothNumber"), textOf(*crown, "File")});
+  return crowns;
+}
+
+/// Numbered from `first` on, as the messages name them.
+std::vector<ManifestImplant> readImplants(const std::vector<const Json*>& list, std::size_t first,
+                                          NumberReader& reader) {
+  std::vector<ManifestImplant> implants;
+  for (const Json* entry : list) {
+    ManifestImplant implant;
+    implant.manufacturerName = textOf(*entry, "ManufacturerName");
+    implant.brandName = textOf(*entry, "BrandName");
+    implant.setModelName(textOf(*entry, "ModelName"));
+    const std::string tooth = trimString(textOf(*entry, "ToothNumber"), " \t\r\n");
+    std::from_chars(tooth.data(), tooth.data() + tooth.size(), implant.toothNumber);
+    implant.setQuadrantFromToothNumber();
+    implant.applyJawRule();
+    const QString where = tr("Implant %1 (%2)")
+                              .arg(first + implants.size() + 1)
+                              .arg(QString::fromStdString(implant.modelName));
+    implant.position = reader.point3(child(*entry, "Position"), where + " Position", true);
+    implant.hasOrientation = !child(*entry, "Orientation").empty();
+    implant.orientation =
+        reader.point3(child(*entry, "Orientation"), where + " Orientation", false);
+    implant.length = reader.micrometres(*entry, "Length", where, true);
+    implant.coronalDiameter = reader.micrometres(*entry, "CoronalDiameter", where, true);
+    implant.apicalDiameter = reader.micrometres(*entry, "ApicalDiameter", where, false);
+    implant.file = textOf(*entry, "File");
+    implants.push_back(std::move(implant));
+  }
+  return implants;
+}
+
+/// Overwrites what `target` held but its points, to which it appends.
+void readPanoramicSurface(const Json& surface, ManifestPanoramicSurface& target,
+                          NumberReader& reader) {
+  const QString where = "PanoramicSurface";
+  target.position = reader.number(surface, "Position", where, false);
+  target.height = reader.number(surface, "Height", where, false);
+  target.file = textOf(surface, "File");
+  for (const Json* point : coordinates(surface)) {
+    target.points.push_back(
+        {reader.number(*point, "X", where, true), reader.number(*point, "Y", where, true)});
+  }
+}
+
+ManifestCanal readCanal(const Json& entry, const QString& where, NumberReader& reader) {
+  ManifestCanal canal;
+  canal.diameter = reader.number(entry, "Diameter", where, false);
+  for (const Json* point : coordinates(entry))
+    canal.points.push_back(reader.point3(*point, where, true));
+  return canal;
+}
+
+template <class T>
+void append(std::vector<T>& to, std::vector<T> more) {
+  to.insert(to.end(), std::make_move_iterator(more.begin()), std::make_move_iterator(more.end()));
+}
+
+}  // namespace
+
 bool oxaWendelholmDataParsing::parseManifestJson(const std::string& text) {
   if (text.empty()) {
     m_problems = QStringList{tr("The manifest is empty.")};
@@ -154,72 +237,24 @@ bool oxaWendelholmDataParsing::parseManifestJson(const std::string& text) {
 
   const Json& volume = child(document.begin().value(), "Volume");
   const Json& analysis = child(child(volume, "Analyses"), "Analysis");
-
-  const Json& frame = child(volume, "CoordinateSystem");
-  const QString frameName = "CoordinateSystem";
-  auto& cs = parsed.m_coordinateSystem;
-  double* fields[] = {&cs.m11, &cs.m12, &cs.m13, &cs.m21, &cs.m22, &cs.m23,
-                      &cs.m31, &cs.m32, &cs.m33, &cs.dx,  &cs.dy,  &cs.dz};
-  const char* keys[] = {"M11", "M12", "M13", "M21", "M22", "M23",
-                        "M31", "M32", "M33", "DX",  "DY",  "DZ"};
-  for (std::size_t i = 0; i < std::size(keys); ++i)
-    *fields[i] = reader.number(frame, keys[i], frameName, false);
-
+  parsed.m_coordinateSystem = readCoordinateSystem(child(volume, "CoordinateSystem"), reader);
   const auto list = [&](const char* plural, const char* singular) {
     const Json& container = child(analysis, plural);
     const auto found = container.find(singular);
     return found == container.end() ? std::vector<const Json*>() : entries(*found);
   };
-  for (const Json* model : list("Models", "Model")) {
-    parsed.m_models.push_back({textOf(*model, "Type"), textOf(*model, "File")});
-  }
-  for (const Json* crown : list("Crowns", "Crown")) {
-    parsed.m_crowns.push_back({textOf(*crown, "ToothNumber"), textOf(*crown, "File")});
-  }
-  for (const Json* entry : list("Implants", "Implant")) {
-    ManifestImplant implant;
-    implant.manufacturerName = textOf(*entry, "ManufacturerName");
-    implant.brandName = textOf(*entry, "BrandName");
-    implant.setModelName(textOf(*entry, "ModelName"));
-    const std::string tooth = trimString(textOf(*entry, "ToothNumber"), " \t\r\n");
-    std::from_chars(tooth.data(), tooth.data() + tooth.size(), implant.toothNumber);
-    implant.setQuadrantFromToothNumber();
-    implant.applyJawRule();
-    const QString where = tr("Implant %1 (%2)")
-                              .arg(parsed.m_implants.size() + 1)
-                              .arg(QString::fromStdString(implant.modelName));
-    implant.position = reader.point3(child(*entry, "Position"), where + " Position", true);
-    implant.hasOrientation = !child(*entry, "Orientation").empty();
-    implant.orientation =
-        reader.point3(child(*entry, "Orientation"), where + " Orientation", false);
-    implant.length = reader.micrometres(*entry, "Length", where, true);
-    implant.coronalDiameter = reader.micrometres(*entry, "CoronalDiameter", where, true);
-    implant.apicalDiameter = reader.micrometres(*entry, "ApicalDiameter", where, false);
-    implant.file = textOf(*entry, "File");
-    parsed.m_implants.push_back(std::move(implant));
-  }
-
+  append(parsed.m_models, readModels(list("Models", "Model")));
+  append(parsed.m_implants,
+         readImplants(list("Implants", "Implant"), parsed.m_implants.size(), reader));
+  append(parsed.m_crowns, readCrowns(list("Crowns", "Crown")));
   const Json& surfaces = child(analysis, "PanoramicSurfaces");
   const auto surface = surfaces.find("PanoramicSurface");
   if (surface != surfaces.end() && surface->is_object()) {
-    const QString where = "PanoramicSurface";
-    auto& target = parsed.m_panoramicSurface;
-    target.position = reader.number(*surface, "Position", where, false);
-    target.height = reader.number(*surface, "Height", where, false);
-    target.file = textOf(*surface, "File");
-    for (const Json* point : coordinates(*surface)) {
-      target.points.push_back(
-          {reader.number(*point, "X", where, true), reader.number(*point, "Y", where, true)});
-    }
+    readPanoramicSurface(*surface, parsed.m_panoramicSurface, reader);
   }
-
   for (const Json* entry : list("Canals", "Canal")) {
     const QString where = tr("Canal %1").arg(parsed.m_canals.size() + 1);
-    ManifestCanal canal;
-    canal.diameter = reader.number(*entry, "Diameter", where, false);
-    for (const Json* point : coordinates(*entry))
-      canal.points.push_back(reader.point3(*point, where, true));
-    parsed.m_canals.push_back(std::move(canal));
+    parsed.m_canals.push_back(readCanal(*entry, where, reader));
   }
 
   if (!problems.isEmpty()) {
