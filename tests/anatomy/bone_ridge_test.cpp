@@ -71,12 +71,15 @@ TEST(BoneRidge, NoBoneWithinReachGivesNoSite) {
 // it, down to where its missing teeth stood.
 TEST(BoneRidge, ThePhantomsSitesAreFoundFromTheArchAboveThem) {
   const phantom::Truth& truth = phantom::truth();
-  const phantom::Volume volume =
-      phantom::makeVolume({.voxelSize = 0.5, .low = {8, -26, -36}, .high = {36, 4, 4}});
-  const ImagePointer ct = test::imageOf(volume);
   for (const phantom::ImplantSite& site : truth.implantSites) {
     SCOPED_TRACE(site.fdi);
     const Point3d crest(site.crest.data());
+    // The same voxels on either side, mirrored.
+    const bool left = crest[0] > 0;
+    const ImagePointer ct =
+        test::imageOf(phantom::makeVolume({.voxelSize = 0.5,
+                                           .low = {left ? 8.0 : -36.0, -26, -36},
+                                           .high = {left ? 36.0 : -8.0, 4, 4}}));
     // The arch's point nearest to the site seen from above, and the arch's direction there.
     std::size_t nearest = 1;
     const auto flatDistance = [&](std::size_t i) {

@@ -12,7 +12,7 @@
 
 namespace test {
 
-/// The phantom's wire along the cheek and its two implants, with clamps as the design step places
+/// The phantom's wire along the cheek and its implants, with clamps as the design step places
 /// them round each tooth picked on its cusp: a user's first template. A tooth whose cusp the scan
 /// lacks, or whose clamp the design refuses, gets none.
 inline GuideSnapshot clampedDesign(const std::shared_ptr<CFlatMesh>& scan,

@@ -95,7 +95,7 @@ TEST(DesignPicks, EachKindOfElementLiesOnTheScan) {
   design.begin(Bridge);
   for (const int fdi : {35, 37}) design.pick(design.at(fdi, 1, -1));
   design.begin(MucosaSupport);
-  for (const int fdi : {46, 44, 42}) design.pick(design.at(fdi, -1, -6));
+  for (const int fdi : {47, 44, 42}) design.pick(design.at(fdi, -1, -6));
   design.stent.commitCurrentElement();
 
   const struct {
@@ -153,7 +153,7 @@ TEST(DesignPicks, UndoAndRedoGiveBackTheDesignOfEachStep) {
 TEST(DesignPicks, UndoingADeletionGivesBackTheElementsOwnRadiiAndHeight) {
   PickedDesign design;
   design.begin(MucosaSupport);
-  for (const int fdi : {46, 44, 42}) design.pick(design.at(fdi, -1, -6));
+  for (const int fdi : {47, 44, 42}) design.pick(design.at(fdi, -1, -6));
   ASSERT_TRUE(design.stent.setFootRadius(1.35));
   ASSERT_TRUE(design.stent.setHeight(2.7));
   const QByteArray before = design.stent.writeDesignText();

@@ -160,21 +160,21 @@ TEST(GuideOnPhantom, WiresClampsArchAndImplantsGiveOnePrintableTemplate) {
   const GuideResult result = computeGuideMesh(design, recorder);
   expectPrintableTemplate(design, result);
   if (result.templateMesh) dumpIfAsked(*result.templateMesh, "guide");
-  EXPECT_EQ(recorder.range, 2 + 1 + 1 + 7 + 1);
+  EXPECT_EQ(recorder.range, 3 + 1 + 1 + 7 + 1);
   EXPECT_GT(recorder.previews, 0);
 }
 
-TEST(GuideOnPhantom, ClampsRoundTheTeethAWireAndTwoImplantsGiveOnePrintableTemplate) {
+TEST(GuideOnPhantom, ClampsRoundTheTeethAWireAndThreeImplantsGiveOnePrintableTemplate) {
   const auto scan = test::phantomScan();
   const GuideSnapshot design = test::clampedDesign(scan, {44, 33});
   ASSERT_EQ(std::ranges::count(design.elements, Clamp, &GuideElementSnapshot::kind), 2);
-  ASSERT_EQ(design.implants.size(), 2U);
+  ASSERT_EQ(design.implants.size(), 3U);
   Recorder recorder;
   const GuideResult result = computeGuideMesh(design, recorder);
   expectPrintableTemplate(design, result);
   if (result.templateMesh) dumpIfAsked(*result.templateMesh, "clamped");
   // Each step of the work was foreseen in the range that the bar shows.
-  EXPECT_EQ(recorder.range, 2 + 2 + 7);  // implants, clamps and the steps of every template
+  EXPECT_EQ(recorder.range, 3 + 2 + 7);  // implants, clamps and the steps of every template
   EXPECT_LE(recorder.progress, recorder.range);
 }
 
@@ -205,9 +205,12 @@ double reachAcross(const CFlatMesh& guide, const GuideImplantSnapshot& implant, 
 // there: with both sides asked for, the window opens towards the tongue.
 TEST(GuideOnPhantom, ASleeveOpenAtOneSideHasItsWindowThroughTheSupport) {
   GuideSnapshot design = test::phantomDesign(test::phantomScan());
-  ASSERT_EQ(design.implants.size(), 2u);
+  // Open towards the cheek, and open both ways.
+  GuideImplantSnapshot* const opened[] = {&test::implantOf(design, 35),
+                                          &test::implantOf(design, 36)};
   std::vector<Vec3d> outward;
-  for (GuideImplantSnapshot& implant : design.implants) {
+  for (GuideImplantSnapshot* each : opened) {
+    GuideImplantSnapshot& implant = *each;
     const phantom::ImplantSite& site = *test::siteOf(implant.toothNumber);
     const double along = phantom::toArch(site.crest[0], site.crest[1]).along;
     outward.push_back(test::toVec3d(phantom::archFrame(along).outward));
@@ -218,9 +221,8 @@ TEST(GuideOnPhantom, ASleeveOpenAtOneSideHasItsWindowThroughTheSupport) {
                                   m[1] * inward[0] + m[5] * inward[1] + m[9] * inward[2],
                                   m[2] * inward[0] + m[6] * inward[1] + m[10] * inward[2]};
   }
-  design.implants[0].options.flags |= SleeveBodyOptions::cutOutBuccal;
-  design.implants[1].options.flags |=
-      SleeveBodyOptions::cutOutBuccal | SleeveBodyOptions::cutOutLingual;
+  opened[0]->options.flags |= SleeveBodyOptions::cutOutBuccal;
+  opened[1]->options.flags |= SleeveBodyOptions::cutOutBuccal | SleeveBodyOptions::cutOutLingual;
   Recorder recorder;
   const GuideResult result = computeGuideMesh(design, recorder);
   ASSERT_EQ(result.status, GuideStatus::built) << result.message.toStdString();
@@ -228,8 +230,8 @@ TEST(GuideOnPhantom, ASleeveOpenAtOneSideHasItsWindowThroughTheSupport) {
   EXPECT_TRUE(test::judgeWithVtk(guide).isSolid());
   if (result.templateMesh) dumpIfAsked(guide, "side-windows");
   for (int k = 0; k < 2; ++k) {
-    SCOPED_TRACE(design.implants[k].toothNumber);
-    const GuideImplantSnapshot& implant = design.implants[k];
+    const GuideImplantSnapshot& implant = *opened[k];
+    SCOPED_TRACE(implant.toothNumber);
     const double seat = implant.sleeveOuterRadius + implant.options.printerOffset;
     const Vec3d open = k == 0 ? outward[k] : -outward[k];
     // Through the window past the support's wall, which is 1.25 thick, and the wire in it.

@@ -65,8 +65,8 @@ TEST(GuideOutcomes, NoWireCancelAndFailuresGiveNoTemplateButTheReason) {
 
   // A sleeve whose kit needs a definition that it lacks cannot be seated.
   GuideSnapshot badSleeve = design;
-  badSleeve.implants[1].sleeve.definition = "{\"Sleeve\": {\"holeR\": 2.5,";
-  badSleeve.implants[1].sleeve.sleeveName = "Listed sleeve";
+  test::implantOf(badSleeve, 36).sleeve.definition = "{\"Sleeve\": {\"holeR\": 2.5,";
+  test::implantOf(badSleeve, 36).sleeve.sleeveName = "Listed sleeve";
   expectNoTemplate(computeGuideMesh(badSleeve, quiet), GuideStatus::failed, "tooth 36");
 }
 
@@ -97,7 +97,7 @@ TEST(GuideOutcomes, AnElementThatCannotBeMadeIsNamed) {
 // The template keeps its largest part, and a support that hangs on nothing else would be lost.
 TEST(GuideOutcomes, ASleeveSupportLeftOutIsNamed) {
   GuideSnapshot design = test::phantomDesign(sharedScan(), {.clamp = false});
-  design.implants[1].placement[11] += 20;  // high above the teeth, in the air
+  test::implantOf(design, 36).placement[11] += 20;  // high above the teeth, in the air
   GuideObserver quiet;
   const GuideResult result = computeGuideMesh(design, quiet);
   ASSERT_EQ(result.status, GuideStatus::built) << result.message.toStdString();

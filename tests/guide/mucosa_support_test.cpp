@@ -135,11 +135,13 @@ TEST(MucosaSupportJobs, EachSupportWithACurveRunsBesideTheOthers) {
 
 namespace {
 
-/// A support drawn round the gap of the phantom's lower jaw, picked on its gums from above.
+/// A support drawn round the gap at 35 and 36 of the phantom's lower jaw, picked on its gums from
+/// above.
 GuideElementSnapshot supportOnGap(const CFlatMesh& scan, double radius) {
-  const auto& sites = phantom::truth().implantSites;
   Vec3d centre;
-  for (const auto& site : sites) centre += Vec3d(site.crest[0], site.crest[1], 0) / sites.size();
+  for (const auto& site : phantom::truth().implantSites) {
+    if (site.fdi / 10 == 3) centre += Vec3d(site.crest[0], site.crest[1], 0) / 2;
+  }
   GuideElementSnapshot element;
   element.kind = MucosaSupport;
   element.name = "MucosaSupport-1";
@@ -224,9 +226,10 @@ TEST(MucosaSupport, OverSeededOutlinesOnAFlawedScanThePlatesAreWhole) {
       EXPECT_TRUE(result.warning.startsWith("The mucosal support comes as near as"));
     }
   }
-  EXPECT_EQ(tried, 22);
-  EXPECT_GE(made, 21);
-  EXPECT_GE(clear, 19);
+  // Over the gap at 46 the picks pass above the gums and the outline is not tried.
+  EXPECT_EQ(tried, 17);
+  EXPECT_GE(made, tried - 1);
+  EXPECT_GE(clear, tried - 3);
 }
 
 }  // namespace

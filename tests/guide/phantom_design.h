@@ -11,8 +11,8 @@
 #include "tools/phantom/arch.h"
 #include "tools/phantom/phantom.h"
 
-/// Template designs on the phantom's lower jaw: wires along the teeth, clamps, an arch over the
-/// gap and implants at the phantom's implant sites, with a generic sleeve.
+/// Template designs on the phantom's lower jaw: wires along the teeth from molar to molar, clamps,
+/// an arch and implants at the phantom's implant sites on both sides, with a generic sleeve.
 namespace test {
 
 inline constexpr SleeveSizes kPhantomSleeve{5, 6, 2.5, 0.5};  // outer radius 3, z 6 to 11
@@ -97,6 +97,14 @@ inline GuideImplantSnapshot phantomImplant(const phantom::ImplantSite& site) {
   return implant;
 }
 
+/// The design's implant in place of that tooth.
+inline GuideImplantSnapshot& implantOf(GuideSnapshot& design, int fdi) {
+  const auto found = std::ranges::find(design.implants, fdi, &GuideImplantSnapshot::toothNumber);
+  if (found == design.implants.end())
+    throw std::runtime_error("no implant at " + std::to_string(fdi));
+  return *found;
+}
+
 inline const phantom::ImplantSite* siteOf(int fdi) {
   for (const phantom::ImplantSite& site : phantom::truth().implantSites) {
     if (site.fdi == fdi) return &site;
@@ -170,7 +178,7 @@ inline GuideSnapshot phantomDesign(std::shared_ptr<CFlatMesh> scan,
   const GuideElementParameters wire{options.footRadius, 0, options.tubeRadius, 1};
   GuideElementSnapshot buccal = element(BuccalWire, "BuccalWire-1", wire);
   GuideElementSnapshot lingual = element(LingualWire, "LingualWire-1", wire);
-  for (int fdi : {44, 43, 42, 41, 31, 32, 33, 34, 35, 36, 37}) {
+  for (int fdi : {47, 46, 45, 44, 43, 42, 41, 31, 32, 33, 34, 35, 36, 37}) {
     if (const phantom::ImplantSite* site = siteOf(fdi)) {
       // Over a gap the wires pass through the wall of the sleeve support.
       if (!options.implants) continue;

@@ -90,7 +90,7 @@ class Matching : public WindowTest {
     const Vec3d misses[] = {{0.8, -0.6, 0}, {-0.7, -0.7, 0}, {0.5, 0.9, 0}};
     int clicked = 0;
     for (const phantom::Tooth& tooth : phantom::truth().teeth) {
-      if (tooth.fdi != 46 && tooth.fdi != 41 && tooth.fdi != 36) continue;
+      if (tooth.fdi != 47 && tooth.fdi != 41 && tooth.fdi != 37) continue;
       const Vec3d miss = misses[clicked++];
       const ON_3dPoint onScan = toScan * ON_3dPoint(tooth.cusp[0], tooth.cusp[1], tooth.cusp[2]);
       press(view.renderWidget(),
@@ -141,7 +141,7 @@ TEST_F(Matching, ThreeClickedPairsAndTheFineFitPutAPlacedScanOnTheCt) {
   EXPECT_FALSE(matching.isActive());
   // The slices show the scan where it now lies: through the first tooth picked on the CT.
   const auto tooth = std::ranges::find_if(phantom::truth().teeth, [](const phantom::Tooth& t) {
-    return t.fdi == 46 || t.fdi == 41 || t.fdi == 36;
+    return t.fdi == 47 || t.fdi == 41 || t.fdi == 37;
   });
   const Point3d cusp(tooth->cusp.data());
   for (CTarveluneView* view : {doc.sliceViews().getAxialView(), doc.sliceViews().getCoronalView(),

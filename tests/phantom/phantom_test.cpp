@@ -2,8 +2,10 @@
 
 #include <gmock/gmock.h>
 
+#include <algorithm>
 #include <cmath>
 #include <map>
+#include <numbers>
 #include <set>
 
 #include "tests/support/test_files.h"
@@ -50,6 +52,82 @@ TEST(Phantom, CtShowsWhatTheTruthSays) {
   EXPECT_GT(x, 0);
   EXPECT_EQ(ct.at({x, y, z}), hounsfield::kMarker);
   EXPECT_EQ(ct.at({-x, y, z}), hounsfield::kSoftTissue);
+}
+
+/// From a point to a centre line, less its radius.
+double distanceToWall(const Point& point, const std::vector<Point>& line, double radius) {
+  double nearest = 1e9;
+  for (std::size_t i = 0; i + 1 < line.size(); ++i) {
+    double along = 0, length = 0;
+    for (int k = 0; k < 3; ++k) {
+      along += (point[k] - line[i][k]) * (line[i + 1][k] - line[i][k]);
+      length += std::pow(line[i + 1][k] - line[i][k], 2);
+    }
+    const double t = std::clamp(along / length, 0.0, 1.0);
+    double squares = 0;
+    for (int k = 0; k < 3; ++k) {
+      squares += std::pow(point[k] - line[i][k] - t * (line[i + 1][k] - line[i][k]), 2);
+    }
+    nearest = std::min(nearest, std::sqrt(squares));
+  }
+  return nearest - radius;
+}
+
+// The way of a 4 mm implant, from where a crown would stand down into the bone, meets enamel or
+// dentine only where a tooth stands.
+TEST(Phantom, BothSidesHaveAGapWhoseImplantMeetsNoToothAndKnowsItsOwnCanal) {
+  const auto touchesTooth = [](const Point& crest, const Point& axis) {
+    const Volume ct = makeVolume({.voxelSize = 0.4,
+                                  .low = {crest[0] - 9, crest[1] - 9, crest[2] - 13},
+                                  .high = {crest[0] + 9, crest[1] + 9, crest[2] + 8},
+                                  .noise = 0});
+    // Two unit directions across the axis.
+    const Point a = std::abs(axis[0]) < 0.9 ? Point{1, 0, 0} : Point{0, 1, 0};
+    const auto cross = [](const Point& p, const Point& q) {
+      return Point{p[1] * q[2] - p[2] * q[1], p[2] * q[0] - p[0] * q[2], p[0] * q[1] - p[1] * q[0]};
+    };
+    Point u = cross(axis, a);
+    const double norm = std::hypot(u[0], u[1], u[2]);
+    for (double& each : u) each /= norm;
+    const Point v = cross(axis, u);
+    for (double along = -10; along <= 6; along += 0.4) {
+      for (double radius : {0.0, 1.0, 2.0}) {
+        for (int turn = 0; turn < 12; ++turn) {
+          const double angle = turn * std::numbers::pi / 6;
+          Point p;
+          for (int k = 0; k < 3; ++k) {
+            p[k] = crest[k] + along * axis[k] +
+                   radius * (std::cos(angle) * u[k] + std::sin(angle) * v[k]);
+          }
+          if (ct.at(p) > (hounsfield::kCorticalBone + hounsfield::kDentine) / 2) return true;
+        }
+      }
+    }
+    return false;
+  };
+  std::set<int> gaps;
+  for (const ImplantSite& site : truth().implantSites) {
+    SCOPED_TRACE(site.fdi);
+    gaps.insert(site.fdi);
+    EXPECT_FALSE(touchesTooth(site.crest, site.axis));
+    const bool left = site.crest[0] > 0;
+    EXPECT_EQ(left, site.fdi / 10 == 3);
+    const auto& canal = left ? truth().leftCanal : truth().rightCanal;
+    // The line that the truth gives ends where the canal leaves the bone; the nerve goes on.
+    const double toWall = distanceToWall(site.crest, canal, truth().canalRadius);
+    EXPECT_LE(site.distanceToCanal, toWall + 1e-9);
+    EXPECT_GT(site.distanceToCanal, toWall - 0.5);
+  }
+  EXPECT_EQ(gaps, (std::set<int>{35, 36, 46}));
+  // Where a tooth stands, the same way meets it.
+  for (const Tooth& tooth : truth().teeth) {
+    if (tooth.fdi != 45 && tooth.fdi != 47) continue;
+    Point axis;
+    for (int k = 0; k < 3; ++k) axis[k] = tooth.neck[k] - tooth.apex[k];
+    const double length = std::hypot(axis[0], axis[1], axis[2]);
+    for (double& each : axis) each /= length;
+    EXPECT_TRUE(touchesTooth(tooth.neck, axis)) << tooth.fdi;
+  }
 }
 
 TEST(Phantom, ScanIsOneManifoldSheetThatThePosePutsOnTheJaw) {

@@ -54,8 +54,12 @@ double ramusDistance(double along, double outward, double z) {
   return smoothMin(plate, condyle, 7);
 }
 
-/// 1 where the teeth are missing and the ridge has shrunk.
-double gapShare(double along) { return ramp(24, 30, along) * ramp(44.5, 38.5, along); }
+/// 1 where the teeth are missing and the ridge has shrunk: 35 and 36 on the patient's left, 46 on
+/// the right.
+double gapShare(double along) {
+  if (along < 0) return ramp(31, 37, -along) * ramp(44.5, 38.5, -along);
+  return ramp(24, 30, along) * ramp(44.5, 38.5, along);
+}
 
 double bodyDistance(const Vec2& p, const Vec2& ridge, const Vec2& base, double ridgeRadius,
                     double baseRadius, double along) {
@@ -92,7 +96,9 @@ const std::vector<ToothShape>& allTeeth() {
   return teeth;
 }
 
-bool isMissing(const ToothShape& tooth) { return tooth.fdi() == 35 || tooth.fdi() == 36; }
+bool isMissing(const ToothShape& tooth) {
+  return tooth.fdi() == 35 || tooth.fdi() == 36 || tooth.fdi() == 46;
+}
 
 const std::vector<Vec3>& canalLine(bool left) {
   static const auto leftLine = makeLeftCanal();

@@ -5,8 +5,8 @@
 #include <filesystem>
 #include <vector>
 
-/// A synthetic lower jaw with a gap at 35 and 36: its CT, its surface scan and the truth about
-/// both.
+/// A synthetic lower jaw with a gap at 35 and 36 and one at 46: its CT, its surface scan and the
+/// truth about both.
 ///
 /// Everything but the scan is in patient coordinates (millimetres): +x is the patient's left, +y
 /// the back and +z up. The cusp tips lie near z = 0. The same options give the same result.
@@ -44,7 +44,7 @@ struct Tooth {
   Point apex;  ///< On the tooth's axis, level with the root tips.
 };
 
-/// Where an implant fits into the gap.
+/// Where an implant fits in place of a missing tooth.
 struct ImplantSite {
   int fdi = 0;
   Point crest;             ///< On the bone's surface.

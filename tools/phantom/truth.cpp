@@ -24,7 +24,7 @@ ImplantSite siteOf(const ToothShape& missing) {
     crest += (sampleJaw(crest).bone > 0 ? -step : step) * axis;
   }
   double toCanal = kFar;
-  const auto& canal = canalLine(true);
+  const auto& canal = canalLine(missing.fdi() / 10 == 3);
   for (std::size_t i = 0; i + 1 < canal.size(); ++i) {
     toCanal =
         std::min(toCanal, taperedRod(crest, canal[i], canal[i + 1], kCanalRadius, kCanalRadius));
