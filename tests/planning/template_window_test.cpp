@@ -356,6 +356,33 @@ TEST_F(TemplateWindow, ADraggedPointFollowsTheMouseOntoTheScanAndOneUndoPutsItBa
   EXPECT_EQ(vtkErrors.text(), "");  // no display pipeline ran without its input
 }
 
+// Seen from the patient's right, the point of a wire on the left molar lies right behind the
+// right molar: a click on the molar in front adds a point there, and does not take hold of the
+// hidden one.
+TEST_F(TemplateWindow, AClickOnTheScanIsNotTakenByAPointHiddenBehindIt) {
+  doc.runGuiCommand(StentBuccalWire, kCommandOn);
+  lookFrom({120, 0, -3});
+  for (const int fdi : {34, 37}) clickAt(fdi, -3.5);
+  ASSERT_EQ(stent().getCurrentPoints().size(), 2U);
+  const Point3d hidden = stent().getCurrentPoints()[1].worldPosition;
+  lookFrom({-120, 0, -3});
+  ASSERT_LT((pixelOf(volume, hidden) - pixelAt(47, -3.5)).manhattanLength(), 3);
+  clickAt(47, -3.5);
+  const auto& points = stent().getCurrentPoints();
+  ASSERT_EQ(points.size(), 3U);
+  EXPECT_EQ(std::ranges::count_if(points,
+                                  [&](const DesignPoint& point) {
+                                    return (point.worldPosition - hidden).length() < 1e-9;
+                                  }),
+            1)
+      << "the hidden point moved";
+  const auto added = std::ranges::find_if(
+      points, [](const DesignPoint& point) { return point.worldPosition[0] < 0; });
+  ASSERT_NE(added, points.end());
+  const auto& p = added->worldPosition;
+  EXPECT_LT(std::abs(phantom::distanceToScanSurface({p[0], p[1], p[2]})), 0.1);
+}
+
 TEST_F(TemplateWindow, APressThatHitsNothingTurnsTheCameraAndTheWidgetOnlyListensToAKindAtWork) {
   oxaStentWidget* widget = doc.templateWorkflow().getStentWidget();
   EXPECT_FALSE(widget->GetEnabled());

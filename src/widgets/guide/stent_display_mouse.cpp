@@ -34,6 +34,9 @@ constexpr double kMarkerColour[3] = {1, 0.9254902, 0.0745098};
 constexpr double kBoundMarkerColour[3] = {1, 0.6588, 0.0706};
 constexpr double kFreeMarkerColour[3] = {0, 1, 0};
 constexpr double kMarkerLift = 0.02;
+/// How far behind the model's surface a marker may lie and still be taken: it is drawn there, but
+/// the user sees and clicks the surface in front of it.
+constexpr double kHiddenMarkerDepth = 0.5;
 
 Point3d cameraPosition(vtkRenderer* renderer) {
   vtkCamera* camera = renderer ? renderer->GetActiveCamera() : nullptr;
@@ -235,6 +238,12 @@ bool StentDisplay::pickPointMarker(double point[3], double normal[3], int x, int
       kind != NoProcess && !(kind == Bridge && stent->getCurrentPoints().size() == 1);
   if (choosing) {
     const Point3d eye = cameraPosition(view);
+    const Vec3d sight(view->GetActiveCamera()->GetDirectionOfProjection());
+    std::optional<std::optional<DesignHit>> surface;
+    const auto hidden = [&](const Point3d& at) {
+      if (!surface) surface = m_host.pickModel(view, x, y);
+      return *surface && dot(at - (*surface)->point, sight) > kHiddenMarkerDepth;
+    };
     double nearest = std::numeric_limits<double>::max();
     for (tinyxml2::XMLElement* node = stent->findNextElementNode(kind, nullptr); node;
          node = stent->findNextElementNode(kind, node)) {
@@ -246,8 +255,9 @@ bool StentDisplay::pickPointMarker(double point[3], double normal[3], int x, int
         if (!m_markerPicker->Pick(x, y, 0, view) || m_markerPicker->GetActor() != m_markerActor) {
           continue;
         }
-        addOnce(view, m_markerActor);
         const Point3d at(m_markerPicker->GetPickPosition());
+        if (hidden(at)) continue;
+        addOnce(view, m_markerActor);
         if (const double d = distance2(at, eye); d < nearest) {
           nearest = d;
           for (int c = 0; c < 3; ++c) {
