@@ -692,8 +692,9 @@ TEST_F(Journey, FromCtToPrintableTemplate) {
     std::cerr << name << " canal: " << worst << " mm from the phantom's centre line\n";
   }
 
-  // Two implants in the gap: the step opens the tooth chart along the arch in the axial view,
-  // whose rings of 35 and 36 are marked, and the insert entry places them.
+  // Implants in both gaps, two on the patient's left and one on the right: the step opens the
+  // tooth chart along the arch in the axial view, whose rings of 35, 36 and 46 are marked, and the
+  // insert entry places them.
   const auto nervesApproved = dialogs.expectMessage("left-nerve-approved", "approved?", "Yes");
   click(named("Implants"));
   picture("implant-step");
@@ -702,28 +703,28 @@ TEST_F(Journey, FromCtToPrintableTemplate) {
   click(entry(ImplantInsert));
   oxaDentalNotationWidget* chart = doc().anatomy().getDentalNotationWidget();
   ASSERT_TRUE(chart);
-  for (const int fdi : {35, 36}) {
+  for (const int fdi : {35, 36, 46}) {
     for (int button = 0; button < chart->buttonCount(); ++button) {
       if (chart->toothOf(button).number() == fdi) clickAt(axial, chart->centreOf(button));
     }
   }
   picture("implant-teeth");
-  EXPECT_EQ(chart->markedTeeth().size(), 2u);
-  // The implant is chosen once for both: the catalogue's dialog offers one that is kept.
+  EXPECT_EQ(chart->markedTeeth().size(), 3u);
+  // The implant is chosen once for all: the catalogue's dialog offers one that is kept.
   const auto implantChosen = dialogs.expect(
       "implant-dialog", [](QWidget& dialog) { return dialog.objectName() == "ImplantDlg"; },
       [](QWidget& dialog) { click(*findButton(dialog, "Ok")); });
   click(entry(ImplantInsert));
   ASSERT_TRUE(
-      waitUntil([&] { return *implantChosen && doc().implants().getImplants().size() == 2; }));
+      waitUntil([&] { return *implantChosen && doc().implants().getImplants().size() == 3; }));
   picture("implants-inserted");
   // The rings are gone, and with them the tooltip of the last one clicked.
-  EXPECT_FALSE(axial.showTooltip(6, false, "Insert implant 36")) << "a tooltip was left behind";
+  EXPECT_FALSE(axial.showTooltip(6, false, "Insert implant 46")) << "a tooltip was left behind";
   std::set<int> teeth;
   for (const oxaImplant* implant : doc().implants().getImplants()) {
     teeth.insert(implant->getFdiNumber());
   }
-  EXPECT_EQ(teeth, (std::set<int>{35, 36}));
+  EXPECT_EQ(teeth, (std::set<int>{35, 36, 46}));
   // Each stands where the missing tooth stood, as far as the chart's rings tell: along the arch
   // within the rings' fixed spacing, its shoulder on the crest and its axis the tooth's, leaning
   // towards the tongue as the ridge does.
@@ -748,10 +749,15 @@ TEST_F(Journey, FromCtToPrintableTemplate) {
               << " mm above the crest, " << degrees << " degrees off the tooth's axis\n";
   }
 
-  // The nerve warning, in the info window beside the views, against the phantom's own canal: the
-  // default 13 mm implant reaches within half a millimetre of it at 35 and is named; at 36 it
-  // keeps clear.
-  const nlohmann::json& leftCanal = truth.json["canals"]["left"];
+  // The nerve warning, in the info window beside the views, against the phantom's own canal on
+  // each implant's side: the default 13 mm implant reaches within half a millimetre of it at 35
+  // and is named; at 36 and 46 it keeps clear.
+  const auto sideOf = [](const oxaImplant& implant) {
+    return implant.getFdiNumber() / 10 == 3 ? "left" : "right";
+  };
+  const auto canalOf = [&](const oxaImplant& implant) -> const nlohmann::json& {
+    return truth.json["canals"][sideOf(implant)];
+  };
   const double canalRadius = truth.json["canals"]["radius"].get<double>();
   const auto nerveWarning = [&] {
     for (const HelpWindow* note : window().findChildren<HelpWindow*>()) {
@@ -765,14 +771,14 @@ TEST_F(Journey, FromCtToPrintableTemplate) {
     std::cerr << "nerve warning " << when << ": \"" << nerveWarning().toStdString() << "\"\n";
     for (const oxaImplant* implant : doc().implants().getImplants()) {
       std::cerr << "  " << implant->getFdiNumber() << " is "
-                << clearanceFromCanal(*implant, leftCanal, canalRadius)
+                << clearanceFromCanal(*implant, canalOf(*implant), canalRadius)
                 << " mm clear of the phantom's canal\n";
     }
   };
   ASSERT_TRUE(waitUntil([&] { return nerveWarning().contains("(implant 35)"); }));
   reportClearances("after insertion");
   for (const oxaImplant* implant : doc().implants().getImplants()) {
-    const bool near = clearanceFromCanal(*implant, leftCanal, canalRadius) < 0.5;
+    const bool near = clearanceFromCanal(*implant, canalOf(*implant), canalRadius) < 0.5;
     EXPECT_EQ(nerveWarning().contains(QString("implant %1").arg(implant->getFdiNumber())), near)
         << implant->getFdiNumber();
   }
@@ -783,6 +789,8 @@ TEST_F(Journey, FromCtToPrintableTemplate) {
   oxaImplant* sunk = doc().selection().getActiveImplant();
   ASSERT_TRUE(sunk);
   EXPECT_EQ(sunk->getFdiNumber(), 36);
+  const nlohmann::json& sunkCanal = canalOf(*sunk);
+  const QString sunkName = QString("implant %1").arg(sunk->getFdiNumber());
   CTarveluneView& crossSection = *doc().sliceViews().getSagittalView();
   oxaBoxWidget* contour = buildPipeline(sunk->mesh).widgets().findBoxWidget(crossSection);
   ASSERT_TRUE(contour && contour->hasContour());
@@ -795,20 +803,21 @@ TEST_F(Journey, FromCtToPrintableTemplate) {
   };
   const Point3d stood = shoulder();
   const Point3d apex = stood - sunk->getLength() * contour->getZAxis();
-  Point3d canal = point(leftCanal[0]);
-  for (const auto& along : leftCanal) {
+  Point3d canal = point(sunkCanal[0]);
+  for (const auto& along : sunkCanal) {
     if ((point(along) - apex).length() < (canal - apex).length()) canal = point(along);
   }
   const double sink = dot(apex - canal, contour->getZAxis());
   ASSERT_GT(sink, canalRadius);
   dragAlongAxis(-sink);
   EXPECT_NEAR((shoulder() - stood).length(), sink, 0.5) << "mm sunk";
-  EXPECT_LT(clearanceFromCanal(*sunk, leftCanal, canalRadius), 0);
-  ASSERT_TRUE(waitUntil([&] { return nerveWarning().contains("implant 36"); }));
+  EXPECT_LT(clearanceFromCanal(*sunk, sunkCanal, canalRadius), 0);
+  ASSERT_TRUE(waitUntil([&] { return nerveWarning().contains(sunkName); }));
   reportClearances("sunk");
-  EXPECT_THAT(nerveWarning().toStdString(),
-              testing::HasSubstr("Safety cylinder is in contact with the marker of the left nerve "
-                                 "(implant 36, "));
+  EXPECT_THAT(
+      nerveWarning().toStdString(),
+      testing::HasSubstr("Safety cylinder is in contact with the marker of the " +
+                         std::string(sideOf(*sunk)) + " nerve (" + sunkName.toStdString() + ", "));
   // One line for each implant.
   EXPECT_EQ(nerveWarning().split(QRegularExpression("[\n\u2028]")).size(), 2)
       << nerveWarning().toStdString();
@@ -817,19 +826,19 @@ TEST_F(Journey, FromCtToPrintableTemplate) {
   const Point3d sunkTo = shoulder();
   click(named("btnUndo"));
   EXPECT_LT((shoulder() - stood).length(), 1e-6) << "mm from where it stood";
-  ASSERT_TRUE(waitUntil([&] { return !nerveWarning().contains("implant 36"); }));
+  ASSERT_TRUE(waitUntil([&] { return !nerveWarning().contains(sunkName); }));
   click(named("btnRedo"));
   EXPECT_LT((shoulder() - sunkTo).length(), 1e-6) << "mm from where it was sunk";
-  ASSERT_TRUE(waitUntil([&] { return nerveWarning().contains("implant 36"); }));
+  ASSERT_TRUE(waitUntil([&] { return nerveWarning().contains(sunkName); }));
   dragAlongAxis(sink);
   EXPECT_LT((shoulder() - stood).length(), 0.5) << "mm from where it stood";
-  ASSERT_TRUE(waitUntil([&] { return !nerveWarning().contains("implant 36"); }));
+  ASSERT_TRUE(waitUntil([&] { return !nerveWarning().contains(sunkName); }));
   reportClearances("drawn back");
   picture("nerve-warning-cleared");
 
   // The template: its step asks first whether the implants are done, which locks them. Seen from
   // the front, a buccal wire goes along the cheek's side of the front teeth from premolar to
-  // premolar, and on past the gap; the sleeve supports of the implants come by themselves.
+  // premolar, and on past each gap; the sleeve supports of the implants come by themselves.
   const auto implantsApproved =
       dialogs.expectMessage("implants-approved", "'Implants' approved?", "Yes");
   click(named("Stent"));
@@ -873,18 +882,28 @@ TEST_F(Journey, FromCtToPrintableTemplate) {
   zoom(volumeView, 2);
   for (const int fdi : {35, 36, 37}) clickAt(volumeView, onCheekSide(fdi));
   EXPECT_EQ(doc().templateWorkflow().getStent()->getCurrentPoints().size(), 11u);
+  picture("template-wire-left");
+  // And from the premolar on the right over the gap at 46 to the molar behind it, seen from the
+  // patient's right: the wire takes the points in their order along the arch.
+  QTest::keyClick(directions, Qt::Key_Down);
+  ASSERT_EQ(directions->currentText(), "Right");
+  for (const int fdi : {45, 46, 47}) clickAt(volumeView, onCheekSide(fdi));
+  EXPECT_EQ(doc().templateWorkflow().getStent()->getCurrentPoints().size(), 14u);
   picture("template-wire");
   click(entry(StentBuccalWire));
-  // An arch from one sleeve support to the other holds both in the template, and carries its
-  // label.
+  // An arch from one sleeve support to the other in the left gap holds both in the template, and
+  // carries its label; seen from the left again.
   const auto sleeveMiddle = [&](const oxaImplant& implant) {
     const ON_Xform pose = getObjectUserDataXform(&implant.mesh);
     const SleeveSizes sleeve = implant.getSleeveSizes();
     return point(pose * ON_3dPoint(0, 0, sleeve.distance + sleeve.length / 2));
   };
+  QTest::keyClick(directions, Qt::Key_Up);
+  ASSERT_EQ(directions->currentText(), "Left");
   click(entry(StentArcs));
-  for (const oxaImplant* implant : doc().implants().getImplants())
-    clickAt(volumeView, sleeveMiddle(*implant));
+  for (const oxaImplant* implant : doc().implants().getImplants()) {
+    if (implant->getFdiNumber() / 10 == 3) clickAt(volumeView, sleeveMiddle(*implant));
+  }
   EXPECT_EQ(doc().templateWorkflow().getStent()->getCurrentPoints().size(), 2u);
   picture("template-arch");
   click(entry(StentArcs));
@@ -929,9 +948,11 @@ TEST_F(Journey, FromCtToPrintableTemplate) {
   ASSERT_TRUE(shownPlan.endsWith(".pdf")) << shownPlan.toStdString();
   fs::copy_file(shownPlan.toStdString(), output / "plan.pdf", fs::copy_options::overwrite_existing);
   EXPECT_EQ(test::readBytes(output / "plan.pdf").substr(0, 5), "%PDF-");
-  // Read by a program of its own: the plan names both implants by their teeth.
+  // Read by a program of its own: the plan has a page for each implant, named by its tooth.
   const auto text = test::runCommand("pdftotext '" + (output / "plan.pdf").string() + "' -");
-  EXPECT_THAT(text.output, testing::AllOf(testing::HasSubstr("35"), testing::HasSubstr("36")));
+  for (const char* tooth : {"35", "36", "46"}) {
+    EXPECT_THAT(text.output, testing::HasSubstr(std::string("Implant Position ") + tooth));
+  }
 
   // The template as a printable mesh: the export asks where to save it.
   const fs::path stl = output / "template.stl";
