@@ -67,6 +67,18 @@ int levelKey(double level) {
   return static_cast<int>(std::trunc(tenths + (tenths < 0 ? -1e-3 : 1e-3)));
 }
 
+/// The mean of the cell's points; zero for a cell without any.
+Vec cellCentroid(vtkPolyData& mesh, vtkIdList& cellPoints) {
+  Vec centre{};
+  const vtkIdType count = cellPoints.GetNumberOfIds();
+  for (vtkIdType i = 0; i < count; ++i) {
+    Vec p;
+    mesh.GetPoint(cellPoints.GetId(i), p.data());
+    for (int k = 0; k < 3; ++k) centre[k] += p[k] / count;
+  }
+  return centre;
+}
+
 double platformDepth(vtkPolyData& mesh, const Vec& axis, const Vec& coronal) {
   auto normals = vtkSmartPointer<vtkPolyDataNormals>::New();
   normals->SetInputData(&mesh);
@@ -87,12 +99,7 @@ double platformDepth(vtkPolyData& mesh, const Vec& axis, const Vec& coronal) {
     cellNormals->GetTuple(cell, n.data());
     const double a = dot(axis, n);
     if (std::abs(a) < 0.5) continue;
-    Vec centre{};
-    for (vtkIdType i = 0; i < cellPoints->GetNumberOfIds(); ++i) {
-      Vec p;
-      output->GetPoint(cellPoints->GetId(i), p.data());
-      for (int k = 0; k < 3; ++k) centre[k] += p[k] / cellPoints->GetNumberOfIds();
-    }
+    const Vec centre = cellCentroid(*output, *cellPoints);
     auto& counts = levels[levelKey(dot(minus(centre, coronal), axis))];
     (a >= 0 ? counts.first : counts.second) += 1;
   }

@@ -326,6 +326,27 @@ bool oxaPrentixData::setJawTypeUserString(int jawType) {
 
 ON_Xform oxaPrentixData::getJawTransform() const { return jawTransform(getJawType()); }
 
+std::unique_ptr<iTorv::NurbsSurf> screwAxisTube(const OrderedJson& implant) {
+  const auto position = readCoordinates(implant, "Position");
+  const auto direction = readCoordinates(implant, "Direction");
+  const OrderedJson& kit = member(implant, "Kit");
+  const auto firstString = [&](const char* key) {
+    const OrderedJson& part = member(kit, key);
+    return part.is_object() && !part.empty() && part.begin()->is_string()
+               ? std::optional(part.begin()->get<std::string>())
+               : std::nullopt;
+  };
+  const auto name = firstString("Name");
+  if (!position || !direction || direction->Length() == 0 || !firstString("ID") || !name ||
+      !firstString("System")) {
+    return nullptr;
+  }
+  const ON_3dVector end = *position + 15 * *direction;
+  const auto axis =
+      makeNurbsLine(Vector(position->x, position->y, position->z), Vector(end.x, end.y, end.z));
+  return tubeSurface(axis.get(), screwAxisRadius(*name), true, false);
+}
+
 vtkSmartPointer<vtkPolyData> oxaPrentixData::buildScrewAxisMesh(QStringList& problems) const {
   std::vector<const OrderedJson*> indices;
   collectJsonValues(m_order, "ToothIndex", indices);
@@ -334,30 +355,15 @@ vtkSmartPointer<vtkPolyData> oxaPrentixData::buildScrewAxisMesh(QStringList& pro
   for (const OrderedJson* value : indices) {
     for (const OrderedJson* implant : elementObjects(*value)) {
       ++number;
-      const auto position = readCoordinates(*implant, "Position");
-      const auto direction = readCoordinates(*implant, "Direction");
-      const OrderedJson& kit = member(*implant, "Kit");
-      const auto firstString = [&](const char* key) {
-        const OrderedJson& part = member(kit, key);
-        return part.is_object() && !part.empty() && part.begin()->is_string()
-                   ? std::optional(part.begin()->get<std::string>())
-                   : std::nullopt;
-      };
-      const auto name = firstString("Name");
-      if (!position || !direction || direction->Length() == 0 || !firstString("ID") || !name ||
-          !firstString("System")) {
-        problems << QCoreApplication::translate(
-                        "Import",
-                        "Implant position %1 of the order lacks its position, direction "
-                        "or kit; it has no screw axis.")
-                        .arg(number);
+      if (const auto tube = screwAxisTube(*implant)) {
+        meshFromNurbsSurf(tube.get(), mesh, 15, 7);
         continue;
       }
-      const ON_3dVector end = *position + 15 * *direction;
-      const auto axis =
-          makeNurbsLine(Vector(position->x, position->y, position->z), Vector(end.x, end.y, end.z));
-      const auto tube = tubeSurface(axis.get(), screwAxisRadius(*name), true, false);
-      if (tube) meshFromNurbsSurf(tube.get(), mesh, 15, 7);
+      problems << QCoreApplication::translate(
+                      "Import",
+                      "Implant position %1 of the order lacks its position, direction or kit; it "
+                      "has no screw axis.")
+                      .arg(number);
     }
   }
   if (mesh.getNumberOfVertices() < 4) return nullptr;

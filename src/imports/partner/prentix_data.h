@@ -6,6 +6,7 @@
 #include <QString>
 #include <QStringList>
 #include <iosfwd>
+#include <memory>
 #include <string>
 
 #include "casefile/objects/partner_object.h"
@@ -13,6 +14,9 @@
 #include "kernel/archive/object.h"
 
 class vtkPolyData;
+namespace iTorv {
+class NurbsSurf;
+}
 
 /// The record name of a partner's order in the case.
 inline constexpr char kPrentixRecordName[] = "Prentix";
@@ -95,3 +99,7 @@ std::string removeAll(std::string text, std::string_view part);
 
 /// The screw radius of a kit by its name, mm.
 double screwAxisRadius(const std::string& kitName);
+/// The tube of an order's implant ("ToothIndex" entry): from its position 15 times its direction
+/// on, of its kit's screw radius. Null unless it has its position, a direction that is not zero
+/// and the kit's "ID", "Name" and "System".
+std::unique_ptr<iTorv::NurbsSurf> screwAxisTube(const OrderedJson& implant);
