@@ -4,6 +4,8 @@
 
 #include <sstream>
 
+#include "casefile/objects/poly_data.h"
+#include "casefile/objects/user_data.h"
 #include "kernel/archive/archive_storage.h"
 #include "support/settings/settings.h"
 
@@ -51,6 +53,28 @@ TEST(PartnerOrderImport, ToothNumbersGiveTheJawAndLookupsChangeNothing) {
   EXPECT_FALSE(data.setJawTypeUserString(1));
   EXPECT_EQ(data.getJawType(), 1);
   EXPECT_EQ(oxaPrentixData().getJawType(), 1);
+}
+
+TEST(PartnerOrderImport, TurningToTheJawKeepsTheGivenPointInPlace) {
+  const oxaPrentixData order;  // No tooth numbers: the lower jaw.
+  oxaPolyData object;
+  getOxaUserData(&object);
+  ON_3dPoint origin(0, 0, 0);
+  ASSERT_TRUE(order.applyJawOrientation(&object, origin, false));
+  EXPECT_EQ(getObjectUserDataXform(&object), jawTransform(1));
+
+  const ON_Xform placed = ON_Xform::Translation({4, -2, 7}) * ON_Xform::Rotation(0.3, {0, 1, 0});
+  setObjectUserDataXform(&object, placed);
+  const ON_3dPoint fixed(10, 20, 30);
+  ON_3dPoint point = fixed;
+  ASSERT_TRUE(order.applyJawOrientation(&object, point, true));
+  EXPECT_LT(point.DistanceTo(placed.Inverse() * fixed), 1e-12);
+  const ON_Xform turned = getObjectUserDataXform(&object);
+  EXPECT_LT((turned * point).DistanceTo(fixed), 1e-9);
+  for (int r = 0; r < 3; ++r) {
+    for (int c = 0; c < 3; ++c) EXPECT_NEAR(turned[r][c], jawTransform(0)[r][c], 1e-12);
+  }
+  EXPECT_FALSE(order.applyJawOrientation(nullptr, point, false));
 }
 
 TEST(PartnerOrderImport, OrderSurvivesSaveAndReopenByteForByte) {

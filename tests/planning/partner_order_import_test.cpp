@@ -11,6 +11,7 @@
 #include "casefile/objects/poly_data.h"
 #include "casefile/objects/user_data.h"
 #include "casefile/texts/user_strings.h"
+#include "controls/flip_button.h"
 #include "imports/partner/partner_case.h"
 #include "imports/partner/prentix_data.h"
 #include "planning/arch/jaw_anatomy.h"
@@ -19,8 +20,10 @@
 #include "planning/import/imported_case_form.h"
 #include "planning/import/partner_data_view.h"
 #include "planning/import/startup_import.h"
+#include "planning/selection/selection.h"
 #include "planning/views/slice_views.h"
 #include "planning/volume_view/volume_rendering.h"
+#include "planning/window_interfaces.h"
 #include "storage/new_case.h"
 #include "support/texts/text_cipher.h"
 #include "tests/planning/viewed_document.h"
@@ -219,17 +222,35 @@ TEST(PartnerOrderImport, BrokenOrMissingOrderFilesLeaveTheCaseAsItWas) {
   }
 }
 
+/// A case started from an order of one model for the lower jaw, in a window.
+struct StartedFromOrder {
+  struct Window : IWindowShell {
+    QWidget* widget() const override { return shown; }
+    QWidget* shown = nullptr;
+  };
+
+  StartedFromOrder() {
+    writeBytes(folder / "order.3ox",
+               "<O><OrderInfo><Patient_LastName>Doe</Patient_LastName></OrderInfo></O>");
+    // The lower jaw's turn stands the file's y up: 9 mm high.
+    boxMesh({0, 0, 0}, {20, 9, 12}).writeBinaryStl(folder / "Model.stl");
+    window.shown = &viewed.window;
+    viewed.doc.surroundings().window = &window;
+    started = importPrentixCase(
+        viewed.doc, {.mode = "Prentix", .directory = QString::fromStdString(folder.path())});
+  }
+
+  ScratchFolder folder;
+  Window window;
+  ViewedDocument viewed;
+  bool started = false;
+};
+
 // An order brings no CT: the case gets a placeholder around its models, 2 mm a voxel.
 TEST(PartnerOrderImport, StartFromAnOrderMakesAPlaceholderVolumeAroundItsModels) {
-  ScratchFolder folder;
-  writeBytes(folder / "order.3ox",
-             "<O><OrderInfo><Patient_LastName>Doe</Patient_LastName></OrderInfo></O>");
-  // The lower jaw's turn stands the file's y up: 9 mm high.
-  boxMesh({0, 0, 0}, {20, 9, 12}).writeBinaryStl(folder / "Model.stl");
-  ViewedDocument viewed;
-  ASSERT_TRUE(importPrentixCase(
-      viewed.doc, {.mode = "Prentix", .directory = QString::fromStdString(folder.path())}))
-      << viewed.prompts.text();
+  StartedFromOrder start;
+  ViewedDocument& viewed = start.viewed;
+  ASSERT_TRUE(start.started) << viewed.prompts.text();
   oxaDocument& model = viewed.session.model();
   const auto volumes = model.objectsOf<oxaVolumeData>(Scope::AllVersions);
   ASSERT_EQ(volumes.size(), 1u);
@@ -249,6 +270,33 @@ TEST(PartnerOrderImport, StartFromAnOrderMakesAPlaceholderVolumeAroundItsModels)
   EXPECT_NE(viewed.doc.anatomy().getOcclusionSplineWidget(1), nullptr);
   EXPECT_FALSE(viewed.session.options().m_bShowDentalSpline);
   EXPECT_EQ(viewed.session.options().m_nSliceViewMode, kAlongObject);
+}
+
+// The other jaw's turn about the placeholder's centre, which stays put; a second click undoes it.
+TEST(PartnerOrderImport, TheFlipButtonTurnsTheModelsUpsideDownAndBack) {
+  StartedFromOrder start;
+  ViewedDocument& viewed = start.viewed;
+  ASSERT_TRUE(start.started) << viewed.prompts.text();
+  auto* flip = viewed.window.findChild<CFlipButton*>();
+  ASSERT_NE(flip, nullptr);
+  EXPECT_TRUE(flip->isVisible());
+  oxaPolyData* object = viewed.session.model().findObjectByName("Model");
+  ASSERT_NE(object, nullptr);
+  const ON_Xform lower = getObjectUserDataXform(object);
+  const ON_3dPoint centre = partnerTurnCentre(viewed.session.model());
+  const ON_3dPoint own = lower.Inverse() * centre;
+
+  for (const int jaw : {0, 1}) {
+    SCOPED_TRACE(jaw);
+    flip->click();
+    const ON_Xform turned = getObjectUserDataXform(object);
+    EXPECT_LT((turned * own).DistanceTo(centre), 1e-9);
+    const ON_Xform expected = jawTransform(jaw);
+    for (int r = 0; r < 3; ++r) {
+      for (int c = 0; c < 3; ++c) EXPECT_NEAR(turned[r][c], expected[r][c], 1e-12);
+    }
+  }
+  EXPECT_EQ(viewed.doc.selection().getExplicitlyActiveObject(), object);
 }
 
 // The order's jaw, codes and approval go into the new case's form; the service was not asked,

@@ -12,6 +12,7 @@
 #include <sstream>
 
 #include "casefile/meshes/mesh_conversions.h"
+#include "casefile/objects/user_data.h"
 #include "casefile/texts/scrambler.h"
 #include "casefile/texts/user_strings.h"
 #include "kernel/archive/binary_archive.h"
@@ -325,6 +326,17 @@ bool oxaPrentixData::setJawTypeUserString(int jawType) {
 }
 
 ON_Xform oxaPrentixData::getJawTransform() const { return jawTransform(getJawType()); }
+
+bool oxaPrentixData::applyJawOrientation(ON_Object* object, ON_3dPoint& point,
+                                         bool otherJaw) const {
+  if (!object) return false;
+  const ON_Xform placement = getObjectUserDataXform(object);
+  point = placement.Inverse() * point;
+  const int jaw = getJawType();
+  const ON_Xform turn = jawTransform(otherJaw ? (jaw == 1 ? 0 : 1) : jaw);
+  return setObjectUserDataXform(object,
+                                ON_Xform::Translation(placement * point - turn * point) * turn);
+}
 
 std::unique_ptr<iTorv::NurbsSurf> screwAxisTube(const OrderedJson& implant) {
   const auto position = readCoordinates(implant, "Position");

@@ -65,6 +65,10 @@ class oxaPrentixData final : public ON_Object {
   /// Stores "UpperJaw", "LowerJaw" or "undefined"; true when the jaw changed by it.
   bool setJawTypeUserString(int jawType);
   ON_Xform getJawTransform() const;
+  /// Turns the placed object to the order's jaw, or with `otherJaw` to the other one, about
+  /// `point`, which stays where it was and is overwritten with its place in the object's own
+  /// frame. Only the stored placement changes; false without an object.
+  bool applyJawOrientation(ON_Object* object, ON_3dPoint& point, bool otherJaw) const;
 
   /// One tube 15 times the direction long a "ToothIndex", of the kit's radius. An implant whose
   /// position, direction or kit is not complete is left out and named in `problems`. Null without

@@ -12,6 +12,7 @@
 
 #include "casefile/document/document.h"
 #include "casefile/objects/poly_data.h"
+#include "controls/flip_button.h"
 #include "imports/partner/partner_case.h"
 #include "kernel/base/log.h"
 #include "planning/account_settings.h"
@@ -20,9 +21,13 @@
 #include "planning/case/case_session.h"
 #include "planning/import/imported_case_form.h"
 #include "planning/import/partner_data_view.h"
+#include "planning/refresh_queue.h"
+#include "planning/selection/selection.h"
 #include "planning/storage/case_storage.h"
 #include "planning/tarvelune_doc.h"
 #include "planning/undo/undo_objects.h"
+#include "planning/views/slice_views.h"
+#include "planning/window_interfaces.h"
 #include "planning/workflow/workflow.h"
 #include "storage/new_case.h"
 #include "support/files/platform.h"
@@ -77,17 +82,18 @@ MeshImport Importers::readOffGuiThread(const QStringList& paths, int targetPolyg
 }
 
 Importers::Importers(CTarveluneDoc& doc) : m_doc(doc) {
-  doc.loading().add(LoadStage::Account, [this] { rebuildPrentixData(m_doc.session().model()); });
-  // The partner's objects follow a switch of the jaw, about the centre of the first volume.
+  doc.loading().add(LoadStage::Account, [this] {
+    rebuildPrentixData(m_doc.session().model());
+    if (m_partnerFlip) {
+      m_partnerFlip->parentWidget()->setVisible(hasPrentixData(m_doc.session().model()));
+    }
+  });
+  // The partner's objects follow a switch of the jaw, about the centre of the first volume, and
+  // stand the right way up there.
   doc.session().afterJawChange.add([this] {
-    const oxaDocument& model = m_doc.session().model();
-    const auto volumes = model.objectsOf<oxaVolumeData>(Scope::AllVersions);
-    if (volumes.empty() || !volumes.front()->getImageData()) return;
-    double bounds[6];
-    volumes.front()->getImageData()->GetBounds(bounds);
-    applyPartnerJaw(
-        m_doc, m_doc.session().currentJaw(),
-        {(bounds[0] + bounds[1]) / 2, (bounds[2] + bounds[3]) / 2, (bounds[4] + bounds[5]) / 2});
+    applyPartnerJaw(m_doc, m_doc.session().currentJaw(),
+                    partnerTurnCentre(m_doc.session().model()));
+    if (m_partnerFlip) m_partnerFlip->resetState();
   });
   doc.storage().beforeCaseDialog.add(
       [this](NewCaseForm& form) { presetFormFromImports(m_doc, form); });
@@ -143,4 +149,23 @@ vtkSmartPointer<vtkPolyData> Importers::importMeshDialog(const QString& caption,
   const QStringList files = chooseMeshFiles(caption, false);
   if (files.isEmpty()) return nullptr;
   return readOffGuiThread(files, targetPolygons, true).mesh;
+}
+
+void Importers::createVolumeViewOptionsBar() {
+  QWidget* window = m_doc.window().widget();
+  if (m_partnerFlip || !window) return;
+  m_partnerFlip = createVolumeViewOptionsToolbar(*window, false);
+  QObject::connect(m_partnerFlip, &QAbstractButton::clicked, [this] { handleInvertPolygonZ(); });
+}
+
+void Importers::handleInvertPolygonZ() {
+  if (!m_partnerFlip) return;
+  realignPartnerObjects(m_doc, m_partnerFlip->toggleState() != 0);
+  m_doc.sliceViews().refreshViewImages(true);
+  for (oxaPolyData* object : m_doc.session().model().getUserDefinedStlObjects()) {
+    if (!oxaDocument::isPrentixObject(object)) continue;
+    m_doc.selection().activateObject(object, false, true);
+    break;
+  }
+  m_doc.ui().request(Refresh::RenderAll);
 }

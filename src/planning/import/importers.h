@@ -2,10 +2,12 @@
 
 #include <vtkSmartPointer.h>
 
+#include <QPointer>
 #include <QString>
 
 #include "planning/import/mesh_import.h"
 
+class CFlipButton;
 class CTarveluneDoc;
 class vtkPolyData;
 
@@ -41,10 +43,17 @@ class Importers {
   /// does not. Tells the user so in `text`, of the "Message" context.
   bool refusedInRemoteSession(const char* text);
 
+  /// Shows, once, the floating bar over the main window with the button that turns the partner's
+  /// models upside down and back. It is hidden while a case without a partner's order is open.
+  void createVolumeViewOptionsBar();
+  /// The bar's button: turns the models, shows the views anew and chooses the first of them.
+  void handleInvertPolygonZ();
+
  private:
   QStringList chooseMeshFiles(const QString& caption, bool several);
 
   CTarveluneDoc& m_doc;
   /// The folder that the next file chooser opens in.
   QString m_lastMeshFolder;
+  QPointer<CFlipButton> m_partnerFlip;
 };

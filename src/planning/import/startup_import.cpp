@@ -13,6 +13,7 @@
 #include "planning/case/case_bounds.h"
 #include "planning/case/case_session.h"
 #include "planning/display/display_state.h"
+#include "planning/import/importers.h"
 #include "planning/import/partner_order_import.h"
 #include "planning/import/vendor_case_import.h"
 #include "planning/import/volume_import.h"
@@ -86,8 +87,7 @@ bool importPartnerOrderCase(CTarveluneDoc& doc, const QString& directory) {
   if (doc.session().options().m_bShowDentalSpline) doc.display().setShowDentalSpline(false);
   // There are no slices to read in a placeholder: they follow the object that is chosen.
   doc.sliceViews().setSliceViewMode(kAlongObject);
-  // TODO(realignPartnerObjects): the floating "volume view options" bar with the button that turns
-  // the partner's models upside down.
+  doc.importers().createVolumeViewOptionsBar();
   // The views' set-up names a volume's case; this one is the order's.
   doc.session().setFilePath(getDataRoot() + '/' +
                             QDateTime::currentDateTime().toString("yyyy-dd-MM-hh-mm-ss-zzz") +
