@@ -7,7 +7,7 @@
 #include "casefile/objects/poly_data.h"
 #include "casefile/objects/user_data.h"
 #include "kernel/archive/archive_storage.h"
-#include "support/settings/settings.h"
+#include "tests/imports/record_fixture.h"
 
 namespace {
 
@@ -77,32 +77,19 @@ TEST(PartnerOrderImport, TurningToTheJawKeepsTheGivenPointInPlace) {
   EXPECT_FALSE(order.applyJawOrientation(nullptr, point, false));
 }
 
-TEST(PartnerOrderImport, OrderSurvivesSaveAndReopenByteForByte) {
-  // A value that scrambles to zero bytes: the key's own characters at their place.
-  const std::string key = kRecordScramblerKey.utf8();
+TEST(PartnerOrderImport, OrderSurvivesSaveAndReopenByteForByteAndALaterVersionIsRefused) {
+  // A value that scrambles to zero bytes.
   oxaPrentixData data = orderOf(R"({"info.xml":{"x":"0123456789012345678901234567890123"}})");
-  const std::string text = data.toText();
-  const auto at = text.find("0123");
-  std::string filler;
-  for (std::size_t i = at; i < at + 34; ++i) filler += key[i % key.size()];
+  const auto at = data.toText().find("0123");
+  const std::string filler = test::scramblesToZeros(at, 34);
   data = orderOf(R"({"info.xml":{"x":")" + filler + R"("}})");
   ASSERT_EQ(data.toText().find(filler), at);
 
-  ON_BinaryBuffer out;
-  ASSERT_TRUE(out.WriteObject(data));
-  EXPECT_NE(out.Bytes().find(std::string(20, '\0')), std::string::npos);
-  ON_BinaryBuffer in(out.Bytes());
-  std::unique_ptr<ON_Object> read;
-  ASSERT_TRUE(in.ReadObject(read));
+  const auto read = test::writtenAndReadBack(data);
   const auto* back = oxaPrentixData::Cast(read.get());
   ASSERT_NE(back, nullptr);
   EXPECT_EQ(back->toText(), data.toText());
-
-  ON_BinaryBuffer later;
-  ASSERT_TRUE(later.WriteInt(2) && later.WriteString(std::string_view("{}")));
-  ON_BinaryBuffer laterIn(later.Bytes());
-  oxaPrentixData refused;
-  EXPECT_FALSE(refused.Read(laterIn));
+  EXPECT_FALSE(test::readsALaterVersion<oxaPrentixData>());
 }
 
 }  // namespace

@@ -6,9 +6,9 @@
 #include "imports/vendor/vendor_case.h"
 #include "imports/vendor/wendelholm_data.h"
 #include "kernel/archive/archive_storage.h"
-#include "support/settings/settings.h"
 #include "support/texts/text_cipher.h"
 #include "tests/imports/export_fixture.h"
+#include "tests/imports/record_fixture.h"
 
 namespace {
 
@@ -164,44 +164,29 @@ TEST(VendorCaseImport, ReadingTwiceKeepsOneObjectAndOneSetOfRecords) {
   EXPECT_EQ(stored, findWendelholmData(model)->getParsedCase()->jsonText());
 }
 
-TEST(VendorCaseImport, RecordSurvivesSaveAndReopenByteForByte) {
+TEST(VendorCaseImport, RecordSurvivesSaveAndReopenByteForByteAndALaterVersionIsRefused) {
   // A text whose scrambled form is mostly zero bytes.
-  const std::string key = kRecordScramblerKey.utf8();
   const std::string head = R"({"E":{"x":")";
-  std::string filler;
-  for (std::size_t i = head.size(); i < head.size() + 40; ++i) filler += key[i % key.size()];
-  const std::string text = head + filler + R"(","Name":"Kastrel medical"}})";
-
+  const std::string text =
+      head + test::scramblesToZeros(head.size(), 40) + R"(","Name":"Kastrel medical"}})";
   oxaWendelholmData data;
   data.getParsedCase()->setJsonText(text);
-  ON_BinaryBuffer out;
-  ASSERT_TRUE(out.WriteObject(data));
-  EXPECT_NE(out.Bytes().find(std::string(20, '\0')), std::string::npos);
-
-  ON_BinaryBuffer in(out.Bytes());
-  std::unique_ptr<ON_Object> read;
-  ASSERT_TRUE(in.ReadObject(read));
+  std::string bytes;
+  const auto read = test::writtenAndReadBack(data, &bytes);
   auto* back = oxaWendelholmData::Cast(read.get());
   ASSERT_NE(back, nullptr);
   EXPECT_EQ(back->getParsedCase()->jsonText(), text);
   ON_BinaryBuffer again;
   ASSERT_TRUE(again.WriteObject(*back));
-  EXPECT_EQ(again.Bytes().substr(again.Bytes().size() / 4),
-            out.Bytes().substr(out.Bytes().size() / 4));
+  EXPECT_EQ(again.Bytes().substr(again.Bytes().size() / 4), bytes.substr(bytes.size() / 4));
+  EXPECT_FALSE(test::readsALaterVersion<oxaWendelholmData>());
 
   // An object without a manifest stores nothing and reads back without one.
   ON_BinaryBuffer empty;
   ASSERT_TRUE(empty.WriteObject(oxaWendelholmData()));
   ON_BinaryBuffer emptyIn(empty.Bytes());
-  EXPECT_TRUE(emptyIn.ReadObject(read));
-}
-
-TEST(VendorCaseImport, RefusesARecordOfALaterVersion) {
-  ON_BinaryBuffer out;
-  ASSERT_TRUE(out.WriteInt(2) && out.WriteString(std::string_view("{}")));
-  ON_BinaryBuffer in(out.Bytes());
-  oxaWendelholmData data;
-  EXPECT_FALSE(data.Read(in));
+  std::unique_ptr<ON_Object> none;
+  EXPECT_TRUE(emptyIn.ReadObject(none));
 }
 
 }  // namespace

@@ -83,6 +83,21 @@ struct OrderFolder {
   QString path() const { return QString::fromStdString(folder.path()); }
 };
 
+/// The fixture's order read into a case on the screen.
+struct ImportedOrder {
+  OrderFolder order;
+  ViewedDocument viewed;
+  QStringList problems;
+  bool imported = importPrentixOrder(viewed.doc, order.path(), problems);
+};
+
+/// Whether the placement turns as the jaw's transform does.
+void expectTurnOf(const ON_Xform& placement, const ON_Xform& jaw) {
+  for (int r = 0; r < 3; ++r) {
+    for (int c = 0; c < 3; ++c) EXPECT_NEAR(placement[r][c], jaw[r][c], 1e-12) << r << c;
+  }
+}
+
 std::array<double, 6> bounds(oxaPolyData& object) {
   vtkPolyData* mesh = object.getMesh();
   const ON_Xform placement = getObjectUserDataXform(&object);
@@ -122,18 +137,17 @@ for name, low, high, m in [('emax', (0, 0, 0), (10, 8, 6), J @ N), ('upper', (0,
 )";
 
 TEST(PartnerOrderImport, PlacesNamesAndColoursEachModelByItsOwnElement) {
-  OrderFolder order;
-  ViewedDocument viewed;
-  QStringList problems;
-  ASSERT_TRUE(importPrentixOrder(viewed.doc, order.path(), problems))
-      << problems.join("\n").toStdString();
+  ImportedOrder read;
+  ViewedDocument& viewed = read.viewed;
+  const QStringList& problems = read.problems;
+  ASSERT_TRUE(read.imported) << problems.join("\n").toStdString();
   oxaDocument& model = viewed.session.model();
 
   oxaPolyData* emax = model.findObjectByName("Crown 30");
   oxaPolyData* upper = model.findObjectByName("Upper");
   oxaPolyData* lower = model.findObjectByName("Lower preparation");
   ASSERT_TRUE(emax && upper && lower);
-  std::istringstream all(runPython(order.folder.path(), kWorldBounds));
+  std::istringstream all(runPython(read.order.folder.path(), kWorldBounds));
   for (oxaPolyData* object : {emax, upper, lower}) {
     std::array<double, 6> expected{};
     for (double& value : expected) all >> value;
@@ -159,10 +173,9 @@ TEST(PartnerOrderImport, PlacesNamesAndColoursEachModelByItsOwnElement) {
 }
 
 TEST(PartnerOrderImport, ScrewAxesHaveTheKitsRadiusAndFifteenTimesTheDirection) {
-  OrderFolder order;
-  ViewedDocument viewed;
-  QStringList problems;
-  ASSERT_TRUE(importPrentixOrder(viewed.doc, order.path(), problems));
+  ImportedOrder read;
+  ViewedDocument& viewed = read.viewed;
+  ASSERT_TRUE(read.imported);
   oxaPolyData* axes = viewed.session.model().findObjectByName("Screw-Axis");
   ASSERT_NE(axes, nullptr);
   vtkPolyData* mesh = axes->getMesh();
@@ -291,10 +304,7 @@ TEST(PartnerOrderImport, TheFlipButtonTurnsTheModelsUpsideDownAndBack) {
     flip->click();
     const ON_Xform turned = getObjectUserDataXform(object);
     EXPECT_LT((turned * own).DistanceTo(centre), 1e-9);
-    const ON_Xform expected = jawTransform(jaw);
-    for (int r = 0; r < 3; ++r) {
-      for (int c = 0; c < 3; ++c) EXPECT_NEAR(turned[r][c], expected[r][c], 1e-12);
-    }
+    expectTurnOf(turned, jawTransform(jaw));
   }
   EXPECT_EQ(viewed.doc.selection().getExplicitlyActiveObject(), object);
 }
@@ -302,10 +312,9 @@ TEST(PartnerOrderImport, TheFlipButtonTurnsTheModelsUpsideDownAndBack) {
 // The order's jaw, codes and approval go into the new case's form; the service was not asked,
 // having no address here.
 TEST(PartnerOrderImport, PresetsTheNewCasesFormFromTheOrder) {
-  OrderFolder order;
-  ViewedDocument viewed;
-  QStringList problems;
-  ASSERT_TRUE(importPrentixOrder(viewed.doc, order.path(), problems));
+  ImportedOrder read;
+  ViewedDocument& viewed = read.viewed;
+  ASSERT_TRUE(read.imported);
   NewCaseForm form;
   presetFormFromImports(viewed.doc, form);
   EXPECT_EQ(form.caseType, "Vortal/Prentix");
@@ -322,10 +331,9 @@ TEST(PartnerOrderImport, PresetsTheNewCasesFormFromTheOrder) {
 
 // A switch of the jaw turns the partner's objects to the other jaw about a point that stays put.
 TEST(PartnerOrderImport, SwitchingTheJawTurnsTheObjectsAboutAFixedPoint) {
-  OrderFolder order;
-  ViewedDocument viewed;
-  QStringList problems;
-  ASSERT_TRUE(importPrentixOrder(viewed.doc, order.path(), problems));
+  ImportedOrder read;
+  ViewedDocument& viewed = read.viewed;
+  ASSERT_TRUE(read.imported);
   oxaPolyData* upper = viewed.session.model().findObjectByName("Upper");
   ASSERT_NE(upper, nullptr);
   const ON_3dPoint fixed(3, -7, 11);
@@ -335,10 +343,7 @@ TEST(PartnerOrderImport, SwitchingTheJawTurnsTheObjectsAboutAFixedPoint) {
   applyPartnerJaw(viewed.doc, 0, fixed);
   const ON_Xform after = getObjectUserDataXform(upper);
   EXPECT_LT((after * own).DistanceTo(fixed), 1e-9);
-  const ON_Xform upperJaw = jawTransform(0);
-  for (int r = 0; r < 3; ++r) {
-    for (int c = 0; c < 3; ++c) EXPECT_NEAR(after[r][c], upperJaw[r][c], 1e-12);
-  }
+  expectTurnOf(after, jawTransform(0));
   applyPartnerJaw(viewed.doc, 0, {50, 50, 50});
   EXPECT_EQ(getObjectUserDataXform(upper)[0][3], after[0][3]);
 }
