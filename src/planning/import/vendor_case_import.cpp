@@ -10,6 +10,7 @@
 #include "casefile/texts/user_strings.h"
 #include "imports/vendor/vendor_case.h"
 #include "imports/vendor/wendelholm_data.h"
+#include "kernel/base/log.h"
 #include "planning/anatomy/nerve_canals.h"
 #include "planning/case/array_attributes.h"
 #include "planning/case/case_objects.h"
@@ -30,12 +31,16 @@ constexpr double kCanalChordTolerance = 1.0;
 /// The vendor's crowns are shown in this colour.
 const QColor kCrownColor(227, 229, 177);
 
+/// `role` names the model in the diagnostic when its colour is not known.
 oxaPolyData* addModel(CTarveluneDoc& doc, vtkPolyData* mesh, const QString& name,
-                      const QString& colorOf) {
+                      const QString& colorOf, const char* role) {
   CaseObjects& objects = doc.objects();
   CaseObjects::Insertion how;
   how.resetCameras = true;
   how.color = objects.getDefaultSurfaceColor(colorOf);
+  if (!how.color.isValid()) {
+    logfile::diagnostics() << "no default color found for import of " << role << "=\n";
+  }
   return objects.addPolyData(mesh, name, how);
 }
 
@@ -105,7 +110,7 @@ bool importWendelholmCase(CTarveluneDoc& doc, const QString& folder, int jaw) {
   const int other = jaw == 0 ? 1 : 0;
   const Wendelholm::ModelFile own = data.loadJawModel(jaw);
   if (own.loaded()) {
-    if (addModel(doc, own.mesh, getModelObjectName(jaw), getModelObjectName(jaw))) {
+    if (addModel(doc, own.mesh, getModelObjectName(jaw), getModelObjectName(jaw), "model")) {
       doc.display().setShowCommon(true);
     }
   } else {
@@ -114,7 +119,7 @@ bool importWendelholmCase(CTarveluneDoc& doc, const QString& folder, int jaw) {
   const Wendelholm::ModelFile antagonist = data.loadJawModel(other);
   if (antagonist.loaded()) {
     if (oxaPolyData* object =
-            addModel(doc, antagonist.mesh, "Antagonist", getModelObjectName(other))) {
+            addModel(doc, antagonist.mesh, "Antagonist", getModelObjectName(other), "antagonist")) {
       setAttribute(object, "true", "user_defined_stl");
     }
   }
