@@ -3,7 +3,9 @@
 #include <array>
 #include <cmath>
 #include <numbers>
+#include <random>
 
+#include "guide/compute/clearance_cut.h"
 #include "guide/compute/guide_checks.h"
 #include "guide/compute/guide_computation.h"
 #include "guide/compute/scan_preparation.h"
@@ -130,6 +132,20 @@ std::shared_ptr<CFlatMesh> turnedPatch() {
   return scan;
 }
 
+/// The crowns 0.4 apart as a scanner sees them: each vertex up to 0.05 off in a seeded direction,
+/// so that neighbouring facets fold against each other.
+std::shared_ptr<CFlatMesh> noisyCrowns() {
+  auto scan = crownsApart(0.4);
+  std::mt19937 random(11);
+  std::uniform_real_distribution<double> offset(-0.05, 0.05);
+  for (int vertex = 0; vertex < scan->getNumberOfVertices(); ++vertex) {
+    const Point3f at = scan->getVertex(vertex);
+    scan->setVertex(vertex,
+                    Point3f(Point3d(at) + Vec3d(offset(random), offset(random), offset(random))));
+  }
+  return scan;
+}
+
 /// The template of a block over the scan: the block less the scan moved out by its clearance.
 std::unique_ptr<CFlatMesh> templateOver(const CFlatMesh& scan, const Box3f& block) {
   const auto body = makeBoxMeshFromBounds(block.min[0], block.max[0], block.min[1], block.max[1],
@@ -141,6 +157,7 @@ std::unique_ptr<CFlatMesh> templateOver(const CFlatMesh& scan, const Box3f& bloc
                            &failure);
   EXPECT_TRUE(guide) << failure;
   if (guide) cleanMesh(guide.get());
+  if (guide) cutBackToClearance(guide, *prepared.surface, kScanClearance);
   return guide;
 }
 
@@ -163,6 +180,7 @@ std::vector<Fixture> fixtures() {
       {"turned facets", turnedPatch(), block(-6, 6, 1, 7, 2.5, 7)},
       {"sharp cusp", sharpCusp(), block(-2.5, 2.5, -2.5, 2.5, 2, 5)},
       {"open rim across the tooth", undercutCrown(), block(-4, 4, -2, 5, 0.5, 6)},
+      {"scanner noise", noisyCrowns(), block(-6, 6, 1, 7, 1.5, 7)},
   };
 }
 
@@ -177,6 +195,34 @@ TEST(ScanClearance, TemplatesOverScansUnlikeThePhantomKeepTheirClearance) {
     EXPECT_TRUE(report.keeps()) << report;
     EXPECT_GT(report.nearestAwayFromRim, kScanClearance - 0.002) << report;
   }
+}
+
+// A template that dips into the clearance over a flat scan: its bottom rises to the clearance, 3 µm
+// beyond, as a whole, and it stays one closed solid.
+TEST(ScanClearance, WhatComesTooNearIsCutBackToTheClearance) {
+  std::vector<Point3f> points;
+  std::vector<std::array<int, 3>> triangles;
+  constexpr int kCells = 30;
+  for (int j = 0; j <= kCells; ++j) {
+    for (int i = 0; i <= kCells; ++i) points.emplace_back(-3 + 0.2 * i, -3 + 0.2 * j, 0);
+  }
+  for (int j = 0; j < kCells; ++j) {
+    for (int i = 0; i < kCells; ++i) {
+      const int a = j * (kCells + 1) + i, b = a + 1, c = b + kCells + 1, d = a + kCells + 1;
+      triangles.push_back({a, b, c});
+      triangles.push_back({a, c, d});
+    }
+  }
+  const CFlatMesh scan(points, triangles);
+  std::unique_ptr<CFlatMesh> guide = makeBoxMeshFromBounds(-1, 1, -1, 1, 0.03, 1);
+  const ClearanceCut cut = cutBackToClearance(guide, scan, kScanClearance);
+  EXPECT_EQ(cut.failure, "");
+  EXPECT_EQ(cut.regions, 1);
+  const test::Verdict verdict = test::judgeWithVtk(*guide);
+  EXPECT_TRUE(verdict.isSolid());
+  EXPECT_NEAR(verdict.volume, 4 * (1 - kScanClearance - 0.003), 0.002);
+  const test::ClearanceReport report = test::ClearanceJudge(scan, kScanClearance).judge(*guide);
+  EXPECT_TRUE(report.keeps()) << report;
 }
 
 // Where the scan is smooth the offset lies at the clearance, not beyond it.

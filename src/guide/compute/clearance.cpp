@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <optional>
+#include <span>
+#include <utility>
 
 #include "kernel/base/parallel.h"
 #include "kernel/boolean/mesh_measures.h"
@@ -41,6 +44,85 @@ double distanceToSegment(const Point3d& p, const Point3d& a, const Point3d& b) {
   const double squared = ab.squaredLength();
   const double t = squared > 0 ? std::clamp(dot(p - a, ab) / squared, 0.0, 1.0) : 0.0;
   return (p - (a + t * ab)).length();
+}
+
+// The nearest points of the segments pq and ab, as (on pq, on ab).
+std::pair<Point3d, Point3d> closestOfSegments(const Point3d& p, const Point3d& q, const Point3d& a,
+                                              const Point3d& b) {
+  const Vec3d d1 = q - p, d2 = b - a, r = p - a;
+  const double e = d1.squaredLength(), f = d2.squaredLength(), g = dot(d2, r);
+  double s = 0, t = 0;
+  if (e <= 1e-24 && f <= 1e-24) return {p, a};
+  if (e <= 1e-24) {
+    t = std::clamp(g / f, 0.0, 1.0);
+  } else {
+    const double c = dot(d1, r);
+    if (f <= 1e-24) {
+      s = std::clamp(-c / e, 0.0, 1.0);
+    } else {
+      const double h = dot(d1, d2), denominator = e * f - h * h;
+      s = denominator > 0 ? std::clamp((h * g - c * f) / denominator, 0.0, 1.0) : 0.0;
+      t = (h * s + g) / f;
+      if (t < 0) {
+        t = 0;
+        s = std::clamp(-c / e, 0.0, 1.0);
+      } else if (t > 1) {
+        t = 1;
+        s = std::clamp((h - c) / e, 0.0, 1.0);
+      }
+    }
+  }
+  return {p + s * d1, a + t * d2};
+}
+
+// Where the segment pq passes through the triangle abc, if it does.
+std::optional<Point3d> crossing(const Point3d& p, const Point3d& q,
+                                const std::array<Point3d, 3>& t) {
+  const Vec3d normal = cross(t[1] - t[0], t[2] - t[0]);
+  const double from = dot(normal, p - t[0]), to = dot(normal, q - t[0]);
+  if ((from > 0 && to > 0) || (from < 0 && to < 0) || from == to) return std::nullopt;
+  const Point3d at = p + (from / (from - to)) * (q - p);
+  for (int k = 0; k < 3; ++k) {
+    if (dot(normal, cross(t[(k + 1) % 3] - t[k], at - t[k])) < 0) return std::nullopt;
+  }
+  return at;
+}
+
+// The least distance between two triangles, and the point of the first where it is taken: at a
+// corner against the other's face, between two sides, or 0 where a side passes through the other.
+std::pair<double, Point3d> trianglesApart(const std::array<Point3d, 3>& a,
+                                          const std::array<Point3d, 3>& b) {
+  double least = 1e300;
+  Point3d where = a[0];
+  const auto consider = [&](const Point3d& onA, const Point3d& onB) {
+    const double squared = (onA - onB).squaredLength();
+    if (squared < least) {
+      least = squared;
+      where = onA;
+    }
+  };
+  for (int i = 0; i < 3; ++i) {
+    consider(a[i], closestOnTriangle(a[i], b[0], b[1], b[2]));
+    consider(closestOnTriangle(b[i], a[0], a[1], a[2]), b[i]);
+    for (int j = 0; j < 3; ++j) {
+      const auto [onA, onB] = closestOfSegments(a[i], a[(i + 1) % 3], b[j], b[(j + 1) % 3]);
+      consider(onA, onB);
+    }
+  }
+  for (int i = 0; i < 3 && least > 0; ++i) {
+    if (const auto at = crossing(a[i], a[(i + 1) % 3], b)) return {0.0, *at};
+    if (const auto at = crossing(b[i], b[(i + 1) % 3], a)) return {0.0, *at};
+  }
+  return {std::sqrt(least), where};
+}
+
+bool liesByTheRim(const Point3d& at, const CFlatMesh& scan, std::span<const int> rim,
+                  double rimZone) {
+  const auto& edges = scan.polygonEdges();
+  return std::ranges::any_of(rim, [&](int edge) {
+    return distanceToSegment(at, Point3d(scan.getVertex(edges[edge].from)),
+                             Point3d(scan.getVertex(edges[edge].to))) < rimZone;
+  });
 }
 
 // The vertices, and points over each facet whose nearest corner lies within the facet's size of
@@ -85,16 +167,12 @@ std::vector<ScanApproach> placesNearerThan(const CFlatMesh& guide, const CFlatMe
   std::vector<Point3d> onScan;
   const std::vector<double> distances = vertexDistances(places, scan, nearer, &onScan);
   std::vector<ScanApproach> near;
-  const auto& edges = scan.polygonEdges();
   const auto rim = scan.boundaryEdges();
   for (int k = 0; k < places.getNumberOfVertices(); ++k) {
-    if (distances[k] >= nearer) continue;
     const Point3d at(places.getVertex(k));
-    const bool byTheRim = std::ranges::any_of(rim, [&](int edge) {
-      return distanceToSegment(at, Point3d(scan.getVertex(edges[edge].from)),
-                               Point3d(scan.getVertex(edges[edge].to))) < rimZone;
-    });
-    if (!byTheRim) near.push_back({at, distances[k], onScan[k]});
+    if (distances[k] < nearer && !liesByTheRim(at, scan, rim, rimZone)) {
+      near.push_back({at, distances[k], onScan[k]});
+    }
   }
   return near;
 }
@@ -143,4 +221,56 @@ std::vector<double> vertexDistances(const CFlatMesh& mesh, const CFlatMesh& scan
 double nearestApproach(const CFlatMesh& guide, const CFlatMesh& scan, double within) {
   const std::vector<double> distances = vertexDistances(guide, scan, within);
   return distances.empty() ? within : *std::ranges::min_element(distances);
+}
+
+std::vector<FacetApproach> facetsNearerThan(const CFlatMesh& guide, const CFlatMesh& scan,
+                                            double nearer, double rimZone) {
+  if (scan.getNumberOfPolygons() == 0 || guide.getNumberOfPolygons() == 0) return {};
+  const double cell = scan.getHashCellSize();
+  const double rms = edgeLengthStats(scan).rms();
+  scan.getFacetsNear(scan.getVertex(0), nearer / cell);
+  std::vector<ScanApproach> nearest(guide.getNumberOfPolygons(), {Point3d(), nearer, Point3d()});
+  parallelFor(
+      guide.getNumberOfPolygons(),
+      [&](int polygon) {
+        const auto corners = guide.getPolygonVertices(polygon);
+        ScanApproach& found = nearest[polygon];
+        for (std::size_t k = 1; k + 1 < corners.size(); ++k) {
+          const std::array<Point3d, 3> facet{Point3d(guide.getVertex(corners[0])),
+                                             Point3d(guide.getVertex(corners[k])),
+                                             Point3d(guide.getVertex(corners[k + 1]))};
+          const Point3d centre = (Vec3d(facet[0]) + Vec3d(facet[1]) + Vec3d(facet[2])) / 3.0;
+          double radius = 0;
+          for (const Point3d& corner : facet) radius = std::max(radius, (corner - centre).length());
+          // As `FacetDistances` reaches, from the facet's centre and so its size farther.
+          const double within = nearer + radius;
+          const double reach = std::min(within / cell + 0.75, (within + 3 * rms) / cell);
+          for (int other : scan.getFacetsNear(Point3f(centre), reach)) {
+            scan.forEachTriangle(other, [&](const Point3f& a, const Point3f& b, const Point3f& c) {
+              const std::array<Point3d, 3> near{Point3d(a), Point3d(b), Point3d(c)};
+              const Point3d middle = (Vec3d(near[0]) + Vec3d(near[1]) + Vec3d(near[2])) / 3.0;
+              double size = 0;
+              for (const Point3d& corner : near) size = std::max(size, (corner - middle).length());
+              // Balls round the two that lie apart keep the triangles apart.
+              if ((middle - centre).length() - size - radius >= found.distance) return;
+              const auto [distance, at] = trianglesApart(facet, near);
+              if (distance < found.distance) {
+                found.distance = distance;
+                found.at = at;
+                found.onScan = closestOnTriangle(at, Point3d(a), Point3d(b), Point3d(c));
+              }
+            });
+          }
+        }
+      },
+      64);
+  std::vector<FacetApproach> near;
+  const auto rim = scan.boundaryEdges();
+  for (int polygon = 0; polygon < guide.getNumberOfPolygons(); ++polygon) {
+    const ScanApproach& place = nearest[polygon];
+    if (place.distance < nearer && !liesByTheRim(place.at, scan, rim, rimZone)) {
+      near.push_back({polygon, place});
+    }
+  }
+  return near;
 }

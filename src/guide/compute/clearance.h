@@ -41,6 +41,17 @@ struct ScanApproach {
 std::vector<ScanApproach> placesNearerThan(const CFlatMesh& guide, const CFlatMesh& scan,
                                            double nearer, double spacing, double rimZone);
 
+/// A facet of the template and where it comes nearest to the scan.
+struct FacetApproach {
+  int polygon;
+  ScanApproach place;
+};
+
+/// The facets of `guide` that come nearer than `nearer` to the scan's facets anywhere, facet
+/// measured against facet, but for those that do so within `rimZone` of the scan's open rim.
+std::vector<FacetApproach> facetsNearerThan(const CFlatMesh& guide, const CFlatMesh& scan,
+                                            double nearer, double rimZone);
+
 /// The least distance of the template's vertices to the scan's surface, or `within` when none
 /// comes nearer than that. A template that entered the scan would meet it where it crosses, at 0.
 double nearestApproach(const CFlatMesh& guide, const CFlatMesh& scan, double within);

@@ -6,6 +6,7 @@
 #include <atomic>
 #include <cstdlib>
 
+#include "guide/compute/clearance_cut.h"
 #include "guide/compute/element_geometry.h"
 #include "guide/compute/guide_checks.h"
 #include "guide/compute/guide_label.h"
@@ -302,6 +303,11 @@ std::unique_ptr<CFlatMesh> Run::subtractScan(const CFlatMesh& body) {
   dumpLogged(guide.get(), "Diff-Result-Raw.pol");
   print(" *** start repair pBody *** \n");
   cleanMesh(guide.get());
+  // What still comes too near is cut back; where that fails, the warnings name the places.
+  const ClearanceCut cut = cutBackToClearance(guide, *prepared.surface, kScanClearance);
+  if (!cut.failure.empty()) {
+    logfile::diagnostics() << "the clearance is not cut back: " << cut.failure << '\n';
+  }
   dumpLogged(guide.get(), "Diff-Result.pol");
   preview(guide.get());
   stopTest();

@@ -21,6 +21,10 @@ constexpr int kSplitRounds = 4;
 // the clearance: it moves as if the faces beside it were no steeper than this, and the hold and the
 // splits of its facets take it on from there.
 constexpr double kLeastCosine = 0.35;
+// No vertex goes farther than this many clearances from its place on the scan, as far as the
+// clearance's surface stands over a groove of 10°; the cut of the template keeps out of what lies
+// deeper.
+constexpr double kFarthest = 11.5;
 // A facet across from a vertex that faces back towards it by more than this is a wall across a
 // slit, not a part of the vertex's own surface.
 constexpr double kSameFacing = 0.5;
@@ -51,7 +55,7 @@ class Offset {
       : m_mesh(mesh),
         m_scan(mesh),
         m_clearance(clearance),
-        m_farthest(clearance / kLeastCosine),
+        m_farthest(kFarthest * clearance),
         m_distances(m_scan, clearance) {
     m_scan.buildDerivedData();
     m_normals.resize(m_scan.getNumberOfPolygons());
@@ -136,10 +140,18 @@ class Offset {
     return !isOwnSurface(stand, polygon) && dot(m_normals[polygon], stand.way) < kSameFacing;
   }
 
-  // Moves each vertex that lies nearer than the clearance on along its way until it does not: no
-  // step is longer than what it lacks, since the distance grows no faster than the way, so it
-  // stops where the clearance is first reached. Notes in `m_state` what became of each. Returns
-  // the vertices that were moved far enough for their facets to dip nearer.
+  // Where the scan folds or its facets zigzag, the direction a vertex came out along can run
+  // beside a facet of its own, or back towards it: straight away from the nearest point of the
+  // scan the distance grows fastest.
+  static Vec3d awayFrom(const Point3d& nearest, const Point3d& at, const Vec3d& otherwise) {
+    const Vec3d away = at - nearest;
+    return away.length() > 1e-9 ? away / away.length() : otherwise;
+  }
+
+  // Moves each vertex that lies nearer than the clearance on, away from the nearest point of the
+  // scan, until it does not: no step is longer than what it lacks, since the distance grows no
+  // faster than the way, so it stops where the clearance is first reached. Notes in `m_state` what
+  // became of each. Returns the vertices that were moved far enough for their facets to dip nearer.
   std::vector<int> hold(std::vector<int> vertices) {
     std::vector<int> moved;
     std::unordered_map<int, double> travelled;
@@ -166,10 +178,10 @@ class Offset {
         }
         const Point3d at(m_mesh.getVertex(vertex));
         const double step = m_clearance - distances[k] + kExact;
+        const Vec3d way = awayFrom(nearest[k], at, stand.way);
         state = Hold::stuck;
-        if (stand.way.length() < 0.5 || (at + step * stand.way - stand.foot).length() > m_farthest)
-          continue;
-        m_mesh.setVertex(vertex, Point3f(at + step * stand.way));
+        if (way.length() < 0.5 || (at + step * way - stand.foot).length() > m_farthest) continue;
+        m_mesh.setVertex(vertex, Point3f(at + step * way));
         again.push_back(vertex);
         if ((travelled[vertex] += step) > 0.5 * kFacetSlack) moved.push_back(vertex);
       }
@@ -309,8 +321,6 @@ class Offset {
   CFlatMesh& m_mesh;
   CFlatMesh m_scan;  ///< As it was before it moved.
   double m_clearance;
-  /// No vertex goes farther from its place on the scan than a cusp's: beyond lie pleats of the
-  /// scan, whose offsets fold over, and the cut of the template gets lost in those folds.
   double m_farthest;
   FacetDistances m_distances;
   std::vector<Vec3d> m_normals;

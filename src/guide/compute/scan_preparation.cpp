@@ -155,6 +155,7 @@ PreparedScan prepareScanForDifference(const CFlatMesh& scan, const CFlatMesh& bo
     addCurtainToBoundary(*copy, -*workingDirection, 0.3);
     if (logfile::isLogging()) copy->writePolFile(logfile::debugPath("Diff-Cutain-Prolongatedpol"));
   }
+  prepared.surface = std::make_unique<CFlatMesh>(*copy);
   prepared.slits = offsetKeepingClearance(*copy, clearance).slits;
   prepared.mesh = std::move(copy);
   return prepared;

@@ -27,6 +27,8 @@ struct ScanGap {
 
 struct PreparedScan {
   std::unique_ptr<CFlatMesh> mesh;
+  /// The same before it moved out: what the clearance is kept from.
+  std::unique_ptr<CFlatMesh> surface;
   /// What was changed that the user should know of.
   std::vector<QString> notes;
   /// Where the scan's surface is guessed.

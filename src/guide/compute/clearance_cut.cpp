@@ -1,0 +1,147 @@
+#include "guide/compute/clearance_cut.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <span>
+#include <vector>
+
+#include "guide/compute/clearance.h"
+#include "kernel/base/box.h"
+#include "kernel/boolean/mesh_boolean.h"
+#include "kernel/boolean/repair/clean_mesh.h"
+#include "kernel/mesh/flat_mesh.h"
+#include "kernel/mesh/tools/marching_cubes.h"
+
+namespace {
+
+// A place counts as too near below the clearance less this; the judge allows 2 µm.
+constexpr double kNear = 0.001;
+constexpr double kRimZone = 0.5;
+// The grid of distances. Between its samples the distance is taken as linear, which round a
+// convex edge of the scan overestimates it by up to step² / (8 · clearance), 0.7 µm, in the
+// corners of the iso-surface and again across its facets: the cut lies `kBeyond` out, so that
+// both together stay above the clearance.
+constexpr double kStep = 0.02;
+constexpr double kBeyond = 0.003;
+// Around each place the grid reaches this far, so that the cut meets the template where it kept
+// its clearance.
+constexpr double kMargin = 0.25;
+// More samples than this, 300 MB of them, would mean that the template comes too near across the
+// whole scan, not in places.
+constexpr double kMostSamples = 1.2e7;
+
+// The boxes around the facets, merged where they overlap.
+std::vector<Box3f> regionsAround(const CFlatMesh& guide, const std::vector<FacetApproach>& near) {
+  std::vector<Box3f> boxes;
+  for (const FacetApproach& facet : near) {
+    Box3f box;
+    for (int corner : guide.getPolygonVertices(facet.polygon)) box.include(guide.getVertex(corner));
+    box.widen(static_cast<float>(kMargin));
+    boxes.push_back(box);
+  }
+  for (bool merged = true; merged;) {
+    merged = false;
+    for (std::size_t i = 0; i < boxes.size(); ++i) {
+      for (std::size_t j = i + 1; j < boxes.size();) {
+        if (boxes[i].intersects(boxes[j])) {
+          boxes[i].include(boxes[j]);
+          boxes[j] = boxes.back();
+          boxes.pop_back();
+          merged = true;
+        } else {
+          ++j;
+        }
+      }
+    }
+  }
+  return boxes;
+}
+
+std::array<int, 3> cellsOf(const Box3f& box) {
+  std::array<int, 3> cells;
+  for (int axis = 0; axis < 3; ++axis) {
+    cells[axis] = std::max(2, static_cast<int>(std::ceil((box.max[axis] - box.min[axis]) / kStep)));
+  }
+  return cells;
+}
+
+// Adds the part of the clearance's shell round the scan that lies in the box, closed inside the
+// box's faces, facing out. False if it has too many triangles.
+bool appendShell(const Box3f& box, const FacetDistances& distances, float iso, float outside,
+                 CFlatMesh& shells) {
+  const std::array<int, 3> cells = cellsOf(box);
+  const std::array<int, 3> samples{cells[0] + 1, cells[1] + 1, cells[2] + 1};
+  CFlatMesh points;
+  for (int z = 0; z < samples[2]; ++z) {
+    for (int y = 0; y < samples[1]; ++y) {
+      for (int x = 0; x < samples[0]; ++x) {
+        points.addVertex(box.min + Vec3f(x * kStep, y * kStep, z * kStep));
+      }
+    }
+  }
+  const std::vector<double> distance = distances.of(points);
+  std::vector<float> field(distance.begin(), distance.end());
+  std::size_t sample = 0;
+  for (int z = 0; z < samples[2]; ++z) {
+    for (int y = 0; y < samples[1]; ++y) {
+      for (int x = 0; x < samples[0]; ++x, ++sample) {
+        const bool onFace =
+            x == 0 || y == 0 || z == 0 || x == cells[0] || y == cells[1] || z == cells[2];
+        if (onFace) field[sample] = outside;
+      }
+    }
+  }
+  IsoSurfaceMesher mesher;
+  const float step = static_cast<float>(kStep);
+  if (!mesher.build(field, iso, cells, Vec3f(step, step, step))) return false;
+  const int first = shells.getNumberOfVertices();
+  for (const Point3f& v : mesher.vertices()) shells.addVertex(box.min + Vec3f(v[0], v[1], v[2]));
+  for (const auto& [a, b, c] : mesher.triangles()) {
+    shells.addPolygon({first + a, first + b, first + c});
+  }
+  return true;
+}
+
+}  // namespace
+
+ClearanceCut cutBackToClearance(std::unique_ptr<CFlatMesh>& guide, const CFlatMesh& surface,
+                                double clearance) {
+  ClearanceCut cut;
+  if (!guide || surface.getNumberOfPolygons() == 0) return cut;
+  const std::vector<FacetApproach> near =
+      facetsNearerThan(*guide, surface, clearance - kNear, kRimZone);
+  if (near.empty()) return cut;
+  const std::vector<Box3f> regions = regionsAround(*guide, near);
+  double samples = 0;
+  for (const Box3f& box : regions) {
+    const std::array<int, 3> cells = cellsOf(box);
+    samples += (cells[0] + 1.0) * (cells[1] + 1.0) * (cells[2] + 1.0);
+  }
+  if (samples > kMostSamples) {
+    cut.failure = "it comes too near the scan in too many places";
+    return cut;
+  }
+  const float iso = static_cast<float>(clearance + kBeyond);
+  const float outside = static_cast<float>(clearance + kBeyond + 2 * kStep);
+  const FacetDistances distances(surface, outside);
+  CFlatMesh shells;
+  for (const Box3f& box : regions) {
+    if (!appendShell(box, distances, iso, outside, shells)) {
+      cut.failure = "the clearance's surface has too many triangles";
+      return cut;
+    }
+  }
+  if (shells.getNumberOfPolygons() == 0) return cut;
+  std::string failure;
+  auto trimmed =
+      meshBoolean(guide.get(), &shells, kDifference, nullptr, 1.75, kKeepStrays, &failure);
+  if (!trimmed || trimmed->getNumberOfPolygons() == 0) {
+    cut.failure = trimmed ? "nothing was left" : failure;
+    return cut;
+  }
+  cleanMesh(trimmed.get());
+  guide = std::move(trimmed);
+  cut.regions = static_cast<int>(regions.size());
+  return cut;
+}

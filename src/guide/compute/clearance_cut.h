@@ -1,0 +1,22 @@
+#pragma once
+
+#include <memory>
+#include <string>
+
+class CFlatMesh;
+
+/// What `cutBackToClearance` did.
+struct ClearanceCut {
+  int regions = 0;      ///< Places where the template came too near and was cut back.
+  std::string failure;  ///< Why they could not be cut; the template is then as it was.
+};
+
+/// Cuts the template back to the clearance wherever it comes nearer than that to `surface`, the
+/// scan as the template was cut from it before it moved out: where walls stand nearer than twice
+/// the clearance, where the scan folds, and wherever its offset folded over or cut across a bend.
+/// Around each such place the distance to `surface` is sampled on a fine grid and the template
+/// keeps out of the surface on which it is the clearance, a hair beyond so that the facets
+/// between the samples keep it too. Places within 0.5 mm of the surface's open rim, which has no
+/// outside, are left alone. Expects a closed template.
+ClearanceCut cutBackToClearance(std::unique_ptr<CFlatMesh>& guide, const CFlatMesh& surface,
+                                double clearance);
