@@ -54,6 +54,11 @@ QString getFirstVolumePatientName(const oxaDocument& model) {
   return volume ? getDicomPatientName(volume) : QString();
 }
 
+QString getFirstVolumePatientId(const oxaDocument& model) {
+  const oxaVolumeData* volume = getVolumeData(model);
+  return volume ? getDicomPatientId(volume) : QString();
+}
+
 CaseInfo getCaseInfo(const oxaDocument& model, zarn::ICommObject* shell) {
   CaseInfo info;
   const QString patient = model.getOwnersDescription();

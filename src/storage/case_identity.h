@@ -25,6 +25,8 @@ void adoptShellCaseInfo(oxaDocument& model, const ShellCaseInfo& info, Edition e
 
 /// Empty without a volume.
 QString getFirstVolumePatientName(const oxaDocument& model);
+/// The patient ID of the first volume's series; empty without a volume or an ID.
+QString getFirstVolumePatientId(const oxaDocument& model);
 
 /// The case as reports and messages name it.
 struct CaseInfo {

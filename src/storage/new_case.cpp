@@ -47,6 +47,8 @@ QString aliasOf(const NewCaseForm& form) {
 void presetFromCase(NewCaseForm& form, const oxaDocument& model) {
   QString initials;
   splitPersonName(getFirstVolumePatientName(model), form.firstName, form.patientName, initials);
+  // The series' own ID, which the user may keep or change; a partner's order sets its own later.
+  form.patientId = getFirstVolumePatientId(model);
   // After a creation that failed, the case holds the date as the user wrote it.
   const QString birthday = model.getBirthday();
   const bool isDicomDate = birthday.contains(QRegularExpression(R"(\A\d{8}\z)"));

@@ -38,6 +38,7 @@ std::optional<DicomPatient> oxaVolumeData::importDicomSeries(const std::string& 
   logfile::diagnostics() << "Default Bone Level=" << getUpperQuantile() << '\n';
 
   setDicomPatientName(this, series->patient.name);
+  setDicomPatientId(this, series->patient.id);
   if (const auto& date = series->patient.studyDateText) {
     setAttribute(this, date->empty() ? "Unknown Study Date" : date->c_str(), "DicomDate");
   }

@@ -54,6 +54,22 @@ TEST(CreateCaseDialog, NeedsAJawAndNamesTheCase) {
   EXPECT_TRUE(form.autoUpload && form.autoShare && !form.orderRequested);
 }
 
+TEST(CreateCaseDialog, ShowsThePatientIdItIsGivenAndTakesItsChange) {
+  NewCaseForm presets = johnDoe();
+  presets.patientId = "4711-08";
+  ScriptedPrompts prompts;
+  QDlgPlanningSettings_Big dialog(presets, prompts);
+  auto* field = dialog.findChild<QLineEdit*>("patientIDLineEdit");
+  ASSERT_TRUE(field);
+  EXPECT_TRUE(field->isVisibleTo(&dialog));
+  EXPECT_TRUE(field->isEnabled());
+  EXPECT_EQ(field->text(), "4711-08");
+  field->setText("4711-09");
+  click(dialog, "lowerJawRadioButton");
+  dialog.accept();
+  EXPECT_EQ(dialog.form().patientId, "4711-09");
+}
+
 TEST(CreateCaseDialog, OffersNoTransferWithoutAServerToTakeIt) {
   NewCaseForm presets = johnDoe();
   presets.offersTransfer = false;

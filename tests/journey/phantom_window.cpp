@@ -2,6 +2,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QLineEdit>
 #include <QRadioButton>
 
 #include "app/command_line.h"
@@ -46,6 +47,8 @@ QString PhantomWindow::saveNewCase() {
       "new-case-form",
       [](QWidget& dialog) { return dialog.objectName() == "DlgPlanningSettings_big"; },
       [](QWidget& dialog) {
+        // The series' patient ID is offered as the case's.
+        EXPECT_EQ(dialog.findChild<QLineEdit*>("patientIDLineEdit")->text(), "PHANTOM-1");
         dialog.findChild<QRadioButton*>("printedTemplateRadioButton")->click();
         dialog.findChild<QRadioButton*>("lowerJawRadioButton")->click();
         click(*findButton(dialog, "OK"));

@@ -19,6 +19,7 @@
 #include "planning/case/case_session.h"
 #include "planning/case/case_status.h"
 #include "planning/import/importers.h"
+#include "planning/import/volume_import.h"
 #include "planning/storage/case_storage.h"
 #include "planning/storage/case_versions.h"
 #include "planning/tarvelune_doc.h"
@@ -32,7 +33,9 @@
 #include "tests/support/clear_texts.h"
 #include "tests/support/fake_shell.h"
 #include "tests/support/file_size_limit.h"
+#include "tests/support/python.h"
 #include "tests/support/scripted_prompts.h"
+#include "volume/dicom/series_search.h"
 #include "volume/volume_data.h"
 
 namespace {
@@ -149,6 +152,34 @@ TEST_F(Storage, ANewProcessOpensWhatTheFirstSaveCreated) {
                  buildPath("bin/test_planning").string() + " --gtest_filter=Storage.ANewProcess*");
   EXPECT_EQ(child.exitCode, 0) << child.output;
   EXPECT_THAT(child.output, HasSubstr("[  PASSED  ] 1 test"));
+}
+
+// The patient ID that pydicom reads from a written series is the new case's, in the form and in
+// the shell's request, unless the user changes it there.
+TEST_F(Storage, TheSeriesPatientIdComesToTheNewCasesFormAndTheShell) {
+  const test::ScratchFolder dicom;
+  test::runPython(dicom.path(),
+                  "from dicom_series import *\nwrite_series('s', steps(4), PatientID='4711-08')");
+  const QString id = QString::fromStdString(test::runPython(dicom.path(), R"(
+import glob, pydicom
+print(pydicom.dcmread(sorted(glob.glob("s/*"))[0]).PatientID, end="")
+)"));
+  Program program(shell);
+  const DicomSeries series = findDicomSeries(dicom / "s")->series.at(0);
+  ASSERT_TRUE(importDicomSeries(program.doc, series.uid, series.files));
+  QString shown;
+  program.storage.dialogs().askNewCase = [&](NewCaseForm& form) {
+    shown = form.patientId;
+    form.jaw = kLowerJaw;
+    return true;
+  };
+  program.doc.executeCommand(CreateCase);
+  EXPECT_EQ(shown, id);
+  ASSERT_FALSE(shell->creations.empty());
+  EXPECT_EQ(shell->creations.back().patientID, id);
+  QString stored;
+  EXPECT_TRUE(program.model.getCaseAttribute(stored, "PatientID"));
+  EXPECT_EQ(stored, id);
 }
 
 TEST_F(Storage, ACancelledOrRefusedCreationStaysUnsaved) {

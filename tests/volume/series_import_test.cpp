@@ -116,6 +116,28 @@ TEST_F(SeriesImport, KeepsThePatientEncipheredAndSurvivesAShortDate) {
   EXPECT_EQ(getDicomPatientName(&volume), "Anon Patient");
 }
 
+// As pydicom reads it back, in the series' character set; kept enciphered like the name.
+TEST_F(SeriesImport, ReadsThePatientIdAsPydicomDoes) {
+  write(
+      "write_series('id', steps(4), PatientID='Zoë-4711 ')\n"
+      "write_series('none', steps(4), series='1.2.4', PatientID=None)");
+  const std::string read = runPython(folder.path(), R"(
+import glob, pydicom
+print(pydicom.dcmread(sorted(glob.glob("id/*"))[0]).PatientID, end="")
+)");
+  ASSERT_EQ(read, "Zoë-4711");
+  const auto patient = import("id");
+  ASSERT_TRUE(patient);
+  EXPECT_EQ(patient->id.toStdString(), read);
+  EXPECT_EQ(getDicomPatientId(&volume).toStdString(), read);
+  for (const auto& entry : volume.UserStrings()) {
+    EXPECT_THAT(userString(entry.m_key), Not(HasSubstr("4711")));
+  }
+
+  ASSERT_TRUE(import("none"));
+  EXPECT_EQ(getDicomPatientId(&volume), "");
+}
+
 TEST_F(SeriesImport, RepairsAreTrueToPlaceAndReported) {
   write(R"(
 write_series("gaps", steps(20, without=(5, 6, 15)))

@@ -14,6 +14,14 @@ QString getDicomPatientName(const ON_Object* object) {
                      kPatientNamePassPhrase.utf8()));
 }
 
+QString getDicomPatientId(const ON_Object* object) {
+  return revealText(attributeText(object, "DicomPatientIDCrUTF8"));
+}
+
+void setDicomPatientId(ON_Object* object, const QString& id) {
+  setAttribute(object, protectText(id), "DicomPatientIDCrUTF8");
+}
+
 void setDicomPatientName(ON_Object* object, const QString& name) {
   setAttribute(object, protectText(name), "DicomPatientNameCrUTF8");
   // The older forms are read first, and would keep the former name alive.

@@ -10,3 +10,8 @@ class ON_Object;
 QString getDicomPatientName(const ON_Object* object);
 /// Stores the name enciphered, in place of any that was there.
 void setDicomPatientName(ON_Object* object, const QString& name);
+
+/// The patient ID of the DICOM series that the object comes from; empty when none is stored.
+QString getDicomPatientId(const ON_Object* object);
+/// Stores it enciphered, as the name is.
+void setDicomPatientId(ON_Object* object, const QString& id);

@@ -191,8 +191,9 @@ void centreOnOrigin(vtkImageData& image) {
 
 DicomPatient patientOf(const DicomDataSet& header) {
   const auto studyDate = header.text(kStudyDate);
-  return {patientNameOf(header), header.text(kPatientBirthDate).value_or(""),
-          parseDicomDate(studyDate.value_or("")), studyDate};
+  return {patientNameOf(header), decodeDicomElement(header, kPatientId).value_or(QString()),
+          header.text(kPatientBirthDate).value_or(""), parseDicomDate(studyDate.value_or("")),
+          studyDate};
 }
 
 }  // namespace

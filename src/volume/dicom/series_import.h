@@ -23,6 +23,8 @@ struct DicomImportListener {
 
 struct DicomPatient {
   QString name;
+  /// The patient ID (0010,0020); empty when the header has none.
+  QString id;
   std::string birthDate;  ///< As the header has it.
   QDate studyDate;
   /// As the header has it; nothing when it has no such element.
