@@ -3,7 +3,10 @@
 
 #include <QAbstractItemModelTester>
 #include <QDialog>
+#include <QHeaderView>
 #include <QTabWidget>
+#include <QTest>
+#include <QTreeView>
 
 #include "casefile/document/document.h"
 #include "casefile/objects/poly_data.h"
@@ -76,6 +79,16 @@ TEST(PartnerDataDialog, ShowsTheOrderInTabs) {
   for (int i = 0; i < tabs->count(); ++i) titles << tabs->tabText(i);
   EXPECT_EQ(titles,
             (QStringList{"caseInfo", "A", "B", "OrderInfo", "ModelElements", "3ox", "All"}));
+
+  // Keys and values in their large letters show whole, with no scrolling.
+  dialog->show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(dialog.get()));
+  for (const int tab : {0, 3}) {
+    tabs->setCurrentIndex(tab);
+    QCoreApplication::processEvents();
+    const auto* tree = static_cast<QTreeView*>(tabs->widget(tab));
+    EXPECT_LE(tree->header()->length(), tree->viewport()->width()) << tab;
+  }
 }
 
 TEST(PartnerDataDialog, ASecondExchangeUndoesTheFirst) {

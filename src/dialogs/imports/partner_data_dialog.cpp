@@ -1,12 +1,15 @@
 #include "dialogs/imports/partner_data_dialog.h"
 
 #include <QDialog>
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QListWidget>
+#include <QScreen>
 #include <QTabWidget>
 #include <QTreeView>
 #include <QVBoxLayout>
+#include <algorithm>
 
 #include "dialogs/imports/json_model.h"
 
@@ -20,7 +23,13 @@ void addTree(QTabWidget& tabs, const QString& title, const QByteArray& json, con
   model->setStandardIcons();
   model->loadJson(json);
   tree->setModel(model);
-  if (large) tree->setStyleSheet("QTreeView {font-size:16pt;}");
+  if (large) {
+    tree->setStyleSheet("QTreeView {font-size:16pt;}");
+    // The sheet's font comes only when the tree is shown; the columns are measured before.
+    QFont font = tree->font();
+    font.setPointSize(16);
+    tree->setFont(font);
+  }
   tree->header()->setSectionResizeMode(QHeaderView::ResizeToContents);
   tree->expandToDepth(0);
   tabs.addTab(tree, title);
@@ -45,6 +54,15 @@ QDialog* createPartnerDataDialog(const PartnerDataTabs& content, QWidget* parent
   addTree(*tabs, "ModelElements", content.modelElements, "ModelElements", "ModelElements-Values");
   addTree(*tabs, "3ox", content.orderFile, "3ox-Attributes", "3ox-Values");
   addTree(*tabs, "All", content.all, "All-Attributes", "All-Values", false);
+  // Wide enough for the widest tab's keys and values, within the screen.
+  int width = 0;
+  for (int i = 0; i < tabs->count(); ++i) {
+    const auto* tree = static_cast<const QAbstractItemView*>(tabs->widget(i));
+    width = std::max(width, tree->sizeHintForColumn(0) + tree->sizeHintForColumn(1));
+  }
+  const QScreen* screen = parent ? parent->screen() : QGuiApplication::primaryScreen();
+  const int widest = std::max(400, screen->availableGeometry().width() * 3 / 4);
+  dialog->resize(std::clamp(width + 80, 400, widest), 600);
   return dialog;
 }
 
