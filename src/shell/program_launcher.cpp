@@ -25,13 +25,18 @@ ProgramLauncher::ProgramLauncher(QString program, LocalAccount& account, UserPro
 
 ProgramLauncher::~ProgramLauncher() = default;
 
-bool ProgramLauncher::startNewCase(const QString& dicomFolder) {
+bool ProgramLauncher::startNewCase(const QString& dicomFolder, const QString& mode, int jaw) {
   const QFileInfo folder(dicomFolder);
   if (!folder.isDir()) {
     m_prompts.warn(tr("%1 is not a folder.").arg(dicomFolder), tr("New case"));
     return false;
   }
-  return start(std::make_unique<Run>(m_account), "-dicomDir=" + folder.absoluteFilePath());
+  QStringList arguments{"-dicomDir=" + folder.absoluteFilePath()};
+  if (!mode.isEmpty()) arguments << "-mode=" + mode;
+  if (mode == "wendelholm") {
+    arguments << QString("-importWendelholmJawType=") + (jaw == 0 ? "UpperJaw" : "LowerJaw");
+  }
+  return start(std::make_unique<Run>(m_account), arguments);
 }
 
 bool ProgramLauncher::openCase(const QString& caseId) {
@@ -45,7 +50,7 @@ bool ProgramLauncher::openCase(const QString& caseId) {
     m_prompts.warn(tr("Case %1 is open already.").arg(caseId), tr("Open case"));
     return false;
   }
-  return start(std::move(run), caseFile);
+  return start(std::move(run), {caseFile});
 }
 
 bool ProgramLauncher::claimCase(Run& run, const QString& caseId) const {
@@ -56,12 +61,12 @@ bool ProgramLauncher::claimCase(Run& run, const QString& caseId) const {
   return run.caseLock->tryLock() || run.caseLock->error() != QLockFile::LockFailedError;
 }
 
-bool ProgramLauncher::start(std::unique_ptr<Run> owned, const QString& argument) {
+bool ProgramLauncher::start(std::unique_ptr<Run> owned, const QStringList& arguments) {
   Run* run = owned.get();
   QString error;
   if (m_account.load(error) && run->server.listen(error)) {
     run->process.setProcessChannelMode(QProcess::ForwardedChannels);
-    run->process.start(m_program, {"-p=" + run->server.pipeName(), argument});
+    run->process.start(m_program, QStringList{"-p=" + run->server.pipeName()} + arguments);
     if (!run->process.waitForStarted()) error = m_program + ": " + run->process.errorString();
   }
   if (!error.isEmpty()) {

@@ -17,7 +17,9 @@ class ProgramLauncher : public QObject {
   ProgramLauncher(QString program, LocalAccount& account, UserPrompts& prompts);
   ~ProgramLauncher() override;
 
-  bool startNewCase(const QString& dicomFolder);
+  /// Where the folder also holds a lab's order or a CT vendor's case export, `mode` ("Prentix" or
+  /// "wendelholm") has the program read that, and a vendor's for `jaw` (0 upper, 1 lower).
+  bool startNewCase(const QString& dicomFolder, const QString& mode = {}, int jaw = 1);
   /// Refuses a case that is open already, here or in another shell: the later save would undo the
   /// earlier.
   bool openCase(const QString& caseId);
@@ -30,7 +32,7 @@ class ProgramLauncher : public QObject {
  private:
   struct Run;
 
-  bool start(std::unique_ptr<Run> run, const QString& argument);
+  bool start(std::unique_ptr<Run> run, const QStringList& arguments);
   bool claimCase(Run& run, const QString& caseId) const;
   void finish(Run* run);
 

@@ -40,10 +40,20 @@ ShellWindow::ShellWindow(const LocalAccount& account, ProgramLauncher& launcher,
 
   auto* newButton = new QPushButton(tr("&New case from DICOM folder…"));
   newButton->setObjectName("newCaseButton");
+  auto* orderButton = new QPushButton(tr("From a lab's o&rder…"));
+  orderButton->setObjectName("newOrderCaseButton");
+  orderButton->setToolTip(
+      tr("A new case of the models in a lab's order folder (.3ox, .xml, .stl)"));
+  auto* vendorButton = new QPushButton(tr("From a CT &vendor's export…"));
+  vendorButton->setObjectName("newVendorCaseButton");
+  vendorButton->setToolTip(
+      tr("A new case from a CT's DICOM folder that holds the vendor's planning (Export.xml)"));
   m_openButton->setObjectName("openCaseButton");
 
   auto* buttons = new QHBoxLayout;
   buttons->addWidget(newButton);
+  buttons->addWidget(orderButton);
+  buttons->addWidget(vendorButton);
   buttons->addStretch();
   buttons->addWidget(m_openButton);
   auto* layout = new QVBoxLayout(this);
@@ -52,6 +62,8 @@ ShellWindow::ShellWindow(const LocalAccount& account, ProgramLauncher& launcher,
   layout->addLayout(buttons);
 
   connect(newButton, &QPushButton::clicked, this, &ShellWindow::chooseDicomFolder);
+  connect(orderButton, &QPushButton::clicked, this, &ShellWindow::chooseOrderFolder);
+  connect(vendorButton, &QPushButton::clicked, this, &ShellWindow::chooseVendorFolder);
   connect(m_openButton, &QPushButton::clicked, this, &ShellWindow::openSelectedCase);
   connect(m_cases, &QTreeWidget::itemActivated, this, &ShellWindow::openSelectedCase);
   connect(&m_launcher, &ProgramLauncher::programEnded, this, &ShellWindow::refresh);
@@ -69,7 +81,8 @@ void ShellWindow::refresh() {
   }
   const bool hasCases = m_cases->topLevelItemCount() > 0;
   m_heading->setText(hasCases ? tr("Cases on this computer")
-                              : tr("No cases yet. Begin one from the folder of a patient's CT."));
+                              : tr("No cases yet. Begin one from a patient's CT, a lab's order or "
+                                   "a CT vendor's export."));
   m_openButton->setEnabled(hasCases);
 }
 
@@ -95,4 +108,30 @@ void ShellWindow::chooseDicomFolder() {
                             .start = QDir::homePath(),
                             .parent = this});
   if (!folder.isEmpty()) m_launcher.startNewCase(folder);
+}
+
+void ShellWindow::chooseOrderFolder() {
+  const QString folder = m_prompts.chooseFile({.kind = FileRequest::Folder,
+                                               .title = tr("Choose the folder of the lab's order"),
+                                               .start = QDir::homePath(),
+                                               .parent = this});
+  if (!folder.isEmpty()) m_launcher.startNewCase(folder, "Prentix");
+}
+
+void ShellWindow::chooseVendorFolder() {
+  const QString folder = m_prompts.chooseFile(
+      {.kind = FileRequest::Folder,
+       .title = tr("Choose the folder with the CT's DICOM files and the vendor's export"),
+       .start = QDir::homePath(),
+       .parent = this});
+  if (folder.isEmpty()) return;
+  const PromptAnswer jaw = m_prompts.show(
+      {.text = tr("Which jaw's planning does the case take from the vendor's export?"),
+       .title = tr("New case"),
+       .icon = QMessageBox::Question,
+       .buttons = QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel,
+       .buttonTexts = {{QMessageBox::Yes, tr("Upper jaw")}, {QMessageBox::No, tr("Lower jaw")}},
+       .parent = this});
+  if (jaw.button != QMessageBox::Yes && jaw.button != QMessageBox::No) return;
+  m_launcher.startNewCase(folder, "wendelholm", jaw.button == QMessageBox::Yes ? 0 : 1);
 }

@@ -25,6 +25,8 @@ class ShellWindow : public QWidget {
   QString selectedCaseId() const;
   void openSelectedCase();
   void chooseDicomFolder();
+  void chooseOrderFolder();
+  void chooseVendorFolder();
 
   const LocalAccount& m_account;
   ProgramLauncher& m_launcher;

@@ -45,7 +45,7 @@ pipe.connect(sys.argv[1].removeprefix("-p="))
 def send(request):
     for byte in json.dumps([request], ensure_ascii=False).encode("utf-16-le"): pipe.send(bytes([byte]))
 def answer(): return json.loads(pipe.recv(65536).decode("utf-8"))[0]
-with open(sys.argv[0] + ".calls", "a") as calls: print(sys.argv[2], file=calls)
+with open(sys.argv[0] + ".calls", "a") as calls: print(*sys.argv[2:], file=calls)
 )" + body);
     fs::permissions(folder / "program", fs::perms::owner_all);
     return (folder / "program").c_str();
@@ -169,6 +169,42 @@ if sys.argv[2].startswith("-dicomDir="):
             "-dicomDir=" + folder.path().string() + "\n" +
                 account.caseFolder(row->text(1)).toStdString() + "/c-vol.oxa\n");
   EXPECT_EQ(prompts.text(), "");
+}
+
+// A lab's order, and a CT vendor's export for the jaw that the user names; a cancelled question
+// starts nothing.
+TEST_F(Shell, ANewCaseFromALabsOrderOrAVendorsExportTellsTheProgramWhichItIs) {
+  ProgramLauncher launcher(writeProgram(""), account, prompts);
+  ShellWindow window(account, launcher, prompts);
+  const std::string dicom = "-dicomDir=" + folder.path().string();
+  const struct {
+    const char* button;
+    std::vector<QMessageBox::StandardButton> answers;
+    std::string call;
+  } cases[] = {{"newOrderCaseButton", {}, dicom + " -mode=Prentix\n"},
+               {"newVendorCaseButton",
+                {QMessageBox::Yes},
+                dicom + " -mode=wendelholm -importWendelholmJawType=UpperJaw\n"},
+               {"newVendorCaseButton",
+                {QMessageBox::No},
+                dicom + " -mode=wendelholm -importWendelholmJawType=LowerJaw\n"},
+               {"newVendorCaseButton", {QMessageBox::Cancel}, ""}};
+  for (const auto& [button, answers, call] : cases) {
+    SCOPED_TRACE(button + call);
+    fs::remove(folder / "program.calls");
+    prompts.files = {{folder.path().c_str()}};
+    prompts.answers.assign(answers.begin(), answers.end());
+    window.findChild<QPushButton*>(button)->click();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !launcher.isBusy(); }, 60'000));
+    EXPECT_EQ(fs::exists(folder / "program.calls") ? test::readBytes(folder / "program.calls")
+                                                   : std::string(),
+              call);
+  }
+  // The jaw was asked each time, and nothing else was said.
+  ASSERT_EQ(prompts.shown.size(), 3u);
+  for (const Prompt& shown : prompts.shown) {
+    EXPECT_EQ(shown.text, "Which jaw's planning does the case take from the vendor's export?");
+  }
 }
 
 // The program's description of a patient without a given name holds two blanks in a row.
