@@ -3,6 +3,7 @@
 #include <array>
 #include <cmath>
 #include <numbers>
+#include <numeric>
 #include <random>
 
 #include "guide/compute/clearance_cut.h"
@@ -294,6 +295,30 @@ TEST(ClearanceWarnings, TheOpenRimIsLeftToTheCurtain) {
   std::vector<QString> warnings;
   warnWhereTooNear(*guide, *scan, {}, clampOver(box), "The template", warnings);
   EXPECT_THAT(warnings, testing::IsEmpty()) << joined(warnings);
+}
+
+// Every way a closed part faces, another part of it faces back: its facets face out, so that it
+// encloses the crown it bounds, however it came and whatever the working direction.
+TEST(ScanClearance, AClosedPartOfTheScanFacesOut) {
+  const auto body = makeBoxMeshFromBounds(-3, 3, -3, 3, 0, 5);
+  for (const bool insideOut : {false, true}) {
+    SCOPED_TRACE(insideOut);
+    auto crown = makeBoxMesh(Vec3d(2, 3, 2));
+    std::vector<int> all(crown->getNumberOfPolygons());
+    std::iota(all.begin(), all.end(), 0);
+    if (insideOut) crown->flipPolygons(all);
+    const PreparedScan prepared =
+        prepareScanForDifference(*crown, *body, Vec3d{0, 0, 1}, kScanClearance);
+    double volume = 0;
+    const CFlatMesh& surface = *prepared.surface;
+    for (int polygon = 0; polygon < surface.getNumberOfPolygons(); ++polygon) {
+      surface.forEachTriangle(polygon, [&](const Point3f& a, const Point3f& b, const Point3f& c) {
+        volume += dot(Vec3d(Point3d(a)), cross(Vec3d(Point3d(b)), Vec3d(Point3d(c)))) / 6;
+      });
+    }
+    EXPECT_NEAR(volume, 12.0, 1e-4);
+    EXPECT_EQ(prepared.notes.size(), insideOut ? 1u : 0u) << joined(prepared.notes);
+  }
 }
 
 }  // namespace

@@ -52,12 +52,40 @@ struct Side {
   bool rising;  ///< Whether it runs from the lower vertex index to the higher.
 };
 
+using SidesOf = std::unordered_map<std::uint64_t, std::vector<Side>>;
+
+// How a patch faces with the flips it has been given.
+struct PatchFacing {
+  double facing = 0;  ///< Its area along the working direction.
+  double volume = 0;  ///< Three times what it encloses, if it is closed.
+  bool closed = true;
+};
+
+PatchFacing measurePatch(const CFlatMesh& mesh, const std::vector<int>& patch,
+                         const std::vector<char>& flip, const SidesOf& sides,
+                         const std::optional<Vec3d>& workingDirection) {
+  PatchFacing measured;
+  for (int polygon : patch) {
+    Vec3f normal;
+    const double area = mesh.getPolygonNormalAndArea(polygon, normal);
+    const double sign = flip[polygon] ? -1 : 1;
+    measured.facing +=
+        sign * area * (workingDirection ? dot(Vec3d(normal), *workingDirection) : 1.0);
+    measured.volume +=
+        sign * area * dot(Vec3d(normal), Vec3d(Point3d(mesh.getPolygonCentroid(polygon))));
+    mesh.forEachSide(polygon, [&](int from, int to) {
+      measured.closed = measured.closed && sides.at(sideKey(from, to)).size() == 2;
+    });
+  }
+  return measured;
+}
+
 // Scans come with patches of facets that face the other way, and the clearance and the boolean both
 // go by the facets' side. Across each edge of two facets the flip is passed on, so that every
-// patch agrees with itself; a patch then faces the working direction, towards which the teeth look
-// out, or else the way most of it already does.
+// patch agrees with itself; a closed patch then faces out, an open one the working direction,
+// towards which the teeth look out, or else the way most of it already does.
 int orientFacets(CFlatMesh& mesh, const std::optional<Vec3d>& workingDirection) {
-  std::unordered_map<std::uint64_t, std::vector<Side>> sides;
+  SidesOf sides;
   for (int polygon = 0; polygon < mesh.getNumberOfPolygons(); ++polygon) {
     mesh.forEachSide(polygon, [&](int from, int to) {
       sides[sideKey(from, to)].push_back({polygon, from < to});
@@ -66,6 +94,7 @@ int orientFacets(CFlatMesh& mesh, const std::optional<Vec3d>& workingDirection) 
   const int count = mesh.getNumberOfPolygons();
   std::vector<int> patchOf(count, -1);
   std::vector<char> flip(count, 0);
+  std::vector<char> closedPatch(count, 0);
   std::vector<int> doomed;
   for (int seed = 0; seed < count; ++seed) {
     if (patchOf[seed] >= 0) continue;
@@ -85,22 +114,21 @@ int orientFacets(CFlatMesh& mesh, const std::optional<Vec3d>& workingDirection) 
         patch.push_back(other.polygon);
       });
     }
-    double facing = 0;
-    for (int polygon : patch) {
-      Vec3f normal;
-      const double area = mesh.getPolygonNormalAndArea(polygon, normal);
-      const double sign = flip[polygon] ? -1 : 1;
-      facing += sign * area * (workingDirection ? dot(Vec3d(normal), *workingDirection) : 1.0);
-    }
-    // Without a direction, the patch keeps the side that most of its area faces already.
-    const bool turnPatch = workingDirection ? facing < 0 : false;
+    const PatchFacing measured = measurePatch(mesh, patch, flip, sides, workingDirection);
+    // A closed part, a crown or a cast scanned all round, faces every way alike: it faces out,
+    // so that it encloses what it bounds. Without a direction, an open patch keeps the side that
+    // most of its area faces already.
+    const bool turnPatch = measured.closed    ? measured.volume < 0
+                           : workingDirection ? measured.facing < 0
+                                              : false;
+    closedPatch[seed] = measured.closed;
     for (int polygon : patch) {
       if (static_cast<bool>(flip[polygon]) != turnPatch) doomed.push_back(polygon);
     }
   }
   if (!workingDirection) {
-    // Facing counts only with a direction: keep each patch's majority.
-    doomed.clear();
+    // Facing counts only with a direction: keep each open patch's majority.
+    std::erase_if(doomed, [&](int polygon) { return !closedPatch[patchOf[polygon]]; });
     std::unordered_map<int, double> flippedArea, keptArea;
     for (int polygon = 0; polygon < count; ++polygon) {
       Vec3f normal;
@@ -109,6 +137,7 @@ int orientFacets(CFlatMesh& mesh, const std::optional<Vec3d>& workingDirection) 
     }
     for (int polygon = 0; polygon < count; ++polygon) {
       const int patch = patchOf[polygon];
+      if (closedPatch[patch]) continue;
       const bool minorityFlipped = flippedArea[patch] < keptArea[patch];
       if (static_cast<bool>(flip[polygon]) == minorityFlipped) doomed.push_back(polygon);
     }
