@@ -297,6 +297,21 @@ TEST(ClearanceWarnings, TheOpenRimIsLeftToTheCurtain) {
   EXPECT_THAT(warnings, testing::IsEmpty()) << joined(warnings);
 }
 
+// Too near over a whole jaw is a wrong design, not a fold of the scan: the cut would take more
+// samples than it may, so it says so and leaves the template as it was.
+TEST(ScanClearance, ACutTooLargeToMakeLeavesTheTemplateAsItWas) {
+  const std::vector<Point3f> corners{
+      {-100, -100, 0}, {100, -100, 0}, {100, 100, 0}, {-100, 100, 0}};
+  const std::vector<std::array<int, 3>> halves{{0, 1, 2}, {0, 2, 3}};
+  const CFlatMesh scan(corners, halves);
+  std::unique_ptr<CFlatMesh> guide = makeBoxMeshFromBounds(-90, 90, -90, 90, 0.03, 1);
+  const CFlatMesh* before = guide.get();
+  const ClearanceCut cut = cutBackToClearance(guide, scan, kScanClearance);
+  EXPECT_EQ(cut.failure, "it comes too near the scan in too many places");
+  EXPECT_EQ(cut.regions, 0);
+  EXPECT_EQ(guide.get(), before);
+}
+
 // Every way a closed part faces, another part of it faces back: its facets face out, so that it
 // encloses the crown it bounds, however it came and whatever the working direction.
 TEST(ScanClearance, AClosedPartOfTheScanFacesOut) {

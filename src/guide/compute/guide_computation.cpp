@@ -303,10 +303,12 @@ std::unique_ptr<CFlatMesh> Run::subtractScan(const CFlatMesh& body) {
   dumpLogged(guide.get(), "Diff-Result-Raw.pol");
   print(" *** start repair pBody *** \n");
   cleanMesh(guide.get());
-  // What still comes too near is cut back; where that fails, the warnings name the places.
+  // What still comes too near is cut back; where that fails, the checks name the places.
   const ClearanceCut cut = cutBackToClearance(guide, *prepared.surface, kScanClearance);
   if (!cut.failure.empty()) {
-    logfile::diagnostics() << "the clearance is not cut back: " << cut.failure << '\n';
+    m_warnings.push_back(tr("The template could not be cut back to its clearance from the model "
+                            "scan where it comes nearer: %1.")
+                             .arg(QString::fromStdString(cut.failure)));
   }
   dumpLogged(guide.get(), "Diff-Result.pol");
   preview(guide.get());
