@@ -8,6 +8,7 @@
 #include <numbers>
 #include <set>
 
+#include "tests/support/polyline_distance.h"
 #include "tests/support/test_files.h"
 
 namespace phantom {
@@ -54,23 +55,11 @@ TEST(Phantom, CtShowsWhatTheTruthSays) {
   EXPECT_EQ(ct.at({-x, y, z}), hounsfield::kSoftTissue);
 }
 
-/// From a point to a centre line, less its radius.
+/// From a point to the wall of a canal round a centre line.
 double distanceToWall(const Point& point, const std::vector<Point>& line, double radius) {
-  double nearest = 1e9;
-  for (std::size_t i = 0; i + 1 < line.size(); ++i) {
-    double along = 0, length = 0;
-    for (int k = 0; k < 3; ++k) {
-      along += (point[k] - line[i][k]) * (line[i + 1][k] - line[i][k]);
-      length += std::pow(line[i + 1][k] - line[i][k], 2);
-    }
-    const double t = std::clamp(along / length, 0.0, 1.0);
-    double squares = 0;
-    for (int k = 0; k < 3; ++k) {
-      squares += std::pow(point[k] - line[i][k] - t * (line[i + 1][k] - line[i][k]), 2);
-    }
-    nearest = std::min(nearest, std::sqrt(squares));
-  }
-  return nearest - radius;
+  std::vector<Point3d> centre;
+  for (const Point& p : line) centre.emplace_back(p[0], p[1], p[2]);
+  return test::distanceToPolyline({point[0], point[1], point[2]}, centre) - radius;
 }
 
 // The way of a 4 mm implant, from where a crown would stand down into the bone, meets enamel or

@@ -106,7 +106,7 @@ class StentDisplay final : public ViewAttachment {
   /// press drags it. True when the view has to render.
   bool hover(double x, double y);
   /// The point of the current kind whose marker is under the display point, nearest to the camera,
-  /// becomes current.
+  /// becomes current; a marker behind the model's surface there is out of sight and not taken.
   bool pickPointMarker(double point[3], double normal[3], int x, int y);
   /// The marker's tip on the point, along its normal. Always true.
   bool placePointMarker(const DesignPoint& point);

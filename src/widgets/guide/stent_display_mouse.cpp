@@ -19,6 +19,7 @@
 #include <cmath>
 #include <limits>
 #include <numbers>
+#include <utility>
 
 #include "guide/stent.h"
 #include "implants/implant.h"
@@ -239,10 +240,12 @@ bool StentDisplay::pickPointMarker(double point[3], double normal[3], int x, int
   if (choosing) {
     const Point3d eye = cameraPosition(view);
     const Vec3d sight(view->GetActiveCamera()->GetDirectionOfProjection());
-    std::optional<std::optional<DesignHit>> surface;
+    // The model under the mouse is looked for once, when a marker is hit.
+    bool lookedForModel = false;
+    std::optional<DesignHit> model;
     const auto hidden = [&](const Point3d& at) {
-      if (!surface) surface = m_host.pickModel(view, x, y);
-      return *surface && dot(at - (*surface)->point, sight) > kHiddenMarkerDepth;
+      if (!std::exchange(lookedForModel, true)) model = m_host.pickModel(view, x, y);
+      return model && dot(at - model->point, sight) > kHiddenMarkerDepth;
     };
     double nearest = std::numeric_limits<double>::max();
     for (tinyxml2::XMLElement* node = stent->findNextElementNode(kind, nullptr); node;
