@@ -10,6 +10,7 @@
 
 #include "tests/support/polyline_distance.h"
 #include "tests/support/test_files.h"
+#include "tools/phantom/tooth_library.h"
 
 namespace phantom {
 namespace {
@@ -143,6 +144,61 @@ TEST(Phantom, EveryHoleAndIslandAddsOneBorder) {
   EXPECT_TRUE(dirty.manifold);
   EXPECT_EQ(dirty.borders, 1 + 5 + 2);
   EXPECT_EQ(dirty.eulerNumber, clean.eulerNumber - 5 + 2);
+}
+
+/// The mean of the ends of the edges that only one triangle has.
+std::array<double, 3> rimCentre(const Scan& scan) {
+  std::set<std::pair<int, int>> edges;
+  for (const auto& t : scan.triangles) {
+    for (int i = 0; i < 3; ++i) edges.emplace(t[i], t[(i + 1) % 3]);
+  }
+  std::set<int> rim;
+  for (const auto& [from, to] : edges) {
+    if (!edges.contains({to, from})) rim.insert({from, to});
+  }
+  std::array<double, 3> sum{};
+  for (const int vertex : rim) {
+    for (int axis = 0; axis < 3; ++axis) sum[axis] += scan.vertices[vertex][axis] / rim.size();
+  }
+  return sum;
+}
+
+/// Of the triangles' area vectors: for a cup that faces outward, the way out of its opening.
+double sumOfNormalsInZ(const Scan& scan) {
+  double sum = 0;
+  for (const auto& t : scan.triangles) {
+    const auto& a = scan.vertices[t[0]];
+    const auto& b = scan.vertices[t[1]];
+    const auto& c = scan.vertices[t[2]];
+    sum += ((b[0] - a[0]) * (c[1] - a[1]) - (b[1] - a[1]) * (c[0] - a[0])) / 2;
+  }
+  return sum;
+}
+
+// Each crown is a cup open at the neck, where the phantom's tooth of that place has its neck; the
+// upper jaw's are the lower ones turned cusps down.
+TEST(Phantom, TheToothLibrarysCrownsAreOpenAtTheNeckOfTheirTooth) {
+  const ToothLibrary library = makeToothLibrary(0.5);
+  ASSERT_EQ(library.teeth.size(), 28u);
+  EXPECT_LT(library.arch.front()[0], 0) << "from the patient's right";
+  for (const ToothModel& tooth : library.teeth) {
+    SCOPED_TRACE(10 * tooth.quadrant + tooth.position);
+    const Topology topology = topologyOf(tooth.crown);
+    EXPECT_TRUE(topology.manifold);
+    EXPECT_EQ(topology.borders, 1);
+    EXPECT_EQ(topology.eulerNumber, 1) << "a disc";
+
+    const bool upper = tooth.quadrant <= 2;
+    const int lowerFdi = 10 * (tooth.quadrant == 1 ? 4 : tooth.quadrant == 2 ? 3 : tooth.quadrant) +
+                         tooth.position;
+    const auto truth = std::ranges::find(phantom::truth().teeth, lowerFdi, &Tooth::fdi);
+    ASSERT_NE(truth, phantom::truth().teeth.end());
+    const auto rim = rimCentre(tooth.crown);
+    const Point neck{truth->neck[0], truth->neck[1], upper ? -truth->neck[2] : truth->neck[2]};
+    EXPECT_LT(std::hypot(rim[0] - neck[0], rim[1] - neck[1], rim[2] - neck[2]), 0.3);
+    EXPECT_EQ(sumOfNormalsInZ(tooth.crown) > 0, !upper) << "the opening faces the root";
+    EXPECT_EQ(tooth.along > 0, tooth.quadrant == 2 || tooth.quadrant == 3) << "on the left";
+  }
 }
 
 /// The figure that admesh reports on the line that begins with `label`.

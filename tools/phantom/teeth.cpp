@@ -150,6 +150,14 @@ double ToothShape::distance(const Vec3& point) const {
   return smoothMin(crownDistance(*m_kind, local), rootDistance(*m_kind, local), 0.5);
 }
 
+double ToothShape::crownDistanceAt(const Vec3& point) const {
+  return crownDistance(*m_kind, toLocal(point));
+}
+
+double ToothShape::heightAboveNeck(const Vec3& point) const {
+  return toLocal(point).z() + m_kind->crown;
+}
+
 double ToothShape::pulpDistance(const Vec3& point) const {
   const Vec3 local = toLocal(point);
   const Vec3 chamber(0, 0, 0.6 - m_kind->crown);

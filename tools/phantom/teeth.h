@@ -19,6 +19,10 @@ class ToothShape {
   /// False where no point above or below (x, y) is near the tooth.
   bool reaches(double x, double y) const;
   double distance(const Vec3& point) const;
+  /// The crown alone, without its roots.
+  double crownDistanceAt(const Vec3& point) const;
+  /// Along the tooth's axis, above the neck where the crown ends.
+  double heightAboveNeck(const Vec3& point) const;
   double pulpDistance(const Vec3& point) const;
   /// 0 below the crown.
   double enamelThickness(const Vec3& point) const;
