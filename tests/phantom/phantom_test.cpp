@@ -189,7 +189,9 @@ TEST(Phantom, TheToothLibrarysCrownsAreOpenAtTheNeckOfTheirTooth) {
     EXPECT_EQ(topology.eulerNumber, 1) << "a disc";
 
     const bool upper = tooth.quadrant <= 2;
-    const int lowerFdi = 10 * (tooth.quadrant == 1 ? 4 : tooth.quadrant == 2 ? 3 : tooth.quadrant) +
+    const int lowerFdi = 10 * (tooth.quadrant == 1   ? 4
+                               : tooth.quadrant == 2 ? 3
+                                                     : tooth.quadrant) +
                          tooth.position;
     const auto truth = std::ranges::find(phantom::truth().teeth, lowerFdi, &Tooth::fdi);
     ASSERT_NE(truth, phantom::truth().teeth.end());

@@ -73,6 +73,8 @@ class oxaDWaxup : public ON_Geometry, public CaseObject {
   bool addTooth(ToothKey key);
   /// The tooth of the key, added when missing.
   oxaDWaxupTooth& findTooth(ToothKey key);
+  /// Forgets the tooth of the key, which no surface of the case may show; false when there is none.
+  bool removeTooth(ToothKey key) { return m_teeth.erase(key) > 0; }
   /// False, changing nothing, when the key has no tooth.
   bool setToothGeometry(ToothKey key, oxaPolyData* surface);
 

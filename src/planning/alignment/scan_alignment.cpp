@@ -384,8 +384,8 @@ void ScanAlignment::addScanCommands(const ScanKind& kind) {
                   DisplayState& display = m_doc.display();
                   m_doc.workflow().openProcessStep(kind.step, command.on);
                   (display.*kind.setMoveAllowed)(command.on);
-                  // TODO(oxaDWaxup): the wax-up's step also switches the editing of the digital
-                  // wax-up and the tooth chart.
+                  // The wax-up's step also places its virtual teeth: `JawAnatomy` takes part in
+                  // its preparation.
                   if (!command.on) return Ending::Finish;
                   (display.*kind.setShow)(true);
                   m_doc.sliceViews().setSliceViewMode(kAlongObject, true);

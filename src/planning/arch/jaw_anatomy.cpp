@@ -5,7 +5,6 @@
 #include <utility>
 
 #include "casefile/document/document.h"
-#include "casefile/objects/digital_waxup.h"
 #include "implants/implant.h"
 #include "kernel/base/log.h"
 #include "kernel/nurbs/geometry/parametric_geometry.h"
@@ -272,21 +271,7 @@ void JawAnatomy::addStepHooks() {
 }
 
 void JawAnatomy::addCommands() {
-  // Steps through the wax-up's teeth from the active one, in a circle.
-  for (const auto& [id, forward] :
-       {std::pair{ActivateNextDigitalWaxup, true}, std::pair{ActivatePrevDigitalWaxup, false}}) {
-    m_doc.commands().add(
-        {id, [this, forward = forward](Command&) {
-           oxaDWaxup* waxup = findDigitalWaxup();
-           oxaPolyData* active = m_doc.selection().getActiveObject();
-           if (!waxup || !waxup->containsPolyData(active)) return Ending::Finish;
-           const auto tooth = forward ? waxup->nextTooth(active) : waxup->previousTooth(active);
-           if (tooth != waxup->teeth().end() && tooth->second.polyData)
-             m_doc.selection().activateModelObject(tooth->second.polyData, true, false);
-           m_doc.ui().request(Refresh::MiddleToolbars);
-           return Ending::Finish;
-         }});
-  }
+  addWaxupCommands();
   m_doc.commands().add({Occlusion,
                         [this](Command& step) {
                           m_doc.help().hideHelpWindow();
@@ -449,23 +434,6 @@ int JawAnatomy::notationScheme() const {
   return m_doc.session().caseInt("DentalNotationScheme").value_or(1);
 }
 
-bool JawAnatomy::hasWaxupToothAt(ToothPosition tooth) const {
-  const oxaDWaxup* waxup = findDigitalWaxup();
-  return waxup && waxup->hasToothAt({tooth.quadrant, tooth.position});
-}
-
-oxaDWaxup* JawAnatomy::findDigitalWaxup() const {
-  const oxaDocument& model = m_doc.session().model();
-  return getWaxupOnLayer(model, model.currentLayerIndex());
-}
-
-oxaDWaxup& JawAnatomy::getDigitalWaxup() {
-  if (oxaDWaxup* found = findDigitalWaxup()) return *found;
-  const auto waxup = std::make_shared<oxaDWaxup>();
-  m_doc.session().model().addObject(waxup, false, oxaDWaxup::kObjectName);
-  return *waxup;
-}
-
 void JawAnatomy::insertImplantAt(ToothPosition tooth, const Point3d& point) {
   ImplantPlanner& planner = m_doc.implants();
   oxaImplant* implant =
@@ -475,12 +443,6 @@ void JawAnatomy::insertImplantAt(ToothPosition tooth, const Point3d& point) {
   planner.placeImplantOnSurface(*implant, point, true);
   m_doc.selection().activateImplant(implant, true, false);
   m_doc.executeCommand(oxaGuiCommand::ImplantDentalNotation, kCommandOff);
-}
-
-void JawAnatomy::insertWaxupToothAt(ToothPosition, const Point3d&) {
-  // TODO(oxaUndoInsertDigitalWaxupTooth): push the insertion of a wax-up tooth 1.5 mm (7 mm in the
-  // Faltrum edition) from the point towards the opposing jaw along the arch's frame, then toggle
-  // DigitalWaxup and hide the spline and the notation.
 }
 
 void JawAnatomy::showInsertHelp() { m_doc.help().showHelpForMode(1); }

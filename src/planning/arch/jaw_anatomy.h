@@ -17,6 +17,8 @@ struct ArchDirections;
 class CParametricGeometry;
 struct ON_3dPoint;
 class CTarveluneDoc;
+struct Command;
+enum class Ending;
 class oxaDWaxup;
 class oxaImplicitPlaneWidget;
 class vtkPlane;
@@ -103,6 +105,8 @@ class JawAnatomy final : public IViewedArch,
   oxaDWaxup& getDigitalWaxup();
   /// The current version's, or null.
   oxaDWaxup* findDigitalWaxup() const;
+  /// Shows or hides every tooth of the current version's wax-up that has a surface.
+  void setDigitalWaxupShown(bool shown);
 
  private:
   struct JawWidgets;
@@ -112,6 +116,10 @@ class JawAnatomy final : public IViewedArch,
   void setUpBiteSpline(oxaSplineWidgetOcclusion& spline, int jaw);
   int currentJaw() const override;
   void addCommands();
+  // waxup_commands.cpp
+  void addWaxupCommands();
+  Ending runDigitalWaxup(Command& command);
+  void endWaxupEditing();
   void addStepHooks();
   void addDisplayEffects();
   void addLoadStage();

@@ -408,8 +408,10 @@ void oxaDentalNotationWidget::chooseTooth(int button, bool choose) {
   if (stateOf(button) == State::Taken) return;
   setState(button, State::Taken);
   const auto [implants, pins] = m_host ? m_host->countImplants() : std::pair(0, 0);
-  if (implants + pins > 0 || insertMode == 1) insertAtButton(button);
-  if (m_host && implants < countTaken()) m_host->showInsertHelp();
+  // A wax-up tooth is placed at once; the help on inserting the chosen implants is not for it.
+  const bool placesWaxupTooth = insertMode == 1;
+  if (implants + pins > 0 || placesWaxupTooth) insertAtButton(button);
+  if (m_host && !placesWaxupTooth && implants < countTaken()) m_host->showInsertHelp();
 }
 
 void oxaDentalNotationWidget::insertAtButton(int button) {

@@ -42,7 +42,8 @@ class IDentalNotationHost {
   /// A click has chosen a free position of a case that has implants: an implant is to be inserted
   /// there, at the point on the arch.
   virtual void insertImplantAt(ToothPosition tooth, const Point3d& point) = 0;
-  /// In wax-up mode: a wax-up tooth at the position, `point` towards the opposing jaw.
+  /// In wax-up mode: a wax-up tooth at the position, placed from its ring's centre `point`. The
+  /// host closes the chart.
   virtual void insertWaxupToothAt(ToothPosition tooth, const Point3d& point) = 0;
   /// More positions are chosen than there are implants: the help says how to insert them.
   virtual void showInsertHelp() = 0;
