@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "casefile/document/document.h"
+#include "casefile/objects/digital_waxup.h"
 #include "casefile/objects/note.h"
 #include "casefile/objects/poly_data.h"
 #include "casefile/objects/user_data.h"
@@ -24,6 +25,7 @@
 #include "planning/account_settings.h"
 #include "planning/anatomy/nerve_canals.h"
 #include "planning/application_services.h"
+#include "planning/arch/jaw_anatomy.h"
 #include "planning/case/case_objects.h"
 #include "planning/case/case_session.h"
 #include "planning/case/object_kinds.h"
@@ -269,6 +271,14 @@ PanelHeaderSituation MiddleToolbars::headerSituation(const PanelSituation& p) co
     if (isElementKind(h.elementKind)) h.locked = m_doc.objects().isObjectLocked(stent);
   }
   h.modelGluedToWaxup = m_doc.selection().isModelGluedToWaxup();
+  if (const oxaDWaxup* waxup = m_doc.anatomy().findDigitalWaxup()) {
+    if (const auto tooth = waxup->findToothByPolyData(current); tooth != waxup->teeth().end()) {
+      const auto [quadrant, position] = tooth->first;
+      h.digitalWaxupTooth =
+          QString::number(notationScheme() == 2 ? fdiToUniversalToothNumber(quadrant, position)
+                                                : 10 * quadrant + position);
+    }
+  }
   if (current) {
     h.userDataName = getObjectUserDataNameW(current);
     h.referenceNumber = getReferenceNumber(current);

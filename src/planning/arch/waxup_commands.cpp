@@ -74,6 +74,7 @@ bool JawAnatomy::hasWaxupToothAt(ToothPosition tooth) const {
 }
 
 void JawAnatomy::insertWaxupToothAt(ToothPosition tooth, const Point3d& point) {
+  const ToothKey key{tooth.quadrant, tooth.position};
   // Without an arch the ring is taken but no tooth is placed; the chart closes all the same.
   if (const auto curve = getBiteSplineCurve(false)) {
     const ArchFrame frame = getArchFrameAtPoint(*curve, m_doc.session().isLowerJaw(),
@@ -82,12 +83,16 @@ void JawAnatomy::insertWaxupToothAt(ToothPosition tooth, const Point3d& point) {
     const Vec3d up(frame.planeNormal[0], frame.planeNormal[1], frame.planeNormal[2]);
     const Vec3d along(frame.tangent[0], frame.tangent[1], frame.tangent[2]);
     m_doc.workflow().pushUndoCommand(std::make_unique<oxaUndoInsertDigitalWaxupTooth>(
-        m_doc, ToothKey{tooth.quadrant, tooth.position}, Vec3d(point) + lift * up, along));
+        m_doc, key, Vec3d(point) + lift * up, along));
   }
   m_doc.runGuiCommand(DigitalWaxup, kCommandToggle, ON_nil_uuid, NoGuiCommand);
   DisplayState& display = m_doc.display();
   display.setShowDentalSpline(false);
   display.setShowDentalNotation(false);
+  // The tooth stands above the arch's plane, beside the slices of the chart: they come to it.
+  const oxaDWaxup* waxup = findDigitalWaxup();
+  if (waxup && waxup->hasToothAt(key) && waxup->teeth().at(key).polyData)
+    m_doc.selection().activateObject(waxup->teeth().at(key).polyData, true, false);
 }
 
 void JawAnatomy::setDigitalWaxupShown(bool shown) {
