@@ -177,6 +177,9 @@ class oxaImplant final : public ON_Object, public CaseObject, public db::IPlanne
   void setOrderCodeAbutmentAddOn(const std::string& orderCodes);
   void setAbutmentColorText(const std::string& text);
   void setAbutmentAxisText(const std::string& text);
+  /// Keeps the catalogue abutment's axis text also as "AbutmentADir", as every save does; an
+  /// implant without one keeps what it has.
+  void storeAbutmentAxis();
   void setAbutmentHeightOffset(double millimetres);
   /// By tenths of a millimetre, the angle by degrees.
   void stepThickSafetyCylinder(int steps);
@@ -327,6 +330,7 @@ class oxaImplant final : public ON_Object, public CaseObject, public db::IPlanne
   /// Fills the implant from today's catalogue. Where that makes it another article, the user is
   /// told, in one message for the whole case.
   void relink(oxaDocument& document, int layerIndex) override;
+  void beforeWrite() override { storeAbutmentAxis(); }
 
  private:
   struct Article {

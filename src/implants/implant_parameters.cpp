@@ -220,6 +220,11 @@ void oxaImplant::setAbutmentAxisText(const std::string& text) {
   setAttribute(this, QString::fromStdString(text), "abutmentAxis");
 }
 
+void oxaImplant::storeAbutmentAxis() {
+  const std::string axis = getAbutmentAxisText();
+  if (!axis.empty()) setAttribute(this, QString::fromStdString(axis), "AbutmentADir");
+}
+
 double oxaImplant::getAbutmentHeightOffset() const {
   return doubleAttributeOr(this, "abutmentHeightOffset", 0);
 }

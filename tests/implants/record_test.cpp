@@ -58,6 +58,9 @@ TEST_F(ImplantRecord, CaseKeepsThePlanningWithAndWithoutACatalogue) {
     EXPECT_EQ(read.getPlacement(), kPlacement);
     EXPECT_EQ(read.getAbutmentColorText(), "128,0,128");
     EXPECT_EQ(read.getAbutmentAxisText(), "0 0 0 0 0.1 1");
+    std::string direction;
+    EXPECT_TRUE(getStringAttribute(&read, direction, "AbutmentADir"));
+    EXPECT_EQ(direction, "0 0 0 0 0.1 1") << "the axis is kept under its second name too";
     EXPECT_EQ(read.getAbutmentHeightOffset(), 0.45);
     EXPECT_EQ(read.mesh.color(), ON_Color(90, 150, 230));
     EXPECT_EQ(read.mesh.getMesh()->GetNumberOfPoints(), points);

@@ -63,7 +63,7 @@ PlanningCadInput Exports::planningCadInput(bool dicomCoordinates) {
   input.prompts = &m_doc.prompts();
   const Selection& selection = m_doc.selection();
   input.abutmentAxis = [&selection](const oxaImplant& implant) -> std::optional<AbutmentAxis> {
-    const oxaAbutmentWidget* widget = selection.getAbutmentWidget(&implant, ViewType::Volume);
+    const oxaAbutmentWidget* widget = selection.findAbutmentWidget(&implant, ViewType::Volume);
     if (!widget) return std::nullopt;
     // The line runs along the implant through the foot of the abutment that the widget shows.
     const Point3d foot = widget->getAbutmentAxis().p0;

@@ -34,7 +34,8 @@ bool isUserMesh(const ON_Object* object) { return oxaDocument::isUserDefinedStl(
 }  // namespace
 
 void Selection::setActiveWidget(oxaBoxWidget* widget, bool centre, bool help) {
-  // TODO(oxaDWaxup): the box widgets of all teeth of the digital wax-up are switched off first.
+  // Only the active object's widgets offer handles, and a wax-up tooth's its scale slider
+  // (`oxaBoxWidget::readState`): those of the tooth active before go with the next render.
   oxaPolyData* object = widget ? widget->shownObject() : nullptr;
   if (!object) return;
   if (!canMoveWidgetObject(object, nullptr) && m_doc.application().getOpenMode() != 0) return;

@@ -142,7 +142,7 @@ class Selection {
   /// Switches the object's widgets off; with `remove` they are deleted.
   bool disableObjectWidgets(oxaPolyData* object, bool remove);
   /// The one that the implant's box widget in views of that type carries; null without one.
-  oxaAbutmentWidget* getAbutmentWidget(const oxaImplant* implant, ViewType type) const;
+  oxaAbutmentWidget* findAbutmentWidget(const oxaImplant* implant, ViewType type) const;
   /// Takes the abutment widgets off the implant's box widgets. Returns how many it took.
   int removeAbutmentWidgets(oxaImplant* implant);
   /// Brings the object's box widgets up to date now. 0 for an object without widgets.

@@ -143,8 +143,8 @@ bool Selection::setObjectVisible(oxaPolyData* object, bool visible) {
 int Selection::updateObjectMoveHandles(oxaPolyData* object, bool show) {
   MeshDisplay* display = MeshDisplay::of(object);
   if (!display) return 0;
-  // The widgets ask `canMoveObject` before each render, so the handles follow the lock by a render.
-  // TODO(oxaDWaxup): a tooth of the digital wax-up switches its box widget by `show`.
+  // The widgets ask `canMoveObject` and the lock before each render, so the handles, and a wax-up
+  // tooth's scale slider, follow `show` by a render.
   (void)show;
   for (oxaBoxWidget* widget : display->widgets().all()) widget->refresh();
   m_doc.ui().request(Refresh::RenderAll);
@@ -202,7 +202,7 @@ void Selection::renderViewsExceptType(ViewType type) {
   m_doc.ui().request(due);
 }
 
-oxaAbutmentWidget* Selection::getAbutmentWidget(const oxaImplant* implant, ViewType type) const {
+oxaAbutmentWidget* Selection::findAbutmentWidget(const oxaImplant* implant, ViewType type) const {
   if (!implant) return nullptr;
   for (oxaBoxWidget* widget : getObjectWidgets(type, &implant->mesh)) {
     if (auto* abutment = oxaAbutmentWidget::SafeDownCast(widget->companion())) return abutment;

@@ -34,7 +34,7 @@ std::optional<SplineAtImplant> splineAtImplant(CTarveluneDoc& doc, const oxaImpl
   oxaBoxWidget* box = nullptr;
   for (const ViewType type :
        {ViewType::Volume, ViewType::Axial, ViewType::Coronal, ViewType::Sagittal}) {
-    if (doc.selection().getAbutmentWidget(implant, type)) {
+    if (doc.selection().findAbutmentWidget(implant, type)) {
       box = doc.selection().getObjectWidgets(type, &implant->mesh).front();
       break;
     }
