@@ -1,29 +1,16 @@
-#include <vtkCellArray.h>
-#include <vtkClipPolyData.h>
-#include <vtkDoubleArray.h>
-#include <vtkFlyingEdges3D.h>
-#include <vtkIdList.h>
 #include <vtkImageData.h>
-#include <vtkNew.h>
-#include <vtkPointData.h>
-#include <vtkPolyData.h>
-#include <vtkPolyDataConnectivityFilter.h>
 
 #include <Eigen/Geometry>
 #include <numbers>
 
 #include "tools/phantom/bytes.h"
+#include "tools/phantom/contouring.h"
 #include "tools/phantom/jaw.h"
 
 namespace phantom {
 namespace {
 
 using Triangle = std::array<int, 3>;
-
-struct Surface {
-  std::vector<Vec3> points;
-  std::vector<Triangle> triangles;
-};
 
 constexpr int kMaxBlemishes = 12;
 
@@ -39,12 +26,8 @@ double coverage(const Vec3& p) {
 
 vtkSmartPointer<vtkImageData> sampleDepth(double cell) {
   const Vec3 low(-42, -40, -22);
-  const Eigen::Vector3i size = ((Vec3(42, 20, 3) - low) / cell).cast<int>().array() + 2;
-  auto image = vtkSmartPointer<vtkImageData>::New();
-  image->SetDimensions(size.data());
-  image->SetOrigin(low.data());
-  image->SetSpacing(cell, cell, cell);
-  image->AllocateScalars(VTK_FLOAT, 1);
+  auto image = makeField(low, Vec3(42, 20, 3), cell);
+  const Eigen::Map<const Eigen::Vector3i> size(image->GetDimensions());
   auto* depths = static_cast<float*>(image->GetScalarPointer());
 
   forEachIndex(size.y(), [&](std::size_t j) {
@@ -66,40 +49,7 @@ vtkSmartPointer<vtkImageData> sampleDepth(double cell) {
   return image;
 }
 
-Surface contour(double cell) {
-  vtkNew<vtkFlyingEdges3D> contour;
-  contour->SetInputData(sampleDepth(cell));
-  contour->SetValue(0, 0);
-  contour->ComputeNormalsOff();
-  contour->Update();
-
-  vtkPolyData* whole = contour->GetOutput();
-  vtkNew<vtkDoubleArray> covered;
-  for (vtkIdType i = 0; i < whole->GetNumberOfPoints(); ++i) {
-    const double value = coverage(Vec3(whole->GetPoint(i)));
-    covered->InsertNextValue(std::copysign(std::max(std::abs(value), 0.1 * cell), value));
-  }
-  whole->GetPointData()->SetScalars(covered);
-
-  vtkNew<vtkClipPolyData> clip;
-  clip->SetInputData(whole);
-  vtkNew<vtkPolyDataConnectivityFilter> largest;
-  largest->SetInputConnection(clip->GetOutputPort());
-  largest->SetExtractionModeToLargestRegion();
-  largest->Update();
-
-  Surface surface;
-  vtkPolyData* mesh = largest->GetOutput();
-  for (vtkIdType i = 0; i < mesh->GetNumberOfPoints(); ++i) {
-    surface.points.emplace_back(mesh->GetPoint(i));
-  }
-  vtkNew<vtkIdList> ids;
-  for (mesh->GetPolys()->InitTraversal(); mesh->GetPolys()->GetNextCell(ids);) {
-    const auto corner = [&](int i) { return static_cast<int>(ids->GetId(i)); };
-    surface.triangles.push_back({corner(0), corner(1), corner(2)});
-  }
-  return surface;
-}
+Surface contour(double cell) { return largestContourPiece(*sampleDepth(cell), coverage, cell); }
 
 Vec3 ontoSurface(Vec3 p, double maxStep) {
   constexpr double kDelta = 1e-4;
@@ -163,24 +113,6 @@ void addIsland(Surface& surface, int index) {
     surface.points.emplace_back(centre + Vec3(std::cos(angle), std::sin(angle), -0.3));
     surface.triangles.push_back({hub, hub + 1 + i, hub + 1 + (i + 1) % kRim});
   }
-}
-
-/// Leaves out the points that no triangle uses.
-Scan toScan(const Surface& surface, const Pose& pose) {
-  Scan scan;
-  std::vector<int> renumbered(surface.points.size(), -1);
-  for (Triangle triangle : surface.triangles) {
-    for (int& corner : triangle) {
-      if (renumbered[corner] < 0) {
-        renumbered[corner] = static_cast<int>(scan.vertices.size());
-        const Eigen::Vector3f p = toVec(pose.apply(toPoint(surface.points[corner]))).cast<float>();
-        scan.vertices.push_back({p.x(), p.y(), p.z()});
-      }
-      corner = renumbered[corner];
-    }
-    scan.triangles.push_back(triangle);
-  }
-  return scan;
 }
 
 }  // namespace

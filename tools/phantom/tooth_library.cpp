@@ -1,17 +1,9 @@
 #include "tools/phantom/tooth_library.h"
 
-#include <vtkCellArray.h>
-#include <vtkClipPolyData.h>
-#include <vtkDoubleArray.h>
-#include <vtkFlyingEdges3D.h>
-#include <vtkIdList.h>
 #include <vtkImageData.h>
-#include <vtkNew.h>
-#include <vtkPointData.h>
-#include <vtkPolyData.h>
-#include <vtkPolyDataConnectivityFilter.h>
 
 #include "tools/phantom/arch.h"
+#include "tools/phantom/contouring.h"
 #include "tools/phantom/teeth.h"
 
 namespace phantom {
@@ -26,12 +18,8 @@ vtkSmartPointer<vtkImageData> sampleCrown(const ToothShape& tooth, double cell) 
   const Vec3 centre = toVec(tooth.landmarks().neck);
   const Vec3 low(centre.x() - kReach, centre.y() - kReach, kBelow);
   const Vec3 high(centre.x() + kReach, centre.y() + kReach, kAbove);
-  const Eigen::Vector3i size = ((high - low) / cell).cast<int>().array() + 2;
-  auto image = vtkSmartPointer<vtkImageData>::New();
-  image->SetDimensions(size.data());
-  image->SetOrigin(low.data());
-  image->SetSpacing(cell, cell, cell);
-  image->AllocateScalars(VTK_FLOAT, 1);
+  auto image = makeField(low, high, cell);
+  const Eigen::Map<const Eigen::Vector3i> size(image->GetDimensions());
   auto* depths = static_cast<float*>(image->GetScalarPointer());
   forEachIndex(size.z(), [&](int k) {
     for (int j = 0; j < size.y(); ++j) {
@@ -48,45 +36,8 @@ vtkSmartPointer<vtkImageData> sampleCrown(const ToothShape& tooth, double cell) 
 
 /// The crown above its neck, in one piece.
 Scan meshCrown(const ToothShape& tooth, double cell) {
-  vtkNew<vtkFlyingEdges3D> contour;
-  contour->SetInputData(sampleCrown(tooth, cell));
-  contour->SetValue(0, 0);
-  contour->ComputeNormalsOff();
-  contour->Update();
-
-  vtkPolyData* whole = contour->GetOutput();
-  vtkNew<vtkDoubleArray> height;
-  for (vtkIdType i = 0; i < whole->GetNumberOfPoints(); ++i) {
-    const double value = tooth.heightAboveNeck(Vec3(whole->GetPoint(i)));
-    height->InsertNextValue(std::copysign(std::max(std::abs(value), 0.1 * cell), value));
-  }
-  whole->GetPointData()->SetScalars(height);
-  vtkNew<vtkClipPolyData> clip;
-  clip->SetInputData(whole);
-  vtkNew<vtkPolyDataConnectivityFilter> largest;
-  largest->SetInputConnection(clip->GetOutputPort());
-  largest->SetExtractionModeToLargestRegion();
-  largest->Update();
-
-  // Only the points of the largest region are kept.
-  vtkPolyData* mesh = largest->GetOutput();
-  Scan crown;
-  std::vector<int> renumbered(mesh->GetNumberOfPoints(), -1);
-  vtkNew<vtkIdList> ids;
-  for (mesh->GetPolys()->InitTraversal(); mesh->GetPolys()->GetNextCell(ids);) {
-    std::array<int, 3> triangle{};
-    for (int corner = 0; corner < 3; ++corner) {
-      int& index = renumbered[ids->GetId(corner)];
-      if (index < 0) {
-        index = static_cast<int>(crown.vertices.size());
-        const double* p = mesh->GetPoint(ids->GetId(corner));
-        crown.vertices.push_back({float(p[0]), float(p[1]), float(p[2])});
-      }
-      triangle[corner] = index;
-    }
-    crown.triangles.push_back(triangle);
-  }
-  return crown;
+  const auto aboveNeck = [&tooth](const Vec3& point) { return tooth.heightAboveNeck(point); };
+  return toScan(largestContourPiece(*sampleCrown(tooth, cell), aboveNeck, cell), Pose{});
 }
 
 Scan mirroredInZ(Scan crown) {
