@@ -43,6 +43,7 @@
 #include "app/command_line.h"
 #include "app/start.h"
 #include "casefile/document/document.h"
+#include "casefile/objects/digital_waxup.h"
 #include "casefile/objects/note.h"
 #include "casefile/objects/poly_data.h"
 #include "casefile/objects/user_data.h"
@@ -653,13 +654,40 @@ TEST_F(Journey, FromCtToPrintableTemplate) {
   EXPECT_LT(farthest, 0.3) << "mm between the registered scan and the phantom's";
   std::cerr << "registration: " << farthest << " mm off at the farthest cusp\n";
 
+  // A virtual tooth for the gap at 36, from the wax-up's step: its last entry opens the tooth chart
+  // along the arch, and a click on the ring places the library's molar there, in hand, where the
+  // phantom's tooth stood.
+  const auto modelApproved = dialogs.expectMessage("model-approved", "'Model' approved?", "Yes");
+  click(named("Waxup"));
+  EXPECT_TRUE(*modelApproved);
+  click(entry(DigitalWaxup));
+  oxaDentalNotationWidget* waxupChart = doc().anatomy().getDentalNotationWidget();
+  ASSERT_TRUE(waxupChart && waxupChart->GetEnabled());
+  for (int button = 0; button < waxupChart->buttonCount(); ++button) {
+    if (waxupChart->toothOf(button).number() == 36) clickAt(axial, waxupChart->centreOf(button));
+  }
+  oxaPolyData* waxupTooth = doc().session().findObjectByName("DigitalWaxup-36");
+  ASSERT_TRUE(waxupTooth);
+  EXPECT_EQ(doc().selection().getActiveObject(), waxupTooth);
+  picture("waxup-tooth");
+  {
+    const Point3f centre = doc().anatomy().findDigitalWaxup()->teeth().at({3, 6}).centre;
+    const Point3d rim =
+        point(getObjectUserDataXform(waxupTooth) * ON_3dPoint(centre.x(), centre.y(), centre.z()));
+    const double mesial =
+        std::abs(phantomArch.along(truth.neck(36))) - std::abs(phantomArch.along(rim));
+    EXPECT_LT(std::abs(mesial), 2.0) << "wax-up tooth 36: mm along the arch";
+    std::cerr << "wax-up tooth 36: " << mesial << " mm mesial\n";
+  }
+
   // Both nerves: two markers on each canal in the axial view, where the canal passes its slice
   // once on the way down and once on the way up to the chin; the second marker tracks the canal.
   // The slice goes to that height by its line in the cross-section.
   constexpr double kMarkerHeight = -26;
-  const auto modelApproved = dialogs.expectMessage("model-approved", "'Model' approved?", "Yes");
+  const auto waxupApproved =
+      dialogs.expectMessage("waxup-approved", "'Digital Waxup' approved?", "Yes");
   click(named("nerve"));
-  EXPECT_TRUE(*modelApproved);
+  EXPECT_TRUE(*waxupApproved);
   picture("nerve-step");
   for (const auto& [command, side, name] :
        {std::tuple{NerveRightDetection, 1, "right"}, {NerveLeftDetection, 0, "left"}}) {
@@ -1047,6 +1075,11 @@ TEST_F(Journey, FromCtToPrintableTemplate) {
   ASSERT_EQ(doc().notes().notes().size(), 1u);
   EXPECT_EQ(doc().notes().notes().front()->commentText(0), "Journey note");
   EXPECT_NE(doc().notes().notes().front()->marker, nullptr);
+  const oxaDWaxup* waxup = doc().anatomy().findDigitalWaxup();
+  ASSERT_TRUE(waxup && waxup->hasToothAt({3, 6}));
+  EXPECT_EQ(waxup->teeth().at({3, 6}).polyData,
+            doc().session().findObjectByName("DigitalWaxup-36"));
+  EXPECT_NE(waxup->teeth().at({3, 6}).polyData, nullptr);
   EXPECT_EQ(doc().implants().getImplants().size(), implantCount);
   for (const oxaImplant* implant : doc().implants().getImplants()) {
     SCOPED_TRACE(implant->getFdiNumber());
