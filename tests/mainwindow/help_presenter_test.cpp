@@ -143,13 +143,13 @@ TEST_F(HelpPresenterTest, AStepsHelpShowsOnlyTheButtonsThatItsSubmenuShows) {
     EXPECT_EQ(text.contains(picture), shown.contains(entry)) << "entry " << entry;
   }
 
-  // The virtual wax-up is not built, so its entry stays out of the wax-up step and its help.
-  ASSERT_FALSE(doc.commands().has(DigitalWaxup));
+  // The virtual wax-up's entry is offered in the wax-up step, and its help shows it.
+  ASSERT_TRUE(doc.commands().has(DigitalWaxup));
   doc.stepBar().setStepCommand(PRWaxup);
-  ASSERT_FALSE(window->stepBar().submenu().offeredEntries(kWaxupStep).contains(4));
+  ASSERT_TRUE(window->stepBar().submenu().offeredEntries(kWaxupStep).contains(4));
   const QString waxup = help().getStepHelpText(PRWaxup);
   EXPECT_TRUE(waxup.contains("Button_P8_2_off.png"));
-  EXPECT_FALSE(waxup.contains("Button_P8_4_off.png"));
+  EXPECT_TRUE(waxup.contains("Button_P8_4_off.png"));
 }
 
 }  // namespace

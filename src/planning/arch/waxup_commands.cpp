@@ -19,6 +19,7 @@
 #include "planning/views/slice_views.h"
 #include "planning/window_interfaces.h"
 #include "planning/workflow/workflow.h"
+#include "widgets/objects/box_widget.h"
 
 // The digital wax-up: virtual teeth from the tooth library, placed on the arch from the tooth chart
 // in the wax-up's step.
@@ -89,10 +90,12 @@ void JawAnatomy::insertWaxupToothAt(ToothPosition tooth, const Point3d& point) {
   DisplayState& display = m_doc.display();
   display.setShowDentalSpline(false);
   display.setShowDentalNotation(false);
-  // The tooth stands above the arch's plane, beside the slices of the chart: they come to it.
+  // The tooth stands above the arch's plane, beside the slices of the chart: they come to it, as
+  // near as they were.
   const oxaDWaxup* waxup = findDigitalWaxup();
-  if (waxup && waxup->hasToothAt(key) && waxup->teeth().at(key).polyData)
-    m_doc.selection().activateObject(waxup->teeth().at(key).polyData, true, false);
+  oxaPolyData* placed = waxup && waxup->hasToothAt(key) ? waxup->teeth().at(key).polyData : nullptr;
+  const auto widgets = m_doc.selection().getObjectWidgets(ViewType::Volume, placed);
+  if (!widgets.empty()) m_doc.sliceViews().centerViewsOnPoint(widgets.front()->getCenter(), true);
 }
 
 void JawAnatomy::setDigitalWaxupShown(bool shown) {
