@@ -89,6 +89,13 @@ TEST_F(DigitalWaxupWindow, TheStepsEntryOpensTheChartAndARingPlacesATooth) {
   EXPECT_EQ(doc.selection().getActiveObject(), tooth);
   EXPECT_EQ(window->middleToolbars().panel().findLabel(2)->text(), "36") << "the tooth's number";
   EXPECT_EQ(prompts.shown.size(), 0u) << prompts.text();
+
+  // The window's undo takes the tooth away, and its redo brings the same one back.
+  click(window->findChild<QWidget*>("btnUndo"));
+  EXPECT_FALSE(doc.session().findObjectByName("DigitalWaxup-36"));
+  EXPECT_FALSE(doc.anatomy().findDigitalWaxup()->hasToothAt({3, 6}));
+  click(window->findChild<QWidget*>("btnRedo"));
+  EXPECT_EQ(doc.session().findObjectByName("DigitalWaxup-36"), tooth);
 }
 
 }  // namespace
