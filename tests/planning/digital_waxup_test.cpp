@@ -244,6 +244,24 @@ TEST_F(DigitalWaxupFromTheChart, TheActiveToothAloneOffersItsScaleAndOnlyWhileTh
   EXPECT_EQ(slidersShown(), 0) << "out of the step";
 }
 
+TEST_F(DigitalWaxupFromTheChart, APlacedToothComesBackShownWhereItWasWhenTheCaseIsOpenedAgain) {
+  oxaPolyData* tooth = placeTooth({3, 6});
+  ASSERT_TRUE(tooth) << prompts.text();
+  const ON_Xform placement = getObjectUserDataXform(tooth);
+  const test::ScratchFolder folder;
+  // Saving closes the step, which asks whether the teeth are done.
+  prompts.answers = {QMessageBox::Yes};
+  const auto later = reopen(folder.path());
+  const oxaDWaxup* waxup = later->doc.anatomy().findDigitalWaxup();
+  ASSERT_TRUE(waxup && waxup->hasToothAt({3, 6}));
+  const oxaPolyData* read = waxup->teeth().at({3, 6}).polyData;
+  ASSERT_TRUE(read);
+  EXPECT_EQ(read, later->session.findObjectByName("DigitalWaxup-36"));
+  EXPECT_EQ(getObjectUserDataXform(read), placement);
+  ASSERT_TRUE(MeshDisplay::of(read));
+  EXPECT_TRUE(MeshDisplay::of(read)->viewActor()->GetVisibility());
+}
+
 TEST_F(DigitalWaxupFromTheChart, TheShowSwitchHidesAndShowsEveryTooth) {
   oxaPolyData* tooth = placeTooth({3, 4});
   ASSERT_TRUE(tooth) << prompts.text();
