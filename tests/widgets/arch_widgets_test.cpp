@@ -198,7 +198,9 @@ struct FakeNotationHost : IDentalNotationHost {
   void insertImplantAt(ToothPosition tooth, const Point3d&) override {
     inserted.push_back(tooth.number());
   }
-  void insertWaxupToothAt(ToothPosition, const Point3d&) override {}
+  void insertWaxupToothAt(ToothPosition tooth, const Point3d&) override {
+    waxupTeeth.push_back(tooth.number());
+  }
   void showInsertHelp() override { ++helps; }
 
   int jaw = 1;
@@ -207,6 +209,7 @@ struct FakeNotationHost : IDentalNotationHost {
   std::set<int> implants;
   std::set<int> pins;
   std::vector<int> inserted;
+  std::vector<int> waxupTeeth;
   int helps = 0;
 };
 
@@ -263,6 +266,25 @@ TEST(DentalNotation, TooltipsNameTheToothInTheCasesScheme) {
   EXPECT_EQ(lower->tooltipFor(buttonOf(*lower, 48)), "Insert implant 32");
   host.scheme = 3;
   EXPECT_EQ(upper->tooltipFor(buttonOf(*upper, 11)), "Insert implant ");
+}
+
+// In wax-up mode a click places a tooth at once, even in a case without implants, and the help on
+// inserting chosen implants is not shown for it.
+TEST(DentalNotation, InWaxupModeAClickPlacesAToothAndShowsNoImplantHelp) {
+  FakeNotationHost host;
+  const auto notation = vtkSmartPointer<oxaDentalNotationWidget>::New();
+  const auto arch = exampleArch();
+  notation->setHost(&host);
+  notation->jaw = 1;
+  notation->applyJaw();
+  notation->setArchWidget(arch);
+  notation->placeButtonsAlongArch();
+  notation->insertMode = 1;
+  EXPECT_EQ(notation->tooltipFor(buttonOf(*notation, 36)), "Insert virtual wax up 36");
+  notation->chooseTooth(buttonOf(*notation, 36), true);
+  EXPECT_THAT(host.waxupTeeth, testing::ElementsAre(36));
+  EXPECT_TRUE(host.inserted.empty());
+  EXPECT_EQ(host.helps, 0);
 }
 
 TEST(DentalNotation, ClicksChoosePositionsWhileTheCaseHasNoImplantAndFreezingShowsAllAlike) {
