@@ -222,6 +222,21 @@ int buttonOf(const oxaDentalNotationWidget& notation, int number) {
 
 using State = oxaDentalNotationWidget::ButtonState;
 
+/// The lower jaw's rings laid along the example arch, answering to a host.
+struct LowerJawChart {
+  explicit LowerJawChart(FakeNotationHost& host) {
+    notation->setHost(&host);
+    notation->jaw = 1;
+    notation->applyJaw();
+    notation->setArchWidget(arch);
+    notation->placeButtonsAlongArch();
+  }
+
+  const decltype(exampleArch()) arch = exampleArch();
+  const vtkSmartPointer<oxaDentalNotationWidget> notation =
+      vtkSmartPointer<oxaDentalNotationWidget>::New();
+};
+
 TEST(DentalNotation, TheLowerJawsRingsLieAlongTheArchAtTheirFractions) {
   const auto notation = vtkSmartPointer<oxaDentalNotationWidget>::New();
   EXPECT_FALSE(notation->placeButtonsAlongArch());
@@ -272,13 +287,8 @@ TEST(DentalNotation, TooltipsNameTheToothInTheCasesScheme) {
 // inserting chosen implants is not shown for it.
 TEST(DentalNotation, InWaxupModeAClickPlacesAToothAndShowsNoImplantHelp) {
   FakeNotationHost host;
-  const auto notation = vtkSmartPointer<oxaDentalNotationWidget>::New();
-  const auto arch = exampleArch();
-  notation->setHost(&host);
-  notation->jaw = 1;
-  notation->applyJaw();
-  notation->setArchWidget(arch);
-  notation->placeButtonsAlongArch();
+  const LowerJawChart chart(host);
+  oxaDentalNotationWidget* notation = chart.notation;
   notation->insertMode = 1;
   EXPECT_EQ(notation->tooltipFor(buttonOf(*notation, 36)), "Insert virtual wax up 36");
   notation->chooseTooth(buttonOf(*notation, 36), true);
@@ -289,13 +299,8 @@ TEST(DentalNotation, InWaxupModeAClickPlacesAToothAndShowsNoImplantHelp) {
 
 TEST(DentalNotation, ClicksChoosePositionsWhileTheCaseHasNoImplantAndFreezingShowsAllAlike) {
   FakeNotationHost host;
-  const auto notation = vtkSmartPointer<oxaDentalNotationWidget>::New();
-  const auto arch = exampleArch();
-  notation->setHost(&host);
-  notation->jaw = 1;
-  notation->applyJaw();
-  notation->setArchWidget(arch);
-  notation->placeButtonsAlongArch();
+  const LowerJawChart chart(host);
+  oxaDentalNotationWidget* notation = chart.notation;
 
   const int t46 = buttonOf(*notation, 46);
   notation->chooseTooth(t46, true);
