@@ -17,6 +17,6 @@ struct ClearanceCut {
 /// Around each such place the distance to `surface` is sampled on a fine grid and the template
 /// keeps out of the surface on which it is the clearance, a hair beyond so that the facets
 /// between the samples keep it too. Places within 0.5 mm of the surface's open rim, which has no
-/// outside, are left alone. Expects a closed template.
+/// outside, are left alone.
 ClearanceCut cutBackToClearance(std::unique_ptr<CFlatMesh>& guide, const CFlatMesh& surface,
                                 double clearance);
