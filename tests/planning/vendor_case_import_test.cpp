@@ -111,4 +111,20 @@ TEST_F(VendorCaseImportImplants, AnArticleThatNothingInTheCatalogueStandsForIsNa
   EXPECT_THAT(prompts.text(), testing::HasSubstr("36-NOT-IN-CATALOGUE"));
 }
 
+// A generic cylinder of other sizes would plan a shorter drill and hide a nerve in its path.
+TEST_F(VendorCaseImportImplants, NoGenericImplantOfOtherSizesStandsInForTheVendorsOne) {
+  addImplant("Generic", "Cylinder", "GEN-40-80", 4, 8);
+  open();
+  const QString folder = writeExport("NOT-IN-CATALOGUE");
+  std::string xml = readBytes(this->folder / "data/Export.xml");
+  xml.replace(xml.find("<Length>10</Length>"), 19, "<Length>16</Length>");
+  writeBytes(this->folder / "data/Export.xml", xml);
+
+  ASSERT_TRUE(importWendelholmCase(doc, folder, kLowerJaw));
+  EXPECT_EQ(doc.implants().findImplantByPosition(3, 6), nullptr);
+  // 16 mm less the 1.5 mm above the platform.
+  EXPECT_THAT(prompts.text(), testing::HasSubstr("36-NOT-IN-CATALOGUE"));
+  EXPECT_THAT(prompts.text(), testing::HasSubstr("4.00 by 14.50 mm"));
+}
+
 }  // namespace

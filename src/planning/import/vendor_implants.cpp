@@ -33,7 +33,8 @@ QString name(const Wendelholm::ManifestImplant& record) {
 }
 
 // The catalogue's article by the vendor's code, else by the maker's sizes, else a generic
-// cylinder of the vendor's sizes, else the generic default.
+// cylinder of the vendor's sizes. A generic one of other sizes does not stand in: its length would
+// set the drill's and the nerve's checks, so the implant is named instead.
 std::vector<ImplantSelection> candidates(const Wendelholm::ManifestImplant& record, int lengthUm) {
   const QString diameter = qt(formatImportedLength(record.coronalDiameter, true));
   const QString length = qt(formatImportedLength(lengthUm, true));
@@ -44,7 +45,6 @@ std::vector<ImplantSelection> candidates(const Wendelholm::ManifestImplant& reco
        .diameter = diameter,
        .length = length},
       {.company = "Generic", .series = "Cylinder", .diameter = diameter, .length = length},
-      {.company = "Generic", .series = "Cylinder", .diameter = "4.00", .length = "8.00"},
   };
 }
 
@@ -92,8 +92,10 @@ oxaImplant* createImplantFromWendelholm(CTarveluneDoc& doc, Wendelholm::oxaWende
     if (implant) break;
   }
   if (!implant) {
-    problems << tr("Implant %1: the catalogue holds neither it nor a generic implant.")
-                    .arg(name(record));
+    problems << tr("Implant %1: the catalogue holds neither it nor a generic implant of %2 by %3 "
+                   "mm; it was not placed.")
+                    .arg(name(record), qt(formatImportedLength(record.coronalDiameter, true)),
+                         qt(formatImportedLength(bodyLength, true)));
     return nullptr;
   }
   writeVendorData(*implant, record);

@@ -14,7 +14,7 @@ struct ManifestImplant;
 /// stands with its origin at the platform, and the vendor's own data kept in "Wendelholm3d_"
 /// attributes. An implant that the catalogue does not know becomes a generic one of the vendor's
 /// sizes. Null, with the reason in `problems`, without a mesh or a tooth, or when the catalogue
-/// offers nothing at all.
+/// holds no implant of the vendor's code or sizes.
 oxaImplant* createImplantFromWendelholm(CTarveluneDoc& doc, Wendelholm::oxaWendelholmData& data,
                                         const Wendelholm::ManifestImplant& record,
                                         QStringList& problems);
