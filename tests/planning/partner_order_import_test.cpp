@@ -285,6 +285,19 @@ TEST(PartnerOrderImport, StartFromAnOrderMakesAPlaceholderVolumeAroundItsModels)
   EXPECT_EQ(viewed.session.options().m_nSliceViewMode, kAlongObject);
 }
 
+// A model in micrometres would make the placeholder a volume of thousands of voxels a side.
+TEST(PartnerOrderImport, AStartFromAnOrderInOtherUnitsThanMillimetresIsRefusedWithItsSize) {
+  ScratchFolder folder;
+  writeBytes(folder / "order.3ox",
+             "<O><OrderInfo><Patient_LastName>Doe</Patient_LastName></OrderInfo></O>");
+  boxMesh({0, 0, 0}, {60000, 9000, 12000}).writeBinaryStl(folder / "Model.stl");
+  ViewedDocument viewed;
+  EXPECT_FALSE(importPrentixCase(
+      viewed.doc, {.mode = "Prentix", .directory = QString::fromStdString(folder.path())}));
+  EXPECT_TRUE(viewed.session.model().objectsOf<oxaVolumeData>(Scope::AllVersions).empty());
+  EXPECT_THAT(viewed.prompts.text(), testing::HasSubstr("60000.0 mm"));
+}
+
 // The other jaw's turn about the placeholder's centre, which stays put; a second click undoes it.
 TEST(PartnerOrderImport, TheFlipButtonTurnsTheModelsUpsideDownAndBack) {
   StartedFromOrder start;

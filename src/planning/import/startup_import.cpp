@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <QDateTime>
+#include <algorithm>
 
 #include "casefile/document/document.h"
 #include "casefile/texts/protected_text.h"
@@ -14,6 +15,7 @@
 #include "planning/case/case_session.h"
 #include "planning/display/display_state.h"
 #include "planning/import/importers.h"
+#include "planning/import/mesh_import.h"
 #include "planning/import/partner_order_import.h"
 #include "planning/import/vendor_case_import.h"
 #include "planning/import/volume_import.h"
@@ -39,11 +41,22 @@ void showProblems(CTarveluneDoc& doc, const QString& text, const QStringList& pr
 }
 
 /// The placeholder volume around what the order brought: 2 mm voxels whose grey rises from -128
-/// at the first slice to 896 at the last.
+/// at the first slice to 896 at the last. None, and the user told why, around models that no jaw
+/// holds: in other units than millimetres they would ask for a volume beyond any memory.
 oxaVolumeData* addPlaceholderVolume(CTarveluneDoc& doc) {
   oxaDocument& model = doc.session().model();
   const Box3d box = getCaseBoundingBox(model, Scope::AllVersions);
   const auto extent = box.extent();
+  if (const double longest = std::max({extent[0], extent[1], extent[2]}); longest > kLargestJaw) {
+    showProblems(doc,
+                 tr("Import",
+                    "The order's models measure %1 mm along their longest side, and a jaw "
+                    "measures at most %2 mm: they are in other units than millimetres, or some "
+                    "of them lie far out.")
+                     .arg(QString::number(longest, 'f', 1), QString::number(kLargestJaw)),
+                 {}, QMessageBox::Critical);
+    return nullptr;
+  }
   const auto centre = box.min + extent / 2;
   auto volume = std::make_shared<oxaVolumeData>();
   volume->createLinearTestVolume({extent[0], extent[1], extent[2]}, -128,
