@@ -1,5 +1,6 @@
 #include "dialogs/imports/partner_data_dialog.h"
 
+#include <QCoreApplication>
 #include <QDialog>
 #include <QGuiApplication>
 #include <QHBoxLayout>
@@ -42,7 +43,7 @@ QDialog* createPartnerDataDialog(const PartnerDataTabs& content, QWidget* parent
   dialog->setAttribute(Qt::WA_DeleteOnClose);
   dialog->setWindowFlag(Qt::WindowContextHelpButtonHint, false);
   dialog->setMinimumSize(400, 600);
-  dialog->setWindowTitle(QDialog::tr("Prentix Attributes"));
+  dialog->setWindowTitle(QCoreApplication::translate("Prentix", "Prentix Attributes"));
   auto* layout = new QVBoxLayout(dialog);
   auto* tabs = new QTabWidget(dialog);
   layout->addWidget(tabs);
