@@ -48,6 +48,12 @@ std::vector<ImplantSelection> candidates(const Wendelholm::ManifestImplant& reco
   };
 }
 
+/// The axis that the export gives, which tells an implant as short as it is wide from its width.
+std::optional<ON_3dVector> orientationOf(const Wendelholm::ManifestImplant& record) {
+  if (!record.hasOrientation) return std::nullopt;
+  return ON_3dVector(record.orientation.x, record.orientation.y, record.orientation.z);
+}
+
 void writeVendorData(oxaImplant& implant, const Wendelholm::ManifestImplant& record) {
   ON_Object* object = &implant;
   setAttribute(object, qt(record.modelName), "Wendelholm3d_OrderCode");
@@ -74,12 +80,8 @@ oxaImplant* createImplantFromWendelholm(CTarveluneDoc& doc, Wendelholm::oxaWende
     problems << tr("Implant %1 stands at no tooth.").arg(name(record));
     return nullptr;
   }
-  const auto hint = record.hasOrientation
-                        ? std::optional(ON_3dVector(record.orientation.x, record.orientation.y,
-                                                    record.orientation.z))
-                        : std::nullopt;
   const ImplantPlacement placed =
-      computeImplantPlacementForQuadrant(*model.mesh, record.quadrant, hint);
+      computeImplantPlacementForQuadrant(*model.mesh, record.quadrant, orientationOf(record));
   // A generic implant is as long as its body below the platform.
   const double collar = placed.platformDepth > kSmallestCollar ? placed.platformDepth : 0;
   const int bodyLength = static_cast<int>(std::lround(record.length - 1000 * collar));
@@ -118,7 +120,8 @@ int importWendelholmImplants(CTarveluneDoc& doc, Wendelholm::oxaWendelholmData& 
     if (record.jaw == 2) {
       const Wendelholm::ModelFile model = data.loadImplantModel(record);
       if (model.loaded() && record.toothNumber <= 0) {
-        const ImplantPlacement placed = computeImplantPlacement(*model.mesh, caseJaw);
+        const ImplantPlacement placed =
+            computeImplantPlacement(*model.mesh, caseJaw, orientationOf(record));
         const ON_3dPoint at = placed.placement * ON_3dPoint(0, 0, 0);
         const ON_3dVector axis = placed.placement * ON_3dVector(0, 0, 1);
         int side = 0;
