@@ -1,3 +1,5 @@
+#include <vtkExtractVOI.h>
+#include <vtkImageData.h>
 #include <vtkPolyData.h>
 #include <vtkTransform.h>
 #include <vtkTransformPolyDataFilter.h>
@@ -16,6 +18,8 @@
 #include "planning/case/object_kinds.h"
 #include "planning/export/screenshot.h"
 #include "planning/views/slice_views.h"
+#include "planning/volume_view/volume_clipping.h"
+#include "planning/volume_view/volume_rendering.h"
 #include "storage/case_reading.h"
 #include "tests/casefile/samples.h"
 #include "tests/mainwindow/menu_fixture.h"
@@ -25,6 +29,7 @@
 #include "views/render_widget.h"
 #include "views/view.h"
 #include "volume/volume_record.h"
+#include "volume/voxels.h"
 
 namespace {
 
@@ -165,6 +170,54 @@ TEST_F(VolumeExportCommands, TheMobileViewersFileReopensWithTheVolumesNameAndGre
       << prompts.fileRequests.back().start.toStdString();
 }
 
+// Judged from the CT's own voxel centres: those from 60 mm below the arch's back end to the
+// clipping distance above it and up to 10 mm behind it, every second or third one where the limit
+// asks for it, each in its place and with its value. The lower face lies inside the CT, at 10.5
+// voxels, when it starts 81 mm down.
+TEST_F(VolumeExportCommands, TheMobileViewersCutOutHoldsTheJawsVoxelsInTheirPlaces) {
+  vtkImageData& image = *getVolumeData(session.model())->getImageData();
+  const Point3d back = doc.sliceViews().arch().splineHandles()->front();
+  const double above = doc.volumeRendering().getVolumeViewAutoClippingDist();
+  const std::array<double, 3> low{-1e9, -1e9, back.z() - 60}, high{1e9, back.y() + 10,
+                                                                     back.z() + above};
+  for (const double bottom : {-50.0, -81.0}) {
+    image.SetOrigin(-60, -52, bottom);
+    const VoxelGrid whole = gridOf(image);
+    for (const auto& [limit, rate] : {std::pair{0.3, 1}, {0.1, 2}, {0.01, 3}}) {
+      SCOPED_TRACE(testing::Message() << bottom << " " << limit);
+      const auto cutOut = makeVolumeCutOutForExport(doc, limit);
+      ASSERT_TRUE(cutOut);
+      vtkImageData& out = *cutOut->GetOutput();
+      const VoxelGrid cut = gridOf(out);
+      std::array<int, 3> first{};
+      for (int axis = 0; axis < 3; ++axis) {
+        std::vector<double> centres;
+        for (int n = 0; n < whole.size[axis]; ++n) {
+          const double centre = whole.origin[axis] + n * whole.spacing[axis];
+          if (centre < low[axis] || centre > high[axis]) continue;
+          if (centres.empty()) first[axis] = n;
+          if ((n - first[axis]) % rate == 0) centres.push_back(centre);
+        }
+        ASSERT_EQ(cut.size[axis], static_cast<int>(centres.size())) << axis;
+        EXPECT_NEAR(cut.origin[axis], centres.front(), 1e-9) << axis;
+        EXPECT_NEAR(cut.spacing[axis], whole.spacing[axis] * rate, 1e-9) << axis;
+      }
+      int differing = 0;
+      for (int k = 0; k < cut.size[2]; ++k)
+        for (int j = 0; j < cut.size[1]; ++j)
+          for (int i = 0; i < cut.size[0]; ++i) {
+            const int* start = out.GetExtent();
+            differing += out.GetScalarComponentAsDouble(start[0] + i, start[2] + j, start[4] + k,
+                                                        0) !=
+                         image.GetScalarComponentAsDouble(first[0] + rate * i,
+                                                          first[1] + rate * j,
+                                                          first[2] + rate * k, 0);
+          }
+      EXPECT_EQ(differing, 0);
+    }
+  }
+}
+
 // The logo is twice the panel's size, and so is scaled to fill it; nothing else has its colour.
 TEST_F(VolumeExportCommands,
        TheSavedScreenshotShowsTheLogoAtTheViewsLowerLeftAndTheWindowNoneAfter) {
@@ -197,3 +250,4 @@ TEST_F(VolumeExportCommands,
 }
 
 }  // namespace
+
