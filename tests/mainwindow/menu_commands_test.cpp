@@ -53,19 +53,27 @@ TEST_F(MenuCommands, AnExportedDesignComesBackAsItWas) {
 }
 
 TEST_F(MenuCommands, ADesignFileThatCannotBeReadOrWrittenIsReportedAndTheDesignStays) {
-  oxaStent& stent = *doc.templateWorkflow().getStent();
-  stent.setModel(ON_CreateUuid());
-  const QByteArray design = stent.writeDesignText();
   QFile notDesign(path("scan.stent"));
   ASSERT_TRUE(notDesign.open(QIODevice::WriteOnly));
   notDesign.write("solid nothing\nendsolid\n");
   notDesign.close();
-
-  for (const QString& file : {path("missing.stent"), notDesign.fileName()}) {
+  const auto importFails = [&](const QString& file) {
     prompts.shown.clear();
     prompts.files = {{file}};
     importStentConstruction(*window);
     EXPECT_THAT(prompts.text(), HasSubstr(file.toStdString()));
+  };
+  // A case without a design is not given an empty one.
+  for (const QString& file : {path("missing.stent"), notDesign.fileName()}) {
+    importFails(file);
+    EXPECT_EQ(doc.templateWorkflow().findStent(), nullptr);
+  }
+
+  oxaStent& stent = *doc.templateWorkflow().getStent();
+  stent.setModel(ON_CreateUuid());
+  const QByteArray design = stent.writeDesignText();
+  for (const QString& file : {path("missing.stent"), notDesign.fileName()}) {
+    importFails(file);
     EXPECT_EQ(stent.writeDesignText(), design);
   }
   prompts.shown.clear();

@@ -110,13 +110,14 @@ void importStentConstruction(MainWindow& window) {
     return;
   }
   const QByteArray text = file.readAll();
-  oxaStent* stent = doc.templateWorkflow().getStent(true);
-  if (!stent) return;
-  if (!stent->readDesignText(text)) {
+  // Read apart first: a case without a design is given none by a file that holds none.
+  if (!oxaStent().readDesignText(text)) {
     doc.prompts().warn(
         Text::tr("%1 holds no template design; the design stays as it was.").arg(shown(path)));
     return;
   }
+  oxaStent* stent = doc.templateWorkflow().getStent(true);
+  if (!stent || !stent->readDesignText(text)) return;
   stent->parseDesign();
   doc.templateWorkflow().storeDesign();
   doc.session().SetModifiedFlag(true);
