@@ -9,7 +9,9 @@
 #include "casefile/objects/poly_data.h"
 #include "casefile/objects/user_data.h"
 #include "casefile/texts/user_strings.h"
+#include "guide/design/design_points.h"
 #include "guide/stent.h"
+#include "implants/implant.h"
 #include "mainwindow/menus/file_commands.h"
 #include "mainwindow/menus/free_move_boxes.h"
 #include "mainwindow/menus/menu_commands.h"
@@ -82,20 +84,31 @@ TEST_F(MenuCommands, ADesignFileThatCannotBeReadOrWrittenIsReportedAndTheDesignS
   EXPECT_THAT(prompts.text(), HasSubstr("could not be written"));
 }
 
-TEST_F(MenuCommands, CopyingTheDesignTakesThatOfThePreviousVersion) {
+// The previous version's objects are copies with ids of their own; the copied design is built on
+// this version's model scan and implant, by name and by tooth.
+TEST_F(MenuCommands, CopyingTheDesignTakesThatOfThePreviousVersionOnThisVersionsObjects) {
   const oxaPolyData* model =
       doc.objects().addPolyData(test::tetrahedron(2), getModelObjectName(kLowerJaw));
+  const auto implant = std::make_shared<oxaImplant>(3, 6);
+  session.model().addObject(implant);
   oxaStent& first = *doc.templateWorkflow().getStent();
   first.setModel(model->ModelObjectId());
+  first.selectElement(Bridge, true, true);
+  first.insertElementPoint(makeDesignPoint(model, {0, 0, 1}, {0, 0, 1}), -1);
+  first.insertElementPoint(makeDesignPoint(implant.get(), {0, 0, 2}, {0, 0, 1}), 0);
+  first.commitCurrentElement();
   doc.templateWorkflow().storeDesign();
   const QString design = QString::fromUtf8(first.writeDesignText());
   saveAsNewVersion();
   oxaStent& second = *doc.templateWorkflow().getStent();
   second.setModel({});
   doc.templateWorkflow().storeDesign();
+  QString before;
+  ASSERT_TRUE(getStringAttribute(
+      session.model().findLayer(*session.model().getCurrentVersionLayer()), before, "Stent"));
+  ASSERT_NE(before, design) << "The previous version's copies should have ids of their own";
 
   copyStentPrevious(*window);
-  // Built on this version's model, not on the previous version's, whose id differs.
   EXPECT_EQ(doc.objects().getModel(), model);
   EXPECT_EQ(QString::fromUtf8(doc.templateWorkflow().getStent()->writeDesignText()), design);
 }

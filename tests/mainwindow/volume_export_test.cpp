@@ -178,8 +178,8 @@ TEST_F(VolumeExportCommands, TheMobileViewersCutOutHoldsTheJawsVoxelsInTheirPlac
   vtkImageData& image = *getVolumeData(session.model())->getImageData();
   const Point3d back = doc.sliceViews().arch().splineHandles()->front();
   const double above = doc.volumeRendering().getVolumeViewAutoClippingDist();
-  const std::array<double, 3> low{-1e9, -1e9, back.z() - 60}, high{1e9, back.y() + 10,
-                                                                     back.z() + above};
+  const std::array<double, 3> low{-1e9, -1e9, back.z() - 60},
+      high{1e9, back.y() + 10, back.z() + above};
   for (const double bottom : {-50.0, -81.0}) {
     image.SetOrigin(-60, -52, bottom);
     const VoxelGrid whole = gridOf(image);
@@ -207,11 +207,10 @@ TEST_F(VolumeExportCommands, TheMobileViewersCutOutHoldsTheJawsVoxelsInTheirPlac
         for (int j = 0; j < cut.size[1]; ++j)
           for (int i = 0; i < cut.size[0]; ++i) {
             const int* start = out.GetExtent();
-            differing += out.GetScalarComponentAsDouble(start[0] + i, start[2] + j, start[4] + k,
-                                                        0) !=
-                         image.GetScalarComponentAsDouble(first[0] + rate * i,
-                                                          first[1] + rate * j,
-                                                          first[2] + rate * k, 0);
+            differing +=
+                out.GetScalarComponentAsDouble(start[0] + i, start[2] + j, start[4] + k, 0) !=
+                image.GetScalarComponentAsDouble(first[0] + rate * i, first[1] + rate * j,
+                                                 first[2] + rate * k, 0);
           }
       EXPECT_EQ(differing, 0);
     }
@@ -250,4 +249,3 @@ TEST_F(VolumeExportCommands,
 }
 
 }  // namespace
-

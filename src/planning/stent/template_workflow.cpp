@@ -18,6 +18,8 @@
 #include "guide/design/design_picking.h"
 #include "guide/design/stent_host.h"
 #include "guide/stent.h"
+#include "implants/implant.h"
+#include "kernel/base/log.h"
 #include "kernel/boolean/mesh_measures.h"
 #include "kernel/mesh/flat_mesh.h"
 #include "kernel/nurbs/geometry/parametric_geometry.h"
@@ -148,24 +150,33 @@ QString storedDesignText(oxaDocument& model, bool restore) {
 }
 
 // The design names the objects that it is built on by their ids, which are new in every version:
-// an id of another version's object becomes that of the object of the same role in this one.
+// an id of another version's object becomes that of the object of the same role in this one, a
+// surface's by its name and an implant's, whose sleeve a point may hold, by its tooth.
 QString withThisVersionsIds(const oxaDocument& model, QString text) {
-  const std::vector<oxaPolyData*> here = model.getPolyDataList(Scope::CurrentVersion);
-  for (const oxaPolyData* object : model.getPolyDataList(Scope::AllVersions)) {
-    const QString id = toQString(object->ModelObjectId());
-    if (!text.contains(id, Qt::CaseInsensitive)) continue;
-    const auto match = std::ranges::find(here, getObjectUserDataName(object), [](const auto* mine) {
-      return getObjectUserDataName(mine);
-    });
-    if (match != here.end() && *match != object) {
-      text.replace(id, toQString((*match)->ModelObjectId()), Qt::CaseInsensitive);
+  const auto repoint = [&text](const auto& everywhere, const auto& here, const auto& roleOf) {
+    for (const auto* object : everywhere) {
+      const QString id = toQString(object->ModelObjectId());
+      if (!text.contains(id, Qt::CaseInsensitive)) continue;
+      const auto match = std::ranges::find(here, roleOf(object), roleOf);
+      if (match != here.end() && *match != object) {
+        text.replace(id, toQString((*match)->ModelObjectId()), Qt::CaseInsensitive);
+      }
     }
-  }
+  };
+  repoint(model.getPolyDataList(Scope::AllVersions), model.getPolyDataList(Scope::CurrentVersion),
+          [](const oxaPolyData* surface) { return getObjectUserDataName(surface); });
+  repoint(model.objectsOf<oxaImplant>(Scope::AllVersions),
+          model.objectsOf<oxaImplant>(Scope::CurrentVersion),
+          [](const oxaImplant* implant) { return implant->getFdiNumber(); });
   return text;
 }
 
 void readDesign(oxaStent& stent, const QString& text) {
-  if (!text.isEmpty() && stent.readDesignText(text.toUtf8())) stent.parseDesign();
+  if (text.isEmpty() || !stent.readDesignText(text.toUtf8())) return;
+  stent.parseDesign();
+  if (const ON_UUID model = stent.getModelId(); !model.isNil()) {
+    logfile::diagnostics() << "restored Model Object ID=" << toQString(model).toStdString() << '\n';
+  }
 }
 
 }  // namespace
