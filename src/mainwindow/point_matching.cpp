@@ -30,6 +30,7 @@
 #include "planning/volume_view/volume_rendering.h"
 #include "planning/window_interfaces.h"
 #include "planning/workflow/workflow.h"
+#include "kernel/base/log.h"
 #include "registration/point_list_fit.h"
 #include "support/prompts/user_prompts.h"
 #include "views/matching/mesh_view.h"
@@ -58,6 +59,8 @@ PointMatching::~PointMatching() { delete m_meshView.data(); }
 
 bool PointMatching::isActive() const { return m_meshView; }
 
+bool PointMatching::isMatchingScan() const { return m_meshView && !m_meshId.isNil(); }
+
 TLVTKView* PointMatching::meshView() const { return m_meshView; }
 
 QWidget* PointMatching::volumeWidget() const {
@@ -65,19 +68,33 @@ QWidget* PointMatching::volumeWidget() const {
   return view ? view->getRenderWidget() : nullptr;
 }
 
-void PointMatching::showNPointMesh(oxaPolyData* mesh) {
-  if (!mesh || m_meshView) return;
-  m_meshId = mesh->ModelObjectId();
+TLVTKView* PointMatching::openMeshView() {
   m_meshPoints.clear();
   m_meshNormals.clear();
   m_volumePoints.clear();
   m_volumeNormals.clear();
   m_meshView = new TLVTKView(m_window);
   m_meshView->setPickGate([this] { return canHandleMeshPick(); });
-  connect(m_meshView, &TLVTKView::MeshPicked, this, &PointMatching::DoMeshPicked);
+  if (!connect(m_meshView, &TLVTKView::MeshPicked, this, &PointMatching::DoMeshPicked)) {
+    logfile::diagnostics() << "connect DoMeshPicked failed\n";
+  }
   connect(m_meshView, &TLVTKView::clearSelectionSignal, this, &PointMatching::doClearSelection);
-  connect(m_meshView, &TLVTKView::matchRequested, this, &PointMatching::matchMeshToVolume);
   connect(m_meshView, &TLVTKView::buttonHidePressed, this, &PointMatching::setBackViews);
+  // A left click in the 3-D view is the pick on the CT.
+  if (QWidget* widget = volumeWidget()) widget->installEventFilter(this);
+  return m_meshView;
+}
+
+void PointMatching::showNPointMesh(oxaPolyData* mesh) {
+  if (!mesh) return;
+  if (m_meshView && m_meshId.isNil()) setBackViews();
+  if (m_meshView) return;
+  m_meshId = mesh->ModelObjectId();
+  // Steps picked before would now undo what the matching does not hold.
+  m_doc.workflow().getUndoStack().clear();
+  m_closedMarkerSets.clear();
+  openMeshView();
+  connect(m_meshView, &TLVTKView::matchRequested, this, &PointMatching::matchMeshToVolume);
   m_meshView->setMesh(mesh);
   m_meshView->placeCamera(m_doc.session().currentJaw() == kUpperJaw ? -1 : 1);
   // The bone's surface is picked where the soft tissue of a rendered volume would be.
@@ -89,7 +106,6 @@ void PointMatching::showNPointMesh(oxaPolyData* mesh) {
     m_cameraBefore->DeepCopy(view->getRenderer()->GetActiveCamera());
   }
   lookAtTheJaw();
-  if (QWidget* widget = volumeWidget()) widget->installEventFilter(this);
   // Over the coronal view, so that the 3-D view beside it stays in sight.
   if (CTarveluneView* coronal = m_doc.sliceViews().getCoronalView()) {
     QWidget* place = coronal->getRenderWidget();
@@ -103,10 +119,39 @@ void PointMatching::showNPointMesh(oxaPolyData* mesh) {
     m_meshView->move(area.topLeft());
     m_meshView->resize(area.size());
   }
-  m_doc.workflow().getUndoStack().clear();
   updatePointFitButtons();
   m_meshView->show();
   m_meshView->render();
+}
+
+// The files' meshes keep their own coordinates and are owned by the view's while, which frees them
+// when it goes.
+void PointMatching::viewMeshFiles(std::vector<vtkSmartPointer<vtkPolyData>> meshes) {
+  if (meshes.empty()) return;
+  setBackViews();
+  m_meshId = {};
+  TLVTKView* view = openMeshView();
+  view->setMatchOffered(false);
+  auto shown = std::make_shared<std::vector<std::unique_ptr<oxaPolyData>>>();
+  for (const auto& mesh : meshes) {
+    shown->push_back(std::make_unique<oxaPolyData>());
+    shown->back()->setPolyData(mesh);
+    view->addMesh(shown->back().get());
+  }
+  connect(view, &QObject::destroyed, [shown] {});
+
+  CTarveluneView* view3d = m_doc.sliceViews().getVolumeView();
+  const QWidget* place = volumeWidget();
+  const bool maximized = view3d && view3d->getMode();
+  const int side = maximized || !place ? 450 : std::min(place->width(), place->height());
+  view->resize(side, side);
+  if (place) view->move(place->mapToGlobal(QPoint(0, 0)));
+  view->placeCamera(1);
+  updatePointFitButtons();
+  view->show();
+  m_maximizedForFiles = view3d && !maximized;
+  if (m_maximizedForFiles) m_doc.executeCommand(oxaGuiCommand::MaximizeVolumeView, kCommandOn);
+  view->render();
 }
 
 // From above the arch of the lower jaw, or below that of the upper one, so that it fills the view:
@@ -166,10 +211,10 @@ bool PointMatching::placePick(const CPointOnMesh& pick, Point3d& point, Vec3d& n
                               bool& onScan) const {
   CPointOnMesh::Vec p, n;
   if (!isActive() || !pick.getWorldPointAndNormal(p, n)) return false;
-  onScan = pick.getProp() == m_meshView->meshActor();
+  onScan = m_meshView->isPickable(pick.getProp());
   point = pointOf(p);
   normal = pointOf(n);
-  if (!onScan) return true;
+  if (!onScan || m_meshId.isNil()) return true;
   // The scan's view shows it in its own coordinates; the match takes it where it lies.
   auto* mesh = dynamic_cast<oxaPolyData*>(m_doc.session().model().findObjectByUuid(m_meshId));
   if (!mesh) return false;
@@ -247,6 +292,7 @@ bool PointMatching::eventFilter(QObject* watched, QEvent* event) {
 void PointMatching::doClearSelection() {
   // The picks' undo steps would now undo nothing, and their redo bring back cleared points.
   m_doc.workflow().getUndoStack().clear();
+  m_closedMarkerSets.clear();
   m_meshPoints.clear();
   m_meshNormals.clear();
   m_volumePoints.clear();
@@ -258,7 +304,7 @@ void PointMatching::doClearSelection() {
 }
 
 bool PointMatching::canMatch() const {
-  return countMeshPicks() >= 3 && countMeshPicks() == countVolumePicks();
+  return isMatchingScan() && countMeshPicks() >= 3 && countMeshPicks() == countVolumePicks();
 }
 
 // Also draws the scan's view anew: its cones come and go with the picks, and the case's renders
@@ -301,7 +347,8 @@ bool PointMatching::matchMeshToVolume() {
 void PointMatching::setBackViews() {
   if (!m_meshView) return;
   if (QWidget* widget = volumeWidget()) widget->removeEventFilter(this);
-  m_doc.volumeRendering().setViewState(m_boneView);
+  const bool scan = isMatchingScan();
+  if (scan) m_doc.volumeRendering().setViewState(m_boneView);
   // The 3-D view is given back as the user had it.
   CTarveluneView* view3d = m_doc.sliceViews().getVolumeView();
   if (view3d && m_cameraBefore) {
@@ -318,9 +365,13 @@ void PointMatching::setBackViews() {
   if (m_meshView) {
     TLVTKView* view = m_meshView;
     m_meshView = nullptr;
+    if (auto markers = view->sharedMarkerSet()) m_closedMarkerSets.push_back(std::move(markers));
     view->disconnect(this);
     view->hide();
     view->deleteLater();
+  }
+  if (std::exchange(m_maximizedForFiles, false)) {
+    m_doc.executeCommand(oxaGuiCommand::MaximizeVolumeView, kCommandOff);
   }
   m_meshPoints.clear();
   m_meshNormals.clear();

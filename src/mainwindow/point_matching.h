@@ -4,6 +4,7 @@
 
 #include <QObject>
 #include <QPointer>
+#include <memory>
 #include <vector>
 
 #include "dialogs/views/volume_view_settings.h"
@@ -11,16 +12,21 @@
 #include "kernel/base/vertex.h"
 
 class CPointOnMesh;
+class MeshMarkerSet;
 class CTarveluneDoc;
 class oxaPolyData;
 class QWidget;
 class TLVTKView;
 class vtkActor;
 class vtkCamera;
+class vtkPolyData;
 
 /// Places a scan roughly by point pairs: the scan alone in a view of its own beside the 3-D view,
 /// up to seven points picked on it and as many on the CT in the 3-D view, then "Match" moves the
 /// scan so that the pairs meet, as one undo step, and starts the fine fit to the CT.
+///
+/// The same view shows meshes of files beside the CT, which are picked in pairs the same way but
+/// are no part of the case and so are not moved.
 class PointMatching : public QObject {
  public:
   static constexpr int kMostPoints = 7;
@@ -28,8 +34,15 @@ class PointMatching : public QObject {
   PointMatching(CTarveluneDoc& doc, QWidget* window);
   ~PointMatching() override;
 
+  /// Ends a view of files first.
   void showNPointMesh(oxaPolyData* mesh);
+  /// In their own coordinates, beside the 3-D view, which is maximised for the while. Ends what
+  /// the view showed before.
+  void viewMeshFiles(std::vector<vtkSmartPointer<vtkPolyData>> meshes);
+  /// While the view is open, for a scan or for files.
   bool isActive() const;
+  /// While a scan of the case is being matched.
+  bool isMatchingScan() const;
   TLVTKView* meshView() const;
 
   int countMeshPicks() const { return static_cast<int>(m_meshPoints.size()); }
@@ -39,7 +52,8 @@ class PointMatching : public QObject {
   bool canHandleVolumePick() const;
   /// A left click on the CT in the 3-D view, at a pixel of its render widget.
   bool pickInVolumeView(const QPoint& pixel);
-  /// Whether "Match" can be pressed: as many points on the CT as on the scan, three at least.
+  /// Whether "Match" can be pressed: a scan is matched, with as many points on the CT as on it,
+  /// three at least.
   bool canMatch() const;
   /// False, and matching goes on, when the pairs give no motion.
   bool matchMeshToVolume();
@@ -53,6 +67,8 @@ class PointMatching : public QObject {
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
+  /// What both views of the matching begin with.
+  TLVTKView* openMeshView();
   void DoMeshPicked(const CPointOnMesh& point);
   /// The point where the matching takes it, and whether it lies on the scan and not on the CT.
   bool placePick(const CPointOnMesh& pick, Point3d& point, Vec3d& normal, bool& onScan) const;
@@ -64,7 +80,12 @@ class PointMatching : public QObject {
   CTarveluneDoc& m_doc;
   QWidget* m_window;
   QPointer<TLVTKView> m_meshView;
+  /// Nil while files are viewed.
   ON_UUID m_meshId = {};
+  /// Whether the view of files maximised the 3-D view, which it gives back.
+  bool m_maximizedForFiles = false;
+  /// Those of closed views: the undo steps of their picks still hold them.
+  std::vector<std::shared_ptr<MeshMarkerSet>> m_closedMarkerSets;
   std::vector<Point3d> m_meshPoints, m_volumePoints;
   std::vector<Vec3d> m_meshNormals, m_volumeNormals;
   bool m_swallowRelease = false;

@@ -194,7 +194,7 @@ void WindowShell::showNPointMesh(oxaPolyData* mesh) {
   m_window.pointMatching().showNPointMesh(mesh);
 }
 
-bool WindowShell::isPointMatching() const { return m_window.pointMatching().isActive(); }
+bool WindowShell::isPointMatching() const { return m_window.pointMatching().isMatchingScan(); }
 
 void WindowShell::redoPickPointOnMesh(const CPointOnMesh& point) {
   m_window.pointMatching().redoPickPointOnMesh(point);

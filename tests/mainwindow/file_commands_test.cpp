@@ -17,7 +17,7 @@
 #include "catalogue/database/connections.h"
 #include "kernel/mesh/flat_mesh.h"
 #include "mainwindow/menus/file_commands.h"
-#include "mainwindow/menus/window_menus.h"
+#include "mainwindow/point_matching.h"
 #include "support/files/files.h"
 #include "support/files/temporary_files.h"
 #include "tests/casefile/samples.h"
@@ -130,7 +130,7 @@ TEST_F(MenuCommands, APolFileIsShownWithAllItsFacetsAndNoCopyIsLeft) {
 
   prompts.files = {{path("scan.POL")}};
   viewMesh(*window);
-  const TLVTKView* viewer = window->menus().meshViewer();
+  const TLVTKView* viewer = window->pointMatching().meshView();
   ASSERT_NE(viewer, nullptr);
   EXPECT_TRUE(viewer->isVisible());
   EXPECT_EQ(viewer->mesh()->getMesh()->GetNumberOfPolys(), facets);

@@ -4,6 +4,7 @@
 #include <vtkPolyData.h>
 #include <vtkRenderWindow.h>
 #include <vtkRenderer.h>
+#include <vtkSTLWriter.h>
 #include <vtkUnsignedCharArray.h>
 
 #include <QMouseEvent>
@@ -15,6 +16,7 @@
 #include "casefile/objects/user_data.h"
 #include "controls/tool_button.h"
 #include "dialogs/registration/fit_control_dialog.h"
+#include "mainwindow/menus/file_commands.h"
 #include "mainwindow/steps/step_bar.h"
 #include "mainwindow/steps/step_row.h"
 #include "mainwindow/steps/top_toolbar.h"
@@ -28,10 +30,12 @@
 #include "planning/undo/undo_xform.h"
 #include "planning/volume_view/bone_surface.h"
 #include "planning/volume_view/volume_rendering.h"
+#include "tests/casefile/samples.h"
 #include "tests/mainwindow/window_fixture.h"
 #include "tests/support/imported_volume.h"
 #include "tests/support/near.h"
 #include "tests/support/phantom_data.h"
+#include "tests/support/test_files.h"
 #include "views/matching/mesh_view.h"
 #include "views/render_widget.h"
 #include "views/view.h"
@@ -312,6 +316,65 @@ TEST_F(Matching, EachPickIsAnUndoStepOfItsPointAndItsMarker) {
   EXPECT_FALSE(undo.canUndo());
   EXPECT_FALSE(undo.canRedo());
   matching.setBackViews();
+}
+
+// Files are shown beside the whole 3-D view in their own coordinates, outside the case: their
+// points pair with the CT's as a scan's do, but nothing can be matched or moved.
+TEST_F(Matching, MeshFilesAreViewedBesideTheWholeThreeDViewAndPickedInPairsWithTheCt) {
+  test::ScratchFolder folder;
+  ASSERT_TRUE(mesh.writePolFile((folder / "scan.POL").string()));
+  const auto writer = vtkSmartPointer<vtkSTLWriter>::New();
+  writer->SetInputData(test::tetrahedron(3));
+  writer->SetFileName((folder / "small.stl").c_str());
+  ASSERT_EQ(writer->Write(), 1);
+  const QStringList files = {QString::fromStdString((folder / "scan.POL").string()),
+                             QString::fromStdString((folder / "small.stl").string())};
+  // Room for a quarter of the window wider than the view's least.
+  window->resize(1800, 1000);
+  CTarveluneView& volumeView = *doc.sliceViews().getVolumeView();
+  const QWidget& volumeWidget = *volumeView.getRenderWidget();
+  const ON_Xform placed = getObjectUserDataXform(scan);
+  PointMatching& matching = window->pointMatching();
+
+  // Beside a 3-D view that is already whole, the view is 450 pixels wide and the 3-D view stays.
+  for (const bool whole : {true, false}) {
+    SCOPED_TRACE(whole);
+    doc.window().toggleViewMaximized(ViewType::Volume, whole);
+    settle();
+    const int side = whole ? 450 : std::min(volumeWidget.width(), volumeWidget.height());
+    prompts.files = {files};
+    viewMesh(*window);
+    settle();
+    ASSERT_TRUE(matching.isActive());
+    EXPECT_FALSE(matching.isMatchingScan());
+    TLVTKView& view = *matching.meshView();
+    EXPECT_EQ(view.meshCount(), 2);
+    EXPECT_EQ(view.size(), QSize(side, side));
+    EXPECT_TRUE(volumeView.getMode());
+    EXPECT_FALSE(view.matchButton()->isVisible());
+    if (!whole) break;
+    view.close();
+    settle();
+    EXPECT_FALSE(matching.isActive());
+    EXPECT_TRUE(volumeView.getMode());
+  }
+
+  clickPairs(matching, test::xformOf(options.scanToVolume));
+  EXPECT_EQ(matching.countMeshPicks(), 3);
+  EXPECT_EQ(matching.countVolumePicks(), 3);
+  EXPECT_EQ(matching.meshView()->markerCount(), 3);
+  EXPECT_FALSE(matching.canMatch());
+
+  // Closed, it gives the 3-D view back; the picks' steps may still be undone and redone.
+  matching.meshView()->close();
+  settle();
+  EXPECT_FALSE(matching.isActive());
+  EXPECT_FALSE(volumeView.getMode());
+  QUndoStack& undo = doc.workflow().getUndoStack();
+  while (undo.canUndo()) undo.undo();
+  while (undo.canRedo()) undo.redo();
+  EXPECT_EQ(matching.countMeshPicks(), 0);
+  EXPECT_TRUE(getObjectUserDataXform(scan) == placed);
 }
 
 }  // namespace

@@ -1,5 +1,4 @@
 #include <vtkActor.h>
-#include <vtkAppendPolyData.h>
 #include <vtkFloatArray.h>
 #include <vtkImageData.h>
 #include <vtkPLYReader.h>
@@ -28,7 +27,7 @@
 #include "kernel/mesh/flat_mesh.h"
 #include "mainwindow/main_window.h"
 #include "mainwindow/menus/file_commands.h"
-#include "mainwindow/menus/window_menus.h"
+#include "mainwindow/point_matching.h"
 #include "planning/case/case_objects.h"
 #include "planning/case/case_session.h"
 #include "planning/refresh_queue.h"
@@ -179,11 +178,11 @@ void viewMesh(MainWindow& window) {
                                  .parent = doc.window().widget()});
   if (files.isEmpty()) return;
   folder = QFileInfo(files.front()).absolutePath();
-  const auto all = vtkSmartPointer<vtkAppendPolyData>::New();
+  std::vector<vtkSmartPointer<vtkPolyData>> meshes;
   QStringList unread;
   for (const QString& path : files) {
-    if (const auto mesh = readViewedMesh(path)) {
-      all->AddInputData(mesh);
+    if (auto mesh = readViewedMesh(path)) {
+      meshes.push_back(std::move(mesh));
     } else {
       unread << QDir::toNativeSeparators(path);
     }
@@ -191,7 +190,5 @@ void viewMesh(MainWindow& window) {
   if (!unread.isEmpty()) {
     doc.prompts().warn(Text::tr("These files could not be read:\n%1").arg(unread.join('\n')));
   }
-  if (all->GetNumberOfInputConnections(0) == 0) return;
-  all->Update();
-  window.menus().showMeshes(all->GetOutput());
+  window.pointMatching().viewMeshFiles(std::move(meshes));
 }

@@ -9,18 +9,14 @@
 #include <optional>
 #include <utility>
 
-#include "casefile/objects/poly_data.h"
 #include "mainwindow/main_window.h"
 #include "mainwindow/menus/free_move_boxes.h"
 #include "mainwindow/menus/menu_table.h"
-#include "mainwindow/view_grid.h"
 #include "planning/account_settings.h"
 #include "planning/case/case_loading.h"
 #include "planning/commands/command_router.h"
 #include "planning/refresh_queue.h"
 #include "planning/tarvelune_doc.h"
-#include "views/frames/volume_frame.h"
-#include "views/matching/mesh_view.h"
 
 namespace {
 
@@ -78,28 +74,7 @@ WindowMenus::WindowMenus(MainWindow& window)
   m_doc.ui().subscribe(Refresh::Menus, this, [this] { buildMenus(); });
 }
 
-WindowMenus::~WindowMenus() { delete m_meshViewer.data(); }
-
-TLVTKView* WindowMenus::meshViewer() const { return m_meshViewer; }
-
-void WindowMenus::showMeshes(vtkPolyData* mesh) {
-  delete m_meshViewer.data();
-  m_viewedMesh = std::make_unique<oxaPolyData>();
-  m_viewedMesh->setPolyData(mesh);
-  auto* viewer = new TLVTKView(&m_window);
-  viewer->setWindowFlag(Qt::Window);
-  viewer->setAttribute(Qt::WA_DeleteOnClose);
-  viewer->setMesh(m_viewedMesh.get());
-  viewer->placeCamera(1);
-  const ViewGrid& grid = m_window.viewGrid();
-  const QWidget& view = grid.volumeView();
-  const int side = grid.isAnyViewMaximized() ? 450 : std::min(view.width(), view.height());
-  viewer->resize(side, side);
-  viewer->move(view.mapToGlobal(QPoint(0, 0)));
-  viewer->show();
-  viewer->render();
-  m_meshViewer = viewer;
-}
+WindowMenus::~WindowMenus() = default;
 
 unsigned WindowMenus::menuOptions() const {
   return m_doc.account().settings.menuOptions.value_or(0);

@@ -1,16 +1,12 @@
 #pragma once
 
 #include <QObject>
-#include <QPointer>
 #include <memory>
 
 class CTarveluneDoc;
 class FreeMoveBoxes;
 class MainWindow;
 class QMenu;
-class TLVTKView;
-class oxaPolyData;
-class vtkPolyData;
 struct MenuRow;
 
 /// The window's menu bar: research, study and developer menus that the shell's "menuOptions"
@@ -29,10 +25,6 @@ class WindowMenus : public QObject {
   void buildMenus();
 
   FreeMoveBoxes& freeMoveBoxes() const { return *m_freeMoveBoxes; }
-  /// Shows the mesh alone in a view of its own over the 3-D view, in place of one shown before.
-  void showMeshes(vtkPolyData* mesh);
-  /// Null until a mesh is shown, and once its view is closed.
-  TLVTKView* meshViewer() const;
 
  private:
   void addEntry(QMenu& menu, const MenuRow& row);
@@ -44,7 +36,4 @@ class WindowMenus : public QObject {
   bool m_caseSetUp = false;
   bool m_studyShown = false;
   std::unique_ptr<FreeMoveBoxes> m_freeMoveBoxes;
-  // The view shows the object, which therefore goes after it.
-  std::unique_ptr<oxaPolyData> m_viewedMesh;
-  QPointer<TLVTKView> m_meshViewer;
 };

@@ -33,6 +33,7 @@ oxaUndoPickMesh::oxaUndoPickMesh(CTarveluneDoc& doc, const CPointOnMesh& point,
     : QUndoCommand(QCoreApplication::translate("Undo", "picking of the point.")),
       m_doc(doc),
       m_point(point),
+      m_prop(point.getProp()),
       m_markers(markers),
       m_kind(kind),
       m_fromComparison(fromComparison) {}

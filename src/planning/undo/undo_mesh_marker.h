@@ -1,5 +1,8 @@
 #pragma once
 
+#include <vtkProp3D.h>
+#include <vtkSmartPointer.h>
+
 #include <QUndoCommand>
 
 #include "views/picking/point_on_mesh.h"
@@ -8,8 +11,9 @@ class CTarveluneDoc;
 class MeshMarkerSet;
 
 /// The undo step of one picked point: redo shows its marker, undo takes the marker off and the
-/// point out of the point dialog's list. Neither owns the marker set, which lives as long as the
-/// document.
+/// point out of the point dialog's list. Neither owns the marker set, which whoever made it keeps
+/// while the step may be on the stack. The picked prop is held: a view of the matching may close,
+/// and the bone surface be made anew, while the step is still there.
 class oxaUndoPickMesh : public QUndoCommand {
  public:
   /// `fromComparison`: the point dialog's list holds the point too, and a redo after an undo puts
@@ -22,6 +26,7 @@ class oxaUndoPickMesh : public QUndoCommand {
  private:
   CTarveluneDoc& m_doc;
   CPointOnMesh m_point;
+  vtkSmartPointer<vtkProp3D> m_prop;
   MeshMarkerSet* m_markers;
   int m_kind;
   bool m_fromComparison;

@@ -1,6 +1,7 @@
 #include "views/matching/mesh_view.h"
 
 #include <vtkActor.h>
+#include <vtkBoundingBox.h>
 #include <vtkCamera.h>
 #include <vtkCellPicker.h>
 #include <vtkGenericOpenGLRenderWindow.h>
@@ -16,6 +17,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QVBoxLayout>
+#include <algorithm>
 
 #include "casefile/objects/poly_data.h"
 #include "views/render_widget.h"
@@ -76,30 +78,48 @@ TLVTKView::TLVTKView(QWidget* parent) : QFrame(parent, Qt::Tool | Qt::CustomizeW
 
 TLVTKView::~TLVTKView() { m_widget->removeEventFilter(this); }
 
-vtkActor* TLVTKView::meshActor() const { return m_actor; }
+vtkActor* TLVTKView::meshActor() const { return m_actors.empty() ? nullptr : m_actors.front(); }
+
+bool TLVTKView::isPickable(const vtkProp* prop) const {
+  return prop && std::ranges::find(m_actors, prop) != m_actors.end();
+}
+
+void TLVTKView::setMatchOffered(bool offered) { m_matchButton->setVisible(offered); }
 
 vtkActor* TLVTKView::setMesh(oxaPolyData* mesh) {
-  if (m_actor) m_renderer->RemoveActor(m_actor);
-  m_mesh = mesh;
+  for (const auto& actor : m_actors) m_renderer->RemoveActor(actor);
+  m_actors.clear();
+  if (m_markers) m_renderer->RemoveActor(m_markers->getActor());
+  m_markers = nullptr;
+  m_mesh = nullptr;
+  return addMesh(mesh);
+}
+
+vtkActor* TLVTKView::addMesh(oxaPolyData* mesh) {
+  if (!m_mesh) m_mesh = mesh;
   vtkNew<vtkPolyDataMapper> mapper;
   mapper->SetInputData(mesh ? mesh->getMesh() : nullptr);
-  m_actor = vtkSmartPointer<vtkActor>::New();
-  m_actor->SetMapper(mapper);
-  m_actor->GetProperty()->SetColor(kOrange[0], kOrange[1], kOrange[2]);
-  m_actor->GetProperty()->BackfaceCullingOff();
-  m_actor->GetProperty()->SetOpacity(1);
-  m_renderer->AddActor(m_actor);
-  if (m_markers) m_renderer->RemoveActor(m_markers->getActor());
-  // The picks stand on the scan as cones along its normals.
-  m_markers = std::make_unique<MeshMarkerSet>(m_actor);
-  m_renderer->AddActor(m_markers->getActor());
-  return m_actor;
+  const auto actor = vtkSmartPointer<vtkActor>::New();
+  actor->SetMapper(mapper);
+  actor->GetProperty()->SetColor(kOrange[0], kOrange[1], kOrange[2]);
+  actor->GetProperty()->BackfaceCullingOff();
+  actor->GetProperty()->SetOpacity(1);
+  m_renderer->AddActor(actor);
+  m_actors.push_back(actor);
+  if (!m_markers) {
+    // The picks stand on the meshes as cones along their normals.
+    m_markers = std::make_shared<MeshMarkerSet>(actor);
+    m_renderer->AddActor(m_markers->getActor());
+  }
+  return actor;
 }
 
 void TLVTKView::placeCamera(double side) {
-  if (!m_actor) return;
+  if (m_actors.empty()) return;
+  vtkBoundingBox box;
+  for (const auto& actor : m_actors) box.AddBounds(actor->GetBounds());
   double bounds[6];
-  m_actor->GetBounds(bounds);
+  box.GetBounds(bounds);
   const double centre[3] = {(bounds[0] + bounds[1]) / 2, (bounds[2] + bounds[3]) / 2,
                             (bounds[4] + bounds[5]) / 2};
   vtkCamera* camera = m_renderer->GetActiveCamera();
@@ -131,24 +151,27 @@ bool TLVTKView::eventFilter(QObject* watched, QEvent* event) {
 }
 
 bool TLVTKView::pickAt(const QPoint& pixel) {
-  if (m_rotate || !m_actor || !m_mesh) return false;
+  if (m_rotate || !m_mesh) return false;
   const double scale = m_widget->devicePixelRatioF();
-  vtkNew<vtkCellPicker> picker;
-  picker->SetTolerance(0.001);
-  picker->PickFromListOn();
-  picker->AddPickList(m_actor);
   const double x = pixel.x() * scale;
   const double y = (m_widget->height() - 1 - pixel.y()) * scale;
-  if (!picker->Pick(x, y, 0, m_renderer) || picker->GetActor() != m_actor) return false;
-  if (m_canPick && !m_canPick()) return false;
-  CPointOnMesh::Vec point, normal;
-  picker->GetPickPosition(point.data());
-  picker->GetPickNormal(normal.data());
-  // The scan is shown in its own coordinates, so the pick is on the actor of this view alone. Its
-  // marker comes with the pick's undo step.
-  const CPointOnMesh pick(&point, &normal, m_actor, nullptr);
-  emit MeshPicked(pick);
-  return true;
+  for (const auto& actor : m_actors) {
+    if (!actor->GetVisibility()) continue;
+    vtkNew<vtkCellPicker> picker;
+    picker->SetTolerance(0.001);
+    picker->PickFromListOn();
+    picker->AddPickList(actor);
+    if (!picker->Pick(x, y, 0, m_renderer) || picker->GetActor() != actor) continue;
+    if (m_canPick && !m_canPick()) return false;
+    CPointOnMesh::Vec point, normal;
+    picker->GetPickPosition(point.data());
+    picker->GetPickNormal(normal.data());
+    // The meshes are shown in their own coordinates, so the pick is on an actor of this view
+    // alone. Its marker comes with the pick's undo step.
+    emit MeshPicked(CPointOnMesh(&point, &normal, actor, nullptr));
+    return true;
+  }
+  return false;
 }
 
 int TLVTKView::markerCount() const { return m_markers ? m_markers->getMarkerCount() : 0; }

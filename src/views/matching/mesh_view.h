@@ -6,6 +6,7 @@
 #include <QFrame>
 #include <functional>
 #include <memory>
+#include <vector>
 
 #include "views/picking/point_on_mesh.h"
 
@@ -14,12 +15,14 @@ class oxaPolyData;
 class QPushButton;
 class QRadioButton;
 class vtkActor;
+class vtkProp;
 class MeshMarkerSet;
 class vtkRenderer;
 
-/// A frame of its own that shows one scan as it lies in its own coordinates, so that points can be
-/// picked on it while it is hidden in the case's views. It starts rotating; in pick mode a left
-/// click on the scan reports the point, as long as `canPick` lets it.
+/// A frame of its own that shows a scan as it lies in its own coordinates, so that points can be
+/// picked on it while it is hidden in the case's views, or meshes of files that are not in the case.
+/// It starts rotating; in pick mode a left click on a mesh reports the point, as long as `canPick`
+/// lets it.
 class TLVTKView : public QFrame {
   Q_OBJECT
 
@@ -29,10 +32,15 @@ class TLVTKView : public QFrame {
 
   /// Shows the scan; the view keeps no other. Returns its actor.
   vtkActor* setMesh(oxaPolyData* mesh);
+  /// Shows one more beside those shown. Of meshes that overlap, the first shown takes the click.
+  vtkActor* addMesh(oxaPolyData* mesh);
+  /// The first mesh shown.
   oxaPolyData* mesh() const { return m_mesh; }
+  int meshCount() const { return static_cast<int>(m_actors.size()); }
+  bool isPickable(const vtkProp* prop) const;
   CTLQVTKWidget* renderWidget() const { return m_widget; }
   vtkRenderer* renderer() const { return m_renderer; }
-  /// Looks from 150 mm above the scan's middle, along its own z.
+  /// Looks from 150 mm above the middle of the meshes, along their own z.
   void placeCamera(double side);
 
   bool isRotateMode() const { return m_rotate; }
@@ -42,9 +50,14 @@ class TLVTKView : public QFrame {
   /// What a left click at that pixel of the render widget does in pick mode.
   bool pickAt(const QPoint& pixel);
   int markerCount() const;
-  /// The marker set of the picks on the scan; null before a scan is shown.
+  /// The marker set of the picks on the meshes; null before a mesh is shown. The picks' undo steps
+  /// hold it, so it may have to outlive the view: `sharedMarkerSet` keeps it.
   MeshMarkerSet* markerSet() const { return m_markers.get(); }
+  std::shared_ptr<MeshMarkerSet> sharedMarkerSet() const { return m_markers; }
+  /// That of the first mesh.
   vtkActor* meshActor() const;
+  /// Without "Match", for meshes that are looked at and marked but not moved.
+  void setMatchOffered(bool offered);
 
   void removeLastPick();
   void clearSelection();
@@ -63,12 +76,12 @@ class TLVTKView : public QFrame {
  private:
   CTLQVTKWidget* m_widget = nullptr;
   vtkNew<vtkRenderer> m_renderer;
-  vtkSmartPointer<vtkActor> m_actor;
+  std::vector<vtkSmartPointer<vtkActor>> m_actors;
   oxaPolyData* m_mesh = nullptr;
   bool m_rotate = true;
   std::function<bool()> m_canPick;
-  /// The picks on the shown scan; made with it.
-  std::unique_ptr<MeshMarkerSet> m_markers;
+  /// The picks on the shown meshes; made with the first.
+  std::shared_ptr<MeshMarkerSet> m_markers;
   QRadioButton* m_pickButton = nullptr;
   QRadioButton* m_rotateButton = nullptr;
   QPushButton* m_clearButton = nullptr;
