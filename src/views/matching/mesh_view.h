@@ -20,8 +20,8 @@ class MeshMarkerSet;
 class vtkRenderer;
 
 /// A frame of its own that shows a scan as it lies in its own coordinates, so that points can be
-/// picked on it while it is hidden in the case's views, or meshes of files that are not in the case.
-/// It starts rotating; in pick mode a left click on a mesh reports the point, as long as `canPick`
+/// picked on it while it is hidden in the case's views, or meshes of files outside the case. It
+/// starts rotating; in pick mode a left click on a mesh reports the point, as long as `canPick`
 /// lets it.
 class TLVTKView : public QFrame {
   Q_OBJECT
