@@ -14,8 +14,10 @@
 #include "planning/arch/jaw_anatomy.h"
 #include "planning/case/case_objects.h"
 #include "planning/case/case_options.h"
+#include "planning/case/object_kinds.h"
 #include "planning/case/reference_markers.h"
 #include "slicing/vtk_bounds.h"
+#include "tests/casefile/samples.h"
 #include "tests/planning/viewed_document.h"
 
 namespace test {
@@ -99,6 +101,38 @@ TEST_F(SafetyPinDialog, PositionExistingInsertsWhenThereIsNone) {
 TEST_F(SafetyPinDialog, WithoutTheBricksBodyItsInsertionSaysWhy) {
   EXPECT_EQ(getOrCreateBrick(doc, false), nullptr);
   EXPECT_THAT(prompts.text(), testing::HasSubstr("not part of this installation"));
+}
+
+// A developer places a pin in the coordinates of the jaw's brick. An answer that is not three
+// numbers is asked again; an empty one leaves the pin to the spline.
+TEST_F(SafetyPinDialog, ADeveloperGivesThePinsPlaceInTheBricksCoordinates) {
+  const auto spline = doc.anatomy().getBiteSplineCurve(false);
+  ASSERT_TRUE(spline);
+  const Vector s = spline->getStartPoint(), e = spline->getEndPoint();
+  oxaPolyData* brick = doc.objects().addPolyData(
+      tetrahedron(5), getLegoObjectName(kLowerJaw, doc.account().edition));
+  ASSERT_TRUE(brick);
+  setObjectUserDataXform(
+      brick, ON_Xform::Translation({5, 6, 7}) * ON_Xform::Rotation(M_PI / 2, {0, 0, 1}, {0, 0, 0}));
+  press("pushButtonInsert");
+  EXPECT_TRUE(prompts.textRequests.empty()) << "only for a developer";
+
+  qputenv("devoxa", "1");
+  prompts.texts = {"1 2", "1 2 3", ""};
+  press("pushButtonInsert");
+  press("pushButtonInsert");
+  qunsetenv("devoxa");
+  ASSERT_EQ(prompts.textRequests.size(), 3u);
+  EXPECT_EQ(prompts.textRequests[0].proposal,
+            "_debug InsertRefMarke::Set Coordinates in LEGO-System");
+  EXPECT_EQ(prompts.textRequests[1].proposal, "1 2");
+  const std::vector<oxaPolyData*> placed = pins();
+  ASSERT_EQ(placed.size(), 3u);
+  EXPECT_LT(distanceBetween(offsetOf(*placed[1]), Point3d(5 - 2, 6 + 1, 7 + 3)), 1e-6);
+  EXPECT_LT(distanceBetween(offsetOf(*placed[2]),
+                            Point3d(s[0] + 0.5 * (e[0] - s[0]), s[1] + 0.5 * (e[1] - s[1]),
+                                    s[2] + 0.5 * (e[2] - s[2]))),
+            1e-6);
 }
 
 }  // namespace

@@ -6,6 +6,8 @@
 #include <QCoreApplication>
 #include <QCursor>
 #include <algorithm>
+#include <locale>
+#include <sstream>
 
 #include "casefile/document/document.h"
 #include "casefile/meshes/mesh_conversions.h"
@@ -15,6 +17,7 @@
 #include "catalogue/pol_meshes.h"
 #include "dialogs/safety_pin_dialog.h"
 #include "kernel/archive/placing.h"
+#include "kernel/base/log.h"
 #include "kernel/mesh/flat_mesh.h"
 #include "kernel/nurbs/geometry/parametric_geometry.h"
 #include "planning/account_settings.h"
@@ -55,6 +58,37 @@ bool hasReferenceObjectAt(const CTarveluneDoc& doc, const Point3d& position) {
       references, [&](const oxaPolyData* object) { return placedOffset(*object) == position; });
 }
 
+// Three numbers and nothing else, read without the locale.
+std::optional<Point3d> readPoint(const QString& text) {
+  std::istringstream stream(text.toStdString());
+  stream.imbue(std::locale::classic());
+  Point3d point;
+  if (!(stream >> point[0] >> point[1] >> point[2]) || !(stream >> std::ws).eof()) {
+    return std::nullopt;
+  }
+  return point;
+}
+
+// A developer gives the pin's place in the coordinates of the jaw's brick, asked again until the
+// answer is three numbers. None when there is no brick or the answer is empty.
+std::optional<Point3d> askPointInBrick(CTarveluneDoc& doc) {
+  const oxaPolyData* brick = doc.objects().getLegoBrick(doc.session().currentJaw());
+  if (!brick) return std::nullopt;
+  QString answer = QStringLiteral("_debug InsertRefMarke::Set Coordinates in LEGO-System");
+  for (;;) {
+    const std::optional<QString> given = doc.prompts().askText({.proposal = answer});
+    if (!given || given->trimmed().isEmpty()) return std::nullopt;
+    answer = *given;
+    const std::optional<Point3d> inBrick = readPoint(answer);
+    if (!inBrick) continue;
+    const Point3d global = placePoint(getObjectUserDataXform(brick), *inBrick);
+    logfile::diagnostics() << "\nxLEGO=" << (*inBrick)[0] << ' ' << (*inBrick)[1] << ' '
+                           << (*inBrick)[2] << "\n global=[" << global[0] << ", " << global[1]
+                           << ", " << global[2] << "]\n";
+    return global;
+  }
+}
+
 }  // namespace
 
 SafetyPinName getNextSafetyPinName(const CTarveluneDoc& doc) {
@@ -73,6 +107,9 @@ unsigned countReferenceObjects(const CTarveluneDoc& doc) {
 oxaPolyData* insertReferenceMarker(CTarveluneDoc& doc, std::optional<Point3d> position,
                                    bool activate) {
   const std::unique_ptr<CFlatMesh> arrow = loadPolMeshFromResource("slimarrow");
+  if (isDeveloperMode()) {
+    if (const auto inBrick = askPointInBrick(doc)) position = inBrick;
+  }
   if (!arrow) return nullptr;
 
   if (!position) {
