@@ -115,4 +115,21 @@ TEST_F(TextWidget, APressInsideIsPassedOnAndTheReleaseEndsTheInteraction) {
                                                vtkCommand::EndInteractionEvent}));
 }
 
+// Its text may change before the label is shown: VTK's warning says so, where a message box inside
+// the observer would wait for the user.
+TEST_F(TextWidget, TextChangedBeforeARendererIsReportedAsVtkWarns) {
+  vtkNew<oxaTextRepresentation> representation;
+  std::string warned;
+  vtkNew<vtkCallbackCommand> listener;
+  listener->SetClientData(&warned);
+  listener->SetCallback([](vtkObject*, unsigned long, void* data, void* text) {
+    *static_cast<std::string*>(data) += static_cast<const char*>(text);
+  });
+  representation->AddObserver(vtkCommand::WarningEvent, listener);
+  vtkNew<vtkTextActor> text;
+  representation->SetTextActor(text);
+  text->SetInput("36");
+  EXPECT_THAT(warned, testing::HasSubstr("Error in oxaTextRepresentation::CheckTextBoundary()"));
+}
+
 }  // namespace

@@ -113,7 +113,8 @@ void oxaTextRepresentation::SetPosition(double x, double y) {
 void oxaTextRepresentation::CheckTextBoundary() {
   if (!Renderer) {
     // Reported as VTK reports, never by a box that would wait for the user inside an observer.
-    vtkWarningMacro(<< "The text cannot be measured before the label has a renderer.");
+    vtkWarningMacro(<< "Error in oxaTextRepresentation::CheckTextBoundary(): the text cannot be "
+                       "measured before the label has a renderer.");
     return;
   }
   if (!TextActor) return;
