@@ -357,14 +357,7 @@ void ScanAlignment::addUserMeshAlignment() {
   m_doc.commands().add({PlusButtonCoarseFit, [this](Command&) {
                           if (m_doc.window().isPointMatching()) return Ending::Finish;
                           m_doc.help().hideHelpWindow();
-                          oxaPolyData* mesh = nullptr;
-                          for (oxaPolyData* object :
-                               m_doc.session().model().getUserDefinedStlObjects()) {
-                            if (oxaDocument::isActiveObject(object)) {
-                              mesh = object;
-                              break;
-                            }
-                          }
+                          oxaPolyData* mesh = m_doc.objects().getActiveUserDefinedMesh();
                           if (!mesh) return Ending::Finish;
                           if (m_doc.objects().isPositionLocked(mesh)) {
                             m_doc.help().showHelpForMode(kObjectLockedHelp);

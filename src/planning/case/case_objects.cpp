@@ -86,6 +86,12 @@ oxaPolyData* CaseObjects::getStentSurface() const {
   return nullptr;
 }
 
+oxaPolyData* CaseObjects::getActiveUserDefinedMesh() const {
+  for (oxaPolyData* object : m_doc.session().model().getUserDefinedStlObjects())
+    if (oxaDocument::isActiveObject(object)) return object;
+  return nullptr;
+}
+
 oxaPolyData* CaseObjects::getTemplateSurface() const {
   for (oxaPolyData* object : m_doc.session().model().getPolyDataList(Scope::CurrentVersion))
     if (isTemplate(m_doc.session(), object)) return object;

@@ -43,6 +43,8 @@ class CaseObjects {
   oxaPolyData* getCheckSurface() const;
   /// Null for none and for two or more, which unless `quiet` the user is told.
   oxaPolyData* getReductionSurface(bool quiet) const;
+  /// The first added mesh marked active.
+  oxaPolyData* getActiveUserDefinedMesh() const;
   /// Appends; true when the list is not empty then.
   bool getReferenceObjects(std::vector<oxaPolyData*>& list) const;
   /// The current version's, by universal tooth number.

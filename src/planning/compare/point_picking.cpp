@@ -407,9 +407,7 @@ oxaPolyData* PointPicking::waxup() const { return m_doc.objects().getWaxup(); }
 oxaPolyData* PointPicking::templateScan() const { return m_doc.objects().getTemplateSurface(); }
 oxaPolyData* PointPicking::model() const { return m_doc.objects().getModel(); }
 oxaPolyData* PointPicking::activeUserMesh() const {
-  for (oxaPolyData* object : m_doc.session().model().getUserDefinedStlObjects())
-    if (oxaDocument::isActiveObject(object)) return object;
-  return nullptr;
+  return m_doc.objects().getActiveUserDefinedMesh();
 }
 
 oxaPolyData* PointPicking::getVcMovingSurface() const {
