@@ -124,8 +124,7 @@ void PointMatching::showNPointMesh(oxaPolyData* mesh) {
   m_meshView->render();
 }
 
-// The files' meshes keep their own coordinates and are owned by the view's while, which frees them
-// when it goes.
+// The files' meshes keep their own coordinates and live as long as their view.
 void PointMatching::viewMeshFiles(std::vector<vtkSmartPointer<vtkPolyData>> meshes) {
   if (meshes.empty()) return;
   setBackViews();
@@ -347,8 +346,7 @@ bool PointMatching::matchMeshToVolume() {
 void PointMatching::setBackViews() {
   if (!m_meshView) return;
   if (QWidget* widget = volumeWidget()) widget->removeEventFilter(this);
-  const bool scan = isMatchingScan();
-  if (scan) m_doc.volumeRendering().setViewState(m_boneView);
+  if (isMatchingScan()) m_doc.volumeRendering().setViewState(m_boneView);
   // The 3-D view is given back as the user had it.
   CTarveluneView* view3d = m_doc.sliceViews().getVolumeView();
   if (view3d && m_cameraBefore) {
