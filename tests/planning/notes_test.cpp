@@ -247,8 +247,12 @@ TEST_F(NoteCommands, APickInTheAxialViewLandsOnItsPointAndTwoFastClicksEndIt) {
   views.planesMoved();
   axial.centerOnPoint(target);
   axial.renderView();
-  // A selection that never gets its point fails the test rather than hanging it.
-  QTimer::singleShot(5000, [&] { notes.cancelPick(); });
+  // A selection that never gets its point fails the test rather than hanging it. The guard goes
+  // with the test: fired later, it reached into the next test's document.
+  QTimer guard;
+  guard.setSingleShot(true);
+  QObject::connect(&guard, &QTimer::timeout, [&] { notes.cancelPick(); });
+  guard.start(5000);
   const Point3d display = worldToDisplay(*axial.getRenderer(), target);
   const auto click = [&] {
     vtkRenderWindowInteractor& interactor = *axial.getInteractor();
