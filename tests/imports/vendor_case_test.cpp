@@ -147,6 +147,11 @@ TEST(VendorCaseImport, BadValuesAndBrokenFilesFailAndChangeNothing) {
   EXPECT_FALSE(parsed.parseManifestJson("{}"));
   // No panoramic surface and no canals are no failure.
   EXPECT_TRUE(parsed.parseManifestJson(R"({"Export":null})"));
+  // Which of two plannings to take is not known, and taking none would import nothing unsaid.
+  EXPECT_FALSE(parsed.parseManifestJson(
+      R"({"E":{"Volume":{"Analyses":{"Analysis":[{"Models":null},{"Models":null}]}}}})"));
+  EXPECT_TRUE(parsed.problems().join(" ").contains("2 analyses"))
+      << parsed.problems().join("\n").toStdString();
 }
 
 TEST(VendorCaseImport, ReadingTwiceKeepsOneObjectAndOneSetOfRecords) {

@@ -236,7 +236,13 @@ bool oxaWendelholmDataParsing::parseManifestJson(const std::string& text) {
   oxaWendelholmDataParsing parsed = *this;
 
   const Json& volume = child(document.begin().value(), "Volume");
-  const Json& analysis = child(child(volume, "Analyses"), "Analysis");
+  const Json& analyses = child(volume, "Analyses");
+  // Every planned part lies in the analysis: of several, none would be read and nothing said.
+  if (const auto several = analyses.find("Analysis");
+      several != analyses.end() && several->is_array()) {
+    problems << tr("The manifest holds %1 analyses; it must hold one.").arg(several->size());
+  }
+  const Json& analysis = child(analyses, "Analysis");
   parsed.m_coordinateSystem = readCoordinateSystem(child(volume, "CoordinateSystem"), reader);
   const auto list = [&](const char* plural, const char* singular) {
     const Json& container = child(analysis, plural);

@@ -74,7 +74,8 @@ std::string trimString(const std::string& text, std::string_view characters);
 
 /// The manifest "Export.xml" of a CT vendor's case export and the files that it names, read into
 /// plain records. A parse appends to what is held and tells what it could not read: a value that is
-/// present but no number, an implant without its position or size, a malformed file.
+/// present but no number, an implant without its position or size, several analyses, a malformed
+/// file.
 class oxaWendelholmDataParsing {
  public:
   /// Finds and reads the manifest below `folder`, which it remembers for the files. On any failure
