@@ -1,6 +1,7 @@
 #include "imports/partner/prentix_data.h"
 
 #include <gtest/gtest.h>
+#include <vtkPolyData.h>
 
 #include <sstream>
 
@@ -90,6 +91,31 @@ TEST(PartnerOrderImport, OrderSurvivesSaveAndReopenByteForByteAndALaterVersionIs
   ASSERT_NE(back, nullptr);
   EXPECT_EQ(back->toText(), data.toText());
   EXPECT_FALSE(test::readsALaterVersion<oxaPrentixData>());
+}
+
+}  // namespace
+
+namespace {
+
+// One incomplete implant position must not take the others' screw axes with it.
+TEST(PartnerOrderImport, AnImplantPositionWithoutItsKitOrPositionIsNamedAndTheOthersKeepTheirAxes) {
+  const oxaPrentixData data = orderOf(R"({"a.3ox":{"O":{"Implants":{"ToothIndex":[
+    {"Position":{"@x":"0","@y":"0","@z":"0"},"Direction":{"@x":"0","@y":"0","@z":"1"},
+     "Kit":{"ID":{"@value":"1"},"Name":{"@value":"Fubo 4.3"},"System":{"@value":"Fubo"}}},
+    {"Position":{"@x":"9","@y":"0","@z":"0"},"Direction":{"@x":"0","@y":"0","@z":"1"}},
+    {"Direction":{"@x":"0","@y":"0","@z":"1"},
+     "Kit":{"ID":{"@value":"3"},"Name":{"@value":"Fubo 4.3"},"System":{"@value":"Fubo"}}}]}}}})");
+  QStringList problems;
+  const auto axes = data.buildScrewAxisMesh(problems);
+  ASSERT_NE(axes, nullptr);
+  double bounds[6];
+  axes->GetBounds(bounds);
+  // Only the first tube, 1.2 mm round the z axis and capped at both ends.
+  EXPECT_NEAR(bounds[1], 1.2, 0.01);
+  EXPECT_NEAR(bounds[5], 15 + 1.2, 0.01);
+  ASSERT_EQ(problems.size(), 2);
+  EXPECT_TRUE(problems[0].contains("2") && problems[1].contains("3"))
+      << problems.join("\n").toStdString();
 }
 
 }  // namespace
