@@ -251,8 +251,17 @@ std::vector<FacetApproach> facetsNearerThan(const CFlatMesh& guide, const CFlatM
               const Point3d middle = (Vec3d(near[0]) + Vec3d(near[1]) + Vec3d(near[2])) / 3.0;
               double size = 0;
               for (const Point3d& corner : near) size = std::max(size, (corner - middle).length());
-              // Balls round the two that lie apart keep the triangles apart.
+              // Balls round the two that lie apart keep the triangles apart, and so does the
+              // other's plane where the whole facet lies that far to one side of it.
               if ((middle - centre).length() - size - radius >= found.distance) return;
+              const Vec3d across = cross(near[1] - near[0], near[2] - near[0]).normalized();
+              double low = 1e300, high = -1e300;
+              for (const Point3d& corner : facet) {
+                const double height = dot(across, corner - near[0]);
+                low = std::min(low, height);
+                high = std::max(high, height);
+              }
+              if (low >= found.distance || high <= -found.distance) return;
               const auto [distance, at] = trianglesApart(facet, near);
               if (distance < found.distance) {
                 found.distance = distance;
