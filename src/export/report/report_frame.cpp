@@ -73,17 +73,25 @@ void writeReportNotice(const ReportFrame& frame) {
   if (AHTML* out = html()) out->writeEscaped(frame.notice.toStdString());
 }
 
-void writeFramedReport(const ReportFrame& frame, const std::function<void()>& writePages) {
-  writeHead(frame.pageTitle);
+void writeReportSkeleton(const QString& pageTitle, const QString& logoSource,
+                         const std::function<void()>& writeInside) {
+  writeHead(pageTitle);
   {
     HTag body("body", nullptr, true);
     Hdiv wrapper("'wrapper'");
     {
       Hdiv header("'header'");
       Ha link("''");
-      const QByteArray logo = reportLogoSource(frame.edition).toUtf8();
+      const QByteArray logo = logoSource.toUtf8();
       HImg image(logo.constData(), "'logo';", "''");
     }
+    writeInside();
+  }
+  writeLine("</html>");
+}
+
+void writeFramedReport(const ReportFrame& frame, const std::function<void()>& writePages) {
+  writeReportSkeleton(frame.pageTitle, reportLogoSource(frame.edition), [&] {
     {
       Hdiv main("'main'");
       Hdiv content("'content'");
@@ -101,6 +109,5 @@ void writeFramedReport(const ReportFrame& frame, const std::function<void()>& wr
     if (frame.protocolPlaceholder) {
       HTag placeholder("div", "id='to-replace' style='display: none'", "ReplaceMe", true);
     }
-  }
-  writeLine("</html>");
+  });
 }

@@ -49,6 +49,12 @@ struct ReportFrame {
 /// The frame's notice as a paragraph of its own, when there is one.
 void writeReportNotice(const ReportFrame& frame);
 
+/// Writes the XHTML page's head and its skeleton into the current `HDocument`: the body, the
+/// wrapper and the header with the logo (`logoSource` is the text of the image's `src`
+/// attribute), then `writeInside` within the wrapper.
+void writeReportSkeleton(const QString& pageTitle, const QString& logoSource,
+                         const std::function<void()>& writeInside);
+
 /// Writes the XHTML page into the current `HDocument`: head, skeleton, the case data, then
 /// `writePages` inside the content, then the footer and the end of the page.
 void writeFramedReport(const ReportFrame& frame, const std::function<void()>& writePages);

@@ -119,6 +119,17 @@ void Exports::addCommands() {
                   m_doc.window().setToolbarsEnabled(true);
                   return Ending::Finish;
                 }});
+  commands.add({ExportX1, [this](Command&) {
+                  m_doc.help().hideHelpWindow();
+                  if (!confirmUnapprovedSteps(m_doc, ExportX1)) return Ending::Finish;
+                  if (m_doc.account().edition.isFaltrumEdition()) {
+                    exportFqPlan(false);
+                    return Ending::Finish;
+                  }
+                  // TODO(exportDrillingPlan): the drilling device's plan of the other editions.
+                  m_doc.prompts().debugSlot(QStringLiteral("The drilling plan is not built."));
+                  return Ending::Finish;
+                }});
   commands.add({ExportIsoSurface, [this](Command&) {
                   exportIsoSurfaceStl();
                   return Ending::Finish;
@@ -377,9 +388,7 @@ bool Exports::scheduleReportExport() {
   m_reportButtonPause.start();
   m_exportAttempted = 1;
   if (m_doc.account().edition.isFaltrumEdition()) {
-    // TODO(exportFqPlan): the partner's surgical plan (surgical true) is this edition's plan.
-    m_doc.prompts().debugSlot(QStringLiteral("The partner's surgical plan is not built."));
-    return false;
+    return exportFqPlan(true);
   }
   return exportSurgicalPlan();
 }

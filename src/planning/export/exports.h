@@ -46,6 +46,12 @@ inline const ExportMark kSurgicalPlanExportMark{.dateKey = "surgicalexportdate",
                                                 .milliseconds = true,
                                                 .everyTime = true,
                                                 .upload = false};
+/// The first FQ plan of a version; every FQ plan locks the version and saves the case after it.
+inline const ExportMark kFqPlanExportMark{.dateKey = "FQexportdate",
+                                          .nameSuffix = " FQ exported for production",
+                                          .lockText = "Locked by exporting FQ plan. ",
+                                          .save = false,
+                                          .upload = false};
 inline const ExportMark kPurchaseOrderExportMark{.dateKey = "POexportdate",
                                                  .nameSuffix = " exported for production (CAD)",
                                                  .lockText = "Locked by executing PO Order."};
@@ -89,6 +95,13 @@ class Exports {
   /// is printed through the event loop after the return. True also when the export gate refuses;
   /// false, with the reason told, when the page could not be written, and nothing is marked.
   bool exportSurgicalPlan();
+  /// The FQ edition's plan of the current jaw: with `surgical` the surgeon's, else the lab's
+  /// milling coordinates in the frame of the jaw's brick, whose position the user confirms and
+  /// which is then locked. Written beside the case as a PDF through the event loop after the
+  /// return. Nothing is written or marked when there is no brick or bite spline, or the user does
+  /// not confirm; the version is marked and locked only once the page was written. False, with
+  /// the reason told, for any of these.
+  bool exportFqPlan(bool surgical);
   /// Starts the edition's surgical plan, and keeps the Export step's button off for five seconds
   /// so that a second click does not start a second plan.
   bool scheduleReportExport();

@@ -56,8 +56,9 @@ QString label(const char* text) { return QCoreApplication::translate("SurgicalHT
 
 QString decoded(const std::string& text) { return QString::fromUtf8(text.c_str()); }
 
-/// The case data that the plan prints on its first page and in the footer of each.
-ReportFrame caseFrame(const CTarveluneDoc& doc, const QString& lockedText) {
+}  // namespace
+
+ReportFrame surgicalPlanFrame(const CTarveluneDoc& doc, const QString& lockedText) {
   const CaseSession& session = doc.session();
   const oxaDocument& model = session.model();
   const AccountSettings& account = doc.account();
@@ -96,6 +97,8 @@ ReportFrame caseFrame(const CTarveluneDoc& doc, const QString& lockedText) {
   }
   return frame;
 }
+
+namespace {
 
 /// The two views that the pictures zoom onto each implant: the cross-section and the coronal
 /// frame, which may show the panorama.
@@ -222,8 +225,6 @@ SurgicalPlanEntry surgicalPlanEntryOf(const oxaImplant& implant, int ordinal, in
   return entry;
 }
 
-namespace {
-
 // A version that this export locks prints the time of the export; one locked by an earlier
 // export keeps the date of its last save before that.
 QString lockDateText(const CaseSession& session, const QDateTime& exportTime) {
@@ -235,11 +236,13 @@ QString lockDateText(const CaseSession& session, const QDateTime& exportTime) {
   return planDateText(lastSave, exportedBefore && session.isVersionLocked(), exportTime);
 }
 
+namespace {
+
 // The plan's case, and its implants in tooth order with their pictures taken into `folder`.
 SurgicalPlan collectPlan(CTarveluneDoc& doc, const QString& folder, const QString& locked) {
   const CaseSession& session = doc.session();
   SurgicalPlan plan;
-  plan.frame = caseFrame(doc, locked);
+  plan.frame = surgicalPlanFrame(doc, locked);
   const bool universal = session.caseInt("DentalNotationScheme") == 2;
   int ordinal = 0;
   bool thommen = false;
@@ -259,6 +262,8 @@ SurgicalPlan collectPlan(CTarveluneDoc& doc, const QString& folder, const QStrin
 }
 
 }  // namespace
+
+QString reportFolder() { return getTempFolder() + QStringLiteral("/_pdf/"); }
 
 bool Exports::exportSurgicalPlan() {
   const Edition edition = m_doc.account().edition;
@@ -289,7 +294,7 @@ bool Exports::exportSurgicalPlan() {
     m_doc.sliceViews().setSliceViewMode(kAlongObject);
     m_doc.commands().updateUiAfterCommand(oxaGuiCommand::SurfAlongImplant, true);
   }
-  const QString folder = getTempFolder() + QStringLiteral("/_pdf/");
+  const QString folder = reportFolder();
   prepareOutputFolder(folder, edition);
 
   const SurgicalPlan plan = collectPlan(m_doc, folder, locked);
