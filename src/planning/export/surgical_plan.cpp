@@ -15,7 +15,9 @@
 #include "casefile/objects/user_data.h"
 #include "casefile/texts/user_strings.h"
 #include "catalogue/catalogue.h"
+#include "catalogue/makers/navigator_params.h"
 #include "comm/shell_interface.h"
+#include "export/report/navigator_protocol.h"
 #include "export/report/pdf_printer.h"
 #include "export/report/surgical_plan.h"
 #include "implants/implant.h"
@@ -256,12 +258,31 @@ SurgicalPlan collectPlan(CTarveluneDoc& doc, const QString& folder, const QStrin
                kit == oxaSurgicalKit::Thommen_Inner;
   }
   if (thommen) plan.schemePictures = copyDrillSchemePictures(folder);
-  // TODO(renderBiomet3iProtocol): the drilling protocol of the case's BIOMET 3i implants, which
-  // takes the place of the hidden element; without it the element stays hidden.
+  plan.protocol =
+      renderBiomet3iProtocol(buildBiomet3iProtocolData(doc), readBiomet3iProtocolTemplate());
   return plan;
 }
 
 }  // namespace
+
+nlohmann::json buildBiomet3iProtocolData(const CTarveluneDoc& doc) {
+  const CaseSession& session = doc.session();
+  std::vector<ProtocolImplant> implants;
+  for (const oxaImplant* implant : getImplants(session.model(), Scope::CurrentVersion)) {
+    implants.push_back({.company = implant->getCompany(),
+                        .orderCode = implant->getOrderCode(),
+                        .diameter = implant->getDiameterText(),
+                        .length = implant->getLengthText(),
+                        .kit = implant->getSurgicalKitEnum(),
+                        .sleeveDistance = implant->getDistSleeve(),
+                        .quadrant = implant->quadrant,
+                        .position = implant->position,
+                        .universalNumber = implant->getUniversalToothNumber()});
+  }
+  if (implants.empty()) return nullptr;
+  return buildBiomet3iProtocolData(implants, loadNavigatorParams(),
+                                   session.caseInt("DentalNotationScheme").value_or(0));
+}
 
 QString reportFolder() { return getTempFolder() + QStringLiteral("/_pdf/"); }
 

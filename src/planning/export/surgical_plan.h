@@ -3,6 +3,8 @@
 #include <QDateTime>
 #include <QString>
 
+#include <nlohmann/json.hpp>
+
 #include "export/report/report_frame.h"
 #include "kernel/archive/xform.h"
 #include "kernel/base/box.h"
@@ -30,3 +32,6 @@ QString lockDateText(const CaseSession& session, const QDateTime& exportTime);
 
 /// The folder of the printed plans' pages and their pictures, in the temporary folder.
 QString reportFolder();
+
+/// The navigator protocol's pages of the case's implants; null when none of them takes part.
+nlohmann::json buildBiomet3iProtocolData(const CTarveluneDoc& doc);
