@@ -5,6 +5,7 @@
 #include <vtkRenderWindowInteractor.h>
 #include <vtkRenderer.h>
 
+#include <sys/resource.h>
 #include <QComboBox>
 #include <QPushButton>
 #include <QTableWidget>
@@ -277,6 +278,24 @@ TEST_F(NoteCommands, APickInTheAxialViewLandsOnItsPointAndTwoFastClicksEndIt) {
   EXPECT_FALSE(notes.pickPoint());
   EXPECT_EQ(session.options().m_bShowToolTips, tips);
   EXPECT_TRUE(notes.notes().empty());
+}
+
+TEST_F(NoteCommands, APickThatWaitsForItsClickLeavesTheProcessorIdle) {
+  // The time the GUI thread has spent on the processor, in milliseconds.
+  const auto busy = [] {
+    rusage usage{};
+    getrusage(RUSAGE_THREAD, &usage);
+    return (usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) * 1000.0 +
+           (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1000.0;
+  };
+  QTimer cancel;
+  cancel.setSingleShot(true);
+  QObject::connect(&cancel, &QTimer::timeout, [&] { notes.cancelPick(); });
+  cancel.start(600);
+  const double before = busy();
+  EXPECT_FALSE(notes.pickPoint());
+  // Waiting 600 ms for a click is no work: a loop that polls the events would take all of it.
+  EXPECT_LT(busy() - before, 200);
 }
 
 }  // namespace

@@ -1,13 +1,11 @@
 #include "planning/notes/point_selection.h"
 
-#include <QCoreApplication>
-#include <QElapsedTimer>
 #include "kernel/base/log.h"
-
 #include "planning/display/display_state.h"
 #include "planning/notes/annotations.h"
 #include "planning/tarvelune_doc.h"
 #include "planning/window_interfaces.h"
+#include "support/gui/waiting.h"
 
 namespace {
 
@@ -34,13 +32,9 @@ oxaGetObject::Result oxaGetObject::select(int wanted) {
   display.setShowToolTips(true);
   m_doc.window().setToolbarsEnabled(false);
   m_doc.notes().setActiveSelection(this);
+  // The event loop waits for the clicks between the checks, rather than asking for events.
   do {
-    QElapsedTimer pass;
-    pass.start();
-    while (pass.elapsed() < kPassMilliseconds && !m_cancelled && !isComplete()) {
-      QCoreApplication::sendPostedEvents();
-      QCoreApplication::processEvents(QEventLoop::AllEvents, kPassMilliseconds);
-    }
+    keepGuiResponsive(kPassMilliseconds);
   } while (!m_cancelled && !isComplete());
   m_doc.notes().setActiveSelection(nullptr);
   m_doc.window().setToolbarsEnabled(true);
