@@ -117,6 +117,14 @@ TEST_F(NotesDialog, ANoteAtTheCentreIsASphereAtTheCrossingAndTellsTheShell) {
   EXPECT_THAT(shown.findChild<QTextEdit*>("textEdit_Comment")->toPlainText().toStdString(),
               testing::HasSubstr("a<b & c"))
       << "markup reads literally";
+  // Each cell's text is read whole, the date's above all.
+  const QTableWidget& rows = table(shown);
+  for (int column = 0; column < rows.columnCount(); ++column) {
+    const QTableWidgetItem& item = *rows.item(0, column);
+    const int needed = rows.fontMetrics().horizontalAdvance(item.text()) +
+                       (item.icon().isNull() ? 0 : rows.iconSize().width());
+    EXPECT_GT(rows.columnWidth(column), needed) << item.text().toStdString();
+  }
 
   text = "second";
   click(shown, "pushButton_NewComment");

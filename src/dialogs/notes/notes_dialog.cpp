@@ -175,6 +175,8 @@ void DlgNotes::fillTable() {
     setStatusCell(*status, note.status, false);
     m_table->setItem(row, kStatusColumn, status);
   }
+  // The dates and names are read whole; the last column takes the room that is left.
+  m_table->resizeColumnsToContents();
 }
 
 void DlgNotes::fillStatusCombo() {
