@@ -123,7 +123,7 @@ void writeEntries(const FqPlan& plan) {
     if (i % kEntriesPerPage == 0)
       writeCaseDataForm(header, plan.surgeryDate, {}, false, plan.edition);
     if (i < count) {
-      HTag holder("div", nullptr, true);
+      HTag holder("div", "class='fqEntry'");
       if (plan.surgical)
         surgicalEntry(plan, plan.entries[i]);
       else
