@@ -306,5 +306,35 @@ TEST_F(NoteCommands, APickThatWaitsForItsClickLeavesTheProcessorIdle) {
   EXPECT_LT(busy() - before, 200);
 }
 
+TEST_F(NoteCommands, TheMouseOnAMarkerShowsItsNoteInTheHelpWindow) {
+  struct : IHelpPresenter {
+    void showHelpText(const QString& text) override { texts.push_back(text); }
+    void hideHelpWindow() override { ++hidden; }
+    QStringList texts;
+    int hidden = 0;
+  } help;
+  doc.surroundings().help = &help;
+  click(dialog(), "pushButton_NewNoteCenter");
+  ASSERT_EQ(notes.notes().size(), 1u);
+  notes.notesDialog()->reject();
+  CTarveluneView& volume = *views.getVolumeView();
+  volume.renderView();
+  const auto moveTo = [&](const Point3d& display) {
+    vtkRenderWindowInteractor& interactor = *volume.getInteractor();
+    interactor.SetEventPosition(static_cast<int>(display.x()), static_cast<int>(display.y()));
+    interactor.InvokeEvent(vtkCommand::MouseMoveEvent);
+  };
+  help.texts.clear();
+  help.hidden = 0;
+  const ON_3dPoint& position = notes.notes().front()->position;
+  moveTo(worldToDisplay(*volume.getRenderer(), Point3d(position.x, position.y, position.z)));
+  ASSERT_EQ(help.texts.size(), 1u);
+  EXPECT_EQ(help.texts.front(), "Click to focus all views on Note 1 (Dr. Ann):<br>a&lt;b &amp; c");
+  moveTo({2, 2, 0});
+  EXPECT_EQ(help.hidden, 1);
+  moveTo({3, 3, 0});
+  EXPECT_EQ(help.hidden, 1) << "a help text of another's is left alone";
+}
+
 }  // namespace
 }  // namespace test

@@ -7,6 +7,7 @@
 #include <QCoreApplication>
 #include <limits>
 
+#include "casefile/objects/note.h"
 #include "casefile/objects/poly_data.h"
 #include "casefile/objects/user_data.h"
 #include "implants/implant.h"
@@ -16,6 +17,7 @@
 #include "planning/case/object_kinds.h"
 #include "planning/compare/point_picking.h"
 #include "planning/implants/implant_planner.h"
+#include "planning/notes/annotations.h"
 #include "planning/refresh_queue.h"
 #include "planning/selection/selection.h"
 #include "planning/stent/template_workflow.h"
@@ -77,16 +79,19 @@ void oxaVolumeObserver::Execute(vtkObject* caller, unsigned long event, void*) {
     case RightButtonPressEvent:
       m_buttonDown = true;
       return;
-    case MouseMoveEvent:
-      onMouseMove();
+    case MouseMoveEvent: {
+      const int* position = interactor->GetEventPosition();
+      onMouseMove(position[0], position[1]);
       return;
+    }
     default:
       m_buttonDown = false;
   }
 }
 
-void oxaVolumeObserver::onMouseMove() {
+void oxaVolumeObserver::onMouseMove(int x, int y) {
   const ImplantPlanner& planner = m_doc->implants();
+  showNoteUnderMouse(x, y);
   if (!planner.parallelMode) {
     if (m_view->showTooltip(2, false, m_tooltip)) m_doc->ui().request(Refresh::Render3D);
     m_tooltip.clear();
@@ -101,6 +106,31 @@ void oxaVolumeObserver::onMouseMove() {
   // mouse goes to click, and labels crowded above their implants reach to the top.
   m_view->showTooltip(4, true, m_tooltip, kHintLeft, kHintBottom);
   m_doc->ui().request(Refresh::Render3D);
+}
+
+void oxaVolumeObserver::showNoteUnderMouse(int x, int y) {
+  const Annotations& notes = m_doc->notes();
+  const oxaNote* shown = nullptr;
+  // The markers are no objects of the case: their widgets are found through the notes.
+  for (const oxaNote* note : notes.notes()) {
+    MeshDisplay* display = note->marker ? MeshDisplay::of(note->marker) : nullptr;
+    if (!display) continue;
+    for (oxaBoxWidget* widget : display->widgets().all()) {
+      // Of markers behind one another, the last one's note is shown.
+      if (widget->getViewType() == ViewType::Volume && widget->pickSurface(x, y)) shown = note;
+    }
+  }
+  if (!shown) {
+    if (m_showsNote) m_doc->help().hideHelpWindow();
+    m_showsNote = false;
+    return;
+  }
+  // What users wrote is text, never markup of the help window.
+  const QString text = QCoreApplication::translate("Notes", "Click to focus all views on Note") +
+                       ' ' + QString::number(notes.indexOfNote(shown) + 1) + " (" + shown->creator +
+                       "):\n" + shown->commentText(0);
+  m_doc->help().showHelpText(text.toHtmlEscaped().replace('\n', "<br>"));
+  m_showsNote = true;
 }
 
 oxaVolumeObserver::Hit oxaVolumeObserver::nearestHit(int x, int y, bool choosableOnly) const {

@@ -15,7 +15,8 @@ class vtkRenderWindowInteractor;
 /// Sees the mouse in the 3-D view before its camera does. A left click chooses the object nearest
 /// to the camera under the mouse, by what is drawn of it; a click on an implant does not turn the
 /// camera, and a scan that cannot be chosen now lets the click through to what lies behind it. In
-/// the make-parallel mode the mouse is told what a click on an implant does.
+/// the make-parallel mode the mouse is told what a click on an implant does. The mouse on a note's
+/// marker shows the note in the help window.
 /// "TL_skipVolumeObserver" in the environment switches it off.
 class oxaVolumeObserver final : public vtkCommand {
  public:
@@ -34,7 +35,9 @@ class oxaVolumeObserver final : public vtkCommand {
   /// `choosableOnly` passes through the scans that cannot be chosen now.
   Hit nearestHit(int x, int y, bool choosableOnly) const;
   void onLeftButtonDown(int x, int y);
-  void onMouseMove();
+  void onMouseMove(int x, int y);
+  /// The note whose marker is under the mouse, in the help window; its text goes when none is.
+  void showNoteUnderMouse(int x, int y);
 
   CTarveluneDoc* m_doc = nullptr;
   vtkWeakPointer<vtkRenderWindowInteractor> m_interactor;
@@ -42,4 +45,6 @@ class oxaVolumeObserver final : public vtkCommand {
   bool m_buttonDown = false;
   /// What the make-parallel mode last told the mouse.
   QString m_tooltip;
+  /// The help window shows a note.
+  bool m_showsNote = false;
 };
