@@ -19,14 +19,17 @@
 #include "implants/implant.h"
 #include "implants/implant_lookups.h"
 #include "planning/account_settings.h"
+#include "planning/case/case_objects.h"
 #include "planning/case/case_session.h"
 #include "planning/case/object_kinds.h"
 #include "planning/commands/command_router.h"
 #include "planning/display/display_state.h"
+#include "planning/refresh_queue.h"
 #include "planning/stent/template_workflow.h"
 #include "planning/storage/case_storage.h"
 #include "planning/storage/case_versions.h"
 #include "planning/tarvelune_doc.h"
+#include "planning/views/slice_views.h"
 #include "planning/window_interfaces.h"
 #include "planning/workflow/step_approval.h"
 #include "planning/workflow/workflow.h"
@@ -120,14 +123,26 @@ void Exports::addCommands() {
                   return Ending::Finish;
                 }});
   commands.add({ExportX1, [this](Command&) {
+                  if (!isKit95NotMixed(m_doc.session().model())) {
+                    showKitMixMessage(m_doc.prompts());
+                    return Ending::Stop;
+                  }
                   m_doc.help().hideHelpWindow();
                   if (!confirmUnapprovedSteps(m_doc, ExportX1)) return Ending::Finish;
                   if (m_doc.account().edition.isFaltrumEdition()) {
                     exportFqPlan(false);
                     return Ending::Finish;
                   }
-                  // TODO(exportDrillingPlan): the drilling device's plan of the other editions.
-                  m_doc.prompts().debugSlot(QStringLiteral("The drilling plan is not built."));
+                  m_doc.window().setToolbarsEnabled(false);
+                  // The pictures are taken along each pin and sleeve.
+                  const int mode = m_doc.session().options().m_nSliceViewMode;
+                  if (mode != kAlongObject) m_doc.sliceViews().setSliceViewMode(kAlongObject);
+                  exportX1DrillingPlan({});
+                  if (mode != kAlongObject) m_doc.sliceViews().setSliceViewMode(mode, true);
+                  m_doc.window().setToolbarsEnabled(true);
+                  if (m_doc.objects().isJawBrickLocked(m_doc.session().currentJaw()))
+                    m_doc.display().setMoveBrickAllowed(false);
+                  m_doc.ui().request(Refresh::RenderAll | Refresh::MiddleToolbars);
                   return Ending::Finish;
                 }});
   commands.add({ExportIsoSurface, [this](Command&) {

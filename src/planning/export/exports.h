@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <functional>
 #include <optional>
+#include <set>
 
 #include "planning/hooks.h"
 
@@ -13,6 +14,7 @@ class CTarveluneDoc;
 class oxaDocument;
 struct ON_Xform;
 struct PlanningCadInput;
+struct PrintoutGrid;
 struct TemplateFiles;
 
 /// Whether the Tandel kit's elements are kept apart: no implant uses kit 95, or every implant and
@@ -52,6 +54,10 @@ inline const ExportMark kFqPlanExportMark{.dateKey = "FQexportdate",
                                           .lockText = "Locked by exporting FQ plan. ",
                                           .save = false,
                                           .upload = false};
+inline const ExportMark kX1ExportMark{.dateKey = "x1exportdate",
+                                      .nameSuffix = " exported for production",
+                                      .lockText = "Locked by exporting drill plan. ",
+                                      .everyTime = true};
 inline const ExportMark kPurchaseOrderExportMark{.dateKey = "POexportdate",
                                                  .nameSuffix = " exported for production (CAD)",
                                                  .lockText = "Locked by executing PO Order."};
@@ -102,6 +108,16 @@ class Exports {
   /// not confirm; the version is marked and locked only once the page was written. False, with
   /// the reason told, for any of these.
   bool exportFqPlan(bool surgical);
+  /// The drilling plan of the six-legged device for the plaster configurations numbered in
+  /// `configurations`, printed to "oxaStewartPlan.pdf" beside the case. Without any, it first
+  /// works out every configuration and lets the user choose them (`choosePrintout`). A missing or
+  /// refused brick, a missing bite spline, an unsaved case or a plan that cannot be written stop
+  /// it with a message, before anything is marked; the version is marked and locked only once the
+  /// page was written. The PDF is printed through the event loop after the return.
+  bool exportX1DrillingPlan(const std::set<int>& configurations);
+  /// Asks which configurations of the grid to print; none for Cancel. The printout dialog
+  /// unless replaced.
+  std::function<std::optional<std::set<int>>(const PrintoutGrid&)> choosePrintout;
   /// Starts the edition's surgical plan, and keeps the Export step's button off for five seconds
   /// so that a second click does not start a second plan.
   bool scheduleReportExport();
@@ -150,6 +166,7 @@ class Exports {
   /// Where the planning changed after the template was computed, the user is told what changed
   /// and asked whether to export the template all the same. True to go on.
   bool confirmTemplateFitsPlanning();
+  std::optional<std::set<int>> askForPrintout(const PrintoutGrid& grid);
   int incrementCounter(const char* key);
 
   bool markPlanningExported() { return markExported(kPlanningExportMark); }
