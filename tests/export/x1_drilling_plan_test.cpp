@@ -82,7 +82,8 @@ X1ConfigurationPages configuration(int number) {
                    sleeve(37, 7, position(PositionStatus::Settable, {5, 5, 5, 5, 5, 5}))};
   // Seven checked sleeves in the first set-up, one that none reads.
   CheckSetup setup;
-  for (int i = 0; i < 7; ++i) setup.listed.emplace_back(i, TipReadings{.x = 20.0 + i, .left = i == 0});
+  for (int i = 0; i < 7; ++i)
+    setup.listed.emplace_back(i, TipReadings{.x = 20.0 + i, .left = i == 0});
   pages.check.setups.push_back(setup);
   pages.check.uncheckable = {7};
   pages.checkedToothNumbers = {31, 32, 33, 34, 35, 36, 37, 38};
@@ -111,8 +112,9 @@ TEST(X1DrillingPlan, APositionThatCannotBeSetSaysSoAndPrintsNoReadingsOrOnlyMark
   // The unreachable sleeve prints its readings, with the leg off its scale and the table marked.
   const auto unreachable = text.find("at Position 36");
   ASSERT_NE(unreachable, std::string::npos);
-  EXPECT_THAT(text.substr(unreachable, 300),
-              HasSubstr("Cannot be set: a leg lies off its scale (0 to 12) A 6 0.00 B 12 3.00 off scale"));
+  EXPECT_THAT(
+      text.substr(unreachable, 300),
+      HasSubstr("Cannot be set: a leg lies off its scale (0 to 12) A 6 0.00 B 12 3.00 off scale"));
   EXPECT_EQ(count(text, "off scale"), 1u);
   EXPECT_EQ(count(text, "Cannot be set"), 2u);
   // Company and series are text, not markup.
@@ -124,14 +126,16 @@ TEST(X1DrillingPlan, EachConfigurationCountsItsTablesAndTheFootersCountEveryPage
   const std::string page = writeX1DrillingPlan(plan({configuration(2), configuration(5)}));
   const std::string text = readable(page);
   EXPECT_EQ(count(text, "1. Plaster Calibration at 6"), 2u);
-  EXPECT_THAT(text, HasSubstr("2. Plaster Configuration #2 front teeth pointing to: Legs FA A 5 0.00 B 4 0.00"));
+  EXPECT_THAT(
+      text,
+      HasSubstr("2. Plaster Configuration #2 front teeth pointing to: Legs FA A 5 0.00 B 4 0.00"));
   // A calibration before the first pin, and before each new sleeve length.
   EXPECT_EQ(count(text, "Drill Calibration for Safety Pin 6"), 2u);
   EXPECT_EQ(count(text, "Sleeve holder with L=5: Calibration 6"), 2u);
   EXPECT_EQ(count(text, "Sleeve holder with L=7: Calibration 6"), 2u);
   EXPECT_THAT(text, HasSubstr("Sleeve with L=5, d=2.2, D=5 at Position 35"));
-  for (const char* heading : {"P1 | Plaster Config #2", "P1 | Plaster Config #5", "P2 | Safety Pins",
-                              "P3 | Sleeve List", "P4 | Check Template"})
+  for (const char* heading : {"P1 | Plaster Config #2", "P1 | Plaster Config #5",
+                              "P2 | Safety Pins", "P3 | Sleeve List", "P4 | Check Template"})
     EXPECT_THAT(text, HasSubstr(heading));
   // Per configuration: P1; P2 of three rows; P3 of five rows on two pages; P4 breaking after six
   // checked sleeves, then the seventh and the list of those that cannot be checked.

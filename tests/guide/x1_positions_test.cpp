@@ -54,14 +54,14 @@ TEST(X1DrillingPlan, TheReadingsOfEveryOkPositionPutItsAxisOnTheDrillAxisByAnInd
   CapturedDiagnostics diagnostics;
   const Scene scene;
   std::ostringstream script;
-  script << "import numpy\nfrom stewart_device import *\n"
-            "def model(plan):\n    return numpy.array([plan[(k + 1) % 6] for k in range(6)])\n"
-            "_, home = forward(numpy.full(6, 299.035))\ndrill = numpy.array([0, 0, home[2] + 97])\n";
+  script
+      << "import numpy\nfrom stewart_device import *\n"
+         "def model(plan):\n    return numpy.array([plan[(k + 1) % 6] for k in range(6)])\n"
+         "_, home = forward(numpy.full(6, 299.035))\ndrill = numpy.array([0, 0, home[2] + 97])\n";
   int checked = 0;
   for (int number = 0; number < 10; ++number) {
-    const ConfigurationPositions positions =
-        positionConfiguration(kPlasterConfigurations[number], scene.brick, scene.front,
-                              scene.objects, {});
+    const ConfigurationPositions positions = positionConfiguration(
+        kPlasterConfigurations[number], scene.brick, scene.front, scene.objects, {});
     ASSERT_TRUE(positions.deviceReady);
     script << "rc, tc = forward(model([setting_length(s) for s in [" +
                   numbers(kPlasterConfigurations[number]) + "]]))\n";
@@ -115,9 +115,8 @@ TEST(X1DrillingPlan, APositionOutOfReachIsUnreachableAndAFailedSolveFailsWithout
   EXPECT_STREQ(statusText(out.sleeves[0].status), "unreachable");
 
   // No pose takes these settings: every position of the configuration fails.
-  const ConfigurationPositions failed =
-      positionConfiguration({-20, -20, -20, -20, -20, -20}, scene.brick, scene.front,
-                            scene.objects, {});
+  const ConfigurationPositions failed = positionConfiguration(
+      {-20, -20, -20, -20, -20, -20}, scene.brick, scene.front, scene.objects, {});
   EXPECT_FALSE(failed.deviceReady);
   for (const DevicePosition& position : failed.pins) {
     EXPECT_EQ(position.status, PositionStatus::Failed);
@@ -132,13 +131,13 @@ TEST(X1DrillingPlan, FrontDirectionsNameTheirLegsAndTurnTheBrickOnlyAwayFromLegs
     // From (0, -1, 0) about z.
     return Vec3d(std::sin(a), -std::cos(a), 0);
   };
-  for (const auto& [degrees, name] : std::vector<std::pair<double, const char*>>{
-           {30, "Legs FA"},
-           {30.1, "between Legs AB"},
-           {255, "Legs DE"},
-           {256, "beween Legs EF"},
-           {286, "between Legs EF"},
-           {331, "Legs FA"}}) {
+  for (const auto& [degrees, name] :
+       std::vector<std::pair<double, const char*>>{{30, "Legs FA"},
+                                                   {30.1, "between Legs AB"},
+                                                   {255, "Legs DE"},
+                                                   {256, "beween Legs EF"},
+                                                   {286, "between Legs EF"},
+                                                   {331, "Legs FA"}}) {
     EXPECT_NEAR(frontDirectionAngle(direction(degrees)), degrees, 1e-9);
     EXPECT_STREQ(legNameForDirection(direction(degrees)), name) << degrees;
   }
@@ -186,7 +185,8 @@ TEST(X1DrillingPlan, TheTipIsReadOnlyWithinItsScales) {
   const double play = 11 - (10 * std::cos(alpha) + 4 * std::sin(alpha));
   const double rho = std::min(0.5, (60 - play / 2) * std::sin(alpha));
   EXPECT_DOUBLE_EQ(left.xMax, std::floor(10 * (30 + play / 2) + 0.5) / 10);
-  EXPECT_DOUBLE_EQ(left.yMin, std::floor(10 * (std::hypot(10, 10) - rho / std::sqrt(2)) + 0.5) / 10);
+  EXPECT_DOUBLE_EQ(left.yMin,
+                   std::floor(10 * (std::hypot(10, 10) - rho / std::sqrt(2)) + 0.5) / 10);
 }
 
 TEST(X1DrillingPlan, EachSleeveIsReadInTheFirstSetUpThatReadsIt) {
@@ -196,9 +196,9 @@ TEST(X1DrillingPlan, EachSleeveIsReadInTheFirstSetUpThatReadsIt) {
     return CheckedSleeve{tooth, C3DTransformation(Matrix3(), Vector(at), {}), 3, 5, 10, 4};
   };
   const std::vector<CheckedSleeve> sleeves{
-      sleeve(31, {0, 20, -50}),   // tip at z 8: X too short with the brick, 17.6 without
-      sleeve(32, {0, 20, -40}),   // z 18: read at once
-      sleeve(33, {0, 20, 100}),   // z 158: never
+      sleeve(31, {0, 20, -50}),    // tip at z 8: X too short with the brick, 17.6 without
+      sleeve(32, {0, 20, -40}),    // z 18: read at once
+      sleeve(33, {0, 20, 100}),    // z 158: never
       sleeve(34, {0, -20, -40})};  // angle 180: read once the brick is turned
   const TemplateCheck check = checkTemplate(brick, false, sleeves, nullptr);
   EXPECT_FALSE(check.holderChecked);

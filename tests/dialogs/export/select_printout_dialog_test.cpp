@@ -31,8 +31,8 @@ struct Shown {
   void clickRowHeader(int row) const {
     QHeaderView* header = table()->verticalHeader();
     QTest::mouseClick(header->viewport(), Qt::LeftButton, {},
-                      QPoint(header->width() / 2, header->sectionViewportPosition(row) +
-                                                      header->sectionSize(row) / 2));
+                      QPoint(header->width() / 2,
+                             header->sectionViewportPosition(row) + header->sectionSize(row) / 2));
   }
 };
 
@@ -92,7 +92,8 @@ TEST(PrintoutSelection, HeadersNameEveryColumnAndRowsToggleInTheirOwnButtonText)
 
 TEST(PrintoutSelection, OneRowAtATimeInTheEditionThatPrintsOneAndCancelChoosesNothing) {
   DlgSelectPrintout dialog(true);
-  dialog.fillConfigurationTable(gridOf(std::vector<std::vector<QString>>(10, {"-", "-", "-", "-"})));
+  dialog.fillConfigurationTable(
+      gridOf(std::vector<std::vector<QString>>(10, {"-", "-", "-", "-"})));
   dialog.show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
   const Shown shown{dialog};

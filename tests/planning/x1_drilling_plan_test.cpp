@@ -1,0 +1,259 @@
+#include <gmock/gmock.h>
+#include <vtkPolyData.h>
+
+#include <QDir>
+#include <QFileInfo>
+#include <QImage>
+#include <QTest>
+#include <regex>
+
+#include "casefile/document/document.h"
+#include "casefile/objects/user_data.h"
+#include "casefile/texts/user_strings.h"
+#include "dialogs/export/select_printout_dialog.h"
+#include "implants/implant.h"
+#include "implants/implant_environment.h"
+#include "planning/application_services.h"
+#include "planning/arch/jaw_anatomy.h"
+#include "planning/case/case_objects.h"
+#include "planning/case/reference_markers.h"
+#include "planning/commands/command_router.h"
+#include "planning/export/exports.h"
+#include "planning/export/x1_plan_case.h"
+#include "planning/implants/implant_planner.h"
+#include "planning/remote_xform.h"
+#include "planning/storage/case_storage.h"
+#include "planning/window_interfaces.h"
+#include "planning/workflow/workflow.h"
+#include "support/files/platform.h"
+#include "tests/casefile/samples.h"
+#include "tests/catalogue/scratch_catalogue.h"
+#include "tests/planning/viewed_document.h"
+#include "tests/support/case_store.h"
+#include "tests/support/fake_shell.h"
+#include "tests/support/test_files.h"
+#include "volume/volume_data.h"
+
+namespace {
+
+using namespace test;
+using enum oxaGuiCommand;
+using testing::HasSubstr;
+using testing::Not;
+
+struct GreyWindow : IApplicationServices {
+  QImage grabMainWindowImage(int width, bool) override {
+    QImage picture(width, width * 3 / 4, QImage::Format_RGB32);
+    picture.fill(Qt::darkGray);
+    return picture;
+  }
+};
+
+struct Window : IWindowShell {};
+
+std::string squeezed(const std::string& text) {
+  return std::regex_replace(text, std::regex("\\s+"), " ");
+}
+
+/// The phantom's lower jaw, saved as case 4711, with a brick in front of it, two safety pins on
+/// the bite, implants at 35, 36, 45 and 46, and one at 16 in the other jaw.
+class X1PlanExport : public ScratchCatalogue {
+ protected:
+  X1PlanExport() {
+    open();
+    environment.catalogue = &catalogue;
+    environment.prompts = &viewed.prompts;
+    shell->store = qPath(folder / "cases");
+    makeCasesThrough(doc, shell);
+    doc.surroundings().application = &application;
+    doc.surroundings().window = &window;
+    doc.exports().showReport = [this](const QString& path) {
+      shown.push_back(path);
+      return true;
+    };
+    doc.exports().choosePrintout = [this](const PrintoutGrid& grid) {
+      offered = grid;
+      return chosen;
+    };
+    viewed.showPhantom();
+    session.setCurrentJaw(kLowerJaw);
+    session.SetModifiedFlag(true);
+    doc.executeCommand(CreateCase);
+    session.setMode(kEditingMode, false, false);
+    doc.anatomy().showJawWidgets(kLowerJaw, false);
+    doc.anatomy().applyRemoteBiteSpline("LowerJaw 1 25 0 0 0 -25 0 -25 0 0 -1 ");
+    doc.workflow().setStepState(Reference, kStepApproved);
+
+    auto brick = addMesh(session.model(), "Lego3002LJ", tetrahedron(3));
+    setObjectUserDataXform(brick, ON_Xform::Translation({0, -30, -12}));
+    for (const Point3d& at : {Point3d(-12, -24, -2), Point3d(12, -24, -2)})
+      insertReferenceMarker(doc, at, false);
+    for (const int tooth : {35, 36, 45, 46, 16}) place(tooth);
+  }
+
+  void place(int fdi) {
+    oxaImplant* implant =
+        doc.implants().insertImplantFromDescription(fdi / 10, fdi % 10,
+                                                    {.company = kSample,
+                                                     .series = "Straight",
+                                                     .diameter = "4.0",
+                                                     .length = "10.0",
+                                                     .orderCode = "SMP-ST-40-100"});
+    ASSERT_NE(implant, nullptr);
+    const double side = fdi / 10 == 3 || fdi / 10 == 2 ? 1 : -1;
+    const double back = fdi % 10 == 6 ? 8 : 0;
+    const ON_3dPoint at = fdi / 10 == 1 ? ON_3dPoint(-22, -4, 14)
+                                        : ON_3dPoint(side * (19 + back / 3), -14 + back, -9);
+    sendRemoteXForm(doc, implant->ModelObjectId(),
+                    ON_Xform::Translation(at - ON_3dPoint()) *
+                        ON_Xform::Rotation(0.08 * side, {0, 1, 0}, {0, 0, 0}),
+                    ViewType::Axial, 0, true);
+  }
+
+  /// Runs the command as the Export step's entry does, until the PDF is printed.
+  std::optional<bool> print() {
+    std::optional<bool> written;
+    doc.exports().reportPrinted.add([&written](bool ok) { written = ok; });
+    viewed.prompts.answers.push_back(QMessageBox::Yes);  // go on with unapproved steps
+    viewed.prompts.answers.push_back(QMessageBox::Yes);  // the brick's position is right
+    const QString page = getTempFolder() + "/_pdf/oxaStewartPlan.html";
+    QFile::remove(page);
+    doc.executeCommand(ExportX1);
+    // Only a plan that was written is printed.
+    if (QFile::exists(page)) {
+      EXPECT_TRUE(QTest::qWaitFor([&] { return written.has_value(); }, 60'000));
+    }
+    return written;
+  }
+
+  QString pdf() const {
+    return QFileInfo(doc.storage().getGeometryFilePath()).absolutePath() + "/oxaStewartPlan.pdf";
+  }
+
+  void expectUnmarked() const {
+    const ON_Layer* version = session.model().getCurrentVersionLayer();
+    EXPECT_TRUE(attributeText(version, "x1exportdate").isEmpty());
+    EXPECT_TRUE(attributeText(version, "export").isEmpty());
+    EXPECT_FALSE(session.isVersionLocked());
+    EXPECT_EQ(doc.exports().getExportCount(), 0);
+    EXPECT_FALSE(QFile::exists(pdf()));
+  }
+
+  ScopedImplantEnvironment environment;
+  ViewedDocument viewed;
+  CTarveluneDoc& doc = viewed.doc;
+  CaseSession& session = viewed.session;
+  std::shared_ptr<FakeShell> shell = std::make_shared<FakeShell>();
+  GreyWindow application;
+  Window window;
+  std::vector<QString> shown;
+  std::optional<std::set<int>> chosen = std::set<int>{0, 2, 5};
+  PrintoutGrid offered;
+};
+
+TEST_F(X1PlanExport, ThePrintedPlanHoldsEveryChosenConfigurationWithTheReadingsItComputed) {
+  const QString workingFolder = QDir::currentPath();
+  ASSERT_EQ(print(), true) << viewed.prompts.text();
+  EXPECT_EQ(QDir::currentPath(), workingFolder);
+  ASSERT_TRUE(QFileInfo(pdf()).size() > 0);
+  EXPECT_EQ(doc.storage().m_x1PlanFile, pdf());
+
+  // The grid of the selection pass: every configuration, the pins, then every implant.
+  ASSERT_EQ(offered.cells.size(), 10u);
+  ASSERT_EQ(offered.columns.size(), 7u);
+  EXPECT_FALSE(offered.columns[0].implant);
+  EXPECT_EQ(offered.columns[0].number, 1);
+  const auto upper = std::ranges::find(offered.columns, 16, &PrintoutGrid::Column::number);
+  ASSERT_NE(upper, offered.columns.end());
+  EXPECT_TRUE(upper->otherJaw);
+  EXPECT_EQ(std::ranges::count(offered.columns, true, &PrintoutGrid::Column::otherJaw), 1);
+  int ok = 0;
+  for (const auto& row : offered.cells) {
+    EXPECT_EQ(row[upper - offered.columns.begin()], "-");
+    ok += static_cast<int>(std::ranges::count(row, QStringLiteral("ok")));
+  }
+  EXPECT_GT(ok, 20);
+
+  const std::string text =
+      squeezed(runCommand("pdftotext -raw '" + pdf().toStdString() + "' -").output);
+  const X1PlanCase plan = gatherX1PlanCase(doc);
+  const auto configurations = computeX1Configurations(plan, {0, 2, 5});
+  ASSERT_EQ(configurations.size(), 3u);
+  std::size_t from = 0;
+  for (const X1ConfigurationPages& pages : configurations) {
+    SCOPED_TRACE(pages.number);
+    const auto page = text.find("P1 | Plaster Config #" + std::to_string(pages.number), from);
+    ASSERT_NE(page, std::string::npos) << text;
+    for (const char* part : {"P2 | Safety Pins", "P3 | Sleeve List", "P4 | Check Template"})
+      EXPECT_NE(text.find(part, page), std::string::npos) << part;
+    for (const auto* rows : {&pages.pins, &pages.sleeves}) {
+      for (const X1PlanRow& row : *rows) {
+        if (row.position.status != PositionStatus::Settable) continue;
+        std::string legs;
+        for (int k = 0; k < 6; ++k) {
+          QString whole, tenths;
+          formatLegLength(row.position.readings[k], whole, tenths);
+          legs += std::string(k ? " " : "") + "ABCDEF"[k] + " " + whole.toStdString() + " " +
+                  tenths.toStdString();
+        }
+        EXPECT_NE(text.find(legs, page), std::string::npos) << row.number << ": " << legs;
+      }
+    }
+    from = page + 1;
+  }
+  // The other jaw's implant is no sleeve of this plan.
+  EXPECT_THAT(text, Not(HasSubstr("at Position 16")));
+  const std::string images = runCommand("pdfimages -list '" + pdf().toStdString() + "'").output;
+  EXPECT_GE(std::ranges::count(images, '\n') - 2, 6) << images;
+
+  // Marked once written: dated, named, locked and counted.
+  const ON_Layer* version = session.model().getCurrentVersionLayer();
+  EXPECT_FALSE(attributeText(version, "x1exportdate").isEmpty());
+  EXPECT_EQ(attributeText(version, "export"), "true");
+  EXPECT_THAT(QString::fromStdU16String(version->m_name).toStdString(),
+              HasSubstr(" exported for production"));
+  EXPECT_TRUE(session.isVersionLocked());
+  EXPECT_EQ(doc.exports().getExportCount(), 1);
+  EXPECT_TRUE(doc.objects().isJawBrickLocked(kLowerJaw));
+  if (const char* keep = std::getenv("TL_KEEP_REPORT"))
+    QFile::copy(pdf(), QString(keep) + "/oxaStewartPlan.pdf");
+}
+
+TEST_F(X1PlanExport, CancelPrintsAndMarksNothing) {
+  chosen.reset();
+  EXPECT_EQ(print(), std::nullopt);
+  EXPECT_EQ(offered.cells.size(), 10u);
+  EXPECT_TRUE(shown.empty());
+  expectUnmarked();
+}
+
+TEST_F(X1PlanExport, WhatStopsThePlanSaysSoAndLeavesTheVersionUnmarked) {
+  // A brick whose position the user does not confirm.
+  viewed.prompts.answers = {QMessageBox::Yes, QMessageBox::No};
+  doc.executeCommand(ExportX1);
+  EXPECT_THAT(viewed.prompts.text(), HasSubstr("Is brick position ok?"));
+  EXPECT_FALSE(doc.objects().isJawBrickLocked(kLowerJaw));
+  expectUnmarked();
+
+  // A plan that cannot be written where its page goes.
+  const QString pages = getTempFolder() + "/_pdf";
+  QDir(pages).removeRecursively();
+  {
+    QFile blocking(pages);
+    ASSERT_TRUE(blocking.open(QIODevice::WriteOnly));
+  }
+  viewed.prompts.shown.clear();
+  EXPECT_EQ(print(), std::nullopt);
+  EXPECT_THAT(viewed.prompts.text(), HasSubstr("The drilling plan could not be written."));
+  QFile::remove(pages);
+  expectUnmarked();
+
+  // No brick.
+  session.model().removeObject(doc.objects().getLegoBrick(kLowerJaw));
+  viewed.prompts.shown.clear();
+  EXPECT_EQ(print(), std::nullopt);
+  EXPECT_THAT(viewed.prompts.text(), HasSubstr("Please insert and position the brick"));
+  expectUnmarked();
+}
+
+}  // namespace
