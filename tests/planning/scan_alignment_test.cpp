@@ -17,7 +17,9 @@
 #include "guide/stent.h"
 #include "planning/account_settings.h"
 #include "planning/alignment/best_fit_thread.h"
+#include "planning/case/brick_insertion.h"
 #include "planning/case/case_objects.h"
+#include "planning/case/case_options.h"
 #include "planning/case/object_kinds.h"
 #include "planning/commands/command_router.h"
 #include "planning/stent/template_workflow.h"
@@ -26,6 +28,7 @@
 #include "tests/support/fake_shell.h"
 #include "tests/support/phantom_data.h"
 #include "tests/support/test_files.h"
+#include "tools/sample_meshes/sample_meshes.h"
 #include "volume/volume_data.h"
 
 namespace {
@@ -351,6 +354,67 @@ TEST_F(ScanFit, TheTemplateScanIsImportedOnceAndDeletedOnRequest) {
   prompts.answers.push_back(QMessageBox::Yes);
   doc.executeCommand(PRTemplateImport, 2);
   EXPECT_FALSE(doc.objects().getTemplateSurface());
+}
+
+}  // namespace
+
+namespace {
+
+/// The phantom's lower jaw with the sample brick over its front teeth.
+class BrickFit : public PlanningTest {
+ protected:
+  BrickFit() {
+    static const ImagePointer image = test::imageOf(phantom::makeVolume(
+        {.voxelSize = 0.4, .low = {-40, -52, -20}, .high = {40, 20, 24}, .brick = true}));
+    const auto ct = std::make_shared<oxaVolumeData>();
+    ct->setImage(image);
+    ct->computeHistogram();
+    session.model().addObject(ct);
+    session.setCurrentJaw(kLowerJaw);
+  }
+
+  double cornerMiss(const oxaPolyData* brick) const {
+    const CFlatMesh mesh = sampleBrick(true);
+    double most = 0;
+    const ON_Xform placement = getObjectUserDataXform(brick);
+    for (const Point3f& corner : mesh.vertices()) {
+      const ON_3dPoint p(corner[0], corner[1], corner[2]);
+      most = std::max(most, (placement * p - truth * p).Length());
+    }
+    return most;
+  }
+
+  const ON_Xform truth = test::xformOf(phantom::truth().brick);
+};
+
+TEST_F(BrickFit, TheReferenceFitBringsTheInsertedBrickToItsPlaceInTheCt) {
+  ASSERT_TRUE(insertBrick(doc, false));
+  oxaPolyData* brick = doc.objects().getLegoBrick(kLowerJaw);
+  ASSERT_NE(brick, nullptr);
+  // Where the user has dragged it: a millimetre and two degrees off.
+  doc.objects().setObjectTransform(brick,
+                                   truth * ON_Xform::Translation({0.8, -0.9, 0.6}) *
+                                       ON_Xform::Rotation(0.035, {1, 1, 0}, {0, 0, 4}),
+                                   ViewType::Unassigned, false);
+  ASSERT_GT(cornerMiss(brick), 0.5);
+
+  // Locked against moving, it is not fitted.
+  session.options().m_bMoveBrickAllowed = false;
+  doc.runGuiCommand(ReferenceFit);
+  EXPECT_THAT(prompts.text(), HasSubstr("The reference is locked and can not be modified."));
+  EXPECT_FALSE(doc.alignment().currentFit());
+
+  session.options().m_bMoveBrickAllowed = true;
+  doc.runGuiCommand(ReferenceFit);
+  CBestFitThread* fit = doc.alignment().currentFit();
+  ASSERT_NE(fit, nullptr) << prompts.text();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !fit->isRunning(); }, 120'000));
+  ASSERT_TRUE(fit->fitOK());
+  fit->dialog().accept();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !doc.alignment().currentFit(); }, 120'000));
+  EXPECT_LT(cornerMiss(brick), 0.05);
+  // The fit moves it: it may not be moved by hand while it runs, nor after.
+  EXPECT_FALSE(session.options().m_bMoveBrickAllowed);
 }
 
 }  // namespace

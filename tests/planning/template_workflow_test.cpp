@@ -983,10 +983,11 @@ TEST_F(TemplateStep, ASleeveSupportWithoutPointsComesBackWholeFromTheStoredDesig
   EXPECT_EQ(after.implants[0].options.topThickness, before.implants[0].options.topThickness);
 }
 
-TEST_F(TemplateStep, WithoutItsMeshInTheResourcesNoBrickIsInserted) {
+TEST_F(TemplateStep, TheSampleBrickIsInsertedFromTheResources) {
   const std::size_t objects = session.model().getPolyDataList(Scope::CurrentVersion).size();
-  EXPECT_FALSE(insertBrick(doc, true));
-  EXPECT_EQ(session.model().getPolyDataList(Scope::CurrentVersion).size(), objects);
+  EXPECT_TRUE(insertBrick(doc, true));
+  EXPECT_EQ(session.model().getPolyDataList(Scope::CurrentVersion).size(), objects + 1);
+  EXPECT_NE(doc.objects().getLegoBrick(session.currentJaw()), nullptr);
 }
 
 TEST_F(TemplateStep, TheBrickIsFittedWhereThereIsOneAndAnnouncedWhereThereIsNone) {

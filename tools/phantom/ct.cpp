@@ -1,4 +1,5 @@
 #include "tools/phantom/jaw.h"
+#include "tools/sample_meshes/sample_brick.h"
 
 namespace phantom {
 namespace {
@@ -57,7 +58,7 @@ double airwayDistance(const Vec3& p, const ArchPlace& place) {
 class TissuePainter {
  public:
   explicit TissuePainter(const VolumeOptions& options)
-      : m_edge(std::hypot(options.blur, 1.4 * options.voxelSize) / 2) {}
+      : m_edge(std::hypot(options.blur, 1.4 * options.voxelSize) / 2), m_brick(options.brick) {}
 
   double greyValue(const JawColumn& column, const Vec3& p) const {
     const JawSample jaw = column.sample(p.z());
@@ -66,7 +67,13 @@ class TissuePainter {
     value = mix(value, kSoftTissue, inside(jaw.gums));
     if (jaw.bone < m_edge) value = mix(value, bone(column, jaw, p), inside(jaw.bone));
     if (jaw.tooth < m_edge) value = mix(value, tooth(jaw, p), inside(jaw.tooth));
-    return mix(value, kMarker, inside((p - m_marker).norm() - m_markerRadius));
+    value = mix(value, kMarker, inside((p - m_marker).norm() - m_markerRadius));
+    if (!m_brick) return value;
+    const Point local = m_toBrick.apply(toPoint(p));
+    const double brick = sample_brick::signedDistance(local[0], local[1], local[2]);
+    // The brick holds the lips and the mouth open: air all round it, as a fit to it expects.
+    value = mix(value, kAir, inside(brick - 3));
+    return mix(value, kBrick, inside(brick));
   }
 
  private:
@@ -93,6 +100,8 @@ class TissuePainter {
   }
 
   double m_edge;  ///< Half the width of an edge.
+  bool m_brick;
+  Pose m_toBrick = truth().brick.inverse();
   Vec3 m_marker = toVec(truth().marker);
   double m_markerRadius = truth().markerRadius;
 };

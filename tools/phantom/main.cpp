@@ -16,6 +16,7 @@ Writes a synthetic lower jaw: FOLDER/dicom, FOLDER/scan.stl and FOLDER/truth.jso
   --holes N       holes in the scan (0)
   --islands N     loose patches beside the scan (0)
   --aligned       leave the scan on the CT
+  --brick         put the sample reference brick over the front teeth, in the CT and the scan
 )";
 
 struct Request {
@@ -47,6 +48,8 @@ Request parse(std::span<char*> arguments) {
       read(request.scan.islands, 0, 12);
     } else if (name == "--aligned") {
       request.scan.scanToVolume = {};
+    } else if (name == "--brick") {
+      request.volume.brick = request.scan.brick = true;
     } else if (name.starts_with('-') || !request.folder.empty()) {
       throw std::invalid_argument("unknown argument " + name);
     } else {
@@ -68,7 +71,8 @@ int main(int argc, char** argv) {
     }
     phantom::writeDicomSeries(phantom::makeVolume(request.volume), dicom);
     phantom::writeStl(phantom::makeScan(request.scan), request.folder / "scan.stl");
-    phantom::writeTruth(request.scan.scanToVolume, request.folder / "truth.json");
+    phantom::writeTruth(request.scan.scanToVolume, request.folder / "truth.json",
+                        request.scan.brick);
     return 0;
   } catch (const std::invalid_argument& error) {
     std::cerr << "phantom: " << error.what() << '\n' << kUsage;

@@ -24,6 +24,7 @@ constexpr int kCorticalBone = 1400;
 constexpr int kDentine = 1750;
 constexpr int kEnamel = 2600;
 constexpr int kMarker = 3000;
+constexpr int kBrick = 2200;  ///< The sample reference brick, radio-opaque.
 }  // namespace hounsfield
 
 /// A rigid motion: a rotation, then a translation.
@@ -62,6 +63,9 @@ struct Truth {
   std::vector<ImplantSite> implantSites;
   Point marker;  ///< Centre of a ball in the left cheek.
   double markerRadius = 0;
+  /// Where the sample reference brick (`tools/sample_meshes/sample_brick.h`) stands over the
+  /// front teeth when a volume or scan is made with it: from its frame into the CT's.
+  Pose brick;
 };
 
 const Truth& truth();
@@ -77,6 +81,7 @@ struct VolumeOptions {
   Point high{60, 62, 42};    ///< No voxel's centre lies beyond it.
   double blur = 0.5;         ///< Width of an edge, on top of what the voxel size causes.
   double noise = 25;         ///< Standard deviation in Hounsfield units.
+  bool brick = false;        ///< With the sample reference brick at `Truth::brick`.
 };
 
 struct Volume {
@@ -101,6 +106,8 @@ struct ScanOptions {
   Pose scanToVolume = Pose::fromAxisAngle({0.3, -0.2, 1}, 25, {6, -14, -8});
   int holes = 0;    ///< Round holes in the gums, 2 mm across; at most 12.
   int islands = 0;  ///< Small loose patches beside the gums; at most 12.
+  /// With the sample brick's top and sides, a second piece, at `Truth::brick`.
+  bool brick = false;
 };
 
 /// Welded, with the triangles facing outward. Without holes and islands it is one manifold piece
@@ -114,7 +121,8 @@ Scan makeScan(const ScanOptions& options = {});
 
 void writeStl(const Scan& scan, const std::filesystem::path& file);
 
-/// Writes `truth()` and the scan's pose, as a 4 x 4 matrix by rows.
-void writeTruth(const Pose& scanToVolume, const std::filesystem::path& file);
+/// Writes `truth()` and the scan's pose, as a 4 x 4 matrix by rows; with `brick`, the brick's
+/// placement too.
+void writeTruth(const Pose& scanToVolume, const std::filesystem::path& file, bool brick = false);
 
 }  // namespace phantom

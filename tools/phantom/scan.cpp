@@ -6,6 +6,7 @@
 #include "tools/phantom/bytes.h"
 #include "tools/phantom/contouring.h"
 #include "tools/phantom/jaw.h"
+#include "tools/sample_meshes/sample_brick.h"
 
 namespace phantom {
 namespace {
@@ -115,6 +116,27 @@ void addIsland(Surface& surface, int index) {
   }
 }
 
+// The brick's top and sides as the scanner sees them, a second piece in the scan's coordinates.
+void addBrick(Scan& scan, const Pose& placement) {
+  const auto& outline = sample_brick::kOutline;
+  const int corners = static_cast<int>(outline.size());
+  const int first = static_cast<int>(scan.vertices.size());
+  for (const double z : {0.0, sample_brick::kHeight}) {
+    for (const auto& [x, y] : outline) {
+      const Point p = placement.apply(truth().brick.apply({x, y, z}));
+      scan.vertices.push_back(
+          {static_cast<float>(p[0]), static_cast<float>(p[1]), static_cast<float>(p[2])});
+    }
+  }
+  for (int k = 0; k < corners; ++k) {
+    const int next = (k + 1) % corners;
+    scan.triangles.push_back({first + k, first + next, first + corners + next});
+    scan.triangles.push_back({first + k, first + corners + next, first + corners + k});
+  }
+  for (int k = 1; k + 1 < corners; ++k)
+    scan.triangles.push_back({first + corners, first + corners + k, first + corners + k + 1});
+}
+
 }  // namespace
 
 Scan makeScan(const ScanOptions& options) {
@@ -123,7 +145,9 @@ Scan makeScan(const ScanOptions& options) {
   for (int round = 0; round < 2; ++round) relax(surface, cell);
   for (int i = 0; i < std::min(options.holes, kMaxBlemishes); ++i) punchHole(surface, i);
   for (int i = 0; i < std::min(options.islands, kMaxBlemishes); ++i) addIsland(surface, i);
-  return toScan(surface, options.scanToVolume.inverse());
+  Scan scan = toScan(surface, options.scanToVolume.inverse());
+  if (options.brick) addBrick(scan, options.scanToVolume.inverse());
+  return scan;
 }
 
 void writeStl(const Scan& scan, const std::filesystem::path& file) {

@@ -47,6 +47,8 @@ Truth makeTruth() {
   }
   result.marker = {42, 0, -8};
   result.markerRadius = 2.5;
+  // Over the front teeth, its bottom 3 to 6 mm above their tips, a little turned and tilted.
+  result.brick = Pose::fromAxisAngle({0.12, -0.06, 1}, 8, {1.5, -33, 4.5});
   return result;
 }
 
@@ -78,7 +80,7 @@ const Truth& truth() {
   return instance;
 }
 
-void writeTruth(const Pose& scanToVolume, const std::filesystem::path& file) {
+void writeTruth(const Pose& scanToVolume, const std::filesystem::path& file, bool brick) {
   const Truth& facts = truth();
   nlohmann::ordered_json json;
   for (int row = 0; row < 3; ++row) {
@@ -103,6 +105,13 @@ void writeTruth(const Pose& scanToVolume, const std::filesystem::path& file) {
                                     {"distanceToCanal", site.distanceToCanal}});
   }
   json["marker"] = {{"centre", facts.marker}, {"radius", facts.markerRadius}};
+  if (brick) {
+    for (int row = 0; row < 3; ++row) {
+      const Point& r = facts.brick.rotation[row];
+      json["brick"].push_back({r[0], r[1], r[2], facts.brick.translation[row]});
+    }
+    json["brick"].push_back({0, 0, 0, 1});
+  }
   writeFile(file, json.dump(1) + '\n');
 }
 

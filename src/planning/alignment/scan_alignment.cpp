@@ -58,10 +58,10 @@ bool ScanAlignment::createFitJob(oxaPolyData* moving, std::span<const Point3d> w
   if (m_fit) return false;
   oxaVolumeData* volume = getVolumeData(m_doc.session().model());
   if (!moving || !moving->getMesh() || !volume || !volume->getImageData()) return false;
-  // The brick and the partner's body are fitted by reference models of their own, which this
-  // program does not have; their scanned surface is no model of them.
+  // The partner's body is fitted by a reference model of its own, which this program does not
+  // have; its scanned surface is no model of it. The brick's mesh is its model.
   const QString name = getObjectUserDataNameW(moving);
-  if (name.contains("Lego3002") || name.contains("Faltrum")) {
+  if (name.contains("Faltrum")) {
     m_doc.prompts().infoSlot(
         tr("Message",
            "This reference body cannot be fitted to the CT: its reference model is "

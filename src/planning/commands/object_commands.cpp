@@ -16,6 +16,7 @@
 #include "planning/account_settings.h"
 #include "planning/analysis/template_check.h"
 #include "planning/anatomy/nerve_canals.h"
+#include "planning/case/brick_insertion.h"
 #include "planning/case/case_objects.h"
 #include "planning/case/case_session.h"
 #include "planning/case/object_kinds.h"
@@ -297,6 +298,26 @@ Ending referenceStep(CTarveluneDoc& doc, const Command& command) {
   return Ending::Finish;
 }
 
+// Fits the current jaw's brick to the CT; without one, says that it and its pins come first.
+Ending fitBrick(CTarveluneDoc& doc) {
+  CaseSession& session = doc.session();
+  if (oxaPolyData* brick = doc.objects().getLegoBrick(session.currentJaw())) {
+    doc.selection().activateObject(brick, false, true);
+    if (!session.options().m_bMoveBrickAllowed ||
+        doc.objects().isJawBrickLocked(session.currentJaw())) {
+      doc.prompts().infoSlot(tr("Message", "The reference is locked and can not be modified."));
+      return Ending::Stop;
+    }
+  }
+  doc.help().hideHelpWindow();
+  checkAndFitBrick(doc);
+  if (doc.objects().isJawBrickLocked(session.currentJaw())) {
+    session.options().m_bMoveBrickAllowed = false;
+    doc.ui().request(Refresh::RenderAll | Refresh::ViewButtons);
+  }
+  return Ending::Finish;
+}
+
 // The implant step's lock button shows whether the chosen implant is locked.
 void showImplantLock(CTarveluneDoc& doc) {
   if (doc.stepBar().getActiveCommand() != Implants) return;
@@ -395,6 +416,7 @@ void addObjectCommands(CTarveluneDoc& doc) {
                   doc.session().options().m_nMaxNumRefMarker = command.state;
                   return Ending::Finish;
                 }});
+  commands.add({ReferenceFit, [&doc](Command&) { return fitBrick(doc); }});
   commands.add({ReferenceFitStarted, [&doc](Command&) {
                   doc.session().options().m_bMoveBrickAllowed = false;
                   doc.ui().request(Refresh::RenderAll | Refresh::MiddleToolbars);
