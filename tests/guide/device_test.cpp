@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <numbers>
+#include <numeric>
 #include <sstream>
 
 #include "guide/device/device_axis_fit.h"
@@ -291,6 +292,23 @@ TEST(DevicePoseFit, AnAxisOfTheModelIsBroughtOntoTheDrillAxis) {
   const double sum = device.legLengthSum;
   device.computeLegLengths(result);
   EXPECT_EQ(device.legLengthSum, sum);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(SixLeggedDevice, DrawingAConfigurationKeepsItsLegsWhetherOrNotTheSceneIsWritten) {
+  test::CapturedDiagnostics diagnostics;
+  CSPlatform device;
+  ASSERT_TRUE(device.computePlan({5, 5, 5, 5, 5, 5}));
+  const LegLengths asked{301.535, 299.035, 294.035, 300.035, 309.035, 289.035};
+  C3DTransformation pose;
+  Vec3d angles;
+  ASSERT_TRUE(device.findTrafo(asked, pose, angles));
+  device.writeDeviceGeometry(pose, "drawn.out");
+  for (int k = 0; k < 6; ++k) EXPECT_NEAR(device.legLengths[k], asked[k], 1e-6) << k;
+  EXPECT_NEAR(device.legLengthSum, std::accumulate(asked.begin(), asked.end(), 0.0), 1e-5);
 }
 
 }  // namespace

@@ -98,9 +98,11 @@ TEST_F(SafetyPinDialog, PositionExistingInsertsWhenThereIsNone) {
   EXPECT_EQ(pins().size(), 1u) << "with one there, it steps to it";
 }
 
-TEST_F(SafetyPinDialog, WithoutTheBricksBodyItsInsertionSaysWhy) {
-  EXPECT_EQ(getOrCreateBrick(doc, false), nullptr);
-  EXPECT_THAT(prompts.text(), testing::HasSubstr("not part of this installation"));
+TEST_F(SafetyPinDialog, TheJawGetsOneBrickFromTheResources) {
+  oxaPolyData* brick = getOrCreateBrick(doc, false);
+  ASSERT_NE(brick, nullptr);
+  EXPECT_EQ(getOrCreateBrick(doc, false), brick);
+  EXPECT_EQ(getObjectUserDataNameW(brick), "Lego3002LJ");
 }
 
 // A developer places a pin in the coordinates of the jaw's brick. An answer that is not three

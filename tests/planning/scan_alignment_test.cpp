@@ -211,8 +211,8 @@ TEST_F(ScanFit, AFitThatFindsNoLevelOrNoSurfaceSaysSoAndMovesNothing) {
   EXPECT_EQ(getObjectUserDataXform(scan), start);
 
   EXPECT_FALSE(doc.alignment().createFitJob(nullptr));
-  // A reference body says that it cannot be fitted.
-  setObjectUserDataName(scan, "Lego3002LJ");
+  // The partner's reference body, whose model is not included, says that it cannot be fitted.
+  setObjectUserDataName(scan, "FaltrumReference");
   EXPECT_FALSE(doc.alignment().createFitJob(scan));
   EXPECT_FALSE(doc.alignment().currentFit());
   EXPECT_THAT(prompts.text(), HasSubstr("reference model is not part of this program"));

@@ -67,7 +67,9 @@ std::unique_ptr<iTorv::NurbsSurf> makeLegSurface(const Vector& p0, const Vector&
 }
 
 void CSPlatform::writeDeviceGeometry(const C3DTransformation& configuration,
-                                     std::string_view fileName) const {
+                                     std::string_view fileName) {
+  // The legs drawn are those kept, whether or not the scene is written.
+  computeLegLengths(configuration);
   std::ofstream out;
   if (!logfile::openDebugStream(out, fileName)) return;
   const Vec3d green(0, 1, 0);

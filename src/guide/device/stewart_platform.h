@@ -76,9 +76,10 @@ class CSPlatform {
   /// `other` applied to the platform point that lies at `p` from the drill point.
   Point3d mapPoint(const Point3d& p, const C3DTransformation& other) const;
 
-  /// Writes the whole device in `configuration`, with the drill axis, `attachedCurves` and the
-  /// reference brick, as a debug file. Only while logging is on.
-  void writeDeviceGeometry(const C3DTransformation& configuration, std::string_view fileName) const;
+  /// Sets `legLengths` and `legLengthSum` for `configuration`, and writes the whole device in it,
+  /// with the drill axis, `attachedCurves` and the reference brick, as a debug file: only while
+  /// logging is on.
+  void writeDeviceGeometry(const C3DTransformation& configuration, std::string_view fileName);
 
   /// The base frame's drill point.
   Point3d drillPoint() const { return {0, 0, z0 + drillPointHeight}; }

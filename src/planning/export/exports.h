@@ -167,6 +167,9 @@ class Exports {
   /// and asked whether to export the template all the same. True to go on.
   bool confirmTemplateFitsPlanning();
   std::optional<std::set<int>> askForPrintout(const PrintoutGrid& grid);
+  /// How a printed plan is shown: `showReport`, or the system's viewer, and where none is found,
+  /// where the plan was written.
+  std::function<bool(const QString&)> planViewer(const QString& pdfPath, const QString& title);
   int incrementCounter(const char* key);
 
   bool markPlanningExported() { return markExported(kPlanningExportMark); }

@@ -286,6 +286,23 @@ nlohmann::json buildBiomet3iProtocolData(const CTarveluneDoc& doc) {
 
 QString reportFolder() { return getTempFolder() + QStringLiteral("/_pdf/"); }
 
+std::function<bool(const QString&)> Exports::planViewer(const QString& pdfPath,
+                                                        const QString& title) {
+  if (showReport) return showReport;
+  // Without a program for PDF files nothing would seem to happen; the user learns where the plan
+  // is. The page shown in place of a PDF that failed is named as it is.
+  return [this, pdfPath, title](const QString& path) {
+    if (openFileWithShell(path)) return true;
+    const bool plan = QFileInfo(path).suffix().compare("pdf", Qt::CaseInsensitive) == 0;
+    m_doc.prompts().infoSlot(
+        QCoreApplication::translate("Export",
+                                    "No program to show the file was found. It was written to %1")
+            .arg(QDir::toNativeSeparators(plan ? pdfPath : path)),
+        title);
+    return false;
+  };
+}
+
 bool Exports::exportSurgicalPlan() {
   const Edition edition = m_doc.account().edition;
   if (edition.isTravexEdition()) {
@@ -338,22 +355,10 @@ bool Exports::exportSurgicalPlan() {
       QFileInfo(geometryFile).absolutePath() + QStringLiteral("/SurgicalPlan.pdf");
   m_doc.storage().m_surgicalPlanFile = pdfPath;
   incrementExportCount();
-  // Without a program for PDF files nothing would seem to happen; the user learns where the plan
-  // is. The page shown in place of a PDF that failed is named as it is.
-  const auto showOrSayWhere = [this, pdfPath](const QString& path) {
-    if (openFileWithShell(path)) return true;
-    const bool plan = QFileInfo(path).suffix().compare("pdf", Qt::CaseInsensitive) == 0;
-    m_doc.prompts().infoSlot(
-        QCoreApplication::translate("Export",
-                                    "No program to show the file was found. It was written to %1")
-            .arg(QDir::toNativeSeparators(plan ? pdfPath : path)),
-        QCoreApplication::translate("Export", "Surgical Plan"));
-    return false;
-  };
   convertHtmlToPdf(
       htmlPath, pdfPath, true,
       {.prompts = &m_doc.prompts(),
-       .openFile = showReport ? showReport : std::function<bool(const QString&)>(showOrSayWhere),
+       .openFile = planViewer(pdfPath, QCoreApplication::translate("Export", "Surgical Plan")),
        .finished = [this](bool written) {
          m_doc.storage().saveCaseOnServer({}, true);
          reportPrinted(written);

@@ -317,7 +317,7 @@ bool Exports::exportX1DrillingPlan(const std::set<int>& configurations) {
   m_doc.storage().m_x1PlanFile = pdfPath;
   convertHtmlToPdf(htmlPath, pdfPath, false,
                    {.prompts = &prompts,
-                    .openFile = showReport ? showReport : openFileWithShell,
+                    .openFile = planViewer(pdfPath, title),
                     .finished = [this](bool written) { reportPrinted(written); }});
   return true;
 }
