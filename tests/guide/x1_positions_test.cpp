@@ -9,6 +9,7 @@
 #include "kernel/base/rotation.h"
 #include "tests/support/captured_diagnostics.h"
 #include "tests/support/python.h"
+#include "tools/sample_meshes/sample_meshes.h"
 
 namespace {
 
@@ -219,6 +220,22 @@ TEST(X1DrillingPlan, EachSleeveIsReadInTheFirstSetUpThatReadsIt) {
   EXPECT_EQ(check.uncheckable, std::vector<int>{2});
   // The lower jaw's brick reads its x axis the other way round.
   EXPECT_STREQ(checkTemplate(brick, true, sleeves, nullptr).setups[0].direction, "down");
+}
+
+TEST(X1DrillingPlan, APinThatWouldTouchTheScaleHolderIsNotReadThere) {
+  const test::CapturedDiagnostics diagnostics;
+  const CFlatMesh holder = sampleScaleHolder();
+  // Standing upright through the holder's post, and beside it.
+  const auto upright = [](int tooth, double x) {
+    return CheckedSleeve{tooth, C3DTransformation(Matrix3(), Vector(x, 54, -30), {}), 3, 5, 10, 4};
+  };
+  const std::vector<CheckedSleeve> sleeves{upright(41, 0), upright(42, 20)};
+  const TemplateCheck free = checkTemplate(C3DTransformation(), false, sleeves, nullptr);
+  EXPECT_TRUE(free.uncheckable.empty());
+  const TemplateCheck held = checkTemplate(C3DTransformation(), false, sleeves, &holder);
+  EXPECT_TRUE(held.holderChecked);
+  EXPECT_EQ(held.uncheckable, std::vector<int>{0});
+  EXPECT_THAT(diagnostics.text(), ::testing::HasSubstr(" pin 41 has Intersection with Holder "));
 }
 
 }  // namespace

@@ -79,8 +79,8 @@ void addBox(CFlatMesh& mesh, const std::array<float, 3>& low, const std::array<f
 
 CFlatMesh sampleScaleHolder() {
   CFlatMesh mesh;
-  addBox(mesh, {-4, 68, 0}, {4, 76, 84});
-  addBox(mesh, {-4, 0, 80}, {4, 68, 84});
+  addBox(mesh, {-4, 50, 0}, {4, 58, 84});
+  addBox(mesh, {-4, 0, 80}, {4, 50, 84});
   return mesh;
 }
 

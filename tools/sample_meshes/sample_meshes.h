@@ -12,6 +12,6 @@ CFlatMesh sampleSafetyPin();
 /// the teeth.
 CFlatMesh sampleBrick(bool withBottom);
 
-/// The scale holder of the template check, in the brick's frame: a post behind the scales' reach
-/// and an arm over them.
+/// The scale holder of the template check, in the brick's frame: a post 8 mm square that stands
+/// 50 mm from the device axis, towards +y, and an arm from it over the axis.
 CFlatMesh sampleScaleHolder();

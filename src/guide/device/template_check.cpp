@@ -3,11 +3,15 @@
 #include <cmath>
 #include <numbers>
 
+#include <fstream>
+
+#include "kernel/base/log.h"
 #include "kernel/base/rotation.h"
 #include "kernel/boolean/intersection.h"
 #include "kernel/mesh/flat_mesh.h"
 #include "kernel/nurbs/reshape/transform.h"
 #include "kernel/nurbs/shapes/turned_surfaces.h"
+#include "kernel/nurbs/spline/polylines.h"
 #include "kernel/nurbs/tessellation/tessellation.h"
 
 namespace {
@@ -39,16 +43,30 @@ C3DTransformation implantInBrick(const CheckedSleeve& sleeve, const C3DTransform
   return frame;
 }
 
-bool pinMeetsHolder(const CheckedSleeve& sleeve, const C3DTransformation& frame,
-                    const CFlatMesh& holder) {
+// The check pin in its sleeve, placed; null when it cannot be made.
+std::unique_ptr<iTorv::NurbsSurf> checkPin(const CheckedSleeve& sleeve,
+                                           const C3DTransformation& frame) {
   const double top = sleeve.sleeveDistance + sleeve.sleeveLength;
   const std::array<double, 10> profile{
       2.54, sleeve.sleeveDistance, 2.54, top, 3.0, top, 3.0, top + 30, 0.15, top + kPinReach};
-  const auto pin = coneSurfaceMulti(profile, false, false, false);
-  if (!pin || !transformNurbsSurf(pin.get(), frame)) return false;
+  auto pin = coneSurfaceMulti(profile, false, false, false);
+  if (!pin || !transformNurbsSurf(pin.get(), frame)) return nullptr;
+  return pin;
+}
+
+bool pinMeetsHolder(const iTorv::NurbsSurf& pin, const CFlatMesh& holder) {
   CFlatMesh mesh;
-  meshFromNurbsSurf(pin.get(), mesh, 24, 12);
+  meshFromNurbsSurf(&pin, mesh, 24, 12);
   return meshesIntersect(&mesh, &holder);
+}
+
+// The pin and the line from the brick's origin to its tip, for looking at a check in the debug
+// viewer. Only while logging is on.
+void appendPinScene(const iTorv::NurbsSurf& pin, const Point3d& tip) {
+  std::ofstream file;
+  if (!logfile::openDebugStream(file, "pinCone.out", std::ios::app)) return;
+  pin.write(file);
+  if (const auto line = makeNurbsLineFromVertices(Point3d(), tip)) line->write(file);
 }
 
 const char* directionWord(const C3DTransformation& brick, bool lowerJaw) {
@@ -105,10 +123,13 @@ TemplateCheck checkTemplate(const C3DTransformation& brick, bool lowerJaw,
                             const std::vector<CheckedSleeve>& sleeves, const CFlatMesh* holder) {
   TemplateCheck check;
   check.holderChecked = holder != nullptr;
+  if (holder && logfile::isLogging()) holder->writePolFile(logfile::debugPath("Q2Holder.pol"));
+  auto out = logfile::diagnostics();
   std::vector<bool> listed(sleeves.size(), false);
   std::size_t count = 0;
   for (const bool withBrick : {true, false}) {
     C3DTransformation placement = brick;
+    out << (withBrick ? "Coordinates with brick:\n" : "Coordinates without brick:\n");
     for (const bool turned : {false, true}) {
       if (count == sleeves.size()) break;
       if (turned) placement = turnedHalf(placement);
@@ -116,20 +137,34 @@ TemplateCheck checkTemplate(const C3DTransformation& brick, bool lowerJaw,
       for (std::size_t i = 0; i < sleeves.size(); ++i) {
         if (listed[i]) continue;
         const CheckedSleeve& sleeve = sleeves[i];
+        out << "*** checking Implant nr: " << sleeve.toothNumber << '\n';
         const std::optional<double> alpha =
             pinTiltAngle(sleeve.length, sleeve.diameter, kClearance);
-        if (!alpha) continue;
+        if (!alpha) {
+          out << "no tilt of the check pin fits its sleeve: not checkable\n";
+          continue;
+        }
+        out << "alpha in deg = " << *alpha * 180 / std::numbers::pi << '\n';
         const C3DTransformation frame = implantInBrick(sleeve, placement, withBrick);
-        if (holder && pinMeetsHolder(sleeve, frame, *holder)) continue;
         const double reach = sleeve.sleeveDistance + sleeve.sleeveLength + kPinReach;
         const Point3d tip = frame.transformVertex(Point3d(0, 0, reach));
-        const double axisZ = (frame.rotation * Vec3d(0, 0, 1)).z();
-        if (const auto readings =
-                tipReadings(tip, *alpha, axisZ, sleeve.length, sleeve.diameter, reach)) {
-          setup.listed.emplace_back(static_cast<int>(i), *readings);
-          listed[i] = true;
-          ++count;
+        const auto pin = checkPin(sleeve, frame);
+        if (pin) appendPinScene(*pin, tip);
+        if (holder && pin && pinMeetsHolder(*pin, *holder)) {
+          out << " *********** pin " << sleeve.toothNumber << " has Intersection with Holder "
+              << " intersections **** \n";
+          continue;
         }
+        out << "Lego Coordinates of the endpoint=" << tip << '\n';
+        const double axisZ = (frame.rotation * Vec3d(0, 0, 1)).z();
+        const auto readings =
+            tipReadings(tip, *alpha, axisZ, sleeve.length, sleeve.diameter, reach);
+        out << "Number on Q-Scales:" << (readings ? " read" : " off the scales") << '\n';
+        if (!readings) continue;
+        out << (readings->left ? " Left quarter of Scale\n" : " Right quarter of Scale\n");
+        setup.listed.emplace_back(static_cast<int>(i), *readings);
+        listed[i] = true;
+        ++count;
       }
       if (!setup.listed.empty()) check.setups.push_back(std::move(setup));
     }
