@@ -287,7 +287,7 @@ bool Exports::exportX1DrillingPlan(const std::set<int>& configurations) {
     return exportX1DrillingPlan(*chosen);
   }
 
-  const QString folder = getTempFolder() + QStringLiteral("/_pdf/");
+  const QString folder = reportFolder();
   QDir().mkpath(folder);
   deleteFilesMatching(folder, QStringLiteral("*"));
   copyReportResources(folder, false, m_doc.account().edition);
