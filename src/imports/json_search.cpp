@@ -1,6 +1,8 @@
 #include "imports/json_search.h"
 
 #include <QFile>
+#include <QRegularExpression>
+#include <QTextCodec>
 #include <array>
 #include <charconv>
 #include <cmath>
@@ -76,6 +78,26 @@ bool readFileSkippingBom(const QString& path, QByteArray& bytes) {
   }
   bytes = all;
   return false;
+}
+
+std::optional<QByteArray> xmlAsUtf8(const QByteArray& bytes, QString& unknownEncoding) {
+  static const QRegularExpression declaration(
+      R"(^(?:\xEF\xBB\xBF)?\s*<\?xml\s[^>]*?encoding\s*=\s*["']([A-Za-z0-9._:-]+)["'])");
+  // The declaration is ASCII in any one-byte encoding, and comes first.
+  const QString head = QString::fromLatin1(bytes.left(256));
+  const QRegularExpressionMatch match = declaration.match(head);
+  if (!match.hasMatch()) return bytes;
+  const QString name = match.captured(1);
+  if (name.startsWith("UTF-", Qt::CaseInsensitive) ||
+      name.compare("ASCII", Qt::CaseInsensitive) == 0 ||
+      name.compare("US-ASCII", Qt::CaseInsensitive) == 0)
+    return bytes;
+  QTextCodec* codec = QTextCodec::codecForName(name.toLatin1());
+  if (!codec) {
+    unknownEncoding = name;
+    return std::nullopt;
+  }
+  return codec->toUnicode(bytes).toUtf8();
 }
 
 namespace {

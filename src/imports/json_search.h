@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <QString>
 #include <nlohmann/json.hpp>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -42,6 +43,11 @@ bool startsWith(std::string_view text, std::string_view prefix);
 /// mark, which is then left out. An unreadable file or one of fewer than two bytes leaves `bytes`
 /// unchanged and gives false.
 bool readFileSkippingBom(const QString& path, QByteArray& bytes);
+
+/// XML bytes as UTF-8, decoded by the encoding that the XML declaration names (UTF-8 without
+/// one). A declared UTF-16 is taken for UTF-8: such bytes were read as one-byte text already.
+/// None, with the encoding's name, when this system knows no such encoding.
+std::optional<QByteArray> xmlAsUtf8(const QByteArray& bytes, QString& unknownEncoding);
 
 /// A CT vendor's order code in the catalogue's form, by the manufacturer's rules.
 std::string mapImportedOrderCode(std::string_view manufacturer, std::string code);

@@ -21,12 +21,14 @@
 #include "planning/import/partner_data_view.h"
 #include "planning/import/startup_import.h"
 #include "planning/selection/selection.h"
+#include "planning/storage/case_storage.h"
 #include "planning/views/slice_views.h"
 #include "planning/volume_view/volume_rendering.h"
 #include "planning/window_interfaces.h"
 #include "storage/new_case.h"
 #include "support/texts/text_cipher.h"
 #include "tests/planning/viewed_document.h"
+#include "tests/support/fake_shell.h"
 #include "tests/support/mesh_shapes.h"
 #include "tests/support/python.h"
 #include "volume/volume_data.h"
@@ -359,6 +361,31 @@ TEST(PartnerOrderImport, SwitchingTheJawTurnsTheObjectsAboutAFixedPoint) {
   expectTurnOf(after, jawTransform(0));
   applyPartnerJaw(viewed.doc, 0, {50, 50, 50});
   EXPECT_EQ(getObjectUserDataXform(upper)[0][3], after[0][3]);
+}
+
+// An order written in Latin-1 says so in its declaration, as XML has it.
+TEST(PartnerOrderImport, ReadsAnOrderInTheEncodingItsDeclarationNames) {
+  ScratchFolder folder;
+  writeBytes(folder / "order.3ox",
+             "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>\n<O><OrderInfo><Patient_LastName>"
+             "M\xFCller</Patient_LastName></OrderInfo></O>");
+  boxMesh({0, 0, 0}, {10, 8, 6}).writeBinaryStl(folder / "Model.stl");
+  ViewedDocument viewed;
+  QStringList problems;
+  ASSERT_TRUE(importPrentixOrder(viewed.doc, QString::fromStdString(folder.path()), problems))
+      << problems.join('\n').toStdString();
+  NewCaseForm form;
+  presetFormFromImports(viewed.doc, form);
+  EXPECT_EQ(form.patientName, QString::fromUtf8("M\xC3\xBCller"));
+
+  // An encoding that this system does not know is named, and the case stays as it was.
+  writeBytes(folder / "order.3ox",
+             "<?xml version=\"1.0\" encoding=\"x-unheard-of\"?>\n<O><OrderInfo/></O>");
+  ViewedDocument other;
+  problems.clear();
+  EXPECT_FALSE(importPrentixOrder(other.doc, QString::fromStdString(folder.path()), problems));
+  EXPECT_THAT(problems.join(' ').toStdString(), testing::HasSubstr("x-unheard-of"));
+  EXPECT_TRUE(other.session.model().caseAttributeText(kPrentixRecordName).isEmpty());
 }
 
 }  // namespace

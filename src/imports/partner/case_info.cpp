@@ -10,6 +10,7 @@
 #include <QTimer>
 #include <QUrl>
 
+#include "imports/json_search.h"
 #include "imports/partner/prentix_data.h"
 #include "imports/xml_to_json.h"
 
@@ -55,9 +56,11 @@ std::string fetchPrentixCaseXml(const std::string& orderNo, const PartnerService
     reply->abort();
     return {};
   }
-  const QByteArray body = reply->readAll();
+  QString encoding;
+  const std::optional<QByteArray> body = xmlAsUtf8(reply->readAll(), encoding);
+  if (!body) return {};
   try {
-    return convertXmlToJson(std::string_view(body.constData(), body.size()));
+    return convertXmlToJson(std::string_view(body->constData(), body->size()));
   } catch (const std::exception&) {
     return {};
   }

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <nlohmann/json.hpp>
 
+#include "imports/json_search.h"
 #include "imports/xml_to_json.h"
 
 namespace Wendelholm {
@@ -121,14 +122,21 @@ bool oxaWendelholmDataParsing::readManifestFile(const QString& folder) {
     m_problems = QStringList{tr("No \"Export.xml\" was found in %1.").arg(folder)};
     return false;
   }
-  const QByteArray bytes = file.readAll();
-  if (bytes.isEmpty()) {
+  const QByteArray read = file.readAll();
+  if (read.isEmpty()) {
     m_problems = QStringList{tr("The file %1 is empty.").arg(path)};
+    return false;
+  }
+  QString encoding;
+  const std::optional<QByteArray> bytes = xmlAsUtf8(read, encoding);
+  if (!bytes) {
+    m_problems =
+        QStringList{tr("The file %1 is written in the unknown encoding %2.").arg(path, encoding)};
     return false;
   }
   std::string json;
   try {
-    json = convertXmlToJson(std::string_view(bytes.constData(), bytes.size()));
+    json = convertXmlToJson(std::string_view(bytes->constData(), bytes->size()));
   } catch (const std::exception& error) {
     m_problems = QStringList{tr("The file %1 is no valid XML: %2").arg(path, error.what())};
     return false;

@@ -10,6 +10,7 @@
 #include "casefile/document/document.h"
 #include "casefile/objects/poly_data.h"
 #include "casefile/texts/user_strings.h"
+#include "imports/json_search.h"
 #include "imports/partner/prentix_data.h"
 #include "imports/xml_to_json.h"
 #include "planning/case/case_objects.h"
@@ -43,14 +44,20 @@ std::optional<OrderedJson> readOrderFiles(const QFileInfoList& files, QString& p
       problem = tr("The order file %1 cannot be read.").arg(file.fileName());
       return std::nullopt;
     }
-    const QByteArray utf8 =
+    QString encoding;
+    const std::optional<QByteArray> utf8 =
         wide ? QString::fromUtf16(reinterpret_cast<const char16_t*>(bytes.constData()),
                                   bytes.size() / 2)
                    .toUtf8()
-             : bytes;
+             : xmlAsUtf8(bytes, encoding);
+    if (!utf8) {
+      problem = tr("The order file %1 is written in the unknown encoding %2.")
+                    .arg(file.fileName(), encoding);
+      return std::nullopt;
+    }
     try {
       combined[file.fileName().toStdString()] =
-          OrderedJson::parse(convertXmlToJson(std::string_view(utf8.constData(), utf8.size())));
+          OrderedJson::parse(convertXmlToJson(std::string_view(utf8->constData(), utf8->size())));
     } catch (const std::exception& error) {
       problem = tr("The order file %1 is no valid XML: %2").arg(file.fileName(), error.what());
       return std::nullopt;
