@@ -363,6 +363,35 @@ TEST(PartnerOrderImport, SwitchingTheJawTurnsTheObjectsAboutAFixedPoint) {
   EXPECT_EQ(getObjectUserDataXform(upper)[0][3], after[0][3]);
 }
 
+// The bar belongs to a case of an order, not to the start from one: a reopened case has it too,
+// unturned, and a case of no order hides it.
+TEST(PartnerOrderImport, AReopenedCaseOfAnOrderHasTheFlipBar) {
+  StartedFromOrder start;
+  ASSERT_TRUE(start.started) << start.viewed.prompts.text();
+  const ScratchFolder store;
+  auto shell = std::make_shared<FakeShell>();
+  shell->store = QString::fromStdString(store / "cases");
+  makeCasesThrough(start.viewed.doc, shell);
+  ASSERT_TRUE(start.viewed.doc.storage().saveCase(false, false, false))
+      << start.viewed.prompts.text();
+
+  ViewedDocument later;
+  StartedFromOrder::Window window;
+  window.shown = &later.window;
+  later.doc.surroundings().window = &window;
+  ASSERT_TRUE(later.doc.storage().openCase(start.viewed.session.getFilePath()));
+  auto* flip = later.window.findChild<CFlipButton*>();
+  ASSERT_NE(flip, nullptr);
+  EXPECT_TRUE(flip->isVisible());
+  oxaPolyData* object = later.session.model().findObjectByName("Model");
+  ASSERT_NE(object, nullptr);
+  const ON_Xform stored = getObjectUserDataXform(object);
+  flip->click();
+  expectTurnOf(getObjectUserDataXform(object), jawTransform(0));
+  flip->click();
+  expectTurnOf(getObjectUserDataXform(object), stored);
+}
+
 // An order written in Latin-1 says so in its declaration, as XML has it.
 TEST(PartnerOrderImport, ReadsAnOrderInTheEncodingItsDeclarationNames) {
   ScratchFolder folder;

@@ -6,6 +6,7 @@
 
 #include <QCoreApplication>
 #include <QDateTime>
+#include <QDialog>
 #include <QFileInfo>
 #include <chrono>
 #include <future>
@@ -84,8 +85,12 @@ MeshImport Importers::readOffGuiThread(const QStringList& paths, int targetPolyg
 Importers::Importers(CTarveluneDoc& doc) : m_doc(doc) {
   doc.loading().add(LoadStage::Account, [this] {
     rebuildPrentixData(m_doc.session().model());
+    // The partner's models may lie upside down in any case of an order, reopened ones too.
+    const bool partnerCase = hasPrentixData(m_doc.session().model());
+    if (partnerCase) createVolumeViewOptionsBar();
     if (m_partnerFlip) {
-      m_partnerFlip->parentWidget()->setVisible(hasPrentixData(m_doc.session().model()));
+      m_partnerFlip->parentWidget()->setVisible(partnerCase);
+      m_partnerFlip->resetState();
     }
   });
   // The partner's objects follow a switch of the jaw, about the centre of the first volume, and
@@ -95,6 +100,8 @@ Importers::Importers(CTarveluneDoc& doc) : m_doc(doc) {
                     partnerTurnCentre(m_doc.session().model()));
     if (m_partnerFlip) m_partnerFlip->resetState();
   });
+  // The order window shows the case it was opened for.
+  doc.session().beforeReset.add([this] { delete m_partnerData; });
   doc.storage().beforeCaseDialog.add(
       [this](NewCaseForm& form) { presetFormFromImports(m_doc, form); });
 }

@@ -9,6 +9,7 @@
 
 class CFlipButton;
 class CTarveluneDoc;
+class QDialog;
 class vtkPolyData;
 
 /// What a remote session answers an import of a template with.
@@ -49,6 +50,9 @@ class Importers {
   /// The bar's button: turns the models, shows the views anew and chooses the first of them.
   void handleInvertPolygonZ();
 
+  /// The window of the open case's partner order, while it is shown; it closes with the case.
+  QPointer<QDialog>& partnerDataDialog() { return m_partnerData; }
+
  private:
   QStringList chooseMeshFiles(const QString& caption, bool several);
 
@@ -56,4 +60,5 @@ class Importers {
   /// The folder that the next file chooser opens in.
   QString m_lastMeshFolder;
   QPointer<CFlipButton> m_partnerFlip;
+  QPointer<QDialog> m_partnerData;
 };
