@@ -13,6 +13,7 @@
 #include "dialogs/imports/json_model.h"
 #include "dialogs/imports/partner_data_dialog.h"
 #include "planning/case/case_session.h"
+#include "planning/import/importers.h"
 #include "planning/import/partner_data_view.h"
 #include "planning/import/partner_order_import.h"
 #include "tests/planning/viewed_document.h"
@@ -104,6 +105,35 @@ TEST(PartnerDataDialog, ASecondExchangeUndoesTheFirst) {
   swapPartnerMeshes(order.viewed.doc, a, b);
   EXPECT_EQ(a.getMesh(), meshA);
   EXPECT_EQ(b.getMesh(), meshB);
+}
+
+// One window per case: opened again after another case was opened, it shows that case.
+TEST(PartnerDataDialog, OpenedAgainAfterAnotherCaseShowsThatCase) {
+  ImportedOrder order;
+  const auto tabTitles = [&] {
+    QStringList titles;
+    QDialog* dialog = order.viewed.doc.importers().partnerDataDialog();
+    if (!dialog) return titles;
+    auto* tabs = dialog->findChild<QTabWidget*>();
+    for (int i = 0; tabs && i < tabs->count(); ++i) titles << tabs->tabText(i);
+    return titles;
+  };
+  ASSERT_TRUE(showPrentixDataDialog(order.viewed.doc));
+  EXPECT_TRUE(tabTitles().contains("A"));
+
+  order.viewed.session.resetDocument();
+  EXPECT_EQ(order.viewed.doc.importers().partnerDataDialog(), nullptr);
+  ScratchFolder next;
+  writeBytes(next / "order.3ox",
+             QByteArray(kOrder).replace("A.stl", "C.stl").replace("\"A\"", "\"C\"").toStdString());
+  boxMesh({0, 0, 0}, {1, 1, 1}).writeBinaryStl(next / "C.stl");
+  boxMesh({0, 0, 0}, {2, 3, 4}).writeBinaryStl(next / "B.stl");
+  QStringList problems;
+  ASSERT_TRUE(importPrentixOrder(order.viewed.doc, QString::fromStdString(next.path()), problems));
+  ASSERT_TRUE(showPrentixDataDialog(order.viewed.doc));
+  const QStringList titles = tabTitles();
+  EXPECT_TRUE(titles.contains("C")) << titles.join(' ').toStdString();
+  EXPECT_FALSE(titles.contains("A"));
 }
 
 }  // namespace

@@ -17,6 +17,7 @@
 #include "imports/partner/prentix_data.h"
 #include "planning/case/case_objects.h"
 #include "planning/case/case_session.h"
+#include "planning/import/importers.h"
 #include "planning/refresh_queue.h"
 #include "planning/tarvelune_doc.h"
 #include "planning/window_interfaces.h"
@@ -75,8 +76,8 @@ PartnerDataTabs partnerDataTabs(CTarveluneDoc& doc) {
 }
 
 bool showPrentixDataDialog(CTarveluneDoc& doc) {
-  static QPointer<QDialog> open;
   if (!hasPrentixData(doc.session().model())) return false;
+  QPointer<QDialog>& open = doc.importers().partnerDataDialog();
   if (!open) open = createPartnerDataDialog(partnerDataTabs(doc), doc.window().widget());
   open->show();
   open->raise();
