@@ -286,6 +286,23 @@ TEST(ClearanceWarnings, APlaceTooNearIsNamedByItsElementDepthAndDistance) {
                         "where the scan folds or has a sharp edge. Check that it seats there."));
 }
 
+// Bits cut loose where the template kept out of the clearance are told by how much they hold and
+// where, not by their polygons: a sliver of half a cubic millimetre beside the crown reads as one.
+TEST(ClearanceWarnings, LooseBitsLeftOutAreToldByVolumeAndPlace) {
+  const auto scan = undercutCrown();
+  auto guide = makeBoxMeshFromBounds(-4, 4, 1, 7, 5.5, 7);
+  guide->appendMesh(*makeBoxMeshFromBounds(3.2, 3.7, 3.5, 4.5, 1.5, 2.5));
+  guide->appendMesh(*makeBoxMeshFromBounds(-3.7, -3.2, 3.5, 4, 1.5, 2.5));
+  const Box3f clamp = block(-4, 4, 1, 7, 0.5, 7);
+  const PlaceNaming naming{{{clamp, 56.0, "Clamp-1"}}, Vec3d{0, 0, 1}};
+  std::vector<QString> warnings;
+  keepLargestPart(guide, {}, *scan, naming, warnings);
+  EXPECT_EQ(joined(warnings),
+            "2 loose part(s) of 0.750 mm³ in all are not joined to the template and were left "
+            "out, the largest at Clamp-1, 3.0 mm below the tips of the teeth.\n");
+  EXPECT_NEAR(test::judgeWithVtk(*guide).volume, 8 * 6 * 1.5, 1e-4);
+}
+
 // The rim has no outside: a template across it is cut by the curtain, not by the clearance.
 TEST(ClearanceWarnings, TheOpenRimIsLeftToTheCurtain) {
   const auto scan = undercutCrown();

@@ -221,15 +221,17 @@ void warnWhereOpen(const CFlatMesh& part, const QString& what, std::vector<QStri
 // A part that does not hang together with the template would fall off when it is printed. The
 // template is the part of the most volume: a loose plate may have more polygons than all of it.
 void keepLargestPart(std::unique_ptr<CFlatMesh>& guide,
-                     const std::vector<GuideImplantSnapshot>& implants,
-                     const std::vector<GuidePiece>& pieces, std::vector<QString>& warnings) {
+                     const std::vector<GuideImplantSnapshot>& implants, const CFlatMesh& scan,
+                     const PlaceNaming& naming, std::vector<QString>& warnings) {
   auto parts = guide->splitIntoComponents();
   if (parts.size() < 2) return;
   std::vector<double> volumes;
   for (const auto& part : parts) volumes.push_back(std::abs(meshVolume(*part)));
   const auto largest = parts.begin() + (std::ranges::max_element(volumes) - volumes.begin());
   int loose = 0;
-  int loosePolygons = 0;
+  double looseVolume = 0;
+  double largestLoose = 0;
+  Point3d largestAt;
   for (auto part = parts.begin(); part != parts.end(); ++part) {
     if (part == largest) continue;
     const Box3f own = (*part)->getBoundingBox();
@@ -244,7 +246,7 @@ void keepLargestPart(std::unique_ptr<CFlatMesh>& guide,
     }
     // An element that joins nothing is left whole, or for the most part, by the scan and bores.
     const double volume = volumes[part - parts.begin()];
-    for (const GuidePiece& piece : pieces) {
+    for (const GuidePiece& piece : naming.pieces) {
       Box3f around = piece.box;
       around.widen(0.5f);
       if (held.isEmpty() && around.contains(own.min) && around.contains(own.max) &&
@@ -254,17 +256,23 @@ void keepLargestPart(std::unique_ptr<CFlatMesh>& guide,
     }
     if (held.isEmpty()) {
       ++loose;
-      loosePolygons += (*part)->getNumberOfPolygons();
+      looseVolume += volume;
+      if (volume >= largestLoose) {
+        largestLoose = volume;
+        largestAt = Point3d(own.centre());
+      }
     } else {
       held[0] = held[0].toUpper();
       warnings.push_back(tr("%1 is not joined to the template and was left out.").arg(held));
     }
   }
+  // How much and where tells the user whether a sliver went or something that should hold.
   if (loose > 0) {
-    warnings.push_back(tr("%n loose part(s) of %1 polygons in all are not joined to the template "
-                          "and were left out.",
+    warnings.push_back(tr("%n loose part(s) of %1 mm³ in all are not joined to the template and "
+                          "were left out, the largest %2.",
                           nullptr, loose)
-                           .arg(loosePolygons));
+                           .arg(looseVolume, 0, 'f', looseVolume < 1 ? 3 : 1)
+                           .arg(placeName(largestAt, scan, naming)));
   }
   guide = std::move(*largest);
 }

@@ -51,7 +51,8 @@ void warnWhereOverGaps(const CFlatMesh& guide, const CFlatMesh& scan,
 /// Warns when the part is not closed, with the length of its open edges.
 void warnWhereOpen(const CFlatMesh& part, const QString& what, std::vector<QString>& warnings);
 /// Keeps the template's part of the most volume and warns of each other part left out, named by
-/// the implant's support or the element that it holds.
+/// the implant's support or the element that it holds; the rest, loose bits, by their volume and
+/// the place of the largest.
 void keepLargestPart(std::unique_ptr<CFlatMesh>& guide,
-                     const std::vector<GuideImplantSnapshot>& implants,
-                     const std::vector<GuidePiece>& pieces, std::vector<QString>& warnings);
+                     const std::vector<GuideImplantSnapshot>& implants, const CFlatMesh& scan,
+                     const PlaceNaming& naming, std::vector<QString>& warnings);

@@ -556,7 +556,7 @@ GuideResult Run::compute() {
   addMucosaSupports(guide);
   engraveLabel(guide);
   guide = cutBores(std::move(guide));
-  keepLargestPart(guide, m_snapshot.implants, m_pieces, m_warnings);
+  keepLargestPart(guide, m_snapshot.implants, *m_snapshot.scan, {m_pieces, labelUp()}, m_warnings);
   std::unique_ptr<CFlatMesh> reductionGuide;
   if (m_snapshot.reductionSurface) reductionGuide = split(guide);
   finishGuideMesh(guide.get());
