@@ -80,6 +80,14 @@ constexpr ResourceCopy kPictures[] = {
 
 }  // namespace
 
+void writeEscapedText(const QString& text) {
+  if (AHTML* out = html(); out && !text.isEmpty()) out->writeEscaped(text.toStdString());
+}
+
+void writeMarkupText(const QString& markup) {
+  if (AHTML* out = html(); out && !markup.isEmpty()) out->writeText(markup.toUtf8().constData());
+}
+
 bool copyReportResources(const QString& folder, bool tandelOnly, Edition edition) {
   QDir().mkdir(folder);
   QDir().mkdir(folder + "/styles");

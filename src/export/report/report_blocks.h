@@ -13,6 +13,11 @@
 /// False when any of them could not be copied; the page can still be written without them.
 bool copyReportResources(const QString& folder, bool tandelOnly, Edition edition);
 
+/// Into the current `HDocument`: a text from a case, a user or the catalogue, escaped; or markup
+/// of the program's own, as it stands. Nothing for an empty one.
+void writeEscapedText(const QString& text);
+void writeMarkupText(const QString& markup);
+
 /// One h2 element holding `text`.
 void writeH2Heading(const QString& text);
 

@@ -6,6 +6,7 @@
 #include <sstream>
 
 #include "export/report/html_writer.h"
+#include "export/report/report_blocks.h"
 #include "support/dental/surgical_kits.h"
 
 namespace {
@@ -21,16 +22,6 @@ QString label(const char* text, const char* context = kContext) {
   return QCoreApplication::translate(context, text);
 }
 
-AHTML* html() { return HDocument::current ? &HDocument::current->html : nullptr; }
-
-void writeEscaped(const QString& text) {
-  if (AHTML* out = html(); out && !text.isEmpty()) out->writeEscaped(text.toStdString());
-}
-
-void writeMarkup(const QString& markup) {
-  if (AHTML* out = html(); out && !markup.isEmpty()) out->writeText(markup.toUtf8().constData());
-}
-
 /// The kit's name may break its line; the rest of it is text.
 QString kitNameMarkup(const QString& name) {
   return QString::fromStdString(escapeHtml(name.toStdString()))
@@ -43,7 +34,7 @@ QString general(double value) { return QString::number(value, 'g', 6); }
 
 void strong(const QString& text) {
   HTag tag("strong", nullptr, true);
-  writeEscaped(text);
+  writeEscapedText(text);
 }
 
 void strongCell(const char* attributes, const QString& text) {
@@ -61,13 +52,13 @@ void boldRow(const char* rowClass, const char* leftClass, const QString& caption
 
 void plainCell(const char* attributes, const QString& text) {
   HTag cell("td", attributes);
-  writeEscaped(text);
+  writeEscapedText(text);
 }
 
 void headingRow(const QString& text) {
   HTag row("tr", nullptr, true);
   HTag heading("th", "colspan='2'");
-  writeEscaped(text);
+  writeEscapedText(text);
 }
 
 /// A label and the context it is translated in.
@@ -84,13 +75,13 @@ void planningRow(const char* rowClass, const char* leftClass, const QString& cap
   HTag row("tr", rowClass);
   strongCell(leftClass, caption);
   HTag cell("td", "class='rightcol'");
-  writeEscaped(value);
-  writeMarkup(valueMarkup);
+  writeEscapedText(value);
+  writeMarkupText(valueMarkup);
 }
 
 void link(const QString& text) {
   HTag anchor("a", "href='' class='arrowed'");
-  writeEscaped(text);
+  writeEscapedText(text);
 }
 
 void picture(const char* divAttributes, const QString& source) {
@@ -312,9 +303,9 @@ void writeListItem(const SurgicalPlanEntry& entry) {
   {
     HTag row("tr", nullptr, true);
     HTag heading("th", "colspan='2'");
-    writeEscaped(QStringLiteral("%1 | ").arg(entry.ordinal) +
-                 (entry.pin ? label("Fixation Pin")
-                            : label("Position") + ' ' + QString::number(entry.position)));
+    writeEscapedText(QStringLiteral("%1 | ").arg(entry.ordinal) +
+                     (entry.pin ? label("Fixation Pin")
+                                : label("Position") + ' ' + QString::number(entry.position)));
   }
   boldRow("class='darklight'", "class='br' width='127'", label("Manufacturer"), "class='rightcol'",
           entry.manufacturer);
@@ -380,7 +371,7 @@ void writeDrillHandleRow(const SurgicalPlanEntry& entry, const Kit& kit) {
                            .arg(92)
                            .toUtf8()
                            .constData());
-  for (int k = 0; k < circles; ++k) writeMarkup(QStringLiteral("&#9679;"));
+  for (int k = 0; k < circles; ++k) writeMarkupText(QStringLiteral("&#9679;"));
 }
 
 void writeSurgicalTable(const SurgicalPlanEntry& entry, const Kit& kit) {
@@ -393,8 +384,8 @@ void writeSurgicalTable(const SurgicalPlanEntry& entry, const Kit& kit) {
     strongCell("class='br' width='127'", label("GUIDED DRILL"));
     HTag cell("td", "class='rightcol'");
     HTag bold("strong", nullptr, true);
-    writeEscaped(plan.drillName);
-    writeMarkup(plan.drillSymbol);  // a blank and a character reference of the kit rules
+    writeEscapedText(plan.drillName);
+    writeMarkupText(plan.drillSymbol);  // a blank and a character reference of the kit rules
   }
   kit.rows.drillLengths(entry);
   boldRow(nullptr, "class='br'", entry.pin ? QStringLiteral("-") : label(kit.rows.implantLength),
@@ -439,7 +430,7 @@ void writeDetailPage(const SurgicalPlanEntry& entry, const SurgicalPlan& plan, i
   }
   {
     HTag hint("p", "class='sequenceHint'");
-    writeEscaped(
+    writeEscapedText(
         label("Please consult the implant manufacturers documentation for the details of the "
               "drill sequence to be used."));
   }

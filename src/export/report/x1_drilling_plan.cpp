@@ -14,15 +14,6 @@ constexpr std::array<const char*, 6> kLegLetters{"A", "B", "C", "D", "E", "F"};
 
 QString header(const char* text) { return QCoreApplication::translate("SurgicalHTMLHeader", text); }
 QString q2(const char* text) { return QCoreApplication::translate("Q2", text); }
-
-AHTML* html() { return HDocument::current ? &HDocument::current->html : nullptr; }
-
-void writeEscaped(const QString& text) {
-  if (AHTML* out = html(); out && !text.isEmpty()) out->writeEscaped(text.toStdString());
-}
-void writeMarkup(const QString& markup) {
-  if (AHTML* out = html(); out && !markup.isEmpty()) out->writeText(markup.toUtf8().constData());
-}
 QString escaped(const QString& text) {
   return QString::fromStdString(escapeHtml(text.toStdString()));
 }
@@ -139,26 +130,26 @@ void writeSleevePages(PageState& state, const std::vector<X1PlanRow>& sleeves) {
 void checkRow(const char* rowAttributes, const QString& caption, double value, double low,
               double high) {
   HTag row("tr", rowAttributes);
-  writeMarkup(QStringLiteral("<td class='rsep'>%1</td><td class='rsepfine'>%2</td>"
-                             "<td class='rsepfine'>%3 </td><td class='rsep'> %4 </td>"
-                             "<td class='rsepfine'></td><td></td>")
-                  .arg(caption, general(value), general(low), general(high)));
+  writeMarkupText(QStringLiteral("<td class='rsep'>%1</td><td class='rsepfine'>%2</td>"
+                                 "<td class='rsepfine'>%3 </td><td class='rsep'> %4 </td>"
+                                 "<td class='rsepfine'></td><td></td>")
+                      .arg(caption, general(value), general(low), general(high)));
 }
 
 void spacerRow() {
   HTag row("tr", "class='vspacer'");
-  writeMarkup("<td colspan='6'></td>");
+  writeMarkupText("<td colspan='6'></td>");
 }
 
 void writeCheckedSleeve(int toothNumber, const TipReadings& readings) {
   {
     HTag row("tr", nullptr, true);
-    writeMarkup(QStringLiteral("<th class='rsep'> %1 %2 </th><th class='rsepfine'> %3</th>"
-                               "<th class='rsepfine'> %4</th><th class='rsep'> %5</th>"
-                               "<th class='rsepfine'> %6</th>"
-                               "<th> <img src='images/tick.gif' alt='' /> </th>")
-                    .arg(q2("Pos."), QString::number(toothNumber), q2("Nominal"), q2("Min."),
-                         q2("Max."), q2("Actual")));
+    writeMarkupText(QStringLiteral("<th class='rsep'> %1 %2 </th><th class='rsepfine'> %3</th>"
+                                   "<th class='rsepfine'> %4</th><th class='rsep'> %5</th>"
+                                   "<th class='rsepfine'> %6</th>"
+                                   "<th> <img src='images/tick.gif' alt='' /> </th>")
+                        .arg(q2("Pos."), QString::number(toothNumber), q2("Nominal"), q2("Min."),
+                             q2("Max."), q2("Actual")));
   }
   checkRow("class='odd'", "X", readings.x, readings.xMin, readings.xMax);
   checkRow(nullptr, "Y", readings.y, readings.yMin, readings.yMax);
@@ -176,7 +167,7 @@ void writeSetupHead(const CheckSetup& setup) {
     HImg picture(source.constData(), "'image'");
   }
   HTag cell("th", "colspan='5' class='htext'");
-  writeEscaped(
+  writeEscapedText(
       q2("Clip the template %1 to the device such that the front teeth are pointing %2")
           .arg(setup.withBrick ? q2("with brick") : q2("without brick"), q2(setup.direction)));
 }
@@ -187,7 +178,7 @@ void writeCheckPages(PageState& state, const X1ConfigurationPages& pages) {
   Hdiv content("'content'");
   if (!check.holderChecked) {
     HTag note("p", "class='notice'");
-    writeEscaped(
+    writeEscapedText(
         q2("The pins were not tested against the scale holder, whose model is missing: "
            "make sure by hand that no pin touches the holder."));
   }
@@ -203,9 +194,9 @@ void writeCheckPages(PageState& state, const X1ConfigurationPages& pages) {
       writeCheckedSleeve(pages.checkedToothNumbers[index], readings);
       pageOpen = true;
       if (++listed % kChecksPerPage == 0) {
-        writeMarkup("</table>");
+        writeMarkupText("</table>");
         state.footer();
-        writeMarkup("<table>");
+        writeMarkupText("<table>");
         pageOpen = false;
       }
     }
@@ -215,12 +206,12 @@ void writeCheckPages(PageState& state, const X1ConfigurationPages& pages) {
     Htable table("0", "0");
     for (const int index : check.uncheckable) {
       HTag row("tr", nullptr, true);
-      writeMarkup(QStringLiteral("<th class='rsep'> %1 %2 </th><th class='rsepfine'> %3</th>"
-                                 "<th class='rsepfine'> </th><th class='rsep'> </th>"
-                                 "<th class='rsepfine'> </th>"
-                                 "<th> <img src='images/tick.gif' alt='' /> </th>")
-                      .arg(q2("Position"), QString::number(pages.checkedToothNumbers[index]),
-                           q2("Not checkable")));
+      writeMarkupText(QStringLiteral("<th class='rsep'> %1 %2 </th><th class='rsepfine'> %3</th>"
+                                     "<th class='rsepfine'> </th><th class='rsep'> </th>"
+                                     "<th class='rsepfine'> </th>"
+                                     "<th> <img src='images/tick.gif' alt='' /> </th>")
+                          .arg(q2("Position"), QString::number(pages.checkedToothNumbers[index]),
+                               q2("Not checkable")));
     }
     pageOpen = true;
   }
@@ -271,13 +262,13 @@ void writeX1LegTable(int& tableNumber, const QString& title, const QString& text
     HTag cell("th", "class='title br' colspan='5'");
     {
       HTag strong("strong", nullptr, true);
-      writeEscaped(QStringLiteral("%1. ").arg(tableNumber) + title + " " + text);
+      writeEscapedText(QStringLiteral("%1. ").arg(tableNumber) + title + " " + text);
     }
-    if (!subtitle.isEmpty()) writeMarkup("<br />" + escaped(subtitle));
+    if (!subtitle.isEmpty()) writeMarkupText("<br />" + escaped(subtitle));
     if (!settable) {
-      writeMarkup("<br />");
+      writeMarkupText("<br />");
       HTag mark("strong", "class='notsettable'");
-      writeEscaped(
+      writeEscapedText(
           readings ? QCoreApplication::translate(
                          "SurgicalHTMLHeader", "Cannot be set: a leg lies off its scale (0 to 12)")
                    : QCoreApplication::translate(
@@ -299,15 +290,15 @@ void writeX1LegTable(int& tableNumber, const QString& title, const QString& text
     HTag row("tr", k % 2 == 0 ? "class='gray'" : nullptr);
     QString whole, tenths;
     formatLegLength((*readings)[k], whole, tenths);
-    writeMarkup(QStringLiteral("<td class='brl'>%1</td><td class='brl'>%2</td>"
-                               "<td class='br' style='width:40px;'>%3</td>")
-                    .arg(kLegLetters[k], whole, tenths));
+    writeMarkupText(QStringLiteral("<td class='brl'>%1</td><td class='brl'>%2</td>"
+                                   "<td class='br' style='width:40px;'>%3</td>")
+                        .arg(kLegLetters[k], whole, tenths));
     if (roundedReading((*readings)[k]).settable)
-      writeMarkup("<td class='brl'>&nbsp;</td><td class='brl'>&nbsp;</td>");
+      writeMarkupText("<td class='brl'>&nbsp;</td><td class='brl'>&nbsp;</td>");
     else
-      writeMarkup("<td class='brl notsettable' colspan='2'>" +
-                  escaped(QCoreApplication::translate("SurgicalHTMLHeader", "off scale")) +
-                  "</td>");
+      writeMarkupText("<td class='brl notsettable' colspan='2'>" +
+                      escaped(QCoreApplication::translate("SurgicalHTMLHeader", "off scale")) +
+                      "</td>");
   }
 }
 
@@ -320,7 +311,7 @@ void writeScreenshotColumn(const QString& fileName, const QString& caption) {
     HImg picture(source.constData());
   }
   HTag link("a", "href='' class='arrowed'");
-  writeEscaped(caption);
+  writeEscapedText(caption);
 }
 
 QString checkPictureName(bool withBrick, const char* direction) {
