@@ -1,6 +1,6 @@
-// The surgical plan of four implants on the phantom, from the click to the PDF beside the case:
-// pictures of every implant, the page, the lock of the version with its save, and the printing.
-// Should stay under 5 s.
+// The surgical plan of four implants on the phantom, and the Travex edition's of six, from the
+// click to the PDF beside the case: pictures of every implant, the page, the lock of the version
+// with its save, and the printing. Each should stay under 5 s.
 
 #include <benchmark/benchmark.h>
 
@@ -22,6 +22,7 @@
 #include "planning/views/slice_views.h"
 #include "storage/new_case.h"
 #include "support/prompts/user_prompts.h"
+#include "support/settings/edition.h"
 #include "tests/support/bench_application.h"
 #include "tests/support/captured_diagnostics.h"
 #include "tests/support/case_store.h"
@@ -58,7 +59,8 @@ struct WithQt {
 };
 
 struct PlannedCase : WithQt {
-  PlannedCase() {
+  PlannedCase(std::initializer_list<int> teeth, Edition edition) {
+    doc.account().edition = edition;
     catalogue = buildRepositories({}, prompts, sampleCataloguePath());
     environment.catalogue = &catalogue;
     environment.prompts = &prompts;
@@ -74,7 +76,7 @@ struct PlannedCase : WithQt {
     doc.session().SetModifiedFlag(true);
     doc.storage().saveCase(false, false, false);
     doc.session().setMode(kEditingMode, false, false);
-    for (const int tooth : {4, 5, 6, 7}) {
+    for (const int tooth : teeth) {
       doc.implants().insertImplantFromDescription(3, tooth,
                                                   {.company = "Sample (not for clinical use)",
                                                    .series = "Straight",
@@ -108,11 +110,19 @@ struct PlannedCase : WithQt {
 };
 
 void SurgicalPlanOfFourImplants(benchmark::State& state) {
-  PlannedCase planned;
+  PlannedCase planned({4, 5, 6, 7}, Edition());
   for (auto _ : state) {
     if (!planned.print()) state.SkipWithError("the plan was not written");
   }
 }
 BENCHMARK(SurgicalPlanOfFourImplants)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+
+void TravexPlanOfSixImplants(benchmark::State& state) {
+  PlannedCase planned({2, 3, 4, 5, 6, 7}, Edition(2));
+  for (auto _ : state) {
+    if (!planned.print()) state.SkipWithError("the plan was not written");
+  }
+}
+BENCHMARK(TravexPlanOfSixImplants)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 
 }  // namespace

@@ -378,4 +378,35 @@ TEST_F(PlanPictures, ShowTheJawInThePanoramaOnBothSidesAndLeaveItAsItWas) {
   viewed.views.subjects.arch = nullptr;
 }
 
+TEST_F(SurgicalPlanExport, TheTravexPlanSettlesAKitsSleeveLengthBeforeItPrintsAndLocks) {
+  doc.account().edition = Edition(2);
+  setIntAttribute(implants[0], oxaSurgicalKit::Straumann_Kit, "SurgicalKitEnum");
+  implants[0]->setLengthSleeve(6);
+  session.model().setCaseAttribute("O'Neil <b>%2", "PatientID", true);
+  ASSERT_TRUE(printPlan()) << viewed.prompts.text();
+  const std::string messages = viewed.prompts.text();
+  const std::regex told("Length of sleeve not equal to the required value 5");
+  EXPECT_EQ(std::distance(std::sregex_iterator(messages.begin(), messages.end(), told),
+                          std::sregex_iterator()),
+            1)
+      << messages;
+  EXPECT_EQ(implants[0]->getLengthSleeve(), 5);
+
+  const QString pdf = doc.storage().m_surgicalPlanFile;
+  EXPECT_THAT(runCommand("pdfinfo '" + pdf.toStdString() + "'").output,
+              testing::ContainsRegex("Pages: +3\n"));
+  const std::string text =
+      squeezed(runCommand("pdftotext -raw '" + pdf.toStdString() + "' -").output);
+  EXPECT_THAT(text, HasSubstr("(4711) O'Neil <b>%2")) << text;
+  // The summary and the detail page of the implant at 35, the second, say the same.
+  EXPECT_THAT(text, HasSubstr("2 | POSITION 35")) << text;
+  EXPECT_THAT(text, testing::Not(HasSubstr("length 6"))) << text;
+  EXPECT_THAT(text, HasSubstr("Sleeve length 5 Sleeve diameter")) << text;
+  EXPECT_THAT(text, HasSubstr("SLEEVE length 5 SLEEVE diameter")) << text;
+  EXPECT_TRUE(session.isVersionLocked());
+  const QString pictures = reportFolder();
+  for (const char* name : {"bigshot1.png", "bigshot2.png", "detail1.png", "detail2.png"})
+    EXPECT_FALSE(QImage(pictures + name).isNull()) << name;
+}
+
 }  // namespace

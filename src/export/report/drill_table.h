@@ -19,12 +19,12 @@ QString getImplantDrillList(const oxaImplant& implant);
 
 /// What one table shows. Descriptions come from the catalogue; `describe` gives one per code.
 struct DrillTableInput {
-  QString implantCode;
-  QString abutmentCode;
-  QString abutmentDescription;
-  QString drillList;
+  QString implantCode = {};
+  QString abutmentCode = {};
+  QString abutmentDescription = {};
+  QString drillList = {};
   /// The catalogue's description of a drill's order code, empty when it has none.
-  std::function<QString(const QString& code)> describe;
+  std::function<QString(const QString& code)> describe = {};
 };
 
 /// The rendered rows of `templateText`, the implant and abutment first, then one row per drill of

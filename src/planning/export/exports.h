@@ -118,6 +118,9 @@ class Exports {
   /// Asks which configurations of the grid to print; none for Cancel. The printout dialog
   /// unless replaced.
   std::function<std::optional<std::set<int>>(const PrintoutGrid&)> choosePrintout;
+  /// The Travex edition's surgical plan, as `exportSurgicalPlan` writes, marks and prints it.
+  /// The sleeve lengths that a kit requires are settled first, each change told.
+  bool exportTravexSurgicalPlan();
   /// Starts the edition's surgical plan, and keeps the Export step's button off for five seconds
   /// so that a second click does not start a second plan.
   bool scheduleReportExport();
@@ -173,6 +176,9 @@ class Exports {
   int incrementCounter(const char* key);
 
   bool markPlanningExported() { return markExported(kPlanningExportMark); }
+  /// Prints the written plan to `pdfPath`, keeps it as the case's surgical plan and shows it;
+  /// the case goes to the shell after.
+  void printSurgicalPlan(const QString& htmlPath, const QString& pdfPath);
 
   CTarveluneDoc& m_doc;
   int32_t m_exportAttempted = 0;

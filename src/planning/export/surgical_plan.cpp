@@ -147,8 +147,9 @@ class KeptCameras {
   std::array<vtkSmartPointer<vtkCamera>, 2> m_cameras;
 };
 
-/// The screenshot of the main window with the implant active, and its sketch.
-void takePictures(CTarveluneDoc& doc, oxaImplant& implant, int position, const QString& folder) {
+}  // namespace
+
+bool takePlanPictures(CTarveluneDoc& doc, oxaImplant& implant, const PlanPictures& pictures) {
   if (!doc.selection().activateImplant(&implant, true, false))
     logfile::diagnostics() << "could not activate implant!\n";
   if (doc.session().isLowerJaw()) {
@@ -159,23 +160,30 @@ void takePictures(CTarveluneDoc& doc, oxaImplant& implant, int position, const Q
         zoomRendererCamera(view->getRenderer(), boundsInView(*view, bounds), true, kZoomPower);
     }
   }
-  savePicture(doc.application().grabMainWindowImage(kScreenshotWidth, false),
-              folder + screenshotFileName(position), 0);
+  bool written = savePicture(doc.application().grabMainWindowImage(kScreenshotWidth, false),
+                             pictures.screenshotPath, 0);
 
   CViewImplant sketch;
   const ON_3dPoint colour = implant.getMeshColor();
   sketch.setImplant(implant.mesh.getMesh(), QColor::fromRgbF(colour.x, colour.y, colour.z),
-                    kSketchSize, kSketchSize);
-  sketch.renderToImage(folder + sketchFileName(position), kSketchFileSize);
+                    pictures.sketchWidth, pictures.sketchHeight);
+  written &= sketch.renderToImage(pictures.sketchPath, pictures.sketchFileSize);
+  return written;
 }
 
-/// Empties the folder of the last plan's files and gives it the style sheet and pictures.
-void prepareOutputFolder(const QString& folder, Edition edition) {
+void keepingViewCameras(const CTarveluneDoc& doc, const std::function<void()>& work) {
+  const KeptCameras kept(doc.sliceViews());
+  work();
+}
+
+void prepareReportFolder(const QString& folder, Edition edition, bool tandelOnly) {
   QDir().mkpath(folder);
   deleteFilesMatching(folder + "styles", QStringLiteral("*"));
   deleteFilesMatching(folder, QStringLiteral("*"));
-  copyReportResources(folder, false, edition);
+  copyReportResources(folder, tandelOnly, edition);
 }
+
+namespace {
 
 QStringList copyDrillSchemePictures(const QString& folder) {
   QStringList copied;
@@ -251,7 +259,12 @@ SurgicalPlan collectPlan(CTarveluneDoc& doc, const QString& folder, const QStrin
   const KeptCameras kept(doc.sliceViews());
   for (oxaImplant* implant : getImplants(session.model(), Scope::CurrentVersion)) {
     const int position = universal ? implant->getUniversalToothNumber() : implant->getFdiNumber();
-    takePictures(doc, *implant, position, folder);
+    takePlanPictures(doc, *implant,
+                     {.screenshotPath = folder + screenshotFileName(position),
+                      .sketchPath = folder + sketchFileName(position),
+                      .sketchWidth = kSketchSize,
+                      .sketchHeight = kSketchSize,
+                      .sketchFileSize = kSketchFileSize});
     plan.entries.push_back(surgicalPlanEntryOf(*implant, ++ordinal, position));
     const int kit = plan.entries.back().kit;
     thommen |= kit == oxaSurgicalKit::Thommen_Kit || kit == oxaSurgicalKit::Thommen_Outer ||
@@ -305,11 +318,7 @@ std::function<bool(const QString&)> Exports::planViewer(const QString& pdfPath,
 
 bool Exports::exportSurgicalPlan() {
   const Edition edition = m_doc.account().edition;
-  if (edition.isTravexEdition()) {
-    // TODO(exportTravexSurgicalPlan): this edition's plan, with its own kits and drill tables.
-    m_doc.prompts().debugSlot(QStringLiteral("The surgical plan of this edition is not built."));
-    return false;
-  }
+  if (edition.isTravexEdition()) return exportTravexSurgicalPlan();
   // The plan is printed beside the case, so a case without a file gets none, and nothing of it
   // is written or marked.
   const QString geometryFile = m_doc.storage().getGeometryFilePath();
@@ -333,7 +342,7 @@ bool Exports::exportSurgicalPlan() {
     m_doc.commands().updateUiAfterCommand(oxaGuiCommand::SurfAlongImplant, true);
   }
   const QString folder = reportFolder();
-  prepareOutputFolder(folder, edition);
+  prepareReportFolder(folder, edition, false);
 
   const SurgicalPlan plan = collectPlan(m_doc, folder, locked);
 
@@ -351,8 +360,12 @@ bool Exports::exportSurgicalPlan() {
   incrementExportCount();
   markExported(kSurgicalPlanExportMark, exportTime);
 
-  const QString pdfPath =
-      QFileInfo(geometryFile).absolutePath() + QStringLiteral("/SurgicalPlan.pdf");
+  printSurgicalPlan(htmlPath,
+                    QFileInfo(geometryFile).absolutePath() + QStringLiteral("/SurgicalPlan.pdf"));
+  return true;
+}
+
+void Exports::printSurgicalPlan(const QString& htmlPath, const QString& pdfPath) {
   m_doc.storage().m_surgicalPlanFile = pdfPath;
   incrementExportCount();
   convertHtmlToPdf(
@@ -363,5 +376,4 @@ bool Exports::exportSurgicalPlan() {
          m_doc.storage().saveCaseOnServer({}, true);
          reportPrinted(written);
        }});
-  return true;
 }

@@ -2,6 +2,7 @@
 
 #include <QDateTime>
 #include <QString>
+#include <functional>
 
 #include <nlohmann/json.hpp>
 
@@ -35,3 +36,19 @@ QString reportFolder();
 
 /// The navigator protocol's pages of the case's implants; null when none of them takes part.
 nlohmann::json buildBiomet3iProtocolData(const CTarveluneDoc& doc);
+
+/// Where a plan's pictures of one implant go, and the sketch's size in the view and in its file.
+struct PlanPictures {
+  QString screenshotPath;
+  QString sketchPath;
+  int sketchWidth = 0;
+  int sketchHeight = 0;
+  int sketchFileSize = 0;
+};
+/// The window's screenshot with the implant active and the slice views on it, and its sketch.
+/// False if either picture could not be written.
+bool takePlanPictures(CTarveluneDoc& doc, oxaImplant& implant, const PlanPictures& pictures);
+/// Runs `work`, then gives the zoomed slice views back the cameras that the user left them.
+void keepingViewCameras(const CTarveluneDoc& doc, const std::function<void()>& work);
+/// Empties the folder of the last plan's files and gives it the style sheet and pictures.
+void prepareReportFolder(const QString& folder, Edition edition, bool tandelOnly);

@@ -1,0 +1,106 @@
+#include "export/report/travex_plan.h"
+
+#include <gmock/gmock.h>
+
+#include <regex>
+
+#include "export/report/drill_table.h"
+
+namespace {
+
+using testing::HasSubstr;
+using testing::Not;
+
+TravexPlanEntry entry(int ordinal, int position, int kit = 20) {
+  TravexPlanEntry e;
+  e.ordinal = ordinal;
+  e.position = position;
+  e.kit = kit;
+  e.manufacturer = "Sample";
+  e.series = "FENWA 4.1";
+  e.lengthText = "10.0";
+  e.diameterText = "4.1";
+  e.orderCode = "SMP-41-100";
+  e.kitName = "Travex set for Fenwa implant procedure";
+  e.kitCode = "TX-P101";
+  e.sleeveName = "Travex sleeve dia.5.5 H 4mm";
+  e.sleeveCode = "TX-H441";
+  e.length = 10;
+  e.sleeveDistance = 1;
+  e.sleeveLength = 4.5;
+  e.sleeveDiameter = 4.2;
+  return e;
+}
+
+size_t count(const std::string& text, const std::string& part) {
+  size_t found = 0;
+  for (auto at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++found;
+  return found;
+}
+
+TEST(TravexPlan, SummaryPagesHoldTwoThenFourImplantsOrFourThenSixOnTheTandelKit) {
+  const struct {
+    int implants;
+    bool allTandel;
+    int pages;
+  } cases[] = {{0, false, 1}, {2, false, 3}, {3, false, 5},  {6, false, 8}, {7, false, 10},
+               {4, true, 5},  {5, true, 7},  {10, true, 12}, {11, true, 14}};
+  for (const auto& c : cases) {
+    TravexPlan plan;
+    plan.allTandel = c.allTandel;
+    for (int i = 0; i < c.implants; ++i) plan.entries.push_back(entry(i + 1, 31 + i));
+    EXPECT_EQ(travexPlanPageCount(c.implants, c.allTandel), c.pages) << c.implants;
+    const std::string page = writeTravexPlan(plan);
+    EXPECT_EQ(count(page, "page-break-before: always"), size_t(c.pages - 1)) << c.implants;
+    EXPECT_THAT(page,
+                HasSubstr(">" + std::to_string(c.pages) + "/" + std::to_string(c.pages) + "<"));
+    EXPECT_EQ(count(page, "<li "), size_t(c.implants));
+  }
+}
+
+TEST(TravexPlan, KitAndSleeveRowsOrTheAbutmentAndTheDrillTableAsTheModeSays) {
+  TravexPlan plan;
+  TravexPlanEntry noKit = entry(2, 36, 0);
+  noKit.kitCode.clear();
+  noKit.sleeveCode.clear();
+  plan.entries = {entry(1, 35, 54), noKit};
+  std::string page = writeTravexPlan(plan);
+  EXPECT_THAT(page, HasSubstr("TX-P101"));
+  EXPECT_THAT(page, HasSubstr("TX-H441"));
+  EXPECT_THAT(page, HasSubstr("Sleeve length"));
+  EXPECT_THAT(page, HasSubstr("Narrow sleeve kit does not include a ratchet and fixation pins"));
+  EXPECT_THAT(page, HasSubstr("No Kit"));
+  EXPECT_THAT(page, HasSubstr("10 + 1 + 4.5 = 15.5"));
+
+  plan.allTandel = true;
+  TravexPlanEntry tandel = entry(1, 35, 95);
+  tandel.abutmentCode = "MUA-1";
+  tandel.abutmentDescription = "Multi-unit, straight";
+  tandel.drillTable = buildDrillTableHtml(
+      {.implantCode = "SMP-41-100", .abutmentCode = "MUA-1", .drillList = "A;;B;"},
+      "<table>{% block items %}<tr><td>{{ firstcoll }}</td><td>{{ drill }}</td></tr>{% endblock "
+      "%}</table>");
+  plan.entries = {tandel};
+  page = writeTravexPlan(plan);
+  EXPECT_THAT(page, Not(HasSubstr("Sleeve length")));
+  EXPECT_THAT(page, HasSubstr("Multi-unit, straight"));
+  EXPECT_THAT(page, HasSubstr("<tr><td>implant</td><td>SMP-41-100</td></tr><tr><td>Multi-Unit "
+                              "Abutment</td><td>MUA-1</td></tr><tr><td>&#x2610;</td><td>A</td></tr>"
+                              "<tr><td>&#x2610;</td><td>B</td></tr>"));
+}
+
+TEST(TravexPlan, ThePatientIsPrintedAsTypedAndTwoImplantsAtOnePositionShowTheirOwnPictures) {
+  TravexPlan plan;
+  plan.frame.texts.patientId = "(4711) O'Neil <b>%2";
+  plan.frame.patientLine = "O'Neil <b>%2";
+  plan.entries = {entry(1, 36), entry(2, 36)};
+  plan.entries[1].series = "<i>CCS</i>";
+  const std::string page = writeTravexPlan(plan);
+  EXPECT_THAT(page, HasSubstr("O&#39;Neil &lt;b&gt;%2"));
+  EXPECT_THAT(page, Not(HasSubstr("<b>")));
+  EXPECT_THAT(page, Not(HasSubstr("<i>")));
+  for (const char* picture : {"'bigshot1.png'", "'bigshot2.png'", "'detail1.png'", "'detail2.png'"})
+    EXPECT_EQ(count(page, picture), 1u) << picture;
+}
+
+}  // namespace
