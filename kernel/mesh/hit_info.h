@@ -1,5 +1,8 @@
 #pragma once
 
+#include <algorithm>
+#include <span>
+
 #include "kernel/base/containers.h"
 #include "kernel/base/vertex.h"
 
@@ -26,6 +29,17 @@ struct CBaseHitInfo : Point3f {
 
 /// Nearest first, on whichever side of the line's point.
 using HitList = MK::List<CBaseHitInfo>;
+
+/// Whether the first hit lies nearer to its line's point than the second.
+inline bool compareHitDistance(const CBaseHitInfo& first, const CBaseHitInfo& second) {
+  return first.t < second.t;
+}
+
+/// Orders hits by `less`, nearest first when none is given. Not stable.
+inline void sortIndicesByKey(std::span<CBaseHitInfo> hits,
+                             bool (*less)(const CBaseHitInfo&, const CBaseHitInfo&) = nullptr) {
+  std::sort(hits.begin(), hits.end(), less ? less : compareHitDistance);
+}
 
 struct LineHitOptions {
   bool bothSides = true;   ///< Also polygons that the line meets from behind.

@@ -117,3 +117,12 @@ std::string printAxisDeviation(const ON_Xform& first, const ON_Xform& second, do
        << roundToHundredths(std::sqrt(std::max(0.0, dot(across, across)))) << " mm\n";
   return text.str();
 }
+
+std::string printPostScanCheck(const ON_Xform& planned, const ON_Xform& realised,
+                               const DeviationHeights& heights, const ArchLookup& arch,
+                               std::ostream& stream) {
+  std::string text = printCheck(planned, realised, heights, arch, stream);
+  const std::string axis = printAxisDeviation(planned, realised, heights.sleeve) + "\n";
+  stream << axis;
+  return text + axis;
+}

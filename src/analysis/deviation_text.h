@@ -31,5 +31,11 @@ std::string printCheck(const ON_Xform& first, const ON_Xform& second,
 /// The distance of the first placement's point at height z from the second placement's axis.
 std::string printAxisDeviation(const ON_Xform& first, const ON_Xform& second, double z);
 
+/// `printCheck` of an implant's realised placement against its planned one, followed by the
+/// distance of the planned sleeve centre from the realised axis.
+std::string printPostScanCheck(const ON_Xform& planned, const ON_Xform& realised,
+                               const DeviationHeights& heights, const ArchLookup& arch,
+                               std::ostream& stream);
+
 /// floor(10 x + 0.5) / 10.
 double roundToTenths(double value);

@@ -39,6 +39,22 @@ double standardCheckPinRadius(int kitEnum, double implantDiameter, double innerR
   }
 }
 
+double sleevePinRadius(int kitEnum, double innerRadiusSleeve) {
+  switch (kitEnum) {
+    case 1:
+    case 21:
+      return 2.65;
+    case 6:
+      return 2.25;
+    case 44:
+      return 1.05;
+    case 52:
+      return 1.15;
+    default:
+      return innerRadiusSleeve;
+  }
+}
+
 ON_Xform toXform(const C3DTransformation& motion) {
   const std::array<double, 16> rows = motion.getMatrix4x4();
   ON_Xform xform;

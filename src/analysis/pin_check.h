@@ -18,6 +18,10 @@ struct CheckPinModel {
 /// for a kit without a pin of its own.
 double standardCheckPinRadius(int kitEnum, double implantDiameter, double innerRadiusSleeve);
 
+/// The radius of the sleeve pin that the study fits to the CT in an implant's sleeve; the sleeve's
+/// inner radius for a kit without a pin of its own.
+double sleevePinRadius(int kitEnum, double innerRadiusSleeve);
+
 /// A check pin that the scan shows.
 struct FoundCheckPin {
   /// The realised placement of the implant's frame: the planned one moved as the pin moved.

@@ -103,6 +103,26 @@ class MainWindow : public QMainWindow {
   /// Writes the ideal surfaces of five scan bodies to the debug folder while logging is on.
   void pr_fitAstraScanbody();
 
+  // The research studies (study_slots.cpp).
+  void insertStudyImplants();
+  /// The active implant's fit to the CT; the two sleeve fits fit a pin above its sleeve instead.
+  void fitImplant();
+  void fitPlasticSleeve();
+  void fitSteelSleeve();
+  /// The active surface's fit to the CT.
+  void fitCommon();
+  void insertScannedTooth();
+  void analyzeFit();
+  void OnAnalyzeTalixSoftTissue();
+  void pr_importPostScanKessat();
+  void pr_Kessat();
+  void pr_KessatFitSimplant();
+  /// The comparison of this post-operative case with its planning, and the fits it rests on.
+  void pr_ZOZ24();
+  void pr_ZOZ24_fitBone();
+  void pr_ZOZ24_fitImplant();
+  void prePostImageFusion();
+
  protected:
   bool event(QEvent* event) override;
   void showEvent(QShowEvent* event) override;

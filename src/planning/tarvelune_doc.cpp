@@ -4,6 +4,7 @@
 
 #include "planning/account_settings.h"
 #include "planning/alignment/scan_alignment.h"
+#include "planning/analysis/studies.h"
 #include "planning/analysis/template_check.h"
 #include "planning/analysis/volume_comparison.h"
 #include "planning/anatomy/nerve_canals.h"
@@ -63,6 +64,7 @@ struct CTarveluneDoc::Collaborators {
   std::optional<PointPicking> pointPicking;
   std::optional<VolumeComparison> volumeComparison;
   std::optional<TemplateCheck> templateCheck;
+  std::optional<Studies> studies;
   std::optional<ImplantPlanner> implants;
   std::optional<Exports> exports;
   std::optional<TemplateWorkflow> templateWorkflow;
@@ -104,6 +106,7 @@ CTarveluneDoc::CTarveluneDoc(UserPrompts& prompts)
   m_parts->pointPicking.emplace(*this);
   m_parts->volumeComparison.emplace(*this);
   m_parts->templateCheck.emplace(*this);
+  m_parts->studies.emplace(*this);
   addDisplayCommands(*this);
   addStepScenes(*this);
   addImplantDeleteGuard(*this);
@@ -162,6 +165,7 @@ VolumeComparison& CTarveluneDoc::volumeComparison() const {
   return m_parts->volumeComparison.value();
 }
 TemplateCheck& CTarveluneDoc::templateCheck() const { return m_parts->templateCheck.value(); }
+Studies& CTarveluneDoc::studies() const { return m_parts->studies.value(); }
 ImplantPlanner& CTarveluneDoc::implants() const { return m_parts->implants.value(); }
 TemplateWorkflow& CTarveluneDoc::templateWorkflow() const {
   return m_parts->templateWorkflow.value();

@@ -27,6 +27,7 @@ class NerveCanals;
 class PointPicking;
 class ScanAlignment;
 class Selection;
+class Studies;
 class SliceViews;
 class TemplateCheck;
 class TemplateWorkflow;
@@ -75,6 +76,7 @@ class CTarveluneDoc final : public ICommandSink {
   PointPicking& pointPicking() const;
   VolumeComparison& volumeComparison() const;
   TemplateCheck& templateCheck() const;
+  Studies& studies() const;
   TemplateWorkflow& templateWorkflow() const;
   Exports& exports() const;
   CaseDialogs& caseDialogs() const;

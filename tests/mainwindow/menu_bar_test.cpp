@@ -82,8 +82,8 @@ class MenuBar : public WindowTest {
 };
 
 TEST_F(MenuBar, TheShellsOptionsChooseTheMenusAndASecondCaseAddsNothing) {
-  const QStringList all = {"&File", "&Edit", "&Stent", "&Beta functions", "&ZAZ Study Precision",
-                           "&STG"};
+  const QStringList all = {
+      "&File", "&Edit", "&Projects", "&Stent", "&Beta functions", "&ZAZ Study Precision", "&STG"};
   for (const auto& [options, expected] : std::initializer_list<std::pair<unsigned, QStringList>>{
            {0, {}},
            {8, {"&STG"}},

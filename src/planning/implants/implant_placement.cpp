@@ -5,6 +5,7 @@
 
 #include <QCoreApplication>
 #include <QMessageBox>
+#include <algorithm>
 #include <memory>
 #include <optional>
 
@@ -150,6 +151,16 @@ std::optional<Point3d> ImplantPlanner::getToothPointOnSpline(int quadrant, int t
   const double fraction = oxaDentalNotationWidget::defaultToothPositionOf({quadrant, tooth}).first;
   const Vector at = curve->pointAt(lengths.getParameter(fraction));
   return Point3d(at[0], at[1], at[2]);
+}
+
+std::optional<Point3d> ImplantPlanner::getDefaultToothPoint(int quadrant, int tooth) const {
+  const bool firstHalf = quadrant == 1 || quadrant == 4;
+  const bool secondHalf = quadrant == 2 || quadrant == 3;
+  const int slot = std::clamp(firstHalf ? 9 - tooth : secondHalf ? tooth + 8 : 1, 1, 16);
+  // The same place on the current jaw's arch.
+  const bool lower = m_doc.session().isLowerJaw();
+  if (slot <= 8) return getToothPointOnSpline(lower ? 4 : 1, 9 - slot);
+  return getToothPointOnSpline(lower ? 3 : 2, slot - 8);
 }
 
 oxaImplant* ImplantPlanner::getParallelMaster() const {

@@ -91,6 +91,9 @@ class ImplantPlanner final : private ImplantObserver {
   int getToothNumberAtPoint(const Point3d& point, const Vec3d& direction, int& side) const;
   /// The tooth's point on the current jaw's arch; none without an arch.
   std::optional<Point3d> getToothPointOnSpline(int quadrant, int tooth) const;
+  /// The point of the tooth's place on the current jaw's arch, whichever jaw its quadrant names:
+  /// a quadrant other than 1 to 4 gives the first place. None without an arch.
+  std::optional<Point3d> getDefaultToothPoint(int quadrant, int tooth) const;
 
   // Views.
 

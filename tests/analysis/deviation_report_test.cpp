@@ -1,0 +1,193 @@
+#include <gmock/gmock.h>
+
+#include <QClipboard>
+#include <QGuiApplication>
+#include <numbers>
+
+#include <vtkPolyData.h>
+#include <QDir>
+#include "analysis/implant_position.h"
+#include "casefile/document/document.h"
+#include "casefile/meshes/mesh_conversions.h"
+#include "casefile/objects/user_data.h"
+#include "implants/implant.h"
+#include "kernel/mesh/flat_mesh.h"
+#include "kernel/mesh/tools/box_mesh.h"
+#include "planning/analysis/studies.h"
+#include "planning/case/case_objects.h"
+#include "planning/case/object_kinds.h"
+#include "planning/implants/implant_planner.h"
+#include "planning/selection/selection.h"
+#include "storage/case_writing.h"
+#include "support/files/case_folders.h"
+#include "tests/planning/implant_step.h"
+
+namespace {
+
+using testing::HasSubstr;
+using testing::Not;
+
+constexpr double kDegree = std::numbers::pi / 180;
+
+ON_3dPoint shoulderOf(const ON_Xform& placement) { return placement * ON_3dPoint(0, 0, 0); }
+
+TEST(DeviationReport, NominalFrameOfParallelImplantsIsTheAnchorsMidpoint) {
+  // The anchors stand upright at x = 0 and x = 14, the middle one 1 mm off their midpoint.
+  const ON_Xform zAnchor = ON_Xform::Translation({0, 0, 0});
+  const ON_Xform other = ON_Xform::Translation({14, 0, 0});
+  const ON_Xform middle = ON_Xform::Translation({6, 0.5, 0});
+  const auto nominal = nominalImplantPosition(middle, zAnchor, other);
+  ASSERT_TRUE(nominal);
+  EXPECT_LT(shoulderOf(nominal->frame).DistanceTo({7, 0, 0}), 1e-12);
+  // Across the axis from one anchor to the other, then across the arch, then up: (1, -0.5, 0).
+  EXPECT_NEAR(nominal->offset[0], 1, 1e-12);
+  EXPECT_NEAR(nominal->offset[1], -0.5, 1e-12);
+  EXPECT_NEAR(nominal->offset[2], 0, 1e-12);
+  EXPECT_LT((nominal->frame * ON_3dVector(0, 0, 1) - ON_3dVector(0, 0, 1)).Length(), 1e-12);
+}
+
+TEST(DeviationReport, NominalOriginLiesInTheMidlineAnchorsShoulderPlane) {
+  // The midline anchor is tilted by 10 degrees about x; the other stands 2 mm lower.
+  const ON_Xform zAnchor = ON_Xform::Rotation(10 * kDegree, {1, 0, 0}, {0, 0, 0});
+  const ON_Xform other = ON_Xform::Translation({14, 0, -2});
+  const auto nominal = nominalImplantPosition(ON_Xform::Translation({7, 0, 0}), zAnchor, other);
+  ASSERT_TRUE(nominal);
+  const ON_3dVector f = zAnchor * ON_3dVector(0, 0, 1);
+  const ON_3dPoint o = shoulderOf(nominal->frame);
+  // c = (7, 0, -1); its projection onto the plane through the origin across f.
+  const ON_3dPoint c(7, 0, -1);
+  const ON_3dPoint expected = c - ON_DotProduct(ON_3dVector(c), f) * f;
+  EXPECT_LT(o.DistanceTo(expected), 1e-12);
+  EXPECT_NEAR(ON_DotProduct(ON_3dVector(o), f), 0, 1e-12);
+  EXPECT_LT((nominal->frame * ON_3dVector(0, 0, 1) - f).Length(), 1e-12);
+}
+
+TEST(DeviationReport, CoincidingAnchorsGiveNoFrame) {
+  const ON_Xform a = ON_Xform::Translation({0, 0, 0});
+  EXPECT_FALSE(nominalImplantPosition(ON_Xform::Translation({7, 0, 0}), a, a));
+  EXPECT_FALSE(nominalImplantPosition(a, a, ON_Xform::Translation({7, 0, 0})));
+}
+
+class DeviationReportCommands : public ImplantStep {
+ protected:
+  oxaImplant* at(int quadrant, int position, const ON_Xform& placement) {
+    oxaImplant* implant =
+        doc.implants().insertImplantFromDescription(quadrant, position,
+                                                    {.company = kSample,
+                                                     .series = "Straight",
+                                                     .diameter = "4.0",
+                                                     .length = "10.0",
+                                                     .orderCode = "SMP-ST-40-100"});
+    if (implant)
+      doc.objects().setObjectTransform(&implant->mesh, placement, ViewType::Unassigned, false);
+    return implant;
+  }
+
+  const oxaPolyData* named(const QString& name) const {
+    for (const oxaPolyData* object : session.model().getPolyDataList(Scope::CurrentVersion))
+      if (getObjectUserDataNameW(object) == name) return object;
+    return nullptr;
+  }
+
+  ImplantPositionStudy& study = doc.studies().implantPosition;
+};
+
+TEST_F(DeviationReportCommands, MiddleImplantIsMeasuredAgainstItsNeighbours) {
+  // In the lower left quadrant 34 lies towards the midline of 35, 36 away from it.
+  ASSERT_TRUE(at(3, 4, ON_Xform::Translation({20, 0, 0})));
+  ASSERT_TRUE(at(3, 6, ON_Xform::Translation({34, 0, 0})));
+  oxaImplant* middle = at(3, 5, ON_Xform::Translation({26, 1, 0.5}));
+  ASSERT_TRUE(middle);
+  doc.selection().activateModelObject(&middle->mesh, false, false);
+
+  testing::internal::CaptureStdout();
+  study.analyzeFit();
+  const std::string console = testing::internal::GetCapturedStdout();
+  EXPECT_THAT(console, HasSubstr("Z-Anchor=34 Auxiliary Anchor = 36 Middle Implant=35"));
+  // From the shoulder to (27, 0, 0): 1 along the anchors, -1 across, -0.5 along the axis.
+  EXPECT_THAT(console, HasSubstr("Coordinates of diff w.r.t the default Coosys:\n1 -1 z--0.5\n"));
+  const oxaPolyData* nominal = named("NominalImplantPosition-35");
+  ASSERT_TRUE(nominal);
+  EXPECT_LT(shoulderOf(getObjectUserDataXform(nominal)).DistanceTo({27, 0, 0}), 1e-9);
+  const std::string clipboard = QGuiApplication::clipboard()->text().toStdString();
+  EXPECT_THAT(clipboard, HasSubstr("Deviation analysis for implant position: 35"));
+  EXPECT_THAT(clipboard, HasSubstr("Height at apex:\t\t0.5 mm"));
+  EXPECT_THAT(prompts.text(), HasSubstr("output: see Clipboard or output window"));
+}
+
+TEST_F(DeviationReportCommands, NeighboursOfAnotherQuadrantOrTooFewAreRefused) {
+  ASSERT_TRUE(at(3, 4, ON_Xform::Translation({20, 0, 0})));
+  oxaImplant* middle = at(3, 5, ON_Xform::Translation({26, 0, 0}));
+  ASSERT_TRUE(middle);
+  doc.selection().activateModelObject(&middle->mesh, false, false);
+  // Two implants in the quadrant: both neighbours are one implant.
+  study.analyzeFit();
+  EXPECT_THAT(prompts.text(), HasSubstr("The position is not measured"));
+  EXPECT_FALSE(named("NominalImplantPosition-35"));
+
+  // 44 in the next quadrant becomes a neighbour.
+  ASSERT_TRUE(at(4, 4, ON_Xform::Translation({-20, 0, 0})));
+  prompts.shown.clear();
+  study.analyzeFit();
+  EXPECT_THAT(prompts.text(), HasSubstr("neighboring implants are not on the same quadrant"));
+  EXPECT_FALSE(named("NominalImplantPosition-35"));
+}
+
+TEST_F(DeviationReportCommands, WithoutAnActiveImplantNothingIsMeasured) {
+  study.analyzeFit();
+  EXPECT_EQ(prompts.shown.back().title, "no latest implant");
+}
+
+int countNamed(const CTarveluneDoc& doc, const QString& name) {
+  int count = 0;
+  for (const oxaPolyData* object : doc.session().model().getPolyDataList(Scope::CurrentVersion))
+    count += getObjectUserDataNameW(object) == name;
+  return count;
+}
+
+TEST_F(DeviationReportCommands, PostOperativeImplantsAreComparedWithThePlanningsOfTheirTooth) {
+  // The planning, saved in the case store: 36 and 46.
+  oxaImplant* first = at(3, 6, ON_Xform::Translation({20, 0, 0}));
+  oxaImplant* second = at(4, 6, ON_Xform::Translation({-20, 0, 0}));
+  ASSERT_TRUE(first && second);
+  const QString store = getCasesFolder() + "/1001/4731";
+  ASSERT_TRUE(QDir().mkpath(store));
+  ASSERT_TRUE(writeCaseFiles(session.model(), store + "/p-geo.oxa", prompts));
+
+  // After the operation 36 stands 0.5 mm deeper, and 35 has no planned implant. The planning's
+  // bone lies 1 mm aside in this case.
+  doc.objects().setObjectTransform(&first->mesh, ON_Xform::Translation({20, 0, -0.5}),
+                                   ViewType::Unassigned, false);
+  ASSERT_TRUE(at(3, 5, ON_Xform::Translation({14, 0, 0})));
+  const auto bone = makeBoxMesh({10, 10, 10});
+  oxaPolyData* waxup = doc.objects().addPolyData(meshToPolyData(bone.get()),
+                                                 getWaxupObjectName(session.currentJaw()));
+  doc.objects().setObjectTransform(waxup, ON_Xform::Translation({1, 0, 0}), ViewType::Unassigned,
+                                   false);
+
+  PlanningVersusScan& study = doc.studies().planningVersusScan;
+  prompts.texts = {"4731"};
+  study.analyzePlanningVersusScan();
+  const std::string clipboard = QGuiApplication::clipboard()->text().toStdString();
+  EXPECT_THAT(clipboard, HasSubstr("2/4 Analysis on planning case 4731 version #"));
+  EXPECT_THAT(clipboard, HasSubstr("Check analyse for Implant position: 36"));
+  EXPECT_THAT(clipboard, HasSubstr("Check analyse for Implant position: 46"));
+  // The planned 36 stands 0.5 mm higher than the realised one.
+  EXPECT_THAT(clipboard, HasSubstr("Height at apex:\t\t0.5 mm"));
+  EXPECT_THAT(prompts.text(), HasSubstr("measured implant 35 not found in planning"));
+  EXPECT_EQ(countNamed(doc, "2/4-CheckImplant"), 2);
+
+  // A case that is not in the store is said to be missing, and nothing is told of any implant.
+  prompts.shown.clear();
+  prompts.texts = {"4799"};
+  study.analyzePlanningVersusScan();
+  EXPECT_THAT(prompts.text(), HasSubstr("planning case is not your local disk"));
+  EXPECT_THAT(prompts.text(), Not(HasSubstr("not found in planning")));
+  prompts.texts = {"abc"};
+  study.analyzePlanningVersusScan();
+  EXPECT_EQ(prompts.shown.back().title, "abc");
+  EXPECT_EQ(prompts.shown.back().text, "invalid caseID");
+  EXPECT_EQ(countNamed(doc, "2/4-CheckImplant"), 2);
+}
+
+}  // namespace
