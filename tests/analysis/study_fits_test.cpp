@@ -1,7 +1,7 @@
 #include <gmock/gmock.h>
 
-#include <QTemporaryDir>
 #include <vtkPolyData.h>
+#include <QTemporaryDir>
 
 #include "analysis/pin_check.h"
 #include "casefile/document/document.h"
@@ -20,18 +20,20 @@ namespace {
 using testing::HasSubstr;
 
 TEST(StudyFits, SleevePinRadiusFollowsTheKit) {
-  for (const auto& [kit, radius] : {std::pair{1, 2.65}, {21, 2.65}, {6, 2.25}, {44, 1.05},
-                                    {52, 1.15}, {4, 2.5}})
+  for (const auto& [kit, radius] :
+       {std::pair{1, 2.65}, {21, 2.65}, {6, 2.25}, {44, 1.05}, {52, 1.15}, {4, 2.5}})
     EXPECT_EQ(sleevePinRadius(kit, 2.5), radius) << kit;
 }
 
 class StudyFitsCommands : public ImplantStep {
  protected:
   oxaImplant* at(int quadrant, int position) {
-    return doc.implants().insertImplantFromDescription(
-        quadrant, position,
-        {.company = kSample, .series = "Straight", .diameter = "4.0", .length = "10.0",
-         .orderCode = "SMP-ST-40-100"});
+    return doc.implants().insertImplantFromDescription(quadrant, position,
+                                                       {.company = kSample,
+                                                        .series = "Straight",
+                                                        .diameter = "4.0",
+                                                        .length = "10.0",
+                                                        .orderCode = "SMP-ST-40-100"});
   }
   StudyFits& fits = doc.studies().fits;
 };
