@@ -9,6 +9,8 @@
 #include "kernel/base/data_point.h"
 #include "kernel/base/log.h"
 #include "kernel/mesh/search/outline_selection.h"
+#include "kernel/nurbs/construction/interpolation.h"
+#include "kernel/nurbs/construction/reinterpolation.h"
 #include "kernel/nurbs/points/fit_points.h"
 
 namespace {
@@ -136,25 +138,21 @@ void scaleToStandardArea(VCAnalyseRecord& record, double& volume, double area, d
 double roundToHundredths(double value) { return std::floor(100 * value + 0.5) / 100; }
 
 std::vector<Point3f> smoothClosedOutline(const std::vector<Point3f>& points) {
-  const auto n = static_cast<int>(points.size());
-  if (n < 3) return {};
-  // Control points c of a closed uniform quadratic B-spline that passes through point i in the
-  // middle of its span i: (c[i-1] + 6 c[i] + c[i+1]) / 8 = p[i]. The system is diagonally
-  // dominant, so that Gauss-Seidel settles in a few sweeps.
-  std::vector<Point3d> c(points.begin(), points.end());
-  const auto wrap = [n](int i) { return (i % n + n) % n; };
-  for (int sweep = 0; sweep < 60; ++sweep) {
-    for (int i = 0; i < n; ++i)
-      c[i] = Point3d((8.0 * Point3d(points[i]) - c[wrap(i - 1)] - c[wrap(i + 1)]) / 6.0);
-  }
+  if (points.size() < 3) return {};
+  CDataPointList corners;
+  for (const Point3f& point : points)
+    corners.push_back(CDataPoint(Vector(point[0], point[1], point[2])));
+  const auto polygon = polylineCurve(corners, true);
+  const auto smooth = polygon ? reinterpolateWithDegree(*polygon, 2) : nullptr;
+  if (!smooth) return {};
+  // Four samples between each two control points, over the whole closed range.
+  const int samples = 4 * smooth->uKnots().getNumCtrlPts();
+  const Interval range = smooth->getRange(0);
   std::vector<Point3f> outline;
-  for (int span = 0; span < n; ++span) {
-    const Point3d &a = c[wrap(span - 1)], &b = c[span], &d = c[wrap(span + 1)];
-    for (int step = 0; step < 4; ++step) {
-      const double t = step / 4.0;
-      const Point3d at = 0.5 * (1 - t) * (1 - t) * a + (0.5 + t - t * t) * b + 0.5 * t * t * d;
-      outline.emplace_back(at);
-    }
+  for (int i = 0; i < samples; ++i) {
+    const double t = static_cast<double>(i) / samples;
+    const Vector at = smooth->pointAt((1 - t) * range.start + t * range.end);
+    outline.emplace_back(at[0], at[1], at[2]);
   }
   return outline;
 }

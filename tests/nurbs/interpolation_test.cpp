@@ -4,6 +4,7 @@
 
 #include "kernel/base/progress.h"
 #include "kernel/nurbs/construction/grid_interpolation.h"
+#include "kernel/nurbs/construction/reinterpolation.h"
 #include "kernel/nurbs/spline/sampling.h"
 #include "tests/support/captured_diagnostics.h"
 #include "tests/support/splines.h"
@@ -136,6 +137,29 @@ TEST(Interpolation, RemovingACornerRetestsTheOneBefore) {
   }
   EXPECT_EQ(removeSharpCorners(points, 1), 2);
   EXPECT_EQ(points[1].Point, Vector(1, 1, 0));
+}
+
+TEST(Interpolation, ReinterpolationPassesThroughTheCornersOfAClosedPolygon) {
+  const CDataPointList corners{CDataPoint(Vector(0, 0, 0)), CDataPoint(Vector(10, 0, 0)),
+                               CDataPoint(Vector(10, 6, 0)), CDataPoint(Vector(0, 6, 1))};
+  const auto polygon = polylineCurve(corners, true);
+  ASSERT_TRUE(polygon);
+  const auto smooth = reinterpolateWithDegree(*polygon, 2);
+  ASSERT_TRUE(smooth);
+  EXPECT_EQ(smooth->uKnots().degree(), 2);
+  EXPECT_TRUE(smooth->uKnots().isCyclic());
+  const Interval range = smooth->getRange(0);
+  for (const CDataPoint& corner : corners) {
+    double nearest = 1e300;
+    for (int i = 0; i <= 20000; ++i)
+      nearest = std::min(
+          nearest,
+          distanceBetween(smooth->pointAt(range.start + i * (range.end - range.start) / 20000),
+                          corner.Point));
+    EXPECT_LT(nearest, 1e-3);
+  }
+  const CDataPointList two{CDataPoint(Vector(0, 0, 0)), CDataPoint(Vector(1, 0, 0))};
+  EXPECT_FALSE(reinterpolateWithDegree(*polylineCurve(two, true), 2));
 }
 
 }  // namespace
