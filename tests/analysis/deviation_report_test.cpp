@@ -20,7 +20,7 @@
 #include "planning/selection/selection.h"
 #include "storage/case_writing.h"
 #include "support/files/case_folders.h"
-#include "tests/planning/implant_step.h"
+#include "tests/analysis/study_case.h"
 
 namespace {
 
@@ -68,21 +68,8 @@ TEST(DeviationReport, CoincidingAnchorsGiveNoFrame) {
   EXPECT_FALSE(nominalImplantPosition(a, a, ON_Xform::Translation({7, 0, 0})));
 }
 
-class DeviationReportCommands : public ImplantStep {
+class DeviationReportCommands : public StudyCase {
  protected:
-  oxaImplant* at(int quadrant, int position, const ON_Xform& placement) {
-    oxaImplant* implant =
-        doc.implants().insertImplantFromDescription(quadrant, position,
-                                                    {.company = kSample,
-                                                     .series = "Straight",
-                                                     .diameter = "4.0",
-                                                     .length = "10.0",
-                                                     .orderCode = "SMP-ST-40-100"});
-    if (implant)
-      doc.objects().setObjectTransform(&implant->mesh, placement, ViewType::Unassigned, false);
-    return implant;
-  }
-
   const oxaPolyData* named(const QString& name) const {
     for (const oxaPolyData* object : session.model().getPolyDataList(Scope::CurrentVersion))
       if (getObjectUserDataNameW(object) == name) return object;
@@ -94,9 +81,9 @@ class DeviationReportCommands : public ImplantStep {
 
 TEST_F(DeviationReportCommands, MiddleImplantIsMeasuredAgainstItsNeighbours) {
   // In the lower left quadrant 34 lies towards the midline of 35, 36 away from it.
-  ASSERT_TRUE(at(3, 4, ON_Xform::Translation({20, 0, 0})));
-  ASSERT_TRUE(at(3, 6, ON_Xform::Translation({34, 0, 0})));
-  oxaImplant* middle = at(3, 5, ON_Xform::Translation({26, 1, 0.5}));
+  ASSERT_TRUE(insertSample(3, 4, ON_Xform::Translation({20, 0, 0})));
+  ASSERT_TRUE(insertSample(3, 6, ON_Xform::Translation({34, 0, 0})));
+  oxaImplant* middle = insertSample(3, 5, ON_Xform::Translation({26, 1, 0.5}));
   ASSERT_TRUE(middle);
   doc.selection().activateModelObject(&middle->mesh, false, false);
 
@@ -116,8 +103,8 @@ TEST_F(DeviationReportCommands, MiddleImplantIsMeasuredAgainstItsNeighbours) {
 }
 
 TEST_F(DeviationReportCommands, NeighboursOfAnotherQuadrantOrTooFewAreRefused) {
-  ASSERT_TRUE(at(3, 4, ON_Xform::Translation({20, 0, 0})));
-  oxaImplant* middle = at(3, 5, ON_Xform::Translation({26, 0, 0}));
+  ASSERT_TRUE(insertSample(3, 4, ON_Xform::Translation({20, 0, 0})));
+  oxaImplant* middle = insertSample(3, 5, ON_Xform::Translation({26, 0, 0}));
   ASSERT_TRUE(middle);
   doc.selection().activateModelObject(&middle->mesh, false, false);
   // Two implants in the quadrant: both neighbours are one implant.
@@ -126,7 +113,7 @@ TEST_F(DeviationReportCommands, NeighboursOfAnotherQuadrantOrTooFewAreRefused) {
   EXPECT_FALSE(named("NominalImplantPosition-35"));
 
   // 44 in the next quadrant becomes a neighbour.
-  ASSERT_TRUE(at(4, 4, ON_Xform::Translation({-20, 0, 0})));
+  ASSERT_TRUE(insertSample(4, 4, ON_Xform::Translation({-20, 0, 0})));
   prompts.shown.clear();
   study.analyzeFit();
   EXPECT_THAT(prompts.text(), HasSubstr("neighboring implants are not on the same quadrant"));
@@ -138,17 +125,10 @@ TEST_F(DeviationReportCommands, WithoutAnActiveImplantNothingIsMeasured) {
   EXPECT_EQ(prompts.shown.back().title, "no latest implant");
 }
 
-int countNamed(const CTarveluneDoc& doc, const QString& name) {
-  int count = 0;
-  for (const oxaPolyData* object : doc.session().model().getPolyDataList(Scope::CurrentVersion))
-    count += getObjectUserDataNameW(object) == name;
-  return count;
-}
-
 TEST_F(DeviationReportCommands, PostOperativeImplantsAreComparedWithThePlanningsOfTheirTooth) {
   // The planning, saved in the case store: 36 and 46.
-  oxaImplant* first = at(3, 6, ON_Xform::Translation({20, 0, 0}));
-  oxaImplant* second = at(4, 6, ON_Xform::Translation({-20, 0, 0}));
+  oxaImplant* first = insertSample(3, 6, ON_Xform::Translation({20, 0, 0}));
+  oxaImplant* second = insertSample(4, 6, ON_Xform::Translation({-20, 0, 0}));
   ASSERT_TRUE(first && second);
   const QString store = getCasesFolder() + "/1001/4731";
   ASSERT_TRUE(QDir().mkpath(store));
@@ -158,7 +138,7 @@ TEST_F(DeviationReportCommands, PostOperativeImplantsAreComparedWithThePlannings
   // bone lies 1 mm aside in this case.
   doc.objects().setObjectTransform(&first->mesh, ON_Xform::Translation({20, 0, -0.5}),
                                    ViewType::Unassigned, false);
-  ASSERT_TRUE(at(3, 5, ON_Xform::Translation({14, 0, 0})));
+  ASSERT_TRUE(insertSample(3, 5, ON_Xform::Translation({14, 0, 0})));
   const auto bone = makeBoxMesh({10, 10, 10});
   oxaPolyData* waxup = doc.objects().addPolyData(meshToPolyData(bone.get()),
                                                  getWaxupObjectName(session.currentJaw()));
@@ -175,7 +155,7 @@ TEST_F(DeviationReportCommands, PostOperativeImplantsAreComparedWithThePlannings
   // The planned 36 stands 0.5 mm higher than the realised one.
   EXPECT_THAT(clipboard, HasSubstr("Height at apex:\t\t0.5 mm"));
   EXPECT_THAT(prompts.text(), HasSubstr("measured implant 35 not found in planning"));
-  EXPECT_EQ(countNamed(doc, "2/4-CheckImplant"), 2);
+  EXPECT_EQ(countNamed("2/4-CheckImplant"), 2);
 
   // A case that is not in the store is said to be missing, and nothing is told of any implant.
   prompts.shown.clear();
@@ -187,7 +167,7 @@ TEST_F(DeviationReportCommands, PostOperativeImplantsAreComparedWithThePlannings
   study.analyzePlanningVersusScan();
   EXPECT_EQ(prompts.shown.back().title, "abc");
   EXPECT_EQ(prompts.shown.back().text, "invalid caseID");
-  EXPECT_EQ(countNamed(doc, "2/4-CheckImplant"), 2);
+  EXPECT_EQ(countNamed("2/4-CheckImplant"), 2);
 }
 
 }  // namespace

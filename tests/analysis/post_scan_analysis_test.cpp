@@ -26,7 +26,7 @@
 #include "planning/implants/implant_planner.h"
 #include "planning/selection/selection.h"
 #include "planning/workflow/workflow.h"
-#include "tests/planning/implant_step.h"
+#include "tests/analysis/study_case.h"
 #include "tests/support/phantom_data.h"
 
 namespace {
@@ -152,7 +152,7 @@ CFlatMesh implantShape(const ON_Xform& placement, double length, double diameter
   return mesh;
 }
 
-class PostScanAnalysisCommands : public ImplantStep {
+class PostScanAnalysisCommands : public StudyCase {
  protected:
   PostScanAnalysisCommands() {
     study.openResultFile = [this](const QString& path) {
@@ -162,24 +162,9 @@ class PostScanAnalysisCommands : public ImplantStep {
   }
 
   oxaImplant* astraAt(int quadrant, int position, const ON_Xform& placement) {
-    oxaImplant* implant =
-        doc.implants().insertImplantFromDescription(quadrant, position,
-                                                    {.company = kSample,
-                                                     .series = "Straight",
-                                                     .diameter = "4.0",
-                                                     .length = "10.0",
-                                                     .orderCode = "SMP-ST-40-100"});
-    if (!implant) return nullptr;
-    implant->setCompany("Astra Tech");
-    doc.objects().setObjectTransform(&implant->mesh, placement, ViewType::Unassigned, false);
+    oxaImplant* implant = insertSample(quadrant, position, placement);
+    if (implant) implant->setCompany("Astra Tech");
     return implant;
-  }
-
-  int countNamed(const QString& name) const {
-    int count = 0;
-    for (const oxaPolyData* object : session.model().getPolyDataList(Scope::CurrentVersion))
-      count += getObjectUserDataNameW(object) == name;
-    return count;
   }
 
   PostScanAnalysis& study = doc.studies().postScan;

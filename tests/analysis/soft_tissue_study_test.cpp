@@ -11,7 +11,7 @@
 #include "planning/case/case_objects.h"
 #include "planning/case/object_kinds.h"
 #include "planning/implants/implant_planner.h"
-#include "tests/planning/implant_step.h"
+#include "tests/analysis/study_case.h"
 
 namespace {
 
@@ -58,24 +58,16 @@ TEST(SoftTissueStudy, HardBoxInsideAClosedBoneSlabMeasuresItsOwnVolume) {
   EXPECT_FALSE(cutWithRegion(*low, regions->softTissueBox, &failure));
 }
 
-class SoftTissueStudyCommands : public ImplantStep {
+class SoftTissueStudyCommands : public StudyCase {
  protected:
-  oxaImplant* at(int quadrant, int position) {
-    return doc.implants().insertImplantFromDescription(quadrant, position,
-                                                       {.company = kSample,
-                                                        .series = "Straight",
-                                                        .diameter = "4.0",
-                                                        .length = "10.0",
-                                                        .orderCode = "SMP-ST-40-100"});
-  }
   SoftTissueStudy& study = doc.studies().softTissue;
 };
 
 TEST_F(SoftTissueStudyCommands, EachMissingPieceIsNamedAndNothingIsAsked) {
   study.analyzeSoftTissueExtension();
   EXPECT_THAT(prompts.text(), HasSubstr("you have 0 implants now"));
-  ASSERT_TRUE(at(3, 6));
-  ASSERT_TRUE(at(3, 5));
+  ASSERT_TRUE(insertSample(3, 6));
+  ASSERT_TRUE(insertSample(3, 5));
   study.analyzeSoftTissueExtension();
   EXPECT_THAT(prompts.text(), HasSubstr("you have 2 implants now"));
   doc.implants().deleteImplantAtPosition(3, 5);

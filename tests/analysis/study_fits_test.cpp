@@ -13,7 +13,7 @@
 #include "planning/case/case_objects.h"
 #include "planning/implants/implant_planner.h"
 #include "planning/selection/selection.h"
-#include "tests/planning/implant_step.h"
+#include "tests/analysis/study_case.h"
 
 namespace {
 
@@ -25,21 +25,13 @@ TEST(StudyFits, SleevePinRadiusFollowsTheKit) {
     EXPECT_EQ(sleevePinRadius(kit, 2.5), radius) << kit;
 }
 
-class StudyFitsCommands : public ImplantStep {
+class StudyFitsCommands : public StudyCase {
  protected:
-  oxaImplant* at(int quadrant, int position) {
-    return doc.implants().insertImplantFromDescription(quadrant, position,
-                                                       {.company = kSample,
-                                                        .series = "Straight",
-                                                        .diameter = "4.0",
-                                                        .length = "10.0",
-                                                        .orderCode = "SMP-ST-40-100"});
-  }
   StudyFits& fits = doc.studies().fits;
 };
 
 TEST_F(StudyFitsCommands, SleevePinStandsOnTheImplantWithItsGreyLevel) {
-  oxaImplant* implant = at(3, 6);
+  oxaImplant* implant = insertSample(3, 6);
   ASSERT_TRUE(implant);
   const ON_Xform placement = ON_Xform::Translation({3, 4, 5});
   doc.objects().setObjectTransform(&implant->mesh, placement, ViewType::Unassigned, false);
@@ -62,7 +54,7 @@ TEST_F(StudyFitsCommands, WithoutAnActiveImplantNothingIsFitted) {
 TEST_F(StudyFitsCommands, ACatalogueMissStopsTheStudyImplantsAndKeepsTheUsersOwn) {
   addImplant("Astra Tech", "OsseoSpeed S", "AST-40-80", 4.0, 8.0);
   open();
-  oxaImplant* own = at(4, 6);
+  oxaImplant* own = insertSample(4, 6);
   ASSERT_TRUE(own);
   fits.insertStudyImplants();
   const oxaImplant* astra = doc.objects().findImplantAtToothPosition(4, 7);

@@ -61,15 +61,6 @@ int askCylindrical(UserPrompts& prompts) {
   return number ? value : 0;
 }
 
-const char* const kLegend =
-    "analysis w.r.t biological directions\n"
-    "Mesial:\t    the realized position would be more Mesial than the planning\n"
-    "Distal:     the realized position would be more Distal than the planning\n"
-    "Lingual:    the realized position would be more Lingual than the planning\n"
-    "Buccal:     the realized position would be more Buccal than the planning\n"
-    "Height with positive value: realized position would not be deep enough\n"
-    "Height with negative value: realized position would be deeper than the planning\n";
-
 }  // namespace
 
 PostScanAnalysis::PostScanAnalysis(CTarveluneDoc& doc) : m_doc(doc) {
@@ -164,22 +155,9 @@ void PostScanAnalysis::analyzePostScan() {
            "Precision -> Kessat Import post scan.");
     return;
   }
-  const oxaPolyData& scan = *scans[0];
-  if (QString path; getStringAttribute(&scan, path, "imported file name"))
-    std::cout << "Scanned STL file name=" << QFileInfo(path).fileName().toStdString() << '\n';
-  const auto mesh = worldMeshOf(scan);
-  mesh->computePolygonEdges();
-  mesh->buildSpatialHash(1.0, 4 * mesh->getEdgeLengthStatistics().mean());
-
-  CaseSession& session = m_doc.session();
-  const QString alias = session.model().getAliasName();
-  const QString comment = attributeText(session.model().peekCurrentVersionLayer(), "comment");
-  QString text =
-      QString("Planing deviations caseID: %1 Name=%2\nVersion: %3\nAnalysis created at:%4\n")
-          .arg(session.getCaseID(), alias.isEmpty() ? QString("Unknown Patient Name") : alias,
-               comment, QDateTime::currentDateTime().toString(Qt::TextDate));
-  QString clipboard = text + "\n" + kLegend;
-  QString file = text + "\n" + kLegend + "\n";
+  const auto mesh = prepareScanForPinFits(*scans[0]);
+  QString clipboard = planningDeviationsHead(m_doc, m_doc.session().model().getAliasName());
+  QString file = clipboard + "\n";
   int failures = 0;
   for (const oxaImplant* implant : m_doc.objects().getImplantList()) {
     if (implant && !analyzeImplant(*implant, *mesh, clipboard, file)) ++failures;
@@ -197,7 +175,7 @@ void PostScanAnalysis::analyzePostScan() {
            "Some implant positions could not be deduced from the optical scan.");
   inform("Numerical Results in Clipboard",
          written ? QString("Note: results of the numerical check (shown in the console) have been "
-                           "copied to the clipboard,  and saved to %1).")
+                           "copied to the clipboard,  and saved to %1.")
                        .arg(QDir::toNativeSeparators(path))
                  : QString("Note: results of the numerical check (shown in the console) have been "
                            "copied to the clipboard; the result file %1 could not be written: %2")

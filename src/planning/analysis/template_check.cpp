@@ -86,6 +86,32 @@ CheckPinModel standardPinOf(const oxaImplant& implant) {
 
 }  // namespace
 
+std::unique_ptr<CFlatMesh> prepareScanForPinFits(const oxaPolyData& scan) {
+  if (QString file; getStringAttribute(&scan, file, "imported file name"))
+    std::cout << "Scanned STL file name=" << QFileInfo(file).fileName().toStdString() << '\n';
+  auto mesh = worldMeshOf(scan);
+  mesh->computePolygonEdges();
+  mesh->buildSpatialHash(1.0, 4 * mesh->getEdgeLengthStatistics().mean());
+  return mesh;
+}
+
+QString planningDeviationsHead(const CTarveluneDoc& doc, const QString& patient) {
+  const CaseSession& session = doc.session();
+  const QString comment = attributeText(session.model().peekCurrentVersionLayer(), "comment");
+  return QString("Planing deviations caseID: %1 Name=%2\nVersion: %3\nAnalysis created at:%4\n")
+             .arg(session.getCaseID(),
+                  patient.isEmpty() ? QString("Unknown Patient Name") : patient,
+                  comment.isEmpty() ? QString("unkown Version") : comment,
+                  QDateTime::currentDateTime().toString(Qt::TextDate)) +
+         "\nanalysis w.r.t biological directions\n"
+         "Mesial:\t    the realized position would be more Mesial than the planning\n"
+         "Distal:     the realized position would be more Distal than the planning\n"
+         "Lingual:    the realized position would be more Lingual than the planning\n"
+         "Buccal:     the realized position would be more Buccal than the planning\n"
+         "Height with positive value: realized position would not be deep enough\n"
+         "Height with negative value: realized position would be deeper than the planning\n";
+}
+
 TemplateCheck::TemplateCheck(CTarveluneDoc& doc) : m_doc(doc) {
   brickScanSurface = [] { return loadPolMeshFromResource("brick3002ScanSurface"); };
   addCommands();
@@ -277,31 +303,11 @@ void TemplateCheck::reportPlanningDeviations() {
     return;
   }
   const CWaitCursor wait;
-  const oxaPolyData& scan = *scans[0];
-  if (QString file; getStringAttribute(&scan, file, "imported file name"))
-    std::cout << "Scanned STL file name=" << QFileInfo(file).fileName().toStdString() << '\n';
-  const auto mesh = worldMeshOf(scan);
-  mesh->computePolygonEdges();
-  mesh->buildSpatialHash(1.0, 4 * mesh->getEdgeLengthStatistics().mean());
-
-  CaseSession& session = m_doc.session();
-  const QString alias = m_doc.account().edition.isFaltrumEdition()
-                            ? getFirstVolumePatientName(session.model())
-                            : session.model().getAliasName();
-  const QString comment = attributeText(session.model().peekCurrentVersionLayer(), "comment");
-  QString report =
-      QString("Planing deviations caseID: %1 Name=%2\nVersion: %3\nAnalysis created at:%4\n")
-          .arg(session.getCaseID(), alias.isEmpty() ? QString("Unknown Patient Name") : alias,
-               comment.isEmpty() ? QString("unkown Version") : comment,
-               QDateTime::currentDateTime().toString(Qt::TextDate));
-  report +=
-      "\nanalysis w.r.t biological directions\n"
-      "Mesial:\t    the realized position would be more Mesial than the planning\n"
-      "Distal:     the realized position would be more Distal than the planning\n"
-      "Lingual:    the realized position would be more Lingual than the planning\n"
-      "Buccal:     the realized position would be more Buccal than the planning\n"
-      "Height with positive value: realized position would not be deep enough\n"
-      "Height with negative value: realized position would be deeper than the planning\n";
+  const auto mesh = prepareScanForPinFits(*scans[0]);
+  const oxaDocument& model = m_doc.session().model();
+  QString report = planningDeviationsHead(m_doc, m_doc.account().edition.isFaltrumEdition()
+                                                     ? getFirstVolumePatientName(model)
+                                                     : model.getAliasName());
   int failures = 0;
   for (const oxaImplant* implant : m_doc.objects().getImplantList()) {
     if (implant && !checkImplant(*implant, *mesh, report)) ++failures;

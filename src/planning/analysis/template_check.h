@@ -7,6 +7,16 @@
 class CFlatMesh;
 class CTarveluneDoc;
 class oxaImplant;
+class oxaPolyData;
+
+/// The scan of a manufactured template or of a post-operative model in case coordinates, ready for
+/// the fits of pins in it: its edges known and its facets hashed by four mean edges. The console
+/// gets the name of the file it came from.
+std::unique_ptr<CFlatMesh> prepareScanForPinFits(const oxaPolyData& scan);
+
+/// The head of a report of the realised implants against the planning, with the legend of its
+/// directions, for that patient.
+QString planningDeviationsHead(const CTarveluneDoc& doc, const QString& patient);
 
 /// The check of a manufactured drilling template: its scan, with check pins standing in its
 /// sleeves, comes in as the check surface "CheckSurface-1", is fitted onto the brick, and shows
