@@ -320,6 +320,11 @@ class Journey : public PhantomWindow {
   /// A picture of the whole window, numbered in the order of the road.
   void picture(const QString& step) {
     waitUntil([] { return false; }, 300ms);
+    // A case that has just opened lays out its toolbars after the window shows: wait for them.
+    if (!waitUntil([&] { return firstSqueezed(window()).isEmpty(); }, 10s)) {
+      ADD_FAILURE() << "at " << step.toStdString()
+                    << " squeezed: " << firstSqueezed(window()).toStdString();
+    }
     QImage image = window().grab().toImage();
     // The help and info windows stand over the views as windows of their own.
     QPainter painter(&image);

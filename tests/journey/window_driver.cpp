@@ -7,6 +7,7 @@
 #include <QDeadlineTimer>
 #include <QEventLoop>
 #include <QFileDialog>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QProgressDialog>
@@ -47,6 +48,20 @@ QAbstractButton* findButton(QWidget& within, const QString& text) {
     if (button->isVisible() && button->text().remove('&') == text) return button;
   }
   return nullptr;
+}
+
+QString firstSqueezed(QWidget& within) {
+  const auto squeezed = [](QWidget& widget, const QString& text) {
+    return widget.isVisible() && !text.isEmpty() &&
+           widget.width() < widget.minimumSizeHint().width();
+  };
+  for (QLabel* label : within.findChildren<QLabel*>()) {
+    if (squeezed(*label, label->text())) return label->text();
+  }
+  for (QAbstractButton* button : within.findChildren<QAbstractButton*>()) {
+    if (squeezed(*button, button->text())) return button->text();
+  }
+  return {};
 }
 
 void click(QWidget& widget, QPoint at) {

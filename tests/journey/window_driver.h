@@ -30,6 +30,11 @@ bool waitUntil(const std::function<bool()>& done, std::chrono::milliseconds limi
 /// The button among `within`'s children whose text is `text` (mnemonics ignored); null if none.
 QAbstractButton* findButton(QWidget& within, const QString& text);
 
+/// The text of the first shown label or button among `within`'s children that is narrower than its
+/// text asks; empty once each has its room. Until a layout has caught up with new texts, they show
+/// squeezed to a letter.
+QString firstSqueezed(QWidget& within);
+
 /// Presses the left button on `widget` at `at` (its centre by default) and lets it go.
 void click(QWidget& widget, QPoint at = {-1, -1});
 
