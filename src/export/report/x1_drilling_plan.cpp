@@ -47,8 +47,8 @@ struct PageState {
 void writeConfigurationPage(PageState& state, const X1ConfigurationPages& pages) {
   writeH2Heading(header("P1 | Plaster Config #") + QString::number(pages.number));
   {
+    // The calibration and the configuration side by side.
     Hdiv multiple("'multiple'");
-    Hdiv content("'content'");
     state.tableNumber = 0;
     writeX1LegTable(state.tableNumber, header("Plaster Calibration at"), "6", calibration());
     writeX1LegTable(state.tableNumber, header("Plaster Configuration #%1").arg(pages.number),
