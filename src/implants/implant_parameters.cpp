@@ -231,8 +231,10 @@ double oxaImplant::getAbutmentHeightOffset() const {
 
 std::optional<std::pair<ON_3dPoint, ON_3dPoint>> oxaImplant::getAbutmentAxisPoints() const {
   static const QRegularExpression separators("[\\s,;]+");
-  const QStringList parts =
-      QString::fromStdString(getAbutmentAxisText()).split(separators, Qt::SkipEmptyParts);
+  // Plain numbers, or the kernel's bracketed list.
+  QString text = QString::fromStdString(getAbutmentAxisText()).trimmed();
+  if (text.startsWith('[') && text.endsWith(']')) text = text.mid(1, text.size() - 2);
+  const QStringList parts = text.split(separators, Qt::SkipEmptyParts);
   if (parts.size() != 6) return std::nullopt;
   std::array<double, 6> numbers{};
   for (int i = 0; i < 6; ++i) {

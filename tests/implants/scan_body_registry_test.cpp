@@ -1,6 +1,8 @@
 #include <gmock/gmock.h>
+
 #include <vtkImplicitPolyDataDistance.h>
 #include <vtkNew.h>
+#include <optional>
 
 #include <numbers>
 #include <sstream>
@@ -194,6 +196,45 @@ TEST_F(ScanBodySeat, TheSampleBodyTouchesTheSampleAbutmentAndDoesNotEnterIt) {
   }
   EXPECT_NEAR(nearest, 0, 0.01) << "touches, and no vertex lies more than 0.01 mm inside";
   EXPECT_NEAR(placement[2][3], geometry->height, 0.01);
+
+  // An abutment that a maker's rule seated higher keeps that seat in its axis; the body sits on it
+  // there, also while its surface is not in the case.
+  implant->setAbutmentHeightOffset(0.4);
+  EXPECT_NEAR(body->computePlacement(*implant)[2][3], geometry->height + 0.4, 0.01);
+}
+
+// Both of the catalogue's forms of the axis text, in the implant's frame with the abutment's seat.
+TEST_F(ScanBodySeat, TheAbutmentsAxisIsReadInBothFormsAndSeated) {
+  struct Case {
+    const char* company;
+    const char* text;
+    double lift;
+    std::optional<std::pair<ON_3dPoint, ON_3dPoint>> axis;
+  };
+  using P = ON_3dPoint;
+  const Case cases[] = {
+      {"Nobody", "1 2 3 1 2 9", 0, std::pair{P(1, 2, 3), P(1, 2, 9)}},
+      {"Nobody", "[1,2,3,\n 1,2,9]", 0, std::pair{P(1, 2, 3), P(1, 2, 9)}},
+      {"Nobody", "1 2 3 1 2 9", 2, std::pair{P(1, 2, 5), P(1, 2, 11)}},
+      // No length: the implant's own axis.
+      {"Nobody", "4 4 4 4 4 4", 0, std::pair{P(0, 0, 0), P(0, 0, 1)}},
+      // Its files point down: turned half about x, and up again where that points it down.
+      {"Kastrel medical", "1 2 3 1 2 -1", 0, std::pair{P(1, -2, -3), P(1, -2, 1)}},
+      {"Kastrel medical", "0 0 0 0 0 1", 0, std::pair{P(0, 0, 0), P(0, 0, 1)}},
+      {"Nobody", "1 2 3 1 2", 0, std::nullopt},
+      {"Nobody", "1 2 3 1 2 x", 0, std::nullopt},
+      {"Nobody", "", 0, std::nullopt},
+  };
+  for (const Case& c : cases) {
+    auto implant = unlisted({c.company, "None", 4, 10});
+    implant->setAbutmentAxisText(c.text);
+    implant->setAbutmentHeightOffset(c.lift);
+    const auto axis = implant->getAbutmentAxisPoints();
+    ASSERT_EQ(axis.has_value(), c.axis.has_value()) << c.text;
+    if (!axis) continue;
+    EXPECT_LT(axis->first.DistanceTo(c.axis->first), 1e-12) << c.company << ' ' << c.text;
+    EXPECT_LT(axis->second.DistanceTo(c.axis->second), 1e-12) << c.company << ' ' << c.text;
+  }
 }
 
 }  // namespace

@@ -101,14 +101,19 @@ int seatingGap(const CFlatMesh& body, const std::vector<int>& facets, const CFla
   return best;
 }
 
-vtkSmartPointer<vtkPolyData> abutmentMeshOf(const oxaImplant& implant) {
+/// The abutment where it sits on the implant: the one shown, or else the catalogue's, lifted by the
+/// seat that the implant keeps for it, as the abutment's axis is.
+std::unique_ptr<CFlatMesh> abutmentMeshOf(const oxaImplant& implant) {
   const ImplantEnvironment& environment = ImplantEnvironment::current();
-  if (vtkPolyData* shown = environment.abutmentMeshOf(implant)) return shown;
+  if (vtkPolyData* shown = environment.abutmentMeshOf(implant)) return polyDataToFlatMesh(shown);
   db::IDatabase* database = environment.database();
   if (!database) return nullptr;
   const auto geometry =
       database->getAbutmentGeometry(implant.getCompany(), implant.getOrderCodeAbutment());
-  return geometry ? geometry->model : nullptr;
+  auto mesh = geometry && geometry->model ? polyDataToFlatMesh(geometry->model) : nullptr;
+  if (const double lift = implant.getAbutmentHeightOffset(); mesh && lift != 0)
+    transformMesh(*mesh, C3DTransformation(Matrix3(), Vector(0, 0, lift), {}));
+  return mesh;
 }
 
 ON_Xform toXform(const C3DTransformation& transformation) {
@@ -151,8 +156,7 @@ ON_Xform matchOrderCodePatterns(const Mesh::CBaseMesh* scanBodyMesh, const oxaIm
   const std::vector<int> facets = seatingFacets(body);
   if (facets.empty()) return result;
   transformMesh(body, seat);
-  const vtkSmartPointer<vtkPolyData> abutmentData = abutmentMeshOf(implant);
-  const auto abutment = abutmentData ? polyDataToFlatMesh(abutmentData) : nullptr;
+  const auto abutment = abutmentMeshOf(implant);
   if (!abutment) return result;
   Vec3f n;
   const int gap = seatingGap(body, facets, *abutment, n);
