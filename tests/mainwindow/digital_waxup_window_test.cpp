@@ -12,7 +12,10 @@
 #include "mainwindow/steps/process_submenu.h"
 #include "mainwindow/steps/step_row.h"
 #include "planning/arch/jaw_anatomy.h"
+#include "planning/case/case_objects.h"
+#include "planning/case/object_kinds.h"
 #include "planning/selection/selection.h"
+#include "tests/casefile/samples.h"
 #include "tests/mainwindow/window_fixture.h"
 #include "tests/support/imported_volume.h"
 #include "tests/support/phantom_data.h"
@@ -96,6 +99,21 @@ TEST_F(DigitalWaxupWindow, TheStepsEntryOpensTheChartAndARingPlacesATooth) {
   EXPECT_FALSE(doc.anatomy().findDigitalWaxup()->hasToothAt({3, 6}));
   click(window->findChild<QWidget*>("btnRedo"));
   EXPECT_EQ(doc.session().findObjectByName("DigitalWaxup-36"), tooth);
+}
+
+// While teeth are being placed the panel no longer offers the wax-up scan that was in hand.
+TEST_F(DigitalWaxupWindow, WhileTeethArePlacedThePanelLeavesTheWaxupScan) {
+  doc.objects().addPolyData(test::tetrahedron(2), getWaxupObjectName(kLowerJaw),
+                            QColor(10, 20, 30));
+  click(row.getStepButton(kWaxupStep));
+  const MidToolbarLabel* title = window->middleToolbars().panel().findLabel(3);
+  ASSERT_TRUE(title);
+  EXPECT_EQ(title->text(), "Wax up");
+  click(&submenu.entryButton(4));
+  ASSERT_TRUE(doc.anatomy().isEditingActiveObject());
+  window->middleToolbars().updateMiddleToolbars();
+  settle();
+  EXPECT_NE(title->text(), "Wax up");
 }
 
 }  // namespace

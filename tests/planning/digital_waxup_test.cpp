@@ -225,6 +225,18 @@ TEST_F(DigitalWaxupFromTheChart, AToothWithoutAModelIsRefusedWithTheReasonAndLea
                doc.anatomy().findDigitalWaxup()->hasToothAt({3, 8}));
 }
 
+// The chart's rings would take the picks of the wax-up scan's matching by points: starting it
+// closes the chart first.
+TEST_F(DigitalWaxupFromTheChart, MatchingTheWaxupScanByPointsFirstClosesTheChart) {
+  EXPECT_FALSE(doc.anatomy().isEditingActiveObject()) << "the chart is not open yet";
+  oxaDentalNotationWidget& chart = openChart();
+  EXPECT_TRUE(doc.anatomy().isEditingActiveObject());
+  doc.executeCommand(PRWaxupAlign);
+  EXPECT_FALSE(chart.GetEnabled());
+  EXPECT_FALSE(doc.anatomy().isEditingActiveObject());
+  EXPECT_FALSE(stepBar.highlighted[DigitalWaxup]);
+}
+
 // Only the active tooth offers its slider, and only while the wax-up may be moved.
 TEST_F(DigitalWaxupFromTheChart, TheActiveToothAloneOffersItsScaleAndOnlyWhileTheTeethMayMove) {
   oxaPolyData* first = placeTooth({3, 6});

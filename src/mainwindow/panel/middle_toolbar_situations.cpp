@@ -124,6 +124,7 @@ PanelSituation MiddleToolbars::readSituation(int request) const {
   s.processType = m_doc.workflow().processType();
   s.forceRefresh = m_forceRefresh;
   s.editable = m_doc.application().getOpenMode() != 0;
+  s.editingActiveObject = m_doc.anatomy().isEditingActiveObject();
   s.faltrum = m_doc.account().edition.isFaltrumEdition();
   s.travex = m_doc.account().edition.isTravexEdition();
 

@@ -14,6 +14,7 @@
 #include "kernel/mesh/tools/model_placement.h"
 #include "planning/account_settings.h"
 #include "planning/alignment/best_fit_thread.h"
+#include "planning/arch/jaw_anatomy.h"
 #include "planning/case/case_bounds.h"
 #include "planning/case/case_objects.h"
 #include "planning/case/case_session.h"
@@ -363,6 +364,7 @@ void ScanAlignment::addUserMeshAlignment() {
                             m_doc.help().showHelpForMode(kObjectLockedHelp);
                             return Ending::Finish;
                           }
+                          m_doc.anatomy().endWaxupEditing();
                           m_doc.selection().setObjectVisible(mesh, false);
                           m_doc.window().showNPointMesh(mesh);
                           m_doc.help().showHelpIfEnabled(PlusButtonCoarseFit);
@@ -419,12 +421,23 @@ void ScanAlignment::addScanCommands(const ScanKind& kind) {
 
   commands.add({kind.align, [this, &kind](Command&) {
                   if (m_doc.window().isPointMatching()) return Ending::Finish;
+                  const bool waxup = kind.step == PRWaxup;
+                  JawAnatomy& anatomy = m_doc.anatomy();
+                  if (waxup) {
+                    m_doc.help().hideHelpWindow();
+                    // The chart's rings would take the picks of the matching.
+                    if (anatomy.isEditingActiveObject()) {
+                      m_doc.runGuiCommand(DigitalWaxup, kCommandOff, ON_nil_uuid, NoGuiCommand);
+                      anatomy.closeWaxupChart();
+                    }
+                  }
                   oxaPolyData* scan = (m_doc.objects().*kind.object)();
                   if (!scan) return Ending::Finish;
                   if (m_doc.objects().isPositionLocked(scan)) {
                     m_doc.help().showHelpForMode(kObjectLockedHelp);
                     return Ending::Finish;
                   }
+                  if (waxup) anatomy.endWaxupEditing();
                   m_doc.selection().setObjectVisible(scan, false);
                   m_doc.window().showNPointMesh(scan);
                   m_doc.help().showHelpIfEnabled(kind.align);

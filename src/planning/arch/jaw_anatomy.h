@@ -107,6 +107,13 @@ class JawAnatomy final : public IViewedArch,
   oxaDWaxup* findDigitalWaxup() const;
   /// Shows or hides every tooth of the current version's wax-up that has a surface.
   void setDigitalWaxupShown(bool shown);
+  /// Whether wax-up teeth are being placed: the wax-up's step is the step command and the current
+  /// jaw's tooth chart is on, inserting teeth.
+  bool isEditingActiveObject() const;
+  /// Closes the wax-up's tooth chart and ends the moving of its teeth.
+  void closeWaxupChart();
+  /// Takes the box widgets off the wax-up's teeth.
+  void endWaxupEditing();
 
  private:
   struct JawWidgets;
@@ -119,7 +126,6 @@ class JawAnatomy final : public IViewedArch,
   // waxup_commands.cpp
   void addWaxupCommands();
   Ending runDigitalWaxup(Command& command);
-  void endWaxupEditing();
   void addStepHooks();
   void addDisplayEffects();
   void addLoadStage();

@@ -111,6 +111,21 @@ void JawAnatomy::setDigitalWaxupShown(bool shown) {
   m_doc.ui().request(Refresh::RenderAll);
 }
 
+bool JawAnatomy::isEditingActiveObject() const {
+  const oxaDentalNotationWidget* chart = getDentalNotationWidget();
+  return m_doc.stepBar().getLastStepCommand() == PRWaxup && isNotationEnabled() &&
+         chart->insertMode == 1;
+}
+
+void JawAnatomy::closeWaxupChart() {
+  if (getDentalNotationWidget()) {
+    m_doc.workflow().prepareProcessStep(ImplantDentalNotation, false);
+    m_doc.display().setShowDentalSpline(false);
+  }
+  m_doc.stepBar().setSubmenuButtonState(DigitalWaxup, false, false);
+  endWaxupEditing();
+}
+
 void JawAnatomy::endWaxupEditing() {
   if (oxaDWaxup* waxup = findDigitalWaxup()) {
     TeethInViews teeth(m_doc);
@@ -123,7 +138,9 @@ void JawAnatomy::endWaxupEditing() {
 Ending JawAnatomy::runDigitalWaxup(Command& command) {
   DisplayState& display = m_doc.display();
   const bool charting = m_doc.session().options().m_bShowDentalNotation;
-  m_doc.stepBar().setSubmenuButtonState(DigitalWaxup, !charting, false);
+  // While teeth are being placed a press stands for no state at all, and the button goes off.
+  const bool editing = isEditingActiveObject();
+  m_doc.stepBar().setSubmenuButtonState(DigitalWaxup, !editing && !charting, false);
   m_doc.help().hideHelpWindow();
   int reported = kCommandOff;
   if (charting) {
@@ -201,12 +218,7 @@ void JawAnatomy::addWaxupCommands() {
     DisplayState& display = m_doc.display();
     display.setMoveDigitalWaxupAllowed(entering);
     if (entering) return;
-    if (getDentalNotationWidget()) {
-      m_doc.workflow().prepareProcessStep(ImplantDentalNotation, false);
-      display.setShowDentalSpline(false);
-    }
-    m_doc.stepBar().setSubmenuButtonState(DigitalWaxup, false, false);
-    endWaxupEditing();
+    closeWaxupChart();
     m_doc.ui().request(Refresh::ClearMiddleToolbars | Refresh::RenderAll);
   });
 }
