@@ -16,6 +16,7 @@
 #include "planning/case/case_loading.h"
 #include "planning/commands/command_router.h"
 #include "planning/display/display_state.h"
+#include "planning/implants/implant_planner.h"
 #include "planning/remote_xform.h"
 #include "planning/undo/undo_objects.h"
 #include "planning/undo/undo_xform.h"
@@ -298,6 +299,25 @@ TEST_F(DrillPathNerve, AnImplantBelowTheCanalWarnsUntilItsPathIsClear) {
   // Back under the canal, it warns again.
   EXPECT_TRUE(moveTo(standing(0)).contact);
   EXPECT_THAT(info.shown.back().toStdString(), testing::HasSubstr("drill path of implant 36"));
+}
+
+// The sleeve sets where the drill begins: a sleeve raised or lowered is checked at once, as a move
+// of the implant is.
+TEST_F(DrillPathNerve, ASleeveMovedAlongTheAxisIsCheckedAtOnce) {
+  // Its lower end 1 mm over the shoulder, 1 mm short of the canal's wall.
+  session.setMode(kEditingMode, false, false);
+  implant->setDistSleeve(1);
+  ASSERT_TRUE(setObjectUserDataXform(&implant->mesh, standing(0)));
+  EXPECT_FALSE(moveTo(standing(0)).contact);
+  ASSERT_TRUE(doc.implants().setSleeveDistance(*implant, 8));
+  ASSERT_TRUE(waitForReport());
+  EXPECT_TRUE(doc.nerves().detector().lastReport().sides[0].inDrillPath);
+  EXPECT_THAT(info.shown.back().toStdString(), testing::HasSubstr("drill path of implant 36"));
+
+  ASSERT_TRUE(doc.implants().setSleeveDistance(*implant, 1));
+  ASSERT_TRUE(waitForReport());
+  EXPECT_FALSE(doc.nerves().detector().lastReport().sides[0].contact);
+  EXPECT_EQ(info.shown.back(), QString());
 }
 
 TEST_F(DrillPathNerve, TheWarningNamesThePathAndHowNearItComes) {

@@ -21,6 +21,7 @@
 #include "implants/scanbodies/scan_body_registry.h"
 #include "kernel/base/log.h"
 #include "planning/account_settings.h"
+#include "planning/anatomy/nerve_canals.h"
 #include "planning/application_services.h"
 #include "planning/arch/jaw_anatomy.h"
 #include "planning/case/case_loading.h"
@@ -473,7 +474,10 @@ void ImplantPlanner::refreshInViews(oxaImplant& implant) {
 }
 
 void ImplantPlanner::sleeveChanged(oxaImplant& implant) {
-  if (m_doc.session().model().findObjectByUuid(implant.ModelObjectId())) refreshInViews(implant);
+  if (!m_doc.session().model().findObjectByUuid(implant.ModelObjectId())) return;
+  refreshInViews(implant);
+  // The drill begins at the sleeve: its way to the implant is checked against the nerves anew.
+  m_doc.nerves().recheckImplants();
 }
 
 void ImplantPlanner::abutmentNoLongerFits(oxaImplant& implant) {
@@ -536,7 +540,7 @@ bool ImplantPlanner::setSleeveDistance(oxaImplant& implant, double distance) {
       !implant.setDistSleeve(distance, true))
     return false;
   m_doc.session().SetModifiedFlag(true);
-  refreshInViews(implant);
+  sleeveChanged(implant);
   m_doc.commands().updateUiAfterCommand(SleeveNextDist, true);
   return true;
 }
