@@ -16,6 +16,7 @@
 namespace {
 
 void stampSave(oxaDocument& model) {
+  model.protectPlainTexts();
   model.setCaseAttribute(currentUtcTimeString(), "saveDate");
   model.setCaseAttribute(QString::fromStdString(getVersionString()), "saveVersion");
   model.setCaseAttribute("Win", "savePlatform");

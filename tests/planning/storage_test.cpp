@@ -607,6 +607,34 @@ TEST_F(PersonalTexts, NoNameOrAliasIsInTheClearInAnyFileOfTheCase) {
   }
 }
 
+// Cases of before kept the alias in the clear beside its enciphered form, and older ones the other
+// personal texts in the clear alone. They still read; once such a case is saved, or its alias is
+// given anew, no plain form is left.
+TEST_F(PersonalTexts, ACaseOfBeforeKeepsThemEncipheredAloneOnceSaved) {
+  ASSERT_TRUE(first.storage.saveCase());
+  const ON_Layer* caseWide = first.model.getVersionLayer(0);
+  first.model.setAliasName("Zoë Quandt-Ålesund");
+  first.model.setCaseAttribute("Zoë Quandt-Ålesund", "AliasName", true);
+  first.model.setCaseAttribute({}, "BirthdayCR", true);
+  first.model.setCaseAttribute("03.04.1955", "Birthday", true);
+  first.model.setCaseAttribute({}, "ownersDescriptionCR", true);
+  first.model.setCaseAttribute("Wąsowicz Bartłomiej LJ", "ownersDescription", true);
+  first.session.SetModifiedFlag(true);
+  ASSERT_TRUE(first.storage.saveCase());
+  for (const char* text : {"Wąsowicz", "Bartłomiej", "Zoë Quandt-Ålesund", "1955"}) {
+    EXPECT_THAT(test::filesHolding(QFileInfo(caseFile).path(), text), testing::IsEmpty()) << text;
+  }
+  const auto program = reopen();
+  EXPECT_EQ(program->model.getAliasName(), "Zoë Quandt-Ålesund");
+  EXPECT_EQ(program->model.getBirthday(), "03.04.1955");
+  EXPECT_EQ(program->model.getOwnersDescription(), "Wąsowicz Bartłomiej LJ");
+
+  first.model.setCaseAttribute("Zoë Quandt-Ålesund", "AliasName", true);
+  first.model.setAliasName("Ilse Brandt");
+  EXPECT_EQ(attributeText(caseWide, "AliasName"), QString());
+  EXPECT_EQ(first.model.getAliasName(), "Ilse Brandt");
+}
+
 // A child opens the case and saves it over and over, noting each save that ended, until it is
 // killed. The case always opens with the save before the kill or the one that it cut short, and the
 // temporary files of the cut save are gone after that open.

@@ -81,9 +81,13 @@ class oxaDocument : public ONX_Model, public oxaDataLib {
   int getUserId() const;
   int getCaseId() const;
 
-  /// Enciphered, on layer 0. A plain value of an old case is read until one is set.
+  /// Enciphered, on layer 0. A plain value of an old case is read until one is set, which removes
+  /// it.
   QString getProtectedAttribute(const AttributeKey& key) const;
   bool setProtectedAttribute(const QString& value, const AttributeKey& key);
+  /// Enciphers the birthday, owner's description and alias that an old case holds in the clear,
+  /// and drops their plain forms, so that a save writes none.
+  void protectPlainTexts();
   QString getBirthday() const { return getProtectedAttribute("Birthday"); }
   QString getOwnersDescription() const { return getProtectedAttribute("ownersDescription"); }
   QString getAliasName() const { return getProtectedAttribute("AliasName"); }

@@ -80,7 +80,16 @@ QString oxaDocument::getProtectedAttribute(const AttributeKey& key) const {
 }
 
 bool oxaDocument::setProtectedAttribute(const QString& value, const AttributeKey& key) {
-  // An empty value leaves no protected form, and the plain one would show again.
-  if (value.isEmpty()) setCaseAttribute({}, key, true);
+  // An empty value leaves no protected form, and the plain one would show again; beside any other,
+  // it would keep the patient in the clear.
+  if (value.isEmpty() || !attributeText(getVersionLayer(0), key).isEmpty())
+    setCaseAttribute({}, key, true);
   return setCaseAttribute(protectText(value), protectedKey(key), true);
+}
+
+void oxaDocument::protectPlainTexts() {
+  for (const char* key : {"Birthday", "ownersDescription", "AliasName"}) {
+    if (!attributeText(getVersionLayer(0), key).isEmpty())
+      setProtectedAttribute(getProtectedAttribute(key), key);
+  }
 }
