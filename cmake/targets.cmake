@@ -64,12 +64,14 @@ function(tarvelune_program name)
   add_dependencies(programs ${name})
 endfunction()
 
-# tarvelune_tests(name [QT | OPENGL] LINK targets...): `bin/test_<name>`, with the CTest label <name>.
+# tarvelune_tests(name [QT | OPENGL] [LOCKS resources...] LINK targets...): `bin/test_<name>`, with
+# the CTest label <name>.
 #
 # QT runs the tests inside a QApplication with a data root and settings of their own; OPENGL also
-# prepares it for VTK's render widgets.
+# prepares it for VTK's render widgets. LOCKS names what the tests share with other processes on
+# the display, such as its clipboard, so that CTest never runs two that hold the same at once.
 function(tarvelune_tests name)
-  cmake_parse_arguments(PARSE_ARGV 1 arg "QT;OPENGL" "" "LINK")
+  cmake_parse_arguments(PARSE_ARGV 1 arg "QT;OPENGL" "" "LINK;LOCKS")
   if(arg_OPENGL)
     set(main tl_test_main_opengl)
   elseif(arg_QT)
@@ -85,6 +87,9 @@ function(tarvelune_tests name)
   set(fixtures)
   if(arg_OPENGL)
     set(fixtures FIXTURES_REQUIRED display)
+  endif()
+  if(arg_LOCKS)
+    list(APPEND fixtures RESOURCE_LOCK "${arg_LOCKS}")
   endif()
   gtest_discover_tests(test_${name} TEST_PREFIX ${name}. NO_PRETTY_VALUES DISCOVERY_MODE PRE_TEST
                        DISCOVERY_TIMEOUT 60 PROPERTIES LABELS ${name} TIMEOUT 300 ${fixtures})
