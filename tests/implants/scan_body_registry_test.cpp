@@ -131,25 +131,47 @@ class ScanBodySeat : public ScanBodyRegistry {
 };
 
 TEST_F(ScanBodySeat, TheSeatFollowsTheAbutmentsAxisFromWhereItMeetsTheImplants) {
+  // An axis from (dx, 0, h), tilted about y: an abutment nearly straight is seated level with its
+  // start, where a crossing far below would put the body into the implant (17 mm at 1 degree and
+  // 0.3 mm); a tilted one where the axes cross.
+  struct Case {
+    double degrees, dx, h;
+    ON_3dPoint seat;
+  };
+  const double crossing10 = 2 - 0.3 / std::tan(10 * std::numbers::pi / 180);
+  const Case cases[] = {
+      {0, 0.3, 2, {0, 0, 2}},
+      {0, 0, 2, {0, 0, 2}},
+      {1, 0.3, 2, {0, 0, 2}},
+      {1, -0.3, 2, {0, 0, 2}},
+      {4.9, 0.3, 2, {0, 0, 2}},
+      {179, 0.3, 2, {0, 0, 2}},
+      {5.1, 0, 2, {0, 0, 2}},
+      {10, 0.3, 2, {0, 0, crossing10}},
+      {17, 0, 1.5, {0, 0, 1.5}},
+      {17,
+       2 * std::sin(17 * std::numbers::pi / 180),
+       1.5 + 2 * std::cos(17 * std::numbers::pi / 180),
+       {0, 0, 1.5}},
+  };
   auto implant = unlisted({"Nobody", "None", 4, 10});
-  // Parallel to the implant's axis from height h: seated at h.
-  implant->setAbutmentAxisText("0.3 0 2 0.3 0 10");
-  const ON_Xform parallel = matchOrderCodePatterns(nullptr, *implant, false);
-  EXPECT_NEAR(parallel[2][3], 2, 1e-12);
-  EXPECT_NEAR(parallel[0][3], 0, 1e-12);
-  EXPECT_NEAR(parallel[2][2], 1, 1e-12);
-
-  // Tilted by 17 degrees through (0, 0, 1.5): seated there, along the tilt.
-  const double tilt = 17 * std::numbers::pi / 180;
-  std::ostringstream axis;
-  axis.precision(17);
-  axis << 2 * std::sin(tilt) << " 0 " << 1.5 + 2 * std::cos(tilt) << ' ' << 5 * std::sin(tilt)
-       << " 0 " << 1.5 + 5 * std::cos(tilt);
-  implant->setAbutmentAxisText(axis.str());
-  const ON_Xform tilted = matchOrderCodePatterns(nullptr, *implant, false);
-  EXPECT_NEAR(tilted[0][3], 0, 1e-9);
-  EXPECT_NEAR(tilted[2][3], 1.5, 1e-9);
-  EXPECT_NEAR(tilted[0][2], std::sin(tilt), 1e-12);
+  for (const Case& c : cases) {
+    const double tilt = c.degrees * std::numbers::pi / 180;
+    const ON_3dPoint start(c.dx, 0, c.h);
+    const ON_3dPoint end = start + 8 * ON_3dVector(std::sin(tilt), 0, std::cos(tilt));
+    std::ostringstream axis;
+    axis.precision(17);
+    axis << start.x << ' ' << start.y << ' ' << start.z << ' ' << end.x << ' ' << end.y << ' '
+         << end.z;
+    implant->setAbutmentAxisText(axis.str());
+    const ON_Xform seat = matchOrderCodePatterns(nullptr, *implant, false);
+    const ON_3dPoint origin = seat * ON_3dPoint(0, 0, 0);
+    EXPECT_LT(origin.DistanceTo(c.seat), 1e-9) << c.degrees << " degrees, " << c.dx << " beside";
+    // The body follows the abutment's own tilt.
+    const ON_3dVector up = seat * ON_3dVector(0, 0, 1);
+    EXPECT_NEAR(up.x, std::sin(tilt), 1e-9) << c.degrees;
+    EXPECT_NEAR(up.z, std::cos(tilt), 1e-9) << c.degrees;
+  }
 
   implant->setAbutmentAxisText("");
   EXPECT_EQ(matchOrderCodePatterns(nullptr, *implant, true), ON_Xform::Identity());

@@ -6,6 +6,7 @@
 #include <QString>
 #include <cmath>
 #include <map>
+#include <numbers>
 #include <vector>
 
 #include "casefile/meshes/mesh_conversions.h"
@@ -18,6 +19,11 @@
 #include "kernel/mesh/tools/transform_mesh.h"
 
 namespace {
+
+/// Below this tilt the abutment counts as straight. Where two axes nearly parallel cross is no
+/// seat: a tenth of a millimetre beside the implant's axis moves the crossing 1.1 mm along it at 5
+/// degrees, and 17 mm below the abutment at 1 degree and 0.3 mm, deep in the implant.
+constexpr double kStraightAxisAngle = 5 * std::numbers::pi / 180;
 
 /// How a rule reads the abutment's order code. A rule that matches replaces the offset of those
 /// before it; `AfterNoArticle` only applies where no `Article` rule matched.
@@ -139,12 +145,13 @@ ON_Xform matchOrderCodePatterns(const Mesh::CBaseMesh* scanBodyMesh, const oxaIm
   const Vec3d along(p2.x - p1.x, p2.y - p1.y, p2.z - p1.z);
   const Vec3d axis = along / std::max(along.length(), 2.2e-16);
 
-  // Where the abutment's axis meets the implant's; on parallel axes the implant's point level with
-  // the axis's start, which is where a straight abutment's axis begins.
+  // Where the abutment's axis meets the implant's; on (nearly) parallel axes the implant's point
+  // level with the axis's start, which is where a straight abutment's axis begins.
   const ClosestPoints closest =
       closestPointsOfLines(Ray3D(Vector(0, 0, 0), Vector(0, 0, 1)),
                            Ray3D(Vector(p1.x, p1.y, p1.z), Vector(axis.x(), axis.y(), axis.z())));
-  const Vector base = closest.parallel ? Vector(0, 0, p1.z) : closest.point;
+  const bool straight = closest.parallel || std::abs(axis.z()) > std::cos(kStraightAxisAngle);
+  const Vector base = straight ? Vector(0, 0, p1.z) : closest.point;
   const double offset = seatOffset(implant.getOrderCodeAbutment());
   const Vector axisVector(axis.x(), axis.y(), axis.z());
   const C3DTransformation seat = transformationFromAxis(axisVector, base + offset * axisVector);
