@@ -17,6 +17,10 @@
 #include "planning/case/case_session.h"
 #include "planning/implants/implant_planner.h"
 #include "planning/tarvelune_doc.h"
+#include "widgets/objects/box_widget.h"
+#include "widgets/objects/mesh_display.h"
+#include "widgets/objects/widget_set.h"
+#include "widgets/sleeve/abutment_widget.h"
 
 namespace {
 
@@ -80,6 +84,18 @@ void place(CTarveluneDoc& doc, oxaImplant& implant, const ON_3dPoint& at) {
   doc.implants().showInViews(implant);
 }
 
+/// Switches on the first of the implant's box widgets that carries its abutment, whether implants
+/// are shown or not, so that each combination shows its abutment.
+void enableAbutmentWidget(oxaImplant& implant) {
+  MeshDisplay* display = MeshDisplay::of(&implant.mesh);
+  if (!display) return;
+  for (oxaBoxWidget* widget : display->widgets().all()) {
+    if (!oxaAbutmentWidget::SafeDownCast(widget->companion())) continue;
+    widget->SetEnabled(true);
+    return;
+  }
+}
+
 }  // namespace
 
 std::variant<CombinationRequest, QString> readCombinationRequest(const QByteArray& json,
@@ -129,11 +145,13 @@ int combinationColumns(int count) {
   return std::max(1, static_cast<int>(std::sqrt(static_cast<double>(count))));
 }
 
-int placeCombinations(CTarveluneDoc& doc, const CombinationRequest& request) {
+int placeCombinations(CTarveluneDoc& doc, const CombinationRequest& request,
+                      const std::function<void()>& beforeScanBodies) {
   const ON_BoundingBox box = doc.session().model().BoundingBox();
   const bool hasBox = box.IsValid();
   const double xmin = hasBox ? box.m_min.x : 0, ymin = hasBox ? box.m_min.y : 0;
   const double zc = hasBox ? box.Center().z : 0;
+  // Truncating division: the cell -1 lies left of the cell 0, or below it in a single column.
   const auto cellAt = [&](int index, int columns, double lift) {
     return ON_3dPoint(xmin + kCell * (index % columns), ymin + kCell * (index / columns),
                       zc + lift);
@@ -143,30 +161,35 @@ int placeCombinations(CTarveluneDoc& doc, const CombinationRequest& request) {
   // The abutments are counted on an implant that no case holds.
   int count = 0;
   for (const std::string& code : request.orderCodes) {
+    if (request.showAllAbutments) {
+      oxaImplant probe(20, count);
+      probe.setOrderCode(code);
+      fillFromCatalogue(doc, probe);
+      count += static_cast<int>(abutmentCodes(probe).size());
+    }
     ++count;
-    if (!request.showAllAbutments) continue;
-    oxaImplant probe(20, count);
-    probe.setOrderCode(code);
-    fillFromCatalogue(doc, probe);
-    count += static_cast<int>(abutmentCodes(probe).size());
   }
   const int columns = combinationColumns(count);
-  int placed = 0;
-  for (const std::string& code : request.orderCodes) {
-    oxaImplant& implant = planner.getOrCreateImplant(20, placed + 1);
+  // Each implant takes the cell before its number.
+  int number = 0;
+  const auto placeNext = [&](const std::string& code, const std::string* abutment) {
+    oxaImplant& implant = planner.getOrCreateImplant(20, number);
     implant.setOrderCode(code);
-    place(doc, implant, cellAt(placed++, columns, 50));
+    if (abutment) implant.setOrderCodeAbutment(*abutment);
+    place(doc, implant, cellAt(number - 1, columns, 50));
+    enableAbutmentWidget(implant);
+    ++number;
+    return &implant;
+  };
+  for (const std::string& code : request.orderCodes) {
+    const oxaImplant* implant = placeNext(code, nullptr);
     if (!request.showAllAbutments) continue;
-    for (const std::string& abutment : abutmentCodes(implant)) {
-      oxaImplant& carrier = planner.getOrCreateImplant(20, placed + 1);
-      carrier.setOrderCode(code);
-      carrier.setOrderCodeAbutment(abutment);
-      place(doc, carrier, cellAt(placed++, columns, 50));
-    }
+    for (const std::string& abutment : abutmentCodes(*implant)) placeNext(code, &abutment);
   }
 
   for (const CombinationRequest::ScanBodyEntry& entry : request.scanBodies)
     logfile::diagnostics() << entry.abutment << '\n';
+  if (beforeScanBodies) beforeScanBodies();
   const int bodyColumns = combinationColumns(static_cast<int>(request.scanBodies.size()));
   std::mt19937 choices(1);
   for (std::size_t i = 0; i < request.scanBodies.size(); ++i) {
@@ -177,7 +200,6 @@ int placeCombinations(CTarveluneDoc& doc, const CombinationRequest& request) {
     implant.setOrderCodeAbutment(entry.abutment);
     place(doc, implant, cellAt(static_cast<int>(i), bodyColumns, 20));
     implant.setScanBodyByName(entry.scanBody);
-    ++placed;
   }
-  return placed;
+  return number + static_cast<int>(request.scanBodies.size());
 }

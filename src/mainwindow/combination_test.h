@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
+#include <functional>
 #include <string>
 #include <variant>
 #include <vector>
@@ -40,7 +41,10 @@ std::variant<CombinationRequest, QString> readCombinationRequest(const QByteArra
 /// The columns of a grid of that many cells, at least one.
 int combinationColumns(int count);
 
-/// Places the request's implants at the positions (20, 1), (20, 2) ... above the case's box, 50 mm
-/// above its middle, and the scan-body entries' at (10, 1), (10, 2) ... 20 mm above it; an entry
-/// takes one of its implants by a seeded choice, so a run repeats. Returns how many it placed.
-int placeCombinations(CTarveluneDoc& doc, const CombinationRequest& request);
+/// Places the request's implants at the positions (20, 0), (20, 1) ... above the case's box, 50 mm
+/// above its middle, one after another in the cells -1, 0, 1 ... of a square grid, with their
+/// abutment widgets on; then calls `beforeScanBodies` and places the scan-body entries at (10, 1),
+/// (10, 2) ... in the cells 0, 1 ... of a grid 20 mm above the middle. An entry takes one of its
+/// implants by a seeded choice, so a run repeats. Returns how many it placed.
+int placeCombinations(CTarveluneDoc& doc, const CombinationRequest& request,
+                      const std::function<void()>& beforeScanBodies);

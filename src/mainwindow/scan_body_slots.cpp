@@ -38,8 +38,8 @@ void MainWindow::menuSlot7() {
     m_doc.prompts().warn(tr("These entries name no implant or no abutment and are left out:\n%1")
                              .arg(read.skipped.join('\n')));
   }
-  hide();
-  placeCombinations(m_doc, read);
+  // Hidden while the scan bodies are placed, shown again with every view rendered.
+  placeCombinations(m_doc, read, [this] { hide(); });
   m_doc.ui().request(Refresh::RenderAll | Refresh::MiddleToolbars | Refresh::BottomToolbar |
                      Refresh::TeethList);
   show();

@@ -1,6 +1,8 @@
 #include "mainwindow/combination_test.h"
 
 #include <QFile>
+#include <algorithm>
+#include <functional>
 
 #include "casefile/document/document.h"
 #include "casefile/meshes/mesh_conversions.h"
@@ -11,10 +13,14 @@
 #include "implants/scanbodies/scan_body.h"
 #include "implants/scanbodies/scan_body_registry.h"
 #include "planning/case/case_objects.h"
+#include "planning/display/display_state.h"
 #include "planning/implants/implant_planner.h"
 #include "tests/mainwindow/window_fixture.h"
 #include "tests/support/mesh_shapes.h"
 #include "tests/support/test_files.h"
+#include "widgets/objects/box_widget.h"
+#include "widgets/objects/mesh_display.h"
+#include "widgets/objects/widget_set.h"
 
 namespace {
 
@@ -68,10 +74,11 @@ TEST_F(ScanAbutmentTest, ImplantsStandInTheGridsCellsAboveTheCase) {
                  "ListOfImplants": "SMP-ST-40-100,SMP-ST-45-100"},
                 {"Abutment": "SMP-AB-STRAIGHT", "Scanbody": "SMP-SB-IMPLANT",
                  "ListOfImplants": ""}]})");
-  // Four implants in two columns from the box's corner, 50 mm above its middle.
-  const ON_3dPoint cells[] = {{-5, -5, 50}, {5, -5, 50}, {-5, 5, 50}, {5, 5, 50}};
-  for (int k = 0; k < 4; ++k) EXPECT_LT((placeOf(20, k + 1) - cells[k]).Length(), 1e-9) << k;
-  EXPECT_EQ(doc.implants().findImplantByPosition(20, 5), nullptr);
+  // Four implants in two columns from the box's corner, 50 mm above its middle, each in the cell
+  // before its number: the first one step left of the second.
+  const ON_3dPoint cells[] = {{-15, -5, 50}, {-5, -5, 50}, {5, -5, 50}, {-5, 5, 50}};
+  for (int k = 0; k < 4; ++k) EXPECT_LT((placeOf(20, k) - cells[k]).Length(), 1e-9) << k;
+  EXPECT_EQ(doc.implants().findImplantByPosition(20, 4), nullptr);
 
   // The scan-body entry 20 mm above, its body on its abutment; the entry without implants is
   // named and left out.
@@ -86,9 +93,59 @@ TEST_F(ScanAbutmentTest, ImplantsStandInTheGridsCellsAboveTheCase) {
   EXPECT_TRUE(window->isVisible());
 }
 
+// A single column: the first implant stands a row below the second.
+TEST_F(ScanAbutmentTest, TwoImplantsStandInOneColumn) {
+  runWith(R"({"implant_list": ["SMP-ST-40-100", "", "SMP-TP-40-100"]})");
+  EXPECT_LT((placeOf(20, 0) - ON_3dPoint(-5, -15, 50)).Length(), 1e-9);
+  EXPECT_LT((placeOf(20, 1) - ON_3dPoint(-5, -5, 50)).Length(), 1e-9);
+}
+
+// The window is away while the scan bodies are placed, after the implants, also when there are
+// none; each implant of the first stage shows its abutment even while implants are hidden.
+TEST_F(ScanAbutmentTest, TheWindowHidesForTheScanBodiesAndTheImplantsShowTheirAbutments) {
+  struct Watch : QObject {
+    std::function<void(QEvent::Type)> seen;
+    bool eventFilter(QObject*, QEvent* event) override {
+      if (event->type() == QEvent::Hide || event->type() == QEvent::Show) seen(event->type());
+      return false;
+    }
+  } watch;
+  std::vector<std::pair<QEvent::Type, int>> events;
+  watch.seen = [&](QEvent::Type type) {
+    events.emplace_back(type, static_cast<int>(doc.implants().getImplants().size()));
+  };
+  window->installEventFilter(&watch);
+  doc.display().setShowImplants(false);
+
+  runWith(R"({"implant_list": ["SMP-ST-40-100", "SMP-TP-40-100"],
+              "scanbody_implant_abutment": [
+                {"Abutment": "SMP-AB-STRAIGHT", "Scanbody": "SMP-SB-ABUTMENT",
+                 "ListOfImplants": "SMP-ST-40-100"}]})");
+  const std::vector<std::pair<QEvent::Type, int>> hiddenThenShown{{QEvent::Hide, 2},
+                                                                  {QEvent::Show, 3}};
+  EXPECT_EQ(events, hiddenThenShown);
+  for (int k = 0; k < 2; ++k) {
+    const oxaImplant* implant = doc.implants().findImplantByPosition(20, k);
+    ASSERT_NE(implant, nullptr);
+    const int enabled = static_cast<int>(std::ranges::count_if(
+        MeshDisplay::of(&implant->mesh)->widgets().all(), &oxaBoxWidget::GetEnabled));
+    EXPECT_EQ(enabled, 1) << k;
+  }
+  const oxaImplant* carrier = doc.implants().findImplantByPosition(10, 1);
+  ASSERT_NE(carrier, nullptr);
+  EXPECT_FALSE(std::ranges::any_of(MeshDisplay::of(&carrier->mesh)->widgets().all(),
+                                   &oxaBoxWidget::GetEnabled));
+
+  events.clear();
+  runWith(R"({"implant_list": ["SMP-ST-40-100"]})");
+  const std::vector<std::pair<QEvent::Type, int>> again{{QEvent::Hide, 3}, {QEvent::Show, 3}};
+  EXPECT_EQ(events, again);
+  window->removeEventFilter(&watch);
+}
+
 TEST_F(ScanAbutmentTest, AllAbutmentsAddAnImplantForEachAndBadInputIsReported) {
   runWith(R"({"implant_list": ["SMP-ST-40-100"], "show_all_abutments": 0.5})");
-  const oxaImplant* withAbutment = doc.implants().findImplantByPosition(20, 2);
+  const oxaImplant* withAbutment = doc.implants().findImplantByPosition(20, 1);
   ASSERT_NE(withAbutment, nullptr);
   EXPECT_EQ(withAbutment->getOrderCodeAbutment(), "SMP-AB-STRAIGHT");
 
@@ -99,7 +156,7 @@ TEST_F(ScanAbutmentTest, AllAbutmentsAddAnImplantForEachAndBadInputIsReported) {
     ASSERT_EQ(prompts.shown.size(), 1u) << bad;
     EXPECT_THAT(prompts.shown[0].text.toStdString(), testing::HasSubstr("cannot be laid out"));
   }
-  EXPECT_EQ(doc.implants().findImplantByPosition(20, 3), nullptr);
+  EXPECT_EQ(doc.implants().findImplantByPosition(20, 2), nullptr);
   prompts.files = {{}};
   window->menuSlot7();
 }
