@@ -20,11 +20,28 @@ function(_tarvelune_sources result)
   set(${result} ${sources} PARENT_SCOPE)
 endfunction()
 
+# Ninja runs moc and uic again only for the files it already knows, so a header or form that joins
+# a folder after its build folder was made would link without its meta-object or never have its
+# `ui_*.h`. When the folder's list of sources changes, the stamp of its code generation goes.
+function(_tarvelune_rerun_autogen_on_new_sources target)
+  get_target_property(sources ${target} SOURCES)
+  set(list_file ${CMAKE_CURRENT_BINARY_DIR}/${target}_sources.txt)
+  set(before "")
+  if(EXISTS ${list_file})
+    file(READ ${list_file} before)
+  endif()
+  if(NOT before STREQUAL "${sources}")
+    file(REMOVE ${CMAKE_CURRENT_BINARY_DIR}/${target}_autogen/timestamp)
+    file(WRITE ${list_file} "${sources}")
+  endif()
+endfunction()
+
 function(_tarvelune_configure target uses_qt)
   target_include_directories(${target} PUBLIC ${PROJECT_SOURCE_DIR} ${PROJECT_SOURCE_DIR}/src)
   if(uses_qt)
     set_target_properties(${target} PROPERTIES AUTOMOC ON AUTORCC ON AUTOUIC ON
                                                AUTOGEN_ORIGIN_DEPENDS OFF)
+    _tarvelune_rerun_autogen_on_new_sources(${target})
   endif()
 endfunction()
 
