@@ -1,5 +1,7 @@
 #include "registration/iso_level_fit.h"
 
+#include <algorithm>
+#include <cmath>
 #include <fstream>
 
 #include "kernel/base/log.h"
@@ -16,6 +18,14 @@ constexpr double kPickRadius = 2;
 // A surface that came to rest on the wrong teeth misses them by 0.25 mm and more; one in its place
 // by the CT's noise.
 constexpr double kFalseFitRms = 0.2;
+// A whole body's edges are looked for this far: a user who puts the brick onto its image in the
+// slice views leaves it a few millimetres and degrees off.
+constexpr double kBodyReach = 8;
+constexpr double kProbeStep = 0.1;
+// Of a body that rests in its place, the facets meet the level within this of their usual
+// distance; a body that rests on a part of its image, such as a face slid along the one it shows,
+// misses it with the rest.
+constexpr double kOnLevelTolerance = 0.25;
 
 struct Ray {
   Point3d origin;
@@ -50,6 +60,7 @@ class LevelFit {
  public:
   LevelFit(const GreyValueField& volume, double reach, const Task& task, const Observer& observer)
       : m_volume(volume),
+        m_fineReach(reach),
         m_reach(reach),
         m_task(task),
         m_observer(observer),
@@ -60,44 +71,117 @@ class LevelFit {
     if (m_task.searchLevel) {
       if (const auto found = searchLevel(surface)) failed.level = found;
     }
-    if (!failed.level) return failed;
+    if (!failed.level) return withFailure(failed, Failure::NoLevel);
     m_level = *failed.level;
     // Also for a run that is stopped now: the search took its time and found the level.
     if (m_observer.levelKnown) m_observer.levelKnown(static_cast<int>(m_level));
-    if (isCancelled()) return failed;
+    if (isCancelled()) return withFailure(failed, Failure::Stopped);
     logfile::sstream() << "doFitMesh::fitting polyData using dTargetVal=" << m_level << '\n';
 
     m_seeds = downsamplePointNormals(seeds, kSeeds);
-    if (!converge(&LevelFit::approach, m_task.threshold) ||
-        !converge(&LevelFit::settle, m_task.threshold / 10)) {
-      return failed;
+    if (m_task.wholeBody) {
+      // From afar the nearest crossing may be the far side of the body or of a neighbour; the
+      // body's own edges all pass the level in the sense that most of them show.
+      m_reach = kBodyReach;
+      m_sense = majoritySense();
+      if (!m_sense) return withFailure(failed, Failure::Lost);
+      if (const Failure failure = converge(&LevelFit::approach, 4 * m_task.threshold);
+          failure != Failure::None) {
+        return withFailure(failed, failure);
+      }
+      m_reach = m_fineReach;
     }
-    if (m_last.rms > kFalseFitRms) return failed;
-    return {true, m_placement, m_level, m_last.rms, m_last.movement.count};
+    for (const auto& [solve, threshold] : {std::pair{&LevelFit::approach, m_task.threshold},
+                                           std::pair{&LevelFit::settle, m_task.threshold / 10}}) {
+      if (const Failure failure = converge(solve, threshold); failure != Failure::None)
+        return withFailure(failed, failure);
+    }
+    if (m_last.rms > kFalseFitRms) return withFailure(failed, Failure::OffTheLevel);
+    Result fitted{true, Failure::None, m_placement, m_level, m_last.rms, m_last.movement.count};
+    if (m_task.wholeBody) {
+      fitted.shareOnLevel = shareOnLevel();
+      logfile::sstream() << "doFitMesh::fitting share of the body on the level="
+                         << fitted.shareOnLevel << '\n';
+      if (fitted.shareOnLevel < kLeastShareOnLevel) {
+        failed.shareOnLevel = fitted.shareOnLevel;
+        return withFailure(failed, Failure::PartlyOnLevel);
+      }
+    }
+    return fitted;
   }
 
  private:
   bool isCancelled() const { return m_observer.isCancelled && m_observer.isCancelled(); }
 
+  Result withFailure(Result result, Failure failure) const {
+    result.failure = isCancelled() ? Failure::Stopped : failure;
+    return result;
+  }
+
+  CLineProbe probeOfReach(double reach) const {
+    return CLineProbe(m_volume, reach, true, static_cast<int>(std::lround(reach / kProbeStep)));
+  }
+
+  // A whole body may start so far from its image that most short lines see none of its edges: its
+  // lines reach as far as its search, and the median keeps the few that meet a neighbour's edge
+  // from moving the level.
   std::optional<double> searchLevel(const std::vector<CPointNormal>& surface) const {
-    CLineProbe probe(m_volume, m_reach, true, 5);
+    CLineProbe probe =
+        m_task.wholeBody ? probeOfReach(kBodyReach) : CLineProbe(m_volume, m_reach, true, 5);
     ValueStatistics levels;
+    std::vector<double> found;
     for (std::size_t i = 0; i < surface.size(); i += 1 + surface.size() / kLevelSeeds) {
       const Ray ray = inVolume(surface[i], m_placement);
       probe.sample(ray.origin, ray.direction);
-      if (const auto level = probe.jumpLevel(0.9)) levels.add(*level);
+      if (const auto level = probe.jumpLevel(0.9)) {
+        levels.add(*level);
+        found.push_back(*level);
+      }
     }
     logfile::sstream() << "dEstimateStat= \n" << levels << '\n';
-    return levels.count > 3 ? std::optional(std::trunc(levels.mean())) : std::nullopt;
+    if (levels.count <= 3) return std::nullopt;
+    return std::trunc(m_task.wholeBody ? medianOf(found) : levels.mean());
+  }
+
+  std::optional<bool> majoritySense() const {
+    CLineProbe probe = probeOfReach(m_reach);
+    int falling = 0, rising = 0;
+    for (const CPointNormal& seed : m_seeds) {
+      const Ray ray = inVolume(seed, m_placement);
+      probe.sample(ray.origin, ray.direction);
+      if (const auto crossing = probe.nearestCrossing(m_level))
+        ++(crossing->falling ? falling : rising);
+    }
+    if (falling + rising == 0) return std::nullopt;
+    return falling >= rising;
+  }
+
+  // Where the body rests, the share of its places whose line meets the level, in its sense, as
+  // far from the place as most do.
+  double shareOnLevel() const {
+    CLineProbe probe = probeOfReach(4 * kOnLevelTolerance);
+    std::vector<double> distances;
+    for (const CPointNormal& seed : m_seeds) {
+      const Ray ray = inVolume(seed, m_placement);
+      probe.sample(ray.origin, ray.direction);
+      if (const auto crossing = probe.nearestCrossing(m_level, m_sense))
+        distances.push_back(crossing->distance);
+    }
+    if (distances.empty()) return 0;
+    const double usual = medianOf(distances);
+    const auto near = std::ranges::count_if(
+        distances, [&](double d) { return std::abs(d - usual) <= kOnLevelTolerance; });
+    return static_cast<double>(near) / static_cast<double>(m_seeds.size());
   }
 
   std::vector<Edge> findEdges() const {
-    CLineProbe probe(m_volume, m_reach, true, 15);
+    CLineProbe probe =
+        m_reach == m_fineReach ? CLineProbe(m_volume, m_reach, true, 15) : probeOfReach(m_reach);
     std::vector<Edge> rising, falling;
     for (const CPointNormal& seed : m_seeds) {
       const Ray ray = inVolume(seed, m_placement);
       probe.sample(ray.origin, ray.direction);
-      const auto crossing = probe.nearestCrossing(m_level);
+      const auto crossing = probe.nearestCrossing(m_level, m_sense);
       if (!crossing) continue;
 
       double peak = m_level;
@@ -154,25 +238,27 @@ class LevelFit {
     return runEulerBestFit(pairs, {.freeOffset = true});
   }
 
-  // Whether the passes came to rest on enough points.
-  bool converge(std::optional<EulerFit> (LevelFit::*solve)(std::vector<FitPair>&),
-                double threshold) {
+  // Whether the passes came to rest on enough points, and if not, why.
+  Failure converge(std::optional<EulerFit> (LevelFit::*solve)(std::vector<FitPair>&),
+                   double threshold) {
     constexpr std::size_t kLeastPoints = 11;
     for (int pass = 0; pass < kMaxPasses; ++pass, ++m_pass) {
       std::vector<FitPair> pairs = measure();
-      if (pairs.size() < kLeastPoints || isCancelled()) return false;
+      if (isCancelled()) return Failure::Stopped;
+      if (pairs.size() < kLeastPoints) return Failure::Lost;
       const auto fit = (this->*solve)(pairs);
-      if (!fit || pairs.size() < kLeastPoints) return false;
+      if (!fit || pairs.size() < kLeastPoints) return Failure::Lost;
 
       m_last = *fit;
       m_placement = m_placement * ON_Xform(fit->motion.getMatrix4x4().data());
       logfile::sstream() << "rms iter 0= " << fit->rms << " on #pts=" << pairs.size() << '\n';
       dumpPoints(pairs);
       if (m_observer.passDone) m_observer.passDone(m_placement, fit->movement.maximum);
-      if (fit->movement.rms() <= threshold) return true;
+      if (fit->movement.rms() <= threshold) return Failure::None;
     }
     // Points that come and go at the rim can keep the last hundredths from settling.
-    return m_last.movement.rms() <= m_task.threshold;
+    return m_last.movement.rms() <= std::max(threshold, m_task.threshold) ? Failure::None
+                                                                          : Failure::Unsettled;
   }
 
   void dumpPoints(const std::vector<FitPair>& pairs) const {
@@ -183,7 +269,10 @@ class LevelFit {
   }
 
   const GreyValueField& m_volume;
-  const double m_reach;
+  const double m_fineReach;
+  double m_reach;
+  /// Whether the surface's edges fall along its normals; either while it is not known.
+  std::optional<bool> m_sense;
   const Task& m_task;
   const Observer& m_observer;
   std::vector<CPointNormal> m_seeds;

@@ -25,6 +25,10 @@ struct Task {
   double threshold = 0.025;
   /// For turned bodies, which would go on sliding: after six passes their points are held.
   bool holdFootPoints = false;
+  /// The surface closes a body that the CT shows whole and alone, as the reference brick standing
+  /// in air: its edges are looked for several millimetres from where it starts, and the fit
+  /// counts only where nearly all of its surface came to lie on the level.
+  bool wholeBody = false;
 };
 
 /// Any of these may be missing. They are called on the fitting thread.
@@ -34,8 +38,20 @@ struct Observer {
   std::function<void(const ON_Xform& placement, double maxMovement)> passDone = {};
 };
 
+/// Why a fit did not count.
+enum class Failure {
+  None,
+  NoLevel,       ///< No level was given and the search found none.
+  Stopped,       ///< The observer cancelled it.
+  Lost,          ///< Too few places met the level to go on.
+  Unsettled,     ///< The passes did not come to rest.
+  OffTheLevel,   ///< It came to rest, but its places miss the level by more than the CT's noise.
+  PartlyOnLevel  ///< A whole body came to rest with too little of its surface on the level.
+};
+
 struct Result {
   bool fitOK = false;
+  Failure failure = Failure::None;
   /// That of the task unless `fitOK`.
   ON_Xform placement;
   /// Missing if the task had none and none was found.
@@ -43,7 +59,12 @@ struct Result {
   /// Of the places that lie on the level, and how many they are.
   double rms = 0;
   int pointCount = 0;
+  /// For a whole body that came to rest: the share of its surface that lies on the level.
+  double shareOnLevel = 0;
 };
+
+/// Of a whole body's surface, at least this share must lie on the level for its fit to count.
+inline constexpr double kLeastShareOnLevel = 0.8;
 
 Result fitting(const Mesh::CBaseMesh& mesh, const GreyValueField& volume, const Task& task,
                const Observer& observer = {});

@@ -50,11 +50,13 @@ bool CLineProbe::sample(const Point3d& origin, const Vec3d& direction) {
   return true;
 }
 
-std::optional<CLineProbe::Crossing> CLineProbe::nearestCrossing(double level) const {
+std::optional<CLineProbe::Crossing> CLineProbe::nearestCrossing(double level,
+                                                                std::optional<bool> falling) const {
   std::optional<Crossing> nearest;
   for (int j = 1; j < std::ssize(m_values); ++j) {
     const double before = m_values[j - 1], after = m_values[j];
     if ((before - level) * (after - level) > 0 || before == after) continue;
+    if (falling && *falling != (after < before)) continue;
     const double distance = (m_first + j - 1 + (level - before) / (after - before)) * m_step;
     if (!nearest || std::abs(distance) < std::abs(nearest->distance))
       nearest = {distance, after < before};

@@ -37,8 +37,9 @@ class CLineProbe {
     double distance;  ///< From the origin, negative against the direction.
     bool falling;     ///< The values drop along the direction, as on the way out of a tooth.
   };
-  /// Where the values pass `level` nearest to the origin.
-  std::optional<Crossing> nearestCrossing(double level) const;
+  /// Where the values pass `level` nearest to the origin; with `falling`, only in that sense.
+  std::optional<Crossing> nearestCrossing(double level,
+                                          std::optional<bool> falling = std::nullopt) const;
   /// The value at that fraction of the steepest step, from its lower end. Nothing for a flat line.
   std::optional<double> jumpLevel(double fraction) const;
 

@@ -202,7 +202,7 @@ TEST_F(ScanFit, AFitThatFindsNoLevelOrNoSurfaceSaysSoAndMovesNothing) {
   waitForRun(fit);
   EXPECT_FALSE(fit.fitOK());
   EXPECT_EQ(fit.dialog().state(), DlgFitControl::State::Finished);
-  EXPECT_THAT(fit.dialog().resultText().toStdString(), HasSubstr("found no better position"));
+  EXPECT_THAT(fit.dialog().resultText().toStdString(), HasSubstr("No grey level was found"));
   EXPECT_EQ(getObjectUserDataXform(scan), start);
   // No level was found, so none is stored.
   EXPECT_TRUE(attributeText(scan, "dBestfitLevel").isEmpty());
@@ -384,6 +384,24 @@ class BrickFit : public PlanningTest {
     return most;
   }
 
+  ON_Xform untilted(const ON_3dVector& offset) const {
+    return ON_Xform::Translation(ON_3dVector(truth * ON_3dPoint(0, 0, 0)) + offset);
+  }
+
+  void moveTo(oxaPolyData* brick, const ON_Xform& placement) {
+    doc.objects().setObjectTransform(brick, placement, ViewType::Unassigned, false);
+  }
+
+  CBestFitThread& runFit() {
+    doc.runGuiCommand(ReferenceFit);
+    CBestFitThread* fit = doc.alignment().currentFit();
+    EXPECT_NE(fit, nullptr) << prompts.text();
+    if (fit) {
+      EXPECT_TRUE(QTest::qWaitFor([&] { return !fit->isRunning(); }, 120'000));
+    }
+    return *fit;
+  }
+
   const ON_Xform truth = test::xformOf(phantom::truth().brick);
 };
 
@@ -391,12 +409,10 @@ TEST_F(BrickFit, TheReferenceFitBringsTheInsertedBrickToItsPlaceInTheCt) {
   ASSERT_TRUE(insertBrick(doc, false));
   oxaPolyData* brick = doc.objects().getLegoBrick(kLowerJaw);
   ASSERT_NE(brick, nullptr);
-  // Where the user has dragged it: a millimetre and two degrees off.
-  doc.objects().setObjectTransform(brick,
-                                   truth * ON_Xform::Translation({0.8, -0.9, 0.6}) *
-                                       ON_Xform::Rotation(0.035, {1, 1, 0}, {0, 0, 4}),
-                                   ViewType::Unassigned, false);
-  ASSERT_GT(cornerMiss(brick), 0.5);
+  // Where the user has dragged it in the slices: upright as inserted, 8 degrees off the phantom's
+  // brick, and 4 mm off.
+  moveTo(brick, untilted({2.5, -2.4, 2.0}));
+  ASSERT_GT(cornerMiss(brick), 3);
 
   // Locked against moving, it is not fitted.
   session.options().m_bMoveBrickAllowed = false;
@@ -405,16 +421,33 @@ TEST_F(BrickFit, TheReferenceFitBringsTheInsertedBrickToItsPlaceInTheCt) {
   EXPECT_FALSE(doc.alignment().currentFit());
 
   session.options().m_bMoveBrickAllowed = true;
-  doc.runGuiCommand(ReferenceFit);
-  CBestFitThread* fit = doc.alignment().currentFit();
-  ASSERT_NE(fit, nullptr) << prompts.text();
-  ASSERT_TRUE(QTest::qWaitFor([&] { return !fit->isRunning(); }, 120'000));
-  ASSERT_TRUE(fit->fitOK());
-  fit->dialog().accept();
+  CBestFitThread& fit = runFit();
+  ASSERT_TRUE(fit.fitOK()) << fit.dialog().resultText().toStdString();
+  EXPECT_THAT(fit.dialog().resultText().toStdString(), HasSubstr("optimized the position"));
+  fit.dialog().accept();
   ASSERT_TRUE(QTest::qWaitFor([&] { return !doc.alignment().currentFit(); }, 120'000));
   EXPECT_LT(cornerMiss(brick), 0.05);
   // The fit moves it: it may not be moved by hand while it runs, nor after.
   EXPECT_FALSE(session.options().m_bMoveBrickAllowed);
+}
+
+TEST_F(BrickFit, ABrickThatDoesNotComeToRestOnItsImageIsLeftWhereItWasWithTheReason) {
+  ASSERT_TRUE(insertBrick(doc, false));
+  oxaPolyData* brick = doc.objects().getLegoBrick(kLowerJaw);
+  const ON_Xform start = untilted({0, -12, 0});
+  moveTo(brick, start);
+  session.options().m_bMoveBrickAllowed = true;
+  CBestFitThread& fit = runFit();
+  EXPECT_FALSE(fit.fitOK());
+  EXPECT_THAT(fit.dialog().resultText().toStdString(),
+              AllOf(HasSubstr("% of the surface came to lie on the level"),
+                    HasSubstr("was left where it was"), Not(HasSubstr("optimized"))));
+  EXPECT_EQ(getObjectUserDataXform(brick), start);
+  // A level searched from so far off is not kept for the next fit.
+  EXPECT_TRUE(attributeText(brick, "dBestfitLevel").isEmpty());
+  fit.dialog().accept();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !doc.alignment().currentFit(); }, 120'000));
+  EXPECT_EQ(getObjectUserDataXform(brick), start);
 }
 
 }  // namespace

@@ -21,30 +21,67 @@ double cornerMiss(const ON_Xform& a, const ON_Xform& b) {
   return most;
 }
 
-TEST(BrickFit, TheSampleBrickComesToItsPlaceInThePhantomsCtFromAFewMillimetresAndDegreesAway) {
-  const phantom::Volume volume = phantom::makeVolume(
-      {.voxelSize = 0.3, .low = {-24, -52, -8}, .high = {26, -14, 24}, .brick = true});
-  const auto image = test::imageOf(volume);
-  const GreyValueField field(*image);
+class BrickFit : public testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    image = test::imageOf(phantom::makeVolume(
+        {.voxelSize = 0.3, .low = {-24, -52, -8}, .high = {26, -14, 24}, .brick = true}));
+  }
+  static void TearDownTestSuite() { image = nullptr; }
+
+  doFitMesh::Result fit(const ON_Xform& start) const {
+    return doFitMesh::fitting(brick, GreyValueField(*image),
+                              {.placement = start, .searchLevel = true, .wholeBody = true});
+  }
+
+  // As inserted: upright, where the user has dragged it in the slice views.
+  ON_Xform untilted(const ON_3dVector& offset) const {
+    return ON_Xform::Translation(ON_3dVector(truth * ON_3dPoint(0, 0, 0)) + offset);
+  }
+
+  static inline ImagePointer image;
   const CFlatMesh brick = sampleBrick(true);
   const ON_Xform truth = test::xformOf(phantom::truth().brick);
+};
 
+TEST_F(BrickFit, ComesToItsPlaceFromWhereAUserPutsItOnItsImage) {
+  // Upright as inserted (the phantom's brick is turned 8 degrees), 4 mm off along each axis.
+  std::vector<ON_Xform> starts;
+  for (int axis = 0; axis < 6; ++axis) {
+    ON_3dVector offset(0, 0, 0);
+    offset[axis % 3] = axis < 3 ? 4 : -4;
+    starts.push_back(untilted(offset));
+  }
+  // Up to 5 mm and 10 degrees off its place, in any direction.
   std::mt19937 random(37);
   std::uniform_real_distribution<double> unit(-1, 1);
-  for (int trial = 0; trial < 12; ++trial) {
-    const Vec3d axis(unit(random), unit(random), unit(random));
-    const double degrees = 3 * unit(random);
+  while (starts.size() < 16) {
+    const ON_3dVector axis(unit(random), unit(random), unit(random));
+    ON_3dVector shift(unit(random), unit(random), unit(random));
+    if (!shift.Unitize()) continue;
+    const double millimetres = 2 + 3 * std::abs(unit(random));
     const ON_Xform turn =
-        ON_Xform::Rotation(degrees * std::numbers::pi / 180,
-                           ON_3dVector(axis.x(), axis.y(), axis.z()), ON_3dPoint(0, 0, 4));
-    const ON_Xform start =
-        truth *
-        ON_Xform::Translation({1.5 * unit(random), 1.5 * unit(random), 1.5 * unit(random)}) * turn;
-    ASSERT_GT(cornerMiss(start, truth), 0.5);
-    const auto fit = doFitMesh::fitting(brick, field, {.placement = start, .searchLevel = true});
-    ASSERT_TRUE(fit.fitOK) << trial;
-    EXPECT_LT(cornerMiss(fit.placement, truth), 0.05) << trial;
+        ON_Xform::Rotation(10 * unit(random) * std::numbers::pi / 180, axis, ON_3dPoint(0, 0, 4));
+    starts.push_back(truth * ON_Xform::Translation(shift * millimetres) * turn);
   }
+  for (std::size_t i = 0; i < starts.size(); ++i) {
+    ASSERT_GT(cornerMiss(starts[i], truth), 1.5) << i;
+    const doFitMesh::Result result = fit(starts[i]);
+    ASSERT_TRUE(result.fitOK) << i << " failure " << static_cast<int>(result.failure);
+    EXPECT_LT(cornerMiss(result.placement, truth), 0.05) << i;
+    EXPECT_GE(result.shareOnLevel, doFitMesh::kLeastShareOnLevel) << i;
+  }
+}
+
+// From 12 mm beside its image the brick's long side slides along the one face it meets and rests
+// with little of its surface on the level: refused, where it was.
+TEST_F(BrickFit, AFitThatLeavesMostOfItsSurfaceOffTheLevelIsRefusedWhereItStarted) {
+  const ON_Xform start = untilted({0, -12, 0});
+  const doFitMesh::Result result = fit(start);
+  EXPECT_FALSE(result.fitOK);
+  EXPECT_EQ(result.failure, doFitMesh::Failure::PartlyOnLevel);
+  EXPECT_LT(result.shareOnLevel, 0.5);
+  EXPECT_EQ(result.placement, start);
 }
 
 }  // namespace

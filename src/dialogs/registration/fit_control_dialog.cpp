@@ -58,6 +58,9 @@ DlgFitControl::DlgFitControl(QWidget* parent) : QDialog(parent) {
       translated("Message_FitFinish",
                  "The calculation found no better position. Please move the object and/or "
                  "change the level value and restart the calculation.");
+  m_retryText = translated("Message_FitFinish",
+                           "Please move the object and/or change the level value and restart the "
+                           "calculation.");
   m_progressGroup->setTitle(m_calculatingTitle);
   m_restartButton->setText(translated("Dlg_FitControl", "Restart calculation"));
   m_stopButton->setText(translated("Dlg_FitControl", "Stop Calculation"));
@@ -215,11 +218,12 @@ void DlgFitControl::setState(State state) {
   update();
 }
 
-void DlgFitControl::OnFitFinished(bool fitOK) {
+void DlgFitControl::OnFitFinished(bool fitOK, const QString& reason) {
   // A fit that ends on its own without a result was not cancelled by anyone.
   m_resultText->setText(fitOK                           ? m_successText
                         : m_state == State::Terminating ? m_canceledText
-                                                        : m_failedText);
+                        : reason.isEmpty()              ? m_failedText
+                                                        : reason + ' ' + m_retryText);
   m_progressBar->setRange(0, 1);
   setState(State::Finished);
 }

@@ -21,8 +21,9 @@ class DlgFitControl : public QDialog {
 
   State state() const { return m_state; }
   void setState(State state);
-  /// Shows the outcome and the finished layout: a failure after the stop button as cancelled.
-  void OnFitFinished(bool fitOK);
+  /// Shows the outcome and the finished layout: a failure after the stop button as cancelled,
+  /// any other with its reason when there is one.
+  void OnFitFinished(bool fitOK, const QString& reason = {});
   /// Not on the busy indicator that runs while the passes are counted.
   void setValue(int position);
   /// The level that the spin box offers, without `levelEdited`.
@@ -52,6 +53,7 @@ class DlgFitControl : public QDialog {
   QString m_successText;
   QString m_canceledText;
   QString m_failedText;
+  QString m_retryText;
   QGroupBox* m_resultGroup = nullptr;
   QLabel* m_resultText = nullptr;
   QPushButton* m_cancelButton = nullptr;

@@ -2,7 +2,9 @@
 
 #include <vtkImageData.h>
 
+#include <QCoreApplication>
 #include <chrono>
+#include <cmath>
 
 #include "casefile/document/document.h"
 #include "casefile/objects/poly_data.h"
@@ -29,6 +31,39 @@ constexpr auto kPassInterval = std::chrono::milliseconds(40);
 constexpr double kSearchWindow = 100;
 constexpr double kEditedLevelWindow = 300;
 
+QString tr(const char* text) { return QCoreApplication::translate("Message_FitFinish", text); }
+
+// What the user is told of a run that did not count; nothing for one that was stopped.
+QString reasonOf(const doFitMesh::Result& result) {
+  using enum doFitMesh::Failure;
+  const QString level = result.level ? QString::number(*result.level, 'f', 0) : QString();
+  switch (result.failure) {
+    case PartlyOnLevel:
+      return tr("Only %1 % of the surface came to lie on the level %2: the object rests beside "
+                "its image in the CT and was left where it was.")
+          .arg(std::lround(100 * result.shareOnLevel))
+          .arg(level);
+    case NoLevel:
+      return tr(
+          "No grey level was found about the object: it lies too far from its image in the "
+          "CT.");
+    case Lost:
+      return tr("Too little of the surface met the level %1: the object lies too far from its "
+                "image in the CT.")
+          .arg(level);
+    case Unsettled:
+      return tr("The object did not come to rest.");
+    case OffTheLevel:
+      return tr("The object came to rest, but its surface misses the level %1 by more than the "
+                "CT's noise.")
+          .arg(level);
+    case None:
+    case Stopped:
+      break;
+  }
+  return {};
+}
+
 }  // namespace
 
 CBestFitThread::CBestFitThread(CTarveluneDoc& doc, FitJob job, QWidget* dialogParent)
@@ -41,7 +76,8 @@ CBestFitThread::CBestFitThread(CTarveluneDoc& doc, FitJob job, QWidget* dialogPa
   }
   connect(this, &CBestFitThread::calculationStarted, m_dialog.get(),
           [this] { m_dialog->setState(DlgFitControl::State::Calculating); });
-  connect(this, &CBestFitThread::FitTerminate, m_dialog.get(), &DlgFitControl::OnFitFinished);
+  connect(this, &CBestFitThread::FitTerminate, m_dialog.get(),
+          [this](bool fitOK) { m_dialog->OnFitFinished(fitOK, m_failureReason); });
   connect(m_dialog.get(), &DlgFitControl::canceled, this, &CBestFitThread::terminateFit);
   connect(m_dialog.get(), &DlgFitControl::restartRequested, this, &CBestFitThread::restart);
   connect(m_dialog.get(), &DlgFitControl::levelEdited, this, [this](int level) {
@@ -57,7 +93,8 @@ CBestFitThread::CBestFitThread(CTarveluneDoc& doc, FitJob job, QWidget* dialogPa
   run({.placement = m_job.start,
        .level = m_job.storedLevel ? std::optional<double>(*m_job.storedLevel) : std::nullopt,
        .searchLevel = m_levelPending,
-       .pickedPoints = m_job.pickedPoints});
+       .pickedPoints = m_job.pickedPoints,
+       .wholeBody = m_job.wholeBody});
 }
 
 CBestFitThread::~CBestFitThread() {
@@ -84,6 +121,7 @@ void CBestFitThread::run(doFitMesh::Task task) {
   if (m_worker.joinable()) m_worker.join();
   m_running = true;
   m_fitOK = false;
+  m_failureReason.clear();
   m_terminate = false;
   emit calculationStarted();
   if (task.level) m_doc.sliceViews().windowLevel().setWindowLevel(kSearchWindow, *task.level);
@@ -123,13 +161,15 @@ void CBestFitThread::restart() {
   run({.placement = *placement,
        .level = m_levelPending ? std::nullopt : std::optional<double>(m_dialog->level()),
        .searchLevel = m_levelPending,
-       .pickedPoints = m_job.pickedPoints});
+       .pickedPoints = m_job.pickedPoints,
+       .wholeBody = m_job.wholeBody});
 }
 
 void CBestFitThread::handleFinish(const doFitMesh::Result& result, const ON_Xform& runStart) {
   if (m_worker.joinable()) m_worker.join();
   m_running = false;
   m_fitOK = result.fitOK && !m_terminate;
+  m_failureReason = m_fitOK || m_terminate ? QString() : reasonOf(result);
   // Only a level that brought the surface to rest is kept for the object's later fits: one
   // searched from a start too far off may be hundreds off. A restart then searches again.
   if (m_fitOK && result.level) storeLevel(static_cast<int>(*result.level));

@@ -3,6 +3,7 @@
 #include <vtkSmartPointer.h>
 
 #include <QObject>
+#include <QString>
 #include <atomic>
 #include <memory>
 #include <optional>
@@ -34,6 +35,9 @@ struct FitJob {
   std::optional<int> storedLevel;
   /// In the object's own coordinates; the fit keeps to the facets around them.
   std::vector<Point3d> pickedPoints;
+  /// The jaw's reference brick, which the CT shows whole: it is looked for farther, and its fit
+  /// counts only where nearly all of its surface came to lie on the level.
+  bool wholeBody = false;
   /// The slices' window and level, which the fit changes and gives back.
   GreyWindow window;
   Interval fullRange;
@@ -57,6 +61,8 @@ class CBestFitThread : public QObject {
   bool isRunning() const { return m_running; }
   /// Whether the last run came to rest on the level.
   bool fitOK() const { return m_fitOK; }
+  /// Why the last run did not, for the user; empty after a stop or without a reason.
+  const QString& failureReason() const { return m_failureReason; }
   const ON_UUID& objectId() const { return m_job.objectId; }
 
   void terminateFit() { m_terminate = true; }
@@ -86,6 +92,7 @@ class CBestFitThread : public QObject {
   std::atomic<bool> m_terminate = false;
   bool m_running = false;
   bool m_fitOK = false;
+  QString m_failureReason;
   /// The user has cancelled during a run; the end of the run puts the object back.
   bool m_closing = false;
   /// The next run searches for the level: none was stored or chosen, and no run has succeeded.

@@ -76,6 +76,7 @@ bool ScanAlignment::createFitJob(oxaPolyData* moving, std::span<const Point3d> w
   if (!job.mesh || job.mesh->getNumberOfPolygons() == 0) return false;
   job.image = volume->getImageData();
   job.start = getObjectUserDataXform(moving);
+  job.wholeBody = oxaDocument::isLegoBrickObject(moving);
   double level = 0;
   if (getDoubleAttribute(moving, level, "dBestfitLevel") && std::isfinite(level) &&
       std::abs(level) < 1e6) {
