@@ -2,6 +2,10 @@
 
 #include <gmock/gmock.h>
 
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+
 #include "anatomy/nerves/nerve.h"
 #include "casefile/document/document.h"
 #include "casefile/objects/user_data.h"
@@ -103,6 +107,38 @@ TEST_F(VendorCaseImportImplants, StandsAtItsToothWhereTheVendorsMeshStandsWithTh
   QString apical;
   ASSERT_TRUE(getStringAttribute(implant, apical, "Wendelholm3d_ApicalDiameter"));
   EXPECT_EQ(apical, "2.00");
+}
+
+// The vendor's implant mesh is round, so the fit leaves its turn about the axis to chance; the
+// arch of the panoramic points sets it.
+TEST_F(VendorCaseImportImplants, TurnsAboutItsAxisSoThatItsXAxisFollowsThePanoramicArch) {
+  const QString exportFolder = writeExport("SMP-ST-40-100");
+  // The arch y = -15.59 - 0.04 x^2 through the implant's coronal end (10.5, -20), drawn every 2 mm.
+  std::string arch =
+      "<PanoramicSurfaces><PanoramicSurface><Position>0</Position><Height>20</Height>"
+      "<Coordinates>";
+  for (int x = -30; x <= 30; x += 2) {
+    arch += "<Coordinate><X>" + std::to_string(x) + "</X><Y>" +
+            std::to_string(-15.59 - 0.04 * x * x) + "</Y></Coordinate>";
+  }
+  arch += "</Coordinates></PanoramicSurface></PanoramicSurfaces>\n";
+  std::string xml = readBytes(folder / "data/Export.xml");
+  xml.insert(xml.find("      <Canals>"), arch);
+  writeBytes(folder / "data/Export.xml", xml);
+
+  ASSERT_TRUE(importWendelholmCase(doc, exportFolder, kLowerJaw));
+  oxaImplant* implant = doc.implants().findImplantByPosition(3, 6);
+  ASSERT_NE(implant, nullptr) << prompts.text();
+  const ON_Xform placed = getObjectUserDataXform(&implant->mesh);
+  // numpy: the platform (10.5, -19.7395, 1.5228) has its foot on the arch at x = 10.3723, where
+  // the arch runs along (0.76956, -0.63857, 0) away from its middle; across the implant's axis
+  // (0, -sin 10, cos 10) that is (0.77433762, -0.62315943, -0.10987982).
+  const ON_3dVector x = placed * ON_3dVector(1, 0, 0);
+  const double cosine = x.x * 0.77433762 + x.y * -0.62315943 + x.z * -0.10987982;
+  EXPECT_LT(std::acos(std::min(1.0, cosine)) * 180 / std::numbers::pi, 0.1);
+  const ON_3dVector axis = placed * ON_3dVector(0, 0, 1);
+  const ON_3dVector truthAxis = vendorImplantPlacement() * ON_3dVector(0, 0, 1);
+  EXPECT_NEAR(axis.x * truthAxis.x + axis.y * truthAxis.y + axis.z * truthAxis.z, 1, 1e-6);
 }
 
 TEST_F(VendorCaseImportImplants, AnArticleThatNothingInTheCatalogueStandsForIsNamed) {

@@ -3,13 +3,18 @@
 #include <vtkPolyData.h>
 
 #include <QCoreApplication>
+#include <cmath>
+#include <memory>
 
+#include "casefile/objects/user_data.h"
 #include "casefile/texts/user_strings.h"
 #include "dialogs/implants/implant_selection.h"
 #include "implants/implant.h"
 #include "imports/implant_placement.h"
 #include "imports/json_search.h"
 #include "imports/vendor/wendelholm_data.h"
+#include "kernel/nurbs/construction/interpolation.h"
+#include "kernel/nurbs/projection/arch_frame.h"
 #include "planning/case/case_objects.h"
 #include "planning/case/case_session.h"
 #include "planning/implants/implant_planner.h"
@@ -52,6 +57,28 @@ std::vector<ImplantSelection> candidates(const Wendelholm::ManifestImplant& reco
 std::optional<ON_3dVector> orientationOf(const Wendelholm::ManifestImplant& record) {
   if (!record.hasOrientation) return std::nullopt;
   return ON_3dVector(record.orientation.x, record.orientation.y, record.orientation.z);
+}
+
+/// The arch as the export's panoramic points draw it, in the plane z = 0; null for fewer than two.
+std::unique_ptr<iTorv::NurbsSurf> panoramicArch(
+    const Wendelholm::ManifestPanoramicSurface& surface) {
+  if (surface.points.size() < 2) return nullptr;
+  CDataPointList points;
+  for (const auto& [x, y] : surface.points) points.append(CDataPoint(Vector(x, y, 0)));
+  return interpolPoints(CDataPointSubset(points), kChordLengthParams, 3, false, false);
+}
+
+/// `placement` turned about its own z axis so that its x axis runs along `along` as far as the
+/// axis lets it. Unchanged where `along` runs with the axis.
+ON_Xform turnedAlong(const ON_Xform& placement, const Vector& along) {
+  const ON_3dVector local = placement.Inverse() * ON_3dVector(along[0], along[1], along[2]);
+  if (std::hypot(local.x, local.y) < 1e-9) return placement;
+  return placement * ON_Xform::Rotation(std::atan2(local.y, local.x), ON_3dVector(0, 0, 1));
+}
+
+void standAt(CTarveluneDoc& doc, oxaImplant& implant, const ON_Xform& placement) {
+  doc.objects().setObjectTransform(&implant.mesh, placement, ViewType::Unassigned, true);
+  doc.implants().refreshInViews(implant);
 }
 
 void writeVendorData(oxaImplant& implant, const Wendelholm::ManifestImplant& record) {
@@ -105,16 +132,15 @@ oxaImplant* createImplantFromWendelholm(CTarveluneDoc& doc, Wendelholm::oxaWende
     implant->setSurgicalKit(kFallbackKit);
     implant->setDistSleeve(kFallbackSleeveDistance);
   }
-  const ON_Xform atPlatform =
-      placed.placement * ON_Xform::Translation(ON_3dVector(0, 0, -placed.platformDepth));
-  doc.objects().setObjectTransform(&implant->mesh, atPlatform, ViewType::Unassigned, true);
-  planner.refreshInViews(*implant);
+  standAt(doc, *implant,
+          placed.placement * ON_Xform::Translation(ON_3dVector(0, 0, -placed.platformDepth)));
   return implant;
 }
 
 int importWendelholmImplants(CTarveluneDoc& doc, Wendelholm::oxaWendelholmData& data,
                              QStringList& problems) {
   const int caseJaw = doc.session().currentJaw();
+  const auto arch = panoramicArch(data.getParsedCase()->panoramicSurface());
   int made = 0;
   for (Wendelholm::ManifestImplant& record : data.getParsedCase()->implants()) {
     if (record.jaw == 2) {
@@ -139,7 +165,16 @@ int importWendelholmImplants(CTarveluneDoc& doc, Wendelholm::oxaWendelholmData& 
     }
     if (record.jaw == 2) record.jaw = caseJaw;
     if (record.jaw != caseJaw) continue;
-    if (createImplantFromWendelholm(doc, data, record, problems)) ++made;
+    oxaImplant* implant = createImplantFromWendelholm(doc, data, record, problems);
+    if (!implant) continue;
+    ++made;
+    // Its mesh is round: which way its own x axis points the arch tells, along which it runs.
+    if (arch) {
+      const ON_Xform placement = getObjectUserDataXform(&implant->mesh);
+      const ON_3dPoint at = placement * ON_3dPoint(0, 0, 0);
+      const ArchFrame frame = getArchFrameAtPoint(*arch, caseJaw == 1, Vector(at.x, at.y, at.z));
+      standAt(doc, *implant, turnedAlong(placement, frame.tangent));
+    }
   }
   return made;
 }

@@ -20,6 +20,8 @@ oxaImplant* createImplantFromWendelholm(CTarveluneDoc& doc, Wendelholm::oxaWende
                                         QStringList& problems);
 
 /// Every implant of the export that belongs to the case's jaw; one whose jaw the export leaves
-/// open takes it from the tooth at its position. Returns how many were made.
+/// open takes it from the tooth at its position. Each is turned about its axis so that its x axis
+/// follows the arch that the export's panoramic points draw, where it draws one. Returns how many
+/// were made.
 int importWendelholmImplants(CTarveluneDoc& doc, Wendelholm::oxaWendelholmData& data,
                              QStringList& problems);
