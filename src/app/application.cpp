@@ -115,15 +115,17 @@ ImplantEnvironment* CTarveluneApp::implantEnvironment() {
 }
 
 void CTarveluneApp::showSplash() {
-  // An import opens its own dialog at once.
-  if (m_line.daemon || !m_line.dicomDirectory.isEmpty()) return;
+  // A DICOM import opens its own dialog at once; a partner's order has no DICOM to choose.
+  if (m_line.daemon || (!m_line.dicomDirectory.isEmpty() && m_line.mode != "Prentix")) return;
   m_splash.setPixmap(splashPicture(m_line.splashType));
   m_splash.show();
   m_splash.raise();
 }
 
-// The splash shows no messages.
-void CTarveluneApp::showSplashMessage(const QString&) {}
+void CTarveluneApp::showSplashMessage(const QString& text) {
+  if (!m_splash.isVisible()) return;
+  m_splash.showMessage(text, Qt::AlignBottom | Qt::AlignHCenter, Qt::black);
+}
 
 void CTarveluneApp::trackPadSlot() { m_mainWindow->helpPresenter().showTrackPadHelp(); }
 

@@ -38,7 +38,7 @@ class CTarveluneApp final : public QObject, public IApplicationServices {
   void showSplash();
   /// The track pad's gestures, on a page of their own.
   void trackPadSlot();
-  void showSplashMessage(const QString& text);
+  void showSplashMessage(const QString& text) override;
   /// Starts the autosave and, for a case that was opened, the check for newer saves. A daemon has
   /// neither.
   void startTimers();

@@ -48,6 +48,8 @@ class IApplicationServices {
   /// Null for an edition without one.
   virtual QPixmap getEditionLogo(bool /*poweredBy*/) const { return {}; }
   virtual void finishSplash() {}
+  /// Tells what a long start is doing, on the splash screen while it shows.
+  virtual void showSplashMessage(const QString& /*text*/) {}
 
   /// Whether the slice views tell the grey value under the mouse. Switching it on shows its help.
   virtual bool isShowGreyValue() const { return false; }

@@ -14,6 +14,7 @@
 #include "controls/flip_button.h"
 #include "imports/partner/partner_case.h"
 #include "imports/partner/prentix_data.h"
+#include "planning/application_services.h"
 #include "planning/arch/jaw_anatomy.h"
 #include "planning/case/case_loading.h"
 #include "planning/case/case_session.h"
@@ -172,6 +173,24 @@ TEST(PartnerOrderImport, PlacesNamesAndColoursEachModelByItsOwnElement) {
   viewed.doc.loading().setupAfterLoad(2);
   ASSERT_NE(findPrentixData(model), nullptr);
   EXPECT_EQ(findPrentixData(model)->toText(), text);
+}
+
+// A start from an order reads while only its splash screen shows.
+TEST(PartnerOrderImport, TellsTheSplashScreenEachFileThatItReads) {
+  struct Splash : IApplicationServices {
+    void showSplashMessage(const QString& text) override { messages << text; }
+    QStringList messages;
+  } splash;
+  OrderFolder order;
+  ViewedDocument viewed;
+  viewed.doc.surroundings().application = &splash;
+  QStringList problems;
+  ASSERT_TRUE(importPrentixOrder(viewed.doc, order.path(), problems));
+  EXPECT_EQ(splash.messages,
+            QStringList({"read Prentix data 'info.xml'", "read Prentix data 'order.3ox'",
+                         "read Prentix stl data 'Lower_Preparation.STL'",
+                         "read Prentix stl data 'Model_Upper.stl'",
+                         "read Prentix stl data 'Upper.stl'"}));
 }
 
 TEST(PartnerOrderImport, ScrewAxesHaveTheKitsRadiusAndFifteenTimesTheDirection) {

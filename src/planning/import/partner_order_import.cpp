@@ -13,6 +13,7 @@
 #include "imports/json_search.h"
 #include "imports/partner/prentix_data.h"
 #include "imports/xml_to_json.h"
+#include "planning/application_services.h"
 #include "planning/case/case_objects.h"
 #include "planning/case/case_session.h"
 #include "planning/import/mesh_import.h"
@@ -34,10 +35,18 @@ QFileInfoList filesWithSuffix(const QDir& folder, const QStringList& suffixes) {
   return found;
 }
 
+/// What the start is reading, on its splash screen.
+void tellReading(CTarveluneDoc& doc, const char* text, const QFileInfo& file) {
+  doc.application().showSplashMessage(
+      QCoreApplication::translate("Splash", text).arg(file.fileName()));
+}
+
 /// The order files as one object by file name; empty, with the reason, when one fails.
-std::optional<OrderedJson> readOrderFiles(const QFileInfoList& files, QString& problem) {
+std::optional<OrderedJson> readOrderFiles(CTarveluneDoc& doc, const QFileInfoList& files,
+                                          QString& problem) {
   OrderedJson combined = OrderedJson::object();
   for (const QFileInfo& file : files) {
+    tellReading(doc, "read Prentix data '%1'", file);
     QByteArray bytes;
     const bool wide = readFileSkippingBom(file.filePath(), bytes);
     if (bytes.isEmpty()) {
@@ -88,7 +97,7 @@ bool importPrentixOrder(CTarveluneDoc& doc, const QString& orderPath, QStringLis
     return false;
   }
   QString problem;
-  const auto combined = readOrderFiles(orderFiles, problem);
+  const auto combined = readOrderFiles(doc, orderFiles, problem);
   if (!combined) {
     problems << problem;
     return false;
@@ -104,6 +113,7 @@ bool importPrentixOrder(CTarveluneDoc& doc, const QString& orderPath, QStringLis
   };
   std::vector<Model> models;
   for (const QFileInfo& file : filesWithSuffix(folder, {"stl"})) {
+    tellReading(doc, "read Prentix stl data '%1'", file);
     auto mesh = loadMeshReduced(file.filePath(), kMostTriangles);
     if (!mesh || mesh->GetNumberOfPoints() == 0) {
       problems << tr("The model %1 cannot be read.").arg(file.fileName());
