@@ -33,6 +33,7 @@
 #include "tests/support/mesh_shapes.h"
 #include "tests/support/python.h"
 #include "volume/volume_data.h"
+#include "widgets/objects/box_widget.h"
 
 namespace {
 
@@ -409,6 +410,40 @@ TEST(PartnerOrderImport, AReopenedCaseOfAnOrderHasTheFlipBar) {
   expectTurnOf(getObjectUserDataXform(object), jawTransform(0));
   flip->click();
   expectTurnOf(getObjectUserDataXform(object), stored);
+}
+
+// A case of an order, saved and opened again: its models and the placeholder around them stand
+// where they stood, in the case and in the 3-D view.
+TEST(PartnerOrderImport, AReopenedCaseOfAnOrderShowsItsModelsWhereTheyWere) {
+  StartedFromOrder start;
+  ASSERT_TRUE(start.started) << start.viewed.prompts.text();
+  const auto shown = [](ViewedDocument& viewed) {
+    oxaPolyData* object = viewed.session.model().findObjectByName("Model");
+    const auto widgets = viewed.doc.selection().getObjectWidgets(ViewType::Volume, object);
+    EXPECT_EQ(widgets.size(), 1u);
+    double origin[3];
+    const auto volumes = viewed.session.model().objectsOf<oxaVolumeData>(Scope::AllVersions);
+    volumes.at(0)->getImageData()->GetOrigin(origin);
+    return std::tuple{getObjectUserDataXform(object),
+                      widgets.empty() ? Point3d() : widgets[0]->getCenter(),
+                      Point3d(origin[0], origin[1], origin[2])};
+  };
+  const auto [placed, centre, origin] = shown(start.viewed);
+  const ScratchFolder store;
+  auto shell = std::make_shared<FakeShell>();
+  shell->store = QString::fromStdString(store / "cases");
+  makeCasesThrough(start.viewed.doc, shell);
+  ASSERT_TRUE(start.viewed.doc.storage().saveCase(false, false, false))
+      << start.viewed.prompts.text();
+
+  ViewedDocument later;
+  ASSERT_TRUE(later.doc.storage().openCase(start.viewed.session.getFilePath()));
+  const auto [placedAgain, centreAgain, originAgain] = shown(later);
+  for (int r = 0; r < 4; ++r) {
+    for (int c = 0; c < 4; ++c) EXPECT_NEAR(placedAgain[r][c], placed[r][c], 1e-9) << r << c;
+  }
+  EXPECT_LT(distanceBetween(centreAgain, centre), 1e-6);
+  EXPECT_LT(distanceBetween(originAgain, origin), 1e-6);
 }
 
 // An order written in Latin-1 says so in its declaration, as XML has it.
