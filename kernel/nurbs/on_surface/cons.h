@@ -29,6 +29,8 @@ class CCONS : public CParametricGeometry {
   bool readText(std::istream& in, const CGeoRef& registry);
 
   const CParametricGeometry* getBaseSurface() const { return m_surface; }
+  /// The uv curve stays as it is; it is read on the new surface from now on.
+  void setBaseSurface(const CParametricGeometry* surface) { m_surface = surface; }
   CParametricGeometry* getUVCurve() const { return m_uvCurve; }
   bool hasSurface() const override { return true; }
 

@@ -1,0 +1,169 @@
+// The face block:
+//
+//   Face=
+//   SenseData=forward
+//   MeshType=17
+//   MeshDistance=10
+//   MeshArcTol=0.005
+//   <the base surface>
+//   <the number of loops>, and for each the number of its edges, and for each edge its uv curve
+//   and its curve in space, or a curve of no length in place of one
+//   ListOfCONS <the number of free curves>, and their uv curves
+//
+// Every curve and surface is a NURBS in its text form.
+
+#include <algorithm>
+#include <charconv>
+#include <istream>
+#include <optional>
+#include <ostream>
+
+#include "kernel/base/log.h"
+#include "kernel/nurbs/faces/face.h"
+#include "kernel/nurbs/spline/nurbs_surf.h"
+#include "kernel/nurbs/text/tokens.h"
+
+namespace {
+
+/// A straight curve of no length, for an edge that has no curve in space.
+iTorv::NurbsSurf placeholderCurve() { return iTorv::NurbsSurf(knots(1, 1, 0, 1)); }
+
+double ctrlPolygonLength(const iTorv::NurbsSurf& curve) {
+  double length = 0;
+  for (int i = 1; i < curve.getNumCtrlPtsU(); ++i)
+    length += distanceBetween(curve.getCtrlPt(i - 1).toVertex(), curve.getCtrlPt(i).toVertex());
+  return length;
+}
+
+bool isSoundSurface(const iTorv::NurbsSurf* surface) {
+  return surface && surface->isSurface() && surface->healthy() && !surface->ctrlNet().empty();
+}
+
+/// The value of "name=value" when the name is `name`.
+std::optional<std::string> settingValue(const std::string& line, std::string_view name) {
+  const std::size_t equals = line.find('=');
+  if (equals == std::string::npos || line.substr(0, equals) != name) return std::nullopt;
+  return line.substr(equals + 1);
+}
+
+/// The leading number, as the C library reads it but without the locale; none without digits.
+template <class T>
+std::optional<T> leadingNumber(const std::string& text) {
+  const std::size_t start = text.find_first_not_of(" \t");
+  if (start == std::string::npos) return std::nullopt;
+  const char* first = text.data() + start;
+  if (*first == '+') ++first;
+  T value{};
+  const auto [end, error] = std::from_chars(first, text.data() + text.size(), value);
+  if (error != std::errc()) return std::nullopt;
+  return value;
+}
+
+void readSettings(CFace& face, std::istream& in) {
+  if (peekChar(in) != 'S') return;
+  const std::string word = readWord(in);
+  if (settingValue(word, "SenseData") == "reverse") {
+    logfile::diagnostics() << "reversing a face from .out\n";
+    face.flipSense();
+  }
+  peekChar(in);
+  // Each line counts only in its own place.
+  if (const auto value = settingValue(readLine(in), "MeshType")) {
+    if (const auto type = leadingNumber<int>(*value)) face.meshType = *type;
+  }
+  if (const auto value = settingValue(readLine(in), "MeshDistance")) {
+    if (const auto distance = leadingNumber<double>(*value)) face.meshDistance = *distance;
+  }
+  if (const auto value = settingValue(readLine(in), "MeshArcTol")) {
+    if (const auto tolerance = leadingNumber<double>(*value)) face.meshArcTol = *tolerance;
+  }
+}
+
+/// An edge whose uv curve is unusable is left out: the face could not sample it.
+std::unique_ptr<CParCurve> readEdge(std::istream& in, const CParametricGeometry* surface) {
+  auto uvCurve = std::make_unique<iTorv::NurbsSurf>(in);
+  auto curve3d = std::make_unique<iTorv::NurbsSurf>(in);
+  if (!in || !uvCurve->isComplete()) return nullptr;
+  if (!curve3d->isComplete() || ctrlPolygonLength(*curve3d) < 1e-8) curve3d.reset();
+  return std::make_unique<CParCurve>(std::move(uvCurve), std::move(curve3d), surface);
+}
+
+}  // namespace
+
+bool CFace::writeText(std::ostream& out) const {
+  useClassicLocale(out);
+  out << "Face=\nSenseData=" << (senseReversed ? "reverse" : "forward") << "\nMeshType=" << meshType
+      << "\nMeshDistance=" << meshDistance << "\nMeshArcTol=" << meshArcTol << '\n';
+  const iTorv::NurbsSurf* surface = getNurbsSurface();
+  const auto isNurbs = [](const auto& curve) { return asNurbsSurf(curve->getUVCurve()); };
+  bool nurbsCurves = std::ranges::all_of(m_freeCurves, isNurbs);
+  for (const auto& loop : m_loops)
+    nurbsCurves = nurbsCurves && std::ranges::all_of(loop->curves, isNurbs);
+  if (!surface || !nurbsCurves) return false;
+  surface->write(out);
+  out << '\n' << m_loops.count() << '\n';
+  const iTorv::NurbsSurf placeholder = placeholderCurve();
+  for (const auto& loop : m_loops) {
+    out << loop->curves.count() << '\n';
+    for (const auto& curve : loop->curves) {
+      asNurbsSurf(curve->getUVCurve())->write(out);
+      out << '\n';
+      const iTorv::NurbsSurf* curve3d =
+          curve->edge() ? asNurbsSurf(curve->edge()->curve3d.get()) : nullptr;
+      (curve3d ? *curve3d : placeholder).write(out);
+      out << '\n';
+    }
+  }
+  out << "ListOfCONS " << m_freeCurves.count() << '\n';
+  for (const auto& curve : m_freeCurves) {
+    asNurbsSurf(curve->getUVCurve())->write(out);
+    out << '\n';
+  }
+  return static_cast<bool>(out);
+}
+
+std::ostream& writeFace(std::ostream& out, const CFace& face) {
+  if (face.writeText(out)) return out;
+  logfile::diagnostics() << (face.getNurbsSurface()
+                                 ? "face write failed\n"
+                                 : "face write failed, because of abstract base surface \n");
+  return out;
+}
+
+bool readFace(CFace& face, std::istream& in) {
+  useClassicLocale(in);
+  std::string word;
+  if (classifyNextToken(in, word, true) != TokenKind::Face)
+    logfile::diagnostics() << "must have FACE= here!\n";
+  readSettings(face, in);
+  face.setBaseSurface(std::make_unique<iTorv::NurbsSurf>(in));
+  if (in && isSoundSurface(face.getNurbsSurface())) {
+    const int loopCount = readSignedInt(in);
+    for (int l = 0; l < loopCount && in; ++l) {
+      auto loop = std::make_unique<CLoop>();
+      const int edgeCount = readSignedInt(in);
+      for (int e = 0; e < edgeCount && in; ++e) {
+        if (auto edge = readEdge(in, face.baseSurface())) loop->append(std::move(edge));
+      }
+      if (!in) break;
+      if (l == 0) {
+        face.setOuterLoop(std::move(loop), 0.05);
+      } else {
+        face.addInnerLoop(std::move(loop), 0.05);
+      }
+    }
+    if (in && classifyNextToken(in, word, false) == TokenKind::ListOfCons) {
+      const int freeCount = readSignedInt(in);
+      for (int k = 0; k < freeCount && in; ++k) {
+        auto curve = std::make_unique<iTorv::NurbsSurf>(in);
+        if (in && curve->isComplete()) face.addCurveOnSurface(std::move(curve));
+      }
+    }
+  }
+  if (!in || !isSoundSurface(face.getNurbsSurface())) {
+    logfile::diagnostics() << "skipping a bad nurbs surface in face read \n";
+    return false;
+  }
+  face.updateBoundingBox();
+  return true;
+}
