@@ -83,6 +83,7 @@ class LevelFit {
       // From afar the nearest crossing may be the far side of the body or of a neighbour; the
       // body's own edges all pass the level in the sense that most of them show.
       m_reach = kBodyReach;
+      m_sides = bodySides(surface);
       m_sense = majoritySense();
       if (!m_sense) return withFailure(failed, Failure::Lost);
       if (const Failure failure = converge(&LevelFit::approach, 4 * m_task.threshold);
@@ -122,25 +123,81 @@ class LevelFit {
     return CLineProbe(m_volume, reach, true, static_cast<int>(std::lround(reach / kProbeStep)));
   }
 
-  // A whole body may start so far from its image that most short lines see none of its edges: its
-  // lines reach as far as its search, and the median keeps the few that meet a neighbour's edge
-  // from moving the level.
   std::optional<double> searchLevel(const std::vector<CPointNormal>& surface) const {
-    CLineProbe probe =
-        m_task.wholeBody ? probeOfReach(kBodyReach) : CLineProbe(m_volume, m_reach, true, 5);
+    if (m_task.wholeBody) return searchBodyLevel(surface);
+    CLineProbe probe(m_volume, m_reach, true, 5);
     ValueStatistics levels;
-    std::vector<double> found;
     for (std::size_t i = 0; i < surface.size(); i += 1 + surface.size() / kLevelSeeds) {
       const Ray ray = inVolume(surface[i], m_placement);
       probe.sample(ray.origin, ray.direction);
-      if (const auto level = probe.jumpLevel(0.9)) {
-        levels.add(*level);
-        found.push_back(*level);
-      }
+      if (const auto level = probe.jumpLevel(0.9)) levels.add(*level);
     }
     logfile::sstream() << "dEstimateStat= \n" << levels << '\n';
-    if (levels.count <= 3) return std::nullopt;
-    return std::trunc(m_task.wholeBody ? medianOf(found) : levels.mean());
+    return levels.count > 3 ? std::optional(std::trunc(levels.mean())) : std::nullopt;
+  }
+
+  // A whole body may start so far from its image that most short lines see none of its edges: its
+  // lines reach as far as its search, and those that cross an edge as high as most do give the
+  // grey values on either side of it. The medians keep the lines that meet a neighbour's edge
+  // from moving them.
+  std::optional<std::pair<double, double>> bodySides(
+      const std::vector<CPointNormal>& surface) const {
+    CLineProbe probe = probeOfReach(kBodyReach);
+    std::vector<std::pair<double, double>> spans;
+    for (std::size_t i = 0; i < surface.size(); i += 1 + surface.size() / kLevelSeeds) {
+      const Ray ray = inVolume(surface[i], m_placement);
+      if (!probe.sample(ray.origin, ray.direction)) continue;
+      if (const auto span = probe.valueRange()) spans.push_back(*span);
+    }
+    std::vector<double> heights;
+    for (const auto& [low, high] : spans) heights.push_back(high - low);
+    if (heights.size() <= 3) return std::nullopt;
+    const double least = 0.5 * quantileOf(heights, 0.9);
+    std::vector<double> lows, highs;
+    for (const auto& [low, high] : spans) {
+      if (high - low < least) continue;
+      lows.push_back(low);
+      highs.push_back(high);
+    }
+    if (lows.size() <= 3) return std::nullopt;
+    return std::pair(medianOf(lows), medianOf(highs));
+  }
+
+  // Midway up an edge the CT's blur is straight, so that where the level is met depends least on
+  // how the voxels fall across it.
+  std::optional<double> searchBodyLevel(const std::vector<CPointNormal>& surface) const {
+    const auto sides = bodySides(surface);
+    if (!sides) return std::nullopt;
+    const double level = std::trunc((sides->first + sides->second) / 2);
+    logfile::sstream() << "doFitMesh::fitting the body's level=" << level << '\n';
+    return level;
+  }
+
+  // Where a whole body's edge lies, from the grey values on a short stretch of its line about the
+  // crossing: the share of the stretch that the values fill from one side to the other. Where
+  // the CT's voxels are hardly finer than its blur, the crossing of a level comes out by up to a
+  // tenth of a voxel nearer to or farther from a voxel's centre; along a face that lies almost in
+  // the voxels' rows that grows across it and tilts the body by tenths of a degree. The filled
+  // share does not depend on where the voxels fall.
+  double edgeOf(const Ray& ray, double crossing, bool falling) const {
+    constexpr double kHalfStretch = 1.0, kStep = 0.05;
+    const auto [outside, inside] = *m_sides;
+    const auto filled = [&](double along) -> std::optional<double> {
+      const auto value = m_volume.at(ray.origin + ray.direction * along);
+      if (!value) return std::nullopt;
+      return (*value - outside) / (inside - outside);
+    };
+    const double start = crossing - kHalfStretch;
+    auto before = filled(start);
+    double area = 0;
+    for (int i = 1; i <= static_cast<int>(std::lround(2 * kHalfStretch / kStep)); ++i) {
+      const auto after = filled(start + i * kStep);
+      if (!before || !after) return crossing;
+      area += (*before + *after) / 2 * kStep;
+      before = after;
+    }
+    const double edge = falling ? start + area : crossing + kHalfStretch - area;
+    return std::abs(edge - crossing) <= kHalfStretch ? edge : crossing;
   }
 
   std::optional<bool> majoritySense() const {
@@ -181,8 +238,9 @@ class LevelFit {
     for (const CPointNormal& seed : m_seeds) {
       const Ray ray = inVolume(seed, m_placement);
       probe.sample(ray.origin, ray.direction);
-      const auto crossing = probe.nearestCrossing(m_level, m_sense);
+      auto crossing = probe.nearestCrossing(m_level, m_sense);
       if (!crossing) continue;
+      if (m_sides) crossing->distance = edgeOf(ray, crossing->distance, crossing->falling);
 
       double peak = m_level;
       for (const double depth : {0.3, 0.6, 0.9}) {
@@ -273,6 +331,8 @@ class LevelFit {
   double m_reach;
   /// Whether the surface's edges fall along its normals; either while it is not known.
   std::optional<bool> m_sense;
+  /// A whole body's grey values outside and inside, where they were found.
+  std::optional<std::pair<double, double>> m_sides;
   const Task& m_task;
   const Observer& m_observer;
   std::vector<CPointNormal> m_seeds;

@@ -76,3 +76,9 @@ std::optional<double> CLineProbe::jumpLevel(double fraction) const {
   }
   return level;
 }
+
+std::optional<std::pair<double, double>> CLineProbe::valueRange() const {
+  if (m_values.empty()) return std::nullopt;
+  const auto [low, high] = std::ranges::minmax(m_values);
+  return std::pair(low, high);
+}

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <optional>
+#include <utility>
 #include <vector>
 
 #include "kernel/base/vertex.h"
@@ -42,6 +43,8 @@ class CLineProbe {
                                           std::optional<bool> falling = std::nullopt) const;
   /// The value at that fraction of the steepest step, from its lower end. Nothing for a flat line.
   std::optional<double> jumpLevel(double fraction) const;
+  /// The least and the largest value along the line; nothing for a line that left the volume.
+  std::optional<std::pair<double, double>> valueRange() const;
 
  private:
   const GreyValueField& m_field;

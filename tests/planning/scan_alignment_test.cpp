@@ -434,7 +434,8 @@ TEST_F(BrickFit, TheReferenceFitBringsTheInsertedBrickToItsPlaceInTheCt) {
 TEST_F(BrickFit, ABrickThatDoesNotComeToRestOnItsImageIsLeftWhereItWasWithTheReason) {
   ASSERT_TRUE(insertBrick(doc, false));
   oxaPolyData* brick = doc.objects().getLegoBrick(kLowerJaw);
-  const ON_Xform start = untilted({0, -12, 0});
+  // 12 mm beside its image, where it comes to rest with a side on the image of another.
+  const ON_Xform start = truth * ON_Xform::Translation(ON_3dVector(0.917, 0.207, 0.341) * 12);
   moveTo(brick, start);
   session.options().m_bMoveBrickAllowed = true;
   CBestFitThread& fit = runFit();

@@ -73,10 +73,10 @@ TEST_F(BrickFit, ComesToItsPlaceFromWhereAUserPutsItOnItsImage) {
   }
 }
 
-// From 12 mm beside its image the brick's long side slides along the one face it meets and rests
-// with little of its surface on the level: refused, where it was.
+// From 12 mm beside its image the brick comes to rest with one of its sides on the image of
+// another: little of its surface lies on the level, and it is refused where it was.
 TEST_F(BrickFit, AFitThatLeavesMostOfItsSurfaceOffTheLevelIsRefusedWhereItStarted) {
-  const ON_Xform start = untilted({0, -12, 0});
+  const ON_Xform start = truth * ON_Xform::Translation(ON_3dVector(0.917, 0.207, 0.341) * 12);
   const doFitMesh::Result result = fit(start);
   EXPECT_FALSE(result.fitOK);
   EXPECT_EQ(result.failure, doFitMesh::Failure::PartlyOnLevel);
