@@ -5,6 +5,7 @@
 #include <iosfwd>
 #include <vector>
 
+#include "kernel/nurbs/faces/face.h"
 #include "kernel/nurbs/spline/nurbs_surf.h"
 #include "kernel/surfnet/grid_point.h"
 
@@ -56,11 +57,12 @@ enum class FaceState {
 std::optional<FaceState> readFaceState(std::istream& in);
 void writeFaceState(std::ostream& out, FaceState state);
 
-// TODO(CFace): the `trimmedFace` of a Trimmed face.
 class Face : public CGeoObject {
  public:
   Loop loop;
   std::unique_ptr<iTorv::NurbsSurf> surface;
+  /// A Trimmed face's patch, cut to the loop; its base surface is the patch's surface.
+  std::unique_ptr<CFace> trimmedFace;
   FaceState state = FaceState::ComplexApprox;  ///< What the face is to become.
   FaceState builtState = FaceState::Naked;     ///< What `surface` was built for; `Naked`: rebuild.
   int nu = -1;                                 ///< The sample counts of an Imprint face.

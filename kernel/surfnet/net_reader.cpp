@@ -168,9 +168,11 @@ class NetReader {
     face.state = nextState();
     if (face.state == FaceState::Imprint) m_in >> face.nu >> face.nv;
     face.builtState = nextState();
-    if (next<int>() == 1) {
-      // TODO(CFace): read the trimmed face, and hand it to the face that this one is matched with.
-      require(face.state != FaceState::Trimmed, "trimmed faces cannot be read");
+    const bool withGeometry = next<int>() == 1;
+    if (withGeometry && face.state == FaceState::Trimmed) {
+      face.trimmedFace = std::make_unique<CFace>();
+      require(::readFace(*face.trimmedFace, m_in), "an unreadable trimmed face");
+    } else if (withGeometry) {
       face.surface = readSurface();
     }
     requireZero();

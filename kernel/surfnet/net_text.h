@@ -17,6 +17,7 @@ struct SavedFace {
   int nu = -1;
   int nv = -1;
   std::unique_ptr<iTorv::NurbsSurf> surface;
+  std::unique_ptr<CFace> trimmedFace;
   std::vector<MK::List<GridPointPtr>> loops;  ///< Null for a number that names no node.
 };
 

@@ -70,10 +70,15 @@ class NetWriter {
     writeFaceState(m_out, face.state);
     if (face.state == FaceState::Imprint) m_out << face.nu << ' ' << face.nv << '\n';
     writeFaceState(m_out, face.builtState);
-    const bool withSurface =
-        face.state != FaceState::Trimmed && face.surface && face.surface->isComplete();
-    m_out << withSurface << '\n';
-    if (withSurface) writeSurface(*face.surface);
+    if (face.state == FaceState::Trimmed) {
+      const bool withFace = face.trimmedFace && face.trimmedFace->getNurbsSurface();
+      m_out << withFace << '\n';
+      if (withFace) ::writeFace(m_out, *face.trimmedFace);
+    } else {
+      const bool withSurface = face.surface && face.surface->isComplete();
+      m_out << withSurface << '\n';
+      if (withSurface) writeSurface(*face.surface);
+    }
     m_out << " 0\n1\n";
     face.loop.write(m_out);
     m_out << " 0\n" << face.loop.halfEdges.size();

@@ -60,6 +60,7 @@ void relocate(SavedFace& saved, const std::vector<std::unique_ptr<Face>>& faces,
     face.builtState = saved.builtState;
     face.nu = saved.nu;
     face.nv = saved.nv;
+    if (saved.trimmedFace) face.trimmedFace = std::move(saved.trimmedFace);
     if (!isOldest || !saved.surface) continue;
     face.surface = std::move(saved.surface);
     face.surface->markSpecialBoundaries();

@@ -95,6 +95,40 @@ TEST(NetText, KeepsSharedNodesFaceStatesFixedSurfacesAndCoincidentPoints) {
   EXPECT_EQ(copy.getPointList(6)->count(), 3);
 }
 
+// Objects are named by a global counter; the names are not part of what a net keeps.
+std::string withoutNames(const std::string& text) {
+  return std::regex_replace(text, std::regex("[0-9]+HOID=[0-9]+"), "OID");
+}
+
+TEST(NetText, KeepsTheTrimmedFaceOfATrimmedFace) {
+  CSurfaceNet net;
+  addLattice(net, 2, 2);
+  net.updateTopology();
+  Qsn::Face& face = *net.faces()[0];
+  face.state = FaceState::Trimmed;
+  auto plane = std::make_unique<iTorv::NurbsSurf>(knots(1, 1, 0, 10), knots(1, 1, 0, 10));
+  plane->setCtrlPt(1, 0, Vector(10, 0, 0));
+  plane->setCtrlPt(0, 1, Vector(0, 10, 0));
+  plane->setCtrlPt(1, 1, Vector(10, 10, 0));
+  face.trimmedFace = std::make_unique<CFace>(std::move(plane));
+  face.trimmedFace->flipSense();
+  const std::string text = textOf(net);
+
+  CSurfaceNet copy;
+  ASSERT_TRUE(readInto(copy, text));
+  ASSERT_EQ(copy.faces().size(), 1u);
+  const CFace* read = copy.faces()[0]->trimmedFace.get();
+  ASSERT_NE(read, nullptr);
+  EXPECT_TRUE(read->senseReversed);
+  ASSERT_EQ(read->loops().count(), 1);
+  EXPECT_EQ(read->loops()[0]->curves.count(), 4);
+  EXPECT_EQ(withoutNames(textOf(copy)), withoutNames(text));
+
+  // A face block that breaks off fails the read.
+  CSurfaceNet damaged;
+  EXPECT_FALSE(readInto(damaged, text.substr(0, text.find("P 1,0", text.find("Face=")))));
+}
+
 TEST(NetText, ReadsOlderVersions) {
   for (const char* text :
        {"Nodes 2\n0 0 0 0 0 0 1\n1 1 0 0 0 0 1\nPolylines 1\n2\n1 0\n",
@@ -129,11 +163,6 @@ TEST(NetText, DamageFailsTheReadAndLeavesTheNetAlone) {
   }
   EXPECT_FALSE(net.open("no such file"));
   EXPECT_EQ(textOf(net), before);
-}
-
-// Objects are named by a global counter; the names are not part of what a net keeps.
-std::string withoutNames(const std::string& text) {
-  return std::regex_replace(text, std::regex("[0-9]+HOID=[0-9]+"), "OID");
 }
 
 void expectFlipsToFail(CSurfaceNet& source) {

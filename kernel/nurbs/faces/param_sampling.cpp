@@ -83,16 +83,18 @@ Vector curvatureMarch(const IsoCurves& curves, const Vector& seeds, const Interv
   const auto stepAt = [&](double c) {
     return std::max(curvatureStep(curves, c, tolerance), minimumStep);
   };
+  // A step that stops short of an end by rounding alone reaches it.
+  const double slack = 1e-9 * std::abs(range.end - range.start);
   for (double c = middle; c < range.end;) {
     const double s = stepAt(c);
     if (!(s > 0)) break;
-    c = std::min(c + s, range.end);
+    c = c + s >= range.end - slack ? range.end : c + s;
     values.append(c);
   }
   for (double c = middle; c > range.start;) {
     const double s = stepAt(c);
     if (!(s > 0)) break;
-    c = std::max(c - s, range.start);
+    c = c - s <= range.start + slack ? range.start : c - s;
     values.insertAfter(c, -1);
   }
   return values;
