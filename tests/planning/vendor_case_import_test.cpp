@@ -141,6 +141,15 @@ TEST_F(VendorCaseImportImplants, TurnsAboutItsAxisSoThatItsXAxisFollowsThePanora
   EXPECT_NEAR(axis.x * truthAxis.x + axis.y * truthAxis.y + axis.z * truthAxis.z, 1, 1e-6);
 }
 
+// The start from an export imports it into a volume that is no case yet.
+TEST_F(VendorCaseImportImplants, ArriveInAVolumeThatIsNoCaseYet) {
+  session.setMode(kViewingMode, false, false);
+  ASSERT_TRUE(importWendelholmCase(doc, writeExport("SMP-ST-40-100"), kLowerJaw));
+  EXPECT_NE(doc.implants().findImplantByPosition(3, 6), nullptr) << prompts.text();
+  EXPECT_EQ(session.getMode(), kViewingMode);
+  EXPECT_FALSE(session.isEditable());
+}
+
 TEST_F(VendorCaseImportImplants, AnArticleThatNothingInTheCatalogueStandsForIsNamed) {
   ASSERT_TRUE(importWendelholmCase(doc, writeExport("NOT-IN-CATALOGUE"), kLowerJaw));
   EXPECT_EQ(doc.implants().findImplantByPosition(3, 6), nullptr);

@@ -91,6 +91,17 @@ void addMeshes(CTarveluneDoc& doc,
   doc.objects().addUserDefinedMeshes(named, color);
 }
 
+// A start from the export places the vendor's implants before the case is made, in a volume that
+// is no case yet and may not be planned on: they are the case's first planning.
+void importImplantsIntoNewCase(CTarveluneDoc& doc, Wendelholm::oxaWendelholmData& data,
+                               QStringList& problems) {
+  CaseSession& session = doc.session();
+  const bool noCaseYet = session.getMode() == kViewingMode;
+  if (noCaseYet) session.setActiveMode(kEditingMode, false, false);
+  importWendelholmImplants(doc, data, problems);
+  if (noCaseYet) session.setActiveMode(kViewingMode, false, false);
+}
+
 }  // namespace
 
 bool importWendelholmCase(CTarveluneDoc& doc, const QString& folder, int jaw) {
@@ -125,7 +136,7 @@ bool importWendelholmCase(CTarveluneDoc& doc, const QString& folder, int jaw) {
   }
   storeBitePoints(doc, data, jaw);
   if (jaw == 1) addNerves(doc, data, problems);
-  importWendelholmImplants(doc, data, problems);
+  importImplantsIntoNewCase(doc, data, problems);
   addMeshes(doc, data.getModels(problems), {});
   addMeshes(doc, data.getCrowns(problems), kCrownColor);
 
