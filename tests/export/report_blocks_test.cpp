@@ -53,6 +53,18 @@ TEST(ReportFooter, CountsPagesAndBreaksAfterAllButTheLast) {
   EXPECT_EQ(counter, 2);
 }
 
+TEST(ReportFooter, AScanWithoutADateLeavesTheScanDateOutAndKeepsTheVersion) {
+  Page page;
+  int counter = 0;
+  ReportCaseTexts texts = caseTexts();
+  texts.scanDate.clear();
+  writeReportPageFooter(texts, 1, counter, Edition());
+  const std::string text = page.text();
+  EXPECT_EQ(text.find("Scandate:"), std::string::npos) << text;
+  EXPECT_NE(text.find("Version:</label>"), std::string::npos) << text;
+  EXPECT_NE(text.find("class=\"additinal-info-label\">3</strong>"), std::string::npos) << text;
+}
+
 TEST(ReportFooter, ThePartnerEditionShowsTheIdInPlaceOfTheName) {
   for (const int code : {2, 4}) {
     Page page;
@@ -103,7 +115,8 @@ TEST(ReportResources, EachEditionGetsItsLogoAndEveryPicture) {
       {4, false, ":ZarnLogoSVG", true, ":style"},
       {8, true, ":ZarnLogoSVG", true, ":style"},
       {2, false, ":haldo_logo", false, ":style"},
-      {2, true, ":/IMAGES/TandelLogoSmall", false, ":styleTandel"},
+      // The maker's colours after the whole sheet, which lays the plan out.
+      {2, true, ":/IMAGES/TandelLogoSmall", false, ":style+:styleTandel"},
       {3, false, ":logovelsa", false, ":style"},
       {9, false, ":Vortal_Logo_small", false, ":style"},
   };
@@ -118,7 +131,11 @@ TEST(ReportResources, EachEditionGetsItsLogoAndEveryPicture) {
     };
     EXPECT_EQ(bytes("/images/logo.gif"), readResourceBytes(c.logo)) << c.edition;
     EXPECT_EQ(QFile::exists(folder + "/images/logo.svg"), c.svg) << c.edition;
-    EXPECT_EQ(bytes("/styles/style.css"), readResourceBytes(c.style)) << c.edition;
+    const QStringList sheets = QString(c.style).split('+');
+    EXPECT_EQ(bytes("/styles/style.css"), sheets.size() == 1 ? readResourceBytes(sheets[0])
+                                                             : readResourceBytes(sheets[0]) + '\n' +
+                                                                   readResourceBytes(sheets[1]))
+        << c.edition;
     EXPECT_FALSE(bytes("/images/WithoutBrick_Right.jpg").isEmpty());
     EXPECT_FALSE(bytes("/images/tick.gif").isEmpty());
   }

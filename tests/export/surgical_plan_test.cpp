@@ -183,17 +183,19 @@ TEST(SurgicalPlan, EachKitHasTheRowsItsSurgeonsWorkBy) {
   EXPECT_THAT(readable(writeSurgicalPlan(planOf({alphaBio}))), Not(HasSubstr("SURGICAL Info")));
 }
 
-TEST(SurgicalPlan, APinIsNamedSoAndItsPicturesGoByToothNumber) {
-  SurgicalPlanEntry pin = implant(2, 43);
+TEST(SurgicalPlan, APinIsNamedSoAndTwoImplantsAtOnePositionShowTheirOwnPictures) {
+  SurgicalPlanEntry pin = implant(3, 43);
   pin.pin = true;
-  const std::string page = writeSurgicalPlan(planOf({implant(1, 36), pin}));
+  const std::string page = writeSurgicalPlan(planOf({implant(1, 36), implant(2, 36), pin}));
   const std::string text = readable(page);
   EXPECT_THAT(text, HasSubstr("1 | Position 36"));
   EXPECT_THAT(text, HasSubstr("1 | Implant Position 36"));
-  EXPECT_THAT(text, HasSubstr("2 | Fixation Pin Manufacturer"));
+  EXPECT_THAT(text, HasSubstr("2 | Implant Position 36"));
+  EXPECT_THAT(text, HasSubstr("3 | Fixation Pin Manufacturer"));
   EXPECT_THAT(text, HasSubstr("Order code SMP"));
-  EXPECT_THAT(page, HasSubstr("src='bigshot36.png'"));
-  EXPECT_THAT(page, HasSubstr("src='detail43.png'"));
+  for (const char* picture : {"src='bigshot1.png'", "src='bigshot2.png'", "src='bigshot3.png'",
+                              "src='detail1.png'", "src='detail2.png'", "src='detail3.png'"})
+    EXPECT_EQ(count(page, picture), 1u) << picture;
 }
 
 TEST(SurgicalPlan, TheProtocolTakesThePlaceOfTheHiddenElement) {

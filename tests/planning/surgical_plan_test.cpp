@@ -16,6 +16,7 @@
 #include "casefile/texts/user_strings.h"
 #include "implants/implant.h"
 #include "implants/implant_environment.h"
+#include "implants/implant_lookups.h"
 #include "planning/account_settings.h"
 #include "planning/application_services.h"
 #include "planning/commands/command_router.h"
@@ -24,10 +25,13 @@
 #include "planning/remote_xform.h"
 #include "planning/selection/selection.h"
 #include "planning/storage/case_storage.h"
+#include "planning/storage/case_versions.h"
 #include "planning/volume_view/bone_surface.h"
 #include "planning/volume_view/volume_rendering.h"
 #include "planning/window_interfaces.h"
 #include "planning/workflow/workflow.h"
+#include "storage/case_environment.h"
+#include "storage/case_reading.h"
 #include "storage/new_case.h"
 #include "support/files/platform.h"
 #include "tests/casefile/samples.h"
@@ -204,6 +208,18 @@ std::string squeezed(const std::string& text) {
   return std::regex_replace(text, std::regex("\\s+"), " ");
 }
 
+/// The printed plan as pdftotext reads it, its blanks collapsed.
+std::string printedText(const QString& pdf) {
+  return squeezed(runCommand("pdftotext -raw '" + pdf.toStdString() + "' -").output);
+}
+
+/// The pages of the printed plan as pdfinfo counts them.
+int printedPages(const QString& pdf) {
+  const std::string info = runCommand("pdfinfo '" + pdf.toStdString() + "'").output;
+  std::smatch pages;
+  return std::regex_search(info, pages, std::regex("Pages: +(\\d+)")) ? std::stoi(pages[1]) : 0;
+}
+
 QString number(double value) { return QString::number(value, 'g', 6); }
 
 TEST_F(SurgicalPlanExport, ThePrintedPlanHoldsEveryImplantAsPlannedWithItsPictures) {
@@ -234,7 +250,8 @@ TEST_F(SurgicalPlanExport, ThePrintedPlanHoldsEveryImplantAsPlannedWithItsPictur
       std::distance(std::sregex_iterator(text.begin(), text.end(), notice), std::sregex_iterator()),
       1 + std::ssize(implants))
       << text;
-  for (const oxaImplant* implant : implants) {
+  for (std::size_t k = 0; k < implants.size(); ++k) {
+    const oxaImplant* implant = implants[k];
     // What the case stores, and what the kit's rules make of it, as the surgeon must see it.
     const std::string tooth = std::to_string(implant->getFdiNumber());
     SCOPED_TRACE(tooth);
@@ -257,19 +274,19 @@ TEST_F(SurgicalPlanExport, ThePrintedPlanHoldsEveryImplantAsPlannedWithItsPictur
 
     // The pictures beside the page, and in it.
     const QString pictures = getTempFolder() + "/_pdf/";
-    for (const QString& name : {"bigshot" + QString::fromStdString(tooth) + ".png",
-                                "detail" + QString::fromStdString(tooth) + ".png"}) {
+    for (const QString& name :
+         {QString("bigshot%1.png").arg(k + 1), QString("detail%1.png").arg(k + 1)}) {
       const QImage picture(pictures + name);
       EXPECT_FALSE(picture.isNull()) << name.toStdString();
     }
   }
 
-  // The version is marked and locked, and the case counts the export.
+  // The version is marked and locked, and the case counts the export once.
   const ON_Layer* version = session.model().getCurrentVersionLayer();
   EXPECT_EQ(attributeText(version, "export"), "true");
   EXPECT_FALSE(attributeText(version, "surgicalexportdate").isEmpty());
   EXPECT_TRUE(session.isVersionLocked());
-  EXPECT_EQ(doc.exports().getExportCount(), 2);
+  EXPECT_EQ(doc.exports().getExportCount(), 1);
 
   // Each implant's screenshot and sketch are in the printed pages, beside the logo.
   const std::string images = runCommand("pdfimages -list '" + pdf.toStdString() + "'").output;
@@ -407,6 +424,106 @@ TEST_F(SurgicalPlanExport, TheTravexPlanSettlesAKitsSleeveLengthBeforeItPrintsAn
   const QString pictures = reportFolder();
   for (const char* name : {"bigshot1.png", "bigshot2.png", "detail1.png", "detail2.png"})
     EXPECT_FALSE(QImage(pictures + name).isNull()) << name;
+  EXPECT_EQ(doc.exports().getExportCount(), 1);
+
+  // The case as saved holds the settled length.
+  oxaDocument saved;
+  QString error;
+  ASSERT_TRUE(loadGeometryFile(saved, doc.storage().getGeometryFilePath(),
+                               {viewed.prompts, &catalogue}, error))
+      << error.toStdString();
+  const auto savedImplants = getImplants(saved, Scope::CurrentVersion);
+  const auto at35 = std::ranges::find_if(
+      savedImplants, [](const oxaImplant* implant) { return implant->getFdiNumber() == 35; });
+  ASSERT_NE(at35, savedImplants.end());
+  EXPECT_EQ((*at35)->getLengthSleeve(), 5);
+}
+
+TEST_F(SurgicalPlanExport, AScanWithoutADatePrintsNoBlankScanDate) {
+  setAttribute(getVolumeData(session.model()), "", "DicomDate");
+  ASSERT_TRUE(printPlan()) << viewed.prompts.text();
+  const std::string text = printedText(doc.storage().m_surgicalPlanFile);
+  EXPECT_THAT(text, testing::Not(HasSubstr("Scandate:"))) << text;
+  EXPECT_THAT(text, HasSubstr("Version: " + std::to_string(session.getActiveVersionIndex())))
+      << text;
+}
+
+TEST_F(SurgicalPlanExport, TheTravexPlansPagesFollowItsLayout) {
+  doc.account().edition = Edition(2);
+  const auto pages = [&] {
+    EXPECT_TRUE(printPlan()) << viewed.prompts.text();
+    // Open the version again for the next plan's implants.
+    doc.storage().versions().setVersionLock(session.getActiveVersionIndex(), false, false, false);
+    return printedPages(doc.storage().m_surgicalPlanFile);
+  };
+  // Two implants on the first summary page, a third on a second: two summaries and three details.
+  placeAtTooth(46);
+  EXPECT_EQ(pages(), 5);
+  // All on the Tandel kit, four on the first summary page and the fifth on a second.
+  placeAtTooth(47);
+  placeAtTooth(44);
+  for (oxaImplant* implant : implants)
+    setIntAttribute(implant, oxaSurgicalKit::Travex_Tandel, "SurgicalKitEnum");
+  EXPECT_EQ(pages(), 7);
+  // Without implants, the summary alone.
+  for (const oxaImplant* implant : implants)
+    ASSERT_TRUE(doc.implants().deleteImplantAtPosition(implant->quadrant, implant->position));
+  implants.clear();
+  EXPECT_EQ(pages(), 1);
+}
+
+TEST_F(SurgicalPlanExport, TheTravexPlanNamesEachImplantsKitAndSleeveByItsTable) {
+  addImplant("Pif", "Fixation Pin", "PIF-FP-20-100", 2.0, 10.0);
+  sql("UPDATE implant SET is_fixation_pin = 1 WHERE order_code = 'PIF-FP-20-100'");
+  open();
+  doc.account().edition = Edition(2);
+  placeAtTooth(46);
+  placeAtTooth(44);
+  oxaImplant* pin = doc.implants().insertImplantFromDescription(4, 7,
+                                                                {.company = "Pif",
+                                                                 .series = "Fixation Pin",
+                                                                 .diameter = "2.0",
+                                                                 .length = "10.0",
+                                                                 .orderCode = "PIF-FP-20-100"});
+  ASSERT_NE(pin, nullptr);
+  ASSERT_TRUE(pin->isPifFixationPin());
+  const struct {
+    const char* series;
+    int kit;
+    double sleeveLength;
+  } cases[] = {
+      {"FENWA 4.1", 20, 4.4996},  // rounds to 4.5 mm
+      {"CCS 4.1", 20, 7.5},
+      {"Fenwa 4.1", 54, 4.4994},  // neither the maker's spelling nor a length of the kit
+      {"CCN 3.5", 54, 4.5},
+  };
+  for (std::size_t k = 0; k < std::size(cases); ++k) {
+    implants[k]->setSeries(cases[k].series);
+    setIntAttribute(implants[k], cases[k].kit, "SurgicalKitEnum");
+    implants[k]->setLengthSleeve(cases[k].sleeveLength);
+  }
+  ASSERT_TRUE(printPlan()) << viewed.prompts.text();
+  const std::string text = printedText(doc.storage().m_surgicalPlanFile);
+  // An implant's list item on the summary pages, from its heading to the next one.
+  std::string upper = text;
+  std::ranges::transform(upper, upper.begin(), [](unsigned char c) { return std::toupper(c); });
+  const auto item = [&](const std::string& heading) {
+    const size_t from = upper.find("| " + heading + " ");
+    if (from == std::string::npos) return std::string();
+    return text.substr(from, upper.find(" | ", from + heading.size()) - from);
+  };
+  EXPECT_THAT(item("POSITION 35"), HasSubstr("Kit order code TX-P101")) << text;
+  EXPECT_THAT(item("POSITION 35"), HasSubstr("Sleeve order code TX-H441")) << text;
+  EXPECT_THAT(item("POSITION 36"), HasSubstr("Kit order code TX-P104")) << text;
+  EXPECT_THAT(item("POSITION 36"), HasSubstr("Sleeve order code TX-H471")) << text;
+  const std::string neither = item("POSITION 46");
+  ASSERT_THAT(neither, HasSubstr("Fenwa 4.1")) << text;
+  EXPECT_THAT(neither, testing::Not(HasSubstr("Kit name"))) << text;
+  EXPECT_THAT(neither, testing::Not(HasSubstr("Sleeve name"))) << text;
+  EXPECT_THAT(item("POSITION 44"), HasSubstr("Kit order code TX-P105")) << text;
+  EXPECT_THAT(item("POSITION 44"), HasSubstr("Sleeve order code TX-H340")) << text;
+  // pdftotext reads the printed "fi" as one letter.
+  EXPECT_THAT(item("FIXATION PIN"), HasSubstr("Sleeve order code TX-H120")) << text;
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <QDir>
 
 #include "export/report/html_writer.h"
+#include "support/files/files.h"
 #include "support/files/resources.h"
 
 namespace {
@@ -105,7 +106,14 @@ bool copyReportResources(const QString& folder, bool tandelOnly, Edition edition
   switch (edition.code()) {
     case 2:
       logo = tandelOnly ? "IMAGES/TandelLogoSmall" : "haldo_logo";
-      if (tandelOnly) copy("styleTandel", "/styles/style.css");
+      // The maker's colours over the whole sheet: on their own they would leave the plan's
+      // layout out, and its summary would run over its pages.
+      if (tandelOnly) {
+        const QByteArray sheet = readResourceBytes("style");
+        const QByteArray colours = readResourceBytes("styleTandel");
+        copied &= !sheet.isEmpty() && !colours.isEmpty() &&
+                  replaceFile(folder + "/styles/style.css", sheet + '\n' + colours);
+      }
       break;
     case 3:
       logo = "logovelsa";
@@ -120,6 +128,10 @@ bool copyReportResources(const QString& folder, bool tandelOnly, Edition edition
   for (const ResourceCopy& picture : kPictures) copied &= copy(picture.resource, picture.file);
   return copied;
 }
+
+QString screenshotFileName(int ordinal) { return QStringLiteral("bigshot%1.png").arg(ordinal); }
+
+QString sketchFileName(int ordinal) { return QStringLiteral("detail%1.png").arg(ordinal); }
 
 void writeH2Heading(const QString& text) { plainElement("h2", text); }
 
@@ -144,7 +156,11 @@ void writeReportPageFooter(const ReportCaseTexts& texts, int pageCount, int& pag
         infoRow("Patient ID", texts.patientId);
       else
         infoRow("Name:", texts.patient);
-      infoRow("Scandate:", texts.scanDate, &texts.version);
+      // A case whose scan has no date says nothing of one, rather than leave a blank to fill in.
+      if (texts.scanDate.isEmpty())
+        infoRow("Version:", texts.version);
+      else
+        infoRow("Scandate:", texts.scanDate, &texts.version);
       infoRow("Locked:", texts.locked);
       infoRow("Printed:", texts.printed);
     }

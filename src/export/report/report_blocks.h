@@ -18,6 +18,11 @@ bool copyReportResources(const QString& folder, bool tandelOnly, Edition edition
 void writeEscapedText(const QString& text);
 void writeMarkupText(const QString& markup);
 
+/// The names of an implant's screenshot and sketch beside a plan's page, by the implant's 1-based
+/// place in the plan: two implants at one tooth position keep pictures of their own.
+QString screenshotFileName(int ordinal);
+QString sketchFileName(int ordinal);
+
 /// One h2 element holding `text`.
 void writeH2Heading(const QString& text);
 
@@ -35,7 +40,8 @@ struct ReportCaseTexts {
 };
 
 /// The footer after the content of a page. Counts `pageCounter` on, and breaks the page after all
-/// but the last. Writes nothing, and counts nothing, while the document's output is off.
+/// but the last. Without a scan date the version stands alone in the scan date's row. Writes
+/// nothing, and counts nothing, while the document's output is off.
 void writeReportPageFooter(const ReportCaseTexts& texts, int pageCount, int& pageCounter,
                            Edition edition);
 

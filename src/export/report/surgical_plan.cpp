@@ -422,7 +422,7 @@ void writeDetailPage(const SurgicalPlanEntry& entry, const SurgicalPlan& plan, i
       HTag cell("td", "height='182'");
       const QByteArray src =
           QStringLiteral("'%1' alt='Implant Sketch'; width='170px'; height = '170px';")
-              .arg(sketchFileName(entry.position))
+              .arg(sketchFileName(entry.ordinal))
               .toUtf8();
       HImg image(src.constData());
     }
@@ -437,7 +437,7 @@ void writeDetailPage(const SurgicalPlanEntry& entry, const SurgicalPlan& plan, i
   {
     Hdiv screenshots("'screenshots'");
     const QByteArray src =
-        QStringLiteral("'%1' alt=''").arg(screenshotFileName(entry.position)).toUtf8();
+        QStringLiteral("'%1' alt=''").arg(screenshotFileName(entry.ordinal)).toUtf8();
     HImg image(src.constData());
   }
   link(QStringLiteral("Screenshots"));
@@ -469,10 +469,6 @@ int surgicalPlanPageCount(int entries) {
   const int summaries = entries <= 0 ? 1 : (entries - 1) / kEntriesPerSummaryPage + 1;
   return std::max(entries, 0) + summaries;
 }
-
-QString screenshotFileName(int position) { return QStringLiteral("bigshot%1.png").arg(position); }
-
-QString sketchFileName(int position) { return QStringLiteral("detail%1.png").arg(position); }
 
 std::string writeSurgicalPlan(const SurgicalPlan& plan) {
   std::ostringstream page;

@@ -18,7 +18,7 @@
 /// One entry of the case's implant list, as the plan prints it. Texts are plain; the page escapes
 /// them.
 struct SurgicalPlanEntry {
-  /// 1-based place in the list.
+  /// 1-based place in the list; names the entry's pictures.
   int ordinal = 0;
   /// The tooth number in the case's notation.
   int position = 0;
@@ -65,9 +65,6 @@ inline const QStringList kDrillSchemePictures = {
 
 /// Summary pages of six entries, at least one, and a page per entry.
 int surgicalPlanPageCount(int entries);
-
-QString screenshotFileName(int position);
-QString sketchFileName(int position);
 
 /// The whole XHTML page, with the protocol in place of the hidden element when there is one.
 std::string writeSurgicalPlan(const SurgicalPlan& plan);

@@ -173,9 +173,8 @@ void detailPage(const TravexPlan& plan, const TravexPlanEntry& e, int pageCount,
         Htable table("'0'", "'0'");
         HTag row("tr", nullptr, true);
         HTag cell("td", "height='182'");
-        const QByteArray src = QStringLiteral("'%1' alt='Implant Sketch'")
-                                   .arg(travexSketchFileName(e.ordinal))
-                                   .toUtf8();
+        const QByteArray src =
+            QStringLiteral("'%1' alt='Implant Sketch'").arg(sketchFileName(e.ordinal)).toUtf8();
         HImg image(src.constData());
       }
       link(label("Screenshot"));
@@ -188,7 +187,7 @@ void detailPage(const TravexPlan& plan, const TravexPlanEntry& e, int pageCount,
   {
     Hdiv screenshots("'screenshots'");
     const QByteArray src =
-        QStringLiteral("'%1' alt=''").arg(travexScreenshotFileName(e.ordinal)).toUtf8();
+        QStringLiteral("'%1' alt=''").arg(screenshotFileName(e.ordinal)).toUtf8();
     HImg image(src.constData());
   }
   link(QStringLiteral("Screenshots"));
@@ -227,12 +226,6 @@ int travexSummaryPageCount(int entries, bool allTandel) {
 int travexPlanPageCount(int entries, bool allTandel) {
   return std::max(entries, 0) + travexSummaryPageCount(entries, allTandel);
 }
-
-QString travexScreenshotFileName(int ordinal) {
-  return QStringLiteral("bigshot%1.png").arg(ordinal);
-}
-
-QString travexSketchFileName(int ordinal) { return QStringLiteral("detail%1.png").arg(ordinal); }
 
 std::string writeTravexPlan(const TravexPlan& plan) {
   std::ostringstream page;

@@ -3,7 +3,7 @@
 // The surgical plan of the Travex edition: summary pages with the table of all implants, then a
 // page per implant with its planning data, its sketch, the window's screenshot and, on the Tandel
 // kit, its drill table. Written from plain values; the pictures lie beside the page under the
-// names `travexScreenshotFileName` and `travexSketchFileName` give.
+// names `screenshotFileName` and `sketchFileName` give.
 
 #include <QString>
 #include <QStringList>
@@ -50,9 +50,6 @@ struct TravexPlan {
 int travexSummaryPageCount(int entries, bool allTandel);
 /// The summary pages and a page per entry.
 int travexPlanPageCount(int entries, bool allTandel);
-
-QString travexScreenshotFileName(int ordinal);
-QString travexSketchFileName(int ordinal);
 
 /// The whole XHTML page.
 std::string writeTravexPlan(const TravexPlan& plan);

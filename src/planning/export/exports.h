@@ -129,7 +129,8 @@ class Exports {
   /// The bone surface that the 3-D view shows, as STL in the case's coordinates. Offers to show
   /// the surface when there is none. Only a written file counts as an export.
   bool exportIsoSurfaceStl();
-  /// How a printed plan is shown; the system's viewer unless replaced.
+  /// How a printed plan is shown; the system's viewer unless replaced. False when nothing showed
+  /// it: the user is then told where the plan was written.
   std::function<bool(const QString&)> showReport;
   /// After a plan's PDF was written and shown (true), or could not be.
   Hooks<bool> reportPrinted;
@@ -170,8 +171,8 @@ class Exports {
   /// and asked whether to export the template all the same. True to go on.
   bool confirmTemplateFitsPlanning();
   std::optional<std::set<int>> askForPrintout(const PrintoutGrid& grid);
-  /// How a printed plan is shown: `showReport`, or the system's viewer, and where none is found,
-  /// where the plan was written.
+  /// How a printed plan is shown: `showReport`, or the system's viewer, and where neither shows
+  /// it, where the plan was written.
   std::function<bool(const QString&)> planViewer(const QString& pdfPath, const QString& title);
   int incrementCounter(const char* key);
 

@@ -248,24 +248,28 @@ QString lockDateText(const CaseSession& session, const QDateTime& exportTime) {
 
 namespace {
 
-// The plan's case, and its implants in tooth order with their pictures taken into `folder`.
-SurgicalPlan collectPlan(CTarveluneDoc& doc, const QString& folder, const QString& locked) {
+// The plan's case, and its implants in tooth order with their pictures taken into `folder`;
+// `picturesWritten` says whether every picture was.
+SurgicalPlan collectPlan(CTarveluneDoc& doc, const QString& folder, const QString& locked,
+                         bool& picturesWritten) {
   const CaseSession& session = doc.session();
   SurgicalPlan plan;
   plan.frame = surgicalPlanFrame(doc, locked);
   const bool universal = session.caseInt("DentalNotationScheme") == 2;
   int ordinal = 0;
   bool thommen = false;
+  picturesWritten = true;
   const KeptCameras kept(doc.sliceViews());
   for (oxaImplant* implant : getImplants(session.model(), Scope::CurrentVersion)) {
     const int position = universal ? implant->getUniversalToothNumber() : implant->getFdiNumber();
-    takePlanPictures(doc, *implant,
-                     {.screenshotPath = folder + screenshotFileName(position),
-                      .sketchPath = folder + sketchFileName(position),
-                      .sketchWidth = kSketchSize,
-                      .sketchHeight = kSketchSize,
-                      .sketchFileSize = kSketchFileSize});
-    plan.entries.push_back(surgicalPlanEntryOf(*implant, ++ordinal, position));
+    ++ordinal;
+    picturesWritten &= takePlanPictures(doc, *implant,
+                                        {.screenshotPath = folder + screenshotFileName(ordinal),
+                                         .sketchPath = folder + sketchFileName(ordinal),
+                                         .sketchWidth = kSketchSize,
+                                         .sketchHeight = kSketchSize,
+                                         .sketchFileSize = kSketchFileSize});
+    plan.entries.push_back(surgicalPlanEntryOf(*implant, ordinal, position));
     const int kit = plan.entries.back().kit;
     thommen |= kit == oxaSurgicalKit::Thommen_Kit || kit == oxaSurgicalKit::Thommen_Outer ||
                kit == oxaSurgicalKit::Thommen_Inner;
@@ -301,11 +305,10 @@ QString reportFolder() { return getTempFolder() + QStringLiteral("/_pdf/"); }
 
 std::function<bool(const QString&)> Exports::planViewer(const QString& pdfPath,
                                                         const QString& title) {
-  if (showReport) return showReport;
   // Without a program for PDF files nothing would seem to happen; the user learns where the plan
   // is. The page shown in place of a PDF that failed is named as it is.
   return [this, pdfPath, title](const QString& path) {
-    if (openFileWithShell(path)) return true;
+    if (showReport ? showReport(path) : openFileWithShell(path)) return true;
     const bool plan = QFileInfo(path).suffix().compare("pdf", Qt::CaseInsensitive) == 0;
     m_doc.prompts().infoSlot(
         QCoreApplication::translate("Export",
@@ -344,11 +347,15 @@ bool Exports::exportSurgicalPlan() {
   const QString folder = reportFolder();
   prepareReportFolder(folder, edition, false);
 
-  const SurgicalPlan plan = collectPlan(m_doc, folder, locked);
+  bool picturesWritten = true;
+  const SurgicalPlan plan = collectPlan(m_doc, folder, locked, picturesWritten);
 
   const QString htmlPath = folder + QStringLiteral("SurgicalPlan.html");
   QString error;
-  if (!replaceFile(htmlPath, QByteArray::fromStdString(writeSurgicalPlan(plan)), &error)) {
+  if (!picturesWritten)
+    error = QCoreApplication::translate("Export", "A picture could not be saved.");
+  if (!picturesWritten ||
+      !replaceFile(htmlPath, QByteArray::fromStdString(writeSurgicalPlan(plan)), &error)) {
     m_doc.prompts().critical(
         QCoreApplication::translate("Export", "The surgical plan could not be written."),
         QCoreApplication::translate("Export", "Surgical Plan"), error);
@@ -367,7 +374,6 @@ bool Exports::exportSurgicalPlan() {
 
 void Exports::printSurgicalPlan(const QString& htmlPath, const QString& pdfPath) {
   m_doc.storage().m_surgicalPlanFile = pdfPath;
-  incrementExportCount();
   convertHtmlToPdf(
       htmlPath, pdfPath, true,
       {.prompts = &m_doc.prompts(),

@@ -121,13 +121,12 @@ bool Exports::exportTravexSurgicalPlan() {
     for (oxaImplant* implant : implants) {
       ++ordinal;
       const int position = universal ? implant->getUniversalToothNumber() : implant->getFdiNumber();
-      picturesWritten &=
-          takePlanPictures(m_doc, *implant,
-                           {.screenshotPath = folder + travexScreenshotFileName(ordinal),
-                            .sketchPath = folder + travexSketchFileName(ordinal),
-                            .sketchWidth = kSketchWidth,
-                            .sketchHeight = kSketchHeight,
-                            .sketchFileSize = kSketchFileSize});
+      picturesWritten &= takePlanPictures(m_doc, *implant,
+                                          {.screenshotPath = folder + screenshotFileName(ordinal),
+                                           .sketchPath = folder + sketchFileName(ordinal),
+                                           .sketchWidth = kSketchWidth,
+                                           .sketchHeight = kSketchHeight,
+                                           .sketchFileSize = kSketchFileSize});
       plan.entries.push_back(entryOf(*implant, ordinal, position));
     }
   });
