@@ -25,7 +25,6 @@
 #include "planning/storage/case_versions.h"
 #include "planning/tarvelune_doc.h"
 #include "support/files/files.h"
-#include "support/files/platform.h"
 #include "support/gui/waiting.h"
 #include "support/prompts/user_prompts.h"
 
@@ -166,9 +165,10 @@ bool Exports::exportFqPlan(bool surgical) {
   const QString pdfPath =
       QFileInfo(geometryFile).absolutePath() + '/' + baseName + QStringLiteral(".pdf");
   (surgical ? m_doc.storage().m_surgicalPlanFile : m_doc.storage().m_x1PlanFile) = pdfPath;
-  convertHtmlToPdf(htmlPath, pdfPath, true,
-                   {.prompts = &prompts,
-                    .openFile = showReport ? showReport : openFileWithShell,
-                    .finished = [this](bool written) { reportPrinted(written); }});
+  convertHtmlToPdf(
+      htmlPath, pdfPath, true,
+      {.prompts = &prompts,
+       .openFile = planViewer(pdfPath, QCoreApplication::translate("x1HTMLTitle", "Faltrum Plan")),
+       .finished = [this](bool written) { reportPrinted(written); }});
   return true;
 }
