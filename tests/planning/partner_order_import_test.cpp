@@ -176,24 +176,6 @@ TEST(PartnerOrderImport, PlacesNamesAndColoursEachModelByItsOwnElement) {
   EXPECT_EQ(findPrentixData(model)->toText(), text);
 }
 
-// A start from an order reads while only its splash screen shows.
-TEST(PartnerOrderImport, TellsTheSplashScreenEachFileThatItReads) {
-  struct Splash : IApplicationServices {
-    void showSplashMessage(const QString& text) override { messages << text; }
-    QStringList messages;
-  } splash;
-  OrderFolder order;
-  ViewedDocument viewed;
-  viewed.doc.surroundings().application = &splash;
-  QStringList problems;
-  ASSERT_TRUE(importPrentixOrder(viewed.doc, order.path(), problems));
-  EXPECT_EQ(splash.messages,
-            QStringList({"read Prentix data 'info.xml'", "read Prentix data 'order.3ox'",
-                         "read Prentix stl data 'Lower_Preparation.STL'",
-                         "read Prentix stl data 'Model_Upper.stl'",
-                         "read Prentix stl data 'Upper.stl'"}));
-}
-
 TEST(PartnerOrderImport, ScrewAxesHaveTheKitsRadiusAndFifteenTimesTheDirection) {
   ImportedOrder read;
   ViewedDocument& viewed = read.viewed;
@@ -305,6 +287,25 @@ TEST(PartnerOrderImport, StartFromAnOrderMakesAPlaceholderVolumeAroundItsModels)
   EXPECT_NE(viewed.doc.anatomy().getOcclusionSplineWidget(1), nullptr);
   EXPECT_FALSE(viewed.session.options().m_bShowDentalSpline);
   EXPECT_EQ(viewed.session.options().m_nSliceViewMode, kAlongObject);
+}
+
+// A start from an order reads and builds while only its splash screen shows.
+TEST(PartnerOrderImport, AStartFromAnOrderTellsTheSplashScreenWhatItDoes) {
+  struct Splash : IApplicationServices {
+    void showSplashMessage(const QString& text) override { messages << text; }
+    QStringList messages;
+  } splash;
+  OrderFolder order;
+  ViewedDocument viewed;
+  viewed.doc.surroundings().application = &splash;
+  ASSERT_TRUE(importPrentixCase(viewed.doc, {.mode = "Prentix", .directory = order.path()}))
+      << viewed.prompts.text();
+  EXPECT_EQ(splash.messages,
+            QStringList({"read Prentix data 'info.xml'", "read Prentix data 'order.3ox'",
+                         "read Prentix stl data 'Lower_Preparation.STL'",
+                         "read Prentix stl data 'Model_Upper.stl'",
+                         "read Prentix stl data 'Upper.stl'", "prepare Prentix data",
+                         "add Prentix data", "Init views", "Import Prentix done"}));
 }
 
 // A model in micrometres would make the placeholder a volume of thousands of voxels a side.

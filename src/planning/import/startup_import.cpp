@@ -67,6 +67,10 @@ oxaVolumeData* addPlaceholderVolume(CTarveluneDoc& doc) {
   return volume.get();
 }
 
+void tellSplash(CTarveluneDoc& doc, const char* text) {
+  doc.application().showSplashMessage(tr("Splash", text));
+}
+
 // An order brings no CT: the case is built around its models.
 bool importPartnerOrderCase(CTarveluneDoc& doc, const QString& directory) {
   QStringList problems;
@@ -81,9 +85,11 @@ bool importPartnerOrderCase(CTarveluneDoc& doc, const QString& directory) {
     showProblems(doc, tr("Import", "Parts of the order were not imported:"), problems,
                  QMessageBox::Warning);
   }
+  tellSplash(doc, "prepare Prentix data");
   oxaVolumeData* volume = addPlaceholderVolume(doc);
   if (!volume) return false;
   doc.session().SetModifiedFlag(true);
+  tellSplash(doc, "add Prentix data");
   const oxaPrentixData* order = findPrentixData(doc.session().model());
   if (order) {
     doc.session().setCurrentJaw(order->getJawType());
@@ -91,12 +97,14 @@ bool importPartnerOrderCase(CTarveluneDoc& doc, const QString& directory) {
     readPrentixOrderInfo(*order, orderNo, erpOrderNo, lastName, shipToId, contact, caseType);
     setDicomPatientName(volume, QString::fromStdString(lastName));
   }
+  tellSplash(doc, "Init views");
   initViewsForNewVolume(doc, *volume);
   if (order) {
     // The placeholder is rendered as a volume behind the models, and the bite is laid over them.
     doc.volumeRendering().showVolume();
     doc.anatomy().createOcclusionSplineWidgets(doc.session().currentJaw(), false);
   }
+  tellSplash(doc, "Import Prentix done");
   if (doc.session().options().m_bShowDentalSpline) doc.display().setShowDentalSpline(false);
   // There are no slices to read in a placeholder: they follow the object that is chosen.
   doc.sliceViews().setSliceViewMode(kAlongObject);
