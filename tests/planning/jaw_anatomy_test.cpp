@@ -6,6 +6,7 @@
 
 #include <QImage>
 
+#include "casefile/objects/digital_waxup.h"
 #include "implants/implant_environment.h"
 #include "kernel/nurbs/geometry/parametric_geometry.h"
 #include "planning/account_settings.h"
@@ -386,20 +387,26 @@ TEST_F(JawAnatomyTest, ThePanoramaShowsMeshesOnlyOnRequestAndOnlyThoseShownAnywa
 
   oxaPolyData* model = doc.objects().addPolyData(ball(front), getModelObjectName(kLowerJaw));
   oxaPolyData* waxup = doc.objects().addPolyData(ball(front), getWaxupObjectName(kLowerJaw));
-  ASSERT_FALSE(inPanorama(model) || inPanorama(waxup)) << "off by default";
+  oxaPolyData* tooth = doc.objects().addPolyData(ball(front), waxupToothName({3, 6}));
+  oxaDWaxup& teeth = doc.anatomy().getDigitalWaxup();
+  teeth.findTooth({3, 6});
+  teeth.setToothGeometry({3, 6}, tooth);
+  ASSERT_FALSE(inPanorama(model) || inPanorama(waxup) || inPanorama(tooth)) << "off by default";
 
   doc.display().setShowCommon(true);
   doc.display().setShowWaxup(false);
   doc.runGuiCommand(ShowSTLInPanoramaView, kCommandOn);
   EXPECT_TRUE(inPanorama(model));
+  EXPECT_TRUE(inPanorama(tooth)) << "a digital wax-up tooth is a surface of the jaw too";
   EXPECT_FALSE(inPanorama(waxup)) << "a hidden wax-up stays hidden there";
   doc.runGuiCommand(ShowSTLInPanoramaView, kCommandOff);
-  EXPECT_FALSE(inPanorama(model) || inPanorama(waxup));
+  EXPECT_FALSE(inPanorama(model) || inPanorama(waxup) || inPanorama(tooth));
 
   doc.runGuiCommand(SetOPGView, kCommandOff);
   ASSERT_FALSE(views.getPanoramaView());
   EXPECT_TRUE(shownIn(ViewType::Coronal, before));
   EXPECT_TRUE(shownIn(ViewType::Coronal, model)) << "back in the coronal view";
+  EXPECT_TRUE(shownIn(ViewType::Coronal, tooth));
   EXPECT_FALSE(shownIn(ViewType::Coronal, waxup)) << "a hidden one stays hidden";
 }
 

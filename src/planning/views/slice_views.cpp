@@ -8,6 +8,7 @@
 #include <QCoreApplication>
 
 #include "casefile/document/document.h"
+#include "casefile/objects/digital_waxup.h"
 #include "casefile/texts/user_strings.h"
 #include "kernel/base/projections.h"
 #include "planning/account_settings.h"
@@ -180,6 +181,13 @@ std::vector<std::pair<oxaPolyData*, bool>> panoramaMeshes(const CaseSession& ses
         std::pair(QString("CheckSurface-1"), options.m_bShowCheckSurface),
         std::pair(getStentObjectName(jaw), options.m_bShowStent)}) {
     if (oxaPolyData* mesh = session.findObjectByName(name)) meshes.emplace_back(mesh, shown);
+  }
+  // The digital wax-up's teeth are surfaces of the jaw too, and follow the switch as the others.
+  const oxaDocument& model = session.model();
+  if (const oxaDWaxup* waxup = getWaxupOnLayer(model, model.currentLayerIndex())) {
+    for (const auto& [key, tooth] : waxup->teeth()) {
+      if (tooth.polyData) meshes.emplace_back(tooth.polyData, options.m_bShowDigitalWaxup);
+    }
   }
   return meshes;
 }
