@@ -48,6 +48,8 @@
 #include "casefile/objects/poly_data.h"
 #include "casefile/objects/user_data.h"
 #include "casefile/texts/archive_text.h"
+#include "casefile/texts/user_strings.h"
+#include "controls/click_label.h"
 #include "controls/help_window.h"
 #include "controls/picture_button.h"
 #include "controls/tool_button.h"
@@ -58,6 +60,7 @@
 #include "implants/sleeve_sizes.h"
 #include "kernel/nurbs/projection/projection.h"
 #include "kernel/nurbs/projection/start_params.h"
+#include "mainwindow/bars/visibility_bar.h"
 #include "mainwindow/main_window.h"
 #include "mainwindow/point_matching.h"
 #include "mainwindow/steps/process_submenu.h"
@@ -67,6 +70,7 @@
 #include "planning/case/case_objects.h"
 #include "planning/case/case_session.h"
 #include "planning/export/exports.h"
+#include "planning/implants/catalogue_abutments.h"
 #include "planning/implants/implant_planner.h"
 #include "planning/notes/annotations.h"
 #include "planning/selection/selection.h"
@@ -781,6 +785,40 @@ TEST_F(Journey, FromCtToPrintableTemplate) {
     std::cerr << "implant " << fdi << ": " << mesial << " mm mesial, " << above
               << " mm above the crest, " << degrees << " degrees off the tooth's axis\n";
   }
+
+  // The bottom bar shows the catalogue's scan body on each: along the implant's axis, its seating
+  // face on the implant's top. Hidden again for the rest of the road.
+  const auto scanBodyLabel = [&]() -> QWidget& {
+    for (ClickLabel* label : window().visibilityBar().buttons()) {
+      if (label->text() == "Scanbody") return *label;
+    }
+    throw std::runtime_error("no Scanbody on the bottom bar");
+  };
+  click(scanBodyLabel());
+  for (const oxaImplant* implant : doc().implants().getImplants()) {
+    const int fdi = implant->getFdiNumber();
+    const oxaPolyData* body = doc().implants().catalogueAbutments().findScanBodyObject(*implant);
+    ASSERT_TRUE(body && body->getMesh()) << fdi;
+    EXPECT_EQ(attributeText(body, "is_shown"), "true") << fdi;
+    const ON_Xform placed = getObjectUserDataXform(&implant->mesh);
+    const ON_3dVector up = placed * ON_3dVector(0, 0, 1);
+    const ON_3dPoint top = placed * ON_3dPoint(0, 0, implant->mesh.getMesh()->GetBounds()[5]);
+    const ON_Xform bodyAt = getObjectUserDataXform(body);
+    double lowest = 1e9, off = 0;
+    vtkPoints* points = body->getMesh()->GetPoints();
+    for (vtkIdType i = 0; i < points->GetNumberOfPoints(); ++i) {
+      double p[3];
+      points->GetPoint(i, p);
+      const ON_3dVector from = bodyAt * ON_3dPoint(p[0], p[1], p[2]) - top;
+      const double along = ON_DotProduct(from, up);
+      lowest = std::min(lowest, along);
+      off = std::max(off, (from - along * up).Length());
+    }
+    EXPECT_NEAR(lowest, 0, 0.01) << fdi << ": mm of the body's lowest point above the implant";
+    EXPECT_LT(off, implant->getDiameter()) << fdi << ": mm beside the implant's axis";
+  }
+  picture("scan-bodies");
+  click(scanBodyLabel());
 
   // The nerve warning, in the info window beside the views, against the phantom's own canal on
   // each implant's side: the default 13 mm implant reaches within half a millimetre of it at 35
