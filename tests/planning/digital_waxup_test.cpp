@@ -7,6 +7,7 @@
 #include <vtkSliderRepresentation2D.h>
 
 #include <QResource>
+#include <tuple>
 
 #include "casefile/document/document.h"
 #include "casefile/meshes/mesh_conversions.h"
@@ -216,13 +217,26 @@ TEST_F(DigitalWaxupFromTheChart, UndoTakesTheToothAwayAndRedoBringsTheSameSurfac
   }
 }
 
+// A third molar is not in the library; without the library no tooth is.
 TEST_F(DigitalWaxupFromTheChart, AToothWithoutAModelIsRefusedWithTheReasonAndLeavesNothing) {
-  doc.workflow().pushUndoCommand(std::make_unique<oxaUndoInsertDigitalWaxupTooth>(
-      doc, ToothKey{3, 8}, Vec3d(0, 0, 0), Vec3d(1, 0, 0)));
-  EXPECT_THAT(prompts.text(), testing::HasSubstr("no model of tooth 38"));
-  EXPECT_EQ(doc.workflow().getUndoStack().count(), 0);
-  EXPECT_FALSE(doc.anatomy().findDigitalWaxup() &&
-               doc.anatomy().findDigitalWaxup()->hasToothAt({3, 8}));
+  const QString library = QString::fromStdString(test::buildPath("bin/tarvelune-binary.rcc"));
+  for (const auto& [key, registered, reason] :
+       {std::tuple{ToothKey{3, 8}, true, "no model of tooth 38"},
+        std::tuple{ToothKey{3, 6}, false, "tooth library cannot be read"}}) {
+    if (!registered) {
+      ASSERT_TRUE(QResource::unregisterResource(library));
+    }
+    prompts.shown.clear();
+    doc.workflow().pushUndoCommand(
+        std::make_unique<oxaUndoInsertDigitalWaxupTooth>(doc, key, Vec3d(0, 0, 0), Vec3d(1, 0, 0)));
+    if (!registered) {
+      ASSERT_TRUE(QResource::registerResource(library));
+    }
+    EXPECT_THAT(prompts.text(), testing::HasSubstr(reason));
+    EXPECT_EQ(doc.workflow().getUndoStack().count(), 0);
+    EXPECT_FALSE(doc.anatomy().findDigitalWaxup() &&
+                 doc.anatomy().findDigitalWaxup()->hasToothAt(key));
+  }
 }
 
 // The chart's rings would take the picks of the wax-up scan's matching by points: starting it

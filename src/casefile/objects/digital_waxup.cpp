@@ -3,6 +3,7 @@
 #include <tinyxml2.h>
 #include <vtkPolyData.h>
 
+#include <algorithm>
 #include <cmath>
 #include <set>
 #include <sstream>
@@ -134,6 +135,13 @@ std::unique_ptr<oxaPolyData> oxaDWaxup::loadToothModels(ToothKey key, const Vec3
   }
   findTooth(key);
   return nullptr;
+}
+
+bool oxaDWaxup::hasToothLibrary() {
+  return std::ranges::any_of(kToothLibraries, [](const char* name) {
+    ONX_Model library;
+    return readDocumentFromResource(name, library);
+  });
 }
 
 std::unique_ptr<oxaPolyData> oxaDWaxup::loadToothModels(const ONX_Model& library, ToothKey key,

@@ -88,6 +88,8 @@ class oxaDWaxup : public ON_Geometry, public CaseObject {
   /// The same from a library in hand.
   std::unique_ptr<oxaPolyData> loadToothModels(const ONX_Model& library, ToothKey key,
                                                const Vec3d& position, const Vec3d& direction);
+  /// Whether one of the resources' tooth libraries reads as a model.
+  static bool hasToothLibrary();
 
   /// The first tooth in key order with that surface, or the end.
   Teeth::const_iterator findToothByPolyData(const oxaPolyData* surface) const;

@@ -66,9 +66,13 @@ oxaPolyData* oxaUndoInsertDigitalWaxupTooth::insertTooth() {
     // A tooth without a surface could neither be seen nor be taken out again.
     if (surface) waxup.setToothGeometry(m_key, nullptr);
     if (!existed) waxup.removeTooth(m_key);
+    const int number = undoToothNumber(model, m_key.first, m_key.second);
     m_doc.prompts().warn(
-        tr("The tooth library has no model of tooth %1: no wax-up tooth was inserted.")
-            .arg(undoToothNumber(m_doc.session().model(), m_key.first, m_key.second)),
+        oxaDWaxup::hasToothLibrary()
+            ? tr("The tooth library has no model of tooth %1: no wax-up tooth was inserted.")
+                  .arg(number)
+            : tr("The tooth library cannot be read: it belongs in tarvelune-binary.rcc beside the "
+                 "program. No wax-up tooth was inserted."),
         tr("Digital wax-up"));
     return nullptr;
   }
