@@ -13,6 +13,7 @@
 #include "planning/application_services.h"
 #include "planning/arch/jaw_anatomy.h"
 #include "planning/case/case_loading.h"
+#include "planning/display/display_state.h"
 #include "planning/export/exports.h"
 #include "planning/implants/catalogue_abutments.h"
 #include "planning/implants/implant_planner.h"
@@ -158,6 +159,34 @@ TEST_F(ScanBodiesOnThePhantom,
     expectSeated(later->doc, *implant);
   }
   EXPECT_EQ(scanBodyObjects(later->doc), 2);
+}
+
+// A catalogue body whose mesh does not read stays the implant's choice, by name, but is neither
+// shown nor written for the lab: no body stands where it would not sit.
+TEST_F(ScanBodiesOnThePhantom, ABodyWhoseMeshDoesNotReadIsNeitherShownNorExported) {
+  sql("UPDATE scanbody_model SET polfile = X'00112233445566778899' WHERE scanbody_id = "
+      "(SELECT id FROM scanbody WHERE order_code = 'SMP-SB-IMPLANT')");
+  open();
+  registry = std::make_unique<oxaScanBodyRegistry>(catalogue.implants, catalogue.scanbodies);
+  environment.scanBodies = registry.get();
+  oxaImplant* implant =
+      viewed.doc.implants().insertImplantFromDescription(3, 5,
+                                                         {.company = kSample,
+                                                          .series = "Straight",
+                                                          .diameter = "4.0",
+                                                          .length = "10.0",
+                                                          .orderCode = "SMP-ST-40-100"});
+  ASSERT_TRUE(implant && implant->getScanBody());
+  EXPECT_EQ(implant->getScanBody()->getName(), "SMP-SB-IMPLANT");
+  EXPECT_FALSE(implant->getScanBody()->hasModel());
+  viewed.doc.display().setShowScanBody(true);
+  EXPECT_EQ(scanBodyObjects(viewed.doc), 0);
+
+  const test::ScratchFolder files;
+  const QString path = QString::fromStdString((files / "plan-scanposts.stl").string());
+  EXPECT_TRUE(viewed.doc.exports().exportScanPostsStl(path, "plan", nullptr));
+  EXPECT_FALSE(QFile::exists(QString::fromStdString(
+      (files / "Components of plan-scanposts.stl" / "ScanBody 35-plan.stl").string())));
 }
 
 }  // namespace
