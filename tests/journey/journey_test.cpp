@@ -87,6 +87,7 @@
 #include "shell/shell_window.h"
 #include "support/files/case_folders.h"
 #include "support/prompts/dialog_prompts.h"
+#include "tests/journey/phantom_road.h"
 #include "tests/journey/phantom_window.h"
 #include "tests/journey/window_driver.h"
 #include "tests/support/test_files.h"
@@ -106,58 +107,6 @@ namespace {
 namespace fs = std::filesystem;
 using namespace journey;
 using enum oxaGuiCommand;
-
-Point3d point(const nlohmann::json& xyz) {
-  return {xyz[0].get<double>(), xyz[1].get<double>(), xyz[2].get<double>()};
-}
-Point3d point(const double* xyz) { return {xyz[0], xyz[1], xyz[2]}; }
-/// As seen from above.
-Point3d flat(Point3d p) {
-  p[2] = 0;
-  return p;
-}
-
-Point3d point(const ON_3dPoint& xyz) { return {xyz.x, xyz.y, xyz.z}; }
-ON_3dPoint on(const Point3d& xyz) { return {xyz[0], xyz[1], xyz[2]}; }
-
-/// The phantom's rigid motion, from the rows of its matrix.
-struct Pose {
-  double rows[3][4];
-
-  static Pose fromJson(const nlohmann::json& matrix) {
-    Pose pose;
-    for (int r = 0; r < 3; ++r) {
-      for (int c = 0; c < 4; ++c) pose.rows[r][c] = matrix[r][c].get<double>();
-    }
-    return pose;
-  }
-  Point3d apply(const Point3d& p) const {
-    Point3d result;
-    for (int r = 0; r < 3; ++r) {
-      result[r] = rows[r][0] * p[0] + rows[r][1] * p[1] + rows[r][2] * p[2] + rows[r][3];
-    }
-    return result;
-  }
-  Pose inverse() const {
-    Pose result;
-    for (int r = 0; r < 3; ++r) {
-      for (int c = 0; c < 3; ++c) result.rows[r][c] = rows[c][r];
-    }
-    for (int r = 0; r < 3; ++r) {
-      result.rows[r][3] = 0;
-      for (int c = 0; c < 3; ++c) result.rows[r][3] -= result.rows[r][c] * rows[c][3];
-    }
-    return result;
-  }
-};
-
-QPoint onScreen(vtkRenderer& renderer, const QWidget& widget, const Point3d& world) {
-  renderer.SetWorldPoint(world[0], world[1], world[2], 1);
-  renderer.WorldToDisplay();
-  const double* display = renderer.GetDisplayPoint();
-  const double ratio = widget.devicePixelRatioF();
-  return {qRound(display[0] / ratio), qRound(widget.height() - display[1] / ratio)};
-}
 
 /// The case ids in the shell's list.
 std::vector<std::string> shellListedCases(QWidget& shell) {
@@ -184,70 +133,6 @@ std::vector<Point3d> crossingsAtHeight(const nlohmann::json& line, double z) {
   return found;
 }
 
-/// The phantom's arch, as it writes it: a point every 2 mm from 80 mm right of the midline to
-/// 80 mm left of it.
-struct PhantomArch {
-  static constexpr double kFirst = -80, kStep = 2;
-  const nlohmann::json& points;
-
-  /// Along the arch from the midline, positive on the patient's left, of a point seen from above.
-  double along(const Point3d& p) const {
-    double best = 1e9, along = 0;
-    for (std::size_t i = 0; i + 1 < points.size(); ++i) {
-      const Point3d a = flat(point(points[i])), b = flat(point(points[i + 1]));
-      const double t = std::clamp(dot(flat(p) - a, b - a) / (b - a).squaredLength(), 0.0, 1.0);
-      const double off = (flat(p) - (a + (b - a) * t)).length();
-      if (off < best) best = off, along = kFirst + kStep * (static_cast<double>(i) + t);
-    }
-    return along;
-  }
-  Point3d at(double along) const {
-    const double index = std::clamp((along - kFirst) / kStep, 0.0, points.size() - 1.001);
-    const auto i = static_cast<std::size_t>(index);
-    const Point3d a = point(points[i]), b = point(points[i + 1]);
-    return a + (b - a) * (index - static_cast<double>(i));
-  }
-};
-
-/// Where a point of the world shows in a view, in the render widget's own pixels.
-QPoint onScreen(CTarveluneView& view, const Point3d& world) {
-  return onScreen(*view.getRenderer(), *view.getRenderWidget(), world);
-}
-
-void sendMouse(QWidget& widget, QEvent::Type type, QPoint at, Qt::MouseButtons buttons,
-               Qt::KeyboardModifiers keys = Qt::NoModifier) {
-  const Qt::MouseButton button = type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton;
-  QMouseEvent event(type, at, widget.mapToGlobal(at), button, buttons, keys);
-  QApplication::sendEvent(&widget, &event);
-}
-
-void clickAt(vtkRenderer& renderer, QWidget& widget, const Point3d& world) {
-  const QPoint at = onScreen(renderer, widget, world);
-  sendMouse(widget, QEvent::MouseMove, at, Qt::NoButton);
-  sendMouse(widget, QEvent::MouseButtonPress, at, Qt::LeftButton);
-  sendMouse(widget, QEvent::MouseButtonRelease, at, Qt::NoButton);
-}
-
-void clickAt(CTarveluneView& view, const Point3d& world) {
-  clickAt(*view.getRenderer(), *view.getRenderWidget(), world);
-}
-
-/// Takes what lies at `from` with the left button and lets it go at `to`, through the moves
-/// between.
-void drag(CTarveluneView& view, const Point3d& from, const Point3d& to,
-          Qt::KeyboardModifiers keys = Qt::NoModifier) {
-  QWidget& widget = *view.getRenderWidget();
-  const QPoint start = onScreen(view, from);
-  const QPoint end = onScreen(view, to);
-  sendMouse(widget, QEvent::MouseMove, start, Qt::NoButton, keys);
-  sendMouse(widget, QEvent::MouseButtonPress, start, Qt::LeftButton, keys);
-  constexpr int kMoves = 12;
-  for (int i = 1; i <= kMoves; ++i) {
-    sendMouse(widget, QEvent::MouseMove, start + (end - start) * i / kMoves, Qt::LeftButton, keys);
-  }
-  sendMouse(widget, QEvent::MouseButtonRelease, end, Qt::NoButton, keys);
-}
-
 /// From the phantom's canal to an implant's safety cylinder, which reaches `margin` beyond the
 /// implant all round and below its apex; negative where the canal runs into it.
 double clearanceFromCanal(const oxaImplant& implant, const nlohmann::json& canal, double radius) {
@@ -271,45 +156,6 @@ double clearanceFromCanal(const oxaImplant& implant, const nlohmann::json& canal
   return nearest - radius;
 }
 
-/// Turns the mouse wheel over the middle of the view by `notches` towards the user, which brings
-/// the view nearer.
-void zoom(CTarveluneView& view, int notches) {
-  QWidget& widget = *view.getRenderWidget();
-  const QPoint middle(widget.width() / 2, widget.height() / 2);
-  for (int i = 0; i < notches; ++i) {
-    QWheelEvent event(middle, widget.mapToGlobal(middle), {}, {0, -120}, Qt::NoButton,
-                      Qt::NoModifier, Qt::NoScrollPhase, false);
-    QApplication::sendEvent(&widget, &event);
-  }
-}
-
-/// What the phantom wrote about itself.
-struct PhantomTruth {
-  nlohmann::json json;
-
-  Point3d cusp(int fdi) const { return point(tooth(fdi)["cusp"]); }
-  /// On the tooth's axis, where its crown ends.
-  Point3d neck(int fdi) const { return point(tooth(fdi)["neck"]); }
-  const nlohmann::json& tooth(int fdi) const {
-    for (const auto& tooth : json["teeth"]) {
-      if (tooth["fdi"] == fdi) return tooth;
-    }
-    throw std::runtime_error("no tooth " + std::to_string(fdi));
-  }
-  /// Where an implant fits in place of the missing tooth.
-  const nlohmann::json& site(int fdi) const {
-    for (const auto& site : json["implantSites"]) {
-      if (site["fdi"] == fdi) return site;
-    }
-    throw std::runtime_error("no site " + std::to_string(fdi));
-  }
-
-  static PhantomTruth read(const fs::path& file) {
-    std::ifstream in(file);
-    return {nlohmann::json::parse(in)};
-  }
-};
-
 class Journey : public PhantomWindow {
  protected:
   Journey() : PhantomWindow("journey") {}
@@ -319,28 +165,6 @@ class Journey : public PhantomWindow {
     phantom::writeStl(phantom::makeScan({.triangles = 60'000}), output / "phantom/scan.stl");
     phantom::writeTruth(phantom::ScanOptions{}.scanToVolume, output / "phantom/truth.json");
     truth = PhantomTruth::read(output / "phantom/truth.json");
-  }
-
-  /// A picture of the whole window, numbered in the order of the road.
-  void picture(const QString& step) {
-    waitUntil([] { return false; }, 300ms);
-    // A case that has just opened lays out its toolbars after the window shows: wait for them.
-    if (!waitUntil([&] { return firstSqueezed(window()).isEmpty(); }, 10s)) {
-      ADD_FAILURE() << "at " << step.toStdString()
-                    << " squeezed: " << firstSqueezed(window()).toStdString();
-    }
-    QImage image = window().grab().toImage();
-    // The help and info windows stand over the views as windows of their own.
-    QPainter painter(&image);
-    for (HelpWindow* note : window().findChildren<HelpWindow*>()) {
-      if (note->isVisible()) painter.drawPixmap(window().mapFromGlobal(note->pos()), note->grab());
-    }
-    painter.end();
-    const QString name = QString("%1-%2.png").arg(++pictures, 2, 10, QChar('0')).arg(step);
-    EXPECT_TRUE(image.save(qPath(output / "steps") + "/" + name)) << name.toStdString();
-    for (const QString& unexpected : dialogs.takeUnexpected()) {
-      ADD_FAILURE() << "at " << step.toStdString() << " came up: " << unexpected.toStdString();
-    }
   }
 
   /// The printable template, read by programs of their own: admesh finds one closed part, and
@@ -435,7 +259,6 @@ class Journey : public PhantomWindow {
   }
 
   PhantomTruth truth;
-  int pictures = 0;
 };
 
 TEST_F(Journey, FromCtToPrintableTemplate) {
@@ -519,18 +342,7 @@ TEST_F(Journey, FromCtToPrintableTemplate) {
   ASSERT_EQ(axialSpline->GetNumberOfHandles(), 3);
   CTarveluneView& axial = *doc().sliceViews().getAxialView();
   const nlohmann::json& arch = truth.json["arch"];
-  const Point3d targets[] = {cusp(47) + (cusp(47) - cusp(46)), point(arch[arch.size() / 2]),
-                             cusp(37) + (cusp(37) - cusp(36))};
-  for (int handle = 0; handle < 3; ++handle) {
-    // The handle that lies nearest to the target is the one a user takes.
-    const Point3d from = axialSpline->handle(handle);
-    Point3d to = targets[0];
-    for (const Point3d& target : targets) {
-      if ((flat(target) - flat(from)).length() < (flat(to) - flat(from)).length()) to = target;
-    }
-    to[2] = from[2];
-    drag(axial, from, to);
-  }
+  dragArchOntoTeeth(*axialSpline, axial, truth);
   // While the arch is edited, the tooth rings stand frozen along it where the program takes each
   // tooth to be. The ends go farther out along the arch until the rings of the teeth on either
   // side of a gap sit on those teeth, as a user lines them up by eye.
@@ -740,11 +552,7 @@ TEST_F(Journey, FromCtToPrintableTemplate) {
   click(entry(ImplantInsert));
   oxaDentalNotationWidget* chart = doc().anatomy().getDentalNotationWidget();
   ASSERT_TRUE(chart);
-  for (const int fdi : {35, 36, 46}) {
-    for (int button = 0; button < chart->buttonCount(); ++button) {
-      if (chart->toothOf(button).number() == fdi) clickAt(axial, chart->centreOf(button));
-    }
-  }
+  clickChartTeeth(*chart, axial, {35, 36, 46});
   picture("implant-teeth");
   EXPECT_EQ(chart->markedTeeth().size(), 3u);
   // The implant is chosen once for all: the catalogue's dialog offers one that is kept.

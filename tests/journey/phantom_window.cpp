@@ -2,11 +2,14 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QImage>
 #include <QLineEdit>
+#include <QPainter>
 #include <QRadioButton>
 
 #include "app/command_line.h"
 #include "app/start.h"
+#include "controls/help_window.h"
 #include "controls/tool_button.h"
 #include "mainwindow/steps/process_submenu.h"
 #include "mainwindow/steps/submenu_entries.h"
@@ -20,12 +23,14 @@ namespace journey {
 
 namespace fs = std::filesystem;
 
-PhantomWindow::PhantomWindow(const std::string& folder) : output(test::buildPath(folder)) {}
+PhantomWindow::PhantomWindow(const std::string& folder, bool brick)
+    : output(test::buildPath(folder)), withBrick(brick) {}
 
 void PhantomWindow::SetUp() {
   fs::remove_all(output);
   fs::create_directories(output / "steps");
-  phantom::writeDicomSeries(phantom::makeVolume({.voxelSize = kVoxel}), output / "phantom/dicom");
+  phantom::writeDicomSeries(phantom::makeVolume({.voxelSize = kVoxel, .brick = withBrick}),
+                            output / "phantom/dicom");
   QString error;
   ASSERT_TRUE(account.load(error)) << error.toStdString();
   ASSERT_TRUE(server.listen(error)) << error.toStdString();
@@ -42,14 +47,14 @@ void PhantomWindow::startNewCase() {
   ASSERT_TRUE(waitUntil([&] { return window().isVisible(); }));
 }
 
-QString PhantomWindow::saveNewCase() {
+QString PhantomWindow::saveNewCase(const QString& process) {
   const auto formFilled = dialogs.expect(
       "new-case-form",
       [](QWidget& dialog) { return dialog.objectName() == "DlgPlanningSettings_big"; },
-      [](QWidget& dialog) {
+      [process](QWidget& dialog) {
         // The series' patient ID is offered as the case's.
         EXPECT_EQ(dialog.findChild<QLineEdit*>("patientIDLineEdit")->text(), "PHANTOM-1");
-        dialog.findChild<QRadioButton*>("printedTemplateRadioButton")->click();
+        dialog.findChild<QRadioButton*>(process)->click();
         dialog.findChild<QRadioButton*>("lowerJawRadioButton")->click();
         click(*findButton(dialog, "OK"));
       });
@@ -57,6 +62,27 @@ QString PhantomWindow::saveNewCase() {
   EXPECT_TRUE(
       waitUntil([&] { return *formFilled && !doc().storage().getGeometryFilePath().isEmpty(); }));
   return QFileInfo(doc().storage().getGeometryFilePath()).absolutePath();
+}
+
+void PhantomWindow::picture(const QString& step) {
+  waitUntil([] { return false; }, 300ms);
+  // A case that has just opened lays out its toolbars after the window shows: wait for them.
+  if (!waitUntil([&] { return firstSqueezed(window()).isEmpty(); }, 10s)) {
+    ADD_FAILURE() << "at " << step.toStdString()
+                  << " squeezed: " << firstSqueezed(window()).toStdString();
+  }
+  QImage image = window().grab().toImage();
+  // The help and info windows stand over the views as windows of their own.
+  QPainter painter(&image);
+  for (HelpWindow* note : window().findChildren<HelpWindow*>()) {
+    if (note->isVisible()) painter.drawPixmap(window().mapFromGlobal(note->pos()), note->grab());
+  }
+  painter.end();
+  const QString name = QString("%1-%2.png").arg(++pictures, 2, 10, QChar('0')).arg(step);
+  EXPECT_TRUE(image.save(qPath(output / "steps") + "/" + name)) << name.toStdString();
+  for (const QString& unexpected : dialogs.takeUnexpected()) {
+    ADD_FAILURE() << "at " << step.toStdString() << " came up: " << unexpected.toStdString();
+  }
 }
 
 ToolButton& PhantomWindow::entry(oxaGuiCommand command) {

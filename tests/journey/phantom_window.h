@@ -26,7 +26,8 @@ namespace journey {
 /// `output`, a folder of the build named for the test.
 class PhantomWindow : public testing::Test {
  protected:
-  explicit PhantomWindow(const std::string& folder);
+  /// With `brick`, the phantom's CT holds the sample reference brick at its recorded place.
+  explicit PhantomWindow(const std::string& folder, bool brick = false);
 
   static constexpr double kVoxel = 0.5;  ///< Of the phantom's CT, in millimetres.
 
@@ -35,9 +36,13 @@ class PhantomWindow : public testing::Test {
 
   /// Starts the program on the phantom's CT; its file choosers begin in `output`/phantom.
   void startNewCase();
-  /// The first save, which makes the case: a printed template for the lower jaw. Returns the
-  /// case's folder.
-  QString saveNewCase();
+  /// The first save, which makes the case for the lower jaw: by default a printed template, else
+  /// the process of the form's radio button `process`. Returns the case's folder.
+  QString saveNewCase(const QString& process = "printedTemplateRadioButton");
+
+  /// A picture of the whole window, numbered in the order of the road; it fails the test if a
+  /// label stays squeezed or a box came up that nobody expected.
+  void picture(const QString& step);
 
   MainWindow& window() { return app->getMainWindow(); }
   CTarveluneDoc& doc() { return app->getDoc(); }
@@ -53,6 +58,8 @@ class PhantomWindow : public testing::Test {
   ToolButton& entry(oxaGuiCommand command);
 
   const std::filesystem::path output;
+  const bool withBrick;
+  int pictures = 0;
   LocalAccount account;
   ShellServer server{account};
   DialogPrompts prompts;
