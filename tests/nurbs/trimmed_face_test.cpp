@@ -7,6 +7,7 @@
 #include "kernel/nurbs/faces/faceter.h"
 #include "kernel/nurbs/faces/topology.h"
 #include "tests/nurbs/face_cases.h"
+#include "tests/support/recording_canvas.h"
 #include "tests/support/vtk_verdict.h"
 
 namespace {
@@ -218,6 +219,37 @@ TEST(TrimmedFace, EverySampleLiesInTheFace) {
   face->samplePoints(again, true, 2, 2, 0.5);
   EXPECT_EQ(again.count(), samples.count());
   EXPECT_EQ(again.back()[0], samples.back()[0]);
+}
+
+TEST(TrimmedFace, ADrawingIsRecordedOnceAndReplayedUntilTheFaceChanges) {
+  const auto face = test::squareWithHole(10, 2.5);
+  face->addCurveOnSurface(makeNurbsLineFromVertices({1, 1, 0}, {9, 2, 0}));
+  test::RecordingCanvas first;
+  face->render(first, true, true);
+  ASSERT_FALSE(first.primitives.empty());
+  EXPECT_EQ(first.primitives.front(), Canvas::Primitive::Quads);
+  test::RecordingCanvas again;
+  face->render(again, true, true);
+  EXPECT_EQ(again.primitives, first.primitives);
+  EXPECT_EQ(again.vertices, first.vertices);
+
+  face->flipSense();
+  test::RecordingCanvas direct;
+  face->render(direct, true, false);
+  EXPECT_EQ(direct.vertices.size(), first.vertices.size());
+
+  // Each side of the square moved a unit inwards, along the line a unit inside it.
+  test::RecordingCanvas inset;
+  face->drawInsetOutline(inset);
+  ASSERT_EQ(inset.primitives.size(), face->loops()[0]->curves.size());
+  for (std::size_t k = 0; k < inset.primitives.size(); ++k) {
+    const Point3d& first = inset.vertices[inset.starts[k]];
+    const int fixed = std::abs(first.x() - 1) < 1e-6 || std::abs(first.x() - 9) < 1e-6 ? 0 : 1;
+    const double line = first[fixed];
+    EXPECT_TRUE(std::abs(line - 1) < 1e-6 || std::abs(line - 9) < 1e-6) << first;
+    for (std::size_t v = inset.starts[k]; v < inset.starts[k] + inset.vertexCount(k); ++v)
+      EXPECT_NEAR(inset.vertices[v][fixed], line, 1e-6);
+  }
 }
 
 TEST(TrimmedFace, ATopologyFindsItsFacesBySurface) {
