@@ -81,6 +81,54 @@ void markAsPartners(ON_Object* object, const QString& fileName) {
   if (!fileName.isEmpty()) setAttribute(object, fileName, "filename");
 }
 
+struct OrderModel {
+  QFileInfo file;
+  vtkSmartPointer<vtkPolyData> mesh;
+};
+
+/// The folder's models that can be read; each that cannot is named in `problems`.
+std::vector<OrderModel> readModels(CTarveluneDoc& doc, const QDir& folder, QStringList& problems) {
+  std::vector<OrderModel> models;
+  for (const QFileInfo& file : filesWithSuffix(folder, {"stl"})) {
+    tellReading(doc, "read Prentix stl data '%1'", file);
+    auto mesh = loadMeshReduced(file.filePath(), kMostTriangles);
+    if (!mesh || mesh->GetNumberOfPoints() == 0) {
+      problems << tr("The model %1 cannot be read.").arg(file.fileName());
+      continue;
+    }
+    models.push_back({file, mesh});
+  }
+  return models;
+}
+
+/// Each model named, coloured and placed by its own element of the order, and the implants' screw
+/// axes, as objects of the case.
+void addOrderObjects(CTarveluneDoc& doc, const oxaPrentixData& order,
+                     const std::vector<OrderModel>& models, QStringList& problems) {
+  CaseObjects& objects = doc.objects();
+  const ON_Xform jaw = order.getJawTransform();
+  for (const auto& [file, mesh] : models) {
+    const std::string fileName = file.fileName().toStdString();
+    const std::string displayName = order.getElementDisplayName(fileName);
+    const QString name =
+        displayName.empty() ? file.completeBaseName() : QString::fromStdString(displayName);
+    oxaPolyData* object = objects.addPolyData(mesh, name, prentixObjectColour(file.fileName()));
+    if (!object) continue;
+    markAsPartners(object, file.fileName());
+    setPrentixObjectType(object, getPrentixObjectType(object));
+    setAttribute(object, QString::fromStdString(order.getElementInfo(fileName)),
+                 "Prentix_object_info");
+    objects.setObjectTransform(object, jaw * order.getElementTransform(fileName),
+                               ViewType::Unassigned, true);
+  }
+  if (auto axes = order.buildScrewAxisMesh(problems)) {
+    if (oxaPolyData* object = objects.addPolyData(axes, "Screw-Axis", kScrewAxisColour)) {
+      markAsPartners(object, {});
+      objects.setObjectTransform(object, jaw, ViewType::Unassigned, true);
+    }
+  }
+}
+
 }  // namespace
 
 bool importPrentixOrder(CTarveluneDoc& doc, const QString& orderPath, QStringList& problems) {
@@ -107,20 +155,7 @@ bool importPrentixOrder(CTarveluneDoc& doc, const QString& orderPath, QStringLis
   data->readJson(in);
 
   // Every model first, so that a failure leaves the case untouched.
-  struct Model {
-    QFileInfo file;
-    vtkSmartPointer<vtkPolyData> mesh;
-  };
-  std::vector<Model> models;
-  for (const QFileInfo& file : filesWithSuffix(folder, {"stl"})) {
-    tellReading(doc, "read Prentix stl data '%1'", file);
-    auto mesh = loadMeshReduced(file.filePath(), kMostTriangles);
-    if (!mesh || mesh->GetNumberOfPoints() == 0) {
-      problems << tr("The model %1 cannot be read.").arg(file.fileName());
-      continue;
-    }
-    models.push_back({file, mesh});
-  }
+  const std::vector<OrderModel> models = readModels(doc, folder, problems);
   if (models.empty()) {
     problems << tr("The order holds no model that can be read.");
     return false;
@@ -131,29 +166,7 @@ bool importPrentixOrder(CTarveluneDoc& doc, const QString& orderPath, QStringLis
   TextScrambler::encipherInPlace(text);
   model.setCaseAttribute(QString::fromStdString(text), kPrentixRecordName);
   model.addObject(data, false, kPrentixRecordName);
-
-  CaseObjects& objects = doc.objects();
-  const ON_Xform jaw = data->getJawTransform();
-  for (const auto& [file, mesh] : models) {
-    const std::string fileName = file.fileName().toStdString();
-    const std::string displayName = data->getElementDisplayName(fileName);
-    const QString name =
-        displayName.empty() ? file.completeBaseName() : QString::fromStdString(displayName);
-    oxaPolyData* object = objects.addPolyData(mesh, name, prentixObjectColour(file.fileName()));
-    if (!object) continue;
-    markAsPartners(object, file.fileName());
-    setPrentixObjectType(object, getPrentixObjectType(object));
-    setAttribute(object, QString::fromStdString(data->getElementInfo(fileName)),
-                 "Prentix_object_info");
-    objects.setObjectTransform(object, jaw * data->getElementTransform(fileName),
-                               ViewType::Unassigned, true);
-  }
-  if (auto axes = data->buildScrewAxisMesh(problems)) {
-    if (oxaPolyData* object = objects.addPolyData(axes, "Screw-Axis", kScrewAxisColour)) {
-      markAsPartners(object, {});
-      objects.setObjectTransform(object, jaw, ViewType::Unassigned, true);
-    }
-  }
+  addOrderObjects(doc, *data, models, problems);
   doc.session().SetModifiedFlag(true);
   return true;
 }
