@@ -106,24 +106,40 @@ namespace {
 // is changed until they are entered.
 constexpr std::array<std::pair<std::string_view, std::string_view>, 0> kVortalArticles{};
 
+// A code shorter than the number it ends with has no place for the insertion.
+void insertBeforeTheNumber(std::string& code) {
+  if (code.size() >= 4) code.insert(code.size() - 4, "CA");
+}
+
+void joinTheSeriesByHyphen(std::string& code) {
+  constexpr std::string_view kSeries = "Tolva";
+  if (const auto at = code.find(kSeries); at != std::string::npos) {
+    code.insert(at + kSeries.size(), "-");
+  }
+}
+
+void takeTheNewerArticle(std::string& code) {
+  for (const auto& [older, newer] : kVortalArticles) {
+    if (const auto at = code.find(older); at != std::string::npos) {
+      code.replace(at, older.size(), newer);
+      return;
+    }
+  }
+}
+
+/// How each maker's codes in a vendor's export differ from the catalogue's; makers not named here
+/// write them alike.
+constexpr std::pair<std::string_view, void (*)(std::string&)> kOrderCodeRules[] = {
+    {"BTI", insertBeforeTheNumber},
+    {"Kastrel medical", joinTheSeriesByHyphen},
+    {"Vortal", takeTheNewerArticle},
+};
+
 }  // namespace
 
 std::string mapImportedOrderCode(std::string_view manufacturer, std::string code) {
-  if (manufacturer == "BTI") {
-    // A code shorter than the number it ends with has no place for the insertion.
-    if (code.size() >= 4) code.insert(code.size() - 4, "CA");
-  } else if (manufacturer == "Kastrel medical") {
-    constexpr std::string_view kSeries = "Tolva";
-    if (const auto at = code.find(kSeries); at != std::string::npos) {
-      code.insert(at + kSeries.size(), "-");
-    }
-  } else if (manufacturer == "Vortal") {
-    for (const auto& [older, newer] : kVortalArticles) {
-      if (const auto at = code.find(older); at != std::string::npos) {
-        code.replace(at, older.size(), newer);
-        break;
-      }
-    }
+  for (const auto& [maker, rule] : kOrderCodeRules) {
+    if (maker == manufacturer) rule(code);
   }
   return code;
 }

@@ -2,6 +2,7 @@
 #include <vtkPolyData.h>
 
 #include "casefile/document/document.h"
+#include "imports/json_search.h"
 #include "imports/vendor/manifest.h"
 #include "imports/vendor/vendor_case.h"
 #include "imports/vendor/wendelholm_data.h"
@@ -17,6 +18,32 @@ using Wendelholm::oxaWendelholmDataParsing;
 
 QString folderOf(const test::ScratchFolder& folder) {
   return QString::fromStdString(folder.path().string());
+}
+
+// The vendor writes some makers' codes otherwise than the catalogue, and sizes in micrometres.
+TEST(VendorCaseImport, OrderCodesAndSizesTakeTheCataloguesForm) {
+  const struct {
+    const char* maker;
+    const char* code;
+    const char* expected;
+  } codes[] = {{"BTI", "IIRPS4013", "IIRPSCA4013"},
+               {"BTI", "ABC", "ABC"},
+               {"Kastrel medical", "Tolva4.0x10", "Tolva-4.0x10"},
+               {"Kastrel medical", "X4.0x10", "X4.0x10"},
+               {"kastrel medical", "Tolva4.0x10", "Tolva4.0x10"},
+               {"Vortal", "V1234", "V1234"}};
+  for (const auto& [maker, code, expected] : codes) {
+    EXPECT_EQ(mapImportedOrderCode(maker, code), expected) << maker << " " << code;
+  }
+  const struct {
+    double micrometres;
+    bool round;
+    const char* expected;
+  } sizes[] = {{12000, false, "12.00"}, {3750, true, "3.75"},  {3600, true, "3.50"},
+               {10125, true, "10.25"},  {2002, false, "2.00"}, {2002, true, "2.00"}};
+  for (const auto& [micrometres, round, expected] : sizes) {
+    EXPECT_EQ(formatImportedLength(micrometres, round), expected) << micrometres << " " << round;
+  }
 }
 
 TEST(VendorCaseImport, ReadsTheManifestFromANestedFolder) {
