@@ -91,6 +91,9 @@ TEST_F(BrickRoad, FromCtWithTheBrickToTheDevicesDrillingPlan) {
   click(named("reference"));
   EXPECT_TRUE(waitUntil([&] { return *archApproved; }));
   picture("reference-step");
+  // The arch may not be edited here, and its hint under the mouse is gone with it.
+  EXPECT_FALSE(axial.showTooltip(6, false, "Move point to modify spline shape"))
+      << "the arch's hint was left behind";
   oxaPolyData* brick = doc().objects().getLegoBrick(doc().session().currentJaw());
   ASSERT_TRUE(brick);
   std::cerr << "inserted brick: " << brickMiss(*brick) << " mm off at the farthest corner\n";

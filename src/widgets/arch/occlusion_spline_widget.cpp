@@ -464,6 +464,8 @@ void oxaSplineWidgetOcclusion::SetEnabled(int enabling, bool render) {
   } else {
     if (!Enabled) return;
     Enabled = 0;
+    // No hover reaches it any more to take its hint away.
+    showHint({});
     Interactor->RemoveObserver(EventCallbackCommand);
     if (CurrentRenderer) {
       CurrentRenderer->RemoveViewProp(m_lineActors[0]);
@@ -479,6 +481,7 @@ void oxaSplineWidgetOcclusion::SetEnabled(int enabling, bool render) {
 void oxaSplineWidgetOcclusion::setEditMode(bool on, bool render) {
   if (on == EditMode || !CurrentRenderer) return;
   EditMode = on;
+  if (!on) showHint({});
   if (isVolumeView()) return;
   on ? addEditParts() : removeEditParts();
   if (render && Interactor) Interactor->Render();
