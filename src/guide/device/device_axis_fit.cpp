@@ -1,8 +1,8 @@
-#include "src/guide/device/device_axis_fit.h"
+#include "guide/device/device_axis_fit.h"
 
+#include "guide/device/stewart_platform.h"
 #include "kernel/base/log.h"
 #include "kernel/base/solvers/conjugate_gradient.h"
-#include "src/guide/device/stewart_platform.h"
 
 namespace {
 

@@ -1,10 +1,12 @@
-#include "src/guide/device/device_geometry.h"
+#include "guide/device/device_geometry.h"
 
 #include <fstream>
 #include <string>
 
 #include <QString>
 
+#include "catalogue/pol_meshes.h"
+#include "guide/device/stewart_platform.h"
 #include "kernel/base/log.h"
 #include "kernel/mesh/flat_mesh.h"
 #include "kernel/mesh/tools/transform_mesh.h"
@@ -15,8 +17,6 @@
 #include "kernel/nurbs/shapes/planes.h"
 #include "kernel/nurbs/shapes/turned_surfaces.h"
 #include "kernel/nurbs/spline/polylines.h"
-#include "src/catalogue/pol_meshes.h"
-#include "src/guide/device/stewart_platform.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "src/guide/device/device_pose_fit.h"
+#include "guide/device/device_pose_fit.h"
 
 #include <algorithm>
 

@@ -1,13 +1,13 @@
-#include "src/guide/device/optimize_alpha.h"
+#include "guide/device/optimize_alpha.h"
 
 #include <algorithm>
 #include <limits>
 #include <numbers>
 #include <string>
 
+#include "guide/device/stewart_platform.h"
 #include "kernel/base/log.h"
 #include "kernel/base/solvers/conjugate_gradient.h"
-#include "src/guide/device/stewart_platform.h"
 
 namespace {
 

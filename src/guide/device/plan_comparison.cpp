@@ -1,4 +1,4 @@
-#include "src/guide/device/plan_comparison.h"
+#include "guide/device/plan_comparison.h"
 
 #include <QString>
 #include <array>
@@ -8,8 +8,8 @@
 #include <sstream>
 #include <string>
 
+#include "guide/device/stewart_platform.h"
 #include "kernel/base/log.h"
-#include "src/guide/device/stewart_platform.h"
 #include "support/files/files.h"
 
 namespace {

@@ -1,12 +1,12 @@
-#include "src/guide/device/stewart_platform.h"
+#include "guide/device/stewart_platform.h"
 
 #include <cmath>
 #include <fstream>
 #include <numbers>
 
+#include "guide/device/device_pose_fit.h"
 #include "kernel/base/log.h"
 #include "kernel/nurbs/spline/polylines.h"
-#include "src/guide/device/device_pose_fit.h"
 
 namespace {
 

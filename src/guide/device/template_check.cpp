@@ -1,4 +1,4 @@
-#include "src/guide/device/template_check.h"
+#include "guide/device/template_check.h"
 
 #include <cmath>
 #include <numbers>

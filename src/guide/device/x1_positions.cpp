@@ -1,12 +1,12 @@
-#include "src/guide/device/x1_positions.h"
+#include "guide/device/x1_positions.h"
 
 #include <algorithm>
 #include <cmath>
 #include <numbers>
 
+#include "guide/device/device_axis_fit.h"
+#include "guide/device/optimize_alpha.h"
 #include "kernel/base/rotation.h"
-#include "src/guide/device/device_axis_fit.h"
-#include "src/guide/device/optimize_alpha.h"
 
 namespace {
 

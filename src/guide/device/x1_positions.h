@@ -3,7 +3,7 @@
 #include <array>
 #include <vector>
 
-#include "src/guide/device/stewart_platform.h"
+#include "guide/device/stewart_platform.h"
 
 // The positions of the drilling device that the drilling plan prints: for each plaster
 // configuration the device is calibrated, set to the configuration, and then posed for each safety
