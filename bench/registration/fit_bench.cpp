@@ -3,6 +3,7 @@
 #include "registration/iso_level_fit.h"
 #include "registration/line_probe.h"
 #include "tests/support/phantom_data.h"
+#include "tools/sample_meshes/sample_meshes.h"
 
 namespace {
 
@@ -21,5 +22,24 @@ void FitScanToVolume(benchmark::State& state) {
   }
 }
 BENCHMARK(FitScanToVolume)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+
+// The sample brick from 4 mm and the insertion's upright turn off its image in a CT of 0.3 mm
+// voxels, level search included: what the user waits for after "Calculate new position".
+void FitBrickToVolume(benchmark::State& state) {
+  const auto image = test::imageOf(phantom::makeVolume(
+      {.voxelSize = 0.3, .low = {-40, -52, -20}, .high = {40, 20, 24}, .brick = true}));
+  const CFlatMesh brick = sampleBrick(true);
+  const ON_Xform truth = test::xformOf(phantom::truth().brick);
+  const ON_3dPoint origin = truth * ON_3dPoint(0, 0, 0);
+  const ON_Xform start = ON_Xform::Translation(ON_3dVector(origin) + ON_3dVector(2.5, -2.4, 2.0));
+  for (auto _ : state) {
+    const auto fit =
+        doFitMesh::fitting(brick, GreyValueField(*image),
+                           {.placement = start, .searchLevel = true, .wholeBody = true});
+    state.counters["fit_ok"] = fit.fitOK;
+    state.counters["share_on_level"] = fit.shareOnLevel;
+  }
+}
+BENCHMARK(FitBrickToVolume)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
 
 }  // namespace
