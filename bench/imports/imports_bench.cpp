@@ -7,7 +7,7 @@
 #include "planning/case/case_session.h"
 #include "planning/import/partner_order_import.h"
 #include "planning/tarvelune_doc.h"
-#include "support/prompts/user_prompts.h"
+#include "tests/support/no_prompts.h"
 #include "tests/support/phantom_data.h"
 #include "tests/support/test_files.h"
 
@@ -16,12 +16,7 @@
 
 namespace {
 
-struct NoPrompts : UserPrompts {
-  PromptAnswer show(const Prompt& prompt) override {
-    throw std::runtime_error(prompt.text.toStdString());
-  }
-  QStringList chooseFiles(const FileRequest&) override { return {}; }
-} prompts;
+test::NoPrompts prompts;
 
 constexpr char kOrder[] = R"(<Order><OrderInfo><ThreeShapeOrderNo>1</ThreeShapeOrderNo></OrderInfo>
 <ModelElements>

@@ -10,19 +10,14 @@
 #include "planning/storage/case_storage.h"
 #include "planning/tarvelune_doc.h"
 #include "support/files/files.h"
-#include "support/prompts/user_prompts.h"
+#include "tests/support/no_prompts.h"
 #include "tests/support/phantom_data.h"
 #include "tests/support/test_files.h"
 #include "volume/volume_data.h"
 
 namespace {
 
-struct NoPrompts : UserPrompts {
-  PromptAnswer show(const Prompt& prompt) override {
-    throw std::runtime_error(prompt.text.toStdString());
-  }
-  QStringList chooseFiles(const FileRequest&) override { return {}; }
-} prompts;
+test::NoPrompts prompts;
 
 /// A case with 512 x 512 x 400 voxels and a scan of 250,000 triangles.
 QString saveLargeCase(const test::ScratchFolder& folder) {
