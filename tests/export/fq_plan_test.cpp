@@ -5,9 +5,11 @@
 #include <cmath>
 #include <numbers>
 #include <regex>
+#include "tests/export/plan_page.h"
 
 namespace {
 
+using test::positionsOf;
 using testing::HasSubstr;
 
 constexpr double kPi = std::numbers::pi;
@@ -112,13 +114,6 @@ TEST(FqPlan, MachineValuesAreRoundedToFiveDecimalsAndPrintedInInchesToo) {
   EXPECT_THAT(page, HasSubstr("(90, -12.5, 0)"));
   EXPECT_THAT(page, HasSubstr("rotation about X-Axis =12.35 degree"));
   EXPECT_THAT(page, HasSubstr("Implant at (36, ISO), GN=17<br>Nest type: M<br>"));
-}
-
-std::vector<size_t> positionsOf(const std::string& page, const std::string& part) {
-  std::vector<size_t> found;
-  for (auto at = page.find(part); at != std::string::npos; at = page.find(part, at + 1))
-    found.push_back(at);
-  return found;
 }
 
 TEST(FqPlan, ThreeEntriesToAPageWithAHeaderBeforeAndAPageBlockAfter) {

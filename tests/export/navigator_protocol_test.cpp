@@ -4,12 +4,14 @@
 
 #include "export/report/surgical_plan.h"
 #include "support/dental/surgical_kits.h"
+#include "tests/export/plan_page.h"
 #include "tests/support/captured_diagnostics.h"
 
 namespace {
 
 using testing::HasSubstr;
 using namespace oxaSurgicalKit;
+using test::count;
 
 /// A made-up navigator table: its codes and drills belong to no maker.
 const nlohmann::json kTable = nlohmann::json::parse(R"({
@@ -76,12 +78,6 @@ TEST(NavigatorProtocol, PagesHoldFiveImplantsAndEachTakesTheEntryOfItsProlongati
   EXPECT_EQ(buildBiomet3iProtocolData(implants, kTable, 2)["pages"][0]["implants"][0]["label"], 23);
   for (const auto& page : buildBiomet3iProtocolData(implants, kTable, 0)["pages"])
     for (const auto& implant : page["implants"]) EXPECT_FALSE(implant.contains("label"));
-}
-
-size_t count(const std::string& text, const std::string& part) {
-  size_t found = 0;
-  for (auto at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++found;
-  return found;
 }
 
 TEST(NavigatorProtocol, TheShippedPageShowsEveryImplantEscapedAndTheCheckTableGoesToTheLog) {

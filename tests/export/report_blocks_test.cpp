@@ -7,8 +7,11 @@
 #include "export/report/html_writer.h"
 #include "export/report/report_blocks.h"
 #include "support/files/resources.h"
+#include "tests/export/plan_page.h"
 
 namespace {
+
+using test::count;
 
 ReportCaseTexts caseTexts() {
   return {.title = "Surgical plan",
@@ -28,12 +31,6 @@ struct Page {
   std::string text() const { return out.str(); }
 };
 
-int count(const std::string& text, const std::string& part) {
-  int n = 0;
-  for (auto at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
-  return n;
-}
-
 TEST(ReportFooter, CountsPagesAndBreaksAfterAllButTheLast) {
   Page page;
   int counter = 0;
@@ -43,7 +40,7 @@ TEST(ReportFooter, CountsPagesAndBreaksAfterAllButTheLast) {
   EXPECT_EQ(counter, 2);
   EXPECT_NE(text.find(">1/2</strong>"), std::string::npos);
   EXPECT_NE(text.find(">2/2</strong>"), std::string::npos);
-  EXPECT_EQ(count(text, "page-break-before"), 1);
+  EXPECT_EQ(count(text, "page-break-before"), 1u);
   EXPECT_NE(text.find("2026-03-04\n<label id="), std::string::npos) << "the version in the date";
   EXPECT_NE(text.find("Version:3</label>"), std::string::npos);
   EXPECT_EQ(HDocument::current->depth, 0);
@@ -87,8 +84,8 @@ TEST(CaseDataForm, ValuesAreEscapedAndSubstitutedOnce) {
       << text;
   EXPECT_NE(text.find("value='Dr. Amsel &amp; Partner'"), std::string::npos);
   EXPECT_EQ(text.find("<b>"), std::string::npos);
-  EXPECT_EQ(count(text, "class='short-left'/>"), 2);
-  EXPECT_EQ(count(text, "class='short-left'>"), 2);
+  EXPECT_EQ(count(text, "class='short-left'/>"), 2u);
+  EXPECT_EQ(count(text, "class='short-left'>"), 2u);
   EXPECT_EQ(text.find("Name of Physician"), std::string::npos);
   EXPECT_EQ(HDocument::current->depth, 0);
 }
@@ -100,7 +97,7 @@ TEST(CaseDataForm, APhysicianGetsAFieldAndThePartnerEditionTheId) {
   EXPECT_NE(text.find("value='Dr. Lind'"), std::string::npos);
   EXPECT_NE(text.find("value='P-77'"), std::string::npos);
   EXPECT_EQ(text.find("Name of patient"), std::string::npos);
-  EXPECT_EQ(count(text, "class='short'/>"), 3);
+  EXPECT_EQ(count(text, "class='short'/>"), 3u);
 }
 
 TEST(ReportResources, EachEditionGetsItsLogoAndEveryPicture) {

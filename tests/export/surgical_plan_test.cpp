@@ -6,26 +6,15 @@
 
 #include "support/dental/surgical_kits.h"
 #include "support/texts/dates.h"
+#include "tests/export/plan_page.h"
 
 namespace {
 
 using testing::HasSubstr;
 using testing::Not;
 using namespace oxaSurgicalKit;
-
-/// The page without markup and with the blanks of the layout collapsed, as a reader sees it.
-std::string readable(const std::string& page) {
-  std::string text = std::regex_replace(page, std::regex("<!--[^>]*-->"), " ");
-  text = std::regex_replace(text, std::regex("<[^>]*>"), " ");
-  text = std::regex_replace(text, std::regex("&nbsp;"), " ");
-  return std::regex_replace(text, std::regex("\\s+"), " ");
-}
-
-size_t count(const std::string& text, const std::string& part) {
-  size_t found = 0;
-  for (auto at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++found;
-  return found;
-}
+using test::count;
+using test::readable;
 
 SurgicalPlanEntry implant(int ordinal, int position, int kit = 0) {
   SurgicalPlanEntry entry;

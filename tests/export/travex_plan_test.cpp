@@ -5,9 +5,11 @@
 #include <regex>
 
 #include "export/report/drill_table.h"
+#include "tests/export/plan_page.h"
 
 namespace {
 
+using test::count;
 using testing::HasSubstr;
 using testing::Not;
 
@@ -30,12 +32,6 @@ TravexPlanEntry entry(int ordinal, int position, int kit = 20) {
   e.sleeveLength = 4.5;
   e.sleeveDiameter = 4.2;
   return e;
-}
-
-size_t count(const std::string& text, const std::string& part) {
-  size_t found = 0;
-  for (auto at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++found;
-  return found;
 }
 
 TEST(TravexPlan, SummaryPagesHoldTwoThenFourImplantsOrFourThenSixOnTheTandelKit) {

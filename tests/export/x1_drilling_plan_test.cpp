@@ -6,24 +6,14 @@
 #include <sstream>
 
 #include "export/report/html_writer.h"
+#include "tests/export/plan_page.h"
 
 namespace {
 
+using test::count;
+using test::readable;
 using testing::HasSubstr;
 using testing::Not;
-
-std::string readable(const std::string& page) {
-  std::string text = std::regex_replace(page, std::regex("<!--[^>]*-->"), " ");
-  text = std::regex_replace(text, std::regex("<[^>]*>"), " ");
-  text = std::regex_replace(text, std::regex("&nbsp;"), " ");
-  return std::regex_replace(text, std::regex("\\s+"), " ");
-}
-
-size_t count(const std::string& text, const std::string& part) {
-  size_t found = 0;
-  for (auto at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++found;
-  return found;
-}
 
 TEST(X1DrillingPlan, ReadingsPrintTheirStepAndTheMillimetresWithinIt) {
   for (const auto& [reading, step, millimetres] :

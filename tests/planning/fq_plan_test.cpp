@@ -25,6 +25,7 @@
 #include "storage/new_case.h"
 #include "support/dental/object_names.h"
 #include "tests/casefile/samples.h"
+#include "tests/planning/plan_export.h"
 #include "tests/support/case_store.h"
 #include "tests/support/fake_shell.h"
 #include "tests/support/python.h"
@@ -37,8 +38,6 @@ namespace {
 using namespace test;
 using enum oxaGuiCommand;
 using testing::HasSubstr;
-
-struct Window : IWindowShell {};
 
 const ON_Xform kBrickPlacement =
     ON_Xform::Translation({-7, 3, 2}) * ON_Xform::Rotation(-0.6, {0.2, 1, 0.4}, {0, 0, 0});
@@ -85,19 +84,15 @@ class FqPlanExport : public testing::Test {
     model.setCaseAttribute("3 22 12 5", "BiteSplineP2", true);
   }
 
-  /// The PDF's text as pdftotext reads it.
-  std::string printedText(bool surgical) {
-    const QString pdf = surgical ? doc.storage().m_surgicalPlanFile : doc.storage().m_x1PlanFile;
-    return runCommand("pdftotext -raw '" + pdf.toStdString() + "' -").output;
+  QString pdf(bool surgical) const {
+    return surgical ? doc.storage().m_surgicalPlanFile : doc.storage().m_x1PlanFile;
   }
 
   /// The plan, until its PDF is printed; its page's text.
   std::string print(bool surgical) {
-    std::optional<bool> written;
-    doc.exports().reportPrinted.add([&written](bool ok) { written = ok; });
-    EXPECT_TRUE(doc.exports().exportFqPlan(surgical)) << prompts.text();
-    EXPECT_TRUE(QTest::qWaitFor([&] { return written.has_value(); }, 60'000));
-    const QString pdf = surgical ? doc.storage().m_surgicalPlanFile : doc.storage().m_x1PlanFile;
+    const std::optional<bool> written =
+        prints.run([&] { EXPECT_TRUE(doc.exports().exportFqPlan(surgical)) << prompts.text(); });
+    const QString pdf = this->pdf(surgical);
     EXPECT_TRUE(written.value_or(false) && QFileInfo(pdf).size() > 0) << pdf.toStdString();
     QFile page(reportFolder() + QFileInfo(pdf).completeBaseName() + ".html");
     EXPECT_TRUE(page.open(QIODevice::ReadOnly)) << page.fileName().toStdString();
@@ -122,11 +117,12 @@ class FqPlanExport : public testing::Test {
   ScratchFolder folder;
   std::shared_ptr<FakeShell> shell = std::make_shared<FakeShell>();
   ScriptedPrompts prompts;
-  Window window;
+  NoWindow window;
   CTarveluneDoc doc{prompts};
   CaseSession& session = doc.session();
   oxaDocument& model = session.model();
   std::vector<oxaImplant*> implants;
+  PlanPrints prints{doc.exports()};
 };
 
 TEST_F(FqPlanExport, WhatStopsThePlanIsToldAndLeavesTheVersionUnmarkedAndOpen) {
@@ -235,7 +231,7 @@ TEST_F(FqPlanExport, TheMillingPlanHoldsTheCurrentJawsImplantsInTheBricksFrameTh
                                    {"placement", row(getObjectUserDataXform(&implant->mesh))}});
     }
     writeBytes(folder / "case.json", input.dump());
-    writeBytes(folder / "plan.txt", printedText(false));
+    writeBytes(folder / "plan.txt", printedText(pdf(false)));
     const auto found = nlohmann::json::parse(runPython(folder.path(), kMillingScript));
     MillingNumbers result;
     for (const auto& [key, values] : found["expected"].items())

@@ -36,6 +36,7 @@
 #include "support/files/platform.h"
 #include "tests/casefile/samples.h"
 #include "tests/catalogue/scratch_catalogue.h"
+#include "tests/planning/plan_export.h"
 #include "tests/planning/viewed_document.h"
 #include "tests/support/case_store.h"
 #include "tests/support/fake_shell.h"
@@ -107,29 +108,15 @@ struct GrabbedViews : IApplicationServices {
   ViewedDocument& viewed;
 };
 
-struct Window : IWindowShell {};
-
 /// The phantom's lower jaw with implants at 35 and 36 on their sites, saved as case 4711 of the
 /// patient "O'Neil <b>%2".
-class SurgicalPlanExport : public ScratchCatalogue {
+class SurgicalPlanExport : public PlanExportTest {
  protected:
   SurgicalPlanExport() {
-    open();
-    environment.catalogue = &catalogue;
-    environment.prompts = &viewed.prompts;
-    shell->store = qPath(folder / "cases");
-    test::makeCasesThrough(doc, shell);
     doc.surroundings().application = &application;
-    doc.surroundings().window = &window;
-    doc.exports().showReport = [this](const QString& path) {
-      shown.push_back(path);
-      return true;
-    };
     oxaVolumeData& ct = viewed.showPhantom();
     setAttribute(&ct, "20240105", "DicomDate");
-    session.setCurrentJaw(kLowerJaw);
-    session.SetModifiedFlag(true);
-    doc.executeCommand(CreateCase);
+    saveNewCase();
     EXPECT_EQ(session.getCaseID(), "4711");
     session.model().setAliasName("O'Neil <b>%2");
     // The owner's description is a case text of its own, never the patient's printed name.
@@ -185,40 +172,13 @@ class SurgicalPlanExport : public ScratchCatalogue {
 
   /// Runs the command as the Export step's entry does, until the PDF is printed.
   bool printPlan() {
-    std::optional<bool> written;
-    doc.exports().reportPrinted.add([&written](bool ok) { written = ok; });
     viewed.prompts.answers.push_back(QMessageBox::Yes);  // go on with unapproved steps
-    doc.executeCommand(ExportSurgicalPlan);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return written.has_value(); }, 60'000));
-    return written.value_or(false);
+    return prints.run([this] { doc.executeCommand(ExportSurgicalPlan); }).value_or(false);
   }
 
-  ScopedImplantEnvironment environment;
-  ViewedDocument viewed;
-  CTarveluneDoc& doc = viewed.doc;
-  CaseSession& session = viewed.session;
-  std::shared_ptr<FakeShell> shell = std::make_shared<FakeShell>();
   GrabbedViews application{viewed};
-  Window window;
   std::vector<oxaImplant*> implants;
-  std::vector<QString> shown;
 };
-
-std::string squeezed(const std::string& text) {
-  return std::regex_replace(text, std::regex("\\s+"), " ");
-}
-
-/// The printed plan as pdftotext reads it, its blanks collapsed.
-std::string printedText(const QString& pdf) {
-  return squeezed(runCommand("pdftotext -raw '" + pdf.toStdString() + "' -").output);
-}
-
-/// The pages of the printed plan as pdfinfo counts them.
-int printedPages(const QString& pdf) {
-  const std::string info = runCommand("pdfinfo '" + pdf.toStdString() + "'").output;
-  std::smatch pages;
-  return std::regex_search(info, pages, std::regex("Pages: +(\\d+)")) ? std::stoi(pages[1]) : 0;
-}
 
 QString number(double value) { return QString::number(value, 'g', 6); }
 
@@ -234,8 +194,7 @@ TEST_F(SurgicalPlanExport, ThePrintedPlanHoldsEveryImplantAsPlannedWithItsPictur
   ASSERT_TRUE(QFileInfo(pdf).size() > 0) << pdf.toStdString();
   EXPECT_EQ(doc.storage().m_surgicalPlanFile, pdf);
   ASSERT_EQ(shown.size(), 1u);
-  const std::string text =
-      squeezed(runCommand("pdftotext -raw '" + pdf.toStdString() + "' -").output);
+  const std::string text = printedText(pdf);
   EXPECT_THAT(text, HasSubstr("O'Neil <b>%2")) << text;
   // The form's patient field holds the case ID and the alias name; the footers the alias alone.
   EXPECT_THAT(text, HasSubstr("(4711) O'Neil <b>%2 NAME OF PATIENT")) << text;
@@ -308,16 +267,15 @@ TEST_F(SurgicalPlanExport, ALockedVersionPrintsTheDayOfItsLastSaveAndAFirstExpor
     std::smatch match;
     return std::regex_search(text, match, locked) ? match[1].str() : std::string();
   };
-  const auto printedText = [&] {
-    const QString pdf =
-        QFileInfo(doc.storage().getGeometryFilePath()).absolutePath() + "/SurgicalPlan.pdf";
-    return squeezed(runCommand("pdftotext -raw '" + pdf.toStdString() + "' -").output);
+  const auto planText = [&] {
+    return printedText(QFileInfo(doc.storage().getGeometryFilePath()).absolutePath() +
+                       "/SurgicalPlan.pdf");
   };
   ASSERT_TRUE(printPlan());
   const ON_Layer* version = session.model().getCurrentVersionLayer();
   // The first export locks the version: the plan gives the time of the export, to the second.
   const QString exported = attributeText(version, "surgicalexportdate");
-  EXPECT_EQ(lockedText(printedText()), exported.left(19).toStdString());
+  EXPECT_EQ(lockedText(planText()), exported.left(19).toStdString());
 
   // A second export of the locked version gives its last save before the lock, in local time.
   const QString saved = attributeText(version, "lastSaveDate");
@@ -326,7 +284,7 @@ TEST_F(SurgicalPlanExport, ALockedVersionPrintsTheDayOfItsLastSaveAndAFirstExpor
   stamp.setTimeSpec(Qt::UTC);
   QTest::qWait(1100);
   ASSERT_TRUE(printPlan());
-  EXPECT_EQ(lockedText(printedText()),
+  EXPECT_EQ(lockedText(planText()),
             stamp.toLocalTime().toString("yyyy-MM-dd hh:mm:ss").toStdString());
   EXPECT_NE(attributeText(version, "surgicalexportdate"), exported);
 }
@@ -412,8 +370,7 @@ TEST_F(SurgicalPlanExport, TheTravexPlanSettlesAKitsSleeveLengthBeforeItPrintsAn
   const QString pdf = doc.storage().m_surgicalPlanFile;
   EXPECT_THAT(runCommand("pdfinfo '" + pdf.toStdString() + "'").output,
               testing::ContainsRegex("Pages: +3\n"));
-  const std::string text =
-      squeezed(runCommand("pdftotext -raw '" + pdf.toStdString() + "' -").output);
+  const std::string text = printedText(pdf);
   EXPECT_THAT(text, HasSubstr("(4711) O'Neil <b>%2")) << text;
   // The summary and the detail page of the implant at 35, the second, say the same.
   EXPECT_THAT(text, HasSubstr("2 | POSITION 35")) << text;

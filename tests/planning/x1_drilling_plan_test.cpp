@@ -28,6 +28,7 @@
 #include "support/files/platform.h"
 #include "tests/casefile/samples.h"
 #include "tests/catalogue/scratch_catalogue.h"
+#include "tests/planning/plan_export.h"
 #include "tests/planning/viewed_document.h"
 #include "tests/support/case_store.h"
 #include "tests/support/fake_shell.h"
@@ -49,36 +50,18 @@ struct GreyWindow : IApplicationServices {
   }
 };
 
-struct Window : IWindowShell {};
-
-std::string squeezed(const std::string& text) {
-  return std::regex_replace(text, std::regex("\\s+"), " ");
-}
-
 /// The phantom's lower jaw, saved as case 4711, with a brick in front of it, two safety pins on
 /// the bite, implants at 35, 36, 45 and 46, and one at 16 in the other jaw.
-class X1PlanExport : public ScratchCatalogue {
+class X1PlanExport : public PlanExportTest {
  protected:
   X1PlanExport() {
-    open();
-    environment.catalogue = &catalogue;
-    environment.prompts = &viewed.prompts;
-    shell->store = qPath(folder / "cases");
-    makeCasesThrough(doc, shell);
     doc.surroundings().application = &application;
-    doc.surroundings().window = &window;
-    doc.exports().showReport = [this](const QString& path) {
-      shown.push_back(path);
-      return true;
-    };
     doc.exports().choosePrintout = [this](const PrintoutGrid& grid) {
       offered = grid;
       return chosen;
     };
     viewed.showPhantom();
-    session.setCurrentJaw(kLowerJaw);
-    session.SetModifiedFlag(true);
-    doc.executeCommand(CreateCase);
+    saveNewCase();
     session.setMode(kEditingMode, false, false);
     doc.anatomy().showJawWidgets(kLowerJaw, false);
     doc.anatomy().applyRemoteBiteSpline("LowerJaw 1 25 0 0 0 -25 0 -25 0 0 -1 ");
@@ -112,18 +95,13 @@ class X1PlanExport : public ScratchCatalogue {
 
   /// Runs the command as the Export step's entry does, until the PDF is printed.
   std::optional<bool> print() {
-    std::optional<bool> written;
-    doc.exports().reportPrinted.add([&written](bool ok) { written = ok; });
     viewed.prompts.answers.push_back(QMessageBox::Yes);  // go on with unapproved steps
     viewed.prompts.answers.push_back(QMessageBox::Yes);  // the brick's position is right
     const QString page = getTempFolder() + "/_pdf/oxaStewartPlan.html";
     QFile::remove(page);
-    doc.executeCommand(ExportX1);
     // Only a plan that was written is printed.
-    if (QFile::exists(page)) {
-      EXPECT_TRUE(QTest::qWaitFor([&] { return written.has_value(); }, 60'000));
-    }
-    return written;
+    return prints.run([this] { doc.executeCommand(ExportX1); },
+                      [&page] { return QFile::exists(page); });
   }
 
   QString pdf() const {
@@ -139,14 +117,7 @@ class X1PlanExport : public ScratchCatalogue {
     EXPECT_FALSE(QFile::exists(pdf()));
   }
 
-  ScopedImplantEnvironment environment;
-  ViewedDocument viewed;
-  CTarveluneDoc& doc = viewed.doc;
-  CaseSession& session = viewed.session;
-  std::shared_ptr<FakeShell> shell = std::make_shared<FakeShell>();
   GreyWindow application;
-  Window window;
-  std::vector<QString> shown;
   std::optional<std::set<int>> chosen = std::set<int>{0, 2, 5};
   PrintoutGrid offered;
 };
@@ -174,8 +145,7 @@ TEST_F(X1PlanExport, ThePrintedPlanHoldsEveryChosenConfigurationWithTheReadingsI
   }
   EXPECT_GT(ok, 20);
 
-  const std::string text =
-      squeezed(runCommand("pdftotext -raw '" + pdf().toStdString() + "' -").output);
+  const std::string text = printedText(pdf());
   const X1PlanCase plan = gatherX1PlanCase(doc);
   const auto configurations = computeX1Configurations(plan, {0, 2, 5});
   ASSERT_EQ(configurations.size(), 3u);
