@@ -112,7 +112,7 @@ TEST(MeshDrawing, AFlatMeshHasNoCurvature) {
   const CFlatMesh flat = test::gridMesh(4);
   MK::List<float> measures;
   const Mesh::PolygonValues values = Mesh::computeCurvatureMeasure(flat, &measures);
-  EXPECT_TRUE(values.covers(flat));
+  EXPECT_TRUE(Mesh::hasPolygonValues(flat, values));
   EXPECT_EQ(values.low, 0);
   EXPECT_EQ(values.high, 0);
   for (const float measure : measures) EXPECT_EQ(measure, 0);
@@ -121,7 +121,7 @@ TEST(MeshDrawing, AFlatMeshHasNoCurvature) {
   Mesh::PolygonValues edges;
   test::RecordingCanvas canvas;
   Mesh::renderMesh(sphere, canvas, Mesh::kRenderEdgeMeasure, edges);
-  EXPECT_TRUE(edges.covers(sphere));
+  EXPECT_TRUE(Mesh::hasPolygonValues(sphere, edges));
   EXPECT_LE(edges.low, edges.high);
   EXPECT_EQ(canvas.vertices.size(), 3u * sphere.getNumberOfPolygons());
 }

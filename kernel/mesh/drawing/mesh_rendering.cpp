@@ -160,16 +160,17 @@ float bendOf(const CFlatMesh& mesh, int polygon) {
 }  // namespace
 
 void renderMesh(const CFlatMesh& mesh, Canvas& canvas, int flags, PolygonValues& values) {
-  if ((flags & (kRenderShaded | kRenderEdgeMeasure)) == kRenderShaded && !values.covers(mesh))
+  if ((flags & (kRenderShaded | kRenderEdgeMeasure)) == kRenderShaded &&
+      !hasPolygonValues(mesh, values))
     drawShaded(mesh, canvas);
   if (flags & kRenderVertexNormals) drawVertexNormals(mesh, canvas);
   if (flags & kRenderEdges) drawEdges(mesh, canvas);
   if (flags & kRenderEdgeMeasure) {
     canvas.setLighting(false);
     canvas.setDepthTest(false);
-    if (!values.covers(mesh)) values = edgeMeasure(mesh);
+    if (!hasPolygonValues(mesh, values)) values = edgeMeasure(mesh);
   }
-  if (values.covers(mesh)) drawColoured(mesh, canvas, values);
+  if (hasPolygonValues(mesh, values)) drawColoured(mesh, canvas, values);
 }
 
 PolygonValues computeCurvatureMeasure(const CFlatMesh& mesh, MK::List<float>* measures) {

@@ -66,7 +66,7 @@ void drawPolygons(const CBaseMesh& mesh, Canvas& canvas, int flags, std::span<co
   pass([](int corners) { return corners == 3; }, false);
   pass([](int corners) { return corners == 4; }, false);
   pass([](int corners) { return corners != 3 && corners != 4; }, true);
-  if (!values || !values->covers(mesh)) return;
+  if (!values || !hasPolygonValues(mesh, *values)) return;
   canvas.setLighting(false);
   canvas.setDepthTest(false);
   canvas.setPointSize(2);

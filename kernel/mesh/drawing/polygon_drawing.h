@@ -16,10 +16,12 @@ struct PolygonValues {
   double low = 0;
   double high = 0;
   MK::List<float> values = {};
-
-  /// Whether there is a value for every polygon, which is when the mesh is coloured.
-  bool covers(const CBaseMesh& mesh) const { return values.count() == mesh.getNumberOfPolygons(); }
 };
+
+/// Whether there is a value for every polygon, which is when the mesh is coloured.
+inline bool hasPolygonValues(const CBaseMesh& mesh, const PolygonValues& values) {
+  return values.values.count() == mesh.getNumberOfPolygons();
+}
 
 /// Normals kept in drawing order; whole once the mesh has been drawn in index order.
 struct PolygonNormalCache {

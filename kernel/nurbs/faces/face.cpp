@@ -30,6 +30,7 @@ void forEachEdge(const MK::List<std::unique_ptr<CLoop>>& loops, const Visit& vis
 CFace::CFace() = default;
 
 CFace::CFace(std::unique_ptr<CParametricGeometry> surface) : m_surface(std::move(surface)) {
+  if (!m_surface) return;
   makeDefaultOuterLoop();
   updateBoundingBox();
 }
@@ -79,12 +80,15 @@ bool CFace::evaluate(double u, double v, Vector& point, Vector& normal) const {
 }
 
 Vector CFace::normalAt(double u, double v) const {
+  if (!m_surface) return {};
   Vector normal = m_surface->getNormal(u, v);
   if (senseReversed) normal.scale(-1);
   return normal;
 }
 
-Vector CFace::pointAt(double u, double v) const { return m_surface->pointAt(u, v); }
+Vector CFace::pointAt(double u, double v) const {
+  return m_surface ? m_surface->pointAt(u, v) : Vector();
+}
 
 void CFace::adoptLoop(CLoop& loop) { loop.owner = this; }
 

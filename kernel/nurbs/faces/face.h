@@ -56,7 +56,8 @@ class CFace {
   void updateBoundingBox();
   const Box3d& boundingBox() const { return m_box; }
 
-  /// S(u, v) and the unit normal, turned with the sense. False without a surface.
+  /// S(u, v) and the unit normal, turned with the sense. False without a surface; the two below
+  /// are empty then.
   bool evaluate(double u, double v, Vector& point, Vector& normal) const;
   Vector normalAt(double u, double v) const;
   Vector pointAt(double u, double v) const;
