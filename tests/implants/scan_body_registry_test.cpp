@@ -120,6 +120,26 @@ TEST_F(ScanBodyRegistry, TheCataloguePlacesItsBodyOnTheTopTurnedToTheCheek) {
   EXPECT_NEAR(registry.getScanBodyForImplant(*spaced)->computePlacement(*spaced)[2][3], 0.5, 1e-12);
 }
 
+// A body on the implant itself sits there whatever abutment is planned on it, and can be chosen by
+// its name while the abutment has bodies of its own.
+TEST_F(ScanBodyRegistry, AnImplantsOwnBodyKeepsItsPlaceAndItsNameUnderAnAbutment) {
+  environment.archDirectionsAt = [](const ON_3dPoint&) {
+    return ArchDirections{ON_3dVector(0, 1, 0), ON_3dVector(1, 0, 0)};
+  };
+  auto implant = planned("SMP-ST-40-100");
+  const auto body = registry.getScanBodyForImplant(*implant);
+  ASSERT_TRUE(body);
+  const ON_Xform alone = body->computePlacement(*implant);
+  EXPECT_FALSE(alone.IsIdentity()) << "turned to the cheek";
+  implant->setOrderCodeAbutment("SMP-AB-STRAIGHT");
+  EXPECT_EQ(registry.getScanBodyForImplant(*implant)->computePlacement(*implant), alone);
+  ASSERT_TRUE(implant->setScanBodyByName("SMP-SB-ABUTMENT"));
+  ASSERT_TRUE(implant->setScanBodyByName("SMP-SB-IMPLANT"));
+  ASSERT_TRUE(implant->getScanBody());
+  EXPECT_EQ(implant->getScanBody()->getName(), "SMP-SB-IMPLANT");
+  EXPECT_EQ(implant->getScanBody()->computePlacement(*implant), alone);
+}
+
 /// Seats on abutments: synthetic ones through the implant's axis text, and the sample's.
 class ScanBodySeat : public ScanBodyRegistry {
  protected:

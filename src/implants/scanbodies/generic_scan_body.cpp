@@ -62,7 +62,9 @@ ON_Xform GenericScanbody::computePlacement(const oxaImplant& implant) const {
   ON_Xform result = implant.getPlacement();
   const auto scanbodies = m_scanbodies.lock();
   const std::string abutment = implant.getOrderCodeAbutment();
-  const auto onAbutment = scanbodies ? scanbodies->get(m_record->getId(), abutment) : nullptr;
+  auto onAbutment = scanbodies ? scanbodies->get(m_record->getId(), abutment) : nullptr;
+  // A body of the implant itself is not one of the abutment's, and sits as it does without one.
+  if (!onAbutment && scanbodies && !m_record->hasAbutment()) onAbutment = m_record;
   if (!onAbutment) return result;
   const auto implants = m_implants.lock();
   const auto entry =

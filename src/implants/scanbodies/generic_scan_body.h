@@ -13,8 +13,9 @@ class IScanbodyRepository;
 
 /// A scan body of the catalogue: it fits the implants and abutments that the catalogue links to
 /// it and sits where the catalogue's transformation puts it, turned by its oral-buccal reference
-/// and, on an abutment, seated there. Its mesh starts loading when it is made. It reaches the
-/// catalogue only through weak links, so it never keeps the catalogue open.
+/// and, on an abutment, seated there; a body of the implant itself sits so whatever abutment is
+/// planned on it. Its mesh starts loading when it is made. It reaches the catalogue only through
+/// weak links, so it never keeps the catalogue open.
 class GenericScanbody final : public oxaScanBody {
  public:
   GenericScanbody(std::shared_ptr<IScanbody> record, std::weak_ptr<IImplantRepository> implants,

@@ -137,6 +137,10 @@ oxaScanBodyRegistry::Body oxaScanBodyRegistry::getScanBodyByName(
     if (Body body = catalogueBody(scanbodies->getByOrderCode(name, abutmentOrderCode),
                                   abutmentOrderCode, false))
       return body;
+    // A body of the implant itself, which the abutment's own bodies leave out.
+    if (!abutmentOrderCode.empty()) {
+      if (Body body = catalogueBody(scanbodies->getByOrderCode(name, {}), {}, false)) return body;
+    }
   }
   const auto found = m_makerBodies.find(name);
   return found == m_makerBodies.end() ? nullptr : found->second;

@@ -62,7 +62,8 @@ class oxaScanBodyRegistry {
   /// The catalogue implant's default body, else Straumann's own where several fit a Straumann
   /// implant, else the first that fits; null for none.
   Body getScanBodyForImplant(const oxaImplant& implant);
-  /// The catalogue's body of that order code, else the maker's of that name, else null.
+  /// The catalogue's body of that order code, as it sits on that abutment or, where the abutment
+  /// has it not, on the implant itself; else the maker's of that name, else null.
   Body getScanBodyByName(const std::string& name, const std::string& abutmentOrderCode);
   /// Gives the implant the body of that name, or none for a name that nobody knows. True when
   /// the implant's body changed.
