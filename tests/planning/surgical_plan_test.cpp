@@ -14,6 +14,7 @@
 #include "casefile/document/document.h"
 #include "casefile/objects/user_data.h"
 #include "casefile/texts/user_strings.h"
+#include "catalogue/resource_catalogues.h"
 #include "implants/implant.h"
 #include "implants/implant_environment.h"
 #include "implants/implant_lookups.h"
@@ -481,6 +482,39 @@ TEST_F(SurgicalPlanExport, TheTravexPlanNamesEachImplantsKitAndSleeveByItsTable)
   EXPECT_THAT(item("POSITION 44"), HasSubstr("Sleeve order code TX-H340")) << text;
   // pdftotext reads the printed "fi" as one letter.
   EXPECT_THAT(item("FIXATION PIN"), HasSubstr("Sleeve order code TX-H120")) << text;
+}
+
+TEST_F(SurgicalPlanExport, TheTandelPlanPrintsEachImplantsDrillTableAsTheCatalogueListsIt) {
+  // A made-up sequence: the maker's drill codes are not ours to give.
+  ResourceCatalogues lists;
+  lists.loadLookupTable(R"([{"id": "SMP-ST-40-100-TEST-MUA", "drill": "TEST-D1;;TEST-D2;"}])", "id",
+                        "drill");
+  lists.loadLookupTable(R"([{"id": "TEST-MUA", "Description": "Test abutment <straight>"},
+                            {"id": "TEST-D1", "Description": "Test pilot drill"},
+                            {"id": "TEST-D2", "Description": "Test twist drill"}])",
+                        "id", "Description");
+  environment.resourceCatalogues = &lists;
+  doc.account().edition = Edition(2);
+  for (oxaImplant* implant : implants) {
+    setIntAttribute(implant, oxaSurgicalKit::Travex_Tandel, "SurgicalKitEnum");
+    implant->setOrderCodeAbutment("TEST-MUA");
+  }
+  ASSERT_TRUE(printPlan()) << viewed.prompts.text();
+  const std::string text = printedText(doc.storage().m_surgicalPlanFile);
+  const size_t page = text.find("| Implant Position 36");
+  ASSERT_NE(page, std::string::npos) << text;
+  // The implant, its abutment, then the drills in the list's order, each with its box.
+  EXPECT_THAT(
+      text.substr(page),
+      testing::ContainsRegex("implant SMP-ST-40-100 SMP-ST-40-100 Multi-Unit Abutment "
+                             "TEST-MUA Test abutment <straight> \\S+ TEST-D1 Test pilot drill "
+                             "\\S+ TEST-D2 Test twist drill"))
+      << text;
+  // The 8 mm implant at 35 has no sequence in the catalogue, and no table.
+  const size_t other = text.find("| Implant Position 35");
+  ASSERT_NE(other, std::string::npos) << text;
+  EXPECT_THAT(text.substr(other, text.find("Page:", other) - other),
+              testing::Not(HasSubstr("Multi-Unit Abutment")));
 }
 
 }  // namespace
