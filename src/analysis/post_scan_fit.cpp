@@ -1,5 +1,6 @@
 #include "analysis/post_scan_fit.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <numbers>
@@ -48,6 +49,9 @@ const MakerRule kRules[] = {
      [](double d, int) { return std::abs(d - 4.8) < 0.001; },
      {5, 4.5, 9, 4, true, 10}},
     {"Straumann", [](double, int) { return true; }, {5, 4.5, 9, 3, true, 10}},
+    // The sample catalogue's scan body on the implant: 3.4 mm across, 8 mm high, its flat 0.6 mm
+    // deep. Made up like the sample itself, so that the study can be tried with it.
+    {"Sample", [](double, int) { return true; }, {3.4, 2.8, 8, 0, false, 12}},
 };
 
 C3DTransformation turnAboutAxis(double degrees) {
@@ -71,10 +75,14 @@ CFlatMesh placed(const CFlatMesh& abutment, double degrees, const C3DTransformat
 
 std::optional<ScanAbutmentGeometry> scanAbutmentGeometryOf(const std::string& company,
                                                            double diameter, int cylindrical) {
-  const std::string maker = company.find("Astra") != std::string::npos ? "Astra" : "Straumann";
-  if (company.find(maker) == std::string::npos) return std::nullopt;
-  for (const MakerRule& rule : kRules) {
-    if (maker == rule.company && rule.applies(diameter, cylindrical)) return rule.geometry;
+  // The first maker that the name holds decides, even where its rules then give nothing.
+  const auto maker = std::ranges::find_if(kRules, [&](const MakerRule& rule) {
+    return company.find(rule.company) != std::string::npos;
+  });
+  if (maker == std::end(kRules)) return std::nullopt;
+  for (auto rule = maker; rule != std::end(kRules); ++rule) {
+    if (std::string_view(rule->company) == maker->company && rule->applies(diameter, cylindrical))
+      return rule->geometry;
   }
   return std::nullopt;
 }

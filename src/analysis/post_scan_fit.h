@@ -18,12 +18,13 @@ struct ScanAbutmentGeometry {
   bool openEnds = false;
   int rotations = 1;
   /// The height that the report gives: its top above the shoulder.
-  double reportedHeight() const { return offset + 9; }
+  double reportedHeight() const { return offset + height; }
 };
 
 /// The geometry for an implant of that company (a name containing "Astra" before one containing
-/// "Straumann") and diameter; only a narrow Astra implant heeds whether the user calls its scan
-/// abutment cylindrical (`cylindrical` not 0). None for any other maker.
+/// "Straumann", then the sample catalogue's "Sample") and diameter; only a narrow Astra implant
+/// heeds whether the user calls its scan abutment cylindrical (`cylindrical` not 0). None for any
+/// other maker.
 std::optional<ScanAbutmentGeometry> scanAbutmentGeometryOf(const std::string& company,
                                                            double diameter, int cylindrical);
 

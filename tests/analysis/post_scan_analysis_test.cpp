@@ -28,6 +28,7 @@
 #include "planning/workflow/workflow.h"
 #include "tests/analysis/study_case.h"
 #include "tests/support/phantom_data.h"
+#include "tools/sample_catalogue/shapes.h"
 
 namespace {
 
@@ -98,9 +99,13 @@ TEST(PostScanAnalysis, MakersRulesChooseTheAbutmentGeometry) {
     int turns;
   };
   const Case cases[] = {
-      {"Astra Tech", 4.0, 1, 5, 5, 12, false, 1},   {"Astra Tech", 4.0, 0, 6, 5, 12, true, 12},
-      {"Astra Tech", 4.499, 1, 6, 5, 12, true, 10}, {"Straumann", 4.8, 0, 5, 4.5, 13, true, 10},
-      {"Straumann", 4.1, 0, 5, 4.5, 12, true, 10},  {"Astra Straumann", 4.8, 0, 6, 5, 12, true, 10},
+      {"Astra Tech", 4.0, 1, 5, 5, 12, false, 1},
+      {"Astra Tech", 4.0, 0, 6, 5, 12, true, 12},
+      {"Astra Tech", 4.499, 1, 6, 5, 12, true, 10},
+      {"Straumann", 4.8, 0, 5, 4.5, 13, true, 10},
+      {"Straumann", 4.1, 0, 5, 4.5, 12, true, 10},
+      {"Astra Straumann", 4.8, 0, 6, 5, 12, true, 10},
+      {"Sample (not for clinical use)", 4.0, 1, 3.4, 2.8, 8, false, 12},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.company) + " " + std::to_string(c.diameter));
@@ -112,7 +117,7 @@ TEST(PostScanAnalysis, MakersRulesChooseTheAbutmentGeometry) {
     EXPECT_EQ(geometry->openEnds, c.open);
     EXPECT_EQ(geometry->rotations, c.turns);
   }
-  EXPECT_FALSE(scanAbutmentGeometryOf("Sample Dental", 4.0, 0));
+  EXPECT_FALSE(scanAbutmentGeometryOf("Other Dental", 4.0, 0));
 }
 
 TEST(PostScanAnalysis, AbutmentsOffThePlanOnThePhantomsScanGiveTheirPosesBack) {
@@ -130,6 +135,29 @@ TEST(PostScanAnalysis, AbutmentsOffThePlanOnThePhantomsScanGiveTheirPosesBack) {
     EXPECT_NEAR(angleBetween(found->realised, plan), 1.5, 0.2);
     EXPECT_THAT(console.str(), HasSubstr("*** MeshMeshBestfit 0 iNumFitPoints="));
   }
+}
+
+TEST(PostScanAnalysis, TheSampleCataloguesScanBodyIsFoundByItsRow) {
+  // The sample's own body, as the catalogue makes it, turned by 40 degrees about its axis.
+  const ON_Xform plan = plannedAt(36);
+  const ON_Xform truth = offThePlan(plan) * ON_Xform::Rotation(40 * kDegree, {0, 0, 1}, {0, 0, 0});
+  CFlatMesh scan = test::meshOf(phantom::makeScan({.scanToVolume = phantom::Pose{}}));
+  CFlatMesh body = sample::scanBody(3.4, 0.6, 8);
+  transformMesh(body, toTransformation(truth));
+  scan.appendMesh(body);
+  prepare(scan);
+  const ScanAbutmentGeometry geometry = *scanAbutmentGeometryOf(kSample, 4.0, 0);
+  const auto fitMesh = makeScanBodyFitMesh(geometry.diameter, geometry.secondDiameter,
+                                           geometry.height, geometry.offset, geometry.openEnds);
+  ASSERT_TRUE(fitMesh);
+  std::ostringstream console;
+  const auto found = findScanAbutment(scan, plan, *fitMesh, geometry.rotations, console);
+  ASSERT_TRUE(found) << console.str();
+  EXPECT_LT(distanceAt(found->realised, truth, 0), 0.05);
+  EXPECT_LT(distanceAt(found->realised, truth, -10), 0.05);
+  EXPECT_NEAR(angleBetween(found->realised, plan), 1.5, 0.2);
+  // Of the turns every 30 degrees, the one nearest to the flat's.
+  EXPECT_EQ(found->rotation, 1);
 }
 
 TEST(PostScanAnalysis, AScanWithoutTheAbutmentGivesNoPose) {
