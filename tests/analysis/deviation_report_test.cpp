@@ -18,9 +18,13 @@
 #include "planning/case/object_kinds.h"
 #include "planning/implants/implant_planner.h"
 #include "planning/selection/selection.h"
-#include "storage/case_writing.h"
+#include "planning/storage/case_storage.h"
+#include "planning/workflow/workflow.h"
+#include "storage/case_paths.h"
 #include "support/files/case_folders.h"
 #include "tests/analysis/study_case.h"
+#include "tests/support/case_store.h"
+#include "tests/support/fake_step_bar.h"
 
 namespace {
 
@@ -126,36 +130,69 @@ TEST_F(DeviationReportCommands, WithoutAnActiveImplantNothingIsMeasured) {
 }
 
 TEST_F(DeviationReportCommands, PostOperativeImplantsAreComparedWithThePlanningsOfTheirTooth) {
-  // The planning, saved in the case store: 36 and 46.
-  oxaImplant* first = insertSample(3, 6, ON_Xform::Translation({20, 0, 0}));
-  oxaImplant* second = insertSample(4, 6, ON_Xform::Translation({-20, 0, 0}));
-  ASSERT_TRUE(first && second);
-  const QString store = getCasesFolder() + "/1001/4731";
-  ASSERT_TRUE(QDir().mkpath(store));
-  ASSERT_TRUE(writeCaseFiles(session.model(), store + "/p-geo.oxa", prompts));
+  // Both cases are made through the shell, which keeps them in its store: first the planning,
+  // with 36 and 46, in a run of its own.
+  const auto shell = std::make_shared<FakeShell>();
+  shell->store = getCasesFolder() + "/1001";
+  {
+    FakeStepBar planningSteps;
+    CTarveluneDoc planning{prompts};
+    planning.surroundings().stepBar = &planningSteps;
+    planning.session().setMode(kEditingMode, false, false);
+    planning.session().setCurrentJaw(kLowerJaw);
+    planning.workflow().setGuiCommand(oxaGuiCommand::Implants);
+    test::makeCasesThrough(planning, shell);
+    for (const auto& [quadrant, x] : {std::pair{3, 20.0}, {4, -20.0}}) {
+      oxaImplant* implant =
+          planning.implants().insertImplantFromDescription(quadrant, 6,
+                                                           {.company = kSample,
+                                                            .series = "Straight",
+                                                            .diameter = "4.0",
+                                                            .length = "10.0",
+                                                            .orderCode = "SMP-ST-40-100"});
+      ASSERT_TRUE(implant);
+      planning.objects().setObjectTransform(&implant->mesh, ON_Xform::Translation({x, 0, 0}),
+                                            ViewType::Unassigned, false);
+    }
+    planning.executeCommand(oxaGuiCommand::CreateCase);
+    planning.surroundings() = {};
+  }
+  ASSERT_EQ(shell->creations.size(), 1u) << prompts.text();
+  const QString planningCase = "4711";
+  ASSERT_FALSE(findCaseFile(planningCase).isEmpty());
 
   // After the operation 36 stands 0.5 mm deeper, and 35 has no planned implant. The planning's
-  // bone lies 1 mm aside in this case.
-  doc.objects().setObjectTransform(&first->mesh, ON_Xform::Translation({20, 0, -0.5}),
-                                   ViewType::Unassigned, false);
+  // bone lies 1 mm aside in this case, which is made next.
+  test::makeCasesThrough(doc, shell);
+  ASSERT_TRUE(insertSample(3, 6, ON_Xform::Translation({20, 0, -0.5})));
+  ASSERT_TRUE(insertSample(4, 6, ON_Xform::Translation({-20, 0, 0})));
   ASSERT_TRUE(insertSample(3, 5, ON_Xform::Translation({14, 0, 0})));
   const auto bone = makeBoxMesh({10, 10, 10});
   oxaPolyData* waxup = doc.objects().addPolyData(meshToPolyData(bone.get()),
                                                  getWaxupObjectName(session.currentJaw()));
   doc.objects().setObjectTransform(waxup, ON_Xform::Translation({1, 0, 0}), ViewType::Unassigned,
                                    false);
+  doc.executeCommand(oxaGuiCommand::CreateCase);
+  ASSERT_EQ(shell->creations.size(), 2u) << prompts.text();
 
   PlanningVersusScan& study = doc.studies().planningVersusScan;
-  prompts.texts = {"4731"};
+  prompts.texts = {planningCase};
   study.analyzePlanningVersusScan();
   const std::string clipboard = QGuiApplication::clipboard()->text().toStdString();
-  EXPECT_THAT(clipboard, HasSubstr("2/4 Analysis on planning case 4731 version #"));
+  EXPECT_THAT(clipboard, HasSubstr("2/4 Analysis on planning case 4711 version #"));
+  EXPECT_THAT(clipboard, HasSubstr(" and Post case 4712 #"));
   EXPECT_THAT(clipboard, HasSubstr("Check analyse for Implant position: 36"));
   EXPECT_THAT(clipboard, HasSubstr("Check analyse for Implant position: 46"));
   // The planned 36 stands 0.5 mm higher than the realised one.
   EXPECT_THAT(clipboard, HasSubstr("Height at apex:\t\t0.5 mm"));
   EXPECT_THAT(prompts.text(), HasSubstr("measured implant 35 not found in planning"));
   EXPECT_EQ(countNamed("2/4-CheckImplant"), 2);
+  // Each stands where the planning put its tooth's implant, carried by the bone's placement.
+  for (const oxaPolyData* object : session.model().getPolyDataList(Scope::CurrentVersion)) {
+    if (getObjectUserDataNameW(object) != "2/4-CheckImplant") continue;
+    const double x = object->getMesh()->GetCenter()[0];
+    EXPECT_TRUE(std::abs(x - 21) < 0.2 || std::abs(x + 19) < 0.2) << x;
+  }
 
   // A case that is not in the store is said to be missing, and nothing is told of any implant.
   prompts.shown.clear();

@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "planning/account_settings.h"
+#include "planning/case/case_session.h"
 #include "planning/storage/case_storage.h"
 #include "planning/tarvelune_doc.h"
 #include "storage/new_case.h"
