@@ -113,6 +113,20 @@ void SoftTissueStudy::analyzeSoftTissueExtension() {
     return refuse(
         "The study needs the dental arch: the boxes about the implant are laid along it.");
 
+  // Each surface as a mesh of the case, before anything is asked or changed.
+  const auto preBone = worldMeshOf(*waxup);
+  const auto postBone = polyDataToFlatMesh(bone, ON_Xform::Identity());
+  auto softModel = worldMeshOf(*modelScan);
+  auto softMonth = worldMeshOf(*monthScan);
+  const std::pair<const CFlatMesh*, const char*> surfaces[] = {{preBone.get(), "the wax-up"},
+                                                               {postBone.get(), "the bone surface"},
+                                                               {softModel.get(), "the model scan"},
+                                                               {softMonth.get(), "the month scan"}};
+  for (const auto& [mesh, what] : surfaces) {
+    if (!mesh || mesh->getNumberOfPolygons() == 0)
+      return refuse(QString("Nothing is measured: %1 has no surface.").arg(what));
+  }
+
   const std::optional<double> extension = askExtension(prompts, startingExtension(model));
   if (!extension) return;
   model.setCaseAttribute(QString::number(*extension, 'g', 6), kExtensionKey);
@@ -123,12 +137,6 @@ void SoftTissueStudy::analyzeSoftTissueExtension() {
     if (getObjectUserDataNameW(object).startsWith("Hard-Soft-Study"))
       m_doc.executeCommand(eDeleteObject, kCommandOff, object->ModelObjectId(), NoGuiCommand);
   }
-  const auto preBone = worldMeshOf(*waxup);
-  const auto postBone = polyDataToFlatMesh(bone, ON_Xform::Identity());
-  auto softModel = worldMeshOf(*modelScan);
-  auto softMonth = worldMeshOf(*monthScan);
-  if (!preBone || !postBone || !softModel || !softMonth) return;
-
   const std::optional<TissueStudyRegions> regions = makeTissueStudyRegions(
       shoulder, Vec3d(a.x, a.y, a.z), Vec3d(arch->side[0], arch->side[1], arch->side[2]),
       implant.getLength(), *extension);
