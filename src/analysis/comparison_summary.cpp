@@ -4,6 +4,14 @@
 
 #include "kernel/base/log.h"
 
+std::optional<SurfaceComparison> compareVCSurfacePair(VCAnalyseRecord& record,
+                                                      const NumberedSurface& reference,
+                                                      const NumberedSurface& compared) {
+  if (!reference.mesh || !compared.mesh) return std::nullopt;
+  return measureSurfaceDifferences(*reference.mesh, *compared.mesh, record, reference.number,
+                                   compared.number);
+}
+
 std::vector<ComparedPair> summariseVCSurfaceComparisons(
     VCAnalyseRecord& record, const std::vector<NumberedSurface>& surfaces) {
   std::map<int, const CFlatMesh*> byNumber;
@@ -15,10 +23,10 @@ std::vector<ComparedPair> summariseVCSurfaceComparisons(
   std::vector<std::string> texts;
   for (auto first = byNumber.begin(); first != byNumber.end(); ++first) {
     for (auto second = std::next(first); second != byNumber.end(); ++second) {
-      if (!first->second || !second->second || first->second == second->second) continue;
+      if (first->second && first->second == second->second) continue;
       ComparedPair pair{first->first, second->first,
-                        measureSurfaceDifferences(*first->second, *second->second, record,
-                                                  first->first, second->first)};
+                        compareVCSurfacePair(record, {first->first, first->second},
+                                             {second->first, second->second})};
       std::ostringstream text;
       if (pair.comparison) {
         logfile::sstream() << "id=" << pair.reference << " versus " << pair.compared
