@@ -205,11 +205,12 @@ void DlgVCPoints::updateForMode() {
   if (isRoughMode(m_mode)) ui.pushButton_DeletePointList->hide();
 
   const bool region = m_mode == static_cast<int>(VCAnalyseDefineRegion);
-  for (QWidget* group :
-       std::initializer_list<QWidget*>{ui.groupBox_ColorScaling, ui.Offsettoboundary,
-                                       ui.rectangular_ROI, ui.Point_list_usage_shape}) {
+  for (QWidget* group : std::initializer_list<QWidget*>{
+           ui.groupBox_ColorScaling, ui.rectangular_ROI, ui.Point_list_usage_shape}) {
     group->setVisible(region);
   }
+  // The region's analysis does not move its boundary: an offset typed there would change nothing.
+  ui.Offsettoboundary->hide();
 
   const int count = static_cast<int>(m_pickedPoints.size());
   if (count < minimumPoints(m_mode)) {
