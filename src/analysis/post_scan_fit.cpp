@@ -6,9 +6,11 @@
 #include <numbers>
 
 #include "analysis/pin_check.h"
+#include "kernel/base/log.h"
 #include "kernel/mesh/tools/transform_mesh.h"
 #include "kernel/nurbs/reshape/transform.h"
 #include "kernel/nurbs/shapes/turned_surfaces.h"
+#include "kernel/nurbs/spline/polylines.h"
 #include "registration/mesh_fit.h"
 
 namespace {
@@ -146,6 +148,13 @@ std::optional<ON_Xform> fitImplantOnModel(const CFlatMesh& model, const ON_Xform
     return a.signedT < b.signedT;
   });
   console << "fitting a cylinder on 2 hits\n";
+  // While logging, each fit's segment between the hits and its fitted surface, one after another.
+  constexpr const char* kHitFile = "cylhit.out";
+  if (logfile::isLogging()) {
+    const auto segment =
+        makeNurbsLineFromVertices(Point3d(hits[0].position()), Point3d(hits[1].position()));
+    logfile::dumpGeometry(kHitFile, segment.get(), std::ios::app);
+  }
 
   const double r = diameter / 2, l = length;
   const double profile[] = {0.3 * r, -l,     0.75 * r, -l, r,       -0.85 * l,
@@ -157,6 +166,7 @@ std::optional<ON_Xform> fitImplantOnModel(const CFlatMesh& model, const ON_Xform
   iTorv::NurbsSurf* moving[] = {surface.get()};
   const std::optional<MeshFit> fit = MeshNurbsBestFit(*piece, moving, kImplantFit);
   if (!fit) return std::nullopt;
+  if (logfile::isLogging()) logfile::dumpGeometry(kHitFile, surface.get(), std::ios::app);
 
   C3DTransformation realised = planned;
   realised.combineWith(fit->motion);

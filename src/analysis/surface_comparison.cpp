@@ -254,7 +254,7 @@ std::optional<SurfaceComparison> measureSurfaceDifferences(const CFlatMesh& refe
   out << "\nVolume of projected sub-Mesh=" << roundToHundredths(volume) << "mm^3\n";
   result.layer = result.patch;
   closeLayer(result.layer, result.projected);
-  if (logfile::isLogging()) logfile::dumpGeometry("volmesh.pol", &result.layer);
+  if (logfile::isLogging()) result.layer.writePolFile(logfile::debugPath("volmesh.pol"));
   out << "area of enclosed volume " << roundToHundredths(result.layer.getTotalArea()) << "mm^2\n";
 
   const auto r = roundToHundredths;

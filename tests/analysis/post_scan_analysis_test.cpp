@@ -7,6 +7,8 @@
 #include <QGuiApplication>
 #include <QTemporaryDir>
 #include <QUndoStack>
+#include <filesystem>
+#include <fstream>
 #include <numbers>
 #include <sstream>
 
@@ -16,6 +18,7 @@
 #include "casefile/meshes/mesh_conversions.h"
 #include "casefile/objects/user_data.h"
 #include "implants/implant.h"
+#include "kernel/base/log.h"
 #include "kernel/mesh/tools/transform_mesh.h"
 #include "kernel/modelling/scan_body_fit_mesh.h"
 #include "kernel/nurbs/shapes/turned_surfaces.h"
@@ -27,7 +30,9 @@
 #include "planning/selection/selection.h"
 #include "planning/workflow/workflow.h"
 #include "tests/analysis/study_case.h"
+#include "tests/support/captured_diagnostics.h"
 #include "tests/support/phantom_data.h"
+#include "tests/support/test_files.h"
 #include "tools/sample_catalogue/shapes.h"
 
 namespace {
@@ -178,6 +183,30 @@ CFlatMesh implantShape(const ON_Xform& placement, double length, double diameter
   mesh.mergeDuplicateVertices(1e-6);
   transformMesh(mesh, toTransformation(placement));
   return mesh;
+}
+
+// The fit's hits and surface go to the debug folder only while logging is on.
+bool aCylinderFitWritesItsHitsWhileLogging() {
+  const test::ScratchFolder folder;
+  logfile::setDebugFolder(folder / "debug");
+  const test::CapturedDiagnostics diagnostics;
+  const ON_Xform planned = plannedAt(36);
+  const CFlatMesh model = implantShape(planned * ON_Xform::Translation({0.2, 0, 0}), 10, 4);
+  std::ostringstream console;
+  if (!fitImplantOnModel(model, planned, 10, 4, console)) return false;
+  if (std::filesystem::exists(folder / "debug")) return false;
+  setenv("ITORV_LOGGING", "1", 1);
+  logfile::open("", "");
+  if (!logfile::isLogging() || !fitImplantOnModel(model, planned, 10, 4, console)) return false;
+  std::ifstream hits(folder / "debug" / "cylhit.out");
+  const std::string text{std::istreambuf_iterator<char>(hits), {}};
+  return !text.empty();
+}
+
+// In a process of its own, because logging cannot be switched off again.
+TEST(PostScanAnalysisDeathTest, ACylinderFitWritesItsHitsWhileLogging) {
+  EXPECT_EXIT(std::exit(aCylinderFitWritesItsHitsWhileLogging() ? 0 : 1),
+              testing::ExitedWithCode(0), "");
 }
 
 class PostScanAnalysisCommands : public StudyCase {

@@ -19,6 +19,8 @@
 #include "casefile/texts/user_strings.h"
 #include "export/report/pdf_printer.h"
 #include "implants/implant.h"
+#include "kernel/archive/mesh.h"
+#include "kernel/archive/model.h"
 #include "kernel/base/log.h"
 #include "kernel/modelling/scan_body_fit_mesh.h"
 #include "planning/analysis/template_check.h"
@@ -51,6 +53,17 @@ std::unique_ptr<CFlatMesh> worldMeshOf(const oxaPolyData& object) {
 }
 
 QString resultFilePath() { return getTempPath() + "analyse-results.txt"; }
+
+// While logging: the scan and, where the fit held, the abutment as it was fitted, to look at.
+void writeInspectionModel(const CFlatMesh& scan, const CFlatMesh* fitted) {
+  ONX_Model model;
+  model.AddLayer(u"Default");
+  for (const CFlatMesh* mesh : {&scan, fitted}) {
+    if (std::unique_ptr<ON_Mesh> object = mesh ? flatMeshToOnMesh(mesh) : nullptr)
+      model.AddObject(std::move(object));
+  }
+  model.Write(logfile::debugPath("trackInit.3dm"));
+}
 
 // The user's answer, or 0 when the question is cancelled or not answered with a number.
 int askCylindrical(UserPrompts& prompts) {
@@ -111,6 +124,7 @@ bool PostScanAnalysis::analyzeImplant(const oxaImplant& implant, const CFlatMesh
 
   const std::optional<FoundScanAbutment> found = findScanAbutment(
       scan, planned, *fitMesh, geometry->rotations, std::cout, [] { keepGuiResponsive(250); });
+  if (logfile::isLogging()) writeInspectionModel(scan, found ? &found->abutment : nullptr);
   if (!found) {
     std::cout << "Fitting Pin at Position " << tooth << " failed\n";
     clipboard += QString("\nFitting Pin at position: %1 failed.").arg(tooth);
