@@ -1,6 +1,7 @@
 #include "tests/journey/phantom_window.h"
 
 #include <QDir>
+#include <QFileDialog>
 #include <QFileInfo>
 #include <QImage>
 #include <QLineEdit>
@@ -37,8 +38,11 @@ void PhantomWindow::SetUp() {
 }
 
 void PhantomWindow::startNewCase() {
-  // Where the shell was started from, and so where the program's file choosers begin.
+  // Where the shell was started from, and so where the program's file choosers begin. Qt keeps
+  // the folder last chosen for the rest of the process: a program started after another in this
+  // process begins there, as one in a process of its own does.
   QDir::setCurrent(qPath(output / "phantom"));
+  QFileDialog().setDirectory(QDir::currentPath());
   const CommandLine line = CommandLine::parse(
       {"-p=" + server.pipeName(), "-dicomDir=" + qPath(output / "phantom/dicom")});
   setUpLibraries(line);
