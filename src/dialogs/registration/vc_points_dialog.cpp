@@ -289,8 +289,9 @@ void DlgVCPoints::clickAction(bool) {
   }
   if (m_mode == static_cast<int>(VCSurfacesFitRough)) clickClearSelection();
   if (m_mode == static_cast<int>(VCAnalyseDefineRegion)) {
-    ui.pushButton_Extend->setMaximumWidth(20);
     ui.pushButton_Extend->setText("<<");
+    // As narrow as its arrows allow, and no narrower.
+    ui.pushButton_Extend->setMaximumWidth(ui.pushButton_Extend->minimumSizeHint().width());
     ui.pushButton_Extend->show();
     ui.groupBox_Results->setTitle(vcText("Results of Analyse"));
     ui.groupBox_Results->show();
