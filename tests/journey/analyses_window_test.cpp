@@ -1,0 +1,290 @@
+// The measurements of a case through the program's window: the comparison of two scans of the
+// phantom's jaw taken at different times, and the study menu's operations. What they leave in
+// build/analyses, pictures of every step among them, is there to be looked at.
+#include <gmock/gmock.h>
+
+#include <QApplication>
+#include <QClipboard>
+#include <QDir>
+#include <QFile>
+#include <QFileDialog>
+#include <QInputDialog>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTest>
+#include <nlohmann/json.hpp>
+#include <numbers>
+
+#include <vtkCamera.h>
+#include <vtkRenderer.h>
+
+#include "analysis/pin_check.h"
+#include "app/application.h"
+#include "app/command_line.h"
+#include "app/start.h"
+#include "casefile/document/document.h"
+#include "casefile/objects/poly_data.h"
+#include "casefile/objects/user_data.h"
+#include "controls/tool_button.h"
+#include "dialogs/registration/vc_points_dialog.h"
+#include "implants/implant.h"
+#include "kernel/mesh/tools/transform_mesh.h"
+#include "mainwindow/main_window.h"
+#include "planning/analysis/studies.h"
+#include "planning/case/case_objects.h"
+#include "planning/case/case_session.h"
+#include "planning/case/object_kinds.h"
+#include "planning/compare/point_picking.h"
+#include "planning/implants/implant_planner.h"
+#include "planning/tarvelune_doc.h"
+#include "planning/views/slice_views.h"
+#include "planning/window_interfaces.h"
+#include "shell/local_account.h"
+#include "tests/journey/phantom_road.h"
+#include "tests/journey/phantom_window.h"
+#include "tests/journey/window_driver.h"
+#include "tests/support/phantom_data.h"
+#include "tools/phantom/phantom.h"
+#include "tools/sample_catalogue/shapes.h"
+#include "views/render_widget.h"
+#include "views/view.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace journey;
+using enum oxaGuiCommand;
+
+Point3d point(const phantom::Point& p) { return {p[0], p[1], p[2]}; }
+
+// The scan's own surface straight above a point, found along +z by the phantom's distance.
+Point3d onScanAbove(Point3d p) {
+  for (double step = 1; step > 1e-3; step /= 2) {
+    while (phantom::distanceToScanSurface({p[0], p[1], p[2] + step}) < 0) p[2] += step;
+  }
+  return p;
+}
+
+class AnalysesThroughTheWindow : public PhantomWindow {
+ protected:
+  AnalysesThroughTheWindow() : PhantomWindow("analyses") {}
+
+  static constexpr double kRaise = 0.5;  ///< Of the later scan over the earlier, in mm.
+
+  void SetUp() override {
+    PhantomWindow::SetUp();
+    phantom::Scan scan = phantom::makeScan({.scanToVolume = phantom::Pose{}});
+    phantom::writeStl(scan, output / "phantom/earlier.stl");
+    for (auto& vertex : scan.vertices) vertex[2] += static_cast<float>(kRaise);
+    phantom::writeStl(scan, output / "phantom/later.stl");
+  }
+
+  /// Starts the program on a new comparison, as the shell starts it, with the first scan chosen
+  /// in the chooser that it opens.
+  void startComparison() {
+    QDir::setCurrent(qPath(output / "phantom"));
+    QFileDialog().setDirectory(QDir::currentPath());
+    const auto chosen = chooseNext("earlier.stl");
+    const CommandLine line = CommandLine::parse({"-p=" + server.pipeName(), "-volcf"});
+    setUpLibraries(line);
+    app = std::make_unique<CTarveluneApp>(line, prompts);
+    ASSERT_EQ(startUp(*app), std::nullopt);
+    ASSERT_TRUE(waitUntil([&] { return window().isVisible() && *chosen; }));
+  }
+
+  std::shared_ptr<bool> chooseNext(const QString& file) {
+    return dialogs.expect(
+        "chooser-" + file,
+        [](QWidget& dialog) { return qobject_cast<QFileDialog*>(&dialog) != nullptr; },
+        [file](QWidget& dialog) { chooseInFileDialog(static_cast<QFileDialog&>(dialog), file); });
+  }
+
+  /// The step's button of the step bar, by the step's place in the row.
+  void openStep(const char* button, oxaGuiCommand step) {
+    click(named(button));
+    EXPECT_TRUE(waitUntil([&] { return doc().stepBar().getActiveCommand() == step; }, 10s));
+  }
+
+  void picture(const QString& step, QWidget* also = nullptr) {
+    waitUntil([] { return false; }, 300ms);
+    EXPECT_TRUE(waitUntil([&] { return firstSqueezed(window()).isEmpty(); }, 10s))
+        << step.toStdString() << ": " << firstSqueezed(window()).toStdString();
+    const QString name = QString("%1-%2").arg(++pictures, 2, 10, QChar('0')).arg(step);
+    EXPECT_TRUE(window().grab().save(qPath(output / "steps") + "/" + name + ".png"));
+    if (also) {
+      EXPECT_TRUE(also->grab().save(qPath(output / "steps") + "/" + name + "-dialog.png"));
+      EXPECT_TRUE(firstSqueezed(*also).isEmpty()) << firstSqueezed(*also).toStdString();
+    }
+    for (const QString& unexpected : dialogs.takeUnexpected())
+      ADD_FAILURE() << "at " << step.toStdString() << " came up: " << unexpected.toStdString();
+  }
+
+  int pictures = 0;
+};
+
+TEST_F(AnalysesThroughTheWindow, TheLaterScanOfTheJawLiesItsRaiseAboveTheEarlierOne) {
+  const HangReporter hang(240s);
+  startComparison();
+  ASSERT_TRUE(findVCSurface(doc().session(), 1));
+  picture("earlier-scan");
+
+  openStep("reference", VCSurfaces);
+  const auto later = chooseNext("later.stl");
+  click(entry(VCSurfacesImport));
+  ASSERT_TRUE(waitUntil([&] { return *later && findVCSurface(doc().session(), 2); }));
+  picture("later-scan");
+
+  // The region about the gap at 35 and 36, picked on the scans in the 3-D view from above.
+  const auto approved = dialogs.expectMessage("surfaces-approved", "approved?", "Yes");
+  openStep("Occlusion", VCAnalyse);
+  EXPECT_TRUE(*approved);
+  click(entry(VCAnalyseDefineRegion));
+  DlgVCPoints* dialog = nullptr;
+  ASSERT_TRUE(waitUntil([&] {
+    dialog = doc().pointPicking().pointDialog();
+    return dialog && dialog->isVisible();
+  }));
+  CTarveluneView& view = *doc().sliceViews().getVolumeView();
+  const auto& sites = phantom::truth().implantSites;
+  const Point3d at35 = point(std::ranges::find(sites, 35, &phantom::ImplantSite::fdi)->crest);
+  const Point3d at36 = point(std::ranges::find(sites, 36, &phantom::ImplantSite::fdi)->crest);
+  const Vec3d along = (at36 - at35).normalized();
+  const Vec3d across = cross(Vec3d(0, 0, 1), along).normalized();
+  const Point3d middle = 0.5 * (at35 + at36);
+  vtkCamera& camera = *view.getRenderer()->GetActiveCamera();
+  camera.SetFocalPoint(middle.data());
+  camera.SetPosition((middle + Vec3d(0, 0, 120)).data());
+  camera.SetViewUp(along.data());
+  view.getRenderer()->ResetCameraClippingRange();
+  view.renderView(true);
+  const Point3d corners[] = {at35 - 2.0 * along - 2.5 * across, at36 + 2.0 * along - 2.5 * across,
+                             at36 + 2.0 * along + 2.5 * across, at35 - 2.0 * along + 2.5 * across};
+  for (const Point3d& corner : corners) {
+    clickAt(*view.getRenderer(), *view.getRenderWidget(),
+            onScanAbove(corner) + Vec3d(0, 0, kRaise));
+    waitUntil([] { return false; }, 200ms);
+  }
+  ASSERT_EQ(dialog->pickedPoints().size(), 4u);
+  picture("region-picked", dialog);
+
+  auto* analyse = dialog->findChild<QPushButton*>("pushButton_Action");
+  ASSERT_TRUE(analyse && analyse->isEnabled());
+  click(*analyse);
+  ASSERT_TRUE(waitUntil([&] { return !collectVCSurfaces(doc().session(), true).empty(); }, 60s));
+  picture("region-analysed", dialog);
+
+  // Straight down through the raised scan the distance is the raise everywhere.
+  const QString report = QApplication::clipboard()->text();
+  EXPECT_TRUE(report.contains("measuring differences between VCSurface 1 and VCSurface 2"))
+      << report.toStdString();
+  EXPECT_TRUE(report.contains(QString("Mean Distance=%1 mm").arg(kRaise))) << report.toStdString();
+  EXPECT_TRUE(report.contains("comparison results for Surface:1 with Surface:2"));
+  auto* results = dialog->findChild<QPlainTextEdit*>("plainTextEdit_Results");
+  ASSERT_TRUE(results && results->isVisible());
+  EXPECT_TRUE(results->toPlainText().contains("Volume Summary"));
+}
+
+// With the study menu, which the shell's settings bring: a post scan of the jaw with the sample
+// catalogue's scan body on an implant that stands 0.3 mm beside its plan and 1.5 degrees off.
+TEST_F(AnalysesThroughTheWindow, TheStudyMenuFindsTheScanBodyOfThePostScan) {
+  const HangReporter hang(240s);
+  {
+    QFile file(LocalAccount::settingsPath());
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    nlohmann::json settings = nlohmann::json::parse(file.readAll().toStdString());
+    file.close();
+    settings["app_settings"]["menuOptions"] = "4";
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write(QByteArray::fromStdString(settings.dump(2)));
+    file.close();
+    QString error;
+    ASSERT_TRUE(account.load(error)) << error.toStdString();
+  }
+  dialogs.expect(
+      "dicom-series",
+      [](QWidget& dialog) { return QString(dialog.metaObject()->className()) == "DicomDlg"; },
+      [](QWidget&) {});
+  startNewCase();
+  saveNewCase();
+
+  const auto& sites = phantom::truth().implantSites;
+  const phantom::ImplantSite& site = *std::ranges::find(sites, 36, &phantom::ImplantSite::fdi);
+  const ON_Xform planned =
+      ON_Xform::Translation(ON_3dVector(site.crest[0], site.crest[1], site.crest[2])) *
+      ON_Xform::Rotation(ON_3dVector(0, 0, 1),
+                         ON_3dVector(site.axis[0], site.axis[1], site.axis[2]));
+  oxaImplant* implant =
+      doc().implants().insertImplantFromDescription(3, 6,
+                                                    {.company = "Sample (not for clinical use)",
+                                                     .series = "Straight",
+                                                     .diameter = "4.0",
+                                                     .length = "10.0",
+                                                     .orderCode = "SMP-ST-40-100"});
+  ASSERT_TRUE(implant);
+  doc().objects().setObjectTransform(&implant->mesh, planned, ViewType::Unassigned, false);
+  const ON_Xform realised = planned * ON_Xform::Translation({0.3, 0, 0}) *
+                            ON_Xform::Rotation(1.5 * std::numbers::pi / 180, {0, 1, 0}, {0, 0, 0});
+  {
+    CFlatMesh post = test::meshOf(phantom::makeScan({.scanToVolume = phantom::Pose{}}));
+    CFlatMesh body = sample::scanBody(3.4, 0.6, 8);
+    transformMesh(body, toTransformation(realised));
+    post.appendMesh(body);
+    ASSERT_TRUE(post.writeBinaryStl(output / "phantom/post.stl"));
+  }
+  QString shown;
+  doc().studies().postScan.openResultFile = [&shown](const QString& path) {
+    shown = path;
+    return true;
+  };
+
+  QMenu* study = nullptr;
+  for (QMenu* menu : window().menuBar()->findChildren<QMenu*>()) {
+    if (menu->title() == "&ZAZ Study Precision") study = menu;
+  }
+  ASSERT_TRUE(study);
+  study->popup(window().mapToGlobal(QPoint(40, 40)));
+  ASSERT_TRUE(waitUntil([&] { return study->isVisible(); }, 10s));
+  EXPECT_TRUE(study->grab().save(qPath(output / "steps") + "/study-menu.png"));
+  study->close();
+  const auto entry = [&](const QString& text) {
+    for (QAction* action : study->actions()) {
+      if (action->text() == text) return action;
+    }
+    throw std::runtime_error("no entry " + text.toStdString());
+  };
+
+  const auto chosen = chooseNext("post.stl");
+  entry("Kessat import Post model scan")->trigger();
+  ASSERT_TRUE(waitUntil([&] { return *chosen; }));
+  picture("post-scan");
+
+  const auto asked = dialogs.expect(
+      "cylindrical",
+      [](QWidget& dialog) { return qobject_cast<QInputDialog*>(&dialog) != nullptr; },
+      [](QWidget& dialog) {
+        auto& input = static_cast<QInputDialog&>(dialog);
+        EXPECT_EQ(input.labelText(), "is the scan-body cylindrical?");
+        input.setTextValue("0");
+        input.accept();
+      });
+  const auto told = dialogs.expectMessage("results", "results of the numerical check", "OK");
+  entry("Kessat Results")->trigger();
+  ASSERT_TRUE(waitUntil([&] { return *asked && *told; }, 120s));
+  picture("post-scan-analysed");
+
+  const QString report = QApplication::clipboard()->text();
+  EXPECT_TRUE(report.contains("Fitting Scan Abutment with Geometry with D=3.4 D1=2.8 h=8"))
+      << report.toStdString();
+  EXPECT_TRUE(report.contains("Check analyse for Implant position: 36")) << report.toStdString();
+  EXPECT_TRUE(report.contains("Angle:\t\t1.5 degree.")) << report.toStdString();
+  EXPECT_FALSE(shown.isEmpty());
+  int pins = 0;
+  for (const oxaPolyData* object : doc().session().model().getPolyDataList(Scope::CurrentVersion))
+    pins += getObjectUserDataNameW(object) == "CheckPin";
+  EXPECT_EQ(pins, 1);
+}
+
+}  // namespace
