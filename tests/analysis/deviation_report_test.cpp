@@ -142,18 +142,8 @@ TEST_F(DeviationReportCommands, PostOperativeImplantsAreComparedWithThePlannings
     planning.session().setCurrentJaw(kLowerJaw);
     planning.workflow().setGuiCommand(oxaGuiCommand::Implants);
     test::makeCasesThrough(planning, shell);
-    for (const auto& [quadrant, x] : {std::pair{3, 20.0}, {4, -20.0}}) {
-      oxaImplant* implant =
-          planning.implants().insertImplantFromDescription(quadrant, 6,
-                                                           {.company = kSample,
-                                                            .series = "Straight",
-                                                            .diameter = "4.0",
-                                                            .length = "10.0",
-                                                            .orderCode = "SMP-ST-40-100"});
-      ASSERT_TRUE(implant);
-      planning.objects().setObjectTransform(&implant->mesh, ON_Xform::Translation({x, 0, 0}),
-                                            ViewType::Unassigned, false);
-    }
+    ASSERT_TRUE(insertSampleImplant(planning, 3, 6, ON_Xform::Translation({20, 0, 0})));
+    ASSERT_TRUE(insertSampleImplant(planning, 4, 6, ON_Xform::Translation({-20, 0, 0})));
     planning.executeCommand(oxaGuiCommand::CreateCase);
     planning.surroundings() = {};
   }

@@ -42,16 +42,7 @@ using testing::Not;
 
 constexpr double kDegree = std::numbers::pi / 180;
 
-// The planned placement at a site of the phantom's gap: the shoulder on the crest, the axis out
-// of the bone.
-ON_Xform plannedAt(int fdi) {
-  const phantom::Truth& truth = phantom::truth();
-  const auto site = std::ranges::find(truth.implantSites, fdi, &phantom::ImplantSite::fdi);
-  const ON_3dVector out(site->axis[0], site->axis[1], site->axis[2]);
-  const ON_3dPoint crest(site->crest[0], site->crest[1], site->crest[2]);
-  return ON_Xform::Translation(crest - ON_3dPoint()) *
-         ON_Xform::Rotation(ON_3dVector(0, 0, 1), out);
-}
+ON_Xform plannedAt(int fdi) { return test::implantPlacementAt(fdi); }
 
 // Where the abutment really stands: 0.3 mm beside the plan and tilted by 1.5 degrees about a
 // direction across the axis, through the shoulder.

@@ -238,20 +238,9 @@ class SoftTissueStudyOnPhantom : public testing::Test, public test::ViewedDocume
 TEST_F(SoftTissueStudyOnPhantom, MeasuresTheBoneInItsBoxAndTheRaisedTissueOverIt) {
   ASSERT_TRUE(importAs(getModelObjectName(kLowerJaw), phantomScan(0)));
   doc.workflow().setGuiCommand(oxaGuiCommand::Implants);
-  oxaImplant* implant = doc.implants().insertImplantFromDescription(3, 6,
-                                                                    {.company = kSample,
-                                                                     .series = "Straight",
-                                                                     .diameter = "4.0",
-                                                                     .length = "10.0",
-                                                                     .orderCode = "SMP-ST-40-100"});
-  ASSERT_TRUE(implant);
   const phantom::ImplantSite& site =
       *std::ranges::find(phantom::truth().implantSites, 36, &phantom::ImplantSite::fdi);
-  const ON_Xform planned =
-      ON_Xform::Translation(ON_3dVector(site.crest[0], site.crest[1], site.crest[2])) *
-      ON_Xform::Rotation(ON_3dVector(0, 0, 1),
-                         ON_3dVector(site.axis[0], site.axis[1], site.axis[2]));
-  doc.objects().setObjectTransform(&implant->mesh, planned, ViewType::Unassigned, false);
+  ASSERT_TRUE(insertSampleImplant(doc, 3, 6, test::implantPlacementAt(36)));
 
   // The bone as the 3-D view extracts it, and the same surface as the earlier one.
   doc.executeCommand(oxaGuiCommand::VRBoneLevel, 250);

@@ -2,26 +2,34 @@
 
 #include "casefile/document/document.h"
 #include "casefile/objects/user_data.h"
+#include "dialogs/implants/implant_selection.h"
 #include "planning/case/case_objects.h"
 #include "planning/implants/implant_planner.h"
 #include "tests/planning/implant_step.h"
 
+/// The sample catalogue's straight implant of 4 x 10 mm.
+inline const ImplantSelection kSampleImplant{.company = kSample,
+                                             .series = "Straight",
+                                             .diameter = "4.0",
+                                             .length = "10.0",
+                                             .orderCode = "SMP-ST-40-100"};
+
+/// The sample's implant inserted at the tooth, standing as `placement` puts it.
+inline oxaImplant* insertSampleImplant(CTarveluneDoc& doc, int quadrant, int position,
+                                       const ON_Xform& placement = ON_Xform::Identity()) {
+  oxaImplant* implant =
+      doc.implants().insertImplantFromDescription(quadrant, position, kSampleImplant);
+  if (implant && placement != ON_Xform::Identity())
+    doc.objects().setObjectTransform(&implant->mesh, placement, ViewType::Unassigned, false);
+  return implant;
+}
+
 /// A case at its implant step, with the sample's straight implant to place.
 class StudyCase : public ImplantStep {
  protected:
-  /// The sample's 4 x 10 mm implant at the tooth, standing as `placement` puts it.
   oxaImplant* insertSample(int quadrant, int position,
                            const ON_Xform& placement = ON_Xform::Identity()) {
-    oxaImplant* implant =
-        doc.implants().insertImplantFromDescription(quadrant, position,
-                                                    {.company = kSample,
-                                                     .series = "Straight",
-                                                     .diameter = "4.0",
-                                                     .length = "10.0",
-                                                     .orderCode = "SMP-ST-40-100"});
-    if (implant && placement != ON_Xform::Identity())
-      doc.objects().setObjectTransform(&implant->mesh, placement, ViewType::Unassigned, false);
-    return implant;
+    return insertSampleImplant(doc, quadrant, position, placement);
   }
 
   int countNamed(const QString& name) const {

@@ -1,6 +1,6 @@
 // The measurements of a case through the program's window: the comparison of two scans of the
 // phantom's jaw taken at different times, and the study menu's operations. What they leave in
-// build/analyses, pictures of every step among them, is there to be looked at.
+// build/analyses, a folder a test with pictures of every step, is there to be looked at.
 #include <gmock/gmock.h>
 
 #include <QApplication>
@@ -70,7 +70,10 @@ Point3d onScanAbove(Point3d p) {
 
 class AnalysesThroughTheWindow : public PhantomWindow {
  protected:
-  AnalysesThroughTheWindow() : PhantomWindow("analyses") {}
+  // A folder a test: CTest runs them side by side.
+  AnalysesThroughTheWindow()
+      : PhantomWindow(std::string("analyses/") +
+                      testing::UnitTest::GetInstance()->current_test_info()->name()) {}
 
   static constexpr double kRaise = 0.5;  ///< Of the later scan over the earlier, in mm.
 
@@ -210,12 +213,7 @@ TEST_F(AnalysesThroughTheWindow, TheStudyMenuFindsTheScanBodyOfThePostScan) {
   startNewCase();
   saveNewCase();
 
-  const auto& sites = phantom::truth().implantSites;
-  const phantom::ImplantSite& site = *std::ranges::find(sites, 36, &phantom::ImplantSite::fdi);
-  const ON_Xform planned =
-      ON_Xform::Translation(ON_3dVector(site.crest[0], site.crest[1], site.crest[2])) *
-      ON_Xform::Rotation(ON_3dVector(0, 0, 1),
-                         ON_3dVector(site.axis[0], site.axis[1], site.axis[2]));
+  const ON_Xform planned = test::implantPlacementAt(36);
   oxaImplant* implant =
       doc().implants().insertImplantFromDescription(3, 6,
                                                     {.company = "Sample (not for clinical use)",

@@ -32,6 +32,17 @@ inline ON_Xform xformOf(const phantom::Pose& pose) {
   return xform;
 }
 
+/// An implant's placement at a site of the phantom's gaps: its shoulder on the crest, its axis out
+/// of the bone.
+inline ON_Xform implantPlacementAt(int fdi) {
+  const phantom::Truth& truth = phantom::truth();
+  const auto site = std::ranges::find(truth.implantSites, fdi, &phantom::ImplantSite::fdi);
+  const ON_3dVector out(site->axis[0], site->axis[1], site->axis[2]);
+  const ON_3dPoint crest(site->crest[0], site->crest[1], site->crest[2]);
+  return ON_Xform::Translation(crest - ON_3dPoint()) *
+         ON_Xform::Rotation(ON_3dVector(0, 0, 1), out);
+}
+
 /// How far apart two placements put the mesh, in millimetres rms over its vertices.
 inline double rmsBetween(const CFlatMesh& mesh, const ON_Xform& a, const ON_Xform& b) {
   double squares = 0;
