@@ -7,6 +7,8 @@
 #include <cstdlib>
 #include <numbers>
 
+#include <vtkPolyData.h>
+
 #include "casefile/document/document.h"
 #include "casefile/meshes/mesh_conversions.h"
 #include "casefile/objects/user_data.h"
@@ -86,6 +88,22 @@ TEST_F(TemplateCheckCommands, AMissingPinIsToldWhileTheOtherImplantGetsItsDeviat
   EXPECT_THAT(report, Not(HasSubstr("Check analyse for Implant position: 46")));
   EXPECT_EQ(countNamed(doc, "CheckPin"), 1);
   EXPECT_EQ(countNamed(doc, "CheckImplant"), 1);
+  // The implant stands where the pin's motion takes it.
+  const auto centreOf = [](vtkPolyData* mesh, const ON_Xform& placement) {
+    Point3d sum;
+    for (vtkIdType i = 0; i < mesh->GetNumberOfPoints(); ++i) {
+      const ON_3dPoint p = placement * ON_3dPoint(mesh->GetPoint(i));
+      sum += Point3d(p.x, p.y, p.z);
+    }
+    sum /= static_cast<double>(mesh->GetNumberOfPoints());
+    return ON_3dPoint(sum[0], sum[1], sum[2]);
+  };
+  for (const oxaPolyData* object : session.model().getPolyDataList(Scope::CurrentVersion)) {
+    if (getObjectUserDataNameW(object) != "CheckImplant") continue;
+    const ON_3dPoint expected = centreOf(first->mesh.getMesh(), first->getPlacement() * tilt);
+    EXPECT_LT(centreOf(object->getMesh(), getObjectUserDataXform(object)).DistanceTo(expected),
+              0.02);
+  }
   EXPECT_THAT(prompts.text(),
               HasSubstr("Some implant positions could not be deduced from the optical scan."));
   EXPECT_THAT(prompts.text(), HasSubstr("The numerical check results have been pasted"));
@@ -146,6 +164,12 @@ TEST_F(TemplateCheckCommands, TheFitBringsTheScanOntoTheBrickInOneUndoStep) {
   doc.executeCommand(CheckFit);
   EXPECT_EQ(getObjectUserDataXform(ball), ON_Xform::Identity());
   EXPECT_THAT(prompts.text(), HasSubstr("The brick could not be found in the check surface"));
+
+  // Without the brick's scanned faces nothing can be fitted, and the user learns why.
+  doc.templateCheck().brickScanSurface = [] { return std::unique_ptr<CFlatMesh>(); };
+  doc.executeCommand(CheckFit);
+  EXPECT_EQ(getObjectUserDataXform(ball), ON_Xform::Identity());
+  EXPECT_THAT(prompts.text(), HasSubstr("The brick's scan surface is missing"));
 }
 
 }  // namespace
