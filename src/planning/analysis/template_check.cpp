@@ -183,7 +183,15 @@ void TemplateCheck::addCommands() {
                           }});
   };
   needsScan(CheckFit, &TemplateCheck::fitCheckSurface);
-  needsScan(CheckAnalyse, &TemplateCheck::reportPlanningDeviations);
+  needsScan(CheckAnalyse, &TemplateCheck::analyseAndKeepActiveImplant);
+}
+
+void TemplateCheck::analyseAndKeepActiveImplant() {
+  reportPlanningDeviations();
+  // The check objects came in beside it: the implant the user works on stays the active one.
+  if (oxaImplant* active = m_doc.selection().getActiveImplant())
+    m_doc.selection().activateImplant(active, true, false);
+  m_doc.ui().request(Refresh::ObjectLabels);
 }
 
 bool TemplateCheck::importCheckSurface(int maxTriangles) {

@@ -44,6 +44,7 @@ class TemplateCheck {
 
  private:
   void addCommands();
+  void analyseAndKeepActiveImplant();
   bool checkImplant(const oxaImplant& implant, const CFlatMesh& scan, QString& clipboard);
   void inform(const char* title, const char* text);
 
