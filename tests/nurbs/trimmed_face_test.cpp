@@ -2,6 +2,7 @@
 
 #include <numbers>
 
+#include "kernel/base/solvers/rbf.h"
 #include "kernel/mesh/flat_mesh.h"
 #include "kernel/nurbs/faces/face.h"
 #include "kernel/nurbs/faces/faceter.h"
@@ -250,6 +251,23 @@ TEST(TrimmedFace, ADrawingIsRecordedOnceAndReplayedUntilTheFaceChanges) {
     for (std::size_t v = inset.starts[k]; v < inset.starts[k] + inset.vertexCount(k); ++v)
       EXPECT_NEAR(inset.vertices[v][fixed], line, 1e-6);
   }
+}
+
+TEST(TrimmedFace, LookupsTakePointsInSpaceBackToTheFace) {
+  const auto face = test::squareWithHole(10, 2.5);
+  face->buildLookup(true, -1);
+  ASSERT_NE(face->lookupMesh(), nullptr);
+  EXPECT_EQ(face->meshType, kMeshByCurvature);
+  EXPECT_EQ(face->lookupMesh()->countBoundaryLoops(), 2);
+  EXPECT_NEAR(face->lookupMesh()->getTotalArea(), 100 - std::numbers::pi * 2.5 * 2.5, 0.05);
+
+  face->buildLookup(false, 1);
+  EXPECT_EQ(face->lookupMesh(), nullptr);
+  ASSERT_NE(face->lookupInterpolant(), nullptr);
+  // On the plane (u, v) is (x, y), which the interpolant's linear part reproduces.
+  const Vec3d uv = face->lookupInterpolant()->evaluate(Point3d(3, 7, 0));
+  EXPECT_NEAR(uv.x(), 3, 1e-6);
+  EXPECT_NEAR(uv.y(), 7, 1e-6);
 }
 
 TEST(TrimmedFace, ATopologyFindsItsFacesBySurface) {

@@ -122,7 +122,8 @@ class CFace {
   /// colour. Returns the count of `out`.
   int samplePoints(MK::List<Vector>& out, bool uvOnly, int quadSamples, int triangleSamples,
                    double maxChordLength, Canvas* canvas = nullptr) const;
-  /// Builds the lookup from space to (u, v): a mesh of the face (`asMesh`) or an interpolant.
+  /// Builds the lookup from space to (u, v): a mesh of the face (`asMesh`) or an interpolant, which
+  /// stays null when it cannot be solved.
   void buildLookup(bool asMesh, double distance);
   const CFlatMesh* lookupMesh() const { return m_pLookupMesh.get(); }
   const iPolScatteredDataRBF* lookupInterpolant() const { return m_lookupInterpolant.get(); }

@@ -167,6 +167,6 @@ void CFace::buildLookup(bool asMesh, double distance) {
   auto interpolant = std::make_unique<iPolScatteredDataRBF>();
   for (const CDataPoint& point : kept.points()) interpolant->addPoint(point.Point, point.uv);
   interpolant->setKernelType(0);
-  (void)interpolant->compute();
-  m_lookupInterpolant = std::move(interpolant);
+  // An interpolant that does not reproduce its samples would send points to (0, 0).
+  if (interpolant->compute()) m_lookupInterpolant = std::move(interpolant);
 }
