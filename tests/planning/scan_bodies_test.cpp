@@ -17,10 +17,13 @@
 #include "planning/export/exports.h"
 #include "planning/implants/catalogue_abutments.h"
 #include "planning/implants/implant_planner.h"
+#include "planning/selection/selection.h"
+#include "planning/views/slice_views.h"
 #include "planning/workflow/workflow.h"
 #include "tests/catalogue/scratch_catalogue.h"
 #include "tests/planning/viewed_document.h"
 #include "tests/support/vtk_verdict.h"
+#include "widgets/objects/box_widget.h"
 
 namespace {
 
@@ -187,6 +190,39 @@ TEST_F(ScanBodiesOnThePhantom, ABodyWhoseMeshDoesNotReadIsNeitherShownNorExporte
   EXPECT_TRUE(viewed.doc.exports().exportScanPostsStl(path, "plan", nullptr));
   EXPECT_FALSE(QFile::exists(QString::fromStdString(
       (files / "Components of plan-scanposts.stl" / "ScanBody 35-plan.stl").string())));
+}
+
+// The coronal view and the panorama share the bodies' box widgets: a body shown while the panorama
+// is up shows there only on request, and in the coronal view once the panorama closes.
+TEST_F(ScanBodiesOnThePhantom, ABodyFollowsThePanoramasSwitchAndComesBackInTheCoronalView) {
+  CTarveluneDoc& doc = viewed.doc;
+  doc.workflow().setStepState(Occlusion, kStepApproved);
+  doc.runGuiCommand(SetOPGView, kCommandOn);
+  ASSERT_TRUE(doc.sliceViews().getPanoramaView());
+  const oxaImplant* implant =
+      doc.implants().insertImplantFromDescription(3, 5,
+                                                  {.company = kSample,
+                                                   .series = "Straight",
+                                                   .diameter = "4.0",
+                                                   .length = "10.0",
+                                                   .orderCode = "SMP-ST-40-100"});
+  ASSERT_TRUE(implant);
+  doc.display().setShowScanBody(true);
+  oxaPolyData* body = doc.implants().catalogueAbutments().findScanBodyObject(*implant);
+  ASSERT_TRUE(body);
+  const auto shownIn = [&](ViewType type) {
+    const auto widgets = doc.selection().getObjectWidgets(type, body);
+    return widgets.size() == 1 && widgets.front()->isShown();
+  };
+  EXPECT_FALSE(shownIn(ViewType::Panorama));
+  doc.runGuiCommand(ShowSTLInPanoramaView, kCommandOn);
+  EXPECT_TRUE(shownIn(ViewType::Panorama));
+  doc.runGuiCommand(ShowSTLInPanoramaView, kCommandOff);
+  EXPECT_FALSE(shownIn(ViewType::Panorama));
+
+  doc.runGuiCommand(SetOPGView, kCommandOff);
+  ASSERT_FALSE(doc.sliceViews().getPanoramaView());
+  EXPECT_TRUE(shownIn(ViewType::Coronal));
 }
 
 }  // namespace

@@ -18,6 +18,8 @@
 #include "planning/case/case_session.h"
 #include "planning/case/object_kinds.h"
 #include "planning/display/display_state.h"
+#include "planning/implants/catalogue_abutments.h"
+#include "planning/implants/implant_planner.h"
 #include "planning/refresh_queue.h"
 #include "planning/remote_mirror.h"
 #include "planning/selection/selection.h"
@@ -168,7 +170,8 @@ void SliceViews::addSwitchEffects() {
 namespace {
 
 /// The surfaces that "ShowSTLInPanoramaView" governs, each with whether its kind is shown.
-std::vector<std::pair<oxaPolyData*, bool>> panoramaMeshes(const CaseSession& session) {
+std::vector<std::pair<oxaPolyData*, bool>> panoramaMeshes(CTarveluneDoc& doc) {
+  const CaseSession& session = doc.session();
   const CaseOptions& options = session.options();
   const int jaw = session.currentJaw();
   std::vector<std::pair<oxaPolyData*, bool>> meshes;
@@ -182,12 +185,18 @@ std::vector<std::pair<oxaPolyData*, bool>> panoramaMeshes(const CaseSession& ses
         std::pair(getStentObjectName(jaw), options.m_bShowStent)}) {
     if (oxaPolyData* mesh = session.findObjectByName(name)) meshes.emplace_back(mesh, shown);
   }
-  // The digital wax-up's teeth are surfaces of the jaw too, and follow the switch as the others.
+  // The digital wax-up's teeth and the implants' scan bodies are surfaces too, and follow the
+  // switch as the others.
   const oxaDocument& model = session.model();
   if (const oxaDWaxup* waxup = getWaxupOnLayer(model, model.currentLayerIndex())) {
     for (const auto& [key, tooth] : waxup->teeth()) {
       if (tooth.polyData) meshes.emplace_back(tooth.polyData, options.m_bShowDigitalWaxup);
     }
+  }
+  ImplantPlanner& implants = doc.implants();
+  for (const oxaImplant* implant : implants.getImplants()) {
+    if (oxaPolyData* body = implants.catalogueAbutments().findScanBodyObject(*implant))
+      meshes.emplace_back(body, options.m_bShowScanBody);
   }
   return meshes;
 }
@@ -198,7 +207,7 @@ std::vector<std::pair<oxaPolyData*, bool>> panoramaMeshes(const CaseSession& ses
 void SliceViews::showMeshesInPanorama() {
   if (!getPanoramaView()) return;
   const bool on = m_doc.session().options().m_bShowSTLInPanoramaView;
-  for (const auto& [mesh, shown] : panoramaMeshes(m_doc.session())) {
+  for (const auto& [mesh, shown] : panoramaMeshes(m_doc)) {
     if (shown || !on) m_doc.selection().enableObjectWidgetsInView(mesh, ViewType::Panorama);
   }
   m_doc.ui().request(Refresh::RenderSlices);
@@ -208,7 +217,7 @@ void SliceViews::showMeshesInPanorama() {
 // shown again.
 void SliceViews::showMeshesAfterPanorama() {
   Selection& selection = m_doc.selection();
-  for (const auto& [mesh, kindShown] : panoramaMeshes(m_doc.session())) {
+  for (const auto& [mesh, kindShown] : panoramaMeshes(m_doc)) {
     const MeshDisplay* display = MeshDisplay::of(mesh);
     if (!display || !display->viewActor()->GetVisibility()) continue;
     selection.setObjectActiveState(mesh, true, false, attributeText(mesh, "is_active") == "true");
