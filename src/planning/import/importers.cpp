@@ -21,7 +21,7 @@
 #include "planning/case/case_objects.h"
 #include "planning/case/case_session.h"
 #include "planning/import/imported_case_form.h"
-#include "planning/import/partner_data_view.h"
+#include "planning/import/partner_jaw.h"
 #include "planning/refresh_queue.h"
 #include "planning/selection/selection.h"
 #include "planning/storage/case_storage.h"
