@@ -34,6 +34,7 @@
 #include "kernel/mesh/tools/transform_mesh.h"
 #include "mainwindow/main_window.h"
 #include "planning/analysis/studies.h"
+#include "planning/arch/jaw_anatomy.h"
 #include "planning/case/case_objects.h"
 #include "planning/case/case_session.h"
 #include "planning/case/object_kinds.h"
@@ -43,14 +44,17 @@
 #include "planning/views/slice_views.h"
 #include "planning/window_interfaces.h"
 #include "shell/local_account.h"
+#include "tests/analysis/scanned_pin.h"
 #include "tests/journey/phantom_road.h"
 #include "tests/journey/phantom_window.h"
 #include "tests/journey/window_driver.h"
 #include "tests/support/phantom_data.h"
 #include "tools/phantom/phantom.h"
 #include "tools/sample_catalogue/shapes.h"
+#include "tools/sample_meshes/sample_meshes.h"
 #include "views/render_widget.h"
 #include "views/view.h"
+#include "widgets/arch/occlusion_spline_widget.h"
 
 namespace {
 
@@ -71,9 +75,10 @@ Point3d onScanAbove(Point3d p) {
 class AnalysesThroughTheWindow : public PhantomWindow {
  protected:
   // A folder a test: CTest runs them side by side.
-  AnalysesThroughTheWindow()
+  explicit AnalysesThroughTheWindow(bool brick = false)
       : PhantomWindow(std::string("analyses/") +
-                      testing::UnitTest::GetInstance()->current_test_info()->name()) {}
+                          testing::UnitTest::GetInstance()->current_test_info()->name(),
+                      brick) {}
 
   static constexpr double kRaise = 0.5;  ///< Of the later scan over the earlier, in mm.
 
@@ -126,6 +131,21 @@ class AnalysesThroughTheWindow : public PhantomWindow {
   }
 
   int pictures = 0;
+};
+
+class AnalysesThroughTheWindowWithTheBrick : public AnalysesThroughTheWindow {
+ protected:
+  AnalysesThroughTheWindowWithTheBrick() : AnalysesThroughTheWindow(true) {}
+
+  void SetUp() override {
+    AnalysesThroughTheWindow::SetUp();
+    phantom::writeTruth(phantom::ScanOptions{}.scanToVolume, output / "phantom/truth.json", true);
+    truth = PhantomTruth::read(output / "phantom/truth.json");
+    brickTruth = phantom::truth().brick;
+  }
+
+  PhantomTruth truth;
+  phantom::Pose brickTruth;
 };
 
 TEST_F(AnalysesThroughTheWindow, TheLaterScanOfTheJawLiesItsRaiseAboveTheEarlierOne) {
@@ -206,10 +226,7 @@ TEST_F(AnalysesThroughTheWindow, TheStudyMenuFindsTheScanBodyOfThePostScan) {
     QString error;
     ASSERT_TRUE(account.load(error)) << error.toStdString();
   }
-  dialogs.expect(
-      "dicom-series",
-      [](QWidget& dialog) { return QString(dialog.metaObject()->className()) == "DicomDlg"; },
-      [](QWidget&) {});
+  expectTheSeries();
   startNewCase();
   saveNewCase();
 
@@ -283,6 +300,110 @@ TEST_F(AnalysesThroughTheWindow, TheStudyMenuFindsTheScanBodyOfThePostScan) {
   for (const oxaPolyData* object : doc().session().model().getPolyDataList(Scope::CurrentVersion))
     pins += getObjectUserDataNameW(object) == "CheckPin";
   EXPECT_EQ(pins, 1);
+}
+
+// The template check of a case with the brick: the scan of the manufactured template shows the
+// brick's scanned faces and a pin in each sleeve, the pin of 36 tilted by 3 degrees about the
+// buccal direction and moved 0.5 mm mesially; the scanner left it all a little aside.
+TEST_F(AnalysesThroughTheWindowWithTheBrick, TheCheckFindsEachPinInTheScanOfTheTemplate) {
+  const HangReporter hang(240s);
+  expectTheSeries();
+  startNewCase();
+  saveNewCase("xOneDrillDeviceRadioButton");
+  click(named("Occlusion"));
+  oxaSplineWidgetOcclusion* axialSpline = doc().anatomy().getAxialOcclusionSplineWidget();
+  ASSERT_TRUE(axialSpline);
+  dragArchOntoTeeth(*axialSpline, *doc().sliceViews().getAxialView(), truth);
+  const auto archApproved = dialogs.expectMessage("arch-approved", "'Occlusion' approved?", "Yes");
+  click(named("reference"));
+  ASSERT_TRUE(waitUntil([&] { return *archApproved; }));
+  // Where the brick's fit puts it (the brick road walks that): where the phantom put it.
+  oxaPolyData* brick = doc().objects().getLegoBrick(doc().session().currentJaw());
+  ASSERT_TRUE(brick);
+  const ON_Xform brickPlace = test::xformOf(brickTruth);
+  doc().objects().setObjectTransform(brick, brickPlace, ViewType::Unassigned, true);
+  for (const int fdi : {36, 46})
+    ASSERT_TRUE(
+        doc().implants().insertImplantFromDescription(fdi / 10, fdi % 10,
+                                                      {.company = "Sample (not for clinical use)",
+                                                       .series = "Straight",
+                                                       .diameter = "4.0",
+                                                       .length = "10.0",
+                                                       .orderCode = "SMP-ST-40-100"}));
+  for (oxaImplant* implant : doc().implants().getImplants()) {
+    doc().objects().setObjectTransform(&implant->mesh,
+                                       test::implantPlacementAt(implant->getFdiNumber()),
+                                       ViewType::Unassigned, false);
+  }
+
+  // The scan, in the scanner's frame: a small motion away from the case's.
+  const ON_Xform scanner =
+      ON_Xform::Translation({0.4, -0.3, 0.2}) *
+      ON_Xform::Rotation(1.5 * std::numbers::pi / 180, {1, 1, 0}, brickPlace * ON_3dPoint(0, 0, 0));
+  CFlatMesh scan = sampleBrick(false);
+  transformMesh(scan, toTransformation(scanner * brickPlace));
+  for (const oxaImplant* implant : doc().implants().getImplants()) {
+    const CheckPinModel pin{
+        .radius = standardCheckPinRadius(implant->getSurgicalKitEnum(), implant->getDiameter(),
+                                         implant->getInnerRadiusSleeve()),
+        .length = 19,
+        .top = implant->getDistSleeve() + implant->getLengthSleeve() + 21};
+    ON_Xform realised = implant->getPlacement();
+    if (implant->getFdiNumber() == 36) {
+      // Mesial runs along the arch towards its middle, buccal out of it. The tilt is about the
+      // shoulder, turned so that the pin's top goes distally, against the shift: so the top stays
+      // within the fit's reach of 2 mm.
+      const ON_3dPoint shoulder = realised * ON_3dPoint(0, 0, 0);
+      const auto frame = doc().anatomy().archFrameAt(shoulder);
+      ASSERT_TRUE(frame);
+      const ON_3dVector mesial(-frame->tangent[0], -frame->tangent[1], -frame->tangent[2]);
+      const ON_3dVector buccal(-frame->side[0], -frame->side[1], -frame->side[2]);
+      const ON_3dPoint top = realised * ON_3dPoint(0, 0, pin.top);
+      ON_Xform tilt = ON_Xform::Rotation(3 * std::numbers::pi / 180, buccal, shoulder);
+      if (ON_DotProduct(tilt * top - top, mesial) > 0)
+        tilt = ON_Xform::Rotation(-3 * std::numbers::pi / 180, buccal, shoulder);
+      realised = ON_Xform::Translation(0.5 * mesial) * tilt * realised;
+    }
+    scan.appendMesh(*test::scannedPin(pin, scanner * realised));
+  }
+  ASSERT_TRUE(scan.writeBinaryStl(output / "phantom/check.stl"));
+
+  const auto referenceApproved =
+      dialogs.expectMessage("reference-approved", "'Reference' approved?", "Yes");
+  click(named("Check"));
+  ASSERT_TRUE(waitUntil([&] { return *referenceApproved; }));
+  picture("check-step");
+  const auto chosen = chooseNext("check.stl");
+  click(entry(CheckImport));
+  ASSERT_TRUE(waitUntil([&] { return *chosen && doc().objects().getCheckSurface(); }));
+  picture("check-surface");
+  click(entry(CheckFit));
+  ASSERT_TRUE(waitUntil([&] {
+    return getObjectUserDataXform(doc().objects().getCheckSurface()) != ON_Xform::Identity();
+  }));
+  picture("check-surface-fitted");
+  const auto told = dialogs.expectMessage("check-results", "numerical check results", "OK");
+  click(entry(CheckAnalyse));
+  ASSERT_TRUE(waitUntil([&] { return *told; }, 120s));
+  picture("implants-checked");
+
+  const QString report = QApplication::clipboard()->text();
+  const int at36 = report.indexOf("Check analyse for Implant position: 36");
+  const int at46 = report.indexOf("Check analyse for Implant position: 46");
+  ASSERT_GE(at36, 0) << report.toStdString();
+  ASSERT_GE(at46, 0) << report.toStdString();
+  const QString of36 = report.mid(at36, at46 > at36 ? at46 - at36 : -1);
+  // At the shoulder the shift alone; at the apex, 10 mm down, the tilt too: 0.5 + 10 sin 3 degrees.
+  EXPECT_TRUE(of36.contains("Shoulder point:\nMesial:0.5 mm\nBuccal:0 mm\n")) << of36.toStdString();
+  EXPECT_TRUE(of36.contains("Angle:\t\t3 degree.")) << of36.toStdString();
+  EXPECT_TRUE(of36.contains("Apical point (apex of the implant):\nMesial:\t1.02 mm\n"))
+      << of36.toStdString();
+  const QString of46 = report.mid(at46, at36 > at46 ? at36 - at46 : -1);
+  EXPECT_TRUE(of46.contains("Angle:\t\t0 degree.")) << of46.toStdString();
+  int checked = 0;
+  for (const oxaPolyData* object : doc().session().model().getPolyDataList(Scope::CurrentVersion))
+    checked += getObjectUserDataNameW(object) == "CheckImplant";
+  EXPECT_EQ(checked, 2);
 }
 
 }  // namespace

@@ -72,10 +72,7 @@ class BrickRoad : public PhantomWindow {
 
 TEST_F(BrickRoad, FromCtWithTheBrickToTheDevicesDrillingPlan) {
   const HangReporter hang(240s);
-  dialogs.expect(
-      "dicom-series",
-      [](QWidget& dialog) { return QString(dialog.metaObject()->className()) == "DicomDlg"; },
-      [](QWidget&) {});
+  expectTheSeries();
   startNewCase();
   saveNewCase("xOneDrillDeviceRadioButton");
   picture("first-save");

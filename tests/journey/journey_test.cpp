@@ -265,10 +265,7 @@ TEST_F(Journey, FromCtToPrintableTemplate) {
   // The run is stopped at 300 s; a hang tells first where it stands.
   const HangReporter hang(240s);
   // A folder of one series takes it without asking.
-  const auto seriesFound = dialogs.expect(
-      "dicom-series",
-      [](QWidget& dialog) { return QString(dialog.metaObject()->className()) == "DicomDlg"; },
-      [](QWidget&) {});
+  const auto seriesFound = expectTheSeries();
   const auto cusp = [&](int fdi) { return truth.cusp(fdi); };
   startNewCase();
   const oxaVolumeData* volume = getVolumeData(doc().session().model());

@@ -51,6 +51,13 @@ void PhantomWindow::startNewCase() {
   ASSERT_TRUE(waitUntil([&] { return window().isVisible(); }));
 }
 
+std::shared_ptr<bool> PhantomWindow::expectTheSeries() {
+  return dialogs.expect(
+      "dicom-series",
+      [](QWidget& dialog) { return QString(dialog.metaObject()->className()) == "DicomDlg"; },
+      [](QWidget&) {});
+}
+
 QString PhantomWindow::saveNewCase(const QString& process) {
   const auto formFilled = dialogs.expect(
       "new-case-form",

@@ -36,6 +36,8 @@ class PhantomWindow : public testing::Test {
 
   /// Starts the program on the phantom's CT; its file choosers begin in `output`/phantom.
   void startNewCase();
+  /// The series dialog of the start: a folder of one series takes it without asking.
+  std::shared_ptr<bool> expectTheSeries();
   /// The first save, which makes the case for the lower jaw: by default a printed template, else
   /// the process of the form's radio button `process`. Returns the case's folder.
   QString saveNewCase(const QString& process = "printedTemplateRadioButton");
