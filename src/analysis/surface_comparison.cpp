@@ -113,12 +113,11 @@ DistanceStatistics describe(std::vector<double> values) {
   return s;
 }
 
-void writeStatistics(std::ostream& out, const DistanceStatistics& s, const char* kind) {
+void writeStatistics(std::ostream& out, const DistanceStatistics& s, const char* percentiles) {
   const auto r = roundToHundredths;
   out << "Mean Distance=" << r(s.mean) << " mm"
       << " range: [" << r(s.minimum) << "," << r(s.maximum) << "]\n"
-      << "percentiles of " << kind << " distances:\n"
-      << "\t10%=" << r(s.p10) << " mm\n"
+      << percentiles << "\t10%=" << r(s.p10) << " mm\n"
       << "\tmedian=" << r(s.median) << " mm\n"
       << "\t90%=" << r(s.p90) << " mm\n"
       << "with stddev=" << r(s.stddev) << " mm"
@@ -237,12 +236,12 @@ std::optional<SurfaceComparison> measureSurfaceDifferences(const CFlatMesh& refe
       << "polygonized area of roi =" << roundToHundredths(area) << " mm^2 \n"
       << "\nStatistic on Signed Distances: positive values: 'above' reference, negative values "
          "'below'\n";
-  writeStatistics(out, signedStats, "signed");
+  writeStatistics(out, signedStats, "percentiles of signed distances:\n");
   // They count as distance 0: a reader must see how many did.
   if (missed > 0)
     out << "vertices whose lines met nothing: " << missed << " of " << vertices << '\n';
   out << "\nStatistic on absolute distances:\n";
-  writeStatistics(out, describe(absolute), "absolute");
+  writeStatistics(out, describe(absolute), "percentiles of absolute distances:\n");
 
   const LayerVolumes sums =
       accumulateLayerVolume(result.patch, P, result.projected, result.distances);
