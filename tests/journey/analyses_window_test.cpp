@@ -300,6 +300,19 @@ TEST_F(AnalysesThroughTheWindow, TheStudyMenuFindsTheScanBodyOfThePostScan) {
   for (const oxaPolyData* object : doc().session().model().getPolyDataList(Scope::CurrentVersion))
     pins += getObjectUserDataNameW(object) == "CheckPin";
   EXPECT_EQ(pins, 1);
+
+  // The other studies of the menu each say what they lack in this case.
+  const std::tuple<const char*, const char*, const char*> lacking[] = {
+      {"tissue-study", "Analyze 'Roduri Talix/Nouj'", "please have the first iso-surface imported"},
+      {"planning-study", "2/4 Corwe/Ballastre compare", "we need the bone of the planning aligned"},
+      {"position-study", "&Analyze Implant Position", "on either side of the active one"},
+      {"study-implants", "&Insert Study Implants", "The catalogue has no Astra Tech OsseoSpeed S"}};
+  for (const auto& [name, text, said] : lacking) {
+    const auto answered = dialogs.expectMessage(name, said, "OK");
+    entry(text)->trigger();
+    EXPECT_TRUE(waitUntil([&] { return *answered; }, 30s)) << text;
+  }
+  picture("studies-told");
 }
 
 // The template check of a case with the brick: the scan of the manufactured template shows the
