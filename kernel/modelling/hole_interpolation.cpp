@@ -7,10 +7,12 @@
 
 #include "kernel/base/data_point.h"
 #include "kernel/base/log.h"
+#include "kernel/base/point_fit.h"
 #include "kernel/boolean/planar_polygon.h"
 #include "kernel/mesh/flat_mesh.h"
 #include "kernel/modelling/curves_on_meshes.h"
 #include "kernel/nurbs/construction/point_surfaces.h"
+#include "kernel/nurbs/fitting/surface_correction.h"
 #include "kernel/nurbs/projection/projection.h"
 #include "kernel/nurbs/projection/start_params.h"
 
@@ -60,29 +62,41 @@ void collectHolePoints(const Mesh::CBaseMesh& mesh, const Mesh::EdgeList& loop, 
   }
 }
 
-// The surface drawn to the points, or where that cannot be had their plane, over which a hole that
-// is not too deep still lies as a simple outline; it faces as the polygons along the hole do, and
-// the points take their parameters on it. False where there is none.
-bool fitHoleSurface(CDataPointSubset& all) {
-  std::vector<Vector> positions;
-  for (const CDataPoint& point : all.points()) positions.push_back(point.Point);
-  const auto plane = planeOfPointList(positions);
-  if (!plane) return false;
-  auto surface = fitSurfaceToPoints(all, plane->direction, 48, false, true);
-  if (!surface) surface = fitSurfaceToPoints(all, plane->direction, 1, false, true);
-  if (!surface) return false;
+// The surface drawn to the points and corrected until they lie on it within `tolerance`; it faces
+// as the polygons along the hole do, and every point takes its parameters on it. None where the
+// points have no area or cannot be met.
+std::unique_ptr<iTorv::NurbsSurf> fitHoleSurface(CDataPointList& points, double tolerance) {
+  CDataPointSubset all(points);
+  const Ray3D plane = fitPlaneToIndexedPoints(all);
+  auto surface = fitSurfaceToPoints(all, plane.direction, 48, false, false);
+  if (!surface) return nullptr;
+  logfile::dumpGeometry("prepostIpol.out", surface.get());
+  SurfaceCorrectionOptions options;
+  options.nTarget = 1998;
+  options.kernelType = iPolScatteredDataRBF::kCubic;
+  options.skipFlagged = true;
+  options.sampleDistance = tolerance;
+  options.assignParams = true;
+  options.abortOnLargeError = true;
+  CDataPointSubset fitted(points);
+  const bool met = rbf3(*surface, tolerance, fitted, options);
+  logfile::dumpGeometry("prepostIpol.out", surface.get(), std::ios::app);
+  if (!met) return nullptr;
+  logfile::diagnostics() << "InterpolateTo got the job done.\n";
   int against = 0, along = 0;
   const Vector middle =
       surface->getNormal(0.5 * (surface->getRange(kDirU).start + surface->getRange(kDirU).end),
                          0.5 * (surface->getRange(kDirV).start + surface->getRange(kDirV).end));
-  for (const CDataPoint& point : all.points()) {
+  for (const CDataPoint& point : points) {
     if (point.group != kHoleVertex || point.Normal.size() != 3) continue;
     (dot(point.Normal, middle) < 0 ? against : along) += 1;
   }
   if (against > along) surface->reverseDir(kDirU);
-  iTorv::assignStartParams(*surface, all, 2, 2, false);
-  projectPoints(*surface, all, 20);
-  return true;
+  CDataPointSubset every(points);
+  for (CDataPoint& point : points) point.uvMode = CDataPoint::kUvFree;
+  iTorv::assignStartParams(*surface, every, 2, 2, false);
+  projectPoints(*surface, every, 20);
+  return surface;
 }
 
 // The loop's vertices triangulated as their parameters lie on the surface, by mesh vertex; none
@@ -115,13 +129,13 @@ std::optional<std::vector<std::array<int, 3>>> triangulateOverSurface(
 
 }  // namespace
 
-bool fillHoleByInterpolation(Mesh::CBaseMesh& mesh, const Mesh::EdgeList& loop, int neighbourhood) {
+bool fillHoleByInterpolation(Mesh::CBaseMesh& mesh, const Mesh::EdgeList& loop, double tolerance,
+                             int neighbourhood) {
   if (loop.count() < 3) return false;
   CDataPointList points;
   std::vector<int> vertexOf;
   collectHolePoints(mesh, loop, neighbourhood, points, vertexOf);
-  CDataPointSubset all(points);
-  if (!fitHoleSurface(all)) return false;
+  if (!fitHoleSurface(points, tolerance)) return false;
   const auto triangles = triangulateOverSurface(points, vertexOf);
   if (!triangles) return false;
   // The fill runs each side of the loop backwards, as a polygon beside it must.

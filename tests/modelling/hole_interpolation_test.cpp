@@ -3,6 +3,7 @@
 #include "kernel/mesh/flat_mesh.h"
 #include "tests/support/captured_diagnostics.h"
 #include "tests/support/mesh_shapes.h"
+#include "tests/support/vtk_verdict.h"
 
 namespace {
 
@@ -32,7 +33,7 @@ TEST(FillHoleByInterpolation, ClosesAHoleOfACurvedSurfaceFacingAsItDoes) {
     CFlatMesh mesh = sphereWithHole(5, 4);
     const int polygons = mesh.getNumberOfPolygons();
     const Mesh::EdgeList loop = onlyLoop(mesh);
-    ASSERT_TRUE(fillHoleByInterpolation(mesh, loop, neighbourhood));
+    ASSERT_TRUE(fillHoleByInterpolation(mesh, loop, 0.01, neighbourhood));
     EXPECT_EQ(mesh.getNumberOfPolygons(), polygons + loop.count() - 2);
     EXPECT_THAT(mesh, IsClosedSolidNear(4.0 / 3 * std::numbers::pi * 125, 0.05 * 523));
     EXPECT_TRUE(mesh.undoLastDelete());
@@ -53,12 +54,23 @@ TEST(FillHoleByInterpolation, ClosesAFlatHoleAndRefusesTooShortALoop) {
   const MK::List<Mesh::EdgeList> loops = holed.getBoundaryLoops();
   ASSERT_EQ(loops.count(), 2);
   const Mesh::EdgeList& hole = loops[0].count() < loops[1].count() ? loops[0] : loops[1];
-  ASSERT_TRUE(fillHoleByInterpolation(holed, hole, 0));
+  ASSERT_TRUE(fillHoleByInterpolation(holed, hole, 0.01, 0));
   EXPECT_EQ(holed.countBoundaryLoops(), 1);
   EXPECT_NEAR(holed.getTotalArea(), 36, 1e-4);
   for (int polygon = 0; polygon < holed.getNumberOfPolygons(); ++polygon)
     ASSERT_GT(holed.getPolygonNormal(polygon).z(), 0.99);
-  EXPECT_FALSE(fillHoleByInterpolation(holed, Mesh::EdgeList(hole.begin(), hole.begin() + 2), 0));
+  EXPECT_FALSE(
+      fillHoleByInterpolation(holed, Mesh::EdgeList(hole.begin(), hole.begin() + 2), 0.01, 0));
+}
+
+TEST(FillHoleByInterpolation, DrawsTheSurfaceOntoAWideHoleOfASphere) {
+  const CapturedDiagnostics diagnostics;
+  CFlatMesh mesh = sphereWithHole(10, 5);
+  ASSERT_TRUE(fillHoleByInterpolation(mesh, onlyLoop(mesh), 0.01, 1));
+  EXPECT_THAT(diagnostics.text(), testing::HasSubstr("InterpolateTo got the job done."));
+  const Verdict verdict = judgeWithVtk(mesh);
+  EXPECT_TRUE(verdict.isSolid());
+  EXPECT_EQ(verdict.parts, 1);
 }
 
 }  // namespace

@@ -4,9 +4,13 @@
 #include "kernel/base/numeric.h"
 #include "kernel/base/point_fit.h"
 #include "kernel/base/rotation.h"
+#include "kernel/base/solvers/rbf.h"
 #include "kernel/base/statistics.h"
+#include "kernel/nurbs/fitting/control_net_checks.h"
+#include "kernel/nurbs/fitting/surface_imprint.h"
 #include "kernel/nurbs/points/fit_points.h"
 #include "kernel/nurbs/projection/projection.h"
+#include "kernel/nurbs/projection/start_params.h"
 #include "kernel/nurbs/shapes/planes.h"
 
 using iTorv::NurbsSurf;
@@ -40,21 +44,53 @@ std::unique_ptr<NurbsSurf> startPatch(const CDataPointSubset& points, const Ray3
   return patch;
 }
 
+// The longer side gets `count`, the shorter its share, at least 3; or both `count`.
+std::pair<int, int> controlCounts(const NurbsSurf& patch, int count, bool fixed) {
+  if (fixed) return {count, count};
+  const double d = patch.getRange(kDirU).length(), c = patch.getRange(kDirV).length();
+  const auto share = [count](double shorter, double longer) {
+    return std::max(3, static_cast<int>(std::ceil(count * shorter / longer)));
+  };
+  return c > d ? std::pair{share(d, c), count} : std::pair{count, share(c, d)};
+}
+
+// Where some normal nearly lies in the patch's plane the points wrap round its edge, and a linear
+// field follows them without swinging out.
+int kernelForNormals(const NurbsSurf& patch, const CDataPointSubset& points) {
+  const Vector normal = patch.getNormal(patch.getRange(kDirU).start, patch.getRange(kDirV).start);
+  ValueStatistics leans;
+  for (const CDataPoint& point : points.points()) {
+    if (point.Normal.size() == 3) leans.add(std::abs(dot(normal, point.Normal)));
+  }
+  return leans.count >= 3 && leans.minimum < 0.3 ? iPolScatteredDataRBF::kLinear
+                                                 : iPolScatteredDataRBF::kCubic;
+}
+
 }  // namespace
 
 std::unique_ptr<NurbsSurf> fitSurfaceToPoints(CDataPointSubset& points,
                                               const Vector& preferredNormal, int count,
-                                              bool /*fixedCounts*/, bool /*reassign*/) {
+                                              bool fixedCounts, bool reassign) {
   if (points.empty()) return nullptr;
   Ray3D plane = fitPlaneToIndexedPoints(points);
   if (std::abs(preferredNormal.norm() - 1) < 0.01) plane.setDirection(preferredNormal);
   auto patch = startPatch(points, plane);
   if (!patch || count <= 1) return patch;
-  // TODO(imprintSurface): draw the patch to the points, with 120 centres and `reassign`. The counts
-  // are `count` and, unless fixed, its share for the shorter side, rounded up to at least 3. The
-  // kernel is 2, or 0 if three points have normals and one is within 0.3 of lying in the plane. For
-  // a folded net go back to the patch, and after kernel 2 try 0 with 50 centres, reassigning.
-  return nullptr;
+  const auto [nU, nV] = controlCounts(*patch, count, fixedCounts);
+  const int kernel = kernelForNormals(*patch, points);
+  const NurbsSurf start(*patch);
+  imprintSurface(*patch, points, kernel, nU, nV, 120, reassign);
+  if (!iTorv::isControlNetFolded(*patch)) return patch;
+  patch->copyFrom(start);
+  if (kernel != iPolScatteredDataRBF::kLinear &&
+      imprintSurface(*patch, points, iPolScatteredDataRBF::kLinear, nU, nV, 50, true) &&
+      !iTorv::isControlNetFolded(*patch)) {
+    return patch;
+  }
+  patch->copyFrom(start);
+  iTorv::assignStartParams(*patch, points, 2, 2, false);
+  projectPoints(*patch, points, 20);
+  return patch;
 }
 
 std::optional<Ray3D> planeOfPointList(std::span<const Vector> points) {
