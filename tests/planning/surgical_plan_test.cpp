@@ -359,7 +359,10 @@ TEST_F(SurgicalPlanExport, TheTravexPlanSettlesAKitsSleeveLengthBeforeItPrintsAn
   setIntAttribute(implants[0], oxaSurgicalKit::Straumann_Kit, "SurgicalKitEnum");
   implants[0]->setLengthSleeve(6);
   session.model().setCaseAttribute("O'Neil <b>%2", "PatientID", true);
+  ASSERT_TRUE(doc.sliceViews().setSliceViewMode(kAlongVolumeAxes));
   ASSERT_TRUE(printPlan()) << viewed.prompts.text();
+  // The pictures show the slices along each implant, as the other plans' do.
+  EXPECT_EQ(session.options().m_nSliceViewMode, kAlongObject);
   const std::string messages = viewed.prompts.text();
   const std::regex told("Length of sleeve not equal to the required value 5");
   EXPECT_EQ(std::distance(std::sregex_iterator(messages.begin(), messages.end(), told),

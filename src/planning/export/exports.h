@@ -177,6 +177,9 @@ class Exports {
   int incrementCounter(const char* key);
 
   bool markPlanningExported() { return markExported(kPlanningExportMark); }
+  /// Lets the slice views follow the active implant's axis, as a surgical plan's pictures show
+  /// them; they stay so after the plan.
+  void showSlicesAlongImplants();
   /// Prints the written plan to `pdfPath`, keeps it as the case's surgical plan and shows it;
   /// the case goes to the shell after.
   void printSurgicalPlan(const QString& htmlPath, const QString& pdfPath);

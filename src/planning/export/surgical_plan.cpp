@@ -340,10 +340,7 @@ bool Exports::exportSurgicalPlan() {
   const QDateTime exportTime = QDateTime::currentDateTime();
   const QString locked = lockDateText(session, exportTime);
 
-  if (session.options().m_nSliceViewMode != kAlongObject) {
-    m_doc.sliceViews().setSliceViewMode(kAlongObject);
-    m_doc.commands().updateUiAfterCommand(oxaGuiCommand::SurfAlongImplant, true);
-  }
+  showSlicesAlongImplants();
   const QString folder = reportFolder();
   prepareReportFolder(folder, edition, false);
 
@@ -370,6 +367,12 @@ bool Exports::exportSurgicalPlan() {
   printSurgicalPlan(htmlPath,
                     QFileInfo(geometryFile).absolutePath() + QStringLiteral("/SurgicalPlan.pdf"));
   return true;
+}
+
+void Exports::showSlicesAlongImplants() {
+  if (m_doc.session().options().m_nSliceViewMode == kAlongObject) return;
+  m_doc.sliceViews().setSliceViewMode(kAlongObject);
+  m_doc.commands().updateUiAfterCommand(oxaGuiCommand::SurfAlongImplant, true);
 }
 
 void Exports::printSurgicalPlan(const QString& htmlPath, const QString& pdfPath) {

@@ -112,6 +112,7 @@ bool Exports::exportTravexSurgicalPlan() {
   plan.frame.texts.patientId = patientId.isEmpty() ? caseId : "(" + caseId + ") " + patientId;
   session.model().getCaseAttribute(plan.frame.physician, "DoctorsName");
 
+  showSlicesAlongImplants();
   const QString folder = reportFolder();
   prepareReportFolder(folder, m_doc.account().edition, allTandel);
   const bool universal = session.caseInt("DentalNotationScheme") == 2;
