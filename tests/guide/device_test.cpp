@@ -17,6 +17,7 @@ namespace {
 
 using namespace test;
 using ::testing::HasSubstr;
+using ::testing::Not;
 
 std::vector<std::vector<double>> rowsOf(const std::string& text) {
   std::vector<std::vector<double>> rows;
@@ -60,7 +61,8 @@ print(numpy.sqrt(299.035**2 - d[0]**2), numpy.sqrt(289.035**2 - d[0]**2)))");
   EXPECT_EQ(device.calibrationSetting, 6);
   EXPECT_NEAR(device.z0, table[1][0], 1e-6);
   EXPECT_THAT(device.legLengths, ::testing::Each(homeLegLength));
-  EXPECT_THAT(diagnostics.text(), HasSubstr("Leg at Calibration=299.035\n"));
+  // Debug lines are for a run with logging on, not for every plan.
+  EXPECT_THAT(diagnostics.text(), Not(HasSubstr("Leg at Calibration")));
 
   device.computeLegLengths(C3DTransformation());
   for (int k = 0; k < 6; ++k) EXPECT_NEAR(device.legLengths[k], table[0][k], 1e-9);
@@ -88,7 +90,7 @@ TEST(SixLeggedDevice, PlanSettingsAreInPlanOrderAndComeBackAsReadings) {
   device.computeLegLengths(device.trafo);
   const LegLengths planOrder = device.getLegLengths();
   for (int j = 0; j < 6; ++j) EXPECT_NEAR(scaleReadingOfLength(planOrder[j]), j + 1, 1e-6);
-  EXPECT_THAT(diagnostics.text(), HasSubstr("Image of 12 8 0         :"));
+  EXPECT_EQ(diagnostics.text(), "");
 }
 
 TEST(SixLeggedDevice, ReadingsAreSetToHundredthsOfAMillimetre) {
@@ -146,7 +148,7 @@ TEST(SixLeggedDevice, TurningAboutTheDrillAxisLowersTheLegsWithinTheirWindow) {
   EXPECT_NEAR(device.legLengthSum, outcome.sum, 1e-9);
   EXPECT_GT(*std::ranges::min_element(device.legLengths), shortestUsableLeg);
   EXPECT_LT(*std::ranges::max_element(device.legLengths), longestUsableLeg);
-  EXPECT_THAT(diagnostics.text(), HasSubstr("optimal alpha="));
+  EXPECT_THAT(diagnostics.text(), Not(HasSubstr("optimal alpha=")));
 
   // Turned about z, the drill axis's points stay where the turn leaves them: on the axis.
   const C3DTransformation turn(RotationMatrix(Vector(0, 0, 1), outcome.alpha));
@@ -166,7 +168,6 @@ TEST(SixLeggedDevice, ARefinementThatLeavesTheLegWindowFallsBackToTheBestStart) 
   C3DTransformation position = given;
   const AlphaOutcome outcome = runOptimizeAlpha(device, position, 3);
   ASSERT_TRUE(outcome.found);
-  EXPECT_THAT(diagnostics.text(), HasSubstr("leaves the leg window"));
   // The start angles lie 6 degrees apart.
   EXPECT_NEAR(std::remainder(outcome.alpha, std::numbers::pi / 30), 0, 1e-12);
   device.computeLegLengths(position);
@@ -194,7 +195,8 @@ TEST(SixLeggedDevice, APositionOutOfReachIsLeftAsItWas) {
   EXPECT_THAT(diagnostics.text(), HasSubstr("Optimize alpha, no valid start position found!"));
 }
 
-// The scene of a run goes to the debug folder only while logging is on, under the run's number.
+// The scene of a run goes to the debug folder only while logging is on, under the run's number,
+// and its debug lines to the log.
 bool aRunWritesItsSceneWhileLogging() {
   const ScratchFolder folder;
   logfile::setDebugFolder(folder / "debug");
@@ -205,9 +207,14 @@ bool aRunWritesItsSceneWhileLogging() {
   if (std::filesystem::exists(folder / "debug")) return false;
 
   setenv("ITORV_LOGGING", "1", 1);
-  logfile::open("", "");
+  logfile::open("device.log", "");
   if (!logfile::isLogging()) return false;
   runOptimizeAlpha(device, position, 7);
+  device.calibrate(6);
+  const std::string log = readBytes(folder / "debug" / "device.log");
+  if (log.find("optimal alpha=") == std::string::npos ||
+      log.find("Leg at Calibration=299.035\n") == std::string::npos)
+    return false;
   const std::string scene = readBytes(folder / "debug" / "configM2_7.out");
   // Without the reference brick among the resources there is no mesh beside it.
   return scene.find("bkColour") != std::string::npos &&

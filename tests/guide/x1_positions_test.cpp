@@ -223,7 +223,6 @@ TEST(X1DrillingPlan, EachSleeveIsReadInTheFirstSetUpThatReadsIt) {
 }
 
 TEST(X1DrillingPlan, APinThatWouldTouchTheScaleHolderIsNotReadThere) {
-  const test::CapturedDiagnostics diagnostics;
   const CFlatMesh holder = sampleScaleHolder();
   // Standing upright through the holder's post, and beside it.
   const auto upright = [](int tooth, double x) {
@@ -235,7 +234,6 @@ TEST(X1DrillingPlan, APinThatWouldTouchTheScaleHolderIsNotReadThere) {
   const TemplateCheck held = checkTemplate(C3DTransformation(), false, sleeves, &holder);
   EXPECT_TRUE(held.holderChecked);
   EXPECT_EQ(held.uncheckable, std::vector<int>{0});
-  EXPECT_THAT(diagnostics.text(), ::testing::HasSubstr(" pin 41 has Intersection with Holder "));
 }
 
 }  // namespace

@@ -49,7 +49,7 @@ class COptimizeAlpha : public CConjugateGradient {
 AlphaOutcome runOptimizeAlpha(CSPlatform& platform, C3DTransformation& position, int runNumber) {
   COptimizeAlpha problem(platform, position);
   AlphaOutcome outcome;
-  auto out = logfile::diagnostics();
+  auto debug = logfile::sstream();
   outcome.startSum = problem.sumAt(0).first;
 
   constexpr int kStarts = 60;
@@ -64,7 +64,7 @@ AlphaOutcome runOptimizeAlpha(CSPlatform& platform, C3DTransformation& position,
     }
   }
   if (!outcome.found) {
-    out << "Optimize alpha, no valid start position found!\n";
+    logfile::diagnostics() << "Optimize alpha, no valid start position found!\n";
     return outcome;
   }
 
@@ -76,7 +76,7 @@ AlphaOutcome runOptimizeAlpha(CSPlatform& platform, C3DTransformation& position,
     outcome.alpha = alpha[0];
     outcome.sum = refinedSum;
   } else {
-    out << "OptimizeAlpha::refined angle leaves the leg window, keeping the start angle\n";
+    debug << "OptimizeAlpha::refined angle leaves the leg window, keeping the start angle\n";
     outcome.sum = problem.sumAt(outcome.alpha).first;
   }
   position = problem.turned(outcome.alpha);
@@ -84,11 +84,11 @@ AlphaOutcome runOptimizeAlpha(CSPlatform& platform, C3DTransformation& position,
 
   const double gain = outcome.sum - outcome.startSum;
   if (outcome.startSum > outcome.sum) {
-    out << "optimal alpha=" << outcome.alpha * 180 / std::numbers::pi << " deg. \n"
-        << "length gain=" << gain << " l0=" << outcome.startSum << " L=" << outcome.sum << '\n';
-    if (std::abs(gain) < 0.001) out << "uups not getting better at all! \n";
+    debug << "optimal alpha=" << outcome.alpha * 180 / std::numbers::pi << " deg. \n"
+          << "length gain=" << gain << " l0=" << outcome.startSum << " L=" << outcome.sum << '\n';
+    if (std::abs(gain) < 0.001) debug << "uups not getting better at all! \n";
   } else {
-    out << "OptimizeAlpha::no better solution found.\n";
+    debug << "OptimizeAlpha::no better solution found.\n";
   }
   return outcome;
 }

@@ -71,37 +71,38 @@ bool CSPlatform::calibrate(int setting) {
   C3DTransformation pose;
   Vec3d poseAngles;
   const bool solved = findTrafo(legLengths, pose, poseAngles);
-  auto out = logfile::diagnostics();
-  for (const double length : legLengths) out << "Leg at Calibration=" << length << '\n';
+  auto debug = logfile::sstream();
+  for (const double length : legLengths) debug << "Leg at Calibration=" << length << '\n';
   if (!solved) {
-    out << "No pose of the device takes setting " << setting << ": z0 stays " << z0 << '\n';
+    logfile::diagnostics() << "No pose of the device takes setting " << setting << ": z0 stays "
+                           << z0 << '\n';
     return false;
   }
   const Point3d zero = pose.transformVertex(Point3d());
   z0 = zero.z();
-  out << "z0 value at " << setting << " is " << z0 << '\n';
-  out << "Image of Zero = " << zero.x() << ' ' << zero.y() << ' ' << zero.z() << '\n';
+  debug << "z0 value at " << setting << " is " << z0 << '\n';
+  debug << "Image of Zero = " << zero.x() << ' ' << zero.y() << ' ' << zero.z() << '\n';
   return true;
 }
 
 bool CSPlatform::computePlan(const LegSettings& planOrderSettings) {
   calibrationSetting = 6;
   buildGeometry();
-  auto out = logfile::diagnostics();
+  auto debug = logfile::sstream();
   for (int k = 0; k < 6; ++k)
-    out << "P[" << k << "]" << baseJoints[k] << "\nQ[" << k << "]" << platformJoints[k] << '\n';
+    debug << "P[" << k << "]" << baseJoints[k] << "\nQ[" << k << "]" << platformJoints[k] << '\n';
 
   for (int k = 0; k < 6; ++k) legSettings[k] = planOrderSettings[(k + 1) % 6];
   legLengths = lengthsOfSettings(legSettings);
   if (!findTrafo(legLengths, trafo, angles)) {
-    out << "No pose of the device takes these settings\n";
+    logfile::diagnostics() << "No pose of the device takes these settings\n";
     return false;
   }
   for (const Point3d& point :
        {Point3d(0, 0, 0), Point3d(12, 8, 0), Point3d(-12, -8, -9.5), Point3d(0, 10, 0)}) {
     const Point3d image = mapPoint(point, trafo);
-    out << "Image of " << point.x() << ' ' << point.y() << ' ' << point.z() << "         :"
-        << image.x() << ' ' << image.y() << ' ' << image.z() << '\n';
+    debug << "Image of " << point.x() << ' ' << point.y() << ' ' << point.z() << "         :"
+          << image.x() << ' ' << image.y() << ' ' << image.z() << '\n';
   }
   return true;
 }

@@ -124,12 +124,12 @@ TemplateCheck checkTemplate(const C3DTransformation& brick, bool lowerJaw,
   TemplateCheck check;
   check.holderChecked = holder != nullptr;
   if (holder && logfile::isLogging()) holder->writePolFile(logfile::debugPath("Q2Holder.pol"));
-  auto out = logfile::diagnostics();
+  auto debug = logfile::sstream();
   std::vector<bool> listed(sleeves.size(), false);
   std::size_t count = 0;
   for (const bool withBrick : {true, false}) {
     C3DTransformation placement = brick;
-    out << (withBrick ? "Coordinates with brick:\n" : "Coordinates without brick:\n");
+    debug << (withBrick ? "Coordinates with brick:\n" : "Coordinates without brick:\n");
     for (const bool turned : {false, true}) {
       if (count == sleeves.size()) break;
       if (turned) placement = turnedHalf(placement);
@@ -137,31 +137,31 @@ TemplateCheck checkTemplate(const C3DTransformation& brick, bool lowerJaw,
       for (std::size_t i = 0; i < sleeves.size(); ++i) {
         if (listed[i]) continue;
         const CheckedSleeve& sleeve = sleeves[i];
-        out << "*** checking Implant nr: " << sleeve.toothNumber << '\n';
+        debug << "*** checking Implant nr: " << sleeve.toothNumber << '\n';
         const std::optional<double> alpha =
             pinTiltAngle(sleeve.length, sleeve.diameter, kClearance);
         if (!alpha) {
-          out << "no tilt of the check pin fits its sleeve: not checkable\n";
+          debug << "no tilt of the check pin fits its sleeve: not checkable\n";
           continue;
         }
-        out << "alpha in deg = " << *alpha * 180 / std::numbers::pi << '\n';
+        debug << "alpha in deg = " << *alpha * 180 / std::numbers::pi << '\n';
         const C3DTransformation frame = implantInBrick(sleeve, placement, withBrick);
         const double reach = sleeve.sleeveDistance + sleeve.sleeveLength + kPinReach;
         const Point3d tip = frame.transformVertex(Point3d(0, 0, reach));
         const auto pin = checkPin(sleeve, frame);
         if (pin) appendPinScene(*pin, tip);
         if (holder && pin && pinMeetsHolder(*pin, *holder)) {
-          out << " *********** pin " << sleeve.toothNumber << " has Intersection with Holder "
-              << " intersections **** \n";
+          debug << " *********** pin " << sleeve.toothNumber << " has Intersection with Holder "
+                << " intersections **** \n";
           continue;
         }
-        out << "Lego Coordinates of the endpoint=" << tip << '\n';
+        debug << "Lego Coordinates of the endpoint=" << tip << '\n';
         const double axisZ = (frame.rotation * Vec3d(0, 0, 1)).z();
         const auto readings =
             tipReadings(tip, *alpha, axisZ, sleeve.length, sleeve.diameter, reach);
-        out << "Number on Q-Scales:" << (readings ? " read" : " off the scales") << '\n';
+        debug << "Number on Q-Scales:" << (readings ? " read" : " off the scales") << '\n';
         if (!readings) continue;
-        out << (readings->left ? " Left quarter of Scale\n" : " Right quarter of Scale\n");
+        debug << (readings->left ? " Left quarter of Scale\n" : " Right quarter of Scale\n");
         setup.listed.emplace_back(static_cast<int>(i), *readings);
         listed[i] = true;
         ++count;
