@@ -40,6 +40,7 @@
 #include "planning/case/object_kinds.h"
 #include "planning/compare/point_picking.h"
 #include "planning/implants/implant_planner.h"
+#include "planning/selection/selection.h"
 #include "planning/tarvelune_doc.h"
 #include "planning/views/slice_views.h"
 #include "planning/window_interfaces.h"
@@ -313,6 +314,31 @@ TEST_F(AnalysesThroughTheWindow, TheStudyMenuFindsTheScanBodyOfThePostScan) {
     EXPECT_TRUE(waitUntil([&] { return *answered; }, 30s)) << text;
   }
   picture("studies-told");
+
+  // With a neighbour on either side, 36 is measured against them: 35 in its gap, and one a
+  // tooth's width beyond 36 along the gap.
+  const ON_Xform at35 = test::implantPlacementAt(35);
+  const ON_3dVector step = planned * ON_3dPoint(0, 0, 0) - at35 * ON_3dPoint(0, 0, 0);
+  for (const auto& [position, placement] :
+       {std::pair{5, at35}, std::pair{7, ON_Xform::Translation(step) * planned}}) {
+    oxaImplant* neighbour =
+        doc().implants().insertImplantFromDescription(3, position,
+                                                      {.company = "Sample (not for clinical use)",
+                                                       .series = "Straight",
+                                                       .diameter = "4.0",
+                                                       .length = "10.0",
+                                                       .orderCode = "SMP-ST-40-100"});
+    ASSERT_TRUE(neighbour);
+    doc().objects().setObjectTransform(&neighbour->mesh, placement, ViewType::Unassigned, false);
+  }
+  doc().selection().activateModelObject(&implant->mesh, false, false);
+  const auto measured = dialogs.expectMessage("position-measured", "output: see Clipboard", "OK");
+  entry("&Analyze Implant Position")->trigger();
+  ASSERT_TRUE(waitUntil([&] { return *measured; }, 30s));
+  picture("position-measured");
+  EXPECT_TRUE(
+      QApplication::clipboard()->text().contains("Deviation analysis for implant position: 36"));
+  EXPECT_TRUE(doc().session().model().findObjectByName("NominalImplantPosition-36"));
 }
 
 // The template check of a case with the brick: the scan of the manufactured template shows the
