@@ -1,8 +1,12 @@
 #include "kernel/nurbs/projection/curve_distance.h"
 
+#include <algorithm>
+#include <cmath>
 #include <limits>
+#include <optional>
 
 #include "kernel/nurbs/chains/curve_overlaps.h"
+#include "kernel/nurbs/facetting/arc_length.h"
 #include "kernel/nurbs/facetting/facet_curve.h"
 
 double curveCurveDistance(const CParametricGeometry* a, const CParametricGeometry* b, double* s,
@@ -27,4 +31,61 @@ double curveCurveDistance(const CParametricGeometry* a, const CParametricGeometr
   if (s) *s = onA;
   if (t) *t = onB;
   return distanceBetween(a->pointAt(onA), b->pointAt(onB));
+}
+
+namespace {
+
+struct Samples {
+  MK::List<double> params;
+  std::vector<Point3d> points;
+};
+
+Samples samplesEvery(const CParametricGeometry& curve, double step) {
+  const int count = std::clamp(
+      static_cast<int>(std::ceil(approximateArcLength(curve, 50, false) / step)), 2, 100000);
+  Samples samples{uniformParams(curve, count), {}};
+  samples.points = pointsAtParams(curve, samples.params);
+  return samples;
+}
+
+}  // namespace
+
+std::vector<std::pair<Interval, Interval>> findCloseCurveIntervals(const CParametricGeometry& a,
+                                                                   const CParametricGeometry& b,
+                                                                   double tolerance, int samples) {
+  std::vector<std::pair<Interval, Interval>> stretches;
+  const double longer =
+      std::max(approximateArcLength(a, 50, false), approximateArcLength(b, 50, false));
+  if (!(longer > 0) || samples < 1) return stretches;
+  const double step = longer / samples;
+  const Samples onA = samplesEvery(a, step), onB = samplesEvery(b, step);
+  Box3d nearB;
+  for (const Point3d& point : onB.points) nearB.include(point);
+  nearB.widen(tolerance);
+  const double squaredTolerance = tolerance * tolerance;
+  std::optional<std::pair<Interval, Interval>> open;
+  for (int i = 0; i < onA.params.count(); ++i) {
+    int nearest = -1;
+    double least = squaredTolerance;
+    if (nearB.contains(onA.points[i])) {
+      for (int j = 0; j < static_cast<int>(onB.points.size()); ++j) {
+        const double squared = squaredDistance(onA.points[i], onB.points[j]);
+        if (squared < least) {
+          least = squared;
+          nearest = j;
+        }
+      }
+    }
+    if (nearest < 0) {
+      if (open) stretches.push_back(*open);
+      open.reset();
+      continue;
+    }
+    const double t = onB.params[nearest];
+    if (!open) open.emplace();
+    open->first.include(onA.params[i]);
+    open->second.include(t);
+  }
+  if (open) stretches.push_back(*open);
+  return stretches;
 }

@@ -1,0 +1,116 @@
+#include "kernel/modelling/iso_curve_volume.h"
+
+#include <cmath>
+#include <fstream>
+
+#include "kernel/base/log.h"
+#include "kernel/base/solvers/rbf.h"
+#include "kernel/mesh/flat_mesh.h"
+#include "kernel/mesh/tools/iso_surface.h"
+#include "kernel/modelling/curves_on_meshes.h"
+#include "kernel/nurbs/construction/iso_curves.h"
+#include "kernel/nurbs/fitting/implicit_rbf.h"
+#include "kernel/nurbs/points/fit_points.h"
+#include "kernel/nurbs/projection/curve_distance.h"
+#include "kernel/nurbs/projection/projection.h"
+
+using iTorv::NurbsSurf;
+
+namespace {
+
+constexpr int kCloseSampling = 2500;
+
+std::unique_ptr<NurbsSurf> middleCurve(const NurbsSurf& strip) {
+  return iTorv::extractIsoCurve(strip, strip.getRange(kDirV).at(0.5), kAlongU);
+}
+
+bool nearAnyCentre(const iPolScatteredDataRBF& field, const Vector& point, double d) {
+  Vector position, value;
+  for (int k = 0; k < field.getNumPoints(); ++k) {
+    if (field.getPoint(k, position, value) && (position - point).norm() < d) return true;
+  }
+  return false;
+}
+
+// The centres that pull the two curves halfway together where they come within 2 d.
+void addContacts(const NurbsSurf& a, const NurbsSurf& b, double d, iPolScatteredDataRBF& field) {
+  for (const auto& [onA, onB] : findCloseCurveIntervals(a, b, 2 * d, kCloseSampling)) {
+    double s = onA.at(0.5), t = onB.at(0.5);
+    projectPointOnCurve(b, a.pointAt(s), t);
+    projectPointOnCurve(a, b.pointAt(t), s);
+    const Vector pointA = a.pointAt(s), pointB = b.pointAt(t);
+    if (nearAnyCentre(field, pointA, d) || nearAnyCentre(field, pointB, d)) continue;
+    const Vector middle = 0.5 * (pointA + pointB);
+    field.addPoint(pointA, middle - pointA);
+    field.addPoint(pointB, middle - pointB);
+  }
+}
+
+void dumpStrips(std::span<NurbsSurf* const> strips) {
+  if (!logfile::isLogging()) return;
+  std::ofstream empty;
+  logfile::openDebugStream(empty, "volIsoCurves.out");
+  empty.close();
+  for (const NurbsSurf* strip : strips)
+    logfile::dumpGeometry("volIsoCurves.out", strip, std::ios::app);
+}
+
+void dumpSamples(const CDataPointList& records) {
+  std::ofstream out;
+  if (!logfile::openDebugStream(out, "volIsoMP.mp")) return;
+  for (const CDataPoint& record : records) writeFitPoint(out, record) << '\n';
+}
+
+// Their box widened on every side by 15 % of its largest extent.
+Box3f widenedBox(const CDataPointList& records) {
+  Box3f box;
+  for (const CDataPoint& record : records) box.include(Point3f(record.Point.toVertex()));
+  const Vec3f extent = box.extent();
+  box.widen(0.15f * std::max({std::abs(extent.x()), std::abs(extent.y()), std::abs(extent.z())}));
+  return box;
+}
+
+}  // namespace
+
+bool joinNearIsoCurves(std::span<NurbsSurf* const> strips, double d) {
+  iPolScatteredDataRBF field;
+  field.setKernelType(iPolScatteredDataRBF::kCompact);
+  field.setShapeParameter(1.0);
+  field.setSupportFactor(0.3);
+  std::vector<std::unique_ptr<NurbsSurf>> curves;
+  for (const NurbsSurf* strip : strips) curves.push_back(middleCurve(*strip));
+  for (std::size_t j = 0; j < curves.size(); ++j) {
+    for (std::size_t k = 0; k < j; ++k) {
+      if (curves[j] && curves[k]) addContacts(*curves[j], *curves[k], d, field);
+    }
+  }
+  if (field.getNumPoints() == 0 || !field.compute()) return true;
+  for (NurbsSurf* strip : strips) deformByInterpolant(*strip, field);
+  return true;
+}
+
+std::unique_ptr<CFlatMesh> meshFromIsoCurves(std::span<NurbsSurf* const> strips, bool coarse,
+                                             double offset, double joinFactor) {
+  joinNearIsoCurves(strips, joinFactor * offset);
+  dumpStrips(strips);
+  CDataPointList records;
+  for (const NurbsSurf* strip : strips) {
+    std::vector<PointAndNormal> samples;
+    sampleMiddleIsoLine(*strip, samples);
+    for (const PointAndNormal& sample : samples) {
+      records.append(CDataPoint(sample.point, Vector{0, 0}, sample.normal));
+    }
+  }
+  if (records.empty()) return nullptr;
+  const auto field = buildImplicitRBF(CDataPointSubset(records), coarse ? 500 : 1500,
+                                      iPolScatteredDataRBF::kLinear, offset);
+  dumpSamples(records);
+  if (!field) return nullptr;
+  auto mesh = std::make_unique<CFlatMesh>();
+  const auto level = [&field](const Point3d& at) { return field->evaluate(at)[0]; };
+  if (!GenerateIsoSurface(*mesh, level, 0, widenedBox(records), coarse ? 2.0 : 6.0) ||
+      mesh->getNumberOfPolygons() == 0) {
+    return nullptr;
+  }
+  return mesh;
+}
