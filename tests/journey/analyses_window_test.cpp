@@ -131,6 +131,20 @@ class AnalysesThroughTheWindow : public PhantomWindow {
       ADD_FAILURE() << "at " << step.toStdString() << " came up: " << unexpected.toStdString();
   }
 
+  /// The sample catalogue's 4 x 10 mm implant at the tooth, standing as `placement` puts it.
+  oxaImplant* insertSample(int fdi, const ON_Xform& placement) {
+    oxaImplant* implant =
+        doc().implants().insertImplantFromDescription(fdi / 10, fdi % 10,
+                                                      {.company = "Sample (not for clinical use)",
+                                                       .series = "Straight",
+                                                       .diameter = "4.0",
+                                                       .length = "10.0",
+                                                       .orderCode = "SMP-ST-40-100"});
+    if (implant)
+      doc().objects().setObjectTransform(&implant->mesh, placement, ViewType::Unassigned, false);
+    return implant;
+  }
+
   int pictures = 0;
 };
 
@@ -232,15 +246,8 @@ TEST_F(AnalysesThroughTheWindow, TheStudyMenuFindsTheScanBodyOfThePostScan) {
   saveNewCase();
 
   const ON_Xform planned = test::implantPlacementAt(36);
-  oxaImplant* implant =
-      doc().implants().insertImplantFromDescription(3, 6,
-                                                    {.company = "Sample (not for clinical use)",
-                                                     .series = "Straight",
-                                                     .diameter = "4.0",
-                                                     .length = "10.0",
-                                                     .orderCode = "SMP-ST-40-100"});
+  oxaImplant* implant = insertSample(36, planned);
   ASSERT_TRUE(implant);
-  doc().objects().setObjectTransform(&implant->mesh, planned, ViewType::Unassigned, false);
   const ON_Xform realised = planned * ON_Xform::Translation({0.3, 0, 0}) *
                             ON_Xform::Rotation(1.5 * std::numbers::pi / 180, {0, 1, 0}, {0, 0, 0});
   {
@@ -319,18 +326,8 @@ TEST_F(AnalysesThroughTheWindow, TheStudyMenuFindsTheScanBodyOfThePostScan) {
   // tooth's width beyond 36 along the gap.
   const ON_Xform at35 = test::implantPlacementAt(35);
   const ON_3dVector step = planned * ON_3dPoint(0, 0, 0) - at35 * ON_3dPoint(0, 0, 0);
-  for (const auto& [position, placement] :
-       {std::pair{5, at35}, std::pair{7, ON_Xform::Translation(step) * planned}}) {
-    oxaImplant* neighbour =
-        doc().implants().insertImplantFromDescription(3, position,
-                                                      {.company = "Sample (not for clinical use)",
-                                                       .series = "Straight",
-                                                       .diameter = "4.0",
-                                                       .length = "10.0",
-                                                       .orderCode = "SMP-ST-40-100"});
-    ASSERT_TRUE(neighbour);
-    doc().objects().setObjectTransform(&neighbour->mesh, placement, ViewType::Unassigned, false);
-  }
+  ASSERT_TRUE(insertSample(35, at35));
+  ASSERT_TRUE(insertSample(37, ON_Xform::Translation(step) * planned));
   doc().selection().activateModelObject(&implant->mesh, false, false);
   const auto measured = dialogs.expectMessage("position-measured", "output: see Clipboard", "OK");
   entry("&Analyze Implant Position")->trigger();
@@ -361,19 +358,7 @@ TEST_F(AnalysesThroughTheWindowWithTheBrick, TheCheckFindsEachPinInTheScanOfTheT
   ASSERT_TRUE(brick);
   const ON_Xform brickPlace = test::xformOf(brickTruth);
   doc().objects().setObjectTransform(brick, brickPlace, ViewType::Unassigned, true);
-  for (const int fdi : {36, 46})
-    ASSERT_TRUE(
-        doc().implants().insertImplantFromDescription(fdi / 10, fdi % 10,
-                                                      {.company = "Sample (not for clinical use)",
-                                                       .series = "Straight",
-                                                       .diameter = "4.0",
-                                                       .length = "10.0",
-                                                       .orderCode = "SMP-ST-40-100"}));
-  for (oxaImplant* implant : doc().implants().getImplants()) {
-    doc().objects().setObjectTransform(&implant->mesh,
-                                       test::implantPlacementAt(implant->getFdiNumber()),
-                                       ViewType::Unassigned, false);
-  }
+  for (const int fdi : {36, 46}) ASSERT_TRUE(insertSample(fdi, test::implantPlacementAt(fdi)));
 
   // The scan, in the scanner's frame: a small motion away from the case's.
   const ON_Xform scanner =
