@@ -1,10 +1,12 @@
 #include "kernel/modelling/vertex_curvatures.h"
 
-#include "kernel/base/log.h"
+#include "kernel/mesh/flat_mesh.h"
+#include "kernel/modelling/mesh_patch_surface.h"
 
-bool printVertexPatchCurvatures(CFlatMesh&) {
-  // TODO(CMeshPatchSurface): buildDerivedData, then at every vertex a CMeshPatchSurface fitted to
-  // its neighbourhood, its printVertexCurvature, and the patch destroyed.
-  logfile::diagnostics() << "vertex curvatures need the mesh patch surface, which is not built\n";
-  return false;
+bool printVertexPatchCurvatures(CFlatMesh& mesh) {
+  mesh.buildDerivedData();
+  for (int vertex = 0; vertex < mesh.getNumberOfVertices(); ++vertex) {
+    CMeshPatchSurface(mesh, vertex).printVertexCurvature();
+  }
+  return true;
 }

@@ -2,6 +2,6 @@
 
 class CFlatMesh;
 
-/// Fits a small surface to the mesh at every vertex and prints its principal curvatures, as the
-/// mesh's drawing offers for inspection. False while that surface is not available.
+/// Fits a small surface to the mesh at every vertex and prints the product of its principal
+/// curvatures there, as the mesh's drawing offers for inspection. Builds the derived data. True.
 bool printVertexPatchCurvatures(CFlatMesh& mesh);
