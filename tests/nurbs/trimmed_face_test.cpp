@@ -234,6 +234,13 @@ TEST(TrimmedFace, ADrawingIsRecordedOnceAndReplayedUntilTheFaceChanges) {
   EXPECT_EQ(again.primitives, first.primitives);
   EXPECT_EQ(again.vertices, first.vertices);
 
+  // Drawing at once in between leaves the recording as it was.
+  test::RecordingCanvas between;
+  face->render(between, true, false);
+  test::RecordingCanvas afterDirect;
+  face->render(afterDirect, true, true);
+  EXPECT_EQ(afterDirect.vertices, first.vertices);
+
   face->flipSense();
   test::RecordingCanvas direct;
   face->render(direct, true, false);

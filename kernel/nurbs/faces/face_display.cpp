@@ -80,7 +80,8 @@ void CFace::render(Canvas& canvas, bool drawBoundaries, bool useDisplayList) {
     }
     target.setDepthTest(true);
     target.setLighting(true);
-    m_hasDisplay = record;
+    // Drawing at once leaves a recording that is there as it was.
+    if (record) m_hasDisplay = true;
   }
   if (!useDisplayList) return;
   const CanvasStateGuard guard(canvas);
