@@ -277,6 +277,24 @@ TEST(TrimmedFace, LookupsTakePointsInSpaceBackToTheFace) {
   EXPECT_NEAR(uv.y(), 7, 1e-6);
 }
 
+// Its edges sampled themselves on the missing surface, and the face fell over.
+TEST(TrimmedFace, AFaceWithoutASurfaceHasNoGeometryButAnswers) {
+  CFace face(planePatch(2, 1));
+  face.setBaseSurface(nullptr);
+  EXPECT_TRUE(face.rebuildBoundaryPolygon());
+  EXPECT_TRUE(face.boundaryPolygon().empty());
+  EXPECT_EQ(face.getArea(), 0);
+  test::RecordingCanvas canvas;
+  face.render(canvas, true, true);
+  EXPECT_TRUE(canvas.vertices.empty());
+
+  CFace unread;
+  unread.addCurveOnSurface(makeNurbsLineFromVertices({0, 0, 0}, {1, 1, 0}));
+  ASSERT_EQ(unread.freeCurves().count(), 1);
+  EXPECT_EQ(unread.freeCurves()[0]->edge(), nullptr);
+  EXPECT_TRUE(unread.freeCurves()[0]->points.empty());
+}
+
 TEST(TrimmedFace, ATopologyFindsItsFacesBySurface) {
   CTopology topology;
   topology.addFace(nullptr);

@@ -79,7 +79,7 @@ std::unique_ptr<iTorv::NurbsSurf> fitEdge(const CCONS& edge, int degree, double 
 CParCurve::CParCurve(std::unique_ptr<CParametricGeometry> uvCurve,
                      const CParametricGeometry* surface, bool withEdge)
     : CCONS(std::move(uvCurve), surface) {
-  if (!withEdge || !getUVCurve()) return;
+  if (!withEdge || !getUVCurve() || !surface) return;
   m_edge = std::make_unique<CEdge>(surface, buildSpaceCurve(3, 0.01, false));
   resample(0.1, false);
 }
@@ -123,6 +123,7 @@ int CParCurve::resample(double tolerance, bool checkChord) {
   points.clear();
   uvPoints.clear();
   params.clear();
+  if (!getUVCurve() || !getBaseSurface()) return 0;
   params = facetCurve(
       *this,
       {.dTol = tolerance, .checkChord = checkChord, .maxStepsPerSpan = 2500, .rangeOnly = true});

@@ -25,7 +25,8 @@ class CEdge {
 /// then have equal length. A face may drop `uvPoints` alone, to have them rebuilt on demand.
 class CParCurve : public CCONS {
  public:
-  /// With `withEdge`, also the edge in space from `buildSpaceCurve`, and its samples.
+  /// With `withEdge`, a uv curve and a surface, also the edge in space from `buildSpaceCurve`,
+  /// and its samples.
   CParCurve(std::unique_ptr<CParametricGeometry> uvCurve, const CParametricGeometry* surface,
             bool withEdge);
   /// Always with an edge, whose curve may be null; sampled.
@@ -39,7 +40,8 @@ class CParCurve : public CCONS {
   void reverseU() override;
   void trimRange(int dir, const Interval& range) override;
 
-  /// Chords within `tolerance` of the curve on the surface. Returns the number of samples.
+  /// Chords within `tolerance` of the curve on the surface. Returns the number of samples: none
+  /// without a uv curve or a surface.
   int resample(double tolerance, bool checkChord);
 
   /// The edge in space as a NURBS curve of its own: the surface's iso-curve where the uv curve
