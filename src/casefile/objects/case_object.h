@@ -14,7 +14,6 @@ class oxaPolyData;
 /// derives from this beside its archive base and overrides what concerns it.
 ///
 /// Look-ups by class live with the class, on top of `oxaDocument::objectsOf`.
-// TODO(oxaPointCloud): getPointCloud, findPointCloudOfWidget.
 class CaseObject {
  public:
   virtual ~CaseObject() = default;
