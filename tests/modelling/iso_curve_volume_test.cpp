@@ -3,14 +3,18 @@
 #include <gmock/gmock.h>
 
 #include <cmath>
+#include <cstdlib>
+#include <filesystem>
 #include <functional>
 #include <numbers>
 
+#include "kernel/base/log.h"
 #include "kernel/mesh/flat_mesh.h"
 #include "kernel/nurbs/fitting/implicit_rbf.h"
 #include "kernel/nurbs/reshape/refinement.h"
 #include "tests/support/captured_diagnostics.h"
 #include "tests/support/splines.h"
+#include "tests/support/test_files.h"
 #include "tests/support/vtk_verdict.h"
 
 using iTorv::NurbsSurf;
@@ -115,6 +119,32 @@ TEST(IsoCurveVolume, NoFieldGivesNoMesh) {
     points.append(CDataPoint(Vector(k, k * k, 0), Vector{0, 0}, Vector(0, 0, 1)));
   EXPECT_EQ(buildImplicitRBF(CDataPointSubset(points), 10, iPolScatteredDataRBF::kReciprocal, 0.1),
             nullptr);
+}
+
+// A run is made without logging, and one with it, each in a process of its own.
+void buildSmallVolume(const std::filesystem::path& debug) {
+  logfile::setDebugFolder(debug);
+  std::vector<NurbsSurf> strips = sphereStrips();
+  ASSERT_TRUE(meshFromIsoCurves(pointersTo(strips), true, 0.1, 7));
+}
+
+TEST(IsoCurveVolume, NoDebugFileWithoutLogging) {
+  const test::CapturedDiagnostics quiet;
+  const test::ScratchFolder folder;
+  ASSERT_FALSE(logfile::isLogging());
+  buildSmallVolume(folder.path());
+  EXPECT_TRUE(std::filesystem::is_empty(folder.path()));
+}
+
+TEST(IsoCurveVolume, DebugFilesGoToTheDebugFolderWhileLogging) {
+  const test::CapturedDiagnostics quiet;
+  const test::ScratchFolder folder;
+  setenv("ITORV_LOGGING", "1", 1);
+  logfile::open("", "");
+  ASSERT_TRUE(logfile::isLogging());
+  buildSmallVolume(folder.path());
+  EXPECT_TRUE(std::filesystem::exists(folder / "volIsoCurves.out"));
+  EXPECT_TRUE(std::filesystem::exists(folder / "volIsoMP.mp"));
 }
 
 }  // namespace

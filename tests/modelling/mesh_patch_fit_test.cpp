@@ -3,14 +3,18 @@
 #include <gmock/gmock.h>
 
 #include <cmath>
+#include <filesystem>
 #include <numbers>
 #include <set>
 
+#include "kernel/base/log.h"
 #include "kernel/mesh/flat_mesh.h"
 #include "kernel/modelling/patch_sampling.h"
 #include "kernel/nurbs/construction/coons_patch.h"
+#include "kernel/nurbs/spline/polylines.h"
 #include "tests/support/captured_diagnostics.h"
 #include "tests/support/mesh_shapes.h"
+#include "tests/support/test_files.h"
 #include "tests/support/vtk_clearance.h"
 
 using iTorv::NurbsSurf;
@@ -162,6 +166,25 @@ TEST(SurfaceCorrection, SamplingAPatchOntoAMeshKeepsTheSideAndTheRegion) {
   CDataPointList none;
   none.append(CDataPoint(Vector(1, 2, 3)));
   EXPECT_EQ(sampleSurfaceOnMesh(&away, &grid, none, {.regionMode = true}), 0);
+}
+
+TEST(SurfaceCorrection, FittingAPatchWritesNoDebugFileWithoutLogging) {
+  const test::CapturedDiagnostics quiet;
+  const test::ScratchFolder folder;
+  logfile::setDebugFolder(folder.path());
+  ASSERT_FALSE(logfile::isLogging());
+  CFlatMesh grid = test::gridMesh(6);
+  grid.buildDerivedData();
+  const auto line = [](const Vector& a, const Vector& b) { return makeNurbsLine(a, b); };
+  OwnedNurbsList loop;
+  loop.push_back(line({1, 1, 0}, {5, 1, 0}));
+  loop.push_back(line({5, 1, 0}, {5, 5, 0}));
+  loop.push_back(line({5, 5, 0}, {1, 5, 0}));
+  loop.push_back(line({1, 5, 0}, {1, 1, 0}));
+  PatchFitOptions options;
+  options.controlPoints = 3;
+  ASSERT_TRUE(fitPatchToMesh(grid, pointersTo(loop), options));
+  EXPECT_TRUE(std::filesystem::is_empty(folder.path()));
 }
 
 }  // namespace
