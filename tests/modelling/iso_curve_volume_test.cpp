@@ -121,7 +121,6 @@ TEST(IsoCurveVolume, NoFieldGivesNoMesh) {
             nullptr);
 }
 
-// A run is made without logging, and one with it, each in a process of its own.
 void buildSmallVolume(const std::filesystem::path& debug) {
   logfile::setDebugFolder(debug);
   std::vector<NurbsSurf> strips = sphereStrips();
@@ -136,15 +135,20 @@ TEST(IsoCurveVolume, NoDebugFileWithoutLogging) {
   EXPECT_TRUE(std::filesystem::is_empty(folder.path()));
 }
 
-TEST(IsoCurveVolume, DebugFilesGoToTheDebugFolderWhileLogging) {
+bool debugFilesGoToTheDebugFolder() {
   const test::CapturedDiagnostics quiet;
   const test::ScratchFolder folder;
   setenv("ITORV_LOGGING", "1", 1);
   logfile::open("", "");
-  ASSERT_TRUE(logfile::isLogging());
+  if (!logfile::isLogging()) return false;
   buildSmallVolume(folder.path());
-  EXPECT_TRUE(std::filesystem::exists(folder / "volIsoCurves.out"));
-  EXPECT_TRUE(std::filesystem::exists(folder / "volIsoMP.mp"));
+  return std::filesystem::exists(folder / "volIsoCurves.out") &&
+         std::filesystem::exists(folder / "volIsoMP.mp");
+}
+
+// In a process of its own, because logging cannot be switched off again.
+TEST(IsoCurveVolumeDeathTest, DebugFilesGoToTheDebugFolderWhileLogging) {
+  EXPECT_EXIT(std::exit(debugFilesGoToTheDebugFolder() ? 0 : 1), testing::ExitedWithCode(0), "");
 }
 
 }  // namespace
