@@ -7,6 +7,8 @@
 #include <QGroupBox>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QStyle>
+#include <QStyleOptionFrame>
 #include <QTableWidget>
 #include <QTextEdit>
 #include <QTimer>
@@ -114,6 +116,34 @@ TEST(CreateCaseDialog, TravexMakesThePatientsIdFromARequiredBirthday) {
   EXPECT_EQ(dialog.form().birthday, "07/03/1961");
   EXPECT_EQ(dialog.form().publicName, "From: Lab, ID: 20240131-0930, UJ");
   EXPECT_TRUE(dialog.form().orderRequested && dialog.form().autoShare);
+}
+
+// A name as the road from a series brings it: a family name with a given name of two words is
+// split at its first blank.
+TEST(CreateCaseDialog, ShowsARealisticNameWhole) {
+  for (const auto& [patientName, firstName] :
+       {std::pair{"Wolfeschlegel-Oberhausen-Bergerdorff^Maximiliane", "Alexandra"},
+        std::pair{"Phantom", "Zo\u00eb"}}) {
+    NewCaseForm presets = johnDoe();
+    presets.patientName = QString::fromUtf8(patientName);
+    presets.firstName = QString::fromUtf8(firstName);
+    presets.patientId = "PAT-2024-000123456";
+    presets.jaw = 1;
+    ScriptedPrompts prompts;
+    QDlgPlanningSettings_Big dialog(presets, prompts);
+    dialog.show();
+    QApplication::processEvents();
+    for (QLineEdit* field : dialog.findChildren<QLineEdit*>()) {
+      if (!field->isVisible() || field->text().isEmpty()) continue;
+      SCOPED_TRACE(field->objectName().toStdString());
+      QStyleOptionFrame frame;
+      frame.initFrom(field);
+      frame.lineWidth = field->style()->pixelMetric(QStyle::PM_DefaultFrameWidth);
+      const QRect text = field->style()->subElementRect(QStyle::SE_LineEditContents, &frame, field);
+      // The line edit keeps two pixels free on either side.
+      EXPECT_LE(field->fontMetrics().horizontalAdvance(field->text()) + 4, text.width());
+    }
+  }
 }
 
 struct SentCommands : ICommandSink {

@@ -1,6 +1,8 @@
 #include "dialogs/case/create_case_dialog.h"
 
 #include <QDateEdit>
+#include <QFontMetrics>
+#include <algorithm>
 
 #include "controls/fonts.h"
 #include "support/prompts/user_prompts.h"
@@ -17,6 +19,21 @@ constexpr int kSurfaceBased = 6;
 
 QString asRequired(const QString& label) {
   return label.toHtmlEscaped() + R"(<span style="color:#ff0000;">&nbsp;*</span>)";
+}
+
+// Names, ids and dates are read whole: a field holds a family name with its given names as
+// patients have them, and the longer text it opens with, up to a width that still fits a screen.
+constexpr int kNameCharacters = 40;
+constexpr int kWidestCharacters = 80;
+
+void widenToText(QLineEdit& field) {
+  const QFontMetrics metrics = field.fontMetrics();
+  // A line edit's size hint is 17 x's wide plus its margins and frame.
+  const int chrome = field.sizeHint().width() - 17 * metrics.horizontalAdvance('x');
+  const int text = std::clamp(metrics.horizontalAdvance(field.text()),
+                              kNameCharacters * metrics.averageCharWidth(),
+                              kWidestCharacters * metrics.averageCharWidth());
+  field.setMinimumWidth(text + chrome);
 }
 
 void markMissing(QLineEdit* field) {
@@ -46,6 +63,10 @@ QDlgPlanningSettings_Big::QDlgPlanningSettings_Big(NewCaseForm presets, UserProm
   setProcessType(m_form.processType);
   updateCaseIdentification();
   FontController().applyFonts(this);
+  // In the fonts just set; the public name spans both columns.
+  for (QLineEdit* field : {m_ui->patientNameLineEdit, m_ui->firstNameLineEdit,
+                           m_ui->birthdayLineEdit, m_ui->systemIDLineEdit, m_ui->patientIDLineEdit})
+    widenToText(*field);
 }
 
 QDlgPlanningSettings_Big::~QDlgPlanningSettings_Big() = default;
