@@ -54,21 +54,6 @@ OwnedNurbsList segmentLoop(bool reversed) {
   return loop;
 }
 
-double farthestFromMesh(const CParametricGeometry& surface, const Mesh::CBaseMesh& mesh) {
-  vtkNew<vtkImplicitPolyDataDistance> distance;
-  distance->SetInput(test::toVtkTriangles(mesh));
-  double farthest = 0;
-  for (int i = 0; i <= 20; ++i) {
-    for (int j = 0; j <= 20; ++j) {
-      const Vector point = surface.pointAt(surface.getRange(kDirU).at(i / 20.0),
-                                           surface.getRange(kDirV).at(j / 20.0));
-      double at[3] = {point[0], point[1], point[2]};
-      farthest = std::max(farthest, std::abs(distance->EvaluateFunction(at)));
-    }
-  }
-  return farthest;
-}
-
 // Whether the surface faces out of the cylinder at its middle.
 bool facesOut(const NurbsSurf& patch) {
   const double u = patch.getRange(kDirU).at(0.5), v = patch.getRange(kDirV).at(0.5);
@@ -86,7 +71,7 @@ TEST(SurfaceCorrection, FourCurvesOnACylinderGiveAPatchOnItFacingOut) {
   options.tolerance = 0.05;
   const auto patch = fitPatchToMesh(cylinder, pointersTo(loop), options);
   ASSERT_TRUE(patch);
-  EXPECT_LT(farthestFromMesh(*patch, cylinder), 0.05);
+  EXPECT_LT(test::farthestFromMesh(*patch, cylinder), 0.05);
   EXPECT_TRUE(facesOut(*patch));
 
   for (const bool reversed : {false, true}) {

@@ -28,22 +28,6 @@ NurbsSurf planeAt(double z, int n = 5) {
   return surface;
 }
 
-/// The largest distance of the surface's points from the mesh, by VTK.
-double farthestFromMesh(const CParametricGeometry& surface, const Mesh::CBaseMesh& mesh) {
-  vtkNew<vtkImplicitPolyDataDistance> distance;
-  distance->SetInput(test::toVtkTriangles(mesh));
-  double farthest = 0;
-  for (int i = 0; i <= 20; ++i) {
-    for (int j = 0; j <= 20; ++j) {
-      const Vector point = surface.pointAt(surface.getRange(kDirU).at(i / 20.0),
-                                           surface.getRange(kDirV).at(j / 20.0));
-      double at[3] = {point[0], point[1], point[2]};
-      farthest = std::max(farthest, std::abs(distance->EvaluateFunction(at)));
-    }
-  }
-  return farthest;
-}
-
 TEST(MeshApproximation, AFlatPatchLandsOnAFlatRegionWithItsKnots) {
   const CFlatMesh mesh = test::gridMesh(10);
   const NurbsSurf surface = planeAt(2);
@@ -77,7 +61,7 @@ TEST(MeshApproximation, APatchReachesATessellatedCylinder) {
   EXPECT_TRUE(approxSurfaceToMeshIterative(patch, cylinder, 0.05, nullptr, &deviation));
   EXPECT_GE(deviation, 0);
   EXPECT_LT(deviation, 0.05);
-  EXPECT_LT(farthestFromMesh(patch, cylinder), 0.05);
+  EXPECT_LT(test::farthestFromMesh(patch, cylinder), 0.05);
 }
 
 TEST(MeshApproximation, ANetTooLargeToRefitFails) {

@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "kernel/mesh/base_mesh.h"
+#include "kernel/nurbs/geometry/parametric_geometry.h"
 
 namespace test {
 
@@ -38,6 +39,23 @@ inline vtkSmartPointer<vtkPolyData> toVtkTriangles(const Mesh::CBaseMesh& mesh) 
   data->SetPoints(points);
   data->SetPolys(triangles);
   return data;
+}
+
+/// The largest distance from the mesh, by VTK, of the surface's points on a 21 × 21 grid of its
+/// parameters.
+inline double farthestFromMesh(const CParametricGeometry& surface, const Mesh::CBaseMesh& mesh) {
+  vtkNew<vtkImplicitPolyDataDistance> distance;
+  distance->SetInput(toVtkTriangles(mesh));
+  double farthest = 0;
+  for (int i = 0; i <= 20; ++i) {
+    for (int j = 0; j <= 20; ++j) {
+      const Vector point = surface.pointAt(surface.getRange(kDirU).at(i / 20.0),
+                                           surface.getRange(kDirV).at(j / 20.0));
+      double at[3] = {point[0], point[1], point[2]};
+      farthest = std::max(farthest, std::abs(distance->EvaluateFunction(at)));
+    }
+  }
+  return farthest;
 }
 
 /// How near a template comes to a scan, by VTK's distance to the scan's facets from every vertex
