@@ -240,6 +240,28 @@ TEST(DevicePoseFit, LegDirectionsAreUnitInBothCharts) {
   EXPECT_EQ(LegDirection{}.evaluate().d, Vec3d(0, 0, -1));
 }
 
+// A leg that starts straight up lies on the pole of its chart: it is described from the other pole
+// and the pose is still found.
+TEST(DevicePoseFit, ALegThatStartsOnThePoleIsSolvedFromTheOtherOne) {
+  const CSPlatform device;
+  std::array<Point3d, 6> base = device.baseJoints;
+  const Point3d& joint = device.platformJoints[0];
+  base[0] = Point3d(joint.x(), joint.y(), 0);
+  const C3DTransformation expected = pose(0.02, -0.03, 0.01, Vec3d(1.5, -2, 286));
+  std::array<double, 6> lengths;
+  for (int k = 0; k < 6; ++k)
+    lengths[k] = distanceBetween(expected.transformVertex(device.platformJoints[k]), base[k]);
+
+  CFindTrafo problem(lengths, base, device.platformJoints);
+  EXPECT_EQ(problem.leg(0).poleSign, -1);
+  EXPECT_EQ(problem.leg(0).u, 0);
+  EXPECT_EQ(problem.leg(0).v, 0);
+  EXPECT_EQ(problem.leg(1).poleSign, 1);
+  ASSERT_TRUE(problem.solve(30));
+  EXPECT_LT((problem.translation() - expected.translation).length(), 1e-6);
+  EXPECT_LT((problem.angles() - Vec3d(0.02, -0.03, 0.01)).length(), 1e-8);
+}
+
 TEST(DevicePoseFit, LegLengthsOfSeededPosesGiveThePosesBack) {
   const auto poses = fromTable(R"(
 random = numpy.random.default_rng(11)
