@@ -25,8 +25,8 @@ using iTorv::NurbsSurf;
 
 namespace {
 
-// The least count, which gives the rebuilt curves three spans.
-constexpr int kFallbackCount = 3;
+// The least count of control points a side can have.
+constexpr int kFallbackCount = 2;
 constexpr double kSpikeAngle = 30;
 
 Point3f asFloat(const Vector& v) { return Point3f(v[0], v[1], v[2]); }

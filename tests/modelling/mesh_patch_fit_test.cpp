@@ -8,6 +8,7 @@
 #include <set>
 
 #include "kernel/base/log.h"
+#include "kernel/base/progress.h"
 #include "kernel/mesh/flat_mesh.h"
 #include "kernel/modelling/patch_sampling.h"
 #include "kernel/nurbs/construction/coons_patch.h"
@@ -83,6 +84,20 @@ TEST(SurfaceCorrection, FourCurvesOnACylinderGiveAPatchOnItFacingOut) {
     EXPECT_TRUE(facesOut(*start)) << reversed;
   }
   EXPECT_FALSE(orientToMesh(*patch, nullptr));
+}
+
+TEST(SurfaceCorrection, ControlPointsFollowTheSectionsAndAreFewestWithoutAny) {
+  const test::CapturedDiagnostics diagnostics;
+  const CFlatMesh cylinder = test::cylinderMesh(kRadius, 0, 20, 48);
+  const OwnedNurbsList loop = segmentLoop(false);
+  const int count = chooseControlPointCount(pointersTo(loop), cylinder, 0.05, {1, 0, 0}, nullptr);
+  EXPECT_GT(count, 2);
+  EXPECT_THAT(diagnostics.text(), testing::HasSubstr("#ctrlPts = " + std::to_string(count)));
+  const CFlatMesh far = test::cylinderMesh(kRadius, 100, 120, 48);
+  EXPECT_EQ(chooseControlPointCount(pointersTo(loop), far, 0.05, {1, 0, 0}, nullptr), 2);
+  CSimpleProgress cancelled(false);
+  cancelled.setCancelled(true);
+  EXPECT_EQ(chooseControlPointCount(pointersTo(loop), cylinder, 0.05, {1, 0, 0}, &cancelled), 0);
 }
 
 TEST(SurfaceCorrection, OnlyFourCurvesMakeAPatch) {
