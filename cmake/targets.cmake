@@ -86,9 +86,10 @@ endfunction()
 #
 # QT runs the tests inside a QApplication with a data root and settings of their own; OPENGL also
 # prepares it for VTK's render widgets. LOCKS names what the tests share with other processes on
-# the display, such as its clipboard, so that CTest never runs two that hold the same at once.
+# the display, such as its clipboard, so that CTest never runs two that hold the same at once;
+# with LOCKED (GoogleTest filter patterns, `Suite.*`) only those tests hold it.
 function(tarvelune_tests name)
-  cmake_parse_arguments(PARSE_ARGV 1 arg "QT;OPENGL" "" "LINK;LOCKS")
+  cmake_parse_arguments(PARSE_ARGV 1 arg "QT;OPENGL" "" "LINK;LOCKS;LOCKED")
   if(arg_OPENGL)
     set(main tl_test_main_opengl)
   elseif(arg_QT)
@@ -105,11 +106,21 @@ function(tarvelune_tests name)
   if(arg_OPENGL)
     set(fixtures FIXTURES_REQUIRED display)
   endif()
+  set(discovery test_${name} TEST_PREFIX ${name}. NO_PRETTY_VALUES DISCOVERY_MODE PRE_TEST
+                DISCOVERY_TIMEOUT 60)
+  set(locked ${fixtures})
   if(arg_LOCKS)
-    list(APPEND fixtures RESOURCE_LOCK "${arg_LOCKS}")
+    list(APPEND locked RESOURCE_LOCK "${arg_LOCKS}")
   endif()
-  gtest_discover_tests(test_${name} TEST_PREFIX ${name}. NO_PRETTY_VALUES DISCOVERY_MODE PRE_TEST
-                       DISCOVERY_TIMEOUT 60 PROPERTIES LABELS ${name} TIMEOUT 300 ${fixtures})
+  if(arg_LOCKS AND arg_LOCKED)
+    list(JOIN arg_LOCKED ":" filter)
+    gtest_discover_tests(${discovery} TEST_FILTER "-${filter}"
+                         PROPERTIES LABELS ${name} TIMEOUT 300 ${fixtures})
+    gtest_discover_tests(${discovery} TEST_FILTER "${filter}"
+                         PROPERTIES LABELS ${name} TIMEOUT 300 ${locked})
+  else()
+    gtest_discover_tests(${discovery} PROPERTIES LABELS ${name} TIMEOUT 300 ${locked})
+  endif()
 endfunction()
 
 # tarvelune_bench(name LINK targets...): `bin/bench_<name>`, part of the target `benchmarks`.
