@@ -1,0 +1,133 @@
+#pragma once
+
+#include <deque>
+#include <fstream>
+#include <limits>
+#include <map>
+#include <memory>
+#include <utility>
+#include <vector>
+
+#include "kernel/base/containers.h"
+#include "kernel/base/interval.h"
+#include "kernel/base/vector.h"
+#include "kernel/base/vertex.h"
+
+class CFace;
+class CParametricGeometry;
+class CProgress;
+
+namespace ITORV_SKIN {
+
+/// A corner of the skin, where the ends of curves meet.
+class CTopoV : public CVertex<double, 3> {
+ public:
+  struct Neighbour {
+    CTopoV* vertex;
+    CParametricGeometry* curve;
+  };
+
+  explicit CTopoV(const CVertex<double, 3>& point) : CVertex(point) {}
+
+  int valence() const { return static_cast<int>(neighbours.size()); }
+  /// The curve of each neighbour, in the order they were recorded.
+  MK::List<CParametricGeometry*> getCurves() const;
+
+  /// The first curve recorded towards `other`, other than `curve`, that runs along the piece
+  /// `range` of `curve`: three inner samples of each lie within `tol` of the other. Null if none.
+  CParametricGeometry* findDuplicateCurve(const CTopoV& other, const CParametricGeometry& curve,
+                                          const Interval& range, double tol) const;
+
+  /// One for every curve that ends here.
+  MK::List<Neighbour> neighbours;
+};
+
+/// The range start when the start point is strictly nearer to `point` than the end point, else the
+/// range end.
+double closestEndParam(const CParametricGeometry& curve, const Vector& point);
+
+/// A watertight layout of surface patches over a network of curves on surfaces: curve ends merged
+/// into vertices, and one half edge per curve, partnered with the half edge of the coincident curve
+/// of the neighbouring face. It borrows its faces and its curves; it owns its vertices, its half
+/// edges and the pieces into which curves are split.
+class CSkinTopology {
+ public:
+  struct CHalfEdge {
+    /// 1 when the healing of its face took points from the healed neighbour across it.
+    int fixed = 0;
+    /// The next half edge round its face, set by the healing.
+    CHalfEdge* next = nullptr;
+    CHalfEdge* partner = nullptr;
+    CTopoV* origin = nullptr;
+    CTopoV* other = nullptr;
+    CParametricGeometry* curve = nullptr;
+    /// 0 on a border edge, 1 on an inner edge, 2 or more on a non-manifold edge.
+    int partnerCount = 0;
+    Interval range;
+
+    /// Counts every partner set; reports overwriting one. Each side's `other` becomes the origin
+    /// of the opposite side.
+    void setPartner(CHalfEdge* newPartner);
+    /// The partner curve's end nearest to the end (start) point of this curve. False without a
+    /// partner or a curve on either side.
+    bool partnerEndPoint(Vector& point) const;
+    bool partnerStartPoint(Vector& point) const;
+  };
+
+  /// `progress` (not owned, may be null) serves connection and healing when they are given none.
+  /// While logging is on, the skin keeps a log in the debug folder.
+  explicit CSkinTopology(CProgress* progress = nullptr);
+  CSkinTopology(const CSkinTopology&) = delete;
+  CSkinTopology& operator=(const CSkinTopology&) = delete;
+
+  /// The faces stay their owner's.
+  void addFace(CFace* face) { m_faces.push_back(face); }
+  const MK::List<CFace*>& faces() const { return m_faces; }
+  /// The first face whose base surface is that very object, or null.
+  CFace* findFace(const CParametricGeometry* surface) const;
+
+  /// Drops the vertices and half edges; the split pieces live on, since curve lists hold them.
+  void reset();
+
+  CTopoV& addVertex(const CVertex<double, 3>& point);
+  const std::deque<CTopoV>& vertices() const { return m_vertices; }
+  /// Keeps a curve made from the borrowed ones for as long as the skin lives.
+  CParametricGeometry* adoptCurve(std::unique_ptr<CParametricGeometry> curve);
+
+  /// The half edge of that origin and curve, or null.
+  CHalfEdge* findHalfEdge(const CTopoV* origin, const CParametricGeometry* curve) const;
+  /// The first half edge of the curve, whatever its origin, or null.
+  CHalfEdge* findHalfEdgeOfCurve(const CParametricGeometry* curve) const;
+  /// The existing half edge of that origin and curve, or a new one over `range`.
+  CHalfEdge& insertHalfEdge(CTopoV* origin, CParametricGeometry* curve, const Interval& range);
+  /// In the order they were made.
+  const std::deque<CHalfEdge>& halfEdges() const { return m_halfEdges; }
+
+  /// The curves of the manifold inner half edges, once per half edge.
+  MK::List<CParametricGeometry*> getPairedCurves() const;
+  /// For every half edge that is not a manifold inner one and starts where more than two curves
+  /// meet, all the curves of its origin (repeats possible).
+  MK::List<CParametricGeometry*> getBranchCurves() const;
+  /// Half edges without a partner.
+  int countOuterEdges() const;
+  /// Pairs of manifold half edges. Prints the histogram of the origins' valences.
+  int countInnerEdges() const;
+
+  /// Empty while logging is off.
+  std::ofstream& log() { return m_log; }
+
+  /// The connection tolerance of the last `connectEdges`.
+  double m_dTol = std::numeric_limits<float>::max();
+  CProgress* m_pProgress = nullptr;
+
+ private:
+  MK::List<CFace*> m_faces;
+  std::deque<CTopoV> m_vertices;
+  std::deque<CHalfEdge> m_halfEdges;
+  // Looked up only, never walked: the half edges are walked in the order they were made.
+  std::map<std::pair<const CTopoV*, const CParametricGeometry*>, CHalfEdge*> m_halfEdgeIndex;
+  std::vector<std::unique_ptr<CParametricGeometry>> m_adoptedCurves;
+  std::ofstream m_log;
+};
+
+}  // namespace ITORV_SKIN
