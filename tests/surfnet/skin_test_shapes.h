@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <cmath>
 #include <memory>
 #include <numbers>
@@ -7,7 +8,12 @@
 #include <vector>
 
 #include "kernel/nurbs/faces/face.h"
+#include "kernel/nurbs/faces/par_curve.h"
+#include "kernel/nurbs/on_surface/cons.h"
+#include "kernel/nurbs/projection/projection.h"
 #include "kernel/nurbs/spline/nurbs_surf.h"
+#include "kernel/nurbs/spline/polylines.h"
+#include "kernel/surfnet/skin/skin_topology.h"
 
 namespace test {
 
@@ -35,5 +41,50 @@ inline std::unique_ptr<iTorv::NurbsSurf> cylinderPatch(double fromDegrees, doubl
   }
   return patch;
 }
+
+/// A face of the cylinder between two angles and heights, on a wider patch of it that is trimmed
+/// to them, so that the surface reaches beyond its boundary.
+inline std::unique_ptr<CFace> trimmedFace(double from, double to, double bottom, double top,
+                                          std::mt19937& random) {
+  std::mt19937 unused;
+  const auto exact = cylinderPatch(from - 10, to + 10, bottom - 3, top + 3, 0, unused);
+  auto surface = cylinderPatch(from - 10, to + 10, bottom - 3, top + 3, 0.3, random);
+  std::vector<Vector> corners;
+  for (const auto& [degrees, z] : std::array<std::array<double, 2>, 4>{
+           {{from, bottom}, {to, bottom}, {to, top}, {from, top}}}) {
+    const double angle = degrees * std::numbers::pi / 180;
+    double u = 0.5;
+    double v = 0.5;
+    projectPointOnSurface(*exact, Vector(20 * std::cos(angle), 20 * std::sin(angle), z), u, v);
+    corners.emplace_back(u, v, 0);
+  }
+  auto loop = std::make_unique<CLoop>();
+  for (int k = 0; k < 4; ++k) {
+    loop->append(std::make_unique<CParCurve>(makeNurbsLine(corners[k], corners[(k + 1) % 4]),
+                                             surface.get(), false));
+  }
+  auto face = std::make_unique<CFace>(std::move(surface), std::move(loop));
+  face->rebuildBoundaryPolygon();
+  return face;
+}
+
+// Four faces round a cylinder: two of a third each, and the last third cut across at half height,
+// so that the ends of that cut lie on the inside of the full-height sides beside it.
+struct CutCylinder {
+  CutCylinder() {
+    std::mt19937 random(42);
+    const std::array<std::array<double, 4>, 4> layout{
+        {{0, 120, 0, 30}, {120, 240, 0, 30}, {240, 360, 0, 15}, {240, 360, 15, 30}}};
+    for (const auto& [from, to, bottom, top] : layout) {
+      faces.push_back(trimmedFace(from, to, bottom, top, random));
+      skin.addFace(faces.back().get());
+      for (CCONS* curve : faces.back()->getBoundaryCurves(false, true)) curves.push_back(curve);
+    }
+  }
+
+  std::vector<std::unique_ptr<CFace>> faces;
+  ITORV_SKIN::CSkinTopology skin;
+  MK::List<CParametricGeometry*> curves;
+};
 
 }  // namespace test

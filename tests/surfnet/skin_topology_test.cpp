@@ -19,28 +19,9 @@
 
 using ITORV_SKIN::connectEdges;
 using ITORV_SKIN::CSkinTopology;
+using test::CutCylinder;
 
 namespace {
-
-// Four faces round a cylinder: two of a third each, and the last third cut across at half height,
-// so that the ends of that cut lie on the inside of the full-height sides beside it.
-struct CutCylinder {
-  CutCylinder() {
-    std::mt19937 random(42);
-    const std::array<std::array<double, 4>, 4> layout{
-        {{0, 120, 0, 30}, {120, 240, 0, 30}, {240, 360, 0, 15}, {240, 360, 15, 30}}};
-    for (const auto& [from, to, bottom, top] : layout) {
-      faces.push_back(
-          std::make_unique<CFace>(test::cylinderPatch(from, to, bottom, top, 0.3, random)));
-      skin.addFace(faces.back().get());
-      for (CCONS* curve : faces.back()->getBoundaryCurves(false, true)) curves.push_back(curve);
-    }
-  }
-
-  std::vector<std::unique_ptr<CFace>> faces;
-  CSkinTopology skin;
-  MK::List<CParametricGeometry*> curves;
-};
 
 std::unique_ptr<iTorv::NurbsSurf> line(const Vector& a, const Vector& b) {
   return makeNurbsLine(a, b);

@@ -56,9 +56,14 @@ double closestEndParam(const CParametricGeometry& curve, const Vector& point) {
 
 void CSkinTopology::CHalfEdge::setPartner(CHalfEdge* newPartner) {
   if (partner) logfile::diagnostics() << " overwriting a Partner! creating non-manifold things \n";
+  if (!newPartner) {
+    partnerCount -= partner != nullptr;
+    partner = nullptr;
+    return;
+  }
   partner = newPartner;
   ++partnerCount;
-  if (newPartner) {
+  {
     other = newPartner->origin;
     newPartner->other = origin;
   }

@@ -2,6 +2,7 @@
 
 #include <deque>
 #include <fstream>
+#include <functional>
 #include <limits>
 #include <map>
 #include <memory>
@@ -13,9 +14,16 @@
 #include "kernel/base/vector.h"
 #include "kernel/base/vertex.h"
 
+class CCONS;
+class CDataPointList;
 class CFace;
 class CParametricGeometry;
 class CProgress;
+struct CDataPointSubset;
+struct SurfaceCorrectionOptions;
+namespace iTorv {
+class NurbsSurf;
+}
 
 namespace ITORV_SKIN {
 
@@ -113,6 +121,33 @@ class CSkinTopology {
   /// Pairs of manifold half edges. Prints the histogram of the origins' valences.
   int countInnerEdges() const;
 
+  /// A face's boundary curves in the order of its ring of links, from the first half edge on its
+  /// surface on; empty when no half edge lies on it.
+  MK::List<CCONS*> makePatch(const CFace& face) const;
+  /// 1 for the face healed first, 2 for the next, and so on; 0 for a face not ranked.
+  int rankOf(const CFace* face) const;
+
+  /// Where the curve `curve` of a face meets a corner of a face healed before it (and not beside
+  /// it), adds two points at `step` and 3 × `step` along each of that face's two curves there to
+  /// `fitSet` and `edges`, and gives the corner. False where there is no such corner.
+  bool addCornerConstraints(const CParametricGeometry* curve, Vector& corner,
+                            CDataPointSubset& fitSet, CDataPointSubset& edges, double step) const;
+
+  /// The surface fit of the healing, replaceable: it corrects `surface` until the fit set (and the
+  /// edge set, where given) lie within the tolerance. False where it did not.
+  using SurfaceFit =
+      std::function<bool(iTorv::NurbsSurf& surface, double tol, CDataPointSubset& fitSet,
+                         CDataPointSubset* edges, const SurfaceCorrectionOptions& options)>;
+  void setSurfaceFit(SurfaceFit fit) { m_surfaceFit = std::move(fit); }
+
+  /// Ranks the faces that meet others by decreasing area and bends each one's surface, in that
+  /// order, through the edges of its healed neighbours within `dTol`, and between them along its
+  /// own boundary bent to meet their ends. `fixedFaces` (may be null) keep their surfaces and come
+  /// first; `offsetRows` (0 to 2) rows of points beside each healed neighbour carry its slope
+  /// across. A face whose fit fails keeps its former surface, and the result is false, as it is on
+  /// a cancel and where the half edges of a face are damaged.
+  bool Heal_V2(double dTol, const MK::List<CFace*>* fixedFaces, int offsetRows);
+
   /// Empty while logging is off.
   std::ofstream& log() { return m_log; }
 
@@ -128,6 +163,17 @@ class CSkinTopology {
   std::map<std::pair<const CTopoV*, const CParametricGeometry*>, CHalfEdge*> m_halfEdgeIndex;
   std::vector<std::unique_ptr<CParametricGeometry>> m_adoptedCurves;
   std::ofstream m_log;
+  std::vector<const CFace*> m_ranking;
+  SurfaceFit m_surfaceFit;
 };
+
+/// The side points of a corner chain: the curves of `side` sampled from corner `from` to corner
+/// `to`, each moved onto `surface` by the share of the corners' distances from it that its place
+/// along the side gives. They join `boundary`, and away from the corners `fitSet` and `middle`;
+/// `tags` gets one plus the curve's index in `ring` for each. True when a point was added.
+bool addSidePoints(const MK::List<CSkinTopology::CHalfEdge*>& side, CDataPointList& points,
+                   std::vector<int>& tags, CDataPointSubset& fitSet, MK::List<int>& boundary,
+                   MK::List<int>& middle, const iTorv::NurbsSurf& surface, const Vector& from,
+                   const Vector& to, double tol, const MK::List<CCONS*>& ring);
 
 }  // namespace ITORV_SKIN

@@ -1,0 +1,137 @@
+#include <gtest/gtest.h>
+
+#include "kernel/base/data_point.h"
+#include "kernel/nurbs/fitting/surface_correction.h"
+#include "kernel/nurbs/projection/projection.h"
+#include "kernel/nurbs/projection/start_params.h"
+#include "kernel/nurbs/spline/polylines.h"
+#include "kernel/surfnet/skin/connect_edges.h"
+#include "tests/support/captured_diagnostics.h"
+#include "tests/surfnet/skin_test_shapes.h"
+
+using ITORV_SKIN::CSkinTopology;
+
+namespace {
+
+// The control points of every face.
+std::vector<std::vector<Vector>> shapesOf(const test::CutCylinder& cylinder) {
+  std::vector<std::vector<Vector>> shapes;
+  for (const auto& face : cylinder.faces) {
+    const iTorv::NurbsSurf& surface = *face->getNurbsSurface();
+    std::vector<Vector>& points = shapes.emplace_back();
+    for (int i = 0; i < 3; ++i) {
+      for (int j = 0; j < 2; ++j) points.push_back(surface.getCtrlPt(i, j));
+    }
+  }
+  return shapes;
+}
+
+double farthestMove(const std::vector<Vector>& from, const std::vector<Vector>& to) {
+  double farthest = 0;
+  for (std::size_t k = 0; k < from.size(); ++k) {
+    farthest = std::max(farthest, distanceBetween(from[k], to[k]));
+  }
+  return farthest;
+}
+
+// The farthest that samples of a healed neighbour's edge lie from the surface of the face beside
+// it.
+double farthestFromSurface(const CParametricGeometry& edge, const CParametricGeometry& surface) {
+  double farthest = 0;
+  for (int k = 0; k <= 40; ++k) {
+    const Vector point =
+        edge.pointAt(edge.getStartU() + k / 40.0 * (edge.getEndU() - edge.getStartU()));
+    const Vector start = closestSampleParam(surface, point, 10);
+    double u = start[0];
+    double v = start[1];
+    farthest = std::max(farthest, projectPointOnSurface(surface, point, u, v));
+  }
+  return farthest;
+}
+
+TEST(SkinHealing, EveryFaceReachesTheEdgesOfItsHealedNeighbours) {
+  test::CutCylinder cylinder;
+  const test::CapturedDiagnostics quiet;
+  ASSERT_TRUE(connectEdges(cylinder.curves, cylinder.skin, 2.0));
+  ASSERT_TRUE(cylinder.skin.Heal_V2(0.005, nullptr, 2)) << quiet.text();
+  int fixed = 0;
+  for (const CSkinTopology::CHalfEdge& edge : cylinder.skin.halfEdges()) {
+    if (!edge.fixed) continue;
+    ++fixed;
+    const auto* own = dynamic_cast<const CCONS*>(edge.curve);
+    EXPECT_LT(farthestFromSurface(*edge.partner->curve, *own->getBaseSurface()), 0.005);
+  }
+  EXPECT_GE(fixed, 5);
+}
+
+TEST(SkinHealing, TheLargestFaceComesFirstAndKeepsItsSurface) {
+  test::CutCylinder cylinder;
+  const test::CapturedDiagnostics quiet;
+  ASSERT_TRUE(connectEdges(cylinder.curves, cylinder.skin, 2.0));
+  const std::vector<std::vector<Vector>> before = shapesOf(cylinder);
+  cylinder.skin.Heal_V2(0.005, nullptr, 2);
+
+  // The two faces of a third of the cylinder rank before the two halves of the last third.
+  std::vector<int> ranks;
+  for (const auto& face : cylinder.faces) ranks.push_back(cylinder.skin.rankOf(face.get()));
+  EXPECT_EQ(std::min(ranks[0], ranks[1]), 1);
+  EXPECT_EQ(std::max(ranks[0], ranks[1]), 2);
+  EXPECT_GT(std::min(ranks[2], ranks[3]), 2);
+  const int first = ranks[0] == 1 ? 0 : 1;
+  EXPECT_EQ(farthestMove(before[first], shapesOf(cylinder)[first]), 0);
+}
+
+TEST(SkinHealing, AFailedFitLeavesItsSurfaceAsItWasAndSaysSo) {
+  test::CutCylinder cylinder;
+  const test::CapturedDiagnostics diagnostics;
+  ASSERT_TRUE(connectEdges(cylinder.curves, cylinder.skin, 2.0));
+  const std::vector<std::vector<Vector>> before = shapesOf(cylinder);
+  // A fit that spoils the surface it is given before it gives up.
+  cylinder.skin.setSurfaceFit([](iTorv::NurbsSurf& surface, double, CDataPointSubset&,
+                                 CDataPointSubset*, const SurfaceCorrectionOptions&) {
+    surface.setCtrlPt(1, 1, Vector(100, 100, 100));
+    return false;
+  });
+
+  EXPECT_FALSE(cylinder.skin.Heal_V2(0.005, nullptr, 2));
+  EXPECT_NE(diagnostics.text().find("Heal failed for dTol=0.005"), std::string::npos);
+  const std::vector<std::vector<Vector>> after = shapesOf(cylinder);
+  for (std::size_t f = 0; f < after.size(); ++f) {
+    EXPECT_EQ(farthestMove(before[f], after[f]), 0) << "face " << f;
+  }
+}
+
+TEST(SkinHealing, SidePointsLeaveOneCornerAndArriveAtTheOther) {
+  // The plane z = 0, and a side along it from (0, 0) to (10, 0) between corners 1 and 3 above it:
+  // the points rise along the line z = 1 + x / 5.
+  iTorv::NurbsSurf plane(knots(1, 1, 0, 10), knots(1, 1, 0, 10));
+  for (int i = 0; i < 4; ++i) plane.setCtrlPt(i % 2, i / 2, Vector(10 * (i % 2), 10 * (i / 2), 0));
+  const auto line = makeNurbsLine({0, 0, 0}, {10, 0, 0});
+  CSkinTopology::CHalfEdge edge;
+  edge.curve = line.get();
+  CDataPointList points;
+  std::vector<int> tags;
+  CDataPointSubset fitSet;
+  fitSet.list = &points;
+  MK::List<int> boundary;
+  MK::List<int> middle;
+  ASSERT_TRUE(ITORV_SKIN::addSidePoints({&edge}, points, tags, fitSet, boundary, middle, plane,
+                                        {0, 0, 1}, {10, 0, 3}, 0.01, {}));
+
+  ASSERT_GE(points.size(), 2u);
+  EXPECT_EQ(boundary.size(), points.size());
+  for (std::size_t k = 0; k < points.size(); ++k) {
+    const Vector& point = points[k].Point;
+    EXPECT_NEAR(point[2], 1 + point[0] / 5, 1e-9) << k;
+    EXPECT_NEAR(point[1], 0, 1e-9);
+    EXPECT_EQ(tags[k], 0);
+  }
+  EXPECT_NEAR(points.front().Point[0], 0, 1e-9);
+  EXPECT_NEAR(points.back().Point[0], 10, 1e-9);
+  const int last = static_cast<int>(points.size()) - 1;
+  for (const MK::List<int>& list : {fitSet.indices, middle}) {
+    EXPECT_FALSE(std::ranges::count(list, 0) || std::ranges::count(list, last));
+  }
+}
+
+}  // namespace
