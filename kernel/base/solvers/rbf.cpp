@@ -1,5 +1,6 @@
 #include "kernel/base/solvers/rbf.h"
 
+#include <Eigen/Core>
 #include <array>
 
 #include "kernel/base/log.h"
@@ -14,6 +15,8 @@ constexpr double kThinSpread = 0.2;
 // What single-precision coordinates leave of a term that vanishes on the centres' surface.
 constexpr double kDependentShare = 1e-5;
 constexpr double kAllowedMissShare = 1e-5;
+// Distances to the centres are taken this many at a time, in a buffer on the stack.
+constexpr int kChunk = 256;
 
 // The polynomial terms that the centres determine, along their principal axes. A term that
 // vanishes on all of them (they lie in a plane or on a sphere) would make the system singular,
@@ -97,6 +100,10 @@ class iPolScatteredDataRBF::Field {
  public:
   Field(std::vector<Point3d> centres, const RadialFunction& kernel, int degree)
       : m_centres(std::move(centres)), m_kernel(kernel), m_terms(m_centres, degree) {
+    for (int axis = 0; axis < 3; ++axis) {
+      m_coordinates[axis].resize(count());
+      for (int i = 0; i < count(); ++i) m_coordinates[axis][i] = m_centres[i][axis];
+    }
     if (kernel.type <= kCubic) return;
     const double rMax = largestDistance(m_centres);
     logfile::diagnostics() << "populateA:: rMax=" << rMax << '\n';
@@ -106,28 +113,53 @@ class iPolScatteredDataRBF::Field {
   bool solve(const std::vector<Vec3d>& values) {
     Matrix system = populateA();
     if (!system.factorize(Matrix::OnSingular::Stop, 0)) return false;
-    m_weights.resize(system.rows());
+    m_termWeights.resize(m_terms.count());
     for (int component = 0; component < 3; ++component) {
       Vector side(system.rows());
       for (int i = 0; i < count(); ++i) side[i] = values[i][component];
       const Vector weights = system.solve(side);
-      for (int i = 0; i < weights.size(); ++i) m_weights[i][component] = weights[i];
+      m_weights[component].resize(count());
+      for (int i = 0; i < count(); ++i) m_weights[component][i] = weights[i];
+      for (int t = 0; t < m_terms.count(); ++t) m_termWeights[t][component] = weights[count() + t];
     }
     return reproduces(values);
   }
 
+  // Allocates nothing: it runs for every sample of a grid, on several threads.
   Vec3d at(const Point3d& position) const {
     Vec3d sum;
-    for (int i = 0; i < count(); ++i) {
-      sum += m_kernel(distanceBetween(position, m_centres[i])) * m_weights[i];
+    Eigen::Array<double, kChunk, 1> buffer;
+    for (int begin = 0; begin < count(); begin += kChunk) {
+      const int size = std::min(kChunk, count() - begin);
+      auto radial = buffer.head(size);
+      const auto offset = [&](int axis) {
+        return m_coordinates[axis].segment(begin, size) - position[axis];
+      };
+      radial = (offset(0).square() + offset(1).square() + offset(2).square()).sqrt();
+      applyKernel(radial);
+      for (int component = 0; component < 3; ++component)
+        sum[component] += (radial * m_weights[component].segment(begin, size)).sum();
     }
-    for (int t = 0; t < m_terms.count(); ++t)
-      sum += m_terms.at(t, position) * m_weights[count() + t];
+    for (int t = 0; t < m_terms.count(); ++t) sum += m_terms.at(t, position) * m_termWeights[t];
     return sum;
   }
 
  private:
   int count() const { return static_cast<int>(m_centres.size()); }
+
+  // From distances to the kernel's values, in place.
+  template <class Block>
+  void applyKernel(Block& radial) const {
+    switch (m_kernel.type) {
+      case kLinear:
+        return;
+      case kCubic:
+        radial = radial.cube();
+        return;
+      default:
+        for (double& r : radial) r = m_kernel(r);
+    }
+  }
 
   Matrix populateA() const {
     Matrix system(count() + m_terms.count(), Matrix::Type::Symmetric);
@@ -158,9 +190,11 @@ class iPolScatteredDataRBF::Field {
   }
 
   std::vector<Point3d> m_centres;
+  std::array<Eigen::ArrayXd, 3> m_coordinates;  // Of the centres, axis by axis.
   RadialFunction m_kernel;
   PolynomialTerms m_terms;
-  std::vector<Vec3d> m_weights;  // Of the centres, then of the terms.
+  std::array<Eigen::ArrayXd, 3> m_weights;  // Of the centres, component by component.
+  std::vector<Vec3d> m_termWeights;
 };
 
 double iPolScatteredDataRBF::RadialFunction::operator()(double r) const {
