@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <sstream>
 
 #include "kernel/base/solvers/dense_least_squares.h"
@@ -45,6 +46,24 @@ TEST(Matrix, EveryTypeSolvesItsSystem) {
     ASSERT_TRUE(matrix.factorize()) << b;
     EXPECT_THAT(matrix.solve(b), IsNear(x));
     EXPECT_THAT(rowTimesMatrix(matrix * x - b, matrix), IsNear(Vector(x.size())));
+  }
+}
+
+// The distances of points on a line: symmetric, indefinite, with a zero diagonal, and large
+// enough to be eliminated in several panels, the last ones narrower.
+TEST(Matrix, ALargeSymmetricSystemWithAZeroDiagonalSolvesAcrossItsPanels) {
+  for (int size : {130, 301}) {
+    Matrix matrix(size, Type::Symmetric);
+    Vector x(size), b(size);
+    for (int i = 0; i < size; ++i) {
+      x[i] = std::sin(0.3 * i);
+      for (int j = 0; j <= i; ++j) matrix(i, j) = 0.7 * (i - j);
+    }
+    for (int i = 0; i < size; ++i) {
+      for (int j = 0; j < size; ++j) b[i] += 0.7 * std::abs(i - j) * x[j];
+    }
+    ASSERT_TRUE(matrix.factorize()) << size;
+    EXPECT_THAT(matrix.solve(b), IsNear(x, 1e-9)) << size;
   }
 }
 

@@ -1,17 +1,25 @@
 #include "kernel/base/solvers/factors.h"
 
 #include <Eigen/Eigenvalues>
-#include <Eigen/LU>
 #include <Eigen/QR>
 #include <limits>
+#include <numeric>
 #include <stdexcept>
 
 #include "kernel/base/log.h"
+#include "kernel/base/parallel.h"
 
 namespace {
 
 Eigen::MatrixXd toEigen(const Matrix& matrix) {
   Eigen::MatrixXd full(matrix.rows(), matrix.cols());
+  if (matrix.type() == Matrix::Type::Symmetric || matrix.type() == Matrix::Type::PositiveDefinite) {
+    for (int i = 0; i < matrix.rows(); ++i) {
+      const auto row = matrix.row(i);
+      for (int j = 0; j <= i; ++j) full(i, j) = full(j, i) = row[j];
+    }
+    return full;
+  }
   for (int i = 0; i < matrix.rows(); ++i) {
     for (int j = 0; j < matrix.cols(); ++j) full(i, j) = matrix(i, j);
   }
@@ -73,22 +81,67 @@ class HouseholderFactors : public Factors {
 };
 
 // LDLᵀ pivots on the diagonal only, so it fails on the zero diagonal of an interpolation system.
+// Elimination with row pivoting, by panels of columns: the update of the columns right of a panel,
+// which holds nearly all the work, runs on several threads, a fixed tile each, so that the
+// factors do not depend on the number of cores.
 class EliminationFactors : public Factors {
  public:
-  explicit EliminationFactors(const Matrix& matrix) : m_storage(toEigen(matrix)), m_lu(m_storage) {}
-
-  bool isRegular(double tolerance) const {
-    return (m_storage.diagonal().array().abs() > tolerance).all();
+  explicit EliminationFactors(const Matrix& matrix) : m_lu(toEigen(matrix)), m_rowOrder(rank()) {
+    std::iota(m_rowOrder.begin(), m_rowOrder.end(), 0);
+    for (int first = 0; first < rank(); first += kPanel) {
+      const int width = std::min(kPanel, rank() - first);
+      eliminatePanel(first, width);
+      updateRightOf(first, width);
+    }
   }
 
-  int rank() const override { return static_cast<int>(m_storage.rows()); }
+  bool isRegular(double tolerance) const {
+    return (m_lu.diagonal().array().abs() > tolerance).all();
+  }
+
+  int rank() const override { return static_cast<int>(m_lu.rows()); }
   Vector solve(const Vector& b) const override {
-    return toVector(m_lu.solve(view(b.data(), rank())));
+    Eigen::VectorXd x(rank());
+    for (int i = 0; i < rank(); ++i) x[i] = b[m_rowOrder[i]];
+    m_lu.triangularView<Eigen::UnitLower>().solveInPlace(x);
+    m_lu.triangularView<Eigen::Upper>().solveInPlace(x);
+    return toVector(x);
   }
 
  private:
-  Eigen::MatrixXd m_storage;
-  Eigen::PartialPivLU<Eigen::Ref<Eigen::MatrixXd>> m_lu;
+  static constexpr int kPanel = 64;
+  static constexpr int kTile = 128;
+
+  // Swaps whole rows, so that the columns right of the panel follow its pivots.
+  void eliminatePanel(int first, int width) {
+    const int end = first + width;
+    for (int j = first; j < end; ++j) {
+      const int below = rank() - j - 1;
+      Eigen::Index largest = 0;
+      if (m_lu.col(j).tail(below + 1).cwiseAbs().maxCoeff(&largest) == 0) continue;
+      if (largest > 0) {
+        m_lu.row(j).swap(m_lu.row(j + largest));
+        std::swap(m_rowOrder[j], m_rowOrder[j + largest]);
+      }
+      m_lu.col(j).tail(below) /= m_lu(j, j);
+      m_lu.block(j + 1, j + 1, below, end - j - 1).noalias() -=
+          m_lu.col(j).tail(below) * m_lu.row(j).segment(j + 1, end - j - 1);
+    }
+  }
+
+  void updateRightOf(int first, int width) {
+    const int rest = rank() - first - width;
+    const auto diagonal = m_lu.block(first, first, width, width).triangularView<Eigen::UnitLower>();
+    const auto left = m_lu.block(first + width, first, rest, width);
+    parallelForBlocks(rest, kTile, [&](int begin, int end) {
+      auto top = m_lu.block(first, first + width + begin, width, end - begin);
+      diagonal.solveInPlace(top);
+      m_lu.block(first + width, first + width + begin, rest, end - begin).noalias() -= left * top;
+    });
+  }
+
+  Eigen::MatrixXd m_lu;
+  std::vector<int> m_rowOrder;  // The row of the matrix that each row of the factors began as.
 };
 
 class CholeskyFactors : public Factors {
