@@ -244,6 +244,34 @@ TEST(CurveDistance, FindsTheNearestPointsBesideASeam) {
   EXPECT_NEAR(s, 3.0 / 7, 1e-4);
 }
 
+// A line along x from 0 to 10 mm, and over it a path that dips to 0.3 mm above it at x = 4 and,
+// after two corners at 5 mm, at x = 8. Within 1 mm of the dip the line is closer than
+// √(1 - 0.3²) ≈ 0.954 mm to either side.
+TEST(CurveDistance, CloseStretchesEndWhereTheCurvesPartOnBothOfThem) {
+  const auto line = makeNurbsLine({0, 0, 0}, {10, 0, 0});
+  const Point3d once[] = {{4, -5, 0.3}, {4, 5, 0.3}};
+  const Point3d twice[] = {{4, -5, 0.3}, {4, 5, 0.3}, {8, 5, 0.3}, {8, -5, 0.3}};
+  const auto crossing = makeNurbsPolyline(once, false);
+  const auto zigzag = makeNurbsPolyline(twice, false);
+  const auto far = makeNurbsLine({0, 3, 0}, {10, 3, 0});
+
+  const auto stretches = findCloseCurveIntervals(*line, *crossing, 1, 2500);
+  ASSERT_EQ(stretches.size(), 1u);
+  EXPECT_NEAR(stretches[0].first.start, 0.4 - 0.0954, 2e-3);
+  EXPECT_NEAR(stretches[0].first.end, 0.4 + 0.0954, 2e-3);
+  EXPECT_NEAR(stretches[0].second.at(0.5), 0.5, 1e-3);
+  EXPECT_LT(stretches[0].second.length(), 1e-3);
+
+  const auto both = findCloseCurveIntervals(*line, *zigzag, 1, 2500);
+  ASSERT_EQ(both.size(), 2u);
+  EXPECT_NEAR(both[0].first.at(0.5), 0.4, 1e-3);
+  EXPECT_NEAR(both[1].first.at(0.5), 0.8, 1e-3);
+  EXPECT_LT(both[0].second.end, both[1].second.start);
+
+  EXPECT_TRUE(findCloseCurveIntervals(*line, *far, 1, 2500).empty());
+  EXPECT_TRUE(findCloseCurveIntervals(*line, *crossing, 0, 2500).empty());
+}
+
 TEST(Tessellation, SplitsEachSmoothPieceAlike) {
   const NurbsSurf surface = test::randomSpline(knots(2, 1, 0, 1), knots(3, 3, 0, 1));
   const GridParameters grid = surfaceSampleParameters(surface, 3, -1);

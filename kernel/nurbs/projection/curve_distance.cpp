@@ -5,6 +5,7 @@
 #include <limits>
 #include <optional>
 
+#include "kernel/base/sparse_point_grid.h"
 #include "kernel/nurbs/chains/curve_overlaps.h"
 #include "kernel/nurbs/facetting/arc_length.h"
 #include "kernel/nurbs/facetting/facet_curve.h"
@@ -59,21 +60,18 @@ std::vector<std::pair<Interval, Interval>> findCloseCurveIntervals(const CParame
   if (!(longer > 0) || samples < 1) return stretches;
   const double step = longer / samples;
   const Samples onA = samplesEvery(a, step), onB = samplesEvery(b, step);
-  Box3d nearB;
-  for (const Point3d& point : onB.points) nearB.include(point);
-  nearB.widen(tolerance);
-  const double squaredTolerance = tolerance * tolerance;
+  CSparsePointGrid nearB(onB.points.front(), tolerance);
+  for (int j = 0; j < static_cast<int>(onB.points.size()); ++j) nearB.insert(onB.points[j], j);
   std::optional<std::pair<Interval, Interval>> open;
   for (int i = 0; i < onA.params.count(); ++i) {
+    // The nearest sample of b, the first of equals along it.
     int nearest = -1;
-    double least = squaredTolerance;
-    if (nearB.contains(onA.points[i])) {
-      for (int j = 0; j < static_cast<int>(onB.points.size()); ++j) {
-        const double squared = squaredDistance(onA.points[i], onB.points[j]);
-        if (squared < least) {
-          least = squared;
-          nearest = j;
-        }
+    double least = 0;
+    for (const GridPoint& candidate : nearB.query(onA.points[i], tolerance)) {
+      const double squared = squaredDistance(onA.points[i], candidate.position);
+      if (nearest < 0 || squared < least || (squared == least && candidate.id < nearest)) {
+        least = squared;
+        nearest = candidate.id;
       }
     }
     if (nearest < 0) {
