@@ -49,10 +49,10 @@ TEST(Matrix, EveryTypeSolvesItsSystem) {
   }
 }
 
-// The distances of points on a line: symmetric, indefinite, with a zero diagonal, and large
-// enough to be eliminated in several panels, the last ones narrower.
+// The distances of points on a line: symmetric, indefinite, with a zero diagonal; the larger one is
+// eliminated in several panels, the last one narrower.
 TEST(Matrix, ALargeSymmetricSystemWithAZeroDiagonalSolvesAcrossItsPanels) {
-  for (int size : {130, 301}) {
+  for (int size : {130, 601}) {
     Matrix matrix(size, Type::Symmetric);
     Vector x(size), b(size);
     for (int i = 0; i < size; ++i) {

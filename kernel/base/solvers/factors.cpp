@@ -1,6 +1,7 @@
 #include "kernel/base/solvers/factors.h"
 
 #include <Eigen/Eigenvalues>
+#include <Eigen/LU>
 #include <Eigen/QR>
 #include <limits>
 #include <numeric>
@@ -81,12 +82,18 @@ class HouseholderFactors : public Factors {
 };
 
 // LDLᵀ pivots on the diagonal only, so it fails on the zero diagonal of an interpolation system.
-// Elimination with row pivoting, by panels of columns: the update of the columns right of a panel,
-// which holds nearly all the work, runs on several threads, a fixed tile each, so that the
-// factors do not depend on the number of cores.
+// A large system is eliminated with row pivoting by panels of columns: the update of the columns
+// right of a panel, which holds nearly all the work, runs on several threads, a fixed tile each, so
+// that the factors do not depend on the number of cores.
 class EliminationFactors : public Factors {
  public:
   explicit EliminationFactors(const Matrix& matrix) : m_lu(toEigen(matrix)), m_rowOrder(rank()) {
+    if (rank() < kParallelSize) {
+      const Eigen::PartialPivLU<Eigen::Ref<Eigen::MatrixXd>> inPlace(m_lu);
+      const auto& moves = inPlace.permutationP().indices();
+      for (int i = 0; i < rank(); ++i) m_rowOrder[moves[i]] = i;
+      return;
+    }
     std::iota(m_rowOrder.begin(), m_rowOrder.end(), 0);
     for (int first = 0; first < rank(); first += kPanel) {
       const int width = std::min(kPanel, rank() - first);
@@ -109,6 +116,8 @@ class EliminationFactors : public Factors {
   }
 
  private:
+  // Below this size threads cost more than they save, and the panels are slower than one block.
+  static constexpr int kParallelSize = 512;
   static constexpr int kPanel = 64;
   static constexpr int kTile = 128;
 
