@@ -5,7 +5,6 @@
 #include <QElapsedTimer>
 #include <QProgressDialog>
 #include <QTimer>
-#include <QUuid>
 #include <QtEndian>
 #include <climits>
 #include <numeric>
@@ -46,7 +45,9 @@ CCommObject::CCommObject(CommOptions options, IShellClient& client, UserPrompts&
     : m_options(std::move(options)),
       m_client(client),
       m_prompts(prompts),
-      m_rcUserID(QUuid::createUuid().toString(QUuid::WithoutBraces)) {
+      m_remote([this](std::unique_ptr<CTarveluneEvent> event) {
+        m_client.postShellEvent(std::move(event), Qt::NormalEventPriority);
+      }) {
   connect(&m_pipe, &QLocalSocket::readyRead, this, &CCommObject::pipeReadyRead);
   connect(&m_pipe, &QLocalSocket::disconnected, this, [this] {
     ++m_disconnections;
@@ -262,10 +263,43 @@ void CCommObject::writePipeAnswer(const ShellJson& message, bool echoIds) {
 bool CCommObject::applyConnectionSettings(const QString& sessionId, const QString& userId,
                                           const QString& partnerId, bool force) {
   if (isSessionActive() && !force) return false;
-  m_rcSessionID = sessionId;
-  m_rcUserID = userId;
-  m_rcPartnerID = partnerId;
   applyProxy(m_proxy);
-  // TODO(rcPollTimer): start polling and sending the session's messages below kShellWebHost.
+  return m_remote.open({sessionId, userId, partnerId}, kShellWebHost.value());
+}
+
+bool CCommObject::startRemoteSession(const QString& userId, const QString& caseId,
+                                     const QString& partnerId) {
+  if (!ensureConnected()) return false;
+  ShellJson parameters = ShellJson::object();
+  for (const auto& [key, value] :
+       {std::pair{"caseID", caseId}, {"userID", userId}, {"remoteUserID", partnerId}}) {
+    if (!value.isEmpty()) parameters[key] = value;
+  }
+  const ShellReply reply = executeJSON("startRemoteSession", {{"parameters", parameters}});
+  QString sessionId;
+  if (reply.outcome != ShellReply::Answered ||
+      !readAnswerValue(reply.answer, "sessionID", sessionId))
+    return false;
+  if (!applyConnectionSettings(sessionId, userId, partnerId, true)) return false;
+  m_client.postShellEvent(std::make_unique<CTarveluneEvent>(CTarveluneEvent::ParticipateSession),
+                          Qt::NormalEventPriority);
+  return true;
+}
+
+bool CCommObject::endSession() {
+  const RemoteSessionIds ids = m_remote.ids();
+  m_remote.queueRemoteMessage("leaveSession=" + m_client.getUserId().toStdString(), false);
+  const QDeadlineTimer grace(1000);
+  while (!grace.hasExpired()) {
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 125);
+  }
+  ShellJson parameters = {{"userID", m_client.getUserId()}, {"caseID", m_client.getCaseId()}};
+  if (!ids.sessionId.isEmpty()) parameters["sessionID"] = ids.sessionId;
+  if (!ids.partnerId.isEmpty()) parameters["toUserID"] = ids.partnerId;
+  sendJSON("endSession", {{"parameters", parameters}});
+  m_remote.close();
+  // What did not go out in time must not reach a later session, perhaps on another case.
+  m_remote.dropQueue();
   return true;
 }

@@ -8,6 +8,7 @@
 
 #include "comm/comm_log.h"
 #include "comm/json_messages.h"
+#include "comm/remote/remote_channel.h"
 #include "comm/web_host.h"
 
 class IShellClient;
@@ -59,8 +60,18 @@ class CCommObject : public QObject {
   /// Enters a remote session; refused during another one unless forced.
   bool applyConnectionSettings(const QString& sessionId, const QString& userId,
                                const QString& partnerId, bool force);
-  bool isSessionActive() const { return !m_rcSessionID.isEmpty(); }
-  void clearSessionID() { m_rcSessionID.clear(); }
+  bool isSessionActive() const { return m_remote.isSessionActive(); }
+  /// The partner has gone: the session's messages stop both ways.
+  void clearSessionID() { m_remote.close(); }
+  const RemoteSessionIds& remoteSession() const { return m_remote.ids(); }
+  RemoteChannel& remoteChannel() { return m_remote; }
+
+  /// Asks the shell for a session with `partnerId` on the case and enters it. False, changing
+  /// nothing, when the shell grants none.
+  bool startRemoteSession(const QString& userId, const QString& caseId, const QString& partnerId);
+  /// Tells the partner and the shell that this side leaves, gives the message a second to go out,
+  /// then closes the channel and drops what it did not send. Always true.
+  bool endSession();
 
   const CommLog& log() const { return m_commLog; }
   CommLog& log() { return m_commLog; }
@@ -97,7 +108,5 @@ class CCommObject : public QObject {
   bool m_shellOffline = false;
 
   ProxySettings m_proxy;
-  QString m_rcSessionID;
-  QString m_rcUserID;
-  QString m_rcPartnerID;
+  RemoteChannel m_remote;
 };

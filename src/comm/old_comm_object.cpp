@@ -75,6 +75,16 @@ bool OldCommObject::ensureConnected() { return m_pipe->ensureConnected(); }
 bool OldCommObject::isShellConnected() const { return m_pipe->isShellConnected(); }
 bool OldCommObject::isSessionActive() const { return m_pipe->isSessionActive(); }
 void OldCommObject::clearSessionID() { m_pipe->clearSessionID(); }
+QString OldCommObject::remoteSessionId() const { return m_pipe->remoteSession().sessionId; }
+QString OldCommObject::remotePartnerId() const { return m_pipe->remoteSession().partnerId; }
+void OldCommObject::queueRemoteMessage(const std::string& text, bool throttle) {
+  m_pipe->remoteChannel().queueRemoteMessage(text, throttle);
+}
+bool OldCommObject::startRemoteSession(const QString& userID, const QString& caseID,
+                                       const QString& partnerID) {
+  return m_pipe->startRemoteSession(userID, caseID, partnerID);
+}
+bool OldCommObject::endSession() { return m_pipe->endSession(); }
 
 bool OldCommObject::sendCaseComments(const QString& message) {
   if (!m_pipe->isShellConnected()) return false;

@@ -50,6 +50,12 @@ class OldCommObject final : public ICommObject {
                                const QString& partnerID, bool force) override;
   bool isSessionActive() const override;
   void clearSessionID() override;
+  QString remoteSessionId() const override;
+  QString remotePartnerId() const override;
+  void queueRemoteMessage(const std::string& text, bool throttle) override;
+  bool startRemoteSession(const QString& userID, const QString& caseID,
+                          const QString& partnerID) override;
+  bool endSession() override;
 
   bool sendCaseComments(const QString& message) override;
   void writeLogLine(const QString& line) override;

@@ -128,8 +128,18 @@ class ICommObject {
   virtual bool applyConnectionSettings(const QString& sessionID, const QString& userID,
                                        const QString& partnerID, bool force) = 0;
   virtual bool isSessionActive() const = 0;
+  /// The partner has gone: polling and sending stop.
   virtual void clearSessionID() = 0;
-  // TODO(startRemoteSession): with it queueRemoteMessage and endSession.
+  /// The session that runs; empty ids while none does.
+  virtual QString remoteSessionId() const = 0;
+  virtual QString remotePartnerId() const = 0;
+  /// Queues a message for the partner. With `throttle`, dropped within 500 ms of the last one.
+  virtual void queueRemoteMessage(const std::string& text, bool throttle) = 0;
+  /// True when the shell granted a session with `partnerID` and its messages flow.
+  virtual bool startRemoteSession(const QString& userID, const QString& caseID,
+                                  const QString& partnerID) = 0;
+  /// Tells the partner and the shell that this side leaves. Always true.
+  virtual bool endSession() = 0;
   // TODO(sendEmailNotification): the message dialog's notification.
 
   // Free text about the case

@@ -5,6 +5,7 @@
 
 #include "kernel/base/log.h"
 #include "shell/local_account.h"
+#include "shell/remote_sessions.h"
 #include "shell/utf16_stream.h"
 #include "support/files/files.h"
 #include "support/files/platform.h"
@@ -106,6 +107,21 @@ void ShellServer::readPending() {
   }
 }
 
+void ShellServer::joinRemoteSessions(RemoteSessionBroker& broker) {
+  m_broker = &broker;
+  broker.attach(m_account.userId(),
+                [this](const ShellJson& command) { return pushCommand(command); });
+}
+
+bool ShellServer::pushCommand(const ShellJson& command) {
+  const QByteArray bytes = QByteArray::fromStdString(messageText(command));
+  bool written = false;
+  for (QLocalSocket* socket : m_server.findChildren<QLocalSocket*>()) {
+    if (socket->state() == QLocalSocket::ConnectedState) written |= socket->write(bytes) > 0;
+  }
+  return written;
+}
+
 ShellJson ShellServer::answer(const ShellJson& request) {
   const QString command = answerText(request, "command");
   if (const auto fixed = fixedAnswers().find(command); fixed != fixedAnswers().end())
@@ -121,6 +137,7 @@ ShellJson ShellServer::answer(const ShellJson& request) {
   if (command == "getSettings")
     return success({{"app_settings", ShellJson::array({m_account.appSettings()})}});
   if (command == "createCase") return createCase(request);
+  if (command == "startRemoteSession") return startRemoteSession(request);
   if (command == "predefined_implants") {
     const auto text = [&](const char* key) -> QString {
       return answerText(request, key).replace("%26", "&");
@@ -153,4 +170,15 @@ ShellJson ShellServer::createCase(const ShellJson& request) {
   if (id.isEmpty()) return failure("The case folder cannot be created.");
   emit caseCreated(id);
   return success({{"caseID", id}, {"filePath", m_account.caseFolder(id)}});
+}
+
+ShellJson ShellServer::startRemoteSession(const ShellJson& request) {
+  // This pipe serves one user: a request in another's name is not taken.
+  if (answerText(request, "userID") != m_account.userId())
+    return failure("A session is started in the name of the user of this program alone.");
+  if (!m_broker) return failure("The local shell does not offer this.");
+  const QString sessionId = m_broker->startSession(
+      m_account.userId(), answerText(request, "remoteUserID"), answerText(request, "caseID"));
+  if (sessionId.isEmpty()) return failure("The partner has no program open.");
+  return success({{"sessionID", sessionId}});
 }

@@ -5,6 +5,7 @@
 #include "comm/json_messages.h"
 
 class LocalAccount;
+class RemoteSessionBroker;
 
 /// The shell's end of the pipe. It answers from the local account, always as being offline, and
 /// needs no window.
@@ -22,6 +23,11 @@ class ShellServer : public QObject {
   /// Handles what the programs have sent and the event loop has not yet delivered.
   void readPending();
 
+  /// Remote sessions start through `broker`, which reaches this user's program through this pipe.
+  void joinRemoteSessions(RemoteSessionBroker& broker);
+  /// Writes one of the shell's own commands to each program on this pipe; false when none took it.
+  bool pushCommand(const ShellJson& command);
+
  signals:
   void caseCreated(const QString& caseId);
   void reopenRequested();
@@ -35,7 +41,9 @@ class ShellServer : public QObject {
   /// The answer's members besides its id; null for a command that awaits none.
   ShellJson answer(const ShellJson& request);
   ShellJson createCase(const ShellJson& request);
+  ShellJson startRemoteSession(const ShellJson& request);
 
   LocalAccount& m_account;
   QLocalServer m_server;
+  RemoteSessionBroker* m_broker = nullptr;
 };

@@ -7,6 +7,7 @@
 #include <QTest>
 
 #include "shell/local_web_host.h"
+#include "shell/remote_relay.h"
 
 namespace {
 
@@ -137,6 +138,29 @@ TEST_F(LocalWebHost, CannotBeReachedFromAnotherAddress) {
   QTcpSocket socket;
   socket.connectToHost(QHostAddress("127.0.0.2"), host.port());
   EXPECT_FALSE(socket.waitForConnected(2000));
+}
+
+TEST_F(LocalWebHost, RelaysASessionsLinesOnlyBetweenItsMembers) {
+  RemoteRelay relay;
+  relay.serveOn(host);
+  const QString session = relay.openSession("1001", "1002");
+  const auto request = [&](const QByteArray& method, const QString& user, const QString& to) {
+    WebRequest made{
+        .method = method, .path = {}, .query = {}, .headers = {}, .body = "data=decode=1 0 YQ.."};
+    made.query.addQueryItem("session_id", session);
+    made.query.addQueryItem("user_id", user);
+    made.query.addQueryItem("to_id", to);
+    return made;
+  };
+  EXPECT_EQ(relay.send(request("POST", "1003", "1002")).status, 403);
+  EXPECT_EQ(relay.send(request("POST", "1001", "1003")).status, 403);
+  EXPECT_EQ(relay.send(request("POST", "1001", "1001")).status, 403);
+  EXPECT_EQ(relay.poll(request("GET", "1003", {})).status, 403);
+
+  EXPECT_EQ(relay.send(request("POST", "1001", "1002")).body, "OK!");
+  EXPECT_EQ(relay.poll(request("GET", "1001", {})).body, "NO DATA");
+  EXPECT_EQ(relay.poll(request("GET", "1002", {})).body, "decode=1 0 YQ..");
+  EXPECT_EQ(relay.poll(request("GET", "1002", {})).body, "NO DATA");
 }
 
 }  // namespace

@@ -69,6 +69,18 @@ struct FakeShell final : zarn::ICommObject {
   }
   bool isSessionActive() const override { return inSession; }
   void clearSessionID() override { inSession = false; }
+  QString remoteSessionId() const override { return inSession ? "session" : QString(); }
+  QString remotePartnerId() const override { return inSession ? "partner" : QString(); }
+  /// Each message queued for a partner.
+  std::vector<std::string> remoteMessages;
+  void queueRemoteMessage(const std::string& text, bool) override {
+    remoteMessages.push_back(text);
+  }
+  bool startRemoteSession(Id, Id, Id) override { return false; }
+  bool endSession() override {
+    inSession = false;
+    return true;
+  }
 
   bool getCaseAlias(Id, Id, Id, QString&) override { return false; }
   bool getCaseIsInTransfer(Id, QString&) override { return false; }

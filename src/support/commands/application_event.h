@@ -42,6 +42,8 @@ class CTarveluneEvent : public QEvent {
     DisableFitButton,
     EnableFitButton,
     NewerSaveOnServer,
+    /// A partner has restored an object that it had removed.
+    RestoreObject,
     RemoteAction = 2000,
     AutoSave = 2004,
     ErrorMessage = 2025,
