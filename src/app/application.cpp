@@ -18,6 +18,7 @@
 #include "planning/arch/jaw_anatomy.h"
 #include "planning/case/case_loading.h"
 #include "planning/case/case_session.h"
+#include "planning/case/remote_planning.h"
 #include "planning/storage/case_storage.h"
 #include "planning/views/slice_views.h"
 #include "planning/window_interfaces.h"
@@ -50,6 +51,8 @@ CTarveluneApp::CTarveluneApp(CommandLine line, DialogPrompts& prompts)
   AccountSettings& account = m_doc.account();
   account.edition = m_line.edition();
   m_doc.surroundings().application = this;
+  m_doc.surroundings().remoteMirror = &m_remoteMirror;
+  addRemotePlanningCommand(m_doc, m_remoteReplay);
   if (account.edition.isTravexEdition()) prompts.setDefaultTitle("Haldo");
   prompts.setBeforePrompt([this] { finishSplash(); });
   if (!m_line.language.isEmpty()) loadTranslations(m_line.language);
@@ -212,12 +215,8 @@ bool CTarveluneApp::eventFilter(QObject* receiver, QEvent* event) {
     case DebugMessage:
       m_prompts.debugSlot(own->text());
       break;
-    case SetBiteSpline:
-      m_doc.anatomy().applyRemoteBiteSpline(own->text().toStdString());
-      break;
     default:
-      // TODO(startRemoteSession): the events of a remote session.
-      m_prompts.infoSlot(own->typeName(), "TarveluneEvent", true);
+      if (!m_remoteReplay.handle(*own)) m_prompts.infoSlot(own->typeName(), "TarveluneEvent", true);
   }
   return true;
 }

@@ -6,6 +6,8 @@
 
 #include "app/command_line.h"
 #include "app/domain_host.h"
+#include "app/remote/remote_mirror.h"
+#include "app/remote/remote_replay.h"
 #include "app/shell_link.h"
 #include "app/translations.h"
 #include "catalogue/printers/printer_services.h"
@@ -30,6 +32,8 @@ class CTarveluneApp final : public QObject, public IApplicationServices {
 
   const CommandLine& commandLine() const { return m_line; }
   CTarveluneDoc& getDoc() { return m_doc; }
+  RemoteMirror& remoteMirror() { return m_remoteMirror; }
+  RemoteReplay& remoteReplay() { return m_remoteReplay; }
   MainWindow& getMainWindow() const { return *m_mainWindow; }
 
   void loadTranslations(const QString& languageCode) override {
@@ -94,6 +98,8 @@ class CTarveluneApp final : public QObject, public IApplicationServices {
   // The implants of the document use the catalogue until they go.
   std::unique_ptr<CatalogueServices> m_catalogueServices;
   CTarveluneDoc m_doc;
+  RemoteMirror m_remoteMirror{m_doc};
+  RemoteReplay m_remoteReplay{m_doc, m_remoteMirror};
   ShellLink m_shellLink{*this};
   DomainHost m_domainHost{m_doc};
   zarn::SelectPrinterDialog m_printerDialog;

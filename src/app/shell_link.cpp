@@ -78,7 +78,11 @@ void ShellLink::postShellEvent(std::unique_ptr<CTarveluneEvent> event, int prior
 }
 
 void ShellLink::setPendingSessionEntry() {
-  // TODO(startRemoteSession): enter the session once the case is on screen.
+  // A case that is still being opened enters the session when it is on screen.
+  CTarveluneDoc& doc = m_app.getDoc();
+  if (doc.session().getFilePath().isEmpty() || !doc.account().shell) return;
+  doc.account().shell->queueRemoteMessage(
+      "enterSession=" + doc.account().getUserId().toStdString() + '\0', false);
 }
 
 QWidget* ShellLink::waitDialogParent() const { return m_app.getDoc().window().widget(); }

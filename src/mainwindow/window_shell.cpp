@@ -5,6 +5,7 @@
 #include <array>
 
 #include "casefile/document/document.h"
+#include "comm/shell_interface.h"
 #include "mainwindow/anchored_help_window.h"
 #include "mainwindow/bars/toolbar_strips.h"
 #include "mainwindow/keyboard_shortcuts.h"
@@ -14,6 +15,7 @@
 #include "mainwindow/point_matching.h"
 #include "mainwindow/steps/step_bar.h"
 #include "mainwindow/view_grid.h"
+#include "planning/account_settings.h"
 #include "planning/application_services.h"
 #include "planning/case/case_session.h"
 #include "planning/refresh_queue.h"
@@ -160,7 +162,10 @@ bool WindowShell::prepareToClose() {
   }
 
   m_doc.application().stopCheckNewSaveTimer();
-  // TODO(endSession): end a remote session, then keepGuiResponsive(2000) to let the partner hear.
+  // The partner learns that this side has gone; the channel gives the message its time.
+  if (const auto& shell = m_doc.account().shell; shell && shell->isSessionActive()) {
+    shell->endSession();
+  }
   m_window.helpWindow().hideAndReset();
   m_window.infoWindow().hideAndReset();
   m_doc.session().onRemoveFromViews();

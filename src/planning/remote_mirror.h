@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QString>
 #include <string>
 
 #include "kernel/archive/uuid.h"
@@ -12,8 +13,9 @@ struct RCNerveCommand;
 
 class IRemoteMirror {
  public:
+  /// `text` is the executor's text argument, such as a colour.
   virtual void sendRemoteGuiCommand(oxaGuiCommand command, int state, const ON_UUID& objectId,
-                                    oxaGuiCommand relatedCommand) = 0;
+                                    oxaGuiCommand relatedCommand, const QString& text) = 0;
   /// The text of an undo command; it may hold zero bytes.
   virtual void sendRemoteAction(const std::string& text) = 0;
   virtual void sendRemoteWindowLevel(double /*window*/, double /*level*/) {}
@@ -25,6 +27,10 @@ class IRemoteMirror {
   virtual void sendRemoteNerveCommand(const RCNerveCommand& /*command*/, bool /*throttle*/) {}
   virtual void sendRemoteXForm(const ON_UUID& /*object*/, const ON_Xform& /*placement*/,
                                ViewType /*view*/, int /*flag*/, bool /*throttle*/) {}
+  /// The object has left the case; the partner takes it out too.
+  virtual void sendRemoteRemoveObject(const ON_UUID& /*object*/) {}
+  /// A removed object is back; the partner restores it from its own removal.
+  virtual void sendRemoteUnRemoveObject(const ON_UUID& /*object*/) {}
 
  protected:
   ~IRemoteMirror() = default;

@@ -98,7 +98,7 @@ class CTarveluneDoc final : public ICommandSink {
   IStepBar& stepBar() const;
   IHelpPresenter& help() const;
   IImplantChart& implantChart() const;
-  /// Null outside a remote session.
+  /// Null where no partner can follow; it sends nothing outside a remote session.
   IRemoteMirror* remoteMirror() const { return m_surroundings.remoteMirror; }
 
  private:

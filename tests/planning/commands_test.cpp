@@ -18,8 +18,8 @@ struct RecordingPartner final : IRemoteMirror {
   std::vector<std::pair<oxaGuiCommand, int>> commands;
   std::vector<std::string> actions;
 
-  void sendRemoteGuiCommand(oxaGuiCommand command, int state, const ON_UUID&,
-                            oxaGuiCommand) override {
+  void sendRemoteGuiCommand(oxaGuiCommand command, int state, const ON_UUID&, oxaGuiCommand,
+                            const QString&) override {
     commands.emplace_back(command, state);
   }
   void sendRemoteAction(const std::string& text) override { actions.push_back(text); }

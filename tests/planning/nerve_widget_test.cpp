@@ -48,8 +48,8 @@ void expectPositions(const oxaNerve& nerve, const std::vector<Point3d>& expected
 
 struct RecordingPartner final : IRemoteMirror {
   std::vector<std::pair<oxaGuiCommand, int>> commands;
-  void sendRemoteGuiCommand(oxaGuiCommand command, int state, const ON_UUID&,
-                            oxaGuiCommand) override {
+  void sendRemoteGuiCommand(oxaGuiCommand command, int state, const ON_UUID&, oxaGuiCommand,
+                            const QString&) override {
     commands.emplace_back(command, state);
   }
   void sendRemoteAction(const std::string&) override {}

@@ -162,7 +162,7 @@ Ending JawAnatomy::runDigitalWaxup(Command& command) {
   m_doc.ui().request(Refresh::MiddleToolbars | Refresh::RenderAll);
   // The finishing steps do not mirror this command: the partner learns the state reached.
   if (IRemoteMirror* partner = m_doc.remoteMirror(); partner && command.mirrorToPartner)
-    partner->sendRemoteGuiCommand(DigitalWaxup, reported, ON_nil_uuid, NoGuiCommand);
+    partner->sendRemoteGuiCommand(DigitalWaxup, reported, ON_nil_uuid, NoGuiCommand, {});
   return Ending::Finish;
 }
 

@@ -27,6 +27,7 @@
 #include "planning/implants/implant_planner.h"
 #include "planning/notes/annotations.h"
 #include "planning/refresh_queue.h"
+#include "planning/remote_mirror.h"
 #include "planning/selection/selection.h"
 #include "planning/stent/template_workflow.h"
 #include "planning/storage/case_storage.h"
@@ -333,7 +334,7 @@ ONX_Model_Object& CaseObjects::removeObjectById(ONX_Model_Object& record, const 
       stent->removeImplantReferences(implant);
     }
   }
-  // TODO(sendRemoteRemoveObject): the remote partner is told.
+  if (IRemoteMirror* partner = m_doc.remoteMirror()) partner->sendRemoteRemoveObject(id);
   oxaNote* note = oxaNote::Cast(object);
   model.moveObjectToRemoved(object);
   if (note) m_doc.notes().noteRemoved(*note);

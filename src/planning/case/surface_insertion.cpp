@@ -23,6 +23,7 @@
 #include "planning/case/surface_palette.h"
 #include "planning/implants/implant_planner.h"
 #include "planning/refresh_queue.h"
+#include "planning/remote_mirror.h"
 #include "planning/selection/box_widget_callback.h"
 #include "planning/selection/selection.h"
 #include "planning/tarvelune_doc.h"
@@ -264,7 +265,8 @@ void CaseObjects::reinsertObject(ON_Object* object) {
     // It becomes the chosen one whatever its kind, as when it was made.
     selection.activateModelObject(body, false, false);
   }
-  // TODO(sendRemoteUnRemoveObject): the partner learns that the object is back.
+  if (IRemoteMirror* partner = m_doc.remoteMirror())
+    partner->sendRemoteUnRemoveObject(object->ModelObjectId());
   m_doc.ui().request(Refresh::MiddleToolbars | Refresh::BottomToolbar);
 }
 

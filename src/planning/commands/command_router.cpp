@@ -125,6 +125,9 @@ void CommandRouter::mirror(const Command& command) const {
   const auto row = m_rows.find(command.id);
   const bool toggled = command.state == kCommandToggle && row != m_rows.end() && row->second.isOn;
   const int state = !toggled ? command.state : command.on ? kCommandOn : kCommandOff;
+  // The object that the command was given, unless its handler names the one it worked on.
+  const ON_UUID& object =
+      command.reportedObjectId.isNil() ? command.objectId : command.reportedObjectId;
   partner->sendRemoteGuiCommand(fit ? oxaGuiCommand::ReferenceFitStarted : command.id, state,
-                                command.reportedObjectId, command.relatedCommand);
+                                object, command.relatedCommand, command.text);
 }

@@ -180,7 +180,7 @@ struct ImplantRows {
       }
     }
     if (IRemoteMirror* partner = doc.remoteMirror(); partner && command.mirrorToPartner)
-      partner->sendRemoteGuiCommand(ImplantInsert, sent, ON_nil_uuid, NoGuiCommand);
+      partner->sendRemoteGuiCommand(ImplantInsert, sent, ON_nil_uuid, NoGuiCommand, {});
     return Ending::Finish;
   }
 

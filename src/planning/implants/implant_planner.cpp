@@ -428,7 +428,7 @@ int ImplantPlanner::updateAllImplants() {
 bool ImplantPlanner::deleteImplantAtPosition(int quadrant, int position) {
   oxaImplant* implant = findImplantByPosition(quadrant, position);
   if (!implant) return false;
-  // TODO(sendRemoteRemoveObject): a partner learns of the removal.
+  // The removal below tells a partner.
   if (CTarveluneView* volume = m_doc.sliceViews().getVolumeView()) {
     volume->setTextLabel({}, "ipl:" + std::to_string(quadrant) + std::to_string(position), {});
   }

@@ -63,7 +63,7 @@ void Selection::setActiveWidget(oxaBoxWidget* widget, bool centre, bool help) {
   if (canMoveObject(object)) updateObjectMoveHandles(object, true);
   if (IRemoteMirror* partner = m_doc.remoteMirror()) {
     partner->sendRemoteGuiCommand(oxaGuiCommand::eActivateObject, 1, object->ModelObjectId(),
-                                  oxaGuiCommand::NoGuiCommand);
+                                  oxaGuiCommand::NoGuiCommand, {});
   }
   if (centring) m_doc.sliceViews().centerViewsOnPoint(focus, true);
 

@@ -109,7 +109,11 @@ bool CaseStorage::openCase(const QString& path) {
 
   m_doc.display().setMoveWaxupAllowed(false);
   m_doc.loading().updateCaseTitle();
-  // TODO(queueRemoteMessage): send "enterSession=<user id>" if a session waits for this case.
+  // A session that the shell started for this case waits for it to be on screen.
+  if (const auto& shell = m_doc.account().shell; shell && shell->isSessionActive()) {
+    shell->queueRemoteMessage("enterSession=" + m_doc.account().getUserId().toStdString() + '\0',
+                              false);
+  }
   m_doc.sliceViews().setUpViews();
   session.SetModifiedFlag(fromAutosave);
   return true;
