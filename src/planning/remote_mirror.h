@@ -10,6 +10,7 @@
 
 /// Where the user's actions go while a partner follows them in a remote session.
 struct RCNerveCommand;
+class oxaImplant;
 
 class IRemoteMirror {
  public:
@@ -31,6 +32,8 @@ class IRemoteMirror {
   virtual void sendRemoteRemoveObject(const ON_UUID& /*object*/) {}
   /// A removed object is back; the partner restores it from its own removal.
   virtual void sendRemoteUnRemoveObject(const ON_UUID& /*object*/) {}
+  /// The implant's tooth, kit and abutment type.
+  virtual void sendRemoteImplantNumbers(const oxaImplant& /*implant*/) {}
 
  protected:
   ~IRemoteMirror() = default;

@@ -4,12 +4,15 @@
 
 #include "app/remote/remote_mirror.h"
 #include "app/remote/remote_replay.h"
+#include "casefile/document/document.h"
 #include "casefile/meshes/mesh_conversions.h"
 #include "casefile/objects/poly_data.h"
 #include "casefile/objects/user_data.h"
 #include "comm/remote/remote_envelope.h"
+#include "implants/implant.h"
 #include "planning/account_settings.h"
 #include "planning/case/case_objects.h"
+#include "planning/case/case_session.h"
 #include "planning/commands/command_router.h"
 #include "planning/remote_xform.h"
 #include "support/commands/application_event.h"
@@ -154,6 +157,29 @@ TEST_F(RemoteReplay, AColourArrivesWithItsTextAndOnlyForwardedCommandsRun) {
   EXPECT_THAT(diagnostics.text(), testing::HasSubstr("remote command not run: SetLanguage"));
   EXPECT_THAT(diagnostics.text(), testing::HasSubstr("remote command not run: ExportCAD"));
   EXPECT_TRUE(second.shell->remoteMessages.empty());
+}
+
+TEST_F(RemoteReplay, AnImplantsNewKitAndToothArriveAndAShortTextChangesNothing) {
+  Program first(a);
+  Program second(*b);
+  const auto implant = std::make_shared<oxaImplant>(3, 5);
+  getOxaUserData(&implant->mesh);
+  b->doc.session().model().addObject(implant);
+  const ON_UUID implantId = implant->ModelObjectId();
+  oxaImplant* theirs = implant.get();
+  // The numbers as the other side has them after its change.
+  first.mirror.sendRemoteImplantNumbers(*theirs);
+  EXPECT_EQ(first.shell->remoteMessages.at(0),
+            "setImplantNumbers=3;5;" + ON_UuidToString(implantId) + "; " +
+                std::to_string(theirs->getSurgicalKitEnum()) + ";0;" +
+                std::to_string(theirs->getAbutmentType()));
+  theirs->quadrant = 4;
+  theirs->position = 6;
+  first.deliverTo(second);
+  EXPECT_EQ(theirs->getFdiNumber(), 35);
+
+  second.replay.applyRemoteImplantNumbers("4;6;" + ON_UuidToString(implantId) + ";0;0");
+  EXPECT_EQ(theirs->getFdiNumber(), 35);
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 
 #include "comm/remote/remote_envelope.h"
 #include "comm/shell_interface.h"
+#include "implants/implant.h"
 #include "planning/account_settings.h"
 #include "planning/tarvelune_doc.h"
 
@@ -73,4 +74,12 @@ void RemoteMirror::sendRemoteUnRemoveObject(const ON_UUID& object) {
   std::string message = "UnRemoveObject=";
   appendBytes(message, object);
   send(message, false);
+}
+
+void RemoteMirror::sendRemoteImplantNumbers(const oxaImplant& implant) {
+  send("setImplantNumbers=" + std::to_string(implant.quadrant) + ";" +
+           std::to_string(implant.position) + ";" + ON_UuidToString(implant.ModelObjectId()) +
+           "; " + std::to_string(implant.getSurgicalKitEnum()) + ";0;" +
+           std::to_string(implant.getAbutmentType()),
+       false);
 }

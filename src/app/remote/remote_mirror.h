@@ -24,6 +24,7 @@ class RemoteMirror final : public IRemoteMirror {
                        bool throttle) override;
   void sendRemoteRemoveObject(const ON_UUID& object) override;
   void sendRemoteUnRemoveObject(const ON_UUID& object) override;
+  void sendRemoteImplantNumbers(const oxaImplant& implant) override;
 
   /// Queues `message` when mirroring is on and a session runs; false without a session.
   bool send(const std::string& message, bool throttle);

@@ -8,14 +8,19 @@
 #include <memory>
 
 #include "app/remote/remote_mirror.h"
+#include "casefile/document/document.h"
 #include "comm/json_messages.h"
 #include "comm/shell_interface.h"
+#include "implants/implant.h"
 #include "kernel/base/log.h"
 #include "planning/account_settings.h"
 #include "planning/application_services.h"
 #include "planning/arch/jaw_anatomy.h"
 #include "planning/case/case_objects.h"
+#include "planning/case/case_session.h"
 #include "planning/commands/command_traits.h"
+#include "planning/implants/implant_planner.h"
+#include "planning/refresh_queue.h"
 #include "planning/tarvelune_doc.h"
 #include "planning/undo/undo_command.h"
 #include "planning/views/slice_views.h"
@@ -23,6 +28,7 @@
 #include "planning/workflow/workflow.h"
 #include "support/commands/application_event.h"
 #include "support/prompts/user_prompts.h"
+#include "support/texts/strings.h"
 #include "views/camera_state.h"
 
 namespace {
@@ -130,13 +136,15 @@ bool RemoteReplay::handle(const CTarveluneEvent& event) {
     case TerminateSession:
       m_mirror.setMirroring(false);
       return true;
+    case SetImplantNumbers:
+      if (const auto* text = current<std::string>(event)) applyRemoteImplantNumbers(*text);
+      return true;
     case SetMousePos:
     case SetSlicePos:
     case SetAbutmentParams:
     case InsertNewImplant:
-    case SetImplantNumbers:
     case CTarveluneEvent::RCNerveCommand:
-      // TODO(applyRemoteInsertImplant): the implant, nerve, slice and abutment messages.
+      // TODO(applyRemoteInsertImplant): the new implant, nerve, slice and abutment messages.
       logfile::diagnostics() << "remote message not replayed: " << event.typeName().toStdString()
                              << '\n';
       return true;
@@ -264,4 +272,19 @@ void RemoteReplay::applyRemoteWindowLevel(const RemoteWindowLevel& record) {
 void RemoteReplay::applyRemoteCamera(const std::string& text) {
   const MirroringPause pause(m_mirror);
   applyCameraState(m_doc.sliceViews().group(), text);
+}
+
+void RemoteReplay::applyRemoteImplantNumbers(const std::string& text) {
+  const MirroringPause pause(m_mirror);
+  const std::vector<QString> fields = splitWString(QString::fromStdString(text), ";");
+  if (fields.size() != 6) return;
+  const ON_UUID id = ON_UuidFromString(fields[2].trimmed().toStdString());
+  if (auto* implant = oxaImplant::Cast(m_doc.session().model().findObjectByUuid(id))) {
+    implant->quadrant = fields[0].trimmed().toInt();
+    implant->position = fields[1].trimmed().toInt();
+    implant->setSurgicalKit(fields[3].trimmed().toInt());
+    implant->setAbutmentType(fields[5].trimmed().toInt());
+    m_doc.implants().refreshInViews(*implant);
+  }
+  m_doc.ui().request(Refresh::MiddleToolbars | Refresh::TeethList | Refresh::RenderAll);
 }

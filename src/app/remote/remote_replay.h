@@ -50,6 +50,8 @@ class RemoteReplay final : public IRemoteSession {
   void applyRemoteRestoreObject(const std::string& id);
   void applyRemoteWindowLevel(const RemoteWindowLevel& record);
   void applyRemoteCamera(const std::string& text);
+  /// Tooth, kit and abutment type of an implant; a text of another than six fields changes nothing.
+  void applyRemoteImplantNumbers(const std::string& text);
 
  private:
   /// The record of a message of the running session; null for any other.

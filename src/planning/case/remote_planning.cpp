@@ -128,7 +128,8 @@ bool requestRemotePlanning(CTarveluneDoc& doc, IRemoteSession& session) {
   QString partnerName = partner;
   shell->getUserName(partner, partnerName);
   const bool gaveUp = waitForPartner(doc, session, partnerName);
-  if (gaveUp || session.partnerRefused()) shell->endSession();
+  // A refusal has ended the session already where its message came.
+  if (gaveUp || (session.partnerRefused() && shell->isSessionActive())) shell->endSession();
   if (session.partnerRefused()) {
     doc.prompts().infoSlot(tr("Remote_Control", "Your remote partner refused to assist you"), {},
                            true);

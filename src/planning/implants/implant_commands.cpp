@@ -396,9 +396,8 @@ struct ImplantRows {
     if (!implant) return Ending::Stop;
     planner().insertImplantAtPosition(implant->quadrant, implant->position, true, false);
     doc.ui().request(Refresh::MiddleToolbars);
-    // TODO(sendRemoteImplantNumbers): when the abutment type went from none to some or back, or
-    // the old or the new abutment order code is a known pattern (isKnownOrderCodePattern), the
-    // partner learns the implant numbering.
+    // The partner takes the numbers as they are; sent each time, they cannot be out of step.
+    if (IRemoteMirror* partner = doc.remoteMirror()) partner->sendRemoteImplantNumbers(*implant);
     return Ending::Finish;
   }
 

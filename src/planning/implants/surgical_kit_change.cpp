@@ -8,6 +8,7 @@
 #include "planning/case/case_session.h"
 #include "planning/implants/implant_planner.h"
 #include "planning/refresh_queue.h"
+#include "planning/remote_mirror.h"
 #include "planning/tarvelune_doc.h"
 #include "support/dental/surgical_kits.h"
 #include "support/prompts/user_prompts.h"
@@ -96,7 +97,7 @@ bool changeSurgicalKit(CTarveluneDoc& doc, oxaImplant* implant) {
   for (oxaImplant* each : changed) {
     each->setSurgicalKit(kit);
     doc.implants().refreshInViews(*each);
-    // TODO(sendRemoteImplantNumbers): a partner learns of the implant's new kit.
+    if (IRemoteMirror* partner = doc.remoteMirror()) partner->sendRemoteImplantNumbers(*each);
   }
   doc.session().SetModifiedFlag(true);
   doc.ui().request(Refresh::MiddleToolbars | Refresh::BottomToolbar | Refresh::TeethList |
