@@ -1,5 +1,8 @@
+#include <vtkActor2DCollection.h>
 #include <vtkCylinderSource.h>
 #include <vtkPointData.h>
+#include <vtkScalarBarActor.h>
+#include <vtkScalarsToColors.h>
 
 #include <QPushButton>
 #include <QSettings>
@@ -138,6 +141,48 @@ TEST_F(Frames, TheLegendLeavesItsMeshAloneAndRefusesTooFewDistances) {
   data.distances.pop_back();
   EXPECT_FALSE(updateDistanceColorLegend(volume, mesh, data));
   EXPECT_EQ(volume.getRenderer()->GetActors()->GetNumberOfItems(), 0);
+}
+
+// The scale's labels as its format writes them at its five marks.
+std::vector<std::string> scaleLabels(CTarveluneView& view) {
+  vtkActor2DCollection* props = view.getRenderer()->GetActors2D();
+  props->InitTraversal();
+  vtkScalarBarActor* bar = nullptr;
+  while (vtkActor2D* prop = props->GetNextActor2D()) {
+    if ((bar = vtkScalarBarActor::SafeDownCast(prop))) break;
+  }
+  if (!bar) return {};
+  const double* range = bar->GetLookupTable()->GetRange();
+  std::vector<std::string> labels;
+  for (int i = 0; i < bar->GetNumberOfLabels(); ++i) {
+    char text[64];
+    const double value = range[0] + i * (range[1] - range[0]) / (bar->GetNumberOfLabels() - 1);
+    std::snprintf(text, sizeof text, bar->GetLabelFormat(), value);
+    labels.emplace_back(text);
+  }
+  return labels;
+}
+
+TEST_F(Frames, EveryLabelOfTheScaleHasTheDecimalsItsStepNeeds) {
+  vtkNew<vtkCylinderSource> cylinder;
+  cylinder->Update();
+  vtkPolyData* mesh = cylinder->GetOutput();
+  const struct {
+    double low, high;
+    std::vector<std::string> labels;
+  } cases[] = {
+      {0, 1, {"0.00", "0.25", "0.50", "0.75", "1.00"}},
+      {-0.5, 0.5, {"-0.50", "-0.25", "0.00", "0.25", "0.50"}},
+      {0, 10, {"0.0", "2.5", "5.0", "7.5", "10.0"}},
+      {0, 40, {"0", "10", "20", "30", "40"}},
+      {0, 0.1, {"0.000", "0.025", "0.050", "0.075", "0.100"}},
+      {2, 2, {"2.00", "2.00", "2.00", "2.00", "2.00"}},
+  };
+  for (const auto& [low, high, labels] : cases) {
+    DistanceLegendData data{low, high, std::vector(mesh->GetNumberOfPoints(), low)};
+    ASSERT_TRUE(updateDistanceColorLegend(volume, mesh, data));
+    EXPECT_EQ(scaleLabels(volume), labels) << low << " to " << high;
+  }
 }
 
 TEST_F(Frames, AHiddenViewIsSavedAsItIsNow) {

@@ -10,6 +10,10 @@
 #include <vtkScalarBarActor.h>
 #include <vtkUnsignedCharArray.h>
 
+#include <algorithm>
+#include <cmath>
+#include <string>
+
 #include "views/view.h"
 
 namespace {
@@ -31,10 +35,24 @@ vtkSmartPointer<vtkProp> coloredMesh(vtkPolyData& mesh, const std::vector<double
   return actor;
 }
 
+constexpr int kScaleLabels = 5;
+
+// One fixed-point format for every label, with the decimals that tell two neighbours apart: a
+// format by significant digits writes 1.00 beside 0.500.
+std::string labelFormat(double low, double high) {
+  const double step = (high - low) / (kScaleLabels - 1);
+  const int decimals =
+      step > 0 ? std::clamp(1 - static_cast<int>(std::floor(std::log10(step))), 0, 6) : 2;
+  return "%." + std::to_string(decimals) + "f";
+}
+
 vtkSmartPointer<vtkProp> scaleOf(vtkLookupTable* table) {
   auto bar = vtkSmartPointer<vtkScalarBarActor>::New();
   bar->SetTitle("Distances A-B (mm)");
   bar->SetLookupTable(table);
+  const double* range = table->GetTableRange();
+  bar->SetNumberOfLabels(kScaleLabels);
+  bar->SetLabelFormat(labelFormat(range[0], range[1]).c_str());
   bar->GetProperty()->SetOpacity(0.4);
   return bar;
 }
