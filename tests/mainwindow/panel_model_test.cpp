@@ -148,6 +148,19 @@ TEST(PanelModel, StepsAndModesHaveTheirOwnLabelSets) {
   EXPECT_EQ(shownLabels(nervePanel), (std::set<int>{1, 3}));
   EXPECT_FALSE(nervePanel.isEnabled(3));
 
+  // In the other steps an object keeps its title, and an implant its tooth, but nothing to edit.
+  PanelSituation checked = implantSelected();
+  checked.lastStep = checked.activeCommand = Check;
+  EXPECT_EQ(shownLabels(panelFor(checked)), (std::set<int>{1, 2, 3}));
+  const PanelSituation brick{.editState = 2,
+                             .lastStep = Reference,
+                             .stepOn = true,
+                             .activeCommand = Reference,
+                             .editable = true,
+                             .hasCurrent = true,
+                             .kinds = {.brick = true}};
+  EXPECT_EQ(shownLabels(panelFor(brick)), (std::set<int>{1, 2, 3, 21}));
+
   PanelSituation sleeveSupport = implantSelected();
   sleeveSupport.lastStep = StentDesign;
   sleeveSupport.elementKind = 6;

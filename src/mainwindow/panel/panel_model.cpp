@@ -369,14 +369,21 @@ void updateInfoPanel(const PanelSituation& s, PanelModel& model) {
   }
   p.hide(kNoteLabels);
   p.hide({kObjectNumber, kSymbol, kShowImplants, kDelete});
-  if (t.on && s.lastStep != Implants && s.lastStep != PlusButton && !t.inStep(PRWaxup) &&
-      !t.inStep(PRCommon))
-    p.show({kSymbol, kObjectSeries});
+  // Another step's object is named by its title; an implant there, by its tooth as well.
+  const bool titled = t.on && s.lastStep != Implants && s.lastStep != PlusButton &&
+                      !t.inStep(PRWaxup) && !t.inStep(PRCommon);
+  if (titled) p.show({kSymbol, kObjectSeries});
 
   model.readOpacity = showScanOpacity(t, p);
   p.hide(kScanBody);
   showImplantAndSleeve(s, t, p);
   updateOpacityControls(s, p);
+  // The scans' controls hide the title where they have no slider to show, not the step's name.
+  if (titled) p.show(kObjectSeries);
+  // Where the step's header does not name the object itself.
+  const bool implantNamed = titled && t.implant && s.implantIsCurrent && !t.nerveSideStep() &&
+                            !t.designStep() && s.lastStep != Segmentation && !s.editingActiveObject;
+  if (implantNamed) p.show(kObjectNumber);
 
   if (k.digitalWaxup) {
     p.hideAll();
