@@ -3,12 +3,14 @@
 #include <vtkPolyData.h>
 
 #include <QCoreApplication>
+#include <QStringList>
 #include <set>
 
 #include "casefile/document/document.h"
 #include "casefile/objects/user_data.h"
 #include "catalogue/catalogue.h"
 #include "implants/implant.h"
+#include "implants/shared_teeth.h"
 #include "kernel/base/log.h"
 #include "storage/case_environment.h"
 #include "support/dental/surgical_kits.h"
@@ -20,20 +22,29 @@ constexpr char kNobelBiocare[] = "Nobel Biocare";
 /// The stand-in shapes of old had fewer, and the maker's own have more.
 constexpr int kPointsOfOriginalShape = 700;
 
-void removeDuplicateImplants(oxaDocument& model) {
+// The later of two implants at one tooth of a version goes: the lists and plans could show only
+// the first. What went is said, by tooth, version and article.
+QStringList removeDuplicateImplants(oxaDocument& model) {
+  const bool universal = model.caseAttributeText("DentalNotationScheme") == "2";
   std::set<std::pair<int, int>> taken;
-  std::vector<const oxaImplant*> duplicates;
+  std::vector<std::pair<const oxaImplant*, int>> duplicates;
   for (const ONX_Model_Object& record : model.m_object_table) {
     const auto* implant = oxaImplant::Cast(record.m_object.get());
-    if (implant &&
-        !taken.emplace(record.m_attributes.m_layer_index, implant->getFdiNumber()).second) {
-      duplicates.push_back(implant);
+    const int layer = record.m_attributes.m_layer_index;
+    if (implant && !taken.emplace(layer, implant->getFdiNumber()).second) {
+      duplicates.emplace_back(implant, layer);
     }
   }
-  for (const oxaImplant* implant : duplicates) {
+  QStringList removed;
+  for (const auto& [implant, layer] : duplicates) {
     logfile::diagnostics() << "remove object at detected! at " << implant->getFdiNumber() << '\n';
+    removed << QCoreApplication::translate("ImplantGeometry", "Tooth %1, version %2: %3")
+                   .arg(toothNumberOf(*implant, universal))
+                   .arg(layer)
+                   .arg(describeImplantArticle(*implant));
     model.removeObject(implant);
   }
+  return removed;
 }
 
 bool hasOriginalShape(const oxaImplant& implant, const db::IDatabase& database) {
@@ -81,7 +92,15 @@ bool hasAnthogyrKitImplants(const oxaDocument& model) {
 }  // namespace
 
 void migrateImplants(oxaDocument& model, const CaseEnvironment& environment) {
-  removeDuplicateImplants(model);
+  if (const QStringList removed = removeDuplicateImplants(model); !removed.isEmpty()) {
+    environment.prompts.infoSlot(
+        QCoreApplication::translate(
+            "ImplantGeometry",
+            "The case held more than one implant at a tooth. The lists and plans show one "
+            "implant a tooth, so these were removed; please check the planning of their teeth:") +
+            "\n\n" + removed.join('\n'),
+        QCoreApplication::translate("ImplantGeometry", "Implants at one tooth"), true);
+  }
   if (environment.catalogue && migrateNobelImplants(model, *environment.catalogue->database)) {
     environment.prompts.infoSlot(
         QCoreApplication::translate(

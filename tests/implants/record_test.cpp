@@ -2,6 +2,7 @@
 
 #include "casefile/document/document.h"
 #include "casefile/objects/user_data.h"
+#include "implants/shared_teeth.h"
 #include "kernel/archive/archive_storage.h"
 #include "tests/implants/implant_fixture.h"
 
@@ -179,6 +180,23 @@ TEST_F(ImplantRecord, LookUpsGoByToothAndCountPinsBeforeScrews) {
   const auto missing = createImplantByOrderCode("no such code", 1, 2);
   EXPECT_EQ(missing->getOrderCode(), "unknown");
   EXPECT_EQ(missing->getLength(), 8);
+}
+
+TEST_F(ImplantRecord, EveryImplantThatSharesAToothIsNamedWithItsTooth) {
+  oxaImplant& first = add(planned("SMP-ST-40-100", 3, 6));
+  add(planned("SMP-TP-45-115", 1, 1));
+  oxaImplant& second = add(planned("SMP-ST-40-080", 3, 6));
+  // Another version's implant at the same tooth is no company for them.
+  model.setCurrentVersion(model.addVersionLayer(1, {}, {})->m_layer_index);
+  add(planned("SMP-ST-40-100", 3, 6));
+  model.setCurrentVersion(1);
+
+  EXPECT_THAT(getImplantsSharingTeeth(model), ElementsAre(ElementsAre(&first, &second)));
+  // One line a tooth, naming both in table order; another tooth's implant is left out of it.
+  EXPECT_EQ(describeImplantsSharingTeeth(model, false).toStdString(),
+            "Tooth 36: Sample (not for clinical use) Straight 4.00 × 10.00 mm; "
+            "Sample (not for clinical use) Straight 4.00 × 8.00 mm");
+  EXPECT_TRUE(describeImplantsSharingTeeth(model, true).startsWith("Tooth 19: "));
 }
 
 TEST_F(ImplantRecord, ParametersStartAsDefaultsAndKeepTheirLimits) {

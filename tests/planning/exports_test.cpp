@@ -27,6 +27,7 @@
 #include "planning/case/object_kinds.h"
 #include "planning/commands/command_router.h"
 #include "planning/display/display_state.h"
+#include "planning/export/planning_batch.h"
 #include "planning/storage/case_storage.h"
 #include "planning/storage/case_versions.h"
 #include "planning/tarvelune_doc.h"
@@ -590,6 +591,36 @@ TEST_F(PlanningExport, AFolderThatCannotBeWrittenFailsAndMarksNothing) {
   prompts.files = {{}};
   EXPECT_TRUE(doc.exports().exportStentStl(false));
   EXPECT_EQ(doc.exports().exportAttempted(), 0);
+}
+
+TEST_F(PlanningExport, TwoImplantsAtOneToothAreNamedAndNothingLeavesForProduction) {
+  const auto second = std::make_shared<oxaImplant>(3, 6);
+  getOxaUserData(&second->mesh);
+  second->setCompany("Second");
+  second->setDiameterText("3.5");
+  second->setLengthText("8");
+  model.addObject(second);
+  session.SetModifiedFlag(true);
+  ASSERT_TRUE(doc.storage().saveCase(true, false, false));
+
+  for (const oxaGuiCommand command : {ExportCAD, ExportStent, ExportSurgicalPlan, ExportX1}) {
+    prompts.shown.clear();
+    prompts.fileRequests.clear();
+    doc.runGuiCommand(command, kCommandOn);
+    EXPECT_THAT(prompts.text(), HasSubstr("More than one implant stands at these teeth"))
+        << static_cast<int>(command);
+    EXPECT_THAT(prompts.text(), HasSubstr("Tooth 36: "));
+    EXPECT_THAT(prompts.text(), HasSubstr("Second unknown 3.5 × 8 mm"));
+    EXPECT_TRUE(prompts.fileRequests.empty());
+    EXPECT_FALSE(version().m_locked);
+  }
+  // Opened again, the case keeps the first and says which one it removed.
+  ScriptedPrompts quiet;
+  QString error;
+  EXPECT_TRUE(
+      exportPlanningBatch(qPath(folder / "4711"), {}, {}, CaseEnvironment{quiet}, error).exists())
+      << error.toStdString();
+  EXPECT_THAT(quiet.text(), HasSubstr("Tooth 36, version 1: Second unknown 3.5 × 8 mm"));
 }
 
 TEST_F(TemplateExport, TheDefaultNameCannotLeaveTheExportFolder) {

@@ -18,6 +18,7 @@
 #include "export/stl/transformed_stl.h"
 #include "implants/implant.h"
 #include "implants/implant_lookups.h"
+#include "implants/shared_teeth.h"
 #include "planning/account_settings.h"
 #include "planning/case/case_objects.h"
 #include "planning/case/case_session.h"
@@ -108,10 +109,7 @@ void Exports::addCommands() {
                 },
                 [this] { return m_doc.stepBar().getActiveCommand() == Export; }});
   commands.add({ExportSurgicalPlan, [this](Command&) {
-                  if (!isKit95NotMixed(m_doc.session().model())) {
-                    showKitMixMessage(m_doc.prompts());
-                    return Ending::Stop;
-                  }
+                  if (!mayLeaveForProduction()) return Ending::Stop;
                   m_doc.help().hideHelpWindow();
                   if (!confirmUnapprovedSteps(m_doc, ExportSurgicalPlan)) return Ending::Finish;
                   m_doc.window().setToolbarsEnabled(false);
@@ -123,10 +121,7 @@ void Exports::addCommands() {
                   return Ending::Finish;
                 }});
   commands.add({ExportX1, [this](Command&) {
-                  if (!isKit95NotMixed(m_doc.session().model())) {
-                    showKitMixMessage(m_doc.prompts());
-                    return Ending::Stop;
-                  }
+                  if (!mayLeaveForProduction()) return Ending::Stop;
                   m_doc.help().hideHelpWindow();
                   if (!confirmUnapprovedSteps(m_doc, ExportX1)) return Ending::Finish;
                   if (m_doc.account().edition.isFaltrumEdition()) {
@@ -151,10 +146,7 @@ void Exports::addCommands() {
                 }});
   for (const oxaGuiCommand id : {ExportCAD, ExportStent}) {
     commands.add({id, [this, id](Command&) {
-                    if (!isKit95NotMixed(m_doc.session().model())) {
-                      showKitMixMessage(m_doc.prompts());
-                      return Ending::Stop;
-                    }
+                    if (!mayLeaveForProduction()) return Ending::Stop;
                     if (!exportStentStl(id == ExportStent) && m_exportAttempted != 0) {
                       m_doc.prompts().infoSlot(
                           id == ExportStent
@@ -166,6 +158,26 @@ void Exports::addCommands() {
                     return Ending::Finish;
                   }});
   }
+}
+
+bool Exports::mayLeaveForProduction() {
+  const CaseSession& session = m_doc.session();
+  if (!isKit95NotMixed(session.model())) {
+    showKitMixMessage(m_doc.prompts());
+    return false;
+  }
+  const QString shared =
+      describeImplantsSharingTeeth(session.model(), session.caseInt("DentalNotationScheme") == 2);
+  if (shared.isEmpty()) return true;
+  m_doc.prompts().show(
+      {.text = exportText("More than one implant stands at these teeth:") + "\n\n" + shared +
+               "\n\n" +
+               exportText("The plans and the template show one implant a tooth and would leave "
+                          "the others out. Delete the implants that do not belong there, or move "
+                          "them to their own teeth, and export again."),
+       .title = exportText("Implants at one tooth"),
+       .icon = QMessageBox::Warning});
+  return false;
 }
 
 // A case id "10805" once diverted both exports to another one; since local cases are numbered

@@ -68,6 +68,10 @@ class Exports {
  public:
   explicit Exports(CTarveluneDoc& doc);
 
+  /// Whether the current version may go to production as it is: false, with the reason told,
+  /// while it mixes the Tandel kit with others or holds more than one implant at a tooth.
+  bool mayLeaveForProduction();
+
   /// The template (`stent` true) as STL in the model scan's coordinates, with the radiological
   /// guide; or the planning as STL and CAD data. The version is marked and locked only after every
   /// file was written. False for a failure, which `exportAttempted` says whether to report.
