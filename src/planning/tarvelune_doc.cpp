@@ -37,6 +37,7 @@
 #include "planning/storage/case_storage.h"
 #include "planning/undo/undo_xform.h"
 #include "planning/views/slice_views.h"
+#include "planning/volume_design/volume_designer.h"
 #include "planning/volume_view/volume_rendering.h"
 #include "planning/window_interfaces.h"
 #include "planning/workflow/step_scenes.h"
@@ -69,6 +70,7 @@ struct CTarveluneDoc::Collaborators {
   std::optional<Exports> exports;
   std::optional<TemplateWorkflow> templateWorkflow;
   std::optional<Annotations> notes;
+  std::optional<VolumeDesigner> volumeDesigner;
 };
 
 namespace {
@@ -117,6 +119,7 @@ CTarveluneDoc::CTarveluneDoc(UserPrompts& prompts)
   m_parts->exports.emplace(*this);
   m_parts->templateWorkflow.emplace(*this);
   m_parts->notes.emplace(*this);
+  m_parts->volumeDesigner.emplace(*this);
   m_parts->loading->onStarted.add([this] {
     // The implant of the smallest universal tooth number becomes active, and the slices run
     // along its axis.
@@ -164,6 +167,7 @@ PointPicking& CTarveluneDoc::pointPicking() const { return m_parts->pointPicking
 VolumeComparison& CTarveluneDoc::volumeComparison() const {
   return m_parts->volumeComparison.value();
 }
+VolumeDesigner& CTarveluneDoc::volumeDesigner() const { return m_parts->volumeDesigner.value(); }
 TemplateCheck& CTarveluneDoc::templateCheck() const { return m_parts->templateCheck.value(); }
 Studies& CTarveluneDoc::studies() const { return m_parts->studies.value(); }
 ImplantPlanner& CTarveluneDoc::implants() const { return m_parts->implants.value(); }

@@ -34,6 +34,7 @@ class TemplateWorkflow;
 class RefreshQueue;
 class UserPrompts;
 class VolumeComparison;
+class VolumeDesigner;
 class VolumeRendering;
 class Workflow;
 
@@ -81,6 +82,7 @@ class CTarveluneDoc final : public ICommandSink {
   Exports& exports() const;
   CaseDialogs& caseDialogs() const;
   Annotations& notes() const;
+  VolumeDesigner& volumeDesigner() const;
 
   /// What lies above the document. None is owned; null stands for one that does nothing.
   struct Surroundings {

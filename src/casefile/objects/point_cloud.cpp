@@ -91,6 +91,7 @@ oxaPointCloud& oxaPointCloud::operator=(const oxaPointCloud& source) {
   m_id = source.m_id;
   m_selectedPlane = source.m_selectedPlane;
   m_colour = source.m_colour;
+  meshesVisible = source.meshesVisible;
   // Each cloud owns the object of its design volume, so that deleting one leaves the other's.
   m_designVolume = copyOf(source.m_designVolume);
   return *this;

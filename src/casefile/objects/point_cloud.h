@@ -102,6 +102,9 @@ class oxaPointCloud final : public ON_Geometry, public CaseObject {
   const std::shared_ptr<oxaPolyData>& designVolumePtr() const { return m_designVolume; }
   void setDesignVolume(std::shared_ptr<oxaPolyData> mesh) { m_designVolume = std::move(mesh); }
 
+  /// Whether the design volume is shown; not stored.
+  bool meshesVisible = true;
+
   /// Null until set. The cloud owns it; it goes before the planes do.
   IPointCloudDisplay* display() const { return m_display.get(); }
   void setDisplay(std::unique_ptr<IPointCloudDisplay> display);

@@ -1,0 +1,97 @@
+#include "planning/volume_design/volume_designer.h"
+
+#include <vtkPolyData.h>
+
+#include <cmath>
+#include <numbers>
+
+#include "casefile/document/document.h"
+#include "casefile/objects/point_cloud.h"
+#include "casefile/objects/poly_data.h"
+#include "tests/planning/planning_fixture.h"
+#include "tests/support/captured_diagnostics.h"
+
+namespace {
+
+using enum oxaGuiCommand;
+using DesignVolume = PlanningTest;
+
+void drawSphere(oxaPointCloud& cloud, double radius, int planes) {
+  constexpr double kNormal[3] = {0, 0, 1};
+  for (int k = 1; k <= planes; ++k) {
+    const double z = -radius + 2 * radius * k / (planes + 1);
+    const double r = std::sqrt(radius * radius - z * z);
+    const double origin[3] = {0, 0, z};
+    cloud.setCurrentPlane(origin, kNormal);
+    for (int i = 0; i < 40; ++i) {
+      const double a = 2 * std::numbers::pi * i / 40;
+      cloud.addPoint({r * std::cos(a), r * std::sin(a), z}, false);
+    }
+    cloud.commitCurrentPlane(true);
+  }
+}
+
+std::vector<oxaPolyData*> designVolumesOf(const oxaDocument& model) {
+  std::vector<oxaPolyData*> found;
+  for (oxaPolyData* object : model.getPolyDataList(Scope::CurrentVersion)) {
+    for (const ONX_Model_Object& record :
+         model.findObjectRecordsByName("DesignVolume-0", Scope::CurrentVersion)) {
+      if (record.m_object.get() == object) found.push_back(object);
+    }
+  }
+  return found;
+}
+
+TEST_F(DesignVolume, OnlyTheNewVolumeCommandMakesPointCloudsAndNextCyclesThem) {
+  VolumeDesigner& designer = doc.volumeDesigner();
+  EXPECT_EQ(designer.getPointCloud(-1), nullptr);
+  EXPECT_EQ(designer.getCurrentPointCloudPlane(), -1);
+  EXPECT_FALSE(designer.removeSelectedPointCloudPlane());
+  EXPECT_EQ(designer.countPointClouds(), 0);
+
+  for (int i = 0; i < 3; ++i) doc.executeCommand(VolumeEditNewVolume);
+  ASSERT_EQ(designer.countPointClouds(), 3);
+  EXPECT_EQ(designer.currentPointCloud(), 2);
+  EXPECT_EQ(designer.getPointCloud(2)->colour(), contourColour(2));
+  std::vector<int> visited;
+  for (int i = 0; i < 4; ++i) {
+    doc.executeCommand(VolumeEditNextVolume);
+    visited.push_back(designer.currentPointCloud());
+  }
+  EXPECT_EQ(visited, (std::vector{0, 1, 2, 0}));
+  EXPECT_EQ(designer.getPointCloud(7), nullptr);
+  EXPECT_EQ(designer.countPointClouds(), 3);
+}
+
+TEST_F(DesignVolume, TheFinalVolumeReplacesThePreviewAndAFailedBuildKeepsIt) {
+  const test::CapturedDiagnostics quiet;
+  VolumeDesigner& designer = doc.volumeDesigner();
+  doc.executeCommand(VolumeEditNewVolume);
+  oxaPointCloud& cloud = *designer.getPointCloud();
+  drawSphere(cloud, 8, 7);
+  oxaDocument& model = session.model();
+
+  doc.executeCommand(VolumeEditPreviewVolume);
+  ASSERT_EQ(designVolumesOf(model).size(), 1u) << prompts.text();
+  oxaPolyData* preview = cloud.designVolume();
+  ASSERT_EQ(designVolumesOf(model).front(), preview);
+  const ON_UUID previewId = preview->ModelObjectId();
+
+  doc.executeCommand(VolumeEditFinalVolume);
+  ASSERT_EQ(designVolumesOf(model).size(), 1u);
+  oxaPolyData* final = cloud.designVolume();
+  EXPECT_EQ(designVolumesOf(model).front(), final);
+  EXPECT_EQ(model.findObjectByUuid(previewId), nullptr);
+  const vtkIdType cells = final->getMesh()->GetNumberOfCells();
+
+  while (cloud.removePlane(-1)) {
+  }
+  prompts.shown.clear();
+  doc.executeCommand(VolumeEditFinalVolume);
+  EXPECT_THAT(prompts.text(), testing::HasSubstr("no contour"));
+  ASSERT_EQ(designVolumesOf(model).size(), 1u);
+  EXPECT_EQ(cloud.designVolume(), final);
+  EXPECT_EQ(final->getMesh()->GetNumberOfCells(), cells);
+}
+
+}  // namespace
