@@ -16,7 +16,10 @@
 #include "views/view.h"
 
 // The connection calls back into this object.
-ShellLink::~ShellLink() { m_app.getDoc().account().shell.reset(); }
+ShellLink::~ShellLink() {
+  m_app.getDoc().account().shell.reset();
+  m_uploads.waitForAll();
+}
 
 void ShellLink::connectShell() {
   const CommandLine& line = m_app.commandLine();
@@ -24,8 +27,11 @@ void ShellLink::connectShell() {
 
   CTarveluneDoc& doc = m_app.getDoc();
   AccountSettings& account = doc.account();
-  account.shell = std::make_shared<zarn::OldCommObject>(
-      std::make_unique<CCommObject>(CommOptions{line.pipeName, line.daemon}, *this, doc.prompts()));
+  auto connection = std::make_unique<CCommObject>(
+      CommOptions{.serverName = line.pipeName, .daemon = line.daemon, .uploads = &m_uploads}, *this,
+      doc.prompts());
+  CCommObject& pipe = *connection;
+  account.shell = std::make_shared<zarn::OldCommObject>(std::move(connection));
   m_interface->setCommObject(account.shell);
   if (!account.shell->isShellConnected()) return;
 
@@ -33,6 +39,7 @@ void ShellLink::connectShell() {
     doc.prompts().infoSlot("failed to get scc from shell!");
   }
   account.loadFromShell();
+  pipe.setSharesPersonalTexts(account.phiDataControl().sendNameToServer);
 }
 
 void ShellLink::checkNewSave() {

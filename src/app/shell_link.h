@@ -2,6 +2,7 @@
 
 #include "comm/shell_client.h"
 #include "comm/shell_interface.h"
+#include "comm/web_uploads.h"
 
 class CTarveluneApp;
 
@@ -32,6 +33,8 @@ class ShellLink final : public IShellClient {
 
  private:
   CTarveluneApp& m_app;
+  /// The connection's last upload is waited for when the link goes.
+  WebUploads m_uploads;
   std::shared_ptr<zarn::PtToShellInterface> m_interface =
       std::make_shared<zarn::PtToShellInterface>();
 };

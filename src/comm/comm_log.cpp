@@ -3,6 +3,8 @@
 #include <tinyxml2.h>
 
 #include <QDateTime>
+#include <algorithm>
+#include <string_view>
 
 #include "comm/json_messages.h"
 
@@ -10,6 +12,35 @@ namespace {
 
 void addChild(CommLog::Entry entry, const char* name, const std::string& text) {
   entry->InsertNewChildElement(name)->SetText(text.c_str());
+}
+
+// What may name a patient or tell about one, in requests, answers and the shell's commands.
+constexpr std::string_view kPersonalMembers[] = {
+    "patientName", "patient_name", "birthDate", "birthday", "Birthday",   "alias",
+    "AliasName",   "patientID",    "PatientID", "Label",    "Comment",    "comment",
+    "message",     "caseInfo",     "filePath",  "path",     "DoctorsName"};
+
+void blankPersonalTexts(ShellJson& value) {
+  if (!value.is_structured()) return;
+  for (auto&& [key, member] : value.items()) {
+    if (std::ranges::find(kPersonalMembers, key) != std::end(kPersonalMembers)) {
+      member = "";
+    } else {
+      blankPersonalTexts(member);
+    }
+  }
+}
+
+/// The JSON text of a request or an answer, without its personal texts.
+void blankPersonalTexts(tinyxml2::XMLElement* element) {
+  if (!element || !element->GetText()) return;
+  ShellJson value = ShellJson::parse(element->GetText(), nullptr, false);
+  if (value.is_discarded()) {
+    element->SetText("");
+    return;
+  }
+  blankPersonalTexts(value);
+  element->SetText(value.dump(4).c_str());
 }
 
 std::string now() {
@@ -59,8 +90,19 @@ void CommLog::addUnreadable(std::size_t bytes, const std::string& reason) {
   addChild(entry, "reason", reason);
 }
 
-std::string CommLog::text() const {
+std::string CommLog::text(bool personalTexts) const {
   tinyxml2::XMLPrinter printer;
-  m_document->Print(&printer);
+  if (personalTexts) {
+    m_document->Print(&printer);
+    return printer.CStr();
+  }
+  tinyxml2::XMLDocument copy;
+  m_document->DeepCopy(&copy);
+  for (auto* entry = copy.RootElement()->FirstChildElement()->FirstChildElement("Command"); entry;
+       entry = entry->NextSiblingElement("Command")) {
+    blankPersonalTexts(entry->FirstChildElement("request"));
+    blankPersonalTexts(entry->FirstChildElement("answer"));
+  }
+  copy.Print(&printer);
   return printer.CStr();
 }

@@ -27,7 +27,9 @@ class CommLog {
   /// A line of the program's own, such as a note's change of status.
   void addLine(const std::string& line);
 
-  std::string text() const;
+  /// Without `personalTexts`, the members of requests and answers that may name or describe a
+  /// patient are blanked.
+  std::string text(bool personalTexts = true) const;
 
  private:
   std::unique_ptr<tinyxml2::XMLDocument> m_document;

@@ -9,7 +9,11 @@
 #include <climits>
 #include <numeric>
 
+#include <QNetworkRequest>
+
+#include "comm/order_forms.h"
 #include "comm/shell_client.h"
+#include "comm/web_uploads.h"
 #include "kernel/base/log.h"
 #include "support/commands/application_event.h"
 #include "support/prompts/user_prompts.h"
@@ -59,10 +63,26 @@ CCommObject::CCommObject(CommOptions options, IShellClient& client, UserPrompts&
 }
 
 CCommObject::~CCommObject() {
-  // TODO(postCommStatistics): send the log to the web host.
+  postCommStatistics();
   m_pipe.disconnect(this);
   m_pipe.disconnectFromServer();
   delete m_progress;
+}
+
+bool CCommObject::postCommStatistics() {
+  const QString key = kCommStatisticsKey.value();
+  if (!m_options.uploads || key.isEmpty()) return true;
+  const QUrl target = webHostUrl(kShellWebHost.value(), "/stat/postCommStat.php");
+  if (QString reason; !mayPostLogin(target, reason)) {
+    logfile::diagnostics() << "no statistics sent to " << target.host().toStdString()
+                           << ": it is neither https nor this computer\n";
+    return true;
+  }
+  QNetworkRequest request(target);
+  request.setHeader(QNetworkRequest::ContentTypeHeader, "application/x-www-form-urlencoded");
+  const QString xml = QString::fromStdString(m_commLog.text(m_sharesPersonalTexts));
+  m_options.uploads->post(request, encodeForm(commStatisticsForm(xml, key, m_client.getUserId())));
+  return true;
 }
 
 bool CCommObject::ensureConnected() {

@@ -14,6 +14,7 @@
 class IShellClient;
 class QProgressDialog;
 class UserPrompts;
+class WebUploads;
 
 struct CommOptions {
   /// The value of "-p="; empty in a run without a shell.
@@ -22,6 +23,8 @@ struct CommOptions {
   bool daemon = false;
   std::chrono::milliseconds waitDialogAfter = std::chrono::seconds(10);
   std::chrono::milliseconds giveUpAfter = std::chrono::seconds(300);
+  /// Takes the communication log to the web host at the end; none sends nothing.
+  WebUploads* uploads = nullptr;
 };
 
 struct ShellReply {
@@ -73,6 +76,12 @@ class CCommObject : public QObject {
   /// then closes the channel and drops what it did not send. Always true.
   bool endSession();
 
+  /// Whether the statistics may hold what names the patient; the shell's rules say so.
+  void setSharesPersonalTexts(bool shares) { m_sharesPersonalTexts = shares; }
+  /// Posts the communication log to the web host's statistics, where a key for them is set and
+  /// the host may be sent to. Always true.
+  bool postCommStatistics();
+
   const CommLog& log() const { return m_commLog; }
   CommLog& log() { return m_commLog; }
   IShellClient& client() const { return m_client; }
@@ -106,6 +115,8 @@ class CCommObject : public QObject {
   std::map<QString, std::optional<ShellJson>> m_awaited;
   bool m_shellReady = false;
   bool m_shellOffline = false;
+
+  bool m_sharesPersonalTexts = false;
 
   ProxySettings m_proxy;
   RemoteChannel m_remote;

@@ -95,6 +95,21 @@ bool OldCommObject::sendCaseComments(const QString& message) {
   return m_pipe->executeJSON("sendCaseComments", members).succeeded;
 }
 
+bool OldCommObject::sendEmailNotification(const QString& caseInfo, const QString& message,
+                                          const QStringList& recipients) {
+  const IShellClient& client = m_pipe->client();
+  ShellJson to = ShellJson::array();
+  for (const QString& uid : recipients) to.push_back({{"recipientUID", uid}});
+  const ShellJson members = {{"parameters",
+                              {{"userID", client.getUserId()},
+                               {"caseID", client.getCaseId()},
+                               {"message", message},
+                               {"caseInfo", caseInfo},
+                               {"recipients", to}}}};
+  return m_pipe->ensureConnected() &&
+         m_pipe->executeJSON("sendEmailNotification", members).succeeded;
+}
+
 void OldCommObject::writeLogLine(const QString& line) { m_pipe->log().addLine(line.toStdString()); }
 
 bool OldCommObject::applyConnectionSettings(const QString& sessionID, const QString& userID,

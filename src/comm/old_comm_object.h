@@ -57,6 +57,8 @@ class OldCommObject final : public ICommObject {
                           const QString& partnerID) override;
   bool endSession() override;
 
+  bool sendEmailNotification(const QString& caseInfo, const QString& message,
+                             const QStringList& recipients) override;
   bool sendCaseComments(const QString& message) override;
   void writeLogLine(const QString& line) override;
 

@@ -140,9 +140,12 @@ class ICommObject {
                                   const QString& partnerID) = 0;
   /// Tells the partner and the shell that this side leaves. Always true.
   virtual bool endSession() = 0;
-  // TODO(sendEmailNotification): the message dialog's notification.
 
   // Free text about the case
+  /// Asks the shell to mail `message` with the case's identification `caseInfo` to the partners
+  /// whose uids `recipients` holds, in that order.
+  virtual bool sendEmailNotification(const QString& caseInfo, const QString& message,
+                                     const QStringList& recipients) = 0;
   /// A note, a comment or a status change of the open case. False, sending nothing, before the
   /// shell has answered the greeting.
   virtual bool sendCaseComments(const QString& message) = 0;

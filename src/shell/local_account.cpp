@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QRandomGenerator>
 #include <QRegularExpression>
 #include <algorithm>
 
@@ -46,12 +47,31 @@ QStringList caseIdsIn(const QDir& userFolder) {
 
 }  // namespace
 
+LocalAccount::LocalAccount() {
+  // Letters and digits alone, so that it passes every form unchanged where one forgets to encode.
+  static constexpr char kLetters[] =
+      "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+  QRandomGenerator& random = *QRandomGenerator::system();
+  for (int i = 0; i < 24; ++i) m_password += QChar(kLetters[random.bounded(62)]);
+}
+
+bool LocalAccount::checkLogin(const QString& user, const QString& password) const {
+  return !m_password.isEmpty() && user == loginName() && password == m_password;
+}
+
+LocalPartner LocalAccount::partner() const {
+  const ShellJson& stored =
+      m_settings.contains("partner") ? m_settings["partner"] : defaultSettings()["partner"];
+  return {answerText(stored, "userID"), answerText(stored, "userDescription")};
+}
+
 QString LocalAccount::settingsPath() { return getDataRoot() + "/shell-settings.json"; }
 
 ShellJson LocalAccount::defaultSettings() {
   return {{"userID", "1001"},
           {"userDescription", qEnvironmentVariable("USER", "Local user")},
           {"language", "en"},
+          {"partner", {{"userID", "1002"}, {"userDescription", "Second local user"}}},
           {"app_settings",
            {{"features", {{"cf_602", "1"}, {"cf_665", "0"}}},
             {"hasMeshFineFit", "1"},
@@ -99,10 +119,21 @@ QString LocalAccount::caseFolder(const QString& caseId) const {
 }
 
 bool LocalAccount::recordCaseComment(const QString& caseId, const QString& message) const {
+  return appendCaseLine(caseId, "case-comments.txt", message);
+}
+
+bool LocalAccount::recordCaseMessage(const QString& caseId, const QString& recipientId,
+                                     const QString& message) const {
+  if (recipientId != partner().userId) return false;
+  return appendCaseLine(caseId, "case-messages.txt", "to " + recipientId + ": " + message);
+}
+
+bool LocalAccount::appendCaseLine(const QString& caseId, const char* fileName,
+                                  const QString& message) const {
   // The id comes over the pipe: it may only name a folder below the user's.
   static const QRegularExpression plainId("^[0-9A-Za-z_-]+$");
   if (!plainId.match(caseId).hasMatch() || !QDir(caseFolder(caseId)).exists()) return false;
-  QFile file(caseFolder(caseId) + "/case-comments.txt");
+  QFile file(caseFolder(caseId) + "/" + fileName);
   if (!file.open(QIODevice::Append | QIODevice::Text)) return false;
   QString line = message;
   line.replace('\n', ' ');

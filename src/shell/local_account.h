@@ -14,9 +14,17 @@ struct LocalCase {
   QDateTime lastSave;
 };
 
+/// Another user of this computer, with whom every case is shared.
+struct LocalPartner {
+  QString userId;
+  QString name;
+};
+
 /// The one user of the local shell: a settings file and a folder of cases, both in the data root.
 class LocalAccount {
  public:
+  LocalAccount();
+
   /// "shell-settings.json", which the user may edit.
   static QString settingsPath();
 
@@ -28,6 +36,12 @@ class LocalAccount {
   QString userId() const { return answerText(m_settings, "userID"); }
   QString userDescription() const { return answerText(m_settings, "userDescription"); }
   QString language() const { return answerText(m_settings, "language"); }
+  /// The login on the local web service: the user's description and a password made anew for
+  /// each run of the shell, which is kept in memory alone.
+  QString loginName() const { return userDescription(); }
+  const QString& password() const { return m_password; }
+  bool checkLogin(const QString& user, const QString& password) const;
+  LocalPartner partner() const;
   /// What the program gets for "getSettings".
   ShellJson appSettings() const { return m_settings.value("app_settings", ShellJson::object()); }
   bool setPredefinedImplant(const QString& company, const QString& series);
@@ -39,12 +53,17 @@ class LocalAccount {
   /// Appends a line to the case's "case-comments.txt". False for an id that names no case folder of
   /// the user's, and when the file cannot be written.
   bool recordCaseComment(const QString& caseId, const QString& message) const;
+  /// The same in "case-messages.txt", for a message to the partner. False for anyone else.
+  bool recordCaseMessage(const QString& caseId, const QString& recipientId,
+                         const QString& message) const;
   /// The cases that have been saved, the latest first.
   std::vector<LocalCase> cases() const;
 
  private:
   static ShellJson defaultSettings();
   bool store(QString* error = nullptr) const;
+  bool appendCaseLine(const QString& caseId, const char* fileName, const QString& message) const;
 
   ShellJson m_settings = defaultSettings();
+  QString m_password;
 };

@@ -1,6 +1,7 @@
 #include "shell/shell_server.h"
 
 #include <QLocalSocket>
+#include <algorithm>
 #include <map>
 
 #include "kernel/base/log.h"
@@ -18,7 +19,7 @@ ShellJson success(const ShellJson& members = ShellJson::object()) {
 
 ShellJson failure(const char* reason) { return {{"status", "ERROR"}, {"error", reason}}; }
 
-/// The answers that never change, as there is no server and nobody to share with.
+/// The answers that never change, as there is no server.
 const std::map<QString, ShellJson>& fixedAnswers() {
   static const std::map<QString, ShellJson> kAnswers = {
       {"getIsOnline", success({{"IsOnline", "0"}})},
@@ -28,7 +29,6 @@ const std::map<QString, ShellJson>& fixedAnswers() {
       {"getCaseIsInTransfer", success({{"transfer", "0"}})},
       {"getCasePermissions", success({{"perms", "canView,canEdit"}})},
       {"getServiceCenters", success({{"ServiceCenters", ""}})},
-      {"getListOfOnlineSharePartners", success({{"partnerList", ShellJson::array()}})},
       {"getHasNewerSafeForCase", success({{"has_newer", false}})},
       {"getLastError", {{"status", "ZERO"}, {"ErrorInfo", {{"error", "No Error"}}}}},
       {"saveCase", success()},
@@ -133,6 +133,19 @@ ShellJson ShellServer::answer(const ShellJson& request) {
                     {"language", m_account.language()}});
   }
   if (command == "getUserName") return success({{"name", m_account.userDescription()}});
+  if (command == "getCredentials")
+    return success({{"user", m_account.loginName()}, {"pass", m_account.password()}});
+  if (command == "getListOfOnlineSharePartners") {
+    const LocalPartner partner = m_account.partner();
+    ShellJson list = ShellJson::array();
+    if (!partner.userId.isEmpty()) {
+      list.push_back({{"uid", partner.userId},
+                      {"name", partner.name},
+                      {"perms", "canView,canEdit"},
+                      {"isOnline", "true"}});
+    }
+    return success({{"partnerList", list}});
+  }
   if (command == "getCaseOwnerDescription") return success({{"owner", m_account.userId()}});
   if (command == "getSettings")
     return success({{"app_settings", ShellJson::array({m_account.appSettings()})}});
@@ -155,6 +168,7 @@ ShellJson ShellServer::answer(const ShellJson& request) {
     emit caseCommentReceived(caseId, message);
     return success();
   }
+  if (command == "sendEmailNotification") return sendEmailNotification(request);
   if (command == "reOpenCase") {
     emit reopenRequested();
     return nullptr;
@@ -181,4 +195,24 @@ ShellJson ShellServer::startRemoteSession(const ShellJson& request) {
       m_account.userId(), answerText(request, "remoteUserID"), answerText(request, "caseID"));
   if (sessionId.isEmpty()) return failure("The partner has no program open.");
   return success({{"sessionID", sessionId}});
+}
+
+ShellJson ShellServer::sendEmailNotification(const ShellJson& request) {
+  const QString caseId = answerText(request, "caseID");
+  const ShellJson* recipients = findAnswerValue(request, "recipients");
+  if (!recipients || !recipients->is_array() || recipients->empty())
+    return failure("The message names no recipient.");
+  QStringList uids;
+  for (const ShellJson& recipient : *recipients) uids << answerText(recipient, "recipientUID");
+  // Nobody gets it unless everybody can.
+  if (std::ranges::any_of(uids,
+                          [&](const QString& uid) { return uid != m_account.partner().userId; }))
+    return failure("The message names somebody with whom the case is not shared.");
+  const QString text = answerText(request, "caseInfo") + "\n\n" + answerText(request, "message");
+  for (const QString& uid : uids) {
+    if (!m_account.recordCaseMessage(caseId, uid, text))
+      return failure("The message cannot be recorded for this case.");
+  }
+  emit caseMessageSent(caseId, text);
+  return success();
 }

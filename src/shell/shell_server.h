@@ -33,6 +33,8 @@ class ShellServer : public QObject {
   void reopenRequested();
   /// A note, a comment or a status change that the program reported, once it is recorded.
   void caseCommentReceived(const QString& caseId, const QString& message);
+  /// A message to the partner, with the case's identification, once it is recorded.
+  void caseMessageSent(const QString& caseId, const QString& text);
 
  private:
   class Connection;
@@ -42,6 +44,7 @@ class ShellServer : public QObject {
   ShellJson answer(const ShellJson& request);
   ShellJson createCase(const ShellJson& request);
   ShellJson startRemoteSession(const ShellJson& request);
+  ShellJson sendEmailNotification(const ShellJson& request);
 
   LocalAccount& m_account;
   QLocalServer m_server;

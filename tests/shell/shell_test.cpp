@@ -29,6 +29,7 @@ namespace {
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 using testing::HasSubstr;
+using testing::Not;
 
 struct Shell : testing::Test {
   void SetUp() override {
@@ -86,7 +87,6 @@ TEST_F(Shell, GivesTheProgramAllThatItReliesOn) {
   EXPECT_EQ(online, "0");
   EXPECT_EQ(jsonValueText("error", lastError), "No Error");
   EXPECT_EQ(info.caseOnServer, false);
-  EXPECT_FALSE(shell.getCredentials(unused, unused));
   const ShellReply unknown = pipe.executeJSON("noSuchRequest", {});
   EXPECT_EQ(unknown.outcome, ShellReply::Answered);
   EXPECT_EQ(answerText(unknown.answer, "status"), "ERROR");
@@ -98,6 +98,41 @@ TEST_F(Shell, GivesTheProgramAllThatItReliesOn) {
   EXPECT_EQ(settings.value("hasMeshFineFit") + settings.value("hasPlusSign"), "11");
   EXPECT_EQ(settings.predefinedCompany, "B&B");
   EXPECT_EQ(prompts.text(), "");
+}
+
+TEST_F(Shell, GivesALoginOfThisRunAloneAndMailsOnlyThePartner) {
+  ShellServer server(account);
+  ASSERT_TRUE(server.listen(error));
+  FakeShellClient client;
+  auto connection = std::make_unique<CCommObject>(
+      CommOptions{.serverName = server.pipeName(), .giveUpAfter = 30s}, client, prompts);
+  CCommObject& pipe = *connection;
+  zarn::OldCommObject shell(std::move(connection));
+  QString user, password, id, path;
+  ASSERT_TRUE(shell.getCredentials(user, password));
+  EXPECT_EQ(user, account.userDescription());
+  EXPECT_EQ(password.size(), 24);
+  EXPECT_TRUE(account.checkLogin(user, password));
+  EXPECT_FALSE(account.checkLogin(user, password + "x"));
+  EXPECT_FALSE(LocalAccount().checkLogin(user, password)) << "a password made for this run only";
+  EXPECT_THAT(pipe.log().text(), Not(HasSubstr(password.toStdString())));
+  EXPECT_THAT(test::readBytes(LocalAccount::settingsPath().toStdString()),
+              Not(HasSubstr(password.toStdString())));
+
+  std::vector<SharePartner> partners;
+  ASSERT_TRUE(shell.getListOfOnlineSharePartners(client.userId, "1", partners, false));
+  ASSERT_EQ(partners.size(), 1u);
+  EXPECT_EQ(partners[0].uid, "1002");
+  EXPECT_FALSE(partners[0].name.trimmed().isEmpty());
+
+  ASSERT_TRUE(shell.createCase({}, id, path));
+  client.caseId = id;
+  EXPECT_FALSE(shell.sendEmailNotification("Owner: me", "hello", {"1002", "999"}));
+  EXPECT_FALSE(shell.sendEmailNotification("Owner: me", "hello", {}));
+  EXPECT_FALSE(QFile::exists(path + "/case-messages.txt"));
+  ASSERT_TRUE(shell.sendEmailNotification("Owner: me", "hello", {"1002"}));
+  EXPECT_THAT(test::readBytes((path + "/case-messages.txt").toStdString()),
+              HasSubstr("to 1002: Owner: me"));
 }
 
 TEST_F(Shell, KeepsTheCommentsOfACaseAndOnlyInItsFolder) {

@@ -29,6 +29,17 @@ struct FakeShell final : zarn::ICommObject {
   QStringList caseComments;
   QStringList logLines;
 
+  struct Notification {
+    QString caseInfo;
+    QString message;
+    QStringList recipients;
+  };
+  std::vector<Notification> notifications;
+  bool acceptsNotifications = true;
+  /// The partners of every case, and the login; without a login the shell gives none.
+  std::vector<SharePartner> partners;
+  std::optional<std::pair<QString, QString>> credentials;
+
   bool ensureConnected() override { return true; }
   bool isShellConnected() const override { return true; }
   bool getCaseOwnerDescriptionOf() override { return !online; }
@@ -48,6 +59,11 @@ struct FakeShell final : zarn::ICommObject {
     return true;
   }
   void writeLogLine(const QString& line) override { logLines << line; }
+  bool sendEmailNotification(const QString& caseInfo, const QString& message,
+                             const QStringList& recipients) override {
+    notifications.push_back({caseInfo, message, recipients});
+    return acceptsNotifications;
+  }
   bool sendCaseCommand(const QString& command, bool) override {
     commands << command;
     return true;
@@ -89,10 +105,15 @@ struct FakeShell final : zarn::ICommObject {
     if (casePermissions) permissions = *casePermissions;
     return casePermissions.has_value();
   }
-  bool getCredentials(QString&, QString&) override { return false; }
+  bool getCredentials(QString& user, QString& password) override {
+    if (!credentials) return false;
+    std::tie(user, password) = *credentials;
+    return true;
+  }
   bool getCaseInfoText(Id, Id, std::map<QString, QString>&) override { return false; }
-  bool getListOfOnlineSharePartners(Id, Id, std::vector<SharePartner>&, bool) override {
-    return false;
+  bool getListOfOnlineSharePartners(Id, Id, std::vector<SharePartner>& list, bool) override {
+    list = partners;
+    return true;
   }
   bool getHasNewerSafeForCaseAsync(Id, Id) override { return false; }
   bool getLastError(Id, QString&) override { return false; }
