@@ -55,7 +55,7 @@ class CTarveluneApp final : public QObject, public IApplicationServices {
   bool usesGeometricImplantToJawFilter() const { return m_line.geometricImplantToJawFilter; }
   const QString& getIosCaseFile() const { return m_line.iosCaseFile; }
   /// "-domain=", or else the setting's base address.
-  QString getShellBaseUrl() const;
+  QString getShellBaseUrl() const override;
   bool skipsVolumeView() const override { return m_line.skipVolumeView; }
   bool isDaemon() const override { return m_line.daemon; }
   bool isVolumeCompareStart() const override { return m_line.volumeCompare; }

@@ -5,6 +5,8 @@
 #include <memory>
 #include <optional>
 
+#include "comm/web_host.h"
+
 namespace zarn {
 class IAppContext;
 }
@@ -40,6 +42,8 @@ class IApplicationServices {
   virtual void reloadCaseRecord() {}
   /// The case's id as the title shows it.
   virtual QString getCaseFileName() const { return {}; }
+  /// The web service of the purchase order: "-domain=", or else the setting's base address.
+  virtual QString getShellBaseUrl() const { return kShellWebHost.value(); }
 
   /// Of the installed translations, such as "de".
   virtual QString languageCode() const { return "en"; }

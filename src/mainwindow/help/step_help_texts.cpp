@@ -346,6 +346,10 @@ const FixedText kFixedTexts[] = {
     {ExportCreatePO, QT_TRANSLATE_NOOP("HelpWindow",
                                        "An order for the drilling template of this planning is "
                                        "prepared. Check the order before you send it")},
+    {HelpDentalProfessional,
+     QT_TRANSLATE_NOOP("HelpWindow",
+                       "A dental professional of the service looks at this case with you. Describe "
+                       "your question on the service's page that opens")},
     {Check, QT_TRANSLATE_NOOP("HelpWindow",
                               "Import the surface scan of the manufactured template, fit it to the "
                               "planning and compare the implant positions that it gives")},

@@ -25,6 +25,7 @@
 #include "planning/case/object_kinds.h"
 #include "planning/commands/command_router.h"
 #include "planning/display/display_state.h"
+#include "planning/export/service_orders.h"
 #include "planning/refresh_queue.h"
 #include "planning/stent/template_workflow.h"
 #include "planning/storage/case_storage.h"
@@ -84,7 +85,8 @@ bool isKit95NotMixed(const oxaDocument& model) {
   return !tandel || (!pins && !others);
 }
 
-Exports::Exports(CTarveluneDoc& doc) : m_doc(doc) {
+Exports::Exports(CTarveluneDoc& doc)
+    : m_doc(doc), m_serviceOrders(std::make_unique<ServiceOrders>(doc)) {
   addCommands();
   m_reportButtonPause.setSingleShot(true);
   m_reportButtonPause.setInterval(5000);
@@ -93,6 +95,8 @@ Exports::Exports(CTarveluneDoc& doc) : m_doc(doc) {
   QObject::connect(&m_reportButtonPause, &QTimer::timeout,
                    [this] { m_doc.stepBar().setStepButtonEnabled(Export, true); });
 }
+
+Exports::~Exports() = default;
 
 void Exports::addCommands() {
   CommandRouter& commands = m_doc.commands();

@@ -5,12 +5,14 @@
 #include <QTimer>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <set>
 
 #include "planning/hooks.h"
 
 class CTarveluneDoc;
+class ServiceOrders;
 class oxaDocument;
 struct ON_Xform;
 struct PlanningCadInput;
@@ -67,6 +69,7 @@ inline const ExportMark kPurchaseOrderExportMark{.dateKey = "POexportdate",
 class Exports {
  public:
   explicit Exports(CTarveluneDoc& doc);
+  ~Exports();
 
   /// Whether the current version may go to production as it is: false, with the reason told,
   /// while it mixes the Tandel kit with others or holds more than one implant at a tooth.
@@ -191,4 +194,6 @@ class Exports {
   CTarveluneDoc& m_doc;
   int32_t m_exportAttempted = 0;
   QTimer m_reportButtonPause;
+  /// The order, the message and the question to the web service.
+  std::unique_ptr<ServiceOrders> m_serviceOrders;
 };

@@ -1,0 +1,48 @@
+#include "dialogs/web/help_dental_professional_dialog.h"
+
+#include <QGridLayout>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QWebEngineView>
+
+#include "support/files/platform.h"
+#include "support/prompts/user_prompts.h"
+
+DlgHelpDentalProfessional::DlgHelpDentalProfessional(const WebServiceContext& context,
+                                                     int implantCount, const QString& shownBase,
+                                                     QWidget* parent)
+    : QDialog(parent) {
+  prepareWebEngine();
+  setObjectName("DlgHelpDentalProfessional");
+  setWindowTitle(tr("Ask a dental professional"));
+  auto* grid = new QGridLayout(this);
+  grid->setObjectName("gridLayout");
+  grid->setSpacing(6);
+  grid->setContentsMargins(11, 11, 11, 11);
+  m_view = new QWebEngineView(this);
+  m_view->setObjectName("webView");
+  m_view->setUrl(QUrl("about:blank"));
+  grid->addWidget(m_view, 0, 0, 1, 1);
+  resize(924, 500);
+
+  m_manager = new QNetworkAccessManager(this);
+  const QUrl target = webHostUrl(context.webHost, "/orders/ask-for-assistance");
+  const std::optional<OrderLogin> login = askShellForLogin(context.shell);
+  if (!login) {
+    context.prompts.infoSlot("shell did not return credentials");
+    return;
+  }
+  const QUrl base = webHostUrl(shownBase, {});
+  // A developer's server in place of the service's is told, since its pages look the same.
+  const bool ownBase = base != webHostUrl(context.webHost, {});
+  connect(m_manager, &QNetworkAccessManager::finished, this,
+          [this, base, ownBase, &prompts = context.prompts](QNetworkReply* reply) {
+            const QByteArray body = reply->readAll();
+            reply->deleteLater();
+            if (ownBase) prompts.infoSlot(base.toString());
+            m_view->setHtml(QString::fromUtf8(body), base);
+          });
+  postLoginForm(*m_manager, target,
+                assistanceForm(*login, context.caseId, context.userId, implantCount),
+                context.prompts);
+}

@@ -1,0 +1,50 @@
+#include <gmock/gmock.h>
+
+#include "dialogs/web/help_dental_professional_dialog.h"
+#include "tests/dialogs/web/web_dialog_fixture.h"
+
+namespace {
+
+using testing::HasSubstr;
+
+using AskProfessionalDialog = web_test::WebDialog;
+
+TEST_F(AskProfessionalDialog, LogsInWithTheCaseAndShowsTheServicesAnswer) {
+  DlgHelpDentalProfessional dialog(context(), 3, host.address());
+  dialog.show();
+  ASSERT_TRUE(waitForText(*dialog.webView(), "A dental professional will look at case 100004"));
+  ASSERT_EQ(pages.record().assistance.size(), 1u);
+  EXPECT_EQ(
+      pages.record().assistance[0].formFields(),
+      assistanceForm({account.loginName(), account.password()}, "100004", account.userId(), 3));
+  EXPECT_EQ(dialog.windowTitle(), "Ask a dental professional");
+  EXPECT_EQ(prompts.text(), "");
+}
+
+TEST_F(AskProfessionalDialog, WithoutTheShellsLoginNothingIsSent) {
+  shell.credentials.reset();
+  DlgHelpDentalProfessional dialog(context(), 0, host.address());
+  EXPECT_EQ(prompts.text(), "shell did not return credentials");
+  QTest::qWait(300);
+  EXPECT_EQ(host.answeredCount(), 0);
+}
+
+TEST_F(AskProfessionalDialog, APlainHostElsewhereGetsNoLoginAndTheUserIsTold) {
+  WebServiceContext plain = context();
+  plain.webHost = "http://help.invalid:8080";
+  DlgHelpDentalProfessional dialog(plain, 0, plain.webHost);
+  ASSERT_EQ(prompts.shown.size(), 1u);
+  EXPECT_THAT(prompts.text(), HasSubstr("http://help.invalid:8080"));
+  EXPECT_EQ(host.answeredCount(), 0);
+}
+
+TEST_F(AskProfessionalDialog, ADevelopersServerResolvesTheLinksAndIsTold) {
+  DlgHelpDentalProfessional dialog(context(), 0, "http://127.0.0.1:9/dev/");
+  dialog.show();
+  ASSERT_TRUE(waitForText(*dialog.webView(), "A dental professional"));
+  EXPECT_EQ(prompts.text(), "http://127.0.0.1:9/dev");
+  EXPECT_EQ(dialog.webView()->page()->url().toString().left(19), "http://127.0.0.1:9/");
+  EXPECT_EQ(pages.record().assistance.size(), 1u) << "the form still goes to the service";
+}
+
+}  // namespace
