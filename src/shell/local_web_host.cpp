@@ -153,6 +153,11 @@ class LocalWebHost::Connection : public QObject {
     WebRequest& request = m_head->request;
     request.body = m_buffer.left(m_head->contentLength);
     const WebAnswer answer = m_host.answer(request);
+    if (answer.dropConnection) {
+      m_done = true;
+      m_socket.abort();
+      return;
+    }
     send(answer, request.method != "HEAD");
     m_host.noteAnswered(request.path, answer.status);
   }

@@ -39,6 +39,8 @@ struct WebAnswer {
   /// Headers beyond Content-Type, Content-Length and Connection.
   std::vector<std::pair<QByteArray, QByteArray>> headers = {};
   QByteArray body = {};
+  /// Closes the connection without an answer, as a host that went away.
+  bool dropConnection = false;
 
   static WebAnswer page(const QString& html) { return {.body = html.toUtf8()}; }
   static WebAnswer text(const QByteArray& text) {

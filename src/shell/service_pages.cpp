@@ -18,8 +18,10 @@ QString pageOf(const QString& title, const QString& content) {
              "body{font-family:sans-serif;margin:24px 32px;color:#223}"
              "h1{font-size:20px;color:#1d4f91}"
              "pre{background:#f2f4f7;padding:8px;white-space:pre-wrap}"
-             "button{font-size:15px;padding:6px 18px}</style></head><body><h1>%1</h1>%2"
-             "</body></html>")
+             "button{font-size:15px;padding:6px 18px}"
+             ".note{color:#8a5a00;font-size:13px}</style></head><body><h1>%1</h1>%2"
+             "<p class=\"note\">This is the local shell's stand-in for the web service: nothing "
+             "leaves this computer, and nobody reads or orders anything.</p></body></html>")
       .arg(escaped(title), content);
 }
 
@@ -68,9 +70,9 @@ WebAnswer ServicePages::askForAssistance(const WebRequest& request) {
   m_record.assistance.push_back(request);
   return WebAnswer::page(pageOf(
       "Ask a dental professional",
-      QStringLiteral("<p>A dental professional will look at case <b>%1</b> with its %2 planned "
-                     "implants and answer you by mail.</p><p>Please describe your question:</p>"
-                     "<textarea id=\"question\" rows=\"6\" cols=\"70\"></textarea>")
+      QStringLiteral("<p>A dental professional of the service would look at case <b>%1</b> with "
+                     "its %2 planned implants and write to you by mail; your question goes in your "
+                     "answer to that mail.</p>")
           .arg(escaped(field(request, "_caseID")), escaped(field(request, "_no_of_implants")))));
 }
 
@@ -79,19 +81,21 @@ WebAnswer ServicePages::createOrder(const WebRequest& request) {
   m_record.orders.push_back(request);
   const QString token = QUuid::createUuid().toString(QUuid::Id128);
   m_pendingCases << token + ' ' + field(request, "_case_id");
+  const QString details = field(request, "_implant_details");
   const auto flagText = [&](const char* name) {
     return field(request, name) == "true" ? QStringLiteral("yes") : QStringLiteral("no");
   };
   const QString content =
       QStringLiteral(
-          "<p>Case <b>%1</b>, %2: %3 planned implants.</p><pre>%4</pre>"
+          "<p>Case <b>%1</b>, %2: %3 planned implants.</p>%4"
           "<p>Model scan: %5. Wax-up: %6. Template: %7.</p>"
           "<form method=\"get\" action=\"/orders/place\"><input type=\"hidden\" name=\"page\" "
           "value=\"%8\"><button id=\"placeOrder\" type=\"submit\">Place the order</button></form>")
           .arg(escaped(field(request, "_case_id")), escaped(field(request, "_alias")),
                escaped(field(request, "_no_of_implants")),
-               escaped(field(request, "_implant_details")), flagText("_model_present"),
-               flagText("_waxup_present"), flagText("_stent_present"), token);
+               details.trimmed().isEmpty() ? QString() : "<pre>" + escaped(details) + "</pre>",
+               flagText("_model_present"), flagText("_waxup_present"), flagText("_stent_present"),
+               token);
   return WebAnswer::page(pageOf("Order the drilling template", content));
 }
 
@@ -125,8 +129,8 @@ WebAnswer ServicePages::mailOrderPdf(const WebRequest& request) {
                                              " is on its way to you as PDF.</p>"));
 }
 
-void serveFiles(LocalWebHost& host, const QString& prefix, const QString& folder, bool requestIds) {
-  host.route(prefix, [prefix, folder, requestIds](const WebRequest& request) {
+LocalWebHost::Handler servedFiles(const QString& prefix, const QString& folder, bool requestIds) {
+  return [prefix, folder, requestIds](const WebRequest& request) {
     const QString name = request.path.mid(prefix.size());
     // A plain name of the folder, nothing above or below it.
     if (name.isEmpty() || name.contains('/') || name.startsWith('.')) {
@@ -166,5 +170,5 @@ void serveFiles(LocalWebHost& host, const QString& prefix, const QString& folder
     file.seek(first);
     answer.body = file.read(last - first + 1);
     return answer;
-  });
+  };
 }

@@ -42,6 +42,7 @@ class ServicePages {
   QStringList m_pendingCases;
 };
 
-/// Serves the files of `folder` below `prefix` (which ends in "/"), with byte ranges. With
-/// `requestIds`, the answers carry the request-id headers of a store that honours ranges.
-void serveFiles(LocalWebHost& host, const QString& prefix, const QString& folder, bool requestIds);
+/// Serves the files of `folder` below `prefix` (which ends in "/"), with byte ranges: the handler
+/// for `LocalWebHost::route(prefix, ...)`. With `requestIds`, the answers carry the request-id
+/// headers of a store that honours ranges.
+LocalWebHost::Handler servedFiles(const QString& prefix, const QString& folder, bool requestIds);
