@@ -147,7 +147,7 @@ QImage CTarveluneApp::grabMainWindowImage(int width, bool fromScreen) {
 }
 
 QString CTarveluneApp::getShellBaseUrl() const {
-  return m_line.shellBaseAddress.isEmpty() ? kShellWebHost.value() : m_line.shellBaseAddress;
+  return m_line.shellBaseAddress.isEmpty() ? shellWebHost() : m_line.shellBaseAddress;
 }
 
 void CTarveluneApp::setShowGreyValue(bool on) {

@@ -72,7 +72,7 @@ CCommObject::~CCommObject() {
 bool CCommObject::postCommStatistics() {
   const QString key = kCommStatisticsKey.value();
   if (!m_options.uploads || key.isEmpty()) return true;
-  const QUrl target = webHostUrl(kShellWebHost.value(), "/stat/postCommStat.php");
+  const QUrl target = webHostUrl(shellWebHost(), "/stat/postCommStat.php");
   if (QString reason; !mayPostLogin(target, reason)) {
     logfile::diagnostics() << "no statistics sent to " << target.host().toStdString()
                            << ": it is neither https nor this computer\n";

@@ -2,6 +2,11 @@
 
 #include <QNetworkProxy>
 
+QString shellWebHost() {
+  const QString fromShell = qEnvironmentVariable(kWebHostVariable);
+  return fromShell.isEmpty() ? kShellWebHost.value() : fromShell;
+}
+
 void applyProxy(const ProxySettings& settings) {
   if (settings.host.isEmpty()) {
     QNetworkProxyFactory::setUseSystemConfiguration(true);

@@ -43,7 +43,7 @@ class IApplicationServices {
   /// The case's id as the title shows it.
   virtual QString getCaseFileName() const { return {}; }
   /// The web service of the purchase order: "-domain=", or else the setting's base address.
-  virtual QString getShellBaseUrl() const { return kShellWebHost.value(); }
+  virtual QString getShellBaseUrl() const { return shellWebHost(); }
 
   /// Of the installed translations, such as "de".
   virtual QString languageCode() const { return "en"; }

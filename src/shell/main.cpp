@@ -3,6 +3,7 @@
 
 #include "shell/local_account.h"
 #include "shell/program_launcher.h"
+#include "shell/service_pages.h"
 #include "shell/shell_window.h"
 #include "support/prompts/dialog_prompts.h"
 
@@ -19,6 +20,10 @@ int main(int argc, char** argv) {
     return 1;
   }
   ProgramLauncher launcher(QCoreApplication::applicationDirPath() + "/tarvelune", account, prompts);
+  // The web service's pages, for the programs of this shell alone.
+  LocalWebHost webHost;
+  const ServicePages pages(webHost, account);
+  if (QString error; webHost.listen(error)) launcher.setWebHost(webHost.address());
   ShellWindow window(account, launcher, prompts);
   prompts.setMainWindow(&window);
 

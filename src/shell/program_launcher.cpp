@@ -4,6 +4,7 @@
 #include <QLockFile>
 #include <QProcess>
 
+#include "comm/web_host.h"
 #include "shell/local_account.h"
 #include "shell/shell_server.h"
 #include "support/files/case_folders.h"
@@ -66,6 +67,11 @@ bool ProgramLauncher::start(std::unique_ptr<Run> owned, const QStringList& argum
   QString error;
   if (m_account.load(error) && run->server.listen(error)) {
     run->process.setProcessChannelMode(QProcess::ForwardedChannels);
+    if (!m_webHost.isEmpty()) {
+      QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+      environment.insert(kWebHostVariable, m_webHost);
+      run->process.setProcessEnvironment(environment);
+    }
     run->process.start(m_program, QStringList{"-p=" + run->server.pipeName()} + arguments);
     if (!run->process.waitForStarted()) error = m_program + ": " + run->process.errorString();
   }

@@ -25,6 +25,8 @@ class ProgramLauncher : public QObject {
   bool openCase(const QString& caseId);
 
   bool isBusy() const { return !m_runs.empty(); }
+  /// The programs started from now on take this as their web host.
+  void setWebHost(const QString& address) { m_webHost = address; }
 
  signals:
   void programEnded();
@@ -37,6 +39,7 @@ class ProgramLauncher : public QObject {
   void finish(Run* run);
 
   QString m_program;
+  QString m_webHost;
   LocalAccount& m_account;
   UserPrompts& m_prompts;
   std::list<std::unique_ptr<Run>> m_runs;

@@ -6,7 +6,6 @@
 #include <QApplication>
 #include <QFileDialog>
 #include <QFileInfo>
-#include <QMenu>
 #include <QMessageBox>
 #include <QTest>
 #include <QTimer>
@@ -55,25 +54,6 @@ class FailedImports : public PhantomWindow {
     return told;
   }
 };
-
-/// Chooses `text` in the next popup menu that the program opens.
-void chooseInNextMenu(const QString& text) {
-  auto* poll = new QTimer;
-  QObject::connect(poll, &QTimer::timeout, [poll, text] {
-    for (QWidget* widget : QApplication::topLevelWidgets()) {
-      auto* menu = qobject_cast<QMenu*>(widget);
-      if (!menu || !menu->isVisible()) continue;
-      for (QAction* action : menu->actions()) {
-        if (action->text() != text) continue;
-        poll->deleteLater();
-        poll->stop();
-        QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(action).center());
-        return;
-      }
-    }
-  });
-  poll->start(40);
-}
 
 void writeBytes(const fs::path& file, const std::string& bytes) {
   std::ofstream(file, std::ios::binary) << bytes;

@@ -131,9 +131,7 @@ TEST_F(HelpPresenterTest, AnActiveImplantIsExplainedOnlyWhileImplantsMayBeModifi
 }
 
 TEST_F(HelpPresenterTest, AStepsHelpShowsOnlyTheButtonsThatItsSubmenuShows) {
-  // Sending a message needs the shell's messaging, which this program lacks: its entry stays out
-  // of the export step, and so out of what the help says about that step.
-  ASSERT_FALSE(doc.commands().has(ExportSendMessage));
+  // The export step's help pictures exactly the entries that its sub-menu shows.
   doc.stepBar().setStepCommand(Export);
   const std::set<int> shown = window->stepBar().submenu().offeredEntries(kExportStep);
   ASSERT_FALSE(shown.empty());

@@ -297,10 +297,11 @@ TEST_F(StepBarTest, DeletingTheLastImplantAsksWhetherToInsertOthersOrCloseTheSte
 
 TEST_F(StepBarTest, TheOrderButtonStandsBesideTheComparisonAndProstheticStepsAndOrders) {
   int orders = 0;
-  doc.commands().add({ExportCreatePO, [&](Command&) {
-                        ++orders;
-                        return Ending::Finish;
-                      }});
+  // The order itself is the web service's; here the button's command is only counted.
+  doc.commands().guard(ExportCreatePO, [&](Command&) {
+    ++orders;
+    return false;
+  });
   doc.account().settings.values["PO"] = "1";
   ToolButton* button = bar.toolbar().controls().btnCreateOrder;
   const struct {

@@ -3,7 +3,6 @@
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QFile>
-#include <QGridLayout>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QWebChannel>
@@ -11,7 +10,6 @@
 #include <QWebEngineView>
 #include <utility>
 
-#include "support/files/platform.h"
 #include "support/files/resources.h"
 #include "support/prompts/user_prompts.h"
 
@@ -52,22 +50,15 @@ void WindowWrapper::minimize() {
 DlgCreatePO::DlgCreatePO(const WebServiceContext& context, IPurchaseOrderHost& host,
                          QWidget* parent)
     : QDialog(parent), m_context(context), m_host(host) {
-  prepareWebEngine();
   setWindowFlag(Qt::WindowContextHelpButtonHint, false);
   m_manager = new QNetworkAccessManager(this);
   setObjectName("DlgCreatePO");
   setWindowTitle(tr("Create Purchase Order"));
-  auto* grid = new QGridLayout(this);
-  grid->setObjectName("gridLayout");
-  grid->setSpacing(6);
-  grid->setContentsMargins(11, 11, 11, 11);
   m_channel = new QWebChannel(this);
-  m_view = new QWebEngineView(this);
-  m_view->setObjectName("webView");
+  m_view = addWebView(*this);
   m_page = new ServicePage(context.webHost, *m_channel, m_view);
   m_view->setPage(m_page);
   m_view->setUrl(QUrl("about:blank"));
-  grid->addWidget(m_view, 0, 0, 1, 1);
   m_title = windowTitle();
   connect(m_view, &QWebEngineView::loadProgress, this, &DlgCreatePO::handleProgress);
   resize(924, 622);

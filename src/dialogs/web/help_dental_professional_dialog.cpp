@@ -1,28 +1,19 @@
 #include "dialogs/web/help_dental_professional_dialog.h"
 
-#include <QGridLayout>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QWebEngineView>
 
-#include "support/files/platform.h"
 #include "support/prompts/user_prompts.h"
 
 DlgHelpDentalProfessional::DlgHelpDentalProfessional(const WebServiceContext& context,
                                                      int implantCount, const QString& shownBase,
                                                      QWidget* parent)
     : QDialog(parent) {
-  prepareWebEngine();
   setObjectName("DlgHelpDentalProfessional");
   setWindowTitle(tr("Ask a dental professional"));
-  auto* grid = new QGridLayout(this);
-  grid->setObjectName("gridLayout");
-  grid->setSpacing(6);
-  grid->setContentsMargins(11, 11, 11, 11);
-  m_view = new QWebEngineView(this);
-  m_view->setObjectName("webView");
+  m_view = addWebView(*this);
   m_view->setUrl(QUrl("about:blank"));
-  grid->addWidget(m_view, 0, 0, 1, 1);
   resize(924, 500);
 
   m_manager = new QNetworkAccessManager(this);

@@ -1,10 +1,26 @@
 #include "dialogs/web/web_service.h"
 
+#include <QDialog>
+#include <QGridLayout>
 #include <QNetworkAccessManager>
 #include <QNetworkRequest>
+#include <QWebEngineView>
 
 #include "comm/shell_interface.h"
+#include "support/files/platform.h"
 #include "support/prompts/user_prompts.h"
+
+QWebEngineView* addWebView(QDialog& dialog) {
+  prepareWebEngine();
+  auto* grid = new QGridLayout(&dialog);
+  grid->setObjectName("gridLayout");
+  grid->setSpacing(6);
+  grid->setContentsMargins(11, 11, 11, 11);
+  auto* view = new QWebEngineView(&dialog);
+  view->setObjectName("webView");
+  grid->addWidget(view, 0, 0, 1, 1);
+  return view;
+}
 
 std::optional<OrderLogin> askShellForLogin(zarn::ICommObject* shell, const OrderLogin& fallback) {
   OrderLogin login = fallback;

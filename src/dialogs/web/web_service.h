@@ -24,6 +24,13 @@ struct WebServiceContext {
   QString userId = {};
 };
 
+class QDialog;
+class QWebEngineView;
+
+/// Fills `dialog` with a web view alone, showing nothing yet; the view's page may be replaced
+/// before it shows anything.
+QWebEngineView* addWebView(QDialog& dialog);
+
 /// The shell's login; what its answer lacks stays as `fallback` has it. None when the shell gives
 /// no answer.
 std::optional<OrderLogin> askShellForLogin(zarn::ICommObject* shell,

@@ -162,6 +162,9 @@ class Exports {
   /// The marks of a purchase order that has been placed: counted, and on the version's first
   /// export locked, or, while `earlyPurchaseOrder` is set, saved and uploaded but left open.
   bool markPoExport();
+  /// The order, the message and the question to the web service.
+  ServiceOrders& serviceOrders() const { return *m_serviceOrders; }
+
   /// Set when a new case asks for its order at once: its first order leaves the version open.
   /// Cleared by the order that marks a version first.
   bool earlyPurchaseOrder = false;

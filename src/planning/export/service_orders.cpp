@@ -134,7 +134,7 @@ void ServiceOrders::openPurchaseOrder() {
 
 void ServiceOrders::askDentalProfessional() {
   m_doc.help().hideHelpWindow();
-  const QString webHost = kShellWebHost.value();
+  const QString webHost = shellWebHost();
   const QString developerHost = qEnvironmentVariable("DevServerDomain");
   DlgHelpDentalProfessional dialog(
       context(webHost), static_cast<int>(m_doc.implants().getImplants().size()),

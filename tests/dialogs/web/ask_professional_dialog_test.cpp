@@ -12,7 +12,7 @@ using AskProfessionalDialog = web_test::WebDialog;
 TEST_F(AskProfessionalDialog, LogsInWithTheCaseAndShowsTheServicesAnswer) {
   DlgHelpDentalProfessional dialog(context(), 3, host.address());
   dialog.show();
-  ASSERT_TRUE(waitForText(*dialog.webView(), "A dental professional will look at case 100004"));
+  ASSERT_TRUE(waitForText(*dialog.webView(), "would look at case 100004"));
   ASSERT_EQ(pages.record().assistance.size(), 1u);
   EXPECT_EQ(
       pages.record().assistance[0].formFields(),
@@ -41,7 +41,7 @@ TEST_F(AskProfessionalDialog, APlainHostElsewhereGetsNoLoginAndTheUserIsTold) {
 TEST_F(AskProfessionalDialog, ADevelopersServerResolvesTheLinksAndIsTold) {
   DlgHelpDentalProfessional dialog(context(), 0, "http://127.0.0.1:9/dev/");
   dialog.show();
-  ASSERT_TRUE(waitForText(*dialog.webView(), "A dental professional"));
+  ASSERT_TRUE(waitForText(*dialog.webView(), "would look at case"));
   EXPECT_EQ(prompts.text(), "http://127.0.0.1:9/dev");
   EXPECT_EQ(dialog.webView()->page()->url().toString().left(19), "http://127.0.0.1:9/");
   EXPECT_EQ(pages.record().assistance.size(), 1u) << "the form still goes to the service";

@@ -1,0 +1,72 @@
+#include <vtkCellArray.h>
+#include <vtkPoints.h>
+#include <vtkPolyData.h>
+#include <array>
+
+#include "casefile/document/document.h"
+#include "casefile/objects/user_data.h"
+#include "implants/implant.h"
+#include "planning/export/exports.h"
+#include "planning/export/service_orders.h"
+#include "tests/casefile/samples.h"
+#include "tests/planning/planning_fixture.h"
+
+namespace {
+
+/// A flat square of two triangles: its open boundary is four times its side.
+vtkSmartPointer<vtkPolyData> square(double side) {
+  vtkNew<vtkPoints> points;
+  for (const auto& [x, y] : {std::pair{0.0, 0.0}, {side, 0.0}, {side, side}, {0.0, side}})
+    points->InsertNextPoint(x, y, 0);
+  vtkNew<vtkCellArray> triangles;
+  for (const std::array<vtkIdType, 3>& triangle : {std::array<vtkIdType, 3>{0, 1, 2}, {0, 2, 3}})
+    triangles->InsertNextCell(3, triangle.data());
+  auto mesh = vtkSmartPointer<vtkPolyData>::New();
+  mesh->SetPoints(points);
+  mesh->SetPolys(triangles);
+  return mesh;
+}
+
+class OrderForm : public PlanningTest {
+ protected:
+  OrderForm() { session.setCurrentJaw(kUpperJaw); }
+
+  void addImplant(int quadrant, int position) {
+    const auto implant = std::make_shared<oxaImplant>(quadrant, position);
+    getOxaUserData(&implant->mesh);
+    session.model().addObject(implant);
+  }
+
+  ServiceOrders& orders() { return doc.exports().serviceOrders(); }
+};
+
+TEST_F(OrderForm, EveryImplantButTheLastIsFollowedByAComma) {
+  EXPECT_FALSE(orders().orderPlanning().implantDetails.contains("Tooth"));
+  addImplant(3, 6);
+  addImplant(3, 5);
+  addImplant(4, 6);
+  const PurchaseOrderPlanning planning = orders().orderPlanning();
+  EXPECT_EQ(planning.implantCount, 3);
+  EXPECT_EQ(planning.implantDetails.count(','), 2) << planning.implantDetails.toStdString();
+  EXPECT_EQ(planning.implantDetails.count("Tooth "), 3);
+  EXPECT_TRUE(planning.implantDetails.contains("Tooth 36: "));
+}
+
+TEST_F(OrderForm, ATemplateIsClosedWhenItsOpenEdgesAreShorterThanFiveMillimetres) {
+  EXPECT_FALSE(orders().orderPlanning().templateClosed) << "no template at all";
+  oxaPolyData* nearlyClosed = test::addMesh(session.model(), "StentUJ", square(4.9 / 4));
+  EXPECT_TRUE(orders().orderPlanning().templateClosed);
+  nearlyClosed->setPolyData(square(5.0 / 4));
+  EXPECT_FALSE(orders().orderPlanning().templateClosed);
+  EXPECT_TRUE(orders().orderPlanning().stentPresent);
+}
+
+TEST_F(OrderForm, TheVersionsCommentGoesOnlyWhereTheEnvironmentAsksForIt) {
+  qunsetenv("PO-VERSION");
+  EXPECT_FALSE(orders().orderPlanning().versionComment.has_value());
+  qputenv("PO-VERSION", "");
+  EXPECT_TRUE(orders().orderPlanning().versionComment.has_value());
+  qunsetenv("PO-VERSION");
+}
+
+}  // namespace
