@@ -40,7 +40,7 @@ class ServicePage : public QWebEnginePage {
 };
 
 void WindowWrapper::close() {
-  if (m_window) m_window->close();
+  if (m_close) m_close();
 }
 
 void WindowWrapper::minimize() {
@@ -65,7 +65,7 @@ DlgCreatePO::DlgCreatePO(const WebServiceContext& context, IPurchaseOrderHost& h
 
   // Every answer becomes the page first; its error is looked at afterwards.
   connect(m_manager, &QNetworkAccessManager::finished, this, &DlgCreatePO::showReply);
-  m_wrapper = new WindowWrapper(this);
+  m_wrapper = new WindowWrapper(this, [this] { closeFromPage(); });
   connect(m_manager, &QNetworkAccessManager::finished, this, &DlgCreatePO::NAMfini);
   connect(m_manager, &QNetworkAccessManager::sslErrors, this, &DlgCreatePO::sslErrorHandler);
   connect(m_view, &QWebEngineView::loadFinished, this, &DlgCreatePO::addJavascriptObject);
@@ -145,8 +145,15 @@ void DlgCreatePO::handleProgress(int percent) {
   setWindowTitle(m_title + QStringLiteral(" (%1%, used %2 msecs)").arg(percent).arg(used));
 }
 
+void DlgCreatePO::closeFromPage() {
+  m_pageCloses = true;
+  close();
+  m_pageCloses = false;
+}
+
 void DlgCreatePO::closeEvent(QCloseEvent* event) {
-  if (event->spontaneous()) {
+  // Whatever else closes it, the title bar, Escape or the program, would lose the entries.
+  if (!m_pageCloses) {
     const auto answer = m_context.prompts.show(
         {.text = tr("If you cancel the order process, you will lose your entries in the form "
                     "fields. Would you like to cancel now?"),

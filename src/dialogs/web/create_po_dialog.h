@@ -3,6 +3,8 @@
 #include <QDateTime>
 #include <QDialog>
 #include <QPointer>
+#include <functional>
+#include <utility>
 
 #include "dialogs/web/web_service.h"
 
@@ -33,7 +35,9 @@ class WindowWrapper : public QObject {
   Q_OBJECT
 
  public:
-  explicit WindowWrapper(QWidget* window) : QObject(window), m_window(window) {}
+  /// `close` ends the window as the page asks for it.
+  WindowWrapper(QWidget* window, std::function<void()> close)
+      : QObject(window), m_window(window), m_close(std::move(close)) {}
 
  public slots:
   void close();
@@ -41,6 +45,7 @@ class WindowWrapper : public QObject {
 
  private:
   QWidget* m_window;
+  std::function<void()> m_close;
 };
 
 /// Orders the production of the planning from the web service, whose pages it shows. It logs the
@@ -59,6 +64,12 @@ class DlgCreatePO : public QDialog {
   void finishCreation();
 
   QWebEngineView* webView() const { return m_view; }
+  /// The page's own close, which finishes the order; any other close asks first.
+  void closeFromPage();
+
+ public slots:
+  /// Escape closes as the title bar does.
+  void reject() override { close(); }
 
  protected:
   void closeEvent(QCloseEvent* event) override;
@@ -81,4 +92,5 @@ class DlgCreatePO : public QDialog {
   QDateTime m_requestTime;
   QWebChannel* m_channel;
   QNetworkAccessManager* m_manager;
+  bool m_pageCloses = false;
 };

@@ -72,20 +72,19 @@ TEST_F(PurchaseOrderDialog, ThePagesCloseItWithASaveAShareAnOrderMailAndTheMark)
   EXPECT_EQ(pages.record().mailedOrderIds[1], "PO-1001");
 }
 
-TEST_F(PurchaseOrderDialog, ATitleBarCloseAsksAndNoKeepsItOpen) {
+TEST_F(PurchaseOrderDialog, ACloseThatIsNotThePagesAsksAndNoKeepsItOpen) {
   auto dialog = openOrder();
-  prompts.answers = {QMessageBox::No, QMessageBox::Yes};
-  web_test::closeFromTitleBar(*dialog);
-  ASSERT_TRUE(QTest::qWaitFor([&] { return orderHost.closes.size() == 1; }, 10'000));
+  prompts.answers = {QMessageBox::No, QMessageBox::No, QMessageBox::Yes};
+  dialog->close();
+  QTest::keyClick(dialog.get(), Qt::Key_Escape);
   EXPECT_TRUE(dialog->isVisible());
-  EXPECT_EQ(orderHost.closes, std::vector<bool>{false});
-  ASSERT_EQ(prompts.shown.size(), 1u);
+  EXPECT_EQ(orderHost.closes, std::vector<bool>({false, false}));
+  ASSERT_EQ(prompts.shown.size(), 2u);
   EXPECT_EQ(prompts.shown[0].title, "Cancel Order Process");
 
-  web_test::closeFromTitleBar(*dialog);
-  ASSERT_TRUE(QTest::qWaitFor([&] { return orderHost.closes.size() == 2; }, 10'000))
-      << prompts.shown.size() << " " << dialog->isVisible();
+  dialog->close();
   EXPECT_FALSE(dialog->isVisible());
+  EXPECT_EQ(orderHost.closes.back(), true);
   QTest::qWait(300);
   EXPECT_EQ(orderHost.marks + orderHost.shares, 0) << "a cancelled order sends nothing";
   EXPECT_TRUE(pages.record().mailedOrderIds.isEmpty());

@@ -2,14 +2,11 @@
 
 #include <gtest/gtest.h>
 
-#include <xcb/xcb.h>
 #include <QDir>
 #include <QTest>
 #include <QWebEnginePage>
 #include <QWebEngineView>
 
-#include <cstdlib>
-#include <cstring>
 #include <optional>
 
 #include "dialogs/web/web_service.h"
@@ -65,29 +62,5 @@ class WebDialog : public testing::Test {
   FakeShell shell;
   ScriptedPrompts prompts;
 };
-
-/// What the title bar's close button sends: the window manager's request, which reaches the
-/// window as a close event of the window system.
-inline void closeFromTitleBar(QWidget& window) {
-  xcb_connection_t* connection = xcb_connect(nullptr, nullptr);
-  const auto atom = [&](const char* name) {
-    xcb_intern_atom_reply_t* reply = xcb_intern_atom_reply(
-        connection, xcb_intern_atom(connection, 0, std::strlen(name), name), nullptr);
-    const xcb_atom_t value = reply ? reply->atom : 0;
-    std::free(reply);
-    return value;
-  };
-  xcb_client_message_event_t event{};
-  event.response_type = XCB_CLIENT_MESSAGE;
-  event.format = 32;
-  event.window = static_cast<xcb_window_t>(window.winId());
-  event.type = atom("WM_PROTOCOLS");
-  event.data.data32[0] = atom("WM_DELETE_WINDOW");
-  event.data.data32[1] = XCB_CURRENT_TIME;
-  xcb_send_event(connection, 0, event.window, XCB_EVENT_MASK_NO_EVENT,
-                 reinterpret_cast<const char*>(&event));
-  xcb_flush(connection);
-  xcb_disconnect(connection);
-}
 
 }  // namespace web_test
