@@ -1,6 +1,6 @@
 // The web service's three doors, walked through the window against the local shell and its web
 // host: the order of the planning, the message to the case's partner and the question to a dental
-// professional.
+// professional, the last by its command.
 #include <gmock/gmock.h>
 
 #include <QFile>
@@ -115,7 +115,7 @@ TEST_F(WebService, OrderMessageAndQuestionGoThroughTheWindow) {
   EXPECT_THAT(test::readBytes(messages.toStdString()),
               testing::HasSubstr("Please look at tooth 36 + 46."));
 
-  // The question to a dental professional, from the help menu.
+  // The question to a dental professional, which no menu offers: its command opens it.
   bool answered = false;
   const auto asked = dialogs.expect(
       "ask-professional",
@@ -128,8 +128,7 @@ TEST_F(WebService, OrderMessageAndQuestionGoThroughTheWindow) {
           dialog.close();
         });
       });
-  chooseInNextMenu("Ask a dental professional");
-  click(named("btnHelp"));
+  doc().runGuiCommand(HelpDentalProfessional);
   ASSERT_TRUE(waitUntil([&] { return *asked && answered; }, 60s));
   ASSERT_EQ(pages.record().assistance.size(), 1u);
   EXPECT_EQ(pages.record().assistance[0].formField("_caseID").first, doc().session().getCaseID());

@@ -247,6 +247,16 @@ TEST_F(StepBarTest, SaveMenuFollowsTheLockOfTheVersion) {
   EXPECT_EQ(texts(), "Switch version");
 }
 
+TEST_F(StepBarTest, TheHelpMenuOffersNoQuestionToADentalProfessional) {
+  session.model().addVersionLayer(0, "first", "me");
+  session.setActiveMode(kEditingMode, false, true);
+  QStringList texts;
+  for (const auto& entry : bar.toolbar().menus().entries(mainMenu::kHelp)) texts << entry.text;
+  EXPECT_TRUE(doc.commands().has(HelpDentalProfessional));
+  EXPECT_FALSE(texts.contains("Ask a dental professional")) << texts.join('|').toStdString();
+  EXPECT_TRUE(texts.contains("About"));
+}
+
 TEST_F(StepBarTest, APopUpRunsItsChoiceAfterItHasClosed) {
   struct : IHelpPresenter {
     void showHelpIfEnabled(oxaGuiCommand command) override { shown.push_back(command); }

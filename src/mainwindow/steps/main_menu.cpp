@@ -105,12 +105,11 @@ Entries mainMenu::entries(Kind kind) const {
     case kSave:
       return saveEntries(m_doc);
     case kHelp:
-      return commandEntries(
-          m_doc, {{Text::tr("Help"), ShowQTHelp},
-                  {Text::tr("Remote assistance"), RemoteAssistance,
-                   m_doc.account().isSet("hasRemoteAssistance")},
-                  {Text::tr("Ask a dental professional"), HelpDentalProfessional, hasCase(m_doc)},
-                  {Text::tr("About"), About}});
+      // The question to a dental professional has its command but no entry here.
+      return commandEntries(m_doc, {{Text::tr("Help"), ShowQTHelp},
+                                    {Text::tr("Remote assistance"), RemoteAssistance,
+                                     m_doc.account().isSet("hasRemoteAssistance")},
+                                    {Text::tr("About"), About}});
     case kAdvanced:
       return advancedEntries(m_doc, m_views);
     case kPrintScreen:
