@@ -2,6 +2,7 @@
 
 #include "kernel/base/data_point.h"
 #include "kernel/nurbs/fitting/surface_correction.h"
+#include "kernel/nurbs/projection/estimate_curve_param.h"
 #include "kernel/nurbs/projection/projection.h"
 #include "kernel/nurbs/projection/start_params.h"
 #include "kernel/nurbs/spline/polylines.h"
@@ -49,11 +50,54 @@ double farthestFromSurface(const CParametricGeometry& edge, const CParametricGeo
   return farthest;
 }
 
+// The farthest that samples of one curve lie from the other, sampled along each in turn.
+double widestGap(const CParametricGeometry& a, const CParametricGeometry& b) {
+  double widest = 0;
+  for (const auto& [from, onto] : {std::pair{&a, &b}, std::pair{&b, &a}}) {
+    const CEstimateCurveParam estimator(*onto, 0.001);
+    const Interval range = from->getRange(kDirU);
+    for (int k = 0; k <= 100; ++k) {
+      const Vector point = from->pointAt(range.start + k / 100.0 * range.length());
+      double t = estimator.estimate(point, true);
+      widest = std::max(widest, projectPointOnCurve(*onto, point, t));
+    }
+  }
+  return widest;
+}
+
+TEST(SkinHealing, NeighboursMeetAlongEverySharedEdge) {
+  test::CutCylinder cylinder;
+  const test::CapturedDiagnostics quiet;
+  ASSERT_TRUE(connectEdges(cylinder.curves, cylinder.skin, 2.0));
+  double before = 0;
+  for (const CSkinTopology::CHalfEdge& edge : cylinder.skin.halfEdges()) {
+    if (edge.partner) before = std::max(before, widestGap(*edge.curve, *edge.partner->curve));
+  }
+  ASSERT_TRUE(cylinder.skin.Heal_V2(0.005, nullptr, 2, true)) << quiet.text();
+  int shared = 0;
+  double after = 0;
+  for (const CSkinTopology::CHalfEdge& edge : cylinder.skin.halfEdges()) {
+    if (!edge.partner) continue;
+    ++shared;
+    after = std::max(after, widestGap(*edge.curve, *edge.partner->curve));
+  }
+  EXPECT_GT(before, 0.1);
+  EXPECT_EQ(shared, 12);
+  EXPECT_LT(after, 0.005);
+  // Every trim of a healed face is a curve of the skin, the split sides in their pieces.
+  for (const auto& face : cylinder.faces) {
+    if (cylinder.skin.rankOf(face.get()) == 1) continue;
+    for (const auto& curve : face->loops()[0]->curves) {
+      EXPECT_NE(cylinder.skin.findHalfEdgeOfCurve(curve.get()), nullptr);
+    }
+  }
+}
+
 TEST(SkinHealing, EveryFaceReachesTheEdgesOfItsHealedNeighbours) {
   test::CutCylinder cylinder;
   const test::CapturedDiagnostics quiet;
   ASSERT_TRUE(connectEdges(cylinder.curves, cylinder.skin, 2.0));
-  ASSERT_TRUE(cylinder.skin.Heal_V2(0.005, nullptr, 2)) << quiet.text();
+  ASSERT_TRUE(cylinder.skin.Heal_V2(0.005, nullptr, 2, true)) << quiet.text();
   int fixed = 0;
   for (const CSkinTopology::CHalfEdge& edge : cylinder.skin.halfEdges()) {
     if (!edge.fixed) continue;
@@ -69,7 +113,7 @@ TEST(SkinHealing, TheLargestFaceComesFirstAndKeepsItsSurface) {
   const test::CapturedDiagnostics quiet;
   ASSERT_TRUE(connectEdges(cylinder.curves, cylinder.skin, 2.0));
   const std::vector<std::vector<Vector>> before = shapesOf(cylinder);
-  cylinder.skin.Heal_V2(0.005, nullptr, 2);
+  cylinder.skin.Heal_V2(0.005, nullptr, 2, true);
 
   // The two faces of a third of the cylinder rank before the two halves of the last third.
   std::vector<int> ranks;
@@ -86,6 +130,10 @@ TEST(SkinHealing, AFailedFitLeavesItsSurfaceAsItWasAndSaysSo) {
   const test::CapturedDiagnostics diagnostics;
   ASSERT_TRUE(connectEdges(cylinder.curves, cylinder.skin, 2.0));
   const std::vector<std::vector<Vector>> before = shapesOf(cylinder);
+  std::vector<const CParCurve*> trims;
+  for (const auto& face : cylinder.faces) {
+    for (const auto& curve : face->loops()[0]->curves) trims.push_back(curve.get());
+  }
   // A fit that spoils the surface it is given before it gives up.
   cylinder.skin.setSurfaceFit([](iTorv::NurbsSurf& surface, double, CDataPointSubset&,
                                  CDataPointSubset*, const SurfaceCorrectionOptions&) {
@@ -93,11 +141,15 @@ TEST(SkinHealing, AFailedFitLeavesItsSurfaceAsItWasAndSaysSo) {
     return false;
   });
 
-  EXPECT_FALSE(cylinder.skin.Heal_V2(0.005, nullptr, 2));
+  EXPECT_FALSE(cylinder.skin.Heal_V2(0.005, nullptr, 2, true));
   EXPECT_NE(diagnostics.text().find("Heal failed for dTol=0.005"), std::string::npos);
   const std::vector<std::vector<Vector>> after = shapesOf(cylinder);
   for (std::size_t f = 0; f < after.size(); ++f) {
     EXPECT_EQ(farthestMove(before[f], after[f]), 0) << "face " << f;
+  }
+  std::size_t k = 0;
+  for (const auto& face : cylinder.faces) {
+    for (const auto& curve : face->loops()[0]->curves) EXPECT_EQ(curve.get(), trims[k++]);
   }
 }
 

@@ -8,6 +8,7 @@
 
 #include "kernel/base/log.h"
 #include "kernel/base/progress.h"
+#include "kernel/nurbs/faces/loop.h"
 #include "kernel/nurbs/geometry/boundary_position.h"
 #include "kernel/nurbs/on_surface/cons.h"
 #include "kernel/nurbs/shapes/arcs.h"
@@ -19,6 +20,7 @@
 
 using ITORV_SKIN::connectEdges;
 using ITORV_SKIN::CSkinTopology;
+using ITORV_SKIN::CTopoV;
 using test::CutCylinder;
 
 namespace {
@@ -94,6 +96,46 @@ TEST(SkinTopology, ThePiecesOfASplitCurveTakeItsPlaceInItsRing) {
     EXPECT_GE(links, 4);
   }
   EXPECT_GE(rings, 3);
+}
+
+// A loop of copies of the face's ring, the last `missing` left out.
+std::unique_ptr<CLoop> copyOfRing(const MK::List<CCONS*>& ring, std::size_t missing) {
+  auto loop = std::make_unique<CLoop>();
+  for (std::size_t k = 0; k + missing < ring.size(); ++k) {
+    loop->append(std::make_unique<CParCurve>(ring[k]->getUVCurve()->clone(),
+                                             ring[k]->getBaseSurface(), false));
+  }
+  return loop;
+}
+
+TEST(SkinTopology, ALoopTakesTheRingsPlaceOnlyCurveForCurve) {
+  CutCylinder cylinder;
+  ASSERT_TRUE(connectEdges(cylinder.curves, cylinder.skin, 2.0));
+  // The face whose side was split: a ring of five, two of them pieces.
+  const CFace& face = *cylinder.faces[1];
+  const MK::List<CCONS*> ring = cylinder.skin.makePatch(face);
+  ASSERT_EQ(ring.size(), 5u);
+  CSkinTopology::CHalfEdge* start = cylinder.skin.findHalfEdgeOfCurve(ring[0]);
+
+  const auto shorter = copyOfRing(ring, 1);
+  EXPECT_FALSE(cylinder.skin.replaceLoopCurves(start, shorter.get()));
+  EXPECT_EQ(cylinder.skin.makePatch(face), ring);
+  EXPECT_EQ(shorter->curves[3]->getLinkA(), shorter->curves[0].get()) << "linked all the same";
+
+  const auto loop = copyOfRing(ring, 0);
+  ASSERT_TRUE(cylinder.skin.replaceLoopCurves(start, loop.get()));
+  for (std::size_t k = 0; k < ring.size(); ++k) {
+    const CParCurve* replacement = loop->curves[k].get();
+    EXPECT_EQ(cylinder.skin.findHalfEdgeOfCurve(ring[k]), nullptr);
+    const CSkinTopology::CHalfEdge* edge = cylinder.skin.findHalfEdgeOfCurve(replacement);
+    ASSERT_NE(edge, nullptr);
+    EXPECT_EQ(cylinder.skin.findHalfEdge(edge->origin, replacement), edge);
+    for (const CTopoV* vertex : {edge->origin, edge->other}) {
+      EXPECT_EQ(std::ranges::count(vertex->getCurves(), replacement), 1);
+      EXPECT_EQ(std::ranges::count(vertex->getCurves(), ring[k]), 0);
+    }
+  }
+  EXPECT_EQ(cylinder.skin.makePatch(face).size(), 5u);
 }
 
 TEST(SkinTopology, EndsMergeStrictlyWithinTheTolerance) {

@@ -6,7 +6,9 @@
 #include "kernel/base/data_point.h"
 #include "kernel/base/log.h"
 #include "kernel/base/progress.h"
+#include "kernel/nurbs/construction/interpolation.h"
 #include "kernel/nurbs/faces/face.h"
+#include "kernel/nurbs/faces/loop.h"
 #include "kernel/nurbs/facetting/facet_curve.h"
 #include "kernel/nurbs/fitting/surface_correction.h"
 #include "kernel/nurbs/geometry/boundary_position.h"
@@ -54,10 +56,12 @@ struct FitPoints {
 
 class FaceHealer {
  public:
-  FaceHealer(CSkinTopology& skin, double dTol, int offsetRows, const CSkinTopology::SurfaceFit& fit)
+  FaceHealer(CSkinTopology& skin, double dTol, int offsetRows, bool rebuildTrims,
+             const CSkinTopology::SurfaceFit& fit)
       : m_skin(skin),
         m_dTol(dTol),
         m_offsetRows(std::clamp(offsetRows, 0, 2)),
+        m_rebuildTrims(rebuildTrims),
         m_step(2 * dTol / std::atan(std::numbers::pi / 360) / 6),
         m_fit(fit) {}
 
@@ -74,6 +78,8 @@ class FaceHealer {
               FitPoints& fit) const;
   void addCornerChains(const MK::List<CCONS*>& ring, const iTorv::NurbsSurf& surface,
                        FitPoints& fit) const;
+  void rebuildTrims(CFace& face, const MK::List<CCONS*>& ring, const std::vector<CHalfEdge*>& edges,
+                    const FitPoints& fit) const;
   bool earlier(const CParametricGeometry* curve, int position) const {
     const CCONS* cons = asCons(curve);
     const CFace* face = cons ? m_skin.findFace(cons->getBaseSurface()) : nullptr;
@@ -84,6 +90,7 @@ class FaceHealer {
   CSkinTopology& m_skin;
   double m_dTol;
   int m_offsetRows;
+  bool m_rebuildTrims;
   double m_step;  // How far beside an edge its offset rows lie.
   const CSkinTopology::SurfaceFit& m_fit;
 };
@@ -279,6 +286,37 @@ void FaceHealer::addCornerChains(const MK::List<CCONS*>& ring, const iTorv::Nurb
   }
 }
 
+// Each ring curve is drawn anew through the feet of its fit points on the fitted surface: along a
+// healed neighbour they are that neighbour's edge, so the two faces share it; elsewhere they are
+// the bent boundary that later neighbours will take for theirs.
+void FaceHealer::rebuildTrims(CFace& face, const MK::List<CCONS*>& ring,
+                              const std::vector<CHalfEdge*>& edges, const FitPoints& fit) const {
+  const CParametricGeometry* surface = face.baseSurface();
+  auto loop = std::make_unique<CLoop>();
+  for (std::size_t k = 0; k < ring.size(); ++k) {
+    CDataPointList feet;
+    for (std::size_t i = 0; i < fit.points.size(); ++i) {
+      if (fit.tags[i] != static_cast<int>(k) + 1) continue;
+      feet.append(CDataPoint(Vector(fit.points[i].uv[0], fit.points[i].uv[1], 0)));
+    }
+    if (feet.size() < 2) continue;
+    // A neighbour's edge runs against this face's; the new curve keeps the old one's sense.
+    const Vector start = surface->pointAt(feet.front().Point[0], feet.front().Point[1]);
+    if (distanceBetween(start, ring[k]->getEndPoint()) <
+        distanceBetween(start, ring[k]->getStartPoint())) {
+      std::ranges::reverse(feet);
+    }
+    std::unique_ptr<iTorv::NurbsSurf> uvCurve =
+        interpolPoints(CDataPointSubset(feet), kCentripetalParams, 2, true, false);
+    if (!uvCurve) continue;
+    logfile::dumpGeometry("puv.out", uvCurve.get(), std::ios::app);
+    loop->append(std::make_unique<CParCurve>(std::move(uvCurve), surface, false));
+  }
+  if (loop->curves.count() > 1 && m_skin.replaceLoopCurves(edges.front(), loop.get())) {
+    face.setOuterLoop(std::move(loop), 0.05);
+  }
+}
+
 FaceHealer::Outcome FaceHealer::heal(CFace& face, int position, CProgress* progress) {
   iTorv::NurbsSurf* surface = face.getNurbsSurface();
   const MK::List<CCONS*> ring = m_skin.makePatch(face);
@@ -323,9 +361,11 @@ FaceHealer::Outcome FaceHealer::heal(CFace& face, int position, CProgress* progr
     return progress && progress->isCancelled() ? Outcome::Cancelled : Outcome::FitFailed;
   }
   *surface = std::move(fitted);
-  // TODO(replaceLoopCurves): rebuild the outer trimming loop from the fit points of each ring curve
-  // (their uv interpolated), so that the face's boundary follows its surface onto the neighbours'
-  // edges; until then the trims stay where they were on the bent surface.
+  // The feet of all the points on the fitted surface, which the trims are drawn through.
+  all = fit.all();
+  for (CDataPoint& point : fit.points) point.uvMode = CDataPoint::kUvFree;
+  projectPoints(*surface, all, 30);
+  if (m_rebuildTrims) rebuildTrims(face, ring, edges, fit);
   face.resetEdgeSamples();
   face.invalidateDisplay();
   face.updateBoundingBox();
@@ -334,7 +374,8 @@ FaceHealer::Outcome FaceHealer::heal(CFace& face, int position, CProgress* progr
 
 }  // namespace
 
-bool CSkinTopology::Heal_V2(double dTol, const MK::List<CFace*>* fixedFaces, int offsetRows) {
+bool CSkinTopology::Heal_V2(double dTol, const MK::List<CFace*>* fixedFaces, int offsetRows,
+                            bool rebuildTrims) {
   CProgress* progress = m_pProgress;
   const auto cancelled = [progress] { return progress && progress->isCancelled(); };
 
@@ -364,7 +405,7 @@ bool CSkinTopology::Heal_V2(double dTol, const MK::List<CFace*>* fixedFaces, int
   if (progress) progress->setRange(start, count);
 
   if (!m_surfaceFit) m_surfaceFit = defaultFit;
-  FaceHealer healer(*this, dTol, offsetRows, m_surfaceFit);
+  FaceHealer healer(*this, dTol, offsetRows, rebuildTrims, m_surfaceFit);
   bool allHealed = true;
   for (int position = start; position < count; ++position) {
     if (cancelled()) return false;

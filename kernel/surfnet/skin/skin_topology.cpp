@@ -6,6 +6,7 @@
 
 #include "kernel/base/log.h"
 #include "kernel/nurbs/faces/face.h"
+#include "kernel/nurbs/faces/loop.h"
 #include "kernel/nurbs/geometry/boundary_position.h"
 #include "kernel/nurbs/projection/estimate_curve_param.h"
 #include "kernel/nurbs/projection/projection.h"
@@ -136,6 +137,39 @@ CSkinTopology::CHalfEdge& CSkinTopology::insertHalfEdge(CTopoV* origin, CParamet
     slot->range = range;
   }
   return *slot;
+}
+
+bool CSkinTopology::replaceLoopCurves(CHalfEdge* start, CLoop* loop) {
+  if (!start || !loop || !start->curve) return false;
+  const int count = loop->curves.count();
+  for (int i = 0; i < count; ++i) {
+    loop->curves[i]->setLinkA(loop->curveAt(i + 1));
+    loop->curves[i]->setLinkB(loop->curveAt(i - 1));
+  }
+  std::vector<CHalfEdge*> chain;
+  for (CParametricGeometry* at = start->curve; at;) {
+    if (CHalfEdge* edge = findHalfEdgeOfCurve(at)) chain.push_back(edge);
+    at = at->getLinkA();
+    if (at == start->curve || std::ranges::count(chain, at, &CHalfEdge::curve)) break;
+  }
+  if (static_cast<int>(chain.size()) != count) return false;
+  for (int j = 0; j < count; ++j) {
+    CParametricGeometry* old = chain[j]->curve;
+    CParametricGeometry* replacement = loop->curves[j].get();
+    for (CTopoV& vertex : m_vertices) {
+      for (CTopoV::Neighbour& neighbour : vertex.neighbours) {
+        if (neighbour.curve == old) neighbour.curve = replacement;
+      }
+    }
+    const auto indexed = m_halfEdgeIndex.find({chain[j]->origin, old});
+    if (indexed != m_halfEdgeIndex.end()) {
+      m_halfEdgeIndex.erase(indexed);
+      m_halfEdgeIndex[{chain[j]->origin, replacement}] = chain[j];
+    }
+    chain[j]->curve = replacement;
+    chain[j]->range = replacement->getRange(kDirU);
+  }
+  return true;
 }
 
 MK::List<CParametricGeometry*> CSkinTopology::getPairedCurves() const {

@@ -17,6 +17,7 @@
 class CCONS;
 class CDataPointList;
 class CFace;
+class CLoop;
 class CParametricGeometry;
 class CProgress;
 struct CDataPointSubset;
@@ -133,6 +134,12 @@ class CSkinTopology {
   bool addCornerConstraints(const CParametricGeometry* curve, Vector& corner,
                             CDataPointSubset& fitSet, CDataPointSubset& edges, double step) const;
 
+  /// Puts the curves of `loop` in place of the ring of curves that runs from `start`'s curve along
+  /// their links, curve for curve in that order, in the half edges and the vertices' neighbours;
+  /// the loop's curves are linked into a ring first. False, with no half edge changed, when the
+  /// counts differ. The old curves stay their owner's.
+  bool replaceLoopCurves(CHalfEdge* start, CLoop* loop);
+
   /// The surface fit of the healing, replaceable: it corrects `surface` until the fit set (and the
   /// edge set, where given) lie within the tolerance. False where it did not.
   using SurfaceFit =
@@ -145,8 +152,11 @@ class CSkinTopology {
   /// own boundary bent to meet their ends. `fixedFaces` (may be null) keep their surfaces and come
   /// first; `offsetRows` (0 to 2) rows of points beside each healed neighbour carry its slope
   /// across. A face whose fit fails keeps its former surface, and the result is false, as it is on
-  /// a cancel and where the half edges of a face are damaged.
-  bool Heal_V2(double dTol, const MK::List<CFace*>* fixedFaces, int offsetRows);
+  /// a cancel and where the half edges of a face are damaged. With `rebuildTrims` the outer loop of
+  /// each healed face is rebuilt through its fitted boundary, so that it meets its neighbours'
+  /// edges; the face's former boundary curves are deleted then, and curve lists that held them
+  /// must no longer be read.
+  bool Heal_V2(double dTol, const MK::List<CFace*>* fixedFaces, int offsetRows, bool rebuildTrims);
 
   /// Empty while logging is off.
   std::ofstream& log() { return m_log; }
