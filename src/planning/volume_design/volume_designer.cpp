@@ -51,7 +51,9 @@ class AutosavePause {
 
 }  // namespace
 
-VolumeDesigner::VolumeDesigner(CTarveluneDoc& doc) : m_doc(doc) { addCommands(); }
+VolumeDesigner::VolumeDesigner(CTarveluneDoc& doc) : m_doc(doc), m_canineStudy(doc) {
+  addCommands();
+}
 
 void VolumeDesigner::addCommands() {
   CommandRouter& commands = m_doc.commands();
@@ -151,6 +153,7 @@ bool VolumeDesigner::computeDesignVolume(bool preview) {
     prompts.show({.text = build.failure, .title = volumeTitle(), .icon = QMessageBox::Warning});
     return false;
   }
+  if (m_doc.account().isCanineStudy()) return m_canineStudy.run(*build.mesh, m_current);
   // Only now that the new one exists does the one before go.
   if (const oxaPolyData* earlier = cloud->designVolume()) {
     const ON_UUID id = earlier->ModelObjectId();

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "planning/volume_design/canine_study.h"
+
 class CTarveluneDoc;
 class oxaPointCloud;
 
@@ -28,8 +30,10 @@ class VolumeDesigner {
 
   /// Builds the current cloud's design volume and enters it into the case as "DesignVolume-" and
   /// the cloud's number, in place of the one before. When none can be built the user is told why
-  /// and the one before stays. False then.
+  /// and the one before stays. False then. A case of the canine study runs that study on the
+  /// volume instead, and enters nothing.
   bool computeDesignVolume(bool preview);
+  CanineStudy& canineStudy() { return m_canineStudy; }
   /// Shows or hides the current cloud's design volume.
   void toggleMeshVisibility();
 
@@ -38,4 +42,5 @@ class VolumeDesigner {
 
   CTarveluneDoc& m_doc;
   int m_current = -1;
+  CanineStudy m_canineStudy;
 };

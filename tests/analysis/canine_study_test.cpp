@@ -1,0 +1,132 @@
+#include <gmock/gmock.h>
+
+#include <QFile>
+#include <QTest>
+#include <cmath>
+#include <numbers>
+#include <regex>
+
+#include "analysis/canine_cells.h"
+#include "casefile/document/document.h"
+#include "casefile/objects/point_cloud.h"
+#include "planning/account_settings.h"
+#include "planning/volume_design/volume_designer.h"
+#include "support/settings/window_settings.h"
+#include "tests/planning/viewed_document.h"
+#include "tests/support/captured_diagnostics.h"
+#include "tests/support/test_files.h"
+
+namespace {
+
+using namespace test;
+using enum oxaGuiCommand;
+
+constexpr double kPi = std::numbers::pi;
+
+std::string printedText(const QString& pdf) {
+  return std::regex_replace(runCommand("pdftotext -raw '" + pdf.toStdString() + "' -").output,
+                            std::regex("\\s+"), " ");
+}
+
+TEST(DesignVolume, TheCanineGridTakesFiveNumbersInRange) {
+  struct Case {
+    const char* line;
+    std::optional<FitBlockGrid> grid;
+  };
+  const Case cases[] = {
+      {"4 4 10.0 5.0 3.0", FitBlockGrid{4, 4, 10, 5, 3}},
+      {"  2 3 10 5.5 3 and more", FitBlockGrid{2, 3, 10, 5.5, 3}},
+      {"4 4 10.0", std::nullopt},
+      {"0 4 10 5 3", std::nullopt},
+      {"4 -1 10 5 3", std::nullopt},
+      {"4 4 -10 5 3", std::nullopt},
+      {"4 4 10 5 0", std::nullopt},
+      {"4 4 10,0 5 3", std::nullopt},
+      {"4 4 inf 5 3", std::nullopt},
+      {"0x4 4 10 5 3", std::nullopt},
+  };
+  for (const Case& c : cases) {
+    const std::optional<FitBlockGrid> grid = parseCanineParameters(c.line);
+    ASSERT_EQ(grid.has_value(), c.grid.has_value()) << c.line;
+    if (!grid) continue;
+    EXPECT_EQ(std::tie(grid->nx, grid->ny, grid->dimx, grid->dimy, grid->dimz),
+              std::tie(c.grid->nx, c.grid->ny, c.grid->dimx, c.grid->dimy, c.grid->dimz))
+        << c.line;
+  }
+  EXPECT_EQ(canineCellColour(40), canineCellColour(0));
+  EXPECT_EQ(canineCellColour(3), (std::array{26, 56, 102}));
+}
+
+// Circles of a sphere of radius 10 about the origin on 11 planes, drawn as a user draws them.
+void drawSphere(oxaPointCloud& cloud) {
+  constexpr double kNormal[3] = {0, 0, 1}, kRadius = 10;
+  for (int k = 1; k <= 11; ++k) {
+    const double z = -kRadius + 2 * kRadius * k / 12;
+    const double r = std::sqrt(kRadius * kRadius - z * z);
+    const double origin[3] = {0, 0, z};
+    cloud.setCurrentPlane(origin, kNormal);
+    for (int i = 0; i < 40; ++i) {
+      const double a = 2 * kPi * i / 40;
+      cloud.addPoint({r * std::cos(a), r * std::sin(a), z}, false);
+    }
+    ASSERT_GE(cloud.commitCurrentPlane(true), 0);
+  }
+}
+
+TEST(DesignVolume, TheCanineStudyPrintsACellPerRowAndEntersNothingIntoTheCase) {
+  const CapturedDiagnostics quiet;
+  ViewedDocument viewed;
+  CTarveluneDoc& doc = viewed.doc;
+  viewed.showPhantom();
+  oxaDocument& model = viewed.session.model();
+  doc.account().settings.values["CanineStudy"] = "1";
+  model.setOwnersDescription("O'Neil <b>");
+  doc.executeCommand(VolumeEditNewVolume);
+  drawSphere(*doc.volumeDesigner().getPointCloud());
+  const auto surfacesBefore = model.getPolyDataList(Scope::CurrentVersion).size();
+
+  CanineStudy& study = doc.volumeDesigner().canineStudy();
+  std::optional<bool> printed;
+  study.printed = [&printed](bool written) { printed = written; };
+  study.showReport = [](const QString&) { return true; };
+  // A line of three numbers is asked again.
+  viewed.prompts.texts = {QString("4 4 10.0"), QString("4 4 10.0 5.0 3.0")};
+  doc.executeCommand(VolumeEditFinalVolume);
+  ASSERT_TRUE(QTest::qWaitFor([&printed] { return printed.has_value(); }, 60'000))
+      << viewed.prompts.text();
+  ASSERT_TRUE(*printed) << viewed.prompts.text();
+  EXPECT_EQ(viewed.prompts.textRequests.size(), 2u);
+  EXPECT_EQ(readSettingText("canine-study", "parms"), "4 4 10.0 5.0 3.0");
+  EXPECT_EQ(model.getPolyDataList(Scope::CurrentVersion).size(), surfacesBefore);
+  EXPECT_EQ(doc.volumeDesigner().getPointCloud()->designVolume(), nullptr);
+  EXPECT_TRUE(study.pdfPath.endsWith("-Vol-1.pdf")) << study.pdfPath.toStdString();
+
+  if (const char* keep = std::getenv("TL_KEEP_ANALYSIS"))
+    QFile::copy(study.pdfPath, QString(keep) + "/canine-study.pdf");
+  const std::string text = printedText(study.pdfPath);
+  EXPECT_THAT(text, testing::HasSubstr("O'Neil <b>"));
+  EXPECT_THAT(text, testing::HasSubstr("4 4 10.0 5.0 3.0"));
+  // Each row: its cell, then its volume or "na".
+  const std::regex row(R"((\d),(\d) (na|[0-9.e+-]+))");
+  int rows = 0;
+  double total = 0;
+  for (auto it = std::sregex_iterator(text.begin(), text.end(), row); it != std::sregex_iterator();
+       ++it, ++rows) {
+    if ((*it)[3] != "na") total += std::stod((*it)[3]);
+  }
+  EXPECT_EQ(rows, 16) << text;
+  // The cells of 2.5 × 1.25 mm, the outer ones 3 mm wider, and the blocks 3 mm to either side:
+  // the sphere within 16 × 11 × 6 mm about its centre, whichever way the box is turned.
+  double inBox = 0;
+  constexpr int kSteps = 400;
+  for (int i = 0; i < kSteps; ++i) {
+    for (int j = 0; j < kSteps; ++j) {
+      const double x = -8 + 16 * (i + 0.5) / kSteps, y = -5.5 + 11 * (j + 0.5) / kSteps;
+      const double half = std::sqrt(std::max(0.0, 100 - x * x - y * y));
+      inBox += 2 * std::min(3.0, half) * (16.0 / kSteps) * (11.0 / kSteps);
+    }
+  }
+  EXPECT_NEAR(total, inBox, 0.03 * inBox) << text;
+}
+
+}  // namespace
