@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <map>
 #include <optional>
 
@@ -37,6 +38,15 @@ class VertexMerger {
       }
     });
     return const_cast<CTopoV*>(best);
+  }
+
+  // How far the nearest vertex lies, whatever the tolerance; the largest double without any.
+  double nearestDistance(const Vector& point) const {
+    double nearest = std::numeric_limits<double>::max();
+    for (const CTopoV* vertex : m_vertices) {
+      nearest = std::min(nearest, distanceBetween(point, Vector(*vertex)));
+    }
+    return nearest;
   }
 
   CTopoV& insert(const Vector& point) {
@@ -75,7 +85,9 @@ class Stages {
   bool makeHalfEdges();
 
  private:
-  struct TJoin {
+  // Where a vertex lies on the inside of a curve.
+  struct CPointOnCurveAndVertex {
+    const CParametricGeometry* curve;
     double param;
     CTopoV* vertex;
   };
@@ -96,7 +108,7 @@ class Stages {
 
   // The parameter where the vertex lies on the inside of the curve, or none.
   std::optional<double> innerParam(const CParametricGeometry& curve, const CTopoV& vertex) const;
-  CTopoV* endVertex(const CParametricGeometry& curve, bool atEnd, const char* name) const;
+  CTopoV* endVertex(const CParametricGeometry& curve, bool atEnd) const;
   void addHalfEdges(CParametricGeometry* curve, CTopoV* v0, CTopoV* v1, int index);
 
   MK::List<CParametricGeometry*>& m_curves;
@@ -105,7 +117,8 @@ class Stages {
   CProgress* m_progress;
   VertexMerger m_merger;
   // By the curve's index in the list, each sorted by parameter.
-  std::map<int, std::vector<TJoin>> m_tJoins;
+  std::map<int, std::vector<CPointOnCurveAndVertex>> m_tJoins;
+  std::size_t m_tJoinCount = 0;
   int m_segments = 0;
   int m_duplicates = 0;
 };
@@ -140,16 +153,19 @@ bool Stages::findTJoins() {
       if (!boxes[index].contains(Point3f(*vertex))) continue;
       const std::optional<double> param = innerParam(*curve, *vertex);
       if (!param) continue;
-      std::vector<TJoin>& joins = m_tJoins[index];
-      const auto at = std::ranges::lower_bound(joins, *param, {}, &TJoin::param);
-      if (at == joins.end() || at->param != *param) joins.insert(at, {*param, vertex});
+      std::vector<CPointOnCurveAndVertex>& joins = m_tJoins[index];
+      const auto at = std::ranges::lower_bound(joins, *param, {}, &CPointOnCurveAndVertex::param);
+      if (at == joins.end() || at->param != *param) {
+        joins.insert(at, {curve, *param, vertex});
+        if (++m_tJoinCount % 1000 == 0) {
+          logfile::diagnostics() << " TJoinList.getCard() = " << m_tJoinCount << '\n';
+        }
+      }
     }
   }
   if (logfile::isLogging()) {
     m_skin.log() << "Skin has " << m_merger.vertices().size() << " vertices. ";
-    std::size_t joins = 0;
-    for (const auto& [index, ofCurve] : m_tJoins) joins += ofCurve.size();
-    if (joins) m_skin.log() << "tJoinList now has " << joins << " joins ";
+    if (m_tJoinCount) m_skin.log() << "tJoinList now has " << m_tJoinCount << " joins ";
     m_skin.log() << '\n';
   }
   return true;
@@ -168,7 +184,7 @@ bool Stages::splitAtTJoins() {
     CParametricGeometry* curve = m_curves[index];
     const Interval range = curve->getRange(kDirU);
     std::vector<double> params{range.start};
-    for (const TJoin& join : joins->second) params.push_back(join.param);
+    for (const CPointOnCurveAndVertex& join : joins->second) params.push_back(join.param);
     params.push_back(range.end);
 
     split.push_back(index);
@@ -194,11 +210,16 @@ bool Stages::splitAtTJoins() {
   return true;
 }
 
-CTopoV* Stages::endVertex(const CParametricGeometry& curve, bool atEnd, const char* name) const {
+CTopoV* Stages::endVertex(const CParametricGeometry& curve, bool atEnd) const {
   const Interval range = curve.getRange(kDirU);
-  CTopoV* vertex = m_merger.find(curve.pointAt(atEnd ? range.end : range.start));
-  if (!vertex) logfile::diagnostics() << "unexpected: " << name << " not found.\n";
-  return vertex;
+  const Vector point = curve.pointAt(atEnd ? range.end : range.start);
+  CTopoV* vertex = m_merger.find(point);
+  if (vertex) return vertex;
+  // Every curve end became a vertex, so there is always a nearest one to tell of.
+  logfile::diagnostics() << (atEnd ? "unexpected:pV1 not found." : "unexpected: pV0 not found.")
+                         << '\n'
+                         << (atEnd ? "d1=" : "d0=") << m_merger.nearestDistance(point) << '\n';
+  return nullptr;
 }
 
 void Stages::addHalfEdges(CParametricGeometry* curve, CTopoV* v0, CTopoV* v1, int index) {
@@ -236,8 +257,8 @@ bool Stages::makeHalfEdges() {
   for (int index = 0; index < static_cast<int>(m_curves.size()); ++index) {
     if (!stepAndGoOn()) return false;
     CParametricGeometry* curve = m_curves[index];
-    CTopoV* v0 = endVertex(*curve, false, "pV0");
-    CTopoV* v1 = endVertex(*curve, true, "pV1");
+    CTopoV* v0 = endVertex(*curve, false);
+    CTopoV* v1 = endVertex(*curve, true);
     if (!v0 || !v1) {
       logfile::diagnostics() << "oops not 2 connections found, skipping this curve\n";
       logfile::dumpGeometry("no-curves.out", curve, std::ios::app);
