@@ -225,17 +225,18 @@ TEST(SkinTopology, ACancelledConnectionSaysSo) {
   EXPECT_FALSE(connectEdges(cylinder.curves, cylinder.skin, 2.0, &progress));
 }
 
-void connectCylinder(const std::filesystem::path& debug) {
+void connectAndHealCylinder(const std::filesystem::path& debug) {
   logfile::setDebugFolder(debug);
   CutCylinder cylinder;
   ASSERT_TRUE(connectEdges(cylinder.curves, cylinder.skin, 2.0));
+  ASSERT_TRUE(cylinder.skin.Heal_V2(0.005, nullptr, 2, true));
 }
 
 TEST(SkinTopology, NoLogWithoutLogging) {
   const test::CapturedDiagnostics quiet;
   const test::ScratchFolder folder;
   ASSERT_FALSE(logfile::isLogging());
-  connectCylinder(folder.path());
+  connectAndHealCylinder(folder.path());
   EXPECT_TRUE(std::filesystem::is_empty(folder.path()));
 }
 
@@ -245,10 +246,12 @@ bool logGoesToTheDebugFolder() {
   setenv("ITORV_LOGGING", "1", 1);
   logfile::open("", "");
   if (!logfile::isLogging()) return false;
-  connectCylinder(folder.path());
+  connectAndHealCylinder(folder.path());
   std::ifstream log(folder / "SkinTopology.log");
   const std::string text((std::istreambuf_iterator<char>(log)), {});
-  return text.find("skin has 6 inner edges") != std::string::npos;
+  return text.find("skin has 6 inner edges") != std::string::npos &&
+         std::filesystem::file_size(folder / "faces.out") > 0 &&
+         std::filesystem::exists(folder / "shape-3.mp");
 }
 
 // In a process of its own, because logging cannot be switched off again.

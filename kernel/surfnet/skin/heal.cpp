@@ -1,5 +1,7 @@
 #include <algorithm>
 #include <cmath>
+#include <fstream>
+#include <iomanip>
 #include <numbers>
 #include <set>
 
@@ -13,6 +15,7 @@
 #include "kernel/nurbs/fitting/surface_correction.h"
 #include "kernel/nurbs/geometry/boundary_position.h"
 #include "kernel/nurbs/on_surface/cons.h"
+#include "kernel/nurbs/points/fit_points.h"
 #include "kernel/nurbs/projection/projection.h"
 #include "kernel/nurbs/projection/start_params.h"
 #include "kernel/surfnet/skin/facetted_side.h"
@@ -325,6 +328,7 @@ FaceHealer::Outcome FaceHealer::heal(CFace& face, int position, CProgress* progr
     logfile::diagnostics() << "Abort, damaged Pointers.\n";
     return Outcome::Damaged;
   }
+  if (std::ofstream debug; logfile::openDebugStream(debug, "thisface.out")) writeFace(debug, face);
   FitPoints fit;
   int fixed = 0;
   for (std::size_t k = 0; k < edges.size(); ++k) {
@@ -347,6 +351,11 @@ FaceHealer::Outcome FaceHealer::heal(CFace& face, int position, CProgress* progr
   iTorv::assignStartParams(*surface, all, 2, 2, false);
   projectPoints(*surface, all, 10);
   if (progress && progress->isCancelled()) return Outcome::Cancelled;
+  if (std::ofstream debug;
+      logfile::openDebugStream(debug, "shape-" + std::to_string(position) + ".mp")) {
+    debug << std::setprecision(16);
+    for (const int index : fit.fitSet.indices) writeFitPoint(debug, fit.points[index]);
+  }
 
   SurfaceCorrectionOptions options;
   options.nTarget = 723;
@@ -401,6 +410,13 @@ bool CSkinTopology::Heal_V2(double dTol, const MK::List<CFace*>* fixedFaces, int
   const int fixedCount = fixedFaces ? static_cast<int>(fixedFaces->size()) : 0;
   const int start = !fixedFaces || fixedCount == 1 ? 1 : fixedCount;
   const int count = static_cast<int>(ranking.size());
+  if (std::ofstream debug; logfile::openDebugStream(debug, "faces_preheal.out")) {
+    for (const auto& ranked : ranking) writeFace(debug, *ranked.first) << '\n';
+  }
+  std::ofstream healed;
+  if (logfile::openDebugStream(healed, "faces.out") && start == 1 && count > 0) {
+    writeFace(healed, *ranking[0].first) << '\n';
+  }
   logfile::diagnostics() << "healing " << std::max(0, count - start) << " patches \n";
   if (progress) progress->setRange(start, count);
 
@@ -416,6 +432,7 @@ bool CSkinTopology::Heal_V2(double dTol, const MK::List<CFace*>* fixedFaces, int
     }
     switch (healer.heal(*ranking[position].first, position, progress)) {
       case FaceHealer::Outcome::Healed:
+        if (healed.is_open()) writeFace(healed, *ranking[position].first) << '\n';
         break;
       case FaceHealer::Outcome::FitFailed:
         allHealed = false;

@@ -9,6 +9,7 @@
 #include "kernel/nurbs/on_surface/cons.h"
 #include "kernel/nurbs/projection/projection.h"
 #include "kernel/nurbs/projection/start_params.h"
+#include "kernel/nurbs/spline/polylines.h"
 #include "kernel/surfnet/skin/facetted_side.h"
 #include "kernel/surfnet/skin/skin_topology.h"
 
@@ -60,7 +61,10 @@ MK::List<CCONS*> CSkinTopology::makePatch(const CFace& face) const {
     }
   }
   for (CParametricGeometry* at = start; at;) {
-    if (!findHalfEdgeOfCurve(at)) logfile::diagnostics() << " curve not found in Skin!\n";
+    if (!findHalfEdgeOfCurve(at)) {
+      logfile::diagnostics() << " curve not found in Skin!\n";
+      logfile::dumpGeometry("next.out", at);
+    }
     if (auto* cons = dynamic_cast<CCONS*>(at)) ring.push_back(cons);
     at = at->getLinkA();
     // A ring that does not come back to its start would go on for ever.
@@ -143,6 +147,10 @@ bool addSidePoints(const MK::List<CSkinTopology::CHalfEdge*>& side, CDataPointLi
   const Vector g = corners[1].uv;
   const Vector e0 = from - surface.pointAt(f[0], f[1]);
   const Vector e1 = to - surface.pointAt(g[0], g[1]);
+  if (logfile::isLogging()) {
+    logfile::dumpGeometry("vonly.out", makeNurbsLine(from, from - e0).get());
+    logfile::dumpGeometry("vonly.out", makeNurbsLine(to, to - e1).get(), std::ios::app);
+  }
 
   FacetOptions options;
   options.dTol = tol;

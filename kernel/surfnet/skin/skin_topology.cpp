@@ -91,8 +91,15 @@ bool CSkinTopology::CHalfEdge::partnerStartPoint(Vector& point) const {
   return partnerPointNear(*this, false, point);
 }
 
-CSkinTopology::CSkinTopology(CProgress* progress) : m_pProgress(progress) {
+CSkinTopology::CSkinTopology(CProgress* progress) : m_pProgress(progress) { openLog(); }
+
+void CSkinTopology::openLog() {
+  if (m_log.is_open()) m_log.close();
   if (logfile::openDebugStream(m_log, "SkinTopology.log")) m_log << std::setprecision(12);
+}
+
+void printHistogram(std::ostream& out, const std::map<int, int>& histogram) {
+  for (const auto& [value, count] : histogram) out << value << " f=" << count << '\n';
 }
 
 CFace* CSkinTopology::findFace(const CParametricGeometry* surface) const {
@@ -205,7 +212,7 @@ int CSkinTopology::countInnerEdges() const {
     manifold += edge.partnerCount == 1;
   }
   auto out = logfile::diagnostics();
-  for (const auto& [valence, count] : valences) out << valence << " f=" << count << '\n';
+  printHistogram(out, valences);
   out << '\n';
   return manifold / 2;
 }

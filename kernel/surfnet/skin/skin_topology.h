@@ -51,6 +51,9 @@ class CTopoV : public CVertex<double, 3> {
   MK::List<Neighbour> neighbours;
 };
 
+/// One line of the value, " f=" and its count for every entry, in ascending value.
+void printHistogram(std::ostream& out, const std::map<int, int>& histogram);
+
 /// The range start when the start point is strictly nearer to `point` than the end point, else the
 /// range end.
 double closestEndParam(const CParametricGeometry& curve, const Vector& point);
@@ -160,6 +163,14 @@ class CSkinTopology {
 
   /// Empty while logging is off.
   std::ofstream& log() { return m_log; }
+  /// (Re)opens the log in the debug folder, while logging is on.
+  void openLog();
+
+  /// The surface that the skin as a whole lies on, which it keeps; null for none, as it starts.
+  void setGlobal(std::unique_ptr<CParametricGeometry> surface) {
+    m_pGlobalSurface = std::move(surface);
+  }
+  const CParametricGeometry* globalSurface() const { return m_pGlobalSurface.get(); }
 
   /// The connection tolerance of the last `connectEdges`.
   double m_dTol = std::numeric_limits<float>::max();
@@ -173,6 +184,7 @@ class CSkinTopology {
   std::map<std::pair<const CTopoV*, const CParametricGeometry*>, CHalfEdge*> m_halfEdgeIndex;
   std::vector<std::unique_ptr<CParametricGeometry>> m_adoptedCurves;
   std::ofstream m_log;
+  std::unique_ptr<CParametricGeometry> m_pGlobalSurface;
   std::vector<const CFace*> m_ranking;
   SurfaceFit m_surfaceFit;
 };
