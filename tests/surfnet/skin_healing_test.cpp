@@ -84,11 +84,18 @@ TEST(SkinHealing, NeighboursMeetAlongEverySharedEdge) {
   EXPECT_GT(before, 0.1);
   EXPECT_EQ(shared, 12);
   EXPECT_LT(after, 0.005);
-  // Every trim of a healed face is a curve of the skin, the split sides in their pieces.
+  // Every trim of a healed face is a curve of the skin, the split sides in their pieces, and the
+  // ring of them still runs end to start.
   for (const auto& face : cylinder.faces) {
     if (cylinder.skin.rankOf(face.get()) == 1) continue;
     for (const auto& curve : face->loops()[0]->curves) {
       EXPECT_NE(cylinder.skin.findHalfEdgeOfCurve(curve.get()), nullptr);
+    }
+    const MK::List<CCONS*> ring = cylinder.skin.makePatch(*face);
+    EXPECT_EQ(ring.size(), face->loops()[0]->curves.size());
+    for (std::size_t k = 0; k < ring.size(); ++k) {
+      const Vector next = ring[(k + 1) % ring.size()]->getStartPoint();
+      EXPECT_LT(distanceBetween(ring[k]->getEndPoint(), next), 0.005);
     }
   }
 }

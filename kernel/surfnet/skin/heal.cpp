@@ -1,5 +1,7 @@
 #include <algorithm>
+#include <array>
 #include <cmath>
+#include <cstdio>
 #include <fstream>
 #include <iomanip>
 #include <numbers>
@@ -426,8 +428,9 @@ bool CSkinTopology::Heal_V2(double dTol, const MK::List<CFace*>* fixedFaces, int
   for (int position = start; position < count; ++position) {
     if (cancelled()) return false;
     if (progress) {
-      progress->setText("healing face " + std::to_string(position + 1) + " / " +
-                        std::to_string(count));
+      std::array<char, 64> text{};
+      std::snprintf(text.data(), text.size(), "healing face %1i / %1i", position + 1, count);
+      progress->setText(text.data());
       progress->step(1);
     }
     switch (healer.heal(*ranking[position].first, position, progress)) {
