@@ -14,11 +14,13 @@ void addChild(CommLog::Entry entry, const char* name, const std::string& text) {
   entry->InsertNewChildElement(name)->SetText(text.c_str());
 }
 
-// What may name a patient or tell about one, in requests, answers and the shell's commands.
+// What may name a patient or tell about one, in requests, answers and the shell's commands. The
+// owner's description of a case is the patient's name and jaw.
 constexpr std::string_view kPersonalMembers[] = {
-    "patientName", "patient_name", "birthDate", "birthday", "Birthday",   "alias",
-    "AliasName",   "patientID",    "PatientID", "Label",    "Comment",    "comment",
-    "message",     "caseInfo",     "filePath",  "path",     "DoctorsName"};
+    "patientName", "patient_name", "birthDate",        "birthday",         "Birthday",
+    "alias",       "AliasName",    "patientID",        "PatientID",        "Label",
+    "Comment",     "comment",      "message",          "caseInfo",         "filePath",
+    "path",        "DoctorsName",  "ownerDescription", "ownersDescription"};
 
 void blankPersonalTexts(ShellJson& value) {
   if (!value.is_structured()) return;

@@ -43,7 +43,13 @@ class CommStatistics : public testing::Test {
     auto shell = std::make_unique<zarn::OldCommObject>(std::move(connection));
     if (shell->isShellConnected()) {
       QString id, path;
-      shell->createCase({.patientName = patient, .alias = patient}, id, path);
+      // As a new case names the patient: the description holds the name whatever is allowed.
+      shell->createCase({.patientName = sharesPersonalTexts ? patient : QString(),
+                         .ownerDescription = patient + " LJ",
+                         .alias = patient,
+                         .birthDate = "01.02.1970",
+                         .patientID = "P-" + patient},
+                        id, path);
     }
     const QString log = QString::fromStdString(pipe.log().text(sharesPersonalTexts));
     // The connection sends its log on the way out.
@@ -83,6 +89,7 @@ TEST_F(CommStatistics, NoPatientIsNamedUnlessTheShellAllowsIt) {
   const QString xml = pages.record().statistics[0].formField("xml").first;
   EXPECT_THAT(xml.toStdString(), HasSubstr("<command>createCase</command>"));
   EXPECT_THAT(xml.toStdString(), Not(HasSubstr("Doe")));
+  EXPECT_THAT(xml.toStdString(), Not(HasSubstr("1970")));
   EXPECT_THAT(xml.toStdString(), Not(HasSubstr(account.password().toStdString())));
 }
 
