@@ -71,7 +71,8 @@ void CChunkedDownloader::headFinished() {
 bool CChunkedDownloader::openLocalFile() {
   if (resume && segmented && QFileInfo(localFile).isReadable()) {
     nextStart = localFile.size();
-    if (nextStart > totalSize) nextStart = 0;
+    // A file of the whole length may be one that was sized before its bytes came: fetch it anew.
+    if (nextStart >= totalSize) nextStart = 0;
   }
   bool opened;
   if (resume && segmented && nextStart > 0) {
@@ -84,7 +85,7 @@ bool CChunkedDownloader::openLocalFile() {
   }
   if (!opened) {
     logfile::diagnostics() << "failed to open file=" << localFile.fileName().toStdString()
-                           << " for writing\n";
+                           << (bytesDone > 0 ? " for writing append \n" : " for writing \n");
     // Nothing could be kept of what arrives.
     fail(QNetworkReply::UnknownContentError,
          tr("%1 cannot be written: %2").arg(localFile.fileName(), localFile.errorString()));
@@ -157,7 +158,9 @@ bool CChunkedDownloader::writeSegment(QNetworkReply& reply, const QByteArray& bo
   if (!segmented) totalSize = body.size();
   const bool appending = localFile.openMode() & QIODevice::Append;
   const bool placed = appending ? localFile.size() == position : localFile.seek(position);
-  if (!placed || localFile.write(body) != body.size()) {
+  // The file was sized for what was expected; one request brings the whole file, whatever its size.
+  if (!placed || localFile.write(body) != body.size() ||
+      (!segmented && !localFile.resize(body.size()))) {
     fail(QNetworkReply::UnknownContentError,
          tr("%1 cannot be written: %2").arg(localFile.fileName(), localFile.errorString()));
     return false;

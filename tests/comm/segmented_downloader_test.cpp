@@ -103,6 +103,15 @@ TEST_F(SegmentedDownloader, WithoutTheStoresHeadersItTakesOneRequest) {
   EXPECT_EQ(ranges, QStringList{""});
   EXPECT_EQ(sha256(received()), sha256(served));
 
+  // A size that the file no longer has leaves nothing of it behind.
+  finished.clear();
+  ranges.clear();
+  DownloadRequest oversized = transfer("/plain/");
+  oversized.expectedSize = kFileSize + 4096;
+  downloader.start(oversized);
+  ASSERT_TRUE(runToEnd());
+  EXPECT_EQ(sha256(received()), sha256(served));
+
   // Nor does it need the size.
   finished.clear();
   ranges.clear();
@@ -124,6 +133,17 @@ TEST_F(SegmentedDownloader, APartialFileIsContinuedOneSegmentAtATime) {
             QStringList({"bytes=4194305-8388609", QString("bytes=8388610-%1").arg(kFileSize)}));
   EXPECT_EQ(sha256(received()), sha256(served));
   EXPECT_EQ(reported, kFileSize - kAsked) << "the bytes that were there are not reported";
+}
+
+TEST_F(SegmentedDownloader, AFileAsLongAsTheServedOneIsFetchedAnew) {
+  // The length of a transfer that was cut off before its bytes came.
+  test::writeBytes(folder / "scan.bin", std::string(kFileSize, '\0'));
+  DownloadRequest continued = transfer();
+  continued.resume = true;
+  downloader.start(continued);
+  ASSERT_TRUE(runToEnd());
+  EXPECT_EQ(ranges.value(0), "bytes=0-4194304");
+  EXPECT_EQ(sha256(received()), sha256(served));
 }
 
 TEST_F(SegmentedDownloader, ADroppedConnectionIsAskedForAgainWhileRetriesLast) {
