@@ -112,9 +112,9 @@ void DlgCreatePO::addJavascriptObject() {
 }
 
 void DlgCreatePO::showReply(QNetworkReply* reply) {
-  const QByteArray body = reply->readAll();
+  const QString page = replyPage(*reply);
   m_page->expectHostsText();
-  m_view->setHtml(QString::fromUtf8(body), webHostUrl(m_context.webHost, {}));
+  m_view->setHtml(page, webHostUrl(m_context.webHost, {}));
 }
 
 void DlgCreatePO::NAMfini(QNetworkReply* reply) {

@@ -28,10 +28,9 @@ DlgHelpDentalProfessional::DlgHelpDentalProfessional(const WebServiceContext& co
   const bool ownBase = base != webHostUrl(context.webHost, {});
   connect(m_manager, &QNetworkAccessManager::finished, this,
           [this, base, ownBase, &prompts = context.prompts](QNetworkReply* reply) {
-            const QByteArray body = reply->readAll();
             reply->deleteLater();
             if (ownBase) prompts.infoSlot(base.toString());
-            m_view->setHtml(QString::fromUtf8(body), base);
+            m_view->setHtml(replyPage(*reply), base);
           });
   postLoginForm(*m_manager, target,
                 assistanceForm(*login, context.caseId, context.userId, implantCount),

@@ -1,8 +1,10 @@
 #include "dialogs/web/web_service.h"
 
+#include <QCoreApplication>
 #include <QDialog>
 #include <QGridLayout>
 #include <QNetworkAccessManager>
+#include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QWebEngineView>
 
@@ -26,6 +28,19 @@ std::optional<OrderLogin> askShellForLogin(zarn::ICommObject* shell, const Order
   OrderLogin login = fallback;
   if (!shell || !shell->getCredentials(login.user, login.password)) return std::nullopt;
   return login;
+}
+
+QString replyPage(QNetworkReply& reply) {
+  const QByteArray body = reply.readAll();
+  if (!body.isEmpty() || reply.error() == QNetworkReply::NoError) return QString::fromUtf8(body);
+  const QString reason =
+      QCoreApplication::translate("PO-Tool",
+                                  "The web service did not answer (%1). Please check the "
+                                  "connection, or try again later.")
+          .arg(reply.errorString());
+  return "<!DOCTYPE html><html><head><meta charset=\"utf-8\"></head>"
+         "<body style=\"font-family:sans-serif;margin:24px 32px\"><p>" +
+         reason.toHtmlEscaped() + "</p></body></html>";
 }
 
 QNetworkReply* postLoginForm(QNetworkAccessManager& network, const QUrl& target,

@@ -36,6 +36,10 @@ QWebEngineView* addWebView(QDialog& dialog);
 std::optional<OrderLogin> askShellForLogin(zarn::ICommObject* shell,
                                            const OrderLogin& fallback = {"user", "pass"});
 
+/// What a finished reply shows: its body as UTF-8, or, where it failed without one, a page that
+/// says why.
+QString replyPage(QNetworkReply& reply);
+
 /// Posts `fields` to `target`, unless a login must not go there: then the user is told why, and
 /// null is returned.
 QNetworkReply* postLoginForm(QNetworkAccessManager& network, const QUrl& target,

@@ -29,6 +29,14 @@ TEST_F(AskProfessionalDialog, WithoutTheShellsLoginNothingIsSent) {
   EXPECT_EQ(host.answeredCount(), 0);
 }
 
+TEST_F(AskProfessionalDialog, AServiceThatDoesNotAnswerIsToldInThePage) {
+  WebServiceContext stopped = context();
+  stopped.webHost = stoppedHost();
+  DlgHelpDentalProfessional dialog(stopped, 0, stopped.webHost);
+  dialog.show();
+  EXPECT_TRUE(waitForText(*dialog.webView(), "The web service did not answer"));
+}
+
 TEST_F(AskProfessionalDialog, APlainHostElsewhereGetsNoLoginAndTheUserIsTold) {
   WebServiceContext plain = context();
   plain.webHost = "http://help.invalid:8080";

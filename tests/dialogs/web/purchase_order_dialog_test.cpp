@@ -127,6 +127,16 @@ TEST_F(PurchaseOrderDialog, APlainHostElsewhereGetsNoLoginAndTheUserIsTold) {
   EXPECT_EQ(host.answeredCount(), 0);
 }
 
+TEST_F(PurchaseOrderDialog, AServiceThatDoesNotAnswerIsToldInThePage) {
+  WebServiceContext stopped = context();
+  stopped.webHost = stoppedHost();
+  DlgCreatePO dialog(stopped, orderHost);
+  dialog.finishCreation();
+  dialog.show();
+  EXPECT_TRUE(waitForText(*dialog.webView(), "The web service did not answer"));
+  EXPECT_EQ(orderHost.marks + orderHost.shares, 0);
+}
+
 TEST_F(PurchaseOrderDialog, TheTitleShowsTheLoadWhileItLasts) {
   auto dialog = openOrder();
   QMetaObject::invokeMethod(dialog->webView(), "loadProgress", Q_ARG(int, 40));

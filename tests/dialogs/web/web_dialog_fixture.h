@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QTcpServer>
 #include <QTest>
 #include <QWebEnginePage>
 #include <QWebEngineView>
@@ -27,6 +28,13 @@ class WebDialog : public testing::Test {
     ASSERT_TRUE(account.load(error));
     ASSERT_TRUE(host.listen(error));
     shell.credentials = {{account.loginName(), account.password()}};
+  }
+
+  /// An address of this computer where nothing answers.
+  static QString stoppedHost() {
+    QTcpServer server;
+    EXPECT_TRUE(server.listen(QHostAddress::LocalHost));
+    return QString("http://127.0.0.1:%1").arg(server.serverPort());
   }
 
   WebServiceContext context() {
