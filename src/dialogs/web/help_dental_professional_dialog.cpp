@@ -23,9 +23,10 @@ DlgHelpDentalProfessional::DlgHelpDentalProfessional(const WebServiceContext& co
     context.prompts.infoSlot("shell did not return credentials");
     return;
   }
-  const QUrl base = webHostUrl(shownBase, {});
+  // As given: a path without its last "/" would resolve the page's links one folder higher.
+  const QUrl base(shownBase.trimmed(), QUrl::TolerantMode);
   // A developer's server in place of the service's is told, since its pages look the same.
-  const bool ownBase = base != webHostUrl(context.webHost, {});
+  const bool ownBase = base.adjusted(QUrl::StripTrailingSlash) != webHostUrl(context.webHost, {});
   connect(m_manager, &QNetworkAccessManager::finished, this,
           [this, base, ownBase, &prompts = context.prompts](QNetworkReply* reply) {
             reply->deleteLater();

@@ -50,8 +50,9 @@ TEST_F(AskProfessionalDialog, ADevelopersServerResolvesTheLinksAndIsTold) {
   DlgHelpDentalProfessional dialog(context(), 0, "http://127.0.0.1:9/dev/");
   dialog.show();
   ASSERT_TRUE(waitForText(*dialog.webView(), "would look at case"));
-  EXPECT_EQ(prompts.text(), "http://127.0.0.1:9/dev");
-  EXPECT_EQ(dialog.webView()->page()->url().toString().left(19), "http://127.0.0.1:9/");
+  EXPECT_EQ(prompts.text(), "http://127.0.0.1:9/dev/");
+  EXPECT_EQ(evaluate(*dialog.webView()->page(), "new URL('x', document.baseURI).href"),
+            "http://127.0.0.1:9/dev/x");
   EXPECT_EQ(pages.record().assistance.size(), 1u) << "the form still goes to the service";
 }
 
