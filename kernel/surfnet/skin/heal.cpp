@@ -70,7 +70,7 @@ class FaceHealer {
         m_step(2 * dTol / std::atan(std::numbers::pi / 360) / 6),
         m_fit(fit) {}
 
-  enum class Outcome { Healed, FitFailed, Damaged, Cancelled };
+  enum class Outcome { Healed, FitFailed, TrimsKept, Damaged, Cancelled };
   Outcome heal(CFace& face, int position, CProgress* progress);
 
  private:
@@ -83,7 +83,7 @@ class FaceHealer {
               FitPoints& fit) const;
   void addCornerChains(const MK::List<CCONS*>& ring, const iTorv::NurbsSurf& surface,
                        FitPoints& fit) const;
-  void rebuildTrims(CFace& face, const MK::List<CCONS*>& ring, const std::vector<CHalfEdge*>& edges,
+  bool rebuildTrims(CFace& face, const MK::List<CCONS*>& ring, const std::vector<CHalfEdge*>& edges,
                     const FitPoints& fit) const;
   bool earlier(const CParametricGeometry* curve, int position) const {
     const CCONS* cons = asCons(curve);
@@ -294,7 +294,7 @@ void FaceHealer::addCornerChains(const MK::List<CCONS*>& ring, const iTorv::Nurb
 // Each ring curve is drawn anew through the feet of its fit points on the fitted surface: along a
 // healed neighbour they are that neighbour's edge, so the two faces share it; elsewhere they are
 // the bent boundary that later neighbours will take for theirs.
-void FaceHealer::rebuildTrims(CFace& face, const MK::List<CCONS*>& ring,
+bool FaceHealer::rebuildTrims(CFace& face, const MK::List<CCONS*>& ring,
                               const std::vector<CHalfEdge*>& edges, const FitPoints& fit) const {
   const CParametricGeometry* surface = face.baseSurface();
   auto loop = std::make_unique<CLoop>();
@@ -317,9 +317,10 @@ void FaceHealer::rebuildTrims(CFace& face, const MK::List<CCONS*>& ring,
     logfile::dumpGeometry("puv.out", uvCurve.get(), std::ios::app);
     loop->append(std::make_unique<CParCurve>(std::move(uvCurve), surface, false));
   }
-  if (loop->curves.count() > 1 && m_skin.replaceLoopCurves(edges.front(), loop.get())) {
-    face.setOuterLoop(std::move(loop), 0.05);
+  if (loop->curves.count() < 2 || !m_skin.replaceLoopCurves(edges.front(), loop.get())) {
+    return false;
   }
+  return face.setOuterLoop(std::move(loop), 0.05);
 }
 
 FaceHealer::Outcome FaceHealer::heal(CFace& face, int position, CProgress* progress) {
@@ -376,11 +377,13 @@ FaceHealer::Outcome FaceHealer::heal(CFace& face, int position, CProgress* progr
   all = fit.all();
   for (CDataPoint& point : fit.points) point.uvMode = CDataPoint::kUvFree;
   projectPoints(*surface, all, 30);
-  if (m_rebuildTrims) rebuildTrims(face, ring, edges, fit);
+  // Trims left on the bent surface would no longer meet the neighbours' edges.
+  const bool trimmed = !m_rebuildTrims || rebuildTrims(face, ring, edges, fit);
+  if (!trimmed) logfile::diagnostics() << "trims not rebuilt; the face keeps its former loop\n";
   face.resetEdgeSamples();
   face.invalidateDisplay();
   face.updateBoundingBox();
-  return Outcome::Healed;
+  return trimmed ? Outcome::Healed : Outcome::TrimsKept;
 }
 
 }  // namespace
@@ -438,6 +441,7 @@ bool CSkinTopology::Heal_V2(double dTol, const MK::List<CFace*>* fixedFaces, int
         if (healed.is_open()) writeFace(healed, *ranking[position].first) << '\n';
         break;
       case FaceHealer::Outcome::FitFailed:
+      case FaceHealer::Outcome::TrimsKept:
         allHealed = false;
         break;
       case FaceHealer::Outcome::Damaged:

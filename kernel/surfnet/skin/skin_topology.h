@@ -158,7 +158,8 @@ class CSkinTopology {
   /// a cancel and where the half edges of a face are damaged. With `rebuildTrims` the outer loop of
   /// each healed face is rebuilt through its fitted boundary, so that it meets its neighbours'
   /// edges; the face's former boundary curves are deleted then, and curve lists that held them
-  /// must no longer be read.
+  /// must no longer be read. A face whose loop cannot be rebuilt keeps its former one, and the
+  /// result is false.
   bool Heal_V2(double dTol, const MK::List<CFace*>* fixedFaces, int offsetRows, bool rebuildTrims);
 
   /// Empty while logging is off.
