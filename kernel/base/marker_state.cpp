@@ -73,3 +73,47 @@ CMarkerDrawingState::CMarkerDrawingState(const Canvas& canvas) {
   size = viewportWorldWidth(matrix) / 300;
   getViewDirections(matrix, right, up, depth);
 }
+
+namespace {
+
+std::array<double, 4> transformed(const Matrix& m, const Point3d& p) {
+  std::array<double, 4> out{};
+  for (int row = 0; row < 4; ++row) {
+    out[row] =
+        m[row * 4] * p.x() + m[row * 4 + 1] * p.y() + m[row * 4 + 2] * p.z() + m[row * 4 + 3];
+  }
+  return out;
+}
+
+}  // namespace
+
+bool projectToWindow(const Point3d& point, const ViewPixels& view, int& x, int& y, float& depth) {
+  const std::array<double, 4> clip = transformed(view.modelToClip, point);
+  if (std::abs(clip[3]) < 1e-300) return false;
+  const double windowX = (clip[0] / clip[3] + 1) / 2 * view.width;
+  const double windowY = (clip[1] / clip[3] + 1) / 2 * view.height;
+  x = static_cast<int>(windowX);
+  y = view.height - static_cast<int>(windowY);
+  depth = static_cast<float>((clip[2] / clip[3] + 1) / 2);
+  return true;
+}
+
+bool unprojectWindowPoint(int x, int y, const ViewPixels& view, Point3d& nearPoint,
+                          Point3d& farPoint) {
+  const std::optional<Matrix> inv = inverse(view.modelToClip);
+  if (!inv || view.width <= 0 || view.height <= 0) return false;
+  const double clipX = 2.0 * x / view.width - 1;
+  const double clipY = 2.0 * (view.height - y) / view.height - 1;
+  nearPoint = unproject(*inv, clipX, clipY, -1);
+  farPoint = unproject(*inv, clipX, clipY, 1);
+  return true;
+}
+
+double viewWidthBetween(int x0, int y0, int x1, int y1, const ViewPixels& view) {
+  Point3d near0, far0, near1, far1;
+  if (!unprojectWindowPoint(x0, y0, view, near0, far0) ||
+      !unprojectWindowPoint(x1, y1, view, near1, far1)) {
+    return -1;
+  }
+  return (distanceBetween(near0, near1) + distanceBetween(far0, far1)) / 2;
+}

@@ -4,13 +4,26 @@
 
 #include "kernel/archive/xform.h"
 
+namespace {
+
+constexpr Colour kListLine{0.5f, 0.5f, 0.5f};
+constexpr Colour kCurrentListLine{1, 0.5f, 0};
+constexpr Colour kPointSpheres{0, 1, 1};
+constexpr Colour kFixedCurveLine{1, 1, 1};
+constexpr Colour kSecondColour{0.69f, 0.24f, 0.53f};
+
+}  // namespace
+
 class COffset_Grid::CUndoRemovePointList : public UndoGridEdit {
  public:
   explicit CUndoRemovePointList(std::unique_ptr<COffset_PointList> list)
       : m_list(std::move(list)) {}
 
   void undo(COffset_Grid& grid) override {
-    if (m_list) grid.setCurrentPointList(&grid.adoptPointList(std::move(m_list)));
+    if (!m_list) return;
+    COffset_PointList& list = grid.adoptPointList(std::move(m_list));
+    grid.setCurrentPointList(&list);
+    grid.showPointList(&list, true, false);
   }
 
  private:
@@ -54,6 +67,7 @@ bool COffset_Grid::removePointList(COffset_PointList* list, bool /*updatePatches
   if (index < 0) return false;
   if (m_currentList == list) m_currentList = nullptr;
   if (m_previousList == list) m_previousList = nullptr;
+  showPointList(list, false, false);
   list->setChanged(true);
   list->dropCurve();
   pushUndo(std::make_unique<CUndoRemovePointList>(std::move(m_lists[index])));
@@ -154,4 +168,31 @@ void COffset_Grid::transform(const ON_Xform& matrix) {
     }
     list->transformCurve(matrix);
   }
+}
+
+int COffset_Grid::showPointList(COffset_PointList* list, bool show, bool onTop) {
+  if (!list) return 0;
+  auto* drawable = dynamic_cast<COpenGLPointList*>(drawables.find(list));
+  if (!show) {
+    drawables.remove(drawable);
+    return 0;
+  }
+  if (!drawable) {
+    drawable = static_cast<COpenGLPointList*>(
+        drawables.add(std::make_unique<COpenGLPointList>(list, *this), true));
+  }
+  drawable->drawPass = onTop ? COpenGLEntity::kLastPass : 0;
+  drawable->disableDepthTest = onTop;
+  drawable->dirty = true;
+  drawable->lineColour = list->isCurveFixed() ? kFixedCurveLine : kListLine;
+  drawable->pointColour = kPointSpheres;
+  drawable->lineWidth = lineWidth;
+  if (list == m_currentList) {
+    drawable->lineColour = kCurrentListLine;
+    drawable->lineWidth = lineWidth + 4;
+  }
+  if (!pickEnabled) return 0;
+  drawable->auxFlag = list != m_currentList && patches.depthTest;
+  drawable->secondColour = kSecondColour;
+  return list->count();
 }

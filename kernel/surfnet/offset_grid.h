@@ -3,6 +3,7 @@
 #include <utility>
 #include <vector>
 
+#include "kernel/surfnet/drawables.h"
 #include "kernel/surfnet/point_list.h"
 
 class CProgress;
@@ -45,9 +46,19 @@ struct PatchSettings {
   bool approxFlag = true;
 };
 
-/// The point lists on one mesh, with the undo steps of their edits. For one thread.
-// TODO(COpenGLContainer): the drawables of the lists (showPointList), their colours and the marks.
-// TODO(deletePointAtRay): picking, and the junction directions of a list that becomes current.
+/// The ray query that picking asks of a mesh: the first hit, or with `nearest` the one nearest to
+/// the ray's point, copied into `point`. `withFallback` (without `nearest`) looks again near the
+/// facets along the ray and then beyond the mesh's boundary. `hitCount` receives the number of
+/// hits.
+bool pickMeshAlongRay(const Mesh::CBaseMesh& mesh, const Point3f& rayPoint, const Vec3f& direction,
+                      Quellorn::CGridPoint& point, bool bothSides, bool nearest, bool withFallback,
+                      int* hitCount = nullptr);
+
+/// The distance of a point from a line through `linePoint` along the unit `direction`.
+float distanceToLine(const Point3f& point, const Point3f& linePoint, const Vec3f& direction);
+
+/// The point lists on one mesh, with the undo steps of their edits and the drawables that show
+/// them. For one thread.
 class COffset_Grid {
  public:
   explicit COffset_Grid(const Mesh::CBaseMesh* onMesh = nullptr) : mesh(onMesh) {}
@@ -94,6 +105,59 @@ class COffset_Grid {
 
   virtual bool canEdit() { return !locked && mesh; }
 
+  // Picking. A view's world width is the model length across it, which sets the pick tolerance to
+  // 1/75 of it; a width of 0 or less leaves the tolerance as it is.
+
+  /// Fills `point` with the mesh's hit along the ray (on `pickPlane` first, where set), or snaps it
+  /// to the nearest point of the lists within the tolerance. A far pick counts with `acceptFar`;
+  /// `noSnap` takes the hit as it is.
+  bool pickOnMesh(const Point3f& rayPoint, const Vec3f& rayDirection, double viewWidth,
+                  Quellorn::CGridPoint& point, bool acceptFar, bool noSnap, bool nearestHit);
+  /// Deletes the point that a ray picks. False on a locked grid, without a mesh, with picking off,
+  /// and where no point is picked or it cannot be deleted.
+  virtual bool deletePointAtRay(const Point3f& rayPoint, const Vec3f& rayDirection,
+                                double viewWidth);
+  /// Deletes the point of the current list, or else of any list, within the tolerance. An emptied
+  /// list goes, with an undo step. False for a list whose curve is fixed.
+  bool removePointNear(const Point3f& position);
+  /// The nearest point of all lists within `tolerance`, and its list; `nearestBeyond` receives the
+  /// nearest point beyond it when none lies within.
+  Quellorn::CGridPoint* findNearPoint(const Point3f& position, double tolerance,
+                                      COffset_PointList** list, bool skipCurrent,
+                                      Quellorn::CGridPoint** nearestBeyond = nullptr) const;
+  /// The first point within the pick tolerance of each list, and of those the nearest.
+  Quellorn::CGridPoint* nearPoint(const Point3f& position,
+                                  COffset_PointList** list = nullptr) const;
+
+  // The two directions at a point where lists meet, as a patch across them needs them.
+
+  /// Runs `updatePointDirections` over the list's points; returns for how many it held.
+  int updateJunctionDirections(COffset_PointList* list);
+  bool updatePointDirections(const Quellorn::CGridPoint& point);
+  /// Both directions across the current list at the point, from its neighbours and its normal.
+  bool alignPointDirections(const Quellorn::CGridPoint& point);
+  /// At most one direction stays active: the one along which the ending list arrives.
+  bool adjustTJunction(const Quellorn::CGridPoint& point);
+  bool releaseCrossing(const Quellorn::CGridPoint& point);
+  /// The unit direction in which a list that ends at a T-junction runs into it.
+  bool arrivalDirection(const Quellorn::CGridPoint& point, Vec3f& direction) const;
+  /// Inside one list and at an end of another.
+  bool isTJunction(const Quellorn::CGridPoint& point) const;
+  /// Inside two lists.
+  bool isCrossing(const Quellorn::CGridPoint& point) const;
+
+  // Drawables
+
+  /// Creates, updates or, without `show`, removes the drawable of a list; on top it has the last
+  /// pass and no depth test. Returns the list's number of points, 0 with picking off or for null.
+  int showPointList(COffset_PointList* list, bool show, bool onTop);
+  int showCurrentPointList(bool show) { return showPointList(currentList(), show, true); }
+  /// Called after a point left a list.
+  virtual void pointRemoved(const Quellorn::CGridPoint& /*point*/) {}
+  /// Keeps a point that left every list; false for null.
+  bool keepRemovedVertex(const GridPointPtr& point);
+  const std::vector<GridPointPtr>& removedVertices() const { return m_removedVertices; }
+
   const Mesh::CBaseMesh* mesh;
   CProgress* progress = nullptr;
   bool insertEnabled = true;
@@ -105,7 +169,16 @@ class COffset_Grid {
   /// A list was removed or the net was read, since the last search for loops.
   bool modified = false;
   double pickTolerance = 1;
+  bool pickEnabled = true;
+  /// Where set, picks look for the mesh near this plane (its point and normal) first.
+  const Mesh::CBaseHitInfo* pickPlane = nullptr;
+  Point3f lastPick;
+  const Quellorn::CGridPoint* selectedPoint = nullptr;
+  const Quellorn::CGridPoint* segmentPoint = nullptr;
+  const Quellorn::CGridPoint* markedVertex = nullptr;
+  int lineWidth = 4;
   PatchSettings patches;
+  COpenGLContainer drawables;
 
  protected:
   COffset_PointList& adoptPointList(std::unique_ptr<COffset_PointList> list);
@@ -115,6 +188,7 @@ class COffset_Grid {
 
   std::vector<std::unique_ptr<COffset_PointList>> m_lists;
   std::vector<std::unique_ptr<UndoGridEdit>> m_undoSteps;
+  std::vector<GridPointPtr> m_removedVertices;
   COffset_PointList* m_currentList = nullptr;
   COffset_PointList* m_previousList = nullptr;
 };

@@ -2,6 +2,7 @@
 
 #include "kernel/nurbs/fitting/constraint_markers.h"
 
+#include "kernel/base/marker_shapes.h"
 #include "kernel/nurbs/constraints/constraint_kinds.h"
 #include "kernel/nurbs/spline/nurbs_surf.h"
 
@@ -166,23 +167,12 @@ void CIJRelationConstraint::draw(const iTorv::NurbsSurf& surface, Canvas& canvas
 
 void CRemoveKnotsConstraint::draw(const iTorv::NurbsSurf& surface, Canvas& canvas,
                                   double /*size*/) const {
-  // A pink square with its two middle lines where each knot crosses each line.
-  constexpr double kHalf = 2;
+  // A pink marker where each knot crosses each line.
   for (int r = firstRow; r <= lastRow; ++r) {
     for (int k = firstKnot; k <= lastKnot; ++k) {
       const double u = inU ? surface.uKnots().knotAt(k) : surface.uKnots().grevilleAbscissa(r);
       const double v = inU ? surface.vKnots().grevilleAbscissa(r) : surface.vKnots().knotAt(k);
-      const Point3d p = surface.pointAt(u, v).toVertex();
-      canvas.setColour({1, 0.6f, 0.6f});
-      const double x = p.x();
-      const double y = p.y();
-      const double z = p.z();
-      strip(canvas,
-            {Point3d(x - kHalf, y - kHalf, z), Point3d(x + kHalf, y - kHalf, z),
-             Point3d(x + kHalf, y + kHalf, z), Point3d(x - kHalf, y + kHalf, z)},
-            Canvas::Primitive::LineLoop);
-      strip(canvas, {Point3d(x - kHalf, y, z), Point3d(x + kHalf, y, z)}, Canvas::Primitive::Lines);
-      strip(canvas, {Point3d(x, y - kHalf, z), Point3d(x, y + kHalf, z)}, Canvas::Primitive::Lines);
+      drawShape(canvas, surface.pointAt(u, v).toVertex(), 7, true);
     }
   }
 }
