@@ -1,6 +1,7 @@
 #include "app/image_daemon.h"
 
 #include <QCryptographicHash>
+#include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QRegularExpression>
@@ -96,6 +97,7 @@ QString oxaImageDaemon::writeImage(const QJsonObject& request, const QByteArray&
   }
   const QString caseId = m_host.caseId ? m_host.caseId() : QString();
   const QString path = getTempFolder() + "/" + fileNamePart(caseId) + "_" + name + ".png";
-  if (view) view->saveImage(path, kPictureSide);
-  return path;
+  // An earlier picture of the same name must not pass for this one.
+  QFile::remove(path);
+  return view && view->saveImage(path, kPictureSide) ? path : QString();
 }

@@ -17,8 +17,8 @@ struct ImageDaemonHost {
 
 /// Serves pictures of the views to another program on this computer: a JSON line asks for a slice
 /// view at a position, or the 3-D view turned by an angle, and the answer names the PNG file
-/// written into the private temporary folder. It listens on the loopback alone, as the pictures
-/// show the patient.
+/// written into the private temporary folder, or is empty where none could be written. It listens
+/// on the loopback alone, as the pictures show the patient.
 class oxaImageDaemon : public QTcpServer {
   Q_OBJECT
 

@@ -1,5 +1,6 @@
 #include <gmock/gmock.h>
 
+#include <QDir>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QTcpSocket>
@@ -72,6 +73,17 @@ print(max(struct.unpack(">II", header[16:24])))
   EXPECT_EQ(imageFileOf(ask(line, 3).value(0)), path) << "the same line, the same name";
   EXPECT_EQ(imageFileOf(ask(R"({"cmd":"getImage","md5":"abc123"})", 3).value(0)),
             getTempFolder() + "/100004_.._x_abc123.png");
+}
+
+TEST_F(ImageDaemon, APictureThatCannotBeWrittenIsNotNamed) {
+  const QString path = getTempFolder() + "/100004_.._x_unwritable.png";
+  ASSERT_TRUE(QDir().mkpath(path));
+  const QList<QByteArray> replies =
+      ask(R"({"cmd":"getImage","type":"axial","md5":"unwritable"})", 3);
+  ASSERT_EQ(replies.size(), 3);
+  EXPECT_EQ(imageFileOf(replies[0]), "");
+  EXPECT_EQ(replies[1], "done command:getImage\r\n");
+  QDir(path).removeRecursively();
 }
 
 TEST_F(ImageDaemon, QuitEndsTheProgramAsItsWindowWouldAndOtherCommandsAreAcknowledged) {
