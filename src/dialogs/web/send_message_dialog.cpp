@@ -32,6 +32,18 @@ QGroupBox* groupIn(QGridLayout* grid, int row, const QString& title, const char*
   return group;
 }
 
+/// Cancel and Send at the right.
+QHBoxLayout* buttonRow(QPushButton* cancel, QPushButton* send) {
+  auto* buttons = new QHBoxLayout;
+  buttons->setObjectName("hboxLayout");
+  buttons->setSpacing(6);
+  buttons->setContentsMargins(0, 0, 0, 0);
+  buttons->addSpacerItem(new QSpacerItem(131, 31, QSizePolicy::Expanding, QSizePolicy::Minimum));
+  buttons->addWidget(cancel);
+  buttons->addWidget(send);
+  return buttons;
+}
+
 }  // namespace
 
 QString messageCaseInfo(const MessageCase& values) {
@@ -55,6 +67,17 @@ DlgSendMessage::DlgSendMessage(const zarn::CPHIDataControl* phi, MessageCase val
       m_shell(shell),
       m_prompts(prompts),
       m_saveCase(std::move(saveCase)) {
+  QGridLayout& grid = setupForm();
+  const CWaitCursor wait;
+  setWindowFlag(Qt::WindowContextHelpButtonHint, false);
+  if (phi && phi->notificationCheckBox && !phi->notificationShortText.empty()) {
+    addProtectionBox(*phi, grid);
+  }
+  m_recipients->setSelectionMode(QAbstractItemView::ExtendedSelection);
+  fillDialog();
+}
+
+QGridLayout& DlgSendMessage::setupForm() {
   setObjectName("DlgSendMessage");
   resize(403, 677);
   setWindowTitle(tr("Send Message"));
@@ -91,37 +114,27 @@ DlgSendMessage::DlgSendMessage(const zarn::CPHIDataControl* phi, MessageCase val
   auto* spare = new QVBoxLayout;
   spare->setObjectName("vboxLayout");
   grid->addLayout(spare, 3, 0);
-  auto* buttons = new QHBoxLayout;
-  buttons->setObjectName("hboxLayout");
-  buttons->setSpacing(6);
-  buttons->setContentsMargins(0, 0, 0, 0);
-  buttons->addSpacerItem(new QSpacerItem(131, 31, QSizePolicy::Expanding, QSizePolicy::Minimum));
   auto* cancel = new QPushButton(tr("Cancel"), this);
   cancel->setObjectName("cancelButton");
   m_send = new QPushButton(tr("Send Message"), this);
   m_send->setObjectName("okButton");
-  buttons->addWidget(cancel);
-  buttons->addWidget(m_send);
-  grid->addLayout(buttons, 4, 0);
+  grid->addLayout(buttonRow(cancel, m_send), 4, 0);
   connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
   connect(m_send, &QPushButton::clicked, this, &DlgSendMessage::accept);
   connect(m_recipients, &QListWidget::itemClicked, this, &DlgSendMessage::itemClicked);
+  return *grid;
+}
 
-  const CWaitCursor wait;
-  setWindowFlag(Qt::WindowContextHelpButtonHint, false);
-  if (phi && phi->notificationCheckBox && !phi->notificationShortText.empty()) {
-    auto* box = new CheckBoxWithText(this);
-    m_confirmation = box->checkBox();
-    box->setText(QString::fromStdString(phi->notificationShortText));
-    connect(m_confirmation, &QCheckBox::stateChanged, this, &DlgSendMessage::applySendRule);
-    if (!phi->notificationLongText.empty())
-      box->setPlainText(QString::fromStdString(phi->notificationLongText));
-    box->setTitle("PHI data protection");
-    grid->addWidget(box, 3, 0, 1, 1);
-    grid->update();
-  }
-  m_recipients->setSelectionMode(QAbstractItemView::ExtendedSelection);
-  fillDialog();
+void DlgSendMessage::addProtectionBox(const zarn::CPHIDataControl& phi, QGridLayout& grid) {
+  auto* box = new CheckBoxWithText(this);
+  m_confirmation = box->checkBox();
+  box->setText(QString::fromStdString(phi.notificationShortText));
+  connect(m_confirmation, &QCheckBox::stateChanged, this, &DlgSendMessage::applySendRule);
+  if (!phi.notificationLongText.empty())
+    box->setPlainText(QString::fromStdString(phi.notificationLongText));
+  box->setTitle("PHI data protection");
+  grid.addWidget(box, 3, 0, 1, 1);
+  grid.update();
 }
 
 void DlgSendMessage::fillDialog() {

@@ -5,6 +5,7 @@
 #include <optional>
 
 class QCheckBox;
+class QGridLayout;
 class QGroupBox;
 class QListWidget;
 class QListWidgetItem;
@@ -51,6 +52,9 @@ class DlgSendMessage : public QDialog {
   void itemClicked(QListWidgetItem* item);
 
  private:
+  QGridLayout& setupForm();
+  /// The box that the user must tick before anything is sent.
+  void addProtectionBox(const zarn::CPHIDataControl& phi, QGridLayout& grid);
   void fillDialog();
   void applySendRule();
 
