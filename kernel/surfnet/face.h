@@ -9,9 +9,12 @@
 #include "kernel/nurbs/spline/nurbs_surf.h"
 #include "kernel/surfnet/grid_point.h"
 
+class CCoEdge;
 class COffset_PointList;
 
 namespace Qsn {
+
+class Face;
 
 /// The stretch of a point list between two neighbouring nodes, in one direction.
 struct LoopEdge {
@@ -24,9 +27,10 @@ struct LoopEdge {
 };
 
 /// The edges round a region of the mesh, counter-clockwise as seen against its normals.
-// TODO(CCoEdge): the sides that a loop shares with its neighbours.
 class Loop : public CGeoObject {
  public:
+  explicit Loop(Face* owner = nullptr) : face(owner) {}
+
   MK::List<GridPointPtr> getNodePoints() const;
   /// Edge after edge, each from its target back to its origin.
   MK::List<GridPointPtr> collectBoundaryPoints() const;
@@ -35,6 +39,9 @@ class Loop : public CGeoObject {
   MK::Set<int> corners;  ///< The serials of the nodes at which two sides meet.
   bool stale = false;    ///< The running search for loops has not found it again.
   bool fitFailed = false;
+  /// The loop's sides between its corners, which the net owns and neighbours share.
+  std::vector<CCoEdge*> coEdges;
+  Face* face;
 };
 
 enum class FaceState {
@@ -59,7 +66,16 @@ void writeFaceState(std::ostream& out, FaceState state);
 
 class Face : public CGeoObject {
  public:
-  Loop loop;
+  Face() = default;
+  Face(const Face&) = delete;
+  Face& operator=(const Face&) = delete;
+
+  /// The surface, or the base surface of the trimmed face.
+  iTorv::NurbsSurf* patch() const {
+    return surface ? surface.get() : trimmedFace ? trimmedFace->getNurbsSurface() : nullptr;
+  }
+
+  Loop loop{this};
   std::unique_ptr<iTorv::NurbsSurf> surface;
   /// A Trimmed face's patch, cut to the loop; its base surface is the patch's surface.
   std::unique_ptr<CFace> trimmedFace;
@@ -67,6 +83,8 @@ class Face : public CGeoObject {
   FaceState builtState = FaceState::Naked;     ///< What `surface` was built for; `Naked`: rebuild.
   int nu = -1;                                 ///< The sample counts of an Imprint face.
   int nv = -1;
+  /// The deviations of the last fit from the mesh: u, v, the signed distance, x, y, z.
+  MK::List<float> drawData;
 };
 
 }  // namespace Qsn
