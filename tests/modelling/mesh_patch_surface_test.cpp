@@ -4,17 +4,22 @@
 
 #include <sstream>
 
+#include "kernel/mesh/drawing/mesh_rendering.h"
 #include "kernel/mesh/flat_mesh.h"
 #include "kernel/modelling/vertex_curvatures.h"
 #include "tests/support/captured_diagnostics.h"
 #include "tests/support/mesh_shapes.h"
+#include "tests/support/recording_canvas.h"
 
 namespace {
 
-// The values printed after "kappa=", in order.
-std::vector<double> printedCurvatures(CFlatMesh mesh) {
+// The values that drawing the mesh in its patch curvature mode prints after "kappa=", in order.
+std::vector<double> printedCurvatures(const CFlatMesh& mesh) {
   const test::CapturedDiagnostics diagnostics;
-  EXPECT_TRUE(printVertexPatchCurvatures(mesh));
+  test::RecordingCanvas canvas;
+  Mesh::PolygonValues colours;
+  Mesh::renderMesh(mesh, canvas, Mesh::kRenderPatchCurvature, colours, printVertexPatchCurvatures);
+  EXPECT_TRUE(canvas.primitives.empty());
   std::vector<double> values;
   std::istringstream lines(diagnostics.text());
   for (std::string line; std::getline(lines, line);) {
@@ -38,6 +43,15 @@ TEST(SurfaceCorrection, PatchesOfAPlaneAreFlat) {
   const std::vector<double> kappas = printedCurvatures(test::gridMesh(6));
   ASSERT_FALSE(kappas.empty());
   for (const double kappa : kappas) EXPECT_NEAR(kappa, 0, 1e-9);
+}
+
+TEST(SurfaceCorrection, TheDrawingPrintsNoCurvatureWithoutAPrinter) {
+  const test::CapturedDiagnostics diagnostics;
+  test::RecordingCanvas canvas;
+  Mesh::PolygonValues values;
+  Mesh::renderMesh(test::gridMesh(2), canvas, Mesh::kRenderPatchCurvature, values);
+  EXPECT_THAT(diagnostics.text(), testing::Not(testing::HasSubstr("kappa=")));
+  EXPECT_THAT(diagnostics.text(), testing::HasSubstr("no vertex curvatures"));
 }
 
 TEST(SurfaceCorrection, PatchPassesThroughTheMeshAndStaysEmptyWithoutARing) {

@@ -159,7 +159,8 @@ float bendOf(const CFlatMesh& mesh, int polygon) {
 
 }  // namespace
 
-void renderMesh(const CFlatMesh& mesh, Canvas& canvas, int flags, PolygonValues& values) {
+void renderMesh(const CFlatMesh& mesh, Canvas& canvas, int flags, PolygonValues& values,
+                const VertexCurvaturePrinter& printCurvatures) {
   if ((flags & (kRenderShaded | kRenderEdgeMeasure)) == kRenderShaded &&
       !hasPolygonValues(mesh, values))
     drawShaded(mesh, canvas);
@@ -171,6 +172,13 @@ void renderMesh(const CFlatMesh& mesh, Canvas& canvas, int flags, PolygonValues&
     if (!hasPolygonValues(mesh, values)) values = edgeMeasure(mesh);
   }
   if (hasPolygonValues(mesh, values)) drawColoured(mesh, canvas, values);
+  if (flags & kRenderPatchCurvature) {
+    if (printCurvatures) {
+      printCurvatures(mesh);
+    } else {
+      logfile::diagnostics() << "no vertex curvatures: nothing here fits surfaces to the mesh\n";
+    }
+  }
 }
 
 PolygonValues computeCurvatureMeasure(const CFlatMesh& mesh, MK::List<float>* measures) {
