@@ -149,6 +149,50 @@ TEST_F(VolumeViewTest, PictureKeepsItsScaleInASavedCase) {
   EXPECT_DOUBLE_EQ(planeOf(reopen(folder.path())->session)->GetBBox().Diagonal().y, 2 * width);
 }
 
+TEST_F(VolumeViewTest, ThePhotographsScaleIsAskedForAndANonNumberAskedAgain) {
+  PicturePlanes& pictures = rendering.pictures();
+  pictures.changeScaleOf2dImage();
+  EXPECT_EQ(prompts.text(), "no scaleable object found.");
+
+  const QString path = QString::fromStdString(folder / "profile.png");
+  QImage picture(100, 50, QImage::Format_Grayscale8);
+  picture.fill(90);
+  ASSERT_TRUE(picture.save(path));
+  const oxaVolumeData* placeholder = importPicture(doc, path);
+  ASSERT_TRUE(placeholder);
+  initViewsForNewVolume(doc, *placeholder);
+  oxaTexturedPlane* plane = session.model().objectsOf<oxaTexturedPlane>(Scope::AllVersions).at(0);
+  const double width = plane->GetBBox().Diagonal().y, firstScale = plane->getScale();
+
+  struct Case {
+    std::vector<std::optional<QString>> answers;
+    double scale;
+  };
+  const Case cases[] = {
+      {{QString("2.5")}, 2.5},
+      {{QString("1e3")}, 100},
+      {{QString("0.001")}, 0.01},
+      {{std::nullopt}, 0.01},
+      {{QString("  ")}, 0.01},
+      // A decimal comma would read as 2.
+      {{QString("2,5"), QString("letters"), QString("0.2")}, 0.2},
+  };
+  for (const Case& c : cases) {
+    prompts.shown.clear();
+    prompts.textRequests.clear();
+    prompts.texts.assign(c.answers.begin(), c.answers.end());
+    const double before = plane->getScale();
+    pictures.changeScaleOf2dImage();
+    EXPECT_DOUBLE_EQ(plane->getScale(), c.scale)
+        << c.answers.front().value_or("cancel").toStdString();
+    ASSERT_EQ(prompts.textRequests.size(), c.answers.size());
+    EXPECT_EQ(prompts.textRequests.front().proposal, QString::number(before, 'g', 6));
+    EXPECT_EQ(prompts.shown.size(), c.answers.size() - 1) << prompts.text();
+  }
+  EXPECT_EQ(prompts.textRequests.front().title, "FRS jpg/png scale value");
+  EXPECT_DOUBLE_EQ(plane->GetBBox().Diagonal().y, 0.2 / firstScale * width);
+}
+
 TEST_F(VolumeViewTest, TakingAPictureOutOfTheViewLeavesItsVoxelsToTheirOwner) {
   vtkNew<vtkImageData> picture;
   picture->SetDimensions(8, 6, 1);

@@ -21,6 +21,8 @@
 #include "planning/undo/undo_objects.h"
 #include "planning/undo/undo_xform.h"
 #include "planning/views/slice_views.h"
+#include "planning/volume_view/picture_planes.h"
+#include "planning/volume_view/volume_rendering.h"
 #include "planning/workflow/workflow.h"
 #include "views/frames/volume_frame.h"
 #include "volume/volume_data.h"
@@ -85,6 +87,10 @@ void newHisto(MainWindow& window) {
   doc.session().SetModifiedFlag(true);
   doc.storage().saveVolumeAsync(true);
   doc.storage().saveCase(false, true, true);
+}
+
+void changeScaleOf2DImage(MainWindow& window) {
+  window.document().volumeRendering().pictures().changeScaleOf2dImage();
 }
 
 void enable3dMove(MainWindow& window) {

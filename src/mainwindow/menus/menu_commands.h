@@ -27,6 +27,8 @@ void menuSlotChangeLanguage(MainWindow& window);
 void jawToggle(MainWindow& window);
 /// Computes the volume's histogram anew, and saves the case with its volume.
 void newHisto(MainWindow& window);
+/// Asks for the size of the version's photograph in the 3-D view, as a factor on its pixels.
+void changeScaleOf2DImage(MainWindow& window);
 /// The active surface's free box in the 3-D view: made on the first call, then off and on in turn.
 void enable3dMove(MainWindow& window);
 /// Hides the active surface, as an undo step.

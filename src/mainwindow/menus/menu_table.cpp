@@ -82,6 +82,7 @@ const MenuRow kRows[] = {
      +[](MainWindow& window) { window.pr_ZOZ24_fitImplant(); }},
     {Beta, "compare pre/post", "compare pre/post", 0, false, false,
      +[](MainWindow& window) { window.pr_ZOZ24(); }},
+    {Beta, "FRS change scale", "FRS:change scale", 0, false, false, changeScaleOf2DImage},
     {Beta, "pre/post Imagefusion", "pre/post difference Images", 0, false, false,
      +[](MainWindow& window) { window.prePostImageFusion(); }},
     {Beta, "import Prentix data", "imports a Prentix directory containg 3ox,xml,stl files", 0,

@@ -8,6 +8,8 @@
 #include <vtkTexture.h>
 #include <vtkWindowLevelLookupTable.h>
 
+#include <QCoreApplication>
+
 #include "casefile/document/document.h"
 #include "casefile/objects/textured_plane.h"
 #include "planning/case/case_loading.h"
@@ -15,6 +17,7 @@
 #include "planning/refresh_queue.h"
 #include "planning/tarvelune_doc.h"
 #include "planning/views/slice_views.h"
+#include "support/prompts/user_prompts.h"
 #include "views/view.h"
 
 PicturePlanes::PicturePlanes(CTarveluneDoc& doc) : m_doc(doc) {
@@ -63,4 +66,39 @@ void PicturePlanes::add(vtkImageData& image, double scale, double level) {
   actor->SetTexture(texture);
   actor->GetProperty()->LightingOff();
   m_doc.ui().request(Refresh::Render3D);
+}
+
+void PicturePlanes::changeScaleOf2dImage() {
+  UserPrompts& prompts = m_doc.prompts();
+  const std::vector<oxaTexturedPlane*> planes =
+      m_doc.session().model().objectsOf<oxaTexturedPlane>(Scope::CurrentVersion);
+  // The first plane decides, as it is the one the user sees first.
+  if (planes.empty() || !planes.front()->isScalable()) {
+    prompts.infoSlot(QCoreApplication::translate("PicturePlanes", "no scaleable object found."));
+    return;
+  }
+  oxaTexturedPlane& plane = *planes.front();
+  const QString title = QCoreApplication::translate("PicturePlanes", "FRS jpg/png scale value");
+  for (;;) {
+    const std::optional<QString> answer =
+        prompts.askText({.question = QCoreApplication::translate(
+                             "PicturePlanes", "Enter scale value for FRS image in [0.01:100] "),
+                         .proposal = QString::number(plane.getScale(), 'g', 6),
+                         .title = title});
+    if (!answer || answer->trimmed().isEmpty()) return;
+    bool isNumber = false;
+    const double scale = answer->trimmed().toDouble(&isNumber);
+    if (isNumber && std::isfinite(scale)) {
+      plane.setScale(scale);
+      break;
+    }
+    prompts.warn(QCoreApplication::translate(
+                     "PicturePlanes", "\"%1\" is no number; write decimals with a full stop.")
+                     .arg(*answer),
+                 title);
+  }
+  m_doc.session().SetModifiedFlag(true);
+  showThoseOfCase();
+  m_doc.sliceViews().resetViewCameras(true);
+  m_doc.ui().request(Refresh::RenderAll);
 }
