@@ -127,6 +127,22 @@ Curve buildContourSurface(const oxaPointCloud::pointsInPlane& plane) {
   return band;
 }
 
+Curve loftSurface(const oxaPointCloud& cloud) {
+  std::vector<Curve> curves;
+  std::vector<const iTorv::NurbsSurf*> sections;
+  for (const oxaPointCloud::pointsInPlane& plane : cloud.planes()) {
+    if (plane.getNodeCount() < 2) continue;
+    if (Curve curve = buildContourCurve(plane)) {
+      sections.push_back(curve.get());
+      curves.push_back(std::move(curve));
+    }
+  }
+  if (sections.size() < 2) return nullptr;
+  Curve surface = interpolCurves(sections);
+  if (surface) surface->swapUV();
+  return surface;
+}
+
 DesignVolumeBuild buildDesignVolume(const oxaPointCloud& cloud, bool preview) {
   DesignVolumeBuild build;
   std::vector<Curve> bands;

@@ -23,6 +23,10 @@ std::unique_ptr<iTorv::NurbsSurf> buildContourCurve(const oxaPointCloud::pointsI
 /// of the contour. Null without a curve.
 std::unique_ptr<iTorv::NurbsSurf> buildContourSurface(const oxaPointCloud::pointsInPlane& plane);
 
+/// The surface through the curves of those contours that have 2 nodes or more, in the cloud's
+/// order, u running across them from the first to the last. Null for fewer than 2 such curves.
+std::unique_ptr<iTorv::NurbsSurf> loftSurface(const oxaPointCloud& cloud);
+
 /// A closed volume built through the contours of a point cloud.
 struct DesignVolumeBuild {
   /// The piece of the largest volume; null when none was built, and `failure` says why.

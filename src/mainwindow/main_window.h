@@ -114,6 +114,8 @@ class MainWindow : public QMainWindow {
   void insertScannedTooth();
   void analyzeFit();
   void OnAnalyzeTalixSoftTissue();
+  /// The volume beside the one implant, prepared with the volume designer.
+  void analyzeVelkFit();
   void pr_importPostScanKessat();
   void pr_Kessat();
   void pr_KessatFitSimplant();

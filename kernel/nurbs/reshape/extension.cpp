@@ -129,6 +129,10 @@ std::unique_ptr<NurbsSurf> extendBoundary(const NurbsSurf& surface, BoundaryPosi
   return extended;
 }
 
+std::unique_ptr<NurbsSurf> extendSurface(const NurbsSurf& surface, double fraction, bool atEnd) {
+  return extendBoundary(surface, atEnd ? uvEast : uvWest, {.order = 1, .fraction = fraction});
+}
+
 bool extendSurfaceAllSides(NurbsSurf& surface, ExtensionOptions inU, ExtensionOptions inV) {
   for (ExtensionOptions* options : {&inU, &inV}) options->order = std::min(options->order, 2);
   auto extended = std::make_unique<NurbsSurf>(surface);

@@ -26,6 +26,11 @@ std::unique_ptr<iTorv::NurbsSurf> extendBoundary(const iTorv::NurbsSurf& surface
                                                  BoundaryPosition side,
                                                  const ExtensionOptions& options);
 
+/// A copy prolonged straight on past the start of u, or past its end, by `fraction` of the outer
+/// span. Null where `extendBoundary` gives none.
+std::unique_ptr<iTorv::NurbsSurf> extendSurface(const iTorv::NurbsSurf& surface, double fraction,
+                                                bool atEnd);
+
 /// Extends both sides of each direction, to the order 2 at most. False, and no change, when one of
 /// them fails.
 bool extendSurfaceAllSides(iTorv::NurbsSurf& surface, ExtensionOptions inU, ExtensionOptions inV);

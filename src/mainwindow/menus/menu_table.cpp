@@ -118,6 +118,8 @@ const MenuRow kRows[] = {
      +[](MainWindow& window) { window.ExchangeWaxupData(); }},
     {Study, "Zoz-Eze:&import radiological stent", "Zoz-Eze: import radiological stent from stl", 0,
      false, false, +[](MainWindow& window) { window.Stent1(); }},
+    {Study, "&Analyze I.Velk Study", "use I. Velk manual to prepare the situation for analysis", 0,
+     false, false, +[](MainWindow& window) { window.analyzeVelkFit(); }},
     {Study, "Analyze 'Roduri Talix/Nouj'", "perform 'Roduri soft tissue study evaluation'", 0,
      false, false, +[](MainWindow& window) { window.OnAnalyzeTalixSoftTissue(); }},
 

@@ -7,6 +7,7 @@
 #include "planning/analysis/post_scan_analysis.h"
 #include "planning/analysis/soft_tissue_study.h"
 #include "planning/analysis/study_fits.h"
+#include "planning/analysis/velk_study.h"
 
 class CTarveluneDoc;
 
@@ -14,11 +15,17 @@ class CTarveluneDoc;
 class Studies {
  public:
   explicit Studies(CTarveluneDoc& doc)
-      : postScan(doc), planningVersusScan(doc), implantPosition(doc), softTissue(doc), fits(doc) {}
+      : postScan(doc),
+        planningVersusScan(doc),
+        implantPosition(doc),
+        softTissue(doc),
+        fits(doc),
+        velk(doc) {}
 
   PostScanAnalysis postScan;
   PlanningVersusScan planningVersusScan;
   ImplantPositionStudy implantPosition;
   SoftTissueStudy softTissue;
   StudyFits fits;
+  VelkStudy velk;
 };

@@ -1,6 +1,9 @@
 #include "support/settings/planning_values.h"
 
 #include <QSettings>
+#include <cmath>
+
+#include "support/prompts/user_prompts.h"
 
 namespace {
 
@@ -35,4 +38,22 @@ bool readPlanningValueNumber(const QString& key, double& value) {
   const double read = text.toDouble(&number);
   if (number) value = read;
   return number;
+}
+
+bool promptStoredNumber(UserPrompts& prompts, const QString& key, const QString& prompt,
+                        double& value) {
+  double proposal = value;
+  readPlanningValueNumber(key, proposal);
+  for (;;) {
+    const std::optional<QString> answer = prompts.askText(
+        {.question = prompt, .proposal = QString::number(proposal, 'g', 6), .title = prompt});
+    if (!answer || answer->trimmed().isEmpty()) return false;
+    bool isNumber = false;
+    const double entered = answer->trimmed().toDouble(&isNumber);
+    if (isNumber && std::isfinite(entered)) {
+      value = entered;
+      writePlanningValue(key, answer->trimmed());
+      return true;
+    }
+  }
 }

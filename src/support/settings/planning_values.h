@@ -12,3 +12,11 @@ bool writePlanningValueNumber(const QString& key, double value);
 bool readPlanningValue(const QString& key, QString& text);
 /// False, leaving `value` alone, for an absent key and for a text that is no number.
 bool readPlanningValueNumber(const QString& key, double& value);
+
+class UserPrompts;
+
+/// Asks for a number under `prompt`, offering the one last stored under `key`, or `value` when
+/// none is. An answer that is no number is asked again. A number is stored under the key and set
+/// in `value`; a cancel or an empty answer returns false and leaves both alone.
+bool promptStoredNumber(UserPrompts& prompts, const QString& key, const QString& prompt,
+                        double& value);
