@@ -6,10 +6,12 @@
 #include "casefile/document/document.h"
 #include "casefile/objects/user_data.h"
 #include "implants/implant.h"
+#include "planning/account_settings.h"
 #include "planning/export/exports.h"
 #include "planning/export/service_orders.h"
 #include "tests/casefile/samples.h"
 #include "tests/planning/planning_fixture.h"
+#include "tests/support/fake_shell.h"
 
 namespace {
 
@@ -59,6 +61,13 @@ TEST_F(OrderForm, ATemplateIsClosedWhenItsOpenEdgesAreShorterThanFiveMillimetres
   nearlyClosed->setPolyData(square(5.0 / 4));
   EXPECT_FALSE(orders().orderPlanning().templateClosed);
   EXPECT_TRUE(orders().orderPlanning().stentPresent);
+}
+
+TEST_F(OrderForm, AFinishedOrderSharesTheCaseWithTheServiceCentre) {
+  const auto shell = std::make_shared<FakeShell>();
+  doc.account().shell = shell;
+  orders().saveAndShareCase();
+  EXPECT_EQ(shell->commands, QStringList{"shareSCC"});
 }
 
 TEST_F(OrderForm, TheVersionsCommentGoesOnlyWhereTheEnvironmentAsksForIt) {
