@@ -6,8 +6,8 @@
 #include "kernel/base/log.h"
 #include "kernel/base/point_fit.h"
 #include "kernel/boolean/mesh_boolean.h"
-#include "kernel/boolean/mesh_measures.h"
 #include "kernel/mesh/flat_mesh.h"
+#include "kernel/mesh/tools/prisms.h"
 
 namespace {
 
@@ -35,29 +35,32 @@ std::vector<double> gridLines(int cells, double size) {
   return lines;
 }
 
-// The closed prism over the cell, facing outwards.
-std::unique_ptr<CFlatMesh> blockOf(const GridFrame& frame, double x0, double x1, double y0,
-                                   double y1, double zFrom) {
-  auto block = std::make_unique<CFlatMesh>();
-  const auto at = [&](double x, double y, double z) {
-    return Point3f(frame.origin + x * frame.x + y * frame.y + z * frame.normal);
+// The cells as quads in the plane `zFrom` along the normal, in block order. They face against the
+// normal, since x × y = −normal.
+CFlatMesh gridCells(const GridFrame& frame, const std::vector<double>& xs,
+                    const std::vector<double>& ys, double zFrom) {
+  CFlatMesh cells;
+  const auto at = [&](double x, double y) {
+    return cells.addVertex(
+        Point3f(frame.origin + x * frame.x + y * frame.y + zFrom * frame.normal));
   };
-  const double z0 = zFrom, z1 = zFrom + kBlockDepth;
-  const std::array<Point3f, 8> corners = {at(x0, y0, z0), at(x1, y0, z0), at(x1, y1, z0),
-                                          at(x0, y1, z0), at(x0, y0, z1), at(x1, y0, z1),
-                                          at(x1, y1, z1), at(x0, y1, z1)};
-  for (const Point3f& corner : corners) block->addVertex(corner);
-  for (const auto& quad : {std::array{0, 3, 2, 1},
-                           {4, 5, 6, 7},
-                           {0, 1, 5, 4},
-                           {1, 2, 6, 5},
-                           {2, 3, 7, 6},
-                           {3, 0, 4, 7}}) {
-    block->addPolygon(std::span<const int>(quad));
+  for (std::size_t i = 0; i + 1 < xs.size(); ++i) {
+    for (std::size_t j = 0; j + 1 < ys.size(); ++j) {
+      const std::array<int, 4> quad = {at(xs[i], ys[j]), at(xs[i + 1], ys[j]),
+                                       at(xs[i + 1], ys[j + 1]), at(xs[i], ys[j + 1])};
+      cells.addPolygon(std::span<const int>(quad));
+    }
   }
-  // The frame need not be right-handed.
-  if (meshVolume(*block) < 0) block->flipAllPolygons();
-  return block;
+  return cells;
+}
+
+// The closed prisms over the cells, facing outwards as they are drawn along the normal.
+std::vector<std::unique_ptr<CFlatMesh>> blocksOf(const GridFrame& frame,
+                                                 const std::vector<double>& xs,
+                                                 const std::vector<double>& ys, double zFrom) {
+  std::vector<std::unique_ptr<CFlatMesh>> blocks;
+  extrudeFacetsToPrisms(gridCells(frame, xs, ys, zFrom), frame.normal, kBlockDepth, blocks);
+  return blocks;
 }
 
 }  // namespace
@@ -72,12 +75,13 @@ FitBlockCells splitIntoFitBlocks(const CFlatMesh& mesh, const FitBlockGrid& grid
   const GridFrame frame = frameOf(mesh);
   const std::vector<double> xs = gridLines(grid.nx, grid.dimx), ys = gridLines(grid.ny, grid.dimy);
   const bool logging = logfile::isLogging();
+  const std::vector<std::unique_ptr<CFlatMesh>> blocks = blocksOf(frame, xs, ys, -grid.dimz);
   for (int i = 0; i < grid.nx; ++i) {
     for (int j = 0; j < grid.ny; ++j) {
-      const auto block = blockOf(frame, xs[i], xs[i + 1], ys[j], ys[j + 1], -grid.dimz);
+      const CFlatMesh* block = blocks[i * grid.ny + j].get();
       std::string failure;
       std::unique_ptr<CFlatMesh> piece =
-          meshBoolean(&mesh, block.get(), kCommonPart, nullptr, 1.75, kKeepStrays, &failure);
+          meshBoolean(&mesh, block, kCommonPart, nullptr, 1.75, kKeepStrays, &failure);
       if (!piece && !failure.empty() && result.failure.empty())
         result.failure =
             "cell " + std::to_string(i + 1) + "," + std::to_string(j + 1) + ": " + failure;
