@@ -65,38 +65,50 @@ double widestGap(const CParametricGeometry& a, const CParametricGeometry& b) {
   return widest;
 }
 
+// Also where a face is pinched: a side of no length at a corner stays a point of its rebuilt loop.
 TEST(SkinHealing, NeighboursMeetAlongEverySharedEdge) {
-  test::CutCylinder cylinder;
-  const test::CapturedDiagnostics quiet;
-  ASSERT_TRUE(connectEdges(cylinder.curves, cylinder.skin, 2.0));
-  double before = 0;
-  for (const CSkinTopology::CHalfEdge& edge : cylinder.skin.halfEdges()) {
-    if (edge.partner) before = std::max(before, widestGap(*edge.curve, *edge.partner->curve));
-  }
-  ASSERT_TRUE(cylinder.skin.Heal_V2(0.005, nullptr, 2, true)) << quiet.text();
-  int shared = 0;
-  double after = 0;
-  for (const CSkinTopology::CHalfEdge& edge : cylinder.skin.halfEdges()) {
-    if (!edge.partner) continue;
-    ++shared;
-    after = std::max(after, widestGap(*edge.curve, *edge.partner->curve));
-  }
-  EXPECT_GT(before, 0.1);
-  EXPECT_EQ(shared, 12);
-  EXPECT_LT(after, 0.005);
-  // Every trim of a healed face is a curve of the skin, the split sides in their pieces, and the
-  // ring of them still runs end to start.
-  for (const auto& face : cylinder.faces) {
-    if (cylinder.skin.rankOf(face.get()) == 1) continue;
-    for (const auto& curve : face->loops()[0]->curves) {
-      EXPECT_NE(cylinder.skin.findHalfEdgeOfCurve(curve.get()), nullptr);
+  for (const int pinched : {-1, 1}) {
+    test::CutCylinder cylinder(pinched);
+    const test::CapturedDiagnostics quiet;
+    ASSERT_TRUE(connectEdges(cylinder.curves, cylinder.skin, 2.0));
+    double before = 0;
+    for (const CSkinTopology::CHalfEdge& edge : cylinder.skin.halfEdges()) {
+      if (edge.partner) before = std::max(before, widestGap(*edge.curve, *edge.partner->curve));
     }
-    const MK::List<CCONS*> ring = cylinder.skin.makePatch(*face);
-    EXPECT_EQ(ring.size(), face->loops()[0]->curves.size());
-    for (std::size_t k = 0; k < ring.size(); ++k) {
-      const Vector next = ring[(k + 1) % ring.size()]->getStartPoint();
-      EXPECT_LT(distanceBetween(ring[k]->getEndPoint(), next), 0.005);
+    ASSERT_TRUE(cylinder.skin.Heal_V2(0.005, nullptr, 2, true)) << pinched << quiet.text();
+    int shared = 0;
+    double after = 0;
+    for (const CSkinTopology::CHalfEdge& edge : cylinder.skin.halfEdges()) {
+      if (!edge.partner) continue;
+      ++shared;
+      after = std::max(after, widestGap(*edge.curve, *edge.partner->curve));
     }
+    EXPECT_GT(before, 0.1);
+    EXPECT_EQ(shared, 12);
+    EXPECT_LT(after, 0.005) << pinched;
+    // Every trim of a healed face is a curve of the skin, the split sides in their pieces, and the
+    // ring of them still runs end to start.
+    for (const auto& face : cylinder.faces) {
+      if (cylinder.skin.rankOf(face.get()) == 1) continue;
+      for (const auto& curve : face->loops()[0]->curves) {
+        EXPECT_NE(cylinder.skin.findHalfEdgeOfCurve(curve.get()), nullptr);
+      }
+      const MK::List<CCONS*> ring = cylinder.skin.makePatch(*face);
+      EXPECT_EQ(ring.size(), face->loops()[0]->curves.size());
+      for (std::size_t k = 0; k < ring.size(); ++k) {
+        const Vector next = ring[(k + 1) % ring.size()]->getStartPoint();
+        EXPECT_LT(distanceBetween(ring[k]->getEndPoint(), next), 0.005);
+      }
+    }
+    if (pinched < 0) continue;
+    const auto& curves = cylinder.faces[pinched]->loops()[0]->curves;
+    EXPECT_EQ(curves.size(), 6u) << "the point side, and the side split by the cut";
+    EXPECT_EQ(std::ranges::count_if(curves,
+                                    [](const auto& curve) {
+                                      return distanceBetween(curve->getStartPoint(),
+                                                             curve->getEndPoint()) < 1e-6;
+                                    }),
+              1);
   }
 }
 

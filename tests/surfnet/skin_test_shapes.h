@@ -43,9 +43,10 @@ inline std::unique_ptr<iTorv::NurbsSurf> cylinderPatch(double fromDegrees, doubl
 }
 
 /// A face of the cylinder between two angles and heights, on a wider patch of it that is trimmed
-/// to them, so that the surface reaches beyond its boundary.
+/// to them, so that the surface reaches beyond its boundary. A pinched face has a side of no length
+/// at its first corner, as where a side of a net's face collapses.
 inline std::unique_ptr<CFace> trimmedFace(double from, double to, double bottom, double top,
-                                          std::mt19937& random) {
+                                          std::mt19937& random, bool pinched = false) {
   std::mt19937 unused;
   const auto exact = cylinderPatch(from - 10, to + 10, bottom - 3, top + 3, 0, unused);
   auto surface = cylinderPatch(from - 10, to + 10, bottom - 3, top + 3, 0.3, random);
@@ -59,6 +60,10 @@ inline std::unique_ptr<CFace> trimmedFace(double from, double to, double bottom,
     corners.emplace_back(u, v, 0);
   }
   auto loop = std::make_unique<CLoop>();
+  if (pinched) {
+    loop->append(
+        std::make_unique<CParCurve>(makeNurbsLine(corners[0], corners[0]), surface.get(), false));
+  }
   for (int k = 0; k < 4; ++k) {
     loop->append(std::make_unique<CParCurve>(makeNurbsLine(corners[k], corners[(k + 1) % 4]),
                                              surface.get(), false));
@@ -69,14 +74,16 @@ inline std::unique_ptr<CFace> trimmedFace(double from, double to, double bottom,
 }
 
 // Four faces round a cylinder: two of a third each, and the last third cut across at half height,
-// so that the ends of that cut lie on the inside of the full-height sides beside it.
+// so that the ends of that cut lie on the inside of the full-height sides beside it. The face
+// `pinched` (none for -1) has a side of no length at its first corner.
 struct CutCylinder {
-  CutCylinder() {
+  explicit CutCylinder(int pinched = -1) {
     std::mt19937 random(42);
     const std::array<std::array<double, 4>, 4> layout{
         {{0, 120, 0, 30}, {120, 240, 0, 30}, {240, 360, 0, 15}, {240, 360, 15, 30}}};
     for (const auto& [from, to, bottom, top] : layout) {
-      faces.push_back(trimmedFace(from, to, bottom, top, random));
+      faces.push_back(
+          trimmedFace(from, to, bottom, top, random, static_cast<int>(faces.size()) == pinched));
       skin.addFace(faces.back().get());
       for (CCONS* curve : faces.back()->getBoundaryCurves(false, true)) curves.push_back(curve);
     }

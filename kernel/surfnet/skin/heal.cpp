@@ -20,6 +20,7 @@
 #include "kernel/nurbs/points/fit_points.h"
 #include "kernel/nurbs/projection/projection.h"
 #include "kernel/nurbs/projection/start_params.h"
+#include "kernel/nurbs/spline/polylines.h"
 #include "kernel/surfnet/skin/facetted_side.h"
 #include "kernel/surfnet/skin/skin_topology.h"
 
@@ -30,6 +31,9 @@ namespace {
 using CHalfEdge = CSkinTopology::CHalfEdge;
 
 const CCONS* asCons(const CParametricGeometry* curve) { return dynamic_cast<const CCONS*>(curve); }
+
+// Feet this close in (u, v) are one point.
+constexpr double kSameFoot = 1e-7;
 
 bool defaultFit(iTorv::NurbsSurf& surface, double tol, CDataPointSubset& fitSet,
                 CDataPointSubset* edges, const SurfaceCorrectionOptions& options) {
@@ -291,6 +295,18 @@ void FaceHealer::addCornerChains(const MK::List<CCONS*>& ring, const iTorv::Nurb
   }
 }
 
+// The uv curve through the feet of a ring curve's points; a side of no length, where a face is
+// pinched, stays the point where its neighbours meet.
+std::unique_ptr<iTorv::NurbsSurf> uvCurveThrough(CDataPointList& feet) {
+  const Vector first = feet.front().Point;
+  if (std::ranges::all_of(feet, [&first](const CDataPoint& foot) {
+        return distanceBetween(foot.Point, first) < kSameFoot;
+      })) {
+    return makeNurbsLine(first, first);
+  }
+  return interpolPoints(CDataPointSubset(feet), kCentripetalParams, 2, true, false);
+}
+
 // Each ring curve is drawn anew through the feet of its fit points on the fitted surface: along a
 // healed neighbour they are that neighbour's edge, so the two faces share it; elsewhere they are
 // the bent boundary that later neighbours will take for theirs.
@@ -311,8 +327,7 @@ bool FaceHealer::rebuildTrims(CFace& face, const MK::List<CCONS*>& ring,
         distanceBetween(start, ring[k]->getStartPoint())) {
       std::ranges::reverse(feet);
     }
-    std::unique_ptr<iTorv::NurbsSurf> uvCurve =
-        interpolPoints(CDataPointSubset(feet), kCentripetalParams, 2, true, false);
+    std::unique_ptr<iTorv::NurbsSurf> uvCurve = uvCurveThrough(feet);
     if (!uvCurve) continue;
     logfile::dumpGeometry("puv.out", uvCurve.get(), std::ios::app);
     loop->append(std::make_unique<CParCurve>(std::move(uvCurve), surface, false));
