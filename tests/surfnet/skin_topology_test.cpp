@@ -158,6 +158,40 @@ TEST(SkinTopology, EndsMergeStrictlyWithinTheTolerance) {
   }
 }
 
+// Four corners 1.5 apart share one hash cell of 2 × the tolerance, and each is met by two curve
+// ends up to 0.2 off it; two more ends 0.1 apart lie on either side of a cell border. A set ordered
+// by "equal within the tolerance" searched only the vertices on its path, and missed some.
+TEST(SkinTopology, EndsCrowdedInACellOrAcrossItsBorderMergeWithTheirCorner) {
+  const Vector a(0.25, 0.25, 0), b(1.75, 0.25, 0), c(0.25, 1.75, 0), d(1.75, 1.75, 0);
+  const Vector e(3.95, 1.75, 0), e2(4.05, 1.75, 0), f(6, 1.75, 0);
+  const std::vector<std::array<Vector, 2>> ends = {
+      {a + Vector(0.2, 0, 0), b + Vector(0, 0.2, 0)},
+      {b + Vector(-0.14, -0.14, 0), d},
+      {d + Vector(0, -0.2, 0), c + Vector(0.1, 0.1, 0)},
+      {c + Vector(0, 0, 0.2), a + Vector(-0.2, 0, 0)},
+      {d + Vector(0.14, 0.14, 0), e},
+      {e2, f}};
+  std::vector<std::unique_ptr<iTorv::NurbsSurf>> owned;
+  for (const auto& [from, to] : ends) owned.push_back(line(from, to));
+  MK::List<CParametricGeometry*> curves = pointersOf(owned);
+  CSkinTopology skin;
+  const test::CapturedDiagnostics diagnostics;
+  ASSERT_TRUE(connectEdges(curves, skin, 1.0));
+  std::vector<int> valences;
+  for (const CTopoV& vertex : skin.vertices()) valences.push_back(vertex.valence());
+  std::ranges::sort(valences);
+  EXPECT_EQ(valences, (std::vector<int>{1, 2, 2, 2, 2, 3}));
+  for (const Vector& corner : {a, b, c, d}) {
+    EXPECT_EQ(std::ranges::count_if(skin.vertices(),
+                                    [&](const CTopoV& vertex) {
+                                      return distanceBetween(Vector(vertex), corner) < 0.3;
+                                    }),
+              1);
+  }
+  EXPECT_EQ(skin.halfEdges().size(), 6u);
+  EXPECT_EQ(diagnostics.text().find("oops"), std::string::npos) << diagnostics.text();
+}
+
 TEST(SkinTopology, AClosedCurveHasOneVertexAndNothingGivesNothing) {
   const auto circle = circleCurve({0, 0, 0}, {0, 0, 1}, 10);
   MK::List<CParametricGeometry*> curves{circle.get()};
