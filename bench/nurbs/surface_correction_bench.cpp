@@ -37,7 +37,7 @@ CDataPointList bowlPoints() {
   return points;
 }
 
-// The aim is below a second.
+// The aim is below a second; a run that misses the tolerance counts for nothing.
 void HoleFillCorrection(benchmark::State& state) {
   const NurbsSurf start = flatNet();
   const CDataPointList points = bowlPoints();
@@ -51,7 +51,7 @@ void HoleFillCorrection(benchmark::State& state) {
     NurbsSurf surface = start;
     CDataPointList copy = points;
     CDataPointSubset all(copy);
-    benchmark::DoNotOptimize(rbf3(surface, 0.01, all, options));
+    state.counters["met"] = rbf3(surface, 0.01, all, options);
   }
 }
 BENCHMARK(HoleFillCorrection)->Unit(benchmark::kMillisecond);
@@ -81,7 +81,8 @@ void VolumeFromIsoCurves(benchmark::State& state) {
     std::vector<NurbsSurf> bands = start;
     std::vector<NurbsSurf*> pointers;
     for (NurbsSurf& band : bands) pointers.push_back(&band);
-    benchmark::DoNotOptimize(meshFromIsoCurves(pointers, false, 0.1, 7));
+    const auto mesh = meshFromIsoCurves(pointers, false, 0.1, 7);
+    state.counters["triangles"] = mesh ? mesh->getNumberOfPolygons() : 0;
   }
 }
 BENCHMARK(VolumeFromIsoCurves)->Unit(benchmark::kMillisecond);
