@@ -112,6 +112,41 @@ TEST(SkinHealing, NeighboursMeetAlongEverySharedEdge) {
   }
 }
 
+// Three faces in a row, the two outer ones as large: the second in rank meets no healed face, so it
+// has nothing to be bent to, keeps its surface, and the middle one is then healed to both.
+TEST(SkinHealing, AFaceWithNoHealedNeighbourYetKeepsItsSurfaceAndIsNoFailure) {
+  std::mt19937 random(5);
+  std::vector<std::unique_ptr<CFace>> faces;
+  CSkinTopology skin;
+  MK::List<CParametricGeometry*> curves;
+  for (const auto& [from, to] : {std::pair{0.0, 100.0}, {160.0, 260.0}, {100.0, 160.0}}) {
+    faces.push_back(test::trimmedFace(from, to, 0, 30, random));
+    skin.addFace(faces.back().get());
+    for (CCONS* curve : faces.back()->getBoundaryCurves(false, true)) curves.push_back(curve);
+  }
+  const test::CapturedDiagnostics quiet;
+  ASSERT_TRUE(connectEdges(curves, skin, 2.0));
+  const auto controlPoints = [](const CFace& face) {
+    std::vector<Vector> points;
+    for (int i = 0; i < 3; ++i) {
+      for (int j = 0; j < 2; ++j) points.push_back(face.getNurbsSurface()->getCtrlPt(i, j));
+    }
+    return points;
+  };
+  const std::vector<std::vector<Vector>> before = {controlPoints(*faces[0]),
+                                                   controlPoints(*faces[1])};
+  EXPECT_TRUE(skin.Heal_V2(0.005, nullptr, 2, true)) << quiet.text();
+  EXPECT_EQ(skin.rankOf(faces[2].get()), 3);
+  for (int outer = 0; outer < 2; ++outer) {
+    EXPECT_EQ(farthestMove(before[outer], controlPoints(*faces[outer])), 0);
+  }
+  double widest = 0;
+  for (const CSkinTopology::CHalfEdge& edge : skin.halfEdges()) {
+    if (edge.partner) widest = std::max(widest, widestGap(*edge.curve, *edge.partner->curve));
+  }
+  EXPECT_LT(widest, 0.005);
+}
+
 TEST(SkinHealing, EveryFaceReachesTheEdgesOfItsHealedNeighbours) {
   test::CutCylinder cylinder;
   const test::CapturedDiagnostics quiet;

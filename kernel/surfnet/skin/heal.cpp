@@ -74,7 +74,9 @@ class FaceHealer {
         m_step(2 * dTol / std::atan(std::numbers::pi / 360) / 6),
         m_fit(fit) {}
 
-  enum class Outcome { Healed, FitFailed, TrimsKept, Damaged, Cancelled };
+  /// `Unmet`: no healed face borders it or touches a corner, so it has nothing to be bent to yet;
+  /// the faces healed after it take it as it is.
+  enum class Outcome { Healed, Unmet, FitFailed, TrimsKept, Damaged, Cancelled };
   Outcome heal(CFace& face, int position, CProgress* progress);
 
  private:
@@ -364,6 +366,10 @@ FaceHealer::Outcome FaceHealer::heal(CFace& face, int position, CProgress* progr
   if (fixed > 0 && fixed < static_cast<int>(edges.size())) addRuns(edges, ring, *surface, fit);
   if (fixed == 0) addCornerChains(ring, *surface, fit);
   if (progress && progress->isCancelled()) return Outcome::Cancelled;
+  if (fit.points.empty()) {
+    logfile::diagnostics() << "no healed neighbour: the face keeps its surface\n";
+    return Outcome::Unmet;
+  }
 
   all = fit.all();
   iTorv::assignStartParams(*surface, all, 2, 2, false);
@@ -453,6 +459,7 @@ bool CSkinTopology::Heal_V2(double dTol, const MK::List<CFace*>* fixedFaces, int
     }
     switch (healer.heal(*ranking[position].first, position, progress)) {
       case FaceHealer::Outcome::Healed:
+      case FaceHealer::Outcome::Unmet:
         if (healed.is_open()) writeFace(healed, *ranking[position].first) << '\n';
         break;
       case FaceHealer::Outcome::FitFailed:

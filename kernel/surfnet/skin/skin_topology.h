@@ -154,7 +154,9 @@ class CSkinTopology {
   /// order, through the edges of its healed neighbours within `dTol`, and between them along its
   /// own boundary bent to meet their ends. `fixedFaces` (may be null) keep their surfaces and come
   /// first; `offsetRows` (0 to 2) rows of points beside each healed neighbour carry its slope
-  /// across. A face whose fit fails keeps its former surface, and the result is false, as it is on
+  /// across. A face that no healed face borders or touches at a corner when its turn comes has
+  /// nothing to be bent to: it keeps its surface, and those healed after it meet it as it is. A
+  /// face whose fit fails keeps its former surface, and the result is false, as it is on
   /// a cancel and where the half edges of a face are damaged. With `rebuildTrims` the outer loop of
   /// each healed face is rebuilt through its fitted boundary, so that it meets its neighbours'
   /// edges; the face's former boundary curves are deleted then, and curve lists that held them
