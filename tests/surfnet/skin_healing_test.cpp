@@ -1,4 +1,4 @@
-#include <gtest/gtest.h>
+#include <gmock/gmock.h>
 
 #include "kernel/base/data_point.h"
 #include "kernel/nurbs/fitting/surface_correction.h"
@@ -145,6 +145,20 @@ TEST(SkinHealing, AFaceWithNoHealedNeighbourYetKeepsItsSurfaceAndIsNoFailure) {
     if (edge.partner) widest = std::max(widest, widestGap(*edge.curve, *edge.partner->curve));
   }
   EXPECT_LT(widest, 0.005);
+}
+
+// A face whose boundary does not lead back to its start would be healed along part of it, or
+// taken for one that meets no healed face.
+TEST(SkinHealing, AFaceWhoseBoundaryDoesNotCloseIsDamaged) {
+  test::CutCylinder cylinder;
+  const test::CapturedDiagnostics diagnostics;
+  ASSERT_TRUE(connectEdges(cylinder.curves, cylinder.skin, 2.0));
+  const MK::List<CCONS*> ring = cylinder.skin.makePatch(*cylinder.faces[1]);
+  ASSERT_EQ(ring.size(), 5u);
+  ring[2]->setLinkA(nullptr);
+  ring[3]->setLinkB(nullptr);
+  EXPECT_FALSE(cylinder.skin.Heal_V2(0.005, nullptr, 2, true));
+  EXPECT_THAT(diagnostics.text(), testing::HasSubstr("Abort, damaged Pointers."));
 }
 
 TEST(SkinHealing, EveryFaceReachesTheEdgesOfItsHealedNeighbours) {

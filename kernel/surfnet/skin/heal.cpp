@@ -106,6 +106,11 @@ class FaceHealer {
   const CSkinTopology::SurfaceFit& m_fit;
 };
 
+// Whether the links lead from the ring's last curve back to its first.
+bool closes(const MK::List<CCONS*>& ring) {
+  return !ring.empty() && ring.back()->getLinkA() == ring.front();
+}
+
 bool FaceHealer::linkRing(const MK::List<CCONS*>& ring, std::vector<CHalfEdge*>& edges) const {
   bool whole = true;
   for (std::size_t k = 0; k < ring.size(); ++k) {
@@ -344,7 +349,8 @@ FaceHealer::Outcome FaceHealer::heal(CFace& face, int position, CProgress* progr
   iTorv::NurbsSurf* surface = face.getNurbsSurface();
   const MK::List<CCONS*> ring = m_skin.makePatch(face);
   std::vector<CHalfEdge*> edges;
-  if (!linkRing(ring, edges)) {
+  if (!closes(ring)) logfile::diagnostics() << "the boundary of a face does not close\n";
+  if (!closes(ring) || !linkRing(ring, edges)) {
     logfile::diagnostics() << "Abort, damaged Pointers.\n";
     return Outcome::Damaged;
   }

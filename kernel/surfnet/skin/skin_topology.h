@@ -156,12 +156,12 @@ class CSkinTopology {
   /// first; `offsetRows` (0 to 2) rows of points beside each healed neighbour carry its slope
   /// across. A face that no healed face borders or touches at a corner when its turn comes has
   /// nothing to be bent to: it keeps its surface, and those healed after it meet it as it is. A
-  /// face whose fit fails keeps its former surface, and the result is false, as it is on
-  /// a cancel and where the half edges of a face are damaged. With `rebuildTrims` the outer loop of
-  /// each healed face is rebuilt through its fitted boundary, so that it meets its neighbours'
-  /// edges; the face's former boundary curves are deleted then, and curve lists that held them
-  /// must no longer be read. A face whose loop cannot be rebuilt keeps its former one, and the
-  /// result is false.
+  /// face whose fit fails keeps its former surface, and the result is false, as it is on a cancel,
+  /// where the half edges of a face are damaged and where its boundary does not close. With
+  /// `rebuildTrims` the outer loop of each healed face is rebuilt through its fitted boundary, so
+  /// that it meets its neighbours' edges; the face's former boundary curves are deleted then, and
+  /// curve lists that held them must no longer be read. A face whose loop cannot be rebuilt keeps
+  /// its former one, and the result is false.
   bool Heal_V2(double dTol, const MK::List<CFace*>* fixedFaces, int offsetRows, bool rebuildTrims);
 
   /// Empty while logging is off.
