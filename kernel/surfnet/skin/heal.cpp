@@ -5,6 +5,7 @@
 #include <fstream>
 #include <iomanip>
 #include <numbers>
+#include <optional>
 #include <set>
 
 #include "kernel/base/data_point.h"
@@ -89,6 +90,9 @@ class FaceHealer {
               FitPoints& fit) const;
   void addCornerChains(const MK::List<CCONS*>& ring, const iTorv::NurbsSurf& surface,
                        FitPoints& fit) const;
+  void gatherPoints(const std::vector<CHalfEdge*>& edges, const MK::List<CCONS*>& ring,
+                    const iTorv::NurbsSurf& surface, int position, FitPoints& fit) const;
+  bool fitSurface(iTorv::NurbsSurf& surface, FitPoints& fit, CProgress* progress) const;
   bool rebuildTrims(CFace& face, const MK::List<CCONS*>& ring, const std::vector<CHalfEdge*>& edges,
                     const FitPoints& fit) const;
   bool earlier(const CParametricGeometry* curve, int position) const {
@@ -345,17 +349,10 @@ bool FaceHealer::rebuildTrims(CFace& face, const MK::List<CCONS*>& ring,
   return face.setOuterLoop(std::move(loop), 0.05);
 }
 
-FaceHealer::Outcome FaceHealer::heal(CFace& face, int position, CProgress* progress) {
-  iTorv::NurbsSurf* surface = face.getNurbsSurface();
-  const MK::List<CCONS*> ring = m_skin.makePatch(face);
-  std::vector<CHalfEdge*> edges;
-  if (!closes(ring)) logfile::diagnostics() << "the boundary of a face does not close\n";
-  if (!closes(ring) || !linkRing(ring, edges)) {
-    logfile::diagnostics() << "Abort, damaged Pointers.\n";
-    return Outcome::Damaged;
-  }
-  if (std::ofstream debug; logfile::openDebugStream(debug, "thisface.out")) writeFace(debug, face);
-  FitPoints fit;
+// The edges of the healed neighbours and the slope beside them, then the free stretches between
+// them; without any, the sides between the corners shared with healed faces.
+void FaceHealer::gatherPoints(const std::vector<CHalfEdge*>& edges, const MK::List<CCONS*>& ring,
+                              const iTorv::NurbsSurf& surface, int position, FitPoints& fit) const {
   int fixed = 0;
   for (std::size_t k = 0; k < edges.size(); ++k) {
     const CHalfEdge* partner = edges[k]->partner;
@@ -364,20 +361,52 @@ FaceHealer::Outcome FaceHealer::heal(CFace& face, int position, CProgress* progr
     edges[k]->fixed = 1;
     ++fixed;
   }
-  if (!surface) return Outcome::FitFailed;
   CDataPointSubset all = fit.all();
-  iTorv::assignStartParams(*surface, all, 1, 1, false);
-  projectPoints(*surface, all, 30);
+  iTorv::assignStartParams(surface, all, 1, 1, false);
+  projectPoints(surface, all, 30);
+  if (fixed > 0 && fixed < static_cast<int>(edges.size())) addRuns(edges, ring, surface, fit);
+  if (fixed == 0) addCornerChains(ring, surface, fit);
+}
 
-  if (fixed > 0 && fixed < static_cast<int>(edges.size())) addRuns(edges, ring, *surface, fit);
-  if (fixed == 0) addCornerChains(ring, *surface, fit);
+// The face keeps its surface unless the fit meets the tolerance.
+bool FaceHealer::fitSurface(iTorv::NurbsSurf& surface, FitPoints& fit, CProgress* progress) const {
+  SurfaceCorrectionOptions options;
+  options.nTarget = 723;
+  options.sampleDistance = m_step / 3;
+  options.harmonicThreshold = 500;
+  options.kernelType = m_offsetRows > 0 ? iPolScatteredDataRBF::kCubic : 0;
+  options.progress = progress;
+  iTorv::NurbsSurf fitted(surface);
+  if (!m_fit(fitted, 0.8 * m_dTol, fit.fitSet, fit.edges.empty() ? nullptr : &fit.edges, options)) {
+    logfile::diagnostics() << "Heal failed for dTol=" << m_dTol << '\n';
+    return false;
+  }
+  surface = std::move(fitted);
+  // The feet of all the points on the fitted surface, which the trims are drawn through.
+  for (CDataPoint& point : fit.points) point.uvMode = CDataPoint::kUvFree;
+  projectPoints(surface, fit.all(), 30);
+  return true;
+}
+
+FaceHealer::Outcome FaceHealer::heal(CFace& face, int position, CProgress* progress) {
+  const MK::List<CCONS*> ring = m_skin.makePatch(face);
+  std::vector<CHalfEdge*> edges;
+  if (!closes(ring)) logfile::diagnostics() << "the boundary of a face does not close\n";
+  if (!closes(ring) || !linkRing(ring, edges)) {
+    logfile::diagnostics() << "Abort, damaged Pointers.\n";
+    return Outcome::Damaged;
+  }
+  iTorv::NurbsSurf* surface = face.getNurbsSurface();
+  if (!surface) return Outcome::FitFailed;
+  if (std::ofstream debug; logfile::openDebugStream(debug, "thisface.out")) writeFace(debug, face);
+  FitPoints fit;
+  gatherPoints(edges, ring, *surface, position, fit);
   if (progress && progress->isCancelled()) return Outcome::Cancelled;
   if (fit.points.empty()) {
     logfile::diagnostics() << "no healed neighbour: the face keeps its surface\n";
     return Outcome::Unmet;
   }
-
-  all = fit.all();
+  CDataPointSubset all = fit.all();
   iTorv::assignStartParams(*surface, all, 2, 2, false);
   projectPoints(*surface, all, 10);
   if (progress && progress->isCancelled()) return Outcome::Cancelled;
@@ -386,24 +415,9 @@ FaceHealer::Outcome FaceHealer::heal(CFace& face, int position, CProgress* progr
     debug << std::setprecision(16);
     for (const int index : fit.fitSet.indices) writeFitPoint(debug, fit.points[index]);
   }
-
-  SurfaceCorrectionOptions options;
-  options.nTarget = 723;
-  options.sampleDistance = m_step / 3;
-  options.harmonicThreshold = 500;
-  options.kernelType = m_offsetRows > 0 ? iPolScatteredDataRBF::kCubic : 0;
-  options.progress = progress;
-  // The face keeps its surface unless the fit meets the tolerance.
-  iTorv::NurbsSurf fitted(*surface);
-  if (!m_fit(fitted, 0.8 * m_dTol, fit.fitSet, fit.edges.empty() ? nullptr : &fit.edges, options)) {
-    logfile::diagnostics() << "Heal failed for dTol=" << m_dTol << '\n';
+  if (!fitSurface(*surface, fit, progress)) {
     return progress && progress->isCancelled() ? Outcome::Cancelled : Outcome::FitFailed;
   }
-  *surface = std::move(fitted);
-  // The feet of all the points on the fitted surface, which the trims are drawn through.
-  all = fit.all();
-  for (CDataPoint& point : fit.points) point.uvMode = CDataPoint::kUvFree;
-  projectPoints(*surface, all, 30);
   // Trims left on the bent surface would no longer meet the neighbours' edges.
   const bool trimmed = !m_rebuildTrims || rebuildTrims(face, ring, edges, fit);
   if (!trimmed) logfile::diagnostics() << "trims not rebuilt; the face keeps its former loop\n";
@@ -413,6 +427,39 @@ FaceHealer::Outcome FaceHealer::heal(CFace& face, int position, CProgress* progr
   return trimmed ? Outcome::Healed : Outcome::TrimsKept;
 }
 
+using Ranking = std::vector<std::pair<CFace*, double>>;
+
+// The faces that meet others, in the order of the faces given to the skin, ranked by decreasing
+// area after the fixed ones; none on a cancel.
+std::optional<Ranking> rankFaces(const CSkinTopology& skin, const MK::List<CFace*>* fixedFaces,
+                                 CProgress* progress) {
+  const auto cancelled = [progress] { return progress && progress->isCancelled(); };
+  std::set<const CFace*> met;
+  for (const auto& curves : {skin.getPairedCurves(), skin.getBranchCurves()}) {
+    for (const CParametricGeometry* curve : curves) {
+      if (cancelled()) return std::nullopt;
+      const CCONS* cons = asCons(curve);
+      if (const CFace* face = cons ? skin.findFace(cons->getBaseSurface()) : nullptr) {
+        met.insert(face);
+      }
+    }
+  }
+  auto out = logfile::diagnostics();
+  out << "ranking " << met.size() << " patches \n";
+  Ranking ranking;
+  for (CFace* face : skin.faces()) {
+    if (!met.contains(face)) continue;
+    if (cancelled()) return std::nullopt;
+    const bool fixed = fixedFaces && std::ranges::count(*fixedFaces, face);
+    ranking.emplace_back(face, fixed ? std::numeric_limits<float>::max() : face->getArea());
+    if (!fixed) out << "a=" << ranking.back().second << ", ";
+    if (ranking.size() % 10 == 0) out << '\n';
+  }
+  out << '\n';
+  std::ranges::stable_sort(ranking, std::ranges::greater{}, &Ranking::value_type::second);
+  return ranking;
+}
+
 }  // namespace
 
 bool CSkinTopology::Heal_V2(double dTol, const MK::List<CFace*>* fixedFaces, int offsetRows,
@@ -420,22 +467,9 @@ bool CSkinTopology::Heal_V2(double dTol, const MK::List<CFace*>* fixedFaces, int
   CProgress* progress = m_pProgress;
   const auto cancelled = [progress] { return progress && progress->isCancelled(); };
 
-  // The faces that meet others, in the order of the faces given to the skin.
-  std::set<const CFace*> met;
-  for (const auto& curves : {getPairedCurves(), getBranchCurves()}) {
-    for (const CParametricGeometry* curve : curves) {
-      if (cancelled()) return false;
-      const CCONS* cons = asCons(curve);
-      if (const CFace* face = cons ? findFace(cons->getBaseSurface()) : nullptr) met.insert(face);
-    }
-  }
-  std::vector<std::pair<CFace*, double>> ranking;
-  for (CFace* face : m_faces) {
-    if (!met.contains(face)) continue;
-    const bool fixed = fixedFaces && std::ranges::count(*fixedFaces, face);
-    ranking.emplace_back(face, fixed ? std::numeric_limits<float>::max() : face->getArea());
-  }
-  std::ranges::stable_sort(ranking, std::ranges::greater{}, &std::pair<CFace*, double>::second);
+  const std::optional<Ranking> ordered = rankFaces(*this, fixedFaces, progress);
+  if (!ordered) return false;
+  const Ranking& ranking = *ordered;
   m_ranking.clear();
   for (const auto& ranked : ranking) m_ranking.push_back(ranked.first);
 
