@@ -117,6 +117,8 @@ class MainWindow : public QMainWindow {
   /// The volume beside the one implant, prepared with the volume designer.
   void analyzeVelkFit();
   void pr_importPostScanKessat();
+  /// The wax-up's teeth along the bite spline, to a file for the partner FQ.
+  void pr_FQRegister();
   void pr_Kessat();
   void pr_KessatFitSimplant();
   /// The comparison of this post-operative case with its planning, and the fits it rests on.

@@ -70,6 +70,8 @@ const MenuRow kRows[] = {
      false, false, +[](MainWindow& window) { window.pr_importPostScanKessat(); }},
     {Projects, "Kessat Results", "perform Kessat study eval ", 0, false, false,
      +[](MainWindow& window) { window.pr_Kessat(); }},
+    {Projects, "FQ Register Waxup", "Register individual teeth from Waxup and Spline ", 0, false,
+     false, +[](MainWindow& window) { window.pr_FQRegister(); }},
 
     {Stent, "&exchange model data", "exchange model data", 0, false, false,
      +[](MainWindow& window) { window.exchangeModelData(); }},

@@ -2,6 +2,7 @@
 
 #include <memory>
 
+#include "planning/analysis/fq_registration.h"
 #include "planning/analysis/implant_position_study.h"
 #include "planning/analysis/planning_versus_scan.h"
 #include "planning/analysis/post_scan_analysis.h"
@@ -20,7 +21,8 @@ class Studies {
         implantPosition(doc),
         softTissue(doc),
         fits(doc),
-        velk(doc) {}
+        velk(doc),
+        fq(doc) {}
 
   PostScanAnalysis postScan;
   PlanningVersusScan planningVersusScan;
@@ -28,4 +30,5 @@ class Studies {
   SoftTissueStudy softTissue;
   StudyFits fits;
   VelkStudy velk;
+  FqRegistration fq;
 };
