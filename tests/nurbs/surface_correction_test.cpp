@@ -124,6 +124,27 @@ TEST(SurfaceCorrection, PointsOnTheSurfaceEndTheGridAtOnce) {
   EXPECT_FALSE(interpolGrid(*surface, nullptr, kTol, all, nullptr));
 }
 
+// A bump over the middle 2 × 2 mm of the 24 mm patch: the quadratic part of a cubic field through
+// it falls far below the bump towards the patch's corners.
+TEST(SurfaceCorrection, AFieldThatSwingsOutIsBuiltAgainOnceWithTheThinPlateKernel) {
+  for (const double threshold : {-1.0, 2.0}) {
+    CDataPointList points;
+    for (int k = 0; k < 25; ++k) {
+      const double x = k % 5 / 2.0 - 1, y = k / 5 / 2.0 - 1;
+      points.append(CDataPoint(Vector(x, y, std::exp(-(x * x + y * y)))));
+    }
+    CDataPointSubset all(points);
+    SurfaceRbfOptions chosen;
+    chosen.kernelType = iPolScatteredDataRBF::kCubic;
+    chosen.assignParams = true;
+    chosen.harmonicThreshold = threshold;
+    const auto field = buildSurfaceRBF(*flatPatch(), all, chosen);
+    ASSERT_TRUE(field);
+    EXPECT_EQ(field->getPolynomialDegree(), threshold > 0 ? 1 : 2) << threshold;
+    EXPECT_NEAR(field->evaluate(Point3d(0, 0, 0))[2], 1, 1e-6) << "either passes through them";
+  }
+}
+
 TEST(SurfaceCorrection, ShapeSetCorrectsTheSurfaceForTheSharedPoints) {
   CDataPointList points = pointsOver(bowl, 200);
   CDataPointSubset shape(points);
