@@ -176,21 +176,34 @@ TEST(SkinHealing, EveryFaceReachesTheEdgesOfItsHealedNeighbours) {
   EXPECT_GE(fixed, 5);
 }
 
-TEST(SkinHealing, TheLargestFaceComesFirstAndKeepsItsSurface) {
-  test::CutCylinder cylinder;
-  const test::CapturedDiagnostics quiet;
-  ASSERT_TRUE(connectEdges(cylinder.curves, cylinder.skin, 2.0));
-  const std::vector<std::vector<Vector>> before = shapesOf(cylinder);
-  cylinder.skin.Heal_V2(0.005, nullptr, 2, true);
-
-  // The two faces of a third of the cylinder rank before the two halves of the last third.
-  std::vector<int> ranks;
-  for (const auto& face : cylinder.faces) ranks.push_back(cylinder.skin.rankOf(face.get()));
-  EXPECT_EQ(std::min(ranks[0], ranks[1]), 1);
-  EXPECT_EQ(std::max(ranks[0], ranks[1]), 2);
-  EXPECT_GT(std::min(ranks[2], ranks[3]), 2);
-  const int first = ranks[0] == 1 ? 0 : 1;
-  EXPECT_EQ(farthestMove(before[first], shapesOf(cylinder)[first]), 0);
+// Without fixed faces the two faces of a third of the cylinder rank before the two halves of the
+// last third, and the first keeps its surface; fixed faces rank first and all keep theirs.
+TEST(SkinHealing, TheFixedFacesOrElseTheLargestComeFirstAndKeepTheirSurfaces) {
+  for (const std::vector<int>& fixed : {std::vector<int>{}, {3}, {2, 3}}) {
+    test::CutCylinder cylinder;
+    const test::CapturedDiagnostics quiet;
+    ASSERT_TRUE(connectEdges(cylinder.curves, cylinder.skin, 2.0));
+    const std::vector<std::vector<Vector>> before = shapesOf(cylinder);
+    MK::List<CFace*> fixedFaces;
+    for (const int f : fixed) fixedFaces.push_back(cylinder.faces[f].get());
+    EXPECT_TRUE(cylinder.skin.Heal_V2(0.005, fixed.empty() ? nullptr : &fixedFaces, 2, true));
+    const std::vector<std::vector<Vector>> after = shapesOf(cylinder);
+    std::vector<int> ranks;
+    for (const auto& face : cylinder.faces) ranks.push_back(cylinder.skin.rankOf(face.get()));
+    if (fixed.empty()) {
+      EXPECT_EQ(std::min(ranks[0], ranks[1]), 1);
+      EXPECT_EQ(std::max(ranks[0], ranks[1]), 2);
+      EXPECT_GT(std::min(ranks[2], ranks[3]), 2);
+      const int first = ranks[0] == 1 ? 0 : 1;
+      EXPECT_EQ(farthestMove(before[first], after[first]), 0);
+      continue;
+    }
+    for (int f = 0; f < 4; ++f) {
+      const bool isFixed = std::ranges::count(fixed, f) > 0;
+      EXPECT_EQ(ranks[f] <= static_cast<int>(fixed.size()), isFixed) << f;
+      EXPECT_EQ(farthestMove(before[f], after[f]) == 0, isFixed) << f;
+    }
+  }
 }
 
 TEST(SkinHealing, AFailedFitLeavesItsSurfaceAsItWasAndSaysSo) {
