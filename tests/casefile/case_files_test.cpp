@@ -45,11 +45,7 @@ class CaseFiles : public testing::Test {
  protected:
   CaseFiles() { document.setCaseAttribute("1", "Level"); }
 
-  void save() {
-    document.prepareVersionsForSave(1);
-    ASSERT_TRUE(document.writeSideFiles(path));
-    ASSERT_TRUE(document.writeGeometryFile(path, prompts)) << prompts.text();
-  }
+  void save() { ASSERT_TRUE(saveFirstVersion(document, path, prompts)); }
 
   std::unique_ptr<oxaDocument> open() {
     auto opened = std::make_unique<oxaDocument>();

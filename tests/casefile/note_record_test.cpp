@@ -61,11 +61,7 @@ void expectSame(const oxaNote& read, const oxaNote& written) {
 
 class NoteRecord : public testing::Test {
  protected:
-  void save() {
-    document.prepareVersionsForSave(1);
-    ASSERT_TRUE(document.writeSideFiles(path));
-    ASSERT_TRUE(document.writeGeometryFile(path, prompts)) << prompts.text();
-  }
+  void save() { ASSERT_TRUE(saveFirstVersion(document, path, prompts)); }
 
   std::unique_ptr<oxaDocument> open() {
     auto opened = std::make_unique<oxaDocument>();

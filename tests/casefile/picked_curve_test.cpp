@@ -9,7 +9,6 @@
 #include "kernel/surfnet/point_list.h"
 #include "kernel/surfnet/surface_net.h"
 #include "tests/casefile/samples.h"
-#include "tests/support/scripted_prompts.h"
 
 namespace test {
 namespace {
@@ -80,10 +79,7 @@ TEST(PickedCurve, AFlippedByteFailsTheOpenOfTheCase) {
   auto curve = std::make_shared<oxaPickedCurve>();
   append(*curve, {{0, 0, 0}, {1, 2, 3}, {5, 5, 5}});
   document.addObject(curve, false, oxaPickedCurve::kObjectName);
-  ScriptedPrompts prompts;
-  document.prepareVersionsForSave(1);
-  ASSERT_TRUE(document.writeSideFiles(path));
-  ASSERT_TRUE(document.writeGeometryFile(path, prompts)) << prompts.text();
+  ASSERT_TRUE(saveFirstVersion(document, path));
   {
     oxaDocument opened;
     ASSERT_TRUE(opened.Read(toPath(path)));

@@ -12,7 +12,6 @@
 #include "kernel/archive/archive_storage.h"
 #include "kernel/archive/binary_archive.h"
 #include "tests/casefile/samples.h"
-#include "tests/support/scripted_prompts.h"
 
 namespace test {
 namespace {
@@ -179,10 +178,7 @@ TEST(PointCloud, ACaseReopenedWithoutViewsKeepsTheCloud) {
   mesh->setPolyData(sphere->GetOutput());
   cloud->setDesignVolume(mesh);
   ASSERT_TRUE(document.addObject(cloud));
-  ScriptedPrompts prompts;
-  document.prepareVersionsForSave(1);
-  ASSERT_TRUE(document.writeSideFiles(path));
-  ASSERT_TRUE(document.writeGeometryFile(path, prompts)) << prompts.text();
+  ASSERT_TRUE(saveFirstVersion(document, path));
 
   oxaDocument opened;
   ASSERT_TRUE(opened.Read(toPath(path)));

@@ -9,6 +9,7 @@
 #include "casefile/objects/user_data.h"
 #include "tests/support/captured_diagnostics.h"
 #include "tests/support/qt_printers.h"
+#include "tests/support/scripted_prompts.h"
 #include "tests/support/test_files.h"
 
 namespace test {
@@ -58,5 +59,22 @@ inline oxaPolyData* addMesh(oxaDocument& document, std::string_view name,
 }
 
 inline QString qPath(const std::filesystem::path& path) { return QString::fromStdString(path); }
+
+/// Saves the document as the first version of a case whose geometry file is `path`: the side files
+/// first, then the geometry file, as the program saves.
+inline testing::AssertionResult saveFirstVersion(oxaDocument& document, const QString& path,
+                                                 ScriptedPrompts& prompts) {
+  document.prepareVersionsForSave(1);
+  if (!document.writeSideFiles(path))
+    return testing::AssertionFailure() << "no side files beside " << path.toStdString();
+  if (!document.writeGeometryFile(path, prompts))
+    return testing::AssertionFailure() << "no geometry file: " << prompts.text();
+  return testing::AssertionSuccess();
+}
+
+inline testing::AssertionResult saveFirstVersion(oxaDocument& document, const QString& path) {
+  ScriptedPrompts prompts;
+  return saveFirstVersion(document, path, prompts);
+}
 
 }  // namespace test

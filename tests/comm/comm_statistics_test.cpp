@@ -1,18 +1,15 @@
 #include <gmock/gmock.h>
 
-#include <QDir>
 #include <QSettings>
 
 #include "comm/comm_object.h"
 #include "comm/old_comm_object.h"
 #include "comm/order_forms.h"
 #include "comm/web_uploads.h"
-#include "shell/local_account.h"
-#include "shell/service_pages.h"
 #include "shell/shell_server.h"
-#include "support/files/platform.h"
 #include "tests/support/fake_shell_client.h"
 #include "tests/support/scripted_prompts.h"
+#include "tests/support/served_account.h"
 
 namespace {
 
@@ -20,13 +17,12 @@ using namespace std::chrono_literals;
 using testing::HasSubstr;
 using testing::Not;
 
-class CommStatistics : public testing::Test {
+class CommStatistics : public ServedAccount {
  protected:
   void SetUp() override {
-    QDir(getDataRoot()).removeRecursively();
+    ServedAccount::SetUp();
+    if (HasFatalFailure()) return;
     QString error;
-    ASSERT_TRUE(account.load(error));
-    ASSERT_TRUE(host.listen(error));
     ASSERT_TRUE(server.listen(error));
     QSettings().setValue(kShellWebHost.key, host.address());
     QSettings().setValue(kCommStatisticsKey.key, "0123456789ab");
@@ -58,10 +54,7 @@ class CommStatistics : public testing::Test {
     return log;
   }
 
-  LocalAccount account;
   ShellServer server{account};
-  LocalWebHost host;
-  ServicePages pages{host, account};
   WebUploads uploads;
   FakeShellClient client;
   ScriptedPrompts prompts;

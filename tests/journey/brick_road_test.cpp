@@ -138,16 +138,8 @@ TEST_F(BrickRoad, FromCtWithTheBrickToTheDevicesDrillingPlan) {
   EXPECT_TRUE(waitUntil([&] { return *referenceApproved; }));
   // Approved, the brick may no longer move: the plan stands on it.
   EXPECT_TRUE(doc().objects().isJawBrickLocked(doc().session().currentJaw()));
-  click(entry(ImplantInsert));
-  oxaDentalNotationWidget* chart = doc().anatomy().getDentalNotationWidget();
-  ASSERT_TRUE(chart);
-  clickChartTeeth(*chart, axial, {35, 36, 46});
-  const auto implantChosen = dialogs.expect(
-      "implant-dialog", [](QWidget& dialog) { return dialog.objectName() == "ImplantDlg"; },
-      [](QWidget& dialog) { click(*findButton(dialog, "Ok")); });
-  click(entry(ImplantInsert));
-  ASSERT_TRUE(
-      waitUntil([&] { return *implantChosen && doc().implants().getImplants().size() == 3; }));
+  ASSERT_TRUE(markImplantTeeth({35, 36, 46}));
+  ASSERT_TRUE(insertImplantsOnMarkedTeeth(3));
   picture("implants-inserted");
 
   // The device's plan: the export asks whether the brick stands right, which locks it, offers the

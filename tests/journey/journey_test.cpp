@@ -546,19 +546,12 @@ TEST_F(Journey, FromCtToPrintableTemplate) {
   picture("implant-step");
   // The step shows the chart and hides it again at once when no implant is there; the insert
   // entry brings it back.
-  click(entry(ImplantInsert));
-  oxaDentalNotationWidget* chart = doc().anatomy().getDentalNotationWidget();
+  oxaDentalNotationWidget* chart = markImplantTeeth({35, 36, 46});
   ASSERT_TRUE(chart);
-  clickChartTeeth(*chart, axial, {35, 36, 46});
   picture("implant-teeth");
   EXPECT_EQ(chart->markedTeeth().size(), 3u);
   // The implant is chosen once for all: the catalogue's dialog offers one that is kept.
-  const auto implantChosen = dialogs.expect(
-      "implant-dialog", [](QWidget& dialog) { return dialog.objectName() == "ImplantDlg"; },
-      [](QWidget& dialog) { click(*findButton(dialog, "Ok")); });
-  click(entry(ImplantInsert));
-  ASSERT_TRUE(
-      waitUntil([&] { return *implantChosen && doc().implants().getImplants().size() == 3; }));
+  ASSERT_TRUE(insertImplantsOnMarkedTeeth(3));
   picture("implants-inserted");
   // The rings are gone, and with them the tooltip of the last one clicked.
   EXPECT_FALSE(axial.showTooltip(6, false, "Insert implant 46")) << "a tooltip was left behind";

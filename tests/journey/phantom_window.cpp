@@ -14,9 +14,13 @@
 #include "controls/tool_button.h"
 #include "mainwindow/steps/process_submenu.h"
 #include "mainwindow/steps/submenu_entries.h"
+#include "planning/arch/jaw_anatomy.h"
+#include "planning/implants/implant_planner.h"
 #include "planning/storage/case_storage.h"
 #include "planning/tarvelune_doc.h"
+#include "planning/views/slice_views.h"
 #include "planning/workflow/workflow.h"
+#include "tests/journey/phantom_road.h"
 #include "tests/support/test_files.h"
 #include "tools/phantom/phantom.h"
 
@@ -105,6 +109,22 @@ ToolButton& PhantomWindow::entry(oxaGuiCommand command) {
     }
   }
   throw std::runtime_error("no entry for the command");
+}
+
+oxaDentalNotationWidget* PhantomWindow::markImplantTeeth(std::initializer_list<int> teeth) {
+  click(entry(oxaGuiCommand::ImplantInsert));
+  oxaDentalNotationWidget* chart = doc().anatomy().getDentalNotationWidget();
+  if (chart) clickChartTeeth(*chart, *doc().sliceViews().getAxialView(), teeth);
+  return chart;
+}
+
+bool PhantomWindow::insertImplantsOnMarkedTeeth(std::size_t count) {
+  const auto implantChosen = dialogs.expect(
+      "implant-dialog", [](QWidget& dialog) { return dialog.objectName() == "ImplantDlg"; },
+      [](QWidget& dialog) { click(*findButton(dialog, "Ok")); });
+  click(entry(oxaGuiCommand::ImplantInsert));
+  return waitUntil(
+      [&] { return *implantChosen && doc().implants().getImplants().size() == count; });
 }
 
 }  // namespace journey

@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <QString>
+#include <cstddef>
 #include <filesystem>
+#include <initializer_list>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -18,6 +20,7 @@
 
 class CTarveluneDoc;
 class ToolButton;
+class oxaDentalNotationWidget;
 
 namespace journey {
 
@@ -58,6 +61,13 @@ class PhantomWindow : public testing::Test {
 
   /// The sub-menu's button that shows `command` now.
   ToolButton& entry(oxaGuiCommand command);
+
+  /// In the implants step: the insert entry's tooth chart along the arch, with the rings of these
+  /// teeth clicked in the axial view. Null when the entry brought no chart.
+  oxaDentalNotationWidget* markImplantTeeth(std::initializer_list<int> teeth);
+  /// The insert entry once more, on the marked teeth: the catalogue's dialog offers an implant,
+  /// which is kept for all of them. True once the case holds `count` implants.
+  bool insertImplantsOnMarkedTeeth(std::size_t count);
 
   const std::filesystem::path output;
   const bool withBrick;

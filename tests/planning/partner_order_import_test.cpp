@@ -29,7 +29,6 @@
 #include "storage/new_case.h"
 #include "support/texts/text_cipher.h"
 #include "tests/planning/viewed_document.h"
-#include "tests/support/fake_shell.h"
 #include "tests/support/mesh_shapes.h"
 #include "tests/support/python.h"
 #include "volume/volume_data.h"
@@ -390,11 +389,7 @@ TEST(PartnerOrderImport, AReopenedCaseOfAnOrderHasTheFlipBar) {
   StartedFromOrder start;
   ASSERT_TRUE(start.started) << start.viewed.prompts.text();
   const ScratchFolder store;
-  auto shell = std::make_shared<FakeShell>();
-  shell->store = QString::fromStdString(store / "cases");
-  makeCasesThrough(start.viewed.doc, shell);
-  ASSERT_TRUE(start.viewed.doc.storage().saveCase(false, false, false))
-      << start.viewed.prompts.text();
+  ASSERT_TRUE(start.viewed.saveThroughShell(store.path()));
 
   ViewedDocument later;
   StartedFromOrder::Window window;
@@ -431,15 +426,8 @@ TEST(PartnerOrderImport, AReopenedCaseOfAnOrderShowsItsModelsWhereTheyWere) {
   };
   const auto [placed, centre, origin] = shown(start.viewed);
   const ScratchFolder store;
-  auto shell = std::make_shared<FakeShell>();
-  shell->store = QString::fromStdString(store / "cases");
-  makeCasesThrough(start.viewed.doc, shell);
-  ASSERT_TRUE(start.viewed.doc.storage().saveCase(false, false, false))
-      << start.viewed.prompts.text();
-
-  ViewedDocument later;
-  ASSERT_TRUE(later.doc.storage().openCase(start.viewed.session.getFilePath()));
-  const auto [placedAgain, centreAgain, originAgain] = shown(later);
+  const auto later = start.viewed.reopen(store.path());
+  const auto [placedAgain, centreAgain, originAgain] = shown(*later);
   for (int r = 0; r < 4; ++r) {
     for (int c = 0; c < 4; ++c) EXPECT_NEAR(placedAgain[r][c], placed[r][c], 1e-9) << r << c;
   }

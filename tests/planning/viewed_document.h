@@ -83,13 +83,18 @@ struct ViewedDocument {
   }
   static constexpr Point3d kPhantomCentre{0, 5, -4};
 
-  /// Saves the case through a shell that keeps its cases below the folder, and opens it in
-  /// another run.
-  std::unique_ptr<ViewedDocument> reopen(const std::filesystem::path& folder) {
+  /// Saves the case through a shell that keeps its cases below the folder.
+  testing::AssertionResult saveThroughShell(const std::filesystem::path& folder) {
     const auto shell = std::make_shared<FakeShell>();
     shell->store = QString::fromStdString(folder / "cases");
     test::makeCasesThrough(doc, shell);
-    EXPECT_TRUE(doc.storage().saveCase(false, false, false)) << prompts.text();
+    if (doc.storage().saveCase(false, false, false)) return testing::AssertionSuccess();
+    return testing::AssertionFailure() << "not saved: " << prompts.text();
+  }
+
+  /// Saves the case as `saveThroughShell` does and opens it in another run.
+  std::unique_ptr<ViewedDocument> reopen(const std::filesystem::path& folder) {
+    EXPECT_TRUE(saveThroughShell(folder));
     auto later = std::make_unique<ViewedDocument>();
     EXPECT_TRUE(later->doc.storage().openCase(session.getFilePath()));
     return later;

@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <QDir>
 #include <QTcpServer>
 #include <QTest>
 #include <QWebEnginePage>
@@ -11,22 +10,17 @@
 #include <optional>
 
 #include "dialogs/web/web_service.h"
-#include "shell/local_account.h"
-#include "shell/service_pages.h"
-#include "support/files/platform.h"
 #include "tests/support/fake_shell.h"
 #include "tests/support/scripted_prompts.h"
+#include "tests/support/served_account.h"
 
 namespace web_test {
 
 /// The web service's stand-in of the local shell, and a shell whose login is its account's.
-class WebDialog : public testing::Test {
+class WebDialog : public ServedAccount {
  protected:
   void SetUp() override {
-    QDir(getDataRoot()).removeRecursively();
-    QString error;
-    ASSERT_TRUE(account.load(error));
-    ASSERT_TRUE(host.listen(error));
+    ServedAccount::SetUp();
     shell.credentials = {{account.loginName(), account.password()}};
   }
 
@@ -64,9 +58,6 @@ class WebDialog : public testing::Test {
         30'000);
   }
 
-  LocalAccount account;
-  LocalWebHost host;
-  ServicePages pages{host, account};
   FakeShell shell;
   ScriptedPrompts prompts;
 };
