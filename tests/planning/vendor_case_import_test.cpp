@@ -18,6 +18,7 @@
 #include "planning/case/case_session.h"
 #include "planning/implants/implant_planner.h"
 #include "planning/import/startup_import.h"
+#include "planning/import/vendor_implants.h"
 #include "tests/imports/export_fixture.h"
 #include "tests/planning/implant_step.h"
 #include "tests/planning/viewed_document.h"
@@ -154,6 +155,29 @@ TEST_F(VendorCaseImportImplants, AnArticleThatNothingInTheCatalogueStandsForIsNa
   ASSERT_TRUE(importWendelholmCase(doc, writeExport("NOT-IN-CATALOGUE"), kLowerJaw));
   EXPECT_EQ(doc.implants().findImplantByPosition(3, 6), nullptr);
   EXPECT_THAT(prompts.text(), testing::HasSubstr("36-NOT-IN-CATALOGUE"));
+}
+
+// Planning one tooth twice is the export's fault: the first implant stays, the second is named, and
+// the count is of what the case holds.
+TEST_F(VendorCaseImportImplants, ASecondImplantAtATakenToothIsNamedAndNotCounted) {
+  const QString exportFolder = writeExport("SMP-ST-40-100");
+  std::string xml = readBytes(folder / "data/Export.xml");
+  const std::size_t begin = xml.find("        <Implant>");
+  const std::size_t end = xml.find("</Implant>\n") + std::string("</Implant>\n").size();
+  std::string second = xml.substr(begin, end - begin);
+  second.replace(second.find("SMP-ST-40-100"), 13, "SMP-ST-40-080");
+  xml.insert(end, second);
+  writeBytes(folder / "data/Export.xml", xml);
+
+  QStringList problems;
+  ASSERT_TRUE(readWendelholmCase(session.model(), exportFolder, problems));
+  Wendelholm::oxaWendelholmData& data = *findWendelholmData(session.model());
+  ASSERT_EQ(data.getParsedCase()->implants().size(), 2u);
+  EXPECT_EQ(importWendelholmImplants(doc, data, problems), 1);
+  ASSERT_EQ(doc.implants().getImplants().size(), 1u);
+  EXPECT_EQ(doc.implants().findImplantByPosition(3, 6)->getOrderCode(), "SMP-ST-40-100");
+  EXPECT_THAT(problems.join('\n').toStdString(),
+              testing::HasSubstr("Implant 36-SMP-ST-40-080: tooth 36 holds an implant already"));
 }
 
 // A generic cylinder of other sizes would plan a shorter drill and hide a nerve in its path.

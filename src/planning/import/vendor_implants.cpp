@@ -107,6 +107,13 @@ oxaImplant* createImplantFromWendelholm(CTarveluneDoc& doc, Wendelholm::oxaWende
     problems << tr("Implant %1 stands at no tooth.").arg(name(record));
     return nullptr;
   }
+  // The insertion below would put this one in the place of the implant that the tooth holds.
+  if (doc.implants().findImplantByPosition(record.quadrant, record.toothInQuadrant)) {
+    problems << tr("Implant %1: tooth %2 holds an implant already; it was not placed.")
+                    .arg(name(record))
+                    .arg(10 * record.quadrant + record.toothInQuadrant);
+    return nullptr;
+  }
   const ImplantPlacement placed =
       computeImplantPlacementForQuadrant(*model.mesh, record.quadrant, orientationOf(record));
   // A generic implant is as long as its body below the platform.

@@ -13,8 +13,8 @@ struct ManifestImplant;
 /// The vendor's implant as an implant of the case at its tooth, stood where the vendor's mesh of it
 /// stands with its origin at the platform, and the vendor's own data kept in "Wendelholm3d_"
 /// attributes. An implant that the catalogue does not know becomes a generic one of the vendor's
-/// sizes. Null, with the reason in `problems`, without a mesh or a tooth, or when the catalogue
-/// holds no implant of the vendor's code or sizes.
+/// sizes. Null, with the reason in `problems`, without a mesh or a tooth, when the tooth holds an
+/// implant already, or when the catalogue holds no implant of the vendor's code or sizes.
 oxaImplant* createImplantFromWendelholm(CTarveluneDoc& doc, Wendelholm::oxaWendelholmData& data,
                                         const Wendelholm::ManifestImplant& record,
                                         QStringList& problems);
