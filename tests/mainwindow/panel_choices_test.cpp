@@ -5,13 +5,7 @@
 #include "casefile/document/document.h"
 #include "casefile/texts/user_strings.h"
 #include "implants/implant.h"
-#include "implants/implant_lookups.h"
-#include "implants/shared_teeth.h"
 #include "mainwindow/panel/implant_edits.h"
-#include "planning/export/exports.h"
-#include "planning/tarvelune_doc.h"
-#include "planning/workflow/workflow.h"
-#include "support/commands/gui_command.h"
 #include "tests/planning/planning_fixture.h"
 #include "tests/support/qt_printers.h"
 
@@ -72,38 +66,6 @@ class ImplantEdits : public PlanningTest {
 
   oxaImplant& implant = addImplant(1, 4);
 };
-
-TEST_F(ImplantEdits, RenumberingMovesTheImplantAndModifiesTheCase) {
-  EXPECT_TRUE(implant_edits::renumber(session, implant, {2, 3}));
-  EXPECT_EQ(implant.getFdiNumber(), 23);
-  EXPECT_TRUE(session.isModified());
-}
-
-TEST_F(ImplantEdits, RenumberingLeavesTakenTeethAndLockedImplantsAlone) {
-  addImplant(2, 1);
-  EXPECT_FALSE(implant_edits::renumber(session, implant, {2, 1}));
-  EXPECT_FALSE(implant_edits::renumber(session, implant, {1, 4}));
-  setIntAttribute(&implant.mesh, 1, "LockPosition");
-  EXPECT_FALSE(implant_edits::renumber(session, implant, {2, 3}));
-  EXPECT_EQ(implant.getFdiNumber(), 14);
-  EXPECT_FALSE(session.isModified());
-}
-
-// Renumbering keeps no step in the history, so undoing the deletion of the implant that stood at
-// the tooth brings a second one there; no plan may then go out without naming both.
-TEST_F(ImplantEdits, AnUndoneDeletionAfterARenumberingPutsTwoImplantsAtOneTooth) {
-  oxaImplant& deleted = addImplant(1, 5);
-  doc.workflow().setGuiCommand(oxaGuiCommand::Implants);
-  doc.executeCommand(oxaGuiCommand::eDeleteObject, 0, deleted.ModelObjectId());
-  ASSERT_EQ(findImplantByNumbers(session.model(), 1, 5), nullptr);
-  ASSERT_TRUE(implant_edits::renumber(session, implant, {1, 5}));
-  doc.workflow().getUndoStack().undo();
-
-  EXPECT_THAT(getImplantsSharingTeeth(session.model()),
-              ElementsAre(testing::UnorderedElementsAre(&implant, &deleted)));
-  EXPECT_FALSE(doc.exports().mayLeaveForProduction());
-  EXPECT_THAT(prompts.text(), testing::HasSubstr("Tooth 15: "));
-}
 
 TEST_F(ImplantEdits, SleeveAndAddOnChoicesModifyTheCase) {
   const double outer = implant.getSleeveOuterRadius();

@@ -6,8 +6,10 @@
 
 #include <QSignalSpy>
 
+#include <algorithm>
 #include <array>
 #include <numbers>
+#include <vector>
 
 #include "anatomy/nerves/nerve.h"
 #include "anatomy/nerves/nerve_collision_detector.h"
@@ -344,6 +346,54 @@ TEST_F(ImplantPlanning, EditsMarkTheCaseModifiedAndLockedImplantsRefuseThem) {
   EXPECT_FALSE(session.isModified());
   doc.executeCommand(ImplNextLength);
   EXPECT_EQ(implant->getOrderCode(), "SMP-ST-40-100");
+}
+
+// A renumbering is a step of the implants' history: undone in turn with the deletion that freed its
+// tooth, it never leaves two implants at one tooth, which no plan may go out with.
+TEST_F(ImplantPlanning, ARenumberingIsUndoneBeforeTheDeletionThatFreedItsTooth) {
+  oxaImplant* moved = insert(3, 4, "SMP-ST-40-100");
+  oxaImplant* deleted = insert(3, 5, "SMP-ST-40-100");
+  ASSERT_TRUE(moved && deleted);
+  doc.executeCommand(eDeleteObject, 0, deleted->ModelObjectId());
+  ASSERT_EQ(planner.findImplantByPosition(3, 5), nullptr);
+  session.SetModifiedFlag(false);
+  ASSERT_TRUE(planner.renumberImplant(*moved, 3, 5));
+  EXPECT_EQ(moved->getFdiNumber(), 35);
+  EXPECT_TRUE(session.isModified());
+
+  QUndoStack& undo = doc.workflow().getUndoStack();
+  EXPECT_EQ(undo.undoText(), "the renumbering of implant '34'.");
+  const auto teeth = [&] {
+    std::vector<int> held;
+    for (const oxaImplant* implant : planner.getImplants()) held.push_back(implant->getFdiNumber());
+    std::ranges::sort(held);
+    return held;
+  };
+  undo.undo();
+  EXPECT_EQ(teeth(), (std::vector{34}));
+  undo.undo();
+  EXPECT_EQ(teeth(), (std::vector{34, 35}));
+  EXPECT_EQ(planner.findImplantByPosition(3, 4), moved);
+  EXPECT_EQ(planner.findImplantByPosition(3, 5), deleted);
+  EXPECT_TRUE(doc.exports().mayLeaveForProduction()) << prompts.text();
+  undo.redo();
+  undo.redo();
+  EXPECT_EQ(teeth(), (std::vector{35}));
+  EXPECT_EQ(planner.findImplantByPosition(3, 5), moved);
+}
+
+TEST_F(ImplantPlanning, ARenumberingToATakenOrTheSameToothOrOfALockedImplantChangesNothing) {
+  oxaImplant* implant = insert(3, 4, "SMP-ST-40-100");
+  ASSERT_TRUE(implant && insert(3, 5, "SMP-ST-40-100"));
+  const int steps = doc.workflow().getUndoStack().count();
+  session.SetModifiedFlag(false);
+  EXPECT_FALSE(planner.renumberImplant(*implant, 3, 5));
+  EXPECT_FALSE(planner.renumberImplant(*implant, 3, 4));
+  EXPECT_FALSE(session.isModified());
+  doc.objects().setPositionLocked(&implant->mesh, true);
+  EXPECT_FALSE(planner.renumberImplant(*implant, 3, 6));
+  EXPECT_EQ(implant->getFdiNumber(), 34);
+  EXPECT_EQ(doc.workflow().getUndoStack().count(), steps);
 }
 
 TEST_F(ImplantPlanning, ALockedVersionTakesNoNewImplant) {

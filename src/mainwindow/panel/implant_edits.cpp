@@ -3,7 +3,6 @@
 #include "casefile/document/document.h"
 #include "casefile/texts/user_strings.h"
 #include "implants/implant.h"
-#include "implants/implant_lookups.h"
 #include "planning/case/case_session.h"
 
 namespace implant_edits {
@@ -20,16 +19,6 @@ bool markModified(CaseSession& session) {
 bool mayEdit(const CaseSession& session, const oxaImplant& implant) {
   return session.isEditable() && !session.isVersionLocked() &&
          intAttributeOr(&implant.mesh, "LockPosition", 0) != 1;
-}
-
-bool renumber(CaseSession& session, oxaImplant& implant, ToothPosition tooth) {
-  if (!mayEdit(session, implant)) return false;
-  const oxaImplant* there = findImplantByNumbers(session.model(), tooth.quadrant, tooth.tooth);
-  if (there && there != &implant) return false;
-  if (implant.quadrant == tooth.quadrant && implant.position == tooth.tooth) return false;
-  implant.quadrant = tooth.quadrant;
-  implant.position = tooth.tooth;
-  return markModified(session);
 }
 
 bool setSleeveInnerDiameter(CaseSession& session, oxaImplant& implant, double diameter) {

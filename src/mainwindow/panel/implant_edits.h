@@ -2,8 +2,6 @@
 
 #include <QString>
 
-#include "mainwindow/panel/panel_choices.h"
-
 class CaseSession;
 class oxaImplant;
 
@@ -20,8 +18,6 @@ inline constexpr char kNoScanBody[] = "No Scanbody";
 /// The case is open for editing and neither the version nor the implant is locked.
 bool mayEdit(const CaseSession& session, const oxaImplant& implant);
 
-/// Also refuses a tooth that another implant of the current version holds.
-bool renumber(CaseSession& session, oxaImplant& implant, ToothPosition tooth);
 /// Keeps the outer diameter while a wall of a tenth remains.
 bool setSleeveInnerDiameter(CaseSession& session, oxaImplant& implant, double diameter);
 bool setSleeveLength(CaseSession& session, oxaImplant& implant, double length);

@@ -157,7 +157,7 @@ bool MiddleToolbars::chooseToothNumber(oxaImplant& implant, ObjectPanel& panel) 
   const QString choice = execContextMenu(&panel, panel.mapFromGlobal(QCursor::pos()),
                                          freeToothNumbers(setting, taken), {});
   const auto tooth = toothFromChoice(choice, setting.universal);
-  return tooth && implant_edits::renumber(session, implant, *tooth);
+  return tooth && m_doc.implants().renumberImplant(implant, tooth->quadrant, tooth->tooth);
 }
 
 bool MiddleToolbars::chooseOuterSleeveDiameter(oxaImplant& implant, ObjectPanel& panel) {

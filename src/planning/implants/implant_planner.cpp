@@ -34,6 +34,7 @@
 #include "planning/selection/selection.h"
 #include "planning/tarvelune_doc.h"
 #include "planning/undo/undo_objects.h"
+#include "planning/undo/undo_renumber.h"
 #include "planning/views/slice_views.h"
 #include "planning/window_interfaces.h"
 #include "planning/workflow/workflow.h"
@@ -438,6 +439,18 @@ bool ImplantPlanner::deleteImplantAtPosition(int quadrant, int position) {
   if (oxaDentalNotationWidget* chart = m_doc.anatomy().getDentalNotationWidget())
     chart->updateTeeth();
   m_doc.ui().request(Refresh::TeethList | Refresh::MiddleToolbars | Refresh::BottomToolbar);
+  return true;
+}
+
+bool ImplantPlanner::renumberImplant(oxaImplant& implant, int quadrant, int position) {
+  if (!mayEdit(implant) || (implant.quadrant == quadrant && implant.position == position))
+    return false;
+  const oxaImplant* there = findImplantByPosition(quadrant, position);
+  if (there && there != &implant) return false;
+  // On the stack of the deletions and insertions of the step: undone in turn with them, the
+  // implant leaves a tooth before an undone deletion brings its former implant back there.
+  m_doc.workflow().pushUndoCommand(
+      std::make_unique<oxaUndoRenumberImplant>(m_doc, implant, quadrant, position));
   return true;
 }
 

@@ -72,6 +72,10 @@ class ImplantPlanner final : private ImplantObserver {
   oxaImplant& getOrCreateImplant(int quadrant, int position);
   /// Takes the implant at the tooth out of the case and the views. False when none stands there.
   bool deleteImplantAtPosition(int quadrant, int position);
+  /// Moves the implant to another tooth as a step that can be undone, and marks the case modified.
+  /// False, changing nothing, for its own tooth, a tooth that another implant of the version
+  /// holds, or an implant or version that may not be edited.
+  bool renumberImplant(oxaImplant& implant, int quadrant, int position);
 
   // Geometry.
 
