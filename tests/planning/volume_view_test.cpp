@@ -35,6 +35,7 @@
 #include "tests/support/fake_shell.h"
 #include "tests/support/near.h"
 #include "tests/support/test_files.h"
+#include "volume/dicom/single_image.h"
 #include "widgets/objects/mesh_display.h"
 
 namespace {
@@ -131,6 +132,18 @@ TEST_F(VolumeViewTest, FailedOrCancelledImportAddsNothing) {
   EXPECT_TRUE(session.model().m_object_table.empty());
   EXPECT_FALSE(clock.offGuiThread);
   doc.surroundings().application = nullptr;
+}
+
+TEST_F(VolumeViewTest, CutShortDicomPictureIsRefusedWithItsReason) {
+  const auto files =
+      phantom::writeDicomSeries(phantom::makeVolume({.voxelSize = 2}), folder.path());
+  const QString path = QString::fromStdString(files.at(0).string());
+  ASSERT_TRUE(isSingleSliceImage(path));
+  std::filesystem::resize_file(files[0], std::filesystem::file_size(files[0]) - 64);
+
+  EXPECT_FALSE(importPicture(doc, path));
+  EXPECT_THAT(prompts.text(), testing::HasSubstr("fewer images than indicated"));
+  EXPECT_TRUE(session.model().m_object_table.empty());
 }
 
 TEST_F(VolumeViewTest, PictureKeepsItsScaleInASavedCase) {

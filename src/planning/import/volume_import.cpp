@@ -146,6 +146,11 @@ oxaVolumeData* importDicomSeries(CTarveluneDoc& doc, const std::string& seriesKe
 }
 
 oxaVolumeData* importPicture(CTarveluneDoc& doc, const QString& path) {
+  // The picture's own decoder takes a file whose pixels are cut short and fills in the rest.
+  if (QString whyNot; isSingleSliceImage(path) && !readSingleDicomImage(path, &whyNot)) {
+    reportUnreadable(doc, whyNot);
+    return nullptr;
+  }
   oxaDocument& model = doc.session().model();
   const auto plane = std::make_shared<oxaTexturedPlane>();
   if (!plane->setImage(model, addPictureFile(model, path))) {

@@ -9,9 +9,12 @@ bool isSingleSliceImage(const QString& path) {
   return file && file->frames() == 1 && file->columns() > 1 && file->rows() > 1;
 }
 
-ImagePointer readSingleDicomImage(const QString& path) {
+ImagePointer readSingleDicomImage(const QString& path, QString* whyNot) {
   const auto file = readDicomFile(path.toStdString());
-  if (!file) return nullptr;
+  if (!file) {
+    if (whyNot) *whyNot = path;
+    return nullptr;
+  }
   try {
     checkDicomPixels(*file);
     std::array spacing{1.0, 1.0};
@@ -24,7 +27,11 @@ ImagePointer readSingleDicomImage(const QString& path) {
     auto image = allocateImage({{file->columns(), file->rows(), 1}, {spacing[0], spacing[1], 1}});
     readDicomFrame(*file, 0, voxelsOf(*image));
     return image;
+  } catch (const DicomError& error) {
+    if (whyNot) *whyNot = error.reason();
+    return nullptr;
   } catch (const std::exception&) {
+    if (whyNot) *whyNot = path;
     return nullptr;
   }
 }

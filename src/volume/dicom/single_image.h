@@ -9,5 +9,5 @@
 bool isSingleSliceImage(const QString& path);
 
 /// The first frame of a DICOM file as an image of one slice at the origin, its top row first. Null
-/// when the file cannot be read.
-ImagePointer readSingleDicomImage(const QString& path);
+/// when the file cannot be read; then `whyNot`, if given, says why.
+ImagePointer readSingleDicomImage(const QString& path, QString* whyNot = nullptr);
