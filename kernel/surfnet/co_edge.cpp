@@ -270,6 +270,10 @@ int CCoEdge::sampleSeam(const Mesh::CBaseMesh* referenceMesh) {
       distanceBetween(R.pointAt(rightParams.front()), L.pointAt(leftParams.front())) +
       distanceBetween(R.pointAt(rightParams.back()), L.pointAt(leftParams.back()));
   if (crossed < straight) std::ranges::reverse(rightParams);
+  // The ends pair up as they are: a foot at the end of a curve is seldom at right angles, so that
+  // the matching below would leave the corners apart.
+  samples.push_back({float(leftParams.front()), float(rightParams.front())});
+  samples.push_back({float(leftParams.back()), float(rightParams.back())});
   matchParams(L, leftParams, R, rightParams.front(), true, samples);
   matchParams(R, rightParams, L, leftParams.front(), false, samples);
 

@@ -131,14 +131,18 @@ void CSeamPatches::addDerivatives(const SideTerms& side, double sign, const Sink
   const iTorv::NurbsSurf& patch = *side.patch;
   const int p = patch.getDegreeU();
   const int q = patch.isSurface() ? patch.getDegreeV() : 0;
+  // The basis works on the stored parameters; a reversed direction runs the other way.
   double su = side.u;
   double sv = side.v;
+  patch.mapReversedParams(su, sv);
   const int spanU = patch.uKnots().findSpan(su);
   const int spanV = patch.isSurface() ? patch.vKnots().findSpan(sv) : 0;
-  const knots::BasisDerivs du = patch.uKnots().basisFunctionDerivs(spanU, 1, su);
+  knots::BasisDerivs du = patch.uKnots().basisFunctionDerivs(spanU, 1, su);
   knots::BasisDerivs dv{};
   dv[0][0] = 1;
   if (patch.isSurface()) dv = patch.vKnots().basisFunctionDerivs(spanV, 1, sv);
+  for (auto& derivative : du[1]) derivative *= patch.isReversedU() ? -1 : 1;
+  for (auto& derivative : dv[1]) derivative *= patch.isReversedV() ? -1 : 1;
   const double normalLength = side.normal.length();
   for (int r = 0; r <= p; ++r) {
     for (int l = 0; l <= q; ++l) {

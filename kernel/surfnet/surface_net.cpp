@@ -77,12 +77,19 @@ bool CSurfaceNet::hasFacePatches() const {
 }
 
 bool CSurfaceNet::deleteFace(const Face* face) {
-  return std::erase_if(m_faces, [&](const auto& own) { return own.get() == face; }) > 0;
+  if (face) drawables.removeByName(drawableName(*face));
+  const bool deleted =
+      std::erase_if(m_faces, [&](const auto& own) { return own.get() == face; }) > 0;
+  pruneCoEdges();
+  return deleted;
 }
 
-void CSurfaceNet::resetFacePatches(int patchMode) {
+void CSurfaceNet::resetFacePatches(int patchMode, bool update) {
   patches.setPatchMode(patchMode);
   for (const auto& face : m_faces) face->builtState = FaceState::Naked;
+  if (update && withTopology) {
+    updateFaces(patches.surfaceMode == PatchSettings::kDraftUpdates, false);
+  }
 }
 
 void CSurfaceNet::setTrimmedFitMode(int mode) {
@@ -108,8 +115,10 @@ bool CSurfaceNet::updateTopology(MK::List<MK::List<int>>* cycleNodeLists) {
     deleted = std::erase_if(m_faces, [&](const auto& face) {
       if (!isStale(face)) return false;
       reportDeletedLoop(face->loop, *this);
+      drawables.removeByName(drawableName(*face));
       return true;
     });
+    pruneCoEdges();
   }
   if (progress) {
     progress->setText("update done.");
@@ -137,12 +146,15 @@ bool CSurfaceNet::removePointList(COffset_PointList* list, bool updatePatches) {
   std::erase_if(m_faces, [&](const auto& face) {
     return face->state == FaceState::Ribbon && runsAlong(face->loop, list);
   });
+  pruneCoEdges();
   const bool removed = COffset_Grid::removePointList(list, updatePatches);
-  updateTopology();
+  if (updateTopology() && removed && updatePatches) updateFaces(true, true);
   return removed;
 }
 
 int CSurfaceNet::deleteAll() {
+  for (const auto& face : m_faces) drawables.removeByName(drawableName(*face));
+  m_coEdges.clear();
   m_faces.clear();
   return COffset_Grid::deleteAll();
 }
@@ -155,8 +167,19 @@ void CSurfaceNet::transform(const ON_Xform& matrix) {
 }
 
 bool CSurfaceNet::canEdit() {
-  if (!locked) updateTopology();
+  if (locked) return false;
+  if (updateTopology()) updateFaces(patches.surfaceMode == PatchSettings::kDraftUpdates, true);
   return COffset_Grid::canEdit();
+}
+
+bool CSurfaceNet::deletePointAtRay(const Point3f& rayPoint, const Vec3f& rayDirection,
+                                   double viewWidth) {
+  if (locked) return false;
+  const bool deleted = COffset_Grid::deletePointAtRay(rayPoint, rayDirection, viewWidth);
+  if (deleted && updateTopology()) {
+    updateFaces(patches.surfaceMode == PatchSettings::kDraftUpdates, true);
+  }
+  return deleted;
 }
 
 bool CSurfaceNet::write(std::ostream& out, bool keepSinglePointLists) {

@@ -1,0 +1,369 @@
+#include "kernel/modelling/face_patch_approximation.h"
+
+#include <cmath>
+#include <set>
+
+#include "kernel/base/colour_scale.h"
+#include "kernel/base/log.h"
+#include "kernel/base/point_fit.h"
+#include "kernel/modelling/patch_sampling.h"
+#include "kernel/nurbs/construction/point_surfaces.h"
+#include "kernel/nurbs/facetting/facet_curve.h"
+#include "kernel/nurbs/fitting/control_net_checks.h"
+#include "kernel/nurbs/fitting/fit_solver.h"
+#include "kernel/nurbs/fitting/surface_correction.h"
+#include "kernel/nurbs/planar/vertex_list.h"
+#include "kernel/nurbs/projection/projection.h"
+#include "kernel/nurbs/projection/start_params.h"
+#include "kernel/nurbs/reshape/reparametrisation.h"
+
+namespace {
+
+using iTorv::NurbsSurf;
+
+bool isCancelled(const CProgress* progress) { return progress && progress->isCancelled(); }
+
+Vector unit(const Vector& v) { return v * (1 / std::max(v.norm(), 2.2e-16)); }
+
+CDataPointSubset selectAll(CDataPointList& points) { return CDataPointSubset(points); }
+
+/// The boundary's points on the mesh, walking along the curves and following the mesh's normals.
+struct BoundarySampling {
+  CDataPointList points;
+  MK::List<int> facets;
+  Vector meanNormal{0.0, 0.0, 0.0};
+  Vector runningDirection{0.0, 0.0, 1.0};
+  double longestSpacing = 0;
+  double minDot = std::numeric_limits<double>::lowest();
+};
+
+BoundarySampling sampleBoundary(ConstNurbsSpan curves, const Mesh::CBaseMesh* mesh, double tol2) {
+  BoundarySampling sampling;
+  std::vector<const NurbsSurf*> chain;
+  for (const NurbsSurf* curve : curves) {
+    if (curve) chain.push_back(curve);
+  }
+  if (chain.empty() || !mesh) return sampling;
+  const NurbsSurf& first = *chain.front();
+  const NurbsSurf& last = *chain.back();
+  const Interval lastRange = last.getRange(kDirU);
+  Vector d = unit(
+      cross(first.getTangent(first.getRange(kDirU).start), last.getTangent(lastRange.at(0.99))));
+  const bool closed = distanceBetween(first.getStartPoint(), last.getEndPoint()) < 1e-6;
+  for (std::size_t segment = 0; segment < chain.size(); ++segment) {
+    const NurbsSurf& curve = *chain[segment];
+    MK::List<double> params = facetCurve(curve, {.dTol = tol2, .maxStepsPerSpan = 2000});
+    // The last parameter repeats the next span's first, unless the chain ends open here.
+    if (!params.empty() && (segment + 1 < chain.size() || closed)) params.pop_back();
+    for (const double t : params) {
+      const Vector p = curve.pointAt(t);
+      const Mesh::HitList hits =
+          mesh->intersectLine(Point3f(p.toVertex()), Vec3f(d.toVertex()), 1.2);
+      if (hits.empty()) continue;
+      const Mesh::CBaseHitInfo& hit = hits.front();
+      d = Vector(Vec3d(hit.normal));
+      CDataPoint sample(Vector(Point3d(hit.position())), Vector(0.0, 0.0), d);
+      sample.group = static_cast<int>(segment);
+      if (!sampling.points.empty()) {
+        sampling.longestSpacing = std::max(
+            sampling.longestSpacing, distanceBetween(sample.Point, sampling.points.back().Point));
+      }
+      sampling.meanNormal = sampling.meanNormal + d;
+      sampling.points.append(sample);
+      sampling.facets.Add(hit.polygon);
+    }
+  }
+  sampling.meanNormal = unit(sampling.meanNormal);
+  sampling.runningDirection = d;
+  for (const CDataPoint& point : sampling.points) {
+    const double cosine = dot(point.Normal, sampling.meanNormal);
+    sampling.minDot = sampling.points.empty() ? cosine
+                      : sampling.minDot == std::numeric_limits<double>::lowest()
+                          ? cosine
+                          : std::min(sampling.minDot, cosine);
+  }
+  return sampling;
+}
+
+/// Drops the facets with a corner farther than three sample spacings from their sample.
+void filterFacets(BoundarySampling& sampling, const Mesh::CBaseMesh& mesh) {
+  if (sampling.facets.count() != sampling.points.count()) return;
+  MK::List<int> kept;
+  for (int k = 0; k < sampling.facets.count(); ++k) {
+    const auto corners = mesh.getTriangle(sampling.facets[k]);
+    if (!corners) continue;
+    const Point3d sample = sampling.points[k].Point.toVertex();
+    const bool near = std::ranges::all_of(*corners, [&](const Point3f& corner) {
+      return distanceBetween(Point3d(corner), sample) <= 3 * sampling.longestSpacing;
+    });
+    if (near) kept.Add(sampling.facets[k]);
+  }
+  sampling.facets = kept;
+}
+
+std::unique_ptr<NurbsSurf> planarStart(const BoundarySampling& sampling,
+                                       const Mesh::CBaseMesh* mesh) {
+  CDataPointList points;
+  std::set<int> vertices;
+  if (mesh) {
+    for (const int facet : sampling.facets) {
+      for (const int vertex : mesh->getPolygonVertices(facet)) vertices.insert(vertex);
+    }
+    for (const int vertex : vertices) {
+      points.append(CDataPoint(Vector(Point3d(mesh->getVertex(vertex))), Vector(0.0, 0.0)));
+    }
+  }
+  for (const CDataPoint& point : sampling.points) points.append(point);
+  if (mesh && !points.empty()) {
+    Vector centre(0.0, 0.0, 0.0);
+    for (const CDataPoint& point : points) centre = centre + point.Point;
+    centre = centre * (1.0 / points.count());
+    Vector hit;
+    if (firstRayHit(*mesh, centre, sampling.meanNormal, hit)) {
+      points.append(CDataPoint(hit, Vector(0.0, 0.0)));
+    }
+  }
+  CDataPointSubset all = selectAll(points);
+  const int count = 5 + static_cast<int>(std::floor(10 * (1 - sampling.minDot)));
+  return fitSurfaceToPoints(all, sampling.meanNormal, count, false, true);
+}
+
+int controlPointCount(const NurbsSurf& surface) {
+  return surface.getNumCtrlPtsU() * (surface.isSurface() ? surface.getNumCtrlPtsV() : 1);
+}
+
+void exportDeviations(CDataPointSubset& points, const NurbsSurf& surface, MK::List<float>* out,
+                      bool clear) {
+  if (!out) return;
+  if (clear) out->clear();
+  projectPoints(surface, points, 10);
+  for (const CDataPoint& point : points.points()) {
+    const float distance = static_cast<float>(std::sqrt(point.dist2) * point.side);
+    for (const double value : {point.uv[0], point.uv[1], double(distance), point.Point[0],
+                               point.Point[1], point.Point[2]}) {
+      out->Add(static_cast<float>(value));
+    }
+  }
+}
+
+/// The points of the subset whose foot lies inside the surface.
+void dropBoundaryFeet(CDataPointSubset& points) {
+  std::erase_if(points.indices,
+                [&](int index) { return (*points.list)[index].boundary != CDataPoint::kInterior; });
+}
+
+CVertexList uvPolygon(const CDataPointList& samples) {
+  CVertexList polygon;
+  for (const CDataPoint& sample : samples) polygon.append(Point3d(sample.uv[0], sample.uv[1], 0));
+  return polygon;
+}
+
+}  // namespace
+
+bool firstRayHit(const Mesh::CBaseMesh& mesh, const Vector& point, const Vector& direction,
+                 Vector& position, Vector* normal) {
+  Mesh::HitList hits = mesh.findLineHits(Point3f(point.toVertex()), Vec3f(direction.toVertex()));
+  std::erase_if(hits, [](const Mesh::CBaseHitInfo& hit) { return hit.signedT < 0; });
+  if (hits.empty()) return false;
+  const auto first = std::ranges::min_element(hits, {}, &Mesh::CBaseHitInfo::signedT);
+  position = Vector(Point3d(first->position()));
+  if (normal) *normal = Vector(Vec3d(first->normal));
+  return true;
+}
+
+int countForAngle(double degrees) {
+  constexpr std::pair<double, int> kCounts[] = {{3, 2},  {10, 3},  {15, 4},  {30, 5},
+                                                {60, 6}, {120, 7}, {180, 8}, {270, 9}};
+  for (const auto& [below, count] : kCounts) {
+    if (degrees < below) return count;
+  }
+  return 12;
+}
+
+std::unique_ptr<NurbsSurf> fitBicubicPatch(CDataPointList& points, const Mesh::CBaseMesh* mesh) {
+  if (points.count() < 5) return nullptr;
+  const Ray3D plane = fitPlaneToPoints(points);
+  Vec3d normal = plane.direction.toVertex() - Point3d();
+  if (std::ranges::all_of(points, [](const CDataPoint& p) { return p.Normal.size() == 3; })) {
+    Vec3d sum;
+    for (const CDataPoint& point : points) sum += point.Normal.toVertex() - Point3d();
+    if (sum.length() > 0) normal = sum.normalized();
+  }
+  const Vec3d x = orthogonalVector(normal).normalized();
+  const Vec3d y = cross(normal, x);
+  const Point3d origin = plane.origin.toVertex();
+  double minX = 0, maxX = 0, minY = 0, maxY = 0, minDot = 1;
+  for (const CDataPoint& point : points) {
+    const Vec3d offset = point.Point.toVertex() - origin;
+    minX = std::min(minX, dot(offset, x)), maxX = std::max(maxX, dot(offset, x));
+    minY = std::min(minY, dot(offset, y)), maxY = std::max(maxY, dot(offset, y));
+    if (point.Normal.size() == 3) minDot = std::min(minDot, dot(point.Normal, Vector(normal)));
+  }
+  auto surface = std::make_unique<NurbsSurf>(knots(2, 2, 0, 1), knots(2, 2, 0, 1));
+  const double a[3] = {1.2 * minX, 0, 1.2 * maxX};
+  const double b[3] = {1.2 * minY, 0, 1.2 * maxY};
+  for (int i = 0; i < 3; ++i) {
+    for (int j = 0; j < 3; ++j) surface->setCtrlPt(i, j, Vector(origin + x * a[i] + y * b[j]));
+  }
+  bool withRayPoint = false;
+  if (minDot < std::cos(36 * std::numbers::pi / 180) && mesh) {
+    Vector hit;
+    if (firstRayHit(*mesh, Vector(origin), Vector(normal), hit)) {
+      surface->setCtrlPt(1, 1, hit * 2 - Vector(origin));
+      points.append(CDataPoint(hit, Vector(0.0, 0.0)));
+      withRayPoint = true;
+    }
+  }
+  CDataPointSubset all = selectAll(points);
+  iTorv::assignStartParams(*surface, all, 4, 4, false);
+  projectPoints(*surface, all, 20);
+  iTorv::solveConstrainedNurbsFit(*surface, all, {});
+  if (withRayPoint) points.pop_back();
+  // Cubic in both directions, on uniform knots over [0, 1].
+  const auto cubic = [](int count) { return knots(count - 1, std::min(3, count - 1), 0, 1); };
+  CDataPointSubset fitted = selectAll(points);
+  auto refined = std::make_unique<NurbsSurf>(cubic(5), cubic(5));
+  iTorv::assignStartParams(*surface, fitted, 2, 2, false);
+  projectPoints(*surface, fitted, 20);
+  for (int i = 0; i < 5; ++i) {
+    for (int j = 0; j < 5; ++j) {
+      refined->setCtrlPt(i, j, surface->pointAt(-0.05 + 1.1 * i / 4, -0.05 + 1.1 * j / 4));
+    }
+  }
+  iTorv::assignStartParams(*refined, fitted, 2, 2, false);
+  projectPoints(*refined, fitted, 20);
+  iTorv::solveConstrainedNurbsFit(*refined, fitted, {});
+  iTorv::assignStartParams(*refined, fitted, 2, 2, false);
+  projectPoints(*refined, fitted, 20);
+  return refined;
+}
+
+std::unique_ptr<NurbsSurf> approximateFacePatch(ConstNurbsSpan curves, const Mesh::CBaseMesh* mesh,
+                                                CDataPointList& boundarySamples,
+                                                std::unique_ptr<NurbsSurf> start,
+                                                const FacePatchOptions& options) {
+  const double tol = options.tol;
+  const double tol2 = 2 * tol;
+  const bool simple = !options.draft && !options.complex;
+  BoundarySampling sampling = sampleBoundary(curves, mesh, tol2);
+  if (isCancelled(options.progress)) return start;
+  for (const CDataPoint& point : sampling.points) boundarySamples.append(point);
+  const bool planar = sampling.minDot > std::cos(67.5 * std::numbers::pi / 180);
+  if (mesh) filterFacets(sampling, *mesh);
+
+  const bool given = start != nullptr;
+  std::unique_ptr<NurbsSurf> surface = std::move(start);
+  if (!surface && planar) {
+    surface = planarStart(sampling, mesh);
+    if (surface && options.draft) return surface;
+  }
+  if (!surface && mesh && !sampling.points.empty()) {
+    surface = fitBicubicPatch(sampling.points, mesh);
+    // TODO(makroFit): the development of the boundary onto a plane, mapped back by a radial-basis
+    // field, is the start where the bicubic fit gives none.
+  }
+  // TODO(planarOutline): the bilinear patch over the boundary's outline in its plane is the last
+  // start; without it such a face gets no patch.
+  if (!surface) return nullptr;
+  if (!given && iTorv::isControlNetFolded(*surface)) return nullptr;
+  if (!surface->isSurface() || !mesh) return nullptr;
+
+  // The draft fit.
+  CDataPointSubset boundary = selectAll(boundarySamples);
+  double lengthU = 0;
+  double lengthV = 0;
+  stretchUV(surface.get(), lengthU, lengthV);
+  iTorv::assignStartParams(*surface, boundary, 2, 2, false);
+  projectPoints(*surface, boundary, 20);
+  if (isCancelled(options.progress)) return surface;
+  int usable = 0;
+  int flipped = 0;
+  for (const CDataPoint& sample : boundarySamples) {
+    if (sample.Normal.size() != 3 || sample.Normal.squaredNorm() < 0.1) continue;
+    ++usable;
+    flipped += dot(sample.Normal, surface->getNormal(sample.uv[0], sample.uv[1])) < 0;
+  }
+  const bool reversed = usable > 2 && flipped > usable / 2;
+  CVertexList polygon = uvPolygon(boundarySamples);
+  CDataPointList region;
+  CDataPointList hits;
+  sampleSurfaceOnMesh(surface.get(), mesh, region,
+                      {.sameSide = !reversed,
+                       .refinement = simple ? 4 : 2,
+                       .trim = polygon.count() > 2 ? &polygon : nullptr,
+                       .extraFacets = &sampling.facets,
+                       .regionMode = true,
+                       .hitCopies = &hits});
+  // TODO(mergeMissedPoints): in simple and complex mode the grid hits that the corrected surface
+  // would miss by more than 2.5 tol join the region's points.
+  CDataPointSubset selected = selectAll(region);
+  iTorv::assignStartParams(*surface, selected, 3, 3, false);
+  projectPoints(*surface, selected, 10);
+  if (isCancelled(options.progress)) return surface;
+  dropBoundaryFeet(selected);
+  if (options.colourScale) options.colourScale->setRange(-3 * tol, 3 * tol);
+  SurfaceCorrectionOptions correction;
+  correction.progress = options.progress;
+  correction.nTarget = simple ? 350 : 100;
+  correction.singleStep = simple;
+  correction.sampleDistance = tol2;
+  correction.shape = 3.0;
+  correction.abortOnLargeError = true;
+  rbf3(*surface, simple ? 5 * tol : 7.5 * tol, selected, correction);
+  if (options.draft && iTorv::isControlNetSpiked(*surface)) {
+    logfile::diagnostics() << "skip really bad draft surface\n";
+    return nullptr;
+  }
+  if (reversed) {
+    surface->reverseDir(kDirU);
+    iTorv::assignStartParams(*surface, boundary, 2, 2, false);
+  }
+  if (options.draft) return surface;
+  projectPoints(*surface, boundary, 20);
+  if (simple) {
+    exportDeviations(selected, *surface, options.deviations, false);
+    return surface;
+  }
+
+  // The complex fit: a second selection from the corrected surface, and a fine correction.
+  projectPoints(*surface, boundary, 10);
+  polygon = uvPolygon(boundarySamples);
+  CDataPointList second;
+  sampleSurfaceOnMesh(surface.get(), mesh, second,
+                      {.refinement = controlPointCount(*surface) <= 900 ? 2 : 0,
+                       .trim = polygon.count() > 2 ? &polygon : nullptr,
+                       .extraFacets = &sampling.facets,
+                       .regionMode = true});
+  for (const CDataPoint& sample : boundarySamples) second.append(sample);
+  CDataPointSubset all = selectAll(second);
+  iTorv::assignStartParams(*surface, all, 3, 3, false);
+  projectPoints(*surface, all, 10);
+  CDataPointSubset inside = all;
+  dropBoundaryFeet(inside);
+  if (inside.count() > 3) {
+    double largest = 0;
+    for (const CDataPoint& point : inside.points()) largest = std::max(largest, point.dist2);
+    if (std::sqrt(largest) > 250 * tol) return nullptr;
+  }
+  if (isCancelled(options.progress)) return surface;
+  if (options.colourScale) options.colourScale->setRange(-3 * tol, 3 * tol);
+  if (controlPointCount(*surface) > 2025) {
+    logfile::diagnostics() << "Shortcut delete a degenerate face, more than 45x45 ctrlpts "
+                           << surface->getNumCtrlPtsU() << " x " << surface->getNumCtrlPtsV()
+                           << '\n';
+    return nullptr;
+  }
+  SurfaceCorrectionOptions fine;
+  fine.progress = options.progress;
+  fine.nTarget = 2500;
+  fine.sampleDistance = tol2;
+  fine.shape = 50.0;
+  fine.abortOnLargeError = true;
+  rbf3(*surface, tol, all, fine);
+  CDataPointSubset exported = selectAll(second);
+  projectPoints(*surface, exported, 10);
+  dropBoundaryFeet(exported);
+  exportDeviations(exported, *surface, options.deviations, true);
+  projectPoints(*surface, boundary, 20);
+  return surface;
+}
