@@ -85,6 +85,8 @@ int countFixedCoEdges(const Loop& loop) {
 bool needsUpdate(const Loop& loop) {
   const Face* face = loop.face;
   if (!face || (face->state != FaceState::Trimmed && !face->surface)) return true;
+  // An update that was cancelled before the face left it to be rebuilt.
+  if (face->builtState == FaceState::Naked) return true;
   return std::ranges::any_of(loop.collectBoundaryPoints(),
                              [](const GridPointPtr& point) { return point->modified; });
 }
@@ -633,23 +635,14 @@ void CSurfaceNet::refreshSeams(const std::vector<Loop*>& loops, int iterations) 
 }
 
 void CSurfaceNet::clearMarks(const std::vector<Loop*>& rebuilt, const std::vector<Loop*>& left) {
-  std::set<const Quellorn::CGridPoint*> waiting;
-  std::set<const COffset_PointList*> waitingLists;
-  for (const Loop* loop : left) {
-    for (const GridPointPtr& point : loop->collectBoundaryPoints()) waiting.insert(point.get());
-    for (const LoopEdge& edge : loop->halfEdges) waitingLists.insert(edge.polyline);
-  }
   for (const Loop* loop : rebuilt) {
-    for (const GridPointPtr& point : loop->collectBoundaryPoints()) {
-      if (!waiting.contains(point.get())) point->modified = false;
-    }
+    for (const GridPointPtr& point : loop->collectBoundaryPoints()) point->modified = false;
     for (const LoopEdge& edge : loop->halfEdges) {
-      if (COffset_PointList* list = getPointList(indexOf(edge.polyline));
-          list && !waitingLists.contains(list)) {
-        list->setChanged(false);
-      }
+      if (COffset_PointList* list = getPointList(indexOf(edge.polyline))) list->setChanged(false);
     }
   }
+  // Their marks may have gone with those of their neighbours: they are to be rebuilt all the same.
+  for (const Loop* loop : left) loop->face->builtState = FaceState::Naked;
 }
 
 bool CSurfaceNet::updateFaces(bool draft, bool changedOnly, Face* only) {

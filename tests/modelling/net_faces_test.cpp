@@ -2,6 +2,7 @@
 #include <vtkImplicitPolyDataDistance.h>
 
 #include <filesystem>
+#include <regex>
 #include <sstream>
 
 #include "kernel/base/log.h"
@@ -10,87 +11,15 @@
 #include "kernel/nurbs/faces/face.h"
 #include "kernel/surfnet/face.h"
 #include "kernel/surfnet/surface_net.h"
+#include "tests/support/bump_net.h"
 #include "tests/support/python.h"
 #include "tests/support/test_files.h"
 #include "tests/support/vtk_clearance.h"
 
 namespace {
 
-constexpr double kHalf = 30;  // the bump spans -30 ... 30 in x and y
-constexpr double kLine = 28;  // the outer lists run at ±28, the middle ones at 0
-constexpr int kCells = 224;   // 2 × 224² = 100,352 triangles
-
-double bumpHeight(double x, double y) { return 5 * std::exp(-(x * x + y * y) / 200); }
-
-const CFlatMesh& bump() {
-  static const CFlatMesh mesh = [] {
-    CFlatMesh made;
-    for (int j = 0; j <= kCells; ++j) {
-      for (int i = 0; i <= kCells; ++i) {
-        const double x = -kHalf + 2 * kHalf * i / kCells;
-        const double y = -kHalf + 2 * kHalf * j / kCells;
-        made.addVertex(Point3f(float(x), float(y), float(bumpHeight(x, y))));
-      }
-    }
-    for (int j = 0; j < kCells; ++j) {
-      for (int i = 0; i < kCells; ++i) {
-        const int a = i + (kCells + 1) * j;
-        made.addPolygon({a, a + 1, a + kCells + 2});
-        made.addPolygon({a, a + kCells + 2, a + kCells + 1});
-      }
-    }
-    return made;
-  }();
-  return mesh;
-}
-
-/// Three lists each way, their points picked every 4 mm by rays from above; where two lists
-/// cross they share the picked point.
-void pickLattice(Qsn::CSurfaceNet& net) {
-  const std::vector<double> lines = {-kLine, 0, kLine};
-  std::map<std::pair<int, int>, GridPointPtr> nodes;
-  const auto pick = [&](double x, double y) {
-    auto point = std::make_shared<Quellorn::CGridPoint>();
-    const bool picked = net.pickOnMesh(Point3f(float(x), float(y), 50), Vec3f(0, 0, -1), 150,
-                                       *point, true, true, false);
-    EXPECT_TRUE(picked) << x << ' ' << y;
-    return point;
-  };
-  const auto pointAt = [&](double along, double across, bool alongX) {
-    const double x = alongX ? along : across;
-    const double y = alongX ? across : along;
-    const bool isNode = std::ranges::count(lines, along) > 0;
-    if (!isNode) return pick(x, y);
-    const auto key = std::pair(int(std::lround(x)), int(std::lround(y)));
-    if (!nodes.contains(key)) nodes[key] = pick(x, y);
-    return nodes[key];
-  };
-  for (const bool alongX : {true, false}) {
-    for (const double across : lines) {
-      COffset_PointList& list = net.addPointList();
-      for (double along = -kLine; along <= kLine + 1e-9; along += 4) {
-        list.appendPoint(pointAt(along, across, alongX));
-      }
-    }
-  }
-  // As editing does when a list becomes current: the directions across each list.
-  for (int k = 0; k < net.listCount(); ++k) {
-    net.setCurrentPointList(net.getPointList(k));
-    net.updateJunctionDirections(net.getPointList(k));
-  }
-  net.setCurrentPointList(nullptr);
-}
-
-struct BumpNet {
-  BumpNet() {
-    net.mesh = &bump();
-    net.faceFitting = &fitting;
-    pickLattice(net);
-    net.updateTopology();
-  }
-  NetFaceFitting fitting;
-  Qsn::CSurfaceNet net;
-};
+using test::bump;
+using test::BumpNet;
 
 /// The largest distance from the bump, by VTK, of the patch's points on a 50 × 50 grid.
 double farthestFromBump(const CParametricGeometry& patch) {
@@ -202,6 +131,88 @@ TEST(NetFaces, PatchesFromThePolylinesFollowTheMeshAndMeetAtTheirSeams) {
     }
   }
   EXPECT_EQ(shared, 4);
+}
+
+}  // namespace
+
+namespace {
+
+/// Cancels once, when the update is about to start on its second face.
+class CancelAtSecondFace : public CSimpleProgress {
+ public:
+  CancelAtSecondFace() : CSimpleProgress(false) {}
+  void setText(std::string_view text) override {
+    if (!m_done && text.starts_with("update face 2 /")) {
+      m_done = true;
+      setCancelled(true);
+    }
+    CSimpleProgress::setText(text);
+  }
+
+ private:
+  bool m_done = false;
+};
+
+TEST(NetFaces, ACancelLeavesTheFacesItDidNotReachToTheNextUpdate) {
+  BumpNet bumpNet;
+  Qsn::CSurfaceNet& net = bumpNet.net;
+  CancelAtSecondFace progress;
+  net.progress = &progress;
+  EXPECT_TRUE(net.updateFaces(false, true));
+  const auto withPatch = [&] {
+    return std::ranges::count_if(net.faces(), [](const auto& face) { return face->patch(); });
+  };
+  EXPECT_EQ(withPatch(), 1);
+  EXPECT_EQ(net.collectLoopsToUpdate(true, nullptr).size(), 3u);
+  EXPECT_FALSE(net.updateFaces(false, true));
+  EXPECT_EQ(withPatch(), 4);
+  EXPECT_TRUE(net.collectLoopsToUpdate(true, nullptr).empty());
+  net.progress = nullptr;
+}
+
+TEST(NetFaces, TrimmedImprintAndPlanarFacesSurviveTheirText) {
+  BumpNet bumpNet;
+  Qsn::CSurfaceNet& net = bumpNet.net;
+  net.updateFaces(false, false);
+  ASSERT_EQ(net.faces().size(), 4u);
+  net.faces()[1]->state = Qsn::FaceState::Imprint;
+  net.faces()[1]->nu = 20;
+  net.faces()[1]->nv = 10;
+  net.faces()[1]->trimmedFace.reset();
+  net.faces()[2]->state = Qsn::FaceState::Planar;
+  net.faces()[2]->trimmedFace.reset();
+  const auto trimmedAreas = [](Qsn::CSurfaceNet& of) {
+    std::vector<double> areas;
+    for (const auto& face : of.faces()) {
+      if (face->trimmedFace) areas.push_back(face->trimmedFace->getArea());
+    }
+    std::ranges::sort(areas);
+    return areas;
+  };
+  std::ostringstream first;
+  ASSERT_TRUE(net.write(first, true));
+
+  Qsn::CSurfaceNet read;
+  std::istringstream in(first.str());
+  ASSERT_TRUE(read.read(in));
+  std::ostringstream second;
+  ASSERT_TRUE(read.write(second, true));
+  // The same text but for the objects' ids, which a run counts up.
+  const auto withoutIds = [](const std::string& text) {
+    return std::regex_replace(text, std::regex("[0-9]+HOID=[0-9]+"), "id");
+  };
+  EXPECT_TRUE(withoutIds(second.str()) == withoutIds(first.str()));
+  const std::vector<double> before = trimmedAreas(net);
+  const std::vector<double> after = trimmedAreas(read);
+  ASSERT_EQ(after.size(), 2u);
+  ASSERT_EQ(before.size(), after.size());
+  for (std::size_t k = 0; k < before.size(); ++k)
+    EXPECT_NEAR(after[k], before[k], 1e-4 * before[k]);
+  std::vector<Qsn::FaceState> states;
+  for (const auto& face : read.faces()) states.push_back(face->state);
+  EXPECT_EQ(std::ranges::count(states, Qsn::FaceState::Imprint), 1);
+  EXPECT_EQ(std::ranges::count(states, Qsn::FaceState::Planar), 1);
+  EXPECT_EQ(std::ranges::count(states, Qsn::FaceState::Trimmed), 2);
 }
 
 }  // namespace

@@ -1,9 +1,13 @@
 #include <gtest/gtest.h>
 
+#include "kernel/mesh/flat_mesh.h"
 #include "kernel/nurbs/spline/nurbs_surf.h"
 #include "kernel/surfnet/face.h"
+#include "kernel/surfnet/face_corners.h"
 #include "kernel/surfnet/seam_patches.h"
 #include "tests/support/captured_diagnostics.h"
+#include "tests/support/mesh_shapes.h"
+#include "tests/surfnet/nets.h"
 
 namespace {
 
@@ -145,6 +149,46 @@ TEST(NetSeams, SamplingTwiceGivesTheSameSamplesInTheSameOrder) {
     const Vector right = faces.b.surface->pointAt(0, samples[k].rightParam);
     EXPECT_LT(distanceBetween(left, right), 0.03);
   }
+}
+
+}  // namespace
+
+namespace {
+
+TEST(NetFaces, CornersPairIntoSidesEitherWayRound) {
+  EXPECT_EQ(sideBetweenCorners(uvSouthEast, uvSouthWest), uvSouth);
+  EXPECT_EQ(sideBetweenCorners(uvSouthWest, uvSouthEast), uvSouth);
+  EXPECT_EQ(sideBetweenCorners(uvNorthWest, uvSouthWest), uvWest);
+  const test::CapturedDiagnostics diagnostics;
+  EXPECT_EQ(sideBetweenCorners(uvSouthWest, uvNorthEast), undefinedPosition);
+  EXPECT_EQ(diagnostics.text(), "returning undefinedPosition.\n");
+
+  auto surface = patch(0);
+  EXPECT_EQ(cornerForDegenerateSide(uvSouthWest, surface.get()), uvSouthWest);
+  surface->addBoundaryPosition(uvSouth);
+  EXPECT_EQ(cornerForDegenerateSide(uvSouthWest, surface.get()), uvSouthEast);
+  EXPECT_EQ(cornerForDegenerateSide(uvSouthEast, surface.get()), uvSouthWest);
+  EXPECT_EQ(cornerForDegenerateSide(uvNorthEast, surface.get()), uvNorthEast);
+  // A corner is its control point, not an evaluated point.
+  EXPECT_EQ(boundaryPoint({.position = uvNorthEast, .surface = surface.get()}),
+            surface->getCtrlPt(4, 4));
+}
+
+TEST(NetFaces, AnUpdateWithoutFitsSaysWhyAndAnEmptySkinHeals) {
+  Qsn::CSurfaceNet net;
+  addLattice(net, 2, 2);
+  const CFlatMesh plane = test::gridMesh(20);
+  net.mesh = &plane;
+  net.updateTopology();
+  const test::CapturedDiagnostics diagnostics;
+  EXPECT_FALSE(net.updateFaces(false, false));
+  EXPECT_NE(diagnostics.text().find("it was given no fitting"), std::string::npos);
+  EXPECT_EQ(net.faces().front()->patch(), nullptr);
+  net.locked = true;
+  EXPECT_FALSE(net.updateFaces(false, false));
+  EXPECT_FALSE(net.deletePointAtRay({5, 5, 10}, {0, 0, -1}, 150));
+  net.locked = false;
+  EXPECT_EQ(Qsn::CSurfaceNet().makeSkin(), 1);
 }
 
 }  // namespace
