@@ -161,6 +161,56 @@ TEST(SkinHealing, AFaceWhoseBoundaryDoesNotCloseIsDamaged) {
   EXPECT_THAT(diagnostics.text(), testing::HasSubstr("Abort, damaged Pointers."));
 }
 
+// Four faces in two rows, the first fixed and the largest diagonally across from it: that one
+// touches a healed face only at the corner where all four meet, and is bent to pass through it;
+// the other two are then bent to both.
+TEST(SkinHealing, AFaceThatTouchesAHealedOneOnlyAtACornerPassesThroughIt) {
+  std::mt19937 random(11);
+  std::vector<std::unique_ptr<CFace>> faces;
+  CSkinTopology skin;
+  MK::List<CParametricGeometry*> curves;
+  const double angles[] = {0, 40, 100}, heights[] = {0, 10, 25};
+  for (int i = 0; i < 2; ++i) {
+    for (int j = 0; j < 2; ++j) {
+      faces.push_back(
+          test::trimmedFace(angles[i], angles[i + 1], heights[j], heights[j + 1], random));
+      skin.addFace(faces.back().get());
+      for (CCONS* curve : faces.back()->getBoundaryCurves(false, true)) curves.push_back(curve);
+    }
+  }
+  const test::CapturedDiagnostics quiet;
+  ASSERT_TRUE(connectEdges(curves, skin, 2.0));
+  // The corner of the fixed face where the four meet.
+  Vector corner;
+  double nearest = std::numeric_limits<double>::max();
+  const Vector near(20 * std::cos(40 * std::numbers::pi / 180),
+                    20 * std::sin(40 * std::numbers::pi / 180), 10);
+  for (const CCONS* curve : faces[0]->getBoundaryCurves(false, false)) {
+    if (distanceBetween(curve->getStartPoint(), near) < nearest) {
+      nearest = distanceBetween(curve->getStartPoint(), near);
+      corner = curve->getStartPoint();
+    }
+  }
+  const auto offCorner = [&] {
+    const CParametricGeometry& surface = *faces[3]->baseSurface();
+    const Vector start = closestSampleParam(surface, corner, 10);
+    double u = start[0];
+    double v = start[1];
+    return projectPointOnSurface(surface, corner, u, v);
+  };
+  EXPECT_GT(offCorner(), 0.01);
+
+  MK::List<CFace*> fixed{faces[0].get()};
+  ASSERT_TRUE(skin.Heal_V2(0.005, &fixed, 2, true)) << quiet.text();
+  EXPECT_EQ(skin.rankOf(faces[3].get()), 2);
+  EXPECT_LT(offCorner(), 0.005);
+  double widest = 0;
+  for (const CSkinTopology::CHalfEdge& edge : skin.halfEdges()) {
+    if (edge.partner) widest = std::max(widest, widestGap(*edge.curve, *edge.partner->curve));
+  }
+  EXPECT_LT(widest, 0.005);
+}
+
 TEST(SkinHealing, EveryFaceReachesTheEdgesOfItsHealedNeighbours) {
   test::CutCylinder cylinder;
   const test::CapturedDiagnostics quiet;
