@@ -1,6 +1,7 @@
 #include "kernel/modelling/face_patch_approximation.h"
 
 #include <cmath>
+#include <fstream>
 #include <set>
 
 #include "kernel/base/colour_scale.h"
@@ -13,6 +14,7 @@
 #include "kernel/nurbs/fitting/fit_solver.h"
 #include "kernel/nurbs/fitting/surface_correction.h"
 #include "kernel/nurbs/planar/vertex_list.h"
+#include "kernel/nurbs/points/fit_points.h"
 #include "kernel/nurbs/projection/projection.h"
 #include "kernel/nurbs/projection/start_params.h"
 #include "kernel/nurbs/reshape/reparametrisation.h"
@@ -182,6 +184,10 @@ int countForAngle(double degrees) {
 
 std::unique_ptr<NurbsSurf> fitBicubicPatch(CDataPointList& points, const Mesh::CBaseMesh* mesh) {
   if (points.count() < 5) return nullptr;
+  // The points are the patient's scan: only while logging, and in the debug folder.
+  if (std::ofstream file; logfile::openDebugStream(file, "fit0.mp")) {
+    for (const CDataPoint& point : points) writeFitPoint(file, point) << '\n';
+  }
   const Ray3D plane = fitPlaneToPoints(points);
   Vec3d normal = plane.direction.toVertex() - Point3d();
   if (std::ranges::all_of(points, [](const CDataPoint& p) { return p.Normal.size() == 3; })) {

@@ -6,6 +6,7 @@
 #include "kernel/nurbs/reshape/transform.h"
 #include "kernel/surfnet/face.h"
 #include "kernel/surfnet/loop_detection.h"
+#include "kernel/surfnet/net_overlay.h"
 #include "kernel/surfnet/net_text.h"
 
 namespace Qsn {
@@ -69,7 +70,7 @@ void relocate(SavedFace& saved, const std::vector<std::unique_ptr<Face>>& faces,
 
 }  // namespace
 
-CSurfaceNet::CSurfaceNet() = default;
+CSurfaceNet::CSurfaceNet() { drawables.add(std::make_unique<CNetOverlay>(*this), true); }
 CSurfaceNet::~CSurfaceNet() = default;
 
 bool CSurfaceNet::hasFacePatches() const {

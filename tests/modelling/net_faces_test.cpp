@@ -7,6 +7,7 @@
 
 #include "kernel/base/log.h"
 #include "kernel/mesh/flat_mesh.h"
+#include "kernel/modelling/face_patch_approximation.h"
 #include "kernel/modelling/net_face_fitting.h"
 #include "kernel/nurbs/faces/face.h"
 #include "kernel/surfnet/face.h"
@@ -213,6 +214,46 @@ TEST(NetFaces, TrimmedImprintAndPlanarFacesSurviveTheirText) {
   EXPECT_EQ(std::ranges::count(states, Qsn::FaceState::Imprint), 1);
   EXPECT_EQ(std::ranges::count(states, Qsn::FaceState::Planar), 1);
   EXPECT_EQ(std::ranges::count(states, Qsn::FaceState::Trimmed), 2);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(NetFaces, ScatteredBoundaryPointsGiveABicubicStartFromFiveOn) {
+  CDataPointList points;
+  for (int k = 0; k < 4; ++k) {
+    const double angle = k * std::numbers::pi / 2;
+    points.append(CDataPoint(Vector(10 * std::cos(angle), 10 * std::sin(angle), 0.5 * k),
+                             Vector(0.0, 0.0), Vector(0.0, 0.0, 1.0)));
+  }
+  EXPECT_EQ(fitBicubicPatch(points, nullptr), nullptr);
+  points.append(CDataPoint(Vector(0.0, 0.0, 2.0), Vector(0.0, 0.0), Vector(0.0, 0.0, 1.0)));
+  const auto patch = fitBicubicPatch(points, &bump());
+  ASSERT_NE(patch, nullptr);
+  EXPECT_EQ(points.count(), 5);
+  EXPECT_EQ(patch->getDegreeU(), 3);
+  EXPECT_EQ(patch->getDegreeV(), 3);
+  for (const CDataPoint& point : points) EXPECT_LT(std::sqrt(point.dist2), 0.5);
+}
+
+TEST(NetFaces, TurnsMapToControlPointCounts) {
+  const std::vector<std::pair<double, int>> table = {
+      {0, 2},  {2.99, 2},  {3, 3},   {9.9, 3}, {10, 4},    {15, 5},   {30, 6},
+      {60, 7}, {119.9, 7}, {120, 8}, {180, 9}, {269.9, 9}, {270, 12}, {400, 12}};
+  for (const auto& [degrees, count] : table) EXPECT_EQ(countForAngle(degrees), count) << degrees;
+}
+
+TEST(NetFaces, ARayFindsItsFirstHitAheadOnly) {
+  Vector position;
+  Vector normal;
+  ASSERT_TRUE(
+      firstRayHit(bump(), Vector(0.0, 0.0, 20.0), Vector(0.0, 0.0, -1.0), position, &normal));
+  EXPECT_NEAR(position[2], 5, 1e-3);
+  EXPECT_NEAR(std::abs(normal[2]), 1, 1e-3);
+  const Vector before = position;
+  EXPECT_FALSE(firstRayHit(bump(), Vector(0.0, 0.0, 20.0), Vector(0.0, 0.0, 1.0), position));
+  EXPECT_EQ(position, before);
 }
 
 }  // namespace

@@ -156,3 +156,37 @@ TEST(NetDrawables, SamplesTakeTheColoursOfTheirValues) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(NetDrawables, TheNetShowsTheControlNetsOfThePatchesAlongTheCurrentList) {
+  Qsn::CSurfaceNet net;
+  addLattice(net, 3, 2);
+  net.updateTopology();
+  ASSERT_EQ(net.faces().size(), 2u);
+  Qsn::Face& face = *net.faces().front();
+  face.surface = std::make_unique<iTorv::NurbsSurf>(knots(2, 2, 0, 1), knots(2, 2, 0, 1));
+  const COffset_PointList* along = face.loop.halfEdges.front().polyline;
+  const auto lineCount = [&] {
+    test::RecordingCanvas canvas;
+    net.drawables.drawAll(canvas);
+    return std::ranges::count(canvas.primitives, Primitive::LineStrip);
+  };
+  EXPECT_EQ(lineCount(), 0);  // no current list
+  net.setCurrentPointList(net.getPointList(net.indexOf(along)));
+  const auto shown = lineCount();
+  EXPECT_GE(shown, 6);  // three rows and three columns of control points at least
+  // A list that the patched face does not run along shows nothing of it.
+  for (int k = 0; k < net.listCount(); ++k) {
+    const COffset_PointList* list = net.getPointList(k);
+    if (std::ranges::none_of(face.loop.halfEdges,
+                             [&](const auto& e) { return e.polyline == list; })) {
+      net.setCurrentPointList(net.getPointList(k));
+      net.showCurrentPointList(false);
+      EXPECT_EQ(lineCount(), 0);
+      break;
+    }
+  }
+}
+
+}  // namespace
