@@ -1,4 +1,5 @@
 #include "kernel/modelling/face_patch_approximation.h"
+#include "kernel/modelling/face_start_surfaces.h"
 
 #include <cmath>
 #include <fstream>
@@ -162,88 +163,6 @@ CVertexList uvPolygon(const CDataPointList& samples) {
 
 }  // namespace
 
-bool firstRayHit(const Mesh::CBaseMesh& mesh, const Vector& point, const Vector& direction,
-                 Vector& position, Vector* normal) {
-  Mesh::HitList hits = mesh.findLineHits(Point3f(point.toVertex()), Vec3f(direction.toVertex()));
-  std::erase_if(hits, [](const Mesh::CBaseHitInfo& hit) { return hit.signedT < 0; });
-  if (hits.empty()) return false;
-  const auto first = std::ranges::min_element(hits, {}, &Mesh::CBaseHitInfo::signedT);
-  position = Vector(Point3d(first->position()));
-  if (normal) *normal = Vector(Vec3d(first->normal));
-  return true;
-}
-
-int countForAngle(double degrees) {
-  constexpr std::pair<double, int> kCounts[] = {{3, 2},  {10, 3},  {15, 4},  {30, 5},
-                                                {60, 6}, {120, 7}, {180, 8}, {270, 9}};
-  for (const auto& [below, count] : kCounts) {
-    if (degrees < below) return count;
-  }
-  return 12;
-}
-
-std::unique_ptr<NurbsSurf> fitBicubicPatch(CDataPointList& points, const Mesh::CBaseMesh* mesh) {
-  if (points.count() < 5) return nullptr;
-  // The points are the patient's scan: only while logging, and in the debug folder.
-  if (std::ofstream file; logfile::openDebugStream(file, "fit0.mp")) {
-    for (const CDataPoint& point : points) writeFitPoint(file, point) << '\n';
-  }
-  const Ray3D plane = fitPlaneToPoints(points);
-  Vec3d normal = plane.direction.toVertex() - Point3d();
-  if (std::ranges::all_of(points, [](const CDataPoint& p) { return p.Normal.size() == 3; })) {
-    Vec3d sum;
-    for (const CDataPoint& point : points) sum += point.Normal.toVertex() - Point3d();
-    if (sum.length() > 0) normal = sum.normalized();
-  }
-  const Vec3d x = orthogonalVector(normal).normalized();
-  const Vec3d y = cross(normal, x);
-  const Point3d origin = plane.origin.toVertex();
-  double minX = 0, maxX = 0, minY = 0, maxY = 0, minDot = 1;
-  for (const CDataPoint& point : points) {
-    const Vec3d offset = point.Point.toVertex() - origin;
-    minX = std::min(minX, dot(offset, x)), maxX = std::max(maxX, dot(offset, x));
-    minY = std::min(minY, dot(offset, y)), maxY = std::max(maxY, dot(offset, y));
-    if (point.Normal.size() == 3) minDot = std::min(minDot, dot(point.Normal, Vector(normal)));
-  }
-  auto surface = std::make_unique<NurbsSurf>(knots(2, 2, 0, 1), knots(2, 2, 0, 1));
-  const double a[3] = {1.2 * minX, 0, 1.2 * maxX};
-  const double b[3] = {1.2 * minY, 0, 1.2 * maxY};
-  for (int i = 0; i < 3; ++i) {
-    for (int j = 0; j < 3; ++j) surface->setCtrlPt(i, j, Vector(origin + x * a[i] + y * b[j]));
-  }
-  bool withRayPoint = false;
-  if (minDot < std::cos(36 * std::numbers::pi / 180) && mesh) {
-    Vector hit;
-    if (firstRayHit(*mesh, Vector(origin), Vector(normal), hit)) {
-      surface->setCtrlPt(1, 1, hit * 2 - Vector(origin));
-      points.append(CDataPoint(hit, Vector(0.0, 0.0)));
-      withRayPoint = true;
-    }
-  }
-  CDataPointSubset all = selectAll(points);
-  iTorv::assignStartParams(*surface, all, 4, 4, false);
-  projectPoints(*surface, all, 20);
-  iTorv::solveConstrainedNurbsFit(*surface, all, {});
-  if (withRayPoint) points.pop_back();
-  // Cubic in both directions, on uniform knots over [0, 1].
-  const auto cubic = [](int count) { return knots(count - 1, std::min(3, count - 1), 0, 1); };
-  CDataPointSubset fitted = selectAll(points);
-  auto refined = std::make_unique<NurbsSurf>(cubic(5), cubic(5));
-  iTorv::assignStartParams(*surface, fitted, 2, 2, false);
-  projectPoints(*surface, fitted, 20);
-  for (int i = 0; i < 5; ++i) {
-    for (int j = 0; j < 5; ++j) {
-      refined->setCtrlPt(i, j, surface->pointAt(-0.05 + 1.1 * i / 4, -0.05 + 1.1 * j / 4));
-    }
-  }
-  iTorv::assignStartParams(*refined, fitted, 2, 2, false);
-  projectPoints(*refined, fitted, 20);
-  iTorv::solveConstrainedNurbsFit(*refined, fitted, {});
-  iTorv::assignStartParams(*refined, fitted, 2, 2, false);
-  projectPoints(*refined, fitted, 20);
-  return refined;
-}
-
 std::unique_ptr<NurbsSurf> approximateFacePatch(ConstNurbsSpan curves, const Mesh::CBaseMesh* mesh,
                                                 CDataPointList& boundarySamples,
                                                 std::unique_ptr<NurbsSurf> start,
@@ -265,8 +184,16 @@ std::unique_ptr<NurbsSurf> approximateFacePatch(ConstNurbsSpan curves, const Mes
   }
   if (!surface && mesh && !sampling.points.empty()) {
     surface = fitBicubicPatch(sampling.points, mesh);
-    // TODO(makroFit): the development of the boundary onto a plane, mapped back by a radial-basis
-    // field, is the start where the bicubic fit gives none.
+    if (!surface) {
+      surface = makroFit(sampling.points, true, mesh);
+      if (isCancelled(options.progress)) return surface;
+      if (!surface || iTorv::isControlNetFolded(*surface)) {
+        logfile::diagnostics() << "makro returned a bad surface \n";
+        surface = makroFit(sampling.points, false, mesh);
+        if (surface && iTorv::isControlNetFolded(*surface)) surface.reset();
+      }
+    }
+    if (!surface) surface = fitBicubicPatch(sampling.points, mesh);
   }
   // TODO(planarOutline): the bilinear patch over the boundary's outline in its plane is the last
   // start; without it such a face gets no patch.

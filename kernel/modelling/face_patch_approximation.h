@@ -29,16 +29,3 @@ std::unique_ptr<iTorv::NurbsSurf> approximateFacePatch(ConstNurbsSpan curves,
                                                        CDataPointList& boundarySamples,
                                                        std::unique_ptr<iTorv::NurbsSurf> start,
                                                        const FacePatchOptions& options);
-
-/// A bicubic start patch through scattered points with normals, from a biquadratic net over their
-/// plane; bent through the mesh where the normals spread by more than 36°. Null for fewer than
-/// five points. The points end with their `uv` on the patch.
-std::unique_ptr<iTorv::NurbsSurf> fitBicubicPatch(CDataPointList& points,
-                                                  const Mesh::CBaseMesh* mesh);
-
-/// The first hit of a ray through the mesh, in the order along it.
-bool firstRayHit(const Mesh::CBaseMesh& mesh, const Vector& point, const Vector& direction,
-                 Vector& position, Vector* normal = nullptr);
-
-/// How many control points a turn of this many degrees needs.
-int countForAngle(double degrees);

@@ -228,27 +228,23 @@ double CSeamPatches::evaluateSamples(const Vector& at, bool derivatives, const S
         sink(terms, index, position, normal);
       };
       const SeamSample& sample = seam->samples[k];
-      if (iTorv::NurbsSurf* patch = seam->leftPatch()) {
-        const auto [u, v] =
-            sideParams(*patch, seam->leftPosition, seam->leftCurve, sample.leftParam);
+      const auto addSide = [&](iTorv::NurbsSurf* patch, BoundaryPosition position,
+                               const CParametricGeometry* curve, double t, const DerivTable& d,
+                               const Vec3d& normal, double sign) {
+        const auto [u, v] = sideParams(*patch, position, curve, t);
         side.patch = patch;
         side.u = u;
         side.v = v;
-        side.su = left[1][0];
-        side.sv = left[0][1];
-        side.normal = nL;
-        addDerivatives(side, 1, add);
+        side.su = d[1][0];
+        side.sv = d[0][1];
+        side.normal = normal;
+        addDerivatives(side, sign, add);
+      };
+      if (iTorv::NurbsSurf* patch = seam->leftPatch()) {
+        addSide(patch, seam->leftPosition, seam->leftCurve, sample.leftParam, left, nL, 1);
       }
       if (iTorv::NurbsSurf* patch = seam->rightPatch(); patch && !seam->rightHasCurve) {
-        const auto [u, v] =
-            sideParams(*patch, seam->rightPosition, seam->rightCurve, sample.rightParam);
-        side.patch = patch;
-        side.u = u;
-        side.v = v;
-        side.su = right[1][0];
-        side.sv = right[0][1];
-        side.normal = nR;
-        addDerivatives(side, -1, add);
+        addSide(patch, seam->rightPosition, seam->rightCurve, sample.rightParam, right, nR, -1);
       }
     }
   }

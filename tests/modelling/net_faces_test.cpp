@@ -8,11 +8,15 @@
 #include "kernel/base/log.h"
 #include "kernel/mesh/flat_mesh.h"
 #include "kernel/modelling/face_patch_approximation.h"
+#include "kernel/modelling/face_start_surfaces.h"
 #include "kernel/modelling/net_face_fitting.h"
 #include "kernel/nurbs/faces/face.h"
+#include "kernel/nurbs/projection/projection.h"
+#include "kernel/nurbs/projection/start_params.h"
 #include "kernel/surfnet/face.h"
 #include "kernel/surfnet/surface_net.h"
 #include "tests/support/bump_net.h"
+#include "tests/support/captured_diagnostics.h"
 #include "tests/support/python.h"
 #include "tests/support/test_files.h"
 #include "tests/support/vtk_clearance.h"
@@ -254,6 +258,47 @@ TEST(NetFaces, ARayFindsItsFirstHitAheadOnly) {
   const Vector before = position;
   EXPECT_FALSE(firstRayHit(bump(), Vector(0.0, 0.0, 20.0), Vector(0.0, 0.0, 1.0), position));
   EXPECT_EQ(position, before);
+}
+
+}  // namespace
+
+namespace {
+
+/// Points round a ring of radius 12 on the bump, with the bump's normals.
+CDataPointList ringOnBump(int count) {
+  CDataPointList points;
+  for (int k = 0; k < count; ++k) {
+    const double angle = 2 * std::numbers::pi * k / count;
+    const double x = 12 * std::cos(angle);
+    const double y = 12 * std::sin(angle);
+    const double z = test::bumpHeight(x, y);
+    const Vec3d normal = Vec3d(x / 100 * z, y / 100 * z, 1).normalized();
+    points.append(CDataPoint(Vector(x, y, z), Vector(0.0, 0.0), Vector(normal)));
+  }
+  return points;
+}
+
+TEST(NetFaces, TheDevelopmentOfABoundaryGivesAStartThatFollowsIt) {
+  CDataPointList points = ringOnBump(40);
+  const auto start = makroFit(points, false, &bump());
+  ASSERT_NE(start, nullptr);
+  EXPECT_GE(start->getNumCtrlPtsU(), 3);
+  EXPECT_LE(start->getNumCtrlPtsU(), 11);
+  CDataPointSubset all(points);
+  iTorv::assignStartParams(*start, all, 4, 4, false);
+  projectPoints(*start, all, 20);
+  for (const CDataPoint& point : points) EXPECT_LT(std::sqrt(point.dist2), 0.5);
+  for (const CDataPoint& point : points) EXPECT_NEAR(point.Tangent.norm(), 1, 1e-9);
+  CDataPointList none;
+  EXPECT_EQ(makroFit(none, false, nullptr), nullptr);
+}
+
+TEST(NetFaces, ABoundaryWhoseDevelopmentCrossesItselfGivesNoStart) {
+  CDataPointList points = ringOnBump(8);
+  std::swap(points[1], points[5]);
+  const test::CapturedDiagnostics diagnostics;
+  EXPECT_EQ(makroFit(points, false, nullptr), nullptr);
+  EXPECT_NE(diagnostics.text().find("vList has SelfIntersections, aborting. "), std::string::npos);
 }
 
 }  // namespace
