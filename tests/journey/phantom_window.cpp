@@ -20,6 +20,7 @@
 #include "planning/tarvelune_doc.h"
 #include "planning/views/slice_views.h"
 #include "planning/workflow/workflow.h"
+#include "support/files/platform.h"
 #include "tests/journey/phantom_road.h"
 #include "tests/support/test_files.h"
 #include "tools/phantom/phantom.h"
@@ -36,6 +37,9 @@ void PhantomWindow::SetUp() {
   fs::create_directories(output / "steps");
   phantom::writeDicomSeries(phantom::makeVolume({.voxelSize = kVoxel, .brick = withBrick}),
                             output / "phantom/dicom");
+  // A new account, as in a process of its own: a road that changed its settings, such as the
+  // menus it offers, would otherwise lay out the window of the next one differently.
+  QDir(getDataRoot()).removeRecursively();
   QString error;
   ASSERT_TRUE(account.load(error)) << error.toStdString();
   ASSERT_TRUE(server.listen(error)) << error.toStdString();
