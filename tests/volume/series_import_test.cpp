@@ -187,6 +187,7 @@ write_series("nowhere", steps(5), ImagePositionPatient=None)
 write_series("zoomed", steps(5))
 write_series("zoomed", [1.5], size=(8, 6), axes=(1.0, 0, 0, 0, 1, 0), PixelSpacing=[0.5, 0.5])
 write_series("cut", steps(5), PixelData=b"xx")
+write_series("no image", steps(5), PixelData=None, Rows=None, Columns=None)
 )");
   for (const auto& [name, reason] : {std::pair{"uneven", "not homogen"},
                                      {"two steps", "not homogen"},
@@ -194,7 +195,8 @@ write_series("cut", steps(5), PixelData=b"xx")
                                      {"two", "not enough slices"},
                                      {"nowhere", "relative spacing"},
                                      {"zoomed", "xy resolution"},
-                                     {"cut", "DICOM data is corrupt"}}) {
+                                     {"cut", "DICOM data is corrupt"},
+                                     {"no image", "hold no image"}}) {
     EXPECT_FALSE(import(name)) << name;
     EXPECT_THAT(messages, HasSubstr(reason)) << name;
     EXPECT_FALSE(volume.getImageData());

@@ -279,7 +279,10 @@ SliceStack selectSlices(std::span<const DicomFile> files, bool dropStrangers) {
       slices.push_back(readDicomImageLocation(file, frame));
     }
   }
-  if (slices.empty()) throwTooFewSlices();
+  // Plans, structure sets and reports come in series of their own.
+  if (slices.empty()) {
+    throw DicomError(DicomData::tr("The chosen DICOM files hold no image. Reading aborted."));
+  }
 
   const bool located = std::ranges::any_of(slices, &DicomImageLocation::valid);
   if (located) std::erase_if(slices, [](const DicomImageLocation& slice) { return !slice.valid; });
