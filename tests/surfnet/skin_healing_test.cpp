@@ -65,9 +65,10 @@ double widestGap(const CParametricGeometry& a, const CParametricGeometry& b) {
   return widest;
 }
 
-// Also where a face is pinched: a side of no length at a corner stays a point of its rebuilt loop.
+// Also without offset rows, where the fit's field is linear, and where a face is pinched: a side of
+// no length at a corner stays a point of its rebuilt loop.
 TEST(SkinHealing, NeighboursMeetAlongEverySharedEdge) {
-  for (const int pinched : {-1, 1}) {
+  for (const auto& [pinched, rows] : {std::pair{-1, 2}, {-1, 0}, {1, 2}}) {
     test::CutCylinder cylinder(pinched);
     const test::CapturedDiagnostics quiet;
     ASSERT_TRUE(connectEdges(cylinder.curves, cylinder.skin, 2.0));
@@ -75,7 +76,7 @@ TEST(SkinHealing, NeighboursMeetAlongEverySharedEdge) {
     for (const CSkinTopology::CHalfEdge& edge : cylinder.skin.halfEdges()) {
       if (edge.partner) before = std::max(before, widestGap(*edge.curve, *edge.partner->curve));
     }
-    ASSERT_TRUE(cylinder.skin.Heal_V2(0.005, nullptr, 2, true)) << pinched << quiet.text();
+    ASSERT_TRUE(cylinder.skin.Heal_V2(0.005, nullptr, rows, true)) << pinched << quiet.text();
     int shared = 0;
     double after = 0;
     for (const CSkinTopology::CHalfEdge& edge : cylinder.skin.halfEdges()) {
@@ -85,7 +86,7 @@ TEST(SkinHealing, NeighboursMeetAlongEverySharedEdge) {
     }
     EXPECT_GT(before, 0.1);
     EXPECT_EQ(shared, 12);
-    EXPECT_LT(after, 0.005) << pinched;
+    EXPECT_LT(after, 0.005) << pinched << ' ' << rows;
     // Every trim of a healed face is a curve of the skin, the split sides in their pieces, and the
     // ring of them still runs end to start.
     for (const auto& face : cylinder.faces) {
