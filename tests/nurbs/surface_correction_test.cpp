@@ -156,6 +156,15 @@ TEST(SurfaceCorrection, ShapeSetCorrectsTheSurfaceForTheSharedPoints) {
   ASSERT_TRUE(interpolateShapeSet(*surface, kTol, shape, test, chosen));
   const Vector on = surface->pointAt(0.5, 0.5);
   EXPECT_NEAR(on[2], bowl(on[0], on[1]), 2 * kTol);
+
+  // Sets that share no point leave nothing to judge the surface by.
+  CDataPointSubset first(points), second(points);
+  first.indices.resize(100);
+  second.indices.erase(second.indices.begin(), second.indices.begin() + 100);
+  const test::CapturedDiagnostics diagnostics;
+  EXPECT_FALSE(interpolateShapeSet(*flatPatch(), kTol, first, second, chosen));
+  EXPECT_NE(diagnostics.text().find("oops, testSet and shapeSet have nothing common."),
+            std::string::npos);
 }
 
 }  // namespace
