@@ -65,18 +65,29 @@ double widestGap(const CParametricGeometry& a, const CParametricGeometry& b) {
   return widest;
 }
 
-// Also without offset rows, where the fit's field is linear, and where a face is pinched: a side of
-// no length at a corner stays a point of its rebuilt loop.
+// Also without offset rows, where the fit's field is linear; where a face is pinched: a side of no
+// length at a corner stays a point of its rebuilt loop; and where each face is a whole patch, so
+// that the rows beside a neighbour's edge lie beyond the surface and only the edge holds it: its
+// boundary then strays up to some 7 µm between the edge's points.
 TEST(SkinHealing, NeighboursMeetAlongEverySharedEdge) {
-  for (const auto& [pinched, rows] : {std::pair{-1, 2}, {-1, 0}, {1, 2}}) {
-    test::CutCylinder cylinder(pinched);
+  struct Case {
+    int pinched;
+    int rows;
+    bool wider;
+    double within;
+  };
+  for (const auto& [pinched, rows, wider, within] :
+       {Case{-1, 2, true, 0.005}, Case{-1, 0, true, 0.005}, Case{1, 2, true, 0.005},
+        Case{-1, 2, false, 0.01}}) {
+    test::CutCylinder cylinder(pinched, wider);
     const test::CapturedDiagnostics quiet;
     ASSERT_TRUE(connectEdges(cylinder.curves, cylinder.skin, 2.0));
     double before = 0;
     for (const CSkinTopology::CHalfEdge& edge : cylinder.skin.halfEdges()) {
       if (edge.partner) before = std::max(before, widestGap(*edge.curve, *edge.partner->curve));
     }
-    ASSERT_TRUE(cylinder.skin.Heal_V2(0.005, nullptr, rows, true)) << pinched << quiet.text();
+    ASSERT_TRUE(cylinder.skin.Heal_V2(0.005, nullptr, rows, true))
+        << pinched << ' ' << rows << ' ' << wider << quiet.text();
     int shared = 0;
     double after = 0;
     for (const CSkinTopology::CHalfEdge& edge : cylinder.skin.halfEdges()) {
@@ -86,7 +97,7 @@ TEST(SkinHealing, NeighboursMeetAlongEverySharedEdge) {
     }
     EXPECT_GT(before, 0.1);
     EXPECT_EQ(shared, 12);
-    EXPECT_LT(after, 0.005) << pinched << ' ' << rows;
+    EXPECT_LT(after, within) << pinched << ' ' << rows << ' ' << wider;
     // Every trim of a healed face is a curve of the skin, the split sides in their pieces, and the
     // ring of them still runs end to start.
     for (const auto& face : cylinder.faces) {

@@ -42,14 +42,24 @@ inline std::unique_ptr<iTorv::NurbsSurf> cylinderPatch(double fromDegrees, doubl
   return patch;
 }
 
-/// A face of the cylinder between two angles and heights, on a wider patch of it that is trimmed
-/// to them, so that the surface reaches beyond its boundary. A pinched face has a side of no length
-/// at its first corner, as where a side of a net's face collapses.
+/// How a face of the cylinder lies on its surface.
+struct FaceShape {
+  /// A side of no length at its first corner, as where a side of a net's face collapses.
+  bool pinched = false;
+  /// On a wider patch trimmed to the face, so that the surface reaches beyond its boundary; else
+  /// the face is the whole patch, as a four-sided patch of a net is.
+  bool wider = true;
+};
+
+/// A face of the cylinder between two angles and heights.
 inline std::unique_ptr<CFace> trimmedFace(double from, double to, double bottom, double top,
-                                          std::mt19937& random, bool pinched = false) {
+                                          std::mt19937& random, FaceShape shape = {}) {
   std::mt19937 unused;
-  const auto exact = cylinderPatch(from - 10, to + 10, bottom - 3, top + 3, 0, unused);
-  auto surface = cylinderPatch(from - 10, to + 10, bottom - 3, top + 3, 0.3, random);
+  const double beyond = shape.wider ? 10 : 0, above = shape.wider ? 3 : 0;
+  const auto exact =
+      cylinderPatch(from - beyond, to + beyond, bottom - above, top + above, 0, unused);
+  auto surface =
+      cylinderPatch(from - beyond, to + beyond, bottom - above, top + above, 0.3, random);
   std::vector<Vector> corners;
   for (const auto& [degrees, z] : std::array<std::array<double, 2>, 4>{
            {{from, bottom}, {to, bottom}, {to, top}, {from, top}}}) {
@@ -60,7 +70,7 @@ inline std::unique_ptr<CFace> trimmedFace(double from, double to, double bottom,
     corners.emplace_back(u, v, 0);
   }
   auto loop = std::make_unique<CLoop>();
-  if (pinched) {
+  if (shape.pinched) {
     loop->append(
         std::make_unique<CParCurve>(makeNurbsLine(corners[0], corners[0]), surface.get(), false));
   }
@@ -75,15 +85,16 @@ inline std::unique_ptr<CFace> trimmedFace(double from, double to, double bottom,
 
 // Four faces round a cylinder: two of a third each, and the last third cut across at half height,
 // so that the ends of that cut lie on the inside of the full-height sides beside it. The face
-// `pinched` (none for -1) has a side of no length at its first corner.
+// `pinched` (none for -1) has a side of no length at its first corner; faces not `wider` are whole
+// patches.
 struct CutCylinder {
-  explicit CutCylinder(int pinched = -1) {
+  explicit CutCylinder(int pinched = -1, bool wider = true) {
     std::mt19937 random(42);
     const std::array<std::array<double, 4>, 4> layout{
         {{0, 120, 0, 30}, {120, 240, 0, 30}, {240, 360, 0, 15}, {240, 360, 15, 30}}};
     for (const auto& [from, to, bottom, top] : layout) {
-      faces.push_back(
-          trimmedFace(from, to, bottom, top, random, static_cast<int>(faces.size()) == pinched));
+      const FaceShape shape{.pinched = static_cast<int>(faces.size()) == pinched, .wider = wider};
+      faces.push_back(trimmedFace(from, to, bottom, top, random, shape));
       skin.addFace(faces.back().get());
       for (CCONS* curve : faces.back()->getBoundaryCurves(false, true)) curves.push_back(curve);
     }
