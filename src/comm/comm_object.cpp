@@ -263,10 +263,20 @@ void CCommObject::startSessionPlanning(const ShellJson& message) {
         kLowestPriority);
     return;
   }
+  if (isSessionActive()) {
+    // The session that runs is not left unasked: the user chooses, as for another case.
+    logfile::diagnostics() << "a session on the open case was offered during another one\n";
+    m_client.postShellEvent(
+        std::make_unique<CTarveluneEvent>(CTarveluneEvent::InviteToRemoteAssistance, message),
+        kLowestPriority);
+    return;
+  }
+  // Without a channel there is no session to take part in, and nothing to announce.
+  if (!applyConnectionSettings(answerText(message, "sessionID"), answerText(message, "userID"),
+                               answerText(message, "remoteUserID"), false))
+    return;
   m_client.postShellEvent(std::make_unique<CTarveluneEvent>(CTarveluneEvent::ParticipateSession),
                           kLowestPriority);
-  applyConnectionSettings(answerText(message, "sessionID"), answerText(message, "userID"),
-                          answerText(message, "remoteUserID"), false);
   m_client.setPendingSessionEntry();
 }
 

@@ -34,6 +34,8 @@ class IRemoteMirror {
   virtual void sendRemoteUnRemoveObject(const ON_UUID& /*object*/) {}
   /// The implant's tooth, kit and abutment type.
   virtual void sendRemoteImplantNumbers(const oxaImplant& /*implant*/) {}
+  /// A new implant, or one of another article: what it is, its ids and where it stands.
+  virtual void sendRemoteInsertImplant(const oxaImplant& /*implant*/) {}
 
  protected:
   ~IRemoteMirror() = default;

@@ -2,18 +2,25 @@
 
 #include <vtkPolyData.h>
 
+#include "anatomy/nerves/nerve.h"
+#include "app/remote/nerve_message.h"
 #include "app/remote/remote_mirror.h"
 #include "app/remote/remote_replay.h"
 #include "casefile/document/document.h"
 #include "casefile/meshes/mesh_conversions.h"
 #include "casefile/objects/poly_data.h"
 #include "casefile/objects/user_data.h"
+#include "catalogue/catalogue.h"
 #include "comm/remote/remote_envelope.h"
 #include "implants/implant.h"
+#include "implants/implant_environment.h"
 #include "planning/account_settings.h"
+#include "planning/anatomy/nerve_canals.h"
 #include "planning/case/case_objects.h"
 #include "planning/case/case_session.h"
 #include "planning/commands/command_router.h"
+#include "planning/display/display_state.h"
+#include "planning/implants/implant_planner.h"
 #include "planning/remote_xform.h"
 #include "support/commands/application_event.h"
 #include "tests/planning/viewed_document.h"
@@ -21,6 +28,10 @@
 #include "tests/support/fake_shell.h"
 #include "tests/support/mesh_shapes.h"
 #include "tests/support/test_files.h"
+#include "tools/phantom/phantom.h"
+#include "views/view.h"
+#include "widgets/image/image_viewer.h"
+#include "widgets/nerves/nerve_widget.h"
 
 namespace test {
 namespace {
@@ -180,6 +191,198 @@ TEST_F(RemoteReplay, AnImplantsNewKitAndToothArriveAndAShortTextChangesNothing) 
 
   second.replay.applyRemoteImplantNumbers("4;6;" + ON_UuidToString(implantId) + ";0;0");
   EXPECT_EQ(theirs->getFdiNumber(), 35);
+}
+
+constexpr char kSampleCompany[] = "Sample (not for clinical use)";
+
+/// Both sides plan the lower jaw with the sample catalogue.
+class RemoteImplants : public RemoteReplay {
+ protected:
+  RemoteImplants() {
+    environment.catalogue = &catalogue;
+    environment.prompts = &a.prompts;
+    for (ViewedDocument* side : {&a, b.get()}) {
+      side->doc.session().setMode(kEditingMode, false, false);
+      side->doc.session().setCurrentJaw(kLowerJaw);
+    }
+  }
+
+  static void expectSamePlacement(const oxaImplant& one, const oxaImplant& other) {
+    const ON_Xform first = one.getPlacement();
+    const ON_Xform second = other.getPlacement();
+    for (int i = 0; i < 16; ++i)
+      EXPECT_EQ(first.m_xform[i / 4][i % 4], second.m_xform[i / 4][i % 4]);
+  }
+
+  ScopedImplantEnvironment environment;
+  Catalogue catalogue = buildRepositories({}, a.prompts, sampleCataloguePath());
+};
+
+TEST_F(RemoteImplants, ANewImplantArrivesWithItsIdsWhereItStandsAndFollowsItsDrag) {
+  Program first(a);
+  Program second(*b);
+  oxaImplant* mine = a.doc.implants().insertImplantFromDescription(3, 6,
+                                                                   {.company = kSampleCompany,
+                                                                    .series = "Straight",
+                                                                    .diameter = "4.0",
+                                                                    .length = "10.0",
+                                                                    .orderCode = "SMP-ST-40-100"});
+  ASSERT_TRUE(mine);
+  first.deliverTo(second);
+  oxaImplant* theirs = b->doc.implants().findImplantByPosition(3, 6);
+  ASSERT_TRUE(theirs);
+  EXPECT_EQ(theirs->ModelObjectId(), mine->ModelObjectId());
+  EXPECT_EQ(theirs->mesh.ModelObjectId(), mine->mesh.ModelObjectId());
+  EXPECT_EQ(theirs->getOrderCode(), "SMP-ST-40-100");
+  expectSamePlacement(*mine, *theirs);
+
+  const ON_Xform dragged = ON_Xform::Translation(ON_3dVector(1, -0.5, 2)) * mine->getPlacement();
+  sendRemoteXForm(a.doc, mine->mesh.ModelObjectId(), dragged, ViewType::Axial, 0, true);
+  sendRemoteXForm(a.doc, mine->mesh.ModelObjectId(), dragged, ViewType::Unassigned, 0, false);
+  a.doc.objects().setObjectTransformByUuid(mine->mesh.ModelObjectId(), dragged,
+                                           ViewType::Unassigned);
+  first.deliverTo(second);
+  expectSamePlacement(*mine, *theirs);
+  EXPECT_TRUE(second.shell->remoteMessages.empty());
+}
+
+TEST_F(RemoteImplants, AnArticleTheCatalogueLacksLeavesTheImplantAtTheToothAsItWas) {
+  Program second(*b);
+  oxaImplant* before =
+      b->doc.implants().insertImplantFromDescription(3, 6,
+                                                     {.company = kSampleCompany,
+                                                      .series = "Straight",
+                                                      .diameter = "4.0",
+                                                      .length = "10.0",
+                                                      .orderCode = "SMP-ST-40-100"});
+  ASSERT_TRUE(before);
+  const ON_UUID id = before->ModelObjectId();
+  const ON_Xform placement = before->getPlacement();
+  second.shell->remoteMessages.clear();
+  const std::string unknown = "InsertNewImplant=Nobody;None;10.0;4.0;3;6;1;2;3;" +
+                              ON_UuidToString(ON_CreateUuid()) + ";" +
+                              ON_UuidToString(ON_CreateUuid()) + ";;NOT-IN-CATALOGUE;";
+  second.replay.handle(*dispatchRemoteMessage(unknown, "session"));
+
+  oxaImplant* after = b->doc.implants().findImplantByPosition(3, 6);
+  ASSERT_EQ(after, before);
+  EXPECT_EQ(after->ModelObjectId(), id);
+  EXPECT_EQ(after->getCompany(), kSampleCompany);
+  EXPECT_EQ(after->getOrderCode(), "SMP-ST-40-100");
+  expectSamePlacement(*after, *before);
+  EXPECT_EQ(after->getPlacement().m_xform[0][3], placement.m_xform[0][3]);
+  EXPECT_THAT(
+      b->prompts.text(),
+      testing::HasSubstr("Remote insertion of an Implant of type Nobody None 10.0 4.0 failed"));
+
+  // Too few fields, or an id that another object of the case has, change nothing either.
+  second.replay.handle(*dispatchRemoteMessage("InsertNewImplant=Nobody;None;10.0", "session"));
+  const std::string taken = "InsertNewImplant=" + std::string(kSampleCompany) +
+                            ";Straight;10.0;4.0;4;6;1;2;3;" + ON_UuidToString(id) + ";" +
+                            ON_UuidToString(ON_CreateUuid()) + ";;SMP-ST-40-100;";
+  second.replay.handle(*dispatchRemoteMessage(taken, "session"));
+  EXPECT_FALSE(b->doc.implants().findImplantByPosition(4, 6));
+  EXPECT_TRUE(second.shell->remoteMessages.empty());
+}
+
+TEST_F(RemoteImplants, TheAbutmentsSizesArriveWithoutAFocusedView) {
+  Program second(*b);
+  oxaImplant* implant =
+      b->doc.implants().insertImplantFromDescription(3, 6,
+                                                     {.company = kSampleCompany,
+                                                      .series = "Straight",
+                                                      .diameter = "4.0",
+                                                      .length = "10.0",
+                                                      .orderCode = "SMP-ST-40-100"});
+  ASSERT_TRUE(implant);
+  std::string message = "SetAbutmentParms=";
+  for (const double value : {4.5, 2.0, 3.0, 15.0}) {
+    message.append(reinterpret_cast<const char*>(&value), sizeof value);
+  }
+  const ON_UUID id = implant->ModelObjectId();
+  message.append(reinterpret_cast<const char*>(&id), sizeof id);
+  message.append(std::string(8, '\0'));
+  second.replay.handle(*dispatchRemoteMessage(message, "session"));
+  EXPECT_DOUBLE_EQ(implant->getDiamAbutment(), 4.5);
+  EXPECT_DOUBLE_EQ(implant->getLength1Abutment(), 2.0);
+  EXPECT_DOUBLE_EQ(implant->getLength2Abutment(), 3.0);
+  EXPECT_DOUBLE_EQ(implant->getAngleAbutment(), 15.0);
+}
+
+TEST_F(RemoteReplay, ASliceArrivesInItsViewAndTheMouseSwitchHoldsOnlyInTheSession) {
+  Program second(*b);
+  second.mirror.setMirroring(false);
+  CTarveluneView* axial = b->doc.sliceViews().getAxialView();
+  ASSERT_TRUE(axial);
+  const int slice = axial->getImageViewer()->getCurrentSlice() + 3;
+  second.replay.handle(
+      *dispatchRemoteMessage("SetSliceNumber=" + std::to_string(slice) + " 0", "session"));
+  EXPECT_EQ(axial->getImageViewer()->getCurrentSlice(), slice);
+  EXPECT_FALSE(second.mirror.isMirroring());
+
+  second.replay.handle(*dispatchRemoteMessage("setMousePos=1;2", "another session"));
+  EXPECT_FALSE(second.mirror.isMirroring());
+  second.replay.handle(*dispatchRemoteMessage("setMousePos=1;2", "session"));
+  EXPECT_TRUE(second.mirror.isMirroring());
+}
+
+TEST(RemoteNerveMessage, CarriesThePositionsAndThePathAndRefusesCutValues) {
+  RCNerveCommand command;
+  command.viewType = 2;
+  command.markerIndex = -1;
+  command.side = 1;
+  command.kind = RCNerveCommand::kTrack;
+  command.position = {1.5, -2, 3};
+  command.previousPosition = {4, 5, 6.25};
+  command.path = {{1, 2, 3}, {4, 5, 6}};
+  command.tolerance = 0.25;
+  command.exactFit = true;
+  const std::string bytes = nerveCommandBytes(command);
+  EXPECT_EQ(bytes.size(), 120u + 48 + 4 + 48);
+  const auto read = readNerveCommand(bytes);
+  ASSERT_TRUE(read);
+  EXPECT_EQ(read->viewType, 2);
+  EXPECT_EQ(read->markerIndex, -1);
+  EXPECT_EQ(read->side, 1);
+  EXPECT_EQ(read->kind, RCNerveCommand::kTrack);
+  EXPECT_EQ(read->position, command.position);
+  EXPECT_EQ(read->previousPosition, command.previousPosition);
+  EXPECT_EQ(read->path, command.path);
+  EXPECT_EQ(read->tolerance, 0.25);
+  EXPECT_TRUE(read->exactFit);
+  // The record alone, from a partner that sends no values, is still a command.
+  EXPECT_TRUE(readNerveCommand(bytes.substr(0, 120)));
+  for (const std::size_t cut : {119u, 130u, 171u, 200u}) {
+    EXPECT_FALSE(readNerveCommand(bytes.substr(0, cut))) << cut;
+  }
+  std::string huge = bytes.substr(0, 168);
+  const std::uint32_t count = 0xffffffff;
+  huge.append(reinterpret_cast<const char*>(&count), sizeof count);
+  EXPECT_FALSE(readNerveCommand(huge));
+}
+
+TEST_F(RemoteReplay, AMarkerSetOnACanalArrivesOnThePartnersCanal) {
+  Program first(a);
+  Program second(*b);
+  for (ViewedDocument* side : {&a, b.get()}) {
+    side->doc.session().setCurrentJaw(kLowerJaw);
+    side->doc.display().setNerveShown(true, 0);
+    side->doc.nerves().refreshNerveWidgets();
+  }
+  oxaNerveWidget* widget = a.doc.nerves().nerveWidget(ViewType::Axial, 0);
+  ASSERT_TRUE(widget && b->doc.nerves().nerveWidget(ViewType::Axial, 0));
+  const auto& canal = phantom::truth().leftCanal;
+  RCNerveCommand insert;
+  insert.viewType = int(ViewType::Axial);
+  insert.force = true;
+  insert.position = Point3d(canal.front().data());
+  ASSERT_TRUE(widget->applyRemoteCommand(insert, false));
+  first.deliverTo(second);
+  const oxaNerve* theirs = b->doc.nerves().findNerve(0);
+  ASSERT_TRUE(theirs);
+  ASSERT_EQ(theirs->markerPositions().size(), 1u);
+  EXPECT_EQ(theirs->markerPositions(), a.doc.nerves().findNerve(0)->markerPositions());
+  EXPECT_TRUE(second.shell->remoteMessages.empty());
 }
 
 }  // namespace

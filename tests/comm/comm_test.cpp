@@ -349,6 +349,18 @@ TEST_F(Comm, TheShellsOwnCommandsBecomeEventsAndAnswers) {
   EXPECT_FALSE(shell->applyConnectionSettings("other", "1", "2", false));
 }
 
+TEST_F(Comm, ASecondSessionOnTheOpenCaseIsOfferedAndTheRunningOneKept) {
+  start();
+  client.caseId = "7";
+  ASSERT_TRUE(shell->applyConnectionSettings("running", "1", "2", true));
+  socket->write(R"([{"command":"startSessionPlanning","caseID":"7","sessionID":"s"}])");
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !client.events.empty(); }));
+  ASSERT_EQ(client.events.size(), 1u);
+  EXPECT_EQ(client.events[0]->number(), CTarveluneEvent::InviteToRemoteAssistance);
+  EXPECT_FALSE(client.pendingSessionEntry);
+  EXPECT_EQ(shell->remoteSessionId(), "running");
+}
+
 using PipeResync = Comm;
 
 // Each damage comes before the answer that the program waits for, whole or cut into single bytes;

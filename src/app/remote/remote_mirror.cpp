@@ -2,6 +2,7 @@
 
 #include <charconv>
 
+#include "app/remote/nerve_message.h"
 #include "comm/remote/remote_envelope.h"
 #include "comm/shell_interface.h"
 #include "implants/implant.h"
@@ -15,10 +16,11 @@ void appendBytes(std::string& message, const Value& value) {
   message.append(reinterpret_cast<const char*>(&value), sizeof value);
 }
 
-/// Six significant digits, as printf's "%g" writes them in the C locale.
-std::string decimal(double value) {
-  char text[32];
-  const auto end = std::to_chars(text, text + sizeof text, value, std::chars_format::general, 6);
+/// As printf's "%g" writes them in the C locale, six significant digits unless said otherwise.
+std::string decimal(double value, int digits = 6) {
+  char text[40];
+  const auto end =
+      std::to_chars(text, text + sizeof text, value, std::chars_format::general, digits);
   return std::string(text, end.ptr);
 }
 
@@ -82,4 +84,26 @@ void RemoteMirror::sendRemoteImplantNumbers(const oxaImplant& implant) {
            "; " + std::to_string(implant.getSurgicalKitEnum()) + ";0;" +
            std::to_string(implant.getAbutmentType()),
        false);
+}
+
+void RemoteMirror::sendRemoteInsertImplant(const oxaImplant& implant) {
+  const ON_3dPoint shoulder = implant.getPlacement() * ON_3dPoint(0, 0, 0);
+  std::string message = "InsertNewImplant=";
+  for (const std::string& field :
+       {implant.getCompany(), implant.getSeries(), implant.getLengthText(),
+        implant.getDiameterText(), std::to_string(implant.quadrant),
+        std::to_string(implant.position), decimal(shoulder.x, 10), decimal(shoulder.y, 10),
+        decimal(shoulder.z, 10), ON_UuidToString(implant.ModelObjectId()),
+        ON_UuidToString(implant.mesh.ModelObjectId()), implant.getSurfaceType(),
+        implant.getOrderCode()}) {
+    message += field + ";";
+  }
+  if (!send(message + implant.getOrderCodeAbutment(), false)) return;
+  sendRemoteImplantNumbers(implant);
+  sendRemoteXForm(implant.mesh.ModelObjectId(), implant.getPlacement(), ViewType::Unassigned, 0,
+                  false);
+}
+
+void RemoteMirror::sendRemoteNerveCommand(const RCNerveCommand& command, bool throttle) {
+  send("RCNerveCommand=" + nerveCommandBytes(command), throttle);
 }

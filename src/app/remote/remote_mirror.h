@@ -25,6 +25,10 @@ class RemoteMirror final : public IRemoteMirror {
   void sendRemoteRemoveObject(const ON_UUID& object) override;
   void sendRemoteUnRemoveObject(const ON_UUID& object) override;
   void sendRemoteImplantNumbers(const oxaImplant& implant) override;
+  /// Then the implant's placement, which the partner takes as it is: its own search of the bone
+  /// near the point might stand it a little elsewhere.
+  void sendRemoteInsertImplant(const oxaImplant& implant) override;
+  void sendRemoteNerveCommand(const RCNerveCommand& command, bool throttle) override;
 
   /// Queues `message` when mirroring is on and a session runs; false without a session.
   bool send(const std::string& message, bool throttle);

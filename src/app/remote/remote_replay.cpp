@@ -7,6 +7,7 @@
 #include <cstring>
 #include <memory>
 
+#include "app/remote/nerve_message.h"
 #include "app/remote/remote_mirror.h"
 #include "casefile/document/document.h"
 #include "comm/json_messages.h"
@@ -14,6 +15,7 @@
 #include "implants/implant.h"
 #include "kernel/base/log.h"
 #include "planning/account_settings.h"
+#include "planning/anatomy/nerve_canals.h"
 #include "planning/application_services.h"
 #include "planning/arch/jaw_anatomy.h"
 #include "planning/case/case_objects.h"
@@ -30,6 +32,7 @@
 #include "support/prompts/user_prompts.h"
 #include "support/texts/strings.h"
 #include "views/camera_state.h"
+#include "views/view.h"
 
 namespace {
 
@@ -140,13 +143,20 @@ bool RemoteReplay::handle(const CTarveluneEvent& event) {
       if (const auto* text = current<std::string>(event)) applyRemoteImplantNumbers(*text);
       return true;
     case SetMousePos:
+      // A partner who moves the mouse in our views wants to see what we do.
+      if (current<std::string>(event)) m_mirror.setMirroring(true);
+      return true;
     case SetSlicePos:
+      if (const auto* record = current<RemoteSlice>(event)) applyRemoteSlicePosition(*record);
+      return true;
     case SetAbutmentParams:
+      if (const auto* record = current<RemoteAbutment>(event)) applyRemoteAbutmentParams(*record);
+      return true;
     case InsertNewImplant:
+      if (const auto* text = current<std::string>(event)) applyRemoteInsertImplant(*text);
+      return true;
     case CTarveluneEvent::RCNerveCommand:
-      // TODO(applyRemoteInsertImplant): the new implant, nerve, slice and abutment messages.
-      logfile::diagnostics() << "remote message not replayed: " << event.typeName().toStdString()
-                             << '\n';
+      if (const auto* bytes = current<std::string>(event)) applyRemoteNerveCommand(*bytes);
       return true;
     default:
       return false;
@@ -287,4 +297,72 @@ void RemoteReplay::applyRemoteImplantNumbers(const std::string& text) {
     m_doc.implants().refreshInViews(*implant);
   }
   m_doc.ui().request(Refresh::MiddleToolbars | Refresh::TeethList | Refresh::RenderAll);
+}
+
+void RemoteReplay::applyRemoteInsertImplant(const std::string& text) {
+  const MirroringPause pause(m_mirror);
+  const QStringList fields = QString::fromStdString(text).split(';');
+  if (fields.size() < 11) return;
+  const auto field = [&](int number) { return fields[number - 1].toStdString(); };
+  const auto optional = [&](int number) {
+    return fields.size() >= number ? std::optional(field(number)) : std::nullopt;
+  };
+  const PartnerImplant description{
+      .quadrant = fields[4].trimmed().toInt(),
+      .position = fields[5].trimmed().toInt(),
+      .company = field(1),
+      .series = field(2),
+      .length = field(3),
+      .diameter = field(4),
+      .surface = optional(12),
+      .orderCode = optional(13),
+      .abutmentOrderCode = optional(14),
+      .implantId = field(10),
+      .bodyId = field(11),
+      .point = Point3d(fields[6].toDouble(), fields[7].toDouble(), fields[8].toDouble())};
+  if (!m_doc.implants().takePartnerImplant(description)) {
+    const QString article = QStringList(fields.mid(0, 4)).join(' ');
+    m_doc.prompts().show(
+        {.text = QCoreApplication::translate("Remove",
+                                             "Remote insertion of an Implant of type %1 failed")
+                     .arg(article),
+         .title = QCoreApplication::translate("Remove", "Remote insert an Implant"),
+         .icon = QMessageBox::Critical,
+         .buttons = QMessageBox::Ok});
+  }
+  m_doc.ui().request(Refresh::MiddleToolbars);
+}
+
+void RemoteReplay::applyRemoteNerveCommand(const std::string& bytes) {
+  const std::optional<::RCNerveCommand> command = readNerveCommand(bytes);
+  if (!command) {
+    logfile::diagnostics() << "a remote nerve edit whose values are cut short was dropped\n";
+    return;
+  }
+  const MirroringPause pause(m_mirror);
+  m_doc.nerves().applyRemoteNerveEdit(&*command);
+}
+
+void RemoteReplay::applyRemoteSlicePosition(const RemoteSlice& record) {
+  CTarveluneView* view = m_doc.sliceViews().getViewByType(static_cast<ViewType>(record.viewType));
+  if (!view) return;
+  const MirroringPause pause(m_mirror);
+  view->setSliceNumber(record.slice);
+  if (record.viewType == int(ViewType::Axial)) m_doc.anatomy().alignBitePlaneToSliceCrossing(false);
+  view->fitPlaneWidgetToCursor();
+  m_doc.ui().request(Refresh::RenderSlices | Refresh::Render3D);
+}
+
+void RemoteReplay::applyRemoteAbutmentParams(const RemoteAbutment& record) {
+  auto* implant = oxaImplant::Cast(m_doc.session().model().findObjectByUuid(record.implantId));
+  if (!implant) return;
+  const MirroringPause pause(m_mirror);
+  // Taken whether or not a view here has the focus: the two cases are to stay alike.
+  implant->setDiamAbutment(record.diameter);
+  implant->setLength1Abutment(record.length1);
+  implant->setLength2Abutment(record.length2);
+  implant->setAngleAbutment(record.angle);
+  m_doc.implants().refreshInViews(*implant);
+  m_doc.session().SetModifiedFlag(true);
+  m_doc.ui().request(Refresh::MiddleToolbars | Refresh::RenderAll);
 }

@@ -52,6 +52,12 @@ class RemoteReplay final : public IRemoteSession {
   void applyRemoteCamera(const std::string& text);
   /// Tooth, kit and abutment type of an implant; a text of another than six fields changes nothing.
   void applyRemoteImplantNumbers(const std::string& text);
+  /// A new implant or another article at a tooth. One that the catalogue lacks changes nothing,
+  /// and the user is told.
+  void applyRemoteInsertImplant(const std::string& text);
+  void applyRemoteNerveCommand(const std::string& bytes);
+  void applyRemoteSlicePosition(const RemoteSlice& record);
+  void applyRemoteAbutmentParams(const RemoteAbutment& record);
 
  private:
   /// The record of a message of the running session; null for any other.

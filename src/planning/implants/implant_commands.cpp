@@ -327,6 +327,7 @@ struct ImplantRows {
                        (changed->getDiameterText() != diameter || changed->getSeries() != series));
     if (changed->getCompany() != company) takeMakersBearing(*changed, company);
     planner().refreshInViews(*changed);
+    if (IRemoteMirror* partner = doc.remoteMirror()) partner->sendRemoteInsertImplant(*changed);
     // The new article brings its own diameter and length, and with them its safety zone.
     doc.nerves().recheckImplants();
     doc.ui().request(Refresh::MiddleToolbars | Refresh::BottomToolbar | Refresh::TeethList);

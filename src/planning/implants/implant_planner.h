@@ -2,6 +2,7 @@
 
 #include <functional>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "dialogs/implants/implant_selection.h"
@@ -14,6 +15,24 @@ class CTarveluneDoc;
 class ON_3dVector;
 class ON_Xform;
 class oxaImplant;
+
+/// An implant as the partner of a remote session describes it. The fields that an older partner
+/// leaves out are none.
+struct PartnerImplant {
+  int quadrant = 0;
+  int position = 0;
+  std::string company;
+  std::string series;
+  std::string length;
+  std::string diameter;
+  std::optional<std::string> surface;
+  std::optional<std::string> orderCode;
+  std::optional<std::string> abutmentOrderCode;
+  std::string implantId;
+  std::string bodyId;
+  /// Where a new implant is stood on the bone.
+  Point3d point;
+};
 
 /// The implants of the current version: how they are found, inserted at a tooth, edited from the
 /// catalogue, stood at the arch, shown in the views and removed. One tooth holds at most one
@@ -68,6 +87,11 @@ class ImplantPlanner final : private ImplantObserver {
   /// An implant at each tooth that the tooth chart has marked and that has none, of the article
   /// of the active implant (or the built-in default). Returns how many were made.
   int updateAllImplants();
+  /// Gives the implant at the tooth, made when missing, the partner's article and ids, completed
+  /// from the catalogue; a new one stands on the bone at the point, one that stood there stays
+  /// where it is. Null, with the case unchanged, where the catalogue lacks the article or an id
+  /// is another object's.
+  oxaImplant* takePartnerImplant(const PartnerImplant& description);
   /// The implant at that place, made in the current version when there is none.
   oxaImplant& getOrCreateImplant(int quadrant, int position);
   /// Takes the implant at the tooth out of the case and the views. False when none stands there.

@@ -13,6 +13,7 @@
 #include "planning/case/case_session.h"
 #include "planning/case/object_kinds.h"
 #include "planning/refresh_queue.h"
+#include "planning/remote_mirror.h"
 #include "planning/selection/selection.h"
 #include "planning/stent/template_workflow.h"
 #include "planning/tarvelune_doc.h"
@@ -121,9 +122,10 @@ void oxaUndoInsertObject::redo() {
   // The caller inserted and placed the object before the first redo.
   if (m_redoCount++ > 0) {
     m_doc.objects().restoreObject(m_object, m_layerIndex);
-  } else if (oxaImplant::Cast(m_object)) {
+  } else if (const oxaImplant* implant = oxaImplant::Cast(m_object)) {
     // A new implant is checked against the nerves where it was placed.
     m_doc.objects().onImplantsChanged();
+    if (IRemoteMirror* partner = m_doc.remoteMirror()) partner->sendRemoteInsertImplant(*implant);
   }
 }
 
