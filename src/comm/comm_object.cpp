@@ -294,7 +294,7 @@ bool CCommObject::applyConnectionSettings(const QString& sessionId, const QStrin
                                           const QString& partnerId, bool force) {
   if (isSessionActive() && !force) return false;
   applyProxy(m_proxy);
-  return m_remote.open({sessionId, userId, partnerId}, kShellWebHost.value());
+  return m_remote.open({sessionId, userId, partnerId}, shellWebHost());
 }
 
 bool CCommObject::startRemoteSession(const QString& userId, const QString& caseId,

@@ -61,6 +61,8 @@ oxaImplant* ImplantPlanner::takePartnerImplant(const PartnerImplant& description
   } else {
     placeImplantOnSurface(implant, description.point, true);
   }
+  // As at the partner's insertion: a scan body, where the article has one.
+  implant.updateScanBody(true);
   m_doc.session().SetModifiedFlag(true);
   m_doc.ui().request(Refresh::MiddleToolbars | Refresh::TeethList | Refresh::RenderAll);
   return &implant;
