@@ -10,6 +10,7 @@
 
 /// Where the user's actions go while a partner follows them in a remote session.
 struct RCNerveCommand;
+class CTarveluneView;
 class oxaImplant;
 
 class IRemoteMirror {
@@ -34,6 +35,9 @@ class IRemoteMirror {
   virtual void sendRemoteUnRemoveObject(const ON_UUID& /*object*/) {}
   /// The implant's tooth, kit and abutment type.
   virtual void sendRemoteImplantNumbers(const oxaImplant& /*implant*/) {}
+  /// The view's camera, after the user turned, panned or zoomed it; `throttle` while a drag goes
+  /// on.
+  virtual void forwardInteractionToRemote(const CTarveluneView& /*view*/, bool /*throttle*/) {}
   /// A new implant, or one of another article: what it is, its ids and where it stands.
   virtual void sendRemoteInsertImplant(const oxaImplant& /*implant*/) {}
 

@@ -2,6 +2,8 @@
 
 #include <vtkPolyData.h>
 
+#include <vtkCamera.h>
+#include <vtkRenderer.h>
 #include "anatomy/nerves/nerve.h"
 #include "app/remote/nerve_message.h"
 #include "app/remote/remote_mirror.h"
@@ -30,6 +32,7 @@
 #include "tests/support/test_files.h"
 #include "tools/phantom/phantom.h"
 #include "views/view.h"
+#include "views/view_group.h"
 #include "widgets/image/image_viewer.h"
 #include "widgets/nerves/nerve_widget.h"
 
@@ -73,12 +76,32 @@ class RemoteReplay : public testing::Test {
              .addPolyData(meshToPolyData(&mesh), "CommonLJ", QColor(0, 200, 0))
              ->ModelObjectId();
     b = a.reopen(folder.path());
+    environment.catalogue = &catalogue;
+    environment.prompts = &a.prompts;
+  }
+
+  /// Both sides plan the lower jaw with the sample catalogue.
+  void planImplants() {
+    for (ViewedDocument* side : {&a, b.get()}) {
+      side->doc.session().setMode(kEditingMode, false, false);
+      side->doc.session().setCurrentJaw(kLowerJaw);
+    }
+  }
+
+  static void expectSamePlacement(const oxaImplant& one, const oxaImplant& other) {
+    const ON_Xform first = one.getPlacement();
+    const ON_Xform second = other.getPlacement();
+    for (int i = 0; i < 16; ++i) {
+      EXPECT_EQ(first.m_xform[i / 4][i % 4], second.m_xform[i / 4][i % 4]);
+    }
   }
 
   ScratchFolder folder;
+  ScopedImplantEnvironment environment;
   ViewedDocument a;
   std::unique_ptr<ViewedDocument> b;
   ON_UUID id;
+  Catalogue catalogue = buildRepositories({}, a.prompts, sampleCataloguePath());
 };
 
 TEST_F(RemoteReplay, AMoveInOneProgramPutsTheObjectThereInTheOther) {
@@ -195,30 +218,8 @@ TEST_F(RemoteReplay, AnImplantsNewKitAndToothArriveAndAShortTextChangesNothing) 
 
 constexpr char kSampleCompany[] = "Sample (not for clinical use)";
 
-/// Both sides plan the lower jaw with the sample catalogue.
-class RemoteImplants : public RemoteReplay {
- protected:
-  RemoteImplants() {
-    environment.catalogue = &catalogue;
-    environment.prompts = &a.prompts;
-    for (ViewedDocument* side : {&a, b.get()}) {
-      side->doc.session().setMode(kEditingMode, false, false);
-      side->doc.session().setCurrentJaw(kLowerJaw);
-    }
-  }
-
-  static void expectSamePlacement(const oxaImplant& one, const oxaImplant& other) {
-    const ON_Xform first = one.getPlacement();
-    const ON_Xform second = other.getPlacement();
-    for (int i = 0; i < 16; ++i)
-      EXPECT_EQ(first.m_xform[i / 4][i % 4], second.m_xform[i / 4][i % 4]);
-  }
-
-  ScopedImplantEnvironment environment;
-  Catalogue catalogue = buildRepositories({}, a.prompts, sampleCataloguePath());
-};
-
-TEST_F(RemoteImplants, ANewImplantArrivesWithItsIdsWhereItStandsAndFollowsItsDrag) {
+TEST_F(RemoteReplay, ANewImplantArrivesWithItsIdsWhereItStandsAndFollowsItsDrag) {
+  planImplants();
   Program first(a);
   Program second(*b);
   oxaImplant* mine = a.doc.implants().insertImplantFromDescription(3, 6,
@@ -246,7 +247,8 @@ TEST_F(RemoteImplants, ANewImplantArrivesWithItsIdsWhereItStandsAndFollowsItsDra
   EXPECT_TRUE(second.shell->remoteMessages.empty());
 }
 
-TEST_F(RemoteImplants, AnArticleTheCatalogueLacksLeavesTheImplantAtTheToothAsItWas) {
+TEST_F(RemoteReplay, AnArticleTheCatalogueLacksLeavesTheImplantAtTheToothAsItWas) {
+  planImplants();
   Program second(*b);
   oxaImplant* before =
       b->doc.implants().insertImplantFromDescription(3, 6,
@@ -285,7 +287,8 @@ TEST_F(RemoteImplants, AnArticleTheCatalogueLacksLeavesTheImplantAtTheToothAsItW
   EXPECT_TRUE(second.shell->remoteMessages.empty());
 }
 
-TEST_F(RemoteImplants, TheAbutmentsSizesArriveWithoutAFocusedView) {
+TEST_F(RemoteReplay, TheAbutmentsSizesArriveWithoutAFocusedView) {
+  planImplants();
   Program second(*b);
   oxaImplant* implant =
       b->doc.implants().insertImplantFromDescription(3, 6,
@@ -326,7 +329,26 @@ TEST_F(RemoteReplay, ASliceArrivesInItsViewAndTheMouseSwitchHoldsOnlyInTheSessio
   EXPECT_TRUE(second.mirror.isMirroring());
 }
 
-TEST(RemoteNerveMessage, CarriesThePositionsAndThePathAndRefusesCutValues) {
+TEST_F(RemoteReplay, TheCameraOfATurnedViewArrivesInTheSameView) {
+  Program first(a);
+  Program second(*b);
+  CTarveluneView* mine = a.doc.sliceViews().getVolumeView();
+  CTarveluneView* theirs = b->doc.sliceViews().getVolumeView();
+  ASSERT_TRUE(mine && theirs);
+  vtkCamera* camera = mine->getRenderer()->GetActiveCamera();
+  camera->Azimuth(30);
+  camera->Elevation(10);
+  emit a.views.group().cameraMoved(mine, false);
+  ASSERT_EQ(first.shell->remoteMessages.size(), 1u);
+  EXPECT_THAT(first.shell->remoteMessages[0], testing::StartsWith("setCamera=3;"));
+  first.deliverTo(second);
+  const double* there = theirs->getRenderer()->GetActiveCamera()->GetPosition();
+  for (int i = 0; i < 3; ++i)
+    EXPECT_NEAR(there[i], camera->GetPosition()[i], 1e-3 * (1 + std::abs(there[i])));
+  EXPECT_TRUE(second.shell->remoteMessages.empty());
+}
+
+TEST(RemoteEnvelope, ANerveEditCarriesItsPositionsAndPathAndCutValuesAreRefused) {
   RCNerveCommand command;
   command.viewType = 2;
   command.markerIndex = -1;

@@ -8,6 +8,7 @@
 #include "implants/implant.h"
 #include "planning/account_settings.h"
 #include "planning/tarvelune_doc.h"
+#include "views/camera_state.h"
 
 namespace {
 
@@ -25,6 +26,11 @@ std::string decimal(double value, int digits = 6) {
 }
 
 }  // namespace
+
+bool RemoteMirror::isFollowed() const {
+  const auto& shell = m_doc.account().shell;
+  return m_remoteMirroring && shell && shell->isSessionActive();
+}
 
 bool RemoteMirror::send(const std::string& message, bool throttle) {
   if (!m_remoteMirroring) return true;
@@ -106,4 +112,8 @@ void RemoteMirror::sendRemoteInsertImplant(const oxaImplant& implant) {
 
 void RemoteMirror::sendRemoteNerveCommand(const RCNerveCommand& command, bool throttle) {
   send("RCNerveCommand=" + nerveCommandBytes(command), throttle);
+}
+
+void RemoteMirror::forwardInteractionToRemote(const CTarveluneView& view, bool throttle) {
+  if (isFollowed()) send(getCameraState(view), throttle);
 }

@@ -29,9 +29,13 @@ class RemoteMirror final : public IRemoteMirror {
   /// near the point might stand it a little elsewhere.
   void sendRemoteInsertImplant(const oxaImplant& implant) override;
   void sendRemoteNerveCommand(const RCNerveCommand& command, bool throttle) override;
+  /// The camera's text is made only while a partner follows.
+  void forwardInteractionToRemote(const CTarveluneView& view, bool throttle) override;
 
   /// Queues `message` when mirroring is on and a session runs; false without a session.
   bool send(const std::string& message, bool throttle);
+  /// Mirroring is on and a session runs.
+  bool isFollowed() const;
 
  private:
   CTarveluneDoc& m_doc;

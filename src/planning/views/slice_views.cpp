@@ -124,6 +124,10 @@ void SliceViews::connectViews() {
   QObject::connect(group, &ViewGroup::sliceNumberSet, [this](ViewType type, int slice) {
     if (IRemoteMirror* partner = m_doc.remoteMirror()) partner->sendRemoteSliceNumber(slice, type);
   });
+  QObject::connect(group, &ViewGroup::cameraMoved, [this](CTarveluneView* view, bool dragging) {
+    if (IRemoteMirror* partner = m_doc.remoteMirror())
+      partner->forwardInteractionToRemote(*view, dragging);
+  });
   QObject::connect(group, &ViewGroup::sliceMoved, [this](CTarveluneView* view) {
     if (m_dragging && view == getAxialView()) arch().alignBitePlaneToSliceCrossing();
     for (CTarveluneView* each : m_group->sliceViews()) each->fitPlaneWidgetToCursor();
