@@ -47,7 +47,9 @@ QStringList caseIdsIn(const QDir& userFolder) {
 
 }  // namespace
 
-LocalAccount::LocalAccount() {
+LocalAccount::LocalAccount(Role role)
+    : m_role(role),
+      m_settings(role == Role::Partner ? swapped(defaultSettings()) : defaultSettings()) {
   // Letters and digits alone, so that it passes every form unchanged where one forgets to encode.
   static constexpr char kLetters[] =
       "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
@@ -75,13 +77,26 @@ ShellJson LocalAccount::defaultSettings() {
           {"app_settings",
            {{"features", {{"cf_602", "1"}, {"cf_665", "0"}}},
             {"hasMeshFineFit", "1"},
-            {"hasPlusSign", "1"}}}};
+            {"hasPlusSign", "1"},
+            {"hasRemoteAssistance", "1"}}}};
+}
+
+ShellJson LocalAccount::swapped(ShellJson settings) {
+  ShellJson& partner = settings["partner"];
+  if (!partner.is_object()) partner = defaultSettings()["partner"];
+  for (const char* key : {"userID", "userDescription"}) std::swap(settings[key], partner[key]);
+  return settings;
 }
 
 bool LocalAccount::load(QString& error) {
   if (!QFile::exists(settingsPath())) return store(&error);
   ShellJson settings = readJson(settingsPath());
-  if (!settings.is_object() || !isId(answerText(settings, "userID")) ||
+  // Each user's id is to be a number: the partner's becomes the second user's own.
+  const bool partnerIsId =
+      m_role == Role::User ||
+      (settings.is_object() &&
+       isId(answerText(settings.value("partner", defaultSettings()["partner"]), "userID")));
+  if (!settings.is_object() || !isId(answerText(settings, "userID")) || !partnerIsId ||
       !settings["app_settings"].is_object()) {
     error = QCoreApplication::translate("Shell",
                                         "%1 must hold a JSON object with a \"userID\" of digits in "
@@ -98,12 +113,13 @@ bool LocalAccount::load(QString& error) {
                 .arg(settingsPath());
     return false;
   }
-  m_settings = std::move(settings);
+  m_settings = m_role == Role::Partner ? swapped(std::move(settings)) : std::move(settings);
   return true;
 }
 
 bool LocalAccount::store(QString* error) const {
-  return writeJson(settingsPath(), m_settings, error);
+  return writeJson(settingsPath(), m_role == Role::Partner ? swapped(m_settings) : m_settings,
+                   error);
 }
 
 bool LocalAccount::setPredefinedImplant(const QString& company, const QString& series) {
@@ -171,4 +187,24 @@ std::vector<LocalCase> LocalAccount::cases() const {
   }
   std::ranges::stable_sort(cases, std::greater(), &LocalCase::lastSave);
   return cases;
+}
+
+QString LocalAccount::shareWithPartner(const QString& caseId) const {
+  const LocalPartner other = partner();
+  static const QRegularExpression plainId("^[0-9A-Za-z_-]+$");
+  if (!plainId.match(caseId).hasMatch() || !isId(other.userId) || other.userId == userId())
+    return {};
+  const QDir source(caseFolder(caseId));
+  const QDir copy(getCasesFolder() + "/" + other.userId + "/" + caseId);
+  if (const QString file = findCaseFileInFolder(copy.path()); !file.isEmpty()) return file;
+  if (findCaseFileInFolder(source.path()).isEmpty() || !copy.mkpath(".")) return {};
+  // Whatever the user's program writes meanwhile is not the partner's: a lock stays behind.
+  for (const QFileInfo& file : source.entryInfoList(QDir::Files | QDir::Hidden)) {
+    if (file.fileName().startsWith(".open.lock")) continue;
+    if (!QFile::copy(file.filePath(), copy.filePath(file.fileName()))) {
+      QDir(copy).removeRecursively();
+      return {};
+    }
+  }
+  return findCaseFileInFolder(copy.path());
 }

@@ -20,10 +20,14 @@ struct LocalPartner {
   QString name;
 };
 
-/// The one user of the local shell: a settings file and a folder of cases, both in the data root.
+/// A user of the local shell: a settings file and a folder of cases, both in the data root. The
+/// settings file names the user and the partner; the partner is the second user of this computer,
+/// whose account reads the same file with the two swapped.
 class LocalAccount {
  public:
-  LocalAccount();
+  enum class Role { User, Partner };
+
+  explicit LocalAccount(Role role = Role::User);
 
   /// "shell-settings.json", which the user may edit.
   static QString settingsPath();
@@ -58,12 +62,18 @@ class LocalAccount {
                          const QString& message) const;
   /// The cases that have been saved, the latest first.
   std::vector<LocalCase> cases() const;
+  /// Gives the partner a copy of the user's saved case, with the same case and object ids, unless
+  /// the partner has one already. The case file of the partner's copy; empty on failure.
+  QString shareWithPartner(const QString& caseId) const;
 
  private:
   static ShellJson defaultSettings();
+  /// The settings as the other user sees them.
+  static ShellJson swapped(ShellJson settings);
   bool store(QString* error = nullptr) const;
   bool appendCaseLine(const QString& caseId, const char* fileName, const QString& message) const;
 
-  ShellJson m_settings = defaultSettings();
+  Role m_role;
+  ShellJson m_settings;
   QString m_password;
 };

@@ -3,6 +3,8 @@
 
 #include "shell/local_account.h"
 #include "shell/program_launcher.h"
+#include "shell/remote_relay.h"
+#include "shell/remote_sessions.h"
 #include "shell/service_pages.h"
 #include "shell/shell_window.h"
 #include "support/prompts/dialog_prompts.h"
@@ -19,10 +21,16 @@ int main(int argc, char** argv) {
     prompts.warn(error, "Tarvelune");
     return 1;
   }
-  ProgramLauncher launcher(QCoreApplication::applicationDirPath() + "/tarvelune", account, prompts);
   // The web service's pages, for the programs of this shell alone.
   LocalWebHost webHost;
   const ServicePages pages(webHost, account);
+  // Remote sessions between the two users of this computer.
+  RemoteRelay relay;
+  relay.serveOn(webHost);
+  RemoteSessionBroker sessions(relay);
+  // After the sessions, which its programs leave when they end.
+  ProgramLauncher launcher(QCoreApplication::applicationDirPath() + "/tarvelune", account, prompts);
+  launcher.setRemoteSessions(sessions);
   if (QString error; webHost.listen(error)) launcher.setWebHost(webHost.address());
   ShellWindow window(account, launcher, prompts);
   prompts.setMainWindow(&window);

@@ -11,8 +11,9 @@
 #include "support/prompts/user_prompts.h"
 
 struct ProgramLauncher::Run {
-  explicit Run(LocalAccount& account) : server(account) {}
+  explicit Run(LocalAccount& account) : account(account), server(account) {}
 
+  LocalAccount& account;
   ShellServer server;
   QProcess process;
   /// Empty until a new case is first saved.
@@ -22,7 +23,10 @@ struct ProgramLauncher::Run {
 };
 
 ProgramLauncher::ProgramLauncher(QString program, LocalAccount& account, UserPrompts& prompts)
-    : m_program(std::move(program)), m_account(account), m_prompts(prompts) {}
+    : m_program(std::move(program)),
+      m_account(account),
+      m_partnerAccount(std::make_unique<LocalAccount>(LocalAccount::Role::Partner)),
+      m_prompts(prompts) {}
 
 ProgramLauncher::~ProgramLauncher() = default;
 
@@ -41,12 +45,25 @@ bool ProgramLauncher::startNewCase(const QString& dicomFolder, const QString& mo
 }
 
 bool ProgramLauncher::openCase(const QString& caseId) {
-  const QString caseFile = findCaseFileInFolder(m_account.caseFolder(caseId));
+  return openCaseOf(m_account, caseId, findCaseFileInFolder(m_account.caseFolder(caseId)));
+}
+
+bool ProgramLauncher::openCaseAsPartner(const QString& caseId) {
+  QString error;
+  if (!m_partnerAccount->load(error)) {
+    m_prompts.warn(error, tr("Open case"));
+    return false;
+  }
+  return openCaseOf(*m_partnerAccount, caseId, m_account.shareWithPartner(caseId));
+}
+
+bool ProgramLauncher::openCaseOf(LocalAccount& account, const QString& caseId,
+                                 const QString& caseFile) {
   if (caseFile.isEmpty()) {
     m_prompts.warn(tr("The files of case %1 are missing.").arg(caseId), tr("Open case"));
     return false;
   }
-  auto run = std::make_unique<Run>(m_account);
+  auto run = std::make_unique<Run>(account);
   if (!claimCase(*run, caseId)) {
     m_prompts.warn(tr("Case %1 is open already.").arg(caseId), tr("Open case"));
     return false;
@@ -56,7 +73,7 @@ bool ProgramLauncher::openCase(const QString& caseId) {
 
 bool ProgramLauncher::claimCase(Run& run, const QString& caseId) const {
   run.caseId = caseId;
-  run.caseLock = std::make_unique<QLockFile>(m_account.caseFolder(caseId) + "/.open.lock");
+  run.caseLock = std::make_unique<QLockFile>(run.account.caseFolder(caseId) + "/.open.lock");
   run.caseLock->setStaleLockTime(0);
   // A folder that takes no lock takes no save either, and may still be looked at.
   return run.caseLock->tryLock() || run.caseLock->error() != QLockFile::LockFailedError;
@@ -65,7 +82,8 @@ bool ProgramLauncher::claimCase(Run& run, const QString& caseId) const {
 bool ProgramLauncher::start(std::unique_ptr<Run> owned, const QStringList& arguments) {
   Run* run = owned.get();
   QString error;
-  if (m_account.load(error) && run->server.listen(error)) {
+  if (run->account.load(error) && run->server.listen(error)) {
+    if (m_broker) run->server.joinRemoteSessions(*m_broker);
     run->process.setProcessChannelMode(QProcess::ForwardedChannels);
     if (!m_webHost.isEmpty()) {
       QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
@@ -95,6 +113,7 @@ void ProgramLauncher::finish(Run* run) {
   // The program's last words may arrive after the news of its end.
   run->server.readPending();
   const QString caseToReopen = run->reopen ? run->caseId : QString();
+  const bool asPartner = &run->account == m_partnerAccount.get();
   const bool crashed = run->process.exitStatus() == QProcess::CrashExit;
   m_runs.remove_if([run](const auto& other) { return other.get() == run; });
 
@@ -104,6 +123,6 @@ void ProgramLauncher::finish(Run* run) {
            "it offers that copy when you open the case again."),
         "Tarvelune");
   }
-  if (!caseToReopen.isEmpty()) openCase(caseToReopen);
+  if (!caseToReopen.isEmpty()) asPartner ? openCaseAsPartner(caseToReopen) : openCase(caseToReopen);
   emit programEnded();
 }

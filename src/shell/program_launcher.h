@@ -6,6 +6,7 @@
 #include <memory>
 
 class LocalAccount;
+class RemoteSessionBroker;
 class UserPrompts;
 
 /// Starts the planning program, one process with its own pipe for each case, and serves it until it
@@ -23,10 +24,15 @@ class ProgramLauncher : public QObject {
   /// Refuses a case that is open already, here or in another shell: the later save would undo the
   /// earlier.
   bool openCase(const QString& caseId);
+  /// Opens the case as the second user of this computer, in a copy of the user's saved case that
+  /// is the partner's own from its first opening on.
+  bool openCaseAsPartner(const QString& caseId);
 
   bool isBusy() const { return !m_runs.empty(); }
   /// The programs started from now on take this as their web host.
   void setWebHost(const QString& address) { m_webHost = address; }
+  /// The programs started from now on may start remote sessions with each other.
+  void setRemoteSessions(RemoteSessionBroker& broker) { m_broker = &broker; }
 
  signals:
   void programEnded();
@@ -36,11 +42,14 @@ class ProgramLauncher : public QObject {
 
   bool start(std::unique_ptr<Run> run, const QStringList& arguments);
   bool claimCase(Run& run, const QString& caseId) const;
+  bool openCaseOf(LocalAccount& account, const QString& caseId, const QString& caseFile);
   void finish(Run* run);
 
   QString m_program;
   QString m_webHost;
   LocalAccount& m_account;
+  std::unique_ptr<LocalAccount> m_partnerAccount;
+  RemoteSessionBroker* m_broker = nullptr;
   UserPrompts& m_prompts;
   std::list<std::unique_ptr<Run>> m_runs;
 };

@@ -15,5 +15,5 @@ QString RemoteSessionBroker::startSession(const QString& requester, const QStrin
                                   {"userID", partner},
                                   {"remoteUserID", requester},
                                   {"sessionID", sessionId}}}};
-  return program->second(invitation) ? sessionId : QString();
+  return program->second.push(invitation) ? sessionId : QString();
 }

@@ -17,14 +17,26 @@ class RemoteSessionBroker {
 
   explicit RemoteSessionBroker(RemoteRelay& relay) : m_relay(relay) {}
 
-  /// The program of `userId` hears the shell through `push`, until it is detached.
-  void attach(const QString& userId, Push push) { m_programs[userId] = std::move(push); }
-  void detach(const QString& userId) { m_programs.erase(userId); }
+  /// The program of `userId` hears the shell through `push`, until `owner` detaches it. A later
+  /// program of the same user takes its place.
+  void attach(const QString& userId, Push push, const void* owner = nullptr) {
+    m_programs[userId] = {std::move(push), owner};
+  }
+  void detach(const QString& userId, const void* owner = nullptr) {
+    if (const auto found = m_programs.find(userId);
+        found != m_programs.end() && found->second.owner == owner)
+      m_programs.erase(found);
+  }
 
   /// The new session's id; empty where the partner has no program that could be told.
   QString startSession(const QString& requester, const QString& partner, const QString& caseId);
 
  private:
+  struct Program {
+    Push push;
+    const void* owner = nullptr;
+  };
+
   RemoteRelay& m_relay;
-  std::map<QString, Push> m_programs;
+  std::map<QString, Program> m_programs;
 };

@@ -88,6 +88,10 @@ ShellServer::ShellServer(LocalAccount& account) : m_account(account) {
   connect(&m_server, &QLocalServer::newConnection, this, &ShellServer::acceptConnections);
 }
 
+ShellServer::~ShellServer() {
+  if (m_broker) m_broker->detach(m_account.userId(), this);
+}
+
 bool ShellServer::listen(QString& error) {
   m_server.setSocketOptions(QLocalServer::UserAccessOption);
   if (m_server.listen(makeTemporaryFileName(getTempFolder() + "/pipe-XXXXXX"))) return true;
@@ -109,8 +113,8 @@ void ShellServer::readPending() {
 
 void ShellServer::joinRemoteSessions(RemoteSessionBroker& broker) {
   m_broker = &broker;
-  broker.attach(m_account.userId(),
-                [this](const ShellJson& command) { return pushCommand(command); });
+  broker.attach(
+      m_account.userId(), [this](const ShellJson& command) { return pushCommand(command); }, this);
 }
 
 bool ShellServer::pushCommand(const ShellJson& command) {

@@ -14,6 +14,7 @@ class ShellServer : public QObject {
 
  public:
   explicit ShellServer(LocalAccount& account);
+  ~ShellServer() override;
 
   /// Listens on a new socket that only this user can open.
   bool listen(QString& error);

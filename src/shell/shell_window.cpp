@@ -25,7 +25,8 @@ ShellWindow::ShellWindow(const LocalAccount& account, ProgramLauncher& launcher,
       m_prompts(prompts),
       m_heading(new QLabel),
       m_cases(new QTreeWidget),
-      m_openButton(new QPushButton(tr("&Open case"))) {
+      m_openButton(new QPushButton(tr("&Open case"))),
+      m_partnerButton(new QPushButton(tr("Open as &partner"))) {
   setWindowTitle(tr("Tarvelune cases"));
   resize(680, 420);
 
@@ -49,12 +50,18 @@ ShellWindow::ShellWindow(const LocalAccount& account, ProgramLauncher& launcher,
   vendorButton->setToolTip(
       tr("A new case from a CT's DICOM folder that holds the vendor's planning (Export.xml)"));
   m_openButton->setObjectName("openCaseButton");
+  m_partnerButton->setObjectName("openPartnerCaseButton");
+  m_partnerButton->setToolTip(
+      tr("Opens the case as %1, in a copy of its own, so that the two programs can plan it "
+         "together in a remote session")
+          .arg(m_account.partner().name));
 
   auto* buttons = new QHBoxLayout;
   buttons->addWidget(newButton);
   buttons->addWidget(orderButton);
   buttons->addWidget(vendorButton);
   buttons->addStretch();
+  buttons->addWidget(m_partnerButton);
   buttons->addWidget(m_openButton);
   auto* layout = new QVBoxLayout(this);
   layout->addWidget(m_heading);
@@ -66,6 +73,9 @@ ShellWindow::ShellWindow(const LocalAccount& account, ProgramLauncher& launcher,
   connect(vendorButton, &QPushButton::clicked, this, &ShellWindow::chooseVendorFolder);
   connect(m_openButton, &QPushButton::clicked, this, &ShellWindow::openSelectedCase);
   connect(m_cases, &QTreeWidget::itemActivated, this, &ShellWindow::openSelectedCase);
+  connect(m_partnerButton, &QPushButton::clicked, this, [this] {
+    if (const QString id = selectedCaseId(); !id.isEmpty()) m_launcher.openCaseAsPartner(id);
+  });
   connect(&m_launcher, &ProgramLauncher::programEnded, this, &ShellWindow::refresh);
   refresh();
 }
@@ -84,6 +94,7 @@ void ShellWindow::refresh() {
                               : tr("No cases yet. Begin one from a patient's CT, a lab's order or "
                                    "a CT vendor's export."));
   m_openButton->setEnabled(hasCases);
+  m_partnerButton->setEnabled(hasCases);
 }
 
 void ShellWindow::changeEvent(QEvent* event) {

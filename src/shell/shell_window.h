@@ -34,4 +34,5 @@ class ShellWindow : public QWidget {
   QLabel* m_heading;
   QTreeWidget* m_cases;
   QPushButton* m_openButton;
+  QPushButton* m_partnerButton;
 };

@@ -157,6 +157,49 @@ TEST_F(Shell, KeepsTheCommentsOfACaseAndOnlyInItsFolder) {
   }
 }
 
+TEST_F(Shell, TheSecondUserWorksOnItsOwnCopyOfACaseWithTheFirstAsItsPartner) {
+  const QString id = account.createCase("P");
+  const fs::path original = account.caseFolder(id).toStdString();
+  test::writeBytes(original / "p-vol.oxa", "volume");
+  test::writeBytes(original / "p-geo.oxa", "geometry");
+  test::writeBytes(original / ".open.lock", "1");
+
+  LocalAccount second(LocalAccount::Role::Partner);
+  ASSERT_TRUE(second.load(error)) << error.toStdString();
+  EXPECT_EQ(second.userId(), account.partner().userId);
+  EXPECT_EQ(second.userDescription(), account.partner().name);
+  EXPECT_EQ(second.partner().userId, account.userId());
+  EXPECT_EQ(second.appSettings().value("hasRemoteAssistance", ""), "1");
+
+  const QString copy = account.shareWithPartner(id);
+  EXPECT_EQ(copy, second.caseFolder(id) + "/p-vol.oxa");
+  const fs::path copied = second.caseFolder(id).toStdString();
+  EXPECT_EQ(test::readBytes(copied / "p-geo.oxa"), "geometry");
+  EXPECT_FALSE(fs::exists(copied / ".open.lock"));
+  // The copy is the second user's own from then on.
+  test::writeBytes(copied / "p-geo.oxa", "saved by the second user");
+  EXPECT_EQ(account.shareWithPartner(id), copy);
+  EXPECT_EQ(test::readBytes(copied / "p-geo.oxa"), "saved by the second user");
+  for (const char* elsewhere : {"../x", "", "100999"}) {
+    EXPECT_EQ(account.shareWithPartner(elsewhere), "") << elsewhere;
+  }
+
+  // What the second user changes in the settings leaves the first user the first.
+  ASSERT_TRUE(second.setPredefinedImplant("Sample", "Straight"));
+  ASSERT_TRUE(account.load(error));
+  EXPECT_EQ(account.userId(), second.partner().userId);
+  ShellServer server(second);
+  ASSERT_TRUE(server.listen(error));
+  FakeShellClient client;
+  zarn::OldCommObject shell(std::make_unique<CCommObject>(
+      CommOptions{.serverName = server.pipeName(), .giveUpAfter = 30s}, client, prompts));
+  EXPECT_EQ(client.userId, second.userId());
+  std::vector<SharePartner> partners;
+  ASSERT_TRUE(shell.getListOfOnlineSharePartners(second.userId(), id, partners, false));
+  ASSERT_EQ(partners.size(), 1u);
+  EXPECT_EQ(partners[0].uid, account.userId());
+}
+
 TEST_F(Shell, CasesCreatedAtOnceGetDifferentIds) {
   std::vector<std::future<QString>> creations;
   for (int i = 0; i < 32; ++i) {
