@@ -92,9 +92,18 @@ struct FakeShell final : zarn::ICommObject {
   void queueRemoteMessage(const std::string& text, bool) override {
     remoteMessages.push_back(text);
   }
-  bool startRemoteSession(Id, Id, Id) override { return false; }
+  /// Whether the shell grants the sessions asked for, and the partner of each request.
+  bool grantsSessions = false;
+  QStringList sessionRequests;
+  int sessionEnds = 0;
+  bool startRemoteSession(Id, Id, Id partner) override {
+    sessionRequests << partner;
+    inSession = grantsSessions;
+    return grantsSessions;
+  }
   bool endSession() override {
     inSession = false;
+    ++sessionEnds;
     return true;
   }
 

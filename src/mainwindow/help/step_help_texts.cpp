@@ -431,6 +431,13 @@ const FixedText kFixedTexts[] = {
     {PRCommonFit, kFineFitText},
     {PRWaxupAlign, kPointPairsText},
     {PRCommonAlign, kPointPairsText},
+    {RemoteAssistance,
+     QT_TRANSLATE_NOOP("HelpWindow",
+                       "Plan this case together with a colleague who shares it. Choose your "
+                       "colleague, who then joins on the copy of the case in his own program. "
+                       "While the session lasts, what either of you plans shows in the other's "
+                       "views; the connection statistics tell what went back and forth. Each of "
+                       "you saves the case in his own program.")},
     {ShowGreyValue,
      QT_TRANSLATE_NOOP("HelpWindow",
                        "Display the grey value associated with the voxel under the mouse pointer. "

@@ -139,6 +139,7 @@ bool requestRemotePlanning(CTarveluneDoc& doc, IRemoteSession& session) {
 
 void addRemotePlanningCommand(CTarveluneDoc& doc, IRemoteSession& session) {
   doc.commands().add({oxaGuiCommand::RemoteAssistance, [&doc, &session](Command&) {
+                        doc.help().showHelpIfEnabled(oxaGuiCommand::RemoteAssistance);
                         requestRemotePlanning(doc, session);
                         return Ending::Stop;
                       }});
