@@ -1,0 +1,232 @@
+// Two runs of the program, each on its own pipe of one local shell and its web host, plan one
+// case together. Each run is this test program started again by the shell's launcher, which then
+// runs the program's own application and window as the planning program does.
+
+#include <gmock/gmock.h>
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QListView>
+#include <QTest>
+#include <QTimer>
+#include <filesystem>
+
+#include "app/application.h"
+#include "app/command_line.h"
+#include "app/start.h"
+#include "casefile/objects/user_data.h"
+#include "comm/shell_interface.h"
+#include "dialogs/remote/remote_partner_dialog.h"
+#include "implants/implant.h"
+#include "mainwindow/main_window.h"
+#include "planning/account_settings.h"
+#include "planning/case/case_objects.h"
+#include "planning/case/case_session.h"
+#include "planning/implants/implant_planner.h"
+#include "planning/remote_xform.h"
+#include "planning/storage/case_storage.h"
+#include "planning/tarvelune_doc.h"
+#include "planning/workflow/workflow.h"
+#include "shell/local_account.h"
+#include "shell/local_web_host.h"
+#include "shell/program_launcher.h"
+#include "shell/remote_relay.h"
+#include "shell/remote_sessions.h"
+#include "support/files/case_folders.h"
+#include "support/files/platform.h"
+#include "support/prompts/dialog_prompts.h"
+#include "tests/planning/viewed_document.h"
+#include "tests/support/case_store.h"
+#include "tests/support/fake_shell.h"
+#include "tests/support/scripted_prompts.h"
+#include "tests/support/test_files.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+constexpr char kArguments[] = "TL_TWO_PROGRAMS_ARGUMENTS";
+constexpr char kExchange[] = "TL_TWO_PROGRAMS_FOLDER";
+constexpr char kDataRoot[] = "TL_TWO_PROGRAMS_DATA_ROOT";
+constexpr char kRequester[] = "TL_TWO_PROGRAMS_REQUESTER";
+constexpr char kSampleCompany[] = "Sample (not for clinical use)";
+
+bool waitFor(const std::function<bool()>& done, std::chrono::milliseconds limit = 120s) {
+  return QTest::qWaitFor(done, static_cast<int>(limit.count()));
+}
+
+fs::path exchange() { return qEnvironmentVariable(kExchange).toStdString(); }
+
+/// Every implant's placement by its tooth, 16 numbers each.
+QJsonObject placements(CTarveluneDoc& doc) {
+  QJsonObject all;
+  for (const oxaImplant* implant : doc.implants().getImplants()) {
+    const ON_Xform placement = implant->getPlacement();
+    QJsonArray numbers;
+    for (int i = 0; i < 16; ++i) numbers.append(placement.m_xform[i / 4][i % 4]);
+    all[QString::number(implant->getFdiNumber())] = numbers;
+  }
+  return all;
+}
+
+void writeJson(const fs::path& file, const QJsonObject& object) {
+  test::writeBytes(file, QJsonDocument(object).toJson().toStdString());
+}
+
+QJsonObject readJson(const fs::path& file) {
+  if (!fs::exists(file)) return {};
+  return QJsonDocument::fromJson(QByteArray::fromStdString(test::readBytes(file))).object();
+}
+
+void whenPartnerDialogShows() {
+  QTimer::singleShot(50, [] {
+    auto* dialog = dynamic_cast<DlgSelectRemotePartner*>(QApplication::activeModalWidget());
+    if (!dialog) return whenPartnerDialogShows();
+    dialog->handleClicked(dialog->findChild<QListView*>()->model()->index(0, 0));
+    dialog->accept();
+  });
+}
+
+/// The first user: asks the partner, places two implants and drags one of them.
+void planAsRequester(CTarveluneApp& app) {
+  CTarveluneDoc& doc = app.getDoc();
+  ASSERT_TRUE(waitFor([] { return fs::exists(exchange() / "partner-ready"); }));
+  whenPartnerDialogShows();
+  doc.executeCommand(oxaGuiCommand::RemoteAssistance);
+  ASSERT_TRUE(doc.account().shell->isSessionActive()) << "the partner did not join";
+
+  ImplantPlanner& planner = doc.implants();
+  oxaImplant* dragged = nullptr;
+  for (const int tooth : {6, 4}) {
+    dragged = planner.insertImplantFromDescription(3, tooth,
+                                                   {.company = kSampleCompany,
+                                                    .series = "Straight",
+                                                    .diameter = "4.0",
+                                                    .length = "10.0",
+                                                    .orderCode = "SMP-ST-40-100"});
+    ASSERT_TRUE(dragged) << tooth;
+  }
+  const ON_UUID body = dragged->mesh.ModelObjectId();
+  const ON_Xform start = dragged->getPlacement();
+  for (int step = 1; step <= 8; ++step) {
+    const ON_Xform moved = ON_Xform::Translation(ON_3dVector(0.25 * step, -0.1 * step, 0)) * start;
+    sendRemoteXForm(doc, body, moved, ViewType::Axial, 0, true);
+    QTest::qWait(120);
+  }
+  const ON_Xform final = ON_Xform::Translation(ON_3dVector(2.5, -1, 0.5)) * start;
+  sendRemoteXForm(doc, body, final, ViewType::Unassigned, 0, false);
+  doc.objects().setObjectTransformByUuid(body, final, ViewType::Unassigned);
+  writeJson(exchange() / "requester.json", placements(doc));
+}
+
+/// The second user: follows until it has what the first one has.
+void followAsPartner(CTarveluneApp& app) {
+  CTarveluneDoc& doc = app.getDoc();
+  test::writeBytes(exchange() / "partner-ready", "");
+  ASSERT_TRUE(waitFor([&] {
+    const QJsonObject wanted = readJson(exchange() / "requester.json");
+    return !wanted.isEmpty() && placements(doc) == wanted;
+  })) << "the partner's case did not follow";
+}
+
+}  // namespace
+
+// One of the two programs: started by the test below, skipped in any other run.
+TEST(TwoProgramsOneCase, Side) {
+  if (qEnvironmentVariableIsEmpty(kArguments)) GTEST_SKIP() << "run by the shell's launcher only";
+  // The shell's data, not this run's scratch copy.
+  qputenv("TARVELUNE_DATA_ROOT", qgetenv(kDataRoot));
+  QStringList arguments = qEnvironmentVariable(kArguments).split('\n', Qt::SkipEmptyParts);
+  arguments.prepend("tarvelune");
+  arguments << "-skipOpenGLCheck";
+  DialogPrompts prompts;
+  prompts.setUnattended(true);
+  CTarveluneApp app(CommandLine::parse(arguments), prompts);
+  ASSERT_FALSE(startUp(app).has_value());
+  CTarveluneDoc& doc = app.getDoc();
+  doc.session().setMode(kEditingMode, false, false);
+  doc.workflow().setGuiCommand(oxaGuiCommand::Implants);
+  const bool requester = doc.account().getUserId() == qEnvironmentVariable(kRequester);
+  const QString role = requester ? "requester" : "partner";
+
+  requester ? planAsRequester(app) : followAsPartner(app);
+  QTest::qWait(500);
+  app.getMainWindow().grab().save(
+      QString::fromStdString(exchange() / (role + ".png").toStdString()));
+  EXPECT_TRUE(doc.storage().saveCase(false, false, true));
+  writeJson(exchange() / (role + "-saved.json").toStdString(), placements(doc));
+  // Both have saved before either leaves, so that the leaving changes neither case.
+  const QString other = requester ? "partner" : "requester";
+  EXPECT_TRUE(
+      waitFor([&] { return fs::exists(exchange() / (other + "-saved.json").toStdString()); }));
+}
+
+TEST(TwoProgramsOneCase, AnImplantMovedInOneArrivesInTheOtherAndBothSaveTheSameCase) {
+  const test::ScratchFolder folder;
+  QDir(getDataRoot()).removeRecursively();
+  ScriptedPrompts prompts;
+  LocalAccount account;
+  QString error;
+  ASSERT_TRUE(account.load(error)) << error.toStdString();
+
+  // The user's saved case, of the phantom's lower jaw.
+  QString caseId;
+  {
+    test::ViewedDocument maker;
+    maker.showPhantom();
+    const auto shell = std::make_shared<FakeShell>();
+    shell->store = account.caseFolder({});
+    test::makeCasesThrough(maker.doc, shell);
+    ASSERT_TRUE(maker.doc.storage().saveCase(false, false, false)) << maker.prompts.text();
+    caseId = maker.doc.session().getCaseID();
+  }
+  ASSERT_EQ(QFileInfo(account.caseFolder(caseId)).absoluteFilePath(),
+            QFileInfo(findCaseFileInFolder(account.caseFolder(caseId))).absolutePath());
+
+  LocalWebHost webHost;
+  ASSERT_TRUE(webHost.listen(error)) << error.toStdString();
+  RemoteRelay relay;
+  relay.serveOn(webHost);
+  RemoteSessionBroker sessions(relay);
+  test::writeBytes(folder / "program", "#!/bin/sh\nexport " + std::string(kArguments) +
+                                           "=\"$(printf '%s\\n' \"$@\")\"\nexec '" +
+                                           QCoreApplication::applicationFilePath().toStdString() +
+                                           "' --gtest_filter=TwoProgramsOneCase.Side\n");
+  fs::permissions(folder / "program", fs::perms::owner_all);
+  qputenv(kExchange, folder.path().c_str());
+  qputenv(kDataRoot, getDataRoot().toUtf8());
+  qputenv(kRequester, account.userId().toUtf8());
+  ProgramLauncher launcher((folder / "program").c_str(), account, prompts);
+  launcher.setWebHost(webHost.address());
+  launcher.setRemoteSessions(sessions);
+
+  ASSERT_TRUE(launcher.openCaseAsPartner(caseId)) << prompts.text();
+  ASSERT_TRUE(waitFor([&] { return fs::exists(folder / "partner-ready"); }));
+  ASSERT_TRUE(launcher.openCase(caseId)) << prompts.text();
+  ASSERT_TRUE(waitFor([&] { return !launcher.isBusy(); }, 240s));
+  qunsetenv(kExchange);
+
+  const QJsonObject requester = readJson(folder / "requester-saved.json");
+  EXPECT_EQ(requester.size(), 2);
+  EXPECT_EQ(readJson(folder / "partner-saved.json"), requester);
+  for (const char* picture : {"requester.png", "partner.png"}) {
+    EXPECT_TRUE(fs::exists(folder / picture)) << picture;
+  }
+
+  LocalAccount partner(LocalAccount::Role::Partner);
+  ASSERT_TRUE(partner.load(error));
+  const auto comparison =
+      test::runCommand("env -u DISPLAY '" + QCoreApplication::applicationDirPath().toStdString() +
+                       "/tarvelune' -caseCompare=" + account.caseFolder(caseId).toStdString() +
+                       "," + partner.caseFolder(caseId).toStdString());
+  EXPECT_EQ(comparison.exitCode, 0);
+  EXPECT_THAT(comparison.output, testing::HasSubstr("\"version Differences\""));
+  for (const char* difference : {"Difference:", "differ", "not present"}) {
+    EXPECT_THAT(comparison.output, testing::Not(testing::HasSubstr(difference)));
+  }
+}
