@@ -39,6 +39,8 @@
 namespace test {
 namespace {
 
+constexpr char kSampleCompany[] = "Sample (not for clinical use)";
+
 /// One program's side of a session: its case, its shell and what it sends.
 struct Program {
   explicit Program(ViewedDocument& viewed) : viewed(viewed) {
@@ -86,6 +88,16 @@ class RemoteReplay : public testing::Test {
       side->doc.session().setMode(kEditingMode, false, false);
       side->doc.session().setCurrentJaw(kLowerJaw);
     }
+  }
+
+  /// The sample's 4 by 10 at tooth 36.
+  static oxaImplant* insertSample(ViewedDocument& side) {
+    return side.doc.implants().insertImplantFromDescription(3, 6,
+                                                            {.company = kSampleCompany,
+                                                             .series = "Straight",
+                                                             .diameter = "4.0",
+                                                             .length = "10.0",
+                                                             .orderCode = "SMP-ST-40-100"});
   }
 
   static void expectSamePlacement(const oxaImplant& one, const oxaImplant& other) {
@@ -216,18 +228,11 @@ TEST_F(RemoteReplay, AnImplantsNewKitAndToothArriveAndAShortTextChangesNothing) 
   EXPECT_EQ(theirs->getFdiNumber(), 35);
 }
 
-constexpr char kSampleCompany[] = "Sample (not for clinical use)";
-
 TEST_F(RemoteReplay, ANewImplantArrivesWithItsIdsWhereItStandsAndFollowsItsDrag) {
   planImplants();
   Program first(a);
   Program second(*b);
-  oxaImplant* mine = a.doc.implants().insertImplantFromDescription(3, 6,
-                                                                   {.company = kSampleCompany,
-                                                                    .series = "Straight",
-                                                                    .diameter = "4.0",
-                                                                    .length = "10.0",
-                                                                    .orderCode = "SMP-ST-40-100"});
+  oxaImplant* mine = insertSample(a);
   ASSERT_TRUE(mine);
   first.deliverTo(second);
   oxaImplant* theirs = b->doc.implants().findImplantByPosition(3, 6);
@@ -250,13 +255,7 @@ TEST_F(RemoteReplay, ANewImplantArrivesWithItsIdsWhereItStandsAndFollowsItsDrag)
 TEST_F(RemoteReplay, AnArticleTheCatalogueLacksLeavesTheImplantAtTheToothAsItWas) {
   planImplants();
   Program second(*b);
-  oxaImplant* before =
-      b->doc.implants().insertImplantFromDescription(3, 6,
-                                                     {.company = kSampleCompany,
-                                                      .series = "Straight",
-                                                      .diameter = "4.0",
-                                                      .length = "10.0",
-                                                      .orderCode = "SMP-ST-40-100"});
+  oxaImplant* before = insertSample(*b);
   ASSERT_TRUE(before);
   const ON_UUID id = before->ModelObjectId();
   const ON_Xform placement = before->getPlacement();
@@ -290,13 +289,7 @@ TEST_F(RemoteReplay, AnArticleTheCatalogueLacksLeavesTheImplantAtTheToothAsItWas
 TEST_F(RemoteReplay, TheAbutmentsSizesArriveWithoutAFocusedView) {
   planImplants();
   Program second(*b);
-  oxaImplant* implant =
-      b->doc.implants().insertImplantFromDescription(3, 6,
-                                                     {.company = kSampleCompany,
-                                                      .series = "Straight",
-                                                      .diameter = "4.0",
-                                                      .length = "10.0",
-                                                      .orderCode = "SMP-ST-40-100"});
+  oxaImplant* implant = insertSample(*b);
   ASSERT_TRUE(implant);
   std::string message = "SetAbutmentParms=";
   for (const double value : {4.5, 2.0, 3.0, 15.0}) {
