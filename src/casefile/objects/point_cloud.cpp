@@ -85,6 +85,14 @@ oxaPointCloud& oxaPointCloud::operator=(const oxaPointCloud& source) {
   if (this == &source) return *this;
   ON_Geometry::operator=(source);
   m_planes = source.m_planes;
+  // Editors are of the source's display: the copy takes the nodes as they stand.
+  for (pointsInPlane& plane : m_planes) {
+    if (!plane.editor) continue;
+    std::vector<Point3d> nodes;
+    for (int i = 0; i < plane.getNodeCount(); ++i) nodes.push_back(plane.getNodePosition(i));
+    plane.nodes = std::move(nodes);
+    plane.editor = nullptr;
+  }
   m_current = source.m_current;
   m_freePoints = source.m_freePoints;
   m_shown = source.m_shown;
