@@ -13,6 +13,7 @@
 #include "planning/case/case_session.h"
 #include "planning/selection/nudging.h"
 #include "planning/tarvelune_doc.h"
+#include "planning/volume_design/volume_designer.h"
 #include "views/frames/slice_frames.h"
 #include "views/frames/view_frame.h"
 #include "widgets/arch/dental_notation_widget.h"
@@ -153,7 +154,11 @@ bool KeyboardShortcuts::handleViewKey(ViewFrame& view, const QKeyEvent& key) {
       if (!key.isAutoRepeat()) view.minMaxButtonClicked();
       return false;
     case Qt::Key_Delete:
-      // TODO(oxaPointCloud): in the step VolumeEdit the key is the contour's, if that has a point.
+      // In the volume editor the key deletes the node of the contour under the mouse, whose
+      // editor has it from the view.
+      if (m_doc.volumeDesigner().isEditing() &&
+          m_doc.volumeDesigner().getCurrentPointCloudPlane() >= 0)
+        return false;
       m_doc.executeCommand(DeleteActiveObject);
       return true;
     default:

@@ -14,6 +14,7 @@
 #include "mainwindow/panel/object_panel.h"
 #include "mainwindow/point_matching.h"
 #include "mainwindow/steps/step_bar.h"
+#include "mainwindow/steps/volume_edit_bar.h"
 #include "mainwindow/view_grid.h"
 #include "planning/account_settings.h"
 #include "planning/application_services.h"
@@ -207,4 +208,16 @@ void WindowShell::redoPickPointOnMesh(const CPointOnMesh& point) {
 
 void WindowShell::undoPickPointOnMesh(const CPointOnMesh& point) {
   m_window.pointMatching().undoPickPointOnMesh(point);
+}
+
+void WindowShell::showVolumeEditToolBar(bool show) {
+  if (m_volumeEditBar) {
+    m_volumeEditBar->hide();
+    m_volumeEditBar->deleteLater();
+    m_volumeEditBar = nullptr;
+  }
+  if (!show) return;
+  m_volumeEditBar = new VolumeEditBar(m_doc, m_window.stepBar().toolbar());
+  m_volumeEditBar->show();
+  m_volumeEditBar->raise();
 }

@@ -1,7 +1,9 @@
 #pragma once
 
 #include <QObject>
+#include <QPointer>
 
+#include "mainwindow/steps/volume_edit_bar.h"
 #include "planning/window_interfaces.h"
 
 class CTarveluneDoc;
@@ -31,6 +33,9 @@ class WindowShell final : public QObject, public IWindowShell {
   bool isPointMatching() const override;
   void redoPickPointOnMesh(const CPointOnMesh& point) override;
   void undoPickPointOnMesh(const CPointOnMesh& point) override;
+  void showVolumeEditToolBar(bool show) override;
+  /// Null while the volume editor is closed.
+  VolumeEditBar* volumeEditBar() const { return m_volumeEditBar; }
 
   void readSettings(bool geometryOnly);
   void writeSettings() override;
@@ -46,4 +51,5 @@ class WindowShell final : public QObject, public IWindowShell {
   MainWindow& m_window;
   CTarveluneDoc& m_doc;
   bool m_forceClose = false;
+  QPointer<VolumeEditBar> m_volumeEditBar;
 };

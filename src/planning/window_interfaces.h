@@ -118,6 +118,9 @@ class IWindowShell {
   /// it went to, as a click on the left of a label steps down.
   virtual bool isPressInLeftHalf() const { return false; }
 
+  /// The tool bar of the volume editor, with its buttons for the preview and the final volume.
+  virtual void showVolumeEditToolBar(bool /*show*/) {}
+
   /// Shows the scan alone beside the 3-D view, to pick the points that match it to the CT.
   virtual void showNPointMesh(oxaPolyData* /*mesh*/) {}
   /// Whether the points of a scan are being matched.

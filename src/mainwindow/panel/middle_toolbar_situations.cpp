@@ -7,6 +7,7 @@
 #include "casefile/document/document.h"
 #include "casefile/objects/digital_waxup.h"
 #include "casefile/objects/note.h"
+#include "casefile/objects/point_cloud.h"
 #include "casefile/objects/poly_data.h"
 #include "casefile/objects/user_data.h"
 #include "casefile/texts/user_strings.h"
@@ -35,6 +36,7 @@
 #include "planning/notes/annotations.h"
 #include "planning/selection/selection.h"
 #include "planning/tarvelune_doc.h"
+#include "planning/volume_design/volume_designer.h"
 #include "planning/window_interfaces.h"
 #include "planning/workflow/workflow.h"
 #include "support/dental/dental.h"
@@ -162,7 +164,10 @@ PanelSituation MiddleToolbars::readSituation(int request) const {
   s.leftNervePoints = m_doc.nerves().markerCount(0) > 0;
   s.rightNervePoints = m_doc.nerves().markerCount(1) > 0;
   s.nerveWidgetPoints = s.leftNervePoints || s.rightNervePoints;
-  // TODO(getPointCloud): the volume designer's counters.
+  const VolumeDesigner& designer = m_doc.volumeDesigner();
+  s.volumeIndex = designer.countPointClouds();
+  const oxaPointCloud* cloud = designer.getPointCloud();
+  s.pointCloudHasCurve = cloud && cloud->planeCount() > 0;
   return s;
 }
 
@@ -228,6 +233,7 @@ PanelTipSituation MiddleToolbars::tipSituation() const {
     s.abutmentText = attributeText(&implant->mesh, "Abutment");
   s.kindName = m_doc.selection().getActiveObjectKindName(false);
   s.modelGluedToWaxup = m_doc.selection().isModelGluedToWaxup();
+  s.hasPointCloud = m_doc.volumeDesigner().getPointCloud() != nullptr;
   if (oxaStent* stent = design(); stent && stent->currentKind != NoProcess) {
     s.elementName = elementNameOf(*stent);
     s.elementHasPoints = stent->hasCurrentElementPoints();

@@ -41,8 +41,8 @@ class HandlerCommand : public vtkCommand {
 
 }  // namespace
 
-// TODO(oxaPointCloud): the volume editor's contours, drawn with Shift, and its context menu
-// "import contour for edits"; as a tool of its own that takes these events first.
+// TODO(pickDesignVolumeAt): the volume editor's context menu "import contour for edits" over a
+// design volume, beside the contour drawing of `ContourDrawing`.
 oxaImageObserver::oxaImageObserver(CTarveluneDoc& doc, CTarveluneView& view)
     : m_doc(doc), m_view(view) {
   attachView(&view);

@@ -29,6 +29,7 @@
 #include "planning/views/view_commands.h"
 #include "planning/views/view_host.h"
 #include "planning/views/window_level.h"
+#include "planning/volume_design/contour_drawing.h"
 #include "planning/volume_view/volume_rendering.h"
 #include "planning/window_interfaces.h"
 #include "planning/workflow/workflow.h"
@@ -48,6 +49,7 @@ struct SliceViewTools {
   SliceLineDrag drag;
   std::vector<vtkSmartPointer<oxaWidgetSliceLine>> lines;
   std::vector<std::unique_ptr<oxaImageObserver>> observers;
+  std::vector<std::unique_ptr<ContourDrawing>> contourDrawings;
 };
 
 namespace {
@@ -306,6 +308,7 @@ void SliceViews::setUpSliceView(CTarveluneView& view) {
   view.setSliceOpacity(hasDummyVolume(m_doc.session().model()) ? 0.01 : opacity);
 
   m_tools->observers.push_back(std::make_unique<oxaImageObserver>(m_doc, view));
+  m_tools->contourDrawings.push_back(std::make_unique<ContourDrawing>(m_doc, view));
   for (const SliceTraits& other : kSlices) {
     if (other.type == view.getViewType()) continue;
     const auto line = vtkSmartPointer<oxaWidgetSliceLine>::New();

@@ -3,6 +3,7 @@
 #include <vtkPolyData.h>
 
 #include <QCoreApplication>
+#include <QGuiApplication>
 #include <cmath>
 
 #include "analysis/design_volume.h"
@@ -13,14 +14,20 @@
 #include "kernel/mesh/flat_mesh.h"
 #include "planning/account_settings.h"
 #include "planning/application_services.h"
+#include "planning/case/case_loading.h"
 #include "planning/case/case_objects.h"
 #include "planning/case/case_session.h"
 #include "planning/commands/command_router.h"
 #include "planning/refresh_queue.h"
 #include "planning/selection/selection.h"
 #include "planning/tarvelune_doc.h"
+#include "planning/undo/undo_point_cloud.h"
+#include "planning/views/slice_views.h"
+#include "planning/window_interfaces.h"
+#include "planning/workflow/workflow.h"
 #include "support/gui/waiting.h"
 #include "support/prompts/user_prompts.h"
+#include "views/view.h"
 
 namespace {
 
@@ -49,11 +56,30 @@ class AutosavePause {
   IApplicationServices& m_application;
 };
 
+// The colour that the case keeps for the cloud, or else that of its number.
+QColor colourOfCloud(const oxaDocument& model, const oxaPointCloud& cloud, int number) {
+  if (const std::optional<ON_Color> kept = model.getObjectColor(&cloud);
+      kept && kept->value() != 0) {
+    return QColor(kept->Red(), kept->Green(), kept->Blue());
+  }
+  return contourColour(number);
+}
+
 }  // namespace
 
 VolumeDesigner::VolumeDesigner(CTarveluneDoc& doc) : m_doc(doc), m_canineStudy(doc) {
   addCommands();
+  addEditorCommand();
+  CaseSession& session = m_doc.session();
+  session.beforeReset.add([this] {
+    dropDisplays();
+    m_current = -1;
+  });
+  session.onRemoveFromViews.add([this] { dropDisplays(); });
+  m_doc.loading().add(LoadStage::Surfaces, [this] { relinkDesignVolumes(); });
 }
+
+VolumeDesigner::~VolumeDesigner() { dropDisplays(); }
 
 void VolumeDesigner::addCommands() {
   CommandRouter& commands = m_doc.commands();
@@ -68,8 +94,27 @@ void VolumeDesigner::addCommands() {
                   if (count > 0) {
                     const int next = ((m_current + 1) % count + count) % count;
                     selectPointCloudPlane(next, 0);
+                    focusOnPointCloudPlane();
                   }
                   middleToolbars();
+                  return Ending::Stop;
+                }});
+  commands.add({VolumeEditNextLineInVolume, [this](Command&) {
+                  // With a modifier held the views only turn back to the contour.
+                  const Qt::KeyboardModifiers held = QGuiApplication::keyboardModifiers();
+                  if (held & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier)) {
+                    focusOnPointCloudPlane();
+                    return Ending::Stop;
+                  }
+                  if (const oxaPointCloud* cloud = getPointCloud(); cloud && cloud->planeCount()) {
+                    selectPointCloudPlane(m_current,
+                                          (cloud->selectedPlane() + 1) % cloud->planeCount());
+                    focusOnPointCloudPlane();
+                  }
+                  return Ending::Finish;
+                }});
+  commands.add({VolumeEditHideShowCurve, [this](Command&) {
+                  if (getCurrentPointCloudPlane() >= 0) focusOnPointCloudPlane();
                   return Ending::Stop;
                 }});
   commands.add({VolumeEditDelete, [this](Command&) {
@@ -89,6 +134,8 @@ void VolumeDesigner::addCommands() {
                   return Ending::Stop;
                 }});
 }
+
+oxaDocument& VolumeDesigner::model() const { return m_doc.session().model(); }
 
 int VolumeDesigner::countPointClouds() const {
   return static_cast<int>(pointCloudsOf(m_doc.session().model()).size());
@@ -129,8 +176,14 @@ bool VolumeDesigner::removeSelectedPointCloudPlane() {
   oxaPointCloud* cloud = getPointCloud();
   if (!cloud || cloud->selectedPlane() < 0 || cloud->selectedPlane() >= cloud->planeCount())
     return false;
-  if (!cloud->removePlane(cloud->selectedPlane())) return false;
+  const int removed = cloud->selectedPlane();
+  if (!cloud->removePlane(removed)) return false;
   m_doc.session().SetModifiedFlag(true);
+  if (PointCloudDisplay* display = PointCloudDisplay::of(*cloud)) {
+    const int next = removed < cloud->planeCount() ? removed : 0;
+    display->rebuildCurveActor(next);
+  }
+  contourRemoved();
   return true;
 }
 
@@ -197,4 +250,186 @@ void VolumeDesigner::toggleMeshVisibility() {
   cloud->meshesVisible = !cloud->meshesVisible;
   if (oxaPolyData* mesh = cloud->designVolume())
     m_doc.selection().setObjectActiveState(mesh, cloud->meshesVisible, true, false);
+}
+
+int VolumeDesigner::numberOf(const oxaPointCloud& cloud) const {
+  const std::vector<oxaPointCloud*> clouds = pointCloudsOf(m_doc.session().model());
+  const auto found = std::ranges::find(clouds, &cloud);
+  return found == clouds.end() ? -1 : static_cast<int>(found - clouds.begin());
+}
+
+bool VolumeDesigner::isEditing() const { return m_doc.stepBar().getActiveCommand() == VolumeEdit; }
+
+IWidgetView* VolumeDesigner::contourView(ViewType type) const {
+  const SliceViews& views = m_doc.sliceViews();
+  if (!views.hasViews()) return nullptr;
+  CTarveluneView* view = views.getViewByType(type);
+  // The panorama's scene is unrolled: a contour of the volume has no place in it.
+  return view && !view->isPanorama() ? view : nullptr;
+}
+
+PointCloudDisplay* VolumeDesigner::displayOf(oxaPointCloud& cloud) {
+  if (PointCloudDisplay* display = PointCloudDisplay::of(cloud)) return display;
+  if (!m_doc.sliceViews().hasViews()) return nullptr;
+  auto display = std::make_unique<PointCloudDisplay>(cloud, *this);
+  PointCloudDisplay* shown = display.get();
+  cloud.setDisplay(std::move(display));
+  return shown;
+}
+
+void VolumeDesigner::dropDisplays() {
+  for (oxaPointCloud* cloud :
+       m_doc.session().model().objectsOf<oxaPointCloud>(Scope::AllVersions)) {
+    if (PointCloudDisplay::of(*cloud)) cloud->setDisplay(nullptr);
+  }
+}
+
+void VolumeDesigner::relinkDesignVolumes() {
+  // A cloud read from a case brings a copy of its design volume, which the case also holds as an
+  // object of its own: the cloud is to share that one, so that deleting it there deletes it here.
+  oxaDocument& model = m_doc.session().model();
+  for (oxaPointCloud* cloud : model.objectsOf<oxaPointCloud>(Scope::AllVersions)) {
+    const oxaPolyData* kept = cloud->designVolume();
+    if (!kept) continue;
+    const int index = model.indexOfObject(model.findObjectByUuid(kept->ModelObjectId()));
+    if (index < 0) continue;
+    if (auto shared = std::dynamic_pointer_cast<oxaPolyData>(model.m_object_table[index].m_object);
+        shared && shared.get() != kept) {
+      cloud->setDesignVolume(std::move(shared));
+    }
+  }
+}
+
+void VolumeDesigner::startContour(const Point3d& origin, const Vec3d& normal) {
+  if (!getPointCloud()) m_doc.executeCommand(VolumeEditNewVolume);
+  oxaPointCloud* cloud = getPointCloud();
+  if (!cloud) return;
+  displayOf(*cloud);
+  cloud->setCurrentPlane(origin.data(), Point3d(normal).data());
+}
+
+void VolumeDesigner::addContourPoint(const Point3d& point) {
+  if (oxaPointCloud* cloud = getPointCloud()) cloud->addPoint(point, false);
+}
+
+int VolumeDesigner::finishContour(ViewType view) {
+  oxaPointCloud* cloud = getPointCloud();
+  if (!cloud) return -1;
+  const int index = cloud->commitCurrentPlane(true);
+  if (index < 0) {
+    m_doc.ui().request(Refresh::RenderSlices);
+    return -1;
+  }
+  cloud->plane(index).viewType = static_cast<std::int32_t>(view);
+  m_doc.session().SetModifiedFlag(true);
+  m_doc.workflow().getUndoStack().push(new oxaUndoInsertPointCloud(*this, *cloud, index, view));
+  cloud->showIn3DView();
+  return index;
+}
+
+int VolumeDesigner::addContourFromCurve(const iTorv::NurbsSurf& curve, const Point3d& origin,
+                                        const Vec3d& normal, ViewType view) {
+  oxaPointCloud* cloud = getPointCloud();
+  if (!cloud) return -1;
+  displayOf(*cloud);
+  const int index = cloud->addContourFromCurve(&curve, origin.data(), Point3d(normal).data());
+  if (index < 0) return -1;
+  cloud->plane(index).viewType = static_cast<std::int32_t>(view);
+  m_doc.session().SetModifiedFlag(true);
+  m_doc.workflow().getUndoStack().push(new oxaUndoInsertPointCloud(*this, *cloud, index, view));
+  cloud->showIn3DView();
+  return index;
+}
+
+void VolumeDesigner::showContour(oxaPointCloud& cloud, int plane, ViewType view) {
+  if (PointCloudDisplay* display = displayOf(cloud)) {
+    display->createContourWidgets(plane, contourView(view));
+    for (oxaPointCloud* each : pointCloudsOf(m_doc.session().model())) {
+      if (PointCloudDisplay* other = PointCloudDisplay::of(*each)) other->hideContourEditors();
+    }
+    display->enableContourWidget(plane);
+  }
+  if (const int number = numberOf(cloud); number >= 0) selectPointCloudPlane(number, plane);
+  m_doc.ui().request(Refresh::RenderAll);
+}
+
+void VolumeDesigner::contourRemoved() {
+  m_doc.session().SetModifiedFlag(true);
+  m_doc.ui().request(Refresh::MiddleToolbars | Refresh::RenderAll);
+}
+
+bool VolumeDesigner::focusOnPointCloudPlane() {
+  oxaPointCloud* cloud = getPointCloud();
+  const int selected = getCurrentPointCloudPlane();
+  if (!cloud || selected < 0 || selected >= cloud->planeCount()) return false;
+  const oxaPointCloud::pointsInPlane& plane = cloud->planes()[selected];
+  const int count = plane.getNodeCount();
+  if (count == 0) return false;
+  Vec3d sum(0, 0, 0);
+  for (int i = 0; i < count; ++i) sum += plane.getNodePosition(i) - Point3d(0, 0, 0);
+  const Point3d centroid = Point3d(0, 0, 0) + sum / count;
+  for (oxaPointCloud* each : pointCloudsOf(m_doc.session().model())) {
+    if (PointCloudDisplay* display = PointCloudDisplay::of(*each)) display->hideContourEditors();
+  }
+  if (PointCloudDisplay* display = PointCloudDisplay::of(*cloud)) {
+    display->enableContourWidget(selected);
+  }
+  m_doc.sliceViews().centerViewsOnPoint(centroid, true);
+  m_doc.ui().request(Refresh::RenderAll | Refresh::OrientationLabels);
+  return true;
+}
+
+void VolumeDesigner::contourPicked(oxaPointCloud& cloud, int plane) {
+  const int number = numberOf(cloud);
+  if (number < 0) return;
+  selectPointCloudPlane(number, plane);
+  focusOnPointCloudPlane();
+}
+
+void VolumeDesigner::contourEdited(oxaPointCloud&, int) {
+  m_doc.session().SetModifiedFlag(true);
+  m_doc.ui().request(Refresh::RenderSlices);
+}
+
+void VolumeDesigner::openEditor(bool on) {
+  IApplicationServices& application = m_doc.application();
+  m_current = 0;
+  const std::vector<oxaPointCloud*> clouds = pointCloudsOf(m_doc.session().model());
+  if (!on) {
+    for (oxaPointCloud* cloud : clouds) {
+      if (PointCloudDisplay* display = PointCloudDisplay::of(*cloud)) display->hideAllContours();
+    }
+    m_doc.window().showVolumeEditToolBar(false);
+    application.startAutosaveTimer(false);
+    return;
+  }
+  application.stopAutosaveTimer();
+  m_doc.window().showVolumeEditToolBar(true);
+  for (std::size_t i = 0; i < clouds.size(); ++i) {
+    PointCloudDisplay* display = displayOf(*clouds[i]);
+    oxaDocument& model = m_doc.session().model();
+    const QColor colour = colourOfCloud(model, *clouds[i], static_cast<int>(i));
+    model.setObjectColor(clouds[i], ON_Color(colour.red(), colour.green(), colour.blue()));
+    if (!display) {
+      clouds[i]->setColour(colour);
+      continue;
+    }
+    display->setColour(colour);
+    display->hideContourEditors();
+  }
+  if (!clouds.empty()) {
+    selectPointCloudPlane(0, 0);
+    focusOnPointCloudPlane();
+  }
+}
+
+void VolumeDesigner::addEditorCommand() {
+  m_doc.commands().add({VolumeEdit,
+                        [this](Command& command) {
+                          m_doc.workflow().openProcessStep(VolumeEdit, command.on);
+                          openEditor(command.on);
+                          m_doc.ui().request(Refresh::MiddleToolbars | Refresh::RenderAll);
+                          return Ending::Finish;
+                        },
+                        [this] { return isEditing(); }});
 }

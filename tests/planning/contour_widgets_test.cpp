@@ -1,0 +1,189 @@
+#include <gmock/gmock.h>
+#include <vtkCamera.h>
+#include <vtkOrientedGlyphContourRepresentation.h>
+#include <vtkPolyData.h>
+#include <vtkRenderer.h>
+
+#include <QKeyEvent>
+#include <cmath>
+#include <numbers>
+
+#include "casefile/objects/point_cloud.h"
+#include "casefile/objects/poly_data.h"
+#include "planning/volume_design/volume_designer.h"
+#include "planning/workflow/workflow.h"
+#include "tests/planning/viewed_document.h"
+#include "tests/support/captured_diagnostics.h"
+#include "tests/support/test_files.h"
+#include "widgets/contours/contour_widget.h"
+#include "widgets/contours/point_cloud_display.h"
+#include "widgets/image/image_plane_widget.h"
+
+namespace {
+
+using namespace test;
+using enum oxaGuiCommand;
+
+constexpr double kRadius = 10;
+
+vtkContourRepresentation& representationOf(oxaContourWidget& widget) {
+  return *widget.GetContourRepresentation();
+}
+
+Point3d nodeOf(oxaContourWidget& widget, int index) {
+  double position[3];
+  EXPECT_TRUE(representationOf(widget).GetNthNodeWorldPosition(index, position));
+  return Point3d(position);
+}
+
+void key(CTarveluneView& view, QEvent::Type type, Qt::Key code, Qt::KeyboardModifiers keys,
+         const QString& text = {}) {
+  QKeyEvent event(type, code, keys, text);
+  QCoreApplication::sendEvent(view.getRenderWidget(), &event);
+}
+
+class ContourWidgets : public testing::Test, public ViewedDocument {
+ protected:
+  ContourWidgets() {
+    showPhantom();
+    doc.runGuiCommand(VolumeEdit, kCommandOn);
+  }
+
+  VolumeDesigner& designer() { return doc.volumeDesigner(); }
+
+  /// A circle about the slice crossing in the axial slice, drawn with Shift held.
+  void drawCircle(int points) {
+    centre = axial.getImageViewer()->GetImagePlaneWidget()->GetCenter();
+    key(axial, QEvent::KeyPress, Qt::Key_Shift, Qt::ShiftModifier);
+    for (int i = 0; i < points; ++i) {
+      const double a = 2 * std::numbers::pi * i / points;
+      const Point3d at = centre + Vec3d(kRadius * std::cos(a), kRadius * std::sin(a), 0);
+      mouse(axial, QEvent::MouseMove, pixelOf(axial, at), Qt::ShiftModifier);
+    }
+    key(axial, QEvent::KeyRelease, Qt::Key_Shift, Qt::NoModifier);
+  }
+
+  PointCloudDisplay& display() { return *PointCloudDisplay::of(*designer().getPointCloud(0)); }
+  oxaContourWidget& sliceEditor() { return *display().sliceEditor(0); }
+  oxaContourWidget& volumeEditor() { return *display().volumeEditor(0); }
+
+  Point3d centre;
+};
+
+TEST_F(ContourWidgets, ShiftDrawingCommitsOneClosedResampledContourAsOneStep) {
+  drawCircle(40);
+  ASSERT_EQ(designer().countPointClouds(), 1);
+  const oxaPointCloud& cloud = *designer().getPointCloud(0);
+  ASSERT_EQ(cloud.planeCount(), 1);
+  const oxaPointCloud::pointsInPlane& plane = cloud.planes().front();
+  EXPECT_EQ(plane.viewType, oxaPointCloud::kAxial);
+  EXPECT_TRUE(plane.isClosed());
+  const int count = plane.getNodeCount();
+  EXPECT_GE(count, 8);
+  EXPECT_NE(count, 40);
+  for (int i = 0; i < count; ++i) {
+    const Point3d node = plane.getNodePosition(i);
+    // Within a pixel of the circle, in the slice.
+    EXPECT_NEAR((node - centre).length(), kRadius, 0.5) << i;
+    EXPECT_NEAR(node.z(), centre.z(), 1e-6) << i;
+  }
+  EXPECT_EQ(doc.workflow().getUndoStack().count(), 1);
+  EXPECT_EQ(sliceEditor().GetWidgetState(), vtkContourWidget::Manipulate);
+  EXPECT_TRUE(representationOf(sliceEditor()).GetClosedLoop());
+  EXPECT_EQ(representationOf(volumeEditor()).GetNumberOfNodes(), count);
+  // The tube shows in the two other slice views.
+  EXPECT_EQ(display().tubeActors(0).size(), 2u);
+
+  doc.workflow().getUndoStack().undo();
+  EXPECT_EQ(cloud.planeCount(), 0);
+  doc.workflow().getUndoStack().redo();
+  ASSERT_EQ(cloud.planeCount(), 1);
+  EXPECT_EQ(cloud.planes().front().getNodeCount(), count);
+  EXPECT_NE(display().sliceEditor(0), nullptr);
+}
+
+TEST_F(ContourWidgets, TwoPointsMakeNoContourAndNoStep) {
+  drawCircle(2);
+  ASSERT_NE(designer().getPointCloud(0), nullptr);
+  EXPECT_EQ(designer().getPointCloud(0)->planeCount(), 0);
+  EXPECT_EQ(doc.workflow().getUndoStack().count(), 0);
+}
+
+TEST_F(ContourWidgets, ANodeMovedInTheVolumeEditorMovesInTheSliceEditor) {
+  drawCircle(40);
+  // Look down onto the slice, so that the editor's plane faces the camera.
+  vtkCamera& camera = *volume.getRenderer()->GetActiveCamera();
+  camera.SetFocalPoint(centre.data());
+  camera.SetPosition((centre + Vec3d(0, 0, 300)).data());
+  camera.SetViewUp(0, 1, 0);
+  camera.SetParallelScale(30);
+  volume.getRenderer()->ResetCameraClippingRange();
+  volume.renderView();
+
+  const Point3d before = nodeOf(volumeEditor(), 0);
+  const QPoint from = pixelOf(volume, before);
+  drag(volume, from, from + QPoint(0, -25));
+  const Point3d moved = nodeOf(volumeEditor(), 0);
+  EXPECT_GT((moved - before).length(), 1.0);
+  EXPECT_NEAR(moved.z(), centre.z(), 1e-6);
+  // The editors pass their nodes on in single precision.
+  EXPECT_LT((nodeOf(sliceEditor(), 0) - moved).length(), 1e-5);
+  EXPECT_LT((designer().getPointCloud(0)->planes()[0].getNodePosition(0) - moved).length(), 1e-5);
+  EXPECT_TRUE(session.isModified());
+}
+
+TEST_F(ContourWidgets, DeleteOnThreeNodesOpensTheLoopInBothEditors) {
+  drawCircle(40);
+  // The right button is the view's: the editor changes nothing.
+  const int count = representationOf(sliceEditor()).GetNumberOfNodes();
+  const QPoint first = pixelOf(axial, nodeOf(sliceEditor(), 0));
+  mouse(axial, QEvent::MouseButtonPress, first, {}, Qt::RightButton);
+  mouse(axial, QEvent::MouseButtonRelease, first, {}, Qt::RightButton);
+  EXPECT_EQ(representationOf(sliceEditor()).GetNumberOfNodes(), count);
+
+  for (int left = count; left > 2; --left) {
+    const QPoint at = pixelOf(axial, nodeOf(sliceEditor(), 0));
+    mouse(axial, QEvent::MouseMove, at);
+    key(axial, QEvent::KeyPress, Qt::Key_Delete, Qt::NoModifier, QString(QChar(127)));
+    key(axial, QEvent::KeyRelease, Qt::Key_Delete, Qt::NoModifier, QString(QChar(127)));
+    ASSERT_EQ(representationOf(sliceEditor()).GetNumberOfNodes(), left - 1);
+    EXPECT_EQ(representationOf(sliceEditor()).GetClosedLoop(), left - 1 >= 3) << left;
+  }
+  EXPECT_EQ(representationOf(volumeEditor()).GetNumberOfNodes(), 2);
+  EXPECT_FALSE(representationOf(volumeEditor()).GetClosedLoop());
+  EXPECT_EQ(designer().getPointCloud(0)->planes()[0].getNodeCount(), 2);
+}
+
+using PointCloud = ContourWidgets;
+
+TEST_F(PointCloud, ACloudRoundTripsThroughAReopenedCaseWithItsDesignVolume) {
+  const test::CapturedDiagnostics quiet;
+  for (const double dz : {-6.0, -3.0, 0.0, 3.0, 6.0}) {
+    drawCircle(40);
+    axial.setSliceNumber(axial.getImageViewer()->getCurrentSlice() + static_cast<int>(dz));
+  }
+  doc.executeCommand(VolumeEditFinalVolume);
+  const oxaPointCloud& drawn = *designer().getPointCloud(0);
+  ASSERT_NE(drawn.designVolume(), nullptr) << prompts.text();
+  const ScratchFolder folder;
+  // Saving closes the step, which asks whether the volume is done.
+  prompts.answers = {QMessageBox::Yes};
+  const auto later = reopen(folder.path());
+  VolumeDesigner& reopened = later->doc.volumeDesigner();
+  ASSERT_EQ(reopened.countPointClouds(), 1);
+  const oxaPointCloud& read = *reopened.getPointCloud(0);
+  ASSERT_EQ(read.planeCount(), drawn.planeCount());
+  for (int p = 0; p < read.planeCount(); ++p) {
+    ASSERT_EQ(read.planes()[p].getNodeCount(), drawn.planes()[p].getNodeCount());
+    for (int i = 0; i < read.planes()[p].getNodeCount(); ++i)
+      EXPECT_EQ(read.planes()[p].getNodePosition(i), drawn.planes()[p].getNodePosition(i));
+  }
+  // The cloud's design volume is the case's object of that name, not a copy beside it.
+  const oxaPolyData* object = later->session.model().findObjectByName("DesignVolume-0");
+  ASSERT_NE(object, nullptr);
+  EXPECT_EQ(read.designVolume(), object);
+  EXPECT_EQ(object->getMesh()->GetNumberOfCells(),
+            drawn.designVolume()->getMesh()->GetNumberOfCells());
+}
+
+}  // namespace
