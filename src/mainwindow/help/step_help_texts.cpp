@@ -285,6 +285,12 @@ struct FixedText {
 
 // What each of these tools does, said once.
 const FixedText kFixedTexts[] = {
+    {VolumeEdit,
+     QT_TRANSLATE_NOOP("HelpWindow",
+                       "Hold Shift and move the mouse around the region in a slice view to draw "
+                       "one contour; letting go of Shift keeps it. Draw contours on several "
+                       "slices, drag their nodes to correct them (Delete removes the node under "
+                       "the mouse), then build the volume with Preview or Final")},
     {NerveInsertPoint, QT_TRANSLATE_NOOP("HelpWindow",
                                          "Click on the nerve canal in a slice view to insert a new "
                                          "marker point between the two nearest ones")},

@@ -1,0 +1,153 @@
+// The volume designer through the program's window: contours drawn with Shift on several slices of
+// the phantom's CT, edited, and the preview and the final volume built from them. Its pictures are
+// in build/volume-editor.
+#include <gmock/gmock.h>
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QToolButton>
+#include <cmath>
+#include <nlohmann/json.hpp>
+#include <numbers>
+
+#include "casefile/document/document.h"
+#include "casefile/objects/point_cloud.h"
+#include "casefile/objects/poly_data.h"
+#include "mainwindow/window_shell.h"
+#include "planning/case/case_session.h"
+#include "planning/tarvelune_doc.h"
+#include "planning/views/slice_views.h"
+#include "planning/volume_design/volume_designer.h"
+#include "planning/window_interfaces.h"
+#include "tests/journey/phantom_window.h"
+#include "views/render_widget.h"
+#include "views/view.h"
+#include "widgets/image/image_plane_widget.h"
+#include "widgets/image/image_viewer.h"
+#include "widgets/viewport.h"
+
+namespace {
+
+using namespace journey;
+using namespace std::chrono_literals;
+using enum oxaGuiCommand;
+
+class VolumeEditorThroughTheWindow : public PhantomWindow {
+ protected:
+  VolumeEditorThroughTheWindow() : PhantomWindow("volume-editor") {}
+
+  // The shell's account offers the volume designer's step.
+  void SetUp() override {
+    PhantomWindow::SetUp();
+    QFile file(LocalAccount::settingsPath());
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    nlohmann::json settings = nlohmann::json::parse(file.readAll().toStdString());
+    file.close();
+    settings["app_settings"]["features"]["cf_665"] = "1";
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write(QByteArray::fromStdString(settings.dump(2)));
+    file.close();
+    QString error;
+    ASSERT_TRUE(account.load(error)) << error.toStdString();
+  }
+
+  CTarveluneView& axial() { return *doc().sliceViews().getAxialView(); }
+
+  static void send(CTarveluneView& view, QEvent& event) {
+    QCoreApplication::sendEvent(view.getRenderWidget(), &event);
+  }
+
+  QPoint pixelOf(CTarveluneView& view, const Point3d& point) {
+    const Point3d at = worldToDisplay(*view.getRenderer(), point);
+    return QPointF(at.x(), view.getRenderWidget()->height() - 1 - at.y()).toPoint();
+  }
+
+  /// An ellipse about the crossing of the slices in the axial slice, drawn with Shift held.
+  void drawContour(double a, double b) {
+    const Point3d centre = axial().getImageViewer()->GetImagePlaneWidget()->GetCenter();
+    QKeyEvent press(QEvent::KeyPress, Qt::Key_Shift, Qt::ShiftModifier);
+    send(axial(), press);
+    for (int i = 0; i < 60; ++i) {
+      const double t = 2 * std::numbers::pi * i / 60;
+      const Point3d at = centre + Vec3d(a * std::cos(t), b * std::sin(t), 0);
+      QMouseEvent move(QEvent::MouseMove, pixelOf(axial(), at), Qt::NoButton, Qt::NoButton,
+                       Qt::ShiftModifier);
+      send(axial(), move);
+    }
+    QKeyEvent release(QEvent::KeyRelease, Qt::Key_Shift, Qt::NoModifier);
+    send(axial(), release);
+    waitUntil([] { return false; }, 200ms);
+  }
+
+  QToolButton& barButton(oxaGuiCommand command) {
+    auto* shell = dynamic_cast<WindowShell*>(&doc().window());
+    if (!shell || !shell->volumeEditBar()) throw std::runtime_error("no volume edit bar");
+    auto* button = shell->volumeEditBar()->findChild<QToolButton*>(
+        QString("volumeEdit%1").arg(static_cast<int>(command)));
+    if (!button) throw std::runtime_error("no volume edit button");
+    return *button;
+  }
+};
+
+TEST_F(VolumeEditorThroughTheWindow, ContoursOnSeveralSlicesMakeThePreviewAndTheFinalVolume) {
+  const HangReporter hang(240s);
+  const auto seriesFound = expectTheSeries();
+  startNewCase();
+  saveNewCase();
+  ASSERT_TRUE(waitUntil([&] { return named("Volume Edit").isVisible(); }, 10s));
+  click(named("Volume Edit"));
+  ASSERT_TRUE(waitUntil([&] { return doc().stepBar().getActiveCommand() == VolumeEdit; }, 10s));
+  ASSERT_TRUE(barButton(VolumeEditPreviewVolume).isVisible());
+  picture("editor-open");
+
+  // Five slices 2 mm apart through the middle of the jaw, the contour narrower towards the ends.
+  const int middle = axial().getImageViewer()->getCurrentSlice();
+  const auto sliceHeight = [&] {
+    return axial().getImageViewer()->GetImagePlaneWidget()->GetCenter().z();
+  };
+  const double at = sliceHeight();
+  doc().sliceViews().showSlice(axial(), middle + 10);
+  const int step = static_cast<int>(std::lround(2 / ((sliceHeight() - at) / 10)));
+  for (int k = -2; k <= 2; ++k) {
+    doc().sliceViews().showSlice(axial(), middle + k * step);
+    axial().renderView();
+    const double shrink = 1 - 0.1 * k * k;
+    drawContour(12 * shrink, 8 * shrink);
+  }
+  VolumeDesigner& designer = doc().volumeDesigner();
+  ASSERT_EQ(designer.countPointClouds(), 1);
+  const oxaPointCloud& cloud = *designer.getPointCloud(0);
+  ASSERT_EQ(cloud.planeCount(), 5);
+  for (int k = 0; k < 5; ++k) {
+    const double z = cloud.planes()[k].getNodePosition(0).z();
+    EXPECT_NEAR(z - cloud.planes()[0].getNodePosition(0).z(), 2.0 * k, 0.01) << k;
+  }
+  picture("contours-drawn");
+
+  click(barButton(VolumeEditPreviewVolume));
+  const auto piecesLeftOut = dialogs.expectMessage("preview-pieces", "ignored", "OK");
+  ASSERT_TRUE(waitUntil([&] { return cloud.designVolume() != nullptr; }, 60s));
+  const ON_UUID preview = cloud.designVolume()->ModelObjectId();
+  picture("preview-volume");
+
+  click(barButton(VolumeEditFinalVolume));
+  ASSERT_TRUE(waitUntil(
+      [&] { return cloud.designVolume() && cloud.designVolume()->ModelObjectId() != preview; },
+      60s));
+  const oxaDocument& model = doc().session().model();
+  EXPECT_EQ(model.findObjectByUuid(preview), nullptr);
+  EXPECT_EQ(model.findObjectByName("DesignVolume-0"), cloud.designVolume());
+  picture("final-volume");
+
+  // Closing the editor asks whether the volume is done, and takes its tool bar away.
+  const auto approved = dialogs.expectMessage("volume-approved", "approved?", "Yes");
+  click(named("Volume Edit"));
+  ASSERT_TRUE(waitUntil([&] { return doc().stepBar().getActiveCommand() != VolumeEdit; }, 10s));
+  EXPECT_TRUE(*approved);
+  EXPECT_EQ(dynamic_cast<WindowShell&>(doc().window()).volumeEditBar(), nullptr);
+  picture("editor-closed");
+}
+
+}  // namespace
