@@ -154,6 +154,43 @@ TEST_F(ContourWidgets, DeleteOnThreeNodesOpensTheLoopInBothEditors) {
   EXPECT_EQ(designer().getPointCloud(0)->planes()[0].getNodeCount(), 2);
 }
 
+TEST_F(ContourWidgets, TheOutlineOfADesignVolumeInTheSliceComesBackAsAContourToEdit) {
+  const test::CapturedDiagnostics quiet;
+  const int middle = axial.getImageViewer()->getCurrentSlice();
+  for (const int offset : {-20, -10, 0, 10, 20}) {
+    views.showSlice(axial, middle + offset);
+    drawCircle(40);
+  }
+  views.showSlice(axial, middle);
+  centre = axial.getImageViewer()->GetImagePlaneWidget()->GetCenter();
+  doc.executeCommand(VolumeEditFinalVolume);
+  oxaPointCloud& cloud = *designer().getPointCloud(0);
+  ASSERT_NE(cloud.designVolume(), nullptr) << prompts.text();
+  const int drawn = cloud.planeCount();
+
+  // Away from the volume the right button is the window level's, and no menu comes.
+  const Point3d far = centre + Vec3d(3 * kRadius, 0, 0);
+  mouse(axial, QEvent::MouseButtonPress, pixelOf(axial, far), {}, Qt::RightButton);
+  mouse(axial, QEvent::MouseButtonRelease, pixelOf(axial, far), {}, Qt::RightButton);
+  EXPECT_TRUE(prompts.menus.empty());
+
+  prompts.menuChoices = {"import contour for edits"};
+  mouse(axial, QEvent::MouseButtonPress, pixelOf(axial, centre), {}, Qt::RightButton);
+  mouse(axial, QEvent::MouseButtonRelease, pixelOf(axial, centre), {}, Qt::RightButton);
+  ASSERT_EQ(prompts.menus.size(), 1u);
+  ASSERT_EQ(cloud.planeCount(), drawn + 1);
+  const oxaPointCloud::pointsInPlane& imported = cloud.planes().back();
+  EXPECT_TRUE(imported.isClosed());
+  for (int i = 0; i < imported.getNodeCount(); ++i) {
+    // The volume's cut lies a little outside the drawn circle.
+    EXPECT_NEAR((imported.getNodePosition(i) - centre).length(), kRadius, 1.0) << i;
+    EXPECT_NEAR(imported.getNodePosition(i).z(), centre.z(), 1e-4) << i;
+  }
+  EXPECT_NE(display().sliceEditor(drawn), nullptr);
+  doc.workflow().getUndoStack().undo();
+  EXPECT_EQ(cloud.planeCount(), drawn);
+}
+
 using PointCloud = ContourWidgets;
 
 TEST_F(PointCloud, ACloudRoundTripsThroughAReopenedCaseWithItsDesignVolume) {

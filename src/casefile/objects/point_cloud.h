@@ -164,6 +164,5 @@ QColor contourColour(int index);
 
 /// The point clouds of the current version, numbered in the order of the model.
 std::vector<oxaPointCloud*> pointCloudsOf(const oxaDocument& model);
-// TODO(oxaContourWidget): findPointCloudOfWidget, the cloud and plane of a contour editor.
 /// Point cloud `number` of the current version; null when there is none. It makes none.
 oxaPointCloud* getPointCloud(const oxaDocument& model, int number);

@@ -8,8 +8,12 @@
 #include <functional>
 #include <string_view>
 
+#include <QCoreApplication>
+
+#include "kernel/nurbs/spline/nurbs_surf.h"
 #include "planning/tarvelune_doc.h"
 #include "planning/volume_design/volume_designer.h"
+#include "support/prompts/user_prompts.h"
 #include "views/view.h"
 #include "widgets/image/image_plane_widget.h"
 #include "widgets/image/image_viewer.h"
@@ -40,6 +44,7 @@ ContourDrawing::ContourDrawing(CTarveluneDoc& doc, CTarveluneView& view)
   observe(vtkCommand::KeyPressEvent, [this] { return onKey(true); });
   observe(vtkCommand::KeyReleaseEvent, [this] { return onKey(false); });
   observe(vtkCommand::MouseMoveEvent, [this] { return onMouseMove(); });
+  observe(vtkCommand::RightButtonPressEvent, [this] { return onRightPress(); });
 }
 
 ContourDrawing::~ContourDrawing() {
@@ -87,5 +92,27 @@ bool ContourDrawing::onMouseMove() {
   m_doc.volumeDesigner().addContourPoint(plane.getPickedWorldPosition());
   m_view.renderView();
   // The points are the contour's: no widget and no slice line takes this move.
+  return true;
+}
+
+bool ContourDrawing::onRightPress() {
+  VolumeDesigner& designer = m_doc.volumeDesigner();
+  if (m_drawing || !designer.isEditing() || m_view.isPanorama() || m_view.isVolumeView())
+    return false;
+  auto& interactor = *static_cast<vtkRenderWindowInteractor*>(m_interactor.Get());
+  const int* at = interactor.GetEventPosition();
+  oxaImagePlaneWidget& plane = *m_view.getImageViewer()->GetImagePlaneWidget();
+  if (!plane.pickPositionOnPlane(at[0], at[1], m_view.getRenderer())) return false;
+  const Point3d origin = plane.GetCenter();
+  const Vec3d normal = plane.GetNormal();
+  const std::unique_ptr<iTorv::NurbsSurf> outline =
+      designer.designVolumeOutlineAt(plane.getPickedWorldPosition(), origin, normal);
+  // Elsewhere the right button sets window and level.
+  if (!outline) return false;
+  const QString entry = QCoreApplication::translate("VolumeDesign", "import contour for edits");
+  if (m_doc.prompts().chooseFromMenu({.entries = {entry}}) == entry) {
+    designer.addContourFromCurve(*outline, origin, normal, m_view.getViewType());
+    m_view.renderView();
+  }
   return true;
 }

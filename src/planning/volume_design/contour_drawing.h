@@ -29,6 +29,8 @@ class ContourDrawing {
 
   bool onKey(bool pressed);
   bool onMouseMove();
+  /// Over a design volume, the menu that takes its outline in the slice as a contour to edit.
+  bool onRightPress();
   bool isShiftKey() const;
 
   CTarveluneDoc& m_doc;

@@ -11,7 +11,10 @@
 #include "casefile/meshes/mesh_conversions.h"
 #include "casefile/objects/point_cloud.h"
 #include "casefile/objects/poly_data.h"
+#include "casefile/objects/user_data.h"
 #include "kernel/mesh/flat_mesh.h"
+#include "kernel/modelling/section_curves.h"
+#include "kernel/nurbs/spline/nurbs_surf.h"
 #include "planning/account_settings.h"
 #include "planning/application_services.h"
 #include "planning/case/case_loading.h"
@@ -63,6 +66,37 @@ QColor colourOfCloud(const oxaDocument& model, const oxaPointCloud& cloud, int n
     return QColor(kept->Red(), kept->Green(), kept->Blue());
   }
   return contourColour(number);
+}
+
+// How far from an outline a point still counts as on it, in millimetres.
+constexpr double kOutlineReach = 2;
+
+// The distance of `point` from the closed polygon of the curve's control points, negative inside,
+// measured in the plane of `normal`.
+double signedDistanceToOutline(const iTorv::NurbsSurf& curve, const Point3d& point,
+                               const Vec3d& normal) {
+  const int count = curve.getNumCtrlPtsU();
+  double nearest = std::numeric_limits<double>::max();
+  bool inside = false;
+  const Vec3d n = normal.normalized();
+  const Vec3d e1 =
+      (std::abs(n.x()) < 0.9 ? cross(n, Vec3d(1, 0, 0)) : cross(n, Vec3d(0, 1, 0))).normalized();
+  const Vec3d e2 = cross(n, e1);
+  const auto flat = [&](const Point3d& p) {
+    const Vec3d d = p - point;
+    return std::pair(dot(d, e1), dot(d, e2));
+  };
+  for (int i = 0; i < count; ++i) {
+    const Vector a = curve.getCtrlPt(i, 0), b = curve.getCtrlPt((i + 1) % count, 0);
+    const auto [ax, ay] = flat(Point3d(a[0], a[1], a[2]));
+    const auto [bx, by] = flat(Point3d(b[0], b[1], b[2]));
+    const double dx = bx - ax, dy = by - ay, length = dx * dx + dy * dy;
+    const double t = length > 0 ? std::clamp(-(ax * dx + ay * dy) / length, 0.0, 1.0) : 0;
+    nearest = std::min(nearest, std::hypot(ax + t * dx, ay + t * dy));
+    // A ray from the point along +e1 crosses the polygon an odd number of times from inside.
+    if ((ay > 0) != (by > 0) && ax - ay * dx / dy > 0) inside = !inside;
+  }
+  return inside ? -nearest : nearest;
 }
 
 }  // namespace
@@ -432,4 +466,31 @@ void VolumeDesigner::addEditorCommand() {
                           return Ending::Finish;
                         },
                         [this] { return isEditing(); }});
+}
+
+std::unique_ptr<iTorv::NurbsSurf> VolumeDesigner::designVolumeOutlineAt(const Point3d& point,
+                                                                        const Point3d& origin,
+                                                                        const Vec3d& normal) const {
+  std::unique_ptr<iTorv::NurbsSurf> best;
+  double bestDistance = kOutlineReach;
+  for (oxaPolyData* volume : model().findObjectsByName(kDesignVolumeName)) {
+    const std::unique_ptr<CFlatMesh> mesh =
+        polyDataToFlatMesh(volume->getMesh(), getObjectUserDataXform(volume));
+    if (!mesh) continue;
+    MeshFunctions::PlaneStack plane;
+    plane.origin = Point3f(origin);
+    plane.normal = Vec3f(normal.normalized());
+    plane.stacking = plane.normal;
+    for (std::unique_ptr<iTorv::NurbsSurf>& outline : planeCutPolylines(*mesh, plane, {}, true)) {
+      if (!outline || outline->getNumCtrlPtsU() < 3) continue;
+      const double distance = signedDistanceToOutline(*outline, point, normal);
+      // Inside counts as on it; of nested outlines the innermost wins.
+      const double rank = distance < 0 ? -1 / (1 - distance) : distance;
+      if (rank < bestDistance) {
+        bestDistance = rank;
+        best = std::move(outline);
+      }
+    }
+  }
+  return best;
 }

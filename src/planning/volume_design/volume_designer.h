@@ -1,5 +1,7 @@
 #pragma once
 
+#include <memory>
+
 #include "kernel/base/vertex.h"
 #include "planning/volume_design/canine_study.h"
 #include "widgets/contours/point_cloud_display.h"
@@ -55,6 +57,12 @@ class VolumeDesigner final : public IContourHost {
   /// The same for the control points of a curve in the plane of the view.
   int addContourFromCurve(const iTorv::NurbsSurf& curve, const Point3d& origin, const Vec3d& normal,
                           ViewType view);
+  /// The outline that a design volume of the current version has in the plane through `origin`
+  /// with `normal`, where `point` of that plane lies inside it or within 2 mm of it; the nearest
+  /// of several. Null where there is none.
+  std::unique_ptr<iTorv::NurbsSurf> designVolumeOutlineAt(const Point3d& point,
+                                                          const Point3d& origin,
+                                                          const Vec3d& normal) const;
   /// Gives a contour that is back in the cloud, or new in it, its editors in `view`, and makes it
   /// the selected one.
   void showContour(oxaPointCloud& cloud, int plane, ViewType view);
