@@ -41,8 +41,8 @@ class HandlerCommand : public vtkCommand {
 
 }  // namespace
 
-// TODO(pickDesignVolumeAt): the volume editor's context menu "import contour for edits" over a
-// design volume, beside the contour drawing of `ContourDrawing`.
+// The volume editor's contours are drawn, and taken from a design volume, by `ContourDrawing`,
+// which sees these events first.
 oxaImageObserver::oxaImageObserver(CTarveluneDoc& doc, CTarveluneView& view)
     : m_doc(doc), m_view(view) {
   attachView(&view);
