@@ -302,3 +302,26 @@ TEST(NetFaces, ABoundaryWhoseDevelopmentCrossesItselfGivesNoStart) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(NetFaces, AnImprintFaceTakesItsSampleCountsAndFollowsTheMesh) {
+  BumpNet bumpNet;
+  Qsn::CSurfaceNet& net = bumpNet.net;
+  Qsn::Face& imprint = *net.faces().front();
+  imprint.state = Qsn::FaceState::Imprint;
+  imprint.nu = 20;
+  imprint.nv = 10;
+  net.resetFacePatches(PatchSettings::kCoonsFromPolylines);
+  net.updateFaces(false, false);
+  ASSERT_NE(imprint.trimmedFace, nullptr);
+  const iTorv::NurbsSurf* imprinted = imprint.patch();
+  ASSERT_NE(imprinted, nullptr);
+  EXPECT_EQ(imprint.builtState, Qsn::FaceState::Imprint);
+  // The sides of the square are equally long: 10 samples along u, 20 along v.
+  EXPECT_EQ(std::minmax(imprinted->getNumCtrlPtsU(), imprinted->getNumCtrlPtsV()),
+            std::minmax(10, 20));
+  EXPECT_LT(farthestFromBump(*imprinted), 2 * net.patches.fitTolerance);
+}
+
+}  // namespace
