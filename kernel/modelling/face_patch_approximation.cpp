@@ -14,6 +14,7 @@
 #include "kernel/nurbs/fitting/control_net_checks.h"
 #include "kernel/nurbs/fitting/fit_solver.h"
 #include "kernel/nurbs/fitting/surface_correction.h"
+#include "kernel/nurbs/planar/outlines.h"
 #include "kernel/nurbs/planar/vertex_list.h"
 #include "kernel/nurbs/points/fit_points.h"
 #include "kernel/nurbs/projection/projection.h"
@@ -161,6 +162,45 @@ CVertexList uvPolygon(const CDataPointList& samples) {
   return polygon;
 }
 
+/// The last start: a flat patch over the four corners round the curves in their plane, reaching a
+/// little beyond them.
+std::unique_ptr<NurbsSurf> outlineStart(ConstNurbsSpan curves, const Vector& normal) {
+  Vector centre(0.0, 0.0, 0.0);
+  int count = 0;
+  for (const NurbsSurf* curve : curves) {
+    if (!curve) continue;
+    const Vector params = curve->uKnots().getGrevilleAbscissae();
+    for (int k = 0; k < params.size(); ++k) centre = centre + curve->pointAt(params[k]);
+    count += params.size();
+  }
+  if (count == 0 || normal.size() != 3) return nullptr;
+  centre = centre * (1.0 / count);
+  std::unique_ptr<NurbsSurf> outline = quadrilateralOfCurves(curves, Ray3D(centre, normal), false);
+  if (!outline || outline->getNumCtrlPtsU() < 4) return nullptr;
+  double length = 0;
+  for (int i = 0; i < outline->getNumCtrlPtsU(); ++i) {
+    length += distanceBetween(outline->getCtrlPt(i),
+                              outline->getCtrlPt((i + 1) % outline->getNumCtrlPtsU()));
+  }
+  offsetClosedPolygon(*outline, length / 80);
+  NurbsSurf bilinear(knots(1, 1, 0, 1), knots(1, 1, 0, 1));
+  bilinear.setCtrlPt(0, 0, outline->getCtrlPt(0));
+  bilinear.setCtrlPt(1, 0, outline->getCtrlPt(1));
+  bilinear.setCtrlPt(1, 1, outline->getCtrlPt(2));
+  bilinear.setCtrlPt(0, 1, outline->getCtrlPt(3));
+  // The same plane as a cubic of 5 x 5 control points, at its Greville abscissae.
+  auto patch = std::make_unique<NurbsSurf>(knots(4, 3, 0, 1), knots(4, 3, 0, 1));
+  for (int i = 0; i < 5; ++i) {
+    for (int j = 0; j < 5; ++j) {
+      patch->setCtrlPt(i, j,
+                       bilinear.pointAt(patch->uKnots().grevilleAbscissa(i),
+                                        patch->vKnots().grevilleAbscissa(j)));
+    }
+  }
+  logfile::dumpGeometry("x1map.out", patch.get());
+  return patch;
+}
+
 }  // namespace
 
 std::unique_ptr<NurbsSurf> approximateFacePatch(ConstNurbsSpan curves, const Mesh::CBaseMesh* mesh,
@@ -195,8 +235,7 @@ std::unique_ptr<NurbsSurf> approximateFacePatch(ConstNurbsSpan curves, const Mes
     }
     if (!surface) surface = fitBicubicPatch(sampling.points, mesh);
   }
-  // TODO(planarOutline): the bilinear patch over the boundary's outline in its plane is the last
-  // start; without it such a face gets no patch.
+  if (!surface) surface = outlineStart(curves, sampling.meanNormal);
   if (!surface) return nullptr;
   if (!given && iTorv::isControlNetFolded(*surface)) return nullptr;
   if (!surface->isSurface() || !mesh) return nullptr;

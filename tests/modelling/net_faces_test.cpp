@@ -325,3 +325,49 @@ TEST(NetFaces, AnImprintFaceTakesItsSampleCountsAndFollowsTheMesh) {
 }
 
 }  // namespace
+
+namespace {
+
+/// A side on the bump from a to b, through eleven of its points.
+std::unique_ptr<iTorv::NurbsSurf> sideOnBump(const Point3d& a, const Point3d& b) {
+  auto curve = std::make_unique<iTorv::NurbsSurf>(knots(10, 1, 0, 1));
+  for (int k = 0; k <= 10; ++k) {
+    const Point3d p = a + (b - a) * (k / 10.0);
+    curve->setCtrlPt(k, 0, Vector(p.x(), p.y(), test::bumpHeight(p.x(), p.y())));
+  }
+  return curve;
+}
+
+TEST(NetFaces, AThreeSidedFaceStartsFromItsScatteredBoundaryAndFollowsTheMesh) {
+  const Point3d corners[3] = {{-20, -20, 0}, {20, -20, 0}, {0, 20, 0}};
+  std::vector<std::unique_ptr<iTorv::NurbsSurf>> sides;
+  for (int k = 0; k < 3; ++k) sides.push_back(sideOnBump(corners[k], corners[(k + 1) % 3]));
+  const std::vector<const iTorv::NurbsSurf*> curves = {sides[0].get(), sides[1].get(),
+                                                       sides[2].get()};
+  CDataPointList samples;
+  MK::List<float> deviations;
+  const auto patch = approximateFacePatch(curves, &bump(), samples, nullptr,
+                                          {.tol = 0.1, .complex = true, .deviations = &deviations});
+  ASSERT_NE(patch, nullptr);
+  ASSERT_GT(samples.count(), 20);
+  for (int k = 0; k < 3; ++k) {
+    EXPECT_TRUE(std::ranges::any_of(samples, [&](const CDataPoint& s) { return s.group == k; }));
+  }
+  // The patch over the boundary's samples, and the mesh points it was fitted to, lie on the bump.
+  static const vtkSmartPointer<vtkPolyData> triangles = test::toVtkTriangles(bump());
+  vtkNew<vtkImplicitPolyDataDistance> distance;
+  distance->SetInput(triangles);
+  for (const CDataPoint& sample : samples) {
+    const Vector p = patch->pointAt(sample.uv[0], sample.uv[1]);
+    double at[3] = {p[0], p[1], p[2]};
+    EXPECT_LT(std::abs(distance->EvaluateFunction(at)), 0.1);
+  }
+  ASSERT_GT(deviations.count(), 6);
+  for (int k = 0; k < deviations.count(); k += 6) {
+    const Vector p = patch->pointAt(deviations[k], deviations[k + 1]);
+    double at[3] = {p[0], p[1], p[2]};
+    EXPECT_LT(std::abs(distance->EvaluateFunction(at)), 0.1);
+  }
+}
+
+}  // namespace
