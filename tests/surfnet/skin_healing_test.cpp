@@ -65,21 +65,11 @@ double widestGap(const CParametricGeometry& a, const CParametricGeometry& b) {
   return widest;
 }
 
-// Also without offset rows, where the fit's field is linear; where a face is pinched: a side of no
-// length at a corner stays a point of its rebuilt loop; and where each face is a whole patch, so
-// that the rows beside a neighbour's edge lie beyond the surface and only the edge holds it: its
-// boundary then strays up to some 7 µm between the edge's points.
+// Also without offset rows, where the fit's field is linear, and where a face is pinched: a side of
+// no length at a corner stays a point of its rebuilt loop.
 TEST(SkinHealing, NeighboursMeetAlongEverySharedEdge) {
-  struct Case {
-    int pinched;
-    int rows;
-    bool wider;
-    double within;
-  };
-  for (const auto& [pinched, rows, wider, within] :
-       {Case{-1, 2, true, 0.005}, Case{-1, 0, true, 0.005}, Case{1, 2, true, 0.005},
-        Case{-1, 2, false, 0.01}}) {
-    test::CutCylinder cylinder(pinched, wider);
+  for (const auto& [pinched, rows] : {std::pair{-1, 2}, {-1, 0}, {1, 2}}) {
+    test::CutCylinder cylinder(pinched);
     const test::CapturedDiagnostics quiet;
     ASSERT_TRUE(connectEdges(cylinder.curves, cylinder.skin, 2.0));
     double before = 0;
@@ -87,7 +77,7 @@ TEST(SkinHealing, NeighboursMeetAlongEverySharedEdge) {
       if (edge.partner) before = std::max(before, widestGap(*edge.curve, *edge.partner->curve));
     }
     ASSERT_TRUE(cylinder.skin.Heal_V2(0.005, nullptr, rows, true))
-        << pinched << ' ' << rows << ' ' << wider << quiet.text();
+        << pinched << ' ' << rows << quiet.text();
     int shared = 0;
     double after = 0;
     for (const CSkinTopology::CHalfEdge& edge : cylinder.skin.halfEdges()) {
@@ -97,7 +87,7 @@ TEST(SkinHealing, NeighboursMeetAlongEverySharedEdge) {
     }
     EXPECT_GT(before, 0.1);
     EXPECT_EQ(shared, 12);
-    EXPECT_LT(after, within) << pinched << ' ' << rows << ' ' << wider;
+    EXPECT_LT(after, 0.005) << pinched << ' ' << rows;
     // Every trim of a healed face is a curve of the skin, the split sides in their pieces, and the
     // ring of them still runs end to start.
     for (const auto& face : cylinder.faces) {
@@ -266,6 +256,20 @@ TEST(SkinHealing, TheFixedFacesOrElseTheLargestComeFirstAndKeepTheirSurfaces) {
       EXPECT_EQ(farthestMove(before[f], after[f]) == 0, isFixed) << f;
     }
   }
+}
+
+// Where each face is the whole of its surface, the rows beside a neighbour's edge lie beyond it
+// and have their feet on its boundary beside the edge's own: no field is solved, and every face
+// keeps its surface.
+TEST(SkinHealing, FacesThatAreTheWholeOfTheirSurfacesAreNotBentAndTheHealingSaysSo) {
+  test::CutCylinder cylinder(-1, false);
+  const test::CapturedDiagnostics diagnostics;
+  ASSERT_TRUE(connectEdges(cylinder.curves, cylinder.skin, 2.0));
+  const std::vector<std::vector<Vector>> before = shapesOf(cylinder);
+  EXPECT_FALSE(cylinder.skin.Heal_V2(0.005, nullptr, 2, true));
+  EXPECT_NE(diagnostics.text().find("Heal failed for dTol="), std::string::npos);
+  const std::vector<std::vector<Vector>> after = shapesOf(cylinder);
+  for (std::size_t f = 0; f < after.size(); ++f) EXPECT_EQ(farthestMove(before[f], after[f]), 0);
 }
 
 TEST(SkinHealing, AFailedFitLeavesItsSurfaceAsItWasAndSaysSo) {

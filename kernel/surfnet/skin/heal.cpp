@@ -55,21 +55,9 @@ struct FitPoints {
   }
   void tagNew(int tag) { tags.resize(points.size(), tag); }
   CDataPointSubset all() { return CDataPointSubset(points); }
-  // Where the face is the whole of its surface, the rows beside a neighbour's edge lie beyond it:
-  // their feet are on the surface's boundary, where the edge's own points have theirs, and two
-  // values at one place make no field.
-  void dropRowsBeyond() {
-    const auto beyond = [this](int index) {
-      return std::ranges::binary_search(rows, index) &&
-             points[index].boundary != CDataPoint::kInterior;
-    };
-    std::erase_if(fitSet.indices, beyond);
-    std::erase_if(edges.indices, beyond);
-  }
 
   CDataPointList points;
   std::vector<int> tags;
-  std::vector<int> rows;  ///< The points beside neighbours' edges, ascending.
   CDataPointSubset fitSet;
   CDataPointSubset edges;
   MK::List<int> boundary;
@@ -181,7 +169,6 @@ void FaceHealer::addFixedEdge(int k, const CCONS& partner, FitPoints& fit) const
         }
       }
       const int offset = fit.add(CDataPoint(best, Vector(0, 0)), -(k + 1));
-      fit.rows.push_back(offset);
       fit.edges.append(offset);
       fit.fitSet.append(offset);
     }
@@ -423,7 +410,6 @@ FaceHealer::Outcome FaceHealer::heal(CFace& face, int position, CProgress* progr
   iTorv::assignStartParams(*surface, all, 2, 2, false);
   projectPoints(*surface, all, 10);
   if (progress && progress->isCancelled()) return Outcome::Cancelled;
-  fit.dropRowsBeyond();
   if (std::ofstream debug;
       logfile::openDebugStream(debug, "shape-" + std::to_string(position) + ".mp")) {
     debug << std::setprecision(16);
