@@ -413,7 +413,7 @@ FaceHealer::Outcome FaceHealer::heal(CFace& face, int position, CProgress* progr
   if (std::ofstream debug;
       logfile::openDebugStream(debug, "shape-" + std::to_string(position) + ".mp")) {
     debug << std::setprecision(16);
-    for (const int index : fit.fitSet.indices) writeFitPoint(debug, fit.points[index]);
+    for (const int index : fit.fitSet.indices) writeFitPoint(debug, fit.points[index]) << '\n';
   }
   if (!fitSurface(*surface, fit, progress)) {
     return progress && progress->isCancelled() ? Outcome::Cancelled : Outcome::FitFailed;
