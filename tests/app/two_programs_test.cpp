@@ -14,7 +14,9 @@
 #include <QTest>
 #include <QTimer>
 #include <filesystem>
+#include <sstream>
 
+#include "anatomy/nerves/nerve.h"
 #include "app/application.h"
 #include "app/command_line.h"
 #include "app/start.h"
@@ -24,12 +26,16 @@
 #include "implants/implant.h"
 #include "mainwindow/main_window.h"
 #include "planning/account_settings.h"
+#include "planning/anatomy/nerve_canals.h"
+#include "planning/arch/jaw_anatomy.h"
 #include "planning/case/case_objects.h"
 #include "planning/case/case_session.h"
+#include "planning/display/display_state.h"
 #include "planning/implants/implant_planner.h"
 #include "planning/remote_xform.h"
 #include "planning/storage/case_storage.h"
 #include "planning/tarvelune_doc.h"
+#include "planning/undo/undo_spline.h"
 #include "planning/workflow/workflow.h"
 #include "shell/local_account.h"
 #include "shell/local_web_host.h"
@@ -44,6 +50,9 @@
 #include "tests/support/fake_shell.h"
 #include "tests/support/scripted_prompts.h"
 #include "tests/support/test_files.h"
+#include "tools/phantom/phantom.h"
+#include "widgets/arch/occlusion_spline_widget.h"
+#include "widgets/nerves/nerve_widget.h"
 
 namespace {
 
@@ -62,16 +71,26 @@ bool waitFor(const std::function<bool()>& done, std::chrono::milliseconds limit 
 
 fs::path exchange() { return qEnvironmentVariable(kExchange).toStdString(); }
 
-/// Every implant's placement by its tooth, 16 numbers each.
-QJsonObject placements(CTarveluneDoc& doc) {
-  QJsonObject all;
+/// What the two programs are to agree on: every implant's placement by its tooth (16 numbers
+/// each), the lower jaw's bite spline and the left canal's markers.
+QJsonObject summary(CTarveluneDoc& doc) {
+  QJsonObject implants;
   for (const oxaImplant* implant : doc.implants().getImplants()) {
     const ON_Xform placement = implant->getPlacement();
     QJsonArray numbers;
     for (int i = 0; i < 16; ++i) numbers.append(placement.m_xform[i / 4][i % 4]);
-    all[QString::number(implant->getFdiNumber())] = numbers;
+    implants[QString::number(implant->getFdiNumber())] = numbers;
   }
-  return all;
+  QJsonArray markers;
+  if (const oxaNerve* nerve = doc.nerves().findNerve(0)) {
+    for (const Point3d& point : nerve->markerPositions()) {
+      markers.append(QJsonArray{point[0], point[1], point[2]});
+    }
+  }
+  const oxaSplineWidgetOcclusion* spline = doc.anatomy().getAxialOcclusionSplineWidget(kLowerJaw);
+  return {{"implants", implants},
+          {"nerve", markers},
+          {"spline", spline ? QString::fromStdString(spline->toString()) : QString()}};
 }
 
 void writeJson(const fs::path& file, const QJsonObject& object) {
@@ -121,7 +140,37 @@ void planAsRequester(CTarveluneApp& app) {
   const ON_Xform final = ON_Xform::Translation(ON_3dVector(2.5, -1, 0.5)) * start;
   sendRemoteXForm(doc, body, final, ViewType::Unassigned, 0, false);
   doc.objects().setObjectTransformByUuid(body, final, ViewType::Unassigned);
-  writeJson(exchange() / "requester.json", placements(doc));
+
+  // The other implant goes and comes back.
+  oxaImplant* other = planner.findImplantByPosition(3, 6);
+  ASSERT_TRUE(other);
+  ONX_Model_Object removed;
+  doc.objects().removeObjectById(removed, other->ModelObjectId());
+  ASSERT_TRUE(
+      doc.objects().restoreObject(removed.m_object.get(), removed.m_attributes.m_layer_index));
+
+  // A marker on the left canal, and the bite spline moved by a millimetre.
+  oxaNerveWidget* canal = doc.nerves().nerveWidget(ViewType::Axial, 0);
+  ASSERT_TRUE(canal);
+  RCNerveCommand marker;
+  marker.viewType = int(ViewType::Axial);
+  marker.force = true;
+  marker.position = Point3d(phantom::truth().leftCanal.front().data());
+  ASSERT_TRUE(canal->applyRemoteCommand(marker, false));
+  oxaSplineWidgetOcclusion* spline = doc.anatomy().getAxialOcclusionSplineWidget(kLowerJaw);
+  ASSERT_TRUE(spline);
+  const std::string before = spline->toString();
+  std::istringstream values(before);
+  std::ostringstream moved;
+  moved.precision(16);
+  double value = 0;
+  for (int i = 0; values >> value; ++i)
+    moved << (i >= 1 && i <= 9 && i % 3 == 2 ? value + 1 : value) << ' ';
+  // As at the release of a handle: the change is a step of undo, which the partner takes.
+  doc.workflow().pushUndoCommand(
+      std::make_unique<oxaUndoSpline>(doc, kLowerJaw, before, moved.str()));
+  ASSERT_TRUE(waitFor([&] { return spline->toString() != before; }, 10s));
+  writeJson(exchange() / "requester.json", summary(doc));
 }
 
 /// The second user: follows until it has what the first one has.
@@ -130,7 +179,7 @@ void followAsPartner(CTarveluneApp& app) {
   test::writeBytes(exchange() / "partner-ready", "");
   ASSERT_TRUE(waitFor([&] {
     const QJsonObject wanted = readJson(exchange() / "requester.json");
-    return !wanted.isEmpty() && placements(doc) == wanted;
+    return !wanted.isEmpty() && summary(doc) == wanted;
   })) << "the partner's case did not follow";
 }
 
@@ -151,6 +200,8 @@ TEST(TwoProgramsOneCase, Side) {
   CTarveluneDoc& doc = app.getDoc();
   doc.session().setMode(kEditingMode, false, false);
   doc.workflow().setGuiCommand(oxaGuiCommand::Implants);
+  doc.display().setNerveShown(true, 0);
+  doc.nerves().refreshNerveWidgets();
   const bool requester = doc.account().getUserId() == qEnvironmentVariable(kRequester);
   const QString role = requester ? "requester" : "partner";
 
@@ -159,14 +210,14 @@ TEST(TwoProgramsOneCase, Side) {
   app.getMainWindow().grab().save(
       QString::fromStdString(exchange() / (role + ".png").toStdString()));
   EXPECT_TRUE(doc.storage().saveCase(false, false, true));
-  writeJson(exchange() / (role + "-saved.json").toStdString(), placements(doc));
+  writeJson(exchange() / (role + "-saved.json").toStdString(), summary(doc));
   // Both have saved before either leaves, so that the leaving changes neither case.
   const QString other = requester ? "partner" : "requester";
   EXPECT_TRUE(
       waitFor([&] { return fs::exists(exchange() / (other + "-saved.json").toStdString()); }));
 }
 
-TEST(TwoProgramsOneCase, AnImplantMovedInOneArrivesInTheOtherAndBothSaveTheSameCase) {
+TEST(TwoProgramsOneCase, WhatOnePlansArrivesInTheOtherAndBothSaveTheSameCase) {
   const test::ScratchFolder folder;
   QDir(getDataRoot()).removeRecursively();
   ScriptedPrompts prompts;
@@ -212,7 +263,8 @@ TEST(TwoProgramsOneCase, AnImplantMovedInOneArrivesInTheOtherAndBothSaveTheSameC
   qunsetenv(kExchange);
 
   const QJsonObject requester = readJson(folder / "requester-saved.json");
-  EXPECT_EQ(requester.size(), 2);
+  EXPECT_EQ(requester["implants"].toObject().size(), 2);
+  EXPECT_EQ(requester["nerve"].toArray().size(), 1);
   EXPECT_EQ(readJson(folder / "partner-saved.json"), requester);
   for (const char* picture : {"requester.png", "partner.png"}) {
     EXPECT_TRUE(fs::exists(folder / picture)) << picture;
