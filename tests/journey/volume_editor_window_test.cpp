@@ -7,6 +7,7 @@
 #include <QFile>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QTest>
 #include <QToolButton>
 #include <cmath>
 #include <nlohmann/json.hpp>
@@ -140,6 +141,18 @@ TEST_F(VolumeEditorThroughTheWindow, ContoursOnSeveralSlicesMakeThePreviewAndThe
   EXPECT_EQ(model.findObjectByUuid(preview), nullptr);
   EXPECT_EQ(model.findObjectByName("DesignVolume-0"), cloud.designVolume());
   picture("final-volume");
+
+  // Delete over a node of the selected contour takes that node, and leaves the volume alone.
+  const int selected = designer.getCurrentPointCloudPlane();
+  ASSERT_GE(selected, 0);
+  const int nodes = cloud.planes()[selected].getNodeCount();
+  QMouseEvent hover(QEvent::MouseMove,
+                    pixelOf(axial(), cloud.planes()[selected].getNodePosition(0)), Qt::NoButton,
+                    Qt::NoButton, Qt::NoModifier);
+  send(axial(), hover);
+  QTest::keyClick(axial().getRenderWidget(), Qt::Key_Delete);
+  EXPECT_EQ(cloud.planes()[selected].getNodeCount(), nodes - 1);
+  EXPECT_EQ(model.findObjectByName("DesignVolume-0"), cloud.designVolume());
 
   // Closing the editor asks whether the volume is done, and takes its tool bar away.
   const auto approved = dialogs.expectMessage("volume-approved", "approved?", "Yes");

@@ -191,6 +191,30 @@ TEST_F(ContourWidgets, TheOutlineOfADesignVolumeInTheSliceComesBackAsAContourToE
   EXPECT_EQ(cloud.planeCount(), drawn);
 }
 
+TEST_F(ContourWidgets, TheNextContourTurnsTheSlicesToItAndComesRoundToTheFirst) {
+  const int middle = axial.getImageViewer()->getCurrentSlice();
+  std::vector<double> heights;
+  for (const int offset : {-15, 15}) {
+    views.showSlice(axial, middle + offset);
+    drawCircle(40);
+    heights.push_back(centre.z());
+  }
+  // Drawing selects the contour drawn.
+  ASSERT_EQ(designer().getCurrentPointCloudPlane(), 1);
+  const auto axialHeight = [&] {
+    return axial.getImageViewer()->GetImagePlaneWidget()->GetCenter().z();
+  };
+  for (const int expected : {0, 1, 0}) {
+    doc.executeCommand(VolumeEditNextLineInVolume);
+    EXPECT_EQ(designer().getCurrentPointCloudPlane(), expected);
+    EXPECT_NEAR(axialHeight(), heights[expected], 0.05) << expected;
+  }
+  // Showing the curve again turns back to the selected one.
+  views.showSlice(axial, middle);
+  doc.executeCommand(VolumeEditHideShowCurve);
+  EXPECT_NEAR(axialHeight(), heights[0], 0.05);
+}
+
 using PointCloud = ContourWidgets;
 
 TEST_F(PointCloud, ACloudRoundTripsThroughAReopenedCaseWithItsDesignVolume) {
