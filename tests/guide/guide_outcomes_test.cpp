@@ -105,6 +105,10 @@ TEST(GuideOutcomes, ASleeveSupportLeftOutIsNamed) {
   for (const QString& warning : result.warnings) warnings += warning.toStdString() + "\n";
   EXPECT_THAT(warnings, HasSubstr("The sleeve support of tooth 36"));
   EXPECT_THAT(warnings, HasSubstr("is not joined to the template and was left out"));
+
+  // Without a single sleeve the template guides no drill: it is no product to lock and print.
+  for (GuideImplantSnapshot& implant : design.implants) implant.placement[11] += 20;
+  expectNoTemplate(computeGuideMesh(design, quiet), GuideStatus::failed, "no sleeve support");
 }
 
 /// The case as the design sees it: the scan is one object at its place.

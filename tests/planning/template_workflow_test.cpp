@@ -125,7 +125,8 @@ class TemplateStep : public PlanningTest {
     const auto implant = std::make_shared<oxaImplant>(4, 6);
     setObjectUserDataXform(&implant->mesh, ON_Xform::Translation({18, 2, -12}));
     createCaseWithScan(folder, [&] { session.model().addObject(implant); });
-    designWires();
+    // The buccal wire reaches the sleeve support, which would be left out on its own.
+    designWires({47, 46, 45, 44, 43, 42, 32, 33, 34});
     EXPECT_TRUE(doc.runGuiCommand(StentFinish));
     waitForComputation();
     return implant;
@@ -147,10 +148,10 @@ class TemplateStep : public PlanningTest {
     doc.runGuiCommand(StentSleeveSupport, kCommandOn);
   }
 
-  void designWires() {
+  void designWires(std::initializer_list<int> buccalTeeth = {44, 43, 42, 32, 33, 34}) {
     doc.runGuiCommand(StentDesign, kCommandOn);
     doc.runGuiCommand(StentBuccalWire, kCommandOn);
-    for (const int fdi : {44, 43, 42, 32, 33, 34}) EXPECT_EQ(click(fdi, 1), PickOutcome::Added);
+    for (const int fdi : buccalTeeth) EXPECT_EQ(click(fdi, 1), PickOutcome::Added);
     doc.runGuiCommand(StentLingualWire, kCommandOn);
     for (const int fdi : {44, 43, 42, 32, 33, 34}) EXPECT_EQ(click(fdi, -1), PickOutcome::Added);
     doc.runGuiCommand(StentLingualWire, kCommandOff);

@@ -220,11 +220,13 @@ void warnWhereOpen(const CFlatMesh& part, const QString& what, std::vector<QStri
 
 // A part that does not hang together with the template would fall off when it is printed. The
 // template is the part of the most volume: a loose plate may have more polygons than all of it.
-void keepLargestPart(std::unique_ptr<CFlatMesh>& guide,
-                     const std::vector<GuideImplantSnapshot>& implants, const CFlatMesh& scan,
-                     const PlaceNaming& naming, std::vector<QString>& warnings) {
+std::set<int> keepLargestPart(std::unique_ptr<CFlatMesh>& guide,
+                              const std::vector<GuideImplantSnapshot>& implants,
+                              const CFlatMesh& scan, const PlaceNaming& naming,
+                              std::vector<QString>& warnings) {
+  std::set<int> sleevesLeftOut;
   auto parts = guide->splitIntoComponents();
-  if (parts.size() < 2) return;
+  if (parts.size() < 2) return sleevesLeftOut;
   std::vector<double> volumes;
   for (const auto& part : parts) volumes.push_back(std::abs(meshVolume(*part)));
   const auto largest = parts.begin() + (std::ranges::max_element(volumes) - volumes.begin());
@@ -242,7 +244,10 @@ void keepLargestPart(std::unique_ptr<CFlatMesh>& guide,
       const C3DTransformation placement(implant.placement.data());
       const double middle = implant.sleeve.sleeve.distance + 0.5 * implant.sleeve.sleeve.length;
       const Point3d centre = placement.transformVertex(Point3d{0, 0, middle});
-      if (box.contains(Point3f(centre))) held = sleeveSupportName(implant.toothNumber);
+      if (box.contains(Point3f(centre))) {
+        held = sleeveSupportName(implant.toothNumber);
+        sleevesLeftOut.insert(static_cast<int>(&implant - implants.data()));
+      }
     }
     // An element that joins nothing is left whole, or for the most part, by the scan and bores.
     const double volume = volumes[part - parts.begin()];
@@ -275,4 +280,5 @@ void keepLargestPart(std::unique_ptr<CFlatMesh>& guide,
                            .arg(placeName(largestAt, scan, naming)));
   }
   guide = std::move(*largest);
+  return sleevesLeftOut;
 }

@@ -6,6 +6,7 @@
 #include <QString>
 
 #include <memory>
+#include <set>
 #include <vector>
 
 #include "guide/compute/guide_snapshot.h"
@@ -52,7 +53,9 @@ void warnWhereOverGaps(const CFlatMesh& guide, const CFlatMesh& scan,
 void warnWhereOpen(const CFlatMesh& part, const QString& what, std::vector<QString>& warnings);
 /// Keeps the template's part of the most volume and warns of each other part left out, named by
 /// the implant's support or the element that it holds; the rest, loose bits, by their volume and
-/// the place of the largest.
-void keepLargestPart(std::unique_ptr<CFlatMesh>& guide,
-                     const std::vector<GuideImplantSnapshot>& implants, const CFlatMesh& scan,
-                     const PlaceNaming& naming, std::vector<QString>& warnings);
+/// the place of the largest. Returns the implants, by their place in `implants`, whose sleeve lies
+/// in a part left out.
+std::set<int> keepLargestPart(std::unique_ptr<CFlatMesh>& guide,
+                              const std::vector<GuideImplantSnapshot>& implants,
+                              const CFlatMesh& scan, const PlaceNaming& naming,
+                              std::vector<QString>& warnings);

@@ -131,6 +131,8 @@ class Run {
   void remember(const Body& body, double clearance = kScanClearance);
   std::vector<GuidePiece> m_pieces;
   MucosaSupportJobs m_mucosa;
+  /// The implants that have a sleeve support, by their place in the snapshot.
+  std::vector<int> m_supported;
 };
 
 const GuideElementSnapshot* Run::findWire(int kind) const {
@@ -224,6 +226,7 @@ void Run::addImplants() {
     dump(bore.get(), numbered("boremesh-", ++boreCount));
     (implant.trimWithModel ? m_bodies : m_after)
         .push_back({std::move(support), sleeveSupportName(implant.toothNumber)});
+    m_supported.push_back(index);
     m_bores.push_back({std::move(bore), tr("the bore at tooth %1").arg(implant.toothNumber)});
     step();
     stopTest();
@@ -556,7 +559,14 @@ GuideResult Run::compute() {
   addMucosaSupports(guide);
   engraveLabel(guide);
   guide = cutBores(std::move(guide));
-  keepLargestPart(guide, m_snapshot.implants, *m_snapshot.scan, {m_pieces, labelUp()}, m_warnings);
+  const std::set<int> leftOut = keepLargestPart(guide, m_snapshot.implants, *m_snapshot.scan,
+                                                {m_pieces, labelUp()}, m_warnings);
+  if (!m_supported.empty() &&
+      std::ranges::all_of(m_supported, [&](int index) { return leftOut.contains(index); })) {
+    fail(
+        tr("The template could not be built: no sleeve support is joined to it, and without a "
+           "sleeve it guides no drill. Check that the sleeves sit on the model scan."));
+  }
   std::unique_ptr<CFlatMesh> reductionGuide;
   if (m_snapshot.reductionSurface) reductionGuide = split(guide);
   finishGuideMesh(guide.get());
