@@ -188,6 +188,7 @@ write_series("zoomed", steps(5))
 write_series("zoomed", [1.5], size=(8, 6), axes=(1.0, 0, 0, 0, 1, 0), PixelSpacing=[0.5, 0.5])
 write_series("cut", steps(5), PixelData=b"xx")
 write_series("no image", steps(5), PixelData=None, Rows=None, Columns=None)
+write_series("dose", steps(5), Modality="RTDOSE", SOPClassUID=uid.RTDoseStorage)
 )");
   for (const auto& [name, reason] : {std::pair{"uneven", "not homogen"},
                                      {"two steps", "not homogen"},
@@ -196,7 +197,8 @@ write_series("no image", steps(5), PixelData=None, Rows=None, Columns=None)
                                      {"nowhere", "relative spacing"},
                                      {"zoomed", "xy resolution"},
                                      {"cut", "DICOM data is corrupt"},
-                                     {"no image", "hold no image"}}) {
+                                     {"no image", "hold no image"},
+                                     {"dose", "radiation dose"}}) {
     EXPECT_FALSE(import(name)) << name;
     EXPECT_THAT(messages, HasSubstr(reason)) << name;
     EXPECT_FALSE(volume.getImageData());

@@ -271,6 +271,13 @@ DicomImageLocation readDicomImageLocation(const DicomFile& file, int frame) {
 }
 
 SliceStack selectSlices(std::span<const DicomFile> files, bool dropStrangers) {
+  // A dose grid comes in frames like a CT, but its values are doses, not densities.
+  if (std::ranges::any_of(
+          files, [](const DicomFile& file) { return file.header.text(kModality) == "RTDOSE"; })) {
+    throw DicomError(DicomData::tr(
+        "The chosen DICOM files hold a radiation dose, not an image of the patient. Reading "
+        "aborted."));
+  }
   Slices slices;
   std::size_t imageFiles = 0;
   for (const DicomFile& file : files) {
