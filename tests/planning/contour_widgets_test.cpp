@@ -52,15 +52,26 @@ class ContourWidgets : public testing::Test, public ViewedDocument {
   VolumeDesigner& designer() { return doc.volumeDesigner(); }
 
   /// A circle about the slice crossing in the axial slice, drawn with Shift held.
-  void drawCircle(int points) {
+  void drawCircle(int points, double radius = kRadius) {
     centre = axial.getImageViewer()->GetImagePlaneWidget()->GetCenter();
     key(axial, QEvent::KeyPress, Qt::Key_Shift, Qt::ShiftModifier);
     for (int i = 0; i < points; ++i) {
       const double a = 2 * std::numbers::pi * i / points;
-      const Point3d at = centre + Vec3d(kRadius * std::cos(a), kRadius * std::sin(a), 0);
+      const Point3d at = centre + Vec3d(radius * std::cos(a), radius * std::sin(a), 0);
       mouse(axial, QEvent::MouseMove, pixelOf(axial, at), Qt::ShiftModifier);
     }
     key(axial, QEvent::KeyRelease, Qt::Key_Shift, Qt::NoModifier);
+  }
+
+  // So that the editors' plane faces the 3-D view's camera.
+  void lookDownOnTheSlice() {
+    vtkCamera& camera = *volume.getRenderer()->GetActiveCamera();
+    camera.SetFocalPoint(centre.data());
+    camera.SetPosition((centre + Vec3d(0, 0, 300)).data());
+    camera.SetViewUp(0, 1, 0);
+    camera.SetParallelScale(30);
+    volume.getRenderer()->ResetCameraClippingRange();
+    volume.renderView();
   }
 
   PointCloudDisplay& display() { return *PointCloudDisplay::of(*designer().getPointCloud(0)); }
@@ -111,14 +122,7 @@ TEST_F(ContourWidgets, TwoPointsMakeNoContourAndNoStep) {
 
 TEST_F(ContourWidgets, ANodeMovedInTheVolumeEditorMovesInTheSliceEditor) {
   drawCircle(40);
-  // Look down onto the slice, so that the editor's plane faces the camera.
-  vtkCamera& camera = *volume.getRenderer()->GetActiveCamera();
-  camera.SetFocalPoint(centre.data());
-  camera.SetPosition((centre + Vec3d(0, 0, 300)).data());
-  camera.SetViewUp(0, 1, 0);
-  camera.SetParallelScale(30);
-  volume.getRenderer()->ResetCameraClippingRange();
-  volume.renderView();
+  lookDownOnTheSlice();
 
   const Point3d before = nodeOf(volumeEditor(), 0);
   const QPoint from = pixelOf(volume, before);
@@ -213,6 +217,23 @@ TEST_F(ContourWidgets, TheNextContourTurnsTheSlicesToItAndComesRoundToTheFirst) 
   views.showSlice(axial, middle);
   doc.executeCommand(VolumeEditHideShowCurve);
   EXPECT_NEAR(axialHeight(), heights[0], 0.05);
+}
+
+TEST_F(ContourWidgets, HoveringANodeInTheVolumeViewWithShiftSelectsItsContour) {
+  const int middle = axial.getImageViewer()->getCurrentSlice();
+  views.showSlice(axial, middle - 15);
+  drawCircle(40, 6);
+  views.showSlice(axial, middle + 15);
+  drawCircle(40, 12);
+  ASSERT_EQ(designer().getCurrentPointCloudPlane(), 1);
+  lookDownOnTheSlice();
+  const QPoint inner = pixelOf(volume, nodeOf(*display().volumeEditor(0), 0));
+  mouse(volume, QEvent::MouseMove, inner + QPoint(0, 1));
+  mouse(volume, QEvent::MouseMove, inner);
+  EXPECT_EQ(designer().getCurrentPointCloudPlane(), 1) << "without Shift";
+  mouse(volume, QEvent::MouseMove, inner + QPoint(0, 1), Qt::ShiftModifier);
+  mouse(volume, QEvent::MouseMove, inner, Qt::ShiftModifier);
+  EXPECT_EQ(designer().getCurrentPointCloudPlane(), 0);
 }
 
 using PointCloud = ContourWidgets;

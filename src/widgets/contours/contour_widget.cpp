@@ -23,7 +23,7 @@ oxaContourWidget::oxaContourWidget() {
   mapper.SetCallbackMethod(vtkCommand::RightButtonPressEvent, vtkWidgetEvent::AddFinalPoint, this,
                            &oxaContourWidget::ignore);
   mapper.SetCallbackMethod(vtkCommand::MouseMoveEvent, vtkWidgetEvent::Move, this,
-                           &oxaContourWidget::MoveAction);
+                           &oxaContourWidget::move);
   mapper.SetCallbackMethod(vtkCommand::LeftButtonReleaseEvent, vtkWidgetEvent::EndSelect, this,
                            &oxaContourWidget::EndSelectAction);
   mapper.SetCallbackMethod(vtkCommand::KeyPressEvent, vtkEvent::NoModifier, 127, 1, "Delete",
@@ -46,6 +46,17 @@ void oxaContourWidget::CreateDefaultRepresentation() {
     active->SetSpecular(0.0);
   }
   SetRepresentation(representation);
+}
+
+void oxaContourWidget::move(vtkAbstractWidget* widget) {
+  auto& self = *static_cast<oxaContourWidget*>(widget);
+  vtkContourRepresentation* representation = self.GetContourRepresentation();
+  const bool idle = self.WidgetState != Start && representation &&
+                    representation->GetCurrentOperation() == vtkContourRepresentation::Inactive;
+  MoveAction(widget);
+  double node[3];
+  if (idle && representation->GetActiveNodeWorldPosition(node))
+    self.InvokeEvent(vtkCommand::PickEvent, nullptr);
 }
 
 void oxaContourWidget::deleteNode(vtkAbstractWidget* widget) {
