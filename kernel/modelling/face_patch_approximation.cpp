@@ -8,6 +8,7 @@
 #include "kernel/base/colour_scale.h"
 #include "kernel/base/log.h"
 #include "kernel/base/point_fit.h"
+#include "kernel/base/solvers/rbf.h"
 #include "kernel/modelling/patch_sampling.h"
 #include "kernel/nurbs/construction/point_surfaces.h"
 #include "kernel/nurbs/facetting/facet_curve.h"
@@ -162,6 +163,33 @@ CVertexList uvPolygon(const CDataPointList& samples) {
   return polygon;
 }
 
+/// Adds the grid hits to the region's points where the surface corrected towards the region alone
+/// would miss one of them by more than `limit`, or where no correction comes about.
+void mergeMissedPoints(CDataPointList& region, CDataPointList& hits, const NurbsSurf& surface,
+                       double limit, int maxPoints) {
+  if (hits.count() <= 3) return;
+  CDataPointSubset all = selectAll(region);
+  CDataPointSubset tested = selectAll(hits);
+  for (CDataPointSubset* set : {&all, &tested}) {
+    iTorv::assignStartParams(surface, *set, 3, 3, false);
+    projectPoints(surface, *set, 10);
+    dropBoundaryFeet(*set);
+  }
+  CDataPointSubset centres(region, {});
+  const int stride = std::max(1, all.count() / std::max(maxPoints, 1));
+  for (int k = 0; k < all.count(); k += stride) centres.indices.Add(all.indices[k]);
+  const std::unique_ptr<iPolScatteredDataRBF> field = buildSurfaceRBF(surface, centres, {});
+  bool missed = !field;
+  for (int k = 0; k < tested.count() && !missed; ++k) {
+    const CDataPoint& hit = tested[k];
+    const Vector onSurface = surface.pointAt(hit.uv[0], hit.uv[1]);
+    const Vector corrected = onSurface + Vector(field->evaluate(onSurface.toVertex()));
+    missed = distanceBetween(corrected, hit.Point) > limit;
+  }
+  if (!missed) return;
+  for (const CDataPoint& hit : hits) region.append(hit);
+}
+
 /// The last start: a flat patch over the four corners round the curves in their plane, reaching a
 /// little beyond them.
 std::unique_ptr<NurbsSurf> outlineStart(ConstNurbsSpan curves, const Vector& normal) {
@@ -266,8 +294,10 @@ std::unique_ptr<NurbsSurf> approximateFacePatch(ConstNurbsSpan curves, const Mes
                        .extraFacets = &sampling.facets,
                        .regionMode = true,
                        .hitCopies = &hits});
-  // TODO(mergeMissedPoints): in simple and complex mode the grid hits that the corrected surface
-  // would miss by more than 2.5 tol join the region's points.
+  if (!options.draft) {
+    for (const CDataPoint& sample : boundarySamples) hits.append(sample);
+    mergeMissedPoints(region, hits, *surface, 2.5 * tol, 350);
+  }
   CDataPointSubset selected = selectAll(region);
   iTorv::assignStartParams(*surface, selected, 3, 3, false);
   projectPoints(*surface, selected, 10);

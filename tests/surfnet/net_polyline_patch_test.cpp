@@ -172,3 +172,21 @@ TEST(NetFaces, ResamplesOppositeSidesOnCommonParameters) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(NetFaces, ASideFittedToItsReferenceKeepsItsEndsAndApproachesIt) {
+  auto side = std::make_unique<iTorv::NurbsSurf>(knots(4, 3, 0, 1));
+  for (int i = 0; i < 5; ++i) side->setCtrlPt(i, 0, Vector(5.0 * i, 0.0, 0.0));
+  // The reference bulges 1 mm out of the plane between the same ends.
+  auto reference = std::make_unique<iTorv::NurbsSurf>(knots(2, 2, 0, 1));
+  reference->setCtrlPt(0, 0, Vector(0.0, 0.0, 0.0));
+  reference->setCtrlPt(1, 0, Vector(10.0, 0.0, 2.0));
+  reference->setCtrlPt(2, 0, Vector(20.0, 0.0, 0.0));
+  fitCurveToReference(*side, *reference);
+  EXPECT_EQ(side->getCtrlPt(0), Vector(0.0, 0.0, 0.0));
+  EXPECT_EQ(side->getCtrlPt(4), Vector(20.0, 0.0, 0.0));
+  EXPECT_NEAR(side->pointAt(0.5)[2], 1, 0.05);
+}
+
+}  // namespace
