@@ -36,7 +36,9 @@ class CSeamPatches : public CConjugateGradient {
   std::vector<CCoEdge*> seams;  ///< Not owned.
   const Mesh::CBaseMesh* referenceMesh = nullptr;
   CProgress* progress = nullptr;  ///< Steps with each line search; a cancel ends the run.
-  /// Gauss-Newton steps on the residuals instead of conjugate gradients.
+  /// Gauss-Newton steps on the residuals instead of conjugate gradients. They take no damping:
+  /// where the control points may slide along the seams, as between the patches of a net, a full
+  /// step overshoots and the halving gains next to nothing, so the face update keeps the gradients.
   bool useNLS = false;
 
   ValueStatistics positionStats;
