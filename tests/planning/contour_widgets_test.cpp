@@ -266,6 +266,16 @@ TEST_F(PointCloud, ACloudRoundTripsThroughAReopenedCaseWithItsDesignVolume) {
   EXPECT_EQ(read.designVolume(), object);
   EXPECT_EQ(object->getMesh()->GetNumberOfCells(),
             drawn.designVolume()->getMesh()->GetNumberOfCells());
+
+  // Opening the editor on the reopened case gives every contour its editors again.
+  later->doc.runGuiCommand(VolumeEdit, kCommandOn);
+  const PointCloudDisplay* shown = PointCloudDisplay::of(read);
+  ASSERT_NE(shown, nullptr);
+  for (int p = 0; p < read.planeCount(); ++p) {
+    ASSERT_NE(shown->sliceEditor(p), nullptr) << p;
+    EXPECT_EQ(representationOf(*shown->sliceEditor(p)).GetNumberOfNodes(),
+              drawn.planes()[p].getNodeCount());
+  }
 }
 
 }  // namespace
