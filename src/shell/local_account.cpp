@@ -19,6 +19,8 @@ constexpr char kLabelFile[] = "case-label.json";
 // The patient is kept enciphered, as the case files keep personal texts; labels of before hold
 // "patient" in the clear.
 constexpr char kProtectedPatient[] = "patientCR";
+// Who made the case: a copy for the partner is still the maker's case.
+constexpr char kOwner[] = "ownerID";
 
 bool isId(const QString& text) {
   return QRegularExpression(R"(\A[1-9][0-9]{0,8}\z)").match(text).hasMatch();
@@ -166,11 +168,19 @@ QString LocalAccount::createCase(const QString& patient) const {
   for (;; ++number) {
     const QString id = QString::number(number);
     if (userFolder.mkdir(id)) {
-      const ShellJson label = {{kProtectedPatient, protectText(patient)}};
+      const ShellJson label = {{kProtectedPatient, protectText(patient)}, {kOwner, userId()}};
       return writeJson(caseFolder(id) + "/" + kLabelFile, label) ? id : QString();
     }
     if (!userFolder.exists(id)) return {};
   }
+}
+
+QString LocalAccount::caseOwner(const QString& caseId) const {
+  static const QRegularExpression plainId("^[0-9A-Za-z_-]+$");
+  if (!plainId.match(caseId).hasMatch() || !QDir(caseFolder(caseId)).exists()) return {};
+  const QString owner = answerText(readJson(caseFolder(caseId) + "/" + kLabelFile), kOwner);
+  // A folder of before the owner was noted holds a case that its user made.
+  return isId(owner) ? owner : userId();
 }
 
 std::vector<LocalCase> LocalAccount::cases() const {
@@ -205,6 +215,14 @@ QString LocalAccount::shareWithPartner(const QString& caseId) const {
       QDir(copy).removeRecursively();
       return {};
     }
+  }
+  // The copy stays the user's case: the partner's shell names the user as its owner.
+  ShellJson label = readJson(copy.filePath(kLabelFile));
+  if (!label.is_object()) label = ShellJson::object();
+  label[kOwner] = caseOwner(caseId).toStdString();
+  if (!writeJson(copy.filePath(kLabelFile), label)) {
+    QDir(copy).removeRecursively();
+    return {};
   }
   return findCaseFileInFolder(copy.path());
 }

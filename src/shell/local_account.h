@@ -60,6 +60,9 @@ class LocalAccount {
   /// The same in "case-messages.txt", for a message to the partner. False for anyone else.
   bool recordCaseMessage(const QString& caseId, const QString& recipientId,
                          const QString& message) const;
+  /// The user who made the case, whose copy of it the partner's is; empty for an id that names no
+  /// case folder of the user's.
+  QString caseOwner(const QString& caseId) const;
   /// The cases that have been saved, the latest first.
   std::vector<LocalCase> cases() const;
   /// Gives the partner a copy of the user's saved case, with the same case and object ids, unless

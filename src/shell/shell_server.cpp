@@ -150,7 +150,12 @@ ShellJson ShellServer::answer(const ShellJson& request) {
     }
     return success({{"partnerList", list}});
   }
-  if (command == "getCaseOwnerDescription") return success({{"owner", m_account.userId()}});
+  if (command == "getCaseOwnerDescription") {
+    // The case's owner, not the one who asks: the partner's program opens the user's case.
+    const QString owner = m_account.caseOwner(answerText(request, "caseID"));
+    return owner.isEmpty() ? failure("This user has no case of that id.")
+                           : success({{"owner", owner}});
+  }
   if (command == "getSettings")
     return success({{"app_settings", ShellJson::array({m_account.appSettings()})}});
   if (command == "createCase") return createCase(request);

@@ -4,6 +4,8 @@
 
 #include <gmock/gmock.h>
 
+#include <vtkCamera.h>
+#include <vtkRenderer.h>
 #include <QApplication>
 #include <QDir>
 #include <QFile>
@@ -36,6 +38,7 @@
 #include "planning/storage/case_storage.h"
 #include "planning/tarvelune_doc.h"
 #include "planning/undo/undo_spline.h"
+#include "planning/views/slice_views.h"
 #include "planning/workflow/workflow.h"
 #include "shell/local_account.h"
 #include "shell/local_web_host.h"
@@ -51,6 +54,7 @@
 #include "tests/support/scripted_prompts.h"
 #include "tests/support/test_files.h"
 #include "tools/phantom/phantom.h"
+#include "views/view.h"
 #include "widgets/arch/occlusion_spline_widget.h"
 #include "widgets/nerves/nerve_widget.h"
 
@@ -72,7 +76,7 @@ bool waitFor(const std::function<bool()>& done, std::chrono::milliseconds limit 
 fs::path exchange() { return qEnvironmentVariable(kExchange).toStdString(); }
 
 /// What the two programs are to agree on: every implant's placement by its tooth (16 numbers
-/// each), the lower jaw's bite spline and the left canal's markers.
+/// each), where the 3-D view looks, the lower jaw's bite spline and the left canal's markers.
 QJsonObject summary(CTarveluneDoc& doc) {
   QJsonObject implants;
   for (const oxaImplant* implant : doc.implants().getImplants()) {
@@ -88,7 +92,10 @@ QJsonObject summary(CTarveluneDoc& doc) {
     }
   }
   const oxaSplineWidgetOcclusion* spline = doc.anatomy().getAxialOcclusionSplineWidget(kLowerJaw);
+  const double* focus =
+      doc.sliceViews().getVolumeView()->getRenderer()->GetActiveCamera()->GetFocalPoint();
   return {{"implants", implants},
+          {"focus", QJsonArray{focus[0], focus[1], focus[2]}},
           {"nerve", markers},
           {"spline", spline ? QString::fromStdString(spline->toString()) : QString()}};
 }
@@ -134,12 +141,14 @@ void planAsRequester(CTarveluneApp& app) {
   const ON_Xform start = dragged->getPlacement();
   for (int step = 1; step <= 8; ++step) {
     const ON_Xform moved = ON_Xform::Translation(ON_3dVector(0.25 * step, -0.1 * step, 0)) * start;
+    // As a drag in the axial view, whose slices and 3-D view follow the implant.
     sendRemoteXForm(doc, body, moved, ViewType::Axial, 0, true);
+    doc.objects().setObjectTransformByUuid(body, moved, ViewType::Axial);
     QTest::qWait(120);
   }
   const ON_Xform final = ON_Xform::Translation(ON_3dVector(2.5, -1, 0.5)) * start;
-  sendRemoteXForm(doc, body, final, ViewType::Unassigned, 0, false);
-  doc.objects().setObjectTransformByUuid(body, final, ViewType::Unassigned);
+  sendRemoteXForm(doc, body, final, ViewType::Axial, 0, false);
+  doc.objects().setObjectTransformByUuid(body, final, ViewType::Axial);
 
   // The other implant goes and comes back.
   oxaImplant* other = planner.findImplantByPosition(3, 6);
@@ -209,12 +218,20 @@ TEST(TwoProgramsOneCase, Side) {
   QTest::qWait(500);
   app.getMainWindow().grab().save(
       QString::fromStdString(exchange() / (role + ".png").toStdString()));
-  EXPECT_TRUE(doc.storage().saveCase(false, false, true));
-  writeJson(exchange() / (role + "-saved.json").toStdString(), summary(doc));
-  // Both have saved before either leaves, so that the leaving changes neither case.
-  const QString other = requester ? "partner" : "requester";
-  EXPECT_TRUE(
-      waitFor([&] { return fs::exists(exchange() / (other + "-saved.json").toStdString()); }));
+  const auto& shell = doc.account().shell;
+  if (requester) {
+    EXPECT_TRUE(doc.storage().saveCase(false, false, true));
+    writeJson(exchange() / "requester-saved.json", summary(doc));
+    // Saved first, so that the leaving changes neither case.
+    shell->endSession();
+    EXPECT_TRUE(waitFor([] { return fs::exists(exchange() / "partner-saved.json"); }));
+  } else {
+    // While the session runs the case is the other user's, whose program saves it.
+    EXPECT_FALSE(doc.storage().saveCase(false, false, true));
+    EXPECT_TRUE(waitFor([&] { return !shell->isSessionActive(); }));
+    EXPECT_TRUE(doc.storage().saveCase(false, false, true));
+    writeJson(exchange() / "partner-saved.json", summary(doc));
+  }
 }
 
 TEST(TwoProgramsOneCase, WhatOnePlansArrivesInTheOtherAndBothSaveTheSameCase) {

@@ -83,6 +83,7 @@ TEST_F(Shell, GivesTheProgramAllThatItReliesOn) {
   ShellCaseInfo info;
   shell.getCaseInfo(user, id, info);
   EXPECT_EQ(owner, user);
+  EXPECT_FALSE(shell.getCaseOwnerDescription(user, "100999", "", unused));
   EXPECT_TRUE(permissions.contains("Edit"));
   EXPECT_EQ(online, "0");
   EXPECT_EQ(jsonValueText("error", lastError), "No Error");
@@ -198,6 +199,10 @@ TEST_F(Shell, TheSecondUserWorksOnItsOwnCopyOfACaseWithTheFirstAsItsPartner) {
   ASSERT_TRUE(shell.getListOfOnlineSharePartners(second.userId(), id, partners, false));
   ASSERT_EQ(partners.size(), 1u);
   EXPECT_EQ(partners[0].uid, account.userId());
+  // The copy is the first user's case, to the second user's program too.
+  QString owner;
+  ASSERT_TRUE(shell.getCaseOwnerDescription(second.userId(), id, "", owner));
+  EXPECT_EQ(owner, account.userId());
 }
 
 TEST_F(Shell, CasesCreatedAtOnceGetDifferentIds) {
