@@ -5,6 +5,7 @@
 #include <vtkCamera.h>
 #include <vtkRenderer.h>
 #include "anatomy/nerves/nerve.h"
+#include "anatomy/nerves/nerve_collision_detector.h"
 #include "app/remote/nerve_message.h"
 #include "app/remote/remote_mirror.h"
 #include "app/remote/remote_replay.h"
@@ -247,9 +248,12 @@ TEST_F(RemoteReplay, ANewImplantArrivesWithItsIdsWhereItStandsAndFollowsItsDrag)
   sendRemoteXForm(a.doc, mine->mesh.ModelObjectId(), dragged, ViewType::Unassigned, 0, false);
   a.doc.objects().setObjectTransformByUuid(mine->mesh.ModelObjectId(), dragged,
                                            ViewType::Unassigned);
+  const std::uint64_t checked = b->doc.nerves().detector().lastSerial();
   first.deliverTo(second);
   expectSamePlacement(*mine, *theirs);
   EXPECT_TRUE(second.shell->remoteMessages.empty());
+  // The partner's warning about the canals is of the implant where it now stands.
+  EXPECT_GT(b->doc.nerves().detector().lastSerial(), checked);
 }
 
 TEST_F(RemoteReplay, AnArticleTheCatalogueLacksLeavesTheImplantAtTheToothAsItWas) {

@@ -225,6 +225,10 @@ void RemoteReplay::applyRemoteObjectTransform(const RemoteTransform& record) {
   const MirroringPause pause(m_mirror);
   m_doc.objects().setObjectTransformByUuid(record.objectId, record.xform,
                                            static_cast<ViewType>(record.viewType));
+  // The warning about the canals is to be of the implant where the partner left it.
+  if (m_doc.nerves().checkMovedObject(record.objectId, record.xform)) {
+    logfile::diagnostics() << "starting remote Nerve Collision Detection\n";
+  }
 }
 
 void RemoteReplay::applyRemoteGuiCommand(const RemoteGuiCommand& record) {
