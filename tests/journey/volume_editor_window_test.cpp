@@ -6,6 +6,7 @@
 #include <QCoreApplication>
 #include <QFile>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QMouseEvent>
 #include <QTest>
 #include <QToolButton>
@@ -13,11 +14,15 @@
 #include <nlohmann/json.hpp>
 #include <numbers>
 
+#include "app/application.h"
+#include "app/command_line.h"
+#include "app/start.h"
 #include "casefile/document/document.h"
 #include "casefile/objects/point_cloud.h"
 #include "casefile/objects/poly_data.h"
 #include "mainwindow/window_shell.h"
 #include "planning/case/case_session.h"
+#include "planning/storage/case_storage.h"
 #include "planning/tarvelune_doc.h"
 #include "planning/views/slice_views.h"
 #include "planning/volume_design/volume_designer.h"
@@ -125,6 +130,9 @@ TEST_F(VolumeEditorThroughTheWindow, ContoursOnSeveralSlicesMakeThePreviewAndThe
     const double z = cloud.planes()[k].getNodePosition(0).z();
     EXPECT_NEAR(z - cloud.planes()[0].getNodePosition(0).z(), 2.0 * k, 0.01) << k;
   }
+  // The panel says which volume and which of its contours the editor is on.
+  EXPECT_EQ(named<QLabel>("labelVolumeEditNextLineInGroup").text().simplified(),
+            "Click for next curve, current:(Vol:1/1,Curve:5/5)");
   picture("contours-drawn");
 
   click(barButton(VolumeEditPreviewVolume));
@@ -161,6 +169,52 @@ TEST_F(VolumeEditorThroughTheWindow, ContoursOnSeveralSlicesMakeThePreviewAndThe
   EXPECT_TRUE(*approved);
   EXPECT_EQ(dynamic_cast<WindowShell&>(doc().window()).volumeEditBar(), nullptr);
   picture("editor-closed");
+
+  // Saved, left and opened again: the volume and its contours come back, and in the editor Delete
+  // over a node still takes the node and leaves the volume.
+  const QString geometry = doc().storage().getGeometryFilePath();
+  const std::vector<int> nodeCounts = [&] {
+    std::vector<int> counts;
+    for (const auto& plane : cloud.planes()) counts.push_back(plane.getNodeCount());
+    return counts;
+  }();
+  chooseInNextMenu("Save");
+  click(named("btnSave"));
+  ASSERT_TRUE(waitUntil([&] { return !doc().session().isModified(); }, 60s));
+  const auto left = dialogs.expectMessage("exit", "Exit planning software?", "OK");
+  click(named("btnExit"));
+  ASSERT_TRUE(waitUntil([&] { return *left && !window().isVisible(); }, 30s));
+  app.reset();
+  dialogs.expectMessage("reopen-autosave", "Load Autosave content", "No");
+  app = std::make_unique<CTarveluneApp>(CommandLine::parse({"-p=" + server.pipeName(), geometry}),
+                                        prompts);
+  ASSERT_EQ(startUp(*app), std::nullopt);
+  ASSERT_TRUE(waitUntil([&] { return window().isVisible(); }, 30s));
+  picture("reopened");
+  VolumeDesigner& again = doc().volumeDesigner();
+  ASSERT_EQ(again.countPointClouds(), 1);
+  const oxaPointCloud& read = *again.getPointCloud(0);
+  ASSERT_EQ(read.planeCount(), 5);
+  for (int p = 0; p < 5; ++p) EXPECT_EQ(read.planes()[p].getNodeCount(), nodeCounts[p]) << p;
+  const oxaDocument& reopened = doc().session().model();
+  ASSERT_NE(reopened.findObjectByName("DesignVolume-0"), nullptr);
+  EXPECT_EQ(read.designVolume(), reopened.findObjectByName("DesignVolume-0"));
+
+  click(named("Volume Edit"));
+  ASSERT_TRUE(waitUntil([&] { return doc().stepBar().getActiveCommand() == VolumeEdit; }, 10s));
+  EXPECT_EQ(named<QLabel>("labelVolumeEditNextLineInGroup").text().simplified(),
+            "Click for next curve, current:(Vol:1/1,Curve:1/5)");
+  picture("editor-reopened");
+  const int first = again.getCurrentPointCloudPlane();
+  ASSERT_EQ(first, 0);
+  const int before = read.planes()[first].getNodeCount();
+  QMouseEvent over(QEvent::MouseMove, pixelOf(axial(), read.planes()[first].getNodePosition(0)),
+                   Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+  send(axial(), over);
+  QTest::keyClick(axial().getRenderWidget(), Qt::Key_Delete);
+  EXPECT_EQ(read.planes()[first].getNodeCount(), before - 1);
+  EXPECT_NE(reopened.findObjectByName("DesignVolume-0"), nullptr);
+  EXPECT_EQ(read.designVolume(), reopened.findObjectByName("DesignVolume-0"));
 }
 
 }  // namespace

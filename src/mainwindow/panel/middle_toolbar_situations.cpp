@@ -104,6 +104,17 @@ QString elementNameOf(const oxaStent& stent) {
 // An element is being designed, whose own values the panel shows.
 bool isElementKind(int kind) { return (kind >= 1 && kind <= 9) || kind == 11; }
 
+// Which designed volume and which of its contours the editor is on, counted from 1.
+QString volumeEditorCounter(const VolumeDesigner& designer) {
+  const oxaPointCloud* cloud = designer.getPointCloud();
+  return QCoreApplication::translate("VolumeEdit",
+                                     "Click for next curve, current:(Vol:%1/%4,Curve:%2/%3)")
+      .arg(designer.currentPointCloud() + 1)
+      .arg(designer.getCurrentPointCloudPlane() + 1)
+      .arg(cloud ? cloud->planeCount() : 0)
+      .arg(designer.countPointClouds());
+}
+
 }  // namespace
 
 PanelSituation MiddleToolbars::readSituation(int request) const {
@@ -316,6 +327,7 @@ std::map<int, QString> MiddleToolbars::panelTexts(const PanelSituation& s) const
     texts[27] =
         QCoreApplication::translate("MiddleToolbar", "Description:") + ' ' + note->commentText(0);
   }
+  if (s.activeCommand == VolumeEdit) texts[51] = volumeEditorCounter(m_doc.volumeDesigner());
   const PanelHeader header = panelHeader(headerSituation(s));
   texts[2] = header.number;
   texts[3] = header.title;
