@@ -119,6 +119,8 @@ class MainWindow : public QMainWindow {
   void pr_importPostScanKessat();
   /// The wax-up's teeth along the bite spline, to a file for the partner FQ.
   void pr_FQRegister();
+  /// The sleeve generators on a pasted definition, or on the version's implants.
+  void test_geom_params();
   void pr_Kessat();
   void pr_KessatFitSimplant();
   /// The comparison of this post-operative case with its planning, and the fits it rests on.

@@ -14,6 +14,7 @@ void MainWindow::analyzeFit() { m_doc.studies().implantPosition.analyzeFit(); }
 void MainWindow::OnAnalyzeTalixSoftTissue() {
   m_doc.studies().softTissue.analyzeSoftTissueExtension();
 }
+void MainWindow::test_geom_params() { m_doc.studies().generators.testGeometryGenerators(); }
 void MainWindow::pr_FQRegister() { m_doc.studies().fq.registerFqModel(); }
 void MainWindow::analyzeVelkFit() { m_doc.studies().velk.analyzeVelkFit(); }
 void MainWindow::pr_importPostScanKessat() { m_doc.studies().postScan.importPostScan(170000); }

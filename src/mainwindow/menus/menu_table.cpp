@@ -72,6 +72,8 @@ const MenuRow kRows[] = {
      +[](MainWindow& window) { window.pr_Kessat(); }},
     {Projects, "FQ Register Waxup", "Register individual teeth from Waxup and Spline ", 0, false,
      false, +[](MainWindow& window) { window.pr_FQRegister(); }},
+    {Projects, "execute sleeve definition", "compute an sleeve defined from json parameters", 0,
+     false, false, +[](MainWindow& window) { window.test_geom_params(); }},
 
     {Stent, "&exchange model data", "exchange model data", 0, false, false,
      +[](MainWindow& window) { window.exchangeModelData(); }},

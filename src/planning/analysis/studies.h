@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "planning/analysis/fq_registration.h"
+#include "planning/analysis/geometry_generators.h"
 #include "planning/analysis/implant_position_study.h"
 #include "planning/analysis/planning_versus_scan.h"
 #include "planning/analysis/post_scan_analysis.h"
@@ -22,7 +23,8 @@ class Studies {
         softTissue(doc),
         fits(doc),
         velk(doc),
-        fq(doc) {}
+        fq(doc),
+        generators(doc) {}
 
   PostScanAnalysis postScan;
   PlanningVersusScan planningVersusScan;
@@ -31,4 +33,5 @@ class Studies {
   StudyFits fits;
   VelkStudy velk;
   FqRegistration fq;
+  GeometryGenerators generators;
 };

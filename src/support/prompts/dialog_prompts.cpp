@@ -162,8 +162,9 @@ std::optional<QString> DialogPrompts::askText(const TextRequest& request) {
                             ? QCoreApplication::translate("InputDialogs", "Enter Text")
                             : request.title);
   dialog.setLabelText(request.question);
+  if (request.multiline) dialog.setOption(QInputDialog::UsePlainTextEditForTextInput);
   dialog.setTextValue(request.proposal);
-  dialog.setMinimumWidth(313);
+  dialog.setMinimumWidth(request.multiline ? 480 : 313);
   if (dialog.exec() != QDialog::Accepted) return std::nullopt;
   return dialog.textValue();
 }

@@ -79,6 +79,8 @@ struct TextRequest {
   QString title = {};
   /// The main window when null.
   QWidget* parent = nullptr;
+  /// A field of several lines, for a text to be pasted.
+  bool multiline = false;
 };
 
 /// Every message box and file chooser goes through here, so that a test can script the answers.
