@@ -13,6 +13,7 @@
 #include "dialogs/registration/fit_control_dialog.h"
 #include "kernel/base/log.h"
 #include "kernel/mesh/flat_mesh.h"
+#include "kernel/nurbs/spline/nurbs_surf.h"
 #include "planning/case/case_objects.h"
 #include "planning/case/case_session.h"
 #include "planning/refresh_queue.h"
@@ -142,8 +143,10 @@ void CBestFitThread::run(doFitMesh::Task task) {
               lastShown = Clock::now();
               QMetaObject::invokeMethod(this, [this, placement] { showPass(placement); });
             }};
+    const GreyValueField field(*m_job.image);
     const doFitMesh::Result result =
-        doFitMesh::fitting(*m_job.mesh, GreyValueField(*m_job.image), task, observer);
+        m_job.surface ? doFitMesh::fittingNurbs(*m_job.surface, field, task, observer)
+                      : doFitMesh::fitting(*m_job.mesh, field, task, observer);
     logfile::sstream() << "CBestFitThead FitMesh: done \n";
     // Queued: dropped if this object is gone, and this thread is joined before that.
     QMetaObject::invokeMethod(

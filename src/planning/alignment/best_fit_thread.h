@@ -19,6 +19,9 @@
 
 class CFlatMesh;
 class CTarveluneDoc;
+namespace iTorv {
+class NurbsSurf;
+}
 class DlgFitControl;
 class vtkImageData;
 
@@ -27,6 +30,9 @@ struct FitJob {
   ON_UUID objectId = {};
   /// In the object's own coordinates.
   std::shared_ptr<const CFlatMesh> mesh;
+  /// An implant's smooth turned surface, in its own coordinates, which is fitted in place of the
+  /// mesh; null for other objects and where none could be made.
+  std::shared_ptr<const iTorv::NurbsSurf> surface;
   /// Kept alive and unchanged while the fit reads it.
   vtkSmartPointer<vtkImageData> image;
   ON_Xform start = ON_Xform::Identity();

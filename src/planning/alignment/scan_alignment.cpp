@@ -12,6 +12,7 @@
 #include "guide/stent.h"
 #include "kernel/mesh/flat_mesh.h"
 #include "kernel/mesh/tools/model_placement.h"
+#include "kernel/nurbs/spline/nurbs_surf.h"
 #include "planning/account_settings.h"
 #include "planning/alignment/best_fit_thread.h"
 #include "planning/arch/jaw_anatomy.h"
@@ -31,6 +32,7 @@
 #include "planning/views/window_level.h"
 #include "planning/window_interfaces.h"
 #include "planning/workflow/workflow.h"
+#include "registration/cone_surface.h"
 #include "support/gui/waiting.h"
 #include "support/prompts/user_prompts.h"
 #include "support/texts/texts.h"
@@ -74,6 +76,8 @@ bool ScanAlignment::createFitJob(oxaPolyData* moving, std::span<const Point3d> w
   job.objectId = moving->ModelObjectId();
   job.mesh = polyDataToFlatMesh(moving->getMesh());
   if (!job.mesh || job.mesh->getNumberOfPolygons() == 0) return false;
+  // An implant's threads and facets would pull its fit about: its turned surface is fitted.
+  if (m_doc.objects().getModelObject(moving)) job.surface = fitConeSurface(*job.mesh);
   job.image = volume->getImageData();
   job.start = getObjectUserDataXform(moving);
   job.wholeBody = oxaDocument::isLegoBrickObject(moving);
