@@ -164,7 +164,9 @@ std::optional<QString> DialogPrompts::askText(const TextRequest& request) {
   dialog.setLabelText(request.question);
   if (request.multiline) dialog.setOption(QInputDialog::UsePlainTextEditForTextInput);
   dialog.setTextValue(request.proposal);
-  dialog.setMinimumWidth(request.multiline ? 480 : 313);
+  dialog.setMinimumWidth(313);
+  // A pasted definition is read whole, not a few lines at a time.
+  if (request.multiline) dialog.resize(560, 480);
   if (dialog.exec() != QDialog::Accepted) return std::nullopt;
   return dialog.textValue();
 }
