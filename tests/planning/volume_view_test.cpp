@@ -53,6 +53,17 @@ class VolumeViewTest : public testing::Test, public ViewedDocument {
     rendering.getVolumeViewDialog().findChild<QAbstractButton*>(name)->click();
   }
 
+  /// A grey photograph of 100 × 50 pixels, imported as the user imports one.
+  void importPhotograph() {
+    const QString path = QString::fromStdString(folder / "profile.png");
+    QImage picture(100, 50, QImage::Format_Grayscale8);
+    picture.fill(90);
+    ASSERT_TRUE(picture.save(path));
+    const oxaVolumeData* placeholder = importPicture(doc, path);
+    ASSERT_TRUE(placeholder);
+    initViewsForNewVolume(doc, *placeholder);
+  }
+
   ScratchFolder folder;
   VolumeRendering& rendering = doc.volumeRendering();
 };
@@ -147,13 +158,7 @@ TEST_F(VolumeViewTest, CutShortDicomPictureIsRefusedWithItsReason) {
 }
 
 TEST_F(VolumeViewTest, PictureKeepsItsScaleInASavedCase) {
-  const QString path = QString::fromStdString(folder / "profile.png");
-  QImage picture(100, 50, QImage::Format_Grayscale8);
-  picture.fill(90);
-  ASSERT_TRUE(picture.save(path));
-  const oxaVolumeData* placeholder = importPicture(doc, path);
-  ASSERT_TRUE(placeholder);
-  initViewsForNewVolume(doc, *placeholder);
+  importPhotograph();
   const auto planeOf = [](CaseSession& of) {
     return of.model().objectsOf<oxaTexturedPlane>(Scope::AllVersions).at(0);
   };
@@ -167,13 +172,7 @@ TEST_F(VolumeViewTest, ThePhotographsScaleIsAskedForAndANonNumberAskedAgain) {
   pictures.changeScaleOf2dImage();
   EXPECT_EQ(prompts.text(), "no scaleable object found.");
 
-  const QString path = QString::fromStdString(folder / "profile.png");
-  QImage picture(100, 50, QImage::Format_Grayscale8);
-  picture.fill(90);
-  ASSERT_TRUE(picture.save(path));
-  const oxaVolumeData* placeholder = importPicture(doc, path);
-  ASSERT_TRUE(placeholder);
-  initViewsForNewVolume(doc, *placeholder);
+  importPhotograph();
   oxaTexturedPlane* plane = session.model().objectsOf<oxaTexturedPlane>(Scope::AllVersions).at(0);
   const double width = plane->GetBBox().Diagonal().y, firstScale = plane->getScale();
 
