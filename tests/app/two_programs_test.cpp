@@ -222,12 +222,15 @@ TEST(TwoProgramsOneCase, Side) {
   if (requester) {
     EXPECT_TRUE(doc.storage().saveCase(false, false, true));
     writeJson(exchange() / "requester-saved.json", summary(doc));
-    // Saved first, so that the leaving changes neither case.
+    // Saved first, so that the leaving changes neither case; and not before the partner has
+    // tried to save within the session.
+    EXPECT_TRUE(waitFor([] { return fs::exists(exchange() / "partner-tried"); }));
     shell->endSession();
     EXPECT_TRUE(waitFor([] { return fs::exists(exchange() / "partner-saved.json"); }));
   } else {
     // While the session runs the case is the other user's, whose program saves it.
     EXPECT_FALSE(doc.storage().saveCase(false, false, true));
+    test::writeBytes(exchange() / "partner-tried", "");
     EXPECT_TRUE(waitFor([&] { return !shell->isSessionActive(); }));
     EXPECT_TRUE(doc.storage().saveCase(false, false, true));
     writeJson(exchange() / "partner-saved.json", summary(doc));
