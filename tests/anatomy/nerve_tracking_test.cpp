@@ -171,7 +171,7 @@ TEST_F(PhantomTracking, KeepsToTheMiddleOfTheCanalBetweenTwoClicks) {
       ASSERT_TRUE(nerve.setMarkersFromPath(path, 1.5, false));
       ASSERT_NE(nerve.getCurve(), nullptr);
       // Both ways: the curve keeps to the canal's centre line, and the line between the ends of
-      // the path, which start within a voxel of the clicks, is covered by the curve.
+      // the path, which are the clicks, is covered by the curve.
       const std::vector<Point3d> curve = samplesOf(*nerve.getCurve());
       std::vector<Point3d> covered;
       for (const Point3d& p : canal) {
@@ -189,6 +189,50 @@ TEST_F(PhantomTracking, KeepsToTheMiddleOfTheCanalBetweenTwoClicks) {
       EXPECT_LT(away, kVoxel / 2);
       EXPECT_LT(missed, kVoxel / 2);
       EXPECT_LT(nerve.markerCount(), 20) << "markers are still few enough to edit";
+    }
+  }
+}
+
+TEST_F(PhantomTracking, TheCanalEndsAtClicksThatMissItsMiddle) {
+  // A click a voxel or two beside the canal's middle, in the axial slice where the journey clicks,
+  // starts the search a voxel away from it, along the canal short of it or past it; the canal
+  // still ends where the user clicked.
+  constexpr double kVoxel = 0.5;
+  const auto& truth = phantom::truth();
+  for (const bool left : {true, false}) {
+    const std::vector<Point3d> canal = canalOf(left ? truth.leftCanal : truth.rightCanal);
+    const std::vector<Point3d> slice = crossingsAt(canal, -26);
+    ASSERT_EQ(slice.size(), 2u);
+    std::vector<std::array<int, 3>> moves;  // Which click, along which axis, by how many voxels.
+    for (const int moved : {0, 1}) {
+      for (const int axis : {0, 1}) {
+        for (const int voxels : {-2, -1, 1, 2}) moves.push_back({moved, axis, voxels});
+      }
+    }
+    for (const auto& [moved, axis, voxels] : moves) {
+      std::array<Point3d, 2> clicks{slice[0], slice[1]};
+      clicks[moved][axis] += voxels * kVoxel;
+      SCOPED_TRACE(testing::Message() << (left ? "left" : "right") << ", click " << moved
+                                      << " moved by " << voxels << " voxels along axis " << axis);
+      const NerveTrack track = trackNerveCanal(s_volume->getImageData(), clicks[0], clicks[1],
+                                               s_volume->getSignificantRange());
+      ASSERT_GT(track.voxelCount, 20);
+      oxaNerve nerve(left ? 0 : 1);
+      CDataPointList path;
+      for (const Point3d& p : track.points) path.append(CDataPoint(Vector(p), Vector{0, 0}));
+      ASSERT_TRUE(nerve.setMarkersFromPath(path, 1.5, false));
+      const iTorv::NurbsSurf* curve = nerve.getCurve();
+      ASSERT_NE(curve, nullptr);
+      const Interval range = curve->getRange(0);
+      const Point3d ends[] = {Point3d(curve->pointAt(range.start).data()),
+                              Point3d(curve->pointAt(range.end).data())};
+      for (const Point3d& click : clicks) {
+        EXPECT_LT(std::min(distanceBetween(ends[0], click), distanceBetween(ends[1], click)), 0.01)
+            << "mm from the click " << click << " to the nearer end of the canal";
+      }
+      // Joined there, the path turns sharply; the curve follows it without swinging out.
+      EXPECT_LT(test::farthestDistance(samplesOf(*curve), track.points), kVoxel)
+          << "mm, the curve from the path";
     }
   }
 }

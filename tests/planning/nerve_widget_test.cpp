@@ -21,6 +21,7 @@
 #include "tests/support/polyline_distance.h"
 #include "volume/voxels.h"
 #include "widgets/nerves/nerve_widget.h"
+#include "widgets/objects/slice_space.h"
 
 namespace {
 
@@ -115,17 +116,28 @@ TEST_F(NerveWidgetTest, ThreeClicksFollowTheCanal) {
 
   click(first);
   ASSERT_EQ(nerve().markerCount(), 1);
-  EXPECT_LT(distanceBetween(nerve().pointAt(0)->center(), first), 0.5);
+  const Point3d firstClick = nerve().pointAt(0)->center();
+  EXPECT_LT(distanceBetween(firstClick, first), 0.5);
   EXPECT_EQ(undoStack().count(), 1);
   EXPECT_EQ(undoStack().text(0), "the insertion of a nerve marker point.");
 
-  // The second click tracks the canal; the tracking is the one step to undo.
+  // The second click tracks the canal; the tracking is the one step to undo. The canal runs from
+  // the one click to the other, whichever voxels beside them the search set out from.
+  const QPoint at = showInAxial(second);
+  const int display[2] = {at.x(), axial.getRenderWidget()->height() - 1 - at.y()};
+  const Point3d secondClick = SliceSpace(axial).pointAt(display);
   click(second);
   ASSERT_GT(nerve().markerCount(), 3);
   ASSERT_NE(nerve().getCurve(), nullptr);
   ASSERT_EQ(undoStack().count(), 1);
   EXPECT_EQ(undoStack().text(0), "the tracking of nerve.");
   EXPECT_EQ(volumeWidget().selectedMarker(), nerve().pointAt(0)->actor());
+  const std::vector<Point3d> ends{nerve().markerPositions().front(),
+                                  nerve().markerPositions().back()};
+  for (const Point3d& clicked : {firstClick, secondClick}) {
+    EXPECT_LT(std::min(distanceBetween(ends[0], clicked), distanceBetween(ends[1], clicked)), 0.01)
+        << "mm from the click " << clicked << " to the nearer end of the canal";
+  }
 
   // The third extends it further towards the mental foramen.
   const int tracked = nerve().markerCount();

@@ -44,6 +44,29 @@ Seeds chooseSeeds(vtkImageData* image, vtkIdType start, vtkIdType end) {
   return best;
 }
 
+// The search runs between voxels beside the two points, which can lie a voxel and more along the
+// canal from them, short of a point or past it; the canal is to end where the user set its ends.
+// At each end the path point nearest to the user's point gives way to it, and what lies beyond
+// is cut. Bending the path over a stretch towards the point keeps the curve through it no nearer
+// to the canal's middle.
+std::vector<Point3d> endingAt(std::vector<Point3d> path, const Point3d& first,
+                              const Point3d& last) {
+  const auto nearest = [&path](std::size_t from, std::size_t to, const Point3d& point) {
+    std::size_t found = from;
+    for (std::size_t i = from + 1; i < to; ++i) {
+      if (distanceBetween(path[i], point) < distanceBetween(path[found], point)) found = i;
+    }
+    return found;
+  };
+  const std::size_t half = path.size() / 2;
+  const std::size_t head = nearest(0, half, first), tail = nearest(half, path.size(), last);
+  path[head] = first;
+  path[tail] = last;
+  path.erase(path.begin() + static_cast<std::ptrdiff_t>(tail) + 1, path.end());
+  path.erase(path.begin(), path.begin() + static_cast<std::ptrdiff_t>(head));
+  return path;
+}
+
 }  // namespace
 
 NerveTrack trackNerveCanal(vtkImageData* image, const Point3d& start, const Point3d& end,
@@ -88,7 +111,9 @@ NerveTrack trackNerveCanal(vtkImageData* image, const Point3d& start, const Poin
   }
   // The canal is what the search may walk through without cost, and as much again beside it.
   const Interval& band = map.pixelRange();
-  track.points =
+  const std::vector<Point3d> centred =
       centreInCanal(image, voxels, Interval(band.start - band.length(), band.end + band.length()));
+  // The path runs from the goal back to the start.
+  track.points = endingAt(centred, end, start);
   return track;
 }

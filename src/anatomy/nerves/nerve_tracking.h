@@ -9,9 +9,9 @@
 class vtkImageData;
 
 struct NerveTrack {
-  /// The path in the order the search gives it, from the goal to the start, each voxel moved to
-  /// the middle of the canal's cross-section there; or the straight line from start to end when
-  /// no path was found.
+  /// The canal from the end to the start: the path in the order the search gives it, each voxel
+  /// moved to the middle of the canal's cross-section there, cut where it passes nearest to the
+  /// two points and ending at them; or the straight line from start to end when no path was found.
   std::vector<Point3d> points;
   int voxelCount = 0;  ///< Of the path found; 0 when there is none.
   bool cancelled = false;
@@ -23,11 +23,11 @@ using NerveTrackProgress = std::function<bool(int steps)>;
 
 inline constexpr int kMaxNerveTrackSteps = 500'000;
 
-/// Tracks the canal between two points of the volume with an A* search over its voxels. It starts
-/// and ends at the voxels beside the points whose grey value lies nearest to a quarter of the way
-/// from the darkest to the brightest voxel around both, and follows voxels of their grey value.
-/// `range` is the volume's significant grey range. Gives up after `kMaxNerveTrackSteps` steps.
-/// The path found is centred in the canal (`centreInCanal`), as the search alone keeps to the
-/// inside of its bends.
+/// Tracks the canal between two points of the volume with an A* search over its voxels. The search
+/// starts and ends at the voxels beside the points whose grey value lies nearest to a quarter of
+/// the way from the darkest to the brightest voxel around both, and follows voxels of their grey
+/// value; the canal found ends at the two points themselves, which the user set. `range` is the
+/// volume's significant grey range. Gives up after `kMaxNerveTrackSteps` steps. The path found is
+/// centred in the canal (`centreInCanal`), as the search alone keeps to the inside of its bends.
 NerveTrack trackNerveCanal(vtkImageData* image, const Point3d& start, const Point3d& end,
                            const Interval& range, const NerveTrackProgress& progress = {});
