@@ -133,6 +133,16 @@ std::vector<Point3d> crossingsAtHeight(const nlohmann::json& line, double z) {
   return found;
 }
 
+/// Where on a slice view's plane a click at `world` lands: the pixel that `clickAt` takes, as the
+/// view reads the mouse there.
+Point3d landingOfClick(CTarveluneView& view, const Point3d& world) {
+  const QPoint at = onScreen(view, world);
+  const double ratio = view.getRenderWidget()->devicePixelRatioF();
+  const int* size = view.getRenderer()->GetRenderWindow()->GetSize();
+  const int display[2] = {qRound(at.x() * ratio), size[1] - 1 - qRound(at.y() * ratio)};
+  return SliceSpace(view).pointAt(display);
+}
+
 /// From the phantom's canal to an implant's safety cylinder, which reaches `margin` beyond the
 /// implant all round and below its apex; negative where the canal runs into it.
 double clearanceFromCanal(const oxaImplant& implant, const nlohmann::json& canal, double radius) {
@@ -519,12 +529,23 @@ TEST_F(Journey, FromCtToPrintableTemplate) {
     moveAxialSliceTo(kMarkerHeight);
     EXPECT_EQ(doc().nerves().markerCount(side), 0);
     const nlohmann::json& canal = truth.json["canals"][name];
-    for (const Point3d& marker : crossingsAtHeight(canal, kMarkerHeight)) clickAt(axial, marker);
+    std::vector<Point3d> clicks;
+    for (const Point3d& marker : crossingsAtHeight(canal, kMarkerHeight)) {
+      clicks.push_back(landingOfClick(axial, marker));
+      clickAt(axial, marker);
+    }
     oxaNerve* nerve = doc().nerves().findNerve(side);
     ASSERT_TRUE(nerve);
     EXPECT_GE(nerve->markerCount(), 2) << name;
     ASSERT_TRUE(waitUntil([&] { return nerve->getCurve() && !doc().nerves().trackingProgress(); }));
     picture(QString("nerve-") + name);
+    // The canal reaches both markers, wherever the search beside them set out from.
+    const std::vector<Point3d> ends{nerve->markerPositions().front(),
+                                    nerve->markerPositions().back()};
+    for (const Point3d& click : clicks) {
+      EXPECT_LT(std::min(distanceBetween(click, ends[0]), distanceBetween(click, ends[1])), 0.01)
+          << name << " canal: mm from the click at " << click << " to its nearer end";
+    }
     // Between its markers, where the canal runs below them, the tracked one keeps to its centre
     // line within half a voxel.
     double worst = 0;
