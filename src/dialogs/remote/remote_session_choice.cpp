@@ -11,7 +11,7 @@
 #include "comm/shell_interface.h"
 #include "support/prompts/user_prompts.h"
 
-struct DlgChooseRemoteSession::Entry {
+struct DlgChooseRemoteSession::RemoteSessionEntry {
   QString caseId;
   QString remoteUserId;
   QString sessionId;
@@ -70,20 +70,22 @@ DlgChooseRemoteSession::~DlgChooseRemoteSession() {
 
 int DlgChooseRemoteSession::requestCount() const { return m_list->count(); }
 
-DlgChooseRemoteSession::Entry* DlgChooseRemoteSession::entryAt(int row) const {
+DlgChooseRemoteSession::RemoteSessionEntry* DlgChooseRemoteSession::entryAt(int row) const {
   QListWidgetItem* item = m_list->item(row);
-  return item ? reinterpret_cast<Entry*>(item->data(kEntryRole).toULongLong()) : nullptr;
+  return item ? reinterpret_cast<RemoteSessionEntry*>(item->data(kEntryRole).toULongLong())
+              : nullptr;
 }
 
 void DlgChooseRemoteSession::removeEntry(int row) {
-  std::unique_ptr<Entry> entry(entryAt(row));
+  std::unique_ptr<RemoteSessionEntry> entry(entryAt(row));
   delete m_list->takeItem(row);
 }
 
 void DlgChooseRemoteSession::fillRemoteSessionList(const QString& caseId,
                                                    const QString& remoteUserId,
                                                    const QString& sessionId) {
-  auto entry = std::make_unique<Entry>(Entry{caseId, remoteUserId, sessionId});
+  auto entry =
+      std::make_unique<RemoteSessionEntry>(RemoteSessionEntry{caseId, remoteUserId, sessionId});
   QString name = "uname";
   QString alias = "alias";
   if (zarn::ICommObject* shell = m_host.shell()) {
@@ -97,7 +99,7 @@ void DlgChooseRemoteSession::fillRemoteSessionList(const QString& caseId,
 }
 
 void DlgChooseRemoteSession::enter(int row) {
-  const Entry& entry = *entryAt(row);
+  const RemoteSessionEntry& entry = *entryAt(row);
   m_host.participate();
   if (zarn::ICommObject* shell = m_host.shell()) {
     shell->applyConnectionSettings(entry.sessionId, m_host.userId(), entry.remoteUserId, true);
@@ -109,7 +111,7 @@ void DlgChooseRemoteSession::enter(int row) {
 
 void DlgChooseRemoteSession::enterSession() {
   const int row = m_list->currentRow();
-  const Entry* entry = entryAt(row);
+  const RemoteSessionEntry* entry = entryAt(row);
   if (!entry) return;
   UserPrompts& prompts = m_host.prompts();
   if (entry->caseId == m_host.openCaseId()) {
@@ -158,7 +160,7 @@ void DlgChooseRemoteSession::enterSession() {
 
 void DlgChooseRemoteSession::rejectSession() {
   const int row = m_list->currentRow();
-  const Entry* entry = entryAt(row);
+  const RemoteSessionEntry* entry = entryAt(row);
   if (!entry) return;
   if (zarn::ICommObject* shell = m_host.shell()) {
     shell->applyConnectionSettings(entry->sessionId, m_host.userId(), entry->remoteUserId, true);

@@ -53,8 +53,8 @@ class DlgChooseRemoteSession final : public QDialog {
   void closeEvent(QCloseEvent* event) override;
 
  private:
-  struct Entry;
-  Entry* entryAt(int row) const;
+  struct RemoteSessionEntry;
+  RemoteSessionEntry* entryAt(int row) const;
   /// Starts the channel, tells the partner and the program, and takes the entry out.
   void enter(int row);
   void removeEntry(int row);
