@@ -26,6 +26,12 @@ bool isId(const QString& text) {
   return QRegularExpression(R"(\A[1-9][0-9]{0,8}\z)").match(text).hasMatch();
 }
 
+/// A case id that comes over the pipe may only name a folder below the user's.
+bool isPlainId(const QString& caseId) {
+  static const QRegularExpression plainId("^[0-9A-Za-z_-]+$");
+  return plainId.match(caseId).hasMatch();
+}
+
 ShellJson readJson(const QString& path) {
   QFile file(path);
   if (!file.open(QIODevice::ReadOnly)) return nullptr;
@@ -148,9 +154,7 @@ bool LocalAccount::recordCaseMessage(const QString& caseId, const QString& recip
 
 bool LocalAccount::appendCaseLine(const QString& caseId, const char* fileName,
                                   const QString& message) const {
-  // The id comes over the pipe: it may only name a folder below the user's.
-  static const QRegularExpression plainId("^[0-9A-Za-z_-]+$");
-  if (!plainId.match(caseId).hasMatch() || !QDir(caseFolder(caseId)).exists()) return false;
+  if (!isPlainId(caseId) || !QDir(caseFolder(caseId)).exists()) return false;
   QFile file(caseFolder(caseId) + "/" + fileName);
   if (!file.open(QIODevice::Append | QIODevice::Text)) return false;
   QString line = message;
@@ -176,8 +180,7 @@ QString LocalAccount::createCase(const QString& patient) const {
 }
 
 QString LocalAccount::caseOwner(const QString& caseId) const {
-  static const QRegularExpression plainId("^[0-9A-Za-z_-]+$");
-  if (!plainId.match(caseId).hasMatch() || !QDir(caseFolder(caseId)).exists()) return {};
+  if (!isPlainId(caseId) || !QDir(caseFolder(caseId)).exists()) return {};
   const QString owner = answerText(readJson(caseFolder(caseId) + "/" + kLabelFile), kOwner);
   // A folder of before the owner was noted holds a case that its user made.
   return isId(owner) ? owner : userId();
@@ -201,9 +204,7 @@ std::vector<LocalCase> LocalAccount::cases() const {
 
 QString LocalAccount::shareWithPartner(const QString& caseId) const {
   const LocalPartner other = partner();
-  static const QRegularExpression plainId("^[0-9A-Za-z_-]+$");
-  if (!plainId.match(caseId).hasMatch() || !isId(other.userId) || other.userId == userId())
-    return {};
+  if (!isPlainId(caseId) || !isId(other.userId) || other.userId == userId()) return {};
   const QDir source(caseFolder(caseId));
   const QDir copy(getCasesFolder() + "/" + other.userId + "/" + caseId);
   if (const QString file = findCaseFileInFolder(copy.path()); !file.isEmpty()) return file;
