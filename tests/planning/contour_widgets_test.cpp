@@ -113,6 +113,33 @@ TEST_F(ContourWidgets, ShiftDrawingCommitsOneClosedResampledContourAsOneStep) {
   EXPECT_NE(display().sliceEditor(0), nullptr);
 }
 
+TEST_F(ContourWidgets, UndoAfterADeletedContourTakesOutTheContourThatItDrewAndNoOther) {
+  const int middle = axial.getImageViewer()->getCurrentSlice();
+  std::vector<double> heights;
+  for (const int offset : {-10, 10}) {
+    views.showSlice(axial, middle + offset);
+    drawCircle(40);
+    heights.push_back(centre.z());
+  }
+  const oxaPointCloud& cloud = *designer().getPointCloud(0);
+  // The first contour goes with the panel's delete, which is no step of its own.
+  designer().selectPointCloudPlane(0, 0);
+  doc.executeCommand(VolumeEditDelete);
+  ASSERT_EQ(cloud.planeCount(), 1);
+  QUndoStack& steps = doc.workflow().getUndoStack();
+  // The drawing of the second contour is undone: that contour goes, wherever it stands now.
+  steps.undo();
+  EXPECT_EQ(cloud.planeCount(), 0);
+  // Undoing the first drawing finds nothing left of it.
+  steps.undo();
+  EXPECT_EQ(cloud.planeCount(), 0);
+  steps.redo();
+  steps.redo();
+  ASSERT_EQ(cloud.planeCount(), 2);
+  for (int p = 0; p < 2; ++p)
+    EXPECT_NEAR(cloud.planes()[p].getNodePosition(0).z(), heights[p], 1e-6) << p;
+}
+
 TEST_F(ContourWidgets, TwoPointsMakeNoContourAndNoStep) {
   drawCircle(2);
   ASSERT_NE(designer().getPointCloud(0), nullptr);

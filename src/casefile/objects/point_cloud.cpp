@@ -1,6 +1,8 @@
 #include "casefile/objects/point_cloud.h"
 
+#include <algorithm>
 #include <array>
+#include <atomic>
 #include <cmath>
 #include <numbers>
 
@@ -22,6 +24,11 @@ Point3d fromVector(const Vector& v) { return {v[0], v[1], v[2]}; }
 
 // A stored point is three doubles, the smallest thing that a count of them may claim.
 constexpr std::size_t kPointBytes = 3 * sizeof(double);
+
+std::uint64_t nextPlaneSerial() {
+  static std::atomic<std::uint64_t> last{0};
+  return ++last;
+}
 
 std::shared_ptr<oxaPolyData> copyOf(const std::shared_ptr<oxaPolyData>& mesh) {
   if (!mesh) return nullptr;
@@ -136,6 +143,7 @@ int oxaPointCloud::commitCurrentPlane(bool resample) {
   if (currentNodeCount() >= 3) {
     pointsInPlane committed = m_current;
     committed.editor = nullptr;
+    committed.serial = nextPlaneSerial();
     if (resample) committed.resample();
     m_planes.push_back(std::move(committed));
     index = planeCount() - 1;
@@ -170,6 +178,11 @@ bool oxaPointCloud::removePlane(int index) {
   if (m_selectedPlane >= planeCount()) m_selectedPlane = planeCount() - 1;
   rebuildPointsPolyData();
   return true;
+}
+
+int oxaPointCloud::indexOfPlane(std::uint64_t serial) const {
+  const auto found = std::ranges::find(m_planes, serial, &pointsInPlane::serial);
+  return found == m_planes.end() ? -1 : static_cast<int>(found - m_planes.begin());
 }
 
 bool oxaPointCloud::removeNearestFreePoint(const Point3d& point) {
@@ -254,6 +267,7 @@ bool oxaPointCloud::Read(ON_BinaryArchive& archive) {
       node = fromOn(read);
     }
     // A contour of fewer than 3 nodes is no contour: it is passed over, as drawing one is.
+    plane.serial = nextPlaneSerial();
     if (plane.nodes.size() >= 3) m_planes.push_back(std::move(plane));
   }
   std::size_t free = 0;

@@ -64,6 +64,9 @@ class oxaPointCloud final : public ON_Geometry, public CaseObject {
     std::int32_t viewType = kNoView;
     /// The editor of the contour in its own view, shared by copies; null until there is one.
     std::shared_ptr<IContourNodes> editor;
+    /// Tells the contour apart from the others while the program runs, whatever its index; copies
+    /// keep it. Not stored.
+    std::uint64_t serial = 0;
 
     /// The editor's count once there is an editor, else that of `nodes`.
     int getNodeCount() const;
@@ -125,6 +128,8 @@ class oxaPointCloud final : public ON_Geometry, public CaseObject {
   bool appendPlane(int expectedIndex, const pointsInPlane& plane);
   /// A negative index means the last plane. False when there is no such plane.
   bool removePlane(int index);
+  /// The index of the plane of that serial; -1 when the cloud holds none.
+  int indexOfPlane(std::uint64_t serial) const;
   /// Removes the free point nearest to `point`, the first of equals. False when there is none.
   bool removeNearestFreePoint(const Point3d& point);
   /// The nodes of every committed plane in order, then the free points.

@@ -7,12 +7,13 @@
 oxaUndoInsertPointCloud::oxaUndoInsertPointCloud(VolumeDesigner& designer,
                                                  const oxaPointCloud& cloud, int index,
                                                  ViewType view)
-    : m_designer(designer), m_cloud(cloud.ModelObjectId()), m_index(index) {
+    : m_designer(designer), m_cloud(cloud.ModelObjectId()) {
   setText(QCoreApplication::translate("InteractivePointSelection", "create point list"));
   if (cloud.planeCount() > 0) {
     const auto& drawn = cloud.planes()[index >= 0 && index < cloud.planeCount() ? index : 0];
     m_contour.point = drawn.point;
     m_contour.normal = drawn.normal;
+    m_contour.serial = drawn.serial;
     for (int i = 0; i < drawn.getNodeCount(); ++i)
       m_contour.nodes.push_back(drawn.getNodePosition(i));
   }
@@ -30,14 +31,17 @@ oxaPointCloud* oxaUndoInsertPointCloud::cloud() const {
 void oxaUndoInsertPointCloud::redo() {
   oxaPointCloud* target = cloud();
   if (!target) return;
-  // The first redo finds the contour in the cloud already.
-  if (m_index == target->planeCount()) target->appendPlane(m_index, m_contour);
-  if (m_index < target->planeCount()) {
-    m_designer.showContour(*target, m_index, static_cast<ViewType>(m_contour.viewType));
-  }
+  // The first redo finds the contour in the cloud already; a later one puts it back at the end.
+  int index = target->indexOfPlane(m_contour.serial);
+  if (index < 0 && target->appendPlane(target->planeCount(), m_contour))
+    index = target->planeCount() - 1;
+  if (index >= 0) m_designer.showContour(*target, index, static_cast<ViewType>(m_contour.viewType));
 }
 
 void oxaUndoInsertPointCloud::undo() {
+  // By the contour and not by its index: the panel's delete may have moved it or taken it out.
   oxaPointCloud* target = cloud();
-  if (target && target->removePlane(m_index)) m_designer.contourRemoved();
+  if (!target) return;
+  const int index = target->indexOfPlane(m_contour.serial);
+  if (index >= 0 && target->removePlane(index)) m_designer.contourRemoved();
 }

@@ -24,6 +24,5 @@ class oxaUndoInsertPointCloud : public QUndoCommand {
 
   VolumeDesigner& m_designer;
   ON_UUID m_cloud;
-  int m_index;
   oxaPointCloud::pointsInPlane m_contour;
 };
