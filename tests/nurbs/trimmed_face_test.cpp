@@ -146,6 +146,23 @@ TEST(TrimmedFace, APlaneSquareWithARoundHoleLosesTheHolesArea) {
   EXPECT_EQ(mesh.countBoundaryLoops(), 2);
 }
 
+// A cubic plane has its boundary sampled at 1 - 2/3 on the side that runs back, a bit off the
+// grid line's crossing at 1/3: the two must count as one corner of the cell there, or the cell's
+// triangulation loses the triangle beside them.
+TEST(TrimmedFace, ACubicPlaneHasItsExactArea) {
+  const double side = 20;
+  auto plane = std::make_unique<iTorv::NurbsSurf>(knots::clamped(std::array{0.0, 0.5, 1.0}, 3),
+                                                  knots::clamped(std::array{0.0, 0.5, 1.0}, 3));
+  for (int i = 0; i < 5; ++i) {
+    for (int j = 0; j < 5; ++j) plane->setCtrlPt(i, j, Vector(side * i / 4, side * j / 4, 0));
+  }
+  CFace face(std::move(plane));
+  EXPECT_NEAR(face.getArea(), side * side, 1e-4);
+  CFlatMesh mesh;
+  face.appendToMesh(mesh, true);
+  EXPECT_NEAR(test::judgeWithVtk(mesh).area, side * side, 1e-4);
+}
+
 TEST(TrimmedFace, CurvedFacesHaveTheirAnalyticAreas) {
   const double radius = 3;
   const double height = 5;

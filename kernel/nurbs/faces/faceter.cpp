@@ -209,9 +209,19 @@ class TrimGrid {
     if (highest != lowest) b.pNext = nodeAt(highest);
   }
 
+  /// Equal but for the last bits: a crossing computed at a vertex of the polygon, or a vertex
+  /// sampled from the other end of its curve. Left in a cell, such a pair makes the triangulation
+  /// lose the triangle beside it.
+  static bool samePoint(const Point3d& a, const Point3d& b) {
+    const auto near = [](double x, double y) {
+      return std::abs(x - y) <= 1e-12 * (1 + std::abs(x) + std::abs(y));
+    };
+    return near(a.x(), b.x()) && near(a.y(), b.y());
+  }
+
   /// A crossing at a vertex of the polygon adds that vertex once.
   static void appendDistinct(CVertexList& cell, const Point3d& point) {
-    if (cell.empty() || cell[-1] != point) cell.append(point);
+    if (cell.empty() || !samePoint(cell[-1], point)) cell.append(point);
   }
 
   /// The polygon's vertices after edge `from` up to edge `to`, going round.
@@ -237,7 +247,7 @@ class TrimGrid {
     } else if (!paired) {
       walkBack(cell, b, a.pNext);
     }
-    if (cell.count() > 1 && cell[-1] == cell[0]) cell.removeLast();
+    if (cell.count() > 1 && samePoint(cell[-1], cell[0])) cell.removeLast();
     return cell;
   }
 
