@@ -137,6 +137,24 @@ TEST(IterativeSolvers, ReachTheLeastSquaresSolutionAtAnyScale) {
   EXPECT_THAT(x, IsNear({5, -3}, 1e-7));
 }
 
+// Rows listed out of column order, one column in two entries, and more rows than one block of
+// the products takes: the points of the line 5 - 3 t.
+TEST(IterativeSolvers, LeastSquaresAddsSplitEntriesOverManyRows) {
+  const int n = 10000;
+  SparseMatrix matrix(n, 2);
+  Vector heights(n);
+  for (int i = 0; i < n; ++i) {
+    const double t = i / 1000.0;
+    matrix[i].append(1, t / 4);
+    matrix[i].append(0, 1);
+    matrix[i].append(1, 3 * t / 4);
+    heights[i] = 5 - 3 * t;
+  }
+  Vector x(2);
+  EXPECT_NEAR(solveSparseLSCG(matrix, heights, x, 50), 0, 1e-12);
+  EXPECT_THAT(x, IsNear({5, -3}, 1e-9));
+}
+
 TEST(IterativeSolvers, LeastSquaresRespectsItsLimitsAndReportsABrokenSystem) {
   SparseMatrix matrix = sparse(kLineRows);
   Vector x(2);

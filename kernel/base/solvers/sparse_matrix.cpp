@@ -2,11 +2,69 @@
 
 #include <limits>
 
+#include "kernel/base/parallel.h"
 #include "kernel/base/solvers/linear_cg.h"
 
 namespace {
 
 constexpr double kNegligible = 1e-16;
+constexpr int kLinesPerBlock = 4096;
+
+/// The entries of a matrix in contiguous arrays, by rows or by columns, for the products that the
+/// iterations repeat. Each line keeps the order in which the matrix's rows hold its entries, so
+/// that every sum is added up as the row-by-row products add it, to the last bit.
+struct PackedLines {
+  std::vector<int> start;
+  std::vector<int> index;
+  std::vector<double> value;
+
+  /// x's entries times the lines' entries, summed line by line, on several threads.
+  Vector times(const Vector& x) const {
+    Vector product(static_cast<int>(start.size()) - 1);
+    parallelForBlocks(product.size(), kLinesPerBlock, [&](int begin, int end) {
+      for (int line = begin; line < end; ++line) {
+        double sum = 0;
+        for (int e = start[line]; e < start[line + 1]; ++e) sum += value[e] * x[index[e]];
+        product[line] = sum;
+      }
+    });
+    return product;
+  }
+};
+
+PackedLines packRows(const SparseMatrix& matrix) {
+  PackedLines packed;
+  packed.start.reserve(matrix.rows() + 1);
+  packed.start.push_back(0);
+  for (int i = 0; i < matrix.rows(); ++i) {
+    for (const auto& [column, value] : matrix[i].entries) {
+      packed.index.push_back(column);
+      packed.value.push_back(value);
+    }
+    packed.start.push_back(static_cast<int>(packed.index.size()));
+  }
+  return packed;
+}
+
+PackedLines packColumns(const SparseMatrix& matrix) {
+  PackedLines packed;
+  packed.start.assign(matrix.columns() + 1, 0);
+  for (int i = 0; i < matrix.rows(); ++i) {
+    for (const auto& entry : matrix[i].entries) ++packed.start[entry.column + 1];
+  }
+  for (int c = 0; c < matrix.columns(); ++c) packed.start[c + 1] += packed.start[c];
+  packed.index.resize(packed.start.back());
+  packed.value.resize(packed.start.back());
+  std::vector<int> next(packed.start.begin(), packed.start.end() - 1);
+  for (int i = 0; i < matrix.rows(); ++i) {
+    for (const auto& [column, value] : matrix[i].entries) {
+      const int e = next[column]++;
+      packed.index[e] = i;
+      packed.value[e] = value;
+    }
+  }
+  return packed;
+}
 
 }  // namespace
 
@@ -48,10 +106,12 @@ double solveSparseLSCG(const SparseMatrix& matrix, const Vector& b, Vector& x, i
   double squaredGradient = descent.squaredNorm();
   if (!std::isfinite(squaredGradient)) return std::numeric_limits<double>::infinity();
 
+  const PackedLines rows = packRows(matrix);
+  const PackedLines columns = packColumns(matrix);
   matrix.startProgress(maxIterations);
   Vector direction = descent;
   for (int i = 0; i <= maxIterations && matrix.stepProgress(); ++i) {
-    const Vector image = matrix.multiply(direction);
+    const Vector image = rows.times(direction);
     // The exact minimum along the direction, which holds also once rounding has spoilt conjugacy.
     const double step = dot(direction, descent) / image.squaredNorm();
     if (!std::isfinite(step)) break;
@@ -60,7 +120,7 @@ double solveSparseLSCG(const SparseMatrix& matrix, const Vector& b, Vector& x, i
     residual.addScaled(-step, image);
     if (iterations) ++*iterations;
 
-    descent = sparseTransposeTimes(matrix, residual);
+    descent = columns.times(residual);
     const double next = descent.squaredNorm();
     if (next <= kNegligible || residual.squaredNorm() / 2 <= kNegligible) break;
     direction.scale(next / squaredGradient);
