@@ -187,6 +187,9 @@ int chooseControlPointCount(NurbsSpan curves, const Mesh::CBaseMesh& mesh, doubl
       if (sections.empty()) continue;
       FacetOptions facets;
       facets.dTol = tol / 2;
+      // Every vertex of a section is a corner: stopping at them would count the mesh's
+      // resolution, not the chords that the shape needs.
+      facets.rangeOnly = true;
       chords.add(static_cast<double>(facetCurve(*sections.front(), facets).count()));
     }
   }

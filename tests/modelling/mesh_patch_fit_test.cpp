@@ -100,6 +100,21 @@ TEST(SurfaceCorrection, ControlPointsFollowTheSectionsAndAreFewestWithoutAny) {
   EXPECT_EQ(chooseControlPointCount(pointersTo(loop), cylinder, 0.05, {1, 0, 0}, &cancelled), 0);
 }
 
+// A scan four times as fine of the same cylinder asks for no more control points: counted by the
+// mesh's vertices rather than by the chords that its sections need, a scan of a quarter of a
+// millimetre gave patches of hundreds of thousands of control points that never came out.
+TEST(SurfaceCorrection, TheCountOfControlPointsFollowsTheShapeAndNotTheMeshsResolution) {
+  const test::CapturedDiagnostics quiet;
+  const OwnedNurbsList loop = segmentLoop(false);
+  std::vector<int> counts;
+  for (const int sides : {768, 3072}) {
+    const CFlatMesh cylinder = test::cylinderMesh(kRadius, 0, 20, sides);
+    counts.push_back(chooseControlPointCount(pointersTo(loop), cylinder, 0.05, {1, 0, 0}, nullptr));
+  }
+  EXPECT_NEAR(counts[1], counts[0], 0.1 * counts[0]);
+  EXPECT_LT(counts[0], 100);
+}
+
 TEST(SurfaceCorrection, OnlyFourCurvesMakeAPatch) {
   const CFlatMesh cylinder = test::cylinderMesh(kRadius, 0, 20, 48);
   OwnedNurbsList loop = segmentLoop(false);
