@@ -12,6 +12,7 @@
 #include "kernel/nurbs/facetting/facet_curve.h"
 #include "kernel/nurbs/on_surface/uv_curve.h"
 #include "kernel/nurbs/projection/projection.h"
+#include "kernel/nurbs/reshape/extension.h"
 #include "kernel/nurbs/reshape/reparametrisation.h"
 #include "kernel/surfnet/face.h"
 #include "kernel/surfnet/face_corners.h"
@@ -600,6 +601,26 @@ void joinCorners(const std::vector<CCoEdge*>& seams) {
   }
 }
 
+/// The healing bends a face's surface only where the surface reaches beyond the trims. A face that
+/// is the whole of its surface, or reaches its border, as a four-sided face of the net does, has
+/// the surface prolonged on every side first; the old shape keeps its parameters, so the trims
+/// stay where they are.
+void reachBeyondTrims(CFace& face) {
+  iTorv::NurbsSurf* surface = face.getNurbsSurface();
+  if (!surface) return;
+  face.rebuildBoundaryPolygon();
+  Interval u, v, z;
+  if (!face.boundaryPolygon().getBoundingIntervals(u, v, z)) return;
+  const auto reaches = [](const Interval& trims, const Interval& range) {
+    const double margin = 1e-6 * range.length();
+    return trims.start <= range.start + margin || trims.end >= range.end - margin;
+  };
+  if (!reaches(u, surface->getRange(kDirU)) && !reaches(v, surface->getRange(kDirV))) return;
+  if (!extendSurfaceAllSides(*surface, {}, {})) return;
+  face.invalidateDisplay();
+  face.updateBoundingBox();
+}
+
 }  // namespace
 
 void CSurfaceNet::refreshSeams(const std::vector<Loop*>& loops, int iterations) {
@@ -708,6 +729,7 @@ int CSurfaceNet::makeSkin() {
   MK::List<CParametricGeometry*> curves;
   for (const auto& face : m_faces) {
     if (!face->trimmedFace) continue;
+    reachBeyondTrims(*face->trimmedFace);
     skin.addFace(face->trimmedFace.get());
     for (CCONS* curve : face->trimmedFace->getBoundaryCurves(true, true)) curves.Add(curve);
   }

@@ -89,6 +89,65 @@ TEST(NetFaces, TrimmedFacesFollowTheMeshAndCoverItsArea) {
   EXPECT_TRUE(net.collectLoopsToUpdate(true, nullptr).empty());
 }
 
+/// The edges of a face in space, each as 2001 points along it.
+std::vector<std::vector<Vector>> sampledEdges(const CFace& face) {
+  std::vector<std::vector<Vector>> edges;
+  for (const CCONS* edge : face.getBoundaryCurves(false, false)) {
+    const Interval range = edge->getRange(kDirU);
+    std::vector<Vector>& points = edges.emplace_back();
+    for (int k = 0; k <= 2000; ++k) points.push_back(edge->pointAt(range.at(k / 2000.0)));
+  }
+  return edges;
+}
+
+double distanceToPolyline(const Vector& point, const std::vector<Vector>& polyline) {
+  double nearest = 1e30;
+  for (std::size_t k = 0; k + 1 < polyline.size(); ++k) {
+    const Vector along = polyline[k + 1] - polyline[k];
+    const double t = std::clamp(dot(point - polyline[k], along) / dot(along, along), 0.0, 1.0);
+    nearest = std::min(nearest, distanceBetween(point, polyline[k] + t * along));
+  }
+  return nearest;
+}
+
+/// The widest gap between the edges that neighbouring faces share, sampled along each; an edge is
+/// shared where its middle lies within half a millimetre of another face's edge.
+double widestSeamGap(const Qsn::CSurfaceNet& net) {
+  std::vector<std::vector<std::vector<Vector>>> faces;
+  for (const auto& face : net.faces()) faces.push_back(sampledEdges(*face->trimmedFace));
+  double widest = 0;
+  for (std::size_t a = 0; a < faces.size(); ++a) {
+    for (std::size_t b = 0; b < faces.size(); ++b) {
+      if (a == b) continue;
+      for (const std::vector<Vector>& edge : faces[a]) {
+        for (const std::vector<Vector>& other : faces[b]) {
+          if (distanceToPolyline(edge[1000], other) > 0.5) continue;
+          for (std::size_t k = 0; k < edge.size(); k += 20) {
+            widest = std::max(widest, distanceToPolyline(edge[k], other));
+          }
+        }
+      }
+    }
+  }
+  return widest;
+}
+
+// The four faces of the net are each the whole of its surface: the healing bends them only once
+// their surfaces reach beyond their edges.
+TEST(NetFaces, TheSkinMakesTheTrimmedFacesMeetTheirNeighbours) {
+  BumpNet bumpNet;
+  Qsn::CSurfaceNet& net = bumpNet.net;
+  const test::CapturedDiagnostics quiet;
+  net.updateFaces(false, false);
+  const double before = widestSeamGap(net);
+  EXPECT_EQ(net.makeSkin(), 1) << quiet.text();
+  EXPECT_GT(before, 0.005);
+  EXPECT_LT(widestSeamGap(net), 0.005);
+  double area = 0;
+  for (const auto& face : net.faces()) area += face->trimmedFace->getArea();
+  EXPECT_NEAR(area, bumpAreaByNumpy(), 0.01 * bumpAreaByNumpy());
+}
+
 TEST(NetFaces, PatchesFromThePolylinesFollowTheMeshAndMeetAtTheirSeams) {
   BumpNet bumpNet;
   Qsn::CSurfaceNet& net = bumpNet.net;
