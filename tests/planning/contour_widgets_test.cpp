@@ -63,6 +63,18 @@ class ContourWidgets : public testing::Test, public ViewedDocument {
     key(axial, QEvent::KeyRelease, Qt::Key_Shift, Qt::NoModifier);
   }
 
+  /// A circle in each of the axial slices this many slices from the current one; their heights.
+  std::vector<double> drawCirclesAtSlices(std::initializer_list<int> offsets) {
+    const int middle = axial.getImageViewer()->getCurrentSlice();
+    std::vector<double> heights;
+    for (const int offset : offsets) {
+      views.showSlice(axial, middle + offset);
+      drawCircle(40);
+      heights.push_back(centre.z());
+    }
+    return heights;
+  }
+
   // So that the editors' plane faces the 3-D view's camera.
   void lookDownOnTheSlice() {
     vtkCamera& camera = *volume.getRenderer()->GetActiveCamera();
@@ -114,13 +126,7 @@ TEST_F(ContourWidgets, ShiftDrawingCommitsOneClosedResampledContourAsOneStep) {
 }
 
 TEST_F(ContourWidgets, UndoAfterADeletedContourTakesOutTheContourThatItDrewAndNoOther) {
-  const int middle = axial.getImageViewer()->getCurrentSlice();
-  std::vector<double> heights;
-  for (const int offset : {-10, 10}) {
-    views.showSlice(axial, middle + offset);
-    drawCircle(40);
-    heights.push_back(centre.z());
-  }
+  const std::vector<double> heights = drawCirclesAtSlices({-10, 10});
   const oxaPointCloud& cloud = *designer().getPointCloud(0);
   // The first contour goes with the panel's delete, which is no step of its own.
   designer().selectPointCloudPlane(0, 0);
@@ -224,12 +230,7 @@ TEST_F(ContourWidgets, TheOutlineOfADesignVolumeInTheSliceComesBackAsAContourToE
 
 TEST_F(ContourWidgets, TheNextContourTurnsTheSlicesToItAndComesRoundToTheFirst) {
   const int middle = axial.getImageViewer()->getCurrentSlice();
-  std::vector<double> heights;
-  for (const int offset : {-15, 15}) {
-    views.showSlice(axial, middle + offset);
-    drawCircle(40);
-    heights.push_back(centre.z());
-  }
+  const std::vector<double> heights = drawCirclesAtSlices({-15, 15});
   // Drawing selects the contour drawn.
   ASSERT_EQ(designer().getCurrentPointCloudPlane(), 1);
   const auto axialHeight = [&] {
