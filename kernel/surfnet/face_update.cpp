@@ -70,6 +70,18 @@ std::vector<Side> sidesOf(const Loop& loop) {
   return sides;
 }
 
+/// The sides that bound a patch of the loop. A loop that runs only along lists with fixed curves is
+/// the outline round patches that are there already: it gets none, and says so.
+std::vector<Side> patchSidesOf(const Loop& loop) {
+  std::vector<Side> sides = sidesOf(loop);
+  if (sides.empty() ||
+      std::ranges::all_of(sides, [](const Side& side) { return side.list->isCurveFixed(); })) {
+    logfile::diagnostics() << "skipping an 'outer' loop\n";
+    return {};
+  }
+  return sides;
+}
+
 int countPolylines(const Loop& loop) {
   std::set<const COffset_PointList*> lists;
   for (const LoopEdge& edge : loop.halfEdges) {
@@ -346,7 +358,7 @@ bool CSurfaceNet::recreateCoEdges(Loop& loop) {
 std::unique_ptr<CFace> CSurfaceNet::fitTrimmedFace(Loop& loop, bool complex, double tol, bool draft,
                                                    bool drawErrors) {
   OwnedNurbsList curves;
-  for (const Side& side : sidesOf(loop)) {
+  for (const Side& side : patchSidesOf(loop)) {
     COffset_PointList* list = getPointList(indexOf(side.list));
     if (!list) continue;
     auto curve = list->subCurve(list->indexOf(side.start.get()), list->indexOf(side.end.get()));
@@ -394,7 +406,7 @@ bool CSurfaceNet::buildImprint(Loop& loop, bool& stop) {
   Face& face = *loop.face;
   face.builtState = FaceState::Imprint;
   OwnedNurbsList curves;
-  for (const Side& side : sidesOf(loop)) {
+  for (const Side& side : patchSidesOf(loop)) {
     COffset_PointList* list = getPointList(indexOf(side.list));
     if (!list) continue;
     if (auto curve =
@@ -402,6 +414,7 @@ bool CSurfaceNet::buildImprint(Loop& loop, bool& stop) {
       curves.push_back(std::move(curve));
     }
   }
+  if (curves.empty()) return false;
   std::vector<const CParametricGeometry*> geometries;
   for (const auto& curve : curves) geometries.push_back(curve.get());
   const std::vector<ChainLink> chain = orderCurves(geometries, 100.0);
@@ -467,7 +480,7 @@ std::unique_ptr<iTorv::NurbsSurf> CSurfaceNet::buildSidePatch(Loop& loop, bool& 
   const bool approximate = patches.patchMode == PatchSettings::kFromMesh && !meshFitsOff;
   OwnedNurbsList curves;
   std::vector<MK::List<GridPointPtr>> sidePoints;
-  for (const Side& side : sidesOf(loop)) {
+  for (const Side& side : patchSidesOf(loop)) {
     COffset_PointList* list = getPointList(indexOf(side.list));
     if (!list) continue;
     const int from = list->indexOf(side.start.get());
@@ -478,6 +491,7 @@ std::unique_ptr<iTorv::NurbsSurf> CSurfaceNet::buildSidePatch(Loop& loop, bool& 
     curves.push_back(std::move(curve));
     sidePoints.push_back(side.points);
   }
+  if (curves.empty()) return nullptr;
   std::unique_ptr<iTorv::NurbsSurf> surface;
   if (patches.plainCoons) {
     surface = coonsPatchFromCurves(pointersTo(curves));

@@ -234,6 +234,25 @@ TEST(NetFaces, ACancelLeavesTheFacesItDidNotReachToTheNextUpdate) {
   net.progress = nullptr;
 }
 
+TEST(NetFaces, ALoopAlongFixedCurvesOnlyGetsNoPatch) {
+  BumpNet bumpNet;
+  Qsn::CSurfaceNet& net = bumpNet.net;
+  const Qsn::Face& outline = *net.faces().front();
+  for (const Qsn::LoopEdge& edge : outline.loop.halfEdges) {
+    net.getPointList(net.indexOf(edge.polyline))->setCurveFixed(true);
+  }
+  const test::CapturedDiagnostics diagnostics;
+  net.updateFaces(false, false);
+  EXPECT_NE(diagnostics.text().find("skipping an 'outer' loop"), std::string::npos);
+  EXPECT_EQ(outline.patch(), nullptr);
+  // Each of the other faces has a side on a list that is not fixed.
+  for (const auto& face : net.faces()) {
+    if (face.get() != &outline) {
+      EXPECT_NE(face->patch(), nullptr);
+    }
+  }
+}
+
 TEST(NetFaces, TrimmedImprintAndPlanarFacesSurviveTheirText) {
   BumpNet bumpNet;
   Qsn::CSurfaceNet& net = bumpNet.net;
