@@ -231,6 +231,13 @@ TEST(NetFaces, ACancelLeavesTheFacesItDidNotReachToTheNextUpdate) {
   EXPECT_FALSE(net.updateFaces(false, true));
   EXPECT_EQ(withPatch(), 4);
   EXPECT_TRUE(net.collectLoopsToUpdate(true, nullptr).empty());
+  // Now that the faces have patches, an edit of every point and a cancel: the three faces it did
+  // not reach keep their marks and are not passed over with patches of their old boundary.
+  for (const GridPointPtr& point : net.collectPoints(true)) point->modified = true;
+  CancelAtSecondFace again;
+  net.progress = &again;
+  EXPECT_TRUE(net.updateFaces(false, true));
+  EXPECT_EQ(net.collectLoopsToUpdate(true, nullptr).size(), 3u);
   net.progress = nullptr;
 }
 
@@ -311,8 +318,11 @@ TEST(NetFaces, ScatteredBoundaryPointsGiveABicubicStartFromFiveOn) {
   }
   EXPECT_EQ(fitBicubicPatch(points, nullptr), nullptr);
   points.append(CDataPoint(Vector(0.0, 0.0, 2.0), Vector(0.0, 0.0), Vector(0.0, 0.0, 1.0)));
+  const test::ScratchFolder scratch;
+  logfile::setDebugFolder(scratch.path());
   const auto patch = fitBicubicPatch(points, &bump());
   ASSERT_NE(patch, nullptr);
+  EXPECT_TRUE(std::filesystem::is_empty(scratch.path()));  // logging is off: the points stay
   EXPECT_EQ(points.count(), 5);
   EXPECT_EQ(patch->getDegreeU(), 3);
   EXPECT_EQ(patch->getDegreeV(), 3);
