@@ -13,6 +13,7 @@
 #include "kernel/nurbs/faces/face.h"
 #include "kernel/nurbs/projection/projection.h"
 #include "kernel/nurbs/projection/start_params.h"
+#include "kernel/nurbs/spline/polylines.h"
 #include "kernel/surfnet/face.h"
 #include "kernel/surfnet/surface_net.h"
 #include "tests/support/bump_net.h"
@@ -424,6 +425,20 @@ std::unique_ptr<iTorv::NurbsSurf> sideOnBump(const Point3d& a, const Point3d& b)
     curve->setCtrlPt(k, 0, Vector(p.x(), p.y(), test::bumpHeight(p.x(), p.y())));
   }
   return curve;
+}
+
+TEST(NetFaces, TheOutlineStartWritesNoFileWithoutLogging) {
+  // A skew boundary without a mesh: no planar or scattered-point start, only the outline's.
+  const Vector corners[4] = {{0, 0, 0}, {10, 0, 10}, {10, 10, 0}, {0, 10, 10}};
+  std::vector<std::unique_ptr<iTorv::NurbsSurf>> sides;
+  for (int k = 0; k < 4; ++k) sides.push_back(makeNurbsLine(corners[k], corners[(k + 1) % 4]));
+  const std::vector<const iTorv::NurbsSurf*> curves = {sides[0].get(), sides[1].get(),
+                                                       sides[2].get(), sides[3].get()};
+  const test::ScratchFolder scratch;
+  logfile::setDebugFolder(scratch.path());
+  CDataPointList samples;
+  EXPECT_EQ(approximateFacePatch(curves, nullptr, samples, nullptr, {.tol = 0.1}), nullptr);
+  EXPECT_TRUE(std::filesystem::is_empty(scratch.path()));
 }
 
 TEST(NetFaces, AThreeSidedFaceStartsFromItsScatteredBoundaryAndFollowsTheMesh) {
