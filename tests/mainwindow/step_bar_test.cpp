@@ -279,6 +279,32 @@ TEST_F(StepBarTest, APopUpRunsItsChoiceAfterItHasClosed) {
   doc.surroundings().help = nullptr;
 }
 
+// The pop-up opens under the pointer, over its first entry: the second click of a double click on
+// the button lands there and must not choose it, while a click the user aims at an entry does.
+TEST_F(StepBarTest, TheSecondClickOfADoubleClickOnTheButtonChoosesNoEntry) {
+  ToolButton* button = bar.toolbar().controls().btnAdvanced;
+  QCursor::setPos(button->mapToGlobal(button->rect().center()));
+  QStringList chosen;
+  bool stayedOpen = false;
+  QTimer::singleShot(0, [&] {
+    auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+    ASSERT_TRUE(menu);
+    QObject::connect(menu, &QMenu::triggered, [&](QAction* action) { chosen << action->text(); });
+    const QPoint underPointer = menu->mapFromGlobal(QCursor::pos());
+    ASSERT_EQ(menu->actionAt(underPointer), menu->actions().first());
+    QTest::mousePress(menu, Qt::LeftButton, {}, underPointer);
+    QTest::mouseRelease(menu, Qt::LeftButton, {}, underPointer);
+    stayedOpen = QApplication::activePopupWidget() == menu;
+    const QPoint aimed = menu->actionGeometry(menu->actions().last()).center();
+    QTest::mouseMove(menu, aimed);
+    QTest::mouseClick(menu, Qt::LeftButton, {}, aimed);
+  });
+  click(button);
+  EXPECT_TRUE(stayedOpen);
+  EXPECT_THAT(chosen, ElementsAre("Show grey value"));
+  EXPECT_TRUE(application.greyValue);
+}
+
 TEST_F(StepBarTest, DeletingTheLastImplantAsksWhetherToInsertOthersOrCloseTheStep) {
   const auto deleteAndAnswer = [&](QMessageBox::StandardButton answer) {
     doc.workflow().setGuiCommand(Implants);

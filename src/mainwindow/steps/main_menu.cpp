@@ -1,6 +1,8 @@
 #include "mainwindow/steps/main_menu.h"
 
+#include <QApplication>
 #include <QCoreApplication>
+#include <QMouseEvent>
 #include <utility>
 
 #include "planning/account_settings.h"
@@ -132,6 +134,27 @@ std::function<void()> mainMenu::showPopup(Kind kind) const {
   return chosen ? offered[menu.actions().indexOf(chosen)].run : nullptr;
 }
 
+void oxaMenu::showEvent(QShowEvent* event) {
+  m_openedAt = QCursor::pos();
+  m_sinceOpened.start();
+  QMenu::showEvent(event);
+}
+
 void oxaMenu::leaveEvent(QEvent*) {
   if (!std::exchange(m_ignoreNextLeave, false)) hide();
+}
+
+bool oxaMenu::isSecondClickOfOpening(const QMouseEvent& event) const {
+  return m_sinceOpened.isValid() && m_sinceOpened.elapsed() < QApplication::doubleClickInterval() &&
+         (event.globalPos() - m_openedAt).manhattanLength() < QApplication::startDragDistance();
+}
+
+// Swallowing the press leaves the release without a press on the menu, and Qt's menu takes no
+// choice from such a release.
+void oxaMenu::mousePressEvent(QMouseEvent* event) {
+  if (!isSecondClickOfOpening(*event)) QMenu::mousePressEvent(event);
+}
+
+void oxaMenu::mouseDoubleClickEvent(QMouseEvent* event) {
+  if (!isSecondClickOfOpening(*event)) QMenu::mouseDoubleClickEvent(event);
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QMenu>
 #include <functional>
 #include <vector>
@@ -33,14 +34,24 @@ class mainMenu {
   const ViewGroup& m_views;
 };
 
-/// A pop-up that closes when the mouse leaves it.
+/// A pop-up that closes when the mouse leaves it. It opens under the pointer, over its first entry,
+/// so the second click of a double click on the button that opened it would choose that entry:
+/// a press that comes within the double-click time and where the pointer was when it opened is
+/// not taken as a choice.
 class oxaMenu : public QMenu {
  public:
   explicit oxaMenu(bool ignoreNextLeave) : m_ignoreNextLeave(ignoreNextLeave) {}
 
  protected:
+  void showEvent(QShowEvent* event) override;
   void leaveEvent(QEvent* event) override;
+  void mousePressEvent(QMouseEvent* event) override;
+  void mouseDoubleClickEvent(QMouseEvent* event) override;
 
  private:
+  bool isSecondClickOfOpening(const QMouseEvent& event) const;
+
   bool m_ignoreNextLeave;
+  QPoint m_openedAt;
+  QElapsedTimer m_sinceOpened;
 };
