@@ -189,5 +189,11 @@ bool hasVolumes(const oxaDocument& document) { return getVolumeData(document) !=
 
 bool hasDummyVolume(const oxaDocument& document) {
   const oxaVolumeData* volume = getVolumeData(document);
-  return volume && volume->getName().find("dummy") != std::string::npos;
+  return volume &&
+         (volume->getName().find("dummy") != std::string::npos || hasPictureVolume(document));
+}
+
+bool hasPictureVolume(const oxaDocument& document) {
+  const oxaVolumeData* volume = getVolumeData(document);
+  return volume && volume->getName() == kPictureVolumeName;
 }

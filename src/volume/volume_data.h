@@ -131,5 +131,11 @@ std::vector<oxaVolumeData*> getVolumes(const oxaDocument& document);
 /// Null when there are fewer.
 oxaVolumeData* getVolumeData(const oxaDocument& document, int index = 0);
 bool hasVolumes(const oxaDocument& document);
-/// Whether the first volume only stands in for a CT, which "dummy" in its name says.
+/// The name of the made-up volume behind a picture case, as stored cases carry it.
+inline constexpr char kPictureVolumeName[] = "madeupZGradient";
+/// Whether the first volume only stands in for a CT: one whose name holds "dummy", or the one
+/// behind a picture case.
 bool hasDummyVolume(const oxaDocument& document);
+/// Whether the first volume is the one behind a picture case: the planning needs its box, and no
+/// view shows its voxels, which would hide the picture.
+bool hasPictureVolume(const oxaDocument& document);

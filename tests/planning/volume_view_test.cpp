@@ -5,7 +5,9 @@
 #include <vtkPlaneCollection.h>
 #include <vtkPointData.h>
 #include <vtkPolyData.h>
+#include <vtkPropCollection.h>
 #include <vtkProperty.h>
+#include <vtkRenderer.h>
 #include <vtkSphereSource.h>
 #include <vtkVolume.h>
 #include <vtkVolumeMapper.h>
@@ -36,6 +38,7 @@
 #include "tests/support/near.h"
 #include "tests/support/test_files.h"
 #include "volume/dicom/single_image.h"
+#include "widgets/image/image_plane_widget.h"
 #include "widgets/objects/mesh_display.h"
 
 namespace {
@@ -165,6 +168,64 @@ TEST_F(VolumeViewTest, PictureKeepsItsScaleInASavedCase) {
   const double width = planeOf(session)->GetBBox().Diagonal().y;
   planeOf(session)->setScale(0.4);
   EXPECT_DOUBLE_EQ(planeOf(reopen(folder.path())->session)->GetBBox().Diagonal().y, 2 * width);
+}
+
+TEST_F(VolumeViewTest, APictureCaseShowsItsPictureFaceOnAndNoneOfTheVolumeBehindIt) {
+  // Quadrants of rising grey: top left, top right, bottom left, bottom right.
+  const QString path = QString::fromStdString(folder / "profile.png");
+  QImage picture(80, 60, QImage::Format_Grayscale8);
+  for (int row = 0; row < picture.height(); ++row) {
+    for (int column = 0; column < picture.width(); ++column) {
+      const int quadrant = (row >= picture.height() / 2) * 2 + (column >= picture.width() / 2);
+      picture.setPixel(column, row, qRgb(85 * quadrant, 85 * quadrant, 85 * quadrant));
+    }
+  }
+  ASSERT_TRUE(picture.save(path));
+  const oxaVolumeData* placeholder = importPicture(doc, path);
+  ASSERT_TRUE(placeholder);
+  initViewsForNewVolume(doc, *placeholder);
+
+  const auto expectPictureAlone = [](ViewedDocument& viewed, const char* when) {
+    SCOPED_TRACE(when);
+    ASSERT_EQ(getVolumeData(viewed.session.model())->getName(), "madeupZGradient");
+    vtkRenderer& renderer = *viewed.volume.getRenderer();
+    vtkPropCollection* props = renderer.GetViewProps();
+    props->InitTraversal();
+    while (vtkProp* prop = props->GetNextProp()) {
+      EXPECT_FALSE(vtkVolume::SafeDownCast(prop) && prop->GetVisibility()) << "a volume is drawn";
+    }
+    for (const CTarveluneView* slice : viewed.views.group().sliceViews()) {
+      EXPECT_LE(
+          slice->getImageViewer()->GetImagePlaneWidget()->GetTexturePlaneProperty()->GetOpacity(),
+          0.01);
+    }
+
+    const auto* plane =
+        viewed.session.model().objectsOf<oxaTexturedPlane>(Scope::AllVersions).at(0);
+    const ON_BoundingBox box = plane->GetBBox();
+    const Point3d centre(box.Center().x, box.Center().y, box.Center().z);
+    const double right = box.Diagonal().y / 4, up = box.Diagonal().z / 4;
+    const QImage shown = viewed.volume.getRenderWidget()->capture();
+    std::vector<int> greys;
+    // The picture's left lies towards the patient's left, +y; seen from the right it is not
+    // mirrored.
+    for (const Vec3d& offset :
+         {Vec3d(0, right, up), Vec3d(0, -right, up), Vec3d(0, right, -up), Vec3d(0, -right, -up)}) {
+      const QPoint pixel = pixelOf(viewed.volume, centre + offset);
+      ASSERT_TRUE(shown.rect().contains(pixel)) << "the picture is in the view";
+      const QRgb colour = shown.pixel(pixel);
+      EXPECT_EQ(qRed(colour), qBlue(colour)) << "grey, not the scene's blue";
+      greys.push_back(qGray(colour));
+    }
+    EXPECT_EQ(std::ranges::adjacent_find(greys, std::greater_equal<>()), greys.end())
+        << testing::PrintToString(greys);
+    EXPECT_GT(greys.back() - greys.front(), 100) << testing::PrintToString(greys);
+    const int height = pixelOf(viewed.volume, centre + Vec3d(0, 0, 2 * up)).y() -
+                       pixelOf(viewed.volume, centre - Vec3d(0, 0, 2 * up)).y();
+    EXPECT_GT(-height, shown.height() / 2) << "the picture fills the view";
+  };
+  expectPictureAlone(*this, "imported");
+  expectPictureAlone(*reopen(folder.path()), "reopened");
 }
 
 TEST_F(VolumeViewTest, ThePhotographsScaleIsAskedForAndANonNumberAskedAgain) {

@@ -165,7 +165,7 @@ oxaVolumeData* importPicture(CTarveluneDoc& doc, const QString& path) {
   const auto placeholder = std::make_shared<oxaVolumeData>();
   placeholder->createGradientVolume({80, 80, 100}, -kReach, {}, 0.25);
   placeholder->setGreyRanges({-kReach, kReach}, {-kReach, kReach});
-  placeholder->setName("madeupZGradient");
+  placeholder->setName(kPictureVolumeName);
   return addVolume(model, placeholder);
 }
 
@@ -186,10 +186,13 @@ void initViewsForNewVolume(CTarveluneDoc& doc, const oxaVolumeData& volume) {
   display.setShowImplicitPlaneCo(doc.account().isSet("ShowImplicitPlaneCo"));
   display.setShowImplicitPlaneSa(doc.account().isSet("ShowImplicitPlaneSa"));
   display.setShowGrid(true);
-  if (CTarveluneView* view = views.getVolumeView()) {
+  const bool picture = hasPictureVolume(session.model());
+  if (CTarveluneView* view = views.getVolumeView(); view && !picture) {
     lookFromFrontAndAbove(*view, toBox(volume.GetBBox()).centre());
   }
   views.refreshViewImages(true);
+  // The views' reset fits the volume, which is far larger than a picture.
+  if (picture) doc.volumeRendering().pictures().lookAtThem();
 
   session.setMode(kViewingMode, false, true);
   session.SetModifiedFlag(true);

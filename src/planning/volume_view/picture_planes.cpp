@@ -1,6 +1,7 @@
 #include "planning/volume_view/picture_planes.h"
 
 #include <vtkActor.h>
+#include <vtkCamera.h>
 #include <vtkImageData.h>
 #include <vtkPlaneSource.h>
 #include <vtkPolyDataMapper.h>
@@ -17,11 +18,17 @@
 #include "planning/refresh_queue.h"
 #include "planning/tarvelune_doc.h"
 #include "planning/views/slice_views.h"
+#include "slicing/vtk_bounds.h"
 #include "support/prompts/user_prompts.h"
 #include "views/view.h"
+#include "volume/volume_data.h"
+#include "widgets/camera/arcball_style.h"
 
 PicturePlanes::PicturePlanes(CTarveluneDoc& doc) : m_doc(doc) {
-  doc.loading().add(LoadStage::Details, [this] { showThoseOfCase(); });
+  doc.loading().add(LoadStage::Details, [this] {
+    showThoseOfCase();
+    if (hasPictureVolume(m_doc.session().model())) lookAtThem();
+  });
   doc.session().beforeReset.add([this] { m_actors.clear(); });
 }
 
@@ -68,6 +75,25 @@ void PicturePlanes::add(vtkImageData& image, double scale, double level) {
   m_doc.ui().request(Refresh::Render3D);
 }
 
+bool PicturePlanes::lookAtThem() {
+  const CTarveluneView* view = m_doc.sliceViews().getVolumeView();
+  Box3d pictures;
+  for (const auto& actor : m_actors) pictures.include(boxFromBounds(actor->GetBounds()));
+  if (!view || pictures.isEmpty()) return false;
+
+  // The pictures lie in the sagittal plane, their top towards +z and their left towards +y: seen
+  // from -x, the patient's right, none is mirrored.
+  vtkCamera* camera = view->getRenderer()->GetActiveCamera();
+  const Point3d centre = pictures.centre();
+  camera->SetFocalPoint(centre.data());
+  camera->SetPosition((centre - Vec3d(pictures.diagonal() + 1, 0, 0)).data());
+  camera->SetViewUp(0, 0, 1);
+  zoomRendererCamera(view->getRenderer(), pictures, false, 0);
+  if (auto* style = view->getArcballStyle()) style->setFromCamera(camera);
+  m_doc.ui().request(Refresh::Render3D);
+  return true;
+}
+
 void PicturePlanes::changeScaleOf2dImage() {
   UserPrompts& prompts = m_doc.prompts();
   const std::vector<oxaTexturedPlane*> planes =
@@ -100,5 +126,6 @@ void PicturePlanes::changeScaleOf2dImage() {
   m_doc.session().SetModifiedFlag(true);
   showThoseOfCase();
   m_doc.sliceViews().resetViewCameras(true);
+  if (hasPictureVolume(m_doc.session().model())) lookAtThem();
   m_doc.ui().request(Refresh::RenderAll);
 }

@@ -93,7 +93,9 @@ VolumeRendering::VolumeRendering(CTarveluneDoc& doc)
 VolumeRendering::~VolumeRendering() { delete m_dialog.data(); }
 
 oxaVolumeData* VolumeRendering::shownVolume() const {
-  oxaVolumeData* volume = getVolumeData(m_doc.session().model());
+  const oxaDocument& model = m_doc.session().model();
+  // Around a picture, rendered voxels would hide it.
+  oxaVolumeData* volume = hasPictureVolume(model) ? nullptr : getVolumeData(model);
   return volume && volume->getImageData() ? volume : nullptr;
 }
 
