@@ -22,8 +22,13 @@ class IdleWindow : public testing::Test, public ViewedDocument {
     counter->SetCallback(
         [](vtkObject*, unsigned long, void* count, void*) { ++*static_cast<int*>(count); });
     volume.getRenderWindow()->AddObserver(vtkCommand::EndEvent, counter);
-    // What the set-up asked for is done before the counting starts.
-    QTest::qWait(200);
+    // What the set-up asked for is done before the counting starts: the view must have stayed
+    // unrendered for a while, however long a loaded machine takes to show the case.
+    for (int round = 0; round < 20; ++round) {
+      renders = 0;
+      QTest::qWait(300);
+      if (renders == 0) break;
+    }
     renders = 0;
   }
   ~IdleWindow() override { volume.getRenderWindow()->RemoveObserver(counter); }

@@ -129,14 +129,19 @@ TEST_F(RemoteSession, AbortingTheWaitOrARefusalEndsTheSession) {
   shell->grantsSessions = true;
   for (const bool refuses : {false, true}) {
     chooseFirstPartnerWhenAsked();
-    QTimer::singleShot(100, [&] {
-      ASSERT_TRUE(QTest::qWaitFor([] { return shownProgress(); }));
+    // Acts once the wait shows, however long a loaded machine takes to show it.
+    QTimer act;
+    QObject::connect(&act, &QTimer::timeout, [&] {
+      QProgressDialog* progress = shownProgress();
+      if (!progress) return;
+      act.stop();
       if (refuses) {
         remote.refused = true;
       } else {
-        shownProgress()->findChild<QPushButton*>()->click();
+        progress->findChild<QPushButton*>()->click();
       }
     });
+    act.start(20);
     EXPECT_FALSE(requestRemotePlanning(doc, remote));
     EXPECT_FALSE(shell->inSession);
     EXPECT_FALSE(shownProgress());
