@@ -22,8 +22,14 @@ class IdleWindow : public testing::Test, public ViewedDocument {
     counter->SetCallback(
         [](vtkObject*, unsigned long, void* count, void*) { ++*static_cast<int*>(count); });
     volume.getRenderWindow()->AddObserver(vtkCommand::EndEvent, counter);
-    // What the set-up asked for is done before the counting starts: the view must have stayed
-    // unrendered for a while, however long a loaded machine takes to show the case.
+    // What the set-up asked for is done before the counting starts.
+    settle();
+  }
+  ~IdleWindow() override { volume.getRenderWindow()->RemoveObserver(counter); }
+
+  /// Waits until the view has stayed unrendered for a while, however long a loaded machine takes
+  /// to paint what was asked of it, and counts from zero again.
+  void settle() {
     for (int round = 0; round < 20; ++round) {
       renders = 0;
       QTest::qWait(300);
@@ -31,7 +37,6 @@ class IdleWindow : public testing::Test, public ViewedDocument {
     }
     renders = 0;
   }
-  ~IdleWindow() override { volume.getRenderWindow()->RemoveObserver(counter); }
 
   QPoint middle() const {
     const QWidget& widget = *volume.getRenderWidget();
@@ -68,7 +73,8 @@ TEST_F(IdleWindow, ATurnRendersAsItGoesAndOnceMoreAfterItsRelease) {
     QCoreApplication::sendEvent(volume.getRenderWidget(), &move);
   }
   EXPECT_GE(renders, 5) << "the turn is seen while it goes";
-  renders = 0;
+  // Paints that the turn's renders left behind come before the release is counted.
+  settle();
   mouse(volume, QEvent::MouseButtonRelease, from + QPoint(30, 0));
   EXPECT_EQ(renders, 0) << "at the release";
   QTest::qWait(200);
