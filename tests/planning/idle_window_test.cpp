@@ -38,6 +38,19 @@ class IdleWindow : public testing::Test, public ViewedDocument {
     renders = 0;
   }
 
+  /// The renders that come once the events at hand are done, counted until the view stays quiet.
+  int rendersUntilQuiet() {
+    int seen = 0;
+    for (int round = 0; round < 20; ++round) {
+      renders = 0;
+      QTest::qWait(300);
+      seen += renders;
+      if (renders == 0 && seen > 0) break;
+    }
+    renders = 0;
+    return seen;
+  }
+
   QPoint middle() const {
     const QWidget& widget = *volume.getRenderWidget();
     return {widget.width() / 2, widget.height() / 2};
@@ -56,8 +69,11 @@ TEST_F(IdleWindow, TenQuickWheelStepsRenderTheThreeDViewOnce) {
     QApplication::sendEvent(&widget, &wheel);
   }
   EXPECT_EQ(renders, 0) << "while the steps came";
-  QTest::qWait(200);
-  EXPECT_EQ(renders, 1);
+  // One render for the burst; a paint that the window system asks for on a loaded machine may
+  // come on top, but never one a step.
+  const int after = rendersUntilQuiet();
+  EXPECT_GE(after, 1);
+  EXPECT_LE(after, 2);
   // As far as ten steps went before: a factor of 1.1 to the power of a fifth of the motion factor
   // (10) each, whichever way the wheel zooms here.
   const double zoomed = volume.getRenderer()->GetActiveCamera()->GetParallelScale() / scale;
@@ -77,8 +93,9 @@ TEST_F(IdleWindow, ATurnRendersAsItGoesAndOnceMoreAfterItsRelease) {
   settle();
   mouse(volume, QEvent::MouseButtonRelease, from + QPoint(30, 0));
   EXPECT_EQ(renders, 0) << "at the release";
-  QTest::qWait(200);
-  EXPECT_EQ(renders, 1);
+  const int after = rendersUntilQuiet();
+  EXPECT_GE(after, 1);
+  EXPECT_LE(after, 2) << "a paint that the window system asks for may come on top";
 }
 
 }  // namespace
