@@ -2,30 +2,17 @@
 #include <vtkPolyData.h>
 #include <vtkSphereSource.h>
 
-#include <cmath>
-#include <numbers>
-
 #include "analysis/design_volume.h"
 #include "casefile/meshes/mesh_conversions.h"
 #include "kernel/mesh/flat_mesh.h"
+#include "tests/support/sphere_contours.h"
 
 namespace {
 
 // A ball of radius 10 as a designer draws it: `planes` circles of 40 points across it.
 oxaPointCloud drawnBall(int planes) {
   oxaPointCloud cloud;
-  constexpr double kNormal[3] = {0, 0, 1};
-  for (int k = 1; k <= planes; ++k) {
-    const double z = -10 + 20.0 * k / (planes + 1);
-    const double r = std::sqrt(100 - z * z);
-    const double origin[3] = {0, 0, z};
-    cloud.setCurrentPlane(origin, kNormal);
-    for (int i = 0; i < 40; ++i) {
-      const double a = 2 * std::numbers::pi * i / 40;
-      cloud.addPoint({r * std::cos(a), r * std::sin(a), z}, false);
-    }
-    cloud.commitCurrentPlane(true);
-  }
+  test::drawSphereContours(cloud, {0, 0, 0}, 10, planes);
   return cloud;
 }
 

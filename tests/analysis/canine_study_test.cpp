@@ -3,7 +3,6 @@
 #include <QFile>
 #include <QTest>
 #include <cmath>
-#include <numbers>
 #include <regex>
 
 #include "analysis/canine_cells.h"
@@ -14,14 +13,13 @@
 #include "support/settings/window_settings.h"
 #include "tests/planning/viewed_document.h"
 #include "tests/support/captured_diagnostics.h"
+#include "tests/support/sphere_contours.h"
 #include "tests/support/test_files.h"
 
 namespace {
 
 using namespace test;
 using enum oxaGuiCommand;
-
-constexpr double kPi = std::numbers::pi;
 
 std::string printedText(const QString& pdf) {
   return std::regex_replace(runCommand("pdftotext -raw '" + pdf.toStdString() + "' -").output,
@@ -57,22 +55,6 @@ TEST(DesignVolume, TheCanineGridTakesFiveNumbersInRange) {
   EXPECT_EQ(canineCellColour(3), (std::array{26, 56, 102}));
 }
 
-// Circles of a sphere of radius 10 about the origin on 11 planes, drawn as a user draws them.
-void drawSphere(oxaPointCloud& cloud) {
-  constexpr double kNormal[3] = {0, 0, 1}, kRadius = 10;
-  for (int k = 1; k <= 11; ++k) {
-    const double z = -kRadius + 2 * kRadius * k / 12;
-    const double r = std::sqrt(kRadius * kRadius - z * z);
-    const double origin[3] = {0, 0, z};
-    cloud.setCurrentPlane(origin, kNormal);
-    for (int i = 0; i < 40; ++i) {
-      const double a = 2 * kPi * i / 40;
-      cloud.addPoint({r * std::cos(a), r * std::sin(a), z}, false);
-    }
-    ASSERT_GE(cloud.commitCurrentPlane(true), 0);
-  }
-}
-
 TEST(DesignVolume, TheCanineStudyPrintsACellPerRowAndEntersNothingIntoTheCase) {
   const CapturedDiagnostics quiet;
   ViewedDocument viewed;
@@ -82,7 +64,8 @@ TEST(DesignVolume, TheCanineStudyPrintsACellPerRowAndEntersNothingIntoTheCase) {
   doc.account().settings.values["CanineStudy"] = "1";
   model.setOwnersDescription("O'Neil <b>");
   doc.executeCommand(VolumeEditNewVolume);
-  drawSphere(*doc.volumeDesigner().getPointCloud());
+  // Circles of a sphere of radius 10 about the origin on 11 planes.
+  ASSERT_TRUE(drawSphereContours(*doc.volumeDesigner().getPointCloud(), {0, 0, 0}, 10, 11));
   const auto surfacesBefore = model.getPolyDataList(Scope::CurrentVersion).size();
 
   CanineStudy& study = doc.volumeDesigner().canineStudy();

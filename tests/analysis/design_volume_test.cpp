@@ -13,6 +13,7 @@
 #include "kernel/mesh/flat_mesh.h"
 #include "kernel/nurbs/spline/nurbs_surf.h"
 #include "tests/support/captured_diagnostics.h"
+#include "tests/support/sphere_contours.h"
 #include "tests/support/test_files.h"
 #include "tests/support/vtk_verdict.h"
 
@@ -20,30 +21,13 @@ namespace test {
 namespace {
 
 constexpr double kPi = std::numbers::pi;
-constexpr double kNormal[3] = {0, 0, 1};
-
-// Circles of a sphere about `centre` on planes of constant height, drawn as a user draws them: 40
-// points, committed and resampled.
-void drawSphere(oxaPointCloud& cloud, const Point3d& centre, double radius, int planes) {
-  for (int k = 1; k <= planes; ++k) {
-    const double z = -radius + 2 * radius * k / (planes + 1);
-    const double r = std::sqrt(radius * radius - z * z);
-    const double origin[3] = {centre.x(), centre.y(), centre.z() + z};
-    cloud.setCurrentPlane(origin, kNormal);
-    for (int i = 0; i < 40; ++i) {
-      const double a = 2 * kPi * i / 40;
-      cloud.addPoint(centre + Point3d(r * std::cos(a), r * std::sin(a), z), false);
-    }
-    ASSERT_GE(cloud.commitCurrentPlane(true), 0);
-  }
-}
 
 double sphereVolume(double radius) { return 4.0 / 3 * kPi * radius * radius * radius; }
 
 TEST(DesignVolume, CirclesOfASphereGiveOneClosedVolumeOfItsSize) {
   const CapturedDiagnostics quiet;
   oxaPointCloud cloud;
-  drawSphere(cloud, {0, 0, 0}, 10, 11);
+  ASSERT_TRUE(drawSphereContours(cloud, {0, 0, 0}, 10, 11));
   const DesignVolumeBuild build = buildDesignVolume(cloud, false);
   ASSERT_TRUE(build.mesh) << build.failure.toStdString();
   EXPECT_EQ(build.ignoredRegions, 0);
@@ -69,8 +53,8 @@ TEST(DesignVolume, CirclesOfASphereGiveOneClosedVolumeOfItsSize) {
 TEST(DesignVolume, OfTwoBlobsTheLargerIsKeptAndTheOtherCounted) {
   const CapturedDiagnostics quiet;
   oxaPointCloud cloud;
-  drawSphere(cloud, {0, 0, 0}, 10, 9);
-  drawSphere(cloud, {40, 0, 0}, 5, 7);
+  ASSERT_TRUE(drawSphereContours(cloud, {0, 0, 0}, 10, 9));
+  ASSERT_TRUE(drawSphereContours(cloud, {40, 0, 0}, 5, 7));
   const DesignVolumeBuild build = buildDesignVolume(cloud, true);
   ASSERT_TRUE(build.mesh) << build.failure.toStdString();
   EXPECT_EQ(build.ignoredRegions, 1);

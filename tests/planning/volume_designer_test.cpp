@@ -2,34 +2,17 @@
 
 #include <vtkPolyData.h>
 
-#include <cmath>
-#include <numbers>
-
 #include "casefile/document/document.h"
 #include "casefile/objects/point_cloud.h"
 #include "casefile/objects/poly_data.h"
 #include "tests/planning/planning_fixture.h"
 #include "tests/support/captured_diagnostics.h"
+#include "tests/support/sphere_contours.h"
 
 namespace {
 
 using enum oxaGuiCommand;
 using DesignVolume = PlanningTest;
-
-void drawSphere(oxaPointCloud& cloud, double radius, int planes) {
-  constexpr double kNormal[3] = {0, 0, 1};
-  for (int k = 1; k <= planes; ++k) {
-    const double z = -radius + 2 * radius * k / (planes + 1);
-    const double r = std::sqrt(radius * radius - z * z);
-    const double origin[3] = {0, 0, z};
-    cloud.setCurrentPlane(origin, kNormal);
-    for (int i = 0; i < 40; ++i) {
-      const double a = 2 * std::numbers::pi * i / 40;
-      cloud.addPoint({r * std::cos(a), r * std::sin(a), z}, false);
-    }
-    cloud.commitCurrentPlane(true);
-  }
-}
 
 std::vector<oxaPolyData*> designVolumesOf(const oxaDocument& model) {
   std::vector<oxaPolyData*> found;
@@ -68,7 +51,7 @@ TEST_F(DesignVolume, TheFinalVolumeReplacesThePreviewAndAFailedBuildKeepsIt) {
   VolumeDesigner& designer = doc.volumeDesigner();
   doc.executeCommand(VolumeEditNewVolume);
   oxaPointCloud& cloud = *designer.getPointCloud();
-  drawSphere(cloud, 8, 7);
+  ASSERT_TRUE(test::drawSphereContours(cloud, {0, 0, 0}, 8, 7));
   oxaDocument& model = session.model();
 
   doc.executeCommand(VolumeEditPreviewVolume);
