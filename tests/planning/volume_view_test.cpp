@@ -243,10 +243,11 @@ TEST_F(VolumeViewTest, ThePhotographsScaleIsAskedForAndANonNumberAskedAgain) {
   };
   const Case cases[] = {
       {{QString("2.5")}, 2.5},
+      // Neither a cancel nor an empty answer reads as 0, which would clamp to 0.01.
+      {{std::nullopt}, 2.5},
+      {{QString("  ")}, 2.5},
       {{QString("1e3")}, 100},
       {{QString("0.001")}, 0.01},
-      {{std::nullopt}, 0.01},
-      {{QString("  ")}, 0.01},
       // A decimal comma would read as 2.
       {{QString("2,5"), QString("letters"), QString("0.2")}, 0.2},
   };
