@@ -39,6 +39,16 @@ CFlatMesh sheetAt(double height) {
   return sheet;
 }
 
+// Each curve in the plane across y through its first node.
+void drawCurves(oxaPointCloud& cloud, const std::vector<std::vector<Point3d>>& curves) {
+  for (const auto& nodes : curves) {
+    const double normal[3] = {0, 1, 0};
+    cloud.setCurrentPlane(nodes.front().data(), normal);
+    for (const Point3d& node : nodes) cloud.addPoint(node, false);
+    ASSERT_GE(cloud.commitCurrentPlane(false), 0);
+  }
+}
+
 TEST(VelkStudyVolumes, TheClipSurfaceSplitsTheRegionIntoItsTwoSides) {
   const test::CapturedDiagnostics quiet;
   // A box from the axis 8 mm along x, 3.5 mm across, up 5 mm; the scan at z = 3, a clip at x = 4.
@@ -60,6 +70,17 @@ TEST(VelkStudyVolumes, TheClipSurfaceSplitsTheRegionIntoItsTwoSides) {
   ASSERT_EQ(found.size(), 2u);
   EXPECT_NEAR(found[0], (4 * 3.5 - test::polygonArea(kCutRadius) / 2) * 3, 0.01);
   EXPECT_NEAR(found[1], 4 * 3.5 * 3, 0.01);
+}
+
+TEST(VelkStudyVolumes, ACutThatFailsNamesItsBoxAndGivesNoPiece) {
+  const test::CapturedDiagnostics quiet;
+  const auto box = makeVelkBoxMesh({{4, 0, 2.5}, {1, 0, 0}, {0, 1, 0}, {8, 3.5, 5}});
+  // A cutting geometry that holds nothing cannot be taken away.
+  const VelkVolumes volumes =
+      computeVelkStudyVolumes(*box, sheetAt(3), CFlatMesh(), nullptr, "ISaVol");
+  EXPECT_THAT(volumes.failure.toStdString(),
+              testing::StartsWith("ISaVol: taking the cutting geometry away failed"));
+  EXPECT_TRUE(volumes.pieces.empty());
 }
 
 // An upright implant at the origin, with a made-up cutting body of its own: a cylinder along its
@@ -92,13 +113,7 @@ class VelkStudy : public testing::Test, public test::ViewedDocument {
   }
 
   void draw(int volume, const std::vector<std::vector<Point3d>>& curves) {
-    oxaPointCloud& cloud = *doc.volumeDesigner().getPointCloud(volume);
-    for (const auto& nodes : curves) {
-      const double normal[3] = {0, 1, 0};
-      cloud.setCurrentPlane(nodes.front().data(), normal);
-      for (const Point3d& node : nodes) cloud.addPoint(node, false);
-      ASSERT_GE(cloud.commitCurrentPlane(false), 0);
-    }
+    drawCurves(*doc.volumeDesigner().getPointCloud(volume), curves);
   }
 
   std::vector<const oxaPolyData*> results() const {
@@ -188,6 +203,30 @@ TEST_F(VelkStudy, AStudyThatCannotRunSaysWhyAndKeepsTheEarlierResults) {
   study.analyzeVelkFit();
   EXPECT_THAT(prompts.text(), HasSubstr("exactly one curve of the first volume, you now have 0"));
   EXPECT_EQ(results().size(), 2u);
+}
+
+// A case without views, and so without the arch.
+class VelkStudyWithoutViews : public StudyCase {};
+
+TEST_F(VelkStudyWithoutViews, IsToldWhatItLacksAndGetsNoVolumes) {
+  const test::CapturedDiagnostics quiet;
+  ASSERT_TRUE(insertSample(3, 6));
+  ::VelkStudy& study = doc.studies().velk;
+  study.analyzeVelkFit();
+  EXPECT_THAT(prompts.text(), HasSubstr("exactly one curve of the first volume, you now have 0"));
+  EXPECT_EQ(doc.volumeDesigner().countPointClouds(), 0);
+
+  // Without the arch the boxes would have no side to lie on.
+  for (int i = 0; i < 2; ++i) doc.executeCommand(VolumeEditNewVolume);
+  drawCurves(*doc.volumeDesigner().getPointCloud(0), {{{0, 5, 0}, {0, 5, 2.5}, {0, 5, 5}}});
+  drawCurves(*doc.volumeDesigner().getPointCloud(1),
+             {{{100, -5, -10}, {100, 0, -10}, {100, 5, -10}},
+              {{100, -5, 10}, {100, 0, 10}, {100, 5, 10}}});
+  session.options().m_nSliceViewMode = kAlongObject;
+  prompts.shown.clear();
+  study.analyzeVelkFit();
+  EXPECT_THAT(prompts.text(), HasSubstr("The study needs the dental arch"));
+  EXPECT_EQ(doc.volumeDesigner().countPointClouds(), 2);
 }
 
 }  // namespace

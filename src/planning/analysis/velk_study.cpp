@@ -125,10 +125,6 @@ void VelkStudy::analyzeVelkFit() {
   }
   if (m_doc.session().options().m_nSliceViewMode != kAlongObject)
     return refuse(tr("Please use surf along object mode for analysis"));
-  const CTarveluneView* coronal = m_doc.sliceViews().getCoronalView();
-  if (!coronal || !coronal->getImageViewer())
-    return refuse(tr("The study needs the coronal view, whose slice gives the boxes' side."));
-
   const oxaImplant& implant = *implants.front();
   const ON_Xform placement = implant.getPlacement();
   const ON_3dPoint zero = placement * ON_3dPoint(0, 0, 0);
@@ -140,6 +136,9 @@ void VelkStudy::analyzeVelkFit() {
         tr("The study needs the dental arch: the side that it measures is taken "
            "across the arch."));
   }
+  const CTarveluneView* coronal = m_doc.sliceViews().getCoronalView();
+  if (!coronal || !coronal->getImageViewer())
+    return refuse(tr("The study needs the coronal view, whose slice gives the boxes' side."));
   Vec3d side(arch->side[0], arch->side[1], arch->side[2]);
   Vec3d sum(0, 0, 0);
   int nodes = 0;
