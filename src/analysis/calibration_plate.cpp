@@ -80,6 +80,18 @@ std::vector<CalibrationPiece> calibrationPieces(double pitch, std::uint32_t seed
   return pieces;
 }
 
+std::unique_ptr<CFlatMesh> cutCalibrationBores(const CFlatMesh& body, const CFlatMesh& bores,
+                                               QString& failure) {
+  std::string reason;
+  std::unique_ptr<CFlatMesh> plate =
+      meshBoolean(&body, &bores, kDifference, nullptr, 1.75, kKeepStrays, &reason);
+  if (plate && plate->getNumberOfPolygons() > 0) return plate;
+  failure = plate ? tr("The bores leave nothing of the plate.")
+                  : tr("The bores could not be cut out of the plate: %1")
+                        .arg(QString::fromStdString(reason));
+  return nullptr;
+}
+
 CalibrationPlate buildCalibrationPlate(const std::string& definitionJson, std::uint32_t seed) {
   CalibrationPlate result;
   CSleeveDefinition definition(definitionJson);
@@ -113,7 +125,8 @@ CalibrationPlate buildCalibrationPlate(const std::string& definitionJson, std::u
     }
     transformMesh(*bore, piece.placement);
     transformMesh(*body, piece.placement);
-    writeStage(*bore, "rot-M-" + std::to_string(bores.size()) + ".pol");
+    writeStage(*bore,
+               QString::asprintf("rot-M-%03d.pol", static_cast<int>(bores.size())).toStdString());
     bores.push_back(std::move(bore));
     bodies.push_back(std::move(body));
   }
@@ -141,12 +154,6 @@ CalibrationPlate buildCalibrationPlate(const std::string& definitionJson, std::u
   }
   writeStage(*allBores.mesh, "rot-M-allBores.pol");
   writeStage(*body.mesh, "rot-M-body.pol");
-  std::string failure;
-  result.plate = meshBoolean(body.mesh.get(), allBores.mesh.get(), kDifference, nullptr, 1.75,
-                             kKeepStrays, &failure);
-  if (!result.plate) {
-    result.failure =
-        tr("The bores could not be cut out of the plate: %1").arg(QString::fromStdString(failure));
-  }
+  result.plate = cutCalibrationBores(*body.mesh, *allBores.mesh, result.failure);
   return result;
 }

@@ -38,6 +38,11 @@ struct CalibrationPlate {
   QString failure;
 };
 
+/// The plate's body with its bores cut out. Null, with the reason, when the cut fails or leaves
+/// nothing: a body without its bores is no plate.
+std::unique_ptr<CFlatMesh> cutCalibrationBores(const CFlatMesh& body, const CFlatMesh& bores,
+                                               QString& failure);
+
 /// The seats of a sleeve definition, each its support with its bore cut out, held together by
 /// bars: four along the rows at the seats' mid-height and ten across. The definition's "H",
 /// "topEx" and "apexEx" are set to 0, 1.5 and 0.75 first. While logging is on the stages go to the

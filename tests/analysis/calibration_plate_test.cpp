@@ -7,6 +7,7 @@
 
 #include "kernel/mesh/flat_mesh.h"
 #include "tests/support/captured_diagnostics.h"
+#include "tests/support/mesh_shapes.h"
 #include "tests/support/vtk_verdict.h"
 
 namespace {
@@ -73,6 +74,25 @@ TEST(CalibrationPlate, IsOneClosedBodyWhoseBoresHaveTheirOffsetsAboutTheirAxes) 
     EXPECT_GT(onWall, 20) << piece.boreOffset;
     EXPECT_NEAR(low, expected, 0.005) << piece.boreOffset;
     EXPECT_NEAR(high, expected, 0.005) << piece.boreOffset;
+  }
+}
+
+TEST(CalibrationPlate, ACutThatFailsOrLeavesNothingGivesNoPlate) {
+  const CapturedDiagnostics quiet;
+  const CFlatMesh body = boxMesh({-5, -5, 0}, {5, 5, 4});
+  QString failure;
+  const auto plate = cutCalibrationBores(body, cylinderMesh(2, -1, 5), failure);
+  ASSERT_TRUE(plate) << failure.toStdString();
+  EXPECT_NEAR(judgeWithVtk(*plate).volume, 400 - polygonArea(2) * 4, 0.01);
+  struct Case {
+    CFlatMesh bores;
+    const char* reason;
+  };
+  for (const Case& c : {Case{CFlatMesh(), "could not be cut out"},
+                        Case{boxMesh({-6, -6, -1}, {6, 6, 5}), "leave nothing"}}) {
+    failure.clear();
+    EXPECT_FALSE(cutCalibrationBores(body, c.bores, failure)) << c.reason;
+    EXPECT_THAT(failure.toStdString(), testing::HasSubstr(c.reason));
   }
 }
 
