@@ -10,60 +10,23 @@ namespace {
 constexpr double kNegligible = 1e-16;
 constexpr int kLinesPerBlock = 4096;
 
-/// The entries of a matrix in contiguous arrays, by rows or by columns, for the products that the
-/// iterations repeat. Each line keeps the order in which the matrix's rows hold its entries, so
-/// that every sum is added up as the row-by-row products add it, to the last bit.
-struct PackedLines {
-  std::vector<int> start;
-  std::vector<int> index;
-  std::vector<double> value;
-
-  /// x's entries times the lines' entries, summed line by line, on several threads.
-  Vector times(const Vector& x) const {
-    Vector product(static_cast<int>(start.size()) - 1);
-    parallelForBlocks(product.size(), kLinesPerBlock, [&](int begin, int end) {
-      for (int line = begin; line < end; ++line) {
-        double sum = 0;
-        for (int e = start[line]; e < start[line + 1]; ++e) sum += value[e] * x[index[e]];
-        product[line] = sum;
-      }
-    });
-    return product;
-  }
-};
-
-PackedLines packRows(const SparseMatrix& matrix) {
-  PackedLines packed;
-  packed.start.reserve(matrix.rows() + 1);
-  packed.start.push_back(0);
-  for (int i = 0; i < matrix.rows(); ++i) {
-    for (const auto& [column, value] : matrix[i].entries) {
-      packed.index.push_back(column);
-      packed.value.push_back(value);
+/// x's entries times the lines' entries, summed line by line, on several threads.
+Vector timesLines(const std::vector<int>& start, const std::vector<int>& index,
+                  const std::vector<double>& value, const Vector& x) {
+  Vector product(static_cast<int>(start.size()) - 1);
+  const int* starts = start.data();
+  const int* indices = index.data();
+  const double* values = value.data();
+  const double* in = x.data();
+  double* out = product.data();
+  parallelForBlocks(product.size(), kLinesPerBlock, [=](int begin, int end) {
+    for (int line = begin; line < end; ++line) {
+      double sum = 0;
+      for (int e = starts[line]; e < starts[line + 1]; ++e) sum += values[e] * in[indices[e]];
+      out[line] = sum;
     }
-    packed.start.push_back(static_cast<int>(packed.index.size()));
-  }
-  return packed;
-}
-
-PackedLines packColumns(const SparseMatrix& matrix) {
-  PackedLines packed;
-  packed.start.assign(matrix.columns() + 1, 0);
-  for (int i = 0; i < matrix.rows(); ++i) {
-    for (const auto& entry : matrix[i].entries) ++packed.start[entry.column + 1];
-  }
-  for (int c = 0; c < matrix.columns(); ++c) packed.start[c + 1] += packed.start[c];
-  packed.index.resize(packed.start.back());
-  packed.value.resize(packed.start.back());
-  std::vector<int> next(packed.start.begin(), packed.start.end() - 1);
-  for (int i = 0; i < matrix.rows(); ++i) {
-    for (const auto& [column, value] : matrix[i].entries) {
-      const int e = next[column]++;
-      packed.index[e] = i;
-      packed.value[e] = value;
-    }
-  }
-  return packed;
+  });
+  return product;
 }
 
 }  // namespace
@@ -98,20 +61,64 @@ Vector sparseTransposeTimes(const SparseMatrix& matrix, const Vector& x) {
   return product;
 }
 
+void SparseLSCGWorkspace::pack(const SparseMatrix& matrix) {
+  m_rows = matrix.rows();
+  m_columns = matrix.columns();
+  m_rowStart.assign(1, 0);
+  m_rowIndex.clear();
+  m_rowValue.clear();
+  m_columnStart.assign(m_columns + 1, 0);
+  std::size_t entries = 0;
+  for (int i = 0; i < m_rows; ++i) entries += matrix[i].entries.size();
+  m_rowIndex.reserve(entries);
+  m_rowValue.reserve(entries);
+  for (int i = 0; i < m_rows; ++i) {
+    for (const auto& [column, value] : matrix[i].entries) {
+      m_rowIndex.push_back(column);
+      m_rowValue.push_back(value);
+      ++m_columnStart[column + 1];
+    }
+    m_rowStart.push_back(static_cast<int>(m_rowIndex.size()));
+  }
+  for (int c = 0; c < m_columns; ++c) m_columnStart[c + 1] += m_columnStart[c];
+  m_columnIndex.resize(entries);
+  m_columnValue.resize(entries);
+  m_next.assign(m_columnStart.begin(), m_columnStart.end() - 1);
+  for (int i = 0; i < m_rows; ++i) {
+    for (int e = m_rowStart[i]; e < m_rowStart[i + 1]; ++e) {
+      const int at = m_next[m_rowIndex[e]]++;
+      m_columnIndex[at] = i;
+      m_columnValue[at] = m_rowValue[e];
+    }
+  }
+}
+
+Vector SparseLSCGWorkspace::times(const Vector& x) const {
+  requireLength(x, m_columns);
+  return timesLines(m_rowStart, m_rowIndex, m_rowValue, x);
+}
+
+Vector SparseLSCGWorkspace::transposeTimes(const Vector& x) const {
+  requireLength(x, m_rows);
+  return timesLines(m_columnStart, m_columnIndex, m_columnValue, x);
+}
+
 double solveSparseLSCG(const SparseMatrix& matrix, const Vector& b, Vector& x, int maxIterations,
-                       double maxNorm, int* iterations) {
+                       double maxNorm, int* iterations, SparseLSCGWorkspace* workspace) {
   if (iterations) *iterations = 0;
-  Vector residual = b - matrix.multiply(x);
-  Vector descent = sparseTransposeTimes(matrix, residual);
+  requireLength(b, matrix.rows());
+  SparseLSCGWorkspace own;
+  SparseLSCGWorkspace& packed = workspace ? *workspace : own;
+  packed.pack(matrix);
+  Vector residual = b - packed.times(x);
+  Vector descent = packed.transposeTimes(residual);
   double squaredGradient = descent.squaredNorm();
   if (!std::isfinite(squaredGradient)) return std::numeric_limits<double>::infinity();
 
-  const PackedLines rows = packRows(matrix);
-  const PackedLines columns = packColumns(matrix);
   matrix.startProgress(maxIterations);
   Vector direction = descent;
   for (int i = 0; i <= maxIterations && matrix.stepProgress(); ++i) {
-    const Vector image = rows.times(direction);
+    const Vector image = packed.times(direction);
     // The exact minimum along the direction, which holds also once rounding has spoilt conjugacy.
     const double step = dot(direction, descent) / image.squaredNorm();
     if (!std::isfinite(step)) break;
@@ -120,7 +127,7 @@ double solveSparseLSCG(const SparseMatrix& matrix, const Vector& b, Vector& x, i
     residual.addScaled(-step, image);
     if (iterations) ++*iterations;
 
-    descent = columns.times(residual);
+    descent = packed.transposeTimes(residual);
     const double next = descent.squaredNorm();
     if (next <= kNegligible || residual.squaredNorm() / 2 <= kNegligible) break;
     direction.scale(next / squaredGradient);

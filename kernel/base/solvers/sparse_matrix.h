@@ -50,12 +50,36 @@ class SparseMatrix : public CProgressFeature {
 /// Aᵀx.
 Vector sparseTransposeTimes(const SparseMatrix& matrix, const Vector& x);
 
+/// A matrix's entries in contiguous arrays, by rows and by columns, for the products that
+/// conjugate gradients repeat. Each line keeps the order in which the matrix's rows hold its
+/// entries, so that every sum is added up as the row-by-row products add it, to the last bit.
+/// Kept from one solve to the next, it keeps its memory.
+class SparseLSCGWorkspace {
+ public:
+  void pack(const SparseMatrix& matrix);
+  /// A x and Aᵀ x of the packed matrix, on several threads.
+  Vector times(const Vector& x) const;
+  Vector transposeTimes(const Vector& x) const;
+
+ private:
+  int m_rows = 0;
+  int m_columns = 0;
+  std::vector<int> m_rowStart;
+  std::vector<int> m_rowIndex;
+  std::vector<double> m_rowValue;
+  std::vector<int> m_columnStart;
+  std::vector<int> m_columnIndex;
+  std::vector<double> m_columnValue;
+  std::vector<int> m_next;
+};
+
 /// Lowers ½|Ax - b|² from `x` by conjugate gradients and returns it: infinity, with `x` unchanged,
 /// when the system is not finite. Stops after `maxIterations` + 1 steps, when the value or the
 /// squared gradient falls to 1e-16, before |x| passes a `maxNorm` above 1e-8, or on a cancel.
-/// `iterations` receives the number of steps.
+/// `iterations` receives the number of steps. `workspace`, where given, is left holding A.
 double solveSparseLSCG(const SparseMatrix& matrix, const Vector& b, Vector& x, int maxIterations,
-                       double maxNorm = 0, int* iterations = nullptr);
+                       double maxNorm = 0, int* iterations = nullptr,
+                       SparseLSCGWorkspace* workspace = nullptr);
 
 /// Conjugate gradients from `x` for a square system. Only a symmetric positive definite one is sure
 /// to converge: check the result, the squared residual of the best iterate, which is left in `x`.
