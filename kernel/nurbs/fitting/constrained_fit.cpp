@@ -70,8 +70,6 @@ void ConstrainedFit::tieCollapsedRows() {
 }
 
 bool ConstrainedFit::prepareConstrainedFit() {
-  m_unknownDerivs.assign(getNumUnknowns(), FitDerivs{});
-  m_touched.clear();
   const std::size_t constraintCount = m_surface.constraints().size();
   tieCollapsedRows();
   if (m_surface.constraints().size() != constraintCount) dropBasis();
@@ -184,7 +182,7 @@ void ConstrainedFit::keepMovedUnknowns(Matrix& basis) {
     m_class[m_basisUnknowns[r]] = 2;
     m_basisRow[m_basisUnknowns[r]] = int(r);
   }
-  m_columnOf.clear();
+  m_work.columnOf.clear();
 }
 
 Vector ConstrainedFit::expandReducedVector(const Vector& reduced) const {

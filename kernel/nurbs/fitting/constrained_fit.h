@@ -2,6 +2,7 @@
 
 #include <array>
 #include <optional>
+#include <utility>
 #include <vector>
 
 #include "kernel/base/data_point.h"
@@ -28,6 +29,21 @@ struct FitSample {
   std::vector<FitDerivs> derivs;
 };
 
+/// What `ConstrainedFit::fitJacobian` works in: one for each thread that asks at once.
+struct FitWorkspace {
+  struct Support {
+    int i = 0;
+    int j = 0;
+    double b[3][3]{};  // ∂^(k+l) (N_i N_j) / ∂u^k ∂v^l
+  };
+  std::vector<Support> support;
+  std::array<double, 6> weightDerivs{};  // W and its derivatives, by slot
+  FitSample sample;
+  /// The unknowns that move the point, with their derivatives.
+  std::vector<std::pair<int, FitDerivs>> touched;
+  std::vector<int> columnOf;  // position in sample.columns, or -1
+};
+
 /// The constrained least-squares fit of one surface's control net (or of a curve's).
 ///
 /// The constraints of the surface are linear equations on the change of the net. Unknowns that a
@@ -38,7 +54,7 @@ struct FitSample {
 ///
 /// The basis is made once and kept: make a new fit, or call `dropBasis`, after the constraints or
 /// the size of the net change. The fit holds its surface by reference and works on its stored
-/// shape; one thread at a time.
+/// shape; one thread at a time, but for `fitJacobian` with a workspace of each thread's own.
 class ConstrainedFit {
  public:
   explicit ConstrainedFit(NurbsSurf& surface) : m_surface(surface) {}
@@ -73,7 +89,11 @@ class ConstrainedFit {
 
   /// The surface at (u, v) with its derivatives up to `order` (at most 2) and their derivatives
   /// with respect to the reduced unknowns. Needs the basis.
-  const FitSample& fitJacobian(double u, double v, int order);
+  const FitSample& fitJacobian(double u, double v, int order) {
+    return fitJacobian(u, v, order, m_work);
+  }
+  /// The same in `work`, which it returns a part of; several threads may ask at once.
+  const FitSample& fitJacobian(double u, double v, int order, FitWorkspace& work) const;
 
   struct LineSearch {
     double f = 0;  ///< Σ weight dist² at the accepted step.
@@ -91,7 +111,7 @@ class ConstrainedFit {
   LineSearch objective(const CDataPointSubset& points, double normalWeight) const;
 
  private:
-  void evalForFit(int order, double u, double v);
+  void evalForFit(int order, double u, double v, FitWorkspace& work) const;
   void tieCollapsedRows();
   /// Sorts the unknowns into pinned (by an equation of their own), free (in none) and basis
   /// unknowns; returns the equations left for the basis.
@@ -112,18 +132,7 @@ class ConstrainedFit {
   std::vector<int> m_class;
   std::vector<int> m_basisRow;  // row of Z for every unknown, or -1
 
-  // The evaluation at one parameter.
-  struct Support {
-    int i = 0;
-    int j = 0;
-    double b[3][3]{};  // ∂^(k+l) (N_i N_j) / ∂u^k ∂v^l
-  };
-  std::vector<Support> m_support;
-  FitDerivs m_weightDerivs{};  // W and its derivatives, in x of each slot
-  FitSample m_sample;
-  std::vector<FitDerivs> m_unknownDerivs;
-  std::vector<int> m_touched;
-  std::vector<int> m_columnOf;  // position in m_sample.columns, or -1
+  FitWorkspace m_work;
 };
 
 /// The step length at the minimum of the parabola through f(0) = f0, f'(0) = g and f(t) = ft,

@@ -24,11 +24,12 @@ constexpr int binomial(int n, int k) { return n == 2 && k == 1 ? 2 : 1; }
 int slotCount(int order) { return order <= 0 ? 1 : order == 1 ? 3 : 6; }
 
 // Solves Σ C(k,i) C(l,j) W^(i,j) X^(k-i,l-j) = rhs^(k,l) for X, slot by slot: the derivatives of
-// a quotient X = rhs / W.
-void divideByWeight(const std::array<double, 6>& w, int slots, FitDerivs& x) {
+// a quotient X = rhs / W. `Value` is a point or one of its coordinates.
+template <class Value>
+void divideByWeight(const std::array<double, 6>& w, int slots, std::array<Value, 6>& x) {
   for (int s = 0; s < slots; ++s) {
     const auto [k, l] = kSlotOrders[s];
-    Vec3d rest = x[s];
+    Value rest = x[s];
     for (int i = 0; i <= k; ++i) {
       for (int j = 0; j <= l; ++j) {
         if (i + j == 0) continue;
@@ -45,7 +46,7 @@ int ConstrainedFit::getFitColumnCount() const {
   return static_cast<int>(m_free.size()) + (m_basis ? m_basis->cols() : 0);
 }
 
-void ConstrainedFit::evalForFit(int order, double u, double v) {
+void ConstrainedFit::evalForFit(int order, double u, double v, FitWorkspace& work) const {
   const knots& uk = m_surface.uKnots();
   const knots& vk = m_surface.vKnots();
   const int pu = uk.degree();
@@ -58,10 +59,11 @@ void ConstrainedFit::evalForFit(int order, double u, double v) {
   const knots::BasisDerivs bv = vk.basisFunctionDerivs(spanV, order, v);
   const int slots = slotCount(order);
 
-  m_support.resize(static_cast<std::size_t>(pu + 1) * (pv + 1));
+  work.support.resize(static_cast<std::size_t>(pu + 1) * (pv + 1));
   FitDerivs a{};
-  std::array<double, 6> w{};
-  auto support = m_support.begin();
+  std::array<double, 6>& w = work.weightDerivs;
+  w = {};
+  auto support = work.support.begin();
   for (int s = 0; s <= pv; ++s) {
     for (int r = 0; r <= pu; ++r, ++support) {
       support->i = wrapIndex(spanU - pu + r, numU);
@@ -77,42 +79,42 @@ void ConstrainedFit::evalForFit(int order, double u, double v) {
     }
   }
   divideByWeight(w, slots, a);
-  m_sample.surface = a;
-  for (int slot = 0; slot < 6; ++slot)
-    m_weightDerivs[slot] = Vec3d(slot < slots ? w[slot] : 0, 0, 0);
+  work.sample.surface = a;
 }
 
-const FitSample& ConstrainedFit::fitJacobian(double u, double v, int order) {
+const FitSample& ConstrainedFit::fitJacobian(double u, double v, int order,
+                                             FitWorkspace& work) const {
   order = std::clamp(order, 0, 2);
   const int slots = slotCount(order);
-  evalForFit(order, u, v);
-  std::array<double, 6> w{};
-  for (int slot = 0; slot < 6; ++slot) w[slot] = m_weightDerivs[slot][0];
+  evalForFit(order, u, v, work);
+  const std::array<double, 6>& w = work.weightDerivs;
+  work.touched.clear();
 
+  const FitDerivs& surfaceDerivs = work.sample.surface;
   const int unknowns = getNumUnknowns();
-  if (static_cast<int>(m_unknownDerivs.size()) != unknowns) {
-    m_unknownDerivs.assign(unknowns, FitDerivs{});
-    m_touched.clear();
-  }
-  for (const int k : m_touched) m_unknownDerivs[k] = FitDerivs{};
-  m_touched.clear();
-
-  const FitDerivs& surfaceDerivs = m_sample.surface;
   const bool hasClasses = static_cast<int>(m_class.size()) == unknowns;
-  for (const Support& support : m_support) {
+  for (const FitWorkspace::Support& support : work.support) {
     const int first = 4 * (support.i + support.j * m_surface.getNumCtrlPtsU());
     const HomPoint& point = m_surface.ctrlPt(support.i, support.j);
     const double weight = point[3];
+    // A coordinate moves the point along its own axis only, and each of the three by the same
+    // quotient of B w by W.
+    std::array<double, 6> alongAxis{};
+    bool haveAlongAxis = false;
     for (int c = 0; c < 4; ++c) {
       const int k = first + c;
       if (!hasClasses || m_class[k] == 0) continue;
       FitDerivs d{};
       if (c < 3) {
-        // S W = A, and A is linear in the coordinate: the same quotient rule with B w in A's place.
-        for (int slot = 0; slot < slots; ++slot) {
-          const auto [ku, lv] = kSlotOrders[slot];
-          d[slot][c] = support.b[ku][lv] * weight;
+        if (!haveAlongAxis) {
+          for (int slot = 0; slot < slots; ++slot) {
+            const auto [ku, lv] = kSlotOrders[slot];
+            alongAxis[slot] = support.b[ku][lv] * weight;
+          }
+          divideByWeight(w, slots, alongAxis);
+          haveAlongAxis = true;
         }
+        for (int slot = 0; slot < slots; ++slot) d[slot][c] = alongAxis[slot];
       } else {
         const Vec3d position(point[0] / weight, point[1] / weight, point[2] / weight);
         for (int slot = 0; slot < slots; ++slot) {
@@ -126,30 +128,29 @@ const FitSample& ConstrainedFit::fitJacobian(double u, double v, int order) {
           }
           d[slot] = rhs;
         }
+        divideByWeight(w, slots, d);
       }
-      divideByWeight(w, slots, d);
-      m_unknownDerivs[k] = d;
-      m_touched.push_back(k);
+      work.touched.emplace_back(k, d);
     }
   }
 
   // Reduced columns: the free unknowns, then the columns of Z.
+  FitSample& sample = work.sample;
   const int columnCount = getFitColumnCount();
-  if (static_cast<int>(m_columnOf.size()) != columnCount) m_columnOf.assign(columnCount, -1);
-  m_sample.columns.clear();
-  m_sample.derivs.clear();
+  if (static_cast<int>(work.columnOf.size()) != columnCount) work.columnOf.assign(columnCount, -1);
+  sample.columns.clear();
+  sample.derivs.clear();
   const auto columnSlot = [&](int column) -> FitDerivs& {
-    int& position = m_columnOf[column];
+    int& position = work.columnOf[column];
     if (position < 0) {
-      position = static_cast<int>(m_sample.columns.size());
-      m_sample.columns.push_back(column);
-      m_sample.derivs.push_back(FitDerivs{});
+      position = static_cast<int>(sample.columns.size());
+      sample.columns.push_back(column);
+      sample.derivs.push_back(FitDerivs{});
     }
-    return m_sample.derivs[position];
+    return sample.derivs[position];
   };
   const int freeCount = static_cast<int>(m_free.size());
-  for (const int k : m_touched) {
-    const FitDerivs& d = m_unknownDerivs[k];
+  for (const auto& [k, d] : work.touched) {
     if (m_class[k] == 1) {
       const auto free = std::ranges::lower_bound(m_free, k);
       columnSlot(static_cast<int>(free - m_free.begin())) = d;
@@ -164,8 +165,8 @@ const FitSample& ConstrainedFit::fitJacobian(double u, double v, int order) {
       for (int slot = 0; slot < slots; ++slot) target[slot] += zRow[q] * d[slot];
     }
   }
-  for (const int column : m_sample.columns) m_columnOf[column] = -1;
-  return m_sample;
+  for (const int column : sample.columns) work.columnOf[column] = -1;
+  return sample;
 }
 
 }  // namespace iTorv

@@ -8,6 +8,7 @@
 #include <mutex>
 
 #include "kernel/base/log.h"
+#include "kernel/base/parallel.h"
 #include "kernel/base/solvers/sparse_matrix.h"
 
 namespace iTorv {
@@ -45,6 +46,10 @@ class InterruptScope {
 };
 
 constexpr double kWeightTolerance = 1e-8;
+/// Points are linearised this many at a time, in blocks of kPointsPerBlock for one thread each,
+/// and then added up in their order.
+constexpr int kPointsPerChunk = 2048;
+constexpr int kPointsPerBlock = 64;
 constexpr int kFirst[2] = {kSu, kSv};
 constexpr int kSecond[2][2] = {{kSuu, kSuv}, {kSuv, kSvv}};
 
@@ -81,8 +86,12 @@ class Solver {
   bool prepare();
   /// The linear problem at the present surface, in the sparse Jacobian or the dense normal
   /// equations.
-  Sums assemble(PointRows& rows);
-  void linearise(const CDataPoint& point, bool withNormal, PointRows& rows);
+  Sums assemble();
+  /// Linearises points [first, first + rows.size()) on several threads, into the sparse
+  /// Jacobian where it is one, else into `rows`.
+  void lineariseChunk(int first, std::vector<PointRows>& rows) const;
+  void linearise(const CDataPoint& point, bool withNormal, FitWorkspace& work,
+                 PointRows& rows) const;
   /// The Newton step of a point's parameters towards its foot, and the inverse of its Hessian.
   struct ParameterStep {
     double inverse[2][2] = {{1, 0}, {0, 1}};
@@ -96,7 +105,7 @@ class Solver {
   void addNormalRows(const FitSample& sample, const Vec3d& n, PointRows& rows) const;
   void addDense(const PointRows& rows, const std::vector<int>& columns);
   void addSparse(int position, int normalPosition, const PointRows& rows,
-                 const std::vector<int>& columns, double scale);
+                 const std::vector<int>& columns, double scale) const;
   /// The step of the linear problem and its predicted decrease; false, with a zero step, where
   /// the dense matrix is singular.
   bool solveStep(int iteration, Vector& step, double& rho);
@@ -121,17 +130,21 @@ class Solver {
   int m_budget = 4;
   double m_lineStep = 1;
   bool m_stop = false;
-  SparseMatrix m_jacobian;
+  /// Filled by several threads at once, each its own rows.
+  mutable SparseMatrix m_jacobian;
+  /// The Jacobian as the sparse solver packs it, with its memory kept from step to step.
+  SparseLSCGWorkspace m_packed;
   Matrix m_normal;
   /// The dense normal matrix before it was factorised, for the damped step.
   Matrix m_unfactorised;
-  Vector m_rhs;
+  mutable Vector m_rhs;
 };
 
-void Solver::linearise(const CDataPoint& point, bool withNormal, PointRows& rows) {
+void Solver::linearise(const CDataPoint& point, bool withNormal, FitWorkspace& work,
+                       PointRows& rows) const {
   const double u = point.uv[0];
   const double v = point.uv.size() > 1 ? point.uv[1] : 0;
-  const FitSample& sample = m_fit.fitJacobian(u, v, m_order);
+  const FitSample& sample = m_fit.fitJacobian(u, v, m_order, work);
   const FitDerivs& s = sample.surface;
   const int count = static_cast<int>(sample.columns.size());
   rows.columns = sample.columns;
@@ -250,7 +263,7 @@ void Solver::addDense(const PointRows& rows, const std::vector<int>& columns) {
 }
 
 void Solver::addSparse(int position, int normalPosition, const PointRows& rows,
-                       const std::vector<int>& columns, double scale) {
+                       const std::vector<int>& columns, double scale) const {
   const auto fill = [&](int target, int r, double factor) {
     SparseRow& row = m_jacobian[target];
     row.clear();
@@ -299,7 +312,33 @@ bool Solver::prepare() {
   return true;
 }
 
-Solver::Sums Solver::assemble(PointRows& rows) {
+double pointScale(const CDataPoint& point) {
+  const bool weighted = std::abs(point.weight - 1) >= kWeightTolerance;
+  return weighted ? std::sqrt(std::max(point.weight, 0.0)) : 1;
+}
+
+void Solver::lineariseChunk(int first, std::vector<PointRows>& rows) const {
+  const int count = static_cast<int>(rows.size());
+  parallelForBlocks(count, kPointsPerBlock, [&](int begin, int end) {
+    FitWorkspace work;
+    PointRows own;
+    for (int k = begin; k < end; ++k) {
+      const int i = first + k;
+      PointRows& point = m_options.sparse ? own : rows[k];
+      linearise(m_points[i], m_normalOf[i] >= 0, work, point);
+      // Rows are scaled so that the linear problem weighs each point's squared distance as the
+      // line search does.
+      if (m_options.sparse) {
+        addSparse(i, m_normalOf[i], point, point.columns, pointScale(m_points[i]));
+        // What the sums need of the point.
+        rows[k].rowCount = point.rowCount;
+        rows[k].residual = point.residual;
+      }
+    }
+  });
+}
+
+Solver::Sums Solver::assemble() {
   const bool sparse = m_options.sparse;
   const int pointCount = m_points.count();
   Sums sums;
@@ -307,35 +346,42 @@ Solver::Sums Solver::assemble(PointRows& rows) {
   m_rhs = Vector(sparse ? m_jacobian.rows() : m_unknowns);
   m_surface.startProgress(pointCount);
   if (m_stop) return sums;
-  for (int i = 0; i < pointCount; ++i) {
+  std::vector<PointRows> chunk;
+  for (int first = 0; first < pointCount; first += kPointsPerChunk) {
     if (stopRequested()) {
       m_stop = true;
       return sums;
     }
-    const CDataPoint& point = m_points[i];
-    const bool weighted = std::abs(point.weight - 1) >= kWeightTolerance;
-    sums.error += weighted ? point.weight * point.dist2 : point.dist2;
-    sums.largest = std::max(sums.largest, point.dist2);
-    linearise(point, m_normalOf[i] >= 0, rows);
-    for (int r = 3; r < rows.rowCount; ++r) sums.normalError += rows.residual[r] * rows.residual[r];
-    // Rows are scaled so that the linear problem weighs each point's squared distance as the line
-    // search does.
-    const double scale = weighted ? std::sqrt(std::max(point.weight, 0.0)) : 1;
-    const std::vector<int>& columns = rows.columns;
-    if (sparse) {
-      addSparse(i, m_normalOf[i], rows, columns, scale);
-    } else {
-      if (weighted) {
-        for (int c = 0; c < 3; ++c) {
-          rows.residual[c] *= scale;
-          for (double& value : rows.values[c]) value *= scale;
-        }
+    chunk.resize(std::min(kPointsPerChunk, pointCount - first));
+    lineariseChunk(first, chunk);
+    for (int k = 0; k < static_cast<int>(chunk.size()); ++k) {
+      const int i = first + k;
+      if (stopRequested()) {
+        m_stop = true;
+        return sums;
       }
-      addDense(rows, columns);
-    }
-    if (!m_surface.stepProgress()) {
-      m_stop = true;
-      return sums;
+      const CDataPoint& point = m_points[i];
+      const bool weighted = std::abs(point.weight - 1) >= kWeightTolerance;
+      sums.error += weighted ? point.weight * point.dist2 : point.dist2;
+      sums.largest = std::max(sums.largest, point.dist2);
+      PointRows& rows = chunk[k];
+      for (int r = 3; r < rows.rowCount; ++r) {
+        sums.normalError += rows.residual[r] * rows.residual[r];
+      }
+      if (!sparse) {
+        if (weighted) {
+          const double scale = pointScale(point);
+          for (int c = 0; c < 3; ++c) {
+            rows.residual[c] *= scale;
+            for (double& value : rows.values[c]) value *= scale;
+          }
+        }
+        addDense(rows, rows.columns);
+      }
+      if (!m_surface.stepProgress()) {
+        m_stop = true;
+        return sums;
+      }
     }
   }
   sums.complete = true;
@@ -353,9 +399,9 @@ bool Solver::solveStep(int iteration, Vector& step, double& rho) {
     }
     m_budget = std::clamp(m_budget, m_support / 2, 5 * m_support);
     m_budget = std::max(m_budget, 4);
-    solveSparseLSCG(m_jacobian, m_rhs, step, m_budget);
+    solveSparseLSCG(m_jacobian, m_rhs, step, m_budget, 0, nullptr, &m_packed);
     if (m_surface.isCancelled()) m_stop = true;
-    rho = dot(sparseTransposeTimes(m_jacobian, m_rhs), step);
+    rho = dot(m_packed.transposeTimes(m_rhs), step);
     return true;
   }
   m_unfactorised = m_normal;
@@ -405,10 +451,9 @@ void Solver::run() {
   if (!prepare()) return;
   m_interruptsAtStart = g_interrupts.load();
   const InterruptScope interrupts;
-  PointRows rows;
   for (int iteration = 0;;) {
     m_stop = m_stop || stopRequested();
-    const Sums sums = assemble(rows);
+    const Sums sums = assemble();
     Vector step(m_unknowns);
     ConstrainedFit::LineSearch after{sums.error, sums.normalError};
     bool singular = false;
