@@ -1,6 +1,7 @@
 #include "kernel/nurbs/projection/point_inversion.h"
 
 #include "kernel/base/lines.h"
+#include "kernel/base/parallel.h"
 #include "kernel/nurbs/projection/projection.h"
 
 namespace iTorv {
@@ -8,6 +9,17 @@ namespace {
 
 using Params = DistanceProblem::Params;
 using Axes = std::array<SearchAxis, 2>;
+
+constexpr int kPointsPerBlock = 64;
+
+bool selectsEachOnce(const CDataPointSubset& points) {
+  std::vector<bool> seen(points.list ? points.list->count() : 0);
+  for (const int index : points.indices) {
+    if (seen[index]) return false;
+    seen[index] = true;
+  }
+  return true;
+}
 
 class FreeInversion : public DistanceProblem {
  public:
@@ -161,7 +173,15 @@ void invertPoints(const NurbsSurf& surface, const CDataPointSubset& points, int 
   }
   const Axes axes{searchAxisOf(surface, kDirU), searchAxisOf(surface, kDirV)};
   // Steps are held short, and meeting a bound costs one, so slow points get as many again.
-  for (CDataPoint& point : points.points()) invert(surface, axes, point, 2 * maxIterations);
+  const auto invertAt = [&](int position) {
+    invert(surface, axes, points[position], 2 * maxIterations);
+  };
+  // Each point is found on its own; a point selected twice goes on from where it was left.
+  if (selectsEachOnce(points)) {
+    parallelFor(points.count(), invertAt, kPointsPerBlock);
+  } else {
+    for (int position = 0; position < points.count(); ++position) invertAt(position);
+  }
 }
 
 void wrapCyclicParams(const NurbsSurf& surface, Vector& uv) {
