@@ -20,6 +20,7 @@ void updateFourFaces(benchmark::State& state) {
 BENCHMARK(updateFourFaces)
     ->Arg(PatchSettings::kFromMesh)
     ->Arg(PatchSettings::kCoonsFromPolylines)
+    ->Arg(3)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(3);
 
