@@ -97,6 +97,42 @@ TEST(NetSeams, PatchesThatMeetAlreadyStayAsTheyAre) {
   for (int j = 0; j < 5; ++j) EXPECT_EQ(faces.a.surface->getCtrlPt(4, j), before.getCtrlPt(4, j));
 }
 
+/// A seam problem without a bottom along its first line: there its value falls as fast as its
+/// slope at the start promises, however long the step, so that the line search runs away and
+/// gives up, after trials that moved the patches far along the line. It reports a millionth of
+/// its gradient, which makes the line's steps long.
+class BottomlessSeams : public CSeamPatches {
+ protected:
+  double evaluate(bool withGradient, Vector& gradient, const Vector& x, double alpha,
+                  const Vector& direction) override {
+    const double value = CSeamPatches::evaluate(withGradient, gradient, x, alpha, direction);
+    if (withGradient) gradient.scale(1e-6);
+    if (alpha == 0) return m_start = value;
+    return m_start - alpha;  // the minimiser scales each direction to a slope of -1
+  }
+
+ private:
+  double m_start = 0;
+};
+
+TEST(NetSeams, AFailedLineSearchLeavesThePatchesAtTheMinimisersResult) {
+  TwoFaces faces(0.05);
+  const iTorv::NurbsSurf a = *faces.a.surface;
+  const iTorv::NurbsSurf b = *faces.b.surface;
+  BottomlessSeams seams;
+  seams.seams.push_back(&faces.seam);
+  seams.optimize(0.001, 10, false, 0.5, false);
+  // The first line failed, so the minimiser ends where it began.
+  EXPECT_EQ(seams.iteration(), 1);
+  EXPECT_FALSE(seams.converged);
+  for (int i = 0; i < 5; ++i) {
+    for (int j = 0; j < 5; ++j) {
+      EXPECT_EQ(faces.a.surface->getCtrlPt(i, j), a.getCtrlPt(i, j)) << i << ", " << j;
+      EXPECT_EQ(faces.b.surface->getCtrlPt(i, j), b.getCtrlPt(i, j)) << i << ", " << j;
+    }
+  }
+}
+
 TEST(NetSeams, WithoutSeamsThereIsNothingToMove) {
   const test::CapturedDiagnostics diagnostics;
   CSeamPatches seams;
