@@ -155,6 +155,8 @@ int selectMeshHits(NurbsSurf& surface, const Mesh::CBaseMesh& mesh, CDataPointLi
       if (!hit) continue;
       CDataPoint record(asVector(hit->position()), Vector{us[n], vs[i]}, asVector(hit->normal));
       record.dist2 = std::max((record.Point - origin).squaredNorm(), 0.0);
+      // As a projection signs a point: +1 where the surface lies in front of it.
+      record.side = dot(normal, origin - record.Point) > 0 ? 1 : -1;
       record.group = hit->substitute ? 1 : 0;
       record.indexU = n;
       record.indexV = i;

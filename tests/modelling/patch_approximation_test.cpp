@@ -126,13 +126,19 @@ TEST(PatchApproximation, ACollapsedSideIsTiedAndDeviationsAreSignedAndDrawn) {
   EXPECT_EQ(canvas.vertices.size() * 6, static_cast<std::size_t>(deviations.values.count()));
   EXPECT_EQ(canvas.colours.size(), canvas.vertices.size());
 
-  // Collected only: the control points move onto the mesh and each is reported at its hit.
-  NurbsSurf below = planeAt(-1);
-  PatchDeviations collected;
-  approxPatchConstrained(&below, &mesh, {.collectOnly = true}, &collected);
-  ASSERT_EQ(collected.values.count(), 6 * 25);
-  for (int k = 0; k < 25; ++k) EXPECT_EQ(collected.values[6 * k + 5], 0);
-  EXPECT_NEAR(below.getCtrlPt(2, 2)[2], 0, 1e-6);
+  // Collected only: the control points move onto the mesh and each is reported at its hit, by
+  // its distance from the control point, negative where the mesh lies in front of the patch.
+  for (const double z : {-1.0, 1.0}) {
+    NurbsSurf patch = planeAt(z);
+    PatchDeviations collected;
+    approxPatchConstrained(&patch, &mesh, {.collectOnly = true}, &collected);
+    ASSERT_EQ(collected.values.count(), 6 * 25);
+    for (int k = 0; k < 25; ++k) {
+      EXPECT_EQ(collected.values[6 * k + 5], 0);
+      EXPECT_NEAR(collected.values[6 * k + 2], z, 1e-5);
+    }
+    EXPECT_NEAR(patch.getCtrlPt(2, 2)[2], 0, 1e-6);
+  }
 }
 
 TEST(PatchApproximation, NoDebugFileWithoutLogging) {
