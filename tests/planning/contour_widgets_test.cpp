@@ -247,6 +247,34 @@ TEST_F(ContourWidgets, TheNextContourTurnsTheSlicesToItAndComesRoundToTheFirst) 
   EXPECT_NEAR(axialHeight(), heights[0], 0.05);
 }
 
+TEST_F(ContourWidgets, TurningToAContourLaysItsViewsSliceInItsPlaneAfterTheSlicesWereTilted) {
+  drawCircle(40);
+  const oxaPointCloud::pointsInPlane& plane = designer().getPointCloud(0)->planes()[0];
+  Vec3d sum(0, 0, 0);
+  for (int i = 0; i < plane.getNodeCount(); ++i) sum += plane.getNodePosition(i) - Point3d();
+  const Point3d centroid = Point3d() + sum / plane.getNodeCount();
+  // Tilted about two axes, and away from the contour.
+  ASSERT_TRUE(views.rotateSlicePlanes(0, 20));
+  ASSERT_TRUE(views.rotateSlicePlanes(1, -15));
+  views.showSlice(axial, axial.getImageViewer()->getCurrentSlice() + 12);
+  const auto normalOf = [](CTarveluneView& view) {
+    return Vec3d(view.getImageViewer()->GetPlaneNormal());
+  };
+  ASSERT_LT(std::abs(dot(normalOf(axial), Vec3d(0, 0, 1))), 0.95);
+
+  doc.executeCommand(VolumeEditHideShowCurve);
+  EXPECT_NEAR(std::abs(dot(normalOf(axial), Vec3d(0, 0, 1))), 1, 1e-9);
+  // The others turned with it, and all three pass through the contour's middle.
+  EXPECT_NEAR(dot(normalOf(coronal), normalOf(axial)), 0, 1e-9);
+  EXPECT_NEAR(dot(normalOf(sagittal), normalOf(axial)), 0, 1e-9);
+  EXPECT_NEAR(dot(normalOf(sagittal), normalOf(coronal)), 0, 1e-9);
+  for (CTarveluneView* view : std::initializer_list<CTarveluneView*>{&axial, &coronal, &sagittal}) {
+    const Point3d on = view->getImageViewer()->GetPlaneCenter();
+    EXPECT_NEAR(dot(on - centroid, normalOf(*view)), 0, 0.05)
+        << static_cast<int>(view->getViewType());
+  }
+}
+
 TEST_F(ContourWidgets, HoveringANodeInTheVolumeViewWithShiftSelectsItsContour) {
   const int middle = axial.getImageViewer()->getCurrentSlice();
   views.showSlice(axial, middle - 15);

@@ -79,6 +79,25 @@ void SliceViews::applySlicePlaneRotation(const Matrix3& rotation) {
   planesMoved();
 }
 
+bool SliceViews::turnSlicesOntoPlane(const Point3d& point, const Vec3d& normal, ViewType type) {
+  if (!hasViews()) return false;
+  RotationMatrix turn;
+  const bool ofSlice = type >= ViewType::Axial && type <= ViewType::Sagittal;
+  const CTarveluneView* own = ofSlice ? getViewByType(type) : nullptr;
+  if (own && !own->isPanorama() && normal.squaredLength() > 0) {
+    const Vec3d from = own->getImageViewer()->GetPlaneNormal();
+    turn = RotationMatrix(Vector(from), Vector(onSideOf(from, normal)));
+  }
+  for (CTarveluneView* view : m_group->sliceViews()) {
+    turnPlane(*view, point, turn * Vec3d(view->getImageViewer()->GetPlaneNormal()));
+  }
+  // The cross-section along the arch is numbered by its place on it.
+  if (m_doc.session().options().m_nSliceViewMode == kAlongSpline) placeSagittalOnBiteSpline(point);
+  centreCamerasOn(point, ViewType::Unassigned, true);
+  planesMoved();
+  return true;
+}
+
 void SliceViews::restoreCrossSectionRotation() {
   const auto crossing = m_group->getSliceCrossing();
   if (m_rotationAngles == Vec3d() || !crossing) return;

@@ -127,6 +127,10 @@ class SliceViews {
   /// to a right angle either way.
   void rotateViews(int axis, int step);
   void applySlicePlaneRotation(const Matrix3& rotation);
+  /// Turns all three together by the shortest turn that lays the plane of the view of `type` in
+  /// the plane with `normal`, lays them through `point` and centres the cameras on it. They only
+  /// move through it where there is no such plane, as for the panorama. False without views.
+  bool turnSlicesOntoPlane(const Point3d& point, const Vec3d& normal, ViewType type);
   /// Gives a cross-section that was just moved along the arch the turns of `rotateViews` again.
   void restoreCrossSectionRotation();
   /// Forgets those turns.

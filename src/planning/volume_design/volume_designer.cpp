@@ -408,7 +408,9 @@ bool VolumeDesigner::focusOnPointCloudPlane() {
   if (PointCloudDisplay* display = PointCloudDisplay::of(*cloud)) {
     display->enableContourWidget(selected);
   }
-  m_doc.sliceViews().centerViewsOnPoint(centroid, true);
+  // In the contour's own view the slice lies in its plane again, however the slices were turned.
+  m_doc.sliceViews().turnSlicesOntoPlane(centroid, Vec3d(plane.normal),
+                                         static_cast<ViewType>(plane.viewType));
   m_doc.ui().request(Refresh::RenderAll | Refresh::OrientationLabels);
   return true;
 }
