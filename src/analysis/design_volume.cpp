@@ -151,6 +151,8 @@ DesignVolumeBuild buildDesignVolume(const oxaPointCloud& cloud, bool preview) {
     if (Curve band = buildContourSurface(plane)) {
       strips.push_back(band.get());
       bands.push_back(std::move(band));
+    } else {
+      build.contoursWithoutCurve.push_back(plane.getNodeCount());
     }
   }
   if (strips.empty()) {

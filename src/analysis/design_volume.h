@@ -2,6 +2,7 @@
 
 #include <QString>
 #include <memory>
+#include <vector>
 
 #include "casefile/objects/point_cloud.h"
 
@@ -36,6 +37,8 @@ struct DesignVolumeBuild {
   /// The other pieces of the build, which are left out.
   int ignoredRegions = 0;
   double ignoredVolume = 0;
+  /// The node counts of the contours that gave no band, and so no part of the volume.
+  std::vector<int> contoursWithoutCurve;
 };
 
 /// Builds the closed mesh through the bands of every contour and keeps its largest piece. With

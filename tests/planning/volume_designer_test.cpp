@@ -77,4 +77,24 @@ TEST_F(DesignVolume, TheFinalVolumeReplacesThePreviewAndAFailedBuildKeepsIt) {
   EXPECT_EQ(final->getMesh()->GetNumberOfCells(), cells);
 }
 
+TEST_F(DesignVolume, AContourWithoutACurveIsLeftOutAndTheUserToldOfIt) {
+  const test::CapturedDiagnostics quiet;
+  VolumeDesigner& designer = doc.volumeDesigner();
+  doc.executeCommand(VolumeEditNewVolume);
+  oxaPointCloud& cloud = *designer.getPointCloud();
+  ASSERT_TRUE(test::drawSphereContours(cloud, {0, 0, 0}, 8, 7));
+  // What Delete leaves of a contour: one node, and two on one spot.
+  for (const int nodes : {1, 2}) {
+    oxaPointCloud::pointsInPlane plane;
+    plane.point = {0, 0, 3};
+    plane.normal = {0, 0, 1};
+    plane.nodes.assign(nodes, Point3d(1, 2, 3));
+    ASSERT_TRUE(cloud.appendPlane(cloud.planeCount(), plane));
+  }
+  doc.executeCommand(VolumeEditFinalVolume);
+  EXPECT_NE(cloud.designVolume(), nullptr);
+  EXPECT_THAT(prompts.text(), testing::HasSubstr("contourwidget without curve npts=1\n"
+                                                 "contourwidget without curve npts=2"));
+}
+
 }  // namespace

@@ -4,6 +4,7 @@
 
 #include <QCoreApplication>
 #include <QGuiApplication>
+#include <QStringList>
 #include <cmath>
 
 #include "analysis/design_volume.h"
@@ -235,6 +236,12 @@ bool VolumeDesigner::computeDesignVolume(bool preview) {
   {
     const CWaitCursor wait;
     build = buildDesignVolume(*cloud, preview);
+  }
+  if (!build.contoursWithoutCurve.empty()) {
+    QStringList lines;
+    for (const int nodes : build.contoursWithoutCurve)
+      lines << tr("contourwidget without curve npts=%1").arg(nodes);
+    prompts.show({.text = lines.join('\n'), .modal = false});
   }
   if (!build.mesh) {
     prompts.show({.text = build.failure, .title = volumeTitle(), .icon = QMessageBox::Warning});
