@@ -2,8 +2,10 @@
 
 #include <cmath>
 #include <fstream>
+#include <optional>
 
 #include "kernel/base/log.h"
+#include "kernel/base/parallel.h"
 #include "kernel/base/solvers/rbf.h"
 #include "kernel/mesh/flat_mesh.h"
 #include "kernel/mesh/tools/iso_surface.h"
@@ -32,18 +34,57 @@ bool nearAnyCentre(const iPolScatteredDataRBF& field, const Vector& point, doubl
   return false;
 }
 
-// The centres that pull the two curves halfway together where they come within 2 d.
-void addContacts(const NurbsSurf& a, const NurbsSurf& b, double d, iPolScatteredDataRBF& field) {
+// Where two curves come within 2 d, the points that the field pulls halfway together.
+struct Contact {
+  Vector onA, onB;
+};
+
+std::vector<Contact> contactsOf(const NurbsSurf& a, const NurbsSurf& b, double d) {
+  std::vector<Contact> contacts;
   for (const auto& [onA, onB] : findCloseCurveIntervals(a, b, 2 * d, kCloseSampling)) {
     double s = onA.at(0.5), t = onB.at(0.5);
     projectPointOnCurve(b, a.pointAt(s), t);
     projectPointOnCurve(a, b.pointAt(t), s);
-    const Vector pointA = a.pointAt(s), pointB = b.pointAt(t);
-    if (nearAnyCentre(field, pointA, d) || nearAnyCentre(field, pointB, d)) continue;
-    const Vector middle = 0.5 * (pointA + pointB);
-    field.addPoint(pointA, middle - pointA);
-    field.addPoint(pointB, middle - pointB);
+    contacts.push_back({a.pointAt(s), b.pointAt(t)});
   }
+  return contacts;
+}
+
+// A curve lies in the box of its control points while no weight is 0 or below.
+std::optional<Box3d> hullBox(const NurbsSurf& curve) {
+  Box3d box;
+  for (int j = 0; j < curve.getNumCtrlPtsV(); ++j) {
+    for (int i = 0; i < curve.getNumCtrlPtsU(); ++i) {
+      double weight = 0;
+      const Vector point = curve.getCtrlPtAndWeight(i, j, weight);
+      if (!(weight > 0)) return std::nullopt;
+      box.include(point.toVertex());
+    }
+  }
+  return box;
+}
+
+bool mayComeWithin(const std::optional<Box3d>& a, const std::optional<Box3d>& b, double reach) {
+  if (!a || !b) return true;
+  Box3d widened = *a;
+  // A little more than the reach, for the rounding of the samples that are compared with it.
+  widened.widen(reach * (1 + 1e-6));
+  return widened.intersects(*b);
+}
+
+// The pairs (j, k < j) of curves that may come within `reach` of each other, in that order.
+std::vector<std::pair<std::size_t, std::size_t>> pairsThatMayMeet(
+    const std::vector<std::unique_ptr<NurbsSurf>>& curves, double reach) {
+  std::vector<std::optional<Box3d>> boxes;
+  for (const auto& curve : curves) boxes.push_back(curve ? hullBox(*curve) : std::nullopt);
+  std::vector<std::pair<std::size_t, std::size_t>> pairs;
+  for (std::size_t j = 0; j < curves.size(); ++j) {
+    for (std::size_t k = 0; k < j; ++k) {
+      if (curves[j] && curves[k] && mayComeWithin(boxes[j], boxes[k], reach))
+        pairs.push_back({j, k});
+    }
+  }
+  return pairs;
 }
 
 void dumpStrips(std::span<NurbsSurf* const> strips) {
@@ -79,9 +120,22 @@ bool joinNearIsoCurves(std::span<NurbsSurf* const> strips, double d) {
   field.setSupportFactor(0.3);
   std::vector<std::unique_ptr<NurbsSurf>> curves;
   for (const NurbsSurf* strip : strips) curves.push_back(middleCurve(*strip));
-  for (std::size_t j = 0; j < curves.size(); ++j) {
-    for (std::size_t k = 0; k < j; ++k) {
-      if (curves[j] && curves[k]) addContacts(*curves[j], *curves[k], d, field);
+  const auto pairs = pairsThatMayMeet(curves, 2 * d);
+  // The pairs are searched at once; their contacts join the field in the order of the pairs, since
+  // a contact near one already taken is left out.
+  std::vector<std::vector<Contact>> contacts(pairs.size());
+  parallelFor(
+      static_cast<int>(pairs.size()),
+      [&](int i) {
+        contacts[i] = contactsOf(*curves[pairs[i].first], *curves[pairs[i].second], d);
+      },
+      1);
+  for (const std::vector<Contact>& ofPair : contacts) {
+    for (const auto& [pointA, pointB] : ofPair) {
+      if (nearAnyCentre(field, pointA, d) || nearAnyCentre(field, pointB, d)) continue;
+      const Vector middle = 0.5 * (pointA + pointB);
+      field.addPoint(pointA, middle - pointA);
+      field.addPoint(pointB, middle - pointB);
     }
   }
   if (field.getNumPoints() == 0 || !field.compute()) return true;
