@@ -2,10 +2,14 @@
 
 #include <Eigen/Core>
 #include <array>
+#include <atomic>
+#include <optional>
 
 #include "kernel/base/log.h"
+#include "kernel/base/parallel.h"
 #include "kernel/base/point_fit.h"
 #include "kernel/base/solvers/matrix.h"
+#include "kernel/base/sparse_point_grid.h"
 
 namespace {
 
@@ -76,22 +80,33 @@ double largestDistance(const std::vector<Point3d>& points) {
 }
 
 // Distinct positions, each with the mean of the values that were given there.
-struct Samples {
-  std::vector<Point3d> positions;
-  std::vector<Vec3d> values;
-  std::vector<int> counts;
-
+class Samples {
+ public:
   void add(const Point3d& position, const Vec3d& value) {
-    for (std::size_t i = 0; i < positions.size(); ++i) {
-      if (squaredDistance(positions[i], position) < kCoincident * kCoincident) {
-        values[i] += (value - values[i]) / ++counts[i];
-        return;
-      }
+    if (const std::optional<int> same = firstAt(position)) {
+      values[*same] += (value - values[*same]) / ++counts[*same];
+      return;
     }
+    m_grid.insert(position, static_cast<int>(positions.size()));
     positions.push_back(position);
     values.push_back(value);
     counts.push_back(1);
   }
+
+  std::vector<Point3d> positions;
+  std::vector<Vec3d> values;
+  std::vector<int> counts;
+
+ private:
+  std::optional<int> firstAt(const Point3d& position) const {
+    std::optional<int> first;
+    for (const GridPoint& near : m_grid.query(position, kCoincident)) {
+      if (!first || near.id < *first) first = near.id;
+    }
+    return first;
+  }
+
+  CSparsePointGrid m_grid{Point3d(), 1000 * kCoincident};
 };
 
 }  // namespace
@@ -117,8 +132,12 @@ class iPolScatteredDataRBF::Field {
     for (int component = 0; component < 3; ++component) {
       Vector side(system.rows());
       for (int i = 0; i < count(); ++i) side[i] = values[i][component];
+      m_weights[component].setZero(count());
+      // Values of 0 have weights of 0, which the field then skips: an implicit field has one
+      // component.
+      m_silent[component] = std::ranges::all_of(side, [](double value) { return value == 0; });
+      if (m_silent[component]) continue;
       const Vector weights = system.solve(side);
-      m_weights[component].resize(count());
       for (int i = 0; i < count(); ++i) m_weights[component][i] = weights[i];
       for (int t = 0; t < m_terms.count(); ++t) m_termWeights[t][component] = weights[count() + t];
     }
@@ -137,8 +156,10 @@ class iPolScatteredDataRBF::Field {
       };
       radial = (offset(0).square() + offset(1).square() + offset(2).square()).sqrt();
       applyKernel(radial);
-      for (int component = 0; component < 3; ++component)
-        sum[component] += (radial * m_weights[component].segment(begin, size)).sum();
+      for (int component = 0; component < 3; ++component) {
+        if (!m_silent[component])
+          sum[component] += (radial * m_weights[component].segment(begin, size)).sum();
+      }
     }
     for (int t = 0; t < m_terms.count(); ++t) sum += m_terms.at(t, position) * m_termWeights[t];
     return sum;
@@ -163,11 +184,14 @@ class iPolScatteredDataRBF::Field {
 
   Matrix populateA() const {
     Matrix system(count() + m_terms.count(), Matrix::Type::Symmetric);
-    for (int i = 0; i < count(); ++i) {
-      for (int j = 0; j <= i; ++j) {
-        system(i, j) = m_kernel(distanceBetween(m_centres[i], m_centres[j]));
-      }
-    }
+    parallelFor(
+        count(),
+        [&](int i) {
+          const std::span<double> row = system.row(i);
+          for (int j = 0; j <= i; ++j)
+            row[j] = m_kernel(distanceBetween(m_centres[i], m_centres[j]));
+        },
+        16);
     // A diagonal entry damps a term only with the sign that suits the kernel: r is conditionally
     // negative definite, the other two are positive.
     const double damping = m_kernel.type == kLinear ? 1 : -1;
@@ -182,11 +206,15 @@ class iPolScatteredDataRBF::Field {
   bool reproduces(const std::vector<Vec3d>& values) const {
     double largest = 0;
     for (const Vec3d& value : values) largest = std::max(largest, value.length());
-    for (int i = 0; i < count(); ++i) {
-      const double miss = distanceBetween(at(m_centres[i]), values[i]);
-      if (!(miss <= kAllowedMissShare * largest)) return false;
-    }
-    return true;
+    std::atomic<bool> missed = false;
+    parallelFor(
+        count(),
+        [&](int i) {
+          const double miss = distanceBetween(at(m_centres[i]), values[i]);
+          if (!(miss <= kAllowedMissShare * largest)) missed = true;
+        },
+        64);
+    return !missed;
   }
 
   std::vector<Point3d> m_centres;
@@ -194,6 +222,7 @@ class iPolScatteredDataRBF::Field {
   RadialFunction m_kernel;
   PolynomialTerms m_terms;
   std::array<Eigen::ArrayXd, 3> m_weights;  // Of the centres, component by component.
+  std::array<bool, 3> m_silent{};           // Components whose weights are all 0.
   std::vector<Vec3d> m_termWeights;
 };
 
