@@ -9,6 +9,7 @@
 #include "kernel/base/parallel.h"
 #include "kernel/base/point_fit.h"
 #include "kernel/base/solvers/matrix.h"
+#include "kernel/base/solvers/saddle_point_cholesky.h"
 #include "kernel/base/sparse_point_grid.h"
 
 namespace {
@@ -109,6 +110,25 @@ class Samples {
   CSparsePointGrid m_grid{Point3d(), 1000 * kCoincident};
 };
 
+// The sign that makes a kernel's matrix positive definite on the weights that its polynomial
+// terms take to 0; none for a kernel that is not conditionally definite.
+std::optional<double> definiteSign(int kernel) {
+  switch (kernel) {
+    case iPolScatteredDataRBF::kLinear:
+      return -1;
+    case iPolScatteredDataRBF::kThinPlate:
+    case iPolScatteredDataRBF::kCubic:
+    case iPolScatteredDataRBF::kInverseMultiquadric:
+    case iPolScatteredDataRBF::kInverseQuadratic:
+    case iPolScatteredDataRBF::kGaussian:
+    case iPolScatteredDataRBF::kExponential:
+    case iPolScatteredDataRBF::kCompact:
+      return 1;
+    default:
+      return std::nullopt;
+  }
+}
+
 }  // namespace
 
 class iPolScatteredDataRBF::Field {
@@ -126,22 +146,15 @@ class iPolScatteredDataRBF::Field {
   }
 
   bool solve(const std::vector<Vec3d>& values) {
-    Matrix system = populateA();
-    if (!system.factorize(Matrix::OnSingular::Stop, 0)) return false;
-    m_termWeights.resize(m_terms.count());
+    // Values of 0 have weights of 0, which the field then skips: an implicit field has one
+    // component.
     for (int component = 0; component < 3; ++component) {
-      Vector side(system.rows());
-      for (int i = 0; i < count(); ++i) side[i] = values[i][component];
-      m_weights[component].setZero(count());
-      // Values of 0 have weights of 0, which the field then skips: an implicit field has one
-      // component.
-      m_silent[component] = std::ranges::all_of(side, [](double value) { return value == 0; });
-      if (m_silent[component]) continue;
-      const Vector weights = system.solve(side);
-      for (int i = 0; i < count(); ++i) m_weights[component][i] = weights[i];
-      for (int t = 0; t < m_terms.count(); ++t) m_termWeights[t][component] = weights[count() + t];
+      m_silent[component] = std::ranges::all_of(
+          values, [component](const Vec3d& value) { return value[component] == 0; });
     }
-    return reproduces(values);
+    const std::optional<double> sign = definiteSign(m_kernel.type);
+    if (sign && solveDefinite(values, *sign) && reproduces(values)) return true;
+    return solveByElimination(values) && reproduces(values);
   }
 
   // Allocates nothing: it runs for every sample of a grid, on several threads.
@@ -182,6 +195,78 @@ class iPolScatteredDataRBF::Field {
     }
   }
 
+  // A diagonal entry damps a term only with the sign that suits the kernel: r is conditionally
+  // negative definite, the other two are positive.
+  double damping() const { return m_kernel.type == kLinear ? 1 : -1; }
+
+  void clearWeights() {
+    for (Eigen::ArrayXd& weights : m_weights) weights.setZero(count());
+    m_termWeights.assign(m_terms.count(), Vec3d());
+  }
+
+  Eigen::VectorXd termColumn(int term) const {
+    Eigen::VectorXd column(count());
+    for (int i = 0; i < count(); ++i) column[i] = m_terms.at(term, m_centres[i]);
+    return column;
+  }
+
+  Eigen::MatrixXd kernelMatrix() const {
+    Eigen::MatrixXd matrix(count(), count());
+    parallelFor(
+        count(),
+        [&](int j) {
+          for (int i = 0; i < count(); ++i)
+            matrix(i, j) = m_kernel(distanceBetween(m_centres[i], m_centres[j]));
+        },
+        16);
+    return matrix;
+  }
+
+  // The row of a damped term, d λ + Pᵀw = 0, gives λ = -Pᵀw / d, which moves the term into A.
+  bool solveDefinite(const std::vector<Vec3d>& values, double sign) {
+    std::vector<int> kept, damped;
+    for (int t = 0; t < m_terms.count(); ++t) (m_terms.isThin(t) ? damped : kept).push_back(t);
+    Eigen::MatrixXd matrix = kernelMatrix();
+    for (int t : damped) {
+      const Eigen::VectorXd column = termColumn(t);
+      matrix.noalias() -= (column / damping()) * column.transpose();
+    }
+    Eigen::MatrixXd terms(count(), static_cast<Eigen::Index>(kept.size()));
+    for (std::size_t k = 0; k < kept.size(); ++k) terms.col(k) = termColumn(kept[k]);
+    SaddlePointCholesky factors;
+    if (!factors.factorize(std::move(matrix), terms, sign)) return false;
+    clearWeights();
+    for (int component = 0; component < 3; ++component) {
+      if (m_silent[component]) continue;
+      Eigen::VectorXd side(count());
+      for (int i = 0; i < count(); ++i) side[i] = values[i][component];
+      const Eigen::VectorXd solution = factors.solve(side);
+      m_weights[component] = solution.head(count());
+      for (std::size_t k = 0; k < kept.size(); ++k)
+        m_termWeights[kept[k]][component] = solution[count() + static_cast<Eigen::Index>(k)];
+      for (int t : damped) {
+        m_termWeights[t][component] = -termColumn(t).dot(solution.head(count())) / damping();
+      }
+    }
+    return true;
+  }
+
+  // For the kernels that are not conditionally definite, and where their system is not.
+  bool solveByElimination(const std::vector<Vec3d>& values) {
+    Matrix system = populateA();
+    if (!system.factorize(Matrix::OnSingular::Stop, 0)) return false;
+    clearWeights();
+    for (int component = 0; component < 3; ++component) {
+      if (m_silent[component]) continue;
+      Vector side(system.rows());
+      for (int i = 0; i < count(); ++i) side[i] = values[i][component];
+      const Vector weights = system.solve(side);
+      for (int i = 0; i < count(); ++i) m_weights[component][i] = weights[i];
+      for (int t = 0; t < m_terms.count(); ++t) m_termWeights[t][component] = weights[count() + t];
+    }
+    return true;
+  }
+
   Matrix populateA() const {
     Matrix system(count() + m_terms.count(), Matrix::Type::Symmetric);
     parallelFor(
@@ -192,13 +277,10 @@ class iPolScatteredDataRBF::Field {
             row[j] = m_kernel(distanceBetween(m_centres[i], m_centres[j]));
         },
         16);
-    // A diagonal entry damps a term only with the sign that suits the kernel: r is conditionally
-    // negative definite, the other two are positive.
-    const double damping = m_kernel.type == kLinear ? 1 : -1;
     for (int t = 0; t < m_terms.count(); ++t) {
       const int row = count() + t;
       for (int i = 0; i < count(); ++i) system(row, i) = m_terms.at(t, m_centres[i]);
-      if (m_terms.isThin(t)) system(row, row) = damping;
+      if (m_terms.isThin(t)) system(row, row) = damping();
     }
     return system;
   }
