@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 #include <vtkImageData.h>
+#include <vtkNew.h>
 
 #include <cmath>
 #include <numbers>
@@ -108,6 +109,36 @@ TEST(CanalCentring, PathAlongTheInnerWallOfABendMovesToTheAxis) {
   EXPECT_EQ(centreInCanal(image, path, {-100, 1100}), path);
 }
 
+TEST(CanalCentring, AClickBesideTheAxisFindsTheDarkestVoxelOfTheCanal) {
+  // A canal along x whose grey value rises from its axis to the bone 2 mm out, in 0.5 mm voxels
+  // with the axis on their centres, and air beyond a wall 3 mm to one side.
+  const auto canal = [](double airFrom) {
+    return makeImage({{21, 21, 21}, {0.5, 0.5, 0.5}, {-5, -5, -5}}, [airFrom](int, int j, int k) {
+      const double y = -5 + j * 0.5, r = std::hypot(y, -5 + k * 0.5);
+      return y >= airFrom ? -1000 : 40 + 960 * std::min(1.0, r * r / 4);
+    });
+  };
+  const ImagePointer image = canal(100), besideAir = canal(3);
+  const Interval range(-1000, 2000);
+  for (const Point3d& click : {Point3d(1.2, 1, 0), Point3d(1, 0, -1), Point3d(1, 0.7, 0.7),
+                               Point3d(0.9, -1.4, 0), Point3d(1, 0, 0)}) {
+    EXPECT_EQ(darkestCoreNear(image, click, range), Point3d(1, 0, 0)) << click;
+  }
+  // The air is darker and nearer, but the canal's wall stands between.
+  EXPECT_EQ(darkestCoreNear(besideAir, {1, 1.5, 0}, range), Point3d(1, 0, 0));
+  // Farther from the axis than it looks, it comes no farther.
+  EXPECT_NEAR(darkestCoreNear(image, {1, 3, 0}, range).y(), 3 - kCanalReach, 1e-9);
+  // Where nothing is darker, the nearest voxel; outside the image and on other voxels, the point.
+  const ImagePointer bone =
+      makeImage({{21, 21, 21}, {0.5, 0.5, 0.5}, {-5, -5, -5}}, [](int, int, int) { return 1000; });
+  EXPECT_EQ(darkestCoreNear(bone, {0.2, 0.1, -0.1}, range), Point3d(0, 0, 0));
+  EXPECT_EQ(darkestCoreNear(image, {1, 0, 6}, range), Point3d(1, 0, 6));
+  vtkNew<vtkImageData> floats;
+  floats->SetDimensions(21, 21, 21);
+  floats->AllocateScalars(VTK_FLOAT, 1);
+  EXPECT_EQ(darkestCoreNear(floats, {1, 1, 0}, range), Point3d(1, 1, 0));
+}
+
 // Points every 0.5 mm along a curve.
 std::vector<Point3d> samplesOf(const CParametricGeometry& curve) {
   FacetOptions options;
@@ -193,46 +224,73 @@ TEST_F(PhantomTracking, KeepsToTheMiddleOfTheCanalBetweenTwoClicks) {
   }
 }
 
-TEST_F(PhantomTracking, TheCanalEndsAtClicksThatMissItsMiddle) {
-  // A click a voxel or two beside the canal's middle, in the axial slice where the journey clicks,
-  // starts the search a voxel away from it, along the canal short of it or past it; the canal
-  // still ends where the user clicked.
+TEST_F(PhantomTracking, ClicksBesideTheMiddleGiveTheMiddleOfTheCanalEndingAtThem) {
+  // A click a voxel or two beside the canal's middle lies among the grey values of the canal's
+  // wall. The search set out from there ran along the wall, 1.0-1.4 mm off the centre line of a
+  // canal of radius 1.4 mm, or through the bone beside it, 7.7 mm off, while the tube on screen
+  // looked as if it followed the canal. The canal still keeps to its middle, and ends where the
+  // user clicked.
   constexpr double kVoxel = 0.5;
   const auto& truth = phantom::truth();
+  std::vector<std::array<int, 3>> moves;  // Which click, along which axis, by how many voxels.
+  for (const int moved : {0, 1}) {
+    for (const int axis : {0, 1, 2}) {
+      for (const int voxels : {-2, -1, 1, 2}) moves.push_back({moved, axis, voxels});
+    }
+  }
   for (const bool left : {true, false}) {
     const std::vector<Point3d> canal = canalOf(left ? truth.leftCanal : truth.rightCanal);
+    const std::size_t n = canal.size();
     const std::vector<Point3d> slice = crossingsAt(canal, -26);
     ASSERT_EQ(slice.size(), 2u);
-    std::vector<std::array<int, 3>> moves;  // Which click, along which axis, by how many voxels.
-    for (const int moved : {0, 1}) {
-      for (const int axis : {0, 1}) {
-        for (const int voxels : {-2, -1, 1, 2}) moves.push_back({moved, axis, voxels});
+    // In the axial slice where the journey clicks, and a tenth of the way in from either foramen.
+    for (const auto& [from, to] :
+         {std::pair{slice[0], slice[1]}, std::pair{canal[n / 10], canal[n - 1 - n / 10]}}) {
+      for (const auto& [moved, axis, voxels] : moves) {
+        std::array<Point3d, 2> clicks{from, to};
+        clicks[moved][axis] += voxels * kVoxel;
+        SCOPED_TRACE(testing::Message()
+                     << (left ? "left" : "right") << " from " << from << ", click " << moved
+                     << " moved by " << voxels << " voxels along axis " << axis);
+        const NerveTrack track = trackNerveCanal(s_volume->getImageData(), clicks[0], clicks[1],
+                                                 s_volume->getSignificantRange());
+        ASSERT_GT(track.voxelCount, 20);
+        // Between its ends, which are the clicks, the path keeps as close to the centre line as
+        // one from clicks in the middle: a fifth of a voxel, the step at which the canal's walls
+        // are found.
+        const std::vector<Point3d> between(track.points.begin() + 1, track.points.end() - 1);
+        EXPECT_LT(test::farthestDistance(between, canal), kVoxel / 5) << "mm, the path";
+        oxaNerve nerve(left ? 0 : 1);
+        CDataPointList path;
+        for (const Point3d& p : track.points) path.append(CDataPoint(Vector(p), Vector{0, 0}));
+        ASSERT_TRUE(nerve.setMarkersFromPath(path, 1.5, false));
+        const iTorv::NurbsSurf* curve = nerve.getCurve();
+        ASSERT_NE(curve, nullptr);
+        const Interval range = curve->getRange(0);
+        const Point3d ends[] = {Point3d(curve->pointAt(range.start).data()),
+                                Point3d(curve->pointAt(range.end).data())};
+        for (const Point3d& click : clicks) {
+          EXPECT_LT(std::min(distanceBetween(ends[0], click), distanceBetween(ends[1], click)),
+                    0.01)
+              << "mm from the click " << click << " to the nearer end of the canal";
+        }
+        // Joined there, the path turns sharply; the curve cuts the turn towards the middle but
+        // swings out no farther than the clicks lie from it, give or take a fifth of a voxel, and
+        // away from them it is the canal's centre line, against which implants are measured.
+        const std::vector<Point3d> samples = samplesOf(*curve);
+        const double clicksOff = std::max(test::distanceToPolyline(clicks[0], canal),
+                                          test::distanceToPolyline(clicks[1], canal));
+        EXPECT_LT(test::farthestDistance(samples, canal), clicksOff + kVoxel / 5)
+            << "mm, the curve";
+        std::vector<Point3d> awayFromClicks;
+        for (const Point3d& p : samples) {
+          if (std::min(distanceBetween(p, clicks[0]), distanceBetween(p, clicks[1])) > 3) {
+            awayFromClicks.push_back(p);
+          }
+        }
+        EXPECT_LT(test::farthestDistance(awayFromClicks, canal), kVoxel / 4)
+            << "mm, the curve there";
       }
-    }
-    for (const auto& [moved, axis, voxels] : moves) {
-      std::array<Point3d, 2> clicks{slice[0], slice[1]};
-      clicks[moved][axis] += voxels * kVoxel;
-      SCOPED_TRACE(testing::Message() << (left ? "left" : "right") << ", click " << moved
-                                      << " moved by " << voxels << " voxels along axis " << axis);
-      const NerveTrack track = trackNerveCanal(s_volume->getImageData(), clicks[0], clicks[1],
-                                               s_volume->getSignificantRange());
-      ASSERT_GT(track.voxelCount, 20);
-      oxaNerve nerve(left ? 0 : 1);
-      CDataPointList path;
-      for (const Point3d& p : track.points) path.append(CDataPoint(Vector(p), Vector{0, 0}));
-      ASSERT_TRUE(nerve.setMarkersFromPath(path, 1.5, false));
-      const iTorv::NurbsSurf* curve = nerve.getCurve();
-      ASSERT_NE(curve, nullptr);
-      const Interval range = curve->getRange(0);
-      const Point3d ends[] = {Point3d(curve->pointAt(range.start).data()),
-                              Point3d(curve->pointAt(range.end).data())};
-      for (const Point3d& click : clicks) {
-        EXPECT_LT(std::min(distanceBetween(ends[0], click), distanceBetween(ends[1], click)), 0.01)
-            << "mm from the click " << click << " to the nearer end of the canal";
-      }
-      // Joined there, the path turns sharply; the curve follows it without swinging out.
-      EXPECT_LT(test::farthestDistance(samplesOf(*curve), track.points), kVoxel)
-          << "mm, the curve from the path";
     }
   }
 }

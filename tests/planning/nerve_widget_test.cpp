@@ -414,14 +414,15 @@ TEST_F(NerveWidgetTest, ACancelledTrackingKeepsBothClicksAndLeavesNoHalfCanal) {
   };
   QTimer::singleShot(0, &scope, cancelWhenRunning);
 
+  // From one end of the canal to the other, so that the search runs long enough to let events in.
   const std::vector<Point3d> canal = leftCanal();
   const std::size_t n = canal.size();
-  click(canal[n / 10]);
+  click(canal[2]);
   ASSERT_EQ(nerve().markerCount(), 1);
   const Point3d first = nerve().pointAt(0)->center();
-  click(canal[n - 1 - n / 10]);
+  click(canal[n - 3]);
   ASSERT_EQ(nerve().markerCount(), 2);
-  EXPECT_LT(distanceBetween(nerve().pointAt(1)->center(), canal[n - 1 - n / 10]), 0.5);
+  EXPECT_LT(distanceBetween(nerve().pointAt(1)->center(), canal[n - 3]), 0.5);
   EXPECT_EQ(nerve().pointAt(0)->center(), first);
   EXPECT_TRUE(cancelled);
   EXPECT_EQ(doc.nerves().trackingProgress(), nullptr);
@@ -463,7 +464,9 @@ TEST_F(NerveWidgetTest, TheTrackingSaysHowManyPointsItFound) {
   const std::size_t n = canal.size();
   const NerveTrack track = doc.nerves().trackNerve(canal[n - 1 - n / 10], canal[n / 10]);
   ASSERT_GT(track.voxelCount, 20);
-  EXPECT_EQ(track.points.size(), static_cast<std::size_t>(track.voxelCount));
+  // A point a voxel, but for the few at either end where the search ran on past a click.
+  EXPECT_LE(track.points.size(), static_cast<std::size_t>(track.voxelCount));
+  EXPECT_GT(track.points.size(), static_cast<std::size_t>(track.voxelCount) - 8);
   const QString found = QString("Tracking Nerve found %1 points").arg(track.voxelCount);
   EXPECT_EQ(doc.nerves().trackingResult(), found);
   // Its dialog shows that for a moment after the search.

@@ -5,6 +5,7 @@
 #include <vtkPointData.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <numbers>
 #include <optional>
@@ -14,6 +15,11 @@ namespace {
 constexpr int kLines = 8;              // Through each point, spread over half a turn.
 constexpr int kRounds = 3;             // Each round's tangents come from the last one's points.
 constexpr double kTangentReach = 1.5;  // Along the path to either side, in mm.
+
+bool hasShortVoxels(vtkImageData* image) {
+  vtkDataArray* scalars = image ? image->GetPointData()->GetScalars() : nullptr;
+  return scalars && scalars->GetDataType() == VTK_SHORT;
+}
 
 /// Trilinear grey values of a 16-bit image; none outside it.
 class GreySampler {
@@ -111,14 +117,139 @@ Point3d middleOfSection(const GreySampler& grey, const Interval& lumen, const Po
   return point + a * u + b * v;
 }
 
+using Index = std::array<int, 3>;
+
+Index operator+(const Index& a, const Index& b) { return {a[0] + b[0], a[1] + b[1], a[2] + b[2]}; }
+
+/// The voxels of a signed 16-bit image by their structured index.
+class VoxelGrid {
+ public:
+  explicit VoxelGrid(vtkImageData& image) : m_image(image) {
+    m_voxels = static_cast<const short*>(image.GetPointData()->GetScalars()->GetVoidPointer(0));
+    image.GetExtent(m_extent);
+  }
+
+  Index nearestTo(const Point3d& point) const {
+    double xyz[3] = {point.x(), point.y(), point.z()}, ijk[3];
+    m_image.TransformPhysicalPointToContinuousIndex(xyz, ijk);
+    return {static_cast<int>(std::lround(ijk[0])), static_cast<int>(std::lround(ijk[1])),
+            static_cast<int>(std::lround(ijk[2]))};
+  }
+  Point3d positionOf(Index index) const {
+    double xyz[3];
+    m_image.TransformIndexToPhysicalPoint(index.data(), xyz);
+    return Point3d(xyz);
+  }
+  bool contains(const Index& index) const {
+    for (int axis = 0; axis < 3; ++axis) {
+      if (index[axis] < m_extent[2 * axis] || index[axis] > m_extent[2 * axis + 1]) return false;
+    }
+    return true;
+  }
+  /// The mean grey value of the voxels at `offsets` from `index`; none where the image cuts them.
+  std::optional<double> meanAround(const Index& index, const std::vector<Index>& offsets) const {
+    const vtkIdType nx = m_extent[1] - m_extent[0] + 1, ny = m_extent[3] - m_extent[2] + 1;
+    double sum = 0;
+    for (const Index& offset : offsets) {
+      const Index at = index + offset;
+      if (!contains(at)) return std::nullopt;
+      sum += m_voxels[((at[2] - m_extent[4]) * ny + (at[1] - m_extent[2])) * nx +
+                      (at[0] - m_extent[0])];
+    }
+    return sum / static_cast<double>(offsets.size());
+  }
+
+ private:
+  vtkImageData& m_image;
+  const short* m_voxels = nullptr;
+  int m_extent[6] = {};
+};
+
+/// The steps from a voxel to the voxels within a radius of it, nearest first, the voxel itself
+/// the first of them.
+std::vector<Index> offsetsWithin(const double* spacing, double radius) {
+  Index reach{};
+  for (int axis = 0; axis < 3; ++axis) {
+    reach[axis] = static_cast<int>(radius / std::max(std::abs(spacing[axis]), 1e-8));
+  }
+  const auto length = [spacing](const Index& step) {
+    return std::hypot(step[0] * spacing[0], step[1] * spacing[1], step[2] * spacing[2]);
+  };
+  std::vector<Index> offsets;
+  for (int k = -reach[2]; k <= reach[2]; ++k) {
+    for (int j = -reach[1]; j <= reach[1]; ++j) {
+      for (int i = -reach[0]; i <= reach[0]; ++i) {
+        if (length({i, j, k}) <= radius) offsets.push_back({i, j, k});
+      }
+    }
+  }
+  std::ranges::stable_sort(offsets, {}, length);
+  return offsets;
+}
+
+/// Of the steps whose mean lies at most `limit`, the darkest that is joined to the first step
+/// through such steps; of equally dark ones the first.
+std::size_t darkestJoined(const std::vector<Index>& steps,
+                          const std::vector<std::optional<double>>& means, double limit) {
+  int reach = 0;
+  for (const Index& step : steps) {
+    reach = std::max({reach, std::abs(step[0]), std::abs(step[1]), std::abs(step[2])});
+  }
+  const int side = 2 * reach + 1;
+  const auto cell = [&](const Index& step) {
+    return ((step[2] + reach) * side + step[1] + reach) * side + step[0] + reach;
+  };
+  std::vector<int> slot(static_cast<std::size_t>(side) * side * side, -1);
+  for (std::size_t i = 0; i < steps.size(); ++i) slot[cell(steps[i])] = static_cast<int>(i);
+  std::vector<bool> reached(steps.size());
+  std::vector<std::size_t> front{0};
+  reached[0] = true;
+  const std::vector<Index> neighbours = offsetsWithin(std::array{1.0, 1.0, 1.0}.data(), 1.8);
+  std::size_t darkest = 0;
+  while (!front.empty()) {
+    const std::size_t at = front.back();
+    front.pop_back();
+    if (*means[at] < *means[darkest] || (*means[at] == *means[darkest] && at < darkest)) {
+      darkest = at;
+    }
+    for (const Index& next : neighbours) {
+      const Index step = steps[at] + next;
+      if (std::abs(step[0]) > reach || std::abs(step[1]) > reach || std::abs(step[2]) > reach) {
+        continue;
+      }
+      const int i = slot[cell(step)];
+      if (i < 0 || reached[i] || !means[i] || *means[i] > limit) continue;
+      reached[i] = true;
+      front.push_back(static_cast<std::size_t>(i));
+    }
+  }
+  return darkest;
+}
+
 }  // namespace
+
+Point3d darkestCoreNear(vtkImageData* image, const Point3d& point, const Interval& range) {
+  if (!hasShortVoxels(image) || !range.isSet) return point;
+  const VoxelGrid grid(*image);
+  const Index nearest = grid.nearestTo(point);
+  // A point outside the image finds no canal, not the image's edge.
+  if (!grid.contains(nearest)) return point;
+  const double* spacing = image->GetSpacing();
+  const double diagonal = std::hypot(spacing[0], spacing[1], spacing[2]);
+  const std::vector<Index> core = offsetsWithin(spacing, std::max(kCanalCore, diagonal));
+  const std::vector<Index> steps = offsetsWithin(spacing, std::max(kCanalReach, diagonal));
+  std::vector<std::optional<double>> means;
+  for (const Index& step : steps) means.push_back(grid.meanAround(nearest + step, core));
+  if (!means.front()) return point;
+  // Only as far as no wall brighter than the point itself lies between: a darker space beyond the
+  // canal's wall, another canal or the air of a sinus, is not the canal that the point lies in.
+  const double limit = *means.front() + range.length() / 50;
+  return grid.positionOf(nearest + steps[darkestJoined(steps, means, limit)]);
+}
 
 std::vector<Point3d> centreInCanal(vtkImageData* image, const std::vector<Point3d>& path,
                                    const Interval& lumen) {
-  vtkDataArray* scalars = image ? image->GetPointData()->GetScalars() : nullptr;
-  if (!scalars || scalars->GetDataType() != VTK_SHORT || path.size() < 2 || !lumen.isSet) {
-    return path;
-  }
+  if (!hasShortVoxels(image) || path.size() < 2 || !lumen.isSet) return path;
   const GreySampler grey(*image);
   const double* spacing = image->GetSpacing();
   const double step = std::min({spacing[0], spacing[1], spacing[2]}) / 5;

@@ -19,3 +19,19 @@ inline constexpr double kMaxCanalRadius = 4.0;
 /// canal's own axis. Works on the image's signed 16-bit voxels; any other image leaves the path.
 std::vector<Point3d> centreInCanal(vtkImageData* image, const std::vector<Point3d>& path,
                                    const Interval& lumen);
+
+/// How far from a point the canal that it was meant to lie in is looked for, in mm.
+inline constexpr double kCanalReach = 1.5;
+/// Over what radius about a voxel its darkness is judged, in mm; at least its 26 neighbours.
+inline constexpr double kCanalCore = 0.75;
+
+/// The voxel within `kCanalReach` of `point` about which the image is darkest: the one whose
+/// voxels within `kCanalCore` have the lowest mean grey value, which in a canal is the voxel
+/// farthest from its brighter walls; of equally dark ones the nearest. It is looked for only as far
+/// as no voxel lies between whose mean is brighter than the point's own by more than a fiftieth
+/// of `range`, the volume's significant grey range. The point itself where it lies outside the
+/// image, where the image has no signed 16-bit voxels, or where the image cuts its neighbours.
+///
+/// A click a voxel or two beside the canal's middle lies among the grey values of its wall; this
+/// is the canal's middle that the user meant.
+Point3d darkestCoreNear(vtkImageData* image, const Point3d& point, const Interval& range);

@@ -75,8 +75,12 @@ NerveTrack trackNerveCanal(vtkImageData* image, const Point3d& start, const Poin
   track.points = {start, end};
   vtkDataArray* scalars = image ? image->GetPointData()->GetScalars() : nullptr;
   if (!scalars || scalars->GetDataType() != VTK_SHORT) return track;
-  double startPoint[3] = {start.x(), start.y(), start.z()};
-  double endPoint[3] = {end.x(), end.y(), end.z()};
+  // The search starts in the canal's middle: around a click a voxel beside it, the seeds' grey is
+  // that of the canal's wall, and the cheapest way runs along the wall or through the bone.
+  const Point3d from = darkestCoreNear(image, start, range);
+  const Point3d to = darkestCoreNear(image, end, range);
+  double startPoint[3] = {from.x(), from.y(), from.z()};
+  double endPoint[3] = {to.x(), to.y(), to.z()};
   const vtkIdType startId = image->FindPoint(startPoint);
   const vtkIdType endId = image->FindPoint(endPoint);
   if (startId < 0 || endId < 0) return track;

@@ -23,11 +23,13 @@ using NerveTrackProgress = std::function<bool(int steps)>;
 
 inline constexpr int kMaxNerveTrackSteps = 500'000;
 
-/// Tracks the canal between two points of the volume with an A* search over its voxels. The search
-/// starts and ends at the voxels beside the points whose grey value lies nearest to a quarter of
-/// the way from the darkest to the brightest voxel around both, and follows voxels of their grey
-/// value; the canal found ends at the two points themselves, which the user set. `range` is the
-/// volume's significant grey range. Gives up after `kMaxNerveTrackSteps` steps. The path found is
-/// centred in the canal (`centreInCanal`), as the search alone keeps to the inside of its bends.
+/// Tracks the canal between two points of the volume with an A* search over its voxels. Each
+/// point first gives way to the darkest voxel near it (`darkestCoreNear`), the canal's middle that
+/// a click beside it meant. The search starts and ends at the voxels beside those whose grey value
+/// lies nearest to a quarter of the way from the darkest to the brightest voxel around both, and
+/// follows voxels of their grey value; the canal found ends at the two points themselves, which
+/// the user set. `range` is the volume's significant grey range. Gives up after
+/// `kMaxNerveTrackSteps` steps. The path found is centred in the canal (`centreInCanal`), as the
+/// search alone keeps to the inside of its bends.
 NerveTrack trackNerveCanal(vtkImageData* image, const Point3d& start, const Point3d& end,
                            const Interval& range, const NerveTrackProgress& progress = {});
