@@ -75,7 +75,8 @@ inline QPoint onScreen(vtkRenderer& renderer, const QWidget& widget, const Point
   renderer.WorldToDisplay();
   const double* display = renderer.GetDisplayPoint();
   const double ratio = widget.devicePixelRatioF();
-  return {qRound(display[0] / ratio), qRound(widget.height() - display[1] / ratio)};
+  // VTK reads a mouse's device pixel row y as the display row (window height - 1 - y).
+  return {qRound(display[0] / ratio), qRound(widget.height() - (display[1] + 1) / ratio)};
 }
 
 /// The phantom's arch, as it writes it: a point every 2 mm from 80 mm right of the midline to
