@@ -102,12 +102,12 @@ void dumpSamples(const CDataPointList& records) {
   for (const CDataPoint& record : records) writeFitPoint(out, record) << '\n';
 }
 
-// Their box widened on every side by 15 % of its largest extent.
-Box3f widenedBox(const CDataPointList& records) {
+// Their box widened on every side by `margin` times its largest extent.
+Box3f widenedBox(const CDataPointList& records, float margin) {
   Box3f box;
   for (const CDataPoint& record : records) box.include(Point3f(record.Point.toVertex()));
   const Vec3f extent = box.extent();
-  box.widen(0.15f * std::max({std::abs(extent.x()), std::abs(extent.y()), std::abs(extent.z())}));
+  box.widen(margin * std::max({std::abs(extent.x()), std::abs(extent.y()), std::abs(extent.z())}));
   return box;
 }
 
@@ -160,11 +160,16 @@ std::unique_ptr<CFlatMesh> meshFromIsoCurves(std::span<NurbsSurf* const> strips,
                                       iPolScatteredDataRBF::kLinear, offset);
   dumpSamples(records);
   if (!field) return nullptr;
-  auto mesh = std::make_unique<CFlatMesh>();
   const auto level = [&field](const Point3d& at) { return field->evaluate(at)[0]; };
-  if (!GenerateIsoSurface(*mesh, level, 0, widenedBox(records), coarse ? 2.0 : 6.0) ||
-      mesh->getNumberOfPolygons() == 0) {
-    return nullptr;
+  // Beyond the outer curves the zero level closes at some distance, which may lie beyond the
+  // box: cut off there, the surface would be open and enclose the wrong volume.
+  for (const float margin : {0.15f, 0.5f, 1.0f}) {
+    auto mesh = std::make_unique<CFlatMesh>();
+    if (!GenerateIsoSurface(*mesh, level, 0, widenedBox(records, margin), coarse ? 2.0 : 6.0) ||
+        mesh->getNumberOfPolygons() == 0) {
+      return nullptr;
+    }
+    if (mesh->boundaryEdges().empty()) return mesh;
   }
-  return mesh;
+  return nullptr;
 }

@@ -12,8 +12,8 @@ class CFlatMesh;
 /// `offset` of each other are first pulled together (the strips change). A field that is 0 on the
 /// curves, 1 at `offset` outside and -1 as far inside is drawn through samples of them, about 500
 /// when `coarse` and 1500 otherwise, and its zero level is taken in 20 or 60 cells along each axis
-/// of their box widened by 15 %. Null without samples, where the field cannot be solved or its
-/// level gives no surface.
+/// of their box widened by 15 %, or by more where the level reaches beyond that. Null without
+/// samples, where the field cannot be solved or its level gives no closed surface.
 std::unique_ptr<CFlatMesh> meshFromIsoCurves(std::span<iTorv::NurbsSurf* const> strips, bool coarse,
                                              double offset, double joinFactor);
 

@@ -66,6 +66,20 @@ TEST(DesignVolume, OfTwoBlobsTheLargerIsKeptAndTheOtherCounted) {
   EXPECT_LT(box.max.x(), 15);
 }
 
+TEST(DesignVolume, FewCirclesFarFromThePolesStillCloseTheVolume) {
+  const CapturedDiagnostics quiet;
+  // The outer circles lie 2 mm short of the poles: the surface closes beyond the box about them.
+  oxaPointCloud cloud;
+  ASSERT_TRUE(drawSphereContours(cloud, {0, 0, 0}, 8, 7));
+  for (const bool preview : {true, false}) {
+    const DesignVolumeBuild build = buildDesignVolume(cloud, preview);
+    ASSERT_TRUE(build.mesh) << build.failure.toStdString();
+    const Verdict verdict = judgeWithVtk(*build.mesh);
+    EXPECT_TRUE(verdict.isSolid()) << preview << ' ' << verdict;
+    EXPECT_NEAR(verdict.volume, sphereVolume(8), 0.05 * sphereVolume(8)) << preview;
+  }
+}
+
 TEST(DesignVolume, NoContourBuildsNothingAndSaysWhy) {
   oxaPointCloud empty;
   const DesignVolumeBuild none = buildDesignVolume(empty, true);
