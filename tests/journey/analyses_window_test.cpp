@@ -6,7 +6,6 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QDir>
-#include <QFile>
 #include <QFileDialog>
 #include <QInputDialog>
 #include <QMenu>
@@ -15,7 +14,6 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTest>
-#include <nlohmann/json.hpp>
 #include <numbers>
 
 #include <vtkCamera.h>
@@ -229,18 +227,7 @@ TEST_F(AnalysesThroughTheWindow, TheLaterScanOfTheJawLiesItsRaiseAboveTheEarlier
 // catalogue's scan body on an implant that stands 0.3 mm beside its plan and 1.5 degrees off.
 TEST_F(AnalysesThroughTheWindow, TheStudyMenuFindsTheScanBodyOfThePostScan) {
   const HangReporter hang(240s);
-  {
-    QFile file(LocalAccount::settingsPath());
-    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
-    nlohmann::json settings = nlohmann::json::parse(file.readAll().toStdString());
-    file.close();
-    settings["app_settings"]["menuOptions"] = "4";
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    file.write(QByteArray::fromStdString(settings.dump(2)));
-    file.close();
-    QString error;
-    ASSERT_TRUE(account.load(error)) << error.toStdString();
-  }
+  setAccountSetting({"menuOptions"}, "4");
   expectTheSeries();
   startNewCase();
   saveNewCase();

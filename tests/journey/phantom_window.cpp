@@ -1,12 +1,14 @@
 #include "tests/journey/phantom_window.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QImage>
 #include <QLineEdit>
 #include <QPainter>
 #include <QRadioButton>
+#include <nlohmann/json.hpp>
 
 #include "app/command_line.h"
 #include "app/start.h"
@@ -43,6 +45,22 @@ void PhantomWindow::SetUp() {
   QString error;
   ASSERT_TRUE(account.load(error)) << error.toStdString();
   ASSERT_TRUE(server.listen(error)) << error.toStdString();
+}
+
+void PhantomWindow::setAccountSetting(std::initializer_list<const char*> path,
+                                      const std::string& value) {
+  QFile file(LocalAccount::settingsPath());
+  ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+  nlohmann::json settings = nlohmann::json::parse(file.readAll().toStdString());
+  file.close();
+  nlohmann::json* member = &settings["app_settings"];
+  for (const char* key : path) member = &(*member)[key];
+  *member = value;
+  ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+  file.write(QByteArray::fromStdString(settings.dump(2)));
+  file.close();
+  QString error;
+  ASSERT_TRUE(account.load(error)) << error.toStdString();
 }
 
 void PhantomWindow::startNewCase() {

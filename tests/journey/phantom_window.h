@@ -37,6 +37,10 @@ class PhantomWindow : public testing::Test {
   /// Writes the phantom's CT (into `output`/phantom/dicom) and opens the shell's end.
   void SetUp() override;
 
+  /// Sets a member of the account's settings, which the shell hands the program at its start:
+  /// `path` leads from "app_settings" to it, as {"features", "cf_665"}.
+  void setAccountSetting(std::initializer_list<const char*> path, const std::string& value);
+
   /// Starts the program on the phantom's CT; its file choosers begin in `output`/phantom.
   void startNewCase();
   /// The series dialog of the start: a folder of one series takes it without asking.

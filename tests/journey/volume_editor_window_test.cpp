@@ -4,16 +4,17 @@
 #include <gmock/gmock.h>
 
 #include <QCoreApplication>
-#include <QFile>
+#include <QImage>
+#include <QInputDialog>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QTest>
 #include <QToolButton>
 #include <cmath>
-#include <nlohmann/json.hpp>
 #include <numbers>
 
+#include "analysis/canine_cells.h"
 #include "app/application.h"
 #include "app/command_line.h"
 #include "app/start.h"
@@ -25,9 +26,11 @@
 #include "planning/storage/case_storage.h"
 #include "planning/tarvelune_doc.h"
 #include "planning/views/slice_views.h"
+#include "planning/volume_design/canine_study.h"
 #include "planning/volume_design/volume_designer.h"
 #include "planning/window_interfaces.h"
 #include "tests/journey/phantom_window.h"
+#include "tests/support/test_files.h"
 #include "views/render_widget.h"
 #include "views/view.h"
 #include "widgets/image/image_plane_widget.h"
@@ -36,9 +39,29 @@
 
 namespace {
 
+namespace fs = std::filesystem;
 using namespace journey;
 using namespace std::chrono_literals;
 using enum oxaGuiCommand;
+
+// How many of the first `count` cell colours cover 30 pixels of the picture or more, each lit
+// and shaded: a pixel shows a colour where it is that colour made lighter or darker.
+int coloursShown(const QImage& picture, int count) {
+  std::vector<int> pixels(count, 0);
+  for (int y = 0; y < picture.height(); ++y) {
+    for (int x = 0; x < picture.width(); ++x) {
+      const QColor p = picture.pixelColor(x, y);
+      const Vec3d shown(p.red(), p.green(), p.blue());
+      for (int i = 0; i < count; ++i) {
+        const auto [r, g, b] = canineCellColour(i);
+        const Vec3d colour(r, g, b);
+        const double scale = dot(shown, colour) / dot(colour, colour);
+        pixels[i] += scale > 0.4 && scale < 1.4 && (shown - scale * colour).length() < 12;
+      }
+    }
+  }
+  return static_cast<int>(std::ranges::count_if(pixels, [](int n) { return n >= 30; }));
+}
 
 class VolumeEditorThroughTheWindow : public PhantomWindow {
  protected:
@@ -47,16 +70,7 @@ class VolumeEditorThroughTheWindow : public PhantomWindow {
   // The shell's account offers the volume designer's step.
   void SetUp() override {
     PhantomWindow::SetUp();
-    QFile file(LocalAccount::settingsPath());
-    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
-    nlohmann::json settings = nlohmann::json::parse(file.readAll().toStdString());
-    file.close();
-    settings["app_settings"]["features"]["cf_665"] = "1";
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    file.write(QByteArray::fromStdString(settings.dump(2)));
-    file.close();
-    QString error;
-    ASSERT_TRUE(account.load(error)) << error.toStdString();
+    setAccountSetting({"features", "cf_665"}, "1");
   }
 
   CTarveluneView& axial() { return *doc().sliceViews().getAxialView(); }
@@ -87,6 +101,19 @@ class VolumeEditorThroughTheWindow : public PhantomWindow {
     waitUntil([] { return false; }, 200ms);
   }
 
+  /// How many axial slices lie about this many millimetres apart.
+  int slicesApart(double millimetres) {
+    const int middle = axial().getImageViewer()->getCurrentSlice();
+    const auto sliceHeight = [&] {
+      return axial().getImageViewer()->GetImagePlaneWidget()->GetCenter().z();
+    };
+    const double at = sliceHeight();
+    doc().sliceViews().showSlice(axial(), middle + 10);
+    const double spacing = (sliceHeight() - at) / 10;
+    doc().sliceViews().showSlice(axial(), middle);
+    return static_cast<int>(std::lround(millimetres / spacing));
+  }
+
   QToolButton& barButton(oxaGuiCommand command) {
     auto* shell = dynamic_cast<WindowShell*>(&doc().window());
     if (!shell || !shell->volumeEditBar()) throw std::runtime_error("no volume edit bar");
@@ -110,12 +137,7 @@ TEST_F(VolumeEditorThroughTheWindow, ContoursOnSeveralSlicesMakeThePreviewAndThe
 
   // Five slices 2 mm apart through the middle of the jaw, the contour narrower towards the ends.
   const int middle = axial().getImageViewer()->getCurrentSlice();
-  const auto sliceHeight = [&] {
-    return axial().getImageViewer()->GetImagePlaneWidget()->GetCenter().z();
-  };
-  const double at = sliceHeight();
-  doc().sliceViews().showSlice(axial(), middle + 10);
-  const int step = static_cast<int>(std::lround(2 / ((sliceHeight() - at) / 10)));
+  const int step = slicesApart(2);
   for (int k = -2; k <= 2; ++k) {
     doc().sliceViews().showSlice(axial(), middle + k * step);
     axial().renderView();
@@ -218,3 +240,69 @@ TEST_F(VolumeEditorThroughTheWindow, ContoursOnSeveralSlicesMakeThePreviewAndThe
 }
 
 }  // namespace
+
+// The canine study of a volume drawn on the phantom: refused without contours, cancelled, asked
+// again for a grid of too few numbers, and then the report, whose pages are in the test's folder.
+TEST_F(VolumeEditorThroughTheWindow, TheCanineStudyReportsTheCellsOfTheDrawnVolume) {
+  const HangReporter hang(240s);
+  setAccountSetting({"features", "CanineStudy"}, "1");
+  expectTheSeries();
+  startNewCase();
+  saveNewCase();
+  CanineStudy& study = doc().volumeDesigner().canineStudy();
+  std::optional<bool> printed;
+  study.printed = [&printed](bool written) { printed = written; };
+  study.showReport = [](const QString&) { return true; };
+  click(named("Volume Edit"));
+  ASSERT_TRUE(waitUntil([&] { return doc().stepBar().getActiveCommand() == VolumeEdit; }, 10s));
+
+  const auto nothingDrawn = dialogs.expectMessage("nothing-drawn", "no volume to build", "OK");
+  click(barButton(VolumeEditFinalVolume));
+  ASSERT_TRUE(waitUntil([&] { return *nothingDrawn; }, 30s));
+
+  const int middle = axial().getImageViewer()->getCurrentSlice();
+  const int step = slicesApart(2);
+  for (int k = -2; k <= 2; ++k) {
+    doc().sliceViews().showSlice(axial(), middle + step * k);
+    axial().renderView();
+    drawContour(12 * (1 - 0.1 * k * k), 8 * (1 - 0.1 * k * k));
+  }
+  const auto answerGrid = [&](const char* name, std::optional<QString> answer) {
+    return dialogs.expect(
+        name, [](QWidget& dialog) { return qobject_cast<QInputDialog*>(&dialog) != nullptr; },
+        [answer](QWidget& dialog) {
+          auto& input = static_cast<QInputDialog&>(dialog);
+          EXPECT_THAT(input.labelText().toStdString(), testing::HasSubstr("nx ny dimx dimy"));
+          if (!answer) return input.reject();
+          input.setTextValue(*answer);
+          input.accept();
+        });
+  };
+  const auto cancelled = answerGrid("grid-cancelled", std::nullopt);
+  click(barButton(VolumeEditFinalVolume));
+  ASSERT_TRUE(waitUntil([&] { return *cancelled; }, 60s));
+  EXPECT_TRUE(study.pdfPath.isEmpty());
+
+  const auto tooFew = answerGrid("grid-too-few", QString("4 4 10"));
+  const auto toldWhy = dialogs.expectMessage("grid-refused", "The grid needs five numbers", "OK");
+  const auto grid = answerGrid("grid", QString("4 4 16.0 10.0 3.0"));
+  click(barButton(VolumeEditFinalVolume));
+  ASSERT_TRUE(waitUntil([&] { return *tooFew && *toldWhy && *grid && printed; }, 120s));
+  ASSERT_TRUE(*printed);
+  picture("canine-cells");
+  const fs::path pdf = study.pdfPath.toStdString();
+  fs::copy_file(pdf, output / "canine-study.pdf", fs::copy_options::overwrite_existing);
+  for (const char* name : {"volumepic.png", "axialpic.png"}) {
+    fs::copy_file(pdf.parent_path() / name, output / name, fs::copy_options::overwrite_existing);
+  }
+  EXPECT_EQ(doc().session().model().findObjectByName("DesignVolume-0"), nullptr);
+  // The inner cells lie wholly within the volume: 16/4 by 10/4 mm, and 6 mm deep.
+  const std::string text = test::runCommand("pdftotext -raw '" + pdf.string() + "' -").output;
+  for (const char* inner : {"2,2 ", "2,3 ", "3,2 ", "3,3 "}) {
+    const std::size_t at = text.find(inner);
+    ASSERT_NE(at, std::string::npos) << text;
+    EXPECT_NEAR(std::stod(text.substr(at + 4)), 4 * 2.5 * 6, 0.01) << inner;
+  }
+  // The cells lie inside the jaw: the report's 3-D picture shows them, each in its colour.
+  EXPECT_GE(coloursShown(QImage(qPath(output / "volumepic.png")), 16), 12);
+}

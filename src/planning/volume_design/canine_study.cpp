@@ -1,6 +1,9 @@
 #include "planning/volume_design/canine_study.h"
 
+#include <vtkBoundingBox.h>
+#include <vtkCamera.h>
 #include <vtkPolyData.h>
+#include <vtkRenderer.h>
 
 #include <QCoreApplication>
 #include <QDir>
@@ -19,6 +22,7 @@
 #include "planning/refresh_queue.h"
 #include "planning/tarvelune_doc.h"
 #include "planning/views/slice_views.h"
+#include "planning/volume_view/volume_rendering.h"
 #include "support/files/files.h"
 #include "support/files/platform.h"
 #include "support/files/resources.h"
@@ -83,6 +87,33 @@ void CanineStudy::showCells(std::vector<std::shared_ptr<oxaPolyData>> cells) {
   }
 }
 
+void CanineStudy::savePictures(const QString& folder) {
+  SliceViews& views = m_doc.sliceViews();
+  if (CTarveluneView* view = views.getVolumeView()) {
+    // The cells lie inside the jaw, where the CT's rendering would hide them: the picture shows
+    // them without it, filling it, and the view is put back as it was.
+    vtkRenderer& renderer = *view->getRenderer();
+    vtkNew<vtkCamera> camera;
+    camera->DeepCopy(renderer.GetActiveCamera());
+    vtkBoundingBox cells;
+    for (const std::shared_ptr<oxaPolyData>& cell : m_cells)
+      cells.AddBounds(cell->getMesh()->GetBounds());
+    VolumeRendering& rendering = m_doc.volumeRendering();
+    rendering.setHiddenForPicture(true);
+    if (cells.IsValid()) {
+      double bounds[6];
+      cells.GetBounds(bounds);
+      renderer.ResetCamera(bounds);
+    }
+    view->saveImage(folder + "/volumepic.png", kPictureSize);
+    renderer.GetActiveCamera()->DeepCopy(camera);
+    rendering.setHiddenForPicture(false);
+    view->renderView();
+  }
+  if (CTarveluneView* axial = views.getAxialView())
+    axial->saveImage(folder + "/axialpic.png", kPictureSize);
+}
+
 bool CanineStudy::run(const CFlatMesh& volume, int number) {
   UserPrompts& prompts = m_doc.prompts();
   const std::optional<Parameters> parameters = askParameters(prompts);
@@ -132,11 +163,7 @@ bool CanineStudy::run(const CFlatMesh& volume, int number) {
   QDir().mkpath(folder);
   m_doc.ui().request(Refresh::RenderAll);
   m_doc.ui().flush();
-  SliceViews& views = m_doc.sliceViews();
-  for (const auto& [view, name] : {std::pair(views.getVolumeView(), "volumepic.png"),
-                                   std::pair(views.getAxialView(), "axialpic.png")}) {
-    if (view) view->saveImage(folder + '/' + name, kPictureSize);
-  }
+  savePictures(folder);
   const QString base = folder + "/canine-" + fileNamePart(m_doc.application().getCaseFileName()) +
                        "-Vol-" + QString::number(number + 1);
   htmlPath = base + ".html";

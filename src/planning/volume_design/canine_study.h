@@ -31,6 +31,8 @@ class CanineStudy {
 
  private:
   void showCells(std::vector<std::shared_ptr<oxaPolyData>> cells);
+  /// The 3-D view, framed on the cells, and the axial view, as the report's two pictures.
+  void savePictures(const QString& folder);
 
   CTarveluneDoc& m_doc;
   /// The cells of the last run, shown but not in the case.

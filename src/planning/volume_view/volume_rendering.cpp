@@ -1,5 +1,6 @@
 #include "planning/volume_view/volume_rendering.h"
 
+#include <vtkActor.h>
 #include <vtkImageData.h>
 #include <vtkImageResample.h>
 #include <vtkPlane.h>
@@ -222,6 +223,12 @@ void VolumeRendering::setViewState(BoneView state) {
   const bool surface = state == BoneView::Surface;
   m_doc.sliceViews().setSlicePlaneWidgetsOpacity(surface ? 0.7 : 1);
   setOption(&O::m_bVolumeViewIsoSurface, surface);
+}
+
+void VolumeRendering::setHiddenForPicture(bool hidden) {
+  if (m_pVolume) (*m_pVolume)->SetVisibility(!hidden && m_state == BoneView::Volume);
+  if (vtkActor* surface = m_surface->getSurfaceActor())
+    surface->SetVisibility(!hidden && m_state == BoneView::Surface);
 }
 
 BoneDisplay VolumeRendering::boneDisplay() const {

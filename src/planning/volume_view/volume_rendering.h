@@ -42,6 +42,9 @@ class VolumeRendering : public QObject {
   void showVolume() { setViewState(BoneView::Volume); }
   void hideVolume() { setViewState(BoneView::Hidden); }
   void showSurface() { setViewState(BoneView::Surface); }
+  /// Takes the CT out of the 3-D view, or puts it back as the case shows it, leaving the case's
+  /// settings as they are: for a picture of what lies inside the jaw.
+  void setHiddenForPicture(bool hidden);
   /// For the buttons in the 3-D view.
   BoneDisplay boneDisplay() const;
 
