@@ -70,6 +70,8 @@ void faceTowards(CFlatMesh& surface, const Vec3d& side) {
   if (facing < facets / 5) surface.flipAllPolygons();
 }
 
+int curvesOf(const oxaPointCloud* cloud) { return cloud ? cloud->planeCount() : 0; }
+
 void place(CFlatMesh& mesh, const ON_Xform& placement) {
   for (int v = 0; v < mesh.getNumberOfVertices(); ++v) {
     const Point3f& p = mesh.getVertex(v);
@@ -86,52 +88,62 @@ VelkStudy::VelkStudy(CTarveluneDoc& doc) : m_doc(doc) {
   };
 }
 
-void VelkStudy::analyzeVelkFit() {
+// What the study reads of the case, found before anything of an earlier run goes.
+struct VelkStudy::Setting {
+  const oxaImplant* implant = nullptr;
+  const oxaPointCloud::pointsInPlane* referenceCurve = nullptr;
+  const oxaPointCloud* clipCurves = nullptr;
+  const oxaPointCloud* mucosaCurves = nullptr;
+  ON_Xform placement = ON_Xform::Identity();
+  Point3d zero;
+  /// The implant's axis; the way across the arch, towards the clip curves; the boxes' side, from
+  /// the coronal slice; and the direction across the axis and the side.
+  Vec3d a, side, n, w;
+};
+
+std::optional<VelkStudy::Setting> VelkStudy::readSetting() {
   UserPrompts& prompts = m_doc.prompts();
-  const auto refuse = [&prompts](const QString& text) { prompts.infoSlot(text, {}, false); };
-  CaseObjects& objects = m_doc.objects();
-  const std::vector<oxaImplant*> implants = objects.getImplantList();
+  const auto refuse = [&prompts](const QString& text) {
+    prompts.infoSlot(text, {}, false);
+    return std::nullopt;
+  };
+  const std::vector<oxaImplant*> implants = m_doc.objects().getImplantList();
   if (implants.size() != 1) {
     return refuse(tr("Please make sure you have only one implant in this version, you have %1 "
                      "implants now")
                       .arg(implants.size()));
   }
   VolumeDesigner& designer = m_doc.volumeDesigner();
+  Setting setting;
+  setting.implant = implants.front();
+  setting.clipCurves = designer.getPointCloud(1);
+  setting.mucosaCurves = designer.getPointCloud(2);
   const oxaPointCloud* references = designer.getPointCloud(0);
-  const oxaPointCloud* clipCurves = designer.getPointCloud(1);
-  const oxaPointCloud* mucosaCurves = designer.getPointCloud(2);
-  const auto curvesOf = [](const oxaPointCloud* cloud) { return cloud ? cloud->planeCount() : 0; };
   if (curvesOf(references) != 1) {
     return refuse(tr("Please make sure you have exactly one curve of the first volume, you now "
                      "have %1 lines")
                       .arg(curvesOf(references)));
   }
-  if (curvesOf(clipCurves) < 2) {
+  if (curvesOf(setting.clipCurves) < 2) {
     return refuse(tr("Please make sure you have at least 2 curves on the second volume, you now "
                      "have %1 lines")
-                      .arg(curvesOf(clipCurves)));
+                      .arg(curvesOf(setting.clipCurves)));
   }
-  if (curvesOf(mucosaCurves) >= 2) {
+  if (curvesOf(setting.mucosaCurves) >= 2) {
     prompts.infoSlot(tr("Using %1 lines of volume 3 to generate a substitute mucosa clipping "
                         "surface")
-                         .arg(curvesOf(mucosaCurves)),
+                         .arg(curvesOf(setting.mucosaCurves)),
                      {}, true);
   }
-  const oxaPointCloud::pointsInPlane& referenceCurve = references->planes().front();
-  if (referenceCurve.getNodeCount() != 3) {
+  setting.referenceCurve = &references->planes().front();
+  if (setting.referenceCurve->getNodeCount() != 3) {
     return refuse(tr("Please make sure you have exactly 3 points on the only curve in the "
                      "Volume Design, you have %1 points now.")
-                      .arg(referenceCurve.getNodeCount()));
+                      .arg(setting.referenceCurve->getNodeCount()));
   }
   if (m_doc.session().options().m_nSliceViewMode != kAlongObject)
     return refuse(tr("Please use surf along object mode for analysis"));
-  const oxaImplant& implant = *implants.front();
-  const ON_Xform placement = implant.getPlacement();
-  const ON_3dPoint zero = placement * ON_3dPoint(0, 0, 0);
-  const Point3d O(zero.x, zero.y, zero.z);
-  const Vec3d a = toVec(placement * ON_3dVector(0, 0, 1)).normalized();
-  const std::optional<ArchFrame> arch = m_doc.anatomy().archFrameAt(zero);
-  if (!arch) {
+  if (!placeBoxes(setting)) {
     return refuse(
         tr("The study needs the dental arch: the side that it measures is taken "
            "across the arch."));
@@ -139,56 +151,52 @@ void VelkStudy::analyzeVelkFit() {
   const CTarveluneView* coronal = m_doc.sliceViews().getCoronalView();
   if (!coronal || !coronal->getImageViewer())
     return refuse(tr("The study needs the coronal view, whose slice gives the boxes' side."));
+  // The coronal slice gives the side, turned towards the arch's outer side.
+  setting.n = coronal->getImageViewer()->GetPlaneNormal().normalized();
+  if (dot(setting.n, setting.side) < 0) setting.n = -setting.n;
+  setting.w = cross(setting.a, setting.n).normalized();
+  return setting;
+}
+
+bool VelkStudy::placeBoxes(Setting& setting) const {
+  setting.placement = setting.implant->getPlacement();
+  const ON_3dPoint zero = setting.placement * ON_3dPoint(0, 0, 0);
+  setting.zero = Point3d(zero.x, zero.y, zero.z);
+  setting.a = toVec(setting.placement * ON_3dVector(0, 0, 1)).normalized();
+  const std::optional<ArchFrame> arch = m_doc.anatomy().archFrameAt(zero);
+  if (!arch) return false;
   Vec3d side(arch->side[0], arch->side[1], arch->side[2]);
   Vec3d sum(0, 0, 0);
   int nodes = 0;
-  for (const oxaPointCloud::pointsInPlane& curve : clipCurves->planes()) {
+  for (const oxaPointCloud::pointsInPlane& curve : setting.clipCurves->planes()) {
     for (int i = 0; i < curve.getNodeCount(); ++i, ++nodes)
       sum += curve.getNodePosition(i) - Point3d(0, 0, 0);
   }
   const Point3d G = Point3d(0, 0, 0) + sum / std::max(nodes, 1);
-  if (dot(side, G - O) < 0) side = -side;
-  Vec3d n = coronal->getImageViewer()->GetPlaneNormal().normalized();
-  if (dot(n, side) < 0) n = -n;
-  const Vec3d w = cross(a, n).normalized();
+  setting.side = dot(side, G - setting.zero) < 0 ? -side : side;
+  return true;
+}
 
-  double bottom = 3.0;
-  if (!promptStoredNumber(prompts, kBottomKey,
-                          tr("distance from zero of implant to bottom point 3/4 mm?"), bottom))
-    return;
-  const CWaitCursor wait;
-
-  // Everything the study needs is found before anything of an earlier run goes.
-  std::unique_ptr<CFlatMesh> clip = clipSurfaceOf(clipCurves);
-  std::unique_ptr<CFlatMesh> mucosa =
-      curvesOf(mucosaCurves) >= 2 ? clipSurfaceOf(mucosaCurves) : nullptr;
-  std::unique_ptr<CFlatMesh> study;
+std::unique_ptr<CFlatMesh> VelkStudy::studySurface(const CFlatMesh* mucosa,
+                                                   const Vec3d& side) const {
   if (mucosa) {
-    study = std::make_unique<CFlatMesh>(*mucosa);
+    auto study = std::make_unique<CFlatMesh>(*mucosa);
     faceTowards(*study, side);
-  } else {
-    const oxaPolyData* surface = nullptr;
-    for (const QString& kind : {QString("surface scan"), QString("velk study")}) {
-      for (const oxaPolyData* object :
-           m_doc.session().model().getPolyDataList(Scope::CurrentVersion)) {
-        if (!surface && getObjectUserDataNameW(object).contains(kind)) surface = object;
-      }
+    return study;
+  }
+  const oxaPolyData* surface = nullptr;
+  for (const QString& kind : {QString("surface scan"), QString("velk study")}) {
+    for (const oxaPolyData* object :
+         m_doc.session().model().getPolyDataList(Scope::CurrentVersion)) {
+      if (!surface && getObjectUserDataNameW(object).contains(kind)) surface = object;
     }
-    if (!surface) surface = objects.getWaxup();
-    if (!surface) surface = objects.getModel();
-    if (!surface) return refuse(tr("study surface: 'velk study' or 'surface scan' not found"));
-    study = worldMeshOf(*surface);
   }
-  const QString orderCode = QString::fromStdString(implant.getOrderCode());
-  std::unique_ptr<CFlatMesh> cutting = loadCuttingGeometry(orderCode);
-  if (!cutting) return refuse(tr("could not find cutting geometry for order code:") + orderCode);
-  place(*cutting, placement);
-  if (!clip) {
-    return refuse(
-        tr("No clip surface can be laid through the curves of the second volume: "
-           "each needs two points at least, and they must not cross."));
-  }
+  if (!surface) surface = m_doc.objects().getWaxup();
+  if (!surface) surface = m_doc.objects().getModel();
+  return surface ? worldMeshOf(*surface) : nullptr;
+}
 
+void VelkStudy::removeEarlierResults() {
   // By id: each deletion moves the objects after it in the table.
   oxaDocument& model = m_doc.session().model();
   std::vector<ON_UUID> earlier;
@@ -199,11 +207,46 @@ void VelkStudy::analyzeVelkFit() {
   }
   for (const ON_UUID& id : earlier)
     m_doc.executeCommand(eDeleteObject, kCommandOff, id, NoGuiCommand);
+}
+
+void VelkStudy::analyzeVelkFit() {
+  UserPrompts& prompts = m_doc.prompts();
+  const auto refuse = [&prompts](const QString& text) { prompts.infoSlot(text, {}, false); };
+  const std::optional<Setting> found = readSetting();
+  if (!found) return;
+  const Setting& setting = *found;
+  const Point3d& O = setting.zero;
+  const Vec3d &a = setting.a, &n = setting.n, &w = setting.w;
+
+  double bottom = 3.0;
+  if (!promptStoredNumber(prompts, kBottomKey,
+                          tr("distance from zero of implant to bottom point 3/4 mm?"), bottom))
+    return;
+  const CWaitCursor wait;
+
+  // Everything the study needs is found before anything of an earlier run goes.
+  std::unique_ptr<CFlatMesh> clip = clipSurfaceOf(setting.clipCurves);
+  std::unique_ptr<CFlatMesh> mucosa =
+      curvesOf(setting.mucosaCurves) >= 2 ? clipSurfaceOf(setting.mucosaCurves) : nullptr;
+  const std::unique_ptr<CFlatMesh> study = studySurface(mucosa.get(), setting.side);
+  if (!study) return refuse(tr("study surface: 'velk study' or 'surface scan' not found"));
+  const QString orderCode = QString::fromStdString(setting.implant->getOrderCode());
+  std::unique_ptr<CFlatMesh> cutting = loadCuttingGeometry(orderCode);
+  if (!cutting) return refuse(tr("could not find cutting geometry for order code:") + orderCode);
+  place(*cutting, setting.placement);
+  if (!clip) {
+    return refuse(
+        tr("No clip surface can be laid through the curves of the second volume: "
+           "each needs two points at least, and they must not cross."));
+  }
+
+  removeEarlierResults();
+  CaseObjects& objects = m_doc.objects();
   objects.insertSurfaceObject(clip.get(), kClipName);
   if (mucosa) objects.insertSurfaceObject(mucosa.get(), kMucosaName);
 
-  const Point3d first = referenceCurve.getNodePosition(0),
-                third = referenceCurve.getNodePosition(2);
+  const Point3d first = setting.referenceCurve->getNodePosition(0),
+                third = setting.referenceCurve->getNodePosition(2);
   const Point3d top = dot(third - first, a) < 0 ? first : third;
   const double tTop = dot(top - O, a);
   QStringList failures;

@@ -3,6 +3,9 @@
 #include <QString>
 #include <functional>
 #include <memory>
+#include <optional>
+
+#include "kernel/base/vertex.h"
 
 class CFlatMesh;
 class CTarveluneDoc;
@@ -24,5 +27,14 @@ class VelkStudy {
   std::function<std::unique_ptr<CFlatMesh>(const QString& orderCode)> loadCuttingGeometry;
 
  private:
+  struct Setting;
+  /// What the study needs of the case; none, with the user told why, when it lacks any of it.
+  std::optional<Setting> readSetting();
+  /// The implant's frame and the side of the boxes from the arch; false without an arch.
+  bool placeBoxes(Setting& setting) const;
+  /// The mucosa surface, facing `side`, or the case's first scan; null for none.
+  std::unique_ptr<CFlatMesh> studySurface(const CFlatMesh* mucosa, const Vec3d& side) const;
+  void removeEarlierResults();
+
   CTarveluneDoc& m_doc;
 };
