@@ -1,5 +1,6 @@
 #include "kernel/base/solvers/sparse_matrix.h"
 
+#include <algorithm>
 #include <limits>
 
 #include "kernel/base/parallel.h"
@@ -8,7 +9,10 @@
 namespace {
 
 constexpr double kNegligible = 1e-16;
+/// A thread takes up to so many lines of a product at a time, and fewer long ones, so that the
+/// few long lines of a transpose go to several threads too.
 constexpr int kLinesPerBlock = 4096;
+constexpr std::size_t kEntriesPerBlock = 262144;
 
 /// x's entries times the lines' entries, summed line by line, on several threads.
 Vector timesLines(const std::vector<int>& start, const std::vector<int>& index,
@@ -19,7 +23,10 @@ Vector timesLines(const std::vector<int>& start, const std::vector<int>& index,
   const double* values = value.data();
   const double* in = x.data();
   double* out = product.data();
-  parallelForBlocks(product.size(), kLinesPerBlock, [=](int begin, int end) {
+  const std::size_t perLine = std::max<std::size_t>(value.size() / std::max(product.size(), 1), 1);
+  const int linesPerBlock =
+      static_cast<int>(std::clamp<std::size_t>(kEntriesPerBlock / perLine, 1, kLinesPerBlock));
+  parallelForBlocks(product.size(), linesPerBlock, [=](int begin, int end) {
     for (int line = begin; line < end; ++line) {
       double sum = 0;
       for (int e = starts[line]; e < starts[line + 1]; ++e) sum += values[e] * in[indices[e]];
