@@ -10,14 +10,18 @@
 
 #include "casefile/objects/point_cloud.h"
 #include "casefile/objects/poly_data.h"
+#include "planning/selection/selection.h"
 #include "planning/volume_design/volume_designer.h"
 #include "planning/workflow/workflow.h"
 #include "tests/planning/viewed_document.h"
 #include "tests/support/captured_diagnostics.h"
 #include "tests/support/test_files.h"
 #include "widgets/contours/contour_widget.h"
+#include "widgets/contours/design_volume_outline.h"
 #include "widgets/contours/point_cloud_display.h"
 #include "widgets/image/image_plane_widget.h"
+#include "widgets/objects/mesh_display.h"
+#include "widgets/objects/widget_set.h"
 
 namespace {
 
@@ -228,6 +232,38 @@ TEST_F(ContourWidgets, TheOutlineOfADesignVolumeInTheSliceComesBackAsAContourToE
   EXPECT_EQ(cloud.planeCount(), drawn);
 }
 
+TEST_F(ContourWidgets, TheSlicesShowTheDesignVolumesOutlineWhileTheVolumeIsShown) {
+  const test::CapturedDiagnostics quiet;
+  const int middle = axial.getImageViewer()->getCurrentSlice();
+  for (const int offset : {-20, -10, 0, 10, 20}) {
+    views.showSlice(axial, middle + offset);
+    drawCircle(40);
+  }
+  views.showSlice(axial, middle);
+  doc.executeCommand(VolumeEditFinalVolume);
+  ASSERT_NE(designer().getPointCloud(0)->designVolume(), nullptr) << prompts.text();
+  const auto outline = [&](CTarveluneView& view) {
+    view.renderView();
+    return display().designVolumeOutline().linesIn(view.getViewType());
+  };
+  vtkPolyData* cut = outline(axial);
+  ASSERT_NE(cut, nullptr);
+  ASSERT_GT(cut->GetNumberOfPoints(), 20);
+  const Point3d middleOfCut = axial.getImageViewer()->GetImagePlaneWidget()->GetCenter();
+  for (vtkIdType i = 0; i < cut->GetNumberOfPoints(); ++i) {
+    Point3d point;
+    cut->GetPoint(i, point.data());
+    // The volume's cut lies a little outside the drawn circle.
+    EXPECT_NEAR((point - middleOfCut).length(), kRadius, 1.0) << i;
+  }
+  EXPECT_NE(outline(sagittal), nullptr);
+
+  doc.executeCommand(VolumeEditHideShow);
+  EXPECT_EQ(outline(axial), nullptr);
+  doc.executeCommand(VolumeEditHideShow);
+  EXPECT_NE(outline(axial), nullptr);
+}
+
 TEST_F(ContourWidgets, TheNextContourTurnsTheSlicesToItAndComesRoundToTheFirst) {
   const int middle = axial.getImageViewer()->getCurrentSlice();
   const std::vector<double> heights = drawCirclesAtSlices({-15, 15});
@@ -322,6 +358,16 @@ TEST_F(PointCloud, ACloudRoundTripsThroughAReopenedCaseWithItsDesignVolume) {
   EXPECT_EQ(read.designVolume(), object);
   EXPECT_EQ(object->getMesh()->GetNumberOfCells(),
             drawn.designVolume()->getMesh()->GetNumberOfCells());
+  // In the slices it has its outline and no widget of its own, which would take Delete.
+  later->doc.selection().setObjectActiveState(read.designVolume(), true, false, false);
+  for (CTarveluneView* view :
+       std::initializer_list<CTarveluneView*>{&later->axial, &later->sagittal}) {
+    EXPECT_EQ(MeshDisplay::of(object)->widgets().findBoxWidget(*view), nullptr);
+    view->renderView();
+    ASSERT_NE(PointCloudDisplay::of(read), nullptr);
+    EXPECT_NE(PointCloudDisplay::of(read)->designVolumeOutline().linesIn(view->getViewType()),
+              nullptr);
+  }
 
   // Opening the editor on the reopened case gives every contour its editors again.
   later->doc.runGuiCommand(VolumeEdit, kCommandOn);

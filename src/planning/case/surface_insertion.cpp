@@ -6,10 +6,12 @@
 
 #include <QCoreApplication>
 #include <QThread>
+#include <algorithm>
 
 #include "casefile/document/document.h"
 #include "casefile/meshes/mesh_conversions.h"
 #include "casefile/objects/digital_waxup.h"
+#include "casefile/objects/point_cloud.h"
 #include "casefile/objects/poly_data.h"
 #include "casefile/objects/user_data.h"
 #include "casefile/texts/user_strings.h"
@@ -49,6 +51,13 @@ QString referenceKeyOf(const CaseSession& session, const oxaPolyData& object, Ed
     return edition.code() == kPartnerEdition ? "5mprunners" : "brick3002VolumeView";
   if (oxaDocument::isJawReferenceObject(&object)) return "slimarrow";
   return {};
+}
+
+bool isHeldByPointCloud(const oxaDocument& model, const oxaPolyData& object) {
+  return std::ranges::any_of(pointCloudsOf(model), [&](const oxaPointCloud* cloud) {
+    return cloud->designVolume() &&
+           cloud->designVolume()->ModelObjectId() == object.ModelObjectId();
+  });
 }
 
 ON_Color toOnColor(const QColor& color) {
@@ -206,6 +215,9 @@ bool CaseObjects::addSurfaceObjectToViews(oxaPolyData* object) {
   Insertion how;
   how.newObject = false;
   how.existing = object;
+  // A designed volume shows in the slices as the outline that its point cloud draws. A widget there
+  // would take the keys and clicks that are meant for the editors of the cloud's contours.
+  how.createWidgets = !isHeldByPointCloud(model, *object);
   if (vtkSmartPointer<vtkImageData> image = model.getImageData(object->getTextureReference())) {
     how.texture = vtkSmartPointer<vtkTexture>::New();
     how.texture->SetInputData(image);

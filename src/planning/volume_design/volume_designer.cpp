@@ -111,7 +111,11 @@ VolumeDesigner::VolumeDesigner(CTarveluneDoc& doc) : m_doc(doc), m_canineStudy(d
     m_current = -1;
   });
   session.onRemoveFromViews.add([this] { dropDisplays(); });
-  m_doc.loading().add(LoadStage::Surfaces, [this] { relinkDesignVolumes(); });
+  m_doc.loading().add(LoadStage::Surfaces, [this] {
+    relinkDesignVolumes();
+    // So that a design volume shows its outline in the slices, in the editor or not.
+    for (oxaPointCloud* cloud : pointCloudsOf(model())) displayOf(*cloud);
+  });
 }
 
 VolumeDesigner::~VolumeDesigner() { dropDisplays(); }
@@ -281,7 +285,8 @@ bool VolumeDesigner::computeDesignVolume(bool preview) {
       cloud->setDesignVolume(std::dynamic_pointer_cast<oxaPolyData>(record.m_object));
   }
   cloud->meshesVisible = true;
-  m_doc.ui().request(Refresh::BottomToolbar | Refresh::Render3D);
+  displayOf(*cloud);
+  m_doc.ui().request(Refresh::BottomToolbar | Refresh::RenderAll);
   return true;
 }
 

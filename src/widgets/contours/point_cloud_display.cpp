@@ -21,6 +21,7 @@
 #include "anatomy/nerves/curve_tube.h"
 #include "kernel/nurbs/spline/nurbs_surf.h"
 #include "widgets/contours/contour_widget.h"
+#include "widgets/contours/design_volume_outline.h"
 #include "widgets/widget_view.h"
 
 namespace {
@@ -235,7 +236,7 @@ class PointCloudDisplay::Editors final : public IContourNodes {
 };
 
 PointCloudDisplay::PointCloudDisplay(oxaPointCloud& cloud, IContourHost& host)
-    : m_cloud(cloud), m_host(host) {
+    : m_cloud(cloud), m_host(host), m_outline(std::make_unique<DesignVolumeOutline>(cloud, host)) {
   vtkNew<vtkPoints> points;
   m_points->SetPoints(points);
   vtkNew<vtkCellArray> verts;

@@ -5,12 +5,14 @@
 
 #include <QColor>
 #include <array>
+#include <memory>
 #include <utility>
 #include <vector>
 
 #include "casefile/objects/point_cloud.h"
 #include "widgets/view_type.h"
 
+class DesignVolumeOutline;
 class IWidgetView;
 class oxaContourWidget;
 class vtkActor;
@@ -35,7 +37,8 @@ class IContourHost {
 
 /// Shows a point cloud in the four views: while a contour is drawn, its points in the three slice
 /// views; for each committed contour, an editor in the slice view that it was drawn in and one in
-/// the 3-D view, which follow each other, and the tube of its curve in the other two slice views.
+/// the 3-D view, which follow each other, and the tube of its curve in the other two slice views;
+/// and the outline of its design volume in the slice views while the 3-D view shows that volume.
 ///
 /// An editor in a view places nodes in the contour's own plane. Once a contour has editors, the
 /// cloud reads its nodes from the one in the slice view; when the display goes, the edited nodes
@@ -88,6 +91,7 @@ class PointCloudDisplay final : public IPointCloudDisplay {
   std::vector<vtkActor*> tubeActors(int plane) const;
   /// The actors of the drawn points, in the axial, coronal and sagittal view.
   const std::array<vtkSmartPointer<vtkActor>, 3>& pointActors() const { return m_pointActors; }
+  const DesignVolumeOutline& designVolumeOutline() const { return *m_outline; }
 
   class Editors;
 
@@ -103,5 +107,6 @@ class PointCloudDisplay final : public IPointCloudDisplay {
   vtkNew<vtkPolyData> m_points;
   std::array<vtkSmartPointer<vtkActor>, 3> m_pointActors;
   std::vector<std::pair<vtkSmartPointer<vtkRenderer>, vtkSmartPointer<vtkActor>>> m_shownIn;
+  std::unique_ptr<DesignVolumeOutline> m_outline;
   bool m_drawing = false;
 };
