@@ -133,6 +133,23 @@ TEST_F(VolumeEditorThroughTheWindow, ContoursOnSeveralSlicesMakeThePreviewAndThe
   click(named("Volume Edit"));
   ASSERT_TRUE(waitUntil([&] { return doc().stepBar().getActiveCommand() == VolumeEdit; }, 10s));
   ASSERT_TRUE(barButton(VolumeEditPreviewVolume).isVisible());
+  // The bar's buttons show whole, not cut by the top toolbar that holds them, and cover no button
+  // of that toolbar: the editor's step button closes it again.
+  const QWidget& bar = *barButton(VolumeEditPreviewVolume).parentWidget();
+  for (const oxaGuiCommand command : {VolumeEditPreviewVolume, VolumeEditFinalVolume}) {
+    const QToolButton& button = barButton(command);
+    for (const QWidget* holder = button.parentWidget(); holder; holder = holder->parentWidget()) {
+      const QRect inHolder(button.mapTo(holder, QPoint(0, 0)), button.size());
+      EXPECT_TRUE(holder->rect().contains(inHolder))
+          << button.text().toStdString() << " cut by " << holder->objectName().toStdString();
+    }
+  }
+  const QWidget& topBar = *bar.parentWidget();
+  for (const QAbstractButton* other : topBar.findChildren<QAbstractButton*>()) {
+    if (!other->isVisible() || bar.isAncestorOf(other)) continue;
+    const QRect covered(other->mapTo(&topBar, QPoint(0, 0)), other->size());
+    EXPECT_FALSE(bar.geometry().intersects(covered)) << other->objectName().toStdString();
+  }
   picture("editor-open");
 
   // Five slices 2 mm apart through the middle of the jaw, the contour narrower towards the ends.
@@ -171,6 +188,19 @@ TEST_F(VolumeEditorThroughTheWindow, ContoursOnSeveralSlicesMakeThePreviewAndThe
   EXPECT_EQ(model.findObjectByUuid(preview), nullptr);
   EXPECT_EQ(model.findObjectByName("DesignVolume-0"), cloud.designVolume());
   picture("final-volume");
+
+  // Between two contours the slice shows the volume's outline, which the right button's menu takes
+  // as a contour to edit.
+  doc().sliceViews().showSlice(axial(), middle + step / 2);
+  axial().renderView();
+  const Point3d between = axial().getImageViewer()->GetImagePlaneWidget()->GetCenter();
+  const QPoint inside = pixelOf(axial(), between);
+  chooseInNextMenu("import contour for edits");
+  QTest::mousePress(axial().getRenderWidget(), Qt::RightButton, {}, inside);
+  QTest::mouseRelease(axial().getRenderWidget(), Qt::RightButton, {}, inside);
+  ASSERT_TRUE(waitUntil([&] { return cloud.planeCount() == 6; }, 10s));
+  EXPECT_NEAR(cloud.planes()[5].getNodePosition(0).z(), between.z(), 0.01);
+  picture("outline-imported");
 
   // Delete over a node of the selected contour takes that node, and leaves the volume alone.
   const int selected = designer.getCurrentPointCloudPlane();
@@ -216,8 +246,8 @@ TEST_F(VolumeEditorThroughTheWindow, ContoursOnSeveralSlicesMakeThePreviewAndThe
   VolumeDesigner& again = doc().volumeDesigner();
   ASSERT_EQ(again.countPointClouds(), 1);
   const oxaPointCloud& read = *again.getPointCloud(0);
-  ASSERT_EQ(read.planeCount(), 5);
-  for (int p = 0; p < 5; ++p) EXPECT_EQ(read.planes()[p].getNodeCount(), nodeCounts[p]) << p;
+  ASSERT_EQ(read.planeCount(), 6);
+  for (int p = 0; p < 6; ++p) EXPECT_EQ(read.planes()[p].getNodeCount(), nodeCounts[p]) << p;
   const oxaDocument& reopened = doc().session().model();
   ASSERT_NE(reopened.findObjectByName("DesignVolume-0"), nullptr);
   EXPECT_EQ(read.designVolume(), reopened.findObjectByName("DesignVolume-0"));
@@ -225,7 +255,7 @@ TEST_F(VolumeEditorThroughTheWindow, ContoursOnSeveralSlicesMakeThePreviewAndThe
   click(named("Volume Edit"));
   ASSERT_TRUE(waitUntil([&] { return doc().stepBar().getActiveCommand() == VolumeEdit; }, 10s));
   EXPECT_EQ(named<QLabel>("labelVolumeEditNextLineInGroup").text().simplified(),
-            "Click for next curve, current:(Vol:1/1,Curve:1/5)");
+            "Click for next curve, current:(Vol:1/1,Curve:1/6)");
   picture("editor-reopened");
   const int first = again.getCurrentPointCloudPlane();
   ASSERT_EQ(first, 0);

@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <QToolButton>
+#include <algorithm>
 
 #include "controls/tool_button.h"
 #include "mainwindow/steps/step_row.h"
@@ -49,9 +50,16 @@ VolumeEditBar::VolumeEditBar(CTarveluneDoc& doc, TopToolbar& toolbar) : QToolBar
             [&doc, command = row.command] { doc.executeCommand(command, kCommandOn); });
     addWidget(button);
   }
+  // No grip: the bar hangs where it is put, and must fit into the top toolbar whole.
+  setMovable(false);
+  setContentsMargins(0, 0, 0, 0);
   resize(sizeHint());
   if (const ToolButton* step = toolbar.steps().getStepButton(kVolumeEditStep)) {
     const QPoint corner = step->mapTo(&toolbar, QPoint(0, 0));
-    move(corner + QPoint(4, 2 * step->height() / 3));
+    // Beside the button, which closes the editor again: the top toolbar has no room below it, and
+    // a child of it is cut where it would reach beyond.
+    const int middle = corner.y() + (step->height() - height()) / 2;
+    move(corner.x() + step->width() + 4,
+         std::max(0, std::min(middle, toolbar.height() - height())));
   }
 }

@@ -5,7 +5,7 @@
 class CTarveluneDoc;
 class TopToolbar;
 
-/// The volume editor's own tool bar, which hangs below its step button while the editor is open:
+/// The volume editor's own tool bar, which hangs beside its step button while the editor is open:
 /// the preview and the final volume of the current designed volume.
 class VolumeEditBar : public QToolBar {
   Q_OBJECT
