@@ -79,6 +79,17 @@ class ContourWidgets : public testing::Test, public ViewedDocument {
     return heights;
   }
 
+  /// The final volume through circles in the slices 10 and 20 slices either side of the current
+  /// one, which is shown again, its middle in `centre`.
+  oxaPointCloud& buildVolumeThroughFiveCircles() {
+    const int middle = axial.getImageViewer()->getCurrentSlice();
+    drawCirclesAtSlices({-20, -10, 0, 10, 20});
+    views.showSlice(axial, middle);
+    centre = axial.getImageViewer()->GetImagePlaneWidget()->GetCenter();
+    doc.executeCommand(VolumeEditFinalVolume);
+    return *designer().getPointCloud(0);
+  }
+
   // So that the editors' plane faces the 3-D view's camera.
   void lookDownOnTheSlice() {
     vtkCamera& camera = *volume.getRenderer()->GetActiveCamera();
@@ -197,15 +208,7 @@ TEST_F(ContourWidgets, DeleteOnThreeNodesOpensTheLoopInBothEditors) {
 
 TEST_F(ContourWidgets, TheOutlineOfADesignVolumeInTheSliceComesBackAsAContourToEdit) {
   const test::CapturedDiagnostics quiet;
-  const int middle = axial.getImageViewer()->getCurrentSlice();
-  for (const int offset : {-20, -10, 0, 10, 20}) {
-    views.showSlice(axial, middle + offset);
-    drawCircle(40);
-  }
-  views.showSlice(axial, middle);
-  centre = axial.getImageViewer()->GetImagePlaneWidget()->GetCenter();
-  doc.executeCommand(VolumeEditFinalVolume);
-  oxaPointCloud& cloud = *designer().getPointCloud(0);
+  oxaPointCloud& cloud = buildVolumeThroughFiveCircles();
   ASSERT_NE(cloud.designVolume(), nullptr) << prompts.text();
   const int drawn = cloud.planeCount();
 
@@ -234,14 +237,7 @@ TEST_F(ContourWidgets, TheOutlineOfADesignVolumeInTheSliceComesBackAsAContourToE
 
 TEST_F(ContourWidgets, TheSlicesShowTheDesignVolumesOutlineWhileTheVolumeIsShown) {
   const test::CapturedDiagnostics quiet;
-  const int middle = axial.getImageViewer()->getCurrentSlice();
-  for (const int offset : {-20, -10, 0, 10, 20}) {
-    views.showSlice(axial, middle + offset);
-    drawCircle(40);
-  }
-  views.showSlice(axial, middle);
-  doc.executeCommand(VolumeEditFinalVolume);
-  ASSERT_NE(designer().getPointCloud(0)->designVolume(), nullptr) << prompts.text();
+  ASSERT_NE(buildVolumeThroughFiveCircles().designVolume(), nullptr) << prompts.text();
   const auto outline = [&](CTarveluneView& view) {
     view.renderView();
     return display().designVolumeOutline().linesIn(view.getViewType());
@@ -249,12 +245,11 @@ TEST_F(ContourWidgets, TheSlicesShowTheDesignVolumesOutlineWhileTheVolumeIsShown
   vtkPolyData* cut = outline(axial);
   ASSERT_NE(cut, nullptr);
   ASSERT_GT(cut->GetNumberOfPoints(), 20);
-  const Point3d middleOfCut = axial.getImageViewer()->GetImagePlaneWidget()->GetCenter();
   for (vtkIdType i = 0; i < cut->GetNumberOfPoints(); ++i) {
     Point3d point;
     cut->GetPoint(i, point.data());
     // The volume's cut lies a little outside the drawn circle.
-    EXPECT_NEAR((point - middleOfCut).length(), kRadius, 1.0) << i;
+    EXPECT_NEAR((point - centre).length(), kRadius, 1.0) << i;
   }
   EXPECT_NE(outline(sagittal), nullptr);
 

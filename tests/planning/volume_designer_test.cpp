@@ -14,6 +14,14 @@ namespace {
 using enum oxaGuiCommand;
 using DesignVolume = PlanningTest;
 
+/// A new volume with the contours of a sphere of radius 8 on 7 planes.
+oxaPointCloud& newSphereVolume(CTarveluneDoc& doc) {
+  doc.executeCommand(VolumeEditNewVolume);
+  oxaPointCloud& cloud = *doc.volumeDesigner().getPointCloud();
+  EXPECT_TRUE(test::drawSphereContours(cloud, {0, 0, 0}, 8, 7));
+  return cloud;
+}
+
 std::vector<oxaPolyData*> designVolumesOf(const oxaDocument& model) {
   std::vector<oxaPolyData*> found;
   for (oxaPolyData* object : model.getPolyDataList(Scope::CurrentVersion)) {
@@ -48,10 +56,7 @@ TEST_F(DesignVolume, OnlyTheNewVolumeCommandMakesPointCloudsAndNextCyclesThem) {
 
 TEST_F(DesignVolume, TheFinalVolumeReplacesThePreviewAndAFailedBuildKeepsIt) {
   const test::CapturedDiagnostics quiet;
-  VolumeDesigner& designer = doc.volumeDesigner();
-  doc.executeCommand(VolumeEditNewVolume);
-  oxaPointCloud& cloud = *designer.getPointCloud();
-  ASSERT_TRUE(test::drawSphereContours(cloud, {0, 0, 0}, 8, 7));
+  oxaPointCloud& cloud = newSphereVolume(doc);
   oxaDocument& model = session.model();
 
   doc.executeCommand(VolumeEditPreviewVolume);
@@ -79,10 +84,7 @@ TEST_F(DesignVolume, TheFinalVolumeReplacesThePreviewAndAFailedBuildKeepsIt) {
 
 TEST_F(DesignVolume, AContourWithoutACurveIsLeftOutAndTheUserToldOfIt) {
   const test::CapturedDiagnostics quiet;
-  VolumeDesigner& designer = doc.volumeDesigner();
-  doc.executeCommand(VolumeEditNewVolume);
-  oxaPointCloud& cloud = *designer.getPointCloud();
-  ASSERT_TRUE(test::drawSphereContours(cloud, {0, 0, 0}, 8, 7));
+  oxaPointCloud& cloud = newSphereVolume(doc);
   // What Delete leaves of a contour: one node, and two on one spot.
   for (const int nodes : {1, 2}) {
     oxaPointCloud::pointsInPlane plane;
