@@ -23,6 +23,8 @@ namespace {
 constexpr double kDegree = std::numbers::pi / 180;
 constexpr double kMaxTilt = 15;
 constexpr double kTurnCentreHeight = 5;
+// mm³: what a cut leaves below this is no part of the plate.
+constexpr double kCrumb = 1;
 
 QString tr(const char* text) { return QCoreApplication::translate("CalibrationPlate", text); }
 
@@ -83,13 +85,27 @@ std::vector<CalibrationPiece> calibrationPieces(double pitch, std::uint32_t seed
 std::unique_ptr<CFlatMesh> cutCalibrationBores(const CFlatMesh& body, const CFlatMesh& bores,
                                                QString& failure) {
   std::string reason;
-  std::unique_ptr<CFlatMesh> plate =
+  std::unique_ptr<CFlatMesh> cut =
       meshBoolean(&body, &bores, kDifference, nullptr, 1.75, kKeepStrays, &reason);
-  if (plate && plate->getNumberOfPolygons() > 0) return plate;
-  failure = plate ? tr("The bores leave nothing of the plate.")
-                  : tr("The bores could not be cut out of the plate: %1")
-                        .arg(QString::fromStdString(reason));
-  return nullptr;
+  if (!cut) {
+    failure =
+        tr("The bores could not be cut out of the plate: %1").arg(QString::fromStdString(reason));
+    return nullptr;
+  }
+  // Where a bore passes close by a seat's wall it may cut off a crumb, which would print loose.
+  std::vector<std::unique_ptr<CFlatMesh>> parts = cut->splitIntoComponents();
+  if (parts.empty()) parts.push_back(std::move(cut));
+  std::erase_if(parts, [](const auto& part) { return std::abs(meshVolume(*part)) < kCrumb; });
+  if (parts.empty()) {
+    failure = tr("The bores leave nothing of the plate.");
+    return nullptr;
+  }
+  if (parts.size() > 1) {
+    failure = tr("The bores cut the plate into %1 pieces: the bars do not hold every seat.")
+                  .arg(parts.size());
+    return nullptr;
+  }
+  return std::move(parts.front());
 }
 
 CalibrationPlate buildCalibrationPlate(const std::string& definitionJson, std::uint32_t seed) {

@@ -38,8 +38,9 @@ struct CalibrationPlate {
   QString failure;
 };
 
-/// The plate's body with its bores cut out. Null, with the reason, when the cut fails or leaves
-/// nothing: a body without its bores is no plate.
+/// The plate's body with its bores cut out, without the crumbs of less than 1 mm³ that the cut
+/// may leave. Null, with the reason, when the cut fails, or leaves nothing or more than one piece:
+/// a body without its bores, or one whose seats fall apart, is no plate.
 std::unique_ptr<CFlatMesh> cutCalibrationBores(const CFlatMesh& body, const CFlatMesh& bores,
                                                QString& failure);
 

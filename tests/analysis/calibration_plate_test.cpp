@@ -84,14 +84,24 @@ TEST(CalibrationPlate, ACutThatFailsOrLeavesNothingGivesNoPlate) {
   const auto plate = cutCalibrationBores(body, cylinderMesh(2, -1, 5), failure);
   ASSERT_TRUE(plate) << failure.toStdString();
   EXPECT_NEAR(judgeWithVtk(*plate).volume, 400 - polygonArea(2) * 4, 0.01);
+  // A crumb that the bore cuts off is no part of the plate; a piece of its own is no plate.
+  CFlatMesh crumbed = body, apart = body;
+  crumbed.appendMesh(boxMesh({8, 0, 0}, {8.5, 0.5, 0.5}));
+  apart.appendMesh(boxMesh({8, 0, 0}, {10, 2, 2}));
+  const auto kept = cutCalibrationBores(crumbed, cylinderMesh(2, -1, 5), failure);
+  ASSERT_TRUE(kept) << failure.toStdString();
+  EXPECT_EQ(judgeWithVtk(*kept).parts, 1);
+  EXPECT_NEAR(judgeWithVtk(*kept).volume, 400 - polygonArea(2) * 4, 0.01);
   struct Case {
+    const CFlatMesh* body;
     CFlatMesh bores;
     const char* reason;
   };
-  for (const Case& c : {Case{CFlatMesh(), "could not be cut out"},
-                        Case{boxMesh({-6, -6, -1}, {6, 6, 5}), "leave nothing"}}) {
+  for (const Case& c : {Case{&body, CFlatMesh(), "could not be cut out"},
+                        Case{&body, boxMesh({-6, -6, -1}, {6, 6, 5}), "leave nothing"},
+                        Case{&apart, cylinderMesh(2, -1, 5), "into 2 pieces"}}) {
     failure.clear();
-    EXPECT_FALSE(cutCalibrationBores(body, c.bores, failure)) << c.reason;
+    EXPECT_FALSE(cutCalibrationBores(*c.body, c.bores, failure)) << c.reason;
     EXPECT_THAT(failure.toStdString(), testing::HasSubstr(c.reason));
   }
 }
