@@ -1,6 +1,6 @@
 // The volume designer through the program's window: contours drawn with Shift on several slices of
 // the phantom's CT, edited, and the preview and the final volume built from them. Its pictures are
-// in build/volume-editor.
+// in build/volume-editor, a folder a test.
 #include <gmock/gmock.h>
 
 #include <QCoreApplication>
@@ -65,7 +65,10 @@ int coloursShown(const QImage& picture, int count) {
 
 class VolumeEditorThroughTheWindow : public PhantomWindow {
  protected:
-  VolumeEditorThroughTheWindow() : PhantomWindow("volume-editor") {}
+  // A folder a test: CTest runs them side by side.
+  VolumeEditorThroughTheWindow()
+      : PhantomWindow(std::string("volume-editor/") +
+                      testing::UnitTest::GetInstance()->current_test_info()->name()) {}
 
   // The shell's account offers the volume designer's step.
   void SetUp() override {
