@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <limits>
+#include <utility>
 
 #include "kernel/base/parallel.h"
 #include "kernel/base/solvers/linear_cg.h"
@@ -71,33 +72,56 @@ Vector sparseTransposeTimes(const SparseMatrix& matrix, const Vector& x) {
 void SparseLSCGWorkspace::pack(const SparseMatrix& matrix) {
   m_rows = matrix.rows();
   m_columns = matrix.columns();
-  m_rowStart.assign(1, 0);
-  m_rowIndex.clear();
-  m_rowValue.clear();
-  m_columnStart.assign(m_columns + 1, 0);
-  std::size_t entries = 0;
-  for (int i = 0; i < m_rows; ++i) entries += matrix[i].entries.size();
-  m_rowIndex.reserve(entries);
-  m_rowValue.reserve(entries);
+  m_rowStart.resize(m_rows + 1);
+  m_rowStart[0] = 0;
   for (int i = 0; i < m_rows; ++i) {
-    for (const auto& [column, value] : matrix[i].entries) {
-      m_rowIndex.push_back(column);
-      m_rowValue.push_back(value);
-      ++m_columnStart[column + 1];
-    }
-    m_rowStart.push_back(static_cast<int>(m_rowIndex.size()));
+    m_rowStart[i + 1] = m_rowStart[i] + static_cast<int>(matrix[i].entries.size());
   }
-  for (int c = 0; c < m_columns; ++c) m_columnStart[c + 1] += m_columnStart[c];
+  const int entries = m_rowStart.back();
+  m_rowIndex.resize(entries);
+  m_rowValue.resize(entries);
+  // Blocks of rows are packed on several threads. Each block counts its entries in each column,
+  // and its part of a column follows those of the blocks before it, so that every column keeps
+  // the order of the rows.
+  const int blocks = (m_rows + kLinesPerBlock - 1) / kLinesPerBlock;
+  m_blockPlaces.assign(static_cast<std::size_t>(blocks) * m_columns, 0);
+  const auto placesOf = [&](int firstRow) {
+    return m_blockPlaces.data() + static_cast<std::size_t>(firstRow / kLinesPerBlock) * m_columns;
+  };
+  parallelForBlocks(m_rows, kLinesPerBlock, [&](int begin, int end) {
+    int* counts = placesOf(begin);
+    for (int i = begin; i < end; ++i) {
+      int at = m_rowStart[i];
+      for (const auto& [column, value] : matrix[i].entries) {
+        m_rowIndex[at] = column;
+        m_rowValue[at] = value;
+        ++at;
+        ++counts[column];
+      }
+    }
+  });
+  m_columnStart.resize(m_columns + 1);
+  int place = 0;
+  for (int c = 0; c < m_columns; ++c) {
+    m_columnStart[c] = place;
+    for (int block = 0; block < blocks; ++block) {
+      int& count = m_blockPlaces[static_cast<std::size_t>(block) * m_columns + c];
+      place += std::exchange(count, place);
+    }
+  }
+  m_columnStart[m_columns] = place;
   m_columnIndex.resize(entries);
   m_columnValue.resize(entries);
-  m_next.assign(m_columnStart.begin(), m_columnStart.end() - 1);
-  for (int i = 0; i < m_rows; ++i) {
-    for (int e = m_rowStart[i]; e < m_rowStart[i + 1]; ++e) {
-      const int at = m_next[m_rowIndex[e]]++;
-      m_columnIndex[at] = i;
-      m_columnValue[at] = m_rowValue[e];
+  parallelForBlocks(m_rows, kLinesPerBlock, [&](int begin, int end) {
+    int* next = placesOf(begin);
+    for (int i = begin; i < end; ++i) {
+      for (int e = m_rowStart[i]; e < m_rowStart[i + 1]; ++e) {
+        const int at = next[m_rowIndex[e]]++;
+        m_columnIndex[at] = i;
+        m_columnValue[at] = m_rowValue[e];
+      }
     }
-  }
+  });
 }
 
 Vector SparseLSCGWorkspace::times(const Vector& x) const {

@@ -70,7 +70,8 @@ class SparseLSCGWorkspace {
   std::vector<int> m_columnStart;
   std::vector<int> m_columnIndex;
   std::vector<double> m_columnValue;
-  std::vector<int> m_next;
+  /// For each block of rows and each column, where the block's entries of the column go.
+  std::vector<int> m_blockPlaces;
 };
 
 /// Lowers ½|Ax - b|² from `x` by conjugate gradients and returns it: infinity, with `x` unchanged,
