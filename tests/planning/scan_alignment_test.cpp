@@ -15,6 +15,7 @@
 #include "casefile/texts/user_strings.h"
 #include "dialogs/registration/fit_control_dialog.h"
 #include "guide/stent.h"
+#include "implants/implant.h"
 #include "planning/account_settings.h"
 #include "planning/alignment/best_fit_thread.h"
 #include "planning/case/brick_insertion.h"
@@ -22,10 +23,13 @@
 #include "planning/case/case_options.h"
 #include "planning/case/object_kinds.h"
 #include "planning/commands/command_router.h"
+#include "planning/implants/implant_planner.h"
 #include "planning/stent/template_workflow.h"
 #include "planning/workflow/workflow.h"
+#include "tests/planning/implant_step.h"
 #include "tests/planning/planning_fixture.h"
 #include "tests/support/fake_shell.h"
+#include "tests/support/mesh_shapes.h"
 #include "tests/support/phantom_data.h"
 #include "tests/support/test_files.h"
 #include "tools/sample_meshes/sample_meshes.h"
@@ -449,6 +453,34 @@ TEST_F(BrickFit, ABrickThatDoesNotComeToRestOnItsImageIsLeftWhereItWasWithTheRea
   fit.dialog().accept();
   ASSERT_TRUE(QTest::qWaitFor([&] { return !doc.alignment().currentFit(); }, 120'000));
   EXPECT_EQ(getObjectUserDataXform(brick), start);
+}
+
+// An implant is fitted by its smooth turned surface, a scan by its mesh.
+class ImplantFit : public ImplantStep {};
+
+TEST_F(ImplantFit, TakesTheImplantsTurnedSurfaceAndAScansMesh) {
+  const auto ct = std::make_shared<oxaVolumeData>();
+  ct->setImage(test::imageOf(phantom::makeVolume({.voxelSize = 1})));
+  ct->computeHistogram();
+  session.model().addObject(ct);
+  oxaImplant* implant = doc.implants().insertImplantFromDescription(3, 6,
+                                                                    {.company = kSample,
+                                                                     .series = "Straight",
+                                                                     .diameter = "4.0",
+                                                                     .length = "10.0",
+                                                                     .orderCode = "SMP-ST-40-100"});
+  ASSERT_TRUE(implant);
+  const CFlatMesh sheet = test::boxMesh({-5, -5, -5}, {5, 5, 5});
+  oxaPolyData* scan = doc.objects().addPolyData(meshToPolyData(&sheet), "a scan");
+  for (const auto& [object, turned] : {std::pair(&implant->mesh, true), std::pair(scan, false)}) {
+    ASSERT_TRUE(doc.alignment().createFitJob(object));
+    CBestFitThread& fit = *doc.alignment().currentFit();
+    EXPECT_EQ(fit.fitsTurnedSurface(), turned);
+    fit.terminateFit();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !fit.isRunning(); }, 120'000));
+    fit.dialog().reject();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !doc.alignment().currentFit(); }, 120'000));
+  }
 }
 
 }  // namespace

@@ -70,6 +70,8 @@ class CBestFitThread : public QObject {
   /// Why the last run did not, for the user; empty after a stop or without a reason.
   const QString& failureReason() const { return m_failureReason; }
   const ON_UUID& objectId() const { return m_job.objectId; }
+  /// Whether the fit takes the object's smooth turned surface in place of its mesh.
+  bool fitsTurnedSurface() const { return m_job.surface != nullptr; }
 
   void terminateFit() { m_terminate = true; }
   /// Another run from where the object is, at the dialog's level.
