@@ -149,7 +149,9 @@ TEST_F(VelkStudy, TheBoxThatTheScanCrossesIsOnePieceBesideTheCuttingBodyAndBelow
     double height;
     const char* missed;
   };
-  // The top box reaches from the implant's zero up 5 mm, the bottom one 4 mm down.
+  // The top box reaches from the implant's zero up 5 mm, the bottom one 4 mm down, each run on
+  // the slices along the implant, whatever the run before made active: one below the other.
+  std::vector<Box3f> footprints;
   for (const Case& c : {Case{3, "ISaTop", 3, "ISaVol"}, Case{-1, "ISaVol", 3, "ISaTop"}}) {
     const CFlatMesh sheet = sheetAt(c.scan);
     doc.objects().insertSurfaceObject(&sheet, "surface scan");
@@ -169,6 +171,12 @@ TEST_F(VelkStudy, TheBoxThatTheScanCrossesIsOnePieceBesideTheCuttingBodyAndBelow
     EXPECT_NEAR(named, section * c.height, 0.01) << name.toStdString();
     EXPECT_NEAR(byVtk, section * c.height, 0.01);
     EXPECT_EQ(attributeText(piece, "user_defined_stl"), "true");
+    footprints.push_back(
+        polyDataToFlatMesh(piece->getMesh(), getObjectUserDataXform(piece))->getBoundingBox());
+  }
+  for (int axis = 0; axis < 2; ++axis) {
+    EXPECT_NEAR(footprints[0].min[axis], footprints[1].min[axis], 0.01) << axis;
+    EXPECT_NEAR(footprints[0].max[axis], footprints[1].max[axis], 0.01) << axis;
   }
   // The bottom distance is offered as entered; an empty answer ends the study, changing nothing.
   prompts.textRequests.clear();

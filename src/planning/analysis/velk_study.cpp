@@ -21,6 +21,7 @@
 #include "planning/case/case_objects.h"
 #include "planning/case/case_session.h"
 #include "planning/refresh_queue.h"
+#include "planning/selection/selection.h"
 #include "planning/tarvelune_doc.h"
 #include "planning/views/slice_views.h"
 #include "planning/volume_design/volume_designer.h"
@@ -151,6 +152,9 @@ std::optional<VelkStudy::Setting> VelkStudy::readSetting() {
   const CTarveluneView* coronal = m_doc.sliceViews().getCoronalView();
   if (!coronal || !coronal->getImageViewer())
     return refuse(tr("The study needs the coronal view, whose slice gives the boxes' side."));
+  // The slices run along the active object: along the implant, whatever the user or an earlier
+  // run made active, so that the boxes lie the same way each time.
+  m_doc.selection().activateModelObject(&implants.front()->mesh, false, false);
   // The coronal slice gives the side, turned towards the arch's outer side.
   setting.n = coronal->getImageViewer()->GetPlaneNormal().normalized();
   if (dot(setting.n, setting.side) < 0) setting.n = -setting.n;
