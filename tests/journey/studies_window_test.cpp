@@ -138,6 +138,7 @@ TEST_F(StudiesThroughTheWindow, EachEntryRefusesWhatItCannotUseAndWritesItsFiles
   choose("&Projects", "execute sleeve definition",
          {answerText("sleeve-no-json", QString("no json")),
           dialogs.expectMessage("no-plate", "No calibration plate is written", "OK"),
+          dialogs.expectMessage("no-bore", "The sleeve's bore cannot be built", "OK"),
           dialogs.expectMessage("no-sleeve", "The sleeve cannot be built", "OK")});
   EXPECT_EQ(doc().session().model().getPolyDataList(Scope::AllVersions).size(), objects);
   // The definition the dialog offers.

@@ -84,19 +84,23 @@ void GeometryGenerators::runOnDefinition(const QString& json) {
   }
 
   CaseObjects& objects = m_doc.objects();
-  std::string failure;
+  std::string boreFailure, sleeveFailure;
   ON_Xform placement = ON_Xform::Identity();
-  if (const auto bore = buildSleeveCutFromText(definition, 0.05, &failure)) {
+  if (const auto bore = buildSleeveCutFromText(definition, 0.05, &boreFailure)) {
     if (const oxaPolyData* object = objects.insertSurfaceObject(bore.get(), "SleeveBoreGeo"))
       placement = getObjectUserDataXform(object);
+  } else {
+    prompts.warn(
+        tr("The sleeve's bore cannot be built: %1").arg(QString::fromStdString(boreFailure)),
+        title());
   }
-  if (const auto sleeve = buildSleeveBodyFromText(definition, &failure)) {
+  if (const auto sleeve = buildSleeveBodyFromText(definition, &sleeveFailure)) {
     if (oxaPolyData* object = objects.insertSurfaceObject(sleeve.get(), "SleeveGeo"))
       objects.setObjectTransform(object, placement, ViewType::Unassigned, false);
-  }
-  if (!failure.empty())
-    prompts.warn(tr("The sleeve cannot be built: %1").arg(QString::fromStdString(failure)),
+  } else {
+    prompts.warn(tr("The sleeve cannot be built: %1").arg(QString::fromStdString(sleeveFailure)),
                  title());
+  }
   m_doc.ui().request(Refresh::Render3D);
 }
 
