@@ -7,7 +7,8 @@
 namespace {
 
 // The face update runs after an edit while the user waits: the four faces of the bump should take
-// under 2 s, trimmed or from their polylines.
+// under 2 s, trimmed or from their polylines. Patches fitted through their four curves on a fine
+// net (mode 3) take several times as long.
 void updateFourFaces(benchmark::State& state) {
   for (auto _ : state) {
     state.PauseTiming();
