@@ -13,7 +13,7 @@ constexpr double kNegligible = 1e-16;
 /// A thread takes up to so many lines of a product at a time, and fewer long ones, so that the
 /// few long lines of a transpose go to several threads too.
 constexpr int kLinesPerBlock = 4096;
-constexpr std::size_t kEntriesPerBlock = 262144;
+constexpr std::size_t kEntriesPerBlock = 65536;
 
 /// x's entries times the lines' entries, summed line by line, on several threads.
 Vector timesLines(const std::vector<int>& start, const std::vector<int>& index,
