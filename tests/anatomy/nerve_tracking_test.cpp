@@ -139,6 +139,94 @@ TEST(CanalCentring, AClickBesideTheAxisFindsTheDarkestVoxelOfTheCanal) {
   EXPECT_EQ(darkestCoreNear(floats, {1, 1, 0}, range), Point3d(1, 1, 0));
 }
 
+// A dark canal whose axis is a quarter circle of radius 10 mm about the origin in the plane z = 0,
+// from its foramen at (10, 0, 0) on the face y = 0 of bone that fills y > 0, in 0.5 mm voxels with
+// noise. The canal has a bright lining or none; the soft tissue in front of the bone can turn
+// into air a distance beyond it.
+struct BentCanal {
+  double radius = 1.4;
+  double lining = 1000;
+  double airBeyond = 1e9;
+  double blotches = 0;  ///< Of the spongy bone, in grey values.
+
+  static constexpr double kBend = 10, kVoxel = 0.5;
+
+  ImagePointer image() const {
+    return makeImage({{49, 49, 25}, {kVoxel, kVoxel, kVoxel}, {-4, -4, -6}},
+                     [this](int i, int j, int k) { return greyAt(i, j, k); });
+  }
+  Point3d on(double degrees, double outward = 0, double z = 0) const {
+    const double angle = degrees * std::numbers::pi / 180;
+    return {(kBend + outward) * std::cos(angle), (kBend + outward) * std::sin(angle), z};
+  }
+  std::vector<Point3d> axis() const {
+    std::vector<Point3d> line;
+    for (int degrees = 0; degrees <= 90; ++degrees) line.push_back(on(degrees));
+    return line;
+  }
+
+ private:
+  std::int16_t greyAt(int i, int j, int k) const {
+    const double x = -4 + i * kVoxel, y = -4 + j * kVoxel, z = -6 + k * kVoxel;
+    const auto inside = [](double distance) { return std::clamp(0.5 - distance / 0.86, 0.0, 1.0); };
+    const auto mix = [](double a, double b, double share) { return a + (b - a) * share; };
+    const double canal = std::hypot(std::hypot(x, y) - kBend, z) - radius;
+    const double spongy =
+        380 + blotches * std::sin(3.1 * x) * std::sin(2.7 * y) * std::sin(3.3 * z);
+    double bone = mix(spongy, lining, inside(canal - 0.45));
+    bone = mix(bone, 40, inside(canal));
+    const double front = mix(40, -1000, inside(airBeyond + y));
+    std::uint32_t hash = (i * 73856093u) ^ (j * 19349663u) ^ (k * 83492791u);
+    hash = (hash ^ (hash >> 16)) * 0x45d9f3bu;
+    const double noise = 25 * (static_cast<double>((hash ^ (hash >> 16)) % 2001) / 1000 - 1);
+    return static_cast<std::int16_t>(std::lround(mix(front, bone, inside(-y)) + noise));
+  }
+};
+
+TEST(CanalStart, KeepsToTheCanalThatAClickAtItsForamenTouches) {
+  // Each click first gives way to the darkest spot near it. Air a millimetre in front of the
+  // foramen is darker than the canal, and nothing brighter lies between: the search set out from
+  // there ran along the air, and through the bone up to 0.8 mm off the canal's axis.
+  for (const double airBeyond : {1e9, 1.0}) {
+    const BentCanal canal{.airBeyond = airBeyond};
+    for (const double degrees : {0.0, 3.0}) {
+      SCOPED_TRACE(testing::Message()
+                   << "air " << airBeyond << " mm in front, click at " << degrees << " degrees");
+      const Point3d start = canal.on(degrees), end = canal.on(80);
+      const NerveTrack track = trackNerveCanal(canal.image(), start, end, {-1024, 1750});
+      ASSERT_GT(track.voxelCount, 10);
+      EXPECT_EQ(track.points.front(), end);
+      EXPECT_EQ(track.points.back(), start);
+      for (const Point3d& p : track.points) {
+        // Where bone closes the canal all round.
+        if (p.y() > canal.radius + 0.5) {
+          EXPECT_LT(test::distanceToPolyline(p, canal.axis()), BentCanal::kVoxel / 5) << p;
+        }
+      }
+    }
+  }
+}
+
+TEST(CanalStart, TheMiddleOfACanalTwoVoxelsAcrossIsInIt) {
+  // In a canal hardly wider than the core over which darkness is judged, the core about its
+  // middle holds the bright lining all round, and the bone beside it is darker: most clicks on and
+  // beside the canal gave way to spots in the bone, up to 2 mm off its axis, and the search from
+  // there ran through the bone.
+  for (const double blotches : {0.0, 130.0}) {
+    const BentCanal canal{.radius = 0.5, .blotches = blotches};
+    const ImagePointer image = canal.image();
+    for (int degrees = 10; degrees <= 80; degrees += 10) {
+      for (const auto& [outward, z] : {std::pair{0.0, 0.0}, {0.5, 0.0}, {-0.5, 0.0}, {0.0, 0.5}}) {
+        const Point3d click = canal.on(degrees, outward, z);
+        const Point3d found = darkestCoreNear(image, click, {-1024, 1750});
+        EXPECT_LT(test::distanceToPolyline(found, canal.axis()),
+                  canal.radius + BentCanal::kVoxel / 2)
+            << "mm from the axis, from " << click << " with blotches of " << blotches;
+      }
+    }
+  }
+}
+
 // Points every 0.5 mm along a curve.
 std::vector<Point3d> samplesOf(const CParametricGeometry& curve) {
   FacetOptions options;

@@ -146,20 +146,30 @@ class VoxelGrid {
     }
     return true;
   }
-  /// The mean grey value of the voxels at `offsets` from `index`; none where the image cuts them.
-  std::optional<double> meanAround(const Index& index, const std::vector<Index>& offsets) const {
-    const vtkIdType nx = m_extent[1] - m_extent[0] + 1, ny = m_extent[3] - m_extent[2] + 1;
+  /// The grey value of a voxel inside the image.
+  double at(const Index& index) const { return m_voxels[offsetOf(index)]; }
+  /// The mean grey value of the voxels at `offsets` from `index`; none where the image cuts them or
+  /// where one of them is darker than `floor`.
+  std::optional<double> meanAround(const Index& index, const std::vector<Index>& offsets,
+                                   double floor) const {
     double sum = 0;
     for (const Index& offset : offsets) {
-      const Index at = index + offset;
-      if (!contains(at)) return std::nullopt;
-      sum += m_voxels[((at[2] - m_extent[4]) * ny + (at[1] - m_extent[2])) * nx +
-                      (at[0] - m_extent[0])];
+      const Index voxel = index + offset;
+      if (!contains(voxel)) return std::nullopt;
+      const double grey = at(voxel);
+      if (grey < floor) return std::nullopt;
+      sum += grey;
     }
     return sum / static_cast<double>(offsets.size());
   }
 
  private:
+  vtkIdType offsetOf(const Index& index) const {
+    const vtkIdType nx = m_extent[1] - m_extent[0] + 1, ny = m_extent[3] - m_extent[2] + 1;
+    return ((index[2] - m_extent[4]) * ny + (index[1] - m_extent[2])) * nx +
+           (index[0] - m_extent[0]);
+  }
+
   vtkImageData& m_image;
   const short* m_voxels = nullptr;
   int m_extent[6] = {};
@@ -187,10 +197,11 @@ std::vector<Index> offsetsWithin(const double* spacing, double radius) {
   return offsets;
 }
 
-/// Of the steps whose mean lies at most `limit`, the darkest that is joined to the first step
-/// through such steps; of equally dark ones the first.
+/// Of the steps with a mean, the one of the lowest that is joined to the first step through open
+/// steps; of equally dark ones the first. The first step counts as open and must have a mean.
 std::size_t darkestJoined(const std::vector<Index>& steps,
-                          const std::vector<std::optional<double>>& means, double limit) {
+                          const std::vector<std::optional<double>>& means,
+                          const std::vector<bool>& open) {
   int reach = 0;
   for (const Index& step : steps) {
     reach = std::max({reach, std::abs(step[0]), std::abs(step[1]), std::abs(step[2])});
@@ -209,7 +220,8 @@ std::size_t darkestJoined(const std::vector<Index>& steps,
   while (!front.empty()) {
     const std::size_t at = front.back();
     front.pop_back();
-    if (*means[at] < *means[darkest] || (*means[at] == *means[darkest] && at < darkest)) {
+    if (means[at] &&
+        (*means[at] < *means[darkest] || (*means[at] == *means[darkest] && at < darkest))) {
       darkest = at;
     }
     for (const Index& next : neighbours) {
@@ -218,7 +230,7 @@ std::size_t darkestJoined(const std::vector<Index>& steps,
         continue;
       }
       const int i = slot[cell(step)];
-      if (i < 0 || reached[i] || !means[i] || *means[i] > limit) continue;
+      if (i < 0 || reached[i] || !open[i]) continue;
       reached[i] = true;
       front.push_back(static_cast<std::size_t>(i));
     }
@@ -238,13 +250,30 @@ Point3d darkestCoreNear(vtkImageData* image, const Point3d& point, const Interva
   const double diagonal = std::hypot(spacing[0], spacing[1], spacing[2]);
   const std::vector<Index> core = offsetsWithin(spacing, std::max(kCanalCore, diagonal));
   const std::vector<Index> steps = offsetsWithin(spacing, std::max(kCanalReach, diagonal));
+  const double widening = range.length() / 50;
+  // Air lies in the lowest fifth of the range, a canal's nerve and vessels far above it. At a
+  // foramen the canal opens into soft tissue as dark as itself, and the air of the mouth can lie a
+  // millimetre beyond: no voxel whose core reaches into such air is the canal's middle.
+  const double air = range.start + range.length() / 5;
   std::vector<std::optional<double>> means;
-  for (const Index& step : steps) means.push_back(grid.meanAround(nearest + step, core));
+  for (const Index& step : steps) means.push_back(grid.meanAround(nearest + step, core, air));
   if (!means.front()) return point;
-  // Only as far as no wall brighter than the point itself lies between: a darker space beyond the
-  // canal's wall, another canal or the air of a sinus, is not the canal that the point lies in.
-  const double limit = *means.front() + range.length() / 50;
-  return grid.positionOf(nearest + steps[darkestJoined(steps, means, limit)]);
+  // Only through the dark tissue that the point touches, the darkest voxel beside it: a darker
+  // space beyond a wall brighter than that, another canal or a sinus, is not the canal that the
+  // point lies in. And only to a voxel itself about as dark: where a canal is hardly wider than a
+  // core, the core of its middle holds the bright wall all round, and the bone beside it is darker.
+  double touched = grid.at(nearest);
+  for (const Index& step : offsetsWithin(spacing, diagonal)) {
+    if (grid.contains(nearest + step)) touched = std::min(touched, grid.at(nearest + step));
+  }
+  std::vector<bool> open(steps.size());
+  for (std::size_t i = 0; i < steps.size(); ++i) {
+    if (!means[i]) continue;
+    const double grey = grid.at(nearest + steps[i]);
+    open[i] = grey <= touched + 3 * widening;
+    if (i > 0 && grey > touched + widening / 2) means[i].reset();
+  }
+  return grid.positionOf(nearest + steps[darkestJoined(steps, means, open)]);
 }
 
 std::vector<Point3d> centreInCanal(vtkImageData* image, const std::vector<Point3d>& path,

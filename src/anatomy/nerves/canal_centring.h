@@ -27,10 +27,12 @@ inline constexpr double kCanalCore = 0.75;
 
 /// The voxel within `kCanalReach` of `point` about which the image is darkest: the one whose
 /// voxels within `kCanalCore` have the lowest mean grey value, which in a canal is the voxel
-/// farthest from its brighter walls; of equally dark ones the nearest. It is looked for only as far
-/// as no voxel lies between whose mean is brighter than the point's own by more than a fiftieth
-/// of `range`, the volume's significant grey range. The point itself where it lies outside the
-/// image, where the image has no signed 16-bit voxels, or where the image cuts its neighbours.
+/// farthest from its brighter walls; of equally dark ones the nearest. It is looked for only
+/// through voxels no brighter than the darkest voxel beside the point by more than three fiftieths
+/// of `range`, the volume's significant grey range, and among voxels no brighter than that by more
+/// than a hundredth of it; never to one with air, the lowest fifth of the range, within its core.
+/// The point itself where it lies outside the image, where the image has no signed 16-bit voxels,
+/// or where the image cuts its core or air lies in it.
 ///
 /// A click a voxel or two beside the canal's middle lies among the grey values of its wall; this
 /// is the canal's middle that the user meant.
