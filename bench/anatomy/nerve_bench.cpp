@@ -1,5 +1,6 @@
 #include <benchmark/benchmark.h>
 
+#include "anatomy/nerves/canal_centring.h"
 #include "anatomy/nerves/nerve.h"
 #include "anatomy/nerves/nerve_tracking.h"
 #include "tests/support/phantom_data.h"
@@ -28,5 +29,22 @@ void TrackOneCanal(benchmark::State& state) {
   }
 }
 BENCHMARK(TrackOneCanal)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+
+// The canal's middle near a click beside it, before the search, in voxels of 0.1 and 0.075 mm,
+// the finest that scanners give: the reach of 1.5 mm then holds up to 33,000 voxels, each judged
+// over some 4,000. A click waits for it twice. Target: under 0.15 s.
+void FindTheMiddleNearAClick(benchmark::State& state) {
+  const double voxel = state.range(0) / 1000.0;
+  const int size = static_cast<int>(8 / voxel);
+  const ImagePointer image = makeImage(
+      {{size, size, size}, {voxel, voxel, voxel}, {-4, -4, -4}}, [voxel](int, int j, int k) {
+        const double r = std::hypot(-4 + j * voxel, -4 + k * voxel);
+        return static_cast<std::int16_t>(r < 1.4 ? 40 : 1000);
+      });
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(darkestCoreNear(image, {0, 0.9, 0}, {-1024, 1750}));
+  }
+}
+BENCHMARK(FindTheMiddleNearAClick)->Arg(100)->Arg(75)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace

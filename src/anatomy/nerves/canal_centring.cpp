@@ -7,6 +7,8 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstdint>
+#include <map>
 #include <numbers>
 #include <optional>
 
@@ -148,20 +150,8 @@ class VoxelGrid {
   }
   /// The grey value of a voxel inside the image.
   double at(const Index& index) const { return m_voxels[offsetOf(index)]; }
-  /// The mean grey value of the voxels at `offsets` from `index`; none where the image cuts them or
-  /// where one of them is darker than `floor`.
-  std::optional<double> meanAround(const Index& index, const std::vector<Index>& offsets,
-                                   double floor) const {
-    double sum = 0;
-    for (const Index& offset : offsets) {
-      const Index voxel = index + offset;
-      if (!contains(voxel)) return std::nullopt;
-      const double grey = at(voxel);
-      if (grey < floor) return std::nullopt;
-      sum += grey;
-    }
-    return sum / static_cast<double>(offsets.size());
-  }
+  int first(int axis) const { return m_extent[2 * axis]; }
+  int last(int axis) const { return m_extent[2 * axis + 1]; }
 
  private:
   vtkIdType offsetOf(const Index& index) const {
@@ -197,15 +187,87 @@ std::vector<Index> offsetsWithin(const double* spacing, double radius) {
   return offsets;
 }
 
+/// How far a set of steps reaches along each axis, in voxels.
+Index reachOf(const std::vector<Index>& steps) {
+  Index reach{};
+  for (const Index& step : steps) {
+    for (int axis = 0; axis < 3; ++axis) reach[axis] = std::max(reach[axis], std::abs(step[axis]));
+  }
+  return reach;
+}
+
+/// The mean grey values over a core of voxels about the voxels of a block of the image, from sums
+/// along its rows: a core r voxels across is r² runs of a row, not r³ voxels.
+class CoreMeans {
+ public:
+  /// For the voxels within `reach` of `centre`. No core holds a voxel darker than `air`.
+  CoreMeans(const VoxelGrid& grid, const Index& centre, const Index& reach,
+            const std::vector<Index>& core, double air) {
+    const Index coreReach = reachOf(core);
+    for (int axis = 0; axis < 3; ++axis) {
+      m_low[axis] = std::max(grid.first(axis), centre[axis] - reach[axis] - coreReach[axis]);
+      const int high = std::min(grid.last(axis), centre[axis] + reach[axis] + coreReach[axis]);
+      m_size[axis] = std::max(high - m_low[axis] + 1, 0);
+    }
+    const std::size_t rows = static_cast<std::size_t>(m_size[1]) * m_size[2];
+    m_sums.assign(rows * (m_size[0] + 1), 0);
+    m_airs.assign(m_sums.size(), 0);
+    for (int k = 0; k < m_size[2]; ++k) {
+      for (int j = 0; j < m_size[1]; ++j) {
+        const std::size_t row = (static_cast<std::size_t>(k) * m_size[1] + j) * (m_size[0] + 1);
+        for (int i = 0; i < m_size[0]; ++i) {
+          const double grey = grid.at(m_low + Index{i, j, k});
+          m_sums[row + i + 1] = m_sums[row + i] + static_cast<std::int64_t>(grey);
+          m_airs[row + i + 1] = m_airs[row + i] + (grey < air ? 1 : 0);
+        }
+      }
+    }
+    std::map<std::pair<int, int>, std::pair<int, int>> runs;
+    for (const Index& offset : core) {
+      auto [run, added] = runs.try_emplace({offset[1], offset[2]}, offset[0], offset[0]);
+      run->second = {std::min(run->second.first, offset[0]),
+                     std::max(run->second.second, offset[0])};
+    }
+    for (const auto& [row, ends] : runs)
+      m_runs.push_back({row.first, row.second, ends.first, ends.second});
+    m_count = static_cast<double>(core.size());
+  }
+
+  /// None where the image cuts the core or air lies in it.
+  std::optional<double> at(const Index& index) const {
+    std::int64_t sum = 0;
+    for (const Run& run : m_runs) {
+      const int i = index[0] - m_low[0], j = index[1] + run.j - m_low[1],
+                k = index[2] + run.k - m_low[2];
+      if (i + run.from < 0 || i + run.to >= m_size[0] || j < 0 || j >= m_size[1] || k < 0 ||
+          k >= m_size[2]) {
+        return std::nullopt;
+      }
+      const std::size_t row = (static_cast<std::size_t>(k) * m_size[1] + j) * (m_size[0] + 1);
+      if (m_airs[row + i + run.to + 1] != m_airs[row + i + run.from]) return std::nullopt;
+      sum += m_sums[row + i + run.to + 1] - m_sums[row + i + run.from];
+    }
+    return static_cast<double>(sum) / m_count;
+  }
+
+ private:
+  struct Run {
+    int j, k, from, to;
+  };
+  Index m_low{}, m_size{};
+  std::vector<std::int64_t> m_sums;
+  std::vector<int> m_airs;
+  std::vector<Run> m_runs;
+  double m_count = 1;
+};
+
 /// Of the steps with a mean, the one of the lowest that is joined to the first step through open
 /// steps; of equally dark ones the first. The first step counts as open and must have a mean.
 std::size_t darkestJoined(const std::vector<Index>& steps,
                           const std::vector<std::optional<double>>& means,
                           const std::vector<bool>& open) {
-  int reach = 0;
-  for (const Index& step : steps) {
-    reach = std::max({reach, std::abs(step[0]), std::abs(step[1]), std::abs(step[2])});
-  }
+  const Index reaches = reachOf(steps);
+  const int reach = std::max({reaches[0], reaches[1], reaches[2]});
   const int side = 2 * reach + 1;
   const auto cell = [&](const Index& step) {
     return ((step[2] + reach) * side + step[1] + reach) * side + step[0] + reach;
@@ -255,8 +317,9 @@ Point3d darkestCoreNear(vtkImageData* image, const Point3d& point, const Interva
   // foramen the canal opens into soft tissue as dark as itself, and the air of the mouth can lie a
   // millimetre beyond: no voxel whose core reaches into such air is the canal's middle.
   const double air = range.start + range.length() / 5;
+  const CoreMeans cores(grid, nearest, reachOf(steps), core, air);
   std::vector<std::optional<double>> means;
-  for (const Index& step : steps) means.push_back(grid.meanAround(nearest + step, core, air));
+  for (const Index& step : steps) means.push_back(cores.at(nearest + step));
   if (!means.front()) return point;
   // Only through the dark tissue that the point touches, the darkest voxel beside it: a darker
   // space beyond a wall brighter than that, another canal or a sinus, is not the canal that the
