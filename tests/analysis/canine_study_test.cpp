@@ -1,6 +1,7 @@
 #include <gmock/gmock.h>
 
 #include <QFile>
+#include <QFileInfo>
 #include <QTest>
 #include <cmath>
 #include <regex>
@@ -9,7 +10,9 @@
 #include "casefile/document/document.h"
 #include "casefile/objects/point_cloud.h"
 #include "planning/account_settings.h"
+#include "planning/application_services.h"
 #include "planning/volume_design/volume_designer.h"
+#include "support/files/platform.h"
 #include "support/settings/window_settings.h"
 #include "tests/planning/viewed_document.h"
 #include "tests/support/captured_diagnostics.h"
@@ -55,10 +58,17 @@ TEST(DesignVolume, TheCanineGridTakesFiveNumbersInRange) {
   EXPECT_EQ(canineCellColour(3), (std::array{26, 56, 102}));
 }
 
+// A case whose name would lead the report's file out of the temporary folder.
+struct NamedCase final : IApplicationServices {
+  QString getCaseFileName() const override { return "../../Smith/Ann"; }
+};
+
 TEST(DesignVolume, TheCanineStudyPrintsACellPerRowAndEntersNothingIntoTheCase) {
   const CapturedDiagnostics quiet;
   ViewedDocument viewed;
   CTarveluneDoc& doc = viewed.doc;
+  NamedCase named;
+  doc.surroundings().application = &named;
   viewed.showPhantom();
   oxaDocument& model = viewed.session.model();
   doc.account().settings.values["CanineStudy"] = "1";
@@ -82,7 +92,8 @@ TEST(DesignVolume, TheCanineStudyPrintsACellPerRowAndEntersNothingIntoTheCase) {
   EXPECT_EQ(readSettingText("canine-study", "parms"), "4 4 10.0 5.0 3.0");
   EXPECT_EQ(model.getPolyDataList(Scope::CurrentVersion).size(), surfacesBefore);
   EXPECT_EQ(doc.volumeDesigner().getPointCloud()->designVolume(), nullptr);
-  EXPECT_TRUE(study.pdfPath.endsWith("-Vol-1.pdf")) << study.pdfPath.toStdString();
+  EXPECT_EQ(QFileInfo(study.pdfPath).fileName(), "canine-.._.._Smith_Ann-Vol-1.pdf");
+  EXPECT_EQ(QFileInfo(study.pdfPath).absolutePath(), QFileInfo(getTempFolder()).absoluteFilePath());
 
   if (const char* keep = std::getenv("TL_KEEP_ANALYSIS"))
     QFile::copy(study.pdfPath, QString(keep) + "/canine-study.pdf");
