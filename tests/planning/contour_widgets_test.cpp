@@ -304,6 +304,16 @@ TEST_F(ContourWidgets, TurningToAContourLaysItsViewsSliceInItsPlaneAfterTheSlice
     EXPECT_NEAR(dot(on - centroid, normalOf(*view)), 0, 0.05)
         << static_cast<int>(view->getViewType());
   }
+
+  // A frozen axial view keeps its slice.
+  ASSERT_TRUE(views.rotateSlicePlanes(0, 20));
+  views.showSlice(axial, axial.getImageViewer()->getCurrentSlice() + 12);
+  axial.setFrozen(true);
+  const Vec3d frozenNormal = normalOf(axial);
+  const Point3d frozenCentre = axial.getImageViewer()->GetPlaneCenter();
+  doc.executeCommand(VolumeEditHideShowCurve);
+  EXPECT_LT((normalOf(axial) - frozenNormal).length(), 1e-12);
+  EXPECT_LT((axial.getImageViewer()->GetPlaneCenter() - frozenCentre).length(), 1e-9);
 }
 
 TEST_F(ContourWidgets, HoveringANodeInTheVolumeViewWithShiftSelectsItsContour) {

@@ -88,12 +88,14 @@ bool SliceViews::turnSlicesOntoPlane(const Point3d& point, const Vec3d& normal, 
     const Vec3d from = own->getImageViewer()->GetPlaneNormal();
     turn = RotationMatrix(Vector(from), Vector(onSideOf(from, normal)));
   }
+  // A frozen view keeps its slice.
   for (CTarveluneView* view : m_group->sliceViews()) {
-    turnPlane(*view, point, turn * Vec3d(view->getImageViewer()->GetPlaneNormal()));
+    if (!view->isFrozen())
+      turnPlane(*view, point, turn * Vec3d(view->getImageViewer()->GetPlaneNormal()));
   }
   // The cross-section along the arch is numbered by its place on it.
   if (m_doc.session().options().m_nSliceViewMode == kAlongSpline) placeSagittalOnBiteSpline(point);
-  centreCamerasOn(point, ViewType::Unassigned, true);
+  centreCamerasOn(point, ViewType::Unassigned, !keepsAxialPlane());
   planesMoved();
   return true;
 }

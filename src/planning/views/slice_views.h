@@ -129,7 +129,8 @@ class SliceViews {
   void applySlicePlaneRotation(const Matrix3& rotation);
   /// Turns all three together by the shortest turn that lays the plane of the view of `type` in
   /// the plane with `normal`, lays them through `point` and centres the cameras on it. They only
-  /// move through it where there is no such plane, as for the panorama. False without views.
+  /// move through it where there is no such plane, as for the panorama; a frozen view stays. False
+  /// without views.
   bool turnSlicesOntoPlane(const Point3d& point, const Vec3d& normal, ViewType type);
   /// Gives a cross-section that was just moved along the arch the turns of `rotateViews` again.
   void restoreCrossSectionRotation();
