@@ -23,7 +23,12 @@ bool hasShortVoxels(vtkImageData* image) {
   return scalars && scalars->GetDataType() == VTK_SHORT;
 }
 
-/// Trilinear grey values of a 16-bit image; none outside it.
+using Index = std::array<int, 3>;
+
+Index operator+(const Index& a, const Index& b) { return {a[0] + b[0], a[1] + b[1], a[2] + b[2]}; }
+
+/// The grey values of a signed 16-bit image, of its voxels by their structured index and
+/// trilinear between them.
 class GreySampler {
  public:
   explicit GreySampler(vtkImageData& image) : m_image(image) {
@@ -31,35 +36,63 @@ class GreySampler {
     image.GetExtent(m_extent);
   }
 
+  /// None outside the image.
   std::optional<double> at(const Point3d& point) const {
     double xyz[3] = {point.x(), point.y(), point.z()}, ijk[3];
     m_image.TransformPhysicalPointToContinuousIndex(xyz, ijk);
-    int low[3];
+    Index low;
     double share[3];
     for (int axis = 0; axis < 3; ++axis) {
-      const double index = ijk[axis] - m_extent[2 * axis];
-      const int last = m_extent[2 * axis + 1] - m_extent[2 * axis];
-      if (!(index >= 0 && index <= last)) return std::nullopt;
-      low[axis] = std::min(static_cast<int>(index), std::max(last - 1, 0));
-      share[axis] = last > 0 ? index - low[axis] : 0;
+      const double index = ijk[axis] - first(axis);
+      const int size = last(axis) - first(axis);
+      if (!(index >= 0 && index <= size)) return std::nullopt;
+      low[axis] = first(axis) + std::min(static_cast<int>(index), std::max(size - 1, 0));
+      share[axis] = size > 0 ? ijk[axis] - low[axis] : 0;
     }
-    const vtkIdType nx = m_extent[1] - m_extent[0] + 1, ny = m_extent[3] - m_extent[2] + 1;
     double value = 0;
     for (int corner = 0; corner < 8; ++corner) {
       double weight = 1;
-      vtkIdType offset[3];
+      Index voxel;
       for (int axis = 0; axis < 3; ++axis) {
         const int upper = (corner >> axis) & 1;
         weight *= upper ? share[axis] : 1 - share[axis];
-        offset[axis] = low[axis] + upper;
+        voxel[axis] = low[axis] + upper;
       }
       // A corner beyond a single slice has no weight.
-      if (weight > 0) value += weight * m_voxels[(offset[2] * ny + offset[1]) * nx + offset[0]];
+      if (weight > 0) value += weight * at(voxel);
     }
     return value;
   }
+  /// The grey value of a voxel inside the image.
+  double at(const Index& index) const { return m_voxels[offsetOf(index)]; }
+
+  Index nearestTo(const Point3d& point) const {
+    double xyz[3] = {point.x(), point.y(), point.z()}, ijk[3];
+    m_image.TransformPhysicalPointToContinuousIndex(xyz, ijk);
+    return {static_cast<int>(std::lround(ijk[0])), static_cast<int>(std::lround(ijk[1])),
+            static_cast<int>(std::lround(ijk[2]))};
+  }
+  Point3d positionOf(Index index) const {
+    double xyz[3];
+    m_image.TransformIndexToPhysicalPoint(index.data(), xyz);
+    return Point3d(xyz);
+  }
+  bool contains(const Index& index) const {
+    for (int axis = 0; axis < 3; ++axis) {
+      if (index[axis] < first(axis) || index[axis] > last(axis)) return false;
+    }
+    return true;
+  }
+  int first(int axis) const { return m_extent[2 * axis]; }
+  int last(int axis) const { return m_extent[2 * axis + 1]; }
 
  private:
+  vtkIdType offsetOf(const Index& index) const {
+    const vtkIdType nx = m_extent[1] - m_extent[0] + 1, ny = m_extent[3] - m_extent[2] + 1;
+    return ((index[2] - m_extent[4]) * ny + (index[1] - m_extent[2])) * nx +
+           (index[0] - m_extent[0]);
+  }
+
   vtkImageData& m_image;
   const short* m_voxels = nullptr;
   int m_extent[6] = {};
@@ -119,52 +152,6 @@ Point3d middleOfSection(const GreySampler& grey, const Interval& lumen, const Po
   return point + a * u + b * v;
 }
 
-using Index = std::array<int, 3>;
-
-Index operator+(const Index& a, const Index& b) { return {a[0] + b[0], a[1] + b[1], a[2] + b[2]}; }
-
-/// The voxels of a signed 16-bit image by their structured index.
-class VoxelGrid {
- public:
-  explicit VoxelGrid(vtkImageData& image) : m_image(image) {
-    m_voxels = static_cast<const short*>(image.GetPointData()->GetScalars()->GetVoidPointer(0));
-    image.GetExtent(m_extent);
-  }
-
-  Index nearestTo(const Point3d& point) const {
-    double xyz[3] = {point.x(), point.y(), point.z()}, ijk[3];
-    m_image.TransformPhysicalPointToContinuousIndex(xyz, ijk);
-    return {static_cast<int>(std::lround(ijk[0])), static_cast<int>(std::lround(ijk[1])),
-            static_cast<int>(std::lround(ijk[2]))};
-  }
-  Point3d positionOf(Index index) const {
-    double xyz[3];
-    m_image.TransformIndexToPhysicalPoint(index.data(), xyz);
-    return Point3d(xyz);
-  }
-  bool contains(const Index& index) const {
-    for (int axis = 0; axis < 3; ++axis) {
-      if (index[axis] < m_extent[2 * axis] || index[axis] > m_extent[2 * axis + 1]) return false;
-    }
-    return true;
-  }
-  /// The grey value of a voxel inside the image.
-  double at(const Index& index) const { return m_voxels[offsetOf(index)]; }
-  int first(int axis) const { return m_extent[2 * axis]; }
-  int last(int axis) const { return m_extent[2 * axis + 1]; }
-
- private:
-  vtkIdType offsetOf(const Index& index) const {
-    const vtkIdType nx = m_extent[1] - m_extent[0] + 1, ny = m_extent[3] - m_extent[2] + 1;
-    return ((index[2] - m_extent[4]) * ny + (index[1] - m_extent[2])) * nx +
-           (index[0] - m_extent[0]);
-  }
-
-  vtkImageData& m_image;
-  const short* m_voxels = nullptr;
-  int m_extent[6] = {};
-};
-
 /// The steps from a voxel to the voxels within a radius of it, nearest first, the voxel itself
 /// the first of them.
 std::vector<Index> offsetsWithin(const double* spacing, double radius) {
@@ -201,7 +188,7 @@ Index reachOf(const std::vector<Index>& steps) {
 class CoreMeans {
  public:
   /// For the voxels within `reach` of `centre`. No core holds a voxel darker than `air`.
-  CoreMeans(const VoxelGrid& grid, const Index& centre, const Index& reach,
+  CoreMeans(const GreySampler& grid, const Index& centre, const Index& reach,
             const std::vector<Index>& core, double air) {
     const Index coreReach = reachOf(core);
     for (int axis = 0; axis < 3; ++axis) {
@@ -304,7 +291,7 @@ std::size_t darkestJoined(const std::vector<Index>& steps,
 
 Point3d darkestCoreNear(vtkImageData* image, const Point3d& point, const Interval& range) {
   if (!hasShortVoxels(image) || !range.isSet) return point;
-  const VoxelGrid grid(*image);
+  const GreySampler grid(*image);
   const Index nearest = grid.nearestTo(point);
   // A point outside the image finds no canal, not the image's edge.
   if (!grid.contains(nearest)) return point;
