@@ -2,17 +2,9 @@
 
 #include "casefile/document/document.h"
 #include "casefile/objects/user_data.h"
-#include "dialogs/implants/implant_selection.h"
 #include "planning/case/case_objects.h"
 #include "planning/implants/implant_planner.h"
 #include "tests/planning/implant_step.h"
-
-/// The sample catalogue's straight implant of 4 x 10 mm.
-inline const ImplantSelection kSampleImplant{.company = kSample,
-                                             .series = "Straight",
-                                             .diameter = "4.0",
-                                             .length = "10.0",
-                                             .orderCode = "SMP-ST-40-100"};
 
 /// The sample's implant inserted at the tooth, standing as `placement` puts it.
 inline oxaImplant* insertSampleImplant(CTarveluneDoc& doc, int quadrant, int position,

@@ -463,12 +463,7 @@ TEST_F(ImplantFit, TakesTheImplantsTurnedSurfaceAndAScansMesh) {
   ct->setImage(test::imageOf(phantom::makeVolume({.voxelSize = 1})));
   ct->computeHistogram();
   session.model().addObject(ct);
-  oxaImplant* implant = doc.implants().insertImplantFromDescription(3, 6,
-                                                                    {.company = kSample,
-                                                                     .series = "Straight",
-                                                                     .diameter = "4.0",
-                                                                     .length = "10.0",
-                                                                     .orderCode = "SMP-ST-40-100"});
+  oxaImplant* implant = doc.implants().insertImplantFromDescription(3, 6, kSampleImplant);
   ASSERT_TRUE(implant);
   const CFlatMesh sheet = test::boxMesh({-5, -5, -5}, {5, 5, 5});
   oxaPolyData* scan = doc.objects().addPolyData(meshToPolyData(&sheet), "a scan");
