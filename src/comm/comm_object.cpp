@@ -23,6 +23,8 @@ namespace {
 
 constexpr int kWriteTimeoutMilliseconds = 5000;
 constexpr int kLowestPriority = INT_MIN;
+/// How long a leaving side waits at most for the lines before its leave to be stored.
+constexpr int kLeaveMilliseconds = 5000;
 
 ShellJson makeRequest(const QString& command, const ShellJson& members) {
   static int nextCommandId = 1;
@@ -319,8 +321,13 @@ bool CCommObject::startRemoteSession(const QString& userId, const QString& caseI
 bool CCommObject::endSession() {
   const RemoteSessionIds ids = m_remote.ids();
   m_remote.queueRemoteMessage("leaveSession=" + m_client.getUserId().toStdString(), false);
+  m_remote.hurry();
+  // The leave comes last in the queue: lines that the second did not carry away are waited for a
+  // little longer while the session runs, or the partner would wait for good.
   const QDeadlineTimer grace(1000);
-  while (!grace.hasExpired()) {
+  const QDeadlineTimer limit(kLeaveMilliseconds);
+  while (!grace.hasExpired() ||
+         (isSessionActive() && m_remote.queuedLines() > 0 && !limit.hasExpired())) {
     QCoreApplication::sendPostedEvents();
     QCoreApplication::processEvents(QEventLoop::AllEvents, 125);
   }

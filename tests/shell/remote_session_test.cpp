@@ -113,6 +113,19 @@ TEST_F(RemoteSession, ABatchWhoseAnswerWasLostComesAgainAndIsAppliedOnce) {
   EXPECT_EQ(b.actions(), actionsFrom(1, 3));
 }
 
+TEST_F(RemoteSession, AProgramRestartedInTheSessionIsHeardFromItsFirstLine) {
+  openBoth();
+  queueActions(a, 1, 3);
+  ASSERT_TRUE(waitForActions(b, 3));
+  a.channel.close();
+  // Its running numbers begin at 1 again.
+  Side restarted;
+  ASSERT_TRUE(restarted.channel.open({session, kFirst, kSecond}, host.address()));
+  queueActions(restarted, 4, 5);
+  ASSERT_TRUE(waitForActions(b, 5));
+  EXPECT_EQ(b.actions(), actionsFrom(1, 5));
+}
+
 TEST_F(RemoteSession, AWebHostStoppedAndStartedAgainLosesNothing) {
   openBoth();
   queueActions(a, 1, 2);
@@ -178,7 +191,7 @@ TEST_F(RemoteSession, RefusesAHostThatIsNeitherHttpsNorThisComputer) {
   a.channel.close();
 }
 
-TEST_F(RemoteSession, TheShellStartsASessionWithTheOtherUsersProgramAndEndsIt) {
+TEST_F(RemoteSession, TheShellStartsASessionWithTheOtherUsersProgramAndEndsItAfterItsLines) {
   QDir(getDataRoot()).removeRecursively();
   LocalAccount account;
   QString error;
@@ -226,6 +239,8 @@ TEST_F(RemoteSession, TheShellStartsASessionWithTheOtherUsersProgramAndEndsIt) {
   ASSERT_TRUE(b.channel.open({id, "1002", user}, host.address()));
   shell.queueRemoteMessage("Action=1", false);
   ASSERT_TRUE(waitForActions(b, 1));
+  // More than two batches just before the leave: the leave is still told.
+  for (int i = 2; i <= 12; ++i) shell.queueRemoteMessage("Action=" + std::to_string(i), false);
   EXPECT_TRUE(shell.endSession());
   EXPECT_FALSE(shell.isSessionActive());
   EXPECT_FALSE(pipe.remoteChannel().isPolling());
@@ -236,6 +251,7 @@ TEST_F(RemoteSession, TheShellStartsASessionWithTheOtherUsersProgramAndEndsIt) {
             b.events, [](const auto& event) { return event->number() == Event::LeaveSession; });
       },
       10'000));
+  EXPECT_EQ(b.actions(), actionsFrom(1, 12));
 }
 
 }  // namespace

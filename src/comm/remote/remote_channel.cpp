@@ -5,6 +5,7 @@
 #include <QNetworkReply>
 #include <QThread>
 #include <QUrlQuery>
+#include <algorithm>
 
 #include "comm/remote/remote_envelope.h"
 #include "kernel/base/log.h"
@@ -58,7 +59,14 @@ bool RemoteChannel::open(const RemoteSessionIds& ids, const QString& webHost) {
   return true;
 }
 
+void RemoteChannel::hurry() {
+  if (!isSessionActive()) return;
+  m_hurry = true;
+  rcSendTimer();
+}
+
 void RemoteChannel::close() {
+  m_hurry = false;
   m_triggerRCPoll.stop();
   m_triggerRCSend.stop();
   m_ids.sessionId.clear();
@@ -144,9 +152,10 @@ void RemoteChannel::rcSendFinished() {
     logfile::sstream() << "rcSendFinished not OK got reply='" << body.toStdString() << "'\n";
   }
   // A session that has ended sends no more.
-  if (isSessionActive() && reply->property(kSessionProperty).toString() == m_ids.sessionId) {
-    m_triggerRCSend.start();
-  }
+  if (!isSessionActive() || reply->property(kSessionProperty).toString() != m_ids.sessionId) return;
+  // A host that refuses is asked again at the timer's pace alone.
+  if (m_hurry && body == "OK!") rcSendTimer();
+  if (!m_sendReply) m_triggerRCSend.start();
 }
 
 void RemoteChannel::rcPollTimer() {
@@ -178,6 +187,20 @@ void RemoteChannel::rcPollFinished() {
   m_triggerRCPoll.start(m_rcPollInterval);
 }
 
+bool RemoteChannel::isNewLine(ReceivedRun& run, std::int64_t number, std::int64_t timeOfDay) {
+  // A resent batch is at most the queue's head, which lies among the latest lines.
+  constexpr std::size_t kRemembered = 256;
+  const std::pair line{number, timeOfDay};
+  if (number <= run.last) {
+    if (std::ranges::find(run.recent, line) != run.recent.end()) return false;
+    run.recent.clear();
+  }
+  run.last = number;
+  run.recent.push_back(line);
+  if (run.recent.size() > kRemembered) run.recent.pop_front();
+  return true;
+}
+
 bool RemoteChannel::decodeRemoteMessages(const std::string& reply) {
   if (reply.find("NO DATA") != std::string::npos) {
     postCount(CTarveluneEvent::BytesRead, static_cast<std::int64_t>(reply.size()), 0);
@@ -188,16 +211,13 @@ bool RemoteChannel::decodeRemoteMessages(const std::string& reply) {
   postCount(CTarveluneEvent::BytesRead, static_cast<std::int64_t>(reply.size()),
             static_cast<std::int64_t>(lines.size()));
 
-  std::int64_t& last = m_lastReceived[{m_ids.sessionId, m_ids.partnerId}];
+  ReceivedRun& run = m_received[{m_ids.sessionId, m_ids.partnerId}];
   for (const std::string& text : lines) {
     QThread::msleep(5);
     const RemoteLine line = decodeRemoteLine(text);
-    if (line.number >= 0) {
-      if (line.number <= last) {
-        logfile::sstream() << "dropped the repeated remote message " << line.number << '\n';
-        continue;
-      }
-      last = line.number;
+    if (line.number >= 0 && !isNewLine(run, line.number, line.timeOfDay)) {
+      logfile::sstream() << "dropped the repeated remote message " << line.number << '\n';
+      continue;
     }
     if (const std::size_t equals = line.message.find('='); equals != std::string::npos) {
       logfile::sstream() << "id =" << line.number << " command=" << line.message.substr(0, equals)

@@ -50,6 +50,9 @@ class RemoteChannel : public QObject {
   bool open(const RemoteSessionIds& ids, const QString& webHost);
   /// Stops both timers and forgets the session; lines still queued stay until `dropQueue`.
   void close();
+  /// Until the channel closes, each batch goes out as soon as the one before it is stored, not at
+  /// the send timer's next tick: a side that leaves has a second to tell the partner.
+  void hurry();
   void dropQueue();
 
   bool isSessionActive() const { return !m_ids.sessionId.isEmpty(); }
@@ -94,7 +97,18 @@ class RemoteChannel : public QObject {
   QPointer<QNetworkReply> m_sendReply;
   QPointer<QNetworkReply> m_pollReply;
 
-  /// The highest running number applied, by session and sender: a batch whose acknowledgement was
-  /// lost comes again.
-  std::map<std::pair<QString, QString>, std::int64_t> m_lastReceived;
+  /// What has come of one sender's run of the program.
+  struct ReceivedRun {
+    std::int64_t last = 0;
+    /// The running numbers and times of the latest lines.
+    std::deque<std::pair<std::int64_t, std::int64_t>> recent;
+  };
+  /// False for a line that came before: a batch whose acknowledgement was lost comes again, the
+  /// same lines with the same times. A lower number with a time not seen is the first of a
+  /// restarted program, whose numbers begin at 1 again.
+  static bool isNewLine(ReceivedRun& run, std::int64_t number, std::int64_t timeOfDay);
+
+  /// By session and sender.
+  std::map<std::pair<QString, QString>, ReceivedRun> m_received;
+  bool m_hurry = false;
 };
