@@ -227,6 +227,15 @@ TEST_F(RemoteReplay, AnImplantsNewKitAndToothArriveAndAShortTextChangesNothing) 
 
   second.replay.applyRemoteImplantNumbers("4;6;" + ON_UuidToString(implantId) + ";0;0");
   EXPECT_EQ(theirs->getFdiNumber(), 35);
+
+  // A kit that this catalogue lacks is not taken in silence, nor is another put in its place.
+  const int kit = theirs->getSurgicalKitEnum();
+  second.replay.applyRemoteImplantNumbers("4;6;" + ON_UuidToString(implantId) + "; 98765;0;" +
+                                          std::to_string(theirs->getAbutmentType()));
+  EXPECT_EQ(theirs->getFdiNumber(), 46);
+  EXPECT_EQ(theirs->getSurgicalKitEnum(), kit);
+  EXPECT_THAT(b->prompts.text(),
+              testing::HasSubstr("surgical kit 98765 for implant 46, which your catalogue"));
 }
 
 TEST_F(RemoteReplay, ANewImplantArrivesWithItsIdsWhereItStandsAndFollowsItsDrag) {

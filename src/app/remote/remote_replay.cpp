@@ -13,6 +13,7 @@
 #include "comm/json_messages.h"
 #include "comm/shell_interface.h"
 #include "implants/implant.h"
+#include "implants/implant_environment.h"
 #include "kernel/base/log.h"
 #include "planning/account_settings.h"
 #include "planning/anatomy/nerve_canals.h"
@@ -29,6 +30,7 @@
 #include "planning/views/window_level.h"
 #include "planning/workflow/workflow.h"
 #include "support/commands/application_event.h"
+#include "support/dental/surgical_kits.h"
 #include "support/prompts/user_prompts.h"
 #include "support/texts/strings.h"
 #include "views/camera_state.h"
@@ -296,7 +298,20 @@ void RemoteReplay::applyRemoteImplantNumbers(const std::string& text) {
   if (auto* implant = oxaImplant::Cast(m_doc.session().model().findObjectByUuid(id))) {
     implant->quadrant = fields[0].trimmed().toInt();
     implant->position = fields[1].trimmed().toInt();
-    implant->setSurgicalKit(fields[3].trimmed().toInt());
+    const int kit = fields[3].trimmed().toInt();
+    // Another kit in its place would be drilled by: the user is told that the two differ.
+    if (const ImplantEnvironment& environment = ImplantEnvironment::current();
+        environment.catalogue && !hasSurgicalKit(environment.kitNames(), kit)) {
+      m_doc.prompts().infoSlot(
+          QCoreApplication::translate("Remote",
+                                      "Your remote partner chose the surgical kit %1 for implant "
+                                      "%2, which your catalogue does not have. The implant keeps "
+                                      "its kit here.")
+              .arg(kit)
+              .arg(implant->getFdiNumber()));
+    } else {
+      implant->setSurgicalKit(kit);
+    }
     implant->setAbutmentType(fields[5].trimmed().toInt());
     m_doc.implants().refreshInViews(*implant);
   }

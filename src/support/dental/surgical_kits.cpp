@@ -58,6 +58,12 @@ int getSurgicalKitNumber(const ISurgicalKitNames& kits, const QString& name) {
   return found == all.end() ? NoKit : found->number;
 }
 
+bool hasSurgicalKit(const ISurgicalKitNames& kits, int number) {
+  return number == NoKit || std::ranges::any_of(kits.kitNames(), [&](const auto& kit) {
+           return kit.number == number;
+         });
+}
+
 QString getSurgicalKitName(const ISurgicalKitNames& kits, int number) {
   for (const auto& kit : kits.kitNames()) {
     if (kit.number == number) return kit.description;

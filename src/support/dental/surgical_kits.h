@@ -143,6 +143,9 @@ class ISurgicalKitNames {
 /// them contains it, failing that `NoKit`.
 int getSurgicalKitNumber(const ISurgicalKitNames& kits, const QString& name);
 
+/// True for `NoKit` too, which needs no row.
+bool hasSurgicalKit(const ISurgicalKitNames& kits, int number);
+
 /// The kit's description, or "NoKit" for a number that the catalogue lacks.
 QString getSurgicalKitName(const ISurgicalKitNames& kits, int number);
 
