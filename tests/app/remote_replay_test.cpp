@@ -206,6 +206,27 @@ TEST_F(RemoteReplay, AColourArrivesWithItsTextAndOnlyForwardedCommandsRun) {
   EXPECT_TRUE(second.shell->remoteMessages.empty());
 }
 
+TEST_F(RemoteReplay, AnImplantsColourArrivesAndStaysWithTheSavedCase) {
+  planImplants();
+  Program first(a);
+  Program second(*b);
+  oxaImplant* mine = insertSample(a);
+  ASSERT_TRUE(mine);
+  first.deliverTo(second);
+  a.doc.executeCommand(oxaGuiCommand::eSetObjectColor, kCommandOn, mine->mesh.ModelObjectId(),
+                       oxaGuiCommand::NoGuiCommand, true, "255;128;0");
+  first.deliverTo(second);
+  const oxaImplant* theirs = b->doc.implants().findImplantByPosition(3, 6);
+  ASSERT_TRUE(theirs);
+  EXPECT_EQ(theirs->mesh.color(), ON_Color(255, 128, 0));
+  EXPECT_EQ(b->doc.session().model().getObjectColor(&theirs->mesh), ON_Color(255, 128, 0));
+
+  const auto reopened = b->reopen(folder.path() / "partner");
+  const oxaImplant* saved = reopened->doc.implants().findImplantByPosition(3, 6);
+  ASSERT_TRUE(saved);
+  EXPECT_EQ(saved->mesh.color(), ON_Color(255, 128, 0));
+}
+
 TEST_F(RemoteReplay, AnImplantsNewKitAndToothArriveAndAShortTextChangesNothing) {
   Program first(a);
   Program second(*b);

@@ -112,7 +112,8 @@ class oxaDocument : public ONX_Model, public oxaDataLib {
   bool restoreRemovedObject(const ON_Object* object, int layerIndex);
   /// Returns how many indices there are.
   int setObjectsLayer(std::span<const int> indices, int layerIndex);
-  /// The colour of the object's record, which a mesh object takes when the case is opened.
+  /// The colour of the object's record, which a mesh object takes when the case is opened. The body
+  /// of an implant or another case object keeps it in its owner's record.
   void setObjectColor(const ON_Object* object, ON_Color color);
   /// None for an object that is not in the model or has no colour of its own.
   std::optional<ON_Color> getObjectColor(const ON_Object* object) const;
@@ -137,6 +138,8 @@ class oxaDocument : public ONX_Model, public oxaDataLib {
 
   /// -1 if no record holds it.
   int indexOfObject(const ON_Object* object) const;
+  /// That of the object's own record, or of its owner's for a body; -1 for neither.
+  int indexOfColourRecord(const ON_Object* object) const;
   std::vector<int> getLayerObjects(int layerIndex) const;
   std::vector<int> getCurrentLayerObjects() const { return getLayerObjects(currentLayerIndex()); }
   /// By the name of the record or of its object.

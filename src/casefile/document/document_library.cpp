@@ -49,7 +49,11 @@ void oxaDocument::relinkDataLibrary() {
     CaseObject* object = CaseObject::of(record.m_object.get());
     if (!object) continue;
     object->relink(*this, record.m_attributes.m_layer_index);
-    if (oxaPolyData* body = object->bodyMesh()) body->linkToLibrary(*this);
+    if (oxaPolyData* body = object->bodyMesh()) {
+      // A colour that the user gave the body, over the one that the object gave it.
+      if (const std::optional<ON_Color> color = getObjectColor(body)) body->setColor(*color);
+      body->linkToLibrary(*this);
+    }
   }
 }
 

@@ -66,6 +66,14 @@ int oxaDocument::indexOfObject(const ON_Object* object) const {
   return !object || found == m_object_table.end() ? -1 : found - m_object_table.begin();
 }
 
+int oxaDocument::indexOfColourRecord(const ON_Object* object) const {
+  if (const int own = indexOfObject(object); own >= 0 || !object) return own;
+  const auto found = std::ranges::find_if(m_object_table, [object](const auto& record) {
+    return bodyMeshOf(record.m_object.get()) == object;
+  });
+  return found == m_object_table.end() ? -1 : found - m_object_table.begin();
+}
+
 std::vector<int> oxaDocument::getLayerObjects(int layerIndex) const {
   std::vector<int> indices;
   for (int index = 0; index < std::ssize(m_object_table); ++index) {

@@ -71,14 +71,14 @@ int oxaDocument::setObjectsLayer(std::span<const int> indices, int layerIndex) {
 }
 
 void oxaDocument::setObjectColor(const ON_Object* object, ON_Color color) {
-  const int index = indexOfObject(object);
+  const int index = indexOfColourRecord(object);
   if (index < 0) return;
   m_object_table[index].m_attributes.m_color = color;
   m_object_table[index].m_attributes.m_color_source = ON::color_from_object;
 }
 
 std::optional<ON_Color> oxaDocument::getObjectColor(const ON_Object* object) const {
-  const int index = indexOfObject(object);
+  const int index = indexOfColourRecord(object);
   if (index < 0) return {};
   const ON_3dmObjectAttributes& attributes = m_object_table[index].m_attributes;
   if (attributes.m_color_source != ON::color_from_object) return {};
