@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QRandomGenerator>
 #include <QRegularExpression>
 #include <algorithm>
@@ -226,4 +227,20 @@ QString LocalAccount::shareWithPartner(const QString& caseId) const {
     return {};
   }
   return findCaseFileInFolder(copy.path());
+}
+
+bool LocalAccount::passSaveToPartner(const QString& caseId, const QDateTime& since) const {
+  const LocalPartner other = partner();
+  if (!isPlainId(caseId) || !isId(other.userId) || other.userId == userId() ||
+      caseOwner(caseId) != userId())
+    return false;
+  const QDir source(caseFolder(caseId));
+  const QDir copy(getCasesFolder() + "/" + other.userId + "/" + caseId);
+  if (findCaseFileInFolder(copy.path()).isEmpty()) return false;
+  // The case's files alone: not the lock, the label, the records of each user, nor autosaves.
+  for (const QFileInfo& file : source.entryInfoList({"*.oxa"}, QDir::Files)) {
+    if (file.lastModified() < since) continue;
+    if (!copyFile(file.filePath(), copy.filePath(file.fileName()))) return false;
+  }
+  return true;
 }

@@ -68,6 +68,10 @@ class LocalAccount {
   /// Gives the partner a copy of the user's saved case, with the same case and object ids, unless
   /// the partner has one already. The case file of the partner's copy; empty on failure.
   QString shareWithPartner(const QString& caseId) const;
+  /// Gives the partner's copy the files of the case that the user's program has saved since
+  /// `since`, as the shared case on a server would hold them. False when one could not be copied,
+  /// or for a case that is not the user's or of which the partner has no copy.
+  bool passSaveToPartner(const QString& caseId, const QDateTime& since) const;
 
  private:
   static ShellJson defaultSettings();

@@ -6,6 +6,7 @@
 
 #include "comm/web_host.h"
 #include "shell/local_account.h"
+#include "shell/remote_sessions.h"
 #include "shell/shell_server.h"
 #include "support/files/case_folders.h"
 #include "support/prompts/user_prompts.h"
@@ -29,6 +30,18 @@ ProgramLauncher::ProgramLauncher(QString program, LocalAccount& account, UserPro
       m_prompts(prompts) {}
 
 ProgramLauncher::~ProgramLauncher() = default;
+
+void ProgramLauncher::setRemoteSessions(RemoteSessionBroker& broker) {
+  m_broker = &broker;
+  broker.onSessionEnded([this](const QString& caseId, const QDateTime& started) {
+    if (m_account.caseOwner(caseId) == m_account.userId() &&
+        !m_account.passSaveToPartner(caseId, started)) {
+      m_prompts.warn(tr("The copy of case %1 of %2 could not take what was saved in the session.")
+                         .arg(caseId, m_account.partner().name),
+                     "Tarvelune");
+    }
+  });
+}
 
 bool ProgramLauncher::startNewCase(const QString& dicomFolder, const QString& mode, int jaw) {
   const QFileInfo folder(dicomFolder);

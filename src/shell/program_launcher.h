@@ -31,8 +31,9 @@ class ProgramLauncher : public QObject {
   bool isBusy() const { return !m_runs.empty(); }
   /// The programs started from now on take this as their web host.
   void setWebHost(const QString& address) { m_webHost = address; }
-  /// The programs started from now on may start remote sessions with each other.
-  void setRemoteSessions(RemoteSessionBroker& broker) { m_broker = &broker; }
+  /// The programs started from now on may start remote sessions with each other. What the user's
+  /// program saves in a session on the user's case is the partner's copy too once it ends.
+  void setRemoteSessions(RemoteSessionBroker& broker);
 
  signals:
   void programEnded();

@@ -1,5 +1,7 @@
 #include "shell/remote_sessions.h"
 
+#include <algorithm>
+
 #include "shell/remote_relay.h"
 
 QString RemoteSessionBroker::startSession(const QString& requester, const QString& partner,
@@ -15,5 +17,17 @@ QString RemoteSessionBroker::startSession(const QString& requester, const QStrin
                                   {"userID", partner},
                                   {"remoteUserID", requester},
                                   {"sessionID", sessionId}}}};
-  return program->second.push(invitation) ? sessionId : QString();
+  if (!program->second.push(invitation)) return {};
+  m_sessions[sessionId] = {{requester, partner}, caseId, QDateTime::currentDateTimeUtc()};
+  return sessionId;
+}
+
+void RemoteSessionBroker::endSession(const QString& sessionId, const QString& userId) {
+  const auto found = m_sessions.find(sessionId);
+  if (found == m_sessions.end() ||
+      std::ranges::find(found->second.members, userId) == std::end(found->second.members))
+    return;
+  const Session ended = found->second;
+  m_sessions.erase(found);
+  if (m_ended) m_ended(ended.caseId, ended.started);
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QDateTime>
 #include <QString>
 #include <functional>
 #include <map>
@@ -30,13 +31,24 @@ class RemoteSessionBroker {
 
   /// The new session's id; empty where the partner has no program that could be told.
   QString startSession(const QString& requester, const QString& partner, const QString& caseId);
+  /// A member has left: the session is over, and `ended` hears of it.
+  void endSession(const QString& sessionId, const QString& userId);
+  using Ended = std::function<void(const QString& caseId, const QDateTime& started)>;
+  void onSessionEnded(Ended ended) { m_ended = std::move(ended); }
 
  private:
   struct Program {
     Push push;
     const void* owner = nullptr;
   };
+  struct Session {
+    QString members[2];
+    QString caseId;
+    QDateTime started;
+  };
 
   RemoteRelay& m_relay;
   std::map<QString, Program> m_programs;
+  std::map<QString, Session> m_sessions;
+  Ended m_ended;
 };

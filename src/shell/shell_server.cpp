@@ -35,7 +35,6 @@ const std::map<QString, ShellJson>& fixedAnswers() {
       {"getHasNewerSafeForCaseAsync", nullptr},
       {"upLoadToServer", nullptr},
       {"shareSCC", nullptr},
-      {"endSession", nullptr},
       {"goodbye", nullptr},
   };
   return kAnswers;
@@ -160,6 +159,10 @@ ShellJson ShellServer::answer(const ShellJson& request) {
     return success({{"app_settings", ShellJson::array({m_account.appSettings()})}});
   if (command == "createCase") return createCase(request);
   if (command == "startRemoteSession") return startRemoteSession(request);
+  if (command == "endSession") {
+    if (m_broker) m_broker->endSession(answerText(request, "sessionID"), m_account.userId());
+    return nullptr;
+  }
   if (command == "predefined_implants") {
     const auto text = [&](const char* key) -> QString {
       return answerText(request, key).replace("%26", "&");

@@ -25,6 +25,7 @@
 #include "planning/display/display_state.h"
 #include "planning/implants/implant_planner.h"
 #include "planning/remote_xform.h"
+#include "planning/window_interfaces.h"
 #include "support/commands/application_event.h"
 #include "tests/planning/viewed_document.h"
 #include "tests/support/captured_diagnostics.h"
@@ -183,6 +184,33 @@ TEST_F(RemoteReplay, NothingOfAnotherOrAnEndedSessionChangesTheCase) {
   first.deliverTo(second);
   EXPECT_TRUE(unchanged());
   EXPECT_FALSE(second.mirror.isMirroring());
+}
+
+TEST_F(RemoteReplay, TheOwnersLeaveClosesTheProgramOfTheGuestWithoutItsChanges) {
+  struct Window : IWindowShell {
+    void ForceToClose() override { closed = true; }
+    bool closed = false;
+  } window;
+  b->doc.surroundings().window = &window;
+  Program second(*b);
+  const std::string leave("leaveSession=partner\0", 21);
+
+  // On the own case the program stays.
+  b->doc.account().userId = b->doc.session().getUserID();
+  b->doc.session().SetModifiedFlag(true);
+  second.replay.handle(*dispatchRemoteMessage(leave, "session"));
+  EXPECT_FALSE(window.closed);
+  EXPECT_TRUE(b->doc.session().isModified());
+
+  // On the owner's, what it had is the owner's to save.
+  second.shell->inSession = true;
+  b->doc.account().userId = b->doc.session().getUserID() + "7";
+  second.replay.handle(*dispatchRemoteMessage(leave, "session"));
+  EXPECT_TRUE(window.closed);
+  EXPECT_FALSE(b->doc.session().isModified());
+  EXPECT_FALSE(second.shell->inSession);
+  EXPECT_THAT(b->prompts.text(), testing::HasSubstr("Your remote partner left the session."));
+  b->doc.surroundings().window = nullptr;
 }
 
 TEST_F(RemoteReplay, AColourArrivesWithItsTextAndOnlyForwardedCommandsRun) {

@@ -26,6 +26,7 @@
 #include "comm/shell_interface.h"
 #include "dialogs/remote/remote_partner_dialog.h"
 #include "implants/implant.h"
+#include "implants/kits/surgical_kit_list.h"
 #include "mainwindow/main_window.h"
 #include "planning/account_settings.h"
 #include "planning/anatomy/nerve_canals.h"
@@ -34,6 +35,7 @@
 #include "planning/case/case_session.h"
 #include "planning/display/display_state.h"
 #include "planning/implants/implant_planner.h"
+#include "planning/remote_mirror.h"
 #include "planning/remote_xform.h"
 #include "planning/storage/case_storage.h"
 #include "planning/tarvelune_doc.h"
@@ -76,13 +78,17 @@ bool waitFor(const std::function<bool()>& done, std::chrono::milliseconds limit 
 fs::path exchange() { return qEnvironmentVariable(kExchange).toStdString(); }
 
 /// What the two programs are to agree on: every implant's placement by its tooth (16 numbers
-/// each), where the 3-D view looks, the lower jaw's bite spline and the left canal's markers.
+/// each), its kit and the colour of its body, where the 3-D view looks, the lower jaw's bite
+/// spline and the left canal's markers.
 QJsonObject summary(CTarveluneDoc& doc) {
   QJsonObject implants;
   for (const oxaImplant* implant : doc.implants().getImplants()) {
     const ON_Xform placement = implant->getPlacement();
     QJsonArray numbers;
     for (int i = 0; i < 16; ++i) numbers.append(placement.m_xform[i / 4][i % 4]);
+    const ON_Color colour = implant->mesh.color();
+    numbers.append(implant->getSurgicalKitEnum());
+    numbers.append(QJsonArray{colour.Red(), colour.Green(), colour.Blue()});
     implants[QString::number(implant->getFdiNumber())] = numbers;
   }
   QJsonArray markers;
@@ -150,13 +156,25 @@ void planAsRequester(CTarveluneApp& app) {
   sendRemoteXForm(doc, body, final, ViewType::Axial, 0, false);
   doc.objects().setObjectTransformByUuid(body, final, ViewType::Axial);
 
-  // The other implant goes and comes back.
+  // Another kit for the dragged one, as the kit menu gives it.
+  const SurgicalKitList kits(*dragged);
+  const auto kit = std::ranges::find_if(kits.entries(), [&](const auto& entry) {
+    return entry.first != dragged->getSurgicalKitEnum();
+  });
+  ASSERT_NE(kit, kits.entries().end());
+  dragged->setSurgicalKit(kit->first);
+  planner.refreshInViews(*dragged);
+  doc.remoteMirror()->sendRemoteImplantNumbers(*dragged);
+
+  // The other implant goes and comes back, and is coloured.
   oxaImplant* other = planner.findImplantByPosition(3, 6);
   ASSERT_TRUE(other);
   ONX_Model_Object removed;
   doc.objects().removeObjectById(removed, other->ModelObjectId());
   ASSERT_TRUE(
       doc.objects().restoreObject(removed.m_object.get(), removed.m_attributes.m_layer_index));
+  doc.executeCommand(oxaGuiCommand::eSetObjectColor, kCommandOn, other->mesh.ModelObjectId(),
+                     oxaGuiCommand::NoGuiCommand, true, "255;128;0");
 
   // A marker on the left canal, and the bite spline moved by a millimetre.
   oxaNerveWidget* canal = doc.nerves().nerveWidget(ViewType::Axial, 0);
@@ -220,24 +238,26 @@ TEST(TwoProgramsOneCase, Side) {
       QString::fromStdString(exchange() / (role + ".png").toStdString()));
   const auto& shell = doc.account().shell;
   if (requester) {
+    // The owner's save is the session's, which the shell passes to the partner's copy.
     EXPECT_TRUE(doc.storage().saveCase(false, false, true));
     writeJson(exchange() / "requester-saved.json", summary(doc));
-    // Saved first, so that the leaving changes neither case; and not before the partner has
-    // tried to save within the session.
     EXPECT_TRUE(waitFor([] { return fs::exists(exchange() / "partner-tried"); }));
     shell->endSession();
-    EXPECT_TRUE(waitFor([] { return fs::exists(exchange() / "partner-saved.json"); }));
+    EXPECT_TRUE(waitFor([] { return fs::exists(exchange() / "partner-left"); }));
   } else {
     // While the session runs the case is the other user's, whose program saves it.
     EXPECT_FALSE(doc.storage().saveCase(false, false, true));
+    writeJson(exchange() / "partner.json", summary(doc));
     test::writeBytes(exchange() / "partner-tried", "");
-    EXPECT_TRUE(waitFor([&] { return !shell->isSessionActive(); }));
-    EXPECT_TRUE(doc.storage().saveCase(false, false, true));
-    writeJson(exchange() / "partner-saved.json", summary(doc));
+    // The owner's leave closes this program and drops nothing that the owner has not saved.
+    EXPECT_TRUE(waitFor([&] { return !app.getMainWindow().isVisible(); }));
+    EXPECT_FALSE(shell->isSessionActive());
+    EXPECT_FALSE(doc.session().isModified());
+    test::writeBytes(exchange() / "partner-left", "");
   }
 }
 
-TEST(TwoProgramsOneCase, WhatOnePlansArrivesInTheOtherAndBothSaveTheSameCase) {
+TEST(TwoProgramsOneCase, WhatOnePlansArrivesInTheOtherAndBothCopiesHoldTheOwnersSave) {
   const test::ScratchFolder folder;
   QDir(getDataRoot()).removeRecursively();
   ScriptedPrompts prompts;
@@ -285,7 +305,8 @@ TEST(TwoProgramsOneCase, WhatOnePlansArrivesInTheOtherAndBothSaveTheSameCase) {
   const QJsonObject requester = readJson(folder / "requester-saved.json");
   EXPECT_EQ(requester["implants"].toObject().size(), 2);
   EXPECT_EQ(requester["nerve"].toArray().size(), 1);
-  EXPECT_EQ(readJson(folder / "partner-saved.json"), requester);
+  EXPECT_EQ(QJsonDocument(readJson(folder / "partner.json")).toJson().toStdString(),
+            QJsonDocument(requester).toJson().toStdString());
   for (const char* picture : {"requester.png", "partner.png"}) {
     EXPECT_TRUE(fs::exists(folder / picture)) << picture;
   }

@@ -200,6 +200,8 @@ TEST_F(RemoteSession, TheShellStartsASessionWithTheOtherUsersProgramAndEndsItAft
   ShellServer server(account);
   ASSERT_TRUE(server.listen(error)) << error.toStdString();
   server.joinRemoteSessions(broker);
+  QStringList ended;
+  broker.onSessionEnded([&](const QString& caseId, const QDateTime&) { ended << caseId; });
   std::vector<ShellJson> invitations;
   broker.attach("1002", [&](const ShellJson& command) {
     invitations.push_back(command);
@@ -252,6 +254,8 @@ TEST_F(RemoteSession, TheShellStartsASessionWithTheOtherUsersProgramAndEndsItAft
       },
       10'000));
   EXPECT_EQ(b.actions(), actionsFrom(1, 12));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !ended.isEmpty(); }, 10'000));
+  EXPECT_EQ(ended, QStringList{"100001"});
 }
 
 }  // namespace

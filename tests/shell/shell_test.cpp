@@ -14,6 +14,8 @@
 #include "comm/shell_settings.h"
 #include "shell/local_account.h"
 #include "shell/program_launcher.h"
+#include "shell/remote_relay.h"
+#include "shell/remote_sessions.h"
 #include "shell/shell_server.h"
 #include "shell/shell_window.h"
 #include "support/files/files.h"
@@ -203,6 +205,38 @@ TEST_F(Shell, TheSecondUserWorksOnItsOwnCopyOfACaseWithTheFirstAsItsPartner) {
   QString owner;
   ASSERT_TRUE(shell.getCaseOwnerDescription(second.userId(), id, "", owner));
   EXPECT_EQ(owner, account.userId());
+}
+
+TEST_F(Shell, WhatTheOwnerSavedInASessionIsThePartnersCopyToo) {
+  const QString id = account.createCase("P");
+  const fs::path original = account.caseFolder(id).toStdString();
+  test::writeBytes(original / "p-vol.oxa", "volume");
+  test::writeBytes(original / "p-geo.oxa", "geometry");
+  ASSERT_FALSE(account.shareWithPartner(id).isEmpty());
+  LocalAccount second(LocalAccount::Role::Partner);
+  ASSERT_TRUE(second.load(error));
+  const fs::path copy = second.caseFolder(id).toStdString();
+
+  const QDateTime started = QDateTime::currentDateTimeUtc().addSecs(1);
+  const auto touch = [&](const char* name, int seconds) {
+    QFile file(QString::fromStdString(original / name));
+    ASSERT_TRUE(file.open(QIODevice::Append));
+    ASSERT_TRUE(file.setFileTime(started.addSecs(seconds), QFileDevice::FileModificationTime));
+  };
+  touch("p-vol.oxa", -60);
+  for (const char* file : {"p-geo.oxa", "p-geo.oxa-as", "case-comments.txt", ".open.lock"}) {
+    test::writeBytes(original / file, "in the session");
+    touch(file, 5);
+  }
+  EXPECT_TRUE(account.passSaveToPartner(id, started));
+  EXPECT_EQ(test::readBytes(copy / "p-geo.oxa"), "in the session");
+  EXPECT_EQ(test::readBytes(copy / "p-vol.oxa"), "volume");
+  for (const char* untouched : {"p-geo.oxa-as", "case-comments.txt", ".open.lock"}) {
+    EXPECT_FALSE(fs::exists(copy / untouched)) << untouched;
+  }
+  // Only the owner's save goes to the other copy.
+  EXPECT_FALSE(second.passSaveToPartner(id, started));
+  EXPECT_FALSE(account.passSaveToPartner("../" + id, started));
 }
 
 TEST_F(Shell, CasesCreatedAtOnceGetDifferentIds) {

@@ -24,10 +24,12 @@
 #include "planning/commands/command_traits.h"
 #include "planning/implants/implant_planner.h"
 #include "planning/refresh_queue.h"
+#include "planning/storage/case_storage.h"
 #include "planning/tarvelune_doc.h"
 #include "planning/undo/undo_command.h"
 #include "planning/views/slice_views.h"
 #include "planning/views/window_level.h"
+#include "planning/window_interfaces.h"
 #include "planning/workflow/workflow.h"
 #include "support/commands/application_event.h"
 #include "support/dental/surgical_kits.h"
@@ -178,14 +180,26 @@ void RemoteReplay::sessionMessage(const CTarveluneEvent& event) {
       m_partner.joined = true;
       if (m_window) m_window->remoteMouseBox()->hide();
       break;
-    case LeaveSession:
+    case LeaveSession: {
+      // The case is the owner's, whose program saves what the two planned: this program's copy of
+      // it is left as it was opened.
+      const bool othersCase = m_doc.storage().isCaseOfOtherUser();
       if (m_window) m_window->hide();
       // The partner has gone: nothing more goes out or comes in.
       shell->clearSessionID();
       m_mirror.setMirroring(false);
+      if (QTimer* check = m_doc.application().checkNewSaveTimer()) check->stop();
       m_doc.prompts().infoSlot(
-          QCoreApplication::translate("Remote_Control", "Your remote partner left the session."));
+          QCoreApplication::translate("Remote_Control", "Your remote partner left the session."),
+          {}, true);
+      if (othersCase) {
+        m_doc.session().SetModifiedFlag(false);
+        m_doc.window().writeSettings();
+        m_doc.window().ForceToClose();
+        QCoreApplication::quit();
+      }
       break;
+    }
     default:
       if (m_window) m_window->hide();
       m_partner.refused = true;
