@@ -77,10 +77,29 @@ ShellWindow::ShellWindow(const LocalAccount& account, ProgramLauncher& launcher,
     if (const QString id = selectedCaseId(); !id.isEmpty()) m_launcher.openCaseAsPartner(id);
   });
   connect(&m_launcher, &ProgramLauncher::programEnded, this, &ShellWindow::refresh);
+  // A case appears, or moves up, as soon as a program has made or saved it.
+  m_settle.setSingleShot(true);
+  m_settle.setInterval(300);
+  connect(&m_folders, &QFileSystemWatcher::directoryChanged, &m_settle,
+          qOverload<>(&QTimer::start));
+  connect(&m_settle, &QTimer::timeout, this, &ShellWindow::refresh);
   refresh();
 }
 
+void ShellWindow::watchCaseFolders() {
+  const QDir cases(QDir::cleanPath(m_account.caseFolder({})));
+  cases.mkpath(".");
+  QStringList folders;
+  for (const QString& folder :
+       QStringList{cases.path()} + cases.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+    const QString path = cases.filePath(folder);
+    if (!m_folders.directories().contains(path)) folders << path;
+  }
+  if (!folders.isEmpty()) m_folders.addPaths(folders);
+}
+
 void ShellWindow::refresh() {
+  watchCaseFolders();
   const QString selected = selectedCaseId();
   m_cases->clear();
   for (const LocalCase& entry : m_account.cases()) {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QFileSystemWatcher>
+#include <QTimer>
 #include <QWidget>
 
 class LocalAccount;
@@ -27,6 +29,8 @@ class ShellWindow : public QWidget {
   void chooseDicomFolder();
   void chooseOrderFolder();
   void chooseVendorFolder();
+  /// The folder of the user's cases and each case's folder, whose changes refresh the list.
+  void watchCaseFolders();
 
   const LocalAccount& m_account;
   ProgramLauncher& m_launcher;
@@ -35,4 +39,7 @@ class ShellWindow : public QWidget {
   QTreeWidget* m_cases;
   QPushButton* m_openButton;
   QPushButton* m_partnerButton;
+  QFileSystemWatcher m_folders;
+  /// A save changes several files: the list is read once they are written.
+  QTimer m_settle;
 };

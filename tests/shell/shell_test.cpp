@@ -288,6 +288,25 @@ if sys.argv[2].startswith("-dicomDir="):
   EXPECT_EQ(prompts.text(), "");
 }
 
+TEST_F(Shell, ACaseIsListedAsSoonAsTheProgramHasSavedIt) {
+  ProgramLauncher launcher(writeProgram(R"(
+send({"command": "createCase", "commandID": "ID_1", "parameters": {"patientName": "Saved"}})
+created = answer()["parameters"]
+for name in ("s-vol.oxa", "s-geo.oxa"): open(created["filePath"] + "/" + name, "w")
+while not os.path.exists(sys.argv[0] + ".done"): __import__("time").sleep(0.05)
+)"),
+                           account, prompts);
+  ShellWindow window(account, launcher, prompts);
+  ASSERT_TRUE(launcher.startNewCase(folder.path().c_str()));
+  const auto* cases = window.findChild<QTreeWidget*>();
+  EXPECT_TRUE(QTest::qWaitFor([&] { return cases->topLevelItemCount() == 1; }, 30'000));
+  EXPECT_TRUE(launcher.isBusy());
+  test::writeBytes(folder / "program.done", "");
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !launcher.isBusy(); }, 60'000));
+  ASSERT_EQ(cases->topLevelItemCount(), 1);
+  EXPECT_EQ(cases->topLevelItem(0)->text(0), "Saved");
+}
+
 // A lab's order, and a CT vendor's export for the jaw that the user names; a cancelled question
 // starts nothing.
 TEST_F(Shell, ANewCaseFromALabsOrderOrAVendorsExportTellsTheProgramWhichItIs) {
