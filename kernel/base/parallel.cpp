@@ -53,9 +53,12 @@ struct Loop {
 /// another thread, starts threads of its own.
 class Pool {
  public:
+  /// Never destroyed: a loop may still run while the program ends, on a thread that was not
+  /// joined or in the destructor of another static object, and its threads would otherwise be
+  /// joined and their records freed under it. The threads wait until the process ends.
   static Pool& instance() {
-    static Pool pool;
-    return pool;
+    static Pool* const pool = new Pool;
+    return *pool;
   }
 
   /// Runs the loop on the calling thread and up to `helpers` others; false, with nothing done,

@@ -1,7 +1,11 @@
 #include <gmock/gmock.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <mutex>
+#include <set>
 #include <sstream>
 #include <thread>
 
@@ -123,6 +127,64 @@ TEST(ParallelLoop, NestedLoopsVisitEachIndexOnceAndAnExceptionReachesTheCaller) 
     if (i == 60) throw std::range_error("60");
   };
   EXPECT_THROW(parallelFor(100, failing, 1), std::range_error);
+}
+
+// Each block sleeps, so that every thread that is free takes some.
+bool blocksAreSharedBetweenThreads() {
+  std::mutex mutex;
+  std::set<std::thread::id> threads;
+  std::vector<int> visits(32);
+  parallelFor(
+      32,
+      [&](int i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        const std::scoped_lock lock(mutex);
+        ++visits[i];
+        threads.insert(std::this_thread::get_id());
+      },
+      1);
+  return std::ranges::all_of(visits, [](int count) { return count == 1; }) &&
+         (std::thread::hardware_concurrency() < 2 || threads.size() > 1);
+}
+
+// The destructor of a static object that was made before the loop's threads runs after anything
+// that the loops keep for themselves would have gone at exit.
+TEST(ParallelLoopDeathTest, ALoopStillRunsOnSeveralThreadsWhileTheProgramEnds) {
+  const std::string style = GTEST_FLAG_GET(death_test_style);
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(
+      {
+        struct LoopAtExit {
+          ~LoopAtExit() { std::_Exit(blocksAreSharedBetweenThreads() ? 0 : 1); }
+        };
+        static const LoopAtExit atExit;
+        parallelFor(
+            64, [](int) {}, 1);
+        std::exit(2);
+      },
+      testing::ExitedWithCode(0), "");
+  GTEST_FLAG_SET(death_test_style, style);
+}
+
+TEST(ParallelLoop, LoopsFromSeveralThreadsAtOnceVisitEachIndexOnce) {
+  std::vector<std::vector<int>> visits(4, std::vector<int>(5000));
+  {
+    std::vector<std::jthread> callers;
+    for (std::vector<int>& ofCaller : visits) {
+      callers.emplace_back([&ofCaller] {
+        for (int round = 0; round < 20; ++round) {
+          parallelFor(
+              50,
+              [&](int i) {
+                parallelFor(
+                    100, [&](int j) { ++ofCaller[100 * i + j]; }, 10);
+              },
+              2);
+        }
+      });
+    }
+  }
+  for (const std::vector<int>& ofCaller : visits) EXPECT_THAT(ofCaller, testing::Each(20));
 }
 
 TEST(Reports, ProgressAndStatisticsPrintTheirLines) {
