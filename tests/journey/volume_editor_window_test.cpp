@@ -2,6 +2,8 @@
 // the phantom's CT, edited, and the preview and the final volume built from them. Its pictures are
 // in build/volume-editor, a folder a test.
 #include <gmock/gmock.h>
+#include <vtkCamera.h>
+#include <vtkRenderer.h>
 
 #include <QCoreApplication>
 #include <QImage>
@@ -29,6 +31,7 @@
 #include "planning/volume_design/canine_study.h"
 #include "planning/volume_design/volume_designer.h"
 #include "planning/window_interfaces.h"
+#include "tests/journey/phantom_road.h"
 #include "tests/journey/phantom_window.h"
 #include "tests/support/test_files.h"
 #include "views/render_widget.h"
@@ -176,6 +179,29 @@ TEST_F(VolumeEditorThroughTheWindow, ContoursOnSeveralSlicesMakeThePreviewAndThe
   EXPECT_EQ(named<QLabel>("labelVolumeEditNextLineInGroup").text().simplified(),
             "Click for next curve, current:(Vol:1/1,Curve:5/5)");
   picture("contours-drawn");
+
+  // A node of the middle contour, the widest, dragged in the 3-D view looked at from above, moves
+  // in the slice's editor and in the case.
+  CTarveluneView& volumeView = *doc().sliceViews().getVolumeView();
+  const Point3d node = cloud.planes()[2].getNodePosition(0);
+  vtkCamera& camera = *volumeView.getRenderer()->GetActiveCamera();
+  camera.SetFocalPoint(node.data());
+  camera.SetPosition((node + Vec3d(0, 0, 120)).data());
+  camera.SetViewUp(0, 1, 0);
+  // Near enough that the nodes of the narrower contours above and below lie far from this one's.
+  camera.SetParallelScale(6);
+  camera.SetViewAngle(6);
+  volumeView.getRenderer()->ResetCameraClippingRange();
+  volumeView.renderView();
+  std::vector<Point3d> firstNodes;
+  for (const auto& plane : cloud.planes()) firstNodes.push_back(plane.getNodePosition(0));
+  drag(volumeView, node, node + Vec3d(0, 1, 0));
+  const Point3d moved = cloud.planes()[2].getNodePosition(0);
+  EXPECT_GT((moved - node).length(), 0.5);
+  EXPECT_NEAR(moved.z(), node.z(), 1e-4);
+  for (const int other : {0, 1, 3, 4})
+    EXPECT_EQ(cloud.planes()[other].getNodePosition(0), firstNodes[other]) << other;
+  picture("node-moved-in-3d");
 
   click(barButton(VolumeEditPreviewVolume));
   const auto piecesLeftOut = dialogs.expectMessage("preview-pieces", "ignored", "OK");
