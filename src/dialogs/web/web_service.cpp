@@ -6,6 +6,7 @@
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
+#include <QShortcut>
 #include <QWebEngineView>
 
 #include "comm/shell_interface.h"
@@ -21,6 +22,10 @@ QWebEngineView* addWebView(QDialog& dialog) {
   auto* view = new QWebEngineView(&dialog);
   view->setObjectName("webView");
   grid->addWidget(view, 0, 0, 1, 1);
+  // The page keeps the keys that it does not use, Escape among them: here it does what it does
+  // everywhere else in the dialog.
+  auto* escape = new QShortcut(QKeySequence::Cancel, &dialog);
+  QObject::connect(escape, &QShortcut::activated, &dialog, &QDialog::reject);
   return view;
 }
 

@@ -28,7 +28,8 @@ class QDialog;
 class QWebEngineView;
 
 /// Fills `dialog` with a web view alone, showing nothing yet; the view's page may be replaced
-/// before it shows anything.
+/// before it shows anything. Escape rejects the dialog wherever its keyboard focus is, in the page
+/// too.
 QWebEngineView* addWebView(QDialog& dialog);
 
 /// The shell's login; what its answer lacks stays as `fallback` has it. None when the shell gives

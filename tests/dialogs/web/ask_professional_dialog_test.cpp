@@ -19,6 +19,9 @@ TEST_F(AskProfessionalDialog, LogsInWithTheCaseAndShowsTheServicesAnswer) {
       assistanceForm({account.loginName(), account.password()}, "100004", account.userId(), 3));
   EXPECT_EQ(dialog.windowTitle(), "Ask a dental professional");
   EXPECT_EQ(prompts.text(), "");
+
+  pressEscapeInPage(dialog, *dialog.webView());
+  EXPECT_TRUE(QTest::qWaitFor([&] { return !dialog.isVisible(); }, 5'000));
 }
 
 TEST_F(AskProfessionalDialog, WithoutTheShellsLoginNothingIsSent) {

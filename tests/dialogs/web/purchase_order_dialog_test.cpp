@@ -72,15 +72,26 @@ TEST_F(PurchaseOrderDialog, ThePagesCloseItWithASaveAShareAnOrderMailAndTheMark)
   EXPECT_EQ(pages.record().mailedOrderIds[1], "PO-1001");
 }
 
+// The title bar, Escape in the dialog and Escape in a field of the page all ask.
 TEST_F(PurchaseOrderDialog, ACloseThatIsNotThePagesAsksAndNoKeepsItOpen) {
   auto dialog = openOrder();
-  prompts.answers = {QMessageBox::No, QMessageBox::No, QMessageBox::Yes};
+  prompts.answers = {QMessageBox::No, QMessageBox::No, QMessageBox::No, QMessageBox::Yes};
   dialog->close();
   QTest::keyClick(dialog.get(), Qt::Key_Escape);
+
+  QWebEnginePage& content = *dialog->webView()->page();
+  evaluate(content,
+           "var entry = document.createElement('input'); document.body.appendChild(entry);"
+           " entry.value = 'tooth 36'; entry.focus(); 1");
+  pressEscapeInPage(*dialog, *dialog->webView());
+  EXPECT_TRUE(QTest::qWaitFor([&] { return prompts.shown.size() == 3; }, 5'000));
+  EXPECT_EQ(evaluate(content, "entry.value"), "tooth 36");
+
   EXPECT_TRUE(dialog->isVisible());
-  EXPECT_EQ(orderHost.closes, std::vector<bool>({false, false}));
-  ASSERT_EQ(prompts.shown.size(), 2u);
+  EXPECT_EQ(orderHost.closes, std::vector<bool>({false, false, false}));
+  ASSERT_EQ(prompts.shown.size(), 3u);
   EXPECT_EQ(prompts.shown[0].title, "Cancel Order Process");
+  EXPECT_EQ(prompts.shown[2].title, "Cancel Order Process");
 
   dialog->close();
   EXPECT_FALSE(dialog->isVisible());

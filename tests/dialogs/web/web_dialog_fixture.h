@@ -58,6 +58,16 @@ class WebDialog : public ServedAccount {
         30'000);
   }
 
+  /// Gives the page the keyboard, as a click into it does, and presses Escape there.
+  static void pressEscapeInPage(QWidget& dialog, QWebEngineView& view) {
+    dialog.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&dialog));
+    QWidget* page = view.focusProxy();
+    ASSERT_NE(page, nullptr);
+    QTest::mouseClick(page, Qt::LeftButton, {}, {5, 5});
+    QTest::keyClick(page, Qt::Key_Escape);
+  }
+
   FakeShell shell;
   ScriptedPrompts prompts;
 };
