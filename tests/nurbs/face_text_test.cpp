@@ -98,7 +98,9 @@ TEST(FaceText, ABadSurfaceFailsTheRead) {
   for (const std::string& damaged :
        {text.substr(0, text.find("P 1,1")), text.substr(0, text.find("Face=") + 6),
         std::regex_replace(text, std::regex("p=1 n=1"), "p=1 n=7",
-                           std::regex_constants::format_first_only)}) {
+                           std::regex_constants::format_first_only),
+        // A coordinate that no model has, whose boundary took minutes to triangulate.
+        std::regex_replace(text, std::regex("P 1,1 = \\[ +[0-9.]+"), "P 1,1 = [ 1e300")}) {
     bool read = true;
     readBack(damaged, &read);
     EXPECT_FALSE(read) << damaged;

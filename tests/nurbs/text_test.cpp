@@ -104,6 +104,11 @@ TEST(NurbsText, GarbageFailsWithAReason) {
       {kLineKnots + "P 0,0 : [0,0,0] 1", " c!= ="},
       {kLineKnots + "P 0,0 = [0,0] 1", "i=0 j=0 pin="},
       {kLineKnots + "P 0,0 = [0,0,0] 0", "w=0"},
+      // Beyond any model: the damage of a text, whose tessellation would take minutes.
+      {kLineKnots + "P 0,0 = [1e300,0,0] 1", "pin="},
+      {kLineKnots + "P 0,0 = [0,-2e9,0] 1", "pin="},
+      {kLineKnots + "P 0,0 = [0,0,0] 1e300", "w=1e+300"},
+      {kLineKnots + "P 0,0 = [0,0,0] -1e-300", "w=-1e-300"},
       {kLineKnots + "P 0,0 = 0 0 0 1 P 0,0 = 1 1 1 1", " inp failed"},
   };
   for (const auto& [text, reason] : cases) {
@@ -114,6 +119,13 @@ TEST(NurbsText, GarbageFailsWithAReason) {
     EXPECT_FALSE(surface.healthy());
     EXPECT_THAT(diagnostics.text(), HasSubstr(reason));
   }
+}
+
+TEST(NurbsText, ALargeModelReadsWhole) {
+  const NurbsSurf line = fromText(kLineKnots + "P 0,0 = [-5e8,0,2] 1e-8 P 1,0 = [0,9e8,0] 2e8");
+  ASSERT_TRUE(line.healthy());
+  EXPECT_EQ(line.getCtrlPt(0).toVertex(), Point3d(-5e8, 0, 2));
+  EXPECT_EQ(line.getCtrlPt(1).toVertex(), Point3d(0, 9e8, 0));
 }
 
 TEST(NurbsText, DamagedTextIsRefusedOrSafeToEvaluate) {

@@ -12,6 +12,8 @@
 //
 // Only the two knot vectors and the points must be there. "reverse" belongs to the knots after it.
 
+#include <algorithm>
+#include <cmath>
 #include <iomanip>
 #include <optional>
 #include <sstream>
@@ -25,6 +27,16 @@ namespace iTorv {
 namespace {
 
 constexpr int kDigits = 16;
+/// Cases measure in millimetres, and no model reaches a thousand kilometres: a point beyond that,
+/// or a weight that pulls as hard, comes from a damaged text, whose curves would take minutes to
+/// tessellate.
+constexpr double kLargestMagnitude = 1e9;
+
+bool isWithinModels(const Vector& point, double weight) {
+  const auto within = [](double x) { return std::abs(x) <= kLargestMagnitude; };
+  return std::ranges::all_of(point, within) && within(weight) &&
+         std::abs(weight) >= 1 / kLargestMagnitude;
+}
 
 void writeCtrlPts(const NurbsSurf& surface, std::ostream& out) {
   const auto formerFlags = out.setf(std::ios::fixed, std::ios::floatfield);
@@ -108,7 +120,7 @@ std::optional<IndexedPoint> readCtrlPt(std::istream& in, const std::string& id) 
 
   Vector point(3);
   double weight = 0;
-  if (in >> point >> weight && point.size() == 3 && weight != 0) {
+  if (in >> point >> weight && point.size() == 3 && isWithinModels(point, weight)) {
     const HomPoint weighted = homogeneous(point.toVertex(), weight);
     if (weighted.isFinite()) return IndexedPoint{i, j, weighted};
   }
