@@ -2,6 +2,7 @@
 #include <vtkCamera.h>
 #include <vtkOrientedGlyphContourRepresentation.h>
 #include <vtkPolyData.h>
+#include <vtkProperty.h>
 #include <vtkRenderer.h>
 
 #include <QKeyEvent>
@@ -267,10 +268,20 @@ TEST_F(ContourWidgets, TheNextContourTurnsTheSlicesToItAndComesRoundToTheFirst) 
   const auto axialHeight = [&] {
     return axial.getImageViewer()->GetImagePlaneWidget()->GetCenter().z();
   };
+  // The contour turned to is drawn in red in its slice, the other in the volume's colour.
+  const auto lineColour = [&](int plane) {
+    const double* rgb = vtkOrientedGlyphContourRepresentation::SafeDownCast(
+                            display().sliceEditor(plane)->GetContourRepresentation())
+                            ->GetLinesProperty()
+                            ->GetColor();
+    return QColor::fromRgbF(rgb[0], rgb[1], rgb[2]);
+  };
   for (const int expected : {0, 1, 0}) {
     doc.executeCommand(VolumeEditNextLineInVolume);
     EXPECT_EQ(designer().getCurrentPointCloudPlane(), expected);
     EXPECT_NEAR(axialHeight(), heights[expected], 0.05) << expected;
+    EXPECT_EQ(lineColour(expected), QColor(255, 0, 0)) << expected;
+    EXPECT_EQ(lineColour(1 - expected), designer().getPointCloud(0)->colour()) << expected;
   }
   // Showing the curve again turns back to the selected one.
   views.showSlice(axial, middle);

@@ -423,6 +423,8 @@ bool VolumeDesigner::focusOnPointCloudPlane() {
   // In the contour's own view the slice lies in its plane again, however the slices were turned.
   m_doc.sliceViews().turnSlicesOntoPlane(centroid, Vec3d(plane.normal),
                                          static_cast<ViewType>(plane.viewType));
+  if (PointCloudDisplay* display = PointCloudDisplay::of(*cloud))
+    display->markFocusedContour(selected);
   m_doc.ui().request(Refresh::RenderAll | Refresh::OrientationLabels);
   return true;
 }

@@ -35,6 +35,7 @@ constexpr double kDrawnPointOpacity = 0.9;
 constexpr double kTubeTolerance = 0.01;
 constexpr double kTubeRadius = 0.325;
 const QColor kTubeColour(180, 180, 0);
+const QColor kFocusedColour(255, 0, 0);
 
 void setColourOf(vtkProperty* property, const QColor& colour) {
   if (property) property->SetColor(colour.redF(), colour.greenF(), colour.blueF());
@@ -160,6 +161,10 @@ class PointCloudDisplay::Editors final : public IContourNodes {
 
   void setVolumeEditorColour(const QColor& colour) {
     setColourOf(representationOf(*m_in3D).GetLinesProperty(), colour);
+  }
+
+  void setSliceEditorColour(const QColor& colour) {
+    setColourOf(representationOf(*m_inView).GetLinesProperty(), colour);
   }
 
   void showTube(vtkPolyData* tube, const std::vector<IWidgetView*>& views, const QColor& colour) {
@@ -363,9 +368,18 @@ bool PointCloudDisplay::hideContourEditors() {
   for (int i = 0; i < m_cloud.planeCount(); ++i) {
     if (Editors* editors = editorsOf(i)) {
       editors->setSliceEditorEnabled(false);
-      editors->setVolumeEditorColour(m_cloud.colour());
+      const QColor colour = m_cloud.colour().isValid() ? m_cloud.colour() : kTubeColour;
+      editors->setVolumeEditorColour(colour);
+      editors->setSliceEditorColour(colour);
     }
   }
+  return true;
+}
+
+bool PointCloudDisplay::markFocusedContour(int plane) {
+  Editors* editors = editorsOf(plane);
+  if (!editors) return false;
+  editors->setSliceEditorColour(kFocusedColour);
   return true;
 }
 

@@ -71,8 +71,11 @@ class PointCloudDisplay final : public IPointCloudDisplay {
   bool detachContourWidgets(int plane);
   /// Switches the slice editor of the contour on. False when there is no such contour.
   bool enableContourWidget(int plane);
-  /// Switches every slice editor off and gives the 3-D editors the cloud's colour.
+  /// Switches every slice editor off and gives the editors the cloud's colour.
   bool hideContourEditors();
+  /// Draws the line of the contour's slice editor in red, as the one that the slices were turned
+  /// to, until the editors are hidden or coloured again. False when there is no such contour.
+  bool markFocusedContour(int plane);
   /// Takes every editor and tube out of the views.
   bool hideAllContours();
   /// Gives the cloud `colour`, and the editors and tubes of every contour with it, making them
