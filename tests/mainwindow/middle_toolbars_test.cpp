@@ -25,6 +25,8 @@
 #include "guide/stent.h"
 #include "implants/implant.h"
 #include "implants/implant_environment.h"
+#include "implants/scanbodies/scan_body.h"
+#include "implants/scanbodies/scan_body_registry.h"
 #include "mainwindow/anchored_help_window.h"
 #include "mainwindow/bars/mid_toolbar_label.h"
 #include "mainwindow/bars/visibility_bar.h"
@@ -640,6 +642,36 @@ TEST_F(CataloguePanelTest, TheAddOnMenuOffersTheAbutmentsAddOnsAndPutsTheChosenO
 }
 
 // That kit is shown by its sleeve, as the kit menu offers it.
+// The catalogue's body of the sample implants, once with its mesh and once with bytes that are no
+// mesh: the second stands nowhere, and the panel says so under its name.
+TEST_F(CataloguePanelTest, AScanBodyWhoseMeshDoesNotReadIsNamedAsNotLoaded) {
+  const auto bodyLabelOn = [this](int position) {
+    oxaScanBodyRegistry registry(catalogue.implants, catalogue.scanbodies);
+    environment.scanBodies = &registry;
+    oxaImplant* placed =
+        doc.implants().insertImplantFromDescription(3, position,
+                                                    {.company = kSampleCompany,
+                                                     .series = "Straight",
+                                                     .diameter = "4.0",
+                                                     .length = "10.0",
+                                                     .orderCode = "SMP-ST-40-100"});
+    EXPECT_TRUE(placed && placed->getScanBody());
+    if (placed) placed->mesh.touch();
+    refresh();
+    const QString text = label(56)->isVisible() ? label(56)->text() : QString();
+    environment.scanBodies = nullptr;
+    return text;
+  };
+  EXPECT_EQ(bodyLabelOn(5), "ScanBody\nSMP-SB-IMPLANT");
+  EXPECT_EQ(test::runCommand(QString("sqlite3 -bail '%1' \"UPDATE scanbody_model SET polfile = "
+                                     "X'00112233445566778899'\"")
+                                 .arg(path)
+                                 .toStdString())
+                .exitCode,
+            0);
+  EXPECT_EQ(bodyLabelOn(4), "ScanBody\nSMP-SB-IMPLANT (not loaded)");
+}
+
 TEST_F(CataloguePanelTest, TheKitOfSleevesKnownByTheirDescriptionShowsTheSleeve) {
   implant->setSurgicalKit(79);
   refresh();

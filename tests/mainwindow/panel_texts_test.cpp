@@ -4,6 +4,7 @@
 
 #include "casefile/texts/user_strings.h"
 #include "implants/implant.h"
+#include "implants/scanbodies/scan_body.h"
 #include "tests/support/qt_printers.h"
 
 namespace {
@@ -114,6 +115,29 @@ TEST(PanelTexts, AreReadFromTheImplant) {
   EXPECT_EQ(values.angle2, 0) << "without the attribute";
   setAttribute(&implant.mesh, "7.5", "angleBetweenAbutmentRotAndSplineTangent");
   EXPECT_EQ(implantPanelValues(implant, "Kit").angle2, 7.5);
+}
+
+/// A body whose bytes are no mesh.
+struct UnreadBody final : oxaScanBody {
+  UnreadBody() : oxaScanBody("SB-BROKEN") { model().loadFromPolData("not a mesh"); }
+  bool selectForImplant(const oxaImplant&) const override { return true; }
+  bool loadModel() override { return true; }
+  ON_Xform computePlacement(const oxaImplant&) const override { return ON_Xform::Identity(); }
+};
+
+// A body that nothing shows on the implant keeps its name in the label, marked so.
+TEST(PanelTexts, AScanBodyWhoseMeshDidNotReadIsNamedAsNotLoaded) {
+  ImplantPanelValues v = implantAt36();
+  EXPECT_EQ(implantPanelTexts(v, 1).at(56), "ScanBody");
+  v.scanBodyName = "SB-1";
+  EXPECT_EQ(implantPanelTexts(v, 1).at(56), "ScanBody\nSB-1");
+
+  oxaImplant implant(3, 6);
+  implant.setScanBody(std::make_shared<UnreadBody>());
+  const ImplantPanelValues read = implantPanelValues(implant, "Kit");
+  EXPECT_TRUE(read.scanBodyUnread);
+  EXPECT_EQ(implantPanelTexts(read, 1).at(56), "ScanBody\nSB-BROKEN (not loaded)");
+  EXPECT_EQ(implantPanelTexts(read, {.travex = true}).at(56), "Scan Post\nSB-BROKEN (not loaded)");
 }
 
 }  // namespace

@@ -52,6 +52,8 @@ std::map<int, QString> implantPanelTexts(const ImplantPanelValues& v,
   texts[56] = options.travex ? QCoreApplication::translate("ToolbarBot", "Scan Post")
                              : QCoreApplication::translate("Drill", "ScanBody");
   if (!v.scanBodyName.isEmpty()) texts[56] += '\n' + v.scanBodyName;
+  // The choice stays, but nothing stands on the implant: the label must not read as if it did.
+  if (!v.scanBodyName.isEmpty() && v.scanBodyUnread) texts[56] += ' ' + tr("(not loaded)");
   texts[53] = QCoreApplication::translate("Abutment", "Abutment cap");
   if (!v.addOnCode.isEmpty()) texts[53] += ' ' + v.addOnCode;
   if (options.faltrum) {
@@ -94,8 +96,10 @@ ImplantPanelValues implantPanelValues(const oxaImplant& implant, const QString& 
   v.length2 = implant.getLength2Abutment();
   v.addOnCode = QString::fromStdString(implant.getOrderCodeAbutmentAddOn());
   v.drillDiameter = implant.getImplantDrillDiameter();
-  if (const auto& body = implant.getScanBody())
+  if (const auto& body = implant.getScanBody()) {
     v.scanBodyName = QString::fromStdString(body->getName());
+    v.scanBodyUnread = !body->hasModel();
+  }
   v.guideNumber = implant.getGuideNumber();
   v.guideDrillLength = implant.getGuideDrillLength();
   return v;

@@ -33,6 +33,8 @@ struct ImplantPanelValues {
   QString addOnCode{};
   /// The name of the implant's scan body; empty for none.
   QString scanBodyName{};
+  /// The body's mesh did not read, so that it is neither shown nor exported.
+  bool scanBodyUnread = false;
   /// The drill diameter of an implant of the partner maker; empty where it has none.
   QString drillDiameter{};
   /// The guide number and drilling length of the partner edition's guides.
