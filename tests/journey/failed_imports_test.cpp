@@ -1,5 +1,5 @@
-// Scan files that cannot be read, chosen through the program's own import dialog: each is refused
-// with its reason, and the program and the case go on as they were.
+// Scan files that cannot be read, or cannot be a jaw's, chosen through the program's own import
+// dialog: each is refused with its reason, and the program and the case go on as they were.
 #include <gmock/gmock.h>
 
 #include <QAbstractButton>
@@ -9,6 +9,7 @@
 #include <QMessageBox>
 #include <QTest>
 #include <QTimer>
+#include <algorithm>
 #include <fstream>
 
 #include "casefile/document/document.h"
@@ -66,7 +67,16 @@ TEST_F(FailedImports, EachUnreadableScanIsToldAndLeavesTheCaseAsItWasAndSaving) 
       [](QWidget& dialog) { return QString(dialog.metaObject()->className()) == "DicomDlg"; },
       [](QWidget&) {});
   const fs::path folder = output / "phantom";
-  phantom::writeStl(phantom::makeScan({.triangles = 2'000}), folder / "whole.stl");
+  const phantom::Scan scan = phantom::makeScan({.triangles = 2'000});
+  phantom::writeStl(scan, folder / "whole.stl");
+  // One triangle across the jaw, from its leftmost to its rightmost point and its front.
+  const auto extreme = [&](int axis, bool most) {
+    const auto at = std::ranges::minmax_element(
+        scan.vertices, {}, [axis](const std::array<float, 3>& v) { return v[axis]; });
+    return static_cast<int>((most ? at.max : at.min) - scan.vertices.begin());
+  };
+  phantom::writeStl({scan.vertices, {{extreme(0, false), extreme(0, true), extreme(1, false)}}},
+                    folder / "triangle.stl");
   const std::string whole = test::readBytes(folder / "whole.stl");
   writeBytes(folder / "cut.stl", whole.substr(0, whole.size() / 2 + 7));
   writeBytes(folder / "empty.stl", "");
@@ -92,6 +102,7 @@ TEST_F(FailedImports, EachUnreadableScanIsToldAndLeavesTheCaseAsItWasAndSaving) 
       {"empty.stl", "empty.stl could not be imported"},
       {"broken.ply", "broken.ply could not be imported"},
       {"notes.txt", "only STL, PLY and POL files hold meshes"},
+      {"triangle.stl", "it holds only 1 triangle, and a scan of teeth or gums holds thousands"},
   };
   for (const auto& [file, reason] : cases) {
     SCOPED_TRACE(file);

@@ -1,4 +1,7 @@
 #include <vtkActor.h>
+#include <vtkCellArray.h>
+#include <vtkNew.h>
+#include <vtkPoints.h>
 #include <vtkPolyData.h>
 #include <vtkRenderer.h>
 #include <vtkSTLWriter.h>
@@ -34,6 +37,40 @@ namespace {
 const ON_Xform kModelPlacement =
     ON_Xform::Translation({5, -3, 2}) * ON_Xform::Rotation(0.7, {0, 0, 1}, {0, 0, 0});
 
+/// The tetrahedron of `test::tetrahedron`, each face cut into n × n triangles: as many as a jaw's
+/// scan holds at the least, and the same corners.
+vtkSmartPointer<vtkPolyData> finelyCutTetrahedron(double size, int n = 12) {
+  const vtkSmartPointer<vtkPolyData> coarse = test::tetrahedron(size);
+  vtkNew<vtkPoints> points;
+  vtkNew<vtkCellArray> triangles;
+  for (const auto& face : test::kTetrahedronFaces) {
+    double a[3], b[3], c[3];
+    coarse->GetPoint(face[0], a);
+    coarse->GetPoint(face[1], b);
+    coarse->GetPoint(face[2], c);
+    // Point (i, j) lies i steps from a towards b and j towards c.
+    const auto at = [&](int i, int j) {
+      double p[3];
+      for (int k = 0; k < 3; ++k) p[k] = a[k] + (b[k] - a[k]) * i / n + (c[k] - a[k]) * j / n;
+      return points->InsertNextPoint(p);
+    };
+    for (int i = 0; i < n; ++i) {
+      for (int j = 0; i + j < n; ++j) {
+        const vtkIdType lower[3] = {at(i, j), at(i + 1, j), at(i, j + 1)};
+        triangles->InsertNextCell(3, lower);
+        if (i + j + 1 < n) {
+          const vtkIdType upper[3] = {at(i + 1, j), at(i + 1, j + 1), at(i, j + 1)};
+          triangles->InsertNextCell(3, upper);
+        }
+      }
+    }
+  }
+  auto mesh = vtkSmartPointer<vtkPolyData>::New();
+  mesh->SetPoints(points);
+  mesh->SetPolys(triangles);
+  return mesh;
+}
+
 /// The exchange of a surface's mesh for that of a file, from the window's menu entries.
 class ExchangeTest : public WindowTest {
  protected:
@@ -41,8 +78,8 @@ class ExchangeTest : public WindowTest {
     model = doc.objects().addPolyData(test::tetrahedron(2), getModelObjectName(kLowerJaw));
     setObjectUserDataXform(model, kModelPlacement);
     const auto writer = vtkSmartPointer<vtkSTLWriter>::New();
-    // Of a jaw's size: the import refuses a scan that cannot be one.
-    writer->SetInputData(test::tetrahedron(30));
+    // Of a jaw's size and triangles: the import refuses a scan that cannot be one.
+    writer->SetInputData(finelyCutTetrahedron(30));
     writer->SetFileName(file.c_str());
     writer->Write();
   }

@@ -4,6 +4,7 @@
 #include <vtkPolyData.h>
 
 #include <QTimer>
+#include <algorithm>
 #include <cstdint>
 #include <fstream>
 #include <string>
@@ -57,6 +58,26 @@ std::string plyTriangle(const std::string& headerComments) {
          "element vertex 3\nproperty float x\nproperty float y\nproperty float z\n"
          "element face 1\nproperty list uchar int vertex_indices\nend_header\n"
          "0 0 0\n1 0 0\n0 1 0\n3 0 1 2\n";
+}
+
+// A unit square cut into n by n squares of two triangles each, enough for a jaw's scan.
+std::string plyGrid(const std::string& headerComments, int n = 16) {
+  std::string vertices, faces;
+  for (int i = 0; i <= n; ++i)
+    for (int j = 0; j <= n; ++j)
+      vertices += std::to_string(double(i) / n) + " " + std::to_string(double(j) / n) + " 0\n";
+  for (int i = 0; i < n; ++i)
+    for (int j = 0; j < n; ++j) {
+      const int a = i * (n + 1) + j, b = a + n + 1;
+      faces += "3 " + std::to_string(a) + " " + std::to_string(b) + " " + std::to_string(b + 1) +
+               "\n3 " + std::to_string(a) + " " + std::to_string(b + 1) + " " +
+               std::to_string(a + 1) + "\n";
+    }
+  return "ply\nformat ascii 1.0\n" + headerComments + "element vertex " +
+         std::to_string((n + 1) * (n + 1)) +
+         "\nproperty float x\nproperty float y\nproperty float z\nelement face " +
+         std::to_string(2 * n * n) + "\nproperty list uchar int vertex_indices\nend_header\n" +
+         vertices + faces;
 }
 
 double widthX(vtkPolyData* mesh) {
@@ -343,6 +364,50 @@ TEST_F(ScanUnits, AScanInMetresOrInchesIsRefusedWithItsSize) {
   EXPECT_TRUE(importModel(folder / "scan.stl"));
 }
 
+// A scan of a jaw shows teeth and gums in thousands of triangles. A file of a jaw's size that holds
+// a handful is refused with their count; where no jaw is asked for, as for a scan body's mesh, it
+// is taken.
+TEST_F(ScanUnits, AJawsScanOfTooFewTrianglesIsRefusedWithTheirCount) {
+  test::ScratchFolder folder;
+  const phantom::Scan whole = phantom::makeScan({.triangles = 2000});
+  ASSERT_GE(whole.triangles.size(), 4 * kFewestJawTriangles);
+  // Spread over the whole jaw: its box stays a jaw's.
+  const auto everyFourth = [&](std::size_t count) {
+    phantom::Scan few{whole.vertices, {}};
+    for (std::size_t i = 0; i < count; ++i) few.triangles.push_back(whole.triangles[4 * i]);
+    return few;
+  };
+  const auto corner = [&](auto better) {
+    return static_cast<int>(std::ranges::max_element(whole.vertices, better) -
+                            whole.vertices.begin());
+  };
+  const phantom::Scan one{whole.vertices,
+                          {{corner([](auto& a, auto& b) { return a[0] < b[0]; }),
+                            corner([](auto& a, auto& b) { return a[0] > b[0]; }),
+                            corner([](auto& a, auto& b) { return a[1] < b[1]; })}}};
+  const struct {
+    const char* name;
+    phantom::Scan scan;
+    const char* told;
+  } cases[] = {
+      {"one.stl", one,
+       "one.stl could not be imported: it holds only 1 triangle, and a scan of teeth"},
+      {"few.stl", everyFourth(kFewestJawTriangles - 1),
+       "few.stl could not be imported: it holds only 499 triangles"},
+      {"enough.stl", everyFourth(kFewestJawTriangles), nullptr},
+  };
+  for (const auto& [name, scan, told] : cases) {
+    SCOPED_TRACE(name);
+    prompts.shown.clear();
+    phantom::writeStl(scan, folder / name);
+    EXPECT_TRUE(readMeshFiles({qpath(folder / name)}, -1).mesh);
+    EXPECT_EQ(importModel(folder / name), told == nullptr);
+    EXPECT_THAT(prompts.text(), testing::StartsWith(told ? told : ""));
+    if (oxaPolyData* model = doc.objects().getModel())
+      doc.executeCommand(oxaGuiCommand::eDeleteObject, kCommandToggle, model->ModelObjectId());
+  }
+}
+
 // The unit that a PLY header names is applied first.
 TEST_F(ScanUnits, APlyIsJudgedInTheUnitOfItsHeader) {
   test::ScratchFolder folder;
@@ -354,7 +419,7 @@ TEST_F(ScanUnits, APlyIsJudgedInTheUnitOfItsHeader) {
                {"comment units mm\n", false}};
   for (const auto& [comments, taken] : cases) {
     SCOPED_TRACE(comments);
-    writeText(folder / "scan.ply", plyTriangle(comments));
+    writeText(folder / "scan.ply", plyGrid(comments));
     const MeshImport import = readMeshFiles({qpath(folder / "scan.ply")}, -1, true);
     EXPECT_EQ(import.mesh != nullptr, taken) << import.error.toStdString();
     // A mesh of no jaw, such as a further object, is taken at any size.

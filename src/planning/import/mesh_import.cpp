@@ -129,10 +129,12 @@ QString millimetres(double length) {
 
 // A file that cannot be read, or was read but is refused, stops the whole import, merged or not:
 // the message says which file and why under the words that the user knows for its kind of import.
-void failFile(MeshImport& result, const QString& path, const QString& reason, bool merging,
-              bool read = false) {
-  const QString which =
-      QString("%1 could not be imported: %2.").arg(QFileInfo(path).fileName(), reason);
+void failFiles(MeshImport& result, const QStringList& paths, const QString& reason, bool merging,
+               bool read = false) {
+  QStringList names;
+  for (const QString& path : paths) names << QFileInfo(path).fileName();
+  const QString which = QString("%1 could not be imported: %2.").arg(names.join(", "), reason);
+  const QString& path = paths.front();
   if (merging) {
     result.error = "There was a problem importing waxup data\n" + which;
     result.errorTitle = "import error";
@@ -146,6 +148,16 @@ void failFile(MeshImport& result, const QString& path, const QString& reason, bo
 }
 
 }  // namespace
+
+QString tooFewTrianglesForJaw(vtkPolyData* mesh) {
+  const vtkIdType triangles = mesh->GetNumberOfPolys();
+  if (triangles >= kFewestJawTriangles) return {};
+  return QString(
+             "it holds only %1 %2, and a scan of teeth or gums holds thousands: it is no scan "
+             "of a jaw, or it was reduced far too much")
+      .arg(triangles)
+      .arg(triangles == 1 ? "triangle" : "triangles");
+}
 
 QString jawSizeProblem(vtkPolyData* mesh) {
   double bounds[6];
@@ -241,7 +253,7 @@ MeshImport readMeshFiles(const QStringList& paths, int target, bool jawSized) {
     if (read.mesh && jawSized) read.error = jawSizeProblem(read.mesh);
     if (!read.mesh || !read.error.isEmpty()) {
       if (!read.notice.isEmpty()) read.error += "; " + read.notice;
-      failFile(result, path, read.error, merging, read.mesh != nullptr);
+      failFiles(result, {path}, read.error, merging, read.mesh != nullptr);
       return result;
     }
     if (!read.notice.isEmpty())
@@ -252,6 +264,10 @@ MeshImport readMeshFiles(const QStringList& paths, int target, bool jawSized) {
   if (paths.size() > 1) {
     append->Update();
     mesh = append->GetOutput();
+  }
+  if (const QString few = jawSized ? tooFewTrianglesForJaw(mesh) : QString(); !few.isEmpty()) {
+    failFiles(result, paths, few, merging, true);
+    return result;
   }
   result.polygonsRead = mesh->GetNumberOfPolys();
   // A mesh within the target stays as it is, however small.

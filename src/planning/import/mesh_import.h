@@ -49,10 +49,19 @@ inline constexpr double kLargestJaw = 250;
 /// Why the mesh cannot be a jaw in millimetres, with its size; empty where it can.
 QString jawSizeProblem(vtkPolyData* mesh);
 
+/// Fewer triangles than these cannot show teeth or gums: a scan of a single gap, reduced for a
+/// template, still keeps thousands. Scan bodies and other small parts are no jaw's scans and are
+/// not held to it.
+inline constexpr long long kFewestJawTriangles = 500;
+
+/// Why the mesh has too few triangles to be the scan of a jaw; empty where it has enough.
+QString tooFewTrianglesForJaw(vtkPolyData* mesh);
+
 /// Reads STL, POL and PLY files (a PLY scaled to millimetres by its header's unit), appends them
 /// in order and reduces the result to `target` polygons (0 or less keeps all). A file that cannot
 /// be read fails the whole import with its name and reason, and so does one that is no jaw's size
-/// where `jawSized` asks for it; nothing is dropped silently.
+/// where `jawSized` asks for it, as do files that hold together too few triangles for a jaw;
+/// nothing is dropped silently.
 MeshImport readMeshFiles(const QStringList& paths, int target, bool jawSized = false);
 
 /// One file read and reduced; null when it holds no polygon or cannot be read.
