@@ -179,6 +179,38 @@ TEST_F(NoteCommands, JumpBringsBackModePlanesAndCameras) {
   (void)note;
 }
 
+// A slice seen from the other side of its plane shows mirrored: a note neither takes a view there
+// when it is made nor when it is gone back to.
+TEST_F(NoteCommands, EverySliceIsSeenFromItsOwnSideAfterTheNoteAndItsJump) {
+  const auto looks = [this] {
+    std::vector<Vec3d> directions;
+    for (CTarveluneView* view :
+         std::initializer_list<CTarveluneView*>{&coronal, &axial, &sagittal}) {
+      double dop[3];
+      view->getRenderer()->GetActiveCamera()->GetDirectionOfProjection(dop);
+      directions.emplace_back(dop[0], dop[1], dop[2]);
+    }
+    return directions;
+  };
+  const auto expectSeenAs = [&](const std::vector<Vec3d>& wanted) {
+    const auto seen = looks();
+    for (std::size_t view = 0; view < seen.size(); ++view) {
+      EXPECT_GT(dot(seen[view], wanted[view]), 0.999) << "view " << view;
+    }
+  };
+  const auto before = looks();
+  DlgNotes& shown = dialog();
+  click(shown, "pushButton_NewNoteCenter");
+  ASSERT_EQ(notes.notes().size(), 1u);
+  expectSeenAs(before);
+
+  views.moveSlicesThroughPoint(views.group().getSliceCrossing()->point + Vec3d(5, -4, 3),
+                               ViewType::Axial, true);
+  table(shown).selectRow(0);
+  click(shown, "jumpButton");
+  expectSeenAs(before);
+}
+
 TEST_F(NoteCommands, TheNotesSwitchShowsAndHidesTheMarkers) {
   click(dialog(), "pushButton_NewNoteCenter");
   vtkActor& marker = *MeshDisplay::of(notes.notes().front()->marker)->viewActor();

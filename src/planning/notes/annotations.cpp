@@ -72,13 +72,15 @@ void applySliceInfo(SliceViews& views, const oxaSliceInfo& slices) {
   }
 }
 
-// Each slice camera looks along its plane's normal again, from where it is focused.
+// Each slice camera looks along its plane's normal again, from where it is focused, and from the
+// side of the plane that its view is seen from: from the other side the slice shows mirrored.
 void alignSliceCameras(const SliceViews& views, const oxaSliceInfo& slices) {
   for (const auto& [view, normal] : slicePlanes(views, slices)) {
     if (!view) continue;
     vtkCamera* camera = view->getRenderer()->GetActiveCamera();
     const Point3d focus(camera->GetFocalPoint());
-    const Point3d position = focus - camera->GetDistance() * normal;
+    const int side = view->getImageViewer()->getViewSide();
+    const Point3d position = focus + side * camera->GetDistance() * normal;
     camera->SetPosition(position.x(), position.y(), position.z());
     view->updateOrientationLabels(false);
   }
