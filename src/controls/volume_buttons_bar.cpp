@@ -91,6 +91,11 @@ void VolumeViewButtonsBar::retranslateViewTypes() {
   m_viewTypes->setCurrentIndex(chosen);
 }
 
+void VolumeViewButtonsBar::showViewDirection(int direction) {
+  if (direction >= 1 && direction <= m_viewTypes->count())
+    m_viewTypes->setCurrentIndex(direction - 1);
+}
+
 void VolumeViewButtonsBar::defaultViewActivated(int iVal) {
   m_commands.executeCommand(oxaGuiCommand::SetDefaultVolumeViewDirection, iVal + 1);
 }

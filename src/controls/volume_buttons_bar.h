@@ -34,6 +34,8 @@ class VolumeViewButtonsBar : public QWidget {
   void enableButtons(bool enabled = true);
   void disableButtons() { enableButtons(false); }
   void retranslateViewTypes();
+  /// Shows the direction 1 to 6 in the list, without choosing it; others change nothing.
+  void showViewDirection(int direction);
 
  public slots:
   void defaultViewActivated(int iVal);

@@ -91,8 +91,12 @@ class CTarveluneView : public IWidgetView, private ISliceViewHost, private IMeas
   void setFocalPointToBoundsCenter(const Box3d& bounds) { setFocalPoint(bounds.centre()); }
   /// Looks down the z axis, turned about it by the angle.
   bool rotateCamera(double radians);
-  /// 1 front, 2 left, 3 right, 4 top, 5 bottom, 6 obliquely onto the current jaw's teeth.
+  /// 1 front, 2 left, 3 right, 4 top, 5 bottom, 6 obliquely onto the current jaw's teeth; left
+  /// and right are the patient's sides that the camera looks at.
   bool setCameraPreset(int preset);
+  static constexpr int kCameraFromTheRight = 3;
+  /// Says which preset the camera shows now, where the program turned it there by other means.
+  virtual void showCameraPreset(int /*preset*/) {}
   oxaInteractorStyleArcballCamera* getArcballStyle() const;
 
   // Slices (view_slices.cpp)

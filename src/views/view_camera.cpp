@@ -140,5 +140,6 @@ bool CTarveluneView::setCameraPreset(int preset) {
   if (!style) return false;
   style->setRotation(presetRotation(preset, m_group->host().viewedCase().lowerJaw));
   style->applyRotation();
+  showCameraPreset(preset);
   return renderView(true);
 }

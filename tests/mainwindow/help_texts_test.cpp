@@ -134,6 +134,16 @@ TEST(HelpTexts, TheToothChartOfTheInsertDialogIsNotSentToMagentaCircles) {
   EXPECT_THAT(text(Implants, s), HasSubstr("Implants can now be modified"));
 }
 
+// A case begun from a single picture has no slices: its first help sends the user to the picture.
+TEST(HelpTexts, APictureCaseIsCheckedInTheThreeDViewNotInSlices) {
+  HelpSituation s;
+  EXPECT_THAT(text(CreateCase, s), HasSubstr("browse through the slices"));
+  s.pictureCase = true;
+  EXPECT_THAT(text(CreateCase, s), Not(HasSubstr("slices")));
+  EXPECT_THAT(text(CreateCase, s), HasSubstr("check in the 3-D view that the picture"));
+  EXPECT_THAT(text(CreateCase, s), HasSubstr("Button_Save_HelpWindow.png"));
+}
+
 TEST(HelpTexts, EmptyTextsShowNothingAndUnknownCommandsSaySo) {
   const HelpSituation s;
   for (const auto command : {NerveDeletePoint, ImplantDelete, SurfAlongImplant, eUnLockReference}) {

@@ -31,6 +31,7 @@
 #include "planning/tarvelune_doc.h"
 #include "planning/workflow/workflow.h"
 #include "support/files/platform.h"
+#include "volume/volume_data.h"
 
 namespace {
 
@@ -192,6 +193,7 @@ HelpSituation HelpPresenter::readSituation() const {
   s.currentStepCommand = m_steps.getActiveCommand();
   s.hasModel = context.hasModel;
   s.versionLocked = context.versionLocked;
+  s.pictureCase = hasPictureVolume(session.model());
   s.surfAlongImplantState = options.m_nSliceViewMode;
   s.moveAlongMainAxis = options.m_bMoveAlongMainAxis;
   s.rotateAroundAbuAxis = options.m_bRotateAroundAbuAxis;

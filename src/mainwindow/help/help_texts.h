@@ -50,6 +50,8 @@ struct HelpSituation {
   int rightNervePoints = 0;
   bool hasModel = false;
   bool versionLocked = false;
+  /// The case began from a single picture, shown in the 3-D view: it has no slices.
+  bool pictureCase = false;
 
   int surfAlongImplantState = 0;
   bool moveAlongMainAxis = false;

@@ -457,11 +457,19 @@ const FixedText kFixedTexts[] = {
 
 QString noHelp(const HelpSituation&) { return {}; }
 
-QString createCaseHelp(const HelpSituation&) {
+QString createCaseHelp(const HelpSituation& s) {
+  const QString save = "<br><img src=\":/images/Toolbar-oben/Button_Save_HelpWindow.png\">";
+  // A picture has no slices to browse; the 3-D view shows it whole.
+  if (s.pictureCase) {
+    return tr("Please check in the 3-D view that the picture is the one of this patient and that "
+              "its quality is sufficient for your specific diagnostic and planning purposes. "
+              "Press the save button %1to begin planning")
+        .arg(save);
+  }
   return tr("Please browse through the slices to validate that the quality of the scan is "
             "sufficient for your specific diagnostic and planning purposes. To do so, move the "
             "green, blue and red lines. Press the save button %1to begin planning")
-      .arg("<br><img src=\":/images/Toolbar-oben/Button_Save_HelpWindow.png\">");
+      .arg(save);
 }
 
 QString occlusionHelp(const HelpSituation& s) {

@@ -76,7 +76,7 @@ void PicturePlanes::add(vtkImageData& image, double scale, double level) {
 }
 
 bool PicturePlanes::lookAtThem() {
-  const CTarveluneView* view = m_doc.sliceViews().getVolumeView();
+  CTarveluneView* view = m_doc.sliceViews().getVolumeView();
   Box3d pictures;
   for (const auto& actor : m_actors) pictures.include(boxFromBounds(actor->GetBounds()));
   if (!view || pictures.isEmpty()) return false;
@@ -90,6 +90,7 @@ bool PicturePlanes::lookAtThem() {
   camera->SetViewUp(0, 0, 1);
   zoomRendererCamera(view->getRenderer(), pictures, false, 0);
   if (auto* style = view->getArcballStyle()) style->setFromCamera(camera);
+  view->showCameraPreset(CTarveluneView::kCameraFromTheRight);
   m_doc.ui().request(Refresh::Render3D);
   return true;
 }

@@ -161,8 +161,14 @@ void vtkView_1::createButtonsBar() {
         {m_bar->viewSettingsButton(), &vtkView_1::viewSettingsButtonClicked}}) {
     connect(button, &QToolButton::clicked, this, slot);
   }
+  m_bar->showViewDirection(m_cameraPreset);
   m_bar->show();
   placeButtons();
+}
+
+void vtkView_1::showCameraPreset(int preset) {
+  m_cameraPreset = preset;
+  if (m_bar) m_bar->showViewDirection(preset);
 }
 
 void vtkView_1::placeButtons() {

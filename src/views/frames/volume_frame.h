@@ -28,6 +28,7 @@ class vtkView_1 : public ViewFrame {
 
   void createButtonsBar();
   VolumeViewButtonsBar* getButtonsBar() const { return m_bar; }
+  void showCameraPreset(int preset) override;
   void showButtonsBar();
   void renderWithButtonsBar();
   /// Types 1 to 3 are the bone's button, 4 is the clipping and 5 the settings button.
@@ -60,6 +61,8 @@ class vtkView_1 : public ViewFrame {
   void installCameraStyle();
 
   VolumeViewButtonsBar* m_bar = nullptr;
+  /// What the bar's list of directions shows, also once the bar is made anew.
+  int m_cameraPreset = 1;
   vtkNew<vtkActor> m_volumePointActor;
   std::array<vtkNew<vtkLightKit>, 2> m_lightKits;
   bool m_lightsOn = false;
