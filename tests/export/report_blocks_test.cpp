@@ -90,6 +90,17 @@ TEST(CaseDataForm, ValuesAreEscapedAndSubstitutedOnce) {
   EXPECT_EQ(HDocument::current->depth, 0);
 }
 
+TEST(CaseDataForm, AScanWithoutADateReadsUnknownRatherThanABlankField) {
+  Page page;
+  ReportCaseTexts texts = caseTexts();
+  texts.scanDate.clear();
+  writeCaseDataForm(texts, "", "", false, Edition());
+  const std::string text = page.text();
+  const auto field = text.find("value='unknown'");
+  ASSERT_NE(field, std::string::npos) << text;
+  EXPECT_LT(field, text.find("Date of scan")) << "the field of the scan's date";
+}
+
 TEST(CaseDataForm, APhysicianGetsAFieldAndThePartnerEditionTheId) {
   Page page;
   writeCaseDataForm(caseTexts(), "", "Dr. Lind", false, Edition(2));

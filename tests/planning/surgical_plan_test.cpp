@@ -407,6 +407,8 @@ TEST_F(SurgicalPlanExport, AScanWithoutADatePrintsNoBlankScanDate) {
   EXPECT_THAT(text, testing::Not(HasSubstr("Scandate:"))) << text;
   EXPECT_THAT(text, HasSubstr("Version: " + std::to_string(session.getActiveVersionIndex())))
       << text;
+  // Its field says so, where an empty one would wait to be filled in.
+  EXPECT_THAT(text, HasSubstr("unknown")) << text;
 }
 
 TEST_F(SurgicalPlanExport, TheTravexPlansPagesFollowItsLayout) {

@@ -116,6 +116,30 @@ TEST_F(SeriesImport, KeepsThePatientEncipheredAndSurvivesAShortDate) {
   EXPECT_EQ(getDicomPatientName(&volume), "Anon Patient");
 }
 
+// The plans print the day of the scan: where the study's date is missing or empty, the series' or
+// else the acquisition's stands in; a file of none of them has none, and an empty study date says
+// that it is unknown.
+TEST_F(SeriesImport, TheScanDateFallsBackToTheSeriesAndTheAcquisition) {
+  write(R"(
+write_series("series", steps(4), StudyDate=None, SeriesDate="20190402", AcquisitionDate="20190403")
+write_series("empty", steps(4), StudyDate="", AcquisitionDate="20190403")
+write_series("blank", steps(4), StudyDate="")
+write_series("none", steps(4), StudyDate=None)
+)");
+  const struct {
+    const char* series;
+    const char* stored;
+  } cases[] = {
+      {"series", "20190402"}, {"empty", "20190403"}, {"blank", "Unknown Study Date"}, {"none", ""}};
+  for (const auto& [series, stored] : cases) {
+    SCOPED_TRACE(series);
+    const auto patient = import(series);
+    ASSERT_TRUE(patient) << messages;
+    EXPECT_EQ(userString(u"DicomDate"), stored);
+  }
+  EXPECT_EQ(import("series")->studyDate, QDate(2019, 4, 2));
+}
+
 // As pydicom reads it back, in the series' character set; kept enciphered like the name.
 TEST_F(SeriesImport, ReadsThePatientIdAsPydicomDoes) {
   write(

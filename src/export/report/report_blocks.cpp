@@ -224,7 +224,9 @@ void writeCaseDataForm(const ReportCaseTexts& texts, const QString& surgeryDate,
     HTag cell("td", nullptr, true);
     field(rightValue, dateClass, rightCaption, dateCaption);
   };
-  fieldRow(texts.scanDate, "", "Date of scan", surgeryDate, "Date of surgery");
+  // A field left empty reads as one to fill in by hand; a scan without a date says so.
+  const QString scanDate = texts.scanDate.isEmpty() ? caption("unknown") : texts.scanDate;
+  fieldRow(scanDate, "", "Date of scan", surgeryDate, "Date of surgery");
   fieldRow(texts.locked, "short", "Case locked", texts.printed, "Plan printed");
   HTag row("tr", nullptr, true);
   HTag cell("td", nullptr, true);

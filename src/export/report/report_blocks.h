@@ -46,6 +46,7 @@ void writeReportPageFooter(const ReportCaseTexts& texts, int pageCount, int& pag
                            Edition edition);
 
 /// The heading and the grid of case fields, once under a plan's heading. A physician's field is
-/// written only for a name; `leftAligned` gives the two right-hand dates the left style.
+/// written only for a name; `leftAligned` gives the two right-hand dates the left style. A scan
+/// without a date reads "unknown" in its field.
 void writeCaseDataForm(const ReportCaseTexts& texts, const QString& surgeryDate,
                        const QString& physician, bool leftAligned, Edition edition);

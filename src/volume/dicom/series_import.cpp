@@ -189,8 +189,19 @@ void centreOnOrigin(vtkImageData& image) {
   image.SetOrigin(grid.origin.data());
 }
 
+// The day of the scan: the study's, or where a file has none, as some exports leave it out, the
+// series' or the acquisition's, which a scan takes on the same day.
+std::optional<std::string> scanDateOf(const DicomDataSet& header) {
+  const std::optional<std::string> study = header.text(kStudyDate);
+  if (study && !study->empty()) return study;
+  for (const DicomTag other : {kSeriesDate, kAcquisitionDate}) {
+    if (auto date = header.text(other); date && !date->empty()) return date;
+  }
+  return study;
+}
+
 DicomPatient patientOf(const DicomDataSet& header) {
-  const auto studyDate = header.text(kStudyDate);
+  const auto studyDate = scanDateOf(header);
   return {patientNameOf(header), decodeDicomElement(header, kPatientId).value_or(QString()),
           header.text(kPatientBirthDate).value_or(""), parseDicomDate(studyDate.value_or("")),
           studyDate};

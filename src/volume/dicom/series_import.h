@@ -27,7 +27,8 @@ struct DicomPatient {
   QString id;
   std::string birthDate;  ///< As the header has it.
   QDate studyDate;
-  /// As the header has it; nothing when it has no such element.
+  /// As the header has it; nothing when it has no such element. Where it is missing or empty, the
+  /// series' date stands in, else the acquisition's.
   std::optional<std::string> studyDateText;
 };
 
