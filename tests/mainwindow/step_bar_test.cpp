@@ -126,6 +126,34 @@ TEST_F(StepBarTest, ClicksOpenChangeAndCloseStepsAndAnApprovalLeavesItsMark) {
   EXPECT_FALSE(submenu.isVisible()) << "closing a closed step";
 }
 
+// The window's full refresh, which follows a change of the steps' states, shows every step closed:
+// the next click on the step that was open opens it again rather than closing it unseen. A step
+// approved while open keeps its sub-menu up, and its button closes it.
+TEST_F(StepBarTest, AStepShownClosedOpensOnTheFirstClickAndOneShownOpenCloses) {
+  provide({Occlusion, Export, ExportSurgicalPlan});
+  prompts.answers = {QMessageBox::No};  // the arch, not approved as it closes
+  for (const int step : {kOcclusionStep, kExportStep}) {
+    SCOPED_TRACE(step);
+    click(row.getStepButton(step));
+    ASSERT_EQ(bar.getCurrentProcessStep(), step);
+    doc.workflow().refreshToolbarsForStepStates();
+    settle();
+    ASSERT_FALSE(row.isStepHighlighted(step) || submenu.isVisible());
+    click(row.getStepButton(step));
+    EXPECT_TRUE(row.isStepHighlighted(step)) << "the first click did nothing to be seen";
+    EXPECT_EQ(bar.getCurrentProcessStep(), step);
+    click(row.getStepButton(step));
+    EXPECT_EQ(bar.getCurrentProcessStep(), kNoStep);
+  }
+
+  click(row.getStepButton(kExportStep));
+  bar.setTopToolbarStepState(Export, true);
+  ASSERT_TRUE(submenu.isVisible() && !row.isStepHighlighted(kExportStep));
+  click(row.getStepButton(kExportStep));
+  EXPECT_EQ(bar.getCurrentProcessStep(), kNoStep);
+  EXPECT_FALSE(submenu.isVisible());
+}
+
 TEST_F(StepBarTest, TheProgramsOwnExportStepOffersTheTemplateAndThePlanning) {
   doc.account().settings.cf602Flag = true;
   test::addMesh(doc.session().model(), getStentObjectName(doc.session().currentJaw()).toStdString(),

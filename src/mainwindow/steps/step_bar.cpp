@@ -155,11 +155,16 @@ void StepBar::updateTopToolbar() {
   if (!m_submenu->isHidden()) placeProcessSubmenu(m_submenu->currentStep());
 }
 
+bool StepBar::isStepShownOpen(int step) const {
+  const bool ownSubmenu = !m_submenu->isHidden() && m_submenu->currentStep() == step;
+  return step == m_currentStep && (m_toolbar->steps().isStepHighlighted(step) || ownSubmenu);
+}
+
 void StepBar::stepButtonClicked(int step) {
   const oxaGuiCommand command =
       getStepButtonCommand(step, m_doc.workflow().processType(), m_doc.account().edition);
   if (step != m_currentStep && leavingStep) leavingStep();
-  m_doc.runGuiCommand(command, step == m_currentStep ? kCommandOff : kCommandOn);
+  m_doc.runGuiCommand(command, isStepShownOpen(step) ? kCommandOff : kCommandOn);
 }
 
 void StepBar::process_sub_btn_slot(oxaGuiCommand command) {

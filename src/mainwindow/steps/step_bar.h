@@ -55,6 +55,11 @@ class StepBar final : public QObject, public IStepBar {
   std::optional<StepPosition> positionOf(oxaGuiCommand command) const;
   void updateTopToolbar();
   void anchorSubmenu();
+  /// Whether the window shows the step open: its button highlighted or its sub-menu up. A refresh
+  /// of the whole window shows every step closed, and an approval takes the highlight away.
+  bool isStepShownOpen(int step) const;
+  /// A step that shows open is closed by its button; any other is opened, also the current step
+  /// that the window shows closed, which a click would otherwise close unseen.
   void stepButtonClicked(int step);
   void process_sub_btn_slot(oxaGuiCommand command);
   /// After the last implant was deleted: insert others, or close the step.
