@@ -225,4 +225,39 @@ TEST_F(ScanBodiesOnThePhantom, ABodyFollowsThePanoramasSwitchAndComesBackInTheCo
   EXPECT_TRUE(shownIn(ViewType::Coronal));
 }
 
+// A catalogue abutment is a surface on the implant as its scan body is, and shares their road.
+TEST_F(ScanBodiesOnThePhantom, ACatalogueAbutmentFollowsThePanoramasSwitchAndComesBack) {
+  sql(R"(INSERT INTO abutment (id, company_id, series, order_code, axis, color) VALUES
+           (901, 1, 'S', 'ABU-PAN', '0 0 0 0 0 1', '10,20,30');
+         INSERT INTO abutment_model SELECT 901, polfile FROM sleeve_model LIMIT 1)");
+  CTarveluneDoc& doc = viewed.doc;
+  doc.workflow().setStepState(Occlusion, kStepApproved);
+  doc.runGuiCommand(SetOPGView, kCommandOn);
+  ASSERT_TRUE(doc.sliceViews().getPanoramaView());
+  oxaImplant* implant = doc.implants().insertImplantFromDescription(3, 5,
+                                                                    {.company = kSample,
+                                                                     .series = "Straight",
+                                                                     .diameter = "4.0",
+                                                                     .length = "10.0",
+                                                                     .orderCode = "SMP-ST-40-100"});
+  ASSERT_TRUE(implant);
+  implant->setOrderCodeAbutment("ABU-PAN");
+  ASSERT_TRUE(doc.implants().catalogueAbutments().buildAbutment(implant));
+  oxaPolyData* abutment = doc.implants().catalogueAbutments().findAnchorPolyDataOf(*implant);
+  ASSERT_TRUE(abutment);
+  const auto shownIn = [&](ViewType type) {
+    const auto widgets = doc.selection().getObjectWidgets(type, abutment);
+    return widgets.size() == 1 && widgets.front()->isShown();
+  };
+  EXPECT_FALSE(shownIn(ViewType::Panorama));
+  doc.runGuiCommand(ShowSTLInPanoramaView, kCommandOn);
+  EXPECT_TRUE(shownIn(ViewType::Panorama));
+  doc.runGuiCommand(ShowSTLInPanoramaView, kCommandOff);
+  EXPECT_FALSE(shownIn(ViewType::Panorama));
+
+  doc.runGuiCommand(SetOPGView, kCommandOff);
+  ASSERT_FALSE(doc.sliceViews().getPanoramaView());
+  EXPECT_TRUE(shownIn(ViewType::Coronal));
+}
+
 }  // namespace

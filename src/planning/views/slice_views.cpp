@@ -191,8 +191,8 @@ std::vector<std::pair<oxaPolyData*, bool>> panoramaMeshes(CTarveluneDoc& doc) {
         std::pair(getStentObjectName(jaw), options.m_bShowStent)}) {
     if (oxaPolyData* mesh = session.findObjectByName(name)) meshes.emplace_back(mesh, shown);
   }
-  // The digital wax-up's teeth and the implants' scan bodies are surfaces too, and follow the
-  // switch as the others.
+  // The digital wax-up's teeth and the implants' scan bodies and catalogue abutments are surfaces
+  // too, and follow the switch as the others.
   const oxaDocument& model = session.model();
   if (const oxaDWaxup* waxup = getWaxupOnLayer(model, model.currentLayerIndex())) {
     for (const auto& [key, tooth] : waxup->teeth()) {
@@ -200,9 +200,15 @@ std::vector<std::pair<oxaPolyData*, bool>> panoramaMeshes(CTarveluneDoc& doc) {
     }
   }
   ImplantPlanner& implants = doc.implants();
+  const CatalogueAbutments& parts = implants.catalogueAbutments();
   for (const oxaImplant* implant : implants.getImplants()) {
-    if (oxaPolyData* body = implants.catalogueAbutments().findScanBodyObject(*implant))
+    if (oxaPolyData* body = parts.findScanBodyObject(*implant))
       meshes.emplace_back(body, options.m_bShowScanBody);
+    // No switch of their own: each is shown where its implant's build left it.
+    for (oxaPolyData* part :
+         {parts.findAnchorPolyDataOf(*implant), parts.findAnchorPolyData(*implant)}) {
+      if (part) meshes.emplace_back(part, attributeText(part, "is_shown") == "true");
+    }
   }
   return meshes;
 }
