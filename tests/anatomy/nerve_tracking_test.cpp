@@ -104,8 +104,10 @@ TEST(CanalCentring, PathAlongTheInnerWallOfABendMovesToTheAxis) {
     EXPECT_NEAR(std::hypot(p.x(), p.y()), kBend, kVoxel / 5) << p;
     EXPECT_NEAR(p.z(), 0, kVoxel / 5) << p;
   }
-  // Outside any canal, or in one wider than it looks for, nothing moves.
+  EXPECT_EQ(countOpenSections(image, centred, {-100, 520}), 0);
+  // Outside any canal, or in one wider than it looks for, nothing moves, and no section is closed.
   EXPECT_EQ(centreInCanal(image, path, {2000, 3000}), path);
+  EXPECT_EQ(countOpenSections(image, path, {-100, 1100}), static_cast<int>(path.size()));
   EXPECT_EQ(centreInCanal(image, path, {-100, 1100}), path);
 }
 
@@ -380,6 +382,46 @@ TEST_F(PhantomTracking, ClicksBesideTheMiddleGiveTheMiddleOfTheCanalEndingAtThem
             << "mm, the curve there";
       }
     }
+  }
+}
+
+TEST(CoarsePhantomTracking, KeepsToTheCanalBetweenClicksOnItsCentreLine) {
+  // Where the canal of radius 1.4 mm is two or three voxels across, the voxels beside its middle
+  // lie in its lining and the bone, and the grey that the search followed was that of the spongy
+  // bone: from clicks on the centre line, 6 of these 42 paths at 1 mm voxels ran through the bone,
+  // up to 7 mm off the canal. Others, followed at the canal's own grey, left it by a foramen and
+  // ran round the jaw through the soft tissue.
+  const auto& truth = phantom::truth();
+  for (const auto& [voxel, noise] : {std::pair{1.0, 25.0}, {1.0, 60.0}, {0.75, 25.0}}) {
+    oxaVolumeData volume;
+    phantom::VolumeOptions options;
+    options.voxelSize = voxel;
+    options.noise = noise;
+    volume.setImage(test::imageOf(phantom::makeVolume(options)));
+    volume.computeHistogram();
+    double worst = 0;
+    for (const bool left : {true, false}) {
+      const std::vector<Point3d> canal = canalOf(left ? truth.leftCanal : truth.rightCanal);
+      const double along[] = {0.05, 0.15, 0.3, 0.45, 0.55, 0.7, 0.85};
+      const auto at = [&canal](double share) {
+        return canal[static_cast<std::size_t>(share * static_cast<double>(canal.size() - 1))];
+      };
+      for (std::size_t a = 0; a < std::size(along); ++a) {
+        for (std::size_t b = a + 1; b < std::size(along); ++b) {
+          SCOPED_TRACE(testing::Message()
+                       << (left ? "left" : "right") << " from " << along[a] << " to " << along[b]
+                       << " of the canal in " << voxel << " mm voxels with noise " << noise);
+          const NerveTrack track = trackNerveCanal(volume.getImageData(), at(along[a]),
+                                                   at(along[b]), volume.getSignificantRange());
+          ASSERT_GT(track.voxelCount, 2);
+          const double away = test::farthestDistance(track.points, canal);
+          EXPECT_LT(away, truth.canalRadius) << "mm, the path";
+          worst = std::max(worst, away);
+        }
+      }
+    }
+    std::cout << voxel << " mm voxels, noise " << noise << ": paths at most " << worst
+              << " mm from the centre line\n";
   }
 }
 

@@ -128,9 +128,10 @@ Vec3d tangentAt(const std::vector<Point3d>& path, std::size_t index) {
 }
 
 /// The middle of the cross-section through `point` square to `tangent`: the point whose offsets
-/// along each line across best match the halves of the differences of its wall distances.
-Point3d middleOfSection(const GreySampler& grey, const Interval& lumen, const Point3d& point,
-                        const Vec3d& tangent, double step) {
+/// along each line across best match the halves of the differences of its wall distances. None
+/// where walls close the section on too few sides.
+std::optional<Point3d> middleOfSection(const GreySampler& grey, const Interval& lumen,
+                                       const Point3d& point, const Vec3d& tangent, double step) {
   const Vec3d u = orthogonalVector(tangent).normalized();
   const Vec3d v = cross(tangent, u);
   double uu = 0, uv = 0, vv = 0, bu = 0, bv = 0;
@@ -147,7 +148,7 @@ Point3d middleOfSection(const GreySampler& grey, const Interval& lumen, const Po
   }
   // Walls on too few sides say nothing of where the middle is.
   const double determinant = uu * vv - uv * uv;
-  if (lines < kLines * 3 / 4 || determinant < 1e-6) return point;
+  if (lines < kLines * 3 / 4 || determinant < 1e-6) return std::nullopt;
   const double a = (vv * bu - uv * bv) / determinant, b = (uu * bv - uv * bu) / determinant;
   return point + a * u + b * v;
 }
@@ -336,9 +337,25 @@ std::vector<Point3d> centreInCanal(vtkImageData* image, const std::vector<Point3
   for (int round = 0; round < kRounds; ++round) {
     std::vector<Point3d> next(centred.size());
     for (std::size_t i = 0; i < centred.size(); ++i) {
-      next[i] = middleOfSection(grey, lumen, centred[i], tangentAt(centred, i), step);
+      next[i] = middleOfSection(grey, lumen, centred[i], tangentAt(centred, i), step)
+                    .value_or(centred[i]);
     }
     centred = std::move(next);
   }
   return centred;
+}
+
+int countOpenSections(vtkImageData* image, const std::vector<Point3d>& path,
+                      const Interval& lumen) {
+  if (!hasShortVoxels(image) || path.size() < 2 || !lumen.isSet) {
+    return static_cast<int>(path.size());
+  }
+  const GreySampler grey(*image);
+  const double* spacing = image->GetSpacing();
+  const double step = std::min({spacing[0], spacing[1], spacing[2]}) / 5;
+  int open = 0;
+  for (std::size_t i = 0; i < path.size(); ++i) {
+    if (!middleOfSection(grey, lumen, path[i], tangentAt(path, i), step)) ++open;
+  }
+  return open;
 }

@@ -20,6 +20,12 @@ inline constexpr double kMaxCanalRadius = 4.0;
 std::vector<Point3d> centreInCanal(vtkImageData* image, const std::vector<Point3d>& path,
                                    const Interval& lumen);
 
+/// Of the points of a path, how many lie where walls of the canal, the grey values outside
+/// `lumen`, do not close the cross-section on most sides within `kMaxCanalRadius`: where the path
+/// runs through the bone or tissue of the canal's grey, or out of a foramen. All of them where
+/// the image has no signed 16-bit voxels.
+int countOpenSections(vtkImageData* image, const std::vector<Point3d>& path, const Interval& lumen);
+
 /// How far from a point the canal that it was meant to lie in is looked for, in mm.
 inline constexpr double kCanalReach = 1.5;
 /// Over what radius about a voxel its darkness is judged, in mm; at least its 26 neighbours.

@@ -5,8 +5,11 @@
 #include <vtkPointData.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <limits>
+#include <optional>
+#include <tuple>
 
 #include "anatomy/nerves/canal_centring.h"
 #include "anatomy/nerves/voxel_path_map.h"
@@ -18,8 +21,17 @@ struct Seeds {
   vtkIdType goal = -1;
 };
 
-// The pair of voxels around the two points that lies nearest to the canal's grey value.
-Seeds chooseSeeds(vtkImageData* image, vtkIdType start, vtkIdType end) {
+// How far from the darkest to the brightest voxel around the two points the grey value lies that
+// the search follows, first and then nearer to the darkest. In a fine image the voxels beside a
+// canal's middle lie in the canal, and a quarter of the way up keeps clear of the noise of its
+// darkest voxels. In a coarse one, where the canal is two or three voxels across, they lie in its
+// lining and the bone: a quarter of the way up is the grey of the spongy bone, through which the
+// search then runs, several millimetres off the canal.
+constexpr double kSeedShares[] = {0.25, 0.1, 0.0};
+
+// The pair of voxels around the two points that lies nearest to the grey value `share` of the way
+// from the darkest to the brightest voxel around both.
+Seeds chooseSeeds(vtkImageData* image, vtkIdType start, vtkIdType end, double share) {
   const auto* voxels =
       static_cast<const short*>(image->GetPointData()->GetScalars()->GetVoidPointer(0));
   std::vector<vtkIdType> around[2];
@@ -32,7 +44,7 @@ Seeds chooseSeeds(vtkImageData* image, vtkIdType start, vtkIdType end) {
       high = std::max<double>(high, voxels[id]);
     }
   }
-  const double target = 0.25 * high + 0.75 * low;
+  const double target = share * high + (1 - share) * low;
   Seeds best;
   double bestScore = std::numeric_limits<float>::max();
   for (const vtkIdType a : around[0]) {
@@ -67,6 +79,58 @@ std::vector<Point3d> endingAt(std::vector<Point3d> path, const Point3d& first,
   return path;
 }
 
+// One search between two seeds, its path centred in the canal of the grey values it followed.
+struct CanalSearch {
+  std::vector<Point3d> centred;
+  int voxelCount = 0;
+  int openSections = 0;  ///< Of the centred path's points, those that no canal's walls enclose.
+  bool holdsMiddles = false;  ///< Whether the band followed holds the canal's middle at both ends.
+  bool cancelled = false;
+};
+
+// `middles` are the grey values of the canal's middle at the two points. `steps` counts the steps
+// of all searches, of which there are at most `kMaxNerveTrackSteps`.
+CanalSearch searchCanal(vtkImageData* image, const Seeds& seeds, const Interval& range,
+                        const std::array<double, 2>& middles, const NerveTrackProgress& progress,
+                        int& steps) {
+  CanalSearch result;
+  const double* spacing = image->GetSpacing();
+  const double scale = std::max(
+      std::sqrt(spacing[0] * spacing[0] + spacing[1] * spacing[1] + spacing[2] * spacing[2]) / 2,
+      1e-8);
+  CMapVolumeAStar map(image, scale, seeds.start, seeds.goal, range);
+  result.holdsMiddles =
+      map.pixelRange().contains(middles[0]) && map.pixelRange().contains(middles[1]);
+  AStarPathfinder search;
+  search.setReparent(false);
+  search.start(map, static_cast<int>(seeds.start), static_cast<int>(seeds.goal));
+  bool done = search.step();
+  while (!done) {
+    ++steps;
+    if (progress && !progress(steps)) {
+      result.cancelled = true;
+      break;
+    }
+    if (steps > kMaxNerveTrackSteps) break;
+    done = search.step();
+  }
+  const std::vector<int>& path = search.getPath();
+  result.voxelCount = static_cast<int>(path.size());
+  if (path.size() < 2) return result;
+  std::vector<Point3d> voxels;
+  for (const int id : path) {
+    double p[3];
+    image->GetPoint(id, p);
+    voxels.emplace_back(p);
+  }
+  // The canal is what the search may walk through without cost, and as much again beside it.
+  const Interval& band = map.pixelRange();
+  const Interval lumen(band.start - band.length(), band.end + band.length());
+  result.centred = centreInCanal(image, voxels, lumen);
+  result.openSections = countOpenSections(image, result.centred, lumen);
+  return result;
+}
+
 }  // namespace
 
 NerveTrack trackNerveCanal(vtkImageData* image, const Point3d& start, const Point3d& end,
@@ -85,39 +149,39 @@ NerveTrack trackNerveCanal(vtkImageData* image, const Point3d& start, const Poin
   const vtkIdType endId = image->FindPoint(endPoint);
   if (startId < 0 || endId < 0) return track;
 
-  const Seeds seeds = chooseSeeds(image, startId, endId);
-  if (seeds.start < 0 || seeds.goal < 0) return track;
-  const double* spacing = image->GetSpacing();
-  const double step = std::max(
-      std::sqrt(spacing[0] * spacing[0] + spacing[1] * spacing[1] + spacing[2] * spacing[2]) / 2,
-      1e-8);
-  CMapVolumeAStar map(image, step, seeds.start, seeds.goal, range);
-  AStarPathfinder search;
-  search.setReparent(false);
-  search.start(map, static_cast<int>(seeds.start), static_cast<int>(seeds.goal));
-  bool done = search.step();
-  for (int steps = 1; !done; ++steps) {
-    if (progress && !progress(steps)) {
+  int steps = 0;
+  const auto* grey = static_cast<const short*>(scalars->GetVoidPointer(0));
+  const std::array<double, 2> middles{static_cast<double>(grey[startId]),
+                                      static_cast<double>(grey[endId])};
+  // The grey band that the search follows must hold the canal's middle at both ends. A path
+  // through a canal is then closed by its walls all along but for where it leaves the bone at a
+  // foramen; one that runs out of a foramen and through the soft tissue around the jaw is not. Of
+  // the searches, the first whose path is closed throughout is taken, or else the one closed at
+  // most of its points.
+  std::optional<CanalSearch> best;
+  for (const double share : kSeedShares) {
+    const Seeds seeds = chooseSeeds(image, startId, endId, share);
+    if (seeds.start < 0 || seeds.goal < 0) continue;
+    CanalSearch found = searchCanal(image, seeds, range, middles, progress, steps);
+    if (found.cancelled) {
       track.cancelled = true;
-      break;
+      return track;
     }
-    if (steps > kMaxNerveTrackSteps) break;
-    done = search.step();
+    if (found.voxelCount < 2) {
+      // Ends in one voxel: the canal is the straight line between the points.
+      track.voxelCount = std::max(track.voxelCount, found.voxelCount);
+      continue;
+    }
+    const auto rank = [](const CanalSearch& search) {
+      return std::tuple(search.openSections > 0 || !search.holdsMiddles, search.openSections,
+                        !search.holdsMiddles);
+    };
+    if (!best || rank(found) <= rank(*best)) best = std::move(found);
+    if (best->openSections == 0 && best->holdsMiddles) break;
   }
-  const std::vector<int>& path = search.getPath();
-  track.voxelCount = static_cast<int>(path.size());
-  if (path.size() < 2) return track;
-  std::vector<Point3d> voxels;
-  for (const int id : path) {
-    double p[3];
-    image->GetPoint(id, p);
-    voxels.emplace_back(p);
-  }
-  // The canal is what the search may walk through without cost, and as much again beside it.
-  const Interval& band = map.pixelRange();
-  const std::vector<Point3d> centred =
-      centreInCanal(image, voxels, Interval(band.start - band.length(), band.end + band.length()));
+  if (!best) return track;
+  track.voxelCount = best->voxelCount;
   // The path runs from the goal back to the start.
-  track.points = endingAt(centred, end, start);
+  track.points = endingAt(best->centred, end, start);
   return track;
 }
