@@ -2,9 +2,13 @@
 
 #include <vtkPolyData.h>
 
+#include <QUndoStack>
+
 #include "casefile/document/document.h"
 #include "casefile/objects/point_cloud.h"
 #include "casefile/objects/poly_data.h"
+#include "planning/workflow/workflow.h"
+#include "support/commands/gui_command.h"
 #include "tests/planning/planning_fixture.h"
 #include "tests/support/captured_diagnostics.h"
 #include "tests/support/sphere_contours.h"
@@ -80,6 +84,59 @@ TEST_F(DesignVolume, TheFinalVolumeReplacesThePreviewAndAFailedBuildKeepsIt) {
   ASSERT_EQ(designVolumesOf(model).size(), 1u);
   EXPECT_EQ(cloud.designVolume(), final);
   EXPECT_EQ(final->getMesh()->GetNumberOfCells(), cells);
+}
+
+TEST_F(DesignVolume, UndoAndRedoLeaveACloudOneVolumeAndTheCaseTheSameOne) {
+  const test::CapturedDiagnostics quiet;
+  oxaPointCloud& cloud = newSphereVolume(doc);
+  oxaDocument& model = session.model();
+  QUndoStack& history = doc.workflow().getUndoStack();
+  // After each step the case holds exactly the volume that the cloud links, or none at all.
+  const auto holds = [&](const oxaPolyData* expected, const char* step) {
+    SCOPED_TRACE(step);
+    const std::vector<oxaPolyData*> shown = designVolumesOf(model);
+    if (!expected) {
+      EXPECT_TRUE(shown.empty()) << shown.size() << " design volumes";
+      EXPECT_TRUE(!cloud.designVolume() ||
+                  !model.findObjectByUuid(cloud.designVolume()->ModelObjectId()));
+      return;
+    }
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(shown.front(), expected);
+    EXPECT_EQ(cloud.designVolume(), expected);
+  };
+
+  doc.executeCommand(VolumeEditPreviewVolume);
+  oxaPolyData* preview = cloud.designVolume();
+  ASSERT_NE(preview, nullptr) << prompts.text();
+  doc.executeCommand(VolumeEditFinalVolume);
+  oxaPolyData* final = cloud.designVolume();
+  ASSERT_NE(final, preview);
+  holds(final, "final");
+
+  history.undo();
+  holds(preview, "final undone");
+  history.undo();
+  holds(nullptr, "preview undone");
+  history.redo();
+  holds(preview, "preview redone");
+  history.redo();
+  holds(final, "final redone");
+
+  doc.executeCommand(eDeleteObject, kCommandOff, final->ModelObjectId());
+  holds(nullptr, "final deleted");
+  doc.executeCommand(VolumeEditPreviewVolume);
+  oxaPolyData* second = cloud.designVolume();
+  holds(second, "preview after the deletion");
+  history.undo();
+  holds(nullptr, "second preview undone");
+  history.undo();
+  holds(final, "deletion undone");
+  doc.executeCommand(VolumeEditPreviewVolume);
+  holds(cloud.designVolume(), "preview over the restored final");
+  EXPECT_NE(cloud.designVolume(), final);
+  history.undo();
+  holds(final, "that preview undone");
 }
 
 TEST_F(DesignVolume, AContourWithoutACurveIsLeftOutAndTheUserToldOfIt) {

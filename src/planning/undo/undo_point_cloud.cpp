@@ -20,13 +20,19 @@ oxaUndoInsertPointCloud::oxaUndoInsertPointCloud(VolumeDesigner& designer,
   m_contour.viewType = static_cast<std::int32_t>(view);
 }
 
-oxaPointCloud* oxaUndoInsertPointCloud::cloud() const {
-  // By its id: the cloud may have left the case and come back as another object.
-  for (oxaPointCloud* each : pointCloudsOf(m_designer.model())) {
-    if (each->ModelObjectId() == m_cloud) return each;
+namespace {
+
+// By its id: the cloud may have left the case and come back as another object.
+oxaPointCloud* cloudById(const VolumeDesigner& designer, const ON_UUID& id) {
+  for (oxaPointCloud* each : pointCloudsOf(designer.model())) {
+    if (each->ModelObjectId() == id) return each;
   }
   return nullptr;
 }
+
+}  // namespace
+
+oxaPointCloud* oxaUndoInsertPointCloud::cloud() const { return cloudById(m_designer, m_cloud); }
 
 void oxaUndoInsertPointCloud::redo() {
   oxaPointCloud* target = cloud();
@@ -44,4 +50,22 @@ void oxaUndoInsertPointCloud::undo() {
   if (!target) return;
   const int index = target->indexOfPlane(m_contour.serial);
   if (index >= 0 && target->removePlane(index)) m_designer.contourRemoved();
+}
+
+oxaUndoLinkDesignVolume::oxaUndoLinkDesignVolume(VolumeDesigner& designer,
+                                                 const oxaPointCloud& cloud,
+                                                 std::shared_ptr<oxaPolyData> before,
+                                                 std::shared_ptr<oxaPolyData> after)
+    : m_designer(designer),
+      m_cloud(cloud.ModelObjectId()),
+      m_before(std::move(before)),
+      m_after(std::move(after)) {
+  setText(QCoreApplication::translate("DesignVolume", "design volume"));
+}
+
+void oxaUndoLinkDesignVolume::link(const std::shared_ptr<oxaPolyData>& volume) {
+  oxaPointCloud* target = cloudById(m_designer, m_cloud);
+  if (!target) return;
+  target->setDesignVolume(volume);
+  m_designer.designVolumeChanged(*target);
 }

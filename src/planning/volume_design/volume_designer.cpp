@@ -5,6 +5,7 @@
 #include <QCoreApplication>
 #include <QGuiApplication>
 #include <QStringList>
+#include <QUndoStack>
 #include <cmath>
 
 #include "analysis/design_volume.h"
@@ -25,6 +26,7 @@
 #include "planning/refresh_queue.h"
 #include "planning/selection/selection.h"
 #include "planning/tarvelune_doc.h"
+#include "planning/undo/undo_objects.h"
 #include "planning/undo/undo_point_cloud.h"
 #include "planning/views/slice_views.h"
 #include "planning/window_interfaces.h"
@@ -252,13 +254,6 @@ bool VolumeDesigner::computeDesignVolume(bool preview) {
     return false;
   }
   if (m_doc.account().isCanineStudy()) return m_canineStudy.run(*build.mesh, m_current);
-  // Only now that the new one exists does the one before go.
-  if (const oxaPolyData* earlier = cloud->designVolume()) {
-    const ON_UUID id = earlier->ModelObjectId();
-    cloud->setDesignVolume(nullptr);
-    if (m_doc.session().model().findObjectByUuid(id))
-      m_doc.executeCommand(eDeleteObject, kCommandOff, id);
-  }
   if (build.ignoredRegions > 0) {
     prompts.show({.text = tr("Info: %1 other region(s) of total =\t%2 mm^3 have/has been ignored.")
                               .arg(build.ignoredRegions)
@@ -279,15 +274,29 @@ bool VolumeDesigner::computeDesignVolume(bool preview) {
   how.resetCameras = true;
   oxaPolyData* added = m_doc.objects().addPolyData(meshToPolyData(build.mesh.get()), name, how);
   if (!added) return false;
+  std::shared_ptr<oxaPolyData> volume;
   for (const ONX_Model_Object& record :
        m_doc.session().model().findObjectRecordsByName(name, Scope::CurrentVersion)) {
     if (record.m_object.get() == added)
-      cloud->setDesignVolume(std::dynamic_pointer_cast<oxaPolyData>(record.m_object));
+      volume = std::dynamic_pointer_cast<oxaPolyData>(record.m_object);
   }
+  // Only now that the new one exists does the one before go, and both in one step of the history:
+  // undo brings back the one before in place of the new one, not beside it.
   cloud->meshesVisible = true;
-  displayOf(*cloud);
-  m_doc.ui().request(Refresh::BottomToolbar | Refresh::RenderAll);
+  QUndoStack& history = m_doc.workflow().getUndoStack();
+  history.beginMacro(preview ? tr("preview volume") : tr("final volume"));
+  history.push(new oxaUndoInsertObject(m_doc, *added));
+  std::shared_ptr<oxaPolyData> earlier = cloud->designVolumePtr();
+  if (earlier && m_doc.session().model().findObjectByUuid(earlier->ModelObjectId()))
+    m_doc.executeCommand(eDeleteObject, kCommandOff, earlier->ModelObjectId());
+  history.push(new oxaUndoLinkDesignVolume(*this, *cloud, std::move(earlier), std::move(volume)));
+  history.endMacro();
   return true;
+}
+
+void VolumeDesigner::designVolumeChanged(oxaPointCloud& cloud) {
+  displayOf(cloud);
+  m_doc.ui().request(Refresh::BottomToolbar | Refresh::RenderAll);
 }
 
 void VolumeDesigner::toggleMeshVisibility() {

@@ -68,6 +68,8 @@ class VolumeDesigner final : public IContourHost {
   void showContour(oxaPointCloud& cloud, int plane, ViewType view);
   /// A contour went: the views and the panel follow.
   void contourRemoved();
+  /// The cloud's design volume is another one now, or none: the views and the bottom bar follow.
+  void designVolumeChanged(oxaPointCloud& cloud);
 
   /// Builds the current cloud's design volume and enters it into the case as "DesignVolume-" and
   /// the cloud's number, in place of the one before. When none can be built the user is told why
