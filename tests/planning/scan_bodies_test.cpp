@@ -58,6 +58,25 @@ class ScanBodiesOnThePhantom : public ScratchCatalogue {
   }
   ~ScanBodiesOnThePhantom() override { environment.observer = nullptr; }
 
+  /// A surface on an implant, built while the panorama is up, shows there only on request and in
+  /// the coronal view once the panorama closes.
+  void expectToFollowThePanoramasSwitchAndComeBack(oxaPolyData& surface) {
+    CTarveluneDoc& doc = viewed.doc;
+    const auto shownIn = [&](ViewType type) {
+      const auto widgets = doc.selection().getObjectWidgets(type, &surface);
+      return widgets.size() == 1 && widgets.front()->isShown();
+    };
+    EXPECT_FALSE(shownIn(ViewType::Panorama));
+    doc.runGuiCommand(ShowSTLInPanoramaView, kCommandOn);
+    EXPECT_TRUE(shownIn(ViewType::Panorama));
+    doc.runGuiCommand(ShowSTLInPanoramaView, kCommandOff);
+    EXPECT_FALSE(shownIn(ViewType::Panorama));
+
+    doc.runGuiCommand(SetOPGView, kCommandOff);
+    ASSERT_FALSE(doc.sliceViews().getPanoramaView());
+    EXPECT_TRUE(shownIn(ViewType::Coronal));
+  }
+
   void connect(test::ViewedDocument& document) {
     application.environment = &environment;
     document.doc.surroundings().application = &application;
@@ -210,19 +229,7 @@ TEST_F(ScanBodiesOnThePhantom, ABodyFollowsThePanoramasSwitchAndComesBackInTheCo
   doc.display().setShowScanBody(true);
   oxaPolyData* body = doc.implants().catalogueAbutments().findScanBodyObject(*implant);
   ASSERT_TRUE(body);
-  const auto shownIn = [&](ViewType type) {
-    const auto widgets = doc.selection().getObjectWidgets(type, body);
-    return widgets.size() == 1 && widgets.front()->isShown();
-  };
-  EXPECT_FALSE(shownIn(ViewType::Panorama));
-  doc.runGuiCommand(ShowSTLInPanoramaView, kCommandOn);
-  EXPECT_TRUE(shownIn(ViewType::Panorama));
-  doc.runGuiCommand(ShowSTLInPanoramaView, kCommandOff);
-  EXPECT_FALSE(shownIn(ViewType::Panorama));
-
-  doc.runGuiCommand(SetOPGView, kCommandOff);
-  ASSERT_FALSE(doc.sliceViews().getPanoramaView());
-  EXPECT_TRUE(shownIn(ViewType::Coronal));
+  expectToFollowThePanoramasSwitchAndComeBack(*body);
 }
 
 // A catalogue abutment is a surface on the implant as its scan body is, and shares their road.
@@ -245,19 +252,7 @@ TEST_F(ScanBodiesOnThePhantom, ACatalogueAbutmentFollowsThePanoramasSwitchAndCom
   ASSERT_TRUE(doc.implants().catalogueAbutments().buildAbutment(implant));
   oxaPolyData* abutment = doc.implants().catalogueAbutments().findAnchorPolyDataOf(*implant);
   ASSERT_TRUE(abutment);
-  const auto shownIn = [&](ViewType type) {
-    const auto widgets = doc.selection().getObjectWidgets(type, abutment);
-    return widgets.size() == 1 && widgets.front()->isShown();
-  };
-  EXPECT_FALSE(shownIn(ViewType::Panorama));
-  doc.runGuiCommand(ShowSTLInPanoramaView, kCommandOn);
-  EXPECT_TRUE(shownIn(ViewType::Panorama));
-  doc.runGuiCommand(ShowSTLInPanoramaView, kCommandOff);
-  EXPECT_FALSE(shownIn(ViewType::Panorama));
-
-  doc.runGuiCommand(SetOPGView, kCommandOff);
-  ASSERT_FALSE(doc.sliceViews().getPanoramaView());
-  EXPECT_TRUE(shownIn(ViewType::Coronal));
+  expectToFollowThePanoramasSwitchAndComeBack(*abutment);
 }
 
 }  // namespace
