@@ -6,6 +6,7 @@
 #include <fstream>
 
 #include "kernel/archive/archive_storage.h"
+#include "tests/support/python.h"
 #include "tests/support/test_files.h"
 #include "tools/phantom/phantom.h"
 #include "volume/dicom/series_import.h"
@@ -27,10 +28,30 @@ const test::ScratchFolder& folder() {
   return scratch;
 }
 
-oxaVolumeData importFolder() {
+/// The same series turned by 15 degrees about the patient's long axis, which the import samples
+/// anew along the patient's axes.
+const std::filesystem::path& turnedFolder() {
+  static const std::filesystem::path turned = folder() / "turned";
+  if (!std::filesystem::exists(turned)) {
+    test::runPython(folder().path(), R"(
+import glob, math, os, numpy, pydicom
+c, s = math.cos(math.radians(15)), math.sin(math.radians(15))
+rotation = numpy.array([[c, -s, 0], [s, c, 0], [0, 0, 1]])
+os.makedirs("turned")
+for name in glob.glob("dicom/*.dcm"):
+    d = pydicom.dcmread(name)
+    axes = numpy.array(d.ImageOrientationPatient, float).reshape(2, 3) @ rotation.T
+    d.ImageOrientationPatient = [f"{v:.6f}" for v in axes.flatten()]
+    d.ImagePositionPatient = [f"{v:.4f}" for v in rotation @ numpy.array(d.ImagePositionPatient, float)]
+    d.save_as(os.path.join("turned", os.path.basename(name)))
+)");
+  }
+  return turned;
+}
+
+oxaVolumeData importFolder(const std::filesystem::path& dicom = folder() / "dicom") {
   oxaVolumeData volume;
-  volume.importDicomSeries("bench", findDicomSeries(folder() / "dicom")->series.at(0).files, {},
-                           {});
+  volume.importDicomSeries("bench", findDicomSeries(dicom)->series.at(0).files, {}, {});
   return volume;
 }
 
@@ -52,6 +73,11 @@ void FolderToVolume(benchmark::State& state) {
   const double before = statusKibibytes("VmRSS:");
   for (auto _ : state) importFolder();
   state.counters["memory/voxelBytes"] = (statusKibibytes("VmHWM:") - before) / (512 * 400);
+}
+
+void TurnedFolderToVolume(benchmark::State& state) {
+  const std::filesystem::path& turned = turnedFolder();
+  for (auto _ : state) importFolder(turned);
 }
 
 void FolderToVolumeWithItk(benchmark::State& state) {
@@ -89,6 +115,7 @@ void inWallTime(benchmark::internal::Benchmark* run) {
 }
 
 BENCHMARK(FolderToVolume)->Apply(inWallTime);
+BENCHMARK(TurnedFolderToVolume)->Apply(inWallTime);
 BENCHMARK(FolderToVolumeWithItk)->Apply(inWallTime);
 BENCHMARK(WriteRecord)->Apply(inWallTime);
 BENCHMARK_CAPTURE(ReadRecord, cold, false)->Apply(inWallTime);

@@ -10,6 +10,7 @@
 #include "kernel/base/interval.h"
 #include "kernel/base/parallel.h"
 #include "volume/dicom/charset.h"
+#include "volume/dicom/patient_axes.h"
 #include "volume/dicom/pixels.h"
 #include "volume/dicom/slice_selection.h"
 #include "volume/dicom/tag_dump.h"
@@ -76,39 +77,37 @@ StackBox boxOf(SliceStack& stack) {
   return box;
 }
 
-/// Where the box's voxels go in the volume. Axes are only exchanged and reversed, and the result is
-/// always a rotation of the box, never its mirror image.
+/// Where the box's voxels go in the volume. Axes are only exchanged and reversed, as `turn` says,
+/// and the box keeps its middle.
 struct Placement {
   VoxelGrid grid;
   std::ptrdiff_t first = 0;
   std::array<std::ptrdiff_t, 3> strides{};  ///< By the box's axes.
 };
 
-Placement placementOf(const StackBox& box, const std::array<double, 3>& spacing) {
-  const auto agreement = [&](const std::array<int, 3>& order) {
-    return std::abs(box.axes[0][order[0]]) + std::abs(box.axes[1][order[1]]) +
-           std::abs(box.axes[2][order[2]]);
-  };
-  std::array order{0, 1, 2};
-  for (auto other = order; std::ranges::next_permutation(other).found;) {
-    if (agreement(other) > agreement(order)) order = other;
-  }
-
+Placement placementOf(const StackBox& box, const std::array<double, 3>& spacing,
+                      const StackTurn& turn) {
   Placement placement;
   VoxelGrid& grid = placement.grid;
   for (int axis = 0; axis < 3; ++axis) {
-    grid.size[order[axis]] = box.size[axis];
-    grid.spacing[order[axis]] = spacing[axis];
+    grid.size[turn.order[axis]] = box.size[axis];
+    grid.spacing[turn.order[axis]] = spacing[axis];
   }
   const std::array<std::ptrdiff_t, 3> strides{1, grid.size[0],
                                               static_cast<std::ptrdiff_t>(grid.sliceVoxels())};
-  Vector3 origin = box.corner;
+  Vector3 offCentre(0, 0, 0);
   for (int axis = 0; axis < 3; ++axis) {
-    const bool reversed = box.axes[axis][order[axis]] < 0;
-    placement.strides[axis] = reversed ? -strides[order[axis]] : strides[order[axis]];
-    if (!reversed) continue;
-    placement.first += (box.size[axis] - 1) * strides[order[axis]];
-    origin += box.axes[axis] * ((box.size[axis] - 1) * spacing[axis]);
+    const int patient = turn.order[axis];
+    placement.strides[axis] = turn.reversed[axis] ? -strides[patient] : strides[patient];
+    if (turn.reversed[axis]) placement.first += (box.size[axis] - 1) * strides[patient];
+    const double half = (box.size[axis] - 1) * spacing[axis] / 2;
+    offCentre += box.axes[axis] * half;
+    offCentre[patient] -= turn.reversed[axis] ? -half : half;
+  }
+  // The first voxel's place once the box lies along the patient's axes about its middle.
+  Vector3 origin = box.corner + offCentre;
+  for (int axis = 0; axis < 3; ++axis) {
+    if (turn.reversed[axis]) origin[turn.order[axis]] -= (box.size[axis] - 1) * spacing[axis];
   }
   grid.origin = {origin[0], origin[1], origin[2]};
   return placement;
@@ -153,9 +152,11 @@ std::vector<std::int16_t> readSlice(const DicomImageLocation& slice, const Stack
   return shifted(pixels, file, box, box.shifts[k]);
 }
 
-ImagePointer readVoxels(const SliceStack& stack, const StackBox& box,
-                        const DicomImportListener& listener) {
-  const Placement placement = placementOf(box, stack.spacing);
+/// For a stack that lies along the patient's axes, or nearly so: its voxels are only moved.
+ImagePointer readStraight(SliceStack& stack, const StackTurn& turn,
+                          const DicomImportListener& listener) {
+  const StackBox box = boxOf(stack);
+  const Placement placement = placementOf(box, stack.spacing, turn);
   const ImagePointer image = allocateImage(placement.grid);
   std::int16_t* const first = voxelsOf(*image).data() + placement.first;
   const auto [alongRow, alongColumn, alongNormal] = placement.strides;
@@ -178,6 +179,62 @@ ImagePointer readVoxels(const SliceStack& stack, const StackBox& box,
   };
   parallelFor(box.size[2], readAndPlace, 4);
   return image;
+}
+
+/// For a stack that is turned against the patient's axes: its voxels are sampled anew on the
+/// patient's axes, so that each keeps its place in the patient. Reading takes the first half of
+/// the progress, sampling the second.
+ImagePointer readTurned(const SliceStack& stack, const StackTurn& turn,
+                        const DicomImportListener& listener) {
+  std::vector<std::vector<std::int16_t>> slices(stack.slices.size());
+  std::mutex reporting;
+  int done = 0;
+  const auto report = [&](int percent) {
+    if (!listener.progress(percent)) throw Cancelled();
+  };
+  parallelFor(
+      static_cast<int>(slices.size()),
+      [&](int k) {
+        const DicomImageLocation& slice = stack.slices[k];
+        if (!slice.file) return;
+        std::vector<std::int16_t> pixels(static_cast<std::size_t>(slice.file->columns()) *
+                                         slice.file->rows());
+        blaming(*slice.file, [&] { readDicomFrame(*slice.file, slice.frame, pixels); });
+        slices[k] = std::move(pixels);
+        const std::scoped_lock lock(reporting);
+        report(qRound(50.0 * ++done / static_cast<double>(slices.size())));
+      },
+      4);
+  return resampleOntoPatientAxes(stack, turn, slices,
+                                 [&](int percent) { report(50 + percent / 2); });
+}
+
+QString turnNotice(const StackTurn& turn, bool resampled) {
+  const QString turned =
+      DicomData::tr(
+          "The slices of this series lie turned by %1 degrees against the patient's axes.")
+          .arg(turn.degrees, 0, 'f', turn.degrees < 0.1 ? 3 : 1);
+  return turned + ' ' +
+         (resampled
+              ? DicomData::tr("They were sampled anew along the patient's axes, so that the volume "
+                              "and everything planned on it keep the patient's coordinates.")
+              : DicomData::tr("The volume was taken as straight: no point of it lies more than %1 "
+                              "mm from its place.")
+                    .arg(turn.largestShift, 0, 'f', 2));
+}
+
+/// Straight within the rounding of the stored directions: nothing worth a word.
+constexpr double kUnnoticedShift = 0.01;
+
+ImagePointer readStack(SliceStack& stack, const DicomImportListener& listener) {
+  const StackTurn turn = turnOf(stack);
+  if (!turn.isNearlyStraight(stack.spacing)) {
+    ImagePointer image = readTurned(stack, turn, listener);
+    stack.warnings << turnNotice(turn, true);
+    return image;
+  }
+  if (turn.largestShift >= kUnnoticedShift) stack.warnings << turnNotice(turn, false);
+  return readStraight(stack, turn, listener);
 }
 
 void centreOnOrigin(vtkImageData& image) {
@@ -217,8 +274,7 @@ std::optional<DicomVolume> readDicomSeries(std::span<const DicomFile> files,
     for (const DicomImageLocation& slice : stack.slices) {
       if (slice.file) blaming(*slice.file, [&] { checkDicomPixels(*slice.file); });
     }
-    const StackBox box = boxOf(stack);
-    const ImagePointer image = readVoxels(stack, box, listener);
+    const ImagePointer image = readStack(stack, listener);
     if (options.wendelholmMode) centreOnOrigin(*image);
     for (const QString& warning : stack.warnings) listener.message(warning);
 

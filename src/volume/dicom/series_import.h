@@ -33,8 +33,9 @@ struct DicomPatient {
 };
 
 struct DicomVolume {
-  /// Its axes are the slices' own, ordered and turned to lie nearest to the patient's left, back
-  /// and top. Missing slices are air.
+  /// Along the patient's axes (left, back and top), each voxel in its place in the patient. The
+  /// slices' own axes are exchanged and reversed to get there; slices turned against the
+  /// patient's axes are sampled anew. Missing slices are air.
   ImagePointer image;
   DicomPatient patient;
   /// The header of the first slice, without what identifies the patient.

@@ -1,0 +1,200 @@
+#include "volume/dicom/patient_axes.h"
+
+#include <cmath>
+#include <mutex>
+#include <numbers>
+
+#include "kernel/base/interval.h"
+
+namespace {
+
+using namespace dicom;
+using Vector3 = CVector<double, 3>;
+
+constexpr std::int16_t kAir = -1023;
+/// Sampling points this far beyond the first or the last slice still take its values.
+constexpr double kSliceSlack = 1e-6;
+
+std::array<Vector3, 3> axesOf(const DicomImageLocation& slice) {
+  return {slice.rowDirection, slice.columnDirection, slice.getImagePlaneNormal()};
+}
+
+Vector3 patientAxis(const StackTurn& turn, int axis) {
+  Vector3 direction(0, 0, 0);
+  direction[turn.order[axis]] = turn.reversed[axis] ? -1 : 1;
+  return direction;
+}
+
+/// One slice's grey values where the stack's row and column coordinates are `u` and `v`.
+class SliceSampler {
+ public:
+  SliceSampler(const std::vector<std::int16_t>& pixels, int columns, int rows)
+      : m_pixels(pixels.data()), m_columns(columns), m_rows(rows), m_empty(pixels.empty()) {}
+
+  double at(double u, double v) const {
+    if (m_empty || !(u > -1 && u < m_columns && v > -1 && v < m_rows)) return kAir;
+    const int i = static_cast<int>(std::floor(u)), j = static_cast<int>(std::floor(v));
+    const double fu = u - i, fv = v - j;
+    double corners[4];
+    if (i >= 0 && j >= 0 && i + 1 < m_columns && j + 1 < m_rows) {
+      const std::int16_t* row = m_pixels + static_cast<std::ptrdiff_t>(j) * m_columns + i;
+      corners[0] = row[0], corners[1] = row[1];
+      corners[2] = row[m_columns], corners[3] = row[m_columns + 1];
+    } else {
+      corners[0] = pixel(i, j), corners[1] = pixel(i + 1, j);
+      corners[2] = pixel(i, j + 1), corners[3] = pixel(i + 1, j + 1);
+    }
+    const double upper = corners[0] + fu * (corners[1] - corners[0]);
+    const double lower = corners[2] + fu * (corners[3] - corners[2]);
+    return upper + fv * (lower - upper);
+  }
+
+ private:
+  double pixel(int i, int j) const {
+    const bool inside = i >= 0 && i < m_columns && j >= 0 && j < m_rows;
+    return inside ? m_pixels[static_cast<std::ptrdiff_t>(j) * m_columns + i] : kAir;
+  }
+
+  const std::int16_t* m_pixels;
+  int m_columns, m_rows;
+  bool m_empty;
+};
+
+/// The stack's coordinates (column, row, slice) as a linear function of a grid's indices.
+struct StackCoordinates {
+  std::array<double, 3> atFirst{};
+  std::array<std::array<double, 3>, 3> perIndex{};  ///< [grid axis][stack axis]
+
+  std::array<double, 3> at(int i, int j, int k) const {
+    std::array<double, 3> c = atFirst;
+    for (int a = 0; a < 3; ++a)
+      c[a] += i * perIndex[0][a] + j * perIndex[1][a] + k * perIndex[2][a];
+    return c;
+  }
+};
+
+}  // namespace
+
+bool StackTurn::isNearlyStraight(const std::array<double, 3>& spacing) const {
+  return largestShift <= std::min(0.1, std::ranges::min(spacing) / 2);
+}
+
+StackTurn turnOf(const SliceStack& stack) {
+  const DicomImageLocation& first = stack.slices.front();
+  const std::array<Vector3, 3> axes = axesOf(first);
+  const auto agreement = [&](const std::array<int, 3>& order) {
+    return std::abs(axes[0][order[0]]) + std::abs(axes[1][order[1]]) + std::abs(axes[2][order[2]]);
+  };
+  StackTurn turn;
+  for (auto other = turn.order; std::ranges::next_permutation(other).found;) {
+    if (agreement(other) > agreement(turn.order)) turn.order = other;
+  }
+  for (int axis = 0; axis < 3; ++axis) turn.reversed[axis] = axes[axis][turn.order[axis]] < 0;
+
+  // The trace of the turn that leads from the patient's axes to the stack's.
+  const double trace = agreement(turn.order);
+  turn.degrees = std::acos(std::clamp((trace - 1) / 2, -1.0, 1.0)) * 180 / std::numbers::pi;
+
+  const std::array<int, 3> counts{first.file->columns(), first.file->rows(),
+                                  static_cast<int>(stack.slices.size())};
+  for (int corner = 0; corner < 8; ++corner) {
+    Vector3 shift(0, 0, 0);
+    for (int axis = 0; axis < 3; ++axis) {
+      const double half = (counts[axis] - 1) * stack.spacing[axis] / 2;
+      shift += (axes[axis] - patientAxis(turn, axis)) * ((corner >> axis & 1) ? half : -half);
+    }
+    turn.largestShift = std::max(turn.largestShift, shift.length());
+  }
+  return turn;
+}
+
+ImagePointer resampleOntoPatientAxes(const SliceStack& stack, const StackTurn& turn,
+                                     std::span<const std::vector<std::int16_t>> slices,
+                                     const std::function<void(int percent)>& progress) {
+  const DicomImageLocation& first = stack.slices.front();
+  const std::array<Vector3, 3> axes = axesOf(first);
+  const int columns = first.file->columns(), rows = first.file->rows();
+  const int lastSlice = static_cast<int>(stack.slices.size()) - 1;
+  const auto& spacing = stack.spacing;
+
+  // Each slice may lie sideways of the first one's normal, as where the gantry was tilted.
+  std::vector<std::array<double, 2>> offsets(stack.slices.size());
+  std::array<Interval, 2> drift;
+  std::array<Interval, 3> extent;
+  for (std::size_t k = 0; k < offsets.size(); ++k) {
+    const DicomImageLocation& slice = stack.slices[k];
+    if (!slice.file) continue;
+    for (int axis = 0; axis < 2; ++axis) {
+      offsets[k][axis] = dot(slice.position - first.position, axes[axis]) / spacing[axis];
+      drift[axis].include(offsets[k][axis] * spacing[axis]);
+    }
+    for (const double u : {0, columns - 1})
+      for (const double v : {0, rows - 1}) {
+        const Vector3 corner =
+            slice.position + axes[0] * (u * spacing[0]) + axes[1] * (v * spacing[1]);
+        for (int axis = 0; axis < 3; ++axis) extent[axis].include(corner[axis]);
+      }
+  }
+  if (std::hypot(drift[0].length(), drift[1].length()) > std::max(lastSlice * spacing[2], 0.05)) {
+    throw DicomError(DicomData::tr("The slices do not lie above one another. Reading aborted."));
+  }
+
+  // On the lattice of the first slice's first pixel, so that a slice that happens to lie along
+  // the patient's axes keeps its values.
+  VoxelGrid grid;
+  for (int axis = 0; axis < 3; ++axis) {
+    const int patient = turn.order[axis];
+    const double step = spacing[axis], start = first.position[patient];
+    const double low = start + std::floor((extent[patient].start - start) / step + 1e-6) * step;
+    grid.spacing[patient] = step;
+    grid.origin[patient] = low;
+    grid.size[patient] = static_cast<int>(std::ceil((extent[patient].end - low) / step - 1e-6)) + 1;
+  }
+
+  StackCoordinates coordinates;
+  const Vector3 origin(grid.origin[0], grid.origin[1], grid.origin[2]);
+  for (int a = 0; a < 3; ++a) {
+    coordinates.atFirst[a] = dot(origin - first.position, axes[a]) / spacing[a];
+    for (int g = 0; g < 3; ++g)
+      coordinates.perIndex[g][a] = grid.spacing[g] * axes[a][g] / spacing[a];
+  }
+
+  std::vector<SliceSampler> samplers;
+  for (const std::vector<std::int16_t>& pixels : slices)
+    samplers.emplace_back(pixels, columns, rows);
+  const auto valueAt = [&](const std::array<double, 3>& c) {
+    const double s = c[2];
+    if (s < -kSliceSlack || s > lastSlice + kSliceSlack) return double{kAir};
+    const int below = std::clamp(static_cast<int>(std::floor(s)), 0, lastSlice - 1);
+    const double t = std::clamp(s - below, 0.0, 1.0);
+    const auto sample = [&](int k) {
+      return samplers[k].at(c[0] - offsets[k][0], c[1] - offsets[k][1]);
+    };
+    if (t == 0) return sample(below);
+    if (t == 1) return sample(below + 1);
+    const double a = sample(below);
+    return a + t * (sample(below + 1) - a);
+  };
+
+  const ImagePointer image = allocateImage(grid);
+  const auto voxels = voxelsOf(*image);
+  std::mutex reporting;
+  int done = 0;
+  parallelFor(
+      grid.size[2],
+      [&](int k) {
+        std::int16_t* to = &voxels[k * grid.sliceVoxels()];
+        const auto& step = coordinates.perIndex[0];
+        for (int j = 0; j < grid.size[1]; ++j) {
+          std::array<double, 3> c = coordinates.at(0, j, k);
+          for (int i = 0; i < grid.size[0];
+               ++i, c[0] += step[0], c[1] += step[1], c[2] += step[2]) {
+            *to++ = toVoxel(std::round(valueAt(c)));
+          }
+        }
+        const std::scoped_lock lock(reporting);
+        progress(100 * ++done / grid.size[2]);
+      },
+      1);
+  return image;
+}

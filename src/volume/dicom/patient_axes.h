@@ -1,0 +1,34 @@
+#pragma once
+
+#include <functional>
+
+#include "volume/dicom/slice_selection.h"
+#include "volume/voxels.h"
+
+/// How the axes of a stack (row, column, normal) lie against the patient's.
+struct StackTurn {
+  /// For each of the stack's axes, the patient's axis nearest to it, and whether it runs against
+  /// that axis. Together they are always a rotation, never a mirror image.
+  std::array<int, 3> order{0, 1, 2};
+  std::array<bool, 3> reversed{};
+  /// The turn from there to the stack's own axes.
+  double degrees = 0;
+  /// How far a voxel moves at most when the stack is laid along the patient's axes about its
+  /// middle, in millimetres.
+  double largestShift = 0;
+
+  /// Whether laying it along the patient's axes moves no voxel by more than half the finest
+  /// spacing and by no more than 0.1 mm, which is far below what a plan can tell apart.
+  bool isNearlyStraight(const std::array<double, 3>& spacing) const;
+};
+
+/// Of a stack whose slices all have the first one's axes.
+StackTurn turnOf(const SliceStack& stack);
+
+/// Samples the stack trilinearly at the voxels of a grid along the patient's axes that takes in
+/// all of its slices, each in its own place; what lies outside them is air. `slices` holds the
+/// grey values of each slice of the stack, row by row; those of a missing slice are empty and air.
+/// `progress` gets 0 to 100 and throws to stop. Throws std::bad_alloc.
+ImagePointer resampleOntoPatientAxes(const SliceStack& stack, const StackTurn& turn,
+                                     std::span<const std::vector<std::int16_t>> slices,
+                                     const std::function<void(int percent)>& progress);
