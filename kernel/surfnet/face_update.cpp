@@ -13,6 +13,7 @@
 #include "kernel/nurbs/on_surface/uv_curve.h"
 #include "kernel/nurbs/projection/projection.h"
 #include "kernel/nurbs/reshape/extension.h"
+#include "kernel/nurbs/reshape/knot_removal.h"
 #include "kernel/nurbs/reshape/reparametrisation.h"
 #include "kernel/surfnet/face.h"
 #include "kernel/surfnet/face_corners.h"
@@ -33,6 +34,35 @@ constexpr double kSeamTolerance = 0.0005;
 constexpr int kSeamIterations = 10;
 /// The joint refresh moves the nodes where four patches meet, which takes more steps.
 constexpr int kJointSeamIterations = 40;
+
+/// The farthest that `moved` lies from `surface` at the same parameters, four samples a control
+/// point each way.
+double largestMove(const iTorv::NurbsSurf& surface, const iTorv::NurbsSurf& moved) {
+  const int nu = 4 * surface.getNumCtrlPtsU(), nv = 4 * surface.getNumCtrlPtsV();
+  const Interval u = surface.getRange(kDirU), v = surface.getRange(kDirV);
+  double largest = 0;
+  for (int i = 0; i <= nu; ++i) {
+    for (int j = 0; j <= nv; ++j) {
+      const double s = u.at(double(i) / nu), t = v.at(double(j) / nv);
+      largest = std::max(largest, distanceBetween(surface.pointAt(s, t), moved.pointAt(s, t)));
+    }
+  }
+  return largest;
+}
+
+/// Takes out the knots that the shape does not need while it moves by at most `tolerance`. Knot
+/// removal bounds each copy that it takes out, not their sum, so a result that moved farther is
+/// tried again with a tighter bound, and dropped after four tries.
+void simplifyWithin(iTorv::NurbsSurf& surface, double tolerance, CProgress* progress) {
+  for (double bound = tolerance; bound > tolerance / 16; bound /= 2) {
+    iTorv::NurbsSurf simplified = surface;
+    if (iTorv::simplify(simplified, bound, progress) == 0) return;
+    if (largestMove(surface, simplified) <= tolerance) {
+      surface = std::move(simplified);
+      return;
+    }
+  }
+}
 
 /// A stretch of a loop along one point list: consecutive half edges on it.
 struct Side {
@@ -464,6 +494,8 @@ bool CSurfaceNet::buildImprint(Loop& loop, bool& stop) {
     surface = faceFitting->patchThroughCurves(*mesh, pointersTo(ordered),
                                               patches.approxFlag ? 0 : patches.approxSize, progress,
                                               patches.fitTolerance);
+    if (surface && patches.simplifyPatches && patches.fitTolerance > 0)
+      simplifyWithin(*surface, patches.fitTolerance / 2, progress);
   }
   auto trimmed = surface ? std::make_unique<CFace>(std::move(surface)) : std::make_unique<CFace>();
   trimmed->meshArcTol = patches.fitTolerance / 2;

@@ -413,6 +413,38 @@ TEST(NetFaces, AnImprintFaceTakesItsSampleCountsAndFollowsTheMesh) {
   EXPECT_LT(farthestFromBump(*imprinted), 2 * net.patches.fitTolerance);
 }
 
+// Patches through the four sides, fitted with 24 control points along the longer ones: with
+// `simplifyPatches` they keep only the knots that the bump needs, and move by at most half the
+// fit's tolerance.
+TEST(SimplifyPatches, EquispacedPatchesLoseTheKnotsThatTheMeshDoesNotNeed) {
+  const auto fit = [](bool simplify) {
+    BumpNet bumpNet;
+    Qsn::CSurfaceNet& net = bumpNet.net;
+    net.patches.approxFlag = false;
+    net.patches.approxSize = 24;
+    net.patches.simplifyPatches = simplify;
+    net.resetFacePatches(3);
+    net.updateFaces(false, false);
+    std::vector<std::pair<int, double>> patches;
+    for (const auto& face : net.faces()) {
+      const iTorv::NurbsSurf* patch = face->patch();
+      if (!patch) throw std::runtime_error("a face got no patch");
+      patches.emplace_back(patch->getNumCtrlPtsU() * patch->getNumCtrlPtsV(),
+                           farthestFromBump(*patch));
+    }
+    return patches;
+  };
+  const auto full = fit(false);
+  const auto simplified = fit(true);
+  ASSERT_EQ(full.size(), 4u);
+  ASSERT_EQ(simplified.size(), 4u);
+  for (std::size_t k = 0; k < full.size(); ++k) {
+    SCOPED_TRACE(k);
+    EXPECT_LT(simplified[k].first, full[k].first / 2);
+    EXPECT_LT(simplified[k].second, full[k].second + 0.1 / 2);
+  }
+}
+
 }  // namespace
 
 namespace {
