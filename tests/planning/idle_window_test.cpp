@@ -10,6 +10,7 @@
 #include <QWheelEvent>
 
 #include "tests/planning/viewed_document.h"
+#include "tests/support/render_requests.h"
 
 namespace test {
 namespace {
@@ -23,41 +24,22 @@ class IdleWindow : public testing::Test, public ViewedDocument {
         [](vtkObject*, unsigned long, void* count, void*) { ++*static_cast<int*>(count); });
     volume.getRenderWindow()->AddObserver(vtkCommand::EndEvent, counter);
     // What the set-up asked for is done before the counting starts.
-    settle();
+    requests.deliver();
+    requests.reset();
+    renders = 0;
   }
   ~IdleWindow() override { volume.getRenderWindow()->RemoveObserver(counter); }
-
-  /// Waits until the view has stayed unrendered for a while, however long a loaded machine takes
-  /// to paint what was asked of it, and counts from zero again.
-  void settle() {
-    for (int round = 0; round < 20; ++round) {
-      renders = 0;
-      QTest::qWait(300);
-      if (renders == 0) break;
-    }
-    renders = 0;
-  }
-
-  /// The renders that come once the events at hand are done, counted until the view stays quiet.
-  int rendersUntilQuiet() {
-    int seen = 0;
-    for (int round = 0; round < 20; ++round) {
-      renders = 0;
-      QTest::qWait(300);
-      seen += renders;
-      if (renders == 0 && seen > 0) break;
-    }
-    renders = 0;
-    return seen;
-  }
 
   QPoint middle() const {
     const QWidget& widget = *volume.getRenderWidget();
     return {widget.width() / 2, widget.height() / 2};
   }
 
+  /// The renders of the 3-D view while the events are sent, before the event loop turns again
+  /// and could paint.
   int renders = 0;
   vtkNew<vtkCallbackCommand> counter;
+  RenderRequests requests{doc.ui()};
 };
 
 TEST_F(IdleWindow, TenQuickWheelStepsRenderTheThreeDViewOnce) {
@@ -69,11 +51,8 @@ TEST_F(IdleWindow, TenQuickWheelStepsRenderTheThreeDViewOnce) {
     QApplication::sendEvent(&widget, &wheel);
   }
   EXPECT_EQ(renders, 0) << "while the steps came";
-  // One render for the burst; a paint that the window system asks for on a loaded machine may
-  // come on top, but never one a step.
-  const int after = rendersUntilQuiet();
-  EXPECT_GE(after, 1);
-  EXPECT_LE(after, 2);
+  requests.deliver();
+  EXPECT_EQ(requests.threeD, 1) << "one render for the burst";
   // As far as ten steps went before: a factor of 1.1 to the power of a fifth of the motion factor
   // (10) each, whichever way the wheel zooms here.
   const double zoomed = volume.getRenderer()->GetActiveCamera()->GetParallelScale() / scale;
@@ -89,13 +68,11 @@ TEST_F(IdleWindow, ATurnRendersAsItGoesAndOnceMoreAfterItsRelease) {
     QCoreApplication::sendEvent(volume.getRenderWidget(), &move);
   }
   EXPECT_GE(renders, 5) << "the turn is seen while it goes";
-  // Paints that the turn's renders left behind come before the release is counted.
-  settle();
+  renders = 0;
   mouse(volume, QEvent::MouseButtonRelease, from + QPoint(30, 0));
   EXPECT_EQ(renders, 0) << "at the release";
-  const int after = rendersUntilQuiet();
-  EXPECT_GE(after, 1);
-  EXPECT_LE(after, 2) << "a paint that the window system asks for may come on top";
+  requests.deliver();
+  EXPECT_EQ(requests.threeD, 1) << "once more after the release";
 }
 
 }  // namespace

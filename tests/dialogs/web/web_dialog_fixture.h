@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QTcpServer>
 #include <QTest>
 #include <QWebEnginePage>
@@ -58,10 +59,12 @@ class WebDialog : public ServedAccount {
         30'000);
   }
 
-  /// Gives the page the keyboard, as a click into it does, and presses Escape there.
+  /// Gives the page the keyboard, as a click into it does, and presses Escape there. The dialog
+  /// becomes the active window within this program alone: on a display that other tests share,
+  /// the window system may hand the activation to any of their windows at any time.
   static void pressEscapeInPage(QWidget& dialog, QWebEngineView& view) {
-    dialog.activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&dialog));
+    QApplication::setActiveWindow(&dialog);
+    ASSERT_EQ(QApplication::activeWindow(), &dialog);
     QWidget* page = view.focusProxy();
     ASSERT_NE(page, nullptr);
     QTest::mouseClick(page, Qt::LeftButton, {}, {5, 5});
