@@ -194,8 +194,11 @@ bool aCylinderFitWritesItsHitsWhileLogging() {
   return !text.empty();
 }
 
-// In a process of its own, because logging cannot be switched off again.
+// In a process of its own, because logging cannot be switched off again. The process starts
+// afresh: a child forked from this one would lack the threads that hold what they allocated, and
+// the leak checker would take that for lost.
 TEST(PostScanAnalysisDeathTest, ACylinderFitWritesItsHitsWhileLogging) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
   EXPECT_EXIT(std::exit(aCylinderFitWritesItsHitsWhileLogging() ? 0 : 1),
               testing::ExitedWithCode(0), "");
 }

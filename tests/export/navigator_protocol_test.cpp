@@ -76,7 +76,8 @@ TEST(NavigatorProtocol, PagesHoldFiveImplantsAndEachTakesTheEntryOfItsProlongati
   EXPECT_EQ(data["pages"][1]["implants"][0]["label"], "36");
 
   EXPECT_EQ(buildBiomet3iProtocolData(implants, kTable, 2)["pages"][0]["implants"][0]["label"], 23);
-  for (const auto& page : buildBiomet3iProtocolData(implants, kTable, 0)["pages"])
+  const nlohmann::json unlabelled = buildBiomet3iProtocolData(implants, kTable, 0);
+  for (const auto& page : unlabelled["pages"])
     for (const auto& implant : page["implants"]) EXPECT_FALSE(implant.contains("label"));
 }
 
