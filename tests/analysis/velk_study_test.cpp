@@ -1,8 +1,13 @@
 #include <gmock/gmock.h>
 #include <vtkPolyData.h>
 
+#include <vtkImplicitPolyDataDistance.h>
+
 #include <QFile>
+#include <QSqlDatabase>
+#include <QSqlQuery>
 #include <cmath>
+#include <numbers>
 
 #include "analysis/velk_volumes.h"
 #include "casefile/document/document.h"
@@ -10,6 +15,8 @@
 #include "casefile/objects/point_cloud.h"
 #include "casefile/objects/user_data.h"
 #include "casefile/texts/user_strings.h"
+#include "catalogue/catalogue.h"
+#include "catalogue/pol_meshes.h"
 #include "implants/implant.h"
 #include "planning/analysis/studies.h"
 #include "planning/arch/jaw_anatomy.h"
@@ -20,7 +27,9 @@
 #include "tests/planning/viewed_document.h"
 #include "tests/support/captured_diagnostics.h"
 #include "tests/support/mesh_shapes.h"
+#include "tests/support/vtk_clearance.h"
 #include "tests/support/vtk_verdict.h"
+#include "tools/sample_catalogue/shapes.h"
 
 namespace {
 
@@ -235,6 +244,102 @@ TEST_F(VelkStudyWithoutViews, IsToldWhatItLacksAndGetsNoVolumes) {
   study.analyzeVelkFit();
   EXPECT_THAT(prompts.text(), HasSubstr("The study needs the dental arch"));
   EXPECT_EQ(doc.volumeDesigner().countPointClouds(), 2);
+}
+
+}  // namespace
+
+namespace {
+
+int pointsOutside(const CFlatMesh& body, std::vector<std::array<double, 3>> points) {
+  vtkNew<vtkImplicitPolyDataDistance> distance;
+  distance->SetInput(test::toVtkTriangles(body));
+  return static_cast<int>(std::ranges::count_if(points, [&](std::array<double, 3>& p) {
+    return distance->EvaluateFunction(p.data()) > 1e-4;
+  }));
+}
+
+struct SampleImplant {
+  QString orderCode;
+  double diameter = 0;
+  double length = 0;
+  QByteArray model;
+};
+
+std::vector<SampleImplant> sampleImplants() {
+  std::vector<SampleImplant> implants;
+  {
+    QSqlDatabase database = QSqlDatabase::addDatabase("QSQLITE", "velk-sample");
+    database.setDatabaseName(sampleCataloguePath());
+    EXPECT_TRUE(database.open());
+    QSqlQuery query(
+        "SELECT order_code, diameter, length, polfile FROM implant JOIN implant_model "
+        "ON implant_model.implant_id = implant.id",
+        database);
+    while (query.next()) {
+      implants.push_back({query.value(0).toString(), query.value(1).toDouble(),
+                          query.value(2).toDouble(), query.value(3).toByteArray()});
+    }
+  }
+  QSqlDatabase::removeDatabase("velk-sample");
+  return implants;
+}
+
+// The study with the bodies that the program ships for the sample implants.
+class VelkSample : public VelkStudy {
+ protected:
+  VelkSample() { study.loadCuttingGeometry = ::VelkStudy(doc).loadCuttingGeometry; }
+};
+
+// Each implant of the sample catalogue has a closed cutting body that holds the implant and the
+// column above its shoulder, up to the study's reference level.
+TEST_F(VelkSample, EveryImplantOfTheSampleCatalogueHasABodyAroundItAndItsColumn) {
+  const std::vector<SampleImplant> implants = sampleImplants();
+  EXPECT_EQ(implants.size(), 42u);
+  for (const SampleImplant& implant : implants) {
+    SCOPED_TRACE(implant.orderCode.toStdString());
+    const std::unique_ptr<CFlatMesh> body = loadPolMeshFromResource(implant.orderCode, "BoneStudy");
+    ASSERT_NE(body, nullptr);
+    const test::Verdict verdict = test::judgeWithVtk(*body);
+    EXPECT_TRUE(verdict.isSolid());
+    EXPECT_GT(verdict.volume, 0);
+    const Box3f box = body->getBoundingBox();
+    EXPECT_NEAR(box.min.z(), -implant.length, 1e-4);
+    EXPECT_NEAR(box.max.z(), sample::kCuttingBodyRise, 1e-4);
+    EXPECT_LE(std::max(box.max.x(), box.max.y()), implant.diameter / 2 + 1e-4);
+
+    const std::unique_ptr<CFlatMesh> model = readPolMeshFromByteArray(implant.model);
+    ASSERT_NE(model, nullptr);
+    std::vector<std::array<double, 3>> points;
+    for (int v = 0; v < model->getNumberOfVertices(); ++v) {
+      // Pulled a hair towards the axis: the crests lie on the body's surface.
+      const Point3f p = model->getVertex(v);
+      points.push_back({0.999 * p.x(), 0.999 * p.y(), p.z()});
+    }
+    const double radius = 0.95 * implant.diameter / 2;
+    for (double z = 0.5; z < sample::kCuttingBodyRise; z += 2) points.push_back({radius, 0, z});
+    EXPECT_EQ(pointsOutside(*body, points), 0);
+  }
+}
+
+// The body of the sample implant of 4 mm takes from the box, which reaches 1.75 mm to either side
+// of the axis, more than the half disc of 1.75 mm and less than the half of its own section.
+TEST_F(VelkSample, TheShippedBodyIsLeftOutOfTheBoxBesideTheImplant) {
+  const test::CapturedDiagnostics quiet;
+  const CFlatMesh sheet = sheetAt(3);
+  doc.objects().insertSurfaceObject(&sheet, "surface scan");
+  prompts.texts = {QString("4")};
+  study.analyzeVelkFit();
+  const oxaPolyData* piece = nullptr;
+  for (const oxaPolyData* result : results()) {
+    if (getObjectUserDataNameW(result).startsWith("ISaTop: ")) piece = result;
+  }
+  ASSERT_NE(piece, nullptr) << prompts.text();
+  const auto [named, byVtk] = volumesOf(*piece);
+  const double box = 8 * 3.5 * 3;
+  const double bodySection = 36 * 2 * 2 * std::sin(std::numbers::pi / 18) / 2;
+  EXPECT_GT(named, box - bodySection / 2 * 3);
+  EXPECT_LT(named, box - std::numbers::pi * 1.75 * 1.75 / 2 * 3);
+  EXPECT_NEAR(byVtk, named, 0.01);
 }
 
 }  // namespace

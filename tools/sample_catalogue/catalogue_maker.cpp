@@ -98,3 +98,39 @@ void makeCatalogue(const fs::path& target, const std::vector<fs::path>& scripts)
     throw;
   }
 }
+
+void writeCuttingBodies(const fs::path& catalogue, const fs::path& folder) {
+  sqlite3* database = nullptr;
+  const int opened = sqlite3_open_v2(catalogue.c_str(), &database, SQLITE_OPEN_READONLY, nullptr);
+  const std::unique_ptr<sqlite3, decltype(&sqlite3_close)> closer(database, sqlite3_close);
+  sqlite3_stmt* query = nullptr;
+  if (opened != SQLITE_OK ||
+      sqlite3_prepare_v2(database,
+                         "SELECT order_code, diameter, appex_diam, length FROM implant "
+                         "ORDER BY order_code",
+                         -1, &query, nullptr) != SQLITE_OK) {
+    throw std::runtime_error("cannot read the implants of " + catalogue.string() + ": " +
+                             sqlite3_errmsg(database));
+  }
+  const std::unique_ptr<sqlite3_stmt, decltype(&sqlite3_finalize)> finisher(query,
+                                                                            sqlite3_finalize);
+  fs::create_directories(folder / "BoneStudy");
+  std::ostringstream list;
+  list << "<!DOCTYPE RCC>\n<RCC version=\"1.0\">\n  <qresource prefix=\"/\">\n";
+  int step = SQLITE_ROW;
+  while ((step = sqlite3_step(query)) == SQLITE_ROW) {
+    const std::string code = reinterpret_cast<const char*>(sqlite3_column_text(query, 0));
+    if (code.empty() || code.find_first_of("/\\<>&\"") != std::string::npos)
+      throw std::runtime_error("an implant's order code cannot name a file: " + code);
+    const CFlatMesh body =
+        sample::cuttingBody(sqlite3_column_double(query, 1), sqlite3_column_double(query, 2),
+                            sqlite3_column_double(query, 3));
+    std::string reason;
+    if (!body.writePolFile(folder / "BoneStudy" / code, &reason))
+      throw std::runtime_error("cannot write the cutting body of " + code + ": " + reason);
+    list << "    <file>BoneStudy/" << code << "</file>\n";
+  }
+  if (step != SQLITE_DONE) throw std::runtime_error(sqlite3_errmsg(database));
+  list << "  </qresource>\n</RCC>\n";
+  std::ofstream(folder / "bone_study.qrc") << list.str();
+}

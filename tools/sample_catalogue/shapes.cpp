@@ -69,10 +69,14 @@ struct Screw {
   double apexRadius;
   double length;
 
+  /// Of the apex's taper, which ends at the apex.
+  double taperLength() const {
+    return std::clamp((radius - apexRadius) / kTaperSlope, 1.0, 0.7 * length);
+  }
+
   /// Of the thread's crests.
   double radiusAt(double depth) const {
-    const double taper = std::clamp((radius - apexRadius) / kTaperSlope, 1.0, 0.7 * length);
-    return std::lerp(apexRadius, radius, std::min(1.0, (length - depth) / taper));
+    return std::lerp(apexRadius, radius, std::min(1.0, (length - depth) / taperLength()));
   }
 
   void addThread(Outline& outline, double turn) const {
@@ -106,15 +110,40 @@ struct Screw {
   }
 };
 
-}  // namespace
-
-CFlatMesh threadedImplant(double diameter, double apexDiameter, double length) {
+Screw checkedScrew(double diameter, double apexDiameter, double length) {
   if (!(diameter >= 2.5 && apexDiameter >= diameter / 2 && apexDiameter <= diameter &&
         length >= 4 && length <= 60)) {
     throw std::invalid_argument(
         "a threaded implant is at least 2.5 wide, 4 to 60 long, and tapers to no less than half");
   }
-  return revolve(Screw{diameter / 2, apexDiameter / 2, length});
+  return {diameter / 2, apexDiameter / 2, length};
+}
+
+}  // namespace
+
+CFlatMesh threadedImplant(double diameter, double apexDiameter, double length) {
+  return revolve(checkedScrew(diameter, apexDiameter, length));
+}
+
+CFlatMesh cuttingBody(double diameter, double apexDiameter, double length) {
+  const Screw screw = checkedScrew(diameter, apexDiameter, length);
+  const double tip = length - kTipLength;
+  // The crests run straight down to where the taper starts and straight on to the tip: rings a
+  // millimetre apart keep the facets of a size that the booleans of the study cut cleanly.
+  std::vector<double> depths;
+  const double taperStart = std::max(0.0, length - screw.taperLength());
+  for (double depth = -kCuttingBodyRise; depth < taperStart; depth += 1) depths.push_back(depth);
+  for (double depth = taperStart; depth < tip; depth += 1) depths.push_back(depth);
+  depths.push_back(tip);
+  return revolve([&](double) {
+    Outline outline{{0, kCuttingBodyRise, -kCuttingBodyRise - 1}};
+    for (const double depth : depths)
+      outline.push_back({screw.radiusAt(std::max(depth, 0.0)), -depth, depth});
+    outline.insert(outline.end(), {{0.9 * screw.apexRadius, 0.13 - length, length + 1},
+                                   {0.65 * screw.apexRadius, -length, length + 2},
+                                   {0, -length, length + 3}});
+    return outline;
+  });
 }
 
 CFlatMesh tube(double innerRadius, double outerRadius, double length) {

@@ -10,6 +10,12 @@ namespace sample {
 /// that leave no room for the socket.
 CFlatMesh threadedImplant(double diameter, double apexDiameter, double length);
 
+/// The bone that the drills take for `threadedImplant` of these sizes, which a research study of
+/// the fit leaves out: the outline of its crests from the apex up to the shoulder, continued
+/// straight up by `kCuttingBodyRise`. Throws `std::invalid_argument` as `threadedImplant` does.
+CFlatMesh cuttingBody(double diameter, double apexDiameter, double length);
+inline constexpr double kCuttingBodyRise = 20;
+
 /// From z = 0 up to `length`. Throws `std::invalid_argument` when it would have no wall.
 CFlatMesh tube(double innerRadius, double outerRadius, double length);
 
