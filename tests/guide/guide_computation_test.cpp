@@ -13,6 +13,7 @@
 #include "guide/compute/guide_computation.h"
 #include "kernel/base/transformation.h"
 #include "kernel/mesh/flat_mesh.h"
+#include "kernel/mesh/geometry/solid_faults.h"
 #include "tests/guide/clamped_design.h"
 #include "tests/guide/phantom_design.h"
 #include "tests/support/test_files.h"
@@ -140,6 +141,9 @@ void expectPrintableTemplate(const GuideSnapshot& design, const GuideResult& res
   EXPECT_EQ(verdict.parts, 1) << verdict;
   EXPECT_GT(verdict.volume, 0) << verdict;
   expectAdmeshFindsOneClosedPart(guide, verdict.volume);
+  const Mesh::SolidFaults faults = Mesh::findSolidFaults(guide);
+  EXPECT_TRUE(faults.isClosedSolid()) << faults.intersectingPairs << " crossing pairs, "
+                                      << faults.pinchedVertices << " pinched vertices";
 
   for (const GuideImplantSnapshot& implant : design.implants) {
     const Bore bore = boreOf(guide, implant);

@@ -13,6 +13,7 @@
 #include "kernel/boolean/mesh_boolean.h"
 #include "kernel/boolean/repair/clean_mesh.h"
 #include "kernel/mesh/flat_mesh.h"
+#include "kernel/mesh/geometry/solid_faults.h"
 #include "kernel/mesh/tools/box_mesh.h"
 #include "tests/guide/phantom_design.h"
 #include "tests/support/vtk_clearance.h"
@@ -300,6 +301,20 @@ TEST(ClearanceWarnings, LooseBitsLeftOutAreToldByVolumeAndPlace) {
   EXPECT_EQ(joined(warnings),
             "2 loose part(s) of 0.750 mm³ in all are not joined to the template and were left "
             "out, the largest at Clamp-1, 3.0 mm below the tips of the teeth.\n");
+  EXPECT_NEAR(test::judgeWithVtk(*guide).volume, 8 * 6 * 1.5, 1e-4);
+}
+
+// A bit that hangs on the template by one corner falls off in print, and its corner would pinch
+// the surface: it is a part of its own.
+TEST(TemplateSolid, ABitOnACornerOfTheTemplateIsLeftOut) {
+  const auto scan = undercutCrown();
+  auto guide = makeBoxMeshFromBounds(-4, 4, 1, 7, 5.5, 7);
+  guide->appendMesh(*makeBoxMeshFromBounds(4, 4.5, 7, 7.5, 7, 7.5));
+  const PlaceNaming naming{{{block(-4, 4, 1, 7, 0.5, 7), 56.0, "Clamp-1"}}, Vec3d{0, 0, 1}};
+  std::vector<QString> warnings;
+  keepLargestPart(guide, {}, *scan, naming, warnings);
+  EXPECT_THAT(joined(warnings), HasSubstr("1 loose part(s) of 0.125 mm³"));
+  EXPECT_TRUE(Mesh::findSolidFaults(*guide).isClosedSolid());
   EXPECT_NEAR(test::judgeWithVtk(*guide).volume, 8 * 6 * 1.5, 1e-4);
 }
 

@@ -1,6 +1,7 @@
 // Computes seeded template designs on a scan given on the command line and counts how many came out
-// as one closed part and how many kept their clearance to the scan, judged by VTK; writes the
-// templates and a picture of one to look at.
+// as one closed solid, judged with exact predicates (open edges, parts by shared edges, pinched
+// vertices, crossing facets), and how many kept their clearance to the scan, judged by VTK; writes
+// the templates and a picture of one to look at. Exits with 1 when a written template fails.
 //
 //   guide_trial SCAN.stl [--designs 50] [--out FOLDER] [--show SEED] [--turn N] [--cut MM]
 //
@@ -34,6 +35,7 @@
 #include "guide/compute/scan_preparation.h"
 #include "kernel/base/point_fit.h"
 #include "kernel/mesh/flat_mesh.h"
+#include "kernel/mesh/geometry/solid_faults.h"
 #include "kernel/mesh/search/forward_hit.h"
 #include "tests/support/vtk_clearance.h"
 
@@ -318,7 +320,7 @@ int main(int argc, char** argv) {
   const ArchModel arch = fitArch(*scan);
   if (turn > 0) turnPatches(*scan, arch, turn);
   test::ClearanceJudge judge(*scan, kScanClearance);
-  int closed = 0, built = 0, whole = 0, kept = 0;
+  int closed = 0, built = 0, whole = 0, kept = 0, solid = 0;
   GuideObserver quiet;
   for (int seed = 1; seed <= designs; ++seed) {
     const GuideResult result = computeGuideMesh(seededDesign(scan, arch, seed), quiet);
@@ -336,6 +338,14 @@ int main(int argc, char** argv) {
     whole += isClosed && !lostParts;
     const test::ClearanceReport clearance = judge.judge(guide);
     kept += clearance.keeps();
+    // As the file holds it: exact predicates on its float coordinates.
+    const Mesh::SolidFaults faults = Mesh::findSolidFaults(guide);
+    solid += faults.isClosedSolid();
+    std::cout << faults.openEdges << " open edges, " << faults.parts << " parts by edges, "
+              << faults.pinchedVertices << " pinched vertices, " << faults.degenerateFacets
+              << " degenerate facets, " << faults.intersectingPairs << " intersecting pairs, "
+              << faults.misorientedEdges + faults.overfullEdges << " bad edges; ";
+
     std::cout << (isClosed ? "closed" : "NOT closed") << ", " << guide.getNumberOfPolygons()
               << " polygons, " << result.warnings.size() << " warnings, " << clearance;
     for (const QString& warning : result.warnings) {
@@ -346,8 +356,11 @@ int main(int argc, char** argv) {
     if (seed == shown)
       render(*scan, guide, arch, out / ("design-" + std::to_string(seed) + ".png"));
   }
-  std::cout << closed << " of " << designs << " designs came out closed (" << built << " built, "
-            << whole << " with nothing left out), " << kept
-            << " kept their clearance away from the scan's rim\n";
-  return 0;
+  std::cout
+      << closed << " of " << designs << " designs came out closed (" << built << " built, " << whole
+      << " with nothing left out), " << kept << " kept their clearance away from the scan's rim, "
+      << solid
+      << " of them one closed solid without pinched vertices, degenerate or crossing facets\n";
+  // A template that was written and is no sound solid, or too near the scan, is a failure.
+  return solid == built && kept == built ? 0 : 1;
 }

@@ -106,11 +106,19 @@ bool appendShell(const Box3f& box, const FacetDistances& distances, float iso, f
 }  // namespace
 
 ClearanceCut cutBackToClearance(std::unique_ptr<CFlatMesh>& guide, const CFlatMesh& surface,
-                                double clearance) {
+                                double clearance, const std::vector<Box3f>* within) {
   ClearanceCut cut;
   if (!guide || surface.getNumberOfPolygons() == 0) return cut;
-  const std::vector<FacetApproach> near =
-      facetsNearerThan(*guide, surface, clearance - kNear, kRimZone);
+  std::vector<FacetApproach> near = facetsNearerThan(*guide, surface, clearance - kNear, kRimZone);
+  if (within) {
+    std::erase_if(near, [&](const FacetApproach& facet) {
+      return std::ranges::none_of(*within, [&](const Box3f& box) {
+        Box3f around = box;
+        around.widen(static_cast<float>(kMargin));
+        return around.contains(Point3f(facet.place.at));
+      });
+    });
+  }
   if (near.empty()) return cut;
   const std::vector<Box3f> regions = regionsAround(*guide, near);
   double samples = 0;

@@ -2,6 +2,9 @@
 
 #include <memory>
 #include <string>
+#include <vector>
+
+#include "kernel/base/box.h"
 
 class CFlatMesh;
 
@@ -18,5 +21,6 @@ struct ClearanceCut {
 /// keeps out of the surface on which it is the clearance, a hair beyond so that the facets
 /// between the samples keep it too. Places within 0.5 mm of the surface's open rim, which has no
 /// outside, are left alone.
+/// With `within`, only the places in those boxes are cut.
 ClearanceCut cutBackToClearance(std::unique_ptr<CFlatMesh>& guide, const CFlatMesh& surface,
-                                double clearance);
+                                double clearance, const std::vector<Box3f>* within = nullptr);

@@ -1,6 +1,7 @@
 #include "guide/compute/guide_checks.h"
 
 #include <QCoreApplication>
+#include <QStringList>
 
 #include <algorithm>
 #include <cmath>
@@ -9,6 +10,7 @@
 #include "kernel/base/transformation.h"
 #include "kernel/boolean/mesh_measures.h"
 #include "kernel/mesh/flat_mesh.h"
+#include "kernel/mesh/geometry/solid_faults.h"
 
 namespace {
 
@@ -218,6 +220,36 @@ void warnWhereOpen(const CFlatMesh& part, const QString& what, std::vector<QStri
                          .arg(boundaryLength(&edges), 0, 'f', 1));
 }
 
+namespace {
+
+// The polygons of `mesh` as a mesh of their own, with the vertices that they use.
+std::unique_ptr<CFlatMesh> meshOf(const CFlatMesh& mesh, const std::vector<int>& polygons) {
+  auto part = std::make_unique<CFlatMesh>();
+  std::vector<int> index(mesh.getNumberOfVertices(), -1);
+  std::vector<int> corners;
+  for (const int polygon : polygons) {
+    corners.clear();
+    for (const int vertex : mesh.getPolygonVertices(polygon)) {
+      if (index[vertex] < 0) index[vertex] = part->addVertex(mesh.getVertex(vertex));
+      corners.push_back(index[vertex]);
+    }
+    part->addPolygon(corners);
+  }
+  return part;
+}
+
+// Parts joined through shared sides: a piece that touches the template at a vertex only is loose
+// in print, and the vertex where it touched would pinch the surface.
+std::vector<std::unique_ptr<CFlatMesh>> partsOf(const CFlatMesh& mesh) {
+  std::vector<std::unique_ptr<CFlatMesh>> parts;
+  const auto polygonsOfParts = Mesh::partsBySharedSides(mesh);
+  if (polygonsOfParts.size() < 2) return parts;
+  for (const auto& polygons : polygonsOfParts) parts.push_back(meshOf(mesh, polygons));
+  return parts;
+}
+
+}  // namespace
+
 // A part that does not hang together with the template would fall off when it is printed. The
 // template is the part of the most volume: a loose plate may have more polygons than all of it.
 std::set<int> keepLargestPart(std::unique_ptr<CFlatMesh>& guide,
@@ -225,7 +257,7 @@ std::set<int> keepLargestPart(std::unique_ptr<CFlatMesh>& guide,
                               const CFlatMesh& scan, const PlaceNaming& naming,
                               std::vector<QString>& warnings) {
   std::set<int> sleevesLeftOut;
-  auto parts = guide->splitIntoComponents();
+  auto parts = partsOf(*guide);
   if (parts.size() < 2) return sleevesLeftOut;
   std::vector<double> volumes;
   for (const auto& part : parts) volumes.push_back(std::abs(meshVolume(*part)));
@@ -281,4 +313,21 @@ std::set<int> keepLargestPart(std::unique_ptr<CFlatMesh>& guide,
   }
   guide = std::move(*largest);
   return sleevesLeftOut;
+}
+
+QString describeSolidFaults(const Mesh::SolidFaults& faults) {
+  if (faults.isClosedSolid()) return {};
+  if (faults.triangles == 0) return tr("it has no facets");
+  QStringList found;
+  const auto add = [&found](int count, const char* text) {
+    if (count > 0) found.push_back(tr(text, nullptr, count));
+  };
+  add(faults.openEdges, "%n open edge(s)");
+  add(faults.overfullEdges, "%n edge(s) of more than two facets");
+  add(faults.misorientedEdges, "%n edge(s) between facets that face opposite ways");
+  if (faults.parts > 1) found.push_back(tr("%n part(s)", nullptr, faults.parts));
+  add(faults.pinchedVertices, "%n vertex(es) where the surface touches itself");
+  add(faults.degenerateFacets, "%n facet(s) without area");
+  add(faults.intersectingPairs, "%n pair(s) of facets that cross each other");
+  return found.join(tr(", "));
 }

@@ -14,6 +14,9 @@
 #include "kernel/base/box.h"
 
 class CFlatMesh;
+namespace Mesh {
+struct SolidFaults;
+}
 
 /// Where an element's solid was and how large, to name a part of the template that is left out.
 struct GuidePiece {
@@ -59,3 +62,7 @@ std::set<int> keepLargestPart(std::unique_ptr<CFlatMesh>& guide,
                               const std::vector<GuideImplantSnapshot>& implants,
                               const CFlatMesh& scan, const PlaceNaming& naming,
                               std::vector<QString>& warnings);
+
+/// What keeps a part from being printed as one solid, for the user: "3 pairs of facets that cross
+/// each other, 1 pinched vertex". Empty for a closed solid.
+QString describeSolidFaults(const Mesh::SolidFaults& faults);

@@ -6,6 +6,7 @@
 #include <atomic>
 #include <cstdlib>
 
+#include "guide/compute/clearance.h"
 #include "guide/compute/clearance_cut.h"
 #include "guide/compute/element_geometry.h"
 #include "guide/compute/guide_checks.h"
@@ -22,6 +23,7 @@
 #include "kernel/boolean/mesh_measures.h"
 #include "kernel/boolean/repair/clean_mesh.h"
 #include "kernel/boolean/repair/close_holes.h"
+#include "kernel/boolean/repair/mend_solid.h"
 #include "kernel/boolean/unite_meshes.h"
 #include "kernel/mesh/flat_mesh.h"
 #include "kernel/mesh/tools/transform_mesh.h"
@@ -35,6 +37,14 @@ QString tr(const char* text, const char* disambiguation = nullptr, int n = -1) {
 }
 
 void print(const char* line) { logfile::diagnostics() << line; }
+
+// How often a template is cut back to its clearance after its faults were mended.
+constexpr int kMendRounds = 3;
+// How many rings of polygons around a fault its mending takes out at most.
+constexpr int kMendRings = 4;
+// A mended patch may come this much nearer to the scan than the clearance, as the judge allows.
+constexpr double kMendSlack = 0.0005;
+constexpr double kRimZone = 0.5;
 
 /// The run ends by throwing one of these; nothing of a template that is not whole escapes.
 struct Stop {
@@ -114,6 +124,14 @@ class Run {
     return m_snapshot.workingDirection.value_or(Vec3d(0, 0, m_snapshot.lowerJaw ? 1 : -1));
   }
   std::unique_ptr<CFlatMesh> cutBores(std::unique_ptr<CFlatMesh> guide);
+  /// Mends what keeps the part, named `what`, from being one solid; fails where that cannot be
+  /// done.
+  void makeSolid(std::unique_ptr<CFlatMesh>& part, const QString& what, bool onePart);
+  /// Accepts a mended patch that keeps the clearance from the scan, or the given one, less the
+  /// judge's 0.5 µm; elsewhere the clearance of the elements there.
+  MendCheck keepsClearance(std::optional<double> clearance = std::nullopt) const;
+  /// The least clearance that the elements about the boxes keep.
+  double leastClearanceIn(const std::vector<Box3f>& boxes) const;
   /// The template's and, where there is one, the reduction guide's warnings.
   void check(const CFlatMesh& guide, const CFlatMesh* reductionGuide);
   std::unique_ptr<CFlatMesh> split(std::unique_ptr<CFlatMesh>& guide);
@@ -128,6 +146,8 @@ class Run {
   std::vector<QString> m_warnings;
   std::vector<ScanGap> m_gaps;
   std::vector<ScanSlit> m_slits;
+  /// The scan as the template keeps its clearance from it.
+  std::unique_ptr<CFlatMesh> m_surface;
   void remember(const Body& body, double clearance = kScanClearance);
   std::vector<GuidePiece> m_pieces;
   MucosaSupportJobs m_mucosa;
@@ -314,6 +334,7 @@ std::unique_ptr<CFlatMesh> Run::subtractScan(const CFlatMesh& body) {
                              .arg(QString::fromStdString(cut.failure)));
   }
   dumpLogged(guide.get(), "Diff-Result.pol");
+  m_surface = std::move(prepared.surface);
   preview(guide.get());
   stopTest();
   step();
@@ -343,6 +364,8 @@ void Run::addMucosaSupports(std::unique_ptr<CFlatMesh>& guide) {
       continue;
     }
     if (!result.warning.isEmpty()) m_warnings.push_back(tr("%1: %2").arg(name, result.warning));
+    // The plate's own faults are mended before it joins, where its clearance is known.
+    mendSolidFaults(*result.solid, kMendRings, keepsClearance(kMucosaClearance));
     bodies.push_back({std::move(result.solid), name});
     remember(bodies.back(), kMucosaClearance);
   }
@@ -493,6 +516,65 @@ std::unique_ptr<CFlatMesh> Run::split(std::unique_ptr<CFlatMesh>& guide) {
   return std::move(parts.reductionGuide);
 }
 
+// A mended patch spans its hole from the rim and may dip nearer to the scan than the clearance:
+// there it is cut back, and what that cut leaves is mended again.
+MendCheck Run::keepsClearance(std::optional<double> clearance) const {
+  return [this, clearance](const CFlatMesh& mesh, std::span<const int> changed) {
+    if (changed.empty()) return true;
+    CFlatMesh patch;
+    mesh.copyPolygonsTo(changed, patch);
+    double least = clearance.value_or(kScanClearance);
+    if (!clearance) {
+      for (const GuidePiece& piece : m_pieces) {
+        Box3f around = piece.box;
+        around.widen(0.5f);
+        if (around.intersects(patch.getBoundingBox())) least = std::min(least, piece.clearance);
+      }
+    }
+    return facetsNearerThan(patch, *m_snapshot.scan, least - kMendSlack, kRimZone).empty();
+  };
+}
+
+double Run::leastClearanceIn(const std::vector<Box3f>& boxes) const {
+  double least = kScanClearance;
+  for (const GuidePiece& piece : m_pieces) {
+    Box3f around = piece.box;
+    around.widen(0.5f);
+    if (std::ranges::any_of(boxes, [&](const Box3f& box) { return around.intersects(box); })) {
+      least = std::min(least, piece.clearance);
+    }
+  }
+  return least;
+}
+
+void Run::makeSolid(std::unique_ptr<CFlatMesh>& part, const QString& what, bool onePart) {
+  std::vector<Box3f> mended;
+  const auto mend = [&](bool checked) {
+    return mendSolidFaults(*part, kMendRings, checked ? keepsClearance() : MendCheck(), &mended);
+  };
+  Mesh::SolidFaults faults = mend(true);
+  if (faults.parts > 1 && onePart) {
+    // What the split or the mending left hanging on the part by a vertex.
+    keepLargestPart(part, m_snapshot.implants, *m_snapshot.scan, {m_pieces, labelUp()}, m_warnings);
+    faults = mend(true);
+  }
+  // Where no patch keeps the clearance, one is taken that does not, and cut back to it.
+  for (int round = 0; round < kMendRounds && !faults.isClosedSolids() && m_surface; ++round) {
+    mended.clear();
+    faults = mend(false);
+    if (mended.empty()) break;
+    const ClearanceCut cut =
+        cutBackToClearance(part, *m_surface, leastClearanceIn(mended), &mended);
+    if (!cut.failure.empty()) break;
+    mended.clear();
+    faults = mend(true);
+  }
+  if (onePart ? faults.isClosedSolid() : faults.isClosedSolids()) return;
+  fail(tr("The template could not be built: %1 is not one closed solid and cannot be printed: %2. "
+          "Change the design where it meets the model scan.")
+           .arg(what, describeSolidFaults(faults)));
+}
+
 void Run::check(const CFlatMesh& guide, const CFlatMesh* reductionGuide) {
   const CFlatMesh& scan = *m_snapshot.scan;
   const PlaceNaming naming{m_pieces, labelUp()};
@@ -571,6 +653,9 @@ GuideResult Run::compute() {
   if (m_snapshot.reductionSurface) reductionGuide = split(guide);
   finishGuideMesh(guide.get());
   finishGuideMesh(reductionGuide.get());
+  // A split template may come in pieces, which the pins hold on the reduction guide.
+  makeSolid(guide, tr("the template"), !reductionGuide);
+  if (reductionGuide) makeSolid(reductionGuide, tr("the reduction guide"), false);
   dumpLogged(guide.get(), "U2-Bore-Diff-Result.pol");
   dumpLogged(guide.get(), "Boolean-Outcome.pol");
   check(*guide, reductionGuide.get());

@@ -1,0 +1,181 @@
+#include "kernel/boolean/repair/mend_solid.h"
+
+#include <algorithm>
+#include <array>
+#include <map>
+#include <numeric>
+#include <span>
+#include <vector>
+
+#include "kernel/boolean/repair/close_holes.h"
+#include "kernel/mesh/flat_mesh.h"
+
+namespace {
+
+int faultCount(const Mesh::SolidFaults& faults) {
+  return faults.openEdges + faults.overfullEdges + faults.misorientedEdges +
+         faults.pinchedVertices + faults.degenerateFacets + faults.intersectingPairs;
+}
+
+// The polygons at the faults, and `rings` rings of their neighbours through shared vertices.
+std::vector<int> patchAround(const CFlatMesh& mesh, const Mesh::SolidFaults& faults, int rings) {
+  std::vector<char> taken(mesh.getNumberOfPolygons(), 0);
+  std::vector<int> patch;
+  const auto take = [&](int polygon) {
+    if (!taken[polygon]) {
+      taken[polygon] = 1;
+      patch.push_back(polygon);
+    }
+  };
+  for (const int polygon : faults.faultyPolygons) take(polygon);
+  if (!faults.pinches.empty()) {
+    std::map<std::array<float, 3>, int> pinched;
+    for (const Point3d& at : faults.pinches) {
+      pinched[{float(at[0]), float(at[1]), float(at[2])}] = 0;
+    }
+    for (int vertex = 0; vertex < mesh.getNumberOfVertices(); ++vertex) {
+      const Point3f& p = mesh.getVertex(vertex);
+      if (!pinched.contains({p[0], p[1], p[2]})) continue;
+      for (const int polygon : mesh.getVertexNeighbours(vertex)) take(polygon);
+    }
+  }
+  for (int ring = 0; ring < rings; ++ring) {
+    const std::size_t end = patch.size();
+    for (std::size_t k = 0; k < end; ++k) {
+      for (const int corner : mesh.getPolygonVertices(patch[k])) {
+        for (const int polygon : mesh.getVertexNeighbours(corner)) take(polygon);
+      }
+    }
+  }
+  return patch;
+}
+
+// Whether the polygon has the side between the two vertices, either way.
+bool hasSide(std::span<const int> corners, int a, int b) {
+  const int n = static_cast<int>(corners.size());
+  for (int k = 0; k < n; ++k) {
+    const int from = corners[k], to = corners[(k + 1) % n];
+    if ((from == a && to == b) || (from == b && to == a)) return true;
+  }
+  return false;
+}
+
+// Where sheets touch at one vertex, each fan of polygons around it gets a vertex of its own, drawn
+// a step into the fan, so that the sheets part there. The step is far below what the template keeps
+// from the scan and large enough to move a float.
+std::vector<int> partPinchedVertices(CFlatMesh& mesh, const std::vector<Point3d>& pinches) {
+  std::vector<int> changed;
+  std::map<std::array<float, 3>, int> pinched;
+  for (const Point3d& at : pinches) pinched[{float(at[0]), float(at[1]), float(at[2])}] = 0;
+  mesh.buildDerivedData();
+  const int count = mesh.getNumberOfVertices();
+  for (int vertex = 0; vertex < count; ++vertex) {
+    const Point3f centre = mesh.getVertex(vertex);
+    if (!pinched.contains({centre[0], centre[1], centre[2]})) continue;
+    const std::span<const int> star = mesh.getVertexNeighbours(vertex);
+    std::vector<int> polygons(star.begin(), star.end());
+    std::vector<int> fan(polygons.size());
+    std::iota(fan.begin(), fan.end(), 0);
+    for (bool joined = true; joined;) {
+      joined = false;
+      for (std::size_t i = 0; i < polygons.size(); ++i) {
+        for (std::size_t j = i + 1; j < polygons.size(); ++j) {
+          if (fan[i] == fan[j]) continue;
+          const auto a = mesh.getPolygonVertices(polygons[i]);
+          for (const int other : a) {
+            if (other == vertex || !hasSide(a, vertex, other) ||
+                !hasSide(mesh.getPolygonVertices(polygons[j]), vertex, other)) {
+              continue;
+            }
+            const int low = std::min(fan[i], fan[j]), high = std::max(fan[i], fan[j]);
+            std::ranges::replace(fan, high, low);
+            joined = true;
+            break;
+          }
+        }
+      }
+    }
+    std::map<int, std::vector<int>> fans;
+    for (std::size_t k = 0; k < polygons.size(); ++k) fans[fan[k]].push_back(polygons[k]);
+    if (fans.size() < 2) continue;
+    for (const auto& [first, members] : fans) {
+      Vec3d towards;
+      double shortest = 1e9;
+      for (const int polygon : members) {
+        for (const int corner : mesh.getPolygonVertices(polygon)) {
+          if (corner == vertex) continue;
+          const Vec3d side = Point3d(mesh.getVertex(corner)) - Point3d(centre);
+          towards += side;
+          shortest = std::min(shortest, side.length());
+        }
+      }
+      if (towards.length() < 1e-12) continue;
+      const double step = std::min(1e-3, 0.05 * shortest);
+      const int copy = mesh.addVertex(Point3f(Point3d(centre) + step * towards.normalized()));
+      for (const int polygon : members) {
+        const auto corners = mesh.getPolygonVertices(polygon);
+        const int at = static_cast<int>(std::ranges::find(corners, vertex) - corners.begin());
+        mesh.setPolygonVertex(polygon, at, copy);
+        changed.push_back(polygon);
+      }
+    }
+  }
+  mesh.removeUnusedVertices();
+  return changed;
+}
+
+Box3f boxOf(const CFlatMesh& mesh, const std::vector<int>& polygons) {
+  Box3f box;
+  for (const int polygon : polygons) {
+    for (const int corner : mesh.getPolygonVertices(polygon)) box.include(mesh.getVertex(corner));
+  }
+  return box;
+}
+
+}  // namespace
+
+Mesh::SolidFaults mendSolidFaults(CFlatMesh& mesh, int rounds, const MendCheck& keeps,
+                                  std::vector<Box3f>* mended) {
+  mesh.mergeIdenticalVertices();
+  Mesh::SolidFaults faults = Mesh::findSolidFaults(mesh);
+  if (faults.isClosedSolid() || faults.triangles == 0) return faults;
+  if (faults.pinchedVertices > 0) {
+    CFlatMesh attempt(mesh);
+    const std::vector<int> changed = partPinchedVertices(attempt, faults.pinches);
+    Mesh::SolidFaults after = Mesh::findSolidFaults(attempt);
+    Box3f parted;
+    for (const Point3d& at : faults.pinches) parted.include(Point3f(at));
+    parted.widen(0.01f);
+    if (after.openEdges == 0 && faultCount(after) < faultCount(faults) &&
+        (!keeps || keeps(attempt, changed))) {
+      if (mended) mended->push_back(parted);
+      mesh = std::move(attempt);
+      faults = std::move(after);
+      if (faults.isClosedSolid()) return faults;
+    }
+  }
+  for (int round = 0; round < rounds; ++round) {
+    CFlatMesh attempt(mesh);
+    attempt.buildDerivedData();
+    const std::vector<int> patch = patchAround(attempt, faults, round + 1);
+    if (patch.empty() || std::ssize(patch) * 2 > attempt.getNumberOfPolygons()) break;
+    const Box3f patchBox = boxOf(attempt, patch);
+    attempt.deletePolygons(patch);
+    attempt.removeUnusedVertices();
+    const int kept = attempt.getNumberOfPolygons();
+    closeHoles(attempt, 4 * static_cast<int>(patch.size()) + 8);
+    std::vector<int> filled(attempt.getNumberOfPolygons() - kept);
+    std::iota(filled.begin(), filled.end(), kept);
+    Mesh::SolidFaults after = Mesh::findSolidFaults(attempt);
+    const bool better =
+        after.isClosedSolid() || (after.openEdges == 0 && after.parts <= faults.parts &&
+                                  faultCount(after) < faultCount(faults));
+    if (better && (!keeps || keeps(attempt, filled))) {
+      if (mended) mended->push_back(patchBox);
+      mesh = std::move(attempt);
+      faults = std::move(after);
+      if (faults.isClosedSolid()) break;
+    }
+  }
+  return faults;
+}

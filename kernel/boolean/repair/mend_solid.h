@@ -1,0 +1,22 @@
+#pragma once
+
+#include <functional>
+#include <span>
+#include <vector>
+
+#include "kernel/base/box.h"
+#include "kernel/mesh/geometry/solid_faults.h"
+
+class CFlatMesh;
+
+/// Mends the local faults of a closed triangle mesh that `Mesh::findSolidFaults` finds in its float
+/// coordinates: around each pair of intersecting triangles, each degenerate one and each pinched
+/// vertex a patch of the surface is taken out and its hole closed again from its rim, a ring of
+/// polygons wider in each of `rounds` attempts. The mesh changes only when an attempt leaves a
+/// closed solid, or one with fewer faults where none does; its parts stay, for the caller to
+/// choose from. Returns the faults of the mesh as it is then.
+/// An attempt is kept only if `keeps` accepts the mesh with the polygons that it changed; with
+/// `mended`, that receives the boxes of the patches that were kept.
+using MendCheck = std::function<bool(const CFlatMesh& mesh, std::span<const int> changed)>;
+Mesh::SolidFaults mendSolidFaults(CFlatMesh& mesh, int rounds = 4, const MendCheck& keeps = {},
+                                  std::vector<Box3f>* mended = nullptr);

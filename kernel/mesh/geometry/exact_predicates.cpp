@@ -1,0 +1,198 @@
+#include "kernel/mesh/geometry/exact_predicates.h"
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+namespace Mesh {
+namespace {
+
+// Expansion arithmetic: a value is kept as the exact sum of doubles that do not overlap, in order
+// of growing magnitude, so that its sign is the sign of the last one. Only the cases that the
+// filters in doubles leave open come here.
+using Expansion = std::vector<double>;
+
+void twoSum(double a, double b, double& sum, double& error) {
+  sum = a + b;
+  const double bVirtual = sum - a;
+  const double aVirtual = sum - bVirtual;
+  error = (a - aVirtual) + (b - bVirtual);
+}
+
+Expansion grow(const Expansion& e, double b) {
+  Expansion h;
+  h.reserve(e.size() + 1);
+  double q = b;
+  for (const double component : e) {
+    double sum, error;
+    twoSum(q, component, sum, error);
+    if (error != 0) h.push_back(error);
+    q = sum;
+  }
+  if (q != 0 || h.empty()) h.push_back(q);
+  return h;
+}
+
+Expansion add(Expansion e, const Expansion& f) {
+  for (const double component : f) e = grow(e, component);
+  return e;
+}
+
+Expansion negated(Expansion e) {
+  for (double& component : e) component = -component;
+  return e;
+}
+
+Expansion scale(const Expansion& e, double b) {
+  Expansion h{0.0};
+  for (const double component : e) {
+    const double product = component * b;
+    h = grow(grow(h, std::fma(component, b, -product)), product);
+  }
+  return h;
+}
+
+Expansion multiply(const Expansion& e, const Expansion& f) {
+  Expansion h{0.0};
+  for (const double component : f) h = add(h, scale(e, component));
+  return h;
+}
+
+Expansion difference(double a, double b) {
+  double sum, error;
+  twoSum(a, -b, sum, error);
+  return grow(Expansion{error}, sum);
+}
+
+int signOf(const Expansion& e) {
+  const double last = e.back();
+  return (last > 0) - (last < 0);
+}
+
+// u × v · w, exactly.
+int exactTripleProduct(const Expansion (&u)[3], const Expansion (&v)[3], const Expansion (&w)[3]) {
+  Expansion total{0.0};
+  for (int i = 0; i < 3; ++i) {
+    const int j = (i + 1) % 3, k = (i + 2) % 3;
+    const Expansion minor = add(multiply(v[j], w[k]), negated(multiply(v[k], w[j])));
+    total = add(total, multiply(u[i], minor));
+  }
+  return signOf(total);
+}
+
+}  // namespace
+
+int orient3d(const Point3d& a, const Point3d& b, const Point3d& c, const Point3d& d) {
+  double u[3], v[3], w[3];
+  for (int i = 0; i < 3; ++i) {
+    u[i] = b[i] - a[i];
+    v[i] = c[i] - a[i];
+    w[i] = d[i] - a[i];
+  }
+  double volume = 0, permanent = 0;
+  for (int i = 0; i < 3; ++i) {
+    const int j = (i + 1) % 3, k = (i + 2) % 3;
+    const double plus = v[j] * w[k], minus = v[k] * w[j];
+    volume += u[i] * (plus - minus);
+    permanent += std::abs(u[i]) * (std::abs(plus) + std::abs(minus));
+  }
+  // Rounding the differences and the products errs by less than 8 ulps of the permanent.
+  if (std::abs(volume) > 1e-14 * permanent) return volume > 0 ? 1 : -1;
+  Expansion eu[3], ev[3], ew[3];
+  for (int i = 0; i < 3; ++i) {
+    eu[i] = difference(b[i], a[i]);
+    ev[i] = difference(c[i], a[i]);
+    ew[i] = difference(d[i], a[i]);
+  }
+  return exactTripleProduct(eu, ev, ew);
+}
+
+int orient2d(const Point3d& a, const Point3d& b, const Point3d& c, int axis) {
+  const int i = (axis + 1) % 3, j = (axis + 2) % 3;
+  const double left = (b[i] - a[i]) * (c[j] - a[j]);
+  const double right = (b[j] - a[j]) * (c[i] - a[i]);
+  const double area = left - right;
+  if (std::abs(area) > 1e-15 * (std::abs(left) + std::abs(right))) return area > 0 ? 1 : -1;
+  const Expansion exact = add(multiply(difference(b[i], a[i]), difference(c[j], a[j])),
+                              negated(multiply(difference(b[j], a[j]), difference(c[i], a[i]))));
+  return signOf(exact);
+}
+
+bool areCollinear(const Point3d& a, const Point3d& b, const Point3d& c) {
+  return orient2d(a, b, c, 0) == 0 && orient2d(a, b, c, 1) == 0 && orient2d(a, b, c, 2) == 0;
+}
+
+namespace {
+
+// The axis along which the triangle is seen as a triangle, or -1 for one on a line.
+int viewingAxis(const Point3d& a, const Point3d& b, const Point3d& c) {
+  for (int axis = 0; axis < 3; ++axis) {
+    if (orient2d(a, b, c, axis) != 0) return axis;
+  }
+  return -1;
+}
+
+// For points on one line in the plane seen along `axis`: whether `p` lies between `a` and `b`.
+bool withinSpan(const Point3d& p, const Point3d& a, const Point3d& b, int axis) {
+  for (const int i : {(axis + 1) % 3, (axis + 2) % 3}) {
+    if (p[i] < std::min(a[i], b[i]) || p[i] > std::max(a[i], b[i])) return false;
+  }
+  return true;
+}
+
+// Closed segments in the plane seen along `axis`.
+bool segmentsMeet2d(const Point3d& p, const Point3d& q, const Point3d& a, const Point3d& b,
+                    int axis) {
+  const int pqa = orient2d(p, q, a, axis), pqb = orient2d(p, q, b, axis);
+  const int abp = orient2d(a, b, p, axis), abq = orient2d(a, b, q, axis);
+  if (pqa * pqb < 0 && abp * abq < 0) return true;
+  return (pqa == 0 && withinSpan(a, p, q, axis)) || (pqb == 0 && withinSpan(b, p, q, axis)) ||
+         (abp == 0 && withinSpan(p, a, b, axis)) || (abq == 0 && withinSpan(q, a, b, axis));
+}
+
+bool insideTriangle2d(const Point3d& p, const Point3d& a, const Point3d& b, const Point3d& c,
+                      int axis) {
+  const int ab = orient2d(a, b, p, axis), bc = orient2d(b, c, p, axis),
+            ca = orient2d(c, a, p, axis);
+  return (ab >= 0 && bc >= 0 && ca >= 0) || (ab <= 0 && bc <= 0 && ca <= 0);
+}
+
+}  // namespace
+
+bool segmentMeetsTriangle(const Point3d& p, const Point3d& q, const Point3d& a, const Point3d& b,
+                          const Point3d& c) {
+  const int sideP = orient3d(a, b, c, p), sideQ = orient3d(a, b, c, q);
+  if (sideP == sideQ && sideP != 0) return false;
+  if (sideP == 0 && sideQ == 0) {
+    const int axis = viewingAxis(a, b, c);
+    if (axis < 0) return false;
+    return insideTriangle2d(p, a, b, c, axis) || insideTriangle2d(q, a, b, c, axis) ||
+           segmentsMeet2d(p, q, a, b, axis) || segmentsMeet2d(p, q, b, c, axis) ||
+           segmentsMeet2d(p, q, c, a, axis);
+  }
+  // The segment passes through the plane: the point where it does lies in the triangle if the line
+  // passes each side the same way round.
+  const int ab = orient3d(p, q, a, b), bc = orient3d(p, q, b, c), ca = orient3d(p, q, c, a);
+  return (ab >= 0 && bc >= 0 && ca >= 0) || (ab <= 0 && bc <= 0 && ca <= 0);
+}
+
+bool trianglesMeet(const std::array<Point3d, 3>& first, const std::array<Point3d, 3>& second) {
+  const auto allOnOneSide = [](const std::array<Point3d, 3>& plane,
+                               const std::array<Point3d, 3>& corners) {
+    int sides[3];
+    for (int k = 0; k < 3; ++k) sides[k] = orient3d(plane[0], plane[1], plane[2], corners[k]);
+    return sides[0] != 0 && sides[0] == sides[1] && sides[1] == sides[2];
+  };
+  if (allOnOneSide(first, second) || allOnOneSide(second, first)) return false;
+  // Where two triangles meet, each end of what they share lies on a side of one of them.
+  for (int k = 0; k < 3; ++k) {
+    const int next = (k + 1) % 3;
+    if (segmentMeetsTriangle(first[k], first[next], second[0], second[1], second[2]) ||
+        segmentMeetsTriangle(second[k], second[next], first[0], first[1], first[2])) {
+      return true;
+    }
+  }
+  return false;
+}
+
+}  // namespace Mesh

@@ -1,0 +1,289 @@
+#include "kernel/mesh/geometry/solid_faults.h"
+
+#include <algorithm>
+#include <array>
+#include <cstdint>
+#include <numeric>
+
+#include "kernel/base/parallel.h"
+#include "kernel/mesh/base_mesh.h"
+#include "kernel/mesh/geometry/exact_predicates.h"
+#include "kernel/mesh/geometry/poly_triangulator.h"
+#include "kernel/mesh/search/polygon_tree.h"
+
+namespace Mesh {
+namespace {
+
+class DisjointSets {
+ public:
+  explicit DisjointSets(std::size_t count) : m_parent(count) {
+    std::iota(m_parent.begin(), m_parent.end(), 0);
+  }
+  int root(int item) {
+    while (m_parent[item] != item) item = m_parent[item] = m_parent[m_parent[item]];
+    return item;
+  }
+  void unite(int a, int b) {
+    const auto [low, high] = std::minmax({root(a), root(b)});
+    m_parent[high] = low;
+  }
+
+ private:
+  std::vector<int> m_parent;
+};
+
+struct Triangle {
+  std::array<int, 3> corners;  ///< Welded vertices.
+  int polygon;
+};
+
+// One number for each place: vertices at the same coordinates share it, as in a file.
+std::vector<int> placesOf(const CBaseMesh& mesh) {
+  const int count = mesh.getNumberOfVertices();
+  std::vector<int> order(count);
+  std::iota(order.begin(), order.end(), 0);
+  const auto key = [&mesh](int vertex) {
+    const Point3f& p = mesh.getVertex(vertex);
+    return std::array{p[0], p[1], p[2]};
+  };
+  std::ranges::sort(order, [&](int a, int b) { return key(a) < key(b); });
+  std::vector<int> place(count);
+  for (int k = 0; k < count; ++k) {
+    place[order[k]] = k > 0 && key(order[k]) == key(order[k - 1]) ? place[order[k - 1]] : order[k];
+  }
+  return place;
+}
+
+std::vector<Triangle> trianglesOf(const CBaseMesh& mesh, const std::vector<int>& place) {
+  std::vector<Triangle> triangles;
+  triangles.reserve(mesh.getNumberOfPolygons());
+  for (int polygon = 0; polygon < mesh.getNumberOfPolygons(); ++polygon) {
+    CPolyTriangulator triangulator(mesh.getPolygonVertices(polygon));
+    for (std::array<int, 3> at; triangulator.nextTriangle(at);) {
+      triangles.push_back({{place[at[0]], place[at[1]], place[at[2]]}, polygon});
+    }
+  }
+  return triangles;
+}
+
+struct Side {
+  std::uint64_t key;
+  int triangle;
+  int corner;  ///< Where the side starts in its triangle.
+  bool rising;
+};
+
+std::uint64_t keyOf(int a, int b) {
+  return (std::uint64_t(std::uint32_t(std::min(a, b))) << 32) | std::uint32_t(std::max(a, b));
+}
+
+std::vector<Side> sortedSides(const std::vector<Triangle>& triangles) {
+  std::vector<Side> sides;
+  sides.reserve(3 * triangles.size());
+  for (int t = 0; t < std::ssize(triangles); ++t) {
+    const auto& c = triangles[t].corners;
+    for (int k = 0; k < 3; ++k) {
+      const int from = c[k], to = c[(k + 1) % 3];
+      if (from != to) sides.push_back({keyOf(from, to), t, k, from < to});
+    }
+  }
+  std::ranges::sort(sides, [](const Side& a, const Side& b) {
+    return a.key != b.key ? a.key < b.key : a.triangle < b.triangle;
+  });
+  return sides;
+}
+
+class Census {
+ public:
+  Census(const CBaseMesh& mesh) : m_mesh(mesh), m_place(placesOf(mesh)) {
+    m_triangles = trianglesOf(mesh, m_place);
+    m_faults.triangles = static_cast<int>(m_triangles.size());
+  }
+
+  SolidFaults run() {
+    findDegenerate();
+    countSides();
+    findIntersections();
+    std::ranges::sort(m_faults.faultyPolygons);
+    m_faults.faultyPolygons.erase(std::ranges::unique(m_faults.faultyPolygons).begin(),
+                                  m_faults.faultyPolygons.end());
+    return std::move(m_faults);
+  }
+
+  std::vector<std::vector<int>> parts() {
+    DisjointSets triangleSets(m_triangles.size());
+    const std::vector<Side> sides = sortedSides(m_triangles);
+    for (std::size_t k = 1; k < sides.size(); ++k) {
+      if (sides[k].key == sides[k - 1].key) {
+        triangleSets.unite(sides[k].triangle, sides[k - 1].triangle);
+      }
+    }
+    std::vector<int> partOfRoot(m_triangles.size(), -1);
+    std::vector<std::vector<int>> parts;
+    for (int t = 0; t < std::ssize(m_triangles); ++t) {
+      int& part = partOfRoot[triangleSets.root(t)];
+      if (part < 0) {
+        part = static_cast<int>(parts.size());
+        parts.emplace_back();
+      }
+      const int polygon = m_triangles[t].polygon;
+      if (parts[part].empty() || parts[part].back() != polygon) parts[part].push_back(polygon);
+    }
+    for (auto& part : parts) {
+      std::ranges::sort(part);
+      part.erase(std::ranges::unique(part).begin(), part.end());
+    }
+    return parts;
+  }
+
+ private:
+  Point3d at(int vertex) const { return Point3d(m_mesh.getVertex(vertex)); }
+  std::array<Point3d, 3> cornersOf(const Triangle& t) const {
+    return {at(t.corners[0]), at(t.corners[1]), at(t.corners[2])};
+  }
+
+  void findDegenerate() {
+    m_degenerate.assign(m_triangles.size(), 0);
+    for (int t = 0; t < std::ssize(m_triangles); ++t) {
+      const auto& c = m_triangles[t].corners;
+      const bool repeated = c[0] == c[1] || c[1] == c[2] || c[2] == c[0];
+      if (repeated || areCollinear(at(c[0]), at(c[1]), at(c[2]))) {
+        m_degenerate[t] = 1;
+        ++m_faults.degenerateFacets;
+        m_faults.faultyPolygons.push_back(m_triangles[t].polygon);
+      }
+    }
+  }
+
+  // Sides, parts, and the fans of triangles around each vertex: a vertex is pinched where its
+  // triangles make more than one fan joined through the sides that meet there.
+  void countSides() {
+    const std::vector<Side> sides = sortedSides(m_triangles);
+    DisjointSets triangleSets(m_triangles.size());
+    DisjointSets cornerSets(3 * m_triangles.size());
+    for (std::size_t first = 0; first < sides.size();) {
+      std::size_t end = first + 1;
+      while (end < sides.size() && sides[end].key == sides[first].key) ++end;
+      const std::size_t count = end - first;
+      if (count == 1) ++m_faults.openEdges;
+      if (count > 2) ++m_faults.overfullEdges;
+      if (count == 2) {
+        const Side& a = sides[first];
+        const Side& b = sides[first + 1];
+        if (a.rising == b.rising) ++m_faults.misorientedEdges;
+        // The corners of the two triangles at each end of the side belong to one fan.
+        const auto cornerAt = [this](const Side& side, int vertex) {
+          const auto& c = m_triangles[side.triangle].corners;
+          const int k = static_cast<int>(std::ranges::find(c, vertex) - c.begin());
+          return 3 * side.triangle + k;
+        };
+        const int low = static_cast<int>(a.key >> 32);
+        const int high = static_cast<int>(a.key & 0xffffffffu);
+        for (const int vertex : {low, high})
+          cornerSets.unite(cornerAt(a, vertex), cornerAt(b, vertex));
+      }
+      for (std::size_t k = first + 1; k < end; ++k) {
+        triangleSets.unite(sides[k].triangle, sides[first].triangle);
+      }
+      first = end;
+    }
+    for (int t = 0; t < std::ssize(m_triangles); ++t) m_faults.parts += triangleSets.root(t) == t;
+
+    std::vector<std::pair<int, int>> fans;  // (vertex, fan)
+    fans.reserve(3 * m_triangles.size());
+    for (int t = 0; t < std::ssize(m_triangles); ++t) {
+      for (int k = 0; k < 3; ++k)
+        fans.push_back({m_triangles[t].corners[k], cornerSets.root(3 * t + k)});
+    }
+    std::ranges::sort(fans);
+    fans.erase(std::ranges::unique(fans).begin(), fans.end());
+    for (std::size_t k = 1; k < fans.size(); ++k) {
+      if (fans[k].first == fans[k - 1].first && (k < 2 || fans[k - 2].first != fans[k].first)) {
+        ++m_faults.pinchedVertices;
+        m_faults.pinches.push_back(at(fans[k].first));
+      }
+    }
+  }
+
+  // Whether two triangles meet elsewhere than in the corners and the side that they share.
+  bool meet(const Triangle& first, const Triangle& second) const {
+    std::array<int, 3> sharedIn{-1, -1, -1};  // For each corner of the first, where in the second.
+    int shared = 0;
+    for (int k = 0; k < 3; ++k) {
+      const auto found = std::ranges::find(second.corners, first.corners[k]);
+      if (found != second.corners.end()) {
+        sharedIn[k] = static_cast<int>(found - second.corners.begin());
+        ++shared;
+      }
+    }
+    const auto a = cornersOf(first), b = cornersOf(second);
+    if (shared == 0) return trianglesMeet(a, b);
+    if (shared == 3) return true;
+    if (shared == 1) {
+      // What they share beyond the corner reaches the side across from it in one of them.
+      const int k = static_cast<int>(std::ranges::find_if(sharedIn, [](int s) { return s >= 0; }) -
+                                     sharedIn.begin());
+      const int j = sharedIn[k];
+      return segmentMeetsTriangle(a[(k + 1) % 3], a[(k + 2) % 3], b[0], b[1], b[2]) ||
+             segmentMeetsTriangle(b[(j + 1) % 3], b[(j + 2) % 3], a[0], a[1], a[2]);
+    }
+    // Two triangles on a side overlap only if they lie in one plane, folded onto each other.
+    const int own = static_cast<int>(std::ranges::find(sharedIn, -1) - sharedIn.begin());
+    const int other = 3 - sharedIn[(own + 1) % 3] - sharedIn[(own + 2) % 3];
+    const Point3d& p = a[(own + 1) % 3];
+    const Point3d& q = a[(own + 2) % 3];
+    if (orient3d(p, q, a[own], b[other]) != 0) return false;
+    for (int axis = 0; axis < 3; ++axis) {
+      const int side = orient2d(p, q, a[own], axis);
+      if (side != 0) return orient2d(p, q, b[other], axis) == side;
+    }
+    return false;
+  }
+
+  void findIntersections() {
+    const int count = static_cast<int>(m_triangles.size());
+    std::vector<Box3f> boxes(count);
+    for (int t = 0; t < count; ++t) {
+      for (const int corner : m_triangles[t].corners) boxes[t].include(m_mesh.getVertex(corner));
+    }
+    const PolygonTree tree(boxes);
+    constexpr int kGrain = 2048;
+    std::vector<std::vector<std::array<int, 2>>> found((count + kGrain - 1) / kGrain);
+    parallelForBlocks(count, kGrain, [&](int begin, int end) {
+      auto& pairs = found[begin / kGrain];
+      for (int t = begin; t < end; ++t) {
+        if (m_degenerate[t]) continue;
+        const Box3f& box = boxes[t];
+        tree.forEachAccepted([&box](const Box3f& other) { return box.intersects(other); },
+                             [&](int other) {
+                               if (other <= t || m_degenerate[other]) return;
+                               if (meet(m_triangles[t], m_triangles[other]))
+                                 pairs.push_back({t, other});
+                             });
+      }
+    });
+    for (const auto& pairs : found) {
+      for (const auto& [t, other] : pairs) {
+        ++m_faults.intersectingPairs;
+        m_faults.faultyPolygons.push_back(m_triangles[t].polygon);
+        m_faults.faultyPolygons.push_back(m_triangles[other].polygon);
+      }
+    }
+  }
+
+  const CBaseMesh& m_mesh;
+  std::vector<int> m_place;
+  std::vector<Triangle> m_triangles;
+  std::vector<char> m_degenerate;
+  SolidFaults m_faults;
+};
+
+}  // namespace
+
+SolidFaults findSolidFaults(const CBaseMesh& mesh) { return Census(mesh).run(); }
+
+std::vector<std::vector<int>> partsBySharedSides(const CBaseMesh& mesh) {
+  return Census(mesh).parts();
+}
+
+}  // namespace Mesh
