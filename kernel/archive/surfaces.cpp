@@ -7,6 +7,7 @@
 ON_OBJECT_IMPLEMENT(ON_Surface, ON_Geometry, "");
 ON_OBJECT_IMPLEMENT(ON_NurbsSurface, ON_Surface, "4ed7d4de-e947-11d3-bfe5-0010830122f0");
 ON_OBJECT_IMPLEMENT(ON_RevSurface, ON_Surface, "a16220d3-163b-11d4-8000-0010830122f0");
+ON_OBJECT_IMPLEMENT(ON_PlaneSurface, ON_Surface, "4ed7d4df-e947-11d3-bfe5-0010830122f0");
 
 namespace {
 
@@ -183,6 +184,62 @@ bool ON_RevSurface::Read(ON_BinaryArchive& archive) {
     if (ON_Curve::Cast(object.get()))
       m_curve = std::unique_ptr<ON_Curve>(static_cast<ON_Curve*>(object.release()));
   }
+  return requireValid(archive, *this);
+}
+
+ON_PlaneSurface::ON_PlaneSurface(const ON_Plane& plane, const ON_Interval& x, const ON_Interval& y)
+    : m_plane(plane), m_domain{x, y}, m_extents{x, y} {}
+
+ON_3dPoint ON_PlaneSurface::PointAt(double u, double v) const {
+  return m_plane.PointAt(m_extents[0].ParameterAt(m_domain[0].NormalizedParameterAt(u)),
+                         m_extents[1].ParameterAt(m_domain[1].NormalizedParameterAt(v)));
+}
+
+bool ON_PlaneSurface::IsValid(ON_TextLog* log) const {
+  const ON_Plane& p = m_plane;
+  const auto unit = [](const ON_3dVector& axis) { return std::abs(axis.Length() - 1) < 1e-8; };
+  if (!p.origin.IsValid() || !unit(p.xaxis) || !unit(p.yaxis) || !unit(p.zaxis) ||
+      std::abs(ON_DotProduct(p.xaxis, p.yaxis)) > 1e-8 ||
+      (ON_CrossProduct(p.xaxis, p.yaxis) - p.zaxis).Length() > 1e-8) {
+    return ON_Invalid(log, "The plane's axes are not a right-handed frame.");
+  }
+  for (int direction = 0; direction < 2; ++direction) {
+    if (!m_domain[direction].IsIncreasing() || !m_extents[direction].IsIncreasing())
+      return ON_Invalid(log, "The plane's domains and extents must rise.");
+  }
+  return true;
+}
+
+ON_BoundingBox ON_PlaneSurface::GetBBox() const {
+  ON_BoundingBox box;
+  for (const double u : {m_domain[0].t0, m_domain[0].t1}) {
+    for (const double v : {m_domain[1].t0, m_domain[1].t1}) box.Include(PointAt(u, v));
+  }
+  return box;
+}
+
+void ON_PlaneSurface::Transform(const ON_Xform& xform) {
+  ON_Surface::Transform(xform);
+  m_plane.origin = xform * m_plane.origin;
+  for (ON_3dVector* axis : {&m_plane.xaxis, &m_plane.yaxis, &m_plane.zaxis}) {
+    *axis = xform * *axis;
+    axis->Unitize();
+  }
+}
+
+bool ON_PlaneSurface::Write(ON_BinaryArchive& archive) const {
+  return requireValid(archive, *this) && archive.WriteVersion(1, 1) &&
+         archive.WriteFields(m_plane, m_domain[0], m_domain[1], m_extents[0], m_extents[1]);
+}
+
+bool ON_PlaneSurface::Read(ON_BinaryArchive& archive) {
+  int minor = 0;
+  if (!archive.ReadVersion(1, 1, minor) || !archive.ReadFields(m_plane, m_domain[0], m_domain[1])) {
+    return false;
+  }
+  m_extents[0] = m_domain[0];
+  m_extents[1] = m_domain[1];
+  if (minor >= 1 && !archive.ReadFields(m_extents[0], m_extents[1])) return false;
   return requireValid(archive, *this);
 }
 

@@ -95,5 +95,28 @@ class ON_RevSurface : public ON_Surface {
   bool m_bTransposed = false;
 };
 
+/// A rectangle of a plane: each parameter maps linearly from its domain onto the extent along the
+/// plane's x or y axis.
+class ON_PlaneSurface : public ON_Surface {
+  ON_OBJECT_DECLARE(ON_PlaneSurface);
+
+  ON_PlaneSurface() = default;
+  /// Over the extents themselves as domains.
+  ON_PlaneSurface(const ON_Plane& plane, const ON_Interval& x, const ON_Interval& y);
+
+  ON_3dPoint PointAt(double u, double v) const;
+
+  bool IsValid(ON_TextLog* log = nullptr) const override;
+  ON_BoundingBox GetBBox() const override;
+  /// Expects a rigid motion.
+  void Transform(const ON_Xform& xform) override;
+  bool Write(ON_BinaryArchive& archive) const override;
+  bool Read(ON_BinaryArchive& archive) override;
+
+  ON_Plane m_plane;
+  ON_Interval m_domain[2] = {{0, 1}, {0, 1}};
+  ON_Interval m_extents[2] = {{0, 1}, {0, 1}};
+};
+
 /// Gives the curve the opposite direction over the negated domain. False for a class that cannot.
 bool ON_ReverseCurve(ON_Curve& curve);

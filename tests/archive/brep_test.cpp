@@ -107,4 +107,31 @@ TEST(RevSurface, Rhino3dmReadsTurnedProfilesEitherWayRound) {
   EXPECT_NEAR(profile->PointAtStart().y, -26, 1e-12);
 }
 
+TEST(PlaneSurface, Rhino3dmReadsOursWhereWePutItAndWeReadItBack) {
+  const test::ScratchFolder folder;
+  ON_PlaneSurface plane(ON_Plane({1, 2, 3}, {0, 0.6, 0.8}), {-1, 2}, {0, 3});
+  plane.m_domain[0] = {0, 1};
+  plane.m_domain[1] = {10, 20};
+  const ON_3dPoint corner = plane.PointAt(1, 20);
+  EXPECT_NEAR(corner.DistanceTo(plane.m_plane.PointAt(2, 3)), 0, 1e-12);
+  ONX_Model model;
+  model.AddLayer(u"planes");
+  model.AddObject(std::make_unique<ON_PlaneSurface>(plane));
+  ASSERT_TRUE(model.Write(folder / "plane.3dm"));
+
+  const json found = test::readWithRhino3dm(folder / "plane.3dm");
+  ASSERT_EQ(found["objects"].size(), 1u);
+  EXPECT_EQ(found["objects"][0]["valid"], true) << found["objects"][0];
+  const ON_BoundingBox box = plane.GetBBox();
+  expectBox(found["objects"][0], box.m_min, box.m_max);
+
+  ONX_Model again;
+  ASSERT_TRUE(again.Read(folder / "plane.3dm"));
+  const auto* read = ON_PlaneSurface::Cast(again.m_object_table.at(0).m_object.get());
+  ASSERT_NE(read, nullptr);
+  EXPECT_EQ(read->m_domain[1], plane.m_domain[1]);
+  EXPECT_EQ(read->m_extents[0], plane.m_extents[0]);
+  EXPECT_NEAR(read->PointAt(1, 20).DistanceTo(corner), 0, 1e-12);
+}
+
 }  // namespace

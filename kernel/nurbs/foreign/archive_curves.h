@@ -19,5 +19,5 @@ std::unique_ptr<ON_NurbsCurve> nurbsCurveToOnCurve(const iTorv::NurbsSurf* curve
 /// A view of `curve`, which must outlive it.
 std::unique_ptr<ciCurve> onTrimToCons(const ON_Curve& curve);
 
-// TODO(brepFaceToFace): ciSurface, onNurbsSurfaceToNurbsSurf, brepToFlatMesh and the trims of
-// onTrimToCons, for which the archive must first have surfaces and breps.
+// TODO(onTrimToCons): the trims and edges of a brep, as curves on a ciSurface over the archive's
+// surface.
