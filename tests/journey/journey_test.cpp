@@ -58,6 +58,7 @@
 #include "guide/stent.h"
 #include "implants/implant.h"
 #include "implants/sleeve_sizes.h"
+#include "kernel/mesh/geometry/solid_faults.h"
 #include "kernel/nurbs/projection/projection.h"
 #include "kernel/nurbs/projection/start_params.h"
 #include "mainwindow/bars/visibility_bar.h"
@@ -196,6 +197,13 @@ class Journey : public PhantomWindow {
       EXPECT_EQ(figure(repair), 0) << repair;
     }
     EXPECT_GT(figure("Volume"), 100) << "mm³";
+    // In the file's own float coordinates, by exact predicates: no facets cross, none pinches.
+    CFlatMesh read;
+    ASSERT_TRUE(read.readStl(stl, true));
+    const Mesh::SolidFaults faults = Mesh::findSolidFaults(read);
+    EXPECT_TRUE(faults.isClosedSolid())
+        << faults.intersectingPairs << " crossing pairs, " << faults.pinchedVertices
+        << " pinched vertices, " << faults.parts << " parts";
     std::cerr << "template: " << figure("Number of facets") << " facets, " << figure("Volume")
               << " mm³\n";
 

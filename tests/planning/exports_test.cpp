@@ -1,6 +1,7 @@
 #include "planning/export/exports.h"
 
 #include <gmock/gmock.h>
+#include <vtkAppendPolyData.h>
 #include <vtkPolyData.h>
 #include <vtkSTLReader.h>
 #include <vtkSTLWriter.h>
@@ -196,6 +197,29 @@ TEST_F(TemplateExport, ATargetThatCannotBeWrittenFailsAndLocksNothing) {
     EXPECT_TRUE(attributeText(model.getVersionLayer(0), "iStentExportCount").isEmpty());
   }
   EXPECT_FALSE(QFileInfo::exists(qPath(folder / "taken-rguide.stl")));
+}
+
+using TemplateFileChecks = TemplateExport;
+
+// Two balls through each other are no solid that a printer can take: nothing is written or locked,
+// and the user is told why.
+TEST_F(TemplateFileChecks, ATemplateOfCrossingFacetsIsRefusedAndLocksNothing) {
+  auto both = vtkSmartPointer<vtkAppendPolyData>::New();
+  both->AddInputData(ballStoredUnder(kStentPlacement, seat));
+  const double beside[3] = {seat[0] + 1, seat[1], seat[2]};
+  both->AddInputData(ballStoredUnder(kStentPlacement, beside));
+  both->Update();
+  model.findObjectsByName(QStringLiteral("Stent")).front()->setPolyData(both->GetOutput());
+  const QString path = qPath(folder / "out.stl");
+  prompts.files = {{path}};
+  doc.runGuiCommand(ExportStent, kCommandOn);
+  EXPECT_THAT(prompts.text(), HasSubstr("The template is not one closed solid in the coordinates "
+                                        "of the file"));
+  EXPECT_THAT(prompts.text(), HasSubstr("pair(s) of facets that cross each other"));
+  EXPECT_FALSE(QFileInfo::exists(path));
+  EXPECT_FALSE(QFileInfo::exists(qPath(folder / "out-rguide.stl")));
+  EXPECT_FALSE(version().m_locked);
+  EXPECT_TRUE(attributeText(&version(), "stentExportDate").isEmpty());
 }
 
 TEST_F(TemplateExport, ACancelledChoiceIsNoAttemptAndOnlyOneTemplateIsExported) {

@@ -8,6 +8,7 @@
 #include "casefile/objects/poly_data.h"
 #include "casefile/objects/user_data.h"
 #include "casefile/texts/user_strings.h"
+#include "export/stl/template_files.h"
 #include "export/stl/transformed_stl.h"
 #include "storage/case_reading.h"
 #include "support/files/files.h"
@@ -67,6 +68,13 @@ QFileInfo exportStentForPrinter(const QString& caseFolder, oxaDocument& model,
   getStringAttribute(stent, offsetText, "printerOffset");
   const QString path =
       printerStentPath(caseFolderOf(model, caseFolder), printerName, offsetText.toInt());
-  if (!writePolyDataStl(stent->getMesh(), path, getObjectUserDataXform(stent), &error)) return {};
+  // The computed template goes out only as one closed solid. Without the program's knowledge of
+  // which scan is the model, one that is none in the file's coordinates is refused, not mended.
+  const ON_Xform placement = getObjectUserDataXform(stent);
+  const bool written =
+      getObjectUserDataNameW(stent).startsWith(QLatin1String("Stent"))
+          ? writeSolidTemplateStl(stent->getMesh(), path, placement, nullptr, &error)
+          : writePolyDataStl(stent->getMesh(), path, placement, &error);
+  if (!written) return {};
   return QFileInfo(path);
 }

@@ -7,6 +7,7 @@
 
 #include "casefile/meshes/mesh_conversions.h"
 #include "export/stl/transformed_stl.h"
+#include "guide/compute/template_file.h"
 #include "kernel/boolean/mesh_measures.h"
 #include "kernel/mesh/flat_mesh.h"
 
@@ -28,15 +29,44 @@ double openEdgeLength(vtkPolyData* mesh) {
 
 bool isClosedBody(double openEdgeLength) { return openEdgeLength < 5.0; }
 
+std::unique_ptr<CFlatMesh> solidTemplateForFile(vtkPolyData* mesh, const ON_Xform& transform,
+                                                const CFlatMesh* scan, QString* error) {
+  std::unique_ptr<CFlatMesh> moved = polyDataToFlatMesh(mesh, transform);
+  if (!moved || moved->getNumberOfPolygons() == 0) {
+    if (error) *error = QStringLiteral("The template has no triangles.");
+    return nullptr;
+  }
+  const QString why = makeTemplateSolidForFile(*moved, scan);
+  if (why.isEmpty()) return moved;
+  if (error) *error = why;
+  return nullptr;
+}
+
+bool writeSolidTemplateStl(vtkPolyData* mesh, const QString& path, const ON_Xform& transform,
+                           const CFlatMesh* scan, QString* error) {
+  const std::unique_ptr<CFlatMesh> solid = solidTemplateForFile(mesh, transform, scan, error);
+  return solid && writeTransformedStl(meshToPolyData(solid.get()), path, nullptr, error);
+}
+
 WrittenFiles writeTemplateFiles(const TemplateFiles& files, const QString& path) {
   WrittenFiles written;
-  const auto write = [&](const PlacedSurface& surface, const QString& name) {
-    const ON_Xform transform = exportTransform(surface.placement, files.modelPlacement);
-    if (!writePolyDataStl(surface.mesh, name, transform, &written.error)) return false;
-    written.paths << name;
-    return true;
+  const auto transformOf = [&](const PlacedSurface& surface) {
+    return exportTransform(surface.placement, files.modelPlacement);
   };
-  if (write(files.stent, path) && files.radiologicalGuide)
-    write(*files.radiologicalGuide, radiologicalGuidePath(path));
+  std::unique_ptr<CFlatMesh> scan;
+  if (files.modelScan)
+    scan = polyDataToFlatMesh(files.modelScan->mesh, transformOf(*files.modelScan));
+  if (!writeSolidTemplateStl(files.stent.mesh, path, transformOf(files.stent), scan.get(),
+                             &written.error)) {
+    return written;
+  }
+  written.paths << path;
+  if (files.radiologicalGuide) {
+    const QString name = radiologicalGuidePath(path);
+    if (writePolyDataStl(files.radiologicalGuide->mesh, name, transformOf(*files.radiologicalGuide),
+                         &written.error)) {
+      written.paths << name;
+    }
+  }
   return written;
 }

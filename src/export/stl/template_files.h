@@ -4,10 +4,12 @@
 
 #include <QString>
 #include <QStringList>
+#include <memory>
 #include <optional>
 
 #include "kernel/archive/xform.h"
 
+class CFlatMesh;
 class vtkPolyData;
 
 /// A surface of the case in its own coordinates, and the placement that maps them into the case's.
@@ -22,6 +24,8 @@ struct TemplateFiles {
   /// The placement of the model scan; without one the files stay in the case's coordinates.
   std::optional<ON_Xform> modelPlacement;
   std::optional<PlacedSurface> radiologicalGuide;
+  /// The model scan, which the template keeps its clearance from where it is mended in the file.
+  std::optional<PlacedSurface> modelScan;
 };
 
 /// Maps the surface's own coordinates into the model scan's: the inverse of the model's placement
@@ -45,5 +49,17 @@ struct WrittenFiles {
 
 /// Writes the template to `path` and the radiological guide beside it, both in the model scan's
 /// coordinates. Each file is replaced whole or not at all; at the first that fails `error` says
-/// why, and `paths` holds those written before it.
+/// why, and `paths` holds those written before it. The template is written only as one closed
+/// solid in the file's coordinates (`makeTemplateSolidForFile`), or else nothing is.
 WrittenFiles writeTemplateFiles(const TemplateFiles& files, const QString& path);
+
+/// The template in the coordinates that `transform` takes it to, made one closed solid there, as
+/// `writeSolidTemplateStl` writes it; `scan` in the same coordinates, or null. Null with the reason
+/// when it is none.
+std::unique_ptr<CFlatMesh> solidTemplateForFile(vtkPolyData* mesh, const ON_Xform& transform,
+                                                const CFlatMesh* scan, QString* error);
+
+/// Writes the template to `path` in the coordinates that `transform` takes it to, only if it is one
+/// closed solid there; else nothing, and `error` says why.
+bool writeSolidTemplateStl(vtkPolyData* mesh, const QString& path, const ON_Xform& transform,
+                           const CFlatMesh* scan, QString* error);

@@ -198,7 +198,10 @@ std::optional<TemplateFiles> Exports::collectTemplateFiles() const {
   const CaseSession& session = m_doc.session();
   for (const oxaPolyData* surface : model.getPolyDataList(Scope::CurrentVersion)) {
     if (isReferenceObject(session, surface) || !surface->getMesh()) continue;
-    if (isModel(session, surface)) files.modelPlacement = getObjectUserDataXform(surface);
+    if (isModel(session, surface)) {
+      files.modelPlacement = getObjectUserDataXform(surface);
+      files.modelScan = PlacedSurface{surface->getMesh(), *files.modelPlacement};
+    }
   }
   // The guide was written with the model's inverse alone, as if it stood where the scan does.
   for (oxaPolyData* surface : model.getPolyDataList(Scope::CurrentVersion)) {
@@ -238,7 +241,9 @@ bool Exports::exportTemplate() {
   }
   const WrittenFiles written = writeTemplateFiles(*files, path);
   if (!written.ok()) {
-    m_doc.prompts().debugSlot(written.error);
+    m_doc.prompts().show({.text = written.error,
+                          .title = exportText("Template Export"),
+                          .icon = QMessageBox::Warning});
     return false;
   }
   // Only what was written is marked, so that a failed export leaves the version open.

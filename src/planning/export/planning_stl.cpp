@@ -18,6 +18,7 @@
 #include "export/cad/plan_helpers.h"
 #include "export/stl/component_stl.h"
 #include "export/stl/export_meshes.h"
+#include "export/stl/template_files.h"
 #include "implants/implant.h"
 #include "implants/implant_lookups.h"
 #include "implants/scanbodies/scan_body.h"
@@ -170,6 +171,29 @@ void addBiteSpline(PlanningMeshes& meshes, const CParametricGeometry& spline) {
   }
 }
 
+// The template's own file is one closed solid in the file's coordinates, moved there once from its
+// own, or the planning is not written; the combined file holds it as it is.
+bool makeTemplateComponentSolid(PlanningMeshes& meshes, const CaseSession& session,
+                                const ON_Xform& exportTransform, QString& error) {
+  const std::vector<oxaPolyData*> stents =
+      session.model().findObjectsByName(QStringLiteral("Stent"));
+  for (StlComponent& component : meshes.components) {
+    if (component.name != "Stent" || stents.size() != 1) continue;
+    std::unique_ptr<CFlatMesh> scan;
+    for (const oxaPolyData* surface : session.model().getPolyDataList(Scope::CurrentVersion)) {
+      if (isModel(session, surface) && surface->getMesh() && findOxaUserData(surface)) {
+        scan = polyDataToFlatMesh(surface->getMesh(),
+                                  exportTransform * getObjectUserDataXform(surface));
+      }
+    }
+    component.mesh = solidTemplateForFile(stents.front()->getMesh(),
+                                          exportTransform * getObjectUserDataXform(stents.front()),
+                                          scan.get(), &error);
+    if (!component.mesh) return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 bool Exports::exportPlanningStl(const QString& path, const QString& exportName,
@@ -212,6 +236,8 @@ bool Exports::writePlanningStl(const QString& path, const QString& exportName,
     transformBy(meshes.combined, exportTransform);
     for (StlComponent& component : meshes.components) transformBy(*component.mesh, exportTransform);
   }
+
+  if (!makeTemplateComponentSolid(meshes, session, exportTransform, error)) return false;
 
   frame = exportTransform;
   if (!writeStlWithComponents(path, exportName, &meshes.combined, &meshes.components, &error))
