@@ -91,8 +91,11 @@ class oxaVolumeData : public ON_Geometry, public CaseObject {
                                                 std::span<const DicomFile> files,
                                                 const DicomImportOptions& options,
                                                 const DicomImportListener& listener);
-  /// Writes "singleFileDicom.dcm" into `folder`, which is created. `error` gets a failure's reason.
-  bool exportDicom(const QString& folder, const QString& patientName,
+  /// Writes "singleFileDicom.dcm" into `folder`, which is created: a new series in the study of
+  /// the series that the volume was read from, for its patient and in its frame of reference,
+  /// described by `identification`, which also names a patient whom the series does not name.
+  /// `error` gets a failure's reason.
+  bool exportDicom(const QString& folder, const QString& identification,
                    QString* error = nullptr) const;
   /// Writes a DICOM file that names no patient.
   bool writeCompressedCopy(const QString& path, QString* error = nullptr) const;

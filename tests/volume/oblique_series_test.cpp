@@ -6,6 +6,7 @@
 #include <vtkImageInterpolator.h>
 #include <vtkNew.h>
 
+#include <numbers>
 #include <sstream>
 
 #include "tests/support/python.h"
@@ -215,6 +216,54 @@ TEST_F(ObliqueSeries, ATurnFarBelowAVoxelIsTakenAsStraightWithANotice) {
   const phantom::Point expected =
       pose.apply({straightMiddle.x, straightMiddle.y, straightMiddle.z});
   EXPECT_LT((middle(*nearly.image) - ON_3dPoint(expected.data())).Length(), 1e-3);
+}
+
+// A turned series whose grey value at the patient's (x, y, z) is 10 x + 100 y + 1000 z, which
+// trilinear sampling keeps exactly: imported, exported as DICOM and read back, every voxel that the
+// series covers holds the value of its place in the patient, and the export is in the series'
+// frame of reference.
+TEST_F(ObliqueSeries, TheExportedVolumeHoldsThePatientWhereTheSeriesHadHim) {
+  runPython(folder->path(), R"(
+from dicom_series import *
+import math
+c, s = math.cos(math.radians(15)), math.sin(math.radians(15))
+write_series("field", steps(30), size=(40, 30), axes=(c, s, 0, -s, c, 0),
+             FrameOfReferenceUID="1.2.826.0.1.3680043.9.7.2")
+)");
+  const DicomSeries series = findDicomSeries(*folder / "field")->series.at(0);
+  oxaVolumeData volume;
+  ASSERT_TRUE(volume.importDicomSeries(series.uid, series.files, {}, {}));
+  QString error;
+  ASSERT_TRUE(volume.exportDicom((*folder / "field-export").c_str(), "turned", &error))
+      << error.toStdString();
+  const std::string exported = (*folder / "field-export/singleFileDicom.dcm").string();
+  EXPECT_EQ(runPython(folder->path(), "import pydicom\nprint(pydicom.dcmread('" + exported +
+                                          "').FrameOfReferenceUID)"),
+            "1.2.826.0.1.3680043.9.7.2\n");
+  const auto back = readDicomSeries(readDicomFiles(std::array{exported}));
+  ASSERT_TRUE(back);
+
+  // Where a point lies in the turned slices, whose first pixel is at (-1, 2, -3).
+  const double cosine = std::cos(15 * std::numbers::pi / 180),
+               sine = std::sin(15 * std::numbers::pi / 180);
+  const auto alongRow = [&](const double* p) { return (p[0] + 1) * cosine + (p[1] - 2) * sine; };
+  const auto alongColumn = [&](const double* p) {
+    return -(p[0] + 1) * sine + (p[1] - 2) * cosine;
+  };
+  vtkImageData& image = *back->image;
+  std::size_t covered = 0, inPlace = 0;
+  for (vtkIdType id = 0; const int value : voxelsOf(image)) {
+    const double* p = image.GetPoint(id++);
+    // The slices span 7.8 mm along their rows and 11.6 mm along their columns.
+    const double u = alongRow(p), v = alongColumn(p);
+    if (u < 0.01 || u > 7.79 || v < 0.01 || v > 11.59 || p[2] < -3 || p[2] > -3 + 29 * 0.3) {
+      continue;
+    }
+    ++covered;
+    inPlace += std::abs(10 * p[0] + 100 * p[1] + 1000 * p[2] - value) <= 1;
+  }
+  EXPECT_GT(covered, 20'000u);
+  EXPECT_EQ(inPlace, covered);
 }
 
 }  // namespace

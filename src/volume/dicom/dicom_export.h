@@ -2,12 +2,26 @@
 
 #include <QString>
 
+#include "volume/dicom/series_reference.h"
+
 class vtkImageData;
 
 /// Both are lossless.
 enum class DicomCompression { RunLength, Jpeg };
 
-/// Writes an image as one multi-frame CT file with signed values and new UIDs, marked as derived.
-/// An existing file is replaced, but only by a complete one. On failure `error` gets the reason.
-bool writeDicomVolume(vtkImageData& image, const QString& path, const QString& patientName,
+/// What the header of a written volume says besides its voxels.
+struct DicomExportHeader {
+  /// The series that the volume was read from. Its patient, study and frame of reference are
+  /// repeated; without a study or a frame of reference the file gets new ones.
+  DicomReference source;
+  QString seriesDescription;
+  /// The display window, in Hounsfield units.
+  double windowCentre = 400;
+  double windowWidth = 2000;
+};
+
+/// Writes an image that lies along the patient's axes as one Enhanced CT file, a new derived
+/// series of one instance with signed values, one frame a slice, each with its position. An
+/// existing file is replaced, but only by a complete one. On failure `error` gets the reason.
+bool writeDicomVolume(vtkImageData& image, const QString& path, const DicomExportHeader& header,
                       DicomCompression compression, QString* error = nullptr);

@@ -279,7 +279,8 @@ std::optional<DicomVolume> readDicomSeries(std::span<const DicomFile> files,
     for (const QString& warning : stack.warnings) listener.message(warning);
 
     const DicomFile& first = *stack.slices.front().file;
-    return DicomVolume{image, patientOf(first.header), dumpDicomTags(first, true)};
+    return DicomVolume{image, patientOf(first.header), dumpDicomTags(first, true),
+                       referenceOf(first.header)};
   } catch (const DicomError& error) {
     listener.message(error.reason());
   } catch (const std::bad_alloc&) {

@@ -5,6 +5,7 @@
 #include <functional>
 
 #include "volume/dicom/dicom_file.h"
+#include "volume/dicom/series_reference.h"
 #include "volume/voxels.h"
 
 struct DicomImportOptions {
@@ -40,6 +41,8 @@ struct DicomVolume {
   DicomPatient patient;
   /// The header of the first slice, without what identifies the patient.
   std::string tagDump;
+  /// What a series derived from this one repeats.
+  DicomReference reference;
 };
 
 /// Reads the files of one series, given in any order, on all cores. Nothing after a failure.

@@ -1,0 +1,96 @@
+#include "volume/dicom/series_reference.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cstdio>
+
+#include "volume/dicom/charset.h"
+
+namespace {
+
+using namespace dicom;
+
+struct Referenced {
+  DicomTag tag;
+  bool identifiesPatient;
+  bool ascii;  ///< Of a representation that holds ASCII alone.
+};
+
+constexpr Referenced kReferenced[] = {
+    {kPatientName, true, false},
+    {kPatientId, true, false},
+    {kIssuerOfPatientId, true, false},
+    {kPatientBirthDate, true, true},
+    {kPatientSex, true, true},
+    {kStudyUid, false, true},
+    {kStudyDate, false, true},
+    {kStudyTime, false, true},
+    {kStudyId, false, true},
+    {kAccessionNumber, false, true},
+    {kReferringPhysicianName, false, false},
+    {kStudyDescription, false, false},
+    {kFrameOfReferenceUid, false, true},
+    {kPositionReferenceIndicator, false, false},
+    {kPatientPosition, false, true},
+    {kSeriesNumber, false, true},
+};
+
+QString withoutLineBreaks(QString text) {
+  return text.replace('\n', ' ').replace('\r', ' ').replace('\t', ' ');
+}
+
+}  // namespace
+
+DicomReference referenceOf(const DicomDataSet& header) {
+  DicomReference reference;
+  for (const Referenced& element : kReferenced) {
+    if (auto text = decodeDicomElement(header, element.tag)) {
+      reference[element.tag] = withoutLineBreaks(*text);
+    }
+  }
+  return reference;
+}
+
+std::string referenceText(const DicomReference& reference) {
+  std::string text;
+  for (const auto& [tag, value] : reference) {
+    char hex[9];
+    std::snprintf(hex, sizeof hex, "%08x", tag);
+    text += hex + ('\t' + withoutLineBreaks(value).toStdString()) + '\n';
+  }
+  return text;
+}
+
+DicomReference parseReferenceText(std::string_view text) {
+  DicomReference reference;
+  while (!text.empty()) {
+    const std::string_view line = text.substr(0, text.find('\n'));
+    text.remove_prefix(std::min(text.size(), line.size() + 1));
+    DicomTag tag = 0;
+    const auto [end, error] = std::from_chars(line.data(), line.data() + line.size(), tag, 16);
+    if (error == std::errc() && end == line.data() + 8 && line.size() > 8 && line[8] == '\t') {
+      reference[tag] = QString::fromUtf8(line.data() + 9, static_cast<int>(line.size() - 9));
+    }
+  }
+  return reference;
+}
+
+DicomReference referenceFromTagDump(std::string_view dump) {
+  DicomReference reference;
+  for (const Referenced& element : kReferenced) {
+    if (element.identifiesPatient || !element.ascii) continue;
+    char key[13];
+    std::snprintf(key, sizeof key, "(%04x|%04x) ", element.tag >> 16, element.tag & 0xffff);
+    for (std::size_t at = dump.find(key); at != std::string_view::npos;
+         at = dump.find(key, at + 1)) {
+      if (at != 0 && dump[at - 1] != '\n') continue;
+      std::string_view line = dump.substr(at, dump.find('\n', at) - at);
+      const std::size_t value = line.find(" = ");
+      if (value == std::string_view::npos) break;
+      line.remove_prefix(value + 3);
+      reference[element.tag] = QString::fromLatin1(line.data(), static_cast<int>(line.size()));
+      break;
+    }
+  }
+  return reference;
+}

@@ -1,0 +1,24 @@
+#pragma once
+
+#include <QString>
+#include <map>
+#include <string_view>
+
+#include "volume/dicom/data_set.h"
+
+/// The elements of a series that a series derived from it repeats, so that an archive files the
+/// two together and a viewer overlays them: the patient, the study and the frame of reference.
+/// Each is a text in UTF-8; an element that the header lacks is left out.
+using DicomReference = std::map<DicomTag, QString>;
+
+/// From the header of one of the series' files, decoded in its character set.
+DicomReference referenceOf(const DicomDataSet& header);
+
+/// One line an element: its tag as eight hexadecimal digits, a tab and its text.
+std::string referenceText(const DicomReference& reference);
+/// Lines that are not of that form are passed over.
+DicomReference parseReferenceText(std::string_view text);
+
+/// What a header dump (`dumpDicomTags`) holds of them: the identifiers and dates, which are plain
+/// ASCII, but nothing that names the patient.
+DicomReference referenceFromTagDump(std::string_view dump);

@@ -1,0 +1,130 @@
+// The volume's DICOM export as an archive and a viewer take it: dicom3tools' validator finds no
+// error in it, and pydicom reads back the patient, the study and the frame of reference of the
+// series that the volume was imported from, with a series of its own.
+
+#include "casefile/texts/protected_text.h"
+#include "tests/support/python.h"
+#include "tests/volume/volumes.h"
+#include "volume/dicom/series_import.h"
+#include "volume/dicom/series_search.h"
+
+namespace {
+
+using namespace test;
+using testing::HasSubstr;
+
+/// The validator's errors, one a line; its warnings are about optional attributes.
+std::string validatorErrors(const std::filesystem::path& file) {
+  return runCommand("dciodvfy '" + file.string() + "' 2>&1 | grep '^Error' || true").output;
+}
+
+class DicomExportConformance : public testing::Test {
+ protected:
+  DicomExportConformance() {
+    runPython(folder.path(), R"(
+from dicom_series import *
+write_series("source", steps(12), series="1.2.826.0.1.3680043.9.7.3", PatientID="4711-08",
+             PatientSex="F", StudyInstanceUID="1.2.826.0.1.3680043.9.7.1",
+             FrameOfReferenceUID="1.2.826.0.1.3680043.9.7.2", StudyTime="101500", StudyID="S7",
+             AccessionNumber="A-99", ReferringPhysicianName="Dr^Wer", PatientPosition="HFS",
+             SeriesNumber=3)
+)");
+    const DicomSeries series = findDicomSeries(folder / "source")->series.at(0);
+    EXPECT_TRUE(volume.importDicomSeries(series.uid, series.files, {}, {}));
+  }
+
+  std::string exportAs(const char* subFolder, const QString& identification) {
+    QString error;
+    EXPECT_TRUE(volume.exportDicom((folder / subFolder).c_str(), identification, &error))
+        << error.toStdString();
+    return (folder / subFolder / "singleFileDicom.dcm").string();
+  }
+
+  /// Of each attribute that the export takes over, whether pydicom reads the same in both.
+  std::string differencesFromTheSource(const std::string& exported) const {
+    return runPython(folder.path(), "exported = '" + exported + "'\n" + R"(
+import glob, pydicom
+s, e = pydicom.dcmread(sorted(glob.glob("source/*"))[0]), pydicom.dcmread(exported)
+for key in ("PatientName", "PatientID", "PatientBirthDate", "PatientSex", "StudyInstanceUID",
+            "StudyDate", "StudyTime", "StudyID", "AccessionNumber", "ReferringPhysicianName",
+            "FrameOfReferenceUID", "PatientPosition"):
+    if str(s.get(key)) != str(e.get(key)):
+        print(key, "was", s.get(key), "is", e.get(key))
+)");
+  }
+
+  ScratchFolder folder;
+  oxaVolumeData volume;
+};
+
+TEST_F(DicomExportConformance, ANewSeriesOfThePatientsStudyThatTheValidatorPasses) {
+  const std::string first = exportAs("first", "Planning 17"), second = exportAs("second", "Zoë");
+  EXPECT_EQ(validatorErrors(first), "");
+  EXPECT_EQ(differencesFromTheSource(first), "");
+
+  const Interval window = volume.getSignificantRange();
+  const VoxelGrid grid = gridOf(*volume.getImageData());
+  EXPECT_EQ(runPython(folder.path(), "first, second = '" + first + "', '" + second + "'\n" + R"(
+import glob, pydicom
+s = pydicom.dcmread(sorted(glob.glob("source/*"))[0])
+a, b = pydicom.dcmread(first), pydicom.dcmread(second)
+print(a.SOPClassUID.name, a.SeriesNumber, a.SeriesDescription, a.InstanceNumber, a.Modality)
+print(a.SeriesInstanceUID not in (s.SeriesInstanceUID, b.SeriesInstanceUID),
+      a.SOPInstanceUID != b.SOPInstanceUID)
+shared = a.SharedFunctionalGroupsSequence[0]
+voi = shared.FrameVOILUTSequence[0]
+print("%.2f %.2f" % (voi.WindowCenter, voi.WindowWidth))
+print(*shared.PlaneOrientationSequence[0].ImageOrientationPatient)
+print(shared.PixelMeasuresSequence[0].SliceThickness)
+frames = a.PerFrameFunctionalGroupsSequence
+for frame in (frames[0], frames[-1]):
+    print(len(frames), *("%.4f" % v for v in frame.PlanePositionSequence[0].ImagePositionPatient))
+)"),
+            QString("Enhanced CT Image Storage 1003 Planning 17 1 CT\nTrue True\n%1 %2\n"
+                    "1 0 0 0 1 0\n0.3\n12 -1.0000 2.0000 -3.0000\n12 -1.0000 2.0000 0.3000\n")
+                .arg((window.start + window.end) / 2, 0, 'f', 2)
+                .arg(window.length(), 0, 'f', 2)
+                .toStdString());
+  EXPECT_EQ(grid.size[2], 12);
+
+  // Read back by the import, it is the same volume in the same place.
+  const auto back = readDicomSeries(readDicomFiles(std::array{first}));
+  ASSERT_TRUE(back);
+  EXPECT_TRUE(std::ranges::equal(voxelsOf(*back->image), voxelsOf(*volume.getImageData())));
+  const VoxelGrid backGrid = gridOf(*back->image);
+  EXPECT_EQ(backGrid.size, grid.size);
+  for (int axis = 0; axis < 3; ++axis) {
+    EXPECT_NEAR(backGrid.origin[axis], grid.origin[axis], 1e-6);
+    EXPECT_NEAR(backGrid.spacing[axis], grid.spacing[axis], 1e-6);
+  }
+}
+
+// A case imported before the export took the series' elements over keeps the study, the frame of
+// reference and the patient's position in its header dump, and the patient's name and ID beside
+// it; what it lacks are the patient's birth date and sex and the free texts.
+TEST_F(DicomExportConformance, AnOlderCaseStillFilesWithItsStudy) {
+  volume.SetUserString(u"dicomReference", u"");
+  const std::string exported = exportAs("older", "Planning 17");
+  EXPECT_EQ(validatorErrors(exported), "");
+  EXPECT_EQ(differencesFromTheSource(exported),
+            "PatientBirthDate was 19700131 is \nPatientSex was F is \n"
+            "ReferringPhysicianName was Dr^Wer is \n");
+}
+
+// A volume that no series stands behind, as the placeholders are, gets a study and a frame of
+// reference of its own and the identification as its patient's name.
+TEST_F(DicomExportConformance, AVolumeWithoutASeriesNamesThePatientByTheIdentification) {
+  const oxaVolumeData placeholder = volumeOf(patternedImage({7, 5, 4}));
+  QString error;
+  ASSERT_TRUE(placeholder.exportDicom((folder / "placeholder").c_str(), "Zoë 山田", &error));
+  const std::string exported = (folder / "placeholder/singleFileDicom.dcm").string();
+  EXPECT_EQ(validatorErrors(exported), "");
+  EXPECT_EQ(runPython(folder.path(), "exported = '" + exported + "'\n" + R"(
+import pydicom
+e = pydicom.dcmread(exported)
+print(e.PatientName, e.StudyInstanceUID.is_valid, e.FrameOfReferenceUID.is_valid, e.SeriesNumber)
+)"),
+            "Zoë 山田 True True 1000\n");
+}
+
+}  // namespace
