@@ -25,9 +25,12 @@
 #include "tests/mainwindow/menu_fixture.h"
 #include "tests/support/phantom_data.h"
 #include "tests/support/python.h"
+#include "tools/phantom/phantom.h"
 #include "views/panels/logo_panel.h"
 #include "views/render_widget.h"
 #include "views/view.h"
+#include "volume/dicom/series_import.h"
+#include "volume/dicom/series_search.h"
 #include "volume/volume_record.h"
 #include "volume/voxels.h"
 
@@ -130,6 +133,54 @@ print(d.PatientName, v.shape[::-1], bool((v == ct).all()))
     const std::array<double, 6> expected = worldBounds(object);
     for (int i = 0; i < 6; ++i) EXPECT_NEAR(report.bounds[i], expected[i], 1e-4) << i;
   }
+}
+
+class DicomExportConformance : public VolumeExportCommands {};
+
+// The demo's case: the phantom's series as the import reads it. Its export is a new series that
+// dicom3tools' validator passes, of the phantom's patient, in its study and frame of reference.
+TEST_F(DicomExportConformance, TheDemosExportIsValidAndFilesWithThePhantomsStudy) {
+  phantom::writeDicomSeries(ct, folder / "phantom");
+  const DicomSeries series = findDicomSeries(folder / "phantom")->series.at(0);
+  oxaVolumeData* volume = getVolumeData(session.model());
+  ASSERT_TRUE(volume->importDicomSeries(series.uid, series.files, {}, {}));
+
+  const QString chosen = path("export");
+  ASSERT_TRUE(QDir().mkpath(chosen));
+  prompts.files = {{chosen}};
+  prompts.texts = {"Planning of 17"};
+  exportVolumeAsDICOM(*window);
+  EXPECT_EQ(prompts.text(), "");
+  const std::filesystem::path exported = folder / "export/17";
+  const std::string dicom = (exported / "dicom/singleFileDicom.dcm").string();
+  EXPECT_EQ(test::runCommand("dciodvfy '" + dicom + "' 2>&1 | grep '^Error' || true").output, "");
+  EXPECT_EQ(test::runPython(folder.path(), "exported = '" + dicom + "'\n" + R"(
+import glob, pydicom
+s, e = pydicom.dcmread(sorted(glob.glob("phantom/*"))[0]), pydicom.dcmread(exported)
+for key in ("PatientName", "PatientID", "PatientBirthDate", "PatientSex", "StudyInstanceUID",
+            "StudyDate", "FrameOfReferenceUID"):
+    print(key, s.get(key) == e.get(key))
+print(e.SeriesDescription, e.SeriesInstanceUID != s.SeriesInstanceUID)
+)"),
+            "PatientName True\nPatientID True\nPatientBirthDate True\nPatientSex True\n"
+            "StudyInstanceUID True\nStudyDate True\nFrameOfReferenceUID True\n"
+            "Planning of 17 True\n");
+}
+
+// Before its first save a case has no name: the proposal leaves it out and the answer names the
+// folder.
+TEST_F(DicomExportConformance, AnUnsavedCasesExportIsNamedByItsIdentification) {
+  application.caseName.clear();
+  const QString chosen = path("export");
+  ASSERT_TRUE(QDir().mkpath(chosen));
+  prompts.files = {{chosen}};
+  prompts.texts = {" Jane's plan "};
+  exportVolumeAsDICOM(*window);
+  EXPECT_EQ(prompts.text(), "");
+  ASSERT_EQ(prompts.textRequests.size(), 1U);
+  EXPECT_EQ(prompts.textRequests[0].proposal, "Case Identification");
+  EXPECT_EQ(QDir(chosen).entryList(QDir::Dirs | QDir::NoDotAndDotDot), QStringList{"Jane's plan"});
+  EXPECT_TRUE(std::filesystem::exists(folder / "export/Jane's plan/dicom/singleFileDicom.dcm"));
 }
 
 TEST_F(VolumeExportCommands, CancellingEitherQuestionWritesNothing) {

@@ -27,7 +27,7 @@
 class WindowTest : public testing::Test {
  protected:
   struct Application : IApplicationServices {
-    QString getCaseFileName() const override { return "17"; }
+    QString getCaseFileName() const override { return caseName; }
     bool isShowGreyValue() const override { return greyValue; }
     void setShowGreyValue(bool on) override { greyValue = on; }
     void loadTranslations(const QString& code) override { languages.push_back(code); }
@@ -39,6 +39,7 @@ class WindowTest : public testing::Test {
       grabbed = grab ? grab() : QImage();
       return grabbed;
     }
+    QString caseName = "17";
     QPixmap logo;
     std::function<QImage()> grab;
     QImage grabbed;

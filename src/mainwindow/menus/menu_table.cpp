@@ -97,8 +97,8 @@ const MenuRow kRows[] = {
      exportStentConstruction},
     {Beta, "print text to evaluation body", "print text to evaluation body", 0, false, false,
      imprintTextOntoVortalBody, hasEvaluationBody},
-    {Beta, "Export volume", "export volume data as DICOM series", 0, false, false,
-     exportVolumeAsDICOM},
+    {Beta, "Export volume", "export the volume as one DICOM file and the surfaces as STL", 0, false,
+     false, exportVolumeAsDICOM},
 
     {Study, "&Insert Study Implants", "Insert Study Iplants", 0, false, false,
      +[](MainWindow& window) { window.insertStudyImplants(); }},

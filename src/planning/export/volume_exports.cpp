@@ -62,12 +62,15 @@ bool exportVolumeAsDicom(CTarveluneDoc& doc) {
                                                    .start = doc.window().settings().iplImportDir,
                                                    .parent = doc.window().widget()});
   if (chosen.isEmpty()) return false;
-  const QString caseName = doc.application().getCaseFileName();
-  const std::optional<QString> identification =
-      doc.prompts().askText({.proposal = "Case Identification (" + caseName + ")"});
-  if (!identification || identification->isEmpty()) return false;
+  const QString caseName = doc.application().getCaseFileName().trimmed();
+  const std::optional<QString> identification = doc.prompts().askText(
+      {.proposal = caseName.isEmpty() ? QStringLiteral("Case Identification")
+                                      : "Case Identification (" + caseName + ")"});
+  if (!identification || identification->trimmed().isEmpty()) return false;
 
-  const QString folder = chosen + QDir::separator() + fileNamePart(caseName);
+  // A case that has not been saved yet has no name: the identification names its folder.
+  const QString folder = chosen + QDir::separator() +
+                         fileNamePart(caseName.isEmpty() ? identification->trimmed() : caseName);
   if (!QDir().mkpath(folder + "/dicom") || !QDir().mkpath(folder + "/stl")) {
     tellFailure(doc,
                 Text::tr("The folder %1 could not be made.").arg(QDir::toNativeSeparators(folder)),
