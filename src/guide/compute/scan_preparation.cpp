@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <numeric>
 #include <queue>
+#include <span>
 #include <unordered_map>
 
 #include "kernel/base/log.h"
@@ -48,11 +49,60 @@ std::vector<ScanGap> closePartHoles(CFlatMesh& part) {
 }
 
 struct Side {
+  std::uint64_t key;
   int polygon;
   bool rising;  ///< Whether it runs from the lower vertex index to the higher.
 };
 
-using SidesOf = std::unordered_map<std::uint64_t, std::vector<Side>>;
+// Every side of every polygon, sorted so that those between the same two vertices lie together.
+class SideTable {
+ public:
+  explicit SideTable(const CFlatMesh& mesh) : m_firstOfPolygon(mesh.getNumberOfPolygons() + 1) {
+    std::vector<Side> sides;
+    for (int polygon = 0; polygon < mesh.getNumberOfPolygons(); ++polygon) {
+      m_firstOfPolygon[polygon] = static_cast<int>(sides.size());
+      mesh.forEachSide(polygon, [&](int from, int to) {
+        sides.push_back({sideKey(from, to), polygon, from < to});
+      });
+    }
+    m_firstOfPolygon.back() = static_cast<int>(sides.size());
+    std::vector<int> order(sides.size());
+    std::iota(order.begin(), order.end(), 0);
+    std::ranges::sort(order, [&](int a, int b) {
+      return sides[a].key != sides[b].key ? sides[a].key < sides[b].key : a < b;
+    });
+    m_sorted.resize(sides.size());
+    m_placeOf.resize(sides.size());
+    for (std::size_t k = 0; k < order.size(); ++k) {
+      m_sorted[k] = sides[order[k]];
+      m_placeOf[order[k]] = static_cast<int>(k);
+    }
+    m_groupStart.resize(sides.size());
+    m_groupEnd.resize(sides.size());
+    for (std::size_t first = 0; first < m_sorted.size();) {
+      std::size_t end = first + 1;
+      while (end < m_sorted.size() && m_sorted[end].key == m_sorted[first].key) ++end;
+      for (std::size_t k = first; k < end; ++k) {
+        m_groupStart[k] = static_cast<int>(first);
+        m_groupEnd[k] = static_cast<int>(end);
+      }
+      first = end;
+    }
+  }
+
+  /// The sides that share the `corner`-th side of the polygon, itself among them.
+  std::span<const Side> sharing(int polygon, int corner) const {
+    const int place = m_placeOf[m_firstOfPolygon[polygon] + corner];
+    return std::span(m_sorted).subspan(m_groupStart[place],
+                                       m_groupEnd[place] - m_groupStart[place]);
+  }
+
+ private:
+  std::vector<int> m_firstOfPolygon;
+  std::vector<Side> m_sorted;
+  std::vector<int> m_placeOf;
+  std::vector<int> m_groupStart, m_groupEnd;
+};
 
 // How a patch faces with the flips it has been given.
 struct PatchFacing {
@@ -62,7 +112,7 @@ struct PatchFacing {
 };
 
 PatchFacing measurePatch(const CFlatMesh& mesh, const std::vector<int>& patch,
-                         const std::vector<char>& flip, const SidesOf& sides,
+                         const std::vector<char>& flip, const SideTable& sides,
                          const std::optional<Vec3d>& workingDirection) {
   PatchFacing measured;
   for (int polygon : patch) {
@@ -73,9 +123,9 @@ PatchFacing measurePatch(const CFlatMesh& mesh, const std::vector<int>& patch,
         sign * area * (workingDirection ? dot(Vec3d(normal), *workingDirection) : 1.0);
     measured.volume +=
         sign * area * dot(Vec3d(normal), Vec3d(Point3d(mesh.getPolygonCentroid(polygon))));
-    mesh.forEachSide(polygon, [&](int from, int to) {
-      measured.closed = measured.closed && sides.at(sideKey(from, to)).size() == 2;
-    });
+    for (int corner = 0; corner < mesh.getPolygonSize(polygon); ++corner) {
+      measured.closed = measured.closed && sides.sharing(polygon, corner).size() == 2;
+    }
   }
   return measured;
 }
@@ -85,12 +135,7 @@ PatchFacing measurePatch(const CFlatMesh& mesh, const std::vector<int>& patch,
 // patch agrees with itself; a closed patch then faces out, an open one the working direction,
 // towards which the teeth look out, or else the way most of it already does.
 int orientFacets(CFlatMesh& mesh, const std::optional<Vec3d>& workingDirection) {
-  SidesOf sides;
-  for (int polygon = 0; polygon < mesh.getNumberOfPolygons(); ++polygon) {
-    mesh.forEachSide(polygon, [&](int from, int to) {
-      sides[sideKey(from, to)].push_back({polygon, from < to});
-    });
-  }
+  const SideTable sides(mesh);
   const int count = mesh.getNumberOfPolygons();
   std::vector<int> patchOf(count, -1);
   std::vector<char> flip(count, 0);
@@ -102,8 +147,9 @@ int orientFacets(CFlatMesh& mesh, const std::optional<Vec3d>& workingDirection) 
     patchOf[seed] = seed;
     for (std::size_t next = 0; next < patch.size(); ++next) {
       const int polygon = patch[next];
+      int corner = 0;
       mesh.forEachSide(polygon, [&](int from, int to) {
-        const auto& shared = sides[sideKey(from, to)];
+        const auto shared = sides.sharing(polygon, corner++);
         if (shared.size() != 2) return;
         const Side& other = shared[0].polygon == polygon ? shared[1] : shared[0];
         if (patchOf[other.polygon] >= 0) return;
