@@ -12,6 +12,8 @@
 
 namespace {
 
+constexpr int kRelaxSteps = 10;
+
 int faultCount(const Mesh::SolidFaults& faults) {
   return faults.openEdges + faults.overfullEdges + faults.misorientedEdges +
          faults.pinchedVertices + faults.degenerateFacets + faults.intersectingPairs;
@@ -132,6 +134,44 @@ Box3f boxOf(const CFlatMesh& mesh, const std::vector<int>& polygons) {
   return box;
 }
 
+// Draws each vertex inside the patch, whose polygons all belong to it, half way to the middle of
+// its neighbours, `steps` times: a fold uncrumples without the surface being cut, and the patch's
+// rim stays where it is.
+void relaxPatch(CFlatMesh& mesh, const std::vector<int>& patch, int steps) {
+  std::vector<char> inPatch(mesh.getNumberOfPolygons(), 0);
+  for (const int polygon : patch) inPatch[polygon] = 1;
+  std::vector<int> inner;
+  for (const int polygon : patch) {
+    for (const int corner : mesh.getPolygonVertices(polygon)) {
+      const auto around = mesh.getVertexNeighbours(corner);
+      if (std::ranges::all_of(around, [&](int p) { return inPatch[p] != 0; }))
+        inner.push_back(corner);
+    }
+  }
+  std::ranges::sort(inner);
+  inner.erase(std::ranges::unique(inner).begin(), inner.end());
+  std::vector<std::vector<int>> neighbours(inner.size());
+  for (std::size_t k = 0; k < inner.size(); ++k) {
+    for (const int polygon : mesh.getVertexNeighbours(inner[k])) {
+      for (const int corner : mesh.getPolygonVertices(polygon)) {
+        if (corner != inner[k]) neighbours[k].push_back(corner);
+      }
+    }
+    std::ranges::sort(neighbours[k]);
+    neighbours[k].erase(std::ranges::unique(neighbours[k]).begin(), neighbours[k].end());
+  }
+  std::vector<Point3d> moved(inner.size());
+  for (int step = 0; step < steps; ++step) {
+    for (std::size_t k = 0; k < inner.size(); ++k) {
+      Vec3d middle;
+      for (const int other : neighbours[k]) middle += Vec3d(Point3d(mesh.getVertex(other)));
+      middle /= static_cast<double>(neighbours[k].size());
+      moved[k] = Point3d(0.5 * (Vec3d(Point3d(mesh.getVertex(inner[k]))) + middle));
+    }
+    for (std::size_t k = 0; k < inner.size(); ++k) mesh.setVertex(inner[k], Point3f(moved[k]));
+  }
+}
+
 }  // namespace
 
 Mesh::SolidFaults mendSolidFaults(CFlatMesh& mesh, int rounds, const MendCheck& keeps,
@@ -154,7 +194,24 @@ Mesh::SolidFaults mendSolidFaults(CFlatMesh& mesh, int rounds, const MendCheck& 
       if (faults.isClosedSolid()) return faults;
     }
   }
-  for (int round = 0; round < rounds; ++round) {
+  const auto better = [&faults](const Mesh::SolidFaults& after) {
+    return after.isClosedSolid() || (after.openEdges == 0 && after.parts <= faults.parts &&
+                                     faultCount(after) < faultCount(faults));
+  };
+  for (int round = 0; round < rounds && !faults.isClosedSolids(); ++round) {
+    CFlatMesh attempt(mesh);
+    attempt.buildDerivedData();
+    const std::vector<int> patch = patchAround(attempt, faults, round + 1);
+    if (patch.empty() || std::ssize(patch) * 2 > attempt.getNumberOfPolygons()) break;
+    relaxPatch(attempt, patch, kRelaxSteps);
+    Mesh::SolidFaults after = Mesh::findSolidFaults(attempt);
+    if (better(after) && (!keeps || keeps(attempt, patch))) {
+      if (mended) mended->push_back(boxOf(attempt, patch));
+      mesh = std::move(attempt);
+      faults = std::move(after);
+    }
+  }
+  for (int round = 0; round < rounds && !faults.isClosedSolids(); ++round) {
     CFlatMesh attempt(mesh);
     attempt.buildDerivedData();
     const std::vector<int> patch = patchAround(attempt, faults, round + 1);
@@ -167,14 +224,10 @@ Mesh::SolidFaults mendSolidFaults(CFlatMesh& mesh, int rounds, const MendCheck& 
     std::vector<int> filled(attempt.getNumberOfPolygons() - kept);
     std::iota(filled.begin(), filled.end(), kept);
     Mesh::SolidFaults after = Mesh::findSolidFaults(attempt);
-    const bool better =
-        after.isClosedSolid() || (after.openEdges == 0 && after.parts <= faults.parts &&
-                                  faultCount(after) < faultCount(faults));
-    if (better && (!keeps || keeps(attempt, filled))) {
+    if (better(after) && (!keeps || keeps(attempt, filled))) {
       if (mended) mended->push_back(patchBox);
       mesh = std::move(attempt);
       faults = std::move(after);
-      if (faults.isClosedSolid()) break;
     }
   }
   return faults;
