@@ -12,16 +12,20 @@
 #include <set>
 
 #include "casefile/document/document.h"
+#include "casefile/objects/point_cloud.h"
 #include "casefile/objects/poly_data.h"
 #include "casefile/objects/user_data.h"
 #include "export/cad/fq_waxup.h"
+#include "implants/implant.h"
 #include "kernel/mesh/flat_mesh.h"
 #include "planning/analysis/studies.h"
 #include "planning/arch/jaw_anatomy.h"
 #include "planning/case/case_objects.h"
 #include "planning/case/case_session.h"
+#include "planning/implants/implant_planner.h"
 #include "planning/tarvelune_doc.h"
 #include "planning/views/slice_views.h"
+#include "planning/volume_design/volume_designer.h"
 #include "tests/journey/phantom_road.h"
 #include "tests/journey/phantom_window.h"
 #include "tests/journey/window_driver.h"
@@ -201,6 +205,76 @@ TEST_F(StudiesThroughTheWindow, EachEntryRefusesWhatItCannotUseAndWritesItsFiles
   }
   EXPECT_EQ(numbers.size(), teeth.size());
   picture("waxup-written");
+}
+
+// The fit study from its menu entry, on the phantom's CT with the sample implant of 4 x 10 mm
+// upright at an implant site and the body that the program ships for it; the reference points
+// reach 5 mm up the axis, a flat scan lies 3 mm above the shoulder, and the clip curves lie far
+// off. The top box, 8 x 3.5 x 3 mm beside the axis, keeps what the body does not take: more than
+// a half disc of 1.75 mm and less than half the body's section, a 36-gon of radius 2.
+class VelkSample : public StudiesThroughTheWindow {};
+
+TEST_F(VelkSample, TheFitStudyRunsFromItsMenuEntryOnTheShippedBody) {
+  const HangReporter hang(280s);
+  expectTheSeries();
+  startNewCase();
+  saveNewCase();
+
+  const phantom::Point& crest = phantom::truth().implantSites.at(0).crest;
+  const Point3d zero(crest[0], crest[1], crest[2]);
+  oxaImplant* implant =
+      doc().implants().insertImplantFromDescription(3, 6,
+                                                    {.company = "Sample (not for clinical use)",
+                                                     .series = "Straight",
+                                                     .diameter = "4.0",
+                                                     .length = "10.0",
+                                                     .orderCode = "SMP-ST-40-100"});
+  ASSERT_NE(implant, nullptr);
+  doc().objects().setObjectTransform(&implant->mesh,
+                                     ON_Xform::Translation({zero.x(), zero.y(), zero.z()}),
+                                     ViewType::Unassigned, false);
+  CFlatMesh scan = test::gridMesh(20);
+  for (int v = 0; v < scan.getNumberOfVertices(); ++v) {
+    const Point3f p = scan.getVertex(v);
+    scan.setVertex(
+        v, Point3f(Point3d(zero.x() + 2 * p.x() - 20, zero.y() + 2 * p.y() - 20, zero.z() + 3)));
+  }
+  doc().objects().insertSurfaceObject(&scan, "surface scan");
+  VolumeDesigner& designer = doc().volumeDesigner();
+  for (int i = 0; i < 3; ++i) doc().executeCommand(oxaGuiCommand::VolumeEditNewVolume);
+  const auto draw = [&](int volume, const std::vector<std::vector<Vec3d>>& curves) {
+    oxaPointCloud& cloud = *designer.getPointCloud(volume);
+    for (const auto& offsets : curves) {
+      const Point3d first = zero + offsets.front();
+      const double normal[3] = {0, 1, 0};
+      cloud.setCurrentPlane(first.data(), normal);
+      for (const Vec3d& offset : offsets) cloud.addPoint(zero + offset, false);
+      ASSERT_GE(cloud.commitCurrentPlane(false), 0);
+    }
+  };
+  draw(0, {{{0, 5, 0}, {0, 5, 2.5}, {0, 5, 5}}});
+  draw(1, {{{100, -5, -10}, {100, 0, -10}, {100, 5, -10}},
+           {{100, -5, 10}, {100, 0, 10}, {100, 5, 10}}});
+  doc().session().options().m_nSliceViewMode = kAlongObject;
+
+  choose("&ZAZ Study Precision", "&Analyze I.Velk Study",
+         {answerText("velk-bottom", QString("4")),
+          dialogs.expectMessage("velk-no-bottom-piece", "does not pass through the box", "OK")});
+  const oxaPolyData* top = nullptr;
+  ASSERT_TRUE(waitUntil(
+      [&] {
+        for (const oxaPolyData* object :
+             doc().session().model().getPolyDataList(Scope::CurrentVersion))
+          if (getObjectUserDataNameW(object).startsWith("ISaTop: ")) top = object;
+        return top != nullptr;
+      },
+      60s));
+  picture("velk-study");
+  const double named = getObjectUserDataNameW(top).section(' ', 1, 1).toDouble();
+  const double box = 8 * 3.5 * 3;
+  const double bodySection = 36 * 2 * 2 * std::sin(std::numbers::pi / 18) / 2;
+  EXPECT_GT(named, box - bodySection / 2 * 3);
+  EXPECT_LT(named, box - std::numbers::pi * 1.75 * 1.75 / 2 * 3);
 }
 
 }  // namespace
