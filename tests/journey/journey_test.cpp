@@ -23,7 +23,6 @@
 #include <set>
 
 #include <vtkActor.h>
-#include <vtkCallbackCommand.h>
 #include <vtkCamera.h>
 #include <vtkMath.h>
 #include <vtkPoints.h>
@@ -91,6 +90,7 @@
 #include "tests/journey/phantom_road.h"
 #include "tests/journey/phantom_window.h"
 #include "tests/journey/window_driver.h"
+#include "tests/support/render_requests.h"
 #include "tests/support/test_files.h"
 #include "tools/phantom/phantom.h"
 #include "views/matching/mesh_view.h"
@@ -866,32 +866,22 @@ TEST_F(Journey, FromCtToPrintableTemplate) {
   picture("template-exported");
   checkTemplate(stl);
 
-  // Left alone after all this, the window comes to rest: no drag is left running. A render loop
-  // never falls quiet; the renders that the export asked for may come late on a busy machine.
+  // Left alone after all this, the window comes to rest: nothing keeps asking for renders. The
+  // renders that the export asked for may come late on a busy machine; paints that the window
+  // system asks for are not the program's and not counted.
   {
-    int renders = 0;
-    vtkNew<vtkCallbackCommand> counter;
-    counter->SetClientData(&renders);
-    counter->SetCallback(
-        [](vtkObject*, unsigned long, void* count, void*) { ++*static_cast<int*>(count); });
-    std::vector<std::pair<vtkRenderWindow*, unsigned long>> watched;
-    std::vector<CTarveluneView*> views = doc().sliceViews().group().sliceViews();
-    views.push_back(&volumeView);
-    for (CTarveluneView* view : views) {
-      vtkRenderWindow* window = view->getRenderWindow();
-      watched.emplace_back(window, window->AddObserver(vtkCommand::EndEvent, counter));
-    }
+    const test::RenderRequests requests(doc().ui());
     int seen = -1;
     auto quietSince = std::chrono::steady_clock::now();
     const bool rested = waitUntil(
         [&] {
           const auto now = std::chrono::steady_clock::now();
+          const int renders = requests.threeD + requests.slices;
           if (renders != seen) seen = renders, quietSince = now;
           return now - quietSince >= 5s;
         },
         30s);
-    for (const auto& [window, tag] : watched) window->RemoveObserver(tag);
-    EXPECT_TRUE(rested) << renders << " frames rendered in 30 s, never 5 s without one";
+    EXPECT_TRUE(rested) << seen << " renders asked for in 30 s, never 5 s without one";
   }
 
   // Quit through the window's own button, saving what was planned; the shell's list then holds the
