@@ -851,6 +851,8 @@ TEST_F(Journey, FromCtToPrintableTemplate) {
   for (const char* tooth : {"35", "36", "46"}) {
     EXPECT_THAT(text.output, testing::HasSubstr(std::string("Implant Position ") + tooth));
   }
+  // Each keeps clear of the canals, and the plan says nothing of them.
+  EXPECT_THAT(text.output, testing::Not(testing::HasSubstr("canal of the"))) << text.output;
 
   // The template as a printable mesh: the export asks where to save it.
   const fs::path stl = output / "template.stl";

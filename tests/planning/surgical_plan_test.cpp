@@ -11,6 +11,7 @@
 #include <numbers>
 #include <regex>
 
+#include "anatomy/nerves/nerve.h"
 #include "casefile/document/document.h"
 #include "casefile/objects/user_data.h"
 #include "casefile/texts/user_strings.h"
@@ -19,6 +20,7 @@
 #include "implants/implant_environment.h"
 #include "implants/implant_lookups.h"
 #include "planning/account_settings.h"
+#include "planning/anatomy/nerve_canals.h"
 #include "planning/application_services.h"
 #include "planning/commands/command_router.h"
 #include "planning/export/exports.h"
@@ -30,6 +32,7 @@
 #include "planning/volume_view/bone_surface.h"
 #include "planning/volume_view/volume_rendering.h"
 #include "planning/window_interfaces.h"
+#include "planning/workflow/step_approval.h"
 #include "planning/workflow/workflow.h"
 #include "storage/case_environment.h"
 #include "storage/case_reading.h"
@@ -520,6 +523,181 @@ TEST_F(SurgicalPlanExport, TheTandelPlanPrintsEachImplantsDrillTableAsTheCatalog
   ASSERT_NE(other, std::string::npos) << text;
   EXPECT_THAT(text.substr(other, text.find("Page:", other) - other),
               testing::Not(HasSubstr("Multi-Unit Abutment")));
+}
+
+// The phantom's left canal drawn with nine of its points, and the implant at 36 moved to reach
+// into it. Wherever the surgeon is asked or the plan is printed, the implant, the canal and how
+// far it reaches in are named; a plan clear of the canals says nothing of them.
+class PlanNerveWarnings : public SurgicalPlanExport {
+ protected:
+  PlanNerveWarnings() {
+    const phantom::Truth& truth = phantom::truth();
+    oxaNerve* nerve = doc.nerves().getNerve(0);
+    for (std::size_t i = 0; i < truth.leftCanal.size(); i += 1 + truth.leftCanal.size() / 8)
+      nerve->addMarkerPoint(point(truth.leftCanal[i]), true, false);
+    const auto site = std::ranges::find(truth.implantSites, 36, &phantom::ImplantSite::fdi);
+    axis = (point(site->axis) - Point3d()).normalized();
+    const Point3d crest = point(site->crest);
+    const auto offAxis = [&](const phantom::Point& p) {
+      return (point(p) - crest - dot(point(p) - crest, axis) * axis).length();
+    };
+    const auto nearest = std::ranges::min_element(truth.leftCanal, {}, offAxis);
+    onCanal = point(*nearest);
+    across = cross(axis, point(nearest[1]) - point(nearest[-1])).normalized();
+  }
+
+  static Point3d point(const phantom::Point& p) { return {p[0], p[1], p[2]}; }
+
+  oxaImplant& at36() const { return *implants[1]; }
+
+  void moveShoulderTo(const Point3d& shoulder) {
+    const ON_Xform pose = ON_Xform::Translation({shoulder.x(), shoulder.y(), shoulder.z()}) *
+                          ON_Xform::Rotation({0, 0, 1}, {axis.x(), axis.y(), axis.z()}, {0, 0, 0});
+    ASSERT_TRUE(setObjectUserDataXform(&at36().mesh, pose));
+    sendRemoteXForm(doc, at36().ModelObjectId(), pose, ViewType::Axial, 0, false);
+  }
+
+  /// How far the phantom's own canal, as wide as the drawn tube, reaches into the solid cylinder
+  /// about the implant's axis from `from` down to `depth`: sampled along its centre line.
+  double reachInto(const Point3d& top, double depth, double radius) const {
+    double nearest = 1e9;
+    const auto& line = phantom::truth().leftCanal;
+    for (std::size_t i = 0; i + 1 < line.size(); ++i) {
+      for (int k = 0; k < 100; ++k) {
+        const Point3d p = point(line[i]) + (point(line[i + 1]) - point(line[i])) * (k / 100.0);
+        const double down = dot(top - p, axis);
+        const double side = (p - top + down * axis).length();
+        const double outside = std::hypot(down < 0 ? -down : std::max(0.0, down - depth),
+                                          std::max(0.0, side - radius));
+        nearest = std::min(nearest, outside);
+      }
+    }
+    return oxaNerve::kTubeRadius - nearest;
+  }
+
+  /// The millimetres that the sentence naming implant 36 and the left nerve gives, or none.
+  static std::optional<double> namedReach(const std::string& text, const std::string& way) {
+    const std::regex sentence("Implant 36: its " + way +
+                              " reaches ([0-9.]+) mm into the canal of the left nerve\\.");
+    std::smatch match;
+    if (!std::regex_search(text, match, sentence)) return std::nullopt;
+    return std::stod(match[1]);
+  }
+
+  const Prompt* promptContaining(const char* words) const {
+    for (const Prompt& prompt : viewed.prompts.shown)
+      if (prompt.text.contains(words)) return &prompt;
+    return nullptr;
+  }
+
+  Vec3d axis, across;
+  Point3d onCanal;
+};
+
+TEST_F(PlanNerveWarnings, TheApprovalThePrintQuestionAndThePlanNameTheImplantTheCanalAndHowFar) {
+  const double radius = at36().getDiameter() / 2 + at36().getThickSafetyCylinder();
+  const double depth = at36().getLength() + at36().getThickSafetyCylinder();
+  const struct {
+    const char* way;
+    double sleeveDistance;
+    Point3d shoulder;
+    Point3d top;
+    double depth;
+  } cases[] = {
+      // Beside the implant's middle, its wall 0.6 mm inside the safety cylinder.
+      {"safety cylinder", 2, onCanal + 5 * axis + (radius + oxaNerve::kTubeRadius - 0.6) * across,
+       onCanal + 5 * axis + (radius + oxaNerve::kTubeRadius - 0.6) * across, depth},
+      // The implant 2 mm below the canal's wall, the sleeve 8 mm over its shoulder: the drill
+      // passes through the canal on its way down.
+      {"drill path", 8, onCanal - (oxaNerve::kTubeRadius + 2) * axis,
+       onCanal - (oxaNerve::kTubeRadius + 2) * axis + 8 * axis, 8},
+  };
+  int round = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.way);
+    if (round++ > 0) {
+      doc.storage().versions().setVersionLock(session.getActiveVersionIndex(), false, false, false);
+      doc.workflow().setStepState(Implants, kStepOpen);
+      viewed.prompts.shown.clear();
+    }
+    at36().setDistSleeve(c.sleeveDistance);
+    moveShoulderTo(c.shoulder);
+    const double expected = reachInto(c.top, c.depth, radius);
+    ASSERT_GT(expected, 0.3);
+
+    // Leaving the implant step: the question says what approving would lock in, and No is its
+    // default.
+    viewed.prompts.answers.push_back(QMessageBox::No);
+    EXPECT_FALSE(askStepApproval(doc, Implants, true));
+    const Prompt* approval = promptContaining("'Implants' approved?");
+    ASSERT_TRUE(approval) << viewed.prompts.text();
+    const auto approvalReach = namedReach(approval->text.toStdString(), c.way);
+    ASSERT_TRUE(approvalReach) << approval->text.toStdString();
+    EXPECT_NEAR(*approvalReach, expected, 0.15);
+    EXPECT_EQ(approval->defaultButton, QMessageBox::No);
+    EXPECT_FALSE(namedReach(approval->text.toStdString(), "safety cylinder") &&
+                 namedReach(approval->text.toStdString(), "drill path"));
+
+    // Printing: the question before it, and the plan's first page and the implant's own.
+    ASSERT_TRUE(printPlan()) << viewed.prompts.text();
+    const Prompt* print = promptContaining("proceed anyway?");
+    ASSERT_TRUE(print) << viewed.prompts.text();
+    EXPECT_TRUE(namedReach(print->text.toStdString(), c.way)) << print->text.toStdString();
+    EXPECT_EQ(print->defaultButton, QMessageBox::No);
+    const std::string text = printedText(doc.storage().m_surgicalPlanFile);
+    if (const char* keep = std::getenv("TL_KEEP_REPORT")) {
+      QFile::copy(doc.storage().m_surgicalPlanFile,
+                  QString("%1/SurgicalPlan-nerve-%2.pdf").arg(keep).arg(round));
+    }
+    const std::regex sentence("Implant 36: its " + std::string(c.way) + " reaches");
+    EXPECT_EQ(std::distance(std::sregex_iterator(text.begin(), text.end(), sentence),
+                            std::sregex_iterator()),
+              2)
+        << text;
+    const size_t page = text.find("| Implant Position 36");
+    ASSERT_NE(page, std::string::npos) << text;
+    const auto printedReach = namedReach(text.substr(page), c.way);
+    ASSERT_TRUE(printedReach) << text;
+    EXPECT_NEAR(*printedReach, expected, 0.15);
+    const size_t other = text.find("| Implant Position 35");
+    ASSERT_NE(other, std::string::npos);
+    EXPECT_THAT(text.substr(other, text.find("Page:", other) - other),
+                testing::Not(HasSubstr("canal")));
+  }
+}
+
+TEST_F(PlanNerveWarnings, APlanClearOfTheCanalsSaysNothingOfThem) {
+  ASSERT_TRUE(doc.nerves().contactsNow().empty());
+  viewed.prompts.answers.push_back(QMessageBox::Yes);
+  EXPECT_TRUE(askStepApproval(doc, Implants, true));
+  EXPECT_THAT(viewed.prompts.text(), testing::Not(HasSubstr("canal")));
+  EXPECT_EQ(viewed.prompts.shown.back().defaultButton, QMessageBox::NoButton);
+  ASSERT_TRUE(printPlan()) << viewed.prompts.text();
+  EXPECT_THAT(viewed.prompts.text(), testing::Not(HasSubstr("canal")));
+  const std::string text = printedText(doc.storage().m_surgicalPlanFile);
+  EXPECT_THAT(text, testing::Not(testing::ContainsRegex("[Nn]erve|canal"))) << text;
+  EXPECT_THAT(text, HasSubstr("Page: 3/3"));
+}
+
+TEST_F(PlanNerveWarnings, APlanWithoutImplantsIsAskedForBeforeItLocksTheVersion) {
+  for (const oxaImplant* implant : implants)
+    ASSERT_TRUE(doc.implants().deleteImplantAtPosition(implant->quadrant, implant->position));
+  implants.clear();
+  const QString folder = reportFolder();
+  QFile::remove(folder + "SurgicalPlan.html");
+  // Declined: nothing is written, marked or locked.
+  viewed.prompts.answers.push_back(QMessageBox::No);
+  doc.executeCommand(ExportSurgicalPlan);
+  const Prompt* asked = promptContaining("This version has no implants");
+  ASSERT_TRUE(asked) << viewed.prompts.text();
+  EXPECT_EQ(asked->defaultButton, QMessageBox::No);
+  EXPECT_FALSE(QFile::exists(folder + "SurgicalPlan.html"));
+  EXPECT_FALSE(session.isVersionLocked());
+  EXPECT_EQ(doc.exports().getExportCount(), 0);
+  // Wanted all the same: the plan of no implants, one page.
+  ASSERT_TRUE(printPlan()) << viewed.prompts.text();
+  EXPECT_EQ(printedPages(doc.storage().m_surgicalPlanFile), 1);
+  EXPECT_TRUE(session.isVersionLocked());
 }
 
 }  // namespace

@@ -123,6 +123,7 @@ void writeEntries(const FqPlan& plan) {
     if (i % kEntriesPerPage == 0)
       writeCaseDataForm(header, plan.surgeryDate, {}, false, plan.edition);
     if (i < count) {
+      writeReportWarnings(plan.entries[i].warnings);
       HTag holder("div", "class='fqEntry'");
       if (plan.surgical)
         surgicalEntry(plan, plan.entries[i]);

@@ -6,6 +6,7 @@
 // from plain values; the page escapes nothing it is not given by the program itself.
 
 #include <QString>
+#include <QStringList>
 #include <array>
 #include <string>
 #include <vector>
@@ -55,6 +56,9 @@ struct FqPlanEntry {
   QString colour = QStringLiteral("#7f7f7f");
   FqMillingPose pose;
   FqMachineParameters machine;
+  /// What puts the patient at risk where this implant stands, a sentence each: printed over its
+  /// entry.
+  QStringList warnings;
 };
 
 struct FqPlan {

@@ -73,6 +73,17 @@ void writeReportNotice(const ReportFrame& frame) {
   if (AHTML* out = html()) out->writeEscaped(frame.notice.toStdString());
 }
 
+void writeReportWarnings(const QStringList& warnings) {
+  if (warnings.isEmpty()) return;
+  HTag paragraph("p", "class='notice warning'");
+  AHTML* out = html();
+  if (!out) return;
+  for (qsizetype k = 0; k < warnings.size(); ++k) {
+    if (k > 0) out->writeText("<br/>");
+    out->writeEscaped(warnings[k].toStdString());
+  }
+}
+
 void writeReportSkeleton(const QString& pageTitle, const QString& logoSource,
                          const std::function<void()>& writeInside) {
   writeHead(pageTitle);
@@ -101,6 +112,7 @@ void writeFramedReport(const ReportFrame& frame, const std::function<void()>& wr
       writeCaseDataForm(formTexts, frame.surgeryDate, frame.physician, frame.narrowDates,
                         frame.edition);
       writeReportNotice(frame);
+      writeReportWarnings(frame.warnings);
       if (!frame.firstHeading.isEmpty()) writeH2Heading(frame.firstHeading);
       writePages();
     }

@@ -5,6 +5,7 @@
 
 #include <QDateTime>
 #include <QString>
+#include <QStringList>
 #include <functional>
 #include <optional>
 
@@ -44,10 +45,15 @@ struct ReportFrame {
   /// A warning that stands out under the case data, and wherever the plan repeats it; none when
   /// empty.
   QString notice;
+  /// What the planning puts at risk, a sentence each, under the case data; the page of the
+  /// implant that a warning names repeats it (`writeReportWarnings`).
+  QStringList warnings;
 };
 
 /// The frame's notice as a paragraph of its own, when there is one.
 void writeReportNotice(const ReportFrame& frame);
+/// The warnings as a framed paragraph, a line each, when there are any.
+void writeReportWarnings(const QStringList& warnings);
 
 /// Writes the XHTML page's head and its skeleton into the current `HDocument`: the body, the
 /// wrapper and the header with the logo (`logoSource` is the text of the image's `src`

@@ -405,6 +405,7 @@ void writeDetailPage(const SurgicalPlanEntry& entry, const SurgicalPlan& plan, i
                             : label("Implant Position") + ' ' + QString::number(entry.position)));
   // A page of one implant may be taken to the chair alone.
   writeReportNotice(plan.frame);
+  writeReportWarnings(entry.warnings);
   {
     Hdiv multiple("'multiple'");
     {

@@ -45,6 +45,9 @@ struct SurgicalPlanEntry {
   double sleeveOuterDiameter = 0;
   /// Red, green and blue from 0 to 1.
   std::array<double, 3> colour{};
+  /// What puts the patient at risk where this implant stands, a sentence each: the plan prints
+  /// them on its page.
+  QStringList warnings;
 };
 
 struct SurgicalPlan {

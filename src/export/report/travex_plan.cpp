@@ -164,6 +164,7 @@ void detailPage(const TravexPlan& plan, const TravexPlanEntry& e, int pageCount,
   writeH2Heading(QString::number(e.ordinal) + " | " +
                  (e.pin ? label("Fixation Pin")
                         : label("Implant Position") + ' ' + QString::number(e.position)));
+  writeReportWarnings(e.warnings);
   {
     Hdiv multiple("'multiple'");
     planningTable(e, plan.allTandel);

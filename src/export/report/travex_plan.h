@@ -37,6 +37,9 @@ struct TravexPlanEntry {
   double sleeveDiameter = 0;
   /// The drill table's markup, rendered by the program; none when empty.
   std::string drillTable;
+  /// What puts the patient at risk where this implant stands, a sentence each: the plan prints
+  /// them on its page.
+  QStringList warnings;
 };
 
 struct TravexPlan {

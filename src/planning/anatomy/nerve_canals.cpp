@@ -476,17 +476,20 @@ QString NerveCanals::reportText(const std::vector<NerveClearanceReport>& reports
   return lines.join('\n');
 }
 
-void NerveCanals::showReport() {
+QString NerveCanals::implantName(const ON_UUID& id) const {
   const oxaDocument& model = m_doc.session().model();
-  const QString text = reportText(m_detector->lastReports(), [&model](const ON_UUID& id) {
-    const oxaImplant* implant = implantWithId(model, id);
-    if (!implant) return QString();
-    if (implant->quadrant > 0 && implant->position > 0) {
-      return QString::number(undoToothNumber(model, implant->quadrant, implant->position));
-    }
-    const QString name = QString::fromStdString(getObjectUserDataName(&implant->mesh));
-    return name.isEmpty() ? QStringLiteral("?") : name;
-  });
+  const oxaImplant* implant = implantWithId(model, id);
+  if (!implant) return QString();
+  if (implant->quadrant > 0 && implant->position > 0) {
+    return QString::number(undoToothNumber(model, implant->quadrant, implant->position));
+  }
+  const QString name = QString::fromStdString(getObjectUserDataName(&implant->mesh));
+  return name.isEmpty() ? QStringLiteral("?") : name;
+}
+
+void NerveCanals::showReport() {
+  const QString text =
+      reportText(m_detector->lastReports(), [this](const ON_UUID& id) { return implantName(id); });
   if (text.isEmpty()) {
     m_doc.help().hideInfoText();
   } else {
@@ -494,4 +497,50 @@ void NerveCanals::showReport() {
     // case as text.
     m_doc.help().showInfoText(text.toHtmlEscaped().replace('\n', "<br>"));
   }
+}
+
+std::vector<NerveCanals::Contact> NerveCanals::contactsNow() const {
+  std::vector<Contact> contacts;
+  for (const NerveClearanceRequest& request : snapshotOfImplants()) {
+    const NerveClearanceReport report = measureNerveClearance(request);
+    for (const int side : {0, 1}) {
+      const SideClearance& clearance = report.sides[side];
+      if (!clearance.measured || !clearance.contact) continue;
+      contacts.push_back({.implant = report.implant,
+                          .implantName = implantName(report.implant),
+                          .side = side,
+                          .clearance = clearance.clearance,
+                          .inDrillPath = clearance.inDrillPath});
+    }
+  }
+  return contacts;
+}
+
+QString NerveCanals::contactText(const Contact& contact) {
+  // Whole sentences, so that a translation may order them as its language does.
+  static const char* const kTexts[2][2] = {
+      {QT_TRANSLATE_NOOP("NerveContact",
+                         "Implant %1: its safety cylinder reaches %2 mm into the canal of the "
+                         "left nerve."),
+       QT_TRANSLATE_NOOP("NerveContact",
+                         "Implant %1: its safety cylinder reaches %2 mm into the canal of the "
+                         "right nerve.")},
+      {QT_TRANSLATE_NOOP("NerveContact",
+                         "Implant %1: its drill path reaches %2 mm into the canal of the left "
+                         "nerve."),
+       QT_TRANSLATE_NOOP("NerveContact",
+                         "Implant %1: its drill path reaches %2 mm into the canal of the right "
+                         "nerve.")}};
+  const int side = contact.side == 1 ? 1 : 0;
+  return tr("NerveContact", kTexts[contact.inDrillPath ? 1 : 0][side])
+      .arg(contact.implantName, QString::number(std::max(0.0, -contact.clearance), 'f', 1));
+}
+
+QStringList NerveCanals::contactTexts(const std::vector<Contact>& contacts,
+                                      const ON_UUID* implant) {
+  QStringList texts;
+  for (const Contact& contact : contacts) {
+    if (!implant || contact.implant == *implant) texts << contactText(contact);
+  }
+  return texts;
 }

@@ -4,6 +4,7 @@
 
 #include <QPointer>
 #include <QString>
+#include <QStringList>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -74,6 +75,26 @@ class NerveCanals final : public INerveWidgetHost {
   static QString reportText(const std::vector<NerveClearanceReport>& reports,
                             const std::function<QString(const ON_UUID&)>& implantName);
 
+  /// An implant whose safety cylinder or drill path reaches into a canal.
+  struct Contact {
+    ON_UUID implant;
+    QString implantName;
+    int side = 0;
+    /// From the canal's wall; 0 or less.
+    double clearance = 0;
+    bool inDrillPath = false;
+  };
+  /// Every implant of the current version that reaches into a canal where it stands, measured
+  /// here and now: what goes into a plan or an approval must not wait for the worker's check.
+  /// In either jaw, for any canal with a curve.
+  std::vector<Contact> contactsNow() const;
+  /// A sentence that names the implant, the nerve and how far it reaches into the canal.
+  static QString contactText(const Contact& contact);
+  /// A sentence for each contact, or for each of `implant`'s.
+  static QStringList contactTexts(const std::vector<Contact>& contacts,
+                                  const ON_UUID* implant = nullptr);
+  QStringList contactTextsNow() const { return contactTexts(contactsNow()); }
+
   // INerveWidgetHost
   Edition edition() const override;
   oxaNerveWidget* nerveWidget(ViewType view, int side) override;
@@ -93,6 +114,9 @@ class NerveCanals final : public INerveWidgetHost {
   /// The nerve step and its two canal sub-steps.
   void addStepCommands();
   void showReport();
+  /// As the info window names an implant: its tooth in the case's notation, else its name; empty
+  /// for one that is gone.
+  QString implantName(const ON_UUID& id) const;
 
   CTarveluneDoc& m_doc;
   std::unique_ptr<CNerveCollisionDetector> m_detector;

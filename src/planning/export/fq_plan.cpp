@@ -17,6 +17,7 @@
 #include "implants/implant_lookups.h"
 #include "kernel/base/vector.h"
 #include "planning/account_settings.h"
+#include "planning/anatomy/nerve_canals.h"
 #include "planning/case/case_objects.h"
 #include "planning/case/case_session.h"
 #include "planning/export/exports.h"
@@ -129,11 +130,14 @@ bool Exports::exportFqPlan(bool surgical) {
   const std::vector<oxaImplant*> implants = getImplants(session.model(), Scope::CurrentVersion);
   const bool jawHasImplants = std::any_of(
       implants.begin(), implants.end(), [&](const auto* i) { return inUpperJaw(*i) == upperJaw; });
+  const std::vector<NerveCanals::Contact> contacts = m_doc.nerves().contactsNow();
   for (const oxaImplant* implant : implants) {
     // The nest holds this jaw's brick: an implant of the other jaw has no coordinates on it.
     if (!jawHasImplants || (!surgical && inUpperJaw(*implant) != upperJaw)) continue;
     plan.entries.push_back(entryOf(*implant, plan.universalNotation));
     if (!surgical) addMilling(plan.entries.back(), *implant, brickPlacement, upperJaw);
+    const ON_UUID id = implant->ModelObjectId();
+    plan.entries.back().warnings = NerveCanals::contactTexts(contacts, &id);
   }
 
   const QString folder = reportFolder();

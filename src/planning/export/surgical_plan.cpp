@@ -25,6 +25,7 @@
 #include "implants/implant_lookups.h"
 #include "kernel/base/log.h"
 #include "planning/account_settings.h"
+#include "planning/anatomy/nerve_canals.h"
 #include "planning/application_services.h"
 #include "planning/case/case_session.h"
 #include "planning/commands/command_router.h"
@@ -260,6 +261,8 @@ SurgicalPlan collectPlan(CTarveluneDoc& doc, const QString& folder, const QStrin
   bool thommen = false;
   picturesWritten = true;
   const KeptCameras kept(doc.sliceViews());
+  const std::vector<NerveCanals::Contact> contacts = doc.nerves().contactsNow();
+  plan.frame.warnings = NerveCanals::contactTexts(contacts);
   for (oxaImplant* implant : getImplants(session.model(), Scope::CurrentVersion)) {
     const int position = universal ? implant->getUniversalToothNumber() : implant->getFdiNumber();
     ++ordinal;
@@ -270,6 +273,8 @@ SurgicalPlan collectPlan(CTarveluneDoc& doc, const QString& folder, const QStrin
                                          .sketchHeight = kSketchSize,
                                          .sketchFileSize = kSketchFileSize});
     plan.entries.push_back(surgicalPlanEntryOf(*implant, ordinal, position));
+    const ON_UUID id = implant->ModelObjectId();
+    plan.entries.back().warnings = NerveCanals::contactTexts(contacts, &id);
     const int kit = plan.entries.back().kit;
     thommen |= kit == oxaSurgicalKit::Thommen_Kit || kit == oxaSurgicalKit::Thommen_Outer ||
                kit == oxaSurgicalKit::Thommen_Inner;

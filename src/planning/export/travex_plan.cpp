@@ -16,6 +16,7 @@
 #include "implants/implant_environment.h"
 #include "implants/implant_lookups.h"
 #include "planning/account_settings.h"
+#include "planning/anatomy/nerve_canals.h"
 #include "planning/case/case_session.h"
 #include "planning/export/exports.h"
 #include "planning/export/surgical_plan.h"
@@ -117,6 +118,8 @@ bool Exports::exportTravexSurgicalPlan() {
   prepareReportFolder(folder, m_doc.account().edition, allTandel);
   const bool universal = session.caseInt("DentalNotationScheme") == 2;
   bool picturesWritten = true;
+  const std::vector<NerveCanals::Contact> contacts = m_doc.nerves().contactsNow();
+  plan.frame.warnings = NerveCanals::contactTexts(contacts);
   keepingViewCameras(m_doc, [&] {
     int ordinal = 0;
     for (oxaImplant* implant : implants) {
@@ -129,6 +132,8 @@ bool Exports::exportTravexSurgicalPlan() {
                                            .sketchHeight = kSketchHeight,
                                            .sketchFileSize = kSketchFileSize});
       plan.entries.push_back(entryOf(*implant, ordinal, position));
+      const ON_UUID id = implant->ModelObjectId();
+      plan.entries.back().warnings = NerveCanals::contactTexts(contacts, &id);
     }
   });
 

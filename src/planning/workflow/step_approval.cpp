@@ -1,12 +1,15 @@
 #include "planning/workflow/step_approval.h"
 
 #include <QCoreApplication>
+#include <QStringList>
 #include <algorithm>
 #include <optional>
 
 #include "planning/account_settings.h"
+#include "planning/anatomy/nerve_canals.h"
 #include "planning/case/case_session.h"
 #include "planning/case/object_kinds.h"
+#include "planning/implants/implant_planner.h"
 #include "planning/tarvelune_doc.h"
 #include "planning/workflow/workflow.h"
 #include "support/prompts/user_prompts.h"
@@ -23,6 +26,8 @@ struct Question {
   QString stepName;
   QString consequence = {};
   enum { IfAsked, Always, NothingToApprove } when = IfAsked;
+  /// What stands against approving it; the answer then defaults to No.
+  QStringList warnings = {};
 };
 
 bool isAmong(oxaGuiCommand step, std::initializer_list<oxaGuiCommand> steps) {
@@ -36,7 +41,10 @@ std::optional<Question> planningQuestion(CTarveluneDoc& doc, oxaGuiCommand step,
   };
   switch (step) {
     case Implants:
-      return Question{name, Message::tr("\nIf you click 'Yes' all implants will be locked")};
+      return Question{
+          .stepName = name,
+          .consequence = Message::tr("\nIf you click 'Yes' all implants will be locked"),
+          .warnings = doc.nerves().contactTextsNow()};
     case Reference:
       return Question{
           name,
@@ -81,16 +89,36 @@ std::optional<Question> questionFor(CTarveluneDoc& doc, oxaGuiCommand step) {
   return std::nullopt;
 }
 
+QString warningsText(const QStringList& warnings) {
+  return warnings.isEmpty() ? QString() : "\n\n" + warnings.join('\n');
+}
+
 bool askUser(CTarveluneDoc& doc, oxaGuiCommand step, const Question& question) {
   if (const auto& askInstead = doc.workflow().rulesOf(step).askInstead) {
-    if (const auto answer = askInstead()) return *answer;
+    if (const auto answer = askInstead()) {
+      // The dialog that answers instead knows nothing of the nerves.
+      if (!*answer || question.warnings.isEmpty()) return *answer;
+      return doc.prompts()
+                 .show({.text = question.warnings.join('\n') +
+                                Message::tr("\n\nApprove the step all the same?"),
+                        .title = question.stepName,
+                        .icon = QMessageBox::Warning,
+                        .buttons = QMessageBox::Yes | QMessageBox::No,
+                        .defaultButton = QMessageBox::No,
+                        .atCursor = true})
+                 .button == QMessageBox::Yes;
+    }
   }
   const QString text = Message::tr("Process step") + " '" + question.stepName + "'" +
-                       Message::tr(" approved?") + question.consequence;
+                       Message::tr(" approved?") + warningsText(question.warnings) +
+                       (question.warnings.isEmpty() ? "" : "\n") + question.consequence;
   return doc.prompts()
              .show({.text = text,
-                    .icon = QMessageBox::Question,
+                    .icon =
+                        question.warnings.isEmpty() ? QMessageBox::Question : QMessageBox::Warning,
                     .buttons = QMessageBox::Yes | QMessageBox::No,
+                    .defaultButton =
+                        question.warnings.isEmpty() ? QMessageBox::NoButton : QMessageBox::No,
                     .atCursor = true})
              .button == QMessageBox::Yes;
 }
@@ -131,16 +159,37 @@ bool askStepApproval(CTarveluneDoc& doc, oxaGuiCommand step, bool ask, bool assu
   return approved;
 }
 
+QStringList planWarnings(CTarveluneDoc& doc, oxaGuiCommand exportCommand) {
+  if (!isAmong(exportCommand, {ExportSurgicalPlan, ExportX1, ExportX2})) return {};
+  QStringList warnings = doc.nerves().contactTextsNow();
+  if (exportCommand == ExportSurgicalPlan && doc.implants().getImplants().empty()) {
+    warnings << Message::tr(
+        "This version has no implants: the plan would list none, and printing it locks the "
+        "version.");
+  }
+  return warnings;
+}
+
 bool confirmUnapprovedSteps(CTarveluneDoc& doc, oxaGuiCommand exportCommand) {
   const QString steps = listUnapprovedSteps(doc);
-  if (steps.isEmpty()) return true;
+  const QStringList warnings = planWarnings(doc, exportCommand);
+  if (steps.isEmpty() && warnings.isEmpty()) return true;
 
-  const QString title = Message::tr("Process was not fully approved");
-  const QString text =
-      Message::tr("Following process steps have not been approved so far:") + "\n" + steps;
+  const QString title = steps.isEmpty() ? Message::tr("Before the plan is printed")
+                                        : Message::tr("Process was not fully approved");
+  const QString text = steps.isEmpty()
+                           ? warnings.join('\n')
+                           : Message::tr("Following process steps have not been approved so far:") +
+                                 "\n" + steps + warningsText(warnings);
   if (doc.workflow().isApproved(Reference) || !isAmong(exportCommand, {ExportX1, ExportX2})) {
-    return doc.prompts().ask(text + Message::tr("\n\nWould you like to proceed anyway?"), title) ==
-           QMessageBox::Yes;
+    return doc.prompts()
+               .show(
+                   {.text = text + Message::tr("\n\nWould you like to proceed anyway?"),
+                    .title = title,
+                    .icon = warnings.isEmpty() ? QMessageBox::Question : QMessageBox::Warning,
+                    .buttons = QMessageBox::Yes | QMessageBox::No,
+                    .defaultButton = warnings.isEmpty() ? QMessageBox::NoButton : QMessageBox::No})
+               .button == QMessageBox::Yes;
   }
   doc.prompts().show({.text = text + Message::tr("\n\nProcess step Reference must be approved!"),
                       .title = title,
