@@ -3,8 +3,10 @@
 #include <algorithm>
 #include <cmath>
 #include <fstream>
+#include <numbers>
 
 #include "kernel/base/log.h"
+#include "kernel/base/point_fit.h"
 #include "registration/euler_best_fit.h"
 #include "registration/line_probe.h"
 
@@ -12,6 +14,9 @@ namespace doFitMesh {
 namespace {
 
 constexpr int kMaxPasses = 100;
+// A turned body that is near a rest of its own comes to it in a few passes; one that is not, such
+// as the brick upside down, would slide about for all of them.
+constexpr int kMaxTurnPasses = 12;
 constexpr int kSeeds = 3000;
 constexpr int kLevelSeeds = 20'000;
 constexpr double kPickRadius = 2;
@@ -26,6 +31,8 @@ constexpr double kProbeStep = 0.1;
 // distance; a body that rests on a part of its image, such as a face slid along the one it shows,
 // misses it with the rest.
 constexpr double kOnLevelTolerance = 0.25;
+// Two rests of a body that put none of its places a millimetre apart are the same.
+constexpr double kSameRest = 1.0;
 
 struct Ray {
   Point3d origin;
@@ -92,11 +99,8 @@ class LevelFit {
       }
       m_reach = m_fineReach;
     }
-    for (const auto& [solve, threshold] : {std::pair{&LevelFit::approach, m_task.threshold},
-                                           std::pair{&LevelFit::settle, m_task.threshold / 10}}) {
-      if (const Failure failure = converge(solve, threshold); failure != Failure::None)
-        return withFailure(failed, failure);
-    }
+    if (const Failure failure = comeToRest(); failure != Failure::None)
+      return withFailure(failed, failure);
     if (m_last.rms > kFalseFitRms) return withFailure(failed, Failure::OffTheLevel);
     Result fitted{true, Failure::None, m_placement, m_level, m_last.rms, m_last.movement.count};
     if (m_task.wholeBody) {
@@ -107,12 +111,84 @@ class LevelFit {
         failed.shareOnLevel = fitted.shareOnLevel;
         return withFailure(failed, Failure::PartlyOnLevel);
       }
+      return bestOfHalfTurns(fitted, surface, failed);
     }
     return fitted;
   }
 
  private:
   bool isCancelled() const { return m_observer.isCancelled && m_observer.isCancelled(); }
+
+  // From near its place, onto the level and then settled there.
+  Failure comeToRest() {
+    for (const auto& [solve, threshold] : {std::pair{&LevelFit::approach, m_task.threshold},
+                                           std::pair{&LevelFit::settle, m_task.threshold / 10}}) {
+      if (const Failure failure = converge(solve, threshold); failure != Failure::None)
+        return failure;
+    }
+    return Failure::None;
+  }
+
+  // A body that nearly maps onto itself turned half about one of its axes rests on its image so
+  // turned as well as in its place, with only a little less of its surface on the level. Such a
+  // turn keeps the body's middle and one of its principal axes nearly where they were: the rest
+  // is tried turned half about each of them and brought near a rest on the same level, and the one
+  // with most of its surface on the level is kept, if no other comes near it.
+  Result bestOfHalfTurns(const Result& fitted, const std::vector<CPointNormal>& surface,
+                         Result failed) {
+    std::vector<Point3d> places;
+    for (const CPointNormal& place : surface) places.push_back(place.point);
+    const PrincipalAxes body = principalAxesOfPoints(places);
+    const ON_3dPoint middle(body.centre[0], body.centre[1], body.centre[2]);
+    std::vector<Result> rests{fitted};
+    m_quiet = true;  // the turns' passes are not shown: the body would seem to jump about
+    m_maxPasses = kMaxTurnPasses;
+    for (const Vec3d& axis : body.axes) {
+      m_placement = fitted.placement *
+                    ON_Xform::Rotation(std::numbers::pi, {axis[0], axis[1], axis[2]}, middle);
+      // Near enough to tell the share; settled only if it is kept.
+      const Failure failure = converge(&LevelFit::approach, 4 * m_task.threshold);
+      if (isCancelled()) return withFailure(failed, Failure::Stopped);
+      if (failure != Failure::None) continue;
+      rests.push_back({true, Failure::None, m_placement, m_level, m_last.rms, m_last.movement.count,
+                       shareOnLevel()});
+      logfile::sstream() << "doFitMesh::fitting turned half, share of the body on the level="
+                         << rests.back().shareOnLevel << '\n';
+    }
+    m_quiet = false;
+    m_maxPasses = kMaxPasses;
+    const auto best = std::ranges::max_element(rests, {}, &Result::shareOnLevel);
+    for (const Result& other : rests) {
+      if (other.shareOnLevel + kLeastShareAhead > best->shareOnLevel &&
+          largestShift(surface, other.placement, best->placement) > kSameRest) {
+        failed.shareOnLevel = best->shareOnLevel;
+        return withFailure(failed, Failure::Ambiguous);
+      }
+    }
+    if (best == rests.begin()) return fitted;
+    m_placement = best->placement;
+    if (const Failure failure = comeToRest(); failure != Failure::None)
+      return withFailure(failed, failure);
+    if (m_last.rms > kFalseFitRms) return withFailure(failed, Failure::OffTheLevel);
+    Result turned{true,       Failure::None,         m_placement,   m_level,
+                  m_last.rms, m_last.movement.count, shareOnLevel()};
+    if (turned.shareOnLevel < kLeastShareOnLevel) {
+      failed.shareOnLevel = turned.shareOnLevel;
+      return withFailure(failed, Failure::PartlyOnLevel);
+    }
+    return turned;
+  }
+
+  // The largest distance between where two placements put the surface's places.
+  static double largestShift(const std::vector<CPointNormal>& surface, const ON_Xform& a,
+                             const ON_Xform& b) {
+    double most = 0;
+    for (const CPointNormal& place : surface) {
+      const ON_3dPoint p(place.point[0], place.point[1], place.point[2]);
+      most = std::max(most, (a * p - b * p).Length());
+    }
+    return most;
+  }
 
   Result withFailure(Result result, Failure failure) const {
     result.failure = isCancelled() ? Failure::Stopped : failure;
@@ -300,7 +376,7 @@ class LevelFit {
   Failure converge(std::optional<EulerFit> (LevelFit::*solve)(std::vector<FitPair>&),
                    double threshold) {
     constexpr std::size_t kLeastPoints = 11;
-    for (int pass = 0; pass < kMaxPasses; ++pass, ++m_pass) {
+    for (int pass = 0; pass < m_maxPasses; ++pass, ++m_pass) {
       std::vector<FitPair> pairs = measure();
       if (isCancelled()) return Failure::Stopped;
       if (pairs.size() < kLeastPoints) return Failure::Lost;
@@ -311,7 +387,7 @@ class LevelFit {
       m_placement = m_placement * ON_Xform(fit->motion.getMatrix4x4().data());
       logfile::sstream() << "rms iter 0= " << fit->rms << " on #pts=" << pairs.size() << '\n';
       dumpPoints(pairs);
-      if (m_observer.passDone) m_observer.passDone(m_placement, fit->movement.maximum);
+      if (m_observer.passDone && !m_quiet) m_observer.passDone(m_placement, fit->movement.maximum);
       if (fit->movement.rms() <= threshold) return Failure::None;
     }
     // Points that come and go at the rim can keep the last hundredths from settling.
@@ -335,6 +411,9 @@ class LevelFit {
   std::optional<std::pair<double, double>> m_sides;
   const Task& m_task;
   const Observer& m_observer;
+  /// The passes are not reported.
+  bool m_quiet = false;
+  int m_maxPasses = kMaxPasses;
   std::vector<CPointNormal> m_seeds;
   ON_Xform m_placement;
   double m_level = 0;

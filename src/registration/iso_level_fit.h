@@ -26,8 +26,9 @@ struct Task {
   /// For turned bodies, which would go on sliding: after six passes their points are held.
   bool holdFootPoints = false;
   /// The surface closes a body that the CT shows whole and alone, as the reference brick standing
-  /// in air: its edges are looked for several millimetres from where it starts, and the fit
-  /// counts only where nearly all of its surface came to lie on the level.
+  /// in air: its edges are looked for several millimetres from where it starts, the fit counts
+  /// only where nearly all of its surface came to lie on the level, and its rest is held against
+  /// the body turned half about each of its axes (`kLeastShareAhead`).
   bool wholeBody = false;
 };
 
@@ -41,12 +42,15 @@ struct Observer {
 /// Why a fit did not count.
 enum class Failure {
   None,
-  NoLevel,       ///< No level was given and the search found none.
-  Stopped,       ///< The observer cancelled it.
-  Lost,          ///< Too few places met the level to go on.
-  Unsettled,     ///< The passes did not come to rest.
-  OffTheLevel,   ///< It came to rest, but its places miss the level by more than the CT's noise.
-  PartlyOnLevel  ///< A whole body came to rest with too little of its surface on the level.
+  NoLevel,        ///< No level was given and the search found none.
+  Stopped,        ///< The observer cancelled it.
+  Lost,           ///< Too few places met the level to go on.
+  Unsettled,      ///< The passes did not come to rest.
+  OffTheLevel,    ///< It came to rest, but its places miss the level by more than the CT's noise.
+  PartlyOnLevel,  ///< A whole body came to rest with too little of its surface on the level.
+  /// A whole body lies on its image as well turned half about one of its own axes: which of the
+  /// two it is cannot be told.
+  Ambiguous
 };
 
 struct Result {
@@ -65,6 +69,10 @@ struct Result {
 
 /// Of a whole body's surface, at least this share must lie on the level for its fit to count.
 inline constexpr double kLeastShareOnLevel = 0.8;
+/// A whole body is also fitted turned half about each of its axes, and the rest with the largest
+/// share on the level is taken; where another rest comes within this share of it, the body's pose
+/// cannot be told and the fit does not count.
+inline constexpr double kLeastShareAhead = 0.05;
 
 Result fitting(const Mesh::CBaseMesh& mesh, const GreyValueField& volume, const Task& task,
                const Observer& observer = {});

@@ -1,10 +1,12 @@
 #include <gmock/gmock.h>
 
+#include <numbers>
 #include <random>
 
 #include "kernel/base/rotation.h"
 #include "registration/iso_level_fit.h"
 #include "registration/line_probe.h"
+#include "tests/support/mesh_shapes.h"
 #include "tests/support/phantom_data.h"
 #include "tools/sample_meshes/sample_brick.h"
 #include "tools/sample_meshes/sample_meshes.h"
@@ -81,6 +83,49 @@ TEST_F(BrickFit, AFitThatLeavesMostOfItsSurfaceOffTheLevelIsRefusedWhereItStarte
   EXPECT_FALSE(result.fitOK);
   EXPECT_EQ(result.failure, doFitMesh::Failure::PartlyOnLevel);
   EXPECT_LT(result.shareOnLevel, 0.5);
+  EXPECT_EQ(result.placement, start);
+}
+
+// The sample brick's outline with its cut corners is nearly the same turned half about its upright
+// axis; one worn the other way round starts there. Wherever a fit lands from such a start, it is
+// accepted only where the brick is.
+class BrickHalfTurn : public BrickFit {};
+
+TEST_F(BrickHalfTurn, NoStartTurnedAboutHalfIsAcceptedAwayFromTheBrick) {
+  const ON_3dPoint middle(0, 0, sample_brick::kHeight / 2);
+  std::mt19937 random(4049);
+  std::uniform_real_distribution<double> unit(-1, 1);
+  int accepted = 0;
+  for (int i = 0; i < 81; ++i) {
+    // 150 to 210 degrees about an axis within 10 degrees of upright, and up to 3 mm aside.
+    const double tilt = 10 * std::abs(unit(random)) * std::numbers::pi / 180;
+    const double heading = std::numbers::pi * unit(random);
+    const ON_3dVector axis(std::sin(tilt) * std::cos(heading), std::sin(tilt) * std::sin(heading),
+                           std::cos(tilt));
+    const double degrees = 180 + 30 * unit(random);
+    const ON_3dVector shift(unit(random), unit(random), unit(random));
+    const ON_Xform start = truth * ON_Xform::Translation(shift * 3) *
+                           ON_Xform::Rotation(degrees * std::numbers::pi / 180, axis, middle);
+    const doFitMesh::Result result = fit(start);
+    if (!result.fitOK) continue;
+    ++accepted;
+    EXPECT_LT(cornerMiss(result.placement, truth), 0.05)
+        << i << ": " << degrees << " degrees, share " << result.shareOnLevel;
+  }
+  std::cerr << accepted << " of 81 half-turned starts came to the brick's place\n";
+}
+
+// A box without the cut corners lies on the brick's image as well in its place as turned half
+// about any of its axes: which way round it is cannot be told, and the fit is refused.
+TEST_F(BrickHalfTurn, ABodyThatLiesAsWellTurnedHalfIsRefusedWhereItStarted) {
+  CFlatMesh box = test::boxMesh({-12, -7, 0}, {12, 7, sample_brick::kHeight});
+  for (int round = 0; round < 4; ++round) box.subdivide(true);
+  const ON_Xform start = truth * ON_Xform::Translation(ON_3dVector(1, -1, 0.5));
+  const doFitMesh::Result result = doFitMesh::fitting(
+      box, GreyValueField(*image), {.placement = start, .searchLevel = true, .wholeBody = true});
+  EXPECT_FALSE(result.fitOK);
+  EXPECT_EQ(result.failure, doFitMesh::Failure::Ambiguous) << result.shareOnLevel;
+  EXPECT_GE(result.shareOnLevel, doFitMesh::kLeastShareOnLevel);
   EXPECT_EQ(result.placement, start);
 }
 

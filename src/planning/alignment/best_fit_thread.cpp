@@ -44,6 +44,10 @@ QString reasonOf(const doFitMesh::Result& result) {
                 "its image in the CT and was left where it was.")
           .arg(std::lround(100 * result.shareOnLevel))
           .arg(level);
+    case Ambiguous:
+      return tr(
+          "The object lies as well on its image in the CT turned half about one of its axes: "
+          "which way round it is cannot be told, and it was left where it was.");
     case NoLevel:
       return tr(
           "No grey level was found about the object: it lies too far from its image in the "
