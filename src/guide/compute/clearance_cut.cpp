@@ -15,8 +15,8 @@
 
 namespace {
 
-// A place counts as too near below the clearance less this; the judge allows 2 µm.
-constexpr double kNear = 0.001;
+// A place counts as too near below the clearance less this: a printed template keeps 0.0745 mm.
+constexpr double kNear = 0.0005;
 constexpr double kRimZone = 0.5;
 // The grid of distances. Between its samples the distance is taken as linear, which round a
 // convex edge of the scan overestimates it by up to step² / (8 · clearance), 0.7 µm, in the
