@@ -45,6 +45,12 @@ constexpr int kMendRings = 4;
 // A mended patch may come this much nearer to the scan than the clearance, as the judge allows.
 constexpr double kMendSlack = 0.0005;
 constexpr double kRimZone = 0.5;
+// A fold that lies this near the scan is in the clearance's shell and can be cut out; the cut
+// surface lies this far beyond the fold's deepest facet.
+constexpr double kDeepestFold = 0.3;
+constexpr double kBeyondFold = 0.01;
+// The clearance of a mended place is checked this far around it.
+constexpr float kAroundMended = 0.3f;
 
 /// The run ends by throwing one of these; nothing of a template that is not whole escapes.
 struct Stop {
@@ -132,6 +138,12 @@ class Run {
   MendCheck keepsClearance(std::optional<double> clearance = std::nullopt) const;
   /// The least clearance that the elements about the boxes keep.
   double leastClearanceIn(const std::vector<Box3f>& boxes) const;
+  /// Whether the polygons of the part in the boxes keep that clearance.
+  bool keepsClearanceIn(const CFlatMesh& part, const std::vector<Box3f>& boxes) const;
+  /// Where faults lie in the clearance's shell, cuts the part back there to the surface at their
+  /// depth, which cannot fold; notes the boxes in `places`.
+  void cutFoldsAway(std::unique_ptr<CFlatMesh>& part, const Mesh::SolidFaults& faults,
+                    std::vector<Box3f>& places) const;
   /// The template's and, where there is one, the reduction guide's warnings.
   void check(const CFlatMesh& guide, const CFlatMesh* reductionGuide);
   std::unique_ptr<CFlatMesh> split(std::unique_ptr<CFlatMesh>& guide);
@@ -547,27 +559,89 @@ double Run::leastClearanceIn(const std::vector<Box3f>& boxes) const {
   return least;
 }
 
+bool Run::keepsClearanceIn(const CFlatMesh& part, const std::vector<Box3f>& boxes) const {
+  std::vector<int> inside;
+  for (int polygon = 0; polygon < part.getNumberOfPolygons(); ++polygon) {
+    const Point3f centre = part.getPolygonCentroid(polygon);
+    if (std::ranges::any_of(boxes, [&](Box3f box) {
+          box.widen(kAroundMended);
+          return box.contains(centre);
+        })) {
+      inside.push_back(polygon);
+    }
+  }
+  return keepsClearance()(part, inside);
+}
+
+void Run::cutFoldsAway(std::unique_ptr<CFlatMesh>& part, const Mesh::SolidFaults& faults,
+                       std::vector<Box3f>& places) const {
+  std::vector<int> polygons = faults.faultyPolygons;
+  if (!faults.pinches.empty()) {
+    part->buildDerivedData();
+    for (int vertex = 0; vertex < part->getNumberOfVertices(); ++vertex) {
+      const Point3d at(part->getVertex(vertex));
+      if (std::ranges::find(faults.pinches, at) == faults.pinches.end()) continue;
+      for (const int polygon : part->getVertexNeighbours(vertex)) polygons.push_back(polygon);
+    }
+  }
+  if (polygons.empty()) return;
+  CFlatMesh faulty;
+  part->copyPolygonsTo(polygons, faulty);
+  const std::vector<FacetApproach> near =
+      facetsNearerThan(faulty, *m_surface, kDeepestFold, kRimZone);
+  if (near.size() < static_cast<std::size_t>(faulty.getNumberOfPolygons())) return;
+  double deepest = 0;
+  std::vector<Box3f> boxes;
+  for (const FacetApproach& facet : near) {
+    deepest = std::max(deepest, facet.place.distance);
+    Box3f box;
+    for (const int corner : faulty.getPolygonVertices(facet.polygon)) {
+      box.include(faulty.getVertex(corner));
+    }
+    boxes.push_back(box);
+  }
+  const ClearanceCut cut = cutBackToClearance(part, *m_surface, deepest + kBeyondFold, &boxes);
+  if (cut.regions > 0 && cut.failure.empty())
+    places.insert(places.end(), boxes.begin(), boxes.end());
+}
+
 void Run::makeSolid(std::unique_ptr<CFlatMesh>& part, const QString& what, bool onePart) {
   std::vector<Box3f> mended;
   const auto mend = [&](bool checked) {
     return mendSolidFaults(*part, kMendRings, checked ? keepsClearance() : MendCheck(), &mended);
   };
   Mesh::SolidFaults faults = mend(true);
-  if (faults.parts > 1 && onePart) {
-    // What the split or the mending left hanging on the part by a vertex.
+  // What the split, the mending or a cut left hanging on the part by a vertex, or loose.
+  const auto dropLoose = [&] {
+    if (faults.parts < 2 || !onePart) return;
     keepLargestPart(part, m_snapshot.implants, *m_snapshot.scan, {m_pieces, labelUp()}, m_warnings);
     faults = mend(true);
-  }
+  };
+  dropLoose();
   // Where no patch keeps the clearance, one is taken that does not, and cut back to it.
+  std::vector<Box3f> uncheckedPlaces;
   for (int round = 0; round < kMendRounds && !faults.isClosedSolids() && m_surface; ++round) {
     mended.clear();
     faults = mend(false);
     if (mended.empty()) break;
+    uncheckedPlaces.insert(uncheckedPlaces.end(), mended.begin(), mended.end());
     const ClearanceCut cut =
         cutBackToClearance(part, *m_surface, leastClearanceIn(mended), &mended);
     if (!cut.failure.empty()) break;
     mended.clear();
     faults = mend(true);
+  }
+  for (int round = 0; round < kMendRounds && !faults.isClosedSolids() && m_surface; ++round) {
+    cutFoldsAway(part, faults, uncheckedPlaces);
+    faults = mend(true);
+  }
+  dropLoose();
+  if (!uncheckedPlaces.empty() && faults.isClosedSolids() &&
+      !keepsClearanceIn(*part, uncheckedPlaces)) {
+    fail(tr("The template could not be built: %1 could not be mended where it folds without coming "
+            "nearer to the model scan than its clearance. Change the design where it meets the "
+            "model scan.")
+             .arg(what));
   }
   if (onePart ? faults.isClosedSolid() : faults.isClosedSolids()) return;
   fail(tr("The template could not be built: %1 is not one closed solid and cannot be printed: %2. "
