@@ -2,6 +2,8 @@
 
 #include <gmock/gmock.h>
 #include <vtkAppendPolyData.h>
+#include <vtkImageInterpolator.h>
+#include <vtkNew.h>
 #include <vtkPolyData.h>
 #include <vtkSTLReader.h>
 #include <vtkSTLWriter.h>
@@ -39,9 +41,12 @@
 #include "tests/support/case_store.h"
 #include "tests/support/fake_shell.h"
 #include "tests/support/phantom_data.h"
+#include "tests/support/python.h"
 #include "tests/support/rhino3dm.h"
 #include "tests/support/scripted_prompts.h"
 #include "tests/support/test_files.h"
+#include "volume/dicom/series_import.h"
+#include "volume/dicom/series_search.h"
 #include "volume/volume_data.h"
 
 namespace {
@@ -593,6 +598,59 @@ TEST_F(PlanningExport, WithABrickTheFilesLieInTheBricksFrameAndOnRequestInTheCas
     EXPECT_LT(offFrustum(implant, (frame * kImplantPlacement).Inverse(), 0, -10, 2, 1.6), 1e-3)
         << (answer == QMessageBox::Yes ? "in the case's frame" : "in the brick's frame");
   }
+}
+
+/// The case's CT is the phantom's series turned by 15 degrees and shifted, as a scanner may take
+/// it, and implant 36 stands at the phantom's site for it, where the turned series puts that site.
+class ObliqueSeries : public PlanningExport {
+ protected:
+  ObliqueSeries() {
+    phantom::writeDicomSeries(phantom::makeVolume({.voxelSize = 2}), folder / "straight");
+    runPython(folder.path(), "from dicom_series import *\nmove_series('straight', 'turned', " +
+                                 poseList(kPose) + ")\n");
+    const auto volume = std::make_shared<oxaVolumeData>(importedFrom("turned"));
+    model.removeObject(getVolumeData(model));
+    model.addObject(volume);
+    setObjectUserDataXform(&model.objectsOf<oxaImplant>(Scope::AllVersions).front()->mesh,
+                           turnedSite);
+  }
+
+  oxaVolumeData importedFrom(const char* subFolder) {
+    const DicomSeries series = findDicomSeries(folder / subFolder)->series.at(0);
+    oxaVolumeData volume;
+    EXPECT_TRUE(volume.importDicomSeries(series.uid, series.files, {}, {}));
+    return volume;
+  }
+
+  const phantom::Pose kPose = phantom::Pose::fromAxisAngle({0.2, 0.1, 1}, 15, {4, -6, 10});
+  const ON_Xform turnedSite = xformOf(kPose) * implantPlacementAt(36);
+};
+
+// In DICOM coordinates the implant's file lies where the turned series' coordinates put the site,
+// and there the straight series has the bone of that site.
+TEST_F(ObliqueSeries, AnImplantExportedInDicomCoordinatesLiesOnTheSameAnatomy) {
+  doc.account().settings.values["askDicomExportCoordinates"] = "1";
+  ScratchFolder chosen;
+  prompts.files = {{qPath(chosen.path())}};
+  prompts.answers = {QMessageBox::Yes};
+  ASSERT_TRUE(doc.exports().exportStentStl(false));
+  const auto [exportFolder, name] = exported(qPath(chosen.path()));
+  const auto implant =
+      readStl(exportFolder + "/Components of " + name + "-all.stl/Implant-36-" + name + ".stl");
+  ASSERT_GT(implant->GetNumberOfPoints(), 20);
+  EXPECT_LT(offFrustum(implant, turnedSite.Inverse(), 0, -10, 2, 1.6), 1e-3);
+
+  const oxaVolumeData straight = importedFrom("straight");
+  const auto centre = centreOf(implant);
+  const phantom::Point inStraight = kPose.inverse().apply(centre);
+  vtkNew<vtkImageInterpolator> straightValues, turnedValues;
+  straightValues->Initialize(straight.getImageData());
+  turnedValues->Initialize(getVolumeData(model)->getImageData());
+  double expected = 0, found = 0;
+  straightValues->Interpolate(inStraight.data(), &expected);
+  turnedValues->Interpolate(centre.data(), &found);
+  EXPECT_GT(expected, 200) << "the implant's middle lies in the bone";
+  EXPECT_NEAR(found, expected, 150);
 }
 
 TEST_F(PlanningExport, AFolderThatCannotBeWrittenFailsAndMarksNothing) {

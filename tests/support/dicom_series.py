@@ -40,3 +40,25 @@ def write_series(folder, heights, series="1.2.3", axes=(1, 0, 0, 0, 1, 0), shear
 
 def steps(count, without=()):
     return [0.3 * k for k in range(count) if k not in without]
+
+
+def move_series(source, target, pose):
+    """Copies the series in `source` into `target` with every slice moved as a whole.
+
+    `pose` holds the rotation's rows and then the translation, twelve numbers. Directions are
+    written with six decimals and positions with four, as scanners round them.
+    """
+    import glob
+    import pydicom
+    rotation, shift = numpy.array(pose[:9]).reshape(3, 3), numpy.array(pose[9:])
+    series = uid.generate_uid()
+    os.makedirs(target)
+    for name in glob.glob(f"{source}/*.dcm"):
+        d = pydicom.dcmread(name)
+        axes = numpy.array(d.ImageOrientationPatient, float).reshape(2, 3) @ rotation.T
+        d.ImageOrientationPatient = [f"{v:.6f}" for v in axes.flatten()]
+        position = rotation @ numpy.array(d.ImagePositionPatient, float) + shift
+        d.ImagePositionPatient = [f"{v:.4f}" for v in position]
+        d.SeriesInstanceUID = series
+        d.SOPInstanceUID = uid.generate_uid()
+        d.save_as(os.path.join(target, os.path.basename(name)))

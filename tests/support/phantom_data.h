@@ -1,6 +1,8 @@
 #pragma once
 
 #include <algorithm>
+#include <sstream>
+#include <string>
 
 #include "kernel/archive/xform.h"
 #include "kernel/mesh/flat_mesh.h"
@@ -30,6 +32,17 @@ inline ON_Xform xformOf(const phantom::Pose& pose) {
     xform[row][3] = pose.translation[row];
   }
   return xform;
+}
+
+/// The pose as a Python list: the rotation's rows, then the translation.
+inline std::string poseList(const phantom::Pose& pose) {
+  std::ostringstream list;
+  list.precision(17);
+  list << '[';
+  for (const phantom::Point& row : pose.rotation)
+    list << row[0] << ',' << row[1] << ',' << row[2] << ',';
+  list << pose.translation[0] << ',' << pose.translation[1] << ',' << pose.translation[2] << ']';
+  return list.str();
 }
 
 /// An implant's placement at a site of the phantom's gaps: its shoulder on the crest, its axis out

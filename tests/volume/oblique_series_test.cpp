@@ -7,8 +7,8 @@
 #include <vtkNew.h>
 
 #include <numbers>
-#include <sstream>
 
+#include "tests/support/phantom_data.h"
 #include "tests/support/python.h"
 #include "tests/support/qt_printers.h"
 #include "tests/volume/volumes.h"
@@ -25,28 +25,8 @@ using namespace testing;
 /// Writes a copy of the series in `from` into `to`, every slice moved by `pose`.
 void writeMovedSeries(const fs::path& folder, const std::string& from, const std::string& to,
                       const phantom::Pose& pose) {
-  std::ostringstream numbers;
-  numbers.precision(17);
-  for (const phantom::Point& row : pose.rotation)
-    numbers << row[0] << ',' << row[1] << ',' << row[2] << ',';
-  numbers << pose.translation[0] << ',' << pose.translation[1] << ',' << pose.translation[2];
-  runPython(folder, "pose = [" + numbers.str() + "]\nsource, to = '" + from + "', '" + to + "'\n" +
-                        R"(
-import glob, os, numpy, pydicom
-from pydicom.uid import generate_uid
-rotation, shift = numpy.array(pose[:9]).reshape(3, 3), numpy.array(pose[9:])
-series = generate_uid()
-os.makedirs(to)
-for name in glob.glob(f"{source}/*.dcm"):
-    d = pydicom.dcmread(name)
-    axes = numpy.array(d.ImageOrientationPatient, float).reshape(2, 3) @ rotation.T
-    d.ImageOrientationPatient = [f"{v:.6f}" for v in axes.flatten()]
-    position = rotation @ numpy.array(d.ImagePositionPatient, float) + shift
-    d.ImagePositionPatient = [f"{v:.4f}" for v in position]
-    d.SeriesInstanceUID = series
-    d.SOPInstanceUID = generate_uid()
-    d.save_as(os.path.join(to, os.path.basename(name)))
-)");
+  runPython(folder, "from dicom_series import *\nmove_series('" + from + "', '" + to + "', " +
+                        poseList(pose) + ")\n");
 }
 
 class ObliqueSeries : public Test {
