@@ -125,7 +125,7 @@ class Elements {
   gdcm::DataSet& m_data;
 };
 
-/// Builds a data set in place: `Item([](Elements& e) { e.text(...); })`.
+/// A data set that `fill` gives its elements, for an item of a sequence.
 template <class Fill>
 gdcm::DataSet item(const Fill& fill) {
   gdcm::DataSet data;
@@ -216,13 +216,18 @@ void describeSeries(const DicomExportHeader& header, gdcm::UIDGenerator& uids, E
       .text(kSoftwareVersions, gdcm::VR::LO, getVersionString());
 }
 
-/// What the Enhanced CT image says of all its frames: a derived volume, shown as is.
-void describeImage(Elements& e) {
-  e.text(kImageType, gdcm::VR::CS, kEnhancedCtImageType)
+/// A derived volume, shown as is: what the image says of itself under `typeTag`, and each frame
+/// the same of itself.
+void describeType(DicomTag typeTag, Elements& e) {
+  e.text(typeTag, gdcm::VR::CS, kEnhancedCtImageType)
       .text(kPixelPresentation, gdcm::VR::CS, "MONOCHROME")
       .text(kVolumetricProperties, gdcm::VR::CS, "VOLUME")
-      .text(kVolumeBasedCalculationTechnique, gdcm::VR::CS, "NONE")
-      .text(kContentQualification, gdcm::VR::CS, "PRODUCT")
+      .text(kVolumeBasedCalculationTechnique, gdcm::VR::CS, "NONE");
+}
+
+void describeImage(Elements& e) {
+  describeType(kImageType, e);
+  e.text(kContentQualification, gdcm::VR::CS, "PRODUCT")
       .text(kBurnedInAnnotation, gdcm::VR::CS, "NO")
       .text(kLossyImageCompression, gdcm::VR::CS, "00")
       .text(kPresentationLutShape, gdcm::VR::CS, "IDENTITY")
@@ -259,12 +264,7 @@ void describeFrames(const DicomExportHeader& header, const VoxelGrid& grid,
                   }))
         .sequence(kPixelValueTransformation,
                   item([](Elements& d) { d.text(kRescaleType, gdcm::VR::LO, "HU"); }))
-        .sequence(kCtImageFrameTypeSequence, item([](Elements& d) {
-                    d.text(kFrameType, gdcm::VR::CS, kEnhancedCtImageType)
-                        .text(kPixelPresentation, gdcm::VR::CS, "MONOCHROME")
-                        .text(kVolumetricProperties, gdcm::VR::CS, "VOLUME")
-                        .text(kVolumeBasedCalculationTechnique, gdcm::VR::CS, "NONE");
-                  }))
+        .sequence(kCtImageFrameTypeSequence, item([](Elements& d) { describeType(kFrameType, d); }))
         .sequence(kFrameAnatomySequence, item([](Elements& d) {
                     d.sequence(kAnatomicRegionSequence, item([](Elements& code) {
                                  code.text(kCodeValue, gdcm::VR::SH, "69536005")
