@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <cstdint>
+#include <optional>
 #include <unordered_map>
 
 #include "guide/compute/clearance.h"
@@ -49,14 +51,67 @@ struct Stand {
   std::array<int, 2> origins;  ///< The scan's vertices it lies between; -1 for none.
 };
 
+// Cells of a coarse grid around a body, marked where the body's facets come within a margin.
+class BodyCells {
+ public:
+  BodyCells(const CFlatMesh& body, double margin) {
+    m_box = body.getBoundingBox();
+    m_box.widen(static_cast<float>(margin + kCell));
+    for (int axis = 0; axis < 3; ++axis) {
+      m_count[axis] =
+          std::max(1, static_cast<int>(std::ceil((m_box.max[axis] - m_box.min[axis]) / kCell)));
+    }
+    m_marked.assign(std::size_t(m_count[0]) * m_count[1] * m_count[2], 0);
+    for (int polygon = 0; polygon < body.getNumberOfPolygons(); ++polygon) {
+      Box3f box;
+      for (const int corner : body.getPolygonVertices(polygon)) box.include(body.getVertex(corner));
+      box.widen(static_cast<float>(margin));
+      const auto low = cellOf(box.min), high = cellOf(box.max);
+      for (int z = low[2]; z <= high[2]; ++z) {
+        for (int y = low[1]; y <= high[1]; ++y) {
+          for (int x = low[0]; x <= high[0]; ++x) m_marked[indexOf({x, y, z})] = 1;
+        }
+      }
+    }
+  }
+
+  bool contains(const Point3f& point) const {
+    if (!m_box.contains(point)) return false;
+    return m_marked[indexOf(cellOf(point))] != 0;
+  }
+
+ private:
+  static constexpr double kCell = 1.0;
+
+  std::array<int, 3> cellOf(const Point3f& point) const {
+    std::array<int, 3> cell;
+    for (int axis = 0; axis < 3; ++axis) {
+      cell[axis] = std::clamp(static_cast<int>((point[axis] - m_box.min[axis]) / kCell), 0,
+                              m_count[axis] - 1);
+    }
+    return cell;
+  }
+  std::size_t indexOf(const std::array<int, 3>& cell) const {
+    return (std::size_t(cell[2]) * m_count[1] + cell[1]) * m_count[0] + cell[0];
+  }
+
+  Box3f m_box;
+  std::array<int, 3> m_count{};
+  std::vector<char> m_marked;
+};
+
+// The offset reaches a body from no farther than this.
+constexpr double kBodyMargin = 1.5;
+
 class Offset {
  public:
-  Offset(CFlatMesh& mesh, double clearance)
+  Offset(CFlatMesh& mesh, double clearance, const CFlatMesh* body)
       : m_mesh(mesh),
         m_scan(mesh),
         m_clearance(clearance),
         m_farthest(kFarthest * clearance),
-        m_distances(m_scan, clearance) {
+        m_distances(m_scan, clearance),
+        m_near(body ? std::make_optional<BodyCells>(*body, kBodyMargin) : std::nullopt) {
     m_scan.buildDerivedData();
     m_normals.resize(m_scan.getNumberOfPolygons());
     for (int polygon = 0; polygon < m_scan.getNumberOfPolygons(); ++polygon) {
@@ -67,10 +122,15 @@ class Offset {
   ScanOffset run() {
     const std::vector<int> capped = moveAlongNormals();
     m_state.assign(m_mesh.getNumberOfVertices(), Hold::kept);
-    std::vector<int> all(m_mesh.getNumberOfVertices());
-    for (std::size_t k = 0; k < all.size(); ++k) all[k] = static_cast<int>(k);
+    std::vector<int> all;
+    all.reserve(m_mesh.getNumberOfVertices());
+    for (int vertex = 0; vertex < m_mesh.getNumberOfVertices(); ++vertex) {
+      if (matters(vertex)) all.push_back(vertex);
+    }
     std::vector<int> held = hold(std::move(all));
-    held.insert(held.end(), capped.begin(), capped.end());
+    for (const int vertex : capped) {
+      if (matters(vertex)) held.push_back(vertex);
+    }
     for (int round = 0; round < kSplitRounds && !held.empty(); ++round) {
       std::vector<int> added = splitWhereFacetsComeNear(held);
       if (added.empty()) break;
@@ -82,6 +142,8 @@ class Offset {
   }
 
  private:
+  bool matters(int vertex) const { return !m_near || m_near->contains(m_scan.getVertex(vertex)); }
+
   // Each vertex moves by the clearance over the least cosine to the faces beside it, which keeps
   // the distance to each; returns those that were held back from that or could not move.
   std::vector<int> moveAlongNormals() {
@@ -327,11 +389,12 @@ class Offset {
   std::vector<Stand> m_stands;
   std::vector<Hold> m_state;
   std::vector<ScanSlit> m_slits;
+  std::optional<BodyCells> m_near;
 };
 
 }  // namespace
 
-ScanOffset offsetKeepingClearance(CFlatMesh& mesh, double clearance) {
+ScanOffset offsetKeepingClearance(CFlatMesh& mesh, double clearance, const CFlatMesh* body) {
   if (mesh.getNumberOfVertices() == 0) return {};
-  return Offset(mesh, clearance).run();
+  return Offset(mesh, clearance, body).run();
 }

@@ -31,4 +31,8 @@ struct ScanOffset {
 /// Where walls face each other across less than twice the clearance, the offsets of both cross
 /// and the slit lies behind them; those places are returned. Keeps the mesh welded and its
 /// border where it was, less the clearance.
-ScanOffset offsetKeepingClearance(CFlatMesh& mesh, double clearance);
+///
+/// With `body`, only the vertices within 1.5 mm of its facets' boxes are held and split: elsewhere
+/// the offset cannot meet the body, and it moves along the normals alone.
+ScanOffset offsetKeepingClearance(CFlatMesh& mesh, double clearance,
+                                  const CFlatMesh* body = nullptr);
