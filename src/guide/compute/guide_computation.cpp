@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cstdlib>
+#include <optional>
 
 #include "guide/compute/clearance.h"
 #include "guide/compute/clearance_cut.h"
@@ -18,6 +19,7 @@
 #include "guide/split/template_split.h"
 #include "implants/bodies/sleeve_body_stages.h"
 #include "kernel/base/log.h"
+#include "kernel/base/parallel.h"
 #include "kernel/base/transformation.h"
 #include "kernel/boolean/mesh_boolean.h"
 #include "kernel/boolean/mesh_measures.h"
@@ -113,6 +115,9 @@ class Run {
     throw Stop{GuideStatus::failed, message};
   }
 
+  /// Builds the elements' solids and the sleeves' bodies on all cores, before they are added in
+  /// their order.
+  void buildAllElements(const GuideElementSnapshot* lingual, const GuideElementSnapshot* buccal);
   std::unique_ptr<CFlatMesh> buildElement(const GuideElementSnapshot& element,
                                           NurbsCurves* curves = nullptr);
   void addElements(int kind);
@@ -165,6 +170,16 @@ class Run {
   MucosaSupportJobs m_mucosa;
   /// The implants that have a sleeve support, by their place in the snapshot.
   std::vector<int> m_supported;
+  /// What `buildAllElements` made of each element, and the centre lines of each.
+  std::vector<std::optional<ElementBuild>> m_builds;
+  std::vector<NurbsCurves> m_buildCurves;
+  /// What it made of each implant's sleeve: the support, the bore and how it went.
+  struct SleeveBuild {
+    std::unique_ptr<CFlatMesh> support = std::make_unique<CFlatMesh>();
+    std::unique_ptr<CFlatMesh> bore = std::make_unique<CFlatMesh>();
+    SleeveBodyResult result;
+  };
+  std::vector<SleeveBuild> m_sleeves;
 };
 
 const GuideElementSnapshot* Run::findWire(int kind) const {
@@ -177,12 +192,42 @@ const GuideElementSnapshot* Run::findWire(int kind) const {
   return nullptr;
 }
 
-std::unique_ptr<CFlatMesh> Run::buildElement(const GuideElementSnapshot& element,
-                                             NurbsCurves* curves) {
+void Run::buildAllElements(const GuideElementSnapshot* lingual,
+                           const GuideElementSnapshot* buccal) {
   const ElementBuildOptions options{.final = true,
                                     .reductionSurface = m_snapshot.reductionSurface != nullptr,
                                     .partnerEdition = m_snapshot.partnerEdition};
-  ElementBuild build = buildElementGeometry(element, options, curves);
+  const int elements = static_cast<int>(m_snapshot.elements.size());
+  const int implants = static_cast<int>(m_snapshot.implants.size());
+  m_builds.resize(elements);
+  m_buildCurves.resize(elements);
+  m_sleeves.resize(implants);
+  parallelFor(
+      elements + implants,
+      [&](int job) {
+        if (job >= elements) {
+          const GuideImplantSnapshot& implant = m_snapshot.implants[job - elements];
+          SleeveBuild& sleeve = m_sleeves[job - elements];
+          sleeve.result =
+              computeSleeveBodies(implant.sleeve, *sleeve.support, *sleeve.bore, implant.options);
+          return;
+        }
+        const GuideElementSnapshot& element = m_snapshot.elements[job];
+        const bool isWire = &element == lingual || &element == buccal;
+        if (element.kind != Clamp && element.kind != Bridge && !isWire) return;
+        m_builds[job] = buildElementGeometry(
+            element, options, element.kind == Bridge ? &m_buildCurves[job] : nullptr);
+      },
+      1);
+}
+
+std::unique_ptr<CFlatMesh> Run::buildElement(const GuideElementSnapshot& element,
+                                             NurbsCurves* curves) {
+  const int index = static_cast<int>(&element - m_snapshot.elements.data());
+  ElementBuild build = std::move(*m_builds[index]);
+  if (curves) {
+    for (auto& curve : m_buildCurves[index]) curves->push_back(std::move(curve));
+  }
   if (build.failed()) fail(tr("The template could not be built: %1").arg(build.failure));
   preview(build.mesh.get());
   if (!hasPolygons(build.mesh.get())) {
@@ -208,10 +253,10 @@ void Run::addElements(int kind) {
 void Run::addImplants() {
   print(" *** starting Implant-Operations *** \n");
   for (const GuideImplantSnapshot& implant : m_snapshot.implants) {
-    auto support = std::make_unique<CFlatMesh>();
-    auto bore = std::make_unique<CFlatMesh>();
-    const SleeveBodyResult built =
-        computeSleeveBodies(implant.sleeve, *support, *bore, implant.options);
+    SleeveBuild& sleeve = m_sleeves[&implant - m_snapshot.implants.data()];
+    auto support = std::move(sleeve.support);
+    auto bore = std::move(sleeve.bore);
+    const SleeveBodyResult built = sleeve.result;
     if (!built.ok()) {
       fail(tr("The template could not be built: %1 could not be made: %2")
                .arg(sleeveSupportName(implant.toothNumber), QString::fromStdString(built.failure)));
@@ -680,6 +725,7 @@ GuideResult Run::compute() {
                       7 + (lingual && buccal ? 1 : 0) + (m_snapshot.reductionSurface ? 3 : 0);
   m_observer.setProgressRange(maximum);
 
+  buildAllElements(lingual, buccal);
   print(" *** starting Clamp-Operations ***\n");
   addElements(Clamp);
   print(" *** starting Bridge-Operations *** \n");
