@@ -9,6 +9,7 @@
 #include "kernel/base/point_fit.h"
 #include "registration/euler_best_fit.h"
 #include "registration/line_probe.h"
+#include "registration/smoothed_field.h"
 
 namespace doFitMesh {
 namespace {
@@ -33,6 +34,20 @@ constexpr double kProbeStep = 0.1;
 constexpr double kOnLevelTolerance = 0.25;
 // Two rests of a body that put none of its places a millimetre apart are the same.
 constexpr double kSameRest = 1.0;
+// A scan that a rough match from three picked pairs left up to 8 mm and 15 degrees off is first
+// brought near on blurred copies of the CT, whose grey values reach that far from the teeth: of
+// this blur, as far along its normals.
+struct CoarseStage {
+  double sigma;
+  double reach;
+};
+constexpr CoarseStage kCoarseStages[] = {{2.0, 10.0}, {1.0, 4.0}};
+// Where a stage stops, in millimetres rms of movement: the next one is finer.
+constexpr double kCoarseThreshold = 0.1;
+// How far a surface's lines look for the edges from whose sides its level comes.
+constexpr double kLevelReach = 10;
+// And how far once it came near.
+constexpr double kNearLevelReach = 2.5;
 
 struct Ray {
   Point3d origin;
@@ -65,8 +80,11 @@ double medianOf(const std::vector<double>& values) { return quantileOf(values, 0
 
 class LevelFit {
  public:
-  LevelFit(const GreyValueField& volume, double reach, const Task& task, const Observer& observer)
-      : m_volume(volume),
+  LevelFit(const GreyValueField& volume, double reach, bool mesh, const Task& task,
+           const Observer& observer)
+      : m_mesh(mesh),
+        m_volume(volume),
+        m_field(&volume),
         m_fineReach(reach),
         m_reach(reach),
         m_task(task),
@@ -75,7 +93,26 @@ class LevelFit {
 
   Result run(const std::vector<CPointNormal>& surface, const std::vector<CPointNormal>& seeds) {
     Result failed{.placement = m_task.placement, .level = m_task.level};
-    if (m_task.searchLevel) {
+    m_seeds = downsamplePointNormals(seeds, kSeeds);
+    if (capturing()) {
+      // The blurred copies are followed at the middle of the edges about the surface, where
+      // their blur leaves an edge; the level of the task may lie above what is left of enamel.
+      const auto edges = searchEdgeLevel(surface, kLevelReach);
+      if (!edges && !failed.level) return withFailure(failed, Failure::NoLevel);
+      m_level = edges.value_or(*failed.level);
+      // Shown while the surface is brought near; the one it lies on follows.
+      if (m_task.searchLevel && m_observer.levelKnown)
+        m_observer.levelKnown(static_cast<int>(m_level));
+      if (const Failure failure = capture(); failure != Failure::None) {
+        if (m_task.searchLevel) failed.level = m_level;
+        return withFailure(failed, failure);
+      }
+      // Near its place, the surface's own edges give the level that it lies on.
+      if (m_task.searchLevel) {
+        if (const auto found = searchEdgeLevel(surface, kNearLevelReach)) m_level = *found;
+        failed.level = m_level;
+      }
+    } else if (m_task.searchLevel) {
       if (const auto found = searchLevel(surface)) failed.level = found;
     }
     if (!failed.level) return withFailure(failed, Failure::NoLevel);
@@ -85,7 +122,6 @@ class LevelFit {
     if (isCancelled()) return withFailure(failed, Failure::Stopped);
     logfile::sstream() << "doFitMesh::fitting polyData using dTargetVal=" << m_level << '\n';
 
-    m_seeds = downsamplePointNormals(seeds, kSeeds);
     if (m_task.wholeBody) {
       // From afar the nearest crossing may be the far side of the body or of a neighbour; the
       // body's own edges all pass the level in the sense that most of them show.
@@ -103,8 +139,15 @@ class LevelFit {
       return withFailure(failed, failure);
     if (m_last.rms > kFalseFitRms) return withFailure(failed, Failure::OffTheLevel);
     Result fitted{true, Failure::None, m_placement, m_level, m_last.rms, m_last.movement.count};
+    fitted.shareOnLevel = shareOnLevel();
+    logfile::sstream() << "doFitMesh::fitting share on the level=" << fitted.shareOnLevel << '\n';
+    if (capturing()) {
+      failed.shareOnLevel = fitted.shareOnLevel;
+      if (farthestMovement() > kMaxScanMovement) return withFailure(failed, Failure::TooFar);
+      if (fitted.shareOnLevel < kLeastScanShareOnLevel)
+        return withFailure(failed, Failure::PartlyOnLevel);
+    }
     if (m_task.wholeBody) {
-      fitted.shareOnLevel = shareOnLevel();
       logfile::sstream() << "doFitMesh::fitting share of the body on the level="
                          << fitted.shareOnLevel << '\n';
       if (fitted.shareOnLevel < kLeastShareOnLevel) {
@@ -117,6 +160,9 @@ class LevelFit {
   }
 
  private:
+  // Scans are brought near from afar; turned bodies and whole bodies have their own ways.
+  bool capturing() const { return !m_task.wholeBody && !m_task.holdFootPoints && m_mesh; }
+
   bool isCancelled() const { return m_observer.isCancelled && m_observer.isCancelled(); }
 
   // From near its place, onto the level and then settled there.
@@ -195,8 +241,8 @@ class LevelFit {
     return result;
   }
 
-  CLineProbe probeOfReach(double reach) const {
-    return CLineProbe(m_volume, reach, true, static_cast<int>(std::lround(reach / kProbeStep)));
+  CLineProbe probeOfReach(double reach, double step = kProbeStep) const {
+    return CLineProbe(*m_field, reach, true, static_cast<int>(std::lround(reach / step)));
   }
 
   std::optional<double> searchLevel(const std::vector<CPointNormal>& surface) const {
@@ -247,6 +293,80 @@ class LevelFit {
     const double level = std::trunc((sides->first + sides->second) / 2);
     logfile::sstream() << "doFitMesh::fitting the body's level=" << level << '\n';
     return level;
+  }
+
+  // The middle of the enamel's edge, from the grey values on either side of the steepest step of
+  // long lines across the surface: their lines still cross the teeth where a start lies far off,
+  // and the middle of an edge is where the surface lies whatever the CT's blur.
+  std::optional<double> searchEdgeLevel(const std::vector<CPointNormal>& surface,
+                                        double reach) const {
+    constexpr double kSide = 1.5;
+    CLineProbe probe = probeOfReach(reach);
+    std::vector<std::pair<double, double>> spans;
+    for (std::size_t i = 0; i < surface.size(); i += 1 + surface.size() / (kLevelSeeds / 4)) {
+      const Ray ray = inVolume(surface[i], m_placement);
+      // Where the CT ends close to the teeth, the part of a line inside it.
+      if (!probe.sample(ray.origin, ray.direction, true)) continue;
+      if (const auto sides = probe.stepSides(kSide)) spans.push_back(*sides);
+    }
+    std::vector<double> heights;
+    for (const auto& [low, high] : spans) heights.push_back(high - low);
+    if (heights.size() <= 3) return std::nullopt;
+    // Bone's edges are lower than the enamel's.
+    const double least = 0.75 * quantileOf(heights, 0.9);
+    std::vector<double> lows, highs;
+    for (const auto& [low, high] : spans) {
+      if (high - low < least) continue;
+      lows.push_back(low);
+      highs.push_back(high);
+    }
+    if (lows.size() <= 3) return std::nullopt;
+    const double level = std::trunc((medianOf(lows) + medianOf(highs)) / 2);
+    logfile::sstream() << "doFitMesh::fitting the edges' level=" << level << " between "
+                       << medianOf(lows) << " and " << medianOf(highs) << '\n';
+    return level;
+  }
+
+  // Brings the surface near on ever less blurred copies of the volume about it.
+  Failure capture() {
+    for (const auto& [sigma, reach] : kCoarseStages) {
+      const auto [low, high] = boxOfSeeds();
+      const Vec3d margin(reach + 3 * sigma + 4, reach + 3 * sigma + 4, reach + 3 * sigma + 4);
+      const SmoothedField smoothed(m_volume, low - margin, high + margin, sigma);
+      if (smoothed.empty()) return Failure::Lost;
+      m_field = &smoothed.field();
+      m_reach = reach;
+      // A blurred field is sampled as finely as its blur needs.
+      m_step = sigma / 4;
+      const Failure failure = converge(&LevelFit::approach, kCoarseThreshold);
+      m_field = &m_volume;
+      m_reach = m_fineReach;
+      m_step = kProbeStep;
+      // A stage that does not settle may still have come near enough for the next.
+      if (failure != Failure::None && failure != Failure::Unsettled) return failure;
+    }
+    return Failure::None;
+  }
+
+  double farthestMovement() const {
+    double farthest = 0;
+    for (const CPointNormal& seed : m_seeds) {
+      farthest = std::max(farthest, distanceBetween(inVolume(seed, m_placement).origin,
+                                                    inVolume(seed, m_task.placement).origin));
+    }
+    return farthest;
+  }
+
+  std::pair<Point3d, Point3d> boxOfSeeds() const {
+    Point3d low(1e300, 1e300, 1e300), high(-1e300, -1e300, -1e300);
+    for (const CPointNormal& seed : m_seeds) {
+      const Point3d at = inVolume(seed, m_placement).origin;
+      for (int axis = 0; axis < 3; ++axis) {
+        low[axis] = std::min(low[axis], at[axis]);
+        high[axis] = std::max(high[axis], at[axis]);
+      }
+    }
+    return {low, high};
   }
 
   // Where a whole body's edge lies, from the grey values on a short stretch of its line about the
@@ -308,12 +428,12 @@ class LevelFit {
   }
 
   std::vector<Edge> findEdges() const {
-    CLineProbe probe =
-        m_reach == m_fineReach ? CLineProbe(m_volume, m_reach, true, 15) : probeOfReach(m_reach);
+    CLineProbe probe = m_reach == m_fineReach ? CLineProbe(*m_field, m_reach, true, 15)
+                                              : probeOfReach(m_reach, m_step);
     std::vector<Edge> rising, falling;
     for (const CPointNormal& seed : m_seeds) {
       const Ray ray = inVolume(seed, m_placement);
-      probe.sample(ray.origin, ray.direction);
+      probe.sample(ray.origin, ray.direction, m_field != &m_volume);
       auto crossing = probe.nearestCrossing(m_level, m_sense);
       if (!crossing) continue;
       if (m_sides) crossing->distance = edgeOf(ray, crossing->distance, crossing->falling);
@@ -321,7 +441,7 @@ class LevelFit {
       double peak = m_level;
       for (const double depth : {0.3, 0.6, 0.9}) {
         const double inside = crossing->distance + (crossing->falling ? -depth : depth);
-        peak = std::max(peak, m_volume.at(ray.origin + ray.direction * inside).value_or(peak));
+        peak = std::max(peak, m_field->at(ray.origin + ray.direction * inside).value_or(peak));
       }
       (crossing->falling ? falling : rising).push_back({&seed, crossing->distance, peak - m_level});
     }
@@ -402,9 +522,14 @@ class LevelFit {
     for (const FitPair& pair : pairs) file << back.transformVertex(pair.target) << '\n';
   }
 
+  const bool m_mesh;
   const GreyValueField& m_volume;
+  /// The volume, or a blurred copy of it while the surface is brought near.
+  const GreyValueField* m_field;
   const double m_fineReach;
   double m_reach;
+  /// Between the samples of a line, beyond the fine reach.
+  double m_step = kProbeStep;
   /// Whether the surface's edges fall along its normals; either while it is not known.
   std::optional<bool> m_sense;
   /// A whole body's grey values outside and inside, where they were found.
@@ -426,7 +551,7 @@ class LevelFit {
 Result fitting(const Mesh::CBaseMesh& mesh, const GreyValueField& volume, const Task& task,
                const Observer& observer) {
   const auto facets = sampleFacets(mesh);
-  LevelFit fit(volume, 1.5, task, observer);
+  LevelFit fit(volume, 1.5, true, task, observer);
   if (task.pickedPoints.empty()) return fit.run(facets, facets);
   return fit.run(facets, samplesNear(facets, task.pickedPoints, kPickRadius));
 }
@@ -434,7 +559,7 @@ Result fitting(const Mesh::CBaseMesh& mesh, const GreyValueField& volume, const 
 Result fittingNurbs(const CParametricGeometry& surface, const GreyValueField& volume,
                     const Task& task, const Observer& observer) {
   const auto grid = sampleSpans(surface, kSeeds);
-  return LevelFit(volume, 1.0, task, observer).run(grid, grid);
+  return LevelFit(volume, 1.0, false, task, observer).run(grid, grid);
 }
 
 }  // namespace doFitMesh

@@ -10,7 +10,8 @@
 class GreyValueField;
 
 /// Moves a surface rigidly until it lies on one grey level of the volume, such as the one at which
-/// enamel shows. It must start within a millimetre or two. Everything here may run on any thread.
+/// enamel shows. A scan is found from as far as a rough match leaves it, 8 mm and 15 degrees; a
+/// turned body must start within a millimetre or two. Everything here may run on any thread.
 namespace doFitMesh {
 
 struct Task {
@@ -47,10 +48,11 @@ enum class Failure {
   Lost,           ///< Too few places met the level to go on.
   Unsettled,      ///< The passes did not come to rest.
   OffTheLevel,    ///< It came to rest, but its places miss the level by more than the CT's noise.
-  PartlyOnLevel,  ///< A whole body came to rest with too little of its surface on the level.
+  PartlyOnLevel,  ///< It came to rest with too little of its surface on the level.
   /// A whole body lies on its image as well turned half about one of its own axes: which of the
   /// two it is cannot be told.
-  Ambiguous
+  Ambiguous,
+  TooFar  ///< It would move farther than any rough match leaves a scan.
 };
 
 struct Result {
@@ -63,7 +65,7 @@ struct Result {
   /// Of the places that lie on the level, and how many they are.
   double rms = 0;
   int pointCount = 0;
-  /// For a whole body that came to rest: the share of its surface that lies on the level.
+  /// For a surface that came to rest: the share of its places that lie on the level.
   double shareOnLevel = 0;
 };
 
@@ -73,6 +75,12 @@ inline constexpr double kLeastShareOnLevel = 0.8;
 /// share on the level is taken; where another rest comes within this share of it, the body's pose
 /// cannot be told and the fit does not count.
 inline constexpr double kLeastShareAhead = 0.05;
+/// And of a scan's, whose gums lie off the enamel's level. A scan on its teeth has a third or more
+/// there, one that came to rest on some other edges of the CT a few hundredths.
+inline constexpr double kLeastScanShareOnLevel = 0.12;
+/// Farther than this no place of a scan is moved, in mm: a rough match leaves it 8 mm and 15
+/// degrees off at most, which moves its far molar by about 15 mm.
+inline constexpr double kMaxScanMovement = 25;
 
 Result fitting(const Mesh::CBaseMesh& mesh, const GreyValueField& volume, const Task& task,
                const Observer& observer = {});

@@ -1,5 +1,8 @@
 #include "registration/line_probe.h"
 
+#include <algorithm>
+#include <cmath>
+
 #include "kernel/base/statistics.h"
 
 std::optional<double> GreyValueField::at(const Point3d& point) const {
@@ -37,17 +40,27 @@ CLineProbe::CLineProbe(const GreyValueField& field, double length, bool symmetri
       m_first(symmetric ? -count : -count * 3 / 5),
       m_last(count) {}
 
-bool CLineProbe::sample(const Point3d& origin, const Vec3d& direction) {
+bool CLineProbe::sample(const Point3d& origin, const Vec3d& direction, bool partly) {
   m_values.clear();
+  m_start = m_first;
   for (int i = m_first; i <= m_last; ++i) {
     const auto value = m_field.at(origin + direction * (i * m_step));
-    if (!value) {
+    if (value) {
+      m_values.push_back(*value);
+      continue;
+    }
+    // The stretch about the origin that lies inside, if there is one.
+    if (partly && i < 0) {
+      m_values.clear();
+      m_start = i + 1;
+    } else if (partly && i > 0 && std::ssize(m_values) > -m_start) {
+      return true;
+    } else {
       m_values.clear();
       return false;
     }
-    m_values.push_back(*value);
   }
-  return true;
+  return !m_values.empty();
 }
 
 std::optional<CLineProbe::Crossing> CLineProbe::nearestCrossing(double level,
@@ -57,7 +70,7 @@ std::optional<CLineProbe::Crossing> CLineProbe::nearestCrossing(double level,
     const double before = m_values[j - 1], after = m_values[j];
     if ((before - level) * (after - level) > 0 || before == after) continue;
     if (falling && *falling != (after < before)) continue;
-    const double distance = (m_first + j - 1 + (level - before) / (after - before)) * m_step;
+    const double distance = (m_start + j - 1 + (level - before) / (after - before)) * m_step;
     if (!nearest || std::abs(distance) < std::abs(nearest->distance))
       nearest = {distance, after < before};
   }
@@ -81,4 +94,24 @@ std::optional<std::pair<double, double>> CLineProbe::valueRange() const {
   if (m_values.empty()) return std::nullopt;
   const auto [low, high] = std::ranges::minmax(m_values);
   return std::pair(low, high);
+}
+
+std::optional<std::pair<double, double>> CLineProbe::stepSides(double reach) const {
+  double steepest = 0;
+  std::ptrdiff_t step = 0;
+  for (std::ptrdiff_t j = 1; j < std::ssize(m_values); ++j) {
+    if (std::abs(m_values[j] - m_values[j - 1]) <= steepest) continue;
+    steepest = std::abs(m_values[j] - m_values[j - 1]);
+    step = j;
+  }
+  if (steepest == 0) return std::nullopt;
+  // The values before the step, from as far as `reach`, and those from it on.
+  const auto within = static_cast<std::ptrdiff_t>(std::lround(reach / m_step));
+  const auto begin = m_values.begin();
+  const auto [beforeLow, beforeHigh] =
+      std::minmax_element(begin + std::max<std::ptrdiff_t>(0, step - within), begin + step);
+  const auto [afterLow, afterHigh] = std::minmax_element(
+      begin + step, begin + std::min<std::ptrdiff_t>(std::ssize(m_values), step + within));
+  if (m_values[step] > m_values[step - 1]) return std::pair(*beforeLow, *afterHigh);
+  return std::pair(*afterLow, *beforeHigh);
 }

@@ -15,6 +15,9 @@ class GreyValueField {
   /// Nothing outside the box of the voxels' centres.
   std::optional<double> at(const Point3d& point) const;
 
+  const VoxelGrid& grid() const { return m_grid; }
+  std::span<const std::int16_t> voxels() const { return m_voxels; }
+
  private:
   VoxelGrid m_grid;
   std::span<const std::int16_t> m_voxels;
@@ -31,8 +34,9 @@ class CLineProbe {
   /// `symmetric`, and else 0.6 of that.
   CLineProbe(const GreyValueField& field, double length, bool symmetric, int count);
 
-  /// False for a line that leaves the volume; the other operations then find nothing.
-  bool sample(const Point3d& origin, const Vec3d& direction);
+  /// False for a line that leaves the volume; the other operations then find nothing. `partly`
+  /// keeps the stretch about the origin that lies inside, if the origin does.
+  bool sample(const Point3d& origin, const Vec3d& direction, bool partly = false);
 
   struct Crossing {
     double distance;  ///< From the origin, negative against the direction.
@@ -43,6 +47,9 @@ class CLineProbe {
                                           std::optional<bool> falling = std::nullopt) const;
   /// The value at that fraction of the steepest step, from its lower end. Nothing for a flat line.
   std::optional<double> jumpLevel(double fraction) const;
+  /// The grey values on either side of the steepest step: the least on its lower side and the
+  /// largest on its higher side, within `reach` of it. Nothing for a flat line.
+  std::optional<std::pair<double, double>> stepSides(double reach) const;
   /// The least and the largest value along the line; nothing for a line that left the volume.
   std::optional<std::pair<double, double>> valueRange() const;
 
@@ -51,5 +58,7 @@ class CLineProbe {
   double m_step;
   int m_first;
   int m_last;
+  /// Of the first value sampled.
+  int m_start = 0;
   std::vector<double> m_values;
 };

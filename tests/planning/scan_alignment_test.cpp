@@ -222,10 +222,10 @@ TEST_F(ScanFit, AFitThatFindsNoLevelOrNoSurfaceSaysSoAndMovesNothing) {
   EXPECT_THAT(prompts.text(), HasSubstr("reference model is not part of this program"));
 }
 
-// A fit from 8 mm off finds a level, but no rest on the CT.
+// A fit from farther off than any rough match leaves a scan finds a level, but no rest on the CT.
 class FitLevel : public ScanFit {
  protected:
-  ON_Xform farOff() const { return ON_Xform::Translation({8, 0, 0}) * roughPose(); }
+  ON_Xform farOff() const { return ON_Xform::Translation({40, 0, 0}) * roughPose(); }
 
   struct Landing {
     int level = 0;

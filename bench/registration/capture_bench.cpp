@@ -1,0 +1,57 @@
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <random>
+
+#include "tests/support/fit_trials.h"
+#include "tests/support/phantom_data.h"
+
+namespace {
+
+// What the user waits for after a rough match from three picked pairs left a 200,000-triangle
+// scan 8 mm and 15 degrees off, in a CT of 0.3 mm voxels, level search included. Target: 1 s.
+void FitScanFromFarStart(benchmark::State& state) {
+  const phantom::ScanOptions options{.triangles = 200'000, .holes = 3};
+  const CFlatMesh scan = test::meshOf(phantom::makeScan(options));
+  const auto image = test::imageOf(
+      phantom::makeVolume({.voxelSize = 0.3, .low = {-50, -50, -34}, .high = {50, 42, 16}}));
+  const GreyValueField volume(*image);
+  const ON_Xform truth = test::xformOf(options.scanToVolume);
+  std::mt19937 random(5);
+  int succeeded = 0, fits = 0;
+  double farPoint = 0;
+  for (auto _ : state) {
+    const ON_Xform start = test::startOff(scan, truth, 8, 15, random);
+    const auto fit = doFitMesh::fitting(scan, volume, {.placement = start, .searchLevel = true});
+    ++fits;
+    if (!fit.fitOK) continue;
+    ++succeeded;
+    farPoint = std::max(farPoint, test::farPointMiss(scan, fit.placement, truth));
+  }
+  state.counters["succeeded"] = succeeded;
+  state.counters["fits"] = fits;
+  state.counters["far_point_mm"] = farPoint;
+}
+BENCHMARK(FitScanFromFarStart)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(6);
+
+// 24 seeded starts each 2 to 8 mm and, in proportion, up to 15 degrees off a 30,000-triangle
+// scan with holes and loose patches, in a CT of 0.4 mm voxels: how many come home, how well, and
+// whether a failure ever moved the scan or a success lies off.
+void FitCaptureTable(benchmark::State& state) {
+  const phantom::ScanOptions options{.triangles = 30'000, .holes = 3, .islands = 3};
+  const CFlatMesh scan = test::meshOf(phantom::makeScan(options));
+  const auto image = test::imageOf(
+      phantom::makeVolume({.voxelSize = 0.4, .low = {-50, -50, -34}, .high = {50, 42, 16}}));
+  const GreyValueField volume(*image);
+  for (auto _ : state) {
+    const auto trials = test::runFitTrials(scan, volume, test::xformOf(options.scanToVolume),
+                                           static_cast<double>(state.range(0)), 24);
+    state.counters["succeeded"] = trials.succeeded;
+    state.counters["false_successes"] = trials.falseSuccesses;
+    state.counters["moved_failures"] = trials.movedFailures;
+    state.counters["far_point_mm"] = trials.worstFarPoint;
+  }
+}
+BENCHMARK(FitCaptureTable)->DenseRange(2, 8, 2)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+}  // namespace

@@ -1,0 +1,74 @@
+#include <gmock/gmock.h>
+
+#include <random>
+
+#include "tests/support/fit_trials.h"
+#include "tests/support/phantom_data.h"
+
+namespace {
+
+// A scan that a rough match from three picked pairs leaves millimetres off, as such matches do.
+class FitCapture : public testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    image = test::imageOf(
+        phantom::makeVolume({.voxelSize = 0.4, .low = {-50, -50, -34}, .high = {50, 42, 16}}));
+  }
+  static void TearDownTestSuite() { image = nullptr; }
+
+  static inline ImagePointer image;
+  const phantom::ScanOptions options{.triangles = 30'000, .holes = 3, .islands = 3};
+  const CFlatMesh scan = test::meshOf(phantom::makeScan(options));
+  const ON_Xform truth = test::xformOf(options.scanToVolume);
+};
+
+TEST_F(FitCapture, ComesHomeFromEightMillimetresAndFifteenDegreesAsExactlyAsFromNear) {
+  const GreyValueField volume(*image);
+  const auto near = doFitMesh::fitting(scan, volume, {.placement = truth, .searchLevel = true});
+  ASSERT_TRUE(near.fitOK);
+
+  std::mt19937 random(11);
+  int succeeded = 0;
+  for (int trial = 0; trial < 24; ++trial) {
+    const ON_Xform start = test::startOff(scan, truth, 8, 15, random);
+    const auto fit = doFitMesh::fitting(scan, volume, {.placement = start, .searchLevel = true});
+    if (!fit.fitOK) {
+      EXPECT_EQ(fit.placement, start) << trial;
+      continue;
+    }
+    ++succeeded;
+    EXPECT_LT(test::farPointMiss(scan, fit.placement, truth), 0.06) << trial;
+    // The level is that of the scan's own edges, wherever it started.
+    EXPECT_NEAR(*fit.level, *near.level, 0.03 * *near.level) << trial;
+  }
+  EXPECT_GE(succeeded, 23);
+}
+
+TEST_F(FitCapture, AStartFarOffOrTurnedAboutFailsAndGivesBackItsStart) {
+  const GreyValueField volume(*image);
+  ON_3dPoint centre(0, 0, 0);
+  for (const phantom::Tooth& tooth : phantom::truth().teeth)
+    centre = centre + ON_3dVector(tooth.cusp[0], tooth.cusp[1], tooth.cusp[2]) / 14.0;
+  const ON_Xform starts[] = {
+      // Over the cheek, beyond the reach of any rough match.
+      ON_Xform::Translation({30, 0, 12}) * truth,
+      // Front to back, with the molars where the front teeth are.
+      ON_Xform::Rotation(std::numbers::pi, {0, 0, 1}, centre) * truth,
+      // Upside down, on the teeth with its gums up.
+      ON_Xform::Rotation(std::numbers::pi, {0, 1, 0}, centre) * truth,
+  };
+  for (const ON_Xform& start : starts) {
+    for (const bool search : {true, false}) {
+      const auto fit = doFitMesh::fitting(
+          scan, volume, {.placement = start, .level = 800, .searchLevel = search});
+      if (fit.fitOK) {
+        EXPECT_LT(test::farPointMiss(scan, fit.placement, truth), 0.06);
+      } else {
+        EXPECT_EQ(fit.placement, start);
+        EXPECT_NE(fit.failure, doFitMesh::Failure::None);
+      }
+    }
+  }
+}
+
+}  // namespace
