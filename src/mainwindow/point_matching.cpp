@@ -155,7 +155,8 @@ void PointMatching::viewMeshFiles(std::vector<vtkSmartPointer<vtkPolyData>> mesh
 
 // From above the arch of the lower jaw, or below that of the upper one, so that it fills the view:
 // in a CT of the whole head the teeth are a small part at its edge. Before there is an arch, the
-// whole CT.
+// whole CT. The back of the arch is up for the lower jaw and down for the upper, as the scan's view
+// shows it.
 void PointMatching::lookAtTheJaw() {
   CTarveluneView* view = m_doc.sliceViews().getVolumeView();
   const oxaVolumeData* volume = getVolumeData(m_doc.session().model());
@@ -183,6 +184,8 @@ void PointMatching::lookAtTheJaw() {
   renderer.ResetCamera(bounds);
   // Nothing of the CT in front of the arch or behind it is cut away.
   renderer.ResetCameraClippingRange();
+  // The style turns the camera from where it last left it.
+  if (auto* style = view->getArcballStyle()) style->setFromCamera(camera);
   m_doc.ui().request(Refresh::Render3D);
 }
 

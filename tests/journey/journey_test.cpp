@@ -440,8 +440,9 @@ TEST_F(Journey, FromCtToPrintableTemplate) {
 
   oxaPolyData& scan = *doc().objects().getModel();
 
-  // Rough placement by pairs: four cusps picked on the scan, in its own view, and the same four on
-  // the CT's surface in the 3-D view, which looks down onto the teeth.
+  // Rough placement by pairs: four cusps picked on the scan, in its own view, and four on the CT's
+  // surface in the 3-D view, each from the left of the screen to its right, as a user who trusts
+  // that both views show the jaw from the same side picks them.
   click(entry(PRCommonAlign));
   auto* scanView = window().findChild<TLVTKView*>();
   ASSERT_TRUE(scanView && waitUntil([&] { return scanView->isVisible(); }));
@@ -449,9 +450,20 @@ TEST_F(Journey, FromCtToPrintableTemplate) {
   const int pairs[] = {47, 44, 32, 37};
   const Pose scanToVolume = Pose::fromJson(truth.json["scanToVolume"]);
   const Pose volumeToScan = scanToVolume.inverse();
+  const auto fromTheLeft = [](vtkRenderer& renderer, QWidget& widget, std::vector<Point3d> points) {
+    std::ranges::sort(points, {},
+                      [&](const Point3d& point) { return onScreen(renderer, widget, point).x(); });
+    return points;
+  };
+  std::vector<Point3d> onScan, onCt;
   for (const int fdi : pairs) {
     // The view shows the scan as its file has it.
-    clickAt(*scanView->renderer(), *scanView->renderWidget(), volumeToScan.apply(cusp(fdi)));
+    onScan.push_back(volumeToScan.apply(cusp(fdi)));
+    onCt.push_back(cusp(fdi));
+  }
+  for (const Point3d& point :
+       fromTheLeft(*scanView->renderer(), *scanView->renderWidget(), onScan)) {
+    clickAt(*scanView->renderer(), *scanView->renderWidget(), point);
   }
   CTarveluneView& volumeView = *doc().sliceViews().getVolumeView();
   PointMatching& matching = window().pointMatching();
@@ -462,7 +474,10 @@ TEST_F(Journey, FromCtToPrintableTemplate) {
     return !bone.isCalculating() && bone.getSurfaceActor() &&
            bone.getSurfaceActor()->GetVisibility();
   }));
-  for (const int fdi : pairs) clickAt(volumeView, cusp(fdi));
+  for (const Point3d& point :
+       fromTheLeft(*volumeView.getRenderer(), *volumeView.getRenderWidget(), onCt)) {
+    clickAt(volumeView, point);
+  }
   EXPECT_EQ(matching.countVolumePicks(), 4);
   scanView->grab().save(qPath(output / "steps/scan-picks.png"));
   picture("point-pairs");

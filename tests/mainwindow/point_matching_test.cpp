@@ -9,6 +9,8 @@
 
 #include <QMouseEvent>
 #include <QPushButton>
+#include <map>
+#include <numbers>
 
 #include "casefile/document/document.h"
 #include "casefile/meshes/mesh_conversions.h"
@@ -375,6 +377,64 @@ TEST_F(Matching, MeshFilesAreViewedBesideTheWholeThreeDViewAndPickedInPairsWithT
   while (undo.canRedo()) undo.redo();
   EXPECT_EQ(matching.countMeshPicks(), 0);
   EXPECT_TRUE(getObjectUserDataXform(scan) == placed);
+}
+
+// A tooth on one side of the scan's view is on the same side of the CT's, whatever frame the scan's
+// file holds it in, so that two picks on the same side make a pair.
+class MatchingViews : public Matching {
+ protected:
+  // Where three cusps show in each view, with the scan's file turned by `turn` from the phantom's.
+  std::map<int, std::pair<QPoint, QPoint>> cuspsSeen(const ON_Xform& turn) {
+    phantom::Scan turned = phantom::makeScan(options);
+    for (auto& vertex : turned.vertices) {
+      const ON_3dPoint at = turn * ON_3dPoint(vertex[0], vertex[1], vertex[2]);
+      vertex = {static_cast<float>(at.x), static_cast<float>(at.y), static_cast<float>(at.z)};
+    }
+    const CFlatMesh file = test::meshOf(turned);
+    scan->setPolyData(meshToPolyData(&file));
+    const ON_Xform toFile = turn * test::xformOf(options.scanToVolume).Inverse();
+
+    PointMatching& matching = startMatching();
+    EXPECT_TRUE(matching.isActive());
+    TLVTKView& view = *matching.meshView();
+    EXPECT_TRUE(QTest::qWaitForWindowExposed(&view));
+    view.render();
+    CTarveluneView& volumeView = *doc.sliceViews().getVolumeView();
+    std::map<int, std::pair<QPoint, QPoint>> seen;
+    for (const phantom::Tooth& tooth : phantom::truth().teeth) {
+      if (tooth.fdi != 47 && tooth.fdi != 41 && tooth.fdi != 37) continue;
+      const ON_3dPoint onCt(tooth.cusp[0], tooth.cusp[1], tooth.cusp[2]);
+      const ON_3dPoint onScan = toFile * onCt;
+      seen[tooth.fdi] = {
+          pixelOf(*view.renderer(), *view.renderWidget(), {onScan.x, onScan.y, onScan.z}),
+          pixelOf(*volumeView.getRenderer(), *volumeView.getRenderWidget(),
+                  {onCt.x, onCt.y, onCt.z})};
+    }
+    view.close();
+    settle();
+    return seen;
+  }
+};
+
+TEST_F(MatchingViews, EachToothShowsOnTheSameSideOfBothViewsWhateverTheScansFrame) {
+  const ON_Xform turns[] = {
+      ON_Xform::Identity(),
+      ON_Xform::Rotation(std::numbers::pi, {1, 0, 0}, {0, 0, 0}),  // upside down in its file
+      ON_Xform::Rotation(std::numbers::pi, {0, 0, 1}, {0, 0, 0}),  // front to back
+      ON_Xform::Rotation(2.1, {1, 1, 0.3}, {5, -8, 40}),
+  };
+  for (const ON_Xform& turn : turns) {
+    const auto seen = cuspsSeen(turn);
+    ASSERT_EQ(seen.size(), 3u);
+    const auto side = [&](auto view) {
+      const QPoint right = view(seen.at(47)), left = view(seen.at(37)), front = view(seen.at(41));
+      // Left of right on the screen, and the front teeth above or below the molars.
+      return std::pair(left.x() > right.x(), 2 * front.y() > left.y() + right.y());
+    };
+    const auto onScan = side([](const auto& pair) { return pair.first; });
+    const auto onCt = side([](const auto& pair) { return pair.second; });
+    EXPECT_EQ(onScan, onCt) << turn[0][0] << ' ' << turn[1][1] << ' ' << turn[2][2];
+  }
 }
 
 }  // namespace

@@ -275,7 +275,9 @@ constexpr const char* kFineFitText = QT_TRANSLATE_NOOP(
 constexpr const char* kPointPairsText = QT_TRANSLATE_NOOP(
     "HelpWindow",
     "Please select 3-5 point pairs:<br /> For each pair click one point on the surface data<br "
-    "/>and a corresponding point on the volume data");
+    "/>and a corresponding point on the volume data<br /><br />Both views show the jaw from the "
+    "side of its teeth, the same way round: a tooth on the left of one view is on the left of the "
+    "other.");
 
 struct FixedText {
   oxaGuiCommand command;

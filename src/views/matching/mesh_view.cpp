@@ -20,6 +20,7 @@
 #include <algorithm>
 
 #include "casefile/objects/poly_data.h"
+#include "views/matching/jaw_frame.h"
 #include "views/render_widget.h"
 #include "widgets/markers/mesh_marker_set.h"
 
@@ -120,12 +121,21 @@ void TLVTKView::placeCamera(double side) {
   for (const auto& actor : m_actors) box.AddBounds(actor->GetBounds());
   double bounds[6];
   box.GetBounds(bounds);
-  const double centre[3] = {(bounds[0] + bounds[1]) / 2, (bounds[2] + bounds[3]) / 2,
-                            (bounds[4] + bounds[5]) / 2};
+  Point3d centre((bounds[0] + bounds[1]) / 2, (bounds[2] + bounds[3]) / 2,
+                 (bounds[4] + bounds[5]) / 2);
+  // As the 3-D view shows the CT: onto the teeth, the back of the arch up for a lower jaw and its
+  // front up for an upper one, so that a tooth on one side of the screen is on the same side in
+  // both. A scan whose shape shows no side keeps the axes of its file.
+  Vec3d out(0, 0, side), up(0, side, 0);
+  vtkPolyData* shown = m_mesh ? m_mesh->getMesh() : nullptr;
+  if (const auto frame = shown ? jawFrameOf(*shown) : std::nullopt) {
+    out = frame->occlusal;
+    up = frame->back * side;
+  }
   vtkCamera* camera = m_renderer->GetActiveCamera();
-  camera->SetFocalPoint(centre);
-  camera->SetPosition(centre[0], centre[1], centre[2] + 150 * side);
-  camera->SetViewUp(0, 1, 0);
+  camera->SetFocalPoint(centre.data());
+  camera->SetPosition((centre + out * 150).data());
+  camera->SetViewUp(up.data());
   m_renderer->ResetCamera(bounds);
   camera->SetClippingRange(0.1, 1000);
 }

@@ -40,7 +40,9 @@ class TLVTKView : public QFrame {
   bool isPickable(const vtkProp* prop) const;
   CTLQVTKWidget* renderWidget() const { return m_widget; }
   vtkRenderer* renderer() const { return m_renderer; }
-  /// Looks from 150 mm above the middle of the meshes, along their own z.
+  /// Looks onto the teeth of the first mesh from 150 mm, the back of its arch up for `side` 1 (a
+  /// lower jaw) and down for -1, as the 3-D view shows the CT; along the mesh's own z where its
+  /// shape shows no side.
   void placeCamera(double side);
 
   bool isRotateMode() const { return m_rotate; }
