@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <numeric>
 
+#include "kernel/base/disjoint_sets.h"
 #include "kernel/base/parallel.h"
 #include "kernel/mesh/base_mesh.h"
 #include "kernel/mesh/geometry/exact_predicates.h"
@@ -13,24 +14,6 @@
 
 namespace Mesh {
 namespace {
-
-class DisjointSets {
- public:
-  explicit DisjointSets(std::size_t count) : m_parent(count) {
-    std::iota(m_parent.begin(), m_parent.end(), 0);
-  }
-  int root(int item) {
-    while (m_parent[item] != item) item = m_parent[item] = m_parent[m_parent[item]];
-    return item;
-  }
-  void unite(int a, int b) {
-    const auto [low, high] = std::minmax({root(a), root(b)});
-    m_parent[high] = low;
-  }
-
- private:
-  std::vector<int> m_parent;
-};
 
 struct Triangle {
   std::array<int, 3> corners;  ///< Welded vertices.

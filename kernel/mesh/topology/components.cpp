@@ -1,31 +1,7 @@
-#include <numeric>
-
+#include "kernel/base/disjoint_sets.h"
 #include "kernel/mesh/flat_mesh.h"
 
 namespace Mesh {
-namespace {
-
-class DisjointSets {
- public:
-  explicit DisjointSets(int count) : m_parent(count) {
-    std::iota(m_parent.begin(), m_parent.end(), 0);
-  }
-
-  int root(int item) {
-    while (m_parent[item] != item) item = m_parent[item] = m_parent[m_parent[item]];
-    return item;
-  }
-
-  void unite(int a, int b) {
-    const auto [low, high] = std::minmax({root(a), root(b)});
-    m_parent[high] = low;
-  }
-
- private:
-  std::vector<int> m_parent;
-};
-
-}  // namespace
 
 MK::List<MK::List<int>> CBaseMesh::buildPolygonEdges(std::span<const int> polygons,
                                                      bool vertexMode) const {
