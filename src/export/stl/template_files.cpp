@@ -2,13 +2,9 @@
 
 #include <vtkPolyData.h>
 
-#include <cmath>
-#include <limits>
-
 #include "casefile/meshes/mesh_conversions.h"
 #include "export/stl/transformed_stl.h"
 #include "guide/compute/template_file.h"
-#include "kernel/boolean/mesh_measures.h"
 #include "kernel/mesh/flat_mesh.h"
 
 ON_Xform exportTransform(const ON_Xform& placement, const std::optional<ON_Xform>& modelPlacement) {
@@ -19,15 +15,6 @@ ON_Xform exportTransform(const ON_Xform& placement, const std::optional<ON_Xform
 QString radiologicalGuidePath(const QString& stentPath) {
   return QString(stentPath).replace(QStringLiteral(".stl"), QStringLiteral("-rguide.stl"));
 }
-
-double openEdgeLength(vtkPolyData* mesh) {
-  const std::unique_ptr<CFlatMesh> flat = polyDataToFlatMesh(mesh);
-  if (!flat) return std::numeric_limits<double>::quiet_NaN();
-  flat->computePolygonEdges();
-  return boundaryLength(flat.get());
-}
-
-bool isClosedBody(double openEdgeLength) { return openEdgeLength < 5.0; }
 
 std::unique_ptr<CFlatMesh> solidTemplateForFile(vtkPolyData* mesh, const ON_Xform& transform,
                                                 const CFlatMesh* scan, QString* error) {

@@ -35,11 +35,6 @@ ON_Xform exportTransform(const ON_Xform& placement, const std::optional<ON_Xform
 /// The chosen name with every ".stl" replaced by "-rguide.stl".
 QString radiologicalGuidePath(const QString& stentPath);
 
-/// The total length of the edges that border one triangle only; NaN for a mesh that cannot be
-/// converted. A template of 5 mm or more of them is no closed body.
-double openEdgeLength(vtkPolyData* mesh);
-bool isClosedBody(double openEdgeLength);
-
 struct WrittenFiles {
   QStringList paths;
   /// Empty when every file was written.

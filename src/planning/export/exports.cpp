@@ -235,10 +235,6 @@ bool Exports::exportTemplate() {
   m_exportAttempted = path.isEmpty() ? 0 : 1;
   if (path.isEmpty() || !registerExport(0, false, true, 0)) return false;
 
-  if (!isClosedBody(openEdgeLength(files->stent.mesh))) {
-    m_doc.prompts().infoSlot(getMessageText(MessageId::TemplateNotManifold),
-                             getMessageText(MessageId::DlgTitleTemplateNotManifold), true);
-  }
   const WrittenFiles written = writeTemplateFiles(*files, path);
   if (!written.ok()) {
     m_doc.prompts().show({.text = written.error,
