@@ -7,6 +7,7 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <filesystem>
 #include <numbers>
 #include <regex>
 
@@ -17,6 +18,7 @@
 #include "tests/guide/clamped_design.h"
 #include "tests/guide/phantom_design.h"
 #include "tests/support/test_files.h"
+#include "tests/support/vtk_clearance.h"
 #include "tests/support/vtk_verdict.h"
 
 namespace {
@@ -166,6 +168,30 @@ TEST(GuideOnPhantom, WiresClampsArchAndImplantsGiveOnePrintableTemplate) {
   if (result.templateMesh) dumpIfAsked(*result.templateMesh, "guide");
   EXPECT_EQ(recorder.range, 3 + 1 + 1 + 7 + 1);
   EXPECT_GT(recorder.previews, 0);
+}
+
+// As its file is read back: one solid by exact predicates, and 0.0745 mm or more from the scan away
+// from its rim by VTK's distances, at the vertices and over the facets.
+TEST(TemplateSolid, ThePhantomsTemplateFileIsOneSolidThatKeepsItsClearance) {
+  const auto scan = test::phantomScan();
+  const GuideSnapshot design = test::phantomDesign(scan);
+  GuideObserver quiet;
+  const GuideResult result = computeGuideMesh(design, quiet);
+  ASSERT_TRUE(result.ok()) << result.message.toStdString();
+  const test::ScratchFolder folder;
+  const auto file = folder / "template.stl";
+  ASSERT_TRUE(result.templateMesh->writeBinaryStl(file));
+  if (const char* keep = std::getenv("TL_KEEP_OUTPUTS")) {
+    std::filesystem::create_directories(std::filesystem::path(keep) / "TemplateSolid");
+    std::filesystem::copy_file(file, std::filesystem::path(keep) / "TemplateSolid" / "template.stl",
+                               std::filesystem::copy_options::overwrite_existing);
+  }
+  CFlatMesh read;
+  ASSERT_TRUE(read.readStl(file, true));
+  EXPECT_TRUE(Mesh::findSolidFaults(read).isClosedSolid());
+  test::ClearanceJudge judge(*scan, 0.0745);
+  const test::ClearanceReport report = judge.judge(read);
+  EXPECT_GE(report.nearestAwayFromRim, 0.0745) << report;
 }
 
 TEST(GuideOnPhantom, ClampsRoundTheTeethAWireAndThreeImplantsGiveOnePrintableTemplate) {
