@@ -26,6 +26,7 @@
 #include "planning/implants/implant_planner.h"
 #include "planning/stent/template_workflow.h"
 #include "planning/workflow/workflow.h"
+#include "tests/casefile/samples.h"
 #include "tests/planning/implant_step.h"
 #include "tests/planning/planning_fixture.h"
 #include "tests/support/fake_shell.h"
@@ -33,6 +34,7 @@
 #include "tests/support/phantom_data.h"
 #include "tests/support/test_files.h"
 #include "tools/sample_meshes/sample_meshes.h"
+#include "tools/sample_meshes/sample_pyramid.h"
 #include "volume/volume_data.h"
 
 namespace {
@@ -453,6 +455,63 @@ TEST_F(BrickFit, ABrickThatDoesNotComeToRestOnItsImageIsLeftWhereItWasWithTheRea
   fit.dialog().accept();
   ASSERT_TRUE(QTest::qWaitFor([&] { return !doc.alignment().currentFit(); }, 120'000));
   EXPECT_EQ(getObjectUserDataXform(brick), start);
+}
+
+// The edition that plans on the partner's pyramid, with the sample pyramid in the CT where the
+// brick would stand and the model scan made on it, as the lab scans it, in the pyramid's frame.
+class ReferenceBodySample : public BrickFit {
+ protected:
+  ReferenceBodySample() {
+    doc.account().edition = Edition(8);
+    static const ImagePointer image = test::imageOf(phantom::makeVolume(
+        {.voxelSize = 0.4, .low = {-40, -52, -20}, .high = {40, 20, 26}, .pyramid = true}));
+    oxaVolumeData* ct = getVolumeData(session.model());
+    ct->setImage(image);
+    ct->computeHistogram();
+  }
+
+  double pyramidMiss(const oxaPolyData* body) const {
+    double most = 0;
+    const ON_Xform placement = getObjectUserDataXform(body);
+    for (const auto& [x, y, z] : sample_pyramid::corners())
+      most =
+          std::max(most, (placement * ON_3dPoint(x, y, z) - truth * ON_3dPoint(x, y, z)).Length());
+    return most;
+  }
+};
+
+TEST_F(ReferenceBodySample, ThePyramidIsInsertedFittedToItsImageAndTakesTheModelScanAlong) {
+  ASSERT_TRUE(insertBrick(doc, false));
+  oxaPolyData* body = doc.objects().getLegoBrick(kLowerJaw);
+  ASSERT_NE(body, nullptr);
+  EXPECT_EQ(getObjectUserDataNameW(body), "FaltrumReference");
+  EXPECT_EQ(body->getMesh()->GetNumberOfPoints(), samplePyramid().getNumberOfVertices());
+  const CFlatMesh scanned = samplePyramid();
+  const oxaPolyData* model = test::addMesh(
+      session.model(), getModelObjectName(kLowerJaw).toStdString(), meshToPolyData(&scanned));
+
+  moveTo(body, truth * ON_Xform::Translation({2.5, -2.4, 2.0}) *
+                   ON_Xform::Rotation(6 * std::numbers::pi / 180, {0.3, 1, 0.2}, {0, 0, 5}));
+  ASSERT_GT(pyramidMiss(body), 3);
+  session.options().m_bMoveBrickAllowed = true;
+  CBestFitThread& fit = runFit();
+  ASSERT_TRUE(fit.fitOK()) << fit.dialog().resultText().toStdString() << prompts.text();
+  EXPECT_THAT(fit.dialog().resultText().toStdString(), HasSubstr("optimized the position"));
+  fit.dialog().accept();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !doc.alignment().currentFit(); }, 120'000));
+  EXPECT_LT(pyramidMiss(body), 0.05);
+  EXPECT_EQ(getObjectUserDataXform(model), getObjectUserDataXform(body));
+
+  // Fitted again and cancelled: the pyramid goes back where it was, and the scan with it.
+  const ON_Xform before = truth * ON_Xform::Translation({0, 3, 0});
+  moveTo(body, before);
+  session.options().m_bMoveBrickAllowed = true;
+  CBestFitThread& again = runFit();
+  ASSERT_TRUE(again.fitOK());
+  again.dialog().reject();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !doc.alignment().currentFit(); }, 120'000));
+  EXPECT_EQ(getObjectUserDataXform(body), before);
+  EXPECT_EQ(getObjectUserDataXform(model), before);
 }
 
 // An implant is fitted by its smooth turned surface, a scan by its mesh.

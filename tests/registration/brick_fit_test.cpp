@@ -1,5 +1,6 @@
 #include <gmock/gmock.h>
 
+#include <functional>
 #include <numbers>
 #include <random>
 
@@ -10,6 +11,7 @@
 #include "tests/support/phantom_data.h"
 #include "tools/sample_meshes/sample_brick.h"
 #include "tools/sample_meshes/sample_meshes.h"
+#include "tools/sample_meshes/sample_pyramid.h"
 
 namespace {
 
@@ -91,13 +93,16 @@ TEST_F(BrickFit, AFitThatLeavesMostOfItsSurfaceOffTheLevelIsRefusedWhereItStarte
 // accepted only where the brick is.
 class BrickHalfTurn : public BrickFit {};
 
-TEST_F(BrickHalfTurn, NoStartTurnedAboutHalfIsAcceptedAwayFromTheBrick) {
-  const ON_3dPoint middle(0, 0, sample_brick::kHeight / 2);
+/// Starts 150 to 210 degrees off about an axis within 10 degrees of upright through `middle`, and
+/// up to 3 mm aside, as a body worn the other way round starts. Each that `fit` accepts must lie
+/// where the body is; how many it accepted.
+int expectNoHalfTurnAcceptedAway(const std::function<doFitMesh::Result(const ON_Xform&)>& fit,
+                                 const std::function<double(const ON_Xform&)>& miss,
+                                 const ON_Xform& truth, const ON_3dPoint& middle, int count) {
   std::mt19937 random(4049);
   std::uniform_real_distribution<double> unit(-1, 1);
   int accepted = 0;
-  for (int i = 0; i < 81; ++i) {
-    // 150 to 210 degrees about an axis within 10 degrees of upright, and up to 3 mm aside.
+  for (int i = 0; i < count; ++i) {
     const double tilt = 10 * std::abs(unit(random)) * std::numbers::pi / 180;
     const double heading = std::numbers::pi * unit(random);
     const ON_3dVector axis(std::sin(tilt) * std::cos(heading), std::sin(tilt) * std::sin(heading),
@@ -109,9 +114,17 @@ TEST_F(BrickHalfTurn, NoStartTurnedAboutHalfIsAcceptedAwayFromTheBrick) {
     const doFitMesh::Result result = fit(start);
     if (!result.fitOK) continue;
     ++accepted;
-    EXPECT_LT(cornerMiss(result.placement, truth), 0.05)
+    EXPECT_LT(miss(result.placement), 0.05)
         << i << ": " << degrees << " degrees, share " << result.shareOnLevel;
   }
+  return accepted;
+}
+
+TEST_F(BrickHalfTurn, NoStartTurnedAboutHalfIsAcceptedAwayFromTheBrick) {
+  const int accepted = expectNoHalfTurnAcceptedAway(
+      [&](const ON_Xform& start) { return fit(start); },
+      [&](const ON_Xform& placement) { return cornerMiss(placement, truth); }, truth,
+      ON_3dPoint(0, 0, sample_brick::kHeight / 2), 81);
   std::cerr << accepted << " of 81 half-turned starts came to the brick's place\n";
 }
 
@@ -127,6 +140,56 @@ TEST_F(BrickHalfTurn, ABodyThatLiesAsWellTurnedHalfIsRefusedWhereItStarted) {
   EXPECT_EQ(result.failure, doFitMesh::Failure::Ambiguous) << result.shareOnLevel;
   EXPECT_GE(result.shareOnLevel, doFitMesh::kLeastShareOnLevel);
   EXPECT_EQ(result.placement, start);
+}
+
+// The sample body of the edition that plans on a pyramid, in the CT where the brick would stand.
+class ReferenceBodySample : public testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    image = test::imageOf(phantom::makeVolume(
+        {.voxelSize = 0.3, .low = {-24, -52, -8}, .high = {26, -14, 26}, .pyramid = true}));
+  }
+  static void TearDownTestSuite() { image = nullptr; }
+
+  doFitMesh::Result fit(const ON_Xform& start) const {
+    return doFitMesh::fitting(pyramid, GreyValueField(*image),
+                              {.placement = start, .searchLevel = true, .wholeBody = true});
+  }
+
+  double cornerMiss(const ON_Xform& placement) const {
+    double most = 0;
+    for (const auto& [x, y, z] : sample_pyramid::corners())
+      most =
+          std::max(most, (placement * ON_3dPoint(x, y, z) - truth * ON_3dPoint(x, y, z)).Length());
+    return most;
+  }
+
+  static inline ImagePointer image;
+  const CFlatMesh pyramid = samplePyramid();
+  const ON_Xform truth = test::xformOf(phantom::truth().brick);
+};
+
+TEST_F(ReferenceBodySample, ComesToItsPlaceFromWhereAUserPutsItAndNeverRestsTurnedHalf) {
+  // Up to 5 mm and 10 degrees off its place, in any direction.
+  std::mt19937 random(53);
+  std::uniform_real_distribution<double> unit(-1, 1);
+  for (int i = 0; i < 10; ++i) {
+    ON_3dVector shift(unit(random), unit(random), unit(random));
+    if (!shift.Unitize()) continue;
+    const ON_Xform start =
+        truth * ON_Xform::Translation(shift * (2 + 3 * std::abs(unit(random)))) *
+        ON_Xform::Rotation(10 * unit(random) * std::numbers::pi / 180,
+                           {unit(random), unit(random), unit(random)}, ON_3dPoint(0, 0, 5));
+    ASSERT_GT(cornerMiss(start), 1.5) << i;
+    const doFitMesh::Result result = fit(start);
+    ASSERT_TRUE(result.fitOK) << i << " failure " << static_cast<int>(result.failure);
+    EXPECT_LT(cornerMiss(result.placement), 0.05) << i;
+  }
+  const int accepted =
+      expectNoHalfTurnAcceptedAway([&](const ON_Xform& start) { return fit(start); },
+                                   [&](const ON_Xform& placement) { return cornerMiss(placement); },
+                                   truth, ON_3dPoint(0, 0, sample_pyramid::kHeight / 2), 27);
+  std::cerr << accepted << " of 27 half-turned starts came to the pyramid's place\n";
 }
 
 }  // namespace

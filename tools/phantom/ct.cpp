@@ -1,5 +1,6 @@
 #include "tools/phantom/jaw.h"
 #include "tools/sample_meshes/sample_brick.h"
+#include "tools/sample_meshes/sample_pyramid.h"
 
 namespace phantom {
 namespace {
@@ -58,7 +59,10 @@ double airwayDistance(const Vec3& p, const ArchPlace& place) {
 class TissuePainter {
  public:
   explicit TissuePainter(const VolumeOptions& options)
-      : m_edge(std::hypot(options.blur, 1.4 * options.voxelSize) / 2), m_brick(options.brick) {}
+      : m_edge(std::hypot(options.blur, 1.4 * options.voxelSize) / 2),
+        m_body(options.pyramid ? &sample_pyramid::signedDistance
+               : options.brick ? &sample_brick::signedDistance
+                               : nullptr) {}
 
   double greyValue(const JawColumn& column, const Vec3& p) const {
     const JawSample jaw = column.sample(p.z());
@@ -68,12 +72,12 @@ class TissuePainter {
     if (jaw.bone < m_edge) value = mix(value, bone(column, jaw, p), inside(jaw.bone));
     if (jaw.tooth < m_edge) value = mix(value, tooth(jaw, p), inside(jaw.tooth));
     value = mix(value, kMarker, inside((p - m_marker).norm() - m_markerRadius));
-    if (!m_brick) return value;
+    if (!m_body) return value;
     const Point local = m_toBrick.apply(toPoint(p));
-    const double brick = sample_brick::signedDistance(local[0], local[1], local[2]);
-    // The brick holds the lips and the mouth open: air all round it, as a fit to it expects.
-    value = mix(value, kAir, inside(brick - 3));
-    return mix(value, kBrick, inside(brick));
+    const double body = m_body(local[0], local[1], local[2]);
+    // The body holds the lips and the mouth open: air all round it, as a fit to it expects.
+    value = mix(value, kAir, inside(body - 3));
+    return mix(value, kBrick, inside(body));
   }
 
  private:
@@ -100,7 +104,8 @@ class TissuePainter {
   }
 
   double m_edge;  ///< Half the width of an edge.
-  bool m_brick;
+  /// The reference body's signed distance in its own frame; none without one.
+  double (*m_body)(double x, double y, double z);
   Pose m_toBrick = truth().brick.inverse();
   Vec3 m_marker = toVec(truth().marker);
   double m_markerRadius = truth().markerRadius;

@@ -17,6 +17,7 @@ Writes a synthetic lower jaw: FOLDER/dicom, FOLDER/scan.stl and FOLDER/truth.jso
   --islands N     loose patches beside the scan (0)
   --aligned       leave the scan on the CT
   --brick         put the sample reference brick over the front teeth, in the CT and the scan
+  --pyramid       put the partner edition's sample reference pyramid there instead, in the CT
 )";
 
 struct Request {
@@ -50,6 +51,8 @@ Request parse(std::span<char*> arguments) {
       request.scan.scanToVolume = {};
     } else if (name == "--brick") {
       request.volume.brick = request.scan.brick = true;
+    } else if (name == "--pyramid") {
+      request.volume.pyramid = true;
     } else if (name.starts_with('-') || !request.folder.empty()) {
       throw std::invalid_argument("unknown argument " + name);
     } else {

@@ -24,7 +24,7 @@ constexpr int kCorticalBone = 1400;
 constexpr int kDentine = 1750;
 constexpr int kEnamel = 2600;
 constexpr int kMarker = 3000;
-constexpr int kBrick = 2200;  ///< The sample reference brick, radio-opaque.
+constexpr int kBrick = 2200;  ///< The sample reference brick or pyramid, radio-opaque.
 }  // namespace hounsfield
 
 /// A rigid motion: a rotation, then a translation.
@@ -82,6 +82,9 @@ struct VolumeOptions {
   double blur = 0.5;         ///< Width of an edge, on top of what the voxel size causes.
   double noise = 25;         ///< Standard deviation in Hounsfield units.
   bool brick = false;        ///< With the sample reference brick at `Truth::brick`.
+  /// With the sample reference pyramid (`tools/sample_meshes/sample_pyramid.h`) where the brick
+  /// would stand, in its place.
+  bool pyramid = false;
 };
 
 struct Volume {

@@ -18,7 +18,9 @@ int main(int argc, char** argv) {
   const std::pair<const char*, CFlatMesh> meshes[] = {{"slimarrow", sampleSafetyPin()},
                                                       {"brick3002VolumeView", sampleBrick(true)},
                                                       {"brick3002ScanSurface", sampleBrick(false)},
-                                                      {"Q2Holder", sampleScaleHolder()}};
+                                                      {"Q2Holder", sampleScaleHolder()},
+                                                      {"5M3P-runners", samplePyramid()},
+                                                      {"FaltrumFit", samplePyramid()}};
   for (const auto& [name, mesh] : meshes) {
     std::string reason;
     if (!mesh.writePolFile(folder / name, &reason)) {

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "tools/sample_meshes/sample_brick.h"
+#include "tools/sample_meshes/sample_pyramid.h"
 
 namespace {
 
@@ -55,6 +56,21 @@ CFlatMesh sampleBrick(bool withBottom) {
     mesh.addPolygon({corners, corners + k, corners + k + 1});
     if (withBottom) mesh.addPolygon({0, k + 1, k});
   }
+  // Facets of a millimetre or two, each of which a fit to the CT samples.
+  for (int round = 0; round < 4; ++round) mesh.subdivide(true);
+  return mesh;
+}
+
+CFlatMesh samplePyramid() {
+  CFlatMesh mesh;
+  for (const auto& [x, y, z] : sample_pyramid::corners())
+    mesh.addVertex({static_cast<float>(x), static_cast<float>(y), static_cast<float>(z)});
+  for (int k = 0; k < 4; ++k) {
+    const int next = (k + 1) % 4;
+    mesh.addPolygon({k, next, 4 + next, 4 + k});
+  }
+  mesh.addPolygon({4, 5, 6, 7});
+  mesh.addPolygon({0, 3, 2, 1});
   // Facets of a millimetre or two, each of which a fit to the CT samples.
   for (int round = 0; round < 4; ++round) mesh.subdivide(true);
   return mesh;

@@ -12,6 +12,10 @@ CFlatMesh sampleSafetyPin();
 /// the teeth.
 CFlatMesh sampleBrick(bool withBottom);
 
+/// The reference pyramid of `sample_pyramid.h`, closed: the body that the partner's edition shows
+/// and fits to the CT.
+CFlatMesh samplePyramid();
+
 /// The scale holder of the template check, in the brick's frame: a post 8 mm square that stands
 /// 50 mm from the device axis, towards +y, and an arm from it over the axis.
 CFlatMesh sampleScaleHolder();

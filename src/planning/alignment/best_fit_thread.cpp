@@ -14,6 +14,7 @@
 #include "kernel/base/log.h"
 #include "kernel/mesh/flat_mesh.h"
 #include "kernel/nurbs/spline/nurbs_surf.h"
+#include "planning/alignment/scan_alignment.h"
 #include "planning/case/case_objects.h"
 #include "planning/case/case_session.h"
 #include "planning/refresh_queue.h"
@@ -31,6 +32,8 @@ namespace {
 constexpr auto kPassInterval = std::chrono::milliseconds(40);
 constexpr double kSearchWindow = 100;
 constexpr double kEditedLevelWindow = 300;
+/// The model scan, the wax-up and the check surface, which lie in the partner's body's frame.
+constexpr int kBodyFollowers = 7;
 
 QString tr(const char* text) { return QCoreApplication::translate("Message_FitFinish", text); }
 
@@ -192,6 +195,8 @@ void CBestFitThread::handleFinish(const doFitMesh::Result& result, const ON_Xfor
   }
   // A failed run gives the object back the placement it began with.
   placeObject(m_fitOK ? result.placement : runStart);
+  // The scans made on the partner's body follow it.
+  if (m_fitOK) m_followersMoved |= applyFaltrumFitTransform(m_doc, kBodyFollowers);
   emit FitTerminate(m_fitOK);
 }
 
@@ -243,5 +248,6 @@ void CBestFitThread::reject() {
     return;
   }
   placeObject(m_job.start);
+  if (m_followersMoved) applyFaltrumFitTransform(m_doc, kBodyFollowers);
   deleteLater();
 }

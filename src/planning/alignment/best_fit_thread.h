@@ -41,8 +41,8 @@ struct FitJob {
   std::optional<int> storedLevel;
   /// In the object's own coordinates; the fit keeps to the facets around them.
   std::vector<Point3d> pickedPoints;
-  /// The jaw's reference brick, which the CT shows whole: it is looked for farther, and its fit
-  /// counts only where nearly all of its surface came to lie on the level.
+  /// The jaw's reference brick or the partner's body, which the CT shows whole: it is looked for
+  /// farther, and its fit counts only where nearly all of its surface came to lie on the level.
   bool wholeBody = false;
   /// The slices' window and level, which the fit changes and gives back.
   GreyWindow window;
@@ -103,6 +103,8 @@ class CBestFitThread : public QObject {
   QString m_failureReason;
   /// The user has cancelled during a run; the end of the run puts the object back.
   bool m_closing = false;
+  /// A run that counted carried the scans made on the partner's body along.
+  bool m_followersMoved = false;
   /// The next run searches for the level: none was stored or chosen, and no run has succeeded.
   bool m_levelPending = false;
 };

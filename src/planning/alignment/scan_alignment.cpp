@@ -9,6 +9,7 @@
 #include "casefile/objects/poly_data.h"
 #include "casefile/objects/user_data.h"
 #include "casefile/texts/user_strings.h"
+#include "catalogue/pol_meshes.h"
 #include "guide/stent.h"
 #include "kernel/mesh/flat_mesh.h"
 #include "kernel/mesh/tools/model_placement.h"
@@ -61,10 +62,14 @@ bool ScanAlignment::createFitJob(oxaPolyData* moving, std::span<const Point3d> w
   if (m_fit) return false;
   oxaVolumeData* volume = getVolumeData(m_doc.session().model());
   if (!moving || !moving->getMesh() || !volume || !volume->getImageData()) return false;
-  // The partner's body is fitted by a reference model of its own, which this program does not
-  // have; its scanned surface is no model of it. The brick's mesh is its model.
-  const QString name = getObjectUserDataNameW(moving);
-  if (name.contains("Faltrum")) {
+  FitJob job;
+  job.objectId = moving->ModelObjectId();
+  // The partner's body is fitted by the reference model of the resources, whatever mesh the
+  // object carries; the brick's mesh is its model.
+  const bool partnerBody = getObjectUserDataNameW(moving).contains("Faltrum");
+  job.mesh = partnerBody ? loadPolMeshFromResource(QStringLiteral("FaltrumFit"))
+                         : polyDataToFlatMesh(moving->getMesh());
+  if (partnerBody && !job.mesh) {
     m_doc.prompts().infoSlot(
         tr("Message",
            "This reference body cannot be fitted to the CT: its reference model is "
@@ -72,15 +77,12 @@ bool ScanAlignment::createFitJob(oxaPolyData* moving, std::span<const Point3d> w
         {}, true);
     return false;
   }
-  FitJob job;
-  job.objectId = moving->ModelObjectId();
-  job.mesh = polyDataToFlatMesh(moving->getMesh());
   if (!job.mesh || job.mesh->getNumberOfPolygons() == 0) return false;
   // An implant's threads and facets would pull its fit about: its turned surface is fitted.
   if (m_doc.objects().getModelObject(moving)) job.surface = fitConeSurface(*job.mesh);
   job.image = volume->getImageData();
   job.start = getObjectUserDataXform(moving);
-  job.wholeBody = oxaDocument::isLegoBrickObject(moving);
+  job.wholeBody = partnerBody || oxaDocument::isLegoBrickObject(moving);
   double level = 0;
   if (getDoubleAttribute(moving, level, "dBestfitLevel") && std::isfinite(level) &&
       std::abs(level) < 1e6) {
