@@ -21,9 +21,11 @@
 #include "casefile/meshes/mesh_conversions.h"
 #include "casefile/objects/user_data.h"
 #include "casefile/texts/user_strings.h"
+#include "export/stl/component_stl.h"
 #include "export/stl/printer_export.h"
 #include "implants/implant.h"
 #include "implants/implant_lookups.h"
+#include "kernel/mesh/geometry/solid_faults.h"
 #include "planning/account_settings.h"
 #include "planning/anatomy/nerve_canals.h"
 #include "planning/case/case_session.h"
@@ -225,6 +227,32 @@ TEST_F(TemplateFileChecks, ATemplateOfCrossingFacetsIsRefusedAndLocksNothing) {
   EXPECT_FALSE(QFileInfo::exists(qPath(folder / "out-rguide.stl")));
   EXPECT_FALSE(version().m_locked);
   EXPECT_TRUE(attributeText(&version(), "stentExportDate").isEmpty());
+}
+
+// The planning's own file of the template is held to the same: a sound one is written as one
+// solid, two balls through each other stop the planning's files with the reason.
+TEST_F(TemplateFileChecks, ThePlanningsTemplateFileIsOneSolidOrNoneIsWritten) {
+  const QString path = qPath(folder / "planning.stl");
+  ON_Xform frame;
+  QString error;
+  ASSERT_TRUE(doc.exports().writePlanningStl(path, "4711", true, false, frame, error))
+      << error.toStdString();
+  const QString component = componentFolder(path) + "/StentLJ-4711.stl";
+  ASSERT_TRUE(QFileInfo::exists(component)) << component.toStdString();
+  CFlatMesh read;
+  ASSERT_TRUE(read.readStl(component.toStdString(), true));
+  EXPECT_TRUE(Mesh::findSolidFaults(read).isClosedSolid());
+
+  auto both = vtkSmartPointer<vtkAppendPolyData>::New();
+  both->AddInputData(ballStoredUnder(kStentPlacement, seat));
+  const double beside[3] = {seat[0] + 1, seat[1], seat[2]};
+  both->AddInputData(ballStoredUnder(kStentPlacement, beside));
+  both->Update();
+  model.findObjectsByName(QStringLiteral("Stent")).front()->setPolyData(both->GetOutput());
+  const QString second = qPath(folder / "second.stl");
+  EXPECT_FALSE(doc.exports().writePlanningStl(second, "4711", true, false, frame, error));
+  EXPECT_THAT(error.toStdString(), HasSubstr("pair(s) of facets that cross each other"));
+  EXPECT_FALSE(QFileInfo::exists(second));
 }
 
 TEST_F(TemplateExport, ACancelledChoiceIsNoAttemptAndOnlyOneTemplateIsExported) {

@@ -175,20 +175,22 @@ void addBiteSpline(PlanningMeshes& meshes, const CParametricGeometry& spline) {
 // own, or the planning is not written; the combined file holds it as it is.
 bool makeTemplateComponentSolid(PlanningMeshes& meshes, const CaseSession& session,
                                 const ON_Xform& exportTransform, QString& error) {
-  const std::vector<oxaPolyData*> stents =
-      session.model().findObjectsByName(QStringLiteral("Stent"));
-  for (StlComponent& component : meshes.components) {
-    if (component.name != "Stent" || stents.size() != 1) continue;
-    std::unique_ptr<CFlatMesh> scan;
-    for (const oxaPolyData* surface : session.model().getPolyDataList(Scope::CurrentVersion)) {
-      if (isModel(session, surface) && surface->getMesh() && findOxaUserData(surface)) {
-        scan = polyDataToFlatMesh(surface->getMesh(),
-                                  exportTransform * getObjectUserDataXform(surface));
-      }
+  const oxaPolyData* stent = nullptr;
+  std::unique_ptr<CFlatMesh> scan;
+  for (const oxaPolyData* surface : session.model().getPolyDataList(Scope::CurrentVersion)) {
+    if (!surface->getMesh() || !findOxaUserData(surface)) continue;
+    if (isStent(session, surface)) stent = surface;
+    if (isModel(session, surface)) {
+      scan =
+          polyDataToFlatMesh(surface->getMesh(), exportTransform * getObjectUserDataXform(surface));
     }
-    component.mesh = solidTemplateForFile(stents.front()->getMesh(),
-                                          exportTransform * getObjectUserDataXform(stents.front()),
-                                          scan.get(), &error);
+  }
+  if (!stent) return true;
+  const std::string name = getObjectUserDataNameW(stent).toStdString();
+  for (StlComponent& component : meshes.components) {
+    if (component.name != name) continue;
+    component.mesh = solidTemplateForFile(
+        stent->getMesh(), exportTransform * getObjectUserDataXform(stent), scan.get(), &error);
     if (!component.mesh) return false;
   }
   return true;
