@@ -165,6 +165,7 @@ print(e.SeriesDescription, e.SeriesInstanceUID != s.SeriesInstanceUID)
             "PatientName True\nPatientID True\nPatientBirthDate True\nPatientSex True\n"
             "StudyInstanceUID True\nStudyDate True\nFrameOfReferenceUID True\n"
             "Planning of 17 True\n");
+  test::keepOutput(exported, "volume-export");
 }
 
 // Before its first save a case has no name: the proposal leaves it out and the answer names the

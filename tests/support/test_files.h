@@ -43,4 +43,9 @@ struct CommandResult {
 /// Runs a shell command, for the outside tools that judge our results.
 CommandResult runCommand(const std::string& command);
 
+/// Where the environment's TL_KEEP_OUTPUTS names a folder, copies the file or folder `from` there
+/// as `name`, replacing what was there, so that tools outside the tests can open what a user
+/// would. Fails the test when the copy fails; does nothing without the variable.
+void keepOutput(const std::filesystem::path& from, const std::string& name);
+
 }  // namespace test

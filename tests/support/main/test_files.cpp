@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <stdexcept>
@@ -62,6 +63,21 @@ CommandResult runCommand(const std::string& command) {
   const int status = pclose(pipe);
   if (WIFEXITED(status)) result.exitCode = WEXITSTATUS(status);
   return result;
+}
+
+void keepOutput(const std::filesystem::path& from, const std::string& name) {
+  const char* keep = std::getenv("TL_KEEP_OUTPUTS");
+  if (!keep || !*keep) return;
+  namespace fs = std::filesystem;
+  const fs::path target = fs::path(keep) / name;
+  std::error_code error;
+  fs::create_directories(target.parent_path(), error);
+  fs::remove_all(target, error);
+  fs::copy(from, target, fs::copy_options::recursive, error);
+  if (error) {
+    throw std::runtime_error("cannot keep " + from.string() + " as " + target.string() + ": " +
+                             error.message());
+  }
 }
 
 }  // namespace test
