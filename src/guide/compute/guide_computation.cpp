@@ -135,6 +135,8 @@ class Run {
     return m_snapshot.workingDirection.value_or(Vec3d(0, 0, m_snapshot.lowerJaw ? 1 : -1));
   }
   std::unique_ptr<CFlatMesh> cutBores(std::unique_ptr<CFlatMesh> guide);
+  /// Keeps the template's largest part; fails when no sleeve support is left joined to it.
+  void keepJoinedPart(std::unique_ptr<CFlatMesh>& guide);
   /// Mends what keeps the part, named `what`, from being one solid; fails where that cannot be
   /// done.
   void makeSolid(std::unique_ptr<CFlatMesh>& part, const QString& what, bool onePart);
@@ -170,6 +172,8 @@ class Run {
   MucosaSupportJobs m_mucosa;
   /// The implants that have a sleeve support, by their place in the snapshot.
   std::vector<int> m_supported;
+  /// Those whose support was left out of the template.
+  std::set<int> m_leftOut;
   /// What `buildAllElements` made of each element, and the centre lines of each.
   std::vector<std::optional<ElementBuild>> m_builds;
   std::vector<NurbsCurves> m_buildCurves;
@@ -575,6 +579,17 @@ std::unique_ptr<CFlatMesh> Run::split(std::unique_ptr<CFlatMesh>& guide) {
 
 // A mended patch spans its hole from the rim and may dip nearer to the scan than the clearance:
 // there it is cut back, and what that cut leaves is mended again.
+void Run::keepJoinedPart(std::unique_ptr<CFlatMesh>& guide) {
+  m_leftOut.merge(keepLargestPart(guide, m_snapshot.implants, *m_snapshot.scan,
+                                  {m_pieces, labelUp()}, m_warnings));
+  if (!m_supported.empty() &&
+      std::ranges::all_of(m_supported, [&](int index) { return m_leftOut.contains(index); })) {
+    fail(
+        tr("The template could not be built: no sleeve support is joined to it, and without a "
+           "sleeve it guides no drill. Check that the sleeves sit on the model scan."));
+  }
+}
+
 MendCheck Run::keepsClearance(std::optional<double> clearance) const {
   return [this, clearance](const CFlatMesh& mesh, std::span<const int> changed) {
     if (changed.empty()) return true;
@@ -659,7 +674,7 @@ void Run::makeSolid(std::unique_ptr<CFlatMesh>& part, const QString& what, bool 
   // What the split, the mending or a cut left hanging on the part by a vertex, or loose.
   const auto dropLoose = [&] {
     if (faults.parts < 2 || !onePart) return;
-    keepLargestPart(part, m_snapshot.implants, *m_snapshot.scan, {m_pieces, labelUp()}, m_warnings);
+    keepJoinedPart(part);
     faults = mend(true);
   };
   dropLoose();
@@ -761,14 +776,7 @@ GuideResult Run::compute() {
   addMucosaSupports(guide);
   engraveLabel(guide);
   guide = cutBores(std::move(guide));
-  const std::set<int> leftOut = keepLargestPart(guide, m_snapshot.implants, *m_snapshot.scan,
-                                                {m_pieces, labelUp()}, m_warnings);
-  if (!m_supported.empty() &&
-      std::ranges::all_of(m_supported, [&](int index) { return leftOut.contains(index); })) {
-    fail(
-        tr("The template could not be built: no sleeve support is joined to it, and without a "
-           "sleeve it guides no drill. Check that the sleeves sit on the model scan."));
-  }
+  keepJoinedPart(guide);
   std::unique_ptr<CFlatMesh> reductionGuide;
   if (m_snapshot.reductionSurface) reductionGuide = split(guide);
   finishGuideMesh(guide.get());
