@@ -577,8 +577,6 @@ std::unique_ptr<CFlatMesh> Run::split(std::unique_ptr<CFlatMesh>& guide) {
   return std::move(parts.reductionGuide);
 }
 
-// A mended patch spans its hole from the rim and may dip nearer to the scan than the clearance:
-// there it is cut back, and what that cut leaves is mended again.
 void Run::keepJoinedPart(std::unique_ptr<CFlatMesh>& guide) {
   m_leftOut.merge(keepLargestPart(guide, m_snapshot.implants, *m_snapshot.scan,
                                   {m_pieces, labelUp()}, m_warnings));
@@ -665,6 +663,8 @@ void Run::cutFoldsAway(std::unique_ptr<CFlatMesh>& part, const Mesh::SolidFaults
     places.insert(places.end(), boxes.begin(), boxes.end());
 }
 
+// A mended patch spans its hole from the rim and may dip nearer to the scan than the clearance:
+// there it is cut back, and what that cut leaves is mended again.
 void Run::makeSolid(std::unique_ptr<CFlatMesh>& part, const QString& what, bool onePart) {
   std::vector<Box3f> mended;
   const auto mend = [&](bool checked) {
