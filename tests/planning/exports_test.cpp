@@ -206,17 +206,22 @@ TEST_F(TemplateExport, ATargetThatCannotBeWrittenFailsAndLocksNothing) {
   EXPECT_FALSE(QFileInfo::exists(qPath(folder / "taken-rguide.stl")));
 }
 
-using TemplateFileChecks = TemplateExport;
+class TemplateFileChecks : public TemplateExport {
+ protected:
+  /// Two balls through each other stand for a template: no solid that a printer can take.
+  void takeCrossingBallsForTheTemplate() {
+    auto both = vtkSmartPointer<vtkAppendPolyData>::New();
+    both->AddInputData(ballStoredUnder(kStentPlacement, seat));
+    const double beside[3] = {seat[0] + 1, seat[1], seat[2]};
+    both->AddInputData(ballStoredUnder(kStentPlacement, beside));
+    both->Update();
+    model.findObjectsByName(QStringLiteral("Stent")).front()->setPolyData(both->GetOutput());
+  }
+};
 
-// Two balls through each other are no solid that a printer can take: nothing is written or locked,
-// and the user is told why.
+// Nothing is written or locked, and the user is told why.
 TEST_F(TemplateFileChecks, ATemplateOfCrossingFacetsIsRefusedAndLocksNothing) {
-  auto both = vtkSmartPointer<vtkAppendPolyData>::New();
-  both->AddInputData(ballStoredUnder(kStentPlacement, seat));
-  const double beside[3] = {seat[0] + 1, seat[1], seat[2]};
-  both->AddInputData(ballStoredUnder(kStentPlacement, beside));
-  both->Update();
-  model.findObjectsByName(QStringLiteral("Stent")).front()->setPolyData(both->GetOutput());
+  takeCrossingBallsForTheTemplate();
   const QString path = qPath(folder / "out.stl");
   prompts.files = {{path}};
   doc.runGuiCommand(ExportStent, kCommandOn);
@@ -243,12 +248,7 @@ TEST_F(TemplateFileChecks, ThePlanningsTemplateFileIsOneSolidOrNoneIsWritten) {
   ASSERT_TRUE(read.readStl(component.toStdString(), true));
   EXPECT_TRUE(Mesh::findSolidFaults(read).isClosedSolid());
 
-  auto both = vtkSmartPointer<vtkAppendPolyData>::New();
-  both->AddInputData(ballStoredUnder(kStentPlacement, seat));
-  const double beside[3] = {seat[0] + 1, seat[1], seat[2]};
-  both->AddInputData(ballStoredUnder(kStentPlacement, beside));
-  both->Update();
-  model.findObjectsByName(QStringLiteral("Stent")).front()->setPolyData(both->GetOutput());
+  takeCrossingBallsForTheTemplate();
   const QString second = qPath(folder / "second.stl");
   EXPECT_FALSE(doc.exports().writePlanningStl(second, "4711", true, false, frame, error));
   EXPECT_THAT(error.toStdString(), HasSubstr("pair(s) of facets that cross each other"));
