@@ -106,6 +106,9 @@ function(tarvelune_tests name)
   if(arg_OPENGL)
     set(fixtures FIXTURES_REQUIRED display)
   endif()
+  # A guard against a hang, not a measure of speed: the journeys take a minute on a quiet machine
+  # and several on one that is busy with other work.
+  set(timeout 900)
   set(discovery test_${name} TEST_PREFIX ${name}. NO_PRETTY_VALUES DISCOVERY_MODE PRE_TEST
                 DISCOVERY_TIMEOUT 60)
   set(locked ${fixtures})
@@ -115,11 +118,11 @@ function(tarvelune_tests name)
   if(arg_LOCKS AND arg_LOCKED)
     list(JOIN arg_LOCKED ":" filter)
     gtest_discover_tests(${discovery} TEST_FILTER "-${filter}"
-                         PROPERTIES LABELS ${name} TIMEOUT 300 ${fixtures})
+                         PROPERTIES LABELS ${name} TIMEOUT ${timeout} ${fixtures})
     gtest_discover_tests(${discovery} TEST_FILTER "${filter}"
-                         PROPERTIES LABELS ${name} TIMEOUT 300 ${locked})
+                         PROPERTIES LABELS ${name} TIMEOUT ${timeout} ${locked})
   else()
-    gtest_discover_tests(${discovery} PROPERTIES LABELS ${name} TIMEOUT 300 ${locked})
+    gtest_discover_tests(${discovery} PROPERTIES LABELS ${name} TIMEOUT ${timeout} ${locked})
   endif()
 endfunction()
 
