@@ -13,6 +13,7 @@
 #include "casefile/objects/user_data.h"
 #include "casefile/texts/archive_text.h"
 #include "casefile/texts/user_strings.h"
+#include "comm/shell_interface.h"
 #include "guide/compute/guide_snapshot.h"
 #include "guide/compute/guide_thread.h"
 #include "guide/design/design_picking.h"
@@ -66,7 +67,13 @@ class TemplateWorkflow::Host final : public IStentHost {
   bool getDocumentOption(const QString& name) const override {
     return m_doc.session().model().caseAttributeText(AttributeKey(name)) == "1";
   }
-  QString getUserName() const override { return {}; }
+  // The name of whoever the case belongs to, as the shell knows it.
+  QString getUserName() const override {
+    QString name;
+    const auto& shell = m_doc.account().shell;
+    if (shell && !shell->getUserName(m_doc.session().getUserID(), name)) name.clear();
+    return name;
+  }
   std::optional<ON_UUID> getModelUuid() const override {
     const oxaPolyData* model = m_doc.objects().getModel();
     if (!model) model = m_doc.objects().getWaxup();
