@@ -22,6 +22,8 @@ constexpr char kLabelFile[] = "case-label.json";
 constexpr char kProtectedPatient[] = "patientCR";
 // Who made the case: a copy for the partner is still the maker's case.
 constexpr char kOwner[] = "ownerID";
+// The program's menu bar with every menu it has; "0" leaves the bar empty.
+constexpr char kEveryMenu[] = "1024";
 
 bool isId(const QString& text) {
   return QRegularExpression(R"(\A[1-9][0-9]{0,8}\z)").match(text).hasMatch();
@@ -85,6 +87,7 @@ ShellJson LocalAccount::defaultSettings() {
           {"partner", {{"userID", "1002"}, {"userDescription", "Second local user"}}},
           {"app_settings",
            {{"features", {{"cf_602", "1"}, {"cf_665", "0"}}},
+            {"menuOptions", kEveryMenu},
             {"hasMeshFineFit", "1"},
             {"hasPlusSign", "1"},
             {"hasRemoteAssistance", "1"}}}};
@@ -122,6 +125,9 @@ bool LocalAccount::load(QString& error) {
                 .arg(settingsPath());
     return false;
   }
+  // A file written before the menus were offered gets them as a new one does.
+  ShellJson& program = settings["app_settings"];
+  if (!program.contains("menuOptions")) program["menuOptions"] = kEveryMenu;
   m_settings = m_role == Role::Partner ? swapped(std::move(settings)) : std::move(settings);
   return true;
 }

@@ -262,6 +262,24 @@ TEST_F(Shell, ABadSettingsFileIsReportedAndKept) {
   }
 }
 
+// The program's menus, for a new account and for one whose file is older than them; the user's
+// own choice stays.
+class MenuReach : public Shell {};
+
+TEST_F(MenuReach, TheShellGivesEveryMenuUnlessItsSettingsChooseOthers) {
+  for (const auto& [text, expected] : std::initializer_list<std::pair<const char*, const char*>>{
+           {nullptr, "1024"},
+           {R"({"userID":"7","app_settings":{}})", "1024"},
+           {R"({"userID":"7","app_settings":{"menuOptions":"0"}})", "0"},
+           {R"({"userID":"7","app_settings":{"menuOptions":"9"}})", "9"},
+       }) {
+    QFile::remove(LocalAccount::settingsPath());
+    if (text) replaceFile(LocalAccount::settingsPath(), text);
+    ASSERT_TRUE(account.load(error)) << error.toStdString();
+    EXPECT_EQ(answerText(account.appSettings(), "menuOptions"), expected) << (text ? text : "new");
+  }
+}
+
 TEST_F(Shell, ANewCaseIsListedAndOpenedAgainOnRequest) {
   ProgramLauncher launcher(writeProgram(R"(
 if sys.argv[2].startswith("-dicomDir="):

@@ -1,0 +1,178 @@
+// The menu bar as a new user meets it: a new account, the program started by its shell on a CT,
+// as the demonstration starts it, and a case made from it. Nothing here sets the account's menus.
+// The pictures of the dialogs that the entries open are in build/menu-reach.
+#include <gmock/gmock.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QDir>
+#include <QFileDialog>
+#include <QInputDialog>
+#include <QMenu>
+#include <QMenuBar>
+#include <QTimer>
+#include <iostream>
+#include <map>
+#include <set>
+
+#include "casefile/document/document.h"
+#include "planning/case/case_session.h"
+#include "planning/tarvelune_doc.h"
+#include "tests/journey/phantom_window.h"
+#include "tests/journey/window_driver.h"
+#include "tests/support/test_files.h"
+#include "volume/volume_data.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace journey;
+
+const QStringList kBuiltMenus = {
+    "&File", "&Edit", "&Projects", "&Stent", "&Beta functions", "&ZAZ Study Precision", "&STG"};
+
+// What their Parts have them do quietly on a case of a CT alone: each works on an object, a state
+// or a change that such a case does not have, or shows what it changes in the views.
+const std::set<QString> kQuietOnACtAlone = {
+    "&Save...",                            // nothing is unsaved
+    "unlock Version",                      // the version is open
+    "&fit last polydata to dicom",         // no surface to fit
+    "toggle Jaw",                          // the jaw changes; see below
+    "move3d",                              // no active object
+    "hideElement",                         // no active object
+    "resetTrafo",                          // no active object
+    "showElements",                        // nothing hidden
+    "toggle 3d lights",                    // the 3-D view's lights change
+    "set Object Color",                    // no active object
+    "delete all scan abutments",           // none there
+    "Kessat Fit Simplant Implant",         // no model scan and no implant
+    "set &designed surface as model",      // no designed surface
+    "&trim model with reduction surface",  // no reduction surface
+};
+
+class MenuReach : public PhantomWindow {
+ protected:
+  MenuReach() : PhantomWindow("menu-reach") {}
+
+  QStringList titles() {
+    QStringList texts;
+    for (const QAction* menu : window().menuBar()->actions()) texts << menu->text();
+    return texts;
+  }
+
+  /// Looked up anew each time: an entry's command may build the menus anew.
+  QAction* entry(const QString& menuTitle, const QString& text) {
+    for (const QAction* title : window().menuBar()->actions()) {
+      if (title->text() != menuTitle) continue;
+      for (QAction* action : title->menu()->actions()) {
+        if (action->text() == text) return action;
+      }
+    }
+    return nullptr;
+  }
+};
+
+TEST_F(MenuReach, ANewAccountsCaseHasEveryBuiltMenuAndEachEntryAnswers) {
+  const HangReporter hang(280s);
+  expectTheSeries();
+  startNewCase();
+  saveNewCase();
+  picture("case");
+  ASSERT_EQ(titles(), kBuiltMenus);
+  // Behind the kernel's logging, which is off.
+  EXPECT_EQ(entry("&Projects", "&fit Astra Scanbody"), nullptr);
+
+  std::vector<std::pair<QString, QString>> all;
+  for (const QAction* title : window().menuBar()->actions()) {
+    for (const QAction* action : title->menu()->actions()) {
+      if (!action->isSeparator()) all.emplace_back(title->text(), action->text());
+    }
+  }
+  // A pop-up choice that an entry offers is left without a choice.
+  QTimer popupCloser;
+  int popups = 0;
+  QObject::connect(&popupCloser, &QTimer::timeout, [&] {
+    if (QWidget* popup = QApplication::activePopupWidget()) {
+      ++popups;
+      popup->close();
+    }
+  });
+  popupCloser.start(50);
+
+  const fs::path exported = output / "volume-export";
+  fs::create_directories(exported);
+  const auto exportFolder = dialogs.expect(
+      "volume-export-folder",
+      [](QWidget& dialog) {
+        auto* chooser = qobject_cast<QFileDialog*>(&dialog);
+        return chooser && chooser->windowTitle() == "export dir";
+      },
+      [&](QWidget& dialog) {
+        chooseInFileDialog(static_cast<QFileDialog&>(dialog), qPath(exported));
+      });
+  const auto exportName = dialogs.expect(
+      "volume-export-name",
+      [](QWidget& dialog) {
+        auto* input = qobject_cast<QInputDialog*>(&dialog);
+        return input && input->textValue().startsWith("Case Identification");
+      },
+      [](QWidget& dialog) { static_cast<QInputDialog&>(dialog).accept(); });
+
+  const int jaw = doc().session().currentJaw();
+  std::map<QString, QString> answers;
+  for (const auto& [menuTitle, text] : all) {
+    // It empties the window; last.
+    if (text == "&New") continue;
+    QAction* action = entry(menuTitle, text);
+    ASSERT_NE(action, nullptr) << text.toStdString();
+    // A command's entry shows only while the program can run it.
+    if (!action->isVisible()) continue;
+    const std::size_t before = dialogs.log().size();
+    const int popupsBefore = popups;
+    action->trigger();
+    if (kQuietOnACtAlone.contains(text)) {
+      waitUntil([] { return false; }, 200ms);
+    } else {
+      EXPECT_TRUE(
+          waitUntil([&] { return dialogs.log().size() > before || popups > popupsBefore; }, 30s))
+          << menuTitle.toStdString() << " / " << text.toStdString() << " answered nothing";
+    }
+    answers[text] = dialogs.log().size() > before ? dialogs.log()[before] : QString("(quiet)");
+    if (text == "toggle Jaw") {
+      EXPECT_NE(doc().session().currentJaw(), jaw);
+      action->trigger();
+      EXPECT_EQ(doc().session().currentJaw(), jaw);
+    }
+    ASSERT_TRUE(waitUntil([] { return !QApplication::activeModalWidget(); }, 30s))
+        << text.toStdString() << " left a dialog open";
+    dialogs.takeUnexpected();
+  }
+  popupCloser.stop();
+  for (const auto& [text, answer] : answers)
+    std::cerr << text.toStdString() << ": " << answer.toStdString() << "\n";
+
+  // The entries that are there for it say what they miss, in words of this program.
+  EXPECT_THAT(answers["&Fit Implant to Dicom"].toStdString(), testing::HasSubstr("no implant"));
+  EXPECT_THAT(answers["Kessat Results"].toStdString(), testing::HasSubstr("scan is missing"));
+  EXPECT_THAT(answers["&Analyze I.Velk Study"].toStdString(),
+              testing::HasSubstr("you have 0 implants now"));
+  EXPECT_THAT(answers["FRS change scale"].toStdString(),
+              testing::HasSubstr("no scaleable object found"));
+
+  // The volume's export writes the CT as DICOM beside the folder of its surfaces.
+  ASSERT_TRUE(*exportFolder && *exportName);
+  bool hasDicom = false;
+  for (const auto& file : fs::recursive_directory_iterator(exported))
+    hasDicom |= file.path().extension() == ".dcm";
+  EXPECT_TRUE(hasDicom);
+  test::keepOutput(exported, "volume-export");
+
+  // "&New" empties the window of the case.
+  QAction* emptying = entry("&File", "&New");
+  ASSERT_NE(emptying, nullptr);
+  emptying->trigger();
+  EXPECT_TRUE(waitUntil([&] { return !getVolumeData(doc().session().model()); }));
+  picture("emptied");
+}
+
+}  // namespace
