@@ -868,6 +868,10 @@ TEST_F(Journey, FromCtToPrintableTemplate) {
   }
   // Each keeps clear of the canals, and the plan says nothing of them.
   EXPECT_THAT(text.output, testing::Not(testing::HasSubstr("canal of the"))) << text.output;
+  // The patient by the name that the CT gives, on the form and in every page's footer.
+  EXPECT_THAT(text.output, testing::HasSubstr(") Phantom Zoë\nNAME OF PATIENT"));
+  EXPECT_THAT(text.output, testing::HasSubstr("Name:\n\nPhantom Zoë\n"));
+  EXPECT_THAT(text.output, testing::Not(testing::HasSubstr("From: ")));
 
   // The template as a printable mesh: the export asks where to save it.
   const fs::path stl = output / "template.stl";

@@ -14,6 +14,7 @@
 #include "anatomy/nerves/nerve.h"
 #include "casefile/document/document.h"
 #include "casefile/objects/user_data.h"
+#include "casefile/texts/protected_text.h"
 #include "casefile/texts/user_strings.h"
 #include "catalogue/resource_catalogues.h"
 #include "implants/implant.h"
@@ -263,6 +264,19 @@ TEST_F(SurgicalPlanExport, ThePrintedPlanHoldsEveryImplantAsPlannedWithItsPictur
     QFile::copy(pdf, QString(keep) + "/SurgicalPlan.pdf");
     QFile::copy(qPath(folder / "page-2.png"), QString(keep) + "/page-2.png");
   }
+}
+
+class PlanPatientName : public SurgicalPlanExport {};
+
+// The public name of the case hides the patient; the plan in the surgeon's hand must not.
+TEST_F(PlanPatientName, IsTheCTsPatientWithTheCaseId) {
+  setDicomPatientName(getVolumeData(session.model()), "Quandt-Ålesund^Zoë^Maria");
+  ASSERT_TRUE(printPlan()) << viewed.prompts.text();
+  const std::string text = printedText(
+      QFileInfo(doc.storage().getGeometryFilePath()).absolutePath() + "/SurgicalPlan.pdf");
+  EXPECT_THAT(text, HasSubstr("(4711) Quandt-Ålesund Zoë Maria NAME OF PATIENT")) << text;
+  EXPECT_THAT(text, HasSubstr("Name: Quandt-Ålesund Zoë Maria")) << text;
+  EXPECT_THAT(text, testing::Not(HasSubstr("O'Neil")));
 }
 
 TEST_F(SurgicalPlanExport, ALockedVersionPrintsTheDayOfItsLastSaveAndAFirstExportItsOwnTime) {

@@ -13,6 +13,7 @@
 
 #include "casefile/document/document.h"
 #include "casefile/objects/user_data.h"
+#include "casefile/texts/protected_text.h"
 #include "casefile/texts/user_strings.h"
 #include "catalogue/catalogue.h"
 #include "catalogue/makers/navigator_params.h"
@@ -57,6 +58,15 @@ constexpr double kViewMargin = 7.5;
 
 QString label(const char* text) { return QCoreApplication::translate("SurgicalHTML", text); }
 
+// The plan goes to the operating room, where the patient is known by name: the name of the CT's
+// patient, its parts apart ("Family^Given" reads "Family Given"). The case's public name, which
+// is made to hide the patient from those it is shared with, stands in only for a CT without one.
+QString printedPatientName(const oxaDocument& model, const oxaVolumeData* volume) {
+  const QString name =
+      volume ? getDicomPatientName(volume).replace('^', ' ').simplified() : QString();
+  return name.isEmpty() ? model.getAliasName() : name;
+}
+
 QString decoded(const std::string& text) { return QString::fromUtf8(text.c_str()); }
 
 }  // namespace
@@ -72,12 +82,12 @@ ReportFrame surgicalPlanFrame(const CTarveluneDoc& doc, const QString& lockedTex
   frame.firstHeading = label("Table of all implants");
   frame.edition = account.edition;
 
-  QString patient = model.getAliasName();
+  const oxaVolumeData* volume = getVolumeData(model);
+  QString patient = printedPatientName(model, volume);
   if (patient.isEmpty()) patient = QStringLiteral("Unknown Patient Name");
   QString surgeon;
   if (account.shell) account.shell->getUserName(account.getUserId(), surgeon);
   if (surgeon.isEmpty()) surgeon = QStringLiteral("Unknown Surgeon");
-  const oxaVolumeData* volume = getVolumeData(model);
   QString surgery;
   model.getCaseAttribute(surgery, "DateOfSurgery");
 
