@@ -1,11 +1,18 @@
 #include "mainwindow/combination_test.h"
 
+#include <vtkNew.h>
+#include <vtkPolyData.h>
+#include <vtkSTLWriter.h>
+#include <vtkTransform.h>
+#include <vtkTransformPolyDataFilter.h>
+
 #include <QFile>
 #include <algorithm>
 #include <functional>
 
 #include "casefile/document/document.h"
 #include "casefile/meshes/mesh_conversions.h"
+#include "casefile/objects/poly_data.h"
 #include "casefile/objects/user_data.h"
 #include "catalogue/catalogue.h"
 #include "implants/implant.h"
@@ -14,6 +21,7 @@
 #include "implants/scanbodies/scan_body_registry.h"
 #include "planning/case/case_objects.h"
 #include "planning/display/display_state.h"
+#include "planning/implants/catalogue_abutments.h"
 #include "planning/implants/implant_planner.h"
 #include "tests/mainwindow/window_fixture.h"
 #include "tests/support/mesh_shapes.h"
@@ -23,6 +31,27 @@
 #include "widgets/objects/widget_set.h"
 
 namespace {
+
+/// Where TL_KEEP_OUTPUTS asks for it, the object's surface where the views show it, as STL.
+void keepInWorld(const oxaPolyData& object, const test::ScratchFolder& folder,
+                 const std::string& name) {
+  const ON_Xform placement = getObjectUserDataXform(&object);
+  double rows[16];
+  for (int r = 0; r < 4; ++r)
+    for (int c = 0; c < 4; ++c) rows[4 * r + c] = placement.m_xform[r][c];
+  vtkNew<vtkTransform> transform;
+  transform->SetMatrix(rows);
+  vtkNew<vtkTransformPolyDataFilter> moved;
+  moved->SetInputData(object.getMesh());
+  moved->SetTransform(transform);
+  const std::string path = (folder / name).string();
+  vtkNew<vtkSTLWriter> writer;
+  writer->SetInputConnection(moved->GetOutputPort());
+  writer->SetFileTypeToBinary();
+  writer->SetFileName(path.c_str());
+  ASSERT_EQ(writer->Write(), 1) << path;
+  test::keepOutput(path, name);
+}
 
 /// The window with the sample catalogue and a case whose box spans -5 to 5 in each direction.
 class ScanAbutmentTest : public WindowTest {
@@ -88,6 +117,16 @@ TEST_F(ScanAbutmentTest, ImplantsStandInTheGridsCellsAboveTheCase) {
   EXPECT_EQ(carrier->getScanBody()->getName(), "SMP-SB-ABUTMENT");
   EXPECT_EQ(carrier->getOrderCodeAbutment(), "SMP-AB-STRAIGHT");
   EXPECT_EQ(doc.implants().findImplantByPosition(10, 2), nullptr);
+  // The body on its abutment, both as the views show them.
+  oxaImplant* seated = doc.implants().findImplantByPosition(10, 1);
+  CatalogueAbutments& shown = doc.implants().catalogueAbutments();
+  shown.buildScanBody(*seated);
+  const oxaPolyData* body = shown.findScanBodyObject(*seated);
+  const oxaPolyData* abutment = shown.findAnchorPolyDataOf(*seated);
+  ASSERT_NE(body, nullptr);
+  ASSERT_NE(abutment, nullptr);
+  keepInWorld(*body, folder, "scanbody-seated.stl");
+  keepInWorld(*abutment, folder, "scanbody-abutment.stl");
   ASSERT_EQ(prompts.shown.size(), 1u);
   EXPECT_THAT(prompts.shown[0].text.toStdString(), testing::HasSubstr("SMP-SB-IMPLANT"));
   EXPECT_TRUE(window->isVisible());

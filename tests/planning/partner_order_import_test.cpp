@@ -1,7 +1,13 @@
 #include "planning/import/partner_order_import.h"
 
 #include <gmock/gmock.h>
+#include <vtkCleanPolyData.h>
+#include <vtkNew.h>
 #include <vtkPolyData.h>
+#include <vtkPolyDataConnectivityFilter.h>
+#include <vtkSTLWriter.h>
+#include <vtkTransform.h>
+#include <vtkTransformPolyDataFilter.h>
 
 #include <sstream>
 
@@ -31,6 +37,7 @@
 #include "tests/planning/viewed_document.h"
 #include "tests/support/mesh_shapes.h"
 #include "tests/support/python.h"
+#include "tests/support/test_files.h"
 #include "volume/volume_data.h"
 #include "widgets/objects/box_widget.h"
 
@@ -209,6 +216,40 @@ TEST(PartnerOrderImport, ScrewAxesHaveTheKitsRadiusAndFifteenTimesTheDirection) 
   for (int t = 0; t < 2; ++t) {
     EXPECT_NEAR(longest[t], 15 * tubes[t].direction.Length() + tubes[t].radius, 0.01);
   }
+
+  // For outside checks: the first implant's tube where the views show it, beside what the order
+  // says of it.
+  const ON_Xform placement = getObjectUserDataXform(axes);
+  double rows[16];
+  for (int r = 0; r < 4; ++r)
+    for (int c = 0; c < 4; ++c) rows[4 * r + c] = placement.m_xform[r][c];
+  vtkNew<vtkTransform> transform;
+  transform->SetMatrix(rows);
+  vtkNew<vtkTransformPolyDataFilter> moved;
+  moved->SetInputData(mesh);
+  moved->SetTransform(transform);
+  const ON_3dPoint start = placement * tubes[0].start;
+  const ON_3dVector direction = placement * tubes[0].direction;
+  vtkNew<vtkPolyDataConnectivityFilter> first;
+  first->SetInputConnection(moved->GetOutputPort());
+  first->SetExtractionModeToClosestPointRegion();
+  first->SetClosestPoint(start.x, start.y, start.z);
+  vtkNew<vtkCleanPolyData> kept;
+  kept->SetInputConnection(first->GetOutputPort());
+  const test::ScratchFolder files;
+  const std::string stl = (files / "order-screw-axis.stl").string();
+  vtkNew<vtkSTLWriter> writer;
+  writer->SetInputConnection(kept->GetOutputPort());
+  writer->SetFileTypeToBinary();
+  writer->SetFileName(stl.c_str());
+  ASSERT_EQ(writer->Write(), 1);
+  const nlohmann::json values = {{"radius", tubes[0].radius},
+                                 {"length", 15 * tubes[0].direction.Length()},
+                                 {"start", {start.x, start.y, start.z}},
+                                 {"direction", {direction.x, direction.y, direction.z}}};
+  test::writeBytes(files / "order-screw-axis.json", values.dump(2) + "\n");
+  test::keepOutput(stl, "order-screw-axis.stl");
+  test::keepOutput(files / "order-screw-axis.json", "order-screw-axis.json");
 }
 
 TEST(PartnerOrderImport, BrokenOrMissingOrderFilesLeaveTheCaseAsItWas) {
@@ -356,6 +397,8 @@ TEST(PartnerOrderImport, PresetsTheNewCasesFormFromTheOrder) {
   EXPECT_EQ(form.jaw, 1);
   EXPECT_TRUE(form.jawIsFixed);
   EXPECT_EQ(form.woxCode, "conID-not-found,01000_12/5 x");
+  // Without an approved construction, the order's number alone is the case's System ID.
+  EXPECT_EQ(form.caseIdOverride, "01000_12/5 x");
   EXPECT_EQ(form.patientName, "Doe");
   std::string info =
       viewed.session.model().caseAttributeText("Prentix_caseInfo_crypt").toStdString();
