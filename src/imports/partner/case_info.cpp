@@ -97,7 +97,7 @@ std::string readPrentixCaseInfo(const oxaPrentixData& data, std::string& constru
   if (answerText.empty() || answer.is_discarded()) answer = nullptr;
 
   std::string approval;
-  constructionId = "conID-not-found";
+  constructionId = kNoConstructionId;
   const OrderedJson& holder = [&]() -> const OrderedJson& {
     static const OrderedJson empty = OrderedJson::object();
     const OrderedJson* found =

@@ -42,7 +42,11 @@ void presetFromOrder(CTarveluneDoc& doc, const oxaPrentixData& order, NewCaseFor
   std::string info = readPrentixCaseInfo(order, constructionId, false);
   const QString number = QString::fromStdString(orderNo);
   form.woxCode = QString::fromStdString(constructionId) + "," + number;
-  form.caseIdOverride = QString::fromStdString(constructionId) + " " + number;
+  // The shell keeps the code as it is; the form's System ID names no construction that is not
+  // there.
+  form.caseIdOverride = constructionId == kNoConstructionId
+                            ? number
+                            : QString::fromStdString(constructionId) + " " + number;
   TextScrambler::encipherInPlace(info);
   doc.session().model().setCaseAttribute(QString::fromStdString(info), "Prentix_caseInfo_crypt");
   form.caseType = "Vortal/Prentix";
