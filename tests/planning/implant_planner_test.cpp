@@ -50,7 +50,9 @@
 #include "tests/planning/implant_step.h"
 #include "tests/planning/viewed_document.h"
 #include "tests/support/fake_step_bar.h"
+#include "tests/support/imported_volume.h"
 #include "tools/phantom/phantom.h"
+#include "volume/voxels.h"
 #include "widgets/widget_host.h"
 
 namespace {
@@ -543,6 +545,22 @@ class ImplantsOnAnArch : public ScratchCatalogue {
   test::ViewedDocument viewed;
   CTarveluneDoc& doc = viewed.doc;
 };
+
+// The chart's implant stands below its tooth's place on the arch; where no bone lies there, it
+// hangs from the arch's plane and looks planned, so the user is told at once.
+TEST_F(ImplantsOnAnArch, AChartsImplantWithoutBoneBelowItsPlaceIsToldAtOnce) {
+  test::showImported(doc, allocateImage({{60, 60, 60}, {1, 1, 1}, {-30, -30, -50}}));
+  begin();
+  oxaImplant* implant = doc.implants().insertImplantFromDescription(3, 6,
+                                                                    {.company = kSample,
+                                                                     .series = "Straight",
+                                                                     .diameter = "4.0",
+                                                                     .length = "10.0",
+                                                                     .orderCode = "SMP-ST-40-100"});
+  ASSERT_NE(implant, nullptr);
+  EXPECT_THAT(viewed.prompts.text(),
+              testing::HasSubstr("No bone was found within 30 mm of the arch at tooth 36"));
+}
 
 // Each maker's model faces the cheek with a side of its own: changing to it turns the implant
 // about its axis so that that side faces away from the arch's inside.

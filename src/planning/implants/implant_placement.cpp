@@ -58,8 +58,18 @@ bool ImplantPlanner::placeImplantOnSurface(oxaImplant& implant, const Point3d& p
        .across = *across,
        .boneLevel = static_cast<double>(m_doc.session().options().m_nVolumeViewBoneLevel),
        .depth = length > 0 ? length : kDefaultRidgeDepth});
-  return site ? placeImplant(implant, site->crest, site->axis, showInViews)
-              : placeImplant(implant, point, outward, showInViews);
+  if (site) return placeImplant(implant, site->crest, site->axis, showInViews);
+  const bool placed = placeImplant(implant, point, outward, showInViews);
+  // Hung from the arch's plane, it may stand wholly outside the jaw while it looks planned.
+  m_doc.prompts().warn(
+      QCoreApplication::translate(
+          "Message",
+          "No bone was found within 30 mm of the arch at tooth %1. The implant stands on the "
+          "arch's plane, where there may be no bone: move the arch onto the jaw, or the implant "
+          "into the bone.")
+          .arg(implant.getFdiNumber()),
+      QCoreApplication::translate("Message", "Implant outside the bone"));
+  return placed;
 }
 
 namespace {
