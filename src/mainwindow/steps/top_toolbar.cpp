@@ -1,5 +1,6 @@
 #include "mainwindow/steps/top_toolbar.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QGridLayout>
 #include <QToolTip>
@@ -71,6 +72,10 @@ TopToolbar::TopToolbar(CTarveluneDoc& doc, const ViewGroup& views, QWidget* pare
   setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
   setStyleSheet(kStyleSheet);
   connect(&m_saveBlink, &QTimer::timeout, this, [this] {
+    // Every change of the picture composes the whole window anew, the views' pictures with it,
+    // which costs a software OpenGL a tenth of a core: not while a question waits, nor unseen.
+    const QWidget* shown = window();
+    if (QApplication::activeModalWidget() || !shown->isVisible() || shown->isMinimized()) return;
     m_saveLit = !m_saveLit;
     setSaveButtonLook(kAnimated);
   });

@@ -54,6 +54,9 @@ class TopToolbar : public QFrame {
   bool buttonsEnabled() const { return m_buttonsEnabled; }
   /// Null for a command that switches no tool mode.
   ToolButton* getMethodButton(oxaGuiCommand command) const;
+  /// Ticks while the save button asks for the first save; a tick changes its look unless a
+  /// question waits or the window is out of sight.
+  const QTimer& saveBlinkTimer() const { return m_saveBlink; }
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
