@@ -167,11 +167,13 @@ TEST_F(MenuReach, ANewAccountsCaseHasEveryBuiltMenuAndEachEntryAnswers) {
   EXPECT_TRUE(hasDicom);
   test::keepOutput(exported, "volume-export");
 
-  // "&New" empties the window of the case.
+  // "&New" empties the window of the case, once the user lets unsaved changes go.
   QAction* emptying = entry("&File", "&New");
   ASSERT_NE(emptying, nullptr);
+  doc().session().SetModifiedFlag(true);
+  const auto letGo = dialogs.expectMessage("new-unsaved", "not saved", "Yes");
   emptying->trigger();
-  EXPECT_TRUE(waitUntil([&] { return !getVolumeData(doc().session().model()); }));
+  EXPECT_TRUE(waitUntil([&] { return *letGo && !getVolumeData(doc().session().model()); }));
   picture("emptied");
 }
 

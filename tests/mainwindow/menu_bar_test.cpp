@@ -1,3 +1,5 @@
+#include <vtkPolyData.h>
+
 #include <QAction>
 #include <QApplication>
 #include <QFile>
@@ -8,16 +10,20 @@
 #include <chrono>
 #include <nlohmann/json.hpp>
 
+#include "casefile/document/document.h"
+#include "casefile/meshes/mesh_conversions.h"
 #include "comm/comm_object.h"
 #include "comm/old_comm_object.h"
 #include "dialogs/coordinate_system_chooser.h"
 #include "dialogs/object_chooser.h"
 #include "mainwindow/menus/window_menus.h"
 #include "planning/case/case_loading.h"
+#include "planning/case/case_objects.h"
 #include "shell/local_account.h"
 #include "shell/shell_server.h"
 #include "tests/mainwindow/window_fixture.h"
 #include "tests/support/fake_shell_client.h"
+#include "tests/support/mesh_shapes.h"
 
 namespace {
 
@@ -144,6 +150,26 @@ TEST_F(MenuBar, SetActiveObjectOpensTheChooserOfTheVersionsMeshes) {
   ASSERT_NE(shown, windows.end());
   (*shown)->close();
   (*shown)->deleteLater();
+}
+
+// "&New" empties the window of the case: not of unsaved planning, unless the user says so.
+TEST_F(MenuBar, NewAsksBeforeItThrowsAwayUnsavedPlanning) {
+  setMenuOptions(1024);
+  loadCase();
+  const CFlatMesh box = test::boxMesh({0, 0, 0}, {1, 1, 1});
+  ASSERT_NE(doc.objects().addPolyData(meshToPolyData(&box), "Planned"), nullptr);
+  session.SetModifiedFlag(true);
+  QAction* emptying = entry("&New");
+  ASSERT_NE(emptying, nullptr);
+
+  prompts.answers = {QMessageBox::No};
+  emptying->trigger();
+  EXPECT_THAT(prompts.text(), testing::HasSubstr("not saved"));
+  EXPECT_NE(session.model().findObjectByName("Planned"), nullptr);
+
+  prompts.answers = {QMessageBox::Yes};
+  emptying->trigger();
+  EXPECT_EQ(session.model().findObjectByName("Planned"), nullptr);
 }
 
 TEST_F(MenuBar, ACommandsEntryShowsOnlyWhileTheProgramCanRunIt) {

@@ -2,6 +2,9 @@
 
 #include <vtkActor.h>
 
+#include <QCoreApplication>
+#include <QMessageBox>
+
 #include "casefile/document/document.h"
 #include "casefile/objects/poly_data.h"
 #include "casefile/objects/user_data.h"
@@ -24,6 +27,7 @@
 #include "planning/volume_view/picture_planes.h"
 #include "planning/volume_view/volume_rendering.h"
 #include "planning/workflow/workflow.h"
+#include "support/prompts/user_prompts.h"
 #include "views/frames/volume_frame.h"
 #include "volume/volume_data.h"
 #include "widgets/objects/mesh_display.h"
@@ -36,7 +40,20 @@ void push(CTarveluneDoc& doc, std::unique_ptr<QUndoCommand> command) {
 
 }  // namespace
 
-void newFile(MainWindow& window) { window.document().session().removeAllFromViews(); }
+// Ctrl+N is one slip away: a planning that is not saved is not thrown away without a word.
+void newFile(MainWindow& window) {
+  CTarveluneDoc& doc = window.document();
+  if (doc.session().needsSave() &&
+      doc.prompts().ask(
+          QCoreApplication::translate("Message",
+                                      "The planning has changes that are not saved. Empty the "
+                                      "window and lose them?"),
+          QCoreApplication::translate("Message", "New"), QMessageBox::Yes | QMessageBox::No,
+          QMessageBox::No) != QMessageBox::Yes) {
+    return;
+  }
+  doc.session().removeAllFromViews();
+}
 
 void saveFile(MainWindow& window) { window.document().storage().saveCase(false, true, true); }
 
