@@ -1,11 +1,5 @@
 #include "mainwindow/combination_test.h"
 
-#include <vtkNew.h>
-#include <vtkPolyData.h>
-#include <vtkSTLWriter.h>
-#include <vtkTransform.h>
-#include <vtkTransformPolyDataFilter.h>
-
 #include <QFile>
 #include <algorithm>
 #include <functional>
@@ -25,6 +19,7 @@
 #include "planning/implants/implant_planner.h"
 #include "tests/mainwindow/window_fixture.h"
 #include "tests/support/mesh_shapes.h"
+#include "tests/support/placed_stl.h"
 #include "tests/support/test_files.h"
 #include "widgets/objects/box_widget.h"
 #include "widgets/objects/mesh_display.h"
@@ -35,22 +30,9 @@ namespace {
 /// Where TL_KEEP_OUTPUTS asks for it, the object's surface where the views show it, as STL.
 void keepInWorld(const oxaPolyData& object, const test::ScratchFolder& folder,
                  const std::string& name) {
-  const ON_Xform placement = getObjectUserDataXform(&object);
-  double rows[16];
-  for (int r = 0; r < 4; ++r)
-    for (int c = 0; c < 4; ++c) rows[4 * r + c] = placement.m_xform[r][c];
-  vtkNew<vtkTransform> transform;
-  transform->SetMatrix(rows);
-  vtkNew<vtkTransformPolyDataFilter> moved;
-  moved->SetInputData(object.getMesh());
-  moved->SetTransform(transform);
-  const std::string path = (folder / name).string();
-  vtkNew<vtkSTLWriter> writer;
-  writer->SetInputConnection(moved->GetOutputPort());
-  writer->SetFileTypeToBinary();
-  writer->SetFileName(path.c_str());
-  ASSERT_EQ(writer->Write(), 1) << path;
-  test::keepOutput(path, name);
+  const auto moved = test::placed(object.getMesh(), getObjectUserDataXform(&object));
+  ASSERT_TRUE(test::writeStl(moved->GetOutputPort(), folder / name)) << name;
+  test::keepOutput(folder / name, name);
 }
 
 /// The window with the sample catalogue and a case whose box spans -5 to 5 in each direction.

@@ -551,12 +551,7 @@ class ImplantsOnAnArch : public ScratchCatalogue {
 TEST_F(ImplantsOnAnArch, AChartsImplantWithoutBoneBelowItsPlaceIsToldAtOnce) {
   test::showImported(doc, allocateImage({{60, 60, 60}, {1, 1, 1}, {-30, -30, -50}}));
   begin();
-  oxaImplant* implant = doc.implants().insertImplantFromDescription(3, 6,
-                                                                    {.company = kSample,
-                                                                     .series = "Straight",
-                                                                     .diameter = "4.0",
-                                                                     .length = "10.0",
-                                                                     .orderCode = "SMP-ST-40-100"});
+  oxaImplant* implant = doc.implants().insertImplantFromDescription(3, 6, kSampleImplant);
   ASSERT_NE(implant, nullptr);
   EXPECT_THAT(viewed.prompts.text(),
               testing::HasSubstr("No bone was found within 30 mm of the arch at tooth 36"));

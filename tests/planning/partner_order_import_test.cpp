@@ -5,9 +5,6 @@
 #include <vtkNew.h>
 #include <vtkPolyData.h>
 #include <vtkPolyDataConnectivityFilter.h>
-#include <vtkSTLWriter.h>
-#include <vtkTransform.h>
-#include <vtkTransformPolyDataFilter.h>
 
 #include <sstream>
 
@@ -36,6 +33,7 @@
 #include "support/texts/text_cipher.h"
 #include "tests/planning/viewed_document.h"
 #include "tests/support/mesh_shapes.h"
+#include "tests/support/placed_stl.h"
 #include "tests/support/python.h"
 #include "tests/support/test_files.h"
 #include "volume/volume_data.h"
@@ -220,16 +218,9 @@ TEST(PartnerOrderImport, ScrewAxesHaveTheKitsRadiusAndFifteenTimesTheDirection) 
   // For outside checks: the first implant's tube where the views show it, beside what the order
   // says of it.
   const ON_Xform placement = getObjectUserDataXform(axes);
-  double rows[16];
-  for (int r = 0; r < 4; ++r)
-    for (int c = 0; c < 4; ++c) rows[4 * r + c] = placement.m_xform[r][c];
-  vtkNew<vtkTransform> transform;
-  transform->SetMatrix(rows);
-  vtkNew<vtkTransformPolyDataFilter> moved;
-  moved->SetInputData(mesh);
-  moved->SetTransform(transform);
   const ON_3dPoint start = placement * tubes[0].start;
   const ON_3dVector direction = placement * tubes[0].direction;
+  const auto moved = test::placed(mesh, placement);
   vtkNew<vtkPolyDataConnectivityFilter> first;
   first->SetInputConnection(moved->GetOutputPort());
   first->SetExtractionModeToClosestPointRegion();
@@ -237,12 +228,8 @@ TEST(PartnerOrderImport, ScrewAxesHaveTheKitsRadiusAndFifteenTimesTheDirection) 
   vtkNew<vtkCleanPolyData> kept;
   kept->SetInputConnection(first->GetOutputPort());
   const test::ScratchFolder files;
-  const std::string stl = (files / "order-screw-axis.stl").string();
-  vtkNew<vtkSTLWriter> writer;
-  writer->SetInputConnection(kept->GetOutputPort());
-  writer->SetFileTypeToBinary();
-  writer->SetFileName(stl.c_str());
-  ASSERT_EQ(writer->Write(), 1);
+  const auto stl = files / "order-screw-axis.stl";
+  ASSERT_TRUE(test::writeStl(kept->GetOutputPort(), stl));
   const nlohmann::json values = {{"radius", tubes[0].radius},
                                  {"length", 15 * tubes[0].direction.Length()},
                                  {"start", {start.x, start.y, start.z}},
