@@ -20,7 +20,6 @@
 #include "planning/tarvelune_doc.h"
 #include "tests/journey/phantom_window.h"
 #include "tests/journey/window_driver.h"
-#include "tests/support/test_files.h"
 #include "volume/volume_data.h"
 
 namespace {
@@ -165,7 +164,6 @@ TEST_F(MenuReach, ANewAccountsCaseHasEveryBuiltMenuAndEachEntryAnswers) {
   for (const auto& file : fs::recursive_directory_iterator(exported))
     hasDicom |= file.path().extension() == ".dcm";
   EXPECT_TRUE(hasDicom);
-  test::keepOutput(exported, "volume-export");
 
   // "&New" empties the window of the case, once the user lets unsaved changes go.
   QAction* emptying = entry("&File", "&New");
