@@ -42,6 +42,9 @@ class oxaInteractorStyleArcballCamera : public vtkInteractorStyleTrackballCamera
   void OnMouseWheelBackward() override { turnWheel(false); }
   void OnMouseWheelLeft() override;
   void OnMouseWheelRight() override;
+  /// VTK's keys fly, reset, pick, show wireframe or stereo and quit, each a render or many in a
+  /// view that may take seconds to cast; the 3-D view has no keys of its own.
+  void OnChar() override {}
   /// Applies the rotation and renders.
   void Rotate() override;
   void EndRotate() override;

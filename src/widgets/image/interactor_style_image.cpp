@@ -112,11 +112,12 @@ void oxaInteractorStyleImage::OnChar() {
   const bool modified = Interactor->GetShiftKey() || Interactor->GetControlKey();
   if (key == 'f' || key == 'F') {
     flyToMouse();
-  } else if ((key == 'r' || key == 'R') && !modified) {
+  } else if (key == 'r' || key == 'R') {
+    // With Shift or Ctrl, VTK's reset of the camera; the plane resets the window as well.
+    if (modified) return Superclass::OnChar();
     InvokeEvent(vtkCommand::ResetWindowLevelEvent, this);
-  } else {
-    Superclass::OnChar();
   }
+  // VTK's other keys (wireframe, stereo, pick, quit...) are none of a slice view's.
 }
 
 void oxaInteractorStyleImage::flyToMouse() {

@@ -10,8 +10,8 @@ class ISliceViewHost;
 ///
 /// A left drag pans. A right drag asks for window and level; with Shift it picks and with Ctrl it
 /// zooms. The wheel scrolls slices or zooms, more finely with Alt. F flies to the point under the
-/// mouse and R asks to reset the window. Window, level and picks are only announced, by VTK's
-/// events of those names.
+/// mouse and R asks to reset the window; with Shift or Ctrl, R resets the camera. Other keys do
+/// nothing. Window, level and picks are only announced, by VTK's events of those names.
 class oxaInteractorStyleImage : public vtkInteractorStyleTrackballCamera {
  public:
   static oxaInteractorStyleImage* New();
