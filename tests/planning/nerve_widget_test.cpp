@@ -18,6 +18,7 @@
 #include "planning/window_interfaces.h"
 #include "planning/workflow/workflow.h"
 #include "tests/planning/viewed_document.h"
+#include "tests/support/canal_trials.h"
 #include "tests/support/polyline_distance.h"
 #include "volume/voxels.h"
 #include "widgets/nerves/nerve_widget.h"
@@ -493,6 +494,23 @@ TEST_F(NerveWidgetTest, TheTrackingSaysHowManyPointsItFound) {
   EXPECT_EQ(outside.voxelCount, 0);
   EXPECT_EQ(shownProgressDialog(), nullptr);
   EXPECT_EQ(doc.nerves().trackingResult(), "Tracking nerve failed!");
+}
+
+// The tracking tells where the canal could not be told from the bone and its course is a guess.
+class CanalGaps : public NerveWidgetTest {};
+
+TEST_F(CanalGaps, TheUserIsToldWhereTheCanalCouldNotBeTold) {
+  oxaVolumeData& ct = *getVolumeData(session.model());
+  const auto thin = test::leftCanalVolume(0.6);
+  ct.setImage(thin->getImageData());
+  ct.computeHistogram();
+  const auto clicks = test::canalClicks({0, 0, 0});
+  const NerveTrack track = doc.nerves().trackNerve(clicks[0], clicks[1]);
+  ASSERT_FALSE(track.uncertain.empty());
+  ASSERT_EQ(prompts.shown.size(), 1u);
+  EXPECT_TRUE(prompts.shown.front().text.startsWith("The canal could not be told from the bone"));
+  EXPECT_TRUE(prompts.shown.front().text.contains(
+      QString::number(track.uncertain.front().length, 'f', 1) + " mm from"));
 }
 
 TEST_F(NerveWidgetTest, UnknownCommandsAndMissingMarkersChangeNothing) {

@@ -62,7 +62,8 @@ class TissuePainter {
       : m_edge(std::hypot(options.blur, 1.4 * options.voxelSize) / 2),
         m_body(options.pyramid ? &sample_pyramid::signedDistance
                : options.brick ? &sample_brick::signedDistance
-                               : nullptr) {}
+                               : nullptr),
+        m_stretches(options.canalStretches) {}
 
   double greyValue(const JawColumn& column, const Vec3& p) const {
     const JawSample jaw = column.sample(p.z());
@@ -88,12 +89,22 @@ class TissuePainter {
     constexpr double kLigament = 500;
     const double cortex = mix(1.3, 2.4, ramp(-14, -36, p.z()));
     const double spongy = kSpongyBone + 130 * smoothNoise(p / 0.9) + 50 * smoothNoise(p / 4);
-    const double canal = column.canalDistance(p.z());
+    double along = 0;
+    const double canal = column.canalDistance(p.z(), along);
+    const CanalStretch* stretch = stretchAt(along);
 
-    double value = mix(spongy, kLining, inside(std::min(canal - 0.45, jaw.tooth - 0.65)));
+    const double lining = stretch ? jaw.tooth - 0.65 : std::min(canal - 0.45, jaw.tooth - 0.65);
+    double value = mix(spongy, kLining, inside(lining));
     value = mix(kCorticalBone, value, inside(jaw.bone + cortex));
     value = mix(value, kLigament, inside(jaw.tooth - 0.25));
-    return mix(value, kSoftTissue, inside(canal));
+    return mix(value, stretch && stretch->darkLumen ? spongy : kSoftTissue, inside(canal));
+  }
+
+  const CanalStretch* stretchAt(double along) const {
+    for (const CanalStretch& stretch : m_stretches) {
+      if (along >= stretch.from && along <= stretch.from + stretch.length) return &stretch;
+    }
+    return nullptr;
   }
 
   double tooth(const JawSample& jaw, const Vec3& p) const {
@@ -106,6 +117,7 @@ class TissuePainter {
   double m_edge;  ///< Half the width of an edge.
   /// The reference body's signed distance in its own frame; none without one.
   double (*m_body)(double x, double y, double z);
+  std::vector<CanalStretch> m_stretches;
   Pose m_toBrick = truth().brick.inverse();
   Vec3 m_marker = toVec(truth().marker);
   double m_markerRadius = truth().markerRadius;

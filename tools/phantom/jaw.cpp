@@ -110,6 +110,18 @@ const std::vector<Vec3>& canalLine(bool left) {
   return left ? leftLine : rightLine;
 }
 
+const std::vector<double>& canalLengths(bool left) {
+  static const auto lengths = [] {
+    const auto& line = canalLine(true);
+    std::vector<double> along{0};
+    for (std::size_t i = 1; i < line.size(); ++i)
+      along.push_back(along.back() + (line[i] - line[i - 1]).norm());
+    return along;
+  }();
+  (void)left;  // The right canal mirrors the left.
+  return lengths;
+}
+
 JawColumn::JawColumn(double x, double y) : m_position(x, y), m_place(toArch(x, y)) {
   const double along = std::abs(m_place.along);
   const double gap = gapShare(m_place.along);
@@ -152,6 +164,23 @@ JawSample JawColumn::sample(double z) const {
   const double collar = smoothMax(sockets - 0.5, z - m_crest - 2.8 - 2 * m_papilla, 1.6);
   result.gums = smoothMin(smoothMin(body, ramus, 4) - kGumThickness, collar, 2);
   return result;
+}
+
+double JawColumn::canalDistance(double z, double& along) const {
+  const Vec3 point(m_position.x(), m_position.y(), z);
+  const auto& canal = canalLine(m_position.x() > 0);
+  const auto& lengths = canalLengths(m_position.x() > 0);
+  double distance = kFar;
+  along = 0;
+  for (const Vec3* segment : m_canalSegments) {
+    const double d = taperedRod(point, segment[0], segment[1], kCanalRadius, kCanalRadius);
+    if (d >= distance) continue;
+    distance = d;
+    const Vec3 axis = segment[1] - segment[0];
+    const double t = std::clamp((point - segment[0]).dot(axis) / axis.squaredNorm(), 0.0, 1.0);
+    along = lengths[segment - canal.data()] + t * axis.norm();
+  }
+  return distance;
 }
 
 double JawColumn::canalDistance(double z) const {

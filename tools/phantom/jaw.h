@@ -13,6 +13,8 @@ bool isMissing(const ToothShape& tooth);
 
 /// From the mandibular foramen to the mental foramen.
 const std::vector<Vec3>& canalLine(bool left);
+/// How far along the line its points lie.
+const std::vector<double>& canalLengths(bool left);
 
 /// Signed distances from one point, negative inside.
 struct JawSample {
@@ -32,6 +34,8 @@ class JawColumn {
   const ArchPlace& place() const { return m_place; }
   JawSample sample(double z) const;
   double canalDistance(double z) const;
+  /// The same, with how far along the nearest canal, from the mandibular foramen, the point lies.
+  double canalDistance(double z, double& along) const;
 
  private:
   Vec2 m_position;

@@ -75,6 +75,19 @@ const Truth& truth();
 double distanceToScanSurface(const Point& point);
 double distanceToBone(const Point& point);
 
+/// A stretch of both nerve canals, in mm along them from the mandibular foramen, where the bone
+/// about the lumen has no lining; with `darkLumen` the lumen there is as grey as the marrow, so
+/// that the canal cannot be told from the bone.
+struct CanalStretch {
+  double from = 0;
+  double length = 0;
+  bool darkLumen = false;
+};
+
+/// How far along its centre line, from the mandibular foramen, a point of a canal's centre line
+/// lies, in mm.
+double alongCanal(bool left, const Point& point);
+
 struct VolumeOptions {
   double voxelSize = 1.0;
   Point low{-60, -52, -50};  ///< Centre of the first voxel.
@@ -85,6 +98,7 @@ struct VolumeOptions {
   /// With the sample reference pyramid (`tools/sample_meshes/sample_pyramid.h`) where the brick
   /// would stand, in its place.
   bool pyramid = false;
+  std::vector<CanalStretch> canalStretches = {};
 };
 
 struct Volume {

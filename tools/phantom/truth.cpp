@@ -54,6 +54,22 @@ Truth makeTruth() {
 
 }  // namespace
 
+double alongCanal(bool left, const Point& point) {
+  const auto& line = canalLine(left);
+  const auto& lengths = canalLengths(left);
+  const Vec3 p = toVec(point);
+  double nearest = kFar, along = 0;
+  for (std::size_t i = 0; i + 1 < line.size(); ++i) {
+    const Vec3 axis = line[i + 1] - line[i];
+    const double t = std::clamp((p - line[i]).dot(axis) / axis.squaredNorm(), 0.0, 1.0);
+    const double distance = (line[i] + t * axis - p).norm();
+    if (distance >= nearest) continue;
+    nearest = distance;
+    along = lengths[i] + t * axis.norm();
+  }
+  return along;
+}
+
 Pose Pose::fromAxisAngle(const Point& axis, double degrees, const Point& translation) {
   const Eigen::Matrix3d matrix(
       Eigen::AngleAxisd(degrees * std::numbers::pi / 180, toVec(axis).normalized()));

@@ -130,11 +130,16 @@ Vec3d tangentAt(const std::vector<Point3d>& path, std::size_t index) {
 /// The middle of the cross-section through `point` square to `tangent`: the point whose offsets
 /// along each line across best match the halves of the differences of its wall distances. None
 /// where walls close the section on too few sides.
-std::optional<Point3d> middleOfSection(const GreySampler& grey, const Interval& lumen,
-                                       const Point3d& point, const Vec3d& tangent, double step) {
+struct Section {
+  Point3d middle;
+  double radius;  ///< The mean of the lines' half lengths.
+};
+
+std::optional<Section> sectionAt(const GreySampler& grey, const Interval& lumen,
+                                 const Point3d& point, const Vec3d& tangent, double step) {
   const Vec3d u = orthogonalVector(tangent).normalized();
   const Vec3d v = cross(tangent, u);
-  double uu = 0, uv = 0, vv = 0, bu = 0, bv = 0;
+  double uu = 0, uv = 0, vv = 0, bu = 0, bv = 0, radii = 0;
   int lines = 0;
   for (int k = 0; k < kLines; ++k) {
     const double angle = k * std::numbers::pi / kLines;
@@ -143,6 +148,7 @@ std::optional<Point3d> middleOfSection(const GreySampler& grey, const Interval& 
     const auto behind = wallDistance(grey, lumen, point, -direction, step);
     if (!ahead || !behind) continue;
     const double shift = (*ahead - *behind) / 2, cu = std::cos(angle), cv = std::sin(angle);
+    radii += (*ahead + *behind) / 2;
     uu += cu * cu, uv += cu * cv, vv += cv * cv, bu += shift * cu, bv += shift * cv;
     ++lines;
   }
@@ -150,7 +156,13 @@ std::optional<Point3d> middleOfSection(const GreySampler& grey, const Interval& 
   const double determinant = uu * vv - uv * uv;
   if (lines < kLines * 3 / 4 || determinant < 1e-6) return std::nullopt;
   const double a = (vv * bu - uv * bv) / determinant, b = (uu * bv - uv * bu) / determinant;
-  return point + a * u + b * v;
+  return Section{point + a * u + b * v, radii / lines};
+}
+
+std::optional<Point3d> middleOfSection(const GreySampler& grey, const Interval& lumen,
+                                       const Point3d& point, const Vec3d& tangent, double step) {
+  const auto section = sectionAt(grey, lumen, point, tangent, step);
+  return section ? std::optional(section->middle) : std::nullopt;
 }
 
 /// The steps from a voxel to the voxels within a radius of it, nearest first, the voxel itself
@@ -347,15 +359,27 @@ std::vector<Point3d> centreInCanal(vtkImageData* image, const std::vector<Point3
 
 int countOpenSections(vtkImageData* image, const std::vector<Point3d>& path,
                       const Interval& lumen) {
-  if (!hasShortVoxels(image) || path.size() < 2 || !lumen.isSet) {
-    return static_cast<int>(path.size());
-  }
+  return static_cast<int>(std::ranges::count(closedSections(image, path, lumen), false));
+}
+
+std::vector<bool> closedSections(vtkImageData* image, const std::vector<Point3d>& path,
+                                 const Interval& lumen) {
+  std::vector<bool> closed;
+  for (const auto& radius : sectionRadii(image, path, lumen)) closed.push_back(radius.has_value());
+  return closed;
+}
+
+std::vector<std::optional<double>> sectionRadii(vtkImageData* image,
+                                                const std::vector<Point3d>& path,
+                                                const Interval& lumen) {
+  std::vector<std::optional<double>> radii(path.size());
+  if (!hasShortVoxels(image) || path.size() < 2 || !lumen.isSet) return radii;
   const GreySampler grey(*image);
   const double* spacing = image->GetSpacing();
   const double step = std::min({spacing[0], spacing[1], spacing[2]}) / 5;
-  int open = 0;
   for (std::size_t i = 0; i < path.size(); ++i) {
-    if (!middleOfSection(grey, lumen, path[i], tangentAt(path, i), step)) ++open;
+    if (const auto section = sectionAt(grey, lumen, path[i], tangentAt(path, i), step))
+      radii[i] = section->radius;
   }
-  return open;
+  return radii;
 }

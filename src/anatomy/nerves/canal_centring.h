@@ -1,5 +1,6 @@
 #pragma once
 
+#include <optional>
 #include <vector>
 
 #include "kernel/base/interval.h"
@@ -25,6 +26,13 @@ std::vector<Point3d> centreInCanal(vtkImageData* image, const std::vector<Point3
 /// runs through the bone or tissue of the canal's grey, or out of a foramen. All of them where
 /// the image has no signed 16-bit voxels.
 int countOpenSections(vtkImageData* image, const std::vector<Point3d>& path, const Interval& lumen);
+/// The same for each point of the path: whether walls close its cross-section.
+std::vector<bool> closedSections(vtkImageData* image, const std::vector<Point3d>& path,
+                                 const Interval& lumen);
+/// And how wide they are: the mean of half the lengths of the lines across them, in mm.
+std::vector<std::optional<double>> sectionRadii(vtkImageData* image,
+                                                const std::vector<Point3d>& path,
+                                                const Interval& lumen);
 
 /// How far from a point the canal that it was meant to lie in is looked for, in mm.
 inline constexpr double kCanalReach = 1.5;

@@ -11,6 +11,7 @@
 #include <optional>
 #include <tuple>
 
+#include "anatomy/nerves/canal_bridge.h"
 #include "anatomy/nerves/canal_centring.h"
 #include "anatomy/nerves/voxel_path_map.h"
 
@@ -86,6 +87,7 @@ struct CanalSearch {
   int openSections = 0;  ///< Of the centred path's points, those that no canal's walls enclose.
   bool holdsMiddles = false;  ///< Whether the band followed holds the canal's middle at both ends.
   bool cancelled = false;
+  Interval lumen;  ///< The grey values of the canal that the search followed.
 };
 
 // `middles` are the grey values of the canal's middle at the two points. `steps` counts the steps
@@ -126,6 +128,7 @@ CanalSearch searchCanal(vtkImageData* image, const Seeds& seeds, const Interval&
   // The canal is what the search may walk through without cost, and as much again beside it.
   const Interval& band = map.pixelRange();
   const Interval lumen(band.start - band.length(), band.end + band.length());
+  result.lumen = lumen;
   result.centred = centreInCanal(image, voxels, lumen);
   result.openSections = countOpenSections(image, result.centred, lumen);
   return result;
@@ -181,7 +184,22 @@ NerveTrack trackNerveCanal(vtkImageData* image, const Point3d& start, const Poin
   }
   if (!best) return track;
   track.voxelCount = best->voxelCount;
+  // A path that no walls close at most of its points ran out of a foramen and round the jaw, as
+  // where the lumen cannot be told from the marrow no path through the canal is closed.
+  std::vector<Point3d> path = best->centred;
+  if (4 * best->openSections > static_cast<int>(best->centred.size())) {
+    if (auto bridged = bridgeCanal(image, startId, endId, best->lumen)) path = bridged->points;
+  }
+  track.uncertain = smoothOverOpenStretches(image, path, best->lumen);
+  // A path that walls close at fewer than half of its points is no canal that was followed.
+  if (track.uncertain.empty() &&
+      2 * countOpenSections(image, path, best->lumen) > std::ssize(path)) {
+    double length = 0;
+    for (std::size_t i = 0; i + 1 < path.size(); ++i)
+      length += distanceBetween(path[i], path[i + 1]);
+    track.uncertain.push_back({end, start, length});
+  }
   // The path runs from the goal back to the start.
-  track.points = endingAt(best->centred, end, start);
+  track.points = endingAt(std::move(path), end, start);
   return track;
 }

@@ -3,6 +3,7 @@
 #include <functional>
 #include <vector>
 
+#include "anatomy/nerves/canal_bridge.h"
 #include "kernel/base/interval.h"
 #include "kernel/base/vertex.h"
 
@@ -15,6 +16,7 @@ struct NerveTrack {
   std::vector<Point3d> points;
   int voxelCount = 0;  ///< Of the path found; 0 when there is none.
   bool cancelled = false;
+  std::vector<UncertainStretch> uncertain;
 };
 
 /// Told of the search's progress after each step of it, with the number of steps so far. False
@@ -33,6 +35,11 @@ inline constexpr int kMaxNerveTrackSteps = 500'000;
 /// The canal found ends at the two points themselves, which the user set. `range` is the volume's
 /// significant grey range. Gives up after `kMaxNerveTrackSteps` steps of all the searches
 /// together, which `progress` counts. The path found is centred in the canal (`centreInCanal`), as
-/// the search alone keeps to the inside of its bends.
+/// the search alone keeps to the inside of its bends. Where no path through the canal is closed by
+/// its walls all along, as where its lumen is as grey as the marrow, the canal is followed from
+/// either end as far as it can be told and joined by the smooth course between the two parts
+/// (`bridgeCanal`); where the path's sections are open inside the canal, it takes the smooth course
+/// between the parts on either side (`smoothOverOpenStretches`). `NerveTrack::uncertain` names
+/// both.
 NerveTrack trackNerveCanal(vtkImageData* image, const Point3d& start, const Point3d& end,
                            const Interval& range, const NerveTrackProgress& progress = {});

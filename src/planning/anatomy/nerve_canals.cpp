@@ -45,6 +45,26 @@ QString tr(const char* context, const char* text) {
   return QCoreApplication::translate(context, text);
 }
 
+// Where the canal could not be told from the bone, the user checks and corrects it in the slices.
+QString uncertainStretchesText(const std::vector<UncertainStretch>& stretches) {
+  QString places;
+  for (const UncertainStretch& stretch : stretches) {
+    places += tr("VTK-NerveWidget", "<br />%1 mm from (%2, %3, %4) to (%5, %6, %7)")
+                  .arg(stretch.length, 0, 'f', 1)
+                  .arg(stretch.from.x(), 0, 'f', 1)
+                  .arg(stretch.from.y(), 0, 'f', 1)
+                  .arg(stretch.from.z(), 0, 'f', 1)
+                  .arg(stretch.to.x(), 0, 'f', 1)
+                  .arg(stretch.to.y(), 0, 'f', 1)
+                  .arg(stretch.to.z(), 0, 'f', 1);
+  }
+  return tr("VTK-NerveWidget",
+            "The canal could not be told from the bone here:%1<br />There the nerve follows the "
+            "smooth course between the parts on either side, or the way the search found. Check "
+            "it in the slices and set markers where it leaves the canal.")
+      .arg(places);
+}
+
 constexpr ViewType kViews[] = {ViewType::Volume, ViewType::Axial, ViewType::Coronal,
                                ViewType::Sagittal};
 
@@ -322,6 +342,10 @@ NerveTrack NerveCanals::trackNerve(const Point3d& start, const Point3d& end) {
     m_doc.executeCommand(NerveCancelTracking, kCommandToggle, {}, NoGuiCommand, true, {});
   } else if (track.voxelCount == 0) {
     m_doc.prompts().show({.text = m_trackingResult,
+                          .title = tr("VTK-NerveWidget", "Tracking nerve"),
+                          .icon = QMessageBox::Warning});
+  } else if (!track.uncertain.empty()) {
+    m_doc.prompts().show({.text = uncertainStretchesText(track.uncertain),
                           .title = tr("VTK-NerveWidget", "Tracking nerve"),
                           .icon = QMessageBox::Warning});
   }

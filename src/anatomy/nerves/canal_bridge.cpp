@@ -1,0 +1,327 @@
+#include "anatomy/nerves/canal_bridge.h"
+
+#include <vtkDataArray.h>
+#include <vtkImageData.h>
+#include <vtkPointData.h>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <deque>
+#include <unordered_map>
+
+#include "anatomy/nerves/canal_centring.h"
+
+namespace {
+
+// Of a canal 60 mm long and 3 mm across in voxels of 0.1 mm, about 400,000 are lumen.
+constexpr std::size_t kMostVoxels = 2'000'000;
+// Lines through a voxel along the 13 directions of its neighbours; a canal's lumen is closed on
+// both sides of those across it, soft tissue beside the jaw on few.
+constexpr std::array<std::array<int, 3>, 13> kLines = {{{1, 0, 0},
+                                                        {0, 1, 0},
+                                                        {0, 0, 1},
+                                                        {1, 1, 0},
+                                                        {1, -1, 0},
+                                                        {1, 0, 1},
+                                                        {1, 0, -1},
+                                                        {0, 1, 1},
+                                                        {0, 1, -1},
+                                                        {1, 1, 1},
+                                                        {1, 1, -1},
+                                                        {1, -1, 1},
+                                                        {-1, 1, 1}}};
+constexpr int kLeastClosedLines = 9;
+// How far back from its end a part's direction is taken, in mm.
+constexpr double kTangentReach = 2.0;
+// A section narrower or wider than most by more than this share is none that the canal's walls
+// close.
+constexpr double kRadiusTolerance = 0.35;
+// How far about a section that walls do not close the ones that they do are not trusted, in mm.
+constexpr double kRunMargin = 1.0;
+
+class LumenFlood {
+ public:
+  LumenFlood(vtkImageData& image, const Interval& lumen) : m_image(image), m_lumen(lumen) {
+    m_voxels = static_cast<const short*>(image.GetPointData()->GetScalars()->GetVoidPointer(0));
+    image.GetDimensions(m_size.data());
+    const double* spacing = image.GetSpacing();
+    for (int axis = 0; axis < 3; ++axis) m_spacing[axis] = spacing[axis];
+  }
+
+  /// The lumen voxels that join `seed`, each with the one it was reached from. False when there
+  /// were more than `kMostVoxels` of them, or `seed` is none.
+  bool flood(vtkIdType seed) {
+    m_from.clear();
+    if (!isLumen(seed)) return false;
+    m_from.emplace(seed, seed);
+    std::deque<vtkIdType> queue{seed};
+    while (!queue.empty()) {
+      const vtkIdType voxel = queue.front();
+      queue.pop_front();
+      const auto at = indexOf(voxel);
+      for (int k = -1; k <= 1; ++k) {
+        for (int j = -1; j <= 1; ++j) {
+          for (int i = -1; i <= 1; ++i) {
+            const std::array<int, 3> next{at[0] + i, at[1] + j, at[2] + k};
+            if (!inside(next)) continue;
+            const vtkIdType id = idOf(next);
+            if (m_from.contains(id) || !isLumen(id)) continue;
+            m_from.emplace(id, voxel);
+            if (m_from.size() > kMostVoxels) return false;
+            queue.push_back(id);
+          }
+        }
+      }
+    }
+    return true;
+  }
+
+  const std::unordered_map<vtkIdType, vtkIdType>& reached() const { return m_from; }
+
+  /// From `voxel` back to the seed.
+  std::vector<Point3d> wayBack(vtkIdType voxel) const {
+    std::vector<Point3d> way;
+    for (auto at = m_from.find(voxel); at != m_from.end(); at = m_from.find(at->second)) {
+      way.push_back(positionOf(at->first));
+      if (at->first == at->second) break;
+    }
+    return way;
+  }
+
+  Point3d positionOf(vtkIdType voxel) const {
+    double xyz[3];
+    m_image.GetPoint(voxel, xyz);
+    return Point3d(xyz);
+  }
+
+ private:
+  std::array<int, 3> indexOf(vtkIdType id) const {
+    const vtkIdType slice = static_cast<vtkIdType>(m_size[0]) * m_size[1];
+    return {static_cast<int>(id % m_size[0]), static_cast<int>(id % slice / m_size[0]),
+            static_cast<int>(id / slice)};
+  }
+  vtkIdType idOf(const std::array<int, 3>& at) const {
+    return (static_cast<vtkIdType>(at[2]) * m_size[1] + at[1]) * m_size[0] + at[0];
+  }
+  bool inside(const std::array<int, 3>& at) const {
+    for (int axis = 0; axis < 3; ++axis) {
+      if (at[axis] < 0 || at[axis] >= m_size[axis]) return false;
+    }
+    return true;
+  }
+
+  bool isLumen(vtkIdType id) const {
+    if (!m_lumen.contains(m_voxels[id])) return false;
+    const auto at = indexOf(id);
+    int closed = 0;
+    for (const auto& line : kLines) {
+      if (wallAlong(at, line, 1) && wallAlong(at, line, -1)) ++closed;
+    }
+    return closed >= kLeastClosedLines;
+  }
+
+  // Whether the grey leaves the lumen within the widest canal's radius along a line.
+  bool wallAlong(const std::array<int, 3>& from, const std::array<int, 3>& line, int sense) const {
+    const double length =
+        std::hypot(line[0] * m_spacing[0], line[1] * m_spacing[1], line[2] * m_spacing[2]);
+    for (int step = 1; step * length <= kMaxCanalRadius; ++step) {
+      const std::array<int, 3> at{from[0] + sense * step * line[0],
+                                  from[1] + sense * step * line[1],
+                                  from[2] + sense * step * line[2]};
+      if (!inside(at)) return false;
+      if (!m_lumen.contains(m_voxels[idOf(at)])) return true;
+    }
+    return false;
+  }
+
+  vtkImageData& m_image;
+  Interval m_lumen;
+  const short* m_voxels = nullptr;
+  std::array<int, 3> m_size{};
+  std::array<double, 3> m_spacing{};
+  std::unordered_map<vtkIdType, vtkIdType> m_from;
+};
+
+// About `count` of the voxels reached, spread over them.
+std::vector<vtkIdType> spreadOver(const std::unordered_map<vtkIdType, vtkIdType>& reached,
+                                  std::size_t count) {
+  std::vector<vtkIdType> all;
+  all.reserve(reached.size());
+  for (const auto& [voxel, from] : reached) all.push_back(voxel);
+  std::ranges::sort(all);  // Repeatable, whatever the map's order.
+  const std::size_t stride = std::max<std::size_t>(1, all.size() / count);
+  std::vector<vtkIdType> chosen;
+  for (std::size_t i = 0; i < all.size(); i += stride) chosen.push_back(all[i]);
+  return chosen;
+}
+
+// The direction in which a part, given from its seed to its end, runs on at its end.
+Vec3d runningOn(const std::vector<Point3d>& part) {
+  const Point3d& end = part.back();
+  std::size_t back = part.size() - 1;
+  while (back > 0 && distanceBetween(part[back], end) < kTangentReach) --back;
+  const Vec3d along = end - part[back];
+  return along.length() > 0 ? along.normalized() : Vec3d(0, 0, 0);
+}
+
+// The direction in which a path runs at `index`, going on towards `sense`, from the point about
+// `kTangentReach` behind it.
+Vec3d directionAt(const std::vector<Point3d>& path, std::size_t index, int sense) {
+  std::size_t behind = index;
+  while (distanceBetween(path[behind], path[index]) < kTangentReach) {
+    if ((sense > 0 && behind == 0) || (sense < 0 && behind + 1 == path.size())) break;
+    behind = sense > 0 ? behind - 1 : behind + 1;
+  }
+  const Vec3d along = path[index] - path[behind];
+  return along.length() > 0 ? along.normalized() : Vec3d(0, 0, 0);
+}
+
+// From the end of one part to the end of the other, each running on as it does there.
+std::vector<Point3d> smoothCourse(const Point3d& a, const Vec3d& leaving, const Point3d& b,
+                                  const Vec3d& arriving, double step) {
+  const double length = distanceBetween(a, b);
+  const int count = std::max(2, static_cast<int>(std::ceil(length / step)));
+  std::vector<Point3d> course;
+  for (int i = 0; i <= count; ++i) {
+    const double t = static_cast<double>(i) / count, t2 = t * t, t3 = t2 * t;
+    const double h00 = 2 * t3 - 3 * t2 + 1, h10 = t3 - 2 * t2 + t, h01 = -2 * t3 + 3 * t2,
+                 h11 = t3 - t2;
+    course.push_back(Point3d(0, 0, 0) + (a - Point3d(0, 0, 0)) * h00 + leaving * (length * h10) +
+                     (b - Point3d(0, 0, 0)) * h01 + arriving * (length * h11));
+  }
+  return course;
+}
+
+// Where walls close the canal's cross-section as wide as most of its sections are, and not within
+// `kRunMargin` of where they do not: on the way into a stretch where the lumen fades into the
+// marrow, the sections are closed but lopsided, and within it the marrow's darker spots close some
+// that are too narrow or too wide.
+std::vector<bool> reliableSections(vtkImageData* image, const std::vector<Point3d>& path,
+                                   const Interval& lumen) {
+  const auto radii = sectionRadii(image, path, lumen);
+  std::vector<double> known;
+  for (const auto& radius : radii) {
+    if (radius) known.push_back(*radius);
+  }
+  std::vector<bool> reliable(path.size(), false);
+  if (known.empty()) return reliable;
+  std::ranges::nth_element(known, known.begin() + static_cast<std::ptrdiff_t>(known.size() / 2));
+  const double usual = known[known.size() / 2];
+  for (std::size_t i = 0; i < path.size(); ++i)
+    reliable[i] = radii[i] && std::abs(*radii[i] - usual) <= kRadiusTolerance * usual;
+  std::vector<bool> kept = reliable;
+  for (std::size_t i = 0; i < path.size(); ++i) {
+    if (reliable[i]) continue;
+    for (std::size_t k = 0; k < path.size(); ++k) {
+      if (distanceBetween(path[k], path[i]) < kRunMargin) kept[k] = false;
+    }
+  }
+  // Nor a short stretch between two that they do not close: a voxel or two of it may be closed by
+  // chance.
+  const double* spacing = image->GetSpacing();
+  const double shortest =
+      std::max(2 * kRunMargin, 3 * std::max({spacing[0], spacing[1], spacing[2]}));
+  for (std::size_t i = 1; i < path.size(); ++i) {
+    if (!kept[i] || kept[i - 1]) continue;
+    std::size_t end = i;
+    while (end + 1 < path.size() && kept[end + 1]) ++end;
+    if (end + 1 < path.size() && distanceBetween(path[i], path[end]) < shortest)
+      std::fill(kept.begin() + static_cast<std::ptrdiff_t>(i),
+                kept.begin() + static_cast<std::ptrdiff_t>(end) + 1, false);
+    i = end;
+  }
+  return kept;
+}
+
+}  // namespace
+
+std::optional<BridgedCanal> bridgeCanal(vtkImageData* image, vtkIdType start, vtkIdType goal,
+                                        const Interval& lumen) {
+  vtkDataArray* scalars = image ? image->GetPointData()->GetScalars() : nullptr;
+  if (!scalars || scalars->GetDataType() != VTK_SHORT || !lumen.isSet) return std::nullopt;
+  LumenFlood fromStart(*image, lumen), fromGoal(*image, lumen);
+  if (!fromStart.flood(start) || !fromGoal.flood(goal)) return std::nullopt;
+  if (fromStart.reached().contains(goal)) return std::nullopt;
+
+  // Where the two parts come nearest.
+  constexpr std::size_t kSpread = 3000;
+  std::pair<vtkIdType, vtkIdType> nearest{-1, -1};
+  double gap = kMaxCanalBridge;
+  const std::vector<vtkIdType> goalSide = spreadOver(fromGoal.reached(), kSpread);
+  for (const vtkIdType a : spreadOver(fromStart.reached(), kSpread)) {
+    const Point3d at = fromStart.positionOf(a);
+    for (const vtkIdType b : goalSide) {
+      const double distance = distanceBetween(at, fromGoal.positionOf(b));
+      if (distance < gap) gap = distance, nearest = {a, b};
+    }
+  }
+  if (nearest.first < 0) return std::nullopt;
+
+  std::vector<Point3d> startPart = fromStart.wayBack(nearest.first);
+  std::ranges::reverse(startPart);
+  std::vector<Point3d> goalPart = fromGoal.wayBack(nearest.second);
+  std::ranges::reverse(goalPart);
+  startPart = centreInCanal(image, startPart, lumen);
+  goalPart = centreInCanal(image, goalPart, lumen);
+  const double* spacing = image->GetSpacing();
+  const double step = std::min({spacing[0], spacing[1], spacing[2]});
+  const std::vector<Point3d> course = smoothCourse(startPart.back(), runningOn(startPart),
+                                                   goalPart.back(), -runningOn(goalPart), step);
+
+  // From the goal: its part, the course back from it, and the start's part to the start.
+  BridgedCanal bridged;
+  bridged.points = goalPart;
+  bridged.bridgeBegin = bridged.points.size() - 1;
+  bridged.points.insert(bridged.points.end(), course.rbegin() + 1, course.rend() - 1);
+  bridged.bridgeEnd = bridged.points.size();
+  bridged.points.insert(bridged.points.end(), startPart.rbegin(), startPart.rend());
+  return bridged;
+}
+
+std::vector<UncertainStretch> smoothOverOpenStretches(vtkImageData* image,
+                                                      std::vector<Point3d>& path,
+                                                      const Interval& lumen) {
+  std::vector<UncertainStretch> replaced;
+  const std::vector<bool> closed = reliableSections(image, path, lumen);
+  if (path.size() < 3 || std::ranges::count(closed, true) < 2) return replaced;
+  const double* spacing = image->GetSpacing();
+  const double step = std::min({spacing[0], spacing[1], spacing[2]});
+  std::vector<Point3d> smoothed;
+  std::size_t i = 0;
+  while (i < path.size()) {
+    smoothed.push_back(path[i]);
+    // A run of open sections after a closed one, and the closed one after it.
+    std::size_t next = i + 1;
+    if (!closed[i] || next >= path.size() || closed[next]) {
+      ++i;
+      continue;
+    }
+    while (next < path.size() && !closed[next]) ++next;
+    if (next == path.size()) {
+      smoothed.insert(smoothed.end(), path.begin() + static_cast<std::ptrdiff_t>(i) + 1,
+                      path.end());
+      break;
+    }
+    const double gap = distanceBetween(path[i], path[next]);
+    double length = 0;
+    for (std::size_t k = i; k < next; ++k) length += distanceBetween(path[k], path[k + 1]);
+    if (length > kMaxCanalBridge) {
+      // Too long to guess: the path stays as found, and is named as uncertain all the same.
+      smoothed.insert(smoothed.end(), path.begin() + static_cast<std::ptrdiff_t>(i) + 1,
+                      path.begin() + static_cast<std::ptrdiff_t>(next));
+      replaced.push_back({path[i], path[next], length});
+    } else {
+      const auto course = smoothCourse(path[i], directionAt(path, i, 1), path[next],
+                                       -directionAt(path, next, -1), step);
+      smoothed.insert(smoothed.end(), course.begin() + 1, course.end() - 1);
+      double along = 0;
+      for (std::size_t k = 0; k + 1 < course.size(); ++k)
+        along += distanceBetween(course[k], course[k + 1]);
+      if (gap >= 1.0) replaced.push_back({path[i], path[next], along});
+    }
+    i = next;
+  }
+  path = std::move(smoothed);
+  return replaced;
+}

@@ -1,0 +1,52 @@
+#pragma once
+
+#include <vtkType.h>
+
+#include <optional>
+#include <vector>
+
+#include "kernel/base/interval.h"
+#include "kernel/base/vertex.h"
+
+class vtkImageData;
+
+/// A stretch where the canal could not be told from the bone about it, and its course is the smooth
+/// one between the parts on either side.
+struct UncertainStretch {
+  Point3d from;
+  Point3d to;
+  double length = 0;  ///< Along the course, in mm.
+};
+
+/// Where a canal's lumen is as grey as the marrow about it, its voxels cannot be told from the
+/// bone's, and a search for the canal's grey turns away: out of a foramen and round the jaw, or not
+/// through at all.
+struct BridgedCanal {
+  /// From `goal` to `start`, as a search gives a path: the canal as far as it can be told from
+  /// either end, and between, the smooth course that joins the two parts.
+  std::vector<Point3d> points;
+  /// Of `points`, the first and the last of the joining course; equal where the lumen joins the
+  /// ends.
+  std::size_t bridgeBegin = 0;
+  std::size_t bridgeEnd = 0;
+};
+
+/// Longest stretch that is joined across, in mm: over more, the course is a guess.
+inline constexpr double kMaxCanalBridge = 15.0;
+
+/// The canal between the voxels `start` and `goal`, each in the canal's middle, through the lumen
+/// voxels, those whose grey lies within `lumen` and whose walls close them in on most sides; where
+/// no such way joins them, each end's part up to where it comes nearest to the other's, joined by
+/// the smooth course that follows on from both. Nothing where an end is no lumen, or where the
+/// parts lie farther apart than `kMaxCanalBridge`.
+std::optional<BridgedCanal> bridgeCanal(vtkImageData* image, vtkIdType start, vtkIdType goal,
+                                        const Interval& lumen);
+
+/// Puts the smooth course between the parts on either side in place of each stretch of a path
+/// inside a canal where no walls close its cross-sections, such as where the lumen is as grey as
+/// the marrow: the path found there runs anywhere in the bone. Stretches at the path's ends, such
+/// as out of a foramen, stay, and so do longer ones than `kMaxCanalBridge`, where the path left the
+/// canal. Returns those replaced that are a millimetre long or more, and those left as they were.
+std::vector<UncertainStretch> smoothOverOpenStretches(vtkImageData* image,
+                                                      std::vector<Point3d>& path,
+                                                      const Interval& lumen);
