@@ -20,6 +20,7 @@
 #include "planning/tarvelune_doc.h"
 #include "tests/journey/phantom_window.h"
 #include "tests/journey/window_driver.h"
+#include "tests/support/python.h"
 #include "volume/volume_data.h"
 
 namespace {
@@ -158,12 +159,23 @@ TEST_F(MenuReach, ANewAccountsCaseHasEveryBuiltMenuAndEachEntryAnswers) {
   EXPECT_THAT(answers["FRS change scale"].toStdString(),
               testing::HasSubstr("no scaleable object found"));
 
-  // The volume's export writes the CT as DICOM beside the folder of its surfaces.
+  // The volume's export writes the CT as one DICOM file beside the folder of its surfaces, which
+  // dicom3tools' validator passes and which files with the phantom's series.
   ASSERT_TRUE(*exportFolder && *exportName);
-  bool hasDicom = false;
-  for (const auto& file : fs::recursive_directory_iterator(exported))
-    hasDicom |= file.path().extension() == ".dcm";
-  EXPECT_TRUE(hasDicom);
+  std::vector<fs::path> dicom;
+  for (const auto& file : fs::recursive_directory_iterator(exported)) {
+    if (file.path().extension() == ".dcm") dicom.push_back(file.path());
+  }
+  ASSERT_EQ(dicom.size(), 1u);
+  EXPECT_EQ(
+      test::runCommand("dciodvfy '" + dicom[0].string() + "' 2>&1 | grep '^Error' || true").output,
+      "");
+  EXPECT_EQ(test::runPython(output, "exported = '" + dicom[0].string() + "'\n" + R"(
+import glob, pydicom
+s, e = pydicom.dcmread(sorted(glob.glob("phantom/dicom/*"))[0]), pydicom.dcmread(exported)
+print(*(s.get(key) == e.get(key) for key in ("PatientID", "StudyInstanceUID", "FrameOfReferenceUID")))
+)"),
+            "True True True\n");
 
   // "&New" empties the window of the case, once the user lets unsaved changes go.
   QAction* emptying = entry("&File", "&New");
