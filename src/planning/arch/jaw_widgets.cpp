@@ -208,16 +208,24 @@ bool JawAnatomy::syncOcclusionSplineWidgets(bool fromAxial, int jaw) {
   if (!widgets.spline || !widgets.axial || !widgets.axial->GetEnabled()) return false;
   oxaSplineWidgetOcclusion& source = fromAxial ? *widgets.axial : *widgets.spline;
   oxaSplineWidgetOcclusion& target = fromAxial ? *widgets.spline : *widgets.axial;
-  bool changed = false;
+  bool changed = false, moved = false;
   for (int i = 0; i < widgets.spline->GetNumberOfHandles(); ++i) {
-    changed |= squaredDistance(source.handle(i), target.handle(i)) > 0.001;
+    const double shift = squaredDistance(source.handle(i), target.handle(i));
+    changed |= shift > 0.001;
+    moved |= shift > 0;
     target.SetHandlePosition(i, source.GetHandlePosition(i));
   }
   changed |= std::abs(source.Tension - target.Tension) > 0.001;
+  moved |= source.Tension != target.Tension;
   target.SetTension(source.Tension);
   if (changed && widgets.notation) widgets.notation->placeButtonsAlongArch();
-  if (changed) m_doc.ui().request(Refresh::RenderAll);
-  if (target.view()) target.view()->renderView();
+  // The notation's buttons follow the arch in every view; a target that did not move is drawn as
+  // it was.
+  if (changed) {
+    m_doc.ui().request(Refresh::RenderAll);
+  } else if (moved) {
+    m_doc.ui().request(fromAxial ? Refresh::Render3D : Refresh::RenderSlices);
+  }
   return changed;
 }
 

@@ -1,0 +1,78 @@
+// With a CT shown, a render of the 3-D view takes seconds on a weak machine: every render goes
+// through the refresh queue, a burst of events costs one, and a view whose picture has not changed
+// is not rendered at all.
+#include <gmock/gmock.h>
+#include <vtkCallbackCommand.h>
+#include <vtkCamera.h>
+#include <vtkRenderWindow.h>
+#include <vtkRenderer.h>
+
+#include "planning/arch/jaw_anatomy.h"
+#include "planning/commands/command_router.h"
+#include "tests/planning/viewed_document.h"
+#include "tests/support/render_requests.h"
+#include "widgets/arch/occlusion_spline_widget.h"
+
+namespace test {
+namespace {
+
+using enum oxaGuiCommand;
+
+class RenderBursts : public testing::Test, public ViewedDocument {
+ protected:
+  RenderBursts() {
+    session.setCurrentJaw(kLowerJaw);
+    showPhantom();
+    counter->SetClientData(&renders);
+    counter->SetCallback(
+        [](vtkObject*, unsigned long, void* count, void*) { ++*static_cast<int*>(count); });
+    volume.getRenderWindow()->AddObserver(vtkCommand::EndEvent, counter);
+    settle();
+  }
+  ~RenderBursts() override { volume.getRenderWindow()->RemoveObserver(counter); }
+
+  /// What was asked for so far is done, and the counts start from zero.
+  void settle() {
+    requests.deliver();
+    requests.reset();
+    renders = 0;
+  }
+
+  oxaSplineWidgetOcclusion& axialSpline() { return *doc.anatomy().getAxialOcclusionSplineWidget(); }
+
+  /// The renders of the 3-D view while events are sent, before the event loop turns again and
+  /// could paint: none but the queue's own.
+  int renders = 0;
+  vtkNew<vtkCallbackCommand> counter;
+  RenderRequests requests{doc.ui()};
+};
+
+TEST_F(RenderBursts, AnArchHandlesRestAndReleaseRenderTheThreeDViewOnceEach) {
+  doc.runGuiCommand(Occlusion, kCommandOn);
+  axial.centerOnPoint(axialSpline().handle(1));
+  axial.renderView(true);
+  const Point3d before = axialSpline().handle(1);
+  const QPoint from = pixelOf(axial, before);
+  mouse(axial, QEvent::MouseButtonPress, from);
+  for (int step = 1; step <= 10; ++step) {
+    mouse(axial, QEvent::MouseMove, from + QPoint(0, step), {}, Qt::LeftButton);
+  }
+  ASSERT_GT(distanceBetween(axialSpline().handle(1), before), 1);
+  settle();
+
+  // What a rest of the mouse does.
+  axialSpline().finishMove(true);
+  EXPECT_EQ(renders, requests.threeD) << "at the rest, renders past the queue";
+  requests.deliver();
+  EXPECT_EQ(requests.threeD, 1) << "after the rest";
+  settle();
+
+  mouse(axial, QEvent::MouseMove, from + QPoint(0, 14), {}, Qt::LeftButton);
+  mouse(axial, QEvent::MouseButtonRelease, from + QPoint(0, 14));
+  EXPECT_EQ(renders, requests.threeD) << "at the release, renders past the queue";
+  requests.deliver();
+  EXPECT_EQ(requests.threeD, 1) << "after the release";
+}
+
+}  // namespace
+}  // namespace test
