@@ -78,6 +78,24 @@ double quantileOf(std::vector<double> values, double share) {
 
 double medianOf(const std::vector<double>& values) { return quantileOf(values, 0.5); }
 
+// The usual grey values below and above the spans of lines as tall as `share` of the tallest
+// tenth, which the lines that cross the wanted edge are; fewer than four tell nothing.
+std::optional<std::pair<double, double>> tallSides(
+    const std::vector<std::pair<double, double>>& spans, double share) {
+  std::vector<double> heights;
+  for (const auto& [low, high] : spans) heights.push_back(high - low);
+  if (heights.size() <= 3) return std::nullopt;
+  const double least = share * quantileOf(heights, 0.9);
+  std::vector<double> lows, highs;
+  for (const auto& [low, high] : spans) {
+    if (high - low < least) continue;
+    lows.push_back(low);
+    highs.push_back(high);
+  }
+  if (lows.size() <= 3) return std::nullopt;
+  return std::pair(medianOf(lows), medianOf(highs));
+}
+
 class LevelFit {
  public:
   LevelFit(const GreyValueField& volume, double reach, bool mesh, const Task& task,
@@ -271,18 +289,7 @@ class LevelFit {
       if (!probe.sample(ray.origin, ray.direction)) continue;
       if (const auto span = probe.valueRange()) spans.push_back(*span);
     }
-    std::vector<double> heights;
-    for (const auto& [low, high] : spans) heights.push_back(high - low);
-    if (heights.size() <= 3) return std::nullopt;
-    const double least = 0.5 * quantileOf(heights, 0.9);
-    std::vector<double> lows, highs;
-    for (const auto& [low, high] : spans) {
-      if (high - low < least) continue;
-      lows.push_back(low);
-      highs.push_back(high);
-    }
-    if (lows.size() <= 3) return std::nullopt;
-    return std::pair(medianOf(lows), medianOf(highs));
+    return tallSides(spans, 0.5);
   }
 
   // Midway up an edge the CT's blur is straight, so that where the level is met depends least on
@@ -309,21 +316,12 @@ class LevelFit {
       if (!probe.sample(ray.origin, ray.direction, true)) continue;
       if (const auto sides = probe.stepSides(kSide)) spans.push_back(*sides);
     }
-    std::vector<double> heights;
-    for (const auto& [low, high] : spans) heights.push_back(high - low);
-    if (heights.size() <= 3) return std::nullopt;
     // Bone's edges are lower than the enamel's.
-    const double least = 0.75 * quantileOf(heights, 0.9);
-    std::vector<double> lows, highs;
-    for (const auto& [low, high] : spans) {
-      if (high - low < least) continue;
-      lows.push_back(low);
-      highs.push_back(high);
-    }
-    if (lows.size() <= 3) return std::nullopt;
-    const double level = std::trunc((medianOf(lows) + medianOf(highs)) / 2);
+    const auto sides = tallSides(spans, 0.75);
+    if (!sides) return std::nullopt;
+    const double level = std::trunc((sides->first + sides->second) / 2);
     logfile::sstream() << "doFitMesh::fitting the edges' level=" << level << " between "
-                       << medianOf(lows) << " and " << medianOf(highs) << '\n';
+                       << sides->first << " and " << sides->second << '\n';
     return level;
   }
 
