@@ -589,10 +589,15 @@ class PlanNerveWarnings : public SurgicalPlanExport {
     return oxaNerve::kTubeRadius - nearest;
   }
 
-  /// The millimetres that the sentence naming implant 36 and the left nerve gives, or none.
-  static std::optional<double> namedReach(const std::string& text, const std::string& way) {
-    const std::regex sentence("Implant 36: its " + way +
-                              " reaches ([0-9.]+) mm into the canal of the left nerve\\.");
+  /// The millimetres that the sentence naming implant 36 and the left nerve gives, or none. Where
+  /// the zone takes in the canal's middle, the sentence says so and gives the least reach.
+  static std::optional<double> namedReach(const std::string& text, const std::string& way,
+                                          bool middle = false) {
+    const std::regex sentence(
+        "Implant 36: its " + way +
+        (middle
+             ? " reaches the middle of the canal of the left nerve, ([0-9.]+) mm or more into it\\."
+             : " reaches ([0-9.]+) mm into the canal of the left nerve\\."));
     std::smatch match;
     if (!std::regex_search(text, match, sentence)) return std::nullopt;
     return std::stod(match[1]);
@@ -617,14 +622,17 @@ TEST_F(PlanNerveWarnings, TheApprovalThePrintQuestionAndThePlanNameTheImplantThe
     Point3d shoulder;
     Point3d top;
     double depth;
+    bool middle;  ///< The canal's centre line runs through the zone.
   } cases[] = {
       // Beside the implant's middle, its wall 0.6 mm inside the safety cylinder.
       {"safety cylinder", 2, onCanal + 5 * axis + (radius + oxaNerve::kTubeRadius - 0.6) * across,
-       onCanal + 5 * axis + (radius + oxaNerve::kTubeRadius - 0.6) * across, depth},
+       onCanal + 5 * axis + (radius + oxaNerve::kTubeRadius - 0.6) * across, depth, false},
       // The implant 2 mm below the canal's wall, the sleeve 8 mm over its shoulder: the drill
       // passes through the canal on its way down.
       {"drill path", 8, onCanal - (oxaNerve::kTubeRadius + 2) * axis,
-       onCanal - (oxaNerve::kTubeRadius + 2) * axis + 8 * axis, 8},
+       onCanal - (oxaNerve::kTubeRadius + 2) * axis + 8 * axis, 8, true},
+      // The implant itself through the canal: no depth in millimetres may make it look shallow.
+      {"safety cylinder", 2, onCanal + 3 * axis, onCanal + 3 * axis, depth, true},
   };
   int round = 0;
   for (const auto& c : cases) {
@@ -645,7 +653,7 @@ TEST_F(PlanNerveWarnings, TheApprovalThePrintQuestionAndThePlanNameTheImplantThe
     EXPECT_FALSE(askStepApproval(doc, Implants, true));
     const Prompt* approval = promptContaining("'Implants' approved?");
     ASSERT_TRUE(approval) << viewed.prompts.text();
-    const auto approvalReach = namedReach(approval->text.toStdString(), c.way);
+    const auto approvalReach = namedReach(approval->text.toStdString(), c.way, c.middle);
     ASSERT_TRUE(approvalReach) << approval->text.toStdString();
     EXPECT_NEAR(*approvalReach, expected, 0.15);
     EXPECT_EQ(approval->defaultButton, QMessageBox::No);
@@ -656,7 +664,8 @@ TEST_F(PlanNerveWarnings, TheApprovalThePrintQuestionAndThePlanNameTheImplantThe
     ASSERT_TRUE(printPlan()) << viewed.prompts.text();
     const Prompt* print = promptContaining("proceed anyway?");
     ASSERT_TRUE(print) << viewed.prompts.text();
-    EXPECT_TRUE(namedReach(print->text.toStdString(), c.way)) << print->text.toStdString();
+    EXPECT_TRUE(namedReach(print->text.toStdString(), c.way, c.middle))
+        << print->text.toStdString();
     EXPECT_EQ(print->defaultButton, QMessageBox::No);
     const std::string text = printedText(doc.storage().m_surgicalPlanFile);
     if (const char* keep = std::getenv("TL_KEEP_REPORT")) {
@@ -670,7 +679,7 @@ TEST_F(PlanNerveWarnings, TheApprovalThePrintQuestionAndThePlanNameTheImplantThe
         << text;
     const size_t page = text.find("| Implant Position 36");
     ASSERT_NE(page, std::string::npos) << text;
-    const auto printedReach = namedReach(text.substr(page), c.way);
+    const auto printedReach = namedReach(text.substr(page), c.way, c.middle);
     ASSERT_TRUE(printedReach) << text;
     EXPECT_NEAR(*printedReach, expected, 0.15);
     const size_t other = text.find("| Implant Position 35");

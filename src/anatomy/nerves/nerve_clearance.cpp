@@ -13,6 +13,8 @@ namespace {
 // The curve is followed by chords this close to it.
 constexpr double kChordTolerance = 0.01;
 constexpr int kGoldenSteps = 48;
+// A centre line this near the zone lies in it: the search along a chord ends within this of it.
+constexpr double kOnCentreLine = 1e-6;
 
 // The distance to a convex body is convex along a straight line, so a golden-section search finds
 // its least value on a chord.
@@ -81,6 +83,7 @@ SideClearance measureCanal(const NerveClearanceRequest& request, const NerveCana
   result.nearestOnCanal = where;
   result.clearance = distance - canal.radius;
   result.contact = result.clearance <= 0;
+  result.reachesCentre = distance <= kOnCentreLine;
   return result;
 }
 

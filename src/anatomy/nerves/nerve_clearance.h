@@ -62,6 +62,9 @@ struct SideClearance {
   /// The canal comes nearest, or touches, in the drill's path above the implant, not at the
   /// implant itself.
   bool inDrillPath = false;
+  /// The zone takes in the canal's centre line. The clearance is then the canal's radius alone,
+  /// however far past the middle the zone reaches.
+  bool reachesCentre = false;
 };
 
 struct NerveClearanceReport {

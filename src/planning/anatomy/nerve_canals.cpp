@@ -534,7 +534,8 @@ std::vector<NerveCanals::Contact> NerveCanals::contactsNow() const {
                           .implantName = implantName(report.implant),
                           .side = side,
                           .clearance = clearance.clearance,
-                          .inDrillPath = clearance.inDrillPath});
+                          .inDrillPath = clearance.inDrillPath,
+                          .reachesCentre = clearance.reachesCentre});
     }
   }
   return contacts;
@@ -555,8 +556,23 @@ QString NerveCanals::contactText(const Contact& contact) {
        QT_TRANSLATE_NOOP("NerveContact",
                          "Implant %1: its drill path reaches %2 mm into the canal of the right "
                          "nerve.")}};
+  // Once the canal's middle lies in it, how much further it reaches is not measured.
+  static const char* const kCentreTexts[2][2] = {
+      {QT_TRANSLATE_NOOP("NerveContact",
+                         "Implant %1: its safety cylinder reaches the middle of the canal of the "
+                         "left nerve, %2 mm or more into it."),
+       QT_TRANSLATE_NOOP("NerveContact",
+                         "Implant %1: its safety cylinder reaches the middle of the canal of the "
+                         "right nerve, %2 mm or more into it.")},
+      {QT_TRANSLATE_NOOP("NerveContact",
+                         "Implant %1: its drill path reaches the middle of the canal of the left "
+                         "nerve, %2 mm or more into it."),
+       QT_TRANSLATE_NOOP("NerveContact",
+                         "Implant %1: its drill path reaches the middle of the canal of the right "
+                         "nerve, %2 mm or more into it.")}};
   const int side = contact.side == 1 ? 1 : 0;
-  return tr("NerveContact", kTexts[contact.inDrillPath ? 1 : 0][side])
+  const auto& texts = contact.reachesCentre ? kCentreTexts : kTexts;
+  return tr("NerveContact", texts[contact.inDrillPath ? 1 : 0][side])
       .arg(contact.implantName, QString::number(std::max(0.0, -contact.clearance), 'f', 1));
 }
 

@@ -83,6 +83,8 @@ class NerveCanals final : public INerveWidgetHost {
     /// From the canal's wall; 0 or less.
     double clearance = 0;
     bool inDrillPath = false;
+    /// It takes in the canal's middle: the clearance then says only that it reaches that far.
+    bool reachesCentre = false;
   };
   /// Every implant of the current version that reaches into a canal where it stands, measured
   /// here and now: what goes into a plan or an approval must not wait for the worker's check.
