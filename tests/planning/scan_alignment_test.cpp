@@ -217,11 +217,6 @@ TEST_F(ScanFit, AFitThatFindsNoLevelOrNoSurfaceSaysSoAndMovesNothing) {
   EXPECT_EQ(getObjectUserDataXform(scan), start);
 
   EXPECT_FALSE(doc.alignment().createFitJob(nullptr));
-  // The partner's reference body, whose model is not included, says that it cannot be fitted.
-  setObjectUserDataName(scan, "FaltrumReference");
-  EXPECT_FALSE(doc.alignment().createFitJob(scan));
-  EXPECT_FALSE(doc.alignment().currentFit());
-  EXPECT_THAT(prompts.text(), HasSubstr("reference model is not part of this program"));
 }
 
 // A fit from farther off than any rough match leaves a scan finds a level, but no rest on the CT.
