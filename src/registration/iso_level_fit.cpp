@@ -210,10 +210,11 @@ class LevelFit {
     for (const Vec3d& axis : body.axes) {
       m_placement = fitted.placement *
                     ON_Xform::Rotation(std::numbers::pi, {axis[0], axis[1], axis[2]}, middle);
-      // Near enough to tell the share; settled only if it is kept.
+      // Near enough to tell the share; settled only if it is kept. A turn that has not settled
+      // in its passes still counts: left out, it could let a half-turned first rest pass alone.
       const Failure failure = converge(&LevelFit::approach, 4 * m_task.threshold);
       if (isCancelled()) return withFailure(failed, Failure::Stopped);
-      if (failure != Failure::None) continue;
+      if (failure != Failure::None && failure != Failure::Unsettled) continue;
       rests.push_back({true, Failure::None, m_placement, m_level, m_last.rms, m_last.movement.count,
                        shareOnLevel()});
       logfile::sstream() << "doFitMesh::fitting turned half, share of the body on the level="
