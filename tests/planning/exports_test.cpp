@@ -509,6 +509,55 @@ TEST_F(PlanningExport, Rhino3dmReadsTheCadFilesLayersAndValidBodiesInTheScansFra
   }
 }
 
+// What a lab sees in the CAD file: every object named by its kind, and an implant's by its tooth
+// in the case's notation, on the layer its kind belongs to.
+class CadObjectNames : public PlanningExport {};
+
+TEST_F(CadObjectNames, EveryObjectIsNamedByItsKindAndToothOnItsLayer) {
+  for (const Point3d& marker : {Point3d(2, 3, 4), Point3d(8, 4, 4), Point3d(14, 6, 5)})
+    doc.nerves().getNerve(0)->addMarkerPoint(marker, true, true);
+  for (const auto& [scheme, tooth] : {std::pair{1, "36"}, std::pair{2, "19"}}) {
+    SCOPED_TRACE(tooth);
+    session.setCaseIntAttribute(scheme, "DentalNotationScheme");
+    const ScratchFolder chosen;
+    prompts.files = {{qPath(chosen.path())}};
+    ASSERT_TRUE(doc.exports().exportStentStl(false));
+    const auto [exportFolder, name] = exported(qPath(chosen.path()));
+    const std::string file = (exportFolder + '/' + name + "-all.3dm").toStdString();
+    if (scheme == 1) keepOutput(file, "planning.3dm");
+    const nlohmann::json found = readWithRhino3dm(file);
+
+    std::vector<std::pair<std::string, std::string>> named;
+    for (const auto& object : found["objects"]) {
+      named.emplace_back(object["name"], found["layers"][object["layerIndex"].get<int>()]["name"]);
+    }
+    const std::string t = tooth;
+    EXPECT_THAT(named,
+                testing::UnorderedElementsAreArray(std::vector<std::pair<std::string, std::string>>{
+                    {"Sleeve-" + t, "radiological"},
+                    {"Implant-" + t, "radiological"},
+                    {"DrillCutter-" + t, "radiological"},
+                    {"Axis-" + t, "radiological"},
+                    {"StentLJ", "radiological"},
+                    {"RGuideLJ", "radiological"},
+                    {"SleeveBody-" + t, "sleeves"},
+                    {"SleeveBodyBore-" + t, "sleeves"},
+                    {"SleeveOuter-" + t, "sleeves"},
+                    {"GuideBody-" + t + "-1", "sleeves"},
+                    {"GuideBody-" + t + "-2", "sleeves"},
+                    {"ApexLine-" + t, "abutments"},
+                    {"Model", "model"},
+                    {"Nerve-left", "nerve"},
+                }));
+    // The turned guide bodies are subtracted from the template in a CAD program: closed meshes.
+    for (const auto& object : found["objects"]) {
+      if (object["name"].get<std::string>().starts_with("GuideBody")) {
+        EXPECT_EQ(object["closed"], true) << object["name"];
+      }
+    }
+  }
+}
+
 TEST_F(PlanningExport, AKitsSleeveLengthIsSetBeforeAnythingIsWrittenOrLocked) {
   oxaImplant* implant = getImplants(model, Scope::CurrentVersion).front();
   ASSERT_TRUE(implant->setSurgicalKit(4));

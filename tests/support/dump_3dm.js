@@ -26,7 +26,11 @@ function describeLayer(layer) {
 // For NURBS geometry the vertex count is the number of control points.
 function describeShape(rhino, geometry) {
   if (geometry instanceof rhino.Mesh) {
-    return { vertexCount: geometry.vertices().count, faceCount: geometry.faces().count };
+    return {
+      vertexCount: geometry.vertices().count,
+      faceCount: geometry.faces().count,
+      closed: geometry.isClosed,
+    };
   }
   if (geometry instanceof rhino.Brep) {
     return {

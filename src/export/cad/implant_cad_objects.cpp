@@ -16,9 +16,11 @@
 #include "implants/bodies/sleeve_bodies.h"
 #include "implants/implant.h"
 #include "implants/implant_environment.h"
+#include "implants/tooth_number.h"
 #include "kernel/archive/mesh.h"
 #include "kernel/base/log.h"
 #include "kernel/base/rotation.h"
+#include "kernel/boolean/repair/close_holes.h"
 #include "kernel/mesh/flat_mesh.h"
 #include "kernel/nurbs/geometry/parametric_geometry.h"
 #include "kernel/nurbs/knots/knots.h"
@@ -90,23 +92,35 @@ class Builder {
   Builder(ImplantCadContext& context, const Implant& implant)
       : m_context(context), m_implant(implant) {}
 
-  void add(std::unique_ptr<ON_Geometry> object, int layer) {
-    if (object) m_context.model.AddObject(std::move(object), layer);
+  /// An object's name: its kind and the implant's tooth, with its number where the kind repeats.
+  ON_wString nameOf(const char* kind, int number = 0) const {
+    QString name = QStringLiteral("%1-%2").arg(
+        QLatin1String(kind),
+        QString::number(toothNumber(m_implant.source, m_context.universalNotation)));
+    if (number > 0) name += QStringLiteral("-%1").arg(number);
+    return name.toStdU16String();
   }
-  void addPlaced(std::unique_ptr<ON_Geometry> object, int layer) {
+
+  void add(std::unique_ptr<ON_Geometry> object, int layer, const ON_wString& name) {
+    if (object) m_context.model.AddObject(std::move(object), layer, name);
+  }
+  void addPlaced(std::unique_ptr<ON_Geometry> object, int layer, const ON_wString& name) {
     if (!object) return;
     object->Transform(m_implant.placement);
-    add(std::move(object), layer);
+    add(std::move(object), layer, name);
   }
-  void addCylinder(double z, double normal, double radius, double height, int layer) {
-    addPlaced(ON_BrepCappedCylinder(ON_Plane({0, 0, z}, {0, 0, normal}), radius, height), layer);
+  void addCylinder(double z, double normal, double radius, double height, int layer,
+                   const char* kind) {
+    addPlaced(ON_BrepCappedCylinder(ON_Plane({0, 0, z}, {0, 0, normal}), radius, height), layer,
+              nameOf(kind));
   }
-  void addLine(const ON_3dPoint& from, const ON_3dPoint& to, int layer) {
-    addPlaced(std::make_unique<ON_LineCurve>(from, to), layer);
+  void addLine(const ON_3dPoint& from, const ON_3dPoint& to, int layer, const char* kind) {
+    addPlaced(std::make_unique<ON_LineCurve>(from, to), layer, nameOf(kind));
   }
 
   /// A degree-1 profile through (radius, height) points, turned about the implant's axis and
-  /// raised to the sleeve's start.
+  /// raised to the sleeve's start. Its two ends are capped: a CAD program subtracts it from the
+  /// template as a solid.
   void addTurnedBody(std::initializer_list<std::pair<double, double>> profile) {
     const int last = static_cast<int>(profile.size()) - 1;
     iTorv::NurbsSurf curve(knots(last, 1, 0, 1, knots::ClampedEnd));
@@ -115,13 +129,15 @@ class Builder {
     CFlatMesh mesh;
     const ON_Xform identity = ON_Xform::Identity();
     revolveProfileIntoMesh(mesh, curve, identity.data(), identity.data());
+    mesh.computePolygonEdges();
+    closeHoles(mesh);
     std::unique_ptr<ON_Mesh> body = flatMeshToOnMesh(&mesh);
     if (!body) return;
     body->Transform(ON_Xform::Translation({0, 0, m_implant.D}));
-    addPlaced(std::move(body), CadLayer::Sleeves);
+    addPlaced(std::move(body), CadLayer::Sleeves, nameOf("GuideBody", ++m_turnedBodies));
   }
 
-  void addDrillBody(double r, double step, bool reversed) {
+  void addDrillBody(double r, double step, bool reversed, const char* kind) {
     const Implant& i = m_implant;
     const double top = i.D + i.LS;
     auto profile = std::make_unique<ON_PolylineCurve>(std::vector<ON_3dPoint>{
@@ -131,16 +147,11 @@ class Builder {
         std::make_unique<ON_RevSurface>(std::move(profile), i.at(0, 0, 0), i.at(0, 0, -1));
     if (!surface->IsValid()) return;
     if (reversed) surface->Reverse(1);
-    add(std::move(surface), CadLayer::Radiological);
+    add(std::move(surface), CadLayer::Radiological, nameOf(kind));
   }
 
-  void addMesh(const CFlatMesh* mesh, bool placed, int layer) {
-    std::unique_ptr<ON_Mesh> converted = flatMeshToOnMesh(mesh);
-    if (placed) {
-      addPlaced(std::move(converted), layer);
-    } else {
-      add(std::move(converted), layer);
-    }
+  void addPlacedMesh(const CFlatMesh* mesh, int layer, const char* kind) {
+    addPlaced(flatMeshToOnMesh(mesh), layer, nameOf(kind));
   }
 
   /// The spoon's turn about the implant axis that lines it up with the arch.
@@ -186,6 +197,7 @@ class Builder {
 
   ImplantCadContext& m_context;
   const Implant& m_implant;
+  int m_turnedBodies = 0;
 };
 
 void Builder::addStraumannSpoon() {
@@ -196,7 +208,7 @@ void Builder::addStraumannSpoon() {
     turnAboutAxis(*spoon, *turn);
     logfile::diagnostics() << "dAngleDeg=" << toothAngle << " da=" << *turn << '\n';
   }
-  add(std::move(spoon), CadLayer::Cutters);
+  add(std::move(spoon), CadLayer::Cutters, nameOf("Spoon"));
 }
 
 void Builder::addAstraParts() {
@@ -207,7 +219,7 @@ void Builder::addAstraParts() {
                                                           : nullptr;
   if (abutment) {
     if (const auto mesh = loadPolMeshFromResource(QString::fromLatin1(abutment)))
-      addMesh(mesh.get(), true, CadLayer::Abutments);
+      addPlacedMesh(mesh.get(), CadLayer::Abutments, "Abutment");
   }
   const CadResourceBodies& bodies = m_context.bodies;
   std::unique_ptr<ON_Brep> narrow, wide;
@@ -221,11 +233,11 @@ void Builder::addAstraParts() {
   }
   if (!near(Dm, 4.5) && !near(Dm, 5.0)) {
     if (narrow) {
-      add(std::move(narrow), CadLayer::Cutters);
+      add(std::move(narrow), CadLayer::Cutters, nameOf("Spoon"));
       logfile::diagnostics() << "adding Astra Spoon Narrow\n";
     }
   } else if (wide) {
-    add(std::move(wide), CadLayer::Cutters);
+    add(std::move(wide), CadLayer::Cutters, nameOf("Spoon"));
     logfile::diagnostics() << "adding Astra Spoon Wide\n";
   }
 }
@@ -236,11 +248,12 @@ void Builder::addVortalCutter() {
     logfile::diagnostics() << "vortal cutter not found.\n";
     return;
   }
+  int number = 0;
   for (const ONX_Model_Object& record : cutter.m_object_table) {
     if (const ON_Brep* brep = ON_Brep::Cast(record.m_object.get())) {
       auto copy = std::make_unique<ON_Brep>(*brep);
       copy->Transform(ON_Xform::Translation({0, 0, m_implant.D}));
-      addPlaced(std::move(copy), CadLayer::Sleeves);
+      addPlaced(std::move(copy), CadLayer::Sleeves, nameOf("SleeveCutter", ++number));
     }
   }
 }
@@ -252,6 +265,7 @@ void Builder::addTwoSleeveSet() {
   const ON_3dPoint c = carried * ON_3dPoint();
   ON_Xform turn = ON_Xform::Identity(), flip = ON_Xform::Identity();
   const std::optional<ArchDirections> arch = i.source.getArchDirections();
+  int number = 0;
   if (const ONX_Model* set = m_context.bodies.twoSleeveSet.get()) {
     for (const ONX_Model_Object& record : set->m_object_table) {
       const ON_Brep* brep = ON_Brep::Cast(record.m_object.get());
@@ -270,7 +284,7 @@ void Builder::addTwoSleeveSet() {
         flip = ON_Xform::Rotation(kPi, z, c);
         copy->Transform(flip);
       }
-      add(std::move(copy), CadLayer::Sleeves);
+      add(std::move(copy), CadLayer::Sleeves, nameOf("TwoSleeveSet", ++number));
     }
   }
   for (const char* name : {"VelsaGuides", "VelsaBlock"}) {
@@ -278,7 +292,7 @@ void Builder::addTwoSleeveSet() {
     std::unique_ptr<ON_Mesh> converted = mesh ? flatMeshToOnMesh(mesh.get()) : nullptr;
     if (!converted) continue;
     converted->Transform(flip * turn * carried);
-    add(std::move(converted), CadLayer::Sleeves);
+    add(std::move(converted), CadLayer::Sleeves, nameOf(name));
   }
 }
 
@@ -293,7 +307,7 @@ void Builder::addDefaultParts() {
   if (i.K == 63) radius = i.IR + 0.06;
   if (i.K == 1 || i.K == 20 || i.K == 21) radius = i.IR + 0.0425;
   if (i.K == 16) radius = i.source.getSleeveOuterRadius() + 0.07;
-  addDrillBody(radius, i.K == 5 ? 3.5 : 2.1, true);
+  addDrillBody(radius, i.K == 5 ? 3.5 : 2.1, true, "DrillCutter");
 }
 
 void Builder::addKitParts() {
@@ -378,7 +392,7 @@ void addImplantCadObjects(ImplantCadContext& context, oxaImplant& implant) {
   Builder build(context, i);
   const bool fq = context.faltrumEdition;
 
-  if (!fq) build.addCylinder(i.D, 1, i.IR, i.LS, CadLayer::Radiological);
+  if (!fq) build.addCylinder(i.D, 1, i.IR, i.LS, CadLayer::Radiological, "Sleeve");
 
   SleeveBodyOptions options;
   options.flags = SleeveBodyOptions::forTemplate;
@@ -388,20 +402,22 @@ void addImplantCadObjects(ImplantCadContext& context, oxaImplant& implant) {
   if (computeSleeveBodies(implant, support, bore, options).ok()) {
     // Both bodies are built in the implant's frame, so its placement carries the bore into the
     // sleeve's position as well.
-    if (support.getNumberOfPolygons() > 1) build.addMesh(&support, true, CadLayer::Sleeves);
-    if (bore.getNumberOfPolygons() > 1) build.addMesh(&bore, true, CadLayer::Sleeves);
+    if (support.getNumberOfPolygons() > 1)
+      build.addPlacedMesh(&support, CadLayer::Sleeves, "SleeveBody");
+    if (bore.getNumberOfPolygons() > 1)
+      build.addPlacedMesh(&bore, CadLayer::Sleeves, "SleeveBodyBore");
   }
 
-  if (!fq) build.addCylinder(i.D, 1, i.IR + 2.03, i.LS + 0.01, CadLayer::Sleeves);
-  if (i.K == 5 || i.K == 63) build.addDrillBody(i.IR, 3.5, false);
+  if (!fq) build.addCylinder(i.D, 1, i.IR + 2.03, i.LS + 0.01, CadLayer::Sleeves, "SleeveOuter");
+  if (i.K == 5 || i.K == 63) build.addDrillBody(i.IR, 3.5, false, "DrillBody");
   if (fq) {
-    build.addCylinder(i.g, -1, i.Dm / 2, i.g + i.Lr, CadLayer::Radiological);
+    build.addCylinder(i.g, -1, i.Dm / 2, i.g + i.Lr, CadLayer::Radiological, "Implant");
   } else {
-    build.addCylinder(0, -1, i.Dm / 2, i.L, CadLayer::Radiological);
+    build.addCylinder(0, -1, i.Dm / 2, i.L, CadLayer::Radiological, "Implant");
   }
   if (context.withImplantBodies) {
     if (vtkPolyData* body = implant.mesh.getMesh())
-      build.addPlaced(polyDataToOnMesh(body), CadLayer::Implants);
+      build.addPlaced(polyDataToOnMesh(body), CadLayer::Implants, build.nameOf("ImplantBody"));
   }
 
   build.addKitParts();
@@ -410,13 +426,13 @@ void addImplantCadObjects(ImplantCadContext& context, oxaImplant& implant) {
     if (const auto axis = context.abutmentAxis(implant)) {
       build.add(std::make_unique<ON_LineCurve>(axis->centre - 10 * axis->implantAxis,
                                                axis->centre + 10 * axis->implantAxis),
-                CadLayer::Abutments);
+                CadLayer::Abutments, build.nameOf("AbutmentAxis"));
     }
   }
   if (fq) {
-    build.addLine({0, 0, -i.Lr}, {0, 0, i.g}, CadLayer::Radiological);
+    build.addLine({0, 0, -i.Lr}, {0, 0, i.g}, CadLayer::Radiological, "Axis");
   } else {
-    build.addLine({0, 0, -i.L}, {0, 0, axisTop(i)}, CadLayer::Radiological);
-    build.addLine({0, 0, -i.L - 12}, {0, 0, -i.L - 2}, CadLayer::Abutments);
+    build.addLine({0, 0, -i.L}, {0, 0, axisTop(i)}, CadLayer::Radiological, "Axis");
+    build.addLine({0, 0, -i.L - 12}, {0, 0, -i.L - 2}, CadLayer::Abutments, "ApexLine");
   }
 }

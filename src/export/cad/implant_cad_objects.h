@@ -37,6 +37,8 @@ struct ImplantCadContext {
   bool withImplantBodies = false;
   /// Tells the user of a sleeve length that a kit changed; may be null.
   UserPrompts* prompts = nullptr;
+  /// Names each object by the universal tooth number, not the FDI one.
+  bool universalNotation = false;
   /// The abutment widget of an implant, if a view shows one.
   std::function<std::optional<AbutmentAxis>(const oxaImplant&)> abutmentAxis;
 };
@@ -46,9 +48,10 @@ struct ImplantCadContext {
 int enforceKitSleeveLengths(const std::vector<oxaImplant*>& implants, UserPrompts* prompts);
 
 /// Adds an implant's planning objects to the model on their layers: bore, sleeve and implant as
-/// closed cylinders, the sleeve bodies of the template, the guide parts of its kit, its axis,
-/// abutment and apex lines. A kit's required sleeve length is enforced first. An implant without
-/// a placement adds nothing.
+/// closed cylinders, the sleeve bodies of the template, the guide parts of its kit (the turned ones
+/// closed), its axis, abutment and apex lines. Each object is named by its kind and the implant's
+/// tooth, as "Implant-36" or "GuideBody-36-2". A kit's required sleeve length is enforced first.
+/// An implant without a placement adds nothing.
 void addImplantCadObjects(ImplantCadContext& context, oxaImplant& implant);
 
 /// The layers of the CAD export, in their order in the file.

@@ -13,6 +13,7 @@
 #include "casefile/objects/poly_data.h"
 #include "casefile/objects/user_data.h"
 #include "catalogue/pol_meshes.h"
+#include "export/stl/component_stl.h"
 #include "kernel/archive/archive_storage.h"
 #include "kernel/archive/mesh.h"
 #include "kernel/base/log.h"
@@ -61,13 +62,13 @@ bool hasCells(vtkPolyData* mesh) { return mesh && mesh->GetNumberOfCells() > 0; 
 
 void addNerves(ONX_Model& model, const PlanningCadInput& input) {
   if (!input.lowerJaw) return;
-  for (vtkPolyData* tube : input.nerveTubes) {
+  for (const auto& [tube, left] : input.nerveTubes) {
     if (!hasCells(tube)) continue;
     vtkNew<vtkTriangleFilter> triangles;
     triangles->SetInputData(tube);
     triangles->Update();
     if (auto mesh = polyDataToOnMesh(triangles->GetOutput()))
-      model.AddObject(std::move(mesh), CadLayer::Nerve);
+      model.AddObject(std::move(mesh), CadLayer::Nerve, left ? u"Nerve-left" : u"Nerve-right");
   }
 }
 
@@ -80,25 +81,26 @@ void addBrickGroup(ONX_Model& model, oxaDocument& document, const PlanningCadInp
       placement = getObjectUserDataXform(object);
   }
   brick->Transform(placement);
-  model.AddObject(std::move(brick), CadLayer::Radiological);
+  model.AddObject(std::move(brick), CadLayer::Radiological, u"Brick");
   if (const auto scanSurface = loadPolMeshFromResource(QStringLiteral("brick3002ScanSurface"))) {
     if (auto mesh = flatMeshToOnMesh(scanSurface.get())) {
       mesh->Transform(placement);
-      model.AddObject(std::move(mesh), CadLayer::Reference);
+      model.AddObject(std::move(mesh), CadLayer::Reference, u"BrickScanSurface");
     }
   }
   struct Axis {
     ON_3dPoint from, to;
     std::optional<ON_Color> colour;
+    const char16_t* name;
   };
-  const Axis axes[] = {{{0, 0, -20}, {0, 0, 20}, {}},
-                       {{-24, 0, 0}, {24, 0, 0}, {}},
-                       {{0, 0, 0}, {28, 0, 0}, ON_Color(255, 0, 0)},
-                       {{0, 0, 0}, {0, 28, 0}, ON_Color(0, 255, 0)}};
+  const Axis axes[] = {{{0, 0, -20}, {0, 0, 20}, {}, u"BrickAxis-Z"},
+                       {{-24, 0, 0}, {24, 0, 0}, {}, u"BrickAxis-X"},
+                       {{0, 0, 0}, {28, 0, 0}, ON_Color(255, 0, 0), u"BrickDirection-X"},
+                       {{0, 0, 0}, {0, 28, 0}, ON_Color(0, 255, 0), u"BrickDirection-Y"}};
   for (const Axis& axis : axes) {
     auto line = std::make_unique<ON_LineCurve>(axis.from, axis.to);
     line->Transform(placement);
-    ONX_Model_Object& record = model.AddObject(std::move(line), CadLayer::Radiological);
+    ONX_Model_Object& record = model.AddObject(std::move(line), CadLayer::Radiological, axis.name);
     if (axis.colour) {
       record.m_attributes.m_color = *axis.colour;
       record.m_attributes.m_plot_color = *axis.colour;
@@ -109,7 +111,7 @@ void addBrickGroup(ONX_Model& model, oxaDocument& document, const PlanningCadInp
   if (const auto* curve = dynamic_cast<const ciCurve*>(input.biteSpline.get())) {
     if (const auto nurbs = curve->toNurbs(3, 50)) {
       if (auto spline = nurbsCurveToOnCurve(nurbs.get(), true))
-        model.AddObject(std::move(spline), CadLayer::BiteSpline);
+        model.AddObject(std::move(spline), CadLayer::BiteSpline, u"BiteSpline");
     }
   }
 }
@@ -151,7 +153,7 @@ ON_Xform addCaseMeshes(ONX_Model& model, oxaDocument& document, const PlanningCa
       layer = CadLayer::Model;
       scan = placement.Inverse();
     }
-    model.AddObject(std::move(mesh), layer);
+    model.AddObject(std::move(mesh), layer, caseSurfaceComponentName(name).toStdU16String());
   }
   if (input.keepDicomCoordinates) return ON_Xform::Identity();
   if (input.faltrumEdition) {
@@ -177,6 +179,7 @@ ONX_Model buildPlanningCadModel(oxaDocument& document, PlanningCadInput& input) 
                             .faltrumEdition = input.faltrumEdition,
                             .withImplantBodies = input.withImplantBodies,
                             .prompts = input.prompts,
+                            .universalNotation = input.universalNotation,
                             .abutmentAxis = input.abutmentAxis};
   for (oxaImplant* implant : input.implants) {
     if (implant) addImplantCadObjects(context, *implant);
@@ -185,7 +188,7 @@ ONX_Model buildPlanningCadModel(oxaDocument& document, PlanningCadInput& input) 
   addNerves(model, input);
   if (hasCells(input.boneSurface)) {
     if (auto mesh = polyDataToOnMesh(input.boneSurface))
-      model.AddObject(std::move(mesh), CadLayer::Radiological);
+      model.AddObject(std::move(mesh), CadLayer::Radiological, u"BoneSurface");
   }
   addBrickGroup(model, document, input);
 

@@ -14,13 +14,19 @@ class vtkPolyData;
 struct PlanningCadInput {
   /// Of the active version, by tooth number.
   std::vector<oxaImplant*> implants;
+  /// Names each implant's objects by the universal tooth number, not the FDI one.
+  bool universalNotation = false;
   /// Template meshes are written only with this.
   bool includeTemplates = false;
   /// Leaves everything in the case's coordinates.
   bool keepDicomCoordinates = false;
   /// The nerve canals' tubes, written only for the lower jaw.
   bool lowerJaw = false;
-  std::vector<vtkPolyData*> nerveTubes;
+  struct NerveTube {
+    vtkPolyData* tube = nullptr;
+    bool left = false;
+  };
+  std::vector<NerveTube> nerveTubes;
   /// The bone surface shown in the 3-D view, in the case's coordinates; may be null.
   vtkPolyData* boneSurface = nullptr;
   /// The FQ edition takes its reference object's frame, or the case's without one.
@@ -36,6 +42,7 @@ struct PlanningCadInput {
 
 /// Builds the planning of the active version as a layered 3dm model: implants with their sleeves
 /// and guide parts, nerves, bone surface, reference brick and bite spline, and the case's meshes,
+/// each object named by its kind (and an implant's by its tooth too, as "Implant-36"),
 /// all in the brick's, else the model scan's, else the wax-up's frame unless the case's own is
 /// asked for. Only a kit's required sleeve length is changed in the case.
 ONX_Model buildPlanningCadModel(oxaDocument& model, PlanningCadInput& input);

@@ -36,6 +36,13 @@ bool writeAside(const Mesh::CBaseMesh& mesh, const QString& path, QString& reaso
 
 }  // namespace
 
+QString caseSurfaceComponentName(const QString& name) {
+  if (name.startsWith(QLatin1String("Model")) || name.startsWith(QLatin1String("Common")))
+    return QStringLiteral("Model");
+  if (name.startsWith(QLatin1String("Waxup"))) return QStringLiteral("Waxup");
+  return name;
+}
+
 QString componentFolder(const QString& path) {
   const QFileInfo target(path);
   return target.absolutePath() + QStringLiteral("/Components of ") + target.fileName();

@@ -17,6 +17,10 @@ struct StlComponent {
   std::string name;
 };
 
+/// The name under which the exports give a surface of the case: "Model" for a model scan, "Waxup"
+/// for a wax-up, else its own name.
+QString caseSurfaceComponentName(const QString& objectName);
+
 /// The folder beside `path` that takes its components: "Components of <file name of path>".
 QString componentFolder(const QString& path);
 

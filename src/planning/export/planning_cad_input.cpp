@@ -32,6 +32,7 @@ PlanningCadInput Exports::planningCadInput(bool dicomCoordinates) {
   const AccountSettings& account = m_doc.account();
   PlanningCadInput input;
   input.implants = getImplants(session.model(), Scope::CurrentVersion);
+  input.universalNotation = session.caseInt("DentalNotationScheme").value_or(1) == 2;
   input.includeTemplates = account.templateExportEnabled();
   input.keepDicomCoordinates = dicomCoordinates;
   input.lowerJaw = session.isLowerJaw();
@@ -42,7 +43,7 @@ PlanningCadInput Exports::planningCadInput(bool dicomCoordinates) {
       if (!nerve || nerve->markerCount() < 2 || !nerve->buildTube()) continue;
       if (vtkTubeFilter* tube = nerve->tubeFilter()) {
         tube->Update();
-        input.nerveTubes.push_back(tube->GetOutput());
+        input.nerveTubes.push_back({tube->GetOutput(), side != 1});
       }
     }
   }

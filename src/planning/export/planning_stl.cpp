@@ -23,6 +23,7 @@
 #include "implants/implant_lookups.h"
 #include "implants/scanbodies/scan_body.h"
 #include "implants/scanbodies/scan_body_registry.h"
+#include "implants/tooth_number.h"
 #include "kernel/base/transformation.h"
 #include "kernel/boolean/repair/close_holes.h"
 #include "kernel/mesh/flat_mesh.h"
@@ -53,13 +54,6 @@ namespace {
 
 bool hasCells(vtkPolyData* mesh) { return mesh && mesh->GetNumberOfCells() > 0; }
 
-QString componentNameOf(const QString& name) {
-  if (name.startsWith(QLatin1String("Model")) || name.startsWith(QLatin1String("Common")))
-    return QStringLiteral("Model");
-  if (name.startsWith(QLatin1String("Waxup"))) return QStringLiteral("Waxup");
-  return name;
-}
-
 void transformBy(CFlatMesh& mesh, const ON_Xform& transform) {
   transformMesh(mesh, C3DTransformation(transform.data()));
 }
@@ -86,7 +80,7 @@ void addCaseSurfaces(PlanningMeshes& meshes, const CaseSession& session,
   for (oxaPolyData* surface : surfaces) {
     if (!isPlannedSurface(session, surface, jaw) || !hasCells(surface->getMesh())) continue;
     meshes.add(polyDataToFlatMesh(surface->getMesh(), getObjectUserDataXform(surface)),
-               componentNameOf(getObjectUserDataNameW(surface)));
+               caseSurfaceComponentName(getObjectUserDataNameW(surface)));
   }
 }
 
@@ -98,8 +92,7 @@ void addImplants(PlanningMeshes& meshes, const CaseSession& session) {
     // counts whether or not a view shows it with an abutment.
     if (!findOxaUserData(&implant->mesh)) continue;
     const ON_Xform placement = implant->getPlacement();
-    const QString tooth =
-        QString::number(universal ? implant->getUniversalToothNumber() : implant->getFdiNumber());
+    const QString tooth = QString::number(toothNumber(*implant, universal));
     const double radius = implant->getDiameter() * 0.5;
     const double sleeveStart = implant->getDistSleeve();
     auto sleeve = std::make_unique<CFlatMesh>();
