@@ -31,12 +31,14 @@ namespace fs = std::filesystem;
 
 // A page such as the plans write: resources beside it, the case form from the writer and a table
 // from a template, both holding a patient name that looks like markup and like a placeholder.
-void writePage(const QString& folder) {
+void writePage(const QString& folder, const char* title = nullptr) {
   ASSERT_TRUE(copyReportResources(folder, false, Edition()));
   std::ofstream out((folder + "/plan.html").toStdString());
   HDocumentScope scope(out);
   out << "<!DOCTYPE html>\n<html><head><meta charset='utf-8'/>"
-         "<link href='styles/style.css' rel='stylesheet' type='text/css'/></head>";
+         "<link href='styles/style.css' rel='stylesheet' type='text/css'/>";
+  if (title) out << "<title>" << title << "</title>";
+  out << "</head>";
   {
     HTag body("body", nullptr, true);
     writeCaseDataForm({.title = "SURGICAL PLAN", .patient = "O'Neil <b>%2"}, "", "", false,
@@ -139,6 +141,34 @@ TEST(PdfPrinter, ThePrintedPageHoldsThePatientAsTyped) {
     ++found;
   EXPECT_EQ(found, 2u) << text;  // in the form and in the table
   EXPECT_NE(text.find("36"), std::string::npos);
+}
+
+// Viewers show a PDF's title, else its file's name.
+TEST(PlanFiles, ThePdfCarriesThePagesTitleAndStaysWhole) {
+  for (const char* title :
+       {"SURGICAL PLAN 4711", "Plan f\u00fcr \u00d8deg\u00e5rd (36) \\ 46", ""}) {
+    SCOPED_TRACE(title);
+    test::ScratchFolder scratch;
+    const QString folder = QString::fromStdString((scratch / "report").string());
+    writePage(folder, *title ? title : nullptr);
+    Conversion conversion;
+    conversion.run(folder + "/plan.html", folder + "/plan.pdf", false);
+    ASSERT_TRUE(*conversion.written);
+    const std::string pdf = (folder + "/plan.pdf").toStdString();
+    const test::CommandResult info = test::runCommand("pdfinfo '" + pdf + "' 2>&1");
+    EXPECT_EQ(info.exitCode, 0) << info.output;
+    EXPECT_EQ(info.output.find("rror"), std::string::npos) << info.output;
+    if (*title) {
+      ASSERT_EQ(info.output.rfind("Title: ", 0), 0u) << info.output;
+      const size_t value = info.output.find_first_not_of(' ', info.output.find("Title:") + 6);
+      EXPECT_EQ(info.output.substr(value, info.output.find('\n', value) - value), title);
+    } else {
+      EXPECT_EQ(info.output.find("Title:"), std::string::npos) << info.output;
+    }
+    EXPECT_NE(info.output.find("Creator:         Chromium"), std::string::npos) << info.output;
+    const std::string text = test::runCommand("pdftotext '" + pdf + "' - 2>&1").output;
+    EXPECT_NE(text.find("O'Neil <b>%2"), std::string::npos) << text;
+  }
 }
 
 TEST(PdfPrinter, APdfThatCannotBeWrittenShowsThePageNotTheOldPlan) {

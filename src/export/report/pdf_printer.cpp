@@ -10,6 +10,8 @@
 #include <QWebEnginePage>
 #include <memory>
 
+#include "export/report/pdf_title.h"
+#include "kernel/base/log.h"
 #include "support/files/files.h"
 #include "support/files/platform.h"
 #include "support/prompts/user_prompts.h"
@@ -35,7 +37,14 @@ struct PdfPrintJob {
     if (hooks.finished) hooks.finished(false);
   }
 
-  void writePdfAndOpen(const QByteArray& bytes) const {
+  void writePdfAndOpen(QByteArray bytes, const QString& title) const {
+    if (!bytes.isEmpty() && !title.isEmpty()) {
+      if (std::optional<QByteArray> titled = withPdfTitle(bytes, title)) {
+        bytes = std::move(*titled);
+      } else {
+        logfile::diagnostics() << "the PDF's trailer cannot be read: it goes out without a title\n";
+      }
+    }
     if (bytes.isEmpty() || !replaceFile(pdfPath, bytes) || QFileInfo(pdfPath).size() <= 0) {
       fail();
       return;
@@ -50,6 +59,17 @@ struct PdfPrintJob {
     if (hooks.finished) hooks.finished(true);
   }
 };
+
+// The page's <title>; empty without one, where the engine gives the address or the file's name
+// instead.
+QString documentTitle(const QWebEnginePage& page) {
+  const QString title = page.title();
+  const QUrl url = page.url();
+  if (title == url.toString() || title == url.toDisplayString() || title == url.toLocalFile() ||
+      title == url.fileName())
+    return {};
+  return title;
+}
 
 }  // namespace
 
@@ -75,8 +95,8 @@ void convertHtmlToPdf(const QString& htmlPath, const QString& pdfPath, bool isCa
                              QMarginsF(kMarginPoints, kMarginPoints, kMarginPoints, kMarginPoints),
                              QPageLayout::Point, QMarginsF());
     page->printToPdf(
-        [page, job](const QByteArray& bytes) {
-          job->writePdfAndOpen(bytes);
+        [page, job, title = documentTitle(*page)](const QByteArray& bytes) {
+          job->writePdfAndOpen(bytes, title);
           page->deleteLater();
         },
         layout);
