@@ -10,6 +10,7 @@
 namespace {
 
 using test::positionsOf;
+using test::xmlFaults;
 using testing::HasSubstr;
 
 constexpr double kPi = std::numbers::pi;
@@ -113,7 +114,7 @@ TEST(FqPlan, MachineValuesAreRoundedToFiveDecimalsAndPrintedInInchesToo) {
   EXPECT_THAT(page, HasSubstr("Top_Coordinates_inch (1, 0.48605, 0)"));
   EXPECT_THAT(page, HasSubstr("(90, -12.5, 0)"));
   EXPECT_THAT(page, HasSubstr("rotation about X-Axis =12.35 degree"));
-  EXPECT_THAT(page, HasSubstr("Implant at (36, ISO), GN=17<br>Nest type: M<br>"));
+  EXPECT_THAT(page, HasSubstr("Implant at (36, ISO), GN=17<br/>Nest type: M<br/>"));
 }
 
 TEST(FqPlan, ThreeEntriesToAPageWithAHeaderBeforeAndAPageBlockAfter) {
@@ -141,6 +142,17 @@ TEST(FqPlan, ThreeEntriesToAPageWithAHeaderBeforeAndAPageBlockAfter) {
   }
 }
 
+TEST(PlanFiles, BothFqPlansAreWellFormedXml) {
+  for (const bool surgical : {false, true}) {
+    FqPlan plan;
+    plan.surgical = surgical;
+    FqPlanEntry implant = entryAt(36);
+    implant.colour = "#ff8000";
+    plan.entries = {implant, entryAt(46)};
+    EXPECT_EQ(xmlFaults(writeFqPlan(plan)), "") << surgical;
+  }
+}
+
 TEST(FqPlan, SurgicalEntriesNameTheKitByNestAndColourAndTheScrewByItsLength) {
   FqPlan plan;
   plan.surgical = true;
@@ -151,11 +163,11 @@ TEST(FqPlan, SurgicalEntriesNameTheKitByNestAndColourAndTheScrewByItsLength) {
   screw.size = fqSizeTexts("Fixation Screw");
   plan.entries = {implant, screw};
   const std::string page = writeFqPlan(plan);
-  EXPECT_THAT(page, HasSubstr("Implant at (19, US), <br>\nGN=17<br>\nOsteotomy depth = 10 "
-                              "diameter: M<br>\nGingival depth = 7<br>\nSurgical Kit = M - "
+  EXPECT_THAT(page, HasSubstr("Implant at (19, US), <br/>\nGN=17<br/>\nOsteotomy depth = 10 "
+                              "diameter: M<br/>\nGingival depth = 7<br/>\nSurgical Kit = M - "
                               "<div class='circle20' style='background-color:#ff8000'>"));
-  EXPECT_THAT(page, HasSubstr("Fixation Screw at (3, US), <br>\nGN=17<br>\nLength = 10\n"
-                              "Gingival depth = 7<br>\n"));
+  EXPECT_THAT(page, HasSubstr("Fixation Screw at (3, US), <br/>\nGN=17<br/>\nLength = 10\n"
+                              "Gingival depth = 7<br/>\n"));
   EXPECT_THAT(page, HasSubstr("'images/logoFQ.png'"));
   EXPECT_EQ(page.find("class='content'"), std::string::npos);
 }

@@ -82,14 +82,14 @@ TEST(HtmlWriter, OutputOperations) {
   html.writeQuoted(nullptr);
   html.writeText(nullptr);
   EXPECT_EQ(out.str(),
-            "<title>(null)</title>\n<meta name=\"utf8\" content=\"text/html\">\n<!--ac-->\n"
-            "&nbsp;\n<link rel='x'/>(null)(null)");
+            "<title>(null)</title>\n<meta name=\"utf8\" content=\"text/html\"/>\n<!--ac-->\n"
+            "&#160;\n<link rel='x'/>(null)(null)");
   out.str("");
   html.writeNbsp(14);
   EXPECT_EQ(
-      out.str(), "&nbsp;\n" + [] {
+      out.str(), "&#160;\n" + [] {
         std::string s;
-        for (int i = 0; i < 13; ++i) s += "&nbsp;";
+        for (int i = 0; i < 13; ++i) s += "&#160;";
         return s;
       }() + "\n");
 }

@@ -15,6 +15,7 @@ using testing::Not;
 using namespace oxaSurgicalKit;
 using test::count;
 using test::readable;
+using test::xmlFaults;
 
 SurgicalPlanEntry implant(int ordinal, int position, int kit = 0) {
   SurgicalPlanEntry entry;
@@ -170,6 +171,12 @@ TEST(SurgicalPlan, EachKitHasTheRowsItsSurgeonsWorkBy) {
   // An AlphaBio pin or mini implant has no surgical data at all.
   alphaBio.pinOrMini = true;
   EXPECT_THAT(readable(writeSurgicalPlan(planOf({alphaBio}))), Not(HasSubstr("SURGICAL Info")));
+}
+
+TEST(PlanFiles, TheSurgicalPlanIsWellFormedXml) {
+  SurgicalPlanEntry pin = implant(3, 43);
+  pin.pin = true;
+  EXPECT_EQ(xmlFaults(writeSurgicalPlan(planOf({implant(1, 36), implant(2, 46), pin}))), "");
 }
 
 TEST(SurgicalPlan, APinIsNamedSoAndTwoImplantsAtOnePositionShowTheirOwnPictures) {

@@ -85,6 +85,18 @@ TEST(TravexPlan, KitAndSleeveRowsOrTheAbutmentAndTheDrillTableAsTheModeSays) {
                               "<tr><td>&#x2610;</td><td>B</td></tr>"));
 }
 
+// The narrow-sleeve kit's note spans the three columns beside its label, as every other row fills
+// the table's four.
+TEST(PlanFiles, TheTravexPlanIsWellFormedXmlAndItsNoteFillsTheRow) {
+  TravexPlan plan;
+  plan.entries = {entry(1, 35, 54), entry(2, 36, 0), entry(3, 46)};
+  const std::string page = writeTravexPlan(plan);
+  EXPECT_EQ(test::xmlFaults(page), "");
+  EXPECT_TRUE(std::regex_search(
+      page, std::regex("<td[^>]*colspan='3'[^>]*>\\s*Narrow sleeve kit does not include")))
+      << page;
+}
+
 TEST(TravexPlan, ThePatientIsPrintedAsTypedAndTwoImplantsAtOnePositionShowTheirOwnPictures) {
   TravexPlan plan;
   plan.frame.texts.patientId = "(4711) O'Neil <b>%2";

@@ -42,6 +42,24 @@ inline int printedPages(const QString& pdf) {
   return std::regex_search(info, pages, std::regex("Pages: +(\\d+)")) ? std::stoi(pages[1]) : 0;
 }
 
+/// What outside tools make of a printed plan and its page: pdfinfo gives the plan the page's
+/// title, and xmllint finds the page well-formed. Both are kept as "plans/<name>.pdf" and
+/// "plans/<name>.html".
+inline void expectPlanFilesWhole(const QString& pdf, const QString& html, const std::string& name) {
+  const std::string page = readBytes(html.toStdString());
+  std::smatch title;
+  ASSERT_TRUE(std::regex_search(page, title, std::regex("<title>([^<]+)</title>"))) << page;
+  const std::string info = runCommand("pdfinfo '" + pdf.toStdString() + "' 2>&1").output;
+  EXPECT_TRUE(std::regex_search(info, std::regex("(^|\n)Title: +" + title[1].str() + "\n")))
+      << info;
+  const CommandResult lint =
+      runCommand("xmllint --noout --nonet '" + html.toStdString() + "' 2>&1");
+  EXPECT_EQ(lint.exitCode, 0) << lint.output;
+  EXPECT_EQ(lint.output, "");
+  keepOutput(pdf.toStdString(), "plans/" + name + ".pdf");
+  keepOutput(html.toStdString(), "plans/" + name + ".html");
+}
+
 /// Waits for the plans that a document prints. It hangs on the document's hook once, since the
 /// document keeps its hooks: a wait of its own for each plan would leave the earlier ones behind.
 class PlanPrints {

@@ -198,6 +198,7 @@ TEST_F(SurgicalPlanExport, ThePrintedPlanHoldsEveryImplantAsPlannedWithItsPictur
   const QString pdf = caseFolder + "/SurgicalPlan.pdf";
   ASSERT_TRUE(QFileInfo(pdf).size() > 0) << pdf.toStdString();
   EXPECT_EQ(doc.storage().m_surgicalPlanFile, pdf);
+  expectPlanFilesWhole(pdf, reportFolder() + "SurgicalPlan.html", "SurgicalPlan");
   ASSERT_EQ(shown.size(), 1u);
   const std::string text = printedText(pdf);
   EXPECT_THAT(text, HasSubstr("O'Neil <b>%2")) << text;

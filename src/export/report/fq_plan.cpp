@@ -58,17 +58,17 @@ QString pointText(const FqPoint& p, const char* separator = ", ") {
 void surgicalEntry(const FqPlan& plan, const FqPlanEntry& entry) {
   Hdiv div("'ABEntry'");
   if (entry.size.fixation) {
-    writeMarkup(QStringLiteral("Fixation Screw at (%1, %2), <br>\nGN=%3<br>\nLength = %4\n"
-                               "Gingival depth = %5<br>\n")
+    writeMarkup(QStringLiteral("Fixation Screw at (%1, %2), <br/>\nGN=%3<br/>\nLength = %4\n"
+                               "Gingival depth = %5<br/>\n")
                     .arg(integer(entry.position), notation(plan), integer(entry.guideDrillLength),
                          integer(entry.length), integer(entry.guideNumber)));
     return;
   }
-  const QString dot =
-      "<div class='circle20' style='background-color:" + entry.colour + "'>&nbsp&nbsp&nbsp</div>";
-  writeMarkup(QStringLiteral("Implant at (%1, %2), <br>\nGN=%3<br>\nOsteotomy depth = %4 "
-                             "diameter: %5<br>\nGingival depth = %6<br>\nSurgical Kit = %7 - "
-                             "%8<br>\nDrills %9\n")
+  const QString dot = "<div class='circle20' style='background-color:" + entry.colour +
+                      "'>&#160;&#160;&#160;</div>";
+  writeMarkup(QStringLiteral("Implant at (%1, %2), <br/>\nGN=%3<br/>\nOsteotomy depth = %4 "
+                             "diameter: %5<br/>\nGingival depth = %6<br/>\nSurgical Kit = %7 - "
+                             "%8<br/>\nDrills %9\n")
                   .arg(integer(entry.position), notation(plan), integer(entry.guideDrillLength),
                        integer(entry.length), entry.size.letter, integer(entry.guideNumber),
                        entry.size.nestType, dot, entry.size.code));
@@ -79,27 +79,27 @@ void millingEntry(const FqPlan& plan, const FqPlanEntry& entry) {
   const FqMachineParameters& machine = entry.machine;
   {
     Hdiv div("'ABEntry'");
-    writeMarkup(
-        QStringLiteral("%1 at (%2, %3), GN=%4<br>Nest type: %5<br>A(%6)<br>B(%7) <br>C(%8) <br> "
-                       "Angle I(roll), rotation about X-Axis =%9 degree <br>")
-            .arg(kindText(entry), integer(entry.position), notation(plan),
-                 integer(entry.guideDrillLength), entry.size.nestType, pointText(pose.apex),
-                 pointText(pose.top), pointText(pose.shoulder), fqAngleText(pose.roll)) +
-        QStringLiteral("Angle J(pitch), rotation about Y-Axis=%1 degree <br>Angle K(yaw), "
-                       "rotation about Z-Axis=%2 degree <br>")
-            .arg(fqAngleText(pose.pitch), fqAngleText(pose.yaw)));
+    writeMarkup(QStringLiteral(
+                    "%1 at (%2, %3), GN=%4<br/>Nest type: %5<br/>A(%6)<br/>B(%7) <br/>C(%8) <br/> "
+                    "Angle I(roll), rotation about X-Axis =%9 degree <br/>")
+                    .arg(kindText(entry), integer(entry.position), notation(plan),
+                         integer(entry.guideDrillLength), entry.size.nestType, pointText(pose.apex),
+                         pointText(pose.top), pointText(pose.shoulder), fqAngleText(pose.roll)) +
+                QStringLiteral("Angle J(pitch), rotation about Y-Axis=%1 degree <br/>Angle K(yaw), "
+                               "rotation about Z-Axis=%2 degree <br/>")
+                    .arg(fqAngleText(pose.pitch), fqAngleText(pose.yaw)));
   }
   const FqPoint inches{machine.top[0] / kMillimetresPerInch, machine.top[1] / kMillimetresPerInch,
                        machine.top[2] / kMillimetresPerInch};
   Hdiv div("'BCDeltaEntry'");
-  writeMarkup(QStringLiteral("Machine Parameters for %1 at (%2, %3), GN=%4<br>Nest type: %5<br>"
-                             "xyz(%6),abc(%7)<br>Top_Coordinates_mm (%8)<br>")
+  writeMarkup(QStringLiteral("Machine Parameters for %1 at (%2, %3), GN=%4<br/>Nest type: %5<br/>"
+                             "xyz(%6),abc(%7)<br/>Top_Coordinates_mm (%8)<br/>")
                   .arg(kindText(entry), integer(entry.position), notation(plan),
                        integer(entry.guideDrillLength), entry.size.nestType,
                        pointText(machine.topInBrick, ","), pointText(machine.apexInBrick, ","),
                        pointText(machine.top)) +
-              QStringLiteral("Top_Coordinates_inch (%1)<br>rotation in degrees:<br>C_Rotation,"
-                             "B_Rotation, delta=angle(Y-nest,Y-machine)<br>(%2)<br>")
+              QStringLiteral("Top_Coordinates_inch (%1)<br/>rotation in degrees:<br/>C_Rotation,"
+                             "B_Rotation, delta=angle(Y-nest,Y-machine)<br/>(%2)<br/>")
                   .arg(pointText(inches), pointText(machine.rotations)));
 }
 

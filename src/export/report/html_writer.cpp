@@ -68,7 +68,7 @@ void AHTML::writeComment(const char* first, const char* second, const char* thir
 
 void AHTML::writeMeta(const char* name, const char* content) {
   if (!on() || !name || !content) return;
-  *out << "<meta name=\"" << name << "\" content=\"" << content << "\">" << std::endl;
+  *out << "<meta name=\"" << name << "\" content=\"" << content << "\"/>" << std::endl;
 }
 
 void AHTML::writeTitle(const char* title) {
@@ -103,7 +103,8 @@ void AHTML::writeEmptyTag(const char* name, const char* attributes) {
 void AHTML::writeNbsp(int count) {
   if (!on()) return;
   for (int k = 1; k <= count; ++k) {
-    *out << "&nbsp;";
+    // The numeric form: an XML parser knows no entity of HTML's.
+    *out << "&#160;";
     if ((count - k) % 13 == 0) *out << std::endl;
   }
 }

@@ -178,7 +178,7 @@ void writeCaseDataForm(const ReportCaseTexts& texts, const QString& surgeryDate,
     HTag heading("h1", nullptr, true);
     plainElement("span", texts.title);
   }
-  Htable table("'0'", "'0'", "100%");
+  Htable table("'0'", "'0'", "'100%'");
   const QString dateClass = leftAligned ? "short-left" : "short";
   const char* dateCaption = leftAligned ? "class='short-left'" : "";
   {

@@ -94,7 +94,7 @@ void writeReportSkeleton(const QString& pageTitle, const QString& logoSource,
       Hdiv header("'header'");
       Ha link("''");
       const QByteArray logo = logoSource.toUtf8();
-      HImg image(logo.constData(), "'logo';", "''");
+      HImg image(logo.constData(), "'logo'", "''");
     }
     writeInside();
   }

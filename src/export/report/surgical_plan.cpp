@@ -329,7 +329,7 @@ void writeListItem(const SurgicalPlanEntry& entry) {
 // ---- the page of one implant
 
 void writePlanningTable(const SurgicalPlanEntry& entry, const Kit& kit) {
-  Htable table("'0'", "'0' class=gray");
+  Htable table("'0'", "'0' class='gray'");
   headingRow(label("PLANNING Info"));
   const DrillingPlanRecord& plan = entry.plan;
   planningRow("class='gray'", "class='br' width='100'", label("MANUFACTURER"), entry.manufacturer);
@@ -422,7 +422,7 @@ void writeDetailPage(const SurgicalPlanEntry& entry, const SurgicalPlan& plan, i
       HTag row("tr", nullptr, true);
       HTag cell("td", "height='182'");
       const QByteArray src =
-          QStringLiteral("'%1' alt='Implant Sketch'; width='170px'; height = '170px';")
+          QStringLiteral("'%1' alt='Implant Sketch' width='170px' height='170px'")
               .arg(sketchFileName(entry.ordinal))
               .toUtf8();
       HImg image(src.constData());

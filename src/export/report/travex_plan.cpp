@@ -99,7 +99,7 @@ void planningRow(const char* rowClass, const char* firstCaptionCell, const QStri
 
 void planningTable(const TravexPlanEntry& e, bool allTandel) {
   Hdiv column("'column-left-pif'");
-  Htable table("'0'", "'0' class=gray");
+  Htable table("'0'", "'0' class='gray'");
   {
     HTag row("tr", nullptr, true);
     HTag heading("th", "colspan='4'");
@@ -127,7 +127,8 @@ void planningTable(const TravexPlanEntry& e, bool allTandel) {
   if (e.kit == kNarrowSleeveKit) {
     HTag row("tr", "class=''");
     strongCell("width='100' class='br'", label("Note"));
-    HTag cell("td", "class='rightcol'");
+    // Across the three columns that the other rows fill, or the text widens the table.
+    HTag cell("td", "class='rightcol' colspan='3'");
     writeEscaped(label("Narrow sleeve kit does not include a ratchet and fixation pins"));
   }
   if (!noKit) return;

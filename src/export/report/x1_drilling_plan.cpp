@@ -186,8 +186,8 @@ void writeCheckPages(PageState& state, const X1ConfigurationPages& pages) {
   bool pageOpen = false;
   for (const CheckSetup& setup : check.setups) {
     writeH2Heading(q2("P4 | Check Template"));
-    HTag division("div", "id='check' class='darklight'");
-    Htable table("0", "0");
+    HTag division("div", "class='template-check darklight'");
+    Htable table("'0'", "'0'");
     writeSetupHead(setup);
     spacerRow();
     for (const auto& [index, readings] : setup.listed) {
@@ -203,7 +203,7 @@ void writeCheckPages(PageState& state, const X1ConfigurationPages& pages) {
   }
   if (!check.uncheckable.empty()) {
     writeH2Heading(q2("P4 | Check Template: List of unckeckable sleeve positions"));
-    Htable table("0", "0");
+    Htable table("'0'", "'0'");
     for (const int index : check.uncheckable) {
       HTag row("tr", nullptr, true);
       writeMarkupText(QStringLiteral("<th class='rsep'> %1 %2 </th><th class='rsepfine'> %3</th>"
@@ -294,7 +294,7 @@ void writeX1LegTable(int& tableNumber, const QString& title, const QString& text
                                    "<td class='br' style='width:40px;'>%3</td>")
                         .arg(kLegLetters[k], whole, tenths));
     if (roundedReading((*readings)[k]).settable)
-      writeMarkupText("<td class='brl'>&nbsp;</td><td class='brl'>&nbsp;</td>");
+      writeMarkupText("<td class='brl'>&#160;</td><td class='brl'>&#160;</td>");
     else
       writeMarkupText("<td class='brl notsettable' colspan='2'>" +
                       escaped(QCoreApplication::translate("SurgicalHTMLHeader", "off scale")) +
