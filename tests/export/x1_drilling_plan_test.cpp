@@ -12,6 +12,7 @@ namespace {
 
 using test::count;
 using test::readable;
+using test::xmlFaults;
 using testing::HasSubstr;
 using testing::Not;
 
@@ -143,6 +144,30 @@ TEST(X1DrillingPlan, EachConfigurationCountsItsTablesAndTheFootersCountEveryPage
   EXPECT_EQ(checkPictureName(false, "left"), "images/WithoutBrick_Left.jpg");
   EXPECT_THAT(text, HasSubstr("The pins were not tested against the scale holder"));
   EXPECT_THAT(page, HasSubstr("src='pipl36.png' style='width:490px;'"));
+}
+
+// The surgeon reads the nerve check where the implant's sleeve is set, as on the surgical plan,
+// and the case's sentences on the first page.
+TEST(X1DrillingPlan, EachSleeveCarriesItsImplantsNerveSentencesAndTheFirstPageTheCases) {
+  X1DrillingPlan printed = plan({configuration(2)});
+  printed.frame.warnings = QStringList{"Implants 36 and 46 are near the canals."};
+  printed.configurations[0].sleeves[1].warnings = QStringList{
+      "Implant 36: its drill path reaches 0.8 mm into "
+      "the canal of the left nerve."};
+  const std::string text = readable(writeX1DrillingPlan(printed));
+  const size_t first = text.find("Implants 36 and 46 are near the canals.");
+  const size_t at36 = text.find("Implant Position 36"), at37 = text.find("Implant Position 37");
+  const size_t sentence = text.find("Implant 36: its drill path reaches 0.8 mm");
+  ASSERT_NE(first, std::string::npos) << text;
+  ASSERT_NE(sentence, std::string::npos) << text;
+  EXPECT_LT(first, text.find("P1 | Plaster Config"));
+  EXPECT_LT(at36, sentence);
+  EXPECT_LT(sentence, at37);
+  EXPECT_EQ(count(text, "canal of the left nerve"), 1u);
+}
+
+TEST(PlanFiles, TheX1DrillingPlanIsWellFormedXml) {
+  EXPECT_EQ(xmlFaults(writeX1DrillingPlan(plan({configuration(2), configuration(5)}))), "");
 }
 
 TEST(X1DrillingPlan, AJawWithoutImplantsWritesNoCheckPage) {

@@ -19,6 +19,7 @@
 #include "planning/case/reference_markers.h"
 #include "planning/commands/command_router.h"
 #include "planning/export/exports.h"
+#include "planning/export/surgical_plan.h"
 #include "planning/export/x1_plan_case.h"
 #include "planning/implants/implant_planner.h"
 #include "planning/remote_xform.h"
@@ -128,6 +129,7 @@ TEST_F(X1PlanExport, ThePrintedPlanHoldsEveryChosenConfigurationWithTheReadingsI
   EXPECT_EQ(QDir::currentPath(), workingFolder);
   ASSERT_TRUE(QFileInfo(pdf()).size() > 0);
   EXPECT_EQ(doc.storage().m_x1PlanFile, pdf());
+  expectPlanFilesWhole(pdf(), reportFolder() + "oxaStewartPlan.html", "oxaStewartPlan");
 
   // The grid of the selection pass: every configuration, the pins, then every implant.
   ASSERT_EQ(offered.cells.size(), 10u);

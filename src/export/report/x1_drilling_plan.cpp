@@ -66,14 +66,17 @@ void writePinRow(PageState& state, const X1PlanRow& pin) {
 }
 
 void writeSleeveRow(PageState& state, const X1PlanRow& sleeve) {
-  Hdiv row("'multiple'");
-  writeX1LegTable(state.tableNumber,
-                  header("Sleeve with L=%1, d=%2, D=%3 at Position")
-                      .arg(general(sleeve.sleeveLength), general(sleeve.innerDiameter),
-                           general(sleeve.outerDiameter)),
-                  QString::number(sleeve.number), readingsOf(sleeve.position),
-                  QStringLiteral("%1, %2 ").arg(sleeve.company, sleeve.series) + sleeve.kitText);
-  writeScreenshotColumn(sleeve.screenshot, header("Implant Position %1").arg(sleeve.number));
+  {
+    Hdiv row("'multiple'");
+    writeX1LegTable(state.tableNumber,
+                    header("Sleeve with L=%1, d=%2, D=%3 at Position")
+                        .arg(general(sleeve.sleeveLength), general(sleeve.innerDiameter),
+                             general(sleeve.outerDiameter)),
+                    QString::number(sleeve.number), readingsOf(sleeve.position),
+                    QStringLiteral("%1, %2 ").arg(sleeve.company, sleeve.series) + sleeve.kitText);
+    writeScreenshotColumn(sleeve.screenshot, header("Implant Position %1").arg(sleeve.number));
+  }
+  writeReportWarnings(sleeve.warnings);
 }
 
 // Pages of up to three rows under one heading; `writeRow` returns how many rows it wrote.

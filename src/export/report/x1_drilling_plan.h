@@ -6,6 +6,7 @@
 // Written from plain values, so that every reading on the page can be checked without a case.
 
 #include <QString>
+#include <QStringList>
 #include <array>
 #include <optional>
 #include <string>
@@ -31,6 +32,8 @@ struct X1PlanRow {
   QString company;
   QString series;
   QString kitText;
+  /// What the nerve check says of the sleeve's implant, a sentence each.
+  QStringList warnings;
 };
 
 struct X1ConfigurationPages {

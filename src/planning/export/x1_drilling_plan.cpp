@@ -17,6 +17,7 @@
 #include "kernel/mesh/flat_mesh.h"
 #include "kernel/nurbs/geometry/parametric_geometry.h"
 #include "planning/account_settings.h"
+#include "planning/anatomy/nerve_canals.h"
 #include "planning/application_services.h"
 #include "planning/arch/jaw_anatomy.h"
 #include "planning/case/case_objects.h"
@@ -98,14 +99,17 @@ X1PlanCase gatherX1PlanCase(CTarveluneDoc& doc) {
   doc.objects().getReferenceObjects(references);
   for (oxaPolyData* pin : references) {
     const int number = std::max(getReferenceNumber(pin), 0);
-    plan.pins.push_back({pin, nullptr, number, true, placementOf(pin)});
+    plan.pins.push_back({pin, nullptr, number, true, placementOf(pin), {}});
   }
+  const std::vector<NerveCanals::Contact> contacts = doc.nerves().contactsNow();
+  plan.warnings = NerveCanals::contactTexts(contacts);
   for (oxaImplant* implant : doc.objects().getImplantList()) {
     const bool upper = implant->quadrant == 1 || implant->quadrant == 2;
     const int number =
         plan.universalNumbers ? implant->getUniversalToothNumber() : implant->getFdiNumber();
-    plan.implants.push_back(
-        {nullptr, implant, number, upper != plan.lowerJaw, sleevePlacement(*implant)});
+    const ON_UUID id = implant->ModelObjectId();
+    plan.implants.push_back({nullptr, implant, number, upper != plan.lowerJaw,
+                             sleevePlacement(*implant), NerveCanals::contactTexts(contacts, &id)});
   }
   if (const oxaPolyData* brick = doc.objects().getLegoBrick(session.currentJaw()))
     plan.brick = placementOf(brick);
@@ -157,6 +161,7 @@ std::vector<X1ConfigurationPages> computeX1Configurations(const X1PlanCase& plan
       row.company = decoded(implant.getCompany());
       row.series = decoded(implant.getSeries());
       row.kitText = kitTextOf(implant.getSurgicalKitEnum());
+      row.warnings = object.warnings;
       pages.sleeves.push_back(row);
     }
     configurations.push_back(std::move(pages));
@@ -301,6 +306,7 @@ bool Exports::exportX1DrillingPlan(const std::set<int>& configurations) {
   }
   const QDateTime exportTime = QDateTime::currentDateTime();
   page.frame = x1ReportFrame(m_doc, exportTime);
+  page.frame.warnings = plan.warnings;
 
   const QString htmlPath = folder + QStringLiteral("oxaStewartPlan.html");
   QString error;

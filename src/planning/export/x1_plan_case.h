@@ -23,6 +23,8 @@ struct X1PlanObject {
   bool currentJaw = true;
   /// The pin's placement, or the implant's sleeve's.
   C3DTransformation placement;
+  /// What the nerve check says of the implant.
+  QStringList warnings;
 };
 
 struct X1PlanCase {
@@ -35,6 +37,8 @@ struct X1PlanCase {
   bool hasSpline = false;
   /// Where the front teeth point, from the bite spline's ends.
   Vec3d front;
+  /// What the nerve check says of the whole case, for the plan's first page.
+  QStringList warnings;
 };
 
 X1PlanCase gatherX1PlanCase(CTarveluneDoc& doc);
