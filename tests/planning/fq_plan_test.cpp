@@ -296,6 +296,30 @@ TEST_F(FqPlanExport, TheSurgicalPlanHoldsEveryImplantAndASecondPlanMarksNothingA
   EXPECT_TRUE(session.isVersionLocked());
 }
 
+class PlanFiles : public FqPlanExport {};
+
+// In the case folder, a list by name is a list by age: the newest plan comes last.
+TEST_F(PlanFiles, FqPlansAreNamedSoThatTheNewestSortsLast) {
+  addBrick();
+  addBiteSpline();
+  QStringList names;
+  for (const bool surgical : {true, true, false, true}) {
+    if (!surgical) prompts.answers = {QMessageBox::Yes};  // the pyramid sits right
+    print(surgical);
+    names.push_back(QFileInfo(pdf(surgical)).fileName());
+    const QString base = QFileInfo(pdf(surgical)).completeBaseName();
+    expectPlanFilesWhole(pdf(surgical), reportFolder() + base + ".html",
+                         surgical ? "FQPlan_Surgical" : "FQPlan_Milling");
+  }
+  const std::regex pattern(R"(\d{4}-\d\d-\d\d_\d{6}_\d{3}_oxaFQPlan_(Surgical|Milling)\.pdf)");
+  for (const QString& name : names)
+    EXPECT_TRUE(std::regex_match(name.toStdString(), pattern)) << name.toStdString();
+  QStringList sorted = names;
+  sorted.sort();
+  EXPECT_EQ(sorted, names);
+  EXPECT_EQ(names.removeDuplicates(), 0);
+}
+
 TEST_F(FqPlanExport, APlanThatNothingShowsSaysWhereItsPdfWent) {
   addBrick();
   addBiteSpline();

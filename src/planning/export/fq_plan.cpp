@@ -3,9 +3,10 @@
 
 #include <QColor>
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
-#include <QTemporaryFile>
+#include <algorithm>
 
 #include "casefile/document/document.h"
 #include "casefile/objects/poly_data.h"
@@ -67,11 +68,19 @@ void addMilling(FqPlanEntry& entry, const oxaImplant& implant, const ON_Xform& b
                    .apexInBrick = pointOf(apexInBrick)};
 }
 
-/// A name that no file of the folder has yet, after the pattern of the system's temporary files.
-QString uniqueBaseName(const QString& folder) {
-  QTemporaryFile probe(folder + QStringLiteral("XXXXXX"));
-  if (!probe.open()) return QString::number(QDateTime::currentMSecsSinceEpoch());
-  return QFileInfo(probe.fileName()).fileName();
+/// The plan's name: its export time in UTC, to the millisecond and of fixed width, so that the
+/// plans of a case sort by age. A time that a plan in one of the folders has already is passed by.
+QString timedBaseName(QDateTime time, const QString& kind, const QStringList& folders) {
+  const auto nameAt = [&kind](const QDateTime& t) {
+    return t.toString(QStringLiteral("yyyy-MM-dd_HHmmss_zzz")) + kind;
+  };
+  const auto taken = [&](const QString& name) {
+    return std::ranges::any_of(folders, [&name](const QString& folder) {
+      return !QDir(folder).entryList({name + QStringLiteral(".*")}, QDir::Files).isEmpty();
+    });
+  };
+  while (taken(nameAt(time))) time = time.addMSecs(1);
+  return nameAt(time);
 }
 
 }  // namespace
@@ -143,9 +152,11 @@ bool Exports::exportFqPlan(bool surgical) {
   const QString folder = reportFolder();
   QDir().mkpath(folder);
   copyReportResources(folder, false, account.edition);
-  const QString baseName =
-      uniqueBaseName(folder) +
-      (surgical ? QStringLiteral("_oxaFQPlan_Surgical") : QStringLiteral("_oxaFQPlan_Milling"));
+  const QString caseFolder = QFileInfo(geometryFile).absolutePath();
+  const QString baseName = timedBaseName(
+      exportTime,
+      surgical ? QStringLiteral("_oxaFQPlan_Surgical") : QStringLiteral("_oxaFQPlan_Milling"),
+      {folder, caseFolder});
   const QString htmlPath = folder + baseName + QStringLiteral(".html");
   QString error;
   if (!replaceFile(htmlPath, QByteArray::fromStdString(writeFqPlan(plan)), &error)) {
@@ -166,8 +177,7 @@ bool Exports::exportFqPlan(bool surgical) {
   }
   m_doc.storage().versions().setVersionLock(session.getActiveVersionIndex(), true, true, false);
 
-  const QString pdfPath =
-      QFileInfo(geometryFile).absolutePath() + '/' + baseName + QStringLiteral(".pdf");
+  const QString pdfPath = caseFolder + '/' + baseName + QStringLiteral(".pdf");
   (surgical ? m_doc.storage().m_surgicalPlanFile : m_doc.storage().m_x1PlanFile) = pdfPath;
   convertHtmlToPdf(
       htmlPath, pdfPath, true,
