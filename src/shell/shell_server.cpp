@@ -135,7 +135,15 @@ ShellJson ShellServer::answer(const ShellJson& request) {
                     {"userDescription", m_account.userDescription()},
                     {"language", m_account.language()}});
   }
-  if (command == "getUserName") return success({{"name", m_account.userDescription()}});
+  if (command == "getUserName") {
+    // The name of the user asked for: a case's owner or the partner is not always who asks.
+    const QString id = answerText(request, "userID");
+    if (id.isEmpty() || id == m_account.userId())
+      return success({{"name", m_account.userDescription()}});
+    const LocalPartner partner = m_account.partner();
+    return id == partner.userId ? success({{"name", partner.name}})
+                                : failure("This computer knows no user of that id.");
+  }
   if (command == "getCredentials")
     return success({{"user", m_account.loginName()}, {"pass", m_account.password()}});
   if (command == "getListOfOnlineSharePartners") {

@@ -160,6 +160,26 @@ TEST_F(Shell, KeepsTheCommentsOfACaseAndOnlyInItsFolder) {
   }
 }
 
+TEST_F(Shell, NamesTheUserItIsAskedForAndNoOneElse) {
+  LocalAccount second(LocalAccount::Role::Partner);
+  ASSERT_TRUE(second.load(error)) << error.toStdString();
+  for (LocalAccount* asking : {&account, &second}) {
+    ShellServer server(*asking);
+    ASSERT_TRUE(server.listen(error));
+    FakeShellClient client;
+    zarn::OldCommObject shell(std::make_unique<CCommObject>(
+        CommOptions{.serverName = server.pipeName(), .giveUpAfter = 30s}, client, prompts));
+    QString own, partner, unknown;
+    ASSERT_TRUE(shell.getUserName(asking->userId(), own));
+    ASSERT_TRUE(shell.getUserName(asking->partner().userId, partner));
+    EXPECT_EQ(own, asking->userDescription());
+    EXPECT_EQ(partner, asking->partner().name);
+    EXPECT_NE(own, partner);
+    EXPECT_FALSE(shell.getUserName("100999", unknown));
+    EXPECT_EQ(unknown, "");
+  }
+}
+
 TEST_F(Shell, TheSecondUserWorksOnItsOwnCopyOfACaseWithTheFirstAsItsPartner) {
   const QString id = account.createCase("P");
   const fs::path original = account.caseFolder(id).toStdString();
