@@ -25,6 +25,7 @@
 #include "planning/application_services.h"
 #include "planning/commands/command_router.h"
 #include "planning/export/exports.h"
+#include "planning/export/x1_plan_case.h"
 #include "planning/implants/implant_planner.h"
 #include "planning/remote_xform.h"
 #include "planning/selection/selection.h"
@@ -687,6 +688,26 @@ TEST_F(PlanNerveWarnings, TheApprovalThePrintQuestionAndThePlanNameTheImplantThe
     ASSERT_NE(other, std::string::npos);
     EXPECT_THAT(text.substr(other, text.find("Page:", other) - other),
                 testing::Not(HasSubstr("canal")));
+  }
+}
+
+// The drilling plan of the six-legged device takes the same sentences for its first page and for
+// the sleeve of the implant that reaches in, and none for the others.
+TEST_F(PlanNerveWarnings, TheDrillingPlanNamesTheImplantThatReachesIntoTheCanal) {
+  at36().setDistSleeve(8);
+  moveShoulderTo(onCanal - (oxaNerve::kTubeRadius + 2) * axis);
+  const X1PlanCase plan = gatherX1PlanCase(doc);
+  EXPECT_THAT(plan.warnings.join(' ').toStdString(),
+              HasSubstr("Implant 36: its drill path reaches"));
+  ASSERT_EQ(plan.implants.size(), implants.size());
+  for (const X1PlanObject& implant : plan.implants) {
+    SCOPED_TRACE(implant.number);
+    const std::string said = implant.warnings.join(' ').toStdString();
+    if (implant.implant == &at36()) {
+      EXPECT_THAT(said, HasSubstr("Implant 36: its drill path reaches"));
+    } else {
+      EXPECT_EQ(said, "");
+    }
   }
 }
 
