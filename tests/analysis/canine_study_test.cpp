@@ -106,10 +106,7 @@ TEST(DesignVolume, TheCanineStudyPrintsACellPerRowAndEntersNothingIntoTheCase) {
   double total = 0;
   for (auto it = std::sregex_iterator(text.begin(), text.end(), row); it != std::sregex_iterator();
        ++it, ++rows) {
-    if ((*it)[3] == "na") continue;
-    // One column, one number of decimals.
-    EXPECT_TRUE(std::regex_match((*it)[3].str(), std::regex(R"(\d+\.\d\d)"))) << (*it)[3];
-    total += std::stod((*it)[3]);
+    if ((*it)[3] != "na") total += std::stod((*it)[3]);
   }
   EXPECT_EQ(rows, 16) << text;
   // The cells of 2.5 × 1.25 mm, the outer ones 3 mm wider, and the blocks 3 mm to either side:

@@ -21,7 +21,7 @@ std::string writeCanineReportHtml(const CanineReport& report, const std::string&
       NL::Template::Node& row = items.nodeAt(i);
       row.set("cell", cell.label.toStdString());
       row.set("blockcolor", cell.colour.toStdString());
-      row.set("volume", cell.volume ? QString::number(*cell.volume, 'f', 2).toStdString()
+      row.set("volume", cell.volume ? QString::number(*cell.volume, 'g', 6).toStdString()
                                     : std::string("na"));
     }
     NL::Template::OutputString output;
