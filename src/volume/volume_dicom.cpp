@@ -76,9 +76,10 @@ std::optional<DicomPatient> oxaVolumeData::importDicomSeries(const std::string& 
 
 bool oxaVolumeData::exportDicom(const QString& folder, const QString& identification,
                                 QString* error) const {
-  DicomExportHeader header{referenceOf(*this), identification};
-  if (header.source[dicom::kPatientName].isEmpty())
-    header.source[dicom::kPatientName] = identification;
+  // A backslash would part the text into two values.
+  const QString text = QString(identification).replace(u'\\', u'/');
+  DicomExportHeader header{referenceOf(*this), text};
+  if (header.source[dicom::kPatientName].isEmpty()) header.source[dicom::kPatientName] = text;
   // What the views show at first.
   const Interval window = m_significantRange.length() >= 1 ? m_significantRange : m_fullRange;
   if (window.length() >= 1) {

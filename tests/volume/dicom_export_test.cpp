@@ -99,6 +99,54 @@ for frame in (frames[0], frames[-1]):
   }
 }
 
+// Every voxel of the file lies where the file says: its grey value in HU is the one that the
+// source series has at that place in the patient, on every frame and whatever way the rows and
+// the slices of the source ran.
+TEST_F(DicomExportConformance, EachVoxelHoldsTheSourcesValueAtItsPlaceInThePatient) {
+  struct Source {
+    const char* name;
+    const char* series;
+  };
+  for (const Source& source : {
+           Source{"along", R"(write_series("turned", steps(9), series="1.2.3.1", size=(7, 5)))"},
+           Source{"reversed", R"(write_series("turned", [-0.3 * k for k in range(9)],
+                                               series="1.2.3.2", size=(7, 5)))"},
+           Source{"mirrored", R"(write_series("turned", steps(9), series="1.2.3.3", size=(7, 5),
+                                               axes=(-1, 0, 0, 0, -1, 0)))"},
+       }) {
+    SCOPED_TRACE(source.name);
+    const ScratchFolder scratch;
+    runPython(scratch.path(), std::string("from dicom_series import *\n") + source.series + "\n");
+    const DicomSeries series = findDicomSeries(scratch / "turned")->series.at(0);
+    oxaVolumeData turned;
+    ASSERT_TRUE(turned.importDicomSeries(series.uid, series.files, {}, {}));
+    QString error;
+    ASSERT_TRUE(turned.exportDicom((scratch / "out").c_str(), "Turned", &error))
+        << error.toStdString();
+    EXPECT_EQ(validatorErrors(scratch / "out/singleFileDicom.dcm"), "");
+    EXPECT_EQ(runPython(scratch.path(), R"(
+import numpy, pydicom
+e = pydicom.dcmread("out/singleFileDicom.dcm")
+shared = e.SharedFunctionalGroupsSequence[0]
+row, column = numpy.array(shared.PlaneOrientationSequence[0].ImageOrientationPatient,
+                          float).reshape(2, 3)
+between_rows, between_columns = map(float, shared.PixelMeasuresSequence[0].PixelSpacing)
+pixels = e.pixel_array * float(e.RescaleSlope if "RescaleSlope" in e else
+    shared.PixelValueTransformationSequence[0].RescaleSlope) + float(
+    e.RescaleIntercept if "RescaleIntercept" in e else
+    shared.PixelValueTransformationSequence[0].RescaleIntercept)
+j, i = numpy.mgrid[:e.Rows, :e.Columns]
+wrong = 0
+for k, frame in enumerate(e.PerFrameFunctionalGroupsSequence):
+    corner = numpy.array(frame.PlanePositionSequence[0].ImagePositionPatient, float)
+    points = corner + i[..., None] * between_columns * row + j[..., None] * between_rows * column
+    wrong += int((abs(pixels[k] - points @ (10, 100, 1000)) > 1.5).sum())
+print(e.NumberOfFrames, e.Rows, e.Columns, wrong)
+)"),
+              "9 5 7 0\n");
+  }
+}
+
 // A case imported before the export took the series' elements over keeps the study, the frame of
 // reference and the patient's position in its header dump, and the patient's name and ID beside
 // it; what it lacks are the patient's birth date and sex and the free texts.
@@ -112,19 +160,21 @@ TEST_F(DicomExportConformance, AnOlderCaseStillFilesWithItsStudy) {
 }
 
 // A volume that no series stands behind, as the placeholders are, gets a study and a frame of
-// reference of its own and the identification as its patient's name.
+// reference of its own and the identification as its patient's name. A backslash, which would
+// split a name or a description into two values, is written as a slash.
 TEST_F(DicomExportConformance, AVolumeWithoutASeriesNamesThePatientByTheIdentification) {
   const oxaVolumeData placeholder = volumeOf(patternedImage({7, 5, 4}));
   QString error;
-  ASSERT_TRUE(placeholder.exportDicom((folder / "placeholder").c_str(), "Zoë 山田", &error));
+  ASSERT_TRUE(placeholder.exportDicom((folder / "placeholder").c_str(), "Zoë 山田 2\\3", &error));
   const std::string exported = (folder / "placeholder/singleFileDicom.dcm").string();
   EXPECT_EQ(validatorErrors(exported), "");
   EXPECT_EQ(runPython(folder.path(), "exported = '" + exported + "'\n" + R"(
 import pydicom
 e = pydicom.dcmread(exported)
-print(e.PatientName, e.StudyInstanceUID.is_valid, e.FrameOfReferenceUID.is_valid, e.SeriesNumber)
+print(e.PatientName, "|", e.SeriesDescription, e.StudyInstanceUID.is_valid,
+      e.FrameOfReferenceUID.is_valid, e.SeriesNumber)
 )"),
-            "Zoë 山田 True True 1000\n");
+            "Zoë 山田 2/3 | Zoë 山田 2/3 True True 1000\n");
 }
 
 }  // namespace
