@@ -95,8 +95,14 @@ bool oxaVolumeData::invertZ() {
     std::copy_n(&from[k * slice], slice, &to[(grid.size[2] - 1 - k) * slice]);
   };
   parallelFor(grid.size[2], copySlice, 16);
-  return setImage(mirrored);
+  if (!setImage(mirrored)) return false;
+  setAttribute(this, isMirroredAlongZ() ? "false" : "true", kMirroredAlongZ);
+  return true;
 }
+
+bool oxaVolumeData::isMirroredAlongZ() const { return hasMark(this, kMirroredAlongZ); }
+
+bool oxaVolumeData::holdsDifference() const { return hasMark(this, kDifference); }
 
 ImagePointer oxaVolumeData::extractCentralBlock() const {
   if (!m_image) return nullptr;

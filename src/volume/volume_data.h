@@ -55,6 +55,11 @@ class oxaVolumeData : public ON_Geometry, public CaseObject {
 
   /// Reverses the order of the slices; the volume keeps its place. False without an image.
   bool invertZ();
+  /// Whether `invertZ` has left the slices in the reverse of the series' order, which exchanges
+  /// the patient's left and right.
+  bool isMirroredAlongZ() const;
+  /// Whether the voxels are a difference of two scans (`computeDifferenceVolume`).
+  bool holdsDifference() const;
   /// The middle half along every axis, in its place; null without an image.
   ImagePointer extractCentralBlock() const;
 
@@ -94,9 +99,17 @@ class oxaVolumeData : public ON_Geometry, public CaseObject {
   /// Writes "singleFileDicom.dcm" into `folder`, which is created: a new series in the study of
   /// the series that the volume was read from, for its patient and in its frame of reference,
   /// described by `identification`, which also names a patient whom the series does not name.
-  /// `error` gets a failure's reason.
+  /// A mirrored volume gets a frame of reference of its own, for its voxels no longer lie where
+  /// the series' frame puts the patient; the description says so, as it says that a difference
+  /// is one. `error` gets a failure's reason.
   bool exportDicom(const QString& folder, const QString& identification,
                    QString* error = nullptr) const;
+  /// For a volume that an earlier build read from a series turned against the patient's axes:
+  /// by how many degrees. That build laid the slices along the nearest of the patient's axes and
+  /// dropped the rest of the turn, so the volume stands turned in the patient's coordinates.
+  /// Nothing for every other volume, and for a turn that moves no voxel by more than the import
+  /// takes for straight.
+  std::optional<double> droppedTurnDegrees() const;
   /// Writes a DICOM file that names no patient.
   bool writeCompressedCopy(const QString& path, QString* error = nullptr) const;
 
@@ -119,6 +132,9 @@ class oxaVolumeData : public ON_Geometry, public CaseObject {
   int getViewReduction(int videoMemory);
 
  private:
+  static constexpr char kMirroredAlongZ[] = "mirroredAlongZ";
+  static constexpr char kDifference[] = "differenceOfScans";
+
   void setStatistics(const GreyStatistics& statistics);
 
   ImagePointer m_image;

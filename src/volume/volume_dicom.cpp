@@ -6,8 +6,10 @@
 #include "kernel/base/log.h"
 #include "support/texts/text_cipher.h"
 #include "volume/dicom/dicom_export.h"
+#include "volume/dicom/patient_axes.h"
 #include "volume/dicom/series_import.h"
 #include "volume/dicom/series_reference.h"
+#include "volume/dicom/tag_dump.h"
 #include "volume/histogram.h"
 #include "volume/volume_data.h"
 
@@ -34,6 +36,27 @@ DicomReference referenceOf(const oxaVolumeData& volume) {
     if (!value.isEmpty()) reference[tag] = value;
   }
   return reference;
+}
+
+/// The row, the column and the normal of an orientation "r1\\r2\\r3\\c1\\c2\\c3"; nothing
+/// unless it holds two unit vectors at right angles.
+std::optional<std::array<CVector<double, 3>, 3>> axesOfOrientation(std::string_view text) {
+  const QStringList parts =
+      QString::fromLatin1(text.data(), static_cast<int>(text.size())).split('\\');
+  if (parts.size() != 6) return std::nullopt;
+  std::array<double, 6> values{};
+  for (int i = 0; i < 6; ++i) {
+    bool ok = false;
+    values[i] = parts[i].trimmed().toDouble(&ok);
+    if (!ok || !std::isfinite(values[i])) return std::nullopt;
+  }
+  const CVector<double, 3> row(values[0], values[1], values[2]),
+      column(values[3], values[4], values[5]);
+  if (std::abs(row.length() - 1) > 1e-3 || std::abs(column.length() - 1) > 1e-3 ||
+      std::abs(dot(row, column)) > 1e-3) {
+    return std::nullopt;
+  }
+  return std::array{row, column, cross(row, column)};
 }
 
 bool writeIfAny(vtkImageData* image, const QString& path, const DicomExportHeader& header,
@@ -71,6 +94,8 @@ std::optional<DicomPatient> oxaVolumeData::importDicomSeries(const std::string& 
   std::string reference = referenceText(series->reference);
   TextScrambler::encipherInPlace(reference);
   setAttribute(this, reference.c_str(), kReference);
+  setAttribute(this, "false", kMirroredAlongZ);
+  setAttribute(this, "false", kDifference);
   return series->patient;
 }
 
@@ -79,6 +104,13 @@ bool oxaVolumeData::exportDicom(const QString& folder, const QString& identifica
   // A backslash would part the text into two values.
   const QString text = QString(identification).replace(u'\\', u'/');
   DicomExportHeader header{referenceOf(*this), text};
+  if (isMirroredAlongZ()) {
+    // Its left and right are exchanged: a viewer must not lay it over the series.
+    header.source.erase(dicom::kFrameOfReferenceUid);
+    header.source.erase(dicom::kPositionReferenceIndicator);
+    header.seriesDescription = "Mirrored, own frame: " + text;
+  }
+  if (holdsDifference()) header.seriesDescription = "Difference of two scans: " + text;
   if (header.source[dicom::kPatientName].isEmpty()) header.source[dicom::kPatientName] = text;
   // What the views show at first.
   const Interval window = m_significantRange.length() >= 1 ? m_significantRange : m_fullRange;
@@ -88,6 +120,27 @@ bool oxaVolumeData::exportDicom(const QString& folder, const QString& identifica
   }
   return writeIfAny(m_image, QDir(folder).filePath("singleFileDicom.dcm"), header,
                     DicomCompression::RunLength, error);
+}
+
+std::optional<double> oxaVolumeData::droppedTurnDegrees() const {
+  // Since the import keeps the turn it also keeps the series' reference.
+  if (!m_image || !attributeText(this, kReference).isEmpty()) return std::nullopt;
+  const std::string dump = decipheredAttribute(*this, kTagDump);
+  const auto orientation = tagDumpValue(dump, dicom::kImageOrientation);
+  const auto axes = orientation ? axesOfOrientation(*orientation) : std::nullopt;
+  if (!axes) return std::nullopt;
+  // That build laid the stack's axes along the patient's nearest ones.
+  const VoxelGrid grid = gridOf(*m_image);
+  StackTurn turn = turnOfAxes(*axes, {});
+  std::array<double, 3> extents{}, spacing{};
+  for (int axis = 0; axis < 3; ++axis) {
+    const int along = turn.order[axis];
+    extents[axis] = (grid.size[along] - 1) * grid.spacing[along];
+    spacing[axis] = grid.spacing[along];
+  }
+  turn = turnOfAxes(*axes, extents);
+  if (turn.isNearlyStraight(spacing)) return std::nullopt;
+  return turn.degrees;
 }
 
 bool oxaVolumeData::writeCompressedCopy(const QString& path, QString* error) const {

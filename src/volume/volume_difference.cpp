@@ -4,6 +4,7 @@
 #include <numeric>
 #include <sstream>
 
+#include "casefile/texts/user_strings.h"
 #include "kernel/base/log.h"
 #include "volume/volume_data.h"
 
@@ -92,5 +93,6 @@ bool oxaVolumeData::computeDifferenceVolume(const oxaVolumeData& pre, const ON_X
   if (!preRange) return false;
 
   setImage(subtract({*m_image, *ownRange}, {*pre.m_image, *preRange}, thisToPre));
+  setAttribute(this, "true", kDifference);
   return writeCompressedCopy(QDir(folder).filePath("differenceValues.dcm"), error);
 }

@@ -182,6 +182,46 @@ print(pydicom.dcmread(sorted(glob.glob("s/*"))[0]).PatientID, end="")
   EXPECT_EQ(stored, id);
 }
 
+// An earlier build laid a turned series' slices along the patient's nearest axes and dropped the
+// rest of the turn; such a case keeps the slices' orientation in its header dump, but not the
+// series' reference, which the import has kept since it keeps the turn too. Opening it says so;
+// a case of the import of today and one of a straight series open without a word.
+TEST_F(Storage, ACtThatAnEarlierBuildImportedTurnedIsToldOnOpening) {
+  const test::ScratchFolder dicom;
+  test::runPython(dicom.path(), R"(
+from dicom_series import *
+write_series("turned", steps(6), axes=(0.965926, 0.258819, 0, -0.258819, 0.965926, 0))
+write_series("tilted", steps(6), axes=(0.99999998, 0.0002, 0, -0.0002, 0.99999998, 0))
+write_series("across", steps(6), axes=(0, 1, 0, -1, 0, 0))
+write_series("straight", steps(6))
+)");
+  const struct {
+    const char* series;
+    bool earlierBuild;
+    const char* told;
+  } cases[] = {{"turned", true, "imported from slices turned by 15.0 degrees"},
+               {"turned", false, ""},
+               {"tilted", true, ""},
+               {"across", true, ""},
+               {"straight", true, ""}};
+  for (const auto& [name, earlierBuild, told] : cases) {
+    SCOPED_TRACE(name + std::string(earlierBuild ? " by an earlier build" : ""));
+    Program program(shell);
+    const DicomSeries series = findDicomSeries(dicom / name)->series.at(0);
+    oxaVolumeData* volume = importDicomSeries(program.doc, series.uid, series.files);
+    ASSERT_TRUE(volume);
+    if (earlierBuild) volume->SetUserString(u"dicomReference", u"");
+    program.session.setFilePath(caseFile);
+    ASSERT_TRUE(program.storage.saveVolumeAsync());
+    const auto opened = reopen();
+    if (*told) {
+      EXPECT_THAT(opened->prompts.text(), HasSubstr(told));
+    } else {
+      EXPECT_EQ(opened->prompts.text(), "");
+    }
+  }
+}
+
 TEST_F(Storage, ACancelledOrRefusedCreationStaysUnsaved) {
   Program program(shell);
   program.importVolume("Doe^John", 5);
@@ -282,6 +322,7 @@ TEST_F(Storage, TheVolumeFileFollowsTheVoxelsAndIsNeverAnotherPatients) {
   EXPECT_THAT(program->prompts.text(), HasSubstr("Volume Save failed"));
   ASSERT_TRUE(program->storage.saveCase());
   EXPECT_EQ(reopen()->grey(), program->grey());
+  EXPECT_TRUE(getVolumeData(reopen()->model)->isMirroredAlongZ());
   EXPECT_NE(program->grey(), 100);
 
   Program other(shell);

@@ -27,17 +27,40 @@
 #include "support/gui/waiting.h"
 #include "support/prompts/user_prompts.h"
 #include "support/texts/dates.h"
+#include "volume/volume_data.h"
 #include "volume/volume_record.h"
 
 namespace {
 
 constexpr int kSmallestAutosaveCopy = 11;
 
+/// The CT of a case that an earlier build imported from turned slices stands turned against the
+/// patient's coordinates, which the views cannot show.
+void warnOfDroppedTurns(const oxaDocument& model, UserPrompts& prompts) {
+  for (const oxaVolumeData* volume : getVolumes(model)) {
+    const auto degrees = volume->droppedTurnDegrees();
+    if (!degrees) continue;
+    logfile::diagnostics() << "Volume imported turned by " << *degrees << " degrees\n";
+    prompts.show(
+        {.text = QCoreApplication::translate(
+                     "DicomData",
+                     "The CT of this case was imported from slices turned by %1 degrees against "
+                     "the patient's axes, by an earlier version that did not correct the turn. "
+                     "Everything exported in the CT's coordinates (the volume as DICOM, the CAD "
+                     "and STL exports in DICOM coordinates, the template export) is off by that "
+                     "turn and must not be used. Import the CT again and check the planning on it.")
+                     .arg(*degrees, 0, 'f', 1),
+         .title = QCoreApplication::translate("DicomData", "Volume Data"),
+         .icon = QMessageBox::Warning});
+  }
+}
+
 void readVolumes(oxaDocument& model, const QString& path, UserPrompts& prompts) {
   QString error;
   const VolumeRecordOptions options{.cacheFolder = toPath(QFileInfo(path).absolutePath())};
   if (readVolumeFile(model, path, options, prompts, error)) {
     logfile::diagnostics() << "Successfully read.\n";
+    warnOfDroppedTurns(model, prompts);
     return;
   }
   logfile::diagnostics() << "Errors during reading.\n";

@@ -79,9 +79,7 @@ bool StackTurn::isNearlyStraight(const std::array<double, 3>& spacing) const {
   return largestShift <= std::min(0.1, std::ranges::min(spacing) / 2);
 }
 
-StackTurn turnOf(const SliceStack& stack) {
-  const DicomImageLocation& first = stack.slices.front();
-  const std::array<Vector3, 3> axes = axesOf(first);
+StackTurn turnOfAxes(const std::array<Vector3, 3>& axes, const std::array<double, 3>& extents) {
   const auto agreement = [&](const std::array<int, 3>& order) {
     return std::abs(axes[0][order[0]]) + std::abs(axes[1][order[1]]) + std::abs(axes[2][order[2]]);
   };
@@ -95,17 +93,24 @@ StackTurn turnOf(const SliceStack& stack) {
   const double trace = agreement(turn.order);
   turn.degrees = std::acos(std::clamp((trace - 1) / 2, -1.0, 1.0)) * 180 / std::numbers::pi;
 
-  const std::array<int, 3> counts{first.file->columns(), first.file->rows(),
-                                  static_cast<int>(stack.slices.size())};
   for (int corner = 0; corner < 8; ++corner) {
     Vector3 shift(0, 0, 0);
     for (int axis = 0; axis < 3; ++axis) {
-      const double half = (counts[axis] - 1) * stack.spacing[axis] / 2;
+      const double half = extents[axis] / 2;
       shift += (axes[axis] - patientAxis(turn, axis)) * ((corner >> axis & 1) ? half : -half);
     }
     turn.largestShift = std::max(turn.largestShift, shift.length());
   }
   return turn;
+}
+
+StackTurn turnOf(const SliceStack& stack) {
+  const DicomImageLocation& first = stack.slices.front();
+  const std::array<int, 3> counts{first.file->columns(), first.file->rows(),
+                                  static_cast<int>(stack.slices.size())};
+  std::array<double, 3> extents{};
+  for (int axis = 0; axis < 3; ++axis) extents[axis] = (counts[axis] - 1) * stack.spacing[axis];
+  return turnOfAxes(axesOf(first), extents);
 }
 
 ImagePointer resampleOntoPatientAxes(const SliceStack& stack, const StackTurn& turn,

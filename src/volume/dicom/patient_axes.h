@@ -24,6 +24,9 @@ struct StackTurn {
 
 /// Of a stack whose slices all have the first one's axes.
 StackTurn turnOf(const SliceStack& stack);
+/// Of a stack of these unit axes (row, column, normal) and lengths along them, in millimetres.
+StackTurn turnOfAxes(const std::array<CVector<double, 3>, 3>& axes,
+                     const std::array<double, 3>& extents);
 
 /// Samples the stack trilinearly at the voxels of a grid along the patient's axes that takes in
 /// all of its slices, each in its own place; what lies outside them is air. `slices` holds the

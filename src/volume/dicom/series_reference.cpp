@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "volume/dicom/charset.h"
+#include "volume/dicom/tag_dump.h"
 
 namespace {
 
@@ -79,17 +80,8 @@ DicomReference referenceFromTagDump(std::string_view dump) {
   DicomReference reference;
   for (const Referenced& element : kReferenced) {
     if (element.identifiesPatient || !element.ascii) continue;
-    char key[13];
-    std::snprintf(key, sizeof key, "(%04x|%04x) ", element.tag >> 16, element.tag & 0xffff);
-    for (std::size_t at = dump.find(key); at != std::string_view::npos;
-         at = dump.find(key, at + 1)) {
-      if (at != 0 && dump[at - 1] != '\n') continue;
-      std::string_view line = dump.substr(at, dump.find('\n', at) - at);
-      const std::size_t value = line.find(" = ");
-      if (value == std::string_view::npos) break;
-      line.remove_prefix(value + 3);
-      reference[element.tag] = QString::fromLatin1(line.data(), static_cast<int>(line.size()));
-      break;
+    if (const auto value = tagDumpValue(dump, element.tag)) {
+      reference[element.tag] = QString::fromLatin1(value->data(), static_cast<int>(value->size()));
     }
   }
   return reference;

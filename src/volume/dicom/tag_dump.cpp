@@ -4,6 +4,7 @@
 #include <gdcmGlobal.h>
 
 #include <algorithm>
+#include <cstdio>
 
 namespace {
 
@@ -45,4 +46,17 @@ std::string dumpDicomTags(const DicomFile& file, bool anonymise) {
   const bool isGrey = file.header.unsignedShort(kSamplesPerPixel, 1) == 1;
   return dump + "PixelType: " + (isGrey ? "scalar" : "rgb") +
          "\nComponent Type: " + componentType(file.header) + '\n';
+}
+
+std::optional<std::string_view> tagDumpValue(std::string_view dump, DicomTag tag) {
+  char key[13];
+  std::snprintf(key, sizeof key, "(%04x|%04x) ", tag >> 16, tag & 0xffff);
+  for (std::size_t at = dump.find(key); at != std::string_view::npos; at = dump.find(key, at + 1)) {
+    if (at != 0 && dump[at - 1] != '\n') continue;
+    std::string_view line = dump.substr(at, dump.find('\n', at) - at);
+    const std::size_t value = line.find(" = ");
+    if (value == std::string_view::npos) return std::nullopt;
+    return line.substr(value + 3);
+  }
+  return std::nullopt;
 }
