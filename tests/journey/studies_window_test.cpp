@@ -42,7 +42,10 @@ using namespace journey;
 
 class StudiesThroughTheWindow : public PhantomWindow {
  protected:
-  StudiesThroughTheWindow() : PhantomWindow("studies") {}
+  // A folder a test: CTest runs them side by side.
+  StudiesThroughTheWindow()
+      : PhantomWindow(std::string("studies/") +
+                      testing::UnitTest::GetInstance()->current_test_info()->name()) {}
 
   // Every menu of the program.
   void SetUp() override {
