@@ -62,14 +62,28 @@ TEST_F(IdleWindow, TenQuickWheelStepsRenderTheThreeDViewOnce) {
 TEST_F(IdleWindow, ATurnRendersAsItGoesAndOnceMoreAfterItsRelease) {
   const QPoint from = middle();
   mouse(volume, QEvent::MouseButtonPress, from);
-  for (int step = 1; step <= 5; ++step) {
+  const auto turn = [&](int step) {
     QMouseEvent move(QEvent::MouseMove, from + QPoint(6 * step, 0), Qt::NoButton, Qt::LeftButton,
                      Qt::NoModifier);
     QCoreApplication::sendEvent(volume.getRenderWidget(), &move);
+  };
+  // Each time the event loop turns, the view shows how far the turn has gone.
+  for (int step = 1; step <= 3; ++step) {
+    turn(step);
+    requests.deliver();
   }
-  EXPECT_GE(renders, 5) << "the turn is seen while it goes";
+  EXPECT_EQ(requests.threeD, 3) << "the turn is seen while it goes";
+  // Moves that came while a render kept the loop waiting are drawn as one.
+  requests.reset();
   renders = 0;
-  mouse(volume, QEvent::MouseButtonRelease, from + QPoint(30, 0));
+  for (int step = 4; step <= 8; ++step) turn(step);
+  EXPECT_EQ(renders, 0) << "while the moves came";
+  requests.deliver();
+  EXPECT_EQ(requests.threeD, 1) << "for the moves a render missed";
+
+  requests.reset();
+  renders = 0;
+  mouse(volume, QEvent::MouseButtonRelease, from + QPoint(48, 0));
   EXPECT_EQ(renders, 0) << "at the release";
   requests.deliver();
   EXPECT_EQ(requests.threeD, 1) << "once more after the release";

@@ -60,7 +60,7 @@ void oxaInteractorStyleArcballCamera::applyRotation() {
 
 void oxaInteractorStyleArcballCamera::Rotate() {
   applyRotation();
-  if (CurrentRenderer && Interactor) Interactor->Render();
+  if (CurrentRenderer && Interactor) renderRequested();
 }
 
 bool oxaInteractorStyleArcballCamera::setFromCamera(vtkCamera* camera) {
@@ -69,7 +69,8 @@ bool oxaInteractorStyleArcballCamera::setFromCamera(vtkCamera* camera) {
   const Vec3d right = cross(Vec3d(camera->GetViewUp()), back).normalized();
   setRotation(
       BallController::unitquaternion(Matrix3(right, cross(back, right), back).transposed()));
-  Rotate();
+  applyRotation();
+  if (CurrentRenderer && Interactor) Interactor->Render();
   return true;
 }
 
@@ -97,7 +98,7 @@ void oxaInteractorStyleArcballCamera::resortTranslucentSurfaces() {
 void oxaInteractorStyleArcballCamera::Dolly(double factor) {
   if (!CurrentRenderer) return;
   dollyCamera(factor);
-  Interactor->Render();
+  renderRequested();
   cameraMoved(false);
 }
 

@@ -20,8 +20,9 @@ class oxaInteractorStyleArcballCamera : public vtkInteractorStyleTrackballCamera
   std::function<bool()> isZoomInverted = [] { return false; };
   /// The user has turned, panned or zoomed.
   std::function<void(bool stillDragging)> cameraMoved = [](bool) {};
-  /// The wheel and the end of a turn, a pan or a zoom ask for their render here, so that a burst
-  /// of them costs one. By default the view renders at once.
+  /// The wheel, each step of a turn or a zoom and the end of a turn, a pan or a zoom ask for their
+  /// render here, so that a burst of them costs one and the steps that a slow render kept waiting
+  /// are drawn as one. By default the view renders at once.
   std::function<void()> renderRequested = [this] {
     if (Interactor) Interactor->Render();
   };
@@ -45,7 +46,7 @@ class oxaInteractorStyleArcballCamera : public vtkInteractorStyleTrackballCamera
   /// VTK's keys fly, reset, pick, show wireframe or stereo and quit, each a render or many in a
   /// view that may take seconds to cast; the 3-D view has no keys of its own.
   void OnChar() override {}
-  /// Applies the rotation and renders.
+  /// Applies the rotation and asks for a render.
   void Rotate() override;
   void EndRotate() override;
   /// As VTK's, which renders at once at the end of every interaction; the render is asked for.
