@@ -200,6 +200,7 @@ class CTarveluneView : public IWidgetView, private ISliceViewHost, private IMeas
   bool isZoomInverted() const override;
   void scrollSlices(int step) override;
   void cameraZoomed() override;
+  void zoomRenderRequested() override;
   bool snapsToContours() const override;
   void showMeasuredLength(double millimetres) override;
 

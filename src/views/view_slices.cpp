@@ -96,6 +96,8 @@ void CTarveluneView::scrollSlices(int step) {
 
 void CTarveluneView::cameraZoomed() { emit m_group->cameraMoved(this, false); }
 
+void CTarveluneView::zoomRenderRequested() { m_group->requestRender(*this); }
+
 void CTarveluneView::followSlice() {
   for (ViewAttachment* attachment : m_attachments.all()) attachment->followSlice();
 }

@@ -7,6 +7,7 @@
 #include <vtkRenderWindow.h>
 #include <vtkRenderer.h>
 
+#include <QWheelEvent>
 #include "planning/arch/jaw_anatomy.h"
 #include "planning/commands/command_router.h"
 #include "tests/planning/viewed_document.h"
@@ -23,27 +24,45 @@ class RenderBursts : public testing::Test, public ViewedDocument {
   RenderBursts() {
     session.setCurrentJaw(kLowerJaw);
     showPhantom();
-    counter->SetClientData(&renders);
-    counter->SetCallback(
-        [](vtkObject*, unsigned long, void* count, void*) { ++*static_cast<int*>(count); });
+    const auto count = [](vtkCallbackCommand& counter, int& count) {
+      counter.SetClientData(&count);
+      counter.SetCallback(
+          [](vtkObject*, unsigned long, void* count, void*) { ++*static_cast<int*>(count); });
+    };
+    count(*counter, renders);
+    count(*axialCounter, axialRenders);
     volume.getRenderWindow()->AddObserver(vtkCommand::EndEvent, counter);
+    axial.getRenderWindow()->AddObserver(vtkCommand::EndEvent, axialCounter);
     settle();
   }
-  ~RenderBursts() override { volume.getRenderWindow()->RemoveObserver(counter); }
+  ~RenderBursts() override {
+    volume.getRenderWindow()->RemoveObserver(counter);
+    axial.getRenderWindow()->RemoveObserver(axialCounter);
+  }
 
   /// What was asked for so far is done, and the counts start from zero.
   void settle() {
     requests.deliver();
     requests.reset();
-    renders = 0;
+    renders = axialRenders = 0;
+  }
+
+  static void wheel(CTarveluneView& view, int steps, Qt::KeyboardModifiers keys) {
+    QWidget& widget = *view.getRenderWidget();
+    const QPoint middle(widget.width() / 2, widget.height() / 2);
+    for (int step = 0; step < steps; ++step) {
+      QWheelEvent event(middle, widget.mapToGlobal(middle), {}, {0, -120}, Qt::NoButton, keys,
+                        Qt::NoScrollPhase, false);
+      QApplication::sendEvent(&widget, &event);
+    }
   }
 
   oxaSplineWidgetOcclusion& axialSpline() { return *doc.anatomy().getAxialOcclusionSplineWidget(); }
 
-  /// The renders of the 3-D view while events are sent, before the event loop turns again and
-  /// could paint: none but the queue's own.
-  int renders = 0;
-  vtkNew<vtkCallbackCommand> counter;
+  /// The renders of the 3-D and the axial view while events are sent, before the event loop turns
+  /// again and could paint: none but the queue's own.
+  int renders = 0, axialRenders = 0;
+  vtkNew<vtkCallbackCommand> counter, axialCounter;
   RenderRequests requests{doc.ui()};
 };
 
@@ -72,6 +91,22 @@ TEST_F(RenderBursts, AnArchHandlesRestAndReleaseRenderTheThreeDViewOnceEach) {
   EXPECT_EQ(renders, requests.threeD) << "at the release, renders past the queue";
   requests.deliver();
   EXPECT_EQ(requests.threeD, 1) << "after the release";
+}
+
+TEST_F(RenderBursts, AZoomBurstOfASliceViewRendersItOnceAndLeavesTheThreeDView) {
+  const double scale = axial.getRenderer()->GetActiveCamera()->GetParallelScale();
+  QWidget& widget = *axial.getRenderWidget();
+  QKeyEvent press(QEvent::KeyPress, Qt::Key_Control, Qt::ControlModifier);
+  QApplication::sendEvent(&widget, &press);
+  wheel(axial, 5, Qt::ControlModifier);
+  QKeyEvent release(QEvent::KeyRelease, Qt::Key_Control, Qt::NoModifier);
+  QApplication::sendEvent(&widget, &release);
+  ASSERT_NE(axial.getRenderer()->GetActiveCamera()->GetParallelScale(), scale);
+  EXPECT_EQ(renders, 0) << "while the steps came";
+  EXPECT_EQ(axialRenders, 0) << "the axial view while the steps came";
+  requests.deliver();
+  EXPECT_EQ(requests.threeD, 0);
+  EXPECT_EQ(requests.slices, 1) << "the zoomed view is drawn once for the burst";
 }
 
 }  // namespace

@@ -68,6 +68,7 @@ TEST_F(SliceInteraction, TheWheelScrollsOrZoomsWithinLimits) {
     EXPECT_NEAR(camera->GetParallelScale(), step.after, 1e-9);
   }
   EXPECT_EQ(host.zooms, 3);
+  EXPECT_EQ(host.zoomRenders, 3) << "each step asks for its render";
 
   host.wheelScrolls = true;
   send(vtkCommand::MouseWheelBackwardEvent, {});

@@ -24,6 +24,7 @@ struct FakeSliceViewHost : ISliceViewHost {
   bool isZoomInverted() const override { return zoomInverted; }
   void scrollSlices(int step) override { scrolled += step; }
   void cameraZoomed() override { ++zooms; }
+  void zoomRenderRequested() override { ++zoomRenders; }
 
   Box3d scene;
   bool interpolationOff = false;
@@ -31,6 +32,7 @@ struct FakeSliceViewHost : ISliceViewHost {
   bool zoomInverted = false;
   int scrolled = 0;
   int zooms = 0;
+  int zoomRenders = 0;
 };
 
 /// A slice viewer in an off-screen window, at five pixels a millimetre.

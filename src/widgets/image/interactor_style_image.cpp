@@ -4,8 +4,11 @@
 #include <vtkCallbackCommand.h>
 #include <vtkCamera.h>
 #include <vtkObjectFactory.h>
+#include <vtkRenderWindow.h>
 #include <vtkRenderWindowInteractor.h>
 #include <vtkRenderer.h>
+
+#include <QScopedValueRollback>
 
 #include "widgets/image/slice_view_host.h"
 
@@ -100,11 +103,24 @@ void oxaInteractorStyleImage::zoomByWheel(bool forward) {
   if (zoomsIn ? scale < 0.5 : scale > (inverted ? 50 : 500)) return;
 
   MouseWheelMotionFactor = Interactor->GetAltKey() ? 0.1 : 0.5;
-  if (zoomsIn) {
-    Superclass::OnMouseWheelForward();
-  } else {
-    Superclass::OnMouseWheelBackward();
+  {
+    const QScopedValueRollback asking(m_wheelAsksForRender, m_view != nullptr);
+    if (zoomsIn) {
+      Superclass::OnMouseWheelForward();
+    } else {
+      Superclass::OnMouseWheelBackward();
+    }
   }
+  if (m_view) m_view->zoomRenderRequested();
+}
+
+// VTK ends every state with a render at once; a burst of wheel steps shares one instead.
+void oxaInteractorStyleImage::StopState() {
+  if (!m_wheelAsksForRender || UseTimers || AnimState != VTKIS_ANIM_OFF)
+    return Superclass::StopState();
+  State = VTKIS_NONE;
+  Interactor->GetRenderWindow()->SetDesiredUpdateRate(Interactor->GetStillUpdateRate());
+  InvokeEvent(vtkCommand::EndInteractionEvent, nullptr);
 }
 
 void oxaInteractorStyleImage::OnChar() {

@@ -37,6 +37,7 @@ class oxaInteractorStyleImage : public vtkInteractorStyleTrackballCamera {
   void OnMouseWheelRight() override;
   void Pan() override;
   void Dolly() override;
+  void StopState() override;
 
  protected:
   oxaInteractorStyleImage() = default;
@@ -53,6 +54,7 @@ class oxaInteractorStyleImage : public vtkInteractorStyleTrackballCamera {
   void flyToMouse();
 
   ISliceViewHost* m_view = nullptr;
+  bool m_wheelAsksForRender = false;
   std::array<int, 2> m_dragStart{};
   std::array<int, 2> m_dragPosition{};
 };

@@ -20,4 +20,6 @@ class ISliceViewHost {
   virtual void scrollSlices(int step) = 0;
   /// The user has zoomed; a remote partner wants to see it.
   virtual void cameraZoomed() = 0;
+  /// The wheel has zoomed: the view asks for its render, which a burst of steps shares.
+  virtual void zoomRenderRequested() = 0;
 };
