@@ -1,4 +1,5 @@
 #include <cctype>
+#include <cmath>
 #include <sstream>
 
 #include "kernel/base/log.h"
@@ -7,6 +8,13 @@
 
 namespace Qsn {
 namespace {
+
+/// As for the NURBS text: no model reaches a thousand kilometres, so a node beyond comes from a
+/// damaged text.
+constexpr float kLargestCoordinate = 1e9f;
+
+/// The versions of the present writer, which numbers every node it refers to.
+bool numbersEveryNode(int version) { return version == 2 || version == 8; }
 
 bool isKeyword(std::string_view word, std::string_view keyword) {
   const auto lower = [](unsigned char c) { return std::tolower(c); };
@@ -49,9 +57,13 @@ class NetReader {
   }
   bool nextFlag() { return next<int>() != 0; }
   Vec3f nextVector() { return Vec3f{next<float>(), next<float>(), next<float>()}; }
+  /// Null for a number that names no node. Older writers wrote -1 for a point that they had not
+  /// numbered; a number beyond the nodes, or any in a text of the present writer's, is damage.
   GridPointPtr nextNode() {
     const int number = next<int>();
-    return number >= 0 && number < m_nodes.count() ? m_nodes[number] : nullptr;
+    if (number >= 0 && number < m_nodes.count()) return m_nodes[number];
+    require(number < 0 && !numbersEveryNode(m_version), "a node number that names no node");
+    return nullptr;
   }
 
   /// A count that writers always leave at zero; anything else is a sign that the record slipped.
@@ -84,8 +96,8 @@ class NetReader {
         inNodes = isKeyword(word, "Nodes");
         (inNodes ? nodeCount : listCount) = next<int>();
       } else if (isKeyword(word, "Version")) {
-        const int version = next<int>();
-        m_net.version = version == 4 ? 2 : version;
+        m_version = next<int>();
+        m_net.version = m_version == 4 ? 2 : m_version;
       }
       m_sawTopology = isKeyword(word, "Topology");
     }
@@ -101,7 +113,12 @@ class NetReader {
 
   void readNode() {
     next<int>();
-    const auto node = std::make_shared<Quellorn::CGridPoint>(nextVector());
+    const Vec3f position = nextVector();
+    const auto withinModels = [&position](int k) {
+      return std::abs(position[k]) <= kLargestCoordinate;
+    };
+    require(withinModels(0) && withinModels(1) && withinModels(2), "a node far beyond any model");
+    const auto node = std::make_shared<Quellorn::CGridPoint>(position);
     node->normal = nextVector();
     if (m_net.version >= 2) {
       readTangent(node->tangentA);
@@ -195,6 +212,8 @@ class NetReader {
   COffset_Grid& m_grid;
   SavedNet m_net;
   MK::List<GridPointPtr> m_nodes;
+  /// As the text states it; "4" reads as version 2 but was not written by the present writer.
+  int m_version = 0;
   bool m_sawTopology = false;
   const char* m_fault = "a number is missing";
 };

@@ -6,6 +6,7 @@
 #include "kernel/base/log.h"
 #include "kernel/mesh/files/file_access.h"
 #include "kernel/mesh/files/parsing.h"
+#include "kernel/mesh/files/pol_report.h"
 #include "kernel/mesh/flat_mesh.h"
 
 namespace Mesh {
@@ -85,21 +86,9 @@ class PolygonReader {
   PolHeader m_header;
 };
 
-}  // namespace
-
-bool CBaseMesh::readPol(const Path& path, std::string* reason) {
-  return files::readFile(path, reason, [&](std::istream& stream, std::int64_t size) {
-    return readPolStream(stream, size, reason);
-  });
-}
-
-bool CBaseMesh::readPolStream(std::istream& stream, std::int64_t fileSize, std::string* reason) {
-  std::string bytes;
-  if (!files::readBytes(stream, fileSize, bytes)) return fail(reason, kCutShort);
-  return readPolBytes(bytes, reason);
-}
-
-bool CBaseMesh::readPolBytes(std::string_view bytes, std::string* reason) {
+// Appends to `mesh`, which takes the file whole or not at all.
+bool readPolInto(CBaseMesh& mesh, std::string_view bytes, std::string* reason,
+                 int* invalidPolygons) {
   const auto header = readPolHeader(bytes);
   if (!header || header->vertexCount < 0 || header->polygonCount < 0) {
     return fail(reason, "the file is no POL file, or not a whole one");
@@ -119,11 +108,48 @@ bool CBaseMesh::readPolBytes(std::string_view bytes, std::string* reason) {
     if (!polygons.read(corners)) return fail(reason, kCutShort);
     if (!corners.empty()) read.addPolygon(corners);
   }
-  if (const int invalid = header->polygonCount - read.getNumberOfPolygons(); invalid > 0) {
+  const int invalid = header->polygonCount - read.getNumberOfPolygons();
+  if (invalid > 0) {
     logfile::diagnostics() << "pol-file contains " << invalid << " invalid polygon-definitions \n";
   }
-  appendMesh(read);
+  if (invalidPolygons) *invalidPolygons = invalid;
+  mesh.appendMesh(read);
   return true;
+}
+
+bool readPolFileInto(CBaseMesh& mesh, const CBaseMesh::Path& path, std::string* reason,
+                     int* invalidPolygons) {
+  return files::readFile(path, reason, [&](std::istream& stream, std::int64_t size) {
+    std::string bytes;
+    if (!files::readBytes(stream, size, bytes)) return fail(reason, kCutShort);
+    return readPolInto(mesh, bytes, reason, invalidPolygons);
+  });
+}
+
+}  // namespace
+
+bool CBaseMesh::readPol(const Path& path, std::string* reason) {
+  return readPolFileInto(*this, path, reason, nullptr);
+}
+
+bool CBaseMesh::readPolStream(std::istream& stream, std::int64_t fileSize, std::string* reason) {
+  std::string bytes;
+  if (!files::readBytes(stream, fileSize, bytes)) return fail(reason, kCutShort);
+  return readPolBytes(bytes, reason);
+}
+
+bool CBaseMesh::readPolBytes(std::string_view bytes, std::string* reason) {
+  return readPolInto(*this, bytes, reason, nullptr);
+}
+
+bool readPolCountingInvalid(CBaseMesh& mesh, const std::filesystem::path& path,
+                            int& invalidPolygons, std::string* reason) {
+  return readPolFileInto(mesh, path, reason, &invalidPolygons);
+}
+
+bool readPolBytesCountingInvalid(CBaseMesh& mesh, std::string_view bytes, int& invalidPolygons,
+                                 std::string* reason) {
+  return readPolInto(mesh, bytes, reason, &invalidPolygons);
 }
 
 bool CBaseMesh::writePolStream(std::ostream& stream) const {

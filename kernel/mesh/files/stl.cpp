@@ -82,7 +82,8 @@ bool readBinaryStl(std::istream& stream, std::string_view header, std::int64_t f
 
 class AsciiStlReader {
  public:
-  AsciiStlReader(std::string_view text, Corners& corners) : m_words(text), m_corners(corners) {}
+  AsciiStlReader(std::string_view text, Corners& corners, StlReadReport& report)
+      : m_words(text), m_corners(corners), m_report(report) {}
 
   bool read(std::string* reason) {
     for (std::string_view word; !(word = m_words.word()).empty();) {
@@ -93,7 +94,7 @@ class AsciiStlReader {
       }
     }
     if (m_inFacet) return fail(reason, kCutShort);
-    if (m_corners.indices.empty() && (m_dropped || !m_ended)) {
+    if (m_corners.indices.empty() && (m_report.incomplete > 0 || !m_ended)) {
       return fail(reason, "the file holds no STL facets");
     }
     return true;
@@ -130,15 +131,18 @@ class AsciiStlReader {
       m_facet.push_back(corner);
     } else {
       logfile::diagnostics() << "not a triangle ! lCount=" << m_wordCount << '\n';
+      m_overfull = true;
     }
   }
 
   void closeFacet() {
+    m_report.overfull += m_overfull;
+    m_overfull = false;
     if (m_facet.size() == 3) {
       for (const Point3f& corner : m_facet) m_corners.add(corner);
     } else {
       logfile::diagnostics() << "endfacet on incomplete facet ! ! lCount=" << m_wordCount << '\n';
-      m_dropped = true;
+      ++m_report.incomplete;
     }
     m_facet.clear();
     m_inFacet = false;
@@ -146,17 +150,18 @@ class AsciiStlReader {
 
   WordReader m_words;
   Corners& m_corners;
+  StlReadReport& m_report;
   std::vector<Point3f> m_facet;
   std::int64_t m_wordCount = 0;
   bool m_inFacet = false;
   bool m_ended = false;
-  bool m_dropped = false;
+  bool m_overfull = false;
 };
 
 bool readAsciiStl(std::istream& stream, std::string text, std::int64_t fileSize, Corners& corners,
-                  std::string* reason) {
+                  std::string* reason, StlReadReport& report) {
   if (!files::readBytes(stream, fileSize - std::ssize(text), text)) return fail(reason, kCutShort);
-  return AsciiStlReader(text, corners).read(reason);
+  return AsciiStlReader(text, corners, report).read(reason);
 }
 
 void writeFacets(std::ostream& stream, const CBaseMesh& mesh, std::span<const int> polygons) {
@@ -199,7 +204,7 @@ bool CBaseMesh::readStlStream(std::istream& stream, std::int64_t fileSize, bool 
   StlReadReport found;
   const auto read = isBinaryStl(header, fileSize)
                         ? readBinaryStl(stream, header, fileSize, corners, reason, found)
-                        : readAsciiStl(stream, header, fileSize, corners, reason);
+                        : readAsciiStl(stream, header, fileSize, corners, reason, found);
   if (!read) return false;
   const std::vector<Point3f> points = std::move(corners.points).takePoints();
   const int before = getNumberOfPolygons();

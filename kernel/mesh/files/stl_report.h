@@ -14,6 +14,10 @@ struct StlReadReport {
   std::int64_t announced = 0;
   std::int64_t records = 0;
   std::int64_t tailBytes = 0;
+  /// A text file's facets that ended with fewer than three corners, which were left out, and those
+  /// with more, of which the first three were taken.
+  std::int64_t incomplete = 0;
+  std::int64_t overfull = 0;
 
   bool sizeDisagrees() const { return announced != records || tailBytes != 0; }
   std::int64_t dropped() const { return facets - kept; }

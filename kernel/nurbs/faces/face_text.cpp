@@ -13,6 +13,7 @@
 // Every curve and surface is a NURBS in its text form.
 
 #include <algorithm>
+#include <cctype>
 #include <charconv>
 #include <istream>
 #include <optional>
@@ -79,6 +80,16 @@ void readSettings(CFace& face, std::istream& in) {
   }
 }
 
+/// A count that the block must hold: a text that ends or holds no digits there is damaged.
+int readCount(std::istream& in) {
+  const int first = peekChar(in);
+  if (first != '+' && first != '-' && !std::isdigit(first)) {
+    in.setstate(std::ios::failbit);
+    return 0;
+  }
+  return readSignedInt(in);
+}
+
 /// An edge whose uv curve is unusable is left out: the face could not sample it.
 std::unique_ptr<CParCurve> readEdge(std::istream& in, const CParametricGeometry* surface) {
   auto uvCurve = std::make_unique<iTorv::NurbsSurf>(in);
@@ -138,10 +149,10 @@ bool readFace(CFace& face, std::istream& in) {
   readSettings(face, in);
   face.setBaseSurface(std::make_unique<iTorv::NurbsSurf>(in));
   if (in && isSoundSurface(face.getNurbsSurface())) {
-    const int loopCount = readSignedInt(in);
+    const int loopCount = readCount(in);
     for (int l = 0; l < loopCount && in; ++l) {
       auto loop = std::make_unique<CLoop>();
-      const int edgeCount = readSignedInt(in);
+      const int edgeCount = readCount(in);
       for (int e = 0; e < edgeCount && in; ++e) {
         if (auto edge = readEdge(in, face.baseSurface())) loop->append(std::move(edge));
       }
@@ -153,7 +164,7 @@ bool readFace(CFace& face, std::istream& in) {
       }
     }
     if (in && classifyNextToken(in, word, false) == TokenKind::ListOfCons) {
-      const int freeCount = readSignedInt(in);
+      const int freeCount = readCount(in);
       for (int k = 0; k < freeCount && in; ++k) {
         auto curve = std::make_unique<iTorv::NurbsSurf>(in);
         if (in && curve->isComplete()) face.addCurveOnSurface(std::move(curve));

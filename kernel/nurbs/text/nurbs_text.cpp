@@ -13,6 +13,7 @@
 // Only the two knot vectors and the points must be there. "reverse" belongs to the knots after it.
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <iomanip>
 #include <optional>
@@ -120,7 +121,10 @@ std::optional<IndexedPoint> readCtrlPt(std::istream& in, const std::string& id) 
 
   Vector point(3);
   double weight = 0;
-  if (in >> point >> weight && point.size() == 3 && isWithinModels(point, weight)) {
+  // A number is whole only where a blank or the end follows it: "1.0p00" is a damaged weight.
+  const auto wholeNumber = [&in] { return std::isspace(in.peek()) || in.peek() == EOF; };
+  if (in >> point >> weight && wholeNumber() && point.size() == 3 &&
+      isWithinModels(point, weight)) {
     const HomPoint weighted = homogeneous(point.toVertex(), weight);
     if (weighted.isFinite()) return IndexedPoint{i, j, weighted};
   }
@@ -182,7 +186,11 @@ bool NurbsSurf::readText(std::istream& in) {
     return false;
   }
   auto net = readNet(in, u.getNumCtrlPts(), v.getNumCtrlPts(), id());
-  if (!net) return false;
+  if (!net) {
+    // The rest of the point is still to come: what follows cannot be read as what it was.
+    in.setstate(std::ios::failbit);
+    return false;
+  }
 
   setNet(std::move(u), std::move(v), std::move(*net));
   addConstraint(std::make_unique<CFixWeightsConstraint>());
