@@ -7,6 +7,7 @@
 #include <charconv>
 #include <cmath>
 #include <functional>
+#include <limits>
 #include <numbers>
 #include <optional>
 #include <sstream>
@@ -359,6 +360,25 @@ std::unique_ptr<iTorv::NurbsSurf> screwAxisTube(const OrderedJson& implant) {
   return tubeSurface(axis.get(), screwAxisRadius(*name), true, false);
 }
 
+namespace {
+
+/// An order measures in millimetres about the jaw: a position a metre off comes from damage, and
+/// would take the precision of every other axis in the mesh with it.
+constexpr double kFarthestPosition = 1000;
+
+bool liesFarOut(const OrderedJson& implant) {
+  const auto position = readCoordinates(implant, "Position");
+  const auto direction = readCoordinates(implant, "Direction");
+  const auto isFar = [](const ON_3dVector& v) {
+    return !(std::abs(v.x) <= kFarthestPosition && std::abs(v.y) <= kFarthestPosition &&
+             std::abs(v.z) <= kFarthestPosition);
+  };
+  return (position && isFar(*position)) ||
+         (direction && !(direction->Length() < std::numeric_limits<double>::max()));
+}
+
+}  // namespace
+
 vtkSmartPointer<vtkPolyData> oxaPrentixData::buildScrewAxisMesh(QStringList& problems) const {
   std::vector<const OrderedJson*> indices;
   collectJsonValues(m_order, "ToothIndex", indices);
@@ -367,6 +387,15 @@ vtkSmartPointer<vtkPolyData> oxaPrentixData::buildScrewAxisMesh(QStringList& pro
   for (const OrderedJson* value : indices) {
     for (const OrderedJson* implant : elementObjects(*value)) {
       ++number;
+      if (liesFarOut(*implant)) {
+        problems << QCoreApplication::translate(
+                        "Import",
+                        "Implant position %1 of the order lies more than %2 mm from its origin, "
+                        "far beyond any jaw: the order may be damaged. It has no screw axis.")
+                        .arg(number)
+                        .arg(kFarthestPosition);
+        continue;
+      }
       if (const auto tube = screwAxisTube(*implant)) {
         meshFromNurbsSurf(tube.get(), mesh, 15, 7);
         continue;

@@ -186,13 +186,26 @@ class Parser {
     file.hasPixelData = true;
     file.encapsulated = length == kUndefinedLength;
     if (!file.encapsulated) {
-      if (length <= left()) file.pixelRanges = {{{m_position, length}}};
+      if (length > left()) return;
+      file.pixelRanges = {{{m_position, length}}};
+      file.damagedAfterPixels = !areElementsToTheEnd(length);
       return;
     }
     try {
       file.pixelRanges = locateStreams(file.frames());
     } catch (const Malformed&) {
       // The header still tells which slice is damaged.
+    }
+  }
+
+  /// Whether what follows the next `skipped` bytes are whole data elements, such as padding.
+  bool areElementsToTheEnd(std::uint64_t skipped) {
+    try {
+      skip(skipped);
+      while (left() > 0) skip(readElementHeader().length);
+      return true;
+    } catch (const Malformed&) {
+      return false;
     }
   }
 

@@ -23,6 +23,9 @@ struct DicomFile {
   bool hasPixelData = false;
   /// Whether each frame is a compressed stream.
   bool encapsulated = false;
+  /// Whether bytes follow the pixel data that are no data elements, as where bytes were put into
+  /// the pixel data without its length.
+  bool damagedAfterPixels = false;
   /// The fragments of each stream, or else all pixels as one range. Empty when the file ends early.
   std::vector<std::vector<ByteRange>> pixelRanges;
   /// What the ranges refer to when the whole data set is deflated.

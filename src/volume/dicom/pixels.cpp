@@ -142,6 +142,20 @@ void checkDicomPixels(const DicomFile& file) {
   }
 }
 
+std::optional<QString> pixelDataMismatch(const DicomFile& file) {
+  if (file.encapsulated || file.pixelRanges.empty()) return std::nullopt;
+  if (file.damagedAfterPixels) {
+    return DicomData::tr("bytes follow its pixel data that are no DICOM data");
+  }
+  const std::uint64_t taken = file.frames() * layoutOf(file).bytes();
+  const std::uint64_t held = file.pixelRanges[0][0].length;
+  // An odd length is padded to an even one.
+  if (held <= taken + taken % 2) return std::nullopt;
+  return DicomData::tr("it holds %1 bytes of pixel data, where its rows, columns and bits take %2")
+      .arg(held)
+      .arg(taken);
+}
+
 void readDicomFrame(const DicomFile& file, int frame, std::span<std::int16_t> greyValues) {
   checkDicomPixels(file);
   FrameLayout layout = layoutOf(file);

@@ -5,6 +5,11 @@
 /// Throws DicomError unless the file holds all of its frames, in a pixel format that can be read.
 void checkDicomPixels(const DicomFile& file);
 
+/// What is wrong with pixel data that holds more than the frames' rows, columns and bits take, or
+/// is followed by bytes that are no data elements: bytes put into it shift the image after them.
+/// Nothing where it matches.
+std::optional<QString> pixelDataMismatch(const DicomFile& file);
+
 /// One frame as grey values, row by row: rescaled as the header says, limited to 16 bits, colours
 /// reduced to their brightness. `greyValues` has room for exactly that frame. Throws DicomError.
 void readDicomFrame(const DicomFile& file, int frame, std::span<std::int16_t> greyValues);

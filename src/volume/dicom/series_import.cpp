@@ -264,6 +264,29 @@ DicomPatient patientOf(const DicomDataSet& header) {
           studyDate};
 }
 
+// Such slices are read, as some writers pad their pixel data, but the user must see them: bytes
+// put into the pixel data would shift the image after them, and that looks like anatomy.
+void warnOfMismatchedPixels(SliceStack& stack) {
+  QStringList named;
+  const DicomFile* last = nullptr;
+  for (const DicomImageLocation& slice : stack.slices) {
+    if (!slice.file || slice.file == last) continue;
+    last = slice.file;
+    if (const auto mismatch = pixelDataMismatch(*slice.file)) {
+      named << QFileInfo(QString::fromStdString(slice.file->path)).fileName() + ": " + *mismatch;
+    }
+  }
+  if (named.isEmpty()) return;
+  constexpr int kNamed = 5;
+  const qsizetype count = named.size();
+  if (count > kNamed) named = named.mid(0, kNamed) << "...";
+  stack.warnings << DicomData::tr(
+                        "The pixel data of %1 slices does not match their rows, columns and bits: "
+                        "their images may be shifted or damaged. Check them before planning.\n%2")
+                        .arg(count)
+                        .arg(named.join('\n'));
+}
+
 }  // namespace
 
 std::optional<DicomVolume> readDicomSeries(std::span<const DicomFile> files,
@@ -274,6 +297,7 @@ std::optional<DicomVolume> readDicomSeries(std::span<const DicomFile> files,
     for (const DicomImageLocation& slice : stack.slices) {
       if (slice.file) blaming(*slice.file, [&] { checkDicomPixels(*slice.file); });
     }
+    warnOfMismatchedPixels(stack);
     const ImagePointer image = readStack(stack, listener);
     if (options.wendelholmMode) centreOnOrigin(*image);
     for (const QString& warning : stack.warnings) listener.message(warning);
