@@ -27,6 +27,7 @@ struct FakeShell final : zarn::ICommObject {
 
   /// Each text sent with "sendCaseComments", and each line for the log.
   QStringList caseComments;
+  bool recordsComments = true;
   QStringList logLines;
 
   struct Notification {
@@ -56,7 +57,7 @@ struct FakeShell final : zarn::ICommObject {
   }
   bool sendCaseComments(const QString& message) override {
     caseComments << message;
-    return true;
+    return recordsComments;
   }
   void writeLogLine(const QString& line) override { logLines << line; }
   bool sendEmailNotification(const QString& caseInfo, const QString& message,

@@ -5,6 +5,7 @@
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QPushButton>
 #include <QTextEdit>
 
 namespace {
@@ -34,6 +35,15 @@ DlgNoteAdd::DlgNoteAdd(int mode, QWidget* parent)
   buttons->setObjectName("buttonBox");
   buttons->setLayoutDirection(Qt::LeftToRight);
   connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
+  // A note or comment without a word would be nothing to keep: it cannot be confirmed so.
+  QPushButton* ok = buttons->button(QDialogButtonBox::Ok);
+  const auto requireText = [this, ok] {
+    const bool written = !getText().trimmed().isEmpty();
+    ok->setEnabled(written);
+    ok->setToolTip(written ? QString() : translated("DlgNotes", "Enter a text first."));
+  };
+  connect(m_text, &QTextEdit::textChanged, this, requireText);
+  requireText();
   connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
 
   auto* outer = new QGridLayout(this);

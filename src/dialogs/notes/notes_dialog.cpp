@@ -266,7 +266,7 @@ void DlgNotes::doItemDoubleClicked(QTableWidgetItem*) {
 ON_UUID DlgNotes::addNoteOrComment(bool newNote, const Point3d& point) {
   DlgNoteAdd entry(newNote ? 1 : DlgNoteAdd::kComment);
   entry.setWindowFlags(entry.windowFlags() & ~Qt::WindowContextHelpButtonHint);
-  if (runEntryDialog(entry) != QDialog::Accepted || entry.getText().isEmpty()) return {};
+  if (runEntryDialog(entry) != QDialog::Accepted || entry.getText().trimmed().isEmpty()) return {};
   if (newNote) return m_host.createNote(entry.getKeywords(), entry.getText(), point);
   const ON_UUID note = getCurrentNote();
   return !note.isNil() && m_host.addComment(note, entry.getText()) ? note : ON_UUID{};

@@ -144,19 +144,21 @@ void importVRML(MainWindow& window) {
       {.kind = FileRequest::OpenFiles,
        .title = QStringLiteral("import textured meshes"),
        .start = folder,
-       .filter = Text::tr("Rhino 3dm (*.3dm);;VRML (*.vrml *.wrl);;Wavefront Obj (*.obj);;Stanford "
-                          "ply (*.ply);;all Meshes (*.wrl;*.vrml;*.3dm;*.stl;*.pol)"),
+       // Only what is read below: a file of any other kind would add nothing.
+       .filter = Text::tr("Rhino 3dm (*.3dm);;VRML (*.vrml *.wrl);;Stanford ply (*.ply);;all "
+                          "Meshes (*.wrl *.vrml *.3dm *.ply)"),
        .parent = doc.window().widget()});
   QStringList unread;
   for (const QString& path : files) {
     const CWaitCursor busy;
     folder = QFileInfo(path).absolutePath();
-    bool read = true;
-    if (path.endsWith(".3dm")) {
+    const QString suffix = QFileInfo(path).suffix().toLower();
+    bool read = false;
+    if (suffix == "3dm") {
       read = importTexturedModel(doc, path);
-    } else if (path.endsWith(".wrl") || path.endsWith(".vrml")) {
+    } else if (suffix == "wrl" || suffix == "vrml") {
       read = showScene(doc, path);
-    } else if (path.endsWith(".ply")) {
+    } else if (suffix == "ply") {
       read = showPlyMesh(doc, path);
     }
     if (!read) unread << QDir::toNativeSeparators(path);

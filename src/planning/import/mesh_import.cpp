@@ -18,6 +18,7 @@
 #include "casefile/meshes/mesh_conversions.h"
 #include "casefile/meshes/ply_mesh.h"
 #include "kernel/base/log.h"
+#include "kernel/mesh/files/pol_report.h"
 #include "kernel/mesh/files/stl_report.h"
 #include "kernel/mesh/flat_mesh.h"
 
@@ -76,6 +77,18 @@ QString stlNotice(const Mesh::StlReadReport& report) {
                  .arg(report.records)
                  .arg(report.tailBytes);
   }
+  if (report.incomplete > 0) {
+    notes << QString(
+                 "%1 of its facets had fewer than three corners and were left out: it may be "
+                 "damaged")
+                 .arg(report.incomplete);
+  }
+  if (report.overfull > 0) {
+    notes << QString(
+                 "%1 of its facets had more than three corners, of which only the first three "
+                 "were taken: it may be damaged")
+                 .arg(report.overfull);
+  }
   if (report.dropped() > kNoticedWeldLoss * report.facets) {
     notes << QString(
                  "%1 of its %2 triangles were dropped, since welding their corners made "
@@ -90,10 +103,23 @@ ReadFile readKernelMesh(const QString& path, bool pol) {
   CFlatMesh flat;
   std::string reason;
   Mesh::StlReadReport report;
+  int invalidPolygons = 0;
   const std::filesystem::path file(path.toStdString());
-  const bool read = pol ? flat.readPol(file, &reason) : flat.readStl(file, true, &reason, &report);
+  const bool read = pol ? Mesh::readPolCountingInvalid(flat, file, invalidPolygons, &reason)
+                        : flat.readStl(file, true, &reason, &report);
   if (!read) return {nullptr, QString::fromStdString(reason)};
+  const QString invalid =
+      invalidPolygons > 0
+          ? QString(
+                "%1 of its polygons name vertices that it does not hold and were left out: it "
+                "may be damaged")
+                .arg(invalidPolygons)
+          : QString();
   auto mesh = meshToPolyData(&flat);
+  if (pol && (!mesh || mesh->GetNumberOfPolys() == 0)) {
+    return {nullptr, invalid.isEmpty() ? QString("it holds no triangle") : invalid};
+  }
+  if (pol) return {mesh, {}, invalid};
   if (!mesh || mesh->GetNumberOfPolys() == 0) {
     if (report.facets == 0) return {nullptr, "it holds no triangle"};
     return {nullptr, QString("welding the corners of its %1 triangles left none: %2")

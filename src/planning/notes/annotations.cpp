@@ -34,6 +34,7 @@
 #include "planning/tarvelune_doc.h"
 #include "planning/views/slice_views.h"
 #include "planning/window_interfaces.h"
+#include "support/prompts/user_prompts.h"
 #include "views/camera_state.h"
 #include "views/view.h"
 #include "views/view_group.h"
@@ -326,7 +327,13 @@ void Annotations::reportToShell(const oxaNote& note, bool withKeywords) {
   if (!shell) return;
   QString message = "noteID=" + toQString(note.id);
   if (withKeywords) message += " keywords=" + note.keywords;
-  shell->sendCaseComments(message + " comment=" + note.lastCommentText());
+  if (shell->sendCaseComments(message + " comment=" + note.lastCommentText())) return;
+  m_doc.prompts().warn(
+      QCoreApplication::translate("DlgNotes",
+                                  "The note is kept in the case, but the shell could not record it "
+                                  "among the case's comments, so others who follow the case do not "
+                                  "see it there."),
+      QCoreApplication::translate("DlgNotes", "Notes"));
 }
 
 ON_UUID Annotations::createNote(const QString& keywords, const QString& description,
