@@ -52,6 +52,10 @@ std::vector<typename JsonArraySplitter<Char>::Text> JsonArraySplitter<Char>::spl
         arrays.push_back(std::exchange(m_pending, {}));
         restart();
         break;
+      case Step::Cut:
+        arrays.push_back(m_pending.substr(m_cutAt));
+        skip(m_cutAt, "it was cut short, and the next message followed it");
+        break;
       case Step::Damaged: {
         // Read again from the next "[" after the message's own.
         const std::size_t next = std::min(m_pending.find('[', 1), m_pending.size());
@@ -74,6 +78,9 @@ std::vector<typename JsonArraySplitter<Char>::Text> JsonArraySplitter<Char>::spl
 
 template <class Char>
 typename JsonArraySplitter<Char>::Step JsonArraySplitter<Char>::take(Char unit) {
+  const auto expectsValue = [this] {
+    return m_expect == Expect::Value || m_expect == Expect::ValueOrClose;
+  };
   if (m_inString) {
     if (m_escaped) {
       m_escaped = false;
@@ -81,7 +88,7 @@ typename JsonArraySplitter<Char>::Step JsonArraySplitter<Char>::take(Char unit) 
       m_escaped = true;
     } else if (unit == '"') {
       m_inString = false;
-      m_afterValue = true;
+      m_expect = std::exchange(m_inKey, false) ? Expect::Colon : Expect::CommaOrClose;
     } else if (codeOf(unit) < 0x20) {
       // A line break in a string is one that never ended.
       return Step::Damaged;
@@ -89,28 +96,64 @@ typename JsonArraySplitter<Char>::Step JsonArraySplitter<Char>::take(Char unit) 
     return Step::Going;
   }
   if (isScalarUnit(unit)) {
-    if (m_afterValue) return Step::Damaged;
+    if (!m_inScalar && !expectsValue()) return Step::Damaged;
     m_inScalar = true;
     return Step::Going;
   }
-  if (std::exchange(m_inScalar, false)) m_afterValue = true;
+  if (std::exchange(m_inScalar, false)) m_expect = Expect::CommaOrClose;
   if (isOneOf(unit, " \t\n\r")) return Step::Going;
-  if (std::exchange(m_afterValue, false) && !isOneOf(unit, ",:]}")) return Step::Damaged;
 
   if (unit == '"') {
+    if (m_expect == Expect::Key || m_expect == Expect::KeyOrClose) {
+      m_inKey = true;
+    } else if (!expectsValue()) {
+      return Step::Damaged;
+    }
     m_inString = true;
   } else if (unit == '[' || unit == '{') {
+    if (!expectsValue()) return Step::Damaged;
     if (unit == '[' && m_open == "[") return Step::Damaged;
     m_open += static_cast<char>(unit);
+    m_starts.push_back(m_pending.size() - 1);
+    m_expect = unit == '[' ? Expect::ValueOrClose : Expect::KeyOrClose;
   } else if (unit == ']' || unit == '}') {
-    if (m_open.empty() || m_open.back() != (unit == ']' ? '[' : '{')) return Step::Damaged;
-    m_open.pop_back();
-    if (m_open.empty()) return Step::Complete;
-    m_afterValue = true;
-  } else if (!isOneOf(unit, ",:")) {
+    return close(unit);
+  } else if (unit == ',') {
+    if (m_expect != Expect::CommaOrClose) return Step::Damaged;
+    m_expect = m_open.back() == '{' ? Expect::Key : Expect::Value;
+  } else if (unit == ':') {
+    if (m_expect != Expect::Colon) return Step::Damaged;
+    m_expect = Expect::Value;
+  } else {
     return Step::Damaged;
   }
   return Step::Going;
+}
+
+template <class Char>
+typename JsonArraySplitter<Char>::Step JsonArraySplitter<Char>::close(Char unit) {
+  const bool array = unit == ']';
+  const bool allowed = m_expect == Expect::CommaOrClose ||
+                       (array ? m_expect == Expect::ValueOrClose : m_expect == Expect::KeyOrClose);
+  if (!allowed || m_open.empty() || m_open.back() != (array ? '[' : '{')) return Step::Damaged;
+  m_open.pop_back();
+  const std::size_t start = m_starts.back();
+  m_starts.pop_back();
+  if (m_open.empty()) return Step::Complete;
+  m_expect = Expect::CommaOrClose;
+  if (array && isMessage(start)) {
+    m_cutAt = start;
+    return Step::Cut;
+  }
+  return Step::Going;
+}
+
+template <class Char>
+bool JsonArraySplitter<Char>::isMessage(std::size_t start) const {
+  const Text candidate = m_pending.substr(start);
+  const ShellJson array = ShellJson::parse(candidate, nullptr, false);
+  if (!array.is_array() || array.size() != 1 || !array.front().is_object()) return false;
+  return array.front().contains("command") || array.front().contains("commandID");
 }
 
 template <class Char>
@@ -128,7 +171,9 @@ void JsonArraySplitter<Char>::skip(std::size_t units, std::string reason) {
 template <class Char>
 void JsonArraySplitter<Char>::restart() {
   m_open.clear();
-  m_inString = m_escaped = m_inScalar = m_afterValue = false;
+  m_starts.clear();
+  m_expect = Expect::Value;
+  m_inString = m_inKey = m_escaped = m_inScalar = false;
 }
 
 template class JsonArraySplitter<char>;

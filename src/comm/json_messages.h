@@ -22,8 +22,10 @@ struct SkippedMessage {
 /// A message that cannot be JSON (a stray bracket, a string that does not end, a character that no
 /// JSON text holds there, an array in the outer array, which no peer sends) is given up as soon as
 /// that shows, and reading starts again at its next "[", which may begin the message that followed.
-/// So one damaged message costs itself and no later one. No message is held past
-/// `kMaxMessageUnits`.
+/// A message cut after a colon takes the next one in as a value, which is JSON: an array there that
+/// is a message of its own, one object with a command or a command id, ends the cut one, since no
+/// peer nests a message. So one damaged message costs itself and no later one. No message is held
+/// past `kMaxMessageUnits`.
 template <class Char>
 class JsonArraySplitter {
  public:
@@ -39,20 +41,27 @@ class JsonArraySplitter {
   std::vector<SkippedMessage> takeSkipped() { return std::exchange(m_skipped, {}); }
 
  private:
-  enum class Step { Going, Complete, Damaged };
+  enum class Step { Going, Complete, Damaged, Cut };
+  /// What the grammar allows next, outside strings and scalars.
+  enum class Expect { ValueOrClose, Value, KeyOrClose, Key, Colon, CommaOrClose };
 
   Step take(Char unit);
+  Step close(Char unit);
+  bool isMessage(std::size_t start) const;
   void skip(std::size_t units, std::string reason);
   void restart();
 
   Text m_pending;
-  /// The brackets and braces that are open, innermost last.
+  /// The brackets and braces that are open, innermost last, and where in the message each began.
   std::string m_open;
+  std::vector<std::size_t> m_starts;
+  Expect m_expect = Expect::Value;
   bool m_inString = false;
+  bool m_inKey = false;
   bool m_escaped = false;
   bool m_inScalar = false;
-  /// A value has just ended, so only a separator or a closing bracket may follow.
-  bool m_afterValue = false;
+  /// Where the last message of its own began within a cut one.
+  std::size_t m_cutAt = 0;
   std::vector<SkippedMessage> m_skipped;
 };
 

@@ -402,6 +402,36 @@ TEST_F(PipeResync, AnUnreadableMessageIsSkippedLoggedAndTheNextOneAnswered) {
   EXPECT_EQ(prompts.text(), "");
 }
 
+using SaveLeftovers = Comm;
+
+// A message cut where a value or a key comes next takes the next one in as JSON: that one must be
+// answered at once, not when a third message shows the cut.
+TEST_F(SaveLeftovers, AMessageCutAfterAColonOrACommaHoldsNoLaterOne) {
+  start({.giveUpAfter = 5s});
+  const QByteArray cuts[] = {
+      R"([{"commandID":"ID_0","name":)",
+      R"([{"commandID":"ID_0","name":"a",)",
+      R"([{"commandID":"ID_0","parameters":{"a":[1,)",
+      R"([{"commandID":"ID_0","parameters":{"a":)",
+      R"([{"commandID":"ID_0","parameters":{)",
+  };
+  for (const QByteArray& cut : cuts) {
+    SCOPED_TRACE(cut.toStdString());
+    onRequest = [&] { socket->write(cut + answerText(R"("status":"OK","name":"Eve")")); };
+    QString name;
+    EXPECT_TRUE(shell->getUserName("42", name));
+    EXPECT_EQ(name, "Eve");
+  }
+  // A value that is an array of objects is no message of its own.
+  onRequest = [&] {
+    socket->write(answerText(R"("status":"OK","name":"Eve","list":[{"a":1}],"more":[[2]])"));
+  };
+  QString name;
+  EXPECT_TRUE(shell->getUserName("42", name));
+  EXPECT_EQ(name, "Eve");
+  EXPECT_EQ(prompts.text(), "");
+}
+
 // The peer decodes with Python's own UTF-16 and JSON readers and cuts its UTF-8 answers inside
 // characters, between arrays and inside arrays.
 TEST(CommWire, AnIndependentShellReadsTheRequestsAndItsAnswersArriveWhole) {
