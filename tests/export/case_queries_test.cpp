@@ -3,15 +3,18 @@
 #include <QDir>
 #include <numbers>
 
+#include "casefile/texts/archive_text.h"
 #include "casefile/texts/protected_text.h"
 #include "export/queries/case_information.h"
 #include "export/queries/placement_text.h"
 #include "implants/implant.h"
+#include "implants/part_names.h"
 #include "storage/case_reading.h"
 #include "storage/case_writing.h"
 #include "storage/volume_file.h"
 #include "support/files/case_folders.h"
 #include "tests/casefile/samples.h"
+#include "tests/support/python.h"
 #include "tests/support/scripted_prompts.h"
 #include "volume/volume_data.h"
 
@@ -81,7 +84,7 @@ TEST_F(CaseQueries, InformationTellsEveryVersionAsItWasSaved) {
             R"("numImplants":"0","implants":[]},{"version":"2","versionDescription":"Second",)"
             R"("versionCreator":"Dr. Ö","versionLastSaveDate":")" +
                 saved + R"(","CommonLJ":"#num Poly:4, position: )" + kAtOrigin +
-                R"(","CommonLJ":"position: )" + kAtOrigin +
+                R"(","CommonLJ 2":"position: )" + kAtOrigin +
                 R"(","numImplants":"1","implants":[{"toothPos":"36","implantDescription":)"
                 R"("Maker, Série L=10.0, d= 4.1, LS=5, DS=2.25, , Kit=NoKit, OCAbutment:, )"
                 R"(OCAbutmentAddOn:","implantPosition":")" +
@@ -92,6 +95,30 @@ TEST_F(CaseQueries, InformationTellsEveryVersionAsItWasSaved) {
   setObjectUserDataXform(scan, ON_Xform::Translation({1, 2.5, -3}) *
                                    ON_Xform::Rotation(std::numbers::pi / 2, {0, 0, 1}, {0, 0, 0}));
   EXPECT_THAT(placementText(scan), EndsWith(" (x,y,z)1, 2.5, -3 (Roll,Pitch,Yaw)0, -0, 90"));
+}
+
+using ExportNames = CaseQueries;
+
+// Strict JSON readers refuse a key that comes twice in an object, and others keep only the last.
+TEST_F(ExportNames, EachSurfaceHasAKeyOfItsOwnAndTheScanBodiesTheirTooth) {
+  const oxaImplant* implants[] = {implant, addImplant(3, 4), addImplant(3, 5)};
+  for (const oxaImplant* each : implants) {
+    oxaPolyData* body = addMesh(model, "ScanBody", tetrahedron());
+    setAttribute(body, toQString(each->ModelObjectId()), kImplantOfPartKey);
+  }
+  addMesh(model, "Waxup", tetrahedron());
+  addMesh(model, "Waxup", tetrahedron());
+  writeBytes(folder / "information.json", getCaseInformation(model, nullptr));
+  const std::string keys = runPython(folder.path(), R"(
+import json, sys
+def members(pairs):
+    names = [name for name, _ in pairs]
+    if len(set(names)) != len(names): sys.exit("a key repeats: " + ", ".join(names))
+    return dict(pairs)
+version = json.load(open("information.json"), object_pairs_hook=members)["versions"][-1]
+print(" ".join(sorted(name for name in version if name.startswith(("ScanBody", "Waxup")))))
+)");
+  EXPECT_EQ(keys, "ScanBody 34 ScanBody 35 ScanBody 36 Waxup Waxup 2\n");
 }
 
 TEST_F(CaseQueries, ImplantsAreThoseOfTheActiveVersionInToothOrder) {

@@ -2,6 +2,7 @@
 
 #include <gmock/gmock.h>
 #include <vtkAppendPolyData.h>
+#include <vtkFeatureEdges.h>
 #include <vtkImageInterpolator.h>
 #include <vtkNew.h>
 #include <vtkPolyData.h>
@@ -20,6 +21,7 @@
 #include "casefile/document/document.h"
 #include "casefile/meshes/mesh_conversions.h"
 #include "casefile/objects/user_data.h"
+#include "casefile/texts/archive_text.h"
 #include "casefile/texts/user_strings.h"
 #include "export/stl/component_stl.h"
 #include "export/stl/printer_export.h"
@@ -382,6 +384,24 @@ double offFrustum(vtkPolyData* mesh, const ON_Xform& toLocal, double h1, double 
   return worst;
 }
 
+// The same for the ring between radii r1 and r2 from h1 to h2: its walls and its two ends.
+double offRing(vtkPolyData* mesh, const ON_Xform& toLocal, double h1, double h2, double r1,
+               double r2) {
+  double worst = 0;
+  for (vtkIdType i = 0; i < mesh->GetNumberOfPoints(); ++i) {
+    double p[3];
+    mesh->GetPoint(i, p);
+    const ON_3dPoint local = toLocal * ON_3dPoint(p[0], p[1], p[2]);
+    const double along = std::max({0.0, h1 - local.z, local.z - h2});
+    const double radius = std::hypot(local.x, local.y);
+    const bool atEnd = std::abs(local.z - h1) < 1e-3 || std::abs(local.z - h2) < 1e-3;
+    const double across = atEnd ? std::max({0.0, r1 - radius, radius - r2})
+                                : std::min(std::abs(radius - r1), std::abs(radius - r2));
+    worst = std::max({worst, along, across});
+  }
+  return worst;
+}
+
 TEST_F(PlanningExport, EveryFileLiesInTheScansFrameWhereTheCasePlacesIt) {
   prompts.files = {{qPath(folder.path())}};
   doc.runGuiCommand(ExportCAD, kCommandOn);
@@ -400,7 +420,7 @@ TEST_F(PlanningExport, EveryFileLiesInTheScansFrameWhereTheCasePlacesIt) {
   EXPECT_LT(offFrustum(implant, toImplant, 0, -10, 2, 1.6), 1e-3);
   const auto sleeve = part("Sleeve-36");
   ASSERT_GT(sleeve->GetNumberOfPoints(), 20);
-  EXPECT_LT(offFrustum(sleeve, toImplant, 9, 14, 1.2, 1.2), 1e-3);
+  EXPECT_LT(offRing(sleeve, toImplant, 9, 14, 1.2, 1.7), 1e-3);
   // The other order of the two placements lands elsewhere.
   EXPECT_GT(offFrustum(implant, (kImplantPlacement * kModelPlacement.Inverse()).Inverse(), 0, -10,
                        2, 1.6),
@@ -576,8 +596,9 @@ TEST_F(PlanningExport, AKitsSleeveLengthIsSetBeforeAnythingIsWrittenOrLocked) {
       readStl(exportFolder + "/Components of " + name + "-all.stl/Sleeve-36-" + name + ".stl");
   const ON_Xform toImplant = (kModelPlacement.Inverse() * kImplantPlacement).Inverse();
   const double start = implant->getDistSleeve(), radius = implant->getInnerRadiusSleeve();
-  EXPECT_LT(offFrustum(sleeve, toImplant, start, start + 5, radius, radius), 1e-3);
-  EXPECT_GT(offFrustum(sleeve, toImplant, start, start + 4, radius, radius), 0.5);
+  const double outer = implant->getSleeveOuterRadius();
+  EXPECT_LT(offRing(sleeve, toImplant, start, start + 5, radius, outer), 1e-3);
+  EXPECT_GT(offRing(sleeve, toImplant, start, start + 4, radius, outer), 0.5);
   EXPECT_TRUE(version().m_locked);
   EXPECT_FALSE(session.isModified());
 }
@@ -750,6 +771,45 @@ TEST_F(PlanningExport, AFolderThatCannotBeWrittenFailsAndMarksNothing) {
   prompts.files = {{}};
   EXPECT_TRUE(doc.exports().exportStentStl(false));
   EXPECT_EQ(doc.exports().exportAttempted(), 0);
+}
+
+using ExportNames = PlanningExport;
+
+// A lab takes each component for the part its name says: the sleeve is a closed body it can print
+// or subtract, and three scan bodies are three files.
+TEST_F(ExportNames, TheSleeveIsClosedAndEachScanBodyHasAFileOfItsTooth) {
+  for (const int position : {4, 5}) {
+    const auto other = std::make_shared<oxaImplant>(3, position);
+    getOxaUserData(&other->mesh);
+    setObjectUserDataXform(
+        &other->mesh, ON_Xform::Translation({-8.0 * (6 - position), 0, 0}) * kImplantPlacement);
+    other->setDiameterText("4.0");
+    other->setLengthText("10");
+    model.addObject(other);
+  }
+  for (const oxaImplant* implant : getImplants(model, Scope::CurrentVersion)) {
+    oxaPolyData* body = addMesh(model, "ScanBody", tetrahedron());
+    setAttribute(body, toQString(implant->ModelObjectId()), "AbutmentOfImplant");
+  }
+  prompts.files = {{qPath(folder.path())}};
+  ASSERT_TRUE(doc.exports().exportStentStl(false));
+  const auto [exportFolder, name] = exported(qPath(folder.path()));
+  const QString parts = exportFolder + "/Components of " + name + "-all.stl/";
+  for (const char* tooth : {"34", "35", "36"}) {
+    SCOPED_TRACE(tooth);
+    EXPECT_TRUE(QFile::exists(parts + "ScanBody " + tooth + '-' + name + ".stl"));
+    const auto sleeve = readStl(parts + "Sleeve-" + tooth + '-' + name + ".stl");
+    ASSERT_GT(sleeve->GetNumberOfCells(), 20);
+    vtkNew<vtkFeatureEdges> open;
+    open->SetInputData(sleeve);
+    open->BoundaryEdgesOn();
+    open->NonManifoldEdgesOn();
+    open->FeatureEdgesOff();
+    open->ManifoldEdgesOff();
+    open->Update();
+    EXPECT_EQ(open->GetOutput()->GetNumberOfCells(), 0);
+  }
+  EXPECT_FALSE(QFile::exists(parts + "ScanBody-" + name + ".stl"));
 }
 
 TEST_F(PlanningExport, TwoImplantsAtOneToothAreNamedAndNothingLeavesForProduction) {

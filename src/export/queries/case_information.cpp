@@ -3,6 +3,7 @@
 #include <vtkPolyData.h>
 
 #include <QScopedValueRollback>
+#include <set>
 
 #include "casefile/document/document.h"
 #include "casefile/objects/user_data.h"
@@ -11,6 +12,7 @@
 #include "export/queries/query_json.h"
 #include "implants/implant.h"
 #include "implants/implant_lookups.h"
+#include "implants/part_names.h"
 #include "support/dental/surgical_kits.h"
 
 namespace {
@@ -61,10 +63,17 @@ QueryJson describeCurrentVersion(const oxaDocument& model, const Catalogue* cata
                    attributeText(model.peekCurrentVersionLayer(), key).toStdString());
   }
 
-  // Appended, not looked up: two surfaces may have one name, and both are listed.
+  // Every surface is listed, and a key may stand once in an object: the parts of implants are
+  // named by their tooth, and any other name that comes again by its count.
   auto& members = version.get_ref<QueryJson::object_t&>();
+  std::set<std::string> taken;
   for (const oxaPolyData* surface : model.getPolyDataList(Scope::CurrentVersion)) {
-    members.emplace_back(getObjectUserDataName(surface), describeSurface(*surface));
+    const std::string own = exportNameOf(model, *surface).toStdString();
+    std::string key = own;
+    for (int n = 2; version.contains(key) || !taken.insert(key).second; ++n) {
+      key = own + ' ' + to_string(n);
+    }
+    members.emplace_back(key, describeSurface(*surface));
   }
   QueryJson implants = QueryJson::array();
   for (const oxaImplant* implant : getImplants(model, Scope::CurrentVersion)) {

@@ -4,6 +4,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <filesystem>
+#include <set>
 #include <system_error>
 
 #include "export/stl/transformed_stl.h"
@@ -68,9 +69,15 @@ bool writeStlWithComponents(const QString& path, const QString& suffix,
   if (components) {
     const QString folder = componentFolder(path);
     QDir().mkpath(folder);
+    // Two components of one name would share a file, and the later one would be all the lab got.
+    std::set<QString> taken;
     for (const StlComponent& component : *components) {
       if (component.name.empty() || !component.mesh) continue;
-      const QString name = fileNamePart(QString::fromStdString(component.name));
+      const QString own = fileNamePart(QString::fromStdString(component.name));
+      QString name = own;
+      for (int n = 2; !taken.insert(name.toLower()).second; ++n) {
+        name = QStringLiteral("%1 %2").arg(own).arg(n);
+      }
       const QString file =
           suffix.isEmpty() ? QStringLiteral("%1/%2.stl").arg(folder, name)
                            : QStringLiteral("%1/%2-%3.stl").arg(folder, name, fileNamePart(suffix));

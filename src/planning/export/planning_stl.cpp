@@ -21,6 +21,7 @@
 #include "export/stl/template_files.h"
 #include "implants/implant.h"
 #include "implants/implant_lookups.h"
+#include "implants/part_names.h"
 #include "implants/scanbodies/scan_body.h"
 #include "implants/scanbodies/scan_body_registry.h"
 #include "implants/tooth_number.h"
@@ -29,6 +30,7 @@
 #include "kernel/mesh/flat_mesh.h"
 #include "kernel/mesh/tools/transform_mesh.h"
 #include "kernel/nurbs/foreign/ci_curve.h"
+#include "kernel/nurbs/knots/knots.h"
 #include "kernel/nurbs/shapes/tube.h"
 #include "kernel/nurbs/shapes/turned_surfaces.h"
 #include "kernel/nurbs/tessellation/tessellation.h"
@@ -80,11 +82,32 @@ void addCaseSurfaces(PlanningMeshes& meshes, const CaseSession& session,
   for (oxaPolyData* surface : surfaces) {
     if (!isPlannedSurface(session, surface, jaw) || !hasCells(surface->getMesh())) continue;
     meshes.add(polyDataToFlatMesh(surface->getMesh(), getObjectUserDataXform(surface)),
-               caseSurfaceComponentName(getObjectUserDataNameW(surface)));
+               caseSurfaceComponentName(exportNameOf(session.model(), *surface)));
   }
 }
 
-// Each implant's sleeve channel and a simplified body, named by its tooth.
+// The sleeve as a closed ring between its inner and outer wall, along the implant's axis from its
+// start: a body that a lab can print or subtract, not the inner wall alone.
+std::unique_ptr<CFlatMesh> sleeveBody(const oxaImplant& implant) {
+  const double inner = implant.getInnerRadiusSleeve();
+  const double outer = implant.getSleeveOuterRadius();
+  const double start = implant.getDistSleeve();
+  const double end = start + implant.getLengthSleeve();
+  if (!(inner > 0 && outer > inner && end > start)) return nullptr;
+  const std::pair<double, double> profile[] = {
+      {inner, start}, {outer, start}, {outer, end}, {inner, end}, {inner, start}};
+  iTorv::NurbsSurf curve(knots(4, 1, 0, 1, knots::ClampedEnd));
+  for (int i = 0; const auto& [radius, height] : profile) {
+    curve.setCtrlPt(i++, 0, Vector(radius, 0, height));
+  }
+  auto body = std::make_unique<CFlatMesh>();
+  const ON_Xform placement = implant.getPlacement();
+  if (!revolveProfileIntoMesh(*body, curve, placement.data(), nullptr)) return nullptr;
+  body->mergeDuplicateVertices(1e-8);
+  return body;
+}
+
+// Each implant's sleeve and a simplified body, named by its tooth.
 void addImplants(PlanningMeshes& meshes, const CaseSession& session) {
   const bool universal = session.caseInt("DentalNotationScheme").value_or(1) == 2;
   for (const oxaImplant* implant : getImplants(session.model(), Scope::CurrentVersion)) {
@@ -94,12 +117,7 @@ void addImplants(PlanningMeshes& meshes, const CaseSession& session) {
     const ON_Xform placement = implant->getPlacement();
     const QString tooth = QString::number(toothNumber(*implant, universal));
     const double radius = implant->getDiameter() * 0.5;
-    const double sleeveStart = implant->getDistSleeve();
-    auto sleeve = std::make_unique<CFlatMesh>();
-    coneIntoMesh(*sleeve, sleeveStart, sleeveStart + implant->getLengthSleeve(), placement.data(),
-                 ON_Xform::Identity().data(), implant->getInnerRadiusSleeve(),
-                 implant->getInnerRadiusSleeve(), false, false);
-    meshes.add(std::move(sleeve), QStringLiteral("Sleeve-") + tooth);
+    meshes.add(sleeveBody(*implant), QStringLiteral("Sleeve-") + tooth);
     auto body = std::make_unique<CFlatMesh>();
     coneIntoMesh(*body, 0, -implant->getLength(), placement.data(), ON_Xform::Identity().data(),
                  radius, radius * 0.8, true, true);

@@ -17,6 +17,7 @@
 #include "implants/catalogue_abutment.h"
 #include "implants/implant.h"
 #include "implants/implant_environment.h"
+#include "implants/part_names.h"
 #include "implants/scanbodies/scan_body.h"
 #include "kernel/mesh/flat_mesh.h"
 #include "planning/case/case_objects.h"
@@ -37,7 +38,7 @@ constexpr char kScanBodyKind[] = "ScanBody";
 /// On a scan-body surface: the name of the body it shows.
 constexpr char kScanBodyNameKey[] = "scanBodyID";
 /// On each surface: the id of the implant that it belongs to.
-constexpr char kImplantKey[] = "AbutmentOfImplant";
+constexpr const char* kImplantKey = kImplantOfPartKey;
 /// On each surface: its kind, as above.
 constexpr char kKindKey[] = "AbutmentKind";
 
