@@ -71,7 +71,7 @@ void applyToCase(const NewCaseForm& form, oxaDocument& model) {
   model.setBirthday(form.birthday);
   // Enciphered alone: a plain copy would put the patient in the clear in every file of the case.
   model.setAliasName(form.publicName);
-  model.setCaseAttribute(form.patientId, "PatientID", kCaseWide);
+  model.setProtectedAttribute(form.patientId, "PatientID");
   model.setCaseAttribute(form.surgeryDateTime.toString("dd.MM.yyyy HH:mm"), "DateOfSurgery",
                          kCaseWide);
   if (form.hasPartnerOrder) model.setCaseAttribute("true", "bPrentix", kCaseWide);

@@ -1,6 +1,8 @@
+#include <algorithm>
 #include <locale>
 
 #include "casefile/document/document.h"
+#include "casefile/document/personal_texts.h"
 #include "casefile/objects/case_object.h"
 #include "casefile/texts/protected_text.h"
 
@@ -88,8 +90,14 @@ bool oxaDocument::setProtectedAttribute(const QString& value, const AttributeKey
 }
 
 void oxaDocument::protectPlainTexts() {
-  for (const char* key : {"Birthday", "ownersDescription", "AliasName"}) {
+  for (const char* key : kPersonalTextKeys) {
     if (!attributeText(getVersionLayer(0), key).isEmpty())
       setProtectedAttribute(getProtectedAttribute(key), key);
   }
+}
+
+bool holdsPlainPersonalTexts(const oxaDocument& model) {
+  return std::ranges::any_of(kPersonalTextKeys, [&model](const char* key) {
+    return !attributeText(model.getVersionLayer(0), key).isEmpty();
+  });
 }

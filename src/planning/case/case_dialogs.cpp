@@ -200,7 +200,7 @@ CaseSettingsState CaseDialogs::caseSettings() const {
       .firstName = info.firstName,
       .secondName = info.secondName,
       .patientHidden = account.getUserId() != session.getUserID(),
-      .patientId = model.caseAttributeText("PatientID"),
+      .patientId = model.getProtectedAttribute("PatientID"),
       .birthday = info.birthday,
       .systemId = info.aliasDetail,
       .creationDate = info.creationDate,

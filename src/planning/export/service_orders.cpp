@@ -159,7 +159,7 @@ void ServiceOrders::sendMessage() {
                      .travexEdition = m_doc.account().edition.isTravexEdition(),
                      .patientId = {}};
   if (!info.ownerName.isEmpty()) values.owner = info.ownerName;
-  if (QString patientId; model.getCaseAttribute(patientId, "PatientID"))
+  if (const QString patientId = model.getProtectedAttribute("PatientID"); !patientId.isEmpty())
     values.patientId = patientId;
   const zarn::CPHIDataControl phi = m_doc.account().phiDataControl();
   DlgSendMessage dialog(

@@ -108,8 +108,7 @@ bool Exports::exportTravexSurgicalPlan() {
   plan.frame.texts.title =
       allTandel ? QString() : QCoreApplication::translate("SurgicalHTML", "Surgical plan");
   const QString caseId = session.getCaseID();
-  QString patientId;
-  session.model().getCaseAttribute(patientId, "PatientID");
+  const QString patientId = session.model().getProtectedAttribute("PatientID");
   plan.frame.texts.patientId = patientId.isEmpty() ? caseId : "(" + caseId + ") " + patientId;
   session.model().getCaseAttribute(plan.frame.physician, "DoctorsName");
 

@@ -108,6 +108,8 @@ bool CaseStorage::writeAndUpload(bool screenshots, bool upload) {
 }
 
 bool CaseStorage::storeState() {
+  // Before anything is written: the volume file, which goes first, takes the case's layer too.
+  m_doc.session().model().protectPlainTexts();
   signedModel();
   beforeWrite();
   if (m_doc.session().serializeSettings(true)) return true;
