@@ -6,8 +6,10 @@
 
 #include "casefile/document/document.h"
 #include "casefile/texts/archive_text.h"
+#include "casefile/texts/user_strings.h"
 #include "kernel/archive/archive_storage.h"
 #include "storage/case_paths.h"
+#include "storage/side_file_cleanup.h"
 #include "support/files/files.h"
 #include "support/prompts/user_prompts.h"
 #include "support/settings/version.h"
@@ -51,14 +53,18 @@ void copyForTransport(const QFileInfo& geometry, const QString& md5) {
 
 std::optional<QString> writeCaseFiles(oxaDocument& model, const QString& geometryPath,
                                       UserPrompts& prompts) {
+  CaseFolderSave save(geometryPath);
   if (!writePlanning(model, geometryPath, prompts)) return {};
   removeAutosaveFiles(geometryPath);
+  removeOrphanedSideFiles(geometryPath, attributeText(model.getVersionLayer(0), "Manifest"),
+                          stampOf(geometryPath), &save);
   const QString md5 = md5OfFile(geometryPath);
   copyForTransport(QFileInfo(geometryPath), md5);
   return md5;
 }
 
 bool writeAutosaveCopy(oxaDocument& model, const QString& geometryPath, UserPrompts& prompts) {
+  const CaseFolderSave save(geometryPath);
   return writePlanning(model, autosavePathOf(geometryPath), prompts);
 }
 

@@ -26,7 +26,9 @@
 #include "planning/undo/undo_objects.h"
 #include "planning/window_interfaces.h"
 #include "planning/workflow/workflow.h"
+#include "storage/case_paths.h"
 #include "storage/new_case.h"
+#include "storage/side_file_cleanup.h"
 #include "support/files/files.h"
 #include "tests/casefile/samples.h"
 #include "tests/support/case_store.h"
@@ -177,9 +179,9 @@ print(pydicom.dcmread(sorted(glob.glob("s/*"))[0]).PatientID, end="")
   EXPECT_EQ(shown, id);
   ASSERT_FALSE(shell->creations.empty());
   EXPECT_EQ(shell->creations.back().patientID, id);
-  QString stored;
-  EXPECT_TRUE(program.model.getCaseAttribute(stored, "PatientID"));
-  EXPECT_EQ(stored, id);
+  // Kept enciphered, as the name is.
+  EXPECT_EQ(program.model.getProtectedAttribute("PatientID"), id);
+  EXPECT_EQ(program.model.caseAttributeText("PatientID"), "");
 }
 
 // An earlier build laid a turned series' slices along the patient's nearest axes and dropped the
@@ -674,6 +676,110 @@ TEST_F(PersonalTexts, ACaseOfBeforeKeepsThemEncipheredAloneOnceSaved) {
   first.model.setAliasName("Ilse Brandt");
   EXPECT_EQ(attributeText(caseWide, "AliasName"), QString());
   EXPECT_EQ(first.model.getAliasName(), "Ilse Brandt");
+}
+
+using SaveLeftovers = Storage;
+
+// Cases of before hold the patient in the clear on their case layer. A save that writes the volume
+// file writes that layer too, so they are enciphered first.
+TEST_F(SaveLeftovers, NoPlainPersonalTextReachesTheVolumeFileThatASaveWrites) {
+  first.model.setCaseAttribute({}, "ownersDescriptionCR", true);
+  first.model.setCaseAttribute("Wąsowicz Bartłomiej LJ", "ownersDescription", true);
+  first.model.setCaseAttribute("A-77-3141", "PatientID", true);
+  setSaveNumber(first, 7);
+  ASSERT_TRUE(first.storage.saveCase());
+  for (const char* text : {"Wąsowicz", "A-77-3141"}) {
+    EXPECT_THAT(test::filesHolding(QFileInfo(caseFile).path(), text), testing::IsEmpty()) << text;
+  }
+  const auto program = reopen();
+  EXPECT_EQ(program->model.getOwnersDescription(), "Wąsowicz Bartłomiej LJ");
+  EXPECT_EQ(program->model.getProtectedAttribute("PatientID"), "A-77-3141");
+  EXPECT_EQ(program->grey(), 7);
+}
+
+// An old volume file holds them; the next save writes it again, once, though its voxels are the
+// same.
+TEST_F(SaveLeftovers, AnOldVolumeFileThatHoldsThePatientInTheClearIsWrittenAgainOnce) {
+  ON_Layer plain(*first.model.getVersionLayer(0));
+  plain.SetUserString(u"ownersDescription", u"Wąsowicz Bartłomiej LJ");
+  plain.SetUserString(u"PatientID", u"A-77-3141");
+  std::vector<ON_Object*> volumes{getVolumeData(first.model)};
+  ASSERT_TRUE(writeVolumes(volumes, plain, caseFile));
+  ASSERT_THAT(test::filesHolding(QFileInfo(caseFile).path(), "A-77-3141"), testing::SizeIs(1));
+
+  const auto program = reopen();
+  EXPECT_EQ(program->grey(), 100);
+  program->setScan(3);
+  ASSERT_TRUE(program->storage.saveCase());
+  for (const char* text : {"Wąsowicz", "A-77-3141"}) {
+    EXPECT_THAT(test::filesHolding(QFileInfo(caseFile).path(), text), testing::IsEmpty()) << text;
+  }
+  // Once: a clean file stays as it is.
+  const QString written = md5OfFile(caseFile);
+  program->setScan(4);
+  ASSERT_TRUE(program->storage.saveCase());
+  EXPECT_EQ(md5OfFile(caseFile), written);
+  EXPECT_EQ(reopen()->grey(), 100);
+}
+
+TEST_F(SaveLeftovers, TheNewCaseFormsPatientIdIsKeptEncipheredAndOldPlainOnesStillRead) {
+  Program program(shell);
+  program.storage.dialogs().askNewCase = [](NewCaseForm& form) {
+    form.jaw = kLowerJaw;
+    form.patientId = "A-77-3141";
+    return true;
+  };
+  program.importVolume("Doe^Jane", 9);
+  program.setScan(2);
+  program.doc.executeCommand(CreateCase);
+  const QString caseFolder = QFileInfo(program.session.getFilePath()).path();
+  ASSERT_NE(QFileInfo(caseFolder).fileName(), "4711");
+  EXPECT_THAT(test::filesHolding(caseFolder, "A-77-3141"), testing::IsEmpty());
+  EXPECT_EQ(program.model.getProtectedAttribute("PatientID"), "A-77-3141");
+  EXPECT_EQ(program.model.caseAttributeText("PatientID"), "");
+
+  // As a case of before keeps it.
+  first.model.setCaseAttribute("B-12-0001", "PatientID", true);
+  EXPECT_EQ(first.model.getProtectedAttribute("PatientID"), "B-12-0001");
+}
+
+// A save that is killed after its side files and before its geometry file leaves side files that no
+// version names. The next open or save removes them, unless a save runs meanwhile or a copy of the
+// planning lies beside that may name them.
+TEST_F(SaveLeftovers, SideFilesThatNoVersionNamesAreRemovedByTheNextOpenOrSave) {
+  const QDir caseFolder = QFileInfo(caseFile).dir();
+  const QStringList named = caseFolder.entryList({"*-sgeo.oxa"});
+  ASSERT_EQ(named.size(), 1);
+  const QString orphan = "2f1d9c3a-5b7e-4e61-9a0c-3d2e1f4b5a69-sgeo.oxa";
+  const auto leaveOrphan = [&] {
+    QFile::remove(caseFolder.filePath(orphan));
+    ASSERT_TRUE(QFile::copy(caseFolder.filePath(named.front()), caseFolder.filePath(orphan)));
+  };
+
+  leaveOrphan();
+  {
+    // A save that runs in the folder may be about to write the geometry file that names it.
+    const CaseFolderSave running(geometryFile);
+    reopen();
+    EXPECT_TRUE(caseFolder.exists(orphan));
+  }
+  // A copy of the planning beside may name it too.
+  ASSERT_TRUE(QFile::copy(geometryFile, workingCopyPathOf(geometryFile)));
+  reopen();
+  EXPECT_TRUE(caseFolder.exists(orphan));
+  ASSERT_TRUE(QFile::remove(workingCopyPathOf(geometryFile)));
+
+  const auto program = reopen();
+  EXPECT_EQ(program->prompts.text(), "");
+  EXPECT_FALSE(caseFolder.exists(orphan));
+  EXPECT_EQ(caseFolder.entryList({"*-sgeo.oxa"}), named);
+  EXPECT_EQ(sizeOf(program->scan()), 2);
+
+  leaveOrphan();
+  program->setScan(3);
+  ASSERT_TRUE(program->storage.saveCase());
+  EXPECT_FALSE(caseFolder.exists(orphan));
+  EXPECT_EQ(sizeOf(reopen()->scan()), 3);
 }
 
 // A child opens the case and saves it over and over, noting each save that ended, until it is

@@ -5,6 +5,7 @@
 #include <QScopedValueRollback>
 
 #include "casefile/document/document.h"
+#include "casefile/document/personal_texts.h"
 #include "casefile/texts/archive_text.h"
 #include "comm/shell_interface.h"
 #include "kernel/base/log.h"
@@ -23,6 +24,7 @@
 #include "storage/case_reading.h"
 #include "storage/case_writing.h"
 #include "storage/migration.h"
+#include "storage/side_file_cleanup.h"
 #include "support/files/files.h"
 #include "support/gui/waiting.h"
 #include "support/prompts/user_prompts.h"
@@ -178,10 +180,21 @@ bool CaseStorage::readFiles(bool tryAutosave) {
   const QString volumePath = toVolumeFilePath(m_doc.session().getFilePath());
   if (QFile::exists(volumePath)) readVolumes(model, volumePath, m_doc.prompts());
   m_volumeFile = VolumeFileState::of(model, volumePath);
+  // A file that a build of before wrote with the patient in the clear is written again, once, by
+  // the next save; one whose volume could not be read is left as it is.
+  if (!m_volumeFile.voxelTimes.empty() && holdsPlainPersonalTexts(model)) m_volumeFile = {};
 
   readSideFiles(model, getGeometryFilePath(), m_doc.prompts());
+  const GeometryStamp read = stampOf(getGeometryFilePath());
   const bool fromAutosave = tryAutosave && restoreAutosaveCopy();
   if (!fromAutosave) restoreSavedPlanning();
+  // What a save that was stopped left is read no more; the case stays as it is when it is
+  // read-only.
+  if (!fromAutosave && !m_incomplete && m_doc.session().getMode() != kReadOnlyMode &&
+      removeOrphanedSideFiles(getGeometryFilePath(),
+                              attributeText(model.getVersionLayer(0), "Manifest"), read) > 0) {
+    model.purgeDataLibrary();
+  }
   migrateAfterOpen(model, environment());
   logfile::diagnostics() << (model.IsValid() ? "Model is valid.\n" : "Model is not valid.\n");
   return fromAutosave;
