@@ -285,6 +285,20 @@ TEST_F(FitLevel, ARestartAfterAFailedRunSearchesAgain) {
   expectLandedAs(first, fit, scan);
 }
 
+using SaveLeftoversOfFits = FitLevel;
+
+// An earlier build stored the level of a fit that failed, from which no fit lands. The fit searches
+// for the level again, lands, and keeps the level that it found in place of the stored one.
+TEST_F(SaveLeftoversOfFits, AStoredLevelFromWhichTheFitCannotLandIsSearchedAgainAndReplaced) {
+  const Landing first = firstFit();
+  oxaPolyData* scan = addScan(roughPose());
+  // Above the enamel: no surface of the CT lies on it.
+  setDoubleAttribute(scan, phantom::hounsfield::kEnamel + 2000, "dBestfitLevel");
+  CBestFitThread& fit = startFit(scan);
+  waitForRun(fit);
+  expectLandedAs(first, fit, scan);
+}
+
 TEST_F(ScanFit, TheModelStepHasItsCommandsAndImportsWithTheShellConnected) {
   for (const oxaGuiCommand id : {PRCommon, PRCommonImport, PRCommonAlign, PRCommonFitDoFit, PRWaxup,
                                  PRWaxupImport, PRWaxupAlign, PRWaxupFitDoFit})

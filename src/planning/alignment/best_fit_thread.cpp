@@ -83,6 +83,7 @@ CBestFitThread::CBestFitThread(CTarveluneDoc& doc, FitJob job, QWidget* dialogPa
   setLevelRange();
   if (m_job.storedLevel) {
     m_dialog->setThreshholdValue(*m_job.storedLevel);
+    m_levelFromStore = true;
   } else {
     m_levelPending = true;
   }
@@ -183,6 +184,19 @@ void CBestFitThread::handleFinish(const doFitMesh::Result& result, const ON_Xfor
   if (m_worker.joinable()) m_worker.join();
   m_running = false;
   m_fitOK = result.fitOK && !m_terminate;
+  if (!m_fitOK && !m_terminate && !m_closing && std::exchange(m_levelFromStore, false)) {
+    // The stored level is no good for this object: it goes, and a search from the same start
+    // finds the level that the next fits keep.
+    if (ON_Object* object = m_doc.session().model().findObjectByUuid(m_job.objectId))
+      setAttribute(object, {}, "dBestfitLevel");
+    m_levelPending = true;
+    placeObject(runStart);
+    run({.placement = runStart,
+         .searchLevel = true,
+         .pickedPoints = m_job.pickedPoints,
+         .wholeBody = m_job.wholeBody});
+    return;
+  }
   m_failureReason = m_fitOK || m_terminate ? QString() : reasonOf(result);
   // Only a level that brought the surface to rest is kept for the object's later fits: one
   // searched from a start too far off may be hundreds off. A restart then searches again.
@@ -206,6 +220,7 @@ void CBestFitThread::showPass(const ON_Xform& placement) {
 
 void CBestFitThread::storeLevel(int level) {
   m_levelPending = false;
+  m_levelFromStore = false;
   if (ON_Object* object = m_doc.session().model().findObjectByUuid(m_job.objectId))
     setDoubleAttribute(object, level, "dBestfitLevel");
   m_dialog->setThreshholdValue(level);

@@ -107,4 +107,7 @@ class CBestFitThread : public QObject {
   bool m_followersMoved = false;
   /// The next run searches for the level: none was stored or chosen, and no run has succeeded.
   bool m_levelPending = false;
+  /// The level is the stored one, which an earlier build may have kept from a fit that failed: a
+  /// run that cannot land from it searches again.
+  bool m_levelFromStore = false;
 };
