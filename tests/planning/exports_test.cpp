@@ -363,43 +363,41 @@ class PlanningExport : public TemplateExport {
   }
 };
 
-// The largest distance of the file's points from the frustum about the local z axis between the
-// heights, with radius r1 at h1 and r2 at h2, once `toLocal` takes them into the implant's frame.
-double offFrustum(vtkPolyData* mesh, const ON_Xform& toLocal, double h1, double h2, double r1,
-                  double r2) {
+/// The largest of `off` over the file's points, once `toLocal` takes them into the implant's frame:
+/// `off` gets a point's height, its distance from the z axis, and whether it lies at an end.
+template <class Off>
+double worstOff(vtkPolyData* mesh, const ON_Xform& toLocal, double h1, double h2, const Off& off) {
   double worst = 0;
   for (vtkIdType i = 0; i < mesh->GetNumberOfPoints(); ++i) {
     double p[3];
     mesh->GetPoint(i, p);
     const ON_3dPoint local = toLocal * ON_3dPoint(p[0], p[1], p[2]);
-    const double t = std::clamp((local.z - h1) / (h2 - h1), 0.0, 1.0);
     const double along = std::max({0.0, std::min(h1, h2) - local.z, local.z - std::max(h1, h2)});
-    const double radius = std::hypot(local.x, local.y);
-    // Caps reach in to the axis: inside the radius at an end is on the surface too.
     const bool atEnd = std::abs(local.z - h1) < 1e-3 || std::abs(local.z - h2) < 1e-3;
-    const double across = atEnd ? std::max(0.0, radius - (r1 + t * (r2 - r1)))
-                                : std::abs(radius - (r1 + t * (r2 - r1)));
-    worst = std::max({worst, along, across});
+    worst = std::max({worst, along, off(local.z, std::hypot(local.x, local.y), atEnd)});
   }
   return worst;
+}
+
+// The distance from the frustum about the local z axis between the heights, with radius r1 at h1
+// and r2 at h2.
+double offFrustum(vtkPolyData* mesh, const ON_Xform& toLocal, double h1, double h2, double r1,
+                  double r2) {
+  return worstOff(mesh, toLocal, h1, h2, [&](double z, double radius, bool atEnd) {
+    const double t = std::clamp((z - h1) / (h2 - h1), 0.0, 1.0);
+    // Caps reach in to the axis: inside the radius at an end is on the surface too.
+    return atEnd ? std::max(0.0, radius - (r1 + t * (r2 - r1)))
+                 : std::abs(radius - (r1 + t * (r2 - r1)));
+  });
 }
 
 // The same for the ring between radii r1 and r2 from h1 to h2: its walls and its two ends.
 double offRing(vtkPolyData* mesh, const ON_Xform& toLocal, double h1, double h2, double r1,
                double r2) {
-  double worst = 0;
-  for (vtkIdType i = 0; i < mesh->GetNumberOfPoints(); ++i) {
-    double p[3];
-    mesh->GetPoint(i, p);
-    const ON_3dPoint local = toLocal * ON_3dPoint(p[0], p[1], p[2]);
-    const double along = std::max({0.0, h1 - local.z, local.z - h2});
-    const double radius = std::hypot(local.x, local.y);
-    const bool atEnd = std::abs(local.z - h1) < 1e-3 || std::abs(local.z - h2) < 1e-3;
-    const double across = atEnd ? std::max({0.0, r1 - radius, radius - r2})
-                                : std::min(std::abs(radius - r1), std::abs(radius - r2));
-    worst = std::max({worst, along, across});
-  }
-  return worst;
+  return worstOff(mesh, toLocal, h1, h2, [&](double, double radius, bool atEnd) {
+    return atEnd ? std::max({0.0, r1 - radius, radius - r2})
+                 : std::min(std::abs(radius - r1), std::abs(radius - r2));
+  });
 }
 
 TEST_F(PlanningExport, EveryFileLiesInTheScansFrameWhereTheCasePlacesIt) {
