@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <algorithm>
 #include <optional>
 #include <set>
 
@@ -33,6 +34,20 @@ bool hasCopiesBeside(const QString& geometryPath) {
   return QFileInfo::exists(autosavePathOf(geometryPath)) ||
          QFileInfo::exists(restoreCopyPathOf(geometryPath)) ||
          QFileInfo::exists(workingCopyPathOf(geometryPath));
+}
+
+/// Whether the folder holds a case file of another name. Side files do not say whose they are, so
+/// beside another case, whose first save may also have been cut short, none is taken for an orphan.
+bool sharesFolderWithAnotherCase(const QString& geometryPath) {
+  const QFileInfo geometry(geometryPath);
+  const QString own[] = {geometry.fileName(), QFileInfo(toVolumeFilePath(geometryPath)).fileName()};
+  const auto isOtherCaseFile = [&own](const QString& name) {
+    const bool caseFile = name.endsWith("-geo.oxa", Qt::CaseInsensitive) ||
+                          name.endsWith("-vol.oxa", Qt::CaseInsensitive);
+    return caseFile && name.compare(own[0], Qt::CaseInsensitive) != 0 &&
+           name.compare(own[1], Qt::CaseInsensitive) != 0;
+  };
+  return std::ranges::any_of(geometry.dir().entryList(QDir::Files), isOtherCaseFile);
 }
 
 int openFolder(const QString& geometryPath) {
@@ -64,7 +79,10 @@ GeometryStamp stampOf(const QString& geometryPath) {
 int removeOrphanedSideFiles(const QString& geometryPath, const QString& manifest,
                             const GeometryStamp& stamp, CaseFolderSave* save) {
   const auto named = namedIn(manifest);
-  if (!named || geometryPath.isEmpty() || hasCopiesBeside(geometryPath)) return 0;
+  if (!named || geometryPath.isEmpty() || hasCopiesBeside(geometryPath) ||
+      sharesFolderWithAnotherCase(geometryPath)) {
+    return 0;
+  }
   std::optional<CaseFolderSave> own;
   if (!save) save = &own.emplace(geometryPath);
   if (!save->takeAlone() || stampOf(geometryPath) != stamp || stamp.size < 0) return 0;

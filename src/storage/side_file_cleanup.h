@@ -32,7 +32,8 @@ GeometryStamp stampOf(const QString& geometryPath);
 /// name: a save that was stopped after its side files and before its geometry file leaves them, and
 /// every open would read them again. `save` is the running save's own hold on the folder, or null
 /// for an open. Nothing goes while another save writes in the folder, while an autosave, restore
-/// or working copy lies beside (which may name others), when the geometry file is no longer the
-/// one that `stamp` and `manifest` describe, or without a manifest. Returns how many went.
+/// or working copy lies beside (which may name others), while the folder holds another case's
+/// files, when the geometry file is no longer the one that `stamp` and `manifest` describe, or
+/// without a manifest. Returns how many went.
 int removeOrphanedSideFiles(const QString& geometryPath, const QString& manifest,
                             const GeometryStamp& stamp, CaseFolderSave* save = nullptr);

@@ -763,11 +763,15 @@ TEST_F(SaveLeftovers, SideFilesThatNoVersionNamesAreRemovedByTheNextOpenOrSave) 
     reopen();
     EXPECT_TRUE(caseFolder.exists(orphan));
   }
-  // A copy of the planning beside may name it too.
-  ASSERT_TRUE(QFile::copy(geometryFile, workingCopyPathOf(geometryFile)));
-  reopen();
-  EXPECT_TRUE(caseFolder.exists(orphan));
-  ASSERT_TRUE(QFile::remove(workingCopyPathOf(geometryFile)));
+  // A copy of the planning beside may name it too, and so may another case in the folder, whose
+  // own first save may have been cut short after its side files.
+  for (const QString& beside :
+       {workingCopyPathOf(geometryFile), caseFolder.filePath("Other-VOL.oxa")}) {
+    ASSERT_TRUE(QFile::copy(geometryFile, beside));
+    reopen();
+    EXPECT_TRUE(caseFolder.exists(orphan)) << beside.toStdString();
+    ASSERT_TRUE(QFile::remove(beside));
+  }
 
   const auto program = reopen();
   EXPECT_EQ(program->prompts.text(), "");
