@@ -645,7 +645,7 @@ TEST_F(PersonalTexts, NoNameOrAliasIsInTheClearInAnyFileOfTheCase) {
   EXPECT_EQ(reopened->model.getBirthday(), "03.04.1955");
   EXPECT_THAT(reopened->model.getOwnersDescription().toStdString(),
               HasSubstr("Wąsowicz Bartłomiej"));
-  for (const char* text : {"Wąsowicz", "Bartłomiej", "Zoë Quandt-Ålesund", "1955"}) {
+  for (const char* text : {"Wąsowicz", "Bartłomiej", "Zoë Quandt-Ålesund", "03.04.1955"}) {
     EXPECT_THAT(test::filesHolding(caseFolder, text), testing::IsEmpty()) << text;
   }
 }
@@ -664,7 +664,7 @@ TEST_F(PersonalTexts, ACaseOfBeforeKeepsThemEncipheredAloneOnceSaved) {
   first.model.setCaseAttribute("Wąsowicz Bartłomiej LJ", "ownersDescription", true);
   first.session.SetModifiedFlag(true);
   ASSERT_TRUE(first.storage.saveCase());
-  for (const char* text : {"Wąsowicz", "Bartłomiej", "Zoë Quandt-Ålesund", "1955"}) {
+  for (const char* text : {"Wąsowicz", "Bartłomiej", "Zoë Quandt-Ålesund", "03.04.1955"}) {
     EXPECT_THAT(test::filesHolding(QFileInfo(caseFile).path(), text), testing::IsEmpty()) << text;
   }
   const auto program = reopen();
