@@ -85,8 +85,8 @@ class oxaDocument : public ONX_Model, public oxaDataLib {
   /// it.
   QString getProtectedAttribute(const AttributeKey& key) const;
   bool setProtectedAttribute(const QString& value, const AttributeKey& key);
-  /// Enciphers the birthday, owner's description and alias that an old case holds in the clear,
-  /// and drops their plain forms, so that a save writes none.
+  /// Enciphers the birthday, owner's description, alias and patient ID that an old case holds in
+  /// the clear, and drops their plain forms, so that a save writes none.
   void protectPlainTexts();
   QString getBirthday() const { return getProtectedAttribute("Birthday"); }
   QString getOwnersDescription() const { return getProtectedAttribute("ownersDescription"); }
