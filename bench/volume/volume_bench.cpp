@@ -3,6 +3,8 @@
 #include <itkGDCMSeriesFileNames.h>
 #include <itkImageSeriesReader.h>
 
+#include <sys/resource.h>
+
 #include <fstream>
 
 #include "kernel/archive/archive_storage.h"
@@ -67,21 +69,48 @@ double statusKibibytes(std::string_view key) {
   return status >> word ? std::stod(word) : 0;
 }
 
+/// The CPU time of all the process's threads, system time included, which the readers are compared
+/// by: time on other threads is time that the user's other work does not get.
+class ProcessCpuTime {
+ public:
+  explicit ProcessCpuTime(benchmark::State& state) : m_state(state), m_start(seconds()) {}
+  ~ProcessCpuTime() {
+    m_state.counters["cpuMs"] =
+        benchmark::Counter(1000 * (seconds() - m_start), benchmark::Counter::kAvgIterations);
+  }
+
+ private:
+  static double seconds() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    const auto inSeconds = [](const timeval& time) { return time.tv_sec + time.tv_usec * 1e-6; };
+    return inSeconds(usage.ru_utime) + inSeconds(usage.ru_stime);
+  }
+
+  benchmark::State& m_state;
+  double m_start;
+};
+
 void FolderToVolume(benchmark::State& state) {
   folder();
   std::ofstream("/proc/self/clear_refs") << "5";  // Forgets the peak so far.
   const double before = statusKibibytes("VmRSS:");
-  for (auto _ : state) importFolder();
+  {
+    const ProcessCpuTime cpu(state);
+    for (auto _ : state) importFolder();
+  }
   state.counters["memory/voxelBytes"] = (statusKibibytes("VmHWM:") - before) / (512 * 400);
 }
 
 void TurnedFolderToVolume(benchmark::State& state) {
   const std::filesystem::path& turned = turnedFolder();
+  const ProcessCpuTime cpu(state);
   for (auto _ : state) importFolder(turned);
 }
 
 void FolderToVolumeWithItk(benchmark::State& state) {
   const std::string dicom = folder() / "dicom";
+  const ProcessCpuTime cpu(state);
   for (auto _ : state) {
     const auto names = itk::GDCMSeriesFileNames::New();
     names->SetDirectory(dicom);

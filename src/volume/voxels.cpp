@@ -6,11 +6,14 @@
 
 #include <new>
 
+#include "support/files/platform.h"
+
 ImagePointer allocateImage(const VoxelGrid& grid) {
   auto image = ImagePointer::New();
   setGrid(*image, grid);
   image->AllocateScalars(VTK_SHORT, 1);
   if (!image->GetScalarPointer()) throw std::bad_alloc();
+  adviseLargePages(voxelsOf(*image).data(), voxelsOf(*image).size_bytes());
   return image;
 }
 

@@ -1,7 +1,9 @@
 #include "volume/dicom/pixels.h"
 
 #include <QtEndian>
+#include <array>
 #include <cmath>
+#include <cstring>
 
 #include "volume/dicom/codecs.h"
 #include "volume/voxels.h"
@@ -30,14 +32,17 @@ FrameLayout layoutOf(const DicomFile& file) {
   return layout;
 }
 
-std::string readSamples(const DicomFile& file, int frame, FrameLayout& layout) {
-  std::string bytes;
+/// Fills `bytes`, whose memory a thread keeps from frame to frame: a slice's buffers would
+/// otherwise be mapped afresh from the system for every slice.
+void readSamples(const DicomFile& file, int frame, FrameLayout& layout, std::string& bytes) {
   if (file.encapsulated) {
+    std::string encoded;
     for (const auto& [offset, length] : file.pixelRanges[frame]) {
-      bytes.resize(bytes.size() + length);
-      file.read(offset, std::span(bytes).last(length));
+      encoded.resize(encoded.size() + length);
+      file.read(offset, std::span(encoded).last(length));
     }
-    return decompressFrame(bytes, file.header.text(kTransferSyntax).value_or(""), layout);
+    bytes = decompressFrame(encoded, file.header.text(kTransferSyntax).value_or(""), layout);
+    return;
   }
   bytes.resize(layout.bytes());
   file.read(file.pixelRanges[0][0].offset + frame * bytes.size(), bytes);
@@ -46,7 +51,6 @@ std::string readSamples(const DicomFile& file, int frame, FrameLayout& layout) {
   } else if (file.bigEndian && layout.bytesPerSample == 4) {
     qbswap<4>(bytes.data(), std::ssize(bytes) / 4, bytes.data());
   }
-  return bytes;
 }
 
 /// Turns stored samples into grey values.
@@ -79,6 +83,29 @@ class GreyScale {
     return toVoxel(value + std::copysign(0.5, value));
   }
 
+  /// The grey values of samples of at most 16 bits, one a pixel, shifted by a whole offset. Works
+  /// in blocks of a fixed length, which the compiler turns into vector instructions, and returns
+  /// how many pixels it did: those of the last incomplete block are left to the caller.
+  template <class Sample>
+  std::size_t offsetWhole(const char* bytes, int offset, std::span<std::int16_t> out) const {
+    constexpr std::size_t kBlock = 32;
+    const auto shift = m_shift;
+    const auto inversion = static_cast<std::int32_t>(m_inversion);
+    const auto mask = static_cast<std::int32_t>(m_mask);
+    const auto signBit = static_cast<std::int32_t>(m_signBit);
+    std::size_t done = 0;
+    for (; done + kBlock <= out.size(); done += kBlock) {
+      std::array<Sample, kBlock> samples;
+      std::memcpy(samples.data(), bytes + done * sizeof(Sample), sizeof(samples));
+      for (std::size_t k = 0; k < kBlock; ++k) {
+        const std::int32_t sample = qFromLittleEndian(samples[k]);
+        const std::int32_t value = ((((sample >> shift) ^ inversion) & mask) ^ signBit) - signBit;
+        out[done + k] = static_cast<std::int16_t>(std::clamp(value + offset, -32768, 32767));
+      }
+    }
+    return done;
+  }
+
   /// Nearly every CT only shifts its values, which needs no floating point.
   std::optional<int> wholeOffset() const {
     const bool whole =
@@ -105,7 +132,8 @@ class GreyScale {
 template <class Sample>
 void convert(const std::string& samples, const FrameLayout& layout, const GreyScale scale,
              std::span<std::int16_t> out) {
-  const auto stored = [&scale, data = samples.data()](std::size_t index) {
+  const char* const data = samples.data();
+  const auto stored = [&scale, data](std::size_t index) {
     return scale.storedValue(qFromLittleEndian<Sample>(data + index * sizeof(Sample)));
   };
   // Of YBR only the first sample counts, which is the brightness.
@@ -117,7 +145,11 @@ void convert(const std::string& samples, const FrameLayout& layout, const GreySc
                                0.0721 * stored(at + 2 * colourStep));
     }
   } else if (const auto offset = scale.wholeOffset()) {
-    for (std::size_t i = 0; i < out.size(); ++i) {
+    std::size_t i = 0;
+    if constexpr (sizeof(Sample) <= 2) {
+      if (pixelStep == 1) i = scale.offsetWhole<Sample>(data, *offset, out);
+    }
+    for (; i < out.size(); ++i) {
       out[i] = static_cast<std::int16_t>(
           std::clamp<std::int64_t>(stored(i * pixelStep) + *offset, -32768, 32767));
     }
@@ -159,7 +191,8 @@ std::optional<QString> pixelDataMismatch(const DicomFile& file) {
 void readDicomFrame(const DicomFile& file, int frame, std::span<std::int16_t> greyValues) {
   checkDicomPixels(file);
   FrameLayout layout = layoutOf(file);
-  const std::string samples = readSamples(file, frame, layout);
+  thread_local std::string samples;
+  readSamples(file, frame, layout, samples);
   const auto convertAll = layout.bytesPerSample == 1   ? convert<quint8>
                           : layout.bytesPerSample == 2 ? convert<quint16>
                                                        : convert<quint32>;

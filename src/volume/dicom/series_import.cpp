@@ -163,8 +163,22 @@ ImagePointer readStraight(SliceStack& stack, const StackTurn& turn,
 
   std::mutex reporting;
   int done = 0;
+  const auto report = [&] {
+    const std::scoped_lock lock(reporting);
+    if (!listener.progress(qRound(100.0 * ++done / box.size[2]))) throw Cancelled();
+  };
+  const std::size_t sliceVoxels = static_cast<std::size_t>(box.size[0]) * box.size[1];
+  // Rows that follow one another in the volume as in the file take the grey values directly.
+  const bool inOrder = box.shifts.empty() && alongRow == 1 && alongColumn == box.size[0];
   const auto readAndPlace = [&](int k) {
-    const std::vector<std::int16_t> pixels = readSlice(stack.slices[k], box, k);
+    const DicomImageLocation& slice = stack.slices[k];
+    if (inOrder && slice.file) {
+      blaming(*slice.file, [&] {
+        readDicomFrame(*slice.file, slice.frame, {first + k * alongNormal, sliceVoxels});
+      });
+      return report();
+    }
+    const std::vector<std::int16_t> pixels = readSlice(slice, box, k);
     const std::int16_t* from = pixels.data();
     for (int j = 0; j < box.size[1]; ++j, from += box.size[0]) {
       std::int16_t* const to = first + k * alongNormal + j * alongColumn;
@@ -174,8 +188,7 @@ ImagePointer readStraight(SliceStack& stack, const StackTurn& turn,
         for (int i = 0; i < box.size[0]; ++i) to[i * alongRow] = from[i];
       }
     }
-    const std::scoped_lock lock(reporting);
-    if (!listener.progress(qRound(100.0 * ++done / box.size[2]))) throw Cancelled();
+    report();
   };
   parallelFor(box.size[2], readAndPlace, 4);
   return image;
