@@ -1,5 +1,7 @@
 #include <gmock/gmock.h>
 
+#include <random>
+
 #include "slicing/image_reslice.h"
 #include "tests/support/slice_scenes.h"
 
@@ -49,6 +51,52 @@ TEST(ImageReslice, APictureThatStartsBeyondIndexZeroIsInterpolatedAsAsked) {
         EXPECT_NEAR(reslice->GetOutput()->GetScalarComponentAsDouble(4, row, 0, 0), 22 + row, 1e-4)
             << "from row " << firstRow << ", interpolation " << interpolation;
       }
+    }
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// The views' filter sums its cubic and linear samples row by row and keeps the partial sums from
+// one output row to the next; VTK's own filter, as it stands, gives the values to compare with.
+TEST(ImageReslice, PlanesAlongTheAxesGiveVtksOwnValues) {
+  std::mt19937 random(7);
+  std::uniform_int_distribution<int> grey(-1000, 3000);
+  const auto volume = test::volumeOf<short>({-5, -4, -3}, {0.3, 0.3, 0.4}, {37, 33, 29},
+                                            [&](const Point3d&) { return grey(random); });
+  const struct {
+    std::array<double, 9> axes;
+    std::array<double, 3> origin;
+    double spacing;
+    std::array<int, 4> extent;
+  } planes[] = {
+      {{1, 0, 0, 0, 1, 0, 0, 0, 1}, {-7, -6, -3 + 0.4 * 11}, 0.22, {0, 63, 0, 63}},
+      {{1, 0, 0, 0, 1, 0, 0, 0, 1}, {-7, -6, 1.13}, 0.22, {0, 63, 0, 63}},
+      {{1, 0, 0, 0, 0, 1, 0, -1, 0}, {-6, 2, -5}, 0.41, {0, 31, 3, 31}},
+      {{0, 1, 0, 0, 0, 1, 1, 0, 0}, {0.7, -5, -4}, 0.15, {0, 127, 0, 127}},
+      {{0, -1, 0, 0, 0, 1, -1, 0, 0}, {0.1, 6, -4}, 0.3, {2, 40, 0, 35}},
+  };
+  for (const auto& [axes, origin, spacing, extent] : planes) {
+    for (const int interpolation : {1, 2}) {
+      const auto cut = [&](vtkImageReslice& reslice) {
+        reslice.SetInputData(volume);
+        reslice.TransformInputSamplingOff();
+        reslice.SetInterpolationMode(interpolation);
+        reslice.SetResliceAxesDirectionCosines(axes.data());
+        reslice.SetResliceAxesOrigin(origin.data());
+        reslice.SetOutputSpacing(spacing, spacing, 1);
+        reslice.SetOutputOrigin(spacing / 2, spacing / 2, 0);
+        reslice.SetOutputExtent(extent[0], extent[1], extent[2], extent[3], 0, 0);
+        reslice.Update();
+        const auto values = static_cast<const short*>(reslice.GetOutput()->GetScalarPointer());
+        return std::vector(values, values + reslice.GetOutput()->GetNumberOfPoints());
+      };
+      vtkNew<vtkImageReslice> vtk;
+      vtkNew<oxaImageReslice> ours;
+      EXPECT_EQ(cut(*ours), cut(*vtk)) << "origin " << origin[0] << " " << origin[1] << " "
+                                       << origin[2] << ", interpolation " << interpolation;
     }
   }
 }
