@@ -1,7 +1,10 @@
 #include <cstring>
+#include <map>
+#include <random>
 #include <sstream>
 
 #include "kernel/mesh/files/stl_report.h"
+#include "kernel/mesh/repair/point_table.h"
 #include "tests/support/mesh_shapes.h"
 #include "tests/support/test_files.h"
 #include "tools/phantom/phantom.h"
@@ -110,6 +113,38 @@ TEST(WeldTolerance, TrianglesThatWeldingDropsAreCounted) {
   EXPECT_EQ(read.report.kept, 12);
   EXPECT_EQ(read.report.dropped(), 13);
   EXPECT_THAT(read.mesh, IsClosedSolidOfVolume(6));
+}
+
+}  // namespace
+
+namespace {
+
+// The points come in a shuffled order from a small pool, so that equal points lie in different
+// stretches of the list, which are numbered on separate threads before they are joined.
+TEST(WeldTolerance, DistinctPointsAreNumberedInTheOrderTheyFirstCome) {
+  std::mt19937 random(3);
+  std::uniform_real_distribution<float> coordinate(-50, 50);
+  std::vector<Point3f> pool(30'000);
+  for (Point3f& point : pool) point = {coordinate(random), coordinate(random), coordinate(random)};
+  pool[1] = {0.f, -0.f, 1.f};
+  pool[2] = {-0.f, 0.f, 1.f};
+  std::uniform_int_distribution<std::size_t> pick(0, pool.size() - 1);
+  std::vector<Point3f> points(200'000);
+  for (Point3f& point : points) point = pool[pick(random)];
+
+  const Mesh::DistinctPoints distinct = Mesh::numberDistinctPoints(points);
+  std::map<std::array<float, 3>, int> numbers;
+  std::vector<Point3f> expected;
+  ASSERT_EQ(distinct.indices.size(), points.size());
+  for (std::size_t i = 0; i < points.size(); ++i) {
+    const Point3f& p = points[i];
+    const auto [at, added] = numbers.try_emplace({p[0] + 0.f, p[1] + 0.f, p[2] + 0.f},
+                                                 static_cast<int>(expected.size()));
+    if (added) expected.push_back(p);
+    ASSERT_EQ(distinct.indices[i], at->second) << i;
+  }
+  EXPECT_EQ(distinct.points, expected);
+  EXPECT_LT(distinct.points.size(), pool.size());
 }
 
 }  // namespace

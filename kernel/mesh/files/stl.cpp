@@ -25,13 +25,8 @@ constexpr int kRecordSize = 50;
 constexpr std::int64_t kMostFacets = std::numeric_limits<int>::max() / 4;
 constexpr std::string_view kCutShort = "the STL file is cut short";
 
-// Three a facet. A file repeats each point about six times, so they are shared as they arrive.
-struct Corners {
-  PointTable points;
-  std::vector<int> indices;
-
-  void add(const Point3f& point) { indices.push_back(points.indexOf(point)); }
-};
+// Three a facet. A file repeats each point about six times; they are shared once all are read.
+using Corners = std::vector<Point3f>;
 
 // Many binary files begin with "solid" too. What tells them apart is the count: it fits the size,
 // or at least has a zero byte, which text has not.
@@ -62,8 +57,7 @@ bool readBinaryStl(std::istream& stream, std::string_view header, std::int64_t f
   if (announced != 0) report = {.announced = announced, .records = present, .tailBytes = tail};
   if (left > kMostFacets) return fail(reason, "the STL file has too many facets");
 
-  corners.points = PointTable(left / 2);
-  corners.indices.reserve(3 * left);
+  corners.reserve(3 * left);
   std::string block;
   for (std::int64_t facets = 0; left > 0; left -= facets) {
     facets = std::min<std::int64_t>(left, 4096);
@@ -73,7 +67,7 @@ bool readBinaryStl(std::istream& stream, std::string_view header, std::int64_t f
       for (const int offset : {12, 24, 36}) {
         const Point3f point = loadPoint(&block[record + offset]);
         if (!point.isFinite()) return fail(reason, kBadCoordinate);
-        corners.add(point);
+        corners.push_back(point);
       }
     }
   }
@@ -94,7 +88,7 @@ class AsciiStlReader {
       }
     }
     if (m_inFacet) return fail(reason, kCutShort);
-    if (m_corners.indices.empty() && (m_report.incomplete > 0 || !m_ended)) {
+    if (m_corners.empty() && (m_report.incomplete > 0 || !m_ended)) {
       return fail(reason, "the file holds no STL facets");
     }
     return true;
@@ -139,7 +133,7 @@ class AsciiStlReader {
     m_report.overfull += m_overfull;
     m_overfull = false;
     if (m_facet.size() == 3) {
-      for (const Point3f& corner : m_facet) m_corners.add(corner);
+      m_corners.insert(m_corners.end(), m_facet.begin(), m_facet.end());
     } else {
       logfile::diagnostics() << "endfacet on incomplete facet ! ! lCount=" << m_wordCount << '\n';
       ++m_report.incomplete;
@@ -206,17 +200,15 @@ bool CBaseMesh::readStlStream(std::istream& stream, std::int64_t fileSize, bool 
                         ? readBinaryStl(stream, header, fileSize, corners, reason, found)
                         : readAsciiStl(stream, header, fileSize, corners, reason, found);
   if (!read) return false;
-  const std::vector<Point3f> points = std::move(corners.points).takePoints();
   const int before = getNumberOfPolygons();
-  found.facets = std::ssize(corners.indices) / 3;
+  found.facets = std::ssize(corners) / 3;
   if (merge) {
-    appendTriangles(points, corners.indices);
+    const DistinctPoints distinct = numberDistinctPoints(std::exchange(corners, {}));
+    appendTriangles(distinct.points, distinct.indices);
     mergeDuplicateVertices(getCoordinateTolerance());
     computePolygonEdges();
   } else {
-    for (std::span at(corners.indices); !at.empty(); at = at.subspan(3)) {
-      addTriangle(points[at[0]], points[at[1]], points[at[2]]);
-    }
+    for (std::span at(corners); !at.empty(); at = at.subspan(3)) addTriangle(at[0], at[1], at[2]);
   }
   found.kept = std::max(getNumberOfPolygons() - before, 0);
   if (report) *report = found;

@@ -1,5 +1,6 @@
 #include <numeric>
 
+#include "kernel/base/parallel.h"
 #include "kernel/mesh/base_mesh.h"
 #include "kernel/mesh/buckets.h"
 #include "kernel/mesh/repair/point_table.h"
@@ -7,19 +8,6 @@
 
 namespace Mesh {
 namespace {
-
-struct Merged {
-  std::vector<Point3f> points;
-  std::vector<int> newIndex;
-};
-
-Merged mergeEqualPoints(std::span<const Point3f> points, int expectedCount) {
-  PointTable table(expectedCount);
-  std::vector<int> newIndex;
-  newIndex.reserve(points.size());
-  for (const Point3f& point : points) newIndex.push_back(table.indexOf(point));
-  return {std::move(table).takePoints(), std::move(newIndex)};
-}
 
 // For each of the distinct points the one that it goes into. Only kept points enter the hash, so a
 // row of close points does not collapse into one.
@@ -68,10 +56,10 @@ class Cycle {
 bool CBaseMesh::mergeDuplicateVertices(double tolerance) {
   if (getNumberOfVertices() < 3) return m_vertexCoords.empty();
   const double resolution = 0.4 * getCoordinateTolerance();
-  Merged merged = mergeEqualPoints(m_vertexCoords, getNumberOfPolygons() / 2);
+  DistinctPoints merged = numberDistinctPoints(m_vertexCoords);
   const std::vector<int> targets = findKeptPoints(merged.points, std::max(tolerance, resolution));
-  for (int& index : merged.newIndex) index = targets[index];
-  renumberVertices(std::move(merged.points), merged.newIndex);
+  for (int& index : merged.indices) index = targets[index];
+  renumberVertices(std::move(merged.points), merged.indices);
   removePolygonsWithRepeatedVertices();
   removeUnusedVertices();
   return true;
@@ -110,16 +98,18 @@ int CBaseMesh::removeUnusedVertices() {
 }
 
 int CBaseMesh::removePolygonsWithRepeatedVertices() {
-  std::vector<int> doomed;
+  // -1 for a polygon that has collapsed.
   std::vector<int> smallestCorner(m_polygonOffsets.size(), -1);
-  for (int polygon = 0; polygon < getNumberOfPolygons(); ++polygon) {
-    bool collapsed = getPolygonSize(polygon) == 0;
-    forEachSide(polygon, [&collapsed](int from, int to) { collapsed |= from == to; });
-    if (collapsed) {
-      doomed.push_back(polygon);
-    } else {
-      smallestCorner[polygon] = std::ranges::min(getPolygonVertices(polygon));
+  parallelForBlocks(getNumberOfPolygons(), 1 << 16, [&](int begin, int end) {
+    for (int polygon = begin; polygon < end; ++polygon) {
+      bool collapsed = getPolygonSize(polygon) == 0;
+      forEachSide(polygon, [&collapsed](int from, int to) { collapsed |= from == to; });
+      if (!collapsed) smallestCorner[polygon] = std::ranges::min(getPolygonVertices(polygon));
     }
+  });
+  std::vector<int> doomed;
+  for (int polygon = 0; polygon < getNumberOfPolygons(); ++polygon) {
+    if (smallestCorner[polygon] < 0) doomed.push_back(polygon);
   }
 
   // Equal polygons have the same smallest corner, so each is compared with a handful of others.
@@ -131,16 +121,23 @@ int CBaseMesh::removePolygonsWithRepeatedVertices() {
   const auto compare = [this](int a, int b) {
     return Cycle(getPolygonVertices(a)) <=> Cycle(getPolygonVertices(b));
   };
-  for (int vertex = 0; vertex < groups.keyCount(); ++vertex) {
-    const std::span<int> group = groups[vertex];
-    std::ranges::sort(group, [&](int a, int b) {
-      const auto order = compare(a, b);
-      return order == 0 ? a < b : order < 0;
-    });
-    for (std::size_t k = 1; k < group.size(); ++k) {
-      if (compare(group[k - 1], group[k]) == 0) doomed.push_back(group[k]);
+  constexpr int kGrain = 1 << 14;
+  std::vector<std::vector<int>> repeated((groups.keyCount() + kGrain - 1) / kGrain);
+  parallelForBlocks(groups.keyCount(), kGrain, [&](int begin, int end) {
+    std::vector<int>& found = repeated[begin / kGrain];
+    for (int vertex = begin; vertex < end; ++vertex) {
+      const std::span<int> group = groups[vertex];
+      std::ranges::sort(group, [&](int a, int b) {
+        const auto order = compare(a, b);
+        return order == 0 ? a < b : order < 0;
+      });
+      for (std::size_t k = 1; k < group.size(); ++k) {
+        if (compare(group[k - 1], group[k]) == 0) found.push_back(group[k]);
+      }
     }
-  }
+  });
+  for (const std::vector<int>& found : repeated)
+    doomed.insert(doomed.end(), found.begin(), found.end());
   deletePolygons(doomed);
   return static_cast<int>(doomed.size());
 }

@@ -1,3 +1,5 @@
+#include <atomic>
+
 #include "kernel/base/log.h"
 #include "kernel/base/parallel.h"
 #include "kernel/base/sorting.h"
@@ -60,16 +62,19 @@ bool somePolygonRepeatsAllItsSides(const CBaseMesh& mesh) {
     for (int polygon = 0; polygon < mesh.getNumberOfPolygons(); ++polygon)
       mesh.forEachSide(polygon, put);
   });
-  for (int vertex = 0; vertex < successors.keyCount(); ++vertex)
-    std::ranges::sort(successors[vertex]);
-  for (int polygon = 0; polygon < mesh.getNumberOfPolygons(); ++polygon) {
-    bool repeats = true;
-    mesh.forEachSide(polygon, [&](int from, int to) {
-      repeats = repeats && std::ranges::equal_range(successors[from], to).size() > 1;
-    });
-    if (repeats) return true;
-  }
-  return false;
+  parallelFor(
+      successors.keyCount(), [&](int vertex) { std::ranges::sort(successors[vertex]); }, 16384);
+  std::atomic<bool> found = false;
+  parallelForBlocks(mesh.getNumberOfPolygons(), 1 << 16, [&](int begin, int end) {
+    for (int polygon = begin; polygon < end && !found; ++polygon) {
+      bool repeats = true;
+      mesh.forEachSide(polygon, [&](int from, int to) {
+        repeats = repeats && std::ranges::equal_range(successors[from], to).size() > 1;
+      });
+      if (repeats) found = true;
+    }
+  });
+  return found;
 }
 
 std::vector<int> polygonsAgainstAllNeighbours(const CBaseMesh& mesh) {
