@@ -1,20 +1,67 @@
 #include <benchmark/benchmark.h>
 
+#include "kernel/base/parallel.h"
+#include "kernel/boolean/engine/combine.h"
+#include "kernel/boolean/engine/conversion.h"
 #include "kernel/boolean/mesh_boolean.h"
 #include "tests/support/mesh_shapes.h"
 
+// Two spheres, the second shifted along the diagonal by half its radius, from 80 bands (25,280
+// triangles each) to 500 (998,000). Run under `taskset -c 0`, `taskset -c 0,1` and alone for the
+// gain from the cores: the loops use those the process may run on, which `cores` reports.
 namespace {
 
-// 159 bands make 100,000 triangles a sphere, 361 make 520,000.
+CFlatMesh sphereOf(int bands, double shift) {
+  return test::sphereMesh({float(shift), float(shift), float(shift)}, 10, bands);
+}
+
+void report(benchmark::State& state, const CFlatMesh& a) {
+  state.counters["triangles"] = a.getNumberOfPolygons();
+  state.counters["cores"] = parallelCores();
+}
+
+// From the caller's meshes to the result, as the template's design asks for it.
 void sphereMinusShiftedCopy(benchmark::State& state) {
   const int bands = static_cast<int>(state.range(0));
-  const CFlatMesh a = test::sphereMesh({0, 0, 0}, 10, bands);
-  const CFlatMesh b = test::sphereMesh({5, 5, 5}, 10, bands);
+  const CFlatMesh a = sphereOf(bands, 0), b = sphereOf(bands, 5);
   for (auto _ : state) {
     if (!meshBoolean(&a, &b, kDifference)) state.SkipWithError("no result");
   }
-  state.counters["triangles"] = a.getNumberOfPolygons();
+  report(state, a);
 }
-BENCHMARK(sphereMinusShiftedCopy)->Arg(159)->Arg(361)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The same difference on operands that are welded and measured already: the cut, its
+// classification and the gathering of the result alone.
+void preparedSphereMinusShiftedCopy(benchmark::State& state) {
+  const int bands = static_cast<int>(state.range(0));
+  const CFlatMesh a = sphereOf(bands, 0), b = sphereOf(bands, 5);
+  const csg::Operand first = csg::prepareMeshForIntersection(csg::trianglesOf(a));
+  const csg::Operand second = csg::prepareMeshForIntersection(csg::trianglesOf(b));
+  // As the difference asks for it: A outside B, and B's inside turned, strays of 11 kept.
+  const csg::Selection difference{{{csg::Keep::Outside}, {csg::Keep::Inside, true}}};
+  const csg::Recipe recipe{true, 11, {difference}};
+  for (auto _ : state) {
+    if (csg::combine(first, second, recipe).meshes.empty()) state.SkipWithError("no result");
+  }
+  report(state, a);
+}
+
+// What the difference spends on one operand before the cut.
+void prepareOneOperand(benchmark::State& state) {
+  const CFlatMesh a = sphereOf(static_cast<int>(state.range(0)), 0);
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(csg::prepareMeshForIntersection(csg::trianglesOf(a)));
+  }
+  report(state, a);
+}
+
+void sizes(benchmark::internal::Benchmark* bench) {
+  for (const int bands : {80, 159, 361, 500}) bench->Arg(bands);
+  bench->Unit(benchmark::kMillisecond)->UseRealTime();
+}
+
+BENCHMARK(sphereMinusShiftedCopy)->Apply(sizes);
+BENCHMARK(preparedSphereMinusShiftedCopy)->Apply(sizes);
+BENCHMARK(prepareOneOperand)->Apply(sizes);
 
 }  // namespace

@@ -1,5 +1,9 @@
 #include "kernel/base/parallel.h"
 
+#if defined(__linux__)
+#include <sched.h>
+#endif
+
 #include <algorithm>
 #include <atomic>
 #include <condition_variable>
@@ -16,10 +20,16 @@ namespace {
 
 thread_local bool insideParallelLoop = false;
 
-int threadsFor(int blocks) {
-  static const int cores = static_cast<int>(std::thread::hardware_concurrency());
-  return insideParallelLoop ? 1 : std::min(blocks, cores);
+// The standard library counts every core of the machine, also those that the process is kept off.
+int usableCores() {
+#if defined(__linux__)
+  cpu_set_t set;
+  if (sched_getaffinity(0, sizeof set, &set) == 0) return std::max(CPU_COUNT(&set), 1);
+#endif
+  return std::max(static_cast<int>(std::thread::hardware_concurrency()), 1);
 }
+
+int threadsFor(int blocks) { return insideParallelLoop ? 1 : std::min(blocks, parallelCores()); }
 
 /// One loop: its blocks go to whichever thread asks next.
 struct Loop {
@@ -113,6 +123,11 @@ class Pool {
 };
 
 }  // namespace
+
+int parallelCores() {
+  static const int cores = usableCores();
+  return cores;
+}
 
 void parallelForBlocks(int count, int grain, const std::function<void(int, int)>& body) {
   if (count <= 0) return;

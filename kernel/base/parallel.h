@@ -10,6 +10,9 @@
 /// further block starts, and the first one is thrown again here.
 void parallelForBlocks(int count, int grain, const std::function<void(int begin, int end)>& body);
 
+/// The cores that a loop runs on: those the process may use, which `taskset` can narrow.
+int parallelCores();
+
 /// Calls `body(i)` for every i in [0, count), `grain` at a time. Starting threads costs tens of
 /// microseconds: the default suits cheap bodies; pass 1 for a few heavy jobs.
 template <class Body>
