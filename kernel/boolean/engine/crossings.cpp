@@ -65,11 +65,15 @@ std::optional<Crossing> crossFaces(const Scene& scene, const std::array<int, 2>&
 
 }  // namespace
 
+// In the order of the faces, which does not depend on how the boxes were searched.
 std::vector<Crossing> intersectMeshes(const Scene& scene, int first, int second) {
-  return collectOverlappingTriangles(
-      scene.faceBoxes(first, second), scene.faceBoxes(second, first), [&](int face, int other) {
+  auto [own, others] = scene.nearFaceBoxes(first, second);
+  std::vector<Crossing> crossings =
+      collectOverlappingTriangles(std::move(own), std::move(others), [&](int face, int other) {
         return first == second && face >= other ? std::nullopt : crossFaces(scene, {face, other});
       });
+  std::ranges::sort(crossings, {}, &Crossing::faces);
+  return crossings;
 }
 
 }  // namespace csg

@@ -1,6 +1,8 @@
 #include "kernel/boolean/engine/scene.h"
 
+#include <algorithm>
 #include <numbers>
+#include <optional>
 #include <random>
 
 namespace csg {
@@ -15,6 +17,23 @@ constexpr std::array<Vec3d, Scene::kAttempts> kShifts{{{0, 0, 0},
 
 // In grid steps; a float's resolution is at least 2^15 of them.
 constexpr int kJitter = 1 << 11;
+
+// Faces that follow each other in a mesh mostly lie close together, so the boxes of runs of them
+// are small, and only the faces of runs that meet one of the other operand need boxes of their own.
+constexpr int kRun = 32;
+
+Point3f floatPlace(const GridPoint& place) { return Point3f(place.data()); }
+
+// For each run of `of`, the runs of the other operand whose boxes meet its box.
+std::vector<std::vector<int>> metRuns(const std::vector<std::pair<int, int>>& pairs, int of,
+                                      std::size_t runCount) {
+  std::vector<std::vector<int>> met(runCount);
+  for (const auto& pair : pairs) {
+    const auto [own, other] = of == 0 ? pair : std::pair{pair.second, pair.first};
+    met[own].push_back(other);
+  }
+  return met;
+}
 
 }  // namespace
 
@@ -32,32 +51,49 @@ Scene::Scene(const Operand& a, const Operand& b, bool growB, int attempt) : m_op
 }
 
 void Scene::addOperand(int which, double growth, const Vec3d& shift, int attempt) {
+  constexpr int kGrain = 16384;
   const Operand& added = operand(which);
-  const int firstPoint = m_firstPoint[which];
+  const int firstPoint = m_firstPoint[which], firstFace = m_firstFace[which];
+  const int pointCount = static_cast<int>(added.mesh.points.size());
   m_mesh.points.insert(m_mesh.points.end(), added.mesh.points.begin(), added.mesh.points.end());
-  for (const auto& [p, q, r] : added.mesh.triangles) {
-    m_mesh.triangles.push_back({p + firstPoint, q + firstPoint, r + firstPoint});
-  }
+  m_mesh.triangles.resize(firstFace + added.mesh.triangles.size());
+  const auto renumber = [&](int face) {
+    const auto& [p, q, r] = added.mesh.triangles[face];
+    m_mesh.triangles[firstFace + face] = {p + firstPoint, q + firstPoint, r + firstPoint};
+  };
+  parallelFor(static_cast<int>(added.mesh.triangles.size()), renumber, kGrain);
   m_firstPoint[which + 1] = static_cast<int>(m_mesh.points.size());
   m_firstFace[which + 1] = static_cast<int>(m_mesh.triangles.size());
 
+  // The dice are thrown in the order of the points, so that the steps do not depend on the cores.
   std::mt19937_64 dice(2 * attempt + which);
-  auto rim = added.widening.begin();
-  Box3d bounds;
-  for (int point = 0; point < std::ssize(added.mesh.points); ++point) {
-    Point3d moved = Point3d(added.mesh.points[point]) + shift + growth * Vec3d(added.growth[point]);
-    if (rim != added.widening.end() && rim->first == point) {
-      moved += 8 * m_clearance * Vec3d((rim++)->second);
+  std::vector<std::uint64_t> throws(pointCount);
+  for (std::uint64_t& bits : throws) bits = dice();
+  m_places.resize(firstPoint + pointCount);
+  std::vector<Box3d> blockBounds(pointCount / kGrain + 1);
+  const auto place = [&](int begin, int end) {
+    auto rim = std::ranges::lower_bound(added.widening, begin, {}, &std::pair<int, Vec3f>::first);
+    Box3d bounds;
+    for (int point = begin; point < end; ++point) {
+      Point3d moved =
+          Point3d(added.mesh.points[point]) + shift + growth * Vec3d(added.growth[point]);
+      if (rim != added.widening.end() && rim->first == point) {
+        moved += 8 * m_clearance * Vec3d((rim++)->second);
+      }
+      const std::uint64_t bits = throws[point];
+      const auto onGrid = [&](int axis) {
+        const int jitter = static_cast<int>((bits >> 16 * axis) % (2 * kJitter)) - kJitter;
+        return static_cast<std::int64_t>(moved[axis] * m_scale) + jitter;
+      };
+      const GridPoint place{onGrid(0), onGrid(1), onGrid(2)};
+      m_places[firstPoint + point] = place;
+      bounds.include(Point3d(place[0], place[1], place[2]));
     }
-    const std::uint64_t bits = dice();
-    const auto onGrid = [&](int axis) {
-      const int jitter = static_cast<int>((bits >> 16 * axis) % (2 * kJitter)) - kJitter;
-      return static_cast<std::int64_t>(moved[axis] * m_scale) + jitter;
-    };
-    const GridPoint place{onGrid(0), onGrid(1), onGrid(2)};
-    m_places.push_back(place);
-    bounds.include(Point3d(place[0], place[1], place[2]));
-  }
+    blockBounds[begin / kGrain] = bounds;
+  };
+  parallelForBlocks(pointCount, kGrain, place);
+  Box3d bounds;
+  for (const Box3d& block : blockBounds) bounds.include(block);
   m_bounds[which] = bounds;
 }
 
@@ -75,6 +111,68 @@ std::vector<AABB_Tri> Scene::faceBoxes(int which, int near) const {
   };
   parallelFor(count, measure, kGrain);
   return concatenate(blocks);
+}
+
+std::vector<Box3f> Scene::runBoxes(int which) const {
+  const int first = m_firstFace[which], end = m_firstFace[which + 1];
+  std::vector<Box3f> boxes((end - first + kRun - 1) / kRun);
+  // Rounding to float keeps the order, so the box is bounded on the grid and rounded once.
+  const auto measure = [&](int run) {
+    const GridPoint& start = m_places[m_mesh.triangles[first + run * kRun][0]];
+    std::int64_t lowX = start[0], lowY = start[1], lowZ = start[2];
+    std::int64_t highX = lowX, highY = lowY, highZ = lowZ;
+    const int last = std::min(first + (run + 1) * kRun, end);
+    for (int face = first + run * kRun; face < last; ++face) {
+      for (const int corner : m_mesh.triangles[face]) {
+        const auto& [x, y, z] = m_places[corner];
+        lowX = std::min(lowX, x), lowY = std::min(lowY, y), lowZ = std::min(lowZ, z);
+        highX = std::max(highX, x), highY = std::max(highY, y), highZ = std::max(highZ, z);
+      }
+    }
+    boxes[run] = Box3f(Point3f(lowX, lowY, lowZ), Point3f(highX, highY, highZ));
+  };
+  parallelFor(static_cast<int>(boxes.size()), measure, 256);
+  return boxes;
+}
+
+std::array<std::vector<AABB_Tri>, 2> Scene::nearFaceBoxes(int first, int second) const {
+  if (first == second) {
+    std::vector<AABB_Tri> all = faceBoxes(first, first);
+    return {all, all};
+  }
+  const std::array operands{first, second};
+  const std::array runs{runBoxes(first), runBoxes(second)};
+  const auto listed = [](const std::vector<Box3f>& boxes) {
+    std::vector<AABB_Tri> list(boxes.size());
+    for (int run = 0; run < std::ssize(boxes); ++run) list[run] = {boxes[run], run};
+    return list;
+  };
+  const std::vector<std::pair<int, int>> pairs =
+      collectOverlappingTriangles(listed(runs[0]), listed(runs[1]), [](int run, int other) {
+        return std::optional(std::pair{run, other});
+      });
+
+  std::array<std::vector<AABB_Tri>, 2> near;
+  for (int side = 0; side < 2; ++side) {
+    const int which = operands[side];
+    const std::vector<std::vector<int>> met = metRuns(pairs, side, runs[side].size());
+    const std::vector<Box3f>& others = runs[1 - side];
+    std::vector<std::vector<AABB_Tri>> blocks(met.size());
+    const auto measure = [&](int run) {
+      const int begin = m_firstFace[which] + run * kRun;
+      const int end = std::min(begin + kRun, m_firstFace[which + 1]);
+      for (int face = begin; face < end && !met[run].empty(); ++face) {
+        AABB_Tri triangle{{}, face};
+        const auto [p, q, r] = cornersOf(face);
+        triangle.setFromTriangle(floatPlace(p), floatPlace(q), floatPlace(r));
+        const auto meets = [&](int other) { return triangle.box.intersects(others[other]); };
+        if (std::ranges::any_of(met[run], meets)) blocks[run].push_back(triangle);
+      }
+    };
+    parallelFor(static_cast<int>(met.size()), measure, 256);
+    near[side] = concatenate(blocks);
+  }
+  return near;
 }
 
 // Counts the faces on a ray along an axis. That is the winding number of the mesh closed by a

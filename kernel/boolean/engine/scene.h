@@ -40,8 +40,9 @@ class Scene {
     return {m_places[triangle[0]], m_places[triangle[1]], m_places[triangle[2]]};
   }
 
-  /// The boxes of an operand's faces that reach into the box of operand `near`, in grid units.
-  std::vector<AABB_Tri> faceBoxes(int which, int near) const;
+  /// The boxes of the faces of operand `first` and of those of `second` that may meet a face of
+  /// the other one, in grid units and in the order of the faces. Against itself, every face.
+  std::array<std::vector<AABB_Tri>, 2> nearFaceBoxes(int first, int second) const;
 
   /// How often an operand winds around a point of `face`: 1 inside a solid, 0 outside, and a
   /// fraction for an open mesh. If the face is the operand's own, the value just in front of it.
@@ -49,6 +50,8 @@ class Scene {
 
  private:
   void addOperand(int which, double growth, const Vec3d& shift, int attempt);
+  std::vector<AABB_Tri> faceBoxes(int which, int near) const;
+  std::vector<Box3f> runBoxes(int which) const;
   double rimWinding(int which, const GridPoint& point, int axis) const;
 
   std::array<const Operand*, 2> m_operands;
