@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <mutex>
+#include <random>
 #include <set>
 #include <sstream>
 #include <thread>
@@ -129,6 +130,20 @@ TEST(ParallelLoop, NestedLoopsVisitEachIndexOnceAndAnExceptionReachesTheCaller) 
   EXPECT_THROW(parallelFor(100, failing, 1), std::range_error);
 }
 
+// Many keys repeat, so a merge that took an item from the wrong side shows.
+TEST(ParallelLoop, SortGivesWhatTheStandardSortGives) {
+  std::mt19937 dice(5);
+  for (const int count : {0, 7, 100'003, 300'000}) {
+    std::vector<std::pair<int, int>> items(count);
+    for (int i = 0; i < count; ++i) items[i] = {static_cast<int>(dice() % 1000), i};
+    std::ranges::shuffle(items, dice);
+    std::vector<std::pair<int, int>> expected = items;
+    std::ranges::sort(expected);
+    parallelSort(items);
+    EXPECT_EQ(items, expected) << count << " items";
+  }
+}
+
 // Each block sleeps, so that every thread that is free takes some.
 bool blocksAreSharedBetweenThreads() {
   std::mutex mutex;
@@ -144,7 +159,7 @@ bool blocksAreSharedBetweenThreads() {
       },
       1);
   return std::ranges::all_of(visits, [](int count) { return count == 1; }) &&
-         (std::thread::hardware_concurrency() < 2 || threads.size() > 1);
+         (parallelCores() < 2 || threads.size() > 1);
 }
 
 // The destructor of a static object that was made before the loop's threads runs after anything

@@ -20,16 +20,6 @@ struct AABB_Tri {
   }
 };
 
-template <class T>
-std::vector<T> concatenate(const std::vector<std::vector<T>>& blocks) {
-  std::size_t count = 0;
-  for (const auto& block : blocks) count += block.size();
-  std::vector<T> all;
-  all.reserve(count);
-  for (const auto& block : blocks) all.insert(all.end(), block.begin(), block.end());
-  return all;
-}
-
 /// Drops from both lists the boxes that miss the overlap of the lists' bounds.
 void restrictToOverlap(std::vector<AABB_Tri>& first, std::vector<AABB_Tri>& second);
 

@@ -54,7 +54,13 @@ class EdgeTable {
   /// Calls `visit(edge, uses)` for every edge, in ascending order.
   template <class Visit>
   void forEachEdge(Visit visit) const {
-    for (int low = 0; low + 1 < std::ssize(m_starts); ++low) {
+    forEachEdgeFrom(0, static_cast<int>(m_starts.size()) - 1, visit);
+  }
+
+  /// The same for the edges whose lower point lies in [begin, end).
+  template <class Visit>
+  void forEachEdgeFrom(int begin, int end, Visit visit) const {
+    for (int low = begin; low < end; ++low) {
       for (int first = m_starts[low], last = first; first < m_starts[low + 1]; first = last) {
         while (last < m_starts[low + 1] && m_uses[last].high == m_uses[first].high) ++last;
         visit(Edge{low, m_uses[first].high}, std::span(m_uses).subspan(first, last - first));
