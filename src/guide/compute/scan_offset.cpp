@@ -4,6 +4,7 @@
 #include <array>
 #include <cmath>
 #include <cstdint>
+#include <numeric>
 #include <optional>
 #include <unordered_map>
 
@@ -105,9 +106,10 @@ constexpr double kBodyMargin = 1.5;
 
 class Offset {
  public:
-  Offset(CFlatMesh& mesh, double clearance, const CFlatMesh* body)
+  Offset(CFlatMesh& mesh, double clearance, const CFlatMesh* body, CFlatMesh* surface)
       : m_mesh(mesh),
-        m_scan(mesh),
+        m_own(surface ? std::nullopt : std::make_optional<CFlatMesh>(mesh)),
+        m_scan(surface ? *surface : *m_own),
         m_clearance(clearance),
         m_farthest(kFarthest * clearance),
         m_distances(m_scan, clearance),
@@ -309,12 +311,12 @@ class Offset {
     return splitFacets(split);
   }
 
-  int middleOf(int a, int b, std::unordered_map<std::uint64_t, int>& middles, CFlatMesh& out) {
+  int middleOf(int a, int b, std::unordered_map<std::uint64_t, int>& middles) {
     const auto [entry, added] = middles.try_emplace(sideKey(a, b), -1);
     if (!added) return entry->second;
     const Point3d middle =
         0.5 * (Vec3d(Point3d(m_mesh.getVertex(a))) + Vec3d(Point3d(m_mesh.getVertex(b))));
-    entry->second = out.addVertex(Point3f(middle));
+    entry->second = m_mesh.addVertex(Point3f(middle));
     const Stand& from = m_stands[a];
     const Stand& to = m_stands[b];
     Vec3d way = from.way + to.way;
@@ -325,19 +327,36 @@ class Offset {
     return entry->second;
   }
 
+  // Splits in place: a handful of facets among a whole scan's. A triangle's first piece takes its
+  // place and the others come last; any other polygon makes way for all of its pieces.
   std::vector<int> splitFacets(const std::vector<char>& split) {
-    CFlatMesh out;
-    for (const Point3f& v : m_mesh.vertices()) out.addVertex(v);
-    const int firstNew = out.getNumberOfVertices();
-    std::unordered_map<std::uint64_t, int> middles;
+    const int firstNew = m_mesh.getNumberOfVertices();
+    std::vector<int> splitPolygons;
     for (int polygon = 0; polygon < m_mesh.getNumberOfPolygons(); ++polygon) {
-      if (!split[polygon]) continue;
-      const auto corners = m_mesh.getPolygonVertices(polygon);
-      for (std::size_t k = 0; k < corners.size(); ++k) {
-        middleOf(corners[k], corners[(k + 1) % corners.size()], middles, out);
-      }
+      if (split[polygon]) splitPolygons.push_back(polygon);
     }
-    for (int polygon = 0; polygon < m_mesh.getNumberOfPolygons(); ++polygon) {
+    // Those that share a split side, found while the adjacency is that of the mesh as it is.
+    std::vector<int> touched = splitPolygons;
+    for (const int polygon : splitPolygons) {
+      m_mesh.forEachSide(polygon, [&](int a, int b) {
+        for (const int other : m_mesh.getVertexNeighbours(a)) {
+          if (std::ranges::find(m_mesh.getPolygonVertices(other), b) !=
+              m_mesh.getPolygonVertices(other).end()) {
+            touched.push_back(other);
+          }
+        }
+      });
+    }
+    std::ranges::sort(touched);
+    touched.erase(std::unique(touched.begin(), touched.end()), touched.end());
+
+    std::unordered_map<std::uint64_t, int> middles;
+    for (const int polygon : splitPolygons) {
+      m_mesh.forEachSide(polygon, [&](int a, int b) { middleOf(a, b, middles); });
+    }
+    std::vector<std::array<int, 3>> pieces;
+    std::vector<int> replaced;
+    for (const int polygon : touched) {
       const auto corners = m_mesh.getPolygonVertices(polygon);
       // The polygon with the middles of its split sides among its corners.
       std::vector<int> ring;
@@ -351,37 +370,47 @@ class Offset {
           isMiddle.push_back(1);
         }
       }
-      if (ring.size() == corners.size()) {
-        out.addPolygon(corners);
-      } else if (split[polygon] && corners.size() == 3) {
+      if (ring.size() == corners.size()) continue;
+      const std::size_t first = pieces.size();
+      if (split[polygon] && corners.size() == 3) {
         // Four triangles: one at each corner and one of the middles.
-        out.addPolygon({ring[0], ring[1], ring[5]});
-        out.addPolygon({ring[1], ring[2], ring[3]});
-        out.addPolygon({ring[3], ring[4], ring[5]});
-        out.addPolygon({ring[1], ring[3], ring[5]});
+        pieces.push_back({ring[0], ring[1], ring[5]});
+        pieces.push_back({ring[1], ring[2], ring[3]});
+        pieces.push_back({ring[3], ring[4], ring[5]});
+        pieces.push_back({ring[1], ring[3], ring[5]});
       } else {
-        fanFromMiddle(ring, isMiddle, out);
+        fanFromMiddle(ring, isMiddle, pieces);
+      }
+      if (corners.size() == 3) {
+        for (int corner = 0; corner < 3; ++corner) {
+          m_mesh.setPolygonVertex(polygon, corner, pieces[first][corner]);
+        }
+        pieces.erase(pieces.begin() + static_cast<std::ptrdiff_t>(first));
+      } else {
+        replaced.push_back(polygon);
       }
     }
-    m_mesh = std::move(out);
+    m_mesh.deletePolygons(replaced);
+    for (const auto& piece : pieces) m_mesh.addPolygon(piece);
     std::vector<int> added(m_mesh.getNumberOfVertices() - firstNew);
-    for (std::size_t k = 0; k < added.size(); ++k) added[k] = firstNew + static_cast<int>(k);
+    std::iota(added.begin(), added.end(), firstNew);
     return added;
   }
 
   // A polygon with some split sides: triangles from the first middle to every side that does not
   // touch it, which keeps each triangle inside a convex polygon.
   static void fanFromMiddle(const std::vector<int>& ring, const std::vector<char>& isMiddle,
-                            CFlatMesh& out) {
+                            std::vector<std::array<int, 3>>& pieces) {
     const int n = static_cast<int>(ring.size());
     const int apex = static_cast<int>(std::ranges::find(isMiddle, 1) - isMiddle.begin());
     for (int k = 1; k + 1 < n; ++k) {
-      out.addPolygon({ring[apex], ring[(apex + k) % n], ring[(apex + k + 1) % n]});
+      pieces.push_back({ring[apex], ring[(apex + k) % n], ring[(apex + k + 1) % n]});
     }
   }
 
   CFlatMesh& m_mesh;
-  CFlatMesh m_scan;  ///< As it was before it moved.
+  std::optional<CFlatMesh> m_own;
+  CFlatMesh& m_scan;  ///< As it was before it moved.
   double m_clearance;
   double m_farthest;
   FacetDistances m_distances;
@@ -394,7 +423,8 @@ class Offset {
 
 }  // namespace
 
-ScanOffset offsetKeepingClearance(CFlatMesh& mesh, double clearance, const CFlatMesh* body) {
+ScanOffset offsetKeepingClearance(CFlatMesh& mesh, double clearance, const CFlatMesh* body,
+                                  CFlatMesh* surface) {
   if (mesh.getNumberOfVertices() == 0) return {};
-  return Offset(mesh, clearance, body).run();
+  return Offset(mesh, clearance, body, surface).run();
 }

@@ -34,5 +34,8 @@ struct ScanOffset {
 ///
 /// With `body`, only the vertices within 1.5 mm of its facets' boxes are held and split: elsewhere
 /// the offset cannot meet the body, and it moves along the normals alone.
+///
+/// With `surface`, a copy of `mesh` as it is, the clearance is measured from that copy, which keeps
+/// the normals and the search structure built on it for whoever measures from it next.
 ScanOffset offsetKeepingClearance(CFlatMesh& mesh, double clearance,
-                                  const CFlatMesh* body = nullptr);
+                                  const CFlatMesh* body = nullptr, CFlatMesh* surface = nullptr);

@@ -231,7 +231,7 @@ PreparedScan prepareScanForDifference(const CFlatMesh& scan, const CFlatMesh& bo
     if (logfile::isLogging()) copy->writePolFile(logfile::debugPath("Diff-Cutain-Prolongatedpol"));
   }
   prepared.surface = std::make_unique<CFlatMesh>(*copy);
-  prepared.slits = offsetKeepingClearance(*copy, clearance, &body).slits;
+  prepared.slits = offsetKeepingClearance(*copy, clearance, &body, prepared.surface.get()).slits;
   prepared.mesh = std::move(copy);
   return prepared;
 }
