@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cstdlib>
+#include <future>
 #include <optional>
 
 #include "guide/compute/clearance.h"
@@ -184,6 +185,8 @@ class Run {
     SleeveBodyResult result;
   };
   std::vector<SleeveBuild> m_sleeves;
+  /// The scan as `cleanScanForDifference` makes it, made while the elements are built and united.
+  std::future<PreparedScan> m_cleanScan;
 };
 
 const GuideElementSnapshot* Run::findWire(int kind) const {
@@ -353,7 +356,7 @@ std::unique_ptr<CFlatMesh> Run::subtractScan(const CFlatMesh& body) {
                tr("The template could not be built: the jaw has no model scan.")};
   }
   PreparedScan prepared =
-      prepareScanForDifference(*m_snapshot.scan, body, m_snapshot.workingDirection, kScanClearance);
+      finishScanForDifference(m_cleanScan.get(), body, m_snapshot.workingDirection, kScanClearance);
   for (const QString& note : prepared.notes) m_warnings.push_back(note);
   m_gaps = std::move(prepared.gaps);
   m_slits = std::move(prepared.slits);
@@ -739,6 +742,12 @@ GuideResult Run::compute() {
                                        count(Bridge) + count(Clamp)) +
                       7 + (lingual && buccal ? 1 : 0) + (m_snapshot.reductionSurface ? 3 : 0);
   m_observer.setProgressRange(maximum);
+  if (m_snapshot.scan && m_snapshot.scan->getNumberOfPolygons() > 0) {
+    m_cleanScan = std::async(std::launch::async,
+                             [scan = m_snapshot.scan, direction = m_snapshot.workingDirection] {
+                               return cleanScanForDifference(*scan, direction);
+                             });
+  }
 
   buildAllElements(lingual, buccal);
   print(" *** starting Clamp-Operations ***\n");

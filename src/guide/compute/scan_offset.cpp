@@ -9,6 +9,7 @@
 #include <unordered_map>
 
 #include "guide/compute/clearance.h"
+#include "kernel/base/parallel.h"
 #include "kernel/mesh/flat_mesh.h"
 
 namespace {
@@ -106,19 +107,17 @@ constexpr double kBodyMargin = 1.5;
 
 class Offset {
  public:
-  Offset(CFlatMesh& mesh, double clearance, const CFlatMesh* body, CFlatMesh* surface)
+  Offset(CFlatMesh& mesh, double clearance, const CFlatMesh* body, const CFlatMesh* surface)
       : m_mesh(mesh),
         m_own(surface ? std::nullopt : std::make_optional<CFlatMesh>(mesh)),
-        m_scan(surface ? *surface : *m_own),
+        m_scan(surface ? *surface : ownSurface()),
         m_clearance(clearance),
         m_farthest(kFarthest * clearance),
         m_distances(m_scan, clearance),
         m_near(body ? std::make_optional<BodyCells>(*body, kBodyMargin) : std::nullopt) {
-    m_scan.buildDerivedData();
     m_normals.resize(m_scan.getNumberOfPolygons());
-    for (int polygon = 0; polygon < m_scan.getNumberOfPolygons(); ++polygon) {
-      m_normals[polygon] = facetNormal(m_scan, polygon);
-    }
+    parallelFor(m_scan.getNumberOfPolygons(),
+                [&](int polygon) { m_normals[polygon] = facetNormal(m_scan, polygon); });
   }
 
   ScanOffset run() {
@@ -408,9 +407,14 @@ class Offset {
     }
   }
 
+  const CFlatMesh& ownSurface() {
+    prepareOffsetSurface(*m_own);
+    return *m_own;
+  }
+
   CFlatMesh& m_mesh;
   std::optional<CFlatMesh> m_own;
-  CFlatMesh& m_scan;  ///< As it was before it moved.
+  const CFlatMesh& m_scan;  ///< As it was before it moved.
   double m_clearance;
   double m_farthest;
   FacetDistances m_distances;
@@ -423,8 +427,15 @@ class Offset {
 
 }  // namespace
 
+void prepareOffsetSurface(CFlatMesh& surface) {
+  surface.buildDerivedData();
+  if (surface.getNumberOfVertices() == 0) return;
+  surface.getVertexNeighbours(0);
+  FacetDistances(surface, kExact);
+}
+
 ScanOffset offsetKeepingClearance(CFlatMesh& mesh, double clearance, const CFlatMesh* body,
-                                  CFlatMesh* surface) {
+                                  const CFlatMesh* surface) {
   if (mesh.getNumberOfVertices() == 0) return {};
   return Offset(mesh, clearance, body, surface).run();
 }

@@ -35,7 +35,13 @@ struct ScanOffset {
 /// With `body`, only the vertices within 1.5 mm of its facets' boxes are held and split: elsewhere
 /// the offset cannot meet the body, and it moves along the normals alone.
 ///
-/// With `surface`, a copy of `mesh` as it is, the clearance is measured from that copy, which keeps
-/// the normals and the search structure built on it for whoever measures from it next.
+/// With `surface`, a copy of `mesh` as it is that `prepareOffsetSurface` has prepared since its
+/// last edit, the clearance is measured from that copy, and what was built on it stays for whoever
+/// measures from it next.
 ScanOffset offsetKeepingClearance(CFlatMesh& mesh, double clearance,
-                                  const CFlatMesh* body = nullptr, CFlatMesh* surface = nullptr);
+                                  const CFlatMesh* body = nullptr,
+                                  const CFlatMesh* surface = nullptr);
+
+/// Builds on the scan what its offset is measured by: its normals, adjacency and search structure.
+/// They stay until the scan is edited, so that this can be done while a body is still being made.
+void prepareOffsetSurface(CFlatMesh& surface);

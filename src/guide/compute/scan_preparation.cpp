@@ -11,9 +11,11 @@
 #include <unordered_map>
 
 #include "kernel/base/log.h"
+#include "kernel/base/parallel.h"
 #include "kernel/boolean/curtain.h"
 #include "kernel/boolean/mesh_measures.h"
 #include "kernel/boolean/repair/close_holes.h"
+#include "kernel/mesh/buckets.h"
 #include "kernel/mesh/flat_mesh.h"
 
 namespace {
@@ -48,60 +50,56 @@ std::vector<ScanGap> closePartHoles(CFlatMesh& part) {
   return gaps;
 }
 
-struct Side {
-  std::uint64_t key;
-  int polygon;
-  bool rising;  ///< Whether it runs from the lower vertex index to the higher.
-};
-
-// Every side of every polygon, sorted so that those between the same two vertices lie together.
-class SideTable {
+// Across each side of each polygon: the polygon on the other side of its edge, where the edge has
+// just these two sides.
+class SidePairs {
  public:
-  explicit SideTable(const CFlatMesh& mesh) : m_firstOfPolygon(mesh.getNumberOfPolygons() + 1) {
-    std::vector<Side> sides;
+  struct Across {
+    int polygon = -1;     ///< -1 where the edge has one side, or more than two.
+    bool rising = false;  ///< Whether that side runs from the lower vertex index to the higher.
+  };
+
+  explicit SidePairs(const CFlatMesh& mesh) : m_first(mesh.getNumberOfPolygons() + 1) {
+    std::vector<std::uint64_t> keys;
+    std::vector<Across> sides;
+    keys.reserve(3 * static_cast<std::size_t>(mesh.getNumberOfPolygons()));
+    sides.reserve(keys.capacity());
     for (int polygon = 0; polygon < mesh.getNumberOfPolygons(); ++polygon) {
-      m_firstOfPolygon[polygon] = static_cast<int>(sides.size());
+      m_first[polygon] = static_cast<int>(keys.size());
       mesh.forEachSide(polygon, [&](int from, int to) {
-        sides.push_back({sideKey(from, to), polygon, from < to});
+        keys.push_back(sideKey(from, to));
+        sides.push_back({polygon, from < to});
       });
     }
-    m_firstOfPolygon.back() = static_cast<int>(sides.size());
-    std::vector<int> order(sides.size());
-    std::iota(order.begin(), order.end(), 0);
-    std::ranges::sort(order, [&](int a, int b) {
-      return sides[a].key != sides[b].key ? sides[a].key < sides[b].key : a < b;
-    });
-    m_sorted.resize(sides.size());
-    m_placeOf.resize(sides.size());
-    for (std::size_t k = 0; k < order.size(); ++k) {
-      m_sorted[k] = sides[order[k]];
-      m_placeOf[order[k]] = static_cast<int>(k);
-    }
-    m_groupStart.resize(sides.size());
-    m_groupEnd.resize(sides.size());
-    for (std::size_t first = 0; first < m_sorted.size();) {
-      std::size_t end = first + 1;
-      while (end < m_sorted.size() && m_sorted[end].key == m_sorted[first].key) ++end;
-      for (std::size_t k = first; k < end; ++k) {
-        m_groupStart[k] = static_cast<int>(first);
-        m_groupEnd[k] = static_cast<int>(end);
+    m_first.back() = static_cast<int>(keys.size());
+    m_across.resize(keys.size());
+    // The sides of an edge share its lower vertex, and each vertex has a handful of sides.
+    const Mesh::Buckets<int> byLower(mesh.getNumberOfVertices(), [&](auto put) {
+      for (std::size_t k = 0; k < keys.size(); ++k) {
+        put(static_cast<int>(keys[k] >> 32), static_cast<int>(k));
       }
-      first = end;
+    });
+    for (int vertex = 0; vertex < byLower.keyCount(); ++vertex) {
+      const std::span<const int> group = byLower[vertex];
+      for (std::size_t i = 0; i < group.size(); ++i) {
+        int partner = -1, sharing = 0;
+        for (std::size_t j = 0; j < group.size(); ++j) {
+          if (keys[group[j]] != keys[group[i]]) continue;
+          ++sharing;
+          if (j != i) partner = group[j];
+        }
+        if (sharing == 2) m_across[group[i]] = sides[partner];
+      }
     }
   }
 
-  /// The sides that share the `corner`-th side of the polygon, itself among them.
-  std::span<const Side> sharing(int polygon, int corner) const {
-    const int place = m_placeOf[m_firstOfPolygon[polygon] + corner];
-    return std::span(m_sorted).subspan(m_groupStart[place],
-                                       m_groupEnd[place] - m_groupStart[place]);
+  const Across& across(int polygon, int corner) const {
+    return m_across[m_first[polygon] + corner];
   }
 
  private:
-  std::vector<int> m_firstOfPolygon;
-  std::vector<Side> m_sorted;
-  std::vector<int> m_placeOf;
-  std::vector<int> m_groupStart, m_groupEnd;
+  std::vector<int> m_first;  ///< Of each polygon's sides.
+  std::vector<Across> m_across;
 };
 
 // How a patch faces with the flips it has been given.
@@ -111,21 +109,34 @@ struct PatchFacing {
   bool closed = true;
 };
 
+// Summed by blocks of a fixed size, so that the sums repeat on any number of cores.
 PatchFacing measurePatch(const CFlatMesh& mesh, const std::vector<int>& patch,
-                         const std::vector<char>& flip, const SideTable& sides,
+                         const std::vector<char>& flip, const SidePairs& sides,
                          const std::optional<Vec3d>& workingDirection) {
-  PatchFacing measured;
-  for (int polygon : patch) {
-    Vec3f normal;
-    const double area = mesh.getPolygonNormalAndArea(polygon, normal);
-    const double sign = flip[polygon] ? -1 : 1;
-    measured.facing +=
-        sign * area * (workingDirection ? dot(Vec3d(normal), *workingDirection) : 1.0);
-    measured.volume +=
-        sign * area * dot(Vec3d(normal), Vec3d(Point3d(mesh.getPolygonCentroid(polygon))));
-    for (int corner = 0; corner < mesh.getPolygonSize(polygon); ++corner) {
-      measured.closed = measured.closed && sides.sharing(polygon, corner).size() == 2;
+  constexpr int kBlock = 8192;
+  const int count = static_cast<int>(patch.size());
+  std::vector<PatchFacing> blocks((count + kBlock - 1) / kBlock);
+  parallelForBlocks(count, kBlock, [&](int begin, int end) {
+    PatchFacing& measured = blocks[begin / kBlock];
+    for (int k = begin; k < end; ++k) {
+      const int polygon = patch[k];
+      Vec3f normal;
+      const double area = mesh.getPolygonNormalAndArea(polygon, normal);
+      const double sign = flip[polygon] ? -1 : 1;
+      measured.facing +=
+          sign * area * (workingDirection ? dot(Vec3d(normal), *workingDirection) : 1.0);
+      measured.volume +=
+          sign * area * dot(Vec3d(normal), Vec3d(Point3d(mesh.getPolygonCentroid(polygon))));
+      for (int corner = 0; corner < mesh.getPolygonSize(polygon); ++corner) {
+        measured.closed = measured.closed && sides.across(polygon, corner).polygon >= 0;
+      }
     }
+  });
+  PatchFacing measured;
+  for (const PatchFacing& block : blocks) {
+    measured.facing += block.facing;
+    measured.volume += block.volume;
+    measured.closed = measured.closed && block.closed;
   }
   return measured;
 }
@@ -135,7 +146,7 @@ PatchFacing measurePatch(const CFlatMesh& mesh, const std::vector<int>& patch,
 // patch agrees with itself; a closed patch then faces out, an open one the working direction,
 // towards which the teeth look out, or else the way most of it already does.
 int orientFacets(CFlatMesh& mesh, const std::optional<Vec3d>& workingDirection) {
-  const SideTable sides(mesh);
+  const SidePairs sides(mesh);
   const int count = mesh.getNumberOfPolygons();
   std::vector<int> patchOf(count, -1);
   std::vector<char> flip(count, 0);
@@ -149,10 +160,8 @@ int orientFacets(CFlatMesh& mesh, const std::optional<Vec3d>& workingDirection) 
       const int polygon = patch[next];
       int corner = 0;
       mesh.forEachSide(polygon, [&](int from, int to) {
-        const auto shared = sides.sharing(polygon, corner++);
-        if (shared.size() != 2) return;
-        const Side& other = shared[0].polygon == polygon ? shared[1] : shared[0];
-        if (patchOf[other.polygon] >= 0) return;
+        const SidePairs::Across& other = sides.across(polygon, corner++);
+        if (other.polygon < 0 || patchOf[other.polygon] >= 0) return;
         const bool rising = (from < to) != static_cast<bool>(flip[polygon]);
         // Neighbours that agree run through a shared side in opposite directions.
         flip[other.polygon] = other.rising == rising;
@@ -194,9 +203,8 @@ int orientFacets(CFlatMesh& mesh, const std::optional<Vec3d>& workingDirection) 
 
 }  // namespace
 
-PreparedScan prepareScanForDifference(const CFlatMesh& scan, const CFlatMesh& body,
-                                      const std::optional<Vec3d>& workingDirection,
-                                      double clearance) {
+PreparedScan cleanScanForDifference(const CFlatMesh& scan,
+                                    const std::optional<Vec3d>& workingDirection) {
   PreparedScan prepared;
   CFlatMesh welded(scan);
   welded.mergeDuplicateVertices(1e-5);
@@ -224,14 +232,34 @@ PreparedScan prepareScanForDifference(const CFlatMesh& scan, const CFlatMesh& bo
         dropped == 1 ? tr("1 loose fragment of the model scan was ignored.")
                      : tr("%1 loose fragments of the model scan were ignored.").arg(dropped));
   }
-
-  if (workingDirection && boundaryStripIntersects(&body, copy.get())) {
-    setOuterAngleOnBoundaries(*copy, 0.75);
-    addCurtainToBoundary(*copy, -*workingDirection, 0.3);
-    if (logfile::isLogging()) copy->writePolFile(logfile::debugPath("Diff-Cutain-Prolongatedpol"));
-  }
-  prepared.surface = std::make_unique<CFlatMesh>(*copy);
-  prepared.slits = offsetKeepingClearance(*copy, clearance, &body, prepared.surface.get()).slits;
+  prepareOffsetSurface(*copy);
   prepared.mesh = std::move(copy);
   return prepared;
+}
+
+PreparedScan finishScanForDifference(PreparedScan cleaned, const CFlatMesh& body,
+                                     const std::optional<Vec3d>& workingDirection,
+                                     double clearance) {
+  PreparedScan prepared = std::move(cleaned);
+  // The cleaned scan is the surface, with what was built on it; the offset moves a copy.
+  CFlatMesh& surface = *prepared.mesh;
+  if (workingDirection && boundaryStripIntersects(&body, &surface)) {
+    setOuterAngleOnBoundaries(surface, 0.75);
+    addCurtainToBoundary(surface, -*workingDirection, 0.3);
+    prepareOffsetSurface(surface);
+    if (logfile::isLogging())
+      surface.writePolFile(logfile::debugPath("Diff-Cutain-Prolongatedpol"));
+  }
+  prepared.surface = std::move(prepared.mesh);
+  prepared.mesh = std::make_unique<CFlatMesh>(*prepared.surface);
+  prepared.slits =
+      offsetKeepingClearance(*prepared.mesh, clearance, &body, prepared.surface.get()).slits;
+  return prepared;
+}
+
+PreparedScan prepareScanForDifference(const CFlatMesh& scan, const CFlatMesh& body,
+                                      const std::optional<Vec3d>& workingDirection,
+                                      double clearance) {
+  return finishScanForDifference(cleanScanForDifference(scan, workingDirection), body,
+                                 workingDirection, clearance);
 }

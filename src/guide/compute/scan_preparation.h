@@ -45,3 +45,12 @@ struct PreparedScan {
 PreparedScan prepareScanForDifference(const CFlatMesh& scan, const CFlatMesh& body,
                                       const std::optional<Vec3d>& workingDirection,
                                       double clearance);
+
+/// What of that needs no body, so that it can be made while the body is built: the welded, turned
+/// and closed scan in `mesh`, with its notes and gaps.
+PreparedScan cleanScanForDifference(const CFlatMesh& scan,
+                                    const std::optional<Vec3d>& workingDirection);
+/// The rest, on what `cleanScanForDifference` gave: the curtain and the offset.
+PreparedScan finishScanForDifference(PreparedScan cleaned, const CFlatMesh& body,
+                                     const std::optional<Vec3d>& workingDirection,
+                                     double clearance);
