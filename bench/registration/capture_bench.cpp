@@ -54,4 +54,25 @@ void FitCaptureTable(benchmark::State& state) {
 }
 BENCHMARK(FitCaptureTable)->DenseRange(2, 8, 2)->Unit(benchmark::kMillisecond)->Iterations(1);
 
+// The same in a CT of 1 mm voxels and 1 mm blur, with the scan made from that CT's own grey
+// values above the middle of the enamel's edge, shaken by 0.05 mm, with a hole: the fit must find
+// the level on which the scan lies.
+void FitCaptureCoarseTable(benchmark::State& state) {
+  const auto image = test::imageOf(phantom::makeVolume(
+      {.voxelSize = 1.0, .low = {-50, -50, -34}, .high = {50, 42, 16}, .blur = 1.0}));
+  const GreyValueField volume(*image);
+  const auto [low, high] = test::crownBox();
+  const CFlatMesh scan = test::isoSurfaceScan(volume, low, high, 1500, 0.4, 0.05);
+  for (auto _ : state) {
+    const auto trials = test::runFitTrials(scan, volume, ON_Xform::Identity(),
+                                           static_cast<double>(state.range(0)), 24);
+    state.counters["triangles"] = static_cast<double>(scan.getNumberOfTriangles());
+    state.counters["succeeded"] = trials.succeeded;
+    state.counters["false_successes"] = trials.falseSuccesses;
+    state.counters["moved_failures"] = trials.movedFailures;
+    state.counters["far_point_mm"] = trials.worstFarPoint;
+  }
+}
+BENCHMARK(FitCaptureCoarseTable)->DenseRange(2, 8, 2)->Unit(benchmark::kMillisecond)->Iterations(1);
+
 }  // namespace

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <fstream>
 #include <numbers>
+#include <tuple>
 
 #include "kernel/base/log.h"
 #include "kernel/base/point_fit.h"
@@ -121,7 +122,7 @@ class LevelFit {
       // Shown while the surface is brought near; the one it lies on follows.
       if (m_task.searchLevel && m_observer.levelKnown)
         m_observer.levelKnown(static_cast<int>(m_level));
-      if (const Failure failure = capture(); failure != Failure::None) {
+      if (const Failure failure = capture(surface); failure != Failure::None) {
         if (m_task.searchLevel) failed.level = m_level;
         return withFailure(failed, failure);
       }
@@ -155,13 +156,18 @@ class LevelFit {
     }
     if (const Failure failure = comeToRest(); failure != Failure::None)
       return withFailure(failed, failure);
+    if (capturing() && m_task.searchLevel) {
+      settleOnOwnLevel();
+      failed.level = m_level;
+      if (m_observer.levelKnown) m_observer.levelKnown(static_cast<int>(m_level));
+    }
     if (m_last.rms > kFalseFitRms) return withFailure(failed, Failure::OffTheLevel);
     Result fitted{true, Failure::None, m_placement, m_level, m_last.rms, m_last.movement.count};
     fitted.shareOnLevel = shareOnLevel();
     logfile::sstream() << "doFitMesh::fitting share on the level=" << fitted.shareOnLevel << '\n';
     if (capturing()) {
       failed.shareOnLevel = fitted.shareOnLevel;
-      if (farthestMovement() > kMaxScanMovement) return withFailure(failed, Failure::TooFar);
+      if (!withinRoughMatch()) return withFailure(failed, Failure::TooFar);
       if (fitted.shareOnLevel < kLeastScanShareOnLevel)
         return withFailure(failed, Failure::PartlyOnLevel);
     }
@@ -234,6 +240,11 @@ class LevelFit {
     m_placement = best->placement;
     if (const Failure failure = comeToRest(); failure != Failure::None)
       return withFailure(failed, failure);
+    if (capturing() && m_task.searchLevel) {
+      settleOnOwnLevel();
+      failed.level = m_level;
+      if (m_observer.levelKnown) m_observer.levelKnown(static_cast<int>(m_level));
+    }
     if (m_last.rms > kFalseFitRms) return withFailure(failed, Failure::OffTheLevel);
     Result turned{true,       Failure::None,         m_placement,   m_level,
                   m_last.rms, m_last.movement.count, shareOnLevel()};
@@ -326,8 +337,52 @@ class LevelFit {
     return level;
   }
 
-  // Brings the surface near on ever less blurred copies of the volume about it.
-  Failure capture() {
+  // The middle of an edge is where a surface lies in a CT whose blur is the same on both sides of
+  // it. Where the voxels are coarser across the slices than within them, or teeth are narrower
+  // than the blur, the level on which the scan's places lie differs from it by hundreds, and
+  // fitted to the middle the scan tilts by tenths of a degree. Settled near its place, the grey
+  // values at the places that lie on the level tell the level they lie on; settled on that one,
+  // they tell it again, until it stays. A level on which the scan does not come to rest leaves it
+  // where it rested before.
+  void settleOnOwnLevel() {
+    constexpr int kRounds = 3;
+    constexpr double kSameLevel = 0.01;
+    for (int round = 0; round < kRounds; ++round) {
+      const auto own = levelAtPlaces();
+      if (!own || std::abs(*own - m_level) <= kSameLevel * std::abs(m_level)) break;
+      logfile::sstream() << "doFitMesh::fitting the places' own level=" << *own << '\n';
+      const auto [placement, level, last] = std::tuple(m_placement, m_level, m_last);
+      m_level = *own;
+      if (comeToRest() == Failure::None && m_last.rms <= kFalseFitRms) continue;
+      std::tie(m_placement, m_level, m_last) = std::tie(placement, level, last);
+      break;
+    }
+  }
+
+  // The median grey value at the places whose edge lies as far from them as most do.
+  std::optional<double> levelAtPlaces() const {
+    const std::vector<FitPair> pairs = measure();
+    std::vector<double> heights;
+    for (const FitPair& pair : pairs) heights.push_back(dot(pair.target - pair.point, pair.normal));
+    if (heights.size() <= 3) return std::nullopt;
+    const double usual = medianOf(heights);
+    std::vector<double> values;
+    for (std::size_t i = 0; i < pairs.size(); ++i) {
+      if (std::abs(heights[i] - usual) > kOnLevelTolerance) continue;
+      const Point3d& p = pairs[i].point;
+      const ON_3dPoint at = m_placement * ON_3dPoint(p[0], p[1], p[2]);
+      if (const auto value = m_volume.at({at.x, at.y, at.z})) values.push_back(*value);
+    }
+    if (values.size() <= 3) return std::nullopt;
+    return std::trunc(medianOf(values));
+  }
+
+  // Brings the surface near on ever less blurred copies of the volume about it. Blur lowers the
+  // enamel's edges where teeth are narrower than it, and fills the gaps between them: each copy is
+  // followed at the middle of its own edges about the surface, or the level would be met only on
+  // the widest teeth and the bone.
+  Failure capture(const std::vector<CPointNormal>& surface) {
+    const double level = m_level;
     for (const auto& [sigma, reach] : kCoarseStages) {
       const auto [low, high] = boxOfSeeds();
       const Vec3d margin(reach + 3 * sigma + 4, reach + 3 * sigma + 4, reach + 3 * sigma + 4);
@@ -337,23 +392,33 @@ class LevelFit {
       m_reach = reach;
       // A blurred field is sampled as finely as its blur needs.
       m_step = sigma / 4;
+      m_level = searchEdgeLevel(surface, reach).value_or(level);
       const Failure failure = converge(&LevelFit::approach, kCoarseThreshold);
       m_field = &m_volume;
       m_reach = m_fineReach;
       m_step = kProbeStep;
+      m_level = level;
       // A stage that does not settle may still have come near enough for the next.
       if (failure != Failure::None && failure != Failure::Unsettled) return failure;
     }
     return Failure::None;
   }
 
-  double farthestMovement() const {
-    double farthest = 0;
-    for (const CPointNormal& seed : m_seeds) {
-      farthest = std::max(farthest, distanceBetween(inVolume(seed, m_placement).origin,
-                                                    inVolume(seed, m_task.placement).origin));
-    }
-    return farthest;
+  // Whether the fit moved the seeds' middle and turned them no farther than a rough match leaves
+  // a scan.
+  bool withinRoughMatch() const {
+    Vec3d shift(0, 0, 0);
+    for (const CPointNormal& seed : m_seeds)
+      shift += inVolume(seed, m_placement).origin - inVolume(seed, m_task.placement).origin;
+    shift = shift / static_cast<double>(std::max<std::size_t>(m_seeds.size(), 1));
+    // The turn is that of the linear part of the motion from the start to the rest.
+    const ON_Xform motion = m_placement * m_task.placement.Inverse();
+    const double cosine =
+        std::clamp((motion[0][0] + motion[1][1] + motion[2][2] - 1) / 2, -1.0, 1.0);
+    const double turn = std::acos(cosine) * 180 / std::numbers::pi;
+    logfile::sstream() << "doFitMesh::fitting moved the middle by " << shift.length()
+                       << " mm, turned by " << turn << " degrees\n";
+    return shift.length() <= kMaxScanShift && turn <= kMaxScanTurn;
   }
 
   std::pair<Point3d, Point3d> boxOfSeeds() const {

@@ -52,7 +52,7 @@ enum class Failure {
   /// A whole body lies on its image as well turned half about one of its own axes: which of the
   /// two it is cannot be told.
   Ambiguous,
-  TooFar  ///< It would move farther than any rough match leaves a scan.
+  TooFar  ///< It would move or turn farther than any rough match leaves a scan.
 };
 
 struct Result {
@@ -78,9 +78,11 @@ inline constexpr double kLeastShareAhead = 0.05;
 /// And of a scan's, whose gums lie off the enamel's level. A scan on its teeth has a third or more
 /// there, one that came to rest on some other edges of the CT a few hundredths.
 inline constexpr double kLeastScanShareOnLevel = 0.12;
-/// Farther than this no place of a scan is moved, in mm: a rough match leaves it 8 mm and 15
-/// degrees off at most, which moves its far molar by about 15 mm.
-inline constexpr double kMaxScanMovement = 25;
+/// Farther than this a scan's middle is not moved, in mm, nor is it turned by more than
+/// `kMaxScanTurn` degrees: a rough match leaves it 8 mm and 15 degrees off at most. Its far places
+/// may move by more, the more the wider the scan.
+inline constexpr double kMaxScanShift = 12;
+inline constexpr double kMaxScanTurn = 25;
 
 Result fitting(const Mesh::CBaseMesh& mesh, const GreyValueField& volume, const Task& task,
                const Observer& observer = {});

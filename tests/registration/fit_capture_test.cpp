@@ -44,6 +44,34 @@ TEST_F(FitCapture, ComesHomeFromEightMillimetresAndFifteenDegreesAsExactlyAsFrom
   EXPECT_GE(succeeded, 23);
 }
 
+// In a CT of coarse voxels and blur, where teeth are hardly wider than the blur, a scan that lies
+// on a level above the middle of the enamel's edge: the fit must take the scan's own level, and
+// bring it near on blurred copies in which the teeth's edges sink lower still.
+TEST_F(FitCapture, ComesHomeOnTheScansOwnLevelInACoarseCt) {
+  const auto image = test::imageOf(phantom::makeVolume(
+      {.voxelSize = 1.0, .low = {-50, -50, -34}, .high = {50, 42, 16}, .blur = 1.0}));
+  const GreyValueField volume(*image);
+  constexpr double kLevel = 1500;
+  const auto [low, high] = test::crownBox();
+  const CFlatMesh scan = test::isoSurfaceScan(volume, low, high, kLevel, 0.4, 0.05);
+  const ON_Xform truth = ON_Xform::Identity();
+
+  std::mt19937 random(3);
+  int succeeded = 0;
+  for (int trial = 0; trial < 24; ++trial) {
+    const ON_Xform start = test::startOff(scan, truth, 8, 15, random);
+    const auto fit = doFitMesh::fitting(scan, volume, {.placement = start, .searchLevel = true});
+    if (!fit.fitOK) {
+      EXPECT_EQ(fit.placement, start) << trial;
+      continue;
+    }
+    ++succeeded;
+    EXPECT_LT(test::farPointMiss(scan, fit.placement, truth), 0.06) << trial;
+    EXPECT_NEAR(*fit.level, kLevel, 0.03 * kLevel) << trial;
+  }
+  EXPECT_GE(succeeded, 23);
+}
+
 TEST_F(FitCapture, AStartFarOffOrTurnedAboutFailsAndGivesBackItsStart) {
   const GreyValueField volume(*image);
   ON_3dPoint centre(0, 0, 0);

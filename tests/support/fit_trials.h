@@ -8,6 +8,7 @@
 
 #include "kernel/archive/xform.h"
 #include "kernel/mesh/flat_mesh.h"
+#include "kernel/mesh/tools/marching_cubes.h"
 #include "registration/iso_level_fit.h"
 #include "registration/line_probe.h"
 
@@ -44,6 +45,42 @@ inline ON_Xform startOff(const CFlatMesh& mesh, const ON_Xform& truth, double di
   const ON_3dVector shift = direction() * distance;
   return ON_Xform::Translation(shift) *
          ON_Xform::Rotation(degrees * std::numbers::pi / 180, axis, centre) * truth;
+}
+
+/// A scan as its own CT shows it: where the grey values meet `level` between `low` and `high`,
+/// sampled every `step` mm, its vertices shaken by `noise` mm, with a hole 3 mm across about a
+/// place on its teeth. It lies in the CT's coordinates.
+inline CFlatMesh isoSurfaceScan(const GreyValueField& volume, const Point3d& low,
+                                const Point3d& high, double level, double step, double noise) {
+  std::array<int, 3> cells{};
+  for (int axis = 0; axis < 3; ++axis)
+    cells[axis] = static_cast<int>(std::floor((high[axis] - low[axis]) / step));
+  // The mesher's inside is below its level, and the scan faces away from the teeth.
+  std::vector<float> field;
+  for (int k = 0; k <= cells[2]; ++k) {
+    for (int j = 0; j <= cells[1]; ++j) {
+      for (int i = 0; i <= cells[0]; ++i) {
+        const Point3d at = low + Vec3d(i, j, k) * step;
+        field.push_back(static_cast<float>(-volume.at(at).value_or(0)));
+      }
+    }
+  }
+  IsoSurfaceMesher mesher;
+  const auto length = static_cast<float>(step);
+  mesher.build(field, static_cast<float>(-level), cells, {length, length, length});
+  std::mt19937 random(7);
+  std::normal_distribution<double> shake(0, noise);
+  std::vector<Point3f> points;
+  for (const Point3f& vertex : mesher.vertices()) {
+    const Point3d at = low + Vec3d(vertex[0], vertex[1], vertex[2]);
+    points.emplace_back(at[0] + shake(random), at[1] + shake(random), at[2] + shake(random));
+  }
+  const Point3f hole = points.empty() ? Point3f() : points[points.size() / 3];
+  std::vector<std::array<int, 3>> triangles;
+  for (const auto& triangle : mesher.triangles()) {
+    if (distanceBetween(points[triangle[0]], hole) >= 1.5) triangles.push_back(triangle);
+  }
+  return {points, triangles};
 }
 
 struct FitTrials {

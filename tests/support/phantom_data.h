@@ -34,6 +34,20 @@ inline ON_Xform xformOf(const phantom::Pose& pose) {
   return xform;
 }
 
+/// The box about the phantom's crowns and necks, reaching 7 mm beyond them across the arch and
+/// 1 mm along the teeth.
+inline std::pair<Point3d, Point3d> crownBox() {
+  Point3d low(1e9, 1e9, 1e9), high(-1e9, -1e9, -1e9);
+  for (const phantom::Tooth& tooth : phantom::truth().teeth) {
+    for (int axis = 0; axis < 3; ++axis) {
+      low[axis] = std::min({low[axis], tooth.cusp[axis], tooth.neck[axis]});
+      high[axis] = std::max({high[axis], tooth.cusp[axis], tooth.neck[axis]});
+    }
+  }
+  const Vec3d margin(7, 7, 1);
+  return {low - margin, high + margin};
+}
+
 /// The pose as a Python list: the rotation's rows, then the translation.
 inline std::string poseList(const phantom::Pose& pose) {
   std::ostringstream list;

@@ -52,9 +52,11 @@ QString reasonOf(const doFitMesh::Result& result) {
           "The object lies as well on its image in the CT turned half about one of its axes: "
           "which way round it is cannot be told, and it was left where it was.");
     case TooFar:
-      return tr("The fit would move the object more than %1 mm from where it was: it lies too "
-                "far from its image in the CT and was left where it was.")
-          .arg(doFitMesh::kMaxScanMovement);
+      return tr("The fit would move the object more than %1 mm or turn it more than %2 degrees "
+                "from where it was: it lies too far from its image in the CT and was left where "
+                "it was.")
+          .arg(doFitMesh::kMaxScanShift)
+          .arg(doFitMesh::kMaxScanTurn);
     case NoLevel:
       return tr(
           "No grey level was found about the object: it lies too far from its image in the "
