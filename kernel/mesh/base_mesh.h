@@ -314,6 +314,8 @@ class CBaseMesh : public CGeoObject {
   void clearSpatialHash() { m_facetHash.reset(); }
   double getHashCellSize() const;
 
+  /// The tree of the polygons' boxes, built once and kept until the mesh changes.
+  const PolygonTree& polygonTree() const;
   /// The polygons with a centroid or sample within the radius, ascending.
   MK::List<int> getFacetsNear(const Point3f& point, double radius) const;
   /// The nearest corner of the polygons within 12.5 cells, or -1.
@@ -389,7 +391,6 @@ class CBaseMesh : public CGeoObject {
   /// Replaces the vertices; `newIndex` gives each old one's successor, or -1 if no polygon uses it.
   void renumberVertices(std::vector<Point3f> points, std::span<const int> newIndex);
   void appendTriangles(std::span<const Point3f> points, std::span<const int> corners);
-  const PolygonTree& polygonTree() const;
 
   std::vector<Point3f> m_vertexCoords;
   /// A record is the number of corners and their vertices. Those of deleted polygons stay, for

@@ -8,8 +8,8 @@
 #include <utility>
 
 #include "kernel/base/parallel.h"
-#include "kernel/boolean/mesh_measures.h"
 #include "kernel/mesh/flat_mesh.h"
+#include "kernel/mesh/search/polygon_tree.h"
 
 namespace {
 
@@ -116,6 +116,35 @@ std::pair<double, Point3d> trianglesApart(const std::array<Point3d, 3>& a,
   return {std::sqrt(least), where};
 }
 
+// The squared gap between a point, or a box, and a box; 0 where they meet.
+double squaredGap(const Box3f& box, const Point3d& p) {
+  double sum = 0;
+  for (int axis = 0; axis < 3; ++axis) {
+    const double gap = std::max({box.min[axis] - p[axis], p[axis] - box.max[axis], 0.0});
+    sum += gap * gap;
+  }
+  return sum;
+}
+
+double squaredGap(const Box3f& a, const Box3f& b) {
+  double sum = 0;
+  for (int axis = 0; axis < 3; ++axis) {
+    const double gap =
+        std::max({double(a.min[axis]) - b.max[axis], double(b.min[axis]) - a.max[axis], 0.0});
+    sum += gap * gap;
+  }
+  return sum;
+}
+
+// Whether a box of the tree lies nearer to the box than `reach`.
+bool comesWithin(const Mesh::PolygonTree& tree, const Box3f& box, double reach) {
+  bool found = false;
+  tree.forEachAccepted(
+      [&](const Box3f& other) { return !found && squaredGap(box, other) < reach * reach; },
+      [&](int) { found = true; });
+  return found;
+}
+
 bool liesByTheRim(const Point3d& at, const CFlatMesh& scan, std::span<const int> rim,
                   double rimZone) {
   const auto& edges = scan.polygonEdges();
@@ -129,11 +158,11 @@ bool liesByTheRim(const Point3d& at, const CFlatMesh& scan, std::span<const int>
 // `nearer`, since only those can dip below it; corners are measured up to `nearer + kLooked`.
 constexpr double kLooked = 0.5;
 
-CFlatMesh samplePlaces(const CFlatMesh& guide, const std::vector<double>& atCorners, double nearer,
-                       double spacing) {
-  CFlatMesh places;
-  for (const Point3f& v : guide.vertices()) places.addVertex(v);
-  for (int polygon = 0; polygon < guide.getNumberOfPolygons(); ++polygon) {
+CFlatMesh samplePlaces(const CFlatMesh& guide, const CFlatMesh& scan,
+                       const std::vector<double>& atCorners, double nearer, double spacing) {
+  const Mesh::PolygonTree& tree = scan.polygonTree();
+  std::vector<std::vector<Point3f>> inside(guide.getNumberOfPolygons());
+  parallelFor(guide.getNumberOfPolygons(), [&](int polygon) {
     const auto corners = guide.getPolygonVertices(polygon);
     for (std::size_t k = 1; k + 1 < corners.size(); ++k) {
       const std::array<int, 3> ids{corners[0], corners[k], corners[k + 1]};
@@ -145,15 +174,24 @@ CFlatMesh samplePlaces(const CFlatMesh& guide, const std::vector<double>& atCorn
       }
       for (int i = 0; i < 3; ++i) longest = std::max(longest, (p[i] - p[(i + 1) % 3]).length());
       if (least > nearer + longest && (least < nearer + kLooked || longest <= kLooked)) continue;
+      // A large facet beyond the reach of its corners' search: the scan may not come near it.
+      Box3f box;
+      for (const int id : ids) box.include(guide.getVertex(id));
+      if (!comesWithin(tree, box, nearer)) continue;
       const int steps = std::clamp(static_cast<int>(std::ceil(longest / spacing)), 1, 64);
       for (int i = 0; i <= steps; ++i) {
         for (int j = 0; i + j <= steps; ++j) {
           const int l = steps - i - j;
           if (i == steps || j == steps || l == steps) continue;
-          places.addVertex(Point3f((i * p[0] + j * p[1] + l * p[2]) / double(steps)));
+          inside[polygon].push_back(Point3f((i * p[0] + j * p[1] + l * p[2]) / double(steps)));
         }
       }
     }
+  });
+  CFlatMesh places;
+  for (const Point3f& v : guide.vertices()) places.addVertex(v);
+  for (const auto& points : inside) {
+    for (const Point3f& point : points) places.addVertex(point);
   }
   return places;
 }
@@ -163,7 +201,7 @@ CFlatMesh samplePlaces(const CFlatMesh& guide, const std::vector<double>& atCorn
 std::vector<ScanApproach> placesNearerThan(const CFlatMesh& guide, const CFlatMesh& scan,
                                            double nearer, double spacing, double rimZone) {
   const std::vector<double> atCorners = vertexDistances(guide, scan, nearer + kLooked);
-  const CFlatMesh places = samplePlaces(guide, atCorners, nearer, spacing);
+  const CFlatMesh places = samplePlaces(guide, scan, atCorners, nearer, spacing);
   std::vector<Point3d> onScan;
   const std::vector<double> distances = vertexDistances(places, scan, nearer, &onScan);
   std::vector<ScanApproach> near;
@@ -178,14 +216,8 @@ std::vector<ScanApproach> placesNearerThan(const CFlatMesh& guide, const CFlatMe
 }
 
 FacetDistances::FacetDistances(const CFlatMesh& scan, double within)
-    : m_scan(scan), m_within(within), m_reach(0) {
-  if (scan.getNumberOfPolygons() == 0) return;
-  // A facet within reach has its centroid, or one of the points that the hash keeps along a long
-  // facet, within reach plus half a cell, or else plus its size; the few facets far larger than
-  // the scan's typical ones are not looked for.
-  const double cell = scan.getHashCellSize();
-  m_reach = std::min(within / cell + 0.75, (within + 3 * edgeLengthStats(scan).rms()) / cell);
-  scan.getFacetsNear(scan.getVertex(0), m_reach);
+    : m_scan(scan), m_within(within), m_tree(nullptr) {
+  if (scan.getNumberOfPolygons() > 0) m_tree = &scan.polygonTree();
 }
 
 std::vector<double> FacetDistances::of(const CFlatMesh& points, std::vector<Point3d>* nearest,
@@ -193,21 +225,24 @@ std::vector<double> FacetDistances::of(const CFlatMesh& points, std::vector<Poin
   std::vector<double> distances(points.getNumberOfVertices(), m_within);
   if (nearest) nearest->assign(distances.size(), Point3d());
   if (polygons) polygons->assign(distances.size(), -1);
-  if (m_scan.getNumberOfPolygons() == 0 || distances.empty()) return distances;
+  if (!m_tree || distances.empty()) return distances;
   parallelFor(points.getNumberOfVertices(), [&](int vertex) {
-    const Point3f& at = points.getVertex(vertex);
-    const Point3d p(at);
+    const Point3d p(points.getVertex(vertex));
     double least = m_within * m_within;
-    for (int polygon : m_scan.getFacetsNear(at, m_reach)) {
-      m_scan.forEachTriangle(polygon, [&](const Point3f& a, const Point3f& b, const Point3f& c) {
-        const Point3d q = closestOnTriangle(p, Point3d(a), Point3d(b), Point3d(c));
-        const double squared = (p - q).squaredLength();
-        if (squared >= least) return;
-        least = squared;
-        if (nearest) (*nearest)[vertex] = q;
-        if (polygons) (*polygons)[vertex] = polygon;
-      });
-    }
+    // The bound shrinks as nearer facets are found, and with it the part of the tree looked at.
+    m_tree->forEachAccepted(
+        [&](const Box3f& box) { return squaredGap(box, p) < least; },
+        [&](int polygon) {
+          m_scan.forEachTriangle(
+              polygon, [&](const Point3f& a, const Point3f& b, const Point3f& c) {
+                const Point3d q = closestOnTriangle(p, Point3d(a), Point3d(b), Point3d(c));
+                const double squared = (p - q).squaredLength();
+                if (squared >= least) return;
+                least = squared;
+                if (nearest) (*nearest)[vertex] = q;
+                if (polygons) (*polygons)[vertex] = polygon;
+              });
+        });
     distances[vertex] = std::sqrt(least);
   });
   return distances;
@@ -226,9 +261,7 @@ double nearestApproach(const CFlatMesh& guide, const CFlatMesh& scan, double wit
 std::vector<FacetApproach> facetsNearerThan(const CFlatMesh& guide, const CFlatMesh& scan,
                                             double nearer, double rimZone) {
   if (scan.getNumberOfPolygons() == 0 || guide.getNumberOfPolygons() == 0) return {};
-  const double cell = scan.getHashCellSize();
-  const double rms = edgeLengthStats(scan).rms();
-  scan.getFacetsNear(scan.getVertex(0), nearer / cell);
+  const Mesh::PolygonTree& tree = scan.polygonTree();
   std::vector<ScanApproach> nearest(guide.getNumberOfPolygons(), {Point3d(), nearer, Point3d()});
   parallelFor(
       guide.getNumberOfPolygons(),
@@ -239,37 +272,41 @@ std::vector<FacetApproach> facetsNearerThan(const CFlatMesh& guide, const CFlatM
           const std::array<Point3d, 3> facet{Point3d(guide.getVertex(corners[0])),
                                              Point3d(guide.getVertex(corners[k])),
                                              Point3d(guide.getVertex(corners[k + 1]))};
+          Box3f box;
+          for (const std::size_t corner : {std::size_t(0), k, k + 1}) {
+            box.include(guide.getVertex(corners[corner]));
+          }
           const Point3d centre = (Vec3d(facet[0]) + Vec3d(facet[1]) + Vec3d(facet[2])) / 3.0;
           double radius = 0;
           for (const Point3d& corner : facet) radius = std::max(radius, (corner - centre).length());
-          // As `FacetDistances` reaches, from the facet's centre and so its size farther.
-          const double within = nearer + radius;
-          const double reach = std::min(within / cell + 0.75, (within + 3 * rms) / cell);
-          for (int other : scan.getFacetsNear(Point3f(centre), reach)) {
-            scan.forEachTriangle(other, [&](const Point3f& a, const Point3f& b, const Point3f& c) {
-              const std::array<Point3d, 3> near{Point3d(a), Point3d(b), Point3d(c)};
-              const Point3d middle = (Vec3d(near[0]) + Vec3d(near[1]) + Vec3d(near[2])) / 3.0;
-              double size = 0;
-              for (const Point3d& corner : near) size = std::max(size, (corner - middle).length());
-              // Balls round the two that lie apart keep the triangles apart, and so does the
-              // other's plane where the whole facet lies that far to one side of it.
-              if ((middle - centre).length() - size - radius >= found.distance) return;
-              const Vec3d across = cross(near[1] - near[0], near[2] - near[0]).normalized();
-              double low = 1e300, high = -1e300;
-              for (const Point3d& corner : facet) {
-                const double height = dot(across, corner - near[0]);
-                low = std::min(low, height);
-                high = std::max(high, height);
-              }
-              if (low >= found.distance || high <= -found.distance) return;
-              const auto [distance, at] = trianglesApart(facet, near);
-              if (distance < found.distance) {
-                found.distance = distance;
-                found.at = at;
-                found.onScan = closestOnTriangle(at, Point3d(a), Point3d(b), Point3d(c));
-              }
-            });
-          }
+          const auto measure = [&](const Point3f& a, const Point3f& b, const Point3f& c) {
+            const std::array<Point3d, 3> near{Point3d(a), Point3d(b), Point3d(c)};
+            const Point3d middle = (Vec3d(near[0]) + Vec3d(near[1]) + Vec3d(near[2])) / 3.0;
+            double size = 0;
+            for (const Point3d& corner : near) size = std::max(size, (corner - middle).length());
+            // Balls round the two that lie apart keep the triangles apart, and so does the
+            // other's plane where the whole facet lies that far to one side of it.
+            if ((middle - centre).length() - size - radius >= found.distance) return;
+            const Vec3d across = cross(near[1] - near[0], near[2] - near[0]).normalized();
+            double low = 1e300, high = -1e300;
+            for (const Point3d& corner : facet) {
+              const double height = dot(across, corner - near[0]);
+              low = std::min(low, height);
+              high = std::max(high, height);
+            }
+            if (low >= found.distance || high <= -found.distance) return;
+            const auto [distance, at] = trianglesApart(facet, near);
+            if (distance < found.distance) {
+              found.distance = distance;
+              found.at = at;
+              found.onScan = closestOnTriangle(at, Point3d(a), Point3d(b), Point3d(c));
+            }
+          };
+          tree.forEachAccepted(
+              [&](const Box3f& other) {
+                return squaredGap(box, other) < found.distance * found.distance;
+              },
+              [&](int other) { scan.forEachTriangle(other, measure); });
         }
       },
       64);

@@ -5,9 +5,13 @@
 #include "kernel/base/vertex.h"
 
 class CFlatMesh;
+namespace Mesh {
+class PolygonTree;
+}
 
 /// The distances of points to the facets of one scan, capped at `within`, for many queries: what
-/// a query looks through is worked out once. The scan must outlive it.
+/// a query looks through is worked out once and kept with the scan, which must outlive it and not
+/// change meanwhile.
 class FacetDistances {
  public:
   FacetDistances(const CFlatMesh& scan, double within);
@@ -18,7 +22,7 @@ class FacetDistances {
  private:
   const CFlatMesh& m_scan;
   double m_within;
-  double m_reach;  ///< In cells of the scan's facet hash.
+  const Mesh::PolygonTree* m_tree;  ///< The scan's, which it keeps.
 };
 
 /// The distance of each vertex of `mesh` to the scan's surface, capped at `within`; with `nearest`
