@@ -10,6 +10,7 @@
 #include <vtkStreamingDemandDrivenPipeline.h>
 
 #include "kernel/base/log.h"
+#include "slicing/axis_sampling.h"
 
 namespace {
 
@@ -72,9 +73,9 @@ int nearestNeighborSuffices(const double matrix[16], const int extent[6]) {
 
 vtkStandardNewMacro(oxaImageReslice);
 
-// A plane along the volume's axes takes VTK's separable path. With the sliding window it keeps the
-// sums along each input row for the output rows that follow instead of summing them anew for each,
-// which gives the same values in a third of the time.
+// A plane along the volume's axes that `sampleAlongAxes` leaves to VTK takes its separable path.
+// With the sliding window that keeps the sums along each input row for the output rows that
+// follow, where it would sum them anew for each; the values are the same.
 oxaImageReslice::oxaImageReslice() { GetInterpolator()->SlidingWindowOn(); }
 oxaImageReslice::~oxaImageReslice() = default;
 
@@ -234,7 +235,9 @@ void oxaImageReslice::ThreadedRequestData(vtkInformation* request, vtkInformatio
                                           vtkInformationVector* outputs, vtkImageData*** inData,
                                           vtkImageData** outData, int extent[6], int piece) {
   if (!m_curve) {
-    Superclass::ThreadedRequestData(request, inputs, outputs, inData, outData, extent, piece);
+    if (!sampleAlongAxes(*inData[0][0], *outData[0], extent)) {
+      Superclass::ThreadedRequestData(request, inputs, outputs, inData, outData, extent, piece);
+    }
     return;
   }
   if (inData[0][0]->GetNumberOfPoints() == 0) return;
@@ -242,6 +245,40 @@ void oxaImageReslice::ThreadedRequestData(vtkInformation* request, vtkInformatio
   switch (outData[0]->GetScalarType()) {
     vtkTemplateMacro(samplePanorama<VTK_TT>(*inData[0][0], *outData[0], whole, extent));
   }
+}
+
+// The planes of the views, as VTK's separable path samples them, value for value, in a fraction
+// of its time: a CT's planes along its axes are what a scroll through the slices cuts.
+bool oxaImageReslice::sampleAlongAxes(vtkImageData& volume, vtkImageData& picture,
+                                      const int piece[6]) {
+  const bool plain = Optimization && !ResliceTransform && !GetStencil() && !Wrap && !Mirror &&
+                     Border && HitInputExtent && !HasConvertScalars && SlabNumberOfSlices == 1 &&
+                     ScalarShift == 0 && ScalarScale == 1 && !GenerateStencilOutput;
+  const bool interpolated =
+      InterpolationMode == VTK_RESLICE_LINEAR || InterpolationMode == VTK_RESLICE_CUBIC;
+  if (!plain || !interpolated || !IndexMatrix || volume.GetScalarType() != VTK_SHORT ||
+      picture.GetScalarType() != VTK_SHORT || volume.GetNumberOfScalarComponents() != 1 ||
+      picture.GetNumberOfScalarComponents() != 1 || volume.GetNumberOfPoints() == 0) {
+    return false;
+  }
+  double matrix[16];
+  vtkMatrix4x4::DeepCopy(matrix, IndexMatrix);
+  if (!samplesAlongAxes(matrix, piece) || nearestNeighborSuffices(matrix, piece)) return false;
+
+  AxisSampling sampling;
+  sampling.indexMatrix = matrix;
+  std::copy_n(piece, 6, sampling.piece.begin());
+  std::copy_n(volume.GetExtent(), 6, sampling.volumeExtent.begin());
+  sampling.volume = static_cast<const std::int16_t*>(volume.GetScalarPointer());
+  const vtkIdType* steps = volume.GetIncrements();
+  std::copy_n(steps, 3, sampling.volumeSteps.begin());
+  sampling.cubic = InterpolationMode == VTK_RESLICE_CUBIC;
+  sampling.border = BorderThickness;
+  sampling.background = toScalar<std::int16_t>(BackgroundColor[0]);
+  const auto out =
+      static_cast<std::int16_t*>(picture.GetScalarPointerForExtent(const_cast<int*>(piece)));
+  ::sampleAlongAxes(sampling, out, picture.GetIncrements()[1]);
+  return true;
 }
 
 template <class T>

@@ -81,6 +81,8 @@ class oxaImageReslice : public vtkImageReslice {
   static constexpr double kOffsetLimit = 25;
 
   bool mayTakeNearestWrongly(vtkInformationVector* outputs) const;
+  /// False, with nothing written, for a piece that VTK's paths are to cut.
+  bool sampleAlongAxes(vtkImageData& volume, vtkImageData& picture, const int piece[6]);
   int sliceIndexAt(double offset) const;
   void surfaceChanged();
   template <class T>

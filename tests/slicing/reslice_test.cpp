@@ -59,13 +59,16 @@ TEST(ImageReslice, APictureThatStartsBeyondIndexZeroIsInterpolatedAsAsked) {
 
 namespace {
 
-// The views' filter sums its cubic and linear samples row by row and keeps the partial sums from
-// one output row to the next; VTK's own filter, as it stands, gives the values to compare with.
+// The views' filter samples planes along the volume's axes by a path of its own, which keeps the
+// sums along input rows for the output rows that share them; VTK's own filter gives the values.
 TEST(ImageReslice, PlanesAlongTheAxesGiveVtksOwnValues) {
   std::mt19937 random(7);
   std::uniform_int_distribution<int> grey(-1000, 3000);
-  const auto volume = test::volumeOf<short>({-5, -4, -3}, {0.3, 0.3, 0.4}, {37, 33, 29},
-                                            [&](const Point3d&) { return grey(random); });
+  const auto noise = [&](const Point3d&) { return grey(random); };
+  // A single picture is a volume too: its one layer reaches half a voxel either way.
+  const vtkSmartPointer<vtkImageData> volumes[] = {
+      test::volumeOf<short>({-5, -4, -3}, {0.3, 0.3, 0.4}, {37, 33, 29}, noise),
+      test::volumeOf<short>({-5, -4, 1.2}, {0.3, 0.3, 0.4}, {37, 33, 1}, noise)};
   const struct {
     std::array<double, 9> axes;
     std::array<double, 3> origin;
@@ -77,26 +80,30 @@ TEST(ImageReslice, PlanesAlongTheAxesGiveVtksOwnValues) {
       {{1, 0, 0, 0, 0, 1, 0, -1, 0}, {-6, 2, -5}, 0.41, {0, 31, 3, 31}},
       {{0, 1, 0, 0, 0, 1, 1, 0, 0}, {0.7, -5, -4}, 0.15, {0, 127, 0, 127}},
       {{0, -1, 0, 0, 0, 1, -1, 0, 0}, {0.1, 6, -4}, 0.3, {2, 40, 0, 35}},
+      {{1, 0, 0, 0, 1, 0, 0, 0, 1}, {-7, -6, 1.3}, 0.22, {0, 63, 0, 63}},
   };
   for (const auto& [axes, origin, spacing, extent] : planes) {
     for (const int interpolation : {1, 2}) {
-      const auto cut = [&](vtkImageReslice& reslice) {
-        reslice.SetInputData(volume);
-        reslice.TransformInputSamplingOff();
-        reslice.SetInterpolationMode(interpolation);
-        reslice.SetResliceAxesDirectionCosines(axes.data());
-        reslice.SetResliceAxesOrigin(origin.data());
-        reslice.SetOutputSpacing(spacing, spacing, 1);
-        reslice.SetOutputOrigin(spacing / 2, spacing / 2, 0);
-        reslice.SetOutputExtent(extent[0], extent[1], extent[2], extent[3], 0, 0);
-        reslice.Update();
-        const auto values = static_cast<const short*>(reslice.GetOutput()->GetScalarPointer());
-        return std::vector(values, values + reslice.GetOutput()->GetNumberOfPoints());
-      };
-      vtkNew<vtkImageReslice> vtk;
-      vtkNew<oxaImageReslice> ours;
-      EXPECT_EQ(cut(*ours), cut(*vtk)) << "origin " << origin[0] << " " << origin[1] << " "
-                                       << origin[2] << ", interpolation " << interpolation;
+      for (const auto& volume : volumes) {
+        const auto cut = [&](vtkImageReslice& reslice) {
+          reslice.SetInputData(volume);
+          reslice.TransformInputSamplingOff();
+          reslice.SetInterpolationMode(interpolation);
+          reslice.SetResliceAxesDirectionCosines(axes.data());
+          reslice.SetResliceAxesOrigin(origin.data());
+          reslice.SetOutputSpacing(spacing, spacing, 1);
+          reslice.SetOutputOrigin(spacing / 2, spacing / 2, 0);
+          reslice.SetOutputExtent(extent[0], extent[1], extent[2], extent[3], 0, 0);
+          reslice.Update();
+          const auto values = static_cast<const short*>(reslice.GetOutput()->GetScalarPointer());
+          return std::vector(values, values + reslice.GetOutput()->GetNumberOfPoints());
+        };
+        vtkNew<vtkImageReslice> vtk;
+        vtkNew<oxaImageReslice> ours;
+        EXPECT_EQ(cut(*ours), cut(*vtk))
+            << "origin " << origin[0] << " " << origin[1] << " " << origin[2] << ", interpolation "
+            << interpolation << ", layers " << volume->GetDimensions()[2];
+      }
     }
   }
 }
