@@ -1,10 +1,15 @@
 // What the planning does before anything is drawn: the views have a size but are not shown.
 
 #include <benchmark/benchmark.h>
+#include <sched.h>
 #include <vtkImageMapToColors.h>
 #include <vtkRenderWindowInteractor.h>
 #include <vtkRenderer.h>
 #include <vtkSphereSource.h>
+
+#include <filesystem>
+#include <optional>
+#include <string>
 
 #include "bench/planning/offscreen_case.h"
 #include "casefile/objects/poly_data.h"
@@ -39,18 +44,48 @@ struct Planning : bench::OffscreenViews {
   }
 };
 
-// Should stay under 16 ms.
-void ScrollStep(benchmark::State& state) {
+/// Keeps every thread of the process, and those that it starts, on one core while it lives, as on
+/// a laptop whose other cores are busy.
+class OnOneCore {
+ public:
+  OnOneCore() {
+    sched_getaffinity(0, sizeof(m_allowed), &m_allowed);
+    cpu_set_t one;
+    CPU_ZERO(&one);
+    for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu) {
+      if (!CPU_ISSET(cpu, &m_allowed)) continue;
+      CPU_SET(cpu, &one);
+      break;
+    }
+    setForAllThreads(one);
+  }
+  ~OnOneCore() { setForAllThreads(m_allowed); }
+
+ private:
+  static void setForAllThreads(const cpu_set_t& cpus) {
+    for (const auto& task : std::filesystem::directory_iterator("/proc/self/task")) {
+      sched_setaffinity(std::stoi(task.path().filename()), sizeof(cpus), &cpus);
+    }
+  }
+
+  cpu_set_t m_allowed;
+};
+
+// Should stay under 16 ms, on one core too.
+void ScrollStep(benchmark::State& state, bool oneCore) {
   Planning planning;
   planning.cutSlices();
   const int middle = planning.axial.getImageViewer()->getCurrentSlice();
+  std::optional<OnOneCore> pinned;
+  if (oneCore) pinned.emplace();
   int step = 0;
   for (auto _ : state) {
     planning.views.showSlice(planning.axial, middle + 20 * (++step % 50));
     planning.cutSlices();
   }
 }
-BENCHMARK(ScrollStep)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_CAPTURE(ScrollStep, allCores, false)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_CAPTURE(ScrollStep, oneCore, true)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // Should stay under 10 ms.
 void DisplayCommand(benchmark::State& state) {
