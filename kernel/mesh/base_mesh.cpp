@@ -5,6 +5,7 @@
 #include <numeric>
 
 #include "kernel/base/log.h"
+#include "kernel/base/parallel.h"
 #include "kernel/base/sorting.h"
 
 namespace Mesh {
@@ -112,13 +113,20 @@ int CBaseMesh::addQuad(Point3f a, Point3f b, Point3f c, Point3f d, bool split) {
 void CBaseMesh::appendTriangles(std::span<const Point3f> points, std::span<const int> corners) {
   const int shift = getNumberOfVertices();
   m_vertexCoords.insert(m_vertexCoords.end(), points.begin(), points.end());
-  m_polygonOffsets.reserve(m_polygonOffsets.size() + corners.size() / 3);
-  m_polygonStream.reserve(m_polygonStream.size() + corners.size() / 3 * 4);
-  for (; !corners.empty(); corners = corners.subspan(3)) {
-    m_polygonOffsets.push_back(static_cast<int>(m_polygonStream.size()));
-    m_polygonStream.push_back(3);
-    for (const int vertex : corners.first(3)) m_polygonStream.push_back(vertex + shift);
-  }
+  const std::size_t firstPolygon = m_polygonOffsets.size();
+  const std::size_t firstRecord = m_polygonStream.size();
+  const int count = static_cast<int>(corners.size() / 3);
+  m_polygonOffsets.resize(firstPolygon + count);
+  m_polygonStream.resize(firstRecord + std::size_t{4} * count);
+  parallelForBlocks(count, 1 << 16, [&](int begin, int end) {
+    for (int triangle = begin; triangle < end; ++triangle) {
+      const std::size_t record = firstRecord + std::size_t{4} * triangle;
+      m_polygonOffsets[firstPolygon + triangle] = static_cast<int>(record);
+      m_polygonStream[record] = 3;
+      for (int k = 0; k < 3; ++k)
+        m_polygonStream[record + 1 + k] = corners[3 * triangle + k] + shift;
+    }
+  });
   noteMovedVertices();
   noteChangedPolygons();
 }
