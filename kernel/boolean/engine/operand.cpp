@@ -65,12 +65,17 @@ int countParts(const TriangleMesh& mesh) {
   return count;
 }
 
+// The terms are taken on all cores and summed in the triangles' order.
 bool enclosesNegativeVolume(const TriangleMesh& mesh) {
-  double volume = 0;
-  for (const Triangle& triangle : mesh.triangles) {
-    volume +=
+  std::vector<double> terms(mesh.triangles.size());
+  const auto measure = [&](int face) {
+    const Triangle& triangle = mesh.triangles[face];
+    terms[face] =
         dot(mesh.areaNormal(triangle), Point3d(mesh.points[triangle[0]]) - Point3d(mesh.points[0]));
-  }
+  };
+  parallelFor(static_cast<int>(terms.size()), measure, 16384);
+  double volume = 0;
+  for (const double term : terms) volume += term;
   return volume < 0;
 }
 
@@ -90,20 +95,33 @@ std::vector<Vec3f> trustedNormals(const TriangleMesh& mesh) {
 }
 
 // Weights by the chord of the corner's angle make the sum nearly independent of how a flat face
-// is divided, so that it halves the angle of a sharp edge.
+// is divided, so that it halves the angle of a sharp edge. The terms of a stretch of faces are
+// taken on all cores and summed in the order of the faces, through a buffer that stays in the
+// cache.
 std::vector<Vec3f> pointNormals(const TriangleMesh& mesh, const std::vector<Vec3f>& faceNormals) {
+  constexpr int kStretch = 1 << 16;
+  const int faceCount = static_cast<int>(faceNormals.size());
+  std::vector<std::array<Vec3f, 3>> terms(std::min(faceCount, kStretch));
   std::vector<Vec3f> normals(mesh.points.size());
-  for (std::size_t face = 0; face < faceNormals.size(); ++face) {
-    const Triangle& triangle = mesh.triangles[face];
-    std::array<Vec3f, 3> sides;
-    for (int k = 0; k < 3; ++k) {
-      sides[k] = (mesh.points[triangle[(k + 1) % 3]] - mesh.points[triangle[k]]).normalized();
-    }
-    for (int k = 0; k < 3; ++k) {
-      normals[triangle[k]] += faceNormals[face] * (sides[k] + sides[(k + 2) % 3]).length();
+  for (int first = 0; first < faceCount; first += kStretch) {
+    const int count = std::min(kStretch, faceCount - first);
+    const auto weigh = [&](int index) {
+      const Triangle& triangle = mesh.triangles[first + index];
+      std::array<Vec3f, 3> sides;
+      for (int k = 0; k < 3; ++k) {
+        sides[k] = (mesh.points[triangle[(k + 1) % 3]] - mesh.points[triangle[k]]).normalized();
+      }
+      for (int k = 0; k < 3; ++k) {
+        terms[index][k] = faceNormals[first + index] * (sides[k] + sides[(k + 2) % 3]).length();
+      }
+    };
+    parallelFor(count, weigh, 4096);
+    for (int index = 0; index < count; ++index) {
+      for (int k = 0; k < 3; ++k) normals[mesh.triangles[first + index][k]] += terms[index][k];
     }
   }
-  for (Vec3f& normal : normals) normal.normalize();
+  parallelFor(
+      static_cast<int>(normals.size()), [&](int point) { normals[point].normalize(); }, 16384);
   return normals;
 }
 
@@ -131,7 +149,10 @@ std::vector<Vec3f> growthSteps(const TriangleMesh& mesh) {
       }
     }
   }
-  for (Vec3f& step : steps) step /= std::max(1.0f, step.length() / kLongestGrowth);
+  const auto shorten = [&](int point) {
+    steps[point] /= std::max(1.0f, steps[point].length() / kLongestGrowth);
+  };
+  parallelFor(static_cast<int>(steps.size()), shorten, 16384);
   return steps;
 }
 

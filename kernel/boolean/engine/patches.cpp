@@ -1,12 +1,9 @@
 #include "kernel/boolean/engine/patches.h"
 
-#include <atomic>
-#include <limits>
-#include <numeric>
-
 #include "kernel/base/parallel.h"
 #include "kernel/boolean/engine/linked_levels.h"
 #include "kernel/boolean/engine/min_cut.h"
+#include "kernel/boolean/engine/triangle_sets.h"
 
 namespace csg {
 namespace {
@@ -32,91 +29,6 @@ std::vector<int> numberSets(LinkedLevels& sets, std::size_t size) {
   return numbers;
 }
 
-// Sets of triangles whose root is their lowest member, as in `LinkedLevels`, so that they are
-// numbered alike however their links were made. Links between triangles of one block are made on
-// all cores, the few between blocks afterwards.
-class TriangleSets {
- public:
-  static constexpr int kBlock = 65536;
-
-  explicit TriangleSets(std::size_t count) : m_parent(count), m_across(count / kBlock + 1) {
-    std::iota(m_parent.begin(), m_parent.end(), 0);
-  }
-
-  /// Calls `visit(triangle, link)` for each triangle, where `link(earlier)` joins an earlier one.
-  template <class Visit>
-  void linkEarlier(Visit visit) {
-    const auto linkBlock = [&](int begin, int end) {
-      std::vector<Edge>& across = m_across[begin / kBlock];
-      for (int triangle = begin; triangle < end; ++triangle) {
-        visit(triangle, [&](int earlier) {
-          if (earlier >= begin) {
-            link(earlier, triangle);
-          } else {
-            across.emplace_back(earlier, triangle);
-          }
-        });
-      }
-    };
-    parallelForBlocks(static_cast<int>(m_parent.size()), kBlock, linkBlock);
-    for (std::vector<Edge>& block : m_across) {
-      for (const auto& [earlier, later] : block) link(earlier, later);
-      block = {};
-    }
-  }
-
-  void link(int first, int second) {
-    first = find(first);
-    second = find(second);
-    if (first < second) m_parent[second] = first;
-    if (second < first) m_parent[first] = second;
-  }
-
-  /// For each triangle the number of its set, counted in the order of the sets' roots. A parent
-  /// comes before its children.
-  std::vector<int> numbers() const {
-    std::vector<int> numbers(m_parent.size());
-    int count = 0;
-    for (int member = 0; member < std::ssize(numbers); ++member) {
-      const int parent = m_parent[member];
-      numbers[member] = parent == member ? count++ : numbers[parent];
-    }
-    return numbers;
-  }
-
- private:
-  int find(int member) {
-    while (m_parent[member] != member) {
-      member = m_parent[member] = m_parent[m_parent[member]];
-    }
-    return member;
-  }
-
-  std::vector<int> m_parent;
-  std::vector<std::vector<Edge>> m_across;
-};
-
-// The first triangle at each point that is on no line, or -1. The least index wins wherever the
-// blocks run.
-std::vector<int> firstTriangles(const TriangleMesh& mesh, const std::vector<char>& onLine) {
-  constexpr int kNone = std::numeric_limits<int>::max();
-  std::vector<int> firstAt(mesh.points.size(), kNone);
-  const auto find = [&](int begin, int end) {
-    for (int triangle = begin; triangle < end; ++triangle) {
-      for (const int corner : mesh.triangles[triangle]) {
-        if (onLine[corner]) continue;
-        std::atomic_ref first(firstAt[corner]);
-        for (int known = first.load(std::memory_order_relaxed); triangle < known;) {
-          if (first.compare_exchange_weak(known, triangle, std::memory_order_relaxed)) break;
-        }
-      }
-    }
-  };
-  parallelForBlocks(static_cast<int>(mesh.triangles.size()), 65536, find);
-  std::ranges::replace(firstAt, kNone, -1);
-  return firstAt;
-}
-
 // The number of each triangle's region between the cut lines. Joining all triangles at a point that
 // is on no line spares sorting the edges of the whole scene. But sheets that only touch in a point
 // may lie at different depths in their own operand, so where that counts, edges alone join.
@@ -126,13 +38,7 @@ std::vector<int> findRegions(const Arrangement& arrangement, bool byEdgesAlone) 
   for (const CutEdge& cut : arrangement.cuts)
     onLine[cut.edge.first] = onLine[cut.edge.second] = true;
 
-  const std::vector<int> firstAt = firstTriangles(mesh, onLine);
-  TriangleSets sets(mesh.triangles.size());
-  sets.linkEarlier([&](int triangle, auto link) {
-    for (const int corner : mesh.triangles[triangle]) {
-      if (firstAt[corner] >= 0 && firstAt[corner] != triangle) link(firstAt[corner]);
-    }
-  });
+  TriangleSets sets = trianglesAtPoints(mesh, onLine);
   forEachUncutPair(arrangement, EdgeTable(mesh, &onLine),
                    [&](Edge, int first, int second) { sets.link(first, second); });
   return sets.numbers();

@@ -7,44 +7,84 @@
 
 namespace csg {
 
-// The sides of each block of triangles are sorted into bands of their lower points on all cores.
-// Each band then takes those of the blocks in turn, so that the uses of an edge stand in the order
-// of the triangles, however many cores there are.
-EdgeTable::EdgeTable(const TriangleMesh& mesh, const std::vector<char>* among)
-    : m_starts(mesh.points.size() + 1) {
-  constexpr int kBlock = 65536;
-  const int triangleCount = static_cast<int>(mesh.triangles.size());
-  const int bands = std::clamp(static_cast<int>(mesh.points.size() / kBlock), 1, parallelCores());
-  const int bandWidth = static_cast<int>(mesh.points.size() / bands + 1);
-  using Side = std::pair<int, Use>;
-  std::vector<std::vector<std::vector<Side>>> sides(triangleCount / kBlock + 1,
-                                                    std::vector<std::vector<Side>>(bands));
-  const auto sortBlock = [&](int begin, int end) {
-    std::vector<std::vector<Side>>& byBand = sides[begin / kBlock];
-    for (int index = begin; index < end; ++index) {
-      const auto [a, b, c] = mesh.triangles[index];
-      for (const auto& [from, to] : {Edge{a, b}, Edge{b, c}, Edge{c, a}}) {
-        if (among && !((*among)[from] && (*among)[to])) continue;
-        const int low = std::min(from, to);
-        byBand[low / bandWidth].push_back({low, Use{std::max(from, to), index, from < to}});
+namespace {
+
+// Items that triangles give for their points, to be entered point by point on all cores. Each
+// block of triangles sorts its items into bands of points first; each band then takes its own from
+// the blocks in turn. So the items of a point come in the order of the triangles, however many
+// cores there are. On one core the triangles are asked again instead.
+template <class Item, class Emit>
+class PointBands {
+ public:
+  static constexpr int kBlock = 65536;
+
+  // `emit(triangle, put)` calls `put(point, item)` for each of the triangle's items.
+  PointBands(const TriangleMesh& mesh, Emit emit)
+      : m_triangleCount(static_cast<int>(mesh.triangles.size())),
+        m_emit(emit),
+        m_bands(std::clamp(static_cast<int>(mesh.points.size() / kBlock), 1, parallelCores())),
+        m_width(static_cast<int>(mesh.points.size() / m_bands + 1)) {
+    if (m_bands == 1) return;
+    m_blocks.assign(m_triangleCount / kBlock + 1, std::vector<std::vector<Entry>>(m_bands));
+    parallelForBlocks(m_triangleCount, kBlock, [this](int begin, int end) {
+      std::vector<std::vector<Entry>>& byBand = m_blocks[begin / kBlock];
+      const auto put = [&](int point, const Item& item) {
+        byBand[point / m_width].push_back({point, item});
+      };
+      for (int triangle = begin; triangle < end; ++triangle) m_emit(triangle, put);
+    });
+  }
+
+  /// Calls `visit(point, item)`, for the points of a band on one thread.
+  template <class Visit>
+  void forEach(Visit visit) const {
+    if (m_bands == 1) {
+      for (int triangle = 0; triangle < m_triangleCount; ++triangle) m_emit(triangle, visit);
+      return;
+    }
+    const auto visitBand = [&](int band) {
+      for (const auto& block : m_blocks) {
+        for (const auto& [point, item] : block[band]) visit(point, item);
       }
+    };
+    parallelFor(m_bands, visitBand, 1);
+  }
+
+ private:
+  using Entry = std::pair<int, Item>;
+
+  int m_triangleCount;
+  Emit m_emit;
+  int m_bands;
+  int m_width;
+  std::vector<std::vector<std::vector<Entry>>> m_blocks;
+};
+
+// Lays out, for every point, the items that the triangles give for it, in the reverse order of
+// the triangles. `starts` receives where those of each point begin, and the total.
+template <class Item, class Emit>
+std::vector<Item> tabulate(const TriangleMesh& mesh, std::vector<int>& starts, Emit emit) {
+  const PointBands<Item, Emit> bands(mesh, emit);
+  starts.assign(mesh.points.size() + 1, 0);
+  bands.forEach([&](int point, const Item&) { ++starts[point]; });
+  std::partial_sum(starts.begin(), starts.end(), starts.begin());
+  std::vector<Item> items(starts.back());
+  bands.forEach([&](int point, const Item& item) { items[--starts[point]] = item; });
+  return items;
+}
+
+}  // namespace
+
+// The uses of an edge stand in the reverse order of the triangles before they are sorted.
+EdgeTable::EdgeTable(const TriangleMesh& mesh, const std::vector<char>* among) {
+  const auto sides = [&](int index, auto put) {
+    const auto [a, b, c] = mesh.triangles[index];
+    for (const auto& [from, to] : {Edge{a, b}, Edge{b, c}, Edge{c, a}}) {
+      if (among && !((*among)[from] && (*among)[to])) continue;
+      put(std::min(from, to), Use{std::max(from, to), index, from < to});
     }
   };
-  parallelForBlocks(triangleCount, kBlock, sortBlock);
-  const auto forEachSide = [&](auto visit) {
-    parallelFor(
-        bands,
-        [&](int band) {
-          for (const auto& block : sides) {
-            for (const auto& [low, use] : block[band]) visit(low, use);
-          }
-        },
-        1);
-  };
-  forEachSide([this](int low, Use) { ++m_starts[low]; });
-  std::partial_sum(m_starts.begin(), m_starts.end(), m_starts.begin());
-  m_uses.resize(m_starts.back());
-  forEachSide([this](int low, Use use) { m_uses[--m_starts[low]] = use; });
+  m_uses = tabulate<Use>(mesh, m_starts, sides);
   const auto sortUses = [this](int low) {
     std::sort(m_uses.begin() + m_starts[low], m_uses.begin() + m_starts[low + 1],
               [](Use a, Use b) { return a.high < b.high; });

@@ -48,7 +48,7 @@ class EdgeTable {
     unsigned rising : 1;
   };
 
-  /// With `among`, only the edges between points that are marked there.
+  /// With `among`, only the edges between points that are marked there. Built on all cores.
   explicit EdgeTable(const TriangleMesh& mesh, const std::vector<char>* among = nullptr);
 
   /// Calls `visit(edge, uses)` for every edge, in ascending order.

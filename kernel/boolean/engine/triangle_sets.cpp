@@ -1,0 +1,68 @@
+#include "kernel/boolean/engine/triangle_sets.h"
+
+#include <algorithm>
+#include <atomic>
+#include <limits>
+#include <numeric>
+
+namespace csg {
+
+TriangleSets::TriangleSets(std::size_t count) : m_parent(count), m_across(count / kBlock + 1) {
+  std::iota(m_parent.begin(), m_parent.end(), 0);
+}
+
+void TriangleSets::link(int first, int second) {
+  first = find(first);
+  second = find(second);
+  if (first < second) m_parent[second] = first;
+  if (second < first) m_parent[first] = second;
+}
+
+// A parent comes before its children.
+std::vector<int> TriangleSets::numbers() const {
+  std::vector<int> numbers(m_parent.size());
+  int count = 0;
+  for (int member = 0; member < std::ssize(numbers); ++member) {
+    const int parent = m_parent[member];
+    numbers[member] = parent == member ? count++ : numbers[parent];
+  }
+  return numbers;
+}
+
+int TriangleSets::find(int member) {
+  while (m_parent[member] != member) member = m_parent[member] = m_parent[m_parent[member]];
+  return member;
+}
+
+// The least index wins, wherever the blocks run.
+std::vector<int> firstTriangles(const TriangleMesh& mesh, const std::vector<char>& skipped) {
+  constexpr int kNone = std::numeric_limits<int>::max();
+  std::vector<int> firstAt(mesh.points.size(), kNone);
+  const auto find = [&](int begin, int end) {
+    for (int triangle = begin; triangle < end; ++triangle) {
+      for (const int corner : mesh.triangles[triangle]) {
+        if (skipped[corner]) continue;
+        std::atomic_ref first(firstAt[corner]);
+        for (int known = first.load(std::memory_order_relaxed); triangle < known;) {
+          if (first.compare_exchange_weak(known, triangle, std::memory_order_relaxed)) break;
+        }
+      }
+    }
+  };
+  parallelForBlocks(static_cast<int>(mesh.triangles.size()), TriangleSets::kBlock, find);
+  std::ranges::replace(firstAt, kNone, -1);
+  return firstAt;
+}
+
+TriangleSets trianglesAtPoints(const TriangleMesh& mesh, const std::vector<char>& skipped) {
+  const std::vector<int> firstAt = firstTriangles(mesh, skipped);
+  TriangleSets sets(mesh.triangles.size());
+  sets.linkEarlier([&](int triangle, auto link) {
+    for (const int corner : mesh.triangles[triangle]) {
+      if (firstAt[corner] >= 0 && firstAt[corner] != triangle) link(firstAt[corner]);
+    }
+  });
+  return sets;
+}
+
+}  // namespace csg

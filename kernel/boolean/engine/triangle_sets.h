@@ -1,0 +1,60 @@
+#pragma once
+
+#include <vector>
+
+#include "kernel/base/parallel.h"
+#include "kernel/boolean/engine/triangle_mesh.h"
+
+namespace csg {
+
+/// Disjoint sets of triangles whose root is their lowest member, as in `LinkedLevels`, so that
+/// they are numbered alike however their links were made. Links within a block of triangles are
+/// made on all cores, the few between blocks afterwards.
+class TriangleSets {
+ public:
+  static constexpr int kBlock = 65536;
+
+  explicit TriangleSets(std::size_t count);
+
+  /// Calls `visit(triangle, link)` for each triangle, where `link(earlier)` joins it to an earlier
+  /// one.
+  template <class Visit>
+  void linkEarlier(Visit visit) {
+    const auto linkBlock = [&](int begin, int end) {
+      std::vector<Edge>& across = m_across[begin / kBlock];
+      for (int triangle = begin; triangle < end; ++triangle) {
+        visit(triangle, [&](int earlier) {
+          if (earlier >= begin) {
+            link(earlier, triangle);
+          } else {
+            across.emplace_back(earlier, triangle);
+          }
+        });
+      }
+    };
+    parallelForBlocks(static_cast<int>(m_parent.size()), kBlock, linkBlock);
+    for (std::vector<Edge>& block : m_across) {
+      for (const auto& [earlier, later] : block) link(earlier, later);
+      block = {};
+    }
+  }
+
+  void link(int first, int second);
+
+  /// For each triangle the number of its set, counted in the order of the sets' roots.
+  std::vector<int> numbers() const;
+
+ private:
+  int find(int member);
+
+  std::vector<int> m_parent;
+  std::vector<std::vector<Edge>> m_across;
+};
+
+/// The first triangle at each point that is not marked in `skipped`, or -1.
+std::vector<int> firstTriangles(const TriangleMesh& mesh, const std::vector<char>& skipped);
+
+/// The sets of triangles that meet in points that are not marked in `skipped`.
+TriangleSets trianglesAtPoints(const TriangleMesh& mesh, const std::vector<char>& skipped);
+
+}  // namespace csg
