@@ -11,74 +11,96 @@ double along(const Point3d& point) {
   return phantom::alongCanal(true, {point[0], point[1], point[2]});
 }
 
-// Clicks on the canal's middle and up to two voxels off it.
-std::vector<Vec3d> clickOffsets(double voxel) {
-  return {{0, 0, 0}, {2 * voxel, 0, 0}, {0, -2 * voxel, voxel}};
+struct Tracked {
+  NerveTrack track;
+  test::CanalMiss miss;
+  int steps = 0;
+};
+
+Tracked trackLeftCanal(const oxaVolumeData& volume, const Vec3d& off) {
+  Tracked tracked;
+  const auto clicks = test::canalClicks(off);
+  tracked.track = trackNerveCanal(volume.getImageData(), clicks[0], clicks[1],
+                                  volume.getSignificantRange(), [&tracked](int steps) {
+                                    tracked.steps = steps;
+                                    return true;
+                                  });
+  tracked.miss = test::missOf(tracked.track.points, test::leftCanalLine());
+  return tracked;
 }
 
-// In voxels of 0.3 mm the wall's gaps of 1, 2 and 3 mm leave the path on the centre line, and the
-// 5 mm where the lumen is as grey as the marrow are bridged by the smooth course and named. Before,
-// the search turned away at the dark lumen, out of the mental foramen and round the jaw through
-// the soft tissue, 17 mm off the canal, and the path was shown as the canal.
+// Whether a named stretch takes in the 5 mm, 48 to 53 mm along, where the lumen is as grey as the
+// marrow.
+bool namesTheDarkLumen(const NerveTrack& track) {
+  for (const UncertainStretch& named : track.uncertain) {
+    const double first = std::min(along(named.from), along(named.to));
+    const double last = std::max(along(named.from), along(named.to));
+    if (first < 48.5 && last > 52.5) return true;
+  }
+  return false;
+}
+
+// The wall's gaps of 1, 2 and 3 mm leave the path on the centre line, and the 5 mm where the lumen
+// is as grey as the marrow are bridged by the smooth course and named. Before, the search turned
+// away at the dark lumen, out of the mental foramen and round the jaw through the soft tissue,
+// 17 mm off the canal; in 0.2 mm voxels it spent the whole of its 500,000 steps there before the
+// canal was joined across, some 5 s a track.
 TEST(CanalGaps, KeepsToTheCentreLineThroughGapsAndNamesTheStretchThatCannotBeTold) {
-  const std::vector<Point3d> line = test::leftCanalLine();
-  for (const bool thin : {true, false}) {
-    const auto volume = test::leftCanalVolume(0.3, thin);
-    for (const Vec3d& off : clickOffsets(0.3)) {
-      SCOPED_TRACE(testing::Message()
-                   << (thin ? "thin walls" : "whole wall") << ", clicks off by " << off);
-      const auto clicks = test::canalClicks(off);
-      const NerveTrack track = trackNerveCanal(volume->getImageData(), clicks[0], clicks[1],
-                                               volume->getSignificantRange());
-      const test::CanalMiss miss = test::missOf(track.points, line);
-      std::cout << (thin ? "thin" : "whole") << ": 95 % within " << miss.p95 << " mm, all within "
-                << miss.farthest << " mm\n";
-      EXPECT_LT(miss.p95, 0.3);
-      EXPECT_LT(miss.farthest, 0.5);
-      if (!thin) {
-        EXPECT_TRUE(track.uncertain.empty());
-        continue;
+  for (const double voxel : {0.2, 0.3}) {
+    for (const bool thin : {true, false}) {
+      const auto volume = test::leftCanalVolume(voxel, thin);
+      for (const Vec3d& off : test::clickOffsets(voxel)) {
+        SCOPED_TRACE(testing::Message()
+                     << voxel << " mm voxels, " << (thin ? "thin walls" : "whole wall")
+                     << ", clicks off by " << off);
+        const Tracked tracked = trackLeftCanal(*volume, off);
+        std::cout << voxel << " mm, " << (thin ? "thin" : "whole") << ": 95 % within "
+                  << tracked.miss.p95 << " mm, all within " << tracked.miss.farthest << " mm, "
+                  << tracked.steps << " steps\n";
+        EXPECT_LT(tracked.miss.p95, 0.3);
+        EXPECT_LT(tracked.miss.farthest, 0.5);
+        EXPECT_LT(tracked.steps, kMaxNerveTrackSteps / 5);
+        if (!thin) {
+          EXPECT_TRUE(tracked.track.uncertain.empty());
+          continue;
+        }
+        ASSERT_EQ(tracked.track.uncertain.size(), 1u);
+        const UncertainStretch& named = tracked.track.uncertain.front();
+        const double first = std::min(along(named.from), along(named.to));
+        const double last = std::max(along(named.from), along(named.to));
+        // The dark lumen spans 48 to 53 mm; the course begins where the walls close it again.
+        EXPECT_GT(first, 44);
+        EXPECT_LT(first, 49);
+        EXPECT_GT(last, 52);
+        EXPECT_LT(last, 57);
       }
-      ASSERT_EQ(track.uncertain.size(), 1u);
-      const UncertainStretch& named = track.uncertain.front();
-      const double first = std::min(along(named.from), along(named.to));
-      const double last = std::max(along(named.from), along(named.to));
-      // The dark lumen spans 48 to 53 mm; the course begins where the walls close it again.
-      EXPECT_GT(first, 44);
-      EXPECT_LT(first, 49);
-      EXPECT_GT(last, 52);
-      EXPECT_LT(last, 57);
     }
   }
 }
 
-// In coarser voxels the canal is a few voxels across. Where the path still misses the centre line,
-// the user is told where: no path strays unnamed. In 0.6 mm voxels two of these three still leave
-// the canal where its lumen is as grey as the marrow.
-TEST(CanalGaps, InCoarseVoxelsAPathIsNearTheLineOrItsStrayingIsNamed) {
-  const std::vector<Point3d> line = test::leftCanalLine();
-  const struct {
-    double voxel, limit;
-    int leastNear;
-  } cases[] = {{0.6, 0.3, 1}, {1.0, 0.5, 3}};
-  for (const auto& [voxel, limit, leastNear] : cases) {
-    const auto volume = test::leftCanalVolume(voxel);
-    int near = 0;
-    for (const Vec3d& off : clickOffsets(voxel)) {
-      SCOPED_TRACE(testing::Message() << voxel << " mm voxels, clicks off by " << off);
-      const auto clicks = test::canalClicks(off);
-      const NerveTrack track = trackNerveCanal(volume->getImageData(), clicks[0], clicks[1],
-                                               volume->getSignificantRange());
-      const test::CanalMiss miss = test::missOf(track.points, line);
-      std::cout << voxel << " mm voxels: 95 % within " << miss.p95 << " mm, "
-                << track.uncertain.size() << " stretches named\n";
-      if (miss.p95 < limit) {
-        ++near;
-      } else {
-        EXPECT_FALSE(track.uncertain.empty()) << miss.p95 << " mm off, unnamed";
+// In coarser voxels the canal is a few voxels across. The search there left the canal by the
+// mental foramen and ran round the jaw, 12-15 mm off it, in 0.6 mm voxels from three of these four
+// click sets and in 1.0 mm voxels from one, with the wall whole or thin; the lumen flood that
+// would have joined the canal across its dark stretch leaked out by the same way.
+TEST(CanalGaps, InCoarseVoxelsThePathKeepsToTheLineAndNamesTheDarkLumen) {
+  const struct { double voxel, limit; } cases[] = {{0.6, 0.3}, {1.0, 0.5}};
+  for (const auto& [voxel, limit] : cases) {
+    for (const bool thin : {true, false}) {
+      const auto volume = test::leftCanalVolume(voxel, thin);
+      for (const Vec3d& off : test::clickOffsets(voxel)) {
+        SCOPED_TRACE(testing::Message()
+                     << voxel << " mm voxels, " << (thin ? "thin walls" : "whole wall")
+                     << ", clicks off by " << off);
+        const Tracked tracked = trackLeftCanal(*volume, off);
+        std::cout << voxel << " mm, " << (thin ? "thin" : "whole") << ": 95 % within "
+                  << tracked.miss.p95 << " mm, " << tracked.track.uncertain.size()
+                  << " stretches named\n";
+        EXPECT_LT(tracked.miss.p95, limit);
+        if (thin) {
+          EXPECT_TRUE(namesTheDarkLumen(tracked.track));
+        }
       }
     }
-    EXPECT_GE(near, leastNear) << voxel << " mm voxels";
   }
 }
 

@@ -6,6 +6,7 @@
 #include <numbers>
 
 #include "anatomy/nerves/canal_centring.h"
+#include "anatomy/nerves/canal_enclosure.h"
 #include "anatomy/nerves/nerve.h"
 #include "anatomy/nerves/nerve_tracking.h"
 #include "anatomy/nerves/voxel_path_map.h"
@@ -225,6 +226,32 @@ TEST(CanalStart, TheMiddleOfACanalTwoVoxelsAcrossIsInIt) {
                   canal.radius + BentCanal::kVoxel / 2)
             << "mm from the axis, from " << click << " with blotches of " << blotches;
       }
+    }
+  }
+}
+
+TEST(CanalEnclosure, BoneClosesTheCanalInButNotTheSoftTissueBeforeIt) {
+  // Soft tissue of the canal's grey lies in front of the bone, and air may lie beyond it. Counted
+  // as a wall, the air closed a thin layer of that tissue in as if it were a canal, along which a
+  // search left by the foramen and ran round the jaw.
+  const Interval lumen(-200, 250);
+  for (const double airBeyond : {1e9, 1.0}) {
+    const BentCanal canal{.airBeyond = airBeyond};
+    const ImagePointer image = canal.image();
+    LumenEnclosure enclosure(*image, lumen);
+    const auto voxelAt = [&image](const Point3d& p) {
+      double xyz[3] = {p.x(), p.y(), p.z()};
+      return image->FindPoint(xyz);
+    };
+    for (int degrees = 20; degrees <= 80; degrees += 15) {
+      EXPECT_TRUE(enclosure.encloses(voxelAt(canal.on(degrees))))
+          << degrees << " degrees along the canal, air " << airBeyond << " mm in front";
+    }
+    for (const double x : {2.0, 5.0, 14.0}) {
+      const Point3d before(x, -0.5, 0);
+      EXPECT_TRUE(enclosure.inLumen(voxelAt(before)));
+      EXPECT_FALSE(enclosure.encloses(voxelAt(before)))
+          << before << " before the bone, air " << airBeyond << " mm in front";
     }
   }
 }

@@ -415,15 +415,16 @@ TEST_F(NerveWidgetTest, ACancelledTrackingKeepsBothClicksAndLeavesNoHalfCanal) {
   };
   QTimer::singleShot(0, &scope, cancelWhenRunning);
 
-  // From one end of the canal to the other, so that the search runs long enough to let events in.
+  // From one canal to the other, which no canal joins, so that the search runs long enough to let
+  // events in.
   const std::vector<Point3d> canal = leftCanal();
-  const std::size_t n = canal.size();
+  const Point3d across(phantom::truth().rightCanal[canal.size() / 2].data());
   click(canal[2]);
   ASSERT_EQ(nerve().markerCount(), 1);
   const Point3d first = nerve().pointAt(0)->center();
-  click(canal[n - 3]);
+  click(across);
   ASSERT_EQ(nerve().markerCount(), 2);
-  EXPECT_LT(distanceBetween(nerve().pointAt(1)->center(), canal[n - 3]), 0.5);
+  EXPECT_LT(distanceBetween(nerve().pointAt(1)->center(), across), 0.5);
   EXPECT_EQ(nerve().pointAt(0)->center(), first);
   EXPECT_TRUE(cancelled);
   EXPECT_EQ(doc.nerves().trackingProgress(), nullptr);

@@ -43,6 +43,11 @@ inline std::array<Point3d, 2> canalClicks(const Vec3d& off) {
   return {line[n / 10] + off, line[n - 1 - n / 10] + Vec3d(off[2], -off[0], off[1])};
 }
 
+/// The click sets tried: on the canal's middle, and up to two voxels off it.
+inline std::vector<Vec3d> clickOffsets(double voxel) {
+  return {{0, 0, 0}, {2 * voxel, 0, 0}, {0, -2 * voxel, voxel}, {-voxel, voxel, 2 * voxel}};
+}
+
 struct CanalMiss {
   double p95 = 0;       ///< Of the distances of the path's points from the centre line, in mm.
   double farthest = 0;  ///< The same, at most.

@@ -8,30 +8,17 @@
 #include <array>
 #include <cmath>
 #include <deque>
+#include <span>
 #include <unordered_map>
 
 #include "anatomy/nerves/canal_centring.h"
+#include "anatomy/nerves/canal_enclosure.h"
+#include "kernel/base/point_fit.h"
 
 namespace {
 
 // Of a canal 60 mm long and 3 mm across in voxels of 0.1 mm, about 400,000 are lumen.
 constexpr std::size_t kMostVoxels = 2'000'000;
-// Lines through a voxel along the 13 directions of its neighbours; a canal's lumen is closed on
-// both sides of those across it, soft tissue beside the jaw on few.
-constexpr std::array<std::array<int, 3>, 13> kLines = {{{1, 0, 0},
-                                                        {0, 1, 0},
-                                                        {0, 0, 1},
-                                                        {1, 1, 0},
-                                                        {1, -1, 0},
-                                                        {1, 0, 1},
-                                                        {1, 0, -1},
-                                                        {0, 1, 1},
-                                                        {0, 1, -1},
-                                                        {1, 1, 1},
-                                                        {1, 1, -1},
-                                                        {1, -1, 1},
-                                                        {-1, 1, 1}}};
-constexpr int kLeastClosedLines = 9;
 // How far back from its end a part's direction is taken, in mm.
 constexpr double kTangentReach = 2.0;
 // A section narrower or wider than most by more than this share is none that the canal's walls
@@ -42,31 +29,26 @@ constexpr double kRunMargin = 1.0;
 
 class LumenFlood {
  public:
-  LumenFlood(vtkImageData& image, const Interval& lumen) : m_image(image), m_lumen(lumen) {
-    m_voxels = static_cast<const short*>(image.GetPointData()->GetScalars()->GetVoidPointer(0));
-    image.GetDimensions(m_size.data());
-    const double* spacing = image.GetSpacing();
-    for (int axis = 0; axis < 3; ++axis) m_spacing[axis] = spacing[axis];
-  }
+  LumenFlood(vtkImageData& image, const Interval& lumen) : m_image(image), m_lumen(image, lumen) {}
 
   /// The lumen voxels that join `seed`, each with the one it was reached from. False when there
   /// were more than `kMostVoxels` of them, or `seed` is none.
   bool flood(vtkIdType seed) {
     m_from.clear();
-    if (!isLumen(seed)) return false;
+    if (!m_lumen.encloses(seed)) return false;
     m_from.emplace(seed, seed);
     std::deque<vtkIdType> queue{seed};
     while (!queue.empty()) {
       const vtkIdType voxel = queue.front();
       queue.pop_front();
-      const auto at = indexOf(voxel);
+      const auto at = m_lumen.indexOf(voxel);
       for (int k = -1; k <= 1; ++k) {
         for (int j = -1; j <= 1; ++j) {
           for (int i = -1; i <= 1; ++i) {
             const std::array<int, 3> next{at[0] + i, at[1] + j, at[2] + k};
-            if (!inside(next)) continue;
-            const vtkIdType id = idOf(next);
-            if (m_from.contains(id) || !isLumen(id)) continue;
+            if (!m_lumen.inside(next)) continue;
+            const vtkIdType id = m_lumen.idOf(next);
+            if (m_from.contains(id) || !m_lumen.encloses(id)) continue;
             m_from.emplace(id, voxel);
             if (m_from.size() > kMostVoxels) return false;
             queue.push_back(id);
@@ -96,50 +78,8 @@ class LumenFlood {
   }
 
  private:
-  std::array<int, 3> indexOf(vtkIdType id) const {
-    const vtkIdType slice = static_cast<vtkIdType>(m_size[0]) * m_size[1];
-    return {static_cast<int>(id % m_size[0]), static_cast<int>(id % slice / m_size[0]),
-            static_cast<int>(id / slice)};
-  }
-  vtkIdType idOf(const std::array<int, 3>& at) const {
-    return (static_cast<vtkIdType>(at[2]) * m_size[1] + at[1]) * m_size[0] + at[0];
-  }
-  bool inside(const std::array<int, 3>& at) const {
-    for (int axis = 0; axis < 3; ++axis) {
-      if (at[axis] < 0 || at[axis] >= m_size[axis]) return false;
-    }
-    return true;
-  }
-
-  bool isLumen(vtkIdType id) const {
-    if (!m_lumen.contains(m_voxels[id])) return false;
-    const auto at = indexOf(id);
-    int closed = 0;
-    for (const auto& line : kLines) {
-      if (wallAlong(at, line, 1) && wallAlong(at, line, -1)) ++closed;
-    }
-    return closed >= kLeastClosedLines;
-  }
-
-  // Whether the grey leaves the lumen within the widest canal's radius along a line.
-  bool wallAlong(const std::array<int, 3>& from, const std::array<int, 3>& line, int sense) const {
-    const double length =
-        std::hypot(line[0] * m_spacing[0], line[1] * m_spacing[1], line[2] * m_spacing[2]);
-    for (int step = 1; step * length <= kMaxCanalRadius; ++step) {
-      const std::array<int, 3> at{from[0] + sense * step * line[0],
-                                  from[1] + sense * step * line[1],
-                                  from[2] + sense * step * line[2]};
-      if (!inside(at)) return false;
-      if (!m_lumen.contains(m_voxels[idOf(at)])) return true;
-    }
-    return false;
-  }
-
   vtkImageData& m_image;
-  Interval m_lumen;
-  const short* m_voxels = nullptr;
-  std::array<int, 3> m_size{};
-  std::array<double, 3> m_spacing{};
+  LumenEnclosure m_lumen;
   std::unordered_map<vtkIdType, vtkIdType> m_from;
 };
 
@@ -156,25 +96,35 @@ std::vector<vtkIdType> spreadOver(const std::unordered_map<vtkIdType, vtkIdType>
   return chosen;
 }
 
+// The direction of the least-squares line through the points from `first` to `last`, pointing on
+// from the first to the last. Each point of a centred path lies a little off the canal's axis; a
+// line through all of them within reach is steadier than one through two.
+Vec3d directionOfRun(const std::vector<Point3d>& path, std::size_t first, std::size_t last) {
+  const Vec3d along = path[last] - path[first];
+  if (along.length() == 0) return Vec3d(0, 0, 0);
+  const auto [low, high] = std::minmax(first, last);
+  const Vec3d axis =
+      principalAxesOfPoints(std::span(path).subspan(low, high - low + 1)).direction();
+  return dot(axis, along) < 0 ? -axis : axis;
+}
+
 // The direction in which a part, given from its seed to its end, runs on at its end.
 Vec3d runningOn(const std::vector<Point3d>& part) {
   const Point3d& end = part.back();
   std::size_t back = part.size() - 1;
   while (back > 0 && distanceBetween(part[back], end) < kTangentReach) --back;
-  const Vec3d along = end - part[back];
-  return along.length() > 0 ? along.normalized() : Vec3d(0, 0, 0);
+  return directionOfRun(part, back, part.size() - 1);
 }
 
-// The direction in which a path runs at `index`, going on towards `sense`, from the point about
-// `kTangentReach` behind it.
+// The direction in which a path runs at `index`, going on towards `sense`, from the points within
+// about `kTangentReach` behind it.
 Vec3d directionAt(const std::vector<Point3d>& path, std::size_t index, int sense) {
   std::size_t behind = index;
   while (distanceBetween(path[behind], path[index]) < kTangentReach) {
     if ((sense > 0 && behind == 0) || (sense < 0 && behind + 1 == path.size())) break;
     behind = sense > 0 ? behind - 1 : behind + 1;
   }
-  const Vec3d along = path[index] - path[behind];
-  return along.length() > 0 ? along.normalized() : Vec3d(0, 0, 0);
+  return directionOfRun(path, behind, index);
 }
 
 // From the end of one part to the end of the other, each running on as it does there.
@@ -193,10 +143,10 @@ std::vector<Point3d> smoothCourse(const Point3d& a, const Vec3d& leaving, const 
   return course;
 }
 
-// Where walls close the canal's cross-section as wide as most of its sections are, and not within
-// `kRunMargin` of where they do not: on the way into a stretch where the lumen fades into the
-// marrow, the sections are closed but lopsided, and within it the marrow's darker spots close some
-// that are too narrow or too wide.
+}  // namespace
+
+// On the way into a stretch where the lumen fades into the marrow, the sections are closed but
+// lopsided, and within it the marrow's darker spots close some that are too narrow or too wide.
 std::vector<bool> reliableSections(vtkImageData* image, const std::vector<Point3d>& path,
                                    const Interval& lumen) {
   const auto radii = sectionRadii(image, path, lumen);
@@ -210,18 +160,21 @@ std::vector<bool> reliableSections(vtkImageData* image, const std::vector<Point3
   const double usual = known[known.size() / 2];
   for (std::size_t i = 0; i < path.size(); ++i)
     reliable[i] = radii[i] && std::abs(*radii[i] - usual) <= kRadiusTolerance * usual;
+  const double* spacing = image->GetSpacing();
+  const double voxel = std::max({spacing[0], spacing[1], spacing[2]});
+  // In coarse voxels the lumen fades into the marrow over two voxels, and those sections are
+  // lopsided too.
+  const double margin = std::max(kRunMargin, 2 * voxel);
   std::vector<bool> kept = reliable;
   for (std::size_t i = 0; i < path.size(); ++i) {
     if (reliable[i]) continue;
     for (std::size_t k = 0; k < path.size(); ++k) {
-      if (distanceBetween(path[k], path[i]) < kRunMargin) kept[k] = false;
+      if (distanceBetween(path[k], path[i]) < margin) kept[k] = false;
     }
   }
   // Nor a short stretch between two that they do not close: a voxel or two of it may be closed by
   // chance.
-  const double* spacing = image->GetSpacing();
-  const double shortest =
-      std::max(2 * kRunMargin, 3 * std::max({spacing[0], spacing[1], spacing[2]}));
+  const double shortest = std::max(2 * kRunMargin, 3 * voxel);
   for (std::size_t i = 1; i < path.size(); ++i) {
     if (!kept[i] || kept[i - 1]) continue;
     std::size_t end = i;
@@ -233,8 +186,6 @@ std::vector<bool> reliableSections(vtkImageData* image, const std::vector<Point3
   }
   return kept;
 }
-
-}  // namespace
 
 std::optional<BridgedCanal> bridgeCanal(vtkImageData* image, vtkIdType start, vtkIdType goal,
                                         const Interval& lumen) {

@@ -42,6 +42,12 @@ inline constexpr double kMaxCanalBridge = 15.0;
 std::optional<BridgedCanal> bridgeCanal(vtkImageData* image, vtkIdType start, vtkIdType goal,
                                         const Interval& lumen);
 
+/// For each point of a path inside a canal, whether its course there can be told: whether walls
+/// close its cross-section as wide as most of the path's sections are, not within a millimetre or
+/// two voxels of one that they do not, nor on a short stretch between two such.
+std::vector<bool> reliableSections(vtkImageData* image, const std::vector<Point3d>& path,
+                                   const Interval& lumen);
+
 /// Puts the smooth course between the parts on either side in place of each stretch of a path
 /// inside a canal where no walls close its cross-sections, such as where the lumen is as grey as
 /// the marrow: the path found there runs anywhere in the bone. Stretches at the path's ends, such

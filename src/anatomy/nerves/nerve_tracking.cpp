@@ -85,6 +85,7 @@ struct CanalSearch {
   std::vector<Point3d> centred;
   int voxelCount = 0;
   int openSections = 0;  ///< Of the centred path's points, those that no canal's walls enclose.
+  int untold = 0;        ///< Those where the canal's course cannot be told (`reliableSections`).
   bool holdsMiddles = false;  ///< Whether the band followed holds the canal's middle at both ends.
   bool cancelled = false;
   Interval lumen;  ///< The grey values of the canal that the search followed.
@@ -103,6 +104,10 @@ CanalSearch searchCanal(vtkImageData* image, const Seeds& seeds, const Interval&
   CMapVolumeAStar map(image, scale, seeds.start, seeds.goal, range);
   result.holdsMiddles =
       map.pixelRange().contains(middles[0]) && map.pixelRange().contains(middles[1]);
+  // The canal is what the search may walk through without cost, and as much again beside it.
+  const Interval& band = map.pixelRange();
+  const Interval lumen(band.start - band.length(), band.end + band.length());
+  map.keepToEnclosedLumen(lumen, kMaxCanalRadius);
   AStarPathfinder search;
   search.setReparent(false);
   search.start(map, static_cast<int>(seeds.start), static_cast<int>(seeds.goal));
@@ -125,12 +130,11 @@ CanalSearch searchCanal(vtkImageData* image, const Seeds& seeds, const Interval&
     image->GetPoint(id, p);
     voxels.emplace_back(p);
   }
-  // The canal is what the search may walk through without cost, and as much again beside it.
-  const Interval& band = map.pixelRange();
-  const Interval lumen(band.start - band.length(), band.end + band.length());
   result.lumen = lumen;
   result.centred = centreInCanal(image, voxels, lumen);
   result.openSections = countOpenSections(image, result.centred, lumen);
+  result.untold =
+      static_cast<int>(std::ranges::count(reliableSections(image, result.centred, lumen), false));
   return result;
 }
 
@@ -156,11 +160,10 @@ NerveTrack trackNerveCanal(vtkImageData* image, const Point3d& start, const Poin
   const auto* grey = static_cast<const short*>(scalars->GetVoidPointer(0));
   const std::array<double, 2> middles{static_cast<double>(grey[startId]),
                                       static_cast<double>(grey[endId])};
-  // The grey band that the search follows must hold the canal's middle at both ends. A path
-  // through a canal is then closed by its walls all along but for where it leaves the bone at a
-  // foramen; one that runs out of a foramen and through the soft tissue around the jaw is not. Of
-  // the searches, the first whose path is closed throughout is taken, or else the one closed at
-  // most of its points.
+  // The grey band that the search follows must hold the canal's middle at both ends, and the search
+  // keeps to voxels that bone closes in, so that it cannot leave by a foramen and run round the jaw
+  // through the soft tissue. Of the searches, the first whose course can be told at three quarters
+  // of its points is taken, or else the one told at most of its points.
   std::optional<CanalSearch> best;
   for (const double share : kSeedShares) {
     const Seeds seeds = chooseSeeds(image, startId, endId, share);
@@ -175,17 +178,18 @@ NerveTrack trackNerveCanal(vtkImageData* image, const Point3d& start, const Poin
       track.voxelCount = std::max(track.voxelCount, found.voxelCount);
       continue;
     }
+    // A band that leaves out the canal's middle takes in the bone's grey, which then closes every
+    // section of a path through the bone: such a path is no canal, however closed it looks.
     const auto rank = [](const CanalSearch& search) {
-      return std::tuple(search.openSections > 0 || !search.holdsMiddles, search.openSections,
-                        !search.holdsMiddles);
+      return std::tuple(!search.holdsMiddles, search.untold);
     };
-    if (!best || rank(found) <= rank(*best)) best = std::move(found);
-    if (best->openSections == 0 && best->holdsMiddles) break;
+    if (!best || rank(found) < rank(*best)) best = std::move(found);
+    if (best->holdsMiddles && 4 * best->untold <= std::ssize(best->centred)) break;
   }
   if (!best) return track;
   track.voxelCount = best->voxelCount;
-  // A path that no walls close at most of its points ran out of a foramen and round the jaw, as
-  // where the lumen cannot be told from the marrow no path through the canal is closed.
+  // A path that no walls close at most of its points did not follow the canal: where its lumen
+  // cannot be told from the marrow, the canal is followed from either end as far as it can be told.
   std::vector<Point3d> path = best->centred;
   if (4 * best->openSections > static_cast<int>(best->centred.size())) {
     if (auto bridged = bridgeCanal(image, startId, endId, best->lumen)) path = bridged->points;

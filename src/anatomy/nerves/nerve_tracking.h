@@ -29,9 +29,12 @@ inline constexpr int kMaxNerveTrackSteps = 500'000;
 /// point first gives way to the darkest voxel near it (`darkestCoreNear`), the canal's middle that
 /// a click beside it meant. The search starts and ends at the voxels beside those whose grey value
 /// lies nearest to a quarter of the way from the darkest to the brightest voxel around both, and
-/// follows voxels of their grey value. Where that grey leaves out the canal's middle at either
-/// end, or the path found runs where no canal's walls enclose it (`countOpenSections`), the search
-/// is run again at a grey nearer to the darkest, and the path closed at most of its points taken.
+/// follows voxels of their grey value that bone closes in (`LumenEnclosure`): farther than
+/// `kMaxCanalRadius` from its ends, never the soft tissue of the same grey out of a foramen. Where
+/// that grey leaves out the canal's middle at either end, or the course of the path found cannot be
+/// told at a quarter of its points and more
+/// (`reliableSections`), the search is run again at a grey nearer to the darkest, and the path
+/// told at most of its points taken.
 /// The canal found ends at the two points themselves, which the user set. `range` is the volume's
 /// significant grey range. Gives up after `kMaxNerveTrackSteps` steps of all the searches
 /// together, which `progress` counts. The path found is centred in the canal (`centreInCanal`), as

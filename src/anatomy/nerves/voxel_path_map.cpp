@@ -6,6 +6,8 @@
 
 #include <cmath>
 
+#include "anatomy/nerves/canal_enclosure.h"
+
 namespace {
 
 int asCost(double value) {
@@ -56,6 +58,24 @@ CMapVolumeAStar::CMapVolumeAStar(vtkImageData* image, double scale, vtkIdType st
   const double widening = range.length() / 50;
   const double vs = greyValue(start), vg = greyValue(goal);
   m_band = Interval(std::min(vs, vg) - widening, std::max(vs, vg) + widening);
+  m_ends[0] = start;
+  m_ends[1] = goal;
+}
+
+CMapVolumeAStar::~CMapVolumeAStar() = default;
+
+void CMapVolumeAStar::keepToEnclosedLumen(const Interval& lumen, double reach) {
+  m_enclosure = m_voxels ? std::make_unique<LumenEnclosure>(*m_image, lumen) : nullptr;
+  m_lumen = lumen;
+  m_freeReach = reach;
+}
+
+bool CMapVolumeAStar::mayEnter(vtkIdType id) {
+  if (!m_enclosure || m_voxels[id] > m_lumen.end) return true;
+  for (const vtkIdType end : m_ends) {
+    if (end >= 0 && end < m_count && distance(id, end) <= m_freeReach) return true;
+  }
+  return m_enclosure->encloses(id);
 }
 
 double CMapVolumeAStar::greyValue(vtkIdType id) const {
@@ -84,7 +104,7 @@ void CMapVolumeAStar::getSuccessors(int node, std::vector<int>& successors) {
   for (const vtkIdType id : m_neighbours) {
     if (id < 0 || id >= m_count) continue;
     const double value = m_voxels[id];
-    if (m_band.start - wall < value && value < m_band.end + wall) {
+    if (m_band.start - wall < value && value < m_band.end + wall && mayEnter(id)) {
       successors.push_back(static_cast<int>(id));
     }
   }

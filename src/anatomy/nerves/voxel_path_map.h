@@ -2,11 +2,13 @@
 
 #include <vtkType.h>
 
+#include <memory>
 #include <vector>
 
 #include "kernel/base/interval.h"
 #include "kernel/mesh/search/a_star.h"
 
+class LumenEnclosure;
 class vtkImageData;
 
 /// The voxels around one, `radius` steps in each direction, inside the image and without the voxel
@@ -28,6 +30,13 @@ class CMapVolumeAStar : public IMap {
   /// `range` the volume's significant grey range, whose width sets how steep the band's walls are.
   CMapVolumeAStar(vtkImageData* image, double scale, vtkIdType start, vtkIdType goal,
                   const Interval& range);
+  ~CMapVolumeAStar() override;
+
+  /// Keeps the search to the canal: farther than `reach` from the end voxels, it enters no voxel
+  /// of the `lumen`'s grey that bone does not close in, nor any darker one (`LumenEnclosure`).
+  /// Out of a foramen the soft tissue about the jaw is of the canal's grey, and a search that
+  /// turned away where the canal cannot be told from the marrow ran round the jaw through it.
+  void keepToEnclosedLumen(const Interval& lumen, double reach);
 
   void getSuccessors(int node, std::vector<int>& successors) override;
   int getCost(int from, int to) override;
@@ -44,6 +53,7 @@ class CMapVolumeAStar : public IMap {
   double greyValue(vtkIdType id) const;
   double distance(vtkIdType a, vtkIdType b) const;
   double outside(double value) const;
+  bool mayEnter(vtkIdType id);
 
   vtkImageData* m_image;
   const short* m_voxels = nullptr;
@@ -52,4 +62,8 @@ class CMapVolumeAStar : public IMap {
   double m_stepFactor;
   Interval m_band;
   std::vector<vtkIdType> m_neighbours;
+  vtkIdType m_ends[2] = {-1, -1};
+  std::unique_ptr<LumenEnclosure> m_enclosure;
+  Interval m_lumen;
+  double m_freeReach = 0;
 };

@@ -1,0 +1,70 @@
+#include "anatomy/nerves/canal_enclosure.h"
+
+#include <vtkDataArray.h>
+#include <vtkImageData.h>
+#include <vtkPointData.h>
+
+#include <cmath>
+
+#include "anatomy/nerves/canal_centring.h"
+
+namespace {
+
+// Lines through a voxel along the 13 directions of its neighbours. Bone closes a canal's lumen on
+// all of them but those along the canal.
+constexpr std::array<std::array<int, 3>, 13> kLines = {{{1, 0, 0},
+                                                        {0, 1, 0},
+                                                        {0, 0, 1},
+                                                        {1, 1, 0},
+                                                        {1, -1, 0},
+                                                        {1, 0, 1},
+                                                        {1, 0, -1},
+                                                        {0, 1, 1},
+                                                        {0, 1, -1},
+                                                        {1, 1, 1},
+                                                        {1, 1, -1},
+                                                        {1, -1, 1},
+                                                        {-1, 1, 1}}};
+constexpr int kLeastClosedLines = 9;
+
+}  // namespace
+
+LumenEnclosure::LumenEnclosure(vtkImageData& image, const Interval& lumen) : m_lumen(lumen) {
+  m_voxels = static_cast<const short*>(image.GetPointData()->GetScalars()->GetVoidPointer(0));
+  image.GetDimensions(m_size.data());
+  const double* spacing = image.GetSpacing();
+  for (int axis = 0; axis < 3; ++axis) m_spacing[axis] = std::abs(spacing[axis]);
+}
+
+bool LumenEnclosure::encloses(vtkIdType voxel) {
+  if (!inLumen(voxel)) return false;
+  if (const auto known = m_judged.find(voxel); known != m_judged.end()) return known->second;
+  const auto at = indexOf(voxel);
+  int closed = 0, open = 0;
+  for (const auto& line : kLines) {
+    if (closedAlong(at, line, 1) && closedAlong(at, line, -1)) {
+      ++closed;
+    } else {
+      ++open;
+    }
+    if (closed >= kLeastClosedLines || open > std::ssize(kLines) - kLeastClosedLines) break;
+  }
+  const bool enclosed = closed >= kLeastClosedLines;
+  m_judged.emplace(voxel, enclosed);
+  return enclosed;
+}
+
+bool LumenEnclosure::closedAlong(const std::array<int, 3>& from, const std::array<int, 3>& line,
+                                 int sense) const {
+  const double length =
+      std::hypot(line[0] * m_spacing[0], line[1] * m_spacing[1], line[2] * m_spacing[2]);
+  for (int step = 1; step * length <= kMaxCanalRadius; ++step) {
+    const std::array<int, 3> at{from[0] + sense * step * line[0], from[1] + sense * step * line[1],
+                                from[2] + sense * step * line[2]};
+    if (!inside(at)) return false;
+    const short grey = m_voxels[idOf(at)];
+    if (grey > m_lumen.end) return true;
+    if (grey < m_lumen.start) return false;
+  }
+  return false;
+}

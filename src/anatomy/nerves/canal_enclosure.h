@@ -1,0 +1,53 @@
+#pragma once
+
+#include <vtkType.h>
+
+#include <array>
+#include <unordered_map>
+
+#include "kernel/base/interval.h"
+
+class vtkImageData;
+
+/// Whether bone closes a voxel of a canal's grey in: a canal's lumen is closed on both sides along
+/// the lines across it by brighter bone within the widest canal's radius. The soft tissue out of a
+/// foramen and round the jaw has the same grey, but lies between the bone and air, or runs on
+/// beyond the widest canal: darker voxels and the image's edge close nothing.
+///
+/// Works on the image's signed 16-bit voxels, which must outlive it; remembers each voxel it has
+/// judged. For one thread.
+class LumenEnclosure {
+ public:
+  /// `lumen` is the canal's grey; the image must hold signed 16-bit voxels.
+  LumenEnclosure(vtkImageData& image, const Interval& lumen);
+
+  /// Whether the voxel's grey lies within the lumen's.
+  bool inLumen(vtkIdType voxel) const { return m_lumen.contains(m_voxels[voxel]); }
+  /// Whether the voxel is of the lumen's grey and bone closes it in along most lines through it.
+  bool encloses(vtkIdType voxel);
+
+  const std::array<int, 3>& size() const { return m_size; }
+  std::array<int, 3> indexOf(vtkIdType voxel) const {
+    const vtkIdType slice = static_cast<vtkIdType>(m_size[0]) * m_size[1];
+    return {static_cast<int>(voxel % m_size[0]), static_cast<int>(voxel % slice / m_size[0]),
+            static_cast<int>(voxel / slice)};
+  }
+  vtkIdType idOf(const std::array<int, 3>& at) const {
+    return (static_cast<vtkIdType>(at[2]) * m_size[1] + at[1]) * m_size[0] + at[0];
+  }
+  bool inside(const std::array<int, 3>& at) const {
+    for (int axis = 0; axis < 3; ++axis) {
+      if (at[axis] < 0 || at[axis] >= m_size[axis]) return false;
+    }
+    return true;
+  }
+
+ private:
+  bool closedAlong(const std::array<int, 3>& from, const std::array<int, 3>& line, int sense) const;
+
+  Interval m_lumen;
+  const short* m_voxels = nullptr;
+  std::array<int, 3> m_size{};
+  std::array<double, 3> m_spacing{};
+  std::unordered_map<vtkIdType, bool> m_judged;
+};
