@@ -104,4 +104,18 @@ TEST(CanalGaps, InCoarseVoxelsThePathKeepsToTheLineAndNamesTheDarkLumen) {
   }
 }
 
+// Where the lumen is as grey as the marrow over 10 mm, the path found wanders through the marrow,
+// half as far again as the way across. Measured along it, the stretch was too long to take the
+// smooth course across, and the path was left there, 3 mm off the canal.
+TEST(CanalGaps, ALongDarkLumenTakesTheSmoothCourseAcrossNotThePathThroughTheMarrow) {
+  const auto volume = test::leftCanalVolume(0.3, {{48, 10, true}});
+  const Tracked tracked = trackLeftCanal(*volume, {0, 0, 0});
+  std::cout << "10 mm dark: 95 % within " << tracked.miss.p95 << " mm\n";
+  EXPECT_LT(tracked.miss.p95, 0.3);
+  ASSERT_EQ(tracked.track.uncertain.size(), 1u);
+  const UncertainStretch& named = tracked.track.uncertain.front();
+  EXPECT_LT(std::min(along(named.from), along(named.to)), 48.5);
+  EXPECT_GT(std::max(along(named.from), along(named.to)), 57.5);
+}
+
 }  // namespace

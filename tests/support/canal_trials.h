@@ -25,14 +25,20 @@ inline std::vector<Point3d> leftCanalLine() {
   return line;
 }
 
-/// The phantom's CT about its left canal, in voxels of that size.
-inline std::unique_ptr<oxaVolumeData> leftCanalVolume(double voxel, bool thin = true) {
+/// The phantom's CT about its left canal, in voxels of that size, with those stretches.
+inline std::unique_ptr<oxaVolumeData> leftCanalVolume(
+    double voxel, std::vector<phantom::CanalStretch> stretches) {
   phantom::VolumeOptions options{.voxelSize = voxel, .low = {12, -29, -38}, .high = {50, 38, 6}};
-  if (thin) options.canalStretches = thinWalls();
+  options.canalStretches = std::move(stretches);
   auto volume = std::make_unique<oxaVolumeData>();
   volume->setImage(imageOf(phantom::makeVolume(options)));
   volume->computeHistogram();
   return volume;
+}
+
+/// With the wall thin over `thinWalls`, or whole.
+inline std::unique_ptr<oxaVolumeData> leftCanalVolume(double voxel, bool thin = true) {
+  return leftCanalVolume(voxel, thin ? thinWalls() : std::vector<phantom::CanalStretch>{});
 }
 
 /// Clicks near either end of the canal, the first moved by `off` and the second by the same turned

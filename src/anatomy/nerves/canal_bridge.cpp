@@ -254,11 +254,12 @@ std::vector<UncertainStretch> smoothOverOpenStretches(vtkImageData* image,
                       path.end());
       break;
     }
+    // What is guessed is the way across, not the way the path wandered through the marrow.
     const double gap = distanceBetween(path[i], path[next]);
-    double length = 0;
-    for (std::size_t k = i; k < next; ++k) length += distanceBetween(path[k], path[k + 1]);
-    if (length > kMaxCanalBridge) {
+    if (gap > kMaxCanalBridge) {
       // Too long to guess: the path stays as found, and is named as uncertain all the same.
+      double length = 0;
+      for (std::size_t k = i; k < next; ++k) length += distanceBetween(path[k], path[k + 1]);
       smoothed.insert(smoothed.end(), path.begin() + static_cast<std::ptrdiff_t>(i) + 1,
                       path.begin() + static_cast<std::ptrdiff_t>(next));
       replaced.push_back({path[i], path[next], length});

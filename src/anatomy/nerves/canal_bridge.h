@@ -51,8 +51,8 @@ std::vector<bool> reliableSections(vtkImageData* image, const std::vector<Point3
 /// Puts the smooth course between the parts on either side in place of each stretch of a path
 /// inside a canal where no walls close its cross-sections, such as where the lumen is as grey as
 /// the marrow: the path found there runs anywhere in the bone. Stretches at the path's ends, such
-/// as out of a foramen, stay, and so do longer ones than `kMaxCanalBridge`, where the path left the
-/// canal. Returns those replaced that are a millimetre long or more, and those left as they were.
+/// as out of a foramen, stay, and so do those whose ends lie farther apart than `kMaxCanalBridge`.
+/// Returns those replaced that are a millimetre long or more, and those left as they were.
 std::vector<UncertainStretch> smoothOverOpenStretches(vtkImageData* image,
                                                       std::vector<Point3d>& path,
                                                       const Interval& lumen);
