@@ -150,9 +150,11 @@ class Offset {
   std::vector<int> moveAlongNormals() {
     const int count = m_mesh.getNumberOfVertices();
     m_stands.resize(count);
-    std::vector<int> capped;
-    for (int vertex = 0; vertex < count; ++vertex) {
+    std::vector<Point3f> moved(count);
+    std::vector<char> isCapped(count, 0);
+    parallelFor(count, [&](int vertex) {
       const Point3d at(m_scan.getVertex(vertex));
+      moved[vertex] = m_mesh.getVertex(vertex);
       Vec3d normal(m_scan.getVertexNormal(vertex));
       // The tip of a lone facet at the rim has no normal of its own.
       if (normal.length() < 0.5) {
@@ -160,7 +162,7 @@ class Offset {
         for (int polygon : m_scan.getVertexNeighbours(vertex)) normal += m_normals[polygon];
         if (normal.length() < 1e-9) {
           m_stands[vertex] = {at, Vec3d(), {vertex, -1}};
-          continue;
+          return;
         }
         normal = normal.normalized();
       }
@@ -169,10 +171,15 @@ class Offset {
         if (m_normals[polygon].length() < 0.5) continue;
         least = std::min(least, dot(normal, m_normals[polygon]));
       }
-      if (least < kLeastCosine) capped.push_back(vertex);
+      isCapped[vertex] = least < kLeastCosine;
       const double distance = m_clearance / std::max(least, kLeastCosine);
-      m_mesh.setVertex(vertex, Point3f(at + distance * normal));
+      moved[vertex] = Point3f(at + distance * normal);
       m_stands[vertex] = {at, normal, {vertex, -1}};
+    });
+    std::vector<int> capped;
+    for (int vertex = 0; vertex < count; ++vertex) {
+      m_mesh.setVertex(vertex, moved[vertex]);
+      if (isCapped[vertex]) capped.push_back(vertex);
     }
     // A vertex left unmoved, or held back at a cusp, is looked at again.
     for (int vertex = 0; vertex < count; ++vertex) {

@@ -233,6 +233,8 @@ PreparedScan cleanScanForDifference(const CFlatMesh& scan,
                      : tr("%1 loose fragments of the model scan were ignored.").arg(dropped));
   }
   prepareOffsetSurface(*copy);
+  // For the curtain's test of the rim against the body.
+  copy->boundaryEdges();
   prepared.mesh = std::move(copy);
   return prepared;
 }
