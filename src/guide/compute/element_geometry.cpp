@@ -10,6 +10,7 @@
 #include "kernel/base/data_point.h"
 #include "kernel/boolean/repair/clean_mesh.h"
 #include "kernel/boolean/repair/close_holes.h"
+#include "kernel/boolean/repair/mend_solid.h"
 #include "kernel/boolean/unite_meshes.h"
 #include "kernel/mesh/flat_mesh.h"
 #include "kernel/nurbs/construction/interpolation.h"
@@ -25,6 +26,9 @@ namespace {
 using Curve = std::unique_ptr<iTorv::NurbsSurf>;
 
 QString tr(const char* text) { return QCoreApplication::translate("StentConstruction", text); }
+
+// How many rings of polygons around a fault of a united element its mending takes out at most.
+constexpr int kMendRings = 4;
 
 Vector toVector(const Vec3d& v) { return {v[0], v[1], v[2]}; }
 
@@ -116,6 +120,9 @@ ElementBuild unite(std::vector<std::unique_ptr<CFlatMesh>> parts, const QString&
     return {nullptr,
             tr("%1 could not be united: %2").arg(what, QString::fromStdString(united.failure))};
   }
+  // The union of a tube and its feet may keep a few facets that cross where they meet: they are
+  // mended on the element, which is small, rather than in the whole template.
+  mendSolidFaults(*united.mesh, kMendRings);
   return {std::move(united.mesh), {}};
 }
 

@@ -116,8 +116,8 @@ class Run {
     throw Stop{GuideStatus::failed, message};
   }
 
-  /// Builds the elements' solids and the sleeves' bodies on all cores, before they are added in
-  /// their order.
+  /// Builds the elements' solids and the sleeves' bodies at once, before they are added in their
+  /// order.
   void buildAllElements(const GuideElementSnapshot* lingual, const GuideElementSnapshot* buccal);
   std::unique_ptr<CFlatMesh> buildElement(const GuideElementSnapshot& element,
                                           NurbsCurves* curves = nullptr);
@@ -209,23 +209,27 @@ void Run::buildAllElements(const GuideElementSnapshot* lingual,
   m_builds.resize(elements);
   m_buildCurves.resize(elements);
   m_sleeves.resize(implants);
-  parallelFor(
-      elements + implants,
-      [&](int job) {
-        if (job >= elements) {
-          const GuideImplantSnapshot& implant = m_snapshot.implants[job - elements];
-          SleeveBuild& sleeve = m_sleeves[job - elements];
-          sleeve.result =
-              computeSleeveBodies(implant.sleeve, *sleeve.support, *sleeve.bore, implant.options);
-          return;
-        }
-        const GuideElementSnapshot& element = m_snapshot.elements[job];
-        const bool isWire = &element == lingual || &element == buccal;
-        if (element.kind != Clamp && element.kind != Bridge && !isWire) return;
-        m_builds[job] = buildElementGeometry(
-            element, options, element.kind == Bridge ? &m_buildCurves[job] : nullptr);
-      },
-      1);
+  const auto build = [&](int job) {
+    if (job >= elements) {
+      const GuideImplantSnapshot& implant = m_snapshot.implants[job - elements];
+      SleeveBuild& sleeve = m_sleeves[job - elements];
+      sleeve.result =
+          computeSleeveBodies(implant.sleeve, *sleeve.support, *sleeve.bore, implant.options);
+      return;
+    }
+    const GuideElementSnapshot& element = m_snapshot.elements[job];
+    const bool isWire = &element == lingual || &element == buccal;
+    if (element.kind != Clamp && element.kind != Bridge && !isWire) return;
+    m_builds[job] = buildElementGeometry(element, options,
+                                         element.kind == Bridge ? &m_buildCurves[job] : nullptr);
+  };
+  // A thread for each, so that the loops inside a build, such as the union of a wire and its feet,
+  // still spread over the cores.
+  std::vector<std::future<void>> jobs;
+  for (int job = 0; job < elements + implants; ++job) {
+    jobs.push_back(std::async(std::launch::async, build, job));
+  }
+  for (auto& job : jobs) job.get();
 }
 
 std::unique_ptr<CFlatMesh> Run::buildElement(const GuideElementSnapshot& element,
