@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <functional>
 #include <iostream>
 
 #include "tests/support/canal_trials.h"
@@ -29,24 +31,25 @@ Tracked trackLeftCanal(const oxaVolumeData& volume, const Vec3d& off) {
   return tracked;
 }
 
+// Where along the canal a named stretch begins and ends.
+std::pair<double, double> spanOf(const UncertainStretch& named) {
+  return std::minmax(along(named.from), along(named.to));
+}
+
 // Whether a named stretch takes in the 5 mm, 48 to 53 mm along, where the lumen is as grey as the
 // marrow.
 bool namesTheDarkLumen(const NerveTrack& track) {
-  for (const UncertainStretch& named : track.uncertain) {
-    const double first = std::min(along(named.from), along(named.to));
-    const double last = std::max(along(named.from), along(named.to));
-    if (first < 48.5 && last > 52.5) return true;
-  }
-  return false;
+  return std::ranges::any_of(track.uncertain, [](const UncertainStretch& named) {
+    const auto [first, last] = spanOf(named);
+    return first < 48.5 && last > 52.5;
+  });
 }
 
-// The wall's gaps of 1, 2 and 3 mm leave the path on the centre line, and the 5 mm where the lumen
-// is as grey as the marrow are bridged by the smooth course and named. Before, the search turned
-// away at the dark lumen, out of the mental foramen and round the jaw through the soft tissue,
-// 17 mm off the canal; in 0.2 mm voxels it spent the whole of its 500,000 steps there before the
-// canal was joined across, some 5 s a track.
-TEST(CanalGaps, KeepsToTheCentreLineThroughGapsAndNamesTheStretchThatCannotBeTold) {
-  for (const double voxel : {0.2, 0.3}) {
+// Tracks the left canal in CTs of each voxel size, with its wall thin and whole, from each click
+// set, and hands each track to `check`.
+void forEachTrack(std::initializer_list<double> voxels,
+                  const std::function<void(double voxel, bool thin, const Tracked&)>& check) {
+  for (const double voxel : voxels) {
     for (const bool thin : {true, false}) {
       const auto volume = test::leftCanalVolume(voxel, thin);
       for (const Vec3d& off : test::clickOffsets(voxel)) {
@@ -56,26 +59,36 @@ TEST(CanalGaps, KeepsToTheCentreLineThroughGapsAndNamesTheStretchThatCannotBeTol
         const Tracked tracked = trackLeftCanal(*volume, off);
         std::cout << voxel << " mm, " << (thin ? "thin" : "whole") << ": 95 % within "
                   << tracked.miss.p95 << " mm, all within " << tracked.miss.farthest << " mm, "
-                  << tracked.steps << " steps\n";
-        EXPECT_LT(tracked.miss.p95, 0.3);
-        EXPECT_LT(tracked.miss.farthest, 0.5);
-        EXPECT_LT(tracked.steps, kMaxNerveTrackSteps / 5);
-        if (!thin) {
-          EXPECT_TRUE(tracked.track.uncertain.empty());
-          continue;
-        }
-        ASSERT_EQ(tracked.track.uncertain.size(), 1u);
-        const UncertainStretch& named = tracked.track.uncertain.front();
-        const double first = std::min(along(named.from), along(named.to));
-        const double last = std::max(along(named.from), along(named.to));
-        // The dark lumen spans 48 to 53 mm; the course begins where the walls close it again.
-        EXPECT_GT(first, 44);
-        EXPECT_LT(first, 49);
-        EXPECT_GT(last, 52);
-        EXPECT_LT(last, 57);
+                  << tracked.track.uncertain.size() << " stretches named, " << tracked.steps
+                  << " steps\n";
+        check(voxel, thin, tracked);
       }
     }
   }
+}
+
+// The wall's gaps of 1, 2 and 3 mm leave the path on the centre line, and the 5 mm where the lumen
+// is as grey as the marrow are bridged by the smooth course and named. Before, the search turned
+// away at the dark lumen, out of the mental foramen and round the jaw through the soft tissue,
+// 17 mm off the canal; in 0.2 mm voxels it spent the whole of its 500,000 steps there before the
+// canal was joined across, some 5 s a track.
+TEST(CanalGaps, KeepsToTheCentreLineThroughGapsAndNamesTheStretchThatCannotBeTold) {
+  forEachTrack({0.2, 0.3}, [](double, bool thin, const Tracked& tracked) {
+    EXPECT_LT(tracked.miss.p95, 0.3);
+    EXPECT_LT(tracked.miss.farthest, 0.5);
+    EXPECT_LT(tracked.steps, kMaxNerveTrackSteps / 5);
+    if (!thin) {
+      EXPECT_TRUE(tracked.track.uncertain.empty());
+      return;
+    }
+    ASSERT_EQ(tracked.track.uncertain.size(), 1u);
+    // The dark lumen spans 48 to 53 mm; the course begins where the walls close it again.
+    const auto [first, last] = spanOf(tracked.track.uncertain.front());
+    EXPECT_GT(first, 44);
+    EXPECT_LT(first, 49);
+    EXPECT_GT(last, 52);
+    EXPECT_LT(last, 57);
+  });
 }
 
 // In coarser voxels the canal is a few voxels across. The search there left the canal by the
@@ -83,25 +96,12 @@ TEST(CanalGaps, KeepsToTheCentreLineThroughGapsAndNamesTheStretchThatCannotBeTol
 // click sets and in 1.0 mm voxels from one, with the wall whole or thin; the lumen flood that
 // would have joined the canal across its dark stretch leaked out by the same way.
 TEST(CanalGaps, InCoarseVoxelsThePathKeepsToTheLineAndNamesTheDarkLumen) {
-  const struct { double voxel, limit; } cases[] = {{0.6, 0.3}, {1.0, 0.5}};
-  for (const auto& [voxel, limit] : cases) {
-    for (const bool thin : {true, false}) {
-      const auto volume = test::leftCanalVolume(voxel, thin);
-      for (const Vec3d& off : test::clickOffsets(voxel)) {
-        SCOPED_TRACE(testing::Message()
-                     << voxel << " mm voxels, " << (thin ? "thin walls" : "whole wall")
-                     << ", clicks off by " << off);
-        const Tracked tracked = trackLeftCanal(*volume, off);
-        std::cout << voxel << " mm, " << (thin ? "thin" : "whole") << ": 95 % within "
-                  << tracked.miss.p95 << " mm, " << tracked.track.uncertain.size()
-                  << " stretches named\n";
-        EXPECT_LT(tracked.miss.p95, limit);
-        if (thin) {
-          EXPECT_TRUE(namesTheDarkLumen(tracked.track));
-        }
-      }
+  forEachTrack({0.6, 1.0}, [](double voxel, bool thin, const Tracked& tracked) {
+    EXPECT_LT(tracked.miss.p95, voxel < 1 ? 0.3 : 0.5);
+    if (thin) {
+      EXPECT_TRUE(namesTheDarkLumen(tracked.track));
     }
-  }
+  });
 }
 
 // Where the lumen is as grey as the marrow over 10 mm, the path found wanders through the marrow,
@@ -113,9 +113,9 @@ TEST(CanalGaps, ALongDarkLumenTakesTheSmoothCourseAcrossNotThePathThroughTheMarr
   std::cout << "10 mm dark: 95 % within " << tracked.miss.p95 << " mm\n";
   EXPECT_LT(tracked.miss.p95, 0.3);
   ASSERT_EQ(tracked.track.uncertain.size(), 1u);
-  const UncertainStretch& named = tracked.track.uncertain.front();
-  EXPECT_LT(std::min(along(named.from), along(named.to)), 48.5);
-  EXPECT_GT(std::max(along(named.from), along(named.to)), 57.5);
+  const auto [first, last] = spanOf(tracked.track.uncertain.front());
+  EXPECT_LT(first, 48.5);
+  EXPECT_GT(last, 57.5);
 }
 
 }  // namespace
