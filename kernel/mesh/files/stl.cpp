@@ -1,7 +1,10 @@
+#include <algorithm>
 #include <cctype>
 #include <istream>
 #include <limits>
 #include <ostream>
+#include <span>
+#include <vector>
 
 #include "kernel/base/log.h"
 #include "kernel/mesh/base_mesh.h"
@@ -58,18 +61,18 @@ bool readBinaryStl(std::istream& stream, std::string_view header, std::int64_t f
   if (left > kMostFacets) return fail(reason, "the STL file has too many facets");
 
   corners.reserve(3 * left);
-  std::string block;
+  constexpr std::int64_t kBlockFacets = 1 << 15;
+  std::vector<char> block(std::min(left, kBlockFacets) * kRecordSize);
   for (std::int64_t facets = 0; left > 0; left -= facets) {
-    facets = std::min<std::int64_t>(left, 4096);
-    block.clear();
-    if (!files::readBytes(stream, facets * kRecordSize, block)) return fail(reason, kCutShort);
-    for (std::size_t record = 0; record < block.size(); record += kRecordSize) {
-      for (const int offset : {12, 24, 36}) {
-        const Point3f point = loadPoint(&block[record + offset]);
-        if (!point.isFinite()) return fail(reason, kBadCoordinate);
-        corners.push_back(point);
-      }
+    facets = std::min(left, kBlockFacets);
+    if (!stream.read(block.data(), facets * kRecordSize)) return fail(reason, kCutShort);
+    const std::size_t first = corners.size();
+    for (const char* record = block.data(); record < block.data() + facets * kRecordSize;
+         record += kRecordSize) {
+      for (const int offset : {12, 24, 36}) corners.push_back(loadPoint(record + offset));
     }
+    const auto read = std::span(corners).subspan(first);
+    if (!std::ranges::all_of(read, &Point3f::isFinite)) return fail(reason, kBadCoordinate);
   }
   return true;
 }
