@@ -7,6 +7,7 @@
 #include <fstream>
 #include <random>
 
+#include "kernel/mesh/geometry/solid_faults.h"
 #include "tests/support/captured_diagnostics.h"
 #include "tests/support/mesh_shapes.h"
 #include "tests/support/test_files.h"
@@ -99,10 +100,20 @@ void OffsetByOne(benchmark::State& state) {
   }
 }
 
+// The census of a solid as large as a template, every check of it by exact predicates.
+void CensusOfASolidOf(benchmark::State& state) {
+  const CFlatMesh mesh = test::sphereMesh({}, 30, static_cast<int>(state.range(0)));
+  for ([[maybe_unused]] auto _ : state) {
+    benchmark::DoNotOptimize(Mesh::findSolidFaults(mesh));
+  }
+  state.counters["triangles"] = mesh.getNumberOfPolygons();
+}
+
 BENCHMARK(ReadAndWeldStl)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(ReadAndWeldStlWithVtk)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(HundredThousandLineHits)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(HundredThousandFootPoints)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(OffsetByOne)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(CensusOfASolidOf)->Arg(132)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <numeric>
 #include <random>
 
 #include "kernel/mesh/geometry/exact_predicates.h"
@@ -80,6 +82,75 @@ TEST(TemplateFileChecks, TrianglesThatOnlyTouchMeetAndThoseAUlpApartDoNot) {
   spread.addTriangle({0, 0, 0}, {1, 0, 0}, {0, 1, 0});
   spread.addTriangle({1, 0, 0}, {0, 0, 0}, {0.5f, -0.5f, 0});
   EXPECT_EQ(Mesh::findSolidFaults(spread).intersectingPairs, 0);
+}
+
+// A mender changes a patch and asks again only there: what it is told must be what the whole census
+// says, as the mesh changes from one attempt to the next.
+TEST(TemplateFileChecks, ACensusAfterAChangeAgreesWithTheWholeCensus) {
+  CFlatMesh mesh = test::sphereMesh({0, 0, 0}, 10, 24);
+  const int first = mesh.getNumberOfVertices();
+  const int firstPolygon = mesh.getNumberOfPolygons();
+  mesh.appendMesh(test::sphereMesh({25, 0, 0}, 3, 12));
+  std::vector<int> small(mesh.getNumberOfPolygons() - firstPolygon);
+  std::iota(small.begin(), small.end(), firstPolygon);
+  const auto moveSmall = [&](float x) {
+    for (int v = first; v < mesh.getNumberOfVertices(); ++v) {
+      Point3f p = mesh.getVertex(v);
+      p[0] += x;
+      mesh.setVertex(v, p);
+    }
+  };
+  const auto expectAgreement = [](const Mesh::SolidFaults& after, const CFlatMesh& now,
+                                  const char* what) {
+    const Mesh::SolidFaults whole = Mesh::findSolidFaults(now);
+    EXPECT_EQ(after.crossings, whole.crossings) << what;
+    EXPECT_EQ(after.intersectingPairs, whole.intersectingPairs) << what;
+    EXPECT_EQ(after.faultyPolygons, whole.faultyPolygons) << what;
+    EXPECT_EQ(after.parts, whole.parts) << what;
+    EXPECT_EQ(after.openEdges, whole.openEdges) << what;
+  };
+  Mesh::SolidFaults faults = Mesh::findSolidFaults(mesh);
+  ASSERT_EQ(faults.intersectingPairs, 0);
+  // Into the large sphere's surface, across it, and out again.
+  for (const float x : {-12.f, -1.f, -3.f, 16.f}) {
+    moveSmall(x);
+    const Mesh::SolidFaults after = Mesh::findSolidFaultsAfter(mesh, faults, small);
+    expectAgreement(after, mesh, "moved");
+    faults = after;
+  }
+  // One corner of the small sphere pushed through it: its facets cross others that changed too.
+  const Point3f corner = mesh.getVertex(first);
+  mesh.setVertex(first, {25, 0, -4});
+  faults = Mesh::findSolidFaultsAfter(mesh, faults, small);
+  expectAgreement(faults, mesh, "pushed through");
+  EXPECT_GT(faults.intersectingPairs, 0);
+  mesh.setVertex(first, corner);
+  moveSmall(-16);
+  faults = Mesh::findSolidFaults(mesh);
+  ASSERT_GT(faults.intersectingPairs, 10);
+  // A dent of the large sphere that reaches into the small one.
+  std::vector<int> dented;
+  const int tip =
+      static_cast<int>(std::ranges::min_element(mesh.vertices().subspan(0, first), {},
+                                                [](const Point3f& p) { return -p[0]; }) -
+                       mesh.vertices().begin());
+  mesh.buildDerivedData();
+  for (const int polygon : mesh.getVertexNeighbours(tip)) dented.push_back(polygon);
+  mesh.setVertex(tip, {14, 0, 0});
+  faults = Mesh::findSolidFaultsAfter(mesh, faults, dented);
+  expectAgreement(faults, mesh, "dented");
+  // Some of the small sphere's polygons taken out and put back at the end: they are renumbered.
+  const std::vector<int> redone(small.begin(), small.begin() + small.size() / 2);
+  std::vector<std::array<int, 3>> corners;
+  for (const int polygon : redone) {
+    const auto c = mesh.getPolygonVertices(polygon);
+    corners.push_back({c[0], c[1], c[2]});
+  }
+  std::vector<int> remap;
+  mesh.deletePolygons(redone, false, &remap);
+  std::vector<int> added;
+  for (const auto& c : corners) added.push_back(mesh.addPolygon({c[0], c[1], c[2]}));
+  expectAgreement(Mesh::findSolidFaultsAfter(mesh, faults, added, remap), mesh, "renumbered");
 }
 
 // Points on a grid of 2^-20 mm make the volume an integer that __int128 holds exactly.

@@ -4,6 +4,7 @@
 #include <array>
 #include <cstdint>
 #include <numeric>
+#include <span>
 
 #include "kernel/base/disjoint_sets.h"
 #include "kernel/base/parallel.h"
@@ -60,19 +61,36 @@ std::uint64_t keyOf(int a, int b) {
   return (std::uint64_t(std::uint32_t(std::min(a, b))) << 32) | std::uint32_t(std::max(a, b));
 }
 
-std::vector<Side> sortedSides(const std::vector<Triangle>& triangles) {
-  std::vector<Side> sides;
-  sides.reserve(3 * triangles.size());
+// By their ends, and for one side by triangle: a count of the sides at each lower end, then the
+// few at each sorted.
+std::vector<Side> sortedSides(const std::vector<Triangle>& triangles, int places) {
+  std::vector<int> start(places + 1, 0);
+  for (const Triangle& triangle : triangles) {
+    const auto& c = triangle.corners;
+    for (int k = 0; k < 3; ++k) {
+      if (c[k] != c[(k + 1) % 3]) ++start[std::min(c[k], c[(k + 1) % 3]) + 1];
+    }
+  }
+  std::partial_sum(start.begin(), start.end(), start.begin());
+  std::vector<Side> sides(start.back());
+  std::vector<int> next(start.begin(), start.end() - 1);
   for (int t = 0; t < std::ssize(triangles); ++t) {
     const auto& c = triangles[t].corners;
     for (int k = 0; k < 3; ++k) {
       const int from = c[k], to = c[(k + 1) % 3];
-      if (from != to) sides.push_back({keyOf(from, to), t, k, from < to});
+      if (from != to) sides[next[std::min(from, to)]++] = {keyOf(from, to), t, k, from < to};
     }
   }
-  std::ranges::sort(sides, [](const Side& a, const Side& b) {
-    return a.key != b.key ? a.key < b.key : a.triangle < b.triangle;
-  });
+  // Each group came in by triangle; a stable sort by the other end keeps that.
+  for (int place = 0; place < places; ++place) {
+    const auto first = sides.begin() + start[place], end = sides.begin() + start[place + 1];
+    for (auto k = first + 1; k < end; ++k) {
+      const Side side = *k;
+      auto j = k;
+      for (; j > first && (j - 1)->key > side.key; --j) *j = *(j - 1);
+      *j = side;
+    }
+  }
   return sides;
 }
 
@@ -83,10 +101,21 @@ class Census {
     m_faults.triangles = static_cast<int>(m_triangles.size());
   }
 
-  SolidFaults run() {
+  SolidFaults run(const SolidFaults* before = nullptr, std::span<const int> changed = {},
+                  std::span<const int> remap = {}) {
     findDegenerate();
     countSides();
-    findIntersections();
+    if (before) {
+      findIntersectionsAfter(*before, changed, remap);
+    } else {
+      findIntersections();
+    }
+    std::ranges::sort(m_faults.crossings);
+    m_faults.intersectingPairs = static_cast<int>(m_faults.crossings.size());
+    for (const auto& [a, b] : m_faults.crossings) {
+      m_faults.faultyPolygons.push_back(a);
+      m_faults.faultyPolygons.push_back(b);
+    }
     std::ranges::sort(m_faults.faultyPolygons);
     m_faults.faultyPolygons.erase(std::ranges::unique(m_faults.faultyPolygons).begin(),
                                   m_faults.faultyPolygons.end());
@@ -95,7 +124,7 @@ class Census {
 
   std::vector<std::vector<int>> parts() {
     DisjointSets triangleSets(m_triangles.size());
-    const std::vector<Side> sides = sortedSides(m_triangles);
+    const std::vector<Side> sides = sortedSides(m_triangles, m_mesh.getNumberOfVertices());
     for (std::size_t k = 1; k < sides.size(); ++k) {
       if (sides[k].key == sides[k - 1].key) {
         triangleSets.unite(sides[k].triangle, sides[k - 1].triangle);
@@ -141,7 +170,7 @@ class Census {
   // Sides, parts, and the fans of triangles around each vertex: a vertex is pinched where its
   // triangles make more than one fan joined through the sides that meet there.
   void countSides() {
-    const std::vector<Side> sides = sortedSides(m_triangles);
+    const std::vector<Side> sides = sortedSides(m_triangles, m_mesh.getNumberOfVertices());
     DisjointSets triangleSets(m_triangles.size());
     DisjointSets cornerSets(3 * m_triangles.size());
     for (std::size_t first = 0; first < sides.size();) {
@@ -172,18 +201,24 @@ class Census {
     }
     for (int t = 0; t < std::ssize(m_triangles); ++t) m_faults.parts += triangleSets.root(t) == t;
 
-    std::vector<std::pair<int, int>> fans;  // (vertex, fan)
-    fans.reserve(3 * m_triangles.size());
+    // The fans' roots at each vertex, gathered by vertex: a vertex with two is pinched.
+    const int places = m_mesh.getNumberOfVertices();
+    std::vector<int> start(places + 1, 0);
+    for (const Triangle& triangle : m_triangles) {
+      for (const int corner : triangle.corners) ++start[corner + 1];
+    }
+    std::partial_sum(start.begin(), start.end(), start.begin());
+    std::vector<int> fans(start.back());
+    std::vector<int> next(start.begin(), start.end() - 1);
     for (int t = 0; t < std::ssize(m_triangles); ++t) {
       for (int k = 0; k < 3; ++k)
-        fans.push_back({m_triangles[t].corners[k], cornerSets.root(3 * t + k)});
+        fans[next[m_triangles[t].corners[k]]++] = cornerSets.root(3 * t + k);
     }
-    std::ranges::sort(fans);
-    fans.erase(std::ranges::unique(fans).begin(), fans.end());
-    for (std::size_t k = 1; k < fans.size(); ++k) {
-      if (fans[k].first == fans[k - 1].first && (k < 2 || fans[k - 2].first != fans[k].first)) {
+    for (int place = 0; place < places; ++place) {
+      const auto first = fans.begin() + start[place], end = fans.begin() + start[place + 1];
+      if (std::any_of(first, end, [&](int fan) { return fan != *first; })) {
         ++m_faults.pinchedVertices;
-        m_faults.pinches.push_back(at(fans[k].first));
+        m_faults.pinches.push_back(at(place));
       }
     }
   }
@@ -223,35 +258,93 @@ class Census {
     return false;
   }
 
-  void findIntersections() {
-    const int count = static_cast<int>(m_triangles.size());
-    std::vector<Box3f> boxes(count);
-    for (int t = 0; t < count; ++t) {
-      for (const int corner : m_triangles[t].corners) boxes[t].include(m_mesh.getVertex(corner));
+  std::vector<Box3f> boxesOf(std::span<const int> triangles) const {
+    std::vector<Box3f> boxes(triangles.size());
+    for (std::size_t k = 0; k < triangles.size(); ++k) {
+      for (const int corner : m_triangles[triangles[k]].corners) {
+        boxes[k].include(m_mesh.getVertex(corner));
+      }
     }
-    const PolygonTree tree(boxes);
+    return boxes;
+  }
+
+  void record(int t, int other) {
+    const int a = m_triangles[t].polygon, b = m_triangles[other].polygon;
+    m_faults.crossings.push_back({std::min(a, b), std::max(a, b)});
+  }
+
+  // Every triangle against those of `candidates` whose boxes meet its own; `counts(t, other)` tells
+  // which pairs are looked at.
+  template <class Counts>
+  void findCrossings(std::span<const int> candidates, Counts counts) {
+    const PolygonTree tree(boxesOf(candidates));
+    const int count = static_cast<int>(m_triangles.size());
     constexpr int kGrain = 2048;
     std::vector<std::vector<std::array<int, 2>>> found((count + kGrain - 1) / kGrain);
     parallelForBlocks(count, kGrain, [&](int begin, int end) {
       auto& pairs = found[begin / kGrain];
       for (int t = begin; t < end; ++t) {
         if (m_degenerate[t]) continue;
-        const Box3f& box = boxes[t];
+        Box3f box;
+        for (const int corner : m_triangles[t].corners) box.include(m_mesh.getVertex(corner));
         tree.forEachAccepted([&box](const Box3f& other) { return box.intersects(other); },
-                             [&](int other) {
-                               if (other <= t || m_degenerate[other]) return;
+                             [&](int index) {
+                               const int other = candidates[index];
+                               if (!counts(t, other) || m_degenerate[other]) return;
                                if (meet(m_triangles[t], m_triangles[other]))
                                  pairs.push_back({t, other});
                              });
       }
     });
     for (const auto& pairs : found) {
-      for (const auto& [t, other] : pairs) {
-        ++m_faults.intersectingPairs;
-        m_faults.faultyPolygons.push_back(m_triangles[t].polygon);
-        m_faults.faultyPolygons.push_back(m_triangles[other].polygon);
-      }
+      for (const auto& [t, other] : pairs) record(t, other);
     }
+  }
+
+  void findIntersections() {
+    std::vector<int> all(m_triangles.size());
+    std::iota(all.begin(), all.end(), 0);
+    const PolygonTree tree(boxesOf(all));
+    constexpr int kGrain = 512;
+    const int leaves = tree.leafCount();
+    std::vector<std::vector<std::array<int, 2>>> found((leaves + kGrain - 1) / kGrain);
+    parallelForBlocks(leaves, kGrain, [&](int begin, int end) {
+      auto& pairs = found[begin / kGrain];
+      for (int leaf = begin; leaf < end; ++leaf) {
+        tree.forEachMeetingPair(leaf, [&](int t, int other) {
+          if (m_degenerate[t] || m_degenerate[other]) return;
+          if (meet(m_triangles[t], m_triangles[other])) pairs.push_back({t, other});
+        });
+      }
+    });
+    for (const auto& pairs : found) {
+      for (const auto& [t, other] : pairs) record(t, other);
+    }
+  }
+
+  // The pairs of unchanged polygons cross as they did; the changed ones are looked at anew.
+  void findIntersectionsAfter(const SolidFaults& before, std::span<const int> changed,
+                              std::span<const int> remap) {
+    std::vector<char> isChanged(m_mesh.getNumberOfPolygons(), 0);
+    for (const int polygon : changed) isChanged[polygon] = 1;
+    const auto mapped = [&](int polygon) {
+      if (remap.empty()) return polygon;
+      return polygon < std::ssize(remap) ? remap[polygon] : -1;
+    };
+    for (const auto& pair : before.crossings) {
+      const int a = mapped(pair[0]), b = mapped(pair[1]);
+      if (a < 0 || b < 0 || isChanged[a] || isChanged[b]) continue;
+      m_faults.crossings.push_back({std::min(a, b), std::max(a, b)});
+    }
+    std::vector<int> moved;
+    for (int t = 0; t < std::ssize(m_triangles); ++t) {
+      if (isChanged[m_triangles[t].polygon]) moved.push_back(t);
+    }
+    if (moved.empty()) return;
+    // A pair of two changed triangles is met from both; it counts from the first.
+    findCrossings(moved, [&](int t, int other) {
+      return other != t && (!isChanged[m_triangles[t].polygon] || other > t);
+    });
   }
 
   const CBaseMesh& m_mesh;
@@ -264,6 +357,11 @@ class Census {
 }  // namespace
 
 SolidFaults findSolidFaults(const CBaseMesh& mesh) { return Census(mesh).run(); }
+
+SolidFaults findSolidFaultsAfter(const CBaseMesh& mesh, const SolidFaults& before,
+                                 std::span<const int> changed, std::span<const int> remap) {
+  return Census(mesh).run(&before, changed, remap);
+}
 
 std::vector<std::vector<int>> partsBySharedSides(const CBaseMesh& mesh) {
   return Census(mesh).parts();

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <array>
+#include <span>
 #include <vector>
 
 #include "kernel/base/vertex.h"
@@ -24,6 +26,8 @@ struct SolidFaults {
   std::vector<int> faultyPolygons;
   /// Where the pinched vertices are.
   std::vector<Point3d> pinches;
+  /// The polygons of each intersecting pair of triangles, the lower first.
+  std::vector<std::array<int, 2>> crossings;
 
   /// Closed solids, one or several apart.
   bool isClosedSolids() const {
@@ -36,6 +40,13 @@ struct SolidFaults {
 /// Checks the mesh with exact predicates on its float coordinates. The search for intersecting
 /// triangles runs on all cores.
 SolidFaults findSolidFaults(const CBaseMesh& mesh);
+
+/// The same for a mesh that differs from one whose faults were `before` only in the polygons
+/// `changed`, new or with corners that moved; `remap` takes each polygon of that mesh to its index
+/// in this one, or -1 where it went, and is empty where they kept their places. All else is counted
+/// anew; for crossings only the changed polygons are looked at, against every other.
+SolidFaults findSolidFaultsAfter(const CBaseMesh& mesh, const SolidFaults& before,
+                                 std::span<const int> changed, std::span<const int> remap = {});
 
 /// The triangles of the mesh joined by shared sides, as `findSolidFaults` counts its parts: the
 /// polygons of each part. Sheets that meet at a vertex only are apart.

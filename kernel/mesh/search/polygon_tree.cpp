@@ -64,6 +64,9 @@ PolygonTree::PolygonTree(std::span<const Box3f> boxes) {
   m_nodes.reserve(keys.size());
   m_entries.reserve(keys.size());
   if (!keys.empty()) addSubtree(keys, boxes);
+  for (int index = 0; index < std::ssize(m_nodes); ++index) {
+    if (m_nodes[index].count > 0) m_leaves.push_back(index);
+  }
 }
 
 Box3f PolygonTree::addSubtree(std::span<const std::uint64_t> keys, std::span<const Box3f> boxes) {

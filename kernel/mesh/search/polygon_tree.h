@@ -13,6 +13,38 @@ class PolygonTree {
  public:
   explicit PolygonTree(std::span<const Box3f> boxes);
 
+  /// The leaves, each of a few boxes, that `forEachMeetingPair` goes through.
+  int leafCount() const { return static_cast<int>(m_leaves.size()); }
+
+  /// Calls `visit(a, b)` for each pair of boxes that meet, of which `a` lies in the leaf and `b`
+  /// after it in the leaf or in a later one: over all leaves, each pair once.
+  template <class Visit>
+  void forEachMeetingPair(int leaf, Visit visit) const {
+    const int at = m_leaves[leaf];
+    const Node& own = m_nodes[at];
+    const std::span<const Entry> entries = std::span(m_entries).subspan(own.first, own.count);
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+      for (std::size_t j = i + 1; j < entries.size(); ++j) {
+        if (entries[i].box.intersects(entries[j].box))
+          visit(entries[i].polygon, entries[j].polygon);
+      }
+    }
+    // Only subtrees that reach beyond the leaf hold later ones.
+    for (std::size_t index = 0; index < m_nodes.size();) {
+      const Node& node = m_nodes[index];
+      const bool accepted = node.end > at + 1 && node.box.intersects(own.box);
+      if (accepted && node.count > 0) {
+        for (const Entry& other : std::span(m_entries).subspan(node.first, node.count)) {
+          if (!other.box.intersects(own.box)) continue;
+          for (const Entry& entry : entries) {
+            if (entry.box.intersects(other.box)) visit(entry.polygon, other.polygon);
+          }
+        }
+      }
+      index = accepted ? index + 1 : node.end;
+    }
+  }
+
   /// Calls `visit(index)` for every box that `accepts`. The test must also accept every box that
   /// contains an accepted one.
   template <class Test, class Visit>
@@ -51,6 +83,7 @@ class PolygonTree {
 
   std::vector<Node> m_nodes;
   std::vector<Entry> m_entries;
+  std::vector<int> m_leaves;  ///< Their nodes.
 };
 
 }  // namespace Mesh
