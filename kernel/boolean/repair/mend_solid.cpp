@@ -179,10 +179,11 @@ Mesh::SolidFaults mendSolidFaults(CFlatMesh& mesh, int rounds, const MendCheck& 
   mesh.mergeIdenticalVertices();
   Mesh::SolidFaults faults = Mesh::findSolidFaults(mesh);
   if (faults.isClosedSolid() || faults.triangles == 0) return faults;
+  bool changes = false;
   if (faults.pinchedVertices > 0) {
     CFlatMesh attempt(mesh);
     const std::vector<int> changed = partPinchedVertices(attempt, faults.pinches);
-    Mesh::SolidFaults after = Mesh::findSolidFaults(attempt);
+    Mesh::SolidFaults after = Mesh::findSolidFaultsAfter(attempt, faults, changed);
     Box3f parted;
     for (const Point3d& at : faults.pinches) parted.include(Point3f(at));
     parted.widen(0.01f);
@@ -191,7 +192,8 @@ Mesh::SolidFaults mendSolidFaults(CFlatMesh& mesh, int rounds, const MendCheck& 
       if (mended) mended->push_back(parted);
       mesh = std::move(attempt);
       faults = std::move(after);
-      if (faults.isClosedSolid()) return faults;
+      changes = true;
+      if (faults.isClosedSolid()) return Mesh::findSolidFaults(mesh);
     }
   }
   const auto better = [&faults](const Mesh::SolidFaults& after) {
@@ -204,11 +206,12 @@ Mesh::SolidFaults mendSolidFaults(CFlatMesh& mesh, int rounds, const MendCheck& 
     const std::vector<int> patch = patchAround(attempt, faults, round + 1);
     if (patch.empty() || std::ssize(patch) * 2 > attempt.getNumberOfPolygons()) break;
     relaxPatch(attempt, patch, kRelaxSteps);
-    Mesh::SolidFaults after = Mesh::findSolidFaults(attempt);
+    Mesh::SolidFaults after = Mesh::findSolidFaultsAfter(attempt, faults, patch);
     if (better(after) && (!keeps || keeps(attempt, patch))) {
       if (mended) mended->push_back(boxOf(attempt, patch));
       mesh = std::move(attempt);
       faults = std::move(after);
+      changes = true;
     }
   }
   for (int round = 0; round < rounds && !faults.isClosedSolids(); ++round) {
@@ -217,18 +220,21 @@ Mesh::SolidFaults mendSolidFaults(CFlatMesh& mesh, int rounds, const MendCheck& 
     const std::vector<int> patch = patchAround(attempt, faults, round + 1);
     if (patch.empty() || std::ssize(patch) * 2 > attempt.getNumberOfPolygons()) break;
     const Box3f patchBox = boxOf(attempt, patch);
-    attempt.deletePolygons(patch);
+    std::vector<int> remap;
+    attempt.deletePolygons(patch, false, &remap);
     attempt.removeUnusedVertices();
     const int kept = attempt.getNumberOfPolygons();
     closeHoles(attempt, 4 * static_cast<int>(patch.size()) + 8);
     std::vector<int> filled(attempt.getNumberOfPolygons() - kept);
     std::iota(filled.begin(), filled.end(), kept);
-    Mesh::SolidFaults after = Mesh::findSolidFaults(attempt);
+    Mesh::SolidFaults after = Mesh::findSolidFaultsAfter(attempt, faults, filled, remap);
     if (better(after) && (!keeps || keeps(attempt, filled))) {
       if (mended) mended->push_back(patchBox);
       mesh = std::move(attempt);
       faults = std::move(after);
+      changes = true;
     }
   }
-  return faults;
+  // The attempts were judged where they changed the mesh; what is handed on is judged whole.
+  return changes ? Mesh::findSolidFaults(mesh) : faults;
 }
