@@ -3,6 +3,9 @@
 #include <vtkActor.h>
 #include <vtkCamera.h>
 #include <vtkImageData.h>
+#include <vtkMapper.h>
+#include <vtkPlane.h>
+#include <vtkPlaneCollection.h>
 #include <vtkPolyData.h>
 #include <vtkPolyDataMapper.h>
 #include <vtkProperty.h>
@@ -12,7 +15,11 @@
 #include <QCoreApplication>
 #include <QMouseEvent>
 #include <QPushButton>
+#include <algorithm>
+#include <cmath>
+#include <numbers>
 
+#include "anatomy/jaw_split.h"
 #include "casefile/document/document.h"
 #include "casefile/objects/poly_data.h"
 #include "casefile/objects/user_data.h"
@@ -28,6 +35,7 @@
 #include "planning/tarvelune_doc.h"
 #include "planning/undo/undo_xform.h"
 #include "planning/views/slice_views.h"
+#include "planning/volume_view/bone_surface.h"
 #include "planning/volume_view/volume_rendering.h"
 #include "planning/window_interfaces.h"
 #include "planning/workflow/workflow.h"
@@ -101,6 +109,7 @@ void PointMatching::showNPointMesh(oxaPolyData* mesh) {
   VolumeRendering& rendering = m_doc.volumeRendering();
   m_boneView = rendering.getViewState();
   rendering.showSurface();
+  findTheOtherJaw();
   if (CTarveluneView* view = m_doc.sliceViews().getVolumeView()) {
     m_cameraBefore = vtkSmartPointer<vtkCamera>::New();
     m_cameraBefore->DeepCopy(view->getRenderer()->GetActiveCamera());
@@ -154,16 +163,22 @@ void PointMatching::viewMeshFiles(std::vector<vtkSmartPointer<vtkPolyData>> mesh
 }
 
 // From above the arch of the lower jaw, or below that of the upper one, so that it fills the view:
-// in a CT of the whole head the teeth are a small part at its edge. Before there is an arch, the
-// whole CT. The back of the arch is up for the lower jaw and down for the upper, as the scan's view
-// shows it.
+// in a CT of the whole head the teeth are a small part at its edge. In a CT of both jaws the case's
+// teeth as the CT shows them, else the arch; before there is one, the whole CT. The back of the
+// arch is up for the lower jaw and down for the upper, as the scan's view shows it.
 void PointMatching::lookAtTheJaw() {
   CTarveluneView* view = m_doc.sliceViews().getVolumeView();
   const oxaVolumeData* volume = getVolumeData(m_doc.session().model());
   if (!view || !volume || !volume->getImageData()) return;
   double bounds[6];
   volume->getImageData()->GetBounds(bounds);
-  if (const auto handles = m_doc.sliceViews().arch().splineHandles()) {
+  if (!m_caseTeeth.isEmpty()) {
+    constexpr double kMargin = 5;
+    for (int axis = 0; axis < 3; ++axis) {
+      bounds[2 * axis] = m_caseTeeth.min[axis] - kMargin;
+      bounds[2 * axis + 1] = m_caseTeeth.max[axis] + kMargin;
+    }
+  } else if (const auto handles = m_doc.sliceViews().arch().splineHandles()) {
     // The curve between the handles swells a little beyond them.
     constexpr double kMargin = 15;
     Box3d arch;
@@ -182,11 +197,75 @@ void PointMatching::lookAtTheJaw() {
   camera->SetPosition(centre[0], centre[1], centre[2] + 300 * side);
   camera->SetViewUp(0, side, 0);
   renderer.ResetCamera(bounds);
+  // That takes in the sphere about the box; seen from above, the box lies flat across the view and
+  // may fill it, short of what perspective enlarges.
+  const double half[3] = {(bounds[1] - bounds[0]) / 2, (bounds[3] - bounds[2]) / 2,
+                          (bounds[5] - bounds[4]) / 2};
+  const int* size = renderer.GetSize();
+  const double aspect = size[0] > 0 && size[1] > 0 ? static_cast<double>(size[0]) / size[1] : 1;
+  const double needed = std::max(half[1], half[0] / aspect);
+  const double shown = std::hypot(half[0], half[1], half[2]) /
+                       std::cos(camera->GetViewAngle() * std::numbers::pi / 360);
+  if (needed > 0) camera->Zoom(std::clamp(0.85 * shown / needed, 1.0, 4.0));
   // Nothing of the CT in front of the arch or behind it is cut away.
   renderer.ResetCameraClippingRange();
   // The style turns the camera from where it last left it.
   if (auto* style = view->getArcballStyle()) style->setFromCamera(camera);
   m_doc.ui().request(Refresh::Render3D);
+}
+
+// The other jaw's teeth would stand between the view and the case's, which are picked: from above
+// the lower jaw, the upper teeth hide it. The cut lies half a millimetre beyond where the rows
+// meet, into the other jaw; a cusp of the case's jaw that reaches past it is picked on the cut.
+void PointMatching::findTheOtherJaw() {
+  constexpr double kIntoTheOtherJaw = 0.5;
+  m_otherJawCut = nullptr;
+  m_caseTeeth = {};
+  const oxaVolumeData* volume = getVolumeData(m_doc.session().model());
+  if (!volume || !volume->getImageData()) return;
+  double bounds[6];
+  volume->getImageData()->GetBounds(bounds);
+  Box3d region(Point3d(bounds[0], bounds[2], bounds[4]), Point3d(bounds[1], bounds[3], bounds[5]));
+  if (const auto handles = m_doc.sliceViews().arch().splineHandles()) {
+    constexpr double kMargin = 10;
+    region = {};
+    for (const Point3d& handle : *handles) region.include(handle);
+    region.widen(kMargin);
+  }
+  const auto split = findJawSplit(*volume->getImageData(), region);
+  if (!split) return;
+  const bool upper = m_doc.session().currentJaw() == kUpperJaw;
+  m_caseTeeth = upper ? split->upperTeeth : split->lowerTeeth;
+  const double side = upper ? -1 : 1;
+  m_otherJawCut = vtkSmartPointer<vtkPlane>::New();
+  m_otherJawCut->SetOrigin(0, 0, split->z + side * kIntoTheOtherJaw);
+  m_otherJawCut->SetNormal(0, 0, -side);
+  logfile::diagnostics() << "point matching: the jaws meet at z=" << split->z << '\n';
+  if (!std::exchange(m_hookedToBone, true)) {
+    // The surface is calculated after the matching began, and anew when its settings change.
+    m_doc.volumeRendering().surface().onCalculated.add(
+        [self = QPointer<PointMatching>(this)](bool) {
+          if (self) self->cutTheOtherJaw();
+        });
+  }
+  cutTheOtherJaw();
+}
+
+void PointMatching::cutTheOtherJaw() {
+  if (!isMatchingScan() || !m_otherJawCut) return;
+  vtkActor* bone = m_doc.volumeRendering().surface().getSurfaceActor();
+  vtkMapper* mapper = bone ? bone->GetMapper() : nullptr;
+  if (!mapper) return;
+  if (m_cutMapper && m_cutMapper != mapper) uncutTheOtherJaw();
+  vtkPlaneCollection* planes = mapper->GetClippingPlanes();
+  if (!planes || !planes->IsItemPresent(m_otherJawCut)) mapper->AddClippingPlane(m_otherJawCut);
+  m_cutMapper = mapper;
+  m_doc.ui().request(Refresh::Render3D);
+}
+
+void PointMatching::uncutTheOtherJaw() {
+  if (m_cutMapper && m_otherJawCut) m_cutMapper->RemoveClippingPlane(m_otherJawCut);
+  m_cutMapper = nullptr;
 }
 
 bool PointMatching::canHandleMeshPick() const {
@@ -256,6 +335,8 @@ bool PointMatching::pickInVolumeView(const QPoint& pixel) {
   if (!isActive() || !view) return false;
   QWidget* widget = view->getRenderWidget();
   const double scale = widget->devicePixelRatioF();
+  if (m_cutMapper)
+    return pickInCutJaw(pixel.x() * scale, (widget->height() - 1 - pixel.y()) * scale);
   vtkNew<vtkVolumePicker> picker;
   picker->SetTolerance(0.0005);
   picker->SetVolumeOpacityIsovalue(0.1);
@@ -269,6 +350,49 @@ bool PointMatching::pickInVolumeView(const QPoint& pixel) {
   picker->GetPickPosition(position.data());
   picker->GetPickNormal(normal.data());
   m_doc.pointPicking().addMeshMarker(CPointOnMesh(&position, &normal, picker->GetProp3D(), nullptr),
+                                     m_doc.pointPicking().getMeshMarkerSet(ViewType::Volume), false,
+                                     kPickKind);
+  return true;
+}
+
+// Where the other jaw is cut away, the bone surface is open where the rows of teeth touch, and a
+// pick through the opening would land inside a tooth, on its far wall. The pick follows the line
+// of sight in the CT instead, from where it enters the case's side of the cut to the bone's level:
+// on the cut itself where a tooth passes through it.
+bool PointMatching::pickInCutJaw(double x, double y) {
+  CTarveluneView* view = m_doc.sliceViews().getVolumeView();
+  const oxaVolumeData* volume = getVolumeData(m_doc.session().model());
+  vtkActor* bone = m_doc.volumeRendering().surface().getSurfaceActor();
+  if (!view || !volume || !volume->getImageData() || !bone || !bone->GetVisibility()) return false;
+  vtkRenderer& renderer = *view->getRenderer();
+  const auto worldAt = [&](double depth) {
+    renderer.SetDisplayPoint(x, y, depth);
+    renderer.DisplayToWorld();
+    const double* world = renderer.GetWorldPoint();
+    return Point3d(world[0] / world[3], world[1] / world[3], world[2] / world[3]);
+  };
+  const Point3d nearest = worldAt(0), farthest = worldAt(1);
+  const double length = distanceBetween(nearest, farthest);
+  if (length <= 0) return false;
+  const Vec3d along = (farthest - nearest) / length;
+  const Point3d origin(m_otherJawCut->GetOrigin());
+  const Vec3d kept(m_otherJawCut->GetNormal());
+  // The stretch of the line on the case's side of the cut.
+  const double side = dot(nearest - origin, kept), towards = dot(along, kept);
+  double enter = 0, leave = length;
+  if (side < 0) {
+    if (towards <= 0) return false;
+    enter = -side / towards;
+  } else if (towards < 0) {
+    leave = std::min(leave, side / -towards);
+  }
+  if (enter >= leave) return false;
+  const auto hit = firstReaching(*volume->getImageData(), nearest + along * enter, along,
+                                 m_doc.session().options().m_nVolumeViewBoneLevel, leave - enter);
+  if (!hit || !canHandleVolumePick()) return false;
+  CPointOnMesh::Vec position{hit->point[0], hit->point[1], hit->point[2]};
+  CPointOnMesh::Vec normal{hit->normal[0], hit->normal[1], hit->normal[2]};
+  m_doc.pointPicking().addMeshMarker(CPointOnMesh(&position, &normal, bone, nullptr),
                                      m_doc.pointPicking().getMeshMarkerSet(ViewType::Volume), false,
                                      kPickKind);
   return true;
@@ -349,6 +473,9 @@ bool PointMatching::matchMeshToVolume() {
 void PointMatching::setBackViews() {
   if (!m_meshView) return;
   if (QWidget* widget = volumeWidget()) widget->removeEventFilter(this);
+  uncutTheOtherJaw();
+  m_otherJawCut = nullptr;
+  m_caseTeeth = {};
   if (isMatchingScan()) m_doc.volumeRendering().setViewState(m_boneView);
   // The 3-D view is given back as the user had it.
   CTarveluneView* view3d = m_doc.sliceViews().getVolumeView();

@@ -1,14 +1,17 @@
 #pragma once
 
 #include <vtkSmartPointer.h>
+#include <vtkWeakPointer.h>
 
 #include <QObject>
 #include <QPointer>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "dialogs/views/volume_view_settings.h"
 #include "kernel/archive/uuid.h"
+#include "kernel/base/box.h"
 #include "kernel/base/vertex.h"
 
 class CPointOnMesh;
@@ -19,6 +22,8 @@ class QWidget;
 class TLVTKView;
 class vtkActor;
 class vtkCamera;
+class vtkMapper;
+class vtkPlane;
 class vtkPolyData;
 
 /// Places a scan roughly by point pairs: the scan alone in a view of its own beside the 3-D view,
@@ -75,6 +80,13 @@ class PointMatching : public QObject {
   void doClearSelection();
   void updatePointFitButtons();
   void lookAtTheJaw();
+  /// In a CT of both jaws, the bone view loses the other jaw beyond where the rows of teeth meet,
+  /// and the case's teeth frame the view when there is no arch yet.
+  void findTheOtherJaw();
+  void cutTheOtherJaw();
+  void uncutTheOtherJaw();
+  /// At a point of the render window, in its pixels from the bottom left.
+  bool pickInCutJaw(double x, double y);
   QWidget* volumeWidget() const;
 
   CTarveluneDoc& m_doc;
@@ -92,4 +104,10 @@ class PointMatching : public QObject {
   BoneView m_boneView = BoneView::Volume;
   /// The 3-D view's camera from before the matching, which looks at the jaw.
   vtkSmartPointer<vtkCamera> m_cameraBefore;
+  /// Keeps the case's jaw of the bone surface, while a scan is matched in a CT of both jaws.
+  vtkSmartPointer<vtkPlane> m_otherJawCut;
+  vtkWeakPointer<vtkMapper> m_cutMapper;
+  /// The case's teeth in such a CT.
+  Box3d m_caseTeeth;
+  bool m_hookedToBone = false;
 };

@@ -8,7 +8,9 @@
 #include <vtkUnsignedCharArray.h>
 
 #include <QMouseEvent>
+#include <QPainter>
 #include <QPushButton>
+#include <QTemporaryDir>
 #include <map>
 #include <numbers>
 
@@ -28,6 +30,7 @@
 #include "planning/case/case_objects.h"
 #include "planning/case/object_kinds.h"
 #include "planning/compare/point_picking.h"
+#include "planning/selection/selection.h"
 #include "planning/storage/case_storage.h"
 #include "planning/undo/undo_xform.h"
 #include "planning/volume_view/bone_surface.h"
@@ -51,12 +54,34 @@ using enum oxaGuiCommand;
 
 class Matching : public WindowTest {
  protected:
-  Matching() {
-    static const ImagePointer image = test::imageOf(
-        phantom::makeVolume({.voxelSize = 0.4, .low = {-42, -42, -26}, .high = {42, 34, 8}}));
+  explicit Matching(vtkImageData* image = lowerJaw()) {
     test::showImported(doc, image);
     scan = doc.objects().addPolyData(meshToPolyData(&mesh), getModelObjectName(kLowerJaw));
     settle();
+  }
+
+  static vtkImageData* lowerJaw() {
+    static const ImagePointer image = test::imageOf(
+        phantom::makeVolume({.voxelSize = 0.4, .low = {-42, -42, -26}, .high = {42, 34, 8}}));
+    return image;
+  }
+
+  // A CT of both jaws closed on each other: the phantom's lower jaw and, mirrored above the plane
+  // just below its highest cusps, the same jaw upside down as the upper one, the cusps of the two
+  // rows meeting.
+  static vtkImageData* bothJaws() {
+    static const ImagePointer image = test::withMirroredJaw(
+        phantom::makeVolume(
+            {.voxelSize = 0.4, .low = {-42, -42, -26}, .high = {42, 34, mirrorHeight() - 0.1}}),
+        0);
+    return image;
+  }
+
+  // Of the mirror between the jaws of `bothJaws`, halfway between two slices.
+  static double mirrorHeight() {
+    double top = -1e9;
+    for (const phantom::Tooth& tooth : phantom::truth().teeth) top = std::max(top, tooth.cusp[2]);
+    return -26 + 0.4 * (std::floor((top - 0.5 + 26) / 0.4) + 0.5);
   }
 
   // The matching shows the CT as its bone surface, on which the CT's picks land. That surface is
@@ -383,6 +408,8 @@ TEST_F(Matching, MeshFilesAreViewedBesideTheWholeThreeDViewAndPickedInPairsWithT
 // file holds it in, so that two picks on the same side make a pair.
 class MatchingViews : public Matching {
  protected:
+  MatchingViews() : Matching(bothJaws()) {}
+
   // Where three cusps show in each view, with the scan's file turned by `turn` from the phantom's.
   std::map<int, std::pair<QPoint, QPoint>> cuspsSeen(const ON_Xform& turn) {
     phantom::Scan turned = phantom::makeScan(options);
@@ -434,6 +461,51 @@ TEST_F(MatchingViews, EachToothShowsOnTheSameSideOfBothViewsWhateverTheScansFram
     const auto onScan = side([](const auto& pair) { return pair.first; });
     const auto onCt = side([](const auto& pair) { return pair.second; });
     EXPECT_EQ(onScan, onCt) << turn[0][0] << ' ' << turn[1][1] << ' ' << turn[2][2];
+  }
+}
+
+// From above the lower jaw the upper one's teeth stand in front of the case's, and from below the
+// upper jaw the lower one's: they are cut away where the two rows meet, and a click on a cusp of
+// the case's jaw lands on that cusp, not on the tooth in front of it.
+TEST_F(MatchingViews, AClickOnACuspOfTheCasesJawLandsOnItInACtOfBothJaws) {
+  const QTemporaryDir folder;
+  oxaPolyData* upperScan =
+      doc.objects().addPolyData(meshToPolyData(&mesh), getModelObjectName(kUpperJaw));
+  for (const int jaw : {kLowerJaw, kUpperJaw}) {
+    doc.session().setCurrentJaw(jaw);
+    // The other jaw's scan would stand in the 3-D view.
+    doc.selection().setObjectVisible(jaw == kUpperJaw ? scan : upperScan, false);
+    PointMatching& matching = startMatching();
+    ASSERT_TRUE(matching.isMatchingScan());
+    CTarveluneView& volumeView = *doc.sliceViews().getVolumeView();
+    const QWidget& widget = *volumeView.getRenderWidget();
+    MeshMarkerSet& markers = *doc.pointPicking().getMeshMarkerSet(ViewType::Volume);
+    int picked = 0;
+    for (const phantom::Tooth& tooth : phantom::truth().teeth) {
+      if (!tooth.present || picked == PointMatching::kMostPoints) continue;
+      Point3d cusp(tooth.cusp.data());
+      if (jaw == kUpperJaw) cusp[2] = 2 * mirrorHeight() - cusp[2];
+      const QPoint pixel = pixelOf(*volumeView.getRenderer(), widget, cusp);
+      EXPECT_TRUE(widget.rect().contains(pixel)) << jaw << ' ' << tooth.fdi;
+      ASSERT_TRUE(matching.pickInVolumeView(pixel)) << jaw << ' ' << tooth.fdi;
+      MeshMarkerSet::Vec at;
+      ASSERT_TRUE(markers.getMarkerPoint(picked++, at));
+      // Where the cusps of the two rows touch, the click lands on the cut just beyond.
+      EXPECT_LT(distanceBetween(Point3d(at.data()), cusp), 1.5) << jaw << ' ' << tooth.fdi;
+    }
+    EXPECT_EQ(picked, PointMatching::kMostPoints);
+    // What the user sees of both views, the scan's over the coronal view.
+    QImage seen = window->grab().toImage();
+    QPainter painter(&seen);
+    painter.drawPixmap(window->mapFromGlobal(matching.meshView()->mapToGlobal(QPoint(0, 0))),
+                       matching.meshView()->grab());
+    painter.end();
+    const std::filesystem::path picture = folder.path().toStdString() + "/matching.png";
+    ASSERT_TRUE(seen.save(QString::fromStdString(picture.string())));
+    test::keepOutput(picture, jaw == kUpperJaw ? "matching-both-jaws-upper.png"
+                                               : "matching-both-jaws-lower.png");
+    matching.setBackViews();
+    settle();
   }
 }
 

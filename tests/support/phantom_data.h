@@ -48,6 +48,21 @@ inline std::pair<Point3d, Point3d> crownBox() {
   return {low - margin, high + margin};
 }
 
+/// A CT of both jaws: `lower`, then `gap` slices of air, then `lower` again upside down as the
+/// upper jaw, mirrored across the plane half a slice above its top. With no gap, teeth that reach
+/// its top touch their mirror images there.
+inline ImagePointer withMirroredJaw(const phantom::Volume& lower, int gap) {
+  const int slices = lower.size[2];
+  const double voxel = lower.voxelSize;
+  const VoxelGrid grid{
+      {lower.size[0], lower.size[1], 2 * slices + gap}, {voxel, voxel, voxel}, lower.origin};
+  return makeImage(grid, [&](int i, int j, int k) -> std::int16_t {
+    const int from = k < slices ? k : k < slices + gap ? -1 : 2 * slices + gap - 1 - k;
+    if (from < 0) return phantom::hounsfield::kAir;
+    return lower.voxels[(static_cast<std::size_t>(from) * grid.size[1] + j) * grid.size[0] + i];
+  });
+}
+
 /// The pose as a Python list: the rotation's rows, then the translation.
 inline std::string poseList(const phantom::Pose& pose) {
   std::ostringstream list;

@@ -277,7 +277,8 @@ constexpr const char* kPointPairsText = QT_TRANSLATE_NOOP(
     "Please select 3-5 point pairs:<br /> For each pair click one point on the surface data<br "
     "/>and a corresponding point on the volume data<br /><br />Both views show the jaw from the "
     "side of its teeth, the same way round: a tooth on the left of one view is on the left of the "
-    "other.");
+    "other. Where the CT shows both jaws, the other jaw is cut away where the two rows of teeth "
+    "meet.");
 
 struct FixedText {
   oxaGuiCommand command;

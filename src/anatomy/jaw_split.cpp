@@ -1,0 +1,178 @@
+#include "anatomy/jaw_split.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <vector>
+
+#include "volume/voxels.h"
+
+namespace {
+
+constexpr double kToothShare = 0.65;
+constexpr double kEnamelShare = 0.8;
+constexpr double kReach = 10;
+constexpr double kRowsDeeper = 0.5;
+constexpr double kTeethReach = 15;
+
+struct IndexRange {
+  int from = 0, to = -1;  // inclusive
+};
+
+IndexRange indicesWithin(const VoxelGrid& grid, int axis, double low, double high) {
+  const auto index = [&](double at) { return (at - grid.origin[axis]) / grid.spacing[axis]; };
+  return {std::max(0, static_cast<int>(std::ceil(index(low)))),
+          std::min(grid.size[axis] - 1, static_cast<int>(std::floor(index(high))))};
+}
+
+// The value below which all but the brightest thousandth of the voxels lie.
+int brightestThousandth(std::span<const std::int16_t> voxels, const VoxelGrid& grid,
+                        const IndexRange& x, const IndexRange& y, const IndexRange& z) {
+  std::vector<std::size_t> counts(1 << 16);
+  std::size_t total = 0;
+  for (int k = z.from; k <= z.to; ++k) {
+    for (int j = y.from; j <= y.to; ++j) {
+      const std::int16_t* row = &voxels[k * grid.sliceVoxels() + j * grid.size[0]];
+      for (int i = x.from; i <= x.to; ++i, ++total) ++counts[row[i] + 32768];
+    }
+  }
+  std::size_t above = 0;
+  for (int value = (1 << 16) - 1; value > 0; --value) {
+    above += counts[value];
+    if (above * 1000 >= total) return value - 32768;
+  }
+  return -32768;
+}
+
+// Trilinear; none outside the box of the voxels' centres.
+std::optional<double> valueAt(const VoxelGrid& grid, std::span<const std::int16_t> voxels,
+                              const Point3d& point) {
+  std::array<int, 3> base{};
+  std::array<double, 3> fraction{};
+  for (int axis = 0; axis < 3; ++axis) {
+    const double at = (point[axis] - grid.origin[axis]) / grid.spacing[axis];
+    if (!(at >= 0 && at <= grid.size[axis] - 1)) return std::nullopt;
+    base[axis] = std::min(static_cast<int>(at), std::max(0, grid.size[axis] - 2));
+    fraction[axis] = at - base[axis];
+  }
+  double value = 0;
+  for (int corner = 0; corner < 8; ++corner) {
+    double weight = 1;
+    std::size_t index = 0;
+    std::size_t stride = 1;
+    for (int axis = 0; axis < 3; ++axis) {
+      const int step = (corner >> axis) & 1;
+      weight *= step ? fraction[axis] : 1 - fraction[axis];
+      index += static_cast<std::size_t>(std::min(base[axis] + step, grid.size[axis] - 1)) * stride;
+      stride *= grid.size[axis];
+    }
+    if (weight > 0) value += weight * voxels[index];
+  }
+  return value;
+}
+
+}  // namespace
+
+std::optional<LevelHit> firstReaching(vtkImageData& ct, const Point3d& from, const Vec3d& direction,
+                                      double level, double reach) {
+  constexpr double kStep = 0.1;
+  const VoxelGrid grid = gridOf(ct);
+  const std::span<const std::int16_t> voxels = voxelsOf(ct);
+  // The line may begin outside the CT, as at the camera.
+  double along = 0;
+  std::optional<double> before;
+  for (; along <= reach && !before; along += kStep)
+    before = valueAt(grid, voxels, from + direction * along);
+  if (!before) return std::nullopt;
+  along -= kStep;
+  if (*before >= level) return LevelHit{from + direction * along, -direction};
+  for (; along + kStep <= reach; along += kStep) {
+    const auto after = valueAt(grid, voxels, from + direction * (along + kStep));
+    if (!after) return std::nullopt;
+    if (*after >= level) {
+      const double share = *after > *before ? (level - *before) / (*after - *before) : 0;
+      const Point3d point = from + direction * (along + std::clamp(share, 0.0, 1.0) * kStep);
+      constexpr double kHalf = 0.5;
+      Vec3d gradient(0, 0, 0);
+      for (int axis = 0; axis < 3; ++axis) {
+        Vec3d offset(0, 0, 0);
+        offset[axis] = kHalf;
+        const auto high = valueAt(grid, voxels, point + offset);
+        const auto low = valueAt(grid, voxels, point - offset);
+        if (high && low) gradient[axis] = *high - *low;
+      }
+      const double length = gradient.length();
+      return LevelHit{point, length > 0 ? gradient / -length : -direction};
+    }
+    before = after;
+  }
+  return std::nullopt;
+}
+
+std::optional<JawSplit> findJawSplit(vtkImageData& ct, const Box3d& region) {
+  const VoxelGrid grid = gridOf(ct);
+  const std::span<const std::int16_t> voxels = voxelsOf(ct);
+  const IndexRange x = indicesWithin(grid, 0, region.min[0], region.max[0]);
+  const IndexRange y = indicesWithin(grid, 1, region.min[1], region.max[1]);
+  if (x.from > x.to || y.from > y.to || grid.size[2] < 3) return std::nullopt;
+  const double tooth = kToothShare * brightestThousandth(voxels, grid, x, y, {0, grid.size[2] - 1});
+  if (tooth <= 0) return std::nullopt;
+
+  std::vector<double> layers(grid.size[2]);
+  for (int k = 0; k < grid.size[2]; ++k) {
+    for (int j = y.from; j <= y.to; ++j) {
+      const std::int16_t* row = &voxels[k * grid.sliceVoxels() + j * grid.size[0]];
+      for (int i = x.from; i <= x.to; ++i) layers[k] += row[i] >= tooth;
+    }
+  }
+  // Over a millimetre, so that one slice that the voxels cut unluckily does not count.
+  const int half = std::max(0, static_cast<int>(std::lround(0.5 / grid.spacing[2])));
+  std::vector<double> smooth(layers.size());
+  for (int k = 0; k < grid.size[2]; ++k) {
+    int n = 0;
+    for (int m = std::max(0, k - half); m <= std::min(grid.size[2] - 1, k + half); ++m, ++n)
+      smooth[k] += layers[m];
+    smooth[k] /= n;
+  }
+  const double most = *std::ranges::max_element(smooth);
+  const int reach = std::max(1, static_cast<int>(std::lround(kReach / grid.spacing[2])));
+  // Of each layer, how much tooth it holds against the thinner of the rows on either side; none
+  // where either row holds little of all the tooth there is.
+  std::vector<double> ratios(layers.size(), 1e300);
+  for (int k = 1; k + 1 < grid.size[2]; ++k) {
+    double below = 0, above = 0;
+    for (int m = std::max(0, k - reach); m < k; ++m) below = std::max(below, smooth[m]);
+    for (int m = k + 1; m <= std::min(grid.size[2] - 1, k + reach); ++m)
+      above = std::max(above, smooth[m]);
+    const double rows = std::min(below, above);
+    if (rows >= 0.25 * most) ratios[k] = smooth[k] / rows;
+  }
+  const auto thinnest = std::ranges::min_element(ratios);
+  if (*thinnest > kRowsDeeper) return std::nullopt;
+  // Between rows that do not touch, the middle of the gap.
+  constexpr double kAsThin = 0.02;
+  int first = static_cast<int>(thinnest - ratios.begin()), last = first;
+  while (first > 0 && ratios[first - 1] <= *thinnest + kAsThin) --first;
+  while (last + 1 < grid.size[2] && ratios[last + 1] <= *thinnest + kAsThin) ++last;
+  const int best = (first + last) / 2;
+
+  JawSplit split;
+  split.z = grid.origin[2] + best * grid.spacing[2];
+  // Where a head's bone outweighs its teeth, its brightest voxels are bone; near the split they
+  // are the teeth's.
+  const IndexRange z = indicesWithin(grid, 2, split.z - kTeethReach, split.z + kTeethReach);
+  const double enamel = kEnamelShare * brightestThousandth(voxels, grid, x, y, z);
+  for (int k = z.from; k <= z.to; ++k) {
+    Box3d& teeth = k < best ? split.lowerTeeth : split.upperTeeth;
+    for (int j = y.from; j <= y.to; ++j) {
+      const std::int16_t* row = &voxels[k * grid.sliceVoxels() + j * grid.size[0]];
+      for (int i = x.from; i <= x.to; ++i) {
+        if (row[i] < enamel) continue;
+        teeth.include(Point3d(grid.origin[0] + i * grid.spacing[0],
+                              grid.origin[1] + j * grid.spacing[1],
+                              grid.origin[2] + k * grid.spacing[2]));
+      }
+    }
+  }
+  return split;
+}

@@ -1,0 +1,34 @@
+#pragma once
+
+#include <optional>
+
+#include "kernel/base/box.h"
+
+class vtkImageData;
+
+/// Where the rows of teeth of the two jaws meet in a CT that shows both, read from its grey values.
+struct JawSplit {
+  /// The height, along the CT's z, of the thinnest layer of tooth between the two rows.
+  double z = 0;
+  /// Where each row's teeth lie, up to 15 mm from the split: what is as bright as four fifths of
+  /// the brightest thousandth there.
+  Box3d lowerTeeth, upperTeeth;
+};
+
+/// The split within `region`'s x and y, over all of the CT's z: the layer in which the least tooth
+/// lies between two layers, each within 10 mm of it, with at least twice as much. Tooth is what is
+/// as bright as two thirds of the brightest thousandth of the region. None where the CT shows one
+/// row of teeth, or two rows that no thinner layer tells apart.
+std::optional<JawSplit> findJawSplit(vtkImageData& ct, const Box3d& region);
+
+/// Where a line first reaches the CT's grey value `level`, going from `from` along the unit vector
+/// `direction` no farther than `reach` mm, with the unit normal there, which points to lower
+/// values. At `from` itself, facing back along the line, if the value there reaches the level
+/// already: where a surface of that level is cut open, the cut is what is met. None where the line
+/// leaves the CT or stays below the level.
+struct LevelHit {
+  Point3d point;
+  Vec3d normal;
+};
+std::optional<LevelHit> firstReaching(vtkImageData& ct, const Point3d& from, const Vec3d& direction,
+                                      double level, double reach);
