@@ -10,6 +10,26 @@ namespace {
 // A scan that a rough match from three picked pairs leaves millimetres off, as such matches do.
 class FitCapture : public testing::Test {
  protected:
+  // Of 24 starts 8 mm and 15 degrees off, 23 at least come home, each within 0.06 mm at its far
+  // point and on `level` within 3 %; a start that does not gives itself back.
+  static void expectComesHome(const CFlatMesh& scan, const GreyValueField& volume,
+                              const ON_Xform& truth, double level, unsigned seed) {
+    std::mt19937 random(seed);
+    int succeeded = 0;
+    for (int trial = 0; trial < 24; ++trial) {
+      const ON_Xform start = test::startOff(scan, truth, 8, 15, random);
+      const auto fit = doFitMesh::fitting(scan, volume, {.placement = start, .searchLevel = true});
+      if (!fit.fitOK) {
+        EXPECT_EQ(fit.placement, start) << trial;
+        continue;
+      }
+      ++succeeded;
+      EXPECT_LT(test::farPointMiss(scan, fit.placement, truth), 0.06) << trial;
+      EXPECT_NEAR(*fit.level, level, 0.03 * level) << trial;
+    }
+    EXPECT_GE(succeeded, 23);
+  }
+
   static void SetUpTestSuite() {
     image = test::imageOf(
         phantom::makeVolume({.voxelSize = 0.4, .low = {-50, -50, -34}, .high = {50, 42, 16}}));
@@ -26,27 +46,11 @@ TEST_F(FitCapture, ComesHomeFromEightMillimetresAndFifteenDegreesAsExactlyAsFrom
   const GreyValueField volume(*image);
   const auto near = doFitMesh::fitting(scan, volume, {.placement = truth, .searchLevel = true});
   ASSERT_TRUE(near.fitOK);
-
-  std::mt19937 random(11);
-  int succeeded = 0;
-  for (int trial = 0; trial < 24; ++trial) {
-    const ON_Xform start = test::startOff(scan, truth, 8, 15, random);
-    const auto fit = doFitMesh::fitting(scan, volume, {.placement = start, .searchLevel = true});
-    if (!fit.fitOK) {
-      EXPECT_EQ(fit.placement, start) << trial;
-      continue;
-    }
-    ++succeeded;
-    EXPECT_LT(test::farPointMiss(scan, fit.placement, truth), 0.06) << trial;
-    // The level is that of the scan's own edges, wherever it started.
-    EXPECT_NEAR(*fit.level, *near.level, 0.03 * *near.level) << trial;
-  }
-  EXPECT_GE(succeeded, 23);
+  expectComesHome(scan, volume, truth, *near.level, 11);
 }
 
-// In a CT of coarse voxels and blur, where teeth are hardly wider than the blur, a scan that lies
-// on a level above the middle of the enamel's edge: the fit must take the scan's own level, and
-// bring it near on blurred copies in which the teeth's edges sink lower still.
+// In a CT of coarse voxels and blur, a scan that lies on a level above the middle of the enamel's
+// edge, as its own CT shows it: fitted to the middle, it would lie 0.2 mm off at its far point.
 TEST_F(FitCapture, ComesHomeOnTheScansOwnLevelInACoarseCt) {
   const auto image = test::imageOf(phantom::makeVolume(
       {.voxelSize = 1.0, .low = {-50, -50, -34}, .high = {50, 42, 16}, .blur = 1.0}));
@@ -54,22 +58,7 @@ TEST_F(FitCapture, ComesHomeOnTheScansOwnLevelInACoarseCt) {
   constexpr double kLevel = 1500;
   const auto [low, high] = test::crownBox();
   const CFlatMesh scan = test::isoSurfaceScan(volume, low, high, kLevel, 0.4, 0.05);
-  const ON_Xform truth = ON_Xform::Identity();
-
-  std::mt19937 random(3);
-  int succeeded = 0;
-  for (int trial = 0; trial < 24; ++trial) {
-    const ON_Xform start = test::startOff(scan, truth, 8, 15, random);
-    const auto fit = doFitMesh::fitting(scan, volume, {.placement = start, .searchLevel = true});
-    if (!fit.fitOK) {
-      EXPECT_EQ(fit.placement, start) << trial;
-      continue;
-    }
-    ++succeeded;
-    EXPECT_LT(test::farPointMiss(scan, fit.placement, truth), 0.06) << trial;
-    EXPECT_NEAR(*fit.level, kLevel, 0.03 * kLevel) << trial;
-  }
-  EXPECT_GE(succeeded, 23);
+  expectComesHome(scan, volume, ON_Xform::Identity(), kLevel, 3);
 }
 
 TEST_F(FitCapture, AStartFarOffOrTurnedAboutFailsAndGivesBackItsStart) {
