@@ -1,5 +1,6 @@
 #include "kernel/boolean/unite_meshes.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cstdlib>
 
@@ -50,10 +51,71 @@ std::string addBody(std::unique_ptr<CFlatMesh>& sum, const CFlatMesh& mesh) {
   return {};
 }
 
-}  // namespace
+// Bodies whose boxes lie apart cannot meet, so that a group of them is one operand of several
+// parts, added to the union at once. Each body joins the first group whose boxes all lie apart from
+// its own. Empty where no group would hold two.
+std::vector<std::vector<int>> groupsApart(const std::vector<Box3f>& boxes,
+                                          const std::vector<int>& bodies) {
+  std::vector<std::vector<int>> groups;
+  for (const int body : bodies) {
+    const auto apart = [&](const std::vector<int>& group) {
+      return std::ranges::none_of(group,
+                                  [&](int other) { return boxes[other].intersects(boxes[body]); });
+    };
+    const auto group = std::ranges::find_if(groups, apart);
+    if (group == groups.end()) {
+      groups.push_back({body});
+    } else {
+      group->push_back(body);
+    }
+  }
+  if (groups.size() == bodies.size()) groups.clear();
+  return groups;
+}
 
-MeshUnion uniteMeshes(const std::vector<const CFlatMesh*>& meshes) {
-  if (!meshes.empty() && logfile::isLogging()) dumpInputs(meshes);
+csg::Operand groupOperand(const std::vector<const CFlatMesh*>& meshes,
+                          const std::vector<int>& group) {
+  if (group.size() == 1) return prepareBody(*meshes[group.front()]);
+  csg::TriangleMesh parts;
+  for (const int body : group) {
+    const csg::Operand part = prepareBody(*meshes[body]);
+    if (!part.flaw.empty()) return part;
+    const int first = static_cast<int>(parts.points.size());
+    parts.points.insert(parts.points.end(), part.mesh.points.begin(), part.mesh.points.end());
+    for (const csg::Triangle& triangle : part.mesh.triangles) {
+      parts.triangles.push_back({first + triangle[0], first + triangle[1], first + triangle[2]});
+    }
+  }
+  return csg::prepareMeshForIntersection(std::move(parts));
+}
+
+// The union by groups of bodies apart; none where any step fails, which one body at a time tells.
+std::unique_ptr<CFlatMesh> uniteInGroups(const std::vector<const CFlatMesh*>& meshes) {
+  std::vector<int> bodies;
+  for (int index = 0; index < std::ssize(meshes); ++index) {
+    if (isUsable(meshes[index])) bodies.push_back(index);
+  }
+  if (bodies.size() < 3) return nullptr;
+  std::vector<Box3f> boxes(meshes.size());
+  for (const int body : bodies) boxes[body] = meshes[body]->getBoundingBox();
+  const auto groups = groupsApart(boxes, {bodies.begin() + 1, bodies.end()});
+  if (groups.empty()) return nullptr;
+  csg::Operand sum = prepareBody(*meshes[bodies.front()]);
+  if (!sum.flaw.empty()) return nullptr;
+  const csg::Recipe recipe{.selections = {{{{csg::Keep::Outside}, {csg::Keep::Outside}}}}};
+  std::unique_ptr<CFlatMesh> united;
+  for (const auto& group : groups) {
+    if (united) sum = prepareBody(*united);
+    const csg::Operand operand = groupOperand(meshes, group);
+    if (!operand.flaw.empty() || operand.inverted) return nullptr;
+    const csg::Combination combination = csg::combine(sum, operand, recipe);
+    if (combination.meshes.empty() || combination.meshes.front().triangles.empty()) return nullptr;
+    united = csg::resultOf(combination);
+  }
+  return united;
+}
+
+MeshUnion uniteOneByOne(const std::vector<const CFlatMesh*>& meshes) {
   MeshUnion united;
   for (int index = 0; index < std::ssize(meshes); ++index) {
     if (!isUsable(meshes[index])) continue;
@@ -65,6 +127,20 @@ MeshUnion uniteMeshes(const std::vector<const CFlatMesh*>& meshes) {
       return {nullptr, index, error.what()};
     }
   }
+  return united;
+}
+
+}  // namespace
+
+MeshUnion uniteMeshes(const std::vector<const CFlatMesh*>& meshes) {
+  if (!meshes.empty() && logfile::isLogging()) dumpInputs(meshes);
+  MeshUnion united;
+  try {
+    united.mesh = uniteInGroups(meshes);
+  } catch (const std::exception& error) {
+    logfile::diagnostics() << "uniteMeshes: the union by groups failed: " << error.what() << '\n';
+  }
+  if (!united.mesh) united = uniteOneByOne(meshes);
   cleanMesh(united.mesh.get());
   return united;
 }

@@ -347,6 +347,25 @@ TEST(UniteMeshes, KeepsEveryBody) {
   EXPECT_FALSE(nothing.mesh || nothing.failed());
 }
 
+// Blocks that stand apart on a bar, as clamps and sleeve supports on a wire, join it together; one
+// is inside out.
+TEST(UniteMeshes, BodiesApartJoinTheUnionTogether) {
+  CFlatMesh bar = cube({0, 0, 0}, 2);
+  for (int v = 0; v < bar.getNumberOfVertices(); ++v) {
+    Point3f p = bar.getVertex(v);
+    p[0] *= 10;
+    bar.setVertex(v, p);
+  }
+  std::vector<CFlatMesh> blocks;
+  for (const float x : {1.f, 5.f, 9.f, 13.f}) blocks.push_back(cube({x, 1.5f, 0.5f}, 1));
+  blocks[2].flipAllPolygons();
+  std::vector<const CFlatMesh*> bodies{&bar};
+  for (const CFlatMesh& block : blocks) bodies.push_back(&block);
+  const MeshUnion united = uniteMeshes(bodies);
+  EXPECT_FALSE(united.failed());
+  EXPECT_THAT(united.mesh, IsSolid(80 + 4 * 0.5));
+}
+
 TEST(UniteMeshes, NamesTheBodyThatCannotBeAdded) {
   const CFlatMesh sound = cube({0, 0, 0}, 2);
   CFlatMesh broken = cube({1, 1, 1}, 2);
