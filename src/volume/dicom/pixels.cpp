@@ -197,6 +197,9 @@ void readDicomFrame(const DicomFile& file, int frame, std::span<std::int16_t> gr
                           : layout.bytesPerSample == 2 ? convert<quint16>
                                                        : convert<quint32>;
   convertAll(samples, layout, GreyScale(file, frame), greyValues);
+  // The threads live on: a buffer the size of a large picture is not kept for them.
+  constexpr std::size_t kKeptBytes = std::size_t{2} << 20;
+  if (samples.capacity() > kKeptBytes) std::string().swap(samples);
 }
 
 std::optional<std::array<double, 2>> readPixelSpacing(const DicomFile& file, int frame) {
