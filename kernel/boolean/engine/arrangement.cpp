@@ -71,14 +71,15 @@ class Cutter {
         static_cast<int>(m_crossed.size()), [&](int index) { body(m_crossed[index]); }, 128);
   }
 
-  // With room for what the crossings add, as growing would copy it all again.
+  // With room for what the crossings add, as growing would copy it all again. The scene's points
+  // stay where they are.
   void copyScene(std::size_t crossingCount) {
-    m_result.places.reserve(m_scene.places().size() + 2 * crossingCount);
-    m_result.mesh.points.reserve(m_result.places.capacity());
-    m_result.mesh.triangles.reserve(m_scene.mesh().triangles.size() + 8 * crossingCount);
-    m_result.faces.reserve(m_result.mesh.triangles.capacity());
-    m_result.mesh = m_scene.mesh();
-    m_result.places = m_scene.places();
+    m_result.scene = &m_scene;
+    m_result.addedPlaces.reserve(2 * crossingCount);
+    m_result.addedPoints.reserve(2 * crossingCount);
+    m_result.triangles.reserve(m_scene.mesh().triangles.size() + 8 * crossingCount);
+    m_result.faces.reserve(m_result.triangles.capacity());
+    m_result.triangles = m_scene.mesh().triangles;
   }
 
   int firstPiercing() const { return static_cast<int>(m_scene.places().size()); }
@@ -104,8 +105,8 @@ class Cutter {
     const std::int64_t x = innerSteps(ratio(weights[1], total), kFaceSize - 2);
     const std::int64_t y = innerSteps(ratio(weights[2], total), kFaceSize - 1 - x);
     m_positions.push_back({innerSteps(t), {x, y}});
-    m_result.places.push_back(placeBetween(p, q, t));
-    m_result.mesh.points.push_back(unmovedPoint(piercing, static_cast<double>(t)));
+    m_result.addedPlaces.push_back(placeBetween(p, q, t));
+    m_result.addedPoints.push_back(unmovedPoint(piercing, static_cast<double>(t)));
   }
 
   // Where the unmoved edge meets the unmoved face, so that what coincides by design coincides in
@@ -163,23 +164,24 @@ class Cutter {
         Triangle faces{crossed.face, segment.crossedBy,
                        crossed.segments[knot.segments[1]].crossedBy};
         std::ranges::sort(faces);
-        const auto [entry, isNew] = indices.emplace(faces, m_result.places.size());
+        const auto [entry, isNew] = indices.emplace(faces, m_result.pointCount());
         knot.point.index = entry->second;
         if (!isNew) continue;
         m_result.knotted[m_scene.operandOf(faces[1])] = true;
         const int from = segment.start.index, to = segment.end.index;
-        auto& points = m_result.mesh.points;
-        points.push_back(
-            pointBetween(points[from], points[to], static_cast<double>(knot.along[0])));
-        auto& places = m_result.places;
-        places.push_back(placeBetween(places[from], places[to], knot.along[0]));
+        const Point3f point = pointBetween(m_result.point(from), m_result.point(to),
+                                           static_cast<double>(knot.along[0]));
+        const GridPoint place =
+            placeBetween(m_result.place(from), m_result.place(to), knot.along[0]);
+        m_result.addedPoints.push_back(point);
+        m_result.addedPlaces.push_back(place);
       }
     }
   }
 
   // A face's first piece takes its place; the others go to the end.
   void replaceFacesByPieces() {
-    std::vector<Triangle>& triangles = m_result.mesh.triangles;
+    std::vector<Triangle>& triangles = m_result.triangles;
     m_result.faces.resize(triangles.size());
     std::iota(m_result.faces.begin(), m_result.faces.end(), 0);
     for (const CrossedFace& crossed : m_crossed) {

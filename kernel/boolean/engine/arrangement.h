@@ -12,15 +12,28 @@ namespace csg {
 
 /// A scene whose faces are cut along their crossings, so that they meet in edges only.
 struct Arrangement {
-  /// The scene's points, then those that the cut made.
-  TriangleMesh mesh;
-  std::vector<GridPoint> places;
+  /// Its points are the scene's, then those that the cut made.
+  const Scene* scene = nullptr;
+  std::vector<Point3f> addedPoints;
+  std::vector<GridPoint> addedPlaces;
+  std::vector<Triangle> triangles;
   /// For each triangle, the face of the scene that it is a piece of.
   std::vector<int> faces;
   /// By edge, which brings together the records of the two faces that cross there.
   std::vector<CutEdge> cuts;
   /// Whether the cut lines showed an operand crossing itself.
   std::array<bool, 2> knotted{};
+
+  int firstAdded() const { return static_cast<int>(scene->places().size()); }
+  int pointCount() const { return firstAdded() + static_cast<int>(addedPoints.size()); }
+
+  const Point3f& point(int index) const {
+    return index < firstAdded() ? scene->mesh().points[index] : addedPoints[index - firstAdded()];
+  }
+
+  const GridPoint& place(int index) const {
+    return index < firstAdded() ? scene->places()[index] : addedPlaces[index - firstAdded()];
+  }
 };
 
 /// Throws `Degenerate`.

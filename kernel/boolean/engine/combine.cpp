@@ -39,8 +39,9 @@ class Overlay {
           return patch.depth > 0 && !isLooseSheet(patch);
         });
     for (const Selection& selection : m_recipe.selections) {
-      combination.meshes.push_back(gather(selection));
-      const bool closed = finish(combination.meshes.back(), selection);
+      int firstSeamPoint = 0;
+      combination.meshes.push_back(gather(selection, firstSeamPoint));
+      const bool closed = finish(combination.meshes.back(), firstSeamPoint, selection);
       if (combination.meshes.size() == 1) combination.closed = closed;
     }
     for (int index = 0; surfacesCross() && index < std::ssize(m_patches.all); ++index) {
@@ -103,23 +104,40 @@ class Overlay {
     return !surfacesCross() || patch.partSize >= m_recipe.smallestStray;
   }
 
-  TriangleMesh gather(const Selection& selection) const {
+  // Of the points, only those of kept triangles are taken, in their order. That is all that the
+  // tidying of the seams asks of the points' indices; `firstSeamPoint` receives the first one that
+  // the cut made.
+  TriangleMesh gather(const Selection& selection, int& firstSeamPoint) const {
     std::vector<bool> kept;
     for (const Patch& patch : m_patches.all) kept.push_back(keeps(selection, patch));
-    TriangleMesh mesh{m_arrangement.mesh.points, {}};
+    TriangleMesh mesh;
     mesh.triangles.reserve(m_patches.ofTriangle.size());
     for (std::size_t index = 0; index < m_patches.ofTriangle.size(); ++index) {
       const int patch = m_patches.ofTriangle[index];
       if (!kept[patch]) continue;
-      Triangle& triangle = mesh.triangles.emplace_back(m_arrangement.mesh.triangles[index]);
+      Triangle& triangle = mesh.triangles.emplace_back(m_arrangement.triangles[index]);
       if (selection[m_patches.all[patch].operand].reversed) std::swap(triangle[1], triangle[2]);
+    }
+    std::vector<int> renumbered(m_arrangement.pointCount(), -1);
+    for (const Triangle& triangle : mesh.triangles) {
+      for (const int corner : triangle) renumbered[corner] = 0;
+    }
+    firstSeamPoint = 0;
+    for (int point = 0; point < std::ssize(renumbered); ++point) {
+      if (renumbered[point] < 0) continue;
+      renumbered[point] = static_cast<int>(mesh.points.size());
+      mesh.points.push_back(m_arrangement.point(point));
+      firstSeamPoint += point < m_arrangement.firstAdded();
+    }
+    for (Triangle& triangle : mesh.triangles) {
+      for (int& corner : triangle) corner = renumbered[corner];
     }
     return mesh;
   }
 
   // Returns whether the mesh is closed.
-  bool finish(TriangleMesh& mesh, const Selection& selection) const {
-    tidySeams(mesh, static_cast<int>(m_scene.places().size()), m_scene.clearance());
+  bool finish(TriangleMesh& mesh, int firstSeamPoint, const Selection& selection) const {
+    tidySeams(mesh, firstSeamPoint, m_scene.clearance());
     if (!separateCoincidentPoints(mesh)) throw Degenerate("points of the result coincide");
 
     const EdgeCensus edges = countEdges(mesh);

@@ -151,8 +151,8 @@ class DepthGauge {
   double windingNumberAt(const Patch& patch, int operand) const {
     GridPoint centre{};
     for (int axis = 0; axis < 3; ++axis) {
-      for (const int corner : m_arrangement.mesh.triangles[patch.largestTriangle]) {
-        centre[axis] += m_arrangement.places[corner][axis];
+      for (const int corner : m_arrangement.triangles[patch.largestTriangle]) {
+        centre[axis] += m_arrangement.place(corner)[axis];
       }
       centre[axis] /= 3;
     }

@@ -33,13 +33,12 @@ std::vector<int> numberSets(LinkedLevels& sets, std::size_t size) {
 // is on no line spares sorting the edges of the whole scene. But sheets that only touch in a point
 // may lie at different depths in their own operand, so where that counts, edges alone join.
 std::vector<int> findRegions(const Arrangement& arrangement, bool byEdgesAlone) {
-  const TriangleMesh& mesh = arrangement.mesh;
-  std::vector<char> onLine(mesh.points.size(), byEdgesAlone);
+  std::vector<char> onLine(arrangement.pointCount(), byEdgesAlone);
   for (const CutEdge& cut : arrangement.cuts)
     onLine[cut.edge.first] = onLine[cut.edge.second] = true;
 
-  TriangleSets sets = trianglesAtPoints(mesh, onLine);
-  forEachUncutPair(arrangement, EdgeTable(mesh, &onLine),
+  TriangleSets sets = trianglesAtPoints(arrangement.triangles, onLine);
+  forEachUncutPair(arrangement, EdgeTable(onLine.size(), arrangement.triangles, &onLine),
                    [&](Edge, int first, int second) { sets.link(first, second); });
   return sets.numbers();
 }
@@ -57,7 +56,7 @@ std::vector<int> divideLeakingRegions(const Arrangement& arrangement,
     choice.pull(leak.front, -weight);
     leaking[regions[leak.front]] = true;
   }
-  const EdgeTable edges(arrangement.mesh);
+  const EdgeTable edges(arrangement.pointCount(), arrangement.triangles);
   forEachUncutPair(arrangement, edges, [&](Edge edge, int first, int second) {
     if (leaking[regions[first]]) choice.join(first, second, gridLength(arrangement, edge));
   });
@@ -87,7 +86,7 @@ void measurePatches(const Scene& scene, const Arrangement& arrangement, Patches&
   std::vector<double> areas(patches.ofTriangle.size());
   const auto measure = [&](int triangle) {
     const auto placeOf = [&](int k) {
-      return Point3d(arrangement.places[arrangement.mesh.triangles[triangle][k]].data());
+      return Point3d(arrangement.place(arrangement.triangles[triangle][k]).data());
     };
     areas[triangle] = cross(placeOf(1) - placeOf(0), placeOf(2) - placeOf(0)).length() / 2;
   };
@@ -138,8 +137,8 @@ void measureParts(const Scene& scene, const Arrangement& arrangement, Patches& p
 
 // Coarsened so that sums over any mesh stay far from overflow.
 std::int64_t gridLength(const Arrangement& arrangement, Edge edge) {
-  const double length = distanceBetween(Point3d(arrangement.places[edge.first].data()),
-                                        Point3d(arrangement.places[edge.second].data()));
+  const double length = distanceBetween(Point3d(arrangement.place(edge.first).data()),
+                                        Point3d(arrangement.place(edge.second).data()));
   return 1 + static_cast<std::int64_t>(length / 4096);
 }
 

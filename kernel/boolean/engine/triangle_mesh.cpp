@@ -19,15 +19,20 @@ class PointBands {
   static constexpr int kBlock = 65536;
 
   // `emit(triangle, put)` calls `put(point, item)` for each of the triangle's items.
-  PointBands(const TriangleMesh& mesh, Emit emit)
-      : m_triangleCount(static_cast<int>(mesh.triangles.size())),
+  PointBands(std::size_t pointCount, int triangleCount, Emit emit)
+      : m_triangleCount(triangleCount),
         m_emit(emit),
-        m_bands(std::clamp(static_cast<int>(mesh.points.size() / kBlock), 1, parallelCores())),
-        m_width(static_cast<int>(mesh.points.size() / m_bands + 1)) {
+        m_bands(std::clamp(static_cast<int>(pointCount / kBlock), 1, parallelCores())),
+        m_width(static_cast<int>(pointCount / m_bands + 1)) {
     if (m_bands == 1) return;
     m_blocks.assign(m_triangleCount / kBlock + 1, std::vector<std::vector<Entry>>(m_bands));
+    // Counted first, so that no list grows by copying.
     parallelForBlocks(m_triangleCount, kBlock, [this](int begin, int end) {
       std::vector<std::vector<Entry>>& byBand = m_blocks[begin / kBlock];
+      std::vector<int> counts(m_bands);
+      const auto count = [&](int point, const Item&) { ++counts[point / m_width]; };
+      for (int triangle = begin; triangle < end; ++triangle) m_emit(triangle, count);
+      for (int band = 0; band < m_bands; ++band) byBand[band].reserve(counts[band]);
       const auto put = [&](int point, const Item& item) {
         byBand[point / m_width].push_back({point, item});
       };
@@ -63,9 +68,10 @@ class PointBands {
 // Lays out, for every point, the items that the triangles give for it, in the reverse order of
 // the triangles. `starts` receives where those of each point begin, and the total.
 template <class Item, class Emit>
-std::vector<Item> tabulate(const TriangleMesh& mesh, std::vector<int>& starts, Emit emit) {
-  const PointBands<Item, Emit> bands(mesh, emit);
-  starts.assign(mesh.points.size() + 1, 0);
+std::vector<Item> tabulate(std::size_t pointCount, int triangleCount, std::vector<int>& starts,
+                           Emit emit) {
+  const PointBands<Item, Emit> bands(pointCount, triangleCount, emit);
+  starts.assign(pointCount + 1, 0);
   bands.forEach([&](int point, const Item&) { ++starts[point]; });
   std::partial_sum(starts.begin(), starts.end(), starts.begin());
   std::vector<Item> items(starts.back());
@@ -76,20 +82,21 @@ std::vector<Item> tabulate(const TriangleMesh& mesh, std::vector<int>& starts, E
 }  // namespace
 
 // The uses of an edge stand in the reverse order of the triangles before they are sorted.
-EdgeTable::EdgeTable(const TriangleMesh& mesh, const std::vector<char>* among) {
+EdgeTable::EdgeTable(std::size_t pointCount, std::span<const Triangle> triangles,
+                     const std::vector<char>* among) {
   const auto sides = [&](int index, auto put) {
-    const auto [a, b, c] = mesh.triangles[index];
+    const auto [a, b, c] = triangles[index];
     for (const auto& [from, to] : {Edge{a, b}, Edge{b, c}, Edge{c, a}}) {
       if (among && !((*among)[from] && (*among)[to])) continue;
       put(std::min(from, to), Use{std::max(from, to), index, from < to});
     }
   };
-  m_uses = tabulate<Use>(mesh, m_starts, sides);
+  m_uses = tabulate<Use>(pointCount, static_cast<int>(triangles.size()), m_starts, sides);
   const auto sortUses = [this](int low) {
     std::sort(m_uses.begin() + m_starts[low], m_uses.begin() + m_starts[low + 1],
               [](Use a, Use b) { return a.high < b.high; });
   };
-  parallelFor(static_cast<int>(mesh.points.size()), sortUses, 16384);
+  parallelFor(static_cast<int>(pointCount), sortUses, 16384);
 }
 
 EdgeCensus countEdges(const TriangleMesh& mesh) {

@@ -49,7 +49,10 @@ class EdgeTable {
   };
 
   /// With `among`, only the edges between points that are marked there. Built on all cores.
-  explicit EdgeTable(const TriangleMesh& mesh, const std::vector<char>* among = nullptr);
+  explicit EdgeTable(const TriangleMesh& mesh, const std::vector<char>* among = nullptr)
+      : EdgeTable(mesh.points.size(), mesh.triangles, among) {}
+  EdgeTable(std::size_t pointCount, std::span<const Triangle> triangles,
+            const std::vector<char>* among = nullptr);
 
   /// Calls `visit(edge, uses)` for every edge, in ascending order.
   template <class Visit>

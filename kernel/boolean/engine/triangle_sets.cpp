@@ -35,12 +35,13 @@ int TriangleSets::find(int member) {
 }
 
 // The least index wins, wherever the blocks run.
-std::vector<int> firstTriangles(const TriangleMesh& mesh, const std::vector<char>& skipped) {
+std::vector<int> firstTriangles(std::span<const Triangle> triangles,
+                                const std::vector<char>& skipped) {
   constexpr int kNone = std::numeric_limits<int>::max();
-  std::vector<int> firstAt(mesh.points.size(), kNone);
+  std::vector<int> firstAt(skipped.size(), kNone);
   const auto find = [&](int begin, int end) {
     for (int triangle = begin; triangle < end; ++triangle) {
-      for (const int corner : mesh.triangles[triangle]) {
+      for (const int corner : triangles[triangle]) {
         if (skipped[corner]) continue;
         std::atomic_ref first(firstAt[corner]);
         for (int known = first.load(std::memory_order_relaxed); triangle < known;) {
@@ -49,16 +50,17 @@ std::vector<int> firstTriangles(const TriangleMesh& mesh, const std::vector<char
       }
     }
   };
-  parallelForBlocks(static_cast<int>(mesh.triangles.size()), TriangleSets::kBlock, find);
+  parallelForBlocks(static_cast<int>(triangles.size()), TriangleSets::kBlock, find);
   std::ranges::replace(firstAt, kNone, -1);
   return firstAt;
 }
 
-TriangleSets trianglesAtPoints(const TriangleMesh& mesh, const std::vector<char>& skipped) {
-  const std::vector<int> firstAt = firstTriangles(mesh, skipped);
-  TriangleSets sets(mesh.triangles.size());
+TriangleSets trianglesAtPoints(std::span<const Triangle> triangles,
+                               const std::vector<char>& skipped) {
+  const std::vector<int> firstAt = firstTriangles(triangles, skipped);
+  TriangleSets sets(triangles.size());
   sets.linkEarlier([&](int triangle, auto link) {
-    for (const int corner : mesh.triangles[triangle]) {
+    for (const int corner : triangles[triangle]) {
       if (firstAt[corner] >= 0 && firstAt[corner] != triangle) link(firstAt[corner]);
     }
   });

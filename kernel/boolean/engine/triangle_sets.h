@@ -1,5 +1,6 @@
 #pragma once
 
+#include <span>
 #include <vector>
 
 #include "kernel/base/parallel.h"
@@ -52,9 +53,11 @@ class TriangleSets {
 };
 
 /// The first triangle at each point that is not marked in `skipped`, or -1.
-std::vector<int> firstTriangles(const TriangleMesh& mesh, const std::vector<char>& skipped);
+std::vector<int> firstTriangles(std::span<const Triangle> triangles,
+                                const std::vector<char>& skipped);
 
 /// The sets of triangles that meet in points that are not marked in `skipped`.
-TriangleSets trianglesAtPoints(const TriangleMesh& mesh, const std::vector<char>& skipped);
+TriangleSets trianglesAtPoints(std::span<const Triangle> triangles,
+                               const std::vector<char>& skipped);
 
 }  // namespace csg
