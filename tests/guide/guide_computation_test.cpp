@@ -194,6 +194,35 @@ TEST(TemplateSolid, ThePhantomsTemplateFileIsOneSolidThatKeepsItsClearance) {
   EXPECT_GE(report.nearestAwayFromRim, 0.0745) << report;
 }
 
+// The scan moves out while the elements are united; where the body then reaches over the scan's
+// border, a curtain hangs from it and the scan moves out again from there.
+TEST(TemplateSolid, AScanCutUnderTheWiresKeepsItsClearanceWithTheCurtain) {
+  auto scan = std::make_shared<CFlatMesh>(*test::phantomScan());
+  const GuideSnapshot whole = test::phantomDesign(scan);
+  // Cut across the arch through the feet at 47, so that they stand half over the border.
+  const Vec3d foot = whole.elements[0].points[0].position;
+  const Vec3d along = (whole.elements[0].points[1].position - foot).normalized();
+  std::vector<int> doomed;
+  for (int polygon = 0; polygon < scan->getNumberOfPolygons(); ++polygon) {
+    if (dot(Vec3d(Point3d(scan->getPolygonCentroid(polygon))) - foot, along) < 0) {
+      doomed.push_back(polygon);
+    }
+  }
+  ASSERT_FALSE(doomed.empty());
+  scan->deletePolygons(doomed);
+  scan->removeUnusedVertices();
+  GuideSnapshot design = whole;
+  design.scan = scan;
+  GuideObserver quiet;
+  const GuideResult result = computeGuideMesh(design, quiet);
+  ASSERT_TRUE(result.ok()) << result.message.toStdString();
+  if (result.templateMesh) dumpIfAsked(*result.templateMesh, "cut-under-the-wires");
+  EXPECT_TRUE(Mesh::findSolidFaults(*result.templateMesh).isClosedSolid());
+  test::ClearanceJudge judge(*scan, 0.0745);
+  const test::ClearanceReport report = judge.judge(*result.templateMesh);
+  EXPECT_GE(report.nearestAwayFromRim, 0.0745) << report;
+}
+
 TEST(GuideOnPhantom, ClampsRoundTheTeethAWireAndThreeImplantsGiveOnePrintableTemplate) {
   const auto scan = test::phantomScan();
   const GuideSnapshot design = test::clampedDesign(scan, {44, 33});

@@ -127,7 +127,9 @@ class Run {
   const iTorv::NurbsSurf* longestArch(double* length) const;
   void logAllSolids();
   std::unique_ptr<CFlatMesh> unite(std::vector<Body>& bodies, const QString& failure);
-  std::unique_ptr<CFlatMesh> subtractScan(const CFlatMesh& body);
+  /// Starts the scan's offset, held near the elements, while they are united.
+  void startOffset();
+  std::unique_ptr<CFlatMesh> subtractScan(const CFlatMesh& body, PreparedScan offset);
   void addMucosaSupports(std::unique_ptr<CFlatMesh>& guide);
   void engraveLabel(std::unique_ptr<CFlatMesh>& guide);
   /// Where the label's letters point their tops: away from the teeth, along the working
@@ -185,8 +187,10 @@ class Run {
     SleeveBodyResult result;
   };
   std::vector<SleeveBuild> m_sleeves;
-  /// The scan as `cleanScanForDifference` makes it, made while the elements are built and united.
+  /// The scan as `cleanScanForDifference` makes it, made while the elements are built.
   std::future<PreparedScan> m_cleanScan;
+  /// Its offset, made while they are united; it reads them.
+  std::future<PreparedScan> m_offset;
 };
 
 const GuideElementSnapshot* Run::findWire(int kind) const {
@@ -353,14 +357,28 @@ std::unique_ptr<CFlatMesh> Run::unite(std::vector<Body>& bodies, const QString& 
   return std::move(united.mesh);
 }
 
-std::unique_ptr<CFlatMesh> Run::subtractScan(const CFlatMesh& body) {
+void Run::startOffset() {
+  if (!m_cleanScan.valid()) return;
+  std::vector<const CFlatMesh*> parts;
+  for (const Body& body : m_bodies) parts.push_back(body.mesh.get());
+  m_offset = std::async(std::launch::async, [this, parts = std::move(parts)] {
+    return offsetCleanedScan(m_cleanScan.get(), parts, kScanClearance);
+  });
+}
+
+std::unique_ptr<CFlatMesh> Run::subtractScan(const CFlatMesh& body, PreparedScan offset) {
   print(" *** starting final Diff-Operation *** \n");
   if (!m_snapshot.scan || m_snapshot.scan->getNumberOfPolygons() == 0) {
     throw Stop{GuideStatus::noScan,
                tr("The template could not be built: the jaw has no model scan.")};
   }
-  PreparedScan prepared =
-      finishScanForDifference(m_cleanScan.get(), body, m_snapshot.workingDirection, kScanClearance);
+  PreparedScan prepared = std::move(offset);
+  if (reachesOverTheBorder(*prepared.surface, body, m_snapshot.workingDirection)) {
+    // The curtain changes the scan, which moves out again from there.
+    prepared.mesh = std::move(prepared.surface);
+    prepared = finishScanForDifference(std::move(prepared), body, m_snapshot.workingDirection,
+                                       kScanClearance);
+  }
   for (const QString& note : prepared.notes) m_warnings.push_back(note);
   m_gaps = std::move(prepared.gaps);
   m_slits = std::move(prepared.slits);
@@ -766,15 +784,17 @@ GuideResult Run::compute() {
     throw Stop{GuideStatus::noBody,
                tr("The template could not be built: no element gives a solid.")};
   }
+  startOffset();
   print(" *** starting Unite-Operations *** \n");
   auto body = unite(m_bodies, tr("The template could not be built: %1 could not be united with "
                                  "the rest: %2"));
+  PreparedScan offset = m_offset.valid() ? m_offset.get() : PreparedScan{};
   m_bodies.clear();
   preview(body.get());
   step();
   stopTest();
 
-  auto guide = subtractScan(*body);
+  auto guide = subtractScan(*body, std::move(offset));
   body.reset();
   if (!m_after.empty()) {
     print(" *** starting Unite-After-Operation *** \n");

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <numeric>
 #include <optional>
+#include <span>
 #include <unordered_map>
 
 #include "guide/compute/clearance.h"
@@ -53,25 +54,29 @@ struct Stand {
   std::array<int, 2> origins;  ///< The scan's vertices it lies between; -1 for none.
 };
 
-// Cells of a coarse grid around a body, marked where the body's facets come within a margin.
+// Cells of a coarse grid around bodies, marked where their facets come within a margin.
 class BodyCells {
  public:
-  BodyCells(const CFlatMesh& body, double margin) {
-    m_box = body.getBoundingBox();
+  BodyCells(std::span<const CFlatMesh* const> bodies, double margin) {
+    for (const CFlatMesh* body : bodies) m_box.include(body->getBoundingBox());
     m_box.widen(static_cast<float>(margin + kCell));
     for (int axis = 0; axis < 3; ++axis) {
       m_count[axis] =
           std::max(1, static_cast<int>(std::ceil((m_box.max[axis] - m_box.min[axis]) / kCell)));
     }
     m_marked.assign(std::size_t(m_count[0]) * m_count[1] * m_count[2], 0);
-    for (int polygon = 0; polygon < body.getNumberOfPolygons(); ++polygon) {
-      Box3f box;
-      for (const int corner : body.getPolygonVertices(polygon)) box.include(body.getVertex(corner));
-      box.widen(static_cast<float>(margin));
-      const auto low = cellOf(box.min), high = cellOf(box.max);
-      for (int z = low[2]; z <= high[2]; ++z) {
-        for (int y = low[1]; y <= high[1]; ++y) {
-          for (int x = low[0]; x <= high[0]; ++x) m_marked[indexOf({x, y, z})] = 1;
+    for (const CFlatMesh* body : bodies) {
+      for (int polygon = 0; polygon < body->getNumberOfPolygons(); ++polygon) {
+        Box3f box;
+        for (const int corner : body->getPolygonVertices(polygon)) {
+          box.include(body->getVertex(corner));
+        }
+        box.widen(static_cast<float>(margin));
+        const auto low = cellOf(box.min), high = cellOf(box.max);
+        for (int z = low[2]; z <= high[2]; ++z) {
+          for (int y = low[1]; y <= high[1]; ++y) {
+            for (int x = low[0]; x <= high[0]; ++x) m_marked[indexOf({x, y, z})] = 1;
+          }
         }
       }
     }
@@ -107,14 +112,15 @@ constexpr double kBodyMargin = 1.5;
 
 class Offset {
  public:
-  Offset(CFlatMesh& mesh, double clearance, const CFlatMesh* body, const CFlatMesh* surface)
+  Offset(CFlatMesh& mesh, double clearance, std::span<const CFlatMesh* const> bodies,
+         const CFlatMesh* surface)
       : m_mesh(mesh),
         m_own(surface ? std::nullopt : std::make_optional<CFlatMesh>(mesh)),
         m_scan(surface ? *surface : ownSurface()),
         m_clearance(clearance),
         m_farthest(kFarthest * clearance),
         m_distances(m_scan, clearance),
-        m_near(body ? std::make_optional<BodyCells>(*body, kBodyMargin) : std::nullopt) {
+        m_near(bodies.empty() ? std::nullopt : std::make_optional<BodyCells>(bodies, kBodyMargin)) {
     m_normals.resize(m_scan.getNumberOfPolygons());
     parallelFor(m_scan.getNumberOfPolygons(),
                 [&](int polygon) { m_normals[polygon] = facetNormal(m_scan, polygon); });
@@ -441,8 +447,9 @@ void prepareOffsetSurface(CFlatMesh& surface) {
   FacetDistances(surface, kExact);
 }
 
-ScanOffset offsetKeepingClearance(CFlatMesh& mesh, double clearance, const CFlatMesh* body,
+ScanOffset offsetKeepingClearance(CFlatMesh& mesh, double clearance,
+                                  std::span<const CFlatMesh* const> bodies,
                                   const CFlatMesh* surface) {
   if (mesh.getNumberOfVertices() == 0) return {};
-  return Offset(mesh, clearance, body, surface).run();
+  return Offset(mesh, clearance, bodies, surface).run();
 }

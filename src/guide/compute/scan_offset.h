@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <span>
 #include <vector>
 
 #include "kernel/base/vertex.h"
@@ -32,14 +33,15 @@ struct ScanOffset {
 /// and the slit lies behind them; those places are returned. Keeps the mesh welded and its
 /// border where it was, less the clearance.
 ///
-/// With `body`, only the vertices within 1.5 mm of its facets' boxes are held and split: elsewhere
-/// the offset cannot meet the body, and it moves along the normals alone.
+/// With `bodies`, only the vertices within 1.5 mm of their facets' boxes are held and split:
+/// elsewhere the offset cannot meet them, and it moves along the normals alone. The parts of a
+/// body serve as well as the body: its facets lie on theirs.
 ///
 /// With `surface`, a copy of `mesh` as it is that `prepareOffsetSurface` has prepared since its
 /// last edit, the clearance is measured from that copy, and what was built on it stays for whoever
 /// measures from it next.
 ScanOffset offsetKeepingClearance(CFlatMesh& mesh, double clearance,
-                                  const CFlatMesh* body = nullptr,
+                                  std::span<const CFlatMesh* const> bodies = {},
                                   const CFlatMesh* surface = nullptr);
 
 /// Builds on the scan what its offset is measured by: its normals, adjacency and search structure.

@@ -239,24 +239,34 @@ PreparedScan cleanScanForDifference(const CFlatMesh& scan,
   return prepared;
 }
 
-PreparedScan finishScanForDifference(PreparedScan cleaned, const CFlatMesh& body,
-                                     const std::optional<Vec3d>& workingDirection,
-                                     double clearance) {
+bool reachesOverTheBorder(const CFlatMesh& cleaned, const CFlatMesh& body,
+                          const std::optional<Vec3d>& workingDirection) {
+  return workingDirection && boundaryStripIntersects(&body, &cleaned);
+}
+
+PreparedScan offsetCleanedScan(PreparedScan cleaned, std::span<const CFlatMesh* const> bodyParts,
+                               double clearance) {
   PreparedScan prepared = std::move(cleaned);
   // The cleaned scan is the surface, with what was built on it; the offset moves a copy.
-  CFlatMesh& surface = *prepared.mesh;
-  if (workingDirection && boundaryStripIntersects(&body, &surface)) {
-    setOuterAngleOnBoundaries(surface, 0.75);
-    addCurtainToBoundary(surface, -*workingDirection, 0.3);
-    prepareOffsetSurface(surface);
-    if (logfile::isLogging())
-      surface.writePolFile(logfile::debugPath("Diff-Cutain-Prolongatedpol"));
-  }
   prepared.surface = std::move(prepared.mesh);
   prepared.mesh = std::make_unique<CFlatMesh>(*prepared.surface);
   prepared.slits =
-      offsetKeepingClearance(*prepared.mesh, clearance, &body, prepared.surface.get()).slits;
+      offsetKeepingClearance(*prepared.mesh, clearance, bodyParts, prepared.surface.get()).slits;
   return prepared;
+}
+
+PreparedScan finishScanForDifference(PreparedScan cleaned, const CFlatMesh& body,
+                                     const std::optional<Vec3d>& workingDirection,
+                                     double clearance) {
+  CFlatMesh& scan = *cleaned.mesh;
+  if (reachesOverTheBorder(scan, body, workingDirection)) {
+    setOuterAngleOnBoundaries(scan, 0.75);
+    addCurtainToBoundary(scan, -*workingDirection, 0.3);
+    prepareOffsetSurface(scan);
+    if (logfile::isLogging()) scan.writePolFile(logfile::debugPath("Diff-Cutain-Prolongatedpol"));
+  }
+  const CFlatMesh* const parts[] = {&body};
+  return offsetCleanedScan(std::move(cleaned), parts, clearance);
 }
 
 PreparedScan prepareScanForDifference(const CFlatMesh& scan, const CFlatMesh& body,

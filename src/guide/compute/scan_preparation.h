@@ -4,6 +4,7 @@
 
 #include <memory>
 #include <optional>
+#include <span>
 #include <vector>
 
 #include "guide/compute/scan_offset.h"
@@ -54,3 +55,12 @@ PreparedScan cleanScanForDifference(const CFlatMesh& scan,
 PreparedScan finishScanForDifference(PreparedScan cleaned, const CFlatMesh& body,
                                      const std::optional<Vec3d>& workingDirection,
                                      double clearance);
+
+/// Whether the body reaches over the border of the cleaned scan, so that the curtain hangs there.
+bool reachesOverTheBorder(const CFlatMesh& cleaned, const CFlatMesh& body,
+                          const std::optional<Vec3d>& workingDirection);
+/// The offset of the cleaned scan without a curtain, held near the parts that the body will be
+/// made of: what `finishScanForDifference` gives where the body does not reach over the border,
+/// made before the body is. `surface` is the cleaned scan itself.
+PreparedScan offsetCleanedScan(PreparedScan cleaned, std::span<const CFlatMesh* const> bodyParts,
+                               double clearance);
