@@ -148,3 +148,37 @@ TEST(WeldTolerance, DistinctPointsAreNumberedInTheOrderTheyFirstCome) {
 }
 
 }  // namespace
+
+namespace {
+
+// The tolerance follows the magnitude below which nine tenths of the finite vertices lie.
+TEST(WeldTolerance, CoordinateToleranceFollowsTheBulkOfTheVertices) {
+  std::mt19937 random(5);
+  std::uniform_real_distribution<float> coordinate(-80, 80);
+  const auto bulk = [](std::vector<Point3f> points) {
+    std::vector<float> magnitudes;
+    for (const Point3f& point : points) {
+      if (point.isFinite()) magnitudes.push_back(point.maxAbsComponent());
+    }
+    const auto at = magnitudes.begin() + (magnitudes.size() - 1) * 9 / 10;
+    std::ranges::nth_element(magnitudes, at);
+    return 5 * 0x1p-31 * *at;
+  };
+  std::vector<std::vector<Point3f>> cases(3);
+  for (int i = 0; i < 100'000; ++i) {
+    cases[0].emplace_back(coordinate(random), coordinate(random), coordinate(random));
+  }
+  // Many equal magnitudes, in the share that holds the one sought.
+  cases[1].assign(cases[0].begin(), cases[0].begin() + 50'000);
+  cases[1].insert(cases[1].end(), 50'000, Point3f(76.5f, -76.5f, 3));
+  cases[1].emplace_back(NAN, 0, 0);
+  cases[1].emplace_back(0, INFINITY, 0);
+  cases[2] = {{0, 0, 0}, {-0.f, 0, 0}, {1e-30f, 0, 0}, {3, 4, 5}};
+  for (const auto& points : cases) {
+    CFlatMesh mesh;
+    for (const Point3f& point : points) mesh.addVertex(point);
+    EXPECT_EQ(mesh.getCoordinateTolerance(), bulk(points)) << points.size() << " points";
+  }
+}
+
+}  // namespace

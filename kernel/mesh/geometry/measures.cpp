@@ -1,6 +1,10 @@
 #include <algorithm>
+#include <bit>
+#include <cstdint>
 #include <limits>
 #include <numbers>
+#include <span>
+#include <vector>
 
 #include "kernel/base/point_fit.h"
 #include "kernel/mesh/base_mesh.h"
@@ -22,6 +26,48 @@ Point3f meanOfVertices(const CBaseMesh& mesh, std::span<const int> vertices) {
   return Point3f(sum / std::max<std::size_t>(vertices.size(), 1));
 }
 
+/// The largest coordinate magnitude of the point at that fraction of the finite points, in the
+/// order of those magnitudes; 0 without finite points.
+float orderedMagnitude(std::span<const Point3f> points, int numerator, int denominator) {
+  constexpr int kShift = 16;
+  constexpr std::size_t kShares = std::size_t{1} << (32 - kShift);
+  if (points.size() < kShares) {
+    std::vector<float> magnitudes;
+    magnitudes.reserve(points.size());
+    for (const Point3f& point : points) {
+      if (point.isFinite()) magnitudes.push_back(point.maxAbsComponent());
+    }
+    if (magnitudes.empty()) return 0;
+    const auto at = magnitudes.begin() + (magnitudes.size() - 1) * numerator / denominator;
+    std::ranges::nth_element(magnitudes, at);
+    return *at;
+  }
+  // A magnitude is never negative, so its bits order it as a whole number. Many magnitudes are
+  // counted by their highest bits, and only those of the share that holds the one sought sorted.
+  const auto bitsOf = [](const Point3f& point) {
+    return std::bit_cast<std::uint32_t>(point.maxAbsComponent());
+  };
+  std::vector<int> counts(kShares);
+  std::size_t finite = 0;
+  for (const Point3f& point : points) {
+    if (!point.isFinite()) continue;
+    ++counts[bitsOf(point) >> kShift];
+    ++finite;
+  }
+  if (finite == 0) return 0;
+  std::size_t rank = (finite - 1) * numerator / denominator;
+  std::uint32_t share = 0;
+  while (rank >= static_cast<std::size_t>(counts[share])) rank -= counts[share++];
+  std::vector<float> inShare;
+  for (const Point3f& point : points) {
+    if (point.isFinite() && bitsOf(point) >> kShift == share) {
+      inShare.push_back(point.maxAbsComponent());
+    }
+  }
+  std::ranges::nth_element(inShare, inShare.begin() + rank);
+  return inShare[rank];
+}
+
 }  // namespace
 
 const Box3f& CBaseMesh::getBoundingBox() const {
@@ -35,15 +81,7 @@ const Box3f& CBaseMesh::getBoundingBox() const {
 // From the magnitude of the bulk of the points, not of the farthest: one damaged coordinate far
 // out would otherwise weld every other vertex into its neighbours.
 double CBaseMesh::getCoordinateTolerance() const {
-  std::vector<float> magnitudes;
-  magnitudes.reserve(m_vertexCoords.size());
-  for (const Point3f& point : m_vertexCoords) {
-    if (point.isFinite()) magnitudes.push_back(point.maxAbsComponent());
-  }
-  if (magnitudes.empty()) return 0;
-  const auto bulk = magnitudes.begin() + (magnitudes.size() - 1) * 9 / 10;
-  std::ranges::nth_element(magnitudes, bulk);
-  return 5 * 0x1p-31 * *bulk;
+  return 5 * 0x1p-31 * orderedMagnitude(m_vertexCoords, 9, 10);
 }
 
 double CBaseMesh::getTotalArea() const {

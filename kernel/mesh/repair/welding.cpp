@@ -16,12 +16,16 @@ std::vector<int> findKeptPoints(std::span<const Point3f> points, double toleranc
   const double fineRange = tolerance * (0x1p24 + 2);
   // Cells far wider than the tolerance let nearly every query stay within one.
   C3DHash<IndexedPoint<float>> kept(std::max(2 * tolerance, std::min(256 * tolerance, 1e-3)));
+  const auto isFine = [fineRange](const Point3f& point) {
+    return std::min({std::abs(point.x()), std::abs(point.y()), std::abs(point.z())}) <= fineRange;
+  };
+  const auto fine = static_cast<int>(std::ranges::count_if(points, isFine));
+  kept.reserve(fine, fine);
   std::vector<int> targets(points.size());
   for (int index = 0; index < std::ssize(points); ++index) {
     const Point3f& point = points[index];
     int& target = targets[index] = index;
-    if (std::min({std::abs(point.x()), std::abs(point.y()), std::abs(point.z())}) > fineRange)
-      continue;
+    if (!isFine(point)) continue;
     kept.forEachWithinRadius(
         point, tolerance, [&target](const auto& near) { target = std::min(target, near.index); });
     if (target == index) kept.add({point, index});
