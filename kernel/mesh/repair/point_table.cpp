@@ -175,10 +175,19 @@ DistinctPoints numberDistinctPoints(std::span<const Point3f> points) {
   const int stretches = (count + kBlock - 1) / kBlock;
   std::vector<int> local(points.size());
   std::vector<std::vector<Point3f>> found(stretches);
-  parallelForBlocks(count, kBlock, [&](int begin, int end) {
+  const auto numberStretch = [&](int begin, int end) {
     LocalTable table;
     for (int i = begin; i < end; ++i) local[i] = table.numberOf(points[i]);
     found[begin / kBlock] = std::move(table.points());
+  };
+  // A list that repeats no point in its first stretch, such as a mesh's own vertices, is most
+  // likely distinct throughout, and numbering the stretches would not shorten it.
+  if (stretches > 1) {
+    numberStretch(0, kBlock);
+    if (std::ssize(found[0]) == kBlock) return numberAcrossParts(points);
+  }
+  parallelForBlocks(count, kBlock, [&](int begin, int end) {
+    if (begin > 0 || stretches <= 1) numberStretch(begin, end);
   });
   if (stretches <= 1)
     return {found.empty() ? std::vector<Point3f>() : std::move(found[0]), std::move(local)};
