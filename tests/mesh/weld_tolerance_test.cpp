@@ -120,31 +120,38 @@ TEST(WeldTolerance, TrianglesThatWeldingDropsAreCounted) {
 namespace {
 
 // The points come in a shuffled order from a small pool, so that equal points lie in different
-// stretches of the list, which are numbered on separate threads before they are joined.
+// stretches of the list, which are numbered on separate threads before they are joined. A list
+// that repeats nothing in its first stretch, the pool followed by some of its points again, is
+// numbered by another path.
 TEST(WeldTolerance, DistinctPointsAreNumberedInTheOrderTheyFirstCome) {
   std::mt19937 random(3);
   std::uniform_real_distribution<float> coordinate(-50, 50);
-  std::vector<Point3f> pool(30'000);
+  std::vector<Point3f> pool(100'000);
   for (Point3f& point : pool) point = {coordinate(random), coordinate(random), coordinate(random)};
   pool[1] = {0.f, -0.f, 1.f};
   pool[2] = {-0.f, 0.f, 1.f};
-  std::uniform_int_distribution<std::size_t> pick(0, pool.size() - 1);
-  std::vector<Point3f> points(200'000);
-  for (Point3f& point : points) point = pool[pick(random)];
+  std::uniform_int_distribution<std::size_t> pick(0, 29'999);
+  std::vector<Point3f> shuffled(200'000);
+  for (Point3f& point : shuffled) point = pool[pick(random)];
+  std::vector<Point3f> repeatedLate = pool;
+  repeatedLate[2] = {7.f, 7.f, 7.f};
+  repeatedLate.insert(repeatedLate.end(), pool.begin(), pool.begin() + 1000);
+  repeatedLate.push_back({-0.f, 0.f, 1.f});
 
-  const Mesh::DistinctPoints distinct = Mesh::numberDistinctPoints(points);
-  std::map<std::array<float, 3>, int> numbers;
-  std::vector<Point3f> expected;
-  ASSERT_EQ(distinct.indices.size(), points.size());
-  for (std::size_t i = 0; i < points.size(); ++i) {
-    const Point3f& p = points[i];
-    const auto [at, added] = numbers.try_emplace({p[0] + 0.f, p[1] + 0.f, p[2] + 0.f},
-                                                 static_cast<int>(expected.size()));
-    if (added) expected.push_back(p);
-    ASSERT_EQ(distinct.indices[i], at->second) << i;
+  for (const auto& points : {shuffled, repeatedLate}) {
+    const Mesh::DistinctPoints distinct = Mesh::numberDistinctPoints(points);
+    std::map<std::array<float, 3>, int> numbers;
+    std::vector<Point3f> expected;
+    ASSERT_EQ(distinct.indices.size(), points.size());
+    for (std::size_t i = 0; i < points.size(); ++i) {
+      const Point3f& p = points[i];
+      const auto [at, added] = numbers.try_emplace({p[0] + 0.f, p[1] + 0.f, p[2] + 0.f},
+                                                   static_cast<int>(expected.size()));
+      if (added) expected.push_back(p);
+      ASSERT_EQ(distinct.indices[i], at->second) << i;
+    }
+    EXPECT_EQ(distinct.points, expected);
   }
-  EXPECT_EQ(distinct.points, expected);
-  EXPECT_LT(distinct.points.size(), pool.size());
 }
 
 }  // namespace
