@@ -129,7 +129,13 @@ class Run {
   std::unique_ptr<CFlatMesh> unite(std::vector<Body>& bodies, const QString& failure);
   /// Starts the scan's offset, held near the elements, while they are united.
   void startOffset();
-  std::unique_ptr<CFlatMesh> subtractScan(const CFlatMesh& body, PreparedScan offset);
+  /// The scan's offset held near the elements, and whether any of them reaches over the scan's
+  /// border: the body, whose surface lies on theirs, can do so only then.
+  struct EarlyOffset {
+    PreparedScan prepared;
+    bool partsReachOver = false;
+  };
+  std::unique_ptr<CFlatMesh> subtractScan(const CFlatMesh& body, EarlyOffset offset);
   void addMucosaSupports(std::unique_ptr<CFlatMesh>& guide);
   void engraveLabel(std::unique_ptr<CFlatMesh>& guide);
   /// Where the label's letters point their tops: away from the teeth, along the working
@@ -190,7 +196,7 @@ class Run {
   /// The scan as `cleanScanForDifference` makes it, made while the elements are built.
   std::future<PreparedScan> m_cleanScan;
   /// Its offset, made while they are united; it reads them.
-  std::future<PreparedScan> m_offset;
+  std::future<EarlyOffset> m_offset;
 };
 
 const GuideElementSnapshot* Run::findWire(int kind) const {
@@ -362,18 +368,24 @@ void Run::startOffset() {
   std::vector<const CFlatMesh*> parts;
   for (const Body& body : m_bodies) parts.push_back(body.mesh.get());
   m_offset = std::async(std::launch::async, [this, parts = std::move(parts)] {
-    return offsetCleanedScan(m_cleanScan.get(), parts, kScanClearance);
+    EarlyOffset early{offsetCleanedScan(m_cleanScan.get(), parts, kScanClearance)};
+    CFlatMesh all;
+    for (const CFlatMesh* part : parts) all.appendMesh(*part);
+    early.partsReachOver =
+        reachesOverTheBorder(*early.prepared.surface, all, m_snapshot.workingDirection);
+    return early;
   });
 }
 
-std::unique_ptr<CFlatMesh> Run::subtractScan(const CFlatMesh& body, PreparedScan offset) {
+std::unique_ptr<CFlatMesh> Run::subtractScan(const CFlatMesh& body, EarlyOffset offset) {
   print(" *** starting final Diff-Operation *** \n");
   if (!m_snapshot.scan || m_snapshot.scan->getNumberOfPolygons() == 0) {
     throw Stop{GuideStatus::noScan,
                tr("The template could not be built: the jaw has no model scan.")};
   }
-  PreparedScan prepared = std::move(offset);
-  if (reachesOverTheBorder(*prepared.surface, body, m_snapshot.workingDirection)) {
+  PreparedScan prepared = std::move(offset.prepared);
+  if (offset.partsReachOver &&
+      reachesOverTheBorder(*prepared.surface, body, m_snapshot.workingDirection)) {
     // The curtain changes the scan, which moves out again from there.
     prepared.mesh = std::move(prepared.surface);
     prepared = finishScanForDifference(std::move(prepared), body, m_snapshot.workingDirection,
@@ -788,7 +800,7 @@ GuideResult Run::compute() {
   print(" *** starting Unite-Operations *** \n");
   auto body = unite(m_bodies, tr("The template could not be built: %1 could not be united with "
                                  "the rest: %2"));
-  PreparedScan offset = m_offset.valid() ? m_offset.get() : PreparedScan{};
+  EarlyOffset offset = m_offset.valid() ? m_offset.get() : EarlyOffset{};
   m_bodies.clear();
   preview(body.get());
   step();
