@@ -4,6 +4,7 @@
 #include <array>
 #include <cmath>
 #include <cstdint>
+#include <future>
 #include <numeric>
 #include <optional>
 #include <span>
@@ -441,10 +442,15 @@ class Offset {
 }  // namespace
 
 void prepareOffsetSurface(CFlatMesh& surface) {
+  if (surface.getNumberOfVertices() == 0) {
+    surface.buildDerivedData();
+    return;
+  }
+  // The search structure does not depend on the normals: it is built beside them.
+  auto search = std::async(std::launch::async, [&surface] { FacetDistances(surface, kExact); });
   surface.buildDerivedData();
-  if (surface.getNumberOfVertices() == 0) return;
   surface.getVertexNeighbours(0);
-  FacetDistances(surface, kExact);
+  search.get();
 }
 
 ScanOffset offsetKeepingClearance(CFlatMesh& mesh, double clearance,

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
+#include <future>
 #include <numeric>
 #include <queue>
 #include <span>
@@ -214,17 +215,22 @@ PreparedScan cleanScanForDifference(const CFlatMesh& scan,
                     : tr("%1 facets of the model scan faced into it and were turned.").arg(turned));
   }
 
-  auto copy = std::make_unique<CFlatMesh>();
   int dropped = 0;
   auto parts = welded.splitIntoComponents();
   if (parts.empty()) parts.push_back(std::make_unique<CFlatMesh>(std::move(welded)));
+  std::vector<std::unique_ptr<CFlatMesh>> kept;
   for (auto& part : parts) {
     if (part->getNumberOfPolygons() <= kFragmentPolygons) {
       ++dropped;
       continue;
     }
     for (ScanGap& gap : closePartHoles(*part)) prepared.gaps.push_back(std::move(gap));
-    copy->appendMesh(*part);
+    kept.push_back(std::move(part));
+  }
+  // A scan of one part, the most common, is taken as it is rather than copied.
+  auto copy = kept.size() == 1 ? std::move(kept.front()) : std::make_unique<CFlatMesh>();
+  if (kept.size() > 1) {
+    for (const auto& part : kept) copy->appendMesh(*part);
   }
   copy->mergeDuplicateVertices(1e-8);
   if (dropped > 0) {
@@ -232,9 +238,10 @@ PreparedScan cleanScanForDifference(const CFlatMesh& scan,
         dropped == 1 ? tr("1 loose fragment of the model scan was ignored.")
                      : tr("%1 loose fragments of the model scan were ignored.").arg(dropped));
   }
+  // The edges, for the curtain's test of the rim against the body, beside the offset's structures.
+  auto edges = std::async(std::launch::async, [&copy] { copy->boundaryEdges(); });
   prepareOffsetSurface(*copy);
-  // For the curtain's test of the rim against the body.
-  copy->boundaryEdges();
+  edges.get();
   prepared.mesh = std::move(copy);
   return prepared;
 }
