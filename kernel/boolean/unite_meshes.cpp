@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cstdlib>
+#include <optional>
 
 #include "kernel/base/log.h"
 #include "kernel/boolean/engine/conversion.h"
@@ -52,8 +53,9 @@ std::string addBody(std::unique_ptr<CFlatMesh>& sum, const CFlatMesh& mesh) {
 }
 
 // Bodies whose boxes lie apart cannot meet, so that a group of them is one operand of several
-// parts, added to the union at once. Each body joins the first group whose boxes all lie apart from
-// its own. Empty where no group would hold two.
+// parts, added to the union at once, and the first group is their union as it stands. Each body
+// joins the first group whose boxes all lie apart from its own. Empty where no group would hold
+// two.
 std::vector<std::vector<int>> groupsApart(const std::vector<Box3f>& boxes,
                                           const std::vector<int>& bodies) {
   std::vector<std::vector<int>> groups;
@@ -73,20 +75,22 @@ std::vector<std::vector<int>> groupsApart(const std::vector<Box3f>& boxes,
   return groups;
 }
 
-csg::Operand groupOperand(const std::vector<const CFlatMesh*>& meshes,
-                          const std::vector<int>& group) {
-  if (group.size() == 1) return prepareBody(*meshes[group.front()]);
+// The bodies of a group, each prepared and turned the right way out, in one mesh; none where one
+// has a flaw.
+std::optional<csg::TriangleMesh> partsOf(const std::vector<const CFlatMesh*>& meshes,
+                                         const std::vector<int>& group) {
   csg::TriangleMesh parts;
   for (const int body : group) {
     const csg::Operand part = prepareBody(*meshes[body]);
-    if (!part.flaw.empty()) return part;
+    if (!part.flaw.empty()) return std::nullopt;
+    if (group.size() == 1) return std::move(part.mesh);
     const int first = static_cast<int>(parts.points.size());
     parts.points.insert(parts.points.end(), part.mesh.points.begin(), part.mesh.points.end());
     for (const csg::Triangle& triangle : part.mesh.triangles) {
       parts.triangles.push_back({first + triangle[0], first + triangle[1], first + triangle[2]});
     }
   }
-  return csg::prepareMeshForIntersection(std::move(parts));
+  return parts;
 }
 
 // The union by groups of bodies apart; none where any step fails, which one body at a time tells.
@@ -95,20 +99,24 @@ std::unique_ptr<CFlatMesh> uniteInGroups(const std::vector<const CFlatMesh*>& me
   for (int index = 0; index < std::ssize(meshes); ++index) {
     if (isUsable(meshes[index])) bodies.push_back(index);
   }
-  if (bodies.size() < 3) return nullptr;
+  if (bodies.size() < 2) return nullptr;
   std::vector<Box3f> boxes(meshes.size());
   for (const int body : bodies) boxes[body] = meshes[body]->getBoundingBox();
-  const auto groups = groupsApart(boxes, {bodies.begin() + 1, bodies.end()});
+  const auto groups = groupsApart(boxes, bodies);
   if (groups.empty()) return nullptr;
-  csg::Operand sum = prepareBody(*meshes[bodies.front()]);
-  if (!sum.flaw.empty()) return nullptr;
   const csg::Recipe recipe{.selections = {{{{csg::Keep::Outside}, {csg::Keep::Outside}}}}};
   std::unique_ptr<CFlatMesh> united;
   for (const auto& group : groups) {
-    if (united) sum = prepareBody(*united);
-    const csg::Operand operand = groupOperand(meshes, group);
+    std::optional<csg::TriangleMesh> parts = partsOf(meshes, group);
+    if (!parts) return nullptr;
+    // The first group is a union as it stands.
+    if (!united) {
+      united = std::make_unique<CFlatMesh>(parts->points, parts->triangles);
+      continue;
+    }
+    const csg::Operand operand = csg::prepareMeshForIntersection(std::move(*parts));
     if (!operand.flaw.empty() || operand.inverted) return nullptr;
-    const csg::Combination combination = csg::combine(sum, operand, recipe);
+    const csg::Combination combination = csg::combine(prepareBody(*united), operand, recipe);
     if (combination.meshes.empty() || combination.meshes.front().triangles.empty()) return nullptr;
     united = csg::resultOf(combination);
   }
