@@ -98,6 +98,8 @@ TEST(CanalGaps, KeepsToTheCentreLineThroughGapsAndNamesTheStretchThatCannotBeTol
 TEST(CanalGaps, InCoarseVoxelsThePathKeepsToTheLineAndNamesTheDarkLumen) {
   forEachTrack({0.6, 1.0}, [](double voxel, bool thin, const Tracked& tracked) {
     EXPECT_LT(tracked.miss.p95, voxel < 1 ? 0.3 : 0.5);
+    // Nowhere, not over the dark lumen either, does it wander a voxel off the line.
+    EXPECT_LT(tracked.miss.farthest, voxel);
     if (thin) {
       EXPECT_TRUE(namesTheDarkLumen(tracked.track));
     }
@@ -116,6 +118,43 @@ TEST(CanalGaps, ALongDarkLumenTakesTheSmoothCourseAcrossNotThePathThroughTheMarr
   const auto [first, last] = spanOf(tracked.track.uncertain.front());
   EXPECT_LT(first, 48.5);
   EXPECT_GT(last, 57.5);
+}
+
+// Whether a named stretch takes in the point of the path at `index`.
+bool isNamed(const NerveTrack& track, std::size_t index) {
+  const auto nearest = [&track](const Point3d& point) {
+    return std::ranges::min_element(
+               track.points, {},
+               [&point](const Point3d& at) { return distanceBetween(at, point); }) -
+           track.points.begin();
+  };
+  return std::ranges::any_of(track.uncertain, [&](const UncertainStretch& named) {
+    const std::pair<std::ptrdiff_t, std::ptrdiff_t> span =
+        std::minmax(nearest(named.from), nearest(named.to));
+    const auto at = static_cast<std::ptrdiff_t>(index);
+    return span.first <= at && at <= span.second;
+  });
+}
+
+// Clicks beside the jaw, on the cheek's side of the canal: the search reaches the canal and
+// follows it, but from the click near the mandibular foramen it first wanders over the ramus's
+// surface, some 10 mm off the canal over a third of the path. That end was left as found, being
+// an end, and said nothing.
+TEST(CanalGaps, AnEndThatWandersOffTheCanalToAClickBesideTheJawIsNamed) {
+  const auto volume = test::leftCanalVolume(0.3, false);
+  for (const double off : {5.0, 6.0}) {
+    SCOPED_TRACE(testing::Message() << "clicks " << off << " mm to the cheek's side");
+    const Tracked tracked = trackLeftCanal(*volume, {off, 0, 0});
+    const std::vector<Point3d> line = test::leftCanalLine();
+    std::size_t farthest = 0;
+    for (std::size_t i = 0; i < tracked.track.points.size(); ++i) {
+      if (test::distanceToPolyline(tracked.track.points[i], line) >
+          test::distanceToPolyline(tracked.track.points[farthest], line))
+        farthest = i;
+    }
+    ASSERT_GT(test::distanceToPolyline(tracked.track.points[farthest], line), off + 2);
+    EXPECT_TRUE(isNamed(tracked.track, farthest));
+  }
 }
 
 }  // namespace

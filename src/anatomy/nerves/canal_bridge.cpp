@@ -238,6 +238,21 @@ std::vector<UncertainStretch> smoothOverOpenStretches(vtkImageData* image,
   if (path.size() < 3 || std::ranges::count(closed, true) < 2) return replaced;
   const double* spacing = image->GetSpacing();
   const double step = std::min({spacing[0], spacing[1], spacing[2]});
+  const auto lengthAlong = [&path](std::size_t first, std::size_t last) {
+    double length = 0;
+    for (std::size_t k = first; k < last; ++k) length += distanceBetween(path[k], path[k + 1]);
+    return length;
+  };
+  // An end of the path may leave the canal, out of a foramen or towards a click beside it; it
+  // stays as found. Within the widest canal's radius of its end that is the way to the point the
+  // user set, but an end that runs on farther through what no walls close is no canal either.
+  const auto nameEnd = [&](std::size_t first, std::size_t last) {
+    const double length = lengthAlong(first, last);
+    if (length >= kMaxCanalRadius) replaced.push_back({path[first], path[last], length});
+  };
+  const auto firstClosed =
+      static_cast<std::size_t>(std::ranges::find(closed, true) - closed.begin());
+  if (firstClosed > 0) nameEnd(0, firstClosed);
   std::vector<Point3d> smoothed;
   std::size_t i = 0;
   while (i < path.size()) {
@@ -252,14 +267,14 @@ std::vector<UncertainStretch> smoothOverOpenStretches(vtkImageData* image,
     if (next == path.size()) {
       smoothed.insert(smoothed.end(), path.begin() + static_cast<std::ptrdiff_t>(i) + 1,
                       path.end());
+      nameEnd(i, path.size() - 1);
       break;
     }
     // What is guessed is the way across, not the way the path wandered through the marrow.
     const double gap = distanceBetween(path[i], path[next]);
     if (gap > kMaxCanalBridge) {
       // Too long to guess: the path stays as found, and is named as uncertain all the same.
-      double length = 0;
-      for (std::size_t k = i; k < next; ++k) length += distanceBetween(path[k], path[k + 1]);
+      const double length = lengthAlong(i, next);
       smoothed.insert(smoothed.end(), path.begin() + static_cast<std::ptrdiff_t>(i) + 1,
                       path.begin() + static_cast<std::ptrdiff_t>(next));
       replaced.push_back({path[i], path[next], length});

@@ -203,7 +203,17 @@ NerveTrack trackNerveCanal(vtkImageData* image, const Point3d& start, const Poin
       length += distanceBetween(path[i], path[i + 1]);
     track.uncertain.push_back({end, start, length});
   }
-  // The path runs from the goal back to the start.
+  // The path runs from the goal back to the start. A stretch named to its end ends at the point
+  // that the user set, where the path now ends.
+  const Point3d head = path.front(), tail = path.back();
   track.points = endingAt(std::move(path), end, start);
+  for (UncertainStretch& named : track.uncertain) {
+    for (Point3d* at : {&named.from, &named.to}) {
+      if (*at == head)
+        *at = end;
+      else if (*at == tail)
+        *at = start;
+    }
+  }
   return track;
 }
