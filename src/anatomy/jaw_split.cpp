@@ -11,6 +11,11 @@ namespace {
 
 constexpr double kToothShare = 0.65;
 constexpr double kEnamelShare = 0.8;
+// Enamel is the brightest of a jaw. In a CT of a whole head the teeth are too small a part of it
+// for the brightest thousandth to be theirs: that is bone, and enamel is judged by a smaller share.
+constexpr double kPeakShare = 1e-4;
+// Of the most enamel any layer holds, what a row of teeth holds at least in one of its layers.
+constexpr double kRowEnamel = 0.1;
 constexpr double kReach = 10;
 constexpr double kRowsDeeper = 0.5;
 constexpr double kTeethReach = 15;
@@ -25,9 +30,9 @@ IndexRange indicesWithin(const VoxelGrid& grid, int axis, double low, double hig
           std::min(grid.size[axis] - 1, static_cast<int>(std::floor(index(high))))};
 }
 
-// The value below which all but the brightest thousandth of the voxels lie.
-int brightestThousandth(std::span<const std::int16_t> voxels, const VoxelGrid& grid,
-                        const IndexRange& x, const IndexRange& y, const IndexRange& z) {
+// The value below which all but the brightest `share` of the voxels lie.
+int brightest(std::span<const std::int16_t> voxels, const VoxelGrid& grid, const IndexRange& x,
+              const IndexRange& y, const IndexRange& z, double share = 1e-3) {
   std::vector<std::size_t> counts(1 << 16);
   std::size_t total = 0;
   for (int k = z.from; k <= z.to; ++k) {
@@ -39,7 +44,7 @@ int brightestThousandth(std::span<const std::int16_t> voxels, const VoxelGrid& g
   std::size_t above = 0;
   for (int value = (1 << 16) - 1; value > 0; --value) {
     above += counts[value];
-    if (above * 1000 >= total) return value - 32768;
+    if (static_cast<double>(above) >= share * static_cast<double>(total)) return value - 32768;
   }
   return -32768;
 }
@@ -115,16 +120,23 @@ std::optional<JawSplit> findJawSplit(vtkImageData& ct, const Box3d& region) {
   const IndexRange x = indicesWithin(grid, 0, region.min[0], region.max[0]);
   const IndexRange y = indicesWithin(grid, 1, region.min[1], region.max[1]);
   if (x.from > x.to || y.from > y.to || grid.size[2] < 3) return std::nullopt;
-  const double tooth = kToothShare * brightestThousandth(voxels, grid, x, y, {0, grid.size[2] - 1});
+  const IndexRange everyLayer{0, grid.size[2] - 1};
+  const double tooth = kToothShare * brightest(voxels, grid, x, y, everyLayer);
   if (tooth <= 0) return std::nullopt;
+  const double enamel = kEnamelShare * brightest(voxels, grid, x, y, everyLayer, kPeakShare);
 
-  std::vector<double> layers(grid.size[2]);
+  std::vector<double> layers(grid.size[2]), enamelLayers(grid.size[2]);
   for (int k = 0; k < grid.size[2]; ++k) {
     for (int j = y.from; j <= y.to; ++j) {
       const std::int16_t* row = &voxels[k * grid.sliceVoxels() + j * grid.size[0]];
-      for (int i = x.from; i <= x.to; ++i) layers[k] += row[i] >= tooth;
+      for (int i = x.from; i <= x.to; ++i) {
+        layers[k] += row[i] >= tooth;
+        enamelLayers[k] += row[i] >= enamel;
+      }
     }
   }
+  // Two layers of bone with less between them, as the tables of a skull, are no rows of teeth.
+  const double rowEnamel = std::max(1.0, kRowEnamel * *std::ranges::max_element(enamelLayers));
   // Over a millimetre, so that one slice that the voxels cut unluckily does not count.
   const int half = std::max(0, static_cast<int>(std::lround(0.5 / grid.spacing[2])));
   std::vector<double> smooth(layers.size());
@@ -140,12 +152,18 @@ std::optional<JawSplit> findJawSplit(vtkImageData& ct, const Box3d& region) {
   // where either row holds little of all the tooth there is.
   std::vector<double> ratios(layers.size(), 1e300);
   for (int k = 1; k + 1 < grid.size[2]; ++k) {
-    double below = 0, above = 0;
-    for (int m = std::max(0, k - reach); m < k; ++m) below = std::max(below, smooth[m]);
-    for (int m = k + 1; m <= std::min(grid.size[2] - 1, k + reach); ++m)
+    double below = 0, above = 0, enamelBelow = 0, enamelAbove = 0;
+    for (int m = std::max(0, k - reach); m < k; ++m) {
+      below = std::max(below, smooth[m]);
+      enamelBelow = std::max(enamelBelow, enamelLayers[m]);
+    }
+    for (int m = k + 1; m <= std::min(grid.size[2] - 1, k + reach); ++m) {
       above = std::max(above, smooth[m]);
+      enamelAbove = std::max(enamelAbove, enamelLayers[m]);
+    }
     const double rows = std::min(below, above);
-    if (rows >= 0.25 * most) ratios[k] = smooth[k] / rows;
+    if (rows >= 0.25 * most && std::min(enamelBelow, enamelAbove) >= rowEnamel)
+      ratios[k] = smooth[k] / rows;
   }
   const auto thinnest = std::ranges::min_element(ratios);
   if (*thinnest > kRowsDeeper) return std::nullopt;
@@ -161,13 +179,13 @@ std::optional<JawSplit> findJawSplit(vtkImageData& ct, const Box3d& region) {
   // Where a head's bone outweighs its teeth, its brightest voxels are bone; near the split they
   // are the teeth's.
   const IndexRange z = indicesWithin(grid, 2, split.z - kTeethReach, split.z + kTeethReach);
-  const double enamel = kEnamelShare * brightestThousandth(voxels, grid, x, y, z);
+  const double nearEnamel = kEnamelShare * brightest(voxels, grid, x, y, z);
   for (int k = z.from; k <= z.to; ++k) {
     Box3d& teeth = k < best ? split.lowerTeeth : split.upperTeeth;
     for (int j = y.from; j <= y.to; ++j) {
       const std::int16_t* row = &voxels[k * grid.sliceVoxels() + j * grid.size[0]];
       for (int i = x.from; i <= x.to; ++i) {
-        if (row[i] < enamel) continue;
+        if (row[i] < nearEnamel) continue;
         teeth.include(Point3d(grid.origin[0] + i * grid.spacing[0],
                               grid.origin[1] + j * grid.spacing[1],
                               grid.origin[2] + k * grid.spacing[2]));
