@@ -127,6 +127,11 @@ class Run {
   const iTorv::NurbsSurf* longestArch(double* length) const;
   void logAllSolids();
   std::unique_ptr<CFlatMesh> unite(std::vector<Body>& bodies, const QString& failure);
+  /// The mesh of a union of the bodies, or the failure named by the body that could not be added.
+  std::unique_ptr<CFlatMesh> unitedOrFail(MeshUnion united, const std::vector<Body>& bodies,
+                                          const QString& failure);
+  /// The bores are united while the template is built, to be cut from it at the end.
+  void startBoreUnion();
   /// Starts the scan's offset, held near the elements, while they are united.
   void startOffset();
   /// The scan's offset held near the elements, and whether any of them reaches over the scan's
@@ -197,6 +202,7 @@ class Run {
   std::future<PreparedScan> m_cleanScan;
   /// Its offset, made while they are united; it reads them.
   std::future<EarlyOffset> m_offset;
+  std::future<MeshUnion> m_boreUnion;
 };
 
 const GuideElementSnapshot* Run::findWire(int kind) const {
@@ -355,12 +361,24 @@ void Run::remember(const Body& body, double clearance) {
 std::unique_ptr<CFlatMesh> Run::unite(std::vector<Body>& bodies, const QString& failure) {
   std::vector<const CFlatMesh*> meshes;
   for (const Body& body : bodies) meshes.push_back(body.mesh.get());
-  MeshUnion united = uniteMeshes(meshes);
+  return unitedOrFail(uniteMeshes(meshes), bodies, failure);
+}
+
+std::unique_ptr<CFlatMesh> Run::unitedOrFail(MeshUnion united, const std::vector<Body>& bodies,
+                                             const QString& failure) {
   if (united.failed()) {
     fail(failure.arg(bodies[united.failedIndex].what, QString::fromStdString(united.failure)));
   }
   if (!united.mesh) fail(tr("The template could not be built: the union left nothing."));
   return std::move(united.mesh);
+}
+
+void Run::startBoreUnion() {
+  if (m_bores.empty()) return;
+  std::vector<const CFlatMesh*> bores;
+  for (const Body& bore : m_bores) bores.push_back(bore.mesh.get());
+  m_boreUnion =
+      std::async(std::launch::async, [bores = std::move(bores)] { return uniteMeshes(bores); });
 }
 
 void Run::startOffset() {
@@ -554,8 +572,10 @@ void Run::engraveLabel(std::unique_ptr<CFlatMesh>& guide) {
 std::unique_ptr<CFlatMesh> Run::cutBores(std::unique_ptr<CFlatMesh> guide) {
   if (m_bores.empty()) return guide;
   print(" *** starting bore Diff-Operations ***\n");
-  const auto bores = unite(m_bores, tr("The template could not be built: %1 could not be united "
-                                       "with the other bores: %2"));
+  const auto bores =
+      unitedOrFail(m_boreUnion.get(), m_bores,
+                   tr("The template could not be built: %1 could not be united with the other "
+                      "bores: %2"));
   step();
   stopTest();
   dump(guide.get(), "Bore-A-Stent.pol");
@@ -789,6 +809,7 @@ GuideResult Run::compute() {
   print(" *** starting Bridge-Operations *** \n");
   addElements(Bridge);
   addImplants();
+  startBoreUnion();
   addWires(lingual, buccal);
 
   logAllSolids();
