@@ -245,14 +245,17 @@ std::vector<UncertainStretch> smoothOverOpenStretches(vtkImageData* image,
   };
   // An end of the path may leave the canal, out of a foramen or towards a click beside it; it
   // stays as found. Within the widest canal's radius of its end that is the way to the point the
-  // user set, but an end that runs on farther through what no walls close is no canal either.
-  const auto nameEnd = [&](std::size_t first, std::size_t last) {
-    const double length = lengthAlong(first, last);
-    if (length >= kMaxCanalRadius) replaced.push_back({path[first], path[last], length});
+  // user set, but an end that wanders farther from it through what no walls close is no canal.
+  const auto nameEnd = [&](std::size_t first, std::size_t last, const Point3d& end) {
+    const bool wanders = std::any_of(
+        path.begin() + static_cast<std::ptrdiff_t>(first),
+        path.begin() + static_cast<std::ptrdiff_t>(last) + 1,
+        [&end](const Point3d& at) { return distanceBetween(at, end) > kMaxCanalRadius; });
+    if (wanders) replaced.push_back({path[first], path[last], lengthAlong(first, last)});
   };
   const auto firstClosed =
       static_cast<std::size_t>(std::ranges::find(closed, true) - closed.begin());
-  if (firstClosed > 0) nameEnd(0, firstClosed);
+  if (firstClosed > 0) nameEnd(0, firstClosed, path.front());
   std::vector<Point3d> smoothed;
   std::size_t i = 0;
   while (i < path.size()) {
@@ -267,7 +270,7 @@ std::vector<UncertainStretch> smoothOverOpenStretches(vtkImageData* image,
     if (next == path.size()) {
       smoothed.insert(smoothed.end(), path.begin() + static_cast<std::ptrdiff_t>(i) + 1,
                       path.end());
-      nameEnd(i, path.size() - 1);
+      nameEnd(i, path.size() - 1, path.back());
       break;
     }
     // What is guessed is the way across, not the way the path wandered through the marrow.

@@ -53,7 +53,7 @@ std::vector<bool> reliableSections(vtkImageData* image, const std::vector<Point3
 /// the marrow: the path found there runs anywhere in the bone. Stretches at the path's ends, such
 /// as out of a foramen, stay, and so do those whose ends lie farther apart than `kMaxCanalBridge`.
 /// Returns those replaced that are a millimetre long or more, those left as they were inside the
-/// path, and those at its ends that run on for `kMaxCanalRadius` and more.
+/// path, and those at its ends that wander farther than `kMaxCanalRadius` from the end.
 std::vector<UncertainStretch> smoothOverOpenStretches(vtkImageData* image,
                                                       std::vector<Point3d>& path,
                                                       const Interval& lumen);
