@@ -29,7 +29,7 @@ std::size_t computeEachRound(benchmark::State& state, const GuideSnapshot& desig
 }
 
 // Wires from molar to molar, a clamp, an arch and an implant at each of the phantom's three sites.
-// Target: under 2 s, and under 1 GB at the peak.
+// Target: 0.5 s, and under 300 MB at the peak.
 void threeImplantsOnAScanOf(benchmark::State& state) {
   const auto scan = test::phantomScan(0, 0, static_cast<int>(state.range(0)));
   const GuideSnapshot design = test::phantomDesign(scan);
