@@ -30,23 +30,32 @@ IndexRange indicesWithin(const VoxelGrid& grid, int axis, double low, double hig
           std::min(grid.size[axis] - 1, static_cast<int>(std::floor(index(high))))};
 }
 
-// The value below which all but the brightest `share` of the voxels lie.
-int brightest(std::span<const std::int16_t> voxels, const VoxelGrid& grid, const IndexRange& x,
-              const IndexRange& y, const IndexRange& z, double share = 1e-3) {
-  std::vector<std::size_t> counts(1 << 16);
+// The grey values of the voxels in a box.
+struct Histogram {
+  std::vector<std::size_t> counts = std::vector<std::size_t>(1 << 16);
   std::size_t total = 0;
+
+  // The value below which all but the brightest `share` of the voxels lie.
+  int brightest(double share) const {
+    std::size_t above = 0;
+    for (int value = (1 << 16) - 1; value > 0; --value) {
+      above += counts[value];
+      if (static_cast<double>(above) >= share * static_cast<double>(total)) return value - 32768;
+    }
+    return -32768;
+  }
+};
+
+Histogram histogramOf(std::span<const std::int16_t> voxels, const VoxelGrid& grid,
+                      const IndexRange& x, const IndexRange& y, const IndexRange& z) {
+  Histogram histogram;
   for (int k = z.from; k <= z.to; ++k) {
     for (int j = y.from; j <= y.to; ++j) {
       const std::int16_t* row = &voxels[k * grid.sliceVoxels() + j * grid.size[0]];
-      for (int i = x.from; i <= x.to; ++i, ++total) ++counts[row[i] + 32768];
+      for (int i = x.from; i <= x.to; ++i, ++histogram.total) ++histogram.counts[row[i] + 32768];
     }
   }
-  std::size_t above = 0;
-  for (int value = (1 << 16) - 1; value > 0; --value) {
-    above += counts[value];
-    if (static_cast<double>(above) >= share * static_cast<double>(total)) return value - 32768;
-  }
-  return -32768;
+  return histogram;
 }
 
 // Trilinear; none outside the box of the voxels' centres.
@@ -120,10 +129,10 @@ std::optional<JawSplit> findJawSplit(vtkImageData& ct, const Box3d& region) {
   const IndexRange x = indicesWithin(grid, 0, region.min[0], region.max[0]);
   const IndexRange y = indicesWithin(grid, 1, region.min[1], region.max[1]);
   if (x.from > x.to || y.from > y.to || grid.size[2] < 3) return std::nullopt;
-  const IndexRange everyLayer{0, grid.size[2] - 1};
-  const double tooth = kToothShare * brightest(voxels, grid, x, y, everyLayer);
+  const Histogram all = histogramOf(voxels, grid, x, y, {0, grid.size[2] - 1});
+  const double tooth = kToothShare * all.brightest(1e-3);
   if (tooth <= 0) return std::nullopt;
-  const double enamel = kEnamelShare * brightest(voxels, grid, x, y, everyLayer, kPeakShare);
+  const double enamel = kEnamelShare * all.brightest(kPeakShare);
 
   std::vector<double> layers(grid.size[2]), enamelLayers(grid.size[2]);
   for (int k = 0; k < grid.size[2]; ++k) {
@@ -179,7 +188,7 @@ std::optional<JawSplit> findJawSplit(vtkImageData& ct, const Box3d& region) {
   // Where a head's bone outweighs its teeth, its brightest voxels are bone; near the split they
   // are the teeth's.
   const IndexRange z = indicesWithin(grid, 2, split.z - kTeethReach, split.z + kTeethReach);
-  const double nearEnamel = kEnamelShare * brightest(voxels, grid, x, y, z);
+  const double nearEnamel = kEnamelShare * histogramOf(voxels, grid, x, y, z).brightest(1e-3);
   for (int k = z.from; k <= z.to; ++k) {
     Box3d& teeth = k < best ? split.lowerTeeth : split.upperTeeth;
     for (int j = y.from; j <= y.to; ++j) {
