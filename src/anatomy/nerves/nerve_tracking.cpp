@@ -14,6 +14,7 @@
 #include "anatomy/nerves/canal_bridge.h"
 #include "anatomy/nerves/canal_centring.h"
 #include "anatomy/nerves/voxel_path_map.h"
+#include "kernel/base/log.h"
 
 namespace {
 
@@ -80,6 +81,19 @@ std::vector<Point3d> endingAt(std::vector<Point3d> path, const Point3d& first,
   return path;
 }
 
+// Keeps the path of a search that has ended.
+class NerveTrackCallback : public AStarListener {
+ public:
+  void pathFound(const std::vector<int>& path) override {
+    logfile::diagnostics() << "callback executed!\n";
+    m_path = path;
+  }
+  const std::vector<int>& path() const { return m_path; }
+
+ private:
+  std::vector<int> m_path;
+};
+
 // One search between two seeds, its path centred in the canal of the grey values it followed.
 struct CanalSearch {
   std::vector<Point3d> centred;
@@ -108,7 +122,8 @@ CanalSearch searchCanal(vtkImageData* image, const Seeds& seeds, const Interval&
   const Interval& band = map.pixelRange();
   const Interval lumen(band.start - band.length(), band.end + band.length());
   map.keepToEnclosedLumen(lumen, kMaxCanalRadius);
-  AStarPathfinder search;
+  NerveTrackCallback found;
+  AStarPathfinder search(&found);
   search.setReparent(false);
   search.start(map, static_cast<int>(seeds.start), static_cast<int>(seeds.goal));
   bool done = search.step();
@@ -121,7 +136,7 @@ CanalSearch searchCanal(vtkImageData* image, const Seeds& seeds, const Interval&
     if (steps > kMaxNerveTrackSteps) break;
     done = search.step();
   }
-  const std::vector<int>& path = search.getPath();
+  const std::vector<int>& path = found.path();
   result.voxelCount = static_cast<int>(path.size());
   if (path.size() < 2) return result;
   std::vector<Point3d> voxels;

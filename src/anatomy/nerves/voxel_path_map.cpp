@@ -7,6 +7,7 @@
 #include <cmath>
 
 #include "anatomy/nerves/canal_enclosure.h"
+#include "kernel/base/log.h"
 
 namespace {
 
@@ -60,6 +61,8 @@ CMapVolumeAStar::CMapVolumeAStar(vtkImageData* image, double scale, vtkIdType st
   m_band = Interval(std::min(vs, vg) - widening, std::max(vs, vg) + widening);
   m_ends[0] = start;
   m_ends[1] = goal;
+  logfile::diagnostics() << " CMapVolumeAStar::CMapVolumeAStar pixRange="
+                         << "[" << m_band.start << "," << m_band.end << "]";
 }
 
 CMapVolumeAStar::~CMapVolumeAStar() = default;
