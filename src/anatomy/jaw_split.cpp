@@ -58,6 +58,30 @@ Histogram histogramOf(std::span<const std::int16_t> voxels, const VoxelGrid& gri
   return histogram;
 }
 
+// The split in layer `best`, with the teeth of either row up to `kTeethReach` from it. Where a
+// head's bone outweighs its teeth, its brightest voxels are bone; near the split they are the
+// teeth's.
+JawSplit splitAt(const VoxelGrid& grid, std::span<const std::int16_t> voxels, const IndexRange& x,
+                 const IndexRange& y, int best) {
+  JawSplit split;
+  split.z = grid.origin[2] + best * grid.spacing[2];
+  const IndexRange z = indicesWithin(grid, 2, split.z - kTeethReach, split.z + kTeethReach);
+  const double enamel = kEnamelShare * histogramOf(voxels, grid, x, y, z).brightest(1e-3);
+  for (int k = z.from; k <= z.to; ++k) {
+    Box3d& teeth = k < best ? split.lowerTeeth : split.upperTeeth;
+    for (int j = y.from; j <= y.to; ++j) {
+      const std::int16_t* row = &voxels[k * grid.sliceVoxels() + j * grid.size[0]];
+      for (int i = x.from; i <= x.to; ++i) {
+        if (row[i] < enamel) continue;
+        teeth.include(Point3d(grid.origin[0] + i * grid.spacing[0],
+                              grid.origin[1] + j * grid.spacing[1],
+                              grid.origin[2] + k * grid.spacing[2]));
+      }
+    }
+  }
+  return split;
+}
+
 // Trilinear; none outside the box of the voxels' centres.
 std::optional<double> valueAt(const VoxelGrid& grid, std::span<const std::int16_t> voxels,
                               const Point3d& point) {
@@ -183,23 +207,5 @@ std::optional<JawSplit> findJawSplit(vtkImageData& ct, const Box3d& region) {
   while (last + 1 < grid.size[2] && ratios[last + 1] <= *thinnest + kAsThin) ++last;
   const int best = (first + last) / 2;
 
-  JawSplit split;
-  split.z = grid.origin[2] + best * grid.spacing[2];
-  // Where a head's bone outweighs its teeth, its brightest voxels are bone; near the split they
-  // are the teeth's.
-  const IndexRange z = indicesWithin(grid, 2, split.z - kTeethReach, split.z + kTeethReach);
-  const double nearEnamel = kEnamelShare * histogramOf(voxels, grid, x, y, z).brightest(1e-3);
-  for (int k = z.from; k <= z.to; ++k) {
-    Box3d& teeth = k < best ? split.lowerTeeth : split.upperTeeth;
-    for (int j = y.from; j <= y.to; ++j) {
-      const std::int16_t* row = &voxels[k * grid.sliceVoxels() + j * grid.size[0]];
-      for (int i = x.from; i <= x.to; ++i) {
-        if (row[i] < nearEnamel) continue;
-        teeth.include(Point3d(grid.origin[0] + i * grid.spacing[0],
-                              grid.origin[1] + j * grid.spacing[1],
-                              grid.origin[2] + k * grid.spacing[2]));
-      }
-    }
-  }
-  return split;
+  return splitAt(grid, voxels, x, y, best);
 }
