@@ -5,6 +5,7 @@
 #include <map>
 #include <numeric>
 #include <span>
+#include <utility>
 #include <vector>
 
 #include "kernel/boolean/repair/close_holes.h"
@@ -136,8 +137,9 @@ Box3f boxOf(const CFlatMesh& mesh, const std::vector<int>& polygons) {
 
 // Draws each vertex inside the patch, whose polygons all belong to it, half way to the middle of
 // its neighbours, `steps` times: a fold uncrumples without the surface being cut, and the patch's
-// rim stays where it is.
-void relaxPatch(CFlatMesh& mesh, const std::vector<int>& patch, int steps) {
+// rim stays where it is. Returns the vertices that moved and where they were.
+std::vector<std::pair<int, Point3f>> relaxPatch(CFlatMesh& mesh, const std::vector<int>& patch,
+                                                int steps) {
   std::vector<char> inPatch(mesh.getNumberOfPolygons(), 0);
   for (const int polygon : patch) inPatch[polygon] = 1;
   std::vector<int> inner;
@@ -160,6 +162,8 @@ void relaxPatch(CFlatMesh& mesh, const std::vector<int>& patch, int steps) {
     std::ranges::sort(neighbours[k]);
     neighbours[k].erase(std::ranges::unique(neighbours[k]).begin(), neighbours[k].end());
   }
+  std::vector<std::pair<int, Point3f>> was;
+  for (const int vertex : inner) was.emplace_back(vertex, mesh.getVertex(vertex));
   std::vector<Point3d> moved(inner.size());
   for (int step = 0; step < steps; ++step) {
     for (std::size_t k = 0; k < inner.size(); ++k) {
@@ -170,6 +174,7 @@ void relaxPatch(CFlatMesh& mesh, const std::vector<int>& patch, int steps) {
     }
     for (std::size_t k = 0; k < inner.size(); ++k) mesh.setVertex(inner[k], Point3f(moved[k]));
   }
+  return was;
 }
 
 }  // namespace
@@ -200,18 +205,19 @@ Mesh::SolidFaults mendSolidFaults(CFlatMesh& mesh, int rounds, const MendCheck& 
     return after.isClosedSolid() || (after.openEdges == 0 && after.parts <= faults.parts &&
                                      faultCount(after) < faultCount(faults));
   };
+  // Relaxing moves vertices only: it is tried on the mesh itself, and undone where it fails.
   for (int round = 0; round < rounds && !faults.isClosedSolids(); ++round) {
-    CFlatMesh attempt(mesh);
-    attempt.buildDerivedData();
-    const std::vector<int> patch = patchAround(attempt, faults, round + 1);
-    if (patch.empty() || std::ssize(patch) * 2 > attempt.getNumberOfPolygons()) break;
-    relaxPatch(attempt, patch, kRelaxSteps);
-    Mesh::SolidFaults after = Mesh::findSolidFaultsAfter(attempt, faults, patch);
-    if (better(after) && (!keeps || keeps(attempt, patch))) {
-      if (mended) mended->push_back(boxOf(attempt, patch));
-      mesh = std::move(attempt);
+    const std::vector<int> patch = patchAround(mesh, faults, round + 1);
+    if (patch.empty() || std::ssize(patch) * 2 > mesh.getNumberOfPolygons()) break;
+    const auto was = relaxPatch(mesh, patch, kRelaxSteps);
+    Mesh::SolidFaults after = Mesh::findSolidFaultsAfter(mesh, faults, patch);
+    if (better(after) && (!keeps || keeps(mesh, patch))) {
+      if (mended) mended->push_back(boxOf(mesh, patch));
+      mesh.buildDerivedData();
       faults = std::move(after);
       changes = true;
+    } else {
+      for (const auto& [vertex, at] : was) mesh.setVertex(vertex, at);
     }
   }
   for (int round = 0; round < rounds && !faults.isClosedSolids(); ++round) {
