@@ -66,10 +66,12 @@ void Scene::addOperand(int which, double growth, const Vec3d& shift, int attempt
   m_firstFace[which + 1] = static_cast<int>(m_mesh.triangles.size());
 
   // The dice are thrown in the order of the points, so that the steps do not depend on the cores.
+  // Each throw waits in its point's place.
   std::mt19937_64 dice(2 * attempt + which);
-  std::vector<std::uint64_t> throws(pointCount);
-  for (std::uint64_t& bits : throws) bits = dice();
   m_places.resize(firstPoint + pointCount);
+  for (int point = 0; point < pointCount; ++point) {
+    m_places[firstPoint + point][0] = static_cast<std::int64_t>(dice());
+  }
   std::vector<Box3d> blockBounds(pointCount / kGrain + 1);
   const auto place = [&](int begin, int end) {
     auto rim = std::ranges::lower_bound(added.widening, begin, {}, &std::pair<int, Vec3f>::first);
@@ -80,7 +82,7 @@ void Scene::addOperand(int which, double growth, const Vec3d& shift, int attempt
       if (rim != added.widening.end() && rim->first == point) {
         moved += 8 * m_clearance * Vec3d((rim++)->second);
       }
-      const std::uint64_t bits = throws[point];
+      const auto bits = static_cast<std::uint64_t>(m_places[firstPoint + point][0]);
       const auto onGrid = [&](int axis) {
         const int jitter = static_cast<int>((bits >> 16 * axis) % (2 * kJitter)) - kJitter;
         return static_cast<std::int64_t>(moved[axis] * m_scale) + jitter;

@@ -9,34 +9,28 @@ namespace csg {
 
 namespace {
 
-// Items that triangles give for their points, to be entered point by point on all cores. Each
-// block of triangles sorts its items into bands of points first; each band then takes its own from
-// the blocks in turn. So the items of a point come in the order of the triangles, however many
-// cores there are. On one core the triangles are asked again instead.
-template <class Item, class Emit>
+// Items that triangles give for their points, to be entered point by point on all cores: each
+// band of points has a thread that asks the triangles in turn for the items of its own points, so
+// that those of a point come in the order of the triangles, however many cores there are. A first
+// pass notes which blocks of triangles have items for which bands; in most meshes, neighbouring
+// triangles have neighbouring points, and a band asks few blocks.
+template <class Emit>
 class PointBands {
  public:
-  static constexpr int kBlock = 65536;
+  static constexpr int kBlock = 16384;
 
   // `emit(triangle, put)` calls `put(point, item)` for each of the triangle's items.
   PointBands(std::size_t pointCount, int triangleCount, Emit emit)
       : m_triangleCount(triangleCount),
         m_emit(emit),
-        m_bands(std::clamp(static_cast<int>(pointCount / kBlock), 1, parallelCores())),
-        m_width(static_cast<int>(pointCount / m_bands + 1)) {
+        m_bands(std::clamp(static_cast<int>(pointCount / 65536), 1, parallelCores())),
+        m_width(static_cast<int>(pointCount / m_bands + 1)),
+        m_asks(m_bands == 1 ? 0 : (triangleCount / kBlock + 1) * m_bands) {
     if (m_bands == 1) return;
-    m_blocks.assign(m_triangleCount / kBlock + 1, std::vector<std::vector<Entry>>(m_bands));
-    // Counted first, so that no list grows by copying.
     parallelForBlocks(m_triangleCount, kBlock, [this](int begin, int end) {
-      std::vector<std::vector<Entry>>& byBand = m_blocks[begin / kBlock];
-      std::vector<int> counts(m_bands);
-      const auto count = [&](int point, const Item&) { ++counts[point / m_width]; };
-      for (int triangle = begin; triangle < end; ++triangle) m_emit(triangle, count);
-      for (int band = 0; band < m_bands; ++band) byBand[band].reserve(counts[band]);
-      const auto put = [&](int point, const Item& item) {
-        byBand[point / m_width].push_back({point, item});
-      };
-      for (int triangle = begin; triangle < end; ++triangle) m_emit(triangle, put);
+      char* asks = &m_asks[begin / kBlock * m_bands];
+      const auto note = [&](int point, const auto&) { asks[point / m_width] = 1; };
+      for (int triangle = begin; triangle < end; ++triangle) m_emit(triangle, note);
     });
   }
 
@@ -48,21 +42,25 @@ class PointBands {
       return;
     }
     const auto visitBand = [&](int band) {
-      for (const auto& block : m_blocks) {
-        for (const auto& [point, item] : block[band]) visit(point, item);
+      const int lowest = band * m_width, beyond = lowest + m_width;
+      const auto put = [&](int point, const auto& item) {
+        if (point >= lowest && point < beyond) visit(point, item);
+      };
+      for (int block = 0; block * kBlock < m_triangleCount; ++block) {
+        if (!m_asks[block * m_bands + band]) continue;
+        const int end = std::min((block + 1) * kBlock, m_triangleCount);
+        for (int triangle = block * kBlock; triangle < end; ++triangle) m_emit(triangle, put);
       }
     };
     parallelFor(m_bands, visitBand, 1);
   }
 
  private:
-  using Entry = std::pair<int, Item>;
-
   int m_triangleCount;
   Emit m_emit;
   int m_bands;
   int m_width;
-  std::vector<std::vector<std::vector<Entry>>> m_blocks;
+  std::vector<char> m_asks;  ///< By block and band: whether the block has items for the band.
 };
 
 // Lays out, for every point, the items that the triangles give for it, in the reverse order of
@@ -70,7 +68,7 @@ class PointBands {
 template <class Item, class Emit>
 std::vector<Item> tabulate(std::size_t pointCount, int triangleCount, std::vector<int>& starts,
                            Emit emit) {
-  const PointBands<Item, Emit> bands(pointCount, triangleCount, emit);
+  const PointBands<Emit> bands(pointCount, triangleCount, emit);
   starts.assign(pointCount + 1, 0);
   bands.forEach([&](int point, const Item&) { ++starts[point]; });
   std::partial_sum(starts.begin(), starts.end(), starts.begin());
@@ -139,14 +137,23 @@ std::vector<Edge> findCoincidentPoints(std::span<const Point3f> points,
   constexpr int kGrain = 16384;
   // No designed body has a row of points across this direction.
   const Vec3d sweep = Vec3d(0.5377, 0.6180, 0.5736).normalized();
-  std::vector<std::vector<std::pair<double, int>>> blocks(candidates.size() / kGrain + 1);
-  parallelForBlocks(static_cast<int>(candidates.size()), kGrain, [&](int begin, int end) {
-    std::vector<std::pair<double, int>>& block = blocks[begin / kGrain];
+  const int count = static_cast<int>(candidates.size());
+  std::vector<std::pair<double, int>> order(count);
+  std::vector<int> finite(count / kGrain + 1);
+  parallelForBlocks(count, kGrain, [&](int begin, int end) {
+    auto next = order.begin() + begin;
     for (const int point : candidates.subspan(begin, end - begin)) {
-      if (points[point].isFinite()) block.emplace_back(dot(Point3d(points[point]), sweep), point);
+      if (points[point].isFinite()) *next++ = {dot(Point3d(points[point]), sweep), point};
     }
+    finite[begin / kGrain] = static_cast<int>(next - order.begin()) - begin;
   });
-  std::vector<std::pair<double, int>> order = concatenate(blocks);
+  // The blocks' entries close up behind each other.
+  auto end = order.begin();
+  for (int block = 0; block < std::ssize(finite); ++block) {
+    const auto first = order.begin() + block * kGrain;
+    end = end == first ? end + finite[block] : std::move(first, first + finite[block], end);
+  }
+  order.erase(end, order.end());
   parallelSort(order);
 
   std::vector<std::vector<Edge>> found(order.size() / kGrain + 1);
