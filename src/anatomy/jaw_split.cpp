@@ -14,7 +14,8 @@ constexpr double kEnamelShare = 0.8;
 // Enamel is the brightest of a jaw. In a CT of a whole head the teeth are too small a part of it
 // for the brightest thousandth to be theirs: that is bone, and enamel is judged by a smaller share.
 constexpr double kPeakShare = 1e-4;
-// Of the most enamel any layer holds, what a row of teeth holds at least in one of its layers.
+// Of the most enamel any layer holds, what the rows on either side of a split hold at least in one
+// of their layers.
 constexpr double kRowEnamel = 0.1;
 constexpr double kReach = 10;
 constexpr double kRowsDeeper = 0.5;
@@ -168,7 +169,8 @@ std::optional<JawSplit> findJawSplit(vtkImageData& ct, const Box3d& region) {
       }
     }
   }
-  // Two layers of bone with less between them, as the tables of a skull, are no rows of teeth.
+  // Two layers of bone with less between them, as the tables of a skull, are no rows of teeth: one
+  // of the two holds enamel, or a crown that outshines it.
   const double rowEnamel = std::max(1.0, kRowEnamel * *std::ranges::max_element(enamelLayers));
   // Over a millimetre, so that one slice that the voxels cut unluckily does not count.
   const int half = std::max(0, static_cast<int>(std::lround(0.5 / grid.spacing[2])));
@@ -195,7 +197,7 @@ std::optional<JawSplit> findJawSplit(vtkImageData& ct, const Box3d& region) {
       enamelAbove = std::max(enamelAbove, enamelLayers[m]);
     }
     const double rows = std::min(below, above);
-    if (rows >= 0.25 * most && std::min(enamelBelow, enamelAbove) >= rowEnamel)
+    if (rows >= 0.25 * most && std::max(enamelBelow, enamelAbove) >= rowEnamel)
       ratios[k] = smooth[k] / rows;
   }
   const auto thinnest = std::ranges::min_element(ratios);

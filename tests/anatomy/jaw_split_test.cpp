@@ -25,6 +25,23 @@ ImagePointer underASkull(const phantom::Volume& jaw, double above) {
   });
 }
 
+// `jaws` with a metal crown on the lower right second molar, which outshines all enamel.
+ImagePointer withACrown(ImagePointer jaws) {
+  const auto tooth = std::ranges::find(phantom::truth().teeth, 47, &phantom::Tooth::fdi);
+  const Point3d cusp(tooth->cusp.data());
+  const VoxelGrid grid = gridOf(*jaws);
+  const auto voxels = voxelsOf(*jaws);
+  return makeImage(grid, [&](int i, int j, int k) -> std::int16_t {
+    const std::int16_t value =
+        voxels[(static_cast<std::size_t>(k) * grid.size[1] + j) * grid.size[0] + i];
+    const Point3d at(grid.origin[0] + i * grid.spacing[0], grid.origin[1] + j * grid.spacing[1],
+                     grid.origin[2] + k * grid.spacing[2]);
+    const bool crown =
+        distanceBetween(at, cusp) < 5 && at[2] <= cusp[2] && value >= phantom::hounsfield::kDentine;
+    return crown ? 6000 : value;
+  });
+}
+
 // Where the two rows of teeth meet in a CT of both jaws, closed or open, and that a CT of one jaw
 // has no such place, not even between its crowns and its roots, nor in the skull above them.
 TEST(MatchingViews, TheJawsSplitWhereTheirRowsOfTeethMeetAndNowhereInACtOfOne) {
@@ -44,9 +61,12 @@ TEST(MatchingViews, TheJawsSplitWhereTheirRowsOfTeethMeetAndNowhereInACtOfOne) {
   struct Case {
     int gap;
     double meeting;
+    bool crowned = false;
   };
-  for (const auto& [gap, meeting] : {Case{0, mirror}, Case{8, mirror + 4 * kVoxel}}) {
-    const auto split = findJawSplit(*test::withMirroredJaw(lower, gap), everywhere);
+  for (const auto& [gap, meeting, crowned] :
+       {Case{0, mirror}, Case{8, mirror + 4 * kVoxel}, Case{8, mirror + 4 * kVoxel, true}}) {
+    const ImagePointer jaws = test::withMirroredJaw(lower, gap);
+    const auto split = findJawSplit(crowned ? *withACrown(jaws) : *jaws, everywhere);
     ASSERT_TRUE(split) << gap;
     EXPECT_NEAR(split->z, meeting, 1.0) << gap;
     // The rows' teeth lie on their own sides, across the arch's width.
