@@ -88,4 +88,20 @@ TEST_F(FitCapture, AStartFarOffOrTurnedAboutFailsAndGivesBackItsStart) {
   }
 }
 
+// A fit that would shift the scan's middle farther than a rough match leaves it is refused, even
+// where it finds the teeth: from so far it may as well have found the wrong ones.
+TEST_F(FitCapture, AFitThatWouldShiftTheScanThirteenMillimetresIsRefused) {
+  const GreyValueField volume(*image);
+  int refused = 0;
+  for (const ON_3dVector shift : {ON_3dVector(13, 0, 0), ON_3dVector(-13, 0, 0),
+                                  ON_3dVector(0, 13, 0), ON_3dVector(0, -13, 0)}) {
+    const ON_Xform start = ON_Xform::Translation(shift) * truth;
+    const auto fit = doFitMesh::fitting(scan, volume, {.placement = start, .searchLevel = true});
+    EXPECT_FALSE(fit.fitOK) << shift.x << ' ' << shift.y;
+    EXPECT_EQ(fit.placement, start) << shift.x << ' ' << shift.y;
+    refused += fit.failure == doFitMesh::Failure::TooFar;
+  }
+  EXPECT_GE(refused, 1);
+}
+
 }  // namespace
