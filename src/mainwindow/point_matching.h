@@ -81,7 +81,7 @@ class PointMatching : public QObject {
   void updatePointFitButtons();
   void lookAtTheJaw();
   /// In a CT of both jaws, the bone view loses the other jaw beyond where the rows of teeth meet,
-  /// and the case's teeth frame the view when there is no arch yet.
+  /// and the case's teeth frame the view in place of the arch.
   void findTheOtherJaw();
   void cutTheOtherJaw();
   void uncutTheOtherJaw();
