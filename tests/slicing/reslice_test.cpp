@@ -65,10 +65,13 @@ TEST(ImageReslice, PlanesAlongTheAxesGiveVtksOwnValues) {
   std::mt19937 random(7);
   std::uniform_int_distribution<int> grey(-1000, 3000);
   const auto noise = [&](const Point3d&) { return grey(random); };
-  // A single picture is a volume too: its one layer reaches half a voxel either way.
+  // A single picture is a volume too: its one layer reaches half a voxel either way. Of two layers
+  // only the linear planes are compared: VTK's cubic kernel gives values that change along a row of
+  // equal voxels when a volume has more than one layer but fewer than its four taps.
   const vtkSmartPointer<vtkImageData> volumes[] = {
       test::volumeOf<short>({-5, -4, -3}, {0.3, 0.3, 0.4}, {37, 33, 29}, noise),
-      test::volumeOf<short>({-5, -4, 1.2}, {0.3, 0.3, 0.4}, {37, 33, 1}, noise)};
+      test::volumeOf<short>({-5, -4, 1.2}, {0.3, 0.3, 0.4}, {37, 33, 1}, noise),
+      test::volumeOf<short>({-5, -4, 1.0}, {0.3, 0.3, 0.4}, {37, 33, 2}, noise)};
   const struct {
     std::array<double, 9> axes;
     std::array<double, 3> origin;
@@ -85,6 +88,8 @@ TEST(ImageReslice, PlanesAlongTheAxesGiveVtksOwnValues) {
   for (const auto& [axes, origin, spacing, extent] : planes) {
     for (const int interpolation : {1, 2}) {
       for (const auto& volume : volumes) {
+        const int layers = volume->GetDimensions()[2];
+        if (interpolation == 2 && layers > 1 && layers < 4) continue;
         const auto cut = [&](vtkImageReslice& reslice) {
           reslice.SetInputData(volume);
           reslice.TransformInputSamplingOff();
@@ -102,7 +107,7 @@ TEST(ImageReslice, PlanesAlongTheAxesGiveVtksOwnValues) {
         vtkNew<oxaImageReslice> ours;
         EXPECT_EQ(cut(*ours), cut(*vtk))
             << "origin " << origin[0] << " " << origin[1] << " " << origin[2] << ", interpolation "
-            << interpolation << ", layers " << volume->GetDimensions()[2];
+            << interpolation << ", layers " << layers;
       }
     }
   }

@@ -94,6 +94,36 @@ write_series("scaled", steps(3), PixelData=pixels, RescaleIntercept=-1000, Resca
   }
 }
 
+// Stored bits below the allocated ones, a high bit above them and single bytes: the grey values
+// are those of the stored bits, whatever the other bits hold. Rows of 37 pixels leave a remainder
+// after whole blocks of the fast conversion.
+TEST_F(SeriesImport, TakesOnlyTheStoredBitsOfEverySample) {
+  const std::string expected = runPython(folder.path(), R"(from dicom_series import *
+import sys
+stored = numpy.random.default_rng(5).integers(-2048, 2048, 37 * 3)
+layouts = {
+    "signed": (stored, dict(BitsStored=12, HighBit=11, PixelRepresentation=1, RescaleIntercept=0,
+                            PixelData=((stored & 0xfff) | 0xa000).astype("<u2").tobytes())),
+    "high": (stored, dict(BitsStored=12, HighBit=15, PixelRepresentation=0, RescaleIntercept=-2048,
+                          PixelData=(((stored + 2048) << 4) | 5).astype("<u2").tobytes())),
+    "bytes": (stored // 16 - 100, dict(BitsAllocated=8, BitsStored=8, HighBit=7,
+                                       PixelRepresentation=1, RescaleIntercept=-100,
+                                       PixelData=(stored // 16).astype("i1").tobytes())),
+}
+for name, (grey, elements) in layouts.items():
+    write_series(name, steps(3), size=(37, 3), **elements)
+    sys.stdout.buffer.write(numpy.tile(grey, 3).astype("<i2").tobytes())
+)");
+  ASSERT_EQ(expected.size(), 3 * 3 * 37 * 3 * sizeof(std::int16_t));
+  for (int layout = 0; const char* name : {"signed", "high", "bytes"}) {
+    ASSERT_TRUE(import(name)) << name << messages;
+    const auto voxels = std::as_bytes(voxelsOf(*volume.getImageData()));
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(voxels.data()), voxels.size()),
+              expected.substr(layout++ * voxels.size(), voxels.size()))
+        << name;
+  }
+}
+
 TEST_F(SeriesImport, KeepsThePatientEncipheredAndSurvivesAShortDate) {
   write(
       "write_series('a', steps(4))\nwrite_series('b', steps(4), StudyDate='2018', "
