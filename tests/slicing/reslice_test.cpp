@@ -113,4 +113,41 @@ TEST(ImageReslice, PlanesAlongTheAxesGiveVtksOwnValues) {
   }
 }
 
+// VTK's cubic kernel goes wrong on a volume of two or three layers, so there the values come from
+// VTK on four layers whose last ones repeat the thin volume's last: the taps that the border clamps
+// to the last layer take the same voxels in both.
+TEST(ImageReslice, CubicPlanesOfAThinVolumeTakeItsEdgeLayers) {
+  const auto grey = [](const Point3d& p, int layer) {
+    const auto i = static_cast<std::uint32_t>(std::lround(p.x() / 0.3 + 100));
+    const auto j = static_cast<std::uint32_t>(std::lround(p.y() / 0.3 + 100));
+    return static_cast<short>((i * 7919u + j * 104729u + layer * 15485863u) % 4001) - 1000;
+  };
+  for (const int layers : {2, 3}) {
+    const auto layerOf = [&](const Point3d& p) {
+      return std::min(static_cast<int>(std::lround((p.z() - 1) / 0.4)), layers - 1);
+    };
+    const auto field = [&](const Point3d& p) { return grey(p, layerOf(p)); };
+    const auto thin = test::volumeOf<short>({-5, -4, 1}, {0.3, 0.3, 0.4}, {37, 33, layers}, field);
+    const auto padded = test::volumeOf<short>({-5, -4, 1}, {0.3, 0.3, 0.4}, {37, 33, 4}, field);
+    // From half a voxel below the first layer to half a voxel above the last.
+    for (double z = 0.8; z <= 1 + 0.4 * (layers - 1) + 0.2; z += 0.07) {
+      const auto cut = [&](vtkImageReslice& reslice, vtkImageData* volume) {
+        reslice.SetInputData(volume);
+        reslice.TransformInputSamplingOff();
+        reslice.SetInterpolationModeToCubic();
+        reslice.SetResliceAxesOrigin(-7, -6, z);
+        reslice.SetOutputSpacing(0.22, 0.22, 1);
+        reslice.SetOutputOrigin(0.11, 0.11, 0);
+        reslice.SetOutputExtent(0, 63, 0, 63, 0, 0);
+        reslice.Update();
+        const auto values = static_cast<const short*>(reslice.GetOutput()->GetScalarPointer());
+        return std::vector(values, values + reslice.GetOutput()->GetNumberOfPoints());
+      };
+      vtkNew<vtkImageReslice> vtk;
+      vtkNew<oxaImageReslice> ours;
+      EXPECT_EQ(cut(*ours, thin), cut(*vtk, padded)) << layers << " layers, z " << z;
+    }
+  }
+}
+
 }  // namespace
