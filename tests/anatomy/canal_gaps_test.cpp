@@ -93,8 +93,7 @@ TEST(CanalGaps, KeepsToTheCentreLineThroughGapsAndNamesTheStretchThatCannotBeTol
 
 // In coarser voxels the canal is a few voxels across. The search there left the canal by the
 // mental foramen and ran round the jaw, 12-15 mm off it, in 0.6 mm voxels from three of these four
-// click sets and in 1.0 mm voxels from one, with the wall whole or thin; the lumen flood that
-// would have joined the canal across its dark stretch leaked out by the same way.
+// click sets and in 1.0 mm voxels from one, with the wall whole or thin.
 TEST(CanalGaps, InCoarseVoxelsThePathKeepsToTheLineAndNamesTheDarkLumen) {
   forEachTrack({0.6, 1.0}, [](double voxel, bool thin, const Tracked& tracked) {
     EXPECT_LT(tracked.miss.p95, voxel < 1 ? 0.3 : 0.5);

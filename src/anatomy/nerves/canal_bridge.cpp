@@ -1,100 +1,23 @@
 #include "anatomy/nerves/canal_bridge.h"
 
-#include <vtkDataArray.h>
 #include <vtkImageData.h>
-#include <vtkPointData.h>
 
 #include <algorithm>
-#include <array>
 #include <cmath>
-#include <deque>
 #include <span>
-#include <unordered_map>
 
 #include "anatomy/nerves/canal_centring.h"
-#include "anatomy/nerves/canal_enclosure.h"
 #include "kernel/base/point_fit.h"
 
 namespace {
 
-// Of a canal 60 mm long and 3 mm across in voxels of 0.1 mm, about 400,000 are lumen.
-constexpr std::size_t kMostVoxels = 2'000'000;
-// How far back from its end a part's direction is taken, in mm.
+// How far behind a point of a path its direction there is taken, in mm.
 constexpr double kTangentReach = 2.0;
 // A section narrower or wider than most by more than this share is none that the canal's walls
 // close.
 constexpr double kRadiusTolerance = 0.35;
 // How far about a section that walls do not close the ones that they do are not trusted, in mm.
 constexpr double kRunMargin = 1.0;
-
-class LumenFlood {
- public:
-  LumenFlood(vtkImageData& image, const Interval& lumen) : m_image(image), m_lumen(image, lumen) {}
-
-  /// The lumen voxels that join `seed`, each with the one it was reached from. False when there
-  /// were more than `kMostVoxels` of them, or `seed` is none.
-  bool flood(vtkIdType seed) {
-    m_from.clear();
-    if (!m_lumen.encloses(seed)) return false;
-    m_from.emplace(seed, seed);
-    std::deque<vtkIdType> queue{seed};
-    while (!queue.empty()) {
-      const vtkIdType voxel = queue.front();
-      queue.pop_front();
-      const auto at = m_lumen.indexOf(voxel);
-      for (int k = -1; k <= 1; ++k) {
-        for (int j = -1; j <= 1; ++j) {
-          for (int i = -1; i <= 1; ++i) {
-            const std::array<int, 3> next{at[0] + i, at[1] + j, at[2] + k};
-            if (!m_lumen.inside(next)) continue;
-            const vtkIdType id = m_lumen.idOf(next);
-            if (m_from.contains(id) || !m_lumen.encloses(id)) continue;
-            m_from.emplace(id, voxel);
-            if (m_from.size() > kMostVoxels) return false;
-            queue.push_back(id);
-          }
-        }
-      }
-    }
-    return true;
-  }
-
-  const std::unordered_map<vtkIdType, vtkIdType>& reached() const { return m_from; }
-
-  /// From `voxel` back to the seed.
-  std::vector<Point3d> wayBack(vtkIdType voxel) const {
-    std::vector<Point3d> way;
-    for (auto at = m_from.find(voxel); at != m_from.end(); at = m_from.find(at->second)) {
-      way.push_back(positionOf(at->first));
-      if (at->first == at->second) break;
-    }
-    return way;
-  }
-
-  Point3d positionOf(vtkIdType voxel) const {
-    double xyz[3];
-    m_image.GetPoint(voxel, xyz);
-    return Point3d(xyz);
-  }
-
- private:
-  vtkImageData& m_image;
-  LumenEnclosure m_lumen;
-  std::unordered_map<vtkIdType, vtkIdType> m_from;
-};
-
-// About `count` of the voxels reached, spread over them.
-std::vector<vtkIdType> spreadOver(const std::unordered_map<vtkIdType, vtkIdType>& reached,
-                                  std::size_t count) {
-  std::vector<vtkIdType> all;
-  all.reserve(reached.size());
-  for (const auto& [voxel, from] : reached) all.push_back(voxel);
-  std::ranges::sort(all);  // Repeatable, whatever the map's order.
-  const std::size_t stride = std::max<std::size_t>(1, all.size() / count);
-  std::vector<vtkIdType> chosen;
-  for (std::size_t i = 0; i < all.size(); i += stride) chosen.push_back(all[i]);
-  return chosen;
-}
 
 // The direction of the least-squares line through the points from `first` to `last`, pointing on
 // from the first to the last. Each point of a centred path lies a little off the canal's axis; a
@@ -106,14 +29,6 @@ Vec3d directionOfRun(const std::vector<Point3d>& path, std::size_t first, std::s
   const Vec3d axis =
       principalAxesOfPoints(std::span(path).subspan(low, high - low + 1)).direction();
   return dot(axis, along) < 0 ? -axis : axis;
-}
-
-// The direction in which a part, given from its seed to its end, runs on at its end.
-Vec3d runningOn(const std::vector<Point3d>& part) {
-  const Point3d& end = part.back();
-  std::size_t back = part.size() - 1;
-  while (back > 0 && distanceBetween(part[back], end) < kTangentReach) --back;
-  return directionOfRun(part, back, part.size() - 1);
 }
 
 // The direction in which a path runs at `index`, going on towards `sense`, from the points within
@@ -185,49 +100,6 @@ std::vector<bool> reliableSections(vtkImageData* image, const std::vector<Point3
     i = end;
   }
   return kept;
-}
-
-std::optional<BridgedCanal> bridgeCanal(vtkImageData* image, vtkIdType start, vtkIdType goal,
-                                        const Interval& lumen) {
-  vtkDataArray* scalars = image ? image->GetPointData()->GetScalars() : nullptr;
-  if (!scalars || scalars->GetDataType() != VTK_SHORT || !lumen.isSet) return std::nullopt;
-  LumenFlood fromStart(*image, lumen), fromGoal(*image, lumen);
-  if (!fromStart.flood(start) || !fromGoal.flood(goal)) return std::nullopt;
-  if (fromStart.reached().contains(goal)) return std::nullopt;
-
-  // Where the two parts come nearest.
-  constexpr std::size_t kSpread = 3000;
-  std::pair<vtkIdType, vtkIdType> nearest{-1, -1};
-  double gap = kMaxCanalBridge;
-  const std::vector<vtkIdType> goalSide = spreadOver(fromGoal.reached(), kSpread);
-  for (const vtkIdType a : spreadOver(fromStart.reached(), kSpread)) {
-    const Point3d at = fromStart.positionOf(a);
-    for (const vtkIdType b : goalSide) {
-      const double distance = distanceBetween(at, fromGoal.positionOf(b));
-      if (distance < gap) gap = distance, nearest = {a, b};
-    }
-  }
-  if (nearest.first < 0) return std::nullopt;
-
-  std::vector<Point3d> startPart = fromStart.wayBack(nearest.first);
-  std::ranges::reverse(startPart);
-  std::vector<Point3d> goalPart = fromGoal.wayBack(nearest.second);
-  std::ranges::reverse(goalPart);
-  startPart = centreInCanal(image, startPart, lumen);
-  goalPart = centreInCanal(image, goalPart, lumen);
-  const double* spacing = image->GetSpacing();
-  const double step = std::min({spacing[0], spacing[1], spacing[2]});
-  const std::vector<Point3d> course = smoothCourse(startPart.back(), runningOn(startPart),
-                                                   goalPart.back(), -runningOn(goalPart), step);
-
-  // From the goal: its part, the course back from it, and the start's part to the start.
-  BridgedCanal bridged;
-  bridged.points = goalPart;
-  bridged.bridgeBegin = bridged.points.size() - 1;
-  bridged.points.insert(bridged.points.end(), course.rbegin() + 1, course.rend() - 1);
-  bridged.bridgeEnd = bridged.points.size();
-  bridged.points.insert(bridged.points.end(), startPart.rbegin(), startPart.rend());
-  return bridged;
 }
 
 std::vector<UncertainStretch> smoothOverOpenStretches(vtkImageData* image,

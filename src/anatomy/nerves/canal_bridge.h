@@ -1,8 +1,5 @@
 #pragma once
 
-#include <vtkType.h>
-
-#include <optional>
 #include <vector>
 
 #include "kernel/base/interval.h"
@@ -18,29 +15,8 @@ struct UncertainStretch {
   double length = 0;  ///< Along the course, in mm.
 };
 
-/// Where a canal's lumen is as grey as the marrow about it, its voxels cannot be told from the
-/// bone's, and a search for the canal's grey turns away: out of a foramen and round the jaw, or not
-/// through at all.
-struct BridgedCanal {
-  /// From `goal` to `start`, as a search gives a path: the canal as far as it can be told from
-  /// either end, and between, the smooth course that joins the two parts.
-  std::vector<Point3d> points;
-  /// Of `points`, the first and the last of the joining course; equal where the lumen joins the
-  /// ends.
-  std::size_t bridgeBegin = 0;
-  std::size_t bridgeEnd = 0;
-};
-
 /// Longest stretch that is joined across, in mm: over more, the course is a guess.
 inline constexpr double kMaxCanalBridge = 15.0;
-
-/// The canal between the voxels `start` and `goal`, each in the canal's middle, through the lumen
-/// voxels, those whose grey lies within `lumen` and whose walls close them in on most sides; where
-/// no such way joins them, each end's part up to where it comes nearest to the other's, joined by
-/// the smooth course that follows on from both. Nothing where an end is no lumen, or where the
-/// parts lie farther apart than `kMaxCanalBridge`.
-std::optional<BridgedCanal> bridgeCanal(vtkImageData* image, vtkIdType start, vtkIdType goal,
-                                        const Interval& lumen);
 
 /// For each point of a path inside a canal, whether its course there can be told: whether walls
 /// close its cross-section as wide as most of the path's sections are, not within a millimetre or

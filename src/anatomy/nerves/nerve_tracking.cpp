@@ -98,8 +98,9 @@ class NerveTrackCallback : public AStarListener {
 struct CanalSearch {
   std::vector<Point3d> centred;
   int voxelCount = 0;
-  int openSections = 0;  ///< Of the centred path's points, those that no canal's walls enclose.
-  int untold = 0;        ///< Those where the canal's course cannot be told (`reliableSections`).
+  /// Of the centred path's points, those where the canal's course cannot be told
+  /// (`reliableSections`).
+  int untold = 0;
   bool holdsMiddles = false;  ///< Whether the band followed holds the canal's middle at both ends.
   bool cancelled = false;
   Interval lumen;  ///< The grey values of the canal that the search followed.
@@ -147,7 +148,6 @@ CanalSearch searchCanal(vtkImageData* image, const Seeds& seeds, const Interval&
   }
   result.lumen = lumen;
   result.centred = centreInCanal(image, voxels, lumen);
-  result.openSections = countOpenSections(image, result.centred, lumen);
   result.untold =
       static_cast<int>(std::ranges::count(reliableSections(image, result.centred, lumen), false));
   return result;
@@ -203,12 +203,7 @@ NerveTrack trackNerveCanal(vtkImageData* image, const Point3d& start, const Poin
   }
   if (!best) return track;
   track.voxelCount = best->voxelCount;
-  // A path that no walls close at most of its points did not follow the canal: where its lumen
-  // cannot be told from the marrow, the canal is followed from either end as far as it can be told.
   std::vector<Point3d> path = best->centred;
-  if (4 * best->openSections > static_cast<int>(best->centred.size())) {
-    if (auto bridged = bridgeCanal(image, startId, endId, best->lumen)) path = bridged->points;
-  }
   track.uncertain = smoothOverOpenStretches(image, path, best->lumen);
   // A path that walls close at fewer than half of its points is no canal that was followed.
   if (track.uncertain.empty() &&

@@ -38,11 +38,8 @@ inline constexpr int kMaxNerveTrackSteps = 500'000;
 /// The canal found ends at the two points themselves, which the user set. `range` is the volume's
 /// significant grey range. Gives up after `kMaxNerveTrackSteps` steps of all the searches
 /// together, which `progress` counts. The path found is centred in the canal (`centreInCanal`), as
-/// the search alone keeps to the inside of its bends. Where no path through the canal is closed by
-/// its walls all along, as where its lumen is as grey as the marrow, the canal is followed from
-/// either end as far as it can be told and joined by the smooth course between the two parts
-/// (`bridgeCanal`); where the path's sections are open inside the canal, it takes the smooth course
-/// between the parts on either side (`smoothOverOpenStretches`). `NerveTrack::uncertain` names
-/// both.
+/// the search alone keeps to the inside of its bends. Where the path's sections are open inside the
+/// canal, as where its lumen is as grey as the marrow, it takes the smooth course between the parts
+/// on either side (`smoothOverOpenStretches`), which `NerveTrack::uncertain` names.
 NerveTrack trackNerveCanal(vtkImageData* image, const Point3d& start, const Point3d& end,
                            const Interval& range, const NerveTrackProgress& progress = {});
