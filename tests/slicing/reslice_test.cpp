@@ -150,4 +150,30 @@ TEST(ImageReslice, CubicPlanesOfAThinVolumeTakeItsEdgeLayers) {
   }
 }
 
+// The border reaches half a voxel beyond the first and the last voxel of each axis.
+TEST(ImageReslice, PlanesAtTheBorderGiveVtksOwnValues) {
+  const auto volume = test::volumeOf<short>(
+      {0, 0, 0}, {1, 1, 1}, {5, 6, 7}, [](const Point3d& p) { return 100 + p.x() + 10 * p.y(); });
+  for (const double z : {-0.5, -0.5000001, -0.4999999, 6.5, 6.4999999, 6.5000001}) {
+    for (const int interpolation : {1, 2}) {
+      const auto cut = [&](vtkImageReslice& reslice) {
+        reslice.SetInputData(volume);
+        reslice.TransformInputSamplingOff();
+        reslice.SetInterpolationMode(interpolation);
+        reslice.SetBackgroundLevel(-77);
+        reslice.SetResliceAxesOrigin(0, 0, z);
+        reslice.SetOutputSpacing(0.25, 0.25, 1);
+        reslice.SetOutputOrigin(-0.75, -0.75, 0);
+        reslice.SetOutputExtent(0, 25, 0, 29, 0, 0);
+        reslice.Update();
+        const auto values = static_cast<const short*>(reslice.GetOutput()->GetScalarPointer());
+        return std::vector(values, values + reslice.GetOutput()->GetNumberOfPoints());
+      };
+      vtkNew<vtkImageReslice> vtk;
+      vtkNew<oxaImageReslice> ours;
+      EXPECT_EQ(cut(*ours), cut(*vtk)) << "z " << z << ", interpolation " << interpolation;
+    }
+  }
+}
+
 }  // namespace
