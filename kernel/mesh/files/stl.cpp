@@ -1,12 +1,17 @@
 #include <algorithm>
+#include <atomic>
 #include <cctype>
+#include <cstring>
+#include <functional>
 #include <istream>
 #include <limits>
+#include <memory>
 #include <ostream>
 #include <span>
 #include <vector>
 
 #include "kernel/base/log.h"
+#include "kernel/base/parallel.h"
 #include "kernel/mesh/base_mesh.h"
 #include "kernel/mesh/files/file_access.h"
 #include "kernel/mesh/files/parsing.h"
@@ -29,7 +34,39 @@ constexpr std::int64_t kMostFacets = std::numeric_limits<int>::max() / 4;
 constexpr std::string_view kCutShort = "the STL file is cut short";
 
 // Three a facet. A file repeats each point about six times; they are shared once all are read.
-using Corners = std::vector<Point3f>;
+// A binary file's corners are constructed in place by the cores: a vector would first zero all of
+// its memory on one thread.
+class Corners {
+ public:
+  Corners() = default;
+  Corners(const Corners&) = delete;
+  Corners& operator=(const Corners&) = delete;
+  ~Corners() { release(); }
+
+  Point3f* place(std::size_t count) {
+    release();
+    m_placed = std::allocator<Point3f>().allocate(count);
+    m_count = count;
+    return m_placed;
+  }
+  std::vector<Point3f>& listed() { return m_listed; }
+  std::span<const Point3f> all() const {
+    return m_placed ? std::span<const Point3f>(m_placed, m_count) : std::span(m_listed);
+  }
+  void release() {
+    if (m_placed) std::allocator<Point3f>().deallocate(std::exchange(m_placed, nullptr), m_count);
+    m_count = 0;
+    std::vector<Point3f>().swap(m_listed);
+  }
+
+ private:
+  Point3f* m_placed = nullptr;
+  std::size_t m_count = 0;
+  std::vector<Point3f> m_listed;
+};
+
+/// Fills `into` from `offset` of the file; false if the file ends first. Any thread may call it.
+using ReadAt = std::function<bool(std::int64_t offset, std::span<char> into)>;
 
 // Many binary files begin with "solid" too. What tells them apart is the count: it fits the size,
 // or at least has a zero byte, which text has not.
@@ -46,7 +83,7 @@ std::string facetCount(std::int64_t count) {
 
 // Bytes inserted or lost shift every record after them, which still read as numbers: the user is
 // told where the size and the count disagree, and a count that the size cannot hold fails.
-bool readBinaryStl(std::istream& stream, std::string_view header, std::int64_t fileSize,
+bool readBinaryStl(const ReadAt& readAt, std::string_view header, std::int64_t fileSize,
                    Corners& corners, std::string* reason, StlReadReport& report) {
   const std::int64_t announced = loadValue<std::uint32_t>(&header[kCountOffset]);
   const std::int64_t present = (fileSize - kHeaderSize) / kRecordSize;
@@ -56,30 +93,38 @@ bool readBinaryStl(std::istream& stream, std::string_view header, std::int64_t f
                             ", and its size holds " + facetCount(present));
   }
   // Some writers never fill in the count.
-  std::int64_t left = tail != 0 ? announced : present;
+  const std::int64_t facets = tail != 0 ? announced : present;
   if (announced != 0) report = {.announced = announced, .records = present, .tailBytes = tail};
-  if (left > kMostFacets) return fail(reason, "the STL file has too many facets");
+  if (facets > kMostFacets) return fail(reason, "the STL file has too many facets");
 
-  corners.reserve(3 * left);
-  constexpr std::int64_t kBlockFacets = 1 << 15;
-  std::vector<char> block(std::min(left, kBlockFacets) * kRecordSize);
-  for (std::int64_t facets = 0; left > 0; left -= facets) {
-    facets = std::min(left, kBlockFacets);
-    if (!stream.read(block.data(), facets * kRecordSize)) return fail(reason, kCutShort);
-    const std::size_t first = corners.size();
-    for (const char* record = block.data(); record < block.data() + facets * kRecordSize;
-         record += kRecordSize) {
-      for (const int offset : {12, 24, 36}) corners.push_back(loadPoint(record + offset));
+  // Each core reads its blocks of records into a buffer of its own, which stays in its cache.
+  Point3f* const placed = corners.place(3 * facets);
+  std::atomic<bool> cutShort = false, badCoordinate = false;
+  parallelForBlocks(static_cast<int>(facets), 1 << 14, [&](int begin, int end) {
+    thread_local std::vector<char> block;
+    block.resize(static_cast<std::size_t>(end - begin) * kRecordSize);
+    if (!readAt(kHeaderSize + std::int64_t{begin} * kRecordSize, block)) {
+      cutShort = true;
+      return;
     }
-    const auto read = std::span(corners).subspan(first);
-    if (!std::ranges::all_of(read, &Point3f::isFinite)) return fail(reason, kBadCoordinate);
-  }
+    bool finite = true;
+    Point3f* corner = placed + std::int64_t{3} * begin;
+    for (const char* record = block.data(); record < block.data() + block.size();
+         record += kRecordSize) {
+      for (const int offset : {12, 24, 36}) {
+        finite &= std::construct_at(corner++, loadPoint(record + offset))->isFinite();
+      }
+    }
+    if (!finite) badCoordinate = true;
+  });
+  if (cutShort) return fail(reason, kCutShort);
+  if (badCoordinate) return fail(reason, kBadCoordinate);
   return true;
 }
 
 class AsciiStlReader {
  public:
-  AsciiStlReader(std::string_view text, Corners& corners, StlReadReport& report)
+  AsciiStlReader(std::string_view text, std::vector<Point3f>& corners, StlReadReport& report)
       : m_words(text), m_corners(corners), m_report(report) {}
 
   bool read(std::string* reason) {
@@ -146,7 +191,7 @@ class AsciiStlReader {
   }
 
   WordReader m_words;
-  Corners& m_corners;
+  std::vector<Point3f>& m_corners;
   StlReadReport& m_report;
   std::vector<Point3f> m_facet;
   std::int64_t m_wordCount = 0;
@@ -155,10 +200,14 @@ class AsciiStlReader {
   bool m_overfull = false;
 };
 
-bool readAsciiStl(std::istream& stream, std::string text, std::int64_t fileSize, Corners& corners,
+// `text` holds the whole file where it was read already.
+bool readAsciiStl(const ReadAt& readAt, std::int64_t fileSize, std::string& text, Corners& corners,
                   std::string* reason, StlReadReport& report) {
-  if (!files::readBytes(stream, fileSize - std::ssize(text), text)) return fail(reason, kCutShort);
-  return AsciiStlReader(text, corners, report).read(reason);
+  if (std::ssize(text) != fileSize) {
+    text.assign(static_cast<std::size_t>(fileSize), '\0');
+    if (!readAt(0, text)) return fail(reason, kCutShort);
+  }
+  return AsciiStlReader(text, corners.listed(), report).read(reason);
 }
 
 void writeFacets(std::ostream& stream, const CBaseMesh& mesh, std::span<const int> polygons) {
@@ -186,32 +235,61 @@ void writeFacets(std::ostream& stream, const CBaseMesh& mesh, std::span<const in
 }  // namespace
 
 bool CBaseMesh::readStl(const Path& path, bool merge, std::string* reason, StlReadReport* report) {
-  return files::readFile(path, reason, [&](std::istream& stream, std::int64_t size) {
-    return readStlStream(stream, size, merge, reason, report);
-  });
+  files::SharedFile file;
+  if (!file.open(path, reason)) return false;
+  std::istream stream(&file);
+  return readStlStream(stream, file.size(), merge, reason, report);
 }
 
 bool CBaseMesh::readStlStream(std::istream& stream, std::int64_t fileSize, bool merge,
                               std::string* reason, StlReadReport* report) {
-  std::string header;
-  if (!files::readBytes(stream, std::min<std::int64_t>(fileSize, kHeaderSize), header)) {
-    return fail(reason, kCutShort);
+  // A file behind the stream is read at the places of its records, on the cores; any other stream
+  // is read whole first, memory growing only with what arrives.
+  std::string bytes;
+  ReadAt readAt;
+  if (const auto* file = dynamic_cast<const files::SharedFile*>(stream.rdbuf())) {
+    readAt = [file](std::int64_t offset, std::span<char> into) {
+      return file->readAt(offset, into);
+    };
+  } else {
+    if (!files::readBytes(stream, fileSize, bytes)) return fail(reason, kCutShort);
+    readAt = [&bytes](std::int64_t offset, std::span<char> into) {
+      if (offset + std::ssize(into) > std::ssize(bytes)) return false;
+      std::memcpy(into.data(), bytes.data() + offset, into.size());
+      return true;
+    };
   }
+  std::string header(static_cast<std::size_t>(std::min<std::int64_t>(fileSize, kHeaderSize)), '\0');
+  if (!readAt(0, header)) return fail(reason, kCutShort);
   Corners corners;
   StlReadReport found;
   const auto read = isBinaryStl(header, fileSize)
-                        ? readBinaryStl(stream, header, fileSize, corners, reason, found)
-                        : readAsciiStl(stream, header, fileSize, corners, reason, found);
+                        ? readBinaryStl(readAt, header, fileSize, corners, reason, found)
+                        : readAsciiStl(readAt, fileSize, bytes, corners, reason, found);
   if (!read) return false;
   const int before = getNumberOfPolygons();
-  found.facets = std::ssize(corners) / 3;
+  const std::span<const Point3f> all = corners.all();
+  found.facets = std::ssize(all) / 3;
   if (merge) {
-    const DistinctPoints distinct = numberDistinctPoints(std::exchange(corners, {}));
+    const bool fresh = getNumberOfVertices() == 0 && before == 0;
+    DistinctPoints distinct = numberDistinctPoints(all);
+    corners.release();
     appendTriangles(distinct.points, distinct.indices);
-    mergeDuplicateVertices(getCoordinateTolerance());
+    if (!fresh) {
+      mergeDuplicateVertices(getCoordinateTolerance());
+    } else if (getNumberOfVertices() >= 3) {
+      // The vertices are distinct already: what is left is to weld those within the tolerance.
+      const std::vector<int> targets = findKeptPoints(m_vertexCoords, getCoordinateTolerance());
+      bool moved = false;
+      for (int vertex = 0; vertex < std::ssize(targets); ++vertex) {
+        moved |= targets[vertex] != vertex;
+      }
+      if (moved) renumberVertices(m_vertexCoords, targets);
+      if (removePolygonsWithRepeatedVertices() > 0 || moved) removeUnusedVertices();
+    }
     computePolygonEdges();
   } else {
-    for (std::span at(corners); !at.empty(); at = at.subspan(3)) addTriangle(at[0], at[1], at[2]);
+    for (std::span at(all); !at.empty(); at = at.subspan(3)) addTriangle(at[0], at[1], at[2]);
   }
   found.kept = std::max(getNumberOfPolygons() - before, 0);
   if (report) *report = found;

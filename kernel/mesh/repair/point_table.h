@@ -18,4 +18,9 @@ struct DistinctPoints {
 /// Runs on all cores; the result does not depend on how many there are.
 DistinctPoints numberDistinctPoints(std::span<const Point3f> points);
 
+/// For each of the distinct points the one that it goes into: the earliest point within the
+/// tolerance that is kept, or itself, which is then kept. A row of close points does not collapse
+/// into one. The points must be distinct.
+std::vector<int> findKeptPoints(std::span<const Point3f> points, double tolerance);
+
 }  // namespace Mesh

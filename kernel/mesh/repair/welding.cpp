@@ -7,10 +7,8 @@
 #include "kernel/mesh/search/spatial_hash.h"
 
 namespace Mesh {
-namespace {
 
-// For each of the distinct points the one that it goes into. Only kept points enter the hash, so a
-// row of close points does not collapse into one.
+// Only kept points enter the hash.
 std::vector<int> findKeptPoints(std::span<const Point3f> points, double tolerance) {
   // Beyond this, neighbouring floats are further apart than the tolerance.
   const double fineRange = tolerance * (0x1p24 + 2);
@@ -32,6 +30,8 @@ std::vector<int> findKeptPoints(std::span<const Point3f> points, double toleranc
   }
   return targets;
 }
+
+namespace {
 
 // A polygon's corners, read round from the smallest.
 class Cycle {
