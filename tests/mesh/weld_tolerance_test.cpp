@@ -1,5 +1,6 @@
 #include <cstring>
 #include <map>
+#include <numeric>
 #include <random>
 #include <sstream>
 
@@ -185,6 +186,71 @@ TEST(WeldTolerance, CoordinateToleranceFollowsTheBulkOfTheVertices) {
     CFlatMesh mesh;
     for (const Point3f& point : points) mesh.addVertex(point);
     EXPECT_EQ(mesh.getCoordinateTolerance(), bulk(points)) << points.size() << " points";
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// Far more points than the threads' search is used for, nearly all alone; among them rows of
+// points 0.6 tolerances apart, in the list's order and against it. Each point of a row joins the
+// earliest kept point within reach, so every other one is kept.
+TEST(WeldTolerance, RowsOfClosePointsAmongManyWeldInTheListsOrder) {
+  constexpr double kTolerance = 1e-4;
+  constexpr float kStep = 0.6 * kTolerance;
+  std::vector<Point3f> points;
+  for (int i = 0; i < 100'000; ++i) points.emplace_back(i % 400, i / 400, 0);
+  const std::vector<int> forward = {1'000, 20'000, 40'000, 60'000, 99'999};
+  const std::vector<int> backward = {5'000, 30'000, 70'000};
+  for (std::size_t k = 0; k < forward.size(); ++k) points[forward[k]] = {0.5f + k * kStep, 7, 1};
+  for (std::size_t k = 0; k < backward.size(); ++k) points[backward[k]] = {3.5f - k * kStep, 7, 1};
+
+  const std::vector<int> targets = Mesh::findKeptPoints(points, kTolerance);
+  std::vector<int> expected(points.size());
+  std::iota(expected.begin(), expected.end(), 0);
+  for (const auto& row : {forward, backward}) {
+    for (std::size_t k = 1; k < row.size(); k += 2) expected[row[k]] = row[k - 1];
+  }
+  EXPECT_EQ(targets, expected);
+}
+
+// A read into an empty mesh welds its distinct points once; the result is the one that welding
+// the unwelded triangles gives, with corners moved within the tolerance and facets that collapse
+// or repeat.
+TEST(WeldTolerance, AFreshReadWeldsLikeTheMeshsOwnWelding) {
+  const ScratchFolder folder;
+  CFlatMesh shape = sphereMesh({1, 2, 3}, 20, 200);
+  std::mt19937 random(7);
+  std::uniform_real_distribution<float> small(-1e-3f, 1e-3f);
+  const double tolerance = shape.getCoordinateTolerance();
+  // Near the origin floats are far finer than the tolerance, which the bulk of the vertices sets.
+  for (int k = 0; k < 2'000; ++k) {
+    const Point3f corner(small(random), small(random), small(random));
+    const Point3f other(small(random), small(random), small(random));
+    shape.addTriangle(corner, other, Point3f(small(random), small(random), small(random)));
+    shape.addTriangle(corner + Vec3f(0.4 * tolerance, 0, 0), Point3f(0, 0, 5e-4f), other);
+  }
+  shape.addTriangle(shape.getVertex(0), shape.getVertex(0), shape.getVertex(1));
+  const auto [a, b, c] = shape.getTriangleCorners(5);
+  shape.addTriangle(b, c, a);
+  ASSERT_TRUE(shape.writeBinaryStl(folder / "shape.stl"));
+
+  CFlatMesh read;
+  ASSERT_TRUE(read.readStl(folder / "shape.stl"));
+  CFlatMesh welded;
+  ASSERT_TRUE(welded.readStl(folder / "shape.stl", false));
+  welded.mergeDuplicateVertices(welded.getCoordinateTolerance());
+  welded.computePolygonEdges();
+
+  ASSERT_EQ(read.getNumberOfVertices(), welded.getNumberOfVertices());
+  ASSERT_EQ(read.getNumberOfPolygons(), welded.getNumberOfPolygons());
+  EXPECT_LT(read.getNumberOfPolygons(), shape.getNumberOfPolygons());
+  for (int v = 0; v < read.getNumberOfVertices(); ++v) {
+    ASSERT_EQ(read.getVertex(v), welded.getVertex(v)) << v;
+  }
+  for (int p = 0; p < read.getNumberOfPolygons(); ++p) {
+    ASSERT_TRUE(std::ranges::equal(read.getPolygonVertices(p), welded.getPolygonVertices(p))) << p;
   }
 }
 

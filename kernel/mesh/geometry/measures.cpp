@@ -3,9 +3,11 @@
 #include <cstdint>
 #include <limits>
 #include <numbers>
+#include <numeric>
 #include <span>
 #include <vector>
 
+#include "kernel/base/parallel.h"
 #include "kernel/base/point_fit.h"
 #include "kernel/mesh/base_mesh.h"
 #include "kernel/mesh/geometry/triangle.h"
@@ -47,23 +49,36 @@ float orderedMagnitude(std::span<const Point3f> points, int numerator, int denom
   const auto bitsOf = [](const Point3f& point) {
     return std::bit_cast<std::uint32_t>(point.maxAbsComponent());
   };
+  // Each block of points is counted, and later searched, on a core of its own.
+  constexpr int kBlock = 1 << 16;
+  const int count = static_cast<int>(points.size());
+  std::vector<std::vector<int>> blockCounts((count + kBlock - 1) / kBlock);
+  parallelForBlocks(count, kBlock, [&](int begin, int end) {
+    std::vector<int>& counts = blockCounts[begin / kBlock];
+    counts.assign(kShares, 0);
+    for (const Point3f& point : points.subspan(begin, end - begin)) {
+      if (point.isFinite()) ++counts[bitsOf(point) >> kShift];
+    }
+  });
   std::vector<int> counts(kShares);
-  std::size_t finite = 0;
-  for (const Point3f& point : points) {
-    if (!point.isFinite()) continue;
-    ++counts[bitsOf(point) >> kShift];
-    ++finite;
+  for (const std::vector<int>& block : blockCounts) {
+    for (std::size_t share = 0; share < kShares; ++share) counts[share] += block[share];
   }
+  const std::size_t finite = std::accumulate(counts.begin(), counts.end(), std::size_t{0});
   if (finite == 0) return 0;
   std::size_t rank = (finite - 1) * numerator / denominator;
   std::uint32_t share = 0;
   while (rank >= static_cast<std::size_t>(counts[share])) rank -= counts[share++];
-  std::vector<float> inShare;
-  for (const Point3f& point : points) {
-    if (point.isFinite() && bitsOf(point) >> kShift == share) {
-      inShare.push_back(point.maxAbsComponent());
+  std::vector<std::vector<float>> blockShares(blockCounts.size());
+  parallelForBlocks(count, kBlock, [&](int begin, int end) {
+    std::vector<float>& found = blockShares[begin / kBlock];
+    for (const Point3f& point : points.subspan(begin, end - begin)) {
+      if (point.isFinite() && bitsOf(point) >> kShift == share) {
+        found.push_back(point.maxAbsComponent());
+      }
     }
-  }
+  });
+  std::vector<float> inShare = concatenate(blockShares);
   std::ranges::nth_element(inShare, inShare.begin() + rank);
   return inShare[rank];
 }

@@ -8,25 +8,53 @@
 
 namespace Mesh {
 
-// Only kept points enter the hash.
+// Only kept points enter the hash. A point with no other within the tolerance is kept and draws
+// none to it: in a large list, the points that have a neighbour are found first, on the cores, and
+// only they are welded in their order.
 std::vector<int> findKeptPoints(std::span<const Point3f> points, double tolerance) {
   // Beyond this, neighbouring floats are further apart than the tolerance.
   const double fineRange = tolerance * (0x1p24 + 2);
   // Cells far wider than the tolerance let nearly every query stay within one.
-  C3DHash<IndexedPoint<float>> kept(std::max(2 * tolerance, std::min(256 * tolerance, 1e-3)));
+  const double cellSize = std::max(2 * tolerance, std::min(256 * tolerance, 1e-3));
   const auto isFine = [fineRange](const Point3f& point) {
     return std::min({std::abs(point.x()), std::abs(point.y()), std::abs(point.z())}) <= fineRange;
   };
-  const auto fine = static_cast<int>(std::ranges::count_if(points, isFine));
-  kept.reserve(fine, fine);
+  const int count = static_cast<int>(points.size());
+  std::vector<int> candidates;
+  candidates.reserve(points.size());
+  for (int index = 0; index < count; ++index) {
+    if (isFine(points[index])) candidates.push_back(index);
+  }
+  if (candidates.size() >= std::size_t{1} << 16) {
+    C3DHash<IndexedPoint<float>> all(cellSize);
+    const int candidateCount = static_cast<int>(candidates.size());
+    all.reserve(candidateCount, candidateCount);
+    for (const int index : candidates) all.add({points[index], index});
+    std::vector<char> crowded(candidates.size());
+    parallelForBlocks(candidateCount, 1 << 14, [&](int begin, int end) {
+      for (int k = begin; k < end; ++k) {
+        const int index = candidates[k];
+        all.forEachWithinRadius(points[index], tolerance,
+                                [&](const auto& near) { crowded[k] |= near.index != index; });
+      }
+    });
+    std::size_t left = 0;
+    for (std::size_t k = 0; k < candidates.size(); ++k) {
+      if (crowded[k]) candidates[left++] = candidates[k];
+    }
+    candidates.resize(left);
+  }
+
+  C3DHash<IndexedPoint<float>> kept(cellSize);
+  kept.reserve(static_cast<int>(candidates.size()), static_cast<int>(candidates.size()));
   std::vector<int> targets(points.size());
-  for (int index = 0; index < std::ssize(points); ++index) {
-    const Point3f& point = points[index];
-    int& target = targets[index] = index;
-    if (!isFine(point)) continue;
-    kept.forEachWithinRadius(
-        point, tolerance, [&target](const auto& near) { target = std::min(target, near.index); });
-    if (target == index) kept.add({point, index});
+  std::iota(targets.begin(), targets.end(), 0);
+  for (const int index : candidates) {
+    int& target = targets[index];
+    kept.forEachWithinRadius(points[index], tolerance, [&target](const auto& near) {
+      target = std::min(target, near.index);
+    });
+    if (target == index) kept.add({points[index], index});
   }
   return targets;
 }
