@@ -2,6 +2,7 @@
 
 #include <QFlags>
 #include <QObject>
+#include <QTimer>
 #include <functional>
 
 /// The parts of the user interface that show the document's state.
@@ -30,14 +31,23 @@ Q_DECLARE_FLAGS(Refreshes, Refresh)
 Q_DECLARE_OPERATORS_FOR_FLAGS(Refreshes)
 
 /// Collects what has gone stale and has each part brought up to date once: when the outermost
-/// command ends, or else as soon as the event loop turns.
+/// command ends, or else as soon as the event loop turns. Renders wait a frame longer, so that a
+/// burst of events costs one, and a render that kept the loop waiting is followed by one for all
+/// that came meanwhile.
 class RefreshQueue : public QObject {
   Q_OBJECT
 
  public:
+  /// How long the first render request waits for the others of its burst.
+  static constexpr int kFrameMs = 16;
+
+  RefreshQueue();
+
   void request(Refreshes parts);
   /// Delivers what is due now; the views are rendered last.
   void flush();
+  /// Something is still to be delivered; the event loop will do it.
+  bool isPending() const { return bool(m_pending); }
 
   /// Calls `refresh` whenever one of `parts` is delivered, for as long as `owner` lives.
   void subscribe(Refreshes parts, const QObject* owner, std::function<void()> refresh);
@@ -46,7 +56,12 @@ class RefreshQueue : public QObject {
   void due(Refreshes parts);
 
  private:
+  /// Delivers what is due except the renders.
+  void deliverTurn();
+  void deliver(Refreshes parts);
+
   Refreshes m_pending;
-  bool m_flushPosted = false;
+  bool m_turnPosted = false;
   bool m_flushing = false;
+  QTimer m_frame;
 };

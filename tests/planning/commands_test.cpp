@@ -7,6 +7,7 @@
 #include "planning/workflow/workflow.h"
 #include "tests/planning/planning_fixture.h"
 #include "tests/support/captured_diagnostics.h"
+#include "tests/support/render_requests.h"
 
 namespace {
 
@@ -121,7 +122,8 @@ TEST_F(Commands, NestedCommandsRenderOnceButADialogDoesNotHoldTheRenderUp) {
   router.add({ImplNextDiameter, [&](Command& command) {
                 router.execute({ImplNextLength});
                 router.execute({ImplNextLength});
-                if (command.on) QCoreApplication::processEvents();
+                // A dialog's own event loop, as long as it takes the queue to deliver.
+                if (command.on) test::awaitDelivery(doc.ui());
                 rendersUnderDialog = renders;
                 return Ending::Finish;
               }});

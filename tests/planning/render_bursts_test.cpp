@@ -93,6 +93,20 @@ TEST_F(RenderBursts, AnArchHandlesRestAndReleaseRenderTheThreeDViewOnceEach) {
   EXPECT_EQ(requests.threeD, 1) << "after the release";
 }
 
+TEST_F(RenderBursts, WheelStepsThatReachTheViewOneByOneRenderItOnceAfterThem) {
+  const double scale = volume.getRenderer()->GetActiveCamera()->GetParallelScale();
+  // As a user's wheel sends them: the event loop turns between two steps.
+  for (int step = 0; step < 10; ++step) {
+    wheel(volume, 1, Qt::NoModifier);
+    turnWithoutWaiting();
+  }
+  ASSERT_NE(volume.getRenderer()->GetActiveCamera()->GetParallelScale(), scale);
+  EXPECT_EQ(renders, 0) << "while the steps came";
+  EXPECT_EQ(requests.threeD, 0) << "while the steps came";
+  requests.deliver();
+  EXPECT_EQ(requests.threeD, 1) << "after the burst";
+}
+
 TEST_F(RenderBursts, AZoomBurstOfASliceViewRendersItOnceAndLeavesTheThreeDView) {
   const double scale = axial.getRenderer()->GetActiveCamera()->GetParallelScale();
   QWidget& widget = *axial.getRenderWidget();

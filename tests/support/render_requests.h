@@ -1,10 +1,22 @@
 #pragma once
 
 #include <QCoreApplication>
+#include <QEventLoop>
 
 #include "planning/refresh_queue.h"
 
 namespace test {
+
+/// Has the queue deliver what it was asked for so far, and whatever that delivery asks for in
+/// turn, waiting for the queue's own events (its renders wait a frame) and nothing else.
+inline void awaitDelivery(const RefreshQueue& queue) {
+  QCoreApplication::sendPostedEvents();
+  while (queue.isPending()) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+}
+
+/// The event loop turns once without waiting, as between two events that reach the window
+/// apart: posted events are sent, timers do not fire.
+inline void turnWithoutWaiting() { QCoreApplication::sendPostedEvents(); }
 
 /// The renders that the program asks of its refresh queue, counted as the queue delivers them.
 /// Paints that the window system asks for, which a loaded machine adds at any time, are not
@@ -12,7 +24,8 @@ namespace test {
 class RenderRequests {
  public:
   explicit RenderRequests(RefreshQueue& queue)
-      : m_connection(QObject::connect(&queue, &RefreshQueue::due, [this](Refreshes parts) {
+      : m_queue(queue),
+        m_connection(QObject::connect(&queue, &RefreshQueue::due, [this](Refreshes parts) {
           threeD += parts.testFlag(Refresh::Render3D);
           slices += parts.testFlag(Refresh::RenderSlices);
         })) {}
@@ -20,17 +33,14 @@ class RenderRequests {
   RenderRequests(const RenderRequests&) = delete;
   RenderRequests& operator=(const RenderRequests&) = delete;
 
-  /// Has the queue deliver what it was asked for so far, and whatever that delivery asks for in
-  /// turn, without waiting for anything else.
-  void deliver() const {
-    for (int round = 0; round < 3; ++round) QCoreApplication::sendPostedEvents();
-  }
+  void deliver() const { awaitDelivery(m_queue); }
   void reset() { threeD = slices = 0; }
 
   int threeD = 0;
   int slices = 0;
 
  private:
+  const RefreshQueue& m_queue;
   QMetaObject::Connection m_connection;
 };
 
