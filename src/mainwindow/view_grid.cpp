@@ -10,6 +10,7 @@
 #include "views/frames/slice_frames.h"
 #include "views/frames/volume_frame.h"
 #include "views/render_widget.h"
+#include "views/view_group.h"
 
 namespace {
 
@@ -56,6 +57,7 @@ void ViewGrid::watchMouseOver(ViewFrame& view) {
     if (m_doc.stepBar().getActiveCommand() != oxaGuiCommand::VolumeEdit || view.isPanorama())
       return;
     view.setSliceLinesEnabled(on && !view.getMode());
+    view.group().requestRender(view);
   };
   connect(view.getRenderWidget(), &CTLQVTKWidget::MouseEnter, this,
           [setLines] { setLines(false); });
@@ -111,7 +113,8 @@ bool ViewGrid::toggleViewMaximized(ViewType type, bool maximize) {
   const CAutoUpdateDisabler paintOnce(window());
   showOnly(maximize ? chosen : nullptr);
   emit maximizedViewChanged();
-  m_doc.ui().request(Refresh::OrientationLabels | Refresh::RenderAll);
+  // Each view that the new layout resizes or brings back asks for its render as it does.
+  m_doc.ui().request(Refresh::OrientationLabels);
   return true;
 }
 

@@ -28,7 +28,7 @@ void RefreshQueue::request(Refreshes parts) {
       this,
       [this] {
         m_turnPosted = false;
-        deliverTurn();
+        flushBeforeRenders();
       },
       Qt::QueuedConnection);
 }
@@ -38,7 +38,7 @@ void RefreshQueue::flush() {
   deliver(~Refreshes());
 }
 
-void RefreshQueue::deliverTurn() { deliver(~kRenders); }
+void RefreshQueue::flushBeforeRenders() { deliver(~kRenders); }
 
 void RefreshQueue::deliver(Refreshes parts) {
   if (m_flushing) return;

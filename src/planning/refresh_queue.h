@@ -31,9 +31,9 @@ Q_DECLARE_FLAGS(Refreshes, Refresh)
 Q_DECLARE_OPERATORS_FOR_FLAGS(Refreshes)
 
 /// Collects what has gone stale and has each part brought up to date once: when the outermost
-/// command ends, or else as soon as the event loop turns. Renders wait a frame longer, so that a
-/// burst of events costs one, and a render that kept the loop waiting is followed by one for all
-/// that came meanwhile.
+/// command ends, or else as soon as the event loop turns. Renders wait for a frame that the first
+/// of them begins, so that a burst of events costs one, a layout settles before its views are
+/// drawn, and a render that kept the loop waiting is followed by one for all that came meanwhile.
 class RefreshQueue : public QObject {
   Q_OBJECT
 
@@ -46,6 +46,9 @@ class RefreshQueue : public QObject {
   void request(Refreshes parts);
   /// Delivers what is due now; the views are rendered last.
   void flush();
+  /// What the end of the outermost command delivers: all that is due but the renders, which wait
+  /// for their frame while the layout that the command changed settles.
+  void flushBeforeRenders();
   /// Something is still to be delivered; the event loop will do it.
   bool isPending() const { return bool(m_pending); }
 
@@ -56,8 +59,6 @@ class RefreshQueue : public QObject {
   void due(Refreshes parts);
 
  private:
-  /// Delivers what is due except the renders.
-  void deliverTurn();
   void deliver(Refreshes parts);
 
   Refreshes m_pending;

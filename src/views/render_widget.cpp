@@ -1,6 +1,8 @@
 #include "views/render_widget.h"
 
+#include <QVTKRenderWindowAdapter.h>
 #include <vtkGenericOpenGLRenderWindow.h>
+#include <vtkOpenGLState.h>
 #include <vtkUnsignedCharArray.h>
 
 #include <QImage>
@@ -12,6 +14,33 @@
 CTLQVTKWidget::CTLQVTKWidget(QWidget* parent, Qt::WindowFlags flags)
     : QVTKOpenGLNativeWidget(parent, flags) {
   renderWindow()->SetMultiSamples(0);
+  m_renderObserver =
+      renderWindow()->AddObserver(vtkCommand::EndEvent, this, &CTLQVTKWidget::notePicture);
+  connect(this, &QOpenGLWidget::resized, this, [this] {
+    if (renderRequested && m_pictured) renderRequested();
+  });
+}
+
+CTLQVTKWidget::~CTLQVTKWidget() { renderWindow()->RemoveObserver(m_renderObserver); }
+
+void CTLQVTKWidget::initializeGL() {
+  m_pictured = false;
+  QVTKOpenGLNativeWidget::initializeGL();
+}
+
+// VTK's widget renders in a paint that follows a change of size, and the paint comes at once
+// from the resize, before the layout has settled.
+void CTLQVTKWidget::paintGL() {
+  if (!renderRequested || !m_pictured || !RenderWindowAdapter) {
+    return QVTKOpenGLNativeWidget::paintGL();
+  }
+  vtkOpenGLState* state = RenderWindow->GetState();
+  state->Reset();
+  state->Push();
+  state->vtkglDepthFunc(GL_LEQUAL);
+  RenderWindowAdapter->blit(defaultFramebufferObject(), GL_COLOR_ATTACHMENT0,
+                            QRect(QPoint(0, 0), size() * devicePixelRatioF()));
+  state->Pop();
 }
 
 void CTLQVTKWidget::addHitCandidate(ObjectAttachment& widget, double distance) {
@@ -30,6 +59,8 @@ bool CTLQVTKWidget::event(QEvent* event) {
   if (type == QEvent::MouseButtonPress) m_hitCandidates.clear();
 
   const bool handled = QVTKOpenGLNativeWidget::event(event);
+  // A view is not rendered while hidden, so what it shows when it comes back may be old.
+  if (type == QEvent::Show && renderRequested && m_pictured) renderRequested();
   if (type == QEvent::Enter) emit MouseEnter();
   if (type == QEvent::Leave) emit MouseLeave();
   if (type == QEvent::MouseButtonPress && !m_hitCandidates.empty()) {

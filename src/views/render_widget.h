@@ -3,6 +3,7 @@
 #include <QVTKOpenGLNativeWidget.h>
 
 #include <array>
+#include <functional>
 #include <vector>
 
 class ObjectAttachment;
@@ -16,6 +17,13 @@ class CTLQVTKWidget : public QVTKOpenGLNativeWidget {
 
  public:
   explicit CTLQVTKWidget(QWidget* parent = nullptr, Qt::WindowFlags flags = {});
+  ~CTLQVTKWidget() override;
+
+  /// Where an owner collects its renders: a new size then shows the last picture, stretched, and
+  /// asks here for the render, so that a change of layout costs each view one render in place of
+  /// one per resize; so does the widget when it is shown again. Unset, the widget renders
+  /// whenever its size changes, as VTK's does.
+  std::function<void()> renderRequested;
 
   /// To be called during a left press. Of objects that overlap, the nearest to the mouse is
   /// activated, the first of equals.
@@ -30,8 +38,14 @@ class CTLQVTKWidget : public QVTKOpenGLNativeWidget {
 
  protected:
   bool event(QEvent* event) override;
+  void initializeGL() override;
+  void paintGL() override;
 
  private:
+  /// The render window holds a picture of this context that a paint can show.
+  bool m_pictured = false;
+  unsigned long m_renderObserver = 0;
+  void notePicture() { m_pictured = true; }
   struct HitCandidate {
     ObjectAttachment* widget;
     double distance;

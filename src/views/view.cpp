@@ -43,6 +43,9 @@ CTarveluneView::CTarveluneView(ViewGroup& group, ViewType type, QWidget& frame)
       m_viewer(vtkSmartPointer<oxaImageViewer>::New()) {
   group.m_views.at(static_cast<size_t>(type)) = this;
   m_widget->setObjectName("vtkWidget");
+  m_widget->renderRequested = [this] {
+    if (m_group) m_group->requestRender(*this);
+  };
   getRenderWindow()->AddRenderer(m_renderer);
   createOverlays();
   if (type == ViewType::Volume) return;

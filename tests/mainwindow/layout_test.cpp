@@ -1,3 +1,6 @@
+#include <vtkCallbackCommand.h>
+#include <vtkRenderWindow.h>
+
 #include <QToolButton>
 
 #include "guide/stent.h"
@@ -8,6 +11,7 @@
 #include "planning/selection/selection.h"
 #include "planning/stent/template_workflow.h"
 #include "tests/mainwindow/window_fixture.h"
+#include "tests/support/render_requests.h"
 #include "views/frames/slice_frames.h"
 #include "views/frames/volume_frame.h"
 
@@ -147,6 +151,69 @@ TEST(MidToolbarLabel, BreaksLongTextsOnceNearTheMiddle) {
   label.setWrappedText(cases[1].first);
   label.setWrap(false);
   EXPECT_EQ(label.text(), cases[1].first);
+}
+
+}  // namespace
+
+namespace {
+
+// With a CT shown a render takes seconds on a weak machine, and a change of layout resizes a view
+// several times before it settles.
+class RenderBurstsOfTheLayout : public LayoutTest {
+ protected:
+  RenderBurstsOfTheLayout() {
+    counter->SetCallback([](vtkObject* window, unsigned long, void* counts, void*) {
+      ++(*static_cast<std::map<vtkObject*, int>*>(counts))[window];
+    });
+    counter->SetClientData(&m_counts);
+    for (ViewFrame* frame : grid.frames())
+      frame->getRenderWindow()->AddObserver(vtkCommand::EndEvent, counter);
+    settleLayout();
+  }
+  ~RenderBurstsOfTheLayout() override {
+    for (ViewFrame* frame : grid.frames()) frame->getRenderWindow()->RemoveObserver(counter);
+  }
+
+  /// The layout comes to rest within the frame that its renders wait for, however long it takes
+  /// here: posted events are sent until none is left before the queue may deliver. Then the counts
+  /// of the renders are taken and start again from zero.
+  std::vector<int> settleLayout() {
+    for (int turn = 0; turn < 5; ++turn) test::turnWithoutWaiting();
+    test::awaitDelivery(doc.ui());
+    std::vector<int> renders;
+    for (ViewFrame* frame : grid.frames()) renders.push_back(m_counts[frame->getRenderWindow()]);
+    m_counts.clear();
+    return renders;
+  }
+
+  vtkNew<vtkCallbackCommand> counter;
+
+ private:
+  std::map<vtkObject*, int> m_counts;
+};
+
+using testing::ElementsAre;
+
+TEST_F(RenderBurstsOfTheLayout, MaximisingAndRestoringAViewRenderEachViewThatItShowsOnce) {
+  using enum oxaGuiCommand;
+  // Row by row: 3-D, coronal, axial, sagittal.
+  doc.executeCommand(MaximizeVolumeView, kCommandOn);
+  EXPECT_THAT(settleLayout(), ElementsAre(1, 0, 0, 0)) << "maximised";
+  doc.executeCommand(MaximizeVolumeView, kCommandOff);
+  EXPECT_THAT(settleLayout(), ElementsAre(1, 1, 1, 1)) << "restored";
+  doc.executeCommand(MaximizeGreenSlice, kCommandOn);
+  EXPECT_THAT(settleLayout(), ElementsAre(0, 0, 1, 0)) << "the axial view maximised";
+}
+
+TEST_F(RenderBurstsOfTheLayout, TheMiddleBarComingBetweenTheViewsRendersEachOnce) {
+  window->stepBar().setStepCommand(oxaGuiCommand::NoGuiCommand);
+  strips.updateGuiForState();
+  settleLayout();
+  ASSERT_FALSE(strips.middle().isVisible());
+  doc.templateWorkflow().getStent()->currentKind = ComputeStent;
+  strips.updateGuiForState();
+  EXPECT_THAT(settleLayout(), ElementsAre(1, 1, 1, 1));
+  ASSERT_TRUE(strips.middle().isVisible());
 }
 
 }  // namespace

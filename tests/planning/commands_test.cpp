@@ -130,7 +130,7 @@ TEST_F(Commands, NestedCommandsRenderOnceButADialogDoesNotHoldTheRenderUp) {
 
   router.run({ImplNextDiameter, kCommandOff});
   EXPECT_EQ(rendersUnderDialog, 0);
-  QCoreApplication::processEvents();
+  test::awaitDelivery(doc.ui());
   EXPECT_EQ(renders, 1);
 
   router.run({ImplNextDiameter, kCommandOn});

@@ -13,7 +13,8 @@ using testing::ElementsAre;
 class RenderBurstsInTheQueue : public testing::Test {
  protected:
   RenderBurstsInTheQueue() {
-    QObject::connect(&queue, &RefreshQueue::due, [this](Refreshes parts) { delivered.push_back(parts); });
+    QObject::connect(&queue, &RefreshQueue::due,
+                     [this](Refreshes parts) { delivered.push_back(parts); });
   }
 
   RefreshQueue queue;
@@ -33,11 +34,14 @@ TEST_F(RenderBurstsInTheQueue, RendersWaitForTheFrameWhileTheRestComesAtTheNextT
   EXPECT_TRUE(queue.isPending());
 
   awaitDelivery(queue);
-  EXPECT_THAT(delivered, ElementsAre(Refreshes(Refresh::TopToolbar), Refreshes(Refresh::RenderAll)));
+  EXPECT_THAT(delivered,
+              ElementsAre(Refreshes(Refresh::TopToolbar), Refreshes(Refresh::RenderAll)));
 }
 
-TEST_F(RenderBurstsInTheQueue, TheEndOfACommandDeliversAllAtOnceAndLeavesNothingBehind) {
+TEST_F(RenderBurstsInTheQueue, TheEndOfACommandLeavesItsRendersToTheFrameAndAFlushDeliversAll) {
   queue.request(Refresh::Render3D | Refresh::Title);
+  queue.flushBeforeRenders();
+  EXPECT_THAT(delivered, ElementsAre(Refreshes(Refresh::Title)));
   queue.flush();
   EXPECT_THAT(delivered, ElementsAre(Refreshes(Refresh::Title), Refreshes(Refresh::Render3D)));
   EXPECT_FALSE(queue.isPending());

@@ -22,7 +22,8 @@ void enterOnce(std::map<oxaGuiCommand, Entry>& table, oxaGuiCommand id, Entry en
   }
 }
 
-// Runs `work`, and the refresh that it made due unless another command is still under way.
+// Runs `work`, and the refresh that it made due unless another command is still under way. The
+// views are drawn a frame later, once the toolbars that the command changed have taken their room.
 template <class Work>
 bool nested(int& depth, RefreshQueue& ui, Work work) {
   bool result = false;
@@ -30,7 +31,7 @@ bool nested(int& depth, RefreshQueue& ui, Work work) {
     const QScopedValueRollback deeper(depth, depth + 1);
     result = work();
   }
-  if (depth == 0) ui.flush();
+  if (depth == 0) ui.flushBeforeRenders();
   return result;
 }
 
