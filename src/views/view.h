@@ -131,7 +131,8 @@ class CTarveluneView : public IWidgetView, private ISliceViewHost, private IMeas
   void setTextLabel(const Point3d& position, const std::string& key, const QString& text) override;
   bool showTooltip(int kind, bool show, const QString& text, int x = 0, int y = 0,
                    std::optional<double> value = std::nullopt, bool keepLabel = false) override;
-  void removeTooltipLabel();
+  /// False when there was none.
+  bool removeTooltipLabel();
   /// A line in the upper left corner. Renders.
   void showStatusText(const QString& text, const std::array<double, 3>& color = {1, 1, 0.5});
   vtkActor2D* getStatusTextActor() const;

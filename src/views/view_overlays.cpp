@@ -52,7 +52,7 @@ void CTarveluneView::setTextLabel(const Point3d& position, const std::string& ke
   m_overlays->labels.setLabel(position, key, text);
 }
 
-void CTarveluneView::removeTooltipLabel() { m_overlays->labels.removeLabel(kTooltipKey); }
+bool CTarveluneView::removeTooltipLabel() { return m_overlays->labels.removeLabel(kTooltipKey); }
 
 bool CTarveluneView::showTooltip(int kind, bool show, const QString& text, int x, int y,
                                  std::optional<double> value, bool keepLabel) {

@@ -57,12 +57,14 @@ void ViewFrame::resizeEvent(QResizeEvent*) {
   placePanels();
 }
 
+// The mouse leaves often, and a view that highlighted nothing is not drawn again for it.
 void ViewFrame::leaveEvent(QEvent*) {
   if (!isInGroup()) return;
-  clearWidgetHighlights();
-  if (auto* volumeView = group().getVolumeView()) volumeView->clearWidgetHighlights();
-  removeTooltipLabel();
-  renderView();
+  const bool cleared = clearWidgetHighlights() > 0;
+  if (CTarveluneView* volumeView = group().getVolumeView(); volumeView && volumeView != this) {
+    if (volumeView->clearWidgetHighlights() > 0) group().requestRender(*volumeView);
+  }
+  if (removeTooltipLabel() || cleared) group().requestRender(*this);
 }
 
 void ViewFrame::changeEvent(QEvent* event) {
