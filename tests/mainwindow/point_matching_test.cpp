@@ -1,7 +1,10 @@
 #include "mainwindow/point_matching.h"
 
+#include <QVTKInteractor.h>
+#include <vtkActor.h>
 #include <vtkCamera.h>
 #include <vtkPolyData.h>
+#include <vtkProperty.h>
 #include <vtkRenderWindow.h>
 #include <vtkRenderer.h>
 #include <vtkSTLWriter.h>
@@ -13,6 +16,7 @@
 #include <QTemporaryDir>
 #include <map>
 #include <numbers>
+#include <string_view>
 
 #include "casefile/document/document.h"
 #include "casefile/meshes/mesh_conversions.h"
@@ -295,6 +299,41 @@ TEST_F(Matching, TheCtIsSeenFromAboveTheArchThatFillsTheView) {
               test::IsNear(Vec3d(before->GetDirectionOfProjection()), 1e-9));
   EXPECT_THAT(Vec3d(after->GetFocalPoint()), test::IsNear(Vec3d(before->GetFocalPoint()), 1e-9));
   EXPECT_DOUBLE_EQ(after->GetParallelScale(), before->GetParallelScale());
+}
+
+// VTK's keys would fly, reset the camera or draw the scan as wireframe there.
+TEST_F(Matching, TheScansViewTurnsOnFromItsCameraAndAnswersNoneOfVtksKeys) {
+  TLVTKView& view = *startMatching().meshView();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
+  vtkCamera& camera = *view.renderer()->GetActiveCamera();
+  const Point3d position(camera.GetPosition());
+  const Vec3d direction(camera.GetDirectionOfProjection());
+  vtkRenderWindowInteractor& interactor = *view.renderWidget()->interactor();
+  for (const char key : std::string_view("fFwWsSrRpP3")) {
+    interactor.SetEventInformation(100, 100, 0, 0, key);
+    for (const auto event :
+         {vtkCommand::KeyPressEvent, vtkCommand::CharEvent, vtkCommand::KeyReleaseEvent}) {
+      interactor.InvokeEvent(event);
+    }
+  }
+  EXPECT_THAT(Point3d(camera.GetPosition()), test::IsNear(position, 1e-9));
+  EXPECT_EQ(view.meshActor()->GetProperty()->GetRepresentation(), VTK_SURFACE);
+  EXPECT_FALSE(view.renderWidget()->renderWindow()->GetStereoRender());
+
+  // A short drag turns the view a little from where its camera was placed.
+  view.setRotateMode(true);
+  QWidget& widget = *view.renderWidget();
+  const QPoint from(widget.width() / 2, widget.height() / 2);
+  for (const auto& [type, at] : {std::pair{QEvent::MouseButtonPress, from},
+                                 {QEvent::MouseMove, from + QPoint(3, 0)},
+                                 {QEvent::MouseButtonRelease, from + QPoint(3, 0)}}) {
+    QMouseEvent event(type, at, type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton,
+                      type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton, {});
+    QCoreApplication::sendEvent(&widget, &event);
+  }
+  const double turned = dot(Vec3d(camera.GetDirectionOfProjection()), direction);
+  EXPECT_LT(turned, 1 - 1e-9);
+  EXPECT_GT(turned, 0.99);
 }
 
 TEST_F(Matching, EachPickIsAnUndoStepOfItsPointAndItsMarker) {

@@ -107,6 +107,42 @@ TEST_F(RenderBursts, WheelStepsThatReachTheViewOneByOneRenderItOnceAfterThem) {
   EXPECT_EQ(requests.threeD, 1) << "after the burst";
 }
 
+TEST_F(RenderBursts, APanOrASpinDrawsTheMovesThatARenderMissedAsOne) {
+  struct Drag {
+    const char* name;
+    Qt::MouseButton button;
+    Qt::KeyboardModifiers keys;
+  };
+  vtkCamera& camera = *volume.getRenderer()->GetActiveCamera();
+  const QWidget& widget = *volume.getRenderWidget();
+  // Right of the middle, so that a move down also turns about it.
+  const QPoint from(widget.width() / 2 + 60, widget.height() / 2);
+  for (const Drag& drag :
+       {Drag{"pan", Qt::MiddleButton, {}}, Drag{"spin", Qt::LeftButton, Qt::ControlModifier}}) {
+    SCOPED_TRACE(drag.name);
+    settle();
+    const Point3d focus(camera.GetFocalPoint());
+    const Vec3d up(camera.GetViewUp());
+    mouse(volume, QEvent::MouseButtonPress, from, drag.keys, drag.button);
+    for (int step = 1; step <= 5; ++step) {
+      mouse(volume, QEvent::MouseMove, from + QPoint(0, 8 * step), drag.keys, drag.button);
+    }
+    EXPECT_GT(distanceBetween(Point3d(camera.GetFocalPoint()), focus) +
+                  (Vec3d(camera.GetViewUp()) - up).length(),
+              1e-3)
+        << "the camera moved";
+    EXPECT_EQ(renders, 0) << "while the moves came";
+    requests.deliver();
+    EXPECT_EQ(requests.threeD, 1) << "for the moves";
+
+    settle();
+    mouse(volume, QEvent::MouseButtonRelease, from + QPoint(0, 40), drag.keys, drag.button);
+    EXPECT_EQ(renders, 0) << "at the release";
+    requests.deliver();
+    EXPECT_EQ(requests.threeD, 1) << "after the release";
+  }
+}
+
 TEST_F(RenderBursts, AZoomBurstOfASliceViewRendersItOnceAndLeavesTheThreeDView) {
   const double scale = axial.getRenderer()->GetActiveCamera()->GetParallelScale();
   QWidget& widget = *axial.getRenderWidget();

@@ -1,5 +1,6 @@
 #include "views/matching/mesh_view.h"
 
+#include <QVTKInteractor.h>
 #include <vtkActor.h>
 #include <vtkBoundingBox.h>
 #include <vtkCamera.h>
@@ -22,6 +23,7 @@
 #include "casefile/objects/poly_data.h"
 #include "views/matching/jaw_frame.h"
 #include "views/render_widget.h"
+#include "widgets/camera/arcball_style.h"
 #include "widgets/markers/mesh_marker_set.h"
 
 namespace {
@@ -43,6 +45,11 @@ TLVTKView::TLVTKView(QWidget* parent) : QFrame(parent, Qt::Tool | Qt::CustomizeW
   layout->addWidget(m_widget);
   m_widget->renderWindow()->AddRenderer(m_renderer);
   m_renderer->SetBackground(kSceneBackground.data());
+  // Turned as every 3-D view is. VTK's own keys would fly, reset or draw wireframes here.
+  vtkNew<oxaInteractorStyleArcballCamera> style;
+  style->SetDefaultRenderer(m_renderer);
+  m_widget->interactor()->SetInteractorStyle(style);
+  style->SetCurrentRenderer(m_renderer);
   m_widget->installEventFilter(this);
 
   auto* bar = new QHBoxLayout;
@@ -137,6 +144,11 @@ void TLVTKView::placeCamera(double side) {
   camera->SetPosition((centre + out * 150).data());
   camera->SetViewUp(up.data());
   m_renderer->ResetCamera(bounds);
+  // A drag turns on from here.
+  if (auto* style = oxaInteractorStyleArcballCamera::SafeDownCast(
+          m_widget->interactor()->GetInteractorStyle())) {
+    style->followCamera(camera);
+  }
   camera->SetClippingRange(0.1, 1000);
 }
 

@@ -4,10 +4,13 @@
 #include <vtkCamera.h>
 #include <vtkDepthSortPolyData.h>
 #include <vtkMapper.h>
+#include <vtkMath.h>
 #include <vtkObjectFactory.h>
 #include <vtkRenderWindow.h>
 #include <vtkRenderWindowInteractor.h>
 #include <vtkRenderer.h>
+
+#include <cmath>
 
 vtkStandardNewMacro(oxaInteractorStyleArcballCamera);
 
@@ -64,14 +67,53 @@ void oxaInteractorStyleArcballCamera::Rotate() {
 }
 
 bool oxaInteractorStyleArcballCamera::setFromCamera(vtkCamera* camera) {
+  if (!followCamera(camera)) return false;
+  if (CurrentRenderer && Interactor) Interactor->Render();
+  return true;
+}
+
+bool oxaInteractorStyleArcballCamera::followCamera(vtkCamera* camera) {
   if (!camera) return false;
   const Vec3d back(camera->GetViewPlaneNormal());
   const Vec3d right = cross(Vec3d(camera->GetViewUp()), back).normalized();
   setRotation(
       BallController::unitquaternion(Matrix3(right, cross(back, right), back).transposed()));
   applyRotation();
-  if (CurrentRenderer && Interactor) Interactor->Render();
   return true;
+}
+
+// The focal point stays under the same pixel: both event positions are taken back to the world at
+// its depth, and the camera moves by their difference.
+void oxaInteractorStyleArcballCamera::Pan() {
+  if (!CurrentRenderer || !Interactor) return;
+  vtkCamera* camera = CurrentRenderer->GetActiveCamera();
+  const Point3d focus(camera->GetFocalPoint());
+  double onScreen[3];
+  ComputeWorldToDisplay(CurrentRenderer, focus.x(), focus.y(), focus.z(), onScreen);
+  const auto worldAt = [&](const int* pixel) {
+    double world[4];
+    ComputeDisplayToWorld(CurrentRenderer, pixel[0], pixel[1], onScreen[2], world);
+    return Point3d(world[0], world[1], world[2]);
+  };
+  const Vec3d shift =
+      worldAt(Interactor->GetLastEventPosition()) - worldAt(Interactor->GetEventPosition());
+  camera->SetFocalPoint((focus + shift).data());
+  camera->SetPosition((Point3d(camera->GetPosition()) + shift).data());
+  if (Interactor->GetLightFollowCamera()) CurrentRenderer->UpdateLightsGeometryToFollowCamera();
+  renderRequested();
+}
+
+void oxaInteractorStyleArcballCamera::Spin() {
+  if (!CurrentRenderer || !Interactor) return;
+  const double* centre = CurrentRenderer->GetCenter();
+  const auto degreesOf = [centre](const int* pixel) {
+    return vtkMath::DegreesFromRadians(std::atan2(pixel[1] - centre[1], pixel[0] - centre[0]));
+  };
+  vtkCamera* camera = CurrentRenderer->GetActiveCamera();
+  camera->Roll(degreesOf(Interactor->GetEventPosition()) -
+               degreesOf(Interactor->GetLastEventPosition()));
+  camera->OrthogonalizeViewUp();
+  renderRequested();
 }
 
 void oxaInteractorStyleArcballCamera::EndRotate() {

@@ -35,6 +35,8 @@ class oxaInteractorStyleArcballCamera : public vtkInteractorStyleTrackballCamera
   void applyRotation();
   /// Takes the rotation from a camera that was placed by other means, and renders. False for null.
   bool setFromCamera(vtkCamera* camera);
+  /// The same without the render, for a camera placed before its view is shown.
+  bool followCamera(vtkCamera* camera);
 
   void OnLeftButtonDown() override;
   void OnLeftButtonUp() override;
@@ -49,6 +51,10 @@ class oxaInteractorStyleArcballCamera : public vtkInteractorStyleTrackballCamera
   /// Applies the rotation and asks for a render.
   void Rotate() override;
   void EndRotate() override;
+  /// As VTK's, but the render is asked for.
+  void Pan() override;
+  /// As VTK's, but the render is asked for. The roll lasts until the next Rotate.
+  void Spin() override;
   /// As VTK's, which renders at once at the end of every interaction; the render is asked for.
   void StopState() override;
   using Superclass::Dolly;
