@@ -31,7 +31,7 @@ class LayoutTest : public WindowTest {
   QRect place(const QWidget& widget) const {
     return {widget.mapTo(window.get(), {}), widget.size()};
   }
-  static void press(ToolbarStrip& strip, const char* button) {
+  void press(ToolbarStrip& strip, const char* button) {
     click(strip.findChild<QToolButton*>(button));
   }
 

@@ -100,7 +100,7 @@ class Matching : public WindowTest {
     return window->pointMatching();
   }
 
-  static void press(QWidget* widget, const QPoint& pixel) {
+  void press(QWidget* widget, const QPoint& pixel) {
     for (const QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
       QMouseEvent event(type, pixel, Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
       QCoreApplication::sendEvent(widget, &event);

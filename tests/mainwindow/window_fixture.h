@@ -21,6 +21,7 @@
 #include "planning/tarvelune_doc.h"
 #include "planning/views/slice_views.h"
 #include "planning/workflow/workflow.h"
+#include "tests/support/render_requests.h"
 #include "tests/support/scripted_prompts.h"
 
 /// The main window on the screen, with an empty lower-jaw case that may be edited.
@@ -76,11 +77,13 @@ class WindowTest : public testing::Test {
     settle();
   }
 
-  static void settle() {
+  /// The window has done what it was asked, renders included, which wait a frame.
+  void settle() {
     for (int turn = 0; turn < 3; ++turn) QCoreApplication::processEvents();
+    test::awaitDelivery(doc.ui());
   }
 
-  static void click(QWidget* button) {
+  void click(QWidget* button) {
     ASSERT_TRUE(button && button->isVisible());
     QTest::mouseClick(button, Qt::LeftButton);
     settle();
