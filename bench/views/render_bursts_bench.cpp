@@ -1,0 +1,194 @@
+// What a user waits for in the main window with a CT shown: the 3-D view casts the volume at each
+// render, which takes seconds under a software renderer. Each figure reports, beside its time, how
+// many renders of the 3-D view it cost; one per burst is the aim, whatever the machine.
+
+#include <benchmark/benchmark.h>
+#include <vtkCallbackCommand.h>
+#include <vtkRenderWindow.h>
+
+#include <QTest>
+#include <QWheelEvent>
+#include <random>
+
+#include "mainwindow/main_window.h"
+#include "mainwindow/view_grid.h"
+#include "planning/case/case_session.h"
+#include "planning/tarvelune_doc.h"
+#include "planning/views/slice_views.h"
+#include "support/prompts/dialog_prompts.h"
+#include "tests/support/bench_application.h"
+#include "tests/support/imported_volume.h"
+#include "tests/support/phantom_data.h"
+#include "tests/support/render_requests.h"
+#include "views/frames/volume_frame.h"
+#include "views/render_widget.h"
+
+namespace {
+
+using enum oxaGuiCommand;
+
+/// The phantom's CT (512 x 512 x 400) in the main window of 1600 x 1000 pixels.
+struct PlanningWindow {
+  PlanningWindow() {
+    window.resize(1600, 1000);
+    window.show();
+    if (!QTest::qWaitForWindowExposed(&window)) return;
+    doc.session().setCurrentJaw(kLowerJaw);
+    doc.session().setMode(kEditingMode, false, true);
+    static const ImagePointer image = test::imageOf(phantom::makeVolume());
+    test::showImported(doc, image);
+    settle();
+    counter->SetClientData(&renders);
+    counter->SetCallback(
+        [](vtkObject*, unsigned long, void* count, void*) { ++*static_cast<int*>(count); });
+    volume().getRenderWindow()->AddObserver(vtkCommand::EndEvent, counter);
+    renders = 0;
+  }
+  ~PlanningWindow() { volume().getRenderWindow()->RemoveObserver(counter); }
+
+  CTarveluneView& volume() { return window.viewGrid().volumeView(); }
+  QWidget& widget() { return *volume().getRenderWidget(); }
+  QPoint middle() { return {widget().width() / 2, widget().height() / 2}; }
+
+  /// Until the window has done what it was asked and nothing more is due.
+  void settle() {
+    for (int turn = 0; turn < 5; ++turn) test::turnWithoutWaiting();
+    test::awaitDelivery(doc.ui());
+  }
+
+  void wheel(bool forward) {
+    QWheelEvent event(middle(), widget().mapToGlobal(middle()), {}, {0, forward ? 120 : -120},
+                      Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+    QCoreApplication::sendEvent(&widget(), &event);
+  }
+  QMouseEvent* mouse(QEvent::Type type, QPoint at, Qt::MouseButton button = Qt::LeftButton) {
+    return new QMouseEvent(type, at, type == QEvent::MouseMove ? Qt::NoButton : button,
+                           type == QEvent::MouseButtonRelease ? Qt::NoButton : button, {});
+  }
+  void send(QEvent* event) {
+    QCoreApplication::sendEvent(&widget(), event);
+    delete event;
+  }
+
+  DialogPrompts prompts;
+  CTarveluneDoc doc{prompts};
+  MainWindow window{doc, doc.sliceViews().group()};
+  vtkNew<vtkCallbackCommand> counter;
+  int renders = 0;
+};
+
+void reportRenders(benchmark::State& state, const PlanningWindow& planning) {
+  state.counters["renders"] =
+      benchmark::Counter(planning.renders, benchmark::Counter::kAvgIterations);
+}
+
+// Ten wheel steps, each on its own turn of the event loop, as a user's wheel sends them.
+void WheelBurst(benchmark::State& state) {
+  test::startQt();
+  PlanningWindow planning;
+  bool forward = false;
+  for (auto _ : state) {
+    forward = !forward;
+    for (int step = 0; step < 10; ++step) {
+      planning.wheel(forward);
+      test::turnWithoutWaiting();
+    }
+    planning.settle();
+  }
+  reportRenders(state, planning);
+}
+BENCHMARK(WheelBurst)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
+
+// A turn of 30 moves, the event loop running in full between them, then the release.
+void Rotate(benchmark::State& state) {
+  test::startQt();
+  PlanningWindow planning;
+  const QPoint from = planning.middle();
+  int direction = 1;
+  for (auto _ : state) {
+    direction = -direction;
+    planning.send(planning.mouse(QEvent::MouseButtonPress, from));
+    for (int step = 1; step <= 30; ++step) {
+      planning.send(planning.mouse(QEvent::MouseMove, from + QPoint(direction * 4 * step, 0)));
+      QCoreApplication::processEvents();
+    }
+    planning.send(planning.mouse(QEvent::MouseButtonRelease, from + QPoint(direction * 120, 0)));
+    planning.settle();
+  }
+  reportRenders(state, planning);
+}
+BENCHMARK(Rotate)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
+
+void MaximiseAndRestore(benchmark::State& state) {
+  test::startQt();
+  PlanningWindow planning;
+  for (auto _ : state) {
+    planning.doc.executeCommand(MaximizeVolumeView, kCommandOn);
+    planning.settle();
+    planning.doc.executeCommand(MaximizeVolumeView, kCommandOff);
+    planning.settle();
+  }
+  reportRenders(state, planning);
+}
+BENCHMARK(MaximiseAndRestore)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
+
+// One render of the maximised 3-D view, to set the figures above beside.
+void RenderMaximised(benchmark::State& state) {
+  test::startQt();
+  PlanningWindow planning;
+  planning.doc.executeCommand(MaximizeVolumeView, kCommandOn);
+  planning.settle();
+  planning.renders = 0;
+  for (auto _ : state) planning.volume().renderView(true);
+  reportRenders(state, planning);
+}
+BENCHMARK(RenderMaximised)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
+
+// Random use of the maximised 3-D view: 200 events that reached the window while a render held it
+// up, all waiting at once, and the time until the window is at rest again.
+void RandomUseBacklog(benchmark::State& state) {
+  test::startQt();
+  PlanningWindow planning;
+  planning.doc.executeCommand(MaximizeVolumeView, kCommandOn);
+  planning.settle();
+  planning.renders = 0;
+  std::mt19937 random(54);
+  const QPoint middle = planning.middle();
+  for (auto _ : state) {
+    std::uniform_int_distribution<int> kind(0, 3), offset(-150, 150);
+    bool pressed = false;
+    Qt::MouseButton button = Qt::LeftButton;
+    for (int event = 0; event < 200; ++event) {
+      const QPoint at = middle + QPoint(offset(random), offset(random));
+      switch (kind(random)) {
+        case 0:
+          QCoreApplication::postEvent(&planning.widget(),
+                                      new QWheelEvent(at, planning.widget().mapToGlobal(at), {},
+                                                      {0, event % 2 ? 120 : -120}, Qt::NoButton,
+                                                      Qt::NoModifier, Qt::NoScrollPhase, false));
+          break;
+        case 1:
+          if (!pressed) button = event % 3 ? Qt::LeftButton : Qt::MiddleButton;
+          QCoreApplication::postEvent(
+              &planning.widget(),
+              planning.mouse(pressed ? QEvent::MouseButtonRelease : QEvent::MouseButtonPress, at,
+                             button));
+          pressed = !pressed;
+          break;
+        default:
+          QCoreApplication::postEvent(
+              &planning.widget(),
+              planning.mouse(QEvent::MouseMove, at, pressed ? button : Qt::NoButton));
+      }
+    }
+    if (pressed) {
+      QCoreApplication::postEvent(&planning.widget(),
+                                  planning.mouse(QEvent::MouseButtonRelease, middle, button));
+    }
+    planning.settle();
+  }
+  reportRenders(state, planning);
+}
+BENCHMARK(RandomUseBacklog)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+
+}  // namespace
