@@ -15,6 +15,7 @@
 #include "comm/web_host.h"
 #include "controls/fonts.h"
 #include "controls/group_box_style.h"
+#include "kernel/base/allocator.h"
 #include "kernel/base/log.h"
 #include "kernel/base/stopwatch.h"
 #include "mainwindow/main_window.h"
@@ -167,6 +168,7 @@ std::optional<ExitCode> startUp(CTarveluneApp& app) {
 }
 
 int runProgram(int argc, char* argv[]) {
+  tuneAllocator();
   // Tells the length of the whole run when it ends, in batch runs on standard error.
   const StopUhr wholeRun;
   QCoreApplication::setOrganizationName("Tarvelune AG");

@@ -33,6 +33,7 @@
 #include "casefile/meshes/mesh_conversions.h"
 #include "guide/compute/guide_computation.h"
 #include "guide/compute/scan_preparation.h"
+#include "kernel/base/allocator.h"
 #include "kernel/base/point_fit.h"
 #include "kernel/mesh/flat_mesh.h"
 #include "kernel/mesh/geometry/solid_faults.h"
@@ -287,6 +288,7 @@ void render(const CFlatMesh& scan, const CFlatMesh& guide, const ArchModel& m,
 }  // namespace
 
 int main(int argc, char** argv) {
+  tuneAllocator();
   QCoreApplication application(argc, argv);
   if (argc < 2) {
     std::cerr << "usage: guide_trial SCAN.stl [--designs N] [--out FOLDER] [--show SEED] "
