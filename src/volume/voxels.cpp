@@ -6,7 +6,7 @@
 
 #include <new>
 
-#include "support/files/platform.h"
+#include "kernel/base/large_pages.h"
 
 ImagePointer allocateImage(const VoxelGrid& grid) {
   auto image = ImagePointer::New();

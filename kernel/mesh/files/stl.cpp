@@ -10,6 +10,7 @@
 #include <span>
 #include <vector>
 
+#include "kernel/base/large_pages.h"
 #include "kernel/base/log.h"
 #include "kernel/base/parallel.h"
 #include "kernel/mesh/base_mesh.h"
@@ -34,8 +35,8 @@ constexpr std::int64_t kMostFacets = std::numeric_limits<int>::max() / 4;
 constexpr std::string_view kCutShort = "the STL file is cut short";
 
 // Three a facet. A file repeats each point about six times; they are shared once all are read.
-// A binary file's corners are constructed in place by the cores: a vector would first zero all of
-// its memory on one thread.
+// A binary file's corners are constructed in place by the cores, in large pages: a vector would
+// first zero all of its memory on one thread, page by page.
 class Corners {
  public:
   Corners() = default;
@@ -47,6 +48,7 @@ class Corners {
     release();
     m_placed = std::allocator<Point3f>().allocate(count);
     m_count = count;
+    adviseLargePages(m_placed, count * sizeof(Point3f));
     return m_placed;
   }
   std::vector<Point3f>& listed() { return m_listed; }

@@ -28,10 +28,6 @@ struct MemoryStatus {
 };
 MemoryStatus getMemoryStatus();
 
-/// Tells the system that a large block will be used whole, so that it maps it in large pages:
-/// filling a volume then takes a few hundred page faults where it took tens of thousands.
-void adviseLargePages(void* begin, std::size_t bytes);
-
 /// Readies the process for the web engine; call it before the first page or view is made. The
 /// engine's renderer refuses to run sandboxed as root, so the sandbox is left out there.
 void prepareWebEngine();
