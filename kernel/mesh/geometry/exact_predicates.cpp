@@ -195,4 +195,31 @@ bool trianglesMeet(const std::array<Point3d, 3>& first, const std::array<Point3d
   return false;
 }
 
+bool trianglesMeetBeyond(const std::array<Point3d, 3>& a, const std::array<Point3d, 3>& b,
+                         const std::array<int, 3>& sharedIn) {
+  const int shared =
+      static_cast<int>(std::ranges::count_if(sharedIn, [](int s) { return s >= 0; }));
+  if (shared == 0) return trianglesMeet(a, b);
+  if (shared == 3) return true;
+  if (shared == 1) {
+    // What they share beyond the corner reaches the side across from it in one of them.
+    const int k = static_cast<int>(std::ranges::find_if(sharedIn, [](int s) { return s >= 0; }) -
+                                   sharedIn.begin());
+    const int j = sharedIn[k];
+    return segmentMeetsTriangle(a[(k + 1) % 3], a[(k + 2) % 3], b[0], b[1], b[2]) ||
+           segmentMeetsTriangle(b[(j + 1) % 3], b[(j + 2) % 3], a[0], a[1], a[2]);
+  }
+  // Two triangles on a side overlap only if they lie in one plane, folded onto each other.
+  const int own = static_cast<int>(std::ranges::find(sharedIn, -1) - sharedIn.begin());
+  const int other = 3 - sharedIn[(own + 1) % 3] - sharedIn[(own + 2) % 3];
+  const Point3d& p = a[(own + 1) % 3];
+  const Point3d& q = a[(own + 2) % 3];
+  if (orient3d(p, q, a[own], b[other]) != 0) return false;
+  for (int axis = 0; axis < 3; ++axis) {
+    const int side = orient2d(p, q, a[own], axis);
+    if (side != 0) return orient2d(p, q, b[other], axis) == side;
+  }
+  return false;
+}
+
 }  // namespace Mesh

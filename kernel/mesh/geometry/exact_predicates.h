@@ -23,6 +23,11 @@ bool segmentMeetsTriangle(const Point3d& p, const Point3d& q, const Point3d& a, 
 /// Whether two closed triangles have a point in common.
 bool trianglesMeet(const std::array<Point3d, 3>& first, const std::array<Point3d, 3>& second);
 
+/// Whether two triangles meet elsewhere than in the corners and the side that they share;
+/// `sharedIn[k]` tells where corner k of the first is among those of the second, or -1.
+bool trianglesMeetBeyond(const std::array<Point3d, 3>& first, const std::array<Point3d, 3>& second,
+                         const std::array<int, 3>& sharedIn);
+
 /// Whether the three points lie on one line.
 bool areCollinear(const Point3d& a, const Point3d& b, const Point3d& c);
 

@@ -226,36 +226,12 @@ class Census {
   // Whether two triangles meet elsewhere than in the corners and the side that they share.
   bool meet(const Triangle& first, const Triangle& second) const {
     std::array<int, 3> sharedIn{-1, -1, -1};  // For each corner of the first, where in the second.
-    int shared = 0;
     for (int k = 0; k < 3; ++k) {
       const auto found = std::ranges::find(second.corners, first.corners[k]);
-      if (found != second.corners.end()) {
+      if (found != second.corners.end())
         sharedIn[k] = static_cast<int>(found - second.corners.begin());
-        ++shared;
-      }
     }
-    const auto a = cornersOf(first), b = cornersOf(second);
-    if (shared == 0) return trianglesMeet(a, b);
-    if (shared == 3) return true;
-    if (shared == 1) {
-      // What they share beyond the corner reaches the side across from it in one of them.
-      const int k = static_cast<int>(std::ranges::find_if(sharedIn, [](int s) { return s >= 0; }) -
-                                     sharedIn.begin());
-      const int j = sharedIn[k];
-      return segmentMeetsTriangle(a[(k + 1) % 3], a[(k + 2) % 3], b[0], b[1], b[2]) ||
-             segmentMeetsTriangle(b[(j + 1) % 3], b[(j + 2) % 3], a[0], a[1], a[2]);
-    }
-    // Two triangles on a side overlap only if they lie in one plane, folded onto each other.
-    const int own = static_cast<int>(std::ranges::find(sharedIn, -1) - sharedIn.begin());
-    const int other = 3 - sharedIn[(own + 1) % 3] - sharedIn[(own + 2) % 3];
-    const Point3d& p = a[(own + 1) % 3];
-    const Point3d& q = a[(own + 2) % 3];
-    if (orient3d(p, q, a[own], b[other]) != 0) return false;
-    for (int axis = 0; axis < 3; ++axis) {
-      const int side = orient2d(p, q, a[own], axis);
-      if (side != 0) return orient2d(p, q, b[other], axis) == side;
-    }
-    return false;
+    return trianglesMeetBeyond(cornersOf(first), cornersOf(second), sharedIn);
   }
 
   std::vector<Box3f> boxesOf(std::span<const int> triangles) const {
