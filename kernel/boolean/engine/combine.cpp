@@ -1,14 +1,32 @@
 #include "kernel/boolean/engine/combine.h"
 
 #include <algorithm>
+#include <optional>
 
 #include "kernel/base/log.h"
 #include "kernel/boolean/engine/depths.h"
 #include "kernel/boolean/engine/seams.h"
 #include "kernel/mesh/flat_mesh.h"
+#include "kernel/mesh/geometry/exact_predicates.h"
+#include "kernel/mesh/search/polygon_tree.h"
 
 namespace csg {
 namespace {
+
+// Whether two triangles of a mesh without coincident points meet elsewhere than in the corners and
+// the side that they share, by exact predicates on their float corners.
+bool meetBeyondShared(const TriangleMesh& mesh, int first, int second) {
+  const Triangle& s = mesh.triangles[first];
+  const Triangle& t = mesh.triangles[second];
+  std::array<Point3d, 3> a, b;
+  for (int k = 0; k < 3; ++k) a[k] = Point3d(mesh.points[s[k]]), b[k] = Point3d(mesh.points[t[k]]);
+  std::array<int, 3> sharedIn{-1, -1, -1};  // For each corner of the first, where in the second.
+  for (int k = 0; k < 3; ++k) {
+    const auto found = std::ranges::find(t, s[k]);
+    if (found != t.end()) sharedIn[k] = static_cast<int>(found - t.begin());
+  }
+  return Mesh::trianglesMeetBeyond(a, b, sharedIn);
+}
 
 // One attempt: the operands of a scene, cut and classified.
 class Overlay {
@@ -29,6 +47,58 @@ class Overlay {
     for (const int operand : {kA, kB}) {
       if (m_untangled[operand]) measureOwnDepths(scene, m_arrangement, operand, m_patches);
     }
+  }
+
+  // Decisions are taken on the moved places, the result is made of the unmoved points: where faces
+  // pass each other at a grazing angle, closer than B's growth, the cut can miss a crossing that is
+  // there in floats, a fraction of a micrometre long. Such crossings lie beside the cut, so only
+  // the triangles at points of crossed faces and at the points that the cut made are looked at.
+  bool crossesInFloats(const TriangleMesh& mesh) const {
+    using Key = std::array<float, 3>;
+    constexpr int kCut = 2;
+    const auto keyOf = [](const Point3f& point) { return Key{point[0], point[1], point[2]}; };
+    std::vector<std::pair<Key, int>> near;  // With the operand that the point is of, or the cut.
+    for (const Crossing& crossing : m_crossings) {
+      for (const int face : crossing.faces) {
+        for (const int corner : m_scene.mesh().triangles[face])
+          near.emplace_back(keyOf(m_scene.mesh().points[corner]), m_scene.operandOf(face));
+      }
+    }
+    for (const Point3f& point : m_arrangement.addedPoints) near.emplace_back(keyOf(point), kCut);
+    std::ranges::sort(near);
+    // A triangle is of the operand of its first corner that is not the cut's.
+    std::vector<int> suspects, operands;
+    std::vector<Box3f> boxes;
+    for (int index = 0; index < std::ssize(mesh.triangles); ++index) {
+      int of = -1;
+      for (const int corner : mesh.triangles[index]) {
+        const Key key = keyOf(mesh.points[corner]);
+        const auto found = std::ranges::lower_bound(near, key, {}, &std::pair<Key, int>::first);
+        if (found == near.end() || found->first != key) continue;
+        if (of < 0 || of == kCut) of = found->second;
+      }
+      if (of < 0) continue;
+      suspects.push_back(index);
+      operands.push_back(of);
+      const auto [p, q, r] = mesh.cornersOf(index);
+      boxes.emplace_back(p, q).include(r);
+    }
+    if (suspects.empty()) return false;
+    // Each operand is clean by itself; what the cut missed lies between the two.
+    const Mesh::PolygonTree tree(boxes);
+    bool found = false;
+    for (int leaf = 0; leaf < tree.leafCount() && !found; ++leaf) {
+      tree.forEachMeetingPair(leaf, [&](int first, int second) {
+        if (found || (operands[first] == operands[second] && operands[first] != kCut)) return;
+        found = meetBeyondShared(mesh, suspects[first], suspects[second]);
+      });
+    }
+    return found;
+  }
+
+  /// Whether an operand was found crossing itself.
+  bool crossesItself() const {
+    return m_knotted[kA] || m_knotted[kB] || m_arrangement.knotted[kA] || m_arrangement.knotted[kB];
   }
 
   Combination result() const {
@@ -75,6 +145,7 @@ class Overlay {
     const std::vector<Crossing> own = intersectMeshes(m_scene, operand, operand);
     m_crossings.insert(m_crossings.end(), own.begin(), own.end());
     m_untangled[operand] = true;
+    m_knotted[operand] = !own.empty();
   }
 
   // True if the operand has turned out to cross itself, so that the cut must be made again.
@@ -152,9 +223,36 @@ class Overlay {
   const Recipe& m_recipe;
   std::vector<Crossing> m_crossings;
   std::array<bool, 2> m_untangled{};
+  std::array<bool, 2> m_knotted{};
   Arrangement m_arrangement;
   Patches m_patches;
 };
+
+// Both outsides as they face: where faces are flush, a union is the same whether B grows or
+// shrinks by the clearance.
+bool isUnion(const Recipe& recipe) {
+  constexpr KeepDirection kOutside{Keep::Outside, false};
+  return recipe.selections.size() == 1 && recipe.selections.front()[kA] == kOutside &&
+         recipe.selections.front()[kB] == kOutside;
+}
+
+// A union of clean operands whose facets cross in floats is made again with B shrunk instead of
+// grown, which moves the faces that pass each other apart the other way; that one is taken if it
+// is clean. Where an operand crosses itself the result cannot be clean, and stays as it comes.
+std::optional<Combination> uniteTheOtherWay(const Operand& a, const Operand& b,
+                                            const Recipe& recipe, int attempt) {
+  try {
+    const Scene scene(a, b, !recipe.growB, attempt);
+    const Overlay overlay(scene, recipe);
+    Combination combination = overlay.result();
+    if (!combination.closed || overlay.crossesItself() ||
+        overlay.crossesInFloats(combination.meshes.front()))
+      return std::nullopt;
+    return combination;
+  } catch (const Degenerate&) {
+    return std::nullopt;
+  }
+}
 
 }  // namespace
 
@@ -165,7 +263,13 @@ Combination combine(const Operand& a, const Operand& b, const Recipe& recipe) {
   for (int attempt = 0; attempt < Scene::kAttempts; ++attempt) {
     try {
       const Scene scene(a, b, recipe.growB, attempt);
-      return Overlay(scene, recipe).result();
+      const Overlay overlay(scene, recipe);
+      Combination combination = overlay.result();
+      if (isUnion(recipe) && combination.closed && !overlay.crossesItself() &&
+          overlay.crossesInFloats(combination.meshes.front())) {
+        if (auto other = uniteTheOtherWay(a, b, recipe, attempt)) return std::move(*other);
+      }
+      return combination;
     } catch (const Degenerate& error) {
       failed.failure = error.what();
     }

@@ -14,6 +14,8 @@ enum class Keep { Nothing, Outside, Inside };
 struct KeepDirection {
   Keep side = Keep::Nothing;
   bool reversed = false;
+
+  bool operator==(const KeepDirection&) const = default;
 };
 
 /// What of A and of B makes up one resulting mesh.
