@@ -549,7 +549,9 @@ class ImplantsOnAnArch : public ScratchCatalogue {
 // The chart's implant stands below its tooth's place on the arch; where no bone lies there, it
 // hangs from the arch's plane and looks planned, so the user is told at once.
 TEST_F(ImplantsOnAnArch, AChartsImplantWithoutBoneBelowItsPlaceIsToldAtOnce) {
-  test::showImported(doc, allocateImage({{60, 60, 60}, {1, 1, 1}, {-30, -30, -50}}));
+  // Air throughout: an image straight from the allocator holds whatever that memory held last.
+  test::showImported(doc, makeImage({{60, 60, 60}, {1, 1, 1}, {-30, -30, -50}},
+                                    [](int, int, int) -> std::int16_t { return -1000; }));
   begin();
   oxaImplant* implant = doc.implants().insertImplantFromDescription(3, 6, kSampleImplant);
   ASSERT_NE(implant, nullptr);
