@@ -287,6 +287,40 @@ TEST(ClearanceWarnings, APlaceTooNearIsNamedByItsElementDepthAndDistance) {
                         "where the scan folds or has a sharp edge. Check that it seats there."));
 }
 
+// The refusal is judged facet against facet, by the clearance of the element there: a mucosal
+// plate keeps less, an untrimmed sleeve support none. Blocks beside the crown's equator, 3 below
+// its top.
+TEST(TemplateSolid, ATemplateNearerThanItsClearanceIsRefusedWithThePlace) {
+  const auto scan = undercutCrown();
+  struct Case {
+    double gap;
+    double clearance;
+    bool refused;
+  };
+  for (const Case& c :
+       {Case{0.03, kScanClearance, true}, Case{0.0735, kScanClearance, true},
+        Case{0.0748, kScanClearance, false}, Case{0.06, 0.055, false}, Case{0.05, 0.055, true}}) {
+    SCOPED_TRACE(testing::Message() << "gap " << c.gap << ", clearance " << c.clearance);
+    const double x = 3 + c.gap;
+    const Box3f box = block(x, 4, 3.5, 4.5, 1.5, 2.5);
+    const auto guide = makeBoxMeshFromBounds(x, 4, 3.5, 4.5, 1.5, 2.5);
+    PlaceNaming naming = clampOver(box);
+    naming.pieces.front().clearance = c.clearance;
+    const QString places = placesTooNear(*guide, *scan, {}, naming);
+    if (c.refused) {
+      EXPECT_THAT(places.toStdString(),
+                  testing::MatchesRegex("0\\.0[3-7][0-9] mm at Clamp-1, 3\\.0 mm below the tips of "
+                                        "the teeth, where the scan folds or has a sharp edge"));
+    } else {
+      EXPECT_TRUE(places.isEmpty()) << places.toStdString();
+    }
+  }
+  // A sleeve support that the user keeps from being trimmed by the model may sit nearer.
+  const Box3f support = block(3.03, 4, 3.5, 4.5, 1.5, 2.5);
+  const auto untrimmed = makeBoxMeshFromBounds(3.03, 4, 3.5, 4.5, 1.5, 2.5);
+  EXPECT_TRUE(placesTooNear(*untrimmed, *scan, {}, clampOver(support), {support}).isEmpty());
+}
+
 // Bits cut loose where the template kept out of the clearance are told by how much they hold and
 // where, not by their polygons: a sliver of half a cubic millimetre beside the crown reads as one.
 TEST(ClearanceWarnings, LooseBitsLeftOutAreToldByVolumeAndPlace) {

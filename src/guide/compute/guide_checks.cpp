@@ -25,6 +25,8 @@ QString sleeveSupportName(int tooth) { return tr("the sleeve support of tooth %1
 namespace {
 
 constexpr double kRimZone = 0.5;
+// What the exact judge of facet against facet allows below the clearance.
+constexpr double kExactSlack = 0.0005;
 // The facets of the template are looked at between their corners too; the offset that they were
 // cut from has had its own facets checked already.
 constexpr double kSpacing = 0.25;
@@ -112,6 +114,23 @@ QString listed(const std::vector<QString>& names, std::size_t total) {
   return text;
 }
 
+// The nearest places, each by its distance, its element, its depth and why it came so near.
+QString describedPlaces(const std::vector<ScanApproach>& near, const CFlatMesh& scan,
+                        const std::vector<ScanSlit>& slits, const PlaceNaming& naming) {
+  const auto places = gather(near, &ScanApproach::distance);
+  std::vector<QString> names;
+  for (const ScanApproach* place : places) {
+    if (names.size() == kNamedPlaces) break;
+    const ScanSlit* slit = slitNear(place->onScan, slits, 2 * kScanClearance);
+    const QString why = slit ? tr("in a slit of %1 mm").arg(slit->width, 0, 'f', 2)
+                             : tr("where the scan folds or has a sharp edge");
+    names.push_back(tr("%1 mm %2, %3")
+                        .arg(place->distance, 0, 'f', 3)
+                        .arg(placeName(place->at, scan, naming), why));
+  }
+  return listed(names, places.size());
+}
+
 }  // namespace
 
 // Where the scan folds or has edges sharper than its offset can follow, the template may come
@@ -126,22 +145,29 @@ void warnWhereTooNear(const CFlatMesh& guide, const CFlatMesh& scan,
     return place.distance >= clearanceAt(place.at, naming) - 0.002;
   });
   if (near.empty()) return;
-  const auto places = gather(near, &ScanApproach::distance);
-  std::vector<QString> names;
-  for (const ScanApproach* place : places) {
-    if (names.size() == kNamedPlaces) break;
-    const ScanSlit* slit = slitNear(place->onScan, slits, 2 * kScanClearance);
-    const QString why = slit ? tr("in a slit of %1 mm").arg(slit->width, 0, 'f', 2)
-                             : tr("where the scan folds or has a sharp edge");
-    names.push_back(tr("%1 mm %2, %3")
-                        .arg(place->distance, 0, 'f', 3)
-                        .arg(placeName(place->at, scan, naming), why));
-  }
   warnings.push_back(tr("%1 comes nearer to the model scan than its clearance of %2 mm: %3. Check "
                         "that it seats there.")
                          .arg(what)
                          .arg(kScanClearance)
-                         .arg(listed(names, places.size())));
+                         .arg(describedPlaces(near, scan, slits, naming)));
+}
+
+QString placesTooNear(const CFlatMesh& guide, const CFlatMesh& scan,
+                      const std::vector<ScanSlit>& slits, const PlaceNaming& naming,
+                      const std::vector<Box3f>& untrimmed) {
+  std::vector<ScanApproach> near;
+  for (const FacetApproach& facet :
+       facetsNearerThan(guide, scan, kScanClearance - kExactSlack, kRimZone)) {
+    const Point3f at(facet.place.at);
+    const bool ownChoice = std::ranges::any_of(untrimmed, [&](Box3f box) {
+      box.widen(0.5f);
+      return box.contains(at);
+    });
+    if (!ownChoice && facet.place.distance < clearanceAt(facet.place.at, naming) - kExactSlack) {
+      near.push_back(facet.place);
+    }
+  }
+  return near.empty() ? QString() : describedPlaces(near, scan, slits, naming);
 }
 
 // Where two teeth stand nearer than twice the clearance, the template keeps its clearance from

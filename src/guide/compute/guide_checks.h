@@ -1,7 +1,8 @@
 #pragma once
 
-// What a computed template is checked for before it is handed on: each finding is a warning for
-// the user, who decides whether the template can be used.
+// What a computed template is checked for before it is handed on: a template that comes nearer to
+// the scan than its clearance is refused; each other finding is a warning for the user, who
+// decides whether the template can be used.
 
 #include <QString>
 
@@ -43,6 +44,13 @@ struct PlaceNaming {
 void warnWhereTooNear(const CFlatMesh& guide, const CFlatMesh& scan,
                       const std::vector<ScanSlit>& slits, const PlaceNaming& naming,
                       const QString& what, std::vector<QString>& warnings);
+/// Names the places where `guide` comes nearer to the scan than the clearance of its elements
+/// there less the exact judge's 0.5 µm, facet measured against facet, away from the scan's open
+/// rim and from the sleeve supports in `untrimmed`, which the scan was not taken away from; empty
+/// when it keeps its clearance everywhere else.
+QString placesTooNear(const CFlatMesh& guide, const CFlatMesh& scan,
+                      const std::vector<ScanSlit>& slits, const PlaceNaming& naming,
+                      const std::vector<Box3f>& untrimmed = {});
 /// Warns of the slits narrower than twice the clearance that `guide` passes over: it keeps out of
 /// them, at its clearance from both walls, and so does not follow the teeth there.
 void warnWhereSlitsAreBridged(const CFlatMesh& guide, const CFlatMesh& scan,

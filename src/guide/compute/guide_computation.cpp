@@ -179,6 +179,10 @@ class Run {
   std::vector<QString> m_warnings;
   std::vector<ScanGap> m_gaps;
   std::vector<ScanSlit> m_slits;
+  /// Where the sleeve supports lie that the model scan does not trim.
+  std::vector<Box3f> m_untrimmed;
+  /// Why the template could not be cut back to its clearance after the scan was taken away.
+  QString m_cutFailure;
   /// The scan as the template keeps its clearance from it.
   std::unique_ptr<CFlatMesh> m_surface;
   void remember(const Body& body, double clearance = kScanClearance);
@@ -328,6 +332,7 @@ void Run::addImplants() {
          numbered(implant.trimWithModel ? "supportmesh-" : "supportmesh-addAfter-", index));
     static std::atomic<int> boreCount = 0;
     dump(bore.get(), numbered("boremesh-", ++boreCount));
+    if (!implant.trimWithModel) m_untrimmed.push_back(support->getBoundingBox());
     (implant.trimWithModel ? m_bodies : m_after)
         .push_back({std::move(support), sleeveSupportName(implant.toothNumber)});
     m_supported.push_back(index);
@@ -442,13 +447,10 @@ std::unique_ptr<CFlatMesh> Run::subtractScan(const CFlatMesh& body, EarlyOffset 
   dumpLogged(guide.get(), "Diff-Result-Raw.pol");
   print(" *** start repair pBody *** \n");
   cleanMesh(guide.get());
-  // What still comes too near is cut back; where that fails, the checks name the places.
-  const ClearanceCut cut = cutBackToClearance(guide, *prepared.surface, kScanClearance);
-  if (!cut.failure.empty()) {
-    m_warnings.push_back(tr("The template could not be cut back to its clearance from the model "
-                            "scan where it comes nearer: %1.")
-                             .arg(QString::fromStdString(cut.failure)));
-  }
+  // What still comes too near is cut back; where that fails and the template stays too near,
+  // the checks refuse it and name the places.
+  m_cutFailure =
+      QString::fromStdString(cutBackToClearance(guide, *prepared.surface, kScanClearance).failure);
   dumpLogged(guide.get(), "Diff-Result.pol");
   m_surface = std::move(prepared.surface);
   preview(guide.get());
@@ -769,7 +771,17 @@ void Run::makeSolid(std::unique_ptr<CFlatMesh>& part, const QString& what, bool 
 void Run::check(const CFlatMesh& guide, const CFlatMesh* reductionGuide) {
   const CFlatMesh& scan = *m_snapshot.scan;
   const PlaceNaming naming{m_pieces, labelUp()};
-  warnWhereTooNear(guide, scan, m_slits, naming, tr("The template"), m_warnings);
+  // A template that does not keep its clearance does not seat as designed: it is not handed on.
+  const QString tooNear = placesTooNear(guide, scan, m_slits, naming, m_untrimmed);
+  if (!tooNear.isEmpty()) {
+    const QString cut = m_cutFailure.isEmpty()
+                            ? QString()
+                            : tr(" It could not be cut back there: %1.").arg(m_cutFailure);
+    fail(tr("The template could not be built: it comes nearer to the model scan than its "
+            "clearance of %1 mm: %2.%3 Change the design where it meets the model scan.")
+             .arg(kScanClearance)
+             .arg(tooNear, cut));
+  }
   if (reductionGuide) {
     warnWhereTooNear(*reductionGuide, scan, m_slits, naming, tr("The reduction guide"), m_warnings);
   }
