@@ -131,7 +131,8 @@ TEST_F(LayoutTest, HelpKeepsToTheRightEdgeAndInsideTheWindow) {
   dragBy({-100, 20});
   dragBy({0, -500});
   window->resize(900, 600);
-  QTest::qWait(50);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return window->size() == QSize(900, 600); }));
+  QCoreApplication::processEvents();
   EXPECT_EQ(corner(), QPoint(-130, 110));
 }
 
