@@ -3,6 +3,7 @@
 #include <numeric>
 
 #include "kernel/archive/binary_archive.h"
+#include "kernel/archive/bspline_piece.h"
 
 ON_OBJECT_IMPLEMENT(ON_Curve, ON_Geometry, "");
 ON_OBJECT_IMPLEMENT(ON_LineCurve, ON_Curve, "4ed7d4db-e947-11d3-bfe5-0010830122f0");
@@ -23,52 +24,7 @@ ON_Curve::Derivatives evaluateSegment(const ON_3dPoint& from, const ON_3dPoint& 
   return {from + domain.NormalizedParameterAt(t) * (to - from), (to - from) / domain.Length(), {}};
 }
 
-ON_4dPoint combine(double s, const ON_4dPoint& a, double t, const ON_4dPoint& b) {
-  return {s * a.x + t * b.x, s * a.y + t * b.y, s * a.z + t * b.z, s * a.w + t * b.w};
-}
-
 ON_3dVector xyz(const ON_4dPoint& p) { return {p.x, p.y, p.z}; }
-
-// One polynomial piece of degree d: its d + 1 control points and the 2d knots around its span.
-struct Piece {
-  std::vector<ON_4dPoint> points;
-  const double* knots;
-
-  int degree() const { return static_cast<int>(points.size()) - 1; }
-
-  ON_4dPoint deBoor(double t) const {
-    if (points.empty()) return {0, 0, 0, 0};
-    std::vector<ON_4dPoint> p = points;
-    for (int level = 0; level < degree(); ++level) {
-      for (int i = 0; i < degree() - level; ++i) {
-        const double a = (t - knots[i + level]) / (knots[i + degree()] - knots[i + level]);
-        p[i] = combine(1 - a, p[i], a, p[i + 1]);
-      }
-    }
-    return p[0];
-  }
-
-  Piece derivative() const {
-    Piece result{{}, knots + 1};
-    for (int i = 0; i < degree(); ++i) {
-      const double scale = degree() / (knots[i + degree()] - knots[i]);
-      result.points.push_back(combine(-scale, points[i], scale, points[i + 1]));
-    }
-    return result;
-  }
-};
-
-Piece pieceAt(const ON_NurbsCurve& curve, double t) {
-  const int degree = curve.Degree();
-  const auto first = curve.m_knot.begin() + degree - 1;
-  const auto last = curve.m_knot.begin() + curve.CVCount() - 1;
-  // The knot that ends the span, which is never an empty one.
-  const auto end = t < *last ? std::upper_bound(first, last, std::max(t, *first))
-                             : std::lower_bound(first, last, *last);
-  const auto start = std::clamp(end, first + 1, last) - curve.m_knot.begin() - degree;
-  return {{curve.m_cv.begin() + start, curve.m_cv.begin() + start + degree + 1},
-          curve.m_knot.data() + start};
-}
 
 }  // namespace
 
@@ -180,8 +136,10 @@ bool ON_NurbsCurve::SetDomain(const ON_Interval& domain) {
 }
 
 ON_Curve::Derivatives ON_NurbsCurve::Ev2Der(double t) const {
-  const Piece piece = pieceAt(*this, t), slope = piece.derivative();
-  const ON_4dPoint h0 = piece.deBoor(t), h1 = slope.deBoor(t), h2 = slope.derivative().deBoor(t);
+  const int start = pieceStart(m_knot, m_order, CVCount(), t);
+  const BsplinePiece piece{{m_cv.begin() + start, m_cv.begin() + start + m_order},
+                           m_knot.data() + start};
+  const auto [h0, h1, h2] = piece.evaluate(t);
   const ON_3dVector point = xyz(h0) / h0.w;
   const ON_3dVector first = (xyz(h1) - h1.w * point) / h0.w;
   return {ON_3dPoint(point), first, (xyz(h2) - 2 * h1.w * first - h2.w * point) / h0.w};

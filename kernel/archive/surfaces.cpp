@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "kernel/archive/binary_archive.h"
+#include "kernel/archive/bspline_piece.h"
 
 ON_OBJECT_IMPLEMENT(ON_Surface, ON_Geometry, "");
 ON_OBJECT_IMPLEMENT(ON_NurbsSurface, ON_Surface, "4ed7d4de-e947-11d3-bfe5-0010830122f0");
@@ -56,6 +57,34 @@ ON_Interval ON_NurbsSurface::Domain(int direction) const {
   const std::vector<double>& knots = m_knot[direction];
   return knotsFit(knots, order, count) ? ON_Interval{knots[order - 2], knots[count - 1]}
                                        : ON_Interval();
+}
+
+ON_Surface::Derivatives ON_NurbsSurface::Ev2Der(double u, double v) const {
+  const int i0 = pieceStart(m_knot[0], m_order[0], m_cv_count[0], u);
+  const int j0 = pieceStart(m_knot[1], m_order[1], m_cv_count[1], v);
+  // Each row of the block gives its value and derivatives along v; those, as pieces along u, give
+  // the mixed ones.
+  std::array<BsplinePiece, 3> alongU;
+  for (BsplinePiece& piece : alongU) piece.knots = m_knot[0].data() + i0;
+  for (int i = i0; i < i0 + m_order[0]; ++i) {
+    const BsplinePiece row{{&CV(i, j0), &CV(i, j0) + m_order[1]}, m_knot[1].data() + j0};
+    const std::array<ON_4dPoint, 3> at = row.evaluate(v);
+    for (int k = 0; k < 3; ++k) alongU[k].points.push_back(at[k]);
+  }
+  const auto [a, au, auu] = alongU[0].evaluate(u);
+  const auto [av, auv, unused] = alongU[1].evaluate(u);
+  const ON_4dPoint avv = alongU[2].deBoor(u);
+
+  // The quotient rule on the homogeneous derivatives.
+  Derivatives d;
+  const ON_3dVector p = xyz(a) / a.w;
+  d.point = ON_3dPoint(p);
+  d.du = (xyz(au) - au.w * p) / a.w;
+  d.dv = (xyz(av) - av.w * p) / a.w;
+  d.duu = (xyz(auu) - 2 * au.w * d.du - auu.w * p) / a.w;
+  d.duv = (xyz(auv) - au.w * d.dv - av.w * d.du - auv.w * p) / a.w;
+  d.dvv = (xyz(avv) - 2 * av.w * d.dv - avv.w * p) / a.w;
+  return d;
 }
 
 bool ON_NurbsSurface::IsValid(ON_TextLog* log) const {
@@ -121,6 +150,34 @@ bool ON_RevSurface::Reverse(int direction) {
     return true;
   }
   return m_curve && ON_ReverseCurve(*m_curve);
+}
+
+ON_Interval ON_RevSurface::Domain(int direction) const {
+  return (direction == 0) != m_bTransposed ? m_t : m_curve->Domain();
+}
+
+ON_Surface::Derivatives ON_RevSurface::Ev2Der(double u, double v) const {
+  const double t = m_bTransposed ? v : u, s = m_bTransposed ? u : v;
+  const double rate = m_angle.Length() / m_t.Length();
+  const double angle = m_angle.ParameterAt(m_t.NormalizedParameterAt(t));
+  ON_3dVector axis = m_axis_to - m_axis_from;
+  axis.Unitize();
+  const double c = std::cos(angle), sine = std::sin(angle);
+  const auto turn = [&](const ON_3dVector& x) {
+    return c * x + sine * ON_CrossProduct(axis, x) + (1 - c) * ON_DotProduct(axis, x) * axis;
+  };
+  const auto aroundAxis = [&](const ON_3dVector& x) { return rate * ON_CrossProduct(axis, x); };
+
+  const ON_Curve::Derivatives profile = m_curve->Ev2Der(s);
+  const ON_3dVector arm = turn(profile.point - m_axis_from);
+  const ON_3dVector byAngle = aroundAxis(arm), byCurve = turn(profile.first);
+  Derivatives d{m_axis_from + arm,   byAngle, byCurve, aroundAxis(byAngle), aroundAxis(byCurve),
+                turn(profile.second)};
+  if (m_bTransposed) {
+    std::swap(d.du, d.dv);
+    std::swap(d.duu, d.dvv);
+  }
+  return d;
 }
 
 bool ON_RevSurface::IsValid(ON_TextLog* log) const {
@@ -190,9 +247,16 @@ bool ON_RevSurface::Read(ON_BinaryArchive& archive) {
 ON_PlaneSurface::ON_PlaneSurface(const ON_Plane& plane, const ON_Interval& x, const ON_Interval& y)
     : m_plane(plane), m_domain{x, y}, m_extents{x, y} {}
 
-ON_3dPoint ON_PlaneSurface::PointAt(double u, double v) const {
-  return m_plane.PointAt(m_extents[0].ParameterAt(m_domain[0].NormalizedParameterAt(u)),
-                         m_extents[1].ParameterAt(m_domain[1].NormalizedParameterAt(v)));
+ON_Surface::Derivatives ON_PlaneSurface::Ev2Der(double u, double v) const {
+  const ON_3dPoint point =
+      m_plane.PointAt(m_extents[0].ParameterAt(m_domain[0].NormalizedParameterAt(u)),
+                      m_extents[1].ParameterAt(m_domain[1].NormalizedParameterAt(v)));
+  return {point,
+          m_extents[0].Length() / m_domain[0].Length() * m_plane.xaxis,
+          m_extents[1].Length() / m_domain[1].Length() * m_plane.yaxis,
+          {},
+          {},
+          {}};
 }
 
 bool ON_PlaneSurface::IsValid(ON_TextLog* log) const {

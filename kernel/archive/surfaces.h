@@ -4,9 +4,23 @@
 
 #include "kernel/archive/curves.h"
 
-/// A parametric surface.
+/// A parametric surface. Evaluation expects a valid surface, as is every one that was read or can
+/// be written; beyond the domain it continues the first or last piece.
 class ON_Surface : public ON_Geometry {
   ON_OBJECT_DECLARE(ON_Surface);
+
+  struct Derivatives {
+    ON_3dPoint point;
+    ON_3dVector du, dv;
+    ON_3dVector duu, duv, dvv;
+  };
+
+  /// Of the first parameter for 0, of the second for 1.
+  virtual ON_Interval Domain(int direction) const = 0;
+  /// At a joint, the values of the piece that starts there.
+  virtual Derivatives Ev2Der(double u, double v) const = 0;
+
+  ON_3dPoint PointAt(double u, double v) const { return Ev2Der(u, v).point; }
 
   ON::object_type ObjectType() const override { return ON::surface_object; }
 };
@@ -48,7 +62,10 @@ class ON_NurbsSurface : public ON_Surface {
 
   /// Control point (i, j) lies at index i * m_cv_count[1] + j.
   ON_4dPoint& CV(int i, int j) { return m_cv[i * m_cv_count[1] + j]; }
-  ON_Interval Domain(int direction) const;
+  const ON_4dPoint& CV(int i, int j) const { return m_cv[i * m_cv_count[1] + j]; }
+
+  ON_Interval Domain(int direction) const override;
+  Derivatives Ev2Der(double u, double v) const override;
 
   bool IsValid(ON_TextLog* log = nullptr) const override;
   /// The box of the control points.
@@ -80,6 +97,11 @@ class ON_RevSurface : public ON_Surface {
   /// Reverses the direction of the angle (0) or of the curve (1).
   bool Reverse(int direction);
 
+  ON_Interval Domain(int direction) const override;
+  /// The angle follows its parameters linearly; a point turns right-handed about the axis from
+  /// `m_axis_from` to `m_axis_to`.
+  Derivatives Ev2Der(double u, double v) const override;
+
   bool IsValid(ON_TextLog* log = nullptr) const override;
   /// The box of the circles that the curve's control points describe; it holds the surface.
   ON_BoundingBox GetBBox() const override;
@@ -104,7 +126,8 @@ class ON_PlaneSurface : public ON_Surface {
   /// Over the extents themselves as domains.
   ON_PlaneSurface(const ON_Plane& plane, const ON_Interval& x, const ON_Interval& y);
 
-  ON_3dPoint PointAt(double u, double v) const;
+  ON_Interval Domain(int direction) const override { return m_domain[direction]; }
+  Derivatives Ev2Der(double u, double v) const override;
 
   bool IsValid(ON_TextLog* log = nullptr) const override;
   ON_BoundingBox GetBBox() const override;

@@ -4,6 +4,7 @@
 
 #include "kernel/archive/curves.h"
 #include "kernel/archive/mesh.h"
+#include "kernel/archive/surfaces.h"
 
 namespace {
 
@@ -13,6 +14,8 @@ MATCHER_P3(IsAt, x, y, z, "") {
   *result_listener << "(" << arg.x << ", " << arg.y << ", " << arg.z << ")";
   return ON_3dPoint(arg).DistanceTo(ON_3dPoint(x, y, z)) < 1e-9;
 }
+
+auto IsAt(const ON_3dPoint& point) { return IsAt(point.x, point.y, point.z); }
 
 TEST(Xform, ActsOnColumnsWithTheTranslationInTheLastOne) {
   const ON_Xform motion = ON_Xform::Translation({1, 2, 3}) * ON_Xform::Rotation(kPi / 2, {0, 0, 5});
@@ -74,6 +77,45 @@ TEST(NurbsCurve, CubicWithUnevenKnotsReproducesAParabola) {
     EXPECT_THAT(point, IsAt(t, t * t, 0));
     EXPECT_THAT(first, IsAt(1, 2 * t, 0));
     EXPECT_THAT(second, IsAt(0, 2, 0));
+  }
+}
+
+MATCHER_P(IsVector, expected, "") {
+  *result_listener << "(" << arg.x << ", " << arg.y << ", " << arg.z << ")";
+  return (arg - expected).Length() < 1e-12;
+}
+
+// A cone turned through part of a turn at half the pace of its parameter, either way round, and
+// moved off the z axis.
+TEST(RevSurface, GivesTheConesPointsAndDerivatives) {
+  const double r0 = 1, r1 = 3, h = 4;
+  const ON_Xform motion = ON_Xform::Translation({1, -2, 3}) * ON_Xform::Rotation(0.7, {1, 2, 3});
+  for (const bool transposed : {false, true}) {
+    SCOPED_TRACE(transposed ? "transposed" : "angle first");
+    ON_RevSurface cone(std::make_unique<ON_LineCurve>(ON_3dPoint(r0, 0, 0), ON_3dPoint(r1, 0, h)),
+                       {0, 0, 0}, {0, 0, 1});
+    cone.m_angle = {0.5, 2};
+    cone.m_t = {10, 13};
+    cone.m_bTransposed = transposed;
+    cone.Transform(motion);
+    EXPECT_EQ(cone.Domain(transposed ? 1 : 0), ON_Interval(10, 13));
+    EXPECT_EQ(cone.Domain(transposed ? 0 : 1), ON_Interval(0, 1));
+    for (const double t : {10.0, 11.3, 13.0}) {
+      for (const double s : {0.0, 0.25, 1.0}) {
+        const double angle = 0.5 + (t - 10) / 2, radius = std::lerp(r0, r1, s);
+        const ON_3dVector out(std::cos(angle), std::sin(angle), 0), round(-out.y, out.x, 0);
+        const ON_Surface::Derivatives d = transposed ? cone.Ev2Der(s, t) : cone.Ev2Der(t, s);
+        const ON_3dVector byAngle = transposed ? d.dv : d.du, byCurve = transposed ? d.du : d.dv;
+        const ON_3dVector twiceByAngle = transposed ? d.dvv : d.duu;
+        const ON_3dVector twiceByCurve = transposed ? d.duu : d.dvv;
+        EXPECT_THAT(d.point, IsAt(motion * (ON_3dPoint(0, 0, s * h) + radius * out)));
+        EXPECT_THAT(byAngle, IsVector(motion * (radius / 2 * round)));
+        EXPECT_THAT(byCurve, IsVector(motion * ((r1 - r0) * out + ON_3dVector(0, 0, h))));
+        EXPECT_THAT(twiceByAngle, IsVector(motion * (-radius / 4 * out)));
+        EXPECT_THAT(d.duv, IsVector(motion * ((r1 - r0) / 2 * round)));
+        EXPECT_THAT(twiceByCurve, IsVector(ON_3dVector()));
+      }
+    }
   }
 }
 
