@@ -11,6 +11,10 @@
 #include "kernel/mesh/flat_mesh.h"
 #include "kernel/nurbs/faces/face.h"
 #include "kernel/nurbs/foreign/archive_breps.h"
+#include "kernel/nurbs/foreign/ci_surface.h"
+#include "kernel/nurbs/on_surface/cons.h"
+#include "kernel/nurbs/projection/projection.h"
+#include "kernel/nurbs/projection/start_params.h"
 #include "kernel/nurbs/spline/nurbs_surf.h"
 #include "tests/support/near.h"
 #include "tests/support/test_files.h"
@@ -25,17 +29,17 @@ Vector vectorOf(const json& xyz) {
   return Vector(xyz[0].get<double>(), xyz[1].get<double>(), xyz[2].get<double>());
 }
 
-// The tube of 4 high, 5 wide with a bore of 2, and its top on its own.
-class BrepConversion : public testing::Test {
+// A file of breps that rhino3dm wrote, and what rhino3dm read of it.
+class StoredBreps : public testing::Test {
  protected:
-  void SetUp() override {
+  void load(const std::string& name, std::size_t count) {
     const auto folder = test::sourcePath("tests/nurbs/breps");
     ON_ErrorLog log;
-    ASSERT_TRUE(model.Read(folder / "tube.3dm", &log)) << log.text();
-    std::ifstream in(folder / "tube.json");
+    ASSERT_TRUE(model.Read(folder / (name + ".3dm"), &log)) << log.text();
+    std::ifstream in(folder / (name + ".json"));
     reading = json::parse(in)["breps"];
-    ASSERT_EQ(model.m_object_table.size(), 2u);
-    ASSERT_EQ(reading.size(), 2u);
+    ASSERT_EQ(model.m_object_table.size(), count);
+    ASSERT_EQ(reading.size(), count);
   }
 
   const ON_Brep& brep(int index) const {
@@ -43,6 +47,15 @@ class BrepConversion : public testing::Test {
     if (!read) throw std::runtime_error("object " + std::to_string(index) + " is no brep");
     return *read;
   }
+
+  ONX_Model model;
+  json reading;
+};
+
+// The tube of 4 high, 5 wide with a bore of 2, and its top on its own.
+class BrepConversion : public StoredBreps {
+ protected:
+  void SetUp() override { load("tube", 2); }
 
   /// The nearest that `point` comes to the polylines through rhino3dm's points along the edges.
   double distanceToEdges(const Vector& point, const json& edges) const {
@@ -56,9 +69,6 @@ class BrepConversion : public testing::Test {
     }
     return nearest;
   }
-
-  ONX_Model model;
-  json reading;
 };
 
 TEST_F(BrepConversion, FacesKeepRhino3dmsSurfacesLoopsAndEdges) {
@@ -97,6 +107,82 @@ TEST_F(BrepConversion, FacesKeepRhino3dmsSurfacesLoopsAndEdges) {
     }
   }
 }
+
+// The farthest that rhino3dm's points along an edge lie from `curve`, which must also start at the
+// edge's first point and end at its last, the other way round when `against`.
+double farthestFromEdge(const CCONS& curve, const json& points, bool against) {
+  const Vector first = vectorOf(points.front()), last = vectorOf(points.back());
+  double farthest = std::max(distanceBetween(curve.getStartPoint(), against ? last : first),
+                             distanceBetween(curve.getEndPoint(), against ? first : last));
+  for (const json& point : points) {
+    const Vector p = vectorOf(point);
+    double t = closestCurveParam(curve, p, 0.01);
+    farthest = std::max(farthest, projectPointOnCurve(curve, p, t));
+  }
+  return farthest;
+}
+
+// The tube, and a face on a surface turned through part of a turn, whose angle runs slower than
+// its parameter.
+class BrepTrims : public StoredBreps, public testing::WithParamInterface<const char*> {
+ protected:
+  void SetUp() override { load(GetParam(), GetParam() == std::string("tube") ? 2 : 1); }
+};
+
+// Evaluated in the archive's own parameters, not those of a NURBS form.
+TEST_P(BrepTrims, SurfacesGiveRhino3dmsPointsAndNormalsTurnedWithTheFace) {
+  for (std::size_t b = 0; b < reading.size(); ++b) {
+    const ON_Brep& read = brep(b);
+    for (std::size_t f = 0; f < read.m_F.size(); ++f) {
+      SCOPED_TRACE(testing::Message() << "brep " << b << " face " << f);
+      const ciSurface surface(*read.m_S.at(read.m_F[f].m_si), false);
+      const ciSurface flipped(surface.source(), true);
+      const json& face = reading[b]["faces"][f];
+      for (int dir = 0; dir < 2; ++dir) {
+        EXPECT_EQ(surface.getRange(dir), Interval(face["domains"][dir][0].get<double>(),
+                                                  face["domains"][dir][1].get<double>()));
+      }
+      for (const json& sample : face["samples"]) {
+        const double u = sample["u"], v = sample["v"];
+        EXPECT_THAT(surface.pointAt(u, v), test::IsNear(vectorOf(sample["point"]), 1e-9));
+        // At a pole, where rhino3dm gives the limit, the kernel has no normal.
+        const DerivTable d = surface.evalDerivatives(1, u, v);
+        const Vector normal =
+            cross(d[1][0], d[0][1]).length() < 1e-12 ? Vector(3) : vectorOf(sample["normal"]);
+        EXPECT_THAT(surface.computeNormal(u, v), test::IsNear(normal, 1e-9));
+        EXPECT_THAT(flipped.computeNormal(u, v), test::IsNear(-normal, 1e-9));
+      }
+    }
+  }
+}
+
+TEST_P(BrepTrims, EveryTrimAndEdgeRunsAlongRhino3dmsEdge) {
+  for (std::size_t b = 0; b < reading.size(); ++b) {
+    const ON_Brep& read = brep(b);
+    const json& edges = reading[b]["edges"];
+    ASSERT_EQ(read.m_E.size(), edges.size());
+    for (const ON_BrepTrim& trim : read.m_T) {
+      SCOPED_TRACE(testing::Message() << "brep " << b << " trim " << trim.m_trim_index);
+      const std::unique_ptr<CCONS> curve = onTrimToCons(read, trim);
+      ASSERT_NE(curve, nullptr);
+      if (trim.m_type == ON_BrepTrim::singular) {
+        const ON_3dPoint& pole = read.m_V.at(trim.m_vi[0]).point;
+        const json stays(41, json::array({pole.x, pole.y, pole.z}));
+        EXPECT_LT(farthestFromEdge(*curve, stays, false), 1e-9);
+      } else {
+        EXPECT_LT(farthestFromEdge(*curve, edges[trim.m_ei], trim.m_bRev3d), 1e-9);
+      }
+    }
+    for (const ON_BrepEdge& edge : read.m_E) {
+      SCOPED_TRACE(testing::Message() << "brep " << b << " edge " << edge.m_edge_index);
+      const std::unique_ptr<CCONS> curve = onTrimToCons(read, edge);
+      ASSERT_NE(curve, nullptr);
+      EXPECT_LT(farthestFromEdge(*curve, edges[edge.m_edge_index], false), 1e-9);
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, BrepTrims, testing::Values("tube", "turned"));
 
 TEST_F(BrepConversion, TheTubeBecomesAMeshOfItsVolumeAndArea) {
   ASSERT_TRUE(reading[0]["solid"].get<bool>());

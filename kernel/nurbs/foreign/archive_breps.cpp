@@ -10,6 +10,7 @@
 #include "kernel/nurbs/faces/loop.h"
 #include "kernel/nurbs/faces/par_curve.h"
 #include "kernel/nurbs/foreign/archive_curves.h"
+#include "kernel/nurbs/foreign/ci_surface.h"
 
 using iTorv::NurbsSurf;
 
@@ -143,4 +144,26 @@ std::unique_ptr<CFlatMesh> brepToFlatMesh(const ON_Brep& brep, double tolerance)
     if (!kernelSurfaceOf(surface.get())) return nullptr;
   }
   return mesh;
+}
+
+std::unique_ptr<CCONS> onTrimToCons(const ON_Brep& brep, const ON_BrepTrim& trim) {
+  const ON_Curve* curve = objectAt(brep.m_C2, trim.m_c2i);
+  const ON_BrepLoop* loop = itemAt(brep.m_L, trim.m_li);
+  const ON_BrepFace* face = loop ? itemAt(brep.m_F, loop->m_fi) : nullptr;
+  const ON_Surface* surface = face ? objectAt(brep.m_S, face->m_si) : nullptr;
+  if (!curve || !surface) return nullptr;
+
+  std::unique_ptr<ciCurve> uvCurve = onTrimToCons(*curve);
+  const Interval used(trim.m_domain.t0, trim.m_domain.t1);
+  if (trim.m_domain.IsIncreasing() && !(used == uvCurve->getRange(kDirU)))
+    uvCurve->trimRange(kDirU, used);
+  return std::make_unique<CCONS>(std::move(uvCurve),
+                                 std::make_shared<const ciSurface>(*surface, face->m_bRev));
+}
+
+std::unique_ptr<CCONS> onTrimToCons(const ON_Brep& brep, const ON_BrepEdge& edge) {
+  const ON_BrepTrim* trim = edge.m_ti.empty() ? nullptr : itemAt(brep.m_T, edge.m_ti.back());
+  std::unique_ptr<CCONS> curve = trim ? onTrimToCons(brep, *trim) : nullptr;
+  if (curve && trim->m_bRev3d) curve->reverseU();
+  return curve;
 }

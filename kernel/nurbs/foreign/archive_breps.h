@@ -2,10 +2,13 @@
 
 #include <memory>
 
+class CCONS;
 class CFace;
 class CFlatMesh;
 class ON_Brep;
+struct ON_BrepEdge;
 struct ON_BrepFace;
+struct ON_BrepTrim;
 class ON_NurbsSurface;
 namespace iTorv {
 class NurbsSurf;
@@ -26,3 +29,13 @@ std::unique_ptr<CFace> brepFaceToFace(const ON_Brep& brep, const ON_BrepFace& fa
 /// Every face tessellated within `tolerance`, its facets facing as the face does. Null where a face
 /// or a surface of the brep cannot be converted.
 std::unique_ptr<CFlatMesh> brepToFlatMesh(const ON_Brep& brep, double tolerance);
+
+/// The trim as a curve on its face's surface: a view of the part of its 2-D curve that it uses, on
+/// a `ciSurface` over the surface, whose normal is the face's. The curve owns both views and shares
+/// the `ciSurface` with its clones; the brep must outlive them all. Null where the trim lacks its
+/// curve, its loop, its face or its surface.
+std::unique_ptr<CCONS> onTrimToCons(const ON_Brep& brep, const ON_BrepTrim& trim);
+
+/// The edge as the curve on the surface of its last trim, running as the edge does. Null for an
+/// edge without trims, and as for the trim.
+std::unique_ptr<CCONS> onTrimToCons(const ON_Brep& brep, const ON_BrepEdge& edge);

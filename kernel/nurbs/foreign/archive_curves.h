@@ -16,8 +16,6 @@ std::unique_ptr<iTorv::NurbsSurf> onNurbsCurveToNurbsCurve(const ON_NurbsCurve* 
 /// `spaceCurve` it lies in a parameter plane and loses its z. Null for null and an empty curve.
 std::unique_ptr<ON_NurbsCurve> nurbsCurveToOnCurve(const iTorv::NurbsSurf* curve, bool spaceCurve);
 
-/// A view of `curve`, which must outlive it.
+/// A view of `curve`, which must outlive it. The trims and edges of a brep have theirs in
+/// `archive_breps.h`.
 std::unique_ptr<ciCurve> onTrimToCons(const ON_Curve& curve);
-
-// TODO(onTrimToCons): the trims and edges of a brep, as curves on a ciSurface over the archive's
-// surface.

@@ -10,7 +10,9 @@
 #include "kernel/nurbs/text/tokens.h"
 
 std::unique_ptr<CParametricGeometry> CCONS::clone() const {
-  return std::make_unique<CCONS>(m_uvCurve ? m_uvCurve->clone() : nullptr, m_surface);
+  std::unique_ptr<CParametricGeometry> uvCurve = m_uvCurve ? m_uvCurve->clone() : nullptr;
+  if (m_sharedSurface) return std::make_unique<CCONS>(std::move(uvCurve), m_sharedSurface);
+  return std::make_unique<CCONS>(std::move(uvCurve), m_surface);
 }
 
 bool CCONS::writeText(std::ostream& out) const {
@@ -48,6 +50,7 @@ bool CCONS::readText(std::istream& in, const CGeoRef& registry) {
     return dynamic_cast<CParametricGeometry*>(found);
   };
   m_ownedUVCurve.reset();
+  m_sharedSurface.reset();
   m_uvCurve = resolve("uvCurve");
   m_surface = resolve("surface");
   // The record is read to its end either way.

@@ -7,8 +7,8 @@
 class CGeoRef;
 
 /// A curve on a surface: a curve whose first two coordinates are (u, v), evaluated on that surface
-/// up to the second derivative. The surface must outlive it. Reversing and trimming act on the uv
-/// curve.
+/// up to the second derivative. A surface that is borrowed must outlive it; one that is shared
+/// lives while this curve or a clone of it does. Reversing and trimming act on the uv curve.
 class CCONS : public CParametricGeometry {
  public:
   /// Borrows the uv curve. Without one the object is good only for `getUVCurve` to say so.
@@ -17,8 +17,15 @@ class CCONS : public CParametricGeometry {
   /// Owns the uv curve.
   CCONS(std::unique_ptr<CParametricGeometry> uvCurve, const CParametricGeometry* surface)
       : m_surface(surface), m_uvCurve(uvCurve.get()), m_ownedUVCurve(std::move(uvCurve)) {}
+  /// Owns the uv curve and shares the surface, for a surface that nothing else keeps.
+  CCONS(std::unique_ptr<CParametricGeometry> uvCurve,
+        std::shared_ptr<const CParametricGeometry> surface)
+      : CCONS(std::move(uvCurve), surface.get()) {
+    m_sharedSurface = std::move(surface);
+  }
 
-  /// On the same surface, with a copy of the uv curve that it owns.
+  /// On the same surface, shared where this one shares it, with a copy of the uv curve that it
+  /// owns.
   std::unique_ptr<CParametricGeometry> clone() const override;
   int getMemorySize() const override { return 320; }
   /// The CONS record: the header and the ids of the uv curve and the surface, not their geometry.
@@ -29,8 +36,12 @@ class CCONS : public CParametricGeometry {
   bool readText(std::istream& in, const CGeoRef& registry);
 
   const CParametricGeometry* getBaseSurface() const { return m_surface; }
-  /// The uv curve stays as it is; it is read on the new surface from now on.
-  void setBaseSurface(const CParametricGeometry* surface) { m_surface = surface; }
+  /// The uv curve stays as it is; it is read on the new surface from now on. A shared surface is
+  /// let go.
+  void setBaseSurface(const CParametricGeometry* surface) {
+    if (surface != m_surface) m_sharedSurface.reset();
+    m_surface = surface;
+  }
   CParametricGeometry* getUVCurve() const { return m_uvCurve; }
   bool hasSurface() const override { return true; }
 
@@ -80,4 +91,5 @@ class CCONS : public CParametricGeometry {
   const CParametricGeometry* m_surface;
   CParametricGeometry* m_uvCurve;
   std::unique_ptr<CParametricGeometry> m_ownedUVCurve;
+  std::shared_ptr<const CParametricGeometry> m_sharedSurface;
 };
