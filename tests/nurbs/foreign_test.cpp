@@ -2,6 +2,7 @@
 
 #include "kernel/archive/brep.h"
 #include "kernel/archive/curves.h"
+#include "kernel/archive/nurbs_form.h"
 #include "kernel/nurbs/foreign/archive_breps.h"
 #include "kernel/nurbs/foreign/archive_curves.h"
 #include "kernel/nurbs/foreign/ci_surface.h"
@@ -176,6 +177,21 @@ TEST(CurveOnForeignSurface, ALineInTheParametersOfACylinderIsItsHelix) {
     EXPECT_THAT(Vector(d[2][0]), IsNear(-50 * out, 1e-11));
     EXPECT_THAT(helix.computeNormal(t, 0), IsNear(out, 1e-12));
   }
+  // The view of a foreign curve cannot be copied, so neither can the curve on the surface.
+  EXPECT_EQ(helix.clone(), nullptr);
+}
+
+TEST(CurveOnForeignSurface, AClonedCurveKeepsTheSurfaceThatItShares) {
+  const ON_RevSurface turned = cylinder();
+  ON_LineCurve line({0.5, 0.2, 0}, {5.5, 0.8, 0});
+  line.m_dim = 2;
+  auto original = std::make_unique<CCONS>(onNurbsCurveToNurbsCurve(ON_NurbsCurveForm(line).get()),
+                                          std::make_shared<const ciSurface>(turned, false));
+  const Vector end = original->getEndPoint();
+  const std::unique_ptr<CParametricGeometry> copy = original->clone();
+  ASSERT_NE(copy, nullptr);
+  original.reset();
+  EXPECT_THAT(copy->getEndPoint(), IsNear(end, 1e-12));
 }
 
 TEST(CurveOnForeignSurface, ATrimWithoutItsCurveLoopOrSurfaceAndAnEdgeWithoutTrimsGiveNothing) {

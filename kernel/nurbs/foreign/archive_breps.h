@@ -31,9 +31,9 @@ std::unique_ptr<CFace> brepFaceToFace(const ON_Brep& brep, const ON_BrepFace& fa
 std::unique_ptr<CFlatMesh> brepToFlatMesh(const ON_Brep& brep, double tolerance);
 
 /// The trim as a curve on its face's surface: a view of the part of its 2-D curve that it uses, on
-/// a `ciSurface` over the surface, whose normal is the face's. The curve owns both views and shares
-/// the `ciSurface` with its clones; the brep must outlive them all. Null where the trim lacks its
-/// curve, its loop, its face or its surface.
+/// a `ciSurface` over the surface, whose normal is the face's. The curve owns both views, and the
+/// brep must outlive it; it cannot be cloned, as the view of the 2-D curve cannot. Null where the
+/// trim lacks its curve, its loop, its face or its surface.
 std::unique_ptr<CCONS> onTrimToCons(const ON_Brep& brep, const ON_BrepTrim& trim);
 
 /// The edge as the curve on the surface of its last trim, running as the edge does. Null for an

@@ -11,6 +11,8 @@
 
 std::unique_ptr<CParametricGeometry> CCONS::clone() const {
   std::unique_ptr<CParametricGeometry> uvCurve = m_uvCurve ? m_uvCurve->clone() : nullptr;
+  // Without its uv curve the copy would fail on its first evaluation.
+  if (m_uvCurve && !uvCurve) return nullptr;
   if (m_sharedSurface) return std::make_unique<CCONS>(std::move(uvCurve), m_sharedSurface);
   return std::make_unique<CCONS>(std::move(uvCurve), m_surface);
 }

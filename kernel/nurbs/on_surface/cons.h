@@ -25,7 +25,7 @@ class CCONS : public CParametricGeometry {
   }
 
   /// On the same surface, shared where this one shares it, with a copy of the uv curve that it
-  /// owns.
+  /// owns. Null where the uv curve cannot be copied.
   std::unique_ptr<CParametricGeometry> clone() const override;
   int getMemorySize() const override { return 320; }
   /// The CONS record: the header and the ids of the uv curve and the surface, not their geometry.
