@@ -1,18 +1,64 @@
 #include "views/render_widget.h"
 
+#include <QVTKInteractor.h>
 #include <QVTKRenderWindowAdapter.h>
 #include <vtkGenericOpenGLRenderWindow.h>
+#include <vtkInteractorStyleTrackballCamera.h>
+#include <vtkObjectFactory.h>
 #include <vtkOpenGLState.h>
+#include <vtkSmartPointer.h>
 #include <vtkUnsignedCharArray.h>
 
 #include <QImage>
 #include <QResizeEvent>
+#include <QScopedValueRollback>
 #include <algorithm>
 
 #include "widgets/view_attachment.h"
 
+// VTK's widgets and styles, and ours, render through the interactor on each event they take.
+// Where the owner collects renders, such a render waits for it with the others of its burst, so
+// that the moves which come while a slow render holds up the event loop cost one. A paint still
+// renders at once: it has to show a picture.
+class CTLQVTKWidget::Interactor : public QVTKInteractor {
+ public:
+  static Interactor* New();
+  vtkTypeMacro(Interactor, QVTKInteractor);
+
+  void Render() override {
+    if (owner && owner->renderRequested && !painting && Enabled && EnableRender) {
+      return owner->renderRequested();
+    }
+    Superclass::Render();
+  }
+
+  /// Null once the widget is gone: widgets may hold on to the interactor for longer.
+  CTLQVTKWidget* owner = nullptr;
+  bool painting = false;
+};
+
+vtkStandardNewMacro(CTLQVTKWidget::Interactor);
+
+namespace {
+
+vtkSmartPointer<vtkGenericOpenGLRenderWindow> windowWithQueuedRenders() {
+  auto window = vtkSmartPointer<vtkGenericOpenGLRenderWindow>::New();
+  vtkNew<CTLQVTKWidget::Interactor> interactor;
+  window->SetInteractor(interactor);
+  interactor->Initialize();
+  vtkNew<vtkInteractorStyleTrackballCamera> style;
+  interactor->SetInteractorStyle(style);
+  return window;
+}
+
+}  // namespace
+
 CTLQVTKWidget::CTLQVTKWidget(QWidget* parent, Qt::WindowFlags flags)
-    : QVTKOpenGLNativeWidget(parent, flags) {
+    : QVTKOpenGLNativeWidget(windowWithQueuedRenders(), parent, flags),
+      m_interactor(static_cast<Interactor*>(renderWindow()->GetInteractor())) {
+  // As the other constructor of VTK's widget does.
+  setAttribute(Qt::WA_Hover);
+  m_interactor->owner = this;
   renderWindow()->SetMultiSamples(0);
   m_renderObserver =
       renderWindow()->AddObserver(vtkCommand::EndEvent, this, &CTLQVTKWidget::notePicture);
@@ -21,7 +67,10 @@ CTLQVTKWidget::CTLQVTKWidget(QWidget* parent, Qt::WindowFlags flags)
   });
 }
 
-CTLQVTKWidget::~CTLQVTKWidget() { renderWindow()->RemoveObserver(m_renderObserver); }
+CTLQVTKWidget::~CTLQVTKWidget() {
+  m_interactor->owner = nullptr;
+  renderWindow()->RemoveObserver(m_renderObserver);
+}
 
 void CTLQVTKWidget::initializeGL() {
   m_pictured = false;
@@ -32,6 +81,7 @@ void CTLQVTKWidget::initializeGL() {
 // from the resize, before the layout has settled.
 void CTLQVTKWidget::paintGL() {
   if (!renderRequested || !m_pictured || !RenderWindowAdapter) {
+    const QScopedValueRollback painting(m_interactor->painting, true);
     return QVTKOpenGLNativeWidget::paintGL();
   }
   vtkOpenGLState* state = RenderWindow->GetState();

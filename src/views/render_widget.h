@@ -21,8 +21,10 @@ class CTLQVTKWidget : public QVTKOpenGLNativeWidget {
 
   /// Where an owner collects its renders: a new size then shows the last picture, stretched, and
   /// asks here for the render, so that a change of layout costs each view one render in place of
-  /// one per resize; so does the widget when it is shown again. Unset, the widget renders
-  /// whenever its size changes, as VTK's does.
+  /// one per resize; so does the widget when it is shown again, and so does every render that
+  /// widgets and styles ask of the interactor. Unset, the widget renders whenever its size
+  /// changes, as VTK's does, and the interactor renders at once. `renderWindow()->Render()`
+  /// always renders at once.
   std::function<void()> renderRequested;
 
   /// To be called during a left press. Of objects that overlap, the nearest to the mouse is
@@ -31,6 +33,8 @@ class CTLQVTKWidget : public QVTKOpenGLNativeWidget {
   void dropHitCandidate(ObjectAttachment& widget);
   /// Renders and reads the picture, also while the widget is hidden. Null without OpenGL.
   QImage capture();
+
+  class Interactor;
 
  signals:
   void MouseEnter();
@@ -44,6 +48,7 @@ class CTLQVTKWidget : public QVTKOpenGLNativeWidget {
  private:
   /// The render window holds a picture of this context that a paint can show.
   bool m_pictured = false;
+  Interactor* m_interactor;
   unsigned long m_renderObserver = 0;
   void notePicture() { m_pictured = true; }
   struct HitCandidate {

@@ -43,9 +43,7 @@ CTarveluneView::CTarveluneView(ViewGroup& group, ViewType type, QWidget& frame)
       m_viewer(vtkSmartPointer<oxaImageViewer>::New()) {
   group.m_views.at(static_cast<size_t>(type)) = this;
   m_widget->setObjectName("vtkWidget");
-  m_widget->renderRequested = [this] {
-    if (m_group) m_group->requestRender(*this);
-  };
+  m_widget->renderRequested = [this] { requestRender(); };
   getRenderWindow()->AddRenderer(m_renderer);
   createOverlays();
   if (type == ViewType::Volume) return;
@@ -102,6 +100,10 @@ bool CTarveluneView::renderView(bool prepareCamera) {
   getRenderWindow()->SetAbortRender(0);
   getRenderWindow()->Render();
   return true;
+}
+
+void CTarveluneView::requestRender() {
+  if (m_group) m_group->requestRender(*this);
 }
 
 bool CTarveluneView::saveImage(const QString& path, int size) {

@@ -55,6 +55,7 @@ class CTarveluneView : public IWidgetView, private ISliceViewHost, private IMeas
   void setMode(bool maximized) { m_maximized = maximized; }
 
   bool renderView(bool prepareCamera = false) override;
+  void requestRender() override;
   bool updateView(bool prepareCamera = false) { return renderView(prepareCamera); }
   /// Writes a JPEG or PNG file, by the suffix, also of a hidden view. A `size` above 0 is that of
   /// the picture's longer side.

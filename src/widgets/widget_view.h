@@ -52,6 +52,9 @@ class IWidgetView {
   /// Renders now, after fitting the clipping range if `prepareCamera`. A hidden view counts as up
   /// to date. False on any thread but the GUI's.
   virtual bool renderView(bool prepareCamera = false) = 0;
+  /// Asks for a render once the events at hand are done: the requests of one burst cost one.
+  /// What a widget changes on user input is drawn so; `renderView` is for a picture needed now.
+  virtual void requestRender() = 0;
   virtual CameraFrame getCameraFrame() const = 0;
   /// The foot of a point of the volume on that plane; in the panorama, its panorama coordinates.
   virtual Point3d projectToViewPlane(const Point3d& point) const = 0;

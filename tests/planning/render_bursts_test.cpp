@@ -66,6 +66,29 @@ class RenderBursts : public testing::Test, public ViewedDocument {
   RenderRequests requests{doc.ui()};
 };
 
+TEST_F(RenderBursts, RendersThatWidgetsAskOfAViewWaitForTheQueue) {
+  struct Asked {
+    const char* name;
+    void (*ask)(CTarveluneView&);
+  };
+  for (const Asked& asked :
+       {Asked{"through the interactor", [](CTarveluneView& v) { v.getInteractor()->Render(); }},
+        Asked{"of the view", [](CTarveluneView& v) { v.requestRender(); }}}) {
+    SCOPED_TRACE(asked.name);
+    settle();
+    for (int i = 0; i < 3; ++i) {
+      asked.ask(volume);
+      asked.ask(axial);
+    }
+    EXPECT_EQ(renders, 0);
+    EXPECT_EQ(axialRenders, 0);
+    requests.deliver();
+    EXPECT_EQ(requests.threeD, 1);
+    EXPECT_EQ(requests.slices, 1);
+    EXPECT_EQ(renders, 1) << "the queue renders";
+  }
+}
+
 TEST_F(RenderBursts, AnArchHandlesRestAndReleaseRenderTheThreeDViewOnceEach) {
   doc.runGuiCommand(Occlusion, kCommandOn);
   axial.centerOnPoint(axialSpline().handle(1));

@@ -33,7 +33,8 @@ class oxaInteractorStyleArcballCamera : public vtkInteractorStyleTrackballCamera
   void resetRotation() { setRotation({}); }
   /// Moves the camera about its focal point to where the rotation says, without rendering.
   void applyRotation();
-  /// Takes the rotation from a camera that was placed by other means, and renders. False for null.
+  /// Takes the rotation from a camera that was placed by other means, and has the view drawn.
+  /// False for null.
   bool setFromCamera(vtkCamera* camera);
   /// The same without the render, for a camera placed before its view is shown.
   bool followCamera(vtkCamera* camera);
