@@ -25,6 +25,16 @@ void parallelFor(int count, Body&& body, int grain = 1024) {
   });
 }
 
+/// Sets every item of a contiguous container to `value` on all cores, so that fresh memory is first
+/// touched there.
+template <class Items>
+void parallelFill(Items& items, const typename Items::value_type& value) {
+  constexpr int kGrain = 1 << 16;
+  const auto first = items.begin();
+  parallelForBlocks(static_cast<int>(items.size()), kGrain,
+                    [&](int begin, int end) { std::fill(first + begin, first + end, value); });
+}
+
 /// The findings of a loop's blocks, one after the other.
 template <class T>
 std::vector<T> concatenate(const std::vector<std::vector<T>>& blocks) {

@@ -27,10 +27,20 @@ class PointBands {
         m_width(static_cast<int>(pointCount / m_bands + 1)),
         m_asks(m_bands == 1 ? 0 : (triangleCount / kBlock + 1) * m_bands) {
     if (m_bands == 1) return;
+    // Noted apart and written once: the notes of neighbouring blocks share cache lines. A division
+    // costs more than the rest of a note, and the next point is mostly in the same band.
     parallelForBlocks(m_triangleCount, kBlock, [this](int begin, int end) {
-      char* asks = &m_asks[begin / kBlock * m_bands];
-      const auto note = [&](int point, const auto&) { asks[point / m_width] = 1; };
+      std::vector<char> asks(m_bands);
+      int lowest = 0, beyond = 0;  // Of the band noted last.
+      const auto note = [&](int point, const auto&) {
+        if (point >= lowest && point < beyond) return;
+        const int band = point / m_width;
+        asks[band] = 1;
+        lowest = band * m_width;
+        beyond = lowest + m_width;
+      };
       for (int triangle = begin; triangle < end; ++triangle) m_emit(triangle, note);
+      std::ranges::copy(asks, m_asks.begin() + begin / kBlock * m_bands);
     });
   }
 
@@ -66,13 +76,15 @@ class PointBands {
 // Lays out, for every point, the items that the triangles give for it, in the reverse order of
 // the triangles. `starts` receives where those of each point begin, and the total.
 template <class Item, class Emit>
-std::vector<Item> tabulate(std::size_t pointCount, int triangleCount, std::vector<int>& starts,
+UnsetVector<Item> tabulate(std::size_t pointCount, int triangleCount, UnsetVector<int>& starts,
                            Emit emit) {
   const PointBands<Emit> bands(pointCount, triangleCount, emit);
-  starts.assign(pointCount + 1, 0);
+  starts.resize(pointCount + 1);
+  parallelFill(starts, 0);
   bands.forEach([&](int point, const Item&) { ++starts[point]; });
   std::partial_sum(starts.begin(), starts.end(), starts.begin());
-  std::vector<Item> items(starts.back());
+  // Each band fills the items of its points, which lie together.
+  UnsetVector<Item> items(starts.back());
   bands.forEach([&](int point, const Item& item) { items[--starts[point]] = item; });
   return items;
 }
@@ -82,14 +94,29 @@ std::vector<Item> tabulate(std::size_t pointCount, int triangleCount, std::vecto
 // The uses of an edge stand in the reverse order of the triangles before they are sorted.
 EdgeTable::EdgeTable(std::size_t pointCount, std::span<const Triangle> triangles,
                      const std::vector<char>* among) {
-  const auto sides = [&](int index, auto put) {
+  const auto counts = [&](int from, int to) { return !among || ((*among)[from] && (*among)[to]); };
+  const auto sidesOf = [&](int index, auto put) {
     const auto [a, b, c] = triangles[index];
     for (const auto& [from, to] : {Edge{a, b}, Edge{b, c}, Edge{c, a}}) {
-      if (among && !((*among)[from] && (*among)[to])) continue;
-      put(std::min(from, to), Use{std::max(from, to), index, from < to});
+      if (counts(from, to)) put(std::min(from, to), Use{std::max(from, to), index, from < to});
     }
   };
-  m_uses = tabulate<Use>(pointCount, static_cast<int>(triangles.size()), m_starts, sides);
+  if (!among) {
+    m_uses = tabulate<Use>(pointCount, static_cast<int>(triangles.size()), m_starts, sidesOf);
+  } else {
+    // Mostly few triangles have such an edge: they are found first, and only they are asked.
+    constexpr int kGrain = 16384;
+    std::vector<std::vector<int>> blocks(triangles.size() / kGrain + 1);
+    parallelForBlocks(static_cast<int>(triangles.size()), kGrain, [&](int begin, int end) {
+      for (int index = begin; index < end; ++index) {
+        const auto [a, b, c] = triangles[index];
+        if (counts(a, b) || counts(b, c) || counts(c, a)) blocks[begin / kGrain].push_back(index);
+      }
+    });
+    const std::vector<int> asked = concatenate(blocks);
+    const auto sides = [&](int rank, auto put) { sidesOf(asked[rank], put); };
+    m_uses = tabulate<Use>(pointCount, static_cast<int>(asked.size()), m_starts, sides);
+  }
   const auto sortUses = [this](int low) {
     std::sort(m_uses.begin() + m_starts[low], m_uses.begin() + m_starts[low + 1],
               [](Use a, Use b) { return a.high < b.high; });

@@ -5,6 +5,7 @@
 #include <utility>
 #include <vector>
 
+#include "kernel/base/unset_vector.h"
 #include "kernel/base/vertex.h"
 
 namespace csg {
@@ -72,8 +73,8 @@ class EdgeTable {
   }
 
  private:
-  std::vector<int> m_starts;
-  std::vector<Use> m_uses;
+  UnsetVector<int> m_starts;
+  UnsetVector<Use> m_uses;
 };
 
 struct EdgeCensus {

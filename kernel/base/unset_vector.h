@@ -1,0 +1,56 @@
+#pragma once
+
+#include <cstddef>
+#include <memory>
+#include <new>
+#include <utility>
+#include <vector>
+
+#include "kernel/base/large_pages.h"
+
+/// Makes room for items without setting them where they can stay unset (trivial types), and maps
+/// large blocks in large pages. `std::vector` zeroes what it makes room for on the calling thread:
+/// for an array of tens of MB that is a page fault every 4 kB, one after the other, before the
+/// loop that fills it on all cores has begun. With this allocator that loop touches the memory
+/// first, on its cores, in a few faults.
+template <class T>
+class UnsetAllocator {
+ public:
+  using value_type = T;
+
+  /// Blocks from this size on are worth large pages.
+  static constexpr std::size_t kLargeBlock = std::size_t{4} << 20;
+
+  UnsetAllocator() = default;
+  template <class U>
+  UnsetAllocator(const UnsetAllocator<U>&) noexcept {}
+
+  T* allocate(std::size_t count) {
+    T* block = std::allocator<T>().allocate(count);
+    if (count * sizeof(T) >= kLargeBlock) adviseLargePages(block, count * sizeof(T));
+    return block;
+  }
+
+  void deallocate(T* block, std::size_t count) noexcept {
+    std::allocator<T>().deallocate(block, count);
+  }
+
+  template <class U>
+  void construct(U* place) noexcept(noexcept(::new (static_cast<void*>(place)) U)) {
+    ::new (static_cast<void*>(place)) U;
+  }
+
+  template <class U, class... Args>
+  void construct(U* place, Args&&... args) {
+    ::new (static_cast<void*>(place)) U(std::forward<Args>(args)...);
+  }
+
+  template <class U>
+  bool operator==(const UnsetAllocator<U>&) const noexcept {
+    return true;
+  }
+};
+
+/// A vector whose `resize` leaves new items of a trivial type unset.
+template <class T>
+using UnsetVector = std::vector<T, UnsetAllocator<T>>;
