@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <map>
-#include <numeric>
 #include <tuple>
 
 #include "kernel/base/parallel.h"
@@ -51,7 +50,7 @@ class Cutter {
     addKnots();
     forEachCrossedFace([this](CrossedFace& crossed) {
       crossed.pieces =
-          cutPolygonAlongSegments(crossed.face, m_scene.mesh().triangles[crossed.face],
+          cutPolygonAlongSegments(crossed.face, m_scene.triangle(crossed.face),
                                   m_scene.cornersOf(crossed.face), crossed.segments, crossed.knots);
     });
     replaceFacesByPieces();
@@ -77,12 +76,15 @@ class Cutter {
     m_result.scene = &m_scene;
     m_result.addedPlaces.reserve(2 * crossingCount);
     m_result.addedPoints.reserve(2 * crossingCount);
-    m_result.triangles.reserve(m_scene.mesh().triangles.size() + 8 * crossingCount);
+    m_result.triangles.reserve(m_scene.faceCount() + 8 * crossingCount);
     m_result.faces.reserve(m_result.triangles.capacity());
-    m_result.triangles = m_scene.mesh().triangles;
+    m_result.triangles.resize(m_scene.faceCount());
+    parallelFor(
+        m_scene.faceCount(),
+        [this](int face) { m_result.triangles[face] = m_scene.triangle(face); }, 16384);
   }
 
-  int firstPiercing() const { return static_cast<int>(m_scene.places().size()); }
+  int firstPiercing() const { return m_scene.pointCount(); }
 
   void addPiercings(std::span<const Crossing> crossings) {
     for (const Crossing& crossing : crossings) {
@@ -96,7 +98,7 @@ class Cutter {
   }
 
   void addPiercing(const Piercing& piercing) {
-    const GridPoint &p = m_scene.places()[piercing.low], &q = m_scene.places()[piercing.high];
+    const GridPoint &p = m_scene.place(piercing.low), &q = m_scene.place(piercing.high);
     const auto [a, b, c] = m_scene.cornersOf(piercing.face);
     const Wide height = volume6(a, b, c, p);
     const long double t = ratio(height, height - volume6(a, b, c, q));
@@ -112,20 +114,19 @@ class Cutter {
   // Where the unmoved edge meets the unmoved face, so that what coincides by design coincides in
   // the result. If they are too nearly parallel to say, the point of the edge at `t`.
   Point3f unmovedPoint(const Piercing& piercing, double t) const {
-    const TriangleMesh& mesh = m_scene.mesh();
-    const Point3f &from = mesh.points[piercing.low], &to = mesh.points[piercing.high];
-    const Triangle& face = mesh.triangles[piercing.face];
-    const Vec3d normal = mesh.areaNormal(face);
+    const Point3f &from = m_scene.point(piercing.low), &to = m_scene.point(piercing.high);
+    const Vec3d normal = m_scene.areaNormal(piercing.face);
     const Vec3d along = Point3d(to) - Point3d(from);
     if (const double slope = dot(normal, along); slope != 0) {
-      const double unmoved = dot(normal, Point3d(mesh.points[face[0]]) - Point3d(from)) / slope;
+      const Point3d corner(m_scene.point(m_scene.triangle(piercing.face)[0]));
+      const double unmoved = dot(normal, corner - Point3d(from)) / slope;
       if (std::abs(unmoved - t) * along.length() < 32 * m_scene.clearance()) t = unmoved;
     }
     return pointBetween(from, to, std::clamp(t, 0.0, 1.0));
   }
 
   FacePoint pointIn(int face, const Piercing& piercing) const {
-    const Triangle& corners = m_scene.mesh().triangles[face];
+    const Triangle corners = m_scene.triangle(face);
     const auto cornerAt = [&](int point) {
       return kFaceCorners[std::ranges::find(corners, point) - corners.begin()];
     };
@@ -141,7 +142,7 @@ class Cutter {
   }
 
   void gatherSegments(std::span<const Crossing> crossings) {
-    std::vector<int> slots(m_scene.mesh().triangles.size(), -1);
+    std::vector<int> slots(m_scene.faceCount(), -1);
     for (const auto& [faces, ends] : crossings) {
       for (int own = 0; own < 2; ++own) {
         const int face = faces[own];
@@ -181,9 +182,11 @@ class Cutter {
 
   // A face's first piece takes its place; the others go to the end.
   void replaceFacesByPieces() {
-    std::vector<Triangle>& triangles = m_result.triangles;
+    UnsetVector<Triangle>& triangles = m_result.triangles;
     m_result.faces.resize(triangles.size());
-    std::iota(m_result.faces.begin(), m_result.faces.end(), 0);
+    parallelFor(
+        static_cast<int>(triangles.size()), [this](int face) { m_result.faces[face] = face; },
+        16384);
     for (const CrossedFace& crossed : m_crossed) {
       const int offset = static_cast<int>(triangles.size()) - 1;
       const auto indexOf = [&](int piece) { return piece == 0 ? crossed.face : offset + piece; };

@@ -16,23 +16,23 @@ struct Arrangement {
   const Scene* scene = nullptr;
   std::vector<Point3f> addedPoints;
   std::vector<GridPoint> addedPlaces;
-  std::vector<Triangle> triangles;
+  UnsetVector<Triangle> triangles;
   /// For each triangle, the face of the scene that it is a piece of.
-  std::vector<int> faces;
+  UnsetVector<int> faces;
   /// By edge, which brings together the records of the two faces that cross there.
   std::vector<CutEdge> cuts;
   /// Whether the cut lines showed an operand crossing itself.
   std::array<bool, 2> knotted{};
 
-  int firstAdded() const { return static_cast<int>(scene->places().size()); }
+  int firstAdded() const { return scene->pointCount(); }
   int pointCount() const { return firstAdded() + static_cast<int>(addedPoints.size()); }
 
   const Point3f& point(int index) const {
-    return index < firstAdded() ? scene->mesh().points[index] : addedPoints[index - firstAdded()];
+    return index < firstAdded() ? scene->point(index) : addedPoints[index - firstAdded()];
   }
 
   const GridPoint& place(int index) const {
-    return index < firstAdded() ? scene->places()[index] : addedPlaces[index - firstAdded()];
+    return index < firstAdded() ? scene->place(index) : addedPlaces[index - firstAdded()];
   }
 };
 

@@ -60,8 +60,8 @@ class Overlay {
     std::vector<std::pair<Key, int>> near;  // With the operand that the point is of, or the cut.
     for (const Crossing& crossing : m_crossings) {
       for (const int face : crossing.faces) {
-        for (const int corner : m_scene.mesh().triangles[face])
-          near.emplace_back(keyOf(m_scene.mesh().points[corner]), m_scene.operandOf(face));
+        for (const int corner : m_scene.triangle(face))
+          near.emplace_back(keyOf(m_scene.point(corner)), m_scene.operandOf(face));
       }
     }
     for (const Point3f& point : m_arrangement.addedPoints) near.emplace_back(keyOf(point), kCut);
@@ -132,10 +132,11 @@ class Overlay {
   bool joinsSurfaces() const { return surfacesCross() && takesBoth(m_recipe.selections.front()); }
 
   void dumpCrossedFaces() const {
-    TriangleMesh crossed{m_scene.mesh().points, {}};
+    TriangleMesh crossed;
+    for (int point = 0; point < m_scene.pointCount(); ++point)
+      crossed.points.push_back(m_scene.point(point));
     for (const Crossing& crossing : m_crossings) {
-      for (const int face : crossing.faces)
-        crossed.triangles.push_back(m_scene.mesh().triangles[face]);
+      for (const int face : crossing.faces) crossed.triangles.push_back(m_scene.triangle(face));
     }
     removeUnusedPoints(crossed);
     CFlatMesh(crossed.points, crossed.triangles).writePolFile(logfile::debugPath("iMesh.pol"));

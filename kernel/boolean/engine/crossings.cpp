@@ -31,7 +31,7 @@ bool lineMeets(const GridPoint& p, const GridPoint& q, const Corners& face) {
 }
 
 std::optional<Crossing> crossFaces(const Scene& scene, const std::array<int, 2>& faces) {
-  const std::array triangles{scene.mesh().triangles[faces[0]], scene.mesh().triangles[faces[1]]};
+  const std::array triangles{scene.triangle(faces[0]), scene.triangle(faces[1])};
   int shared = -1;
   for (const int corner : triangles[0]) {
     if (std::ranges::find(triangles[1], corner) == triangles[1].end()) continue;

@@ -42,36 +42,33 @@ Scene::Scene(const Operand& a, const Operand& b, bool growB, int attempt) : m_op
   m_scale = gridScale(range);
   // The clearance covers the shift, or flush faces would part and leave a skin.
   m_clearance = 2 * floatResolution(range) + 1.25 * kShifts[attempt].length();
-  m_mesh.points.reserve(a.mesh.points.size() + b.mesh.points.size());
-  m_mesh.triangles.reserve(a.mesh.triangles.size() + b.mesh.triangles.size());
-  m_places.reserve(m_mesh.points.capacity());
+  for (const int which : {kA, kB}) {
+    m_firstPoint[which + 1] =
+        m_firstPoint[which] + static_cast<int>(operand(which).mesh.points.size());
+    m_firstFace[which + 1] =
+        m_firstFace[which] + static_cast<int>(operand(which).mesh.triangles.size());
+  }
+  // The dice are thrown in the order of the points, so that the steps do not depend on the cores;
+  // each operand has its own, and they are thrown side by side.
+  std::array<UnsetVector<std::uint64_t>, 2> dice;
+  const auto throwDice = [&](int which) {
+    std::mt19937_64 die(2 * attempt + which);
+    dice[which].resize(operand(which).mesh.points.size());
+    for (std::uint64_t& bits : dice[which]) bits = die();
+  };
+  parallelFor(2, throwDice, 1);
+  m_places.resize(pointCount());
   // A grows a little too, so that parts of it that touch each other overlap.
-  addOperand(kA, m_clearance / 8, {}, attempt);
-  addOperand(kB, (growB ? 1.5 : -1.5) * m_clearance, kShifts[attempt], attempt);
+  placeOperand(kA, m_clearance / 8, {}, dice[kA]);
+  placeOperand(kB, (growB ? 1.5 : -1.5) * m_clearance, kShifts[attempt], dice[kB]);
 }
 
-void Scene::addOperand(int which, double growth, const Vec3d& shift, int attempt) {
+void Scene::placeOperand(int which, double growth, const Vec3d& shift,
+                         const UnsetVector<std::uint64_t>& dice) {
   constexpr int kGrain = 16384;
   const Operand& added = operand(which);
-  const int firstPoint = m_firstPoint[which], firstFace = m_firstFace[which];
+  const int firstPoint = m_firstPoint[which];
   const int pointCount = static_cast<int>(added.mesh.points.size());
-  m_mesh.points.insert(m_mesh.points.end(), added.mesh.points.begin(), added.mesh.points.end());
-  m_mesh.triangles.resize(firstFace + added.mesh.triangles.size());
-  const auto renumber = [&](int face) {
-    const auto& [p, q, r] = added.mesh.triangles[face];
-    m_mesh.triangles[firstFace + face] = {p + firstPoint, q + firstPoint, r + firstPoint};
-  };
-  parallelFor(static_cast<int>(added.mesh.triangles.size()), renumber, kGrain);
-  m_firstPoint[which + 1] = static_cast<int>(m_mesh.points.size());
-  m_firstFace[which + 1] = static_cast<int>(m_mesh.triangles.size());
-
-  // The dice are thrown in the order of the points, so that the steps do not depend on the cores.
-  // Each throw waits in its point's place.
-  std::mt19937_64 dice(2 * attempt + which);
-  m_places.resize(firstPoint + pointCount);
-  for (int point = 0; point < pointCount; ++point) {
-    m_places[firstPoint + point][0] = static_cast<std::int64_t>(dice());
-  }
   std::vector<Box3d> blockBounds(pointCount / kGrain + 1);
   const auto place = [&](int begin, int end) {
     auto rim = std::ranges::lower_bound(added.widening, begin, {}, &std::pair<int, Vec3f>::first);
@@ -82,7 +79,7 @@ void Scene::addOperand(int which, double growth, const Vec3d& shift, int attempt
       if (rim != added.widening.end() && rim->first == point) {
         moved += 8 * m_clearance * Vec3d((rim++)->second);
       }
-      const auto bits = static_cast<std::uint64_t>(m_places[firstPoint + point][0]);
+      const std::uint64_t bits = dice[point];
       const auto onGrid = [&](int axis) {
         const int jitter = static_cast<int>((bits >> 16 * axis) % (2 * kJitter)) - kJitter;
         return static_cast<std::int64_t>(moved[axis] * m_scale) + jitter;
@@ -120,12 +117,12 @@ std::vector<Box3f> Scene::runBoxes(int which) const {
   std::vector<Box3f> boxes((end - first + kRun - 1) / kRun);
   // Rounding to float keeps the order, so the box is bounded on the grid and rounded once.
   const auto measure = [&](int run) {
-    const GridPoint& start = m_places[m_mesh.triangles[first + run * kRun][0]];
+    const GridPoint& start = m_places[triangle(first + run * kRun)[0]];
     std::int64_t lowX = start[0], lowY = start[1], lowZ = start[2];
     std::int64_t highX = lowX, highY = lowY, highZ = lowZ;
     const int last = std::min(first + (run + 1) * kRun, end);
     for (int face = first + run * kRun; face < last; ++face) {
-      for (const int corner : m_mesh.triangles[face]) {
+      for (const int corner : triangle(face)) {
         const auto& [x, y, z] = m_places[corner];
         lowX = std::min(lowX, x), lowY = std::min(lowY, y), lowZ = std::min(lowZ, z);
         highX = std::max(highX, x), highY = std::max(highY, y), highZ = std::max(highZ, z);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <array>
+#include <cstdint>
 #include <vector>
 
 #include "kernel/boolean/engine/broad_phase.h"
@@ -13,14 +14,15 @@ namespace csg {
 inline constexpr int kA = 0;
 inline constexpr int kB = 1;
 
-/// Both operands as one mesh, A's points and faces first, and in general position.
+/// Both operands as one mesh, A's points and faces first, and in general position. The operands'
+/// points and faces are read where they are; B's are numbered after A's.
 ///
 /// Every decision is taken, exactly, on `places`: the points after three small moves. B grows or
 /// shrinks by the clearance, which is a little more than rounding to float can hide, so faces that
 /// are meant to be flush are treated as flush, also in turned solids. Open rims widen, so a sheet
 /// that just spans a solid cuts it. Last, each point moves by a pseudo-random step far below a
 /// float's resolution, which breaks all remaining ties, in the same way wherever they are met.
-/// Results are made from the unmoved `mesh.points`.
+/// Results are made from the unmoved `point`s.
 class Scene {
  public:
   /// How often a scene can be set up differently.
@@ -31,13 +33,35 @@ class Scene {
 
   const Operand& operand(int which) const { return *m_operands[which]; }
   int operandOf(int face) const { return face < m_firstFace[kB] ? kA : kB; }
-  const TriangleMesh& mesh() const { return m_mesh; }
-  const std::vector<GridPoint>& places() const { return m_places; }
+  int pointCount() const { return m_firstPoint[2]; }
+  int faceCount() const { return m_firstFace[2]; }
   double clearance() const { return m_clearance; }
 
+  const Point3f& point(int index) const {
+    return index < m_firstPoint[kB] ? m_operands[kA]->mesh.points[index]
+                                    : m_operands[kB]->mesh.points[index - m_firstPoint[kB]];
+  }
+
+  Triangle triangle(int face) const {
+    if (face < m_firstFace[kB]) return m_operands[kA]->mesh.triangles[face];
+    const auto& [p, q, r] = m_operands[kB]->mesh.triangles[face - m_firstFace[kB]];
+    const int first = m_firstPoint[kB];
+    return {p + first, q + first, r + first};
+  }
+
+  /// Where a point is moved to.
+  const GridPoint& place(int index) const { return m_places[index]; }
+
   std::array<GridPoint, 3> cornersOf(int face) const {
-    const Triangle& triangle = m_mesh.triangles[face];
-    return {m_places[triangle[0]], m_places[triangle[1]], m_places[triangle[2]]};
+    const Triangle corners = triangle(face);
+    return {m_places[corners[0]], m_places[corners[1]], m_places[corners[2]]};
+  }
+
+  /// The normal at twice the unmoved face's area.
+  Vec3d areaNormal(int face) const {
+    const auto [p, q, r] = triangle(face);
+    const Point3d first(point(p));
+    return cross(Point3d(point(q)) - first, Point3d(point(r)) - first);
   }
 
   /// The boxes of the faces of operand `first` and of those of `second` that may meet a face of
@@ -49,14 +73,14 @@ class Scene {
   double windingNumber(int which, const GridPoint& point, int face) const;
 
  private:
-  void addOperand(int which, double growth, const Vec3d& shift, int attempt);
+  void placeOperand(int which, double growth, const Vec3d& shift,
+                    const UnsetVector<std::uint64_t>& dice);
   std::vector<AABB_Tri> faceBoxes(int which, int near) const;
   std::vector<Box3f> runBoxes(int which) const;
   double rimWinding(int which, const GridPoint& point, int axis) const;
 
   std::array<const Operand*, 2> m_operands;
-  TriangleMesh m_mesh;
-  std::vector<GridPoint> m_places;
+  UnsetVector<GridPoint> m_places;
   std::array<int, 3> m_firstPoint{};
   std::array<int, 3> m_firstFace{};
   std::array<Box3d, 2> m_bounds;
