@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <functional>
+#include <numeric>
 #include <vector>
 
 /// Calls `body(begin, end)` for the blocks [0, grain), [grain, 2 grain) ... of [0, count), on all
@@ -35,6 +36,21 @@ void parallelFill(Items& items, const typename Items::value_type& value) {
                     [&](int begin, int end) { std::fill(first + begin, first + end, value); });
 }
 
+/// Counts, on all cores, the items i of each block [0, grain), [grain, 2 grain) ... of [0, count)
+/// for which `counts(i)` holds, and returns for each block how many come before it, and last the
+/// total: where the items of each block go when they are gathered in order.
+template <class Counts>
+std::vector<int> offsetsOfBlocks(int count, int grain, Counts counts) {
+  std::vector<int> offsets(count / grain + 2);
+  parallelForBlocks(count, grain, [&](int begin, int end) {
+    int counted = 0;
+    for (int i = begin; i < end; ++i) counted += counts(i) ? 1 : 0;
+    offsets[begin / grain + 1] = counted;
+  });
+  std::partial_sum(offsets.begin(), offsets.end(), offsets.begin());
+  return offsets;
+}
+
 /// The findings of a loop's blocks, one after the other.
 template <class T>
 std::vector<T> concatenate(const std::vector<std::vector<T>>& blocks) {
@@ -46,28 +62,51 @@ std::vector<T> concatenate(const std::vector<std::vector<T>>& blocks) {
   return all;
 }
 
-/// Sorts on all cores: blocks alone, then merged in pairs. Items that are equivalent under `less`
-/// may end in any order, so a total order gives the same result as `std::sort`.
-template <class T, class Less = std::less<>>
-void parallelSort(std::vector<T>& items, Less less = {}) {
+/// Sorts a vector on all cores: blocks alone, then merged in pairs, each merge in as many pieces as
+/// there are cores for it. Items that are equivalent under `less` may end in any order, so a total
+/// order gives the same result as `std::sort`.
+template <class Items, class Less = std::less<>>
+void parallelSort(Items& items, Less less = {}) {
   constexpr int kGrain = 1 << 15;
   const auto count = static_cast<std::int64_t>(items.size());
-  const auto at = [](std::vector<T>& all, std::int64_t index) { return all.begin() + index; };
+  const auto at = [](Items& all, std::int64_t index) { return all.begin() + index; };
   if (count <= kGrain || parallelCores() == 1) {
     std::sort(items.begin(), items.end(), less);
     return;
   }
   parallelForBlocks(static_cast<int>(count), kGrain,
                     [&](int begin, int end) { std::sort(at(items, begin), at(items, end), less); });
-  std::vector<T> merged(items.size());
+  Items merged(items.size());
   for (std::int64_t width = kGrain; width < count; width *= 2) {
-    const auto mergePair = [&](int pair) {
-      const std::int64_t begin = 2 * width * pair, middle = std::min(begin + width, count);
-      const std::int64_t end = std::min(begin + 2 * width, count);
-      std::merge(at(items, begin), at(items, middle), at(items, middle), at(items, end),
-                 at(merged, begin), less);
+    const std::int64_t pairs = (count + 2 * width - 1) / (2 * width);
+    const std::int64_t pieces = std::max<std::int64_t>(1, 2 * parallelCores() / pairs);
+    // A piece ends where `end` items of the pair are taken; ties are taken from the first half,
+    // as `std::merge` takes them.
+    const auto mergePiece = [&](int job) {
+      const std::int64_t begin = 2 * width * (job / pieces),
+                         middle = std::min(begin + width, count);
+      const std::int64_t pairEnd = std::min(begin + 2 * width, count);
+      const auto split = [&](std::int64_t taken) {  // How many of those come from the first half.
+        std::int64_t low = std::max<std::int64_t>(0, taken - (pairEnd - middle));
+        std::int64_t high = std::min(taken, middle - begin);
+        while (low < high) {
+          const std::int64_t first = (low + high) / 2;
+          if (less(items[middle + taken - first - 1], items[begin + first])) {
+            high = first;
+          } else {
+            low = first + 1;
+          }
+        }
+        return low;
+      };
+      const std::int64_t piece = job % pieces, size = pairEnd - begin;
+      const std::int64_t from = size * piece / pieces, to = size * (piece + 1) / pieces;
+      const std::int64_t firstFrom = split(from), firstTo = split(to);
+      std::merge(at(items, begin + firstFrom), at(items, begin + firstTo),
+                 at(items, middle + from - firstFrom), at(items, middle + to - firstTo),
+                 at(merged, begin + from), less);
     };
-    parallelFor(static_cast<int>((count + 2 * width - 1) / (2 * width)), mergePair, 1);
+    parallelFor(static_cast<int>(pairs * pieces), mergePiece, 1);
     items.swap(merged);
   }
 }

@@ -1,6 +1,7 @@
 #include <map>
 
 #include "kernel/boolean/curtain.h"
+#include "kernel/boolean/engine/triangle_mesh.h"
 #include "kernel/boolean/intersection.h"
 #include "kernel/boolean/mesh_measures.h"
 #include "kernel/boolean/planar_polygon.h"
@@ -45,6 +46,34 @@ TEST(MeshesIntersect, CountsTouchingButNotEnclosing) {
   EXPECT_TRUE(meshesIntersect(&box, &corner));
   EXPECT_FALSE(meshesIntersect(&box, &inner));
   EXPECT_FALSE(meshesIntersect(&box, nullptr));
+}
+
+// Each later point of a cluster goes to the earliest candidate of it, also across the blocks that
+// the search runs in; points that are no candidates are left alone.
+TEST(CoincidentPoints, PairEachLaterPointWithTheEarliestNearOne) {
+  const std::vector<Point3f> points{{0, 0, 0},     {5, 0, 0}, {1e-7f, 0, 0}, {5, 1e-7f, 0},
+                                    {2e-7f, 0, 0}, {9, 9, 9}, {5, 0, 1e-7f}};
+  using Pairs = std::vector<csg::Edge>;
+  const std::vector<std::pair<std::vector<int>, Pairs>> cases{
+      {{0, 1, 2, 3, 4, 5, 6}, {{2, 0}, {3, 1}, {4, 0}, {6, 1}}},
+      {{1, 2, 3, 5}, {{3, 1}}},
+      {{2, 4, 5}, {{4, 2}}},
+      {{5}, {}},
+  };
+  for (const auto& [candidates, expected] : cases) {
+    EXPECT_EQ(csg::findCoincidentPoints(points, candidates, 1e-6), expected);
+  }
+
+  std::vector<Point3f> row;
+  std::vector<int> all;
+  constexpr int kCount = 50'000;
+  for (int i = 0; i < 2 * kCount; ++i) {
+    row.emplace_back(float(i % kCount), 0.f, 0.f);
+    all.push_back(i);
+  }
+  const Pairs pairs = csg::findCoincidentPoints(row, all, 1e-3);
+  ASSERT_EQ(pairs.size(), std::size_t{kCount});
+  for (int i = 0; i < kCount; ++i) ASSERT_EQ(pairs[i], csg::Edge(kCount + i, i));
 }
 
 TEST(MeshMeasures, MeasureVolumeAndRim) {

@@ -180,30 +180,26 @@ class Overlay {
   // tidying of the seams asks of the points' indices; `firstSeamPoint` receives the first one that
   // the cut made.
   TriangleMesh gather(const Selection& selection, int& firstSeamPoint) const {
-    std::vector<bool> kept;
+    constexpr int kGrain = 16384;
+    std::vector<char> kept;
     for (const Patch& patch : m_patches.all) kept.push_back(keeps(selection, patch));
+    const std::vector<int>& patchOf = m_patches.ofTriangle;
+    const std::vector<int> before = offsetsOfBlocks(
+        static_cast<int>(patchOf.size()), kGrain, [&](int index) { return kept[patchOf[index]]; });
     TriangleMesh mesh;
-    mesh.triangles.reserve(m_patches.ofTriangle.size());
-    for (std::size_t index = 0; index < m_patches.ofTriangle.size(); ++index) {
-      const int patch = m_patches.ofTriangle[index];
-      if (!kept[patch]) continue;
-      Triangle& triangle = mesh.triangles.emplace_back(m_arrangement.triangles[index]);
-      if (selection[m_patches.all[patch].operand].reversed) std::swap(triangle[1], triangle[2]);
-    }
-    std::vector<int> renumbered(m_arrangement.pointCount(), -1);
-    for (const Triangle& triangle : mesh.triangles) {
-      for (const int corner : triangle) renumbered[corner] = 0;
-    }
-    firstSeamPoint = 0;
-    for (int point = 0; point < std::ssize(renumbered); ++point) {
-      if (renumbered[point] < 0) continue;
-      renumbered[point] = static_cast<int>(mesh.points.size());
-      mesh.points.push_back(m_arrangement.point(point));
-      firstSeamPoint += point < m_arrangement.firstAdded();
-    }
-    for (Triangle& triangle : mesh.triangles) {
-      for (int& corner : triangle) corner = renumbered[corner];
-    }
+    mesh.triangles.resize(before.back());
+    parallelForBlocks(static_cast<int>(patchOf.size()), kGrain, [&](int begin, int end) {
+      auto next = mesh.triangles.begin() + before[begin / kGrain];
+      for (int index = begin; index < end; ++index) {
+        const int patch = patchOf[index];
+        if (!kept[patch]) continue;
+        Triangle& triangle = *next++ = m_arrangement.triangles[index];
+        if (selection[m_patches.all[patch].operand].reversed) std::swap(triangle[1], triangle[2]);
+      }
+    });
+    firstSeamPoint = keepUsedPoints(
+        mesh, m_arrangement.pointCount(), [this](int point) { return m_arrangement.point(point); },
+        m_arrangement.firstAdded());
     return mesh;
   }
 

@@ -1,7 +1,8 @@
 #include "kernel/boolean/engine/seams.h"
 
 #include <algorithm>
-#include <numeric>
+
+#include "kernel/base/parallel.h"
 
 namespace csg {
 namespace {
@@ -17,18 +18,23 @@ Edge oppositeEdge(const Triangle& triangle, int corner) {
 
 class SeamTidier {
  public:
+  // Few triangles lie at a seam: they are sought on all cores, and entered in their order.
   SeamTidier(TriangleMesh& mesh, int firstSeamPoint, double tolerance)
-      : m_mesh(mesh), m_tolerance(tolerance), m_starOf(mesh.points.size(), -1) {
-    for (int index = 0; index < std::ssize(mesh.triangles); ++index) {
-      if (std::ranges::max(mesh.triangles[index]) < firstSeamPoint) continue;
-      m_suspects.push_back(index);
+      : m_mesh(mesh), m_tolerance(tolerance), m_starOf(mesh.points.size()) {
+    parallelFill(m_starOf, -1);
+    m_suspects = trianglesWhere(
+        [&](const Triangle& triangle) { return std::ranges::max(triangle) >= firstSeamPoint; });
+    for (const int index : m_suspects) {
       for (const int corner : mesh.triangles[index]) {
         if (hasStar(corner)) continue;
         m_starOf[corner] = static_cast<int>(m_stars.size());
         m_stars.emplace_back();
       }
     }
-    for (int index = 0; index < std::ssize(mesh.triangles); ++index) enter(index);
+    const auto atStar = [this](const Triangle& triangle) {
+      return std::ranges::any_of(triangle, [this](int corner) { return hasStar(corner); });
+    };
+    for (const int index : trianglesWhere(atStar)) enter(index);
   }
 
   // A triangle that cannot be mended yet may be once its neighbours are.
@@ -50,6 +56,18 @@ class SeamTidier {
   }
 
  private:
+  template <class Test>
+  std::vector<int> trianglesWhere(Test test) const {
+    constexpr int kGrain = 16384;
+    std::vector<std::vector<int>> blocks(m_mesh.triangles.size() / kGrain + 1);
+    parallelForBlocks(static_cast<int>(m_mesh.triangles.size()), kGrain, [&](int begin, int end) {
+      for (int index = begin; index < end; ++index) {
+        if (test(m_mesh.triangles[index])) blocks[begin / kGrain].push_back(index);
+      }
+    });
+    return concatenate(blocks);
+  }
+
   bool hasStar(int point) const { return m_starOf[point] >= 0; }
   std::vector<int>& star(int point) { return m_stars[m_starOf[point]]; }
 
@@ -146,7 +164,7 @@ class SeamTidier {
 
   TriangleMesh& m_mesh;
   double m_tolerance;
-  std::vector<int> m_starOf;
+  UnsetVector<int> m_starOf;
   std::vector<std::vector<int>> m_stars;  // The triangles at each point near a seam.
   std::vector<int> m_suspects;
 };
@@ -160,8 +178,9 @@ void tidySeams(TriangleMesh& mesh, int firstSeamPoint, double tolerance) {
 
 bool separateCoincidentPoints(TriangleMesh& mesh) {
   const double step = floatResolution(coordinateRange(mesh));
-  std::vector<int> all(mesh.points.size());
-  std::iota(all.begin(), all.end(), 0);
+  UnsetVector<int> all(mesh.points.size());
+  parallelFor(
+      static_cast<int>(all.size()), [&](int point) { all[point] = point; }, 16384);
   for (int round = 0; round < kMostRounds; ++round) {
     // Readers weld within a small fraction of the resolution, not only what is equal.
     const std::vector<Edge> pairs = findCoincidentPoints(mesh.points, all, step / 8);

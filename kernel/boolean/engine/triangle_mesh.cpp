@@ -165,7 +165,12 @@ std::vector<Edge> findCoincidentPoints(std::span<const Point3f> points,
   // No designed body has a row of points across this direction.
   const Vec3d sweep = Vec3d(0.5377, 0.6180, 0.5736).normalized();
   const int count = static_cast<int>(candidates.size());
-  std::vector<std::pair<double, int>> order(count);
+  struct Swept {
+    double along;
+    int point;
+    auto operator<=>(const Swept&) const = default;
+  };
+  UnsetVector<Swept> order(count);
   std::vector<int> finite(count / kGrain + 1);
   parallelForBlocks(count, kGrain, [&](int begin, int end) {
     auto next = order.begin() + begin;
@@ -186,23 +191,29 @@ std::vector<Edge> findCoincidentPoints(std::span<const Point3f> points,
   std::vector<std::vector<Edge>> found(order.size() / kGrain + 1);
   parallelForBlocks(static_cast<int>(order.size()), kGrain, [&](int begin, int end) {
     for (auto a = order.begin() + begin; a != order.begin() + end; ++a) {
-      for (auto b = a + 1; b != order.end() && b->first - a->first <= tolerance; ++b) {
-        const Edge pair = undirected(a->second, b->second);
+      for (auto b = a + 1; b != order.end() && b->along - a->along <= tolerance; ++b) {
+        const Edge pair = undirected(a->point, b->point);
         if (distanceBetween(Point3d(points[pair.first]), Point3d(points[pair.second])) <= tolerance)
           found[begin / kGrain].push_back(pair);
       }
     }
   });
-  std::vector<int> earliest(points.size());
-  std::iota(earliest.begin(), earliest.end(), 0);
-  for (const std::vector<Edge>& block : found) {
-    for (const auto& [low, high] : block) earliest[high] = std::min(earliest[high], low);
+  // Mostly none or few: each later point of a pair is paired with its earliest one.
+  std::vector<Edge> met = concatenate(found);
+  if (met.empty()) return {};
+  std::ranges::sort(met, {}, [](const Edge& pair) { return Edge{pair.second, pair.first}; });
+  std::vector<Edge> earliest;
+  for (const auto& [low, high] : met) {
+    if (earliest.empty() || earliest.back().first != high) earliest.emplace_back(high, low);
   }
-  std::vector<Edge> pairs;
-  for (const int point : candidates) {
-    if (earliest[point] != point) pairs.emplace_back(point, earliest[point]);
-  }
-  return pairs;
+  std::vector<std::vector<Edge>> pairs(count / kGrain + 1);
+  parallelForBlocks(count, kGrain, [&](int begin, int end) {
+    for (const int point : candidates.subspan(begin, end - begin)) {
+      const auto entry = std::ranges::lower_bound(earliest, point, {}, &Edge::first);
+      if (entry != earliest.end() && entry->first == point) pairs[begin / kGrain].push_back(*entry);
+    }
+  });
+  return concatenate(pairs);
 }
 
 std::vector<int> weldPoints(std::span<const Point3f> points, std::span<const int> candidates,
@@ -215,21 +226,20 @@ std::vector<int> weldPoints(std::span<const Point3f> points, std::span<const int
   return welded;
 }
 
+std::vector<char> usedPoints(std::size_t count, std::span<const Triangle> triangles) {
+  std::vector<char> used(count);
+  char* const marks = used.data();  // A char could alias the vector's own pointer.
+  const auto mark = [&](int index) {
+    for (const int corner : triangles[index])
+      std::atomic_ref(marks[corner]).store(1, std::memory_order_relaxed);
+  };
+  parallelFor(static_cast<int>(triangles.size()), mark, 16384);
+  return used;
+}
+
 void removeUnusedPoints(TriangleMesh& mesh) {
-  std::vector<int> renumbered(mesh.points.size(), -1);
-  for (const Triangle& triangle : mesh.triangles) {
-    for (const int corner : triangle) renumbered[corner] = 0;
-  }
-  int count = 0;
-  for (std::size_t point = 0; point < renumbered.size(); ++point) {
-    if (renumbered[point] < 0) continue;
-    mesh.points[count] = mesh.points[point];
-    renumbered[point] = count++;
-  }
-  mesh.points.resize(count);
-  for (Triangle& triangle : mesh.triangles) {
-    for (int& corner : triangle) corner = renumbered[corner];
-  }
+  keepUsedPoints(mesh, static_cast<int>(mesh.points.size()),
+                 [&](int point) { return mesh.points[point]; });
 }
 
 double coordinateRange(const TriangleMesh& mesh) {

@@ -1,10 +1,12 @@
 #pragma once
 
 #include <array>
+#include <atomic>
 #include <span>
 #include <utility>
 #include <vector>
 
+#include "kernel/base/parallel.h"
 #include "kernel/base/unset_vector.h"
 #include "kernel/base/vertex.h"
 
@@ -99,6 +101,39 @@ inline constexpr double kSeamWidth = 2e-5;
 /// For every point, the one that stands for it once the coincident `candidates` are welded.
 std::vector<int> weldPoints(std::span<const Point3f> points, std::span<const int> candidates,
                             double tolerance);
+
+/// Whether each of `count` points is a corner of one of the triangles, found on all cores.
+std::vector<char> usedPoints(std::size_t count, std::span<const Triangle> triangles);
+
+/// Makes the points of the mesh's triangles its points, taken from `pointOf(index)` for the
+/// indices below `count` that its corners have now, in their order, and numbers the corners anew.
+/// Returns how many of those indices lie below `split`. On all cores.
+template <class PointOf>
+int keepUsedPoints(TriangleMesh& mesh, int count, PointOf pointOf, int split = 0) {
+  constexpr int kGrain = 16384;
+  const std::vector<char> used = usedPoints(count, mesh.triangles);
+  const std::vector<int> before =
+      offsetsOfBlocks(count, kGrain, [&](int point) { return used[point]; });
+  UnsetVector<int> renumbered(count);  // Read only where used.
+  std::vector<Point3f> points(before.back());
+  parallelForBlocks(count, kGrain, [&](int begin, int end) {
+    int next = before[begin / kGrain];
+    for (int point = begin; point < end; ++point) {
+      if (!used[point]) continue;
+      points[next] = pointOf(point);
+      renumbered[point] = next++;
+    }
+  });
+  mesh.points = std::move(points);
+  const auto renumber = [&](int index) {
+    for (int& corner : mesh.triangles[index]) corner = renumbered[corner];
+  };
+  parallelFor(static_cast<int>(mesh.triangles.size()), renumber, kGrain);
+  split = std::clamp(split, 0, count);
+  int below = before[split / kGrain];
+  for (int point = split / kGrain * kGrain; point < split; ++point) below += used[point];
+  return below;
+}
 
 /// Keeps the order of the others.
 void removeUnusedPoints(TriangleMesh& mesh);
