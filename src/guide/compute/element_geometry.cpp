@@ -6,6 +6,7 @@
 #include <cmath>
 #include <numbers>
 
+#include "guide/compute/tube_parts.h"
 #include "guide/stent.h"
 #include "kernel/base/data_point.h"
 #include "kernel/boolean/repair/clean_mesh.h"
@@ -126,6 +127,28 @@ ElementBuild unite(std::vector<std::unique_ptr<CFlatMesh>> parts, const QString&
   return {std::move(united.mesh), {}};
 }
 
+// Where the arch bends tighter than its radius, its tube's surface would cross itself: there it is
+// made of pieces to unite.
+ElementBuild buildFinalArch(const iTorv::NurbsSurf& curve, const iTorv::NurbsSurf& tube,
+                            double radius, int perSpan, const QString& name) {
+  const std::vector<CurveStretch> tight = findTightStretches(curve, radius);
+  if (tight.empty()) return {tessellate(tube, perSpan), {}};
+  TubeParts parts = tubePartsAround(curve, radius, tight, perSpan);
+  switch (parts.failure) {
+    case TubeParts::Failure::none:
+      return unite(std::move(parts.meshes), name);
+    case TubeParts::Failure::tooTight:
+      return {nullptr, tr("The arch %1 bends more tightly than its radius of %2 mm along too much "
+                          "of its length to be made without crossing itself. Move its points "
+                          "further apart or make it thinner.")
+                           .arg(name)
+                           .arg(radius)};
+    case TubeParts::Failure::piece:
+      break;
+  }
+  return {nullptr, tr("The arch %1 could not be made into a tube.").arg(name)};
+}
+
 ElementBuild buildBridge(const GuideElementSnapshot& element, std::vector<WorkPoint> points,
                          Builder& builder) {
   const Sizes sizes = sizesOf(element);
@@ -163,9 +186,11 @@ ElementBuild buildBridge(const GuideElementSnapshot& element, std::vector<WorkPo
   }
   const int controls = curve->getNumCtrlPtsU();
   const double q = (controls - 2) / 3.0;
+  const int perSpan = static_cast<int>(5 * (1 - q) + 8 * q);
   ElementBuild build;
   if (final) {
-    build.mesh = tessellate(*tube, static_cast<int>(5 * (1 - q) + 8 * q));
+    build = buildFinalArch(*curve, *tube, t, perSpan, QString::fromStdString(element.name));
+    if (build.failed()) return build;
   } else {
     builder.previewSurface(tube.get(), 2 * static_cast<int>((1 - q) + 3 * q));
     if (points.size() >= 3) {
