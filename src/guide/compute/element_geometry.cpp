@@ -127,6 +127,24 @@ ElementBuild unite(std::vector<std::unique_ptr<CFlatMesh>> parts, const QString&
   return {std::move(united.mesh), {}};
 }
 
+// Why the parts of the tube round an arch's curve, or a wire's or clamp's, could not be made.
+QString tooTightOrUnmade(TubeParts::Failure failure, bool arch, const QString& name,
+                         double radius) {
+  if (failure == TubeParts::Failure::tooTight) {
+    return (arch ? tr("The arch %1 bends more tightly than its radius of %2 mm along too much of "
+                      "its length to be made without crossing itself. Move its points further "
+                      "apart or make it thinner.")
+                 : tr("The tube of %1 bends more tightly than its radius of %2 mm along too much "
+                      "of its length to be made without crossing itself. Move its points further "
+                      "apart or make it thinner."))
+        .arg(name)
+        .arg(radius);
+  }
+  return (arch ? tr("The arch %1 could not be made into a tube.")
+               : tr("The tube of %1 could not be made."))
+      .arg(name);
+}
+
 // Where the arch bends tighter than its radius, its tube's surface would cross itself: there it is
 // made of pieces to unite.
 ElementBuild buildFinalArch(const iTorv::NurbsSurf& curve, const iTorv::NurbsSurf& tube,
@@ -134,19 +152,8 @@ ElementBuild buildFinalArch(const iTorv::NurbsSurf& curve, const iTorv::NurbsSur
   const std::vector<CurveStretch> tight = findTightStretches(curve, radius);
   if (tight.empty()) return {tessellate(tube, perSpan), {}};
   TubeParts parts = tubePartsAround(curve, radius, tight, perSpan);
-  switch (parts.failure) {
-    case TubeParts::Failure::none:
-      return unite(std::move(parts.meshes), name);
-    case TubeParts::Failure::tooTight:
-      return {nullptr, tr("The arch %1 bends more tightly than its radius of %2 mm along too much "
-                          "of its length to be made without crossing itself. Move its points "
-                          "further apart or make it thinner.")
-                           .arg(name)
-                           .arg(radius)};
-    case TubeParts::Failure::piece:
-      break;
-  }
-  return {nullptr, tr("The arch %1 could not be made into a tube.").arg(name)};
+  if (parts.failure == TubeParts::Failure::none) return unite(std::move(parts.meshes), name);
+  return {nullptr, tooTightOrUnmade(parts.failure, true, name, radius)};
 }
 
 ElementBuild buildBridge(const GuideElementSnapshot& element, std::vector<WorkPoint> points,
@@ -203,6 +210,24 @@ ElementBuild buildBridge(const GuideElementSnapshot& element, std::vector<WorkPo
   return build;
 }
 
+// The final meshes of a run's tube; where `pieces` allows it and the curve bends tighter than the
+// radius, the parts that keep the tube from crossing itself. Why they could not be made, or empty.
+QString addRunMeshes(const iTorv::NurbsSurf& curve, const iTorv::NurbsSurf& tube, double radius,
+                     bool pieces, const QString& name,
+                     std::vector<std::unique_ptr<CFlatMesh>>& meshes) {
+  const std::vector<CurveStretch> tight =
+      pieces ? findTightStretches(curve, radius) : std::vector<CurveStretch>{};
+  if (tight.empty()) {
+    meshes.push_back(tessellate(tube, 3));
+    return {};
+  }
+  TubeParts parts = tubePartsAround(curve, radius, tight, 3);
+  if (parts.failure != TubeParts::Failure::none)
+    return tooTightOrUnmade(parts.failure, false, name, radius);
+  for (auto& part : parts.meshes) meshes.push_back(std::move(part));
+  return {};
+}
+
 struct GroupParts {
   std::vector<std::unique_ptr<CFlatMesh>> feet;
   std::vector<Vec3d> footAxes;
@@ -256,7 +281,10 @@ ElementBuild buildGroupTube(const GuideElementSnapshot& element,
       rbfDeformSurface(curve.get(), CDataPointSubset(list), tube.get(), sizes.footRadius);
     }
     if (final) {
-      meshes.push_back(tessellate(*tube, 3));
+      // A deformed tube no longer follows its curve, and a closed one has no ends to round.
+      const QString failure = addRunMeshes(*curve, *tube, radius, !deform && !closed,
+                                           QString::fromStdString(element.name), meshes);
+      if (!failure.isEmpty()) return {nullptr, failure};
     } else {
       builder.previewSurface(tube.get(), 2);
     }

@@ -11,6 +11,7 @@
 
 #include "guide/compute/element_geometry.h"
 #include "guide/compute/guide_computation.h"
+#include "guide/design/element_kinds.h"
 #include "kernel/nurbs/spline/nurbs_surf.h"
 #include "tests/guide/phantom_design.h"
 #include "tests/support/cgal_crossings.h"
@@ -90,12 +91,29 @@ int enclosedByVtk(const CFlatMesh& mesh, const std::vector<Vec3d>& points) {
   return inside;
 }
 
-// Its tube alone would cross itself on the inside of those bends, in 100 to 300 pairs of facets.
-TEST(TemplateSolid, AnArchThatBendsTighterThanItsRadiusIsOneSolidOfItsShape) {
-  for (const double radius : {1.5, 2.0, 3.0}) {
-    SCOPED_TRACE(radius);
+// Four points 25° apart round a circle of that radius, without normals, so without feet.
+GuideElementSnapshot roundACircle(oxaListOfStentConstructionSubProcesses kind, double circle,
+                                  double radius) {
+  GuideElementSnapshot element{kind, getKindName(kind) + "-1", {1, 0, radius, 1}, {}};
+  for (int i = 0; i < 4; ++i) {
+    const double angle = 25 * std::numbers::pi / 180 * i;
+    element.points.push_back(
+        {{circle * std::cos(angle), circle * std::sin(angle), 0}, std::nullopt, false});
+  }
+  return element;
+}
+
+// Alone, their tubes would cross themselves on the inside of those bends, in 100 to 600 pairs of
+// facets.
+TEST(TemplateSolid, ElementsThatBendTighterThanTheirRadiusAreOneSolidOfTheirShape) {
+  for (const auto& [element, radius] : {std::pair{archAcrossACanine(1.5), 1.5},
+                                        {archAcrossACanine(2), 2.0},
+                                        {archAcrossACanine(3), 3.0},
+                                        {roundACircle(Clamp, 1.5, 1.8), 1.8},
+                                        {roundACircle(BuccalWire, 1.5, 1.8), 1.8}}) {
+    SCOPED_TRACE(element.name + " of radius " + std::to_string(radius));
     NurbsCurves curves;
-    const ElementBuild build = buildElementGeometry(archAcrossACanine(radius), {}, &curves);
+    const ElementBuild build = buildElementGeometry(element, {}, &curves);
     ASSERT_TRUE(build.mesh) << build.failure.toStdString();
     const test::CgalVerdict cgal = test::judgeWithCgal(*build.mesh);
     EXPECT_EQ(cgal.crossingPairs, 0u);
