@@ -91,6 +91,16 @@ int enclosedByVtk(const CFlatMesh& mesh, const std::vector<Vec3d>& points) {
   return inside;
 }
 
+// One closed solid whose facets cross nowhere, by CGAL's exact test and VTK's edges and parts.
+void expectOneSolidWithoutCrossings(const CFlatMesh& mesh) {
+  const test::CgalVerdict cgal = test::judgeWithCgal(mesh);
+  EXPECT_EQ(cgal.crossingPairs, 0u);
+  EXPECT_TRUE(cgal.closed);
+  const test::Verdict vtk = test::judgeWithVtk(mesh);
+  EXPECT_TRUE(vtk.isSolid()) << vtk;
+  EXPECT_EQ(vtk.parts, 1) << vtk;
+}
+
 // Four points 25° apart round a circle of that radius, without normals, so without feet.
 GuideElementSnapshot roundACircle(oxaListOfStentConstructionSubProcesses kind, double circle,
                                   double radius) {
@@ -115,12 +125,7 @@ TEST(TemplateSolid, ElementsThatBendTighterThanTheirRadiusAreOneSolidOfTheirShap
     NurbsCurves curves;
     const ElementBuild build = buildElementGeometry(element, {}, &curves);
     ASSERT_TRUE(build.mesh) << build.failure.toStdString();
-    const test::CgalVerdict cgal = test::judgeWithCgal(*build.mesh);
-    EXPECT_EQ(cgal.crossingPairs, 0u);
-    EXPECT_TRUE(cgal.closed);
-    const test::Verdict vtk = test::judgeWithVtk(*build.mesh);
-    EXPECT_TRUE(vtk.isSolid()) << vtk;
-    EXPECT_EQ(vtk.parts, 1) << vtk;
+    expectOneSolidWithoutCrossings(*build.mesh);
 
     // Everything within the radius of the centre line, short of the facets' chords, is inside.
     ASSERT_EQ(curves.size(), 1u);
@@ -170,12 +175,7 @@ TEST(TemplateSolid, ATemplateWithATightArchClearOfTheScanHasNoCrossingFacets) {
     GuideObserver quiet;
     const GuideResult result = computeGuideMesh(*design, quiet);
     ASSERT_TRUE(result.ok()) << result.message.toStdString();
-    const test::CgalVerdict cgal = test::judgeWithCgal(*result.templateMesh);
-    EXPECT_EQ(cgal.crossingPairs, 0u);
-    EXPECT_TRUE(cgal.closed);
-    const test::Verdict vtk = test::judgeWithVtk(*result.templateMesh);
-    EXPECT_TRUE(vtk.isSolid()) << vtk;
-    EXPECT_EQ(vtk.parts, 1) << vtk;
+    expectOneSolidWithoutCrossings(*result.templateMesh);
     const test::ScratchFolder folder;
     ASSERT_TRUE(result.templateMesh->writeBinaryStl(folder / "template.stl"));
     test::keepOutput(folder / "template.stl", std::string("TemplateSolid/") + name + ".stl");
