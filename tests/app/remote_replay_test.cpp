@@ -1,5 +1,9 @@
 #include <gmock/gmock.h>
 
+#include <QCoreApplication>
+#include <QTimer>
+#include <functional>
+
 #include <vtkPolyData.h>
 
 #include <vtkCamera.h>
@@ -69,6 +73,19 @@ struct Program {
   RemoteMirror mirror{viewed.doc};
   ::RemoteReplay replay{viewed.doc, mirror};
 };
+
+/// Runs `deliver` in the application's event loop, as the program's poll runs it, and tells
+/// whether it quit the program. A quit asked for outside that loop would be kept by Qt and end
+/// every later loop of the run at once.
+bool quitsTheProgram(const std::function<void()>& deliver) {
+  const QObject scope;
+  QTimer::singleShot(0, &scope, [&] {
+    deliver();
+    // Reached only when `deliver` has not quit: the loop ends as soon as it turns after a quit.
+    QTimer::singleShot(0, &scope, [] { QCoreApplication::exit(1); });
+  });
+  return QCoreApplication::exec() == 0;
+}
 
 class RemoteReplay : public testing::Test {
  protected:
@@ -175,8 +192,10 @@ TEST_F(RemoteReplay, NothingOfAnotherOrAnEndedSessionChangesTheCase) {
   // A leave in the name of somebody else is no leave.
   second.replay.handle(*dispatchRemoteMessage("leaveSession=1003", "session"));
   EXPECT_TRUE(second.shell->inSession);
-  second.replay.handle(
-      *dispatchRemoteMessage(std::string("leaveSession=partner\0", 21), "session"));
+  EXPECT_TRUE(quitsTheProgram([&] {
+    second.replay.handle(
+        *dispatchRemoteMessage(std::string("leaveSession=partner\0", 21), "session"));
+  }));
   EXPECT_FALSE(second.shell->inSession);
   EXPECT_FALSE(second.mirror.isMirroring());
 
@@ -198,14 +217,16 @@ TEST_F(RemoteReplay, TheOwnersLeaveClosesTheProgramOfTheGuestWithoutItsChanges) 
   // On the own case the program stays.
   b->doc.account().userId = b->doc.session().getUserID();
   b->doc.session().SetModifiedFlag(true);
-  second.replay.handle(*dispatchRemoteMessage(leave, "session"));
+  EXPECT_FALSE(
+      quitsTheProgram([&] { second.replay.handle(*dispatchRemoteMessage(leave, "session")); }));
   EXPECT_FALSE(window.closed);
   EXPECT_TRUE(b->doc.session().isModified());
 
   // On the owner's, what it had is the owner's to save.
   second.shell->inSession = true;
   b->doc.account().userId = b->doc.session().getUserID() + "7";
-  second.replay.handle(*dispatchRemoteMessage(leave, "session"));
+  EXPECT_TRUE(
+      quitsTheProgram([&] { second.replay.handle(*dispatchRemoteMessage(leave, "session")); }));
   EXPECT_TRUE(window.closed);
   EXPECT_FALSE(b->doc.session().isModified());
   EXPECT_FALSE(second.shell->inSession);
