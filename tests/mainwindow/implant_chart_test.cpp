@@ -4,7 +4,6 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QTableView>
-#include <QTimer>
 
 #include "casefile/document/document.h"
 #include "catalogue/catalogue.h"
@@ -26,6 +25,7 @@
 #include "planning/selection/selection.h"
 #include "tests/catalogue/scratch_catalogue.h"
 #include "tests/mainwindow/window_fixture.h"
+#include "tests/support/event_waits.h"
 #include "tests/support/fake_shell.h"
 #include "views/frames/slice_frames.h"
 
@@ -142,14 +142,10 @@ TEST_F(ImplantChartTest, AnOccupiedToothIsChangedThroughTheCatalogueAndThePanelO
 TEST_F(ImplantChartTest, ARefusedPreferredImplantLeavesTheStepClosed) {
   doc.account().settings.predefinedCompany.reset();
   doc.account().settings.predefinedSeries = "No such series";
-  bool offered = false;
-  QTimer::singleShot(100, [&offered] {
-    auto* dialog = qobject_cast<PredefinedImplantDialog*>(QApplication::activeModalWidget());
-    offered = dialog != nullptr;
-    if (dialog) dialog->reject();
-  });
+  const test::WindowAnswers<PredefinedImplantDialog> refusal(
+      [](PredefinedImplantDialog& dialog) { dialog.reject(); });
   openStep();
-  EXPECT_TRUE(offered);
+  EXPECT_EQ(refusal.opened(), 1);
   EXPECT_FALSE(chart().isVisible());
   EXPECT_NE(doc.workflow().getCurrentGuiCommand(), Implants);
 }
@@ -158,12 +154,10 @@ TEST_F(ImplantChartTest, AnAcceptedPreferredImplantIsReportedToTheShellAndOpensT
   const auto shell = std::make_shared<FakeShell>();
   doc.account().shell = shell;
   doc.account().settings.predefinedCompany.reset();
-  QTimer::singleShot(100, [] {
-    auto* dialog = qobject_cast<PredefinedImplantDialog*>(QApplication::activeModalWidget());
-    ASSERT_NE(dialog, nullptr);
-    auto* series = dialog->findChild<QListWidget*>("seriesTableView");
+  const test::WindowAnswers<PredefinedImplantDialog> choice([](PredefinedImplantDialog& dialog) {
+    auto* series = dialog.findChild<QListWidget*>("seriesTableView");
     series->setCurrentItem(series->findItems("Tapered", Qt::MatchExactly).value(0));
-    QTest::mouseClick(dialog->findChild<QPushButton*>("okPushButton"), Qt::LeftButton);
+    QTest::mouseClick(dialog.findChild<QPushButton*>("okPushButton"), Qt::LeftButton);
   });
   openStep();
   EXPECT_THAT(shell->predefinedImplants,

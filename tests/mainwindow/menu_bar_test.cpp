@@ -6,7 +6,6 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QMetaMethod>
-#include <QTimer>
 #include <chrono>
 #include <nlohmann/json.hpp>
 
@@ -22,6 +21,7 @@
 #include "shell/local_account.h"
 #include "shell/shell_server.h"
 #include "tests/mainwindow/window_fixture.h"
+#include "tests/support/event_waits.h"
 #include "tests/support/fake_shell_client.h"
 #include "tests/support/mesh_shapes.h"
 
@@ -187,18 +187,12 @@ TEST_F(MenuBar, TheLanguageKeyOpensOneChooserAndCancelLeavesTheLanguage) {
   for (const unsigned options : {0U, 1024U}) {
     setMenuOptions(options);
     loadCase();
-    int choosers = 0;
-    QTimer closer;
-    QObject::connect(&closer, &QTimer::timeout, [&] {
-      if (auto* chooser = qobject_cast<DlgSelectCOOSys*>(QApplication::activeModalWidget())) {
-        ++choosers;
-        chooser->reject();
-      }
-    });
-    closer.start(20);
+    // Every chooser that opens is cancelled, a second one too.
+    const test::WindowAnswers<DlgSelectCOOSys> closer(
+        [](DlgSelectCOOSys& chooser) { chooser.reject(); }, 2);
     QTest::keyClick(window.get(), Qt::Key_L, Qt::ControlModifier | Qt::ShiftModifier);
-    QTest::qWait(200);
-    EXPECT_EQ(choosers, 1) << options;
+    settle();
+    EXPECT_EQ(closer.opened(), 1) << options;
     EXPECT_TRUE(application.languages.isEmpty()) << options;
   }
 }

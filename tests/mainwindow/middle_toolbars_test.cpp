@@ -10,7 +10,6 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QSlider>
-#include <QTimer>
 
 #include "casefile/objects/poly_data.h"
 #include "casefile/objects/user_data.h"
@@ -45,6 +44,7 @@
 #include "planning/undo/undo_objects.h"
 #include "tests/casefile/samples.h"
 #include "tests/mainwindow/window_fixture.h"
+#include "tests/support/event_waits.h"
 #include "tests/support/test_files.h"
 #include "views/view.h"
 
@@ -80,13 +80,11 @@ class MiddleToolbarsTest : public WindowTest {
   /// dialog.
   bool clickClosingDialog(QWidget* button) {
     bool colourDialog = false;
-    QTimer::singleShot(100, [&colourDialog] {
-      QWidget* dialog = QApplication::activeModalWidget();
-      colourDialog = qobject_cast<ColorSelectionDialog*>(dialog) != nullptr;
-      if (dialog) dialog->close();
+    const test::WindowAnswers<QDialog> closer([&colourDialog](QDialog& dialog) {
+      colourDialog = qobject_cast<ColorSelectionDialog*>(&dialog) != nullptr;
+      dialog.close();
     });
     click(button);
-    QTest::qWait(200);
     return colourDialog;
   }
 
@@ -228,24 +226,23 @@ class ImplantPanelTest : public MiddleToolbarsTest {
   /// offered goes to `offered`.
   void chooseInNextMenu(const QString& text) {
     offered.clear();
-    QTimer::singleShot(100, [this, text] {
-      auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
-      ASSERT_TRUE(menu);
+    nextMenu = std::make_unique<test::WindowAnswers<QMenu>>([this, text](QMenu& menu) {
       QAction* chosen = nullptr;
-      for (QAction* action : menu->actions()) {
+      for (QAction* action : menu.actions()) {
         offered << action->text();
         if (action->text() == text) chosen = action;
       }
       if (!chosen) {
-        menu->close();
+        menu.close();
         return;
       }
-      menu->setActiveAction(chosen);
-      QTest::keyClick(menu, Qt::Key_Return);
+      menu.setActiveAction(chosen);
+      QTest::keyClick(&menu, Qt::Key_Return);
     });
   }
 
   QStringList offered;
+  std::unique_ptr<test::WindowAnswers<QMenu>> nextMenu;
 };
 
 TEST_F(ImplantPanelTest, TheActiveImplantShowsItsToothAndSleeve) {
@@ -355,16 +352,14 @@ TEST_F(ImplantPanelTest, AKitThatStepsTheSleeveDistanceByATenthOffersItsWholeRan
   oxaImplant& implant = addImplant(3, 6);
   session.SetModifiedFlag(false);
   QStringList groups;
-  QTimer::singleShot(100, [&groups] {
-    auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
-    ASSERT_TRUE(menu);
-    for (QAction* group : menu->actions()) {
+  const test::WindowAnswers<QMenu> chooser([&groups](QMenu& menu) {
+    for (QAction* group : menu.actions()) {
       if (!group->menu()) continue;
       groups << group->text();
       for (QAction* entry : group->menu()->actions())
         if (entry->text() == "2.5") entry->trigger();
     }
-    menu->close();
+    menu.close();
   });
   click(label(12));
   EXPECT_DOUBLE_EQ(implant.getDistSleeve(), 2.5);
@@ -382,10 +377,8 @@ TEST_F(ImplantPanelTest, AChosenOuterSleeveDiameterIsTakenInWholeHundredths) {
   const double outer = 2 * implant.getSleeveOuterRadius();
   const QString wanted = QString::number(outer + 0.5, 'f', 2);
   bool found = false;
-  QTimer::singleShot(100, [&] {
-    auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
-    ASSERT_TRUE(menu);
-    for (QAction* group : menu->actions()) {
+  const test::WindowAnswers<QMenu> chooser([&](QMenu& menu) {
+    for (QAction* group : menu.actions()) {
       if (!group->menu()) continue;
       for (QAction* entry : group->menu()->actions()) {
         if (entry->text() != wanted) continue;
@@ -393,7 +386,7 @@ TEST_F(ImplantPanelTest, AChosenOuterSleeveDiameterIsTakenInWholeHundredths) {
         entry->trigger();
       }
     }
-    menu->close();
+    menu.close();
   });
   click(label(10));
   EXPECT_TRUE(found) << wanted.toStdString();
@@ -443,7 +436,7 @@ TEST_F(ImplantPanelTest, TheDrillDialogIsOneAtATimeAndLeavesAnImplantThatWentAlo
   settle();
   EXPECT_FALSE(session.isModified());
   EXPECT_EQ(doc.implants().getImplants().size(), 0u);
-  QTest::qWait(50);
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
   EXPECT_TRUE(dialog.isNull());
 
   // Once it is closed the label opens one again.
@@ -628,16 +621,9 @@ TEST_F(CataloguePanelTest, TheAddOnMenuOffersTheAbutmentsAddOnsAndPutsTheChosenO
   click(label(53));
   doc.objects().setPositionLocked(&implant->mesh, true);
   refresh();
-  bool menuOpened = false;
-  QTimer::singleShot(100, [&menuOpened] {
-    if (QWidget* menu = QApplication::activePopupWidget()) {
-      menuOpened = true;
-      menu->close();
-    }
-  });
+  const test::WindowAnswers<QMenu> closer([](QMenu& menu) { menu.close(); });
   click(label(53));
-  QTest::qWait(150);
-  EXPECT_FALSE(menuOpened);
+  EXPECT_EQ(closer.opened(), 0);
   EXPECT_EQ(implant->getOrderCodeAbutmentAddOn(), "CAP-1");
 }
 
@@ -781,13 +767,12 @@ TEST_F(TemplatePanelTest, TheImprintsTitleAsksForItsTextAndTheChangeCanBeUndone)
   EXPECT_EQ(label(3)->text(), "Imprint\n'ACME 7'");
 
   QString offered;
-  QTimer::singleShot(100, [&offered] {
-    auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
-    ASSERT_NE(dialog, nullptr);
-    auto* field = dialog->findChild<QLineEdit*>();
+  const test::WindowAnswers<QDialog> answer([&offered](QDialog& dialog) {
+    auto* field = dialog.findChild<QLineEdit*>();
+    ASSERT_NE(field, nullptr);
     offered = field->text();
     field->setText("Dr. Roe 12");
-    dialog->accept();
+    dialog.accept();
   });
   click(label(3));
   EXPECT_EQ(offered, "ACME 7");

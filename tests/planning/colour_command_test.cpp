@@ -3,7 +3,6 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QTest>
-#include <QTimer>
 
 #include "casefile/document/document.h"
 #include "casefile/objects/poly_data.h"
@@ -15,6 +14,7 @@
 #include "planning/workflow/workflow.h"
 #include "tests/casefile/samples.h"
 #include "tests/planning/planning_fixture.h"
+#include "tests/support/event_waits.h"
 
 namespace {
 
@@ -42,16 +42,16 @@ class ColourCommand : public PlanningTest {
 
   /// Once the dialog is open: what it shows, then each colour picked in turn, then Cancel.
   void pickInDialog(std::vector<QColor> colours) {
-    QTimer::singleShot(100, [this, colours] {
-      auto* dialog = qobject_cast<ColorSelectionDialog*>(QApplication::activeModalWidget());
-      ASSERT_TRUE(dialog);
-      opened = dialog->getColorDialog()->currentColor();
-      noteShown = dialog->findChild<QLabel*>("messageLabel")->isVisible();
-      for (const QColor& colour : colours) dialog->getColorDialog()->setCurrentColor(colour);
-      QTest::mouseClick(dialog->findChild<QPushButton*>("cancelPushButton"), Qt::LeftButton);
-    });
+    dialogAnswer = std::make_unique<test::WindowAnswers<ColorSelectionDialog>>(
+        [this, colours](ColorSelectionDialog& dialog) {
+          opened = dialog.getColorDialog()->currentColor();
+          noteShown = dialog.findChild<QLabel*>("messageLabel")->isVisible();
+          for (const QColor& colour : colours) dialog.getColorDialog()->setCurrentColor(colour);
+          QTest::mouseClick(dialog.findChild<QPushButton*>("cancelPushButton"), Qt::LeftButton);
+        });
   }
 
+  std::unique_ptr<test::WindowAnswers<ColorSelectionDialog>> dialogAnswer;
   QColor opened;
   bool noteShown = false;
 };

@@ -1,0 +1,76 @@
+#pragma once
+
+#include <QApplication>
+#include <QEvent>
+#include <QPointer>
+#include <QTest>
+#include <QTimer>
+#include <QWidget>
+#include <chrono>
+#include <functional>
+
+namespace test {
+
+/// Turns the event loop until every timer that was started before with an interval of at most
+/// `interval` has fired, however busy the machine: Qt fires timers in the order in which they
+/// fall due, and a coarse timer is at most a twentieth late, so one of twice the interval that
+/// starts now comes after them all. What a timer of the program would do within its interval has
+/// been done by then, or never will be.
+inline void awaitTimersDue(std::chrono::milliseconds interval) {
+  bool due = false;
+  QTimer sentinel;
+  sentinel.setSingleShot(true);
+  sentinel.setTimerType(Qt::PreciseTimer);
+  QObject::connect(&sentinel, &QTimer::timeout, [&due] { due = true; });
+  sentinel.start(2 * interval);
+  while (!due) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+}
+
+/// Gives a shown top-level window a new size and returns once the window system has given it and
+/// its layouts have followed.
+inline bool resizeShown(QWidget& window, const QSize& size) {
+  window.resize(size);
+  if (!QTest::qWaitFor([&] { return window.size() == size; })) return false;
+  // Layouts post their requests, and a layout that changes may post another.
+  for (int turn = 0; turn < 3; ++turn) QCoreApplication::sendPostedEvents();
+  return true;
+}
+
+/// While it lives, answers the first `most` windows of the type `Window` that open (menus,
+/// dialogs), each once it is open, from within the event loop that the window runs: however late
+/// one comes, nothing waits a fixed time for it, and one that never opens is told by `opened()`.
+template <class Window>
+class WindowAnswers : public QObject {
+ public:
+  explicit WindowAnswers(std::function<void(Window&)> answer, int most = 1)
+      : m_answer(std::move(answer)), m_most(most) {
+    qApp->installEventFilter(this);
+  }
+  ~WindowAnswers() override { qApp->removeEventFilter(this); }
+
+  /// How many have opened so far.
+  int opened() const { return m_opened; }
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() != QEvent::Show) return false;
+    auto* window = qobject_cast<Window*>(watched);
+    if (!window || !window->isWindow()) return false;
+    if (++m_opened > m_most) return false;
+    // The show comes before a menu is the active popup and before a dialog's loop runs.
+    QMetaObject::invokeMethod(
+        this,
+        [this, shown = QPointer<Window>(window)] {
+          if (shown) m_answer(*shown);
+        },
+        Qt::QueuedConnection);
+    return false;
+  }
+
+ private:
+  std::function<void(Window&)> m_answer;
+  int m_most;
+  int m_opened = 0;
+};
+
+}  // namespace test
