@@ -4,6 +4,7 @@
 #include <vtkProperty.h>
 
 #include "kernel/base/numeric.h"
+#include "tests/support/event_waits.h"
 #include "tests/views/object_scene.h"
 #include "widgets/mouse_move_observer.h"
 #include "widgets/objects/scale_slider.h"
@@ -243,7 +244,7 @@ TEST(MouseMoveObserver, WorksWhileTheButtonIsDownAndMayDestroyItself) {
   observer->buttonPressed();
   observer->buttonReleased();
   observer->mouseMoved();
-  QTest::qWait(30);
+  test::awaitTimersDue(std::chrono::milliseconds(5));
   EXPECT_EQ(rests, 0);
   observer->buttonPressed();
   EXPECT_TRUE(QTest::qWaitFor([&] { return !observer; }));

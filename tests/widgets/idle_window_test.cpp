@@ -6,10 +6,10 @@
 #include <QDialog>
 #include <QMouseEvent>
 #include <QTest>
-#include <QTimer>
 #include <QWidget>
 #include <functional>
 
+#include "tests/support/event_waits.h"
 #include "widgets/mouse_move_observer.h"
 
 namespace {
@@ -40,7 +40,6 @@ TEST(IdleWindow, ADragEndsWhereverItsReleaseGoesWhenFocusIsLostAndWhenADialogOpe
          dialog->setAttribute(Qt::WA_DeleteOnClose);
          dialog->setModal(true);
          dialog->show();
-         QTimer::singleShot(100ms, dialog, &QDialog::close);
        }}};
   QWidget window;
   QWidget elsewhere(&window);
@@ -57,8 +56,10 @@ TEST(IdleWindow, ADragEndsWhereverItsReleaseGoesWhenFocusIsLostAndWhenADialogOpe
     // The move before the end is finished once; nothing is repeated after it.
     ASSERT_TRUE(QTest::qWaitFor([&] { return !observer.isButtonDown(); }, 1000));
     EXPECT_EQ(rests, 1);
-    QTest::qWait(200);
+    test::awaitTimersDue(40ms);
     EXPECT_EQ(rests, 1);
+    // The user closes the dialog.
+    qDeleteAll(window.findChildren<QDialog*>());
   }
 }
 
@@ -71,7 +72,7 @@ TEST(IdleWindow, AReleaseOnTheViewEndsTheDragWithoutFurtherWork) {
   observer.buttonReleased();
   QWidget view;
   releaseOn(view);
-  QTest::qWait(200);
+  test::awaitTimersDue(40ms);
   EXPECT_FALSE(observer.isButtonDown());
   EXPECT_EQ(rests, 0);
 }
