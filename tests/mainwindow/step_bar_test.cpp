@@ -15,6 +15,7 @@
 #include "planning/workflow/workflow.h"
 #include "tests/casefile/samples.h"
 #include "tests/mainwindow/window_fixture.h"
+#include "tests/support/event_waits.h"
 #include "tests/support/imported_volume.h"
 #include "tests/support/phantom_data.h"
 #include "volume/volume_data.h"
@@ -112,8 +113,7 @@ TEST_F(StepBarTest, ClicksOpenChangeAndCloseStepsAndAnApprovalLeavesItsMark) {
   EXPECT_TRUE(row.isStepDone(kOcclusionStep) && !row.isStepHighlighted(kOcclusionStep));
   EXPECT_TRUE(row.isStepHighlighted(kExportStep) && submenu.entryButton(4).isVisible());
 
-  window->resize(1200, 700);
-  QTest::qWait(50);
+  ASSERT_TRUE(test::resizeShown(*window, {1200, 700}));
   const QWidget* button = row.getStepButton(kExportStep);
   EXPECT_EQ(submenu.mapToGlobal({}).x(), button->mapToGlobal({}).x() + 4);
 
@@ -173,14 +173,17 @@ TEST_F(StepBarTest, TheSurgicalPlanPausesTheExportStepsButton) {
   provide({});
   QWidget* button = row.getStepButton(kExportStep);
   ASSERT_TRUE(button->isEnabled());
+  QTimer& pause = doc.exports().reportButtonPause();
+  EXPECT_TRUE(pause.isSingleShot());
+  EXPECT_EQ(pause.interval(), 5000);
+  // The test's own pause, that it need not sit out five seconds.
+  pause.setInterval(20);
   // The partner's plan is not built, so the plan ends at once, as a failure.
   doc.account().edition = Edition(8);
   EXPECT_FALSE(doc.exports().scheduleReportExport());
   EXPECT_FALSE(button->isEnabled());
+  EXPECT_TRUE(pause.isActive());
   // A coarse timer may end up to a twentieth early, so the pause is told by its timer.
-  const QTimer& pause = doc.exports().reportButtonPause();
-  EXPECT_TRUE(pause.isActive() && pause.isSingleShot());
-  EXPECT_EQ(pause.interval(), 5000);
   ASSERT_TRUE(QTest::qWaitFor([&] { return button->isEnabled(); }, 10'000));
   EXPECT_FALSE(pause.isActive()) << "the button came back before its pause ended";
 }

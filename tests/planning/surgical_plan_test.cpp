@@ -302,7 +302,9 @@ TEST_F(SurgicalPlanExport, ALockedVersionPrintsTheDayOfItsLastSaveAndAFirstExpor
   ASSERT_FALSE(saved.isEmpty());
   QDateTime stamp = QDateTime::fromString(saved.left(19), "yyyy-MM-dd hh:mm:ss");
   stamp.setTimeSpec(Qt::UTC);
-  QTest::qWait(1100);
+  // A later export, told apart from the first to the second.
+  const QDateTime later = QDateTime::currentDateTime().addSecs(90);
+  doc.exports().clock = [later] { return later; };
   ASSERT_TRUE(printPlan());
   EXPECT_EQ(lockedText(planText()),
             stamp.toLocalTime().toString("yyyy-MM-dd hh:mm:ss").toStdString());

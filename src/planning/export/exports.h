@@ -131,11 +131,13 @@ class Exports {
   /// Starts the edition's surgical plan, and keeps the Export step's button off for five seconds
   /// so that a second click does not start a second plan.
   bool scheduleReportExport();
-  /// The pause of the Export step's button after a plan was started.
-  const QTimer& reportButtonPause() const { return m_reportButtonPause; }
+  /// The pause of the Export step's button after a plan was started. Tests shorten it.
+  QTimer& reportButtonPause() { return m_reportButtonPause; }
   /// The bone surface that the 3-D view shows, as STL in the case's coordinates. Offers to show
   /// the surface when there is none. Only a written file counts as an export.
   bool exportIsoSurfaceStl();
+  /// The moment of a surgical plan's export, to the second. Tests give their own.
+  std::function<QDateTime()> clock = [] { return QDateTime::currentDateTime(); };
   /// How a printed plan is shown; the system's viewer unless replaced. False when nothing showed
   /// it: the user is then told where the plan was written.
   std::function<bool(const QString&)> showReport;

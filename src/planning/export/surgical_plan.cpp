@@ -352,7 +352,7 @@ bool Exports::exportSurgicalPlan() {
   if (!registerExport(0, true, false, 4)) return true;
 
   CaseSession& session = m_doc.session();
-  const QDateTime exportTime = QDateTime::currentDateTime();
+  const QDateTime exportTime = clock();
   const QString locked = lockDateText(session, exportTime);
 
   showSlicesAlongImplants();
