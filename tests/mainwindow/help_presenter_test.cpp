@@ -1,6 +1,5 @@
 #include "mainwindow/help/help_presenter.h"
 
-#include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QRegularExpression>
 #include <QScreen>
@@ -188,10 +187,7 @@ TEST_F(HelpPresenterTest, TheTrackPadPageComesInAWebViewMadeOnFirstUse) {
       for (int x = 0; x < shot.width(); x += 4) seen.insert(shot.pixel(x, y));
     return seen.size();
   };
-  QElapsedTimer drawing;
-  drawing.start();
-  while (colours() < 3 && drawing.elapsed() < 10000) QTest::qWait(100);
-  EXPECT_GE(colours(), 3u);
+  EXPECT_TRUE(QTest::qWaitFor([&] { return colours() >= 3; }, 10'000)) << colours();
 
   help().showTrackPadHelp();
   EXPECT_EQ(help().trackPadView(), view) << "shown again in the same view";

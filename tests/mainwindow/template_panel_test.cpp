@@ -91,8 +91,6 @@ class TemplateLabelClickTest : public WindowTest {
     QTest::mouseClick(target, Qt::LeftButton, alt ? Qt::AltModifier : Qt::NoModifier, at);
     if (alt) QTest::keyRelease(focus, Qt::Key_Alt);
     settle();
-    // The next press would make a double click of it.
-    QTest::qWait(QApplication::doubleClickInterval() + 20);
   }
 };
 

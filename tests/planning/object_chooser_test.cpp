@@ -1,3 +1,4 @@
+#include <QAbstractItemView>
 #include <QComboBox>
 #include <QKeyEvent>
 #include <QTest>
@@ -37,7 +38,8 @@ class ObjectChooser : public PlanningTest {
 
   DlgSelectObject& chooser() {
     DlgSelectObject* shown = doc.caseDialogs().showObjectChooser();
-    QTest::qWait(20);
+    // Its list opens once the event loop turns, and takes the activation from then on.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return shown->comboBox->view()->isVisible(); }));
     return *shown;
   }
 

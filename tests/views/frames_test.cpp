@@ -12,6 +12,7 @@
 #include "catalogue/app_context.h"
 #include "controls/picture_button.h"
 #include "controls/volume_buttons_bar.h"
+#include "tests/support/event_waits.h"
 #include "tests/support/test_files.h"
 #include "tests/views/four_views.h"
 #include "views/implant_view.h"
@@ -114,8 +115,7 @@ TEST_F(Frames, TheGreyValueIsThatUnderTheMouse) {
 TEST_F(Frames, TheMousePadHasNoTicksInALowView) {
   host.options.showMousePad = true;
   const double ratio = axial.getRenderWidget()->devicePixelRatioF();
-  window.resize(400, qRound(150 / ratio));
-  QTest::qWait(50);
+  ASSERT_TRUE(test::resizeShown(window, {400, qRound(150 / ratio)}));
   axial.updateOverlayLayout();
   const QImage picture = axial.getRenderWidget()->capture();
   ASSERT_LT(picture.height(), 90);
