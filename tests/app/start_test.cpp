@@ -64,6 +64,7 @@ TEST(CommandLine, SwitchesGoByTheirBeginningAndABatchSwitchEndsTheLine) {
 }
 
 TEST(CommandLine, TheReaderJawTheFilterTheIosCaseAndTheDomainAreTaken) {
+  const test::ScratchDataRoot root;
   const QString store = getCasesFolder() + "/1001/4720";
   QDir().mkpath(store);
   QFile(store + "/a-ios-vol.oxa").open(QIODevice::WriteOnly);
@@ -115,6 +116,8 @@ TEST(Program, TheReaderJawTakesThePlaceOfTheChosenOneOnlyInTheReadersMode) {
 }
 
 TEST(Program, FailuresEndWithTheirCodeAndKeepDiagnosticsOutOfTheAnswer) {
+  // No case 4711 here: a daemon that found one would serve it for good.
+  const test::ScratchDataRoot root;
   const std::string program =
       "'" + QCoreApplication::applicationDirPath().toStdString() + "/tarvelune' ";
   EXPECT_EQ(test::runCommand(program + "-daemon /nowhere/case-vol.oxa").exitCode,
@@ -244,6 +247,7 @@ TEST(Program, TheMakerThatNeedsReleasingIsBlockedUntilItIs) {
 }
 
 TEST(Program, ACaseIdFindsItsVolumeFileBeforeAnIosOneOrItsGeometry) {
+  const test::ScratchDataRoot root;
   const QString store = getCasesFolder() + "/1001";
   const auto touch = [&](const QString& file) {
     QDir().mkpath(QFileInfo(store + file).path());

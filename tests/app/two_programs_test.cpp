@@ -259,7 +259,7 @@ TEST(TwoProgramsOneCase, Side) {
 
 TEST(TwoProgramsOneCase, WhatOnePlansArrivesInTheOtherAndBothCopiesHoldTheOwnersSave) {
   const test::ScratchFolder folder;
-  QDir(getDataRoot()).removeRecursively();
+  const test::ScratchDataRoot root;
   ScriptedPrompts prompts;
   LocalAccount account;
   QString error;

@@ -32,6 +32,21 @@ class ScratchFolder {
 /// before Qt starts; programs started later inherit it.
 void useScratchHome(const ScratchFolder& home);
 
+/// Gives the program's data root to an empty folder of its own while it lives, and back after:
+/// for a test whose cases must be the only ones, as the other tests of a run save theirs in the
+/// shared one. Programs started meanwhile inherit it.
+class ScratchDataRoot {
+ public:
+  ScratchDataRoot();
+  ~ScratchDataRoot();
+  ScratchDataRoot(const ScratchDataRoot&) = delete;
+  ScratchDataRoot& operator=(const ScratchDataRoot&) = delete;
+
+ private:
+  ScratchFolder m_folder;
+  std::string m_shared;
+};
+
 std::string readBytes(const std::filesystem::path& file);
 void writeBytes(const std::filesystem::path& file, std::string_view bytes);
 

@@ -39,6 +39,19 @@ void useScratchHome(const ScratchFolder& home) {
   }
 }
 
+ScratchDataRoot::ScratchDataRoot() {
+  if (const char* shared = std::getenv("TARVELUNE_DATA_ROOT")) m_shared = shared;
+  setenv("TARVELUNE_DATA_ROOT", (m_folder / "data").c_str(), 1);
+}
+
+ScratchDataRoot::~ScratchDataRoot() {
+  if (m_shared.empty()) {
+    unsetenv("TARVELUNE_DATA_ROOT");
+  } else {
+    setenv("TARVELUNE_DATA_ROOT", m_shared.c_str(), 1);
+  }
+}
+
 std::string readBytes(const std::filesystem::path& file) {
   std::ifstream in(file, std::ios::binary);
   if (!in) throw std::runtime_error("cannot read " + file.string());
