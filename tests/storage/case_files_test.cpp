@@ -1,3 +1,4 @@
+#include <fcntl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -55,6 +56,15 @@ TEST(TemporaryFiles, OnlyAPathBeyondAsciiGetsACopyWhichGoesAgain) {
   EXPECT_EQ(CLocalFileCopy("/a/teeth.stl").getPath(), "/a/teeth.stl");
 }
 
+/// The writer's own output goes nowhere: written to a log file of the run, which is past the limit
+/// already, it would kill the writer after its case was written.
+void dropOutput() {
+  const int nowhere = open("/dev/null", O_WRONLY);
+  dup2(nowhere, STDOUT_FILENO);
+  dup2(nowhere, STDERR_FILENO);
+  close(nowhere);
+}
+
 // The limit kills the writer in whichever file first grows past it.
 TEST(CaseWriting, AKilledSaveLeavesTheOldCaseOrTheNewOne) {
   const ScratchFolder folder;
@@ -70,6 +80,7 @@ TEST(CaseWriting, AKilledSaveLeavesTheOldCaseOrTheNewOne) {
   int kills = 0;
   for (rlim_t bytes = 0;; bytes += 150, ++kills) {
     if (fork() == 0) {
+      dropOutput();
       const FileSizeLimit limit(bytes, [](int) { raise(SIGKILL); });
       _exit(writeCaseFiles(model, geometry, prompts) ? 0 : 1);
     }
@@ -117,6 +128,7 @@ TEST(CaseWriting, AKilledVolumeWriteLeavesTheOldVoxelsOrTheNewOnes) {
   int kills = 0;
   for (rlim_t bytes = 0;; bytes += 100, ++kills) {
     if (fork() == 0) {
+      dropOutput();
       const FileSizeLimit limit(bytes, [](int) { raise(SIGKILL); });
       _exit(writeVolume(7) ? 0 : 1);
     }
