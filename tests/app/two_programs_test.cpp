@@ -53,6 +53,7 @@
 #include "tests/planning/viewed_document.h"
 #include "tests/support/case_store.h"
 #include "tests/support/fake_shell.h"
+#include "tests/support/render_requests.h"
 #include "tests/support/scripted_prompts.h"
 #include "tests/support/test_files.h"
 #include "tools/phantom/phantom.h"
@@ -233,7 +234,8 @@ TEST(TwoProgramsOneCase, Side) {
   const QString role = requester ? "requester" : "partner";
 
   requester ? planAsRequester(app) : followAsPartner(app);
-  QTest::qWait(500);
+  // The picture shows what the views were asked to show.
+  test::awaitDelivery(doc.ui());
   app.getMainWindow().grab().save(
       QString::fromStdString(exchange() / (role + ".png").toStdString()));
   const auto& shell = doc.account().shell;

@@ -302,8 +302,8 @@ TEST_F(NoteCommands, APickInTheAxialViewLandsOnItsPointAndTwoFastClicksEndIt) {
     interactor.InvokeEvent(vtkCommand::LeftButtonPressEvent);
     interactor.InvokeEvent(vtkCommand::LeftButtonReleaseEvent);
   };
-  // Two clicks within one pass of the selection.
-  QTimer::singleShot(50, [&] {
+  // Two clicks within one pass of the selection, once it waits for them.
+  QTimer::singleShot(0, [&] {
     click();
     click();
   });
@@ -314,7 +314,7 @@ TEST_F(NoteCommands, APickInTheAxialViewLandsOnItsPointAndTwoFastClicksEndIt) {
   EXPECT_EQ(notes.activeSelection(), nullptr);
   EXPECT_EQ(session.options().m_bShowToolTips, tips);
 
-  QTimer::singleShot(50, [&] { notes.cancelPick(); });
+  QTimer::singleShot(0, [&] { notes.cancelPick(); });
   EXPECT_FALSE(notes.pickPoint());
   EXPECT_EQ(session.options().m_bShowToolTips, tips);
   EXPECT_TRUE(notes.notes().empty());

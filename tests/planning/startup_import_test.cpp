@@ -2,10 +2,11 @@
 
 #include <gmock/gmock.h>
 
-#include <QTimer>
+#include <QDialog>
 
 #include "dialogs/dicom/dicom_dialog.h"
 #include "tests/planning/viewed_document.h"
+#include "tests/support/event_waits.h"
 #include "tests/support/test_files.h"
 
 namespace {
@@ -48,11 +49,8 @@ TEST(StartupImport, EveryStartWithADirectoryShowsItsVolumeButPartnersAreRefused)
 TEST(StartupImport, ACancelledChoiceEndsTheStartAndAddsNothing) {
   ScratchFolder folder;
   ViewedDocument viewed;
-  QTimer cancel;
-  QObject::connect(&cancel, &QTimer::timeout, [] {
-    if (auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget())) dialog->reject();
-  });
-  cancel.start(50);
+  const test::WindowAnswers<QDialog> cancel([](QDialog& dialog) { dialog.reject(); },
+                                            test::WindowAnswers<QDialog>::kEvery);
   EXPECT_FALSE(importPrentixCase(viewed.doc, {.directory = QString::fromStdString(folder.path())}));
   EXPECT_TRUE(viewed.session.model().m_object_table.empty());
   EXPECT_FALSE(viewed.session.isModified());

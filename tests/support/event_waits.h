@@ -8,6 +8,7 @@
 #include <QWidget>
 #include <chrono>
 #include <functional>
+#include <limits>
 
 namespace test {
 
@@ -42,6 +43,8 @@ inline bool resizeShown(QWidget& window, const QSize& size) {
 template <class Window>
 class WindowAnswers : public QObject {
  public:
+  static constexpr int kEvery = std::numeric_limits<int>::max();
+
   explicit WindowAnswers(std::function<void(Window&)> answer, int most = 1)
       : m_answer(std::move(answer)), m_most(most) {
     qApp->installEventFilter(this);
