@@ -2,6 +2,8 @@
 // them, and breps of the archive's own.
 #include <gmock/gmock.h>
 
+#include <algorithm>
+#include <cmath>
 #include <fstream>
 #include <nlohmann/json.hpp>
 #include <numbers>
@@ -183,6 +185,35 @@ TEST_P(BrepTrims, EveryTrimAndEdgeRunsAlongRhino3dmsEdge) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Files, BrepTrims, testing::Values("tube", "turned"));
+
+// The tube is solid and its bottom faces against its surface: along every trim, the curve on the
+// surface gives the normal of its face, which leaves the tube. The faces are its top and bottom
+// at heights 4 and 0, its outside of radius 5 and its bore of radius 2.
+TEST_F(BrepConversion, TrimsGiveTheNormalsOfTheirFacesOutOfTheTube) {
+  ASSERT_TRUE(reading[0]["solid"].get<bool>());
+  const ON_Brep& tube = brep(0);
+  const auto outward = [&](const json& face, const Vector& p) {
+    const json& samples = face["samples"];
+    const Vector first = vectorOf(samples[0]["point"]);
+    const bool flat = std::all_of(samples.begin(), samples.end(), [&](const json& other) {
+      return std::abs(vectorOf(other["point"])[2] - first[2]) < 1e-9;
+    });
+    if (flat) return Vector(0, 0, first[2] > 2 ? 1 : -1);
+    const Vector radial = Vector(p[0], p[1], 0) / std::hypot(p[0], p[1]);
+    return std::hypot(first[0], first[1]) > 3 ? radial : -radial;
+  };
+  for (const ON_BrepTrim& trim : tube.m_T) {
+    SCOPED_TRACE(testing::Message() << "trim " << trim.m_trim_index);
+    const std::unique_ptr<CCONS> curve = onTrimToCons(tube, trim);
+    ASSERT_NE(curve, nullptr);
+    const json& face = reading[0]["faces"][tube.m_L[trim.m_li].m_fi];
+    const Interval range = curve->getRange(kDirU);
+    for (int k = 0; k <= 4; ++k) {
+      const double t = range.at(k / 4.0);
+      EXPECT_THAT(curve->computeNormal(t, 0), test::IsNear(outward(face, curve->pointAt(t)), 1e-9));
+    }
+  }
+}
 
 TEST_F(BrepConversion, TheTubeBecomesAMeshOfItsVolumeAndArea) {
   ASSERT_TRUE(reading[0]["solid"].get<bool>());

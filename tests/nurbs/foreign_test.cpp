@@ -1,3 +1,4 @@
+#include <numbers>
 #include <random>
 
 #include "kernel/archive/brep.h"
@@ -211,6 +212,33 @@ TEST(CurveOnForeignSurface, ATrimWithoutItsCurveLoopOrSurfaceAndAnEdgeWithoutTri
   auto bare = ON_BrepCappedCylinder(ON_Plane(), 2, 5);
   bare->m_E[0].m_ti.clear();
   EXPECT_EQ(onTrimToCons(*bare, bare->m_E[0]), nullptr);
+}
+
+// The seam's trims lie on lines that reach beyond the cylinder at both ends, of which they use the
+// part from its foot to its top; the edge runs up as the second trim runs down.
+TEST(CurveOnForeignSurface, ATrimRunsOverThePartOfItsCurveThatItUses) {
+  auto brep = ON_BrepCappedCylinder(ON_Plane(), 2, 5);
+  const auto line = [](double x, double y0, double y1) {
+    auto curve = std::make_unique<ON_NurbsCurve>(2, false, 2, 2);
+    curve->m_knot = {-5, 10};
+    curve->m_cv = {{x, y0, 0, 1}, {x, y1, 0, 1}};
+    return ON_Owned<ON_Curve>(std::move(curve));
+  };
+  brep->m_C2[1] = line(2 * std::numbers::pi, -5, 10);
+  brep->m_C2[3] = line(0, 10, -5);
+  const Vector foot(2, 0, 0), top(2, 0, 5);
+  const struct {
+    std::unique_ptr<CCONS> curve;
+    Vector start, end;
+  } cases[] = {{onTrimToCons(*brep, brep->m_T[1]), foot, top},
+               {onTrimToCons(*brep, brep->m_T[3]), top, foot},
+               {onTrimToCons(*brep, brep->m_E[1]), foot, top}};
+  for (const auto& [curve, start, end] : cases) {
+    ASSERT_NE(curve, nullptr);
+    EXPECT_EQ(curve->getRange(kDirU), Interval(0, 5));
+    EXPECT_THAT(curve->getStartPoint(), IsNear(start, 1e-12));
+    EXPECT_THAT(curve->getEndPoint(), IsNear(end, 1e-12));
+  }
 }
 
 }  // namespace
