@@ -81,32 +81,66 @@ std::vector<int> numberPatches(const Scene& scene, const Arrangement& arrangemen
   return divideLeakingRegions(arrangement, regions, leaks);
 }
 
-// The areas are taken on all cores, and summed in the order of the triangles.
+// A run of triangles of one patch: where it begins, how many, and the first of the largest.
+struct PatchRun {
+  int patch;
+  int first;
+  int count = 0;
+  int largestTriangle = -1;
+  double largestArea = -1;
+};
+
+// The areas, the counts and the largest triangles are taken on all cores, by runs of triangles of
+// one patch. Each patch's area is summed in the order of its triangles, the patches side by side.
 void measurePatches(const Scene& scene, const Arrangement& arrangement, Patches& patches) {
-  std::vector<double> areas(patches.ofTriangle.size());
-  const auto measure = [&](int triangle) {
-    const auto placeOf = [&](int k) {
-      return Point3d(arrangement.place(arrangement.triangles[triangle][k]).data());
-    };
-    areas[triangle] = cross(placeOf(1) - placeOf(0), placeOf(2) - placeOf(0)).length() / 2;
-  };
-  parallelFor(static_cast<int>(areas.size()), measure, 16384);
-  std::vector<double> largestAreas;
-  for (int triangle = 0; triangle < std::ssize(patches.ofTriangle); ++triangle) {
-    const std::size_t index = patches.ofTriangle[triangle];
-    if (index == patches.all.size()) {
-      patches.all.push_back({.operand = scene.operandOf(arrangement.faces[triangle])});
-      largestAreas.push_back(-1);
+  constexpr int kGrain = 16384;
+  const std::vector<int>& patchOf = patches.ofTriangle;
+  const int count = static_cast<int>(patchOf.size());
+  UnsetVector<double> areas(count);
+  std::vector<std::vector<PatchRun>> blocks(count / kGrain + 1);
+  parallelForBlocks(count, kGrain, [&](int begin, int end) {
+    std::vector<PatchRun>& runs = blocks[begin / kGrain];
+    for (int triangle = begin; triangle < end; ++triangle) {
+      const auto placeOf = [&](int k) {
+        return Point3d(arrangement.place(arrangement.triangles[triangle][k]).data());
+      };
+      const double area = cross(placeOf(1) - placeOf(0), placeOf(2) - placeOf(0)).length() / 2;
+      areas[triangle] = area;
+      if (runs.empty() || runs.back().patch != patchOf[triangle])
+        runs.push_back({patchOf[triangle], triangle});
+      PatchRun& run = runs.back();
+      ++run.count;
+      if (area > run.largestArea) run.largestArea = area, run.largestTriangle = triangle;
     }
-    const double area = areas[triangle];
-    Patch& patch = patches.all[index];
-    ++patch.triangleCount;
-    patch.area += area;
-    if (area > largestAreas[index]) {
-      largestAreas[index] = area;
-      patch.largestTriangle = triangle;
+  });
+  // Patches are numbered in the order of their first triangles.
+  std::vector<double> largestAreas;
+  std::vector<std::vector<const PatchRun*>> runsOf;
+  for (const std::vector<PatchRun>& runs : blocks) {
+    for (const PatchRun& run : runs) {
+      if (run.patch == std::ssize(patches.all)) {
+        patches.all.push_back({.operand = scene.operandOf(arrangement.faces[run.first])});
+        largestAreas.push_back(-1);
+        runsOf.emplace_back();
+      }
+      runsOf[run.patch].push_back(&run);
+      Patch& patch = patches.all[run.patch];
+      patch.triangleCount += run.count;
+      if (run.largestArea > largestAreas[run.patch]) {
+        largestAreas[run.patch] = run.largestArea;
+        patch.largestTriangle = run.largestTriangle;
+      }
     }
   }
+  const auto sum = [&](int patch) {
+    double area = 0;
+    for (const PatchRun* run : runsOf[patch]) {
+      for (int triangle = run->first; triangle < run->first + run->count; ++triangle)
+        area += areas[triangle];
+    }
+    patches.all[patch].area = area;
+  };
+  parallelFor(static_cast<int>(patches.all.size()), sum, 1);
 }
 
 void measureParts(const Scene& scene, const Arrangement& arrangement, Patches& patches) {

@@ -37,8 +37,18 @@ class SeamTidier {
     for (const int index : trianglesWhere(atStar)) enter(index);
   }
 
-  // A triangle that cannot be mended yet may be once its neighbours are.
+  // A triangle that cannot be mended yet may be once its neighbours are. Mending only removes
+  // triangles and adds others, so those that need none at first are passed over from the start.
   void run() {
+    std::vector<char> flat(m_suspects.size());
+    parallelFor(static_cast<int>(m_suspects.size()), [&](int rank) {
+      flat[rank] = height(longestEdgeFirst(m_mesh.triangles[m_suspects[rank]])) < m_tolerance;
+    });
+    std::vector<int> suspects;
+    for (std::size_t rank = 0; rank < flat.size(); ++rank) {
+      if (flat[rank]) suspects.push_back(m_suspects[rank]);
+    }
+    m_suspects = std::move(suspects);
     bool changed = true;
     for (int round = 0; changed && round < kMostRounds; ++round) {
       changed = false;
@@ -52,7 +62,7 @@ class SeamTidier {
         }
       }
     }
-    std::erase(m_mesh.triangles, kRemoved);
+    dropRemoved();
   }
 
  private:
@@ -66,6 +76,23 @@ class SeamTidier {
       }
     });
     return concatenate(blocks);
+  }
+
+  // In the order of the others.
+  void dropRemoved() {
+    constexpr int kGrain = 16384;
+    const std::vector<Triangle>& all = m_mesh.triangles;
+    const int count = static_cast<int>(all.size());
+    const auto isKept = [&](const Triangle& triangle) { return triangle != kRemoved; };
+    const std::vector<int> before =
+        offsetsOfBlocks(count, kGrain, [&](int index) { return isKept(all[index]); });
+    if (before.back() == count) return;
+    std::vector<Triangle> kept(before.back());
+    parallelForBlocks(count, kGrain, [&](int begin, int end) {
+      std::copy_if(all.begin() + begin, all.begin() + end, kept.begin() + before[begin / kGrain],
+                   isKept);
+    });
+    m_mesh.triangles = std::move(kept);
   }
 
   bool hasStar(int point) const { return m_starOf[point] >= 0; }

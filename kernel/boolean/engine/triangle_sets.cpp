@@ -3,12 +3,12 @@
 #include <algorithm>
 #include <atomic>
 #include <limits>
-#include <numeric>
 
 namespace csg {
 
 TriangleSets::TriangleSets(std::size_t count) : m_parent(count), m_across(count / kBlock + 1) {
-  std::iota(m_parent.begin(), m_parent.end(), 0);
+  parallelFor(
+      static_cast<int>(count), [this](int member) { m_parent[member] = member; }, kBlock);
 }
 
 void TriangleSets::link(int first, int second) {
@@ -35,10 +35,11 @@ int TriangleSets::find(int member) {
 }
 
 // The least index wins, wherever the blocks run.
-std::vector<int> firstTriangles(std::span<const Triangle> triangles,
+UnsetVector<int> firstTriangles(std::span<const Triangle> triangles,
                                 const std::vector<char>& skipped) {
   constexpr int kNone = std::numeric_limits<int>::max();
-  std::vector<int> firstAt(skipped.size(), kNone);
+  UnsetVector<int> firstAt(skipped.size());
+  parallelFill(firstAt, kNone);
   const auto find = [&](int begin, int end) {
     for (int triangle = begin; triangle < end; ++triangle) {
       for (const int corner : triangles[triangle]) {
@@ -51,13 +52,18 @@ std::vector<int> firstTriangles(std::span<const Triangle> triangles,
     }
   };
   parallelForBlocks(static_cast<int>(triangles.size()), TriangleSets::kBlock, find);
-  std::ranges::replace(firstAt, kNone, -1);
+  parallelFor(
+      static_cast<int>(firstAt.size()),
+      [&](int point) {
+        if (firstAt[point] == kNone) firstAt[point] = -1;
+      },
+      TriangleSets::kBlock);
   return firstAt;
 }
 
 TriangleSets trianglesAtPoints(std::span<const Triangle> triangles,
                                const std::vector<char>& skipped) {
-  const std::vector<int> firstAt = firstTriangles(triangles, skipped);
+  const UnsetVector<int> firstAt = firstTriangles(triangles, skipped);
   TriangleSets sets(triangles.size());
   sets.linkEarlier([&](int triangle, auto link) {
     for (const int corner : triangles[triangle]) {

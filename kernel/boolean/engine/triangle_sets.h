@@ -48,12 +48,12 @@ class TriangleSets {
  private:
   int find(int member);
 
-  std::vector<int> m_parent;
+  UnsetVector<int> m_parent;
   std::vector<std::vector<Edge>> m_across;
 };
 
 /// The first triangle at each point that is not marked in `skipped`, or -1.
-std::vector<int> firstTriangles(std::span<const Triangle> triangles,
+UnsetVector<int> firstTriangles(std::span<const Triangle> triangles,
                                 const std::vector<char>& skipped);
 
 /// The sets of triangles that meet in points that are not marked in `skipped`.
