@@ -213,17 +213,34 @@ bool separateCoincidentPoints(TriangleMesh& mesh) {
     const std::vector<Edge> pairs = findCoincidentPoints(mesh.points, all, step / 8);
     if (pairs.empty()) return true;
 
-    // Towards its neighbours a point moves away from the surface that it touches.
-    std::vector<Vec3d> pulls(mesh.points.size());
-    for (const Triangle& triangle : mesh.triangles) {
-      for (const int corner : triangle) {
-        const Point3d point(mesh.points[corner]);
-        const auto [from, to] = oppositeEdge(triangle, corner);
-        pulls[corner] += (Point3d(mesh.points[from]) - point) + (Point3d(mesh.points[to]) - point);
+    // Towards its neighbours a point moves away from the surface that it touches. Only the few
+    // points that move need their pulls: their terms are found on all cores, and summed in the
+    // order of the triangles.
+    constexpr int kGrain = 16384;
+    std::vector<char> moves(mesh.points.size());
+    for (const auto& [point, earlier] : pairs) moves[point] = 1;
+    std::vector<std::vector<std::pair<int, Vec3d>>> terms(mesh.triangles.size() / kGrain + 1);
+    parallelForBlocks(static_cast<int>(mesh.triangles.size()), kGrain, [&](int begin, int end) {
+      for (int index = begin; index < end; ++index) {
+        const Triangle& triangle = mesh.triangles[index];
+        for (const int corner : triangle) {
+          if (!moves[corner]) continue;
+          const Point3d point(mesh.points[corner]);
+          const auto [from, to] = oppositeEdge(triangle, corner);
+          terms[begin / kGrain].emplace_back(
+              corner, (Point3d(mesh.points[from]) - point) + (Point3d(mesh.points[to]) - point));
+        }
+      }
+    });
+    std::vector<Vec3d> pulls(pairs.size());  // In the order of the pairs, which is the points'.
+    for (const auto& block : terms) {
+      for (const auto& [corner, term] : block) {
+        pulls[std::ranges::lower_bound(pairs, corner, {}, &Edge::first) - pairs.begin()] += term;
       }
     }
-    for (const auto& [point, earlier] : pairs) {
-      const Vec3d pull = pulls[point].length() > step ? pulls[point] : Vec3d(1, 0, 0);
+    for (std::size_t rank = 0; rank < pairs.size(); ++rank) {
+      const int point = pairs[rank].first;
+      const Vec3d pull = pulls[rank].length() > step ? pulls[rank] : Vec3d(1, 0, 0);
       mesh.points[point] = Point3f(Point3d(mesh.points[point]) + step * pull.normalized());
     }
   }

@@ -32,7 +32,7 @@ class PointBands {
     parallelForBlocks(m_triangleCount, kBlock, [this](int begin, int end) {
       std::vector<char> asks(m_bands);
       int lowest = 0, beyond = 0;  // Of the band noted last.
-      const auto note = [&](int point, const auto&) {
+      const auto note = [&](int point, auto) {
         if (point >= lowest && point < beyond) return;
         const int band = point / m_width;
         asks[band] = 1;
@@ -53,7 +53,7 @@ class PointBands {
     }
     const auto visitBand = [&](int band) {
       const int lowest = band * m_width, beyond = lowest + m_width;
-      const auto put = [&](int point, const auto& item) {
+      const auto put = [&](int point, auto item) {
         if (point >= lowest && point < beyond) visit(point, item);
       };
       for (int block = 0; block * kBlock < m_triangleCount; ++block) {
@@ -81,11 +81,11 @@ UnsetVector<Item> tabulate(std::size_t pointCount, int triangleCount, UnsetVecto
   const PointBands<Emit> bands(pointCount, triangleCount, emit);
   starts.resize(pointCount + 1);
   parallelFill(starts, 0);
-  bands.forEach([&](int point, const Item&) { ++starts[point]; });
+  bands.forEach([&](int point, Item) { ++starts[point]; });
   std::partial_sum(starts.begin(), starts.end(), starts.begin());
   // Each band fills the items of its points, which lie together.
   UnsetVector<Item> items(starts.back());
-  bands.forEach([&](int point, const Item& item) { items[--starts[point]] = item; });
+  bands.forEach([&](int point, Item item) { items[--starts[point]] = item; });
   return items;
 }
 
@@ -97,9 +97,12 @@ EdgeTable::EdgeTable(std::size_t pointCount, std::span<const Triangle> triangles
   const auto counts = [&](int from, int to) { return !among || ((*among)[from] && (*among)[to]); };
   const auto sidesOf = [&](int index, auto put) {
     const auto [a, b, c] = triangles[index];
-    for (const auto& [from, to] : {Edge{a, b}, Edge{b, c}, Edge{c, a}}) {
+    const auto side = [&](int from, int to) {
       if (counts(from, to)) put(std::min(from, to), Use{std::max(from, to), index, from < to});
-    }
+    };
+    side(a, b);
+    side(b, c);
+    side(c, a);
   };
   if (!among) {
     m_uses = tabulate<Use>(pointCount, static_cast<int>(triangles.size()), m_starts, sidesOf);
