@@ -92,12 +92,18 @@ class Cutter {
         if (!end.isCorner()) m_piercings.push_back(end);
       }
     }
-    std::ranges::sort(m_piercings);
+    parallelSort(m_piercings);
     m_piercings.erase(std::unique(m_piercings.begin(), m_piercings.end()), m_piercings.end());
-    for (const Piercing& piercing : m_piercings) addPiercing(piercing);
+    const std::size_t count = m_piercings.size();
+    m_positions.resize(count);
+    m_result.addedPlaces.resize(count);
+    m_result.addedPoints.resize(count);
+    parallelFor(
+        static_cast<int>(count), [this](int rank) { addPiercing(rank); }, 256);
   }
 
-  void addPiercing(const Piercing& piercing) {
+  void addPiercing(int rank) {
+    const Piercing& piercing = m_piercings[rank];
     const GridPoint &p = m_scene.place(piercing.low), &q = m_scene.place(piercing.high);
     const auto [a, b, c] = m_scene.cornersOf(piercing.face);
     const Wide height = volume6(a, b, c, p);
@@ -106,9 +112,9 @@ class Cutter {
     const Wide total = weights[0] + weights[1] + weights[2];
     const std::int64_t x = innerSteps(ratio(weights[1], total), kFaceSize - 2);
     const std::int64_t y = innerSteps(ratio(weights[2], total), kFaceSize - 1 - x);
-    m_positions.push_back({innerSteps(t), {x, y}});
-    m_result.addedPlaces.push_back(placeBetween(p, q, t));
-    m_result.addedPoints.push_back(unmovedPoint(piercing, static_cast<double>(t)));
+    m_positions[rank] = {innerSteps(t), {x, y}};
+    m_result.addedPlaces[rank] = placeBetween(p, q, t);
+    m_result.addedPoints[rank] = unmovedPoint(piercing, static_cast<double>(t));
   }
 
   // Where the unmoved edge meets the unmoved face, so that what coincides by design coincides in
@@ -142,7 +148,8 @@ class Cutter {
   }
 
   void gatherSegments(std::span<const Crossing> crossings) {
-    std::vector<int> slots(m_scene.faceCount(), -1);
+    UnsetVector<int> slots(m_scene.faceCount());
+    parallelFill(slots, -1);
     for (const auto& [faces, ends] : crossings) {
       for (int own = 0; own < 2; ++own) {
         const int face = faces[own];

@@ -246,9 +246,14 @@ void removeUnusedPoints(TriangleMesh& mesh) {
 }
 
 double coordinateRange(const TriangleMesh& mesh) {
-  float range = 1;
-  for (const Point3f& point : mesh.points) range = std::max(range, point.maxAbsComponent());
-  return range;
+  constexpr int kGrain = 65536;
+  std::vector<float> ranges(mesh.points.size() / kGrain + 1, 1);
+  parallelForBlocks(static_cast<int>(mesh.points.size()), kGrain, [&](int begin, int end) {
+    float& range = ranges[begin / kGrain];
+    for (int point = begin; point < end; ++point)
+      range = std::max(range, mesh.points[point].maxAbsComponent());
+  });
+  return std::ranges::max(ranges);
 }
 
 }  // namespace csg
