@@ -3,8 +3,10 @@
 #include <QNetworkAccessManager>
 #include <QTest>
 
+#include <QDateTime>
 #include <QDir>
 #include <QSettings>
+#include <map>
 
 #include "comm/comm_object.h"
 #include "comm/old_comm_object.h"
@@ -55,6 +57,10 @@ class RemoteSession : public testing::Test {
     QString error;
     ASSERT_TRUE(host.listen(error)) << error.toStdString();
     relay.serveOn(host);
+    host.route("/remote/pollData.php", [this](const WebRequest& request) {
+      ++polls[request.query.queryItemValue("user_id", QUrl::FullyDecoded)];
+      return relay.poll(request);
+    });
     session = relay.openSession(kFirst, kSecond);
   }
 
@@ -74,6 +80,13 @@ class RemoteSession : public testing::Test {
   bool waitForActions(const Side& side, std::size_t count, int milliseconds = 15'000) {
     return QTest::qWaitFor([&] { return side.actions().size() >= count; }, milliseconds);
   }
+  /// Returns once two more polls of `user` have come: the first may have been on its way already,
+  /// and the second comes only after the reply to the one before was taken in. Whatever the relay
+  /// held for the user when called has arrived by then.
+  bool awaitTwoPolls(const QString& user) {
+    const int before = polls[user];
+    return QTest::qWaitFor([&] { return polls[user] >= before + 2; }, 15'000);
+  }
 
   // Ids as the shell may give them: nothing in them may change the request.
   inline static const QString kFirst = "1001";
@@ -84,6 +97,8 @@ class RemoteSession : public testing::Test {
   QString session;
   Side a;
   Side b;
+  /// The polls that reached the relay, by user.
+  std::map<QString, int> polls;
 };
 
 TEST_F(RemoteSession, MessagesArriveOnceAndInOrderInBatchesOfFive) {
@@ -109,7 +124,7 @@ TEST_F(RemoteSession, ABatchWhoseAnswerWasLostComesAgainAndIsAppliedOnce) {
   ASSERT_TRUE(QTest::qWaitFor([&] { return a.channel.queuedLines() == 0; }, 10'000));
   queueActions(a, 3, 3);
   ASSERT_TRUE(waitForActions(b, 3));
-  QTest::qWait(1500);
+  ASSERT_TRUE(awaitTwoPolls(kSecond));
   EXPECT_EQ(b.actions(), actionsFrom(1, 3));
 }
 
@@ -139,7 +154,7 @@ TEST_F(RemoteSession, AWebHostStoppedAndStartedAgainLosesNothing) {
   ASSERT_TRUE(host.listen(error, port)) << error.toStdString();
   queueActions(a, 7, 7);
   ASSERT_TRUE(waitForActions(b, 7));
-  QTest::qWait(1000);
+  ASSERT_TRUE(awaitTwoPolls(kSecond));
   EXPECT_EQ(b.actions(), actionsFrom(1, 7));
 }
 
@@ -161,9 +176,9 @@ TEST_F(RemoteSession, NothingArrivesOrGoesOutAfterTheSessionEnded) {
   b.channel.close();
   queueActions(a, 1, 3);
   ASSERT_TRUE(QTest::qWaitFor([&] { return a.channel.queuedLines() == 0; }, 10'000));
-  QTest::qWait(1500);
+  // A poll on its way when the channel closed ends unread, and none follows it.
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !b.channel.isPolling(); }, 10'000));
   EXPECT_TRUE(b.actions().empty());
-  EXPECT_FALSE(b.channel.isPolling());
   EXPECT_EQ(relay.waitingLines(session, kSecond), 3);
 
   a.channel.close();
@@ -175,10 +190,12 @@ TEST_F(RemoteSession, NothingArrivesOrGoesOutAfterTheSessionEnded) {
 }
 
 TEST_F(RemoteSession, AThrottledMessageWithinHalfASecondOfTheLastIsDropped) {
+  QDateTime now = QDateTime::currentDateTimeUtc();
+  a.channel.clock = [&now] { return now; };
   queueActions(a, 1, 1);
   a.channel.queueRemoteMessage("BiteSpline=drag", true);
   EXPECT_EQ(a.channel.queuedLines(), 1u);
-  QTest::qWait(520);
+  now = now.addMSecs(RemoteChannel::kThrottleMilliseconds + 1);
   a.channel.queueRemoteMessage("BiteSpline=drag", true);
   a.channel.queueRemoteMessage("BiteSpline=final", false);
   EXPECT_EQ(a.channel.queuedLines(), 3u);

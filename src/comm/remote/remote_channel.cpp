@@ -91,7 +91,7 @@ void RemoteChannel::queueRemoteMessage(const std::string& text, bool throttle) {
   std::size_t length = 0;
   {
     const std::lock_guard lock(m_rcSendLock);
-    const QDateTime now = QDateTime::currentDateTimeUtc();
+    const QDateTime now = clock();
     if (throttle && m_rcLastMessageTime.msecsTo(now) <= kThrottleMilliseconds) return;
     m_rcLastMessageTime = now;
     m_rcSendQueue.push_back(encodeRemoteMessage(text, ++m_rcMessageNumber, localTimeOfDay()));

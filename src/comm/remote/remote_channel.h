@@ -59,8 +59,11 @@ class RemoteChannel : public QObject {
   const RemoteSessionIds& ids() const { return m_ids; }
 
   /// Queues the message unless `throttle` is set and the last one, of any kind, was queued at most
-  /// 500 ms ago.
+  /// 500 ms ago by `clock`.
   void queueRemoteMessage(const std::string& text, bool throttle);
+  /// The moment a message is queued, which the throttle goes by; called from the queuing thread.
+  /// Tests give their own.
+  std::function<QDateTime()> clock = [] { return QDateTime::currentDateTimeUtc(); };
   std::size_t queuedLines() const;
 
   int pollInterval() const { return m_rcPollInterval; }
