@@ -286,9 +286,12 @@ TEST_F(Comm, TheFarewellGoesOutWhileTheLinkLasts) {
   ASSERT_TRUE(QTest::qWaitFor([&] { return request["command"] == "reOpenCase"; }));
   EXPECT_EQ(parameters(), QJsonDocument::fromJson(R"({"userID":"42","caseID":""})").object());
 
+  // The farewell does not keep the link: once it is gone, nothing can go out.
+  const std::weak_ptr<zarn::ICommObject> watched = link;
   link.reset();
+  EXPECT_TRUE(watched.expired());
   farewell.sendGoodbye();
-  QTest::qWait(100);
+  QCoreApplication::processEvents();
   EXPECT_EQ(request["command"], "reOpenCase");
 }
 

@@ -98,7 +98,10 @@ TEST_F(LocalWebHost, ABodyThatArrivesInPiecesIsReadWhole) {
   ASSERT_TRUE(socket.waitForConnected(5000));
   socket.write("POST /stat HTTP/1.1\r\nHost: x\r\nContent-Length: 10\r\n\r\n01234");
   socket.flush();
-  QTest::qWait(100);
+  // A whole request on a later connection: once it is answered, the host has read what the first
+  // one had sent before it.
+  host.route("/later", [](const WebRequest&) { return WebAnswer::text("OK!"); });
+  EXPECT_TRUE(exchange("GET /later HTTP/1.1\r\nHost: x\r\n\r\n").endsWith("OK!"));
   EXPECT_TRUE(seen.isEmpty());
   socket.write("56789");
   ASSERT_TRUE(QTest::qWaitFor([&] { return socket.state() == QTcpSocket::UnconnectedState; }));

@@ -28,7 +28,8 @@ TEST_F(AskProfessionalDialog, WithoutTheShellsLoginNothingIsSent) {
   shell.credentials.reset();
   DlgHelpDentalProfessional dialog(context(), 0, host.address());
   EXPECT_EQ(prompts.text(), "shell did not return credentials");
-  QTest::qWait(300);
+  // Nothing is on its way to the service.
+  EXPECT_TRUE(dialog.findChildren<QNetworkReply*>().isEmpty());
   EXPECT_EQ(host.answeredCount(), 0);
 }
 
