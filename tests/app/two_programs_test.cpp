@@ -14,7 +14,6 @@
 #include <QJsonObject>
 #include <QListView>
 #include <QTest>
-#include <QTimer>
 #include <filesystem>
 #include <sstream>
 
@@ -52,6 +51,7 @@
 #include "support/prompts/dialog_prompts.h"
 #include "tests/planning/viewed_document.h"
 #include "tests/support/case_store.h"
+#include "tests/support/event_waits.h"
 #include "tests/support/fake_shell.h"
 #include "tests/support/render_requests.h"
 #include "tests/support/scripted_prompts.h"
@@ -116,20 +116,14 @@ QJsonObject readJson(const fs::path& file) {
   return QJsonDocument::fromJson(QByteArray::fromStdString(test::readBytes(file))).object();
 }
 
-void whenPartnerDialogShows() {
-  QTimer::singleShot(50, [] {
-    auto* dialog = dynamic_cast<DlgSelectRemotePartner*>(QApplication::activeModalWidget());
-    if (!dialog) return whenPartnerDialogShows();
-    dialog->handleClicked(dialog->findChild<QListView*>()->model()->index(0, 0));
-    dialog->accept();
-  });
-}
-
 /// The first user: asks the partner, places two implants and drags one of them.
 void planAsRequester(CTarveluneApp& app) {
   CTarveluneDoc& doc = app.getDoc();
   ASSERT_TRUE(waitFor([] { return fs::exists(exchange() / "partner-ready"); }));
-  whenPartnerDialogShows();
+  const test::WindowAnswers<DlgSelectRemotePartner> partner([](DlgSelectRemotePartner& dialog) {
+    dialog.handleClicked(dialog.findChild<QListView*>()->model()->index(0, 0));
+    dialog.accept();
+  });
   doc.executeCommand(oxaGuiCommand::RemoteAssistance);
   ASSERT_TRUE(doc.account().shell->isSessionActive()) << "the partner did not join";
 

@@ -57,7 +57,7 @@ class WindowAnswers : public QObject {
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override {
     if (event->type() != QEvent::Show) return false;
-    auto* window = qobject_cast<Window*>(watched);
+    auto* window = dynamic_cast<Window*>(watched);
     if (!window || !window->isWindow()) return false;
     if (++m_opened > m_most) return false;
     // The show comes before a menu is the active popup and before a dialog's loop runs.

@@ -109,6 +109,7 @@ TEST_F(PurchaseOrderDialog, APageOfAnotherHostGetsNoWindow) {
   other.route("/", [&](const WebRequest&) {
     return WebAnswer::page(
         "<html><body>elsewhere<script>setInterval(function () {"
+        " window.tries = (window.tries || 0) + 1;"
         " if (window.POWindow) window.POWindow.close();"
         " if (typeof qt !== 'undefined' && qt.webChannelTransport) {"
         "  new QWebChannel(qt.webChannelTransport, function (c) { c.objects.POWindow.close(); });"
@@ -117,7 +118,12 @@ TEST_F(PurchaseOrderDialog, APageOfAnotherHostGetsNoWindow) {
   auto dialog = openOrder();
   dialog->webView()->setUrl(QUrl(other.address() + "/"));
   ASSERT_TRUE(waitForText(*dialog->webView(), "elsewhere"));
-  QTest::qWait(500);
+  // The page has tried to close the window a few times, each answered before the next.
+  ASSERT_TRUE(QTest::qWaitFor(
+      [&] {
+        return evaluate(*dialog->webView()->page(), "String(window.tries || 0)").toInt() >= 5;
+      },
+      20'000));
   closed = !dialog->isVisible();
   EXPECT_FALSE(closed);
   EXPECT_EQ(evaluate(*dialog->webView()->page(),
