@@ -183,7 +183,8 @@ TEST_F(RemoteSession, NothingArrivesOrGoesOutAfterTheSessionEnded) {
 
   a.channel.close();
   queueActions(a, 4, 4);
-  QTest::qWait(1200);
+  // Only opening the channel again sends what waits.
+  EXPECT_FALSE(a.channel.isSending());
   EXPECT_EQ(a.channel.queuedLines(), 1u);
   a.channel.dropQueue();
   EXPECT_EQ(a.channel.queuedLines(), 0u);

@@ -68,6 +68,8 @@ class RemoteChannel : public QObject {
 
   int pollInterval() const { return m_rcPollInterval; }
   bool isPolling() const { return m_triggerRCPoll.isActive() || m_pollReply; }
+  /// Whether a batch is on its way or the send timer will send the next.
+  bool isSending() const { return m_triggerRCSend.isActive() || m_sendReply; }
 
   /// Cuts a poll reply into its lines and posts an event for each message that is new from this
   /// session's partner; true when the reply held a line.
