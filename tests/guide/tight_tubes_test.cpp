@@ -113,17 +113,33 @@ GuideElementSnapshot roundACircle(oxaListOfStentConstructionSubProcesses kind, d
   return element;
 }
 
-// Alone, their tubes would cross themselves on the inside of those bends, in 100 to 600 pairs of
+// Two points whose normals both lie along the line between them, away from the second: the arch
+// sets off backwards and turns straight back along itself, where its curvature has no value.
+GuideElementSnapshot archThatTurnsBack() {
+  GuideElementSnapshot arch{Bridge, "Bridge-3", {2, 0, 1, 1}, {}};
+  arch.points.push_back({{0, 0, 0}, Vec3d{-1, 0, 0}, false});
+  arch.points.push_back({{4, 0, 0}, Vec3d{-1, 0, 0}, false});
+  return arch;
+}
+
+// Alone, their tubes would cross themselves on the inside of those bends, in 100 to 11000 pairs of
 // facets.
 TEST(TemplateSolid, ElementsThatBendTighterThanTheirRadiusAreOneSolidOfTheirShape) {
-  for (const auto& [element, radius] : {std::pair{archAcrossACanine(1.5), 1.5},
-                                        {archAcrossACanine(2), 2.0},
-                                        {archAcrossACanine(3), 3.0},
-                                        {roundACircle(Clamp, 1.5, 1.8), 1.8},
-                                        {roundACircle(BuccalWire, 1.5, 1.8), 1.8}}) {
-    SCOPED_TRACE(element.name + " of radius " + std::to_string(radius));
+  struct Case {
+    GuideElementSnapshot element;
+    double radius;
+    ElementBuildOptions options;
+  };
+  for (const auto& [element, radius, options] : {Case{archAcrossACanine(1.5), 1.5, {}},
+                                                 {archAcrossACanine(2), 2.0, {}},
+                                                 {archAcrossACanine(3), 3.0, {}},
+                                                 {archThatTurnsBack(), 1.0, {}},
+                                                 {roundACircle(Clamp, 1.5, 1.8), 1.8, {}},
+                                                 {roundACircle(BuccalWire, 1.5, 1.8), 1.8, {}}}) {
+    SCOPED_TRACE(element.name + " of radius " + std::to_string(radius) +
+                 (options.reductionSurface ? " on a reduction surface" : ""));
     NurbsCurves curves;
-    const ElementBuild build = buildElementGeometry(element, {}, &curves);
+    const ElementBuild build = buildElementGeometry(element, options, &curves);
     ASSERT_TRUE(build.mesh) << build.failure.toStdString();
     expectOneSolidWithoutCrossings(*build.mesh);
 

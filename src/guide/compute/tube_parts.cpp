@@ -37,6 +37,7 @@ std::vector<Sample> sampleCurve(const NurbsSurf& curve, double radius) {
   const int spans = std::max(1, curve.getNumCtrlPtsU() - curve.getDegreeU());
   const int count = std::max(kLeastSamples, kSamplesPerSpan * spans);
   std::vector<Sample> samples;
+  Vector direction;
   for (int i = 0; i <= count; ++i) {
     const double t = range.start + (range.end - range.start) * i / count;
     const DerivTable derivatives = curve.evalDerivatives(2, t, 0);
@@ -44,7 +45,12 @@ std::vector<Sample> sampleCurve(const NurbsSurf& curve, double radius) {
     const Vector point = curve.evalPoint(t);
     const double length =
         samples.empty() ? 0 : samples.back().length + distanceBetween(samples.back().point, point);
-    samples.push_back({t, point, length, curvature * radius * kBendMargin > 1});
+    // Where the curve comes to rest its curvature has no value; where it turns straight back along
+    // itself it has none either side of that. Both are the tightest bend there is.
+    const bool turnsBack = !samples.empty() && dot(direction, derivatives[1][0]) <= 0;
+    if (turnsBack) samples.back().tight = true;
+    samples.push_back({t, point, length, turnsBack || !(curvature * radius * kBendMargin <= 1)});
+    direction = derivatives[1][0];
   }
   return samples;
 }
