@@ -130,12 +130,15 @@ TEST(TemplateSolid, ElementsThatBendTighterThanTheirRadiusAreOneSolidOfTheirShap
     double radius;
     ElementBuildOptions options;
   };
-  for (const auto& [element, radius, options] : {Case{archAcrossACanine(1.5), 1.5, {}},
-                                                 {archAcrossACanine(2), 2.0, {}},
-                                                 {archAcrossACanine(3), 3.0, {}},
-                                                 {archThatTurnsBack(), 1.0, {}},
-                                                 {roundACircle(Clamp, 1.5, 1.8), 1.8, {}},
-                                                 {roundACircle(BuccalWire, 1.5, 1.8), 1.8, {}}}) {
+  const ElementBuildOptions onAReductionSurface{.reductionSurface = true};
+  for (const auto& [element, radius, options] :
+       {Case{archAcrossACanine(1.5), 1.5, {}},
+        {archAcrossACanine(2), 2.0, {}},
+        {archAcrossACanine(3), 3.0, {}},
+        {archThatTurnsBack(), 1.0, {}},
+        {roundACircle(Clamp, 1.5, 1.8), 1.8, {}},
+        {roundACircle(BuccalWire, 1.5, 1.8), 1.8, {}},
+        {roundACircle(LingualWire, 1.5, 1.8), 1.8, onAReductionSurface}}) {
     SCOPED_TRACE(element.name + " of radius " + std::to_string(radius) +
                  (options.reductionSurface ? " on a reduction surface" : ""));
     NurbsCurves curves;

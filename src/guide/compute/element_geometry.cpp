@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <numbers>
 
 #include "guide/compute/tube_parts.h"
@@ -212,16 +213,17 @@ ElementBuild buildBridge(const GuideElementSnapshot& element, std::vector<WorkPo
 
 // The final meshes of a run's tube; where `pieces` allows it and the curve bends tighter than the
 // radius, the parts that keep the tube from crossing itself. Why they could not be made, or empty.
+// `reshape` is what was done to the whole tube, done again to each of those parts.
 QString addRunMeshes(const iTorv::NurbsSurf& curve, const iTorv::NurbsSurf& tube, double radius,
-                     bool pieces, const QString& name,
-                     std::vector<std::unique_ptr<CFlatMesh>>& meshes) {
+                     bool pieces, const std::function<void(iTorv::NurbsSurf&)>& reshape,
+                     const QString& name, std::vector<std::unique_ptr<CFlatMesh>>& meshes) {
   const std::vector<CurveStretch> tight =
       pieces ? findTightStretches(curve, radius) : std::vector<CurveStretch>{};
   if (tight.empty()) {
     meshes.push_back(tessellate(tube, 3));
     return {};
   }
-  TubeParts parts = tubePartsAround(curve, radius, tight, 3);
+  TubeParts parts = tubePartsAround(curve, radius, tight, 3, reshape);
   if (parts.failure != TubeParts::Failure::none)
     return tooTightOrUnmade(parts.failure, false, name, radius);
   for (auto& part : parts.meshes) meshes.push_back(std::move(part));
@@ -275,15 +277,20 @@ ElementBuild buildGroupTube(const GuideElementSnapshot& element,
       return {nullptr,
               tr("The tube of %1 could not be made.").arg(QString::fromStdString(element.name))};
     }
-    if (deform) {
+    // Widened along the reduction surface: the same field moves the whole tube or each of its
+    // parts.
+    const auto widen = [&](iTorv::NurbsSurf& surface) {
       CDataPointList list;
       for (const WorkPoint& point : runs[k]) list.append(CDataPoint(toVector(point.position)));
-      rbfDeformSurface(curve.get(), CDataPointSubset(list), tube.get(), sizes.footRadius);
-    }
+      rbfDeformSurface(curve.get(), CDataPointSubset(list), &surface, sizes.footRadius);
+    };
+    if (deform) widen(*tube);
     if (final) {
-      // A deformed tube no longer follows its curve, and a closed one has no ends to round.
-      const QString failure = addRunMeshes(*curve, *tube, radius, !deform && !closed,
-                                           QString::fromStdString(element.name), meshes);
+      // A closed tube has no ends to round.
+      const QString failure =
+          addRunMeshes(*curve, *tube, radius, !closed,
+                       deform ? std::function<void(iTorv::NurbsSurf&)>(widen) : nullptr,
+                       QString::fromStdString(element.name), meshes);
       if (!failure.isEmpty()) return {nullptr, failure};
     } else {
       builder.previewSurface(tube.get(), 2);

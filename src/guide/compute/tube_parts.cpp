@@ -117,7 +117,8 @@ std::vector<CurveStretch> findTightStretches(const NurbsSurf& curve, double radi
 }
 
 TubeParts tubePartsAround(const NurbsSurf& curve, double radius,
-                          const std::vector<CurveStretch>& tight, int perSpan) {
+                          const std::vector<CurveStretch>& tight, int perSpan,
+                          const std::function<void(NurbsSurf&)>& reshape) {
   const Interval range = curve.getRange(kDirU);
   TubeParts parts;
   const auto fail = [&parts](TubeParts::Failure why) {
@@ -130,6 +131,7 @@ TubeParts tubePartsAround(const NurbsSurf& curve, double radius,
     const auto piece = iTorv::subCurve(curve, a, b);
     const auto tube = piece ? tubeSurface(piece.get(), radius, true, false) : nullptr;
     if (!tube) return false;
+    if (reshape) reshape(*tube);
     parts.meshes.push_back(tessellated(*tube, perSpan));
     return true;
   };
@@ -146,6 +148,7 @@ TubeParts tubePartsAround(const NurbsSurf& curve, double radius,
       const auto line = makeNurbsLine(a, b);
       const auto rod = tubeSurface(line.get(), kRodRadii[rods % 2] * radius, true, false);
       if (!rod) return fail(TubeParts::Failure::piece);
+      if (reshape) reshape(*rod);
       auto mesh = tessellated(*rod, 3);
       closeHoles(*mesh, 50);
       parts.meshes.push_back(std::move(mesh));

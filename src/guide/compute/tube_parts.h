@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -36,5 +37,8 @@ struct TubeParts {
 /// points a span; along each of them a chain of straight rods on chords that follow the curve to a
 /// hundredth of the radius, a little thinner than the tube and than each other in turn, so that no
 /// two round ends coincide and no part crosses itself.
+/// `reshape`, when given, is applied to each part's surface before it is tessellated, as it is to
+/// the whole tube.
 TubeParts tubePartsAround(const iTorv::NurbsSurf& curve, double radius,
-                          const std::vector<CurveStretch>& tight, int perSpan);
+                          const std::vector<CurveStretch>& tight, int perSpan,
+                          const std::function<void(iTorv::NurbsSurf&)>& reshape = {});
