@@ -162,12 +162,22 @@ TEST(TemplateSolid, AnArchTooTightForAnyTubeIsRefusedWithTheReason) {
     const double angle = std::numbers::pi * i / 3;
     coil.points.push_back({{0.5 * std::cos(angle), 0.5 * std::sin(angle), 0.3 * angle}, {}, false});
   }
+  const std::string reason =
+      "The arch Bridge-2 bends more tightly than its radius of 2 mm along too much of its length "
+      "to be made without crossing itself. Move its points further apart or make it thinner.";
   const ElementBuild build = buildElementGeometry(coil, {});
   EXPECT_FALSE(build.mesh);
-  EXPECT_EQ(build.failure.toStdString(),
-            "The arch Bridge-2 bends more tightly than its radius of 2 mm along too much of its "
-            "length to be made without crossing itself. Move its points further apart or make it "
-            "thinner.");
+  EXPECT_EQ(build.failure.toStdString(), reason);
+
+  // In a design, it is what the user is told of the template.
+  GuideSnapshot design =
+      test::phantomDesign(test::phantomScan(), {.clamp = false, .implants = false});
+  design.elements.push_back(coil);
+  GuideObserver quiet;
+  const GuideResult result = computeGuideMesh(design, quiet);
+  EXPECT_FALSE(result.ok());
+  EXPECT_FALSE(result.templateMesh);
+  EXPECT_EQ(result.message.toStdString(), "The template could not be built: " + reason);
 }
 
 /// A sheet far under the jaw in place of its scan: nothing of the template meets it.
