@@ -249,9 +249,10 @@ double coordinateRange(const TriangleMesh& mesh) {
   constexpr int kGrain = 65536;
   std::vector<float> ranges(mesh.points.size() / kGrain + 1, 1);
   parallelForBlocks(static_cast<int>(mesh.points.size()), kGrain, [&](int begin, int end) {
-    float& range = ranges[begin / kGrain];
+    float range = 1;  // Written once: the blocks' ranges share cache lines.
     for (int point = begin; point < end; ++point)
       range = std::max(range, mesh.points[point].maxAbsComponent());
+    ranges[begin / kGrain] = range;
   });
   return std::ranges::max(ranges);
 }
