@@ -23,7 +23,11 @@ enum class Refresh {
   WindowLevelDialog = 1 << 10,
   ObjectLabels = 1 << 11,
   OrientationLabels = 1 << 12,
-  RenderSlices = 1 << 13,
+  RenderAxial = 1 << 13,
+  /// Also the panorama, which the coronal view shows in its place.
+  RenderCoronal = 1 << 15,
+  RenderSagittal = 1 << 16,
+  RenderSlices = RenderAxial | RenderCoronal | RenderSagittal,
   Render3D = 1 << 14,
   RenderAll = RenderSlices | Render3D,
 };

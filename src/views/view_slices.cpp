@@ -1,3 +1,4 @@
+#include <vtkCamera.h>
 #include <vtkProperty.h>
 #include <vtkRenderer.h>
 
@@ -7,6 +8,7 @@
 #include "views/view_host.h"
 #include "widgets/image/image_plane_widget.h"
 #include "widgets/image/image_viewer.h"
+#include "widgets/slice_lines/slice_line.h"
 #include "widgets/slice_plane_widget.h"
 #include "widgets/viewport.h"
 
@@ -55,6 +57,37 @@ Box3d planePolygonBox(ViewType type, const ViewportCorners& visible,
   return box;
 }
 
+/// What a slice view's picture shows of the planes: its own slice and camera, and the lines that
+/// the other slices draw in it.
+struct PlanesInView {
+  CTarveluneView* view;
+  int slice;
+  Point3d centre;
+  Vec3d normal;
+  std::array<double, 10> camera;
+  std::vector<std::vector<Point3d>> lines;
+
+  bool operator==(const PlanesInView&) const = default;
+};
+
+std::vector<PlanesInView> planesInViews(const ViewGroup& group) {
+  std::vector<PlanesInView> looks;
+  for (CTarveluneView* view : group.sliceViews()) {
+    const oxaImageViewer& viewer = *view->getImageViewer();
+    vtkCamera& camera = *view->getRenderer()->GetActiveCamera();
+    PlanesInView& look = looks.emplace_back(view, viewer.getCurrentSlice(), viewer.GetPlaneCenter(),
+                                            viewer.GetPlaneNormal());
+    std::copy_n(camera.GetPosition(), 3, look.camera.begin());
+    std::copy_n(camera.GetFocalPoint(), 3, look.camera.begin() + 3);
+    std::copy_n(camera.GetViewUp(), 3, look.camera.begin() + 6);
+    look.camera[9] = camera.GetParallelScale();
+    for (const oxaWidgetSliceLine* line : view->attachments().all<oxaWidgetSliceLine>()) {
+      look.lines.push_back(line->drawing());
+    }
+  }
+  return looks;
+}
+
 }  // namespace
 
 void CTarveluneView::connectImageViewer() {
@@ -91,7 +124,6 @@ bool CTarveluneView::isZoomInverted() const { return options().invertZoom; }
 
 void CTarveluneView::scrollSlices(int step) {
   setSliceNumber(std::clamp(m_viewer->getCurrentSlice() + step, 0, m_viewer->GetSliceMax()));
-  m_group->renderSliceViewsExcept(nullptr, true);
 }
 
 void CTarveluneView::cameraZoomed() { emit m_group->cameraMoved(this, false); }
@@ -105,6 +137,7 @@ void CTarveluneView::followSlice() {
 bool CTarveluneView::setSliceNumber(int slice, bool force) {
   emit m_group->sliceNumberSet(m_type, slice);
   if (slice == m_viewer->getCurrentSlice() && !force) return false;
+  const std::vector<PlanesInView> before = planesInViews(*m_group);
 
   // The coronal plane is to keep its distance from the curve, and its side of it.
   std::optional<Vec3d> offset;
@@ -120,6 +153,12 @@ bool CTarveluneView::setSliceNumber(int slice, bool force) {
   if (offset) alignCoronalToSagittalCursor(*offset, direction);
   followSlice();
   m_group->updateSliceViewLabels(false);
+  // Only the views that show the move are drawn again: this one, and those in which the slice
+  // line of this plane or of a coronal plane that came along has moved.
+  const std::vector<PlanesInView> after = planesInViews(*m_group);
+  for (size_t i = 0; i < after.size(); ++i) {
+    if (i >= before.size() || after[i] != before[i]) m_group->requestRender(*after[i].view);
+  }
   return true;
 }
 

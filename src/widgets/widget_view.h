@@ -61,8 +61,9 @@ class IWidgetView {
   /// Pans the camera to a point of the volume.
   virtual void centerOnPoint(const Point3d& point) = 0;
 
-  /// Goes to a slice of the image viewer's range, without rendering; a cross-section takes the
-  /// coronal plane along. False when that slice is shown already and `force` is not set.
+  /// Goes to a slice of the image viewer's range; a cross-section takes the coronal plane along.
+  /// Does not render, but asks for the renders of the slice views whose picture it changed. False
+  /// when that slice is shown already and `force` is not set.
   virtual bool setSliceNumber(int slice, bool force = false) = 0;
   virtual void setSlicePlane(const Point3d& origin, const Vec3d& normal, bool flipped = false) = 0;
   /// Lays the polygon that marks this slice in the 3-D view around the slice crossing. False

@@ -31,20 +31,34 @@ class RenderBursts : public testing::Test, public ViewedDocument {
     };
     count(*counter, renders);
     count(*axialCounter, axialRenders);
+    count(*otherCounter, otherRenders);
     volume.getRenderWindow()->AddObserver(vtkCommand::EndEvent, counter);
     axial.getRenderWindow()->AddObserver(vtkCommand::EndEvent, axialCounter);
+    for (CTarveluneView* view : std::initializer_list<CTarveluneView*>{&coronal, &sagittal}) {
+      view->getRenderWindow()->AddObserver(vtkCommand::EndEvent, otherCounter);
+    }
     settle();
   }
   ~RenderBursts() override {
     volume.getRenderWindow()->RemoveObserver(counter);
     axial.getRenderWindow()->RemoveObserver(axialCounter);
+    for (CTarveluneView* view : std::initializer_list<CTarveluneView*>{&coronal, &sagittal}) {
+      view->getRenderWindow()->RemoveObserver(otherCounter);
+    }
   }
 
   /// What was asked for so far is done, and the counts start from zero.
   void settle() {
     requests.deliver();
     requests.reset();
-    renders = axialRenders = 0;
+    renders = axialRenders = otherRenders = 0;
+  }
+
+  /// Renders that came past the queue while events were sent.
+  int directRenders() const { return renders + axialRenders + otherRenders; }
+  /// The renders of each slice view that the queue delivered.
+  std::array<int, 3> sliceRequests() const {
+    return {requests.axial, requests.coronal, requests.sagittal};
   }
 
   static void wheel(CTarveluneView& view, int steps, Qt::KeyboardModifiers keys) {
@@ -59,10 +73,10 @@ class RenderBursts : public testing::Test, public ViewedDocument {
 
   oxaSplineWidgetOcclusion& axialSpline() { return *doc.anatomy().getAxialOcclusionSplineWidget(); }
 
-  /// The renders of the 3-D and the axial view while events are sent, before the event loop turns
-  /// again and could paint: none but the queue's own.
-  int renders = 0, axialRenders = 0;
-  vtkNew<vtkCallbackCommand> counter, axialCounter;
+  /// The renders of the 3-D view, the axial view and the other two while events are sent, before
+  /// the event loop turns again and could paint: none but the queue's own.
+  int renders = 0, axialRenders = 0, otherRenders = 0;
+  vtkNew<vtkCallbackCommand> counter, axialCounter, otherCounter;
   RenderRequests requests{doc.ui()};
 };
 
@@ -167,19 +181,62 @@ TEST_F(RenderBursts, APanOrASpinDrawsTheMovesThatARenderMissedAsOne) {
 }
 
 TEST_F(RenderBursts, AZoomBurstOfASliceViewRendersItOnceAndLeavesTheThreeDView) {
-  const double scale = axial.getRenderer()->GetActiveCamera()->GetParallelScale();
-  QWidget& widget = *axial.getRenderWidget();
-  QKeyEvent press(QEvent::KeyPress, Qt::Key_Control, Qt::ControlModifier);
-  QApplication::sendEvent(&widget, &press);
-  wheel(axial, 5, Qt::ControlModifier);
-  QKeyEvent release(QEvent::KeyRelease, Qt::Key_Control, Qt::NoModifier);
-  QApplication::sendEvent(&widget, &release);
-  ASSERT_NE(axial.getRenderer()->GetActiveCamera()->GetParallelScale(), scale);
-  EXPECT_EQ(renders, 0) << "while the steps came";
-  EXPECT_EQ(axialRenders, 0) << "the axial view while the steps came";
-  requests.deliver();
-  EXPECT_EQ(requests.threeD, 0);
-  EXPECT_EQ(requests.slices, 1) << "the zoomed view is drawn once for the burst";
+  for (const bool synchronised : {false, true}) {
+    SCOPED_TRACE(synchronised ? "zooms synchronised" : "zooms apart");
+    session.options().m_bSynchronizeZooming = synchronised;
+    settle();
+    const double scale = axial.getRenderer()->GetActiveCamera()->GetParallelScale();
+    QWidget& widget = *axial.getRenderWidget();
+    QKeyEvent press(QEvent::KeyPress, Qt::Key_Control, Qt::ControlModifier);
+    QApplication::sendEvent(&widget, &press);
+    wheel(axial, 5, Qt::ControlModifier);
+    QKeyEvent release(QEvent::KeyRelease, Qt::Key_Control, Qt::NoModifier);
+    QApplication::sendEvent(&widget, &release);
+    ASSERT_NE(axial.getRenderer()->GetActiveCamera()->GetParallelScale(), scale);
+    EXPECT_EQ(directRenders(), 0) << "while the steps came";
+    requests.deliver();
+    EXPECT_EQ(requests.threeD, 0);
+    EXPECT_EQ(requests.slices, 1) << "the zoomed view is drawn once for the burst";
+    // The other two take its scale only when zooming is synchronised.
+    const int others = synchronised ? 1 : 0;
+    EXPECT_EQ(sliceRequests(), (std::array{1, others, others}));
+  }
+}
+
+// A slice view's picture changes with its own plane and camera and with the lines of the other
+// planes in it: the views that show none of a move are not drawn again.
+TEST_F(RenderBursts, WheelStepsThroughSlicesRenderTheViewsThatShowTheMoveOnceAfterThem) {
+  doc.account().settings.values["useSurfWheelStyle"] = "1";
+  struct Case {
+    const char* name;
+    CTarveluneView& scrolled;
+    /// A view whose slice lines are hidden, or null.
+    CTarveluneView* withoutLines;
+    std::array<int, 3> rendered;  // axial, coronal, sagittal
+  };
+  const Case cases[] = {
+      {"axial", axial, nullptr, {1, 1, 1}},
+      {"axial, the sagittal view without lines", axial, &sagittal, {1, 1, 0}},
+      {"sagittal", sagittal, nullptr, {1, 1, 1}},
+      {"sagittal, the axial view without lines", sagittal, &axial, {0, 1, 1}},
+      {"sagittal, the coronal view without lines", sagittal, &coronal, {1, 0, 1}},
+  };
+  for (const Case& each : cases) {
+    SCOPED_TRACE(each.name);
+    if (each.withoutLines) each.withoutLines->setSliceLinesEnabled(false);
+    settle();
+    const int slice = each.scrolled.getImageViewer()->getCurrentSlice();
+    for (int step = 0; step < 10; ++step) {
+      wheel(each.scrolled, 1, Qt::AltModifier);
+      turnWithoutWaiting();
+    }
+    ASSERT_NE(each.scrolled.getImageViewer()->getCurrentSlice(), slice);
+    EXPECT_EQ(directRenders(), 0) << "while the steps came";
+    EXPECT_EQ(requests.slices, 0) << "while the steps came";
+    requests.deliver();
+    EXPECT_EQ(sliceRequests(), each.rendered) << "after the burst";
+    if (each.withoutLines) each.withoutLines->setSliceLinesEnabled(true);
+  }
 }
 
 }  // namespace

@@ -27,17 +27,22 @@ class RenderRequests {
       : m_queue(queue),
         m_connection(QObject::connect(&queue, &RefreshQueue::due, [this](Refreshes parts) {
           threeD += parts.testFlag(Refresh::Render3D);
-          slices += parts.testFlag(Refresh::RenderSlices);
+          slices += bool(parts & Refresh::RenderSlices);
+          axial += parts.testFlag(Refresh::RenderAxial);
+          coronal += parts.testFlag(Refresh::RenderCoronal);
+          sagittal += parts.testFlag(Refresh::RenderSagittal);
         })) {}
   ~RenderRequests() { QObject::disconnect(m_connection); }
   RenderRequests(const RenderRequests&) = delete;
   RenderRequests& operator=(const RenderRequests&) = delete;
 
   void deliver() const { awaitDelivery(m_queue); }
-  void reset() { threeD = slices = 0; }
+  void reset() { threeD = slices = axial = coronal = sagittal = 0; }
 
   int threeD = 0;
+  /// Deliveries that rendered one slice view or more; and those of each view.
   int slices = 0;
+  int axial = 0, coronal = 0, sagittal = 0;
 
  private:
   const RefreshQueue& m_queue;

@@ -211,6 +211,6 @@ bool oxaImageObserver::afterCameraDrag() {
   m_view.setGreyValueTooltipEnabled(true);
   restoreAfterClick();
   m_doc.sliceViews().syncSliceViewZoom(m_view);
-  m_doc.sliceViews().planesMoved();
+  m_doc.sliceViews().cameraMoved(m_view);
   return false;
 }

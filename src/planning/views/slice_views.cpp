@@ -60,13 +60,23 @@ struct SliceTraits {
   ViewType type;
   Option showPlane;
   const char* sideKey;
+  Refresh render;
 };
 
 constexpr SliceTraits kSlices[] = {
-    {ViewType::Axial, &O::m_bShowImplicitPlaneAx, "AxialViewToggleCamera"},
-    {ViewType::Coronal, &O::m_bShowImplicitPlaneCo, "CoronalViewToggleCamera"},
-    {ViewType::Sagittal, &O::m_bShowImplicitPlaneSa, "SagittalViewToggleCamera"},
+    {ViewType::Axial, &O::m_bShowImplicitPlaneAx, "AxialViewToggleCamera", Refresh::RenderAxial},
+    {ViewType::Coronal, &O::m_bShowImplicitPlaneCo, "CoronalViewToggleCamera",
+     Refresh::RenderCoronal},
+    {ViewType::Sagittal, &O::m_bShowImplicitPlaneSa, "SagittalViewToggleCamera",
+     Refresh::RenderSagittal},
 };
+
+/// The coronal view's also while it shows the panorama.
+Refresh renderOf(const CTarveluneView& view) {
+  if (view.isVolumeView()) return Refresh::Render3D;
+  const ViewType type = view.isPanorama() ? ViewType::Coronal : view.getViewType();
+  return std::ranges::find(kSlices, type, &SliceTraits::type)->render;
+}
 
 vtkImageData* volumeImageOf(const CTarveluneDoc& doc) {
   const oxaVolumeData* volume = getVolumeData(doc.session().model());
@@ -114,15 +124,17 @@ void SliceViews::connectViews() {
   ViewGroup* group = m_group.get();
   RefreshQueue& ui = m_doc.ui();
   ui.subscribe(Refresh::OrientationLabels, group, [group] { group->updateSliceViewLabels(false); });
-  ui.subscribe(Refresh::RenderSlices, group,
-               [group] { group->renderSliceViewsExcept(nullptr, true); });
+  for (const SliceTraits& slice : kSlices) {
+    ui.subscribe(slice.render, group, [this, type = slice.type] {
+      if (CTarveluneView* view = getViewByType(type)) view->renderView(true);
+    });
+  }
   ui.subscribe(Refresh::Render3D, group, [this] {
     if (CTarveluneView* view = getVolumeView()) view->renderView(true);
   });
 
-  QObject::connect(group, &ViewGroup::renderRequested, [this, &ui](CTarveluneView* view) {
-    ui.request(view == getVolumeView() ? Refresh::Render3D : Refresh::RenderSlices);
-  });
+  QObject::connect(group, &ViewGroup::renderRequested,
+                   [&ui](CTarveluneView* view) { ui.request(renderOf(*view)); });
   QObject::connect(group, &ViewGroup::sliceNumberSet, [this](ViewType type, int slice) {
     if (IRemoteMirror* partner = m_doc.remoteMirror()) partner->sendRemoteSliceNumber(slice, type);
   });
@@ -133,7 +145,8 @@ void SliceViews::connectViews() {
   QObject::connect(group, &ViewGroup::sliceMoved, [this](CTarveluneView* view) {
     if (m_dragging && view == getAxialView()) arch().alignBitePlaneToSliceCrossing();
     for (CTarveluneView* each : m_group->sliceViews()) each->fitPlaneWidgetToCursor();
-    requestRenders();
+    // The slice views that the move changed have asked for their renders themselves.
+    requestVolumeViewRender();
   });
   QObject::connect(group, &ViewGroup::axialViewReleased, [this](const Point3d& crossing) {
     moveSlicesThroughPoint(crossing, ViewType::Axial, false);
@@ -464,14 +477,24 @@ void SliceViews::planesMoved() {
   requestRenders();
 }
 
+void SliceViews::cameraMoved(CTarveluneView& view) {
+  m_group->refreshSliceViewWidgets(false);
+  m_group->requestRender(view);
+  requestVolumeViewRender();
+}
+
 void SliceViews::setDragging(bool dragging) {
   m_dragging = dragging;
   if (!dragging) planesMoved();
 }
 
 void SliceViews::requestRenders() {
-  const CaseOptions& options = m_doc.session().options();
   m_doc.ui().request(Refresh::RenderSlices);
+  requestVolumeViewRender();
+}
+
+void SliceViews::requestVolumeViewRender() {
+  const CaseOptions& options = m_doc.session().options();
   if (!m_dragging || options.m_bPerformanceMouseUpdatePlanes || options.m_bPerformanceMouseUpdate) {
     updatePlanesInVolumeView();
   }

@@ -72,6 +72,9 @@ class SliceViews {
   /// Brings labels, slice lines, those polygons and every `ViewAttachment` up to date with planes
   /// that were moved, and asks for the renders.
   void planesMoved();
+  /// The same after the user has moved the camera of a slice view, which changes none of the
+  /// other slice views' pictures; the polygons in the 3-D view fit what each view shows.
+  void cameraMoved(CTarveluneView& view);
   /// During a drag of a slice the 3-D view waits, unless the user wants it to follow every move.
   void setDragging(bool dragging);
   /// Asks for a render of the 3-D view if it shows one of the planes.
@@ -150,6 +153,8 @@ class SliceViews {
   void syncMeasureLineToViews();
   void removeFromViews();
   void requestRenders();
+  /// While a slice is dragged, only where the user wants the 3-D view to follow every move.
+  void requestVolumeViewRender();
   bool applySliceViewMode();
   void detachCrossSection();
   void placeUpright(const Point3d& point);

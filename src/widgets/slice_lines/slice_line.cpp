@@ -115,6 +115,15 @@ void oxaWidgetSliceLine::updateLines() {
   if (wantsRotationHandles(state.rotationMode)) placeHandles(*shape, state.rotationMode);
 }
 
+std::vector<Point3d> oxaWidgetSliceLine::drawing() const {
+  std::vector<Point3d> drawn = m_linePoints;
+  // The arcs stand at the crossing, which a plane that draws no line in this view can move.
+  for (const DiskHandle& handle : m_handles) {
+    if (handle.actor()->GetVisibility()) drawn.push_back(handle.getCenter());
+  }
+  return drawn;
+}
+
 void oxaWidgetSliceLine::setLinePoints(const SliceLineShape& shape) {
   for (const Point3d& point : shape.points) {
     m_linePoints.push_back(flatDisplay(*CurrentRenderer, point));

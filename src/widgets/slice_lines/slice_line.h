@@ -27,6 +27,8 @@ class oxaWidgetSliceLine : public ViewTool {
   void updateLines();
   /// In display positions; empty while the line is not drawn.
   const std::vector<Point3d>& linePoints() const { return m_linePoints; }
+  /// Where the line and its arcs are drawn: it tells whether a move of the planes changed them.
+  std::vector<Point3d> drawing() const;
   /// Whether the current event's position is on the line, and no other widget has a claim to it.
   bool pickLine() const;
   /// The arc, 0 or 1, at that position.
