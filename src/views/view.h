@@ -93,7 +93,8 @@ class CTarveluneView : public IWidgetView, private ISliceViewHost, private IMeas
   /// Looks down the z axis, turned about it by the angle.
   bool rotateCamera(double radians);
   /// 1 front, 2 left, 3 right, 4 top, 5 bottom, 6 obliquely onto the current jaw's teeth; left
-  /// and right are the patient's sides that the camera looks at.
+  /// and right are the patient's sides that the camera looks at. Both ask for the render; false
+  /// in a view without the 3-D view's style.
   bool setCameraPreset(int preset);
   static constexpr int kCameraFromTheRight = 3;
   /// Says which preset the camera shows now, where the program turned it there by other means.

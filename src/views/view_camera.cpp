@@ -51,6 +51,7 @@ void zoomRendererCamera(vtkRenderer* renderer, const Box3d& bounds, bool render,
   }
   // The scene reaches beyond a small box.
   renderer->ResetCameraClippingRange();
+  // At once: the plan's pictures are taken right after.
   if (render && renderer->GetRenderWindow()) renderer->GetRenderWindow()->Render();
 }
 
@@ -69,6 +70,7 @@ void CTarveluneView::resetCamera(bool render) {
   } else {
     zoomToBounds(bounds, false);
   }
+  // A camera that code sets with a render is wanted on the screen at once.
   if (render) renderView();
 }
 
@@ -132,7 +134,8 @@ bool CTarveluneView::rotateCamera(double radians) {
   if (!style) return false;
   style->setRotation({radians, {0, 0, 1}});
   style->applyRotation();
-  return renderView();
+  requestRender();
+  return true;
 }
 
 bool CTarveluneView::setCameraPreset(int preset) {
@@ -141,5 +144,7 @@ bool CTarveluneView::setCameraPreset(int preset) {
   style->setRotation(presetRotation(preset, m_group->host().viewedCase().lowerJaw));
   style->applyRotation();
   showCameraPreset(preset);
-  return renderView(true);
+  m_renderer->ResetCameraClippingRange();
+  requestRender();
+  return true;
 }

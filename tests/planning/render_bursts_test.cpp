@@ -8,9 +8,14 @@
 #include <vtkRenderer.h>
 
 #include <QWheelEvent>
+#include <functional>
+#include "planning/application_services.h"
 #include "planning/arch/jaw_anatomy.h"
 #include "planning/commands/command_router.h"
+#include "planning/notes/annotations.h"
+#include "planning/notes/point_selection.h"
 #include "tests/planning/viewed_document.h"
+#include "tests/support/ramp_context.h"
 #include "tests/support/render_requests.h"
 #include "widgets/arch/occlusion_spline_widget.h"
 
@@ -21,7 +26,16 @@ using enum oxaGuiCommand;
 
 class RenderBursts : public testing::Test, public ViewedDocument {
  protected:
+  /// Tells the grey value under the mouse once `greyValue` is set.
+  struct GreyValues : IApplicationServices {
+    bool isShowGreyValue() const override { return greyValue; }
+    std::shared_ptr<zarn::IAppContext> appContext() const override { return context; }
+    std::shared_ptr<RampContext> context = std::make_shared<RampContext>();
+    bool greyValue = false;
+  };
+
   RenderBursts() {
+    doc.surroundings().application = &application;
     session.setCurrentJaw(kLowerJaw);
     showPhantom();
     const auto count = [](vtkCallbackCommand& counter, int& count) {
@@ -73,6 +87,7 @@ class RenderBursts : public testing::Test, public ViewedDocument {
 
   oxaSplineWidgetOcclusion& axialSpline() { return *doc.anatomy().getAxialOcclusionSplineWidget(); }
 
+  GreyValues application;
   /// The renders of the 3-D view, the axial view and the other two while events are sent, before
   /// the event loop turns again and could paint: none but the queue's own.
   int renders = 0, axialRenders = 0, otherRenders = 0;
@@ -236,6 +251,94 @@ TEST_F(RenderBursts, WheelStepsThroughSlicesRenderTheViewsThatShowTheMoveOnceAft
     requests.deliver();
     EXPECT_EQ(sliceRequests(), each.rendered) << "after the burst";
     if (each.withoutLines) each.withoutLines->setSliceLinesEnabled(true);
+  }
+}
+
+TEST_F(RenderBursts, MovesOfTheMouseThatChangeASliceViewAreShownTogether) {
+  oxaGetObject selection(doc, oxaGetObject::kSlicePoints);
+  struct Case {
+    const char* name;
+    bool greyValue;
+    oxaGetObject* picking;
+  };
+  for (const Case& each :
+       {Case{"the grey value", true, nullptr}, Case{"a point selection", false, &selection}}) {
+    SCOPED_TRACE(each.name);
+    application.greyValue = each.greyValue;
+    doc.notes().setActiveSelection(each.picking);
+    settle();
+    // Clear of the slice lines and the ruler, which answer the mouse themselves.
+    for (int step = 0; step < 10; ++step) {
+      mouse(axial, QEvent::MouseMove, {60 + 3 * step, 60});
+      turnWithoutWaiting();
+    }
+    EXPECT_EQ(directRenders(), 0) << "while the mouse moved";
+    EXPECT_EQ(requests.slices, 0) << "while the mouse moved";
+    requests.deliver();
+    EXPECT_EQ(sliceRequests(), (std::array{1, 0, 0})) << "after the moves";
+  }
+  doc.notes().setActiveSelection(nullptr);
+  application.greyValue = false;
+
+  // Without either, a move over the slice changes nothing.
+  mouse(axial, QEvent::MouseMove, {60, 60});
+  settle();
+  mouse(axial, QEvent::MouseMove, {70, 60});
+  requests.deliver();
+  EXPECT_EQ(requests.slices, 0) << "a plain move";
+}
+
+TEST_F(RenderBursts, TheSlicesInterpolationAndOpacityKeysRenderTheirViewOnceABurst) {
+  const double opacity = axial.getSliceOpacity();
+  for (const char key : {'I', 'o', 'o', 'O'}) {
+    QKeyEvent press(QEvent::KeyPress, key,
+                    key == 'I' || key == 'O' ? Qt::ShiftModifier : Qt::NoModifier,
+                    QString(QChar(key)));
+    QApplication::sendEvent(axial.getRenderWidget(), &press);
+  }
+  EXPECT_NEAR(axial.getSliceOpacity(), std::max(opacity - 0.05, 0.05), 1e-9);
+  EXPECT_EQ(directRenders(), 0) << "while the keys came";
+  requests.deliver();
+  EXPECT_EQ(sliceRequests(), (std::array{1, 0, 0}));
+}
+
+TEST_F(RenderBursts, AWindowDragALinesHighlightAndACameraPresetWaitForTheQueue) {
+  const QPoint middle = pixelOf(axial, crossing().point);
+  struct Case {
+    const char* name;
+    std::function<void()> act;
+    int slices;
+    int threeD;
+  };
+  const Case cases[] = {
+      {"a drag of the grey window",
+       [&] {
+         mouse(axial, QEvent::MouseButtonPress, {60, 60}, {}, Qt::RightButton);
+         for (int step = 1; step <= 10; ++step) {
+           mouse(axial, QEvent::MouseMove, {60 + 4 * step, 60}, {}, Qt::RightButton);
+           turnWithoutWaiting();
+         }
+         mouse(axial, QEvent::MouseButtonRelease, {100, 60}, {}, Qt::RightButton);
+       },
+       1, 0},
+      {"the mouse onto a slice line and off it",
+       [&] {
+         for (const int x : {-40, -3, 0, 3, 40}) {
+           mouse(axial, QEvent::MouseMove, middle + QPoint(x, 120));
+           turnWithoutWaiting();
+         }
+       },
+       1, 0},
+      {"a camera preset", [&] { doc.runGuiCommand(SetDefaultVolumeViewDirection, 2); }, 0, 1},
+  };
+  for (const Case& each : cases) {
+    SCOPED_TRACE(each.name);
+    settle();
+    each.act();
+    EXPECT_EQ(directRenders(), 0) << "while the events came";
+    requests.deliver();
+    EXPECT_EQ(requests.slices, each.slices);
+    EXPECT_EQ(requests.threeD, each.threeD);
   }
 }
 

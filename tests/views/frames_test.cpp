@@ -9,10 +9,10 @@
 #include <QToolButton>
 #include <thread>
 
-#include "catalogue/app_context.h"
 #include "controls/picture_button.h"
 #include "controls/volume_buttons_bar.h"
 #include "tests/support/event_waits.h"
+#include "tests/support/ramp_context.h"
 #include "tests/support/test_files.h"
 #include "tests/views/four_views.h"
 #include "views/implant_view.h"
@@ -28,25 +28,6 @@ using testing::IsEmpty;
 using testing::Key;
 
 constexpr char kCaptureMark[] = "RenderCtrl/SetOffScreenRendering";
-
-/// The grey value is the x coordinate.
-struct RampContext final : zarn::IAppContext,
-                           zarn::IUser,
-                           zarn::IUserSettings,
-                           zarn::IPlanningCase,
-                           zarn::I3DImage,
-                           std::enable_shared_from_this<RampContext> {
-  auto self() const { return std::const_pointer_cast<RampContext>(shared_from_this()); }
-  std::vector<std::shared_ptr<zarn::IObjectPrinter>> getPrinters() const override { return {}; }
-  std::shared_ptr<IPlanningCase> getPlanningCase() const override { return self(); }
-  std::shared_ptr<IUser> getUser() const override { return self(); }
-  std::shared_ptr<IUserSettings> getSettings() const override { return self(); }
-  std::shared_ptr<I3DImage> getImage() const override { return self(); }
-  std::shared_ptr<zarn::IObjectPrinter> getDefaultPrinter() const override { return {}; }
-  bool isShowGreyValue() const override { return true; }
-  void setShowGreyValue(bool) override {}
-  double getGreyValue(const std::array<double, 3>& point) const override { return point[0]; }
-};
 
 TEST_F(Frames, ButtonsSendTheirCommands) {
   using enum oxaGuiCommand;
@@ -100,7 +81,8 @@ TEST_F(Frames, ATooltipIsTakenDownOnlyByItsOwnText) {
 
 TEST_F(Frames, TheGreyValueIsThatUnderTheMouse) {
   loadBead({});
-  zarn::ShowGreyValToolTipOnMouseHover hover(std::make_shared<RampContext>(), *axial.getRenderer(),
+  zarn::ShowGreyValToolTipOnMouseHover hover(std::make_shared<test::RampContext>(),
+                                             *axial.getRenderer(),
                                              *axial.getImageViewer()->GetImagePlaneWidget());
   for (const double x : {-12.0, 48.0}) {
     const Point3d pixel = worldToDisplay(*axial.getRenderer(), {x, 0, 0});

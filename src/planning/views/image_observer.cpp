@@ -97,7 +97,7 @@ bool oxaImageObserver::onKeyPress() {
   } else {
     return false;
   }
-  m_view.renderView();
+  m_view.group().requestRender(m_view);
   return false;
 }
 
@@ -159,11 +159,12 @@ bool oxaImageObserver::onMouseMove() {
     m_view.showTooltip(1, true,
                        QCoreApplication::translate("getObjects", "Click to define reference point"),
                        x, y);
-    m_view.renderView();
+    m_view.group().requestRender(m_view);
   }
+  // The moves that reach the view during one render are shown together by the next.
   if (m_hoverObserver && m_doc.application().isShowGreyValue()) {
     m_hoverObserver->onMouseHover(x, y);
-    m_view.renderView();
+    m_view.group().requestRender(m_view);
   }
   return false;
 }

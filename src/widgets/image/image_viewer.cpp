@@ -115,7 +115,15 @@ void oxaImageViewer::OffScreenRenderingOn() { m_window->OffScreenRenderingOn(); 
 void oxaImageViewer::OffScreenRenderingOff() { m_window->OffScreenRenderingOff(); }
 
 void oxaImageViewer::Render() {
-  if (GetInput() && m_window && m_window->GetSize()[0] != 0) m_window->Render();
+  if (!GetInput() || !m_window || m_window->GetSize()[0] == 0) return;
+  // Through the interactor where it renders: a view that collects its renders then draws the
+  // moves of a window drag that came during one render together.
+  vtkRenderWindowInteractor* interactor = m_window->GetInteractor();
+  if (interactor && interactor->GetEnabled() && interactor->GetEnableRender()) {
+    interactor->Render();
+  } else {
+    m_window->Render();
+  }
 }
 
 void oxaImageViewer::SetInputData(vtkImageData* image) {

@@ -149,9 +149,10 @@ void oxaInteractorStyleImage::flyToMouse() {
   const Vec3d normal(camera->GetViewPlaneNormal());
   const Vec3d way = Point3d(picker->GetPickPosition()) - Point3d(camera->GetFocalPoint());
   const Vec3d step = (way - dot(way, normal) * normal) / kFrames;
+  // Each frame of the flight is drawn at once: the queue would show only the last.
   for (int frame = 0; frame < kFrames; ++frame) {
     camera->SetPosition((Point3d(camera->GetPosition()) + step).data());
     camera->SetFocalPoint((Point3d(camera->GetFocalPoint()) + step).data());
-    Interactor->Render();
+    Interactor->GetRenderWindow()->Render();
   }
 }

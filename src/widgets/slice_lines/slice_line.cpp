@@ -257,7 +257,7 @@ void oxaWidgetSliceLine::OnLeftButtonDown() {
   m_host->beginDrag(m_slice, *cursor);
   consumeEvent();
   InvokeEvent(vtkCommand::StartInteractionEvent);
-  view()->renderView();
+  view()->requestRender();
 }
 
 void oxaWidgetSliceLine::OnMouseMove() {
@@ -306,7 +306,7 @@ void oxaWidgetSliceLine::hover() {
   const bool line = !handle && pickLine();
   if (!highlight(line, handle)) return;
   setHint(kTooltipKind, handle ? handleTooltip() : line ? lineTooltip() : QString());
-  view()->renderView();
+  view()->requestRender();
 }
 
 bool oxaWidgetSliceLine::highlight(bool line, std::optional<int> handle) {
