@@ -67,6 +67,9 @@ class CTarveluneApp final : public QObject, public IApplicationServices {
 
   const Catalogue* catalogue() const override;
   const PrinterServices* printerServices() const override { return &m_printerServices; }
+  std::shared_ptr<zarn::IAppContext> appContext() const override {
+    return m_printerServices.appContext;
+  }
   ImplantEnvironment* implantEnvironment() override;
   bool isShellAlive() override { return m_shellLink.isShellAlive(); }
   bool isShowGreyValue() const override { return m_showGreyValue; }

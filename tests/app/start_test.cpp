@@ -12,6 +12,7 @@
 #include "app/window_image.h"
 #include "casefile/document/document.h"
 #include "casefile/objects/user_data.h"
+#include "catalogue/app_context.h"
 #include "implants/implant.h"
 #include "mainwindow/main_window.h"
 #include "planning/account_settings.h"
@@ -225,6 +226,9 @@ TEST(Program, ADicomFolderComesOnScreenAndTheAutosaveCanBeSuspended) {
   EXPECT_TRUE(app.getMainWindow().isVisible());
   EXPECT_TRUE(getVolumeData(app.getDoc().session().model()));
   EXPECT_EQ(app.grabMainWindowImage(300, false).width(), 300);
+  // Where the slice views take the grey value under the mouse from.
+  ASSERT_TRUE(app.appContext());
+  EXPECT_TRUE(app.appContext()->getPlanningCase()->getImage());
   EXPECT_TRUE(app.stopAutosaveTimer());
   EXPECT_FALSE(app.stopAutosaveTimer());
 }
