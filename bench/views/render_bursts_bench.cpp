@@ -12,6 +12,7 @@
 
 #include "mainwindow/main_window.h"
 #include "mainwindow/view_grid.h"
+#include "planning/account_settings.h"
 #include "planning/case/case_session.h"
 #include "planning/tarvelune_doc.h"
 #include "planning/views/slice_views.h"
@@ -190,5 +191,50 @@ void RandomUseBacklog(benchmark::State& state) {
   reportRenders(state, planning);
 }
 BENCHMARK(RandomUseBacklog)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+
+// Wheel steps through the axial slices, as "useSurfWheelStyle" has the wheel do, until all is
+// drawn: one step, and ten each on its own turn of the loop. Beside the time, the renders of the
+// slice views per iteration, all three counted.
+void ScrollStepByWheel(benchmark::State& state, int steps) {
+  test::startQt();
+  PlanningWindow planning;
+  planning.doc.account().settings.values["useSurfWheelStyle"] = "1";
+  CTarveluneView& axial = *planning.doc.sliceViews().getAxialView();
+  QWidget& widget = *axial.getRenderWidget();
+  const QPoint middle(widget.width() / 2, widget.height() / 2);
+  int sliceRenders = 0;
+  vtkNew<vtkCallbackCommand> counter;
+  counter->SetClientData(&sliceRenders);
+  counter->SetCallback(
+      [](vtkObject*, unsigned long, void* count, void*) { ++*static_cast<int*>(count); });
+  for (CTarveluneView* view : planning.doc.sliceViews().group().sliceViews()) {
+    view->getRenderWindow()->AddObserver(vtkCommand::EndEvent, counter);
+  }
+  bool forward = false;
+  for (auto _ : state) {
+    forward = !forward;
+    for (int step = 0; step < steps; ++step) {
+      QWheelEvent event(middle, widget.mapToGlobal(middle), {}, {0, forward ? 120 : -120},
+                        Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+      QCoreApplication::sendEvent(&widget, &event);
+      test::turnWithoutWaiting();
+    }
+    planning.settle();
+  }
+  for (CTarveluneView* view : planning.doc.sliceViews().group().sliceViews()) {
+    view->getRenderWindow()->RemoveObserver(counter);
+  }
+  reportRenders(state, planning);
+  state.counters["slice renders"] =
+      benchmark::Counter(sliceRenders, benchmark::Counter::kAvgIterations);
+}
+BENCHMARK_CAPTURE(ScrollStepByWheel, oneStep, 1)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(20);
+BENCHMARK_CAPTURE(ScrollStepByWheel, tenSteps, 10)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(10);
 
 }  // namespace
