@@ -1,4 +1,8 @@
 #include <gmock/gmock.h>
+#include <vtkCutter.h>
+#include <vtkNew.h>
+#include <vtkPlane.h>
+#include <vtkSTLReader.h>
 
 #include <cmath>
 #include <numbers>
@@ -13,6 +17,7 @@
 #include "kernel/nurbs/construction/interpolation.h"
 #include "kernel/nurbs/spline/nurbs_surf.h"
 #include "tests/support/mesh_shapes.h"
+#include "tests/support/test_files.h"
 #include "tests/support/vtk_verdict.h"
 
 namespace {
@@ -40,6 +45,74 @@ TEST(ElementGeometry, FeetAndTubeStandWhereTheirSizesSay) {
     const Box3f box = build.mesh->getBoundingBox();
     EXPECT_NEAR(box.min[2], low, 0.05);
     EXPECT_NEAR(box.max[2], high, 0.05);
+  }
+}
+
+/// How far the section of `mesh` by the plane x = `x` reaches from the x axis along `direction`
+/// and against it, by VTK's cutter on the mesh read back from an STL file.
+std::pair<double, double> sectionReach(const CFlatMesh& mesh, double x, const Vec3d& direction) {
+  const test::ScratchFolder folder;
+  EXPECT_TRUE(mesh.writeBinaryStl(folder / "mesh.stl"));
+  vtkNew<vtkSTLReader> reader;
+  reader->SetFileName((folder / "mesh.stl").c_str());
+  vtkNew<vtkPlane> plane;
+  plane->SetOrigin(x, 0, 0);
+  plane->SetNormal(1, 0, 0);
+  vtkNew<vtkCutter> cutter;
+  cutter->SetInputConnection(reader->GetOutputPort());
+  cutter->SetCutFunction(plane);
+  cutter->Update();
+  vtkPolyData* section = cutter->GetOutput();
+  EXPECT_GT(section->GetNumberOfPoints(), 0);
+  double forward = -1e9, backward = -1e9;
+  for (vtkIdType i = 0; i < section->GetNumberOfPoints(); ++i) {
+    const double* p = section->GetPoint(i);
+    const double along = dot(Vec3d(0, p[1], p[2]), direction);
+    forward = std::max(forward, along);
+    backward = std::max(backward, -along);
+  }
+  return {forward, backward};
+}
+
+// A straight wire along x whose points face (0, cos a, sin a): across the wire and its normals is
+// b = (0, sin a, -cos a). On a reduction surface its section is stretched along b, on both sides,
+// by cos a times the foot radius: it stays round where its side is level and grows by the whole
+// foot radius where it stands upright. Points picked without a normal are widened as their
+// neighbours are. The points are free, so the wire has no feet.
+TEST(ElementGeometry, AWireOnAReductionSurfaceIsWidenedAsSteeplyAsItsSideStands) {
+  struct Case {
+    double degrees;
+    bool reduction;
+    bool innerPointsWithoutNormal;
+  };
+  const double radius = 1.5;
+  for (const auto& [degrees, reduction, withoutNormal] : {Case{0, false, false},
+                                                          {0, true, false},
+                                                          {60, true, false},
+                                                          {90, true, false},
+                                                          {0, true, true}}) {
+    SCOPED_TRACE(std::to_string(degrees) + "°" + (reduction ? " on a reduction surface" : "") +
+                 (withoutNormal ? ", inner points without a normal" : ""));
+    const double a = degrees * std::numbers::pi / 180;
+    const Vec3d normal(0, std::cos(a), std::sin(a)), across(0, std::sin(a), -std::cos(a));
+    GuideElementSnapshot wire{BuccalWire, "BuccalWire-1", {radius, 0, radius, 1}, {}};
+    for (double x : {0, 6, 12, 18}) {
+      const bool inner = x > 0 && x < 18;
+      wire.points.push_back(
+          {Vec3d{x, 0, 0}, inner && withoutNormal ? std::nullopt : std::optional(normal), true});
+    }
+    const ElementBuild build =
+        buildElementGeometry(wire, {.final = true, .reductionSurface = reduction});
+    ASSERT_TRUE(build.mesh) << build.failure.toStdString();
+    const double widened = radius + (reduction ? std::cos(a) * radius : 0);
+    for (const double x : {6.0, 9.0, 12.0}) {
+      const auto [forward, backward] = sectionReach(*build.mesh, x, across);
+      const auto [out, in] = sectionReach(*build.mesh, x, normal);
+      EXPECT_NEAR(forward, widened, 0.02 * radius) << "at x = " << x;
+      EXPECT_NEAR(backward, widened, 0.02 * radius) << "at x = " << x;
+      EXPECT_NEAR(out, radius, 0.02 * radius) << "at x = " << x;
+      EXPECT_NEAR(in, radius, 0.02 * radius) << "at x = " << x;
+    }
   }
 }
 

@@ -4,6 +4,7 @@
 #include <vtkPolyData.h>
 #include <vtkSTLReader.h>
 
+#include "guide/compute/element_geometry.h"
 #include "guide/compute/guide_computation.h"
 #include "guide/mucosa/mucosa_support.h"
 #include "kernel/mesh/flat_mesh.h"
@@ -163,18 +164,26 @@ std::shared_ptr<CFlatMesh> sheetAt(float z) {
   return sheet;
 }
 
-TEST(GuideParts, ASplitTemplateIsTwoClosedPartsThatAddUpWithTheirConnectors) {
-  const CapturedDiagnostics quiet;
-  const auto scan = phantomScan();
-  GuideSnapshot design = phantomDesign(scan);
-  GuideObserver observer;
-  const GuideResult whole = computeGuideMesh(design, observer);
-  ASSERT_TRUE(whole.ok()) << whole.message.toStdString();
+/// What the wires of the design gain in volume when they are widened along a reduction surface,
+/// each built alone and measured by VTK.
+double wideningOfTheWires(const GuideSnapshot& design) {
+  double gained = 0;
+  for (const GuideElementSnapshot& wire : design.elements) {
+    if (wire.kind != BuccalWire && wire.kind != LingualWire) continue;
+    const ElementBuild plain = buildElementGeometry(wire, {.final = true});
+    const ElementBuild wide = buildElementGeometry(wire, {.final = true, .reductionSurface = true});
+    EXPECT_TRUE(plain.mesh && wide.mesh) << wire.name;
+    if (plain.mesh && wide.mesh)
+      gained += judgeWithVtk(*wide.mesh).volume - judgeWithVtk(*plain.mesh).volume;
+  }
+  return gained;
+}
 
-  const float height = -1;
-  design.reductionSurface = sheetAt(height);
+/// The design split at the height z, with a pin at each of the phantom's implants.
+GuideSnapshot splitAt(GuideSnapshot design, float z) {
+  design.reductionSurface = sheetAt(z);
   const phantom::ImplantSite& site = phantom::truth().implantSites.front();
-  design.reductionOffset = int(1000 * (height - site.crest[2]) / site.axis[2]);
+  design.reductionOffset = int(1000 * (z - site.crest[2]) / site.axis[2]);
   for (const phantom::ImplantSite& each : phantom::truth().implantSites) {
     const double along = phantom::toArch(each.crest[0], each.crest[1]).along;
     design.connectorImplants.push_back(
@@ -182,24 +191,49 @@ TEST(GuideParts, ASplitTemplateIsTwoClosedPartsThatAddUpWithTheirConnectors) {
          Vec3d(each.axis[0], each.axis[1], each.axis[2]).normalized(),
          toVec3d(phantom::archFrame(along).outward)});
   }
-  const GuideResult split = computeGuideMesh(design, observer);
-  ASSERT_TRUE(split.ok()) << split.message.toStdString();
-  expectNoWarnings(split);
-  ASSERT_TRUE(split.reductionGuide);
-  const Verdict upper = judgeWithVtk(*split.templateMesh),
-                lower = judgeWithVtk(*split.reductionGuide);
-  EXPECT_TRUE(upper.isSolid()) << upper;
-  EXPECT_TRUE(lower.isSolid()) << lower;
-  EXPECT_GT(upper.volume, 0);
-  EXPECT_GT(lower.volume, 0);
+  return design;
+}
+
+// Along a reduction surface the wires are widened, so the template that is split is larger than
+// the one built without it. Split at two heights it is the same template, so its two parts add up
+// to the same volume, which holds a part that is lost or counted twice at either height; and they
+// add up to more than the template without the surface by no more than the wires gained.
+TEST(GuideParts, ASplitTemplateIsTwoClosedPartsThatAddUpWithTheirConnectors) {
+  const CapturedDiagnostics quiet;
+  const auto scan = phantomScan();
+  const GuideSnapshot design = phantomDesign(scan);
+  GuideObserver observer;
+  const GuideResult whole = computeGuideMesh(design, observer);
+  ASSERT_TRUE(whole.ok()) << whole.message.toStdString();
+
+  std::vector<double> sums;
+  for (const float height : {-1.0f, -2.0f}) {
+    SCOPED_TRACE("split at " + std::to_string(height));
+    const GuideResult split = computeGuideMesh(splitAt(design, height), observer);
+    ASSERT_TRUE(split.ok()) << split.message.toStdString();
+    expectNoWarnings(split);
+    ASSERT_TRUE(split.reductionGuide);
+    const Verdict upper = judgeWithVtk(*split.templateMesh),
+                  lower = judgeWithVtk(*split.reductionGuide);
+    EXPECT_TRUE(upper.isSolid()) << upper;
+    EXPECT_TRUE(lower.isSolid()) << lower;
+    EXPECT_GT(upper.volume, 0);
+    EXPECT_GT(lower.volume, 0);
+    EXPECT_GT(split.templateMesh->getBoundingBox().min.z(), height - 2.5);
+    EXPECT_LT(split.reductionGuide->getBoundingBox().max.z(), height + 2.5);
+    sums.push_back(upper.volume + lower.volume);
+  }
+  ASSERT_EQ(sums.size(), 2u);
+  EXPECT_NEAR(sums[0], sums[1], 0.02 * sums[0]);
   const double volume = judgeWithVtk(*whole.templateMesh).volume;
-  EXPECT_NEAR(upper.volume + lower.volume, volume, 0.02 * volume);
-  EXPECT_GT(split.templateMesh->getBoundingBox().min.z(), height - 2.5);
-  EXPECT_LT(split.reductionGuide->getBoundingBox().max.z(), height + 2.5);
+  const double gained = wideningOfTheWires(design);
+  EXPECT_GT(sums[0], volume + 0.5 * gained);
+  EXPECT_LT(sums[0], volume + gained + 0.02 * volume);
 
   // Parts that no pin joins are told of.
-  design.connectorImplants.clear();
-  const GuideResult unpinned = computeGuideMesh(design, observer);
+  GuideSnapshot unpinnedDesign = splitAt(design, -1);
+  unpinnedDesign.connectorImplants.clear();
+  const GuideResult unpinned = computeGuideMesh(unpinnedDesign, observer);
   ASSERT_TRUE(unpinned.ok()) << unpinned.message.toStdString();
   EXPECT_THAT(unpinned.warnings, testing::ElementsAre(QString(
                                      "No pin joins the template and the reduction guide: check "

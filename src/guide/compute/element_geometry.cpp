@@ -230,6 +230,39 @@ QString addRunMeshes(const iTorv::NurbsSurf& curve, const iTorv::NurbsSurf& tube
   return {};
 }
 
+// The points that steer a wire's widening, each with the normal that sets its direction. A point
+// picked without a normal takes one blended, by the length along the points, from the nearest
+// points before and after it that have one: left out, it would leave a gap in the field, across
+// which the field swings well past the widening it is meant to give. Empty when no point has a
+// normal.
+CDataPointList wideningPoints(const std::vector<WorkPoint>& points) {
+  std::vector<double> along(points.size(), 0.0);
+  for (std::size_t i = 1; i < points.size(); ++i)
+    along[i] = along[i - 1] + (points[i].position - points[i - 1].position).length();
+  const auto nearest = [&](std::size_t i, int step) -> std::optional<std::size_t> {
+    for (auto j = static_cast<std::ptrdiff_t>(i); j >= 0 && j < std::ssize(points); j += step) {
+      if (points[j].normal) return static_cast<std::size_t>(j);
+    }
+    return std::nullopt;
+  };
+  CDataPointList list;
+  for (std::size_t i = 0; i < points.size(); ++i) {
+    const auto before = nearest(i, -1), after = nearest(i, 1);
+    if (!before && !after) return {};
+    Vec3d normal;
+    if (before && after && *before != *after && along[*after] > along[*before]) {
+      const double s = (along[i] - along[*before]) / (along[*after] - along[*before]);
+      const Vec3d blend = (1 - s) * *points[*before].normal + s * *points[*after].normal;
+      normal =
+          blend.length() > 1e-6 ? blend.normalized() : *points[s < 0.5 ? *before : *after].normal;
+    } else {
+      normal = *points[before ? *before : *after].normal;
+    }
+    list.append(CDataPoint(toVector(points[i].position), {0, 0}, toVector(normal)));
+  }
+  return list;
+}
+
 struct GroupParts {
   std::vector<std::unique_ptr<CFlatMesh>> feet;
   std::vector<Vec3d> footAxes;
@@ -279,10 +312,11 @@ ElementBuild buildGroupTube(const GuideElementSnapshot& element,
     }
     // Widened along the reduction surface: the same field moves the whole tube or each of its
     // parts.
+    const CDataPointList widening = deform ? wideningPoints(runs[k]) : CDataPointList{};
     const auto widen = [&](iTorv::NurbsSurf& surface) {
-      CDataPointList list;
-      for (const WorkPoint& point : runs[k]) list.append(CDataPoint(toVector(point.position)));
-      rbfDeformSurface(curve.get(), CDataPointSubset(list), &surface, sizes.footRadius);
+      if (widening.empty()) return;
+      CDataPointList points = widening;
+      rbfDeformSurface(curve.get(), CDataPointSubset(points), &surface, sizes.footRadius);
     };
     if (deform) widen(*tube);
     if (final) {
