@@ -122,8 +122,39 @@ GuideElementSnapshot archThatTurnsBack() {
   return arch;
 }
 
+// A wire along a staircase of `kinks` quarter turns, left and right in turn, each round 1.5 mm
+// with points 30° apart, between straight legs of 8 mm; without normals, so without feet. Each kink
+// takes about eight rods, ten of them more than one tight stretch may take.
+GuideElementSnapshot staircase(int kinks) {
+  GuideElementSnapshot wire{BuccalWire, "BuccalWire-1", {1, 0, 1.8, 1}, {}};
+  Vec3d at(0, 0, 0);
+  double heading = 0;
+  const auto add = [&](const Vec3d& point) { wire.points.push_back({point, std::nullopt, false}); };
+  add(at);
+  for (int k = 0; k < kinks; ++k) {
+    const Vec3d ahead(std::cos(heading), std::sin(heading), 0);
+    add(at + 4 * ahead);
+    at += 8 * ahead;
+    add(at);
+    const double turn = k % 2 == 0 ? 1 : -1;
+    const Vec3d centre = at + 1.5 * turn * Vec3d(-ahead[1], ahead[0], 0);
+    const double from = heading - turn * std::numbers::pi / 2;
+    for (int step = 1; step <= 3; ++step) {
+      const double angle = from + turn * step * std::numbers::pi / 6;
+      add(centre + 1.5 * Vec3d(std::cos(angle), std::sin(angle), 0));
+    }
+    heading += turn * std::numbers::pi / 2;
+    at = wire.points.back().position;
+  }
+  const Vec3d ahead(std::cos(heading), std::sin(heading), 0);
+  add(at + 4 * ahead);
+  add(at + 8 * ahead);
+  return wire;
+}
+
 // Alone, their tubes would cross themselves on the inside of those bends, in 100 to 11000 pairs of
-// facets.
+// facets. The staircase is made kink by kink: its rods, counted over its whole length, are more
+// than one stretch may take.
 TEST(TemplateSolid, ElementsThatBendTighterThanTheirRadiusAreOneSolidOfTheirShape) {
   struct Case {
     GuideElementSnapshot element;
@@ -138,7 +169,8 @@ TEST(TemplateSolid, ElementsThatBendTighterThanTheirRadiusAreOneSolidOfTheirShap
         {archThatTurnsBack(), 1.0, {}},
         {roundACircle(Clamp, 1.5, 1.8), 1.8, {}},
         {roundACircle(BuccalWire, 1.5, 1.8), 1.8, {}},
-        {roundACircle(LingualWire, 1.5, 1.8), 1.8, onAReductionSurface}}) {
+        {roundACircle(LingualWire, 1.5, 1.8), 1.8, onAReductionSurface},
+        {staircase(10), 1.8, {}}}) {
     SCOPED_TRACE(element.name + " of radius " + std::to_string(radius) +
                  (options.reductionSurface ? " on a reduction surface" : ""));
     NurbsCurves curves;

@@ -18,8 +18,8 @@ namespace {
 constexpr double kBendMargin = 1.25;
 constexpr int kSamplesPerSpan = 64;
 constexpr int kLeastSamples = 256;
-// The rods of a tight stretch: how far a chord may leave the curve, in radii, and how many there
-// may be before the curve is taken to be too tight for any tube.
+// The rods of a tight stretch: how far a chord may leave the curve, in radii, and how many one
+// stretch may take before the curve is taken to be too tight there for any tube.
 constexpr double kChordDeviation = 0.01;
 constexpr int kMostRods = 64;
 // Neighbouring rods alternate in radius, as the runs of a tube with corners do.
@@ -136,9 +136,9 @@ TubeParts tubePartsAround(const NurbsSurf& curve, double radius,
     return true;
   };
   double sound = range.start;
-  int rods = 0;
   for (const CurveStretch& stretch : tight) {
     if (!addTube(sound, stretch.start)) return fail(TubeParts::Failure::piece);
+    int rods = 0;
     std::vector<double> ends{stretch.start};
     addChordEnds(curve, stretch.start, stretch.end, kChordDeviation * radius, 0, ends);
     for (std::size_t k = 1; k < ends.size(); ++k) {

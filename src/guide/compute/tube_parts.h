@@ -25,7 +25,7 @@ struct TubeParts {
   enum class Failure {
     none,
     piece,     ///< The kernel could not make a piece of the tube.
-    tooTight,  ///< The curve bends too tightly along too much of its length for a chain of rods.
+    tooTight,  ///< A stretch bends too tightly along too much of its length for a chain of rods.
   };
   /// Closed meshes whose union is the solid; none when it failed.
   std::vector<std::unique_ptr<CFlatMesh>> meshes;
