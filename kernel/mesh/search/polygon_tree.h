@@ -79,7 +79,21 @@ class PolygonTree {
     int polygon;
   };
 
-  Box3f addSubtree(std::span<const std::uint64_t> keys, std::span<const Box3f> boxes);
+  /// A subtree below the top levels, built apart: its nodes are numbered from its root, its
+  /// leaves' entries from `entries`.
+  struct Subtree {
+    std::vector<Node> nodes;
+    std::vector<int> leaves;
+    Box3f box;
+    int entries = 0;  ///< Where its entries begin.
+    int placed = 0;   ///< Entries written so far.
+    int start = 0;    ///< Where its root goes.
+  };
+
+  Box3f placeTop(std::span<const std::uint64_t> keys, std::vector<Subtree>& subtrees,
+                 std::size_t& subtree, int& nodes);
+  Box3f addSubtree(std::span<const std::uint64_t> keys, std::span<const Box3f> boxes,
+                   Subtree& subtree);
 
   std::vector<Node> m_nodes;
   std::vector<Entry> m_entries;
