@@ -1,8 +1,10 @@
+#include <numeric>
 #include <random>
 #include <thread>
 
 #include "kernel/mesh/search/a_star.h"
 #include "kernel/mesh/search/outline_selection.h"
+#include "kernel/mesh/search/polygon_tree.h"
 #include "kernel/mesh/search/spatial_hash.h"
 #include "tests/support/mesh_shapes.h"
 #include "tests/support/near.h"
@@ -106,6 +108,50 @@ TEST_P(RadiusQueries, EqualBruteForce) {
 
 INSTANTIATE_TEST_SUITE_P(CellSizes, RadiusQueries,
                          testing::Values(std::pair(1.0, 5.f), std::pair(1e-8, 50.f)));
+
+// Enough boxes for the tree to be built in many pieces on the cores: some empty, some sharing
+// their centre, the rest scattered. Every meeting pair is met once, and a query finds every box it
+// meets, as a sweep along x finds them.
+TEST_F(MeshSearch, ATreeOfManyBoxesFindsWhatASweepFinds) {
+  std::vector<Box3f> boxes;
+  for (int i = 0; i < 40000; ++i) {
+    const Point3f corner = i % 97 == 0 ? Point3f(3, 3, 3) : randomPoint(40);
+    boxes.push_back(i % 13 == 0 ? Box3f() : Box3f(corner, corner + Vec3f(0.6f, 0.4f, 0.5f)));
+  }
+  std::vector<int> byMin(boxes.size());
+  std::iota(byMin.begin(), byMin.end(), 0);
+  std::erase_if(byMin, [&](int box) { return boxes[box].isEmpty(); });
+  std::ranges::sort(byMin, {}, [&](int box) { return boxes[box].min[0]; });
+  std::vector<std::pair<int, int>> expected;
+  for (std::size_t i = 0; i < byMin.size(); ++i) {
+    for (std::size_t j = i + 1; j < byMin.size(); ++j) {
+      if (boxes[byMin[j]].min[0] > boxes[byMin[i]].max[0]) break;
+      if (boxes[byMin[i]].intersects(boxes[byMin[j]]))
+        expected.push_back(std::minmax(byMin[i], byMin[j]));
+    }
+  }
+  std::ranges::sort(expected);
+
+  const Mesh::PolygonTree tree(boxes);
+  std::vector<std::pair<int, int>> pairs;
+  for (int leaf = 0; leaf < tree.leafCount(); ++leaf)
+    tree.forEachMeetingPair(leaf, [&](int a, int b) { pairs.push_back(std::minmax(a, b)); });
+  std::ranges::sort(pairs);
+  EXPECT_EQ(pairs, expected);
+
+  for (int i = 0; i < 50; ++i) {
+    const Point3f corner = i == 0 ? Point3f(3, 3, 3) : randomPoint(40);
+    const Box3f query(corner, corner + Vec3f(3, 2, 4));
+    std::vector<int> found, sweep;
+    tree.forEachAccepted([&](const Box3f& box) { return box.intersects(query); },
+                         [&](int box) { found.push_back(box); });
+    for (int box = 0; box < std::ssize(boxes); ++box) {
+      if (!boxes[box].isEmpty() && boxes[box].intersects(query)) sweep.push_back(box);
+    }
+    std::ranges::sort(found);
+    EXPECT_EQ(found, sweep);
+  }
+}
 
 // The first queries build the edges, the hash and the tree while the others wait for them.
 TEST_F(MeshSearch, AFreshMeshCanBeAskedFromSeveralThreadsAtOnce) {
