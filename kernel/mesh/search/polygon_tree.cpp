@@ -34,7 +34,7 @@ std::uint64_t curvePosition(const Point3f& point, const Box3f& bounds) {
 // whole, in a few linear passes. Each pass counts by blocks on all cores; a block's keys of one
 // digit go after those of the blocks before it, so every pass is as stable as a serial one.
 void sortByUpperHalf(std::vector<std::uint64_t>& keys) {
-  constexpr int kGrain = 1 << 14;
+  constexpr int kGrain = 1 << 16;
   const int count = static_cast<int>(keys.size());
   const int blocks = (count + kGrain - 1) / kGrain;
   std::vector<std::uint64_t> sorted(keys.size());
@@ -58,15 +58,16 @@ void sortByUpperHalf(std::vector<std::uint64_t>& keys) {
 }
 
 // Ranges of keys of at most this many are built as one job: the levels above them are few, and a
-// job is long enough to be worth a thread.
+// job is long enough to be worth a thread. Below the second size, waking the threads costs more
+// than the jobs would save.
 constexpr std::size_t kJobSize = 2048;
+constexpr std::size_t kParallelSize = 1 << 16;
 
 // Where the tree splits a range of more than a leaf's keys: at the highest bit in which its first
 // and last keys differ.
 std::span<const std::uint64_t>::iterator splitOf(std::span<const std::uint64_t> keys) {
   const std::uint64_t bit = std::bit_floor(keys.front() ^ keys.back());
-  return std::ranges::partition_point(keys,
-                                      [bit](std::uint64_t key) { return (key & bit) == 0; });
+  return std::ranges::partition_point(keys, [bit](std::uint64_t key) { return (key & bit) == 0; });
 }
 
 // The ranges that the top levels of the tree part the keys into, in order.
@@ -112,19 +113,38 @@ PolygonTree::PolygonTree(std::span<const Box3f> boxes) {
   keys.erase(std::ranges::lower_bound(keys, kNone), keys.end());
   if (keys.empty()) return;
 
-  std::vector<std::span<const std::uint64_t>> jobs;
-  collectJobs(keys, jobs);
-  // Each job's entries are its keys' boxes, in the place of its keys.
+  // The entries are the keys' boxes in the keys' order. Gathered here, on all cores, the boxes'
+  // reads do not wait for one another as they do inside the walk.
   m_entries.resize(keys.size());
+  parallelFor(
+      static_cast<int>(keys.size()),
+      [&](int index) {
+        const int polygon = static_cast<int>(keys[index] & 0xFFFFFFFF);
+        m_entries[index] = {boxes[polygon], polygon};
+      },
+      kGrain);
+  std::vector<std::span<const std::uint64_t>> jobs;
+  if (keys.size() < kParallelSize) {
+    jobs.emplace_back(keys);
+  } else {
+    collectJobs(keys, jobs);
+  }
   std::vector<Subtree> subtrees(jobs.size());
   parallelFor(
       static_cast<int>(jobs.size()),
       [&](int job) {
         Subtree& subtree = subtrees[job];
-        subtree.entries = static_cast<int>(jobs[job].data() - keys.data());
-        subtree.box = addSubtree(jobs[job], boxes, subtree);
+        subtree.nodes.reserve(jobs[job].size());
+        subtree.leaves.reserve(jobs[job].size() / 2);
+        subtree.box =
+            addSubtree(jobs[job], static_cast<int>(jobs[job].data() - keys.data()), subtree);
       },
       1);
+  if (subtrees.size() == 1) {
+    m_nodes = std::move(subtrees.front().nodes);
+    m_leaves = std::move(subtrees.front().leaves);
+    return;
+  }
   // A binary tree has one node fewer above its subtrees than it has subtrees.
   std::size_t nodes = jobs.size() - 1;
   for (const Subtree& built : subtrees) nodes += built.nodes.size();
@@ -142,7 +162,7 @@ PolygonTree::PolygonTree(std::span<const Box3f> boxes) {
         const Subtree& built = subtrees[job];
         std::ranges::transform(built.nodes, m_nodes.begin() + built.start, [&](Node node) {
           node.end += built.start;
-          node.first += node.count > 0 ? built.entries : built.start;
+          if (node.count == 0) node.first += built.start;
           return node;
         });
         std::ranges::transform(built.leaves, m_leaves.begin() + leaves[job],
@@ -172,25 +192,22 @@ Box3f PolygonTree::placeTop(std::span<const std::uint64_t> keys, std::vector<Sub
   return node.box;
 }
 
-Box3f PolygonTree::addSubtree(std::span<const std::uint64_t> keys, std::span<const Box3f> boxes,
-                              Subtree& subtree) {
+Box3f PolygonTree::addSubtree(std::span<const std::uint64_t> keys, int first, Subtree& subtree) {
   const std::size_t index = subtree.nodes.size();
   Node node{{}, 0, 0, 0};
   subtree.nodes.push_back(node);
   if (keys.size() <= kLeafSize) {
-    node.first = subtree.placed;
+    node.first = first;
     node.count = static_cast<int>(keys.size());
-    for (const std::uint64_t key : keys) {
-      const int polygon = static_cast<int>(key & 0xFFFFFFFF);
-      m_entries[subtree.entries + subtree.placed++] = {boxes[polygon], polygon};
-      node.box.include(boxes[polygon]);
-    }
+    for (const Entry& entry : std::span(m_entries).subspan(first, keys.size()))
+      node.box.include(entry.box);
     subtree.leaves.push_back(static_cast<int>(index));
   } else {
     const auto middle = splitOf(keys);
-    node.box = addSubtree({keys.begin(), middle}, boxes, subtree);
+    node.box = addSubtree({keys.begin(), middle}, first, subtree);
     node.first = static_cast<int>(subtree.nodes.size());
-    node.box.include(addSubtree({middle, keys.end()}, boxes, subtree));
+    node.box.include(
+        addSubtree({middle, keys.end()}, first + static_cast<int>(middle - keys.begin()), subtree));
   }
   node.end = static_cast<int>(subtree.nodes.size());
   subtree.nodes[index] = node;

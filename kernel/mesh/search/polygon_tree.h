@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "kernel/base/box.h"
+#include "kernel/base/unset_vector.h"
 
 namespace Mesh {
 
@@ -79,25 +80,22 @@ class PolygonTree {
     int polygon;
   };
 
-  /// A subtree below the top levels, built apart: its nodes are numbered from its root, its
-  /// leaves' entries from `entries`.
+  /// A subtree below the top levels, built apart: its nodes are numbered from its root.
   struct Subtree {
-    std::vector<Node> nodes;
-    std::vector<int> leaves;
+    UnsetVector<Node> nodes;
+    UnsetVector<int> leaves;
     Box3f box;
-    int entries = 0;  ///< Where its entries begin.
-    int placed = 0;   ///< Entries written so far.
-    int start = 0;    ///< Where its root goes.
+    int start = 0;  ///< Where its root goes.
   };
 
   Box3f placeTop(std::span<const std::uint64_t> keys, std::vector<Subtree>& subtrees,
                  std::size_t& subtree, int& nodes);
-  Box3f addSubtree(std::span<const std::uint64_t> keys, std::span<const Box3f> boxes,
-                   Subtree& subtree);
+  /// Adds the subtree of `keys`, whose entries begin at `first`.
+  Box3f addSubtree(std::span<const std::uint64_t> keys, int first, Subtree& subtree);
 
-  std::vector<Node> m_nodes;
-  std::vector<Entry> m_entries;
-  std::vector<int> m_leaves;  ///< Their nodes.
+  UnsetVector<Node> m_nodes;
+  UnsetVector<Entry> m_entries;
+  UnsetVector<int> m_leaves;  ///< Their nodes.
 };
 
 }  // namespace Mesh
