@@ -38,7 +38,7 @@ void ViewTool::SetEnabled(int enabling, bool render) {
     stop();
     InvokeEvent(vtkCommand::DisableEvent);
   }
-  if (render && view()) view()->renderView();
+  if (render && view()) view()->requestRender();
 }
 
 void ViewTool::start() {

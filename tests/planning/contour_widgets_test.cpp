@@ -16,6 +16,7 @@
 #include "planning/workflow/workflow.h"
 #include "tests/planning/viewed_document.h"
 #include "tests/support/captured_diagnostics.h"
+#include "tests/support/render_requests.h"
 #include "tests/support/test_files.h"
 #include "widgets/contours/contour_widget.h"
 #include "widgets/contours/design_volume_outline.h"
@@ -183,6 +184,52 @@ TEST_F(ContourWidgets, ANodeMovedInTheVolumeEditorMovesInTheSliceEditor) {
   EXPECT_LT((nodeOf(sliceEditor(), 0) - moved).length(), 1e-5);
   EXPECT_LT((designer().getPointCloud(0)->planes()[0].getNodePosition(0) - moved).length(), 1e-5);
   EXPECT_TRUE(session.isModified());
+}
+
+// Drawing with Shift and dragging a node cost one render for all the moves before it.
+class RenderBurstsOfContours : public ContourWidgets {
+ protected:
+  void settle() {
+    requests.deliver();
+    requests.reset();
+    renders.count = 0;
+  }
+
+  RenderRequests requests{doc.ui()};
+  WindowRenders renders{volume.getRenderWindow(), axial.getRenderWindow(),
+                        coronal.getRenderWindow(), sagittal.getRenderWindow()};
+};
+
+TEST_F(RenderBurstsOfContours, ShiftDrawingAndANodesDragGoThroughTheQueue) {
+  settle();
+  centre = axial.getImageViewer()->GetImagePlaneWidget()->GetCenter();
+  key(axial, QEvent::KeyPress, Qt::Key_Shift, Qt::ShiftModifier);
+  for (int i = 0; i < 20; ++i) {
+    const double a = 2 * std::numbers::pi * i / 20;
+    const Point3d at = centre + Vec3d(kRadius * std::cos(a), kRadius * std::sin(a), 0);
+    mouse(axial, QEvent::MouseMove, pixelOf(axial, at), Qt::ShiftModifier);
+  }
+  EXPECT_EQ(renders.count, 0) << "while the contour was drawn";
+  requests.deliver();
+  EXPECT_EQ(requests.slices, 1) << "for the twenty moves";
+
+  settle();
+  key(axial, QEvent::KeyRelease, Qt::Key_Shift, Qt::NoModifier);
+  ASSERT_EQ(designer().getPointCloud(0)->planeCount(), 1);
+  EXPECT_EQ(renders.count, 0) << "the contour became one to edit";
+  requests.deliver();
+  EXPECT_EQ(requests.slices, 1) << "for the contour to edit";
+
+  lookDownOnTheSlice();
+  settle();
+  const Point3d before = nodeOf(volumeEditor(), 0);
+  const QPoint from = pixelOf(volume, before);
+  drag(volume, from, from + QPoint(0, -25));
+  ASSERT_GT((nodeOf(sliceEditor(), 0) - before).length(), 1.0);
+  EXPECT_EQ(renders.count, 0) << "while the node was dragged";
+  requests.deliver();
+  EXPECT_EQ(requests.threeD, 1) << "for the drag";
+  EXPECT_EQ(requests.slices, 1) << "the slice's editor followed";
 }
 
 TEST_F(ContourWidgets, DeleteOnThreeNodesOpensTheLoopInBothEditors) {

@@ -20,6 +20,7 @@
 #include "tests/planning/viewed_document.h"
 #include "tests/support/canal_trials.h"
 #include "tests/support/polyline_distance.h"
+#include "tests/support/render_requests.h"
 #include "volume/voxels.h"
 #include "widgets/nerves/nerve_widget.h"
 #include "widgets/objects/slice_space.h"
@@ -532,6 +533,50 @@ TEST_F(NerveWidgetTest, UnknownCommandsAndMissingMarkersChangeNothing) {
   command.position = before[2] + Vec3d(0.0005, 0, 0);
   EXPECT_TRUE(axialWidget().applyRemoteCommand(command, false));
   expectPositions(nerve(), {before[0], before[1]});
+}
+
+// A hover and a drag cost one render for all the moves that come before it.
+class RenderBurstsOfNerves : public NerveWidgetTest {
+ protected:
+  void settle() {
+    requests.deliver();
+    requests.reset();
+    renders.count = 0;
+  }
+
+  RenderRequests requests{doc.ui()};
+  WindowRenders renders{volume.getRenderWindow(), axial.getRenderWindow(),
+                        coronal.getRenderWindow(), sagittal.getRenderWindow()};
+};
+
+TEST_F(RenderBurstsOfNerves, AMarkersHoverDragAndReleaseGoThroughTheQueue) {
+  const std::vector<Point3d> markers = placeMarkers();
+  const QPoint from = showInAxial(markers[1]);
+  mouse(axial, QEvent::MouseMove, from + QPoint(60, 60));
+  settle();
+
+  mouse(axial, QEvent::MouseMove, from);
+  ASSERT_EQ(axialWidget().hoveredMarker(), nerve().pointAt(1));
+  EXPECT_EQ(renders.count, 0) << "the marker lit up";
+  requests.deliver();
+  EXPECT_EQ(requests.slices, 1) << "for the marker lit up";
+  EXPECT_EQ(requests.threeD, 0) << "the 3-D view shows no hover";
+
+  settle();
+  mouse(axial, QEvent::MouseButtonPress, from);
+  for (int step = 1; step <= 10; ++step) mouse(axial, QEvent::MouseMove, from + QPoint(step, 0));
+  ASSERT_GT(distanceBetween(nerve().pointAt(1)->center(), markers[1]), 0.5);
+  EXPECT_EQ(renders.count, 0) << "while the marker was dragged";
+  requests.deliver();
+  EXPECT_EQ(requests.slices, 1) << "for the ten moves";
+  EXPECT_EQ(requests.threeD, 1) << "the canal moved in the 3-D view too";
+
+  settle();
+  mouse(axial, QEvent::MouseButtonRelease, from + QPoint(10, 0));
+  EXPECT_EQ(renders.count, 0) << "at the release";
+  requests.deliver();
+  EXPECT_EQ(requests.slices, 1) << "after the release";
+  EXPECT_EQ(requests.threeD, 1) << "after the release";
 }
 
 }  // namespace

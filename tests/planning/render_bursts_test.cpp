@@ -17,7 +17,9 @@
 #include "tests/planning/viewed_document.h"
 #include "tests/support/ramp_context.h"
 #include "tests/support/render_requests.h"
+#include "widgets/arch/dental_notation_widget.h"
 #include "widgets/arch/occlusion_spline_widget.h"
+#include "widgets/measuring/ruler.h"
 
 namespace test {
 namespace {
@@ -340,6 +342,91 @@ TEST_F(RenderBursts, AWindowDragALinesHighlightAndACameraPresetWaitForTheQueue) 
     EXPECT_EQ(requests.slices, each.slices);
     EXPECT_EQ(requests.threeD, each.threeD);
   }
+}
+
+TEST_F(RenderBursts, AnArchAndItsToothRingsAnswerTheMouseThroughTheQueue) {
+  doc.runGuiCommand(Occlusion, kCommandOn);
+  axial.centerOnPoint(axialSpline().handle(1));
+  axial.renderView(true);
+  const QPoint handle = pixelOf(axial, axialSpline().handle(1));
+  mouse(axial, QEvent::MouseMove, handle + QPoint(40, 40));
+  settle();
+
+  mouse(axial, QEvent::MouseMove, handle);
+  EXPECT_EQ(directRenders(), 0) << "the handle lit up under the mouse";
+  requests.deliver();
+  EXPECT_EQ(requests.slices, 1) << "for the handle lit up";
+
+  settle();
+  mouse(axial, QEvent::MouseButtonPress, handle);
+  for (int step = 1; step <= 10; ++step) {
+    mouse(axial, QEvent::MouseMove, handle + QPoint(0, step), {}, Qt::LeftButton);
+  }
+  EXPECT_EQ(directRenders(), 0) << "while the handle was dragged";
+  requests.deliver();
+  EXPECT_EQ(requests.slices, 1) << "for the press and the ten moves";
+
+  // The release redraws the arch in every view once, and the views that show it in no other way
+  // than the axial view does are not drawn on their own.
+  settle();
+  mouse(axial, QEvent::MouseButtonRelease, handle + QPoint(0, 10));
+  EXPECT_EQ(directRenders(), 0) << "at the release";
+  requests.deliver();
+  EXPECT_EQ(requests.slices, 1) << "after the release";
+  EXPECT_EQ(requests.threeD, 1) << "after the release";
+
+  doc.executeCommand(ImplantDentalNotation, kCommandOn);
+  oxaDentalNotationWidget& notation = *doc.anatomy().getDentalNotationWidget();
+  ASSERT_TRUE(notation.GetEnabled());
+  const Point3d ring = notation.centreOf(notation.buttonCount() / 2);
+  axial.centerOnPoint(ring);
+  axial.renderView(true);
+  mouse(axial, QEvent::MouseMove, pixelOf(axial, ring) + QPoint(200, 200));
+  settle();
+  mouse(axial, QEvent::MouseMove, pixelOf(axial, ring));
+  ASSERT_GE(notation.buttonAtCursor(), 0);
+  EXPECT_EQ(directRenders(), 0) << "the tooth's ring lit up";
+  requests.deliver();
+  EXPECT_EQ(requests.slices, 1) << "for the tooth's ring";
+}
+
+TEST_F(RenderBursts, TheMeasuringLineAndTheRulerFollowTheMouseThroughTheQueue) {
+  // The slice lines cross in the middle of the view, where the ruler comes; they would take the
+  // mouse.
+  axial.setSliceLinesEnabled(false);
+  const QPoint start = pixelOf(axial, kPhantomCentre);
+  axial.setMeasureLineEnabled(true);
+  settle();
+  mouse(axial, QEvent::MouseButtonPress, start);
+  mouse(axial, QEvent::MouseButtonRelease, start);
+  for (int step = 1; step <= 5; ++step)
+    mouse(axial, QEvent::MouseMove, start + QPoint(8 * step, 0));
+  EXPECT_EQ(directRenders(), 0) << "the measuring line's first end and its moving end";
+  requests.deliver();
+  EXPECT_EQ(requests.slices, 1) << "for the measuring line";
+  EXPECT_EQ(requests.threeD, 0) << "for the measuring line";
+  mouse(axial, QEvent::MouseButtonPress, start + QPoint(40, 0));
+  mouse(axial, QEvent::MouseButtonRelease, start + QPoint(40, 0));
+  axial.setMeasureLineEnabled(false);
+
+  // The ruler takes its place at its first render.
+  axial.setGridEnabled(true);
+  settle();
+  const Point3d origin = axial.getGrid()->getOrigin();
+  const QPoint hole = pixelOf(axial, origin);
+  mouse(axial, QEvent::MouseMove, hole + QPoint(-30, -30), {}, Qt::NoButton);
+  settle();
+  mouse(axial, QEvent::MouseMove, hole, {}, Qt::NoButton);
+  mouse(axial, QEvent::MouseButtonPress, hole);
+  for (int step = 1; step <= 5; ++step) {
+    mouse(axial, QEvent::MouseMove, hole + QPoint(4 * step, 0), {}, Qt::LeftButton);
+  }
+  mouse(axial, QEvent::MouseButtonRelease, hole + QPoint(20, 0));
+  EXPECT_GT(distanceBetween(axial.getGrid()->getOrigin(), origin), 1) << "it moved";
+  EXPECT_EQ(directRenders(), 0) << "the ruler lit up, dragged and let go";
+  requests.deliver();
+  EXPECT_EQ(requests.slices, 1) << "for the ruler";
+  EXPECT_EQ(requests.threeD, 0) << "for the ruler";
 }
 
 }  // namespace

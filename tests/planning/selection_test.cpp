@@ -31,6 +31,7 @@
 #include "tests/planning/viewed_document.h"
 #include "tests/support/mesh_shapes.h"
 #include "tests/support/near.h"
+#include "tests/support/render_requests.h"
 #include "widgets/objects/box_widget.h"
 #include "widgets/objects/mesh_display.h"
 #include "widgets/objects/placements.h"
@@ -470,6 +471,50 @@ TEST_F(MovingTest, AnActiveUserMeshIsDraggedInASliceInItsStep) {
   dragInAxial(pin, QPoint(30, 0));
   EXPECT_GT(originOf(pin).squaredLength(), 1.0);
   EXPECT_EQ(doc.workflow().getUndoStack().count(), before + 1);
+}
+
+// A hover and a drag of the scan's outline cost one render for all the moves before it.
+class RenderBurstsOfBoxes : public MovingTest {
+ protected:
+  void settle() {
+    requests.deliver();
+    requests.reset();
+    renders.count = 0;
+  }
+
+  RenderRequests requests{doc.ui()};
+  WindowRenders renders{volume.getRenderWindow(), axial.getRenderWindow(),
+                        coronal.getRenderWindow(), sagittal.getRenderWindow()};
+};
+
+TEST_F(RenderBurstsOfBoxes, AnOutlinesHoverDragAndReleaseGoThroughTheQueue) {
+  oxaPolyData& scan = add("CommonLJ", kPhantomCentre);
+  ASSERT_TRUE(selection.activateObject(&scan, false, false));
+  renderAll();
+  // On the outline, away from the slice lines, which would take the mouse.
+  const QPoint from = pixelOf(axial, kPhantomCentre + Vec3d(4, 2, 0));
+  mouse(axial, QEvent::MouseMove, from + QPoint(0, 80), {}, Qt::NoButton);
+  settle();
+
+  mouse(axial, QEvent::MouseMove, from, {}, Qt::NoButton);
+  EXPECT_EQ(renders.count, 0) << "the outline lit up";
+  requests.deliver();
+  EXPECT_EQ(requests.slices, 1) << "for the outline lit up";
+
+  settle();
+  mouse(axial, QEvent::MouseButtonPress, from);
+  for (int step = 1; step <= 10; ++step) mouse(axial, QEvent::MouseMove, from + QPoint(step, 0));
+  EXPECT_EQ(renders.count, 0) << "while the scan was dragged";
+  requests.deliver();
+  EXPECT_EQ(requests.slices, 1) << "for the press and the ten moves";
+
+  settle();
+  mouse(axial, QEvent::MouseButtonRelease, from + QPoint(10, 0));
+  EXPECT_EQ(renders.count, 0) << "at the release";
+  requests.deliver();
+  EXPECT_EQ(requests.slices, 1) << "after the release";
+  EXPECT_EQ(requests.threeD, 1) << "the scan is drawn where it went";
+  EXPECT_GT(originOf(scan).x(), 0.1) << "the scan moved";
 }
 
 TEST_F(MovingTest, ALockedScanNeitherMovesNorIsDeleted) {

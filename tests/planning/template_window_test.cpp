@@ -35,6 +35,7 @@
 #include "planning/workflow/workflow.h"
 #include "tests/planning/viewed_document.h"
 #include "tests/support/captured_vtk_errors.h"
+#include "tests/support/render_requests.h"
 #include "tools/phantom/arch.h"
 #include "tools/phantom/phantom.h"
 #include "widgets/guide/stent_display.h"
@@ -381,6 +382,48 @@ TEST_F(TemplateWindow, AClickOnTheScanIsNotTakenByAPointHiddenBehindIt) {
   ASSERT_NE(added, points.end());
   const auto& p = added->worldPosition;
   EXPECT_LT(std::abs(phantom::distanceToScanSurface({p[0], p[1], p[2]})), 0.1);
+}
+
+// A point's hover and drag cost one render of the 3-D view for all the moves before it.
+class RenderBurstsOfTheTemplate : public TemplateWindow {
+ protected:
+  void settle() {
+    requests.deliver();
+    requests.reset();
+    renders.count = 0;
+  }
+
+  RenderRequests requests{doc.ui()};
+  WindowRenders renders{volume.getRenderWindow(), axial.getRenderWindow(),
+                        coronal.getRenderWindow(), sagittal.getRenderWindow()};
+};
+
+TEST_F(RenderBurstsOfTheTemplate, APointsHoverAndDragGoThroughTheQueue) {
+  designFrontWire();
+  const DesignPoint before = stent().getCurrentPoints()[1];
+  volume.renderView();
+  const QPoint from = pixelOf(volume, before.worldPosition);
+  mouse(volume, QEvent::MouseMove, QPoint(20, 20));
+  settle();
+
+  mouse(volume, QEvent::MouseMove, from);
+  ASSERT_TRUE(display().markerShown());
+  EXPECT_EQ(renders.count, 0) << "the point's marker came";
+  requests.deliver();
+  EXPECT_EQ(requests.threeD, 1) << "for the point's marker";
+
+  settle();
+  const QPoint to = pixelAt(41, -2.0);
+  mouse(volume, QEvent::MouseButtonPress, from);
+  for (int step = 1; step <= 10; ++step) {
+    mouse(volume, QEvent::MouseMove, from + (to - from) * step / 10, {}, Qt::LeftButton);
+  }
+  EXPECT_EQ(renders.count, 0) << "while the point was dragged";
+  requests.deliver();
+  EXPECT_EQ(requests.threeD, 1) << "for the ten moves";
+  mouse(volume, QEvent::MouseButtonRelease, to);
+  const DesignPoint after = stent().findElementByType("BuccalWire-1")->points[1];
+  EXPECT_GT((after.worldPosition - before.worldPosition).length(), 1.0);
 }
 
 TEST_F(TemplateWindow, APressThatHitsNothingTurnsTheCameraAndTheWidgetOnlyListensToAKindAtWork) {

@@ -1,7 +1,15 @@
 #pragma once
 
+#include <vtkCallbackCommand.h>
+#include <vtkNew.h>
+#include <vtkRenderWindow.h>
+#include <vtkSmartPointer.h>
+
 #include <QCoreApplication>
 #include <QEventLoop>
+#include <initializer_list>
+#include <utility>
+#include <vector>
 
 #include "planning/refresh_queue.h"
 
@@ -47,6 +55,31 @@ class RenderRequests {
  private:
   const RefreshQueue& m_queue;
   QMetaObject::Connection m_connection;
+};
+
+/// Every render of some render windows, whoever asks for it. Counted while events are sent, before
+/// the event loop turns and could paint, they are the renders that bypass the queue.
+class WindowRenders {
+ public:
+  explicit WindowRenders(std::initializer_list<vtkRenderWindow*> windows) {
+    m_counter->SetClientData(&count);
+    m_counter->SetCallback(
+        [](vtkObject*, unsigned long, void* count, void*) { ++*static_cast<int*>(count); });
+    for (vtkRenderWindow* window : windows) {
+      m_observed.emplace_back(window, window->AddObserver(vtkCommand::EndEvent, m_counter));
+    }
+  }
+  ~WindowRenders() {
+    for (const auto& [window, tag] : m_observed) window->RemoveObserver(tag);
+  }
+  WindowRenders(const WindowRenders&) = delete;
+  WindowRenders& operator=(const WindowRenders&) = delete;
+
+  int count = 0;
+
+ private:
+  vtkNew<vtkCallbackCommand> m_counter;
+  std::vector<std::pair<vtkSmartPointer<vtkRenderWindow>, unsigned long>> m_observed;
 };
 
 }  // namespace test

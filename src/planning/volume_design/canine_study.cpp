@@ -108,7 +108,7 @@ void CanineStudy::savePictures(const QString& folder) {
     view->saveImage(folder + "/volumepic.png", kPictureSize);
     renderer.GetActiveCamera()->DeepCopy(camera);
     rendering.setHiddenForPicture(false);
-    view->renderView();
+    view->requestRender();
   }
   if (CTarveluneView* axial = views.getAxialView())
     axial->saveImage(folder + "/axialpic.png", kPictureSize);

@@ -68,7 +68,7 @@ bool ContourDrawing::onKey(bool pressed) {
     m_view.setSliceLinesEnabled(true);
     window->SetCurrentCursor(VTK_CURSOR_DEFAULT);
     designer.finishContour(m_view.getViewType());
-    m_view.renderView();
+    m_view.requestRender();
     return false;
   }
   // A held key repeats its press.
@@ -79,7 +79,7 @@ bool ContourDrawing::onKey(bool pressed) {
   m_drawing = true;
   window->SetCurrentCursor(VTK_CURSOR_CROSSHAIR);
   m_view.setSliceLinesEnabled(false);
-  m_view.renderView();
+  m_view.requestRender();
   return false;
 }
 
@@ -90,7 +90,7 @@ bool ContourDrawing::onMouseMove() {
   oxaImagePlaneWidget& plane = *m_view.getImageViewer()->GetImagePlaneWidget();
   if (!plane.pickPositionOnPlane(at[0], at[1], m_view.getRenderer())) return false;
   m_doc.volumeDesigner().addContourPoint(plane.getPickedWorldPosition());
-  m_view.renderView();
+  m_view.requestRender();
   // The points are the contour's: no widget and no slice line takes this move.
   return true;
 }
@@ -112,7 +112,7 @@ bool ContourDrawing::onRightPress() {
   const QString entry = QCoreApplication::translate("VolumeDesign", "import contour for edits");
   if (m_doc.prompts().chooseFromMenu({.entries = {entry}}) == entry) {
     designer.addContourFromCurve(*outline, origin, normal, m_view.getViewType());
-    m_view.renderView();
+    m_view.requestRender();
   }
   return true;
 }

@@ -14,6 +14,7 @@
 #include <vtkProperty.h>
 #include <vtkRenderWindowInteractor.h>
 #include <vtkRenderer.h>
+#include <vtkSphereSource.h>
 
 #include <cmath>
 
@@ -151,18 +152,27 @@ void oxaImplicitPlaneWidget::ProcessEvents(vtkObject*, unsigned long event, void
   if (event == vtkCommand::LeftButtonReleaseEvent) self->onLeftButtonUp();
 }
 
+// Every left release in the 3-D view comes here, most of them after a click or a turn that left
+// the plane as it was: only a changed look is drawn.
 void oxaImplicitPlaneWidget::onLeftButtonUp() {
   State = 0;
+  bool changed = m_glyph.polygonActor->GetProperty() != m_planeProperty.Get() ||
+                 m_glyph.outlineActor->GetProperty() != m_outlineProperty.Get();
+  for (vtkActor* actor : m_glyph.normalActors()) {
+    changed |= actor->GetProperty() != m_normalProperty.Get();
+  }
   HighlightPlane(0);
   m_glyph.outlineActor->SetProperty(m_outlineProperty);
   for (vtkActor* actor : m_glyph.normalActors()) {
     actor->SetProperty(m_normalProperty);
   }
+  const double radius = m_glyph.sphere->GetRadius();
   SizeHandles();
+  changed |= m_glyph.sphere->GetRadius() != radius;
   EventCallbackCommand->SetAbortFlag(1);
   EndInteraction();
   InvokeEvent(vtkCommand::LeftButtonReleaseEvent, nullptr);
-  Interactor->Render();
+  if (changed) Interactor->Render();
 }
 
 void oxaImplicitPlaneWidget::PlaceWidget(double bds[6]) {

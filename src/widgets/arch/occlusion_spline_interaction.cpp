@@ -334,13 +334,8 @@ bool oxaSplineWidgetOcclusion::showHint(const QString& text) {
   return view()->showTooltip(6, true, text, x, y);
 }
 
+// The other views show the arch too; the end of a move has them all drawn.
 void oxaSplineWidgetOcclusion::OnLeftButtonUp() {
-  if (view()) {
-    for (const ViewType type : {ViewType::Coronal, ViewType::Sagittal}) {
-      if (IWidgetView* other = view()->otherView(type)) other->renderView();
-    }
-    if (IWidgetView* panorama = view()->otherView(ViewType::Panorama)) panorama->renderView();
-  }
   moveObserver.buttonReleased();
   if (isVolumeView() || takesNoEvent() || State == Outside || State == Start) return;
 
@@ -373,6 +368,6 @@ bool oxaSplineWidgetOcclusion::clearHighlight(bool render) {
   changed |= give(m_tensionHandle.actor, m_tensionHandleProperty);
   changed |= give(m_disk.actor(), m_diskProperty);
   for (const auto& sphere : m_handles) changed |= give(sphere->actor, m_handleProperty);
-  if (changed && render && view()) view()->renderView();
+  if (changed && render && view()) view()->requestRender();
   return changed;
 }

@@ -516,7 +516,7 @@ bool oxaSplineWidgetOcclusion::setLineShown(IWidgetView* other, vtkActor* actor,
     property->SetLineWidth(show ? 7 : 3);
   }
   show ? other->getRenderer()->AddViewProp(actor) : other->getRenderer()->RemoveViewProp(actor);
-  other->renderView();
+  other->requestRender();
   return true;
 }
 

@@ -227,7 +227,7 @@ class PointCloudDisplay::Editors final : public IContourNodes {
     // An initialised contour is closed only where its line repeats the first node.
     representationOf(other).SetClosedLoop(representationOf(source).GetClosedLoop());
     if (!enabled) other.SetEnabled(0);
-    if (otherView) otherView->renderView();
+    if (otherView) otherView->requestRender();
   }
 
   PointCloudDisplay& m_owner;
@@ -308,7 +308,7 @@ void PointCloudDisplay::planeRemoving(int index) {
 }
 
 void PointCloudDisplay::showIn3DView() {
-  if (IWidgetView* volume = viewOf(ViewType::Volume)) volume->renderView();
+  if (IWidgetView* volume = viewOf(ViewType::Volume)) volume->requestRender();
 }
 
 PointCloudDisplay::Editors* PointCloudDisplay::editorsOf(int plane) const {
@@ -417,7 +417,7 @@ bool PointCloudDisplay::rebuildCurveActor(int index) {
     if (IWidgetView* view = viewOf(type)) views.push_back(view);
   }
   editors->showTube(tube, views, m_cloud.colour().isValid() ? m_cloud.colour() : kTubeColour);
-  if (IWidgetView* volume = viewOf(ViewType::Volume)) volume->renderView();
+  if (IWidgetView* volume = viewOf(ViewType::Volume)) volume->requestRender();
   return true;
 }
 

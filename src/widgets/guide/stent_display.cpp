@@ -84,8 +84,8 @@ void StentDisplay::attachView(IWidgetView* view) {
 
 vtkRenderer* StentDisplay::renderer() const { return view() ? view()->getRenderer() : nullptr; }
 
-void StentDisplay::render() {
-  if (view()) view()->renderView();
+void StentDisplay::requestRender() {
+  if (view()) view()->requestRender();
 }
 
 void StentDisplay::onRender(vtkObject*, unsigned long, void*) { refresh(); }
@@ -248,7 +248,7 @@ void StentDisplay::refreshElementColours(bool render) {
           kCurrentElementColour[0], kCurrentElementColour[1], kCurrentElementColour[2]);
     }
   }
-  if (render) this->render();
+  if (render) requestRender();
 }
 
 void StentDisplay::updateElementOpacities() {
@@ -323,7 +323,7 @@ void StentDisplay::showPreview(vtkSmartPointer<vtkPolyData> mesh) {
   setObjectTypeString(m_resultPreview.get(), u"Stent-Preview");
   m_resultPreview->setPolyData(std::move(mesh));
   addOnce(renderer(), m_resultPreview->getActor());
-  render();
+  requestRender();
 }
 
 void StentDisplay::addMucosaSolid(vtkSmartPointer<vtkPolyData> solid) {
@@ -333,7 +333,7 @@ void StentDisplay::addMucosaSolid(vtkSmartPointer<vtkPolyData> solid) {
   setElementColour(object.get(), MucosaSupport);
   addOnce(renderer(), object->getActor());
   m_previewObjects.push_back(std::move(object));
-  render();
+  requestRender();
 }
 
 void StentDisplay::removePreviewActors() {

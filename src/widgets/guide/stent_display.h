@@ -124,7 +124,7 @@ class StentDisplay final : public ViewAttachment {
   };
 
   vtkRenderer* renderer() const;
-  void render();
+  void requestRender();
   void onRender(vtkObject*, unsigned long, void*);
   void dropElements();
   std::string valuesOf(const StentElement& element) const;

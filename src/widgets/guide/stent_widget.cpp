@@ -89,7 +89,7 @@ void oxaStentWidget::OnMouseMove() {
   const int* position = Interactor->GetEventPosition();
   if (m_movingPoint) {
     if (m_display->dragTo(position[0], position[1])) {
-      if (view()) view()->renderView();
+      if (view()) view()->requestRender();
       if (m_stent->hasCurrentPoint()) {
         m_lastPoint = m_stent->getCurrentPoints()[m_stent->currentPointPosition()];
       }
@@ -97,7 +97,7 @@ void oxaStentWidget::OnMouseMove() {
     consume();
     return;
   }
-  if (m_display->hover(position[0], position[1]) && view()) view()->renderView();
+  if (m_display->hover(position[0], position[1]) && view()) view()->requestRender();
 }
 
 void oxaStentWidget::OnLeftButtonUp() {

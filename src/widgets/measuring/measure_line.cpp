@@ -130,20 +130,20 @@ void oxaWidgetMeasureLine::OnLeftButtonDown() {
   if (!m_movingEnd) return;
   highlight(std::nullopt);
   consumeEvent();
-  view()->renderView();
+  view()->requestRender();
 }
 
 void oxaWidgetMeasureLine::OnMouseMove() {
   if (m_movingEnd) {
     moveEndToMouse();
     consumeEvent();
-    view()->renderView();
+    view()->requestRender();
     return;
   }
   const auto end = pickHandle();
   const QString hint = QCoreApplication::translate("VTK-WidgetMeasureLine", "Move measure point");
   const bool hintChanged = setHint(kHintKind, end ? hint : QString());
-  if (highlight(end) || hintChanged) view()->renderView();
+  if (highlight(end) || hintChanged) view()->requestRender();
 }
 
 void oxaWidgetMeasureLine::OnLeftButtonUp() {

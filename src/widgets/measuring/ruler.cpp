@@ -165,7 +165,7 @@ void oxaWidgetGrid::OnMouseMove() {
     consumeEvent();
   }
   const bool hintChanged = updateTooltip(shown);
-  if (highlight(shown != Grip::None) || hintChanged) view()->renderView();
+  if (highlight(shown != Grip::None) || hintChanged) view()->requestRender();
 }
 
 void oxaWidgetGrid::OnLeftButtonUp() {
@@ -174,5 +174,5 @@ void oxaWidgetGrid::OnLeftButtonUp() {
   highlight(false);
   consumeEvent();
   InvokeEvent(vtkCommand::EndInteractionEvent);
-  view()->renderView();
+  view()->requestRender();
 }

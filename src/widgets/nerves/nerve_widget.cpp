@@ -212,8 +212,8 @@ void oxaNerveWidget::onRender() {
   if (view()) rebuildMarkerActors();
 }
 
-void oxaNerveWidget::renderView() {
-  if (view()) view()->renderView();
+void oxaNerveWidget::requestRender() {
+  if (view()) view()->requestRender();
 }
 
 void oxaNerveWidget::refreshAfterInsert(oxaNervePoint* marker) {
@@ -222,7 +222,7 @@ void oxaNerveWidget::refreshAfterInsert(oxaNervePoint* marker) {
     if (marker && m_nerve->markerCount() > 0) volume->selectMarker(marker->actor(), true);
   }
   rebuildMarkerActors();
-  renderView();
+  requestRender();
 }
 
 oxaNerveWidget* oxaNerveWidget::volumeWidget() const {
@@ -287,7 +287,7 @@ bool oxaNerveWidget::deleteMarkerByActor(vtkActor* actor, bool withUndo) {
   } else {
     applyRemoteCommand(command, false);
   }
-  renderView();
+  requestRender();
   return true;
 }
 

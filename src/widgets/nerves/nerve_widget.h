@@ -138,7 +138,7 @@ class oxaNerveWidget : public vtkInteractorObserver, public ViewAttachment {
   void dragMarkerToCursor();
   std::optional<Point3d> computeMovedPosition(const Point3d& cursor) const;
   oxaNerveWidget* volumeWidget() const;
-  void renderView();
+  void requestRender();
   void onRender();
   void syncVolumeActors();
   void syncSliceActors();

@@ -43,7 +43,7 @@ bool oxaNerveWidget::applyRemoteCommand(const RCNerveCommand& command, bool thro
         return false;
       }
       tellCanalChanged();
-      renderView();
+      requestRender();
       return true;
     case RCNerveCommand::kActivate:
       if (m_host) m_host->moveSlicesToPoint(command.position);
@@ -109,7 +109,7 @@ bool oxaNerveWidget::deleteMarker(const RCNerveCommand& command) {
     }
   }
   tellCanalChanged();
-  renderView();
+  requestRender();
   return true;
 }
 
@@ -180,7 +180,7 @@ bool oxaNerveWidget::setTooltip(const QString& text) {
 void oxaNerveWidget::clearInsertHint() {
   if (!m_insertHint) return;
   m_insertHint = false;
-  if (setTooltip({})) renderView();
+  if (setTooltip({})) requestRender();
 }
 
 void oxaNerveWidget::setHover(oxaNervePoint* marker) {
@@ -200,11 +200,11 @@ bool oxaNerveWidget::clearHighlight() {
 void oxaNerveWidget::OnMouseMove() {
   if (view()->isVolumeView()) return;
   if (view()->isWidgetActive()) {
-    if (clearHighlight()) renderView();
+    if (clearHighlight()) requestRender();
     return;
   }
   if (!canInteract()) {
-    if (setTooltip({})) renderView();
+    if (setTooltip({})) requestRender();
     return;
   }
   m_hoverPosition = cursorInVolume();
@@ -235,7 +235,7 @@ void oxaNerveWidget::OnMouseMove() {
   }
   if (!changed) return;
   if (!view()->getMode()) view()->setSliceLinesEnabled(hoveredMarker() == nullptr);
-  renderView();
+  requestRender();
 }
 
 void oxaNerveWidget::OnLeftButtonDown() {
@@ -246,7 +246,7 @@ void oxaNerveWidget::OnLeftButtonDown() {
     if (m_picker->Pick(position[0], position[1], 0, CurrentRenderer)) {
       m_lastPick = Point3d(m_picker->GetPickPosition());
       m_pickedIn3D = true;
-      if (selectMarker(m_picker->GetActor(), false)) renderView();
+      if (selectMarker(m_picker->GetActor(), false)) requestRender();
     } else {
       m_pickedIn3D = false;
     }
@@ -289,7 +289,7 @@ void oxaNerveWidget::OnLeftButtonDown() {
     m_host->pushNerveEdit(*this, command);
   }
   m_insertHint = false;
-  renderView();
+  requestRender();
 }
 
 void oxaNerveWidget::recordClickedMarker(const RCNerveCommand& command) {
@@ -318,7 +318,7 @@ void oxaNerveWidget::dragMarkerToCursor() {
   command.previousPosition = marker->center();
   command.position = *moved;
   m_command = command;
-  if (applyRemoteCommand(command, true)) renderView();
+  if (applyRemoteCommand(command, true)) requestRender();
 }
 
 void oxaNerveWidget::OnLeftButtonUp() {

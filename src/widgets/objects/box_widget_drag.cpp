@@ -62,7 +62,7 @@ bool oxaBoxWidget::OnLeftButtonDown() {
   hover(part);
   startDrag(part == Part::Ring ? State::Rotating : State::Moving);
   InvokeEvent(vtkCommand::LeftButtonPressEvent);
-  if (isAlive()) view()->renderView();
+  if (isAlive()) view()->requestRender();
   return true;
 }
 
@@ -99,12 +99,12 @@ void oxaBoxWidget::stopDrag() {
 
 bool oxaBoxWidget::OnMouseMove() {
   if (!isDragging()) {
-    if (hover(hoveredPart())) view()->renderView();
+    if (hover(hoveredPart())) view()->requestRender();
     return false;
   }
   if (m_dragState == State::Start) {
     m_companion->OnMouseMove();
-    if (isAlive()) view()->renderView();
+    if (isAlive()) view()->requestRender();
     return true;
   }
 
@@ -118,7 +118,7 @@ bool oxaBoxWidget::OnMouseMove() {
   }
   m_interactor->GetEventPosition(m_drag.lastPosition.data());
   InvokeEvent(vtkCommand::MouseMoveEvent);
-  if (isAlive()) view()->renderView();
+  if (isAlive()) view()->requestRender();
   return true;
 }
 
@@ -189,6 +189,6 @@ bool oxaBoxWidget::OnLeftButtonUp() {
   if (!isAlive()) return true;
   refresh();
   hover(hoveredPart());
-  view()->renderView();
+  view()->requestRender();
   return true;
 }

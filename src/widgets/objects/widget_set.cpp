@@ -55,7 +55,7 @@ int oxaWidgetSet::syncAbutmentWidgets(const oxaBoxWidget& source, bool update) {
     }
     ++count;
     // The widgets read the implant's sizes at each render.
-    if (update) widget->view()->renderView();
+    if (update) widget->view()->requestRender();
   }
   return count;
 }
