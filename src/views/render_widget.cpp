@@ -13,6 +13,7 @@
 #include <QResizeEvent>
 #include <QScopedValueRollback>
 #include <algorithm>
+#include <utility>
 
 #include "widgets/view_attachment.h"
 
@@ -139,4 +140,15 @@ QImage CTLQVTKWidget::capture() {
   return QImage(pixels->GetPointer(0), width, height, 3 * width, QImage::Format_RGB888)
       .mirrored()
       .copy();
+}
+
+void CTLQVTKWidget::renderSoon() {
+  if (std::exchange(m_renderPosted, true)) return;
+  QMetaObject::invokeMethod(
+      this,
+      [this] {
+        m_renderPosted = false;
+        if (isVisible()) renderWindow()->Render();
+      },
+      Qt::QueuedConnection);
 }

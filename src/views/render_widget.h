@@ -33,6 +33,9 @@ class CTLQVTKWidget : public QVTKOpenGLNativeWidget {
   void dropHitCandidate(ObjectAttachment& widget);
   /// Renders and reads the picture, also while the widget is hidden. Null without OpenGL.
   QImage capture();
+  /// Renders once the events at hand are done, once for all that ask before then; a hidden widget
+  /// renders when it is shown. For a window that no refresh queue serves.
+  void renderSoon();
 
   class Interactor;
 
@@ -48,6 +51,7 @@ class CTLQVTKWidget : public QVTKOpenGLNativeWidget {
  private:
   /// The render window holds a picture of this context that a paint can show.
   bool m_pictured = false;
+  bool m_renderPosted = false;
   Interactor* m_interactor;
   unsigned long m_renderObserver = 0;
   void notePicture() { m_pictured = true; }

@@ -44,6 +44,7 @@
 #include "tests/support/imported_volume.h"
 #include "tests/support/near.h"
 #include "tests/support/phantom_data.h"
+#include "tests/support/render_requests.h"
 #include "tests/support/test_files.h"
 #include "views/matching/mesh_view.h"
 #include "views/render_widget.h"
@@ -136,8 +137,10 @@ class Matching : public WindowTest {
     }
   }
 
-  // Marker-yellow pixels of the frame that the view drew last, read without drawing anew.
+  // Marker-yellow pixels of the frame that the view drew last, read without drawing anew, once
+  // the events at hand are done: the view draws then.
   static int yellowPixelsShown(TLVTKView& view) {
+    test::turnWithoutWaiting();
     vtkRenderWindow* window = view.renderWidget()->renderWindow();
     window->MakeCurrent();
     const int width = window->GetSize()[0];

@@ -36,6 +36,8 @@ void addAxisArrow(vtkRenderer& renderer) {
 ImplantPreview::ImplantPreview(QWidget* parent) : CTLQVTKWidget(parent) {
   setObjectName("pWidPreview");
   setMinimumWidth(200);
+  // The dialog's spin boxes change the implant once a step, and a turn moves once a move.
+  renderRequested = [this] { renderSoon(); };
   m_renderer->SetBackground(kSceneBackground.data());
   m_renderer->AddActor(m_implant);
   m_renderer->AddActor(m_abutment);
@@ -64,5 +66,5 @@ void ImplantPreview::setAbutment(vtkPolyData* mesh, const QColor& color, double 
 
 void ImplantPreview::redraw(bool resetCamera) {
   resetCamera ? m_renderer->ResetCamera() : m_renderer->ResetCameraClippingRange();
-  renderWindow()->Render();
+  renderSoon();
 }

@@ -19,6 +19,7 @@ class ImplantPreview : public CTLQVTKWidget {
   void setImplant(vtkPolyData* mesh, const QColor& color);
   /// `lift` millimetres above its seat.
   void setAbutment(vtkPolyData* mesh, const QColor& color, double lift);
+  /// Draws the parts once the events at hand are done.
   void redraw(bool resetCamera);
 
  private:

@@ -42,6 +42,8 @@ TLVTKView::TLVTKView(QWidget* parent) : QFrame(parent, Qt::Tool | Qt::CustomizeW
   m_widget = new CTLQVTKWidget(this);
   m_widget->setSizePolicy(QSizePolicy::Minimum, QSizePolicy::Expanding);
   m_widget->setMinimumSize(360, 360);
+  // A turn of a scan of a million triangles draws the moves that a render kept waiting as one.
+  m_widget->renderRequested = [this] { m_widget->renderSoon(); };
   layout->addWidget(m_widget);
   m_widget->renderWindow()->AddRenderer(m_renderer);
   m_renderer->SetBackground(kSceneBackground.data());
@@ -208,9 +210,7 @@ void TLVTKView::clearSelection() {
   emit clearSelectionSignal();
 }
 
-void TLVTKView::render() {
-  if (isVisible()) m_widget->renderWindow()->Render();
-}
+void TLVTKView::render() { m_widget->renderSoon(); }
 
 void TLVTKView::closeEvent(QCloseEvent* event) {
   QFrame::closeEvent(event);

@@ -63,6 +63,7 @@ class TLVTKView : public QFrame {
 
   void removeLastPick();
   void clearSelection();
+  /// Once the events at hand are done.
   void render();
 
  signals:
