@@ -13,6 +13,7 @@
 #include "mainwindow/main_window.h"
 #include "mainwindow/view_grid.h"
 #include "planning/account_settings.h"
+#include "planning/arch/jaw_anatomy.h"
 #include "planning/case/case_session.h"
 #include "planning/tarvelune_doc.h"
 #include "planning/views/slice_views.h"
@@ -21,8 +22,11 @@
 #include "tests/support/imported_volume.h"
 #include "tests/support/phantom_data.h"
 #include "tests/support/render_requests.h"
+#include "views/frames/slice_frames.h"
 #include "views/frames/volume_frame.h"
 #include "views/render_widget.h"
+#include "widgets/arch/occlusion_spline_widget.h"
+#include "widgets/viewport.h"
 
 namespace {
 
@@ -132,6 +136,52 @@ void MaximiseAndRestore(benchmark::State& state) {
   reportRenders(state, planning);
 }
 BENCHMARK(MaximiseAndRestore)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
+
+// A drag of the arch's middle handle in the axial view: 30 moves, the event loop running in full
+// between them, until the last is drawn. The release, which lays the panorama anew, is not timed.
+// The counters give the renders of the axial view during the moves beside those of the 3-D view.
+void ArchHandleDrag(benchmark::State& state) {
+  test::startQt();
+  PlanningWindow planning;
+  planning.doc.runGuiCommand(Occlusion, kCommandOn);
+  CTarveluneView& axial = planning.window.viewGrid().axialView();
+  oxaSplineWidgetOcclusion& spline = *planning.doc.anatomy().getAxialOcclusionSplineWidget();
+  axial.centerOnPoint(spline.handle(1));
+  planning.settle();
+  QWidget& widget = *axial.getRenderWidget();
+  const auto send = [&](QEvent::Type type, const QPoint& at) {
+    QMouseEvent event(type, at, type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton,
+                      type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton, {});
+    QCoreApplication::sendEvent(&widget, &event);
+  };
+  const test::WindowRenders axialRenders{axial.getRenderWindow()};
+  int movesDrawn = 0;
+  planning.renders = 0;
+  int direction = 1;
+  for (auto _ : state) {
+    direction = -direction;
+    const Point3d handle = worldToDisplay(*axial.getRenderer(), spline.handle(1));
+    const QPoint from(static_cast<int>(handle.x()),
+                      widget.height() - 1 - static_cast<int>(handle.y()));
+    send(QEvent::MouseMove, from);
+    const int before = axialRenders.count;
+    send(QEvent::MouseButtonPress, from);
+    for (int step = 1; step <= 30; ++step) {
+      send(QEvent::MouseMove, from + QPoint(0, direction * step));
+      QCoreApplication::processEvents();
+    }
+    test::awaitDelivery(planning.doc.ui());
+    movesDrawn += axialRenders.count - before;
+    state.PauseTiming();
+    send(QEvent::MouseButtonRelease, from + QPoint(0, direction * 30));
+    planning.settle();
+    state.ResumeTiming();
+  }
+  reportRenders(state, planning);
+  state.counters["axial renders"] =
+      benchmark::Counter(movesDrawn, benchmark::Counter::kAvgIterations);
+}
+BENCHMARK(ArchHandleDrag)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
 
 // One render of the maximised 3-D view, to set the figures above beside.
 void RenderMaximised(benchmark::State& state) {

@@ -375,6 +375,16 @@ TEST_F(RenderBursts, AnArchAndItsToothRingsAnswerTheMouseThroughTheQueue) {
   EXPECT_EQ(requests.slices, 1) << "after the release";
   EXPECT_EQ(requests.threeD, 1) << "after the release";
 
+  // The bite plane in the 3-D view hears every release there.
+  settle();
+  const QPoint middle(volume.getRenderWidget()->width() / 2,
+                      volume.getRenderWidget()->height() / 2);
+  mouse(volume, QEvent::MouseButtonPress, middle);
+  mouse(volume, QEvent::MouseButtonRelease, middle);
+  EXPECT_EQ(directRenders(), 0) << "a click in the 3-D view";
+  requests.deliver();
+  EXPECT_LE(requests.threeD, 1) << "a click in the 3-D view";
+
   doc.executeCommand(ImplantDentalNotation, kCommandOn);
   oxaDentalNotationWidget& notation = *doc.anatomy().getDentalNotationWidget();
   ASSERT_TRUE(notation.GetEnabled());
