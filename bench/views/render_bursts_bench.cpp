@@ -154,7 +154,7 @@ void ArchHandleDrag(benchmark::State& state) {
                       type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton, {});
     QCoreApplication::sendEvent(&widget, &event);
   };
-  const test::WindowRenders axialRenders{axial.getRenderWindow()};
+  const test::WindowRenders axialRenders{{axial.getRenderWindow()}};
   int movesDrawn = 0;
   planning.renders = 0;
   int direction = 1;

@@ -189,15 +189,11 @@ TEST_F(ContourWidgets, ANodeMovedInTheVolumeEditorMovesInTheSliceEditor) {
 // Drawing with Shift and dragging a node cost one render for all the moves before it.
 class RenderBurstsOfContours : public ContourWidgets {
  protected:
-  void settle() {
-    requests.deliver();
-    requests.reset();
-    renders.count = 0;
-  }
+  void settle() { counted.settle(); }
 
-  RenderRequests requests{doc.ui()};
-  WindowRenders renders{volume.getRenderWindow(), axial.getRenderWindow(),
-                        coronal.getRenderWindow(), sagittal.getRenderWindow()};
+  ViewRenders counted{doc.ui(), renderWindows()};
+  RenderRequests& requests = counted.requests;
+  int& renders = counted.renders.count;
 };
 
 TEST_F(RenderBurstsOfContours, ShiftDrawingAndANodesDragGoThroughTheQueue) {
@@ -209,14 +205,14 @@ TEST_F(RenderBurstsOfContours, ShiftDrawingAndANodesDragGoThroughTheQueue) {
     const Point3d at = centre + Vec3d(kRadius * std::cos(a), kRadius * std::sin(a), 0);
     mouse(axial, QEvent::MouseMove, pixelOf(axial, at), Qt::ShiftModifier);
   }
-  EXPECT_EQ(renders.count, 0) << "while the contour was drawn";
+  EXPECT_EQ(renders, 0) << "while the contour was drawn";
   requests.deliver();
   EXPECT_EQ(requests.slices, 1) << "for the twenty moves";
 
   settle();
   key(axial, QEvent::KeyRelease, Qt::Key_Shift, Qt::NoModifier);
   ASSERT_EQ(designer().getPointCloud(0)->planeCount(), 1);
-  EXPECT_EQ(renders.count, 0) << "the contour became one to edit";
+  EXPECT_EQ(renders, 0) << "the contour became one to edit";
   requests.deliver();
   EXPECT_EQ(requests.slices, 1) << "for the contour to edit";
 
@@ -226,7 +222,7 @@ TEST_F(RenderBurstsOfContours, ShiftDrawingAndANodesDragGoThroughTheQueue) {
   const QPoint from = pixelOf(volume, before);
   drag(volume, from, from + QPoint(0, -25));
   ASSERT_GT((nodeOf(sliceEditor(), 0) - before).length(), 1.0);
-  EXPECT_EQ(renders.count, 0) << "while the node was dragged";
+  EXPECT_EQ(renders, 0) << "while the node was dragged";
   requests.deliver();
   EXPECT_EQ(requests.threeD, 1) << "for the drag";
   EXPECT_EQ(requests.slices, 1) << "the slice's editor followed";

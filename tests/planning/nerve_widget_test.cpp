@@ -538,15 +538,11 @@ TEST_F(NerveWidgetTest, UnknownCommandsAndMissingMarkersChangeNothing) {
 // A hover and a drag cost one render for all the moves that come before it.
 class RenderBurstsOfNerves : public NerveWidgetTest {
  protected:
-  void settle() {
-    requests.deliver();
-    requests.reset();
-    renders.count = 0;
-  }
+  void settle() { counted.settle(); }
 
-  RenderRequests requests{doc.ui()};
-  WindowRenders renders{volume.getRenderWindow(), axial.getRenderWindow(),
-                        coronal.getRenderWindow(), sagittal.getRenderWindow()};
+  ViewRenders counted{doc.ui(), renderWindows()};
+  RenderRequests& requests = counted.requests;
+  int& renders = counted.renders.count;
 };
 
 TEST_F(RenderBurstsOfNerves, AMarkersHoverDragAndReleaseGoThroughTheQueue) {
@@ -557,7 +553,7 @@ TEST_F(RenderBurstsOfNerves, AMarkersHoverDragAndReleaseGoThroughTheQueue) {
 
   mouse(axial, QEvent::MouseMove, from);
   ASSERT_EQ(axialWidget().hoveredMarker(), nerve().pointAt(1));
-  EXPECT_EQ(renders.count, 0) << "the marker lit up";
+  EXPECT_EQ(renders, 0) << "the marker lit up";
   requests.deliver();
   EXPECT_EQ(requests.slices, 1) << "for the marker lit up";
   EXPECT_EQ(requests.threeD, 0) << "the 3-D view shows no hover";
@@ -566,14 +562,14 @@ TEST_F(RenderBurstsOfNerves, AMarkersHoverDragAndReleaseGoThroughTheQueue) {
   mouse(axial, QEvent::MouseButtonPress, from);
   for (int step = 1; step <= 10; ++step) mouse(axial, QEvent::MouseMove, from + QPoint(step, 0));
   ASSERT_GT(distanceBetween(nerve().pointAt(1)->center(), markers[1]), 0.5);
-  EXPECT_EQ(renders.count, 0) << "while the marker was dragged";
+  EXPECT_EQ(renders, 0) << "while the marker was dragged";
   requests.deliver();
   EXPECT_EQ(requests.slices, 1) << "for the ten moves";
   EXPECT_EQ(requests.threeD, 1) << "the canal moved in the 3-D view too";
 
   settle();
   mouse(axial, QEvent::MouseButtonRelease, from + QPoint(10, 0));
-  EXPECT_EQ(renders.count, 0) << "at the release";
+  EXPECT_EQ(renders, 0) << "at the release";
   requests.deliver();
   EXPECT_EQ(requests.slices, 1) << "after the release";
   EXPECT_EQ(requests.threeD, 1) << "after the release";

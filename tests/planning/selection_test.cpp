@@ -476,15 +476,11 @@ TEST_F(MovingTest, AnActiveUserMeshIsDraggedInASliceInItsStep) {
 // A hover and a drag of the scan's outline cost one render for all the moves before it.
 class RenderBurstsOfBoxes : public MovingTest {
  protected:
-  void settle() {
-    requests.deliver();
-    requests.reset();
-    renders.count = 0;
-  }
+  void settle() { counted.settle(); }
 
-  RenderRequests requests{doc.ui()};
-  WindowRenders renders{volume.getRenderWindow(), axial.getRenderWindow(),
-                        coronal.getRenderWindow(), sagittal.getRenderWindow()};
+  ViewRenders counted{doc.ui(), renderWindows()};
+  RenderRequests& requests = counted.requests;
+  int& renders = counted.renders.count;
 };
 
 TEST_F(RenderBurstsOfBoxes, AnOutlinesHoverDragAndReleaseGoThroughTheQueue) {
@@ -497,20 +493,20 @@ TEST_F(RenderBurstsOfBoxes, AnOutlinesHoverDragAndReleaseGoThroughTheQueue) {
   settle();
 
   mouse(axial, QEvent::MouseMove, from, {}, Qt::NoButton);
-  EXPECT_EQ(renders.count, 0) << "the outline lit up";
+  EXPECT_EQ(renders, 0) << "the outline lit up";
   requests.deliver();
   EXPECT_EQ(requests.slices, 1) << "for the outline lit up";
 
   settle();
   mouse(axial, QEvent::MouseButtonPress, from);
   for (int step = 1; step <= 10; ++step) mouse(axial, QEvent::MouseMove, from + QPoint(step, 0));
-  EXPECT_EQ(renders.count, 0) << "while the scan was dragged";
+  EXPECT_EQ(renders, 0) << "while the scan was dragged";
   requests.deliver();
   EXPECT_EQ(requests.slices, 1) << "for the press and the ten moves";
 
   settle();
   mouse(axial, QEvent::MouseButtonRelease, from + QPoint(10, 0));
-  EXPECT_EQ(renders.count, 0) << "at the release";
+  EXPECT_EQ(renders, 0) << "at the release";
   requests.deliver();
   EXPECT_EQ(requests.slices, 1) << "after the release";
   EXPECT_EQ(requests.threeD, 1) << "the scan is drawn where it went";

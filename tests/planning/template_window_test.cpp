@@ -387,15 +387,11 @@ TEST_F(TemplateWindow, AClickOnTheScanIsNotTakenByAPointHiddenBehindIt) {
 // A point's hover and drag cost one render of the 3-D view for all the moves before it.
 class RenderBurstsOfTheTemplate : public TemplateWindow {
  protected:
-  void settle() {
-    requests.deliver();
-    requests.reset();
-    renders.count = 0;
-  }
+  void settle() { counted.settle(); }
 
-  RenderRequests requests{doc.ui()};
-  WindowRenders renders{volume.getRenderWindow(), axial.getRenderWindow(),
-                        coronal.getRenderWindow(), sagittal.getRenderWindow()};
+  ViewRenders counted{doc.ui(), renderWindows()};
+  RenderRequests& requests = counted.requests;
+  int& renders = counted.renders.count;
 };
 
 TEST_F(RenderBurstsOfTheTemplate, APointsHoverAndDragGoThroughTheQueue) {
@@ -408,7 +404,7 @@ TEST_F(RenderBurstsOfTheTemplate, APointsHoverAndDragGoThroughTheQueue) {
 
   mouse(volume, QEvent::MouseMove, from);
   ASSERT_TRUE(display().markerShown());
-  EXPECT_EQ(renders.count, 0) << "the point's marker came";
+  EXPECT_EQ(renders, 0) << "the point's marker came";
   requests.deliver();
   EXPECT_EQ(requests.threeD, 1) << "for the point's marker";
 
@@ -418,7 +414,7 @@ TEST_F(RenderBurstsOfTheTemplate, APointsHoverAndDragGoThroughTheQueue) {
   for (int step = 1; step <= 10; ++step) {
     mouse(volume, QEvent::MouseMove, from + (to - from) * step / 10, {}, Qt::LeftButton);
   }
-  EXPECT_EQ(renders.count, 0) << "while the point was dragged";
+  EXPECT_EQ(renders, 0) << "while the point was dragged";
   requests.deliver();
   EXPECT_EQ(requests.threeD, 1) << "for the ten moves";
   mouse(volume, QEvent::MouseButtonRelease, to);

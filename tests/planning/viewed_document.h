@@ -7,6 +7,7 @@
 #include <QTest>
 #include <filesystem>
 #include <memory>
+#include <vector>
 
 #include "casefile/document/document.h"
 #include "planning/case/case_session.h"
@@ -101,6 +102,12 @@ struct ViewedDocument {
   }
 
   SliceCrossing crossing() const { return views.group().getSliceCrossing().value(); }
+
+  /// Those of the four views.
+  std::vector<vtkRenderWindow*> renderWindows() const {
+    return {volume.getRenderWindow(), axial.getRenderWindow(), coronal.getRenderWindow(),
+            sagittal.getRenderWindow()};
+  }
 
   /// A mouse event over a point of the view's scene.
   static void mouse(CTarveluneView& view, QEvent::Type type, const QPoint& position,

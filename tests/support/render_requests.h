@@ -7,7 +7,6 @@
 
 #include <QCoreApplication>
 #include <QEventLoop>
-#include <initializer_list>
 #include <utility>
 #include <vector>
 
@@ -61,7 +60,7 @@ class RenderRequests {
 /// the event loop turns and could paint, they are the renders that bypass the queue.
 class WindowRenders {
  public:
-  explicit WindowRenders(std::initializer_list<vtkRenderWindow*> windows) {
+  explicit WindowRenders(const std::vector<vtkRenderWindow*>& windows) {
     m_counter->SetClientData(&count);
     m_counter->SetCallback(
         [](vtkObject*, unsigned long, void* count, void*) { ++*static_cast<int*>(count); });
@@ -80,6 +79,22 @@ class WindowRenders {
  private:
   vtkNew<vtkCallbackCommand> m_counter;
   std::vector<std::pair<vtkSmartPointer<vtkRenderWindow>, unsigned long>> m_observed;
+};
+
+/// What a test's events render: through the queue, and in all, in the views of those windows.
+struct ViewRenders {
+  ViewRenders(RefreshQueue& queue, const std::vector<vtkRenderWindow*>& windows)
+      : requests(queue), renders(windows) {}
+
+  /// What was asked for so far is done, and the counts start from zero.
+  void settle() {
+    requests.deliver();
+    requests.reset();
+    renders.count = 0;
+  }
+
+  RenderRequests requests;
+  WindowRenders renders;
 };
 
 }  // namespace test
