@@ -116,6 +116,38 @@ TEST(ElementGeometry, AWireOnAReductionSurfaceIsWidenedAsSteeplyAsItsSideStands)
   }
 }
 
+// Two picks at one spot (10 nm apart), one taking the normal of a tooth's side and one that of
+// the facet under its edge, ask the field for different movements at one place: it has no
+// solution.
+TEST(ElementGeometry, AWireThatCannotBeWidenedIsBuiltRoundAndSaysSo) {
+  struct Case {
+    const char* what;
+    std::vector<std::pair<double, std::optional<Vec3d>>> points;
+    bool warned;
+  };
+  const Vec3d side(0, 1, 0), under(0, 0, -1);
+  for (const auto& [what, points, warned] :
+       {Case{"sound", {{0, side}, {6, side}, {12, side}}, false},
+        {"picked twice at an edge", {{0, side}, {6, side}, {6.00001, under}, {12, side}}, true},
+        {"no normals", {{0, std::nullopt}, {6, std::nullopt}, {12, std::nullopt}}, true}}) {
+    SCOPED_TRACE(what);
+    GuideElementSnapshot wire{BuccalWire, "BuccalWire-2", {1.5, 0, 1.5, 1}, {}};
+    for (const auto& [x, normal] : points) wire.points.push_back({Vec3d{x, 0, 0}, normal, true});
+    const ElementBuild build =
+        buildElementGeometry(wire, {.final = true, .reductionSurface = true});
+    ASSERT_TRUE(build.mesh) << build.failure.toStdString();
+    if (!warned) {
+      EXPECT_TRUE(build.warnings.empty());
+      continue;
+    }
+    ASSERT_EQ(build.warnings.size(), 1u);
+    EXPECT_TRUE(build.warnings[0].startsWith("BuccalWire-2 does not follow the reduction surface"));
+    EXPECT_TRUE(build.warnings[0].contains("thinner than designed"));
+    // Without the surface it is built the same and says nothing.
+    EXPECT_TRUE(buildElementGeometry(wire, {.final = true}).warnings.empty());
+  }
+}
+
 TEST(ElementGeometry, AClampIsASeriesOfFourPointsAndALoneFifthGivesNothing) {
   NurbsCurves curves;
   ElementBuild build =

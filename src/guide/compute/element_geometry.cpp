@@ -297,6 +297,7 @@ ElementBuild buildGroupTube(const GuideElementSnapshot& element,
   }
 
   std::vector<std::unique_ptr<CFlatMesh>> meshes;
+  QString notWidened;
   for (std::size_t k = 0; k < runs.size(); ++k) {
     const double radius =
         corners.empty() ? sizes.tubeRadius : sizes.tubeRadius * (k % 2 == 0 ? 1.02 : 0.98);
@@ -311,12 +312,19 @@ ElementBuild buildGroupTube(const GuideElementSnapshot& element,
               tr("The tube of %1 could not be made.").arg(QString::fromStdString(element.name))};
     }
     // Widened along the reduction surface: the same field moves the whole tube or each of its
-    // parts.
+    // parts. Where there is no such field it stays round, thinner than designed, and says so.
     const CDataPointList widening = deform ? wideningPoints(runs[k]) : CDataPointList{};
+    if (deform && widening.empty()) {
+      notWidened = runs.size() == 1 ? tr("none of its points has a normal")
+                                    : tr("a stretch of it between its corners has no point with "
+                                         "a normal");
+    }
     const auto widen = [&](iTorv::NurbsSurf& surface) {
       if (widening.empty()) return;
       CDataPointList points = widening;
-      rbfDeformSurface(curve.get(), CDataPointSubset(points), &surface, sizes.footRadius);
+      if (!rbfDeformSurface(curve.get(), CDataPointSubset(points), &surface, sizes.footRadius)) {
+        notWidened = tr("its points' normals give no smooth widening");
+      }
     };
     if (deform) widen(*tube);
     if (final) {
@@ -332,8 +340,15 @@ ElementBuild buildGroupTube(const GuideElementSnapshot& element,
     builder.keepCurve(std::move(curve));
   }
   if (!final) return {};
-  if (meshes.size() == 1) return {std::move(meshes.front()), {}};
-  return unite(std::move(meshes), QString::fromStdString(element.name));
+  ElementBuild build = meshes.size() == 1
+                           ? ElementBuild{std::move(meshes.front()), {}}
+                           : unite(std::move(meshes), QString::fromStdString(element.name));
+  if (!build.failed() && !notWidened.isEmpty()) {
+    build.warnings.push_back(tr("%1 does not follow the reduction surface: %2. It is built round "
+                                "and thinner than designed.")
+                                 .arg(QString::fromStdString(element.name), notWidened));
+  }
+  return build;
 }
 
 ElementBuild buildSeries(const GuideElementSnapshot& element, std::vector<WorkPoint> points,
@@ -342,6 +357,7 @@ ElementBuild buildSeries(const GuideElementSnapshot& element, std::vector<WorkPo
   const bool final = builder.options().final;
   const int groupSize = element.kind == Clamp ? 4 : static_cast<int>(points.size());
   std::vector<std::unique_ptr<CFlatMesh>> groupMeshes;
+  std::vector<QString> warnings;
 
   for (std::size_t first = 0; first < points.size(); first += groupSize) {
     std::vector<WorkPoint> group(points.begin() + first,
@@ -373,6 +389,7 @@ ElementBuild buildSeries(const GuideElementSnapshot& element, std::vector<WorkPo
     if (group.size() < 2) continue;
     ElementBuild tube = buildGroupTube(element, group, sizes, builder);
     if (tube.failed()) return tube;
+    warnings.insert(warnings.end(), tube.warnings.begin(), tube.warnings.end());
     if (!final || !tube.mesh) continue;
 
     const bool wire = element.kind == BuccalWire || element.kind == LingualWire;
@@ -401,7 +418,7 @@ ElementBuild buildSeries(const GuideElementSnapshot& element, std::vector<WorkPo
   std::unique_ptr<CFlatMesh> result = std::move(groupMeshes.front());
   for (std::size_t k = 1; k < groupMeshes.size(); ++k) result->appendMesh(*groupMeshes[k]);
   cleanMesh(result.get());
-  return {std::move(result), {}};
+  return {std::move(result), {}, std::move(warnings)};
 }
 
 }  // namespace

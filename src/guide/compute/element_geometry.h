@@ -31,6 +31,8 @@ struct ElementBuild {
   std::unique_ptr<CFlatMesh> mesh;
   /// Why a part that should be there could not be made; then there is no mesh.
   QString failure;
+  /// What the user must know of a solid that was made, but not as designed.
+  std::vector<QString> warnings = {};
 
   bool failed() const { return !failure.isEmpty(); }
 };

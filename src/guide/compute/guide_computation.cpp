@@ -260,6 +260,7 @@ std::unique_ptr<CFlatMesh> Run::buildElement(const GuideElementSnapshot& element
     for (auto& curve : m_buildCurves[index]) curves->push_back(std::move(curve));
   }
   if (build.failed()) fail(tr("The template could not be built: %1").arg(build.failure));
+  for (QString& warning : build.warnings) m_warnings.push_back(std::move(warning));
   preview(build.mesh.get());
   if (!hasPolygons(build.mesh.get())) {
     m_warnings.push_back(
