@@ -58,8 +58,8 @@ void sortByUpperHalf(std::vector<std::uint64_t>& keys) {
 }
 
 // Ranges of keys of at most this many are built as one job: the levels above them are few, and a
-// job is long enough to be worth a thread. Below the second size, waking the threads costs more
-// than the jobs would save.
+// job is long enough to be worth a thread. Jobs cost a copy of their nodes into place: below the
+// second size, or on one core, that and waking the threads cost more than they save.
 constexpr std::size_t kJobSize = 2048;
 constexpr std::size_t kParallelSize = 1 << 16;
 
@@ -124,7 +124,7 @@ PolygonTree::PolygonTree(std::span<const Box3f> boxes) {
       },
       kGrain);
   std::vector<std::span<const std::uint64_t>> jobs;
-  if (keys.size() < kParallelSize) {
+  if (keys.size() < kParallelSize || parallelCores() == 1) {
     jobs.emplace_back(keys);
   } else {
     collectJobs(keys, jobs);
