@@ -2,8 +2,11 @@
 #include <vtkActor.h>
 
 #include <QApplication>
+#include <QLabel>
+#include <QMessageBox>
 #include <QProgressDialog>
 #include <QSignalSpy>
+#include <QTextDocument>
 #include <QTimer>
 
 #include "anatomy/nerves/nerve.h"
@@ -17,6 +20,7 @@
 #include "planning/remote_mirror.h"
 #include "planning/window_interfaces.h"
 #include "planning/workflow/workflow.h"
+#include "support/prompts/dialog_prompts.h"
 #include "tests/planning/viewed_document.h"
 #include "tests/support/canal_trials.h"
 #include "tests/support/polyline_distance.h"
@@ -513,6 +517,30 @@ TEST_F(CanalGaps, TheUserIsToldWhereTheCanalCouldNotBeTold) {
   EXPECT_TRUE(prompts.shown.front().text.startsWith("The canal could not be told from the bone"));
   EXPECT_TRUE(prompts.shown.front().text.contains(
       QString::number(track.uncertain.front().length, 'f', 1) + " mm from"));
+
+  // The box on the screen shows a line a stretch, and no tags.
+  QStringList lines;
+  QTimer::singleShot(0, [&lines] {
+    auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+    ASSERT_NE(box, nullptr);
+    const auto* label = box->findChild<QLabel*>("qt_msgbox_label");
+    ASSERT_NE(label, nullptr);
+    QTextDocument shown;
+    if (label->textFormat() == Qt::PlainText) {
+      shown.setPlainText(label->text());
+    } else {
+      shown.setHtml(label->text());
+    }
+    lines = shown.toPlainText().replace(QChar::LineSeparator, '\n').split('\n');
+    box->accept();
+  });
+  DialogPrompts().show(prompts.shown.front());
+  ASSERT_EQ(lines.size(), track.uncertain.size() + 2) << lines.join('|').toStdString();
+  EXPECT_EQ(lines.front(), "The canal could not be told from the bone here:");
+  EXPECT_TRUE(
+      lines[1].startsWith(QString::number(track.uncertain.front().length, 'f', 1) + " mm from ("));
+  EXPECT_TRUE(lines.back().startsWith("There the nerve follows"));
+  EXPECT_FALSE(lines.join('\n').contains('<'));
 }
 
 TEST_F(NerveWidgetTest, UnknownCommandsAndMissingMarkersChangeNothing) {

@@ -46,6 +46,7 @@ QString tr(const char* context, const char* text) {
 }
 
 // Where the canal could not be told from the bone, the user checks and corrects it in the slices.
+// Markup of our own, a line a stretch; nothing in it comes from the case or a file.
 QString uncertainStretchesText(const std::vector<UncertainStretch>& stretches) {
   QString places;
   for (const UncertainStretch& stretch : stretches) {
@@ -347,7 +348,8 @@ NerveTrack NerveCanals::trackNerve(const Point3d& start, const Point3d& end) {
   } else if (!track.uncertain.empty()) {
     m_doc.prompts().show({.text = uncertainStretchesText(track.uncertain),
                           .title = tr("VTK-NerveWidget", "Tracking nerve"),
-                          .icon = QMessageBox::Warning});
+                          .icon = QMessageBox::Warning,
+                          .richText = true});
   }
   if (progress && progress->isVisible()) {
     // The result stays in sight for a moment, without holding the program up.
