@@ -6,6 +6,7 @@
 #include <vtkCallbackCommand.h>
 #include <vtkRenderWindow.h>
 
+#include <QElapsedTimer>
 #include <QTest>
 #include <QWheelEvent>
 #include <random>
@@ -61,9 +62,11 @@ struct PlanningWindow {
     test::awaitDelivery(doc.ui());
   }
 
-  void wheel(bool forward) {
+  /// A step of the wheel, with the window system's time stamp where one is given.
+  void wheel(bool forward, ulong stamp = 0) {
     QWheelEvent event(middle(), widget().mapToGlobal(middle()), {}, {0, forward ? 120 : -120},
                       Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+    event.setTimestamp(stamp);
     QCoreApplication::sendEvent(&widget(), &event);
   }
   QMouseEvent* mouse(QEvent::Type type, QPoint at, Qt::MouseButton button = Qt::LeftButton) {
@@ -87,12 +90,16 @@ void reportRenders(benchmark::State& state, const PlanningWindow& planning) {
       benchmark::Counter(planning.renders, benchmark::Counter::kAvgIterations);
 }
 
-// Ten wheel steps, each on its own turn of the event loop, as a user's wheel sends them.
+// Ten wheel steps, each on its own turn of the event loop, as a user's wheel sends them. Each
+// burst begins after the wheel has rested, or it would go on the one before.
 void WheelBurst(benchmark::State& state) {
   test::startQt();
   PlanningWindow planning;
   bool forward = false;
   for (auto _ : state) {
+    state.PauseTiming();
+    QTest::qWait(RefreshQueue::kWheelPauseMs + 1);
+    state.ResumeTiming();
     forward = !forward;
     for (int step = 0; step < 10; ++step) {
       planning.wheel(forward);
@@ -103,6 +110,38 @@ void WheelBurst(benchmark::State& state) {
   reportRenders(state, planning);
 }
 BENCHMARK(WheelBurst)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
+
+// Ten wheel steps 50 ms apart over the maximised 3-D view, as a quick turn of the wheel sends them:
+// steps that fall due while a render holds the event loop wait for it, with their own time
+// stamps, as the window system keeps them. The time runs from the first step until all is
+// drawn; `afterLast` is how long the last step waited for its picture.
+void SpacedWheelBurst(benchmark::State& state) {
+  test::startQt();
+  PlanningWindow planning;
+  planning.doc.executeCommand(MaximizeVolumeView, kCommandOn);
+  planning.settle();
+  planning.renders = 0;
+  constexpr int kSteps = 10, kApartMs = 50;
+  QElapsedTimer clock;
+  clock.start();
+  bool forward = false;
+  double afterLast = 0;
+  for (auto _ : state) {
+    forward = !forward;
+    const qint64 begun = clock.elapsed();
+    for (int step = 0; step < kSteps; ++step) {
+      const qint64 due = begun + step * kApartMs;
+      if (const qint64 wait = due - clock.elapsed(); wait > 0) QTest::qWait(int(wait));
+      planning.wheel(forward, ulong(1 + due));
+      test::turnWithoutWaiting();
+    }
+    planning.settle();
+    afterLast += double(clock.elapsed() - (begun + (kSteps - 1) * kApartMs));
+  }
+  reportRenders(state, planning);
+  state.counters["afterLast"] = benchmark::Counter(afterLast, benchmark::Counter::kAvgIterations);
+}
+BENCHMARK(SpacedWheelBurst)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
 
 // A turn of 30 moves, the event loop running in full between them, then the release.
 void Rotate(benchmark::State& state) {

@@ -1,28 +1,75 @@
 #include "planning/refresh_queue.h"
 
+#include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QScopedValueRollback>
+#include <QTimer>
+#include <QWheelEvent>
+#include <algorithm>
 #include <utility>
 
 namespace {
 
 const Refreshes kRenders = Refresh::RenderAll;
 
+/// Qt's monotonic clock, and one precise timer.
+class SteadyClock : public RefreshClock {
+ public:
+  SteadyClock() {
+    m_started.start();
+    m_timer.setSingleShot(true);
+    m_timer.setTimerType(Qt::PreciseTimer);
+    QObject::connect(&m_timer, &QTimer::timeout, [this] {
+      if (due) due();
+    });
+  }
+
+  qint64 now() const override { return m_started.elapsed(); }
+
+  void callAt(qint64 at) override {
+    if (at < 0) return m_timer.stop();
+    m_timer.start(int(std::max<qint64>(0, at - now())));
+  }
+
+ private:
+  QElapsedTimer m_started;
+  QTimer m_timer;
+};
+
 }  // namespace
 
-RefreshQueue::RefreshQueue() {
-  m_frame.setSingleShot(true);
-  m_frame.setInterval(kFrameMs);
-  m_frame.setTimerType(Qt::PreciseTimer);
-  connect(&m_frame, &QTimer::timeout, this, &RefreshQueue::flush);
+RefreshQueue::RefreshQueue()
+    : m_steadyClock(std::make_unique<SteadyClock>()), m_clock(m_steadyClock.get()) {
+  m_clock->due = [this] { wake(); };
+  if (QCoreApplication* application = QCoreApplication::instance()) {
+    application->installEventFilter(this);
+  }
+}
+
+RefreshQueue::~RefreshQueue() {
+  m_clock->callAt(-1);
+  m_clock->due = {};
+  if (QCoreApplication* application = QCoreApplication::instance()) {
+    application->removeEventFilter(this);
+  }
+}
+
+void RefreshQueue::useClock(RefreshClock* clock) {
+  m_clock->callAt(-1);
+  m_clock->due = {};
+  m_clock = clock ? clock : m_steadyClock.get();
+  m_clock->due = [this] { wake(); };
+  // Moments on the clock before mean nothing on this one.
+  m_wheel = {};
+  m_frameEnds = -1;
+  scheduleRenders();
 }
 
 void RefreshQueue::request(Refreshes parts) {
   if (parts.testFlag(Refresh::ClearMiddleToolbars))
     m_pending.setFlag(Refresh::MiddleToolbars, false);
   m_pending |= parts;
-  // The frame starts with the first render of a burst and is not pushed back by the others: a
-  // long burst is seen while it goes.
-  if ((m_pending & kRenders) && !m_frame.isActive()) m_frame.start();
+  scheduleRenders();
   if (!(m_pending & ~kRenders) || std::exchange(m_turnPosted, true)) return;
   QMetaObject::invokeMethod(
       this,
@@ -34,7 +81,7 @@ void RefreshQueue::request(Refreshes parts) {
 }
 
 void RefreshQueue::flush() {
-  m_frame.stop();
+  m_frameEnds = -1;
   deliver(~Refreshes());
 }
 
@@ -49,11 +96,77 @@ void RefreshQueue::deliver(Refreshes parts) {
     for (const Refreshes phase : {clear, ~(clear | kRenders), kRenders}) {
       const Refreshes stale = m_pending & phase & parts;
       m_pending &= ~stale;
-      if (stale) emit due(stale);
+      if (!stale) continue;
+      if ((stale & kRenders) && m_wheel.lastStep && m_clock->now() < m_wheel.pauseEnds) {
+        m_wheel.drawn = true;
+      }
+      emit due(stale);
     }
   }
   // A listener that turned the event loop may have used up the posted delivery or the frame.
   request({});
+}
+
+void RefreshQueue::scheduleRenders() {
+  if (!(m_pending & kRenders)) {
+    m_frameEnds = -1;
+    return m_clock->callAt(-1);
+  }
+  const qint64 now = m_clock->now();
+  if (holdingRenders()) {
+    m_frameEnds = m_wheel.pauseEnds;
+  } else if (m_frameEnds < 0 || m_frameEnds > now + kFrameMs) {
+    // The frame starts with the first render of a burst and is not pushed back by the others: a
+    // drag is drawn while it goes, each time a render has ended.
+    m_frameEnds = now + kFrameMs;
+  }
+  m_clock->callAt(m_frameEnds);
+}
+
+bool RefreshQueue::holdingRenders() const {
+  return m_wheel.drawn && m_clock->now() < m_wheel.pauseEnds;
+}
+
+void RefreshQueue::wake() {
+  if (m_frameEnds < 0 || m_clock->now() < m_frameEnds) return scheduleRenders();
+  m_frameEnds = -1;
+  deliver(kRenders);
+}
+
+void RefreshQueue::wheelStepped(qint64 stamp, Qt::ScrollPhase phase) {
+  if (phase == Qt::ScrollEnd) return endWheelTurn();
+  const qint64 now = m_clock->now();
+  // By the input's own time stamps, which steps that waited behind a long render still carry;
+  // events made up by the program have none.
+  const qint64 at = stamp > 0 ? stamp : now;
+  const bool sameTurn = m_wheel.lastStep && phase != Qt::ScrollBegin && at >= *m_wheel.lastStep &&
+                        at - *m_wheel.lastStep <= kWheelPauseMs;
+  if (!sameTurn) m_wheel.drawn = false;
+  m_wheel.lastStep = at;
+  m_wheel.pauseEnds = now + kWheelPauseMs;
+  scheduleRenders();
+}
+
+void RefreshQueue::endWheelTurn() {
+  m_wheel = {};
+  scheduleRenders();
+}
+
+bool RefreshQueue::eventFilter(QObject* watched, QEvent* event) {
+  switch (event->type()) {
+    case QEvent::Wheel: {
+      const auto* wheel = static_cast<const QWheelEvent*>(event);
+      wheelStepped(qint64(wheel->timestamp()), wheel->phase());
+      break;
+    }
+    case QEvent::MouseButtonPress:
+      // A drag or a click: the turn of the wheel is over.
+      if (m_wheel.lastStep) endWheelTurn();
+      break;
+    default:
+      break;
+  }
+  return QObject::eventFilter(watched, event);
 }
 
 void RefreshQueue::subscribe(Refreshes parts, const QObject* owner, std::function<void()> refresh) {

@@ -2,8 +2,9 @@
 
 #include <QFlags>
 #include <QObject>
-#include <QTimer>
 #include <functional>
+#include <memory>
+#include <optional>
 
 /// The parts of the user interface that show the document's state.
 enum class Refresh {
@@ -34,18 +35,39 @@ enum class Refresh {
 Q_DECLARE_FLAGS(Refreshes, Refresh)
 Q_DECLARE_OPERATORS_FOR_FLAGS(Refreshes)
 
+/// The refresh queue's time in milliseconds: a steady clock and a timer in the program; a test
+/// turns its own.
+class RefreshClock {
+ public:
+  virtual ~RefreshClock() = default;
+  virtual qint64 now() const = 0;
+  /// Has `due` called once the clock reaches `at`, in place of the moment asked for before; a
+  /// negative `at` asks for none.
+  virtual void callAt(qint64 at) = 0;
+
+  /// Set by the queue that takes its time from the clock.
+  std::function<void()> due;
+};
+
 /// Collects what has gone stale and has each part brought up to date once: when the outermost
 /// command ends, or else as soon as the event loop turns. Renders wait for a frame that the first
 /// of them begins, so that a burst of events costs one, a layout settles before its views are
-/// drawn, and a render that kept the loop waiting is followed by one for all that came meanwhile.
+/// drawn, and a drag is drawn as fast as renders end, each time for all the moves that came
+/// meanwhile. A turn of the wheel costs one render a frame after its first step and one once it
+/// pauses or the wheel tells its end, however fast the machine renders.
 class RefreshQueue : public QObject {
   Q_OBJECT
 
  public:
   /// How long the first render request waits for the others of its burst.
   static constexpr int kFrameMs = 16;
+  /// The longest gap between two wheel steps of one turn of the wheel, by the input's own time
+  /// stamps; after it the turn has paused and is drawn. A quick turn sends a step every 10 to
+  /// 60 ms, a slow one a step every few tenths of a second, each then drawn on its own.
+  static constexpr int kWheelPauseMs = 100;
 
   RefreshQueue();
+  ~RefreshQueue() override;
 
   void request(Refreshes parts);
   /// Delivers what is due now; the views are rendered last.
@@ -59,14 +81,46 @@ class RefreshQueue : public QObject {
   /// Calls `refresh` whenever one of `parts` is delivered, for as long as `owner` lives.
   void subscribe(Refreshes parts, const QObject* owner, std::function<void()> refresh);
 
+  /// Takes the time from `clock` from now on, or from the steady clock again for null; `clock`
+  /// must outlive the queue or the next call.
+  void useClock(RefreshClock* clock);
+
  signals:
   void due(Refreshes parts);
 
+ protected:
+  /// Watches the application's wheel and mouse buttons, which set the pace of the renders.
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
  private:
+  /// The steps of one turn of the wheel: its first render is drawn a frame after it begins, the
+  /// next once it pauses.
+  struct WheelTurn {
+    /// Its latest step, by the input's own clock; none before the first or after the end.
+    std::optional<qint64> lastStep;
+    /// Its render during the turn has been delivered.
+    bool drawn = false;
+    /// When, by the queue's clock, the turn will have gone a pause without a step.
+    qint64 pauseEnds = -1;
+  };
+
   void deliver(Refreshes parts);
+  void wheelStepped(qint64 stamp, Qt::ScrollPhase phase);
+  void endWheelTurn();
+  /// The turn of the wheel holds the renders back until it pauses.
+  bool holdingRenders() const;
+  /// Starts the frame for the renders now due, unless the wheel holds them, and asks the clock
+  /// for the next moment that something falls due.
+  void scheduleRenders();
+  /// The clock has reached a moment asked for: the wheel's pause or the renders' frame.
+  void wake();
 
   Refreshes m_pending;
   bool m_turnPosted = false;
   bool m_flushing = false;
-  QTimer m_frame;
+  /// When the renders that wait for their frame are due; negative while none wait.
+  qint64 m_frameEnds = -1;
+  WheelTurn m_wheel;
+  std::unique_ptr<RefreshClock> m_steadyClock;
+  RefreshClock* m_clock;
 };

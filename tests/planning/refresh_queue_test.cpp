@@ -2,6 +2,8 @@
 // cost one render; the rest of the window is brought up to date at the next turn of the loop.
 #include <gmock/gmock.h>
 
+#include <QWheelEvent>
+
 #include "planning/refresh_queue.h"
 #include "tests/support/render_requests.h"
 
@@ -47,6 +49,24 @@ TEST_F(RenderBurstsInTheQueue, TheEndOfACommandLeavesItsRendersToTheFrameAndAFlu
   EXPECT_FALSE(queue.isPending());
   awaitDelivery(queue);
   EXPECT_EQ(delivered.size(), 2U) << "the frame that the request began delivers nothing more";
+}
+
+TEST_F(RenderBurstsInTheQueue, AFlushDrawsAtOnceWhatATurnOfTheWheelHoldsBack) {
+  HandClock clock(queue);
+  QObject view;
+  const auto step = [&](ulong stamp) {
+    QWheelEvent event({}, {}, {}, {0, 120}, Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+    event.setTimestamp(stamp);
+    QCoreApplication::sendEvent(&view, &event);
+    queue.request(Refresh::Render3D);
+  };
+  clock.play({{1000, step}});
+  ASSERT_THAT(delivered, ElementsAre(Refreshes(Refresh::Render3D)));
+  step(1050);
+  ASSERT_TRUE(queue.isPending()) << "held until the turn pauses";
+  queue.flush();
+  EXPECT_EQ(delivered.size(), 2U);
+  EXPECT_FALSE(queue.isPending());
 }
 
 }  // namespace

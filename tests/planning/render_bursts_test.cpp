@@ -5,6 +5,7 @@
 #include <vtkCallbackCommand.h>
 #include <vtkCamera.h>
 #include <vtkRenderWindow.h>
+#include <vtkRenderWindowInteractor.h>
 #include <vtkRenderer.h>
 
 #include <QWheelEvent>
@@ -87,6 +88,18 @@ class RenderBursts : public testing::Test, public ViewedDocument {
     }
   }
 
+  /// One step of a wheel that the window system stamped at `stamp`.
+  static void wheelStep(CTarveluneView& view, ulong stamp, bool forward,
+                        Qt::ScrollPhase phase = Qt::NoScrollPhase) {
+    QWidget& widget = *view.getRenderWidget();
+    const QPoint middle(widget.width() / 2, widget.height() / 2);
+    const QPoint delta(0, phase == Qt::ScrollEnd ? 0 : forward ? 120 : -120);
+    QWheelEvent event(middle, widget.mapToGlobal(middle), {}, delta, Qt::NoButton, Qt::NoModifier,
+                      phase, false);
+    event.setTimestamp(stamp);
+    QApplication::sendEvent(&widget, &event);
+  }
+
   oxaSplineWidgetOcclusion& axialSpline() { return *doc.anatomy().getAxialOcclusionSplineWidget(); }
 
   GreyValues application;
@@ -159,6 +172,115 @@ TEST_F(RenderBursts, WheelStepsThatReachTheViewOneByOneRenderItOnceAfterThem) {
   EXPECT_EQ(requests.threeD, 0) << "while the steps came";
   requests.deliver();
   EXPECT_EQ(requests.threeD, 1) << "after the burst";
+}
+
+/// Renders of the 3-D view that take `renderMs` each on the hand clock, with what each one drew.
+struct SlowRenders {
+  SlowRenders(RefreshQueue& queue, HandClock& clock, CTarveluneView& view, qint64 renderMs)
+      : connection(QObject::connect(&queue, &RefreshQueue::due, [&, renderMs](Refreshes parts) {
+          if (!parts.testFlag(Refresh::Render3D)) return;
+          vtkRenderWindow& window = *view.getRenderWindow();
+          starts.push_back(clock.now());
+          scales.push_back(view.getRenderer()->GetActiveCamera()->GetParallelScale());
+          stillRates.push_back(window.GetDesiredUpdateRate() ==
+                               window.GetInteractor()->GetStillUpdateRate());
+          clock.pass(renderMs);
+        })) {}
+  ~SlowRenders() { QObject::disconnect(connection); }
+
+  QMetaObject::Connection connection;
+  std::vector<qint64> starts;
+  std::vector<double> scales;
+  std::vector<bool> stillRates;
+};
+
+/// `count` times, `apartMs` apart from `fromMs` after the clock's start.
+std::vector<qint64> spaced(int count, int apartMs, int fromMs = 0) {
+  std::vector<qint64> times;
+  for (int i = 0; i < count; ++i) times.push_back(1000 + fromMs + i * apartMs);
+  return times;
+}
+
+TEST_F(RenderBursts, ATurnOfTheWheelIsDrawnAFrameAfterItBeginsAndOnceAfterItPauses) {
+  struct Turn {
+    const char* name;
+    std::vector<qint64> steps;
+    qint64 renderMs;
+    std::size_t renders;
+  };
+  std::vector<qint64> twoTurns = spaced(5, 50);
+  std::ranges::copy(spaced(5, 50, 500), std::back_inserter(twoTurns));
+  const Turn turns[] = {
+      {"ten steps 50 ms apart, renders of 250 ms", spaced(10, 50), 250, 2},
+      {"the same on a machine that renders in 5 ms", spaced(10, 50), 5, 2},
+      {"ten steps 5 ms apart", spaced(10, 5), 250, 2},
+      {"three steps within a frame", spaced(3, 5), 250, 1},
+      {"two turns with a rest of 300 ms between them", twoTurns, 250, 4},
+      {"steps 200 ms apart, each a turn of its own", spaced(4, 200), 5, 4},
+  };
+  vtkCamera& camera = *volume.getRenderer()->GetActiveCamera();
+  bool forward = true;
+  for (const Turn& turn : turns) {
+    SCOPED_TRACE(turn.name);
+    settle();
+    HandClock clock(doc.ui());
+    SlowRenders slow(doc.ui(), clock, volume, turn.renderMs);
+    std::vector<HandClock::Input> inputs;
+    for (const qint64 at : turn.steps) {
+      inputs.push_back({at, [&](ulong stamp) { wheelStep(volume, stamp, forward); }});
+    }
+    const double scale = camera.GetParallelScale();
+    clock.play(inputs);
+    ASSERT_NE(camera.GetParallelScale(), scale);
+    EXPECT_EQ(renders, int(requests.threeD)) << "renders past the queue";
+    EXPECT_EQ(slow.starts.size(), turn.renders);
+    EXPECT_EQ(slow.scales.back(), camera.GetParallelScale()) << "the last picture is up to date";
+    EXPECT_FALSE(doc.ui().isPending());
+    forward = !forward;
+  }
+}
+
+TEST_F(RenderBursts, AWheelThatTellsTheEndOfItsTurnIsDrawnAFrameAfterTheEnd) {
+  HandClock clock(doc.ui());
+  SlowRenders slow(doc.ui(), clock, volume, 250);
+  std::vector<HandClock::Input> inputs;
+  for (const qint64 at : spaced(9, 50)) {
+    const Qt::ScrollPhase phase = at == 1000 ? Qt::ScrollBegin : Qt::ScrollUpdate;
+    inputs.push_back({at, [&, phase](ulong stamp) { wheelStep(volume, stamp, true, phase); }});
+  }
+  inputs.push_back({1420, [&](ulong stamp) { wheelStep(volume, stamp, true, Qt::ScrollEnd); }});
+  clock.play(inputs);
+  // One a frame after the first step, the second a frame after the end, not a pause after it.
+  EXPECT_THAT(slow.starts,
+              testing::ElementsAre(1000 + RefreshQueue::kFrameMs, 1420 + RefreshQueue::kFrameMs));
+  EXPECT_EQ(slow.scales.back(), volume.getRenderer()->GetActiveCamera()->GetParallelScale());
+}
+
+TEST_F(RenderBursts, ATurnThatOutrunsASlowRenderIsDrawnAsTheRendersEndAndOnceInFullAfter) {
+  HandClock clock(doc.ui());
+  SlowRenders slow(doc.ui(), clock, volume, 100);
+  vtkCamera& camera = *volume.getRenderer()->GetActiveCamera();
+  const Vec3d up(camera.GetViewUp());
+  const QPoint from(volume.getRenderWidget()->width() / 2, volume.getRenderWidget()->height() / 2);
+  // A move every 10 ms for 400 ms, then the release.
+  std::vector<HandClock::Input> inputs = {
+      {1000, [&](ulong) { mouse(volume, QEvent::MouseButtonPress, from, {}, Qt::LeftButton); }}};
+  for (int move = 1; move <= 40; ++move) {
+    inputs.push_back({1000 + 10 * move, [&, move](ulong) {
+                        mouse(volume, QEvent::MouseMove, from + QPoint(2 * move, move), {},
+                              Qt::LeftButton);
+                      }});
+  }
+  inputs.push_back(
+      {1410, [&](ulong) { mouse(volume, QEvent::MouseButtonRelease, from + QPoint(80, 40)); }});
+  clock.play(inputs);
+  ASSERT_GT((Vec3d(camera.GetViewUp()) - up).length(), 1e-3) << "the view turned";
+  EXPECT_EQ(renders, int(requests.threeD)) << "renders past the queue";
+  // A frame after the first move, then a frame after each render ends, for the moves that came
+  // while it lasted (at 26, 142, 258 and 374 ms); the release comes during the last of them.
+  EXPECT_THAT(slow.starts, testing::ElementsAre(1026, 1142, 1258, 1374, 1490));
+  EXPECT_THAT(slow.stillRates, testing::ElementsAre(false, false, false, false, true))
+      << "only the render after the release is in full";
 }
 
 TEST_F(RenderBursts, APanOrASpinDrawsTheMovesThatARenderMissedAsOne) {

@@ -7,6 +7,8 @@
 
 #include <QCoreApplication>
 #include <QEventLoop>
+#include <algorithm>
+#include <functional>
 #include <utility>
 #include <vector>
 
@@ -95,6 +97,56 @@ struct ViewRenders {
 
   RenderRequests requests;
   WindowRenders renders;
+};
+
+/// The refresh queue's time, turned by hand: a render or the window system's input takes as long
+/// as a test says, whatever the machine.
+class HandClock : public RefreshClock {
+ public:
+  explicit HandClock(RefreshQueue& queue) : m_queue(queue) { queue.useClock(this); }
+  ~HandClock() override { m_queue.useClock(nullptr); }
+  HandClock(const HandClock&) = delete;
+  HandClock& operator=(const HandClock&) = delete;
+
+  qint64 now() const override { return m_now; }
+  void callAt(qint64 at) override { m_wake = at; }
+
+  /// Time goes by inside what the program is doing, as in a render: nothing else runs meanwhile.
+  void pass(qint64 ms) { m_now += ms; }
+
+  /// An input event, made at `at` on this clock and sent with that time stamp.
+  struct Input {
+    qint64 at;
+    std::function<void(ulong stamp)> send;
+  };
+
+  /// Plays `inputs` (in order of time) to the window as its event loop takes them: input that
+  /// came while a render held the loop waits for it, keeping its time stamp, and each moment that
+  /// the queue asked for comes in its turn. Returns once nothing more is due.
+  void play(const std::vector<Input>& inputs) {
+    auto next = inputs.begin();
+    for (;;) {
+      for (; next != inputs.end() && next->at <= m_now; ++next) {
+        next->send(ulong(next->at));
+        QCoreApplication::sendPostedEvents();
+      }
+      const bool arriving = next != inputs.end();
+      if (m_wake < 0 && !arriving) return;
+      if (m_wake >= 0 && (!arriving || m_wake <= next->at)) {
+        m_now = std::max(m_now, std::exchange(m_wake, -1));
+        due();
+        QCoreApplication::sendPostedEvents();
+      } else {
+        m_now = next->at;
+      }
+    }
+  }
+
+ private:
+  RefreshQueue& m_queue;
+  /// Above zero, as the window system's time stamps are.
+  qint64 m_now = 1000;
+  qint64 m_wake = -1;
 };
 
 }  // namespace test
