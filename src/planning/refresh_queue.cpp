@@ -141,9 +141,11 @@ void RefreshQueue::wheelStepped(qint64 stamp, Qt::ScrollPhase phase) {
   const qint64 at = stamp > 0 ? stamp : now;
   const bool sameTurn = m_wheel.lastStep && phase != Qt::ScrollBegin && at >= *m_wheel.lastStep &&
                         at - *m_wheel.lastStep <= kWheelPauseMs;
-  if (!sameTurn) m_wheel.drawn = false;
+  if (!sameTurn) m_wheel = {};
+  m_wheel.lateness = sameTurn ? std::min(m_wheel.lateness, now - at) : now - at;
   m_wheel.lastStep = at;
-  m_wheel.pauseEnds = now + kWheelPauseMs;
+  // Counted from the step itself: a turn whose last steps waited for a render has paused already.
+  m_wheel.pauseEnds = at + m_wheel.lateness + kWheelPauseMs;
   scheduleRenders();
 }
 

@@ -98,6 +98,9 @@ class RefreshQueue : public QObject {
   struct WheelTurn {
     /// Its latest step, by the input's own clock; none before the first or after the end.
     std::optional<qint64> lastStep;
+    /// How far the queue's clock is ahead of the input's, at the least: a step that the loop took
+    /// at once tells it, one that waited for a render is later by the wait.
+    qint64 lateness = 0;
     /// Its render during the turn has been delivered.
     bool drawn = false;
     /// When, by the queue's clock, the turn will have gone a pause without a step.

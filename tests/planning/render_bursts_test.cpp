@@ -206,17 +206,21 @@ TEST_F(RenderBursts, ATurnOfTheWheelIsDrawnAFrameAfterItBeginsAndOnceAfterItPaus
     const char* name;
     std::vector<qint64> steps;
     qint64 renderMs;
-    std::size_t renders;
+    /// When each render begins, from a frame after the first step and a pause after the last.
+    std::vector<qint64> renders;
   };
   std::vector<qint64> twoTurns = spaced(5, 50);
   std::ranges::copy(spaced(5, 50, 500), std::back_inserter(twoTurns));
   const Turn turns[] = {
-      {"ten steps 50 ms apart, renders of 250 ms", spaced(10, 50), 250, 2},
-      {"the same on a machine that renders in 5 ms", spaced(10, 50), 5, 2},
-      {"ten steps 5 ms apart", spaced(10, 5), 250, 2},
-      {"three steps within a frame", spaced(3, 5), 250, 1},
-      {"two turns with a rest of 300 ms between them", twoTurns, 250, 4},
-      {"steps 200 ms apart, each a turn of its own", spaced(4, 200), 5, 4},
+      {"ten steps 50 ms apart, renders of 250 ms", spaced(10, 50), 250, {1016, 1550}},
+      {"the same on a machine that renders in 5 ms", spaced(10, 50), 5, {1016, 1550}},
+      // The last six wait for the first render, by when the turn has paused by their stamps.
+      {"ten steps 5 ms apart", spaced(10, 5), 250, {1016, 1282}},
+      {"three steps within a frame", spaced(3, 5), 250, {1016}},
+      // The second turn begins while the first one's last render lasts; its own last steps wait
+      // for its first render, by when it has paused.
+      {"two turns with a rest of 300 ms between them", twoTurns, 250, {1016, 1300, 1566, 1832}},
+      {"steps 200 ms apart, each a turn of its own", spaced(4, 200), 5, {1016, 1216, 1416, 1616}},
   };
   vtkCamera& camera = *volume.getRenderer()->GetActiveCamera();
   bool forward = true;
@@ -233,7 +237,7 @@ TEST_F(RenderBursts, ATurnOfTheWheelIsDrawnAFrameAfterItBeginsAndOnceAfterItPaus
     clock.play(inputs);
     ASSERT_NE(camera.GetParallelScale(), scale);
     EXPECT_EQ(renders, int(requests.threeD)) << "renders past the queue";
-    EXPECT_EQ(slow.starts.size(), turn.renders);
+    EXPECT_EQ(slow.starts, turn.renders);
     EXPECT_EQ(slow.scales.back(), camera.GetParallelScale()) << "the last picture is up to date";
     EXPECT_FALSE(doc.ui().isPending());
     forward = !forward;
