@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QMouseEvent>
 #include <QScopedValueRollback>
 #include <QTimer>
 #include <QWheelEvent>
@@ -62,6 +63,7 @@ void RefreshQueue::useClock(RefreshClock* clock) {
   // Moments on the clock before mean nothing on this one.
   m_wheel = {};
   m_frameEnds = -1;
+  m_lastRenders = kLongAgo;
   scheduleRenders();
 }
 
@@ -97,8 +99,9 @@ void RefreshQueue::deliver(Refreshes parts) {
       const Refreshes stale = m_pending & phase & parts;
       m_pending &= ~stale;
       if (!stale) continue;
-      if ((stale & kRenders) && m_wheel.lastStep && m_clock->now() < m_wheel.pauseEnds) {
-        m_wheel.drawn = true;
+      if (stale & kRenders) {
+        m_lastRenders = m_clock->now();
+        if (m_wheel.lastStep && m_lastRenders < m_wheel.pauseEnds) m_wheel.drawn = true;
       }
       emit due(stale);
     }
@@ -113,12 +116,15 @@ void RefreshQueue::scheduleRenders() {
     return m_clock->callAt(-1);
   }
   const qint64 now = m_clock->now();
+  // The frame starts with the first render of a burst and is not pushed back by the others. A
+  // drag's frame is counted from the last renders, so that the moves which waited for them are
+  // drawn as soon as they are taken.
+  const qint64 frameEnds =
+      m_dragging ? std::max(now, m_lastRenders + kFrameMs) : now + kFrameMs;
   if (holdingRenders()) {
     m_frameEnds = m_wheel.pauseEnds;
-  } else if (m_frameEnds < 0 || m_frameEnds > now + kFrameMs) {
-    // The frame starts with the first render of a burst and is not pushed back by the others: a
-    // drag is drawn while it goes, each time a render has ended.
-    m_frameEnds = now + kFrameMs;
+  } else if (m_frameEnds < 0 || m_frameEnds > frameEnds) {
+    m_frameEnds = frameEnds;
   }
   m_clock->callAt(m_frameEnds);
 }
@@ -164,6 +170,10 @@ bool RefreshQueue::eventFilter(QObject* watched, QEvent* event) {
     case QEvent::MouseButtonPress:
       // A drag or a click: the turn of the wheel is over.
       if (m_wheel.lastStep) endWheelTurn();
+      [[fallthrough]];
+    case QEvent::MouseButtonRelease:
+    case QEvent::MouseMove:
+      m_dragging = static_cast<const QMouseEvent*>(event)->buttons() != Qt::NoButton;
       break;
     default:
       break;

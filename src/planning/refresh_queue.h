@@ -3,6 +3,7 @@
 #include <QFlags>
 #include <QObject>
 #include <functional>
+#include <limits>
 #include <memory>
 #include <optional>
 
@@ -52,8 +53,8 @@ class RefreshClock {
 /// Collects what has gone stale and has each part brought up to date once: when the outermost
 /// command ends, or else as soon as the event loop turns. Renders wait for a frame that the first
 /// of them begins, so that a burst of events costs one, a layout settles before its views are
-/// drawn, and a drag is drawn as fast as renders end, each time for all the moves that came
-/// meanwhile. A turn of the wheel costs one render a frame after its first step and one once it
+/// drawn. A drag is drawn as fast as renders end, each time for all the moves that came meanwhile,
+/// at most once a frame. A turn of the wheel costs one render a frame after its first step and one once it
 /// pauses or the wheel tells its end, however fast the machine renders.
 class RefreshQueue : public QObject {
   Q_OBJECT
@@ -107,6 +108,8 @@ class RefreshQueue : public QObject {
     qint64 pauseEnds = -1;
   };
 
+  static constexpr qint64 kLongAgo = std::numeric_limits<qint64>::min() / 2;
+
   void deliver(Refreshes parts);
   void wheelStepped(qint64 stamp, Qt::ScrollPhase phase);
   void endWheelTurn();
@@ -123,6 +126,10 @@ class RefreshQueue : public QObject {
   bool m_flushing = false;
   /// When the renders that wait for their frame are due; negative while none wait.
   qint64 m_frameEnds = -1;
+  /// When the renders were last delivered: during a drag the next begin a frame after it.
+  qint64 m_lastRenders = kLongAgo;
+  /// A mouse button is held: the moves are drawn as fast as the renders end.
+  bool m_dragging = false;
   WheelTurn m_wheel;
   std::unique_ptr<RefreshClock> m_steadyClock;
   RefreshClock* m_clock;

@@ -280,9 +280,9 @@ TEST_F(RenderBursts, ATurnThatOutrunsASlowRenderIsDrawnAsTheRendersEndAndOnceInF
   clock.play(inputs);
   ASSERT_GT((Vec3d(camera.GetViewUp()) - up).length(), 1e-3) << "the view turned";
   EXPECT_EQ(renders, int(requests.threeD)) << "renders past the queue";
-  // A frame after the first move, then a frame after each render ends, for the moves that came
-  // while it lasted (at 26, 142, 258 and 374 ms); the release comes during the last of them.
-  EXPECT_THAT(slow.starts, testing::ElementsAre(1026, 1142, 1258, 1374, 1490));
+  // At the first move, then as each render ends, for the moves that came while it lasted; the
+  // release comes at the end of the fourth.
+  EXPECT_THAT(slow.starts, testing::ElementsAre(1010, 1110, 1210, 1310, 1410));
   EXPECT_THAT(slow.stillRates, testing::ElementsAre(false, false, false, false, true))
       << "only the render after the release is in full";
 }
