@@ -56,6 +56,13 @@ struct PlanningWindow {
   QWidget& widget() { return *volume().getRenderWidget(); }
   QPoint middle() { return {widget().width() / 2, widget().height() / 2}; }
 
+  /// The 3-D view fills the window, and the renders are counted from there.
+  void maximiseVolumeView() {
+    doc.executeCommand(MaximizeVolumeView, kCommandOn);
+    settle();
+    renders = 0;
+  }
+
   /// Until the window has done what it was asked and nothing more is due.
   void settle() {
     for (int turn = 0; turn < 5; ++turn) test::turnWithoutWaiting();
@@ -118,9 +125,7 @@ BENCHMARK(WheelBurst)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(
 void SpacedWheelBurst(benchmark::State& state) {
   test::startQt();
   PlanningWindow planning;
-  planning.doc.executeCommand(MaximizeVolumeView, kCommandOn);
-  planning.settle();
-  planning.renders = 0;
+  planning.maximiseVolumeView();
   constexpr int kSteps = 10, kApartMs = 50;
   QElapsedTimer clock;
   clock.start();
@@ -226,9 +231,7 @@ BENCHMARK(ArchHandleDrag)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterati
 void RenderMaximised(benchmark::State& state) {
   test::startQt();
   PlanningWindow planning;
-  planning.doc.executeCommand(MaximizeVolumeView, kCommandOn);
-  planning.settle();
-  planning.renders = 0;
+  planning.maximiseVolumeView();
   for (auto _ : state) planning.volume().renderView(true);
   reportRenders(state, planning);
 }
@@ -239,9 +242,7 @@ BENCHMARK(RenderMaximised)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterat
 void RandomUseBacklog(benchmark::State& state) {
   test::startQt();
   PlanningWindow planning;
-  planning.doc.executeCommand(MaximizeVolumeView, kCommandOn);
-  planning.settle();
-  planning.renders = 0;
+  planning.maximiseVolumeView();
   std::mt19937 random(54);
   const QPoint middle = planning.middle();
   for (auto _ : state) {

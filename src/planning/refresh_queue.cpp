@@ -119,8 +119,7 @@ void RefreshQueue::scheduleRenders() {
   // The frame starts with the first render of a burst and is not pushed back by the others. A
   // drag's frame is counted from the last renders, so that the moves which waited for them are
   // drawn as soon as they are taken.
-  const qint64 frameEnds =
-      m_dragging ? std::max(now, m_lastRenders + kFrameMs) : now + kFrameMs;
+  const qint64 frameEnds = m_dragging ? std::max(now, m_lastRenders + kFrameMs) : now + kFrameMs;
   if (holdingRenders()) {
     m_frameEnds = m_wheel.pauseEnds;
   } else if (m_frameEnds < 0 || m_frameEnds > frameEnds) {

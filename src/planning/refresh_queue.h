@@ -54,8 +54,8 @@ class RefreshClock {
 /// command ends, or else as soon as the event loop turns. Renders wait for a frame that the first
 /// of them begins, so that a burst of events costs one, a layout settles before its views are
 /// drawn. A drag is drawn as fast as renders end, each time for all the moves that came meanwhile,
-/// at most once a frame. A turn of the wheel costs one render a frame after its first step and one once it
-/// pauses or the wheel tells its end, however fast the machine renders.
+/// at most once a frame. A turn of the wheel costs one render a frame after its first step and one
+/// once it pauses or the wheel tells its end, however fast the machine renders.
 class RefreshQueue : public QObject {
   Q_OBJECT
 
