@@ -565,5 +565,21 @@ TEST_F(RenderBursts, TheMeasuringLineAndTheRulerFollowTheMouseThroughTheQueue) {
   EXPECT_EQ(requests.threeD, 0) << "for the ruler";
 }
 
+TEST_F(RenderBursts, TheLightsAndABackspaceOverTheThreeDViewRenderOnlyWhatChanged) {
+  volume.toggleLights();
+  volume.toggleLights();
+  EXPECT_EQ(renders, 0) << "past the queue";
+  requests.deliver();
+  EXPECT_EQ(requests.threeD, 1);
+  EXPECT_EQ(requests.slices, 0);
+
+  // No point has been picked on the volume: nothing is taken back, nothing changes.
+  settle();
+  volume.handleBackspaceKey();
+  requests.deliver();
+  EXPECT_EQ(renders, 0);
+  EXPECT_EQ(requests.threeD, 0);
+}
+
 }  // namespace
 }  // namespace test

@@ -119,8 +119,8 @@ bool vtkView_1::pickOnVolume(int x, int y) {
 }
 
 bool vtkView_1::handleBackspaceKey() {
+  // Whoever keeps the points picked on the volume asks for the render when one went.
   emit group().markerRemovalRequested(m_volumePointActor);
-  renderWithButtonsBar();
   return false;
 }
 
@@ -147,7 +147,7 @@ void vtkView_1::toggleLights() {
     m_lightsOn ? kit->AddLightsToRenderer(getRenderer())
                : kit->RemoveLightsFromRenderer(getRenderer());
   }
-  renderWithButtonsBar();
+  group().requestRender(*this);
 }
 
 void vtkView_1::createButtonsBar() {
