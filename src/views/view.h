@@ -107,6 +107,9 @@ class CTarveluneView : public IWidgetView, private ISliceViewHost, private IMeas
   /// Window and level then cover all of its grey values.
   void showSlicesOf(vtkImageData* volume);
   bool setSliceNumber(int slice, bool force = false) override;
+  /// This view's camera has moved: the slice views' widgets follow it, and this view and those
+  /// whose picture changed with it (the lines of this view's field in them) ask for their renders.
+  void refitWidgetsToCamera();
   void setSlicePlane(const Point3d& origin, const Vec3d& normal, bool flipped = false) override;
   /// Takes the other slice views through a point of the volume that was picked in this one. False
   /// when the slice-view mode leaves that to the caller. Only slices along the curve are rendered.

@@ -162,6 +162,16 @@ bool CTarveluneView::setSliceNumber(int slice, bool force) {
   return true;
 }
 
+void CTarveluneView::refitWidgetsToCamera() {
+  const std::vector<PlanesInView> before = planesInViews(*m_group);
+  m_group->refreshSliceViewWidgets(false);
+  const std::vector<PlanesInView> after = planesInViews(*m_group);
+  for (size_t i = 0; i < after.size(); ++i) {
+    if (after[i].view == this || i >= before.size() || after[i] != before[i])
+      m_group->requestRender(*after[i].view);
+  }
+}
+
 std::optional<Vec3d> CTarveluneView::getCursorOffset() const {
   const auto cursor = m_viewer->getPanoramaPoint();
   const auto crossing = cursor ? getSliceCrossing() : std::nullopt;

@@ -323,7 +323,7 @@ TEST_F(RenderBursts, APanOrASpinDrawsTheMovesThatARenderMissedAsOne) {
   }
 }
 
-TEST_F(RenderBursts, AZoomBurstOfASliceViewRendersItOnceAndLeavesTheThreeDView) {
+TEST_F(RenderBursts, AZoomBurstOfASliceViewRendersTheViewsItChangesOnceAndLeavesTheThreeDView) {
   for (const bool synchronised : {false, true}) {
     SCOPED_TRACE(synchronised ? "zooms synchronised" : "zooms apart");
     session.options().m_bSynchronizeZooming = synchronised;
@@ -340,9 +340,9 @@ TEST_F(RenderBursts, AZoomBurstOfASliceViewRendersItOnceAndLeavesTheThreeDView) 
     requests.deliver();
     EXPECT_EQ(requests.threeD, 0);
     EXPECT_EQ(requests.slices, 1) << "the zoomed view is drawn once for the burst";
-    // The other two take its scale only when zooming is synchronised.
-    const int others = synchronised ? 1 : 0;
-    EXPECT_EQ(sliceRequests(), (std::array{1, others, others}));
+    // The other two take its scale only when zooming is synchronised, but either way they draw
+    // the zoomed view's field as their line of its plane, which the zoom has changed.
+    EXPECT_EQ(sliceRequests(), (std::array{1, 1, 1}));
   }
 }
 

@@ -485,8 +485,8 @@ void SliceViews::planesMoved() {
 }
 
 void SliceViews::cameraMoved(CTarveluneView& view) {
-  m_group->refreshSliceViewWidgets(false);
-  m_group->requestRender(view);
+  // The other slice views draw this view's field as their lines of its plane.
+  view.refitWidgetsToCamera();
   requestVolumeViewRender();
 }
 

@@ -72,8 +72,9 @@ class SliceViews {
   /// Brings labels, slice lines, those polygons and every `ViewAttachment` up to date with planes
   /// that were moved, and asks for the renders.
   void planesMoved();
-  /// The same after the user has moved the camera of a slice view, which changes none of the
-  /// other slice views' pictures; the polygons in the 3-D view fit what each view shows.
+  /// The same after the user has moved the camera of a slice view: the other slice views are
+  /// drawn again where their lines of its field changed; the polygons in the 3-D view fit what
+  /// each view shows.
   void cameraMoved(CTarveluneView& view);
   /// During a drag of a slice the 3-D view waits, unless the user wants it to follow every move.
   void setDragging(bool dragging);
