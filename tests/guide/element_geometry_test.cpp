@@ -48,30 +48,37 @@ TEST(ElementGeometry, FeetAndTubeStandWhereTheirSizesSay) {
   }
 }
 
-/// How far the section of `mesh` by the plane x = `x` reaches from the x axis along `direction`
-/// and against it, by VTK's cutter on the mesh read back from an STL file.
-std::pair<double, double> sectionReach(const CFlatMesh& mesh, double x, const Vec3d& direction) {
+/// How far the section of `mesh` by the plane through `at` across `along` reaches from `at` in
+/// `direction` and against it, by VTK's cutter on the mesh read back from an STL file; only the
+/// section within 6 mm of `at` counts.
+std::pair<double, double> sectionReach(const CFlatMesh& mesh, const Vec3d& at, const Vec3d& along,
+                                       const Vec3d& direction) {
   const test::ScratchFolder folder;
   EXPECT_TRUE(mesh.writeBinaryStl(folder / "mesh.stl"));
   vtkNew<vtkSTLReader> reader;
   reader->SetFileName((folder / "mesh.stl").c_str());
   vtkNew<vtkPlane> plane;
-  plane->SetOrigin(x, 0, 0);
-  plane->SetNormal(1, 0, 0);
+  plane->SetOrigin(at[0], at[1], at[2]);
+  plane->SetNormal(along[0], along[1], along[2]);
   vtkNew<vtkCutter> cutter;
   cutter->SetInputConnection(reader->GetOutputPort());
   cutter->SetCutFunction(plane);
   cutter->Update();
   vtkPolyData* section = cutter->GetOutput();
-  EXPECT_GT(section->GetNumberOfPoints(), 0);
   double forward = -1e9, backward = -1e9;
   for (vtkIdType i = 0; i < section->GetNumberOfPoints(); ++i) {
     const double* p = section->GetPoint(i);
-    const double along = dot(Vec3d(0, p[1], p[2]), direction);
-    forward = std::max(forward, along);
-    backward = std::max(backward, -along);
+    const Vec3d offset = Vec3d(p[0], p[1], p[2]) - at;
+    if (offset.length() > 6) continue;
+    forward = std::max(forward, dot(offset, direction));
+    backward = std::max(backward, -dot(offset, direction));
   }
+  EXPECT_GT(forward, -1e9) << "no section there";
   return {forward, backward};
+}
+
+std::pair<double, double> sectionReach(const CFlatMesh& mesh, double x, const Vec3d& direction) {
+  return sectionReach(mesh, {x, 0, 0}, {1, 0, 0}, direction);
 }
 
 // A straight wire along x whose points face (0, cos a, sin a): across the wire and its normals is
@@ -112,6 +119,65 @@ TEST(ElementGeometry, AWireOnAReductionSurfaceIsWidenedAsSteeplyAsItsSideStands)
       EXPECT_NEAR(backward, widened, 0.02 * radius) << "at x = " << x;
       EXPECT_NEAR(out, radius, 0.02 * radius) << "at x = " << x;
       EXPECT_NEAR(in, radius, 0.02 * radius) << "at x = " << x;
+    }
+  }
+}
+
+// Round an arch of more than half a turn, the points of its far end lie nearer to the start of the
+// curve than to any place between, as a search along the curve from its start sees it: their
+// widening must still be asked for where they are. Their normals tilt up from the arch's outward
+// direction by an angle that changes along it; the section at the first, middle and last points is
+// stretched as that point's own normal says, and the round ends reach no further along the wire
+// than the tube's radius.
+TEST(ElementGeometry, AWireRoundMoreThanHalfATurnIsWidenedToItsEndsAsItsPointsSay) {
+  struct Case {
+    double sweep;
+    double firstTilt;
+    double lastTilt;
+  };
+  const double radius = 1.5, arch = 25;
+  const auto radians = [](double degrees) { return degrees * std::numbers::pi / 180; };
+  for (const auto& [sweep, firstTilt, lastTilt] :
+       {Case{150, 0, 60}, {220, 0, 60}, {220, 60, 0}, {220, 30, 30}}) {
+    SCOPED_TRACE(testing::Message()
+                 << sweep << "°, tilted " << firstTilt << "° to " << lastTilt << "°");
+    constexpr int kPoints = 9;
+    struct Place {
+      Vec3d tangent, normal, across;
+    };
+    std::vector<Place> places;
+    GuideElementSnapshot wire{BuccalWire, "BuccalWire-1", {radius, 0, radius, 1}, {}};
+    for (int k = 0; k < kPoints; ++k) {
+      const double s = k / (kPoints - 1.0);
+      const double phi = radians(sweep * (s - 0.5));
+      const double tilt = radians(firstTilt + s * (lastTilt - firstTilt));
+      const Vec3d outward(std::sin(phi), std::cos(phi), 0),
+          tangent(std::cos(phi), -std::sin(phi), 0);
+      const Vec3d normal = std::cos(tilt) * outward + Vec3d(0, 0, std::sin(tilt));
+      places.push_back({tangent, normal, cross(normal, tangent).normalized()});
+      wire.points.push_back({arch * outward, normal, true});
+    }
+    const ElementBuild build =
+        buildElementGeometry(wire, {.final = true, .reductionSurface = true});
+    ASSERT_TRUE(build.mesh) << build.failure.toStdString();
+    for (const int k : {0, kPoints / 2, kPoints - 1}) {
+      const auto& [tangent, normal, across] = places[k];
+      const Vec3d at = wire.points[k].position;
+      const double widened = radius + std::abs(across[2]) * radius;
+      const auto [forward, backward] = sectionReach(*build.mesh, at, tangent, across);
+      const auto [out, in] = sectionReach(*build.mesh, at, tangent, normal);
+      EXPECT_NEAR(forward, widened, 0.1) << "at point " << k;
+      EXPECT_NEAR(backward, widened, 0.1) << "at point " << k;
+      EXPECT_NEAR(out, radius, 0.1) << "at point " << k;
+      EXPECT_NEAR(in, radius, 0.1) << "at point " << k;
+      if (k == kPoints / 2) continue;
+      const Vec3d away = k == 0 ? -tangent : tangent;
+      double beyond = 0;
+      for (int vertex = 0; vertex < build.mesh->getNumberOfVertices(); ++vertex) {
+        const Vec3d offset = Vec3d(build.mesh->getVertex(vertex)) - at;
+        if (offset.length() < 4 * radius) beyond = std::max(beyond, dot(offset, away));
+      }
+      EXPECT_NEAR(beyond, radius, 0.05) << "beyond point " << k;
     }
   }
 }

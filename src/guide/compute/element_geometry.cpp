@@ -64,10 +64,17 @@ std::unique_ptr<CFlatMesh> tessellate(const iTorv::NurbsSurf& surface, int perSp
   return mesh;
 }
 
-Curve interpolate(const std::vector<WorkPoint>& points, bool closed) {
+// The curve through the points; `params`, when given, receives each point's parameter on it.
+Curve interpolate(const std::vector<WorkPoint>& points, bool closed,
+                  std::vector<double>* params = nullptr) {
   CDataPointList list;
   for (const WorkPoint& point : points) list.append(CDataPoint(toVector(point.position)));
-  return interpolPoints(CDataPointSubset(list), kCentripetalParams, 3, false, closed);
+  Curve curve = interpolPoints(CDataPointSubset(list), kCentripetalParams, 3, false, closed);
+  if (params) {
+    params->clear();
+    for (int i = 0; i < list.count(); ++i) params->push_back(list[i].uv[0]);
+  }
+  return curve;
 }
 
 double turnDegrees(const Vec3d& a, const Vec3d& b) {
@@ -233,9 +240,12 @@ QString addRunMeshes(const iTorv::NurbsSurf& curve, const iTorv::NurbsSurf& tube
 // The points that steer a wire's widening, each with the normal that sets its direction. A point
 // picked without a normal takes one blended, by the length along the points, from the nearest
 // points before and after it that have one: left out, it would leave a gap in the field, across
-// which the field swings well past the widening it is meant to give. Empty when no point has a
-// normal.
-CDataPointList wideningPoints(const std::vector<WorkPoint>& points) {
+// which the field swings well past the widening it is meant to give. Each starts from its parameter
+// on the curve, `params`: the widening's search for a point's place is local, and from the start
+// of a wire that turns more than half round it stops there for the points of the far end, whose
+// widening would then be asked for at the wrong end. Empty when no point has a normal.
+CDataPointList wideningPoints(const std::vector<WorkPoint>& points,
+                              const std::vector<double>& params) {
   std::vector<double> along(points.size(), 0.0);
   for (std::size_t i = 1; i < points.size(); ++i)
     along[i] = along[i - 1] + (points[i].position - points[i - 1].position).length();
@@ -258,7 +268,7 @@ CDataPointList wideningPoints(const std::vector<WorkPoint>& points) {
     } else {
       normal = *points[before ? *before : *after].normal;
     }
-    list.append(CDataPoint(toVector(points[i].position), {0, 0}, toVector(normal)));
+    list.append(CDataPoint(toVector(points[i].position), {params[i], 0}, toVector(normal)));
   }
   return list;
 }
@@ -301,7 +311,8 @@ ElementBuild buildGroupTube(const GuideElementSnapshot& element,
   for (std::size_t k = 0; k < runs.size(); ++k) {
     const double radius =
         corners.empty() ? sizes.tubeRadius : sizes.tubeRadius * (k % 2 == 0 ? 1.02 : 0.98);
-    Curve curve = interpolate(runs[k], closed && corners.empty());
+    std::vector<double> params;
+    Curve curve = interpolate(runs[k], closed && corners.empty(), &params);
     if (!curve) {
       return {nullptr, tr("No curve passes through the points of %1.")
                            .arg(QString::fromStdString(element.name))};
@@ -313,7 +324,7 @@ ElementBuild buildGroupTube(const GuideElementSnapshot& element,
     }
     // Widened along the reduction surface: the same field moves the whole tube or each of its
     // parts. Where there is no such field it stays round, thinner than designed, and says so.
-    const CDataPointList widening = deform ? wideningPoints(runs[k]) : CDataPointList{};
+    const CDataPointList widening = deform ? wideningPoints(runs[k], params) : CDataPointList{};
     if (deform && widening.empty()) {
       notWidened = runs.size() == 1 ? tr("none of its points has a normal")
                                     : tr("a stretch of it between its corners has no point with "
