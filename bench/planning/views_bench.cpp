@@ -13,7 +13,7 @@
 
 #include "bench/planning/offscreen_case.h"
 #include "casefile/objects/poly_data.h"
-#include "planning/case/case_objects.h"
+#include "planning/objects/case_objects.h"
 #include "planning/refresh_queue.h"
 #include "planning/selection/selection.h"
 #include "planning/tarvelune_doc.h"

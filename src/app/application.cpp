@@ -18,7 +18,7 @@
 #include "planning/arch/jaw_anatomy.h"
 #include "planning/case/case_loading.h"
 #include "planning/case/case_session.h"
-#include "planning/case/remote_planning.h"
+#include "planning/objects/remote_planning.h"
 #include "planning/storage/case_storage.h"
 #include "planning/views/slice_views.h"
 #include "planning/window_interfaces.h"

@@ -11,7 +11,7 @@
 #include "planning/anatomy/nerve_canals.h"
 #include "planning/arch/jaw_anatomy.h"
 #include "planning/case/case_session.h"
-#include "planning/selection/nudging.h"
+#include "planning/objects/nudging.h"
 #include "planning/tarvelune_doc.h"
 #include "planning/volume_design/volume_designer.h"
 #include "views/frames/slice_frames.h"

@@ -9,7 +9,7 @@
 #include "mainwindow/combination_test.h"
 #include "mainwindow/main_window.h"
 #include "planning/application_services.h"
-#include "planning/case/case_objects.h"
+#include "planning/objects/case_objects.h"
 #include "planning/refresh_queue.h"
 #include "planning/tarvelune_doc.h"
 #include "support/prompts/user_prompts.h"

@@ -2,8 +2,8 @@
 
 #include "casefile/document/document.h"
 #include "casefile/objects/user_data.h"
-#include "planning/case/case_objects.h"
 #include "planning/implants/implant_planner.h"
+#include "planning/objects/case_objects.h"
 #include "tests/planning/implant_step.h"
 
 /// The sample's implant inserted at the tooth, standing as `placement` puts it.

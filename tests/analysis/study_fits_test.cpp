@@ -10,8 +10,8 @@
 #include "implants/implant.h"
 #include "kernel/mesh/tools/box_mesh.h"
 #include "planning/analysis/studies.h"
-#include "planning/case/case_objects.h"
 #include "planning/implants/implant_planner.h"
+#include "planning/objects/case_objects.h"
 #include "planning/selection/selection.h"
 #include "tests/analysis/study_case.h"
 

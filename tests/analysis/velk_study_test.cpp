@@ -20,7 +20,7 @@
 #include "implants/implant.h"
 #include "planning/analysis/studies.h"
 #include "planning/arch/jaw_anatomy.h"
-#include "planning/case/case_objects.h"
+#include "planning/objects/case_objects.h"
 #include "planning/volume_design/volume_designer.h"
 #include "support/settings/planning_values.h"
 #include "tests/analysis/study_case.h"

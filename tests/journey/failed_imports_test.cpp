@@ -14,8 +14,8 @@
 
 #include "casefile/document/document.h"
 #include "controls/tool_button.h"
-#include "planning/case/case_objects.h"
 #include "planning/case/case_session.h"
+#include "planning/objects/case_objects.h"
 #include "planning/storage/case_storage.h"
 #include "planning/tarvelune_doc.h"
 #include "tests/journey/phantom_window.h"

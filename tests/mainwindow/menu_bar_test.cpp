@@ -17,7 +17,7 @@
 #include "dialogs/object_chooser.h"
 #include "mainwindow/menus/window_menus.h"
 #include "planning/case/case_loading.h"
-#include "planning/case/case_objects.h"
+#include "planning/objects/case_objects.h"
 #include "shell/local_account.h"
 #include "shell/shell_server.h"
 #include "tests/mainwindow/window_fixture.h"

@@ -4,7 +4,7 @@
 #include "casefile/objects/user_data.h"
 #include "controls/click_label.h"
 #include "implants/implant.h"
-#include "planning/case/case_objects.h"
+#include "planning/objects/case_objects.h"
 #include "tests/mainwindow/window_fixture.h"
 #include "tests/support/mesh_shapes.h"
 

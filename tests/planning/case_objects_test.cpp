@@ -1,4 +1,4 @@
-#include "planning/case/case_objects.h"
+#include "planning/objects/case_objects.h"
 
 #include <gmock/gmock.h>
 #include <vtkProperty.h>
@@ -6,7 +6,7 @@
 #include "casefile/document/document.h"
 #include "casefile/objects/poly_data.h"
 #include "casefile/texts/user_strings.h"
-#include "planning/undo/undo_objects.h"
+#include "planning/objects/undo_objects.h"
 #include "planning/workflow/workflow.h"
 #include "tests/casefile/samples.h"
 #include "tests/planning/planning_fixture.h"

@@ -10,7 +10,7 @@
 #include "dialogs/remote/remote_partner_dialog.h"
 #include "planning/account_settings.h"
 #include "planning/case/case_session.h"
-#include "planning/case/remote_planning.h"
+#include "planning/objects/remote_planning.h"
 #include "storage/versions.h"
 #include "tests/planning/viewed_document.h"
 #include "tests/support/case_store.h"

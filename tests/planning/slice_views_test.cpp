@@ -11,9 +11,9 @@
 
 #include "anatomy/nerves/nerve.h"
 #include "planning/anatomy/nerve_canals.h"
-#include "planning/case/case_objects.h"
 #include "planning/commands/command_router.h"
 #include "planning/display/display_state.h"
+#include "planning/objects/case_objects.h"
 #include "planning/views/window_level.h"
 #include "planning/workflow/workflow.h"
 #include "slicing/image_reslice.h"

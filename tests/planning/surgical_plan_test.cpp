@@ -27,7 +27,7 @@
 #include "planning/export/exports.h"
 #include "planning/export/x1_plan_case.h"
 #include "planning/implants/implant_planner.h"
-#include "planning/remote_xform.h"
+#include "planning/objects/remote_xform.h"
 #include "planning/selection/selection.h"
 #include "planning/storage/case_storage.h"
 #include "planning/storage/case_versions.h"

@@ -9,7 +9,7 @@
 #include "dialogs/remote/remote_session_choice.h"
 #include "dialogs/remote/remote_statistics_window.h"
 #include "kernel/archive/model.h"
-#include "planning/case/remote_planning.h"
+#include "planning/objects/remote_planning.h"
 
 class CTarveluneDoc;
 class CTarveluneEvent;

@@ -10,7 +10,7 @@
 #include "kernel/base/log.h"
 #include "kernel/mesh/flat_mesh.h"
 #include "planning/arch/jaw_anatomy.h"
-#include "planning/case/case_objects.h"
+#include "planning/objects/case_objects.h"
 #include "planning/tarvelune_doc.h"
 #include "support/gui/waiting.h"
 #include "support/prompts/user_prompts.h"

@@ -10,7 +10,7 @@
 #include "implants/implant.h"
 #include "implants/sleeves/sleeve_mesh_builder.h"
 #include "kernel/mesh/flat_mesh.h"
-#include "planning/case/case_objects.h"
+#include "planning/objects/case_objects.h"
 #include "planning/refresh_queue.h"
 #include "planning/tarvelune_doc.h"
 #include "support/files/platform.h"

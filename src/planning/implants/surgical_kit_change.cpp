@@ -4,9 +4,9 @@
 
 #include "implants/implant.h"
 #include "implants/kits/surgical_kit_list.h"
-#include "planning/case/case_objects.h"
 #include "planning/case/case_session.h"
 #include "planning/implants/implant_planner.h"
+#include "planning/objects/case_objects.h"
 #include "planning/refresh_queue.h"
 #include "planning/remote_mirror.h"
 #include "planning/tarvelune_doc.h"

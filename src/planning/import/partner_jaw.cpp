@@ -7,8 +7,8 @@
 #include "casefile/objects/user_data.h"
 #include "imports/partner/partner_case.h"
 #include "imports/partner/prentix_data.h"
-#include "planning/case/case_objects.h"
 #include "planning/case/case_session.h"
+#include "planning/objects/case_objects.h"
 #include "planning/tarvelune_doc.h"
 #include "volume/volume_data.h"
 

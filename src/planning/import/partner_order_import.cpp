@@ -14,9 +14,9 @@
 #include "imports/partner/prentix_data.h"
 #include "imports/xml_to_json.h"
 #include "planning/application_services.h"
-#include "planning/case/case_objects.h"
 #include "planning/case/case_session.h"
 #include "planning/import/mesh_import.h"
+#include "planning/objects/case_objects.h"
 #include "planning/tarvelune_doc.h"
 #include "support/texts/text_cipher.h"
 

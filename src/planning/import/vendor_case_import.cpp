@@ -13,11 +13,11 @@
 #include "kernel/base/log.h"
 #include "planning/anatomy/nerve_canals.h"
 #include "planning/case/array_attributes.h"
-#include "planning/case/case_objects.h"
 #include "planning/case/case_session.h"
 #include "planning/case/object_kinds.h"
 #include "planning/display/display_state.h"
 #include "planning/import/vendor_implants.h"
+#include "planning/objects/case_objects.h"
 #include "planning/tarvelune_doc.h"
 #include "support/prompts/user_prompts.h"
 

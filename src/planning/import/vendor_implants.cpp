@@ -15,9 +15,9 @@
 #include "imports/vendor/wendelholm_data.h"
 #include "kernel/nurbs/construction/interpolation.h"
 #include "kernel/nurbs/projection/arch_frame.h"
-#include "planning/case/case_objects.h"
 #include "planning/case/case_session.h"
 #include "planning/implants/implant_planner.h"
+#include "planning/objects/case_objects.h"
 #include "planning/tarvelune_doc.h"
 
 namespace {

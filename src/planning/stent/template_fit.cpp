@@ -8,8 +8,8 @@
 #include "guide/compute/guide_snapshot.h"
 #include "guide/stent.h"
 #include "kernel/mesh/flat_mesh.h"
-#include "planning/case/case_objects.h"
 #include "planning/case/case_session.h"
+#include "planning/objects/case_objects.h"
 #include "planning/stent/template_workflow.h"
 #include "planning/tarvelune_doc.h"
 

@@ -62,21 +62,6 @@ class oxaUndoChangeColor : public oxaUndoCommandBase {
   ON_Color m_previous;
 };
 
-/// Hides or shows a surface: both its actors and its box widgets.
-class oxaUndoHideShow : public oxaUndoCommandBase {
- public:
-  /// `kind` is `UndoHide` or `UndoShow`; any other hides both ways.
-  oxaUndoHideShow(CTarveluneDoc& doc, const ON_Object& object, oxaUndoKind kind);
-  void redo() override;
-  void undo() override;
-
- private:
-  void setShown(bool shown);
-
-  CTarveluneDoc& m_doc;
-  ON_UUID m_id;
-};
-
 /// A surface's opacity, in percent. Going to 0 hides it as the active object; coming back from 0
 /// shows it again.
 class oxaUndoChangeOpacity : public oxaUndoCommandBase {

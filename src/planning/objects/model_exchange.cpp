@@ -1,4 +1,4 @@
-#include "planning/case/model_exchange.h"
+#include "planning/objects/model_exchange.h"
 
 #include <vtkPolyData.h>
 
@@ -10,9 +10,9 @@
 #include "casefile/objects/user_data.h"
 #include "kernel/boolean/mesh_boolean.h"
 #include "kernel/mesh/flat_mesh.h"
-#include "planning/case/case_objects.h"
 #include "planning/case/case_session.h"
 #include "planning/case/object_kinds.h"
+#include "planning/objects/case_objects.h"
 #include "planning/refresh_queue.h"
 #include "planning/tarvelune_doc.h"
 #include "planning/volume_view/bone_surface.h"

@@ -1,4 +1,4 @@
-#include "planning/case/case_objects.h"
+#include "planning/objects/case_objects.h"
 
 #include <vtkPolyData.h>
 
@@ -22,10 +22,10 @@
 #include "planning/case/case_loading.h"
 #include "planning/case/case_session.h"
 #include "planning/case/object_kinds.h"
-#include "planning/case/surface_palette.h"
 #include "planning/implants/catalogue_abutments.h"
 #include "planning/implants/implant_planner.h"
 #include "planning/notes/annotations.h"
+#include "planning/objects/surface_palette.h"
 #include "planning/refresh_queue.h"
 #include "planning/remote_mirror.h"
 #include "planning/selection/selection.h"

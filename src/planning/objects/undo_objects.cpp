@@ -1,4 +1,4 @@
-#include "planning/undo/undo_objects.h"
+#include "planning/objects/undo_objects.h"
 
 #include <vtkProperty.h>
 
@@ -9,9 +9,9 @@
 #include "casefile/texts/user_strings.h"
 #include "guide/stent.h"
 #include "implants/implant.h"
-#include "planning/case/case_objects.h"
 #include "planning/case/case_session.h"
 #include "planning/case/object_kinds.h"
+#include "planning/objects/case_objects.h"
 #include "planning/refresh_queue.h"
 #include "planning/remote_mirror.h"
 #include "planning/selection/selection.h"
@@ -165,23 +165,6 @@ void oxaUndoChangeColor::undo() {
   }
   m_doc.ui().request(Refresh::MiddleToolbars | Refresh::RenderAll);
 }
-
-oxaUndoHideShow::oxaUndoHideShow(CTarveluneDoc& doc, const ON_Object& object, oxaUndoKind kind)
-    : oxaUndoCommandBase(kind), m_doc(doc), m_id(object.ModelObjectId()) {
-  setText(kind == UndoHide       ? "hide"
-          : kind == UndoShow     ? "show"
-          : kind == UndoDelete   ? "delete"
-          : kind == UndoUndelete ? "undelete"
-                                 : "unknown");
-}
-
-void oxaUndoHideShow::setShown(bool shown) {
-  auto* object = dynamic_cast<oxaPolyData*>(m_doc.session().model().findObjectByUuid(m_id));
-  m_doc.selection().setObjectVisible(object, shown);
-}
-
-void oxaUndoHideShow::redo() { setShown(kind() == UndoShow); }
-void oxaUndoHideShow::undo() { setShown(kind() == UndoHide); }
 
 oxaUndoChangeOpacity::oxaUndoChangeOpacity(const ON_UUID& id, double opacity, CTarveluneDoc& doc)
     : oxaUndoCommandBase(UndoChangeOpacity),

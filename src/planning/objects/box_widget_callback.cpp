@@ -1,4 +1,4 @@
-#include "planning/selection/box_widget_callback.h"
+#include "planning/objects/box_widget_callback.h"
 
 #include <vtkCommand.h>
 #include <vtkObjectFactory.h>
@@ -9,11 +9,11 @@
 #include "casefile/objects/user_data.h"
 #include "planning/case/case_session.h"
 #include "planning/case/object_kinds.h"
+#include "planning/objects/remote_xform.h"
+#include "planning/objects/undo_xform.h"
 #include "planning/refresh_queue.h"
-#include "planning/remote_xform.h"
 #include "planning/selection/selection.h"
 #include "planning/tarvelune_doc.h"
-#include "planning/undo/undo_xform.h"
 #include "planning/workflow/workflow.h"
 #include "widgets/mouse_move_observer.h"
 #include "widgets/objects/box_widget.h"

@@ -1,4 +1,4 @@
-#include "planning/case/remote_planning.h"
+#include "planning/objects/remote_planning.h"
 
 #include <QCoreApplication>
 #include <QGuiApplication>

@@ -1,4 +1,4 @@
-#include "planning/selection/nudging.h"
+#include "planning/objects/nudging.h"
 
 #include <vtkCamera.h>
 #include <vtkRenderer.h>
@@ -7,9 +7,9 @@
 
 #include "casefile/objects/poly_data.h"
 #include "casefile/objects/user_data.h"
+#include "planning/objects/undo_xform.h"
 #include "planning/selection/selection.h"
 #include "planning/tarvelune_doc.h"
-#include "planning/undo/undo_xform.h"
 #include "planning/workflow/workflow.h"
 #include "views/view.h"
 

@@ -1,4 +1,4 @@
-#include "planning/case/check_colors.h"
+#include "planning/objects/check_colors.h"
 
 #include "casefile/document/document.h"
 #include "casefile/objects/poly_data.h"

@@ -1,4 +1,4 @@
-#include "planning/undo/undo_xform.h"
+#include "planning/objects/undo_xform.h"
 
 #include <cstring>
 #include <ostream>
@@ -10,9 +10,9 @@
 #include "kernel/base/log.h"
 #include "planning/account_settings.h"
 #include "planning/anatomy/nerve_canals.h"
-#include "planning/case/case_objects.h"
 #include "planning/case/case_session.h"
 #include "planning/case/object_kinds.h"
+#include "planning/objects/case_objects.h"
 #include "planning/refresh_queue.h"
 #include "planning/selection/selection.h"
 #include "planning/tarvelune_doc.h"

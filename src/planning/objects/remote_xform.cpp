@@ -1,4 +1,4 @@
-#include "planning/remote_xform.h"
+#include "planning/objects/remote_xform.h"
 
 #include "planning/anatomy/nerve_canals.h"
 #include "planning/remote_mirror.h"
