@@ -14,9 +14,9 @@
 #include "planning/case/object_kinds.h"
 #include "planning/objects/case_objects.h"
 #include "planning/refresh_queue.h"
+#include "planning/selection/abutment_spline.h"
 #include "planning/selection/selection.h"
 #include "planning/tarvelune_doc.h"
-#include "planning/undo/abutment_spline.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "planning/undo/undo_mesh_marker.h"
+#include "planning/compare/undo_mesh_marker.h"
 
 #include <QCoreApplication>
 

@@ -1,4 +1,4 @@
-#include "planning/undo/undo_spline_op.h"
+#include "planning/views/undo_spline_op.h"
 
 #include "planning/tarvelune_doc.h"
 #include "planning/views/slice_views.h"

@@ -1,4 +1,4 @@
-#include "planning/undo/undo_waxup_tooth.h"
+#include "planning/arch/undo_waxup_tooth.h"
 
 #include <QColor>
 #include <QCoreApplication>

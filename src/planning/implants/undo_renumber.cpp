@@ -1,4 +1,4 @@
-#include "planning/undo/undo_renumber.h"
+#include "planning/implants/undo_renumber.h"
 
 #include <QCoreApplication>
 

@@ -1,4 +1,4 @@
-#include "planning/undo/undo_point_cloud.h"
+#include "planning/volume_design/undo_point_cloud.h"
 
 #include <QCoreApplication>
 

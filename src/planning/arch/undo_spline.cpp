@@ -1,4 +1,4 @@
-#include "planning/undo/undo_spline.h"
+#include "planning/arch/undo_spline.h"
 
 #include <QCoreApplication>
 #include <ostream>

@@ -1,4 +1,4 @@
-#include "planning/undo/undo_nerve_edit.h"
+#include "planning/anatomy/undo_nerve_edit.h"
 
 #include <vtkActor.h>
 

@@ -1,4 +1,4 @@
-#include "planning/undo/abutment_spline.h"
+#include "planning/selection/abutment_spline.h"
 
 #include <cmath>
 #include <memory>
