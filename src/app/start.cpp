@@ -23,7 +23,7 @@
 #include "planning/account_settings.h"
 #include "planning/case/case_loading.h"
 #include "planning/case/case_session.h"
-#include "planning/import/startup_import.h"
+#include "planning/startup/startup_import.h"
 #include "planning/storage/case_storage.h"
 #include "planning/views/slice_views.h"
 #include "planning/workflow/workflow.h"

@@ -3,6 +3,7 @@
 #include <optional>
 
 #include "planning/account_settings.h"
+#include "planning/alignment/reference_markers.h"
 #include "planning/alignment/scan_alignment.h"
 #include "planning/analysis/studies.h"
 #include "planning/analysis/template_check.h"
@@ -13,9 +14,7 @@
 #include "planning/case/case_dialogs.h"
 #include "planning/case/case_loading.h"
 #include "planning/case/case_session.h"
-#include "planning/case/reference_markers.h"
 #include "planning/commands/command_router.h"
-#include "planning/commands/implant_delete.h"
 #include "planning/commands/object_commands.h"
 #include "planning/commands/object_guards.h"
 #include "planning/compare/point_picking.h"
@@ -24,6 +23,7 @@
 #include "planning/export/exports.h"
 #include "planning/export/screenshot.h"
 #include "planning/implants/implant_commands.h"
+#include "planning/implants/implant_delete.h"
 #include "planning/implants/implant_guards.h"
 #include "planning/implants/implant_planner.h"
 #include "planning/import/importers.h"

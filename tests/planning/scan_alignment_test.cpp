@@ -18,7 +18,7 @@
 #include "implants/implant.h"
 #include "planning/account_settings.h"
 #include "planning/alignment/best_fit_thread.h"
-#include "planning/case/brick_insertion.h"
+#include "planning/alignment/brick_insertion.h"
 #include "planning/case/case_options.h"
 #include "planning/case/object_kinds.h"
 #include "planning/commands/command_router.h"

@@ -1,4 +1,4 @@
-#include "planning/import/startup_import.h"
+#include "planning/startup/startup_import.h"
 
 #include <gmock/gmock.h>
 

@@ -1,4 +1,4 @@
-#include "planning/import/vendor_case_import.h"
+#include "planning/startup/vendor_case_import.h"
 
 #include <gmock/gmock.h>
 
@@ -17,8 +17,8 @@
 #include "planning/anatomy/nerve_canals.h"
 #include "planning/case/case_session.h"
 #include "planning/implants/implant_planner.h"
-#include "planning/import/startup_import.h"
-#include "planning/import/vendor_implants.h"
+#include "planning/startup/startup_import.h"
+#include "planning/startup/vendor_implants.h"
 #include "tests/imports/export_fixture.h"
 #include "tests/planning/implant_step.h"
 #include "tests/planning/viewed_document.h"

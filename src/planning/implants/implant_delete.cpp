@@ -1,4 +1,4 @@
-#include "planning/commands/implant_delete.h"
+#include "planning/implants/implant_delete.h"
 
 #include <QCoreApplication>
 

@@ -1,4 +1,4 @@
-#include "planning/import/vendor_implants.h"
+#include "planning/startup/vendor_implants.h"
 
 #include <vtkPolyData.h>
 

@@ -1,4 +1,4 @@
-#include "planning/case/brick_insertion.h"
+#include "planning/alignment/brick_insertion.h"
 
 #include <vtkPolyData.h>
 

@@ -1,4 +1,4 @@
-#include "planning/case/reference_markers.h"
+#include "planning/alignment/reference_markers.h"
 
 #include <vtkPoints.h>
 #include <vtkPolyData.h>
@@ -21,8 +21,8 @@
 #include "kernel/mesh/flat_mesh.h"
 #include "kernel/nurbs/geometry/parametric_geometry.h"
 #include "planning/account_settings.h"
+#include "planning/alignment/brick_insertion.h"
 #include "planning/arch/jaw_anatomy.h"
-#include "planning/case/brick_insertion.h"
 #include "planning/case/case_options.h"
 #include "planning/case/case_session.h"
 #include "planning/case/object_kinds.h"

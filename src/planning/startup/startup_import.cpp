@@ -1,4 +1,4 @@
-#include "planning/import/startup_import.h"
+#include "planning/startup/startup_import.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
@@ -17,8 +17,8 @@
 #include "planning/import/importers.h"
 #include "planning/import/mesh_import.h"
 #include "planning/import/partner_order_import.h"
-#include "planning/import/vendor_case_import.h"
 #include "planning/import/volume_import.h"
+#include "planning/startup/vendor_case_import.h"
 #include "planning/tarvelune_doc.h"
 #include "planning/views/slice_views.h"
 #include "planning/volume_view/volume_rendering.h"

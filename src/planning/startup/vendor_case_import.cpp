@@ -1,4 +1,4 @@
-#include "planning/import/vendor_case_import.h"
+#include "planning/startup/vendor_case_import.h"
 
 #include <vtkPolyData.h>
 
@@ -16,8 +16,8 @@
 #include "planning/case/case_session.h"
 #include "planning/case/object_kinds.h"
 #include "planning/display/display_state.h"
-#include "planning/import/vendor_implants.h"
 #include "planning/objects/case_objects.h"
+#include "planning/startup/vendor_implants.h"
 #include "planning/tarvelune_doc.h"
 #include "support/prompts/user_prompts.h"
 
