@@ -1,4 +1,4 @@
-#include "planning/case/case_dialogs.h"
+#include "planning/document/case_dialogs.h"
 
 #include <QCheckBox>
 #include <QCoreApplication>

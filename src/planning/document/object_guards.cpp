@@ -1,4 +1,4 @@
-#include "planning/commands/object_guards.h"
+#include "planning/document/object_guards.h"
 
 #include <QCoreApplication>
 #include <vector>

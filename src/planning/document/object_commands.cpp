@@ -1,4 +1,4 @@
-#include "planning/commands/object_commands.h"
+#include "planning/document/object_commands.h"
 
 #include <QColor>
 #include <QCoreApplication>

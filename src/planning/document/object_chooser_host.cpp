@@ -1,4 +1,4 @@
-#include "planning/case/object_chooser_host.h"
+#include "planning/document/object_chooser_host.h"
 
 #include <vtkPolyData.h>
 

@@ -1,4 +1,4 @@
-#include "planning/selection/pick_observer.h"
+#include "planning/document/pick_observer.h"
 
 #include <vtkCamera.h>
 #include <vtkRenderWindowInteractor.h>

@@ -1,4 +1,4 @@
-#include "planning/workflow/step_scenes.h"
+#include "planning/document/step_scenes.h"
 
 #include <QCoreApplication>
 

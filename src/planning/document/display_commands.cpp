@@ -1,4 +1,4 @@
-#include "planning/display/display_commands.h"
+#include "planning/document/display_commands.h"
 
 #include <QCoreApplication>
 

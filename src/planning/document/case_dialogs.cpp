@@ -1,4 +1,4 @@
-#include "planning/case/case_dialogs.h"
+#include "planning/document/case_dialogs.h"
 
 #include <QAction>
 #include <QColorDialog>
@@ -20,9 +20,9 @@
 #include "planning/account_settings.h"
 #include "planning/application_services.h"
 #include "planning/case/case_session.h"
-#include "planning/case/object_chooser_host.h"
 #include "planning/case/object_kinds.h"
 #include "planning/commands/command_router.h"
+#include "planning/document/object_chooser_host.h"
 #include "planning/objects/case_objects.h"
 #include "planning/refresh_queue.h"
 #include "planning/selection/selection.h"
