@@ -40,6 +40,7 @@ CaseSession::~CaseSession() = default;
 
 void CaseSession::addCommands() {
   CommandRouter& commands = m_doc.commands();
+  commands.afterModifyingCommand.add([this] { SetModifiedFlag(true); });
   commands.add({oxaGuiCommand::CancelCase, [this](Command&) {
                   SetModifiedFlag(false);
                   m_doc.window().close();

@@ -4,7 +4,6 @@
 #include <stdexcept>
 
 #include "kernel/base/log.h"
-#include "planning/case/case_session.h"
 #include "planning/commands/command_traits.h"
 #include "planning/remote_mirror.h"
 #include "planning/tarvelune_doc.h"
@@ -81,7 +80,8 @@ bool CommandRouter::execute(Command command) {
     if (ending != Ending::Finish) return ending == Ending::StopWithTrue;
 
     mirror(command);
-    if (traitsOf(command.id).modifiesCase) m_doc.session().SetModifiedFlag(true);
+    // The document's table holds the hook, also for a table made beside it.
+    if (traitsOf(command.id).modifiesCase) m_doc.commands().afterModifyingCommand();
     updateUiAfterCommand(command.id);
     return false;
   });

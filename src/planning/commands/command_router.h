@@ -5,6 +5,7 @@
 #include <map>
 
 #include "kernel/archive/uuid.h"
+#include "planning/hooks.h"
 #include "support/commands/gui_command.h"
 
 class CTarveluneDoc;
@@ -69,6 +70,10 @@ class CommandRouter {
   bool run(Command command);
   bool execute(Command command);
   void updateUiAfterCommand(oxaGuiCommand id, bool renderNow = true);
+
+  /// After a command that changes the case has finished, before the refresh of the window. Only
+  /// the document's own table runs these, for every table of the document.
+  Hooks<> afterModifyingCommand;
 
  private:
   void resolveSwitch(Command& command) const;
