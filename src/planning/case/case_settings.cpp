@@ -8,7 +8,6 @@
 #include "casefile/document/document.h"
 #include "planning/account_settings.h"
 #include "planning/case/case_session.h"
-#include "planning/display/display_state.h"
 #include "planning/tarvelune_doc.h"
 
 namespace {
@@ -85,7 +84,6 @@ bool CaseSession::serializeSettings(bool write) { return write ? writeSettings()
 
 bool CaseSession::writeSettings() {
   beforeSettingsWrite();
-  m_options.m_bShowAbutmentAxis = m_doc.display().isAbutmentAxisShown();
 
   bool written = true;
   for (const Setting& setting : kSettings) {

@@ -55,6 +55,8 @@ DisplayState::DisplayState(CTarveluneDoc& doc) : m_doc(doc) {
   doc.session().beforeJawChange.add([this] { switchJawOff(); });
   doc.session().afterSettingsRead.add(
       [this] { setRememberedShowAbutment(options().m_bShowAbutment); });
+  doc.session().beforeSettingsWrite.add(
+      [this] { m_doc.session().options().m_bShowAbutmentAxis = isAbutmentAxisShown(); });
   doc.loading().add(LoadStage::DisplayOptions, [this] { showAfterLoad(); });
   onApply(&O::m_bShowHelpWindow, [this](bool on) {
     if (!on) m_doc.help().hideHelpWindow();
