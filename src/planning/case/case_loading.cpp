@@ -9,9 +9,7 @@
 #include "planning/account_settings.h"
 #include "planning/case/case_session.h"
 #include "planning/case/object_kinds.h"
-#include "planning/objects/case_objects.h"
 #include "planning/refresh_queue.h"
-#include "planning/storage/case_storage.h"
 #include "planning/tarvelune_doc.h"
 #include "planning/window_interfaces.h"
 #include "storage/case_identity.h"
@@ -29,7 +27,7 @@ bool CaseLoading::setupAfterLoad(int wantedSliceViewMode) {
   if (!viewsAreReady()) return false;
   m_wantedSliceViewMode = wantedSliceViewMode;
 
-  m_doc.objects().removeScanAbutments();
+  run(LoadStage::Start);
   applyAccountSettings();
   run(LoadStage::Account);
   run(LoadStage::Arch);
@@ -43,7 +41,7 @@ bool CaseLoading::setupAfterLoad(int wantedSliceViewMode) {
 
   m_doc.ui().request(Refresh::BottomToolbar | Refresh::Menus | Refresh::RenderAll);
   reportSurfacesWithoutMesh();
-  reportMerge();
+  run(LoadStage::Shown);
   return true;
 }
 
@@ -94,20 +92,6 @@ void CaseLoading::settleMode() {
   } else {
     m_doc.help().showHelpForMode(kStartHelp);
   }
-}
-
-void CaseLoading::reportMerge() {
-  CaseSession& session = m_doc.session();
-  if (session.model().caseAttributeText("notifyMerge") != "true") return;
-  m_doc.prompts().infoSlot(
-      QCoreApplication::translate(
-          "Merge",
-          "A merge operation has been done which added new plannung versions to the case. Please "
-          "activate the version you would like to continue with."),
-      QCoreApplication::translate("Merge", "Merge notification"), true);
-  m_doc.storage().showVersionSelectDialog();
-  session.model().setCaseAttribute("hasBeenSeen", "notifyMerge", true);
-  session.SetModifiedFlag(true);
 }
 
 void CaseLoading::updateCaseTitle() {

@@ -9,6 +9,8 @@ class CTarveluneDoc;
 
 /// The stages in which a case that was read is brought on screen, in their order.
 enum class LoadStage {
+  /// Before anything else, also before the account's settings.
+  Start,
   /// The account's settings have come from the shell.
   Account,
   /// Bite plane and occlusion spline.
@@ -22,6 +24,8 @@ enum class LoadStage {
   Views,
   /// The panorama's objects, markers, notes, window and level.
   Details,
+  /// The case is on screen; what it has to tell the user comes last.
+  Shown,
   /// These hooks run in `refreshAfterVolumeLoad`.
   VolumeShown,
 };
@@ -53,7 +57,6 @@ class CaseLoading {
   void applyAccountSettings();
   void reportSurfacesWithoutMesh();
   void settleMode();
-  void reportMerge();
 
   CTarveluneDoc& m_doc;
   std::map<LoadStage, Hooks<>> m_hooks;

@@ -48,6 +48,7 @@ bool isReductionSurfaceName(const QString& name) { return name.contains("red.sur
 }  // namespace
 
 CaseObjects::CaseObjects(CTarveluneDoc& doc) : m_doc(doc) {
+  m_doc.loading().add(LoadStage::Start, [this] { removeScanAbutments(); });
   m_doc.loading().add(LoadStage::Surfaces, [this] { enableAllObjects(true, false); });
   // The surfaces of the version left leave the views; those of the next come with its set-up.
   m_doc.storage().versions().beforeVersionLeft.add([this] {

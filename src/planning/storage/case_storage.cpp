@@ -1,9 +1,12 @@
 #include "planning/storage/case_storage.h"
 
+#include <QCoreApplication>
+
 #include "casefile/document/document.h"
 #include "comm/shell_interface.h"
 #include "planning/account_settings.h"
 #include "planning/application_services.h"
+#include "planning/case/case_loading.h"
 #include "planning/case/case_session.h"
 #include "planning/case/case_status.h"
 #include "planning/commands/command_router.h"
@@ -13,6 +16,7 @@
 #include "storage/case_environment.h"
 #include "storage/case_identity.h"
 #include "storage/case_paths.h"
+#include "support/prompts/user_prompts.h"
 
 CaseStorage::CaseStorage(CTarveluneDoc& doc)
     : m_doc(doc),
@@ -28,6 +32,7 @@ CaseStorage::CaseStorage(CTarveluneDoc& doc)
     m_surgicalPlanFile.clear();
     m_caseOnServer = m_incomplete = false;
   });
+  doc.loading().add(LoadStage::Shown, [this] { reportMerge(); });
 }
 
 CaseStorage::~CaseStorage() {
@@ -92,6 +97,20 @@ bool CaseStorage::isCaseOfOtherUser() const {
 
 QString CaseStorage::getGeometryFilePath() const {
   return toGeometryFilePath(m_doc.session().getFilePath());
+}
+
+void CaseStorage::reportMerge() {
+  CaseSession& session = m_doc.session();
+  if (session.model().caseAttributeText("notifyMerge") != "true") return;
+  m_doc.prompts().infoSlot(
+      QCoreApplication::translate(
+          "Merge",
+          "A merge operation has been done which added new plannung versions to the case. Please "
+          "activate the version you would like to continue with."),
+      QCoreApplication::translate("Merge", "Merge notification"), true);
+  showVersionSelectDialog();
+  session.model().setCaseAttribute("hasBeenSeen", "notifyMerge", true);
+  session.SetModifiedFlag(true);
 }
 
 void CaseStorage::saveAsNewVersion() { m_versions->saveAsNewVersion(); }

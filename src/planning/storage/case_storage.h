@@ -86,6 +86,8 @@ class CaseStorage {
 
  private:
   void addCommands();
+  /// Tells of versions that a merge added, once, and offers to choose one.
+  void reportMerge();
 
   void beginCase(const QString& path);
   bool wantsAutosaveCopy();
