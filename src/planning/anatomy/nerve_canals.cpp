@@ -97,6 +97,11 @@ NerveCanals::NerveCanals(CTarveluneDoc& doc)
   for (const auto& [step, side] : {std::pair{NerveLeftDetection, 0}, {NerveRightDetection, 1}}) {
     doc.workflow().rulesOf(step).hasContent = [this, side = side] { return markerCount(side) > 1; };
   }
+  // An implant too near a nerve stands against approving the implants and printing a plan.
+  for (const auto step : {Implants, ExportSurgicalPlan, ExportX1, ExportX2}) {
+    doc.workflow().rulesOf(step).warnings.add(
+        [this](QStringList& warnings) { warnings << contactTextsNow(); });
+  }
   addStepCommands();
   // Every call turns the insert-point mode over, whatever state it is given.
   doc.commands().add({NerveInsertPoint, [this](Command&) {

@@ -154,6 +154,13 @@ ImplantPlanner::ImplantPlanner(CTarveluneDoc& doc) : m_doc(doc) {
       return std::nullopt;
     return approveInconsistentImplants();
   };
+  workflow.rulesOf(ExportSurgicalPlan).warnings.add([this](QStringList& warnings) {
+    if (!getImplants().empty()) return;
+    warnings << QCoreApplication::translate(
+        "Message",
+        "This version has no implants: the plan would list none, and printing it locks the "
+        "version.");
+  });
 }
 
 ImplantPlanner::~ImplantPlanner() {

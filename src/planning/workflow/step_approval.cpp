@@ -6,10 +6,8 @@
 #include <optional>
 
 #include "planning/account_settings.h"
-#include "planning/anatomy/nerve_canals.h"
 #include "planning/case/case_session.h"
 #include "planning/case/object_kinds.h"
-#include "planning/implants/implant_planner.h"
 #include "planning/tarvelune_doc.h"
 #include "planning/workflow/workflow.h"
 #include "support/prompts/user_prompts.h"
@@ -34,6 +32,12 @@ bool isAmong(oxaGuiCommand step, std::initializer_list<oxaGuiCommand> steps) {
   return std::ranges::find(steps, step) != steps.end();
 }
 
+QStringList warningsOf(CTarveluneDoc& doc, oxaGuiCommand step) {
+  QStringList warnings;
+  doc.workflow().rulesOf(step).warnings(warnings);
+  return warnings;
+}
+
 std::optional<Question> planningQuestion(CTarveluneDoc& doc, oxaGuiCommand step, QString name) {
   const CaseSession& session = doc.session();
   const auto about = [&](bool content) {
@@ -44,7 +48,7 @@ std::optional<Question> planningQuestion(CTarveluneDoc& doc, oxaGuiCommand step,
       return Question{
           .stepName = name,
           .consequence = Message::tr("\nIf you click 'Yes' all implants will be locked"),
-          .warnings = doc.nerves().contactTextsNow()};
+          .warnings = warningsOf(doc, Implants)};
     case Reference:
       return Question{
           name,
@@ -161,13 +165,7 @@ bool askStepApproval(CTarveluneDoc& doc, oxaGuiCommand step, bool ask, bool assu
 
 QStringList planWarnings(CTarveluneDoc& doc, oxaGuiCommand exportCommand) {
   if (!isAmong(exportCommand, {ExportSurgicalPlan, ExportX1, ExportX2})) return {};
-  QStringList warnings = doc.nerves().contactTextsNow();
-  if (exportCommand == ExportSurgicalPlan && doc.implants().getImplants().empty()) {
-    warnings << Message::tr(
-        "This version has no implants: the plan would list none, and printing it locks the "
-        "version.");
-  }
-  return warnings;
+  return warningsOf(doc, exportCommand);
 }
 
 bool confirmUnapprovedSteps(CTarveluneDoc& doc, oxaGuiCommand exportCommand) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QStringList>
 #include <QUndoStack>
 #include <functional>
 #include <map>
@@ -22,6 +23,8 @@ struct StepRules {
   std::function<std::optional<bool>()> askInstead = {};
   /// After `prepare`, for the widgets of the step and its active object.
   Hooks<bool> onPrepared = {};
+  /// What stands against approving the step or printing the plan; each hook adds its texts.
+  Hooks<QStringList&> warnings = {};
 };
 
 /// Where the case stands in its process: the type, the steps' approvals, the command in progress
