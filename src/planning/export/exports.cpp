@@ -94,6 +94,7 @@ Exports::Exports(CTarveluneDoc& doc)
   m_reportButtonPause.setTimerType(Qt::PreciseTimer);
   QObject::connect(&m_reportButtonPause, &QTimer::timeout,
                    [this] { m_doc.stepBar().setStepButtonEnabled(Export, true); });
+  m_doc.storage().beforeEarlyOrder.add([this] { earlyPurchaseOrder = true; });
 }
 
 Exports::~Exports() = default;

@@ -51,6 +51,8 @@ class CaseStorage {
   /// Lets the owner of an imported order preset the form of a new case.
   Hooks<NewCaseForm&> beforeCaseDialog;
   Hooks<> afterCaseCreated;
+  /// Before the order that the new case's form asked for; that order leaves the version open.
+  Hooks<> beforeEarlyOrder;
 
   /// Asks what to do about someone else's save. True if the user dropped this state for it: the
   /// window is then closed, and the shell will open the case again.

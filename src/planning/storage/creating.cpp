@@ -11,7 +11,6 @@
 #include "planning/case/case_loading.h"
 #include "planning/case/case_session.h"
 #include "planning/display/display_state.h"
-#include "planning/export/exports.h"
 #include "planning/storage/case_storage.h"
 #include "planning/tarvelune_doc.h"
 #include "planning/window_interfaces.h"
@@ -121,8 +120,7 @@ void CaseStorage::moveIntoCase(const QString& caseId, const QString& folder) {
 void CaseStorage::passOnNewCase(const NewCaseForm& form) {
   if (form.autoUpload || form.autoShare) sendShareOrUploadCommand(form.autoShare);
   if (form.orderRequested) {
-    // The order that follows leaves the new case's version open.
-    m_doc.exports().earlyPurchaseOrder = true;
+    beforeEarlyOrder();
     m_doc.executeCommand(oxaGuiCommand::ExportCreatePO);
   }
 }
