@@ -25,6 +25,7 @@
 #include "planning/commands/command_router.h"
 #include "planning/display/display_state.h"
 #include "planning/export/service_orders.h"
+#include "planning/implants/kit_mix.h"
 #include "planning/objects/case_objects.h"
 #include "planning/refresh_queue.h"
 #include "planning/stent/template_workflow.h"
@@ -70,20 +71,6 @@ void showKitMixMessage(UserPrompts& prompts) {
 }
 
 }  // namespace
-
-bool isKit95NotMixed(const oxaDocument& model) {
-  bool tandel = false, pins = false, others = false;
-  for (const oxaImplant* implant : getImplants(model, Scope::CurrentVersion)) {
-    if (implant->isPifFixationPin()) {
-      pins = true;
-    } else if (implant->getSurgicalKitEnum() == oxaSurgicalKit::Travex_Tandel) {
-      tandel = true;
-    } else {
-      others = true;
-    }
-  }
-  return !tandel || (!pins && !others);
-}
 
 Exports::Exports(CTarveluneDoc& doc)
     : m_doc(doc), m_serviceOrders(std::make_unique<ServiceOrders>(doc)) {

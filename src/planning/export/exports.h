@@ -19,10 +19,6 @@ struct PlanningCadInput;
 struct PrintoutGrid;
 struct TemplateFiles;
 
-/// Whether the Tandel kit's elements are kept apart: no implant uses kit 95, or every implant and
-/// pin does. Over the current version.
-bool isKit95NotMixed(const oxaDocument& model);
-
 /// How one kind of export marks the version that it was made from: the date under its own key,
 /// and on the version's first export for production the "export" flag, a suffix to the version's
 /// name, a line of the comment, the save stamp and the lock.

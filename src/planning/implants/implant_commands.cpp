@@ -16,7 +16,7 @@
 #include "planning/case/case_session.h"
 #include "planning/commands/command_router.h"
 #include "planning/display/display_state.h"
-#include "planning/export/exports.h"
+#include "planning/implants/kit_mix.h"
 #include "planning/implants/catalogue_abutments.h"
 #include "planning/implants/implant_planner.h"
 #include "planning/implants/surgical_kit_change.h"
