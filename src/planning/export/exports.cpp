@@ -28,7 +28,6 @@
 #include "planning/implants/kit_mix.h"
 #include "planning/objects/case_objects.h"
 #include "planning/refresh_queue.h"
-#include "planning/stent/template_workflow.h"
 #include "planning/storage/case_storage.h"
 #include "planning/storage/case_versions.h"
 #include "planning/tarvelune_doc.h"
@@ -85,6 +84,11 @@ Exports::Exports(CTarveluneDoc& doc)
 }
 
 Exports::~Exports() = default;
+
+IExportedTemplate& Exports::templateDesign() const {
+  static IExportedTemplate none;
+  return subjects.templateDesign ? *subjects.templateDesign : none;
+}
 
 void Exports::addCommands() {
   CommandRouter& commands = m_doc.commands();
@@ -237,7 +241,7 @@ bool Exports::exportTemplate() {
 }
 
 bool Exports::confirmTemplateFitsPlanning() {
-  const QStringList changes = m_doc.templateWorkflow().changesSinceComputation();
+  const QStringList changes = templateDesign().changesSinceComputation();
   if (changes.isEmpty()) return true;
   const QString text =
       exportText(

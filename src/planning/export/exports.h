@@ -9,6 +9,7 @@
 #include <optional>
 #include <set>
 
+#include "planning/export/exported_template.h"
 #include "planning/hooks.h"
 
 class CTarveluneDoc;
@@ -66,6 +67,12 @@ class Exports {
  public:
   explicit Exports(CTarveluneDoc& doc);
   ~Exports();
+
+  /// Not owned; null stands for a case without a template design.
+  struct Subjects {
+    IExportedTemplate* templateDesign = nullptr;
+  } subjects;
+  IExportedTemplate& templateDesign() const;
 
   /// Whether the current version may go to production as it is: false, with the reason told,
   /// while it mixes the Tandel kit with others or holds more than one implant at a tooth.

@@ -20,7 +20,6 @@
 #include "planning/export/exports.h"
 #include "planning/objects/case_objects.h"
 #include "planning/selection/selection.h"
-#include "planning/stent/template_workflow.h"
 #include "planning/tarvelune_doc.h"
 #include "planning/volume_view/bone_surface.h"
 #include "planning/volume_view/volume_rendering.h"
@@ -56,7 +55,7 @@ PlanningCadInput Exports::planningCadInput(bool dicomCoordinates) {
   // The widget's curve follows the user's latest change; the stored one serves without a view.
   input.biteSpline = m_doc.anatomy().getBiteSplineCurve(false);
   if (!input.biteSpline) input.biteSpline = getBiteSplineCurve(session.model(), false);
-  if (const oxaStent* stent = m_doc.templateWorkflow().getStent(true))
+  if (const oxaStent* stent = m_doc.exports().templateDesign().design())
     input.printerOffset = stent->getPrinterOffset() / 1000.0;
   input.withImplantBodies = QProcessEnvironment::systemEnvironment().value(
                                 QStringLiteral("152141_investigate_data")) == QLatin1String("1") &&

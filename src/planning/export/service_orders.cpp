@@ -16,6 +16,7 @@
 #include "guide/stent.h"
 #include "implants/implant.h"
 #include "kernel/boolean/mesh_measures.h"
+#include "kernel/mesh/flat_mesh.h"
 #include "planning/account_settings.h"
 #include "planning/application_services.h"
 #include "planning/case/case_session.h"
@@ -23,7 +24,6 @@
 #include "planning/export/exports.h"
 #include "planning/implants/implant_planner.h"
 #include "planning/objects/case_objects.h"
-#include "planning/stent/template_workflow.h"
 #include "planning/storage/case_storage.h"
 #include "planning/tarvelune_doc.h"
 #include "planning/window_interfaces.h"
@@ -173,7 +173,7 @@ void ServiceOrders::sendMessage() {
 }
 
 bool ServiceOrders::isTemplateClosed() {
-  if (const oxaStent* stent = m_doc.templateWorkflow().getStent(true);
+  if (const oxaStent* stent = m_doc.exports().templateDesign().design();
       stent && stent->getResultMesh()) {
     return boundaryLength(stent->getResultMesh()) < kMaxOpenBoundary;
   }

@@ -30,6 +30,7 @@
 #include "planning/case/object_kinds.h"
 #include "planning/commands/command_router.h"
 #include "planning/display/display_state.h"
+#include "planning/export/exports.h"
 #include "planning/import/importers.h"
 #include "planning/objects/case_objects.h"
 #include "planning/refresh_queue.h"
@@ -117,6 +118,7 @@ TemplateWorkflow::TemplateWorkflow(CTarveluneDoc& doc)
       m_host(std::make_unique<Host>(*this)),
       m_viewHost(makeViewHost()),
       m_display(std::make_unique<StentDisplay>(*m_viewHost)) {
+  doc.exports().subjects.templateDesign = this;
   connectProgress();
   addCommands();
   addDimensionSteps();
@@ -133,6 +135,8 @@ TemplateWorkflow::TemplateWorkflow(CTarveluneDoc& doc)
 }
 
 TemplateWorkflow::~TemplateWorkflow() {
+  if (m_doc.exports().subjects.templateDesign == this)
+    m_doc.exports().subjects.templateDesign = nullptr;
   if (m_thread) {
     if (oxaStent* stent = findStent()) stent->setComputeState(1);
     m_thread->wait();

@@ -10,6 +10,7 @@
 #include "guide/compute/guide_fingerprint.h"
 #include "guide/compute/guide_thread.h"
 #include "kernel/base/vertex.h"
+#include "planning/export/exported_template.h"
 
 class CFlatMesh;
 class CTarveluneDoc;
@@ -28,14 +29,15 @@ enum class PickOutcome;
 /// The Template step: the design of the drilling template on the model scan, its commands and
 /// undo, and its computation. The design lives in the case as the version's "Stent" object and,
 /// for saving, as the version's design text.
-class TemplateWorkflow {
+class TemplateWorkflow : public IExportedTemplate {
  public:
   explicit TemplateWorkflow(CTarveluneDoc& doc);
-  ~TemplateWorkflow();
+  ~TemplateWorkflow() override;
 
   /// The design of the current version. Made on first use from the version's design text, or with
   /// `restore` from its parent version's when it has none.
   oxaStent* getStent(bool restore = true);
+  const oxaStent* design() override { return getStent(true); }
   /// The design of the current version where it has been made; null, making none, where not.
   oxaStent* findStent() const;
   /// Writes the design into the version's design text, from which it is read on opening.
@@ -86,7 +88,7 @@ class TemplateWorkflow {
   /// What has changed in the planning since the current jaw's template was computed, one sentence
   /// each; empty while it fits, and for a template that was imported or computed before the
   /// program kept what it was made from.
-  QStringList changesSinceComputation();
+  QStringList changesSinceComputation() override;
   /// Whether the design's elements are shown: from the opening of the step until it closes or a
   /// template is computed.
   bool showsDesign() const;
