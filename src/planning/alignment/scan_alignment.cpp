@@ -10,7 +10,6 @@
 #include "casefile/objects/user_data.h"
 #include "casefile/texts/user_strings.h"
 #include "catalogue/pol_meshes.h"
-#include "guide/stent.h"
 #include "kernel/mesh/flat_mesh.h"
 #include "kernel/mesh/tools/model_placement.h"
 #include "kernel/nurbs/spline/nurbs_surf.h"
@@ -21,13 +20,11 @@
 #include "planning/case/case_session.h"
 #include "planning/case/object_kinds.h"
 #include "planning/commands/command_router.h"
-#include "planning/compare/point_picking.h"
 #include "planning/display/display_state.h"
 #include "planning/import/importers.h"
 #include "planning/objects/case_objects.h"
 #include "planning/refresh_queue.h"
 #include "planning/selection/selection.h"
-#include "planning/stent/template_workflow.h"
 #include "planning/tarvelune_doc.h"
 #include "planning/views/slice_views.h"
 #include "planning/views/window_level.h"
@@ -139,7 +136,7 @@ void ScanAlignment::runScanStep(const ScanKind& kind) {
     objects.setPositionLocked(scan, false);
     m_doc.executeCommand(eDeleteObject, kCommandToggle, scan->ModelObjectId());
     if (kind.step == PRCommon) {
-      if (oxaStent* stent = m_doc.templateWorkflow().getStent()) stent->setModel(ON_nil_uuid);
+      onModelScanChanged(ON_nil_uuid);
     }
     return;
   }
@@ -151,8 +148,7 @@ void ScanAlignment::runScanStep(const ScanKind& kind) {
   oxaPolyData* scan = (objects.*kind.object)();
   if (!scan) return;
   if (kind.step == PRCommon) {
-    if (oxaStent* stent = m_doc.templateWorkflow().getStent())
-      stent->setModel(scan->ModelObjectId());
+    onModelScanChanged(scan->ModelObjectId());
   }
   m_doc.ui().request(Refresh::MiddleToolbars);
   if (m_doc.account().edition.isFaltrumEdition()) {
@@ -452,8 +448,7 @@ void ScanAlignment::addScanCommands(const ScanKind& kind) {
                 }});
 
   commands.add({kind.fit, [this, &kind](Command& command) {
-                  m_doc.pointPicking().fineFitSurface((m_doc.objects().*kind.object)(),
-                                                      command.state >= 1);
+                  fineFitPicked((m_doc.objects().*kind.object)(), command.state >= 1);
                   return Ending::Finish;
                 }});
 }

@@ -1,12 +1,15 @@
 #pragma once
 
 #include <QPointer>
+#include <functional>
 #include <span>
 #include <vector>
 
 #include "kernel/base/vertex.h"
+#include "planning/hooks.h"
 
 class CBestFitThread;
+struct ON_UUID;
 class CTarveluneDoc;
 class oxaPolyData;
 
@@ -37,6 +40,12 @@ class ScanAlignment {
   /// Fits the scan, placed by the point matching, to the volume with all of its facets. False,
   /// telling the user, when the fit cannot start.
   bool fineFitSurface(oxaPolyData* object);
+
+  /// What the Fit rows run on the scan, with `autoFit` for a fit without asking; the point picking
+  /// sets it. Until then the rows do nothing.
+  std::function<void(oxaPolyData* scan, bool autoFit)> fineFitPicked = [](oxaPolyData*, bool) {};
+  /// The jaw's model scan was deleted (nil) or imported (its id).
+  Hooks<const ON_UUID&> onModelScanChanged;
 
  private:
   void addCommands();

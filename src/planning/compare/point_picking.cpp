@@ -20,6 +20,7 @@
 #include "dialogs/registration/vc_points_dialog.h"
 #include "dialogs/registration/vc_points_host.h"
 #include "implants/implant.h"
+#include "planning/alignment/scan_alignment.h"
 #include "planning/case/case_session.h"
 #include "planning/case/object_kinds.h"
 #include "planning/commands/command_router.h"
@@ -148,6 +149,9 @@ class PointPicking::Host final : public IPointListHost {
 PointPicking::PointPicking(CTarveluneDoc& doc)
     : m_doc(doc), m_host(std::make_unique<Host>(doc, *this)) {
   addCommands();
+  doc.alignment().fineFitPicked = [this](oxaPolyData* scan, bool autoFit) {
+    fineFitSurface(scan, autoFit);
+  };
 }
 
 PointPicking::~PointPicking() { delete m_dialog.data(); }

@@ -25,6 +25,7 @@
 #include "kernel/mesh/flat_mesh.h"
 #include "kernel/nurbs/geometry/parametric_geometry.h"
 #include "planning/account_settings.h"
+#include "planning/alignment/scan_alignment.h"
 #include "planning/arch/jaw_anatomy.h"
 #include "planning/case/case_session.h"
 #include "planning/case/object_kinds.h"
@@ -119,6 +120,9 @@ TemplateWorkflow::TemplateWorkflow(CTarveluneDoc& doc)
       m_viewHost(makeViewHost()),
       m_display(std::make_unique<StentDisplay>(*m_viewHost)) {
   doc.exports().subjects.templateDesign = this;
+  doc.alignment().onModelScanChanged.add([this](const ON_UUID& scan) {
+    if (oxaStent* stent = getStent()) stent->setModel(scan);
+  });
   connectProgress();
   addCommands();
   addDimensionSteps();
