@@ -6,6 +6,7 @@
 #include <memory>
 #include <vector>
 
+#include "planning/hooks.h"
 #include "support/commands/gui_command.h"
 #include "widgets/view_type.h"
 
@@ -63,6 +64,9 @@ class PointPicking {
   void fitSurfaceToReference();
   /// The fine fit: `object`, or else a comparison surface, onto the CT or the reference surface.
   void fineFitSurface(oxaPolyData* object, bool autoFit);
+
+  /// A picked point moved from the first to the second, by an undo step's redo or undo.
+  Hooks<const CPointOnMesh&, const CPointOnMesh&> onPickMoved;
 
   /// The undo steps of picks tell the dialog.
   void pickUndone(const CPointOnMesh& point);

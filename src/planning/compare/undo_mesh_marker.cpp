@@ -2,31 +2,11 @@
 
 #include <QCoreApplication>
 
-#include "guide/design/design_points.h"
-#include "guide/stent.h"
 #include "planning/compare/point_picking.h"
 #include "planning/refresh_queue.h"
-#include "planning/stent/template_workflow.h"
 #include "planning/tarvelune_doc.h"
 #include "planning/window_interfaces.h"
 #include "widgets/markers/mesh_marker_set.h"
-
-namespace {
-
-// The template design's form of a pick: on what it was picked on, where the case has it now.
-DesignPoint designPointOf(const CPointOnMesh& pick) {
-  CPointOnMesh::Vec point{}, normal{};
-  pick.getWorldPointAndNormal(point, normal);
-  return makeDesignPoint(pick.getObject(), Point3d(point[0], point[1], point[2]),
-                         Vec3d(normal[0], normal[1], normal[2]));
-}
-
-void moveDesignPoint(CTarveluneDoc& doc, const CPointOnMesh& from, const CPointOnMesh& to) {
-  if (oxaStent* design = doc.templateWorkflow().getStent())
-    design->moveElementPoint(designPointOf(from), designPointOf(to));
-}
-
-}  // namespace
 
 oxaUndoPickMesh::oxaUndoPickMesh(CTarveluneDoc& doc, const CPointOnMesh& point,
                                  MeshMarkerSet* markers, int kind, bool fromComparison)
@@ -85,7 +65,7 @@ void oxaUndoMoveMeshMarker::redo() {
     if (markers && m_target.getWorldPointAndNormal(point, normal))
       markers->addMarker(point, normal);
   }
-  moveDesignPoint(m_doc, m_source, m_target);
+  m_doc.pointPicking().onPickMoved(m_source, m_target);
   m_doc.ui().request(Refresh::Render3D);
 }
 
@@ -94,6 +74,6 @@ void oxaUndoMoveMeshMarker::undo() {
     if (MeshMarkerSet* markers = m_doc.pointPicking().getMeshMarkerSetOfProp(m_target.getProp()))
       markers->removeLastMarker();
   }
-  moveDesignPoint(m_doc, m_target, m_source);
+  m_doc.pointPicking().onPickMoved(m_target, m_source);
   m_doc.ui().request(Refresh::Render3D);
 }

@@ -17,6 +17,7 @@
 #include "guide/compute/guide_snapshot.h"
 #include "guide/compute/guide_thread.h"
 #include "guide/design/design_picking.h"
+#include "guide/design/design_points.h"
 #include "guide/design/stent_host.h"
 #include "guide/stent.h"
 #include "implants/implant.h"
@@ -30,6 +31,7 @@
 #include "planning/case/case_session.h"
 #include "planning/case/object_kinds.h"
 #include "planning/commands/command_router.h"
+#include "planning/compare/point_picking.h"
 #include "planning/display/display_state.h"
 #include "planning/export/exports.h"
 #include "planning/import/importers.h"
@@ -44,6 +46,7 @@
 #include "planning/workflow/workflow.h"
 #include "support/prompts/user_prompts.h"
 #include "support/texts/texts.h"
+#include "views/picking/point_on_mesh.h"
 #include "widgets/guide/stent_display.h"
 #include "widgets/guide/stent_widget.h"
 #include "widgets/objects/mesh_display.h"
@@ -56,6 +59,15 @@ constexpr const char* kStentRecord = "Stent";
 constexpr int kSplineSamples = 200;
 constexpr int kStentImportPolygons = 250'000;
 const QColor kStentSurfaceColor(255, 227, 3);
+
+// The template design's form of a pick: on what it was picked on, where the case has it now.
+DesignPoint designPointOf(const CPointOnMesh& pick) {
+  CPointOnMesh::Vec point{}, normal{};
+  pick.getWorldPointAndNormal(point, normal);
+  return makeDesignPoint(pick.getObject(), Point3d(point[0], point[1], point[2]),
+                         Vec3d(normal[0], normal[1], normal[2]));
+}
+
 }  // namespace
 
 /// The case as the design sees it.
@@ -122,6 +134,10 @@ TemplateWorkflow::TemplateWorkflow(CTarveluneDoc& doc)
   doc.exports().subjects.templateDesign = this;
   doc.alignment().onModelScanChanged.add([this](const ON_UUID& scan) {
     if (oxaStent* stent = getStent()) stent->setModel(scan);
+  });
+  doc.pointPicking().onPickMoved.add([this](const CPointOnMesh& from, const CPointOnMesh& to) {
+    if (oxaStent* design = getStent())
+      design->moveElementPoint(designPointOf(from), designPointOf(to));
   });
   connectProgress();
   addCommands();
