@@ -15,7 +15,6 @@
 #include "planning/case/case_session.h"
 #include "planning/commands/command_router.h"
 #include "planning/display/display_state.h"
-#include "planning/implants/implant_planner.h"
 #include "planning/refresh_queue.h"
 #include "planning/remote_mirror.h"
 #include "planning/selection/selection.h"
@@ -435,14 +434,7 @@ int JawAnatomy::notationScheme() const {
 }
 
 void JawAnatomy::insertImplantAt(ToothPosition tooth, const Point3d& point) {
-  ImplantPlanner& planner = m_doc.implants();
-  oxaImplant* implant =
-      planner.insertImplantAtPosition(tooth.quadrant, tooth.position, true, false);
-  if (!implant || implant->quadrant != tooth.quadrant || implant->position != tooth.position)
-    return;
-  planner.placeImplantOnSurface(*implant, point, true);
-  m_doc.selection().activateImplant(implant, true, false);
-  m_doc.executeCommand(oxaGuiCommand::ImplantDentalNotation, kCommandOff);
+  insertImplantAtTooth(tooth, point);
 }
 
 void JawAnatomy::showInsertHelp() { m_doc.help().showHelpForMode(1); }

@@ -3,6 +3,7 @@
 #include <vtkSmartPointer.h>
 
 #include <array>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -48,6 +49,9 @@ class JawAnatomy final : public IViewedArch,
   }
   /// The current jaw's tooth buttons, or null.
   oxaDentalNotationWidget* getDentalNotationWidget() const;
+  /// What a click on a tooth button does that asks for an implant there; the planner sets it.
+  std::function<void(ToothPosition, const Point3d&)> insertImplantAtTooth = [](ToothPosition,
+                                                                               const Point3d&) {};
 
   /// Makes the jaw's bite plane and 3-D spline where they are missing, from the case's attributes
   /// or a default arch in the case's box. True only when the plane was made by this call.

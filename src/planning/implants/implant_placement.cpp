@@ -223,3 +223,12 @@ bool ImplantPlanner::makeParallelToMaster(oxaImplant& implant) {
   m_doc.selection().activateImplant(master, false, false);
   return true;
 }
+
+void ImplantPlanner::insertImplantAtTooth(ToothPosition tooth, const Point3d& point) {
+  oxaImplant* implant = insertImplantAtPosition(tooth.quadrant, tooth.position, true, false);
+  if (!implant || implant->quadrant != tooth.quadrant || implant->position != tooth.position)
+    return;
+  placeImplantOnSurface(*implant, point, true);
+  m_doc.selection().activateImplant(implant, true, false);
+  m_doc.executeCommand(oxaGuiCommand::ImplantDentalNotation, kCommandOff);
+}

@@ -120,6 +120,9 @@ std::vector<CTarveluneView*> viewsOf(const SliceViews& views) {
 }  // namespace
 
 ImplantPlanner::ImplantPlanner(CTarveluneDoc& doc) : m_doc(doc) {
+  doc.anatomy().insertImplantAtTooth = [this](ToothPosition tooth, const Point3d& point) {
+    insertImplantAtTooth(tooth, point);
+  };
   selectImplant = [this](ImplantSelection& selection, const DialogRequest& request) {
     return runDialog(selection, request);
   };

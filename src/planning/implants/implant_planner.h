@@ -15,6 +15,7 @@ class CTarveluneDoc;
 class ON_3dVector;
 class ON_Xform;
 class oxaImplant;
+struct ToothPosition;
 
 /// An implant as the partner of a remote session describes it. The fields that an older partner
 /// leaves out are none.
@@ -110,6 +111,9 @@ class ImplantPlanner final : private ImplantObserver {
   /// tilted across the arch as the ridge runs (`findRidgeSite`). Without a CT or an arch, or where
   /// no bone is found, at the point as `placeImplantAtPoint` stands it.
   bool placeImplantOnSurface(oxaImplant& implant, const Point3d& point, bool showInViews);
+  /// A new implant at the tooth, stood on the bone below the point and made the active one. The
+  /// tooth buttons then leave the state in which positions are chosen.
+  void insertImplantAtTooth(ToothPosition tooth, const Point3d& point);
   /// Turns the implant about its axis so that the direction `oralBuccal` of its model points
   /// across the arch, away from its inside. False, changing nothing, without a model or an arch,
   /// or where that direction runs along the axis.
