@@ -6,6 +6,7 @@
 #include "casefile/document/document.h"
 #include "casefile/objects/poly_data.h"
 #include "casefile/objects/user_data.h"
+#include "implants/implant.h"
 #include "planning/account_settings.h"
 #include "planning/case/case_session.h"
 #include "planning/tarvelune_doc.h"
@@ -161,5 +162,18 @@ oxaPolyData* findVCSurface(const CaseSession& session, int number) {
   for (oxaPolyData* surface : collectVCSurfaces(session, false)) {
     if (getObjectUserDataNumber(surface) == number) return surface;
   }
+  return nullptr;
+}
+
+oxaImplant* findImplantOfBody(const oxaDocument& model, const oxaPolyData* surface) {
+  if (!surface) return nullptr;
+  for (oxaImplant* implant : model.objectsOf<oxaImplant>(Scope::AllVersions))
+    if (&implant->mesh == surface) return implant;
+  return nullptr;
+}
+
+oxaPolyData* findEditionReference(const oxaDocument& model) {
+  for (oxaPolyData* object : model.getPolyDataList(Scope::CurrentVersion))
+    if (getObjectUserDataNameW(object).contains("FaltrumReference")) return object;
   return nullptr;
 }

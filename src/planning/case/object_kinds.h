@@ -7,6 +7,8 @@
 
 class CaseSession;
 class ON_Object;
+class oxaDocument;
+class oxaImplant;
 class oxaPolyData;
 
 // An object's role is its name. Every test is false for null, and those that take the session mean
@@ -54,3 +56,8 @@ bool hasDesignVolume(const CaseSession& session);
 
 std::vector<oxaPolyData*> collectVCSurfaces(const CaseSession& session, bool analysis);
 oxaPolyData* findVCSurface(const CaseSession& session, int number);
+
+/// The implant, of any version, whose body this surface is; null for none.
+oxaImplant* findImplantOfBody(const oxaDocument& model, const oxaPolyData* surface);
+/// The partner edition's reference body in the current version; null for none.
+oxaPolyData* findEditionReference(const oxaDocument& model);

@@ -21,6 +21,7 @@
 #include "implants/scanbodies/scan_body.h"
 #include "kernel/mesh/flat_mesh.h"
 #include "planning/case/case_session.h"
+#include "planning/case/implant_parts.h"
 #include "planning/display/display_state.h"
 #include "planning/objects/case_objects.h"
 #include "planning/refresh_queue.h"
@@ -32,15 +33,15 @@
 
 namespace {
 
-constexpr char kAbutmentKind[] = "Abutment";
-constexpr char kAddOnKind[] = "AbutmentAddOn";
-constexpr char kScanBodyKind[] = "ScanBody";
+constexpr const char* kAbutmentKind = kAbutmentPart;
+constexpr const char* kAddOnKind = kAddOnPart;
+constexpr const char* kScanBodyKind = kScanBodyPart;
 /// On a scan-body surface: the name of the body it shows.
 constexpr char kScanBodyNameKey[] = "scanBodyID";
 /// On each surface: the id of the implant that it belongs to.
 constexpr const char* kImplantKey = kImplantOfPartKey;
 /// On each surface: its kind, as above.
-constexpr char kKindKey[] = "AbutmentKind";
+constexpr const char* kKindKey = kPartKindKey;
 
 /// An implant's own placement for a mesh in its frame.
 vtkSmartPointer<vtkPolyData> placedBy(vtkPolyData* mesh, const std::string& matrixText) {
@@ -83,13 +84,7 @@ QColor CatalogueAbutments::abutmentColor(const oxaImplant& implant) {
 }
 
 oxaPolyData* CatalogueAbutments::findObject(const oxaImplant& implant, const char* kind) const {
-  const QString id = toQString(implant.ModelObjectId());
-  for (oxaPolyData* object : m_doc.session().model().getPolyDataList(Scope::AllVersions)) {
-    if (attributeText(object, kImplantKey) == id && attributeText(object, kKindKey) == kind) {
-      return object;
-    }
-  }
-  return nullptr;
+  return findImplantPart(m_doc.session().model(), implant, kind);
 }
 
 void CatalogueAbutments::placeAtImplant(const oxaImplant& implant) {
@@ -110,7 +105,7 @@ void CatalogueAbutments::placeAtImplant(const oxaImplant& implant) {
 }
 
 bool CatalogueAbutments::isPartOfImplant(const ON_Object* object) {
-  return object && !attributeText(object, kImplantKey).isEmpty();
+  return ::isPartOfImplant(object);
 }
 
 oxaPolyData* CatalogueAbutments::findAnchorPolyDataOf(const oxaImplant& implant) const {

@@ -101,9 +101,7 @@ oxaPolyData* CaseObjects::getTemplateSurface() const {
 }
 
 oxaPolyData* CaseObjects::getEditionReferenceObject() const {
-  for (oxaPolyData* object : m_doc.session().model().getPolyDataList(Scope::CurrentVersion))
-    if (nameOf(object).contains("FaltrumReference")) return object;
-  return nullptr;
+  return findEditionReference(m_doc.session().model());
 }
 
 oxaPolyData* CaseObjects::getCheckSurface() const {
@@ -140,10 +138,7 @@ std::vector<oxaImplant*> CaseObjects::getImplantList() const {
 }
 
 oxaImplant* CaseObjects::findModelObject(const oxaPolyData* surface) const {
-  if (!surface) return nullptr;
-  for (oxaImplant* implant : m_doc.session().model().objectsOf<oxaImplant>(Scope::AllVersions))
-    if (&implant->mesh == surface) return implant;
-  return nullptr;
+  return findImplantOfBody(m_doc.session().model(), surface);
 }
 
 oxaImplant* CaseObjects::findImplantOfGeometry(const oxaPolyData* surface) const {

@@ -9,8 +9,8 @@
 #include "planning/account_settings.h"
 #include "planning/application_services.h"
 #include "planning/case/case_session.h"
+#include "planning/case/implant_parts.h"
 #include "planning/case/object_kinds.h"
-#include "planning/implants/catalogue_abutments.h"
 #include "planning/selection/selection.h"
 #include "planning/tarvelune_doc.h"
 #include "planning/views/slice_views.h"
@@ -43,7 +43,7 @@ bool Selection::canMoveObject(const ON_Object* object) const {
   if (oxaDocument::isPrentixObject(object) || object != getActiveObject() || isLocked(object))
     return false;
   // An implant's catalogue abutment is screwed on: it moves with the implant alone.
-  if (CatalogueAbutments::isPartOfImplant(object)) return false;
+  if (isPartOfImplant(object)) return false;
   // While a slice view's measuring line is being placed or dragged, the mouse is the line's.
   const SliceViews& views = m_doc.sliceViews();
   for (const CTarveluneView* view :

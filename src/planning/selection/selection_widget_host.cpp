@@ -6,10 +6,8 @@
 #include "implants/implant_lookups.h"
 #include "planning/account_settings.h"
 #include "planning/case/case_session.h"
+#include "planning/case/implant_parts.h"
 #include "planning/case/object_kinds.h"
-#include "planning/implants/catalogue_abutments.h"
-#include "planning/implants/implant_planner.h"
-#include "planning/objects/case_objects.h"
 #include "planning/refresh_queue.h"
 #include "planning/tarvelune_doc.h"
 #include "planning/views/slice_views.h"
@@ -91,11 +89,10 @@ std::vector<oxaPolyData*> Selection::WidgetHost::objectsMovingWith(
     const oxaPolyData& object) const {
   const CaseSession& session = m_doc.session();
   // A catalogue abutment and its add-on are screwed onto their implant.
-  if (const oxaImplant* implant = m_doc.objects().findModelObject(&object)) {
-    CatalogueAbutments& abutments = m_doc.implants().catalogueAbutments();
+  if (const oxaImplant* implant = findImplantOfBody(session.model(), &object)) {
     std::vector<oxaPolyData*> parts;
-    for (oxaPolyData* part :
-         {abutments.findAnchorPolyDataOf(*implant), abutments.findAnchorPolyData(*implant)}) {
+    for (oxaPolyData* part : {findImplantPart(session.model(), *implant, kAbutmentPart),
+                              findImplantPart(session.model(), *implant, kAddOnPart)}) {
       if (part) parts.push_back(part);
     }
     return parts;

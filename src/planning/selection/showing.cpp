@@ -10,7 +10,6 @@
 #include "planning/case/case_session.h"
 #include "planning/case/object_kinds.h"
 #include "planning/display/display_state.h"
-#include "planning/objects/case_objects.h"
 #include "planning/refresh_queue.h"
 #include "planning/selection/selection.h"
 #include "planning/tarvelune_doc.h"
@@ -67,7 +66,7 @@ std::vector<ShowSwitch> showSwitches() {
       {&O::m_bShowReference,
        [](const CTarveluneDoc& doc, const oxaPolyData& object) {
          return isLegoBrick(doc.session(), &object) ||
-                doc.objects().getEditionReferenceObject() == &object;
+                findEditionReference(doc.session().model()) == &object;
        },
        always},
       {&O::m_bShowRefMarker,
