@@ -14,7 +14,7 @@
 #include "planning/application_services.h"
 #include "planning/case/case_session.h"
 #include "planning/case/object_kinds.h"
-#include "planning/implants/implant_planner.h"
+#include "planning/commands/command_router.h"
 #include "planning/notes/annotations.h"
 #include "planning/refresh_queue.h"
 #include "planning/remote_mirror.h"
@@ -211,7 +211,8 @@ oxaImplant* Selection::getPreviousImplant(const oxaImplant* current) const {
 }
 
 void Selection::endParallelMode() {
-  if (m_doc.implants().parallelMode)
+  // The parallel mode is the switch of its row.
+  if (m_doc.commands().isOn(oxaGuiCommand::ImplantSetParallel))
     m_doc.executeCommand(oxaGuiCommand::ImplantSetParallel, kCommandOff);
 }
 
