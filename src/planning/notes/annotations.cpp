@@ -90,6 +90,7 @@ void alignSliceCameras(const SliceViews& views, const oxaSliceInfo& slices) {
 }  // namespace
 
 Annotations::Annotations(CTarveluneDoc& doc) : CommandsToDocument(doc) {
+  doc.selection().subjects.notes = this;
   addCommands();
   doc.loading().onStarted.add([this] {
     for (oxaNote* note : notes()) createMarker(*note);
@@ -101,6 +102,7 @@ Annotations::Annotations(CTarveluneDoc& doc) : CommandsToDocument(doc) {
 }
 
 Annotations::~Annotations() {
+  if (m_doc.selection().subjects.notes == this) m_doc.selection().subjects.notes = nullptr;
   if (m_selection) m_selection->cancel();
   delete m_dialog.data();
   delete m_curveOnMesh.data();
@@ -141,6 +143,19 @@ oxaNote* Annotations::findNote(const oxaPolyData* marker) const {
     if (note->marker == marker) return note;
   }
   return nullptr;
+}
+
+std::vector<oxaPolyData*> Annotations::markers() const {
+  std::vector<oxaPolyData*> markers;
+  for (const oxaNote* note : notes()) {
+    if (note->marker) markers.push_back(note->marker);
+  }
+  return markers;
+}
+
+void Annotations::showActivated(oxaNote& note) {
+  refresh(note);
+  if (DlgNotes* dialog = notesDialog(); dialog && dialog->isVisible()) dialog->showNote(note.id);
 }
 
 oxaNote* Annotations::findNote(const ON_UUID& id) const {

@@ -9,6 +9,7 @@
 #include "dialogs/curve_on_mesh_dialog.h"
 #include "dialogs/notes/notes_dialog.h"
 #include "planning/commands/commands_to_document.h"
+#include "planning/selection/selected_notes.h"
 
 class CTarveluneDoc;
 class oxaGetObject;
@@ -20,7 +21,7 @@ class oxaPolyData;
 /// views, bringing the views back to a note, the history of every note, comment and status change
 /// in the case settings, the notes dialog and its commands. Markers are this collaborator's, one a
 /// note, and never part of the model.
-class Annotations final : public CommandsToDocument<INotesHost> {
+class Annotations final : public CommandsToDocument<INotesHost>, public ISelectedNotes {
  public:
   explicit Annotations(CTarveluneDoc& doc);
   ~Annotations();
@@ -48,6 +49,11 @@ class Annotations final : public CommandsToDocument<INotesHost> {
   /// A note that left the case takes its marker along; one that came back gets it again.
   void noteRemoved(oxaNote& note);
   void noteRestored(oxaNote& note);
+
+  // ISelectedNotes
+  std::vector<oxaPolyData*> markers() const override;
+  const oxaNote* noteOfMarker(const oxaPolyData* marker) const override { return findNote(marker); }
+  void showActivated(oxaNote& note) override;
 
   // The history in the case settings. Each is skipped without the settings' "Notes".
   bool addNoteToSettings(const oxaNote& note);

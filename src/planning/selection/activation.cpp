@@ -7,7 +7,6 @@
 #include "casefile/objects/poly_data.h"
 #include "casefile/objects/user_data.h"
 #include "casefile/texts/user_strings.h"
-#include "dialogs/notes/notes_dialog.h"
 #include "implants/implant.h"
 #include "implants/implant_lookups.h"
 #include "planning/account_settings.h"
@@ -15,9 +14,9 @@
 #include "planning/case/case_session.h"
 #include "planning/case/object_kinds.h"
 #include "planning/commands/command_router.h"
-#include "planning/notes/annotations.h"
 #include "planning/refresh_queue.h"
 #include "planning/remote_mirror.h"
+#include "planning/selection/selected_notes.h"
 #include "planning/selection/selection.h"
 #include "planning/selection/undo_hide_show.h"
 #include "planning/tarvelune_doc.h"
@@ -47,7 +46,7 @@ void Selection::setActiveWidget(oxaBoxWidget* widget, bool centre, bool help) {
   if (getObjectUserDataNameW(object).contains("Kessat") || isDigitalWaxup(object))
     setObjectActiveState(object, true, true, true);
   object->touch();
-  if (const oxaNote* note = m_doc.notes().findNote(object)) {
+  if (const oxaNote* note = notes().noteOfMarker(object)) {
     m_doc.executeCommand(oxaGuiCommand::eActivateObject, 0, note->id);
     return;
   }
@@ -96,9 +95,7 @@ bool Selection::activateModelObject(ON_Object* object, bool centre, bool help) {
   else
     surface = oxaPolyData::Cast(object);
   if (auto* note = oxaNote::Cast(object)) {
-    m_doc.notes().refresh(*note);
-    if (DlgNotes* notes = m_doc.notes().notesDialog(); notes && notes->isVisible())
-      notes->showNote(note->id);
+    notes().showActivated(*note);
     m_doc.ui().request(Refresh::MiddleToolbars | Refresh::BottomToolbar);
   }
   if (surface) activateObject(surface, centre, help);

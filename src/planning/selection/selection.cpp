@@ -10,9 +10,9 @@
 #include "planning/case/case_session.h"
 #include "planning/case/object_kinds.h"
 #include "planning/document/pick_observer.h"
-#include "planning/notes/annotations.h"
 #include "planning/objects/case_objects.h"
 #include "planning/refresh_queue.h"
+#include "planning/selection/selected_notes.h"
 #include "planning/selection/selection_widget_host.h"
 #include "planning/tarvelune_doc.h"
 #include "planning/views/slice_views.h"
@@ -105,6 +105,11 @@ void Selection::observeVolumeView() {
 
 Selection::~Selection() = default;
 
+ISelectedNotes& Selection::notes() const {
+  static ISelectedNotes none;
+  return subjects.notes ? *subjects.notes : none;
+}
+
 IWidgetHost& Selection::widgetHost() const { return *m_widgetHost; }
 
 void Selection::choose(oxaPolyData* object) {
@@ -121,9 +126,7 @@ std::vector<oxaPolyData*> Selection::surfacesAndNoteMarkers() const {
   std::vector<oxaPolyData*> surfaces =
       m_doc.session().model().getPolyDataList(Scope::CurrentVersion);
   // The markers of the notes are not in the model.
-  for (const oxaNote* note : m_doc.notes().notes()) {
-    if (note->marker) surfaces.push_back(note->marker);
-  }
+  for (oxaPolyData* marker : notes().markers()) surfaces.push_back(marker);
   return surfaces;
 }
 

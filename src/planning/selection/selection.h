@@ -18,6 +18,7 @@ class oxaBoxWidget;
 class oxaImplant;
 class oxaPolyData;
 class oxaVolumeObserver;
+class ISelectedNotes;
 
 /// The active object: the surface, implant or note marker that the user last chose, moved or
 /// stepped to. Toolbars show it, the slices follow it and commands act on it.
@@ -32,6 +33,12 @@ class Selection {
  public:
   explicit Selection(CTarveluneDoc& doc);
   ~Selection();
+
+  /// Not owned; null stands for a case without notes.
+  struct Subjects {
+    ISelectedNotes* notes = nullptr;
+  } subjects;
+  ISelectedNotes& notes() const;
 
   // Which object is active.
 
