@@ -33,6 +33,8 @@
 #include "planning/storage/case_storage.h"
 #include "planning/storage/case_versions.h"
 #include "planning/tarvelune_doc.h"
+#include "planning/views/slice_views.h"
+#include "planning/window_interfaces.h"
 #include "support/prompts/user_prompts.h"
 #include "widgets/objects/mesh_display.h"
 
@@ -48,6 +50,13 @@ bool isReductionSurfaceName(const QString& name) { return name.contains("red.sur
 }  // namespace
 
 CaseObjects::CaseObjects(CTarveluneDoc& doc) : m_doc(doc) {
+  // With Shift, a click in a slice puts the active safety pin or brick there.
+  m_doc.sliceViews().onSliceClicked.add([this](CTarveluneView&, const Point3d& point) {
+    oxaPolyData* active = m_doc.selection().getActiveObject();
+    if (!isReferenceObject(m_doc.session(), active) || !m_doc.window().isKeyHeld(Qt::Key_Shift))
+      return;
+    if (moveObjectToPickedPoint(active, point)) m_doc.ui().request(Refresh::ObjectLabels);
+  });
   m_doc.loading().add(LoadStage::Start, [this] { removeScanAbutments(); });
   m_doc.loading().add(LoadStage::Surfaces, [this] { enableAllObjects(true, false); });
   // The surfaces of the version left leave the views; those of the next come with its set-up.

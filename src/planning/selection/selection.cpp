@@ -10,7 +10,6 @@
 #include "planning/case/case_session.h"
 #include "planning/case/object_kinds.h"
 #include "planning/document/pick_observer.h"
-#include "planning/objects/case_objects.h"
 #include "planning/refresh_queue.h"
 #include "planning/selection/selected_notes.h"
 #include "planning/selection/selection_widget_host.h"
@@ -86,14 +85,6 @@ Selection::Selection(CTarveluneDoc& doc)
   addShowSwitches();
   m_doc.sliceViews().subjects.selection = m_viewed.get();
   m_doc.loading().add(LoadStage::Views, [this] { observeVolumeView(); });
-  // With Shift, a click in a slice puts the active safety pin or brick there.
-  m_doc.sliceViews().onSliceClicked.add([this](CTarveluneView&, const Point3d& point) {
-    oxaPolyData* active = getActiveObject();
-    if (!isReferenceObject(m_doc.session(), active) || !m_doc.window().isKeyHeld(Qt::Key_Shift))
-      return;
-    if (m_doc.objects().moveObjectToPickedPoint(active, point))
-      m_doc.ui().request(Refresh::ObjectLabels);
-  });
 }
 
 void Selection::observeVolumeView() {
