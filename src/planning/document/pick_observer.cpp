@@ -22,6 +22,7 @@
 #include "planning/selection/selection.h"
 #include "planning/stent/template_workflow.h"
 #include "planning/tarvelune_doc.h"
+#include "planning/views/slice_views.h"
 #include "planning/window_interfaces.h"
 #include "views/picking/point_on_mesh.h"
 #include "views/view.h"
@@ -208,4 +209,11 @@ void oxaVolumeObserver::onLeftButtonDown(int x, int y) {
     selection.setActiveWidget(best, false, true);
   }
   m_doc->ui().request(Refresh::RenderSlices);
+}
+
+void observeVolumeView(CTarveluneDoc& doc, vtkSmartPointer<oxaVolumeObserver>& observer) {
+  CTarveluneView* view = doc.sliceViews().getVolumeView();
+  if (!view || (observer && observer->observes(*view))) return;
+  observer = vtkSmartPointer<oxaVolumeObserver>::New();
+  observer->attach(doc, *view);
 }

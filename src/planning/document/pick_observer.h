@@ -1,6 +1,7 @@
 #pragma once
 
 #include <vtkCommand.h>
+#include <vtkSmartPointer.h>
 #include <vtkWeakPointer.h>
 
 #include <QString>
@@ -48,3 +49,6 @@ class oxaVolumeObserver final : public vtkCommand {
   /// The help window shows a note.
   bool m_showsNote = false;
 };
+
+/// Puts an observer on the case's 3-D view, unless `observer` watches it already.
+void observeVolumeView(CTarveluneDoc& doc, vtkSmartPointer<oxaVolumeObserver>& observer);

@@ -20,6 +20,7 @@
 #include "planning/document/display_commands.h"
 #include "planning/document/object_commands.h"
 #include "planning/document/object_guards.h"
+#include "planning/document/pick_observer.h"
 #include "planning/document/step_scenes.h"
 #include "planning/export/exports.h"
 #include "planning/export/screenshot.h"
@@ -58,6 +59,8 @@ struct CTarveluneDoc::Collaborators {
   std::optional<CaseDialogs> caseDialogs;
   std::optional<CaseObjects> objects;
   std::optional<Selection> selection;
+  /// Watches the 3-D view's mouse once the views are set up.
+  vtkSmartPointer<oxaVolumeObserver> volumeObserver;
   std::optional<Importers> importers;
   std::optional<JawAnatomy> anatomy;
   std::optional<NerveCanals> nerves;
@@ -96,6 +99,8 @@ CTarveluneDoc::CTarveluneDoc(UserPrompts& prompts)
   m_parts->caseDialogs.emplace(*this);
   m_parts->objects.emplace(*this);
   m_parts->selection.emplace(*this);
+  m_parts->loading->add(LoadStage::Views,
+                        [this] { observeVolumeView(*this, m_parts->volumeObserver); });
   m_parts->importers.emplace(*this);
   m_parts->anatomy.emplace(*this);
   addObjectCommands(*this);

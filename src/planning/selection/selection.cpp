@@ -9,7 +9,6 @@
 #include "planning/case/case_loading.h"
 #include "planning/case/case_session.h"
 #include "planning/case/object_kinds.h"
-#include "planning/document/pick_observer.h"
 #include "planning/refresh_queue.h"
 #include "planning/selection/selected_notes.h"
 #include "planning/selection/selection_widget_host.h"
@@ -84,14 +83,6 @@ Selection::Selection(CTarveluneDoc& doc)
   m_doc.workflow().afterStepLeft.add([this] { choose(nullptr); });
   addShowSwitches();
   m_doc.sliceViews().subjects.selection = m_viewed.get();
-  m_doc.loading().add(LoadStage::Views, [this] { observeVolumeView(); });
-}
-
-void Selection::observeVolumeView() {
-  CTarveluneView* view = m_doc.sliceViews().getVolumeView();
-  if (!view || (m_volumeObserver && m_volumeObserver->observes(*view))) return;
-  m_volumeObserver = vtkSmartPointer<oxaVolumeObserver>::New();
-  m_volumeObserver->attach(m_doc, *view);
 }
 
 Selection::~Selection() = default;

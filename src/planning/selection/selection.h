@@ -171,7 +171,6 @@ class Selection {
   class ViewedSelection;
 
   void choose(oxaPolyData* object);
-  void observeVolumeView();
   /// Gives the show switch of each kind of surface its effect on the surfaces of that kind.
   void addShowSwitches();
   /// The current version's surfaces and the notes' markers.
@@ -182,5 +181,4 @@ class Selection {
   bool m_inWidgetCallback = false;
   std::unique_ptr<WidgetHost> m_widgetHost;
   std::unique_ptr<ViewedSelection> m_viewed;
-  vtkSmartPointer<oxaVolumeObserver> m_volumeObserver;
 };
