@@ -88,6 +88,9 @@ NerveCanals::NerveCanals(CTarveluneDoc& doc)
   // that is taken out takes its warning along, and one that comes back is checked where it stands.
   doc.loading().add(LoadStage::Details, [this] { recheckImplants(); });
   doc.objects().onImplantsChanged.add([this] { recheckImplants(); });
+  doc.objects().afterObjectMoved.add([this](const ON_UUID& object, const ON_Xform& placement) {
+    checkMovedObject(object, placement);
+  });
   doc.session().afterJawChange.add([this] { recheckImplants(); });
   doc.session().onRemoveFromViews.add([this] { removeNerveWidgets(); });
   for (const auto option :

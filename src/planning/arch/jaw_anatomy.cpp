@@ -15,6 +15,7 @@
 #include "planning/case/case_session.h"
 #include "planning/commands/command_router.h"
 #include "planning/display/display_state.h"
+#include "planning/objects/case_objects.h"
 #include "planning/refresh_queue.h"
 #include "planning/remote_mirror.h"
 #include "planning/selection/selection.h"
@@ -42,6 +43,10 @@ JawAnatomy::JawAnatomy(CTarveluneDoc& doc) : m_doc(doc) {
     jaw->axialObserver->onEnd = [this] { syncOcclusionSplineWidgets(true, currentJaw()); };
   }
   doc.sliceViews().subjects.arch = this;
+  // An implant that comes back takes its tooth in the chart again.
+  doc.objects().onImplantReinserted.add([this] {
+    if (oxaDentalNotationWidget* chart = getDentalNotationWidget()) chart->updateTeeth();
+  });
 
   CaseSession& session = doc.session();
   session.beforeReset.add([this] { removeWidgets(); });

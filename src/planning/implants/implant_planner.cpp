@@ -120,6 +120,7 @@ std::vector<CTarveluneView*> viewsOf(const SliceViews& views) {
 }  // namespace
 
 ImplantPlanner::ImplantPlanner(CTarveluneDoc& doc) : m_doc(doc) {
+  doc.objects().subjects.implants = this;
   doc.anatomy().insertImplantAtTooth = [this](ToothPosition tooth, const Point3d& point) {
     insertImplantAtTooth(tooth, point);
   };
@@ -167,6 +168,7 @@ ImplantPlanner::ImplantPlanner(CTarveluneDoc& doc) : m_doc(doc) {
 }
 
 ImplantPlanner::~ImplantPlanner() {
+  if (m_doc.objects().subjects.implants == this) m_doc.objects().subjects.implants = nullptr;
   ImplantEnvironment* environment = m_doc.application().implantEnvironment();
   if (environment && environment->observer == this) environment->observer = nullptr;
 }

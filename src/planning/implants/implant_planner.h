@@ -10,6 +10,7 @@
 #include "kernel/archive/uuid.h"
 #include "kernel/base/vertex.h"
 #include "planning/implants/catalogue_abutments.h"
+#include "planning/objects/object_subjects.h"
 
 class CTarveluneDoc;
 class ON_3dVector;
@@ -41,7 +42,7 @@ struct PartnerImplant {
 ///
 /// An insertion or edit that the catalogue or the fixation-pin limit refuses changes nothing: the
 /// implant that stood at the tooth stays as it was, and only one made for the insertion goes again.
-class ImplantPlanner final : private ImplantObserver {
+class ImplantPlanner final : public IObjectImplants, private ImplantObserver {
  public:
   explicit ImplantPlanner(CTarveluneDoc& doc);
   ~ImplantPlanner() override;
@@ -130,7 +131,13 @@ class ImplantPlanner final : private ImplantObserver {
   // Views.
 
   /// Gives the implant its box and abutment widgets in every view, switched as the display says.
-  void showInViews(oxaImplant& implant);
+  void showInViews(oxaImplant& implant) override;
+  void placeParts(const oxaImplant& implant) override {
+    m_catalogueAbutments.placeAtImplant(implant);
+  }
+  void removeParts(const oxaImplant& implant) override {
+    m_catalogueAbutments.removeObjectsOf(implant);
+  }
   /// The implant's widgets follow a change of its sizes, kit or sleeve.
   void refreshInViews(oxaImplant& implant);
 

@@ -91,6 +91,8 @@ void alignSliceCameras(const SliceViews& views, const oxaSliceInfo& slices) {
 
 Annotations::Annotations(CTarveluneDoc& doc) : CommandsToDocument(doc) {
   doc.selection().subjects.notes = this;
+  doc.objects().onNoteRemoved.add([this](oxaNote& note) { noteRemoved(note); });
+  doc.objects().onNoteRestored.add([this](oxaNote& note) { noteRestored(note); });
   addCommands();
   doc.loading().onStarted.add([this] {
     for (oxaNote* note : notes()) createMarker(*note);

@@ -18,18 +18,13 @@
 #include "implants/implant_lookups.h"
 #include "kernel/base/log.h"
 #include "planning/account_settings.h"
-#include "planning/arch/jaw_anatomy.h"
 #include "planning/case/case_loading.h"
 #include "planning/case/case_session.h"
 #include "planning/case/object_kinds.h"
-#include "planning/implants/catalogue_abutments.h"
-#include "planning/implants/implant_planner.h"
-#include "planning/notes/annotations.h"
 #include "planning/objects/surface_palette.h"
 #include "planning/refresh_queue.h"
 #include "planning/remote_mirror.h"
 #include "planning/selection/selection.h"
-#include "planning/stent/template_workflow.h"
 #include "planning/storage/case_storage.h"
 #include "planning/storage/case_versions.h"
 #include "planning/tarvelune_doc.h"
@@ -101,6 +96,16 @@ oxaPolyData* CaseObjects::getActiveUserDefinedMesh() const {
   for (oxaPolyData* object : m_doc.session().model().getUserDefinedStlObjects())
     if (oxaDocument::isActiveObject(object)) return object;
   return nullptr;
+}
+
+IObjectImplants& CaseObjects::implants() const {
+  static IObjectImplants none;
+  return subjects.implants ? *subjects.implants : none;
+}
+
+IObjectTemplate& CaseObjects::templateDesign() const {
+  static IObjectTemplate none;
+  return subjects.templateDesign ? *subjects.templateDesign : none;
 }
 
 oxaPolyData* CaseObjects::getTemplateSurface() const {
@@ -321,7 +326,7 @@ ONX_Model_Object& CaseObjects::removeObjectById(ONX_Model_Object& record, const 
   }
   if (!object) return record;
   // A tooth's record stays with the wax-up, by its surface, for the undo of the removal.
-  if (oxaDWaxup* waxup = m_doc.anatomy().findDigitalWaxup())
+  if (oxaDWaxup* waxup = getWaxupOnLayer(model, model.currentLayerIndex()))
     waxup->removeToothByPolyData(oxaPolyData::Cast(object));
   Selection& selection = m_doc.selection();
   // The record holds the object itself, so its display can be dropped through it.
@@ -331,18 +336,13 @@ ONX_Model_Object& CaseObjects::removeObjectById(ONX_Model_Object& record, const 
   if (body) removeWidgets(*body);
   if (const oxaImplant* implant = oxaImplant::Cast(object)) {
     // Its catalogue abutment and add-on go with it; shown again, it builds them anew.
-    m_doc.implants().catalogueAbutments().removeObjectsOf(*implant);
-    // The template's design forgets an implant that goes: its sleeve support and what was picked
-    // on it.
-    if (oxaStent* stent = m_doc.templateWorkflow().findStent()) {
-      stent->removeSleeveSupportOfImplant(implant);
-      stent->removeImplantReferences(implant);
-    }
+    implants().removeParts(*implant);
+    templateDesign().forgetImplant(*implant);
   }
   if (IRemoteMirror* partner = m_doc.remoteMirror()) partner->sendRemoteRemoveObject(id);
   oxaNote* note = oxaNote::Cast(object);
   model.moveObjectToRemoved(object);
-  if (note) m_doc.notes().noteRemoved(*note);
+  if (note) onNoteRemoved(*note);
   if (wasChosen) selection.deactivate();
   if (wasChosen && wasUserMesh) {
     // Another user mesh that is now the active one gets the user meshes' look.
@@ -372,7 +372,7 @@ int CaseObjects::removeScanAbutments() {
 bool CaseObjects::restoreObject(const ON_Object* object, int layerIndex) {
   if (!m_doc.session().model().restoreRemovedObject(object, layerIndex)) return false;
   m_doc.session().SetModifiedFlag(true);
-  if (auto* note = oxaNote::Cast(const_cast<ON_Object*>(object))) m_doc.notes().noteRestored(*note);
+  if (auto* note = oxaNote::Cast(const_cast<ON_Object*>(object))) onNoteRestored(*note);
   reinsertObject(const_cast<ON_Object*>(object));
   if (oxaImplant::Cast(object)) onImplantsChanged();
   return true;

@@ -10,6 +10,7 @@
 
 #include "kernel/base/box.h"
 #include "planning/hooks.h"
+#include "planning/objects/object_subjects.h"
 #include "widgets/view_type.h"
 
 class CTarveluneDoc;
@@ -21,6 +22,7 @@ class CBaseMesh;
 class ONX_Model_Object;
 struct ON_UUID;
 class oxaImplant;
+class oxaNote;
 class oxaPolyData;
 class vtkPolyData;
 class vtkTexture;
@@ -31,6 +33,14 @@ class CaseObjects {
  public:
   /// Shows the surfaces of a case that was read, and drops their displays with the views.
   explicit CaseObjects(CTarveluneDoc& doc);
+
+  /// Neither is owned; null stands for one that has nothing.
+  struct Subjects {
+    IObjectImplants* implants = nullptr;
+    IObjectTemplate* templateDesign = nullptr;
+  } subjects;
+  IObjectImplants& implants() const;
+  IObjectTemplate& templateDesign() const;
 
   // Look-ups in the current version, for the current jaw unless a jaw is given.
   oxaPolyData* getModel() const;
@@ -95,6 +105,13 @@ class CaseObjects {
   void reinsertObject(ON_Object* object);
   /// After an implant left the case or came back into it.
   Hooks<> onImplantsChanged;
+  /// A note left the case, or came back into it.
+  Hooks<oxaNote&> onNoteRemoved;
+  Hooks<oxaNote&> onNoteRestored;
+  /// An implant that came back is in the views again.
+  Hooks<> onImplantReinserted;
+  /// After every move of an object, by the user, an undo step or a partner.
+  Hooks<const ON_UUID&, const ON_Xform&> afterObjectMoved;
   /// Deletes the scan posts of every version, which are made for a single export and are no part
   /// of the planning. Returns how many there were.
   int removeScanAbutments();

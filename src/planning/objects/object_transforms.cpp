@@ -10,8 +10,6 @@
 #include "planning/case/case_bounds.h"
 #include "planning/case/case_session.h"
 #include "planning/case/object_kinds.h"
-#include "planning/implants/catalogue_abutments.h"
-#include "planning/implants/implant_planner.h"
 #include "planning/objects/case_objects.h"
 #include "planning/objects/undo_xform.h"
 #include "planning/refresh_queue.h"
@@ -38,8 +36,7 @@ bool CaseObjects::setObjectTransform(oxaPolyData* object, const ON_Xform& placem
                           .buttons = QMessageBox::Ok});
   }
   object->touch();
-  if (const oxaImplant* implant = findModelObject(object))
-    m_doc.implants().catalogueAbutments().placeAtImplant(*implant);
+  if (const oxaImplant* implant = findModelObject(object)) implants().placeParts(*implant);
   if (!update) return true;
   m_doc.session().noteObjectsMoved();
 

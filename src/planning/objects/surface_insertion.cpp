@@ -16,12 +16,11 @@
 #include "casefile/objects/user_data.h"
 #include "casefile/texts/user_strings.h"
 #include "implants/implant.h"
+#include "implants/implant_lookups.h"
 #include "kernel/base/log.h"
 #include "planning/account_settings.h"
-#include "planning/arch/jaw_anatomy.h"
 #include "planning/case/case_session.h"
 #include "planning/case/object_kinds.h"
-#include "planning/implants/implant_planner.h"
 #include "planning/objects/box_widget_callback.h"
 #include "planning/objects/case_objects.h"
 #include "planning/objects/surface_palette.h"
@@ -243,10 +242,9 @@ int CaseObjects::enableAllObjects(bool enable, bool resetCameras) {
     }
   }
   // The implants' widgets are made where they are missing and follow "ShowImplants" once shown.
-  ImplantPlanner& implants = m_doc.implants();
-  for (oxaImplant* implant : implants.getImplants()) {
+  for (oxaImplant* implant : getImplants(m_doc.session().model(), Scope::CurrentVersion)) {
     if (enable) {
-      implants.showInViews(*implant);
+      implants().showInViews(*implant);
     } else if (MeshDisplay* display = MeshDisplay::of(&implant->mesh)) {
       display->widgets().SetEnabled(false);
     } else {
@@ -264,11 +262,12 @@ void CaseObjects::reinsertObject(ON_Object* object) {
   Selection& selection = m_doc.selection();
   if (oxaPolyData* active = selection.getExplicitlyActiveObject(); active && active != body)
     selection.setObjectActiveState(active, true, false, false);
-  if (oxaDWaxup* waxup = m_doc.anatomy().findDigitalWaxup()) waxup->restoreToothByPolyData(body);
+  const oxaDocument& model = m_doc.session().model();
+  if (oxaDWaxup* waxup = getWaxupOnLayer(model, model.currentLayerIndex()))
+    waxup->restoreToothByPolyData(body);
   if (oxaImplant* implant = oxaImplant::Cast(object)) {
-    m_doc.implants().showInViews(*implant);
-    if (oxaDentalNotationWidget* chart = m_doc.anatomy().getDentalNotationWidget())
-      chart->updateTeeth();
+    implants().showInViews(*implant);
+    onImplantReinserted();
     selection.deactivate();
     selection.activateObject(body, false, true);
   } else {

@@ -15,7 +15,6 @@
 #include "planning/refresh_queue.h"
 #include "planning/remote_mirror.h"
 #include "planning/selection/selection.h"
-#include "planning/stent/template_workflow.h"
 #include "planning/tarvelune_doc.h"
 #include "planning/undo/undo_texts.h"
 #include "planning/views/slice_views.h"
@@ -44,7 +43,7 @@ oxaUndoDelete::oxaUndoDelete(CTarveluneDoc& doc, const ON_Object& object)
 void oxaUndoDelete::redo() {
   m_doc.session().SetModifiedFlag(true);
   if (dynamic_cast<const oxaStent*>(m_object)) {
-    m_designText = m_doc.templateWorkflow().deleteDesign(m_id);
+    m_designText = m_doc.objects().templateDesign().deleteDesign(m_id);
     return;
   }
   const CaseSession& session = m_doc.session();
@@ -104,7 +103,7 @@ void oxaUndoDelete::carryOn(bool implant, bool reference, bool scan, bool waxup,
 void oxaUndoDelete::undo() {
   m_doc.session().SetModifiedFlag(true);
   if (dynamic_cast<const oxaStent*>(m_object)) {
-    m_doc.templateWorkflow().restoreDesign(*m_object, m_layerIndex, m_designText);
+    m_doc.objects().templateDesign().restoreDesign(*m_object, m_layerIndex, m_designText);
     return;
   }
   m_doc.objects().restoreObject(m_object, m_layerIndex);

@@ -9,7 +9,6 @@
 #include "implants/implant.h"
 #include "kernel/base/log.h"
 #include "planning/account_settings.h"
-#include "planning/anatomy/nerve_canals.h"
 #include "planning/case/case_session.h"
 #include "planning/case/object_kinds.h"
 #include "planning/objects/case_objects.h"
@@ -54,7 +53,7 @@ bool oxaUndoXForm::apply(const ON_Xform& from, const ON_Xform& to, const char* f
     }
   }
   objects.setObjectTransform(object, to, ViewType::Unassigned, true);
-  m_doc.nerves().checkMovedObject(m_id, to);
+  objects.afterObjectMoved(m_id, to);
   if (oxaImplant* implant = objects.findModelObject(object))
     updateAbutmentSplineRelation(m_doc, implant);
   m_doc.ui().request(Refresh::RenderAll | Refresh::MiddleToolbars);

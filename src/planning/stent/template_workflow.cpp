@@ -132,6 +132,7 @@ TemplateWorkflow::TemplateWorkflow(CTarveluneDoc& doc)
       m_viewHost(makeViewHost()),
       m_display(std::make_unique<StentDisplay>(*m_viewHost)) {
   doc.exports().subjects.templateDesign = this;
+  doc.objects().subjects.templateDesign = this;
   doc.alignment().onModelScanChanged.add([this](const ON_UUID& scan) {
     if (oxaStent* stent = getStent()) stent->setModel(scan);
   });
@@ -157,6 +158,8 @@ TemplateWorkflow::TemplateWorkflow(CTarveluneDoc& doc)
 TemplateWorkflow::~TemplateWorkflow() {
   if (m_doc.exports().subjects.templateDesign == this)
     m_doc.exports().subjects.templateDesign = nullptr;
+  if (m_doc.objects().subjects.templateDesign == this)
+    m_doc.objects().subjects.templateDesign = nullptr;
   if (m_thread) {
     if (oxaStent* stent = findStent()) stent->setComputeState(1);
     m_thread->wait();
@@ -227,6 +230,13 @@ oxaStent* TemplateWorkflow::findStent() const {
     }
   }
   return nullptr;
+}
+
+void TemplateWorkflow::forgetImplant(const oxaImplant& implant) {
+  if (oxaStent* stent = findStent()) {
+    stent->removeSleeveSupportOfImplant(&implant);
+    stent->removeImplantReferences(&implant);
+  }
 }
 
 oxaStent* TemplateWorkflow::getStent(bool restore) {

@@ -11,6 +11,7 @@
 #include "guide/compute/guide_thread.h"
 #include "kernel/base/vertex.h"
 #include "planning/export/exported_template.h"
+#include "planning/objects/object_subjects.h"
 
 class CFlatMesh;
 class CTarveluneDoc;
@@ -20,6 +21,7 @@ class StentDisplay;
 class vtkPolyData;
 class oxaPolyData;
 class oxaStent;
+class oxaImplant;
 class oxaStentWidget;
 struct DesignPoint;
 struct ModelPickContext;
@@ -29,7 +31,7 @@ enum class PickOutcome;
 /// The Template step: the design of the drilling template on the model scan, its commands and
 /// undo, and its computation. The design lives in the case as the version's "Stent" object and,
 /// for saving, as the version's design text.
-class TemplateWorkflow : public IExportedTemplate {
+class TemplateWorkflow : public IExportedTemplate, public IObjectTemplate {
  public:
   explicit TemplateWorkflow(CTarveluneDoc& doc);
   ~TemplateWorkflow() override;
@@ -45,12 +47,13 @@ class TemplateWorkflow : public IExportedTemplate {
   /// Takes the design of that id out of the case with the version's design text, which is
   /// returned, and puts an empty design in its place: neither the text nor the parent version's
   /// design brings it back.
-  QString deleteDesign(const ON_UUID& id);
+  QString deleteDesign(const ON_UUID& id) override;
   /// Replaces the version's design by that of the version it was made from. Without a case file,
   /// or where that version has no design, nothing changes; the user is told of the latter.
   void copyStentFromPreviousVersion();
   /// Undoes that: the design made since goes, and `design` with its text is the version's again.
-  void restoreDesign(const ON_Object& design, int layerIndex, const QString& text);
+  void restoreDesign(const ON_Object& design, int layerIndex, const QString& text) override;
+  void forgetImplant(const oxaImplant& implant) override;
 
   /// A click on the model scan, in the case's coordinates, while the step is open. A change goes
   /// onto the step's undo stack.
