@@ -14,7 +14,7 @@
 #include "planning/arch/jaw_anatomy.h"
 #include "planning/commands/command_router.h"
 #include "planning/notes/annotations.h"
-#include "planning/notes/point_selection.h"
+#include "planning/views/point_selection.h"
 #include "tests/planning/viewed_document.h"
 #include "tests/support/ramp_context.h"
 #include "tests/support/render_requests.h"

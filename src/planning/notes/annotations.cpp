@@ -27,11 +27,11 @@
 #include "planning/case/object_kinds.h"
 #include "planning/commands/command_router.h"
 #include "planning/display/display_state.h"
-#include "planning/notes/point_selection.h"
 #include "planning/objects/case_objects.h"
 #include "planning/refresh_queue.h"
 #include "planning/selection/selection.h"
 #include "planning/tarvelune_doc.h"
+#include "planning/views/point_selection.h"
 #include "planning/views/slice_views.h"
 #include "planning/window_interfaces.h"
 #include "support/prompts/user_prompts.h"
@@ -105,7 +105,7 @@ Annotations::Annotations(CTarveluneDoc& doc) : CommandsToDocument(doc) {
 
 Annotations::~Annotations() {
   if (m_doc.selection().subjects.notes == this) m_doc.selection().subjects.notes = nullptr;
-  if (m_selection) m_selection->cancel();
+  if (oxaGetObject* selection = activeSelection()) selection->cancel();
   delete m_dialog.data();
   delete m_curveOnMesh.data();
 }
@@ -430,10 +430,16 @@ std::optional<Point3d> Annotations::pickPoint() {
 }
 
 void Annotations::cancelPick() {
-  if (m_selection) m_selection->cancel();
+  if (oxaGetObject* selection = activeSelection()) selection->cancel();
 }
 
-void Annotations::setActiveSelection(oxaGetObject* selection) { m_selection = selection; }
+oxaGetObject* Annotations::activeSelection() const {
+  return m_doc.sliceViews().activePointSelection();
+}
+
+void Annotations::setActiveSelection(oxaGetObject* selection) {
+  m_doc.sliceViews().setActivePointSelection(selection);
+}
 
 // --- Commands ---
 

@@ -72,7 +72,7 @@ class Annotations final : public CommandsToDocument<INotesHost>, public ISelecte
   /// Null until the "Notes" command first ran.
   DlgNotes* notesDialog() const { return m_dialog.data(); }
   /// The point selection that waits for clicks in the slice views; null when none does.
-  oxaGetObject* activeSelection() const { return m_selection; }
+  oxaGetObject* activeSelection() const;
   void setActiveSelection(oxaGetObject* selection);
 
   // INotesHost
@@ -96,6 +96,5 @@ class Annotations final : public CommandsToDocument<INotesHost>, public ISelecte
 
   QPointer<DlgNotes> m_dialog;
   QPointer<DlgCurveOnMesh> m_curveOnMesh;
-  oxaGetObject* m_selection = nullptr;
   std::map<ON_UUID, std::unique_ptr<oxaPolyData>> m_markers;
 };

@@ -37,7 +37,7 @@ Object* latest(const std::vector<Object*>& objects, Stamp stampOf) {
 
 class Selection::ViewedSelection final : public IViewedSelection {
  public:
-  explicit ViewedSelection(const Selection& selection) : m_selection(selection) {}
+  explicit ViewedSelection(Selection& selection) : m_selection(selection) {}
 
   std::optional<Pose> activeObjectPose() const override {
     oxaPolyData* object = m_selection.getActiveObject();
@@ -70,8 +70,16 @@ class Selection::ViewedSelection final : public IViewedSelection {
                 .empty();
   }
 
+  int enableObjectWidgetsInView(oxaPolyData* object, ViewType type) override {
+    return m_selection.enableObjectWidgetsInView(object, type);
+  }
+
+  int setObjectActiveState(oxaPolyData* object, bool shown, bool render, bool active) override {
+    return m_selection.setObjectActiveState(object, shown, render, active);
+  }
+
  private:
-  const Selection& m_selection;
+  Selection& m_selection;
 };
 
 Selection::Selection(CTarveluneDoc& doc)

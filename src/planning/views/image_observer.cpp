@@ -9,9 +9,8 @@
 
 #include "planning/application_services.h"
 #include "planning/display/display_state.h"
-#include "planning/notes/annotations.h"
-#include "planning/notes/point_selection.h"
 #include "planning/tarvelune_doc.h"
+#include "planning/views/point_selection.h"
 #include "planning/views/slice_views.h"
 #include "planning/views/window_level.h"
 #include "support/settings/window_settings.h"
@@ -102,7 +101,7 @@ bool oxaImageObserver::onKeyPress() {
 }
 
 bool oxaImageObserver::feedSelection() {
-  oxaGetObject* selection = m_doc.notes().activeSelection();
+  oxaGetObject* selection = m_doc.sliceViews().activePointSelection();
   const int x = interactor().GetEventPosition()[0], y = interactor().GetEventPosition()[1];
   if (!selection || m_view.isNearRightEdge(x, y)) return false;
   // The click is the selection's, and no widget's.
@@ -154,7 +153,7 @@ bool oxaImageObserver::onMouseMove() {
     return true;
   }
   showEdgeCursor(m_view.isNearRightEdge(x, y));
-  if (const oxaGetObject* selection = m_doc.notes().activeSelection();
+  if (const oxaGetObject* selection = m_doc.sliceViews().activePointSelection();
       selection && selection->picksPoints() && !m_view.isNearRightEdge(x, y)) {
     m_view.showTooltip(1, true,
                        QCoreApplication::translate("getObjects", "Click to define reference point"),

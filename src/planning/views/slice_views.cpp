@@ -10,28 +10,26 @@
 #include "casefile/document/document.h"
 #include "casefile/objects/digital_waxup.h"
 #include "casefile/texts/user_strings.h"
+#include "implants/implant.h"
+#include "implants/implant_lookups.h"
 #include "kernel/base/projections.h"
 #include "planning/account_settings.h"
 #include "planning/application_services.h"
 #include "planning/case/case_bounds.h"
 #include "planning/case/case_loading.h"
 #include "planning/case/case_session.h"
+#include "planning/case/implant_parts.h"
 #include "planning/case/object_kinds.h"
 #include "planning/compare/point_picking.h"
 #include "planning/display/display_state.h"
-#include "planning/implants/catalogue_abutments.h"
-#include "planning/implants/implant_planner.h"
 #include "planning/refresh_queue.h"
 #include "planning/remote_mirror.h"
-#include "planning/selection/selection.h"
 #include "planning/tarvelune_doc.h"
 #include "planning/views/image_observer.h"
 #include "planning/views/slice_line_drag.h"
 #include "planning/views/view_commands.h"
 #include "planning/views/view_host.h"
 #include "planning/views/window_level.h"
-#include "planning/volume_design/contour_drawing.h"
-#include "planning/volume_view/volume_rendering.h"
 #include "planning/window_interfaces.h"
 #include "planning/workflow/workflow.h"
 #include "slicing/vtk_bounds.h"
@@ -51,7 +49,7 @@ struct SliceViewTools {
   SliceLineDrag drag;
   std::vector<vtkSmartPointer<oxaWidgetSliceLine>> lines;
   std::vector<std::unique_ptr<oxaImageObserver>> observers;
-  std::vector<std::unique_ptr<ContourDrawing>> contourDrawings;
+  std::vector<std::unique_ptr<SliceTool>> tools;
 };
 
 namespace {
@@ -120,6 +118,17 @@ IViewedArch& SliceViews::arch() const {
 IViewedSelection& SliceViews::selection() const {
   static IViewedSelection none;
   return subjects.selection ? *subjects.selection : none;
+}
+
+IViewedVolume& SliceViews::volume() const {
+  static IViewedVolume none;
+  return subjects.volume ? *subjects.volume : none;
+}
+
+BoneDisplay IViewedVolume::boneDisplay() const { return {}; }
+
+void SliceViews::addSliceTool(std::function<std::unique_ptr<SliceTool>(CTarveluneView&)> factory) {
+  m_toolFactories.push_back(std::move(factory));
 }
 
 void SliceViews::connectViews() {
@@ -219,14 +228,12 @@ std::vector<std::pair<oxaPolyData*, bool>> panoramaMeshes(CTarveluneDoc& doc) {
       if (tooth.polyData) meshes.emplace_back(tooth.polyData, options.m_bShowDigitalWaxup);
     }
   }
-  ImplantPlanner& implants = doc.implants();
-  const CatalogueAbutments& parts = implants.catalogueAbutments();
-  for (const oxaImplant* implant : implants.getImplants()) {
-    if (oxaPolyData* body = parts.findScanBodyObject(*implant))
+  for (const oxaImplant* implant : getImplants(model, Scope::CurrentVersion)) {
+    if (oxaPolyData* body = findImplantPart(model, *implant, kScanBodyPart))
       meshes.emplace_back(body, options.m_bShowScanBody);
     // No switch of their own: each is shown where its implant's build left it.
-    for (oxaPolyData* part :
-         {parts.findAnchorPolyDataOf(*implant), parts.findAnchorPolyData(*implant)}) {
+    for (oxaPolyData* part : {findImplantPart(model, *implant, kAbutmentPart),
+                              findImplantPart(model, *implant, kAddOnPart)}) {
       if (part) meshes.emplace_back(part, attributeText(part, "is_shown") == "true");
     }
   }
@@ -240,7 +247,7 @@ void SliceViews::showMeshesInPanorama() {
   if (!getPanoramaView()) return;
   const bool on = m_doc.session().options().m_bShowSTLInPanoramaView;
   for (const auto& [mesh, shown] : panoramaMeshes(m_doc)) {
-    if (shown || !on) m_doc.selection().enableObjectWidgetsInView(mesh, ViewType::Panorama);
+    if (shown || !on) selection().enableObjectWidgetsInView(mesh, ViewType::Panorama);
   }
   m_doc.ui().request(Refresh::RenderSlices);
 }
@@ -248,7 +255,7 @@ void SliceViews::showMeshesInPanorama() {
 // The coronal view's box widgets are those that the panorama switched. What the 3-D view shows is
 // shown again.
 void SliceViews::showMeshesAfterPanorama() {
-  Selection& selection = m_doc.selection();
+  IViewedSelection& selection = this->selection();
   for (const auto& [mesh, kindShown] : panoramaMeshes(m_doc)) {
     const MeshDisplay* display = MeshDisplay::of(mesh);
     if (!display || !display->viewActor()->GetVisibility()) continue;
@@ -313,7 +320,7 @@ void SliceViews::setUpViews() {
   applyStoredViewSides();
 
   m_doc.loading().setupAfterLoad(kAlongSpline);
-  m_doc.volumeRendering().setUpVolumeView();
+  volume().setUpVolumeView();
   m_doc.loading().refreshAfterVolumeLoad();
 }
 
@@ -334,7 +341,7 @@ void SliceViews::setUpSliceView(CTarveluneView& view) {
   view.setSliceOpacity(hasDummyVolume(m_doc.session().model()) ? 0.01 : opacity);
 
   m_tools->observers.push_back(std::make_unique<oxaImageObserver>(m_doc, view));
-  m_tools->contourDrawings.push_back(std::make_unique<ContourDrawing>(m_doc, view));
+  for (const auto& factory : m_toolFactories) m_tools->tools.push_back(factory(view));
   for (const SliceTraits& other : kSlices) {
     if (other.type == view.getViewType()) continue;
     const auto line = vtkSmartPointer<oxaWidgetSliceLine>::New();

@@ -1,7 +1,9 @@
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <optional>
+#include <vector>
 
 #include "kernel/base/box.h"
 #include "kernel/base/rotation.h"
@@ -11,10 +13,18 @@
 
 class CTarveluneDoc;
 class CTarveluneView;
+class oxaGetObject;
 class ViewGroup;
 class ViewHost;
 class WindowLevel;
 struct SliceViewTools;
+
+/// What a subject hangs into each slice view while the views are set up, such as the drawing of
+/// contours. The views own it and drop it with their set-up.
+class SliceTool {
+ public:
+  virtual ~SliceTool() = default;
+};
 
 /// The values of `CaseOptions::m_nSliceViewMode`.
 enum SliceMode : int { kAlongVolumeAxes = 0, kAlongSpline = 1, kAlongObject = 2 };
@@ -40,13 +50,22 @@ class SliceViews {
   bool hasViews() const;
   WindowLevel& windowLevel() const { return *m_windowLevel; }
 
-  /// Neither is owned; null stands for one that has nothing.
+  /// None is owned; null stands for one that has nothing.
   struct Subjects {
     IViewedArch* arch = nullptr;
     IViewedSelection* selection = nullptr;
+    IViewedVolume* volume = nullptr;
   } subjects;
   IViewedArch& arch() const;
   IViewedSelection& selection() const;
+  IViewedVolume& volume() const;
+
+  /// Each slice view gets a tool from the factory when the views are set up, after its observer.
+  void addSliceTool(std::function<std::unique_ptr<SliceTool>(CTarveluneView&)> factory);
+
+  /// The point selection that waits for clicks in the slice views; null when none does.
+  oxaGetObject* activePointSelection() const { return m_activePointSelection; }
+  void setActivePointSelection(oxaGetObject* selection) { m_activePointSelection = selection; }
 
   /// The coronal view has begun (true) or ceased to show the panorama.
   Hooks<bool> onPanorama;
@@ -167,6 +186,8 @@ class SliceViews {
   std::unique_ptr<ViewGroup> m_group;
   std::unique_ptr<WindowLevel> m_windowLevel;
   std::unique_ptr<SliceViewTools> m_tools;
+  std::vector<std::function<std::unique_ptr<SliceTool>(CTarveluneView&)>> m_toolFactories;
+  oxaGetObject* m_activePointSelection = nullptr;
   bool m_dragging = false;
   Matrix3 m_rotation;
   /// In degrees, about the sagittal, the coronal and the axial normal.

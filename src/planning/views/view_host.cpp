@@ -7,7 +7,6 @@
 #include "planning/case/case_session.h"
 #include "planning/tarvelune_doc.h"
 #include "planning/views/slice_views.h"
-#include "planning/volume_view/volume_rendering.h"
 #include "planning/window_interfaces.h"
 #include "volume/volume_data.h"
 
@@ -67,6 +66,6 @@ std::optional<Point3d> ViewHost::bitePlaneOrigin() const {
   return plane ? std::optional(plane->origin) : std::nullopt;
 }
 
-BoneDisplay ViewHost::boneDisplay() { return m_doc.volumeRendering().boneDisplay(); }
+BoneDisplay ViewHost::boneDisplay() { return m_doc.sliceViews().volume().boneDisplay(); }
 
 QPixmap ViewHost::logoPixmap() const { return m_doc.application().getEditionLogo(true); }

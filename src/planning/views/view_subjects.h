@@ -4,8 +4,11 @@
 #include <optional>
 
 #include "kernel/base/transformation.h"
+#include "widgets/view_type.h"
 
+class oxaPolyData;
 class vtkParametricSpline;
+struct BoneDisplay;
 
 // What the views follow. The owners enter themselves in `SliceViews::subjects`; the bodies here
 // stand for a case that has no such thing.
@@ -49,4 +52,21 @@ class IViewedSelection {
   virtual std::optional<Pose> activeObjectPose() const { return {}; }
   virtual std::optional<Point3d> activeImplantCentre() const { return {}; }
   virtual bool hasImplants() const { return false; }
+  /// The object's widgets in a view of that type follow its display. Returns how many changed.
+  virtual int enableObjectWidgetsInView(oxaPolyData*, ViewType) { return 0; }
+  /// Shows or hides the object, with `active` as the one in hand. Returns how many widgets changed.
+  virtual int setObjectActiveState(oxaPolyData*, bool /*shown*/, bool /*render*/, bool /*active*/) {
+    return 0;
+  }
+};
+
+/// The CT in the 3-D view.
+class IViewedVolume {
+ public:
+  virtual ~IViewedVolume() = default;
+
+  /// Puts the case's CT into the 3-D view, as a volume or a surface as the case says.
+  virtual void setUpVolumeView() {}
+  /// What the views' overlays say of it; the idle body knows nothing of it.
+  virtual BoneDisplay boneDisplay() const;
 };

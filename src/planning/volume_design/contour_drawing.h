@@ -4,6 +4,8 @@
 
 #include <vector>
 
+#include "planning/views/slice_views.h"
+
 class CTarveluneDoc;
 class CTarveluneView;
 class vtkObject;
@@ -12,10 +14,10 @@ class vtkObject;
 /// open: holding Shift starts a contour in the slice, the mouse adds its points where it passes,
 /// and letting go of Shift commits it as one undo step. It takes these events before any widget.
 /// The view may be destroyed before this.
-class ContourDrawing {
+class ContourDrawing final : public SliceTool {
  public:
   ContourDrawing(CTarveluneDoc& doc, CTarveluneView& view);
-  ~ContourDrawing();
+  ~ContourDrawing() override;
   ContourDrawing(const ContourDrawing&) = delete;
   ContourDrawing& operator=(const ContourDrawing&) = delete;
 

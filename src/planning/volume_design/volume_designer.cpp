@@ -28,6 +28,7 @@
 #include "planning/selection/selection.h"
 #include "planning/tarvelune_doc.h"
 #include "planning/views/slice_views.h"
+#include "planning/volume_design/contour_drawing.h"
 #include "planning/volume_design/undo_point_cloud.h"
 #include "planning/window_interfaces.h"
 #include "planning/workflow/workflow.h"
@@ -105,6 +106,10 @@ double signedDistanceToOutline(const iTorv::NurbsSurf& curve, const Point3d& poi
 }  // namespace
 
 VolumeDesigner::VolumeDesigner(CTarveluneDoc& doc) : m_doc(doc), m_canineStudy(doc) {
+  // Each slice view draws the current volume's contours while the editor is open.
+  doc.sliceViews().addSliceTool([&doc](CTarveluneView& view) -> std::unique_ptr<SliceTool> {
+    return std::make_unique<ContourDrawing>(doc, view);
+  });
   addCommands();
   addEditorCommand();
   CaseSession& session = m_doc.session();

@@ -58,6 +58,7 @@ VolumeRendering::VolumeRendering(CTarveluneDoc& doc)
     : m_doc(doc),
       m_surface(std::make_unique<BoneSurface>(doc)),
       m_pictures(std::make_unique<PicturePlanes>(doc)) {
+  doc.sliceViews().subjects.volume = this;
   addVolumeCommands(doc, *this);
   m_surface->onCalculated.add([this](bool found) { surfaceCalculated(found); });
   doc.sliceViews().onSliceLineWidth.add([this](float) { m_surface->updateLook(); });
@@ -91,7 +92,10 @@ VolumeRendering::VolumeRendering(CTarveluneDoc& doc)
   });
 }
 
-VolumeRendering::~VolumeRendering() { delete m_dialog.data(); }
+VolumeRendering::~VolumeRendering() {
+  if (m_doc.sliceViews().subjects.volume == this) m_doc.sliceViews().subjects.volume = nullptr;
+  delete m_dialog.data();
+}
 
 oxaVolumeData* VolumeRendering::shownVolume() const {
   const oxaDocument& model = m_doc.session().model();

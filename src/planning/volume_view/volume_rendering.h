@@ -6,6 +6,7 @@
 
 #include "dialogs/views/volume_view_settings.h"
 #include "kernel/base/vertex.h"
+#include "planning/views/view_subjects.h"
 
 class BoneSurface;
 class CTarveluneDoc;
@@ -22,12 +23,12 @@ class ViewProp;
 
 /// The CT in the 3-D view: rendered as a volume, as the bone's surface or not at all, and the
 /// settings of that with their dialog. Without a volume or a view the setters only store.
-class VolumeRendering : public QObject {
+class VolumeRendering : public QObject, public IViewedVolume {
  public:
   explicit VolumeRendering(CTarveluneDoc& doc);
   ~VolumeRendering() override;
 
-  void setUpVolumeView();
+  void setUpVolumeView() override;
   void removeVolumeProp();
   /// Brings clipping, resolution, colours and the surface in line with the settings. To be called
   /// too when the voxels, the bite plane or the jaw's model have changed.
@@ -46,7 +47,7 @@ class VolumeRendering : public QObject {
   /// settings as they are: for a picture of what lies inside the jaw.
   void setHiddenForPicture(bool hidden);
   /// For the buttons in the 3-D view.
-  BoneDisplay boneDisplay() const;
+  BoneDisplay boneDisplay() const override;
 
   void setVolumeViewBoneLevel(int level);
   void setVolumeViewBoneLevelRangeMin(int level);

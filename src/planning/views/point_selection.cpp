@@ -1,9 +1,9 @@
-#include "planning/notes/point_selection.h"
+#include "planning/views/point_selection.h"
 
 #include "kernel/base/log.h"
 #include "planning/display/display_state.h"
-#include "planning/notes/annotations.h"
 #include "planning/tarvelune_doc.h"
+#include "planning/views/slice_views.h"
 #include "planning/window_interfaces.h"
 #include "support/gui/waiting.h"
 
@@ -17,7 +17,8 @@ oxaGetObject::oxaGetObject(CTarveluneDoc& doc, int selectionMode)
     : m_doc(doc), m_selectionMode(selectionMode) {}
 
 oxaGetObject::~oxaGetObject() {
-  if (m_doc.notes().activeSelection() == this) m_doc.notes().setActiveSelection(nullptr);
+  if (m_doc.sliceViews().activePointSelection() == this)
+    m_doc.sliceViews().setActivePointSelection(nullptr);
 }
 
 bool oxaGetObject::isComplete() const {
@@ -31,12 +32,12 @@ oxaGetObject::Result oxaGetObject::select(int wanted) {
   // The views show the selection's hint at the cursor only while tool tips are on.
   display.setShowToolTips(true);
   m_doc.window().setToolbarsEnabled(false);
-  m_doc.notes().setActiveSelection(this);
+  m_doc.sliceViews().setActivePointSelection(this);
   // The event loop waits for the clicks between the checks, rather than asking for events.
   do {
     keepGuiResponsive(kPassMilliseconds);
   } while (!m_cancelled && !isComplete());
-  m_doc.notes().setActiveSelection(nullptr);
+  m_doc.sliceViews().setActivePointSelection(nullptr);
   m_doc.window().setToolbarsEnabled(true);
   display.setShowToolTips(m_savedToolTips);
 
