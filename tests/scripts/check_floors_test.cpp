@@ -58,10 +58,10 @@ TEST_F(FloorCheck, InsidePlanningAnIncludeMayPointOnlyDownAFloor) {
 TEST_F(FloorCheck, APlantedIncludeOfTheWorkflowFromTheCaseIsNamed) {
   include("src/planning/workflow/workflow.cpp", "planning/case/case_session.h");
   write("src/planning/case/case_session.h", "#pragma once\n\n#include \"kernel/base/box.h\"\n");
-  EXPECT_EQ(run("--inner planning").exitCode, 0);
+  EXPECT_EQ(run("").exitCode, 0);
 
   include("src/planning/case/case_session.cpp", "planning/workflow/workflow.h");
-  const auto result = run("--inner planning");
+  const auto result = run("");
   EXPECT_NE(result.exitCode, 0);
   EXPECT_THAT(result.output,
               HasSubstr("src/planning/case/case_session.cpp:1: includes planning/workflow/"
