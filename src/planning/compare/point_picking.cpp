@@ -35,6 +35,7 @@
 #include "support/prompts/user_prompts.h"
 #include "views/overlays/distance_legend.h"
 #include "views/view.h"
+#include "views/view_group.h"
 #include "widgets/image/image_viewer.h"
 #include "widgets/markers/mesh_marker_set.h"
 #include "widgets/objects/mesh_display.h"
@@ -149,6 +150,12 @@ class PointPicking::Host final : public IPointListHost {
 PointPicking::PointPicking(CTarveluneDoc& doc)
     : m_doc(doc), m_host(std::make_unique<Host>(doc, *this)) {
   addCommands();
+  ViewGroup& group = doc.sliceViews().group();
+  QObject::connect(&group, &ViewGroup::markerRemovalRequested, [this](vtkActor* actor) {
+    // The markers show in the slice views too.
+    MeshMarkerSet* markers = findMeshMarker(actor);
+    if (markers && markers->removeLastMarker()) m_doc.ui().request(Refresh::RenderAll);
+  });
   doc.alignment().fineFitPicked = [this](oxaPolyData* scan, bool autoFit) {
     fineFitSurface(scan, autoFit);
   };

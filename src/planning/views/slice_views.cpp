@@ -20,7 +20,6 @@
 #include "planning/case/case_session.h"
 #include "planning/case/implant_parts.h"
 #include "planning/case/object_kinds.h"
-#include "planning/compare/point_picking.h"
 #include "planning/display/display_state.h"
 #include "planning/refresh_queue.h"
 #include "planning/remote_mirror.h"
@@ -37,7 +36,6 @@
 #include "views/view.h"
 #include "volume/volume_data.h"
 #include "widgets/image/image_viewer.h"
-#include "widgets/markers/mesh_marker_set.h"
 #include "widgets/objects/mesh_display.h"
 #include "widgets/slice_lines/slice_line.h"
 #include "widgets/slice_plane_widget.h"
@@ -166,11 +164,6 @@ void SliceViews::connectViews() {
                    [&ui] { ui.request(Refresh::ObjectLabels); });
   QObject::connect(group, &ViewGroup::panoramaHidesMeshes,
                    [this] { m_doc.display().setShowSTLInPanoramaView(false); });
-  QObject::connect(group, &ViewGroup::markerRemovalRequested, [this, &ui](vtkActor* actor) {
-    // The markers show in the slice views too.
-    MeshMarkerSet* markers = m_doc.pointPicking().findMeshMarker(actor);
-    if (markers && markers->removeLastMarker()) ui.request(Refresh::RenderAll);
-  });
   QObject::connect(group, &ViewGroup::insertImplantsStepRequested, [this] {
     m_doc.session().model().setCaseAttribute("show", "InsertImplantDialog");
     m_doc.workflow().prepareProcessStep(oxaGuiCommand::ImplantDentalNotation, true);
