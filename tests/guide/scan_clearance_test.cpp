@@ -16,6 +16,7 @@
 #include "kernel/mesh/geometry/solid_faults.h"
 #include "kernel/mesh/tools/box_mesh.h"
 #include "tests/guide/phantom_design.h"
+#include "tests/support/mesh_shapes.h"
 #include "tests/support/vtk_clearance.h"
 #include "tests/support/vtk_verdict.h"
 
@@ -350,6 +351,82 @@ TEST(TemplateSolid, ABitOnACornerOfTheTemplateIsLeftOut) {
   EXPECT_THAT(joined(warnings), HasSubstr("1 loose part(s) of 0.125 mm³"));
   EXPECT_TRUE(Mesh::findSolidFaults(*guide).isClosedSolid());
   EXPECT_NEAR(test::judgeWithVtk(*guide).volume, 8 * 6 * 1.5, 1e-4);
+}
+
+/// The box's facets (squares) but those listed, and with those in `flipped` turned to face the
+/// other way.
+std::unique_ptr<CFlatMesh> boxWithFaults(double z0, double z1, std::vector<int> left,
+                                         std::vector<int> flipped) {
+  const auto box = makeBoxMeshFromBounds(4, 8, 4, 8, z0, z1);
+  auto faulty = std::make_unique<CFlatMesh>();
+  for (int vertex = 0; vertex < box->getNumberOfVertices(); ++vertex)
+    faulty->addVertex(box->getVertex(vertex));
+  for (int polygon = 0; polygon < box->getNumberOfPolygons(); ++polygon) {
+    if (std::ranges::find(left, polygon) != left.end()) continue;
+    std::vector<int> corners(box->getPolygonVertices(polygon).begin(),
+                             box->getPolygonVertices(polygon).end());
+    if (std::ranges::find(flipped, polygon) != flipped.end()) std::ranges::reverse(corners);
+    faulty->addPolygon(corners);
+  }
+  return faulty;
+}
+
+/// Two boxes that cross each other and are not united, the second 2 mm over and up from the first.
+std::unique_ptr<CFlatMesh> crossingBoxes(double z0) {
+  auto boxes = makeBoxMeshFromBounds(4, 8, 4, 8, z0, z0 + 3);
+  boxes->appendMesh(*makeBoxMeshFromBounds(6, 10, 6, 10, z0 + 1, z0 + 4));
+  return boxes;
+}
+
+// A template that cannot be printed is refused with the place of its faults, and with advice for
+// that place: near the model scan the design where it meets the scan, away from it the elements
+// there. The scan is the plane z = 0.
+TEST(TemplateSolid, ARefusalAdvisesWhatToChangeWhereTheFaultLies) {
+  const CFlatMesh plane = test::gridMesh(20);
+  const PlaceNaming naming{{{block(4, 10, 4, 10, 0, 12), 100.0, "Bridge-1"}}, Vec3d{0, 0, 1}};
+  const std::string away =
+      ", away from the model scan. Change the elements there: move those "
+      "that cross each other apart or further into each other, and ease "
+      "bends tighter than their radius.";
+  const std::string atTheScan = ". Change the design where it meets the model scan.";
+  struct Case {
+    const char* what;
+    std::unique_ptr<CFlatMesh> part;
+    const CFlatMesh* scan;
+    std::string faults;
+    std::string advice;
+  };
+  Case cases[] = {
+      {"crossing away from the scan", crossingBoxes(5), &plane,
+       "facets that cross each other, at "
+       "Bridge-1, ",
+       away},
+      {"crossing 0.3 mm over the scan", crossingBoxes(0.3), &plane,
+       "facets that cross each other, "
+       "at Bridge-1, ",
+       atTheScan},
+      {"open away from the scan", boxWithFaults(5, 8, {0}, {}), &plane,
+       "4 open edge(s), at "
+       "Bridge-1, ",
+       away},
+      {"open on the scan", boxWithFaults(0.2, 3, {0}, {}), &plane, "4 open edge(s), at Bridge-1, ",
+       atTheScan},
+      // The edges between facets that face opposite ways have no place: the scan may be the cause.
+      {"facing two ways", boxWithFaults(5, 8, {}, {0}), &plane,
+       "4 edge(s) between facets that "
+       "face opposite ways",
+       atTheScan},
+      {"without a scan", crossingBoxes(5), nullptr, "facets that cross each other",
+       ". Change the design where its elements meet or bend."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const Mesh::SolidFaults faults = Mesh::findSolidFaults(*c.part);
+    ASSERT_FALSE(faults.isClosedSolids());
+    const std::string reason = unprintableReason(*c.part, faults, c.scan, naming).toStdString();
+    EXPECT_THAT(reason, HasSubstr(c.faults));
+    EXPECT_THAT(reason, testing::EndsWith(c.advice));
+  }
 }
 
 // The rim has no outside: a template across it is cut by the curtain, not by the clearance.

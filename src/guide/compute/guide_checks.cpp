@@ -357,3 +357,52 @@ QString describeSolidFaults(const Mesh::SolidFaults& faults) {
   add(faults.intersectingPairs, "%n pair(s) of facets that cross each other");
   return found.join(tr(", "));
 }
+
+namespace {
+
+// Nearer to the scan than this, a fault may come from the scan's own shape or from what was cut
+// out of the template for it.
+constexpr double kNearScan = 1.0;
+
+// The polygons where the faults lie: those that cross or have no area, those round a pinched
+// vertex and those along an open edge or one of more than two facets.
+std::vector<int> polygonsAtFaults(const CFlatMesh& part, const Mesh::SolidFaults& faults) {
+  std::vector<int> polygons = faults.faultyPolygons;
+  for (const Point3d& pinch : faults.pinches) {
+    for (int vertex = 0; vertex < part.getNumberOfVertices(); ++vertex) {
+      if (Point3d(part.getVertex(vertex)) != pinch) continue;
+      for (const int polygon : part.getVertexNeighbours(vertex)) polygons.push_back(polygon);
+    }
+  }
+  for (const Mesh::CPolygonEdge& side : part.polygonEdges()) {
+    if (side.sideCount != 2) polygons.push_back(side.polygon);
+  }
+  std::ranges::sort(polygons);
+  polygons.erase(std::ranges::unique(polygons).begin(), polygons.end());
+  return polygons;
+}
+
+}  // namespace
+
+QString unprintableReason(const CFlatMesh& part, const Mesh::SolidFaults& faults,
+                          const CFlatMesh* scan, const PlaceNaming& naming) {
+  const QString what = describeSolidFaults(faults);
+  const QString scanAdvice = tr("Change the design where it meets the model scan.");
+  if (!scan || scan->getNumberOfPolygons() == 0) {
+    return tr("%1. Change the design where its elements meet or bend.").arg(what);
+  }
+  const std::vector<int> polygons = polygonsAtFaults(part, faults);
+  if (polygons.empty()) return tr("%1. %2").arg(what, scanAdvice);
+  CFlatMesh faulty;
+  part.copyPolygonsTo(polygons, faulty);
+  const std::vector<double> distances = vertexDistances(faulty, *scan, kNearScan);
+  const auto nearest = std::ranges::min_element(distances);
+  const Point3d at(faulty.getVertex(static_cast<int>(nearest - distances.begin())));
+  if (*nearest < kNearScan) {
+    return tr("%1, %2. %3").arg(what, placeName(at, *scan, naming), scanAdvice);
+  }
+  return tr("%1, %2, away from the model scan. Change the elements there: move those that cross "
+            "each other apart or further into each other, and ease bends tighter than their "
+            "radius.")
+      .arg(what, placeName(at, *scan, naming));
+}

@@ -74,3 +74,9 @@ std::set<int> keepLargestPart(std::unique_ptr<CFlatMesh>& guide,
 /// What keeps a part from being printed as one solid, for the user: "3 pairs of facets that cross
 /// each other, 1 pinched vertex". Empty for a closed solid.
 QString describeSolidFaults(const Mesh::SolidFaults& faults);
+/// Why `part`, whose faults are `faults`, cannot be printed as one solid, where, and what to
+/// change: where a fault lies near the model scan, the design where it meets the scan; where all
+/// lie away from it, the elements there. Faults that have no place get the scan's advice; without a
+/// scan the advice is about the elements.
+QString unprintableReason(const CFlatMesh& part, const Mesh::SolidFaults& faults,
+                          const CFlatMesh* scan, const PlaceNaming& naming);

@@ -764,9 +764,9 @@ void Run::makeSolid(std::unique_ptr<CFlatMesh>& part, const QString& what, bool 
              .arg(what));
   }
   if (onePart ? faults.isClosedSolid() : faults.isClosedSolids()) return;
-  fail(tr("The template could not be built: %1 is not one closed solid and cannot be printed: %2. "
-          "Change the design where it meets the model scan.")
-           .arg(what, describeSolidFaults(faults)));
+  const PlaceNaming naming{m_pieces, labelUp()};
+  fail(tr("The template could not be built: %1 is not one closed solid and cannot be printed: %2")
+           .arg(what, unprintableReason(*part, faults, m_snapshot.scan.get(), naming)));
 }
 
 void Run::check(const CFlatMesh& guide, const CFlatMesh* reductionGuide) {
