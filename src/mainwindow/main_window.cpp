@@ -29,7 +29,6 @@
 #include "planning/tarvelune_doc.h"
 #include "planning/views/slice_views.h"
 #include "support/commands/application_event.h"
-#include "support/files/platform.h"
 #include "support/prompts/user_prompts.h"
 #include "views/view_group.h"
 
@@ -114,12 +113,6 @@ void MainWindow::layOut() {
   column->addWidget(m_viewGrid, 1);
   column->addWidget(&m_strips->middleMaximized());
   column->addWidget(&m_strips->bottom());
-}
-
-// The adapter does not change while the program runs, and asking it is slow.
-std::uint64_t MainWindow::getVideoMemory() {
-  static const std::uint64_t mebibytes = zarn::HardwareInfoWin().getDedicatedVideoMemory() / 1024;
-  return mebibytes;
 }
 
 bool MainWindow::event(QEvent* event) {

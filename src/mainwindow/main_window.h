@@ -1,7 +1,6 @@
 #pragma once
 
 #include <QMainWindow>
-#include <cstdint>
 #include <memory>
 
 class AnchoredHelpWindow;
@@ -64,9 +63,6 @@ class MainWindow : public QMainWindow {
   PointMatching& pointMatching() const { return *m_pointMatching; }
   /// The tooth chart and the preferred implant.
   ImplantChart& implantChart() const { return *m_implantChart; }
-
-  /// In MiB.
-  static std::uint64_t getVideoMemory();
 
   /// The window of "-Console", hidden; only a program started with it has one.
   void createConsole();
