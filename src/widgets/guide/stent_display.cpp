@@ -275,13 +275,6 @@ bool StentDisplay::setElementsVisible(bool visible) {
   return true;
 }
 
-bool StentDisplay::updateBackcutColors() {
-  if (!view()) return false;
-  m_colouredFor.clear();
-  if (m_elementsShown) colourModel();
-  return true;
-}
-
 void StentDisplay::colourModel() {
   vtkActor* model = m_host.modelActor();
   Vec3d direction;

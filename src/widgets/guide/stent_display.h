@@ -79,8 +79,6 @@ class StentDisplay final : public ViewAttachment {
   /// back-cuts, and hiding them gives it its own colours back. Always true.
   bool setElementsVisible(bool visible);
   bool elementsVisible() const { return m_elementsShown; }
-  /// Colours the model anew for the design's working direction. False without a view.
-  bool updateBackcutColors();
 
   // --- A computation ---
 
