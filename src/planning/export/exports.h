@@ -85,13 +85,9 @@ class Exports {
 
   /// The planning of the active version as one STL at `path` with a file per component beside it,
   /// all in one frame: the brick's, else the model scan's, else (or with `dicomCoordinates`) the
-  /// case's. Only a written export is counted and marks and locks the version. False for an empty
-  /// path or a failed write.
-  bool exportPlanningStl(const QString& path, const QString& exportName, bool addDesignSurfaces,
-                         bool dicomCoordinates);
-
-  /// The files of `exportPlanningStl`, without counting or marking; `frame` receives the export
-  /// transformation. False, with the reason in `error`, if they could not be written.
+  /// case's; `frame` receives that transformation. Nothing is counted or marked here: an export
+  /// marks the version only once all its files are written. False for an empty path, and with
+  /// the reason in `error` for a failed write.
   bool writePlanningStl(const QString& path, const QString& exportName, bool addDesignSurfaces,
                         bool dicomCoordinates, ON_Xform& frame, QString& error);
 

@@ -209,19 +209,6 @@ bool makeTemplateComponentSolid(PlanningMeshes& meshes, const CaseSession& sessi
 
 }  // namespace
 
-bool Exports::exportPlanningStl(const QString& path, const QString& exportName,
-                                bool addDesignSurfaces, bool dicomCoordinates) {
-  ON_Xform frame;
-  QString error;
-  if (!writePlanningStl(path, exportName, addDesignSurfaces, dicomCoordinates, frame, error)) {
-    if (!error.isEmpty()) m_doc.prompts().debugSlot(error);
-    return false;
-  }
-  incrementPlanCount();
-  incrementExportCount();
-  return markPlanningExported();
-}
-
 bool Exports::writePlanningStl(const QString& path, const QString& exportName,
                                bool addDesignSurfaces, bool dicomCoordinates, ON_Xform& frame,
                                QString& error) {
