@@ -14,7 +14,11 @@
 #include <QLineEdit>
 #include <QTimer>
 #include <QUndoStack>
+#include <algorithm>
+#include <array>
+#include <ranges>
 #include <tuple>
+#include <vector>
 #include "casefile/document/document.h"
 #include "casefile/meshes/mesh_conversions.h"
 #include "casefile/objects/poly_data.h"
@@ -193,6 +197,40 @@ TEST_F(TemplateWindow, TheWorkingDirectionIsTheThreeDViewsAndUndoGivesTheOldOneB
   undo.redo();
   ASSERT_TRUE(stent().getWorkingDirection(now));
   EXPECT_NEAR((now - expected).length(), 0, 1e-9);
+}
+
+// The back-cut colours belong to the direction the template is put on in: a new direction, and its
+// undo, colour the model scan anew.
+TEST_F(TemplateWindow, ANewWorkingDirectionColoursTheModelAnew) {
+  designFrontWire();
+  volume.renderView();
+  const auto colours = [&] {
+    std::vector<std::array<double, 3>> all;
+    auto* shown = vtkPolyData::SafeDownCast(modelActor()->GetMapper()->GetInputAsDataSet());
+    vtkDataArray* array = shown ? shown->GetPointData()->GetArray("Colors") : nullptr;
+    for (vtkIdType i = 0; array && i < array->GetNumberOfTuples(); ++i) {
+      const double* c = array->GetTuple3(i);
+      all.push_back({c[0], c[1], c[2]});
+    }
+    return all;
+  };
+  const auto fromAbove = colours();
+  ASSERT_FALSE(fromAbove.empty());
+
+  lookFrom({0, -120, 10});  // from the front, nearly level
+  ASSERT_TRUE(doc.runGuiCommand(StentWorkingDir, kCommandOn));
+  volume.renderView();
+  const auto fromTheFront = colours();
+  ASSERT_EQ(fromTheFront.size(), fromAbove.size());
+  const auto differing =
+      std::ranges::count_if(std::views::iota(std::size_t{0}, fromAbove.size()),
+                            [&](std::size_t i) { return fromAbove[i] != fromTheFront[i]; });
+  // A quarter turn of the direction changes how most of the scan's faces stand to it.
+  EXPECT_GT(differing, std::ssize(fromAbove) / 4);
+
+  doc.workflow().getUndoStack().undo();
+  volume.renderView();
+  EXPECT_EQ(colours(), fromAbove);
 }
 
 // Answers the questions that come up one after the other with these entries; an empty one
