@@ -207,7 +207,8 @@ TEST(ElementGeometry, AWireThatCannotBeWidenedIsBuiltRoundAndSaysSo) {
       continue;
     }
     ASSERT_EQ(build.warnings.size(), 1u);
-    EXPECT_TRUE(build.warnings[0].startsWith("BuccalWire-2 does not follow the reduction surface"));
+    EXPECT_TRUE(
+        build.warnings[0].startsWith("The buccal wire does not follow the reduction surface"));
     EXPECT_TRUE(build.warnings[0].contains("thinner than designed"));
     // Without the surface it is built the same and says nothing.
     EXPECT_TRUE(buildElementGeometry(wire, {.final = true}).warnings.empty());

@@ -314,13 +314,11 @@ ElementBuild buildGroupTube(const GuideElementSnapshot& element,
     std::vector<double> params;
     Curve curve = interpolate(runs[k], closed && corners.empty(), &params);
     if (!curve) {
-      return {nullptr, tr("No curve passes through the points of %1.")
-                           .arg(QString::fromStdString(element.name))};
+      return {nullptr, tr("No curve passes through the points of %1.").arg(elementName(element))};
     }
     Curve tube = tubeSurface(curve.get(), radius, !closed, drop);
     if (!tube) {
-      return {nullptr,
-              tr("The tube of %1 could not be made.").arg(QString::fromStdString(element.name))};
+      return {nullptr, tr("The tube of %1 could not be made.").arg(elementName(element))};
     }
     // Widened along the reduction surface: the same field moves the whole tube or each of its
     // parts. Where there is no such field it stays round, thinner than designed, and says so.
@@ -343,7 +341,7 @@ ElementBuild buildGroupTube(const GuideElementSnapshot& element,
       const QString failure =
           addRunMeshes(*curve, *tube, radius, !closed,
                        deform ? std::function<void(iTorv::NurbsSurf&)>(widen) : nullptr,
-                       QString::fromStdString(element.name), meshes);
+                       elementName(element), meshes);
       if (!failure.isEmpty()) return {nullptr, failure};
     } else {
       builder.previewSurface(tube.get(), 2);
@@ -351,13 +349,12 @@ ElementBuild buildGroupTube(const GuideElementSnapshot& element,
     builder.keepCurve(std::move(curve));
   }
   if (!final) return {};
-  ElementBuild build = meshes.size() == 1
-                           ? ElementBuild{std::move(meshes.front()), {}}
-                           : unite(std::move(meshes), QString::fromStdString(element.name));
+  ElementBuild build = meshes.size() == 1 ? ElementBuild{std::move(meshes.front()), {}}
+                                          : unite(std::move(meshes), elementNameAtStart(element));
   if (!build.failed() && !notWidened.isEmpty()) {
     build.warnings.push_back(tr("%1 does not follow the reduction surface: %2. It is built round "
                                 "and thinner than designed.")
-                                 .arg(QString::fromStdString(element.name), notWidened));
+                                 .arg(elementNameAtStart(element), notWidened));
   }
   return build;
 }
@@ -384,8 +381,7 @@ ElementBuild buildSeries(const GuideElementSnapshot& element, std::vector<WorkPo
                                        toVector(point.position + 0.95 * sizes.footLength * n));
       const Curve foot = tubeSurface(axis.get(), sizes.footRadius, true, false);
       if (!foot) {
-        return {nullptr,
-                tr("A foot of %1 could not be made.").arg(QString::fromStdString(element.name))};
+        return {nullptr, tr("A foot of %1 could not be made.").arg(elementName(element))};
       }
       if (final) {
         auto mesh = tessellate(*foot, 3);
@@ -421,7 +417,7 @@ ElementBuild buildSeries(const GuideElementSnapshot& element, std::vector<WorkPo
       groupMeshes.push_back(std::move(pieces.front()));
       continue;
     }
-    ElementBuild united = unite(std::move(pieces), QString::fromStdString(element.name));
+    ElementBuild united = unite(std::move(pieces), elementNameAtStart(element));
     if (united.failed()) return united;
     groupMeshes.push_back(std::move(united.mesh));
   }

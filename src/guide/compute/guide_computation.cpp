@@ -66,17 +66,6 @@ struct Body {
   QString what;  ///< For the user: "Clamp-2", "the sleeve support of tooth 36".
 };
 
-QString elementName(const GuideElementSnapshot& element) {
-  switch (element.kind) {
-    case BuccalWire:
-      return tr("the buccal wire");
-    case LingualWire:
-      return tr("the oral wire");
-    default:
-      return QString::fromStdString(element.name);
-  }
-}
-
 bool hasPolygons(const CFlatMesh* mesh) { return mesh && mesh->getNumberOfPolygons() > 0; }
 
 // Intermediate meshes for whoever looks into a computation with the kernel's log on.
@@ -264,7 +253,7 @@ std::unique_ptr<CFlatMesh> Run::buildElement(const GuideElementSnapshot& element
   preview(build.mesh.get());
   if (!hasPolygons(build.mesh.get())) {
     m_warnings.push_back(
-        tr("%1 gives no solid and is not part of the template.").arg(elementName(element)));
+        tr("%1 gives no solid and is not part of the template.").arg(elementNameAtStart(element)));
     return nullptr;
   }
   return std::move(build.mesh);
@@ -465,7 +454,7 @@ void Run::addMucosaSupports(std::unique_ptr<CFlatMesh>& guide) {
     if (element.kind != MucosaSupport || buildMucosaBoundaryCurve(element)) continue;
     m_warnings.push_back(tr("%1 has too few points for its boundary and is not part of the "
                             "template.")
-                             .arg(elementName(element)));
+                             .arg(elementNameAtStart(element)));
   }
   if (m_mucosa.count() == 0) return;
   auto results = m_mucosa.collect(m_observer);

@@ -1,6 +1,7 @@
 #include "guide/compute/guide_snapshot.h"
 
 #include <tinyxml2.h>
+#include <QCoreApplication>
 
 #include "guide/design/design_values.h"
 #include "guide/design/stent_host.h"
@@ -18,6 +19,23 @@ double valueOr(const XMLElement* node, const char* name, double absent) {
 }
 
 }  // namespace
+
+QString elementName(const GuideElementSnapshot& element) {
+  switch (element.kind) {
+    case BuccalWire:
+      return QCoreApplication::translate("StentConstruction", "the buccal wire");
+    case LingualWire:
+      return QCoreApplication::translate("StentConstruction", "the oral wire");
+    default:
+      return QString::fromStdString(element.name);
+  }
+}
+
+QString elementNameAtStart(const GuideElementSnapshot& element) {
+  QString name = elementName(element);
+  if (!name.isEmpty()) name[0] = name[0].toUpper();
+  return name;
+}
 
 GuideElementSnapshot takeElementSnapshot(const oxaStent& stent, int kind, const XMLElement* node) {
   std::vector<DesignPoint> points;

@@ -42,10 +42,16 @@ struct GuideElementParameters {
 
 struct GuideElementSnapshot {
   oxaListOfStentConstructionSubProcesses kind = NoProcess;
-  std::string name;  ///< That of its node, "Clamp-2"; the messages use it.
+  std::string name;  ///< That of its node, "Clamp-2"; the messages name all but wires by it.
   GuideElementParameters parameters;
   std::vector<GuidePoint> points;
 };
+
+/// How the messages name an element: the wires, of which a design has one of each, as "the
+/// buccal wire" and "the oral wire"; every other element by its node's name, "Clamp-2".
+QString elementName(const GuideElementSnapshot& element);
+/// The same, as a sentence begins with it.
+QString elementNameAtStart(const GuideElementSnapshot& element);
 
 /// A row-major 4 x 4 matrix.
 using GuideXform = std::array<double, 16>;
