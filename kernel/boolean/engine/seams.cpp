@@ -81,13 +81,13 @@ class SeamTidier {
   // In the order of the others.
   void dropRemoved() {
     constexpr int kGrain = 16384;
-    const std::vector<Triangle>& all = m_mesh.triangles;
+    const UnsetVector<Triangle>& all = m_mesh.triangles;
     const int count = static_cast<int>(all.size());
     const auto isKept = [&](const Triangle& triangle) { return triangle != kRemoved; };
     const std::vector<int> before =
         offsetsOfBlocks(count, kGrain, [&](int index) { return isKept(all[index]); });
     if (before.back() == count) return;
-    std::vector<Triangle> kept(before.back());
+    UnsetVector<Triangle> kept(before.back());
     parallelForBlocks(count, kGrain, [&](int begin, int end) {
       std::copy_if(all.begin() + begin, all.begin() + end, kept.begin() + before[begin / kGrain],
                    isKept);

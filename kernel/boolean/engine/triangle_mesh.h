@@ -15,9 +15,10 @@ namespace csg {
 using Triangle = std::array<int, 3>;
 using Edge = std::pair<int, int>;
 
+/// Its arrays leave new items unset: the loops that fill them touch them first, on their cores.
 struct TriangleMesh {
-  std::vector<Point3f> points;
-  std::vector<Triangle> triangles;
+  UnsetVector<Point3f> points;
+  UnsetVector<Triangle> triangles;
 
   /// The normal at twice the triangle's area.
   Vec3d areaNormal(const Triangle& triangle) const {
@@ -115,7 +116,7 @@ int keepUsedPoints(TriangleMesh& mesh, int count, PointOf pointOf, int split = 0
   const std::vector<int> before =
       offsetsOfBlocks(count, kGrain, [&](int point) { return used[point]; });
   UnsetVector<int> renumbered(count);  // Read only where used.
-  std::vector<Point3f> points(before.back());
+  UnsetVector<Point3f> points(before.back());
   parallelForBlocks(count, kGrain, [&](int begin, int end) {
     int next = before[begin / kGrain];
     for (int point = begin; point < end; ++point) {
