@@ -4,6 +4,7 @@
 #include <numbers>
 #include <optional>
 #include <random>
+#include <span>
 
 namespace csg {
 namespace {
@@ -24,16 +25,27 @@ constexpr int kRun = 32;
 
 Point3f floatPlace(const GridPoint& place) { return Point3f(place.data()); }
 
-// For each run of `of`, the runs of the other operand whose boxes meet its box.
-std::vector<std::vector<int>> metRuns(const std::vector<std::pair<int, int>>& pairs, int of,
-                                      std::size_t runCount) {
-  std::vector<std::vector<int>> met(runCount);
-  for (const auto& pair : pairs) {
-    const auto [own, other] = of == 0 ? pair : std::pair{pair.second, pair.first};
-    met[own].push_back(other);
+// For each run of `of`, the runs of the other operand whose boxes meet its box: those of run r are
+// `others[starts[r]]` up to `others[starts[r + 1]]`, in the order of the pairs.
+struct MetRuns {
+  std::vector<int> starts;
+  std::vector<int> others;
+
+  MetRuns(const std::vector<std::pair<int, int>>& pairs, int of, std::size_t runCount)
+      : starts(runCount + 1), others(pairs.size()) {
+    const auto ownOf = [of](const std::pair<int, int>& pair) {
+      return of == 0 ? pair.first : pair.second;
+    };
+    for (const auto& pair : pairs) ++starts[ownOf(pair) + 1];
+    for (std::size_t run = 0; run < runCount; ++run) starts[run + 1] += starts[run];
+    std::vector<int> next(starts.begin(), starts.end() - 1);
+    for (const auto& pair : pairs) others[next[ownOf(pair)]++] = of == 0 ? pair.second : pair.first;
   }
-  return met;
-}
+
+  std::span<const int> of(int run) const {
+    return std::span(others).subspan(starts[run], starts[run + 1] - starts[run]);
+  }
+};
 
 }  // namespace
 
@@ -154,21 +166,27 @@ std::array<std::vector<AABB_Tri>, 2> Scene::nearFaceBoxes(int first, int second)
   std::array<std::vector<AABB_Tri>, 2> near;
   for (int side = 0; side < 2; ++side) {
     const int which = operands[side];
-    const std::vector<std::vector<int>> met = metRuns(pairs, side, runs[side].size());
+    const MetRuns met(pairs, side, runs[side].size());
     const std::vector<Box3f>& others = runs[1 - side];
-    std::vector<std::vector<AABB_Tri>> blocks(met.size());
-    const auto measure = [&](int run) {
-      const int begin = m_firstFace[which] + run * kRun;
-      const int end = std::min(begin + kRun, m_firstFace[which + 1]);
-      for (int face = begin; face < end && !met[run].empty(); ++face) {
-        AABB_Tri triangle{{}, face};
-        const auto [p, q, r] = cornersOf(face);
-        triangle.setFromTriangle(floatPlace(p), floatPlace(q), floatPlace(r));
-        const auto meets = [&](int other) { return triangle.box.intersects(others[other]); };
-        if (std::ranges::any_of(met[run], meets)) blocks[run].push_back(triangle);
+    constexpr int kGrain = 256;
+    const int runCount = static_cast<int>(runs[side].size());
+    std::vector<std::vector<AABB_Tri>> blocks(runCount / kGrain + 1);
+    parallelForBlocks(runCount, kGrain, [&](int firstRun, int endRun) {
+      std::vector<AABB_Tri>& block = blocks[firstRun / kGrain];
+      for (int run = firstRun; run < endRun; ++run) {
+        const std::span<const int> metByRun = met.of(run);
+        if (metByRun.empty()) continue;
+        const int begin = m_firstFace[which] + run * kRun;
+        const int end = std::min(begin + kRun, m_firstFace[which + 1]);
+        for (int face = begin; face < end; ++face) {
+          AABB_Tri triangle{{}, face};
+          const auto [p, q, r] = cornersOf(face);
+          triangle.setFromTriangle(floatPlace(p), floatPlace(q), floatPlace(r));
+          const auto meets = [&](int other) { return triangle.box.intersects(others[other]); };
+          if (std::ranges::any_of(metByRun, meets)) block.push_back(triangle);
+        }
       }
-    };
-    parallelFor(static_cast<int>(met.size()), measure, 256);
+    });
     near[side] = concatenate(blocks);
   }
   return near;
