@@ -147,20 +147,32 @@ class Cutter {
              from.y + (to.y - from.y) / kFaceSize * steps}};
   }
 
+  // Each face's segments come in the order of the crossings. Where they go is counted first; their
+  // points are found on all cores.
   void gatherSegments(std::span<const Crossing> crossings) {
     UnsetVector<int> slots(m_scene.faceCount());
     parallelFill(slots, -1);
-    for (const auto& [faces, ends] : crossings) {
+    std::vector<std::array<int, 2>> ranks(crossings.size());
+    for (std::size_t index = 0; index < crossings.size(); ++index) {
       for (int own = 0; own < 2; ++own) {
-        const int face = faces[own];
+        const int face = crossings[index].faces[own];
         if (slots[face] < 0) {
           slots[face] = static_cast<int>(m_crossed.size());
           m_crossed.emplace_back().face = face;
         }
-        m_crossed[slots[face]].segments.push_back(
-            {faces[1 - own], pointIn(face, ends[own]), pointIn(face, ends[1 - own])});
+        ranks[index][own] = static_cast<int>(m_crossed[slots[face]].segments.size());
+        m_crossed[slots[face]].segments.emplace_back();
       }
     }
+    const auto place = [&](int index) {
+      const auto& [faces, ends] = crossings[index];
+      for (int own = 0; own < 2; ++own) {
+        const int face = faces[own];
+        m_crossed[slots[face]].segments[ranks[index][own]] = {
+            faces[1 - own], pointIn(face, ends[own]), pointIn(face, ends[1 - own])};
+      }
+    };
+    parallelFor(static_cast<int>(crossings.size()), place, 1024);
   }
 
   // A knot is known by its three faces, each of which finds it on its own.
@@ -187,25 +199,38 @@ class Cutter {
     }
   }
 
-  // A face's first piece takes its place; the others go to the end.
+  // A face's first piece takes its place; the others go to the end, in the order of the faces.
   void replaceFacesByPieces() {
     UnsetVector<Triangle>& triangles = m_result.triangles;
+    const int faceCount = static_cast<int>(triangles.size());
+    // Where each face's further pieces and its cuts begin.
+    std::vector<int> firstPiece(m_crossed.size() + 1, faceCount), firstCut(m_crossed.size() + 1);
+    for (std::size_t index = 0; index < m_crossed.size(); ++index) {
+      const FacePieces& pieces = m_crossed[index].pieces;
+      firstPiece[index + 1] = firstPiece[index] + static_cast<int>(pieces.triangles.size()) - 1;
+      firstCut[index + 1] = firstCut[index] + static_cast<int>(pieces.cuts.size());
+    }
+    triangles.resize(firstPiece.back());
     m_result.faces.resize(triangles.size());
+    m_result.cuts.resize(firstCut.back());
     parallelFor(
-        static_cast<int>(triangles.size()), [this](int face) { m_result.faces[face] = face; },
-        16384);
-    for (const CrossedFace& crossed : m_crossed) {
-      const int offset = static_cast<int>(triangles.size()) - 1;
+        faceCount, [this](int face) { m_result.faces[face] = face; }, 16384);
+    const auto place = [&](int index) {
+      const CrossedFace& crossed = m_crossed[index];
+      const int offset = firstPiece[index] - 1;
       const auto indexOf = [&](int piece) { return piece == 0 ? crossed.face : offset + piece; };
       const std::vector<Triangle>& pieces = crossed.pieces.triangles;
       triangles[crossed.face] = pieces.front();
-      triangles.insert(triangles.end(), pieces.begin() + 1, pieces.end());
-      m_result.faces.resize(triangles.size(), crossed.face);
-      for (const CutEdge& cut : crossed.pieces.cuts) {
-        m_result.cuts.push_back(
-            {cut.edge, cut.face, cut.crossedBy, indexOf(cut.front), indexOf(cut.behind)});
+      for (int piece = 1; piece < std::ssize(pieces); ++piece) {
+        triangles[offset + piece] = pieces[piece];
+        m_result.faces[offset + piece] = crossed.face;
       }
-    }
+      auto cut = m_result.cuts.begin() + firstCut[index];
+      for (const CutEdge& own : crossed.pieces.cuts) {
+        *cut++ = {own.edge, own.face, own.crossedBy, indexOf(own.front), indexOf(own.behind)};
+      }
+    };
+    parallelFor(static_cast<int>(m_crossed.size()), place, 256);
     std::ranges::sort(m_result.cuts, {},
                       [](const CutEdge& cut) { return std::tie(cut.edge, cut.face); });
   }
