@@ -51,6 +51,32 @@ std::vector<int> offsetsOfBlocks(int count, int grain, Counts counts) {
   return offsets;
 }
 
+/// Replaces each item by the sum of those up to it, on all cores: each block sums its own, and
+/// then adds the sums of the blocks before it. For items whose sums do not depend on the order
+/// (integers).
+template <class Items>
+void parallelPartialSum(Items& items) {
+  constexpr int kGrain = 1 << 16;
+  const int count = static_cast<int>(items.size());
+  if (count <= kGrain || parallelCores() == 1) {
+    std::partial_sum(items.begin(), items.end(), items.begin());
+    return;
+  }
+  using Item = typename Items::value_type;
+  std::vector<Item> before(count / kGrain + 1);
+  const auto first = items.begin();
+  parallelForBlocks(count, kGrain, [&](int begin, int end) {
+    std::partial_sum(first + begin, first + end, first + begin);
+    before[begin / kGrain] = *(first + end - 1);
+  });
+  std::exclusive_scan(before.begin(), before.end(), before.begin(), Item{});
+  parallelForBlocks(count, kGrain, [&](int begin, int end) {
+    const Item offset = before[begin / kGrain];
+    if (offset == Item{}) return;
+    std::for_each(first + begin, first + end, [offset](Item& item) { item += offset; });
+  });
+}
+
 /// The findings of a loop's blocks, one after the other.
 template <class T>
 std::vector<T> concatenate(const std::vector<std::vector<T>>& blocks) {

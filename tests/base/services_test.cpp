@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <mutex>
+#include <numeric>
 #include <random>
 #include <set>
 #include <sstream>
@@ -140,6 +141,19 @@ TEST(ParallelLoop, SortGivesWhatTheStandardSortGives) {
     std::vector<std::pair<int, int>> expected = items;
     std::ranges::sort(expected);
     parallelSort(items);
+    EXPECT_EQ(items, expected) << count << " items";
+  }
+}
+
+// Sizes on both sides of a block, and blocks that sum to nothing, whose offset is skipped.
+TEST(ParallelLoop, PartialSumGivesWhatTheStandardOneGives) {
+  std::mt19937 dice(9);
+  for (const int count : {0, 1, 65'536, 65'537, 400'000}) {
+    std::vector<int> items(count);
+    for (int i = 0; i < count; ++i) items[i] = i < 70'000 ? 0 : static_cast<int>(dice() % 7);
+    std::vector<int> expected(count);
+    std::partial_sum(items.begin(), items.end(), expected.begin());
+    parallelPartialSum(items);
     EXPECT_EQ(items, expected) << count << " items";
   }
 }

@@ -82,7 +82,7 @@ UnsetVector<Item> tabulate(std::size_t pointCount, int triangleCount, UnsetVecto
   starts.resize(pointCount + 1);
   parallelFill(starts, 0);
   bands.forEach([&](int point, Item) { ++starts[point]; });
-  std::partial_sum(starts.begin(), starts.end(), starts.begin());
+  parallelPartialSum(starts);
   // Each band fills the items of its points, which lie together.
   UnsetVector<Item> items(starts.back());
   bands.forEach([&](int point, Item item) { items[--starts[point]] = item; });
