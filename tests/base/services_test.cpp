@@ -15,6 +15,7 @@
 #include "kernel/base/geo_object.h"
 #include "kernel/base/parallel.h"
 #include "kernel/base/statistics.h"
+#include "kernel/base/twister_numbers.h"
 #include "tests/support/captured_diagnostics.h"
 #include "tests/support/test_files.h"
 
@@ -155,6 +156,19 @@ TEST(ParallelLoop, PartialSumGivesWhatTheStandardOneGives) {
     std::partial_sum(items.begin(), items.end(), expected.begin());
     parallelPartialSum(items);
     EXPECT_EQ(items, expected) << count << " items";
+  }
+}
+
+// Lengths around a state's 312 numbers, and seeds that the boolean's attempts use.
+TEST(TwisterNumbers, AreTheStandardEnginesNumbers) {
+  for (const std::uint64_t seed : {0, 1, 11, 5489}) {
+    for (const int count : {0, 1, 311, 312, 313, 100'003}) {
+      std::mt19937_64 engine(seed);
+      std::vector<std::uint64_t> expected(count), numbers(count);
+      for (std::uint64_t& number : expected) number = engine();
+      TwisterNumbers(seed).fill(numbers);
+      EXPECT_EQ(numbers, expected) << "seed " << seed << ", " << count << " numbers";
+    }
   }
 }
 

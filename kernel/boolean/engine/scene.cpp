@@ -3,8 +3,9 @@
 #include <algorithm>
 #include <numbers>
 #include <optional>
-#include <random>
 #include <span>
+
+#include "kernel/base/twister_numbers.h"
 
 namespace csg {
 namespace {
@@ -64,9 +65,8 @@ Scene::Scene(const Operand& a, const Operand& b, bool growB, int attempt) : m_op
   // each operand has its own, and they are thrown side by side.
   std::array<UnsetVector<std::uint64_t>, 2> dice;
   const auto throwDice = [&](int which) {
-    std::mt19937_64 die(2 * attempt + which);
     dice[which].resize(operand(which).mesh.points.size());
-    for (std::uint64_t& bits : dice[which]) bits = die();
+    TwisterNumbers(2 * attempt + which).fill(dice[which]);
   };
   parallelFor(2, throwDice, 1);
   m_places.resize(pointCount());
