@@ -84,19 +84,32 @@ double distanceToScan(const Point3d& p) {
   return std::abs(phantom::distanceToScanSurface({p[0], p[1], p[2]}));
 }
 
+// Each pick is a step of undo, told in the words of its kind.
 TEST(DesignPicks, EachKindOfElementLiesOnTheScan) {
   PickedDesign design;
+  std::vector<QString> told;
+  const auto lastStep = [&] { told.push_back(design.undo.text(design.undo.count() - 1)); };
   design.begin(Clamp);
   EXPECT_EQ(design.pick(design.at(44, 0)), PickOutcome::Added);
+  lastStep();
   design.begin(BuccalWire);
   for (const int fdi : {45, 44, 43, 33, 34}) design.pick(design.at(fdi, 1));
+  lastStep();
   design.begin(LingualWire);
   for (const int fdi : {45, 43, 33}) design.pick(design.at(fdi, -1));
+  lastStep();
   design.begin(Bridge);
   for (const int fdi : {35, 37}) design.pick(design.at(fdi, 1, -1));
+  lastStep();
   design.begin(MucosaSupport);
   for (const int fdi : {47, 44, 42}) design.pick(design.at(fdi, -1, -6));
+  lastStep();
   design.stent.commitCurrentElement();
+  EXPECT_THAT(told, testing::ElementsAre("the adding of the clamp.",
+                                         "the insertion of the buccal wire contact point.",
+                                         "the insertion of the oral wire contact point.",
+                                         "the insertion of the arch contact point.",
+                                         "the insertion of the mucosal support contact point."));
 
   const struct {
     int kind;

@@ -191,12 +191,13 @@ PickResult pickOnModel(oxaStent& stent, const DesignPoint& pick, const ModelPick
     stent.setCurrentElement(-1);
     index = -1;
   }
-  static constexpr const char* kAddTexts[] = {"",
-                                              "the adding of a clamp contact point.",
-                                              "the adding of a buccal wire contact point.",
-                                              "the adding of an oral wire contact point.",
-                                              "the adding of an arch contact point.",
-                                              "the adding of a mucosal support contact point."};
+  static constexpr const char* kAddTexts[] = {
+      "",
+      QT_TRANSLATE_NOOP("UndoStentStep", "the adding of the clamp."),
+      QT_TRANSLATE_NOOP("UndoStentStep", "the insertion of the buccal wire contact point."),
+      QT_TRANSLATE_NOOP("UndoStentStep", "the insertion of the oral wire contact point."),
+      QT_TRANSLATE_NOOP("UndoStentStep", "the insertion of the arch contact point."),
+      QT_TRANSLATE_NOOP("UndoStentStep", "the insertion of the mucosal support contact point.")};
   return {PickOutcome::Added, insertion(stent, pick, *index, kAddTexts[kind])};
 }
 
