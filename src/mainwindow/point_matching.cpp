@@ -10,7 +10,6 @@
 #include <vtkPolyDataMapper.h>
 #include <vtkProperty.h>
 #include <vtkRenderer.h>
-#include <vtkVolumePicker.h>
 
 #include <QCoreApplication>
 #include <QMouseEvent>
@@ -41,6 +40,7 @@
 #include "planning/workflow/workflow.h"
 #include "registration/point_list_fit.h"
 #include "support/prompts/user_prompts.h"
+#include "views/frames/volume_frame.h"
 #include "views/matching/mesh_view.h"
 #include "views/render_widget.h"
 #include "views/view.h"
@@ -61,7 +61,10 @@ ON_Xform xformOf(const C3DTransformation& motion) { return ON_Xform(motion.getMa
 
 }  // namespace
 
-PointMatching::PointMatching(CTarveluneDoc& doc, QWidget* window) : m_doc(doc), m_window(window) {}
+PointMatching::PointMatching(CTarveluneDoc& doc, QWidget* window, vtkView_1& volumeFrame)
+    : m_doc(doc), m_window(window), m_volumeFrame(volumeFrame) {
+  connect(&m_volumeFrame, &vtkView_1::doVolumePicked, this, &PointMatching::DoVolumePicked);
+}
 
 PointMatching::~PointMatching() { delete m_meshView.data(); }
 
@@ -71,10 +74,7 @@ bool PointMatching::isMatchingScan() const { return m_meshView && !m_meshId.isNi
 
 TLVTKView* PointMatching::meshView() const { return m_meshView; }
 
-QWidget* PointMatching::volumeWidget() const {
-  CTarveluneView* view = m_doc.sliceViews().getVolumeView();
-  return view ? view->getRenderWidget() : nullptr;
-}
+QWidget* PointMatching::volumeWidget() const { return m_volumeFrame.getRenderWidget(); }
 
 TLVTKView* PointMatching::openMeshView() {
   m_meshPoints.clear();
@@ -331,28 +331,21 @@ void PointMatching::undoPickPointOnMesh(const CPointOnMesh& pick) {
 }
 
 bool PointMatching::pickInVolumeView(const QPoint& pixel) {
-  CTarveluneView* view = m_doc.sliceViews().getVolumeView();
-  if (!isActive() || !view) return false;
-  QWidget* widget = view->getRenderWidget();
+  if (!isActive()) return false;
+  const QWidget* widget = volumeWidget();
   const double scale = widget->devicePixelRatioF();
-  if (m_cutMapper)
-    return pickInCutJaw(pixel.x() * scale, (widget->height() - 1 - pixel.y()) * scale);
-  vtkNew<vtkVolumePicker> picker;
-  picker->SetTolerance(0.0005);
-  picker->SetVolumeOpacityIsovalue(0.1);
-  if (!picker->Pick(pixel.x() * scale, (widget->height() - 1 - pixel.y()) * scale, 0,
-                    view->getRenderer()) ||
-      !picker->GetProp3D()) {
-    return false;
-  }
-  if (!canHandleVolumePick()) return false;
-  CPointOnMesh::Vec position, normal;
-  picker->GetPickPosition(position.data());
-  picker->GetPickNormal(normal.data());
-  m_doc.pointPicking().addMeshMarker(CPointOnMesh(&position, &normal, picker->GetProp3D(), nullptr),
-                                     m_doc.pointPicking().getMeshMarkerSet(ViewType::Volume), false,
-                                     kPickKind);
-  return true;
+  const double x = pixel.x() * scale, y = (widget->height() - 1 - pixel.y()) * scale;
+  if (m_cutMapper) return pickInCutJaw(x, y);
+  m_volumePickTaken = false;
+  m_volumeFrame.pickOnVolume(static_cast<int>(std::lround(x)), static_cast<int>(std::lround(y)));
+  return m_volumePickTaken;
+}
+
+void PointMatching::DoVolumePicked(const CPointOnMesh& point) {
+  if (!isActive() || !canHandleVolumePick()) return;
+  m_doc.pointPicking().addMeshMarker(point, m_doc.pointPicking().getMeshMarkerSet(ViewType::Volume),
+                                     false, kPickKind);
+  m_volumePickTaken = true;
 }
 
 // Where the other jaw is cut away, the bone surface is open where the rows of teeth touch, and a
@@ -360,11 +353,10 @@ bool PointMatching::pickInVolumeView(const QPoint& pixel) {
 // of sight in the CT instead, from where it enters the case's side of the cut to the bone's level:
 // on the cut itself where a tooth passes through it.
 bool PointMatching::pickInCutJaw(double x, double y) {
-  CTarveluneView* view = m_doc.sliceViews().getVolumeView();
   const oxaVolumeData* volume = getVolumeData(m_doc.session().model());
   vtkActor* bone = m_doc.volumeRendering().surface().getSurfaceActor();
-  if (!view || !volume || !volume->getImageData() || !bone || !bone->GetVisibility()) return false;
-  vtkRenderer& renderer = *view->getRenderer();
+  if (!volume || !volume->getImageData() || !bone || !bone->GetVisibility()) return false;
+  vtkRenderer& renderer = *m_volumeFrame.getRenderer();
   const auto worldAt = [&](double depth) {
     renderer.SetDisplayPoint(x, y, depth);
     renderer.DisplayToWorld();
@@ -389,21 +381,23 @@ bool PointMatching::pickInCutJaw(double x, double y) {
   if (enter >= leave) return false;
   const auto hit = firstReaching(*volume->getImageData(), nearest + along * enter, along,
                                  m_doc.session().options().m_nVolumeViewBoneLevel, leave - enter);
-  if (!hit || !canHandleVolumePick()) return false;
-  CPointOnMesh::Vec position{hit->point[0], hit->point[1], hit->point[2]};
-  CPointOnMesh::Vec normal{hit->normal[0], hit->normal[1], hit->normal[2]};
-  m_doc.pointPicking().addMeshMarker(CPointOnMesh(&position, &normal, bone, nullptr),
-                                     m_doc.pointPicking().getMeshMarkerSet(ViewType::Volume), false,
-                                     kPickKind);
-  return true;
+  if (!hit) return false;
+  const CPointOnMesh::Vec position{hit->point[0], hit->point[1], hit->point[2]};
+  const CPointOnMesh::Vec normal{hit->normal[0], hit->normal[1], hit->normal[2]};
+  m_volumePickTaken = false;
+  DoVolumePicked(CPointOnMesh(&position, &normal, m_volumeFrame.getVolumePointActor(), nullptr));
+  return m_volumePickTaken;
 }
 
 bool PointMatching::eventFilter(QObject* watched, QEvent* event) {
   if (watched != volumeWidget() || !isActive()) return QObject::eventFilter(watched, event);
   if (event->type() == QEvent::MouseButtonPress) {
     const auto* mouse = static_cast<QMouseEvent*>(event);
-    if (mouse->button() == Qt::LeftButton && mouse->modifiers() == Qt::NoModifier &&
-        pickInVolumeView(mouse->pos())) {
+    // As in the scan's view, a click turns in the rotate mode; there Ctrl picks all the same.
+    const Qt::KeyboardModifiers held = mouse->modifiers();
+    const bool picking =
+        held == Qt::ControlModifier || (held == Qt::NoModifier && !m_meshView->isRotateMode());
+    if (mouse->button() == Qt::LeftButton && picking && pickInVolumeView(mouse->pos())) {
       m_swallowRelease = true;
       return true;
     }

@@ -25,10 +25,12 @@ class vtkCamera;
 class vtkMapper;
 class vtkPlane;
 class vtkPolyData;
+class vtkView_1;
 
 /// Places a scan roughly by point pairs: the scan alone in a view of its own beside the 3-D view,
 /// up to seven points picked on it and as many on the CT in the 3-D view, then "Match" moves the
-/// scan so that the pairs meet, as one undo step, and starts the fine fit to the CT.
+/// scan so that the pairs meet, as one undo step, and starts the fine fit to the CT. The scan's
+/// view chooses between picking and turning for both views; in the 3-D view Ctrl picks in either.
 ///
 /// The same view shows meshes of files beside the CT, which are picked in pairs the same way but
 /// are no part of the case and so are not moved.
@@ -36,7 +38,7 @@ class PointMatching : public QObject {
  public:
   static constexpr int kMostPoints = 7;
 
-  PointMatching(CTarveluneDoc& doc, QWidget* window);
+  PointMatching(CTarveluneDoc& doc, QWidget* window, vtkView_1& volumeFrame);
   ~PointMatching() override;
 
   /// Ends a view of files first.
@@ -55,7 +57,8 @@ class PointMatching : public QObject {
   /// Tell the user when the answer is no.
   bool canHandleMeshPick() const;
   bool canHandleVolumePick() const;
-  /// A left click on the CT in the 3-D view, at a pixel of its render widget.
+  /// A left click on the CT in the 3-D view, at a pixel of its render widget: true when it gave a
+  /// point.
   bool pickInVolumeView(const QPoint& pixel);
   /// Whether "Match" can be pressed: a scan is matched, with as many points on the CT as on it,
   /// three at least.
@@ -75,6 +78,7 @@ class PointMatching : public QObject {
   /// What both views of the matching begin with.
   TLVTKView* openMeshView();
   void DoMeshPicked(const CPointOnMesh& point);
+  void DoVolumePicked(const CPointOnMesh& point);
   /// The point where the matching takes it, and whether it lies on the scan and not on the CT.
   bool placePick(const CPointOnMesh& pick, Point3d& point, Vec3d& normal, bool& onScan) const;
   void doClearSelection();
@@ -91,6 +95,7 @@ class PointMatching : public QObject {
 
   CTarveluneDoc& m_doc;
   QWidget* m_window;
+  vtkView_1& m_volumeFrame;
   QPointer<TLVTKView> m_meshView;
   /// Nil while files are viewed.
   ON_UUID m_meshId = {};
@@ -101,6 +106,8 @@ class PointMatching : public QObject {
   std::vector<Point3d> m_meshPoints, m_volumePoints;
   std::vector<Vec3d> m_meshNormals, m_volumeNormals;
   bool m_swallowRelease = false;
+  /// The last pick on the CT gave a point.
+  bool m_volumePickTaken = false;
   BoneView m_boneView = BoneView::Volume;
   /// The 3-D view's camera from before the matching, which looks at the jaw.
   vtkSmartPointer<vtkCamera> m_cameraBefore;

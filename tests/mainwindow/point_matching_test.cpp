@@ -101,9 +101,9 @@ class Matching : public WindowTest {
     return window->pointMatching();
   }
 
-  void press(QWidget* widget, const QPoint& pixel) {
+  void press(QWidget* widget, const QPoint& pixel, Qt::KeyboardModifiers held = Qt::NoModifier) {
     for (const QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
-      QMouseEvent event(type, pixel, Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+      QMouseEvent event(type, pixel, Qt::LeftButton, Qt::LeftButton, held);
       QCoreApplication::sendEvent(widget, &event);
     }
     settle();
@@ -444,6 +444,85 @@ TEST_F(Matching, MeshFilesAreViewedBesideTheWholeThreeDViewAndPickedInPairsWithT
   while (undo.canRedo()) undo.redo();
   EXPECT_EQ(matching.countMeshPicks(), 0);
   EXPECT_TRUE(getObjectUserDataXform(scan) == placed);
+}
+
+// The CT rendered as a volume is picked where its grey values become as opaque as at the bone
+// level. A fixed low opacity stopped on the gums that a lowered bone level shows faintly, and a
+// scan in front, such as the case's own on the gums, gave its point for one of the CT.
+TEST_F(Matching, APickOnTheRenderedCtLandsOnTheBoneBehindTheGumsAndAScan) {
+  doc.volumeRendering().setUpVolumeView();
+  test::ScratchFolder folder;
+  ASSERT_TRUE(mesh.writePolFile((folder / "scan.POL").string()));
+  const phantom::ImplantSite& site = phantom::truth().implantSites.front();
+  ASSERT_LT(phantom::distanceToScanSurface(site.crest), -1) << "under the gums";
+  const Point3d crest(site.crest.data());
+  const struct {
+    const char* what;
+    int boneLevel;
+    bool scanOnTheCt;
+  } cases[] = {
+      {"the gums shown faintly", 150, false},
+      {"the scan on the gums", doc.session().options().m_nVolumeViewBoneLevel, true},
+  };
+  PointMatching& matching = window->pointMatching();
+  CTarveluneView& volumeView = *doc.sliceViews().getVolumeView();
+  for (const auto& [what, boneLevel, scanOnTheCt] : cases) {
+    SCOPED_TRACE(what);
+    doc.objects().setObjectTransform(
+        scan, scanOnTheCt ? test::xformOf(options.scanToVolume) : ON_Xform::Identity(),
+        ViewType::Unassigned, true);
+    doc.selection().setObjectVisible(scan, scanOnTheCt);
+    doc.executeCommand(VRBoneLevel, boneLevel);
+    prompts.files = {{QString::fromStdString((folder / "scan.POL").string())}};
+    viewMesh(*window);
+    settle();
+    ASSERT_TRUE(matching.isActive());
+    matching.meshView()->setRotateMode(false);
+    vtkCamera& camera = *volumeView.getRenderer()->GetActiveCamera();
+    camera.SetFocalPoint(crest.data());
+    camera.SetPosition((crest + Vec3d(0, 0, 200)).data());
+    camera.SetViewUp(0, 1, 0);
+    volumeView.getRenderer()->ResetCameraClippingRange();
+    settle();
+    press(volumeView.getRenderWidget(),
+          pixelOf(*volumeView.getRenderer(), *volumeView.getRenderWidget(), crest));
+    ASSERT_EQ(matching.countVolumePicks(), 1);
+    MeshMarkerSet::Vec at;
+    ASSERT_TRUE(doc.pointPicking().getMeshMarkerSet(ViewType::Volume)->getMarkerPoint(0, at));
+    EXPECT_LT(distanceBetween(Point3d(at.data()), crest), 0.4)
+        << at[0] << ' ' << at[1] << ' ' << at[2];
+    matching.meshView()->close();
+    settle();
+  }
+}
+
+// Shown as its bone surface, the CT is picked on that surface. The scan's view chooses picking or
+// turning for both views, where Ctrl picks in the 3-D view all the same; seven points at most.
+TEST_F(Matching, TheBoneSurfaceTakesSevenPointsInPickModeOrWithCtrl) {
+  PointMatching& matching = startMatching();
+  ASSERT_TRUE(matching.isActive());
+  CTarveluneView& volumeView = *doc.sliceViews().getVolumeView();
+  QWidget* widget = volumeView.getRenderWidget();
+  const auto pixel = [&](const phantom::Point& at) {
+    return pixelOf(*volumeView.getRenderer(), *widget, Point3d(at.data()));
+  };
+  const phantom::Point& crest = phantom::truth().implantSites.front().crest;
+  ASSERT_TRUE(matching.meshView()->isRotateMode());
+  press(widget, pixel(crest));
+  EXPECT_EQ(matching.countVolumePicks(), 0) << "a turn";
+  press(widget, pixel(crest), Qt::ControlModifier);
+  ASSERT_EQ(matching.countVolumePicks(), 1);
+  MeshMarkerSet::Vec at;
+  ASSERT_TRUE(doc.pointPicking().getMeshMarkerSet(ViewType::Volume)->getMarkerPoint(0, at));
+  EXPECT_LT(distanceBetween(Point3d(at.data()), Point3d(crest.data())), 0.5)
+      << at[0] << ' ' << at[1] << ' ' << at[2];
+
+  matching.meshView()->setRotateMode(false);
+  for (const phantom::Tooth& tooth : phantom::truth().teeth)
+    if (tooth.present) press(widget, pixel(tooth.cusp));
+  EXPECT_EQ(matching.countVolumePicks(), PointMatching::kMostPoints);
+  EXPECT_THAT(prompts.text(), testing::HasSubstr("no more than 7 points are possible"));
+  matching.setBackViews();
 }
 
 // A tooth on one side of the scan's view is on the same side of the CT's, whatever frame the scan's

@@ -117,8 +117,11 @@ TEST_F(Camera, APickOnTheBoneIgnoresWhatLiesInFront) {
   host.bone.surfaceActor = actors[0];
   volume.resetCamera(true);
   std::vector<Point3d> picked;
-  QObject::connect(&volume, &vtkView_1::doVolumePicked,
-                   [&](const Point3d& point) { picked.push_back(point); });
+  QObject::connect(&volume, &vtkView_1::doVolumePicked, [&](const CPointOnMesh& point) {
+    // The volume's stand-in carries each point.
+    EXPECT_EQ(point.getProp(), static_cast<vtkProp3D*>(volume.getVolumePointActor()));
+    picked.push_back(Point3d(point.getPoint().data()));
+  });
   const Point3d middle = worldToDisplay(*volume.getRenderer(), {});
   volume.pickOnVolume(middle.x(), middle.y());
   volume.pickOnVolume(1, 1);

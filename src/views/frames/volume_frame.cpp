@@ -100,7 +100,7 @@ bool vtkView_1::pickOnVolume(int x, int y) {
   if (!bone) bone = group().host().boneDisplay().surfaceActor;
   if (!bone) return false;
 
-  // A scan in front of the bone must not give a point of the bone.
+  // A scan in front of the bone would give its own point for one of the bone.
   vtkNew<vtkVolumePicker> picker;
   picker->PickFromListOn();
   picker->AddPickList(bone);
@@ -112,7 +112,10 @@ bool vtkView_1::pickOnVolume(int x, int y) {
         volume->GetProperty()->GetScalarOpacity(0)->GetValue(options().boneLevel));
   }
   if (picker->Pick(x, y, 0, getRenderer())) {
-    emit doVolumePicked(Point3d(picker->GetPickPosition()), Vec3d(picker->GetPickNormal()));
+    CPointOnMesh::Vec position, normal;
+    picker->GetPickPosition(position.data());
+    picker->GetPickNormal(normal.data());
+    emit doVolumePicked(CPointOnMesh(&position, &normal, m_volumePointActor, nullptr));
     renderWithButtonsBar();
   }
   return volume != nullptr;

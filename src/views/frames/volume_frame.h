@@ -3,6 +3,7 @@
 #include <vtkNew.h>
 
 #include "views/frames/view_frame.h"
+#include "views/picking/point_on_mesh.h"
 
 class VolumeViewButtonsBar;
 class vtkLightKit;
@@ -19,8 +20,10 @@ class vtkView_1 : public ViewFrame {
   bool isDepthPeelingSupported() const { return m_depthPeeling; }
   /// Never shown: it stands for the volume wherever a picked point needs a prop.
   vtkActor* getVolumePointActor() const;
-  /// Emits `doVolumePicked` when the display position is on the bone. True when the view has a
-  /// volume rendering, hit or not; false when it has the bone's surface or nothing.
+  /// Emits `doVolumePicked` when the display position is on the bone: on a volume rendering where
+  /// the grey values first become as opaque as at the bone level, else on the bone's surface.
+  /// Nothing else in the view is picked. True when the view has a volume rendering, hit or not;
+  /// false when it has the bone's surface or nothing.
   bool pickOnVolume(int x, int y);
   bool handleBackspaceKey() override;
   /// Looks at the current jaw's teeth from the other jaw.
@@ -39,8 +42,8 @@ class vtkView_1 : public ViewFrame {
   void retranslate() override;
 
  signals:
-  /// In the volume's coordinates.
-  void doVolumePicked(const Point3d& point, const Vec3d& normal);
+  /// On the volume-point actor, in the volume's coordinates.
+  void doVolumePicked(const CPointOnMesh& point);
   void insertImplantsClicked();
   void switchToAxileView();
 
