@@ -115,8 +115,8 @@ bool vtkView_1::pickOnVolume(int x, int y) {
     CPointOnMesh::Vec position, normal;
     picker->GetPickPosition(position.data());
     picker->GetPickNormal(normal.data());
+    // Whoever keeps the point asks for the render that shows its marker.
     emit doVolumePicked(CPointOnMesh(&position, &normal, m_volumePointActor, nullptr));
-    renderWithButtonsBar();
   }
   return volume != nullptr;
 }
