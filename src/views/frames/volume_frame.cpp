@@ -19,6 +19,7 @@
 #include <QToolButton>
 
 #include "controls/volume_buttons_bar.h"
+#include "kernel/base/log.h"
 #include "support/commands/command_sink.h"
 #include "support/prompts/user_prompts.h"
 #include "support/settings/window_settings.h"
@@ -117,6 +118,8 @@ bool vtkView_1::pickOnVolume(int x, int y) {
     picker->GetPickNormal(normal.data());
     // Whoever keeps the point asks for the render that shows its marker.
     emit doVolumePicked(CPointOnMesh(&position, &normal, m_volumePointActor, nullptr));
+  } else if (!volume) {
+    logfile::diagnostics() << "no global hit at: " << x << ' ' << y << '\n';
   }
   return volume != nullptr;
 }
