@@ -188,17 +188,19 @@ class Overlay {
         static_cast<int>(patchOf.size()), kGrain, [&](int index) { return kept[patchOf[index]]; });
     TriangleMesh mesh;
     mesh.triangles.resize(before.back());
+    std::vector<char> used(m_arrangement.pointCount());
     parallelForBlocks(static_cast<int>(patchOf.size()), kGrain, [&](int begin, int end) {
       auto next = mesh.triangles.begin() + before[begin / kGrain];
       for (int index = begin; index < end; ++index) {
         const int patch = patchOf[index];
         if (!kept[patch]) continue;
         Triangle& triangle = *next++ = m_arrangement.triangles[index];
+        markCorners(used, triangle);
         if (selection[m_patches.all[patch].operand].reversed) std::swap(triangle[1], triangle[2]);
       }
     });
-    firstSeamPoint = keepUsedPoints(
-        mesh, m_arrangement.pointCount(), [this](int point) { return m_arrangement.point(point); },
+    firstSeamPoint = keepMarkedPoints(
+        mesh, used, [this](int point) { return m_arrangement.point(point); },
         m_arrangement.firstAdded());
     return mesh;
   }

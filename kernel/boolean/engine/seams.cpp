@@ -39,7 +39,8 @@ class SeamTidier {
 
   // A triangle that cannot be mended yet may be once its neighbours are. Mending only removes
   // triangles and adds others, so those that need none at first are passed over from the start.
-  void run() {
+  // Returns which points the triangles that are left use.
+  std::vector<char> run() {
     std::vector<char> flat(m_suspects.size());
     parallelFor(static_cast<int>(m_suspects.size()), [&](int rank) {
       flat[rank] = height(longestEdgeFirst(m_mesh.triangles[m_suspects[rank]])) < m_tolerance;
@@ -62,7 +63,7 @@ class SeamTidier {
         }
       }
     }
-    dropRemoved();
+    return dropRemoved();
   }
 
  private:
@@ -78,21 +79,26 @@ class SeamTidier {
     return concatenate(blocks);
   }
 
-  // In the order of the others.
-  void dropRemoved() {
+  // In the order of the others. Returns which points those use, noted as they are counted.
+  std::vector<char> dropRemoved() {
     constexpr int kGrain = 16384;
     const UnsetVector<Triangle>& all = m_mesh.triangles;
     const int count = static_cast<int>(all.size());
     const auto isKept = [&](const Triangle& triangle) { return triangle != kRemoved; };
-    const std::vector<int> before =
-        offsetsOfBlocks(count, kGrain, [&](int index) { return isKept(all[index]); });
-    if (before.back() == count) return;
+    std::vector<char> used(m_mesh.points.size());
+    const std::vector<int> before = offsetsOfBlocks(count, kGrain, [&](int index) {
+      if (!isKept(all[index])) return false;
+      markCorners(used, all[index]);
+      return true;
+    });
+    if (before.back() == count) return used;
     UnsetVector<Triangle> kept(before.back());
     parallelForBlocks(count, kGrain, [&](int begin, int end) {
       std::copy_if(all.begin() + begin, all.begin() + end, kept.begin() + before[begin / kGrain],
                    isKept);
     });
     m_mesh.triangles = std::move(kept);
+    return used;
   }
 
   bool hasStar(int point) const { return m_starOf[point] >= 0; }
@@ -199,8 +205,8 @@ class SeamTidier {
 }  // namespace
 
 void tidySeams(TriangleMesh& mesh, int firstSeamPoint, double tolerance) {
-  SeamTidier(mesh, firstSeamPoint, tolerance).run();
-  removeUnusedPoints(mesh);
+  const std::vector<char> used = SeamTidier(mesh, firstSeamPoint, tolerance).run();
+  keepMarkedPoints(mesh, used, [&](int point) { return mesh.points[point]; });
 }
 
 bool separateCoincidentPoints(TriangleMesh& mesh) {

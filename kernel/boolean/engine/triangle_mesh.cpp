@@ -231,12 +231,9 @@ std::vector<int> weldPoints(std::span<const Point3f> points, std::span<const int
 
 std::vector<char> usedPoints(std::size_t count, std::span<const Triangle> triangles) {
   std::vector<char> used(count);
-  char* const marks = used.data();  // A char could alias the vector's own pointer.
-  const auto mark = [&](int index) {
-    for (const int corner : triangles[index])
-      std::atomic_ref(marks[corner]).store(1, std::memory_order_relaxed);
-  };
-  parallelFor(static_cast<int>(triangles.size()), mark, 16384);
+  parallelFor(
+      static_cast<int>(triangles.size()), [&](int index) { markCorners(used, triangles[index]); },
+      16384);
   return used;
 }
 

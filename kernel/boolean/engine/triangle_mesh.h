@@ -106,13 +106,20 @@ std::vector<int> weldPoints(std::span<const Point3f> points, std::span<const int
 /// Whether each of `count` points is a corner of one of the triangles, found on all cores.
 std::vector<char> usedPoints(std::size_t count, std::span<const Triangle> triangles);
 
-/// Makes the points of the mesh's triangles its points, taken from `pointOf(index)` for the
-/// indices below `count` that its corners have now, in their order, and numbers the corners anew.
-/// Returns how many of those indices lie below `split`. On all cores.
+/// Marks a triangle's corners in `used`, as `usedPoints` does; for loops that already read it.
+inline void markCorners(std::vector<char>& used, const Triangle& triangle) {
+  char* const marks = used.data();  // A char could alias the vector's own pointer.
+  for (const int corner : triangle)
+    std::atomic_ref(marks[corner]).store(1, std::memory_order_relaxed);
+}
+
+/// Makes the points marked in `used` the mesh's points, taken from `pointOf(index)` in their
+/// order, and numbers the corners anew. Returns how many of them lie below `split`. On all cores.
 template <class PointOf>
-int keepUsedPoints(TriangleMesh& mesh, int count, PointOf pointOf, int split = 0) {
+int keepMarkedPoints(TriangleMesh& mesh, const std::vector<char>& used, PointOf pointOf,
+                     int split = 0) {
   constexpr int kGrain = 16384;
-  const std::vector<char> used = usedPoints(count, mesh.triangles);
+  const int count = static_cast<int>(used.size());
   const std::vector<int> before =
       offsetsOfBlocks(count, kGrain, [&](int point) { return used[point]; });
   UnsetVector<int> renumbered(count);  // Read only where used.
@@ -134,6 +141,14 @@ int keepUsedPoints(TriangleMesh& mesh, int count, PointOf pointOf, int split = 0
   int below = before[split / kGrain];
   for (int point = split / kGrain * kGrain; point < split; ++point) below += used[point];
   return below;
+}
+
+/// Makes the points of the mesh's triangles its points, taken from `pointOf(index)` for the
+/// indices below `count` that its corners have now, in their order, and numbers the corners anew.
+/// Returns how many of those indices lie below `split`. On all cores.
+template <class PointOf>
+int keepUsedPoints(TriangleMesh& mesh, int count, PointOf pointOf, int split = 0) {
+  return keepMarkedPoints(mesh, usedPoints(count, mesh.triangles), pointOf, split);
 }
 
 /// Keeps the order of the others.
