@@ -1,4 +1,7 @@
+#include <algorithm>
+#include <cmath>
 #include <map>
+#include <random>
 
 #include "kernel/boolean/curtain.h"
 #include "kernel/boolean/engine/triangle_mesh.h"
@@ -74,6 +77,41 @@ TEST(CoincidentPoints, PairEachLaterPointWithTheEarliestNearOne) {
   const Pairs pairs = csg::findCoincidentPoints(row, all, 1e-3);
   ASSERT_EQ(pairs.size(), std::size_t{kCount});
   for (int i = 0; i < kCount; ++i) ASSERT_EQ(pairs[i], csg::Edge(kCount + i, i));
+}
+
+// Clusters of points far from the origin, some of their points closer than the tolerance and
+// some not, across several blocks, against a plain search along x.
+TEST(CoincidentPoints, FindWhatASearchAlongAnAxisFinds) {
+  constexpr double kTolerance = 1e-3;
+  std::mt19937 dice(3);
+  std::uniform_real_distribution<float> inCube(300, 340), jitter(-6e-4f, 6e-4f);
+  std::vector<Point3f> points;
+  while (points.size() < 60'000) {
+    const Point3f centre(inCube(dice), inCube(dice), inCube(dice));
+    for (int k = dice() % 4; k >= 0; --k)
+      points.push_back(centre + Vec3f(jitter(dice), jitter(dice), jitter(dice)));
+  }
+  points[17] = Point3f(std::nanf(""), 0, 0);
+  for (const int step : {1, 3}) {
+    std::vector<int> candidates;
+    for (int point = 0; point < std::ssize(points); point += step) candidates.push_back(point);
+    std::vector<int> byX = candidates;
+    std::erase_if(byX, [&](int point) { return !points[point].isFinite(); });
+    std::ranges::sort(byX, {}, [&](int point) { return points[point].x(); });
+    std::map<int, int> earliest;
+    for (auto a = byX.begin(); a != byX.end(); ++a) {
+      for (auto b = a + 1; b != byX.end() && points[*b].x() - points[*a].x() <= kTolerance; ++b) {
+        if (distanceBetween(Point3d(points[*a]), Point3d(points[*b])) > kTolerance) continue;
+        const auto [low, high] = std::minmax(*a, *b);
+        const auto [entry, isNew] = earliest.emplace(high, low);
+        if (!isNew) entry->second = std::min(entry->second, low);
+      }
+    }
+    const std::vector<csg::Edge> expected(earliest.begin(), earliest.end());
+    ASSERT_GT(expected.size(), 1000u);
+    EXPECT_EQ(csg::findCoincidentPoints(points, candidates, kTolerance), expected)
+        << "every " << step << " point";
+  }
 }
 
 TEST(MeshMeasures, MeasureVolumeAndRim) {

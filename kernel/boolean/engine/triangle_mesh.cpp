@@ -1,7 +1,11 @@
 #include "kernel/boolean/engine/triangle_mesh.h"
 
 #include <algorithm>
+#include <array>
+#include <cstdint>
+#include <limits>
 #include <numeric>
+#include <utility>
 
 #include "kernel/base/parallel.h"
 
@@ -162,39 +166,88 @@ EdgeCensus countEdges(const TriangleMesh& mesh) {
   return census;
 }
 
+namespace {
+
+// A point's slab across the sweep, and its index.
+struct Slab {
+  std::uint32_t slab;
+  int point;
+};
+
+// Sorts by slab, stably: a few passes that count digits by blocks on all cores, a block's items of
+// one digit after those of the blocks before it.
+void sortBySlab(UnsetVector<Slab>& items, std::uint32_t highest) {
+  constexpr int kBits = 11, kDigits = 1 << kBits, kGrain = 1 << 16;
+  const int count = static_cast<int>(items.size());
+  UnsetVector<Slab> sorted(items.size());
+  std::vector<std::array<int, kDigits>> starts(count / kGrain + 1);
+  for (int shift = 0; shift < 32 && (highest >> shift) != 0; shift += kBits) {
+    const auto digit = [shift](const Slab& item) { return item.slab >> shift & (kDigits - 1); };
+    parallelForBlocks(count, kGrain, [&](int begin, int end) {
+      std::array<int, kDigits>& counts = starts[begin / kGrain];
+      counts.fill(0);
+      for (int i = begin; i < end; ++i) ++counts[digit(items[i])];
+    });
+    for (int value = 0, start = 0; value < kDigits; ++value) {
+      for (std::array<int, kDigits>& counts : starts) start += std::exchange(counts[value], start);
+    }
+    parallelForBlocks(count, kGrain, [&](int begin, int end) {
+      std::array<int, kDigits>& next = starts[begin / kGrain];
+      for (int i = begin; i < end; ++i) sorted[next[digit(items[i])]++] = items[i];
+    });
+    items.swap(sorted);
+  }
+}
+
+}  // namespace
+
+// Points that lie within the tolerance lie within it along the sweep too: they are sought among
+// the points of neighbouring slabs across it, each at least the tolerance wide, and taken where
+// they are as close along the sweep and in space.
 std::vector<Edge> findCoincidentPoints(std::span<const Point3f> points,
                                        std::span<const int> candidates, double tolerance) {
   constexpr int kGrain = 16384;
   // No designed body has a row of points across this direction.
   const Vec3d sweep = Vec3d(0.5377, 0.6180, 0.5736).normalized();
+  const auto along = [&](int point) { return dot(Point3d(points[point]), sweep); };
   const int count = static_cast<int>(candidates.size());
-  struct Swept {
-    double along;
-    int point;
-    auto operator<=>(const Swept&) const = default;
+  struct Reach {
+    double low = std::numeric_limits<double>::infinity();
+    double high = -std::numeric_limits<double>::infinity();
   };
-  UnsetVector<Swept> order(count);
-  std::vector<int> finite(count / kGrain + 1);
-  parallelForBlocks(count, kGrain, [&](int begin, int end) {
-    auto next = order.begin() + begin;
-    for (const int point : candidates.subspan(begin, end - begin)) {
-      if (points[point].isFinite()) *next++ = {dot(Point3d(points[point]), sweep), point};
-    }
-    finite[begin / kGrain] = static_cast<int>(next - order.begin()) - begin;
+  std::vector<Reach> reaches(count / kGrain + 1);
+  const std::vector<int> before = offsetsOfBlocks(count, kGrain, [&](int index) {
+    const int point = candidates[index];
+    if (!points[point].isFinite()) return false;
+    Reach& reach = reaches[index / kGrain];
+    reach.low = std::min(reach.low, along(point));
+    reach.high = std::max(reach.high, along(point));
+    return true;
   });
-  // The blocks' entries close up behind each other.
-  auto end = order.begin();
-  for (int block = 0; block < std::ssize(finite); ++block) {
-    const auto first = order.begin() + block * kGrain;
-    end = end == first ? end + finite[block] : std::move(first, first + finite[block], end);
+  if (before.back() == 0) return {};
+  Reach reach;
+  for (const Reach& block : reaches) {
+    reach.low = std::min(reach.low, block.low);
+    reach.high = std::max(reach.high, block.high);
   }
-  order.erase(end, order.end());
-  parallelSort(order);
+  // Points this close along the sweep lie in the same slab or the next two, also after rounding.
+  const double width =
+      std::max({tolerance, (reach.high - reach.low) * 0x1p-31, std::numeric_limits<double>::min()});
+  UnsetVector<Slab> order(before.back());
+  parallelForBlocks(count, kGrain, [&](int begin, int end) {
+    auto next = order.begin() + before[begin / kGrain];
+    for (const int point : candidates.subspan(begin, end - begin)) {
+      if (points[point].isFinite())
+        *next++ = {static_cast<std::uint32_t>((along(point) - reach.low) / width), point};
+    }
+  });
+  sortBySlab(order, static_cast<std::uint32_t>((reach.high - reach.low) / width));
 
   std::vector<std::vector<Edge>> found(order.size() / kGrain + 1);
   parallelForBlocks(static_cast<int>(order.size()), kGrain, [&](int begin, int end) {
     for (auto a = order.begin() + begin; a != order.begin() + end; ++a) {
-      for (auto b = a + 1; b != order.end() && b->along - a->along <= tolerance; ++b) {
+      for (auto b = a + 1; b != order.end() && b->slab - a->slab <= 2; ++b) {
+        if (std::abs(along(b->point) - along(a->point)) > tolerance) continue;
         const Edge pair = undirected(a->point, b->point);
         if (distanceBetween(Point3d(points[pair.first]), Point3d(points[pair.second])) <= tolerance)
           found[begin / kGrain].push_back(pair);
