@@ -19,6 +19,7 @@
 #include "planning/storage/case_storage.h"
 #include "planning/tarvelune_doc.h"
 #include "tests/journey/phantom_window.h"
+#include "tests/support/pop_ups.h"
 #include "tests/support/test_files.h"
 #include "tools/phantom/phantom.h"
 
@@ -119,8 +120,7 @@ TEST_F(FailedImports, EachUnreadableScanIsToldAndLeavesTheCaseAsItWasAndSaving) 
   const QDateTime before = QFileInfo(geometry).lastModified();
   waitUntil([] { return false; }, 1100ms);
   doc().session().SetModifiedFlag(true);
-  chooseInNextMenu("Save");
-  click(named("btnSave"));
+  ASSERT_TRUE(test::chooseInPopUp([&] { click(named("btnSave")); }, "Save"));
   ASSERT_TRUE(waitUntil([&] { return QFileInfo(geometry).lastModified() > before; }, 60s));
   EXPECT_FALSE(doc().session().isModified());
   for (const QString& unexpected : dialogs.takeUnexpected())

@@ -90,6 +90,7 @@
 #include "tests/journey/phantom_road.h"
 #include "tests/journey/phantom_window.h"
 #include "tests/journey/window_driver.h"
+#include "tests/support/pop_ups.h"
 #include "tests/support/render_requests.h"
 #include "tests/support/test_files.h"
 #include "tools/phantom/phantom.h"
@@ -312,28 +313,7 @@ TEST_F(Journey, FromCtToPrintableTemplate) {
         picture("note-made");
         click(*findButton(dialog, "Cancel"));
       });
-  // The pop-up runs its own loop once the button is clicked; it is looked for until it is there.
-  QTimer menuWatch;
-  menuWatch.setInterval(100);
-  int looks = 0;
-  QObject::connect(&menuWatch, &QTimer::timeout, [&] {
-    auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
-    if (!menu) {
-      if (++looks > 100) {
-        menuWatch.stop();
-        ADD_FAILURE() << "the pop-up with the notes did not open";
-      }
-      return;
-    }
-    menuWatch.stop();
-    for (QAction* action : menu->actions()) {
-      if (action->text() == "Notes") return click(*menu, menu->actionGeometry(action).center());
-    }
-    ADD_FAILURE() << "the pop-up offers no notes";
-    menu->close();
-  });
-  menuWatch.start();
-  click(named("btn_12"));
+  ASSERT_TRUE(test::chooseInPopUp([&] { click(named("btn_12")); }, "Notes"));
   ASSERT_TRUE(waitUntil([&] { return *noteEntered && *notesClosed; }));
   ASSERT_EQ(doc().notes().notes().size(), 1u);
   EXPECT_EQ(doc().notes().notes().front()->commentText(0), "Journey note");

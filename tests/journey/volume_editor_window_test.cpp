@@ -33,6 +33,7 @@
 #include "planning/window_interfaces.h"
 #include "tests/journey/phantom_road.h"
 #include "tests/journey/phantom_window.h"
+#include "tests/support/pop_ups.h"
 #include "tests/support/test_files.h"
 #include "views/render_widget.h"
 #include "views/view.h"
@@ -224,9 +225,12 @@ TEST_F(VolumeEditorThroughTheWindow, ContoursOnSeveralSlicesMakeThePreviewAndThe
   axial().renderView();
   const Point3d between = axial().getImageViewer()->GetImagePlaneWidget()->GetCenter();
   const QPoint inside = pixelOf(axial(), between);
-  chooseInNextMenu("import contour for edits");
-  QTest::mousePress(axial().getRenderWidget(), Qt::RightButton, {}, inside);
-  QTest::mouseRelease(axial().getRenderWidget(), Qt::RightButton, {}, inside);
+  ASSERT_TRUE(test::chooseInPopUp(
+      [&] {
+        QTest::mousePress(axial().getRenderWidget(), Qt::RightButton, {}, inside);
+        QTest::mouseRelease(axial().getRenderWidget(), Qt::RightButton, {}, inside);
+      },
+      "import contour for edits"));
   ASSERT_TRUE(waitUntil([&] { return cloud.planeCount() == 6; }, 10s));
   EXPECT_NEAR(cloud.planes()[5].getNodePosition(0).z(), between.z(), 0.01);
   picture("outline-imported");
@@ -259,8 +263,7 @@ TEST_F(VolumeEditorThroughTheWindow, ContoursOnSeveralSlicesMakeThePreviewAndThe
     for (const auto& plane : cloud.planes()) counts.push_back(plane.getNodeCount());
     return counts;
   }();
-  chooseInNextMenu("Save");
-  click(named("btnSave"));
+  ASSERT_TRUE(test::chooseInPopUp([&] { click(named("btnSave")); }, "Save"));
   ASSERT_TRUE(waitUntil([&] { return !doc().session().isModified(); }, 60s));
   const auto left = dialogs.expectMessage("exit", "Exit planning software?", "OK");
   click(named("btnExit"));

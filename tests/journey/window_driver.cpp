@@ -9,7 +9,6 @@
 #include <QFileDialog>
 #include <QLabel>
 #include <QLineEdit>
-#include <QMenu>
 #include <QMessageBox>
 #include <QProgressDialog>
 #include <QPushButton>
@@ -22,24 +21,6 @@
 #include <unistd.h>
 
 namespace journey {
-
-void chooseInNextMenu(const QString& text) {
-  auto* poll = new QTimer;
-  QObject::connect(poll, &QTimer::timeout, [poll, text] {
-    for (QWidget* widget : QApplication::topLevelWidgets()) {
-      auto* menu = qobject_cast<QMenu*>(widget);
-      if (!menu || !menu->isVisible()) continue;
-      for (QAction* action : menu->actions()) {
-        if (action->text() != text) continue;
-        poll->deleteLater();
-        poll->stop();
-        QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(action).center());
-        return;
-      }
-    }
-  });
-  poll->start(40);
-}
 
 bool waitUntil(const std::function<bool()>& done, std::chrono::milliseconds limit) {
   const QDeadlineTimer deadline(limit);

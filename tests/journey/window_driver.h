@@ -38,9 +38,6 @@ QString firstSqueezed(QWidget& within);
 /// Presses the left button on `widget` at `at` (its centre by default) and lets it go.
 void click(QWidget& widget, QPoint at = {-1, -1});
 
-/// Chooses `text` in the next popup menu that the program opens.
-void chooseInNextMenu(const QString& text);
-
 /// Chooses `name` (in the dialog's folder, or a whole path) and accepts. The name is typed for the
 /// picture, but the choice is given to the dialog itself: its Save and Open buttons follow a
 /// listing of the folder that it reads on a thread, and a key pressed too early may find them off

@@ -18,6 +18,7 @@
 #include "tests/support/event_waits.h"
 #include "tests/support/imported_volume.h"
 #include "tests/support/phantom_data.h"
+#include "tests/support/pop_ups.h"
 #include "volume/volume_data.h"
 #include "widgets/nerves/nerve_widget.h"
 
@@ -295,15 +296,13 @@ TEST_F(StepBarTest, APopUpRunsItsChoiceAfterItHasClosed) {
   } help;
   doc.surroundings().help = &help;
   ToolButton* button = bar.toolbar().controls().btnAdvanced;
-  QTimer::singleShot(0, [&] {
-    auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
-    ASSERT_TRUE(menu);
-    EXPECT_TRUE(button->isHighlighted());
-    EXPECT_EQ(menu->actions().last()->text(), "Show grey value");
-    menu->setActiveAction(menu->actions().last());
-    QTest::keyClick(menu, Qt::Key_Return);
-  });
-  click(button);
+  ASSERT_TRUE(test::answerPopUp([&] { click(button); },
+                                [&](QMenu& menu) {
+                                  EXPECT_TRUE(button->isHighlighted());
+                                  EXPECT_EQ(menu.actions().last()->text(), "Show grey value");
+                                  menu.setActiveAction(menu.actions().last());
+                                  QTest::keyClick(&menu, Qt::Key_Return);
+                                }));
   EXPECT_TRUE(application.greyValue);
   EXPECT_FALSE(button->isHighlighted());
   EXPECT_THAT(help.shown, ElementsAre(ShowGreyValue));
@@ -314,23 +313,24 @@ TEST_F(StepBarTest, APopUpRunsItsChoiceAfterItHasClosed) {
 // the button lands there and must not choose it, while a click the user aims at an entry does.
 TEST_F(StepBarTest, TheSecondClickOfADoubleClickOnTheButtonChoosesNoEntry) {
   ToolButton* button = bar.toolbar().controls().btnAdvanced;
-  QCursor::setPos(button->mapToGlobal(button->rect().center()));
   QStringList chosen;
   bool stayedOpen = false;
-  QTimer::singleShot(0, [&] {
-    auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
-    ASSERT_TRUE(menu);
-    QObject::connect(menu, &QMenu::triggered, [&](QAction* action) { chosen << action->text(); });
-    const QPoint underPointer = menu->mapFromGlobal(QCursor::pos());
-    ASSERT_EQ(menu->actionAt(underPointer), menu->actions().first());
-    QTest::mousePress(menu, Qt::LeftButton, {}, underPointer);
-    QTest::mouseRelease(menu, Qt::LeftButton, {}, underPointer);
-    stayedOpen = QApplication::activePopupWidget() == menu;
-    const QPoint aimed = menu->actionGeometry(menu->actions().last()).center();
-    QTest::mouseMove(menu, aimed);
-    QTest::mouseClick(menu, Qt::LeftButton, {}, aimed);
-  });
-  click(button);
+  const auto openUnderThePointer = [&] {
+    QCursor::setPos(button->mapToGlobal(button->rect().center()));
+    click(button);
+  };
+  ASSERT_TRUE(test::answerPopUp(openUnderThePointer, [&](QMenu& menu) {
+    chosen.clear();
+    QObject::connect(&menu, &QMenu::triggered, [&](QAction* action) { chosen << action->text(); });
+    const QPoint underPointer = menu.mapFromGlobal(QCursor::pos());
+    ASSERT_EQ(menu.actionAt(underPointer), menu.actions().first());
+    QTest::mousePress(&menu, Qt::LeftButton, {}, underPointer);
+    QTest::mouseRelease(&menu, Qt::LeftButton, {}, underPointer);
+    stayedOpen = QApplication::activePopupWidget() == &menu;
+    const QPoint aimed = menu.actionGeometry(menu.actions().last()).center();
+    QTest::mouseMove(&menu, aimed);
+    QTest::mouseClick(&menu, Qt::LeftButton, {}, aimed);
+  }));
   EXPECT_TRUE(stayedOpen);
   EXPECT_THAT(chosen, ElementsAre("Show grey value"));
   EXPECT_TRUE(application.greyValue);
