@@ -1,4 +1,5 @@
 #include <QMenu>
+#include <QScopeGuard>
 #include <QTimer>
 
 #include "casefile/document/document.h"
@@ -312,6 +313,10 @@ TEST_F(StepBarTest, APopUpRunsItsChoiceAfterItHasClosed) {
 // The pop-up opens under the pointer, over its first entry: the second click of a double click on
 // the button lands there and must not choose it, while a click the user aims at an entry does.
 TEST_F(StepBarTest, TheSecondClickOfADoubleClickOnTheButtonChoosesNoEntry) {
+  // However slow the machine is to answer the pop-up, the press comes within the double click.
+  const int interval = QApplication::doubleClickInterval();
+  QApplication::setDoubleClickInterval(3'600'000);
+  const auto restore = qScopeGuard([interval] { QApplication::setDoubleClickInterval(interval); });
   ToolButton* button = bar.toolbar().controls().btnAdvanced;
   QStringList chosen;
   bool stayedOpen = false;
