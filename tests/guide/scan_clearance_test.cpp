@@ -383,6 +383,18 @@ std::unique_ptr<CFlatMesh> crossingBoxes(double z0) {
 // there. The scan is the plane z = 0.
 TEST(TemplateSolid, ARefusalAdvisesWhatToChangeWhereTheFaultLies) {
   const CFlatMesh plane = test::gridMesh(20);
+  // A hole of 12 mm across under the boxes: the template is cut from the scan as it is closed.
+  CFlatMesh holed = plane;
+  std::vector<int> inHole;
+  for (int polygon = 0; polygon < holed.getNumberOfPolygons(); ++polygon) {
+    const Point3f centre = holed.getPolygonCentroid(polygon);
+    if (centre.x() > 2 && centre.x() < 14 && centre.y() > 2 && centre.y() < 14)
+      inHole.push_back(polygon);
+  }
+  holed.deletePolygons(inHole);
+  holed.removeUnusedVertices();
+  const PreparedScan closed = cleanScanForDifference(holed, Vec3d{0, 0, 1});
+  ASSERT_EQ(closed.gaps.size(), 1u);
   const PlaceNaming naming{{{block(4, 10, 4, 10, 0, 12), 100.0, "Bridge-1"}}, Vec3d{0, 0, 1}};
   const std::string away =
       ", away from the model scan. Change the elements there: move those "
@@ -416,6 +428,8 @@ TEST(TemplateSolid, ARefusalAdvisesWhatToChangeWhereTheFaultLies) {
        "4 edge(s) between facets that "
        "face opposite ways",
        atTheScan},
+      {"crossing 0.3 mm over a closed hole of the scan", crossingBoxes(0.3), closed.mesh.get(),
+       "facets that cross each other, at Bridge-1, ", atTheScan},
       {"without a scan", crossingBoxes(5), nullptr, "facets that cross each other",
        ". Change the design where its elements meet or bend."},
   };

@@ -77,6 +77,8 @@ QString describeSolidFaults(const Mesh::SolidFaults& faults);
 /// Why `part`, whose faults are `faults`, cannot be printed as one solid, where, and what to
 /// change: where a fault lies near the model scan, the design where it meets the scan; where all
 /// lie away from it, the elements there. Faults that have no place get the scan's advice; without a
-/// scan the advice is about the elements.
+/// scan the advice is about the elements. `scan` is the scan as the template was cut from it, with
+/// its holes closed and its curtain: the faults that those leave lie on them, and across a wide
+/// hole or down a curtain that can be far from any facet of the scan itself.
 QString unprintableReason(const CFlatMesh& part, const Mesh::SolidFaults& faults,
                           const CFlatMesh* scan, const PlaceNaming& naming);

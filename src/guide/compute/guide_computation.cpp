@@ -755,7 +755,7 @@ void Run::makeSolid(std::unique_ptr<CFlatMesh>& part, const QString& what, bool 
   if (onePart ? faults.isClosedSolid() : faults.isClosedSolids()) return;
   const PlaceNaming naming{m_pieces, labelUp()};
   fail(tr("The template could not be built: %1 is not one closed solid and cannot be printed: %2")
-           .arg(what, unprintableReason(*part, faults, m_snapshot.scan.get(), naming)));
+           .arg(what, unprintableReason(*part, faults, m_surface.get(), naming)));
 }
 
 void Run::check(const CFlatMesh& guide, const CFlatMesh* reductionGuide) {
