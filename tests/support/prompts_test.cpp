@@ -3,7 +3,10 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QCheckBox>
+#include <QInputDialog>
+#include <QLineEdit>
 #include <QMenu>
+#include <QScreen>
 #include <QTest>
 #include <QTimer>
 #include <memory>
@@ -49,6 +52,28 @@ TEST(DialogPrompts, AShortQuestionLeavesRoomForItsTitle) {
     DialogPrompts().show({.text = "Approved?", .title = title, .atCursor = true});
   }
   QGuiApplication::setApplicationDisplayName(name);
+}
+
+// The dialog's layout sets its size from the field's: a width set on the dialog alone was dropped,
+// and a long proposal showed only its end.
+TEST(DialogPrompts, ALineOfTextShowsItsProposalWhole) {
+  for (const QString& proposal :
+       {QString("Case Identification (100001)"), QString(120, QChar('W')), QString("x")}) {
+    QTimer::singleShot(0, [&] {
+      auto* dialog = qobject_cast<QInputDialog*>(QApplication::activeModalWidget());
+      ASSERT_NE(dialog, nullptr);
+      auto* field = dialog->findChild<QLineEdit*>();
+      ASSERT_NE(field, nullptr);
+      const int text = field->fontMetrics().horizontalAdvance(proposal);
+      EXPECT_GE(dialog->width(), 313) << proposal.toStdString();
+      if (proposal.size() < 100) {
+        EXPECT_GT(field->width(), text) << proposal.toStdString();
+      }
+      EXPECT_LE(dialog->width(), dialog->screen()->availableGeometry().width());
+      dialog->accept();
+    });
+    EXPECT_EQ(DialogPrompts().askText({.proposal = proposal}), proposal);
+  }
 }
 
 TEST(DialogPrompts, TheRepeatFlagFollowsItsCheckBox) {

@@ -6,6 +6,8 @@
 #include <QFileDialog>
 #include <QGridLayout>
 #include <QInputDialog>
+#include <QLayout>
+#include <QLineEdit>
 #include <QMenu>
 #include <QScreen>
 #include <QTextDocument>
@@ -155,6 +157,26 @@ QString DialogPrompts::chooseFromMenu(const MenuRequest& request) {
   return chosen;
 }
 
+namespace {
+
+constexpr int kLeastTextDialogWidth = 313;
+
+// The dialog's layout takes its size from the field's, so a width set on the dialog alone is
+// dropped; a field narrower than its proposal shows only the proposal's end.
+void fitFieldToProposal(QInputDialog& dialog, const QString& proposal) {
+  auto* field = dialog.findChild<QLineEdit*>();
+  if (!field) return;
+  const QMargins margins = dialog.layout() ? dialog.layout()->contentsMargins() : QMargins();
+  const int least = kLeastTextDialogWidth - margins.left() - margins.right();
+  const QFontMetrics metrics = field->fontMetrics();
+  const int whole = metrics.horizontalAdvance(proposal) + 4 * metrics.averageCharWidth();
+  const QScreen* screen = dialog.screen() ? dialog.screen() : QGuiApplication::primaryScreen();
+  const int most = screen ? screen->availableGeometry().width() * 2 / 3 : whole;
+  field->setMinimumWidth(std::max(least, std::min(whole, most)));
+}
+
+}  // namespace
+
 std::optional<QString> DialogPrompts::askText(const TextRequest& request) {
   if (!prepareToPrompt()) return std::nullopt;
   QInputDialog dialog(request.parent ? request.parent : m_mainWindow.data());
@@ -164,7 +186,7 @@ std::optional<QString> DialogPrompts::askText(const TextRequest& request) {
   dialog.setLabelText(request.question);
   if (request.multiline) dialog.setOption(QInputDialog::UsePlainTextEditForTextInput);
   dialog.setTextValue(request.proposal);
-  dialog.setMinimumWidth(313);
+  if (!request.multiline) fitFieldToProposal(dialog, request.proposal);
   // A pasted definition is read whole, not a few lines at a time.
   if (request.multiline) dialog.resize(560, 480);
   if (dialog.exec() != QDialog::Accepted) return std::nullopt;
