@@ -38,7 +38,7 @@ class SeamTidier {
     // triangles and enters those of its own stars.
     const std::vector<int> entered = trianglesWhere(atStar);
     const int starCount = static_cast<int>(m_stars.size());
-    const int jobs = std::clamp(starCount / 4096, 1, parallelCores());
+    const int jobs = std::clamp(starCount / 1024, 1, parallelCores());
     const int width = starCount / jobs + 1;
     parallelFor(
         jobs,
