@@ -18,34 +18,14 @@ void TriangleSets::link(int first, int second) {
   if (second < first) m_parent[first] = second;
 }
 
-// A parent comes before its children. On several cores the roots are counted and numbered by
-// blocks first, and every other member takes the number of the root that its parents lead to.
+// A parent comes before its children.
 std::vector<int> TriangleSets::numbers() const {
-  const int count = static_cast<int>(m_parent.size());
-  std::vector<int> numbers(count);
-  if (count <= kBlock || parallelCores() == 1) {
-    for (int member = 0, next = 0; member < count; ++member) {
-      const int parent = m_parent[member];
-      numbers[member] = parent == member ? next++ : numbers[parent];
-    }
-    return numbers;
+  std::vector<int> numbers(m_parent.size());
+  int count = 0;
+  for (int member = 0; member < std::ssize(numbers); ++member) {
+    const int parent = m_parent[member];
+    numbers[member] = parent == member ? count++ : numbers[parent];
   }
-  const std::vector<int> before =
-      offsetsOfBlocks(count, kBlock, [this](int member) { return m_parent[member] == member; });
-  parallelForBlocks(count, kBlock, [&](int begin, int end) {
-    int next = before[begin / kBlock];
-    for (int member = begin; member < end; ++member) {
-      if (m_parent[member] == member) numbers[member] = next++;
-    }
-  });
-  parallelForBlocks(count, kBlock, [&](int begin, int end) {
-    for (int member = begin; member < end; ++member) {
-      int root = m_parent[member];
-      if (root == member) continue;
-      while (m_parent[root] != root) root = m_parent[root];
-      numbers[member] = numbers[root];
-    }
-  });
   return numbers;
 }
 
