@@ -117,9 +117,10 @@ void RefreshQueue::scheduleRenders() {
   }
   const qint64 now = m_clock->now();
   // The frame starts with the first render of a burst and is not pushed back by the others. A
-  // drag's frame is counted from the last renders, so that the moves which waited for them are
-  // drawn as soon as they are taken.
-  const qint64 frameEnds = m_dragging ? std::max(now, m_lastRenders + kFrameMs) : now + kFrameMs;
+  // drag's frame, and a followed turn's after its first render, are counted from the last renders,
+  // so that the input which waited for them is drawn as soon as it is taken.
+  const bool paced = m_dragging || (m_wheel.followed && m_wheel.drawn);
+  const qint64 frameEnds = paced ? std::max(now, m_lastRenders + kFrameMs) : now + kFrameMs;
   if (holdingRenders()) {
     m_frameEnds = m_wheel.pauseEnds;
   } else if (m_frameEnds < 0 || m_frameEnds > frameEnds) {
@@ -129,7 +130,7 @@ void RefreshQueue::scheduleRenders() {
 }
 
 bool RefreshQueue::holdingRenders() const {
-  return m_wheel.drawn && m_clock->now() < m_wheel.pauseEnds;
+  return m_wheel.drawn && !m_wheel.followed && m_clock->now() < m_wheel.pauseEnds;
 }
 
 void RefreshQueue::wake() {
@@ -151,6 +152,11 @@ void RefreshQueue::wheelStepped(qint64 stamp, Qt::ScrollPhase phase) {
   m_wheel.lastStep = at;
   // Counted from the step itself: a turn whose last steps waited for a render has paused already.
   m_wheel.pauseEnds = at + m_wheel.lateness + kWheelPauseMs;
+  scheduleRenders();
+}
+
+void RefreshQueue::followWheelTurn() {
+  if (!m_wheel.lastStep || std::exchange(m_wheel.followed, true)) return;
   scheduleRenders();
 }
 

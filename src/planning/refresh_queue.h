@@ -55,7 +55,9 @@ class RefreshClock {
 /// of them begins, so that a burst of events costs one, a layout settles before its views are
 /// drawn. A drag is drawn as fast as renders end, each time for all the moves that came meanwhile,
 /// at most once a frame. A turn of the wheel costs one render a frame after its first step and one
-/// once it pauses or the wheel tells its end, however fast the machine renders.
+/// once it pauses or the wheel tells its end, however fast the machine renders; a turn that steps
+/// through the slices goes on at a drag's pace after its first render, so that they are seen going
+/// by.
 class RefreshQueue : public QObject {
   Q_OBJECT
 
@@ -79,6 +81,10 @@ class RefreshQueue : public QObject {
   /// Something is still to be delivered; the event loop will do it.
   bool isPending() const { return bool(m_pending); }
 
+  /// The turn of the wheel under way moves through something that the user follows, as the slices
+  /// of a view: it is drawn at a drag's pace rather than held until it pauses.
+  void followWheelTurn();
+
   /// Calls `refresh` whenever one of `parts` is delivered, for as long as `owner` lives.
   void subscribe(Refreshes parts, const QObject* owner, std::function<void()> refresh);
 
@@ -95,7 +101,7 @@ class RefreshQueue : public QObject {
 
  private:
   /// The steps of one turn of the wheel: its first render is drawn a frame after it begins, the
-  /// next once it pauses.
+  /// next once it pauses, or as soon as the one before has ended where the turn is followed.
   struct WheelTurn {
     /// Its latest step, by the input's own clock; none before the first or after the end.
     std::optional<qint64> lastStep;
@@ -104,6 +110,8 @@ class RefreshQueue : public QObject {
     qint64 lateness = 0;
     /// Its render during the turn has been delivered.
     bool drawn = false;
+    /// Its steps are to be seen as they come.
+    bool followed = false;
     /// When, by the queue's clock, the turn will have gone a pause without a step.
     qint64 pauseEnds = -1;
   };

@@ -63,6 +63,8 @@ class ViewGroup : public QObject {
 
   /// `setSliceNumber` has moved the view's plane.
   void sliceMoved(CTarveluneView* view);
+  /// The wheel steps through the view's slices, which the user follows as they go by.
+  void slicesScrolled(CTarveluneView* view);
   /// The labels of the objects in the 3-D view have to follow its camera.
   void objectLabelsOutdated(bool render);
   /// The panorama is shown with "ShowSTLInPanoramaView" off.

@@ -123,6 +123,7 @@ bool CTarveluneView::wheelScrollsSlices() const { return options().wheelScrolls;
 bool CTarveluneView::isZoomInverted() const { return options().invertZoom; }
 
 void CTarveluneView::scrollSlices(int step) {
+  emit m_group->slicesScrolled(this);
   setSliceNumber(std::clamp(m_viewer->getCurrentSlice() + step, 0, m_viewer->GetSliceMax()));
 }
 

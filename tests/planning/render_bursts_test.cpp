@@ -90,12 +90,13 @@ class RenderBursts : public testing::Test, public ViewedDocument {
 
   /// One step of a wheel that the window system stamped at `stamp`.
   static void wheelStep(CTarveluneView& view, ulong stamp, bool forward,
-                        Qt::ScrollPhase phase = Qt::NoScrollPhase) {
+                        Qt::ScrollPhase phase = Qt::NoScrollPhase,
+                        Qt::KeyboardModifiers keys = Qt::NoModifier) {
     QWidget& widget = *view.getRenderWidget();
     const QPoint middle(widget.width() / 2, widget.height() / 2);
     const QPoint delta(0, phase == Qt::ScrollEnd ? 0 : forward ? 120 : -120);
-    QWheelEvent event(middle, widget.mapToGlobal(middle), {}, delta, Qt::NoButton, Qt::NoModifier,
-                      phase, false);
+    QWheelEvent event(middle, widget.mapToGlobal(middle), {}, delta, Qt::NoButton, keys, phase,
+                      false);
     event.setTimestamp(stamp);
     QApplication::sendEvent(&widget, &event);
   }
@@ -174,23 +175,29 @@ TEST_F(RenderBursts, WheelStepsThatReachTheViewOneByOneRenderItOnceAfterThem) {
   EXPECT_EQ(requests.threeD, 1) << "after the burst";
 }
 
-/// Renders of the 3-D view that take `renderMs` each on the hand clock, with what each one drew.
+/// Renders of a view (`part` of the queue's) that take `renderMs` each on the hand clock, with
+/// what each one drew: the camera's scale and the slice.
 struct SlowRenders {
-  SlowRenders(RefreshQueue& queue, HandClock& clock, CTarveluneView& view, qint64 renderMs)
-      : connection(QObject::connect(&queue, &RefreshQueue::due, [&, renderMs](Refreshes parts) {
-          if (!parts.testFlag(Refresh::Render3D)) return;
-          vtkRenderWindow& window = *view.getRenderWindow();
-          starts.push_back(clock.now());
-          scales.push_back(view.getRenderer()->GetActiveCamera()->GetParallelScale());
-          stillRates.push_back(window.GetDesiredUpdateRate() ==
-                               window.GetInteractor()->GetStillUpdateRate());
-          clock.pass(renderMs);
-        })) {}
+  SlowRenders(RefreshQueue& queue, HandClock& clock, CTarveluneView& view, qint64 renderMs,
+              Refresh part = Refresh::Render3D)
+      : connection(
+            QObject::connect(&queue, &RefreshQueue::due, [&, renderMs, part](Refreshes parts) {
+              if (!parts.testFlag(part)) return;
+              vtkRenderWindow& window = *view.getRenderWindow();
+              starts.push_back(clock.now());
+              scales.push_back(view.getRenderer()->GetActiveCamera()->GetParallelScale());
+              if (const oxaImageViewer* viewer = view.getImageViewer())
+                slices.push_back(viewer->getCurrentSlice());
+              stillRates.push_back(window.GetDesiredUpdateRate() ==
+                                   window.GetInteractor()->GetStillUpdateRate());
+              clock.pass(renderMs);
+            })) {}
   ~SlowRenders() { QObject::disconnect(connection); }
 
   QMetaObject::Connection connection;
   std::vector<qint64> starts;
   std::vector<double> scales;
+  std::vector<int> slices;
   std::vector<bool> stillRates;
 };
 
@@ -242,6 +249,79 @@ TEST_F(RenderBursts, ATurnOfTheWheelIsDrawnAFrameAfterItBeginsAndOnceAfterItPaus
     EXPECT_FALSE(doc.ui().isPending());
     forward = !forward;
   }
+}
+
+// A dentist following a canal through the slices must see them go by, not only the first and the
+// last: such a turn is drawn at a drag's pace once its first render is done.
+TEST_F(RenderBursts, AQuickTurnThroughTheSlicesIsDrawnAsTheRendersEnd) {
+  doc.account().settings.values["useSurfWheelStyle"] = "1";
+  struct Turn {
+    const char* name;
+    std::vector<qint64> steps;
+    qint64 renderMs;
+    std::vector<qint64> renders;
+  };
+  const Turn turns[] = {
+      // A frame after the first step, then each time a render ends with steps waiting.
+      {"ten steps 50 ms apart, renders of 250 ms", spaced(10, 50), 250, {1016, 1266, 1516}},
+      {"ten steps 30 ms apart, renders of 100 ms", spaced(10, 30), 100, {1016, 1116, 1216, 1316}},
+      {"ten steps 5 ms apart, renders of 250 ms", spaced(10, 5), 250, {1016, 1266}},
+      // Every step is seen where the machine is quick enough, but no more than once a frame.
+      {"ten steps 50 ms apart, renders of 5 ms",
+       spaced(10, 50),
+       5,
+       {1016, 1050, 1100, 1150, 1200, 1250, 1300, 1350, 1400, 1450}},
+      {"ten steps 10 ms apart, renders of 5 ms",
+       spaced(10, 10),
+       5,
+       {1016, 1032, 1048, 1064, 1080, 1096}},
+  };
+  bool forward = true;
+  for (const Turn& turn : turns) {
+    SCOPED_TRACE(turn.name);
+    settle();
+    HandClock clock(doc.ui());
+    SlowRenders slow(doc.ui(), clock, axial, turn.renderMs, Refresh::RenderAxial);
+    std::vector<HandClock::Input> inputs;
+    for (const qint64 at : turn.steps) {
+      inputs.push_back({at, [&](ulong stamp) { wheelStep(axial, stamp, forward); }});
+    }
+    const int slice = axial.getImageViewer()->getCurrentSlice();
+    clock.play(inputs);
+    ASSERT_NE(axial.getImageViewer()->getCurrentSlice(), slice);
+    EXPECT_EQ(directRenders(), sliceRequests()[0] + sliceRequests()[1] + sliceRequests()[2])
+        << "renders past the queue";
+    EXPECT_EQ(slow.starts, turn.renders);
+    ASSERT_FALSE(slow.slices.empty());
+    EXPECT_EQ(slow.slices.back(), axial.getImageViewer()->getCurrentSlice())
+        << "the last picture shows the last slice";
+    EXPECT_EQ(std::ranges::adjacent_find(slow.slices), slow.slices.end())
+        << "each render shows a slice of its own";
+    EXPECT_FALSE(doc.ui().isPending());
+    forward = !forward;
+  }
+
+  // A zoom of a slice view moves no slice: drawn a frame after the first step and once it pauses.
+  settle();
+  HandClock clock(doc.ui());
+  SlowRenders slow(doc.ui(), clock, axial, 250, Refresh::RenderAxial);
+  QKeyEvent control(QEvent::KeyPress, Qt::Key_Control, Qt::ControlModifier);
+  QApplication::sendEvent(axial.getRenderWidget(), &control);
+  std::vector<HandClock::Input> inputs;
+  for (const qint64 at : spaced(10, 50)) {
+    inputs.push_back({at, [&](ulong stamp) {
+                        wheelStep(axial, stamp, true, Qt::NoScrollPhase, Qt::ControlModifier);
+                      }});
+  }
+  const int slice = axial.getImageViewer()->getCurrentSlice();
+  const double scale = axial.getRenderer()->GetActiveCamera()->GetParallelScale();
+  clock.play(inputs);
+  QKeyEvent release(QEvent::KeyRelease, Qt::Key_Control, Qt::NoModifier);
+  QApplication::sendEvent(axial.getRenderWidget(), &release);
+  ASSERT_EQ(axial.getImageViewer()->getCurrentSlice(), slice);
+  ASSERT_NE(axial.getRenderer()->GetActiveCamera()->GetParallelScale(), scale);
+  EXPECT_THAT(slow.starts, testing::ElementsAre(1016, 1550));
+  EXPECT_EQ(slow.scales.back(), axial.getRenderer()->GetActiveCamera()->GetParallelScale());
 }
 
 TEST_F(RenderBursts, AWheelThatTellsTheEndOfItsTurnIsDrawnAFrameAfterTheEnd) {

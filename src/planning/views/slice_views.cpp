@@ -144,6 +144,7 @@ void SliceViews::connectViews() {
 
   QObject::connect(group, &ViewGroup::renderRequested,
                    [&ui](CTarveluneView* view) { ui.request(renderOf(*view)); });
+  QObject::connect(group, &ViewGroup::slicesScrolled, [&ui] { ui.followWheelTurn(); });
   QObject::connect(group, &ViewGroup::sliceNumberSet, [this](ViewType type, int slice) {
     if (IRemoteMirror* partner = m_doc.remoteMirror()) partner->sendRemoteSliceNumber(slice, type);
   });

@@ -16,7 +16,8 @@ class ISliceViewHost {
   /// The setting "invertZoom".
   virtual bool isZoomInverted() const = 0;
 
-  /// The wheel asks to go `step` slices on from the current one, and to render the slice views.
+  /// The wheel asks to go `step` slices on from the current one; the slice views are drawn as
+  /// the steps go by.
   virtual void scrollSlices(int step) = 0;
   /// The user has zoomed; a remote partner wants to see it.
   virtual void cameraZoomed() = 0;
