@@ -9,6 +9,7 @@
 #include <QElapsedTimer>
 #include <QTest>
 #include <QWheelEvent>
+#include <functional>
 #include <random>
 
 #include "mainwindow/main_window.h"
@@ -118,30 +119,37 @@ void WheelBurst(benchmark::State& state) {
 }
 BENCHMARK(WheelBurst)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
 
-// Ten wheel steps 50 ms apart over the maximised 3-D view, as a quick turn of the wheel sends them:
-// steps that fall due while a render holds the event loop wait for it, with their own time
-// stamps, as the window system keeps them. The time runs from the first step until all is
-// drawn; `afterLast` is how long the last step waited for its picture.
+/// Ten wheel steps `apartMs` apart, as a quick turn of the wheel sends them: steps that fall due
+/// while a render holds the event loop wait for it, with their own time stamps, as the window
+/// system keeps them. Returns how long the last step waited for all to be drawn.
+qint64 playSpacedTurn(PlanningWindow& planning, const QElapsedTimer& clock, int apartMs,
+                      const std::function<void(ulong stamp)>& step) {
+  constexpr int kSteps = 10;
+  const qint64 begun = clock.elapsed();
+  for (int each = 0; each < kSteps; ++each) {
+    const qint64 due = begun + each * apartMs;
+    if (const qint64 wait = due - clock.elapsed(); wait > 0) QTest::qWait(int(wait));
+    step(ulong(1 + due));
+    test::turnWithoutWaiting();
+  }
+  planning.settle();
+  return clock.elapsed() - (begun + (kSteps - 1) * apartMs);
+}
+
+// Ten wheel steps 50 ms apart over the maximised 3-D view. The time runs from the first step until
+// all is drawn; `afterLast` is how long the last step waited for its picture.
 void SpacedWheelBurst(benchmark::State& state) {
   test::startQt();
   PlanningWindow planning;
   planning.maximiseVolumeView();
-  constexpr int kSteps = 10, kApartMs = 50;
   QElapsedTimer clock;
   clock.start();
   bool forward = false;
   double afterLast = 0;
   for (auto _ : state) {
     forward = !forward;
-    const qint64 begun = clock.elapsed();
-    for (int step = 0; step < kSteps; ++step) {
-      const qint64 due = begun + step * kApartMs;
-      if (const qint64 wait = due - clock.elapsed(); wait > 0) QTest::qWait(int(wait));
-      planning.wheel(forward, ulong(1 + due));
-      test::turnWithoutWaiting();
-    }
-    planning.settle();
-    afterLast += double(clock.elapsed() - (begun + (kSteps - 1) * kApartMs));
+    afterLast += double(
+        playSpacedTurn(planning, clock, 50, [&](ulong stamp) { planning.wheel(forward, stamp); }));
   }
   reportRenders(state, planning);
   state.counters["afterLast"] = benchmark::Counter(afterLast, benchmark::Counter::kAvgIterations);
@@ -282,41 +290,65 @@ void RandomUseBacklog(benchmark::State& state) {
 }
 BENCHMARK(RandomUseBacklog)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 
-// Wheel steps through the axial slices, as "useSurfWheelStyle" has the wheel do, until all is
-// drawn: one step, and ten each on its own turn of the loop. Beside the time, the renders of the
-// slice views per iteration, all three counted.
+/// The axial view with the wheel stepping through its slices, as "useSurfWheelStyle" has it do,
+/// and the renders of the three slice views counted.
+struct SliceScrolling {
+  explicit SliceScrolling(PlanningWindow& planning)
+      : planning(planning), axial(*planning.doc.sliceViews().getAxialView()) {
+    planning.doc.account().settings.values["useSurfWheelStyle"] = "1";
+    counter->SetClientData(&renders);
+    counter->SetCallback(
+        [](vtkObject*, unsigned long, void* count, void*) { ++*static_cast<int*>(count); });
+    for (CTarveluneView* view : planning.doc.sliceViews().group().sliceViews()) {
+      view->getRenderWindow()->AddObserver(vtkCommand::EndEvent, counter);
+    }
+  }
+  ~SliceScrolling() {
+    for (CTarveluneView* view : planning.doc.sliceViews().group().sliceViews()) {
+      view->getRenderWindow()->RemoveObserver(counter);
+    }
+  }
+
+  void step(bool forward, ulong stamp = 0) {
+    QWidget& widget = *axial.getRenderWidget();
+    const QPoint middle(widget.width() / 2, widget.height() / 2);
+    QWheelEvent event(middle, widget.mapToGlobal(middle), {}, {0, forward ? 120 : -120},
+                      Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+    event.setTimestamp(stamp);
+    QCoreApplication::sendEvent(&widget, &event);
+  }
+
+  void report(benchmark::State& state) const {
+    reportRenders(state, planning);
+    state.counters["slice renders"] =
+        benchmark::Counter(renders, benchmark::Counter::kAvgIterations);
+  }
+
+  PlanningWindow& planning;
+  CTarveluneView& axial;
+  vtkNew<vtkCallbackCommand> counter;
+  int renders = 0;
+};
+
+// Wheel steps through the axial slices until all is drawn: one step, and ten each on its own turn
+// of the loop, all reaching the window at once. Each burst begins after the wheel has rested.
 void ScrollStepByWheel(benchmark::State& state, int steps) {
   test::startQt();
   PlanningWindow planning;
-  planning.doc.account().settings.values["useSurfWheelStyle"] = "1";
-  CTarveluneView& axial = *planning.doc.sliceViews().getAxialView();
-  QWidget& widget = *axial.getRenderWidget();
-  const QPoint middle(widget.width() / 2, widget.height() / 2);
-  int sliceRenders = 0;
-  vtkNew<vtkCallbackCommand> counter;
-  counter->SetClientData(&sliceRenders);
-  counter->SetCallback(
-      [](vtkObject*, unsigned long, void* count, void*) { ++*static_cast<int*>(count); });
-  for (CTarveluneView* view : planning.doc.sliceViews().group().sliceViews()) {
-    view->getRenderWindow()->AddObserver(vtkCommand::EndEvent, counter);
-  }
+  SliceScrolling scrolling(planning);
   bool forward = false;
   for (auto _ : state) {
+    state.PauseTiming();
+    QTest::qWait(RefreshQueue::kWheelPauseMs + 1);
+    state.ResumeTiming();
     forward = !forward;
     for (int step = 0; step < steps; ++step) {
-      QWheelEvent event(middle, widget.mapToGlobal(middle), {}, {0, forward ? 120 : -120},
-                        Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
-      QCoreApplication::sendEvent(&widget, &event);
+      scrolling.step(forward);
       test::turnWithoutWaiting();
     }
     planning.settle();
   }
-  for (CTarveluneView* view : planning.doc.sliceViews().group().sliceViews()) {
-    view->getRenderWindow()->RemoveObserver(counter);
-  }
-  reportRenders(state, planning);
-  state.counters["slice renders"] =
-      benchmark::Counter(sliceRenders, benchmark::Counter::kAvgIterations);
+  scrolling.report(state);
 }
 BENCHMARK_CAPTURE(ScrollStepByWheel, oneStep, 1)
     ->Unit(benchmark::kMillisecond)
@@ -326,5 +358,32 @@ BENCHMARK_CAPTURE(ScrollStepByWheel, tenSteps, 10)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime()
     ->Iterations(10);
+
+// Ten steps through the axial slices 30 ms apart, played as above. The time runs from the first
+// step until all is drawn; `afterLast` is how long the last step waited for its picture, and
+// `axial renders` how many slices the user saw go by.
+void SpacedSliceBurst(benchmark::State& state) {
+  test::startQt();
+  PlanningWindow planning;
+  SliceScrolling scrolling(planning);
+  const test::WindowRenders axialRenders{{scrolling.axial.getRenderWindow()}};
+  QElapsedTimer clock;
+  clock.start();
+  bool forward = false;
+  double afterLast = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    QTest::qWait(RefreshQueue::kWheelPauseMs + 1);
+    state.ResumeTiming();
+    forward = !forward;
+    afterLast += double(
+        playSpacedTurn(planning, clock, 30, [&](ulong stamp) { scrolling.step(forward, stamp); }));
+  }
+  scrolling.report(state);
+  state.counters["axial renders"] =
+      benchmark::Counter(axialRenders.count, benchmark::Counter::kAvgIterations);
+  state.counters["afterLast"] = benchmark::Counter(afterLast, benchmark::Counter::kAvgIterations);
+}
+BENCHMARK(SpacedSliceBurst)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
 
 }  // namespace
