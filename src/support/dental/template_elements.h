@@ -2,20 +2,24 @@
 
 #include <QString>
 
-/// The kinds of element that a drilling template is designed from.
-enum class oxaListOfStentConstructionSubProcesses {
-  NoProcess,
-  Clamp,
-  BuccalWire,
-  LingualWire,
-  Bridge,
-  MucosaSupport,
-  SleeveSupport,
-  TrimRegion,
-  Waxup,
-  Label,
-  WorkingDir,
-  ComputeStent,
+#include <cstdint>
+
+/// The kinds of element that a drilling template is designed from. Their names also name the nodes
+/// of the design document: a group node is the kind's name with "s", an element node the name, '-'
+/// and a number.
+enum oxaListOfStentConstructionSubProcesses : std::int32_t {
+  NoProcess = 0,
+  Clamp = 1,
+  BuccalWire = 2,
+  LingualWire = 3,
+  Bridge = 4,
+  MucosaSupport = 5,
+  SleeveSupport = 6,
+  TrimRegion = 7,
+  Waxup = 8,
+  Label = 9,
+  WorkingDir = 10,
+  ComputeStent = 11,
   oxaListOfStentConstructionSubProcesses_Max = ComputeStent,
 };
 using TemplateElement = oxaListOfStentConstructionSubProcesses;
