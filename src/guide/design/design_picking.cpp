@@ -80,7 +80,7 @@ PickResult refused(oxaStent& stent, const char* text, int number) {
 }
 
 std::unique_ptr<UndoStentOp> insertion(oxaStent& stent, const DesignPoint& pick, int index,
-                                       const char* text) {
+                                       const QString& text) {
   return std::make_unique<UndoStentOp>(
       stent,
       [pick, index](oxaStent& design) {
@@ -88,7 +88,7 @@ std::unique_ptr<UndoStentOp> insertion(oxaStent& stent, const DesignPoint& pick,
         design.setCurrentPoint(static_cast<int>(design.getCurrentPoints().size()) - 1);
         return true;
       },
-      QCoreApplication::translate("UndoStentStep", text));
+      text);
 }
 
 // A clamp is placed round the tooth; none where the pick is far from the arch or too steep.
@@ -121,7 +121,7 @@ std::optional<PickResult> placeClamp(oxaStent& stent, const DesignPoint& pick,
       [pick, side, up, molarPos, context](oxaStent& design) {
         return design.createClamp(pick, side, up, molarPos, context.model.get(), context.placement);
       },
-      QCoreApplication::translate("UndoStentStep", "the adding of the clamp."));
+      getUndoInsertElementText(Clamp));
   return PickResult{PickOutcome::Added, std::move(command)};
 }
 
@@ -191,14 +191,8 @@ PickResult pickOnModel(oxaStent& stent, const DesignPoint& pick, const ModelPick
     stent.setCurrentElement(-1);
     index = -1;
   }
-  static constexpr const char* kAddTexts[] = {
-      "",
-      QT_TRANSLATE_NOOP("UndoStentStep", "the adding of the clamp."),
-      QT_TRANSLATE_NOOP("UndoStentStep", "the insertion of the buccal wire contact point."),
-      QT_TRANSLATE_NOOP("UndoStentStep", "the insertion of the oral wire contact point."),
-      QT_TRANSLATE_NOOP("UndoStentStep", "the insertion of the arch contact point."),
-      QT_TRANSLATE_NOOP("UndoStentStep", "the insertion of the mucosal support contact point.")};
-  return {PickOutcome::Added, insertion(stent, pick, *index, kAddTexts[kind])};
+  return {PickOutcome::Added,
+          insertion(stent, pick, *index, getUndoInsertElementText(TemplateElement(kind)))};
 }
 
 std::optional<std::pair<Point3d, Vec3d>> intersectModel(const CFlatMesh& model,

@@ -6,6 +6,7 @@
 #include "planning/refresh_queue.h"
 #include "planning/tarvelune_doc.h"
 #include "planning/window_interfaces.h"
+#include "support/dental/template_elements.h"
 #include "widgets/markers/mesh_marker_set.h"
 
 oxaUndoPickMesh::oxaUndoPickMesh(CTarveluneDoc& doc, const CPointOnMesh& point,
@@ -47,15 +48,7 @@ oxaUndoMoveMeshMarker::oxaUndoMoveMeshMarker(CTarveluneDoc& doc, const CPointOnM
       m_withMarker(withMarker) {}
 
 QString oxaUndoMoveMeshMarker::textFor(int elementKind) {
-  static const char* const texts[] = {
-      QT_TRANSLATE_NOOP("UndoStentStep", "the movement of the clamp contact point."),
-      QT_TRANSLATE_NOOP("UndoStentStep", "the movement of the buccal wire contact point."),
-      QT_TRANSLATE_NOOP("UndoStentStep", "the movement of the oral wire contact point."),
-      QT_TRANSLATE_NOOP("UndoStentStep", "the movement of the arch contact point."),
-      QT_TRANSLATE_NOOP("UndoStentStep", "the movement of the mucosal support contact point."),
-  };
-  if (elementKind < 1 || elementKind > 5) return {};
-  return QCoreApplication::translate("UndoStentStep", texts[elementKind - 1]);
+  return getUndoMoveContactPointText(TemplateElement(elementKind));
 }
 
 void oxaUndoMoveMeshMarker::redo() {

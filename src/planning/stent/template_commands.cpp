@@ -3,7 +3,6 @@
 
 #include <QCoreApplication>
 #include <QGuiApplication>
-#include <QRegularExpression>
 
 #include "casefile/objects/poly_data.h"
 #include "dialogs/input_dialogs.h"
@@ -22,8 +21,10 @@
 #include "planning/window_interfaces.h"
 #include "planning/workflow/workflow.h"
 #include "support/dental/surgical_kits.h"
+#include "support/dental/template_elements.h"
 #include "support/prompts/kit_notices.h"
 #include "support/prompts/user_prompts.h"
+#include "support/texts/strings.h"
 #include "views/view.h"
 
 namespace {
@@ -134,37 +135,13 @@ std::optional<Vec3d> viewingDirection(const CTarveluneDoc& doc) {
 // What undo names the deletion of the current element's last point: the element itself where it
 // goes whole, as a clamp or an element of one point does.
 QString deletionText(oxaStent& stent) {
-  struct Texts {
-    int kind;
-    const char* whole;
-    const char* point;
-  };
-  static constexpr Texts kTexts[] = {
-      {Clamp, QT_TRANSLATE_NOOP("UndoStentStep", "the deletion of the clamp '%1'."),
-       QT_TRANSLATE_NOOP("UndoStentStep", "the deletion of the clamp contact point.")},
-      {BuccalWire, QT_TRANSLATE_NOOP("UndoStentStep", "the deletion of the buccal wire."),
-       QT_TRANSLATE_NOOP("UndoStentStep", "the deletion of the buccal wire contact point.")},
-      {LingualWire, QT_TRANSLATE_NOOP("UndoStentStep", "the deletion of the oral wire."),
-       QT_TRANSLATE_NOOP("UndoStentStep", "the deletion of the oral wire contact point.")},
-      {Bridge, QT_TRANSLATE_NOOP("UndoStentStep", "deletion of the arch '%1'."),
-       QT_TRANSLATE_NOOP("UndoStentStep", "the deletion of the arch contact point.")},
-      {MucosaSupport,
-       QT_TRANSLATE_NOOP("UndoStentStep", "the deletion of the mucosal support '%1'."),
-       QT_TRANSLATE_NOOP("UndoStentStep", "the deletion of the mucosal support contact point.")},
-  };
   const StentElement* element = stent.getCurrentElement();
   const int kind = oxaStent::getElementKindOfObject(element);
   // The element's number is the first run of digits in its name.
-  const QRegularExpressionMatch digits =
-      QRegularExpression(QStringLiteral("([0-9]+)")).match(element ? element->type : QString());
-  const int number = digits.hasMatch() ? digits.captured(1).toInt() : 0;
+  const int number = element ? extractFirstNumber(element->type).toInt() : 0;
   const bool whole = element && number > 0 && !stent.hasCurrentPoint();
-  for (const Texts& texts : kTexts) {
-    if (texts.kind != kind) continue;
-    const QString text = tr("UndoStentStep", whole ? texts.whole : texts.point);
-    return text.contains("%1") ? text.arg(number) : text;
-  }
-  return tr("UndoStentStep", "the deletion of the contact point.");
+  const QString text = getUndoDeleteElementText(TemplateElement(kind), whole ? number : 0);
+  return text.isEmpty() ? tr("UndoStentStep", "the deletion of the contact point.") : text;
 }
 
 class WaitCursor {
@@ -325,7 +302,7 @@ void TemplateWorkflow::addDesignEdits() {
                         [direction = *direction](oxaStent& design) {
                           return design.setWorkingDirection(direction, true);
                         },
-                        tr("UndoStentStep", "the defining of working direction."));
+                        getUndoInsertElementText(WorkingDir));
                     m_doc.workflow().pushUndoCommand(std::move(op));
                     m_doc.stepBar().setSubmenuButtonState(StentWorkingDir, false, false);
                   }

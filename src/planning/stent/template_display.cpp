@@ -21,6 +21,7 @@
 #include "planning/views/slice_views.h"
 #include "planning/window_interfaces.h"
 #include "planning/workflow/workflow.h"
+#include "support/dental/template_elements.h"
 #include "views/view.h"
 #include "widgets/guide/stent_display.h"
 #include "widgets/guide/stent_widget.h"
@@ -92,17 +93,9 @@ oxaStentWidget* TemplateWorkflow::getStentWidget() {
 void TemplateWorkflow::moveMeshMarker(const DesignPoint& from, const DesignPoint& to, int kind) {
   oxaStent* stent = findStent();
   if (!stent) return;
-  static constexpr const char* kMoveTexts[] = {
-      "",
-      "the movement of the clamp contact point.",
-      "the movement of the buccal wire contact point.",
-      "the movement of the oral wire contact point.",
-      "the movement of the arch contact point.",
-      "the movement of the mucosal support contact point."};
-  const char* text = kind >= Clamp && kind <= MucosaSupport ? kMoveTexts[kind] : "";
   m_doc.workflow().pushUndoCommand(std::make_unique<UndoStentOp>(
       *stent, [from, to](oxaStent& design) { return design.moveElementPoint(from, to); },
-      QCoreApplication::translate("UndoStentStep", text)));
+      getUndoMoveContactPointText(TemplateElement(kind))));
   storeDesign();
 }
 
