@@ -81,15 +81,44 @@ function(tarvelune_program name)
   add_dependencies(programs ${name})
 endfunction()
 
-# tarvelune_tests(name [QT | OPENGL] [LOCKS resources...] LINK targets...): `bin/test_<name>`, with
-# the CTest label <name>.
+# tarvelune_tests(name [QT | OPENGL] [LOCKS resource [LOCKED patterns...]]... LINK targets...):
+# `bin/test_<name>`, with the CTest label <name>.
 #
 # QT runs the tests inside a QApplication with a data root and settings of their own; OPENGL also
 # prepares it for VTK's render widgets. LOCKS names what the tests share with other processes on
-# the display, such as its clipboard, so that CTest never runs two that hold the same at once;
-# with LOCKED (GoogleTest filter patterns, `Suite.*`) only those tests hold it.
+# the display, such as its clipboard or its one pointer, so that CTest never runs two that hold the
+# same at once; with LOCKED (GoogleTest filter patterns, `Suite.*`) only those tests hold it. Each
+# LOCKS begins a group of its own: `LOCKS clipboard LOCKED A.* LOCKS pointer LOCKED B.C`. The
+# groups name different tests; one named by two holds the lock of the first.
 function(tarvelune_tests name)
-  cmake_parse_arguments(PARSE_ARGV 1 arg "QT;OPENGL" "" "LINK;LOCKS;LOCKED")
+  # LOCKS and LOCKED repeat, which cmake_parse_arguments does not follow: take them out first.
+  set(args)
+  set(groups)
+  set(keyword)
+  foreach(word IN LISTS ARGN)
+    if(word STREQUAL "LOCKS" OR word STREQUAL "LOCKED")
+      set(keyword ${word})
+    elseif(word MATCHES "^(QT|OPENGL|LINK)$")
+      set(keyword)
+      list(APPEND args ${word})
+    elseif(keyword STREQUAL "LOCKS")
+      list(APPEND groups ${word})
+      set(group_${word})
+      set(keyword)
+    elseif(keyword STREQUAL "LOCKED")
+      if(NOT groups)
+        message(FATAL_ERROR "test_${name}: LOCKED before its LOCKS")
+      endif()
+      list(GET groups -1 resource)
+      list(APPEND group_${resource} ${word})
+    else()
+      list(APPEND args ${word})
+    endif()
+  endforeach()
+  cmake_parse_arguments(arg "QT;OPENGL" "" "LINK" ${args})
+  if(arg_UNPARSED_ARGUMENTS)
+    message(FATAL_ERROR "test_${name}: not understood: ${arg_UNPARSED_ARGUMENTS}")
+  endif()
   if(arg_OPENGL)
     set(main tl_test_main_opengl)
   elseif(arg_QT)
@@ -111,15 +140,36 @@ function(tarvelune_tests name)
   set(timeout 900)
   set(discovery test_${name} TEST_PREFIX ${name}. NO_PRETTY_VALUES DISCOVERY_MODE PRE_TEST
                 DISCOVERY_TIMEOUT 60)
-  set(locked ${fixtures})
-  if(arg_LOCKS)
-    list(APPEND locked RESOURCE_LOCK "${arg_LOCKS}")
-  endif()
-  if(arg_LOCKS AND arg_LOCKED)
-    list(JOIN arg_LOCKED ":" filter)
-    gtest_discover_tests(${discovery} TEST_FILTER "-${filter}"
-                         PROPERTIES LABELS ${name} TIMEOUT ${timeout} ${fixtures})
+  # A lock without LOCKED is held by every test of the binary.
+  set(whole)
+  set(taken)
+  foreach(resource IN LISTS groups)
+    if(NOT group_${resource})
+      list(APPEND whole ${resource})
+    endif()
+  endforeach()
+  foreach(resource IN LISTS groups)
+    if(NOT group_${resource})
+      continue()
+    endif()
+    list(JOIN group_${resource} ":" filter)
+    if(taken)
+      list(JOIN taken ":" before)
+      string(APPEND filter "-${before}")
+    endif()
+    set(held ${resource} ${whole})
     gtest_discover_tests(${discovery} TEST_FILTER "${filter}"
+                         PROPERTIES LABELS ${name} TIMEOUT ${timeout} ${fixtures}
+                                    RESOURCE_LOCK "${held}")
+    list(APPEND taken ${group_${resource}})
+  endforeach()
+  set(locked ${fixtures})
+  if(whole)
+    list(APPEND locked RESOURCE_LOCK "${whole}")
+  endif()
+  if(taken)
+    list(JOIN taken ":" filter)
+    gtest_discover_tests(${discovery} TEST_FILTER "-${filter}"
                          PROPERTIES LABELS ${name} TIMEOUT ${timeout} ${locked})
   else()
     gtest_discover_tests(${discovery} PROPERTIES LABELS ${name} TIMEOUT ${timeout} ${locked})
