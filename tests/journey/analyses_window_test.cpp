@@ -116,7 +116,7 @@ class AnalysesThroughTheWindow : public PhantomWindow {
   }
 
   void picture(const QString& step, QWidget* also = nullptr) {
-    waitUntil([] { return false; }, 300ms);
+    settle();
     EXPECT_TRUE(waitUntil([&] { return firstSqueezed(window()).isEmpty(); }, 10s))
         << step.toStdString() << ": " << firstSqueezed(window()).toStdString();
     const QString name = QString("%1-%2").arg(++pictures, 2, 10, QChar('0')).arg(step);
@@ -201,7 +201,7 @@ TEST_F(AnalysesThroughTheWindow, TheLaterScanOfTheJawLiesItsRaiseAboveTheEarlier
   for (const Point3d& corner : corners) {
     clickAt(*view.getRenderer(), *view.getRenderWidget(),
             onScanAbove(corner) + Vec3d(0, 0, kRaise));
-    waitUntil([] { return false; }, 200ms);
+    settle();
   }
   ASSERT_EQ(dialog->pickedPoints().size(), 4u);
   picture("region-picked", dialog);

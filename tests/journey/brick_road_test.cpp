@@ -168,8 +168,8 @@ TEST_F(BrickRoad, FromCtWithTheBrickToTheDevicesDrillingPlan) {
         click(rows, {rows.width() / 2, table->verticalHeader()->sectionViewportPosition(2) +
                                            table->verticalHeader()->sectionSize(2) / 2});
         // As the user sees it, once its layout has taken the button's longer text.
-        waitUntil([] { return false; }, 300ms);
-        EXPECT_EQ(firstSqueezed(dialog), "");
+        EXPECT_TRUE(waitUntil([&] { return firstSqueezed(dialog).isEmpty(); }, 10s))
+            << firstSqueezed(dialog).toStdString();
         dialog.grab().save(qPath(output / "steps/configurations.png"));
         auto* print = dialog.findChild<QPushButton*>("okButton");
         ASSERT_TRUE(print && print->isEnabled());

@@ -10,6 +10,7 @@
 #include <QTest>
 #include <QTimer>
 #include <algorithm>
+#include <chrono>
 #include <fstream>
 
 #include "casefile/document/document.h"
@@ -52,7 +53,7 @@ class FailedImports : public PhantomWindow {
     click(entry(PRCommonImport));
     EXPECT_TRUE(waitUntil([&] { return *chosen && *answered; }, 60s)) << name.toStdString();
     // The message's own event loop has ended; the program must go on turning its own.
-    waitUntil([] { return false; }, 500ms);
+    settle();
     return told;
   }
 };
@@ -117,8 +118,11 @@ TEST_F(FailedImports, EachUnreadableScanIsToldAndLeavesTheCaseAsItWasAndSaving) 
   }
 
   // The case still saves, and what it saved opens as it was.
+  // Set back an hour, the case's time stamp moves on with the save however coarse the file
+  // system's clock is.
+  fs::last_write_time(geometry.toStdString(),
+                      fs::last_write_time(geometry.toStdString()) - std::chrono::hours(1));
   const QDateTime before = QFileInfo(geometry).lastModified();
-  waitUntil([] { return false; }, 1100ms);
   doc().session().SetModifiedFlag(true);
   ASSERT_TRUE(test::chooseInPopUp([&] { click(named("btnSave")); }, "Save"));
   ASSERT_TRUE(waitUntil([&] { return QFileInfo(geometry).lastModified() > before; }, 60s));

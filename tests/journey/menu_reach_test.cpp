@@ -131,7 +131,7 @@ TEST_F(MenuReach, ANewAccountsCaseHasEveryBuiltMenuAndEachEntryAnswers) {
     const int popupsBefore = popups;
     action->trigger();
     if (kQuietOnACtAlone.contains(text)) {
-      waitUntil([] { return false; }, 200ms);
+      settle();
     } else {
       EXPECT_TRUE(
           waitUntil([&] { return dialogs.log().size() > before || popups > popupsBefore; }, 30s))

@@ -24,6 +24,7 @@
 #include "planning/workflow/workflow.h"
 #include "support/files/platform.h"
 #include "tests/journey/phantom_road.h"
+#include "tests/support/render_requests.h"
 #include "tests/support/test_files.h"
 #include "tools/phantom/phantom.h"
 
@@ -101,8 +102,15 @@ QString PhantomWindow::saveNewCase(const QString& process) {
   return QFileInfo(doc().storage().getGeometryFilePath()).absolutePath();
 }
 
+void PhantomWindow::settle() {
+  test::awaitDelivery(doc().ui());
+  dialogs.settle();
+  // A dialog's answer may have asked for more.
+  test::awaitDelivery(doc().ui());
+}
+
 void PhantomWindow::picture(const QString& step) {
-  waitUntil([] { return false; }, 300ms);
+  settle();
   // A case that has just opened lays out its toolbars after the window shows: wait for them.
   if (!waitUntil([&] { return firstSqueezed(window()).isEmpty(); }, 10s)) {
     ADD_FAILURE() << "at " << step.toStdString()

@@ -49,6 +49,10 @@ class PhantomWindow : public testing::Test {
   /// the process of the form's radio button `process`. Returns the case's folder.
   QString saveNewCase(const QString& process = "printedTemplateRadioButton");
 
+  /// Turns the event loop until what the last step asked for is done: its views drawn, and any
+  /// dialog it brought up met by `dialogs`.
+  void settle();
+
   /// A picture of the whole window, numbered in the order of the road; it fails the test if a
   /// label stays squeezed or a box came up that nobody expected.
   void picture(const QString& step);

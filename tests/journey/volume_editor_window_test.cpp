@@ -105,7 +105,7 @@ class VolumeEditorThroughTheWindow : public PhantomWindow {
     }
     QKeyEvent release(QEvent::KeyRelease, Qt::Key_Shift, Qt::NoModifier);
     send(axial(), release);
-    waitUntil([] { return false; }, 200ms);
+    settle();
   }
 
   /// How many axial slices lie about this many millimetres apart.

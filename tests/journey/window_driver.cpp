@@ -104,6 +104,13 @@ std::shared_ptr<bool> DialogWatcher::expectMessage(QString name, QString part, Q
       });
 }
 
+void DialogWatcher::settle() {
+  // A look that finds a new dialog ends there, and one that finds a dialog still being answered
+  // does not look: a quiet look comes only once every dialog open at its time has been met.
+  const int before = m_quietLooks;
+  while (m_quietLooks == before) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+}
+
 std::vector<QString> DialogWatcher::takeUnexpected() { return std::exchange(m_unexpected, {}); }
 
 void DialogWatcher::poll() {
@@ -122,6 +129,7 @@ void DialogWatcher::poll() {
     return;
   }
   std::erase_if(m_seen, [](const auto& widget) { return !widget || !widget->isVisible(); });
+  ++m_quietLooks;
 }
 
 void DialogWatcher::serve(QWidget& dialog) {

@@ -61,6 +61,10 @@ class DialogWatcher {
   /// A message box whose text holds `part`, answered with the button captioned `button`.
   std::shared_ptr<bool> expectMessage(QString name, QString part, QString button);
 
+  /// Turns the event loop until a whole look over the windows, begun after this call, has found no
+  /// dialog it had not met: what was open or opening by then has been answered or noted.
+  void settle();
+
   /// What came up that nobody expected, as "title: text"; cleared by reading.
   std::vector<QString> takeUnexpected();
   /// Every box's text in the order they came, for the record.
@@ -84,6 +88,7 @@ class DialogWatcher {
   std::vector<QPointer<QWidget>> m_seen;
   QTimer m_timer;
   bool m_busy = false;
+  int m_quietLooks = 0;
 };
 
 /// Prints where this process's main thread stands if it is still alive after `after`, so that a
