@@ -1,6 +1,8 @@
 #include <gmock/gmock.h>
 
 #include <QNetworkAccessManager>
+#include <QTcpServer>
+#include <QTcpSocket>
 #include <QTest>
 
 #include <QDateTime>
@@ -147,9 +149,27 @@ TEST_F(RemoteSession, AWebHostStoppedAndStartedAgainLosesNothing) {
   ASSERT_TRUE(waitForActions(b, 2));
   const quint16 port = host.port();
   host.close();
+  // In the stopped host's place, a port that takes each connection and drops it unanswered, as a
+  // host does that goes down: it counts the sends that fail so.
+  QTcpServer stopped;
+  int failedSends = 0;
+  QObject::connect(&stopped, &QTcpServer::newConnection, [&] {
+    while (QTcpSocket* socket = stopped.nextPendingConnection()) {
+      QObject::connect(socket, &QTcpSocket::readyRead, [&failedSends, socket] {
+        if (!socket->canReadLine()) return;
+        failedSends += socket->readLine().contains("/sendData.php");
+        socket->abort();
+        socket->deleteLater();
+      });
+    }
+  });
+  ASSERT_TRUE(stopped.listen(QHostAddress::LocalHost, port)) << stopped.errorString().toStdString();
   queueActions(a, 3, 6);
-  QTest::qWait(1500);
+  // The network layer asks once more by itself when a connection drops unanswered, so the third
+  // request is at least the channel's second send, which it makes only once the first has failed.
+  ASSERT_TRUE(QTest::qWaitFor([&] { return failedSends >= 3; }, 15'000));
   EXPECT_EQ(a.channel.queuedLines(), 4u);
+  stopped.close();
   QString error;
   ASSERT_TRUE(host.listen(error, port)) << error.toStdString();
   queueActions(a, 7, 7);
