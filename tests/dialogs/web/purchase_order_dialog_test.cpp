@@ -1,5 +1,7 @@
 #include <gmock/gmock.h>
 
+#include <memory>
+
 #include "dialogs/web/create_po_dialog.h"
 #include "tests/dialogs/web/web_dialog_fixture.h"
 
@@ -96,7 +98,11 @@ TEST_F(PurchaseOrderDialog, ACloseThatIsNotThePagesAsksAndNoKeepsItOpen) {
   dialog->close();
   EXPECT_FALSE(dialog->isVisible());
   EXPECT_EQ(orderHost.closes.back(), true);
-  QTest::qWait(300);
+  // A close by the page sends what the page's text holds, which it asks of the page. The answer to
+  // a later ask comes after that one.
+  const auto pageRead = std::make_shared<bool>(false);
+  content.toHtml([pageRead](const QString&) { *pageRead = true; });
+  ASSERT_TRUE(QTest::qWaitFor([&] { return *pageRead; }, 10'000));
   EXPECT_EQ(orderHost.marks + orderHost.shares, 0) << "a cancelled order sends nothing";
   EXPECT_TRUE(pages.record().mailedOrderIds.isEmpty());
 }
