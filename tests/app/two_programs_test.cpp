@@ -145,6 +145,9 @@ void planAsRequester(CTarveluneApp& app) {
     // As a drag in the axial view, whose slices and 3-D view follow the implant.
     sendRemoteXForm(doc, body, moved, ViewType::Axial, 0, true);
     doc.objects().setObjectTransformByUuid(body, moved, ViewType::Axial);
+    // At a hand's pace, so that the channel, which passes a move each 500 ms, sends some while the
+    // drag lasts. Nothing is waited for: the partner is checked on the end alone, which the last
+    // move below sends whatever the pace.
     QTest::qWait(120);
   }
   const ON_Xform final = ON_Xform::Translation(ON_3dVector(2.5, -1, 0.5)) * start;
