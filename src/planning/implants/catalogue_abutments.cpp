@@ -104,10 +104,6 @@ void CatalogueAbutments::placeAtImplant(const oxaImplant& implant) {
   }
 }
 
-bool CatalogueAbutments::isPartOfImplant(const ON_Object* object) {
-  return ::isPartOfImplant(object);
-}
-
 oxaPolyData* CatalogueAbutments::findAnchorPolyDataOf(const oxaImplant& implant) const {
   return findObject(implant, kAbutmentKind);
 }

@@ -6,7 +6,6 @@
 
 class CFlatMesh;
 class CTarveluneDoc;
-class ON_Object;
 class oxaImplant;
 class oxaPolyData;
 class vtkPolyData;
@@ -57,8 +56,6 @@ class CatalogueAbutments {
   /// become active:
   /// the implant stays the object being worked on.
   void placeAtImplant(const oxaImplant& implant);
-  /// Whether the object is an implant's abutment or add-on, which goes where its implant goes.
-  static bool isPartOfImplant(const ON_Object* object);
 
   /// The implant's abutment surface, or null.
   oxaPolyData* findAnchorPolyDataOf(const oxaImplant& implant) const;
