@@ -24,6 +24,7 @@
 #include "planning/document/step_scenes.h"
 #include "planning/export/exports.h"
 #include "planning/export/screenshot.h"
+#include "planning/idle_subjects.h"
 #include "planning/implants/implant_commands.h"
 #include "planning/implants/implant_delete.h"
 #include "planning/implants/implant_guards.h"
@@ -75,16 +76,6 @@ struct CTarveluneDoc::Collaborators {
   std::optional<Annotations> notes;
   std::optional<VolumeDesigner> volumeDesigner;
 };
-
-namespace {
-
-template <class Interface>
-Interface& orIdle(Interface* attached) {
-  static Interface idle;
-  return attached ? *attached : idle;
-}
-
-}  // namespace
 
 CTarveluneDoc::CTarveluneDoc(UserPrompts& prompts)
     : m_prompts(prompts), m_parts(std::make_unique<Collaborators>()) {

@@ -25,6 +25,7 @@
 #include "planning/commands/command_router.h"
 #include "planning/display/display_state.h"
 #include "planning/export/service_orders.h"
+#include "planning/idle_subjects.h"
 #include "planning/implants/kit_mix.h"
 #include "planning/objects/case_objects.h"
 #include "planning/refresh_queue.h"
@@ -85,10 +86,7 @@ Exports::Exports(CTarveluneDoc& doc)
 
 Exports::~Exports() = default;
 
-IExportedTemplate& Exports::templateDesign() const {
-  static IExportedTemplate none;
-  return subjects.templateDesign ? *subjects.templateDesign : none;
-}
+IExportedTemplate& Exports::templateDesign() const { return orIdle(subjects.templateDesign); }
 
 void Exports::addCommands() {
   CommandRouter& commands = m_doc.commands();

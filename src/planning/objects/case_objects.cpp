@@ -21,6 +21,7 @@
 #include "planning/case/case_loading.h"
 #include "planning/case/case_session.h"
 #include "planning/case/object_kinds.h"
+#include "planning/idle_subjects.h"
 #include "planning/objects/surface_palette.h"
 #include "planning/refresh_queue.h"
 #include "planning/remote_mirror.h"
@@ -98,15 +99,9 @@ oxaPolyData* CaseObjects::getActiveUserDefinedMesh() const {
   return nullptr;
 }
 
-IObjectImplants& CaseObjects::implants() const {
-  static IObjectImplants none;
-  return subjects.implants ? *subjects.implants : none;
-}
+IObjectImplants& CaseObjects::implants() const { return orIdle(subjects.implants); }
 
-IObjectTemplate& CaseObjects::templateDesign() const {
-  static IObjectTemplate none;
-  return subjects.templateDesign ? *subjects.templateDesign : none;
-}
+IObjectTemplate& CaseObjects::templateDesign() const { return orIdle(subjects.templateDesign); }
 
 oxaPolyData* CaseObjects::getTemplateSurface() const {
   for (oxaPolyData* object : m_doc.session().model().getPolyDataList(Scope::CurrentVersion))

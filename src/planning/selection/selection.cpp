@@ -9,6 +9,7 @@
 #include "planning/case/case_loading.h"
 #include "planning/case/case_session.h"
 #include "planning/case/object_kinds.h"
+#include "planning/idle_subjects.h"
 #include "planning/refresh_queue.h"
 #include "planning/selection/selected_notes.h"
 #include "planning/selection/selection_widget_host.h"
@@ -95,10 +96,7 @@ Selection::Selection(CTarveluneDoc& doc)
 
 Selection::~Selection() = default;
 
-ISelectedNotes& Selection::notes() const {
-  static ISelectedNotes none;
-  return subjects.notes ? *subjects.notes : none;
-}
+ISelectedNotes& Selection::notes() const { return orIdle(subjects.notes); }
 
 IWidgetHost& Selection::widgetHost() const { return *m_widgetHost; }
 

@@ -21,6 +21,7 @@
 #include "planning/case/implant_parts.h"
 #include "planning/case/object_kinds.h"
 #include "planning/display/display_state.h"
+#include "planning/idle_subjects.h"
 #include "planning/refresh_queue.h"
 #include "planning/remote_mirror.h"
 #include "planning/tarvelune_doc.h"
@@ -108,20 +109,11 @@ CTarveluneView* SliceViews::getViewByType(ViewType type) const {
 
 bool SliceViews::hasViews() const { return getVolumeView() && m_group->sliceViews().size() == 3; }
 
-IViewedArch& SliceViews::arch() const {
-  static IViewedArch none;
-  return subjects.arch ? *subjects.arch : none;
-}
+IViewedArch& SliceViews::arch() const { return orIdle(subjects.arch); }
 
-IViewedSelection& SliceViews::selection() const {
-  static IViewedSelection none;
-  return subjects.selection ? *subjects.selection : none;
-}
+IViewedSelection& SliceViews::selection() const { return orIdle(subjects.selection); }
 
-IViewedVolume& SliceViews::volume() const {
-  static IViewedVolume none;
-  return subjects.volume ? *subjects.volume : none;
-}
+IViewedVolume& SliceViews::volume() const { return orIdle(subjects.volume); }
 
 BoneDisplay IViewedVolume::boneDisplay() const { return {}; }
 
