@@ -72,7 +72,7 @@ class CommandRouter {
   void updateUiAfterCommand(oxaGuiCommand id, bool renderNow = true);
 
   /// After a command that changes the case has finished, before the refresh of the window. Only
-  /// the document's own table runs these, for every table of the document.
+  /// those of the document's own table count: every table of the document runs them.
   Hooks<> afterModifyingCommand;
 
  private:
