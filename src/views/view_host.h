@@ -11,6 +11,7 @@
 #include "support/commands/gui_command.h"
 
 class vtkActor;
+class vtkImageData;
 
 enum class SliceViewMode { Orthogonal, AlongCurve, AlongObject };
 
@@ -65,6 +66,9 @@ struct BoneDisplay {
   /// For the buttons that show the bone, clip it and open the settings; empty while unknown.
   std::array<QString, 3> toolTips;
   vtkActor* surfaceActor = nullptr;
+  /// The CT that the surface is made of, where a line of sight through one of its openings is
+  /// followed; null without a surface.
+  vtkImageData* voxels = nullptr;
 };
 
 /// What the views ask of the case. What they have to tell it are the signals of `ViewGroup`.

@@ -630,4 +630,53 @@ TEST_F(MatchingViews, AClickOnACuspOfTheCasesJawLandsOnItInACtOfBothJaws) {
   }
 }
 
+// A CT that ends partway up the crowns: its bone surface is open where the volume ends, each cut
+// crown a hollow ring seen from above. A click through a ring's middle lands on the crown's cut
+// end, where the user sees it, not on the far side of the tooth from within.
+class MatchingCutCrowns : public Matching {
+ protected:
+  MatchingCutCrowns() : Matching(cutCrowns()) {}
+
+  static constexpr double kTop = -2;
+
+  static vtkImageData* cutCrowns() {
+    static const ImagePointer image = test::imageOf(
+        phantom::makeVolume({.voxelSize = 0.4, .low = {-42, -42, -26}, .high = {42, 34, kTop}}));
+    return image;
+  }
+};
+
+TEST_F(MatchingCutCrowns, APickThroughACutCrownLandsOnItsCutEndAndOneOnTheBoneAsBefore) {
+  PointMatching& matching = startMatching();
+  ASSERT_TRUE(matching.isActive());
+  matching.meshView()->setRotateMode(false);
+  CTarveluneView& volumeView = *doc.sliceViews().getVolumeView();
+  vtkRenderer& renderer = *volumeView.getRenderer();
+  QWidget& widget = *volumeView.getRenderWidget();
+  const double top = cutCrowns()->GetBounds()[5];
+  const phantom::Point& crest = phantom::truth().implantSites.front().crest;
+  std::vector<std::pair<std::string, Point3d>> targets{
+      {"the crest of a gap", Point3d(crest.data())}};
+  for (const phantom::Tooth& tooth : phantom::truth().teeth) {
+    if (!tooth.present) continue;
+    // Where the tooth's axis meets the CT's end, in the middle of the ring that the crown shows.
+    const Point3d neck(tooth.neck.data());
+    const Vec3d up = neck - Point3d(tooth.apex.data());
+    targets.emplace_back("tooth " + std::to_string(tooth.fdi),
+                         neck + up * ((top - neck[2]) / up[2]));
+  }
+  MeshMarkerSet& markers = *doc.pointPicking().getMeshMarkerSet(ViewType::Volume);
+  for (const auto& [what, target] : targets) {
+    SCOPED_TRACE(what);
+    press(&widget, pixelOf(renderer, widget, target));
+    ASSERT_EQ(matching.countVolumePicks(), 1);
+    MeshMarkerSet::Vec at;
+    ASSERT_TRUE(markers.getMarkerPoint(0, at));
+    // Within two voxels: the surface ends short of the last slice by up to one of its own.
+    EXPECT_LT(distanceBetween(Point3d(at.data()), target), 0.8)
+        << at[0] << ' ' << at[1] << ' ' << at[2];
+    doc.workflow().getUndoStack().undo();
+  }
+}
+
 }  // namespace

@@ -236,6 +236,7 @@ void VolumeRendering::setHiddenForPicture(bool hidden) {
 }
 
 BoneDisplay VolumeRendering::boneDisplay() const {
+  const bool surface = m_state == BoneView::Surface;
   const bool viewing = m_doc.session().activeMode() == kViewingMode;
   return {static_cast<BoneDisplay::State>(m_state),
           isDialogVisible(),
@@ -244,7 +245,8 @@ BoneDisplay VolumeRendering::boneDisplay() const {
            viewing ? Texts::tr("Auto clipping is not available in viewing mode!")
                    : Texts::tr("Use auto clipping"),
            Texts::tr("3D view settings")},
-          m_state == BoneView::Surface ? m_surface->getSurfaceActor() : nullptr};
+          surface ? m_surface->getSurfaceActor() : nullptr,
+          surface && shownVolume() ? shownVolume()->getImageData() : nullptr};
 }
 
 template <class T>

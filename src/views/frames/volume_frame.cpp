@@ -2,6 +2,7 @@
 
 #include <vtkActor.h>
 #include <vtkCamera.h>
+#include <vtkImageData.h>
 #include <vtkLightKit.h>
 #include <vtkPiecewiseFunction.h>
 #include <vtkRenderWindow.h>
@@ -17,7 +18,10 @@
 #include <QOpenGLContext>
 #include <QOpenGLFunctions>
 #include <QToolButton>
+#include <algorithm>
+#include <optional>
 
+#include "anatomy/jaw_split.h"
 #include "controls/volume_buttons_bar.h"
 #include "kernel/base/log.h"
 #include "support/commands/command_sink.h"
@@ -26,6 +30,7 @@
 #include "views/render_widget.h"
 #include "views/view_host.h"
 #include "widgets/camera/arcball_style.h"
+#include "widgets/viewport.h"
 
 namespace {
 
@@ -46,6 +51,32 @@ bool probeGraphicsDriver() {
   }
   context.doneCurrent();
   return !context.isOpenGLES() && context.format().version() >= qMakePair(3, 2);
+}
+
+/// Where a line of sight that meets the bone's surface from inside at `reach` reaches the bone
+/// level first, walking the CT from where the line enters the region that the surface spans: on
+/// the CT's cut end where the line enters through it. None where the CT shows no bone in front.
+std::optional<LevelHit> cutEndInSight(vtkImageData& ct, vtkActor& surface, const Point3d& nearest,
+                                      const Vec3d& along, double reach, int level) {
+  const double* bounds = surface.GetBounds();
+  double enter = 0, leave = reach;
+  for (int axis = 0; axis < 3; ++axis) {
+    const double low = bounds[2 * axis], high = bounds[2 * axis + 1];
+    if (std::abs(along[axis]) < 1e-12) {
+      if (nearest[axis] < low || nearest[axis] > high) return std::nullopt;
+      continue;
+    }
+    const double first = (low - nearest[axis]) / along[axis];
+    const double second = (high - nearest[axis]) / along[axis];
+    enter = std::max(enter, std::min(first, second));
+    leave = std::min(leave, std::max(first, second));
+  }
+  if (enter > leave) return std::nullopt;
+  // The surface lies within half a voxel of the level's crossing.
+  double spacing[3];
+  ct.GetSpacing(spacing);
+  const double slack = std::max({spacing[0], spacing[1], spacing[2]});
+  return firstReaching(ct, nearest + along * enter, along, level, leave - enter + slack);
 }
 
 }  // namespace
@@ -97,14 +128,15 @@ vtkActor* vtkView_1::getVolumePointActor() const { return m_volumePointActor; }
 bool vtkView_1::pickOnVolume(int x, int y) {
   vtkVolume* volume = findVolumeProp();
   if (volume && !volume->GetVisibility()) volume = nullptr;
-  vtkProp* bone = volume;
-  if (!bone) bone = group().host().boneDisplay().surfaceActor;
-  if (!bone) return false;
+  const BoneDisplay bone = volume ? BoneDisplay{} : group().host().boneDisplay();
+  vtkProp* shown = volume;
+  if (!shown) shown = bone.surfaceActor;
+  if (!shown) return false;
 
   // A scan in front of the bone would give its own point for one of the bone.
   vtkNew<vtkVolumePicker> picker;
   picker->PickFromListOn();
-  picker->AddPickList(bone);
+  picker->AddPickList(shown);
   picker->PickClippingPlanesOff();
   picker->PickCroppingPlanesOff();
   picker->SetTolerance(0.001);
@@ -112,15 +144,35 @@ bool vtkView_1::pickOnVolume(int x, int y) {
     picker->SetVolumeOpacityIsovalue(
         volume->GetProperty()->GetScalarOpacity(0)->GetValue(options().boneLevel));
   }
-  if (picker->Pick(x, y, 0, getRenderer())) {
-    CPointOnMesh::Vec position, normal;
-    picker->GetPickPosition(position.data());
-    picker->GetPickNormal(normal.data());
-    // Whoever keeps the point asks for the render that shows its marker.
-    emit doVolumePicked(CPointOnMesh(&position, &normal, m_volumePointActor, nullptr));
-  } else if (!volume) {
-    logfile::diagnostics() << "no global hit at: " << x << ' ' << y << '\n';
+  if (!picker->Pick(x, y, 0, getRenderer())) {
+    if (!volume) logfile::diagnostics() << "no global hit at: " << x << ' ' << y << '\n';
+    return volume != nullptr;
   }
+  CPointOnMesh::Vec position, normal;
+  picker->GetPickPosition(position.data());
+  picker->GetPickNormal(normal.data());
+  if (!volume) {
+    const Point3d nearest = displayToWorld(*getRenderer(), {double(x), double(y), 0});
+    const Vec3d along =
+        (displayToWorld(*getRenderer(), {double(x), double(y), 1}) - nearest).normalized();
+    // The surface ends open where the CT or its region ends: a line of sight through such an
+    // opening meets the surface from inside, far behind where the user sees the bone's cut end.
+    if (dot(Vec3d(normal.data()), along) > 0) {
+      const auto cut = bone.voxels
+                           ? cutEndInSight(*bone.voxels, *bone.surfaceActor, nearest, along,
+                                           distanceBetween(nearest, Point3d(position.data())),
+                                           options().boneLevel)
+                           : std::nullopt;
+      if (!cut) {
+        logfile::diagnostics() << "no bone in sight at: " << x << ' ' << y << '\n';
+        return false;
+      }
+      position = {cut->point[0], cut->point[1], cut->point[2]};
+      normal = {cut->normal[0], cut->normal[1], cut->normal[2]};
+    }
+  }
+  // Whoever keeps the point asks for the render that shows its marker.
+  emit doVolumePicked(CPointOnMesh(&position, &normal, m_volumePointActor, nullptr));
   return volume != nullptr;
 }
 
