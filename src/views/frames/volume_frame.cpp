@@ -72,7 +72,7 @@ std::optional<LevelHit> cutEndInSight(vtkImageData& ct, vtkActor& surface, const
     leave = std::min(leave, std::max(first, second));
   }
   if (enter > leave) return std::nullopt;
-  // The surface lies within half a voxel of the level's crossing.
+  // The surface lies within about a voxel of where the CT crosses the level.
   double spacing[3];
   ct.GetSpacing(spacing);
   const double slack = std::max({spacing[0], spacing[1], spacing[2]});

@@ -22,8 +22,10 @@ class vtkView_1 : public ViewFrame {
   vtkActor* getVolumePointActor() const;
   /// Emits `doVolumePicked` when the display position is on the bone: on a volume rendering where
   /// the grey values first become as opaque as at the bone level, else on the bone's surface.
-  /// Nothing else in the view is picked. True when the view has a volume rendering, hit or not;
-  /// false when it has the bone's surface or nothing.
+  /// Where the line of sight passes through an opening of that surface, as at the CT's end, the
+  /// point is where the CT first reaches the bone level along it: on the cut end of a crown that
+  /// the CT ends in. Nothing else in the view is picked. True when the view has a volume rendering,
+  /// hit or not; false when it has the bone's surface or nothing.
   bool pickOnVolume(int x, int y);
   bool handleBackspaceKey() override;
   /// Looks at the current jaw's teeth from the other jaw.
