@@ -80,7 +80,8 @@ TEST(CoincidentPoints, PairEachLaterPointWithTheEarliestNearOne) {
 }
 
 // Clusters of points far from the origin, some of their points closer than the tolerance and
-// some not, across several blocks, against a plain search along x.
+// some not, across several blocks, against a plain search along x; also with a stray point so far
+// off that the search's slabs are much wider than the tolerance.
 TEST(CoincidentPoints, FindWhatASearchAlongAnAxisFinds) {
   constexpr double kTolerance = 1e-3;
   std::mt19937 dice(3);
@@ -92,7 +93,8 @@ TEST(CoincidentPoints, FindWhatASearchAlongAnAxisFinds) {
       points.push_back(centre + Vec3f(jitter(dice), jitter(dice), jitter(dice)));
   }
   points[17] = Point3f(std::nanf(""), 0, 0);
-  for (const int step : {1, 3}) {
+  for (const auto& [step, stray] : {std::pair{1, false}, {3, false}, {1, true}}) {
+    if (stray) points[29] = Point3f(1e30f, 1e30f, 1e30f);
     std::vector<int> candidates;
     for (int point = 0; point < std::ssize(points); point += step) candidates.push_back(point);
     std::vector<int> byX = candidates;
@@ -110,7 +112,7 @@ TEST(CoincidentPoints, FindWhatASearchAlongAnAxisFinds) {
     const std::vector<csg::Edge> expected(earliest.begin(), earliest.end());
     ASSERT_GT(expected.size(), 1000u);
     EXPECT_EQ(csg::findCoincidentPoints(points, candidates, kTolerance), expected)
-        << "every " << step << " point";
+        << "every " << step << " point" << (stray ? ", one far off" : "");
   }
 }
 

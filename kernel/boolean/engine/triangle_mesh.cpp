@@ -241,13 +241,27 @@ std::vector<Edge> findCoincidentPoints(std::span<const Point3f> points,
         *next++ = {static_cast<std::uint32_t>((along(point) - reach.low) / width), point};
     }
   });
-  sortBySlab(order, static_cast<std::uint32_t>((reach.high - reach.low) / width));
+  // A point far off the others widens every slab past the tolerance, and a slab may then hold
+  // nearly all points: the search would try every pair of them. Ordered along the sweep itself,
+  // it stops where it is past the tolerance.
+  const bool alongSweep = width > tolerance;
+  if (alongSweep) {
+    parallelSort(order, [&](const Slab& first, const Slab& second) {
+      return std::pair(along(first.point), first.point) <
+             std::pair(along(second.point), second.point);
+    });
+  } else {
+    sortBySlab(order, static_cast<std::uint32_t>((reach.high - reach.low) / width));
+  }
 
   std::vector<std::vector<Edge>> found(order.size() / kGrain + 1);
   parallelForBlocks(static_cast<int>(order.size()), kGrain, [&](int begin, int end) {
     for (auto a = order.begin() + begin; a != order.begin() + end; ++a) {
       for (auto b = a + 1; b != order.end() && b->slab - a->slab <= 2; ++b) {
-        if (std::abs(along(b->point) - along(a->point)) > tolerance) continue;
+        if (std::abs(along(b->point) - along(a->point)) > tolerance) {
+          if (alongSweep) break;
+          continue;
+        }
         const Edge pair = undirected(a->point, b->point);
         if (distanceBetween(Point3d(points[pair.first]), Point3d(points[pair.second])) <= tolerance)
           found[begin / kGrain].push_back(pair);
