@@ -601,6 +601,57 @@ TEST_F(PlanningExport, AKitsSleeveLengthIsSetBeforeAnythingIsWrittenOrLocked) {
   EXPECT_FALSE(session.isModified());
 }
 
+// A printed plan locks the version first; the planning's export then only renews its date and
+// counts. Closing a locked version asks nothing, so they must be on disk at once, and the lock's
+// button (a new version) has no changes to ask about.
+TEST_F(PlanningExport, AnExportOfALockedVersionLeavesItsMarksOnDiskAndNothingToAsk) {
+  ScriptedPrompts quiet;
+  ASSERT_TRUE(doc.exports().markExported(kSurgicalPlanExportMark));
+  ASSERT_TRUE(session.isVersionLocked());
+  ASSERT_FALSE(session.isModified());
+  const int lockedVersion = session.getActiveVersionIndex();
+  prompts.files = {{qPath(folder.path())}};
+  doc.runGuiCommand(ExportCAD, kCommandOn);
+  EXPECT_THAT(prompts.text(), testing::Not(HasSubstr("error")));
+  EXPECT_FALSE(session.isModified());
+
+  // What a program that opens the case afterwards reads of it.
+  const auto reopened = [&] {
+    auto stored = std::make_unique<CTarveluneDoc>(quiet);
+    test::makeCasesThrough(*stored, shell);
+    EXPECT_TRUE(stored->storage().openCase(session.getFilePath()));
+    return stored;
+  };
+  const std::unique_ptr<CTarveluneDoc> stored = reopened();
+  const oxaDocument& storedModel = stored->session().model();
+  EXPECT_TRUE(storedModel.getVersionLayer(lockedVersion)->m_locked);
+  for (const auto& [layer, key] : {std::pair{lockedVersion, "cadexportdate"},
+                                   {lockedVersion, "surgicalexportdate"},
+                                   {lockedVersion, "export"},
+                                   {0, "iPlanCount"},
+                                   {0, "iExportCount"}}) {
+    SCOPED_TRACE(key);
+    const QString kept = attributeText(model.getVersionLayer(layer), key);
+    EXPECT_FALSE(kept.isEmpty());
+    EXPECT_EQ(attributeText(storedModel.getVersionLayer(layer), key), kept);
+  }
+
+  doc.storage().dialogs().askVersionComment = [](const QString&) { return "Changed plan"; };
+  const std::size_t shown = prompts.shown.size();
+  doc.storage().saveAsNewVersion();
+  EXPECT_EQ(prompts.shown.size(), shown) << prompts.text();
+  EXPECT_NE(session.getActiveVersionIndex(), lockedVersion);
+  EXPECT_TRUE(reopened()->session().model().getVersionLayer(lockedVersion)->m_locked);
+
+  // An exported version that its owner has opened again is left as the export leaves it: what
+  // else is changed in it is the user's to save.
+  prompts.files = {{qPath(folder.path())}};
+  setAttribute(model.getCurrentVersionLayer(), "true", "export");
+  doc.runGuiCommand(ExportCAD, kCommandOn);
+  EXPECT_FALSE(session.isVersionLocked());
+  EXPECT_TRUE(session.isModified());
+}
+
 TEST_F(PlanningExport, ScanPostsAndAbutmentsGoBesideInTheSameFrame) {
   // An abutment of two segments, the upper one tilted by 15 degrees about the implant's x axis.
   oxaImplant& planned = *getImplants(model, Scope::CurrentVersion).front();

@@ -310,7 +310,16 @@ bool Exports::exportPlanning() {
   }
   incrementPlanCount();
   incrementExportCount();
-  return markPlanningExported();
+  return markPlanningExported() && saveMarksOfLockedVersion();
+}
+
+// A version that was exported before is marked again but neither locked nor saved. Where it is
+// locked, the user has nothing to save in it and closing asks nothing, so the new date and counts
+// would be lost: they are saved as the lock saves them.
+bool Exports::saveMarksOfLockedVersion() {
+  const CaseSession& session = m_doc.session();
+  if (!session.isVersionLocked() || !session.needsSave()) return true;
+  return m_doc.storage().saveCase(true, true, true);
 }
 
 bool Exports::registerExport(unsigned /*flags*/, bool /*ask*/, bool /*stent*/, int /*exportType*/) {

@@ -188,6 +188,8 @@ class Exports {
   int incrementCounter(const char* key);
 
   bool markPlanningExported() { return markExported(kPlanningExportMark); }
+  /// Saves the case when the export left marks in a locked version. False if the save failed.
+  bool saveMarksOfLockedVersion();
   /// Lets the slice views follow the active implant's axis, as a surgical plan's pictures show
   /// them; they stay so after the plan.
   void showSlicesAlongImplants();
