@@ -67,16 +67,18 @@ TEST(CoincidentPoints, PairEachLaterPointWithTheEarliestNearOne) {
     EXPECT_EQ(csg::findCoincidentPoints(points, candidates, 1e-6), expected);
   }
 
-  std::vector<Point3f> row;
-  std::vector<int> all;
-  constexpr int kCount = 50'000;
-  for (int i = 0; i < 2 * kCount; ++i) {
-    row.emplace_back(float(i % kCount), 0.f, 0.f);
-    all.push_back(i);
+  // A row of points twice over; the second count fills the search's blocks exactly.
+  for (const int count : {50'000, 1 << 15}) {
+    std::vector<Point3f> row;
+    std::vector<int> all;
+    for (int i = 0; i < 2 * count; ++i) {
+      row.emplace_back(float(i % count), 0.f, 0.f);
+      all.push_back(i);
+    }
+    const Pairs pairs = csg::findCoincidentPoints(row, all, 1e-3);
+    ASSERT_EQ(pairs.size(), std::size_t(count));
+    for (int i = 0; i < count; ++i) ASSERT_EQ(pairs[i], csg::Edge(count + i, i)) << count;
   }
-  const Pairs pairs = csg::findCoincidentPoints(row, all, 1e-3);
-  ASSERT_EQ(pairs.size(), std::size_t{kCount});
-  for (int i = 0; i < kCount; ++i) ASSERT_EQ(pairs[i], csg::Edge(kCount + i, i));
 }
 
 // Clusters of points far from the origin, some of their points closer than the tolerance and

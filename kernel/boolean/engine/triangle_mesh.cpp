@@ -180,7 +180,8 @@ void sortBySlab(UnsetVector<Slab>& items, std::uint32_t highest) {
   constexpr int kBits = 11, kDigits = 1 << kBits, kGrain = 1 << 16;
   const int count = static_cast<int>(items.size());
   UnsetVector<Slab> sorted(items.size());
-  std::vector<std::array<int, kDigits>> starts(count / kGrain + 1);
+  // One count per block and no more: a spare one would keep the last pass's starts.
+  std::vector<std::array<int, kDigits>> starts((count + kGrain - 1) / kGrain);
   for (int shift = 0; shift < 32 && (highest >> shift) != 0; shift += kBits) {
     const auto digit = [shift](const Slab& item) { return item.slab >> shift & (kDigits - 1); };
     parallelForBlocks(count, kGrain, [&](int begin, int end) {
