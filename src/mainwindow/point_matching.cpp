@@ -23,6 +23,7 @@
 #include "casefile/objects/poly_data.h"
 #include "casefile/objects/user_data.h"
 #include "kernel/base/log.h"
+#include "mainwindow/help/help_presenter.h"
 #include "mainwindow/steps/process_submenu.h"
 #include "planning/alignment/scan_alignment.h"
 #include "planning/case/case_session.h"
@@ -61,8 +62,9 @@ ON_Xform xformOf(const C3DTransformation& motion) { return ON_Xform(motion.getMa
 
 }  // namespace
 
-PointMatching::PointMatching(CTarveluneDoc& doc, QWidget* window, vtkView_1& volumeFrame)
-    : m_doc(doc), m_window(window), m_volumeFrame(volumeFrame) {
+PointMatching::PointMatching(CTarveluneDoc& doc, QWidget* window, vtkView_1& volumeFrame,
+                             HelpPresenter& help)
+    : m_doc(doc), m_window(window), m_help(help), m_volumeFrame(volumeFrame) {
   connect(&m_volumeFrame, &vtkView_1::doVolumePicked, this, &PointMatching::DoVolumePicked);
 }
 
@@ -130,7 +132,25 @@ void PointMatching::showNPointMesh(oxaPolyData* mesh) {
   }
   updatePointFitButtons();
   m_meshView->show();
+  keepHelpOffTheViews();
   m_meshView->render();
+}
+
+// The scan's view gives up its right end to the help, as far as its buttons still fit; the help
+// then stands beside it, over the coronal view, which the matching does not use.
+void PointMatching::keepHelpOffTheViews() {
+  if (!m_meshView) return;
+  m_help.keepHelpOff({m_meshView.data(), &m_volumeFrame}, [this](const QRect& help) {
+    if (!m_meshView) return false;
+    constexpr int kApart = 8;
+    const QRect frame = m_meshView->frameGeometry();
+    const int narrower = frame.right() - (help.left() - kApart);
+    if (narrower <= 0) return true;
+    const int width = m_meshView->width() - narrower;
+    if (width < m_meshView->minimumSizeHint().width()) return false;
+    m_meshView->resize(width, m_meshView->height());
+    return true;
+  });
 }
 
 // The files' meshes keep their own coordinates and live as long as their view.
@@ -159,6 +179,7 @@ void PointMatching::viewMeshFiles(std::vector<vtkSmartPointer<vtkPolyData>> mesh
   view->show();
   m_maximizedForFiles = view3d && !maximized;
   if (m_maximizedForFiles) m_doc.executeCommand(oxaGuiCommand::MaximizeVolumeView, kCommandOn);
+  keepHelpOffTheViews();
   view->render();
 }
 
@@ -499,6 +520,7 @@ void PointMatching::setBackViews() {
   m_meshNormals.clear();
   m_volumePoints.clear();
   m_volumeNormals.clear();
+  m_help.keepHelpOff({});
   // What the help said of picking pairs is over.
   for (const auto align : {oxaGuiCommand::PRCommonAlign, oxaGuiCommand::PRWaxupAlign,
                            oxaGuiCommand::PlusButtonCoarseFit}) {

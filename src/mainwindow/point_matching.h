@@ -17,6 +17,7 @@
 class CPointOnMesh;
 class MeshMarkerSet;
 class CTarveluneDoc;
+class HelpPresenter;
 class oxaPolyData;
 class QWidget;
 class TLVTKView;
@@ -38,7 +39,7 @@ class PointMatching : public QObject {
  public:
   static constexpr int kMostPoints = 7;
 
-  PointMatching(CTarveluneDoc& doc, QWidget* window, vtkView_1& volumeFrame);
+  PointMatching(CTarveluneDoc& doc, QWidget* window, vtkView_1& volumeFrame, HelpPresenter& help);
   ~PointMatching() override;
 
   /// Ends a view of files first.
@@ -77,6 +78,8 @@ class PointMatching : public QObject {
  private:
   /// What both views of the matching begin with.
   TLVTKView* openMeshView();
+  /// The help, which stands at the window's top right, would hide the scan's view there.
+  void keepHelpOffTheViews();
   void DoMeshPicked(const CPointOnMesh& point);
   void DoVolumePicked(const CPointOnMesh& point);
   /// The point where the matching takes it, and whether it lies on the scan and not on the CT.
@@ -95,6 +98,7 @@ class PointMatching : public QObject {
 
   CTarveluneDoc& m_doc;
   QWidget* m_window;
+  HelpPresenter& m_help;
   vtkView_1& m_volumeFrame;
   QPointer<TLVTKView> m_meshView;
   /// Nil while files are viewed.

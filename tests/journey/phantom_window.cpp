@@ -27,6 +27,7 @@
 #include "tests/support/render_requests.h"
 #include "tests/support/test_files.h"
 #include "tools/phantom/phantom.h"
+#include "views/matching/mesh_view.h"
 
 namespace journey {
 
@@ -117,8 +118,13 @@ void PhantomWindow::picture(const QString& step) {
                   << " squeezed: " << firstSqueezed(window()).toStdString();
   }
   QImage image = window().grab().toImage();
-  // The help and info windows stand over the views as windows of their own.
+  // The scan's view of the matching, and the help and info windows over it, stand over the views
+  // as windows of their own.
   QPainter painter(&image);
+  for (TLVTKView* scanView : window().findChildren<TLVTKView*>()) {
+    if (scanView->isVisible())
+      painter.drawPixmap(window().mapFromGlobal(scanView->pos()), scanView->grab());
+  }
   for (HelpWindow* note : window().findChildren<HelpWindow*>()) {
     if (note->isVisible()) painter.drawPixmap(window().mapFromGlobal(note->pos()), note->grab());
   }

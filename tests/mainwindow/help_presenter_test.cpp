@@ -32,6 +32,30 @@ TEST(HelpPlace, FollowsTheWindowsSizeAndTheMode) {
   EXPECT_EQ(placeHelpWindow({1000, 701}, 201, 2), QPoint(699, 701));
 }
 
+// A help of 200 x 300 at the top right of a window of 1000 x 700, with a view beside another.
+TEST(HelpPlace, KeepsOffTheViewsAndTheFirstAboveAll) {
+  const QRect help(700, 90, 200, 300);
+  const QRect left(0, 80, 500, 300);
+  const QRect low(500, 80, 500, 380);
+  const struct {
+    const char* what;
+    std::vector<QRect> kept;
+    std::size_t mustKeep;
+    std::optional<QPoint> expected;
+  } cases[] = {
+      {"nothing under it", {QRect(0, 500, 500, 100)}, 1, QPoint(700, 90)},
+      {"under the view", {QRect(500, 80, 500, 250), left}, 2, QPoint(700, 338)},
+      {"left of the view, at the bottom", {low, left}, 2, QPoint(292, 392)},
+      {"over the second view", {low, QRect(0, 80, 500, 620)}, 2, std::nullopt},
+      {"the first view alone", {low, QRect(0, 80, 500, 620)}, 1, QPoint(292, 392)},
+      {"nowhere", {QRect(0, 80, 1000, 500)}, 1, std::nullopt},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(keepHelpClearOf(help, {1000, 700}, c.kept, c.mustKeep), c.expected);
+  }
+}
+
 class HelpPresenterTest : public WindowTest {
  protected:
   HelpPresenter& help() { return window->helpPresenter(); }

@@ -10,6 +10,7 @@
 #include <vtkSTLWriter.h>
 #include <vtkUnsignedCharArray.h>
 
+#include <QAbstractButton>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPushButton>
@@ -24,6 +25,7 @@
 #include "casefile/objects/user_data.h"
 #include "controls/tool_button.h"
 #include "dialogs/registration/fit_control_dialog.h"
+#include "mainwindow/anchored_help_window.h"
 #include "mainwindow/menus/file_commands.h"
 #include "mainwindow/steps/step_bar.h"
 #include "mainwindow/steps/step_row.h"
@@ -46,6 +48,7 @@
 #include "tests/support/phantom_data.h"
 #include "tests/support/render_requests.h"
 #include "tests/support/test_files.h"
+#include "views/frames/volume_frame.h"
 #include "views/matching/mesh_view.h"
 #include "views/render_widget.h"
 #include "views/view.h"
@@ -250,6 +253,36 @@ TEST_F(Matching, TheThreeDViewStaysWholeWhileMatchingAndAnotherStepEndsIt) {
   settle();
   EXPECT_FALSE(matching.isActive());
   EXPECT_TRUE(doc.window().toggleViewMaximized(ViewType::Volume, false));
+}
+
+// The step's help stands at the top right of the window, where the scan's view lies over the
+// coronal view: it hid "Match" and "Close". The scan's view makes room for it at the right, and it
+// hides neither view of the matching.
+TEST_F(Matching, TheHelpCoversNoneOfTheScansViewAtACommonScreenSize) {
+  session.options().m_bShowHelpWindow = true;
+  // The last is what a screen of 1366 x 768 leaves the window.
+  for (const QSize size : {QSize(1920, 1080), QSize(1366, 768), QSize(1229, 691)}) {
+    SCOPED_TRACE(size.width());
+    window->setGeometry(QRect(QPoint(0, 0), size));
+    settle();
+    PointMatching& matching = startMatching();
+    ASSERT_TRUE(matching.isActive());
+    TLVTKView& view = *matching.meshView();
+    const AnchoredHelpWindow& help = window->helpWindow();
+    ASSERT_TRUE(help.isVisible());
+    const vtkView_1& volumeFrame = window->viewGrid().volumeView();
+    EXPECT_FALSE(help.frameGeometry().intersects(view.frameGeometry()));
+    EXPECT_FALSE(help.frameGeometry().intersects(
+        QRect(volumeFrame.mapToGlobal(QPoint(0, 0)), volumeFrame.size())))
+        << "where the CT is picked";
+    const QRect screen(window->mapToGlobal(QPoint(0, 0)), window->size());
+    EXPECT_TRUE(screen.contains(help.frameGeometry()));
+    for (const QAbstractButton* button : view.findChildren<QAbstractButton*>())
+      EXPECT_TRUE(screen.contains(QRect(button->mapToGlobal(QPoint(0, 0)), button->size())))
+          << button->text().toStdString();
+    matching.setBackViews();
+    settle();
+  }
 }
 
 // A save amid the rough fit stored the CT's passing bone surface as the case's look and closed

@@ -7,6 +7,7 @@
 #include <QWindow>
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <vector>
 
 #include "casefile/document/document.h"
@@ -49,6 +50,27 @@ QPoint placeHelpWindow(QSize window, int helpWidth, int posMode) {
   return {window.width() - (3 * helpWidth) / 2, y};
 }
 
+std::optional<QPoint> keepHelpClearOf(const QRect& help, QSize window,
+                                      const std::vector<QRect>& kept, std::size_t mustKeep) {
+  if (kept.empty()) return help.topLeft();
+  const QRect& first = kept.front();
+  const QRect inside({0, 0}, window);
+  const QPoint places[] = {
+      help.topLeft(),
+      {help.x(), first.bottom() + 1 + kWindowsApart},
+      {first.left() - kWindowsApart - help.width(),
+       window.height() - kWindowsApart - help.height()},
+  };
+  const auto count = static_cast<std::ptrdiff_t>(std::min(mustKeep, kept.size()));
+  for (const QPoint& place : places) {
+    const QRect at(place, help.size());
+    if (inside.contains(at) && std::none_of(kept.begin(), kept.begin() + count,
+                                            [&](const QRect& area) { return area.intersects(at); }))
+      return place;
+  }
+  return std::nullopt;
+}
+
 HelpPresenter::HelpPresenter(CTarveluneDoc& doc, const StepBar& steps, QWidget& window,
                              AnchoredHelpWindow& help, AnchoredHelpWindow& info)
     : m_doc(doc), m_steps(steps), m_window(window), m_help(help), m_info(info) {
@@ -68,11 +90,14 @@ bool HelpPresenter::showHelpWindow(const QString& text, int posMode, bool force)
   ++m_textsShown;
   if (m_help.isVisible()) {
     m_help.setHelpText(text);
+    // A longer text may reach over what the help keeps off.
+    keepHelpOffTheKeptWidgets();
     return false;
   }
   m_help.setHelpText(text);
   m_help.moveInWindow(placeHelpWindow(m_window.size(), m_help.width(), posMode));
   keepHelpBesideInfo();
+  keepHelpOffTheKeptWidgets();
   return true;
 }
 
@@ -83,6 +108,40 @@ void HelpPresenter::keepHelpBesideInfo() {
   const QPoint info = m_window.mapFromGlobal(m_info.pos());
   const int left = info.x() - kWindowsApart - m_help.width();
   if (left >= 0) m_help.moveInWindow({left, m_window.mapFromGlobal(m_help.pos()).y()});
+}
+
+void HelpPresenter::keepHelpOff(std::vector<QPointer<QWidget>> widgets, RoomMaker makeRoom) {
+  m_keptClear = std::move(widgets);
+  m_makeRoom = std::move(makeRoom);
+  keepHelpOffTheKeptWidgets();
+}
+
+void HelpPresenter::keepHelpOffTheKeptWidgets() {
+  if (!m_help.isVisible()) return;
+  std::vector<QRect> kept;
+  for (const QPointer<QWidget>& widget : m_keptClear) {
+    if (!widget || !widget->isVisible()) continue;
+    // A window of its own counts with its frame.
+    const QRect area = widget->isWindow()
+                           ? widget->frameGeometry()
+                           : QRect(widget->mapToGlobal(QPoint(0, 0)), widget->size());
+    kept.emplace_back(m_window.mapFromGlobal(area.topLeft()), area.size());
+  }
+  const QRect help(m_window.mapFromGlobal(m_help.frameGeometry().topLeft()),
+                   m_help.frameGeometry().size());
+  auto place = keepHelpClearOf(help, m_window.size(), kept, kept.size());
+  if (place == help.topLeft()) return;
+  // Best at the window's right edge, at the height where it stands, where the first of them gives
+  // way.
+  const QRect beside(QPoint(m_window.width() - kWindowsApart - help.width(), help.y()),
+                     help.size());
+  if (m_makeRoom && QRect({0, 0}, m_window.size()).contains(beside) &&
+      m_makeRoom(QRect(m_window.mapToGlobal(beside.topLeft()), beside.size()))) {
+    place = beside.topLeft();
+  } else if (!place) {
+    place = keepHelpClearOf(help, m_window.size(), kept, 1);
+  }
+  if (place && *place != help.topLeft()) m_help.moveInWindow(*place);
 }
 
 bool HelpPresenter::showHelpIfEnabled(oxaGuiCommand command, int posMode) {

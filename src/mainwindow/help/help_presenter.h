@@ -1,9 +1,15 @@
 #pragma once
 
 #include <QPoint>
+#include <QPointer>
+#include <QRect>
 #include <QSize>
 #include <QString>
+#include <cstddef>
+#include <functional>
 #include <memory>
+#include <optional>
+#include <vector>
 
 #include "mainwindow/help/help_texts.h"
 #include "planning/window_interfaces.h"
@@ -17,6 +23,12 @@ class StepBar;
 /// Where the help window goes in its main window: 0 at the top, 1 in the middle, any other mode
 /// below the window's bottom edge.
 QPoint placeHelpWindow(QSize window, int helpWidth, int posMode);
+
+/// Where the help window, now at `help` in its window's coordinates, lies inside the window and
+/// covers none of the first `mustKeep` areas of `kept`: where it is, under the first area, or left
+/// of the first area at the window's bottom. None when no such place is.
+std::optional<QPoint> keepHelpClearOf(const QRect& help, QSize window,
+                                      const std::vector<QRect>& kept, std::size_t mustKeep);
 
 /// Says in the help window what to do next, and in the info window what came out. Neither shows in
 /// a volume comparison; the help window only while help is on, unless it is forced.
@@ -45,6 +57,14 @@ class HelpPresenter final : public IHelpPresenter {
   bool setInfoWindowHidden(bool hide) override;
   /// True when newly shown.
   bool showInfoWindow(const QString& text);
+  /// Asked to make room for the help window at `help`, on the screen, beside the first widget kept
+  /// clear; false when it cannot.
+  using RoomMaker = std::function<bool(const QRect& help)>;
+  /// While these are shown, the help window keeps off them, the first above all. Where it covers
+  /// one, it goes to the window's right edge if `makeRoom` clears the place there; else to a place
+  /// clear of all, or of the first alone. A window that the user drags over them stays, until its
+  /// next text. An empty list ends it.
+  void keepHelpOff(std::vector<QPointer<QWidget>> widgets, RoomMaker makeRoom = {});
 
   QString getHelpText(int helpId) const;
   QString getStepHelpText(oxaGuiCommand command) const;
@@ -59,6 +79,7 @@ class HelpPresenter final : public IHelpPresenter {
   bool helpEnabled() const;
   /// Moves the help window to the left of the info window where they overlap.
   void keepHelpBesideInfo();
+  void keepHelpOffTheKeptWidgets();
   HelpSituation readSituation() const;
   /// The command whose step text the help window shows, if any.
   oxaGuiCommand m_commandShown = oxaGuiCommand::NoGuiCommand;
@@ -72,4 +93,6 @@ class HelpPresenter final : public IHelpPresenter {
   int m_modeShown = 0;
   unsigned m_textsShown = 0;
   std::unique_ptr<QWebEngineView> m_trackPadView;
+  std::vector<QPointer<QWidget>> m_keptClear;
+  RoomMaker m_makeRoom;
 };
