@@ -14,6 +14,7 @@
 #include <QCoreApplication>
 #include <QMouseEvent>
 #include <QPushButton>
+#include <QUndoCommand>
 #include <algorithm>
 #include <cmath>
 #include <numbers>
@@ -29,6 +30,7 @@
 #include "planning/case/case_session.h"
 #include "planning/case/object_kinds.h"
 #include "planning/compare/point_picking.h"
+#include "planning/compare/undo_mesh_marker.h"
 #include "planning/objects/case_objects.h"
 #include "planning/objects/undo_xform.h"
 #include "planning/refresh_queue.h"
@@ -59,6 +61,18 @@ Point3d pointOf(const CPointOnMesh::Vec& v) { return {v[0], v[1], v[2]}; }
 constexpr int kPickKind = -2;
 
 ON_Xform xformOf(const C3DTransformation& motion) { return ON_Xform(motion.getMatrix4x4().data()); }
+
+// A step the other way round: its redo is the undo of `step`, and its undo the redo.
+class ReversedStep final : public QUndoCommand {
+ public:
+  ReversedStep(std::unique_ptr<QUndoCommand> step, const QString& text)
+      : QUndoCommand(text), m_step(std::move(step)) {}
+  void redo() override { m_step->undo(); }
+  void undo() override { m_step->redo(); }
+
+ private:
+  std::unique_ptr<QUndoCommand> m_step;
+};
 
 }  // namespace
 
@@ -349,6 +363,23 @@ void PointMatching::undoPickPointOnMesh(const CPointOnMesh& pick) {
   normals.erase(normals.begin() + (found - points.begin()));
   points.erase(found);
   updatePointFitButtons();
+}
+
+// The removal is the pick's own undo step turned round, so that it takes back what the pick put
+// in: the marker and the point.
+bool PointMatching::takeBackLastVolumePick() {
+  if (!isActive()) return false;
+  if (m_volumePoints.empty()) return true;
+  const Point3d& last = m_volumePoints.back();
+  const Vec3d& normal = m_volumeNormals.back();
+  const CPointOnMesh::Vec position{last[0], last[1], last[2]};
+  const CPointOnMesh::Vec facing{normal[0], normal[1], normal[2]};
+  const CPointOnMesh pick(&position, &facing, m_volumeFrame.getVolumePointActor(), nullptr);
+  auto step = std::make_unique<oxaUndoPickMesh>(
+      m_doc, pick, m_doc.pointPicking().getMeshMarkerSet(ViewType::Volume), kPickKind, false);
+  m_doc.workflow().pushUndoCommand(std::make_unique<ReversedStep>(
+      std::move(step), QCoreApplication::translate("Undo", "removal of the point.")));
+  return true;
 }
 
 bool PointMatching::pickInVolumeView(const QPoint& pixel) {

@@ -71,6 +71,9 @@ class PointMatching : public QObject {
   /// The undo steps of the picks: the point joins its list again, or leaves it.
   void redoPickPointOnMesh(const CPointOnMesh& point);
   void undoPickPointOnMesh(const CPointOnMesh& point);
+  /// The last point on the CT goes, marker and all, as an undo step of its own: the scan may have
+  /// been picked since. True while the matching is open, whether or not a point was left.
+  bool takeBackLastVolumePick();
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;

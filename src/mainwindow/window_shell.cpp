@@ -210,6 +210,10 @@ void WindowShell::undoPickPointOnMesh(const CPointOnMesh& point) {
   m_window.pointMatching().undoPickPointOnMesh(point);
 }
 
+bool WindowShell::takeBackLastVolumePick() {
+  return m_window.pointMatching().takeBackLastVolumePick();
+}
+
 void WindowShell::showVolumeEditToolBar(bool show) {
   if (m_volumeEditBar) {
     m_volumeEditBar->hide();

@@ -33,6 +33,7 @@ class WindowShell final : public QObject, public IWindowShell {
   bool isPointMatching() const override;
   void redoPickPointOnMesh(const CPointOnMesh& point) override;
   void undoPickPointOnMesh(const CPointOnMesh& point) override;
+  bool takeBackLastVolumePick() override;
   void showVolumeEditToolBar(bool show) override;
   /// Null while the volume editor is closed.
   VolumeEditBar* volumeEditBar() const { return m_volumeEditBar; }

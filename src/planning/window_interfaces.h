@@ -128,6 +128,9 @@ class IWindowShell {
   /// The undo step of a point picked for the matching was redone, or undone.
   virtual void redoPickPointOnMesh(const CPointOnMesh& /*point*/) {}
   virtual void undoPickPointOnMesh(const CPointOnMesh& /*point*/) {}
+  /// Backspace over the 3-D view: takes the last point picked on the CT for the matching back as
+  /// an undo step. True while the matching keeps the CT's points, whether or not one was left.
+  virtual bool takeBackLastVolumePick() { return false; }
 
   WindowSettings& settings() { return m_settings; }
   /// Stores `settings` and the window's geometry.

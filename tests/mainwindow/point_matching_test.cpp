@@ -420,6 +420,59 @@ TEST_F(Matching, EachPickIsAnUndoStepOfItsPointAndItsMarker) {
   matching.setBackViews();
 }
 
+// Backspace over the 3-D view looked for the CT's markers where the matching keeps none, and a
+// marker taken alone would have left its point counted: it takes the last point on the CT back
+// whole, as an undo step, also where the scan was picked after it.
+TEST_F(Matching, BackspaceOverTheThreeDViewTakesTheLastPointOnTheCtBackWhole) {
+  PointMatching& matching = startMatching();
+  ASSERT_TRUE(matching.isActive());
+  clickPairs(matching, test::xformOf(options.scanToVolume));
+  ASSERT_EQ(matching.countVolumePicks(), 3);
+  MeshMarkerSet& onCt = *doc.pointPicking().getMeshMarkerSet(ViewType::Volume);
+  QWidget* volumeWidget = doc.sliceViews().getVolumeView()->getRenderWidget();
+  const auto backspace = [&] {
+    volumeWidget->setFocus();
+    QTest::keyClick(volumeWidget, Qt::Key_Backspace);
+    settle();
+  };
+  const auto expectPicks = [&](int onScan, int onTheCt) {
+    EXPECT_EQ(matching.countMeshPicks(), onScan);
+    EXPECT_EQ(matching.meshView()->markerCount(), onScan);
+    EXPECT_EQ(matching.countVolumePicks(), onTheCt);
+    EXPECT_EQ(onCt.getMarkerCount(), onTheCt);
+  };
+  QUndoStack& undo = doc.workflow().getUndoStack();
+  MeshMarkerSet::Vec second;
+  ASSERT_TRUE(onCt.getMarkerPoint(1, second));
+
+  backspace();
+  expectPicks(3, 2);
+  EXPECT_FALSE(matching.meshView()->matchButton()->isEnabled());
+  EXPECT_EQ(undo.undoText(), "removal of the point.");
+  // The scan's last point came after the CT's second: the second goes, the scan's stay.
+  undo.undo();
+  undo.undo();
+  expectPicks(3, 2);
+  backspace();
+  expectPicks(3, 1);
+  undo.undo();
+  expectPicks(3, 2);
+  MeshMarkerSet::Vec back;
+  ASSERT_TRUE(onCt.getMarkerPoint(1, back));
+  EXPECT_LT(distanceBetween(Point3d(back.data()), Point3d(second.data())), 1e-9);
+  undo.undo();
+  expectPicks(2, 2);
+  while (undo.canRedo()) undo.redo();
+  expectPicks(3, 1);
+
+  for (int i = 0; i < 2; ++i) backspace();
+  expectPicks(3, 0);
+  const int steps = undo.count();
+  backspace();
+  EXPECT_EQ(undo.count(), steps) << "nothing left to take back";
+  matching.setBackViews();
+}
+
 // Files are shown beside the whole 3-D view in their own coordinates, outside the case: their
 // points pair with the CT's as a scan's do, but nothing can be matched or moved.
 TEST_F(Matching, MeshFilesAreViewedBesideTheWholeThreeDViewAndPickedInPairsWithTheCt) {

@@ -152,6 +152,8 @@ PointPicking::PointPicking(CTarveluneDoc& doc)
   addCommands();
   ViewGroup& group = doc.sliceViews().group();
   QObject::connect(&group, &ViewGroup::markerRemovalRequested, [this](vtkActor* actor) {
+    // While matching, the matching keeps the points on the CT, each with its marker.
+    if (m_doc.window().takeBackLastVolumePick()) return;
     // The markers show in the slice views too.
     MeshMarkerSet* markers = findMeshMarker(actor);
     if (markers && markers->removeLastMarker()) m_doc.ui().request(Refresh::RenderAll);
