@@ -274,11 +274,13 @@ constexpr const char* kFineFitText = QT_TRANSLATE_NOOP(
     "alignment manually");
 constexpr const char* kPointPairsText = QT_TRANSLATE_NOOP(
     "HelpWindow",
-    "Please select 3-5 point pairs:<br /> For each pair click one point on the surface data<br "
-    "/>and a corresponding point on the volume data<br /><br />Both views show the jaw from the "
-    "side of its teeth, the same way round: a tooth on the left of one view is on the left of the "
-    "other. Where the CT shows both jaws, the other jaw is cut away where the two rows of teeth "
-    "meet.");
+    "Please select 3-5 point pairs:<br /> Choose \"Pick point\", then for each pair click one "
+    "point "
+    "on the surface data<br />and a corresponding point on the volume data<br /><br />Both views "
+    "show the jaw from the side of its teeth, the same way round: a tooth on the left of one view "
+    "is on the left of the other. Where the CT shows both jaws, the other jaw is cut away where "
+    "the "
+    "two rows of teeth meet.");
 
 struct FixedText {
   oxaGuiCommand command;
@@ -454,8 +456,9 @@ const FixedText kFixedTexts[] = {
                        "This must not be confused with the Hounsfield number.")},
     {PlusButtonCoarseFit,
      QT_TRANSLATE_NOOP("HelpWindow",
-                       "Please select 3-5 point pairs:<br /> For each pair click one point on the "
-                       "additional scan data<br />and a corresponding point on the volume data")},
+                       "Please select 3-5 point pairs:<br /> Choose \"Pick point\", then for "
+                       "each pair click one point on the additional scan data<br />and a "
+                       "corresponding point on the volume data")},
 };
 
 QString noHelp(const HelpSituation&) { return {}; }

@@ -70,7 +70,8 @@ TLVTKView::TLVTKView(QWidget* parent) : QFrame(parent, Qt::Tool | Qt::CustomizeW
                         "Switch to pick mode: Use the mouse to define points on the model"));
   tip(m_rotateButton,
       QT_TRANSLATE_NOOP("Dlg_Alignment",
-                        "Switch to rotation mode: Use the mouse to rotate the model"));
+                        "Switch to rotation mode: Use the mouse to rotate the model and the "
+                        "volume data; Ctrl+click picks a point on the volume data"));
   tip(m_clearButton, QT_TRANSLATE_NOOP("Dlg_Alignment", "Clear Points : Delete all points"));
   tip(m_matchButton, QT_TRANSLATE_NOOP("Dlg_Alignment", "Match : start matching"));
   tip(close,
