@@ -147,7 +147,13 @@ void RefreshQueue::wheelStepped(qint64 stamp, Qt::ScrollPhase phase) {
   const qint64 at = stamp > 0 ? stamp : now;
   const bool sameTurn = m_wheel.lastStep && phase != Qt::ScrollBegin && at >= *m_wheel.lastStep &&
                         at - *m_wheel.lastStep <= kWheelPauseMs;
-  if (!sameTurn) m_wheel = {};
+  if (!sameTurn) {
+    m_wheel = {};
+  } else if (at != *m_wheel.lastStep) {
+    // Each step tells again whether it goes through the slices: Ctrl pressed while the wheel
+    // turns makes the rest of the turn a zoom. The same step passed on to a parent widget does not.
+    m_wheel.followed = false;
+  }
   m_wheel.lateness = sameTurn ? std::min(m_wheel.lateness, now - at) : now - at;
   m_wheel.lastStep = at;
   // Counted from the step itself: a turn whose last steps waited for a render has paused already.

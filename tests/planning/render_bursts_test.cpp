@@ -428,6 +428,33 @@ TEST_F(RenderBursts, AZoomBurstOfASliceViewRendersTheViewsItChangesOnceAndLeaves
 
 // A slice view's picture changes with its own plane and camera and with the lines of the other
 // planes in it: the views that show none of a move are not drawn again.
+// Ctrl pressed while the wheel still turns through the slices makes the rest of the turn a zoom,
+// which is held until the turn pauses as any zoom is.
+TEST_F(RenderBursts, AZoomThatGoesOnFromATurnThroughTheSlicesWaitsForThePause) {
+  doc.account().settings.values["useSurfWheelStyle"] = "1";
+  HandClock clock(doc.ui());
+  SlowRenders slow(doc.ui(), clock, axial, 250, Refresh::RenderAxial);
+  std::vector<HandClock::Input> inputs;
+  // Five steps through the slices 30 ms apart, then ten of zoom 50 ms apart, with no pause between.
+  for (const qint64 at : spaced(5, 30)) {
+    inputs.push_back({at, [&](ulong stamp) { wheelStep(axial, stamp, true); }});
+  }
+  for (const qint64 at : spaced(10, 50)) {
+    inputs.push_back({at + 150, [&](ulong stamp) {
+                        wheelStep(axial, stamp, true, Qt::NoScrollPhase, Qt::ControlModifier);
+                      }});
+  }
+  const int slice = axial.getImageViewer()->getCurrentSlice();
+  clock.play(inputs);
+  ASSERT_NE(axial.getImageViewer()->getCurrentSlice(), slice);
+  // The turn's first render, then the pause: the zoom's steps that waited behind the first render
+  // are not drawn as they come, nor the slices that came with them.
+  EXPECT_THAT(slow.starts, testing::ElementsAre(1016, 1700));
+  EXPECT_EQ(slow.slices.back(), axial.getImageViewer()->getCurrentSlice());
+  EXPECT_EQ(slow.scales.back(), axial.getRenderer()->GetActiveCamera()->GetParallelScale());
+  EXPECT_FALSE(doc.ui().isPending());
+}
+
 TEST_F(RenderBursts, WheelStepsThroughSlicesRenderTheViewsThatShowTheMoveOnceAfterThem) {
   doc.account().settings.values["useSurfWheelStyle"] = "1";
   struct Case {
