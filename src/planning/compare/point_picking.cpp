@@ -151,19 +151,23 @@ PointPicking::PointPicking(CTarveluneDoc& doc)
     : m_doc(doc), m_host(std::make_unique<Host>(doc, *this)) {
   addCommands();
   ViewGroup& group = doc.sliceViews().group();
-  QObject::connect(&group, &ViewGroup::markerRemovalRequested, [this](vtkActor* actor) {
-    // While matching, the matching keeps the points on the CT, each with its marker.
-    if (m_doc.window().takeBackLastVolumePick()) return;
-    // The markers show in the slice views too.
-    MeshMarkerSet* markers = findMeshMarker(actor);
-    if (markers && markers->removeLastMarker()) m_doc.ui().request(Refresh::RenderAll);
-  });
+  m_markerRemoval =
+      QObject::connect(&group, &ViewGroup::markerRemovalRequested, [this](vtkActor* actor) {
+        // While matching, the matching keeps the points on the CT, each with its marker.
+        if (m_doc.window().takeBackLastVolumePick()) return;
+        // The markers show in the slice views too.
+        MeshMarkerSet* markers = findMeshMarker(actor);
+        if (markers && markers->removeLastMarker()) m_doc.ui().request(Refresh::RenderAll);
+      });
   doc.alignment().fineFitPicked = [this](oxaPolyData* scan, bool autoFit) {
     fineFitSurface(scan, autoFit);
   };
 }
 
-PointPicking::~PointPicking() { delete m_dialog.data(); }
+PointPicking::~PointPicking() {
+  QObject::disconnect(m_markerRemoval);
+  delete m_dialog.data();
+}
 
 // --- The dialog ---
 

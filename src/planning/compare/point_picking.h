@@ -2,6 +2,7 @@
 
 #include <vtkSmartPointer.h>
 
+#include <QMetaObject>
 #include <QPointer>
 #include <memory>
 #include <vector>
@@ -94,6 +95,8 @@ class PointPicking {
   /// Each set's own actor, where one was made for it.
   std::vector<vtkSmartPointer<vtkActor>> m_markedActors;
   vtkSmartPointer<vtkActor> m_regionActor;
+  /// Backspace over the 3-D view; let go with the picking, should the view group outlive it.
+  QMetaObject::Connection m_markerRemoval;
 };
 
 /// The case's comparison surfaces with their numbers, in model order.
