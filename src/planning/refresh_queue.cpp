@@ -116,6 +116,11 @@ void RefreshQueue::scheduleRenders() {
     return m_clock->callAt(-1);
   }
   const qint64 now = m_clock->now();
+  if (!(m_pending & kRenders & ~heldRenders())) {
+    // Only what the turn holds waits: it is drawn as the turn pauses.
+    m_frameEnds = m_wheel.pauseEnds;
+    return m_clock->callAt(m_frameEnds);
+  }
   // The frame starts with the first render of a burst and is not pushed back by the others. A
   // drag's frame, and a followed turn's after its first render, are counted from the last renders,
   // so that the input which waited for them is drawn as soon as it is taken.
@@ -133,10 +138,14 @@ bool RefreshQueue::holdingRenders() const {
   return m_wheel.drawn && !m_wheel.followed && m_clock->now() < m_wheel.pauseEnds;
 }
 
+Refreshes RefreshQueue::heldRenders() const {
+  return m_wheel.followed && m_clock->now() < m_wheel.pauseEnds ? m_wheel.held : Refreshes();
+}
+
 void RefreshQueue::wake() {
   if (m_frameEnds < 0 || m_clock->now() < m_frameEnds) return scheduleRenders();
   m_frameEnds = -1;
-  deliver(kRenders);
+  deliver(kRenders & ~heldRenders());
 }
 
 void RefreshQueue::wheelStepped(qint64 stamp, Qt::ScrollPhase phase) {
@@ -161,8 +170,11 @@ void RefreshQueue::wheelStepped(qint64 stamp, Qt::ScrollPhase phase) {
   scheduleRenders();
 }
 
-void RefreshQueue::followWheelTurn() {
-  if (!m_wheel.lastStep || std::exchange(m_wheel.followed, true)) return;
+void RefreshQueue::followWheelTurn(Refreshes held) {
+  held &= kRenders;
+  if (!m_wheel.lastStep || (m_wheel.followed && m_wheel.held == held)) return;
+  m_wheel.followed = true;
+  m_wheel.held = held;
   scheduleRenders();
 }
 

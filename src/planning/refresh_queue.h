@@ -57,7 +57,7 @@ class RefreshClock {
 /// at most once a frame. A turn of the wheel costs one render a frame after its first step and one
 /// once it pauses or the wheel tells its end, however fast the machine renders; a turn that steps
 /// through the slices goes on at a drag's pace after its first render, so that they are seen going
-/// by.
+/// by, while the parts that it holds, as a slow 3-D view, wait until it pauses.
 class RefreshQueue : public QObject {
   Q_OBJECT
 
@@ -82,8 +82,9 @@ class RefreshQueue : public QObject {
   bool isPending() const { return bool(m_pending); }
 
   /// The turn of the wheel under way moves through something that the user follows, as the slices
-  /// of a view: it is drawn at a drag's pace rather than held until it pauses.
-  void followWheelTurn();
+  /// of a view: it is drawn at a drag's pace rather than held until it pauses, all but the renders
+  /// of `held`, which wait until it pauses or ends.
+  void followWheelTurn(Refreshes held = {});
 
   /// Calls `refresh` whenever one of `parts` is delivered, for as long as `owner` lives.
   void subscribe(Refreshes parts, const QObject* owner, std::function<void()> refresh);
@@ -112,6 +113,8 @@ class RefreshQueue : public QObject {
     bool drawn = false;
     /// Its steps are to be seen as they come.
     bool followed = false;
+    /// The renders that a followed turn leaves until it pauses.
+    Refreshes held;
     /// When, by the queue's clock, the turn will have gone a pause without a step.
     qint64 pauseEnds = -1;
   };
@@ -123,6 +126,8 @@ class RefreshQueue : public QObject {
   void endWheelTurn();
   /// The turn of the wheel holds the renders back until it pauses.
   bool holdingRenders() const;
+  /// The renders that the followed turn under way leaves until it pauses.
+  Refreshes heldRenders() const;
   /// Starts the frame for the renders now due, unless the wheel holds them, and asks the clock
   /// for the next moment that something falls due.
   void scheduleRenders();

@@ -21,6 +21,7 @@
 #include "widgets/arch/dental_notation_widget.h"
 #include "widgets/arch/occlusion_spline_widget.h"
 #include "widgets/measuring/ruler.h"
+#include "widgets/slice_plane_widget.h"
 
 namespace test {
 namespace {
@@ -322,6 +323,56 @@ TEST_F(RenderBursts, AQuickTurnThroughTheSlicesIsDrawnAsTheRendersEnd) {
   ASSERT_NE(axial.getRenderer()->GetActiveCamera()->GetParallelScale(), scale);
   EXPECT_THAT(slow.starts, testing::ElementsAre(1016, 1550));
   EXPECT_EQ(slow.scales.back(), axial.getRenderer()->GetActiveCamera()->GetParallelScale());
+}
+
+// With the slices' planes in the 3-D view, a cast of the volume at every step would set the pace of
+// the slices: the 3-D view waits until the turn pauses, as it does for a drag of the slice, unless
+// the user wants it to follow every move.
+TEST_F(RenderBursts, AQuickTurnThroughTheSlicesLeavesTheThreeDViewUntilItPauses) {
+  doc.account().settings.values["useSurfWheelStyle"] = "1";
+  doc.runGuiCommand(ShowAxialPlane, kCommandOn);
+  ASSERT_TRUE(axial.getPlaneWidget() && axial.getPlaneWidget()->GetEnabled());
+  struct Turn {
+    const char* name;
+    bool follow;
+    std::vector<qint64> axialRenders, volumeRenders;
+  };
+  // Ten steps 30 ms apart; the axial view renders in 100 ms, the 3-D view in 250 ms after it.
+  const Turn turns[] = {
+      {"the 3-D view waits", false, {1016, 1116, 1216, 1316}, {1416}},
+      {"the 3-D view follows every render", true, {1016, 1366}, {1116, 1466}},
+  };
+  bool forward = true;
+  for (const Turn& turn : turns) {
+    SCOPED_TRACE(turn.name);
+    doc.runGuiCommand(PerformanceUpdatePlanes, turn.follow ? kCommandOn : kCommandOff);
+    settle();
+    HandClock clock(doc.ui());
+    SlowRenders slowAxial(doc.ui(), clock, axial, 100, Refresh::RenderAxial);
+    SlowRenders slowVolume(doc.ui(), clock, volume, 250);
+    // Where the 3-D view drew the axial plane, at each of its renders.
+    std::vector<double> planeHeights;
+    const auto planes = QObject::connect(&doc.ui(), &RefreshQueue::due, [&](Refreshes parts) {
+      if (parts.testFlag(Refresh::Render3D))
+        planeHeights.push_back(axial.getPlaneWidget()->GetPlaneRepresentation()->GetOrigin()[2]);
+    });
+    std::vector<HandClock::Input> inputs;
+    for (const qint64 at : spaced(10, 30)) {
+      inputs.push_back({at, [&](ulong stamp) { wheelStep(axial, stamp, forward); }});
+    }
+    const double height = axial.getSliceCrossing()->point.z();
+    clock.play(inputs);
+    QObject::disconnect(planes);
+    ASSERT_NE(axial.getSliceCrossing()->point.z(), height);
+    EXPECT_EQ(slowAxial.starts, turn.axialRenders);
+    EXPECT_EQ(slowVolume.starts, turn.volumeRenders);
+    ASSERT_FALSE(planeHeights.empty());
+    EXPECT_DOUBLE_EQ(planeHeights.back(), axial.getSliceCrossing()->point.z())
+        << "the last 3-D picture shows the last slice";
+    EXPECT_EQ(renders, requests.threeD) << "3-D renders past the queue";
+    EXPECT_FALSE(doc.ui().isPending());
+    forward = !forward;
+  }
 }
 
 TEST_F(RenderBursts, AWheelThatTellsTheEndOfItsTurnIsDrawnAFrameAfterTheEnd) {

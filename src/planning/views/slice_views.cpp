@@ -136,7 +136,10 @@ void SliceViews::connectViews() {
 
   QObject::connect(group, &ViewGroup::renderRequested,
                    [&ui](CTarveluneView* view) { ui.request(renderOf(*view)); });
-  QObject::connect(group, &ViewGroup::slicesScrolled, [&ui] { ui.followWheelTurn(); });
+  // The slices go by at their own pace; a 3-D view that shows their planes waits as for a drag.
+  QObject::connect(group, &ViewGroup::slicesScrolled, [this, &ui] {
+    ui.followWheelTurn(volumeViewFollowsSlices() ? Refreshes() : Refreshes(Refresh::Render3D));
+  });
   QObject::connect(group, &ViewGroup::sliceNumberSet, [this](ViewType type, int slice) {
     if (IRemoteMirror* partner = m_doc.remoteMirror()) partner->sendRemoteSliceNumber(slice, type);
   });
@@ -494,10 +497,12 @@ void SliceViews::requestRenders() {
 }
 
 void SliceViews::requestVolumeViewRender() {
+  if (!m_dragging || volumeViewFollowsSlices()) updatePlanesInVolumeView();
+}
+
+bool SliceViews::volumeViewFollowsSlices() const {
   const CaseOptions& options = m_doc.session().options();
-  if (!m_dragging || options.m_bPerformanceMouseUpdatePlanes || options.m_bPerformanceMouseUpdate) {
-    updatePlanesInVolumeView();
-  }
+  return options.m_bPerformanceMouseUpdatePlanes || options.m_bPerformanceMouseUpdate;
 }
 
 // Rendering the volume takes far longer than the slices do, so only when it shows a plane.

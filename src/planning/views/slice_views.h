@@ -175,6 +175,9 @@ class SliceViews {
   void requestRenders();
   /// While a slice is dragged, only where the user wants the 3-D view to follow every move.
   void requestVolumeViewRender();
+  /// The user wants the 3-D view redrawn at every move of a drag or a turn of the wheel through
+  /// the slices, rather than once they end.
+  bool volumeViewFollowsSlices() const;
   bool applySliceViewMode();
   void detachCrossSection();
   void placeUpright(const Point3d& point);
