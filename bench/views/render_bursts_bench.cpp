@@ -359,31 +359,63 @@ BENCHMARK_CAPTURE(ScrollStepByWheel, tenSteps, 10)
     ->UseRealTime()
     ->Iterations(10);
 
-// Ten steps through the axial slices 30 ms apart, played as above. The time runs from the first
-// step until all is drawn; `afterLast` is how long the last step waited for its picture, and
+// Ten steps through the axial slices 30 ms apart, played as above, with or without the slices'
+// planes in the 3-D view. The time runs from the first step until all is drawn; `afterLast` is how
+// long the last step waited for all of it, `axialAfterLast` for the axial view's last picture, and
 // `axial renders` how many slices the user saw go by.
-void SpacedSliceBurst(benchmark::State& state) {
+void SpacedSliceBurst(benchmark::State& state, bool planesShown) {
   test::startQt();
   PlanningWindow planning;
   SliceScrolling scrolling(planning);
+  if (planesShown) {
+    planning.doc.executeCommand(ShowAxialPlane, kCommandOn);
+    planning.settle();
+    planning.renders = 0;
+  }
   const test::WindowRenders axialRenders{{scrolling.axial.getRenderWindow()}};
   QElapsedTimer clock;
   clock.start();
+  // When the axial view last ended a render, by `clock`.
+  struct AxialEnd {
+    const QElapsedTimer& clock;
+    qint64 at = 0;
+  } axialEnd{clock};
+  vtkNew<vtkCallbackCommand> axialEnded;
+  axialEnded->SetClientData(&axialEnd);
+  axialEnded->SetCallback([](vtkObject*, unsigned long, void* end, void*) {
+    auto& axial = *static_cast<AxialEnd*>(end);
+    axial.at = axial.clock.elapsed();
+  });
+  vtkRenderWindow& axialWindow = *scrolling.axial.getRenderWindow();
+  const unsigned long axialTag = axialWindow.AddObserver(vtkCommand::EndEvent, axialEnded);
   bool forward = false;
-  double afterLast = 0;
+  double afterLast = 0, axialAfterLast = 0;
   for (auto _ : state) {
     state.PauseTiming();
     QTest::qWait(RefreshQueue::kWheelPauseMs + 1);
     state.ResumeTiming();
     forward = !forward;
-    afterLast += double(
-        playSpacedTurn(planning, clock, 30, [&](ulong stamp) { scrolling.step(forward, stamp); }));
+    const qint64 waited =
+        playSpacedTurn(planning, clock, 30, [&](ulong stamp) { scrolling.step(forward, stamp); });
+    const qint64 lastStep = clock.elapsed() - waited;
+    afterLast += double(waited);
+    axialAfterLast += double(axialEnd.at - lastStep);
   }
+  axialWindow.RemoveObserver(axialTag);
   scrolling.report(state);
   state.counters["axial renders"] =
       benchmark::Counter(axialRenders.count, benchmark::Counter::kAvgIterations);
   state.counters["afterLast"] = benchmark::Counter(afterLast, benchmark::Counter::kAvgIterations);
+  state.counters["axialAfterLast"] =
+      benchmark::Counter(axialAfterLast, benchmark::Counter::kAvgIterations);
 }
-BENCHMARK(SpacedSliceBurst)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
+BENCHMARK_CAPTURE(SpacedSliceBurst, planesHidden, false)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(5);
+BENCHMARK_CAPTURE(SpacedSliceBurst, planesShown, true)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(5);
 
 }  // namespace
