@@ -421,6 +421,42 @@ TEST_F(SurgicalPlanExport, TheTravexPlanSettlesAKitsSleeveLengthBeforeItPrintsAn
   EXPECT_EQ((*at35)->getLengthSleeve(), 5);
 }
 
+// The surgeon drills by the printed plan and the lab makes the template from the CAD data
+// exported after it, in the version the plan locked: both must hold the kit's sleeve length.
+TEST_F(SurgicalPlanExport, ThePrintedPlanAndTheLaterCadDataHoldTheKitsSleeveLength) {
+  oxaImplant* implant = implants[0];
+  setIntAttribute(implant, oxaSurgicalKit::Straumann_Kit, "SurgicalKitEnum");
+  implant->setLengthSleeve(6);
+  ASSERT_TRUE(printPlan()) << viewed.prompts.text();
+  const auto toldOfTheLength = [this] {
+    return std::ranges::count_if(viewed.prompts.shown, [](const auto& shown) {
+      return shown.text.contains("required value 5 of Straumann");
+    });
+  };
+  EXPECT_EQ(toldOfTheLength(), 1) << viewed.prompts.text();
+  ASSERT_TRUE(session.isVersionLocked());
+  const std::string text = printedText(doc.storage().m_surgicalPlanFile);
+
+  viewed.prompts.files = {{qPath(folder / "cad")}};
+  ASSERT_TRUE(QDir().mkpath(qPath(folder / "cad")));
+  ASSERT_TRUE(doc.exports().exportStentStl(false)) << viewed.prompts.text();
+  EXPECT_EQ(toldOfTheLength(), 1) << "the CAD export found another length to set";
+  EXPECT_EQ(implant->getLengthSleeve(), 5);
+
+  const std::string tooth = std::to_string(implant->getFdiNumber());
+  const size_t page = text.find("| Implant Position " + tooth);
+  ASSERT_NE(page, std::string::npos) << text;
+  const std::string detail = text.substr(page, text.find("Page:", page) - page);
+  const std::string sleeve = number(implant->getLengthSleeve()).toStdString();
+  const std::string position = number(implant->getDistSleeve()).toStdString();
+  EXPECT_THAT(detail, HasSubstr("SLEEVE HEIGHT " + sleeve)) << detail;
+  EXPECT_THAT(detail, HasSubstr("SLEEVE POSITION " + position)) << detail;
+  // The check adds implant, sleeve position, sleeve and handle up to the drill's length.
+  EXPECT_THAT(detail, HasSubstr(" + " + position + " + " + sleeve + " + ")) << detail;
+  EXPECT_THAT(detail, HasSubstr("DRILL LENGTH " + number(implant->getDrillLength()).toStdString()));
+  EXPECT_FALSE(session.isModified());
+}
+
 TEST_F(SurgicalPlanExport, AScanWithoutADatePrintsNoBlankScanDate) {
   setAttribute(getVolumeData(session.model()), "", "DicomDate");
   ASSERT_TRUE(printPlan()) << viewed.prompts.text();

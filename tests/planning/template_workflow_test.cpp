@@ -51,6 +51,7 @@
 #include "planning/window_interfaces.h"
 #include "planning/workflow/workflow.h"
 #include "storage/new_case.h"
+#include "support/dental/surgical_kits.h"
 #include "tests/planning/planning_fixture.h"
 #include "tests/support/case_store.h"
 #include "tests/support/fake_shell.h"
@@ -121,8 +122,10 @@ class TemplateStep : public PlanningTest {
   }
 
   /// A stored case with an implant at 46 and a template of two wires computed for it.
-  std::shared_ptr<oxaImplant> computeTemplateOverAnImplantAt46(const test::ScratchFolder& folder) {
+  std::shared_ptr<oxaImplant> computeTemplateOverAnImplantAt46(
+      const test::ScratchFolder& folder, const std::function<void(oxaImplant&)>& prepare = {}) {
     const auto implant = std::make_shared<oxaImplant>(4, 6);
+    if (prepare) prepare(*implant);
     setObjectUserDataXform(&implant->mesh, ON_Xform::Translation({18, 2, -12}));
     createCaseWithScan(folder, [&] { session.model().addObject(implant); });
     // The buccal wire reaches the sleeve support, which would be left out on its own.
@@ -749,6 +752,36 @@ TEST_F(TemplateStep, AnImplantMovedAfterCalculateIsNamedBeforeTheTemplateIsExpor
   ASSERT_NE(doc.objects().getStentSurface(), nullptr);
   prompts.answers.push_back(QMessageBox::No);
   EXPECT_FALSE(exportTo("after-failure.stl"));
+}
+
+// A template computed with a sleeve length its kit does not allow gets the kit's length at the
+// export: neither the template file nor the planning's files may carry it unasked.
+TEST_F(TemplateStep, ATemplateComputedWithAnotherSleeveLengthThanTheKitsIsNamedAtTheExport) {
+  test::ScratchFolder folder;
+  const std::shared_ptr<oxaImplant> implant =
+      computeTemplateOverAnImplantAt46(folder, [](oxaImplant& planned) {
+        setIntAttribute(&planned, oxaSurgicalKit::Straumann_Kit, "SurgicalKitEnum");
+        planned.setLengthSleeve(4);
+      });
+  ASSERT_NE(doc.objects().getStentSurface(), nullptr) << prompts.text();
+  doc.storage().versions().setVersionLock(session.getActiveVersionIndex(), false, false, false);
+
+  const QString path = QString::fromStdString(folder / "template.stl");
+  prompts.shown.clear();
+  prompts.files = {{path}};
+  prompts.answers.push_back(QMessageBox::No);
+  doc.runGuiCommand(ExportStent, kCommandOn);
+  EXPECT_EQ(implant->getLengthSleeve(), 5);
+  EXPECT_THAT(prompts.text(), testing::HasSubstr("required value 5 of Straumann"));
+  EXPECT_THAT(prompts.text(), testing::HasSubstr("The implant at 46 or its sleeve was changed"));
+  EXPECT_FALSE(QFileInfo::exists(path));
+
+  prompts.shown.clear();
+  prompts.fileRequests.clear();
+  prompts.answers.push_back(QMessageBox::No);
+  doc.runGuiCommand(ExportCAD, kCommandOn);
+  EXPECT_THAT(prompts.text(), testing::HasSubstr("The implant at 46 or its sleeve was changed"));
+  EXPECT_TRUE(prompts.fileRequests.empty()) << "no folder is asked for";
 }
 
 // The way the locked version leaves open: a new version carries the template along with the

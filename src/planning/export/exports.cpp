@@ -13,6 +13,7 @@
 #include "casefile/objects/poly_data.h"
 #include "casefile/objects/user_data.h"
 #include "casefile/texts/user_strings.h"
+#include "export/cad/implant_cad_objects.h"
 #include "export/cad/planning_cad.h"
 #include "export/stl/template_files.h"
 #include "export/stl/transformed_stl.h"
@@ -208,6 +209,7 @@ bool Exports::exportTemplate() {
   if (!m_doc.account().templateExportEnabled()) return false;
   const std::optional<TemplateFiles> files = collectTemplateFiles();
   if (!files) return false;
+  settleKitSleeveLengths();
   if (!confirmTemplateFitsPlanning()) {
     m_exportAttempted = 0;
     return false;
@@ -257,8 +259,20 @@ bool Exports::confirmTemplateFitsPlanning() {
   return answer.button == QMessageBox::Yes;
 }
 
+// The STL, the CAD data, the template's sleeves and every printed plan carry one sleeve length,
+// and the version is locked and saved with it.
+void Exports::settleKitSleeveLengths() {
+  CaseSession& session = m_doc.session();
+  if (enforceKitSleeveLengths(getImplants(session.model(), Scope::CurrentVersion),
+                              &m_doc.prompts()) > 0) {
+    session.SetModifiedFlag(true);
+  }
+}
+
 bool Exports::exportPlanning() {
-  // The planning's files hold the template too, beside the implants as they are now.
+  // The planning's files hold the template too, beside the implants as they are now: the kits'
+  // lengths come first, so that a template computed with another length is found out.
+  settleKitSleeveLengths();
   if (m_doc.account().templateExportEnabled() && !confirmTemplateFitsPlanning()) {
     m_exportAttempted = 0;
     return false;
@@ -287,12 +301,6 @@ bool Exports::exportPlanning() {
     dicomCoordinates =
         m_doc.prompts().ask(exportText("Export in DICOM Coordinates ?"),
                             exportText("DICOM coordinate system")) == QMessageBox::Yes;
-  }
-  // A kit's required sleeve length is set before anything is written, so that the STL and the
-  // CAD data agree and the version is locked and saved with it.
-  if (enforceKitSleeveLengths(getImplants(session.model(), Scope::CurrentVersion),
-                              &m_doc.prompts()) > 0) {
-    m_doc.session().SetModifiedFlag(true);
   }
   const CWaitCursor waiting;
 

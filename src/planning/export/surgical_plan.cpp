@@ -351,6 +351,8 @@ bool Exports::exportSurgicalPlan() {
   }
   if (!registerExport(0, true, false, 4)) return true;
 
+  // The plan's sleeve and drilling figures are those of the CAD data and the template.
+  settleKitSleeveLengths();
   CaseSession& session = m_doc.session();
   const QDateTime exportTime = clock();
   const QString locked = lockDateText(session, exportTime);

@@ -9,7 +9,6 @@
 
 #include "casefile/document/document.h"
 #include "casefile/objects/user_data.h"
-#include "export/cad/implant_cad_objects.h"
 #include "export/report/drill_table.h"
 #include "export/report/travex_articles.h"
 #include "implants/implant.h"
@@ -95,10 +94,10 @@ bool Exports::exportTravexSurgicalPlan() {
   if (!registerExport(0, true, false, 0)) return true;
 
   CaseSession& session = m_doc.session();
-  const std::vector<oxaImplant*> implants = getImplants(session.model(), Scope::CurrentVersion);
   // The kits' sleeve lengths are settled before anything is printed, so that the summary, the
   // detail pages and the locked version say the same.
-  enforceKitSleeveLengths(implants, &prompts);
+  settleKitSleeveLengths();
+  const std::vector<oxaImplant*> implants = getImplants(session.model(), Scope::CurrentVersion);
   const bool allTandel = allImplantsUseTandelKit(implants);
 
   const QDateTime exportTime = QDateTime::currentDateTimeUtc();
