@@ -98,23 +98,30 @@ void reportRenders(benchmark::State& state, const PlanningWindow& planning) {
       benchmark::Counter(planning.renders, benchmark::Counter::kAvgIterations);
 }
 
-// Ten wheel steps, each on its own turn of the event loop, as a user's wheel sends them. Each
-// burst begins after the wheel has rested, or it would go on the one before.
-void WheelBurst(benchmark::State& state) {
-  test::startQt();
-  PlanningWindow planning;
+/// Times bursts of `steps` wheel steps, each on its own turn of the event loop as a user's wheel
+/// sends them, until all is drawn. Each burst begins after the wheel has rested, or it would go on
+/// the one before, and turns the other way.
+void timeWheelBursts(benchmark::State& state, PlanningWindow& planning, int steps,
+                     const std::function<void(bool forward)>& step) {
   bool forward = false;
   for (auto _ : state) {
     state.PauseTiming();
     QTest::qWait(RefreshQueue::kWheelPauseMs + 1);
     state.ResumeTiming();
     forward = !forward;
-    for (int step = 0; step < 10; ++step) {
-      planning.wheel(forward);
+    for (int each = 0; each < steps; ++each) {
+      step(forward);
       test::turnWithoutWaiting();
     }
     planning.settle();
   }
+}
+
+// Ten wheel steps over the 3-D view.
+void WheelBurst(benchmark::State& state) {
+  test::startQt();
+  PlanningWindow planning;
+  timeWheelBursts(state, planning, 10, [&](bool forward) { planning.wheel(forward); });
   reportRenders(state, planning);
 }
 BENCHMARK(WheelBurst)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
@@ -336,18 +343,7 @@ void ScrollStepByWheel(benchmark::State& state, int steps) {
   test::startQt();
   PlanningWindow planning;
   SliceScrolling scrolling(planning);
-  bool forward = false;
-  for (auto _ : state) {
-    state.PauseTiming();
-    QTest::qWait(RefreshQueue::kWheelPauseMs + 1);
-    state.ResumeTiming();
-    forward = !forward;
-    for (int step = 0; step < steps; ++step) {
-      scrolling.step(forward);
-      test::turnWithoutWaiting();
-    }
-    planning.settle();
-  }
+  timeWheelBursts(state, planning, steps, [&](bool forward) { scrolling.step(forward); });
   scrolling.report(state);
 }
 BENCHMARK_CAPTURE(ScrollStepByWheel, oneStep, 1)
