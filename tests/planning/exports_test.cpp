@@ -704,7 +704,8 @@ TEST_F(PlanningExport, ScanPostsAndAbutmentsGoBesideInTheSameFrame) {
                            "-all-scanposts.stl/all-scanbodys-" + name + ".stl");
   ASSERT_GT(all->GetNumberOfPoints(), 0);
   EXPECT_LT(distance(centreOf(all), corner), 1e-3);
-  EXPECT_EQ(readStl(posts)->GetNumberOfCells(), scanCells + 2 * all->GetNumberOfCells());
+  // Each body once: the file of all of them is a component, not a second copy in the whole.
+  EXPECT_EQ(readStl(posts)->GetNumberOfCells(), scanCells + all->GetNumberOfCells());
 }
 
 TEST_F(PlanningExport, TheBiteSplineIsAThinTubeThroughItsPointsInTheFilesFrame) {

@@ -332,7 +332,9 @@ bool Exports::exportScanPostsStl(const QString& path, const QString& exportName,
                QStringLiteral("ScanBody %1%2").arg(implant->quadrant).arg(implant->position));
   }
   if (scanBodies->getNumberOfPolygons() == 0) return true;
-  meshes.add(std::move(scanBodies), QStringLiteral("all-scanbodys"));
+  // The bodies are in the combined file already: this file of all of them is a component only,
+  // or the lab would get every body twice, one shell on the other.
+  meshes.components.push_back({std::move(scanBodies), "all-scanbodys"});
   applyFrame(meshes.combined, frame);
   for (StlComponent& component : meshes.components) applyFrame(*component.mesh, frame);
   QString error;
