@@ -80,17 +80,29 @@ write_series("sagittal", steps(10), axes=(0, 1, 0, 0, 0, -1))
   EXPECT_THAT(grid().origin, Pointwise(DoubleNear(1e-9), {-0.8, -1.2, -1.5}));
 }
 
-TEST_F(SeriesImport, RescalesWithoutWrappingRound) {
+// Values beyond 16 bits are held at their ends and counted for the user: a series of unsigned
+// samples in all 16 bits would otherwise show its densest parts alike without a word. 16 pixels
+// a slice of 65535 lie beyond; a slice of 48 pixels takes the fast blocks and the rest after them.
+TEST_F(SeriesImport, RescalesWithoutWrappingRoundAndSaysWhatWasCut) {
   write(R"(
 pixels = numpy.array([0, 1001, 65535] * 16, "<u2").tobytes()
 write_series("shifted", steps(3), PixelData=pixels, RescaleIntercept=-1000)
 write_series("scaled", steps(3), PixelData=pixels, RescaleIntercept=-1000, RescaleSlope=0.75)
+write_series("at the end", steps(3), PixelData=numpy.array([0, 1001, 33767] * 16, "<u2").tobytes(),
+             RescaleIntercept=-1000)
 )");
-  for (const auto& [name, middle] : {std::pair{"shifted", 1}, {"scaled", -249}}) {
+  for (const auto& [name, middle, last, cut] : {std::tuple{"shifted", 1, 32767, "48 voxels"},
+                                                {"scaled", -249, 32767, "48 voxels"},
+                                                {"at the end", 1, 32767, ""}}) {
     ASSERT_TRUE(import(name));
     EXPECT_TRUE(std::ranges::equal(voxelsOf(*volume.getImageData()).first(3),
-                                   std::array{-1000, middle, 32767}))
+                                   std::array{-1000, middle, last}))
         << name;
+    if (*cut) {
+      EXPECT_THAT(messages, HasSubstr(std::string("The grey values of ") + cut)) << name;
+    } else {
+      EXPECT_EQ(messages, "") << name;
+    }
   }
 }
 

@@ -78,31 +78,40 @@ class GreyScale {
     return ((((sample >> m_shift) ^ m_inversion) & m_mask) ^ m_signBit) - m_signBit;
   }
 
-  std::int16_t greyValue(double stored) const {
+  /// Counts in `cut` a value that lies beyond 16 bits and is held at their end.
+  std::int16_t greyValue(double stored, std::size_t& cut) const {
     const double value = m_slope * stored + m_intercept;
-    return toVoxel(value + std::copysign(0.5, value));
+    const double rounded = value + std::copysign(0.5, value);
+    cut += rounded >= 32768 || rounded <= -32769;
+    return toVoxel(rounded);
   }
 
   /// The grey values of samples of at most 16 bits, one a pixel, shifted by a whole offset. Works
   /// in blocks of a fixed length, which the compiler turns into vector instructions, and returns
-  /// how many pixels it did: those of the last incomplete block are left to the caller.
+  /// how many pixels it did: those of the last incomplete block are left to the caller. Counts
+  /// in `cut` the values that lie beyond 16 bits.
   template <class Sample>
-  std::size_t offsetWhole(const char* bytes, int offset, std::span<std::int16_t> out) const {
+  std::size_t offsetWhole(const char* bytes, int offset, std::span<std::int16_t> out,
+                          std::size_t& cut) const {
     constexpr std::size_t kBlock = 32;
     const auto shift = m_shift;
     const auto inversion = static_cast<std::int32_t>(m_inversion);
     const auto mask = static_cast<std::int32_t>(m_mask);
     const auto signBit = static_cast<std::int32_t>(m_signBit);
     std::size_t done = 0;
+    std::int32_t beyond = 0;
     for (; done + kBlock <= out.size(); done += kBlock) {
       std::array<Sample, kBlock> samples;
       std::memcpy(samples.data(), bytes + done * sizeof(Sample), sizeof(samples));
       for (std::size_t k = 0; k < kBlock; ++k) {
         const std::int32_t sample = qFromLittleEndian(samples[k]);
-        const std::int32_t value = ((((sample >> shift) ^ inversion) & mask) ^ signBit) - signBit;
-        out[done + k] = static_cast<std::int16_t>(std::clamp(value + offset, -32768, 32767));
+        const std::int32_t value =
+            ((((sample >> shift) ^ inversion) & mask) ^ signBit) - signBit + offset;
+        beyond += (value > 32767) | (value < -32768);
+        out[done + k] = static_cast<std::int16_t>(std::clamp(value, -32768, 32767));
       }
     }
+    cut += static_cast<std::size_t>(beyond);
     return done;
   }
 
@@ -129,9 +138,10 @@ class GreyScale {
   double m_intercept = 0;
 };
 
+/// Returns how many grey values lay beyond 16 bits and were held at their end.
 template <class Sample>
-void convert(const std::string& samples, const FrameLayout& layout, const GreyScale scale,
-             std::span<std::int16_t> out) {
+std::size_t convert(const std::string& samples, const FrameLayout& layout, const GreyScale scale,
+                    std::span<std::int16_t> out) {
   const char* const data = samples.data();
   const auto stored = [&scale, data](std::size_t index) {
     return scale.storedValue(qFromLittleEndian<Sample>(data + index * sizeof(Sample)));
@@ -139,23 +149,28 @@ void convert(const std::string& samples, const FrameLayout& layout, const GreySc
   // Of YBR only the first sample counts, which is the brightness.
   const std::size_t pixelStep = layout.planar ? 1 : layout.samplesPerPixel;
   const std::size_t colourStep = layout.planar ? out.size() : 1;
+  std::size_t cut = 0;
   if (layout.photometric == "RGB") {
     for (std::size_t i = 0, at = 0; i < out.size(); ++i, at += pixelStep) {
       out[i] = scale.greyValue(0.2125 * stored(at) + 0.7154 * stored(at + colourStep) +
-                               0.0721 * stored(at + 2 * colourStep));
+                                   0.0721 * stored(at + 2 * colourStep),
+                               cut);
     }
   } else if (const auto offset = scale.wholeOffset()) {
     std::size_t i = 0;
     if constexpr (sizeof(Sample) <= 2) {
-      if (pixelStep == 1) i = scale.offsetWhole<Sample>(data, *offset, out);
+      if (pixelStep == 1) i = scale.offsetWhole<Sample>(data, *offset, out, cut);
     }
     for (; i < out.size(); ++i) {
-      out[i] = static_cast<std::int16_t>(
-          std::clamp<std::int64_t>(stored(i * pixelStep) + *offset, -32768, 32767));
+      const std::int64_t value = stored(i * pixelStep) + *offset;
+      cut += value > 32767 || value < -32768;
+      out[i] = static_cast<std::int16_t>(std::clamp<std::int64_t>(value, -32768, 32767));
     }
   } else {
-    for (std::size_t i = 0; i < out.size(); ++i) out[i] = scale.greyValue(stored(i * pixelStep));
+    for (std::size_t i = 0; i < out.size(); ++i)
+      out[i] = scale.greyValue(stored(i * pixelStep), cut);
   }
+  return cut;
 }
 
 }  // namespace
@@ -188,7 +203,7 @@ std::optional<QString> pixelDataMismatch(const DicomFile& file) {
       .arg(taken);
 }
 
-void readDicomFrame(const DicomFile& file, int frame, std::span<std::int16_t> greyValues) {
+std::size_t readDicomFrame(const DicomFile& file, int frame, std::span<std::int16_t> greyValues) {
   checkDicomPixels(file);
   FrameLayout layout = layoutOf(file);
   thread_local std::string samples;
@@ -196,10 +211,11 @@ void readDicomFrame(const DicomFile& file, int frame, std::span<std::int16_t> gr
   const auto convertAll = layout.bytesPerSample == 1   ? convert<quint8>
                           : layout.bytesPerSample == 2 ? convert<quint16>
                                                        : convert<quint32>;
-  convertAll(samples, layout, GreyScale(file, frame), greyValues);
+  const std::size_t cut = convertAll(samples, layout, GreyScale(file, frame), greyValues);
   // The threads live on: a buffer the size of a large picture is not kept for them.
   constexpr std::size_t kKeptBytes = std::size_t{2} << 20;
   if (samples.capacity() > kKeptBytes) std::string().swap(samples);
+  return cut;
 }
 
 std::optional<std::array<double, 2>> readPixelSpacing(const DicomFile& file, int frame) {

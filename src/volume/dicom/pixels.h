@@ -11,8 +11,9 @@ void checkDicomPixels(const DicomFile& file);
 std::optional<QString> pixelDataMismatch(const DicomFile& file);
 
 /// One frame as grey values, row by row: rescaled as the header says, limited to 16 bits, colours
-/// reduced to their brightness. `greyValues` has room for exactly that frame. Throws DicomError.
-void readDicomFrame(const DicomFile& file, int frame, std::span<std::int16_t> greyValues);
+/// reduced to their brightness. `greyValues` has room for exactly that frame. Returns how many
+/// values lay beyond 16 bits and were held at their ends. Throws DicomError.
+std::size_t readDicomFrame(const DicomFile& file, int frame, std::span<std::int16_t> greyValues);
 
 /// The distance between columns, then between rows; nothing when the header gives none.
 std::optional<std::array<double, 2>> readPixelSpacing(const DicomFile& file, int frame);

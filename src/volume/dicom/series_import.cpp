@@ -3,6 +3,7 @@
 #include <vtkImageData.h>
 
 #include <QFileInfo>
+#include <atomic>
 #include <cmath>
 #include <mutex>
 #include <numbers>
@@ -24,6 +25,9 @@ using Shift = std::array<double, 2>;
 constexpr std::int16_t kAir = -1023;
 
 struct Cancelled {};
+
+/// Grey values that lay beyond 16 bits and were held at their ends, of all slices.
+using CutCount = std::atomic<std::size_t>;
 
 /// The box that the stack fills, along its own axes: row, column and normal.
 struct StackBox {
@@ -143,18 +147,19 @@ std::vector<std::int16_t> shifted(const std::vector<std::int16_t>& pixels, const
   return result;
 }
 
-std::vector<std::int16_t> readSlice(const DicomImageLocation& slice, const StackBox& box, int k) {
+std::vector<std::int16_t> readSlice(const DicomImageLocation& slice, const StackBox& box, int k,
+                                    CutCount& cut) {
   if (!slice.file) return std::vector(static_cast<std::size_t>(box.size[0]) * box.size[1], kAir);
   const DicomFile& file = *slice.file;
   std::vector<std::int16_t> pixels(static_cast<std::size_t>(file.columns()) * file.rows());
-  blaming(file, [&] { readDicomFrame(file, slice.frame, pixels); });
+  blaming(file, [&] { cut += readDicomFrame(file, slice.frame, pixels); });
   if (box.shifts.empty()) return pixels;
   return shifted(pixels, file, box, box.shifts[k]);
 }
 
 /// For a stack that lies along the patient's axes, or nearly so: its voxels are only moved.
 ImagePointer readStraight(SliceStack& stack, const StackTurn& turn,
-                          const DicomImportListener& listener) {
+                          const DicomImportListener& listener, CutCount& cut) {
   const StackBox box = boxOf(stack);
   const Placement placement = placementOf(box, stack.spacing, turn);
   const ImagePointer image = allocateImage(placement.grid);
@@ -174,11 +179,11 @@ ImagePointer readStraight(SliceStack& stack, const StackTurn& turn,
     const DicomImageLocation& slice = stack.slices[k];
     if (inOrder && slice.file) {
       blaming(*slice.file, [&] {
-        readDicomFrame(*slice.file, slice.frame, {first + k * alongNormal, sliceVoxels});
+        cut += readDicomFrame(*slice.file, slice.frame, {first + k * alongNormal, sliceVoxels});
       });
       return report();
     }
-    const std::vector<std::int16_t> pixels = readSlice(slice, box, k);
+    const std::vector<std::int16_t> pixels = readSlice(slice, box, k, cut);
     const std::int16_t* from = pixels.data();
     for (int j = 0; j < box.size[1]; ++j, from += box.size[0]) {
       std::int16_t* const to = first + k * alongNormal + j * alongColumn;
@@ -198,7 +203,7 @@ ImagePointer readStraight(SliceStack& stack, const StackTurn& turn,
 /// patient's axes, so that each keeps its place in the patient. Reading takes the first half of
 /// the progress, sampling the second.
 ImagePointer readTurned(const SliceStack& stack, const StackTurn& turn,
-                        const DicomImportListener& listener) {
+                        const DicomImportListener& listener, CutCount& cut) {
   std::vector<std::vector<std::int16_t>> slices(stack.slices.size());
   std::mutex reporting;
   int done = 0;
@@ -212,7 +217,7 @@ ImagePointer readTurned(const SliceStack& stack, const StackTurn& turn,
         if (!slice.file) return;
         std::vector<std::int16_t> pixels(static_cast<std::size_t>(slice.file->columns()) *
                                          slice.file->rows());
-        blaming(*slice.file, [&] { readDicomFrame(*slice.file, slice.frame, pixels); });
+        blaming(*slice.file, [&] { cut += readDicomFrame(*slice.file, slice.frame, pixels); });
         slices[k] = std::move(pixels);
         const std::scoped_lock lock(reporting);
         report(qRound(50.0 * ++done / static_cast<double>(slices.size())));
@@ -239,15 +244,30 @@ QString turnNotice(const StackTurn& turn, bool resampled) {
 /// Straight within the rounding of the stored directions: nothing worth a word.
 constexpr double kUnnoticedShift = 0.01;
 
+// A volume holds 16 bits; a series stored in all 16 bits without a sign, as some cone-beam
+// scanners write it, loses the contrast between its densest parts, and that must not pass as the
+// patient's.
+QString cutNotice(std::size_t cut) {
+  return DicomData::tr(
+             "The grey values of %1 voxels lie beyond -32768 to 32767, which the volume holds, and "
+             "were cut off there: the densest parts, such as enamel, bone and metal, look alike "
+             "where they are.")
+      .arg(cut);
+}
+
 ImagePointer readStack(SliceStack& stack, const DicomImportListener& listener) {
   const StackTurn turn = turnOf(stack);
+  CutCount cut = 0;
+  ImagePointer image;
   if (!turn.isNearlyStraight(stack.spacing)) {
-    ImagePointer image = readTurned(stack, turn, listener);
+    image = readTurned(stack, turn, listener, cut);
     stack.warnings << turnNotice(turn, true);
-    return image;
+  } else {
+    if (turn.largestShift >= kUnnoticedShift) stack.warnings << turnNotice(turn, false);
+    image = readStraight(stack, turn, listener, cut);
   }
-  if (turn.largestShift >= kUnnoticedShift) stack.warnings << turnNotice(turn, false);
-  return readStraight(stack, turn, listener);
+  if (cut > 0) stack.warnings << cutNotice(cut);
+  return image;
 }
 
 void centreOnOrigin(vtkImageData& image) {
