@@ -208,6 +208,8 @@ TEST_F(SurgicalPlanExport, ThePrintedPlanHoldsEveryImplantAsPlannedWithItsPictur
   EXPECT_THAT(text, HasSubstr("Name: O'Neil <b>%2")) << text;
   EXPECT_THAT(text, testing::Not(HasSubstr("Described Case")));
   EXPECT_THAT(text, HasSubstr("Page: 3/3"));
+  // One sheet to each page that the footers count: this window's pictures are nearly square.
+  EXPECT_EQ(printedPages(pdf), 3);
   // Made with the sample catalogue, the plan says so on its first page and on each implant's.
   const std::regex notice(
       "Planned with the sample catalogue, which is made up: its implants, "
@@ -708,6 +710,8 @@ TEST_F(PlanNerveWarnings, TheApprovalThePrintQuestionAndThePlanNameTheImplantThe
         << print->text.toStdString();
     EXPECT_EQ(print->defaultButton, QMessageBox::No);
     const std::string text = printedText(doc.storage().m_surgicalPlanFile);
+    // The warning takes room from the picture, not a sheet of its own for the footer.
+    EXPECT_EQ(printedPages(doc.storage().m_surgicalPlanFile), 3);
     if (const char* keep = std::getenv("TL_KEEP_REPORT")) {
       QFile::copy(doc.storage().m_surgicalPlanFile,
                   QString("%1/SurgicalPlan-nerve-%2.pdf").arg(keep).arg(round));

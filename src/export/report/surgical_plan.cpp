@@ -436,7 +436,7 @@ void writeDetailPage(const SurgicalPlanEntry& entry, const SurgicalPlan& plan, i
               "drill sequence to be used."));
   }
   {
-    Hdiv screenshots("'screenshots'");
+    Hdiv screenshots("'screenshots grabbed'");
     const QByteArray src =
         QStringLiteral("'%1' alt=''").arg(screenshotFileName(entry.ordinal)).toUtf8();
     HImg image(src.constData());

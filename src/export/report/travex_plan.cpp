@@ -187,7 +187,7 @@ void detailPage(const TravexPlan& plan, const TravexPlanEntry& e, int pageCount,
     }
   }
   {
-    Hdiv screenshots("'screenshots'");
+    Hdiv screenshots("'screenshots grabbed'");
     const QByteArray src =
         QStringLiteral("'%1' alt=''").arg(screenshotFileName(e.ordinal)).toUtf8();
     HImg image(src.constData());
