@@ -244,6 +244,35 @@ TEST(MeshFiles, SeveralFilesMergeAndNoneIsDroppedSilently) {
   }
 }
 
+// A file saved under another ending than its content reads as a damaged one of that ending; the
+// message names what it holds instead. A damaged file of its own kind keeps its own reason.
+TEST(MeshFiles, AFileUnderAnotherEndingIsNamedForWhatItHolds) {
+  test::ScratchFolder folder;
+  const std::string asciiStl =
+      "solid t\nfacet normal 0 0 1\nouter loop\nvertex 0 0 0\nvertex 1 0 0\nvertex 0 1 0\n"
+      "endloop\nendfacet\nendsolid t\n";
+  writeText(folder / "ply.stl", plyTriangle(""));
+  writeText(folder / "obj.stl", "# crown\nmtllib crown.mtl\nv 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 3\n");
+  writeText(folder / "ascii.ply", asciiStl);
+  writeGridStl(folder / "binary.obj", 2);
+  writeText(folder / "damaged.stl", "solid nothing\nendsolid\n");
+  writeText(folder / "damaged.ply", "ply\nformat ascii 1.0\nelement vertex 9\nend_header\n1 2\n");
+  for (const auto& [name, reason] :
+       {std::pair{"ply.stl",
+                  "it holds a PLY mesh, though its name ends in .stl: rename it to .ply"},
+        {"obj.stl",
+         "it holds an OBJ mesh, though its name ends in .stl, and OBJ files are not read"},
+        {"ascii.ply", "it holds an STL mesh, though its name ends in .ply: rename it to .stl"},
+        {"binary.obj", "it holds an STL mesh, though its name ends in .obj: rename it to .stl"},
+        {"damaged.stl", "it holds no triangle"},
+        {"damaged.ply", "it is no PLY mesh"}}) {
+    const MeshImport import = readMeshFiles({qpath(folder / name)}, 0, false);
+    EXPECT_EQ(import.mesh, nullptr) << name;
+    EXPECT_THAT(import.error.toStdString(),
+                HasSubstr(std::string(name) + " could not be imported: " + reason));
+  }
+}
+
 using Importing = PlanningTest;
 
 TEST_F(Importing, GarbageAddsNothingAndSaysWhyWithTheFreeMemory) {

@@ -10,6 +10,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QtEndian>
 #include <algorithm>
 #include <exception>
 #include <filesystem>
@@ -140,11 +141,61 @@ ReadFile readPlyFile(const QString& path) {
   return {scaled(mesh, readPly(path)), {}};
 }
 
+// The kind of mesh that a file's first bytes show, where they show one: "PLY", "OBJ" or "STL".
+QString kindByContent(const QString& path) {
+  QFile file(path);
+  if (!file.open(QIODevice::ReadOnly)) return {};
+  const QByteArray head = file.read(4096);
+  if (head.startsWith("ply\n") || head.startsWith("ply\r\n")) return "PLY";
+  constexpr qint64 kBinaryStlHeader = 84, kBinaryStlRecord = 50;
+  if (head.size() >= kBinaryStlHeader) {
+    const auto* count = reinterpret_cast<const uchar*>(head.constData() + 80);
+    const qint64 announced = qFromLittleEndian<quint32>(count);
+    if (announced > 0 && kBinaryStlHeader + announced * kBinaryStlRecord == file.size())
+      return "STL";
+  }
+  if (head.trimmed().startsWith("solid") && head.contains("facet")) return "STL";
+  // A text of vertices and faces, after any comments and names.
+  for (const QByteArray& line : head.split('\n')) {
+    const QByteArray word = line.trimmed().split(' ').value(0);
+    if (word.isEmpty() || word == "#" || word.startsWith('#') || word == "mtllib" || word == "o" ||
+        word == "g")
+      continue;
+    return word == "v" || word == "vn" || word == "vt" ? "OBJ" : QString();
+  }
+  return {};
+}
+
+// A file saved under the wrong ending reads as a damaged one: the user is told what it holds.
+QString misnamed(const QString& path) {
+  const QString kind = kindByContent(path);
+  const QString suffix = QFileInfo(path).suffix();
+  if (kind.isEmpty() || kind.compare(suffix, Qt::CaseInsensitive) == 0) return {};
+  if (kind == "OBJ") {
+    return QString(
+               "it holds an OBJ mesh, though its name ends in .%1, and OBJ files are not read: "
+               "save it as STL or PLY")
+        .arg(suffix);
+  }
+  return QString("it holds a%1 %2 mesh, though its name ends in .%3: rename it to .%4")
+      .arg(kind == "STL" ? "n" : "", kind, suffix, kind.toLower());
+}
+
 ReadFile readMeshFile(const QString& path) {
-  if (endsWith(path, ".stl")) return readKernelMesh(path, false);
-  if (endsWith(path, ".pol")) return readKernelMesh(path, true);
-  if (endsWith(path, ".ply")) return readPlyFile(path);
-  return {nullptr, "only STL, PLY and POL files hold meshes"};
+  ReadFile read;
+  if (endsWith(path, ".stl")) {
+    read = readKernelMesh(path, false);
+  } else if (endsWith(path, ".pol")) {
+    read = readKernelMesh(path, true);
+  } else if (endsWith(path, ".ply")) {
+    read = readPlyFile(path);
+  } else {
+    read = {nullptr, "only STL, PLY and POL files hold meshes"};
+  }
+  if (!read.mesh && !endsWith(path, ".pol")) {
+    if (const QString other = misnamed(path); !other.isEmpty()) read.error = other;
+  }
+  return read;
 }
 
 QString stlError(const char* text) { return QCoreApplication::translate("STL error", text); }
