@@ -243,6 +243,26 @@ write_series("rounded", [round(k / 3, 2) for k in range(31)])
   EXPECT_NEAR(grid().spacing[2], 1.0 / 3, 1e-9);
 }
 
+// An image whose grey values are no densities is read, but the user learns that bone cannot be
+// told in it as in a CT.
+TEST_F(SeriesImport, AnImageOfNoDensitiesIsReadWithANotice) {
+  write(R"(
+write_series("mr", steps(5), Modality="MR", SOPClassUID=uid.MRImageStorage)
+write_series("us", steps(5), Modality="US")
+write_series("other", steps(5), Modality="OT")
+)");
+  for (const auto& [name, notice] :
+       {std::pair{"mr", "modality MR"}, {"us", "modality US"}, {"other", ""}}) {
+    ASSERT_TRUE(import(name)) << name;
+    EXPECT_EQ(grid().voxels(), 8u * 6 * 5);
+    if (*notice) {
+      EXPECT_THAT(messages, AllOf(HasSubstr(notice), HasSubstr("not a CT"))) << name;
+    } else {
+      EXPECT_EQ(messages, "") << name;
+    }
+  }
+}
+
 TEST_F(SeriesImport, WhatIsNoRegularVolumeIsRefusedWithItsReason) {
   write(R"(
 write_series("uneven", [0, 0.3, 0.5, 0.9, 1.2])
