@@ -26,6 +26,7 @@
 #include "planning/storage/case_storage.h"
 #include "planning/window_interfaces.h"
 #include "planning/workflow/workflow.h"
+#include "support/dental/surgical_kits.h"
 #include "support/files/platform.h"
 #include "tests/casefile/samples.h"
 #include "tests/catalogue/scratch_catalogue.h"
@@ -197,6 +198,42 @@ TEST_F(X1PlanExport, CancelPrintsAndMarksNothing) {
   EXPECT_EQ(offered.cells.size(), 10u);
   EXPECT_TRUE(shown.empty());
   expectUnmarked();
+}
+
+// The sleeve list and the template check are read off the kit's sleeve length, which the CAD data
+// exported after the plan holds too; a cancelled choice of configurations leaves the case alone.
+TEST_F(X1PlanExport, ThePlanAndTheLaterCadDataHoldTheKitsSleeveLength) {
+  const auto implants = doc.objects().getImplantList();
+  const auto at35 = std::ranges::find(implants, 35, &oxaImplant::getFdiNumber);
+  ASSERT_NE(at35, implants.end());
+  oxaImplant* implant = *at35;
+  setIntAttribute(implant, oxaSurgicalKit::Straumann_Kit, "SurgicalKitEnum");
+  implant->setLengthSleeve(6);
+  const auto toldOfTheLength = [this] {
+    return std::ranges::count_if(viewed.prompts.shown, [](const auto& shown) {
+      return shown.text.contains("required value 5 of Straumann");
+    });
+  };
+
+  const std::optional<std::set<int>> choice = chosen;
+  chosen.reset();
+  EXPECT_EQ(print(), std::nullopt);
+  EXPECT_EQ(toldOfTheLength(), 0) << viewed.prompts.text();
+  EXPECT_EQ(implant->getLengthSleeve(), 6);
+
+  chosen = choice;
+  ASSERT_EQ(print(), true) << viewed.prompts.text();
+  EXPECT_EQ(toldOfTheLength(), 1) << viewed.prompts.text();
+  EXPECT_EQ(implant->getLengthSleeve(), 5);
+  const std::string text = printedText(pdf());
+  EXPECT_THAT(text, HasSubstr("Sleeve holder with L=5")) << text;
+  EXPECT_THAT(text, Not(HasSubstr("L=6"))) << text;
+
+  viewed.prompts.files = {{qPath(folder / "cad")}};
+  ASSERT_TRUE(QDir().mkpath(qPath(folder / "cad")));
+  ASSERT_TRUE(doc.exports().exportStentStl(false)) << viewed.prompts.text();
+  EXPECT_EQ(toldOfTheLength(), 1) << "the CAD export found another length to set";
+  EXPECT_EQ(implant->getLengthSleeve(), 5);
 }
 
 TEST_F(X1PlanExport, WhatStopsThePlanSaysSoAndLeavesTheVersionUnmarked) {

@@ -292,6 +292,9 @@ bool Exports::exportX1DrillingPlan(const std::set<int>& configurations) {
     return exportX1DrillingPlan(*chosen);
   }
 
+  // The sleeve list and the template check are read off the lengths of the CAD data and the
+  // template: the plan holds its implants, not their figures, so these are read after this.
+  settleKitSleeveLengths();
   const QString folder = reportFolder();
   QDir().mkpath(folder);
   deleteFilesMatching(folder, QStringLiteral("*"));
