@@ -5,10 +5,13 @@
 
 #include "casefile/document/document.h"
 #include "casefile/objects/user_data.h"
+#include "casefile/texts/user_strings.h"
+#include "export/cad/implant_cad_objects.h"
 #include "implants/implant.h"
 #include "planning/account_settings.h"
 #include "planning/export/exports.h"
 #include "planning/export/service_orders.h"
+#include "support/dental/surgical_kits.h"
 #include "tests/casefile/samples.h"
 #include "tests/planning/planning_fixture.h"
 #include "tests/support/fake_shell.h"
@@ -33,10 +36,11 @@ class OrderForm : public PlanningTest {
  protected:
   OrderForm() { session.setCurrentJaw(kUpperJaw); }
 
-  void addImplant(int quadrant, int position) {
+  oxaImplant& addImplant(int quadrant, int position) {
     const auto implant = std::make_shared<oxaImplant>(quadrant, position);
     getOxaUserData(&implant->mesh);
     session.model().addObject(implant);
+    return *implant;
   }
 
   ServiceOrders& orders() { return doc.exports().serviceOrders(); }
@@ -52,6 +56,25 @@ TEST_F(OrderForm, EveryImplantButTheLastIsFollowedByAComma) {
   EXPECT_EQ(planning.implantDetails.count(','), 2) << planning.implantDetails.toStdString();
   EXPECT_EQ(planning.implantDetails.count("Tooth "), 3);
   EXPECT_TRUE(planning.implantDetails.contains("Tooth 36: "));
+}
+
+// The lab makes the sleeves that the order names from the CAD data, which holds the kit's length.
+TEST_F(OrderForm, TheOrderNamesTheSleeveLengthThatTheKitRequires) {
+  oxaImplant& implant = addImplant(3, 6);
+  setIntAttribute(&implant, oxaSurgicalKit::Straumann_Kit, "SurgicalKitEnum");
+  implant.setLengthSleeve(6);
+  session.SetModifiedFlag(false);
+  const QString details = orders().orderPlanning().implantDetails;
+  EXPECT_TRUE(details.contains(" L 5 H ")) << details.toStdString();
+  EXPECT_EQ(std::ranges::count_if(prompts.shown,
+                                  [](const auto& shown) {
+                                    return shown.text.contains("required value 5 of Straumann");
+                                  }),
+            1)
+      << prompts.text();
+  EXPECT_EQ(implant.getLengthSleeve(), 5);
+  EXPECT_TRUE(session.isModified()) << "the case is saved with the length it was ordered with";
+  EXPECT_EQ(enforceKitSleeveLengths({&implant}, nullptr), 0) << "the CAD data would hold another";
 }
 
 TEST_F(OrderForm, ATemplateIsClosedWhenItsOpenEdgesAreShorterThanFiveMillimetres) {

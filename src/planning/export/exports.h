@@ -165,6 +165,9 @@ class Exports {
   bool markPoExport();
   /// The order, the message and the question to the web service.
   ServiceOrders& serviceOrders() const { return *m_serviceOrders; }
+  /// Gives each implant of the version the sleeve length its kit requires, telling the user of
+  /// each change, before a plan, an order, the template or the CAD data is written with it.
+  void settleKitSleeveLengths();
 
   /// Set when a new case asks for its order at once: its first order leaves the version open.
   /// Cleared by the order that marks a version first.
@@ -181,9 +184,6 @@ class Exports {
   /// Where the planning changed after the template was computed, the user is told what changed
   /// and asked whether to export the template all the same. True to go on.
   bool confirmTemplateFitsPlanning();
-  /// Gives each implant of the version the sleeve length its kit requires, telling the user of
-  /// each change, before a plan, the template or the CAD data is written with it.
-  void settleKitSleeveLengths();
   std::optional<std::set<int>> askForPrintout(const PrintoutGrid& grid);
   /// How a printed plan is shown: `showReport`, or the system's viewer, and where neither shows
   /// it, where the plan was written.

@@ -206,6 +206,8 @@ QString ServiceOrders::implantDetails() const {
 }
 
 PurchaseOrderPlanning ServiceOrders::orderPlanning() {
+  // The lab makes the sleeves the order names from the CAD data, which holds the kits' lengths.
+  m_doc.exports().settleKitSleeveLengths();
   const CaseSession& session = m_doc.session();
   oxaDocument& model = m_doc.session().model();
   const CaseObjects& objects = m_doc.objects();
