@@ -34,24 +34,9 @@ class SeamTidier {
     const auto atStar = [this](const Triangle& triangle) {
       return std::ranges::any_of(triangle, [this](int corner) { return hasStar(corner); });
     };
-    // The stars are shared out among the cores by their numbers; each core reads all the
-    // triangles and enters those of its own stars.
-    const std::vector<int> entered = trianglesWhere(atStar);
-    const int starCount = static_cast<int>(m_stars.size());
-    const int jobs = std::clamp(starCount / 1024, 1, parallelCores());
-    const int width = starCount / jobs + 1;
-    parallelFor(
-        jobs,
-        [&](int job) {
-          const int lowest = job * width, beyond = lowest + width;
-          for (const int index : entered) {
-            for (const int corner : mesh.triangles[index]) {
-              const int star = m_starOf[corner];
-              if (star >= lowest && star < beyond) m_stars[star].push_back(index);
-            }
-          }
-        },
-        1);
+    // Entered on one thread: the stars' lists grow by small allocations, for which threads that
+    // share the allocator's arenas wait on each other far longer than one thread takes for all.
+    for (const int index : trianglesWhere(atStar)) enter(index);
   }
 
   // A triangle that cannot be mended yet may be once its neighbours are. Mending only removes
