@@ -1,9 +1,12 @@
 #include <algorithm>
 #include <cmath>
 #include <map>
+#include <optional>
 #include <random>
 
 #include "kernel/boolean/curtain.h"
+#include "kernel/boolean/engine/conversion.h"
+#include "kernel/boolean/engine/scene.h"
 #include "kernel/boolean/engine/triangle_mesh.h"
 #include "kernel/boolean/intersection.h"
 #include "kernel/boolean/mesh_measures.h"
@@ -115,6 +118,27 @@ TEST(CoincidentPoints, FindWhatASearchAlongAnAxisFinds) {
     ASSERT_GT(expected.size(), 1000u);
     EXPECT_EQ(csg::findCoincidentPoints(points, candidates, kTolerance), expected)
         << "every " << step << " point" << (stray ? ", one far off" : "");
+  }
+}
+
+// Faces in a shuffled order make runs of faces that span the sphere, so that most runs meet.
+TEST(BroadPhase, RunsOfFacesGiveThePairsThatASearchOfAllBoxesGives) {
+  std::mt19937 dice(7);
+  for (const bool shuffled : {false, true}) {
+    csg::TriangleMesh first = csg::trianglesOf(sphereMesh({0, 0, 0}, 10, 60));
+    const csg::TriangleMesh second = csg::trianglesOf(sphereMesh({4, 3, 2}, 8, 45));
+    if (shuffled) std::ranges::shuffle(first.triangles, dice);
+    const csg::Operand a = csg::prepareMeshForIntersection(first);
+    const csg::Operand b = csg::prepareMeshForIntersection(second);
+    const csg::Scene scene(a, b, true, 0);
+    const auto pair = [](int face, int other) { return std::optional(std::pair{face, other}); };
+    auto byRuns = csg::collectOverlappingTriangles(scene.nearFaces(csg::kA, csg::kB), pair);
+    auto byBoxes =
+        csg::collectOverlappingTriangles(scene.faceBoxes(csg::kA), scene.faceBoxes(csg::kB), pair);
+    std::ranges::sort(byRuns);
+    std::ranges::sort(byBoxes);
+    ASSERT_GT(byBoxes.size(), 500u);
+    EXPECT_EQ(byRuns, byBoxes) << (shuffled ? "shuffled" : "in order");
   }
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <type_traits>
 #include <vector>
 
@@ -48,6 +49,49 @@ auto collectOverlappingTriangles(std::vector<AABB_Tri> first, std::vector<AABB_T
     });
   };
   parallelFor(static_cast<int>(first.size()), query, kGrain);
+  return concatenate(blocks);
+}
+
+/// The faces of two operands that may meet one of the other, by runs of faces that follow each
+/// other, and for each run of the first operand the runs of the second whose boxes meet its box.
+struct NearFaces {
+  /// The boxes of each operand's near faces, in the order of the faces.
+  std::array<std::vector<AABB_Tri>, 2> faces;
+  /// Where each run's near faces begin in `faces`, and last their count.
+  std::array<std::vector<int>, 2> runStarts;
+  /// The runs of the second operand met by run r of the first are `met[metStarts[r]]` up to
+  /// `met[metStarts[r + 1]]`.
+  std::vector<int> metStarts;
+  std::vector<int> met;
+};
+
+/// Calls `test(face of first, face of second)`, on all cores, for every pair of near faces whose
+/// boxes meet, and gathers the values of the optionals it returns in an order that repeats. Two
+/// faces' boxes can only meet where their runs' boxes do, so the pairs are those that a search of
+/// all boxes finds.
+template <class Test>
+auto collectOverlappingTriangles(const NearFaces& near, Test test) {
+  using Findings = std::vector<typename std::invoke_result_t<Test, int, int>::value_type>;
+  constexpr int kGrain = 256;
+  const auto& [own, others] = near.faces;
+  const auto& [ownStarts, otherStarts] = near.runStarts;
+  const int runCount = static_cast<int>(ownStarts.size()) - 1;
+  std::vector<Findings> blocks(runCount / kGrain + 1);
+  parallelForBlocks(runCount, kGrain, [&](int firstRun, int endRun) {
+    Findings& found = blocks[firstRun / kGrain];
+    for (int run = firstRun; run < endRun; ++run) {
+      for (int index = ownStarts[run]; index < ownStarts[run + 1]; ++index) {
+        const AABB_Tri& face = own[index];
+        for (int rank = near.metStarts[run]; rank < near.metStarts[run + 1]; ++rank) {
+          const int otherRun = near.met[rank];
+          for (int other = otherStarts[otherRun]; other < otherStarts[otherRun + 1]; ++other) {
+            if (!face.box.intersects(others[other].box)) continue;
+            if (auto crossing = test(face.face, others[other].face)) found.push_back(*crossing);
+          }
+        }
+      }
+    }
+  });
   return concatenate(blocks);
 }
 

@@ -67,11 +67,16 @@ std::optional<Crossing> crossFaces(const Scene& scene, const std::array<int, 2>&
 
 // In the order of the faces, which does not depend on how the boxes were searched.
 std::vector<Crossing> intersectMeshes(const Scene& scene, int first, int second) {
-  auto [own, others] = scene.nearFaceBoxes(first, second);
-  std::vector<Crossing> crossings =
-      collectOverlappingTriangles(std::move(own), std::move(others), [&](int face, int other) {
-        return first == second && face >= other ? std::nullopt : crossFaces(scene, {face, other});
-      });
+  const auto test = [&](int face, int other) {
+    return first == second && face >= other ? std::nullopt : crossFaces(scene, {face, other});
+  };
+  std::vector<Crossing> crossings;
+  if (first == second) {
+    const std::vector<AABB_Tri> all = scene.faceBoxes(first);
+    crossings = collectOverlappingTriangles(all, all, test);
+  } else {
+    crossings = collectOverlappingTriangles(scene.nearFaces(first, second), test);
+  }
   std::ranges::sort(crossings, {}, &Crossing::faces);
   return crossings;
 }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <numbers>
+#include <numeric>
 #include <optional>
 #include <span>
 
@@ -146,11 +147,7 @@ std::vector<Box3f> Scene::runBoxes(int which) const {
   return boxes;
 }
 
-std::array<std::vector<AABB_Tri>, 2> Scene::nearFaceBoxes(int first, int second) const {
-  if (first == second) {
-    std::vector<AABB_Tri> all = faceBoxes(first, first);
-    return {all, all};
-  }
+NearFaces Scene::nearFaces(int first, int second) const {
   const std::array operands{first, second};
   const std::array runs{runBoxes(first), runBoxes(second)};
   const auto listed = [](const std::vector<Box3f>& boxes) {
@@ -163,19 +160,22 @@ std::array<std::vector<AABB_Tri>, 2> Scene::nearFaceBoxes(int first, int second)
         return std::optional(std::pair{run, other});
       });
 
-  std::array<std::vector<AABB_Tri>, 2> near;
+  NearFaces near;
   for (int side = 0; side < 2; ++side) {
     const int which = operands[side];
-    const MetRuns met(pairs, side, runs[side].size());
+    MetRuns met(pairs, side, runs[side].size());
     const std::vector<Box3f>& others = runs[1 - side];
     constexpr int kGrain = 256;
     const int runCount = static_cast<int>(runs[side].size());
     std::vector<std::vector<AABB_Tri>> blocks(runCount / kGrain + 1);
+    std::vector<int>& starts = near.runStarts[side];  // Counts first: zero for runs passed over.
+    starts.resize(runCount + 1);
     parallelForBlocks(runCount, kGrain, [&](int firstRun, int endRun) {
       std::vector<AABB_Tri>& block = blocks[firstRun / kGrain];
       for (int run = firstRun; run < endRun; ++run) {
         const std::span<const int> metByRun = met.of(run);
         if (metByRun.empty()) continue;
+        const std::size_t before = block.size();
         const int begin = m_firstFace[which] + run * kRun;
         const int end = std::min(begin + kRun, m_firstFace[which + 1]);
         for (int face = begin; face < end; ++face) {
@@ -185,9 +185,15 @@ std::array<std::vector<AABB_Tri>, 2> Scene::nearFaceBoxes(int first, int second)
           const auto meets = [&](int other) { return triangle.box.intersects(others[other]); };
           if (std::ranges::any_of(metByRun, meets)) block.push_back(triangle);
         }
+        starts[run + 1] = static_cast<int>(block.size() - before);
       }
     });
-    near[side] = concatenate(blocks);
+    std::partial_sum(starts.begin(), starts.end(), starts.begin());
+    near.faces[side] = concatenate(blocks);
+    if (side == 0) {
+      near.metStarts = std::move(met.starts);
+      near.met = std::move(met.others);
+    }
   }
   return near;
 }

@@ -64,9 +64,12 @@ class Scene {
     return cross(Point3d(point(q)) - first, Point3d(point(r)) - first);
   }
 
-  /// The boxes of the faces of operand `first` and of those of `second` that may meet a face of
-  /// the other one, in grid units and in the order of the faces. Against itself, every face.
-  std::array<std::vector<AABB_Tri>, 2> nearFaceBoxes(int first, int second) const;
+  /// The faces of operand `first` and those of another one, `second`, that may meet a face of the
+  /// other one, with their boxes in grid units.
+  NearFaces nearFaces(int first, int second) const;
+
+  /// The boxes of all faces of an operand, in grid units and in the order of the faces.
+  std::vector<AABB_Tri> faceBoxes(int which) const { return faceBoxes(which, which); }
 
   /// How often an operand winds around a point of `face`: 1 inside a solid, 0 outside, and a
   /// fraction for an open mesh. If the face is the operand's own, the value just in front of it.
