@@ -38,12 +38,20 @@ std::string textStl(int n, int withoutCorner = -1, int withExtraCorner = -1) {
 
 TEST(SilentDrops, AnImportSaysHowManyFacetsOrPolygonsItsFileLost) {
   test::ScratchFolder folder;
+  // A text cut between two facets, or in the word that opens the next, holds whole facets only.
+  const std::string sound = textStl(200);
+  const std::size_t facetEnd = sound.find("endfacet\n", sound.size() * 3 / 4) + 9;
+  constexpr const char* kUnended =
+      "scan.stl: its text ends without its closing \"endsolid\": it may have been cut short, and "
+      "the end of the scan may be missing.";
   const struct {
     const char* what;
     std::string text;
     const char* notice;
   } cases[] = {
-      {"sound", textStl(200), ""},
+      {"sound", sound, ""},
+      {"cut between two facets", sound.substr(0, facetEnd), kUnended},
+      {"cut in a keyword", sound.substr(0, facetEnd + 3), kUnended},
       {"a corner lost", textStl(200, 17),
        "scan.stl: 1 of its facets had fewer than three corners and were left out: it may be "
        "damaged."},

@@ -141,6 +141,8 @@ class AsciiStlReader {
     if (m_corners.empty() && (m_report.incomplete > 0 || !m_ended)) {
       return fail(reason, "the file holds no STL facets");
     }
+    // A text cut between two facets reads as a whole one; only its last line tells.
+    m_report.unended = m_opened && !m_ended;
     return true;
   }
 
@@ -157,6 +159,7 @@ class AsciiStlReader {
     } else if (is("endfacet")) {
       closeFacet();
     } else if (is("solid") || is("endsolid")) {
+      m_opened = true;
       m_ended = is("endsolid");
       m_words.restOfLine();
     }
@@ -198,6 +201,7 @@ class AsciiStlReader {
   std::vector<Point3f> m_facet;
   std::int64_t m_wordCount = 0;
   bool m_inFacet = false;
+  bool m_opened = false;
   bool m_ended = false;
   bool m_overfull = false;
 };

@@ -18,6 +18,9 @@ struct StlReadReport {
   /// with more, of which the first three were taken.
   std::int64_t incomplete = 0;
   std::int64_t overfull = 0;
+  /// A text file that opens with "solid" and ends without "endsolid": it may have been cut between
+  /// two facets.
+  bool unended = false;
 
   bool sizeDisagrees() const { return announced != records || tailBytes != 0; }
   std::int64_t dropped() const { return facets - kept; }

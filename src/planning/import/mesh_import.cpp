@@ -78,6 +78,11 @@ QString stlNotice(const Mesh::StlReadReport& report) {
                  .arg(report.records)
                  .arg(report.tailBytes);
   }
+  if (report.unended) {
+    notes << QString(
+        "its text ends without its closing \"endsolid\": it may have been cut short, and the "
+        "end of the scan may be missing");
+  }
   if (report.incomplete > 0) {
     notes << QString(
                  "%1 of its facets had fewer than three corners and were left out: it may be "
