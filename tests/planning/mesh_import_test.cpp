@@ -245,7 +245,7 @@ TEST(MeshFiles, SeveralFilesMergeAndNoneIsDroppedSilently) {
 }
 
 // A file saved under another ending than its content reads as a damaged one of that ending; the
-// message names what it holds instead. A damaged file of its own kind keeps its own reason.
+// message names what it holds instead. A damaged file of its own kind is called damaged.
 TEST(MeshFiles, AFileUnderAnotherEndingIsNamedForWhatItHolds) {
   test::ScratchFolder folder;
   const std::string asciiStl =
@@ -257,6 +257,7 @@ TEST(MeshFiles, AFileUnderAnotherEndingIsNamedForWhatItHolds) {
   writeGridStl(folder / "binary.obj", 2);
   writeText(folder / "damaged.stl", "solid nothing\nendsolid\n");
   writeText(folder / "damaged.ply", "ply\nformat ascii 1.0\nelement vertex 9\nend_header\n1 2\n");
+  writeText(folder / "words.ply", "A scan of the upper jaw.\n");
   for (const auto& [name, reason] :
        {std::pair{"ply.stl",
                   "it holds a PLY mesh, though its name ends in .stl: rename it to .ply"},
@@ -265,7 +266,8 @@ TEST(MeshFiles, AFileUnderAnotherEndingIsNamedForWhatItHolds) {
         {"ascii.ply", "it holds an STL mesh, though its name ends in .ply: rename it to .stl"},
         {"binary.obj", "it holds an STL mesh, though its name ends in .obj: rename it to .stl"},
         {"damaged.stl", "it holds no triangle"},
-        {"damaged.ply", "it is no PLY mesh"}}) {
+        {"damaged.ply", "it is a PLY file, but its header or its data are damaged or cut short"},
+        {"words.ply", "it is no PLY mesh"}}) {
     const MeshImport import = readMeshFiles({qpath(folder / name)}, 0, false);
     EXPECT_EQ(import.mesh, nullptr) << name;
     EXPECT_THAT(import.error.toStdString(),

@@ -141,7 +141,9 @@ ReadFile readPlyFile(const QString& path) {
   const QByteArray bytes = file.readAll();
   auto mesh = vtkSmartPointer<vtkPolyData>::New();
   if (!readPlyMesh(std::string_view(bytes.constData(), bytes.size()), mesh, false))
-    return {nullptr, "it is no PLY mesh"};
+    return {nullptr, bytes.startsWith("ply\n") || bytes.startsWith("ply\r\n")
+                         ? "it is a PLY file, but its header or its data are damaged or cut short"
+                         : "it is no PLY mesh"};
   if (mesh->GetNumberOfPolys() == 0) return {nullptr, "it holds no triangle"};
   return {scaled(mesh, readPly(path)), {}};
 }
