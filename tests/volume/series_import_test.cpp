@@ -269,6 +269,8 @@ write_series("uneven", [0, 0.3, 0.5, 0.9, 1.2])
 write_series("two steps", steps(10) + [2.7 + 0.33 * k for k in range(1, 10)])
 write_series("three uneven", [0, 0.3, 0.7])
 write_series("two", steps(2))
+write_series("one place", [0.6] * 5)
+write_series("two places", [0, 0.3] * 3)
 write_series("nowhere", steps(5), ImagePositionPatient=None)
 write_series("zoomed", steps(5))
 write_series("zoomed", [1.5], size=(8, 6), axes=(1.0, 0, 0, 0, 1, 0), PixelSpacing=[0.5, 0.5])
@@ -280,6 +282,8 @@ write_series("dose", steps(5), Modality="RTDOSE", SOPClassUID=uid.RTDoseStorage)
                                      {"two steps", "not homogen"},
                                      {"three uneven", "not homogen"},
                                      {"two", "not enough slices"},
+                                     {"one place", "The 5 slices of this series all lie at"},
+                                     {"two places", "The 6 slices of this series lie at only 2"},
                                      {"nowhere", "relative spacing"},
                                      {"zoomed", "xy resolution"},
                                      {"cut", "DICOM data is corrupt"},

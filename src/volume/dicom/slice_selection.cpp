@@ -27,6 +27,16 @@ constexpr double kPositionRounding = 0.0101;
       DicomData::tr("There are not enough slices to constitute a volume. Reading aborted."));
 }
 
+// Some exporters give every slice one position: the slices are there, but not where they lie.
+[[noreturn]] void throwTooFewPlaces(std::size_t slices, std::size_t places) {
+  const QString where = places == 1
+                            ? DicomData::tr("The %1 slices of this series all lie at one place")
+                            : DicomData::tr("The %1 slices of this series lie at only %2 places");
+  throw DicomError(where.arg(slices).arg(places) +
+                   DicomData::tr(": their positions do not set them apart, so they make no "
+                                 "volume. Reading aborted."));
+}
+
 /// Nothing when the header gives none. It is negative for frames that run against their normal.
 std::optional<double> statedSliceSpacing(const DicomFile& file) {
   for (const DicomTag tag : {kSpacingBetweenSlices, kSliceThickness}) {
@@ -152,7 +162,9 @@ void warnAboutSize(const Slices& slices, QStringList& warnings) {
 
 SliceStack stackByPosition(Slices slices) {
   int dropped = 0;
+  const std::size_t given = slices.size();
   const std::vector<double> distances = sortSlicesByPosition(slices, dropped);
+  if (slices.size() < 3 && given >= 3) throwTooFewPlaces(given, slices.size());
   if (slices.size() < 2) throwTooFewSlices();
   const std::vector<std::int64_t> steps = stepsOnGrid(distances);
 
