@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <exception>
@@ -27,6 +28,24 @@ int usableCores() {
   if (sched_getaffinity(0, sizeof set, &set) == 0) return std::max(CPU_COUNT(&set), 1);
 #endif
   return std::max(static_cast<int>(std::thread::hardware_concurrency()), 1);
+}
+
+// Waking a sleeping thread takes from tens of microseconds to more than a hundred on a busy or
+// virtual machine, often longer than a loop's blocks: a loop's last helpers came too late to take
+// any. Threads that are done wait this long, awake, for the next loop first, and a caller that is
+// done waits as long for its helpers to finish, before either sleeps.
+constexpr auto kAwake = std::chrono::microseconds(200);
+
+// Asks `done()` until it holds or the time is up.
+template <class Done>
+void awaitAwake(Done done) {
+  const auto until = std::chrono::steady_clock::now() + kAwake;
+  for (int polls = 0; !done(); ++polls) {
+    if (polls % 64 == 63 && std::chrono::steady_clock::now() > until) return;
+#if defined(__x86_64__) || defined(__i386__)
+    __builtin_ia32_pause();
+#endif
+  }
 }
 
 int threadsFor(int blocks) { return insideParallelLoop ? 1 : std::min(blocks, parallelCores()); }
@@ -74,6 +93,7 @@ class Pool {
   /// Runs the loop on the calling thread and up to `helpers` others; false, with nothing done,
   /// while another loop has the pool.
   bool run(Loop& loop, int helpers) {
+    int asleep = 0;
     {
       const std::scoped_lock lock(m_mutex);
       if (m_loop) return false;
@@ -86,11 +106,17 @@ class Pool {
       }
       m_loop = &loop;
       m_wanted = helpers;
+      m_loops.fetch_add(1, std::memory_order_release);
+      asleep = std::min(helpers, m_asleep);
     }
-    for (int i = 0; i < helpers; ++i) m_wake.notify_one();
+    for (int i = 0; i < asleep; ++i) m_wake.notify_one();
     loop.work();
+    {
+      const std::scoped_lock lock(m_mutex);
+      m_wanted = 0;
+    }
+    awaitAwake([this] { return m_helping.load(std::memory_order_acquire) == 0; });
     std::unique_lock lock(m_mutex);
-    m_wanted = 0;
     m_done.wait(lock, [this] { return m_helping == 0; });
     m_loop = nullptr;
     return true;
@@ -101,7 +127,17 @@ class Pool {
 
   void serve(const std::stop_token& stop) {
     std::unique_lock lock(m_mutex);
-    while (m_wake.wait(lock, stop, [this] { return m_wanted > 0; })) {
+    for (;;) {
+      if (m_wanted == 0) {
+        const std::uint64_t last = m_loops.load(std::memory_order_relaxed);
+        lock.unlock();
+        awaitAwake([&] { return m_loops.load(std::memory_order_acquire) != last; });
+        lock.lock();
+      }
+      ++m_asleep;
+      const bool wanted = m_wake.wait(lock, stop, [this] { return m_wanted > 0; });
+      --m_asleep;
+      if (!wanted) return;
       --m_wanted;
       ++m_helping;
       Loop& loop = *m_loop;
@@ -116,8 +152,10 @@ class Pool {
   std::condition_variable_any m_wake;
   std::condition_variable_any m_done;
   Loop* m_loop = nullptr;
-  int m_wanted = 0;   ///< Threads that may still join the loop.
-  int m_helping = 0;  ///< Threads inside the loop.
+  int m_wanted = 0;                        ///< Threads that may still join the loop.
+  int m_asleep = 0;                        ///< Threads that wait for a loop on `m_wake`.
+  std::atomic<int> m_helping = 0;          ///< Threads inside the loop; changed under the lock.
+  std::atomic<std::uint64_t> m_loops = 0;  ///< Loops begun, for the threads awake to see.
   // Last, so that the threads stop before what they wait on goes.
   std::vector<std::jthread> m_threads;
 };
