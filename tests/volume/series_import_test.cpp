@@ -293,6 +293,9 @@ write_series("dose", steps(5), Modality="RTDOSE", SOPClassUID=uid.RTDoseStorage)
     EXPECT_THAT(messages, HasSubstr(reason)) << name;
     EXPECT_FALSE(volume.getImageData());
   }
+  // The slice that does not fit is named, and the others are not.
+  ASSERT_FALSE(import("zoomed"));
+  EXPECT_THAT(messages, ContainsRegex("reasons\n[0-9]+-1.2.3-8-1.0.dcm$"));
 }
 
 TEST_F(SeriesImport, ReadsThePhantomOrStopsWhenAsked) {

@@ -1,5 +1,6 @@
 #include "volume/dicom/slice_selection.h"
 
+#include <QFileInfo>
 #include <algorithm>
 #include <cmath>
 #include <numbers>
@@ -75,22 +76,47 @@ Slices groupSlicesByMatrix(const Slices& slices) {
       ->second;
 }
 
-void checkOneGrid(const Slices& slices) {
-  const DicomImageLocation& first = slices.front();
+bool onOneGrid(const DicomImageLocation& a, const DicomImageLocation& b) {
   const auto spacingOf = [](const DicomImageLocation& slice) {
     return readPixelSpacing(*slice.file, slice.frame).value_or(std::array{0.0, 0.0});
   };
-  const auto spacing = spacingOf(first);
+  const auto spacing = spacingOf(a), other = spacingOf(b);
+  return a.file->columns() == b.file->columns() && a.file->rows() == b.file->rows() &&
+         std::abs(other[0] - spacing[0]) <= 1e-4 && std::abs(other[1] - spacing[1]) <= 1e-4 &&
+         haveOneOrientation(a, b);
+}
+
+// The user can take out a slice that does not fit: it is named, measured against the grid that
+// most slices share, so that an odd first slice does not blame all the others.
+void checkOneGrid(const Slices& slices) {
+  if (std::ranges::all_of(slices, [&](const auto& s) { return onOneGrid(slices.front(), s); })) {
+    return;
+  }
+  std::vector<std::pair<const DicomImageLocation*, int>> grids;
   for (const DicomImageLocation& slice : slices) {
-    const auto own = spacingOf(slice);
-    if (slice.file->columns() != first.file->columns() ||
-        slice.file->rows() != first.file->rows() || std::abs(own[0] - spacing[0]) > 1e-4 ||
-        std::abs(own[1] - spacing[1]) > 1e-4 || !haveOneOrientation(slice, first)) {
-      throw DicomError(DicomData::tr(
-          "The xy resolution of the slices is not constant over all slices. The reading process is "
-          "canceled because of safety reasons"));
+    const auto grid =
+        std::ranges::find_if(grids, [&](const auto& g) { return onOneGrid(*g.first, slice); });
+    if (grid == grids.end()) {
+      grids.emplace_back(&slice, 1);
+    } else {
+      ++grid->second;
     }
   }
+  const DicomImageLocation& common =
+      *std::ranges::max_element(grids, {}, &std::pair<const DicomImageLocation*, int>::second)
+           ->first;
+  QStringList odd;
+  for (const DicomImageLocation& slice : slices) {
+    if (!onOneGrid(common, slice)) {
+      odd << QFileInfo(QString::fromStdString(slice.file->path)).fileName();
+    }
+  }
+  constexpr int kNamed = 5;
+  if (odd.size() > kNamed) odd = odd.mid(0, kNamed) << "...";
+  throw DicomError(DicomData::tr("The xy resolution of the slices is not constant over all "
+                                 "slices. The reading process is canceled because of safety "
+                                 "reasons") +
+                   "\n" + odd.join('\n'));
 }
 
 /// Sorts along the normal and keeps one slice a position. Returns the slices' distances along the
