@@ -52,7 +52,7 @@ TEST(SurgicalPlan, PagesAreNumberedAcrossSummariesAndImplantsAndTheLastBreaksNoP
   const struct {
     int implants;
     int pages;
-  } cases[] = {{0, 1}, {1, 2}, {6, 7}, {7, 9}, {12, 14}, {13, 16}};
+  } cases[] = {{0, 1}, {1, 2}, {4, 5}, {5, 7}, {10, 12}, {11, 14}};
   for (const auto& [implants, pages] : cases) {
     std::vector<SurgicalPlanEntry> entries;
     for (int i = 0; i < implants; ++i) entries.push_back(implant(i + 1, 11 + i));

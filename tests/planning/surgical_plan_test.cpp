@@ -188,6 +188,24 @@ class SurgicalPlanExport : public PlanExportTest {
 
 QString number(double value) { return QString::number(value, 'g', 6); }
 
+// Below the case's data the first sheet holds two rows of the table; the fifth implant begins the
+// next, and each page that the footers count is one sheet.
+TEST_F(SurgicalPlanExport, EachCountedPageIsOneSheetWithFiveImplants) {
+  for (const int fdi : {31, 32, 41}) placeAtTooth(fdi);
+  ASSERT_EQ(implants.size(), 5u);
+  ASSERT_TRUE(printPlan()) << viewed.prompts.text();
+  const QString pdf =
+      QFileInfo(doc.storage().getGeometryFilePath()).absolutePath() + "/SurgicalPlan.pdf";
+  EXPECT_EQ(printedPages(pdf), 7);
+  for (int sheet = 1; sheet <= 7; ++sheet) {
+    const std::string text =
+        squeezed(runCommand("pdftotext -raw -f " + std::to_string(sheet) + " -l " +
+                            std::to_string(sheet) + " '" + pdf.toStdString() + "' -")
+                     .output);
+    EXPECT_THAT(text, HasSubstr("Page: " + std::to_string(sheet) + "/7")) << text;
+  }
+}
+
 TEST_F(SurgicalPlanExport, ThePrintedPlanHoldsEveryImplantAsPlannedWithItsPictures) {
   ASSERT_EQ(implants.size(), 2u);
   const QString workingFolder = QDir::currentPath();

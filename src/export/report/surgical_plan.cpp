@@ -13,6 +13,9 @@ namespace {
 
 using namespace oxaSurgicalKit;
 
+// The first summary page holds the case's data above its list: two rows of two entries fit
+// under it on one sheet, three rows on the sheets after it.
+constexpr int kEntriesOnFirstSummaryPage = 4;
 constexpr int kEntriesPerSummaryPage = 6;
 constexpr const char* kContext = "SurgicalHTML";
 constexpr const char* kThommenContext = "SurgicalHTML_THOMMEN_PROP_NAME";
@@ -450,14 +453,16 @@ void writePages(const SurgicalPlan& plan) {
   const int count = static_cast<int>(plan.entries.size());
   const int pageCount = surgicalPlanPageCount(count);
   int pageCounter = 0;
-  for (int first = 0; first == 0 || first < count; first += kEntriesPerSummaryPage) {
+  for (int first = 0, page = 0; page == 0 || first < count; ++page) {
+    const int end =
+        std::min(first + (page == 0 ? kEntriesOnFirstSummaryPage : kEntriesPerSummaryPage), count);
     {
       Hdiv multiple("'multiple'");
       Hdiv table("'table'");
       HTag list("ul", nullptr, true);
-      for (int i = first; i < std::min(first + kEntriesPerSummaryPage, count); ++i)
-        writeListItem(plan.entries[i]);
+      for (int i = first; i < end; ++i) writeListItem(plan.entries[i]);
     }
+    first = end;
     writeReportPageFooter(plan.frame.texts, pageCount, pageCounter, plan.frame.edition);
   }
   for (const SurgicalPlanEntry& entry : plan.entries)
@@ -467,7 +472,10 @@ void writePages(const SurgicalPlan& plan) {
 }  // namespace
 
 int surgicalPlanPageCount(int entries) {
-  const int summaries = entries <= 0 ? 1 : (entries - 1) / kEntriesPerSummaryPage + 1;
+  const int summaries =
+      entries <= kEntriesOnFirstSummaryPage
+          ? 1
+          : (entries - kEntriesOnFirstSummaryPage - 1) / kEntriesPerSummaryPage + 2;
   return std::max(entries, 0) + summaries;
 }
 

@@ -66,7 +66,8 @@ inline const QStringList kDrillSchemePictures = {
     "Steco_Thommen_Medical_inner_D2.0_Drilling_Scheme.png",
     "Steco_Thommen_Medical_outer_D3.5_Drilling_Scheme.png", "Steco_Thommen_Drilling_Scale.png"};
 
-/// Summary pages of six entries, at least one, and a page per entry.
+/// Summary pages of four entries on the first and six on each further one, at least one, and a
+/// page per entry.
 int surgicalPlanPageCount(int entries);
 
 /// The whole XHTML page, with the protocol in place of the hidden element when there is one.
