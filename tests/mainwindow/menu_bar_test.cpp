@@ -6,6 +6,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QMetaMethod>
+#include <QPointer>
 #include <chrono>
 #include <nlohmann/json.hpp>
 
@@ -150,6 +151,22 @@ TEST_F(MenuBar, SetActiveObjectOpensTheChooserOfTheVersionsMeshes) {
   ASSERT_NE(shown, windows.end());
   (*shown)->close();
   (*shown)->deleteLater();
+}
+
+// Unlocking the open version refreshes the tools, which rebuilds the menus while the menu that
+// delivered the click is still in its own code.
+TEST_F(MenuBar, AnEntryThatRebuildsTheMenusLeavesItsMenuStandingUntilItReturns) {
+  setMenuOptions(1024);
+  loadCase();
+  QAction* unlock = entry("unlock Version");
+  ASSERT_NE(unlock, nullptr);
+  const QPointer<QMenu> file = window->menuBar()->actions().front()->menu();
+  unlock->trigger();
+  EXPECT_TRUE(file) << "deleted under the click";
+  settle();
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  EXPECT_FALSE(file);
+  EXPECT_NE(entry("unlock Version"), nullptr);
 }
 
 // "&New" empties the window of the case: not of unsaved planning, unless the user says so.

@@ -82,7 +82,11 @@ unsigned WindowMenus::menuOptions() const {
 
 void WindowMenus::buildMenus() {
   QMenuBar& bar = *m_window.menuBar();
-  for (QMenu* menu : bar.findChildren<QMenu*>(QString(), Qt::FindDirectChildrenOnly)) delete menu;
+  // An entry's own command may rebuild the menus while its menu is still delivering the click.
+  for (QMenu* menu : bar.findChildren<QMenu*>(QString(), Qt::FindDirectChildrenOnly)) {
+    menu->disconnect(this);
+    menu->deleteLater();
+  }
   bar.clear();
   if (!m_caseSetUp) return;
 
