@@ -220,9 +220,10 @@ write_series("rounded", [round(k / 3, 2) for k in range(31)])
   EXPECT_EQ(voxelsInPlace(), 8u * 6 * 17);
   EXPECT_EQ(voxelAt(volume.getImageData(), 3, 3, 15), kFiller);
 
+  // The stray is named, and so is the second slice at one place, of which either may be true.
   for (const char* name : {"stray", "twice"}) {
     ASSERT_TRUE(import(name));
-    EXPECT_THAT(messages, HasSubstr("Left out 1 slices"));
+    EXPECT_THAT(messages, ContainsRegex("Left out 1 slices .*\n[0-9]+-1.2.3-8-1.dcm$"));
     EXPECT_EQ(voxelsInPlace(), 8u * 6 * 10);
   }
 

@@ -76,6 +76,19 @@ Slices groupSlicesByMatrix(const Slices& slices) {
       ->second;
 }
 
+QString nameOf(const DicomImageLocation& slice) {
+  const QString file = QFileInfo(QString::fromStdString(slice.file->path)).fileName();
+  return slice.file->frames() > 1 ? DicomData::tr("%1, frame %2").arg(file).arg(slice.frame + 1)
+                                  : file;
+}
+
+/// At most the first five, so that a message stays on the screen.
+QString listed(QStringList names) {
+  constexpr int kNamed = 5;
+  if (names.size() > kNamed) names = names.mid(0, kNamed) << "...";
+  return names.join('\n');
+}
+
 bool onOneGrid(const DicomImageLocation& a, const DicomImageLocation& b) {
   const auto spacingOf = [](const DicomImageLocation& slice) {
     return readPixelSpacing(*slice.file, slice.frame).value_or(std::array{0.0, 0.0});
@@ -108,20 +121,18 @@ void checkOneGrid(const Slices& slices) {
   QStringList odd;
   for (const DicomImageLocation& slice : slices) {
     if (!onOneGrid(common, slice)) {
-      odd << QFileInfo(QString::fromStdString(slice.file->path)).fileName();
+      odd << nameOf(slice);
     }
   }
-  constexpr int kNamed = 5;
-  if (odd.size() > kNamed) odd = odd.mid(0, kNamed) << "...";
   throw DicomError(DicomData::tr("The xy resolution of the slices is not constant over all "
                                  "slices. The reading process is canceled because of safety "
                                  "reasons") +
-                   "\n" + odd.join('\n'));
+                   "\n" + listed(odd));
 }
 
 /// Sorts along the normal and keeps one slice a position. Returns the slices' distances along the
-/// normal; `dropped` counts those that went without being mere copies.
-std::vector<double> sortSlicesByPosition(Slices& slices, int& dropped) {
+/// normal; `dropped` names those that went without being mere copies.
+std::vector<double> sortSlicesByPosition(Slices& slices, QStringList& dropped) {
   const Vector3 normal = slices.front().getImagePlaneNormal();
   const auto distanceOf = [&](const DicomImageLocation& s) { return dot(s.position, normal); };
   std::ranges::stable_sort(slices, {}, distanceOf);
@@ -135,7 +146,7 @@ std::vector<double> sortSlicesByPosition(Slices& slices, int& dropped) {
     } else if (slice.frame != kept.back().frame ||
                slice.file->header.text(kSopInstanceUid) !=
                    kept.back().file->header.text(kSopInstanceUid)) {
-      ++dropped;
+      dropped << nameOf(slice);
     }
   }
   slices = std::move(kept);
@@ -187,7 +198,7 @@ void warnAboutSize(const Slices& slices, QStringList& warnings) {
 }
 
 SliceStack stackByPosition(Slices slices) {
-  int dropped = 0;
+  QStringList dropped;
   const std::size_t given = slices.size();
   const std::vector<double> distances = sortSlicesByPosition(slices, dropped);
   if (slices.size() < 3 && given >= 3) throwTooFewPlaces(given, slices.size());
@@ -197,7 +208,7 @@ SliceStack stackByPosition(Slices slices) {
   // Lone slices in front of the first two neighbours are no part of the volume.
   std::size_t first = 0;
   while (first + 2 < steps.size() && steps[first + 1] - steps[first] > 1) ++first;
-  dropped += static_cast<int>(first);
+  for (std::size_t i = 0; i < first; ++i) dropped << nameOf(slices[i]);
   const std::int64_t length = steps.back() - steps[first];
   const std::int64_t present = std::ssize(slices) - static_cast<std::int64_t>(first);
   const std::int64_t missing = length + 1 - present;
@@ -213,9 +224,11 @@ SliceStack stackByPosition(Slices slices) {
   if (missing > 0) {
     stack.warnings << DicomData::tr("Inserted %1 missing (empty) slices ").arg(missing);
   }
-  if (dropped > 0) {
+  // Which of two slices at one place was kept is not known: the user is given the others.
+  if (!dropped.isEmpty()) {
     stack.warnings << DicomData::tr("Left out %1 slices that lie on others or apart from the rest.")
-                          .arg(dropped);
+                              .arg(dropped.size()) +
+                          "\n" + listed(dropped);
   }
   if (missing > 0 || first > 0) warnAboutSize(slices, stack.warnings);
   return stack;
