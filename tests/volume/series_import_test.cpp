@@ -278,6 +278,14 @@ write_series("zoomed", [1.5], size=(8, 6), axes=(1.0, 0, 0, 0, 1, 0), PixelSpaci
 write_series("cut", steps(5), PixelData=b"xx")
 write_series("no image", steps(5), PixelData=None, Rows=None, Columns=None)
 write_series("dose", steps(5), Modality="RTDOSE", SOPClassUID=uid.RTDoseStorage)
+write_series("mpeg", steps(5))
+import glob, pydicom
+from pydicom.encaps import encapsulate
+for name in glob.glob("mpeg/*.dcm"):
+    d = pydicom.dcmread(name)
+    d.file_meta.TransferSyntaxUID = uid.MPEG2MPML
+    d.PixelData = encapsulate([bytes(96)])
+    d.save_as(name)
 )");
   for (const auto& [name, reason] : {std::pair{"uneven", "not homogen"},
                                      {"two steps", "not homogen"},
@@ -289,7 +297,8 @@ write_series("dose", steps(5), Modality="RTDOSE", SOPClassUID=uid.RTDoseStorage)
                                      {"zoomed", "xy resolution"},
                                      {"cut", "DICOM data is corrupt"},
                                      {"no image", "hold no image"},
-                                     {"dose", "radiation dose"}}) {
+                                     {"dose", "radiation dose"},
+                                     {"mpeg", "(transfer syntax 1.2.840.10008.1.2.4.100)"}}) {
     EXPECT_FALSE(import(name)) << name;
     EXPECT_THAT(messages, HasSubstr(reason)) << name;
     EXPECT_FALSE(volume.getImageData());

@@ -166,7 +166,11 @@ std::string decompressFrame(std::string_view stream, const std::string& transfer
 
   constexpr std::string_view kJpegFamily = "1.2.840.10008.1.2.4.";
   if (!transferSyntax.starts_with(kJpegFamily) || transferSyntax.size() != kJpegFamily.size() + 2) {
-    throw DicomError(DicomData::tr("The image is compressed in a way that is not supported."));
+    // The syntax's UID is what the one who exports the series again can act on.
+    throw DicomError(
+        DicomData::tr(
+            "The image is compressed in a way that is not supported (transfer syntax %1).")
+            .arg(QString::fromStdString(transferSyntax)));
   }
   // Some writers leave the boxes of a JP2 file in front of the code stream.
   const std::size_t codeStream = stream.find("\xff\x4f\xff\x51");
