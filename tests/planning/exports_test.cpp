@@ -49,6 +49,7 @@
 #include "tests/support/rhino3dm.h"
 #include "tests/support/scripted_prompts.h"
 #include "tests/support/test_files.h"
+#include "tests/support/vtk_verdict.h"
 #include "volume/dicom/series_import.h"
 #include "volume/dicom/series_search.h"
 #include "volume/volume_data.h"
@@ -706,6 +707,20 @@ TEST_F(PlanningExport, ScanPostsAndAbutmentsGoBesideInTheSameFrame) {
   EXPECT_LT(distance(centreOf(all), corner), 1e-3);
   // Each body once: the file of all of them is a component, not a second copy in the whole.
   EXPECT_EQ(readStl(posts)->GetNumberOfCells(), scanCells + all->GetNumberOfCells());
+}
+
+// Two segments in one line are one cylinder in the lab's file: no caps face to face inside it.
+TEST_F(PlanningExport, AnAbutmentInOneLineIsOneBodyWithoutAWallInside) {
+  oxaImplant& planned = *getImplants(model, Scope::CurrentVersion).front();
+  ASSERT_TRUE(planned.setLength1Abutment(2) && planned.setLength2Abutment(4) &&
+              planned.setDiamAbutment(3));
+  planned.setAngleAbutment(0);
+  prompts.files = {{qPath(folder.path())}};
+  ASSERT_TRUE(doc.exports().exportStentStl(false));
+  const auto [exportFolder, name] = exported(qPath(folder.path()));
+  CFlatMesh file;
+  ASSERT_TRUE(file.readStl((exportFolder + '/' + name + "-all-abutments.stl").toStdString()));
+  EXPECT_EQ(test::judgeWithVtk(file).nonManifoldEdges, 0);
 }
 
 TEST_F(PlanningExport, TheBiteSplineIsAThinTubeThroughItsPointsInTheFilesFrame) {

@@ -279,15 +279,24 @@ std::unique_ptr<CFlatMesh> simplifiedImplant(const oxaImplant& implant) {
   return mesh;
 }
 
-// The implant's own abutment, its two segments as closed cylinders where the views show them;
-// none for a pin, a one-piece implant or an abutment of the catalogue.
+// The segments as closed cylinders. Two in one line are one: written as two, their caps would lie
+// face to face inside the body.
+std::vector<AxisBody> abutmentBodies(const AbutmentSizes& sizes) {
+  const ImplantFrame own;
+  AxisBody first = firstAbutmentSegment(own, sizes);
+  const AxisBody second = secondAbutmentSegment(own, sizes);
+  if (sizes.angle != 0 || first.height <= 0 || second.height <= 0) return {first, second};
+  first.height += second.height;
+  return {first};
+}
+
+// The implant's own abutment where the views show it; none for a pin, a one-piece implant or an
+// abutment of the catalogue.
 std::unique_ptr<CFlatMesh> abutmentSegments(const oxaImplant& implant) {
   const AbutmentSizes sizes = readAbutmentSizes(implant);
   if (!sizes.segments || sizes.diameter <= 0) return nullptr;
   auto mesh = std::make_unique<CFlatMesh>();
-  const ImplantFrame own;
-  for (const AxisBody& body :
-       {firstAbutmentSegment(own, sizes), secondAbutmentSegment(own, sizes)}) {
+  for (const AxisBody& body : abutmentBodies(sizes)) {
     if (body.height <= 0) continue;
     // The cone runs along z from the body's start.
     const ON_Xform along =
