@@ -39,16 +39,19 @@ auto collectOverlappingTriangles(std::vector<AABB_Tri> first, std::vector<AABB_T
 
   constexpr int kGrain = 512;
   std::vector<Findings> blocks(first.size() / kGrain + 1);
-  const auto query = [&](int index) {
-    const int face = first[index].face;
-    const auto meets = [own = first[index].box](const Box3f& box) { return box.intersects(own); };
-    tree.forEachAccepted(meets, [&](int leaf) {
-      const int other = second[leaf].face;
-      const auto found = swapped ? test(other, face) : test(face, other);
-      if (found) blocks[index / kGrain].push_back(*found);
-    });
-  };
-  parallelFor(static_cast<int>(first.size()), query, kGrain);
+  parallelForBlocks(static_cast<int>(first.size()), kGrain, [&](int begin, int end) {
+    Findings found;  // Moved in once: the blocks' own lists share cache lines.
+    for (int index = begin; index < end; ++index) {
+      const int face = first[index].face;
+      const auto meets = [own = first[index].box](const Box3f& box) { return box.intersects(own); };
+      tree.forEachAccepted(meets, [&](int leaf) {
+        const int other = second[leaf].face;
+        const auto finding = swapped ? test(other, face) : test(face, other);
+        if (finding) found.push_back(*finding);
+      });
+    }
+    blocks[begin / kGrain] = std::move(found);
+  });
   return concatenate(blocks);
 }
 
@@ -78,7 +81,7 @@ auto collectOverlappingTriangles(const NearFaces& near, Test test) {
   const int runCount = static_cast<int>(ownStarts.size()) - 1;
   std::vector<Findings> blocks(runCount / kGrain + 1);
   parallelForBlocks(runCount, kGrain, [&](int firstRun, int endRun) {
-    Findings& found = blocks[firstRun / kGrain];
+    Findings found;
     for (int run = firstRun; run < endRun; ++run) {
       for (int index = ownStarts[run]; index < ownStarts[run + 1]; ++index) {
         const AABB_Tri& face = own[index];
@@ -91,6 +94,7 @@ auto collectOverlappingTriangles(const NearFaces& near, Test test) {
         }
       }
     }
+    blocks[firstRun / kGrain] = std::move(found);
   });
   return concatenate(blocks);
 }

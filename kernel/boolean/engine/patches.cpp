@@ -99,19 +99,24 @@ void measurePatches(const Scene& scene, const Arrangement& arrangement, Patches&
   UnsetVector<double> areas(count);
   std::vector<std::vector<PatchRun>> blocks(count / kGrain + 1);
   parallelForBlocks(count, kGrain, [&](int begin, int end) {
-    std::vector<PatchRun>& runs = blocks[begin / kGrain];
+    // The run is kept here and the runs moved in once: the blocks' lists share cache lines.
+    std::vector<PatchRun> runs;
+    PatchRun run{patchOf[begin], begin};
     for (int triangle = begin; triangle < end; ++triangle) {
       const auto placeOf = [&](int k) {
         return Point3d(arrangement.place(arrangement.triangles[triangle][k]).data());
       };
       const double area = cross(placeOf(1) - placeOf(0), placeOf(2) - placeOf(0)).length() / 2;
       areas[triangle] = area;
-      if (runs.empty() || runs.back().patch != patchOf[triangle])
-        runs.push_back({patchOf[triangle], triangle});
-      PatchRun& run = runs.back();
+      if (run.patch != patchOf[triangle]) {
+        runs.push_back(run);
+        run = {patchOf[triangle], triangle};
+      }
       ++run.count;
       if (area > run.largestArea) run.largestArea = area, run.largestTriangle = triangle;
     }
+    runs.push_back(run);
+    blocks[begin / kGrain] = std::move(runs);
   });
   // Patches are numbered in the order of their first triangles.
   std::vector<double> largestAreas;

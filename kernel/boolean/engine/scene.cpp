@@ -115,13 +115,16 @@ std::vector<AABB_Tri> Scene::faceBoxes(int which, int near) const {
   const Box3f reach(Point3f(m_bounds[near].min), Point3f(m_bounds[near].max));
   const int count = m_firstFace[which + 1] - m_firstFace[which];
   std::vector<std::vector<AABB_Tri>> blocks(count / kGrain + 1);
-  const auto measure = [&](int index) {
-    AABB_Tri triangle{{}, m_firstFace[which] + index};
-    const auto [p, q, r] = cornersOf(triangle.face);
-    triangle.setFromTriangle(Point3f(p.data()), Point3f(q.data()), Point3f(r.data()));
-    if (triangle.box.intersects(reach)) blocks[index / kGrain].push_back(triangle);
-  };
-  parallelFor(count, measure, kGrain);
+  parallelForBlocks(count, kGrain, [&](int begin, int end) {
+    std::vector<AABB_Tri> block;  // Moved in once: the blocks' own lists share cache lines.
+    for (int index = begin; index < end; ++index) {
+      AABB_Tri triangle{{}, m_firstFace[which] + index};
+      const auto [p, q, r] = cornersOf(triangle.face);
+      triangle.setFromTriangle(Point3f(p.data()), Point3f(q.data()), Point3f(r.data()));
+      if (triangle.box.intersects(reach)) block.push_back(triangle);
+    }
+    blocks[begin / kGrain] = std::move(block);
+  });
   return concatenate(blocks);
 }
 
@@ -171,7 +174,7 @@ NearFaces Scene::nearFaces(int first, int second) const {
     std::vector<int>& starts = near.runStarts[side];  // Counts first: zero for runs passed over.
     starts.resize(runCount + 1);
     parallelForBlocks(runCount, kGrain, [&](int firstRun, int endRun) {
-      std::vector<AABB_Tri>& block = blocks[firstRun / kGrain];
+      std::vector<AABB_Tri> block;
       for (int run = firstRun; run < endRun; ++run) {
         const std::span<const int> metByRun = met.of(run);
         if (metByRun.empty()) continue;
@@ -187,6 +190,7 @@ NearFaces Scene::nearFaces(int first, int second) const {
         }
         starts[run + 1] = static_cast<int>(block.size() - before);
       }
+      blocks[firstRun / kGrain] = std::move(block);
     });
     std::partial_sum(starts.begin(), starts.end(), starts.begin());
     near.faces[side] = concatenate(blocks);

@@ -74,9 +74,11 @@ class SeamTidier {
     constexpr int kGrain = 16384;
     std::vector<std::vector<int>> blocks(m_mesh.triangles.size() / kGrain + 1);
     parallelForBlocks(static_cast<int>(m_mesh.triangles.size()), kGrain, [&](int begin, int end) {
+      std::vector<int> block;  // Moved in once: the blocks' own lists share cache lines.
       for (int index = begin; index < end; ++index) {
-        if (test(m_mesh.triangles[index])) blocks[begin / kGrain].push_back(index);
+        if (test(m_mesh.triangles[index])) block.push_back(index);
       }
+      blocks[begin / kGrain] = std::move(block);
     });
     return concatenate(blocks);
   }

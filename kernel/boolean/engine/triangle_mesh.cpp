@@ -115,10 +115,12 @@ EdgeTable::EdgeTable(std::size_t pointCount, std::span<const Triangle> triangles
     constexpr int kGrain = 16384;
     std::vector<std::vector<int>> blocks(triangles.size() / kGrain + 1);
     parallelForBlocks(static_cast<int>(triangles.size()), kGrain, [&](int begin, int end) {
+      std::vector<int> block;  // Moved in once: the blocks' own lists share cache lines.
       for (int index = begin; index < end; ++index) {
         const auto [a, b, c] = triangles[index];
-        if (counts(a, b) || counts(b, c) || counts(c, a)) blocks[begin / kGrain].push_back(index);
+        if (counts(a, b) || counts(b, c) || counts(c, a)) block.push_back(index);
       }
+      blocks[begin / kGrain] = std::move(block);
     });
     const std::vector<int> asked = concatenate(blocks);
     const auto sides = [&](int rank, auto put) { sidesOf(asked[rank], put); };
@@ -212,7 +214,7 @@ std::vector<Edge> findCoincidentPoints(std::span<const Point3f> points,
   const Vec3d sweep = Vec3d(0.5377, 0.6180, 0.5736).normalized();
   const auto along = [&](int point) { return dot(Point3d(points[point]), sweep); };
   const int count = static_cast<int>(candidates.size());
-  struct Reach {
+  struct alignas(64) Reach {  // Each block's in a cache line of its own.
     double low = std::numeric_limits<double>::infinity();
     double high = -std::numeric_limits<double>::infinity();
   };

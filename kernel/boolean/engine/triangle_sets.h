@@ -22,7 +22,7 @@ class TriangleSets {
   template <class Visit>
   void linkEarlier(Visit visit) {
     const auto linkBlock = [&](int begin, int end) {
-      std::vector<Edge>& across = m_across[begin / kBlock];
+      std::vector<Edge> across;  // Moved in once: the blocks' own lists share cache lines.
       for (int triangle = begin; triangle < end; ++triangle) {
         visit(triangle, [&](int earlier) {
           if (earlier >= begin) {
@@ -32,6 +32,7 @@ class TriangleSets {
           }
         });
       }
+      m_across[begin / kBlock] = std::move(across);
     };
     parallelForBlocks(static_cast<int>(m_parent.size()), kBlock, linkBlock);
     for (std::vector<Edge>& block : m_across) {

@@ -94,7 +94,9 @@ PolygonTree::PolygonTree(std::span<const Box3f> boxes) {
   const int count = static_cast<int>(boxes.size());
   std::vector<Box3f> blockBounds(count / kGrain + 1);
   parallelForBlocks(count, kGrain, [&](int begin, int end) {
-    for (int index = begin; index < end; ++index) blockBounds[begin / kGrain].include(boxes[index]);
+    Box3f block;  // Written once: the blocks' bounds share cache lines.
+    for (int index = begin; index < end; ++index) block.include(boxes[index]);
+    blockBounds[begin / kGrain] = block;
   });
   Box3f bounds;
   for (const Box3f& box : blockBounds) bounds.include(box);
