@@ -36,6 +36,7 @@
 #include "tests/planning/viewed_document.h"
 #include "tests/support/fake_shell.h"
 #include "tests/support/near.h"
+#include "tests/support/python.h"
 #include "tests/support/test_files.h"
 #include "volume/dicom/single_image.h"
 #include "widgets/image/image_plane_widget.h"
@@ -158,6 +159,22 @@ TEST_F(VolumeViewTest, CutShortDicomPictureIsRefusedWithItsReason) {
   EXPECT_FALSE(importPicture(doc, path));
   EXPECT_THAT(prompts.text(), testing::HasSubstr("fewer images than indicated"));
   EXPECT_TRUE(session.model().m_object_table.empty());
+}
+
+// An export that gave every slice of a CT a series of its own: the slice chosen opens as a
+// picture, and the user learns where the rest of the scan went.
+TEST_F(VolumeViewTest, ACtPartedIntoSeriesOfOneSliceSaysSoAndOpensAPicture) {
+  runPython(folder.path(),
+            "from dicom_series import *\n"
+            "for k in range(6):\n"
+            "    write_series('parted', [0.3 * k], series=f'1.2.3.{k}')\n");
+  const std::string parted = (folder / "parted").string();
+  const auto found = findDicomSeries(parted);
+  ASSERT_EQ(found->series.size(), 6u);
+  EXPECT_TRUE(
+      importVolumeFromDicomDialog(doc, {QString::fromStdString(parted), found->series.at(2).uid}));
+  EXPECT_THAT(prompts.text(), testing::HasSubstr("holds 5 further series of one CT slice"));
+  EXPECT_EQ(session.model().objectsOf<oxaTexturedPlane>(Scope::AllVersions).size(), 1u);
 }
 
 TEST_F(VolumeViewTest, PictureKeepsItsScaleInASavedCase) {

@@ -32,6 +32,8 @@ class DicomDlg : public QDialog {
   /// The chosen series as the import takes it, with its headers read. Empty when none is chosen.
   std::span<const DicomFile> getSeriesFiles() const;
   std::string getSelectedSeriesId() const;
+  /// Every series that the search found, one a row of the table.
+  const std::vector<DicomSeries>& foundSeries() const { return m_series; }
   /// Empty unless a picture was chosen.
   QString getPictureFileName() const { return m_pictureFileName; }
 

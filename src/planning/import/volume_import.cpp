@@ -28,6 +28,7 @@
 #include "support/prompts/user_prompts.h"
 #include "views/view.h"
 #include "volume/dicom/single_image.h"
+#include "volume/dicom/slice_selection.h"
 #include "volume/volume_data.h"
 #include "widgets/camera/arcball_style.h"
 
@@ -98,6 +99,23 @@ void lookFromFrontAndAbove(CTarveluneView& view, const Point3d& centre) {
   if (auto* style = view.getArcballStyle()) style->setFromCamera(camera);
 }
 
+// An exporter that gives every slice a series of its own parts a CT into series of one slice,
+// each of which opens as a picture: the user must learn that the rest of the scan is beside it.
+std::size_t partedSlicesBeside(const DicomFile& slice, std::span<const DicomSeries> found) {
+  using namespace dicom;
+  const auto ofOneScan = [&slice](const DicomFile& other) {
+    return other.header.text(kModality) == "CT" &&
+           other.header.text(kStudyUid) == slice.header.text(kStudyUid) &&
+           other.header.text(kFrameOfReferenceUid) == slice.header.text(kFrameOfReferenceUid) &&
+           readDicomImageLocation(other, 0).valid;
+  };
+  if (!ofOneScan(slice)) return 0;
+  return std::ranges::count_if(found, [&](const DicomSeries& series) {
+    return series.files.size() == 1 && series.files.front().path != slice.path &&
+           ofOneScan(series.files.front());
+  });
+}
+
 }  // namespace
 
 QString newVolumeFilePath(const QDateTime& time, bool picture) {
@@ -113,6 +131,17 @@ oxaVolumeData* importVolumeFromDicomDialog(CTarveluneDoc& doc, const DicomDlgOpt
 
   const std::span<const DicomFile> files = dialog.getSeriesFiles();
   if (files.size() == 1 && isSingleSliceImage(QString::fromStdString(files[0].path))) {
+    if (const std::size_t parted = partedSlicesBeside(files[0], dialog.foundSeries()); parted > 1) {
+      doc.prompts().warn(
+          QCoreApplication::translate(
+              "DicomDlg",
+              "This series holds a single CT slice, and the folder holds %1 further series of one "
+              "CT slice each from the same scan: its export gave every slice a series of its "
+              "own. The slice opens as a picture, not as a volume. To plan on the CT, export it "
+              "again as one series.")
+              .arg(parted),
+          QCoreApplication::translate("DicomDlg", "Import Notification"));
+    }
     return importPicture(doc, QString::fromStdString(files[0].path));
   }
   return importDicomSeries(doc, dialog.getSelectedSeriesId(), files);
