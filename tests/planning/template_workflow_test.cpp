@@ -754,9 +754,10 @@ TEST_F(TemplateStep, AnImplantMovedAfterCalculateIsNamedBeforeTheTemplateIsExpor
   EXPECT_FALSE(exportTo("after-failure.stl"));
 }
 
-// A template computed with a sleeve length its kit does not allow gets the kit's length at the
-// export: neither the template file nor the planning's files may carry it unasked.
-TEST_F(TemplateStep, ATemplateComputedWithAnotherSleeveLengthThanTheKitsIsNamedAtTheExport) {
+// The Calculate of the Template step gives the implants their kits' sleeve lengths first: the
+// template is built with the sleeve that the plans and the CAD data carry, and the version that
+// it locks is not changed by the export after it.
+TEST_F(TemplateStep, TheTemplateIsComputedWithTheSleeveLengthThatTheKitRequires) {
   test::ScratchFolder folder;
   const std::shared_ptr<oxaImplant> implant =
       computeTemplateOverAnImplantAt46(folder, [](oxaImplant& planned) {
@@ -764,7 +765,40 @@ TEST_F(TemplateStep, ATemplateComputedWithAnotherSleeveLengthThanTheKitsIsNamedA
         planned.setLengthSleeve(4);
       });
   ASSERT_NE(doc.objects().getStentSurface(), nullptr) << prompts.text();
+  EXPECT_EQ(implant->getLengthSleeve(), 5);
+  int told = 0;
+  for (const auto& prompt : prompts.shown)
+    told += prompt.text.contains("required value 5 of Straumann");
+  EXPECT_EQ(told, 1) << prompts.text();
+  // The sleeve support ends at the top of the sleeve, 6 + 5 mm above the implant's shoulder; with
+  // the implant's own 4 mm it would end a millimetre lower, below the wires.
+  double bounds[6];
+  doc.objects().getStentSurface()->getMesh()->GetBounds(bounds);
+  EXPECT_NEAR(bounds[5], -12 + 6 + 5, 0.05);
+  ASSERT_TRUE(session.isVersionLocked());
+  EXPECT_THAT(workflow().changesSinceComputation(), testing::IsEmpty());
+
+  // The export has nothing to set in the locked version and nothing to ask.
+  const QString path = QString::fromStdString(folder / "template.stl");
+  prompts.shown.clear();
+  prompts.files = {{path}};
+  doc.runGuiCommand(ExportStent, kCommandOn);
+  EXPECT_EQ(prompts.text(), "");
+  EXPECT_TRUE(QFileInfo::exists(path));
+  EXPECT_EQ(implant->getLengthSleeve(), 5);
+  EXPECT_TRUE(session.isVersionLocked());
+}
+
+// A kit chosen after the template was computed may require another sleeve length: the export sets
+// it and names the template as computed before the change. Neither the template file nor the
+// planning's files may carry it unasked.
+TEST_F(TemplateStep, ATemplateComputedWithAnotherSleeveLengthThanTheKitsIsNamedAtTheExport) {
+  test::ScratchFolder folder;
+  const std::shared_ptr<oxaImplant> implant = computeTemplateOverAnImplantAt46(
+      folder, [](oxaImplant& planned) { planned.setLengthSleeve(4); });
+  ASSERT_NE(doc.objects().getStentSurface(), nullptr) << prompts.text();
   doc.storage().versions().setVersionLock(session.getActiveVersionIndex(), false, false, false);
+  setIntAttribute(implant.get(), oxaSurgicalKit::Straumann_Kit, "SurgicalKitEnum");
 
   const QString path = QString::fromStdString(folder / "template.stl");
   prompts.shown.clear();

@@ -166,7 +166,8 @@ class Exports {
   /// The order, the message and the question to the web service.
   ServiceOrders& serviceOrders() const { return *m_serviceOrders; }
   /// Gives each implant of the version the sleeve length its kit requires, telling the user of
-  /// each change, before a plan, an order, the template or the CAD data is written with it.
+  /// each change, before a plan, an order, the template or the CAD data is written with it, and
+  /// before a template is computed.
   void settleKitSleeveLengths();
 
   /// Set when a new case asks for its order at once: its first order leaves the version open.

@@ -166,6 +166,9 @@ bool TemplateWorkflow::confirmPrinter(oxaStent& stent) {
 }
 
 void TemplateWorkflow::startComputation() {
+  // The template is built around the sleeves the plans and the CAD data name; it locks the
+  // version, so the kits' lengths are set before, not at its export.
+  m_doc.exports().settleKitSleeveLengths();
   oxaStent* stent = getStent();
   GuideSnapshot snapshot = computationSnapshot(*stent);
   m_computing = fingerprintOf(snapshot);
