@@ -1,5 +1,7 @@
 #include "kernel/boolean/engine/patches.h"
 
+#include <algorithm>
+
 #include "kernel/base/parallel.h"
 #include "kernel/boolean/engine/linked_levels.h"
 #include "kernel/boolean/engine/min_cut.h"
@@ -20,6 +22,28 @@ void forEachUncutPair(const Arrangement& arrangement, const EdgeTable& edges, Vi
   });
 }
 
+// The pairs of triangles at every edge that is no cut line, in the order of the edges, walked by
+// blocks of their lower points on all cores.
+std::vector<Edge> uncutPairs(const Arrangement& arrangement, const EdgeTable& edges,
+                             int pointCount) {
+  constexpr int kGrain = 65536;
+  const std::vector<CutEdge>& cuts = arrangement.cuts;
+  std::vector<std::vector<Edge>> blocks(pointCount / kGrain + 1);
+  parallelForBlocks(pointCount, kGrain, [&](int begin, int end) {
+    std::vector<Edge> pairs;
+    auto cut =
+        std::ranges::lower_bound(cuts, begin, {}, [](const CutEdge& at) { return at.edge.first; });
+    edges.forEachEdgeFrom(begin, end, [&](Edge edge, std::span<const EdgeTable::Use> uses) {
+      while (cut != cuts.end() && cut->edge < edge) ++cut;
+      if (cut != cuts.end() && cut->edge == edge) return;
+      for (std::size_t i = 1; i < uses.size(); ++i)
+        pairs.emplace_back(uses[0].triangle, uses[i].triangle);
+    });
+    blocks[begin / kGrain] = std::move(pairs);
+  });
+  return concatenate(blocks);
+}
+
 std::vector<int> numberSets(LinkedLevels& sets, std::size_t size) {
   std::vector<int> numbers(size);
   for (int member = 0, count = 0; member < std::ssize(numbers); ++member) {
@@ -38,8 +62,9 @@ std::vector<int> findRegions(const Arrangement& arrangement, bool byEdgesAlone) 
     onLine[cut.edge.first] = onLine[cut.edge.second] = true;
 
   TriangleSets sets = trianglesAtPoints(arrangement.triangles, onLine);
-  forEachUncutPair(arrangement, EdgeTable(onLine.size(), arrangement.triangles, &onLine),
-                   [&](Edge, int first, int second) { sets.link(first, second); });
+  const EdgeTable edges(onLine.size(), arrangement.triangles, &onLine);
+  for (const auto& [first, second] : uncutPairs(arrangement, edges, arrangement.pointCount()))
+    sets.link(first, second);
   return sets.numbers();
 }
 
