@@ -21,6 +21,7 @@
 #include "export/report/html_writer.h"
 #include "export/report/pdf_printer.h"
 #include "export/report/report_blocks.h"
+#include "export/report/surgical_plan.h"
 #include "export/report/text_template.h"
 #include "tests/support/scripted_prompts.h"
 #include "tests/support/test_files.h"
@@ -141,6 +142,45 @@ TEST(PdfPrinter, ThePrintedPageHoldsThePatientAsTyped) {
     ++found;
   EXPECT_EQ(found, 2u) << text;  // in the form and in the table
   EXPECT_NE(text.find("36"), std::string::npos);
+}
+
+SurgicalPlanEntry plannedImplant(int ordinal, int position) {
+  SurgicalPlanEntry entry;
+  entry.ordinal = ordinal;
+  entry.position = position;
+  entry.manufacturer = "Sample";
+  entry.series = "Straight";
+  entry.lengthText = "10.0";
+  entry.diameterText = "4.0";
+  entry.plan.drillLength = "16";
+  return entry;
+}
+
+// An implant's page is one sheet high and its picture gives way to the rest; a page whose text
+// alone is taller runs on over the sheets after it, and the next implant's page still begins on a
+// sheet of its own, not over it.
+TEST(PlanFiles, AnImplantPageTallerThanItsSheetRunsOnWithoutCoveringTheNext) {
+  test::ScratchFolder scratch;
+  const QString folder = QString::fromStdString((scratch / "report").string());
+  ASSERT_TRUE(copyReportResources(folder, false, Edition()));
+  SurgicalPlan plan;
+  plan.frame.texts.title = "Surgical plan";
+  plan.entries = {plannedImplant(1, 36), plannedImplant(2, 46)};
+  for (int i = 1; i <= 60; ++i)
+    plan.entries[0].warnings << QString("Warning %1 of implant 36.").arg(i);
+  test::writeBytes((folder + "/plan.html").toStdString(), writeSurgicalPlan(plan));
+  Conversion conversion;
+  conversion.run(folder + "/plan.html", folder + "/plan.pdf", false);
+  ASSERT_TRUE(*conversion.written);
+  const std::string pdf = (folder + "/plan.pdf").toStdString();
+  const std::string text = test::runCommand("pdftotext -raw '" + pdf + "' -").output;
+  EXPECT_NE(text.find("Warning 60 of implant 36."), std::string::npos) << text;
+  // Sheets are parted by form feeds.
+  const size_t next = text.find("2 | Implant Position 46");
+  ASSERT_NE(next, std::string::npos) << text;
+  const size_t sheetStart = text.rfind('\f', next);
+  const std::string sheet = text.substr(sheetStart, text.find('\f', next) - sheetStart);
+  EXPECT_EQ(sheet.find("Warning"), std::string::npos) << sheet;
 }
 
 // Viewers show a PDF's title, else its file's name.
