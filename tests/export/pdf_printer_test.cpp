@@ -23,6 +23,7 @@
 #include "export/report/report_blocks.h"
 #include "export/report/surgical_plan.h"
 #include "export/report/text_template.h"
+#include "tests/export/plan_page.h"
 #include "tests/support/scripted_prompts.h"
 #include "tests/support/test_files.h"
 
@@ -144,18 +145,6 @@ TEST(PdfPrinter, ThePrintedPageHoldsThePatientAsTyped) {
   EXPECT_NE(text.find("36"), std::string::npos);
 }
 
-SurgicalPlanEntry plannedImplant(int ordinal, int position) {
-  SurgicalPlanEntry entry;
-  entry.ordinal = ordinal;
-  entry.position = position;
-  entry.manufacturer = "Sample";
-  entry.series = "Straight";
-  entry.lengthText = "10.0";
-  entry.diameterText = "4.0";
-  entry.plan.drillLength = "16";
-  return entry;
-}
-
 // An implant's page is one sheet high and its picture gives way to the rest; a page whose text
 // alone is taller runs on over the sheets after it, and the next implant's page still begins on a
 // sheet of its own, not over it.
@@ -165,7 +154,7 @@ TEST(PlanFiles, AnImplantPageTallerThanItsSheetRunsOnWithoutCoveringTheNext) {
   ASSERT_TRUE(copyReportResources(folder, false, Edition()));
   SurgicalPlan plan;
   plan.frame.texts.title = "Surgical plan";
-  plan.entries = {plannedImplant(1, 36), plannedImplant(2, 46)};
+  plan.entries = {test::plannedImplant(1, 36), test::plannedImplant(2, 46)};
   for (int i = 1; i <= 60; ++i)
     plan.entries[0].warnings << QString("Warning %1 of implant 36.").arg(i);
   test::writeBytes((folder + "/plan.html").toStdString(), writeSurgicalPlan(plan));

@@ -1,11 +1,12 @@
 #pragma once
 
-// What the plan tests read of a written page.
+// What the plan tests read of a written page, and an implant that they list.
 
 #include <regex>
 #include <string>
 #include <vector>
 
+#include "export/report/surgical_plan.h"
 #include "tests/support/test_files.h"
 
 namespace test {
@@ -38,6 +39,27 @@ inline std::vector<size_t> positionsOf(const std::string& text, const std::strin
 
 inline size_t count(const std::string& text, const std::string& part) {
   return positionsOf(text, part).size();
+}
+
+/// An implant of the sample catalogue as the surgical plan lists it, on the kit `kit`.
+inline SurgicalPlanEntry plannedImplant(int ordinal, int position, int kit = 0) {
+  SurgicalPlanEntry entry;
+  entry.ordinal = ordinal;
+  entry.position = position;
+  entry.kit = kit;
+  entry.manufacturer = "Sample";
+  entry.series = "Straight";
+  entry.lengthText = "10.0";
+  entry.diameterText = "4.0";
+  entry.orderCode = "SMP-ST-40-100";
+  entry.sleeveDistance = 1;
+  entry.sleeveLength = 5;
+  entry.plan.sleevePosition = "1";
+  entry.plan.sleeveLength = "5";
+  entry.plan.drillLength = "16";
+  entry.plan.drillFormula = "10 + 1 + 5 = 16";
+  entry.plan.kitName = "Sample kit";
+  return entry;
 }
 
 }  // namespace test

@@ -14,28 +14,9 @@ using testing::HasSubstr;
 using testing::Not;
 using namespace oxaSurgicalKit;
 using test::count;
+using test::plannedImplant;
 using test::readable;
 using test::xmlFaults;
-
-SurgicalPlanEntry implant(int ordinal, int position, int kit = 0) {
-  SurgicalPlanEntry entry;
-  entry.ordinal = ordinal;
-  entry.position = position;
-  entry.kit = kit;
-  entry.manufacturer = "Sample";
-  entry.series = "Straight";
-  entry.lengthText = "10.0";
-  entry.diameterText = "4.0";
-  entry.orderCode = "SMP-ST-40-100";
-  entry.sleeveDistance = 1;
-  entry.sleeveLength = 5;
-  entry.plan.sleevePosition = "1";
-  entry.plan.sleeveLength = "5";
-  entry.plan.drillLength = "16";
-  entry.plan.drillFormula = "10 + 1 + 5 = 16";
-  entry.plan.kitName = "Sample kit";
-  return entry;
-}
 
 SurgicalPlan planOf(std::vector<SurgicalPlanEntry> entries) {
   SurgicalPlan plan;
@@ -55,7 +36,7 @@ TEST(SurgicalPlan, PagesAreNumberedAcrossSummariesAndImplantsAndTheLastBreaksNoP
   } cases[] = {{0, 1}, {1, 2}, {4, 5}, {5, 7}, {10, 12}, {11, 14}};
   for (const auto& [implants, pages] : cases) {
     std::vector<SurgicalPlanEntry> entries;
-    for (int i = 0; i < implants; ++i) entries.push_back(implant(i + 1, 11 + i));
+    for (int i = 0; i < implants; ++i) entries.push_back(plannedImplant(i + 1, 11 + i));
     const std::string page = writeSurgicalPlan(planOf(entries));
     ASSERT_EQ(surgicalPlanPageCount(implants), pages) << implants;
     const std::string text = readable(page);
@@ -69,7 +50,7 @@ TEST(SurgicalPlan, PagesAreNumberedAcrossSummariesAndImplantsAndTheLastBreaksNoP
 }
 
 TEST(SurgicalPlan, CaseAndCatalogueTextsArePrintedAsTyped) {
-  SurgicalPlanEntry entry = implant(1, 36);
+  SurgicalPlanEntry entry = plannedImplant(1, 36);
   entry.series = "O'Neil <b>%2";
   entry.abutmentParts = QStringList{"Abut <i>", "A&1"};
   entry.plan.kitName = "Medentika kit<br/>M<1>";
@@ -89,31 +70,31 @@ TEST(SurgicalPlan, CaseAndCatalogueTextsArePrintedAsTyped) {
 }
 
 TEST(SurgicalPlan, EachKitHasTheRowsItsSurgeonsWorkBy) {
-  SurgicalPlanEntry thommen = implant(1, 36, Thommen_Kit);
+  SurgicalPlanEntry thommen = plannedImplant(1, 36, Thommen_Kit);
   thommen.commercialDrillLength = 34;
   thommen.activeDrillLength = 20;
   thommen.plan.drillFormula = "16.25";
   thommen.colour = {1, 0.5, 0.2};
 
-  SurgicalPlanEntry neoss = implant(1, 36, Neoss_kit);
+  SurgicalPlanEntry neoss = plannedImplant(1, 36, Neoss_kit);
   neoss.sleeveDistance = 5;
   neoss.plan.sleevePosition = "5";
   neoss.plan.drillLength = "18";
   neoss.sleeveOuterDiameter = 6;
 
-  SurgicalPlanEntry alphaBio = implant(1, 36, AlphaBioSleeve);
+  SurgicalPlanEntry alphaBio = plannedImplant(1, 36, AlphaBioSleeve);
   alphaBio.lengthText = "10";
   alphaBio.sleeveDistance = 1;
   alphaBio.sleeveLength = 12;
   alphaBio.commercialDrillLength = 13;
 
-  SurgicalPlanEntry tSleeve = implant(1, 36, 30);
+  SurgicalPlanEntry tSleeve = plannedImplant(1, 36, 30);
   tSleeve.tSleeveKit = true;
   tSleeve.plan.drillOffset = "+2";
   tSleeve.plan.drillName = "Medium drill";
   tSleeve.plan.drillSymbol = " &#9632;";
 
-  SurgicalPlanEntry other = implant(1, 36, 7);
+  SurgicalPlanEntry other = plannedImplant(1, 36, 7);
   other.plan.drillOffset = "2";
   other.plan.remark = "Check the drill stop";
   other.plan.note = other.plan.remark;
@@ -174,15 +155,18 @@ TEST(SurgicalPlan, EachKitHasTheRowsItsSurgeonsWorkBy) {
 }
 
 TEST(PlanFiles, TheSurgicalPlanIsWellFormedXml) {
-  SurgicalPlanEntry pin = implant(3, 43);
+  SurgicalPlanEntry pin = plannedImplant(3, 43);
   pin.pin = true;
-  EXPECT_EQ(xmlFaults(writeSurgicalPlan(planOf({implant(1, 36), implant(2, 46), pin}))), "");
+  EXPECT_EQ(
+      xmlFaults(writeSurgicalPlan(planOf({plannedImplant(1, 36), plannedImplant(2, 46), pin}))),
+      "");
 }
 
 TEST(SurgicalPlan, APinIsNamedSoAndTwoImplantsAtOnePositionShowTheirOwnPictures) {
-  SurgicalPlanEntry pin = implant(3, 43);
+  SurgicalPlanEntry pin = plannedImplant(3, 43);
   pin.pin = true;
-  const std::string page = writeSurgicalPlan(planOf({implant(1, 36), implant(2, 36), pin}));
+  const std::string page =
+      writeSurgicalPlan(planOf({plannedImplant(1, 36), plannedImplant(2, 36), pin}));
   const std::string text = readable(page);
   EXPECT_THAT(text, HasSubstr("1 | Position 36"));
   EXPECT_THAT(text, HasSubstr("1 | Implant Position 36"));
@@ -195,7 +179,7 @@ TEST(SurgicalPlan, APinIsNamedSoAndTwoImplantsAtOnePositionShowTheirOwnPictures)
 }
 
 TEST(SurgicalPlan, TheProtocolTakesThePlaceOfTheHiddenElement) {
-  SurgicalPlan plan = planOf({implant(1, 36)});
+  SurgicalPlan plan = planOf({plannedImplant(1, 36)});
   EXPECT_THAT(writeSurgicalPlan(plan), HasSubstr(kProtocolPlaceholder));
   plan.protocol = "<table class='protocol'></table>";
   const std::string page = writeSurgicalPlan(plan);

@@ -362,6 +362,19 @@ class PlanningExport : public TemplateExport {
     const QString name = QStringLiteral("4711-#V%1").arg(session.getActiveVersionIndex());
     return {chosen + '/' + found.value(0), name};
   }
+
+  /// Gives the planned implant an abutment of two segments, 2 and 4 mm long and 3 mm wide, the
+  /// upper one tilted by `angle` degrees about the implant's x axis, and exports the planning.
+  /// The export folder and the export's name.
+  std::pair<QString, QString> exportWithAbutment(double angle) {
+    oxaImplant& planned = *getImplants(model, Scope::CurrentVersion).front();
+    EXPECT_TRUE(planned.setLength1Abutment(2) && planned.setLength2Abutment(4) &&
+                planned.setDiamAbutment(3));
+    planned.setAngleAbutment(angle);
+    prompts.files = {{qPath(folder.path())}};
+    EXPECT_TRUE(doc.exports().exportStentStl(false));
+    return exported(qPath(folder.path()));
+  }
 };
 
 /// The largest of `off` over the file's points, once `toLocal` takes them into the implant's frame:
@@ -654,14 +667,7 @@ TEST_F(PlanningExport, AnExportOfALockedVersionLeavesItsMarksOnDiskAndNothingToA
 }
 
 TEST_F(PlanningExport, ScanPostsAndAbutmentsGoBesideInTheSameFrame) {
-  // An abutment of two segments, the upper one tilted by 15 degrees about the implant's x axis.
-  oxaImplant& planned = *getImplants(model, Scope::CurrentVersion).front();
-  ASSERT_TRUE(planned.setLength1Abutment(2) && planned.setLength2Abutment(4) &&
-              planned.setDiamAbutment(3));
-  planned.setAngleAbutment(15);
-  prompts.files = {{qPath(folder.path())}};
-  ASSERT_TRUE(doc.exports().exportStentStl(false));
-  auto [exportFolder, name] = exported(qPath(folder.path()));
+  auto [exportFolder, name] = exportWithAbutment(15);
   const QString base = exportFolder + '/' + name;
   // Without scan abutments or scan bodies there are no scan posts.
   EXPECT_FALSE(QFile::exists(base + "-all-scanposts.stl"));
@@ -711,13 +717,7 @@ TEST_F(PlanningExport, ScanPostsAndAbutmentsGoBesideInTheSameFrame) {
 
 // Two segments in one line are one cylinder in the lab's file: no caps face to face inside it.
 TEST_F(PlanningExport, AnAbutmentInOneLineIsOneBodyWithoutAWallInside) {
-  oxaImplant& planned = *getImplants(model, Scope::CurrentVersion).front();
-  ASSERT_TRUE(planned.setLength1Abutment(2) && planned.setLength2Abutment(4) &&
-              planned.setDiamAbutment(3));
-  planned.setAngleAbutment(0);
-  prompts.files = {{qPath(folder.path())}};
-  ASSERT_TRUE(doc.exports().exportStentStl(false));
-  const auto [exportFolder, name] = exported(qPath(folder.path()));
+  const auto [exportFolder, name] = exportWithAbutment(0);
   CFlatMesh file;
   ASSERT_TRUE(file.readStl((exportFolder + '/' + name + "-all-abutments.stl").toStdString()));
   EXPECT_EQ(test::judgeWithVtk(file).nonManifoldEdges, 0);
