@@ -350,13 +350,46 @@ TEST(NerveReport, EveryImplantThatTouchesComesNearOrWasNotCheckedHasItsLine) {
   EXPECT_EQ(NerveCanals::reportText(reports, name),
             "Safety cylinder is in contact with the marker of the right nerve (implant 41, "
             "-0.2 mm)\n"
-            "Safety cylinder proximity to marker of the nerve = 0.5 mm (implant 42)\n"
+            "Safety cylinder proximity to marker of the nerve = 0.4 mm (implant 42)\n"
             "The safety cylinder of implant 44 could not be checked against the nerves");
   EXPECT_EQ(NerveCanals::reportText({reports[2]}, name), QString());
   // An unmeasured side is no clearance of 0.
   NerveClearanceReport unmeasured;
   unmeasured.implant = reports[0].implant;
   EXPECT_EQ(NerveCanals::reportText({unmeasured}, name), QString());
+}
+
+// The figures round to the patient's side: a clearance down, a reach into the canal up.
+TEST(NerveReport, FiguresNeverShowMoreRoomThanThereIs) {
+  NerveClearanceReport report;
+  report.implant = ON_CreateUuid();
+  const auto name = [](const ON_UUID&) { return QString("36"); };
+  for (const auto& [clearance, contact, shown] :
+       {std::tuple{0.49, false, "proximity to marker of the nerve = 0.4 mm"},
+        {0.3, false, "proximity to marker of the nerve = 0.3 mm"},
+        {0.04, false, "proximity to marker of the nerve = 0.0 mm"},
+        {-0.04, true, "left nerve (implant 36, -0.1 mm)"},
+        {-0.75, true, "left nerve (implant 36, -0.8 mm)"}}) {
+    report.sides[0] = {true, contact, clearance, {}};
+    EXPECT_THAT(NerveCanals::reportText({report}, name).toStdString(), testing::HasSubstr(shown))
+        << clearance;
+  }
+  for (const auto& [clearance, centre, shown] :
+       {std::tuple{-0.04, false, "reaches 0.1 mm into the canal"},
+        {-0.3, false, "reaches 0.3 mm into the canal"},
+        {-1.26, false, "reaches 1.3 mm into the canal"},
+        {0.0, false, "reaches 0.0 mm into the canal"},
+        // Past the middle only the least reach is known.
+        {-1.25, true, "1.2 mm or more into it"}}) {
+    const NerveCanals::Contact contact{.implant = {},
+                                       .implantName = "36",
+                                       .side = 0,
+                                       .clearance = clearance,
+                                       .inDrillPath = false,
+                                       .reachesCentre = centre};
+    EXPECT_THAT(NerveCanals::contactText(contact).toStdString(), testing::HasSubstr(shown))
+        << clearance;
+  }
 }
 
 }  // namespace

@@ -66,6 +66,16 @@ QString uncertainStretchesText(const std::vector<UncertainStretch>& stretches) {
       .arg(places);
 }
 
+// Millimetres to a tenth, rounded to the patient's side: a clearance is never shown larger than it
+// is, nor a reach into the canal smaller, so that 0.46 mm does not read as the 0.5 mm at which the
+// note stops, nor a touch as 0.0 mm into the canal. Within a micrometre of a tenth is on it.
+QString tenthsDown(double millimetres) {
+  return QString::number(std::floor(10 * millimetres + 1e-5) / 10, 'f', 1);
+}
+QString tenthsUp(double millimetres) {
+  return QString::number(std::ceil(10 * millimetres - 1e-5) / 10, 'f', 1);
+}
+
 constexpr ViewType kViews[] = {ViewType::Volume, ViewType::Axial, ViewType::Coronal,
                                ViewType::Sagittal};
 
@@ -467,7 +477,6 @@ QString NerveCanals::reportText(const std::vector<NerveClearanceReport>& reports
   static const char* const kInDrillPath[] = {
       QT_TRANSLATE_NOOP("InfoWindow", "The marker of the left nerve lies in the drill path"),
       QT_TRANSLATE_NOOP("InfoWindow", "The marker of the right nerve lies in the drill path")};
-  const auto millimetres = [](double value) { return QString::number(value, 'f', 1); };
   QStringList lines;
   for (const NerveClearanceReport& report : reports) {
     const QString name = implantName(report.implant);
@@ -487,11 +496,10 @@ QString NerveCanals::reportText(const std::vector<NerveClearanceReport>& reports
       if (clearance.inDrillPath) {
         lines << tr("InfoWindow", kInDrillPath[side]) +
                      tr("InfoWindow", " of implant %1 (%2 mm)")
-                         .arg(name, millimetres(clearance.clearance));
+                         .arg(name, tenthsDown(clearance.clearance));
       } else {
-        lines << tr("InfoWindow", kContact[side]) +
-                     tr("InfoWindow", " (implant %1, %2 mm)")
-                         .arg(name, millimetres(clearance.clearance));
+        lines << tr("InfoWindow", kContact[side]) + tr("InfoWindow", " (implant %1, %2 mm)")
+                                                        .arg(name, tenthsDown(clearance.clearance));
       }
     }
     // Within half a millimetre the user is told how close it comes.
@@ -503,7 +511,7 @@ QString NerveCanals::reportText(const std::vector<NerveClearanceReport>& reports
               : QT_TRANSLATE_NOOP("InfoWindow",
                                   "Safety cylinder proximity to marker of the nerve =");
       lines << tr("InfoWindow", proximity) +
-                   tr("InfoWindow", " %1 mm").arg(millimetres(nearer.clearance)) +
+                   tr("InfoWindow", " %1 mm").arg(tenthsDown(nearer.clearance)) +
                    tr("InfoWindow", " (implant %1)").arg(name);
     }
   }
@@ -582,8 +590,10 @@ QString NerveCanals::contactText(const Contact& contact) {
                          "nerve, %2 mm or more into it.")}};
   const int side = contact.side == 1 ? 1 : 0;
   const auto& texts = contact.reachesCentre ? kCentreTexts : kTexts;
+  // Past the middle the depth is only a least one: "or more" must not claim more than is known.
+  const double reach = std::max(0.0, -contact.clearance);
   return tr("NerveContact", texts[contact.inDrillPath ? 1 : 0][side])
-      .arg(contact.implantName, QString::number(std::max(0.0, -contact.clearance), 'f', 1));
+      .arg(contact.implantName, contact.reachesCentre ? tenthsDown(reach) : tenthsUp(reach));
 }
 
 QStringList NerveCanals::contactTexts(const std::vector<Contact>& contacts,
