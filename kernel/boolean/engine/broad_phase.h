@@ -62,6 +62,8 @@ struct NearFaces {
   std::array<std::vector<AABB_Tri>, 2> faces;
   /// Where each run's near faces begin in `faces`, and last their count.
   std::array<std::vector<int>, 2> runStarts;
+  /// The boxes of the second operand's runs.
+  std::vector<Box3f> otherRuns;
   /// The runs of the second operand met by run r of the first are `met[metStarts[r]]` up to
   /// `met[metStarts[r + 1]]`.
   std::vector<int> metStarts;
@@ -87,6 +89,7 @@ auto collectOverlappingTriangles(const NearFaces& near, Test test) {
         const AABB_Tri& face = own[index];
         for (int rank = near.metStarts[run]; rank < near.metStarts[run + 1]; ++rank) {
           const int otherRun = near.met[rank];
+          if (!face.box.intersects(near.otherRuns[otherRun])) continue;
           for (int other = otherStarts[otherRun]; other < otherStarts[otherRun + 1]; ++other) {
             if (!face.box.intersects(others[other].box)) continue;
             if (auto crossing = test(face.face, others[other].face)) found.push_back(*crossing);

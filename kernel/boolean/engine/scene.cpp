@@ -152,7 +152,7 @@ std::vector<Box3f> Scene::runBoxes(int which) const {
 
 NearFaces Scene::nearFaces(int first, int second) const {
   const std::array operands{first, second};
-  const std::array runs{runBoxes(first), runBoxes(second)};
+  std::array runs{runBoxes(first), runBoxes(second)};
   const auto listed = [](const std::vector<Box3f>& boxes) {
     std::vector<AABB_Tri> list(boxes.size());
     for (int run = 0; run < std::ssize(boxes); ++run) list[run] = {boxes[run], run};
@@ -199,6 +199,7 @@ NearFaces Scene::nearFaces(int first, int second) const {
       near.met = std::move(met.others);
     }
   }
+  near.otherRuns = std::move(runs[1]);
   return near;
 }
 
