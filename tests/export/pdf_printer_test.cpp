@@ -172,6 +172,60 @@ TEST(PlanFiles, AnImplantPageTallerThanItsSheetRunsOnWithoutCoveringTheNext) {
   EXPECT_EQ(sheet.find("Warning"), std::string::npos) << sheet;
 }
 
+// The footers count the sheets that the printer makes: entries made taller by a surface type or a
+// long abutment's name take a row less on a summary page instead of pushing its footer onto a
+// sheet of its own.
+TEST(PlanFiles, EverySheetOfTheSummaryCarriesItsOwnFooterWhateverTheEntriesHold) {
+  const struct {
+    const char* name;
+    const char* type;
+    QStringList abutment;
+  } cases[] = {
+      {"plain", "", {}},
+      {"abutment", "", {"Abutment straight 4.5", "AB-45-S"}},
+      {"long abutment", "", {"Abutment straight 4.5 GH 2.5 Ti with screw", "AB-45-S-25-TI"}},
+      {"type and abutment", "SLA", {"Abutment straight 4.5", "AB-45-S"}},
+      {"type and long abutment", "SLA", {"Abutment straight 4.5 GH 2.5 Ti with screw", "AB-45"}}};
+  for (const auto& [name, type, abutment] : cases) {
+    test::ScratchFolder scratch;
+    const QString folder = QString::fromStdString((scratch / "report").string());
+    ASSERT_TRUE(copyReportResources(folder, false, Edition()));
+    SurgicalPlan plan;
+    plan.frame.heading = "SURGICAL PLAN";
+    plan.frame.firstHeading = "Table of all implants";
+    plan.frame.texts.title = "Surgical plan";
+    plan.frame.texts.patient = "Doe";
+    plan.frame.patientLine = "(4711) Doe";
+    for (int i = 0; i < 11; ++i) {
+      SurgicalPlanEntry entry = test::plannedImplant(i + 1, 11 + i);
+      entry.surfaceType = type;
+      entry.abutmentParts = abutment;
+      plan.entries.push_back(entry);
+    }
+    test::writeBytes((folder + "/plan.html").toStdString(), writeSurgicalPlan(plan));
+    Conversion conversion;
+    conversion.run(folder + "/plan.html", folder + "/plan.pdf", false);
+    ASSERT_TRUE(*conversion.written) << name;
+    const std::string pdf = (folder + "/plan.pdf").toStdString();
+    const int pages = surgicalPlanPageCount(plan.entries);
+    const std::string info = test::runCommand("pdfinfo '" + pdf + "'").output;
+    EXPECT_NE(info.find("Pages:"), std::string::npos);
+    EXPECT_EQ(std::stoi(info.substr(info.find("Pages:") + 6)), pages) << name;
+    // Sheets are parted by form feeds; each summary sheet ends in its own footer.
+    const std::string text = test::runCommand("pdftotext -raw '" + pdf + "' -").output;
+    size_t start = 0;
+    for (int sheet = 1; sheet <= pages - 11; ++sheet) {
+      const size_t end = text.find('\f', start);
+      const std::string page = text.substr(start, end - start);
+      EXPECT_NE(page.find("Page: " + std::to_string(sheet) + "/" + std::to_string(pages)),
+                std::string::npos)
+          << name << ", sheet " << sheet << ":\n"
+          << page;
+      start = end + 1;
+    }
+  }
+}
+
 // Viewers show a PDF's title, else its file's name.
 TEST(PlanFiles, ThePdfCarriesThePagesTitleAndStaysWhole) {
   for (const char* title :

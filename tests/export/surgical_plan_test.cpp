@@ -38,7 +38,7 @@ TEST(SurgicalPlan, PagesAreNumberedAcrossSummariesAndImplantsAndTheLastBreaksNoP
     std::vector<SurgicalPlanEntry> entries;
     for (int i = 0; i < implants; ++i) entries.push_back(plannedImplant(i + 1, 11 + i));
     const std::string page = writeSurgicalPlan(planOf(entries));
-    ASSERT_EQ(surgicalPlanPageCount(implants), pages) << implants;
+    ASSERT_EQ(surgicalPlanPageCount(entries), pages) << implants;
     const std::string text = readable(page);
     for (int p = 1; p <= pages; ++p)
       EXPECT_THAT(text, HasSubstr(" " + std::to_string(p) + "/" + std::to_string(pages) + " "))

@@ -14,9 +14,13 @@ namespace {
 using namespace oxaSurgicalKit;
 
 // The first summary page holds the case's data above its list: two rows of two entries fit
-// under it on one sheet, three rows on the sheets after it.
+// under it on one sheet, three rows on the sheets after it, as long as their lines fit too.
 constexpr int kEntriesOnFirstSummaryPage = 4;
 constexpr int kEntriesPerSummaryPage = 6;
+// The printed lines that the rows of entries may take on a sheet, the case's data above them on
+// the first: a long abutment's name or a surface type makes an entry taller.
+constexpr int kLinesOnFirstSummaryPage = 22;
+constexpr int kLinesPerSummaryPage = 36;
 constexpr const char* kContext = "SurgicalHTML";
 constexpr const char* kThommenContext = "SurgicalHTML_THOMMEN_PROP_NAME";
 constexpr const char* kNeossContext = "SurgicalHTML_NEOSS_PROP_NAME";
@@ -449,13 +453,33 @@ void writeDetailPage(const SurgicalPlanEntry& entry, const SurgicalPlan& plan, i
   writeReportPageFooter(plan.frame.texts, pageCount, pageCounter, plan.frame.edition);
 }
 
+// Lines of text in a value's cell, about `perLine` characters to a line.
+int linesOf(const QString& text, int perLine) {
+  return std::max<int>(1, (static_cast<int>(text.size()) + perLine - 1) / perLine);
+}
+
+// The lines that an entry of the list takes, its heading and the labels that always wrap
+// ("Implant order code", "Abutment order code") included. The large values hold about 18
+// characters to a line, the others about 20.
+int listItemLines(const SurgicalPlanEntry& entry) {
+  constexpr int kLarge = 18, kSmall = 20;
+  int lines = 1 + linesOf(entry.manufacturer, kSmall) + linesOf(entry.series, kLarge) +
+              linesOf(entry.lengthText, kSmall) + linesOf(entry.diameterText, kSmall) +
+              linesOf(entry.orderCode, kSmall) + 1;
+  if (!entry.surfaceType.isEmpty()) lines += linesOf(entry.surfaceType, kSmall);
+  if (entry.abutmentParts.size() >= 2) {
+    lines += linesOf(entry.abutmentParts[0], kLarge) + linesOf(entry.abutmentParts[1], kSmall) + 1;
+  }
+  return lines;
+}
+
 void writePages(const SurgicalPlan& plan) {
   const int count = static_cast<int>(plan.entries.size());
-  const int pageCount = surgicalPlanPageCount(count);
+  const std::vector<int> summaries = surgicalPlanSummaryPages(plan.entries);
+  const int pageCount = count + static_cast<int>(summaries.size());
   int pageCounter = 0;
-  for (int first = 0, page = 0; page == 0 || first < count; ++page) {
-    const int end =
-        std::min(first + (page == 0 ? kEntriesOnFirstSummaryPage : kEntriesPerSummaryPage), count);
+  for (int first = 0, page = 0; page < std::ssize(summaries); ++page) {
+    const int end = first + summaries[page];
     {
       Hdiv multiple("'multiple'");
       Hdiv table("'table'");
@@ -471,12 +495,30 @@ void writePages(const SurgicalPlan& plan) {
 
 }  // namespace
 
-int surgicalPlanPageCount(int entries) {
-  const int summaries =
-      entries <= kEntriesOnFirstSummaryPage
-          ? 1
-          : (entries - kEntriesOnFirstSummaryPage - 1) / kEntriesPerSummaryPage + 2;
-  return std::max(entries, 0) + summaries;
+std::vector<int> surgicalPlanSummaryPages(std::span<const SurgicalPlanEntry> entries) {
+  std::vector<int> pages;
+  const int count = static_cast<int>(entries.size());
+  for (int first = 0; pages.empty() || first < count;) {
+    const bool opening = pages.empty();
+    const int most = opening ? kEntriesOnFirstSummaryPage : kEntriesPerSummaryPage;
+    const int room = opening ? kLinesOnFirstSummaryPage : kLinesPerSummaryPage;
+    // Row by row, each as tall as its taller entry; a page takes at least one row.
+    int taken = 0, lines = 0;
+    while (taken < most && first + taken < count) {
+      int row = listItemLines(entries[first + taken]);
+      if (first + taken + 1 < count) row = std::max(row, listItemLines(entries[first + taken + 1]));
+      if (taken > 0 && lines + row > room) break;
+      lines += row;
+      taken = std::min(taken + 2, count - first);
+    }
+    pages.push_back(taken);
+    first += taken;
+  }
+  return pages;
+}
+
+int surgicalPlanPageCount(std::span<const SurgicalPlanEntry> entries) {
+  return static_cast<int>(entries.size() + surgicalPlanSummaryPages(entries).size());
 }
 
 std::string writeSurgicalPlan(const SurgicalPlan& plan) {

@@ -9,6 +9,7 @@
 #include <QString>
 #include <QStringList>
 #include <array>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -66,9 +67,11 @@ inline const QStringList kDrillSchemePictures = {
     "Steco_Thommen_Medical_inner_D2.0_Drilling_Scheme.png",
     "Steco_Thommen_Medical_outer_D3.5_Drilling_Scheme.png", "Steco_Thommen_Drilling_Scale.png"};
 
-/// Summary pages of four entries on the first and six on each further one, at least one, and a
-/// page per entry.
-int surgicalPlanPageCount(int entries);
+/// The entries on each summary page: at most four on the first and six on each further one, fewer
+/// where their lines would not fit on the sheet. At least one page.
+std::vector<int> surgicalPlanSummaryPages(std::span<const SurgicalPlanEntry> entries);
+/// The summary pages and a page per entry.
+int surgicalPlanPageCount(std::span<const SurgicalPlanEntry> entries);
 
 /// The whole XHTML page, with the protocol in place of the hidden element when there is one.
 std::string writeSurgicalPlan(const SurgicalPlan& plan);
