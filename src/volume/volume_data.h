@@ -104,6 +104,9 @@ class oxaVolumeData : public ON_Geometry, public CaseObject {
   /// is one. `error` gets a failure's reason.
   bool exportDicom(const QString& folder, const QString& identification,
                    QString* error = nullptr) const;
+  /// Why `exportDicom` refuses this volume whatever the folder: its series' grey values are no
+  /// densities, and the file would call them Hounsfield units. Nothing when it can be exported.
+  std::optional<QString> dicomExportRefusal() const;
   /// For a volume that an earlier build read from a series turned against the patient's axes:
   /// by how many degrees. That build laid the slices along the nearest of the patient's axes and
   /// dropped the rest of the turn, so the volume stands turned in the patient's coordinates.

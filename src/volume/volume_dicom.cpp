@@ -25,12 +25,20 @@ std::string decipheredAttribute(const oxaVolumeData& volume, const char* key) {
 }
 
 /// A volume imported before the reference was kept has the name and the ID of its patient, and
-/// the study and the frame of reference in its header dump.
+/// the study, the frame of reference and the modality in its header dump. One imported before the
+/// reference held the modality has it there too.
 DicomReference referenceOf(const oxaVolumeData& volume) {
+  const std::string dump = decipheredAttribute(volume, kTagDump);
   if (const std::string stored = decipheredAttribute(volume, kReference); !stored.empty()) {
-    return parseReferenceText(stored);
+    DicomReference reference = parseReferenceText(stored);
+    if (const auto modality = tagDumpValue(dump, dicom::kModality);
+        modality && !reference.contains(dicom::kModality)) {
+      reference[dicom::kModality] =
+          QString::fromLatin1(modality->data(), static_cast<int>(modality->size()));
+    }
+    return reference;
   }
-  DicomReference reference = referenceFromTagDump(decipheredAttribute(volume, kTagDump));
+  DicomReference reference = referenceFromTagDump(dump);
   for (const auto& [tag, value] : {std::pair{dicom::kPatientName, getDicomPatientName(&volume)},
                                    {dicom::kPatientId, getDicomPatientId(&volume)}}) {
     if (!value.isEmpty()) reference[tag] = value;
@@ -99,8 +107,17 @@ std::optional<DicomPatient> oxaVolumeData::importDicomSeries(const std::string& 
   return series->patient;
 }
 
+std::optional<QString> oxaVolumeData::dicomExportRefusal() const {
+  return ::dicomExportRefusal(referenceOf(*this));
+}
+
 bool oxaVolumeData::exportDicom(const QString& folder, const QString& identification,
                                 QString* error) const {
+  // Before the folder is made.
+  if (const std::optional<QString> refusal = dicomExportRefusal()) {
+    if (error) *error = *refusal;
+    return false;
+  }
   // A backslash would part the text into two values.
   const QString text = QString(identification).replace(u'\\', u'/');
   DicomExportHeader header{referenceOf(*this), text};

@@ -36,6 +36,7 @@
 
 namespace {
 
+using testing::AllOf;
 using testing::HasSubstr;
 
 const ON_Xform kModelPlacement =
@@ -195,6 +196,27 @@ TEST_F(VolumeExportCommands, CancellingEitherQuestionWritesNothing) {
     EXPECT_TRUE(QDir(chosen).isEmpty()) << folderChosen;
     EXPECT_EQ(prompts.texts.size(), 0U);
   }
+}
+
+// An MR's grey values are no densities, and the export would call them Hounsfield units: the user
+// learns so before choosing a folder, and nothing is written.
+TEST_F(VolumeExportCommands, AnMrIsRefusedBeforeAFolderIsChosen) {
+  test::runPython(folder.path(), R"(
+from dicom_series import *
+write_series("mr", steps(5), Modality="MR", SOPClassUID=uid.MRImageStorage)
+)");
+  const DicomSeries series = findDicomSeries(folder / "mr")->series.at(0);
+  ASSERT_TRUE(getVolumeData(session.model())->importDicomSeries(series.uid, series.files, {}, {}));
+  const QString chosen = path("export");
+  ASSERT_TRUE(QDir().mkpath(chosen));
+  prompts.files = {{chosen}};
+  prompts.texts = {"Planning of 17"};
+  exportVolumeAsDICOM(*window);
+  EXPECT_THAT(prompts.text(), AllOf(HasSubstr("could not be written as DICOM"),
+                                    HasSubstr("(modality MR)"), HasSubstr("Hounsfield units")));
+  EXPECT_TRUE(prompts.fileRequests.empty());
+  EXPECT_TRUE(prompts.textRequests.empty());
+  EXPECT_TRUE(QDir(chosen).isEmpty());
 }
 
 TEST_F(VolumeExportCommands, TheMobileViewersFileReopensWithTheVolumesNameAndGreyRanges) {

@@ -3,6 +3,8 @@
 // series that the volume was imported from, with a series of its own.
 
 #include "casefile/texts/protected_text.h"
+#include "casefile/texts/user_strings.h"
+#include "support/texts/text_cipher.h"
 #include "tests/support/python.h"
 #include "tests/volume/volumes.h"
 #include "volume/dicom/series_import.h"
@@ -11,7 +13,18 @@
 namespace {
 
 using namespace test;
+using testing::AllOf;
 using testing::HasSubstr;
+
+/// What pydicom reads of an exported file's modality and the kind of its values.
+std::string modalityAndValues(const std::filesystem::path& folder, const std::string& exported) {
+  return runPython(folder, "exported = '" + exported + "'\n" + R"(
+import pydicom
+e = pydicom.dcmread(exported)
+shared = e.SharedFunctionalGroupsSequence[0]
+print(e.Modality, e.SOPClassUID.name, shared.PixelValueTransformationSequence[0].RescaleType)
+)");
+}
 
 /// The validator's errors, one a line; its warnings are about optional attributes.
 std::string validatorErrors(const std::filesystem::path& file) {
@@ -159,6 +172,36 @@ TEST_F(DicomExportConformance, AnOlderCaseStillFilesWithItsStudy) {
             "ReferringPhysicianName was Dr^Wer is \n");
 }
 
+// A case stored before the series' reference held its modality: the header dump beside it still
+// tells, and a CT exports as it always did.
+TEST_F(DicomExportConformance, AnOlderReferenceTakesItsModalityFromTheHeaderDump) {
+  runPython(folder.path(), R"(
+from dicom_series import *
+write_series("mr", steps(5), series="1.2.3.9", Modality="MR", SOPClassUID=uid.MRImageStorage)
+)");
+  const DicomSeries series = findDicomSeries(folder / "mr")->series.at(0);
+  oxaVolumeData mr;
+  ASSERT_TRUE(mr.importDicomSeries(series.uid, series.files, {}, {}));
+  for (oxaVolumeData* stored : {&volume, &mr}) {
+    std::string text = attributeText(stored, "dicomReference").toStdString();
+    ASSERT_TRUE(TextScrambler::decipherInPlace(text));
+    const std::size_t line = text.find("00080060\t");
+    ASSERT_NE(line, std::string::npos);
+    text.erase(line, text.find('\n', line) + 1 - line);
+    TextScrambler::encipherInPlace(text);
+    setAttribute(stored, text.c_str(), "dicomReference");
+  }
+  const std::string exported = exportAs("older", "Planning 17");
+  EXPECT_EQ(validatorErrors(exported), "");
+  EXPECT_EQ(differencesFromTheSource(exported), "");
+  EXPECT_EQ(modalityAndValues(folder.path(), exported), "CT Enhanced CT Image Storage HU\n");
+
+  QString error;
+  EXPECT_FALSE(mr.exportDicom((folder / "older-mr").c_str(), "Planning 17", &error));
+  EXPECT_THAT(error.toStdString(), HasSubstr("modality MR"));
+  EXPECT_FALSE(std::filesystem::exists(folder / "older-mr"));
+}
+
 // Mirrored slices exchange the patient's left and right, so a viewer must not lay the export over
 // the series: it gets a frame of reference of its own and says so, in the patient's study.
 // Mirrored back it is the series' again. A difference of two scans lies on the series' grid and
@@ -204,6 +247,42 @@ print(e.PatientName, "|", e.SeriesDescription, e.StudyInstanceUID.is_valid,
       e.FrameOfReferenceUID.is_valid, e.SeriesNumber)
 )"),
             "Zoë 山田 2/3 | Zoë 山田 2/3 True True 1000\n");
+}
+
+// The export is a CT whose values are Hounsfield units. Those of a magnetic resonance, ultrasound,
+// positron emission or nuclear medicine image are no densities: such a volume is refused before
+// anything is written, with its modality and why. An image whose modality says nothing of its
+// values goes out as a CT does.
+TEST(DicomExportOfOtherModalities, AnImageOfNoDensitiesIsRefusedAndNothingIsWritten) {
+  const ScratchFolder folder;
+  runPython(folder.path(), R"(
+from dicom_series import *
+write_series("MR", steps(5), Modality="MR", SOPClassUID=uid.MRImageStorage)
+write_series("US", steps(5), Modality="US")
+write_series("PT", steps(5), Modality="PT")
+write_series("OT", steps(5), Modality="OT")
+write_series("CT", steps(5))
+)");
+  for (const auto& [modality, refused] :
+       {std::pair{"MR", true}, {"US", true}, {"PT", true}, {"OT", false}, {"CT", false}}) {
+    SCOPED_TRACE(modality);
+    const DicomSeries series = findDicomSeries(folder / modality)->series.at(0);
+    oxaVolumeData volume;
+    ASSERT_TRUE(volume.importDicomSeries(series.uid, series.files, {}, {}));
+    const std::filesystem::path out = folder / (modality + std::string("-export"));
+    QString error;
+    EXPECT_EQ(volume.exportDicom(out.c_str(), "Planning", &error), !refused);
+    if (refused) {
+      EXPECT_THAT(error.toStdString(),
+                  AllOf(HasSubstr(std::string("(modality ") + modality + ")"),
+                        HasSubstr("no densities"), HasSubstr("Hounsfield units")));
+      EXPECT_FALSE(std::filesystem::exists(out));
+    } else {
+      EXPECT_EQ(error, "");
+      EXPECT_EQ(modalityAndValues(folder.path(), (out / "singleFileDicom.dcm").string()),
+                "CT Enhanced CT Image Storage HU\n");
+    }
+  }
 }
 
 }  // namespace

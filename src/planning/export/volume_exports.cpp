@@ -57,6 +57,11 @@ bool writeShownSurface(CTarveluneDoc& doc, const oxaPolyData* surface, const QSt
 bool exportVolumeAsDicom(CTarveluneDoc& doc) {
   oxaVolumeData* volume = firstVolume(doc);
   if (!volume) return false;
+  // Before the user picks a folder, which would be made for nothing.
+  if (const std::optional<QString> refusal = volume->dicomExportRefusal()) {
+    tellFailure(doc, Text::tr("The volume could not be written as DICOM."), *refusal);
+    return false;
+  }
   const QString chosen = doc.prompts().chooseFile({.kind = FileRequest::Folder,
                                                    .title = QStringLiteral("export dir"),
                                                    .start = doc.window().settings().iplImportDir,

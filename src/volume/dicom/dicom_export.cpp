@@ -325,9 +325,24 @@ std::string encode(vtkImageData& source, const DicomExportHeader& header,
 
 }  // namespace
 
+std::optional<QString> dicomExportRefusal(const DicomReference& source) {
+  const auto modality = source.find(kModality);
+  if (modality == source.end()) return std::nullopt;
+  const std::optional<QString> image = imageOfNoDensities(modality->second);
+  if (!image) return std::nullopt;
+  return DicomData::tr(
+             "The volume was read from %1 (modality %2): its grey values are no densities. The "
+             "DICOM export writes a CT and would call them Hounsfield units, which other programs "
+             "would take as densities, so the volume is not exported.")
+      .arg(*image, modality->second.trimmed());
+}
+
 bool writeDicomVolume(vtkImageData& image, const QString& path, const DicomExportHeader& header,
                       DicomCompression compression, QString* error) {
   try {
+    if (const std::optional<QString> refusal = dicomExportRefusal(header.source)) {
+      throw DicomError(*refusal);
+    }
     const std::string bytes = encode(image, header, compression);
     return replaceFile(path, QByteArray::fromRawData(bytes.data(), static_cast<int>(bytes.size())),
                        error);

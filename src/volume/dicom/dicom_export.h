@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <optional>
 
 #include "volume/dicom/series_reference.h"
 
@@ -20,8 +21,14 @@ struct DicomExportHeader {
   double windowWidth = 2000;
 };
 
+/// Why a volume read from `source` cannot be written: the file is a CT whose values are Hounsfield
+/// units, and those of an MR, an ultrasound, a PET or a nuclear medicine image are no densities.
+/// Nothing for a CT and for a source that does not say.
+std::optional<QString> dicomExportRefusal(const DicomReference& source);
+
 /// Writes an image that lies along the patient's axes as one Enhanced CT file, a new derived
 /// series of one instance with signed values, one frame a slice, each with its position. An
-/// existing file is replaced, but only by a complete one. On failure `error` gets the reason.
+/// existing file is replaced, but only by a complete one. A source that the export must refuse
+/// leaves the file as it is. On failure `error` gets the reason.
 bool writeDicomVolume(vtkImageData& image, const QString& path, const DicomExportHeader& header,
                       DicomCompression compression, QString* error = nullptr);

@@ -321,20 +321,14 @@ void warnOfMismatchedPixels(SliceStack& stack) {
                         .arg(named.join('\n'));
 }
 
-// Images whose grey values are no densities: bone does not lie above a level in them, and a level,
-// a surface or a reading taken as in a CT shows something else without a word.
 std::optional<QString> modalityNotice(const DicomDataSet& header) {
-  static const std::map<std::string, const char*> kNotDensities{
-      {"MR", QT_TRANSLATE_NOOP("DicomData", "a magnetic resonance image")},
-      {"PT", QT_TRANSLATE_NOOP("DicomData", "a positron emission image")},
-      {"NM", QT_TRANSLATE_NOOP("DicomData", "a nuclear medicine image")},
-      {"US", QT_TRANSLATE_NOOP("DicomData", "an ultrasound image")}};
-  const auto found = kNotDensities.find(header.text(kModality).value_or(""));
-  if (found == kNotDensities.end()) return std::nullopt;
+  const QString modality = QString::fromStdString(header.text(kModality).value_or(""));
+  const std::optional<QString> image = imageOfNoDensities(modality);
+  if (!image) return std::nullopt;
   return DicomData::tr(
              "The series is %1 (modality %2), not a CT: its grey values are no densities. The bone "
              "level, the bone surface and the grey values shown do not tell bone as in a CT.")
-      .arg(DicomData::tr(found->second), QString::fromStdString(found->first));
+      .arg(*image, modality.trimmed());
 }
 
 }  // namespace

@@ -34,6 +34,7 @@ constexpr Referenced kReferenced[] = {
     {kPositionReferenceIndicator, false, false},
     {kPatientPosition, false, true},
     {kSeriesNumber, false, true},
+    {kModality, false, true},
 };
 
 QString withoutLineBreaks(QString text) {
@@ -41,6 +42,19 @@ QString withoutLineBreaks(QString text) {
 }
 
 }  // namespace
+
+std::optional<QString> imageOfNoDensities(const QString& modality) {
+  // Bone does not lie above a level in them: a level, a surface or a reading taken as in a CT
+  // shows something else without a word.
+  static const std::map<QString, const char*> kNotDensities{
+      {"MR", QT_TRANSLATE_NOOP("DicomData", "a magnetic resonance image")},
+      {"PT", QT_TRANSLATE_NOOP("DicomData", "a positron emission image")},
+      {"NM", QT_TRANSLATE_NOOP("DicomData", "a nuclear medicine image")},
+      {"US", QT_TRANSLATE_NOOP("DicomData", "an ultrasound image")}};
+  const auto found = kNotDensities.find(modality.trimmed());
+  if (found == kNotDensities.end()) return std::nullopt;
+  return DicomData::tr(found->second);
+}
 
 DicomReference referenceOf(const DicomDataSet& header) {
   DicomReference reference;

@@ -2,14 +2,21 @@
 
 #include <QString>
 #include <map>
+#include <optional>
 #include <string_view>
 
 #include "volume/dicom/data_set.h"
 
 /// The elements of a series that a series derived from it repeats, so that an archive files the
-/// two together and a viewer overlays them: the patient, the study and the frame of reference.
-/// Each is a text in UTF-8; an element that the header lacks is left out.
+/// two together and a viewer overlays them: the patient, the study and the frame of reference;
+/// and its modality, which tells what its grey values are. Each is a text in UTF-8; an element
+/// that the header lacks is left out.
 using DicomReference = std::map<DicomTag, QString>;
+
+/// How a sentence names an image of this modality whose grey values are no densities, as "a
+/// magnetic resonance image" for MR. Nothing for a CT, and for a modality that says nothing of
+/// its values.
+std::optional<QString> imageOfNoDensities(const QString& modality);
 
 /// From the header of one of the series' files, decoded in its character set.
 DicomReference referenceOf(const DicomDataSet& header);
