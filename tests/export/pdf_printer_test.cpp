@@ -23,6 +23,7 @@
 #include "export/report/report_blocks.h"
 #include "export/report/surgical_plan.h"
 #include "export/report/text_template.h"
+#include "export/report/travex_plan.h"
 #include "tests/export/plan_page.h"
 #include "tests/support/scripted_prompts.h"
 #include "tests/support/test_files.h"
@@ -172,6 +173,35 @@ TEST(PlanFiles, AnImplantPageTallerThanItsSheetRunsOnWithoutCoveringTheNext) {
   EXPECT_EQ(sheet.find("Warning"), std::string::npos) << sheet;
 }
 
+// Prints `page` and checks that the printer makes the `pages` sheets that its footers count,
+// and that each of its first `summaries` sheets ends in its own footer.
+void expectEverySheetCounted(const std::string& page, Edition edition, bool tandel, int pages,
+                             int summaries, const std::string& name) {
+  test::ScratchFolder scratch;
+  const QString folder = QString::fromStdString((scratch / "report").string());
+  ASSERT_TRUE(copyReportResources(folder, tandel, edition));
+  test::writeBytes((folder + "/plan.html").toStdString(), page);
+  Conversion conversion;
+  conversion.run(folder + "/plan.html", folder + "/plan.pdf", false);
+  ASSERT_TRUE(*conversion.written) << name;
+  const std::string pdf = (folder + "/plan.pdf").toStdString();
+  const std::string info = test::runCommand("pdfinfo '" + pdf + "'").output;
+  ASSERT_NE(info.find("Pages:"), std::string::npos) << info;
+  EXPECT_EQ(std::stoi(info.substr(info.find("Pages:") + 6)), pages) << name;
+  // Sheets are parted by form feeds.
+  const std::string text = test::runCommand("pdftotext -raw '" + pdf + "' -").output;
+  size_t start = 0;
+  for (int sheet = 1; sheet <= summaries; ++sheet) {
+    const size_t end = text.find('\f', start);
+    const std::string shown = text.substr(start, end - start);
+    EXPECT_NE(shown.find("Page: " + std::to_string(sheet) + "/" + std::to_string(pages)),
+              std::string::npos)
+        << name << ", sheet " << sheet << ":\n"
+        << shown;
+    start = end + 1;
+  }
+}
+
 // The footers count the sheets that the printer makes: entries made taller by a surface type or a
 // long abutment's name take a row less on a summary page instead of pushing its footer onto a
 // sheet of its own.
@@ -187,9 +217,6 @@ TEST(PlanFiles, EverySheetOfTheSummaryCarriesItsOwnFooterWhateverTheEntriesHold)
       {"type and abutment", "SLA", {"Abutment straight 4.5", "AB-45-S"}},
       {"type and long abutment", "SLA", {"Abutment straight 4.5 GH 2.5 Ti with screw", "AB-45"}}};
   for (const auto& [name, type, abutment] : cases) {
-    test::ScratchFolder scratch;
-    const QString folder = QString::fromStdString((scratch / "report").string());
-    ASSERT_TRUE(copyReportResources(folder, false, Edition()));
     SurgicalPlan plan;
     plan.frame.heading = "SURGICAL PLAN";
     plan.frame.firstHeading = "Table of all implants";
@@ -202,26 +229,31 @@ TEST(PlanFiles, EverySheetOfTheSummaryCarriesItsOwnFooterWhateverTheEntriesHold)
       entry.abutmentParts = abutment;
       plan.entries.push_back(entry);
     }
-    test::writeBytes((folder + "/plan.html").toStdString(), writeSurgicalPlan(plan));
-    Conversion conversion;
-    conversion.run(folder + "/plan.html", folder + "/plan.pdf", false);
-    ASSERT_TRUE(*conversion.written) << name;
-    const std::string pdf = (folder + "/plan.pdf").toStdString();
-    const int pages = surgicalPlanPageCount(plan.entries);
-    const std::string info = test::runCommand("pdfinfo '" + pdf + "'").output;
-    EXPECT_NE(info.find("Pages:"), std::string::npos);
-    EXPECT_EQ(std::stoi(info.substr(info.find("Pages:") + 6)), pages) << name;
-    // Sheets are parted by form feeds; each summary sheet ends in its own footer.
-    const std::string text = test::runCommand("pdftotext -raw '" + pdf + "' -").output;
-    size_t start = 0;
-    for (int sheet = 1; sheet <= pages - 11; ++sheet) {
-      const size_t end = text.find('\f', start);
-      const std::string page = text.substr(start, end - start);
-      EXPECT_NE(page.find("Page: " + std::to_string(sheet) + "/" + std::to_string(pages)),
-                std::string::npos)
-          << name << ", sheet " << sheet << ":\n"
-          << page;
-      start = end + 1;
+    expectEverySheetCounted(writeSurgicalPlan(plan), Edition(), false,
+                            surgicalPlanPageCount(plan.entries),
+                            static_cast<int>(surgicalPlanSummaryPages(plan.entries).size()), name);
+  }
+  // The partner edition's plan lists kits and sleeves too, or only the implants on the Tandel kit.
+  for (const bool tandel : {false, true}) {
+    for (const bool abutment : {false, true}) {
+      TravexPlan plan;
+      plan.allTandel = tandel;
+      plan.frame.texts.title = "Surgical plan";
+      for (int i = 0; i < 11; ++i) {
+        TravexPlanEntry entry = test::travexImplant(i + 1, 31 + i);
+        if (tandel) entry.kitCode = entry.sleeveCode = QString();
+        if (abutment) {
+          entry.surfaceType = "SLA";
+          entry.abutmentParts = QStringList{
+              tandel ? "Abutment straight 4.5 GH 2.5 Ti with screw" : "Abutment straight 4.5",
+              "AB-45-S"};
+        }
+        plan.entries.push_back(entry);
+      }
+      expectEverySheetCounted(
+          writeTravexPlan(plan), Edition(2), tandel, travexPlanPageCount(plan),
+          static_cast<int>(travexSummaryPages(plan).size()),
+          std::string(tandel ? "Tandel" : "kits") + (abutment ? " with abutments" : ""));
     }
   }
 }

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "export/report/surgical_plan.h"
+#include "export/report/travex_plan.h"
 #include "tests/support/test_files.h"
 
 namespace test {
@@ -60,6 +61,28 @@ inline SurgicalPlanEntry plannedImplant(int ordinal, int position, int kit = 0) 
   entry.plan.drillFormula = "10 + 1 + 5 = 16";
   entry.plan.kitName = "Sample kit";
   return entry;
+}
+
+/// An implant of the sample catalogue as the partner edition's plan lists it, on the kit `kit`.
+inline TravexPlanEntry travexImplant(int ordinal, int position, int kit = 20) {
+  TravexPlanEntry e;
+  e.ordinal = ordinal;
+  e.position = position;
+  e.kit = kit;
+  e.manufacturer = "Sample";
+  e.series = "FENWA 4.1";
+  e.lengthText = "10.0";
+  e.diameterText = "4.1";
+  e.orderCode = "SMP-41-100";
+  e.kitName = "Travex set for Fenwa implant procedure";
+  e.kitCode = "TX-P101";
+  e.sleeveName = "Travex sleeve dia.5.5 H 4mm";
+  e.sleeveCode = "TX-H441";
+  e.length = 10;
+  e.sleeveDistance = 1;
+  e.sleeveLength = 4.5;
+  e.sleeveDiameter = 4.2;
+  return e;
 }
 
 }  // namespace test

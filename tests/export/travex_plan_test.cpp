@@ -10,29 +10,9 @@
 namespace {
 
 using test::count;
+using test::travexImplant;
 using testing::HasSubstr;
 using testing::Not;
-
-TravexPlanEntry entry(int ordinal, int position, int kit = 20) {
-  TravexPlanEntry e;
-  e.ordinal = ordinal;
-  e.position = position;
-  e.kit = kit;
-  e.manufacturer = "Sample";
-  e.series = "FENWA 4.1";
-  e.lengthText = "10.0";
-  e.diameterText = "4.1";
-  e.orderCode = "SMP-41-100";
-  e.kitName = "Travex set for Fenwa implant procedure";
-  e.kitCode = "TX-P101";
-  e.sleeveName = "Travex sleeve dia.5.5 H 4mm";
-  e.sleeveCode = "TX-H441";
-  e.length = 10;
-  e.sleeveDistance = 1;
-  e.sleeveLength = 4.5;
-  e.sleeveDiameter = 4.2;
-  return e;
-}
 
 TEST(TravexPlan, SummaryPagesHoldTwoThenFourImplantsOrFourThenSixOnTheTandelKit) {
   const struct {
@@ -44,8 +24,13 @@ TEST(TravexPlan, SummaryPagesHoldTwoThenFourImplantsOrFourThenSixOnTheTandelKit)
   for (const auto& c : cases) {
     TravexPlan plan;
     plan.allTandel = c.allTandel;
-    for (int i = 0; i < c.implants; ++i) plan.entries.push_back(entry(i + 1, 31 + i));
-    EXPECT_EQ(travexPlanPageCount(c.implants, c.allTandel), c.pages) << c.implants;
+    for (int i = 0; i < c.implants; ++i) {
+      TravexPlanEntry e = travexImplant(i + 1, 31 + i);
+      // The Tandel kit has no articles of its own: the program lists no kit or sleeve for it.
+      if (c.allTandel) e.kitCode = e.sleeveCode = QString();
+      plan.entries.push_back(e);
+    }
+    EXPECT_EQ(travexPlanPageCount(plan), c.pages) << c.implants;
     const std::string page = writeTravexPlan(plan);
     EXPECT_EQ(count(page, "page-break-before: always"), size_t(c.pages - 1)) << c.implants;
     EXPECT_THAT(page,
@@ -56,10 +41,10 @@ TEST(TravexPlan, SummaryPagesHoldTwoThenFourImplantsOrFourThenSixOnTheTandelKit)
 
 TEST(TravexPlan, KitAndSleeveRowsOrTheAbutmentAndTheDrillTableAsTheModeSays) {
   TravexPlan plan;
-  TravexPlanEntry noKit = entry(2, 36, 0);
+  TravexPlanEntry noKit = travexImplant(2, 36, 0);
   noKit.kitCode.clear();
   noKit.sleeveCode.clear();
-  plan.entries = {entry(1, 35, 54), noKit};
+  plan.entries = {travexImplant(1, 35, 54), noKit};
   std::string page = writeTravexPlan(plan);
   EXPECT_THAT(page, HasSubstr("TX-P101"));
   EXPECT_THAT(page, HasSubstr("TX-H441"));
@@ -69,7 +54,7 @@ TEST(TravexPlan, KitAndSleeveRowsOrTheAbutmentAndTheDrillTableAsTheModeSays) {
   EXPECT_THAT(page, HasSubstr("10 + 1 + 4.5 = 15.5"));
 
   plan.allTandel = true;
-  TravexPlanEntry tandel = entry(1, 35, 95);
+  TravexPlanEntry tandel = travexImplant(1, 35, 95);
   tandel.abutmentCode = "MUA-1";
   tandel.abutmentDescription = "Multi-unit, straight";
   tandel.drillTable = buildDrillTableHtml(
@@ -89,7 +74,7 @@ TEST(TravexPlan, KitAndSleeveRowsOrTheAbutmentAndTheDrillTableAsTheModeSays) {
 // the table's four.
 TEST(PlanFiles, TheTravexPlanIsWellFormedXmlAndItsNoteFillsTheRow) {
   TravexPlan plan;
-  plan.entries = {entry(1, 35, 54), entry(2, 36, 0), entry(3, 46)};
+  plan.entries = {travexImplant(1, 35, 54), travexImplant(2, 36, 0), travexImplant(3, 46)};
   const std::string page = writeTravexPlan(plan);
   EXPECT_EQ(test::xmlFaults(page), "");
   EXPECT_TRUE(std::regex_search(
@@ -101,7 +86,7 @@ TEST(TravexPlan, ThePatientIsPrintedAsTypedAndTwoImplantsAtOnePositionShowTheirO
   TravexPlan plan;
   plan.frame.texts.patientId = "(4711) O'Neil <b>%2";
   plan.frame.patientLine = "O'Neil <b>%2";
-  plan.entries = {entry(1, 36), entry(2, 36)};
+  plan.entries = {travexImplant(1, 36), travexImplant(2, 36)};
   plan.entries[1].series = "<i>CCS</i>";
   const std::string page = writeTravexPlan(plan);
   EXPECT_THAT(page, HasSubstr("O&#39;Neil &lt;b&gt;%2"));

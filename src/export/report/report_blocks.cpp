@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <algorithm>
 
 #include "export/report/html_writer.h"
 #include "support/files/files.h"
@@ -231,4 +232,40 @@ void writeCaseDataForm(const ReportCaseTexts& texts, const QString& surgeryDate,
   HTag row("tr", nullptr, true);
   HTag cell("td", nullptr, true);
   field(texts.version, "very-short", "Version");
+}
+
+int wrappedLines(const QString& text, int perLine) {
+  int lines = 1, used = 0;
+  for (const QString& word : text.split(' ', Qt::SkipEmptyParts)) {
+    const int length = static_cast<int>(word.size());
+    if (used > 0 && used + 1 + length <= perLine) {
+      used += 1 + length;
+      continue;
+    }
+    if (used > 0) ++lines;
+    lines += (length - 1) / perLine;
+    used = (length - 1) % perLine + 1;
+  }
+  return lines;
+}
+
+std::vector<int> summaryPageSizes(std::span<const int> lines, const SummaryLayout& layout) {
+  std::vector<int> pages;
+  const int count = static_cast<int>(lines.size());
+  for (int first = 0; pages.empty() || first < count;) {
+    const bool opening = pages.empty();
+    const int most = opening ? layout.firstMost : layout.most;
+    const int room = opening ? layout.firstRoom : layout.room;
+    int taken = 0, used = 0;
+    while (taken < most && first + taken < count) {
+      const int at = first + taken;
+      const int row = at + 1 < count ? std::max(lines[at], lines[at + 1]) : lines[at];
+      if (taken > 0 && used + row > room) break;
+      used += row;
+      taken = std::min({taken + 2, count - first, most});
+    }
+    pages.push_back(taken);
+    first += taken;
+  }
+  return pages;
 }

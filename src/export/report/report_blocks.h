@@ -5,6 +5,8 @@
 // `HDocument`, and escape the texts they are given.
 
 #include <QString>
+#include <span>
+#include <vector>
 
 #include "support/settings/edition.h"
 
@@ -50,3 +52,21 @@ void writeReportPageFooter(const ReportCaseTexts& texts, int pageCount, int& pag
 /// without a date reads "unknown" in its field.
 void writeCaseDataForm(const ReportCaseTexts& texts, const QString& surgeryDate,
                        const QString& physician, bool leftAligned, Edition edition);
+
+/// The lines that `text` takes in a cell of about `perLine` characters, broken between words. A
+/// word longer than the line counts as the lines it would fill.
+int wrappedLines(const QString& text, int perLine);
+
+/// How a summary's list of two columns fills its pages: rows of two entries, each as tall as its
+/// taller entry, while their lines fit in `room` and the page holds at most `most` entries. The
+/// first page, below the case's data, has figures of its own.
+struct SummaryLayout {
+  int firstMost;
+  int most;
+  int firstRoom;
+  int room;
+};
+
+/// The number of entries on each summary page, of entries of `lines` each. Every page takes at
+/// least one row; there is one page even for no entry.
+std::vector<int> summaryPageSizes(std::span<const int> lines, const SummaryLayout& layout);

@@ -453,22 +453,18 @@ void writeDetailPage(const SurgicalPlanEntry& entry, const SurgicalPlan& plan, i
   writeReportPageFooter(plan.frame.texts, pageCount, pageCounter, plan.frame.edition);
 }
 
-// Lines of text in a value's cell, about `perLine` characters to a line.
-int linesOf(const QString& text, int perLine) {
-  return std::max<int>(1, (static_cast<int>(text.size()) + perLine - 1) / perLine);
-}
-
 // The lines that an entry of the list takes, its heading and the labels that always wrap
 // ("Implant order code", "Abutment order code") included. The large values hold about 18
 // characters to a line, the others about 20.
 int listItemLines(const SurgicalPlanEntry& entry) {
   constexpr int kLarge = 18, kSmall = 20;
-  int lines = 1 + linesOf(entry.manufacturer, kSmall) + linesOf(entry.series, kLarge) +
-              linesOf(entry.lengthText, kSmall) + linesOf(entry.diameterText, kSmall) +
-              linesOf(entry.orderCode, kSmall) + 1;
-  if (!entry.surfaceType.isEmpty()) lines += linesOf(entry.surfaceType, kSmall);
+  int lines = 1 + wrappedLines(entry.manufacturer, kSmall) + wrappedLines(entry.series, kLarge) +
+              wrappedLines(entry.lengthText, kSmall) + wrappedLines(entry.diameterText, kSmall) +
+              wrappedLines(entry.orderCode, kSmall) + 1;
+  if (!entry.surfaceType.isEmpty()) lines += wrappedLines(entry.surfaceType, kSmall);
   if (entry.abutmentParts.size() >= 2) {
-    lines += linesOf(entry.abutmentParts[0], kLarge) + linesOf(entry.abutmentParts[1], kSmall) + 1;
+    lines += wrappedLines(entry.abutmentParts[0], kLarge) +
+             wrappedLines(entry.abutmentParts[1], kSmall) + 1;
   }
   return lines;
 }
@@ -496,25 +492,12 @@ void writePages(const SurgicalPlan& plan) {
 }  // namespace
 
 std::vector<int> surgicalPlanSummaryPages(std::span<const SurgicalPlanEntry> entries) {
-  std::vector<int> pages;
-  const int count = static_cast<int>(entries.size());
-  for (int first = 0; pages.empty() || first < count;) {
-    const bool opening = pages.empty();
-    const int most = opening ? kEntriesOnFirstSummaryPage : kEntriesPerSummaryPage;
-    const int room = opening ? kLinesOnFirstSummaryPage : kLinesPerSummaryPage;
-    // Row by row, each as tall as its taller entry; a page takes at least one row.
-    int taken = 0, lines = 0;
-    while (taken < most && first + taken < count) {
-      int row = listItemLines(entries[first + taken]);
-      if (first + taken + 1 < count) row = std::max(row, listItemLines(entries[first + taken + 1]));
-      if (taken > 0 && lines + row > room) break;
-      lines += row;
-      taken = std::min(taken + 2, count - first);
-    }
-    pages.push_back(taken);
-    first += taken;
-  }
-  return pages;
+  std::vector<int> lines;
+  for (const SurgicalPlanEntry& entry : entries) lines.push_back(listItemLines(entry));
+  return summaryPageSizes(lines, {.firstMost = kEntriesOnFirstSummaryPage,
+                                  .most = kEntriesPerSummaryPage,
+                                  .firstRoom = kLinesOnFirstSummaryPage,
+                                  .room = kLinesPerSummaryPage});
 }
 
 int surgicalPlanPageCount(std::span<const SurgicalPlanEntry> entries) {

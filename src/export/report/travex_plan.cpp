@@ -5,6 +5,7 @@
 #include <sstream>
 
 #include "export/report/html_writer.h"
+#include "export/report/report_blocks.h"
 
 namespace {
 
@@ -21,12 +22,15 @@ void writeEscaped(const QString& text) {
 
 QString number(double value) { return QString::number(value, 'g', 6); }
 
-struct Layout {
-  int firstPage;
-  int furtherPages;
-};
-
-Layout layoutOf(bool allTandel) { return allTandel ? Layout{4, 6} : Layout{2, 4}; }
+// Two entries on the first summary page and four on each further one, four and six on the Tandel
+// kit, whose entries are shorter; fewer where their lines would not fit on the sheet, the case's
+// data above them on the first.
+SummaryLayout layoutOf(bool allTandel) {
+  constexpr int kFirstRoom = 28, kRoom = 36;
+  return allTandel
+             ? SummaryLayout{.firstMost = 4, .most = 6, .firstRoom = kFirstRoom, .room = kRoom}
+             : SummaryLayout{.firstMost = 2, .most = 4, .firstRoom = kFirstRoom, .room = kRoom};
+}
 
 void strongCell(const char* attributes, const QString& text) {
   HTag cell("td", attributes);
@@ -81,6 +85,28 @@ void listItem(const TravexPlanEntry& e, bool allTandel) {
     summaryRow(nullptr, "class='br'", label("Sleeve name"), "class='rightcol'", e.sleeveName);
     summaryRow(nullptr, "class='br'", label("Sleeve order code"), "class='rightcol'", e.sleeveCode);
   }
+}
+
+// The lines that an entry of the list takes, row by row as `listItem` writes them; the labels
+// that always wrap ("Implant order code" and the like) take two. The large values hold about 15
+// characters to a line, the others about 16.
+int listItemLines(const TravexPlanEntry& e, bool allTandel) {
+  constexpr int kLarge = 15, kSmall = 16;
+  int lines = 1 + wrappedLines(e.manufacturer, kSmall) + wrappedLines(e.series, kLarge) +
+              wrappedLines(e.lengthText, kSmall) + wrappedLines(e.diameterText, kSmall) +
+              std::max(2, wrappedLines(e.orderCode, kSmall));
+  if (!e.surfaceType.isEmpty()) lines += wrappedLines(e.surfaceType, kSmall);
+  if (e.abutmentParts.size() >= 2) {
+    lines += wrappedLines(e.abutmentParts[0], kLarge) +
+             std::max(2, wrappedLines(e.abutmentParts[1], kSmall));
+  }
+  if (!e.kitCode.isEmpty())
+    lines += wrappedLines(e.kitName, kSmall) + wrappedLines(e.kitCode, kSmall);
+  if (!allTandel) lines += 2;
+  if (!e.sleeveCode.isEmpty()) {
+    lines += wrappedLines(e.sleeveName, kSmall) + std::max(2, wrappedLines(e.sleeveCode, kSmall));
+  }
+  return lines;
 }
 
 /// A row of two captions in bold, each before its value.
@@ -197,20 +223,16 @@ void detailPage(const TravexPlan& plan, const TravexPlanEntry& e, int pageCount,
 }
 
 void writePages(const TravexPlan& plan) {
-  const int count = static_cast<int>(plan.entries.size());
-  const Layout layout = layoutOf(plan.allTandel);
-  const int summaries = travexSummaryPageCount(count, plan.allTandel);
-  const int pageCount = travexPlanPageCount(count, plan.allTandel);
+  const std::vector<int> summaries = travexSummaryPages(plan);
+  const int pageCount = static_cast<int>(plan.entries.size() + summaries.size());
   int pageCounter = 0;
   int i = 0;
-  for (int p = 0; p < summaries; ++p) {
+  for (const int onPage : summaries) {
     {
       Hdiv multiple("'multiple'");
       Hdiv table("'table'");
       HTag list("ul", nullptr, true);
-      const int capacity = p == 0 ? layout.firstPage : layout.furtherPages;
-      for (int end = i + capacity; i < end && i < count; ++i)
-        listItem(plan.entries[i], plan.allTandel);
+      for (const int end = i + onPage; i < end; ++i) listItem(plan.entries[i], plan.allTandel);
     }
     writeReportPageFooter(plan.frame.texts, pageCount, pageCounter, plan.frame.edition);
   }
@@ -219,14 +241,15 @@ void writePages(const TravexPlan& plan) {
 
 }  // namespace
 
-int travexSummaryPageCount(int entries, bool allTandel) {
-  const Layout layout = layoutOf(allTandel);
-  if (entries <= layout.firstPage) return 1;
-  return (entries - layout.firstPage - 1) / layout.furtherPages + 2;
+std::vector<int> travexSummaryPages(const TravexPlan& plan) {
+  std::vector<int> lines;
+  for (const TravexPlanEntry& entry : plan.entries)
+    lines.push_back(listItemLines(entry, plan.allTandel));
+  return summaryPageSizes(lines, layoutOf(plan.allTandel));
 }
 
-int travexPlanPageCount(int entries, bool allTandel) {
-  return std::max(entries, 0) + travexSummaryPageCount(entries, allTandel);
+int travexPlanPageCount(const TravexPlan& plan) {
+  return static_cast<int>(plan.entries.size() + travexSummaryPages(plan).size());
 }
 
 std::string writeTravexPlan(const TravexPlan& plan) {

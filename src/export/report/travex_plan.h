@@ -50,9 +50,12 @@ struct TravexPlan {
   std::vector<TravexPlanEntry> entries;
 };
 
-int travexSummaryPageCount(int entries, bool allTandel);
+/// The entries on each summary page: at most two on the first and four on each further one, four
+/// and six when all are on the Tandel kit, fewer where their lines would not fit on the sheet. At
+/// least one page.
+std::vector<int> travexSummaryPages(const TravexPlan& plan);
 /// The summary pages and a page per entry.
-int travexPlanPageCount(int entries, bool allTandel);
+int travexPlanPageCount(const TravexPlan& plan);
 
 /// The whole XHTML page.
 std::string writeTravexPlan(const TravexPlan& plan);
