@@ -217,12 +217,7 @@ TEST(PlanFiles, EverySheetOfTheSummaryCarriesItsOwnFooterWhateverTheEntriesHold)
       {"type and abutment", "SLA", {"Abutment straight 4.5", "AB-45-S"}},
       {"type and long abutment", "SLA", {"Abutment straight 4.5 GH 2.5 Ti with screw", "AB-45"}}};
   for (const auto& [name, type, abutment] : cases) {
-    SurgicalPlan plan;
-    plan.frame.heading = "SURGICAL PLAN";
-    plan.frame.firstHeading = "Table of all implants";
-    plan.frame.texts.title = "Surgical plan";
-    plan.frame.texts.patient = "Doe";
-    plan.frame.patientLine = "(4711) Doe";
+    SurgicalPlan plan = test::surgicalPlanOf({});
     for (int i = 0; i < 11; ++i) {
       SurgicalPlanEntry entry = test::plannedImplant(i + 1, 11 + i);
       entry.surfaceType = type;

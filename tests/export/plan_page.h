@@ -4,6 +4,7 @@
 
 #include <regex>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "export/report/surgical_plan.h"
@@ -61,6 +62,18 @@ inline SurgicalPlanEntry plannedImplant(int ordinal, int position, int kit = 0) 
   entry.plan.drillFormula = "10 + 1 + 5 = 16";
   entry.plan.kitName = "Sample kit";
   return entry;
+}
+
+/// A surgical plan of `entries` under the headings and the patient that the plan tests print.
+inline SurgicalPlan surgicalPlanOf(std::vector<SurgicalPlanEntry> entries) {
+  SurgicalPlan plan;
+  plan.frame.heading = "SURGICAL PLAN";
+  plan.frame.firstHeading = "Table of all implants";
+  plan.frame.texts.title = "Surgical plan";
+  plan.frame.texts.patient = "Doe";
+  plan.frame.patientLine = "(4711) Doe";
+  plan.entries = std::move(entries);
+  return plan;
 }
 
 /// An implant of the sample catalogue as the partner edition's plan lists it, on the kit `kit`.

@@ -16,18 +16,8 @@ using namespace oxaSurgicalKit;
 using test::count;
 using test::plannedImplant;
 using test::readable;
+using test::surgicalPlanOf;
 using test::xmlFaults;
-
-SurgicalPlan planOf(std::vector<SurgicalPlanEntry> entries) {
-  SurgicalPlan plan;
-  plan.frame.heading = "SURGICAL PLAN";
-  plan.frame.firstHeading = "Table of all implants";
-  plan.frame.texts.title = "Surgical plan";
-  plan.frame.texts.patient = "Doe";
-  plan.frame.patientLine = "(4711) Doe";
-  plan.entries = std::move(entries);
-  return plan;
-}
 
 TEST(SurgicalPlan, PagesAreNumberedAcrossSummariesAndImplantsAndTheLastBreaksNoPage) {
   const struct {
@@ -37,7 +27,7 @@ TEST(SurgicalPlan, PagesAreNumberedAcrossSummariesAndImplantsAndTheLastBreaksNoP
   for (const auto& [implants, pages] : cases) {
     std::vector<SurgicalPlanEntry> entries;
     for (int i = 0; i < implants; ++i) entries.push_back(plannedImplant(i + 1, 11 + i));
-    const std::string page = writeSurgicalPlan(planOf(entries));
+    const std::string page = writeSurgicalPlan(surgicalPlanOf(entries));
     ASSERT_EQ(surgicalPlanPageCount(entries), pages) << implants;
     const std::string text = readable(page);
     for (int p = 1; p <= pages; ++p)
@@ -54,7 +44,7 @@ TEST(SurgicalPlan, CaseAndCatalogueTextsArePrintedAsTyped) {
   entry.series = "O'Neil <b>%2";
   entry.abutmentParts = QStringList{"Abut <i>", "A&1"};
   entry.plan.kitName = "Medentika kit<br/>M<1>";
-  SurgicalPlan plan = planOf({entry});
+  SurgicalPlan plan = surgicalPlanOf({entry});
   plan.frame.patientLine = "(4711) O'Neil <b>%2";
   plan.frame.texts.patient = "O'Neil <b>%2";
   const std::string page = writeSurgicalPlan(plan);
@@ -136,37 +126,38 @@ TEST(SurgicalPlan, EachKitHasTheRowsItsSurgeonsWorkBy) {
        {"&#9679;", "GUIDED DRILL"}},
   };
   for (const auto& [kit, entry, shown, absent] : cases) {
-    const std::string text = readable(writeSurgicalPlan(planOf({entry})));
+    const std::string text = readable(writeSurgicalPlan(surgicalPlanOf({entry})));
     for (const std::string& part : shown) EXPECT_THAT(text, HasSubstr(part)) << kit;
     for (const std::string& part : absent) EXPECT_THAT(text, Not(HasSubstr(part))) << kit;
   }
 
-  EXPECT_THAT(writeSurgicalPlan(planOf({thommen})),
+  EXPECT_THAT(writeSurgicalPlan(surgicalPlanOf({thommen})),
               HasSubstr("style = 'background-color: rgb(255,127,51);'"));
   // A drill length that no hub has gives none; a wider sleeve the other type.
   neoss.plan.drillLength = "19";
   neoss.sleeveOuterDiameter = 6.5;
-  const std::string text = readable(writeSurgicalPlan(planOf({neoss})));
+  const std::string text = readable(writeSurgicalPlan(surgicalPlanOf({neoss})));
   EXPECT_THAT(text, HasSubstr("NEOSS DRILL HUB Screenshot"));
   EXPECT_THAT(text, HasSubstr("SLEEVE TYPE Neoss 6.0"));
   // An AlphaBio pin or mini implant has no surgical data at all.
   alphaBio.pinOrMini = true;
-  EXPECT_THAT(readable(writeSurgicalPlan(planOf({alphaBio}))), Not(HasSubstr("SURGICAL Info")));
+  EXPECT_THAT(readable(writeSurgicalPlan(surgicalPlanOf({alphaBio}))),
+              Not(HasSubstr("SURGICAL Info")));
 }
 
 TEST(PlanFiles, TheSurgicalPlanIsWellFormedXml) {
   SurgicalPlanEntry pin = plannedImplant(3, 43);
   pin.pin = true;
-  EXPECT_EQ(
-      xmlFaults(writeSurgicalPlan(planOf({plannedImplant(1, 36), plannedImplant(2, 46), pin}))),
-      "");
+  EXPECT_EQ(xmlFaults(writeSurgicalPlan(
+                surgicalPlanOf({plannedImplant(1, 36), plannedImplant(2, 46), pin}))),
+            "");
 }
 
 TEST(SurgicalPlan, APinIsNamedSoAndTwoImplantsAtOnePositionShowTheirOwnPictures) {
   SurgicalPlanEntry pin = plannedImplant(3, 43);
   pin.pin = true;
   const std::string page =
-      writeSurgicalPlan(planOf({plannedImplant(1, 36), plannedImplant(2, 36), pin}));
+      writeSurgicalPlan(surgicalPlanOf({plannedImplant(1, 36), plannedImplant(2, 36), pin}));
   const std::string text = readable(page);
   EXPECT_THAT(text, HasSubstr("1 | Position 36"));
   EXPECT_THAT(text, HasSubstr("1 | Implant Position 36"));
@@ -179,7 +170,7 @@ TEST(SurgicalPlan, APinIsNamedSoAndTwoImplantsAtOnePositionShowTheirOwnPictures)
 }
 
 TEST(SurgicalPlan, TheProtocolTakesThePlaceOfTheHiddenElement) {
-  SurgicalPlan plan = planOf({plannedImplant(1, 36)});
+  SurgicalPlan plan = surgicalPlanOf({plannedImplant(1, 36)});
   EXPECT_THAT(writeSurgicalPlan(plan), HasSubstr(kProtocolPlaceholder));
   plan.protocol = "<table class='protocol'></table>";
   const std::string page = writeSurgicalPlan(plan);
