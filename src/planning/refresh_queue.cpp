@@ -134,18 +134,35 @@ void RefreshQueue::scheduleRenders() {
   m_clock->callAt(m_frameEnds);
 }
 
+bool RefreshQueue::turnGoesOn() const { return m_wheel.lastStep && !m_wheel.paused; }
+
 bool RefreshQueue::holdingRenders() const {
-  return m_wheel.drawn && !m_wheel.followed && m_clock->now() < m_wheel.pauseEnds;
+  return m_wheel.drawn && !m_wheel.followed && turnGoesOn();
 }
 
 Refreshes RefreshQueue::heldRenders() const {
-  return m_wheel.followed && m_clock->now() < m_wheel.pauseEnds ? m_wheel.held : Refreshes();
+  return m_wheel.followed && turnGoesOn() ? m_wheel.held : Refreshes();
 }
 
 void RefreshQueue::wake() {
   if (m_frameEnds < 0 || m_clock->now() < m_frameEnds) return scheduleRenders();
+  if (turnGoesOn() && m_clock->now() >= m_wheel.pauseEnds) return checkPause();
   m_frameEnds = -1;
   deliver(kRenders & ~heldRenders());
+}
+
+void RefreshQueue::checkPause() {
+  // The steps taken so far have paused, but the loop may have fired this moment before it took
+  // the steps that waited behind a render: the pause is judged once it has taken them.
+  if (std::exchange(m_pauseCheckPosted, true)) return;
+  QMetaObject::invokeMethod(
+      this,
+      [this] {
+        m_pauseCheckPosted = false;
+        if (turnGoesOn() && m_clock->now() >= m_wheel.pauseEnds) m_wheel.paused = true;
+        wake();
+      },
+      Qt::QueuedConnection);
 }
 
 void RefreshQueue::wheelStepped(qint64 stamp, Qt::ScrollPhase phase) {
@@ -165,6 +182,7 @@ void RefreshQueue::wheelStepped(qint64 stamp, Qt::ScrollPhase phase) {
   }
   m_wheel.lateness = sameTurn ? std::min(m_wheel.lateness, now - at) : now - at;
   m_wheel.lastStep = at;
+  m_wheel.paused = false;
   // Counted from the step itself: a turn whose last steps waited for a render has paused already.
   m_wheel.pauseEnds = at + m_wheel.lateness + kWheelPauseMs;
   scheduleRenders();

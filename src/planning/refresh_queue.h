@@ -117,6 +117,8 @@ class RefreshQueue : public QObject {
     Refreshes held;
     /// When, by the queue's clock, the turn will have gone a pause without a step.
     qint64 pauseEnds = -1;
+    /// The pause has come, and no step that the window system held back meanwhile came after it.
+    bool paused = false;
   };
 
   static constexpr qint64 kLongAgo = std::numeric_limits<qint64>::min() / 2;
@@ -124,6 +126,8 @@ class RefreshQueue : public QObject {
   void deliver(Refreshes parts);
   void wheelStepped(qint64 stamp, Qt::ScrollPhase phase);
   void endWheelTurn();
+  /// A turn of the wheel is under way and has not yet paused.
+  bool turnGoesOn() const;
   /// The turn of the wheel holds the renders back until it pauses.
   bool holdingRenders() const;
   /// The renders that the followed turn under way leaves until it pauses.
@@ -133,9 +137,13 @@ class RefreshQueue : public QObject {
   void scheduleRenders();
   /// The clock has reached a moment asked for: the wheel's pause or the renders' frame.
   void wake();
+  /// The turn's steps taken so far have paused: looks again once the input that came meanwhile
+  /// has been taken, and wakes then.
+  void checkPause();
 
   Refreshes m_pending;
   bool m_turnPosted = false;
+  bool m_pauseCheckPosted = false;
   bool m_flushing = false;
   /// When the renders that wait for their frame are due; negative while none wait.
   qint64 m_frameEnds = -1;

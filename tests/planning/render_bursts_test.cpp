@@ -222,12 +222,13 @@ TEST_F(RenderBursts, ATurnOfTheWheelIsDrawnAFrameAfterItBeginsAndOnceAfterItPaus
   const Turn turns[] = {
       {"ten steps 50 ms apart, renders of 250 ms", spaced(10, 50), 250, {1016, 1550}},
       {"the same on a machine that renders in 5 ms", spaced(10, 50), 5, {1016, 1550}},
-      // The last six wait for the first render, by when the turn has paused by their stamps.
-      {"ten steps 5 ms apart", spaced(10, 5), 250, {1016, 1282}},
+      // The last six wait for the first render, by when the turn has paused by their stamps: it is
+      // drawn as soon as the loop has taken them.
+      {"ten steps 5 ms apart", spaced(10, 5), 250, {1016, 1266}},
       {"three steps within a frame", spaced(3, 5), 250, {1016}},
       // The second turn begins while the first one's last render lasts; its own last steps wait
       // for its first render, by when it has paused.
-      {"two turns with a rest of 300 ms between them", twoTurns, 250, {1016, 1300, 1566, 1832}},
+      {"two turns with a rest of 300 ms between them", twoTurns, 250, {1016, 1300, 1566, 1816}},
       {"steps 200 ms apart, each a turn of its own", spaced(4, 200), 5, {1016, 1216, 1416, 1616}},
   };
   vtkCamera& camera = *volume.getRenderer()->GetActiveCamera();
@@ -335,12 +336,16 @@ TEST_F(RenderBursts, AQuickTurnThroughTheSlicesLeavesTheThreeDViewUntilItPauses)
   struct Turn {
     const char* name;
     bool follow;
+    qint64 axialMs;
     std::vector<qint64> axialRenders, volumeRenders;
   };
-  // Ten steps 30 ms apart; the axial view renders in 100 ms, the 3-D view in 250 ms after it.
+  // Ten steps 30 ms apart; the 3-D view renders in 250 ms after the axial view. The steps that
+  // come during an axial render wait for it, while the moment when the steps taken before it
+  // would have paused has come: the turn goes on all the same.
   const Turn turns[] = {
-      {"the 3-D view waits", false, {1016, 1116, 1216, 1316}, {1416}},
-      {"the 3-D view follows every render", true, {1016, 1366}, {1116, 1466}},
+      {"the 3-D view waits", false, 100, {1016, 1116, 1216, 1316}, {1416}},
+      {"the 3-D view waits for slower slices", false, 150, {1016, 1166, 1316}, {1466}},
+      {"the 3-D view follows every render", true, 100, {1016, 1366}, {1116, 1466}},
   };
   bool forward = true;
   for (const Turn& turn : turns) {
@@ -348,7 +353,7 @@ TEST_F(RenderBursts, AQuickTurnThroughTheSlicesLeavesTheThreeDViewUntilItPauses)
     doc.runGuiCommand(PerformanceUpdatePlanes, turn.follow ? kCommandOn : kCommandOff);
     settle();
     HandClock clock(doc.ui());
-    SlowRenders slowAxial(doc.ui(), clock, axial, 100, Refresh::RenderAxial);
+    SlowRenders slowAxial(doc.ui(), clock, axial, turn.axialMs, Refresh::RenderAxial);
     SlowRenders slowVolume(doc.ui(), clock, volume, 250);
     // Where the 3-D view drew the axial plane, at each of its renders.
     std::vector<double> planeHeights;

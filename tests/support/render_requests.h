@@ -121,24 +121,30 @@ class HandClock : public RefreshClock {
   };
 
   /// Plays `inputs` (in order of time) to the window as its event loop takes them: input that
-  /// came while a render held the loop waits for it, keeping its time stamp, and each moment that
-  /// the queue asked for comes in its turn. Returns once nothing more is due.
+  /// came while a render held the loop waits for it, keeping its time stamp. Each turn of the loop
+  /// takes what was ready as it began, as the window system's loop does: posted events, then the
+  /// moment that the queue asked for, if it had come, then the input that had arrived. So a moment
+  /// that came during a render fires before the input that waited for the same render. Returns
+  /// once nothing more is due.
   void play(const std::vector<Input>& inputs) {
     auto next = inputs.begin();
     for (;;) {
-      for (; next != inputs.end() && next->at <= m_now; ++next) {
-        next->send(ulong(next->at));
-        QCoreApplication::sendPostedEvents();
-      }
-      const bool arriving = next != inputs.end();
-      if (m_wake < 0 && !arriving) return;
-      if (m_wake >= 0 && (!arriving || m_wake <= next->at)) {
-        m_now = std::max(m_now, std::exchange(m_wake, -1));
+      QCoreApplication::sendPostedEvents();
+      const bool woken = m_wake >= 0 && m_wake <= m_now;
+      const bool arrived = next != inputs.end() && next->at <= m_now;
+      if (woken) {
+        m_wake = -1;
         due();
-        QCoreApplication::sendPostedEvents();
-      } else {
-        m_now = next->at;
       }
+      // All that has arrived by now, a render's time included.
+      for (; arrived && next != inputs.end() && next->at <= m_now; ++next) {
+        next->send(ulong(next->at));
+      }
+      if (woken || arrived) continue;
+      // Idle: the loop waits for the next moment asked for or the next input.
+      if (m_wake < 0 && next == inputs.end()) return;
+      m_now = m_wake >= 0 && (next == inputs.end() || m_wake <= next->at) ? std::max(m_now, m_wake)
+                                                                          : next->at;
     }
   }
 
