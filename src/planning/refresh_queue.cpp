@@ -119,17 +119,22 @@ void RefreshQueue::scheduleRenders() {
   if (!(m_pending & kRenders & ~heldRenders())) {
     // Only what the turn holds waits: it is drawn as the turn pauses.
     m_frameEnds = m_wheel.pauseEnds;
-    return m_clock->callAt(m_frameEnds);
-  }
-  // The frame starts with the first render of a burst and is not pushed back by the others. A
-  // drag's frame, and a followed turn's after its first render, are counted from the last renders,
-  // so that the input which waited for them is drawn as soon as it is taken.
-  const bool paced = m_dragging || (m_wheel.followed && m_wheel.drawn);
-  const qint64 frameEnds = paced ? std::max(now, m_lastRenders + kFrameMs) : now + kFrameMs;
-  if (holdingRenders()) {
+  } else if (holdingRenders()) {
     m_frameEnds = m_wheel.pauseEnds;
-  } else if (m_frameEnds < 0 || m_frameEnds > frameEnds) {
-    m_frameEnds = frameEnds;
+  } else {
+    // The frame starts with the first render of a burst and is not pushed back by the others. A
+    // drag's frame, and a followed turn's after its first render, are counted from the last
+    // renders, so that the input which waited for them is drawn as soon as it is taken.
+    const bool paced = m_dragging || (m_wheel.followed && m_wheel.drawn);
+    const qint64 frameEnds = paced ? std::max(now, m_lastRenders + kFrameMs) : now + kFrameMs;
+    if (m_frameEnds < 0 || m_frameEnds > frameEnds) m_frameEnds = frameEnds;
+  }
+  // A followed turn's step that its pace lets through now is drawn at the loop's next turn, after
+  // the input that has arrived: the loop runs a timer only once nothing else is ready, which under
+  // load takes a frame or more.
+  if (m_wheel.followed && m_wheel.drawn && turnGoesOn() && m_frameEnds <= now) {
+    m_clock->callAt(-1);
+    return wakeOnNextTurn();
   }
   m_clock->callAt(m_frameEnds);
 }
@@ -146,19 +151,32 @@ Refreshes RefreshQueue::heldRenders() const {
 
 void RefreshQueue::wake() {
   if (m_frameEnds < 0 || m_clock->now() < m_frameEnds) return scheduleRenders();
-  if (turnGoesOn() && m_clock->now() >= m_wheel.pauseEnds) return checkPause();
+  // The steps taken so far have paused, but the loop may have fired this moment before it took
+  // the steps that waited behind a render: the pause is judged once it has taken them.
+  if (turnGoesOn() && m_clock->now() >= m_wheel.pauseEnds) return judgePause();
   m_frameEnds = -1;
   deliver(kRenders & ~heldRenders());
 }
 
-void RefreshQueue::checkPause() {
-  // The steps taken so far have paused, but the loop may have fired this moment before it took
-  // the steps that waited behind a render: the pause is judged once it has taken them.
-  if (std::exchange(m_pauseCheckPosted, true)) return;
+void RefreshQueue::wakeOnNextTurn() {
+  if (std::exchange(m_wakePosted, true)) return;
   QMetaObject::invokeMethod(
       this,
       [this] {
-        m_pauseCheckPosted = false;
+        m_wakePosted = false;
+        wake();
+      },
+      Qt::QueuedConnection);
+}
+
+void RefreshQueue::judgePause() {
+  // Posted from a turn of the loop that began with the waiting input ready, so that it comes
+  // after the loop has taken it.
+  if (std::exchange(m_pauseJudgePosted, true)) return;
+  QMetaObject::invokeMethod(
+      this,
+      [this] {
+        m_pauseJudgePosted = false;
         if (turnGoesOn() && m_clock->now() >= m_wheel.pauseEnds) m_wheel.paused = true;
         wake();
       },

@@ -57,7 +57,9 @@ class RefreshClock {
 /// at most once a frame. A turn of the wheel costs one render a frame after its first step and one
 /// once it pauses or the wheel tells its end, however fast the machine renders; a turn that steps
 /// through the slices goes on at a drag's pace after its first render, so that they are seen going
-/// by, while the parts that it holds, as a slow 3-D view, wait until it pauses.
+/// by, while the parts that it holds, as a slow 3-D view, wait until it pauses. A turn has paused
+/// when no step came for a pause by the steps' own time stamps, judged once the event loop has
+/// taken the steps that waited for a render.
 class RefreshQueue : public QObject {
   Q_OBJECT
 
@@ -137,13 +139,16 @@ class RefreshQueue : public QObject {
   void scheduleRenders();
   /// The clock has reached a moment asked for: the wheel's pause or the renders' frame.
   void wake();
-  /// The turn's steps taken so far have paused: looks again once the input that came meanwhile
-  /// has been taken, and wakes then.
-  void checkPause();
+  /// Wakes at the event loop's next turn, which takes the input that has arrived as well.
+  void wakeOnNextTurn();
+  /// The steps of the turn taken so far have paused: judges again once the loop has taken the
+  /// steps that waited for a render meanwhile, and wakes then.
+  void judgePause();
 
   Refreshes m_pending;
   bool m_turnPosted = false;
-  bool m_pauseCheckPosted = false;
+  bool m_wakePosted = false;
+  bool m_pauseJudgePosted = false;
   bool m_flushing = false;
   /// When the renders that wait for their frame are due; negative while none wait.
   qint64 m_frameEnds = -1;

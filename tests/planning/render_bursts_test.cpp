@@ -326,6 +326,35 @@ TEST_F(RenderBursts, AQuickTurnThroughTheSlicesIsDrawnAsTheRendersEnd) {
   EXPECT_EQ(slow.scales.back(), axial.getRenderer()->GetActiveCamera()->GetParallelScale());
 }
 
+// The event loop runs a timer only once nothing else is ready: a step that the pace lets through at
+// once is drawn at the loop's next turn, without one.
+TEST_F(RenderBursts, AStepThroughTheSlicesAfterTheViewsRestedIsDrawnAtTheLoopsNextTurn) {
+  doc.account().settings.values["useSurfWheelStyle"] = "1";
+  HandClock clock(doc.ui());
+  SlowRenders slow(doc.ui(), clock, axial, 5, Refresh::RenderAxial);
+  clock.play({{1000, [&](ulong stamp) { wheelStep(axial, stamp, true); }}});
+  ASSERT_THAT(slow.starts, testing::ElementsAre(1016));
+  struct Step {
+    const char* name;
+    qint64 restMs;
+    std::vector<qint64> renders;
+  };
+  // The first comes 29 ms after the render before ended, the second 3 ms after it: it waits for
+  // the end of the frame that the render before began.
+  for (const Step& step : {Step{"after a frame's rest", 29, {1016, 1050}},
+                           Step{"within the frame", 3, {1016, 1050, 1066}}}) {
+    SCOPED_TRACE(step.name);
+    clock.pass(step.restMs);
+    wheelStep(axial, ulong(clock.now()), true);
+    turnWithoutWaiting();
+    EXPECT_EQ(slow.starts.size(), step.renders.size() - (step.restMs < RefreshQueue::kFrameMs));
+    clock.play({});
+    EXPECT_EQ(slow.starts, step.renders);
+    EXPECT_EQ(slow.slices.back(), axial.getImageViewer()->getCurrentSlice());
+  }
+  EXPECT_FALSE(doc.ui().isPending());
+}
+
 // With the slices' planes in the 3-D view, a cast of the volume at every step would set the pace of
 // the slices: the 3-D view waits until the turn pauses, as it does for a drag of the slice, unless
 // the user wants it to follow every move.
@@ -527,13 +556,16 @@ TEST_F(RenderBursts, WheelStepsThroughSlicesRenderTheViewsThatShowTheMoveOnceAft
       {"sagittal, the axial view without lines", sagittal, &axial, {0, 1, 1}},
       {"sagittal, the coronal view without lines", sagittal, &coronal, {1, 0, 1}},
   };
+  // Each case a turn of its own, by the steps' time stamps, a millisecond apart.
+  ulong turnBegins = 0;
   for (const Case& each : cases) {
     SCOPED_TRACE(each.name);
     if (each.withoutLines) each.withoutLines->setSliceLinesEnabled(false);
     settle();
     const int slice = each.scrolled.getImageViewer()->getCurrentSlice();
-    for (int step = 0; step < 10; ++step) {
-      wheel(each.scrolled, 1, Qt::AltModifier);
+    turnBegins += 100'000;
+    for (ulong step = 0; step < 10; ++step) {
+      wheelStep(each.scrolled, turnBegins + step, false, Qt::NoScrollPhase, Qt::AltModifier);
       turnWithoutWaiting();
     }
     ASSERT_NE(each.scrolled.getImageViewer()->getCurrentSlice(), slice);

@@ -128,6 +128,9 @@ class HandClock : public RefreshClock {
   /// once nothing more is due.
   void play(const std::vector<Input>& inputs) {
     auto next = inputs.begin();
+    // Turns of the loop that only sent posted events: a queue that is still pending after many
+    // has nothing coming and is stuck.
+    int postedTurns = 0;
     for (;;) {
       QCoreApplication::sendPostedEvents();
       const bool woken = m_wake >= 0 && m_wake <= m_now;
@@ -140,7 +143,12 @@ class HandClock : public RefreshClock {
       for (; arrived && next != inputs.end() && next->at <= m_now; ++next) {
         next->send(ulong(next->at));
       }
-      if (woken || arrived) continue;
+      if (woken || arrived) {
+        postedTurns = 0;
+        continue;
+      }
+      // What the queue posted for the loop's next turn.
+      if (m_wake < 0 && m_queue.isPending() && ++postedTurns < 8) continue;
       // Idle: the loop waits for the next moment asked for or the next input.
       if (m_wake < 0 && next == inputs.end()) return;
       m_now = m_wake >= 0 && (next == inputs.end() || m_wake <= next->at) ? std::max(m_now, m_wake)
