@@ -9,8 +9,13 @@
 #include <QElapsedTimer>
 #include <QTest>
 #include <QWheelEvent>
+#include <atomic>
+#include <chrono>
 #include <functional>
 #include <random>
+#include <thread>
+#include <tuple>
+#include <vector>
 
 #include "mainwindow/main_window.h"
 #include "mainwindow/view_grid.h"
@@ -126,19 +131,31 @@ void WheelBurst(benchmark::State& state) {
 }
 BENCHMARK(WheelBurst)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
 
-/// Ten wheel steps `apartMs` apart, as a quick turn of the wheel sends them: steps that fall due
-/// while a render holds the event loop wait for it, with their own time stamps, as the window
-/// system keeps them. Returns how long the last step waited for all to be drawn.
+/// Ten wheel steps `apartMs` apart, as a quick turn of the wheel sends them: a thread of its own
+/// posts each step at its time, so that the steps that come while a render holds the event loop
+/// wait for it, with their own time stamps, as the window system keeps them. Returns how long the
+/// last step waited for all to be drawn.
 qint64 playSpacedTurn(PlanningWindow& planning, const QElapsedTimer& clock, int apartMs,
                       const std::function<void(ulong stamp)>& step) {
   constexpr int kSteps = 10;
   const qint64 begun = clock.elapsed();
-  for (int each = 0; each < kSteps; ++each) {
-    const qint64 due = begun + each * apartMs;
-    if (const qint64 wait = due - clock.elapsed(); wait > 0) QTest::qWait(int(wait));
-    step(ulong(1 + due));
-    test::turnWithoutWaiting();
-  }
+  std::atomic<int> taken = 0;
+  std::thread user([&] {
+    const auto start = std::chrono::steady_clock::now();
+    for (int each = 0; each < kSteps; ++each) {
+      std::this_thread::sleep_until(start + std::chrono::milliseconds(each * apartMs));
+      const auto stamp = ulong(1 + begun + each * apartMs);
+      QMetaObject::invokeMethod(
+          qApp,
+          [&, stamp] {
+            step(stamp);
+            ++taken;
+          },
+          Qt::QueuedConnection);
+    }
+  });
+  while (taken < kSteps) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+  user.join();
   planning.settle();
   return clock.elapsed() - (begun + (kSteps - 1) * apartMs);
 }
@@ -358,7 +375,9 @@ BENCHMARK_CAPTURE(ScrollStepByWheel, tenSteps, 10)
 // Ten steps through the axial slices 30 ms apart, played as above, with or without the slices'
 // planes in the 3-D view. The time runs from the first step until all is drawn; `afterLast` is how
 // long the last step waited for all of it, `axialAfterLast` for the axial view's last picture, and
-// `axial renders` how many slices the user saw go by.
+// `axial renders` how many slices the user saw go by. `lastTakenLate` is how late the loop took
+// the last step (a render held it), and `axialWait` how long the step then waited for the axial
+// view's render to begin: the rest of `axialAfterLast` is that render itself.
 void SpacedSliceBurst(benchmark::State& state, bool planesShown) {
   test::startQt();
   PlanningWindow planning;
@@ -371,39 +390,52 @@ void SpacedSliceBurst(benchmark::State& state, bool planesShown) {
   const test::WindowRenders axialRenders{{scrolling.axial.getRenderWindow()}};
   QElapsedTimer clock;
   clock.start();
-  // When the axial view last ended a render, by `clock`.
-  struct AxialEnd {
+  // When the axial view last began and ended a render, by `clock`.
+  struct AxialRender {
     const QElapsedTimer& clock;
     qint64 at = 0;
-  } axialEnd{clock};
-  vtkNew<vtkCallbackCommand> axialEnded;
-  axialEnded->SetClientData(&axialEnd);
-  axialEnded->SetCallback([](vtkObject*, unsigned long, void* end, void*) {
-    auto& axial = *static_cast<AxialEnd*>(end);
-    axial.at = axial.clock.elapsed();
-  });
+  } axialStart{clock}, axialEnd{clock};
+  vtkNew<vtkCallbackCommand> axialStarted, axialEnded;
   vtkRenderWindow& axialWindow = *scrolling.axial.getRenderWindow();
-  const unsigned long axialTag = axialWindow.AddObserver(vtkCommand::EndEvent, axialEnded);
+  std::vector<unsigned long> axialTags;
+  for (auto [command, event, moment] :
+       {std::tuple{axialStarted.Get(), vtkCommand::StartEvent, &axialStart},
+        std::tuple{axialEnded.Get(), vtkCommand::EndEvent, &axialEnd}}) {
+    command->SetClientData(moment);
+    command->SetCallback([](vtkObject*, unsigned long, void* moment, void*) {
+      auto& axial = *static_cast<AxialRender*>(moment);
+      axial.at = axial.clock.elapsed();
+    });
+    axialTags.push_back(axialWindow.AddObserver(event, command));
+  }
   bool forward = false;
-  double afterLast = 0, axialAfterLast = 0;
+  double afterLast = 0, axialAfterLast = 0, lastTakenLate = 0, axialWait = 0;
   for (auto _ : state) {
     state.PauseTiming();
     QTest::qWait(RefreshQueue::kWheelPauseMs + 1);
     state.ResumeTiming();
     forward = !forward;
-    const qint64 waited =
-        playSpacedTurn(planning, clock, 30, [&](ulong stamp) { scrolling.step(forward, stamp); });
+    qint64 lastTaken = 0;
+    const qint64 waited = playSpacedTurn(planning, clock, 30, [&](ulong stamp) {
+      lastTaken = clock.elapsed();
+      scrolling.step(forward, stamp);
+    });
     const qint64 lastStep = clock.elapsed() - waited;
     afterLast += double(waited);
     axialAfterLast += double(axialEnd.at - lastStep);
+    lastTakenLate += double(lastTaken - lastStep);
+    axialWait += double(axialStart.at - lastTaken);
   }
-  axialWindow.RemoveObserver(axialTag);
+  for (const unsigned long tag : axialTags) axialWindow.RemoveObserver(tag);
   scrolling.report(state);
   state.counters["axial renders"] =
       benchmark::Counter(axialRenders.count, benchmark::Counter::kAvgIterations);
   state.counters["afterLast"] = benchmark::Counter(afterLast, benchmark::Counter::kAvgIterations);
   state.counters["axialAfterLast"] =
       benchmark::Counter(axialAfterLast, benchmark::Counter::kAvgIterations);
+  state.counters["lastTakenLate"] =
+      benchmark::Counter(lastTakenLate, benchmark::Counter::kAvgIterations);
+  state.counters["axialWait"] = benchmark::Counter(axialWait, benchmark::Counter::kAvgIterations);
 }
 BENCHMARK_CAPTURE(SpacedSliceBurst, planesHidden, false)
     ->Unit(benchmark::kMillisecond)
