@@ -36,15 +36,15 @@ int usableCores() {
 // done waits as long for its helpers to finish, before either sleeps.
 constexpr auto kAwake = std::chrono::microseconds(200);
 
-// Asks `done()` until it holds or the time is up.
+// Asks `done()` until it holds or the time is up. Between the questions the core goes to any other
+// thread that is ready to run: a process that shares the cores, or a helper of this loop that
+// another thread holds up, is not kept waiting by threads that have nothing to do.
 template <class Done>
 void awaitAwake(Done done) {
   const auto until = std::chrono::steady_clock::now() + kAwake;
   for (int polls = 0; !done(); ++polls) {
-    if (polls % 64 == 63 && std::chrono::steady_clock::now() > until) return;
-#if defined(__x86_64__) || defined(__i386__)
-    __builtin_ia32_pause();
-#endif
+    if (polls % 8 == 7 && std::chrono::steady_clock::now() > until) return;
+    std::this_thread::yield();
   }
 }
 
