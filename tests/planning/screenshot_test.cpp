@@ -5,6 +5,7 @@
 #include <QFile>
 #include <QGuiApplication>
 #include <QImage>
+#include <QImageReader>
 
 #include "planning/application_services.h"
 #include "planning/window_interfaces.h"
@@ -95,6 +96,27 @@ TEST_F(Screenshot, ThePictureGoesToTheClipboardBesideTheCaseAndIntoTheCasesFolde
   doc.executeCommand(PrintScreen);
   EXPECT_TRUE(QFile::exists(path("shots/4711/again.png")));
   EXPECT_TRUE(prompts.fileRequests.back().start.startsWith(path("shots/4711/4711 ")));
+}
+
+TEST_F(Screenshot, ANameWithoutAnImageEndingIsSavedAsAPng) {
+  struct Case {
+    const char* typed;
+    const char* written;
+    const char* format;
+  };
+  for (const Case& c : {Case{"shots/plain", "shots/4711/plain.png", "png"},
+                        Case{"shots/dotted.", "shots/4711/dotted.png", "png"},
+                        Case{"shots/v2.final", "shots/4711/v2.final.png", "png"},
+                        Case{"shots/photo.jpg", "shots/4711/photo.jpg", "jpeg"},
+                        Case{"shots/upper.PNG", "shots/4711/upper.PNG", "png"}}) {
+    SCOPED_TRACE(c.typed);
+    prompts.files = {{path(c.typed)}};
+    EXPECT_TRUE(saveScreenshot(doc));
+    QImageReader reader(path(c.written));
+    EXPECT_EQ(reader.format(), c.format);
+    EXPECT_EQ(reader.read().size(), QSize(40, 30));
+  }
+  EXPECT_EQ(filesIn("shots/4711").size(), 5);
 }
 
 TEST_F(Screenshot, AFailedPictureIsReportedAndACancelledChoiceSavesOnlyTheCasesCopy) {

@@ -33,6 +33,13 @@ QString screenshotBaseName(const QString& caseName) {
          QLocale::system().toString(QDateTime::currentDateTime(), "yyyyMMMdd-hh-mm-ss-zzz.");
 }
 
+// The chooser adds no ending to a typed name; one without a picture's ending is written as a PNG.
+QString withImageEnding(const QString& name) {
+  static const QStringList kEndings{"png", "jpg", "jpeg"};
+  if (kEndings.contains(QFileInfo(name).suffix(), Qt::CaseInsensitive)) return name;
+  return (name.endsWith('.') ? name : name + '.') + "png";
+}
+
 // Tells the user when the picture could not be written there.
 bool savedAs(CTarveluneDoc& doc, const QImage& picture, const QString& path) {
   if (savePicture(picture, path, 0)) return true;
@@ -69,12 +76,13 @@ bool saveScreenshot(CTarveluneDoc& doc) {
   if (settings.scOpenDir.isEmpty()) {
     settings.scOpenDir = QStandardPaths::writableLocation(QStandardPaths::PicturesLocation);
   }
-  const QString chosen = doc.prompts().chooseFile({.kind = FileRequest::SaveFile,
-                                                   .title = QObject::tr("Save Screenshot"),
-                                                   .start = settings.scOpenDir + '/' + base + "png",
-                                                   .filter = QObject::tr("Images (*.png *.jpg)"),
-                                                   .parent = doc.window().widget()});
-  if (chosen.isEmpty()) return false;
+  const QString typed = doc.prompts().chooseFile({.kind = FileRequest::SaveFile,
+                                                  .title = QObject::tr("Save Screenshot"),
+                                                  .start = settings.scOpenDir + '/' + base + "png",
+                                                  .filter = QObject::tr("Images (*.png *.jpg)"),
+                                                  .parent = doc.window().widget()});
+  if (typed.isEmpty()) return false;
+  const QString chosen = withImageEnding(typed);
 
   // The pictures of one case gather in a folder of its name below the one chosen.
   const QFileInfo file(chosen);
