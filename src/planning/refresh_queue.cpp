@@ -9,6 +9,8 @@
 #include <algorithm>
 #include <utility>
 
+#include "support/gui/posted_call.h"
+
 namespace {
 
 const Refreshes kRenders = Refresh::RenderAll;
@@ -72,14 +74,7 @@ void RefreshQueue::request(Refreshes parts) {
     m_pending.setFlag(Refresh::MiddleToolbars, false);
   m_pending |= parts;
   scheduleRenders();
-  if (!(m_pending & ~kRenders) || std::exchange(m_turnPosted, true)) return;
-  QMetaObject::invokeMethod(
-      this,
-      [this] {
-        m_turnPosted = false;
-        flushBeforeRenders();
-      },
-      Qt::QueuedConnection);
+  if (m_pending & ~kRenders) postOnce(this, m_turnPosted, [this] { flushBeforeRenders(); });
 }
 
 void RefreshQueue::flush() {
@@ -159,28 +154,16 @@ void RefreshQueue::wake() {
 }
 
 void RefreshQueue::wakeOnNextTurn() {
-  if (std::exchange(m_wakePosted, true)) return;
-  QMetaObject::invokeMethod(
-      this,
-      [this] {
-        m_wakePosted = false;
-        wake();
-      },
-      Qt::QueuedConnection);
+  postOnce(this, m_wakePosted, [this] { wake(); });
 }
 
 void RefreshQueue::judgePause() {
   // Posted from a turn of the loop that began with the waiting input ready, so that it comes
   // after the loop has taken it.
-  if (std::exchange(m_pauseJudgePosted, true)) return;
-  QMetaObject::invokeMethod(
-      this,
-      [this] {
-        m_pauseJudgePosted = false;
-        if (turnGoesOn() && m_clock->now() >= m_wheel.pauseEnds) m_wheel.paused = true;
-        wake();
-      },
-      Qt::QueuedConnection);
+  postOnce(this, m_pauseJudgePosted, [this] {
+    if (turnGoesOn() && m_clock->now() >= m_wheel.pauseEnds) m_wheel.paused = true;
+    wake();
+  });
 }
 
 void RefreshQueue::wheelStepped(qint64 stamp, Qt::ScrollPhase phase) {

@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <utility>
 
+#include "support/gui/posted_call.h"
 #include "widgets/view_attachment.h"
 
 // VTK's widgets and styles, and ours, render through the interactor on each event they take.
@@ -143,12 +144,7 @@ QImage CTLQVTKWidget::capture() {
 }
 
 void CTLQVTKWidget::renderSoon() {
-  if (std::exchange(m_renderPosted, true)) return;
-  QMetaObject::invokeMethod(
-      this,
-      [this] {
-        m_renderPosted = false;
-        if (isVisible()) renderWindow()->Render();
-      },
-      Qt::QueuedConnection);
+  postOnce(this, m_renderPosted, [this] {
+    if (isVisible()) renderWindow()->Render();
+  });
 }
