@@ -115,7 +115,13 @@ TEST(SleeveParameters, FormulaAddsUpToItsSum) {
   EXPECT_EQ(formula({distances(0, 4)}, 4), "11.5 + 5 + 4 = 20.5");
   EXPECT_EQ(formula({distances(6, 6, 1)}, 4.5), "11.5 + 5 (+1) + 4.5 = 22");
   EXPECT_EQ(formula({distances(0, 1), distances(1, 2, 1)}, 1), "11.5 + 5 + 1 = 17.5");
-  EXPECT_EQ(formula({distances(4, 4, 0, 24)}, 4), "11.5 + 5 + 4 = 24");
+  // A kit's fixed drill is named after the sum, unless it is the sum.
+  EXPECT_EQ(formula({distances(4, 4, 0, 24)}, 4), "11.5 + 5 + 4 = 20.5, fixed drill 24");
+  EXPECT_EQ(formula({distances(6.5, 6.5, 0, 23)}, 6.5), "11.5 + 5 + 6.5 = 23");
+  EXPECT_EQ(formula({distances(6, 6, 0.5, 24)}, 6), "11.5 + 5 (+0.5) + 6 = 23, fixed drill 24");
+  EXPECT_EQ(formula({distances(0, 1, 0, 17)}, 0.3), "11.5 + 5 + 0.3 = 16.8, fixed drill 17");
+  // Without a row for the pair there is no drill, and nothing to name.
+  EXPECT_EQ(formula({}, 3), "11.5 + 5 + 3 = 19.5");
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 
 #include <signal.h>
 #include <unistd.h>
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -171,6 +172,34 @@ TEST(PlanFiles, AnImplantPageTallerThanItsSheetRunsOnWithoutCoveringTheNext) {
   const size_t sheetStart = text.rfind('\f', next);
   const std::string sheet = text.substr(sheetStart, text.find('\f', next) - sheetStart);
   EXPECT_EQ(sheet.find("Warning"), std::string::npos) << sheet;
+}
+
+// A kit's fixed drill follows the sum in the drill's check: the longer text wraps in its cell,
+// whole, and the implant's page keeps to its sheet.
+TEST(PlanFiles, TheDrillCheckWithAFixedDrillStandsWholeInItsCell) {
+  test::ScratchFolder scratch;
+  const QString folder = QString::fromStdString((scratch / "report").string());
+  ASSERT_TRUE(copyReportResources(folder, false, Edition()));
+  SurgicalPlan plan = test::surgicalPlanOf({test::plannedImplant(1, 36)});
+  const std::string formula = "11.5 + 5 (+0.5) + 6.5 = 23.5, fixed drill 24";
+  plan.entries[0].plan.drillFormula = QString::fromStdString(formula);
+  plan.entries[0].plan.drillLength = "24";
+  test::writeBytes((folder + "/plan.html").toStdString(), writeSurgicalPlan(plan));
+  Conversion conversion;
+  conversion.run(folder + "/plan.html", folder + "/plan.pdf", false);
+  ASSERT_TRUE(*conversion.written);
+  const std::string pdf = (folder + "/plan.pdf").toStdString();
+  test::keepOutput(pdf, "plans/fixed-drill.pdf");
+  const std::string info = test::runCommand("pdfinfo '" + pdf + "'").output;
+  ASSERT_NE(info.find("Pages:"), std::string::npos) << info;
+  EXPECT_EQ(std::stoi(info.substr(info.find("Pages:") + 6)), surgicalPlanPageCount(plan.entries));
+  // The cell's lines follow each other in reading order; the printer ligates "fi".
+  std::string text = test::runCommand("pdftotext -raw '" + pdf + "' -").output;
+  std::replace(text.begin(), text.end(), '\n', ' ');
+  for (size_t at; (at = text.find("\xef\xac\x81")) != std::string::npos;) text.replace(at, 3, "fi");
+  const size_t check = text.find("CHECK");
+  ASSERT_NE(check, std::string::npos) << text;
+  EXPECT_NE(text.find(formula, check), std::string::npos) << text;
 }
 
 // Prints `page` and checks that the printer makes the `pages` sheets that its footers count,

@@ -31,6 +31,22 @@ TEST_F(CatalogueImplant, GetsTheDefaultKitWithItsSleeveAndDrill) {
   EXPECT_EQ(kits.nameOf(Straumann_Kit), "");
 }
 
+// A kit whose table gives a fixed drill: the plan's drill is that drill, and its check adds up the
+// planned terms before it names the drill.
+TEST_F(CatalogueImplant, AFixedDrillIsPlannedAndItsCheckStillAddsUp) {
+  for (const auto& [fixed, length, formula] :
+       {std::tuple{22.0, "22", "10 + 5 + 6 = 21, fixed drill 22"},
+        std::tuple{21.0, "21", "10 + 5 + 6 = 21"}}) {
+    sql(QString("UPDATE implant_sleeve SET drill_length = %1").arg(fixed).toStdString());
+    open();
+    const auto implant = planned("SMP-ST-40-100");
+    EXPECT_EQ(implant->getDrillLength(), fixed);
+    const DrillingPlanRecord plan = planOf(*implant);
+    EXPECT_EQ(plan.drillLength, length);
+    EXPECT_EQ(plan.drillFormula, formula);
+  }
+}
+
 TEST_F(CatalogueImplant, SizeStepsComeBackAndStopAtTheEnds) {
   const auto implant = planned("SMP-ST-45-100");
   const auto parameters = parametersOf(*implant);

@@ -70,13 +70,31 @@ double SleeveParametersAlgorithm::getDrillOffset() const {
   return currentEntry()->second.increment;
 }
 
-std::string SleeveParametersAlgorithm::getDrillLengthFormula() const {
+namespace {
+
+std::string printed(double value) {
   std::ostringstream text;
   text.imbue(std::locale::classic());
-  text << m_implantLength << " + " << m_sleeveLength;
-  if (const double offset = getDrillOffset(); offset != 0) text << " (+" << offset << ")";
-  text << " + " << m_distance << " = " << getDrillLength();
+  text << value;
   return text.str();
+}
+
+}  // namespace
+
+// The number after " = " is always the sum of the terms before it. A kit's fixed drill that is
+// longer or shorter follows it, so that the plan shows both. A length of 0 is no drill at all: the
+// catalogue has no row for the pair.
+std::string SleeveParametersAlgorithm::getDrillLengthFormula() const {
+  const Drill& drill = currentEntry()->second;
+  std::string text = printed(m_implantLength) + " + " + printed(m_sleeveLength);
+  if (drill.increment != 0) text += " (+" + printed(drill.increment) + ")";
+  const std::string sum = printed(m_implantLength + m_distance + m_sleeveLength + drill.increment);
+  text += " + " + printed(m_distance) + " = " + sum;
+  const double length = getDrillLength();
+  if (const std::string fixed = printed(length); length != 0 && fixed != sum) {
+    text += ", fixed drill " + fixed;
+  }
+  return text;
 }
 
 }  // namespace zarn
