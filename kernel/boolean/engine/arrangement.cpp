@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <map>
+#include <span>
 #include <tuple>
 
 #include "kernel/base/parallel.h"
@@ -33,9 +34,16 @@ Point3f pointBetween(const Point3f& from, const Point3f& to, double t) {
 
 struct CrossedFace {
   int face;
-  std::vector<FaceSegment> segments;
+  std::span<FaceSegment> segments;
   std::vector<Knot> knots;
-  FacePieces pieces;
+  std::span<const Triangle> pieces;
+  std::span<const CutEdge> cuts;  ///< Their pieces index `pieces`.
+};
+
+// The pieces of a block of crossed faces, one face's after the other's.
+struct BlockPieces {
+  std::vector<Triangle> triangles;
+  std::vector<CutEdge> cuts;
 };
 
 class Cutter {
@@ -48,11 +56,7 @@ class Cutter {
     gatherSegments(crossings);
     forEachCrossedFace([](CrossedFace& crossed) { crossed.knots = findKnots(crossed.segments); });
     addKnots();
-    forEachCrossedFace([this](CrossedFace& crossed) {
-      crossed.pieces =
-          cutPolygonAlongSegments(crossed.face, m_scene.triangle(crossed.face),
-                                  m_scene.cornersOf(crossed.face), crossed.segments, crossed.knots);
-    });
+    cutCrossedFaces();
     replaceFacesByPieces();
     return std::move(m_result);
   }
@@ -64,10 +68,37 @@ class Cutter {
     PlanePoint inFace;
   };
 
+  static constexpr int kCrossedBlock = 128;
+
   template <class Body>
   void forEachCrossedFace(Body body) {
     parallelFor(
-        static_cast<int>(m_crossed.size()), [&](int index) { body(m_crossed[index]); }, 128);
+        static_cast<int>(m_crossed.size()), [&](int index) { body(m_crossed[index]); },
+        kCrossedBlock);
+  }
+
+  void cutCrossedFaces() {
+    const int count = static_cast<int>(m_crossed.size());
+    m_pieces.resize((count + kCrossedBlock - 1) / kCrossedBlock);
+    parallelForBlocks(count, kCrossedBlock, [this](int begin, int end) {
+      PolygonCutter cutter;
+      BlockPieces& block = m_pieces[begin / kCrossedBlock];
+      std::vector<std::array<std::size_t, 2>> ends;  // Of each face's pieces and cuts.
+      ends.reserve(end - begin);
+      for (int index = begin; index < end; ++index) {
+        const CrossedFace& crossed = m_crossed[index];
+        cutter.cut(crossed.face, m_scene.triangle(crossed.face), m_scene.cornersOf(crossed.face),
+                   crossed.segments, crossed.knots, block.triangles, block.cuts);
+        ends.push_back({block.triangles.size(), block.cuts.size()});
+      }
+      std::array<std::size_t, 2> from{0, 0};
+      for (int index = begin; index < end; ++index) {
+        const auto& to = ends[index - begin];
+        m_crossed[index].pieces = std::span(block.triangles).subspan(from[0], to[0] - from[0]);
+        m_crossed[index].cuts = std::span(block.cuts).subspan(from[1], to[1] - from[1]);
+        from = to;
+      }
+    });
   }
 
   // With room for what the crossings add, as growing would copy it all again. The scene's points
@@ -147,22 +178,29 @@ class Cutter {
              from.y + (to.y - from.y) / kFaceSize * steps}};
   }
 
-  // Each face's segments come in the order of the crossings. Where they go is counted first; their
-  // points are found on all cores.
+  // Each face's segments come in the order of the crossings, and the faces' one after the
+  // other's in `m_segments`. Where they go is counted first; their points are found on all cores.
   void gatherSegments(std::span<const Crossing> crossings) {
     UnsetVector<int> slots(m_scene.faceCount());
     parallelFill(slots, -1);
     std::vector<std::array<int, 2>> ranks(crossings.size());
+    std::vector<int> firstSegment;  // Of each crossed face, counted up from 0 at first.
     for (std::size_t index = 0; index < crossings.size(); ++index) {
       for (int own = 0; own < 2; ++own) {
         const int face = crossings[index].faces[own];
         if (slots[face] < 0) {
           slots[face] = static_cast<int>(m_crossed.size());
           m_crossed.emplace_back().face = face;
+          firstSegment.push_back(0);
         }
-        ranks[index][own] = static_cast<int>(m_crossed[slots[face]].segments.size());
-        m_crossed[slots[face]].segments.emplace_back();
+        ranks[index][own] = firstSegment[slots[face]]++;
       }
+    }
+    m_segments.resize(2 * crossings.size());
+    for (int slot = 0, first = 0; slot < std::ssize(m_crossed); ++slot) {
+      const int count = std::exchange(firstSegment[slot], first);
+      m_crossed[slot].segments = std::span(m_segments).subspan(first, count);
+      first += count;
     }
     const auto place = [&](int index) {
       const auto& [faces, ends] = crossings[index];
@@ -206,9 +244,9 @@ class Cutter {
     // Where each face's further pieces and its cuts begin.
     std::vector<int> firstPiece(m_crossed.size() + 1, faceCount), firstCut(m_crossed.size() + 1);
     for (std::size_t index = 0; index < m_crossed.size(); ++index) {
-      const FacePieces& pieces = m_crossed[index].pieces;
-      firstPiece[index + 1] = firstPiece[index] + static_cast<int>(pieces.triangles.size()) - 1;
-      firstCut[index + 1] = firstCut[index] + static_cast<int>(pieces.cuts.size());
+      const CrossedFace& crossed = m_crossed[index];
+      firstPiece[index + 1] = firstPiece[index] + static_cast<int>(crossed.pieces.size()) - 1;
+      firstCut[index + 1] = firstCut[index] + static_cast<int>(crossed.cuts.size());
     }
     triangles.resize(firstPiece.back());
     m_result.faces.resize(triangles.size());
@@ -219,14 +257,14 @@ class Cutter {
       const CrossedFace& crossed = m_crossed[index];
       const int offset = firstPiece[index] - 1;
       const auto indexOf = [&](int piece) { return piece == 0 ? crossed.face : offset + piece; };
-      const std::vector<Triangle>& pieces = crossed.pieces.triangles;
+      const std::span<const Triangle> pieces = crossed.pieces;
       triangles[crossed.face] = pieces.front();
       for (int piece = 1; piece < std::ssize(pieces); ++piece) {
         triangles[offset + piece] = pieces[piece];
         m_result.faces[offset + piece] = crossed.face;
       }
       auto cut = m_result.cuts.begin() + firstCut[index];
-      for (const CutEdge& own : crossed.pieces.cuts) {
+      for (const CutEdge& own : crossed.cuts) {
         *cut++ = {own.edge, own.face, own.crossedBy, indexOf(own.front), indexOf(own.behind)};
       }
     };
@@ -239,6 +277,8 @@ class Cutter {
   std::vector<Piercing> m_piercings;
   std::vector<Position> m_positions;
   std::vector<CrossedFace> m_crossed;
+  std::vector<FaceSegment> m_segments;
+  std::vector<BlockPieces> m_pieces;  ///< By blocks of `m_crossed`.
   Arrangement m_result;
 };
 

@@ -2,9 +2,7 @@
 
 #include <algorithm>
 #include <numeric>
-#include <tuple>
-
-#include "kernel/boolean/engine/triangulation.h"
+#include <utility>
 
 namespace csg {
 namespace {
@@ -31,63 +29,6 @@ Triangulation::Metric metricOf(const std::array<GridPoint, 3>& shape) {
   return {dot(base, side) / unit, cross(base, side).length() / unit};
 }
 
-// The pieces of the segments between their knots.
-std::vector<FaceSegment> splitAtKnots(std::span<const FaceSegment> segments,
-                                      std::span<const Knot> knots) {
-  std::vector<std::tuple<int, long double, const Knot*>> stops;
-  for (const Knot& knot : knots) {
-    for (int k = 0; k < 2; ++k) stops.emplace_back(knot.segments[k], knot.along[k], &knot);
-  }
-  std::ranges::sort(stops);
-  std::vector<FaceSegment> pieces;
-  auto stop = stops.begin();
-  for (int index = 0; index < std::ssize(segments); ++index) {
-    FaceSegment rest = segments[index];
-    for (; stop != stops.end() && std::get<int>(*stop) == index; ++stop) {
-      const FacePoint& knot = std::get<const Knot*>(*stop)->point;
-      pieces.push_back({rest.crossedBy, std::exchange(rest.start, knot), knot});
-    }
-    pieces.push_back(rest);
-  }
-  return pieces;
-}
-
-// The points of one face, numbered for its triangulation: the corners, then the others by index.
-class LocalPoints {
- public:
-  LocalPoints(const Triangle& corners, std::span<const FaceSegment> segments) {
-    for (int k = 0; k < 3; ++k) m_points.push_back({corners[k], kFaceCorners[k]});
-    for (const FaceSegment& segment : segments) {
-      for (const FacePoint& point : {segment.start, segment.end}) {
-        if (std::ranges::find(corners, point.index) == corners.end()) m_points.push_back(point);
-      }
-    }
-    std::ranges::sort(m_points.begin() + 3, m_points.end(), {}, &FacePoint::index);
-    m_points.erase(std::ranges::unique(m_points, {}, &FacePoint::index).begin(), m_points.end());
-  }
-
-  int count() const { return static_cast<int>(m_points.size()); }
-  int global(int local) const { return m_points[local].index; }
-
-  int local(const FacePoint& point) const {
-    for (int k = 0; k < 3; ++k) {
-      if (global(k) == point.index) return k;
-    }
-    return static_cast<int>(std::ranges::lower_bound(m_points.begin() + 3, m_points.end(),
-                                                     point.index, {}, &FacePoint::index) -
-                            m_points.begin());
-  }
-
-  std::vector<PlanePoint> positions() const {
-    std::vector<PlanePoint> all(m_points.size());
-    std::ranges::transform(m_points, all.begin(), &FacePoint::position);
-    return all;
-  }
-
- private:
-  std::vector<FacePoint> m_points;
-};
-
 }  // namespace
 
 std::vector<Knot> findKnots(std::span<const FaceSegment> segments) {
@@ -111,34 +52,75 @@ std::vector<Knot> findKnots(std::span<const FaceSegment> segments) {
   return knots;
 }
 
-FacePieces cutPolygonAlongSegments(int face, const Triangle& corners,
-                                   const std::array<GridPoint, 3>& shape,
-                                   std::span<const FaceSegment> segments,
-                                   std::span<const Knot> knots) {
-  const std::vector<FaceSegment> edges = splitAtKnots(segments, knots);
-  const LocalPoints points(corners, edges);
-  Triangulation plane(points.positions(), metricOf(shape));
-  for (int point = 0; point < points.count(); ++point) {
-    if (plane.representative(point) != point) throw Degenerate("two cut points coincide");
+// The pieces of the segments between their knots.
+void PolygonCutter::splitAtKnots(std::span<const FaceSegment> segments,
+                                 std::span<const Knot> knots) {
+  m_stops.clear();
+  for (const Knot& knot : knots) {
+    for (int k = 0; k < 2; ++k) m_stops.emplace_back(knot.segments[k], knot.along[k], &knot);
   }
-  for (const FaceSegment& edge : edges) {
-    if (!plane.constrain(points.local(edge.start), points.local(edge.end))) {
+  std::ranges::sort(m_stops);
+  m_edges.clear();
+  auto stop = m_stops.begin();
+  for (int index = 0; index < std::ssize(segments); ++index) {
+    FaceSegment rest = segments[index];
+    for (; stop != m_stops.end() && std::get<int>(*stop) == index; ++stop) {
+      const FacePoint& knot = std::get<const Knot*>(*stop)->point;
+      m_edges.push_back({rest.crossedBy, std::exchange(rest.start, knot), knot});
+    }
+    m_edges.push_back(rest);
+  }
+}
+
+// The points of the face, numbered for its triangulation.
+void PolygonCutter::numberPoints(const Triangle& corners) {
+  m_points.clear();
+  for (int k = 0; k < 3; ++k) m_points.push_back({corners[k], kFaceCorners[k]});
+  for (const FaceSegment& segment : m_edges) {
+    for (const FacePoint& point : {segment.start, segment.end}) {
+      if (std::ranges::find(corners, point.index) == corners.end()) m_points.push_back(point);
+    }
+  }
+  std::ranges::sort(m_points.begin() + 3, m_points.end(), {}, &FacePoint::index);
+  m_points.erase(std::ranges::unique(m_points, {}, &FacePoint::index).begin(), m_points.end());
+  m_positions.resize(m_points.size());
+  std::ranges::transform(m_points, m_positions.begin(), &FacePoint::position);
+}
+
+int PolygonCutter::local(const FacePoint& point) const {
+  for (int k = 0; k < 3; ++k) {
+    if (m_points[k].index == point.index) return k;
+  }
+  return static_cast<int>(std::ranges::lower_bound(m_points.begin() + 3, m_points.end(),
+                                                   point.index, {}, &FacePoint::index) -
+                          m_points.begin());
+}
+
+void PolygonCutter::cut(int face, const Triangle& corners, const std::array<GridPoint, 3>& shape,
+                        std::span<const FaceSegment> segments, std::span<const Knot> knots,
+                        std::vector<Triangle>& triangles, std::vector<CutEdge>& cuts) {
+  splitAtKnots(segments, knots);
+  numberPoints(corners);
+  m_plane.assign(m_positions, metricOf(shape));
+  for (int point = 0; point < std::ssize(m_points); ++point) {
+    if (m_plane.representative(point) != point) throw Degenerate("two cut points coincide");
+  }
+  for (const FaceSegment& edge : m_edges) {
+    if (!m_plane.constrain(local(edge.start), local(edge.end))) {
       throw Degenerate("two cut lines cross unnoticed");
     }
   }
 
-  FacePieces pieces;
-  for (int index = 0; index < plane.triangleCount(); ++index) {
-    const auto [p, q, r] = plane.triangle(index);
-    pieces.triangles.push_back({points.global(p), points.global(q), points.global(r)});
+  for (int index = 0; index < m_plane.triangleCount(); ++index) {
+    const auto [p, q, r] = m_plane.triangle(index);
+    triangles.push_back({m_points[p].index, m_points[q].index, m_points[r].index});
   }
-  for (const FaceSegment& edge : edges) {
-    const int left = plane.findEdge(points.local(edge.start), points.local(edge.end));
-    if (left < 0 || plane.twin(left) < 0) throw Degenerate("a cut line runs through a point");
-    pieces.cuts.push_back({undirected(edge.start.index, edge.end.index), face, edge.crossedBy,
-                           plane.twin(left) / 3, left / 3});
+  for (const FaceSegment& edge : m_edges) {
+    const int left = m_plane.findEdge(local(edge.start), local(edge.end));
+    if (left < 0 || m_plane.twin(left) < 0) throw Degenerate("a cut line runs through a point");
+    cuts.push_back({undirected(edge.start.index, edge.end.index), face, edge.crossedBy,
+                    m_plane.twin(left) / 3, left / 3});
   }
-  return pieces;
 }
 
 }  // namespace csg

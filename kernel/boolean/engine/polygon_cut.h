@@ -2,10 +2,12 @@
 
 #include <array>
 #include <span>
+#include <tuple>
 #include <vector>
 
 #include "kernel/boolean/engine/exact.h"
 #include "kernel/boolean/engine/triangle_mesh.h"
+#include "kernel/boolean/engine/triangulation.h"
 
 namespace csg {
 
@@ -44,19 +46,31 @@ struct CutEdge {
   int behind;  ///< The piece behind it.
 };
 
-struct FacePieces {
-  std::vector<Triangle> triangles;
-  std::vector<CutEdge> cuts;  ///< Their pieces index `triangles`.
-};
-
 /// The knots of a face's segments. Their points' indices are left for the caller to give.
 std::vector<Knot> findKnots(std::span<const FaceSegment> segments);
 
-/// Divides a face into triangles that have all its segments among their edges. `shape` holds the
-/// places of its corners. Throws `Degenerate`.
-FacePieces cutPolygonAlongSegments(int face, const Triangle& corners,
-                                   const std::array<GridPoint, 3>& shape,
-                                   std::span<const FaceSegment> segments,
-                                   std::span<const Knot> knots);
+/// Divides faces into triangles that have all their segments among their edges, one face after
+/// the other. It keeps its storage from face to face: the faces are many and mostly small, and
+/// threads that allocated a few lists for each would mostly wait on each other in the allocator.
+class PolygonCutter {
+ public:
+  /// Appends the pieces of a face to `triangles`, and the edges along its segments to `cuts`,
+  /// whose pieces count from the face's first. `shape` holds the places of its corners. Throws
+  /// `Degenerate`.
+  void cut(int face, const Triangle& corners, const std::array<GridPoint, 3>& shape,
+           std::span<const FaceSegment> segments, std::span<const Knot> knots,
+           std::vector<Triangle>& triangles, std::vector<CutEdge>& cuts);
+
+ private:
+  void splitAtKnots(std::span<const FaceSegment> segments, std::span<const Knot> knots);
+  void numberPoints(const Triangle& corners);
+  int local(const FacePoint& point) const;
+
+  std::vector<std::tuple<int, long double, const Knot*>> m_stops;
+  std::vector<FaceSegment> m_edges;  ///< The segments' pieces between their knots.
+  std::vector<FacePoint> m_points;   ///< The corners, then the other points by index.
+  std::vector<PlanePoint> m_positions;
+  Triangulation m_plane;
+};
 
 }  // namespace csg

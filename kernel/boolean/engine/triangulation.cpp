@@ -1,7 +1,6 @@
 #include "kernel/boolean/engine/triangulation.h"
 
 #include <bit>
-#include <deque>
 #include <numeric>
 #include <random>
 
@@ -13,13 +12,16 @@ int previous(int edge) { return edge % 3 == 0 ? edge + 2 : edge - 1; }
 
 }  // namespace
 
-Triangulation::Triangulation(std::vector<PlanePoint> points, Metric metric)
-    : m_points(std::move(points)),
-      m_metric(metric),
-      m_leaving(m_points.size(), -1),
-      m_representative(m_points.size()) {
+void Triangulation::assign(std::span<const PlanePoint> points, Metric metric) {
+  m_points.assign(points.begin(), points.end());
+  m_metric = metric;
+  m_leaving.assign(m_points.size(), -1);
+  m_representative.resize(m_points.size());
   std::iota(m_representative.begin(), m_representative.end(), 0);
+  m_edges.clear();
   m_edges.reserve(6 * m_points.size());
+  m_suspects.clear();
+  m_crossed.clear();
   setTriangle(addTriangle(), {{{0}, {1}, {2}}});
 
   // Points come along curves. Going from coarse to fine keeps both walks and flips few.
@@ -209,29 +211,37 @@ int Triangulation::traceSegment(int from, int to, std::vector<Ends>& crossed) co
   }
 }
 
-// Among the edges across a segment there is always one that can be flipped (Sloan, 1993).
-void Triangulation::clearWay(int from, int to, std::vector<Ends> crossed) {
-  std::deque<Ends> queue(crossed.begin(), crossed.end());
-  for (; !queue.empty(); queue.pop_front()) {
-    const int edge = findEdge(queue.front().first, queue.front().second);
+// Among the edges across a segment there is always one that can be flipped (Sloan, 1993). The
+// crossed edges are a queue: taken from the front, and put back at the end while they cannot be
+// flipped yet.
+void Triangulation::clearWay(int from, int to) {
+  constexpr std::size_t kCompactFrom = 1024;
+  for (std::size_t head = 0; head < m_crossed.size(); ++head) {
+    if (head >= kCompactFrom && 2 * head > m_crossed.size()) {
+      m_crossed.erase(m_crossed.begin(), m_crossed.begin() + static_cast<std::ptrdiff_t>(head));
+      head = 0;
+    }
+    const Ends ends = m_crossed[head];
+    const int edge = findEdge(ends.first, ends.second);
     if (!canFlip(edge)) {
-      queue.push_back(queue.front());
+      m_crossed.push_back(ends);
       continue;
     }
     const int left = origin(previous(edge)), right = origin(previous(twin(edge)));
     flip(edge);
-    if (side(from, to, left) * side(from, to, right) < 0) queue.emplace_back(left, right);
+    if (side(from, to, left) * side(from, to, right) < 0) m_crossed.emplace_back(left, right);
   }
+  m_crossed.clear();
 }
 
 bool Triangulation::constrain(int from, int to) {
   from = representative(from);
   to = representative(to);
   while (from != to) {
-    std::vector<Ends> crossed;
-    const int reached = traceSegment(from, to, crossed);
+    m_crossed.clear();
+    const int reached = traceSegment(from, to, m_crossed);
     if (reached < 0) return false;
-    if (!crossed.empty()) clearWay(from, reached, std::move(crossed));
+    if (!m_crossed.empty()) clearWay(from, reached);
     for (const int edge : {findEdge(from, reached), findEdge(reached, from)}) {
       if (edge >= 0) ++m_edges[edge].constraints;
     }

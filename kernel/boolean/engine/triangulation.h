@@ -1,6 +1,7 @@
 #pragma once
 
 #include <array>
+#include <span>
 #include <utility>
 #include <vector>
 
@@ -20,8 +21,14 @@ class Triangulation {
     double height;
   };
 
+  Triangulation() = default;
+
   /// The first three points are the outline, counter-clockwise. The others lie in or on it.
-  Triangulation(std::vector<PlanePoint> points, Metric metric);
+  Triangulation(std::span<const PlanePoint> points, Metric metric) { assign(points, metric); }
+
+  /// Triangulates other points in place of these, in the storage that they had: one
+  /// triangulation can serve many small polygons one after the other, without allocating.
+  void assign(std::span<const PlanePoint> points, Metric metric);
 
   /// The point that stands for `point`: itself, or another one at the same place.
   int representative(int point) const { return m_representative[point]; }
@@ -68,14 +75,15 @@ class Triangulation {
   void restoreDelaunayRule();
 
   int traceSegment(int from, int to, std::vector<Ends>& crossed) const;
-  void clearWay(int from, int to, std::vector<Ends> crossed);
+  void clearWay(int from, int to);
 
   std::vector<PlanePoint> m_points;
-  Metric m_metric;
+  Metric m_metric{0, 1};
   std::vector<HalfEdge> m_edges;
   std::vector<int> m_leaving;
   std::vector<int> m_representative;
   std::vector<int> m_suspects;  ///< Half-edges that may break the Delaunay rule.
+  std::vector<Ends> m_crossed;  ///< The edges across the segment being constrained.
 };
 
 }  // namespace csg
