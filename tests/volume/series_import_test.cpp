@@ -106,6 +106,55 @@ write_series("at the end", steps(3), PixelData=numpy.array([0, 1001, 33767] * 16
   }
 }
 
+// Padding is no matter: a scanner that fills the corners outside its field of view with 65535 must
+// not get them counted as cut dense matter, nor as the densest voxels of the volume. It becomes
+// air, or keeps its own value where that lies lower. pydicom gives the stored values and the
+// rescale; the padding is the header's, before inversion and rescale, a range where it has a
+// limit. 48 pixels a slice take the fast blocks and the rest after them, a slope the slow path.
+TEST_F(SeriesImport, PaddingIsAirAndNeverCountedAsCut) {
+  const std::string expected = runPython(folder.path(), R"(from dicom_series import *
+import glob, sys, pydicom
+from pydicom.pixel_data_handlers.util import apply_modality_lut
+def pixels(values, kind="<u2"):
+    return numpy.array(values * 16, kind).tobytes()
+series = {
+    "corners": dict(PixelData=pixels([0, 1001, 65535]), RescaleIntercept=-1000,
+                    PixelPaddingValue=65535),
+    "scaled": dict(PixelData=pixels([0, 1001, 65535]), RescaleIntercept=-1000, RescaleSlope=0.75,
+                   PixelPaddingValue=65535),
+    "range": dict(PixelData=pixels([-2000, -1700, -1499], "<i2"), PixelRepresentation=1,
+                  RescaleIntercept=0, PixelPaddingValue=-2000, PixelPaddingRangeLimit=-1500),
+    "inverted": dict(PixelData=pixels([4095, 4094, 1000]), BitsStored=12, HighBit=11,
+                     PhotometricInterpretation="MONOCHROME1", RescaleIntercept=-1000,
+                     PixelPaddingValue=4095),
+}
+for name, elements in series.items():
+    write_series(name, steps(3), **elements)
+    for file in sorted(glob.glob(f"{name}/*.dcm"))[:1]:
+        d = pydicom.dcmread(file)
+        raw = d.pixel_array.astype(numpy.int64)
+        limits = numpy.array(sorted((d.PixelPaddingValue,
+                                     d.get("PixelPaddingRangeLimit", d.PixelPaddingValue))))
+        padding = (raw >= limits[0]) & (raw <= limits[1])
+        if d.PhotometricInterpretation == "MONOCHROME1":
+            raw, limits = (1 << d.BitsStored) - 1 - raw, (1 << d.BitsStored) - 1 - limits
+        air = min(apply_modality_lut(limits, d).min(), -1023)
+        grey = numpy.where(padding, air, apply_modality_lut(raw, d))
+        sys.stdout.buffer.write(numpy.round(grey).astype("<i2").tobytes())
+)");
+  ASSERT_EQ(expected.size(), 4 * 48 * sizeof(std::int16_t));
+  for (int row = 0; const char* name : {"corners", "scaled", "range", "inverted"}) {
+    SCOPED_TRACE(name);
+    ASSERT_TRUE(import(name)) << messages;
+    EXPECT_EQ(messages, "");
+    const auto slice = std::as_bytes(voxelsOf(*volume.getImageData()).first(48));
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(slice.data()), slice.size()),
+              expected.substr(row++ * slice.size(), slice.size()));
+  }
+  EXPECT_TRUE(
+      std::ranges::equal(voxelsOf(*volume.getImageData()).first(3), std::array{-1023, -999, 2095}));
+}
+
 // Stored bits below the allocated ones, a high bit above them and single bytes: the grey values
 // are those of the stored bits, whatever the other bits hold. Rows of 37 pixels leave a remainder
 // after whole blocks of the fast conversion.

@@ -5,13 +5,13 @@
 #include <numbers>
 
 #include "kernel/base/interval.h"
+#include "volume/dicom/pixels.h"
 
 namespace {
 
 using namespace dicom;
 using Vector3 = CVector<double, 3>;
 
-constexpr std::int16_t kAir = -1023;
 /// Sampling points this far beyond the first or the last slice still take its values.
 constexpr double kSliceSlack = 1e-6;
 
@@ -32,7 +32,7 @@ class SliceSampler {
       : m_pixels(pixels.data()), m_columns(columns), m_rows(rows), m_empty(pixels.empty()) {}
 
   double at(double u, double v) const {
-    if (m_empty || !(u > -1 && u < m_columns && v > -1 && v < m_rows)) return kAir;
+    if (m_empty || !(u > -1 && u < m_columns && v > -1 && v < m_rows)) return kAirGrey;
     const int i = static_cast<int>(std::floor(u)), j = static_cast<int>(std::floor(v));
     const double fu = u - i, fv = v - j;
     double corners[4];
@@ -52,7 +52,7 @@ class SliceSampler {
  private:
   double pixel(int i, int j) const {
     const bool inside = i >= 0 && i < m_columns && j >= 0 && j < m_rows;
-    return inside ? m_pixels[static_cast<std::ptrdiff_t>(j) * m_columns + i] : kAir;
+    return inside ? m_pixels[static_cast<std::ptrdiff_t>(j) * m_columns + i] : kAirGrey;
   }
 
   const std::int16_t* m_pixels;
@@ -169,7 +169,7 @@ ImagePointer resampleOntoPatientAxes(const SliceStack& stack, const StackTurn& t
     samplers.emplace_back(pixels, columns, rows);
   const auto valueAt = [&](const std::array<double, 3>& c) {
     const double s = c[2];
-    if (s < -kSliceSlack || s > lastSlice + kSliceSlack) return double{kAir};
+    if (s < -kSliceSlack || s > lastSlice + kSliceSlack) return double{kAirGrey};
     const int below = std::clamp(static_cast<int>(std::floor(s)), 0, lastSlice - 1);
     const double t = std::clamp(s - below, 0.0, 1.0);
     const auto sample = [&](int k) {

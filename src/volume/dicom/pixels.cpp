@@ -72,11 +72,24 @@ class GreyScale {
     m_slope = numberOrDefault(rescaling, kRescaleSlope, 1);
     m_intercept = numberOrDefault(rescaling, kRescaleIntercept, 0);
     if (m_slope == 0) m_slope = 1;
+    if (header.unsignedShort(kSamplesPerPixel, 1) == 1) readPadding(header);
   }
 
   std::int64_t storedValue(std::int64_t sample) const {
     return ((((sample >> m_shift) ^ m_inversion) & m_mask) ^ m_signBit) - m_signBit;
   }
+
+  /// Whether the sample only fills the frame where the scanner saw nothing. The padding values are
+  /// stored values, taken before they are inverted or rescaled.
+  bool isPadding(std::int64_t sample) const {
+    const std::int64_t raw = (((sample >> m_shift) & m_mask) ^ m_signBit) - m_signBit;
+    return raw >= m_paddingLow && raw <= m_paddingHigh;
+  }
+
+  /// Padding takes the place of air, or its own grey value where that lies lower still: it is no
+  /// matter, and must not be taken for the densest.
+  std::int16_t paddingGrey() const { return m_paddingGrey; }
+  bool hasPadding() const { return m_paddingLow <= m_paddingHigh; }
 
   /// Counts in `cut` a value that lies beyond 16 bits and is held at their end.
   std::int16_t greyValue(double stored, std::size_t& cut) const {
@@ -89,8 +102,9 @@ class GreyScale {
   /// The grey values of samples of at most 16 bits, one a pixel, shifted by a whole offset. Works
   /// in blocks of a fixed length, which the compiler turns into vector instructions, and returns
   /// how many pixels it did: those of the last incomplete block are left to the caller. Counts
-  /// in `cut` the values that lie beyond 16 bits.
-  template <class Sample>
+  /// in `cut` the values that lie beyond 16 bits. Where there is no padding, looking for it would
+  /// cost a quarter of the time.
+  template <class Sample, bool padded>
   std::size_t offsetWhole(const char* bytes, int offset, std::span<std::int16_t> out,
                           std::size_t& cut) const {
     constexpr std::size_t kBlock = 32;
@@ -98,17 +112,22 @@ class GreyScale {
     const auto inversion = static_cast<std::int32_t>(m_inversion);
     const auto mask = static_cast<std::int32_t>(m_mask);
     const auto signBit = static_cast<std::int32_t>(m_signBit);
+    const auto paddingLow = static_cast<std::int32_t>(m_paddingLow);
+    const auto paddingHigh = static_cast<std::int32_t>(m_paddingHigh);
+    const std::int32_t paddingGrey = m_paddingGrey;
     std::size_t done = 0;
     std::int32_t beyond = 0;
     for (; done + kBlock <= out.size(); done += kBlock) {
       std::array<Sample, kBlock> samples;
       std::memcpy(samples.data(), bytes + done * sizeof(Sample), sizeof(samples));
       for (std::size_t k = 0; k < kBlock; ++k) {
-        const std::int32_t sample = qFromLittleEndian(samples[k]);
-        const std::int32_t value =
-            ((((sample >> shift) ^ inversion) & mask) ^ signBit) - signBit + offset;
-        beyond += (value > 32767) | (value < -32768);
-        out[done + k] = static_cast<std::int16_t>(std::clamp(value, -32768, 32767));
+        const std::int32_t bits = (qFromLittleEndian(samples[k]) >> shift) & mask;
+        const std::int32_t raw = (bits ^ signBit) - signBit;
+        const std::int32_t value = ((bits ^ inversion) ^ signBit) - signBit + offset;
+        const bool padding = padded && (raw >= paddingLow) & (raw <= paddingHigh);
+        beyond += (!padding) & ((value > 32767) | (value < -32768));
+        out[done + k] =
+            static_cast<std::int16_t>(padding ? paddingGrey : std::clamp(value, -32768, 32767));
       }
     }
     cut += static_cast<std::size_t>(beyond);
@@ -130,12 +149,36 @@ class GreyScale {
     return data.number(tag, fallback);
   }
 
+  // The header gives the padding in the stored values' own sign. Without padding the range is
+  // empty.
+  void readPadding(const DicomDataSet& header) {
+    const auto valueOf = [&](DicomTag tag) -> std::optional<std::int64_t> {
+      const int bits = header.unsignedShort(tag, -1);
+      if (bits < 0) return std::nullopt;
+      return m_signBit ? std::int64_t{static_cast<std::int16_t>(bits)} : bits;
+    };
+    const auto value = valueOf(kPixelPaddingValue);
+    if (!value) return;
+    const std::int64_t limit = valueOf(kPixelPaddingRangeLimit).value_or(*value);
+    m_paddingLow = std::min(*value, limit);
+    m_paddingHigh = std::max(*value, limit);
+    const auto greyOf = [this](std::int64_t raw) {
+      const std::int64_t stored = (((raw & m_mask) ^ m_inversion) ^ m_signBit) - m_signBit;
+      return m_slope * static_cast<double>(stored) + m_intercept;
+    };
+    m_paddingGrey = toVoxel(
+        std::round(std::min({greyOf(m_paddingLow), greyOf(m_paddingHigh), double{kAirGrey}})));
+  }
+
   int m_shift = 0;
   std::int64_t m_mask = 0;
   std::int64_t m_signBit = 0;
   std::int64_t m_inversion = 0;
   double m_slope = 1;
   double m_intercept = 0;
+  std::int64_t m_paddingLow = 1;
+  std::int64_t m_paddingHigh = 0;
+  std::int16_t m_paddingGrey = kAirGrey;
 };
 
 /// Returns how many grey values lay beyond 16 bits and were held at their end.
@@ -143,9 +186,10 @@ template <class Sample>
 std::size_t convert(const std::string& samples, const FrameLayout& layout, const GreyScale scale,
                     std::span<std::int16_t> out) {
   const char* const data = samples.data();
-  const auto stored = [&scale, data](std::size_t index) {
-    return scale.storedValue(qFromLittleEndian<Sample>(data + index * sizeof(Sample)));
+  const auto sampleAt = [data](std::size_t index) {
+    return std::int64_t{qFromLittleEndian<Sample>(data + index * sizeof(Sample))};
   };
+  const auto stored = [&](std::size_t index) { return scale.storedValue(sampleAt(index)); };
   // Of YBR only the first sample counts, which is the brightness.
   const std::size_t pixelStep = layout.planar ? 1 : layout.samplesPerPixel;
   const std::size_t colourStep = layout.planar ? out.size() : 1;
@@ -159,16 +203,27 @@ std::size_t convert(const std::string& samples, const FrameLayout& layout, const
   } else if (const auto offset = scale.wholeOffset()) {
     std::size_t i = 0;
     if constexpr (sizeof(Sample) <= 2) {
-      if (pixelStep == 1) i = scale.offsetWhole<Sample>(data, *offset, out, cut);
+      if (pixelStep == 1) {
+        i = scale.hasPadding() ? scale.offsetWhole<Sample, true>(data, *offset, out, cut)
+                               : scale.offsetWhole<Sample, false>(data, *offset, out, cut);
+      }
     }
     for (; i < out.size(); ++i) {
-      const std::int64_t value = stored(i * pixelStep) + *offset;
+      const std::int64_t sample = sampleAt(i * pixelStep);
+      if (scale.isPadding(sample)) {
+        out[i] = scale.paddingGrey();
+        continue;
+      }
+      const std::int64_t value = scale.storedValue(sample) + *offset;
       cut += value > 32767 || value < -32768;
       out[i] = static_cast<std::int16_t>(std::clamp<std::int64_t>(value, -32768, 32767));
     }
   } else {
-    for (std::size_t i = 0; i < out.size(); ++i)
-      out[i] = scale.greyValue(stored(i * pixelStep), cut);
+    for (std::size_t i = 0; i < out.size(); ++i) {
+      const std::int64_t sample = sampleAt(i * pixelStep);
+      out[i] = scale.isPadding(sample) ? scale.paddingGrey()
+                                       : scale.greyValue(scale.storedValue(sample), cut);
+    }
   }
   return cut;
 }

@@ -10,9 +10,14 @@ void checkDicomPixels(const DicomFile& file);
 /// Nothing where it matches.
 std::optional<QString> pixelDataMismatch(const DicomFile& file);
 
+/// The grey value of air, which fills a volume where no slice holds a value.
+constexpr std::int16_t kAirGrey = -1023;
+
 /// One frame as grey values, row by row: rescaled as the header says, limited to 16 bits, colours
-/// reduced to their brightness. `greyValues` has room for exactly that frame. Returns how many
-/// values lay beyond 16 bits and were held at their ends. Throws DicomError.
+/// reduced to their brightness. Padding, the pixels that the header names as lying outside the
+/// scanned field, is air, or lower where the header's own value for it lies lower. `greyValues` has
+/// room for exactly that frame. Returns how many values other than padding lay beyond 16 bits and
+/// were held at their ends. Throws DicomError.
 std::size_t readDicomFrame(const DicomFile& file, int frame, std::span<std::int16_t> greyValues);
 
 /// The distance between columns, then between rows; nothing when the header gives none.

@@ -23,8 +23,6 @@ using namespace dicom;
 using Vector3 = CVector<double, 3>;
 using Shift = std::array<double, 2>;
 
-constexpr std::int16_t kAir = -1023;
-
 struct Cancelled {};
 
 /// Grey values that lay beyond 16 bits and were held at their ends, of all slices.
@@ -134,7 +132,7 @@ std::vector<std::int16_t> shifted(const std::vector<std::int16_t>& pixels, const
   const int columns = file.columns(), rows = file.rows();
   const auto at = [&](int i, int j) -> double {
     const bool inside = i >= 0 && i < columns && j >= 0 && j < rows;
-    return inside ? pixels[static_cast<std::size_t>(j) * columns + i] : kAir;
+    return inside ? pixels[static_cast<std::size_t>(j) * columns + i] : kAirGrey;
   };
   const int di = static_cast<int>(std::ceil(shift[0])), dj = static_cast<int>(std::ceil(shift[1]));
   const double u = di - shift[0], v = dj - shift[1];
@@ -150,7 +148,9 @@ std::vector<std::int16_t> shifted(const std::vector<std::int16_t>& pixels, const
 
 std::vector<std::int16_t> readSlice(const DicomImageLocation& slice, const StackBox& box, int k,
                                     CutCount& cut) {
-  if (!slice.file) return std::vector(static_cast<std::size_t>(box.size[0]) * box.size[1], kAir);
+  if (!slice.file) {
+    return std::vector(static_cast<std::size_t>(box.size[0]) * box.size[1], kAirGrey);
+  }
   const DicomFile& file = *slice.file;
   std::vector<std::int16_t> pixels(static_cast<std::size_t>(file.columns()) * file.rows());
   blaming(file, [&] { cut += readDicomFrame(file, slice.frame, pixels); });
