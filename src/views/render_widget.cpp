@@ -34,6 +34,9 @@ class CTLQVTKWidget::Interactor : public QVTKInteractor {
     Superclass::Render();
   }
 
+  /// Ends the grab of a drag that can no longer end by itself.
+  using QVTKInteractor::ReleaseFocus;
+
   /// Null once the widget is gone: widgets may hold on to the interactor for longer.
   CTLQVTKWidget* owner = nullptr;
   bool painting = false;
@@ -71,6 +74,10 @@ CTLQVTKWidget::CTLQVTKWidget(QWidget* parent, Qt::WindowFlags flags)
 
 CTLQVTKWidget::~CTLQVTKWidget() {
   m_interactor->owner = nullptr;
+  // A drag grabs the interactor's events until its button comes up, and that can no longer come.
+  // While a grab holds, the interactor tells only the grabber that it is being deleted, and every
+  // other widget would keep a pointer to it.
+  m_interactor->ReleaseFocus();
   renderWindow()->RemoveObserver(m_renderObserver);
 }
 

@@ -1,5 +1,6 @@
 #include <vtkActor.h>
 #include <vtkCamera.h>
+#include <vtkInteractorObserver.h>
 #include <vtkRenderer.h>
 #include <vtkTextActor.h>
 
@@ -492,6 +493,28 @@ TEST_F(SliceViewsTest, EmptyingTheCaseLeavesWhatOthersShowInTheViews) {
   }
   EXPECT_EQ(others->GetReferenceCount(), references);
   EXPECT_EQ(axial.getImageViewer()->GetInput(), nullptr);
+}
+
+// A right-button drag holds the mouse of its view's interactor. When the program ends during the
+// drag, the window and its views go before the document, and the slice lines and nerve widgets
+// that the document keeps must hear that their interactor is gone.
+TEST(SliceViewsAtExit, WidgetsLetGoOfAViewThatGoesDuringARightDrag) {
+  auto viewed = std::make_unique<ViewedDocument>();
+  viewed->showPhantom();
+  CTarveluneView& coronal = viewed->coronal;
+  std::vector<vtkSmartPointer<vtkInteractorObserver>> kept;
+  for (auto* widget : coronal.attachments().all<vtkInteractorObserver>()) kept.emplace_back(widget);
+  ASSERT_GE(std::ranges::count_if(kept, [](const auto& widget) { return widget->GetEnabled(); }), 2)
+      << "the lines of the axial and the sagittal plane";
+
+  const QWidget& area = *coronal.getRenderWidget();
+  ViewedDocument::mouse(coronal, QEvent::MouseButtonPress, area.rect().center(), Qt::ShiftModifier,
+                        Qt::RightButton);
+  viewed.reset();
+  for (const auto& widget : kept) {
+    EXPECT_EQ(widget->GetInteractor(), nullptr) << widget->GetClassName();
+    EXPECT_FALSE(widget->GetEnabled()) << widget->GetClassName();
+  }
 }
 
 // Surfaces alone, as a comparison of scans has them: the slices stand along the case's axes.
