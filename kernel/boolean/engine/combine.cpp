@@ -183,7 +183,7 @@ class Overlay {
     constexpr int kGrain = 16384;
     std::vector<char> kept;
     for (const Patch& patch : m_patches.all) kept.push_back(keeps(selection, patch));
-    const std::vector<int>& patchOf = m_patches.ofTriangle;
+    const UnsetVector<int>& patchOf = m_patches.ofTriangle;
     const std::vector<int> before = offsetsOfBlocks(
         static_cast<int>(patchOf.size()), kGrain, [&](int index) { return kept[patchOf[index]]; });
     TriangleMesh mesh;

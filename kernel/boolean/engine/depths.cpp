@@ -113,7 +113,7 @@ class DepthGauge {
   template <class Visit>
   void forEachCut(Visit visit) const {
     const std::vector<CutEdge>& cuts = m_arrangement.cuts;
-    const std::vector<int>& patchOf = m_patches.ofTriangle;
+    const UnsetVector<int>& patchOf = m_patches.ofTriangle;
     for (std::size_t i = 0; i < cuts.size(); ++i) {
       const CutEdge& cut = cuts[i];
       const std::size_t partner = i > 0 && cuts[i - 1].edge == cut.edge ? i - 1 : i + 1;

@@ -44,8 +44,8 @@ std::vector<Edge> uncutPairs(const Arrangement& arrangement, const EdgeTable& ed
   return concatenate(blocks);
 }
 
-std::vector<int> numberSets(LinkedLevels& sets, std::size_t size) {
-  std::vector<int> numbers(size);
+UnsetVector<int> numberSets(LinkedLevels& sets, std::size_t size) {
+  UnsetVector<int> numbers(size);
   for (int member = 0, count = 0; member < std::ssize(numbers); ++member) {
     const int root = sets.root(member);
     numbers[member] = root == member ? count++ : numbers[root];
@@ -56,7 +56,7 @@ std::vector<int> numberSets(LinkedLevels& sets, std::size_t size) {
 // The number of each triangle's region between the cut lines. Joining all triangles at a point that
 // is on no line spares sorting the edges of the whole scene. But sheets that only touch in a point
 // may lie at different depths in their own operand, so where that counts, edges alone join.
-std::vector<int> findRegions(const Arrangement& arrangement, bool byEdgesAlone) {
+UnsetVector<int> findRegions(const Arrangement& arrangement, bool byEdgesAlone) {
   std::vector<char> onLine(arrangement.pointCount(), byEdgesAlone);
   for (const CutEdge& cut : arrangement.cuts)
     onLine[cut.edge.first] = onLine[cut.edge.second] = true;
@@ -70,8 +70,8 @@ std::vector<int> findRegions(const Arrangement& arrangement, bool byEdgesAlone) 
 
 // Chooses the triangles behind unfinished cut lines so that the result has the least open edge.
 // Ways along mesh edges zigzag, so they count half.
-std::vector<int> divideLeakingRegions(const Arrangement& arrangement,
-                                      const std::vector<int>& regions,
+UnsetVector<int> divideLeakingRegions(const Arrangement& arrangement,
+                                      const UnsetVector<int>& regions,
                                       const std::vector<CutEdge>& leaks) {
   MinCut choice(static_cast<int>(regions.size()));
   std::vector<bool> leaking(regions.size());
@@ -94,9 +94,9 @@ std::vector<int> divideLeakingRegions(const Arrangement& arrangement,
   return numberSets(sets, regions.size());
 }
 
-std::vector<int> numberPatches(const Scene& scene, const Arrangement& arrangement,
+UnsetVector<int> numberPatches(const Scene& scene, const Arrangement& arrangement,
                                bool untangling) {
-  std::vector<int> regions = findRegions(arrangement, untangling);
+  UnsetVector<int> regions = findRegions(arrangement, untangling);
   std::vector<CutEdge> leaks;
   for (const CutEdge& cut : arrangement.cuts) {
     const bool byOther = scene.operandOf(cut.face) != scene.operandOf(cut.crossedBy);
@@ -119,7 +119,7 @@ struct PatchRun {
 // one patch. Each patch's area is summed in the order of its triangles, the patches side by side.
 void measurePatches(const Scene& scene, const Arrangement& arrangement, Patches& patches) {
   constexpr int kGrain = 16384;
-  const std::vector<int>& patchOf = patches.ofTriangle;
+  const UnsetVector<int>& patchOf = patches.ofTriangle;
   const int count = static_cast<int>(patchOf.size());
   UnsetVector<double> areas(count);
   std::vector<std::vector<PatchRun>> blocks(count / kGrain + 1);

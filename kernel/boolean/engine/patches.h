@@ -28,7 +28,7 @@ struct Patch {
 
 struct Patches {
   std::vector<Patch> all;
-  std::vector<int> ofTriangle;
+  UnsetVector<int> ofTriangle;
 };
 
 /// Divides an arrangement at its cut lines; the depths are left for `measureDepths`.

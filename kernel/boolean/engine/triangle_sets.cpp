@@ -18,14 +18,37 @@ void TriangleSets::link(int first, int second) {
   if (second < first) m_parent[first] = second;
 }
 
-// A parent comes before its children.
-std::vector<int> TriangleSets::numbers() const {
-  std::vector<int> numbers(m_parent.size());
-  int count = 0;
-  for (int member = 0; member < std::ssize(numbers); ++member) {
-    const int parent = m_parent[member];
-    numbers[member] = parent == member ? count++ : numbers[parent];
+// A parent comes before its children. On several cores the roots are numbered by blocks first,
+// each block from the count of roots before it; then the other members take their parents'
+// numbers, or their roots' where the parent lies in an earlier block.
+UnsetVector<int> TriangleSets::numbers() const {
+  const int count = static_cast<int>(m_parent.size());
+  UnsetVector<int> numbers(m_parent.size());
+  if (parallelCores() == 1) {
+    for (int member = 0, roots = 0; member < count; ++member) {
+      const int parent = m_parent[member];
+      numbers[member] = parent == member ? roots++ : numbers[parent];
+    }
+    return numbers;
   }
+  const std::vector<int> before =
+      offsetsOfBlocks(count, kBlock, [this](int member) { return m_parent[member] == member; });
+  parallelForBlocks(count, kBlock, [&](int begin, int end) {
+    int next = before[begin / kBlock];
+    for (int member = begin; member < end; ++member) {
+      if (m_parent[member] == member) numbers[member] = next++;
+    }
+  });
+  parallelForBlocks(count, kBlock, [&](int begin, int end) {
+    for (int member = begin; member < end; ++member) {
+      int parent = m_parent[member];
+      if (parent == member) continue;
+      if (parent < begin) {
+        while (m_parent[parent] != parent) parent = m_parent[parent];
+      }
+      numbers[member] = numbers[parent];
+    }
+  });
   return numbers;
 }
 

@@ -44,7 +44,7 @@ class TriangleSets {
   void link(int first, int second);
 
   /// For each triangle the number of its set, counted in the order of the sets' roots.
-  std::vector<int> numbers() const;
+  UnsetVector<int> numbers() const;
 
  private:
   int find(int member);
