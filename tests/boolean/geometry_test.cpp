@@ -1,6 +1,7 @@
 #include <algorithm>
 #include <cmath>
 #include <map>
+#include <numeric>
 #include <optional>
 #include <random>
 
@@ -8,6 +9,8 @@
 #include "kernel/boolean/engine/conversion.h"
 #include "kernel/boolean/engine/scene.h"
 #include "kernel/boolean/engine/triangle_mesh.h"
+#include "kernel/boolean/engine/triangle_sets.h"
+#include "kernel/boolean/engine/triangulation.h"
 #include "kernel/boolean/intersection.h"
 #include "kernel/boolean/mesh_measures.h"
 #include "kernel/boolean/planar_polygon.h"
@@ -139,6 +142,56 @@ TEST(BroadPhase, RunsOfFacesGiveThePairsThatASearchOfAllBoxesGives) {
     std::ranges::sort(byBoxes);
     ASSERT_GT(byBoxes.size(), 500u);
     EXPECT_EQ(byRuns, byBoxes) << (shuffled ? "shuffled" : "in order");
+  }
+}
+
+// Chains of links that reach back over several blocks, numbered against a plain union-find that
+// numbers the sets as their first members come.
+TEST(TriangleSets, NumberTheSetsInTheOrderOfTheirLowestMembers) {
+  constexpr int kCount = 5 * csg::TriangleSets::kBlock + 123;
+  std::mt19937 dice(11);
+  csg::TriangleSets sets(kCount);
+  std::vector<int> parent(kCount);
+  std::iota(parent.begin(), parent.end(), 0);
+  const auto root = [&](int member) {
+    while (parent[member] != member) member = parent[member];
+    return member;
+  };
+  for (int later = 1; later < kCount; ++later) {
+    if (dice() % 3 == 0) continue;
+    const int reach = dice() % 2 ? 3 : 4 * csg::TriangleSets::kBlock;
+    const int earlier = std::max(0, later - 1 - static_cast<int>(dice() % reach));
+    sets.link(later, earlier);
+    const int a = root(earlier), b = root(later);
+    parent[std::max(a, b)] = std::min(a, b);
+  }
+  std::vector<int> expected(kCount);
+  std::map<int, int> numberOfRoot;
+  for (int member = 0; member < kCount; ++member) {
+    expected[member] = numberOfRoot.emplace(root(member), numberOfRoot.size()).first->second;
+  }
+  ASSERT_GT(numberOfRoot.size(), 1000u);
+  const auto numbers = sets.numbers();
+  EXPECT_TRUE(std::ranges::equal(numbers, expected));
+}
+
+// Two close rows of points on either side of a long segment: the Delaunay triangulation crosses
+// it with thousands of edges, which must all be flipped out of its way.
+TEST(Triangulation, ConstrainsASegmentThatThousandsOfEdgesCross) {
+  constexpr std::int64_t kSize = std::int64_t{1} << 21;
+  std::vector<csg::PlanePoint> points{{0, 0}, {kSize, 0}, {0, kSize}, {100, 5000}, {900'000, 5000}};
+  for (std::int64_t x = 1000; x < 800'000; x += 500) {
+    points.push_back({x, 5001});
+    points.push_back({x + 250, 4999});
+  }
+  csg::Triangulation plane(points, {0, 1});
+  const int before = plane.triangleCount();
+  ASSERT_TRUE(plane.constrain(3, 4));
+  EXPECT_GE(plane.findEdge(3, 4), 0);
+  EXPECT_EQ(plane.triangleCount(), before);
+  for (int index = 0; index < plane.triangleCount(); ++index) {
+    const auto [p, q, r] = plane.triangle(index);
+    ASSERT_GT(csg::orient2d(points[p], points[q], points[r]), 0) << "triangle " << index;
   }
 }
 
