@@ -91,4 +91,18 @@ TEST(QueuePolygonEdges, ASideMissingFromTheTableIsReportedAndPassedOver) {
   EXPECT_THAT(diagnostics.text(), testing::HasSubstr("uups eNum could not be relocated"));
 }
 
+// Bodies that cross become one closed solid; bodies that do not cannot be one, and say why.
+TEST(UniteIntoOneSolid, GivesOneClosedBodyOrTheReasonThereIsNone) {
+  const CFlatMesh box = test::boxMesh({0, 0, 0}, {2, 2, 2});
+  QString failure;
+  const auto united = uniteIntoOneSolid(box, test::boxMesh({1, 1, 1}, {3, 3, 3}), failure);
+  ASSERT_TRUE(united) << failure.toStdString();
+  EXPECT_TRUE(failure.isEmpty());
+  EXPECT_THAT(*united, test::IsClosedSolidOfVolume(8 + 8 - 1));
+
+  // Two bodies apart are no body, and the file does not pass them off as one.
+  EXPECT_FALSE(uniteIntoOneSolid(box, test::boxMesh({5, 5, 5}, {6, 6, 6}), failure));
+  EXPECT_THAT(failure.toStdString(), testing::HasSubstr("2 part(s)"));
+}
+
 }  // namespace

@@ -4,8 +4,10 @@
 #include <vtkAppendPolyData.h>
 #include <vtkFeatureEdges.h>
 #include <vtkImageInterpolator.h>
+#include <vtkMassProperties.h>
 #include <vtkNew.h>
 #include <vtkPolyData.h>
+#include <vtkPolyDataConnectivityFilter.h>
 #include <vtkSTLReader.h>
 #include <vtkSTLWriter.h>
 #include <vtkSphereSource.h>
@@ -673,6 +675,7 @@ TEST_F(PlanningExport, ScanPostsAndAbutmentsGoBesideInTheSameFrame) {
   EXPECT_FALSE(QFile::exists(base + "-all-scanposts.stl"));
 
   // The scan and a closed stand-in of the implant: within its radius from -10 to 0 in its frame.
+  keepOutput((base + "-all-abutments.stl").toStdString(), "all-abutments.stl");
   const auto abutments = readStl(base + "-all-abutments.stl");
   const vtkIdType scanCells = readStl(original)->GetNumberOfCells();
   ASSERT_GT(abutments->GetNumberOfCells(), scanCells);
@@ -721,6 +724,73 @@ TEST_F(PlanningExport, AnAbutmentInOneLineIsOneBodyWithoutAWallInside) {
   CFlatMesh file;
   ASSERT_TRUE(file.readStl((exportFolder + '/' + name + "-all-abutments.stl").toStdString()));
   EXPECT_EQ(test::judgeWithVtk(file).nonManifoldEdges, 0);
+}
+
+// The volume that two cylinders of radius r share: the first from the origin up the z axis for h1,
+// the second from its top for h2, tilted by `degrees` about the x axis towards -y. Counted on a
+// grid of cells 5 µm wide over the first one's box.
+double overlapOfSegments(double r, double h1, double h2, double degrees) {
+  const double tilt = degrees * std::numbers::pi / 180, step = 0.005;
+  const double dy = -std::sin(tilt), dz = std::cos(tilt);
+  long inside = 0;
+  for (double x = -r + step / 2; x < r; x += step) {
+    for (double y = -r + step / 2; y < r; y += step) {
+      if (x * x + y * y > r * r) continue;
+      for (double z = step / 2; z < h1; z += step) {
+        const double u = z - h1, along = y * dy + u * dz;
+        const double across = x * x + y * y + u * u - along * along;
+        if (along >= 0 && along <= h2 && across <= r * r) ++inside;
+      }
+    }
+  }
+  return inside * step * step * step;
+}
+
+// A tilted abutment is its two segments united: one closed body in the file's coordinates, without
+// their overlap counted twice, where two shells would cross each other at the joint. Tilted by a
+// degree, the union's facets cross in floats until they are mended; turned right back, the
+// segments' walls lie on each other.
+TEST_F(PlanningExport, ATiltedAbutmentIsOneClosedBodyOfItsSegmentsUnion) {
+  oxaImplant& planned = *getImplants(model, Scope::CurrentVersion).front();
+  ASSERT_TRUE(planned.setLength1Abutment(2) && planned.setLength2Abutment(4) &&
+              planned.setDiamAbutment(3));
+  const double r = 1.5, full = std::numbers::pi * r * r * 6;
+  const ON_Xform toFile = kModelPlacement.Inverse();
+  // The abutment's part of the file and the volume of its body.
+  const auto abutment = [&](double angle) -> std::pair<std::unique_ptr<CFlatMesh>, double> {
+    planned.setAngleAbutment(angle);
+    const QString path = qPath(folder.path()) + QString("/abutments %1.stl").arg(angle);
+    EXPECT_TRUE(doc.exports().exportAbutmentsStl(path, "4711", &toFile));
+    const double tilt = angle * std::numbers::pi / 180;
+    const ON_3dPoint top =
+        toFile * kImplantPlacement * ON_3dPoint(0, -4 * std::sin(tilt), 2 + 4 * std::cos(tilt));
+    vtkNew<vtkPolyDataConnectivityFilter> part;
+    part->SetInputData(readStl(path));
+    part->SetExtractionModeToClosestPointRegion();
+    part->SetClosestPoint(top.x, top.y, top.z);
+    part->Update();
+    vtkNew<vtkMassProperties> mass;
+    mass->SetInputData(part->GetOutput());
+    mass->Update();
+    return {polyDataToFlatMesh(part->GetOutput()), mass->GetVolume()};
+  };
+  // The straight one is one cylinder; the file's facets leave this much of the round one.
+  const double faceted = abutment(0).second / full;
+  ASSERT_NEAR(faceted, 1, 0.01);
+  for (const double angle : {1.0, 15.0, -25.0, 90.0, 180.0}) {
+    SCOPED_TRACE(angle);
+    const auto [mesh, volume] = abutment(angle);
+    ASSERT_TRUE(mesh);
+    const Mesh::SolidFaults faults = Mesh::findSolidFaults(*mesh);
+    EXPECT_TRUE(faults.isClosedSolid())
+        << faults.parts << " parts, " << faults.openEdges << " open, " << faults.overfullEdges
+        << " overfull edges, " << faults.intersectingPairs << " crossing pairs";
+    // The facets cut the shared part a little otherwise than the whole round body.
+    const double overlap = overlapOfSegments(r, 2, 4, std::abs(angle));
+    EXPECT_NEAR(volume, faceted * (full - overlap), 0.005 + 2 * (1 - faceted) * overlap)
+        << "overlap " << overlap;
+  }
+  EXPECT_EQ(prompts.shown.size(), 0u) << prompts.text();
 }
 
 TEST_F(PlanningExport, TheBiteSplineIsAThinTubeThroughItsPointsInTheFilesFrame) {

@@ -1,8 +1,13 @@
 #include "export/stl/export_meshes.h"
 
+#include <QCoreApplication>
+
+#include "guide/compute/guide_checks.h"
 #include "kernel/base/log.h"
 #include "kernel/base/transformation.h"
 #include "kernel/base/vector.h"
+#include "kernel/boolean/mesh_boolean.h"
+#include "kernel/boolean/repair/mend_solid.h"
 #include "kernel/mesh/flat_mesh.h"
 #include "kernel/mesh/tools/transform_mesh.h"
 #include "kernel/nurbs/shapes/turned_surfaces.h"
@@ -20,6 +25,26 @@ bool coneIntoMesh(CFlatMesh& target, double height1, double height2, const doubl
   if (second) transformMesh(piece, C3DTransformation(second));
   target.appendMesh(piece, false);
   return true;
+}
+
+std::unique_ptr<CFlatMesh> uniteIntoOneSolid(const CFlatMesh& a, const CFlatMesh& b,
+                                             QString& failure) {
+  // As far round each crossing as a mend of the template's elements reaches.
+  constexpr int kMendRings = 4;
+  std::string reason;
+  auto united = meshBoolean(&a, &b, kUnion, nullptr, 1.75, kKeepStrays, &reason);
+  if (!united || united->getNumberOfPolygons() == 0) {
+    failure = reason.empty() ? QCoreApplication::translate("Export", "their union is empty")
+                             : QString::fromStdString(reason);
+    return nullptr;
+  }
+  if (const Mesh::SolidFaults faults = mendSolidFaults(*united, kMendRings);
+      !faults.isClosedSolid()) {
+    failure = describeSolidFaults(faults);
+    return nullptr;
+  }
+  failure.clear();
+  return united;
 }
 
 bool revolveProfileIntoMesh(CFlatMesh& target, const iTorv::NurbsSurf& profile, const double* first,

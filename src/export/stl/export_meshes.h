@@ -1,6 +1,8 @@
 #pragma once
 
+#include <QString>
 #include <cstdint>
+#include <memory>
 #include <set>
 #include <vector>
 
@@ -11,6 +13,12 @@ class CFlatMesh;
 /// A cap closes its end. A surface that cannot be built adds nothing. Always true.
 bool coneIntoMesh(CFlatMesh& target, double height1, double height2, const double* first,
                   const double* second, double radius1, double radius2, bool capStart, bool capEnd);
+
+/// The union of two closed bodies as one closed solid in the float coordinates that a file holds of
+/// it, mended where facets of the union cross there. Null, with the reason in `failure`, when the
+/// union fails or is not such a solid.
+std::unique_ptr<CFlatMesh> uniteIntoOneSolid(const CFlatMesh& a, const CFlatMesh& b,
+                                             QString& failure);
 
 namespace iTorv {
 class NurbsSurf;

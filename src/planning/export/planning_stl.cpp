@@ -290,25 +290,49 @@ std::vector<AxisBody> abutmentBodies(const AbutmentSizes& sizes) {
   return {first};
 }
 
-// The implant's own abutment where the views show it; none for a pin, a one-piece implant or an
-// abutment of the catalogue.
-std::unique_ptr<CFlatMesh> abutmentSegments(const oxaImplant& implant) {
-  const AbutmentSizes sizes = readAbutmentSizes(implant);
-  if (!sizes.segments || sizes.diameter <= 0) return nullptr;
+// One segment on the implant, closed, with its seam and its caps' centres welded, moved by `frame`.
+std::unique_ptr<CFlatMesh> segmentMesh(const oxaImplant& implant, const AxisBody& body,
+                                       const ON_Xform& frame) {
+  // The cone runs along z from the body's start.
+  const ON_Xform along =
+      ON_Xform::Translation({body.start[0], body.start[1], body.start[2]}) *
+      ON_Xform::Rotation(ON_3dVector(0, 0, 1),
+                         ON_3dVector(body.direction[0], body.direction[1], body.direction[2]));
+  const ON_Xform placed = frame * implant.getPlacement() * along;
   auto mesh = std::make_unique<CFlatMesh>();
+  coneIntoMesh(*mesh, 0, body.height, placed.data(), ON_Xform::Identity().data(), body.radius,
+               body.radius, true, true);
+  mesh->mergeDuplicateVertices(1e-8);
+  return mesh;
+}
+
+struct AbutmentMesh {
+  /// Null for an implant without an abutment of its own.
+  std::unique_ptr<CFlatMesh> mesh;
+  /// Why the abutment could not be made one body.
+  QString failure;
+};
+
+// The implant's own abutment where the views show it, as one closed body in the file's frame; none
+// for a pin, a one-piece implant or an abutment of the catalogue. A tilted one is the union of its
+// segments, whose caps cross at the joint: the body that the views draw, without the volume that
+// the segments share counted twice. The union is judged, and mended where it must be, in the float
+// coordinates that the file will hold.
+AbutmentMesh abutmentSegments(const oxaImplant& implant, const ON_Xform& frame) {
+  const AbutmentSizes sizes = readAbutmentSizes(implant);
+  if (!sizes.segments || sizes.diameter <= 0) return {};
+  std::vector<std::unique_ptr<CFlatMesh>> segments;
   for (const AxisBody& body : abutmentBodies(sizes)) {
     if (body.height <= 0) continue;
-    // The cone runs along z from the body's start.
-    const ON_Xform along =
-        ON_Xform::Translation({body.start[0], body.start[1], body.start[2]}) *
-        ON_Xform::Rotation(ON_3dVector(0, 0, 1),
-                           ON_3dVector(body.direction[0], body.direction[1], body.direction[2]));
-    const ON_Xform placed = implant.getPlacement() * along;
-    coneIntoMesh(*mesh, 0, body.height, placed.data(), ON_Xform::Identity().data(), body.radius,
-                 body.radius, true, true);
+    if (auto mesh = segmentMesh(implant, body, frame); mesh->getNumberOfPolygons() > 0) {
+      segments.push_back(std::move(mesh));
+    }
   }
-  if (mesh->getNumberOfPolygons() == 0) return nullptr;
-  return mesh;
+  if (segments.empty()) return {};
+  if (segments.size() == 1) return {std::move(segments.front()), {}};
+  AbutmentMesh united;
+  united.mesh = uniteIntoOneSolid(*segments[0], *segments[1], united.failure);
+  return united;
 }
 
 }  // namespace
@@ -356,32 +380,51 @@ bool Exports::exportScanPostsStl(const QString& path, const QString& exportName,
 bool Exports::exportAbutmentsStl(const QString& path, const QString& exportName,
                                  const ON_Xform* frame) {
   if (path.isEmpty()) return false;
+  const ON_Xform toFile = frame ? *frame : ON_Xform::Identity();
   CFlatMesh combined;
-  if (const auto scan = placedModelScan(m_doc)) combined.appendMesh(*scan, false);
-  for (const oxaImplant* implant : getImplants(m_doc.session().model(), Scope::CurrentVersion)) {
-    if (!findOxaUserData(&implant->mesh)) continue;
-    if (const auto body = simplifiedImplant(*implant)) combined.appendMesh(*body, false);
+  const auto add = [&](std::unique_ptr<CFlatMesh> mesh) {
+    if (!mesh) return;
+    applyFrame(*mesh, frame);
+    combined.appendMesh(*mesh, false);
+  };
+  add(placedModelScan(m_doc));
+  const std::vector<oxaImplant*> implants =
+      getImplants(m_doc.session().model(), Scope::CurrentVersion);
+  for (const oxaImplant* implant : implants) {
+    if (findOxaUserData(&implant->mesh)) add(simplifiedImplant(*implant));
   }
-  // The abutments, as the views show them on the implants, after all the implants.
-  for (const oxaImplant* implant : getImplants(m_doc.session().model(), Scope::CurrentVersion)) {
+  // The abutments, as the views show them on the implants, after all the implants. One that
+  // cannot be made one body leaves the file unwritten: two shells through each other would pass
+  // for it.
+  const bool universal = m_doc.session().caseInt("DentalNotationScheme").value_or(1) == 2;
+  for (const oxaImplant* implant : implants) {
     if (!findOxaUserData(&implant->mesh)) continue;
-    if (const auto abutment = abutmentSegments(*implant)) combined.appendMesh(*abutment, false);
+    AbutmentMesh abutment = abutmentSegments(*implant, toFile);
+    if (!abutment.failure.isEmpty()) {
+      m_doc.prompts().debugSlot(
+          QCoreApplication::translate("Export",
+                                      "The abutments were not written to %1: the abutment of "
+                                      "implant %2 could not be made one body: %3.")
+              .arg(QDir::toNativeSeparators(path))
+              .arg(toothNumber(*implant, universal))
+              .arg(abutment.failure));
+      return false;
+    }
+    // Built in the file's frame already.
+    if (abutment.mesh) combined.appendMesh(*abutment.mesh, false);
   }
   // The catalogue's abutments, and then in a second walk their add-ons, where the views show them.
   const CatalogueAbutments& catalogue = m_doc.implants().catalogueAbutments();
   for (const bool addOns : {false, true}) {
-    for (const oxaImplant* implant : getImplants(m_doc.session().model(), Scope::CurrentVersion)) {
+    for (const oxaImplant* implant : implants) {
       const oxaPolyData* object = addOns ? catalogue.findAnchorPolyData(*implant)
                                          : catalogue.findAnchorPolyDataOf(*implant);
       if (!object || !hasCells(object->getMesh()) || attributeText(object, "is_shown") == "false") {
         continue;
       }
-      if (const auto mesh = polyDataToFlatMesh(object->getMesh(), implant->getPlacement())) {
-        combined.appendMesh(*mesh, false);
-      }
+      add(polyDataToFlatMesh(object->getMesh(), implant->getPlacement()));
     }
   }
-  applyFrame(combined, frame);
   QString error;
   const bool written = writeStlWithComponents(path, exportName, &combined, nullptr, &error);
   if (!written) m_doc.prompts().debugSlot(error);
