@@ -4,6 +4,7 @@
 #include <numeric>
 #include <optional>
 #include <random>
+#include <tuple>
 
 #include "kernel/boolean/curtain.h"
 #include "kernel/boolean/engine/conversion.h"
@@ -142,6 +143,53 @@ TEST(BroadPhase, RunsOfFacesGiveThePairsThatASearchOfAllBoxesGives) {
     std::ranges::sort(byBoxes);
     ASSERT_GT(byBoxes.size(), 500u);
     EXPECT_EQ(byRuns, byBoxes) << (shuffled ? "shuffled" : "in order");
+  }
+}
+
+// A grid whose triangles also use points from its end here and there, as those that a cut adds
+// are, against a table made point by point on one thread; with all edges and with some.
+TEST(EdgeTable, ListsEachEdgesTrianglesAsAPlainTableDoes) {
+  constexpr int kSide = 650, kAdded = 3000;
+  csg::TriangleMesh mesh;
+  mesh.points.resize(kSide * kSide + kAdded);
+  std::mt19937 dice(5);
+  for (int row = 0; row + 1 < kSide; ++row) {
+    for (int column = 0; column + 1 < kSide; ++column) {
+      const int corner = row * kSide + column;
+      mesh.triangles.push_back({corner, corner + 1, corner + kSide});
+      mesh.triangles.push_back({corner + 1, corner + kSide + 1, corner + kSide});
+      if (dice() % 40 == 0) mesh.triangles.back()[2] = kSide * kSide + int(dice() % kAdded);
+    }
+  }
+  std::vector<char> marked(mesh.points.size());
+  for (std::size_t point = 0; point < marked.size(); ++point)
+    marked[point] = point % 7 == 0 || point >= kSide * kSide;
+  for (const std::vector<char>* among : {static_cast<std::vector<char>*>(nullptr), &marked}) {
+    using Use = csg::EdgeTable::Use;
+    std::vector<std::vector<Use>> atPoint(mesh.points.size());
+    for (int index = static_cast<int>(mesh.triangles.size()) - 1; index >= 0; --index) {
+      const csg::Triangle& triangle = mesh.triangles[index];
+      for (int k = 0; k < 3; ++k) {
+        const int from = triangle[k], to = triangle[(k + 1) % 3];
+        if (among && !((*among)[from] && (*among)[to])) continue;
+        atPoint[std::min(from, to)].push_back({std::max(from, to), index, from < to});
+      }
+    }
+    std::vector<std::tuple<int, int, int, bool>> expected, listed;
+    for (int low = 0; low < std::ssize(atPoint); ++low) {
+      std::sort(atPoint[low].begin(), atPoint[low].end(),
+                [](Use a, Use b) { return a.high < b.high; });
+      for (const Use& use : atPoint[low])
+        expected.emplace_back(low, use.high, use.triangle, use.rising);
+    }
+    csg::EdgeTable(mesh, among).forEachEdge([&](csg::Edge edge, std::span<const Use> uses) {
+      for (const Use& use : uses) {
+        EXPECT_EQ(use.high, edge.second);
+        listed.emplace_back(edge.first, use.high, use.triangle, use.rising);
+      }
+    });
+    ASSERT_GT(expected.size(), among ? 2000u : 100'000u);
+    EXPECT_TRUE(listed == expected) << (among ? "some edges" : "all edges");
   }
 }
 

@@ -16,12 +16,15 @@ namespace {
 // Items that triangles give for their points, to be entered point by point on all cores: each
 // band of points has a thread that asks the triangles in turn for the items of its own points, so
 // that those of a point come in the order of the triangles, however many cores there are. A first
-// pass notes which blocks of triangles have items for which bands; in most meshes, neighbouring
-// triangles have neighbouring points, and a band asks few blocks.
+// pass notes which short runs of triangles have items for which bands; in most meshes,
+// neighbouring triangles have neighbouring points, and a band asks few runs. The runs are short
+// because some points are not like that: those that a cut made are used here and there all
+// through the triangles, and a band of them would otherwise ask most of the mesh.
 template <class Emit>
 class PointBands {
  public:
-  static constexpr int kBlock = 16384;
+  static constexpr int kBlock = 16384;  ///< Triangles noted on one thread at a time.
+  static constexpr int kRun = 64;       ///< Triangles that are asked together.
 
   // `emit(triangle, put)` calls `put(point, item)` for each of the triangle's items.
   PointBands(std::size_t pointCount, int triangleCount, Emit emit)
@@ -29,22 +32,26 @@ class PointBands {
         m_emit(emit),
         m_bands(std::clamp(static_cast<int>(pointCount / 65536), 1, parallelCores())),
         m_width(static_cast<int>(pointCount / m_bands + 1)),
-        m_asks(m_bands == 1 ? 0 : (triangleCount / kBlock + 1) * m_bands) {
+        m_asks(m_bands == 1 ? 0 : runsOf(triangleCount) * m_bands) {
     if (m_bands == 1) return;
     // Noted apart and written once: the notes of neighbouring blocks share cache lines. A division
     // costs more than the rest of a note, and the next point is mostly in the same band.
     parallelForBlocks(m_triangleCount, kBlock, [this](int begin, int end) {
-      std::vector<char> asks(m_bands);
-      int lowest = 0, beyond = 0;  // Of the band noted last.
-      const auto note = [&](int point, auto) {
-        if (point >= lowest && point < beyond) return;
-        const int band = point / m_width;
-        asks[band] = 1;
-        lowest = band * m_width;
-        beyond = lowest + m_width;
-      };
-      for (int triangle = begin; triangle < end; ++triangle) m_emit(triangle, note);
-      std::ranges::copy(asks, m_asks.begin() + begin / kBlock * m_bands);
+      std::vector<char> asks(runsOf(end - begin) * m_bands);
+      for (int first = begin; first < end; first += kRun) {
+        char* const runAsks = asks.data() + (first - begin) / kRun * m_bands;
+        int lowest = 0, beyond = 0;  // Of the band noted last.
+        const auto note = [&](int point, auto) {
+          if (point >= lowest && point < beyond) return;
+          const int band = point / m_width;
+          runAsks[band] = 1;
+          lowest = band * m_width;
+          beyond = lowest + m_width;
+        };
+        const int last = std::min(first + kRun, end);
+        for (int triangle = first; triangle < last; ++triangle) m_emit(triangle, note);
+      }
+      std::ranges::copy(asks, m_asks.begin() + begin / kRun * m_bands);
     });
   }
 
@@ -60,21 +67,23 @@ class PointBands {
       const auto put = [&](int point, auto item) {
         if (point >= lowest && point < beyond) visit(point, item);
       };
-      for (int block = 0; block * kBlock < m_triangleCount; ++block) {
-        if (!m_asks[block * m_bands + band]) continue;
-        const int end = std::min((block + 1) * kBlock, m_triangleCount);
-        for (int triangle = block * kBlock; triangle < end; ++triangle) m_emit(triangle, put);
+      for (int run = 0; run * kRun < m_triangleCount; ++run) {
+        if (!m_asks[run * m_bands + band]) continue;
+        const int end = std::min((run + 1) * kRun, m_triangleCount);
+        for (int triangle = run * kRun; triangle < end; ++triangle) m_emit(triangle, put);
       }
     };
     parallelFor(m_bands, visitBand, 1);
   }
 
  private:
+  static int runsOf(int triangles) { return (triangles + kRun - 1) / kRun; }
+
   int m_triangleCount;
   Emit m_emit;
   int m_bands;
   int m_width;
-  std::vector<char> m_asks;  ///< By block and band: whether the block has items for the band.
+  std::vector<char> m_asks;  ///< By run and band: whether the run has items for the band.
 };
 
 // Lays out, for every point, the items that the triangles give for it, in the reverse order of
