@@ -38,6 +38,16 @@ def write_series(folder, heights, series="1.2.3", axes=(1, 0, 0, 0, 1, 0), shear
         data.save_as(f"{folder}/{name}-{series}-{size[0]}-{axes[0]}.dcm", write_like_original=False)
 
 
+def vary_images(folder):
+    """Gives every file in `folder` an image of its own, its values raised by its place in the list."""
+    import glob
+    import pydicom
+    for k, name in enumerate(sorted(glob.glob(f"{folder}/*.dcm"))):
+        d = pydicom.dcmread(name)
+        d.PixelData = (d.pixel_array + k + 1).astype("<u2").tobytes()
+        d.save_as(name)
+
+
 def steps(count, without=()):
     return [0.3 * k for k in range(count) if k not in without]
 

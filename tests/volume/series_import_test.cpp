@@ -258,6 +258,9 @@ TEST_F(SeriesImport, RepairsAreTrueToPlaceAndReported) {
 write_series("gaps", steps(20, without=(5, 6, 15)))
 write_series("stray", [-3.9] + steps(10))
 write_series("twice", steps(10) + [0.6])
+write_series("copied", steps(10))
+import glob, shutil
+shutil.copy(sorted(glob.glob("copied/*.dcm"))[3], "copied/copy.dcm")
 write_series("tilted", steps(10), shear=0.25)
 write_series("no size", steps(10), PixelSpacing=None)
 write_series("cubes", steps(10), PixelSpacing=None, Manufacturer="Planmeca", ManufacturerModelName="ProMax")
@@ -269,12 +272,18 @@ write_series("rounded", [round(k / 3, 2) for k in range(31)])
   EXPECT_EQ(voxelsInPlace(), 8u * 6 * 17);
   EXPECT_EQ(voxelAt(volume.getImageData(), 3, 3, 15), kFiller);
 
-  // The stray is named, and so is the second slice at one place, of which either may be true.
-  for (const char* name : {"stray", "twice"}) {
+  // The stray is named, and so is a file that holds the image of another at its place, whether
+  // a copy of its file or the same image under another UID.
+  ASSERT_TRUE(import("stray"));
+  EXPECT_THAT(messages, ContainsRegex("Left out 1 slices .*\n[0-9]+-1.2.3-8-1.dcm$"));
+  EXPECT_EQ(voxelsInPlace(), 8u * 6 * 10);
+  for (const char* name : {"twice", "copied"}) {
     ASSERT_TRUE(import(name));
-    EXPECT_THAT(messages, ContainsRegex("Left out 1 slices .*\n[0-9]+-1.2.3-8-1.dcm$"));
+    EXPECT_THAT(messages, ContainsRegex("^Left out 1 files that hold the same slices as others.\n"
+                                        "\\S+\\.dcm, the same as \\S+\\.dcm$"));
     EXPECT_EQ(voxelsInPlace(), 8u * 6 * 10);
   }
+  EXPECT_THAT(messages, HasSubstr("copy.dcm"));
 
   ASSERT_TRUE(import("tilted"));
   EXPECT_THAT(messages, HasSubstr("tilted by 14.0 degrees"));
@@ -321,6 +330,12 @@ write_series("three uneven", [0, 0.3, 0.7])
 write_series("two", steps(2))
 write_series("one place", [0.6] * 5)
 write_series("two places", [0, 0.3] * 3)
+write_series("other image", steps(10) + [0.6])
+for folder in ("one place", "two places", "other image"):
+    vary_images(folder)
+write_series("copy of one", steps(2))
+import glob, shutil
+shutil.copy(glob.glob("copy of one/*.dcm")[0], "copy of one/copy.dcm")
 write_series("nowhere", steps(5), ImagePositionPatient=None)
 write_series("zoomed", steps(5))
 write_series("zoomed", [1.5], size=(8, 6), axes=(1.0, 0, 0, 0, 1, 0), PixelSpacing=[0.5, 0.5])
@@ -342,6 +357,13 @@ for name in glob.glob("mpeg/*.dcm"):
                                      {"two", "not enough slices"},
                                      {"one place", "The 5 slices of this series all lie at"},
                                      {"two places", "The 6 slices of this series lie at only 2"},
+                                     {"other image",
+                                      "1 slices of this series lie at the places "
+                                      "of others, but hold other images"},
+                                     {"copy of one",
+                                      "not enough slices to constitute a volume. "
+                                      "Reading aborted.\nLeft out 1 files that "
+                                      "hold the same slices"},
                                      {"nowhere", "relative spacing"},
                                      {"zoomed", "xy resolution"},
                                      {"cut", "DICOM data is corrupt"},
@@ -352,6 +374,10 @@ for name in glob.glob("mpeg/*.dcm"):
     EXPECT_THAT(messages, HasSubstr(reason)) << name;
     EXPECT_FALSE(volume.getImageData());
   }
+  // Both images at one place are named.
+  ASSERT_FALSE(import("other image"));
+  EXPECT_THAT(messages, ContainsRegex("aborted.\n[0-9]+-1.2.3-8-1.dcm, at the place of "
+                                      "[0-9]+-1.2.3-8-1.dcm$"));
   // The slice that does not fit is named, and the others are not.
   ASSERT_FALSE(import("zoomed"));
   EXPECT_THAT(messages, ContainsRegex("reasons\n[0-9]+-1.2.3-8-1.0.dcm$"));

@@ -23,19 +23,21 @@ constexpr double kPositionRounding = 0.0101;
       "Import Aborted"));
 }
 
-[[noreturn]] void throwTooFewSlices() {
-  throw DicomError(
-      DicomData::tr("There are not enough slices to constitute a volume. Reading aborted."));
+[[noreturn]] void throwTooFewSlices(const QString& cause = {}) {
+  const QString tooFew =
+      DicomData::tr("There are not enough slices to constitute a volume. Reading aborted.");
+  throw DicomError(cause.isEmpty() ? tooFew : tooFew + "\n" + cause);
 }
 
 // Some exporters give every slice one position: the slices are there, but not where they lie.
 [[noreturn]] void throwTooFewPlaces(std::size_t slices, std::size_t places) {
-  const QString where = places == 1
-                            ? DicomData::tr("The %1 slices of this series all lie at one place")
-                            : DicomData::tr("The %1 slices of this series lie at only %2 places");
-  throw DicomError(where.arg(slices).arg(places) +
-                   DicomData::tr(": their positions do not set them apart, so they make no "
-                                 "volume. Reading aborted."));
+  const QString where =
+      places == 1 ? DicomData::tr("The %1 slices of this series all lie at one place").arg(slices)
+                  : DicomData::tr("The %1 slices of this series lie at only %2 places")
+                        .arg(slices)
+                        .arg(places);
+  throw DicomError(where + DicomData::tr(": their positions do not set them apart, so they make no "
+                                         "volume. Reading aborted."));
 }
 
 /// Nothing when the header gives none. It is negative for frames that run against their normal.
@@ -130,9 +132,31 @@ void checkOneGrid(const Slices& slices) {
                    "\n" + listed(odd));
 }
 
+/// Whether two frames at one place give the volume the same slice, as copies of one file do.
+bool holdOneImage(const DicomImageLocation& a, const DicomImageLocation& b) {
+  if (a.file == b.file && a.frame == b.frame) return true;
+  const auto greyValuesOf = [](const DicomImageLocation& slice) {
+    std::vector<std::int16_t> values(static_cast<std::size_t>(slice.file->columns()) *
+                                     slice.file->rows());
+    try {
+      readDicomFrame(*slice.file, slice.frame, values);
+    } catch (const DicomError& error) {
+      throw DicomError(error.reason() + "\n" + nameOf(slice));
+    }
+    return values;
+  };
+  return greyValuesOf(a) == greyValuesOf(b);
+}
+
+/// Where more than one slice lies at a place.
+struct SharedPlaces {
+  QStringList copies;  ///< Those that hold the image of the slice kept there.
+  QStringList others;  ///< Those that hold another image.
+};
+
 /// Sorts along the normal and keeps one slice a position. Returns the slices' distances along the
-/// normal; `dropped` names those that went without being mere copies.
-std::vector<double> sortSlicesByPosition(Slices& slices, QStringList& dropped) {
+/// normal.
+std::vector<double> sortSlicesByPosition(Slices& slices, SharedPlaces& shared) {
   const Vector3 normal = slices.front().getImagePlaneNormal();
   const auto distanceOf = [&](const DicomImageLocation& s) { return dot(s.position, normal); };
   std::ranges::stable_sort(slices, {}, distanceOf);
@@ -143,14 +167,36 @@ std::vector<double> sortSlicesByPosition(Slices& slices, QStringList& dropped) {
     if (kept.empty() || distanceOf(slice) - distances.back() > kPositionRounding) {
       kept.push_back(slice);
       distances.push_back(distanceOf(slice));
-    } else if (slice.frame != kept.back().frame ||
-               slice.file->header.text(kSopInstanceUid) !=
-                   kept.back().file->header.text(kSopInstanceUid)) {
-      dropped << nameOf(slice);
+    } else if (holdOneImage(kept.back(), slice)) {
+      // Each file once, however often it was chosen.
+      if (slice.file != kept.back().file) {
+        shared.copies
+            << DicomData::tr("%1, the same as %2").arg(nameOf(slice), nameOf(kept.back()));
+      }
+    } else {
+      shared.others
+          << DicomData::tr("%1, at the place of %2").arg(nameOf(slice), nameOf(kept.back()));
     }
   }
   slices = std::move(kept);
   return distances;
+}
+
+QString copiesNotice(const QStringList& copies) {
+  return DicomData::tr("Left out %1 files that hold the same slices as others.")
+             .arg(copies.size()) +
+         "\n" + listed(copies);
+}
+
+// Which of two images at one place belongs to the volume cannot be known, and a volume of the one
+// that sorts first would mix two scans where the series holds two.
+[[noreturn]] void throwImagesAtOnePlace(const QStringList& others) {
+  throw DicomError(DicomData::tr("%1 slices of this series lie at the places of others, but hold "
+                                 "other images: the series may hold more than one scan, and "
+                                 "which of them belongs to the volume cannot be known. Reading "
+                                 "aborted.")
+                       .arg(others.size()) +
+                   "\n" + listed(others));
 }
 
 /// For ascending distances, the number of steps from the first to each, if all lie on one grid.
@@ -198,14 +244,18 @@ void warnAboutSize(const Slices& slices, QStringList& warnings) {
 }
 
 SliceStack stackByPosition(Slices slices) {
-  QStringList dropped;
-  const std::size_t given = slices.size();
-  const std::vector<double> distances = sortSlicesByPosition(slices, dropped);
-  if (slices.size() < 3 && given >= 3) throwTooFewPlaces(given, slices.size());
-  if (slices.size() < 2) throwTooFewSlices();
+  SharedPlaces shared;
+  const std::vector<double> distances = sortSlicesByPosition(slices, shared);
+  const std::size_t images = slices.size() + shared.others.size();
+  if (slices.size() < 3) {
+    if (images >= 3) throwTooFewPlaces(images, slices.size());
+    throwTooFewSlices(shared.copies.isEmpty() ? QString() : copiesNotice(shared.copies));
+  }
+  if (!shared.others.isEmpty()) throwImagesAtOnePlace(shared.others);
   const std::vector<std::int64_t> steps = stepsOnGrid(distances);
 
   // Lone slices in front of the first two neighbours are no part of the volume.
+  QStringList dropped;
   std::size_t first = 0;
   while (first + 2 < steps.size() && steps[first + 1] - steps[first] > 1) ++first;
   for (std::size_t i = 0; i < first; ++i) dropped << nameOf(slices[i]);
@@ -224,11 +274,11 @@ SliceStack stackByPosition(Slices slices) {
   if (missing > 0) {
     stack.warnings << DicomData::tr("Inserted %1 missing (empty) slices ").arg(missing);
   }
-  // Which of two slices at one place was kept is not known: the user is given the others.
+  if (!shared.copies.isEmpty()) stack.warnings << copiesNotice(shared.copies);
   if (!dropped.isEmpty()) {
-    stack.warnings << DicomData::tr("Left out %1 slices that lie on others or apart from the rest.")
-                              .arg(dropped.size()) +
-                          "\n" + listed(dropped);
+    stack.warnings
+        << DicomData::tr("Left out %1 slices that lie apart from the rest.").arg(dropped.size()) +
+               "\n" + listed(dropped);
   }
   if (missing > 0 || first > 0) warnAboutSize(slices, stack.warnings);
   return stack;
