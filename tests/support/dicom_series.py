@@ -48,6 +48,16 @@ def vary_images(folder):
         d.save_as(name)
 
 
+def move_sideways(folder, millimetres):
+    """Moves every slice in `folder` along the patient's x."""
+    import glob
+    import pydicom
+    for name in glob.glob(f"{folder}/*.dcm"):
+        d = pydicom.dcmread(name)
+        d.ImagePositionPatient[0] += millimetres
+        d.save_as(name)
+
+
 def steps(count, without=()):
     return [0.3 * k for k in range(count) if k not in without]
 

@@ -302,6 +302,62 @@ write_series("rounded", [round(k / 3, 2) for k in range(31)])
   EXPECT_NEAR(grid().spacing[2], 1.0 / 3, 1e-9);
 }
 
+// Two scans under one series UID do not make one stack, and the user must learn that from their
+// cause, not as a tilted gantry or as missing slices. Numbered acquisitions whose slices lie among
+// one another are scans of their own, and the largest is read; acquisitions side by side, as a
+// scanner numbers its table steps, are one volume. Without numbers, slices at two steps, or moved
+// sideways back and forth, are refused. Slices of another orientation are left out with a word,
+// and a few scouts without.
+TEST_F(SeriesImport, TwoScansInOneSeriesAreNamedAsSuch) {
+  write(R"(
+write_series("numbered", steps(10), AcquisitionNumber=1)
+write_series("numbered/second", [0.15 + 0.3 * k for k in range(6)], AcquisitionNumber=2)
+for turn in range(5):
+    write_series(f"turns/{turn}", steps(10)[2 * turn:2 * turn + 2], AcquisitionNumber=turn + 1)
+write_series("two steps", steps(10))
+write_series("two steps/second", [0.15 + 0.3 * k for k in range(4)])
+write_series("sideways", steps(10))
+write_series("sideways/second", [0.15 + 0.3 * k for k in range(10)])
+move_sideways("sideways/second", 0.3)
+write_series("two orientations", steps(10))
+write_series("two orientations/coronal", steps(5), axes=(1, 0, 0, 0, 0, -1))
+write_series("scouts", steps(10))
+write_series("scouts/coronal", steps(3), axes=(1, 0, 0, 0, 0, -1),
+             ImageType=["ORIGINAL", "PRIMARY", "LOCALIZER"])
+)");
+  const struct {
+    const char* series;
+    int slices;  ///< 0 where it is refused.
+    const char* message;
+  } cases[] = {
+      {"numbered", 10,
+       "The series holds 2 acquisitions whose slices lie among one another, as scans of their "
+       "own. The volume was built from acquisition 1 alone, of 10 slices; the 6 slices of the "
+       "others were left out."},
+      {"turns", 10, ""},
+      {"two steps", 0,
+       "The z-spacing of the DICOM series is not homogen, and can not be repaired automatically. "
+       "Import Aborted\nIts slices lie 0.15 mm apart in one part and 0.30 mm apart in another, as "
+       "where the slices of two scans lie among one another."},
+      {"sideways", 0,
+       "The slices of this series lie shifted sideways against one another by up to 0.30 mm, back "
+       "and forth, which no tilted gantry does: the series may hold more than one scan. Reading "
+       "aborted."},
+      {"two orientations", 10,
+       "The series also holds 5 slices of another orientation, as of a further scan. They were "
+       "left out: the volume is built from the other 10 slices."},
+      {"scouts", 10, ""},
+  };
+  for (const auto& [series, slices, message] : cases) {
+    SCOPED_TRACE(series);
+    EXPECT_EQ(import(series).has_value(), slices > 0);
+    EXPECT_EQ(messages, message);
+    if (slices == 0) continue;
+    EXPECT_EQ(grid().size[2], slices);
+    EXPECT_EQ(voxelsInPlace(), grid().voxels());
+  }
+}
+
 // An image whose grey values are no densities is read, but the user learns that bone cannot be
 // told in it as in a CT.
 TEST_F(SeriesImport, AnImageOfNoDensitiesIsReadWithANotice) {

@@ -43,6 +43,7 @@ constexpr DicomTag kStudyUid = 0x0020'000d;
 constexpr DicomTag kSeriesUid = 0x0020'000e;
 constexpr DicomTag kStudyId = 0x0020'0010;
 constexpr DicomTag kSeriesNumber = 0x0020'0011;
+constexpr DicomTag kAcquisitionNumber = 0x0020'0012;
 constexpr DicomTag kImagePosition = 0x0020'0032;
 constexpr DicomTag kImageOrientation = 0x0020'0037;
 constexpr DicomTag kFrameOfReferenceUid = 0x0020'0052;

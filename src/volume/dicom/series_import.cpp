@@ -37,8 +37,34 @@ struct StackBox {
   std::vector<Shift> shifts;
 };
 
-/// A tilted gantry moves every slice sideways against the one before. The box then grows to take
-/// them all in their true places.
+/// How far the slices stray sideways, back and forth, from a line through the stack, in
+/// millimetres: the spread of their shifts about the straight line that fits them best, along
+/// rows or along columns, whichever is the larger.
+double sidewaysStray(const std::vector<Shift>& shifts, const SliceStack& stack) {
+  double largest = 0;
+  for (int axis = 0; axis < 2; ++axis) {
+    // The line over the slices' places in the stack, by least squares.
+    double n = 0, k = 0, kk = 0, s = 0, ks = 0;
+    for (std::size_t i = 0; i < shifts.size(); ++i) {
+      if (!stack.slices[i].valid) continue;
+      const double at = static_cast<double>(i);
+      n += 1, k += at, kk += at * at, s += shifts[i][axis], ks += at * shifts[i][axis];
+    }
+    const double slope = (n * ks - k * s) / (n * kk - k * k);
+    const double offset = (s - slope * k) / n;
+    Interval strays;
+    for (std::size_t i = 0; i < shifts.size(); ++i) {
+      if (stack.slices[i].valid) {
+        strays.include(shifts[i][axis] - offset - slope * static_cast<double>(i));
+      }
+    }
+    largest = std::max(largest, strays.length() * stack.spacing[axis]);
+  }
+  return largest;
+}
+
+/// A tilted gantry moves every slice sideways against the one before, all by one amount. The box
+/// then grows to take them all in their true places. Slices moved back and forth are not one scan.
 void allowForShear(StackBox& box, SliceStack& stack) {
   std::vector<Shift> shifts(stack.slices.size());
   std::array<Interval, 2> ranges;
@@ -56,6 +82,15 @@ void allowForShear(StackBox& box, SliceStack& stack) {
   const double height = (box.size[2] - 1) * stack.spacing[2];
   if (drift > height || std::max(ranges[0].length(), ranges[1].length()) > 65'535) {
     throw DicomError(DicomData::tr("The slices do not lie above one another. Reading aborted."));
+  }
+  // Beyond the rounding of the stored positions.
+  constexpr double kStraightLine = 0.1;
+  if (sidewaysStray(shifts, stack) > kStraightLine) {
+    throw DicomError(DicomData::tr("The slices of this series lie shifted sideways against one "
+                                   "another by up to %1 mm, back and forth, which no tilted "
+                                   "gantry does: the series may hold more than one scan. Reading "
+                                   "aborted.")
+                         .arg(drift, 0, 'f', 2));
   }
   for (int axis = 0; axis < 2; ++axis) {
     const double start = std::floor(ranges[axis].start + 1e-3);

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <numbers>
 
+#include "kernel/base/interval.h"
 #include "kernel/base/log.h"
 #include "volume/dicom/pixels.h"
 
@@ -17,10 +18,12 @@ using Slices = std::vector<DicomImageLocation>;
 /// Devices round positions to as little as two decimals.
 constexpr double kPositionRounding = 0.0101;
 
-[[noreturn]] void throwUnevenSpacing() {
-  throw DicomError(DicomData::tr(
+/// `cause` follows on a line of its own where it is known.
+[[noreturn]] void throwUnevenSpacing(const QString& cause = {}) {
+  const QString uneven = DicomData::tr(
       "The z-spacing of the DICOM series is not homogen, and can not be repaired automatically. "
-      "Import Aborted"));
+      "Import Aborted");
+  throw DicomError(cause.isEmpty() ? uneven : uneven + "\n" + cause);
 }
 
 [[noreturn]] void throwTooFewSlices(const QString& cause = {}) {
@@ -56,26 +59,61 @@ bool haveOneOrientation(const DicomImageLocation& a, const DicomImageLocation& b
          dot(a.columnDirection, b.columnDirection) >= cosine;
 }
 
+bool isLocalizer(const DicomImageLocation& slice) {
+  return slice.file->header.text(kImageType).value_or("").find("LOCALIZER") != std::string::npos;
+}
+
+// A scout or two may come in the series of a scan, and go without a word. A further stack of
+// slices is a scan of its own, and the user must know that the volume is not built from it.
+std::size_t slicesOfOtherScans(const std::vector<Slices>& groups, const Slices& kept) {
+  std::size_t slices = 0;
+  for (const Slices& group : groups) {
+    if (&group == &kept) continue;
+    const auto scanned = static_cast<std::size_t>(std::ranges::count_if(
+        group, [](const DicomImageLocation& slice) { return !isLocalizer(slice); }));
+    if (scanned >= 3) slices += scanned;
+  }
+  return slices;
+}
+
 /// The largest group; of equally large ones the last.
-Slices groupSlicesByOrientation(const Slices& slices) {
+Slices groupSlicesByOrientation(const Slices& slices, QStringList& notices) {
   std::vector<Slices> groups;
   for (const DicomImageLocation& slice : slices) {
     const auto group = std::ranges::find_if(
         groups, [&](const Slices& members) { return haveOneOrientation(members.front(), slice); });
     (group == groups.end() ? groups.emplace_back() : *group).push_back(slice);
   }
-  return *std::max_element(groups.rbegin(), groups.rend(),
-                           [](const Slices& a, const Slices& b) { return a.size() < b.size(); });
+  const Slices& kept =
+      *std::max_element(groups.rbegin(), groups.rend(),
+                        [](const Slices& a, const Slices& b) { return a.size() < b.size(); });
+  if (const std::size_t others = slicesOfOtherScans(groups, kept)) {
+    notices << DicomData::tr(
+                   "The series also holds %1 slices of another orientation, as of a further scan. "
+                   "They were left out: the volume is built from the other %2 slices.")
+                   .arg(others)
+                   .arg(kept.size());
+  }
+  return kept;
 }
 
 /// The largest group; of equally large ones that whose size sorts first as a text.
-Slices groupSlicesByMatrix(const Slices& slices) {
-  std::map<QString, Slices> groups;
+Slices groupSlicesByMatrix(const Slices& slices, QStringList& notices) {
+  std::map<QString, Slices> byText;
   for (const DicomImageLocation& slice : slices) {
-    groups[QString("%1X%2").arg(slice.file->columns()).arg(slice.file->rows())].push_back(slice);
+    byText[QString("%1X%2").arg(slice.file->columns()).arg(slice.file->rows())].push_back(slice);
   }
-  return std::ranges::max_element(groups, {}, [](const auto& g) { return g.second.size(); })
-      ->second;
+  std::vector<Slices> groups;
+  for (auto& [text, group] : byText) groups.push_back(std::move(group));
+  const Slices& kept = *std::ranges::max_element(groups, {}, &Slices::size);
+  if (const std::size_t others = slicesOfOtherScans(groups, kept)) {
+    notices << DicomData::tr(
+                   "The series also holds %1 slices of another size, as of a further scan. They "
+                   "were left out: the volume is built from the other %2 slices.")
+                   .arg(others)
+                   .arg(kept.size());
+  }
+  return kept;
 }
 
 QString nameOf(const DicomImageLocation& slice) {
@@ -130,6 +168,57 @@ void checkOneGrid(const Slices& slices) {
                                  "slices. The reading process is canceled because of safety "
                                  "reasons") +
                    "\n" + listed(odd));
+}
+
+// Two scans of one visit may come under one series. A scanner that moves the table between its
+// turns numbers each turn an acquisition of its own: those lie side by side and make one volume.
+// Acquisitions whose slices lie among one another are scans of their own; as with the other
+// groups, the largest is kept. Without a number on every slice nothing is split.
+void keepOneAcquisition(Slices& slices, QStringList& notices) {
+  std::map<std::int64_t, Slices> acquisitions;
+  for (const DicomImageLocation& slice : slices) {
+    const std::vector<double> number = slice.file->header.numbers(kAcquisitionNumber);
+    if (number.size() != 1) return;
+    acquisitions[std::llround(number.front())].push_back(slice);
+  }
+  if (acquisitions.size() < 2) return;
+
+  const Vector3 normal = slices.front().getImagePlaneNormal();
+  std::vector<Interval> extents;
+  for (const auto& [number, members] : acquisitions) {
+    Interval& extent = extents.emplace_back();
+    for (const DicomImageLocation& slice : members) extent.include(dot(slice.position, normal));
+  }
+  bool amongOneAnother = false;
+  for (std::size_t a = 0; a < extents.size(); ++a) {
+    for (std::size_t b = a + 1; b < extents.size(); ++b) {
+      const double shared =
+          std::min(extents[a].end, extents[b].end) - std::max(extents[a].start, extents[b].start);
+      amongOneAnother |= shared > kPositionRounding;
+    }
+  }
+  if (!amongOneAnother) return;
+
+  const auto kept = std::max_element(
+      acquisitions.rbegin(), acquisitions.rend(),
+      [](const auto& a, const auto& b) { return a.second.size() < b.second.size(); });
+  const QString scans =
+      DicomData::tr(
+          "The series holds %1 acquisitions whose slices lie among one another, as "
+          "scans of their own.")
+          .arg(acquisitions.size());
+  if (kept->second.size() < 3) {
+    throw DicomError(scans + ' ' +
+                     DicomData::tr("None of them makes a volume by itself. Reading aborted."));
+  }
+  notices << scans + ' ' +
+                 DicomData::tr(
+                     "The volume was built from acquisition %1 alone, of %2 slices; "
+                     "the %3 slices of the others were left out.")
+                     .arg(kept->first)
+                     .arg(kept->second.size())
+                     .arg(slices.size() - kept->second.size());
+  slices = kept->second;
 }
 
 /// Whether two frames at one place give the volume the same slice, as copies of one file do.
@@ -243,6 +332,25 @@ void warnAboutSize(const Slices& slices, QStringList& warnings) {
   }
 }
 
+// A part of the series whose slices all lie a whole number of steps apart, and the same number,
+// holds no missing slices: it was taken at a coarser step, as where the slices of two scans lie
+// among one another. Empty slices put between them would make a striped volume.
+void checkOneStep(const std::vector<std::int64_t>& steps, std::size_t first, double step) {
+  constexpr int kCoarseGaps = 3;
+  int run = 0;
+  for (std::size_t i = first + 1; i < steps.size(); ++i) {
+    const std::int64_t gap = steps[i] - steps[i - 1];
+    run = gap < 2 ? 0 : i > first + 1 && gap == steps[i - 1] - steps[i - 2] ? run + 1 : 1;
+    if (run == kCoarseGaps) {
+      throwUnevenSpacing(DicomData::tr("Its slices lie %1 mm apart in one part and %2 mm apart in "
+                                       "another, as where the slices of two scans lie among one "
+                                       "another.")
+                             .arg(step, 0, 'f', 2)
+                             .arg(static_cast<double>(gap) * step, 0, 'f', 2));
+    }
+  }
+}
+
 SliceStack stackByPosition(Slices slices) {
   SharedPlaces shared;
   const std::vector<double> distances = sortSlicesByPosition(slices, shared);
@@ -267,6 +375,7 @@ SliceStack stackByPosition(Slices slices) {
 
   SliceStack stack;
   stack.spacing[2] = (distances.back() - distances[first]) / static_cast<double>(length);
+  checkOneStep(steps, first, stack.spacing[2]);
   stack.slices.resize(length + 1);
   for (std::size_t i = first; i < slices.size(); ++i)
     stack.slices[steps[i] - steps[first]] = slices[i];
@@ -394,13 +503,18 @@ SliceStack selectSlices(std::span<const DicomFile> files, bool dropStrangers) {
 
   const bool located = std::ranges::any_of(slices, &DicomImageLocation::valid);
   if (located) std::erase_if(slices, [](const DicomImageLocation& slice) { return !slice.valid; });
-  if (dropStrangers) slices = groupSlicesByMatrix(groupSlicesByOrientation(slices));
+  QStringList notices;
+  if (dropStrangers) {
+    slices = groupSlicesByMatrix(groupSlicesByOrientation(slices, notices), notices);
+  }
   if (isDeveloperMode()) listSlices(slices);
   checkOneGrid(slices);
+  if (located && dropStrangers) keepOneAcquisition(slices, notices);
 
   SliceStack stack = located ? stackByPosition(std::move(slices))
                              : stackInGivenOrder(std::move(slices), imageFiles);
   if (stack.slices.size() < 3) throwTooFewSlices();
+  stack.warnings = notices + stack.warnings;
   completeSpacing(stack);
   return stack;
 }
