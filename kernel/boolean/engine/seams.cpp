@@ -24,19 +24,28 @@ class SeamTidier {
     parallelFill(m_starOf, -1);
     m_suspects = trianglesWhere(
         [&](const Triangle& triangle) { return std::ranges::max(triangle) >= firstSeamPoint; });
+    int starCount = 0;
     for (const int index : m_suspects) {
       for (const int corner : mesh.triangles[index]) {
-        if (hasStar(corner)) continue;
-        m_starOf[corner] = static_cast<int>(m_stars.size());
-        m_stars.emplace_back();
+        if (!hasStar(corner)) m_starOf[corner] = starCount++;
       }
     }
     const auto atStar = [this](const Triangle& triangle) {
       return std::ranges::any_of(triangle, [this](int corner) { return hasStar(corner); });
     };
-    // Entered on one thread: the stars' lists grow by small allocations, for which threads that
-    // share the allocator's arenas wait on each other far longer than one thread takes for all.
-    for (const int index : trianglesWhere(atStar)) enter(index);
+    // Entered on one thread, each star's list allocated once at its size: threads that share the
+    // allocator's arenas would wait on each other for small allocations far longer than one
+    // thread takes for all.
+    const std::vector<int> entered = trianglesWhere(atStar);
+    std::vector<int> sizes(starCount);
+    for (const int index : entered) {
+      for (const int corner : mesh.triangles[index]) {
+        if (hasStar(corner)) ++sizes[m_starOf[corner]];
+      }
+    }
+    m_stars.resize(starCount);
+    for (int star = 0; star < starCount; ++star) m_stars[star].reserve(sizes[star]);
+    for (const int index : entered) enter(index);
   }
 
   // A triangle that cannot be mended yet may be once its neighbours are. Mending only removes
