@@ -174,16 +174,22 @@ TEST(PlanFiles, AnImplantPageTallerThanItsSheetRunsOnWithoutCoveringTheNext) {
   EXPECT_EQ(sheet.find("Warning"), std::string::npos) << sheet;
 }
 
-// A kit's fixed drill follows the sum in the drill's check: the longer text wraps in its cell,
-// whole, and the implant's page keeps to its sheet.
+// A kit's fixed drill follows the sum in the drill's check, and a kit's drill that is not the sum
+// of the terms has the difference as a term of its own: the longer texts wrap in their cells,
+// whole, and each implant's page keeps to its sheet.
 TEST(PlanFiles, TheDrillCheckWithAFixedDrillStandsWholeInItsCell) {
   test::ScratchFolder scratch;
   const QString folder = QString::fromStdString((scratch / "report").string());
   ASSERT_TRUE(copyReportResources(folder, false, Edition()));
-  SurgicalPlan plan = test::surgicalPlanOf({test::plannedImplant(1, 36)});
-  const std::string formula = "11.5 + 5 (+0.5) + 6.5 = 23.5, fixed drill 24";
-  plan.entries[0].plan.drillFormula = QString::fromStdString(formula);
-  plan.entries[0].plan.drillLength = "24";
+  SurgicalPlan plan =
+      test::surgicalPlanOf({test::plannedImplant(1, 36), test::plannedImplant(2, 46, 58)});
+  const std::pair<const char*, const char*> checks[] = {
+      {"24", "11.5 + 5 (+0.5) + 6.5 = 23.5, fixed drill 24"},
+      {"27.47", "18 + 4 + 4 +  1.47 +0.54(tip) (-0.01)  = 28, Remove Guide"}};
+  for (size_t i = 0; i < std::size(checks); ++i) {
+    plan.entries[i].plan.drillLength = checks[i].first;
+    plan.entries[i].plan.drillFormula = checks[i].second;
+  }
   test::writeBytes((folder + "/plan.html").toStdString(), writeSurgicalPlan(plan));
   Conversion conversion;
   conversion.run(folder + "/plan.html", folder + "/plan.pdf", false);
@@ -197,9 +203,15 @@ TEST(PlanFiles, TheDrillCheckWithAFixedDrillStandsWholeInItsCell) {
   std::string text = test::runCommand("pdftotext -raw '" + pdf + "' -").output;
   std::replace(text.begin(), text.end(), '\n', ' ');
   for (size_t at; (at = text.find("\xef\xac\x81")) != std::string::npos;) text.replace(at, 3, "fi");
-  const size_t check = text.find("CHECK");
-  ASSERT_NE(check, std::string::npos) << text;
-  EXPECT_NE(text.find(formula, check), std::string::npos) << text;
+  size_t check = 0;
+  for (const auto& [drill, formula] : checks) {
+    // The page shows a run of blanks as one.
+    const std::string shown = QString(formula).simplified().toStdString();
+    check = text.find("CHECK", check);
+    ASSERT_NE(check, std::string::npos) << text;
+    EXPECT_EQ(text.find(shown, check), text.find_first_not_of(' ', check + 5)) << text;
+    ++check;
+  }
 }
 
 // Prints `page` and checks that the printer makes the `pages` sheets that its footers count,

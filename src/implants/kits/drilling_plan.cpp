@@ -30,9 +30,29 @@ QString sumOf(std::initializer_list<double> terms) {
 
 QString plainSum(Facts f) { return sumOf({f.length, f.sleeve.distance, f.sleeve.length}); }
 
+/// What the printed terms add up to, each as it is printed.
+double printedSum(std::initializer_list<double> terms) {
+  double sum = 0;
+  for (const double term : terms) sum += number(term).toDouble();
+  return sum;
+}
+
+double plainTerms(Facts f) { return printedSum({f.length, f.sleeve.distance, f.sleeve.length}); }
+
+/// Where a kit's drill is longer or shorter than the terms of its check, the difference is a term
+/// of its own, " (+d)" or " (-d)", so that the check adds up as it is printed. Nothing where the
+/// difference prints as 0.
+QString beyondTerms(double terms, double drill) {
+  const QString difference = number(number(drill).toDouble() - terms);
+  if (difference == "0") return {};
+  return difference.startsWith('-') ? " (" + difference + ")" : " (+" + difference + ")";
+}
+
 /// The implant, what the drill goes beyond its apex, the distance and the sleeve.
-QString sumWithTip(Facts f, const char* tip, const QString& drill) {
-  return number(f.length) + tip + sumOf({f.sleeve.distance, f.sleeve.length}) + " = " + drill;
+QString sumWithTip(Facts f, const char* tip, double beyondApex, double drill) {
+  const double terms = printedSum({f.length, beyondApex, f.sleeve.distance, f.sleeve.length});
+  return number(f.length) + tip + sumOf({f.sleeve.distance, f.sleeve.length}) +
+         beyondTerms(terms, drill) + " = " + number(drill);
 }
 
 void state(Plan plan, const QString& sum, double drill) {
@@ -43,11 +63,14 @@ void state(Plan plan, const QString& sum, double drill) {
 void byDefault(Facts f, Plan plan) {
   const double offset = f.implant.getDrillOffset();
   QString sum = plainSum(f);
+  double terms = plainTerms(f);
   if (offset != 0) {
     plan.drillOffset = number(std::round(offset * 10) / 10);
     sum += QString(" (+%1)").arg(plan.drillOffset);
+    terms += plan.drillOffset.toDouble();
   }
-  state(plan, sum, f.implant.kitRules().getDrillLength());
+  const double drill = f.implant.kitRules().getDrillLength();
+  state(plan, sum + beyondTerms(terms, drill), drill);
   plan.kitName = getSurgicalKitName(f.environment.kitNames(), f.kit);
 }
 
@@ -111,15 +134,18 @@ void bioHorizons(Facts f, Plan plan) {
 
   plan.drillLength = number(drill);
   plan.drillOffset = "1.47";
+  const double terms = plainTerms(f) + 1.47;
   plan.drillFormula = plainSum(f) + " + ";
-  plan.drillFormula += f.lengthIs(18) ? " 1.47 +0.54(tip)  = 28" : " 1.47 =" + plan.drillLength;
+  plan.drillFormula += f.lengthIs(18)
+                           ? " 1.47 +0.54(tip)" + beyondTerms(terms + 0.54, 28) + "  = 28"
+                           : " 1.47" + beyondTerms(terms, drill) + " =" + plan.drillLength;
   plan.drillFormula +=
       f.orderCode.startsWith("TTL") ? ", Remove Guide" : ", SP: " + QString::number(position);
 }
 
 void lumo(Facts f, Plan plan) {
   plan.kitName = "TRAVEX Lumo Drill Length: 10mm + Implant Length + 0.3mm";
-  plan.drillFormula = sumWithTip(f, " + 0.3 + ", number(f.implant.getDrillLength()));
+  plan.drillFormula = sumWithTip(f, " + 0.3 + ", 0.3, f.implant.getDrillLength());
 }
 
 void medentika(Facts f, Plan plan) {
@@ -159,19 +185,23 @@ const KitTable<void(Facts, Plan)> kStatements = {
     {{Vortal_Kit}, [](Facts, Plan plan) { plan.kitName = "VORTAL Guide Kit"; }},
     {{Yot_Kit, Yot_Narrow_Kit}, [](Facts f, Plan plan) {
        plan.kitName = "YOT Kit";
-       plan.drillFormula = sumWithTip(f, " + 1.0 + ", number(f.implant.getDrillLength()));
+       plan.drillFormula = sumWithTip(f, " + 1.0 + ", 1, f.implant.getDrillLength());
      }},
     {{Osstem_Kit}, [](Facts f, Plan plan) {
        plan.kitName = "Osstem Kit";
-       plan.drillFormula = sumWithTip(f, " + 1.0 + ", plan.drillLength);
+       plan.drillFormula = sumWithTip(f, " + 1.0 + ", 1, plan.drillLength.toDouble());
      }},
     {{Osstem_OneGuide_Kit}, [](Facts f, Plan plan) {
        plan.kitName = "Osstem OneGuide Kit";
-       plan.drillFormula = plainSum(f) + " = " + plan.drillLength;
+       const QString beyond = beyondTerms(plainTerms(f), plan.drillLength.toDouble());
+       plan.drillFormula = plainSum(f) + beyond + " = " + plan.drillLength;
      }},
     {{MedentikaKit}, medentika},
     {{C_Tech_narrow_sleeve, C_Tech_wide_sleeve}, [](Facts f, Plan plan) {
-       state(plan, plainSum(f) + (f.lengthIs(7) ? " + 1" : " + 0.8"), f.implant.getDrillLength());
+       const double added = f.lengthIs(7) ? 1 : 0.8;
+       const double drill = f.implant.getDrillLength();
+       state(plan, plainSum(f) + " + " + number(added) + beyondTerms(plainTerms(f) + added, drill),
+             drill);
      }},
     {{AlphaBioSleeve},
      [](Facts f, Plan plan) { state(plan, plainSum(f) + " - 9", f.implant.getDrillLength()); }},
