@@ -306,8 +306,8 @@ write_series("rounded", [round(k / 3, 2) for k in range(31)])
 // cause, not as a tilted gantry or as missing slices. Numbered acquisitions whose slices lie among
 // one another are scans of their own, and the largest is read; acquisitions side by side, as a
 // scanner numbers its table steps, are one volume. Without numbers, slices at two steps, or moved
-// sideways back and forth, are refused. Slices of another orientation are left out with a word,
-// and a few scouts without.
+// sideways back and forth, are refused. Slices of another orientation or size are left out with a
+// word, and a few scouts without.
 TEST_F(SeriesImport, TwoScansInOneSeriesAreNamedAsSuch) {
   write(R"(
 write_series("numbered", steps(10), AcquisitionNumber=1)
@@ -321,6 +321,8 @@ write_series("sideways/second", [0.15 + 0.3 * k for k in range(10)])
 move_sideways("sideways/second", 0.3)
 write_series("two orientations", steps(10))
 write_series("two orientations/coronal", steps(5), axes=(1, 0, 0, 0, 0, -1))
+write_series("two sizes", steps(10))
+write_series("two sizes/small", steps(4), size=(16, 16))
 write_series("scouts", steps(10))
 write_series("scouts/coronal", steps(3), axes=(1, 0, 0, 0, 0, -1),
              ImageType=["ORIGINAL", "PRIMARY", "LOCALIZER"])
@@ -346,6 +348,9 @@ write_series("scouts/coronal", steps(3), axes=(1, 0, 0, 0, 0, -1),
       {"two orientations", 10,
        "The series also holds 5 slices of another orientation, as of a further scan. They were "
        "left out: the volume is built from the other 10 slices."},
+      {"two sizes", 10,
+       "The series also holds 4 slices of another size, as of a further scan. They were left "
+       "out: the volume is built from the other 10 slices."},
       {"scouts", 10, ""},
   };
   for (const auto& [series, slices, message] : cases) {

@@ -65,7 +65,9 @@ bool isLocalizer(const DicomImageLocation& slice) {
 
 // A scout or two may come in the series of a scan, and go without a word. A further stack of
 // slices is a scan of its own, and the user must know that the volume is not built from it.
-std::size_t slicesOfOtherScans(const std::vector<Slices>& groups, const Slices& kept) {
+// `notice` takes the number of such slices and the number kept.
+void noteOtherScans(const std::vector<Slices>& groups, const Slices& kept, const QString& notice,
+                    QStringList& notices) {
   std::size_t slices = 0;
   for (const Slices& group : groups) {
     if (&group == &kept) continue;
@@ -73,7 +75,7 @@ std::size_t slicesOfOtherScans(const std::vector<Slices>& groups, const Slices& 
         group, [](const DicomImageLocation& slice) { return !isLocalizer(slice); }));
     if (scanned >= 3) slices += scanned;
   }
-  return slices;
+  if (slices > 0) notices << notice.arg(slices).arg(kept.size());
 }
 
 /// The largest group; of equally large ones the last.
@@ -87,13 +89,11 @@ Slices groupSlicesByOrientation(const Slices& slices, QStringList& notices) {
   const Slices& kept =
       *std::max_element(groups.rbegin(), groups.rend(),
                         [](const Slices& a, const Slices& b) { return a.size() < b.size(); });
-  if (const std::size_t others = slicesOfOtherScans(groups, kept)) {
-    notices << DicomData::tr(
-                   "The series also holds %1 slices of another orientation, as of a further scan. "
-                   "They were left out: the volume is built from the other %2 slices.")
-                   .arg(others)
-                   .arg(kept.size());
-  }
+  noteOtherScans(groups, kept,
+                 DicomData::tr("The series also holds %1 slices of another orientation, as of a "
+                               "further scan. They were left out: the volume is built from the "
+                               "other %2 slices."),
+                 notices);
   return kept;
 }
 
@@ -106,13 +106,11 @@ Slices groupSlicesByMatrix(const Slices& slices, QStringList& notices) {
   std::vector<Slices> groups;
   for (auto& [text, group] : byText) groups.push_back(std::move(group));
   const Slices& kept = *std::ranges::max_element(groups, {}, &Slices::size);
-  if (const std::size_t others = slicesOfOtherScans(groups, kept)) {
-    notices << DicomData::tr(
-                   "The series also holds %1 slices of another size, as of a further scan. They "
-                   "were left out: the volume is built from the other %2 slices.")
-                   .arg(others)
-                   .arg(kept.size());
-  }
+  noteOtherScans(groups, kept,
+                 DicomData::tr("The series also holds %1 slices of another size, as of a further "
+                               "scan. They were left out: the volume is built from the other %2 "
+                               "slices."),
+                 notices);
   return kept;
 }
 
