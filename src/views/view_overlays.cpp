@@ -66,6 +66,10 @@ bool CTarveluneView::showTooltip(int kind, bool show, const QString& text, int x
   const ViewOptions now = options();
   if (!now.useUnicodeTooltips) return false;
 
+  const bool sameMove = last.position == QPoint(x, y) && !last.text.isEmpty();
+  // A tooth button or a spline point takes the click over the object beneath it, so its hint says
+  // what the click does: the object's name may not replace it.
+  if (kind == 2 && last.kind == 6 && sameMove) return false;
   const QString caption = tooltipCaption(text, value, now.showToolTips);
   // Two widgets answer the same move of the mouse: the silent one must not wipe out the other.
   const bool answersSameMove = kind == 3 && last.kind == 2 && last.position == QPoint(x, y);

@@ -79,6 +79,24 @@ TEST_F(Frames, ATooltipIsTakenDownOnlyByItsOwnText) {
   EXPECT_THAT(textsIn(axial), ElementsAre(Key("12.30")));
 }
 
+// A tooth button or a spline point takes the click where it lies over the model scan: its hint,
+// not the scan's name, says what the click does, whichever of the two answered the move first.
+TEST_F(Frames, TheHintOfWhatTakesTheClickOutranksTheNameBeneath) {
+  axial.showTooltip(6, true, "Insert implant 26", 40, 40);
+  axial.showTooltip(2, true, "Model (locked)", 40, 40);
+  EXPECT_THAT(textsIn(axial), ElementsAre(Key("Insert implant 26")));
+  EXPECT_FALSE(axial.showTooltip(2, false, "Model (locked)"));
+  EXPECT_THAT(textsIn(axial), ElementsAre(Key("Insert implant 26")));
+
+  axial.showTooltip(2, true, "Model (locked)", 42, 40);
+  axial.showTooltip(6, true, "Insert implant 26", 42, 40);
+  EXPECT_THAT(textsIn(axial), ElementsAre(Key("Insert implant 26")));
+
+  EXPECT_TRUE(axial.showTooltip(6, false, "Insert implant 26"));
+  axial.showTooltip(2, true, "Model (locked)", 60, 40);
+  EXPECT_THAT(textsIn(axial), ElementsAre(Key("Model (locked)"))) << "beside the buttons";
+}
+
 TEST_F(Frames, TheGreyValueIsThatUnderTheMouse) {
   loadBead({});
   zarn::ShowGreyValToolTipOnMouseHover hover(std::make_shared<test::RampContext>(),
