@@ -322,6 +322,29 @@ TEST(PlanFiles, ThePdfCarriesThePagesTitleAndStaysWhole) {
   }
 }
 
+// The plan's arrowed captions are links to the page they stand on. In the PDF such a link would
+// lead to the page's temporary file, which is gone by the time the plan is read.
+TEST(PlanFiles, NoLinkOfThePrintedPlanLeadsBackToThePageItWasPrintedFrom) {
+  test::ScratchFolder scratch;
+  const QString folder = QString::fromStdString((scratch / "report").string());
+  ASSERT_TRUE(copyReportResources(folder, false, Edition()));
+  SurgicalPlan plan;
+  plan.frame.texts.title = "Surgical plan";
+  plan.entries = {test::plannedImplant(1, 36), test::plannedImplant(2, 46)};
+  const std::string page = writeSurgicalPlan(plan);
+  ASSERT_NE(page.find("class='arrowed'"), std::string::npos) << "the page holds such links";
+  test::writeBytes((folder + "/plan.html").toStdString(), page);
+  Conversion conversion;
+  conversion.run(folder + "/plan.html", folder + "/plan.pdf", false);
+  ASSERT_TRUE(*conversion.written);
+  const std::string pdf = (folder + "/plan.pdf").toStdString();
+  const test::CommandResult links = test::runCommand("pdfinfo -url '" + pdf + "' 2>&1");
+  ASSERT_EQ(links.exitCode, 0) << links.output;
+  EXPECT_EQ(links.output.find("file:"), std::string::npos) << links.output;
+  const std::string text = test::runCommand("pdftotext -raw '" + pdf + "' -").output;
+  EXPECT_NE(text.find("Screenshot"), std::string::npos) << "the captions stay: " << text;
+}
+
 TEST(PdfPrinter, APdfThatCannotBeWrittenShowsThePageNotTheOldPlan) {
   test::ScratchFolder scratch;
   const QString folder = QString::fromStdString((scratch / "report").string());

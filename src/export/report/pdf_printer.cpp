@@ -8,6 +8,8 @@
 #include <QPageSize>
 #include <QUrl>
 #include <QWebEnginePage>
+#include <QWebEngineScript>
+#include <QWebEngineScriptCollection>
 #include <memory>
 
 #include "export/report/pdf_title.h"
@@ -20,6 +22,14 @@ namespace {
 
 // 12 mm.
 constexpr double kMarginPoints = 34.0;
+
+// A link to the page itself would become, in the PDF, a link to the page's file, which is a
+// temporary one: the captions keep their look and lose the link.
+constexpr char kUnlinkSelfLinks[] = R"(
+  for (const anchor of document.querySelectorAll('a[href]')) {
+    if (anchor.href.split('#')[0] === location.href.split('#')[0]) anchor.removeAttribute('href');
+  }
+)";
 
 struct PdfPrintJob {
   QString pdfPath;
@@ -84,6 +94,12 @@ void convertHtmlToPdf(const QString& htmlPath, const QString& pdfPath, bool isCa
   auto job = std::make_shared<const PdfPrintJob>(
       PdfPrintJob{pdfPath, htmlPath, isCaseReport, std::move(hooks)});
   auto* page = new QWebEnginePage();
+  // Run as part of the load, so that loadFinished sees the page as it is printed.
+  QWebEngineScript unlink;
+  unlink.setSourceCode(kUnlinkSelfLinks);
+  unlink.setInjectionPoint(QWebEngineScript::DocumentReady);
+  unlink.setWorldId(QWebEngineScript::ApplicationWorld);
+  page->scripts().insert(unlink);
   QObject::connect(page, &QWebEnginePage::loadFinished, page, [page, job](bool ok) {
     if (!ok) {
       job->fail();
