@@ -1,6 +1,8 @@
 #include "views/view.h"
 
 #include <vtkCommand.h>
+#include <vtkObjectFactory.h>
+#include <vtkOpenGLRenderer.h>
 #include <vtkRenderWindow.h>
 #include <vtkRenderer.h>
 #include <vtkVolume.h>
@@ -23,6 +25,28 @@ namespace {
 
 constexpr int kPanelMargin = 7;
 
+/// Draws a slice view's translucent props (faint rings, slice lines at rest, meshes shown through)
+/// over its picture in one pass by plain blending, the later added over the earlier. VTK's
+/// order-independent pass would clear and blend two more buffers the size of the view at every
+/// render, which under a software renderer costs more than all the rest of the view's picture.
+class SliceRenderer : public vtkOpenGLRenderer {
+ public:
+  static SliceRenderer* New();
+  vtkTypeMacro(SliceRenderer, vtkOpenGLRenderer);
+
+  void DeviceRenderTranslucentPolygonalGeometry(vtkFrameBufferObjectBase* fbo) override {
+    if (GetUseDepthPeeling()) return Superclass::DeviceRenderTranslucentPolygonalGeometry(fbo);
+    vtkRenderer::DeviceRenderTranslucentPolygonalGeometry(fbo);
+  }
+};
+
+vtkStandardNewMacro(SliceRenderer);
+
+vtkSmartPointer<vtkRenderer> rendererFor(ViewType type) {
+  if (type == ViewType::Volume) return vtkSmartPointer<vtkRenderer>::New();
+  return vtkSmartPointer<SliceRenderer>::New();
+}
+
 std::vector<vtkVolume*> volumesOf(vtkRenderer& renderer) {
   std::vector<vtkVolume*> found;
   vtkVolumeCollection* volumes = renderer.GetVolumes();
@@ -39,7 +63,7 @@ CTarveluneView::CTarveluneView(ViewGroup& group, ViewType type, QWidget& frame)
       m_type(type),
       m_frame(frame),
       m_widget(new CTLQVTKWidget(&frame)),
-      m_renderer(vtkSmartPointer<vtkRenderer>::New()),
+      m_renderer(rendererFor(type)),
       m_viewer(vtkSmartPointer<oxaImageViewer>::New()) {
   group.m_views.at(static_cast<size_t>(type)) = this;
   m_widget->setObjectName("vtkWidget");

@@ -1,3 +1,8 @@
+#include <vtkActor.h>
+#include <vtkPlaneSource.h>
+#include <vtkPolyDataMapper.h>
+#include <vtkProperty.h>
+
 #include "tests/views/four_views.h"
 #include "widgets/slice_plane_widget.h"
 
@@ -137,6 +142,48 @@ TEST_F(Slices, ThePlanePolygonLiesAroundTheCrossing) {
   volume.setCameraPreset(4);
   const QImage picture = volume.getRenderWidget()->capture();
   EXPECT_GT(qRed(picture.pixel(picture.rect().center())), 150) << "white over the blue";
+}
+
+// A slice view draws its translucent props over the picture in the order they were added, the
+// later over the earlier, each blended once: c * a + under * (1 - a).
+TEST_F(Slices, TranslucentPropsAreBlendedOverOneAnotherInTheOrderTheyCameIn) {
+  loadBead({30, 30, 0});
+  axial.renderView();
+  vtkCamera& camera = *axial.getRenderer()->GetActiveCamera();
+  const Point3d focus(camera.GetFocalPoint());
+  const Vec3d towardsEye = (Point3d(camera.GetPosition()) - focus).normalized();
+  const Vec3d up(camera.GetViewUp());
+  const Vec3d right = cross(up, towardsEye);
+  std::vector<vtkNew<vtkActor>> squares(2);
+  // A red square left of the middle, a blue one right of it, overlapping in the middle.
+  for (int i = 0; i < 2; ++i) {
+    const Point3d corner = focus + 1.0 * towardsEye + (i == 0 ? -8.0 : -2.0) * right - 5.0 * up;
+    vtkNew<vtkPlaneSource> plane;
+    plane->SetOrigin(corner.data());
+    plane->SetPoint1((corner + 10.0 * right).data());
+    plane->SetPoint2((corner + 10.0 * up).data());
+    vtkNew<vtkPolyDataMapper> mapper;
+    mapper->SetInputConnection(plane->GetOutputPort());
+    squares[i]->SetMapper(mapper);
+    squares[i]->GetProperty()->SetColor(i == 0 ? 1 : 0, 0, i == 0 ? 0 : 1);
+    squares[i]->GetProperty()->SetOpacity(0.5);
+    squares[i]->GetProperty()->LightingOff();
+    axial.getRenderer()->AddActor(squares[i]);
+  }
+  axial.renderView();
+  const QImage picture = axial.getRenderWidget()->capture();
+  const auto colourAt = [&](const Point3d& point) {
+    return picture.pixel(picturePixelOf(axial, point));
+  };
+  const QRgb under = colourAt(focus + 15.0 * right);
+  const QRgb red = colourAt(focus - 6.0 * right);
+  const QRgb both = colourAt(focus);
+  const QRgb blue = colourAt(focus + 6.0 * right);
+  EXPECT_NEAR(qRed(red), 0.5 * 255 + 0.5 * qRed(under), 2);
+  EXPECT_NEAR(qBlue(blue), 0.5 * 255 + 0.5 * qBlue(under), 2);
+  EXPECT_NEAR(qRed(both), 0.25 * 255 + 0.25 * qRed(under), 2) << "the red under the blue";
+  EXPECT_NEAR(qBlue(both), 0.5 * 255 + 0.25 * qBlue(under), 2);
+  for (auto& square : squares) axial.getRenderer()->RemoveActor(square);
 }
 
 }  // namespace
