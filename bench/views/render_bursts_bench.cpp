@@ -7,6 +7,7 @@
 #include <vtkRenderWindow.h>
 
 #include <QElapsedTimer>
+#include <QOpenGLWidget>
 #include <QTest>
 #include <QWheelEvent>
 #include <atomic>
@@ -315,23 +316,57 @@ void RandomUseBacklog(benchmark::State& state) {
 BENCHMARK(RandomUseBacklog)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 
 /// The axial view with the wheel stepping through its slices, as "useSurfWheelStyle" has it do,
-/// and the renders of the three slice views counted.
+/// and the renders of the three slice views counted and timed. A render leaves its picture to the
+/// window, which puts the pictures of all its views together on the screen as it takes the paint
+/// that the renders posted: the user sees the slice then.
 struct SliceScrolling {
+  /// When a slice view last began and ended a render, in milliseconds by `clock`.
+  struct Render {
+    SliceScrolling& scrolling;
+    double began = 0, ended = 0;
+  };
+
   explicit SliceScrolling(PlanningWindow& planning)
       : planning(planning), axial(*planning.doc.sliceViews().getAxialView()) {
+    clock.start();
     planning.doc.account().settings.values["useSurfWheelStyle"] = "1";
     counter->SetClientData(&renders);
     counter->SetCallback(
         [](vtkObject*, unsigned long, void* count, void*) { ++*static_cast<int*>(count); });
-    for (CTarveluneView* view : planning.doc.sliceViews().group().sliceViews()) {
-      view->getRenderWindow()->AddObserver(vtkCommand::EndEvent, counter);
+    const auto noteTime = [](vtkObject*, unsigned long event, void* render, void*) {
+      auto& view = *static_cast<Render*>(render);
+      if (event == vtkCommand::StartEvent) {
+        view.began = view.scrolling.now();
+      } else {
+        view.ended = view.scrolling.now();
+        view.scrolling.shown = -1;
+      }
+    };
+    const std::vector<CTarveluneView*> views = planning.doc.sliceViews().group().sliceViews();
+    // The observers keep the moments' places.
+    last.reserve(views.size());
+    for (CTarveluneView* view : views) {
+      vtkRenderWindow& window = *view->getRenderWindow();
+      Render& render = last.emplace_back(Render{*this});
+      timers.emplace_back();
+      timers.back()->SetClientData(&render);
+      timers.back()->SetCallback(noteTime);
+      observed.emplace_back(&window, window.AddObserver(vtkCommand::EndEvent, counter));
+      for (const auto event : {vtkCommand::StartEvent, vtkCommand::EndEvent}) {
+        observed.emplace_back(&window, window.AddObserver(event, timers.back()));
+      }
     }
+    swaps = QObject::connect(axial.getRenderWidget(), &QOpenGLWidget::frameSwapped, [this] {
+      swapped = now();
+      if (shown < 0) shown = swapped;
+    });
   }
   ~SliceScrolling() {
-    for (CTarveluneView* view : planning.doc.sliceViews().group().sliceViews()) {
-      view->getRenderWindow()->RemoveObserver(counter);
-    }
+    QObject::disconnect(swaps);
+    for (const auto& [window, tag] : observed) window->RemoveObserver(tag);
   }
+
+  double now() const { return double(clock.nsecsElapsed()) / 1e6; }
 
   void step(bool forward, ulong stamp = 0) {
     QWidget& widget = *axial.getRenderWidget();
@@ -342,6 +377,32 @@ struct SliceScrolling {
     QCoreApplication::sendEvent(&widget, &event);
   }
 
+  /// Until the window has put the pictures of the renders on the screen.
+  void show() { QCoreApplication::sendPostedEvents(nullptr, QEvent::UpdateRequest); }
+
+  /// Where the last renders' time went, from `taken` (when the loop took the step that they
+  /// draw) until their pictures were on the screen, summed over the iterations: the wait for the
+  /// first render, the axial view's render, the other two views', and the window's putting them
+  /// together.
+  struct Breakdown {
+    double waited = 0, axial = 0, others = 0, composed = 0;
+
+    void add(const SliceScrolling& scrolling, double taken) {
+      const std::vector<Render>& views = scrolling.last;
+      waited += views.front().began - taken;
+      axial += views.front().ended - views.front().began;
+      others += views.back().ended - views.front().ended;
+      composed += scrolling.shown - views.back().ended;
+    }
+    void report(benchmark::State& state, const char* wait) const {
+      using benchmark::Counter;
+      state.counters[wait] = Counter(waited, Counter::kAvgIterations);
+      state.counters["axialRender"] = Counter(axial, Counter::kAvgIterations);
+      state.counters["otherRenders"] = Counter(others, Counter::kAvgIterations);
+      state.counters["composed"] = Counter(composed, Counter::kAvgIterations);
+    }
+  };
+
   void report(benchmark::State& state) const {
     reportRenders(state, planning);
     state.counters["slice renders"] =
@@ -350,18 +411,47 @@ struct SliceScrolling {
 
   PlanningWindow& planning;
   CTarveluneView& axial;
+  QElapsedTimer clock;
+  /// The axial, coronal and sagittal views' last renders.
+  std::vector<Render> last;
+  /// When the window last put its views on the screen, and when it first did so after the
+  /// latest render of a slice view; negative until it has.
+  double swapped = 0, shown = 0;
+  QMetaObject::Connection swaps;
+  std::vector<vtkNew<vtkCallbackCommand>> timers;
   vtkNew<vtkCallbackCommand> counter;
+  std::vector<std::pair<vtkRenderWindow*, unsigned long>> observed;
   int renders = 0;
 };
 
-// Wheel steps through the axial slices until all is drawn: one step, and ten each on its own turn
-// of the loop, all reaching the window at once. Each burst begins after the wheel has rested.
+// Wheel steps through the axial slices until all is drawn and on the screen: one step, and ten
+// each on its own turn of the loop, all reaching the window at once. Each burst begins after the
+// wheel has rested. The counters break the last step's time down: the frame for which a turn's
+// first render waits for the turn's other steps (`frameWait`), the renders, and the window's
+// putting them together.
 void ScrollStepByWheel(benchmark::State& state, int steps) {
   test::startQt();
   PlanningWindow planning;
   SliceScrolling scrolling(planning);
-  timeWheelBursts(state, planning, steps, [&](bool forward) { scrolling.step(forward); });
+  SliceScrolling::Breakdown breakdown;
+  bool forward = false;
+  for (auto _ : state) {
+    state.PauseTiming();
+    QTest::qWait(RefreshQueue::kWheelPauseMs + 1);
+    state.ResumeTiming();
+    forward = !forward;
+    double taken = 0;
+    for (int each = 0; each < steps; ++each) {
+      taken = scrolling.now();
+      scrolling.step(forward);
+      test::turnWithoutWaiting();
+    }
+    planning.settle();
+    scrolling.show();
+    breakdown.add(scrolling, taken);
+  }
   scrolling.report(state);
+  breakdown.report(state, "frameWait");
 }
 BENCHMARK_CAPTURE(ScrollStepByWheel, oneStep, 1)
     ->Unit(benchmark::kMillisecond)
@@ -373,11 +463,13 @@ BENCHMARK_CAPTURE(ScrollStepByWheel, tenSteps, 10)
     ->Iterations(10);
 
 // Ten steps through the axial slices 30 ms apart, played as above, with or without the slices'
-// planes in the 3-D view. The time runs from the first step until all is drawn; `afterLast` is how
-// long the last step waited for all of it, `axialAfterLast` for the axial view's last picture, and
-// `axial renders` how many slices the user saw go by. `lastTakenLate` is how late the loop took
-// the last step (a render held it), and `axialWait` how long the step then waited for the axial
-// view's render to begin: the rest of `axialAfterLast` is that render itself.
+// planes in the 3-D view. The time runs from the first step until all is drawn and on the screen;
+// `afterLast` is how long after the last step that was, and `axial renders` how many slices the
+// user saw go by. The rest breaks down the time until the last slices were on the screen:
+// `lastTakenLate` is how late the loop took the last step (a render held it), `axialWait` how
+// long it then waited for the axial view's render to begin, then the renders and the window's
+// putting them together. With the planes shown, the 3-D view's cast at the pause comes after
+// these, in `afterLast` only.
 void SpacedSliceBurst(benchmark::State& state, bool planesShown) {
   test::startQt();
   PlanningWindow planning;
@@ -388,54 +480,32 @@ void SpacedSliceBurst(benchmark::State& state, bool planesShown) {
     planning.renders = 0;
   }
   const test::WindowRenders axialRenders{{scrolling.axial.getRenderWindow()}};
-  QElapsedTimer clock;
-  clock.start();
-  // When the axial view last began and ended a render, by `clock`.
-  struct AxialRender {
-    const QElapsedTimer& clock;
-    qint64 at = 0;
-  } axialStart{clock}, axialEnd{clock};
-  vtkNew<vtkCallbackCommand> axialStarted, axialEnded;
-  vtkRenderWindow& axialWindow = *scrolling.axial.getRenderWindow();
-  std::vector<unsigned long> axialTags;
-  for (auto [command, event, moment] :
-       {std::tuple{axialStarted.Get(), vtkCommand::StartEvent, &axialStart},
-        std::tuple{axialEnded.Get(), vtkCommand::EndEvent, &axialEnd}}) {
-    command->SetClientData(moment);
-    command->SetCallback([](vtkObject*, unsigned long, void* moment, void*) {
-      auto& axial = *static_cast<AxialRender*>(moment);
-      axial.at = axial.clock.elapsed();
-    });
-    axialTags.push_back(axialWindow.AddObserver(event, command));
-  }
+  SliceScrolling::Breakdown breakdown;
   bool forward = false;
-  double afterLast = 0, axialAfterLast = 0, lastTakenLate = 0, axialWait = 0;
+  double afterLast = 0, lastTakenLate = 0;
   for (auto _ : state) {
     state.PauseTiming();
     QTest::qWait(RefreshQueue::kWheelPauseMs + 1);
     state.ResumeTiming();
     forward = !forward;
-    qint64 lastTaken = 0;
-    const qint64 waited = playSpacedTurn(planning, clock, 30, [&](ulong stamp) {
-      lastTaken = clock.elapsed();
+    // The last step's time stamp is a millisecond after its time by the scrolling's clock.
+    double lastStep = 0, lastTaken = 0;
+    playSpacedTurn(planning, scrolling.clock, 30, [&](ulong stamp) {
+      lastStep = double(stamp - 1);
+      lastTaken = scrolling.now();
       scrolling.step(forward, stamp);
     });
-    const qint64 lastStep = clock.elapsed() - waited;
-    afterLast += double(waited);
-    axialAfterLast += double(axialEnd.at - lastStep);
-    lastTakenLate += double(lastTaken - lastStep);
-    axialWait += double(axialStart.at - lastTaken);
+    scrolling.show();
+    afterLast += scrolling.swapped - lastStep;
+    lastTakenLate += lastTaken - lastStep;
+    breakdown.add(scrolling, lastTaken);
   }
-  for (const unsigned long tag : axialTags) axialWindow.RemoveObserver(tag);
   scrolling.report(state);
-  state.counters["axial renders"] =
-      benchmark::Counter(axialRenders.count, benchmark::Counter::kAvgIterations);
-  state.counters["afterLast"] = benchmark::Counter(afterLast, benchmark::Counter::kAvgIterations);
-  state.counters["axialAfterLast"] =
-      benchmark::Counter(axialAfterLast, benchmark::Counter::kAvgIterations);
-  state.counters["lastTakenLate"] =
-      benchmark::Counter(lastTakenLate, benchmark::Counter::kAvgIterations);
-  state.counters["axialWait"] = benchmark::Counter(axialWait, benchmark::Counter::kAvgIterations);
+  using benchmark::Counter;
+  state.counters["axial renders"] = Counter(axialRenders.count, Counter::kAvgIterations);
+  state.counters["afterLast"] = Counter(afterLast, Counter::kAvgIterations);
+  state.counters["lastTakenLate"] = Counter(lastTakenLate, Counter::kAvgIterations);
+  breakdown.report(state, "axialWait");
 }
 BENCHMARK_CAPTURE(SpacedSliceBurst, planesHidden, false)
     ->Unit(benchmark::kMillisecond)
