@@ -1,6 +1,8 @@
 #include "kernel/boolean/engine/seams.h"
 
 #include <algorithm>
+#include <span>
+#include <vector>
 
 #include "kernel/base/parallel.h"
 
@@ -15,6 +17,55 @@ Edge oppositeEdge(const Triangle& triangle, int corner) {
   const auto k = std::ranges::find(triangle, corner) - triangle.begin();
   return {triangle[(k + 1) % 3], triangle[(k + 2) % 3]};
 }
+
+// The triangles at each of some points, all in one list: each point's have room for as many again
+// as it had at first, and move to the end of the list when they outgrow that. A list for each
+// point would take an allocation of its own, and its freeing, for every point near a seam.
+class Stars {
+ public:
+  explicit Stars(std::span<const int> sizes) : m_places(sizes.size()) {
+    int first = 0;
+    for (std::size_t star = 0; star < sizes.size(); ++star) {
+      m_places[star] = {first, 0, 2 * sizes[star]};
+      first += m_places[star].room;
+    }
+    m_triangles.resize(first);
+  }
+
+  /// Valid until a triangle is added.
+  std::span<const int> operator[](int star) const {
+    const Place& place = m_places[star];
+    return std::span(m_triangles).subspan(place.first, place.size);
+  }
+
+  void add(int star, int triangle) {
+    Place& place = m_places[star];
+    if (place.size == place.room) {
+      const int first = static_cast<int>(m_triangles.size());
+      place.room = 2 * place.room + 1;
+      m_triangles.resize(first + place.room);
+      std::copy_n(m_triangles.begin() + place.first, place.size, m_triangles.begin() + first);
+      place.first = first;
+    }
+    m_triangles[place.first + place.size++] = triangle;
+  }
+
+  void erase(int star, int triangle) {
+    Place& place = m_places[star];
+    const auto begin = m_triangles.begin() + place.first;
+    place.size = static_cast<int>(std::remove(begin, begin + place.size, triangle) - begin);
+  }
+
+ private:
+  struct Place {
+    int first;
+    int size;
+    int room;
+  };
+
+  std::vector<Place> m_places;
+  std::vector<int> m_triangles;
+};
 
 class SeamTidier {
  public:
@@ -33,9 +84,8 @@ class SeamTidier {
     const auto atStar = [this](const Triangle& triangle) {
       return std::ranges::any_of(triangle, [this](int corner) { return hasStar(corner); });
     };
-    // Entered on one thread, each star's list allocated once at its size: threads that share the
-    // allocator's arenas would wait on each other for small allocations far longer than one
-    // thread takes for all.
+    // Entered on one thread, in one list: threads that share the allocator's arenas would wait on
+    // each other for small allocations far longer than one thread takes for all.
     const std::vector<int> entered = trianglesWhere(atStar);
     std::vector<int> sizes(starCount);
     for (const int index : entered) {
@@ -43,8 +93,7 @@ class SeamTidier {
         if (hasStar(corner)) ++sizes[m_starOf[corner]];
       }
     }
-    m_stars.resize(starCount);
-    for (int star = 0; star < starCount; ++star) m_stars[star].reserve(sizes[star]);
+    m_stars = Stars(sizes);
     for (const int index : entered) enter(index);
   }
 
@@ -115,17 +164,17 @@ class SeamTidier {
   }
 
   bool hasStar(int point) const { return m_starOf[point] >= 0; }
-  std::vector<int>& star(int point) { return m_stars[m_starOf[point]]; }
+  std::span<const int> star(int point) const { return m_stars[m_starOf[point]]; }
 
   void enter(int index) {
     for (const int corner : m_mesh.triangles[index]) {
-      if (hasStar(corner)) star(corner).push_back(index);
+      if (hasStar(corner)) m_stars.add(m_starOf[corner], index);
     }
   }
 
   void remove(int index) {
     for (const int corner : std::exchange(m_mesh.triangles[index], kRemoved)) {
-      if (hasStar(corner)) std::erase(star(corner), index);
+      if (hasStar(corner)) m_stars.erase(m_starOf[corner], index);
     }
   }
 
@@ -156,7 +205,8 @@ class SeamTidier {
         const Edge edge = oppositeEdge(m_mesh.triangles[index], lost);
         if (edge.first != kept && edge.second != kept) fan.push_back(edge);
       }
-      if (replaceByFan(star(lost), kept, fan)) return true;
+      const std::span<const int> around = star(lost);
+      if (replaceByFan({around.begin(), around.end()}, kept, fan)) return true;
     }
     return false;
   }
@@ -165,10 +215,11 @@ class SeamTidier {
   bool dissolve(int index, const Triangle& triangle) {
     const auto [a, b, apex] = triangle;
     if (!hasStar(a) || !hasStar(apex)) return false;
-    const auto neighbour = std::ranges::find_if(star(a), [&, a = a, b = b](int other) {
+    const std::span<const int> around = star(a);
+    const auto neighbour = std::ranges::find_if(around, [&, a = a, b = b](int other) {
       return oppositeEdge(m_mesh.triangles[other], a).second == b;
     });
-    if (neighbour == star(a).end()) return false;
+    if (neighbour == around.end()) return false;
     const int far = oppositeEdge(m_mesh.triangles[*neighbour], a).first;
     if (far == apex) return false;
 
@@ -211,7 +262,7 @@ class SeamTidier {
   TriangleMesh& m_mesh;
   double m_tolerance;
   UnsetVector<int> m_starOf;
-  std::vector<std::vector<int>> m_stars;  // The triangles at each point near a seam.
+  Stars m_stars{{}};  // The triangles at each point near a seam.
   std::vector<int> m_suspects;
 };
 
