@@ -105,10 +105,11 @@ void reportRenders(benchmark::State& state, const PlanningWindow& planning) {
 }
 
 /// Times bursts of `steps` wheel steps, each on its own turn of the event loop as a user's wheel
-/// sends them, until all is drawn. Each burst begins after the wheel has rested, or it would go on
-/// the one before, and turns the other way.
+/// sends them, until all is drawn and then `drawn` is done. Each burst begins after the wheel has
+/// rested, or it would go on the one before, and turns the other way.
 void timeWheelBursts(benchmark::State& state, PlanningWindow& planning, int steps,
-                     const std::function<void(bool forward)>& step) {
+                     const std::function<void(bool forward)>& step,
+                     const std::function<void()>& drawn = {}) {
   bool forward = false;
   for (auto _ : state) {
     state.PauseTiming();
@@ -120,6 +121,7 @@ void timeWheelBursts(benchmark::State& state, PlanningWindow& planning, int step
       test::turnWithoutWaiting();
     }
     planning.settle();
+    if (drawn) drawn();
   }
 }
 
@@ -434,22 +436,17 @@ void ScrollStepByWheel(benchmark::State& state, int steps) {
   PlanningWindow planning;
   SliceScrolling scrolling(planning);
   SliceScrolling::Breakdown breakdown;
-  bool forward = false;
-  for (auto _ : state) {
-    state.PauseTiming();
-    QTest::qWait(RefreshQueue::kWheelPauseMs + 1);
-    state.ResumeTiming();
-    forward = !forward;
-    double taken = 0;
-    for (int each = 0; each < steps; ++each) {
-      taken = scrolling.now();
-      scrolling.step(forward);
-      test::turnWithoutWaiting();
-    }
-    planning.settle();
-    scrolling.show();
-    breakdown.add(scrolling, taken);
-  }
+  double taken = 0;
+  timeWheelBursts(
+      state, planning, steps,
+      [&](bool forward) {
+        taken = scrolling.now();
+        scrolling.step(forward);
+      },
+      [&] {
+        scrolling.show();
+        breakdown.add(scrolling, taken);
+      });
   scrolling.report(state);
   breakdown.report(state, "frameWait");
 }
