@@ -147,23 +147,34 @@ TEST(PdfPrinter, ThePrintedPageHoldsThePatientAsTyped) {
   EXPECT_NE(text.find("36"), std::string::npos);
 }
 
+SurgicalPlan twoImplantPlan() {
+  SurgicalPlan plan;
+  plan.frame.texts.title = "Surgical plan";
+  plan.entries = {test::plannedImplant(1, 36), test::plannedImplant(2, 46)};
+  return plan;
+}
+
+// Prints `page` beside the plans' resources in `scratch`: the PDF's path, empty when none was
+// written.
+std::string printedPlan(const test::ScratchFolder& scratch, const std::string& page) {
+  const QString folder = QString::fromStdString((scratch / "report").string());
+  EXPECT_TRUE(copyReportResources(folder, false, Edition()));
+  test::writeBytes((folder + "/plan.html").toStdString(), page);
+  Conversion conversion;
+  conversion.run(folder + "/plan.html", folder + "/plan.pdf", false);
+  return conversion.written.value_or(false) ? (folder + "/plan.pdf").toStdString() : std::string();
+}
+
 // An implant's page is one sheet high and its picture gives way to the rest; a page whose text
 // alone is taller runs on over the sheets after it, and the next implant's page still begins on a
 // sheet of its own, not over it.
 TEST(PlanFiles, AnImplantPageTallerThanItsSheetRunsOnWithoutCoveringTheNext) {
   test::ScratchFolder scratch;
-  const QString folder = QString::fromStdString((scratch / "report").string());
-  ASSERT_TRUE(copyReportResources(folder, false, Edition()));
-  SurgicalPlan plan;
-  plan.frame.texts.title = "Surgical plan";
-  plan.entries = {test::plannedImplant(1, 36), test::plannedImplant(2, 46)};
+  SurgicalPlan plan = twoImplantPlan();
   for (int i = 1; i <= 60; ++i)
     plan.entries[0].warnings << QString("Warning %1 of implant 36.").arg(i);
-  test::writeBytes((folder + "/plan.html").toStdString(), writeSurgicalPlan(plan));
-  Conversion conversion;
-  conversion.run(folder + "/plan.html", folder + "/plan.pdf", false);
-  ASSERT_TRUE(*conversion.written);
-  const std::string pdf = (folder + "/plan.pdf").toStdString();
+  const std::string pdf = printedPlan(scratch, writeSurgicalPlan(plan));
+  ASSERT_FALSE(pdf.empty());
   const std::string text = test::runCommand("pdftotext -raw '" + pdf + "' -").output;
   EXPECT_NE(text.find("Warning 60 of implant 36."), std::string::npos) << text;
   // Sheets are parted by form feeds.
@@ -326,18 +337,10 @@ TEST(PlanFiles, ThePdfCarriesThePagesTitleAndStaysWhole) {
 // lead to the page's temporary file, which is gone by the time the plan is read.
 TEST(PlanFiles, NoLinkOfThePrintedPlanLeadsBackToThePageItWasPrintedFrom) {
   test::ScratchFolder scratch;
-  const QString folder = QString::fromStdString((scratch / "report").string());
-  ASSERT_TRUE(copyReportResources(folder, false, Edition()));
-  SurgicalPlan plan;
-  plan.frame.texts.title = "Surgical plan";
-  plan.entries = {test::plannedImplant(1, 36), test::plannedImplant(2, 46)};
-  const std::string page = writeSurgicalPlan(plan);
+  const std::string page = writeSurgicalPlan(twoImplantPlan());
   ASSERT_NE(page.find("class='arrowed'"), std::string::npos) << "the page holds such links";
-  test::writeBytes((folder + "/plan.html").toStdString(), page);
-  Conversion conversion;
-  conversion.run(folder + "/plan.html", folder + "/plan.pdf", false);
-  ASSERT_TRUE(*conversion.written);
-  const std::string pdf = (folder + "/plan.pdf").toStdString();
+  const std::string pdf = printedPlan(scratch, page);
+  ASSERT_FALSE(pdf.empty());
   const test::CommandResult links = test::runCommand("pdfinfo -url '" + pdf + "' 2>&1");
   ASSERT_EQ(links.exitCode, 0) << links.output;
   EXPECT_EQ(links.output.find("file:"), std::string::npos) << links.output;
