@@ -261,6 +261,9 @@ write_series("twice", steps(10) + [0.6])
 write_series("copied", steps(10))
 import glob, shutil
 shutil.copy(sorted(glob.glob("copied/*.dcm"))[3], "copied/copy.dcm")
+write_series("copied aside", steps(10))
+os.makedirs("copied aside/again")
+shutil.copy(sorted(glob.glob("copied aside/*.dcm"))[3], "copied aside/again")
 write_series("tilted", steps(10), shear=0.25)
 write_series("no size", steps(10), PixelSpacing=None)
 write_series("cubes", steps(10), PixelSpacing=None, Manufacturer="Planmeca", ManufacturerModelName="ProMax")
@@ -284,6 +287,13 @@ write_series("rounded", [round(k / 3, 2) for k in range(31)])
     EXPECT_EQ(voxelsInPlace(), 8u * 6 * 10);
   }
   EXPECT_THAT(messages, HasSubstr("copy.dcm"));
+  // A copy of one name in another folder is named by its path, not as the same as itself.
+  ASSERT_TRUE(import("copied aside"));
+  const std::string copy =
+      fs::directory_iterator(folder / "copied aside" / "again")->path().filename();
+  EXPECT_THAT(messages, AnyOf(EndsWith("\nagain/" + copy + ", the same as " + copy),
+                              EndsWith("\n" + copy + ", the same as again/" + copy)));
+  EXPECT_EQ(voxelsInPlace(), 8u * 6 * 10);
 
   ASSERT_TRUE(import("tilted"));
   EXPECT_THAT(messages, HasSubstr("tilted by 14.0 degrees"));

@@ -1,5 +1,6 @@
 #include "volume/dicom/slice_selection.h"
 
+#include <QDir>
 #include <QFileInfo>
 #include <algorithm>
 #include <cmath>
@@ -114,10 +115,32 @@ Slices groupSlicesByMatrix(const Slices& slices, QStringList& notices) {
   return kept;
 }
 
-QString nameOf(const DicomImageLocation& slice) {
-  const QString file = QFileInfo(QString::fromStdString(slice.file->path)).fileName();
+/// The file's name, or its path below `folder` where one is given.
+QString nameOf(const DicomImageLocation& slice, const QDir* folder = nullptr) {
+  const QFileInfo path(QString::fromStdString(slice.file->path));
+  const QString file =
+      folder ? QDir::toNativeSeparators(folder->relativeFilePath(path.absoluteFilePath()))
+             : path.fileName();
   return slice.file->frames() > 1 ? DicomData::tr("%1, frame %2").arg(file).arg(slice.frame + 1)
                                   : file;
+}
+
+/// Two slices, each named by its file in `pair`. Two files of one name, as a copy in another
+/// folder has, are named by their paths below the folder that holds both.
+QString namedPair(const QString& pair, const DicomImageLocation& a, const DicomImageLocation& b) {
+  QString first = nameOf(a), second = nameOf(b);
+  if (first == second && a.file != b.file) {
+    const auto foldersOf = [](const DicomImageLocation& slice) {
+      return QFileInfo(QString::fromStdString(slice.file->path)).absolutePath().split('/');
+    };
+    const QStringList from = foldersOf(a), to = foldersOf(b);
+    int shared = 0;
+    while (shared < std::min(from.size(), to.size()) && from[shared] == to[shared]) ++shared;
+    const QDir both(from.mid(0, shared).join('/') + '/');
+    first = nameOf(a, &both);
+    second = nameOf(b, &both);
+  }
+  return pair.arg(first, second);
 }
 
 /// At most the first five, so that a message stays on the screen.
@@ -257,12 +280,10 @@ std::vector<double> sortSlicesByPosition(Slices& slices, SharedPlaces& shared) {
     } else if (holdOneImage(kept.back(), slice)) {
       // Each file once, however often it was chosen.
       if (slice.file != kept.back().file) {
-        shared.copies
-            << DicomData::tr("%1, the same as %2").arg(nameOf(slice), nameOf(kept.back()));
+        shared.copies << namedPair(DicomData::tr("%1, the same as %2"), slice, kept.back());
       }
     } else {
-      shared.others
-          << DicomData::tr("%1, at the place of %2").arg(nameOf(slice), nameOf(kept.back()));
+      shared.others << namedPair(DicomData::tr("%1, at the place of %2"), slice, kept.back());
     }
   }
   slices = std::move(kept);
