@@ -1,6 +1,7 @@
 #include "kernel/boolean/engine/arrangement.h"
 
 #include <algorithm>
+#include <functional>
 #include <map>
 #include <span>
 #include <tuple>
@@ -30,6 +31,24 @@ GridPoint placeBetween(const GridPoint& from, const GridPoint& to, long double t
 
 Point3f pointBetween(const Point3f& from, const Point3f& to, double t) {
   return Point3f(Point3d(from) + t * (Point3d(to) - Point3d(from)));
+}
+
+// Sorts some ten thousand items, fewer than the pool's sort gives to more than one thread: by
+// pieces on all cores, which are then merged. The pieces do not depend on the cores, so
+// equivalent items, if any, come in an order that repeats.
+template <class Items, class Less = std::less<>>
+void sortByPieces(Items& items, Less less = {}) {
+  constexpr int kPieces = 8;
+  const auto count = static_cast<std::ptrdiff_t>(items.size());
+  const auto bound = [&](int piece) {
+    return items.begin() + count * std::min(piece, kPieces) / kPieces;
+  };
+  parallelFor(
+      kPieces, [&](int piece) { std::sort(bound(piece), bound(piece + 1), less); }, 1);
+  for (int width = 1; width < kPieces; width *= 2) {
+    for (int piece = 0; piece + width < kPieces; piece += 2 * width)
+      std::inplace_merge(bound(piece), bound(piece + width), bound(piece + 2 * width), less);
+  }
 }
 
 struct CrossedFace {
@@ -123,7 +142,7 @@ class Cutter {
         if (!end.isCorner()) m_piercings.push_back(end);
       }
     }
-    parallelSort(m_piercings);
+    sortByPieces(m_piercings);
     m_piercings.erase(std::unique(m_piercings.begin(), m_piercings.end()), m_piercings.end());
     const std::size_t count = m_piercings.size();
     m_positions.resize(count);
@@ -269,8 +288,9 @@ class Cutter {
       }
     };
     parallelFor(static_cast<int>(m_crossed.size()), place, 256);
-    std::ranges::sort(m_result.cuts, {},
-                      [](const CutEdge& cut) { return std::tie(cut.edge, cut.face); });
+    sortByPieces(m_result.cuts, [](const CutEdge& a, const CutEdge& b) {
+      return std::tie(a.edge, a.face) < std::tie(b.edge, b.face);
+    });
   }
 
   const Scene& m_scene;
