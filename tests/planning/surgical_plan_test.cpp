@@ -190,6 +190,15 @@ QString number(double value) { return QString::number(value, 'g', 6); }
 
 // Below the case's data the first sheet holds two rows of the table; the fifth implant begins the
 // next, and each page that the footers count is one sheet.
+/// How often a printed plan says that it was made with the sample catalogue.
+std::ptrdiff_t sampleNotices(const std::string& text) {
+  static const std::regex notice(
+      "Planned with the sample catalogue, which is made up: its implants, "
+      "sleeves and drills do not exist\\. Not for surgery\\.");
+  return std::distance(std::sregex_iterator(text.begin(), text.end(), notice),
+                       std::sregex_iterator());
+}
+
 TEST_F(SurgicalPlanExport, EachCountedPageIsOneSheetWithFiveImplants) {
   for (const int fdi : {31, 32, 41}) placeAtTooth(fdi);
   ASSERT_EQ(implants.size(), 5u);
@@ -229,13 +238,7 @@ TEST_F(SurgicalPlanExport, ThePrintedPlanHoldsEveryImplantAsPlannedWithItsPictur
   // One sheet to each page that the footers count: this window's pictures are nearly square.
   EXPECT_EQ(printedPages(pdf), 3);
   // Made with the sample catalogue, the plan says so on its first page and on each implant's.
-  const std::regex notice(
-      "Planned with the sample catalogue, which is made up: its implants, "
-      "sleeves and drills do not exist\\. Not for surgery\\.");
-  EXPECT_EQ(
-      std::distance(std::sregex_iterator(text.begin(), text.end(), notice), std::sregex_iterator()),
-      1 + std::ssize(implants))
-      << text;
+  EXPECT_EQ(sampleNotices(text), 1 + std::ssize(implants)) << text;
   for (std::size_t k = 0; k < implants.size(); ++k) {
     const oxaImplant* implant = implants[k];
     // What the case stores, and what the kit's rules make of it, as the surgeon must see it.
@@ -499,6 +502,9 @@ TEST_F(SurgicalPlanExport, TheTravexPlansPagesFollowItsLayout) {
   // Two implants on the first summary page, a third on a second: two summaries and three details.
   placeAtTooth(46);
   EXPECT_EQ(pages(), 5);
+  // Made with the sample catalogue, it says so on its first page and on each implant's.
+  const std::string text = printedText(doc.storage().m_surgicalPlanFile);
+  EXPECT_EQ(sampleNotices(text), 1 + std::ssize(implants)) << text;
   // All on the Tandel kit, four on the first summary page and the fifth on a second.
   placeAtTooth(47);
   placeAtTooth(44);

@@ -191,6 +191,8 @@ void detailPage(const TravexPlan& plan, const TravexPlanEntry& e, int pageCount,
   writeH2Heading(QString::number(e.ordinal) + " | " +
                  (e.pin ? label("Fixation Pin")
                         : label("Implant Position") + ' ' + QString::number(e.position)));
+  // A page of one implant may be taken to the chair alone.
+  writeReportNotice(plan.frame);
   writeReportWarnings(e.warnings);
   {
     Hdiv multiple("'multiple'");
