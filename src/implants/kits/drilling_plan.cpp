@@ -116,7 +116,8 @@ void astra(Facts f, Plan plan) {
   const double stop = total >= 22 ? 25 : total >= 18 ? 22 : shortest;
 
   state(plan, sumOf({f.length, distance, kSleeve, stop - total}), stop);
-  plan.drillOffset = "+" + number(stop - total);
+  // A drill that stops short of the sum is "-4", not "+-4", which reads as plus or minus.
+  plan.drillOffset = (toMicrometres(stop - total) < 0 ? "" : "+") + number(stop - total);
   plan.kitName = "DENTSPLY OsseoSpeed (former Astra) Surgical Kit";
   plan.remark = QCoreApplication::translate("htmlExport-Astra",
                                             "Implant insertion using tool with length %1 ")
