@@ -61,17 +61,28 @@ struct Loop {
   bool shared;  ///< Its threads run loops inside it on their own.
   std::atomic<std::int64_t> next = 0;
   std::atomic<bool> failed = false;
+  std::mutex failing;
   std::exception_ptr failure;
+  std::int64_t failedAt = 0;  ///< The first block of `failure`.
 
+  // Blocks are taken in their order, and one that was taken runs to its end. So every block before
+  // the earliest that fails has run, and that one's exception is the same whichever thread fails
+  // first.
   void work() {
     const bool wasInside = std::exchange(insideParallelLoop, insideParallelLoop || shared);
+    std::int64_t begin = 0;
     try {
-      for (std::int64_t begin = 0; !failed && (begin = next.fetch_add(grain)) < count;) {
+      while (!failed && (begin = next.fetch_add(grain)) < count) {
         body(static_cast<int>(begin),
              static_cast<int>(std::min<std::int64_t>(begin + grain, count)));
       }
     } catch (...) {
-      if (!failed.exchange(true)) failure = std::current_exception();
+      failed = true;
+      const std::scoped_lock lock(failing);
+      if (!failure || begin < failedAt) {
+        failure = std::current_exception();
+        failedAt = begin;
+      }
     }
     insideParallelLoop = wasInside;
   }

@@ -11,7 +11,8 @@
 /// are kept by block (`begin / grain`) repeat.
 ///
 /// A single block, or a loop inside another one, runs on the calling thread. After an exception no
-/// further block starts, and the first one is thrown again here.
+/// further block starts, and that of the earliest block that failed is thrown again here: the same
+/// as on one core, whichever thread failed first.
 void parallelForBlocks(int count, int grain, const std::function<void(int begin, int end)>& body);
 
 /// The cores that a loop runs on: those the process may use, which `taskset` can narrow.

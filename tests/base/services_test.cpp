@@ -132,6 +132,31 @@ TEST(ParallelLoop, NestedLoopsVisitEachIndexOnceAndAnExceptionReachesTheCaller) 
   EXPECT_THROW(parallelFor(100, failing, 1), std::range_error);
 }
 
+// The later of two failing blocks fails first; the caller still hears of the earlier one, as it
+// would on one core. The earlier block waits for the later one to throw, and for a while only where
+// no other thread takes it. Which of the two is caught first is a race, hence the rounds.
+TEST(ParallelLoop, TheEarliestFailingBlocksExceptionReachesTheCaller) {
+  if (parallelCores() < 2) GTEST_SKIP() << "one core runs the blocks in their order";
+  for (int round = 0; round < 200; ++round) {
+    std::atomic<bool> laterFailed = false;
+    const auto body = [&](int begin, int) {
+      if (begin == 1) {
+        laterFailed = true;
+        throw std::range_error("later");
+      }
+      const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+      while (!laterFailed && std::chrono::steady_clock::now() < until) std::this_thread::yield();
+      throw std::range_error("earlier");
+    };
+    try {
+      parallelForBlocks(2, 1, body);
+      ADD_FAILURE() << "no exception";
+    } catch (const std::range_error& error) {
+      ASSERT_STREQ(error.what(), "earlier") << "round " << round;
+    }
+  }
+}
+
 // Many keys repeat, so a merge that took an item from the wrong side shows.
 TEST(ParallelLoop, SortGivesWhatTheStandardSortGives) {
   std::mt19937 dice(5);
