@@ -329,6 +329,9 @@ write_series("two steps/second", [0.15 + 0.3 * k for k in range(4)])
 write_series("sideways", steps(10))
 write_series("sideways/second", [0.15 + 0.3 * k for k in range(10)])
 move_sideways("sideways/second", 0.3)
+write_series("tilted sideways", steps(10), shear=0.25)
+write_series("tilted sideways/second", [0.15 + 0.3 * k for k in range(10)], shear=0.25)
+move_sideways("tilted sideways/second", 0.3)
 write_series("two orientations", steps(10))
 write_series("two orientations/coronal", steps(5), axes=(1, 0, 0, 0, 0, -1))
 write_series("two sizes", steps(10))
@@ -352,6 +355,11 @@ write_series("scouts/coronal", steps(3), axes=(1, 0, 0, 0, 0, -1),
        "Import Aborted\nIts slices lie 0.15 mm apart in one part and 0.30 mm apart in another, as "
        "where the slices of two scans lie among one another."},
       {"sideways", 0,
+       "The slices of this series lie shifted sideways against one another by up to 0.30 mm, back "
+       "and forth, which no tilted gantry does: the series may hold more than one scan. Reading "
+       "aborted."},
+      // The gantry's tilt moves both scans alike, and is no part of the figure.
+      {"tilted sideways", 0,
        "The slices of this series lie shifted sideways against one another by up to 0.30 mm, back "
        "and forth, which no tilted gantry does: the series may hold more than one scan. Reading "
        "aborted."},

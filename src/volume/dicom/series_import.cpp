@@ -37,28 +37,31 @@ struct StackBox {
   std::vector<Shift> shifts;
 };
 
-/// How far the slices stray sideways, back and forth, from a line through the stack, in
-/// millimetres: the spread of their shifts about the straight line that fits them best, along
-/// rows or along columns, whichever is the larger.
+/// How far the slices stray sideways, back and forth, from a straight line through the stack, in
+/// millimetres: the width of the narrowest band about such a line that holds all their shifts,
+/// along rows or along columns, whichever is the larger.
 double sidewaysStray(const std::vector<Shift>& shifts, const SliceStack& stack) {
   double largest = 0;
   for (int axis = 0; axis < 2; ++axis) {
-    // The line over the slices' places in the stack, by least squares.
-    double n = 0, k = 0, kk = 0, s = 0, ks = 0;
-    for (std::size_t i = 0; i < shifts.size(); ++i) {
-      if (!stack.slices[i].valid) continue;
-      const double at = static_cast<double>(i);
-      n += 1, k += at, kk += at * at, s += shifts[i][axis], ks += at * shifts[i][axis];
-    }
-    const double slope = (n * ks - k * s) / (n * kk - k * k);
-    const double offset = (s - slope * k) / n;
-    Interval strays;
-    for (std::size_t i = 0; i < shifts.size(); ++i) {
-      if (stack.slices[i].valid) {
-        strays.include(shifts[i][axis] - offset - slope * static_cast<double>(i));
+    const auto widthAlong = [&](double slope) {
+      Interval strays;
+      for (std::size_t i = 0; i < shifts.size(); ++i) {
+        if (stack.slices[i].valid) strays.include(shifts[i][axis] - slope * static_cast<double>(i));
+      }
+      return strays.length();
+    };
+    // The width is convex in the slope, and least at the slope between two slices, which is no
+    // steeper than the shifts' whole spread.
+    double high = widthAlong(0), low = -high;
+    for (int step = 0; step < 100; ++step) {
+      const double a = low + (high - low) / 3, b = high - (high - low) / 3;
+      if (widthAlong(a) < widthAlong(b)) {
+        high = b;
+      } else {
+        low = a;
       }
     }
-    largest = std::max(largest, strays.length() * stack.spacing[axis]);
+    largest = std::max(largest, widthAlong((low + high) / 2) * stack.spacing[axis]);
   }
   return largest;
 }
@@ -85,12 +88,13 @@ void allowForShear(StackBox& box, SliceStack& stack) {
   }
   // Beyond the rounding of the stored positions.
   constexpr double kStraightLine = 0.1;
-  if (sidewaysStray(shifts, stack) > kStraightLine) {
+  // The figure is the stray alone: the drift of a tilt beneath it is no part of it.
+  if (const double stray = sidewaysStray(shifts, stack); stray > kStraightLine) {
     throw DicomError(DicomData::tr("The slices of this series lie shifted sideways against one "
                                    "another by up to %1 mm, back and forth, which no tilted "
                                    "gantry does: the series may hold more than one scan. Reading "
                                    "aborted.")
-                         .arg(drift, 0, 'f', 2));
+                         .arg(stray, 0, 'f', 2));
   }
   for (int axis = 0; axis < 2; ++axis) {
     const double start = std::floor(ranges[axis].start + 1e-3);
