@@ -334,6 +334,12 @@ write_series("tilted sideways/second", [0.15 + 0.3 * k for k in range(10)], shea
 move_sideways("tilted sideways/second", 0.3)
 write_series("two orientations", steps(10))
 write_series("two orientations/coronal", steps(5), axes=(1, 0, 0, 0, 0, -1))
+write_series("two orientations, copied", steps(10))
+write_series("two orientations, copied/coronal", steps(5), axes=(1, 0, 0, 0, 0, -1))
+import glob, shutil
+os.makedirs("two orientations, copied/again")
+for name in sorted(glob.glob("two orientations, copied/*.dcm"))[:2]:
+    shutil.copy(name, "two orientations, copied/again")
 write_series("two sizes", steps(10))
 write_series("two sizes/small", steps(4), size=(16, 16))
 write_series("scouts", steps(10))
@@ -379,6 +385,12 @@ write_series("scouts/coronal", steps(3), axes=(1, 0, 0, 0, 0, -1),
     EXPECT_EQ(grid().size[2], slices);
     EXPECT_EQ(voxelsInPlace(), grid().voxels());
   }
+  // Copies left out afterwards are not among the slices that the volume is built from.
+  ASSERT_TRUE(import("two orientations, copied"));
+  EXPECT_THAT(messages, StartsWith("The series also holds 5 slices of another orientation, as of a "
+                                   "further scan. They were left out: the volume is built from the "
+                                   "other 10 slices.Left out 2 files"));
+  EXPECT_EQ(grid().size[2], 10);
 }
 
 // An image whose grey values are no densities is read, but the user learns that bone cannot be

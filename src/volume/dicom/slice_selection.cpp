@@ -66,7 +66,7 @@ bool isLocalizer(const DicomImageLocation& slice) {
 
 // A scout or two may come in the series of a scan, and go without a word. A further stack of
 // slices is a scan of its own, and the user must know that the volume is not built from it.
-// `notice` takes the number of such slices and the number kept.
+// `notice` takes the number of such slices, and then the volume's when it is known.
 void noteOtherScans(const std::vector<Slices>& groups, const Slices& kept, const QString& notice,
                     QStringList& notices) {
   std::size_t slices = 0;
@@ -76,7 +76,7 @@ void noteOtherScans(const std::vector<Slices>& groups, const Slices& kept, const
         group, [](const DicomImageLocation& slice) { return !isLocalizer(slice); }));
     if (scanned >= 3) slices += scanned;
   }
-  if (slices > 0) notices << notice.arg(slices).arg(kept.size());
+  if (slices > 0) notices << notice.arg(slices);
 }
 
 /// The largest group; of equally large ones the last.
@@ -234,10 +234,9 @@ void keepOneAcquisition(Slices& slices, QStringList& notices) {
   }
   notices << scans + ' ' +
                  DicomData::tr(
-                     "The volume was built from acquisition %1 alone, of %2 slices; "
-                     "the %3 slices of the others were left out.")
+                     "The volume was built from acquisition %1 alone, of %3 slices; "
+                     "the %2 slices of the others were left out.")
                      .arg(kept->first)
-                     .arg(kept->second.size())
                      .arg(slices.size() - kept->second.size());
   slices = kept->second;
 }
@@ -533,6 +532,11 @@ SliceStack selectSlices(std::span<const DicomFile> files, bool dropStrangers) {
   SliceStack stack = located ? stackByPosition(std::move(slices))
                              : stackInGivenOrder(std::move(slices), imageFiles);
   if (stack.slices.size() < 3) throwTooFewSlices();
+  // The notices end with the count of the slices that the volume is built from, which is known
+  // only now that copies and strays are out.
+  const auto built = std::ranges::count_if(
+      stack.slices, [](const DicomImageLocation& slice) { return slice.file != nullptr; });
+  for (QString& notice : notices) notice = notice.arg(built);
   stack.warnings = notices + stack.warnings;
   completeSpacing(stack);
   return stack;
