@@ -4,7 +4,9 @@
 #include <vtkSphereSource.h>
 
 #include <QTest>
+#include <functional>
 
+#include "bench/views/on_screen.h"
 #include "support/prompts/dialog_prompts.h"
 #include "tests/support/bench_application.h"
 #include "tests/support/slice_scenes.h"
@@ -56,7 +58,25 @@ struct ScanInView {
   oxaPolyData scan;
 };
 
-// Target: under 5 ms. A drag renders at each step, which a hidden view leaves out.
+/// Times `move` until what it drew is on the screen, with the render and the window's putting its
+/// picture there apart.
+void timeOnScreen(benchmark::State& state, ScanInView& scene, const std::function<void()>& move) {
+  bench::OnScreen screen({&scene.axial}, scene.axial);
+  bench::OnScreen::Breakdown breakdown;
+  for (auto _ : state) {
+    screen.mark();
+    move();
+    if (!screen.show()) {
+      state.SkipWithError("the window did not put the picture on the screen");
+      break;
+    }
+    breakdown.add(screen);
+  }
+  breakdown.report(state, "renderWait", "render");
+}
+
+// Target: under 5 ms, until the move is on the screen. A drag renders at each step, which a
+// hidden view leaves out.
 void MouseMove(benchmark::State& state, ObjectRole role, double radius, bool dragged, bool drawn) {
   test::startQt();
   ScanInView scene(role);
@@ -66,10 +86,10 @@ void MouseMove(benchmark::State& state, ObjectRole role, double radius, bool dra
   if (!box.hasContour() || box.isDragging() != dragged) state.SkipWithError("not set up");
   scene.axial.setVisible(drawn);
   int step = 0;
-  for (auto _ : state) {
+  timeOnScreen(state, scene, [&] {
     scene.send(vtkCommand::MouseMoveEvent, radius, ++step);
     if (!drawn) box.refresh();
-  }
+  });
 }
 
 #define MOUSE_MOVE(name, ...) \
@@ -84,7 +104,7 @@ MOUSE_MOVE(DragAndRender, ObjectRole::Model, kRadius, true, true);
 void RenderAlone(benchmark::State& state) {
   test::startQt();
   ScanInView scene(ObjectRole::Model);
-  for (auto _ : state) scene.axial.renderView(true);
+  timeOnScreen(state, scene, [&] { scene.axial.renderView(true); });
 }
 BENCHMARK(RenderAlone)->Unit(benchmark::kMillisecond)->Iterations(300);
 

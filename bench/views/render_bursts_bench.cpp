@@ -1,13 +1,13 @@
 // What a user waits for in the main window with a CT shown: the 3-D view casts the volume at each
-// render, which takes seconds under a software renderer. Each figure reports, beside its time, how
-// many renders of the 3-D view it cost; one per burst is the aim, whatever the machine.
+// render, which takes seconds under a software renderer. Each figure runs until the pictures are on
+// the screen and reports, beside its time, how many renders of the 3-D view it cost (one per burst
+// is the aim, whatever the machine) and where the last pictures' time went.
 
 #include <benchmark/benchmark.h>
 #include <vtkCallbackCommand.h>
 #include <vtkRenderWindow.h>
 
 #include <QElapsedTimer>
-#include <QOpenGLWidget>
 #include <QTest>
 #include <QWheelEvent>
 #include <atomic>
@@ -15,9 +15,9 @@
 #include <functional>
 #include <random>
 #include <thread>
-#include <tuple>
 #include <vector>
 
+#include "bench/views/on_screen.h"
 #include "mainwindow/main_window.h"
 #include "mainwindow/view_grid.h"
 #include "planning/account_settings.h"
@@ -39,6 +39,7 @@
 namespace {
 
 using enum oxaGuiCommand;
+using bench::OnScreen;
 
 /// The phantom's CT (512 x 512 x 400) in the main window of 1600 x 1000 pixels.
 struct PlanningWindow {
@@ -60,8 +61,14 @@ struct PlanningWindow {
   ~PlanningWindow() { volume().getRenderWindow()->RemoveObserver(counter); }
 
   CTarveluneView& volume() { return window.viewGrid().volumeView(); }
+  CTarveluneView& axial() { return window.viewGrid().axialView(); }
   QWidget& widget() { return *volume().getRenderWidget(); }
   QPoint middle() { return {widget().width() / 2, widget().height() / 2}; }
+  /// The window's four views.
+  std::vector<CTarveluneView*> views() {
+    const ViewGrid& grid = window.viewGrid();
+    return {&grid.volumeView(), &grid.axialView(), &grid.coronalView(), &grid.sagittalView()};
+  }
 
   /// The 3-D view fills the window, and the renders are counted from there.
   void maximiseVolumeView() {
@@ -76,12 +83,15 @@ struct PlanningWindow {
     test::awaitDelivery(doc.ui());
   }
 
-  /// A step of the wheel, with the window system's time stamp where one is given.
-  void wheel(bool forward, ulong stamp = 0) {
-    QWheelEvent event(middle(), widget().mapToGlobal(middle()), {}, {0, forward ? 120 : -120},
-                      Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+  /// A step of the wheel over the middle of `view` (the 3-D view unless named), with the window
+  /// system's time stamp where one is given.
+  void wheel(bool forward, ulong stamp = 0, CTarveluneView* view = nullptr) {
+    QWidget& over = view ? *view->getRenderWidget() : widget();
+    const QPoint at(over.width() / 2, over.height() / 2);
+    QWheelEvent event(at, over.mapToGlobal(at), {}, {0, forward ? 120 : -120}, Qt::NoButton,
+                      Qt::NoModifier, Qt::NoScrollPhase, false);
     event.setTimestamp(stamp);
-    QCoreApplication::sendEvent(&widget(), &event);
+    QCoreApplication::sendEvent(&over, &event);
   }
   QMouseEvent* mouse(QEvent::Type type, QPoint at, Qt::MouseButton button = Qt::LeftButton) {
     return new QMouseEvent(type, at, type == QEvent::MouseMove ? Qt::NoButton : button,
@@ -104,12 +114,25 @@ void reportRenders(benchmark::State& state, const PlanningWindow& planning) {
       benchmark::Counter(planning.renders, benchmark::Counter::kAvgIterations);
 }
 
+/// The window settles, its pictures reach the screen, and where their time went is added to
+/// `breakdown`. False, with the benchmark stopped, if they never did.
+bool settleOnScreen(benchmark::State& state, PlanningWindow& planning, OnScreen& screen,
+                    OnScreen::Breakdown& breakdown) {
+  planning.settle();
+  if (!screen.show()) {
+    state.SkipWithError("the window did not put the last pictures on the screen");
+    return false;
+  }
+  breakdown.add(screen);
+  return true;
+}
+
 /// Times bursts of `steps` wheel steps, each on its own turn of the event loop as a user's wheel
-/// sends them, until all is drawn and then `drawn` is done. Each burst begins after the wheel has
+/// sends them, until all is drawn and on the screen. Each burst begins after the wheel has
 /// rested, or it would go on the one before, and turns the other way.
-void timeWheelBursts(benchmark::State& state, PlanningWindow& planning, int steps,
-                     const std::function<void(bool forward)>& step,
-                     const std::function<void()>& drawn = {}) {
+void timeWheelBursts(benchmark::State& state, PlanningWindow& planning, OnScreen& screen,
+                     OnScreen::Breakdown& breakdown, int steps,
+                     const std::function<void(bool forward)>& step) {
   bool forward = false;
   for (auto _ : state) {
     state.PauseTiming();
@@ -117,76 +140,100 @@ void timeWheelBursts(benchmark::State& state, PlanningWindow& planning, int step
     state.ResumeTiming();
     forward = !forward;
     for (int each = 0; each < steps; ++each) {
+      screen.mark();
       step(forward);
       test::turnWithoutWaiting();
     }
-    planning.settle();
-    if (drawn) drawn();
+    if (!settleOnScreen(state, planning, screen, breakdown)) break;
   }
 }
 
-// Ten wheel steps over the 3-D view.
+// Ten wheel steps over the 3-D view. The counters break the last step's time down: its wait for
+// the cast (`frameWait`: a turn's first render waits a frame for the turn's other steps), the cast,
+// the other views' renders, and the window's putting them together.
 void WheelBurst(benchmark::State& state) {
   test::startQt();
   PlanningWindow planning;
-  timeWheelBursts(state, planning, 10, [&](bool forward) { planning.wheel(forward); });
+  OnScreen screen(planning.views(), planning.volume());
+  OnScreen::Breakdown breakdown;
+  timeWheelBursts(state, planning, screen, breakdown, 10,
+                  [&](bool forward) { planning.wheel(forward); });
   reportRenders(state, planning);
+  breakdown.report(state, "frameWait", "cast");
 }
 BENCHMARK(WheelBurst)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
 
 /// Ten wheel steps `apartMs` apart, as a quick turn of the wheel sends them: a thread of its own
 /// posts each step at its time, so that the steps that come while a render holds the event loop
-/// wait for it, with their own time stamps, as the window system keeps them. Returns how long the
-/// last step waited for all to be drawn.
-qint64 playSpacedTurn(PlanningWindow& planning, const QElapsedTimer& clock, int apartMs,
-                      const std::function<void(ulong stamp)>& step) {
+/// wait for it, with their own time stamps, as the window system keeps them. Each turn begins
+/// after the wheel has rested and turns the other way; the time runs from its first step until
+/// all is drawn and on the screen. Reports `afterLast`, how long after the last step that was, and
+/// `lastTakenLate`, how late the loop took the last step (a render held it); the breakdown runs
+/// from when it was taken until the last pictures of the views timed were on the screen.
+void timeSpacedTurns(benchmark::State& state, PlanningWindow& planning, OnScreen& screen,
+                     OnScreen::Breakdown& breakdown, int apartMs,
+                     const std::function<void(bool forward, ulong stamp)>& step) {
   constexpr int kSteps = 10;
-  const qint64 begun = clock.elapsed();
-  std::atomic<int> taken = 0;
-  std::thread user([&] {
-    const auto start = std::chrono::steady_clock::now();
-    for (int each = 0; each < kSteps; ++each) {
-      std::this_thread::sleep_until(start + std::chrono::milliseconds(each * apartMs));
-      const auto stamp = ulong(1 + begun + each * apartMs);
-      QMetaObject::invokeMethod(
-          qApp,
-          [&, stamp] {
-            step(stamp);
-            ++taken;
-          },
-          Qt::QueuedConnection);
-    }
-  });
-  while (taken < kSteps) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
-  user.join();
-  planning.settle();
-  return clock.elapsed() - (begun + (kSteps - 1) * apartMs);
+  bool forward = false;
+  double afterLast = 0, lastTakenLate = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    QTest::qWait(RefreshQueue::kWheelPauseMs + 1);
+    state.ResumeTiming();
+    forward = !forward;
+    // The time stamps are a millisecond after their steps' times by the screen's clock.
+    const qint64 begun = screen.clock().elapsed();
+    const double lastStep = double(begun + (kSteps - 1) * apartMs);
+    double lastTaken = 0;
+    std::atomic<int> taken = 0;
+    std::thread user([&] {
+      const auto start = std::chrono::steady_clock::now();
+      for (int each = 0; each < kSteps; ++each) {
+        std::this_thread::sleep_until(start + std::chrono::milliseconds(each * apartMs));
+        const auto stamp = ulong(1 + begun + each * apartMs);
+        QMetaObject::invokeMethod(
+            qApp,
+            [&, stamp] {
+              screen.mark();
+              lastTaken = screen.now();
+              step(forward, stamp);
+              ++taken;
+            },
+            Qt::QueuedConnection);
+      }
+    });
+    while (taken < kSteps) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    user.join();
+    if (!settleOnScreen(state, planning, screen, breakdown)) break;
+    afterLast += screen.swapped - lastStep;
+    lastTakenLate += lastTaken - lastStep;
+  }
+  using benchmark::Counter;
+  state.counters["afterLast"] = Counter(afterLast, Counter::kAvgIterations);
+  state.counters["lastTakenLate"] = Counter(lastTakenLate, Counter::kAvgIterations);
 }
 
-// Ten wheel steps 50 ms apart over the maximised 3-D view. The time runs from the first step until
-// all is drawn; `afterLast` is how long the last step waited for its picture.
+// Ten wheel steps 50 ms apart over the maximised 3-D view, broken down as WheelBurst.
 void SpacedWheelBurst(benchmark::State& state) {
   test::startQt();
   PlanningWindow planning;
   planning.maximiseVolumeView();
-  QElapsedTimer clock;
-  clock.start();
-  bool forward = false;
-  double afterLast = 0;
-  for (auto _ : state) {
-    forward = !forward;
-    afterLast += double(
-        playSpacedTurn(planning, clock, 50, [&](ulong stamp) { planning.wheel(forward, stamp); }));
-  }
+  OnScreen screen(planning.views(), planning.volume());
+  OnScreen::Breakdown breakdown;
+  timeSpacedTurns(state, planning, screen, breakdown, 50,
+                  [&](bool forward, ulong stamp) { planning.wheel(forward, stamp); });
   reportRenders(state, planning);
-  state.counters["afterLast"] = benchmark::Counter(afterLast, benchmark::Counter::kAvgIterations);
+  breakdown.report(state, "castWait", "cast");
 }
 BENCHMARK(SpacedWheelBurst)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
 
-// A turn of 30 moves, the event loop running in full between them, then the release.
+// A turn of 30 moves, the event loop running in full between them, then the release, until the
+// picture after it is on the screen. The breakdown runs from the release.
 void Rotate(benchmark::State& state) {
   test::startQt();
   PlanningWindow planning;
+  OnScreen screen(planning.views(), planning.volume());
+  OnScreen::Breakdown breakdown;
   const QPoint from = planning.middle();
   int direction = 1;
   for (auto _ : state) {
@@ -196,34 +243,44 @@ void Rotate(benchmark::State& state) {
       planning.send(planning.mouse(QEvent::MouseMove, from + QPoint(direction * 4 * step, 0)));
       QCoreApplication::processEvents();
     }
+    screen.mark();
     planning.send(planning.mouse(QEvent::MouseButtonRelease, from + QPoint(direction * 120, 0)));
-    planning.settle();
+    if (!settleOnScreen(state, planning, screen, breakdown)) break;
   }
   reportRenders(state, planning);
+  breakdown.report(state, "castWait", "cast");
 }
 BENCHMARK(Rotate)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
 
+// Maximising the 3-D view and restoring it, each until its picture is on the screen. The
+// breakdown gives both ways together, each from its command.
 void MaximiseAndRestore(benchmark::State& state) {
   test::startQt();
   PlanningWindow planning;
+  OnScreen screen(planning.views(), planning.volume());
+  OnScreen::Breakdown breakdown;
   for (auto _ : state) {
+    screen.mark();
     planning.doc.executeCommand(MaximizeVolumeView, kCommandOn);
-    planning.settle();
+    if (!settleOnScreen(state, planning, screen, breakdown)) break;
+    screen.mark();
     planning.doc.executeCommand(MaximizeVolumeView, kCommandOff);
-    planning.settle();
+    if (!settleOnScreen(state, planning, screen, breakdown)) break;
   }
   reportRenders(state, planning);
+  breakdown.report(state, "castWait", "cast");
 }
 BENCHMARK(MaximiseAndRestore)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
 
 // A drag of the arch's middle handle in the axial view: 30 moves, the event loop running in full
-// between them, until the last is drawn. The release, which lays the panorama anew, is not timed.
-// The counters give the renders of the axial view during the moves beside those of the 3-D view.
+// between them, until the last is drawn and on the screen, broken down from the last move. The
+// release, which lays the panorama anew, is not timed. The counters give the renders of the
+// axial view during the moves beside those of the 3-D view.
 void ArchHandleDrag(benchmark::State& state) {
   test::startQt();
   PlanningWindow planning;
   planning.doc.runGuiCommand(Occlusion, kCommandOn);
-  CTarveluneView& axial = planning.window.viewGrid().axialView();
+  CTarveluneView& axial = planning.axial();
   oxaSplineWidgetOcclusion& spline = *planning.doc.anatomy().getAxialOcclusionSplineWidget();
   axial.centerOnPoint(spline.handle(1));
   planning.settle();
@@ -234,6 +291,8 @@ void ArchHandleDrag(benchmark::State& state) {
     QCoreApplication::sendEvent(&widget, &event);
   };
   const test::WindowRenders axialRenders{{axial.getRenderWindow()}};
+  OnScreen screen(planning.views(), axial);
+  OnScreen::Breakdown breakdown;
   int movesDrawn = 0;
   planning.renders = 0;
   int direction = 1;
@@ -246,10 +305,16 @@ void ArchHandleDrag(benchmark::State& state) {
     const int before = axialRenders.count;
     send(QEvent::MouseButtonPress, from);
     for (int step = 1; step <= 30; ++step) {
+      screen.mark();
       send(QEvent::MouseMove, from + QPoint(0, direction * step));
       QCoreApplication::processEvents();
     }
     test::awaitDelivery(planning.doc.ui());
+    if (!screen.show()) {
+      state.SkipWithError("the window did not put the last pictures on the screen");
+      break;
+    }
+    breakdown.add(screen);
     movesDrawn += axialRenders.count - before;
     state.PauseTiming();
     send(QEvent::MouseButtonRelease, from + QPoint(0, direction * 30));
@@ -259,25 +324,41 @@ void ArchHandleDrag(benchmark::State& state) {
   reportRenders(state, planning);
   state.counters["axial renders"] =
       benchmark::Counter(movesDrawn, benchmark::Counter::kAvgIterations);
+  breakdown.report(state, "axialWait", "axialRender");
 }
 BENCHMARK(ArchHandleDrag)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
 
-// One render of the maximised 3-D view, to set the figures above beside.
+// One render of the maximised 3-D view, to set the figures above beside, until it is on the
+// screen: the cast and the composition apart.
 void RenderMaximised(benchmark::State& state) {
   test::startQt();
   PlanningWindow planning;
   planning.maximiseVolumeView();
-  for (auto _ : state) planning.volume().renderView(true);
+  OnScreen screen(planning.views(), planning.volume());
+  OnScreen::Breakdown breakdown;
+  for (auto _ : state) {
+    screen.mark();
+    planning.volume().renderView(true);
+    if (!screen.show()) {
+      state.SkipWithError("the window did not put the picture on the screen");
+      break;
+    }
+    breakdown.add(screen);
+  }
   reportRenders(state, planning);
+  breakdown.report(state, "castWait", "cast");
 }
 BENCHMARK(RenderMaximised)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
 
 // Random use of the maximised 3-D view: 200 events that reached the window while a render held it
-// up, all waiting at once, and the time until the window is at rest again.
+// up, all waiting at once, and the time until the window is at rest again with its last picture on
+// the screen. The breakdown runs from when the loop took the last of the events.
 void RandomUseBacklog(benchmark::State& state) {
   test::startQt();
   PlanningWindow planning;
   planning.maximiseVolumeView();
+  OnScreen screen(planning.views(), planning.volume());
+  OnScreen::Breakdown breakdown;
   std::mt19937 random(54);
   const QPoint middle = planning.middle();
   for (auto _ : state) {
@@ -311,119 +392,38 @@ void RandomUseBacklog(benchmark::State& state) {
       QCoreApplication::postEvent(&planning.widget(),
                                   planning.mouse(QEvent::MouseButtonRelease, middle, button));
     }
-    planning.settle();
+    // Posted after the events, so taken after them.
+    QMetaObject::invokeMethod(
+        qApp, [&] { screen.mark(); }, Qt::QueuedConnection);
+    if (!settleOnScreen(state, planning, screen, breakdown)) break;
   }
   reportRenders(state, planning);
+  breakdown.report(state, "castWait", "cast");
 }
 BENCHMARK(RandomUseBacklog)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 
 /// The axial view with the wheel stepping through its slices, as "useSurfWheelStyle" has it do,
-/// and the renders of the three slice views counted and timed. A render leaves its picture to the
-/// window, which puts the pictures of all its views together on the screen as it takes the paint
-/// that the renders posted: the user sees the slice then.
+/// and the renders of the three slice views counted and timed until they are on the screen.
 struct SliceScrolling {
-  /// When a slice view last began and ended a render, in milliseconds by `clock`.
-  struct Render {
-    SliceScrolling& scrolling;
-    double began = 0, ended = 0;
-  };
-
   explicit SliceScrolling(PlanningWindow& planning)
-      : planning(planning), axial(*planning.doc.sliceViews().getAxialView()) {
-    clock.start();
+      : planning(planning),
+        axial(planning.axial()),
+        screen(planning.doc.sliceViews().group().sliceViews(), axial) {
     planning.doc.account().settings.values["useSurfWheelStyle"] = "1";
-    counter->SetClientData(&renders);
-    counter->SetCallback(
-        [](vtkObject*, unsigned long, void* count, void*) { ++*static_cast<int*>(count); });
-    const auto noteTime = [](vtkObject*, unsigned long event, void* render, void*) {
-      auto& view = *static_cast<Render*>(render);
-      if (event == vtkCommand::StartEvent) {
-        view.began = view.scrolling.now();
-      } else {
-        view.ended = view.scrolling.now();
-        view.scrolling.shown = -1;
-      }
-    };
-    const std::vector<CTarveluneView*> views = planning.doc.sliceViews().group().sliceViews();
-    // The observers keep the moments' places.
-    last.reserve(views.size());
-    for (CTarveluneView* view : views) {
-      vtkRenderWindow& window = *view->getRenderWindow();
-      Render& render = last.emplace_back(Render{*this});
-      timers.emplace_back();
-      timers.back()->SetClientData(&render);
-      timers.back()->SetCallback(noteTime);
-      observed.emplace_back(&window, window.AddObserver(vtkCommand::EndEvent, counter));
-      for (const auto event : {vtkCommand::StartEvent, vtkCommand::EndEvent}) {
-        observed.emplace_back(&window, window.AddObserver(event, timers.back()));
-      }
-    }
-    swaps = QObject::connect(axial.getRenderWidget(), &QOpenGLWidget::frameSwapped, [this] {
-      swapped = now();
-      if (shown < 0) shown = swapped;
-    });
-  }
-  ~SliceScrolling() {
-    QObject::disconnect(swaps);
-    for (const auto& [window, tag] : observed) window->RemoveObserver(tag);
   }
 
-  double now() const { return double(clock.nsecsElapsed()) / 1e6; }
-
-  void step(bool forward, ulong stamp = 0) {
-    QWidget& widget = *axial.getRenderWidget();
-    const QPoint middle(widget.width() / 2, widget.height() / 2);
-    QWheelEvent event(middle, widget.mapToGlobal(middle), {}, {0, forward ? 120 : -120},
-                      Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
-    event.setTimestamp(stamp);
-    QCoreApplication::sendEvent(&widget, &event);
-  }
-
-  /// Until the window has put the pictures of the renders on the screen.
-  void show() { QCoreApplication::sendPostedEvents(nullptr, QEvent::UpdateRequest); }
-
-  /// Where the last renders' time went, from `taken` (when the loop took the step that they
-  /// draw) until their pictures were on the screen, summed over the iterations: the wait for the
-  /// first render, the axial view's render, the other two views', and the window's putting them
-  /// together.
-  struct Breakdown {
-    double waited = 0, axial = 0, others = 0, composed = 0;
-
-    void add(const SliceScrolling& scrolling, double taken) {
-      const std::vector<Render>& views = scrolling.last;
-      waited += views.front().began - taken;
-      axial += views.front().ended - views.front().began;
-      others += views.back().ended - views.front().ended;
-      composed += scrolling.shown - views.back().ended;
-    }
-    void report(benchmark::State& state, const char* wait) const {
-      using benchmark::Counter;
-      state.counters[wait] = Counter(waited, Counter::kAvgIterations);
-      state.counters["axialRender"] = Counter(axial, Counter::kAvgIterations);
-      state.counters["otherRenders"] = Counter(others, Counter::kAvgIterations);
-      state.counters["composed"] = Counter(composed, Counter::kAvgIterations);
-    }
-  };
+  void step(bool forward, ulong stamp = 0) { planning.wheel(forward, stamp, &axial); }
 
   void report(benchmark::State& state) const {
     reportRenders(state, planning);
     state.counters["slice renders"] =
-        benchmark::Counter(renders, benchmark::Counter::kAvgIterations);
+        benchmark::Counter(screen.renders, benchmark::Counter::kAvgIterations);
   }
 
   PlanningWindow& planning;
   CTarveluneView& axial;
-  QElapsedTimer clock;
-  /// The axial, coronal and sagittal views' last renders.
-  std::vector<Render> last;
-  /// When the window last put its views on the screen, and when it first did so after the
-  /// latest render of a slice view; negative until it has.
-  double swapped = 0, shown = 0;
-  QMetaObject::Connection swaps;
-  std::vector<vtkNew<vtkCallbackCommand>> timers;
-  vtkNew<vtkCallbackCommand> counter;
-  std::vector<std::pair<vtkRenderWindow*, unsigned long>> observed;
-  int renders = 0;
+  OnScreen screen;
+  OnScreen::Breakdown breakdown;
 };
 
 // Wheel steps through the axial slices until all is drawn and on the screen: one step, and ten
@@ -435,20 +435,10 @@ void ScrollStepByWheel(benchmark::State& state, int steps) {
   test::startQt();
   PlanningWindow planning;
   SliceScrolling scrolling(planning);
-  SliceScrolling::Breakdown breakdown;
-  double taken = 0;
-  timeWheelBursts(
-      state, planning, steps,
-      [&](bool forward) {
-        taken = scrolling.now();
-        scrolling.step(forward);
-      },
-      [&] {
-        scrolling.show();
-        breakdown.add(scrolling, taken);
-      });
+  timeWheelBursts(state, planning, scrolling.screen, scrolling.breakdown, steps,
+                  [&](bool forward) { scrolling.step(forward); });
   scrolling.report(state);
-  breakdown.report(state, "frameWait");
+  scrolling.breakdown.report(state, "frameWait", "axialRender");
 }
 BENCHMARK_CAPTURE(ScrollStepByWheel, oneStep, 1)
     ->Unit(benchmark::kMillisecond)
@@ -460,13 +450,10 @@ BENCHMARK_CAPTURE(ScrollStepByWheel, tenSteps, 10)
     ->Iterations(10);
 
 // Ten steps through the axial slices 30 ms apart, played as above, with or without the slices'
-// planes in the 3-D view. The time runs from the first step until all is drawn and on the screen;
-// `afterLast` is how long after the last step that was, and `axial renders` how many slices the
-// user saw go by. The rest breaks down the time until the last slices were on the screen:
-// `lastTakenLate` is how late the loop took the last step (a render held it), `axialWait` how
-// long it then waited for the axial view's render to begin, then the renders and the window's
-// putting them together. With the planes shown, the 3-D view's cast at the pause comes after
-// these, in `afterLast` only.
+// planes in the 3-D view. `axial renders` is how many slices the user saw go by. The breakdown
+// runs until the last slices were on the screen: `axialWait` is how long the last step waited
+// for the axial view's render to begin. With the planes shown, the 3-D view's cast at the pause
+// comes after these, in `afterLast` only.
 void SpacedSliceBurst(benchmark::State& state, bool planesShown) {
   test::startQt();
   PlanningWindow planning;
@@ -477,32 +464,12 @@ void SpacedSliceBurst(benchmark::State& state, bool planesShown) {
     planning.renders = 0;
   }
   const test::WindowRenders axialRenders{{scrolling.axial.getRenderWindow()}};
-  SliceScrolling::Breakdown breakdown;
-  bool forward = false;
-  double afterLast = 0, lastTakenLate = 0;
-  for (auto _ : state) {
-    state.PauseTiming();
-    QTest::qWait(RefreshQueue::kWheelPauseMs + 1);
-    state.ResumeTiming();
-    forward = !forward;
-    // The last step's time stamp is a millisecond after its time by the scrolling's clock.
-    double lastStep = 0, lastTaken = 0;
-    playSpacedTurn(planning, scrolling.clock, 30, [&](ulong stamp) {
-      lastStep = double(stamp - 1);
-      lastTaken = scrolling.now();
-      scrolling.step(forward, stamp);
-    });
-    scrolling.show();
-    afterLast += scrolling.swapped - lastStep;
-    lastTakenLate += lastTaken - lastStep;
-    breakdown.add(scrolling, lastTaken);
-  }
+  timeSpacedTurns(state, planning, scrolling.screen, scrolling.breakdown, 30,
+                  [&](bool forward, ulong stamp) { scrolling.step(forward, stamp); });
   scrolling.report(state);
-  using benchmark::Counter;
-  state.counters["axial renders"] = Counter(axialRenders.count, Counter::kAvgIterations);
-  state.counters["afterLast"] = Counter(afterLast, Counter::kAvgIterations);
-  state.counters["lastTakenLate"] = Counter(lastTakenLate, Counter::kAvgIterations);
-  breakdown.report(state, "axialWait");
+  state.counters["axial renders"] =
+      benchmark::Counter(axialRenders.count, benchmark::Counter::kAvgIterations);
+  scrolling.breakdown.report(state, "axialWait", "axialRender");
 }
 BENCHMARK_CAPTURE(SpacedSliceBurst, planesHidden, false)
     ->Unit(benchmark::kMillisecond)
