@@ -147,7 +147,8 @@ TEST(BroadPhase, RunsOfFacesGiveThePairsThatASearchOfAllBoxesGives) {
 }
 
 // A grid whose triangles also use points from its end here and there, as those that a cut adds
-// are, against a table made point by point on one thread; with all edges and with some.
+// are, against a table made point by point on one thread; with all edges, and with those between
+// few or most points. Walked whole and by ranges of points.
 TEST(EdgeTable, ListsEachEdgesTrianglesAsAPlainTableDoes) {
   constexpr int kSide = 650, kAdded = 3000;
   csg::TriangleMesh mesh;
@@ -161,10 +162,14 @@ TEST(EdgeTable, ListsEachEdgesTrianglesAsAPlainTableDoes) {
       if (dice() % 40 == 0) mesh.triangles.back()[2] = kSide * kSide + int(dice() % kAdded);
     }
   }
-  std::vector<char> marked(mesh.points.size());
-  for (std::size_t point = 0; point < marked.size(); ++point)
-    marked[point] = point % 7 == 0 || point >= kSide * kSide;
-  for (const std::vector<char>* among : {static_cast<std::vector<char>*>(nullptr), &marked}) {
+  // Few marked points, whose edges are listed alone, and most, for which a table of every point is
+  // built. Those of the last rows share edges.
+  std::vector<char> few(mesh.points.size()), most(mesh.points.size());
+  for (std::size_t point = 0; point < few.size(); ++point) {
+    few[point] = point % 7 == 0 || point >= kSide * (kSide - 10);
+    most[point] = point % 7 != 3;
+  }
+  for (const std::vector<char>* among : {static_cast<std::vector<char>*>(nullptr), &few, &most}) {
     using Use = csg::EdgeTable::Use;
     std::vector<std::vector<Use>> atPoint(mesh.points.size());
     for (int index = static_cast<int>(mesh.triangles.size()) - 1; index >= 0; --index) {
@@ -188,8 +193,19 @@ TEST(EdgeTable, ListsEachEdgesTrianglesAsAPlainTableDoes) {
         listed.emplace_back(edge.first, use.high, use.triangle, use.rising);
       }
     });
-    ASSERT_GT(expected.size(), among ? 2000u : 100'000u);
-    EXPECT_TRUE(listed == expected) << (among ? "some edges" : "all edges");
+    ASSERT_GT(expected.size(), among == &few ? 2000u : 100'000u);
+    EXPECT_TRUE(listed == expected) << (!among ? "all edges" : among == &few ? "few" : "most");
+    std::vector<std::tuple<int, int, int, bool>> byRanges;
+    const csg::EdgeTable table(mesh, among);
+    for (int begin = 0, count = static_cast<int>(mesh.points.size()); begin < count;
+         begin += 1000) {
+      const int end = std::min(begin + 1000, count);
+      table.forEachEdgeFrom(begin, end, [&](csg::Edge edge, std::span<const Use> uses) {
+        for (const Use& use : uses)
+          byRanges.emplace_back(edge.first, use.high, use.triangle, use.rising);
+      });
+    }
+    EXPECT_TRUE(byRanges == expected) << "by ranges";
   }
 }
 

@@ -62,7 +62,7 @@ UnsetVector<int> findRegions(const Arrangement& arrangement, bool byEdgesAlone) 
     onLine[cut.edge.first] = onLine[cut.edge.second] = true;
 
   TriangleSets sets = trianglesAtPoints(arrangement.triangles, onLine);
-  const EdgeTable edges(onLine.size(), arrangement.triangles, &onLine);
+  const EdgeTable edges(onLine.size(), arrangement.triangles, byEdgesAlone ? nullptr : &onLine);
   for (const auto& [first, second] : uncutPairs(arrangement, edges, arrangement.pointCount()))
     sets.link(first, second);
   return sets.numbers();

@@ -13,6 +13,35 @@ namespace csg {
 
 namespace {
 
+// Sorts by a key, stably: a few passes that count digits by blocks on all cores, a block's items
+// of one digit after those of the blocks before it.
+template <class Item, class Key>
+void sortByKey(UnsetVector<Item>& items, std::uint32_t highest, Key key) {
+  constexpr int kBits = 11, kDigits = 1 << kBits, kGrain = 1 << 16;
+  const int count = static_cast<int>(items.size());
+  UnsetVector<Item> sorted(items.size());
+  // One count per block and no more: a spare one would keep the last pass's starts.
+  std::vector<std::array<int, kDigits>> starts((count + kGrain - 1) / kGrain);
+  for (int shift = 0; shift < 32 && (highest >> shift) != 0; shift += kBits) {
+    const auto digit = [shift, &key](const Item& item) {
+      return key(item) >> shift & (kDigits - 1);
+    };
+    parallelForBlocks(count, kGrain, [&](int begin, int end) {
+      std::array<int, kDigits>& counts = starts[begin / kGrain];
+      counts.fill(0);
+      for (int i = begin; i < end; ++i) ++counts[digit(items[i])];
+    });
+    for (int value = 0, start = 0; value < kDigits; ++value) {
+      for (std::array<int, kDigits>& counts : starts) start += std::exchange(counts[value], start);
+    }
+    parallelForBlocks(count, kGrain, [&](int begin, int end) {
+      std::array<int, kDigits>& next = starts[begin / kGrain];
+      for (int i = begin; i < end; ++i) sorted[next[digit(items[i])]++] = items[i];
+    });
+    items.swap(sorted);
+  }
+}
+
 // Items that triangles give for their points, to be entered point by point on all cores: each
 // band of points has a thread that asks the triangles in turn for the items of its own points, so
 // that those of a point come in the order of the triangles, however many cores there are. A first
@@ -104,42 +133,94 @@ UnsetVector<Item> tabulate(std::size_t pointCount, int triangleCount, UnsetVecto
 
 }  // namespace
 
+namespace {
+
+// Calls `put(low, use)` for each side of the triangle at `index` whose corners `count`.
+template <class Counts, class Put>
+void putSides(std::span<const Triangle> triangles, int index, Counts counts, Put put) {
+  const auto side = [&](int from, int to) {
+    if (counts(from, to))
+      put(std::min(from, to), EdgeTable::Use{std::max(from, to), index, from < to});
+  };
+  const auto [a, b, c] = triangles[index];
+  side(a, b);
+  side(b, c);
+  side(c, a);
+}
+
+}  // namespace
+
 // The uses of an edge stand in the reverse order of the triangles before they are sorted.
 EdgeTable::EdgeTable(std::size_t pointCount, std::span<const Triangle> triangles,
-                     const std::vector<char>* among) {
-  const auto counts = [&](int from, int to) { return !among || ((*among)[from] && (*among)[to]); };
-  const auto sidesOf = [&](int index, auto put) {
-    const auto [a, b, c] = triangles[index];
-    const auto side = [&](int from, int to) {
-      if (counts(from, to)) put(std::min(from, to), Use{std::max(from, to), index, from < to});
-    };
-    side(a, b);
-    side(b, c);
-    side(c, a);
-  };
-  if (!among) {
-    m_uses = tabulate<Use>(pointCount, static_cast<int>(triangles.size()), m_starts, sidesOf);
+                     const std::vector<char>* among)
+    : m_pointCount(static_cast<int>(pointCount)) {
+  if (among) {
+    listAmong(triangles, *among);
   } else {
-    // Mostly few triangles have such an edge: they are found first, and only they are asked.
-    constexpr int kGrain = 16384;
-    std::vector<std::vector<int>> blocks(triangles.size() / kGrain + 1);
-    parallelForBlocks(static_cast<int>(triangles.size()), kGrain, [&](int begin, int end) {
-      std::vector<int> block;  // Moved in once: the blocks' own lists share cache lines.
-      for (int index = begin; index < end; ++index) {
-        const auto [a, b, c] = triangles[index];
-        if (counts(a, b) || counts(b, c) || counts(c, a)) block.push_back(index);
-      }
-      blocks[begin / kGrain] = std::move(block);
-    });
-    const std::vector<int> asked = concatenate(blocks);
-    const auto sides = [&](int rank, auto put) { sidesOf(asked[rank], put); };
-    m_uses = tabulate<Use>(pointCount, static_cast<int>(asked.size()), m_starts, sides);
+    const auto sidesOf = [&](int index, auto put) {
+      putSides(
+          triangles, index, [](int, int) { return true; }, put);
+    };
+    m_uses = tabulate<Use>(pointCount, static_cast<int>(triangles.size()), m_starts, sidesOf);
   }
-  const auto sortUses = [this](int low) {
-    std::sort(m_uses.begin() + m_starts[low], m_uses.begin() + m_starts[low + 1],
+  const auto sortUses = [this](int entry) {
+    std::sort(m_uses.begin() + m_starts[entry], m_uses.begin() + m_starts[entry + 1],
               [](Use a, Use b) { return a.high < b.high; });
   };
-  parallelFor(static_cast<int>(pointCount), sortUses, 16384);
+  parallelFor(static_cast<int>(m_starts.size()) - 1, sortUses, 16384);
+}
+
+// Mostly few triangles have such an edge. Their uses are found on all cores and sorted by their
+// lower points, in the order that a table of every point gives them, for such a table would be
+// filled, summed and walked whole for them. Where they are many, it is built all the same.
+void EdgeTable::listAmong(std::span<const Triangle> triangles, const std::vector<char>& among) {
+  const auto counts = [&](int from, int to) { return among[from] && among[to]; };
+  struct Found {
+    std::uint32_t low;
+    Use use;
+  };
+  constexpr int kGrain = 16384;
+  std::vector<std::vector<Found>> blocks(triangles.size() / kGrain + 1);
+  parallelForBlocks(static_cast<int>(triangles.size()), kGrain, [&](int begin, int end) {
+    std::vector<Found> block;  // Moved in once: the blocks' own lists share cache lines.
+    for (int index = begin; index < end; ++index) {
+      const auto [a, b, c] = triangles[index];  // Tested apart, the loop stays tight.
+      if (!counts(a, b) && !counts(b, c) && !counts(c, a)) continue;
+      putSides(triangles, index, counts, [&](int low, Use use) {
+        block.push_back({static_cast<std::uint32_t>(low), use});
+      });
+    }
+    blocks[begin / kGrain] = std::move(block);
+  });
+  std::size_t count = 0;
+  for (const std::vector<Found>& block : blocks) count += block.size();
+  // Last first: sorted stably by their lower points, the uses of each then stand as in the table.
+  UnsetVector<Found> found(count);
+  auto at = found.begin();
+  for (auto block = blocks.rbegin(); block != blocks.rend(); ++block)
+    at = std::reverse_copy(block->begin(), block->end(), at);
+
+  if (count * 8 >= static_cast<std::size_t>(m_pointCount)) {
+    std::vector<int> asked;
+    for (auto item = found.rbegin(); item != found.rend(); ++item) {
+      if (asked.empty() || asked.back() != item->use.triangle) asked.push_back(item->use.triangle);
+    }
+    const auto sides = [&](int rank, auto put) { putSides(triangles, asked[rank], counts, put); };
+    m_uses = tabulate<Use>(m_pointCount, static_cast<int>(asked.size()), m_starts, sides);
+    return;
+  }
+  m_sparse = true;
+  sortByKey(found, static_cast<std::uint32_t>(std::max(m_pointCount - 1, 0)),
+            [](const Found& item) { return item.low; });
+  m_uses.resize(count);
+  m_starts.push_back(0);
+  for (std::size_t i = 0; i < count; ++i) {
+    m_uses[i] = found[i].use;
+    if (i + 1 == count || found[i + 1].low != found[i].low) {
+      m_lows.push_back(static_cast<int>(found[i].low));
+      m_starts.push_back(static_cast<int>(i + 1));
+    }
+  }
 }
 
 EdgeCensus countEdges(const TriangleMesh& mesh) {
@@ -184,32 +265,6 @@ struct Slab {
   std::uint32_t slab;
   int point;
 };
-
-// Sorts by slab, stably: a few passes that count digits by blocks on all cores, a block's items of
-// one digit after those of the blocks before it.
-void sortBySlab(UnsetVector<Slab>& items, std::uint32_t highest) {
-  constexpr int kBits = 11, kDigits = 1 << kBits, kGrain = 1 << 16;
-  const int count = static_cast<int>(items.size());
-  UnsetVector<Slab> sorted(items.size());
-  // One count per block and no more: a spare one would keep the last pass's starts.
-  std::vector<std::array<int, kDigits>> starts((count + kGrain - 1) / kGrain);
-  for (int shift = 0; shift < 32 && (highest >> shift) != 0; shift += kBits) {
-    const auto digit = [shift](const Slab& item) { return item.slab >> shift & (kDigits - 1); };
-    parallelForBlocks(count, kGrain, [&](int begin, int end) {
-      std::array<int, kDigits>& counts = starts[begin / kGrain];
-      counts.fill(0);
-      for (int i = begin; i < end; ++i) ++counts[digit(items[i])];
-    });
-    for (int value = 0, start = 0; value < kDigits; ++value) {
-      for (std::array<int, kDigits>& counts : starts) start += std::exchange(counts[value], start);
-    }
-    parallelForBlocks(count, kGrain, [&](int begin, int end) {
-      std::array<int, kDigits>& next = starts[begin / kGrain];
-      for (int i = begin; i < end; ++i) sorted[next[digit(items[i])]++] = items[i];
-    });
-    items.swap(sorted);
-  }
-}
 
 }  // namespace
 
@@ -263,7 +318,8 @@ std::vector<Edge> findCoincidentPoints(std::span<const Point3f> points,
              std::pair(along(second.point), second.point);
     });
   } else {
-    sortBySlab(order, static_cast<std::uint32_t>((reach.high - reach.low) / width));
+    sortByKey(order, static_cast<std::uint32_t>((reach.high - reach.low) / width),
+              [](const Slab& item) { return item.slab; });
   }
 
   std::vector<std::vector<Edge>> found(order.size() / kGrain + 1);

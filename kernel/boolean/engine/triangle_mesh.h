@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <span>
@@ -61,21 +62,38 @@ class EdgeTable {
   /// Calls `visit(edge, uses)` for every edge, in ascending order.
   template <class Visit>
   void forEachEdge(Visit visit) const {
-    forEachEdgeFrom(0, static_cast<int>(m_starts.size()) - 1, visit);
+    forEachEdgeFrom(0, m_pointCount, visit);
   }
 
   /// The same for the edges whose lower point lies in [begin, end).
   template <class Visit>
   void forEachEdgeFrom(int begin, int end, Visit visit) const {
-    for (int low = begin; low < end; ++low) {
-      for (int first = m_starts[low], last = first; first < m_starts[low + 1]; first = last) {
-        while (last < m_starts[low + 1] && m_uses[last].high == m_uses[first].high) ++last;
-        visit(Edge{low, m_uses[first].high}, std::span(m_uses).subspan(first, last - first));
-      }
+    if (!m_sparse) {
+      for (int low = begin; low < end; ++low) visitEdgesOf(low, low, visit);
+      return;
     }
+    const auto first = std::ranges::lower_bound(m_lows, begin);
+    const auto last = std::lower_bound(first, m_lows.end(), end);
+    for (auto low = first; low != last; ++low)
+      visitEdgesOf(*low, static_cast<int>(low - m_lows.begin()), visit);
   }
 
  private:
+  // The edges from `low`, whose uses are those of `m_starts[entry]`.
+  template <class Visit>
+  void visitEdgesOf(int low, int entry, Visit& visit) const {
+    for (int first = m_starts[entry], last = first; first < m_starts[entry + 1]; first = last) {
+      while (last < m_starts[entry + 1] && m_uses[last].high == m_uses[first].high) ++last;
+      visit(Edge{low, m_uses[first].high}, std::span(m_uses).subspan(first, last - first));
+    }
+  }
+
+  void listAmong(std::span<const Triangle> triangles, const std::vector<char>& among);
+
+  int m_pointCount;
+  /// With few edges, only the points that have some are listed, and `m_starts` is by their entries.
+  bool m_sparse = false;
+  std::vector<int> m_lows;
   UnsetVector<int> m_starts;
   UnsetVector<Use> m_uses;
 };
