@@ -8,6 +8,7 @@
 
 #include "kernel/boolean/curtain.h"
 #include "kernel/boolean/engine/conversion.h"
+#include "kernel/boolean/engine/polygon_cut.h"
 #include "kernel/boolean/engine/scene.h"
 #include "kernel/boolean/engine/triangle_mesh.h"
 #include "kernel/boolean/engine/triangle_sets.h"
@@ -256,6 +257,58 @@ TEST(Triangulation, ConstrainsASegmentThatThousandsOfEdgesCross) {
   for (int index = 0; index < plane.triangleCount(); ++index) {
     const auto [p, q, r] = plane.triangle(index);
     ASSERT_GT(csg::orient2d(points[p], points[q], points[r]), 0) << "triangle " << index;
+  }
+}
+
+// One cutter serves a block's faces one after the other in the same storage: a face cut after
+// others, after a larger one and after one that failed, is cut as by a cutter of its own.
+TEST(PolygonCutter, CutsEachFaceAsAFreshCutterDoes) {
+  constexpr std::int64_t kSize = csg::kFaceSize;
+  struct Face {
+    std::vector<csg::FaceSegment> segments;
+    std::vector<csg::Knot> knots;
+  };
+  // Chords from the bottom edge to the left one that all cross each other, their knots numbered on.
+  const auto chords = [](int count) {
+    Face face;
+    for (int k = 1; k <= count; ++k) {
+      const std::int64_t along = kSize / (count + 2) * k;
+      face.segments.push_back(
+          {100 + k, {10 + 2 * k, {along, 0}}, {11 + 2 * k, {0, kSize - along}}});
+    }
+    face.knots = csg::findKnots(face.segments);
+    for (std::size_t k = 0; k < face.knots.size(); ++k) face.knots[k].point.index = 1000 + int(k);
+    return face;
+  };
+  Face twoAtOnePlace;  // Two points at one place: the cut must refuse it.
+  twoAtOnePlace.segments = {{7, {20, {kSize / 2, 0}}, {21, {0, kSize / 2}}},
+                            {8, {22, {kSize / 2, 0}}, {23, {0, kSize / 4}}}};
+  const std::vector<Face> faces{chords(40), chords(1), twoAtOnePlace, chords(3), chords(40)};
+  ASSERT_EQ(faces[0].knots.size(), 40u * 39 / 2);
+
+  const csg::Triangle corners{0, 1, 2};
+  const std::array<csg::GridPoint, 3> shape{{{0, 0, 0}, {1000, 0, 0}, {0, 1000, 0}}};
+  using Cut = std::tuple<csg::Edge, int, int, int, int>;
+  const auto cutBy = [&](csg::PolygonCutter& cutter, const Face& face) {
+    std::vector<csg::Triangle> triangles{{-1, -1, -1}};  // Pieces are appended to what is there.
+    std::vector<csg::CutEdge> edges;
+    cutter.cut(5, corners, shape, face.segments, face.knots, triangles, edges);
+    std::vector<Cut> cuts;
+    for (const csg::CutEdge& edge : edges)
+      cuts.emplace_back(edge.edge, edge.face, edge.crossedBy, edge.front, edge.behind);
+    return std::pair(triangles, cuts);
+  };
+  csg::PolygonCutter reused;
+  for (std::size_t index = 0; index < faces.size(); ++index) {
+    csg::PolygonCutter fresh;
+    if (index == 2) {
+      EXPECT_THROW(cutBy(fresh, faces[index]), csg::Degenerate);
+      EXPECT_THROW(cutBy(reused, faces[index]), csg::Degenerate);
+      continue;
+    }
+    const auto expected = cutBy(fresh, faces[index]);
+    EXPECT_EQ(cutBy(reused, faces[index]), expected) << "face " << index;
+    EXPECT_EQ(expected.second.size(), faces[index].segments.size() + 2 * faces[index].knots.size());
   }
 }
 
