@@ -105,6 +105,8 @@ TEST(GuideOutcomes, ASleeveSupportLeftOutIsNamed) {
   for (const QString& warning : result.warnings) warnings += warning.toStdString() + "\n";
   EXPECT_THAT(warnings, HasSubstr("The sleeve support of tooth 36"));
   EXPECT_THAT(warnings, HasSubstr("is not joined to the template and was left out"));
+  // The plans are to say it of that implant, and of no other.
+  EXPECT_EQ(result.sleevesLeftOut, std::vector<int>{36});
 
   // Without a single sleeve the template guides no drill: it is no product to lock and print.
   for (GuideImplantSnapshot& implant : design.implants) implant.placement[11] += 20;

@@ -8,27 +8,35 @@
 #include <QFileInfo>
 #include <QImage>
 #include <QPainter>
+#include <QTest>
 #include <numbers>
 #include <regex>
 
 #include "anatomy/nerves/nerve.h"
 #include "casefile/document/document.h"
+#include "casefile/meshes/mesh_conversions.h"
 #include "casefile/objects/user_data.h"
 #include "casefile/texts/protected_text.h"
 #include "casefile/texts/user_strings.h"
 #include "catalogue/resource_catalogues.h"
+#include "guide/design/design_picking.h"
 #include "implants/implant.h"
 #include "implants/implant_environment.h"
 #include "implants/implant_lookups.h"
+#include "kernel/mesh/flat_mesh.h"
+#include "kernel/mesh/search/forward_hit.h"
 #include "planning/account_settings.h"
 #include "planning/anatomy/nerve_canals.h"
 #include "planning/application_services.h"
+#include "planning/case/object_kinds.h"
 #include "planning/commands/command_router.h"
 #include "planning/export/exports.h"
 #include "planning/export/x1_plan_case.h"
 #include "planning/implants/implant_planner.h"
+#include "planning/objects/case_objects.h"
 #include "planning/objects/remote_xform.h"
 #include "planning/selection/selection.h"
+#include "planning/stent/template_workflow.h"
 #include "planning/storage/case_storage.h"
 #include "planning/storage/case_versions.h"
 #include "planning/volume_view/bone_surface.h"
@@ -46,8 +54,11 @@
 #include "tests/planning/viewed_document.h"
 #include "tests/support/case_store.h"
 #include "tests/support/fake_shell.h"
+#include "tests/support/phantom_data.h"
 #include "tests/support/scripted_prompts.h"
 #include "tests/support/test_files.h"
+#include "tools/phantom/arch.h"
+#include "tools/phantom/phantom.h"
 #include "views/render_widget.h"
 #include "volume/volume_data.h"
 
@@ -809,6 +820,137 @@ TEST_F(PlanNerveWarnings, APlanWithoutImplantsIsAskedForBeforeItLocksTheVersion)
   ASSERT_TRUE(printPlan()) << viewed.prompts.text();
   EXPECT_EQ(printedPages(doc.storage().m_surgicalPlanFile), 1);
   EXPECT_TRUE(session.isVersionLocked());
+}
+
+// The template computed for implants at 46 and 36 with wires from 47 to 34: the support of 36
+// hangs on nothing and is left out. The plan must not state a sleeve that the printed template
+// lacks, nor a drill length counted from it.
+class PlanOfATemplateWithoutASleeve : public SurgicalPlanExport {
+ protected:
+  PlanOfATemplateWithoutASleeve() {
+    doc.account().settings.cf602Flag = true;
+    EXPECT_TRUE(doc.implants().deleteImplantAtPosition(3, 5));
+    implants.erase(implants.begin());
+    const phantom::Truth& truth = phantom::truth();
+    const auto site = std::ranges::find(truth.implantSites, 46, &phantom::ImplantSite::fdi);
+    oxaImplant* implant =
+        doc.implants().insertImplantFromDescription(4, 6,
+                                                    {.company = kSample,
+                                                     .series = "Straight",
+                                                     .diameter = "4.0",
+                                                     .length = "10.0",
+                                                     .orderCode = "SMP-ST-40-100"});
+    EXPECT_NE(implant, nullptr);
+    implants.push_back(implant);
+    const ON_3dPoint crest(site->crest[0], site->crest[1], site->crest[2]);
+    sendRemoteXForm(
+        doc, implant->ModelObjectId(),
+        ON_Xform::Translation(crest - ON_3dPoint()) *
+            ON_Xform::Rotation(ON_3dVector(0, 0, 1),
+                               ON_3dVector(site->axis[0], site->axis[1], site->axis[2])),
+        ViewType::Axial, 0, true);
+    phantom::ScanOptions options;
+    options.scanToVolume = phantom::Pose{};
+    options.triangles = 20'000;
+    scan = meshOf(phantom::makeScan(options));
+    doc.objects().addPolyData(meshToPolyData(&scan), getModelObjectName(session.currentJaw()));
+  }
+
+  /// Clicks on the scan from the cheek (1) or the tongue (-1) at the tooth; over the gap of 46 the
+  /// wire passes through the wall of its sleeve support, beside the sleeve's middle.
+  void click(int fdi, int side) {
+    double along = 0;
+    for (const phantom::Tooth& tooth : phantom::truth().teeth) {
+      if (tooth.fdi == fdi) along = phantom::toArch(tooth.neck[0], tooth.neck[1]).along;
+    }
+    const auto outward = phantom::archFrame(along).outward;
+    const Vec3d normal{side * outward.x(), side * outward.y(), side * outward.z()};
+    if (fdi == 46) {
+      const oxaImplant& implant = *implants.back();
+      const ON_3dPoint middle = implant.getPlacement() * ON_3dPoint(0, 0, 8.5);
+      const Point3d beside = Point3d(middle.x, middle.y, middle.z) + 3.5 * normal;
+      EXPECT_EQ(
+          doc.templateWorkflow().placePick({ON_nil_uuid, beside, normal, beside, normal}, false),
+          PickOutcome::Added);
+      return;
+    }
+    const auto start = phantom::fromArch({along, 14.0 * side}, -3.5);
+    const Vec3f direction(float(-normal.x()), float(-normal.y()), float(-normal.z()));
+    const auto hit = findNearestForwardHit(
+        scan, Point3f(float(start.x()), float(start.y()), float(start.z())), direction);
+    ASSERT_TRUE(hit) << fdi;
+    EXPECT_EQ(
+        doc.templateWorkflow().picked(Point3d((*hit)[0], (*hit)[1], (*hit)[2]), normal, false),
+        PickOutcome::Added);
+  }
+
+  void computeTemplate() {
+    doc.runGuiCommand(StentDesign, kCommandOn);
+    for (const auto& [wire, side] : {std::pair{StentBuccalWire, 1}, {StentLingualWire, -1}}) {
+      doc.runGuiCommand(wire, kCommandOn);
+      for (const int fdi : {47, 46, 45, 44, 43, 42, 32, 33, 34}) click(fdi, side);
+    }
+    doc.runGuiCommand(StentLingualWire, kCommandOff);
+    ASSERT_TRUE(doc.runGuiCommand(StentFinish));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !doc.templateWorkflow().isComputing(); }, 300'000));
+    ASSERT_NE(doc.objects().getStentSurface(), nullptr) << viewed.prompts.text();
+  }
+
+  CFlatMesh scan;
+};
+
+TEST_F(PlanOfATemplateWithoutASleeve, NamesTheImplantOnItsPageAndBeforeThePrintAndTheExport) {
+  computeTemplate();
+  ASSERT_THAT(viewed.prompts.text(),
+              HasSubstr("The sleeve support of tooth 36 is not joined to the template"));
+  ASSERT_THAT(viewed.prompts.text(), testing::Not(HasSubstr("tooth 46 is not joined")));
+  const std::string sentence =
+      "Implant 36: the template has no sleeve for it: its sleeve support was left out when the "
+      "template was calculated. Its sleeve position and drill length count from a sleeve that "
+      "the template does not hold.";
+
+  // Nor is the template exported unasked.
+  viewed.prompts.shown.clear();
+  viewed.prompts.answers.push_back(QMessageBox::No);
+  doc.runGuiCommand(ExportStent, kCommandOn);
+  ASSERT_FALSE(viewed.prompts.shown.empty());
+  EXPECT_THAT(viewed.prompts.shown.front().text.toStdString(),
+              testing::AllOf(HasSubstr(sentence),
+                             HasSubstr("Export the template without these sleeves anyway?")));
+  EXPECT_EQ(viewed.prompts.shown.front().defaultButton, QMessageBox::No);
+  EXPECT_TRUE(viewed.prompts.fileRequests.empty()) << "no file is asked for";
+
+  viewed.prompts.shown.clear();
+  ASSERT_TRUE(printPlan()) << viewed.prompts.text();
+  const Prompt* print = nullptr;
+  for (const Prompt& prompt : viewed.prompts.shown)
+    if (prompt.text.contains("proceed anyway?")) print = &prompt;
+  ASSERT_TRUE(print) << viewed.prompts.text();
+  EXPECT_THAT(print->text.toStdString(), HasSubstr(sentence));
+  EXPECT_EQ(print->defaultButton, QMessageBox::No);
+  EXPECT_THAT(print->text.toStdString(), testing::Not(HasSubstr("Implant 46:")));
+
+  const QString pdf = doc.storage().m_surgicalPlanFile;
+  const std::string text = printedText(pdf);
+  EXPECT_EQ(printedPages(pdf), 3);
+  const size_t page = text.find("| Implant Position 36");
+  ASSERT_NE(page, std::string::npos) << text;
+  EXPECT_THAT(text.substr(0, text.find("Page:")), HasSubstr(sentence)) << text;
+  const std::string detail = text.substr(page, text.find("Page:", page) - page);
+  EXPECT_THAT(detail, HasSubstr(sentence)) << text;
+  EXPECT_THAT(detail, HasSubstr("DRILL LENGTH"));
+  const size_t other = text.find("| Implant Position 46");
+  ASSERT_NE(other, std::string::npos);
+  EXPECT_THAT(text.substr(other, text.find("Page:", other) - other),
+              testing::Not(HasSubstr("no sleeve")));
+  if (const char* keep = std::getenv("TL_KEEP_OUTPUTS")) {
+    QFile::copy(pdf, QString(keep) + "/SurgicalPlan-sleeve-left-out.pdf");
+  }
+
+  // The case read back still knows it of its template.
+  CTarveluneDoc reopened(viewed.prompts);
+  ASSERT_TRUE(reopened.storage().openCase(session.getFilePath())) << viewed.prompts.text();
+  EXPECT_EQ(reopened.templateWorkflow().sleevesLeftOut(), std::vector<int>{36});
 }
 
 }  // namespace

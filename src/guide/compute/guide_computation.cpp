@@ -861,6 +861,9 @@ GuideResult Run::compute() {
   result.templateMesh = std::move(guide);
   result.reductionGuide = std::move(reductionGuide);
   result.warnings = std::move(m_warnings);
+  for (const int index : m_leftOut) {
+    result.sleevesLeftOut.push_back(m_snapshot.implants[index].toothNumber);
+  }
   return result;
 }
 
@@ -876,7 +879,7 @@ GuideResult computeGuideMesh(const GuideSnapshot& snapshot, GuideObserver& obser
   try {
     return Run(snapshot, observer).compute();
   } catch (const Stop& stop) {
-    return {stop.status, nullptr, nullptr, stop.message, {}};
+    return {stop.status, nullptr, nullptr, stop.message, {}, {}};
   } catch (const std::exception& error) {
     logfile::diagnostics() << "computeStent caught exception: " << error.what() << '\n';
     return {GuideStatus::failed,
@@ -884,6 +887,7 @@ GuideResult computeGuideMesh(const GuideSnapshot& snapshot, GuideObserver& obser
             nullptr,
             QCoreApplication::translate("StentConstruction", "computeStent: caught exception: ") +
                 QString::fromUtf8(error.what()),
+            {},
             {}};
   }
 }

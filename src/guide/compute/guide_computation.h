@@ -44,6 +44,9 @@ struct GuideResult {
   QString message;
   /// What the user should know about a template that was built.
   std::vector<QString> warnings;
+  /// The tooth numbers of the implants whose sleeve support was left out of a template that was
+  /// built: it holds no sleeve for them.
+  std::vector<int> sleevesLeftOut;
 
   bool ok() const { return status == GuideStatus::built; }
 };

@@ -60,6 +60,7 @@ void computeStentThread::run() {
                 nullptr,
                 nullptr,
                 tr("The template could not be built: the computation failed unexpectedly."),
+                {},
                 {}};
   }
 }

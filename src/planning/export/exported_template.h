@@ -1,6 +1,9 @@
 #pragma once
 
+#include <QString>
 #include <QStringList>
+
+#include <vector>
 
 class oxaStent;
 
@@ -14,4 +17,11 @@ class IExportedTemplate {
   virtual const oxaStent* design() { return nullptr; }
   /// What has changed in the planning since the template was computed, one sentence each.
   virtual QStringList changesSinceComputation() { return {}; }
+  /// The FDI tooth numbers of the implants whose sleeve support the current jaw's template lost
+  /// when it was computed: it holds no sleeve for them.
+  virtual std::vector<int> sleevesLeftOut() { return {}; }
 };
+
+/// For a plan and the question before it: the implant, shown as `tooth`, has no sleeve in the
+/// template, so its sleeve position and drill length, which count from the sleeve, do not hold.
+QString sleeveLeftOutText(int tooth);

@@ -8,6 +8,7 @@
 #include <QFileInfo>
 #include <QLocale>
 #include <QMessageBox>
+#include <algorithm>
 
 #include "casefile/document/document.h"
 #include "casefile/objects/poly_data.h"
@@ -88,6 +89,14 @@ Exports::Exports(CTarveluneDoc& doc)
 Exports::~Exports() = default;
 
 IExportedTemplate& Exports::templateDesign() const { return orIdle(subjects.templateDesign); }
+
+QString sleeveLeftOutText(int tooth) {
+  return exportText(
+             "Implant %1: the template has no sleeve for it: its sleeve support was left out when "
+             "the template was calculated. Its sleeve position and drill length count from a "
+             "sleeve that the template does not hold.")
+      .arg(tooth);
+}
 
 void Exports::addCommands() {
   CommandRouter& commands = m_doc.commands();
@@ -242,15 +251,21 @@ bool Exports::exportTemplate() {
 
 bool Exports::confirmTemplateFitsPlanning() {
   const QStringList changes = templateDesign().changesSinceComputation();
-  if (changes.isEmpty()) return true;
-  const QString text =
-      exportText(
-          "The template was calculated before these changes to the planning and does not "
-          "show them:") +
-      "\n- " + changes.join("\n- ") + "\n\n" +
-      exportText(
-          "Calculate the template again in the Template step before it is made. Export the "
-          "earlier template anyway?");
+  const QStringList leftOut = sleevesLeftOutTexts();
+  if (changes.isEmpty() && leftOut.isEmpty()) return true;
+  QString text;
+  if (!changes.isEmpty()) {
+    text = exportText(
+               "The template was calculated before these changes to the planning and does not "
+               "show them:") +
+           "\n- " + changes.join("\n- ") + "\n\n";
+  }
+  if (!leftOut.isEmpty()) text += leftOut.join('\n') + "\n\n";
+  text += changes.isEmpty()
+              ? exportText("Export the template without these sleeves anyway?")
+              : exportText(
+                    "Calculate the template again in the Template step before it is made. Export "
+                    "the earlier template anyway?");
   const PromptAnswer answer = m_doc.prompts().show({.text = text,
                                                     .title = exportText("Template Export"),
                                                     .icon = QMessageBox::Warning,
@@ -267,6 +282,20 @@ void Exports::settleKitSleeveLengths() {
                               &m_doc.prompts()) > 0) {
     session.SetModifiedFlag(true);
   }
+}
+
+QStringList Exports::sleevesLeftOutTexts() const {
+  const std::vector<int> teeth = templateDesign().sleevesLeftOut();
+  if (teeth.empty()) return {};
+  const CaseSession& session = m_doc.session();
+  const bool universal = session.caseInt("DentalNotationScheme") == 2;
+  QStringList texts;
+  for (const oxaImplant* implant : getImplants(session.model(), Scope::CurrentVersion)) {
+    if (std::ranges::find(teeth, implant->getFdiNumber()) == teeth.end()) continue;
+    texts << sleeveLeftOutText(universal ? implant->getUniversalToothNumber()
+                                         : implant->getFdiNumber());
+  }
+  return texts;
 }
 
 bool Exports::exportPlanning() {

@@ -169,6 +169,9 @@ class Exports {
   /// each change, before a plan, an order, the template or the CAD data is written with it, and
   /// before a template is computed.
   void settleKitSleeveLengths();
+  /// A sentence for each implant of the current version that the template holds no sleeve for,
+  /// named in the case's tooth notation.
+  QStringList sleevesLeftOutTexts() const;
 
   /// Set when a new case asks for its order at once: its first order leaves the version open.
   /// Cleared by the order that marks a version first.
@@ -182,8 +185,9 @@ class Exports {
   void addCommands();
   bool exportTemplate();
   bool exportPlanning();
-  /// Where the planning changed after the template was computed, the user is told what changed
-  /// and asked whether to export the template all the same. True to go on.
+  /// Where the planning changed after the template was computed, or the template holds no sleeve
+  /// for an implant, the user is told and asked whether to export the template all the same. True
+  /// to go on.
   bool confirmTemplateFitsPlanning();
   std::optional<std::set<int>> askForPrintout(const PrintoutGrid& grid);
   /// How a printed plan is shown: `showReport`, or the system's viewer, and where neither shows

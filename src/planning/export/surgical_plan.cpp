@@ -9,6 +9,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QImage>
+#include <algorithm>
 #include <array>
 
 #include "casefile/document/document.h"
@@ -273,6 +274,7 @@ SurgicalPlan collectPlan(CTarveluneDoc& doc, const QString& folder, const QStrin
   const KeptCameras kept(doc.sliceViews());
   const std::vector<NerveCanals::Contact> contacts = doc.nerves().contactsNow();
   plan.frame.warnings = NerveCanals::contactTexts(contacts);
+  const std::vector<int> sleevesLeftOut = doc.exports().templateDesign().sleevesLeftOut();
   for (oxaImplant* implant : getImplants(session.model(), Scope::CurrentVersion)) {
     const int position = universal ? implant->getUniversalToothNumber() : implant->getFdiNumber();
     ++ordinal;
@@ -285,6 +287,7 @@ SurgicalPlan collectPlan(CTarveluneDoc& doc, const QString& folder, const QStrin
     plan.entries.push_back(surgicalPlanEntryOf(*implant, ordinal, position));
     const ON_UUID id = implant->ModelObjectId();
     plan.entries.back().warnings = NerveCanals::contactTexts(contacts, &id);
+    addSleeveLeftOut(plan.frame, plan.entries.back().warnings, sleevesLeftOut, *implant, position);
     const int kit = plan.entries.back().kit;
     thommen |= kit == oxaSurgicalKit::Thommen_Kit || kit == oxaSurgicalKit::Thommen_Outer ||
                kit == oxaSurgicalKit::Thommen_Inner;
@@ -314,6 +317,15 @@ nlohmann::json buildBiomet3iProtocolData(const CTarveluneDoc& doc) {
   if (implants.empty()) return nullptr;
   return buildBiomet3iProtocolData(implants, loadNavigatorParams(),
                                    session.caseInt("DentalNotationScheme").value_or(0));
+}
+
+void addSleeveLeftOut(ReportFrame& frame, QStringList& entryWarnings,
+                      const std::vector<int>& sleevesLeftOut, const oxaImplant& implant,
+                      int position) {
+  if (std::ranges::find(sleevesLeftOut, implant.getFdiNumber()) == sleevesLeftOut.end()) return;
+  const QString text = sleeveLeftOutText(position);
+  frame.warnings << text;
+  entryWarnings << text;
 }
 
 QString reportFolder() { return getTempFolder() + QStringLiteral("/_pdf/"); }

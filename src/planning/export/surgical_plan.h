@@ -2,7 +2,9 @@
 
 #include <QDateTime>
 #include <QString>
+#include <QStringList>
 #include <functional>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
@@ -30,6 +32,12 @@ ReportFrame surgicalPlanFrame(const CTarveluneDoc& doc, const QString& lockedTex
 /// The day a plan prints as its version's lock: the time of this export, `exportTime`, when it
 /// locks the version, else the version's last save before an earlier export locked it.
 QString lockDateText(const CaseSession& session, const QDateTime& exportTime);
+
+/// Where the template holds no sleeve for the implant, at `position` in the case's tooth notation,
+/// its page and the plan's first page say so. `sleevesLeftOut` holds FDI tooth numbers.
+void addSleeveLeftOut(ReportFrame& frame, QStringList& entryWarnings,
+                      const std::vector<int>& sleevesLeftOut, const oxaImplant& implant,
+                      int position);
 
 /// The folder of the printed plans' pages and their pictures, in the temporary folder.
 QString reportFolder();

@@ -118,6 +118,7 @@ bool Exports::exportTravexSurgicalPlan() {
   bool picturesWritten = true;
   const std::vector<NerveCanals::Contact> contacts = m_doc.nerves().contactsNow();
   plan.frame.warnings = NerveCanals::contactTexts(contacts);
+  const std::vector<int> sleevesLeftOut = templateDesign().sleevesLeftOut();
   keepingViewCameras(m_doc, [&] {
     int ordinal = 0;
     for (oxaImplant* implant : implants) {
@@ -132,6 +133,8 @@ bool Exports::exportTravexSurgicalPlan() {
       plan.entries.push_back(entryOf(*implant, ordinal, position));
       const ON_UUID id = implant->ModelObjectId();
       plan.entries.back().warnings = NerveCanals::contactTexts(contacts, &id);
+      addSleeveLeftOut(plan.frame, plan.entries.back().warnings, sleevesLeftOut, *implant,
+                       position);
     }
   });
 

@@ -15,8 +15,10 @@
 
 namespace {
 
-// A user string of the template surface; a case without it reads as before.
+// User strings of the template surface; a case without them reads as before.
 constexpr const char* kComputedFromKey = "computedFrom";
+/// The FDI numbers of the teeth whose sleeve support the template lost, apart by blanks.
+constexpr const char* kSleevesLeftOutKey = "sleevesLeftOut";
 
 }  // namespace
 
@@ -43,4 +45,23 @@ QStringList TemplateWorkflow::changesSinceComputation() {
   oxaStent* stent = computed ? getStent(true) : nullptr;
   if (!stent) return {};
   return describeChanges(*computed, fingerprintOf(computationSnapshot(*stent)));
+}
+
+void TemplateWorkflow::recordSleevesLeftOut(const std::vector<int>& teeth) {
+  QStringList numbers;
+  for (const int tooth : teeth) numbers << QString::number(tooth);
+  // An empty text takes away what an earlier template of the surface left out.
+  if (oxaPolyData* surface = m_doc.objects().getStentSurface()) {
+    setAttribute(surface, numbers.join(' '), kSleevesLeftOutKey);
+  }
+}
+
+std::vector<int> TemplateWorkflow::sleevesLeftOut() {
+  std::vector<int> teeth;
+  const QString text = attributeText(m_doc.objects().getStentSurface(), kSleevesLeftOutKey);
+  for (const QString& number : text.split(' ', Qt::SkipEmptyParts)) {
+    bool read = false;
+    if (const int tooth = number.toInt(&read); read) teeth.push_back(tooth);
+  }
+  return teeth;
 }

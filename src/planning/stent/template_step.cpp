@@ -214,7 +214,7 @@ void TemplateWorkflow::computationFinished() {
     m_doc.session().SetModifiedFlag(true);
     m_doc.session().noteTemplateComputed();
     if (const CFlatMesh* mesh = stent->getResultMesh()) {
-      takeOverTemplate(*stent, *mesh);
+      takeOverTemplate(*stent, *mesh, result.sleevesLeftOut);
       // What the template lacks or where it may not seat is said before it is used.
       if (!result.warnings.empty()) {
         QStringList lines{tr("Message",
@@ -250,7 +250,8 @@ void TemplateWorkflow::computationFinished() {
   m_doc.ui().request(Refresh::MiddleToolbars | Refresh::RenderAll);
 }
 
-void TemplateWorkflow::takeOverTemplate(oxaStent& stent, const CFlatMesh& mesh) {
+void TemplateWorkflow::takeOverTemplate(oxaStent& stent, const CFlatMesh& mesh,
+                                        const std::vector<int>& sleevesLeftOut) {
   CFlatMesh closedCheck(mesh);
   closedCheck.computePolygonEdges();
   const bool closed = boundaryLength(&closedCheck) < kClosedBorderLength;
@@ -279,6 +280,7 @@ void TemplateWorkflow::takeOverTemplate(oxaStent& stent, const CFlatMesh& mesh) 
   // The implants now fix the template; a slip of a box widget is not to move one.
   m_doc.display().setMoveImplantsAllowed(false);
   if (m_computing) recordComputedFrom(*m_computing);
+  recordSleevesLeftOut(sleevesLeftOut);
   storeDesign();
   // The computed template fixes the planning it was made from: the version is locked.
   exports.markStentExported(closed && !exportedBefore);

@@ -92,6 +92,8 @@ class TemplateWorkflow : public IExportedTemplate, public IObjectTemplate {
   /// each; empty while it fits, and for a template that was imported or computed before the
   /// program kept what it was made from.
   QStringList changesSinceComputation() override;
+  /// Kept with the template surface, so that a case read back still knows them.
+  std::vector<int> sleevesLeftOut() override;
   /// Whether the design's elements are shown: from the opening of the step until it closes or a
   /// template is computed.
   bool showsDesign() const;
@@ -126,9 +128,12 @@ class TemplateWorkflow : public IExportedTemplate, public IObjectTemplate {
   GuideSnapshot computationSnapshot(oxaStent& stent);
   /// Keeps with the template surface what it was computed from.
   void recordComputedFrom(const GuideFingerprint& fingerprint);
+  /// Keeps with the template surface the teeth whose sleeve support it was computed without.
+  void recordSleevesLeftOut(const std::vector<int>& teeth);
   /// A computed template becomes the jaw's template surface, counts as exported when it is closed,
   /// and locks the version.
-  void takeOverTemplate(oxaStent& stent, const CFlatMesh& mesh);
+  void takeOverTemplate(oxaStent& stent, const CFlatMesh& mesh,
+                        const std::vector<int>& sleevesLeftOut);
   bool designStepAvailable() const;
   PickOutcome place(const DesignPoint& point, bool onCurrentArch, bool altHeld);
   std::unique_ptr<ViewHost> makeViewHost();
