@@ -947,6 +947,25 @@ TEST_F(PlanOfATemplateWithoutASleeve, NamesTheImplantOnItsPageAndBeforeThePrintA
     QFile::copy(pdf, QString(keep) + "/SurgicalPlan-sleeve-left-out.pdf");
   }
 
+  // The partner edition's plan says it in the same places.
+  doc.account().edition = Edition(2);
+  ASSERT_TRUE(printPlan()) << viewed.prompts.text();
+  const std::string partner = printedText(doc.storage().m_surgicalPlanFile);
+  const size_t partnerPage = partner.find("| Implant Position 36");
+  ASSERT_NE(partnerPage, std::string::npos) << partner;
+  EXPECT_THAT(partner.substr(0, partner.find("Page:")), HasSubstr(sentence)) << partner;
+  EXPECT_THAT(partner.substr(partnerPage, partner.find("Page:", partnerPage) - partnerPage),
+              HasSubstr(sentence))
+      << partner;
+  const size_t partnerOther = partner.find("| Implant Position 46");
+  ASSERT_NE(partnerOther, std::string::npos);
+  EXPECT_THAT(partner.substr(partnerOther, partner.find("Page:", partnerOther) - partnerOther),
+              testing::Not(HasSubstr("no sleeve")));
+  if (const char* keep = std::getenv("TL_KEEP_OUTPUTS")) {
+    QFile::copy(doc.storage().m_surgicalPlanFile,
+                QString(keep) + "/PartnerPlan-sleeve-left-out.pdf");
+  }
+
   // The case read back still knows it of its template.
   CTarveluneDoc reopened(viewed.prompts);
   ASSERT_TRUE(reopened.storage().openCase(session.getFilePath())) << viewed.prompts.text();
