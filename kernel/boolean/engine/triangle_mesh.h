@@ -68,14 +68,20 @@ class EdgeTable {
   /// The same for the edges whose lower point lies in [begin, end).
   template <class Visit>
   void forEachEdgeFrom(int begin, int end, Visit visit) const {
-    if (!m_sparse) {
-      for (int low = begin; low < end; ++low) visitEdgesOf(low, low, visit);
+    if (m_sparse) {
+      const auto first = std::ranges::lower_bound(m_lows, begin);
+      const auto last = std::lower_bound(first, m_lows.end(), end);
+      for (auto low = first; low != last; ++low)
+        visitEdgesOf(*low, static_cast<int>(low - m_lows.begin()), visit);
       return;
     }
-    const auto first = std::ranges::lower_bound(m_lows, begin);
-    const auto last = std::lower_bound(first, m_lows.end(), end);
-    for (auto low = first; low != last; ++low)
-      visitEdgesOf(*low, static_cast<int>(low - m_lows.begin()), visit);
+    // The same walk written out: the census's loop is the hottest, and stays whole.
+    for (int low = begin; low < end; ++low) {
+      for (int first = m_starts[low], last = first; first < m_starts[low + 1]; first = last) {
+        while (last < m_starts[low + 1] && m_uses[last].high == m_uses[first].high) ++last;
+        visit(Edge{low, m_uses[first].high}, std::span(m_uses).subspan(first, last - first));
+      }
+    }
   }
 
  private:
