@@ -140,7 +140,7 @@ class SurgicalPlanExport : public PlanExportTest {
     session.model().setOwnersDescription("Described Case UJ");
     session.model().setBirthday("19750412");
     session.setMode(kEditingMode, false, false);
-    for (const int tooth : {5, 6}) placeAtSite(tooth);
+    for (const int tooth : {35, 36}) placeAtSite(tooth);
   }
 
   /// In place of the tooth, along its axis, its shoulder at the tooth's neck.
@@ -165,18 +165,19 @@ class SurgicalPlanExport : public PlanExportTest {
     implants.push_back(implant);
   }
 
-  void placeAtSite(int position) {
+  /// At the phantom's implant site of that tooth, along its axis, its shoulder at the crest.
+  void placeAtSite(int fdi) {
     const phantom::Truth& truth = phantom::truth();
-    const auto site =
-        std::ranges::find(truth.implantSites, 30 + position, &phantom::ImplantSite::fdi);
+    const auto site = std::ranges::find(truth.implantSites, fdi, &phantom::ImplantSite::fdi);
     ASSERT_NE(site, truth.implantSites.end());
+    const bool short8 = fdi == 35;
     oxaImplant* implant = doc.implants().insertImplantFromDescription(
-        3, position,
+        fdi / 10, fdi % 10,
         {.company = kSample,
          .series = "Straight",
          .diameter = "4.0",
-         .length = position == 5 ? "8.0" : "10.0",
-         .orderCode = position == 5 ? "SMP-ST-40-080" : "SMP-ST-40-100"});
+         .length = short8 ? "8.0" : "10.0",
+         .orderCode = short8 ? "SMP-ST-40-080" : "SMP-ST-40-100"});
     ASSERT_NE(implant, nullptr);
     const ON_3dVector out(site->axis[0], site->axis[1], site->axis[2]);
     const ON_3dPoint crest(site->crest[0], site->crest[1], site->crest[2]);
@@ -831,24 +832,7 @@ class PlanOfATemplateWithoutASleeve : public SurgicalPlanExport {
     doc.account().settings.cf602Flag = true;
     EXPECT_TRUE(doc.implants().deleteImplantAtPosition(3, 5));
     implants.erase(implants.begin());
-    const phantom::Truth& truth = phantom::truth();
-    const auto site = std::ranges::find(truth.implantSites, 46, &phantom::ImplantSite::fdi);
-    oxaImplant* implant =
-        doc.implants().insertImplantFromDescription(4, 6,
-                                                    {.company = kSample,
-                                                     .series = "Straight",
-                                                     .diameter = "4.0",
-                                                     .length = "10.0",
-                                                     .orderCode = "SMP-ST-40-100"});
-    EXPECT_NE(implant, nullptr);
-    implants.push_back(implant);
-    const ON_3dPoint crest(site->crest[0], site->crest[1], site->crest[2]);
-    sendRemoteXForm(
-        doc, implant->ModelObjectId(),
-        ON_Xform::Translation(crest - ON_3dPoint()) *
-            ON_Xform::Rotation(ON_3dVector(0, 0, 1),
-                               ON_3dVector(site->axis[0], site->axis[1], site->axis[2])),
-        ViewType::Axial, 0, true);
+    placeAtSite(46);
     phantom::ScanOptions options;
     options.scanToVolume = phantom::Pose{};
     options.triangles = 20'000;
