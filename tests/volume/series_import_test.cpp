@@ -278,11 +278,11 @@ write_series("rounded", [round(k / 3, 2) for k in range(31)])
   // The stray is named, and so is a file that holds the image of another at its place, whether
   // a copy of its file or the same image under another UID.
   ASSERT_TRUE(import("stray"));
-  EXPECT_THAT(messages, ContainsRegex("Left out 1 slices .*\n[0-9]+-1.2.3-8-1.dcm$"));
+  EXPECT_THAT(messages, ContainsRegex("^Left out 1 slice that lies apart from the rest.\n[0-9]+-1.2.3-8-1.dcm$"));
   EXPECT_EQ(voxelsInPlace(), 8u * 6 * 10);
   for (const char* name : {"twice", "copied"}) {
     ASSERT_TRUE(import(name));
-    EXPECT_THAT(messages, ContainsRegex("^Left out 1 files that hold the same slices as others.\n"
+    EXPECT_THAT(messages, ContainsRegex("^Left out 1 file that holds the same slice as another.\n"
                                         "\\S+\\.dcm, the same as \\S+\\.dcm$"));
     EXPECT_EQ(voxelsInPlace(), 8u * 6 * 10);
   }
@@ -449,12 +449,12 @@ for name in glob.glob("mpeg/*.dcm"):
                                      {"one place", "The 5 slices of this series all lie at"},
                                      {"two places", "The 6 slices of this series lie at only 2"},
                                      {"other image",
-                                      "1 slices of this series lie at the places "
-                                      "of others, but hold other images"},
+                                      "1 slice of this series lies at the place "
+                                      "of another, but holds another image"},
                                      {"copy of one",
                                       "not enough slices to constitute a volume. "
-                                      "Reading aborted.\nLeft out 1 files that "
-                                      "hold the same slices"},
+                                      "Reading aborted.\nLeft out 1 file that "
+                                      "holds the same slice"},
                                      {"nowhere", "relative spacing"},
                                      {"zoomed", "xy resolution"},
                                      {"cut", "DICOM data is corrupt"},

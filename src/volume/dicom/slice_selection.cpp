@@ -290,19 +290,26 @@ std::vector<double> sortSlicesByPosition(Slices& slices, SharedPlaces& shared) {
 }
 
 QString copiesNotice(const QStringList& copies) {
-  return DicomData::tr("Left out %1 files that hold the same slices as others.")
-             .arg(copies.size()) +
-         "\n" + listed(copies);
+  const QString count = copies.size() == 1
+                            ? DicomData::tr("Left out 1 file that holds the same slice as another.")
+                            : DicomData::tr("Left out %1 files that hold the same slices as others.")
+                                  .arg(copies.size());
+  return count + "\n" + listed(copies);
 }
 
 // Which of two images at one place belongs to the volume cannot be known, and a volume of the one
 // that sorts first would mix two scans where the series holds two.
 [[noreturn]] void throwImagesAtOnePlace(const QStringList& others) {
-  throw DicomError(DicomData::tr("%1 slices of this series lie at the places of others, but hold "
-                                 "other images: the series may hold more than one scan, and "
-                                 "which of them belongs to the volume cannot be known. Reading "
-                                 "aborted.")
-                       .arg(others.size()) +
+  const QString where =
+      others.size() == 1
+          ? DicomData::tr("1 slice of this series lies at the place of another, but holds another "
+                          "image")
+          : DicomData::tr("%1 slices of this series lie at the places of others, but hold other "
+                          "images")
+                .arg(others.size());
+  throw DicomError(where +
+                   DicomData::tr(": the series may hold more than one scan, and which of them "
+                                 "belongs to the volume cannot be known. Reading aborted.") +
                    "\n" + listed(others));
 }
 
@@ -404,7 +411,10 @@ SliceStack stackByPosition(Slices slices) {
   if (!shared.copies.isEmpty()) stack.warnings << copiesNotice(shared.copies);
   if (!dropped.isEmpty()) {
     stack.warnings
-        << DicomData::tr("Left out %1 slices that lie apart from the rest.").arg(dropped.size()) +
+        << (dropped.size() == 1
+                ? DicomData::tr("Left out 1 slice that lies apart from the rest.")
+                : DicomData::tr("Left out %1 slices that lie apart from the rest.")
+                      .arg(dropped.size())) +
                "\n" + listed(dropped);
   }
   if (missing > 0 || first > 0) warnAboutSize(slices, stack.warnings);
