@@ -278,7 +278,9 @@ write_series("rounded", [round(k / 3, 2) for k in range(31)])
   // The stray is named, and so is a file that holds the image of another at its place, whether
   // a copy of its file or the same image under another UID.
   ASSERT_TRUE(import("stray"));
-  EXPECT_THAT(messages, ContainsRegex("^Left out 1 slice that lies apart from the rest.\n[0-9]+-1.2.3-8-1.dcm$"));
+  EXPECT_THAT(
+      messages,
+      ContainsRegex("^Left out 1 slice that lies apart from the rest.\n[0-9]+-1.2.3-8-1.dcm$"));
   EXPECT_EQ(voxelsInPlace(), 8u * 6 * 10);
   for (const char* name : {"twice", "copied"}) {
     ASSERT_TRUE(import(name));

@@ -290,10 +290,10 @@ std::vector<double> sortSlicesByPosition(Slices& slices, SharedPlaces& shared) {
 }
 
 QString copiesNotice(const QStringList& copies) {
-  const QString count = copies.size() == 1
-                            ? DicomData::tr("Left out 1 file that holds the same slice as another.")
-                            : DicomData::tr("Left out %1 files that hold the same slices as others.")
-                                  .arg(copies.size());
+  const QString count =
+      copies.size() == 1 ? DicomData::tr("Left out 1 file that holds the same slice as another.")
+                         : DicomData::tr("Left out %1 files that hold the same slices as others.")
+                               .arg(copies.size());
   return count + "\n" + listed(copies);
 }
 
@@ -302,10 +302,12 @@ QString copiesNotice(const QStringList& copies) {
 [[noreturn]] void throwImagesAtOnePlace(const QStringList& others) {
   const QString where =
       others.size() == 1
-          ? DicomData::tr("1 slice of this series lies at the place of another, but holds another "
-                          "image")
-          : DicomData::tr("%1 slices of this series lie at the places of others, but hold other "
-                          "images")
+          ? DicomData::tr(
+                "1 slice of this series lies at the place of another, but holds another "
+                "image")
+          : DicomData::tr(
+                "%1 slices of this series lie at the places of others, but hold other "
+                "images")
                 .arg(others.size());
   throw DicomError(where +
                    DicomData::tr(": the series may hold more than one scan, and which of them "
@@ -410,12 +412,11 @@ SliceStack stackByPosition(Slices slices) {
   }
   if (!shared.copies.isEmpty()) stack.warnings << copiesNotice(shared.copies);
   if (!dropped.isEmpty()) {
-    stack.warnings
-        << (dropped.size() == 1
-                ? DicomData::tr("Left out 1 slice that lies apart from the rest.")
-                : DicomData::tr("Left out %1 slices that lie apart from the rest.")
-                      .arg(dropped.size())) +
-               "\n" + listed(dropped);
+    stack.warnings << (dropped.size() == 1
+                           ? DicomData::tr("Left out 1 slice that lies apart from the rest.")
+                           : DicomData::tr("Left out %1 slices that lie apart from the rest.")
+                                 .arg(dropped.size())) +
+                          "\n" + listed(dropped);
   }
   if (missing > 0 || first > 0) warnAboutSize(slices, stack.warnings);
   return stack;
