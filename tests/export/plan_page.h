@@ -43,19 +43,34 @@ inline size_t count(const std::string& text, const std::string& part) {
   return positionsOf(text, part).size();
 }
 
-/// An implant of the sample catalogue as the surgical plan lists it, on the kit `kit`.
-inline SurgicalPlanEntry plannedImplant(int ordinal, int position, int kit = 0) {
-  SurgicalPlanEntry entry;
+/// The catalogue implant that both plans' entries describe: the fields their types share.
+struct SampleImplant {
+  const char* series;
+  const char* diameterText;
+  const char* orderCode;
+  double sleeveLength;
+};
+
+template <class Entry>
+Entry sampleEntry(int ordinal, int position, int kit, const SampleImplant& implant) {
+  Entry entry;
   entry.ordinal = ordinal;
   entry.position = position;
   entry.kit = kit;
   entry.manufacturer = "Sample";
-  entry.series = "Straight";
+  entry.series = implant.series;
   entry.lengthText = "10.0";
-  entry.diameterText = "4.0";
-  entry.orderCode = "SMP-ST-40-100";
+  entry.diameterText = implant.diameterText;
+  entry.orderCode = implant.orderCode;
   entry.sleeveDistance = 1;
-  entry.sleeveLength = 5;
+  entry.sleeveLength = implant.sleeveLength;
+  return entry;
+}
+
+/// An implant of the sample catalogue as the surgical plan lists it, on the kit `kit`.
+inline SurgicalPlanEntry plannedImplant(int ordinal, int position, int kit = 0) {
+  auto entry = sampleEntry<SurgicalPlanEntry>(ordinal, position, kit,
+                                              {"Straight", "4.0", "SMP-ST-40-100", 5});
   entry.plan.sleevePosition = "1";
   entry.plan.sleeveLength = "5";
   entry.plan.drillLength = "16";
@@ -78,22 +93,13 @@ inline SurgicalPlan surgicalPlanOf(std::vector<SurgicalPlanEntry> entries) {
 
 /// An implant of the sample catalogue as the partner edition's plan lists it, on the kit `kit`.
 inline TravexPlanEntry travexImplant(int ordinal, int position, int kit = 20) {
-  TravexPlanEntry e;
-  e.ordinal = ordinal;
-  e.position = position;
-  e.kit = kit;
-  e.manufacturer = "Sample";
-  e.series = "FENWA 4.1";
-  e.lengthText = "10.0";
-  e.diameterText = "4.1";
-  e.orderCode = "SMP-41-100";
+  auto e =
+      sampleEntry<TravexPlanEntry>(ordinal, position, kit, {"FENWA 4.1", "4.1", "SMP-41-100", 4.5});
   e.kitName = "Travex set for Fenwa implant procedure";
   e.kitCode = "TX-P101";
   e.sleeveName = "Travex sleeve dia.5.5 H 4mm";
   e.sleeveCode = "TX-H441";
   e.length = 10;
-  e.sleeveDistance = 1;
-  e.sleeveLength = 4.5;
   e.sleeveDiameter = 4.2;
   return e;
 }
