@@ -4,8 +4,11 @@
 #include <rapidjson/stringbuffer.h>
 #include <rapidjson/writer.h>
 
+#include <algorithm>
+#include <optional>
 #include <rapidxml/rapidxml.hpp>
 #include <stdexcept>
+#include <string>
 #include <vector>
 
 #include "kernel/base/log.h"
@@ -14,6 +17,39 @@ namespace {
 
 using Node = rapidxml::xml_node<char>;
 using Allocator = rapidjson::Document::AllocatorType;
+
+// Where the bytes stop being UTF-8 as RFC 3629 has it (no overlong forms, no surrogates, nothing
+// beyond U+10FFFF), which is what every reader of the JSON insists on.
+std::optional<std::size_t> firstNonUtf8(std::string_view bytes) {
+  const auto at = [&](std::size_t i) { return static_cast<unsigned char>(bytes[i]); };
+  for (std::size_t i = 0; i < bytes.size();) {
+    const unsigned char lead = at(i);
+    const int length = lead < 0x80   ? 1
+                       : lead < 0xc2 ? 0
+                       : lead < 0xe0 ? 2
+                       : lead < 0xf0 ? 3
+                       : lead < 0xf5 ? 4
+                                     : 0;
+    if (length == 0 || i + length > bytes.size()) return i;
+    // The second byte's range narrows after these leads.
+    const unsigned char low = lead == 0xe0 ? 0xa0 : lead == 0xf0 ? 0x90 : 0x80;
+    const unsigned char high = lead == 0xed ? 0x9f : lead == 0xf4 ? 0x8f : 0xbf;
+    for (int k = 1; k < length; ++k) {
+      const unsigned char next = at(i + k);
+      if (next < (k == 1 ? low : 0x80) || next > (k == 1 ? high : 0xbf)) return i;
+    }
+    i += length;
+  }
+  return std::nullopt;
+}
+
+void requireUtf8(std::string_view xml) {
+  const auto bad = firstNonUtf8(xml);
+  if (!bad) return;
+  const auto line = std::count(xml.begin(), xml.begin() + static_cast<std::ptrdiff_t>(*bad), '\n');
+  throw std::runtime_error("line " + std::to_string(line + 1) +
+                           " holds bytes that are no UTF-8, and no other encoding is declared");
+}
 
 rapidjson::Value text(const char* chars, std::size_t size, Allocator& allocator) {
   return rapidjson::Value(chars, static_cast<rapidjson::SizeType>(size), allocator);
@@ -101,6 +137,7 @@ rapidjson::Value convert(const Node& node, Allocator& allocator) {
 }  // namespace
 
 std::string convertXmlToJson(std::string_view xml) {
+  requireUtf8(xml);
   // The parser works in place and needs a terminated copy.
   std::vector<char> buffer(xml.begin(), xml.end());
   buffer.push_back('\0');
@@ -120,7 +157,10 @@ std::string convertXmlToJson(std::string_view xml) {
     json.AddMember(key, convert(*node, allocator), allocator);
   }
   rapidjson::StringBuffer out;
-  rapidjson::Writer<rapidjson::StringBuffer> writer(out);
-  json.Accept(writer);
+  rapidjson::Writer<rapidjson::StringBuffer, rapidjson::UTF8<>, rapidjson::UTF8<>,
+                    rapidjson::CrtAllocator, rapidjson::kWriteValidateEncodingFlag>
+      writer(out);
+  // A character reference may still name what no text can hold.
+  if (!json.Accept(writer)) throw std::runtime_error("a character reference names no character");
   return {out.GetString(), out.GetSize()};
 }

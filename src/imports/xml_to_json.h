@@ -9,6 +9,6 @@
 /// null, one of text alone a string, any other an object; a name repeated under one parent becomes
 /// an array, moved to the end of its object. Every leaf is a string: no text becomes a number.
 ///
-/// Throws `std::runtime_error` naming the fault for text that is not well-formed XML. A byte-order
-/// mark in front is allowed; white space between elements makes no text.
+/// Throws `std::runtime_error` naming the fault for text that is not well-formed XML in UTF-8. A
+/// byte-order mark in front is allowed; white space between elements makes no text.
 std::string convertXmlToJson(std::string_view xml);

@@ -40,6 +40,25 @@ TEST(XmlToJson, MalformedXmlThrowsWithTheReason) {
   }
 }
 
+// Such bytes once went into the JSON as they were, and its readers then took the manifest for one
+// that holds no data.
+TEST(XmlToJson, TextThatIsNoUtf8ThrowsNamingItsLine) {
+  const Case cases[] = {
+      {"<a>\n<b>M\xFCller</b></a>", "line 2"}, {"<a x=\"\xED\xA0\x80\"/>", "line 1"},
+      {"<a>\n\n\xC0\xAF</a>", "line 3"},       {"<a>\xF4\x90\x80\x80</a>", "line 1"},
+      {"<a>\xE2\x82</a>", "line 1"},           {"<a>&#xD800;</a>", "reference"}};
+  for (const auto& [xml, reason] : cases) {
+    try {
+      convertXmlToJson(xml);
+      ADD_FAILURE() << xml;
+    } catch (const std::runtime_error& error) {
+      EXPECT_NE(std::string(error.what()).find(reason), std::string::npos) << error.what();
+    }
+  }
+  EXPECT_EQ(convertXmlToJson("<a>\xF0\x9F\xA6\xB7 M\xC3\xBCller</a>"),
+            "{\"a\":\"\xF0\x9F\xA6\xB7 M\xC3\xBCller\"}");
+}
+
 constexpr char kOrder[] = R"(<?xml version="1.0" encoding="UTF-8"?>
 <Order xmlns:x="urn:x">
   <OrderInfo>
