@@ -454,6 +454,26 @@ TEST(ClearanceWarnings, TheOpenRimIsLeftToTheCurtain) {
   EXPECT_THAT(warnings, testing::IsEmpty()) << joined(warnings);
 }
 
+TEST(ClearanceWarnings, AnOpenPartIsToldWithTheLengthOfItsOpenEdges) {
+  const struct {
+    float side;
+    const char* length;
+  } cases[] = {{1, "3.4"}, {0.01f, "0.1"}};
+  for (const auto& c : cases) {
+    CFlatMesh open = test::boxMesh({0, 0, 0}, {c.side, c.side, c.side});
+    const int first = 0;
+    open.deletePolygons({&first, 1});
+    std::vector<QString> warnings;
+    warnWhereOpen(open, "The template", warnings);
+    ASSERT_EQ(warnings.size(), 1u) << c.side;
+    EXPECT_THAT(warnings.front().toStdString(),
+                HasSubstr(std::string(": ") + c.length + " mm of its edges are open"));
+  }
+  std::vector<QString> warnings;
+  warnWhereOpen(test::boxMesh({0, 0, 0}, {1, 1, 1}), "The template", warnings);
+  EXPECT_THAT(warnings, testing::IsEmpty());
+}
+
 // Too near over a whole jaw is a wrong design, not a fold of the scan: the cut would take more
 // samples than it may, so it says so and leaves the template as it was.
 TEST(ScanClearance, ACutTooLargeToMakeLeavesTheTemplateAsItWas) {

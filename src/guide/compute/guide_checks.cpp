@@ -235,15 +235,17 @@ void warnWhereOverGaps(const CFlatMesh& guide, const CFlatMesh& scan,
 }
 
 // The repairs close what they can; an edge left open is named by its length, so that the user
-// sees how far the part is from printable.
+// sees how far the part is from printable. A gap shorter than a twentieth of a millimetre still
+// reads 0.1 mm: "0.0 mm of its edges are open" would say that nothing is.
 void warnWhereOpen(const CFlatMesh& part, const QString& what, std::vector<QString>& warnings) {
   if (part.isClosed()) return;
   CFlatMesh edges(part);
   edges.computePolygonEdges();
+  const double open = std::max(boundaryLength(&edges), 0.1);
   warnings.push_back(tr("%1 is not a closed body: %2 mm of its edges are open. It is not "
                         "suitable for production.")
                          .arg(what)
-                         .arg(boundaryLength(&edges), 0, 'f', 1));
+                         .arg(open, 0, 'f', 1));
 }
 
 namespace {
