@@ -157,4 +157,109 @@ TEST_F(Tools, AClickActivatesTheNearestOfTheObjectsItHitsAndOnlyThen) {
   EXPECT_EQ(widgets[0].activations + widgets[1].activations + widgets[2].activations, 2);
 }
 
+/// Two white beads of radius 2 in a dark volume of uneven voxels.
+class UnevenVoxels : public test::FourViews {
+ protected:
+  void loadBeads(const Vec3d& spacing, const Point3d& a, const Point3d& b) {
+    const Point3d origin(-40.15, -35.05, -20.3);
+    const std::array<int, 3> size{int(80 / spacing[0]) + 1, int(70 / spacing[1]) + 1,
+                                  int(40 / spacing[2]) + 1};
+    const auto image = test::volumeOf<short>(origin, spacing, size, [&](const Point3d& p) {
+      return distanceBetween(p, a) < 2 || distanceBetween(p, b) < 2 ? 1000 : 0;
+    });
+    for (CTarveluneView* view : views.sliceViews()) {
+      view->showSlicesOf(image);
+      view->resetCamera(false);
+    }
+  }
+
+  /// The middle of the white pixels within 25 pixels of where the point should be, in the
+  /// widget's own pixels.
+  static std::optional<QPointF> whiteNear(CTarveluneView& view, const Point3d& point) {
+    const QImage picture = view.getRenderWidget()->capture();
+    const QPoint expected = picturePixelOf(view, point);
+    QPointF sum;
+    int count = 0;
+    for (int y = expected.y() - 25; y <= expected.y() + 25; ++y) {
+      for (int x = expected.x() - 25; x <= expected.x() + 25; ++x) {
+        if (!picture.rect().contains(x, y) || qBlue(picture.pixel(x, y)) < 128) continue;
+        sum += QPointF(x, y);
+        ++count;
+      }
+    }
+    if (count < 10) return std::nullopt;
+    const double ratio = view.getRenderWidget()->devicePixelRatioF();
+    return sum / count / ratio;
+  }
+
+  template <class Frame>
+  QString measureBetween(Frame& view, const Point3d& a, const Point3d& b) {
+    view.centerOnPoint(a + 0.5 * (b - a));
+    view.setParallelScale(0.7 * distanceBetween(a, b), true);
+    view.renderView();
+    const auto seenA = whiteNear(view, a), seenB = whiteNear(view, b);
+    if (!seenA || !seenB) return "not seen";
+    view.setMeasureLineEnabled(true);
+    click(view, seenA->toPoint());
+    click(view, seenB->toPoint());
+    const QString shown = view.template findChild<QLineEdit*>("lineEdit_Value")->text();
+    view.setMeasureLineEnabled(false);
+    return shown;
+  }
+};
+
+TEST_F(UnevenVoxels, TheMeasureLineReadsTheDistanceBetweenTwoBeads) {
+  struct Case {
+    const char* name;
+    Vec3d spacing;
+    Point3d a, b;
+    int viewIndex;  // 0 axial, 1 coronal, 2 sagittal
+  };
+  const Case cases[] = {
+      {"axial", {0.4, 0.25, 1.0}, {10, -5, 3}, {-12, 8, 3}, 0},
+      {"coronal", {0.4, 0.25, 1.0}, {5, 4, -8}, {-9, 4, 10}, 1},
+      {"sagittal", {0.4, 0.25, 1.0}, {7, -15, -6}, {7, 12, 9}, 2},
+      {"axial 0.3", {0.3, 0.3, 0.5}, {10, -5, 3}, {-12, 8, 3}, 0},
+      {"coronal 0.3", {0.3, 0.3, 0.5}, {5, 4, -8}, {-9, 4, 10}, 1},
+  };
+  for (const Case& c : cases) {
+    loadBeads(c.spacing, c.a, c.b);
+    volume.moveSliceToPoint(c.a + 0.5 * (c.b - c.a), true, true);
+    const QString shown = c.viewIndex == 0   ? measureBetween(axial, c.a, c.b)
+                          : c.viewIndex == 1 ? measureBetween(coronal, c.a, c.b)
+                                             : measureBetween(sagittal, c.a, c.b);
+    EXPECT_NEAR(shown.toDouble(), distanceBetween(c.a, c.b), 0.25)
+        << c.name << ' ' << shown.toStdString();
+  }
+}
+
+TEST_F(UnevenVoxels, TheMeasureLineReadsTheDistanceInATiltedSlice) {
+  const Vec3d normal = Vec3d(0.3, -0.4, 1).normalized();
+  const Point3d centre(2, 1, 0);
+  const Vec3d u = cross(normal, Vec3d(0, 1, 0)).normalized(), v = cross(normal, u);
+  const Point3d a = centre + 9.0 * u - 6.0 * v, b = centre - 8.0 * u + 7.0 * v;
+  for (const Vec3d& spacing : {Vec3d(0.4, 0.25, 1.0), Vec3d(0.3, 0.3, 0.5)}) {
+    loadBeads(spacing, a, b);
+    axial.setSlicePlane(centre, normal);
+    const QString shown = measureBetween(axial, a, b);
+    EXPECT_NEAR(shown.toDouble(), distanceBetween(a, b), 0.25)
+        << spacing << ' ' << shown.toStdString();
+  }
+}
+
+TEST_F(UnevenVoxels, TheMeasureLineReadsTheDistanceInACrossSectionOfTheArch) {
+  const double angle = std::numbers::pi / 4;
+  const Vec3d radial(-std::cos(angle), -std::sin(angle), 0);
+  const Point3d a = Point3d() + 20.0 * radial + Vec3d(0, 0, -6);
+  const Point3d b = Point3d() + 31.0 * radial + Vec3d(0, 0, 7);
+  for (const Vec3d& spacing : {Vec3d(0.4, 0.25, 1.0), Vec3d(0.3, 0.3, 0.5)}) {
+    loadBeads(spacing, a, b);
+    attachArch();
+    axial.moveSliceToPoint(Point3d() + 25.0 * radial, true, false);
+    const QString shown = measureBetween(sagittal, a, b);
+    EXPECT_NEAR(shown.toDouble(), distanceBetween(a, b), 0.25)
+        << spacing << ' ' << shown.toStdString();
+  }
+}
+
 }  // namespace
