@@ -528,8 +528,9 @@ TEST_F(ImplantPlanning, ChangeImplantWarnsOfAKitlessSixteenMillimetreImplantOnly
 /// the bite plane with its front at -y, and a copy of the sample catalogue.
 class ImplantsOnAnArch : public ScratchCatalogue {
  protected:
-  /// After the catalogue has been changed.
-  void begin() {
+  /// After the catalogue has been changed. The arch is drawn from the patient's left unless
+  /// `spline` gives another.
+  void begin(const char* spline = "LowerJaw 1 25 0 0 0 -25 0 -25 0 0 -1 ") {
     open();
     environment.catalogue = &catalogue;
     environment.prompts = &viewed.prompts;
@@ -537,7 +538,7 @@ class ImplantsOnAnArch : public ScratchCatalogue {
     viewed.session.setCurrentJaw(kLowerJaw);
     doc.workflow().setGuiCommand(Implants);
     doc.anatomy().showJawWidgets(kLowerJaw, false);
-    doc.anatomy().applyRemoteBiteSpline("LowerJaw 1 25 0 0 0 -25 0 -25 0 0 -1 ");
+    doc.anatomy().applyRemoteBiteSpline(spline);
     ASSERT_TRUE(doc.anatomy().getBiteSplineCurve(false));
   }
 
@@ -557,6 +558,36 @@ TEST_F(ImplantsOnAnArch, AChartsImplantWithoutBoneBelowItsPlaceIsToldAtOnce) {
   ASSERT_NE(implant, nullptr);
   EXPECT_THAT(viewed.prompts.text(),
               testing::HasSubstr("No bone was found within 30 mm of the arch at tooth 36"));
+}
+
+// An arch may be drawn from either end: a partner's or an undone arch keeps the order of its
+// handles. The chart's tooth lands on its own side of the patient all the same, and the tooth found
+// at the implant is the one that it was inserted for.
+TEST_F(ImplantsOnAnArch, TheChartsToothStandsOnItsSideOfThePatientFromWhicheverEndTheArchRuns) {
+  test::showImported(doc, makeImage({{60, 60, 60}, {1, 1, 1}, {-30, -30, -50}},
+                                    [](int, int, int) -> std::int16_t { return -1000; }));
+  begin();
+  const struct {
+    const char* arch;
+    std::initializer_list<int> teeth;
+  } cases[] = {{"LowerJaw 1 25 0 0 0 -25 0 -25 0 0 -1 ", {46, 36, 41, 31}},
+               {"LowerJaw 1 -25 0 0 0 -25 0 25 0 0 -1 ", {45, 35, 42, 32}}};
+  for (const auto& [arch, teeth] : cases) {
+    SCOPED_TRACE(arch);
+    doc.anatomy().applyRemoteBiteSpline(arch);
+    for (const int fdi : teeth) {
+      oxaImplant* implant =
+          doc.implants().insertImplantFromDescription(fdi / 10, fdi % 10, kSampleImplant);
+      ASSERT_NE(implant, nullptr);
+      const ON_3dPoint shoulder = getObjectUserDataXform(&implant->mesh) * ON_3dPoint(0, 0, 0);
+      // The patient's right lies towards -x.
+      EXPECT_EQ(shoulder.x < 0, fdi / 10 == 4) << fdi << " at x " << shoulder.x;
+      int side = 0;
+      EXPECT_EQ(doc.implants().getToothNumberAtPoint({shoulder.x, shoulder.y, shoulder.z},
+                                                     {0, 0, 1}, side),
+                fdi);
+    }
+  }
 }
 
 // Each maker's model faces the cheek with a side of its own: changing to it turns the implant

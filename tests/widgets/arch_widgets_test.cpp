@@ -264,6 +264,23 @@ TEST(DentalNotation, TheLowerJawsRingsLieAlongTheArchAtTheirFractions) {
   EXPECT_NEAR(t41.y(), t31.y(), 1e-3);
 }
 
+// The rings count from the patient's right, the side of the smaller x, from whichever end the arch
+// was drawn.
+TEST(DentalNotation, EachRingStaysOnItsSideOfThePatientWhenTheArchIsDrawnFromTheLeft) {
+  FakeNotationHost host;
+  const LowerJawChart fromRight(host);
+  const LowerJawChart fromLeft(host);
+  fromLeft.arch->SetHandlePosition(0, 25, -50, 0);
+  fromLeft.arch->SetHandlePosition(2, -25, -50, 0);
+  ASSERT_TRUE(fromLeft.notation->placeButtonsAlongArch());
+  for (const int fdi : {48, 46, 41, 31, 36, 38}) {
+    const Point3d right = fromRight.notation->centreOf(buttonOf(*fromRight.notation, fdi));
+    const Point3d left = fromLeft.notation->centreOf(buttonOf(*fromLeft.notation, fdi));
+    EXPECT_LT(distanceBetween(right, left), 1e-6) << fdi;
+    EXPECT_EQ(left.x() < 0, fdi / 10 == 4) << fdi;
+  }
+}
+
 TEST(DentalNotation, TooltipsNameTheToothInTheCasesScheme) {
   FakeNotationHost host;
   host.jaw = 0;

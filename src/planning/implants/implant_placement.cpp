@@ -158,7 +158,7 @@ std::optional<Point3d> ImplantPlanner::getToothPointOnSpline(int quadrant, int t
   const auto curve = m_doc.anatomy().getBiteSplineCurve(false);
   if (!curve) return std::nullopt;
   const CArcLengthParametrisation lengths(*curve, 25);
-  const double fraction = oxaDentalNotationWidget::defaultToothPositionOf({quadrant, tooth}).first;
+  const double fraction = oxaDentalNotationWidget::archFractionOf({quadrant, tooth}, *curve);
   const Vector at = curve->pointAt(lengths.getParameter(fraction));
   return Point3d(at[0], at[1], at[2]);
 }

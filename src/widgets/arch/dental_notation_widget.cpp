@@ -126,6 +126,13 @@ std::pair<double, double> oxaDentalNotationWidget::defaultToothPositionOf(ToothP
   return kDefaultPositions[16 * jawOfTooth + slot - 1];
 }
 
+double oxaDentalNotationWidget::archFractionOf(ToothPosition tooth,
+                                               const CParametricGeometry& arch) {
+  const double fromRight = defaultToothPositionOf(tooth).first;
+  const Interval range = arch.getRange(0);
+  return arch.pointAt(range.start)[0] > arch.pointAt(range.end)[0] ? 1 - fromRight : fromRight;
+}
+
 std::pair<double, double> oxaDentalNotationWidget::defaultToothPosition(int slot) const {
   const int currentJaw = m_host ? m_host->currentJaw() : jaw;
   return kDefaultPositions[16 * (currentJaw == 1 ? 1 : 0) + slot - 1];
@@ -143,7 +150,8 @@ bool oxaDentalNotationWidget::placeButtonsAlongArch() {
   const auto curve = curveFromVtkSpline(*m_arch->GetParametricSpline(), false);
   const CArcLengthParametrisation lengths(*curve, 25);
   for (auto& button : m_buttons) {
-    const auto [fraction, diameter] = defaultToothPositionOf(button->tooth);
+    const double diameter = defaultToothPositionOf(button->tooth).second;
+    const double fraction = archFractionOf(button->tooth, *curve);
     const Point3d p(curve->pointAt(lengths.getParameter(fraction)).data());
     button->disk.setCenter(p + offset);
     button->disk.setNormal(n);

@@ -13,6 +13,7 @@
 #include "widgets/handles/disk_handle.h"
 #include "widgets/view_attachment.h"
 
+class CParametricGeometry;
 class oxaSplineWidgetOcclusion;
 class vtkActor;
 class vtkProperty;
@@ -92,6 +93,9 @@ class oxaDentalNotationWidget : public vtk3DWidget, public ViewAttachment {
 
   /// The arc fraction and the ring's outer diameter of a slot, 1 to 16, of the given jaw.
   static std::pair<double, double> defaultToothPositionOf(ToothPosition tooth);
+  /// The tooth's arc fraction on `arch` from its start. The table counts from the patient's right
+  /// end, the end with the smaller x, whichever end the arch was drawn from.
+  static double archFractionOf(ToothPosition tooth, const CParametricGeometry& arch);
   std::pair<double, double> defaultToothPosition(int slot) const;
 
   int jaw = 0;
