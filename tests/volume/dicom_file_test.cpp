@@ -74,6 +74,36 @@ sys.stdout.buffer.write((d.pixel_array + float(d.get("RescaleIntercept", 0))).as
   EXPECT_FALSE(isSingleSliceImage((samples() / "test_files/rtdose.dcm").c_str()));
 }
 
+// The JPEG decoder ends the process on a warning from a stream's header, so such a slice once took
+// the program with it.
+TEST(DicomFile, AJpegHeaderThatWarnsIsRefusedAsDamaged) {
+  struct Damage {
+    const char* file;
+    std::string_view find;  ///< The first bytes of the segment to change.
+    std::size_t at;         ///< The byte within it.
+    char becomes;
+  };
+  const Damage damages[] = {// Bytes where the second table's marker belongs.
+                            {"SC_rgb_jpeg_dcmtk.dcm", "\xff\xc4\x00\x28", 0, '\xe1'},
+                            {"SC_rgb_jpeg_dcmtk.dcm", "\xff\xe0\x00\x10JFIF", 9, '\x02'},
+                            {"SC_rgb_jpeg_app14_dcmd.dcm",
+                             "\xff\xee\x00\x0e"
+                             "Adobe",
+                             15, '\x05'}};
+  const ScratchFolder folder;
+  for (const auto& [name, find, at, becomes] : damages) {
+    std::string bytes = readBytes(samples() / "test_files" / name);
+    const std::size_t segment = bytes.find(find);
+    ASSERT_NE(segment, std::string::npos) << name;
+    bytes[segment + at] = becomes;
+    writeBytes(folder / name, bytes);
+    QString whyNot;
+    EXPECT_FALSE(readSingleDicomImage((folder / name).c_str(), &whyNot)) << name;
+    EXPECT_TRUE(whyNot.contains("damaged")) << qPrintable(whyNot);
+    tryToImport(folder / name);
+  }
+}
+
 TEST(DicomFile, OddAndBrokenFilesGiveAMessageAndNoCrash) {
   for (const auto& entry : fs::recursive_directory_iterator(samples() / "test_files")) {
     if (entry.is_regular_file()) tryToImport(entry);

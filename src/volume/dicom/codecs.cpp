@@ -6,6 +6,7 @@
 
 #include <QtEndian>
 #include <mutex>
+#include <optional>
 
 #include "volume/dicom/data_set.h"
 
@@ -91,6 +92,13 @@ StreamFormat formatOfJpeg2000(std::string_view stream) {
           depth >= 0x80};
 }
 
+bool isStandAloneMarker(int marker) {
+  return marker == 0xff01 || (marker >= 0xffd0 && marker <= 0xffd7);
+}
+
+// GDCM's JPEG decoders end the process on any warning that the header of a stream gives: bytes
+// between two segments, a header cut short, a JFIF segment of another major version or an Adobe
+// segment with an unknown colour transform. So the header is walked here, up to its first scan.
 StreamFormat formatOfJpeg(std::string_view stream) {
   using Syntax = gdcm::TransferSyntax;
   const std::map<int, Syntax::TSType> kFrameMarkers{
@@ -100,14 +108,42 @@ StreamFormat formatOfJpeg(std::string_view stream) {
       {0xffc3, Syntax::JPEGLosslessProcess14},
       {0xfff7, Syntax::JPEGLSNearLossless}};
   require(stream.starts_with("\xff\xd8"));
-  for (std::size_t at = 2;; at += 2 + bigEndianAt<quint16>(stream, at + 2)) {
+  std::optional<StreamFormat> format;
+  std::optional<int> jfifMajor, adobeTransform;
+  for (std::size_t at = 2;;) {
+    // Fill bytes may stand in front of a marker, and nothing else.
+    require(bigEndianAt<quint8>(stream, at) == 0xff);
+    while (bigEndianAt<quint8>(stream, at + 1) == 0xff) ++at;
     const int marker = bigEndianAt<quint16>(stream, at);
-    require(marker > 0xff00);
-    if (const auto found = kFrameMarkers.find(marker); found != kFrameMarkers.end()) {
-      return {found->second, bigEndianAt<quint16>(stream, at + 7),
-              bigEndianAt<quint16>(stream, at + 5), bigEndianAt<quint8>(stream, at + 9),
-              bigEndianAt<quint8>(stream, at + 4)};
+    require(marker != 0xff00);
+    if (isStandAloneMarker(marker)) {
+      at += 2;
+      continue;
     }
+    const std::size_t length = bigEndianAt<quint16>(stream, at + 2);
+    require(length >= 2 && at + 2 + length <= stream.size());
+    const std::string_view data = stream.substr(at + 4, length - 2);
+    if (const auto found = kFrameMarkers.find(marker); found != kFrameMarkers.end()) {
+      format = {found->second, bigEndianAt<quint16>(stream, at + 7),
+                bigEndianAt<quint16>(stream, at + 5), bigEndianAt<quint8>(stream, at + 9),
+                bigEndianAt<quint8>(stream, at + 4)};
+    } else if (marker == 0xffe0 && data.size() >= 14 && data.starts_with({"JFIF\0", 5})) {
+      jfifMajor = static_cast<quint8>(data[5]);
+    } else if (marker == 0xffee && data.size() >= 12 && data.starts_with("Adobe")) {
+      adobeTransform = static_cast<quint8>(data[11]);
+    } else if (marker == 0xffda) {
+      require(format.has_value());
+      // The JPEG-LS decoder reads neither segment.
+      if (format->syntax != Syntax::JPEGLSNearLossless) {
+        require(jfifMajor.value_or(1) == 1);
+        // Three components are RGB or YCbCr by the transform, four CMYK or YCCK.
+        if (adobeTransform && format->components == 3) require(*adobeTransform <= 1);
+        if (adobeTransform && format->components == 4)
+          require(*adobeTransform == 0 || *adobeTransform == 2);
+      }
+      return *format;
+    }
+    at += 2 + length;
   }
 }
 
