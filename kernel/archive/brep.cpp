@@ -156,7 +156,7 @@ const char* topologyFault(const ON_Brep& brep) {
       return "A loop is out of place.";
     for (std::size_t k = 0; k < loop.m_ti.size(); ++k) {
       const std::int32_t t = loop.m_ti[k], next = loop.m_ti[(k + 1) % loop.m_ti.size()];
-      if (!inRange(t, brep.m_T) || brep.m_T[t].m_li != std::int32_t(i))
+      if (!inRange(t, brep.m_T) || !inRange(next, brep.m_T) || brep.m_T[t].m_li != std::int32_t(i))
         return "A loop names a trim that is not in it.";
       if (brep.m_T[t].m_vi[1] != brep.m_T[next].m_vi[0] ||
           !sameParameters(trimEnds(brep, brep.m_T[t]).second, trimEnds(brep, brep.m_T[next]).first))

@@ -2,6 +2,7 @@
 
 #include <gmock/gmock.h>
 
+#include <limits>
 #include <numbers>
 
 #include "kernel/archive/model.h"
@@ -76,6 +77,11 @@ TEST(Brep, CylindersWithoutSizeAreRefusedAndBrokenTopologyFound) {
   auto broken = ON_BrepCappedCylinder(ON_Plane(), 1, 5);
   broken->m_T[2].m_ei = 0;  // the top trim on the bottom edge: the loop no longer meets its edges
   EXPECT_FALSE(broken->IsValid());
+
+  // A loop's next trim was looked at before its own index was checked.
+  auto farTrim = ON_BrepCappedCylinder(ON_Plane(), 1, 5);
+  farTrim->m_L[0].m_ti.push_back(std::numeric_limits<std::int32_t>::max());
+  EXPECT_FALSE(farTrim->IsValid());
 }
 
 TEST(RevSurface, Rhino3dmReadsTurnedProfilesEitherWayRound) {
