@@ -22,7 +22,7 @@ bool requireValid(ON_BinaryArchive& archive, const ON_Object& object) {
 
 // Knots of one direction: as many as the order and the count ask for, finite and rising overall.
 bool knotsFit(const std::vector<double>& knots, int order, int count) {
-  return order >= 2 && count >= order && std::ssize(knots) == order + count - 2 &&
+  return order >= 2 && count >= order && std::ssize(knots) == std::int64_t{order} + count - 2 &&
          std::ranges::all_of(knots, ON_IsValid) && std::ranges::is_sorted(knots) &&
          knots[order - 2] < knots[count - 1];
 }

@@ -1,5 +1,6 @@
 #include <gmock/gmock.h>
 
+#include <limits>
 #include <numbers>
 
 #include "kernel/archive/curves.h"
@@ -117,6 +118,16 @@ TEST(RevSurface, GivesTheConesPointsAndDerivatives) {
       }
     }
   }
+}
+
+// An order and a count from a file once overflowed when they were added.
+TEST(NurbsSurface, OrdersAndCountsTooLargeToAddMakeNoValidSurface) {
+  ON_NurbsSurface patch(3, false, 2, 2, 2, 2);
+  patch.m_knot[0] = patch.m_knot[1] = {0, 1};
+  for (ON_4dPoint& cv : patch.m_cv) cv = {0, 0, 0, 1};
+  ASSERT_TRUE(patch.IsValid());
+  patch.m_order[0] = patch.m_cv_count[0] = std::numeric_limits<std::int32_t>::max();
+  EXPECT_FALSE(patch.IsValid());
 }
 
 TEST(Mesh, NormalsStayAtRightAnglesUnderAStretch) {
