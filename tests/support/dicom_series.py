@@ -82,3 +82,23 @@ def move_series(source, target, pose):
         d.SeriesInstanceUID = series
         d.SOPInstanceUID = uid.generate_uid()
         d.save_as(os.path.join(target, os.path.basename(name)))
+
+
+def write_frames(folder, count, size=(8, 6), **elements):
+    """One file of `count` frames 0.3 mm apart, each of the grey values 100 k + i, without where
+    they lie. An element given as None is left out."""
+    os.makedirs(folder, exist_ok=True)
+    frames = numpy.arange(count)[:, None, None] * 100 + numpy.arange(size[0])[None, None, :]
+    values = dict(
+        SOPClassUID=uid.CTImageStorage, SOPInstanceUID=uid.generate_uid(), Modality="CT",
+        SeriesInstanceUID="1.2.4", NumberOfFrames=count, SpacingBetweenSlices=0.3,
+        PixelSpacing=[0.4, 0.2], Columns=size[0], Rows=size[1], SamplesPerPixel=1,
+        PhotometricInterpretation="MONOCHROME2", BitsAllocated=16, BitsStored=16, HighBit=15,
+        PixelRepresentation=1, RescaleSlope=1, RescaleIntercept=0,
+        PixelData=numpy.broadcast_to(frames, (count, size[1], size[0])).astype("<i2").tobytes())
+    data = Dataset()
+    data.update({k: v for k, v in (values | elements).items() if v is not None})
+    data.file_meta = FileMetaDataset()
+    data.file_meta.TransferSyntaxUID = uid.ExplicitVRLittleEndian
+    data.is_little_endian, data.is_implicit_VR = True, False
+    data.save_as(f"{folder}/frames.dcm", write_like_original=False)

@@ -83,6 +83,31 @@ write_series("sagittal", steps(10), axes=(0, 1, 0, 0, 0, -1))
 // Values beyond 16 bits are held at their ends and counted for the user: a series of unsigned
 // samples in all 16 bits would otherwise show its densest parts alike without a word. 16 pixels
 // a slice of 65535 lie beyond; a slice of 48 pixels takes the fast blocks and the rest after them.
+// Frames that do not say how they lie are stacked as head-first axial slices, which looks as right
+// as any other volume: the user is told that the patient's sides are a guess, and only then.
+TEST_F(SeriesImport, FramesThatDoNotSayHowTheyLieAreReadWithTheirSidesInDoubt) {
+  write(R"(
+write_frames("unplaced", 10)
+write_frames("placed", 10, ImageOrientationPatient=[0, 1, 0, 0, 0, -1])
+)");
+  const auto valueAt = [&](int i, int j, int k) {
+    return static_cast<int>(
+        voxelsOf(*volume.getImageData())[i + grid().size[0] * (j + grid().size[1] * k)]);
+  };
+  ASSERT_TRUE(import("unplaced")) << messages;
+  EXPECT_THAT(messages, HasSubstr("does not say how its slices lie in the patient"));
+  EXPECT_THAT(messages, HasSubstr("left and right"));
+  EXPECT_THAT(grid().size, ElementsAre(8, 6, 10));
+  EXPECT_EQ(valueAt(7, 0, 9), 907);
+  ASSERT_TRUE(import("placed")) << messages;
+  EXPECT_EQ(messages, "");
+  // Rows run to the patient's back and columns down, so the frames follow one another towards
+  // his right.
+  EXPECT_THAT(grid().size, ElementsAre(10, 8, 6));
+  EXPECT_EQ(valueAt(0, 7, 0), 907);
+  EXPECT_EQ(valueAt(9, 7, 5), 7);
+}
+
 TEST_F(SeriesImport, RescalesWithoutWrappingRoundAndSaysWhatWasCut) {
   write(R"(
 pixels = numpy.array([0, 1001, 65535] * 16, "<u2").tobytes()

@@ -434,6 +434,16 @@ SliceStack stackInGivenOrder(Slices slices, std::size_t files) {
   if (stated < 0) std::ranges::reverse(slices);
   stack.spacing[2] = std::abs(stated);
   stack.slices = std::move(slices);
+  // Laid as head-first axial slices, such a volume looks as right as any other: where the patient's
+  // sides lie is a guess, and the user must know it.
+  const DicomImageLocation& first = stack.slices.front();
+  if (!readSliceAxes(*first.file, first.frame)) {
+    stack.warnings << DicomData::tr(
+        "The DICOM data does not say how its slices lie in the patient. They were laid as axial "
+        "slices, one above the other in the order stored, with the patient's left towards the "
+        "right of each image and the back towards its bottom. The patient's left and right, front "
+        "and back, or top and bottom may be exchanged: check them before planning.");
+  }
   return stack;
 }
 
@@ -474,22 +484,29 @@ Vector3 DicomImageLocation::getImagePlaneNormal() const {
   return cross(rowDirection, columnDirection).normalized();
 }
 
+std::optional<std::array<Vector3, 2>> readSliceAxes(const DicomFile& file, int frame) {
+  const auto axes =
+      file.header.functionalGroup(kPlaneOrientation, frame).numbers(kImageOrientation);
+  if (axes.size() != 6) return std::nullopt;
+  const Vector3 row(&axes[0]), column(&axes[3]);
+  if (std::abs(dot(row, row) - 1) > 0.05 || std::abs(dot(column, column) - 1) > 0.05 ||
+      std::abs(dot(row, column)) > 0.01) {
+    return std::nullopt;
+  }
+  return std::array{row.normalized(), column.normalized()};
+}
+
 DicomImageLocation readDicomImageLocation(const DicomFile& file, int frame) {
   DicomImageLocation location;
   location.file = &file;
   location.frame = frame;
 
-  const DicomDataSet& header = file.header;
-  const auto axes = header.functionalGroup(kPlaneOrientation, frame).numbers(kImageOrientation);
-  if (axes.size() != 6) return location;
-  const Vector3 row(&axes[0]), column(&axes[3]);
-  if (std::abs(dot(row, row) - 1) > 0.05 || std::abs(dot(column, column) - 1) > 0.05 ||
-      std::abs(dot(row, column)) > 0.01) {
-    return location;
-  }
-  location.rowDirection = row.normalized();
-  location.columnDirection = column.normalized();
+  const auto axes = readSliceAxes(file, frame);
+  if (!axes) return location;
+  location.rowDirection = (*axes)[0];
+  location.columnDirection = (*axes)[1];
 
+  const DicomDataSet& header = file.header;
   const DicomDataSet& plane = header.functionalGroup(kPlanePosition, frame);
   const auto position = plane.numbers(kImagePosition);
   if (position.size() != 3 ||

@@ -2,6 +2,7 @@
 
 #include <QStringList>
 #include <array>
+#include <optional>
 
 #include "kernel/base/vector.h"
 #include "volume/dicom/dicom_file.h"
@@ -21,6 +22,8 @@ struct DicomImageLocation {
 };
 
 DicomImageLocation readDicomImageLocation(const DicomFile& file, int frame);
+/// The unit directions of a frame's rows and columns; nothing when the header gives none that are.
+std::optional<std::array<CVector<double, 3>, 2>> readSliceAxes(const DicomFile& file, int frame);
 
 /// Evenly spaced slices of one orientation and one size, in the order of their common normal.
 struct SliceStack {
