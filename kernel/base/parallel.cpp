@@ -194,3 +194,16 @@ void parallelForBlocks(int count, int grain, const std::function<void(int, int)>
   }
   if (loop.failure) std::rethrow_exception(loop.failure);
 }
+
+// The job is the first block, which the first thread to come takes; the loop's blocks follow it.
+void parallelForBlocksBeside(const std::function<void()>& job, int count, int grain,
+                             const std::function<void(int, int)>& body) {
+  grain = std::max(grain, 1);
+  parallelForBlocks(std::max(count, 0) + grain, grain, [&](int begin, int end) {
+    if (begin == 0) {
+      job();
+    } else {
+      body(begin - grain, end - grain);
+    }
+  });
+}

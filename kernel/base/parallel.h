@@ -18,6 +18,14 @@ void parallelForBlocks(int count, int grain, const std::function<void(int begin,
 /// The cores that a loop runs on: those the process may use, which `taskset` can narrow.
 int parallelCores();
 
+/// Runs `job()` on one thread while the others take the blocks of the loop `parallelForBlocks(
+/// count, grain, body)`, and returns when both are done; the job's thread then takes blocks too.
+/// For work on one thread that the loop does not depend on, which would otherwise keep the other
+/// cores waiting. Loops inside the job run on its thread. On one core the job runs first. An
+/// exception of the job comes before those of the blocks.
+void parallelForBlocksBeside(const std::function<void()>& job, int count, int grain,
+                             const std::function<void(int begin, int end)>& body);
+
 /// Calls `body(i)` for every i in [0, count), `grain` at a time. Starting threads costs tens of
 /// microseconds: the default suits cheap bodies; pass 1 for a few heavy jobs.
 template <class Body>

@@ -184,6 +184,36 @@ TEST(ParallelLoop, PartialSumGivesWhatTheStandardOneGives) {
   }
 }
 
+// The job waits for a block to run, which only another thread can do while it waits: the loop
+// goes on beside the job. The job's exception comes first.
+TEST(ParallelLoop, AJobBesideALoopRunsOnceWhileOtherThreadsTakeTheBlocks) {
+  std::vector<int> visits(1000);
+  std::atomic<bool> blockRan = false;
+  bool jobSawABlock = false;
+  int jobs = 0;
+  const auto job = [&] {
+    ++jobs;
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (parallelCores() > 1 && !blockRan && std::chrono::steady_clock::now() < until)
+      std::this_thread::yield();
+    jobSawABlock = blockRan;
+  };
+  parallelForBlocksBeside(job, 1000, 10, [&](int begin, int end) {
+    blockRan = true;
+    for (int i = begin; i < end; ++i) ++visits[i];
+  });
+  EXPECT_EQ(jobs, 1);
+  EXPECT_THAT(visits, testing::Each(1));
+  EXPECT_TRUE(jobSawABlock || parallelCores() == 1);
+
+  const auto failingBlock = [](int begin, int) {
+    if (begin == 0) throw std::range_error("block");
+  };
+  EXPECT_THROW(
+      parallelForBlocksBeside([] { throw std::logic_error("job"); }, 100, 10, failingBlock),
+      std::logic_error);
+}
+
 // Lengths around a state's 312 numbers, and seeds that the boolean's attempts use.
 TEST(TwisterNumbers, AreTheStandardEnginesNumbers) {
   for (const std::uint64_t seed : {0, 1, 11, 5489}) {

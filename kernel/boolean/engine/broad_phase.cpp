@@ -4,7 +4,6 @@
 #include <span>
 
 namespace csg {
-namespace {
 
 Box3f boundsOf(std::span<const AABB_Tri> boxes) {
   Box3f bounds;
@@ -12,15 +11,13 @@ Box3f boundsOf(std::span<const AABB_Tri> boxes) {
   return bounds;
 }
 
-}  // namespace
+void keepMeeting(std::vector<AABB_Tri>& boxes, const Box3f& reach) {
+  std::erase_if(boxes, [&](const AABB_Tri& triangle) { return !triangle.box.intersects(reach); });
+}
 
 void restrictToOverlap(std::vector<AABB_Tri>& first, std::vector<AABB_Tri>& second) {
-  const auto keepNear = [](std::vector<AABB_Tri>& boxes, const Box3f& bounds) {
-    std::erase_if(boxes,
-                  [&](const AABB_Tri& triangle) { return !triangle.box.intersects(bounds); });
-  };
-  keepNear(first, boundsOf(second));
-  keepNear(second, boundsOf(first));
+  keepMeeting(first, boundsOf(second));
+  keepMeeting(second, boundsOf(first));
 }
 
 }  // namespace csg

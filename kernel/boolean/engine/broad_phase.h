@@ -1,6 +1,8 @@
 #pragma once
 
+#include <algorithm>
 #include <array>
+#include <span>
 #include <type_traits>
 #include <vector>
 
@@ -24,35 +26,66 @@ struct AABB_Tri {
 /// Drops from both lists the boxes that miss the overlap of the lists' bounds.
 void restrictToOverlap(std::vector<AABB_Tri>& first, std::vector<AABB_Tri>& second);
 
+/// Drops the boxes that miss `reach`.
+void keepMeeting(std::vector<AABB_Tri>& boxes, const Box3f& reach);
+
+/// The bounds of the boxes.
+Box3f boundsOf(std::span<const AABB_Tri> boxes);
+
+/// Boxes in a search tree, for those of another list to meet.
+class BoxTree {
+ public:
+  explicit BoxTree(std::vector<AABB_Tri> boxes)
+      : m_boxes(std::move(boxes)), m_tree(boxesOf(m_boxes)) {}
+
+  const std::vector<AABB_Tri>& boxes() const { return m_boxes; }
+
+  /// Calls `test(face of others, face of the tree)`, on all cores, for every pair whose boxes
+  /// meet, and gathers the values of the optionals it returns in an order that repeats: that of
+  /// `others`, and for each of them that of the tree.
+  template <class Test>
+  auto collect(const std::vector<AABB_Tri>& others, Test test) const {
+    using Findings = std::vector<typename std::invoke_result_t<Test, int, int>::value_type>;
+    constexpr int kGrain = 512;
+    std::vector<Findings> blocks(others.size() / kGrain + 1);
+    parallelForBlocks(static_cast<int>(others.size()), kGrain, [&](int begin, int end) {
+      Findings found;  // Moved in once: the blocks' own lists share cache lines.
+      for (int index = begin; index < end; ++index) {
+        const int face = others[index].face;
+        const auto meets = [own = others[index].box](const Box3f& box) {
+          return box.intersects(own);
+        };
+        m_tree.forEachAccepted(meets, [&](int leaf) {
+          if (auto finding = test(face, m_boxes[leaf].face)) found.push_back(*finding);
+        });
+      }
+      blocks[begin / kGrain] = std::move(found);
+    });
+    return concatenate(blocks);
+  }
+
+ private:
+  static std::vector<Box3f> boxesOf(const std::vector<AABB_Tri>& boxes) {
+    std::vector<Box3f> only(boxes.size());
+    std::ranges::transform(boxes, only.begin(), &AABB_Tri::box);
+    return only;
+  }
+
+  std::vector<AABB_Tri> m_boxes;
+  Mesh::PolygonTree m_tree;
+};
+
 /// Calls `test(face of first, face of second)`, on all cores, for every pair whose boxes meet, and
 /// gathers the values of the optionals it returns in an order that repeats.
 template <class Test>
 auto collectOverlappingTriangles(std::vector<AABB_Tri> first, std::vector<AABB_Tri> second,
                                  Test test) {
-  using Findings = std::vector<typename std::invoke_result_t<Test, int, int>::value_type>;
   restrictToOverlap(first, second);
   const bool swapped = first.size() < second.size();
   if (swapped) first.swap(second);
-  std::vector<Box3f> boxes(second.size());
-  std::ranges::transform(second, boxes.begin(), &AABB_Tri::box);
-  const Mesh::PolygonTree tree(boxes);
-
-  constexpr int kGrain = 512;
-  std::vector<Findings> blocks(first.size() / kGrain + 1);
-  parallelForBlocks(static_cast<int>(first.size()), kGrain, [&](int begin, int end) {
-    Findings found;  // Moved in once: the blocks' own lists share cache lines.
-    for (int index = begin; index < end; ++index) {
-      const int face = first[index].face;
-      const auto meets = [own = first[index].box](const Box3f& box) { return box.intersects(own); };
-      tree.forEachAccepted(meets, [&](int leaf) {
-        const int other = second[leaf].face;
-        const auto finding = swapped ? test(other, face) : test(face, other);
-        if (finding) found.push_back(*finding);
-      });
-    }
-    blocks[begin / kGrain] = std::move(found);
-  });
-  return concatenate(blocks);
+  const BoxTree tree(std::move(second));
+  return tree.collect(
+      first, [&](int face, int other) { return swapped ? test(other, face) : test(face, other); });
 }
 
 /// The faces of two operands that may meet one of the other, by runs of faces that follow each

@@ -110,9 +110,13 @@ void Scene::placeOperand(int which, double growth, const Vec3d& shift,
 }
 
 // Rounding to float keeps the order of coordinates, so boxes that meet still do.
+Box3f Scene::reach(int which) const {
+  return Box3f(Point3f(m_bounds[which].min), Point3f(m_bounds[which].max));
+}
+
 std::vector<AABB_Tri> Scene::faceBoxes(int which, int near) const {
   constexpr int kGrain = 16384;
-  const Box3f reach(Point3f(m_bounds[near].min), Point3f(m_bounds[near].max));
+  const Box3f bounds = reach(near);
   const int count = m_firstFace[which + 1] - m_firstFace[which];
   std::vector<std::vector<AABB_Tri>> blocks(count / kGrain + 1);
   parallelForBlocks(count, kGrain, [&](int begin, int end) {
@@ -121,46 +125,65 @@ std::vector<AABB_Tri> Scene::faceBoxes(int which, int near) const {
       AABB_Tri triangle{{}, m_firstFace[which] + index};
       const auto [p, q, r] = cornersOf(triangle.face);
       triangle.setFromTriangle(Point3f(p.data()), Point3f(q.data()), Point3f(r.data()));
-      if (triangle.box.intersects(reach)) block.push_back(triangle);
+      if (triangle.box.intersects(bounds)) block.push_back(triangle);
     }
     blocks[begin / kGrain] = std::move(block);
   });
   return concatenate(blocks);
 }
 
-std::vector<Box3f> Scene::runBoxes(int which) const {
-  const int first = m_firstFace[which], end = m_firstFace[which + 1];
-  std::vector<Box3f> boxes((end - first + kRun - 1) / kRun);
-  // Rounding to float keeps the order, so the box is bounded on the grid and rounded once.
-  const auto measure = [&](int run) {
-    const GridPoint& start = m_places[triangle(first + run * kRun)[0]];
-    std::int64_t lowX = start[0], lowY = start[1], lowZ = start[2];
-    std::int64_t highX = lowX, highY = lowY, highZ = lowZ;
-    const int last = std::min(first + (run + 1) * kRun, end);
-    for (int face = first + run * kRun; face < last; ++face) {
-      for (const int corner : triangle(face)) {
-        const auto& [x, y, z] = m_places[corner];
-        lowX = std::min(lowX, x), lowY = std::min(lowY, y), lowZ = std::min(lowZ, z);
-        highX = std::max(highX, x), highY = std::max(highY, y), highZ = std::max(highZ, z);
-      }
-    }
-    boxes[run] = Box3f(Point3f(lowX, lowY, lowZ), Point3f(highX, highY, highZ));
-  };
-  parallelFor(static_cast<int>(boxes.size()), measure, 256);
-  return boxes;
+int Scene::runCount(int which) const {
+  return (m_firstFace[which + 1] - m_firstFace[which] + kRun - 1) / kRun;
 }
 
+// Rounding to float keeps the order, so the box is bounded on the grid and rounded once.
+Box3f Scene::runBox(int which, int run) const {
+  const int first = m_firstFace[which] + run * kRun;
+  const int last = std::min(first + kRun, m_firstFace[which + 1]);
+  const GridPoint& start = m_places[triangle(first)[0]];
+  std::int64_t lowX = start[0], lowY = start[1], lowZ = start[2];
+  std::int64_t highX = lowX, highY = lowY, highZ = lowZ;
+  for (int face = first; face < last; ++face) {
+    for (const int corner : triangle(face)) {
+      const auto& [x, y, z] = m_places[corner];
+      lowX = std::min(lowX, x), lowY = std::min(lowY, y), lowZ = std::min(lowZ, z);
+      highX = std::max(highX, x), highY = std::max(highY, y), highZ = std::max(highZ, z);
+    }
+  }
+  return Box3f(Point3f(lowX, lowY, lowZ), Point3f(highX, highY, highZ));
+}
+
+// The runs of the operand with fewer of them go into a search tree, which one thread builds while
+// the others measure the runs of the other operand.
 NearFaces Scene::nearFaces(int first, int second) const {
+  constexpr int kGrain = 256;
   const std::array operands{first, second};
-  std::array runs{runBoxes(first), runBoxes(second)};
   const auto listed = [](const std::vector<Box3f>& boxes) {
     std::vector<AABB_Tri> list(boxes.size());
     for (int run = 0; run < std::ssize(boxes); ++run) list[run] = {boxes[run], run};
     return list;
   };
+  const int inTree = runCount(second) < runCount(first) ? 1 : 0, measured = 1 - inTree;
+  std::array<std::vector<Box3f>, 2> runs;
+  runs[inTree].resize(runCount(operands[inTree]));
+  parallelFor(
+      runCount(operands[inTree]),
+      [&](int run) { runs[inTree][run] = runBox(operands[inTree], run); }, kGrain);
+  runs[measured].resize(runCount(operands[measured]));
+  std::optional<BoxTree> tree;
+  const auto buildTree = [&] {
+    std::vector<AABB_Tri> boxes = listed(runs[inTree]);
+    keepMeeting(boxes, reach(operands[measured]));
+    tree.emplace(std::move(boxes));
+  };
+  parallelForBlocksBeside(buildTree, runCount(operands[measured]), kGrain, [&](int begin, int end) {
+    for (int run = begin; run < end; ++run) runs[measured][run] = runBox(operands[measured], run);
+  });
+  std::vector<AABB_Tri> searched = listed(runs[measured]);
+  keepMeeting(searched, boundsOf(tree->boxes()));
   const std::vector<std::pair<int, int>> pairs =
-      collectOverlappingTriangles(listed(runs[0]), listed(runs[1]), [](int run, int other) {
-        return std::optional(std::pair{run, other});
+      tree->collect(searched, [inTree](int run, int other) {
+        return std::optional(inTree == 1 ? std::pair{run, other} : std::pair{other, run});
       });
 
   NearFaces near;
@@ -168,12 +191,11 @@ NearFaces Scene::nearFaces(int first, int second) const {
     const int which = operands[side];
     MetRuns met(pairs, side, runs[side].size());
     const std::vector<Box3f>& others = runs[1 - side];
-    constexpr int kGrain = 256;
-    const int runCount = static_cast<int>(runs[side].size());
-    std::vector<std::vector<AABB_Tri>> blocks(runCount / kGrain + 1);
+    const int count = static_cast<int>(runs[side].size());
+    std::vector<std::vector<AABB_Tri>> blocks(count / kGrain + 1);
     std::vector<int>& starts = near.runStarts[side];  // Counts first: zero for runs passed over.
-    starts.resize(runCount + 1);
-    parallelForBlocks(runCount, kGrain, [&](int firstRun, int endRun) {
+    starts.resize(count + 1);
+    parallelForBlocks(count, kGrain, [&](int firstRun, int endRun) {
       std::vector<AABB_Tri> block;
       for (int run = firstRun; run < endRun; ++run) {
         const std::span<const int> metByRun = met.of(run);

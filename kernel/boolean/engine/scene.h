@@ -79,7 +79,10 @@ class Scene {
   void placeOperand(int which, double growth, const Vec3d& shift,
                     const UnsetVector<std::uint64_t>& dice);
   std::vector<AABB_Tri> faceBoxes(int which, int near) const;
-  std::vector<Box3f> runBoxes(int which) const;
+  /// The bounds of an operand's places, as a box of floats that holds the boxes of its faces.
+  Box3f reach(int which) const;
+  int runCount(int which) const;
+  Box3f runBox(int which, int run) const;
   double rimWinding(int which, const GridPoint& point, int axis) const;
 
   std::array<const Operand*, 2> m_operands;
