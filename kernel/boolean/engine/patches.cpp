@@ -62,7 +62,9 @@ UnsetVector<int> findRegions(const Arrangement& arrangement, bool byEdgesAlone) 
     onLine[cut.edge.first] = onLine[cut.edge.second] = true;
 
   TriangleSets sets = trianglesAtPoints(arrangement.triangles, onLine);
-  const EdgeTable edges(onLine.size(), arrangement.triangles, byEdgesAlone ? nullptr : &onLine);
+  // The links across blocks take one thread while the others look for the edges on lines.
+  const EdgeTable edges(onLine.size(), arrangement.triangles, byEdgesAlone ? nullptr : &onLine,
+                        [&sets] { sets.linkAcross(); });
   for (const auto& [first, second] : uncutPairs(arrangement, edges, arrangement.pointCount()))
     sets.link(first, second);
   return sets.numbers();

@@ -152,11 +152,12 @@ void putSides(std::span<const Triangle> triangles, int index, Counts counts, Put
 
 // The uses of an edge stand in the reverse order of the triangles before they are sorted.
 EdgeTable::EdgeTable(std::size_t pointCount, std::span<const Triangle> triangles,
-                     const std::vector<char>* among)
+                     const std::vector<char>* among, const std::function<void()>& beside)
     : m_pointCount(static_cast<int>(pointCount)) {
   if (among) {
-    listAmong(triangles, *among);
+    listAmong(triangles, *among, beside);
   } else {
+    if (beside) beside();
     const auto sidesOf = [&](int index, auto put) {
       putSides(
           triangles, index, [](int, int) { return true; }, put);
@@ -173,7 +174,8 @@ EdgeTable::EdgeTable(std::size_t pointCount, std::span<const Triangle> triangles
 // Mostly few triangles have such an edge. Their uses are found on all cores and sorted by their
 // lower points, in the order that a table of every point gives them, for such a table would be
 // filled, summed and walked whole for them. Where they are many, it is built all the same.
-void EdgeTable::listAmong(std::span<const Triangle> triangles, const std::vector<char>& among) {
+void EdgeTable::listAmong(std::span<const Triangle> triangles, const std::vector<char>& among,
+                          const std::function<void()>& beside) {
   const auto counts = [&](int from, int to) { return among[from] && among[to]; };
   struct Found {
     std::uint32_t low;
@@ -181,7 +183,7 @@ void EdgeTable::listAmong(std::span<const Triangle> triangles, const std::vector
   };
   constexpr int kGrain = 16384;
   std::vector<std::vector<Found>> blocks(triangles.size() / kGrain + 1);
-  parallelForBlocks(static_cast<int>(triangles.size()), kGrain, [&](int begin, int end) {
+  const auto find = [&](int begin, int end) {
     std::vector<Found> block;  // Moved in once: the blocks' own lists share cache lines.
     for (int index = begin; index < end; ++index) {
       const auto [a, b, c] = triangles[index];  // Tested apart, the loop stays tight.
@@ -191,7 +193,12 @@ void EdgeTable::listAmong(std::span<const Triangle> triangles, const std::vector
       });
     }
     blocks[begin / kGrain] = std::move(block);
-  });
+  };
+  if (beside) {
+    parallelForBlocksBeside(beside, static_cast<int>(triangles.size()), kGrain, find);
+  } else {
+    parallelForBlocks(static_cast<int>(triangles.size()), kGrain, find);
+  }
   std::size_t count = 0;
   for (const std::vector<Found>& block : blocks) count += block.size();
   // Last first: sorted stably by their lower points, the uses of each then stand as in the table.

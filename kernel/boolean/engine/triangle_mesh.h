@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <atomic>
+#include <functional>
 #include <span>
 #include <utility>
 #include <vector>
@@ -53,11 +54,13 @@ class EdgeTable {
     unsigned rising : 1;
   };
 
-  /// With `among`, only the edges between points that are marked there. Built on all cores.
+  /// With `among`, only the edges between points that are marked there. Built on all cores;
+  /// `beside`, work that the table does not depend on, runs on one of them while the others look
+  /// for the edges among the points, and before the table otherwise.
   explicit EdgeTable(const TriangleMesh& mesh, const std::vector<char>* among = nullptr)
       : EdgeTable(mesh.points.size(), mesh.triangles, among) {}
   EdgeTable(std::size_t pointCount, std::span<const Triangle> triangles,
-            const std::vector<char>* among = nullptr);
+            const std::vector<char>* among = nullptr, const std::function<void()>& beside = {});
 
   /// Calls `visit(edge, uses)` for every edge, in ascending order.
   template <class Visit>
@@ -94,7 +97,8 @@ class EdgeTable {
     }
   }
 
-  void listAmong(std::span<const Triangle> triangles, const std::vector<char>& among);
+  void listAmong(std::span<const Triangle> triangles, const std::vector<char>& among,
+                 const std::function<void()>& beside);
 
   int m_pointCount;
   /// With few edges, only the points that have some are listed, and `m_starts` is by their entries.

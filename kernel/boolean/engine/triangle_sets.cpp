@@ -11,6 +11,13 @@ TriangleSets::TriangleSets(std::size_t count) : m_parent(count), m_across(count 
       static_cast<int>(count), [this](int member) { m_parent[member] = member; }, kBlock);
 }
 
+void TriangleSets::linkAcross() {
+  for (std::vector<Edge>& block : m_across) {
+    for (const auto& [earlier, later] : block) link(earlier, later);
+    block = {};
+  }
+}
+
 void TriangleSets::link(int first, int second) {
   first = find(first);
   second = find(second);

@@ -18,7 +18,8 @@ class TriangleSets {
   explicit TriangleSets(std::size_t count);
 
   /// Calls `visit(triangle, link)` for each triangle, where `link(earlier)` joins it to an earlier
-  /// one.
+  /// one. The links within blocks are made on all cores; those between them wait for
+  /// `linkAcross`.
   template <class Visit>
   void linkEarlier(Visit visit) {
     const auto linkBlock = [&](int begin, int end) {
@@ -35,15 +36,15 @@ class TriangleSets {
       m_across[begin / kBlock] = std::move(across);
     };
     parallelForBlocks(static_cast<int>(m_parent.size()), kBlock, linkBlock);
-    for (std::vector<Edge>& block : m_across) {
-      for (const auto& [earlier, later] : block) link(earlier, later);
-      block = {};
-    }
   }
+
+  /// Makes the links between blocks that `linkEarlier` left, on the calling thread.
+  void linkAcross();
 
   void link(int first, int second);
 
-  /// For each triangle the number of its set, counted in the order of the sets' roots.
+  /// For each triangle the number of its set, counted in the order of the sets' roots. Links
+  /// left to `linkAcross` do not count.
   UnsetVector<int> numbers() const;
 
  private:
@@ -57,7 +58,8 @@ class TriangleSets {
 UnsetVector<int> firstTriangles(std::span<const Triangle> triangles,
                                 const std::vector<char>& skipped);
 
-/// The sets of triangles that meet in points that are not marked in `skipped`.
+/// The sets of triangles that meet in points that are not marked in `skipped`, once their links
+/// across blocks are made (`TriangleSets::linkAcross`).
 TriangleSets trianglesAtPoints(std::span<const Triangle> triangles,
                                const std::vector<char>& skipped);
 
