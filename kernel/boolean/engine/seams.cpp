@@ -1,6 +1,7 @@
 #include "kernel/boolean/engine/seams.h"
 
 #include <algorithm>
+#include <iterator>
 #include <span>
 #include <vector>
 
@@ -69,37 +70,29 @@ class Stars {
 
 class SeamTidier {
  public:
-  // Few triangles lie at a seam: they are sought on all cores, and entered in their order.
+  // Few triangles lie at a seam: they are sought on all cores.
   SeamTidier(TriangleMesh& mesh, int firstSeamPoint, double tolerance)
-      : m_mesh(mesh), m_tolerance(tolerance), m_starOf(mesh.points.size()) {
+      : m_mesh(mesh),
+        m_tolerance(tolerance),
+        m_starOf(mesh.points.size()),
+        m_firstAdded(static_cast<int>(mesh.triangles.size())) {
     parallelFill(m_starOf, -1);
     m_suspects = trianglesWhere(
         [&](const Triangle& triangle) { return std::ranges::max(triangle) >= firstSeamPoint; });
-    int starCount = 0;
     for (const int index : m_suspects) {
       for (const int corner : mesh.triangles[index]) {
-        if (!hasStar(corner)) m_starOf[corner] = starCount++;
+        if (!hasStar(corner)) m_starOf[corner] = m_starCount++;
       }
     }
-    const auto atStar = [this](const Triangle& triangle) {
+    m_entered = trianglesWhere([this](const Triangle& triangle) {
       return std::ranges::any_of(triangle, [this](int corner) { return hasStar(corner); });
-    };
-    // Entered on one thread, in one list: threads that share the allocator's arenas would wait on
-    // each other for small allocations far longer than one thread takes for all.
-    const std::vector<int> entered = trianglesWhere(atStar);
-    std::vector<int> sizes(starCount);
-    for (const int index : entered) {
-      for (const int corner : mesh.triangles[index]) {
-        if (hasStar(corner)) ++sizes[m_starOf[corner]];
-      }
-    }
-    m_stars = Stars(sizes);
-    for (const int index : entered) enter(index);
+    });
   }
 
   // A triangle that cannot be mended yet may be once its neighbours are. Mending only removes
-  // triangles and adds others, so those that need none at first are passed over from the start.
-  // Returns which points the triangles that are left use.
+  // triangles at the stars and adds others, so those that need none at first are passed over from
+  // the start. The mending runs on one thread while the others note the points of the triangles
+  // that it cannot reach. Returns which points the triangles that are left use.
   std::vector<char> run() {
     std::vector<char> flat(m_suspects.size());
     parallelFor(static_cast<int>(m_suspects.size()), [&](int rank) {
@@ -110,26 +103,33 @@ class SeamTidier {
       if (flat[rank]) suspects.push_back(m_suspects[rank]);
     }
     m_suspects = std::move(suspects);
-    bool changed = true;
-    for (int round = 0; changed && round < kMostRounds; ++round) {
-      changed = false;
-      for (const int index : std::exchange(m_suspects, {})) {
-        const Triangle triangle = longestEdgeFirst(m_mesh.triangles[index]);
-        if (triangle == kRemoved || height(triangle) >= m_tolerance) continue;
-        if (collapseShortEdge(triangle) || dissolve(index, triangle)) {
-          changed = true;
+    std::vector<char> used(m_mesh.points.size());
+    const auto markUnreached = [&](int begin, int end) {
+      auto entered = std::ranges::lower_bound(m_entered, begin);
+      for (int index = begin; index < end; ++index) {
+        if (entered != m_entered.end() && *entered == index) {
+          ++entered;
         } else {
-          m_suspects.push_back(index);
+          markCorners(used, m_mesh.triangles[index]);
         }
       }
+    };
+    parallelForBlocksBeside([this] { mend(); }, m_firstAdded, kGrain, markUnreached);
+    for (const int index : m_entered) {
+      if (m_mesh.triangles[index] != kRemoved) markCorners(used, m_mesh.triangles[index]);
     }
-    return dropRemoved();
+    for (const Triangle& triangle : m_added) {
+      if (triangle != kRemoved) markCorners(used, triangle);
+    }
+    dropRemoved();
+    return used;
   }
 
  private:
+  static constexpr int kGrain = 16384;
+
   template <class Test>
   std::vector<int> trianglesWhere(Test test) const {
-    constexpr int kGrain = 16384;
     std::vector<std::vector<int>> blocks(m_mesh.triangles.size() / kGrain + 1);
     parallelForBlocks(static_cast<int>(m_mesh.triangles.size()), kGrain, [&](int begin, int end) {
       std::vector<int> block;  // Moved in once: the blocks' own lists share cache lines.
@@ -141,39 +141,72 @@ class SeamTidier {
     return concatenate(blocks);
   }
 
-  // In the order of the others. Returns which points those use, noted as they are counted.
-  std::vector<char> dropRemoved() {
-    constexpr int kGrain = 16384;
+  // The triangles at the stars are entered in their order, in one list: threads that share the
+  // allocator's arenas would wait on each other for small allocations far longer than one thread
+  // takes for all.
+  void mend() {
+    std::vector<int> sizes(m_starCount);
+    for (const int index : m_entered) {
+      for (const int corner : m_mesh.triangles[index]) {
+        if (hasStar(corner)) ++sizes[m_starOf[corner]];
+      }
+    }
+    m_stars = Stars(sizes);
+    for (const int index : m_entered) enter(index);
+    bool changed = true;
+    for (int round = 0; changed && round < kMostRounds; ++round) {
+      changed = false;
+      for (const int index : std::exchange(m_suspects, {})) {
+        const Triangle triangle = longestEdgeFirst(at(index));
+        if (triangle == kRemoved || height(triangle) >= m_tolerance) continue;
+        if (collapseShortEdge(triangle) || dissolve(index, triangle)) {
+          changed = true;
+        } else {
+          m_suspects.push_back(index);
+        }
+      }
+    }
+  }
+
+  // In the order of the others; the added ones come last. Only triangles at the stars can have
+  // gone.
+  void dropRemoved() {
     const UnsetVector<Triangle>& all = m_mesh.triangles;
     const int count = static_cast<int>(all.size());
-    const auto isKept = [&](const Triangle& triangle) { return triangle != kRemoved; };
-    std::vector<char> used(m_mesh.points.size());
-    const std::vector<int> before = offsetsOfBlocks(count, kGrain, [&](int index) {
-      if (!isKept(all[index])) return false;
-      markCorners(used, all[index]);
-      return true;
-    });
-    if (before.back() == count) return used;
-    UnsetVector<Triangle> kept(before.back());
+    std::vector<int> before(count / kGrain + 2);
+    for (const int index : m_entered) before[index / kGrain + 1] -= all[index] == kRemoved;
+    for (int block = 0; block + 1 < std::ssize(before); ++block) {
+      before[block + 1] += before[block] + std::min(kGrain, count - block * kGrain);
+    }
+    const auto isKept = [](const Triangle& triangle) { return triangle != kRemoved; };
+    if (before.back() == count) {
+      std::ranges::copy_if(m_added, std::back_inserter(m_mesh.triangles), isKept);
+      return;
+    }
+    UnsetVector<Triangle> kept(before.back() + std::ranges::count_if(m_added, isKept));
     parallelForBlocks(count, kGrain, [&](int begin, int end) {
       std::copy_if(all.begin() + begin, all.begin() + end, kept.begin() + before[begin / kGrain],
                    isKept);
     });
+    std::ranges::copy_if(m_added, kept.begin() + before.back(), isKept);
     m_mesh.triangles = std::move(kept);
-    return used;
+  }
+
+  Triangle& at(int index) {
+    return index < m_firstAdded ? m_mesh.triangles[index] : m_added[index - m_firstAdded];
   }
 
   bool hasStar(int point) const { return m_starOf[point] >= 0; }
   std::span<const int> star(int point) const { return m_stars[m_starOf[point]]; }
 
   void enter(int index) {
-    for (const int corner : m_mesh.triangles[index]) {
+    for (const int corner : at(index)) {
       if (hasStar(corner)) m_stars.add(m_starOf[corner], index);
     }
   }
 
   void remove(int index) {
-    for (const int corner : std::exchange(m_mesh.triangles[index], kRemoved)) {
+    for (const int corner : std::exchange(at(index), kRemoved)) {
       if (hasStar(corner)) m_stars.erase(m_starOf[corner], index);
     }
   }
@@ -202,7 +235,7 @@ class SeamTidier {
         continue;
       std::vector<Edge> fan;
       for (const int index : star(lost)) {
-        const Edge edge = oppositeEdge(m_mesh.triangles[index], lost);
+        const Edge edge = oppositeEdge(at(index), lost);
         if (edge.first != kept && edge.second != kept) fan.push_back(edge);
       }
       const std::span<const int> around = star(lost);
@@ -216,11 +249,10 @@ class SeamTidier {
     const auto [a, b, apex] = triangle;
     if (!hasStar(a) || !hasStar(apex)) return false;
     const std::span<const int> around = star(a);
-    const auto neighbour = std::ranges::find_if(around, [&, a = a, b = b](int other) {
-      return oppositeEdge(m_mesh.triangles[other], a).second == b;
-    });
+    const auto neighbour = std::ranges::find_if(
+        around, [&, a = a, b = b](int other) { return oppositeEdge(at(other), a).second == b; });
     if (neighbour == around.end()) return false;
-    const int far = oppositeEdge(m_mesh.triangles[*neighbour], a).first;
+    const int far = oppositeEdge(at(*neighbour), a).first;
     if (far == apex) return false;
 
     const double base = m_mesh.edgeLength(a, b);
@@ -238,7 +270,7 @@ class SeamTidier {
     std::vector<Edge> present;
     for (const int index : star(centre)) {
       if (std::ranges::find(replaced, index) != replaced.end()) continue;
-      const auto [from, to] = oppositeEdge(m_mesh.triangles[index], centre);
+      const auto [from, to] = oppositeEdge(at(index), centre);
       if (std::erase(fan, Edge{to, from}) > 0) {
         replaced.push_back(index);
       } else {
@@ -252,8 +284,8 @@ class SeamTidier {
     }
     for (const int index : replaced) remove(index);
     for (const auto& [from, to] : fan) {
-      m_suspects.push_back(static_cast<int>(m_mesh.triangles.size()));
-      m_mesh.triangles.push_back({centre, from, to});
+      m_suspects.push_back(m_firstAdded + static_cast<int>(m_added.size()));
+      m_added.push_back({centre, from, to});
       enter(m_suspects.back());
     }
     return true;
@@ -262,7 +294,11 @@ class SeamTidier {
   TriangleMesh& m_mesh;
   double m_tolerance;
   UnsetVector<int> m_starOf;
-  Stars m_stars{{}};  // The triangles at each point near a seam.
+  int m_firstAdded;
+  int m_starCount = 0;
+  Stars m_stars{{}};              // The triangles at each point near a seam.
+  std::vector<int> m_entered;     ///< The triangles at the stars at first, ascending.
+  std::vector<Triangle> m_added;  ///< Those that mending made, numbered from `m_firstAdded`.
   std::vector<int> m_suspects;
 };
 
