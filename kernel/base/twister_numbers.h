@@ -19,17 +19,19 @@ class TwisterNumbers {
 
   /// The next `numbers.size()` numbers. Only the first call starts where the engine starts.
   void fill(std::span<std::uint64_t> numbers) {
+    fillUntempered(numbers);
+    for (std::uint64_t& number : numbers) number = tempered(number);
+  }
+
+  /// The same before `tempered`, which takes half the time and does not depend on the order: the
+  /// numbers' users can temper them on all cores.
+  void fillUntempered(std::span<std::uint64_t> numbers) {
     for (std::size_t done = 0; done < numbers.size(); done += kSize) {
       twist();
       const std::size_t count = std::min<std::size_t>(kSize, numbers.size() - done);
-      for (std::size_t i = 0; i < count; ++i) numbers[done + i] = tempered(m_state[i]);
+      std::copy_n(m_state.begin(), count, numbers.begin() + done);
     }
   }
-
- private:
-  static constexpr int kSize = 312;
-  static constexpr int kShift = 156;
-  static constexpr std::uint64_t kUpper = ~std::uint64_t{0} << 31;
 
   static std::uint64_t tempered(std::uint64_t z) {
     z ^= (z >> 29) & 0x5555555555555555ULL;
@@ -37,6 +39,11 @@ class TwisterNumbers {
     z ^= (z << 37) & 0xFFF7EEE000000000ULL;
     return z ^ (z >> 43);
   }
+
+ private:
+  static constexpr int kSize = 312;
+  static constexpr int kShift = 156;
+  static constexpr std::uint64_t kUpper = ~std::uint64_t{0} << 31;
 
   static std::uint64_t mixed(std::uint64_t high, std::uint64_t low) {
     const std::uint64_t y = (high & kUpper) | (low & ~kUpper);

@@ -223,6 +223,9 @@ TEST(TwisterNumbers, AreTheStandardEnginesNumbers) {
       for (std::uint64_t& number : expected) number = engine();
       TwisterNumbers(seed).fill(numbers);
       EXPECT_EQ(numbers, expected) << "seed " << seed << ", " << count << " numbers";
+      TwisterNumbers(seed).fillUntempered(numbers);
+      std::ranges::transform(numbers, numbers.begin(), &TwisterNumbers::tempered);
+      EXPECT_EQ(numbers, expected) << "untempered, seed " << seed << ", " << count << " numbers";
     }
   }
 }

@@ -63,11 +63,12 @@ Scene::Scene(const Operand& a, const Operand& b, bool growB, int attempt) : m_op
         m_firstFace[which] + static_cast<int>(operand(which).mesh.triangles.size());
   }
   // The dice are thrown in the order of the points, so that the steps do not depend on the cores;
-  // each operand has its own, and they are thrown side by side.
+  // each operand has its own, and they are thrown side by side. They are tempered as the points
+  // are placed, on all cores.
   std::array<UnsetVector<std::uint64_t>, 2> dice;
   const auto throwDice = [&](int which) {
     dice[which].resize(operand(which).mesh.points.size());
-    TwisterNumbers(2 * attempt + which).fill(dice[which]);
+    TwisterNumbers(2 * attempt + which).fillUntempered(dice[which]);
   };
   parallelFor(2, throwDice, 1);
   m_places.resize(pointCount());
@@ -92,7 +93,7 @@ void Scene::placeOperand(int which, double growth, const Vec3d& shift,
       if (rim != added.widening.end() && rim->first == point) {
         moved += 8 * m_clearance * Vec3d((rim++)->second);
       }
-      const std::uint64_t bits = dice[point];
+      const std::uint64_t bits = TwisterNumbers::tempered(dice[point]);
       const auto onGrid = [&](int axis) {
         const int jitter = static_cast<int>((bits >> 16 * axis) % (2 * kJitter)) - kJitter;
         return static_cast<std::int64_t>(moved[axis] * m_scale) + jitter;
