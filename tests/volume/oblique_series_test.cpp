@@ -6,6 +6,7 @@
 #include <vtkImageInterpolator.h>
 #include <vtkNew.h>
 
+#include <cmath>
 #include <numbers>
 
 #include "tests/support/phantom_data.h"
@@ -196,6 +197,30 @@ TEST_F(ObliqueSeries, ATurnFarBelowAVoxelIsTakenAsStraightWithANotice) {
   const phantom::Point expected =
       pose.apply({straightMiddle.x, straightMiddle.y, straightMiddle.z});
   EXPECT_LT((middle(*nearly.image) - ON_3dPoint(expected.data())).Length(), 1e-3);
+}
+
+// The notice bounds how far a voxel lies from its place: the farthest corner moves by
+// 2 sin(angle / 2) times its distance from the middle across the axis of the turn. The printed
+// bound is never less; at 0.0189 degrees that is 0.0249 mm, which read as 0.02.
+TEST_F(ObliqueSeries, TheStraightenedTurnsBoundIsNeverPrintedBelowTheFarthestMove) {
+  const Imported straight = import("straight");
+  const VoxelGrid grid = gridOf(*straight.image);
+  const double across = std::hypot((grid.size[0] - 1) * grid.spacing[0] / 2,
+                                   (grid.size[2] - 1) * grid.spacing[2] / 2);
+  for (const double degrees : {0.02, 0.0189}) {
+    SCOPED_TRACE(degrees);
+    const std::string name = "turned-" + std::to_string(degrees);
+    writeMovedSeries(folder->path(), "straight", name.c_str(),
+                     phantom::Pose::fromAxisAngle({0, 1, 0}, degrees, {}));
+    const Imported nearly = import(name.c_str());
+    const std::string said = "no point of it lies more than ";
+    const auto at = nearly.messages.find(said);
+    ASSERT_NE(at, std::string::npos) << nearly.messages;
+    const double bound = std::stod(nearly.messages.substr(at + said.size()));
+    const double farthest = 2 * std::sin(degrees * std::numbers::pi / 360) * across;
+    EXPECT_GE(bound, farthest - 1e-4) << nearly.messages;
+    EXPECT_LT(bound, farthest + 0.01) << nearly.messages;
+  }
 }
 
 // A turned series whose grey value at the patient's (x, y, z) is 10 x + 100 y + 1000 z, which

@@ -267,6 +267,10 @@ ImagePointer readTurned(const SliceStack& stack, const StackTurn& turn,
                                  [&](int percent) { report(50 + percent / 2); });
 }
 
+// A bound, so rounded up: 0.0249 mm read as "no more than 0.02". Within a micrometre of a
+// hundredth is on it.
+double hundredthsUp(double millimetres) { return std::ceil(100 * millimetres - 1e-4) / 100; }
+
 QString turnNotice(const StackTurn& turn, bool resampled) {
   const QString turned =
       DicomData::tr(
@@ -278,7 +282,7 @@ QString turnNotice(const StackTurn& turn, bool resampled) {
                               "and everything planned on it keep the patient's coordinates.")
               : DicomData::tr("The volume was taken as straight: no point of it lies more than %1 "
                               "mm from its place.")
-                    .arg(turn.largestShift, 0, 'f', 2));
+                    .arg(hundredthsUp(turn.largestShift), 0, 'f', 2));
 }
 
 /// Straight within the rounding of the stored directions: nothing worth a word.
