@@ -251,6 +251,11 @@ bool oxaStent::readDesign(std::istream& stream) {
   if (document->Parse(text.data(), text.size()) != tinyxml2::XML_SUCCESS) return false;
   const XMLElement* root = document->RootElement();
   if (!root || std::string_view(root->Name()) != "oxaStent") return false;
+  // The parser lets text stand beside the root when a stray end tag follows it, and then refuses
+  // its own print of such a document: the design would be lost with the next save.
+  for (const tinyxml2::XMLNode* node = document->FirstChild(); node; node = node->NextSibling()) {
+    if (node->ToText()) return false;
+  }
   m_designDocument = std::move(document);
   return true;
 }

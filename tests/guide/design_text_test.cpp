@@ -71,8 +71,9 @@ TEST(StentDesignText, RefusedTextKeepsTheDesign) {
   oxaStent stent;
   setNumberChild(stent.findGroupNode(Clamp), "FootRadius", 3.25);
   const QByteArray before = stent.writeDesignText();
+  // The last has text beside the root, which the parser takes but would refuse once printed.
   for (const char* text : {"3\n<oxaStent/>", "", "2\n", "x\n<oxaStent/>", "2\n<oxaStent><Clamps>",
-                           "2\nnot xml at all", "2\n<other/>"}) {
+                           "2\nnot xml at all", "2\n<other/>", "2\n<oxaStent/>junk\n</x>"}) {
     EXPECT_FALSE(stent.readDesignText(text)) << text;
     EXPECT_EQ(stent.writeDesignText(), before) << text;
   }
