@@ -571,9 +571,14 @@ TEST_F(ImplantsOnAnArch, TheChartsToothStandsOnItsSideOfThePatientFromWhicheverE
     const char* arch;
     std::initializer_list<int> teeth;
   } cases[] = {{"LowerJaw 1 25 0 0 0 -25 0 -25 0 0 -1 ", {46, 36, 41, 31}},
-               {"LowerJaw 1 -25 0 0 0 -25 0 25 0 0 -1 ", {45, 35, 42, 32}}};
+               {"LowerJaw 1 -25 0 0 0 -25 0 25 0 0 -1 ", {45, 35, 42, 32}},
+               {"UpperJaw 0 25 0 0 0 -25 0 -25 0 0 -1 ", {16, 26, 11, 21}},
+               {"UpperJaw 0 -25 0 0 0 -25 0 25 0 0 -1 ", {15, 25, 12, 22}}};
   for (const auto& [arch, teeth] : cases) {
     SCOPED_TRACE(arch);
+    const Jaw jaw = *teeth.begin() / 10 >= 3 ? kLowerJaw : kUpperJaw;
+    viewed.session.setCurrentJaw(jaw);
+    doc.anatomy().showJawWidgets(jaw, false);
     doc.anatomy().applyRemoteBiteSpline(arch);
     for (const int fdi : teeth) {
       oxaImplant* implant =
@@ -581,7 +586,7 @@ TEST_F(ImplantsOnAnArch, TheChartsToothStandsOnItsSideOfThePatientFromWhicheverE
       ASSERT_NE(implant, nullptr);
       const ON_3dPoint shoulder = getObjectUserDataXform(&implant->mesh) * ON_3dPoint(0, 0, 0);
       // The patient's right lies towards -x.
-      EXPECT_EQ(shoulder.x < 0, fdi / 10 == 4) << fdi << " at x " << shoulder.x;
+      EXPECT_EQ(shoulder.x < 0, fdi / 10 == 1 || fdi / 10 == 4) << fdi << " at x " << shoulder.x;
       int side = 0;
       EXPECT_EQ(doc.implants().getToothNumberAtPoint({shoulder.x, shoulder.y, shoulder.z},
                                                      {0, 0, 1}, side),
