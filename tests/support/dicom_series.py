@@ -7,6 +7,17 @@ from pydicom import uid
 from pydicom.dataset import Dataset, FileMetaDataset
 
 
+def save_dataset(values, elements, path):
+    """Writes `values` with `elements` over them, little endian with explicit VRs. An element
+    given as None is left out."""
+    data = Dataset()
+    data.update({k: v for k, v in (values | elements).items() if v is not None})
+    data.file_meta = FileMetaDataset()
+    data.file_meta.TransferSyntaxUID = uid.ExplicitVRLittleEndian
+    data.is_little_endian, data.is_implicit_VR = True, False
+    data.save_as(path, write_like_original=False)
+
+
 def write_series(folder, heights, series="1.2.3", axes=(1, 0, 0, 0, 1, 0), shear=0, size=(8, 6), **elements):
     """One file for each height along the normal, under names in no order.
 
@@ -30,12 +41,7 @@ def write_series(folder, heights, series="1.2.3", axes=(1, 0, 0, 0, 1, 0), shear
             PhotometricInterpretation="MONOCHROME2", BitsAllocated=16, BitsStored=16, HighBit=15,
             PixelRepresentation=0, RescaleSlope=1, RescaleIntercept=-10000,
             PixelData=(points @ (10, 100, 1000) + 10000).round().astype("<u2").tobytes())
-        data = Dataset()
-        data.update({k: v for k, v in (values | elements).items() if v is not None})
-        data.file_meta = FileMetaDataset()
-        data.file_meta.TransferSyntaxUID = uid.ExplicitVRLittleEndian
-        data.is_little_endian, data.is_implicit_VR = True, False
-        data.save_as(f"{folder}/{name}-{series}-{size[0]}-{axes[0]}.dcm", write_like_original=False)
+        save_dataset(values, elements, f"{folder}/{name}-{series}-{size[0]}-{axes[0]}.dcm")
 
 
 def vary_images(folder):
@@ -96,9 +102,4 @@ def write_frames(folder, count, size=(8, 6), **elements):
         PhotometricInterpretation="MONOCHROME2", BitsAllocated=16, BitsStored=16, HighBit=15,
         PixelRepresentation=1, RescaleSlope=1, RescaleIntercept=0,
         PixelData=numpy.broadcast_to(frames, (count, size[1], size[0])).astype("<i2").tobytes())
-    data = Dataset()
-    data.update({k: v for k, v in (values | elements).items() if v is not None})
-    data.file_meta = FileMetaDataset()
-    data.file_meta.TransferSyntaxUID = uid.ExplicitVRLittleEndian
-    data.is_little_endian, data.is_implicit_VR = True, False
-    data.save_as(f"{folder}/frames.dcm", write_like_original=False)
+    save_dataset(values, elements, f"{folder}/frames.dcm")
