@@ -176,6 +176,24 @@ TEST(SleeveDefinition, OverridesStopAtConstantsAndTheCatalogueFormIsUnwrapped) {
   EXPECT_THAT(CSleeveDefinition("not json").problem(), HasSubstr("no JSON object"));
 }
 
+// A count of parts from the catalogue was believed, and a body of a hundred million key guides
+// took hours to build.
+TEST(SleeveDefinition, CountsOfPartsBeyondAHundredAreRefused) {
+  for (const char* key : {"numRimFacets", "keyGuideCount"}) {
+    for (const double count : {1e8, -1e12}) {
+      const std::string json = R"({"Sleeve": {"holeR": 1.1, "bodyR": 1.6, "L": 5, "H": 2, ")" +
+                               std::string(key) + "\": " + std::to_string(count) + "}}";
+      const CSleeveDefinition sleeve(json);
+      ASSERT_THAT(sleeve.problem(), HasSubstr("at most 100")) << json;
+      std::string failure;
+      EXPECT_EQ(sleeve.buildBodyMesh(0.05, &failure), nullptr);
+      EXPECT_THAT(failure, HasSubstr("asks for")) << json;
+    }
+  }
+  EXPECT_EQ(CSleeveDefinition(R"({"Sleeve": {"numRimFacets": 17, "keyGuideCount": 3}})").problem(),
+            "");
+}
+
 using SleeveBodies = ImplantTest;
 
 TEST_F(SleeveBodies, EveryKitGivesClosedBodiesOrSaysWhyNot) {

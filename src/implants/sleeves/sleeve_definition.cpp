@@ -28,6 +28,17 @@ CSleeveDefinition::CSleeveDefinition(const std::string& json) {
 std::string CSleeveDefinition::problem() const {
   if (!m_isObject) return "the sleeve definition is no JSON object";
   if (!m_root.value("Sleeve").isObject()) return "the sleeve definition has no \"Sleeve\" object";
+  // The builders make these parts one by one: a damaged entry of a catalogue must not keep them
+  // at it for hours.
+  constexpr double kMostParts = 100;
+  for (const auto& [key, parts] :
+       {std::pair{"numRimFacets", "rim facets"}, std::pair{"keyGuideCount", "key guides"}}) {
+    const double count = number(key);
+    if (!(std::abs(count) <= kMostParts)) {
+      return "the sleeve definition asks for " + QString::number(count).toStdString() + " " +
+             parts + ", of which at most " + std::to_string(int(kMostParts)) + " can be built";
+    }
+  }
   return {};
 }
 
