@@ -4,13 +4,16 @@
 #include <vtkPolyData.h>
 #include <vtkSTLReader.h>
 
+#include <QCursor>
 #include <QDir>
 #include <QFileInfo>
+#include <QGuiApplication>
 #include <QImage>
 #include <QPainter>
 #include <QTest>
 #include <numbers>
 #include <regex>
+#include <vector>
 
 #include "anatomy/nerves/nerve.h"
 #include "casefile/document/document.h"
@@ -109,6 +112,8 @@ TEST(SurgicalPlanOfAnUnsavedCase, IsRefusedWithItsReasonBeforeAnythingIsWrittenO
 struct GrabbedViews : IApplicationServices {
   explicit GrabbedViews(ViewedDocument& viewed) : viewed(viewed) {}
   QImage grabMainWindowImage(int width, bool) override {
+    const QCursor* cursor = QGuiApplication::overrideCursor();
+    underBusyCursor.push_back(cursor && cursor->shape() == Qt::WaitCursor);
     const CTLQVTKWidget* widgets[] = {
         viewed.volume.getRenderWidget(), viewed.coronal.getRenderWidget(),
         viewed.axial.getRenderWidget(), viewed.sagittal.getRenderWidget()};
@@ -123,6 +128,8 @@ struct GrabbedViews : IApplicationServices {
     return window.scaledToWidth(width);
   }
   ViewedDocument& viewed;
+  /// For each grab, whether the busy cursor was up.
+  std::vector<bool> underBusyCursor;
 };
 
 /// The phantom's lower jaw with implants at 35 and 36 on their sites, saved as case 4711 of the
@@ -231,6 +238,10 @@ TEST_F(SurgicalPlanExport, ThePrintedPlanHoldsEveryImplantAsPlannedWithItsPictur
   ASSERT_EQ(implants.size(), 2u);
   const QString workingFolder = QDir::currentPath();
   ASSERT_TRUE(printPlan()) << viewed.prompts.text();
+  // The pictures block the window while they render the views: the busy cursor says so, and is
+  // gone once the plan is printed.
+  EXPECT_EQ(application.underBusyCursor, std::vector<bool>(implants.size(), true));
+  EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
   // File choosers start there: it must not become the temporary folder that goes at the exit.
   EXPECT_EQ(QDir::currentPath(), workingFolder);
 

@@ -41,6 +41,7 @@
 #include "support/dental/surgical_kits.h"
 #include "support/files/files.h"
 #include "support/files/platform.h"
+#include "support/gui/waiting.h"
 #include "support/prompts/user_prompts.h"
 #include "support/texts/dates.h"
 #include "views/capture.h"
@@ -184,6 +185,8 @@ bool takePlanPictures(CTarveluneDoc& doc, oxaImplant& implant, const PlanPicture
 }
 
 void keepingViewCameras(const CTarveluneDoc& doc, const std::function<void()>& work) {
+  // Each picture renders the views: seconds on a slow graphics card, with the window blocked.
+  const CWaitCursor busy;
   const KeptCameras kept(doc.sliceViews());
   work();
 }
@@ -271,6 +274,8 @@ SurgicalPlan collectPlan(CTarveluneDoc& doc, const QString& folder, const QStrin
   int ordinal = 0;
   bool thommen = false;
   picturesWritten = true;
+  // The pictures render the views, with the window blocked.
+  const CWaitCursor busy;
   const KeptCameras kept(doc.sliceViews());
   const std::vector<NerveCanals::Contact> contacts = doc.nerves().contactsNow();
   plan.frame.warnings = NerveCanals::contactTexts(contacts);
