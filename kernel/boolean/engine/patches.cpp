@@ -1,6 +1,7 @@
 #include "kernel/boolean/engine/patches.h"
 
 #include <algorithm>
+#include <functional>
 
 #include "kernel/base/parallel.h"
 #include "kernel/boolean/engine/linked_levels.h"
@@ -118,8 +119,10 @@ struct PatchRun {
 };
 
 // The areas, the counts and the largest triangles are taken on all cores, by runs of triangles of
-// one patch. Each patch's area is summed in the order of its triangles, the patches side by side.
-void measurePatches(const Scene& scene, const Arrangement& arrangement, Patches& patches) {
+// one patch. Each patch's area is summed in the order of its triangles, the patches side by side
+// and beside `job`, which may use all but the areas.
+void measurePatches(const Scene& scene, const Arrangement& arrangement, Patches& patches,
+                    const std::function<void()>& job) {
   constexpr int kGrain = 16384;
   const UnsetVector<int>& patchOf = patches.ofTriangle;
   const int count = static_cast<int>(patchOf.size());
@@ -172,7 +175,8 @@ void measurePatches(const Scene& scene, const Arrangement& arrangement, Patches&
     }
     patches.all[patch].area = area;
   };
-  parallelFor(static_cast<int>(patches.all.size()), sum, 1);
+  parallelForBlocksBeside(job, static_cast<int>(patches.all.size()), 1,
+                          [&](int patch, int) { sum(patch); });
 }
 
 void measureParts(const Scene& scene, const Arrangement& arrangement, Patches& patches) {
@@ -211,8 +215,7 @@ std::int64_t gridLength(const Arrangement& arrangement, Edge edge) {
 Patches findPatches(const Scene& scene, const Arrangement& arrangement, bool untangling) {
   Patches patches;
   patches.ofTriangle = numberPatches(scene, arrangement, untangling);
-  measurePatches(scene, arrangement, patches);
-  measureParts(scene, arrangement, patches);
+  measurePatches(scene, arrangement, patches, [&] { measureParts(scene, arrangement, patches); });
   return patches;
 }
 
