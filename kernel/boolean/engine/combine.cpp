@@ -176,9 +176,9 @@ class Overlay {
     return !surfacesCross() || patch.partSize >= m_recipe.smallestStray;
   }
 
-  // Of the points, only those of kept triangles are taken, in their order. That is all that the
-  // tidying of the seams asks of the points' indices; `firstSeamPoint` receives the first one that
-  // the cut made.
+  // The points are the arrangement's, used or not: the tidying of the seams keeps only those of
+  // the triangles that are left, in their order, and renumbers the corners once. `firstSeamPoint`
+  // receives the first one that the cut made.
   TriangleMesh gather(const Selection& selection, int& firstSeamPoint) const {
     constexpr int kGrain = 16384;
     std::vector<char> kept;
@@ -188,20 +188,20 @@ class Overlay {
         static_cast<int>(patchOf.size()), kGrain, [&](int index) { return kept[patchOf[index]]; });
     TriangleMesh mesh;
     mesh.triangles.resize(before.back());
-    std::vector<char> used(m_arrangement.pointCount());
     parallelForBlocks(static_cast<int>(patchOf.size()), kGrain, [&](int begin, int end) {
       auto next = mesh.triangles.begin() + before[begin / kGrain];
       for (int index = begin; index < end; ++index) {
         const int patch = patchOf[index];
         if (!kept[patch]) continue;
         Triangle& triangle = *next++ = m_arrangement.triangles[index];
-        markCorners(used, triangle);
         if (selection[m_patches.all[patch].operand].reversed) std::swap(triangle[1], triangle[2]);
       }
     });
-    firstSeamPoint = keepMarkedPoints(
-        mesh, used, [this](int point) { return m_arrangement.point(point); },
-        m_arrangement.firstAdded());
+    mesh.points.resize(m_arrangement.pointCount());
+    parallelFor(
+        m_arrangement.pointCount(),
+        [&](int point) { mesh.points[point] = m_arrangement.point(point); }, kGrain);
+    firstSeamPoint = m_arrangement.firstAdded();
     return mesh;
   }
 
