@@ -69,10 +69,22 @@ class Cutter {
  public:
   explicit Cutter(const Scene& scene) : m_scene(scene) {}
 
+  // The scene's faces are copied on all cores but one, which meanwhile lists the piercings and
+  // counts the segments of each crossed face.
   Arrangement run(std::span<const Crossing> crossings) && {
-    copyScene(crossings.size());
-    addPiercings(crossings);
-    gatherSegments(crossings);
+    makeRoom(crossings.size());
+    UnsetVector<int> slots(m_scene.faceCount());  // Of each face in `m_crossed`, or -1.
+    parallelFill(slots, -1);
+    std::vector<std::array<int, 2>> ranks;  // Of each crossing's segments in their faces.
+    const auto list = [&] {
+      listPiercings(crossings);
+      ranks = countSegments(crossings, slots);
+    };
+    parallelForBlocksBeside(list, m_scene.faceCount(), 16384, [this](int begin, int end) {
+      for (int face = begin; face < end; ++face) m_result.triangles[face] = m_scene.triangle(face);
+    });
+    addPiercings();
+    placeSegments(crossings, slots, ranks);
     forEachCrossedFace([](CrossedFace& crossed) { crossed.knots = findKnots(crossed.segments); });
     addKnots();
     cutCrossedFaces();
@@ -122,26 +134,26 @@ class Cutter {
 
   // With room for what the crossings add, as growing would copy it all again. The scene's points
   // stay where they are.
-  void copyScene(std::size_t crossingCount) {
+  void makeRoom(std::size_t crossingCount) {
     m_result.scene = &m_scene;
     m_result.addedPlaces.reserve(2 * crossingCount);
     m_result.addedPoints.reserve(2 * crossingCount);
     m_result.triangles.reserve(m_scene.faceCount() + 8 * crossingCount);
     m_result.faces.reserve(m_result.triangles.capacity());
     m_result.triangles.resize(m_scene.faceCount());
-    parallelFor(
-        m_scene.faceCount(),
-        [this](int face) { m_result.triangles[face] = m_scene.triangle(face); }, 16384);
   }
 
   int firstPiercing() const { return m_scene.pointCount(); }
 
-  void addPiercings(std::span<const Crossing> crossings) {
+  void listPiercings(std::span<const Crossing> crossings) {
     for (const Crossing& crossing : crossings) {
       for (const Piercing& end : crossing.ends) {
         if (!end.isCorner()) m_piercings.push_back(end);
       }
     }
+  }
+
+  void addPiercings() {
     sortByPieces(m_piercings);
     m_piercings.erase(std::unique(m_piercings.begin(), m_piercings.end()), m_piercings.end());
     const std::size_t count = m_piercings.size();
@@ -198,10 +210,10 @@ class Cutter {
   }
 
   // Each face's segments come in the order of the crossings, and the faces' one after the
-  // other's in `m_segments`. Where they go is counted first; their points are found on all cores.
-  void gatherSegments(std::span<const Crossing> crossings) {
-    UnsetVector<int> slots(m_scene.faceCount());
-    parallelFill(slots, -1);
+  // other's in `m_segments`. Where they go is counted first, with the crossed faces in the order
+  // in which they come; returns each crossing's ranks in its faces.
+  std::vector<std::array<int, 2>> countSegments(std::span<const Crossing> crossings,
+                                                UnsetVector<int>& slots) {
     std::vector<std::array<int, 2>> ranks(crossings.size());
     std::vector<int> firstSegment;  // Of each crossed face, counted up from 0 at first.
     for (std::size_t index = 0; index < crossings.size(); ++index) {
@@ -221,6 +233,12 @@ class Cutter {
       m_crossed[slot].segments = std::span(m_segments).subspan(first, count);
       first += count;
     }
+    return ranks;
+  }
+
+  // The segments' points are found on all cores.
+  void placeSegments(std::span<const Crossing> crossings, const UnsetVector<int>& slots,
+                     const std::vector<std::array<int, 2>>& ranks) {
     const auto place = [&](int index) {
       const auto& [faces, ends] = crossings[index];
       for (int own = 0; own < 2; ++own) {
