@@ -45,7 +45,9 @@ int outsideLevel(const std::map<int, std::int64_t>& cutLengths) {
 class DepthGauge {
  public:
   DepthGauge(const Scene& scene, const Arrangement& arrangement, Patches& patches)
-      : m_scene(scene), m_arrangement(arrangement), m_patches(patches) {}
+      : m_scene(scene), m_arrangement(arrangement), m_patches(patches) {
+    measureCuts();
+  }
 
   void measureDepths() {
     LinkedLevels levels(m_patches.all.size());
@@ -112,17 +114,28 @@ class DepthGauge {
 
   template <class Visit>
   void forEachCut(Visit visit) const {
+    for (std::size_t i = 0; i < m_cuts.size(); ++i) {
+      if (m_paired[i]) visit(m_cuts[i]);
+    }
+  }
+
+  // Each cut edge in terms of patches, on all cores, where its partner is there.
+  void measureCuts() {
     const std::vector<CutEdge>& cuts = m_arrangement.cuts;
     const UnsetVector<int>& patchOf = m_patches.ofTriangle;
-    for (std::size_t i = 0; i < cuts.size(); ++i) {
+    m_cuts.resize(cuts.size());
+    m_paired.resize(cuts.size());
+    const auto measure = [&](int i) {
       const CutEdge& cut = cuts[i];
       const std::size_t partner = i > 0 && cuts[i - 1].edge == cut.edge ? i - 1 : i + 1;
       // Unless an operand is cut along its crossings with itself, only one face has their knots.
-      if (partner == cuts.size() || cuts[partner].edge != cut.edge) continue;
-      visit(Cut{patchOf[cut.front], patchOf[cut.behind], patchOf[cuts[partner].front],
-                m_scene.operandOf(cut.face) != m_scene.operandOf(cut.crossedBy),
-                gridLength(m_arrangement, cut.edge)});
-    }
+      m_paired[i] = partner < cuts.size() && cuts[partner].edge == cut.edge;
+      if (!m_paired[i]) return;
+      m_cuts[i] = {patchOf[cut.front], patchOf[cut.behind], patchOf[cuts[partner].front],
+                   m_scene.operandOf(cut.face) != m_scene.operandOf(cut.crossedBy),
+                   gridLength(m_arrangement, cut.edge)};
+    };
+    parallelFor(static_cast<int>(cuts.size()), measure, 1024);
   }
 
   // Asks `valueAt(root, patch, level)` for the largest patch of each linked set, on all cores, and
@@ -166,6 +179,8 @@ class DepthGauge {
   const Scene& m_scene;
   const Arrangement& m_arrangement;
   Patches& m_patches;
+  std::vector<Cut> m_cuts;  ///< By cut edge; set where it is paired.
+  std::vector<char> m_paired;
 };
 
 }  // namespace
