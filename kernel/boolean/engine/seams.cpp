@@ -1,7 +1,6 @@
 #include "kernel/boolean/engine/seams.h"
 
 #include <algorithm>
-#include <iterator>
 #include <span>
 #include <vector>
 
@@ -92,7 +91,8 @@ class SeamTidier {
   // A triangle that cannot be mended yet may be once its neighbours are. Mending only removes
   // triangles at the stars and adds others, so those that need none at first are passed over from
   // the start. The mending runs on one thread while the others note the points of the triangles
-  // that it cannot reach. Returns which points the triangles that are left use.
+  // that it cannot reach. Returns which points the triangles that are left use; `keep` then
+  // drops the others.
   std::vector<char> run() {
     std::vector<char> flat(m_suspects.size());
     parallelFor(static_cast<int>(m_suspects.size()), [&](int rank) {
@@ -121,8 +121,35 @@ class SeamTidier {
     for (const Triangle& triangle : m_added) {
       if (triangle != kRemoved) markCorners(used, triangle);
     }
-    dropRemoved();
     return used;
+  }
+
+  // The triangles that are left, in the order of the others and the added ones last, with their
+  // corners numbered anew. Only triangles at the stars can have gone.
+  void keep(const UnsetVector<int>& renumbered) {
+    const UnsetVector<Triangle>& all = m_mesh.triangles;
+    const int count = static_cast<int>(all.size());
+    std::vector<int> before(count / kGrain + 2);
+    for (const int index : m_entered) before[index / kGrain + 1] -= all[index] == kRemoved;
+    for (int block = 0; block + 1 < std::ssize(before); ++block) {
+      before[block + 1] += before[block] + std::min(kGrain, count - block * kGrain);
+    }
+    const auto isKept = [](const Triangle& triangle) { return triangle != kRemoved; };
+    const auto renumber = [&](const Triangle& triangle) {
+      return Triangle{renumbered[triangle[0]], renumbered[triangle[1]], renumbered[triangle[2]]};
+    };
+    UnsetVector<Triangle> kept(before.back() + std::ranges::count_if(m_added, isKept));
+    parallelForBlocks(count, kGrain, [&](int begin, int end) {
+      auto next = kept.begin() + before[begin / kGrain];
+      for (int index = begin; index < end; ++index) {
+        if (isKept(all[index])) *next++ = renumber(all[index]);
+      }
+    });
+    auto next = kept.begin() + before.back();
+    for (const Triangle& triangle : m_added) {
+      if (isKept(triangle)) *next++ = renumber(triangle);
+    }
+    m_mesh.triangles = std::move(kept);
   }
 
  private:
@@ -166,30 +193,6 @@ class SeamTidier {
         }
       }
     }
-  }
-
-  // In the order of the others; the added ones come last. Only triangles at the stars can have
-  // gone.
-  void dropRemoved() {
-    const UnsetVector<Triangle>& all = m_mesh.triangles;
-    const int count = static_cast<int>(all.size());
-    std::vector<int> before(count / kGrain + 2);
-    for (const int index : m_entered) before[index / kGrain + 1] -= all[index] == kRemoved;
-    for (int block = 0; block + 1 < std::ssize(before); ++block) {
-      before[block + 1] += before[block] + std::min(kGrain, count - block * kGrain);
-    }
-    const auto isKept = [](const Triangle& triangle) { return triangle != kRemoved; };
-    if (before.back() == count) {
-      std::ranges::copy_if(m_added, std::back_inserter(m_mesh.triangles), isKept);
-      return;
-    }
-    UnsetVector<Triangle> kept(before.back() + std::ranges::count_if(m_added, isKept));
-    parallelForBlocks(count, kGrain, [&](int begin, int end) {
-      std::copy_if(all.begin() + begin, all.begin() + end, kept.begin() + before[begin / kGrain],
-                   isKept);
-    });
-    std::ranges::copy_if(m_added, kept.begin() + before.back(), isKept);
-    m_mesh.triangles = std::move(kept);
   }
 
   Triangle& at(int index) {
@@ -305,8 +308,9 @@ class SeamTidier {
 }  // namespace
 
 void tidySeams(TriangleMesh& mesh, int firstSeamPoint, double tolerance) {
-  const std::vector<char> used = SeamTidier(mesh, firstSeamPoint, tolerance).run();
-  keepMarkedPoints(mesh, used, [&](int point) { return mesh.points[point]; });
+  SeamTidier tidier(mesh, firstSeamPoint, tolerance);
+  const std::vector<char> used = tidier.run();
+  tidier.keep(takeMarkedPoints(mesh, used, [&](int point) { return mesh.points[point]; }));
 }
 
 bool separateCoincidentPoints(TriangleMesh& mesh) {

@@ -142,10 +142,11 @@ inline void markCorners(std::vector<char>& used, const Triangle& triangle) {
 }
 
 /// Makes the points marked in `used` the mesh's points, taken from `pointOf(index)` in their
-/// order, and numbers the corners anew. Returns how many of them lie below `split`. On all cores.
+/// order, and returns each marked point's new index, by its old one; the corners are left to the
+/// caller. On all cores.
 template <class PointOf>
-int keepMarkedPoints(TriangleMesh& mesh, const std::vector<char>& used, PointOf pointOf,
-                     int split = 0) {
+UnsetVector<int> takeMarkedPoints(TriangleMesh& mesh, const std::vector<char>& used,
+                                  PointOf pointOf) {
   constexpr int kGrain = 16384;
   const int count = static_cast<int>(used.size());
   const std::vector<int> before =
@@ -161,22 +162,26 @@ int keepMarkedPoints(TriangleMesh& mesh, const std::vector<char>& used, PointOf 
     }
   });
   mesh.points = std::move(points);
+  return renumbered;
+}
+
+/// Makes the points marked in `used` the mesh's points, taken from `pointOf(index)` in their
+/// order, and numbers the corners anew. On all cores.
+template <class PointOf>
+void keepMarkedPoints(TriangleMesh& mesh, const std::vector<char>& used, PointOf pointOf) {
+  const UnsetVector<int> renumbered = takeMarkedPoints(mesh, used, pointOf);
   const auto renumber = [&](int index) {
     for (int& corner : mesh.triangles[index]) corner = renumbered[corner];
   };
-  parallelFor(static_cast<int>(mesh.triangles.size()), renumber, kGrain);
-  split = std::clamp(split, 0, count);
-  int below = before[split / kGrain];
-  for (int point = split / kGrain * kGrain; point < split; ++point) below += used[point];
-  return below;
+  parallelFor(static_cast<int>(mesh.triangles.size()), renumber, 16384);
 }
 
 /// Makes the points of the mesh's triangles its points, taken from `pointOf(index)` for the
 /// indices below `count` that its corners have now, in their order, and numbers the corners anew.
-/// Returns how many of those indices lie below `split`. On all cores.
+/// On all cores.
 template <class PointOf>
-int keepUsedPoints(TriangleMesh& mesh, int count, PointOf pointOf, int split = 0) {
-  return keepMarkedPoints(mesh, usedPoints(count, mesh.triangles), pointOf, split);
+void keepUsedPoints(TriangleMesh& mesh, int count, PointOf pointOf) {
+  keepMarkedPoints(mesh, usedPoints(count, mesh.triangles), pointOf);
 }
 
 /// Keeps the order of the others.
