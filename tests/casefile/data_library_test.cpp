@@ -271,6 +271,17 @@ TEST(MeshBytes, KeepColoursNormalsAndLinesAndAreRefusedWhenWrong) {
   EXPECT_EQ(meshFromBytes(meshToBytes(*tetrahedron(1, {{0, 1, 4}}))), nullptr);
 }
 
+// VTK's reader crashed on each: a field without its count, a keyword that a zero byte ends, and
+// points of no type before cells.
+TEST(MeshBytes, ALayoutThatVtkCrashesOnIsRefused) {
+  const std::string head = "# vtk DataFile Version 4.2\nvtk output\nBINARY\nDATASET POLYDATA\n";
+  using namespace std::string_literals;
+  for (const std::string& body : {"FIELD"s, "POLYGONS\0 2 8"s,
+                                  "POINTS 4 \0\nPOLYGONS 2 8\n\0\0\0\3\0\0\0\1\0\0\0\2\0\0\0\3"s}) {
+    EXPECT_EQ(meshFromBytes(head + body), nullptr) << testing::PrintToString(body);
+  }
+}
+
 TEST(Scrambler, CyclesThroughTheKeyAndTellsOfZeroBytes) {
   std::string text = "abcde";
   EXPECT_TRUE(scrambleTextWithKey(text, " \x01"));

@@ -11,6 +11,8 @@
 #include <QByteArrayList>
 #include <QtEndian>
 #include <array>
+#include <map>
+#include <optional>
 #include <utility>
 
 #include "kernel/archive/binary_archive.h"
@@ -81,32 +83,141 @@ bool areSoundCells(std::string_view block, std::uint64_t cellCount, std::uint64_
   return cornersLeft == 0 && cellCount == 0;
 }
 
-// VTK's reader believes the counts of points and cells, and crashes where they are wrong.
-bool hasSoundGeometry(std::string_view rest) {
-  const QByteArrayList cellKinds{"VERTICES", "LINES", "POLYGONS", "TRIANGLE_STRIPS"};
-  std::uint64_t pointCount = 0;
-  while (!rest.empty()) {
-    const std::size_t length = std::min(rest.find('\n'), rest.size() - 1) + 1;
-    const auto words = QByteArray(rest.data(), length).simplified().toUpper().split(' ');
-    rest.remove_prefix(length);
-    if (words[0] == "POINT_DATA" || words[0] == "CELL_DATA") break;
-    const bool isPoints = words[0] == "POINTS";
-    if (!isPoints && !cellKinds.contains(words[0])) continue;
+// VTK's reader believes every count and type that it meets, takes a keyword by its first letters,
+// and crashes where any of them is wrong. So the layout is walked first, and only what the writer
+// below makes is let through: whole keywords, known types, blocks of values within the bytes, cells
+// on points that are there, and attributes of as many tuples as their points or cells.
+class LegacyLayout {
+ public:
+  explicit LegacyLayout(std::string_view bytes) : m_rest(bytes) {}
 
-    bool counted = false;
-    const std::uint64_t count = words.value(1).toUInt(&counted);
-    const std::uint64_t size = isPoints ? count * (words.value(2) == "DOUBLE" ? 24 : 12)
-                                        : std::uint64_t{4} * words.value(2).toUInt();
-    if (!counted || size > rest.size()) return false;
-    if (isPoints) {
-      pointCount = count;
-    } else if (!areSoundCells(rest.substr(0, size), count, pointCount)) {
-      return false;
+  bool isSound() {
+    const auto header = {"# VTK DATAFILE", "", "BINARY", "DATASET POLYDATA"};
+    for (const char* expected : header) {
+      const auto words = line();
+      if (!words || !words->join(' ').toUpper().startsWith(expected)) return false;
     }
-    rest.remove_prefix(size);
+    while (!m_rest.empty()) {
+      const auto words = line();
+      if (!words || !(words->isEmpty() || section(*words))) return false;
+    }
+    return true;
   }
-  return true;
-}
+
+ private:
+  /// The words of the next line; nothing at the end or for a line longer than VTK's.
+  std::optional<QByteArrayList> line() {
+    constexpr std::size_t kLongestLine = 255;
+    if (m_rest.empty()) return std::nullopt;
+    const std::size_t end = std::min(m_rest.find('\n'), m_rest.size());
+    if (end > kLongestLine) return std::nullopt;
+    const QByteArray text = QByteArray(m_rest.data(), static_cast<int>(end)).simplified();
+    m_rest.remove_prefix(std::min(end + 1, m_rest.size()));
+    return text.isEmpty() ? QByteArrayList() : text.split(' ');
+  }
+
+  static std::optional<std::uint64_t> count(const QByteArrayList& words, int index) {
+    bool read = false;
+    const std::uint64_t value = words.value(index).toUInt(&read);
+    return read ? std::optional(value) : std::nullopt;
+  }
+
+  static std::uint64_t sizeOf(const QByteArray& type) {
+    static const std::map<QByteArray, std::uint64_t> kSizes{
+        {"unsigned_char", 1},  {"char", 1},         {"signed_char", 1},   {"short", 2},
+        {"unsigned_short", 2}, {"int", 4},          {"unsigned_int", 4},  {"long", 8},
+        {"unsigned_long", 8},  {"vtktypeint64", 8}, {"vtktypeuint64", 8}, {"vtkidtype", 8},
+        {"float", 4},          {"double", 8}};
+    const auto found = kSizes.find(type.toLower());
+    return found == kSizes.end() ? 0 : found->second;
+  }
+
+  std::string_view block(std::uint64_t bytes) {
+    if (bytes > m_rest.size()) return {};
+    const std::string_view taken = m_rest.substr(0, bytes);
+    m_rest.remove_prefix(bytes);
+    return taken;
+  }
+
+  bool values(std::optional<std::uint64_t> tuples, std::optional<std::uint64_t> components,
+              const QByteArray& type) {
+    const std::uint64_t size = sizeOf(type);
+    if (!tuples || !components || *components < 1 || *components > 9 || size == 0) return false;
+    const std::uint64_t bytes = *tuples * *components * size;
+    return bytes <= m_rest.size() && (block(bytes), true);
+  }
+
+  bool fieldArrays(std::optional<std::uint64_t> arrays) {
+    for (std::uint64_t i = 0; arrays && i < *arrays; ++i) {
+      auto words = line();
+      while (words && words->isEmpty()) words = line();
+      if (!words) return false;
+      if (words->front() == "NULL_ARRAY") continue;
+      if (words->size() != 4 || !values(count(*words, 2), count(*words, 1), words->value(3)))
+        return false;
+    }
+    return arrays.has_value();
+  }
+
+  // Text lines that end with an empty one.
+  bool metadata() {
+    for (auto words = line(); words; words = line()) {
+      if (words->isEmpty()) return true;
+    }
+    return false;
+  }
+
+  bool section(const QByteArrayList& words) {
+    const QByteArray keyword = words.front().toUpper();
+    static const QByteArrayList kCellKinds{"VERTICES", "LINES", "POLYGONS", "TRIANGLE_STRIPS"};
+    if (keyword == "POINTS" && words.size() == 3 && !m_points) {
+      m_points = count(words, 1);
+      return values(m_points, 3, words[2]);
+    }
+    if (kCellKinds.contains(keyword) && words.size() == 3 && m_points && !m_tuples) {
+      const auto cells = count(words, 1), size = count(words, 2);
+      if (!cells || !size) return false;
+      const std::string_view cellBlock = block(4 * *size);
+      m_cells += *cells;
+      return cellBlock.size() == 4 * *size && areSoundCells(cellBlock, *cells, *m_points);
+    }
+    if (keyword == "POINT_DATA" || keyword == "CELL_DATA") {
+      m_tuples = count(words, 1);
+      return words.size() == 2 &&
+             m_tuples == (keyword == "POINT_DATA" ? m_points.value_or(0) : m_cells);
+    }
+    if (keyword == "FIELD") return words.size() == 3 && fieldArrays(count(words, 2));
+    if (keyword == "METADATA") return words.size() == 1 && metadata();
+    if (!m_tuples) return false;
+    if (keyword == "SCALARS" && (words.size() == 3 || words.size() == 4)) {
+      const auto table = line();
+      return table && table->size() == 2 && table->front().toUpper() == "LOOKUP_TABLE" &&
+             values(m_tuples, words.size() == 4 ? count(words, 3) : std::optional<std::uint64_t>(1),
+                    words[2]);
+    }
+    if (keyword == "COLOR_SCALARS" && words.size() == 3) {
+      return values(m_tuples, count(words, 2), "unsigned_char");
+    }
+    if ((keyword == "NORMALS" || keyword == "VECTORS") && words.size() == 3) {
+      return values(m_tuples, 3, words[2]);
+    }
+    if (keyword == "TENSORS" && words.size() == 3) return values(m_tuples, 9, words[2]);
+    if ((keyword == "GLOBAL_IDS" || keyword == "PEDIGREE_IDS") && words.size() == 3) {
+      return values(m_tuples, 1, words[2]);
+    }
+    if (keyword == "TEXTURE_COORDINATES" && words.size() == 4) {
+      const auto dimension = count(words, 2);
+      return dimension && *dimension <= 3 && values(m_tuples, dimension, words[3]);
+    }
+    return false;
+  }
+
+  std::string_view m_rest;
+  std::optional<std::uint64_t> m_points;
+  std::uint64_t m_cells = 0;
+  /// Of the attributes that follow, once their points' or cells' block has begun.
+  std::optional<std::uint64_t> m_tuples;
+};
 
 }  // namespace
 
@@ -140,7 +251,7 @@ std::string meshToBytes(vtkPolyData& mesh) {
 
 vtkSmartPointer<vtkPolyData> meshFromBytes(const std::string& bytes) {
   if (!bytes.starts_with("# vtk DataFile") || !std::in_range<int>(bytes.size()) ||
-      !hasSoundGeometry(bytes)) {
+      !LegacyLayout(bytes).isSound()) {
     return nullptr;
   }
 
