@@ -2,7 +2,6 @@
 #include <vtkRenderer.h>
 
 #include <QCoreApplication>
-#include <QGuiApplication>
 
 #include "casefile/objects/poly_data.h"
 #include "dialogs/input_dialogs.h"
@@ -22,6 +21,7 @@
 #include "planning/workflow/workflow.h"
 #include "support/dental/surgical_kits.h"
 #include "support/dental/template_elements.h"
+#include "support/gui/waiting.h"
 #include "support/prompts/kit_notices.h"
 #include "support/prompts/user_prompts.h"
 #include "support/texts/strings.h"
@@ -143,21 +143,6 @@ QString deletionText(oxaStent& stent) {
   const QString text = getUndoDeleteElementText(TemplateElement(kind), whole ? number : 0);
   return text.isEmpty() ? tr("UndoStentStep", "the deletion of the contact point.") : text;
 }
-
-class WaitCursor {
- public:
-  WaitCursor() : m_shown(qobject_cast<QGuiApplication*>(QCoreApplication::instance())) {
-    if (m_shown) QGuiApplication::setOverrideCursor(Qt::WaitCursor);
-  }
-  ~WaitCursor() {
-    if (m_shown) QGuiApplication::restoreOverrideCursor();
-  }
-  WaitCursor(const WaitCursor&) = delete;
-  WaitCursor& operator=(const WaitCursor&) = delete;
-
- private:
-  bool m_shown;
-};
 
 }  // namespace
 
@@ -293,7 +278,7 @@ void TemplateWorkflow::addDesignEdits() {
                   const std::optional<Vec3d> direction = viewingDirection(m_doc);
                   if (!direction) return Ending::Stop;
                   {
-                    const WaitCursor wait;
+                    const CWaitCursor wait;
                     m_doc.stepBar().setSubmenuButtonState(StentWorkingDir, command.on, false);
                     // The view's direction is taken now: a redo gives it again, whatever the
                     // view shows by then.
