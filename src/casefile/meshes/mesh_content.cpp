@@ -92,10 +92,13 @@ class LegacyLayout {
   explicit LegacyLayout(std::string_view bytes) : m_rest(bytes) {}
 
   bool isSound() {
-    const auto header = {"# VTK DATAFILE", "", "BINARY", "DATASET POLYDATA"};
-    for (const char* expected : header) {
+    const auto version = line();
+    if (!version || !version->join(' ').toUpper().startsWith("# VTK DATAFILE") || !line()) {
+      return false;
+    }
+    for (const char* expected : {"BINARY", "DATASET POLYDATA"}) {
       const auto words = line();
-      if (!words || !words->join(' ').toUpper().startsWith(expected)) return false;
+      if (!words || words->join(' ').toUpper() != expected) return false;
     }
     while (!m_rest.empty()) {
       const auto words = line();
@@ -159,10 +162,12 @@ class LegacyLayout {
     return arrays.has_value();
   }
 
-  // Text lines that end with an empty one.
+  // Lines of keys and their values, which end with an empty one.
   bool metadata() {
+    static const QByteArrayList kLines{"INFORMATION", "NAME", "DATA"};
     for (auto words = line(); words; words = line()) {
       if (words->isEmpty()) return true;
+      if (!kLines.contains(words->front().toUpper())) return false;
     }
     return false;
   }
