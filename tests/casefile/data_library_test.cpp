@@ -271,13 +271,14 @@ TEST(MeshBytes, KeepColoursNormalsAndLinesAndAreRefusedWhenWrong) {
   EXPECT_EQ(meshFromBytes(meshToBytes(*tetrahedron(1, {{0, 1, 4}}))), nullptr);
 }
 
-// VTK's reader crashed on each: a field without its count, a keyword that a zero byte ends, and
-// points of no type before cells.
+// VTK's reader crashed on each: a field without its count, a keyword that a zero byte ends, points
+// of no type before cells, and a field whose count a zero byte ends.
 TEST(MeshBytes, ALayoutThatVtkCrashesOnIsRefused) {
   const std::string head = "# vtk DataFile Version 4.2\nvtk output\nBINARY\nDATASET POLYDATA\n";
   using namespace std::string_literals;
-  for (const std::string& body : {"FIELD"s, "POLYGONS\0 2 8"s,
-                                  "POINTS 4 \0\nPOLYGONS 2 8\n\0\0\0\3\0\0\0\1\0\0\0\2\0\0\0\3"s}) {
+  for (const std::string& body :
+       {"FIELD"s, "POLYGONS\0 2 8"s, "POINTS 4 \0\nPOLYGONS 2 8\n\0\0\0\3\0\0\0\1\0\0\0\2\0\0\0\3"s,
+        "FIELD i 1\0\n1 1 4 float\n\0\xff\xff\xff\xff\xff\xff\xff\0\0\0@@\0\0\n"s}) {
     EXPECT_EQ(meshFromBytes(head + body), nullptr) << testing::PrintToString(body);
   }
 }

@@ -108,12 +108,15 @@ class LegacyLayout {
   }
 
  private:
-  /// The words of the next line; nothing at the end or for a line longer than VTK's.
+  /// The words of the next line; nothing at the end, for a line longer than VTK's, and for one with
+  /// a zero byte, at which VTK's words end and ours would not.
   std::optional<QByteArrayList> line() {
     constexpr std::size_t kLongestLine = 255;
     if (m_rest.empty()) return std::nullopt;
     const std::size_t end = std::min(m_rest.find('\n'), m_rest.size());
-    if (end > kLongestLine) return std::nullopt;
+    if (end > kLongestLine || m_rest.substr(0, end).find('\0') != std::string_view::npos) {
+      return std::nullopt;
+    }
     const QByteArray text = QByteArray(m_rest.data(), static_cast<int>(end)).simplified();
     m_rest.remove_prefix(std::min(end + 1, m_rest.size()));
     return text.isEmpty() ? QByteArrayList() : text.split(' ');
