@@ -765,44 +765,73 @@ TEST_F(SelectionTest, AnImplantIsFoundByItsBodyItsBodysIdAndItsTooth) {
   EXPECT_FALSE(objects.isObjectLocked(implant.get()));
 }
 
-// On the half circle of radius 25, whose front lies at -y, an implant at the front sees the
-// spline run along x, and its abutment's turn is measured in the arch's plane.
-TEST_F(SelectionTest, AnImplantsAbutmentIsMeasuredAgainstTheSplineAtItsTop) {
-  HalfCircleArch arch;
-  views.subjects.arch = &arch;
+// The abutment's turn is read against the arch as if it ran from the patient's right (-x) to the
+// left, whichever end its points start from, in either jaw: 0 where the implant's head leans along
+// the arch towards the patient's left, 270 where it leans to the cheek, 90 to the tongue. On the
+// half circle of radius 25 with its front at -y, the spline runs along +x at the front and along
+// (1, 1) at 45 degrees behind it on the patient's left, where the cheek lies towards (1, -1).
+TEST_F(SelectionTest, AnAbutmentsTurnAgainstTheArchIsTheSameFromEitherEndInEitherJaw) {
+  const double h = std::sqrt(0.5);
+  const struct {
+    const char* name;
+    Point3d site;
+    Vec3d tangent, cheek;
+  } sites[] = {{"front", {0, -25, 0}, {1, 0, 0}, {0, -1, 0}},
+               {"left side", {25 * h, -25 * h, 0}, {h, h, 0}, {h, -h, 0}}};
+  const struct {
+    const char* name;
+    double along, cheek, expected;
+  } leans[] = {{"towards the patient's left", 1, 0, 0},
+               {"towards the patient's right", -1, 0, 180},
+               {"to the tongue", 0, -1, 90},
+               {"to the cheek", 0, 1, 270}};
   const auto implant = std::make_shared<oxaImplant>(3, 1);
   implant->setDiameterText("4.1");
   implant->setLengthText("13");
   implant->mesh.setPolyData(cubeAt({0, 0, -4}, 2));
   model.addObject(implant);
-  // Tilted towards x: its axis lies along the tangent once laid into the arch's plane.
-  const ON_Xform tilted = ON_Xform::Translation({0, -25, 0}) *
-                          ON_Xform::Rotation(std::numbers::pi / 4, {0, 1, 0}, {0, 0, 0});
-  setObjectUserDataXform(&implant->mesh, tilted);
   for (CTarveluneView* view : allViews()) {
     oxaBoxWidget& box =
         buildPipeline(implant->mesh).widgets().addWidget(*view, selection.widgetHost());
     oxaAbutmentWidget::attach(box, *implant, selection.widgetHost());
   }
-  Vec3d tangent, side;
-  ASSERT_TRUE(getSplineFrameAtImplant(doc, implant.get(), tangent, side));
-  EXPECT_NEAR(std::abs(tangent.x()), 1, 1e-5);
-  EXPECT_NEAR(std::abs(side.y()), 1, 1e-5);
-
-  updateAbutmentSplineRelation(doc, implant.get());
-  const double degrees =
-      doubleAttributeOr(implant.get(), "angleBetweenAbutmentRotAndSplineTangent", -1);
-  EXPECT_TRUE(degrees == 0 || degrees == 180) << degrees;
-  // Tilted towards y, it leans across the arch.
-  setObjectUserDataXform(&implant->mesh,
-                         ON_Xform::Translation({0, -25, 0}) *
-                             ON_Xform::Rotation(std::numbers::pi / 4, {1, 0, 0}, {0, 0, 0}));
-  updateAbutmentSplineRelation(doc, implant.get());
-  const double across =
-      doubleAttributeOr(implant.get(), "angleBetweenAbutmentRotAndSplineTangent", -1);
-  EXPECT_TRUE(across == 90 || across == 270) << across;
-  EXPECT_NEAR(doubleAttributeOr(implant.get(), "nearestPointExtendedSplineParam", -1), 0.5, 0.02);
-  views.subjects.arch = nullptr;
+  for (const bool fromRight : {true, false}) {
+    HalfCircleArch arch(fromRight);
+    views.subjects.arch = &arch;
+    for (const bool lowerJaw : {true, false}) {
+      // The implant's own z runs from its apex to its head: up in the lower jaw, down in the upper.
+      const Vec3d head(0, 0, lowerJaw ? 1 : -1);
+      const ON_Xform upright =
+          lowerJaw ? ON_Xform::Identity() : ON_Xform::Rotation(std::numbers::pi, {1, 0, 0}, {});
+      for (const auto& site : sites) {
+        for (const auto& lean : leans) {
+          SCOPED_TRACE(testing::Message() << (fromRight ? "from the right, " : "from the left, ")
+                                          << (lowerJaw ? "lower jaw, " : "upper jaw, ") << site.name
+                                          << ", " << lean.name);
+          const Vec3d towards = lean.along * site.tangent + lean.cheek * site.cheek;
+          const Vec3d turnAxis = cross(head, towards);
+          const ON_Xform tilted =
+              ON_Xform::Translation({site.site.x(), site.site.y(), site.site.z()}) *
+              ON_Xform::Rotation(std::numbers::pi / 4, {turnAxis.x(), turnAxis.y(), turnAxis.z()},
+                                 {}) *
+              upright;
+          setObjectUserDataXform(&implant->mesh, tilted);
+          updateAbutmentSplineRelation(doc, implant.get());
+          EXPECT_EQ(doubleAttributeOr(implant.get(), "angleBetweenAbutmentRotAndSplineTangent", -1),
+                    lean.expected);
+          Vec3d tangent, side;
+          ASSERT_TRUE(getSplineFrameAtImplant(doc, implant.get(), tangent, side));
+          EXPECT_LT((tangent - site.tangent).length(), 5e-3) << tangent;
+          EXPECT_LT((side + site.cheek).length(), 5e-3) << side;
+        }
+      }
+    }
+    // The parameter is the spline's own, where the implant's head meets it.
+    setObjectUserDataXform(&implant->mesh, ON_Xform::Translation({0, -25, 0}));
+    updateAbutmentSplineRelation(doc, implant.get());
+    EXPECT_NEAR(doubleAttributeOr(implant.get(), "nearestPointExtendedSplineParam", -1), 0.5, 0.02);
+    views.subjects.arch = nullptr;
+  }
 }
 
 TEST_F(SelectionTest, MovePermissionsFollowTheKindTheStepAndTheSwitches) {

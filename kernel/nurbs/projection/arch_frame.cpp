@@ -37,3 +37,8 @@ ArchFrame getArchFrameAtPoint(const CParametricGeometry& biteCurve, bool lowerJa
   frame.tangent = dot(T, (S - M) + (E - M)) < 0 ? -1.0 * T : T;
   return frame;
 }
+
+bool runsFromPatientsLeft(const CParametricGeometry& arch) {
+  const Interval range = arch.getRange(kDirU);
+  return arch.pointAt(range.start)[0] > arch.pointAt(range.end)[0];
+}

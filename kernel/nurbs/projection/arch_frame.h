@@ -19,3 +19,8 @@ struct ArchFrame {
 /// A degenerate arch, with its ends and middle on one line, has a zero normal and side.
 ArchFrame getArchFrameAtPoint(const CParametricGeometry& biteCurve, bool lowerJaw,
                               const Vector& point);
+
+/// Whether the arch's points run from the patient's left: its start lies at the larger x, the
+/// patient's right being towards -x. Directions taken from the order of the points are turned for
+/// such an arch, so that they mean the same side of the patient for either order.
+bool runsFromPatientsLeft(const CParametricGeometry& arch);

@@ -4,11 +4,13 @@
 #include <memory>
 #include <numbers>
 #include <optional>
+#include <utility>
 
 #include "casefile/texts/user_strings.h"
 #include "implants/implant.h"
 #include "kernel/base/rotation.h"
 #include "kernel/nurbs/geometry/parametric_geometry.h"
+#include "kernel/nurbs/projection/arch_frame.h"
 #include "kernel/nurbs/projection/projection.h"
 #include "kernel/nurbs/projection/start_params.h"
 #include "planning/refresh_queue.h"
@@ -23,9 +25,12 @@ namespace {
 
 constexpr double kSmallestLength = 2.2e-16;
 
+/// The spline near the implant's top, with its ends and tangent as they run from the patient's
+/// right to the left whichever end its points start from: the turn and the frame then name the
+/// same side of the patient for an arch that a partner sent, or one drawn from the left.
 struct SplineAtImplant {
-  std::unique_ptr<CParametricGeometry> curve;
   double parameter = 0;
+  Point3d start, middle, end;
   Vec3d tangent;
   Vec3d axis;
 };
@@ -41,13 +46,21 @@ std::optional<SplineAtImplant> splineAtImplant(CTarveluneDoc& doc, const oxaImpl
   }
   vtkParametricSpline* spline = doc.sliceViews().arch().occlusionSpline();
   if (!box || !spline) return std::nullopt;
+  const std::unique_ptr<CParametricGeometry> arch = curveFromVtkSpline(*spline, false);
+  if (!arch) return std::nullopt;
+  const CParametricGeometry& curve = *arch;
   SplineAtImplant found;
-  found.curve = curveFromVtkSpline(*spline, false);
-  if (!found.curve) return std::nullopt;
   const Vector top(box->getTopCenter());
-  found.parameter = closestCurveParam(*found.curve, top, 1.0);
-  projectPointOnCurve(*found.curve, top, found.parameter);
-  found.tangent = found.curve->getDerivU(found.parameter, 0).toVertex();
+  found.parameter = closestCurveParam(curve, top, 1.0);
+  projectPointOnCurve(curve, top, found.parameter);
+  found.start = curve.getStartPoint().toVertex();
+  found.middle = curve.pointAt((curve.getStartU() + curve.getEndU()) / 2).toVertex();
+  found.end = curve.getEndPoint().toVertex();
+  found.tangent = curve.getDerivU(found.parameter, 0).toVertex();
+  if (runsFromPatientsLeft(curve)) {
+    std::swap(found.start, found.end);
+    found.tangent = -found.tangent;
+  }
   found.axis = box->getZAxis();
   return found;
 }
@@ -59,11 +72,7 @@ Vec3d unit(const Vec3d& vector) { return vector / std::max(vector.length(), kSma
 void updateAbutmentSplineRelation(CTarveluneDoc& doc, oxaImplant* implant) {
   const auto at = implant ? splineAtImplant(doc, implant) : std::nullopt;
   if (!at) return;
-  const CParametricGeometry& curve = *at->curve;
-  const Point3d start = curve.getStartPoint().toVertex();
-  const Point3d end = curve.getEndPoint().toVertex();
-  const Point3d middle = curve.pointAt((curve.getStartU() + curve.getEndU()) / 2).toVertex();
-  const Vec3d normal = unit(cross(start - middle, end - middle));
+  const Vec3d normal = unit(cross(at->start - at->middle, at->end - at->middle));
   const Vec3d inPlane = at->axis - dot(at->axis, normal) / dot(normal, normal) * normal;
   const double degrees = angleAroundAxis(inPlane, at->tangent, normal) * 180 / std::numbers::pi;
   // Rounding takes 359.5 degrees and more to 360, which is the 0 of the turn.
@@ -77,12 +86,8 @@ bool getSplineFrameAtImplant(CTarveluneDoc& doc, const oxaImplant* implant, Vec3
                              Vec3d& side) {
   const auto at = implant ? splineAtImplant(doc, implant) : std::nullopt;
   if (!at) return false;
-  const CParametricGeometry& curve = *at->curve;
-  const Point3d start = curve.getStartPoint().toVertex();
-  const Point3d end = curve.getEndPoint().toVertex();
-  const Point3d middle = curve.pointAt((curve.getStartU() + curve.getEndU()) / 2).toVertex();
   tangent = unit(at->tangent);
-  const Vec3d normal = unit(cross(middle - end, middle - start));
+  const Vec3d normal = unit(cross(at->middle - at->end, at->middle - at->start));
   side = cross(normal, tangent);
   return true;
 }
