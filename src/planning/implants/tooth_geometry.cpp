@@ -7,6 +7,7 @@
 #include "kernel/base/vector.h"
 #include "kernel/nurbs/facetting/arc_length.h"
 #include "kernel/nurbs/geometry/parametric_geometry.h"
+#include "kernel/nurbs/projection/arch_frame.h"
 #include "kernel/nurbs/projection/projection.h"
 
 namespace tooth_geometry {
@@ -75,7 +76,7 @@ ToothAtPoint toothAtPoint(const CParametricGeometry* curve, bool lowerJaw, const
     }
   }
   // The second half is the patient's left: quadrants 2 and 3.
-  const bool secondHalf = start[0] > end[0] ? fraction < 0.5 : fraction > 0.5;
+  const bool secondHalf = runsFromPatientsLeft(*curve) ? fraction < 0.5 : fraction > 0.5;
   const int quadrant = lowerJaw ? (secondHalf ? 3 : 4) : (secondHalf ? 2 : 1);
   result.number = 10 * quadrant + tooth;
   return result;

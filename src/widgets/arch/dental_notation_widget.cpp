@@ -12,6 +12,7 @@
 #include <limits>
 
 #include "kernel/nurbs/geometry/parametric_geometry.h"
+#include "kernel/nurbs/projection/arch_frame.h"
 #include "slicing/vtk_spline_curves.h"
 #include "widgets/arch/occlusion_spline_widget.h"
 #include "widgets/handles/disk_source.h"
@@ -129,8 +130,7 @@ std::pair<double, double> oxaDentalNotationWidget::defaultToothPositionOf(ToothP
 double oxaDentalNotationWidget::archFractionOf(ToothPosition tooth,
                                                const CParametricGeometry& arch) {
   const double fromRight = defaultToothPositionOf(tooth).first;
-  const Interval range = arch.getRange(0);
-  return arch.pointAt(range.start)[0] > arch.pointAt(range.end)[0] ? 1 - fromRight : fromRight;
+  return runsFromPatientsLeft(arch) ? 1 - fromRight : fromRight;
 }
 
 std::pair<double, double> oxaDentalNotationWidget::defaultToothPosition(int slot) const {
