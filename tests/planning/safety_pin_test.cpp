@@ -57,24 +57,32 @@ class SafetyPinDialog : public testing::Test, public ViewedDocument {
   }
 };
 
-TEST_F(SafetyPinDialog, PinsGoAlongTheSplineAndStepAsideFromATakenPlace) {
+/// The arch drawn from the patient's left and from the right.
+class PinsOnEitherArch : public SafetyPinDialog, public testing::WithParamInterface<const char*> {};
+
+// The first pin stands a fifth of the chord in from the patient's right end (-x), the second as far
+// in from the left, the others at its middle, from whichever end the arch was drawn.
+TEST_P(PinsOnEitherArch, PinsGoAlongTheSplineAndStepAsideFromATakenPlace) {
+  doc.anatomy().applyRemoteBiteSpline(GetParam());
   const auto spline = doc.anatomy().getBiteSplineCurve(false);
   ASSERT_TRUE(spline);
-  const Vector s = spline->getStartPoint(), e = spline->getEndPoint();
-  const auto along = [&](double t) {
-    return Point3d(s[0] + t * (e[0] - s[0]), s[1] + t * (e[1] - s[1]), s[2] + t * (e[2] - s[2]));
-  };
+  // The arch lies on the bite plane, at the height of its start.
+  const double z = spline->getStartPoint()[2];
   for (int i = 0; i < 5; ++i) press("pushButtonInsert");
   const std::vector<oxaPolyData*> placed = pins();
   ASSERT_EQ(placed.size(), 5u);
-  const Point3d expected[] = {along(0.2), along(0.8), along(0.5), along(0.5) + Vec3d(10, 10, 0),
-                              along(0.5) + Vec3d(20, 20, 0)};
+  const Point3d expected[] = {{-15, 0, z}, {15, 0, z}, {0, 0, z}, {10, 10, z}, {20, 20, z}};
   for (int i = 0; i < 5; ++i) {
-    EXPECT_LT(distanceBetween(offsetOf(*placed[i]), expected[i]), 1e-6) << i;
+    EXPECT_LT(distanceBetween(offsetOf(*placed[i]), expected[i]), 1e-6)
+        << i << " at " << offsetOf(*placed[i]);
     EXPECT_EQ(getReferenceNumber(placed[i]), i + 1);
     EXPECT_EQ(getObjectUserDataNameW(placed[i]), QString("SafetyPin_%1").arg(i + 1));
   }
 }
+
+INSTANTIATE_TEST_SUITE_P(SafetyPinDialog, PinsOnEitherArch,
+                         testing::Values("LowerJaw 1 25 0 0 0 -25 0 -25 0 0 -1 ",
+                                         "LowerJaw 1 -25 0 0 0 -25 0 25 0 0 -1 "));
 
 TEST_F(SafetyPinDialog, TheNextNumberIsOnePastTheHighestAndTheLimitHolds) {
   press("pushButtonInsert");

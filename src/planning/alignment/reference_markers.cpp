@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <locale>
 #include <sstream>
+#include <utility>
 
 #include "casefile/document/document.h"
 #include "casefile/meshes/mesh_conversions.h"
@@ -20,6 +21,7 @@
 #include "kernel/base/log.h"
 #include "kernel/mesh/flat_mesh.h"
 #include "kernel/nurbs/geometry/parametric_geometry.h"
+#include "kernel/nurbs/projection/arch_frame.h"
 #include "planning/account_settings.h"
 #include "planning/alignment/brick_insertion.h"
 #include "planning/arch/jaw_anatomy.h"
@@ -114,7 +116,10 @@ oxaPolyData* insertReferenceMarker(CTarveluneDoc& doc, std::optional<Point3d> po
 
   if (!position) {
     if (const auto spline = doc.anatomy().getBiteSplineCurve(false)) {
-      const Vector start = spline->getStartPoint(), end = spline->getEndPoint();
+      // The first pin goes to the patient's right, the second to the left, from whichever end the
+      // arch was drawn.
+      Vector start = spline->getStartPoint(), end = spline->getEndPoint();
+      if (runsFromPatientsLeft(*spline)) std::swap(start, end);
       const unsigned count = countReferenceObjects(doc);
       const double share = count == 0 ? 0.2 : count == 1 ? 0.8 : 0.5;
       position =
