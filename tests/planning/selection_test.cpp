@@ -826,8 +826,18 @@ TEST_F(SelectionTest, AnAbutmentsTurnAgainstTheArchIsTheSameFromEitherEndInEithe
         }
       }
     }
+    // A move, and its undo, read the turn again. In front, a turn about x leans the head along -y.
+    const ON_Xform front = ON_Xform::Translation({0, -25, 0});
+    const ON_Xform toCheek = front * ON_Xform::Rotation(std::numbers::pi / 4, {1, 0, 0}, {});
+    const ON_Xform toLeft = front * ON_Xform::Rotation(std::numbers::pi / 4, {0, 1, 0}, {});
+    setObjectUserDataXform(&implant->mesh, toCheek);
+    doc.workflow().pushUndoCommand(
+        std::make_unique<oxaUndoXForm>(doc, implant->mesh.ModelObjectId(), toCheek, toLeft));
+    EXPECT_EQ(doubleAttributeOr(implant.get(), "angleBetweenAbutmentRotAndSplineTangent", -1), 0);
+    doc.workflow().getUndoStack().undo();
+    EXPECT_EQ(doubleAttributeOr(implant.get(), "angleBetweenAbutmentRotAndSplineTangent", -1), 270);
     // The parameter is the spline's own, where the implant's head meets it.
-    setObjectUserDataXform(&implant->mesh, ON_Xform::Translation({0, -25, 0}));
+    setObjectUserDataXform(&implant->mesh, front);
     updateAbutmentSplineRelation(doc, implant.get());
     EXPECT_NEAR(doubleAttributeOr(implant.get(), "nearestPointExtendedSplineParam", -1), 0.5, 0.02);
     views.subjects.arch = nullptr;
