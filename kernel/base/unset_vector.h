@@ -3,12 +3,21 @@
 #include <cstddef>
 #include <memory>
 #include <new>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
 #include "kernel/base/large_pages.h"
+#include "kernel/base/vertex.h"
 
-/// Makes room for items without setting them where they can stay unset (trivial types), and maps
+/// Whether new items of a type may stay unset until a loop sets them: those of trivial types, and
+/// points, which are zero by default.
+template <class T>
+struct MayStayUnset : std::is_trivially_default_constructible<T> {};
+template <class T, int N>
+struct MayStayUnset<CVertex<T, N>> : std::true_type {};
+
+/// Makes room for items without setting them where they can stay unset (`MayStayUnset`), and maps
 /// large blocks in large pages. `std::vector` zeroes what it makes room for on the calling thread:
 /// for an array of tens of MB that is a page fault every 4 kB, one after the other, before the
 /// loop that fills it on all cores has begun. With this allocator that loop touches the memory
@@ -37,7 +46,12 @@ class UnsetAllocator {
 
   template <class U>
   void construct(U* place) noexcept(noexcept(::new (static_cast<void*>(place)) U)) {
-    ::new (static_cast<void*>(place)) U;
+    if constexpr (MayStayUnset<U>::value) {
+      // The storage holds such an object as it is, with the values that a loop then sets.
+      static_assert(std::is_trivially_copyable_v<U> && std::is_trivially_destructible_v<U>);
+    } else {
+      ::new (static_cast<void*>(place)) U;
+    }
   }
 
   template <class U, class... Args>
@@ -51,6 +65,6 @@ class UnsetAllocator {
   }
 };
 
-/// A vector whose `resize` leaves new items of a trivial type unset.
+/// A vector whose `resize` leaves new items unset where they may stay so.
 template <class T>
 using UnsetVector = std::vector<T, UnsetAllocator<T>>;
