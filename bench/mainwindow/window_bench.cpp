@@ -4,9 +4,11 @@
 #include <optional>
 
 #include "bench/views/on_screen.h"
+#include "dialogs/dicom/dicom_dialog.h"
 #include "mainwindow/main_window.h"
 #include "mainwindow/view_grid.h"
 #include "planning/case/case_session.h"
+#include "planning/import/volume_import.h"
 #include "planning/refresh_queue.h"
 #include "planning/storage/case_storage.h"
 #include "planning/tarvelune_doc.h"
@@ -17,8 +19,10 @@
 #include "tests/support/no_prompts.h"
 #include "tests/support/render_requests.h"
 #include "tests/support/test_files.h"
+#include "tools/phantom/phantom.h"
 #include "views/frames/slice_frames.h"
 #include "views/frames/volume_frame.h"
+#include "volume/dicom/series_search.h"
 
 namespace {
 
@@ -53,6 +57,59 @@ void refreshAfterACommand(benchmark::State& state) {
 }
 BENCHMARK(refreshAfterACommand)->Unit(benchmark::kMillisecond);
 
+/// Until the window has drawn what it was asked and put the four views on the screen; false if
+/// one of them was never drawn.
+bool drawnOnScreen(ShownWindow& shown, bench::OnScreen& screen) {
+  test::awaitDelivery(shown.doc.ui());
+  while (!screen.show()) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 100);
+  return screen.renders >= 4;
+}
+
+/// The four views of a window of 1600 x 1000 that has just come up, as the program opens each
+/// case in a window of its own.
+bench::OnScreen viewsOf(ShownWindow& shown) {
+  shown.window.resize(1600, 1000);
+  test::awaitDelivery(shown.doc.ui());
+  const ViewGrid& grid = shown.window.viewGrid();
+  return bench::OnScreen(
+      {&grid.volumeView(), &grid.axialView(), &grid.coronalView(), &grid.sagittalView()},
+      grid.volumeView());
+}
+
+// A new case from a folder of the phantom's DICOM files (0.3 mm voxels, 400 x 380 x 307, as the
+// demo's), read behind the import's progress until the four views are on the screen.
+void newCaseFromAFolder(benchmark::State& state) {
+  test::startQt();
+  static const test::ScratchFolder folder;
+  static const std::string series = [] {
+    phantom::writeDicomSeries(phantom::makeVolume({.voxelSize = 0.3}), folder.path());
+    const auto found = findDicomSeries(folder.path());
+    return found && !found->series.empty() ? found->series.front().uid : std::string();
+  }();
+  for (auto _ : state) {
+    state.PauseTiming();
+    std::optional<ShownWindow> shown(std::in_place);
+    bench::OnScreen screen = viewsOf(*shown);
+    state.ResumeTiming();
+    screen.mark();
+    const oxaVolumeData* ct = importVolumeFromDicomDialog(
+        shown->doc, {.folder = QString::fromStdString(folder.path()), .requestedSeriesId = series});
+    if (!ct) {
+      state.SkipWithError("the series could not be read");
+      break;
+    }
+    initViewsForNewVolume(shown->doc, *ct);
+    if (!drawnOnScreen(*shown, screen)) {
+      state.SkipWithError("the views were not all drawn");
+      break;
+    }
+    state.PauseTiming();
+    shown.reset();
+    state.ResumeTiming();
+  }
+}
+BENCHMARK(newCaseFromAFolder)->Iterations(5)->UseRealTime()->Unit(benchmark::kMillisecond);
+
 // A saved case as large as a user's, opened in a window of 1600 x 1000 that has just come up, as
 // the program opens each case in a window of its own, until its four views are on the screen.
 // `read` is the case's reading and the views' setting up; `untilDrawn` the wait from there.
@@ -65,12 +122,7 @@ void caseOpensInTheWindow(benchmark::State& state) {
   for (auto _ : state) {
     state.PauseTiming();
     std::optional<ShownWindow> shown(std::in_place);
-    shown->window.resize(1600, 1000);
-    test::awaitDelivery(shown->doc.ui());
-    const ViewGrid& grid = shown->window.viewGrid();
-    bench::OnScreen screen(
-        {&grid.volumeView(), &grid.axialView(), &grid.coronalView(), &grid.sagittalView()},
-        grid.volumeView());
+    bench::OnScreen screen = viewsOf(*shown);
     state.ResumeTiming();
     screen.mark();
     if (!shown->doc.storage().openCase(file)) {
@@ -78,9 +130,7 @@ void caseOpensInTheWindow(benchmark::State& state) {
       break;
     }
     const double opened = screen.now();
-    test::awaitDelivery(shown->doc.ui());
-    while (!screen.show()) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 100);
-    if (screen.renders < 4) {
+    if (!drawnOnScreen(*shown, screen)) {
       state.SkipWithError("the views were not all drawn");
       break;
     }
