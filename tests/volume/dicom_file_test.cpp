@@ -5,6 +5,7 @@
 #include "tests/support/qt_printers.h"
 #include "tests/volume/volumes.h"
 #include "volume/dicom/charset.h"
+#include "volume/dicom/dicom_export.h"
 #include "volume/dicom/series_import.h"
 #include "volume/dicom/single_image.h"
 
@@ -102,6 +103,32 @@ TEST(DicomFile, AJpegHeaderThatWarnsIsRefusedAsDamaged) {
     EXPECT_TRUE(whyNot.contains("damaged")) << qPrintable(whyNot);
     tryToImport(folder / name);
   }
+}
+
+// GDCM's lossless decoder fills a scan that ends early and lets it pass, so a slice cut short but
+// closed was imported with the rest of it made up.
+TEST(DicomFile, ALosslessSliceWhoseScanEndsEarlyIsRefused) {
+  const ScratchFolder folder;
+  ASSERT_TRUE(writeDicomVolume(*patternedImage({24, 20, 3}), (folder / "whole.dcm").c_str(), {},
+                               DicomCompression::Jpeg));
+  runPython(folder.path(), R"(
+import pydicom
+from pydicom.encaps import generate_pixel_data_frame, encapsulate
+d = pydicom.dcmread("whole.dcm")
+frames = list(generate_pixel_data_frame(d.PixelData, int(d.NumberOfFrames)))
+frames[1] = frames[1][:len(frames[1]) // 2] + b"\xff\xd9"
+d.PixelData = encapsulate(frames)
+d.save_as("cut.dcm")
+)");
+  const auto import = [&](const char* name) {
+    QString message;
+    const auto volume = readDicomSeries(readDicomFiles(std::array{(folder / name).string()}), {},
+                                        {.message = [&](const QString& text) { message = text; }});
+    return volume ? QString() : message;
+  };
+  EXPECT_EQ(import("whole.dcm"), "");
+  const QString cut = import("cut.dcm");
+  EXPECT_TRUE(cut.startsWith("The compressed image is damaged.\ncut.dcm")) << qPrintable(cut);
 }
 
 TEST(DicomFile, OddAndBrokenFilesGiveAMessageAndNoCrash) {

@@ -9,6 +9,7 @@
 #include <optional>
 
 #include "volume/dicom/data_set.h"
+#include "volume/dicom/jpeg_scan.h"
 
 namespace dicom {
 namespace {
@@ -92,6 +93,23 @@ StreamFormat formatOfJpeg2000(std::string_view stream) {
           depth >= 0x80};
 }
 
+/// The tables of the lossless scans' differences, by their number; the others are not kept.
+void readHuffmanTables(std::string_view data, std::map<int, JpegHuffmanTable>& tables) {
+  while (!data.empty()) {
+    const int kind = bigEndianAt<quint8>(data, 0);
+    JpegHuffmanTable table;
+    std::size_t codes = 0;
+    for (std::size_t length = 0; length < 16; ++length) {
+      table.counts[length] = bigEndianAt<quint8>(data, 1 + length);
+      codes += table.counts[length];
+    }
+    require(kind >> 4 <= 1 && (kind & 0xf) <= 3 && 17 + codes <= data.size());
+    table.values.assign(data.begin() + 17, data.begin() + 17 + codes);
+    if (kind >> 4 == 0) tables[kind & 0xf] = std::move(table);
+    data.remove_prefix(17 + codes);
+  }
+}
+
 bool isStandAloneMarker(int marker) {
   return marker == 0xff01 || (marker >= 0xffd0 && marker <= 0xffd7);
 }
@@ -110,6 +128,8 @@ StreamFormat formatOfJpeg(std::string_view stream) {
   require(stream.starts_with("\xff\xd8"));
   std::optional<StreamFormat> format;
   std::optional<int> jfifMajor, adobeTransform;
+  std::map<int, JpegHuffmanTable> tables;
+  int restartInterval = 0;
   for (std::size_t at = 2;;) {
     // Fill bytes may stand in front of a marker, and nothing else.
     require(bigEndianAt<quint8>(stream, at) == 0xff);
@@ -127,6 +147,11 @@ StreamFormat formatOfJpeg(std::string_view stream) {
       format = {found->second, bigEndianAt<quint16>(stream, at + 7),
                 bigEndianAt<quint16>(stream, at + 5), bigEndianAt<quint8>(stream, at + 9),
                 bigEndianAt<quint8>(stream, at + 4)};
+    } else if (marker == 0xffc4) {
+      readHuffmanTables(data, tables);
+    } else if (marker == 0xffdd) {
+      require(data.size() == 2);
+      restartInterval = bigEndianAt<quint16>(data, 0);
     } else if (marker == 0xffe0 && data.size() >= 14 && data.starts_with({"JFIF\0", 5})) {
       jfifMajor = static_cast<quint8>(data[5]);
     } else if (marker == 0xffee && data.size() >= 12 && data.starts_with("Adobe")) {
@@ -140,6 +165,15 @@ StreamFormat formatOfJpeg(std::string_view stream) {
         if (adobeTransform && format->components == 3) require(*adobeTransform <= 1);
         if (adobeTransform && format->components == 4)
           require(*adobeTransform == 0 || *adobeTransform == 2);
+      }
+      // A grey lossless image, as a CT's, is looked at to its last sample; one with restart
+      // markers is left to the decoder, as no writer at hand makes them to test against.
+      if (format->syntax == Syntax::JPEGLosslessProcess14 && format->components == 1 &&
+          restartInterval == 0 && data.size() == 6 && data[0] == 1) {
+        const auto table = tables.find(static_cast<quint8>(data[2]) >> 4);
+        require(table != tables.end() &&
+                holdsEverySample(stream.substr(at + 2 + length), table->second,
+                                 static_cast<std::uint64_t>(format->columns) * format->rows));
       }
       return *format;
     }
