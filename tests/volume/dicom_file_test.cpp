@@ -105,30 +105,37 @@ TEST(DicomFile, AJpegHeaderThatWarnsIsRefusedAsDamaged) {
   }
 }
 
-// GDCM's lossless decoder fills a scan that ends early and lets it pass, so a slice cut short but
-// closed was imported with the rest of it made up.
-TEST(DicomFile, ALosslessSliceWhoseScanEndsEarlyIsRefused) {
+// GDCM's decoders of lossless and sequential JPEG fill a scan that ends early and let it pass, so
+// a slice cut short but closed was imported with the rest of it made up.
+TEST(DicomFile, AJpegSliceWhoseScanEndsEarlyIsRefused) {
   const ScratchFolder folder;
-  ASSERT_TRUE(writeDicomVolume(*patternedImage({24, 20, 3}), (folder / "whole.dcm").c_str(), {},
+  ASSERT_TRUE(writeDicomVolume(*patternedImage({24, 20, 3}), (folder / "lossless.dcm").c_str(), {},
                                DicomCompression::Jpeg));
+  fs::copy_file(samples() / "test_files/JPGExtended.dcm", folder / "extended.dcm");
+  // Three frames of the first, and the middle one cut to half its scan and closed.
   runPython(folder.path(), R"(
 import pydicom
 from pydicom.encaps import generate_pixel_data_frame, encapsulate
-d = pydicom.dcmread("whole.dcm")
-frames = list(generate_pixel_data_frame(d.PixelData, int(d.NumberOfFrames)))
-frames[1] = frames[1][:len(frames[1]) // 2] + b"\xff\xd9"
-d.PixelData = encapsulate(frames)
-d.save_as("cut.dcm")
+for name in ("lossless", "extended"):
+    d = pydicom.dcmread(name + ".dcm")
+    frame = next(generate_pixel_data_frame(d.PixelData, int(d.get("NumberOfFrames", 1))))
+    if name == "extended":
+        d.NumberOfFrames, d.SpacingBetweenSlices, d.Modality = 3, 1, "CT"
+    for kind, middle in (("whole", frame), ("cut", frame[:len(frame) // 2] + b"\xff\xd9")):
+        d.PixelData = encapsulate([frame, middle, frame])
+        d.save_as(name + "-" + kind + ".dcm")
 )");
-  const auto import = [&](const char* name) {
+  const auto import = [&](const std::string& name) {
     QString message;
     const auto volume = readDicomSeries(readDicomFiles(std::array{(folder / name).string()}), {},
                                         {.message = [&](const QString& text) { message = text; }});
     return volume ? QString() : message;
   };
-  EXPECT_EQ(import("whole.dcm"), "");
-  const QString cut = import("cut.dcm");
-  EXPECT_TRUE(cut.startsWith("The compressed image is damaged.\ncut.dcm")) << qPrintable(cut);
+  for (const std::string kind : {"lossless", "extended"}) {
+    EXPECT_EQ(import(kind + "-whole.dcm"), "") << kind;
+    const QString cut = import(kind + "-cut.dcm");
+    EXPECT_TRUE(cut.startsWith("The compressed image is damaged.")) << qPrintable(cut);
+  }
 }
 
 TEST(DicomFile, OddAndBrokenFilesGiveAMessageAndNoCrash) {

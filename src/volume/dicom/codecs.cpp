@@ -93,7 +93,8 @@ StreamFormat formatOfJpeg2000(std::string_view stream) {
           depth >= 0x80};
 }
 
-/// The tables of the lossless scans' differences, by their number; the others are not kept.
+/// By their class (0 for differences and first coefficients, 1 for the others) times 16 plus
+/// their number.
 void readHuffmanTables(std::string_view data, std::map<int, JpegHuffmanTable>& tables) {
   while (!data.empty()) {
     const int kind = bigEndianAt<quint8>(data, 0);
@@ -105,7 +106,7 @@ void readHuffmanTables(std::string_view data, std::map<int, JpegHuffmanTable>& t
     }
     require(kind >> 4 <= 1 && (kind & 0xf) <= 3 && 17 + codes <= data.size());
     table.values.assign(data.begin() + 17, data.begin() + 17 + codes);
-    if (kind >> 4 == 0) tables[kind & 0xf] = std::move(table);
+    tables[kind] = std::move(table);
     data.remove_prefix(17 + codes);
   }
 }
@@ -166,14 +167,26 @@ StreamFormat formatOfJpeg(std::string_view stream) {
         if (adobeTransform && format->components == 4)
           require(*adobeTransform == 0 || *adobeTransform == 2);
       }
-      // A grey lossless image, as a CT's, is looked at to its last sample; one with restart
+      // A grey image, as a CT's, is looked at to its last sample or block; one with restart
       // markers is left to the decoder, as no writer at hand makes them to test against.
-      if (format->syntax == Syntax::JPEGLosslessProcess14 && format->components == 1 &&
-          restartInterval == 0 && data.size() == 6 && data[0] == 1) {
-        const auto table = tables.find(static_cast<quint8>(data[2]) >> 4);
-        require(table != tables.end() &&
-                holdsEverySample(stream.substr(at + 2 + length), table->second,
-                                 static_cast<std::uint64_t>(format->columns) * format->rows));
+      if (format->components == 1 && restartInterval == 0 && data.size() == 6 && data[0] == 1) {
+        const std::string_view scan = stream.substr(at + 2 + length);
+        const int selectors = static_cast<quint8>(data[2]);
+        const auto table = [&](int key) -> const JpegHuffmanTable& {
+          const auto found = tables.find(key);
+          require(found != tables.end());
+          return found->second;
+        };
+        if (format->syntax == Syntax::JPEGLosslessProcess14) {
+          require(holdsEverySample(scan, table(selectors >> 4),
+                                   static_cast<std::uint64_t>(format->columns) * format->rows));
+        } else if (format->syntax == Syntax::JPEGBaselineProcess1 ||
+                   format->syntax == Syntax::JPEGExtendedProcess2_4) {
+          const auto blocksAlong = [](std::int64_t pixels) { return (pixels + 7) / 8; };
+          require(holdsEveryBlock(scan, table(selectors >> 4), table(0x10 | (selectors & 0xf)),
+                                  static_cast<std::uint64_t>(blocksAlong(format->columns) *
+                                                             blocksAlong(format->rows))));
+        }
       }
       return *format;
     }

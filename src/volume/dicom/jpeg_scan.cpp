@@ -122,4 +122,29 @@ bool holdsEverySample(std::string_view data, const JpegHuffmanTable& table, std:
   return true;
 }
 
+bool holdsEveryBlock(std::string_view data, const JpegHuffmanTable& first,
+                     const JpegHuffmanTable& others, std::uint64_t blocks) {
+  const HuffmanCodes firstCodes(first), otherCodes(others);
+  ScanBits bits(data);
+  constexpr int kCoefficients = 64;
+  for (std::uint64_t block = 0; block < blocks; ++block) {
+    const auto size = firstCodes.decode(bits);
+    if (!size || *size > 15 || !bits.skip(*size)) return false;
+    // As libjpeg counts: a run of 16 zeros, or the end of the block.
+    for (int k = 1; k < kCoefficients; ++k) {
+      const auto code = otherCodes.decode(bits);
+      if (!code) return false;
+      const int run = *code >> 4, bitCount = *code & 0xf;
+      if (bitCount == 0) {
+        if (run != 15) break;
+        k += 15;
+        continue;
+      }
+      k += run;
+      if (!bits.skip(bitCount)) return false;
+    }
+  }
+  return true;
+}
+
 }  // namespace dicom

@@ -20,4 +20,9 @@ struct JpegHuffmanTable {
 /// warning.
 bool holdsEverySample(std::string_view data, const JpegHuffmanTable& table, std::uint64_t samples);
 
+/// Likewise for a sequential scan of one component in blocks of 8 x 8, by its tables of the first
+/// coefficient and of the others: whether it holds each of `blocks` blocks.
+bool holdsEveryBlock(std::string_view data, const JpegHuffmanTable& first,
+                     const JpegHuffmanTable& others, std::uint64_t blocks);
+
 }  // namespace dicom
