@@ -6,6 +6,7 @@
 #include "tests/volume/volumes.h"
 #include "volume/dicom/charset.h"
 #include "volume/dicom/dicom_export.h"
+#include "volume/dicom/jpeg_scan.h"
 #include "volume/dicom/series_import.h"
 #include "volume/dicom/single_image.h"
 
@@ -136,6 +137,15 @@ for name in ("lossless", "extended"):
     const QString cut = import(kind + "-cut.dcm");
     EXPECT_TRUE(cut.startsWith("The compressed image is damaged.")) << qPrintable(cut);
   }
+}
+
+// Such a table once filled the lookup of short codes far beyond its end.
+TEST(DicomFile, AHuffmanTableOfMoreCodesThanItsLengthsHoldIsDamaged) {
+  dicom::JpegHuffmanTable table;
+  table.counts[0] = 200;
+  table.values.assign(200, 1);
+  EXPECT_FALSE(dicom::holdsEverySample(std::string(64, '\x55'), table, 10));
+  EXPECT_FALSE(dicom::holdsEveryBlock(std::string(64, '\x55'), table, table, 10));
 }
 
 TEST(DicomFile, OddAndBrokenFilesGiveAMessageAndNoCrash) {

@@ -60,15 +60,19 @@ class HuffmanCodes {
   explicit HuffmanCodes(const JpegHuffmanTable& table) : m_values(table.values) {
     std::int32_t code = 0;
     std::size_t index = 0;
+    // A table with more codes of a length than its bits can tell apart is damaged, as libjpeg has
+    // it.
+    bool fits = true;
     for (int length = 0; length < 16; ++length) {
       m_first[length] = code;
       m_index[length] = index;
       code += table.counts[length];
       index += table.counts[length];
+      fits = fits && code <= std::int32_t{2} << length;
       m_last[length] = table.counts[length] > 0 ? code - 1 : -1;
       code <<= 1;
     }
-    m_sound = index <= m_values.size();
+    m_sound = fits && index <= m_values.size();
     // Codes of up to kFastBits bits are looked up by their leading bits.
     for (int length = 0; m_sound && length < kFastBits; ++length) {
       for (std::int32_t code = m_first[length]; code <= m_last[length]; ++code) {
