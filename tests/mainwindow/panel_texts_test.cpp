@@ -113,8 +113,11 @@ TEST(PanelTexts, AreReadFromTheImplant) {
   EXPECT_NEAR(values.sleeveLength, implant.getLengthSleeve(), 1e-12);
   EXPECT_TRUE(values.locked);
   EXPECT_EQ(values.angle2, 0) << "without the attribute";
+  // The abutment's turn is stored on the implant itself when it moves, not on its body.
   setAttribute(&implant.mesh, "7.5", "angleBetweenAbutmentRotAndSplineTangent");
-  EXPECT_EQ(implantPanelValues(implant, "Kit").angle2, 7.5);
+  EXPECT_EQ(implantPanelValues(implant, "Kit").angle2, 0);
+  setAttribute(&implant, "270", "angleBetweenAbutmentRotAndSplineTangent");
+  EXPECT_EQ(implantPanelValues(implant, "Kit").angle2, 270);
 }
 
 /// A body whose bytes are no mesh.

@@ -91,7 +91,7 @@ ImplantPanelValues implantPanelValues(const oxaImplant& implant, const QString& 
   v.drillingLength = drillingLengthOf(implant);
   v.locked = intAttributeOr(&implant.mesh, "LockPosition", 0) == 1;
   v.angle1 = implant.getAngleAbutment();
-  v.angle2 = doubleAttributeOr(&implant.mesh, "angleBetweenAbutmentRotAndSplineTangent", 0);
+  v.angle2 = doubleAttributeOr(&implant, "angleBetweenAbutmentRotAndSplineTangent", 0);
   v.length1 = implant.getLength1Abutment();
   v.length2 = implant.getLength2Abutment();
   v.addOnCode = QString::fromStdString(implant.getOrderCodeAbutmentAddOn());
