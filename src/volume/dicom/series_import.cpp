@@ -267,7 +267,7 @@ ImagePointer readTurned(const SliceStack& stack, const StackTurn& turn,
                                  [&](int percent) { report(50 + percent / 2); });
 }
 
-// A bound, so rounded up: 0.0249 mm read as "no more than 0.02". Within a micrometre of a
+// A bound, so rounded up: 0.0249 mm read as "no more than 0.02". Within a nanometre of a
 // hundredth is on it.
 double hundredthsUp(double millimetres) { return std::ceil(100 * millimetres - 1e-4) / 100; }
 
