@@ -1,5 +1,6 @@
 #include <itkImage.h>
 #include <vtkDoubleArray.h>
+#include <vtkFloatArray.h>
 #include <vtkImageData.h>
 #include <vtkPointData.h>
 #include <vtkSTLReader.h>
@@ -281,6 +282,35 @@ TEST(MeshBytes, ALayoutThatVtkCrashesOnIsRefused) {
         "FIELD i 1\0\n1 1 4 float\n\0\xff\xff\xff\xff\xff\xff\xff\0\0\0@@\0\0\n"s}) {
     EXPECT_EQ(meshFromBytes(head + body), nullptr) << testing::PrintToString(body);
   }
+}
+
+// The arrays of the points that are none of their attributes are written as a field among them,
+// each with its metadata: they are read whole, and one with fewer tuples than the points would be
+// read past its end.
+TEST(MeshBytes, PointArraysAreReadWholeAndOneShorterThanThePointsIsRefused) {
+  const auto mesh = tetrahedron();
+  vtkNew<vtkFloatArray> shift;
+  shift->SetName("Shift");
+  for (int i = 0; i < mesh->GetNumberOfPoints(); ++i) shift->InsertNextValue(float(i));
+  mesh->GetPointData()->AddArray(shift);
+  vtkNew<vtkFloatArray> probe;
+  probe->SetName("Probe");
+  for (int i = 0; i < mesh->GetNumberOfPoints(); ++i) probe->InsertNextValue(float(i));
+  mesh->GetPointData()->AddArray(probe);
+  shift->GetRange(0);  // makes VTK write a block of metadata after each
+  probe->GetRange(0);
+  std::string bytes = meshToBytes(*mesh);
+  const auto read = meshFromBytes(bytes);
+  ASSERT_NE(read, nullptr);
+  ASSERT_NE(read->GetPointData()->GetArray("Shift"), nullptr);
+  EXPECT_TRUE(haveSameContent(*read, *mesh));
+
+  const std::string line = "Shift 1 4 float\n";
+  const std::size_t at = bytes.find(line);
+  ASSERT_NE(at, std::string::npos);
+  bytes.replace(at, line.size(), "Shift 1 1 float\n");
+  bytes.erase(at + line.size(), 12);
+  EXPECT_EQ(meshFromBytes(bytes), nullptr);
 }
 
 TEST(Scrambler, CyclesThroughTheKeyAndTellsOfZeroBytes) {

@@ -153,14 +153,31 @@ class LegacyLayout {
     return bytes <= m_rest.size() && (block(bytes), true);
   }
 
+  std::optional<QByteArrayList> nonEmptyLine() {
+    auto words = line();
+    while (words && words->isEmpty()) words = line();
+    return words;
+  }
+
+  // Among the points' or the cells' attributes, each array has as many tuples as they, and any
+  // array may be followed by its metadata.
   bool fieldArrays(std::optional<std::uint64_t> arrays) {
     for (std::uint64_t i = 0; arrays && i < *arrays; ++i) {
-      auto words = line();
-      while (words && words->isEmpty()) words = line();
+      const auto words = nonEmptyLine();
       if (!words) return false;
       if (words->front() == "NULL_ARRAY") continue;
-      if (words->size() != 4 || !values(count(*words, 2), count(*words, 1), words->value(3)))
+      const auto tuples = count(*words, 2);
+      if (words->size() != 4 || (m_tuples && tuples != m_tuples) ||
+          !values(tuples, count(*words, 1), words->value(3))) {
         return false;
+      }
+      const std::string_view afterValues = m_rest;
+      const auto next = nonEmptyLine();
+      if (!next || next->size() != 1 || next->front().toUpper() != "METADATA") {
+        m_rest = afterValues;
+      } else if (!metadata()) {
+        return false;
+      }
     }
     return arrays.has_value();
   }
