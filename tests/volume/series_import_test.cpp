@@ -80,9 +80,6 @@ write_series("sagittal", steps(10), axes=(0, 1, 0, 0, 0, -1))
   EXPECT_THAT(grid().origin, Pointwise(DoubleNear(1e-9), {-0.8, -1.2, -1.5}));
 }
 
-// Values beyond 16 bits are held at their ends and counted for the user: a series of unsigned
-// samples in all 16 bits would otherwise show its densest parts alike without a word. 16 pixels
-// a slice of 65535 lie beyond; a slice of 48 pixels takes the fast blocks and the rest after them.
 // Frames that do not say how they lie are stacked as head-first axial slices, which looks as right
 // as any other volume: the user is told that the patient's sides are a guess, and only then.
 TEST_F(SeriesImport, FramesThatDoNotSayHowTheyLieAreReadWithTheirSidesInDoubt) {
@@ -108,6 +105,9 @@ write_frames("placed", 10, ImageOrientationPatient=[0, 1, 0, 0, 0, -1])
   EXPECT_EQ(valueAt(9, 7, 5), 7);
 }
 
+// Values beyond 16 bits are held at their ends and counted for the user: a series of unsigned
+// samples in all 16 bits would otherwise show its densest parts alike without a word. 16 pixels
+// a slice of 65535 lie beyond; a slice of 48 pixels takes the fast blocks and the rest after them.
 TEST_F(SeriesImport, RescalesWithoutWrappingRoundAndSaysWhatWasCut) {
   write(R"(
 pixels = numpy.array([0, 1001, 65535] * 16, "<u2").tobytes()
