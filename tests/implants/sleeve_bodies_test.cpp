@@ -180,14 +180,15 @@ TEST(SleeveDefinition, OverridesStopAtConstantsAndTheCatalogueFormIsUnwrapped) {
 // took hours to build.
 TEST(SleeveDefinition, CountsOfPartsBeyondAHundredAreRefused) {
   for (const char* key : {"numRimFacets", "keyGuideCount"}) {
-    for (const double count : {1e8, -1e12}) {
+    for (const auto& [count, said] :
+         {std::pair{1e8, "asks for 100000000 "}, std::pair{-1e12, "asks for -1000000000000 "}}) {
       const std::string json = R"({"Sleeve": {"holeR": 1.1, "bodyR": 1.6, "L": 5, "H": 2, ")" +
                                std::string(key) + "\": " + std::to_string(count) + "}}";
       const CSleeveDefinition sleeve(json);
       ASSERT_THAT(sleeve.problem(), HasSubstr("at most 100")) << json;
       std::string failure;
       EXPECT_EQ(sleeve.buildBodyMesh(0.05, &failure), nullptr);
-      EXPECT_THAT(failure, HasSubstr("asks for")) << json;
+      EXPECT_THAT(failure, HasSubstr(said)) << json;
     }
   }
   EXPECT_EQ(CSleeveDefinition(R"({"Sleeve": {"numRimFacets": 17, "keyGuideCount": 3}})").problem(),

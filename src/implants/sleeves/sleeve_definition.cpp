@@ -35,8 +35,9 @@ std::string CSleeveDefinition::problem() const {
        {std::pair{"numRimFacets", "rim facets"}, std::pair{"keyGuideCount", "key guides"}}) {
     const double count = number(key);
     if (!(std::abs(count) <= kMostParts)) {
-      return "the sleeve definition asks for " + QString::number(count).toStdString() + " " +
-             parts + ", of which at most " + std::to_string(int(kMostParts)) + " can be built";
+      return "the sleeve definition asks for " + QString::number(count, 'g', 16).toStdString() +
+             " " + parts + ", of which at most " + std::to_string(int(kMostParts)) +
+             " can be built";
     }
   }
   return {};
