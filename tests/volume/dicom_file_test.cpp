@@ -139,13 +139,17 @@ for name in ("lossless", "extended"):
   }
 }
 
-// Such a table once filled the lookup of short codes far beyond its end.
+// A table of 200 codes of one bit once filled the lookup of short codes far beyond its end. As
+// libjpeg has it, no code may be all ones either: two codes of one bit are damaged, one is sound.
 TEST(DicomFile, AHuffmanTableOfMoreCodesThanItsLengthsHoldIsDamaged) {
-  dicom::JpegHuffmanTable table;
-  table.counts[0] = 200;
-  table.values.assign(200, 1);
-  EXPECT_FALSE(dicom::holdsEverySample(std::string(64, '\x55'), table, 10));
-  EXPECT_FALSE(dicom::holdsEveryBlock(std::string(64, '\x55'), table, table, 10));
+  for (const auto& [codes, sound] :
+       {std::pair{200, false}, std::pair{2, false}, std::pair{1, true}}) {
+    dicom::JpegHuffmanTable table;
+    table.counts[0] = static_cast<std::uint8_t>(codes);
+    table.values.assign(codes, 0);
+    EXPECT_EQ(dicom::holdsEverySample(std::string(64, '\0'), table, 10), sound) << codes;
+    EXPECT_EQ(dicom::holdsEveryBlock(std::string(64, '\0'), table, table, 10), sound) << codes;
+  }
 }
 
 TEST(DicomFile, OddAndBrokenFilesGiveAMessageAndNoCrash) {

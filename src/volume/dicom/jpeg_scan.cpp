@@ -60,15 +60,15 @@ class HuffmanCodes {
   explicit HuffmanCodes(const JpegHuffmanTable& table) : m_values(table.values) {
     std::int32_t code = 0;
     std::size_t index = 0;
-    // A table with more codes of a length than its bits can tell apart is damaged, as libjpeg has
-    // it.
+    // A table with more codes of a length than its bits can tell apart, or that uses the code of
+    // all ones, is damaged, as libjpeg has it.
     bool fits = true;
     for (int length = 0; length < 16; ++length) {
       m_first[length] = code;
       m_index[length] = index;
       code += table.counts[length];
       index += table.counts[length];
-      fits = fits && code <= std::int32_t{2} << length;
+      fits = fits && code < std::int32_t{2} << length;
       m_last[length] = table.counts[length] > 0 ? code - 1 : -1;
       code <<= 1;
     }
