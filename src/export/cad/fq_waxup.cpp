@@ -14,6 +14,7 @@
 #include "kernel/mesh/flat_mesh.h"
 #include "kernel/nurbs/approximation/re_interpolation.h"
 #include "kernel/nurbs/foreign/archive_curves.h"
+#include "kernel/nurbs/projection/arch_frame.h"
 #include "kernel/nurbs/projection/projection.h"
 #include "kernel/nurbs/spline/nurbs_surf.h"
 
@@ -95,7 +96,7 @@ FqWaxupModel buildFqWaxupModel(const CParametricGeometry& biteSpline, const CFla
         QCoreApplication::translate("FqWaxup", "The bite spline cannot be written as a curve.");
     return result;
   }
-  if (spline->getEndPoint()[0] < spline->getStartPoint()[0]) spline->reverseDir(kDirU);
+  if (runsFromPatientsLeft(*spline)) spline->reverseDir(kDirU);
   const Vector middle = spline->pointAt(middleOf(*spline));
   const ON_Xform toOrigin = ON_Xform::Translation(ON_3dVector(-middle[0], -middle[1], -middle[2]));
 
