@@ -35,6 +35,7 @@
 #include "planning/implants/tooth_geometry.h"
 #include "planning/objects/case_objects.h"
 #include "planning/objects/remote_xform.h"
+#include "planning/selection/abutment_spline.h"
 #include "planning/selection/selection.h"
 #include "planning/tarvelune_doc.h"
 #include "planning/window_interfaces.h"
@@ -593,6 +594,46 @@ TEST_F(ImplantsOnAnArch, TheChartsToothStandsOnItsSideOfThePatientFromWhicheverE
                 fdi);
     }
   }
+}
+
+// The abutment's turn against the arch is read as soon as the implant stands, and again whenever
+// the arch moves: the same from whichever end the arch runs, another for another arch.
+TEST_F(ImplantsOnAnArch, TheAbutmentsTurnIsReadOnInsertionAndAgainWhenTheArchMoves) {
+  test::showImported(doc, makeImage({{60, 60, 60}, {1, 1, 1}, {-30, -30, -50}},
+                                    [](int, int, int) -> std::int16_t { return -1000; }));
+  begin();
+  oxaImplant* implant = doc.implants().insertImplantFromDescription(3, 6, kSampleImplant);
+  ASSERT_NE(implant, nullptr);
+  const auto turn = [&] {
+    return doubleAttributeOr(implant, "angleBetweenAbutmentRotAndSplineTangent", -1);
+  };
+  const auto measuredNow = [&] {
+    const double stored = turn();
+    setDoubleAttribute(implant, -1, "angleBetweenAbutmentRotAndSplineTangent");
+    updateAbutmentSplineRelation(doc, implant);
+    const double measured = turn();
+    setDoubleAttribute(implant, stored, "angleBetweenAbutmentRotAndSplineTangent");
+    return measured;
+  };
+  EXPECT_NE(turn(), -1) << "not read on insertion";
+  EXPECT_EQ(turn(), measuredNow());
+
+  // Its head leant 30 degrees backwards, about its shoulder.
+  const ON_Xform upright = getObjectUserDataXform(&implant->mesh);
+  const ON_3dPoint shoulder = upright * ON_3dPoint(0, 0, 0);
+  setObjectUserDataXform(&implant->mesh,
+                         ON_Xform::Rotation(-std::numbers::pi / 6, {1, 0, 0}, shoulder) * upright);
+  const double inserted = measuredNow();
+  setDoubleAttribute(implant, -1, "angleBetweenAbutmentRotAndSplineTangent");
+  doc.anatomy().applyRemoteBiteSpline("LowerJaw 1 -25 0 0 0 -25 0 25 0 0 -1 ");
+  EXPECT_EQ(turn(), inserted) << "the same arch drawn from the patient's right";
+
+  // Wider and deeper, with its front further forward: the arch runs otherwise at the implant.
+  setDoubleAttribute(implant, -1, "angleBetweenAbutmentRotAndSplineTangent");
+  doc.anatomy().applyRemoteBiteSpline("LowerJaw 1 -20 20 0 0 -35 0 40 10 0 -1 ");
+  EXPECT_NE(turn(), -1) << "not read again when the arch moved";
+  EXPECT_EQ(turn(), measuredNow());
+  EXPECT_NE(turn(), inserted);
 }
 
 // Each maker's model faces the cheek with a side of its own: changing to it turns the implant

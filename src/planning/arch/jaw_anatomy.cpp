@@ -18,6 +18,7 @@
 #include "planning/objects/case_objects.h"
 #include "planning/refresh_queue.h"
 #include "planning/remote_mirror.h"
+#include "planning/selection/abutment_spline.h"
 #include "planning/selection/selection.h"
 #include "planning/tarvelune_doc.h"
 #include "planning/views/slice_views.h"
@@ -309,6 +310,8 @@ void JawAnatomy::archMoved() {
   if (oxaDentalNotationWidget* notation = getDentalNotationWidget()) {
     notation->placeButtonsAlongArch();
   }
+  // The abutments' turns are read against the arch.
+  updateAbutmentSplineRelations(m_doc);
   m_doc.ui().request(Refresh::RenderAll);
 }
 

@@ -33,6 +33,7 @@
 #include "planning/objects/case_objects.h"
 #include "planning/objects/undo_objects.h"
 #include "planning/refresh_queue.h"
+#include "planning/selection/abutment_spline.h"
 #include "planning/selection/selection.h"
 #include "planning/tarvelune_doc.h"
 #include "planning/views/slice_views.h"
@@ -481,6 +482,9 @@ void ImplantPlanner::showInViews(oxaImplant& implant) {
     }
     widget->SetEnabled(options.m_bShowImplants);
   }
+  // Its abutment's turn against the arch is known before it first moves.
+  if ((implant.quadrant >= 3) == m_doc.session().isLowerJaw())
+    updateAbutmentSplineRelation(m_doc, &implant);
   // An implant inserted with a catalogue abutment gets its surface; a reopened one has it already,
   // and puts it back on itself where a case kept it elsewhere.
   if (!catalogueAbutmentCode(implant).empty() &&

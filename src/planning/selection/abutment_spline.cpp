@@ -6,13 +6,16 @@
 #include <optional>
 #include <utility>
 
+#include "casefile/document/document.h"
 #include "casefile/texts/user_strings.h"
 #include "implants/implant.h"
+#include "implants/implant_lookups.h"
 #include "kernel/base/rotation.h"
 #include "kernel/nurbs/geometry/parametric_geometry.h"
 #include "kernel/nurbs/projection/arch_frame.h"
 #include "kernel/nurbs/projection/projection.h"
 #include "kernel/nurbs/projection/start_params.h"
+#include "planning/case/case_session.h"
 #include "planning/refresh_queue.h"
 #include "planning/selection/selection.h"
 #include "planning/tarvelune_doc.h"
@@ -80,6 +83,13 @@ void updateAbutmentSplineRelation(CTarveluneDoc& doc, oxaImplant* implant) {
   setDoubleAttribute(implant, whole, "angleBetweenAbutmentRotAndSplineTangent");
   setDoubleAttribute(implant, at->parameter, "nearestPointExtendedSplineParam");
   doc.ui().request(Refresh::MiddleToolbars);
+}
+
+void updateAbutmentSplineRelations(CTarveluneDoc& doc) {
+  const bool lowerJaw = doc.session().isLowerJaw();
+  for (oxaImplant* implant : getImplants(doc.session().model(), Scope::CurrentVersion)) {
+    if ((implant->quadrant >= 3) == lowerJaw) updateAbutmentSplineRelation(doc, implant);
+  }
 }
 
 bool getSplineFrameAtImplant(CTarveluneDoc& doc, const oxaImplant* implant, Vec3d& tangent,

@@ -13,6 +13,10 @@ class oxaImplant;
 /// 270.
 void updateAbutmentSplineRelation(CTarveluneDoc& doc, oxaImplant* implant);
 
+/// The same for every implant of the current jaw, whose arch the turn is read against: after the
+/// arch moved, or when an implant is first shown.
+void updateAbutmentSplineRelations(CTarveluneDoc& doc);
+
 /// The spline's unit tangent at the implant's top, towards the patient's left, and the unit
 /// direction across the arch in its plane, towards its inside. False without an abutment widget or
 /// a spline.
