@@ -474,6 +474,30 @@ TEST(ClearanceWarnings, AnOpenPartIsToldWithTheLengthOfItsOpenEdges) {
   EXPECT_THAT(warnings, testing::IsEmpty());
 }
 
+// Two closed boxes that share one edge have no open edge, but four faces meet at that one: a
+// length of open edges would tell of a gap that is not there.
+TEST(ClearanceWarnings, APartPinchedAtAnEdgeIsToldSoAndNotAsOpen) {
+  CFlatMesh pinched = test::boxMesh({0, 0, 0}, {1, 1, 1});
+  const CFlatMesh other = test::boxMesh({1, 1, 0}, {2, 2, 1});
+  // The second box's corners 0 and 4 are the first's corners 3 and 7.
+  std::vector<int> index(8);
+  for (int corner = 0; corner < 8; ++corner) {
+    index[corner] = corner == 0 ? 3 : corner == 4 ? 7 : pinched.addVertex(other.getVertex(corner));
+  }
+  for (int polygon = 0; polygon < other.getNumberOfPolygons(); ++polygon) {
+    const auto corners = other.getPolygonVertices(polygon);
+    pinched.addPolygon({index[corners[0]], index[corners[1]], index[corners[2]]});
+  }
+  ASSERT_FALSE(pinched.isClosed());
+  std::vector<QString> warnings;
+  warnWhereOpen(pinched, "The template", warnings);
+  ASSERT_EQ(warnings.size(), 1u);
+  EXPECT_THAT(warnings.front().toStdString(),
+              HasSubstr("The template is not a closed body: at 1 of its edges more than two faces "
+                        "meet."));
+  EXPECT_THAT(warnings.front().toStdString(), testing::Not(HasSubstr("open")));
+}
+
 // Too near over a whole jaw is a wrong design, not a fold of the scan: the cut would take more
 // samples than it may, so it says so and leaves the template as it was.
 TEST(ScanClearance, ACutTooLargeToMakeLeavesTheTemplateAsItWas) {

@@ -234,13 +234,35 @@ void warnWhereOverGaps(const CFlatMesh& guide, const CFlatMesh& scan,
   }
 }
 
+namespace {
+
+// The sides of one edge follow each other among the polygon edges.
+int edgesOfMoreThanTwoFaces(const CFlatMesh& mesh) {
+  const auto& sides = mesh.polygonEdges();
+  int count = 0;
+  for (int k = 0; k < sides.count(); k += std::max(sides[k].sideCount, 1)) {
+    count += sides[k].sideCount > 2;
+  }
+  return count;
+}
+
+}  // namespace
+
 // The repairs close what they can; an edge left open is named by its length, so that the user
 // sees how far the part is from printable. A gap shorter than a twentieth of a millimetre still
-// reads 0.1 mm: "0.0 mm of its edges are open" would say that nothing is.
+// reads 0.1 mm: "0.0 mm of its edges are open" would say that nothing is. A part without an open
+// edge is not closed where more than two faces meet at one.
 void warnWhereOpen(const CFlatMesh& part, const QString& what, std::vector<QString>& warnings) {
   if (part.isClosed()) return;
   CFlatMesh edges(part);
   edges.computePolygonEdges();
+  if (edges.boundaryEdges().empty()) {
+    warnings.push_back(tr("%1 is not a closed body: at %2 of its edges more than two faces meet. "
+                          "It is not suitable for production.")
+                           .arg(what)
+                           .arg(edgesOfMoreThanTwoFaces(edges)));
+    return;
+  }
   const double open = std::max(boundaryLength(&edges), 0.1);
   warnings.push_back(tr("%1 is not a closed body: %2 mm of its edges are open. It is not "
                         "suitable for production.")
