@@ -7,6 +7,7 @@
 #include "volume/dicom/charset.h"
 #include "volume/dicom/dicom_export.h"
 #include "volume/dicom/jpeg_scan.h"
+#include "volume/dicom/pixels.h"
 #include "volume/dicom/series_import.h"
 #include "volume/dicom/single_image.h"
 
@@ -136,6 +137,29 @@ for name in ("lossless", "extended"):
     EXPECT_EQ(import(kind + "-whole.dcm"), "") << kind;
     const QString cut = import(kind + "-cut.dcm");
     EXPECT_TRUE(cut.startsWith("The compressed image is damaged.")) << qPrintable(cut);
+  }
+}
+
+// A stream too short for its frame is damaged before the volume is made for it: a file of a few
+// kilobytes once claimed frames of 30000 x 30000.
+TEST(DicomFile, AJpegStreamTooShortForItsFrameIsDamagedAtOnce) {
+  const ScratchFolder folder;
+  ASSERT_TRUE(writeDicomVolume(*patternedImage({24, 20, 3}), (folder / "whole.dcm").c_str(), {},
+                               DicomCompression::Jpeg));
+  runPython(folder.path(), R"(
+import pydicom
+d = pydicom.dcmread("whole.dcm")
+d.Rows = d.Columns = 30000
+d.save_as("claims.dcm")
+)");
+  for (const auto& [name, damaged] : {std::pair{"whole.dcm", false}, {"claims.dcm", true}}) {
+    const auto file = readDicomFile(folder / name);
+    ASSERT_TRUE(file) << name;
+    if (damaged) {
+      EXPECT_THROW(checkDicomPixels(*file), DicomError) << name;
+    } else {
+      EXPECT_NO_THROW(checkDicomPixels(*file)) << name;
+    }
   }
 }
 

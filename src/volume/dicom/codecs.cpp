@@ -243,6 +243,17 @@ std::string decodeWithGdcm(std::string_view stream, const StreamFormat& format,
 
 }  // namespace
 
+std::uint64_t shortestJpegStream(const std::string& transferSyntax, const FrameLayout& layout) {
+  const auto eighths = [](std::uint64_t count) { return (count + 7) / 8; };
+  if (transferSyntax == "1.2.840.10008.1.2.4.57" || transferSyntax == "1.2.840.10008.1.2.4.70") {
+    return eighths(layout.pixels() * static_cast<std::uint64_t>(layout.samplesPerPixel));
+  }
+  if (transferSyntax == "1.2.840.10008.1.2.4.50" || transferSyntax == "1.2.840.10008.1.2.4.51") {
+    return eighths(2 * eighths(layout.columns) * eighths(layout.rows));
+  }
+  return 0;
+}
+
 std::string decompressFrame(std::string_view stream, const std::string& transferSyntax,
                             FrameLayout& layout) {
   if (transferSyntax == "1.2.840.10008.1.2.5") return decodeRunLengths(stream, layout);

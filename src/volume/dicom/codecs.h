@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -17,6 +18,11 @@ struct FrameLayout {
   std::size_t pixels() const { return static_cast<std::size_t>(columns) * rows; }
   std::size_t bytes() const { return pixels() * samplesPerPixel * bytesPerSample; }
 };
+
+/// The fewest bytes in which a lossless or sequential JPEG stream can hold a frame of that layout,
+/// as every code takes a bit at least: one for each sample, or two for each block of 8 x 8 of the
+/// first component. 0 for the other syntaxes.
+std::uint64_t shortestJpegStream(const std::string& transferSyntax, const FrameLayout& layout);
 
 /// The little-endian samples of a run-length, JPEG, JPEG-LS or JPEG 2000 stream. `layout` comes in
 /// as the header states it and goes out as the samples are. Throws DicomError.

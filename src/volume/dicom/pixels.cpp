@@ -242,6 +242,15 @@ void checkDicomPixels(const DicomFile& file) {
         "Critical error: there are fewer images than indicated. DICOM data is corrupt. Reading "
         "aborted."));
   }
+  // Before the volume is made: a small file must not claim frames that would fill the memory.
+  if (!file.encapsulated) return;
+  const std::uint64_t shortest =
+      shortestJpegStream(file.header.text(kTransferSyntax).value_or(""), layout);
+  for (const auto& fragments : ranges) {
+    std::uint64_t length = 0;
+    for (const auto& fragment : fragments) length += fragment.length;
+    if (length < shortest) throw DicomError(DicomData::tr("The compressed image is damaged."));
+  }
 }
 
 std::optional<QString> pixelDataMismatch(const DicomFile& file) {
