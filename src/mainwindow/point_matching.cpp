@@ -518,6 +518,9 @@ bool PointMatching::matchMeshToVolume() {
 
 void PointMatching::setBackViews() {
   if (!m_meshView) return;
+  // The picks' steps would undo nothing once their view is closed. The history of a scan's
+  // matching began with it; files are viewed over the step's own history, which stays.
+  if (isMatchingScan()) m_doc.workflow().getUndoStack().clear();
   if (QWidget* widget = volumeWidget()) widget->removeEventFilter(this);
   uncutTheOtherJaw();
   m_otherJawCut = nullptr;

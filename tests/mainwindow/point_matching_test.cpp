@@ -192,6 +192,8 @@ TEST_F(Matching, ThreeClickedPairsAndTheFineFitPutAPlacedScanOnTheCt) {
   }
   // The fit is moving the scan already; the match's undo step has where the match put it.
   QUndoStack& undo = doc.workflow().getUndoStack();
+  // The picks went with their view: an undo right after the match takes the match back.
+  EXPECT_EQ(undo.count(), 1);
   const auto* match = dynamic_cast<const oxaUndoXForm*>(undo.command(undo.count() - 1));
   ASSERT_TRUE(match);
   EXPECT_EQ(match->before(), placed);
@@ -211,6 +213,19 @@ TEST_F(Matching, ThreeClickedPairsAndTheFineFitPutAPlacedScanOnTheCt) {
   doc.workflow().getUndoStack().undo();
   doc.workflow().getUndoStack().undo();
   EXPECT_TRUE(getObjectUserDataXform(scan) == placed) << steps;
+}
+
+// The picks' steps would undo nothing once their view is closed.
+TEST_F(Matching, ClosingTheScansViewTakesThePicksUndoStepsAlong) {
+  const ON_Xform placed = getObjectUserDataXform(scan);
+  PointMatching& matching = startMatching();
+  clickPairs(matching, test::xformOf(options.scanToVolume));
+  ASSERT_EQ(matching.countVolumePicks(), 3);
+  matching.meshView()->close();
+  settle();
+  EXPECT_FALSE(matching.isActive());
+  EXPECT_FALSE(doc.workflow().getUndoStack().canUndo());
+  EXPECT_TRUE(getObjectUserDataXform(scan) == placed);
 }
 
 TEST_F(Matching, MatchWaitsForAsManyPointsOnTheCtAsOnTheScanAndAtMostSeven) {
