@@ -181,8 +181,9 @@ bool WindowShell::confirmClose() {
                    QCoreApplication::translate("Message_Exit", "Exit"));
   }
 
-  // A template is computed, and objects may move, in a locked version too.
-  if ((session.isEditable() || session.hasTemplateChanges()) &&
+  // A template is computed, and objects may move, in a locked version too; and the changes of a
+  // version left for a locked one are still the case's.
+  if ((session.isEditable() || session.hasTemplateChanges() || session.hasChangedVersionLeft()) &&
       !m_doc.storage().isCaseOfOtherUser()) {
     const auto answer = prompts.ask(QCoreApplication::translate("Message_Save", "Save changes?"),
                                     QCoreApplication::translate("Message_Save", "Save"),

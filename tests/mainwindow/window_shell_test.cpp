@@ -21,6 +21,9 @@
 #include "planning/commands/command_router.h"
 #include "planning/objects/case_objects.h"
 #include "planning/selection/selection.h"
+#include "planning/storage/case_storage.h"
+#include "planning/storage/case_versions.h"
+#include "storage/versions.h"
 #include "tests/casefile/samples.h"
 #include "tests/mainwindow/window_fixture.h"
 #include "tests/support/imported_volume.h"
@@ -313,6 +316,28 @@ TEST_F(WindowTest, ClosingALockedVersionOffersToSaveWhatWasMovedInIt) {
   // Saving clears the change with the modified flag.
   session.SetModifiedFlag(false);
   EXPECT_FALSE(session.hasTemplateChanges());
+}
+
+// Leaving a changed version for a locked one keeps the change in the case, unsaved: closing there
+// lost it without a word.
+TEST_F(WindowTest, ClosingOnALockedVersionOffersToSaveTheVersionLeft) {
+  session.model().addVersionLayer(1, "moved 16", "me");
+  ASSERT_EQ(session.model().versionCount(), 3);
+  window->show();
+  session.setMode(kEditingMode, false, true);
+  const int changed = session.model().currentLayerIndex();
+  const int locked = changed == 1 ? 2 : 1;
+  setVersionLocked(session.model(), locked, true);
+  doc.objects().addPolyData(test::tetrahedron(2), "DigitalWaxup-25");
+  session.SetModifiedFlag(true);
+  ASSERT_TRUE(session.needsSave() && session.isEditable());
+  ASSERT_TRUE(doc.storage().versions().switchToVersion(locked));
+  ASSERT_FALSE(session.isEditable());
+  prompts.answers = {QMessageBox::Cancel, QMessageBox::No};
+  EXPECT_FALSE(window->close());
+  ASSERT_EQ(prompts.shown.size(), 1u);
+  EXPECT_EQ(prompts.shown.back().text, "Save changes?");
+  EXPECT_TRUE(window->close());
 }
 
 TEST_F(ShortcutTest, AFailedSaveKeepsTheWindowOpenAndWorking) {

@@ -58,7 +58,7 @@ void CaseSession::addCommands() {
 
 void CaseSession::SetModifiedFlag(bool modified) {
   m_bModified = modified;
-  if (!modified) m_templateComputed = m_objectsMoved = false;
+  if (!modified) m_templateComputed = m_objectsMoved = m_changedVersionLeft = false;
 }
 
 void CaseSession::resetDocument() {

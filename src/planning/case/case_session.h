@@ -47,7 +47,7 @@ class CaseSession {
   const QString& caseTitle() const { return m_caseTitle; }
   void setCaseTitle(const QString& name);
 
-  /// Clearing it, as saving does, also clears the template changes.
+  /// Clearing it, as saving does, also clears the template changes and the changed version left.
   void SetModifiedFlag(bool modified);
   bool isModified() const { return m_bModified; }
   bool needsSave() const { return m_bModified && m_nMode != kReadOnlyMode; }
@@ -56,6 +56,10 @@ class CaseSession {
   void noteTemplateComputed() { m_templateComputed = m_objectsMoved = true; }
   void noteObjectsMoved() { m_objectsMoved = true; }
   bool hasTemplateChanges() const { return m_templateComputed || m_objectsMoved; }
+  /// An editable version was left with changes unsaved: they stay in the case, to be saved from
+  /// any version, a locked one too.
+  void noteChangedVersionLeft() { m_changedVersionLeft = true; }
+  bool hasChangedVersionLeft() const { return m_changedVersionLeft; }
 
   /// The mode asked for the case.
   int getMode() const { return m_nMode; }
@@ -116,6 +120,7 @@ class CaseSession {
   bool m_bModified = false;
   bool m_templateComputed = false;
   bool m_objectsMoved = false;
+  bool m_changedVersionLeft = false;
   int m_nCurrentJaw = kNoJaw;
   int m_nMode = kEditingMode;
   int m_nActiveMode = kViewingMode;

@@ -126,6 +126,7 @@ bool CaseVersions::switchToVersion(int index) {
   if (index == model.currentLayerIndex()) return true;
   if (!m_doc.storage().storeState()) return false;
 
+  if (session.needsSave() && session.isEditable()) session.noteChangedVersionLeft();
   m_doc.workflow().clearUndoStacks();
   m_doc.display().switchVersionOff();
   beforeVersionLeft();
