@@ -3,6 +3,7 @@
 #include <QCheckBox>
 #include <QCoreApplication>
 #include <QPlainTextEdit>
+#include <utility>
 
 #include "casefile/document/document.h"
 #include "dialogs/case/service_center_dialog.h"
@@ -85,6 +86,16 @@ TEST_F(PlanningTest, AMissingManualIsNamedAndNothingElseHappens) {
   EXPECT_EQ(prompts.text(), "pdf file '" + QCoreApplication::applicationDirPath().toStdString() +
                                 "/Tarvelune_en.pdf' could not be found.");
   EXPECT_FALSE(session.isModified());
+}
+
+// With no scheme stored, or one it does not know, the program numbers the teeth by FDI, and the
+// settings say so.
+TEST_F(PlanningTest, TheCaseSettingsShowTheToothNumberingInUse) {
+  EXPECT_EQ(doc.caseDialogs().caseSettings().notationScheme, 1);
+  for (const auto& [stored, shown] : {std::pair{1, 1}, {2, 2}, {0, 1}, {3, 1}}) {
+    session.setCaseIntAttribute(stored, "DentalNotationScheme");
+    EXPECT_EQ(doc.caseDialogs().caseSettings().notationScheme, shown) << stored;
+  }
 }
 
 }  // namespace

@@ -206,7 +206,8 @@ CaseSettingsState CaseDialogs::caseSettings() const {
       .creationDate = info.creationDate,
       .jaw = session.currentJaw(),
       .surgeryDate = model.caseAttributeText("DateOfSurgery"),
-      .notationScheme = session.caseInt("DentalNotationScheme").value_or(0),
+      // The teeth are numbered by FDI unless the case asks for the universal numbers.
+      .notationScheme = session.caseInt("DentalNotationScheme") == 2 ? 2 : 1,
       .helpWindow = options.m_bShowHelpWindow,
       .toolTips = options.m_bShowToolTips,
       .axialPlane = options.m_bShowImplicitPlaneAx,
