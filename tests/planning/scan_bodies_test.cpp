@@ -1,6 +1,7 @@
 #include <gmock/gmock.h>
 
 #include <QFile>
+#include <algorithm>
 #include <cmath>
 #include <numbers>
 #include <sstream>
@@ -18,6 +19,9 @@
 #include "planning/implants/catalogue_abutments.h"
 #include "planning/implants/implant_planner.h"
 #include "planning/selection/selection.h"
+#include "planning/storage/case_storage.h"
+#include "planning/storage/case_versions.h"
+#include "planning/storage/storage_dialogs.h"
 #include "planning/views/slice_views.h"
 #include "planning/workflow/workflow.h"
 #include "tests/catalogue/scratch_catalogue.h"
@@ -253,6 +257,40 @@ TEST_F(ScanBodiesOnThePhantom, ACatalogueAbutmentFollowsThePanoramasSwitchAndCom
   oxaPolyData* abutment = doc.implants().catalogueAbutments().findAnchorPolyDataOf(*implant);
   ASSERT_TRUE(abutment);
   expectToFollowThePanoramasSwitchAndComeBack(*abutment);
+}
+
+// A new version takes the objects along, and the version left gets copies with new ids: its scan
+// bodies named the implants that had moved on, and entering it again built a second body on each
+// of its own implants, which a save then wrote into it.
+TEST_F(ScanBodiesOnThePhantom, AVersionLeftKeepsOneBodyOnEachOfItsImplants) {
+  oxaDocument& model = viewed.session.model();
+  model.addVersionLayer(0, "Version 1", "me");
+  ASSERT_TRUE(viewed.doc.implants().insertImplantFromDescription(3, 5,
+                                                                 {.company = kSample,
+                                                                  .series = "Straight",
+                                                                  .diameter = "4.0",
+                                                                  .length = "10.0",
+                                                                  .orderCode = "SMP-ST-40-100"}));
+  viewed.doc.storage().dialogs().askVersionComment = [](const QString&) { return "moved"; };
+  viewed.prompts.answers.push_back(QMessageBox::No);
+  viewed.doc.storage().versions().saveAsNewVersion();
+  ASSERT_EQ(model.versionCount(), 3);
+  for (const int version : {1, 2, 1}) {
+    SCOPED_TRACE(version);
+    ASSERT_TRUE(viewed.doc.storage().versions().switchToVersion(version));
+    const std::vector<oxaImplant*> implants = viewed.doc.implants().getImplants();
+    ASSERT_EQ(implants.size(), 1u);
+    const auto current = model.getPolyDataList(Scope::CurrentVersion);
+    EXPECT_EQ(std::ranges::count_if(current,
+                                    [](const oxaPolyData* surface) {
+                                      return getObjectUserDataName(surface).starts_with("ScanBody");
+                                    }),
+              1);
+    // The body that the implant finds is the one of its own version.
+    oxaPolyData* body =
+        viewed.doc.implants().catalogueAbutments().findScanBodyObject(*implants.front());
+    EXPECT_TRUE(std::ranges::find(current, body) != current.end());
+  }
 }
 
 }  // namespace

@@ -1,4 +1,7 @@
 #include "casefile/document/document.h"
+
+#include <map>
+
 #include "casefile/objects/poly_data.h"
 #include "casefile/texts/archive_text.h"
 #include "support/texts/dates.h"
@@ -22,6 +25,22 @@ void updateTemplateDesign(ON_Layer* layer, const IdChanges& changes) {
   if (!getStringAttribute(layer, design, "Stent")) return;
   for (const auto& [from, to] : changes) design.replace(toQString(from), toQString(to));
   setAttribute(layer, design, "Stent");
+}
+
+// Objects of a version name each other by id in their user strings, as a scan body or an
+// abutment names its implant: the copies name the copies.
+void updateReferences(const std::vector<ON_Object*>& objects, const IdChanges& changes) {
+  std::map<std::u16string, std::u16string> renamed;
+  for (const auto& [from, to] : changes)
+    renamed.emplace(toQString(from).toStdU16String(), toQString(to).toStdU16String());
+  for (ON_Object* object : objects) {
+    std::vector<std::pair<std::u16string, std::u16string>> updates;
+    for (const ON_UserString& entry : object->UserStrings()) {
+      const auto found = renamed.find(entry.m_string_value);
+      if (found != renamed.end()) updates.emplace_back(entry.m_key, found->second);
+    }
+    for (const auto& [key, id] : updates) object->SetUserString(key, id);
+  }
 }
 
 }  // namespace
@@ -106,15 +125,18 @@ bool oxaDocument::restoreVersionState() {
 int oxaDocument::restoreVersion(oxaDocument& source, int index) {
   const std::vector<int> records = source.getLayerObjects(source.clampedIndex(index));
   IdChanges changes;
+  std::vector<ON_Object*> restored;
   for (const int position : records) {
     ONX_Model_Object record = source.m_object_table[position];
     const CaseObject* hooks = CaseObject::of(record.m_object.get());
     if (!record.m_object || (hooks && hooks->isSharedByVersions())) continue;
     renewAndRecord(*record.m_object, changes);
     record.m_attributes.m_uuid = ON_CreateUuid();
+    restored.push_back(record.m_object.get());
     m_object_table.push_back(record);
     adoptContent(source, record);
   }
+  updateReferences(restored, changes);
 
   if (index >= 0 && index < std::min(versionCount(), source.versionCount())) {
     m_layer_table[index] = source.m_layer_table[index];
