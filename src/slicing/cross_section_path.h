@@ -13,6 +13,11 @@ class CrossSectionPath {
   /// The middle of the curve: the other side of the jaw starts here.
   static constexpr double kMiddle = 1.5;
 
+  /// Whether a position lies on the other side of the jaw. A curve read back from its stored
+  /// handles puts its middle a rounding error off; that is still the middle, or the views would
+  /// face one way or the other by chance where they first cut across the arch.
+  static bool isOnSecondHalf(double position) { return position >= kMiddle - 1e-6; }
+
   explicit CrossSectionPath(const ISliceCurve& curve);
   CrossSectionPath(const CrossSectionPath&) = delete;
 

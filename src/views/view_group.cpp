@@ -70,7 +70,8 @@ std::optional<SliceCrossing> ViewGroup::getSliceCrossing() const {
 bool ViewGroup::orientCoronalNormal(Vec3d& normal) const {
   if (!m_host.viewOptions().autoToggleViews || !getSagittalView()) return false;
   const oxaImageViewer& sagittal = *getSagittalView()->getImageViewer();
-  if (sagittal.getPanoramaSpline() && sagittal.getPanoramaPosition() >= CrossSectionPath::kMiddle) {
+  if (sagittal.getPanoramaSpline() &&
+      CrossSectionPath::isOnSecondHalf(sagittal.getPanoramaPosition())) {
     return false;
   }
   normal = -normal;

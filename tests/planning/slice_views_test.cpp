@@ -563,4 +563,35 @@ TEST_F(SliceViewsTest, TheWheelZoomsTheOtherSliceViewsAlongOnlyWhenZoomingIsSync
   }
 }
 
+// The cross-section starts on the arch's middle, where it turns to face the other way. An arch read
+// back from its stored handles lands there a rounding error early or late, which must not turn the
+// views: the same case showed the face on one side after its first save and on the other when
+// opened.
+TEST_F(SliceViewsTest, AnArchThatMissesItsMiddleByARoundingErrorShowsTheSameCrossSection) {
+  doc.workflow().setStepState(Occlusion, kStepApproved);
+  const auto look = [&](double stretch) {
+    HalfCircleArch drawn;
+    vtkPoints& points = *drawn.spline->GetPoints();
+    // The patient's left end a little longer or shorter: the middle moves by far less than a slice.
+    const Point3d end(points.GetPoint(points.GetNumberOfPoints() - 1));
+    points.SetPoint(points.GetNumberOfPoints() - 1, (end + Vec3d(stretch, 0, 0)).data());
+    drawn.spline->Modified();
+    views.subjects.arch = &drawn;
+    EXPECT_TRUE(views.setSliceViewMode(kAlongSpline, true));
+    vtkCamera& camera = *sagittal.getRenderer()->GetActiveCamera();
+    const std::pair seen{Vec3d(camera.GetDirectionOfProjection()),
+                         coronal.getImageViewer()->GetPlaneNormal()};
+    views.setSliceViewMode(kAlongVolumeAxes, true);
+    views.subjects.arch = &arch;
+    return seen;
+  };
+  const auto [sagittalAhead, coronalNormal] = look(0);
+  for (const double stretch : {-1e-5, 1e-5}) {
+    SCOPED_TRACE(stretch);
+    const auto [ahead, normal] = look(stretch);
+    EXPECT_GT(dot(ahead, sagittalAhead), 0.99) << "the sagittal view looks the same way";
+    EXPECT_GT(dot(normal, coronalNormal), 0.99) << "the coronal view looks the same way";
+  }
+}
+
 }  // namespace

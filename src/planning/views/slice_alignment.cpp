@@ -235,7 +235,7 @@ bool SliceViews::alignSlicesToActiveObject(ViewType type, bool centre) {
   Vec3d along = cross(across, axis);
   if (place) {
     if (m_doc.session().isUpperJaw()) across = -across;
-    if (place->position < CrossSectionPath::kMiddle) along = -along;
+    if (!CrossSectionPath::isOnSecondHalf(place->position)) along = -along;
     place->placeCrossSection(sagittal, point, along);
   } else {
     across = towards(normalOf(coronal), across);

@@ -251,7 +251,7 @@ void oxaImageViewer::SetSlice(int slice, bool force, bool render) {
     m_pathPosition = spline.path.positionAt(static_cast<double>(slice) / kLastCrossSection);
     m_pathPoint = spline.path.pointAt(m_pathPosition);
     placeCrossSection(spline.path.directionAt(m_pathPosition),
-                      force && m_pathPosition >= CrossSectionPath::kMiddle);
+                      force && CrossSectionPath::isOnSecondHalf(m_pathPosition));
   } else {
     placeNumberedPlane();
   }
