@@ -76,6 +76,29 @@ bench::OnScreen viewsOf(ShownWindow& shown) {
       grid.volumeView());
 }
 
+/// Runs `open(shown, screen)` in a window of 1600 x 1000 that has just come up, and waits until its
+/// four views are on the screen; the window's coming up and going are not timed. Gives the time
+/// from `open`'s end until then, or nothing when `open` (which says why) or the drawing failed.
+template <class Open>
+std::optional<double> timedUntilDrawn(benchmark::State& state, Open&& open) {
+  state.PauseTiming();
+  std::optional<ShownWindow> shown(std::in_place);
+  bench::OnScreen screen = viewsOf(*shown);
+  state.ResumeTiming();
+  screen.mark();
+  if (!open(*shown, screen)) return std::nullopt;
+  const double opened = screen.now();
+  if (!drawnOnScreen(*shown, screen)) {
+    state.SkipWithError("the views were not all drawn");
+    return std::nullopt;
+  }
+  const double untilDrawn = screen.now() - opened;
+  state.PauseTiming();
+  shown.reset();
+  state.ResumeTiming();
+  return untilDrawn;
+}
+
 // A new case from a folder of the phantom's DICOM files (0.3 mm voxels, 400 x 380 x 307, as the
 // demo's), read behind the import's progress until the four views are on the screen.
 void newCaseFromAFolder(benchmark::State& state) {
@@ -86,26 +109,18 @@ void newCaseFromAFolder(benchmark::State& state) {
     const auto found = findDicomSeries(folder.path());
     return found && !found->series.empty() ? found->series.front().uid : std::string();
   }();
-  for (auto _ : state) {
-    state.PauseTiming();
-    std::optional<ShownWindow> shown(std::in_place);
-    bench::OnScreen screen = viewsOf(*shown);
-    state.ResumeTiming();
-    screen.mark();
+  const auto importSeries = [&](ShownWindow& shown, bench::OnScreen&) {
     const oxaVolumeData* ct = importVolumeFromDicomDialog(
-        shown->doc, {.folder = QString::fromStdString(folder.path()), .requestedSeriesId = series});
+        shown.doc, {.folder = QString::fromStdString(folder.path()), .requestedSeriesId = series});
     if (!ct) {
       state.SkipWithError("the series could not be read");
-      break;
+      return false;
     }
-    initViewsForNewVolume(shown->doc, *ct);
-    if (!drawnOnScreen(*shown, screen)) {
-      state.SkipWithError("the views were not all drawn");
-      break;
-    }
-    state.PauseTiming();
-    shown.reset();
-    state.ResumeTiming();
+    initViewsForNewVolume(shown.doc, *ct);
+    return true;
+  };
+  for (auto _ : state) {
+    if (!timedUntilDrawn(state, importSeries)) break;
   }
 }
 BENCHMARK(newCaseFromAFolder)->Iterations(5)->UseRealTime()->Unit(benchmark::kMillisecond);
@@ -120,25 +135,19 @@ void caseOpensInTheWindow(benchmark::State& state) {
   static const QString file = test::saveLargeCase(folder.path(), noPrompts);
   double read = 0, drawn = 0;
   for (auto _ : state) {
-    state.PauseTiming();
-    std::optional<ShownWindow> shown(std::in_place);
-    bench::OnScreen screen = viewsOf(*shown);
-    state.ResumeTiming();
-    screen.mark();
-    if (!shown->doc.storage().openCase(file)) {
-      state.SkipWithError("the case could not be opened");
-      break;
-    }
-    const double opened = screen.now();
-    if (!drawnOnScreen(*shown, screen)) {
-      state.SkipWithError("the views were not all drawn");
-      break;
-    }
+    double opened = 0;
+    const auto untilDrawn =
+        timedUntilDrawn(state, [&](ShownWindow& shown, bench::OnScreen& screen) {
+          if (!shown.doc.storage().openCase(file)) {
+            state.SkipWithError("the case could not be opened");
+            return false;
+          }
+          opened = screen.now();
+          return true;
+        });
+    if (!untilDrawn) break;
     read += opened;
-    drawn += screen.now() - opened;
-    state.PauseTiming();
-    shown.reset();
-    state.ResumeTiming();
+    drawn += *untilDrawn;
   }
   using benchmark::Counter;
   state.counters["read"] = Counter(read, Counter::kAvgIterations);

@@ -543,6 +543,14 @@ class ImplantsOnAnArch : public ScratchCatalogue {
     ASSERT_TRUE(doc.anatomy().getBiteSplineCurve(false));
   }
 
+  /// The same over a CT of air throughout: an image straight from the allocator would hold
+  /// whatever that memory held last.
+  void beginInAir() {
+    test::showImported(doc, makeImage({{60, 60, 60}, {1, 1, 1}, {-30, -30, -50}},
+                                      [](int, int, int) -> std::int16_t { return -1000; }));
+    begin();
+  }
+
   ScopedImplantEnvironment environment;
   test::ViewedDocument viewed;
   CTarveluneDoc& doc = viewed.doc;
@@ -551,10 +559,7 @@ class ImplantsOnAnArch : public ScratchCatalogue {
 // The chart's implant stands below its tooth's place on the arch; where no bone lies there, it
 // hangs from the arch's plane and looks planned, so the user is told at once.
 TEST_F(ImplantsOnAnArch, AChartsImplantWithoutBoneBelowItsPlaceIsToldAtOnce) {
-  // Air throughout: an image straight from the allocator holds whatever that memory held last.
-  test::showImported(doc, makeImage({{60, 60, 60}, {1, 1, 1}, {-30, -30, -50}},
-                                    [](int, int, int) -> std::int16_t { return -1000; }));
-  begin();
+  beginInAir();
   oxaImplant* implant = doc.implants().insertImplantFromDescription(3, 6, kSampleImplant);
   ASSERT_NE(implant, nullptr);
   EXPECT_THAT(viewed.prompts.text(),
@@ -565,9 +570,7 @@ TEST_F(ImplantsOnAnArch, AChartsImplantWithoutBoneBelowItsPlaceIsToldAtOnce) {
 // handles. The chart's tooth lands on its own side of the patient all the same, and the tooth found
 // at the implant is the one that it was inserted for.
 TEST_F(ImplantsOnAnArch, TheChartsToothStandsOnItsSideOfThePatientFromWhicheverEndTheArchRuns) {
-  test::showImported(doc, makeImage({{60, 60, 60}, {1, 1, 1}, {-30, -30, -50}},
-                                    [](int, int, int) -> std::int16_t { return -1000; }));
-  begin();
+  beginInAir();
   const struct {
     const char* arch;
     std::initializer_list<int> teeth;
@@ -599,9 +602,7 @@ TEST_F(ImplantsOnAnArch, TheChartsToothStandsOnItsSideOfThePatientFromWhicheverE
 // The abutment's turn against the arch is read as soon as the implant stands, and again whenever
 // the arch moves: the same from whichever end the arch runs, another for another arch.
 TEST_F(ImplantsOnAnArch, TheAbutmentsTurnIsReadOnInsertionAndAgainWhenTheArchMoves) {
-  test::showImported(doc, makeImage({{60, 60, 60}, {1, 1, 1}, {-30, -30, -50}},
-                                    [](int, int, int) -> std::int16_t { return -1000; }));
-  begin();
+  beginInAir();
   oxaImplant* implant = doc.implants().insertImplantFromDescription(3, 6, kSampleImplant);
   ASSERT_NE(implant, nullptr);
   const auto turn = [&] {
