@@ -1,0 +1,176 @@
+#pragma once
+
+// The computation of a template, one stage a source: the run that holds its state while it goes.
+
+#include <QCoreApplication>
+#include <QString>
+
+#include <future>
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "guide/compute/element_geometry.h"
+#include "guide/compute/guide_checks.h"
+#include "guide/compute/guide_computation.h"
+#include "guide/compute/scan_preparation.h"
+#include "guide/mucosa/mucosa_support.h"
+#include "implants/bodies/sleeve_body_stages.h"
+#include "kernel/base/log.h"
+#include "kernel/boolean/repair/mend_solid.h"
+#include "kernel/boolean/unite_meshes.h"
+#include "kernel/mesh/flat_mesh.h"
+
+namespace guide_run {
+
+inline QString tr(const char* text, const char* disambiguation = nullptr, int n = -1) {
+  return QCoreApplication::translate("StentConstruction", text, disambiguation, n);
+}
+
+inline void print(const char* line) { logfile::diagnostics() << line; }
+
+// How many rings of polygons around a fault its mending takes out at most.
+constexpr int kMendRings = 4;
+
+/// The run ends by throwing one of these; nothing of a template that is not whole escapes.
+struct Stop {
+  GuideStatus status;
+  QString message;
+};
+
+struct Body {
+  std::unique_ptr<CFlatMesh> mesh;
+  QString what;  ///< For the user: "Clamp-2", "the sleeve support of tooth 36".
+};
+
+inline bool hasPolygons(const CFlatMesh* mesh) { return mesh && mesh->getNumberOfPolygons() > 0; }
+
+// Intermediate meshes for whoever looks into a computation with the kernel's log on.
+inline void dump(const CFlatMesh* mesh, const std::string& name) {
+  if (mesh && logfile::isLogging()) mesh->writePolFile(logfile::debugPath(name));
+}
+
+// The stages of the template itself, for whoever follows a computation with the kernel's log on.
+inline void dumpLogged(const CFlatMesh* mesh, const std::string& name) {
+  if (mesh && logfile::isLogging()) mesh->writePolFile(logfile::debugPath(name));
+}
+
+class Run {
+ public:
+  // The mucosal supports start at once and are computed while the rest is built.
+  Run(const GuideSnapshot& snapshot, GuideObserver& observer)
+      : m_snapshot(snapshot), m_observer(observer), m_mucosa(snapshot) {}
+
+  GuideResult compute();
+
+ private:
+  const GuideElementSnapshot* findWire(int kind) const;
+  void step() { m_observer.setProgressValue(++m_progress); }
+  void stopTest() const {
+    if (m_observer.isCancelled()) {
+      throw Stop{GuideStatus::cancelled, tr("The template computation was cancelled.")};
+    }
+  }
+  void preview(const CFlatMesh* mesh) const {
+    if (hasPolygons(mesh)) m_observer.preview(*mesh);
+  }
+  [[noreturn]] static void fail(const QString& message) {
+    throw Stop{GuideStatus::failed, message};
+  }
+
+  /// Builds the elements' solids and the sleeves' bodies at once, before they are added in their
+  /// order.
+  void buildAllElements(const GuideElementSnapshot* lingual, const GuideElementSnapshot* buccal);
+  std::unique_ptr<CFlatMesh> buildElement(const GuideElementSnapshot& element,
+                                          NurbsCurves* curves = nullptr);
+  void addElements(int kind);
+  void addImplants();
+  void addWires(const GuideElementSnapshot* lingual, const GuideElementSnapshot* buccal);
+  const iTorv::NurbsSurf* longestArch(double* length) const;
+  void logAllSolids();
+  std::unique_ptr<CFlatMesh> unite(std::vector<Body>& bodies, const QString& failure);
+  /// The mesh of a union of the bodies, or the failure named by the body that could not be added.
+  std::unique_ptr<CFlatMesh> unitedOrFail(MeshUnion united, const std::vector<Body>& bodies,
+                                          const QString& failure);
+  /// The bores are united while the template is built, to be cut from it at the end.
+  void startBoreUnion();
+  /// Starts the scan's offset, held near the elements, while they are united.
+  void startOffset();
+  /// The scan's offset held near the elements, and whether any of them reaches over the scan's
+  /// border: the body, whose surface lies on theirs, can do so only then.
+  struct EarlyOffset {
+    PreparedScan prepared;
+    bool partsReachOver = false;
+  };
+  std::unique_ptr<CFlatMesh> subtractScan(const CFlatMesh& body, EarlyOffset offset);
+  void addMucosaSupports(std::unique_ptr<CFlatMesh>& guide);
+  void engraveLabel(std::unique_ptr<CFlatMesh>& guide);
+  /// Where the label's letters point their tops: away from the teeth, along the working
+  /// direction, or where a new design puts it for the jaw.
+  Vec3d labelUp() const {
+    return m_snapshot.workingDirection.value_or(Vec3d(0, 0, m_snapshot.lowerJaw ? 1 : -1));
+  }
+  std::unique_ptr<CFlatMesh> cutBores(std::unique_ptr<CFlatMesh> guide);
+  /// Keeps the template's largest part; fails when no sleeve support is left joined to it.
+  void keepJoinedPart(std::unique_ptr<CFlatMesh>& guide);
+  /// Mends what keeps the part, named `what`, from being one solid; fails where that cannot be
+  /// done.
+  void makeSolid(std::unique_ptr<CFlatMesh>& part, const QString& what, bool onePart);
+  /// Accepts a mended patch that keeps the clearance from the scan, or the given one, less the
+  /// judge's 0.5 µm; elsewhere the clearance of the elements there.
+  MendCheck keepsClearance(std::optional<double> clearance = std::nullopt) const;
+  /// The least clearance that the elements about the boxes keep.
+  double leastClearanceIn(const std::vector<Box3f>& boxes) const;
+  /// Whether the polygons of the part in the boxes keep that clearance.
+  bool keepsClearanceIn(const CFlatMesh& part, const std::vector<Box3f>& boxes) const;
+  /// Where faults lie in the clearance's shell, cuts the part back there to the surface at their
+  /// depth, which cannot fold; notes the boxes in `places`.
+  void cutFoldsAway(std::unique_ptr<CFlatMesh>& part, const Mesh::SolidFaults& faults,
+                    std::vector<Box3f>& places) const;
+  /// The template's and, where there is one, the reduction guide's warnings.
+  void check(const CFlatMesh& guide, const CFlatMesh* reductionGuide);
+  std::unique_ptr<CFlatMesh> split(std::unique_ptr<CFlatMesh>& guide);
+
+  const GuideSnapshot& m_snapshot;
+  GuideObserver& m_observer;
+  int m_progress = 0;
+  std::vector<Body> m_bodies;
+  std::vector<Body> m_after;
+  std::vector<Body> m_bores;
+  NurbsCurves m_arches;
+  std::vector<QString> m_warnings;
+  std::vector<ScanGap> m_gaps;
+  std::vector<ScanSlit> m_slits;
+  /// Where the sleeve supports lie that the model scan does not trim.
+  std::vector<Box3f> m_untrimmed;
+  /// Why the template could not be cut back to its clearance after the scan was taken away.
+  QString m_cutFailure;
+  /// The scan as the template keeps its clearance from it.
+  std::unique_ptr<CFlatMesh> m_surface;
+  void remember(const Body& body, double clearance = kScanClearance);
+  std::vector<GuidePiece> m_pieces;
+  MucosaSupportJobs m_mucosa;
+  /// The implants that have a sleeve support, by their place in the snapshot.
+  std::vector<int> m_supported;
+  /// Those whose support was left out of the template.
+  std::set<int> m_leftOut;
+  /// What `buildAllElements` made of each element, and the centre lines of each.
+  std::vector<std::optional<ElementBuild>> m_builds;
+  std::vector<NurbsCurves> m_buildCurves;
+  /// What it made of each implant's sleeve: the support, the bore and how it went.
+  struct SleeveBuild {
+    std::unique_ptr<CFlatMesh> support = std::make_unique<CFlatMesh>();
+    std::unique_ptr<CFlatMesh> bore = std::make_unique<CFlatMesh>();
+    SleeveBodyResult result;
+  };
+  std::vector<SleeveBuild> m_sleeves;
+  /// The scan as `cleanScanForDifference` makes it, made while the elements are built.
+  std::future<PreparedScan> m_cleanScan;
+  /// Its offset, made while they are united; it reads them.
+  std::future<EarlyOffset> m_offset;
+  std::future<MeshUnion> m_boreUnion;
+};
+
+}  // namespace guide_run

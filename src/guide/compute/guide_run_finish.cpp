@@ -1,0 +1,204 @@
+#include "guide/compute/guide_run.h"
+
+#include <algorithm>
+
+#include "guide/compute/guide_label.h"
+#include "guide/label/imprinted_label.h"
+#include "guide/split/connector_cones.h"
+#include "guide/split/template_split.h"
+#include "kernel/boolean/mesh_boolean.h"
+#include "kernel/boolean/repair/clean_mesh.h"
+#include "kernel/nurbs/spline/nurbs_surf.h"
+#include "kernel/nurbs/spline/sampling.h"
+
+namespace guide_run {
+
+void Run::addMucosaSupports(std::unique_ptr<CFlatMesh>& guide) {
+  for (const GuideElementSnapshot& element : m_snapshot.elements) {
+    if (element.kind != MucosaSupport || buildMucosaBoundaryCurve(element)) continue;
+    m_warnings.push_back(tr("%1 has too few points for its boundary and is not part of the "
+                            "template.")
+                             .arg(elementNameAtStart(element)));
+  }
+  if (m_mucosa.count() == 0) return;
+  auto results = m_mucosa.collect(m_observer);
+  stopTest();
+  if (!results) fail(tr("The template could not be built: the mucosal supports did not finish."));
+  std::vector<Body> bodies;
+  bodies.push_back({std::move(guide), tr("the template")});
+  for (MucosaSupportResult& result : *results) {
+    step();
+    const QString name = QString::fromStdString(result.element);
+    if (!result.solid) {
+      logfile::diagnostics() << result.element << ": " << result.reason << '\n';
+      m_warnings.push_back(
+          tr("%1: %2 (%3)").arg(name, result.message, QString::fromStdString(result.reason)));
+      continue;
+    }
+    if (!result.warning.isEmpty()) m_warnings.push_back(tr("%1: %2").arg(name, result.warning));
+    // The plate's own faults are mended before it joins, where its clearance is known.
+    mendSolidFaults(*result.solid, kMendRings, keepsClearance(kMucosaClearance));
+    bodies.push_back({std::move(result.solid), name});
+    remember(bodies.back(), kMucosaClearance);
+  }
+  guide = unite(bodies, tr("The template could not be built: %1 could not be united with the "
+                           "template: %2"));
+  preview(guide.get());
+  stopTest();
+}
+
+// The arch that carries the label: the longest of the design's.
+const iTorv::NurbsSurf* Run::longestArch(double* length) const {
+  const iTorv::NurbsSurf* longest = nullptr;
+  double best = 0;
+  for (const auto& arch : m_arches) {
+    const double along = iTorv::getLengthU(*arch);
+    if (along > best) {
+      best = along;
+      longest = arch.get();
+    }
+  }
+  *length = best;
+  return longest;
+}
+
+// Every solid and bore as they go into the booleans, with the label when the arch can carry it
+// and the model scan, in one file; it changes nothing of the template.
+void Run::logAllSolids() {
+  if (!logfile::isLogging()) return;
+  print(" *** starting LOG-Operations *** \n");
+  auto all = std::make_unique<CFlatMesh>();
+  for (const std::vector<Body>* list : {&m_bodies, &m_after, &m_bores}) {
+    for (const Body& body : *list) {
+      if (m_observer.isCancelled()) break;
+      all->appendMesh(*body.mesh);
+    }
+  }
+  all->mergeDuplicateVertices(1e-8);
+  double length = 0;
+  const iTorv::NurbsSurf* arch = longestArch(&length);
+  if (arch && length >= 30) {
+    print("applying text to pAll \n");
+    const auto text =
+        composeGuideLabel(m_snapshot.label, m_snapshot.caseId, m_snapshot.printerOffset, length);
+    dumpLogged(all.get(), "Text-A0.pol");
+    LabelEngraving engraving = imprintLabel(*all, text->toStdU16String(), *arch, 2, kLabelDepth,
+                                            m_snapshot.lowerJaw, labelUp());
+    step();
+    if (engraving.mesh) {
+      cleanMesh(engraving.mesh.get());
+      all = std::move(engraving.mesh);
+    }
+  }
+  if (m_snapshot.scan) all->appendMesh(*m_snapshot.scan);
+  dumpLogged(all.get(), "boolean.pol");
+}
+
+void Run::engraveLabel(std::unique_ptr<CFlatMesh>& guide) {
+  double best = 0;
+  const iTorv::NurbsSurf* longest = longestArch(&best);
+  const auto text = composeGuideLabel(m_snapshot.label, m_snapshot.caseId, m_snapshot.printerOffset,
+                                      longest ? best : 0);
+  if (!text) {
+    if (!m_snapshot.label.isEmpty() || !m_snapshot.caseId.isEmpty()) {
+      m_warnings.push_back(
+          tr("The label is not engraved: the design has no arch of 8 mm or more "
+             "to carry it."));
+    }
+    return;
+  }
+  if (!text->startsWith(m_snapshot.label)) {
+    m_warnings.push_back(tr("The label is cut to \"%1\" to fit the arch.").arg(*text));
+  }
+  dumpLogged(guide.get(), "Text-A.pol");
+  LabelEngraving engraving = imprintLabel(*guide, text->toStdU16String(), *longest, 2, kLabelDepth,
+                                          m_snapshot.lowerJaw, labelUp());
+  if (engraving.mesh) {
+    cleanMesh(engraving.mesh.get());
+    guide = std::move(engraving.mesh);
+    preview(guide.get());
+  } else {
+    m_warnings.push_back(tr("The label \"%1\" is not engraved: %2")
+                             .arg(*text, QString::fromStdString(engraving.failure)));
+  }
+  step();
+  stopTest();
+}
+
+std::unique_ptr<CFlatMesh> Run::cutBores(std::unique_ptr<CFlatMesh> guide) {
+  if (m_bores.empty()) return guide;
+  print(" *** starting bore Diff-Operations ***\n");
+  const auto bores =
+      unitedOrFail(m_boreUnion.get(), m_bores,
+                   tr("The template could not be built: %1 could not be united with the other "
+                      "bores: %2"));
+  step();
+  stopTest();
+  dump(guide.get(), "Bore-A-Stent.pol");
+  dump(bores.get(), "Bore-B-Bores.pol");
+  std::string failure;
+  auto cut =
+      meshBoolean(guide.get(), bores.get(), kDifference, nullptr, 1.75, kKeepStrays, &failure);
+  if (!cut || cut->getNumberOfPolygons() == 0) {
+    fail(tr("The template could not be built: the bores could not be cut: %1")
+             .arg(QString::fromStdString(cut ? "nothing was left" : failure)));
+  }
+  cleanMesh(cut.get());
+  step();
+  return cut;
+}
+
+// Into the template and the reduction guide, which pins and sockets join.
+std::unique_ptr<CFlatMesh> Run::split(std::unique_ptr<CFlatMesh>& guide) {
+  const CFlatMesh& surface = *m_snapshot.reductionSurface;
+  TemplateSplit parts = splitTemplate(*guide, surface);
+  step();
+  stopTest();
+  if (!parts.ok()) {
+    fail(tr("The template could not be split: %1").arg(QString::fromStdString(parts.failure)));
+  }
+  // The parts go together along the working direction; a design without one along the implants.
+  Vec3d direction = m_snapshot.workingDirection.value_or(Vec3d());
+  if (!m_snapshot.workingDirection) {
+    for (const ConnectorImplant& implant : m_snapshot.connectorImplants) direction += implant.axis;
+  }
+  int connectors = 0;
+  if (direction.length() > 0) {
+    const ConnectorOutcome outcome = insertConnectorCones(
+        *parts.templatePart, *parts.reductionGuide, surface, m_snapshot.connectorImplants,
+        m_snapshot.reductionOffset / 1000.0, direction.normalized());
+    if (!outcome.ok()) {
+      fail(tr("The template could not be split: %1").arg(QString::fromStdString(outcome.failure)));
+    }
+    connectors = outcome.connectors;
+  }
+  const int wanted = static_cast<int>(m_snapshot.connectorImplants.size());
+  if (connectors == 0) {
+    m_warnings.push_back(
+        tr("No pin joins the template and the reduction guide: check that the "
+           "two parts can be put together."));
+  } else if (connectors < wanted) {
+    m_warnings.push_back(tr("%1 of %2 implants join the template and the reduction guide with a "
+                            "pin: check that the two parts can be put together.")
+                             .arg(connectors)
+                             .arg(wanted));
+  }
+  step();
+  step();
+  guide = std::move(parts.templatePart);
+  preview(guide.get());
+  return std::move(parts.reductionGuide);
+}
+
+void Run::keepJoinedPart(std::unique_ptr<CFlatMesh>& guide) {
+  m_leftOut.merge(keepLargestPart(guide, m_snapshot.implants, *m_snapshot.scan,
+                                  {m_pieces, labelUp()}, m_warnings));
+  if (!m_supported.empty() &&
+      std::ranges::all_of(m_supported, [&](int index) { return m_leftOut.contains(index); })) {
+    fail(
+        tr("The template could not be built: no sleeve support is joined to it, and without a "
+           "sleeve it guides no drill. Check that the sleeves sit on the model scan."));
+  }
+}
+
+}  // namespace guide_run

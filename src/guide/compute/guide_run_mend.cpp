@@ -1,0 +1,173 @@
+#include "guide/compute/guide_run.h"
+
+#include <algorithm>
+
+#include "guide/compute/clearance.h"
+#include "guide/compute/clearance_cut.h"
+
+namespace guide_run {
+
+namespace {
+
+// How often a template is cut back to its clearance after its faults were mended.
+constexpr int kMendRounds = 3;
+// A mended patch may come this much nearer to the scan than the clearance, as the judge allows.
+constexpr double kMendSlack = 0.0005;
+constexpr double kRimZone = 0.5;
+// A fold that lies this near the scan is in the clearance's shell and can be cut out; the cut
+// surface lies this far beyond the fold's deepest facet.
+constexpr double kDeepestFold = 0.3;
+constexpr double kBeyondFold = 0.01;
+// The clearance of a mended place is checked this far around it.
+constexpr float kAroundMended = 0.3f;
+
+}  // namespace
+
+MendCheck Run::keepsClearance(std::optional<double> clearance) const {
+  return [this, clearance](const CFlatMesh& mesh, std::span<const int> changed) {
+    if (changed.empty()) return true;
+    CFlatMesh patch;
+    mesh.copyPolygonsTo(changed, patch);
+    double least = clearance.value_or(kScanClearance);
+    if (!clearance) {
+      for (const GuidePiece& piece : m_pieces) {
+        Box3f around = piece.box;
+        around.widen(0.5f);
+        if (around.intersects(patch.getBoundingBox())) least = std::min(least, piece.clearance);
+      }
+    }
+    return facetsNearerThan(patch, *m_snapshot.scan, least - kMendSlack, kRimZone).empty();
+  };
+}
+
+double Run::leastClearanceIn(const std::vector<Box3f>& boxes) const {
+  double least = kScanClearance;
+  for (const GuidePiece& piece : m_pieces) {
+    Box3f around = piece.box;
+    around.widen(0.5f);
+    if (std::ranges::any_of(boxes, [&](const Box3f& box) { return around.intersects(box); })) {
+      least = std::min(least, piece.clearance);
+    }
+  }
+  return least;
+}
+
+bool Run::keepsClearanceIn(const CFlatMesh& part, const std::vector<Box3f>& boxes) const {
+  std::vector<int> inside;
+  for (int polygon = 0; polygon < part.getNumberOfPolygons(); ++polygon) {
+    const Point3f centre = part.getPolygonCentroid(polygon);
+    if (std::ranges::any_of(boxes, [&](Box3f box) {
+          box.widen(kAroundMended);
+          return box.contains(centre);
+        })) {
+      inside.push_back(polygon);
+    }
+  }
+  return keepsClearance()(part, inside);
+}
+
+void Run::cutFoldsAway(std::unique_ptr<CFlatMesh>& part, const Mesh::SolidFaults& faults,
+                       std::vector<Box3f>& places) const {
+  std::vector<int> polygons = faults.faultyPolygons;
+  if (!faults.pinches.empty()) {
+    part->buildDerivedData();
+    for (int vertex = 0; vertex < part->getNumberOfVertices(); ++vertex) {
+      const Point3d at(part->getVertex(vertex));
+      if (std::ranges::find(faults.pinches, at) == faults.pinches.end()) continue;
+      for (const int polygon : part->getVertexNeighbours(vertex)) polygons.push_back(polygon);
+    }
+  }
+  if (polygons.empty()) return;
+  CFlatMesh faulty;
+  part->copyPolygonsTo(polygons, faulty);
+  const std::vector<FacetApproach> near =
+      facetsNearerThan(faulty, *m_surface, kDeepestFold, kRimZone);
+  if (near.size() < static_cast<std::size_t>(faulty.getNumberOfPolygons())) return;
+  double deepest = 0;
+  std::vector<Box3f> boxes;
+  for (const FacetApproach& facet : near) {
+    deepest = std::max(deepest, facet.place.distance);
+    Box3f box;
+    for (const int corner : faulty.getPolygonVertices(facet.polygon)) {
+      box.include(faulty.getVertex(corner));
+    }
+    boxes.push_back(box);
+  }
+  const ClearanceCut cut = cutBackToClearance(part, *m_surface, deepest + kBeyondFold, &boxes);
+  if (cut.regions > 0 && cut.failure.empty())
+    places.insert(places.end(), boxes.begin(), boxes.end());
+}
+
+// A mended patch spans its hole from the rim and may dip nearer to the scan than the clearance:
+// there it is cut back, and what that cut leaves is mended again.
+void Run::makeSolid(std::unique_ptr<CFlatMesh>& part, const QString& what, bool onePart) {
+  std::vector<Box3f> mended;
+  const auto mend = [&](bool checked) {
+    return mendSolidFaults(*part, kMendRings, checked ? keepsClearance() : MendCheck(), &mended);
+  };
+  Mesh::SolidFaults faults = mend(true);
+  // What the split, the mending or a cut left hanging on the part by a vertex, or loose.
+  const auto dropLoose = [&] {
+    if (faults.parts < 2 || !onePart) return;
+    keepJoinedPart(part);
+    faults = mend(true);
+  };
+  dropLoose();
+  // Where no patch keeps the clearance, one is taken that does not, and cut back to it.
+  std::vector<Box3f> uncheckedPlaces;
+  for (int round = 0; round < kMendRounds && !faults.isClosedSolids() && m_surface; ++round) {
+    mended.clear();
+    faults = mend(false);
+    if (mended.empty()) break;
+    uncheckedPlaces.insert(uncheckedPlaces.end(), mended.begin(), mended.end());
+    const ClearanceCut cut =
+        cutBackToClearance(part, *m_surface, leastClearanceIn(mended), &mended);
+    if (!cut.failure.empty()) break;
+    mended.clear();
+    faults = mend(true);
+  }
+  for (int round = 0; round < kMendRounds && !faults.isClosedSolids() && m_surface; ++round) {
+    cutFoldsAway(part, faults, uncheckedPlaces);
+    faults = mend(true);
+  }
+  dropLoose();
+  if (!uncheckedPlaces.empty() && faults.isClosedSolids() &&
+      !keepsClearanceIn(*part, uncheckedPlaces)) {
+    fail(tr("The template could not be built: %1 could not be mended where it folds without coming "
+            "nearer to the model scan than its clearance. Change the design where it meets the "
+            "model scan.")
+             .arg(what));
+  }
+  if (onePart ? faults.isClosedSolid() : faults.isClosedSolids()) return;
+  const PlaceNaming naming{m_pieces, labelUp()};
+  fail(tr("The template could not be built: %1 is not one closed solid and cannot be printed: %2")
+           .arg(what, unprintableReason(*part, faults, m_surface.get(), naming)));
+}
+
+void Run::check(const CFlatMesh& guide, const CFlatMesh* reductionGuide) {
+  const CFlatMesh& scan = *m_snapshot.scan;
+  const PlaceNaming naming{m_pieces, labelUp()};
+  // A template that does not keep its clearance does not seat as designed: it is not handed on.
+  const QString tooNear = placesTooNear(guide, scan, m_slits, naming, m_untrimmed);
+  if (!tooNear.isEmpty()) {
+    const QString cut = m_cutFailure.isEmpty()
+                            ? QString()
+                            : tr(" It could not be cut back there: %1.").arg(m_cutFailure);
+    fail(tr("The template could not be built: it comes nearer to the model scan than its "
+            "clearance of %1 mm: %2.%3 Change the design where it meets the model scan.")
+             .arg(kScanClearance)
+             .arg(tooNear, cut));
+  }
+  if (reductionGuide) {
+    warnWhereTooNear(*reductionGuide, scan, m_slits, naming, tr("The reduction guide"), m_warnings);
+  }
+  warnWhereSlitsAreBridged(guide, scan, m_slits, naming, m_warnings);
+  warnWhereOverGaps(guide, scan, m_gaps, tr("The template"), m_warnings);
+  if (reductionGuide) {
+    warnWhereOverGaps(*reductionGuide, scan, m_gaps, tr("The reduction guide"), m_warnings);
+  }
+  warnWhereOpen(guide, tr("The template"), m_warnings);
+  if (reductionGuide) warnWhereOpen(*reductionGuide, tr("The reduction guide"), m_warnings);
+}
+
+}  // namespace guide_run
