@@ -4,6 +4,7 @@
 
 #include <QCoreApplication>
 #include <QString>
+#include <optional>
 
 #include "mainwindow/help/help_texts.h"
 
@@ -22,5 +23,8 @@ inline bool smallPictures(const HelpSituation& s) { return s.devicePixelRatio ==
 /// How to position the active object, or to unlock it first; empty when there is none to position
 /// in this step.
 QString positioningHelp(const HelpSituation& s);
+
+/// The text of a tool that says the same whatever the case; none for any other command.
+std::optional<QString> toolHelp(oxaGuiCommand command, const HelpSituation& s);
 
 }  // namespace help_text
