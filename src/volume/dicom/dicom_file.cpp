@@ -260,7 +260,9 @@ void DicomFile::read(std::uint64_t offset, std::span<char> bytes) const {
   }
 }
 
-std::optional<DicomFile> readDicomFile(const std::string& path) {
+namespace {
+
+std::optional<DicomFile> parseDicomFile(const std::string& path, bool keepDamaged) {
   DicomFile file;
   file.path = path;
   try {
@@ -278,16 +280,27 @@ std::optional<DicomFile> readDicomFile(const std::string& path) {
     file.inflated = std::make_shared<const std::string>(std::move(inflated).str());
     return file;
   } catch (const Malformed&) {
-    return std::nullopt;
+    if (!keepDamaged || file.header.text(kSeriesUid).value_or("").empty()) return std::nullopt;
+    file.damagedHeader = true;
+    file.hasPixelData = false;
+    file.pixelRanges.clear();
+    return file;
   } catch (const std::bad_alloc&) {
     return std::nullopt;
   }
 }
 
+}  // namespace
+
+std::optional<DicomFile> readDicomFile(const std::string& path) {
+  return parseDicomFile(path, false);
+}
+
 std::vector<DicomFile> readDicomFiles(std::span<const std::string> paths) {
   std::vector<std::optional<DicomFile>> results(paths.size());
   parallelFor(
-      static_cast<int>(paths.size()), [&](int i) { results[i] = readDicomFile(paths[i]); }, 8);
+      static_cast<int>(paths.size()), [&](int i) { results[i] = parseDicomFile(paths[i], true); },
+      8);
   std::vector<DicomFile> files;
   for (auto& result : results) {
     if (result) files.push_back(std::move(*result));

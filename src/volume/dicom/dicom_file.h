@@ -26,6 +26,9 @@ struct DicomFile {
   /// Whether bytes follow the pixel data that are no data elements, as where bytes were put into
   /// the pixel data without its length.
   bool damagedAfterPixels = false;
+  /// Whether the header breaks off in front of the pixel data, damaged or cut short: only the
+  /// elements before the damage are known, and the file holds no image.
+  bool damagedHeader = false;
   /// The fragments of each stream, or else all pixels as one range. Empty when the file ends early.
   std::vector<std::vector<ByteRange>> pixelRanges;
   /// What the ranges refer to when the whole data set is deflated.
@@ -43,5 +46,7 @@ struct DicomFile {
 /// Nothing for a file that is unreadable, no DICOM, or damaged within its header.
 std::optional<DicomFile> readDicomFile(const std::string& path);
 
-/// Those of the files that `readDicomFile` accepts, in their order, read on all cores.
+/// Those of the files that `readDicomFile` accepts, in their order, read on all cores; and, with
+/// a damaged header, those whose header names their series before it breaks off, so that the
+/// series can name them.
 std::vector<DicomFile> readDicomFiles(std::span<const std::string> paths);

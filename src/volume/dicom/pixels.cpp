@@ -56,7 +56,7 @@ void readSamples(const DicomFile& file, int frame, FrameLayout& layout, std::str
 /// Turns stored samples into grey values.
 class GreyScale {
  public:
-  GreyScale(const DicomFile& file, int frame) {
+  GreyScale(const DicomFile& file, int frame, const RescaleDefaults& defaults) {
     const DicomDataSet& header = file.header;
     const int allocated = header.unsignedShort(kBitsAllocated, 16);
     int stored = header.unsignedShort(kBitsStored, allocated);
@@ -68,9 +68,9 @@ class GreyScale {
     if (header.unsignedShort(kPixelRepresentation, 0) == 1) m_signBit = (m_mask + 1) / 2;
     if (header.text(kPhotometricInterpretation) == "MONOCHROME1") m_inversion = m_mask;
 
-    const DicomDataSet& rescaling = header.functionalGroup(kPixelValueTransformation, frame);
-    m_slope = numberOrDefault(rescaling, kRescaleSlope, 1);
-    m_intercept = numberOrDefault(rescaling, kRescaleIntercept, 0);
+    const StatedRescale stated = readStatedRescale(file, frame);
+    m_slope = stated.slope.value_or(defaults.slope);
+    m_intercept = stated.intercept.value_or(defaults.intercept);
     if (m_slope == 0) m_slope = 1;
     if (header.unsignedShort(kSamplesPerPixel, 1) == 1) readPadding(header);
   }
@@ -142,13 +142,6 @@ class GreyScale {
   }
 
  private:
-  static double numberOrDefault(const DicomDataSet& data, DicomTag tag, double fallback) {
-    if (data.numbers(tag).empty() && !data.text(tag).value_or("").empty()) {
-      throw DicomError(DicomData::tr("The scale of the grey values cannot be read."));
-    }
-    return data.number(tag, fallback);
-  }
-
   // The header gives the padding in the stored values' own sign. Without padding the range is
   // empty.
   void readPadding(const DicomDataSet& header) {
@@ -230,6 +223,19 @@ std::size_t convert(const std::string& samples, const FrameLayout& layout, const
 
 }  // namespace
 
+StatedRescale readStatedRescale(const DicomFile& file, int frame) {
+  const DicomDataSet& rescaling = file.header.functionalGroup(kPixelValueTransformation, frame);
+  const auto stated = [&](DicomTag tag) -> std::optional<double> {
+    const std::vector<double> values = rescaling.numbers(tag);
+    if (!values.empty()) return values.front();
+    if (!rescaling.text(tag).value_or("").empty()) {
+      throw DicomError(DicomData::tr("The scale of the grey values cannot be read."));
+    }
+    return std::nullopt;
+  };
+  return {stated(kRescaleSlope), stated(kRescaleIntercept)};
+}
+
 void checkDicomPixels(const DicomFile& file) {
   const std::size_t frames = file.frames();
   if (frames == 0) throw DicomError(DicomData::tr("The file holds no image."));
@@ -267,7 +273,8 @@ std::optional<QString> pixelDataMismatch(const DicomFile& file) {
       .arg(taken);
 }
 
-std::size_t readDicomFrame(const DicomFile& file, int frame, std::span<std::int16_t> greyValues) {
+std::size_t readDicomFrame(const DicomFile& file, int frame, std::span<std::int16_t> greyValues,
+                           const RescaleDefaults& defaults) {
   checkDicomPixels(file);
   FrameLayout layout = layoutOf(file);
   thread_local std::string samples;
@@ -275,7 +282,7 @@ std::size_t readDicomFrame(const DicomFile& file, int frame, std::span<std::int1
   const auto convertAll = layout.bytesPerSample == 1   ? convert<quint8>
                           : layout.bytesPerSample == 2 ? convert<quint16>
                                                        : convert<quint32>;
-  const std::size_t cut = convertAll(samples, layout, GreyScale(file, frame), greyValues);
+  const std::size_t cut = convertAll(samples, layout, GreyScale(file, frame, defaults), greyValues);
   // The threads live on: a buffer the size of a large picture is not kept for them.
   constexpr std::size_t kKeptBytes = std::size_t{2} << 20;
   if (samples.capacity() > kKeptBytes) std::string().swap(samples);

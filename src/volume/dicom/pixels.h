@@ -13,12 +13,30 @@ std::optional<QString> pixelDataMismatch(const DicomFile& file);
 /// The grey value of air, which fills a volume where no slice holds a value.
 constexpr std::int16_t kAirGrey = -1023;
 
-/// One frame as grey values, row by row: rescaled as the header says, limited to 16 bits, colours
-/// reduced to their brightness. Padding, the pixels that the header names as lying outside the
-/// scanned field, is air, or lower where the header's own value for it lies lower. `greyValues` has
-/// room for exactly that frame. Returns how many values other than padding lay beyond 16 bits and
-/// were held at their ends. Throws DicomError.
-std::size_t readDicomFrame(const DicomFile& file, int frame, std::span<std::int16_t> greyValues);
+/// The rescale of a frame's stored values to grey values, as its header states it: nothing for
+/// what the header leaves out.
+struct StatedRescale {
+  std::optional<double> slope;
+  std::optional<double> intercept;
+  auto operator<=>(const StatedRescale&) const = default;
+};
+
+/// Throws DicomError where the header holds a slope or an intercept that is no number.
+StatedRescale readStatedRescale(const DicomFile& file, int frame);
+
+/// What a frame whose header leaves out its slope or its intercept is rescaled with.
+struct RescaleDefaults {
+  double slope = 1;
+  double intercept = 0;
+};
+
+/// One frame as grey values, row by row: rescaled as the header says, or with `defaults` where it
+/// says nothing, limited to 16 bits, colours reduced to their brightness. Padding, the pixels that
+/// the header names as lying outside the scanned field, is air, or lower where the header's own
+/// value for it lies lower. `greyValues` has room for exactly that frame. Returns how many values
+/// other than padding lay beyond 16 bits and were held at their ends. Throws DicomError.
+std::size_t readDicomFrame(const DicomFile& file, int frame, std::span<std::int16_t> greyValues,
+                           const RescaleDefaults& defaults = {});
 
 /// The distance between columns, then between rows; nothing when the header gives none.
 std::optional<std::array<double, 2>> readPixelSpacing(const DicomFile& file, int frame);

@@ -14,6 +14,7 @@
 #include "volume/dicom/charset.h"
 #include "volume/dicom/patient_axes.h"
 #include "volume/dicom/pixels.h"
+#include "volume/dicom/slice_rescale.h"
 #include "volume/dicom/slice_selection.h"
 #include "volume/dicom/tag_dump.h"
 
@@ -186,19 +187,19 @@ std::vector<std::int16_t> shifted(const std::vector<std::int16_t>& pixels, const
 }
 
 std::vector<std::int16_t> readSlice(const DicomImageLocation& slice, const StackBox& box, int k,
-                                    CutCount& cut) {
+                                    const RescaleDefaults& rescale, CutCount& cut) {
   if (!slice.file) {
     return std::vector(static_cast<std::size_t>(box.size[0]) * box.size[1], kAirGrey);
   }
   const DicomFile& file = *slice.file;
   std::vector<std::int16_t> pixels(static_cast<std::size_t>(file.columns()) * file.rows());
-  blaming(file, [&] { cut += readDicomFrame(file, slice.frame, pixels); });
+  blaming(file, [&] { cut += readDicomFrame(file, slice.frame, pixels, rescale); });
   if (box.shifts.empty()) return pixels;
   return shifted(pixels, file, box, box.shifts[k]);
 }
 
 /// For a stack that lies along the patient's axes, or nearly so: its voxels are only moved.
-ImagePointer readStraight(SliceStack& stack, const StackTurn& turn,
+ImagePointer readStraight(SliceStack& stack, const StackTurn& turn, const RescaleDefaults& rescale,
                           const DicomImportListener& listener, CutCount& cut) {
   const StackBox box = boxOf(stack);
   const Placement placement = placementOf(box, stack.spacing, turn);
@@ -219,11 +220,12 @@ ImagePointer readStraight(SliceStack& stack, const StackTurn& turn,
     const DicomImageLocation& slice = stack.slices[k];
     if (inOrder && slice.file) {
       blaming(*slice.file, [&] {
-        cut += readDicomFrame(*slice.file, slice.frame, {first + k * alongNormal, sliceVoxels});
+        cut += readDicomFrame(*slice.file, slice.frame, {first + k * alongNormal, sliceVoxels},
+                              rescale);
       });
       return report();
     }
-    const std::vector<std::int16_t> pixels = readSlice(slice, box, k, cut);
+    const std::vector<std::int16_t> pixels = readSlice(slice, box, k, rescale, cut);
     const std::int16_t* from = pixels.data();
     for (int j = 0; j < box.size[1]; ++j, from += box.size[0]) {
       std::int16_t* const to = first + k * alongNormal + j * alongColumn;
@@ -243,7 +245,8 @@ ImagePointer readStraight(SliceStack& stack, const StackTurn& turn,
 /// patient's axes, so that each keeps its place in the patient. Reading takes the first half of
 /// the progress, sampling the second.
 ImagePointer readTurned(const SliceStack& stack, const StackTurn& turn,
-                        const DicomImportListener& listener, CutCount& cut) {
+                        const RescaleDefaults& rescale, const DicomImportListener& listener,
+                        CutCount& cut) {
   std::vector<std::vector<std::int16_t>> slices(stack.slices.size());
   std::mutex reporting;
   int done = 0;
@@ -257,7 +260,8 @@ ImagePointer readTurned(const SliceStack& stack, const StackTurn& turn,
         if (!slice.file) return;
         std::vector<std::int16_t> pixels(static_cast<std::size_t>(slice.file->columns()) *
                                          slice.file->rows());
-        blaming(*slice.file, [&] { cut += readDicomFrame(*slice.file, slice.frame, pixels); });
+        blaming(*slice.file,
+                [&] { cut += readDicomFrame(*slice.file, slice.frame, pixels, rescale); });
         slices[k] = std::move(pixels);
         const std::scoped_lock lock(reporting);
         report(qRound(50.0 * ++done / static_cast<double>(slices.size())));
@@ -301,14 +305,16 @@ QString cutNotice(std::size_t cut) {
 
 ImagePointer readStack(SliceStack& stack, const DicomImportListener& listener) {
   const StackTurn turn = turnOf(stack);
+  const StackRescale rescale = rescaleOfStack(stack);
+  stack.warnings << rescale.warnings;
   CutCount cut = 0;
   ImagePointer image;
   if (!turn.isNearlyStraight(stack.spacing)) {
-    image = readTurned(stack, turn, listener, cut);
+    image = readTurned(stack, turn, rescale.defaults, listener, cut);
     stack.warnings << turnNotice(turn, true);
   } else {
     if (turn.largestShift >= kUnnoticedShift) stack.warnings << turnNotice(turn, false);
-    image = readStraight(stack, turn, listener, cut);
+    image = readStraight(stack, turn, rescale.defaults, listener, cut);
   }
   if (cut > 0) stack.warnings << cutNotice(cut);
   return image;
@@ -374,11 +380,33 @@ std::optional<QString> modalityNotice(const DicomDataSet& header) {
       .arg(*image, modality.trimmed());
 }
 
+// Each file is read alone, and the search leaves nothing out: a file that breaks off would
+// otherwise leave a gap, or take the first or last slice away, without a word.
+std::optional<QString> damagedFilesNotice(std::span<const DicomFile> files) {
+  QStringList names;
+  for (const DicomFile& file : files) {
+    if (file.damagedHeader) names << QFileInfo(QString::fromStdString(file.path)).fileName();
+  }
+  if (names.isEmpty()) return std::nullopt;
+  const QString count =
+      names.size() == 1 ? DicomData::tr(
+                              "1 file of this series is damaged within its header and could not be "
+                              "read: the volume is built without it.")
+                        : DicomData::tr(
+                              "%1 files of this series are damaged within their headers and could "
+                              "not be read: the volume is built without them.")
+                              .arg(names.size());
+  constexpr int kNamed = 5;
+  if (names.size() > kNamed) names = names.mid(0, kNamed) << "...";
+  return count + "\n" + names.join('\n');
+}
+
 }  // namespace
 
 std::optional<DicomVolume> readDicomSeries(std::span<const DicomFile> files,
                                            const DicomImportOptions& options,
                                            const DicomImportListener& listener) {
+  if (const auto damaged = damagedFilesNotice(files)) listener.message(*damaged);
   try {
     SliceStack stack = selectSlices(files, !options.wendelholmMode);
     if (auto notice = modalityNotice(stack.slices.front().file->header)) {

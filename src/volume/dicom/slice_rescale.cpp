@@ -1,0 +1,101 @@
+#include "volume/dicom/slice_rescale.h"
+
+#include <QFileInfo>
+#include <map>
+
+namespace {
+
+using namespace dicom;
+
+QString nameOf(const DicomImageLocation& slice) {
+  const QString file = QFileInfo(QString::fromStdString(slice.file->path)).fileName();
+  return slice.file->frames() > 1 ? DicomData::tr("%1, frame %2").arg(file).arg(slice.frame + 1)
+                                  : file;
+}
+
+QString described(double slope, double intercept) {
+  return DicomData::tr("slope %1, intercept %2")
+      .arg(QString::number(slope, 'g', 10), QString::number(intercept, 'g', 10));
+}
+
+/// At most the first five, so that a message stays on the screen.
+QString listed(QStringList names) {
+  constexpr int kNamed = 5;
+  if (names.size() > kNamed) names = names.mid(0, kNamed) << "...";
+  return names.join('\n');
+}
+
+/// What of the series' rescale a slice states otherwise, as against what it only leaves out.
+bool statesOtherwise(const StatedRescale& slice, const StatedRescale& series) {
+  return (slice.slope && slice.slope != series.slope) ||
+         (slice.intercept && slice.intercept != series.intercept);
+}
+
+}  // namespace
+
+StackRescale rescaleOfStack(const SliceStack& stack) {
+  std::vector<std::pair<const DicomImageLocation*, StatedRescale>> stated;
+  std::map<StatedRescale, std::size_t> counts;
+  for (const DicomImageLocation& slice : stack.slices) {
+    if (!slice.file) continue;
+    try {
+      stated.emplace_back(&slice, readStatedRescale(*slice.file, slice.frame));
+    } catch (const DicomError& error) {
+      throw DicomError(error.reason() + "\n" + nameOf(slice));
+    }
+    ++counts[stated.back().second];
+  }
+  // Of equally common ones, that of the slice that comes first.
+  StatedRescale series = stated.front().second;
+  for (const auto& [slice, rescale] : stated) {
+    if (counts[rescale] > counts[series]) series = rescale;
+  }
+  StackRescale result;
+  result.defaults = {series.slope.value_or(1), series.intercept.value_or(0)};
+  const QString seriesRescale = described(result.defaults.slope, result.defaults.intercept);
+
+  QStringList leftOut, own;
+  for (const auto& [slice, rescale] : stated) {
+    if (rescale == series) continue;
+    if (statesOtherwise(rescale, series)) {
+      own << nameOf(*slice) + ": " +
+                 described(rescale.slope.value_or(result.defaults.slope),
+                           rescale.intercept.value_or(result.defaults.intercept));
+    } else if ((!rescale.slope && series.slope != 1) ||
+               (!rescale.intercept && series.intercept.value_or(0) != 0)) {
+      // Leaving out a slope of 1 or an intercept of 0 changes nothing.
+      leftOut << nameOf(*slice);
+    }
+  }
+  if (!leftOut.isEmpty()) {
+    result.warnings
+        << (leftOut.size() == 1
+                ? DicomData::tr("1 slice comes without the rescale of its grey values that the "
+                                "other slices state (%1): it was read with theirs. Had its "
+                                "values been stored otherwise, it lies brighter or darker than "
+                                "the others: check it before planning.")
+                      .arg(seriesRescale)
+                : DicomData::tr("%1 slices come without the rescale of their grey values that "
+                                "the other slices state (%2): they were read with theirs. Had "
+                                "their values been stored otherwise, they lie brighter or darker "
+                                "than the others: check them before planning.")
+                      .arg(leftOut.size())
+                      .arg(seriesRescale)) +
+               "\n" + listed(leftOut);
+  }
+  if (!own.isEmpty()) {
+    result.warnings
+        << (own.size() == 1
+                ? DicomData::tr("1 slice states a rescale of its own, other than that of the "
+                                "series (%1): it was read as it states, and may lie brighter or "
+                                "darker than the others. Check it before planning.")
+                      .arg(seriesRescale)
+                : DicomData::tr("%1 slices state a rescale of their own, other than that of the "
+                                "series (%2): they were read as they state, and may lie brighter "
+                                "or darker than the others. Check them before planning.")
+                      .arg(own.size())
+                      .arg(seriesRescale)) +
+               "\n" + listed(own);
+  }
+  return result;
+}
