@@ -1,3 +1,4 @@
+#include "tools/phantom/bite.h"
 #include "tools/phantom/jaw.h"
 #include "tools/sample_meshes/sample_brick.h"
 #include "tools/sample_meshes/sample_pyramid.h"
@@ -38,14 +39,6 @@ double smoothNoise(const Vec3& p) {
   return sum;
 }
 
-double skinDistance(const Vec3& p) {
-  const double face = ellipsoid(p - Vec3(0, 34, 22), {56, 82, 84});
-  const double chin = ellipsoid(p - Vec3(0, -12, -27), {33, 33, 20});
-  const double lips = ellipsoid(p - Vec3(0, -34, 2), {22, 13, 14});
-  const double neck = (p.head<2>() - Vec2(0, 42)).norm() - 42;
-  return smoothMin(smoothMin(smoothMin(face, chin, 10), lips, 6), neck, 8);
-}
-
 /// The air in a mouth held slightly open, and in the throat.
 double airwayDistance(const Vec3& p, const ArchPlace& place) {
   const double cavity = smoothMax(smoothMax(place.outward - 8.5, std::abs(place.along) - 57, 5),
@@ -63,11 +56,22 @@ class TissuePainter {
         m_body(options.pyramid ? &sample_pyramid::signedDistance
                : options.brick ? &sample_brick::signedDistance
                                : nullptr),
-        m_stretches(options.canalStretches) {}
+        m_stretches(options.canalStretches),
+        m_bite(options.bite) {}
+
+  const Dentition& dentition() const { return m_bite ? biteDentition(true) : ownDentition(); }
 
   double greyValue(const JawColumn& column, const Vec3& p) const {
+    const double value = tissueValue(column, p);
+    if (!m_bite) return value;
+    return kGreySlope * (value + metalStreaks(p)) + kGreyOffset;
+  }
+
+ private:
+  double tissueValue(const JawColumn& column, const Vec3& p) const {
     const JawSample jaw = column.sample(p.z());
     double value = mix(kAir, kSoftTissue, inside(smoothMin(skinDistance(p), jaw.bone - 4, 6)));
+    if (m_bite) value = mix(value, kPlastic, inside(chinRestDistance(p)));
     value = mix(value, kAir, inside(airwayDistance(p, column.place())));
     value = mix(value, kSoftTissue, inside(jaw.gums));
     if (jaw.bone < m_edge) value = mix(value, bone(column, jaw, p), inside(jaw.bone));
@@ -81,7 +85,6 @@ class TissuePainter {
     return mix(value, kBrick, inside(body));
   }
 
- private:
   double inside(double distance) const { return ramp(m_edge, -m_edge, distance); }
 
   double bone(const JawColumn& column, const JawSample& jaw, const Vec3& p) const {
@@ -97,6 +100,8 @@ class TissuePainter {
     double value = mix(spongy, kLining, inside(lining));
     value = mix(kCorticalBone, value, inside(jaw.bone + cortex));
     value = mix(value, kLigament, inside(jaw.tooth - 0.25));
+    if (stretch && stretch->darkMarrow)
+      value = mix(value, kSoftTissue, inside(canal - kDarkMarrowReach) * inside(jaw.bone + cortex));
     return mix(value, stretch && stretch->darkLumen ? spongy : kSoftTissue, inside(canal));
   }
 
@@ -108,6 +113,10 @@ class TissuePainter {
   }
 
   double tooth(const JawSample& jaw, const Vec3& p) const {
+    if (m_bite && jaw.nearestTooth->fdi() == kMetalCrown &&
+        placedCrown(kMetalCrown).crownDistance(p) < m_edge) {
+      return mix(kDentine, kMetal, inside(placedCrown(kMetalCrown).crownDistance(p)));
+    }
     const double enamel = jaw.nearestTooth->enamelThickness(p);
     const double shell = mix(kDentine, kEnamel, ramp(0, 0.4, enamel));
     const double value = mix(shell, kDentine, inside(jaw.tooth + enamel));
@@ -118,6 +127,7 @@ class TissuePainter {
   /// The reference body's signed distance in its own frame; none without one.
   double (*m_body)(double x, double y, double z);
   std::vector<CanalStretch> m_stretches;
+  bool m_bite;
   Pose m_toBrick = truth().brick.inverse();
   Vec3 m_marker = toVec(truth().marker);
   double m_markerRadius = truth().markerRadius;
@@ -125,12 +135,29 @@ class TissuePainter {
 
 }  // namespace
 
+double skinDistance(const Vec3& p) {
+  const double face = ellipsoid(p - Vec3(0, 34, 22), {56, 82, 84});
+  const double chin = ellipsoid(p - Vec3(0, -12, -27), {33, 33, 20});
+  const double lips = ellipsoid(p - Vec3(0, -34, 2), {22, 13, 14});
+  const double neck = (p.head<2>() - Vec2(0, 42)).norm() - 42;
+  return smoothMin(smoothMin(smoothMin(face, chin, 10), lips, 6), neck, 8);
+}
+
 std::int16_t Volume::at(const Point& point) const {
   std::size_t index = 0;
   for (int axis = 2; axis >= 0; --axis) {
     index = index * size[axis] + std::lround((point[axis] - origin[axis]) / voxelSize);
   }
   return voxels.at(index);
+}
+
+VolumeOptions biteVolumeOptions(double voxelSize) {
+  return {.voxelSize = voxelSize,
+          .low = {-60, -52, -64},
+          .high = {60, 62, 42},
+          .noise = 40,
+          .canalStretches = {{.from = 22, .length = 12, .darkMarrow = true}},
+          .bite = true};
 }
 
 Volume makeVolume(const VolumeOptions& options) {
@@ -143,16 +170,17 @@ Volume makeVolume(const VolumeOptions& options) {
   volume.voxels.resize(nx * ny * nz);
 
   const TissuePainter painter(options);
+  const double highest = options.bite ? 16000 : 3071;
   forEachIndex(volume.size[1], [&](std::size_t j) {
     for (std::size_t i = 0; i < nx; ++i) {
       const Vec3 foot = toVec(options.low) + options.voxelSize * Vec3(i, j, 0);
-      const JawColumn column(foot.x(), foot.y());
+      const JawColumn column(foot.x(), foot.y(), painter.dentition());
       for (std::size_t k = 0; k < nz; ++k) {
         const std::size_t index = (k * ny + j) * nx + i;
         const double value = painter.greyValue(column, foot + options.voxelSize * Vec3(0, 0, k)) +
                              options.noise * whiteNoise(index);
         volume.voxels[index] =
-            static_cast<std::int16_t>(std::lround(std::clamp(value, -1024.0, 3071.0)));
+            static_cast<std::int16_t>(std::lround(std::clamp(value, -1024.0, highest)));
       }
     }
   });

@@ -1,5 +1,7 @@
 #include "tools/phantom/jaw.h"
 
+#include "tools/phantom/bite.h"
+
 namespace phantom {
 namespace {
 
@@ -100,6 +102,17 @@ bool isMissing(const ToothShape& tooth) {
   return tooth.fdi() == 35 || tooth.fdi() == 36 || tooth.fdi() == 46;
 }
 
+const Dentition& ownDentition() {
+  static const auto dentition = [] {
+    Dentition result;
+    for (const ToothShape& tooth : allTeeth()) {
+      if (!isMissing(tooth)) result.lower.push_back(&tooth);
+    }
+    return result;
+  }();
+  return dentition;
+}
+
 const std::vector<Vec3>& canalLine(bool left) {
   static const auto leftLine = makeLeftCanal();
   static const auto rightLine = [] {
@@ -122,7 +135,8 @@ const std::vector<double>& canalLengths(bool left) {
   return lengths;
 }
 
-JawColumn::JawColumn(double x, double y) : m_position(x, y), m_place(toArch(x, y)) {
+JawColumn::JawColumn(double x, double y, const Dentition& dentition)
+    : m_position(x, y), m_place(toArch(x, y)) {
   const double along = std::abs(m_place.along);
   const double gap = gapShare(m_place.along);
   m_crest = profile(kCrest, along) - 1.2 * gap;
@@ -131,12 +145,13 @@ JawColumn::JawColumn(double x, double y) : m_position(x, y), m_place(toArch(x, y
   m_baseRadius = profile(kBaseRadius, along);
   m_baseCentre = {profile(kBaseOffset, along), profile(kBottom, along) + m_baseRadius};
 
-  for (const ToothShape& tooth : allTeeth()) {
-    if (isMissing(tooth) || !tooth.reaches(x, y)) continue;
-    m_teeth.push_back(&tooth);
-    const double aside = std::abs(m_place.along - tooth.along()) / tooth.width();
+  for (const ToothBody* tooth : dentition.lower) {
+    if (!tooth->reaches(x, y)) continue;
+    m_teeth.push_back(tooth);
+    const double aside = std::abs(m_place.along - tooth->along()) / tooth->width();
     m_papilla += 0.5 * ramp(0.05, 0.5, aside) * ramp(0.95, 0.5, aside);
   }
+  if (dentition.upper) m_upper.emplace(*dentition.upper, x, y);
   const auto& canal = canalLine(x > 0);
   for (std::size_t i = 0; i + 1 < canal.size(); ++i) {
     if ((canal[i].head<2>() - m_position).norm() < 6) m_canalSegments.push_back(&canal[i]);
@@ -150,7 +165,7 @@ JawSample JawColumn::sample(double z) const {
                                    m_baseRadius, along);
 
   double sockets = kFar;
-  for (const ToothShape* tooth : m_teeth) {
+  for (const ToothBody* tooth : m_teeth) {
     const double distance = tooth->distance({m_position.x(), m_position.y(), z});
     if (distance < result.tooth) result.nearestTooth = tooth;
     result.tooth = smoothMin(result.tooth, distance, 0.2);
@@ -163,6 +178,13 @@ JawSample JawColumn::sample(double z) const {
 
   const double collar = smoothMax(sockets - 0.5, z - m_crest - 2.8 - 2 * m_papilla, 1.6);
   result.gums = smoothMin(smoothMin(body, ramus, 4) - kGumThickness, collar, 2);
+  if (m_upper) {
+    const UpperColumn::Sample upper = m_upper->sample(z);
+    if (upper.tooth < result.tooth) result.nearestTooth = upper.nearestTooth;
+    result.tooth = std::min(result.tooth, upper.tooth);
+    result.bone = std::min(result.bone, upper.bone);
+    result.gums = std::min(result.gums, upper.gums);
+  }
   return result;
 }
 
@@ -193,8 +215,12 @@ double JawColumn::canalDistance(double z) const {
   return distance;
 }
 
-double distanceToScanSurface(const Point& point) { return sampleJaw(toVec(point)).scanSurface(); }
+double distanceToScanSurface(const Point& point, bool bite) {
+  return sampleJaw(toVec(point), bite ? biteDentition(false) : ownDentition()).scanSurface();
+}
 
-double distanceToBone(const Point& point) { return sampleJaw(toVec(point)).bone; }
+double distanceToBone(const Point& point, bool bite) {
+  return sampleJaw(toVec(point), bite ? biteDentition(true) : ownDentition()).bone;
+}
 
 }  // namespace phantom

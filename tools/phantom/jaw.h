@@ -1,7 +1,10 @@
 #pragma once
 
+#include <optional>
+
 #include "tools/phantom/arch.h"
 #include "tools/phantom/teeth.h"
+#include "tools/phantom/upper_jaw.h"
 
 namespace phantom {
 
@@ -16,10 +19,19 @@ const std::vector<Vec3>& canalLine(bool left);
 /// How far along the line its points lie.
 const std::vector<double>& canalLengths(bool left);
 
+/// The teeth that the lower jaw holds, and the upper jaw if there is one.
+struct Dentition {
+  std::vector<const ToothBody*> lower;
+  const UpperJaw* upper = nullptr;
+};
+
+/// The phantom's own lower teeth, without the missing ones, and no upper jaw.
+const Dentition& ownDentition();
+
 /// Signed distances from one point, negative inside.
 struct JawSample {
   double tooth = kFar;
-  const ToothShape* nearestTooth = nullptr;
+  const ToothBody* nearestTooth = nullptr;
   double bone = kFar;  ///< To the outer surface, as if there were no sockets and canals.
   double gums = kFar;
 
@@ -29,7 +41,7 @@ struct JawSample {
 /// The jaw along one vertical line; what does not depend on the height is worked out once.
 class JawColumn {
  public:
-  JawColumn(double x, double y);
+  JawColumn(double x, double y, const Dentition& dentition = ownDentition());
 
   const ArchPlace& place() const { return m_place; }
   JawSample sample(double z) const;
@@ -40,7 +52,8 @@ class JawColumn {
  private:
   Vec2 m_position;
   ArchPlace m_place;
-  std::vector<const ToothShape*> m_teeth;
+  std::vector<const ToothBody*> m_teeth;
+  std::optional<UpperColumn> m_upper;
   std::vector<const Vec3*> m_canalSegments;  ///< Their first points.
   /// The body's cross-section joins two circles, given as (outward, z).
   Vec2 m_ridgeCentre, m_baseCentre;
@@ -49,6 +62,11 @@ class JawColumn {
   double m_papilla = 0;  ///< 1 between two teeth, 0 in the middle of one.
 };
 
-inline JawSample sampleJaw(const Vec3& p) { return JawColumn(p.x(), p.y()).sample(p.z()); }
+/// The skin of the face, negative inside.
+double skinDistance(const Vec3& p);
+
+inline JawSample sampleJaw(const Vec3& p, const Dentition& dentition = ownDentition()) {
+  return JawColumn(p.x(), p.y(), dentition).sample(p.z());
+}
 
 }  // namespace phantom

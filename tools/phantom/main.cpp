@@ -18,12 +18,16 @@ Writes a synthetic lower jaw: FOLDER/dicom, FOLDER/scan.stl and FOLDER/truth.jso
   --aligned       leave the scan on the CT
   --brick         put the sample reference brick over the front teeth, in the CT and the scan
   --pyramid       put the partner edition's sample reference pyramid there instead, in the CT
+  --bite          a patient who bites: both jaws with real crowns in occlusion, a crown of metal,
+                  a chin rest, dark marrow along the canals, grey values that are not HU (noise 40);
+                  the scan is of the lower jaw
 )";
 
 struct Request {
   std::filesystem::path folder;
   phantom::VolumeOptions volume{.voxelSize = 0.3};
   phantom::ScanOptions scan{.triangles = 200'000};
+  bool noiseGiven = false;
 };
 
 Request parse(std::span<char*> arguments) {
@@ -41,6 +45,7 @@ Request parse(std::span<char*> arguments) {
       read(request.volume.voxelSize, 0.08, 5.0);
     } else if (name == "--noise") {
       read(request.volume.noise, 0.0, 1000.0);
+      request.noiseGiven = true;
     } else if (name == "--triangles") {
       read(request.scan.triangles, 1000, 4'000'000);
     } else if (name == "--holes") {
@@ -53,6 +58,8 @@ Request parse(std::span<char*> arguments) {
       request.volume.brick = request.scan.brick = true;
     } else if (name == "--pyramid") {
       request.volume.pyramid = true;
+    } else if (name == "--bite") {
+      request.volume.bite = request.scan.bite = true;
     } else if (name.starts_with('-') || !request.folder.empty()) {
       throw std::invalid_argument("unknown argument " + name);
     } else {
@@ -60,6 +67,13 @@ Request parse(std::span<char*> arguments) {
     }
   }
   if (request.folder.empty()) throw std::invalid_argument("no folder given");
+  if (request.volume.bite) {
+    phantom::VolumeOptions bite = phantom::biteVolumeOptions(request.volume.voxelSize);
+    if (request.noiseGiven) bite.noise = request.volume.noise;
+    bite.brick = request.volume.brick;
+    bite.pyramid = request.volume.pyramid;
+    request.volume = bite;
+  }
   return request;
 }
 
@@ -75,7 +89,7 @@ int main(int argc, char** argv) {
     phantom::writeDicomSeries(phantom::makeVolume(request.volume), dicom);
     phantom::writeStl(phantom::makeScan(request.scan), request.folder / "scan.stl");
     phantom::writeTruth(request.scan.scanToVolume, request.folder / "truth.json",
-                        request.scan.brick);
+                        request.scan.brick, request.volume.bite, request.volume.canalStretches);
     return 0;
   } catch (const std::invalid_argument& error) {
     std::cerr << "phantom: " << error.what() << '\n' << kUsage;

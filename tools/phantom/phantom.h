@@ -6,7 +6,8 @@
 #include <vector>
 
 /// A synthetic lower jaw with a gap at 35 and 36 and one at 46: its CT, its surface scan and the
-/// truth about both.
+/// truth about both. Or a patient who bites: both jaws, the real crowns of one mouth in their own
+/// occlusion (`tools/phantom/crowns`), the lower ones where the phantom's teeth stand.
 ///
 /// Everything but the scan is in patient coordinates (millimetres): +x is the patient's left, +y
 /// the back and +z up. The cusp tips lie near z = 0. The same options give the same result.
@@ -25,7 +26,14 @@ constexpr int kDentine = 1750;
 constexpr int kEnamel = 2600;
 constexpr int kMarker = 3000;
 constexpr int kBrick = 2200;  ///< The sample reference brick or pyramid, radio-opaque.
+constexpr int kPlastic = 150;  ///< The chin rest.
+constexpr int kMetal = 9000;   ///< A crown of metal.
 }  // namespace hounsfield
+
+/// The CT of a patient who bites stores `kGreySlope` x HU + `kGreyOffset`, as a scanner that is
+/// not calibrated does; its air is not -1000.
+constexpr double kGreySlope = 0.8;
+constexpr double kGreyOffset = 600;
 
 /// A rigid motion: a rotation, then a translation.
 struct Pose {
@@ -53,14 +61,29 @@ struct ImplantSite {
   double distanceToCanal;  ///< From `crest` to the wall of the nerve canal.
 };
 
+/// The bone's crest at a tooth's place: where a line from its neck away from the biting end, or
+/// for a gap from where its neck would be, first meets the bone.
+struct Crest {
+  int fdi = 0;
+  Point point;
+};
+
 struct Truth {
   /// Through the crowns in the plane z = 0, from the right ramus to the left one.
   std::vector<Point> arch;
   /// Centre lines, from the mandibular foramen to the mental foramen.
   std::vector<Point> leftCanal, rightCanal;
   double canalRadius = 0;
-  std::vector<Tooth> teeth;  ///< From 47 to 37, with the places of the missing ones.
+  /// From 47 to 37, with the places of the missing ones; of a patient who bites then 17 to 27.
+  std::vector<Tooth> teeth;
   std::vector<ImplantSite> implantSites;
+  /// Of a patient who bites: the lowest point of an upper crown and the highest of a lower one,
+  /// between which the rows of teeth meet; the crest of every tooth's place in both jaws; the top
+  /// of the chin rest and the lowest point of the chin's skin above it; the crown of metal.
+  double occlusionLow = 0, occlusionHigh = 0;
+  std::vector<Crest> crests;
+  double chinRestTop = 0, chinBottom = 0;
+  int metalCrown = 0;
   Point marker;  ///< Centre of a ball in the left cheek.
   double markerRadius = 0;
   /// Where the sample reference brick (`tools/sample_meshes/sample_brick.h`) stands over the
@@ -69,20 +92,24 @@ struct Truth {
 };
 
 const Truth& truth();
+const Truth& biteTruth();
 
 /// Signed distances, negative inside. The zero level is exact; the value is an estimate that is
 /// good within about a millimetre of it.
-double distanceToScanSurface(const Point& point);
-double distanceToBone(const Point& point);
+double distanceToScanSurface(const Point& point, bool bite = false);
+double distanceToBone(const Point& point, bool bite = false);
 
 /// A stretch of both nerve canals, in mm along them from the mandibular foramen, where the bone
 /// about the lumen has no lining; with `darkLumen` the lumen there is as grey as the marrow, so
-/// that the canal cannot be told from the bone.
+/// that the canal cannot be told from the bone; with `darkMarrow` the marrow within
+/// `kDarkMarrowReach` of the lumen's wall is as dark as the lumen, as fatty marrow is.
 struct CanalStretch {
   double from = 0;
   double length = 0;
   bool darkLumen = false;
+  bool darkMarrow = false;
 };
+constexpr double kDarkMarrowReach = 3;
 
 /// How far along its centre line, from the mandibular foramen, a point of a canal's centre line
 /// lies, in mm.
@@ -99,7 +126,14 @@ struct VolumeOptions {
   /// would stand, in its place.
   bool pyramid = false;
   std::vector<CanalStretch> canalStretches = {};
+  /// Both jaws with the real crowns in occlusion, a crown of metal with its streaks on
+  /// `Truth::metalCrown`, a plastic chin rest under the chin and grey values scaled away from HU.
+  bool bite = false;
 };
+
+/// What a CT of a patient who bites is made with by default: reaching down to the chin rest and
+/// up into the maxilla, noisier, with a stretch of dark marrow along each canal.
+VolumeOptions biteVolumeOptions(double voxelSize = 0.4);
 
 struct Volume {
   std::array<int, 3> size{};
@@ -125,6 +159,8 @@ struct ScanOptions {
   int islands = 0;  ///< Small loose patches beside the gums; at most 12.
   /// With the sample brick's top and sides, a second piece, at `Truth::brick`.
   bool brick = false;
+  /// The lower jaw of the patient who bites, with its real crowns.
+  bool bite = false;
 };
 
 /// Welded, with the triangles facing outward. Without holes and islands it is one manifold piece
@@ -138,8 +174,9 @@ Scan makeScan(const ScanOptions& options = {});
 
 void writeStl(const Scan& scan, const std::filesystem::path& file);
 
-/// Writes `truth()` and the scan's pose, as a 4 x 4 matrix by rows; with `brick`, the brick's
-/// placement too.
-void writeTruth(const Pose& scanToVolume, const std::filesystem::path& file, bool brick = false);
+/// Writes `truth()`, or with `bite` `biteTruth()` and the volume's canal stretches, and the scan's
+/// pose, as a 4 x 4 matrix by rows; with `brick`, the brick's placement too.
+void writeTruth(const Pose& scanToVolume, const std::filesystem::path& file, bool brick = false,
+                bool bite = false, const std::vector<CanalStretch>& stretches = {});
 
 }  // namespace phantom

@@ -3,6 +3,7 @@
 #include <Eigen/Geometry>
 #include <numbers>
 
+#include "tools/phantom/bite.h"
 #include "tools/phantom/bytes.h"
 #include "tools/phantom/contouring.h"
 #include "tools/phantom/jaw.h"
@@ -25,15 +26,18 @@ double coverage(const Vec3& p) {
   return smoothMin(p.z() - lowerEdge, 56.5 - along, 4);
 }
 
-vtkSmartPointer<vtkImageData> sampleDepth(double cell) {
+vtkSmartPointer<vtkImageData> sampleDepth(double cell, const Dentition& dentition) {
   const Vec3 low(-42, -40, -22);
-  auto image = makeField(low, Vec3(42, 20, 3), cell);
+  // Some real crowns reach higher than the phantom's own.
+  const double top = &dentition == &ownDentition() ? 3 : 6;
+  auto image = makeField(low, Vec3(42, 20, top), cell);
   const Eigen::Map<const Eigen::Vector3i> size(image->GetDimensions());
   auto* depths = static_cast<float*>(image->GetScalarPointer());
 
   forEachIndex(size.y(), [&](std::size_t j) {
     for (int i = 0; i < size.x(); ++i) {
-      const JawColumn column(low.x() + i * cell, low.y() + static_cast<double>(j) * cell);
+      const JawColumn column(low.x() + i * cell, low.y() + static_cast<double>(j) * cell,
+                             dentition);
       double depth = 0;
       for (std::size_t k = 0, next = 0; k < static_cast<std::size_t>(size.z()); ++k) {
         if (k == next) {
@@ -50,15 +54,18 @@ vtkSmartPointer<vtkImageData> sampleDepth(double cell) {
   return image;
 }
 
-Surface contour(double cell) { return largestContourPiece(*sampleDepth(cell), coverage, cell); }
+Surface contour(double cell, const Dentition& dentition) {
+  return largestContourPiece(*sampleDepth(cell, dentition), coverage, cell);
+}
 
-Vec3 ontoSurface(Vec3 p, double maxStep) {
+Vec3 ontoSurface(Vec3 p, double maxStep, const Dentition& dentition) {
   constexpr double kDelta = 1e-4;
   for (int round = 0; round < 2; ++round) {
-    const double distance = sampleJaw(p).scanSurface();
+    const double distance = sampleJaw(p, dentition).scanSurface();
     Vec3 gradient;
     for (int axis = 0; axis < 3; ++axis) {
-      gradient[axis] = (sampleJaw(p + kDelta * Vec3::Unit(axis)).scanSurface() - distance) / kDelta;
+      gradient[axis] =
+          (sampleJaw(p + kDelta * Vec3::Unit(axis), dentition).scanSurface() - distance) / kDelta;
     }
     const double length = std::max(gradient.norm(), 0.3);
     p -= std::clamp(distance / length, -maxStep, maxStep) * gradient / length;
@@ -67,7 +74,7 @@ Vec3 ontoSurface(Vec3 p, double maxStep) {
 }
 
 /// Evens out the contour's slivers, keeping the points on the true surface.
-void relax(Surface& surface, double cell) {
+void relax(Surface& surface, double cell, const Dentition& dentition) {
   const std::size_t count = surface.points.size();
   // Round an inner point every neighbour comes once before and once after it.
   std::vector<long> openness(count);
@@ -86,16 +93,16 @@ void relax(Surface& surface, double cell) {
     if (degrees[i] == 0) return;
     Vec3& point = surface.points[i];
     if (openness[i] == 0) point += 0.6 * (sums[i] / degrees[i] - point);
-    point = ontoSurface(point, 0.25 * cell);
+    point = ontoSurface(point, 0.25 * cell, dentition);
   });
 }
 
 /// The places of holes and islands, spread over the arch in an order that keeps few of them apart.
 double blemishAlong(int index) { return -49.5 + 9 * ((5 * index + 2) % kMaxBlemishes); }
 
-void punchHole(Surface& surface, int index) {
+void punchHole(Surface& surface, int index, const Dentition& dentition) {
   Vec3 centre = fromArch({blemishAlong(index), 0}, -13.5);
-  while (sampleJaw(centre).scanSurface() < 0)
+  while (sampleJaw(centre, dentition).scanSurface() < 0)
     centre += 0.05 * archFrame(blemishAlong(index)).outward;
   const auto distance = [&](const Vec3& p) { return (p - centre).norm(); };
   centre = *std::ranges::min_element(surface.points, {}, distance);
@@ -141,9 +148,11 @@ void addBrick(Scan& scan, const Pose& placement) {
 
 Scan makeScan(const ScanOptions& options) {
   const double cell = std::sqrt(kTrianglesPerUnitCell / std::max(options.triangles, 1000));
-  Surface surface = contour(cell);
-  for (int round = 0; round < 2; ++round) relax(surface, cell);
-  for (int i = 0; i < std::min(options.holes, kMaxBlemishes); ++i) punchHole(surface, i);
+  const Dentition& dentition = options.bite ? biteDentition(false) : ownDentition();
+  Surface surface = contour(cell, dentition);
+  for (int round = 0; round < 2; ++round) relax(surface, cell, dentition);
+  for (int i = 0; i < std::min(options.holes, kMaxBlemishes); ++i)
+    punchHole(surface, i, dentition);
   for (int i = 0; i < std::min(options.islands, kMaxBlemishes); ++i) addIsland(surface, i);
   Scan scan = toScan(surface, options.scanToVolume.inverse());
   if (options.brick) addBrick(scan, options.scanToVolume.inverse());

@@ -2,26 +2,27 @@
 #include <nlohmann/json.hpp>
 #include <numbers>
 
+#include "tools/phantom/bite.h"
 #include "tools/phantom/bytes.h"
 #include "tools/phantom/jaw.h"
 
 namespace phantom {
 namespace {
 
-std::vector<Point> canalInsideBone(bool left) {
+std::vector<Point> canalInsideBone(bool left, const Dentition& dentition) {
   std::vector<Point> points;
   for (const Vec3& point : canalLine(left)) {
-    if (sampleJaw(point).bone < 0) points.push_back(toPoint(point));
+    if (sampleJaw(point, dentition).bone < 0) points.push_back(toPoint(point));
   }
   return points;
 }
 
-ImplantSite siteOf(const ToothShape& missing) {
+ImplantSite siteOf(const ToothShape& missing, const Dentition& dentition) {
   const Tooth tooth = missing.landmarks();
   const Vec3 axis = (toVec(tooth.neck) - toVec(tooth.apex)).normalized();
   Vec3 crest = toVec(tooth.neck);
   for (double step = 8; step > 1e-6; step /= 2) {
-    crest += (sampleJaw(crest).bone > 0 ? -step : step) * axis;
+    crest += (sampleJaw(crest, dentition).bone > 0 ? -step : step) * axis;
   }
   double toCanal = kFar;
   const auto& canal = canalLine(missing.fdi() / 10 == 3);
@@ -32,23 +33,63 @@ ImplantSite siteOf(const ToothShape& missing) {
   return {tooth.fdi, toPoint(crest), toPoint(axis), toCanal};
 }
 
-Truth makeTruth() {
+/// The first point of the bone from `from` on along `direction`, in steps of a twentieth.
+Point firstBone(Vec3 from, const Vec3& direction, const Dentition& dentition) {
+  for (int step = 0; step < 600 && sampleJaw(from, dentition).bone > 0; ++step)
+    from += 0.05 * direction;
+  return toPoint(from);
+}
+
+Truth makeTruth(const Dentition& dentition = ownDentition()) {
   Truth result;
   for (int along = -80; along <= 80; along += 2) {
     result.arch.push_back(toPoint(archFrame(along).point));
   }
-  result.leftCanal = canalInsideBone(true);
-  result.rightCanal = canalInsideBone(false);
+  result.leftCanal = canalInsideBone(true, dentition);
+  result.rightCanal = canalInsideBone(false, dentition);
   result.canalRadius = kCanalRadius;
   for (const ToothShape& tooth : allTeeth()) {
     result.teeth.push_back(tooth.landmarks());
     result.teeth.back().present = !isMissing(tooth);
-    if (isMissing(tooth)) result.implantSites.push_back(siteOf(tooth));
+    if (isMissing(tooth)) result.implantSites.push_back(siteOf(tooth, dentition));
   }
   result.marker = {42, 0, -8};
   result.markerRadius = 2.5;
   // Over the front teeth, its bottom 3 to 6 mm above their tips, a little turned and tilted.
   result.brick = Pose::fromAxisAngle({0.12, -0.06, 1}, 8, {1.5, -33, 4.5});
+  return result;
+}
+
+Truth makeBiteTruth() {
+  const Dentition& both = biteDentition(true);
+  Truth result = makeTruth(both);
+  result.occlusionLow = kFar;
+  result.occlusionHigh = -kFar;
+  for (Tooth& tooth : result.teeth) {
+    if (tooth.present) tooth = placedCrown(tooth.fdi).landmarks();
+    result.occlusionHigh = std::max(result.occlusionHigh, tooth.cusp[2]);
+  }
+  for (const ToothBody* tooth : both.upper->teeth()) {
+    result.teeth.push_back(tooth->landmarks());
+    result.occlusionLow = std::min(result.occlusionLow, result.teeth.back().cusp[2]);
+  }
+  for (const Tooth& tooth : result.teeth) {
+    const bool upper = tooth.fdi / 10 <= 2;
+    const Vec3 neck = toVec(tooth.neck);
+    result.crests.push_back(
+        {tooth.fdi, firstBone(neck, Vec3(0, 0, upper ? 1 : -1), both)});
+  }
+  result.chinRestTop = -kFar;
+  for (double z = -70; z < -40; z += 0.05) {
+    if (chinRestDistance({0, -20, z}) < 0) result.chinRestTop = z;
+  }
+  result.chinBottom = kFar;
+  for (double y = -38; y <= -8; y += 0.5) {
+    double z = result.chinRestTop;
+    while (skinDistance({0, y, z}) > 0) z += 0.05;
+    result.chinBottom = std::min(result.chinBottom, z);
+  }
+  result.metalCrown = kMetalCrown;
   return result;
 }
 
@@ -96,8 +137,14 @@ const Truth& truth() {
   return instance;
 }
 
-void writeTruth(const Pose& scanToVolume, const std::filesystem::path& file, bool brick) {
-  const Truth& facts = truth();
+const Truth& biteTruth() {
+  static const Truth instance = makeBiteTruth();
+  return instance;
+}
+
+void writeTruth(const Pose& scanToVolume, const std::filesystem::path& file, bool brick, bool bite,
+                const std::vector<CanalStretch>& stretches) {
+  const Truth& facts = bite ? biteTruth() : truth();
   nlohmann::ordered_json json;
   for (int row = 0; row < 3; ++row) {
     const Point& r = scanToVolume.rotation[row];
@@ -121,6 +168,20 @@ void writeTruth(const Pose& scanToVolume, const std::filesystem::path& file, boo
                                     {"distanceToCanal", site.distanceToCanal}});
   }
   json["marker"] = {{"centre", facts.marker}, {"radius", facts.markerRadius}};
+  if (bite) {
+    json["occlusion"] = {{"low", facts.occlusionLow}, {"high", facts.occlusionHigh}};
+    for (const Crest& crest : facts.crests)
+      json["crests"].push_back({{"fdi", crest.fdi}, {"point", crest.point}});
+    json["chinRest"] = {{"top", facts.chinRestTop}, {"chinBottom", facts.chinBottom}};
+    json["metalCrown"] = facts.metalCrown;
+    json["greyValues"] = {{"slope", kGreySlope}, {"offset", kGreyOffset}};
+    for (const CanalStretch& stretch : stretches) {
+      json["canals"]["stretches"].push_back({{"from", stretch.from},
+                                             {"length", stretch.length},
+                                             {"darkLumen", stretch.darkLumen},
+                                             {"darkMarrow", stretch.darkMarrow}});
+    }
+  }
   if (brick) {
     for (int row = 0; row < 3; ++row) {
       const Point& r = facts.brick.rotation[row];

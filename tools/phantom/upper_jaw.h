@@ -1,0 +1,55 @@
+#pragma once
+
+#include "tools/phantom/teeth.h"
+
+// The upper jaw of a patient who bites: the alveolar ridge and palate that hold the upper teeth.
+namespace phantom {
+
+/// Where a point lies against the upper arch, a curve through the upper teeth's necks.
+struct UpperPlace {
+  double along = 0;    ///< From the midline, positive on the patient's left.
+  double outward = 0;  ///< Positive towards lip and cheek.
+  double beyond = 0;   ///< How far past the arch's ends, else 0 or less.
+  double crest = 0;    ///< Height of the bone's crest there.
+};
+
+class UpperJaw {
+ public:
+  /// `teeth` from 17 to 27, each with its neck in its landmarks.
+  explicit UpperJaw(std::vector<const ToothBody*> teeth);
+
+  const std::vector<const ToothBody*>& teeth() const { return m_teeth; }
+  UpperPlace place(double x, double y) const;
+  /// The arch's distal direction at `along`, in the plane.
+  Vec3 distal(double along) const;
+  /// Signed distance to the bone as if there were no sockets.
+  double bodyDistance(const UpperPlace& place, double z) const;
+
+ private:
+  std::vector<const ToothBody*> m_teeth;
+  std::vector<Vec3> m_arch;  ///< Points, with the crest's height as z.
+  std::vector<double> m_lengths;
+  double m_middle = 0;  ///< The arc length at the midline.
+};
+
+/// Distances from one vertical line's points to the upper jaw; what does not depend on the height
+/// is worked out once.
+class UpperColumn {
+ public:
+  UpperColumn(const UpperJaw& jaw, double x, double y);
+
+  struct Sample {
+    double tooth, bone, gums;
+    const ToothBody* nearestTooth;
+  };
+  Sample sample(double z) const;
+
+ private:
+  const UpperJaw& m_jaw;
+  Vec2 m_position;
+  UpperPlace m_place;
+  std::vector<const ToothBody*> m_teeth;
+  double m_papilla = 0;
+};
+
+}  // namespace phantom
