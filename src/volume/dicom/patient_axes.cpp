@@ -91,7 +91,11 @@ StackTurn turnOfAxes(const std::array<Vector3, 3>& axes, const std::array<double
 
   // The trace of the turn that leads from the patient's axes to the stack's.
   const double trace = agreement(turn.order);
-  turn.degrees = std::acos(std::clamp((trace - 1) / 2, -1.0, 1.0)) * 180 / std::numbers::pi;
+  const auto degreesOf = [](double trace) {
+    return std::acos(std::clamp((trace - 1) / 2, -1.0, 1.0)) * 180 / std::numbers::pi;
+  };
+  turn.degrees = degreesOf(trace);
+  turn.wholeDegrees = degreesOf(axes[0][0] + axes[1][1] + axes[2][2]);
 
   for (int corner = 0; corner < 8; ++corner) {
     Vector3 shift(0, 0, 0);

@@ -13,6 +13,8 @@ struct StackTurn {
   std::array<bool, 3> reversed{};
   /// The turn from there to the stack's own axes.
   double degrees = 0;
+  /// The whole turn from the patient's axes, as they stand, to the stack's.
+  double wholeDegrees = 0;
   /// How far a voxel moves at most when the stack is laid along the patient's axes about its
   /// middle, in millimetres.
   double largestShift = 0;

@@ -276,10 +276,20 @@ ImagePointer readTurned(const SliceStack& stack, const StackTurn& turn,
 double hundredthsUp(double millimetres) { return std::ceil(100 * millimetres - 1e-4) / 100; }
 
 QString turnNotice(const StackTurn& turn, bool resampled) {
+  const int decimals = turn.degrees < 0.1 ? 3 : 1;
+  // Laid along the patient's axes in another order, a series turned by a right angle about a
+  // slanted axis is turned by far less: the user knows the series by its whole turn.
   const QString turned =
-      DicomData::tr(
-          "The slices of this series lie turned by %1 degrees against the patient's axes.")
-          .arg(turn.degrees, 0, 'f', turn.degrees < 0.1 ? 3 : 1);
+      std::abs(turn.wholeDegrees - turn.degrees) < 0.05
+          ? DicomData::tr(
+                "The slices of this series lie turned by %1 degrees against the patient's axes.")
+                .arg(turn.degrees, 0, 'f', decimals)
+          : DicomData::tr(
+                "The slices of this series lie turned by %1 degrees against the "
+                "patient's axes, and by %2 degrees against the nearest of them once "
+                "rows, columns and slices are exchanged.")
+                .arg(turn.wholeDegrees, 0, 'f', 1)
+                .arg(turn.degrees, 0, 'f', decimals);
   return turned + ' ' +
          (resampled
               ? DicomData::tr("They were sampled anew along the patient's axes, so that the volume "
@@ -396,9 +406,7 @@ std::optional<QString> damagedFilesNotice(std::span<const DicomFile> files) {
                               "%1 files of this series are damaged within their headers and could "
                               "not be read: the volume is built without them.")
                               .arg(names.size());
-  constexpr int kNamed = 5;
-  if (names.size() > kNamed) names = names.mid(0, kNamed) << "...";
-  return count + "\n" + names.join('\n');
+  return count + "\n" + listedNames(names);
 }
 
 }  // namespace

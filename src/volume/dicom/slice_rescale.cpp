@@ -1,28 +1,14 @@
 #include "volume/dicom/slice_rescale.h"
 
-#include <QFileInfo>
 #include <map>
 
 namespace {
 
 using namespace dicom;
 
-QString nameOf(const DicomImageLocation& slice) {
-  const QString file = QFileInfo(QString::fromStdString(slice.file->path)).fileName();
-  return slice.file->frames() > 1 ? DicomData::tr("%1, frame %2").arg(file).arg(slice.frame + 1)
-                                  : file;
-}
-
 QString described(double slope, double intercept) {
   return DicomData::tr("slope %1, intercept %2")
       .arg(QString::number(slope, 'g', 10), QString::number(intercept, 'g', 10));
-}
-
-/// At most the first five, so that a message stays on the screen.
-QString listed(QStringList names) {
-  constexpr int kNamed = 5;
-  if (names.size() > kNamed) names = names.mid(0, kNamed) << "...";
-  return names.join('\n');
 }
 
 /// What of the series' rescale a slice states otherwise, as against what it only leaves out.
@@ -41,7 +27,7 @@ StackRescale rescaleOfStack(const SliceStack& stack) {
     try {
       stated.emplace_back(&slice, readStatedRescale(*slice.file, slice.frame));
     } catch (const DicomError& error) {
-      throw DicomError(error.reason() + "\n" + nameOf(slice));
+      throw DicomError(error.reason() + "\n" + sliceFileName(slice));
     }
     ++counts[stated.back().second];
   }
@@ -58,13 +44,13 @@ StackRescale rescaleOfStack(const SliceStack& stack) {
   for (const auto& [slice, rescale] : stated) {
     if (rescale == series) continue;
     if (statesOtherwise(rescale, series)) {
-      own << nameOf(*slice) + ": " +
+      own << sliceFileName(*slice) + ": " +
                  described(rescale.slope.value_or(result.defaults.slope),
                            rescale.intercept.value_or(result.defaults.intercept));
     } else if ((!rescale.slope && series.slope != 1) ||
                (!rescale.intercept && series.intercept.value_or(0) != 0)) {
       // Leaving out a slope of 1 or an intercept of 0 changes nothing.
-      leftOut << nameOf(*slice);
+      leftOut << sliceFileName(*slice);
     }
   }
   if (!leftOut.isEmpty()) {
@@ -81,7 +67,7 @@ StackRescale rescaleOfStack(const SliceStack& stack) {
                                 "than the others: check them before planning.")
                       .arg(leftOut.size())
                       .arg(seriesRescale)) +
-               "\n" + listed(leftOut);
+               "\n" + listedNames(leftOut);
   }
   if (!own.isEmpty()) {
     result.warnings
@@ -95,7 +81,7 @@ StackRescale rescaleOfStack(const SliceStack& stack) {
                                 "or darker than the others. Check them before planning.")
                       .arg(own.size())
                       .arg(seriesRescale)) +
-               "\n" + listed(own);
+               "\n" + listedNames(own);
   }
   return result;
 }

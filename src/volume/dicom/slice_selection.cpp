@@ -9,6 +9,7 @@
 #include "kernel/base/interval.h"
 #include "kernel/base/log.h"
 #include "volume/dicom/pixels.h"
+#include "volume/dicom/slice_axes.h"
 
 namespace {
 
@@ -79,8 +80,9 @@ void noteOtherScans(const std::vector<Slices>& groups, const Slices& kept, const
   if (slices > 0) notices << notice.arg(slices);
 }
 
-/// The largest group; of equally large ones the last.
-Slices groupSlicesByOrientation(const Slices& slices, QStringList& notices) {
+/// The largest group; of equally large ones the last. `strays` gets the slices of groups too small
+/// to be a scan, other than scouts.
+Slices groupSlicesByOrientation(const Slices& slices, QStringList& notices, Slices& strays) {
   std::vector<Slices> groups;
   for (const DicomImageLocation& slice : slices) {
     const auto group = std::ranges::find_if(
@@ -95,6 +97,13 @@ Slices groupSlicesByOrientation(const Slices& slices, QStringList& notices) {
                                "further scan. They were left out: the volume is built from the "
                                "other %2 slices."),
                  notices);
+  for (const Slices& group : groups) {
+    if (&group == &kept) continue;
+    Slices scanned;
+    std::ranges::copy_if(group, std::back_inserter(scanned),
+                         [](const DicomImageLocation& slice) { return !isLocalizer(slice); });
+    if (scanned.size() < 3) strays.insert(strays.end(), scanned.begin(), scanned.end());
+  }
   return kept;
 }
 
@@ -143,12 +152,7 @@ QString namedPair(const QString& pair, const DicomImageLocation& a, const DicomI
   return pair.arg(first, second);
 }
 
-/// At most the first five, so that a message stays on the screen.
-QString listed(QStringList names) {
-  constexpr int kNamed = 5;
-  if (names.size() > kNamed) names = names.mid(0, kNamed) << "...";
-  return names.join('\n');
-}
+QString listed(const QStringList& names) { return listedNames(names); }
 
 bool onOneGrid(const DicomImageLocation& a, const DicomImageLocation& b) {
   const auto spacingOf = [](const DicomImageLocation& slice) {
@@ -378,7 +382,7 @@ void checkOneStep(const std::vector<std::int64_t>& steps, std::size_t first, dou
   }
 }
 
-SliceStack stackByPosition(Slices slices) {
+SliceStack stackByPosition(Slices slices, const Slices& strays) {
   SharedPlaces shared;
   const std::vector<double> distances = sortSlicesByPosition(slices, shared);
   const std::size_t images = slices.size() + shared.others.size();
@@ -407,8 +411,10 @@ SliceStack stackByPosition(Slices slices) {
   for (std::size_t i = first; i < slices.size(); ++i)
     stack.slices[steps[i] - steps[first]] = slices[i];
 
-  if (missing > 0) {
-    stack.warnings << DicomData::tr("Inserted %1 missing (empty) slices ").arg(missing);
+  const std::int64_t leftOut =
+      noteOrientationStrays(strays, stack, distances[first], stack.warnings);
+  if (missing > leftOut) {
+    stack.warnings << DicomData::tr("Inserted %1 missing (empty) slices ").arg(missing - leftOut);
   }
   if (!shared.copies.isEmpty()) stack.warnings << copiesNotice(shared.copies);
   if (!dropped.isEmpty()) {
@@ -480,6 +486,14 @@ void listSlices(const Slices& slices) {
 
 }  // namespace
 
+QString sliceFileName(const DicomImageLocation& slice) { return nameOf(slice); }
+
+QString listedNames(QStringList names) {
+  constexpr int kNamed = 5;
+  if (names.size() > kNamed) names = names.mid(0, kNamed) << "...";
+  return names.join('\n');
+}
+
 Vector3 DicomImageLocation::getImagePlaneNormal() const {
   return cross(rowDirection, columnDirection).normalized();
 }
@@ -550,14 +564,17 @@ SliceStack selectSlices(std::span<const DicomFile> files, bool dropStrangers) {
   const bool located = std::ranges::any_of(slices, &DicomImageLocation::valid);
   if (located) std::erase_if(slices, [](const DicomImageLocation& slice) { return !slice.valid; });
   QStringList notices;
+  Slices strays;
   if (dropStrangers) {
-    slices = groupSlicesByMatrix(groupSlicesByOrientation(slices, notices), notices);
+    slices = groupSlicesByMatrix(groupSlicesByOrientation(slices, notices, strays), notices);
   }
+  QStringList laid;
+  if (located) layOnCommonAxes(slices, laid);
   if (isDeveloperMode()) listSlices(slices);
   checkOneGrid(slices);
   if (located && dropStrangers) keepOneAcquisition(slices, notices);
 
-  SliceStack stack = located ? stackByPosition(std::move(slices))
+  SliceStack stack = located ? stackByPosition(std::move(slices), strays)
                              : stackInGivenOrder(std::move(slices), imageFiles);
   if (stack.slices.size() < 3) throwTooFewSlices();
   // The notices end with the count of the slices that the volume is built from, which is known
@@ -565,7 +582,7 @@ SliceStack selectSlices(std::span<const DicomFile> files, bool dropStrangers) {
   const auto built = std::ranges::count_if(
       stack.slices, [](const DicomImageLocation& slice) { return slice.file != nullptr; });
   for (QString& notice : notices) notice = notice.arg(built);
-  stack.warnings = notices + stack.warnings;
+  stack.warnings = notices + laid + stack.warnings;
   completeSpacing(stack);
   return stack;
 }

@@ -35,6 +35,11 @@ struct SliceStack {
   QStringList warnings;
 };
 
+/// The file's name, with the frame where the file holds more than one.
+QString sliceFileName(const DicomImageLocation& slice);
+/// The first five of `names`, one a line, so that a message stays on the screen.
+QString listedNames(QStringList names);
+
 /// Decides which frames of a series make up the volume. `dropStrangers` keeps only the largest
 /// group of one orientation and one size, which removes scouts; without it they are an error.
 /// Throws DicomError when no regular stack results. The stack points into `files`.

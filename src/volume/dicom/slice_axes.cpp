@@ -1,0 +1,134 @@
+#include "volume/dicom/slice_axes.h"
+
+#include <cmath>
+#include <numbers>
+#include <set>
+
+#include "volume/dicom/pixels.h"
+
+namespace {
+
+using namespace dicom;
+using Vector3 = CVector<double, 3>;
+using Slices = std::vector<DicomImageLocation>;
+
+/// Straight within the rounding of the stored directions: nothing worth a word.
+constexpr double kUnnoticedMove = 0.01;
+
+/// Half the lengths of a frame's rows and columns, in millimetres.
+std::array<double, 2> halfExtents(const DicomImageLocation& slice) {
+  const auto spacing = readPixelSpacing(*slice.file, slice.frame).value_or(std::array{1.0, 1.0});
+  return {(slice.file->columns() - 1) * spacing[0] / 2, (slice.file->rows() - 1) * spacing[1] / 2};
+}
+
+bool haveTheSameAxes(const DicomImageLocation& a, const DicomImageLocation& b) {
+  return a.rowDirection == b.rowDirection && a.columnDirection == b.columnDirection;
+}
+
+/// A slice turned by more against the stack is a view of its own, as a scout is.
+constexpr double kStrayDegrees = 30;
+/// How far beyond the stack's ends, in slices, a slice still belongs to it.
+constexpr std::int64_t kStraySteps = 3;
+
+// A bound, so rounded up.
+double hundredthsUp(double value) { return std::ceil(100 * value - 1e-6) / 100; }
+
+}  // namespace
+
+Vector3 centreOf(const DicomImageLocation& slice) {
+  const auto [alongRow, alongColumn] = halfExtents(slice);
+  return slice.position + slice.rowDirection * alongRow + slice.columnDirection * alongColumn;
+}
+
+double degreesBetween(const DicomImageLocation& a, const DicomImageLocation& b) {
+  const double trace = dot(a.rowDirection, b.rowDirection) +
+                       dot(a.columnDirection, b.columnDirection) +
+                       dot(a.getImagePlaneNormal(), b.getImagePlaneNormal());
+  return std::acos(std::clamp((trace - 1) / 2, -1.0, 1.0)) * 180 / std::numbers::pi;
+}
+
+void layOnCommonAxes(std::vector<DicomImageLocation>& slices, QStringList& notices) {
+  // Of equally common axes those of the slice that comes first.
+  const DicomImageLocation* common = nullptr;
+  std::ptrdiff_t commonCount = 0;
+  for (const DicomImageLocation& slice : slices) {
+    const auto count = std::ranges::count_if(
+        slices, [&](const DicomImageLocation& other) { return haveTheSameAxes(slice, other); });
+    if (count > commonCount) common = &slice, commonCount = count;
+  }
+  if (!common || commonCount == std::ssize(slices)) return;
+  const DicomImageLocation axes = *common;
+
+  QStringList named;
+  double largestDegrees = 0, largestMove = 0;
+  for (DicomImageLocation& slice : slices) {
+    if (haveTheSameAxes(slice, axes)) continue;
+    const auto [alongRow, alongColumn] = halfExtents(slice);
+    const Vector3 rowMove = (slice.rowDirection - axes.rowDirection) * alongRow;
+    const Vector3 columnMove = (slice.columnDirection - axes.columnDirection) * alongColumn;
+    const double move = std::max((rowMove + columnMove).length(), (rowMove - columnMove).length());
+    const double degrees = degreesBetween(slice, axes);
+    const Vector3 middle = centreOf(slice);
+    slice.rowDirection = axes.rowDirection;
+    slice.columnDirection = axes.columnDirection;
+    slice.position = middle - slice.rowDirection * alongRow - slice.columnDirection * alongColumn;
+    if (move <= kUnnoticedMove) continue;
+    named << DicomData::tr("%1: %2 degrees").arg(sliceFileName(slice)).arg(degrees, 0, 'f', 2);
+    largestDegrees = std::max(largestDegrees, degrees);
+    largestMove = std::max(largestMove, move);
+  }
+  if (named.isEmpty()) return;
+  notices << (named.size() == 1
+                  ? DicomData::tr("1 slice lies turned by %1 degrees against the others. It was "
+                                  "laid on their axes about its middle, so that its pixels lie "
+                                  "up to %2 mm from their stated places: check it before "
+                                  "planning.")
+                        .arg(largestDegrees, 0, 'f', 2)
+                        .arg(hundredthsUp(largestMove), 0, 'f', 2)
+                  : DicomData::tr("%1 slices lie turned by up to %2 degrees against the others. "
+                                  "They were laid on their axes, each about its middle, so that "
+                                  "their pixels lie up to %3 mm from their stated places: check "
+                                  "them before planning.")
+                        .arg(named.size())
+                        .arg(largestDegrees, 0, 'f', 2)
+                        .arg(hundredthsUp(largestMove), 0, 'f', 2)) +
+                 "\n" + listedNames(named);
+}
+
+std::int64_t noteOrientationStrays(const Slices& strays, const SliceStack& stack,
+                                   double firstDistance, QStringList& warnings) {
+  const DicomImageLocation& kept = stack.slices.front();
+  const Vector3 normal = kept.getImagePlaneNormal();
+  std::set<std::int64_t> places;
+  QStringList named;
+  double largest = 0;
+  for (const DicomImageLocation& stray : strays) {
+    const double degrees = degreesBetween(stray, kept);
+    const std::int64_t place =
+        std::llround((dot(centreOf(stray), normal) - firstDistance) / stack.spacing[2]);
+    // A scout, across the stack or away from it, goes without a word; one at its ends leaves
+    // the volume shorter.
+    const auto size = std::ssize(stack.slices);
+    if (degrees > kStrayDegrees || place < -kStraySteps || place >= size + kStraySteps) continue;
+    largest = std::max(largest, degrees);
+    named << DicomData::tr("%1: %2 degrees").arg(sliceFileName(stray)).arg(degrees, 0, 'f', 2);
+    if (place >= 0 && place < size && !stack.slices[place].file) places.insert(place);
+  }
+  const auto count = static_cast<int>(named.size());
+  if (count == 0) return 0;
+  QString notice = count == 1 ? DicomData::tr(
+                                    "Left out 1 slice of another orientation, turned by %1 degrees "
+                                    "against the others.")
+                                    .arg(largest, 0, 'f', 2)
+                              : DicomData::tr(
+                                    "Left out %1 slices of another orientation, turned by up to %2 "
+                                    "degrees against the others.")
+                                    .arg(count)
+                                    .arg(largest, 0, 'f', 2);
+  if (!places.empty()) {
+    notice += ' ' + (count == 1 ? DicomData::tr("The volume holds air in its place.")
+                                : DicomData::tr("The volume holds air in their places."));
+  }
+  warnings << notice + "\n" + listedNames(named);
+  return std::ssize(places);
+}
