@@ -18,7 +18,9 @@ constexpr double kPeakShare = 1e-4;
 // of their layers.
 constexpr double kRowEnamel = 0.1;
 constexpr double kReach = 10;
-constexpr double kRowsDeeper = 0.5;
+// Where the cusps of one row stand between those of the other, the layer in which they meet still
+// holds more than half as much tooth as the thinner row.
+constexpr double kRowsDeeper = 0.6;
 constexpr double kTeethReach = 15;
 
 struct IndexRange {
@@ -59,15 +61,21 @@ Histogram histogramOf(std::span<const std::int16_t> voxels, const VoxelGrid& gri
   return histogram;
 }
 
-// The split in layer `best`, with the teeth of either row up to `kTeethReach` from it. Where a
+// The split in layer `best`, with the teeth of either row up to `kTeethReach` from it, drawn from
+// the grey values below `cap`. Where a
 // head's bone outweighs its teeth, its brightest voxels are bone; near the split they are the
 // teeth's.
 JawSplit splitAt(const VoxelGrid& grid, std::span<const std::int16_t> voxels, const IndexRange& x,
-                 const IndexRange& y, int best) {
+                 const IndexRange& y, int best, double cap) {
   JawSplit split;
   split.z = grid.origin[2] + best * grid.spacing[2];
   const IndexRange z = indicesWithin(grid, 2, split.z - kTeethReach, split.z + kTeethReach);
-  const double enamel = kEnamelShare * histogramOf(voxels, grid, x, y, z).brightest(1e-3);
+  Histogram near = histogramOf(voxels, grid, x, y, z);
+  for (int value = static_cast<int>(std::ceil(cap)) + 32768; value < (1 << 16); ++value) {
+    near.total -= near.counts[value];
+    near.counts[value] = 0;
+  }
+  const double enamel = kEnamelShare * near.brightest(1e-3);
   for (int k = z.from; k <= z.to; ++k) {
     Box3d& teeth = k < best ? split.lowerTeeth : split.upperTeeth;
     for (int j = y.from; j <= y.to; ++j) {
@@ -148,19 +156,24 @@ std::optional<LevelHit> firstReaching(vtkImageData& ct, const Point3d& from, con
   return std::nullopt;
 }
 
-std::optional<JawSplit> findJawSplit(vtkImageData& ct, const Box3d& region) {
-  const VoxelGrid grid = gridOf(ct);
-  const std::span<const std::int16_t> voxels = voxelsOf(ct);
-  const IndexRange x = indicesWithin(grid, 0, region.min[0], region.max[0]);
-  const IndexRange y = indicesWithin(grid, 1, region.min[1], region.max[1]);
-  if (x.from > x.to || y.from > y.to || grid.size[2] < 3) return std::nullopt;
-  const Histogram all = histogramOf(voxels, grid, x, y, {0, grid.size[2] - 1});
-  const double tooth = kToothShare * all.brightest(1e-3);
-  if (tooth <= 0) return std::nullopt;
-  const double enamel = kEnamelShare * all.brightest(kPeakShare);
+namespace {
 
+// A crown of metal outshines enamel by far, and where it fills the brightest thousandth the levels
+// drawn from that would leave the teeth dark. Above the median, what lies more than this many times
+// as far above it as the brightest hundredth does is metal, and no level is drawn from it.
+constexpr double kMetalBeyond = 2;
+
+// Of the layers from `z.from` to `z.to`, the one in which the least tooth lies between rows that
+// hold more, at `tooth` and `enamel` levels; none where no layer is thin enough.
+std::optional<int> thinnestLayer(const VoxelGrid& grid, std::span<const std::int16_t> voxels,
+                                 const IndexRange& x, const IndexRange& y, const IndexRange& z,
+                                 double tooth, double enamel) {
   std::vector<double> layers(grid.size[2]), enamelLayers(grid.size[2]);
-  for (int k = 0; k < grid.size[2]; ++k) {
+  const int low = std::max(0, z.from - 1), high = std::min(grid.size[2] - 1, z.to + 1);
+  const int reach = std::max(1, static_cast<int>(std::lround(kReach / grid.spacing[2])));
+  // The rows are read up to `reach` beyond the layers searched.
+  const int first = std::max(0, low - reach), last = std::min(grid.size[2] - 1, high + reach);
+  for (int k = first; k <= last; ++k) {
     for (int j = y.from; j <= y.to; ++j) {
       const std::int16_t* row = &voxels[k * grid.sliceVoxels() + j * grid.size[0]];
       for (int i = x.from; i <= x.to; ++i) {
@@ -175,18 +188,18 @@ std::optional<JawSplit> findJawSplit(vtkImageData& ct, const Box3d& region) {
   // Over a millimetre, so that one slice that the voxels cut unluckily does not count.
   const int half = std::max(0, static_cast<int>(std::lround(0.5 / grid.spacing[2])));
   std::vector<double> smooth(layers.size());
-  for (int k = 0; k < grid.size[2]; ++k) {
+  for (int k = first; k <= last; ++k) {
     int n = 0;
-    for (int m = std::max(0, k - half); m <= std::min(grid.size[2] - 1, k + half); ++m, ++n)
+    for (int m = std::max(first, k - half); m <= std::min(last, k + half); ++m, ++n)
       smooth[k] += layers[m];
     smooth[k] /= n;
   }
   const double most = *std::ranges::max_element(smooth);
-  const int reach = std::max(1, static_cast<int>(std::lround(kReach / grid.spacing[2])));
+  if (most <= 0) return std::nullopt;
   // Of each layer, how much tooth it holds against the thinner of the rows on either side; none
   // where either row holds little of all the tooth there is.
   std::vector<double> ratios(layers.size(), 1e300);
-  for (int k = 1; k + 1 < grid.size[2]; ++k) {
+  for (int k = std::max(1, low); k <= std::min(grid.size[2] - 2, high); ++k) {
     double below = 0, above = 0, enamelBelow = 0, enamelAbove = 0;
     for (int m = std::max(0, k - reach); m < k; ++m) {
       below = std::max(below, smooth[m]);
@@ -204,10 +217,34 @@ std::optional<JawSplit> findJawSplit(vtkImageData& ct, const Box3d& region) {
   if (*thinnest > kRowsDeeper) return std::nullopt;
   // Between rows that do not touch, the middle of the gap.
   constexpr double kAsThin = 0.02;
-  int first = static_cast<int>(thinnest - ratios.begin()), last = first;
-  while (first > 0 && ratios[first - 1] <= *thinnest + kAsThin) --first;
-  while (last + 1 < grid.size[2] && ratios[last + 1] <= *thinnest + kAsThin) ++last;
-  const int best = (first + last) / 2;
+  int from = static_cast<int>(thinnest - ratios.begin()), to = from;
+  while (from > 0 && ratios[from - 1] <= *thinnest + kAsThin) --from;
+  while (to + 1 < grid.size[2] && ratios[to + 1] <= *thinnest + kAsThin) ++to;
+  return (from + to) / 2;
+}
 
-  return splitAt(grid, voxels, x, y, best);
+}  // namespace
+
+std::optional<JawSplit> findJawSplit(vtkImageData& ct, const Box3d& region) {
+  const VoxelGrid grid = gridOf(ct);
+  const std::span<const std::int16_t> voxels = voxelsOf(ct);
+  const IndexRange x = indicesWithin(grid, 0, region.min[0], region.max[0]);
+  const IndexRange y = indicesWithin(grid, 1, region.min[1], region.max[1]);
+  const IndexRange z = indicesWithin(grid, 2, region.min[2], region.max[2]);
+  if (x.from > x.to || y.from > y.to || z.from > z.to || grid.size[2] < 3) return std::nullopt;
+  // The grey values where the rows may lie: bone far below or above them does not count.
+  const IndexRange near = indicesWithin(grid, 2, region.min[2] - kReach, region.max[2] + kReach);
+  Histogram all = histogramOf(voxels, grid, x, y, near);
+  const double median = all.brightest(0.5);
+  const double metal = median + kMetalBeyond * (all.brightest(1e-2) - median);
+  for (int value = static_cast<int>(std::ceil(metal)) + 32768; value < (1 << 16); ++value) {
+    all.total -= all.counts[value];
+    all.counts[value] = 0;
+  }
+  const double brightest = all.brightest(1e-3);
+  if (brightest <= 0) return std::nullopt;
+  const auto best = thinnestLayer(grid, voxels, x, y, z, kToothShare * brightest,
+                                  kEnamelShare * all.brightest(kPeakShare));
+  if (best) return splitAt(grid, voxels, x, y, *best, std::min(metal, brightest));
+  return std::nullopt;
 }

@@ -15,11 +15,13 @@ struct JawSplit {
   Box3d lowerTeeth, upperTeeth;
 };
 
-/// The split within `region`'s x and y, over all of the CT's z: the layer in which the least tooth
-/// lies between two layers, each within 10 mm of it, with at least twice as much, one of which
-/// holds enamel: what is as bright as four fifths of the brightest ten-thousandth of the region.
-/// Tooth is what is as bright as two thirds of its brightest thousandth. None where the CT shows
-/// one row of teeth, or two rows that no thinner layer tells apart.
+/// The split within `region`: of the layers between its lowest and highest z, where the rows of
+/// teeth may meet, the one in which the least tooth lies between two layers, each within 10 mm of
+/// it, with at least twice as much, one of which holds enamel: what is as bright as four fifths of
+/// the brightest ten-thousandth within 10 mm of those layers. Tooth is what is as bright as two
+/// thirds of its brightest thousandth; where a crown of metal fills that thousandth and no split
+/// shows, both levels are tried lower. None where the CT shows one row of teeth, or two rows that
+/// no thinner layer tells apart.
 std::optional<JawSplit> findJawSplit(vtkImageData& ct, const Box3d& region);
 
 /// Where a line first reaches the CT's grey value `level`, going from `from` along the unit vector

@@ -260,12 +260,18 @@ void PointMatching::findTheOtherJaw() {
   if (!volume || !volume->getImageData()) return;
   double bounds[6];
   volume->getImageData()->GetBounds(bounds);
+  // The rows meet near the occlusion spline, which is drawn on the teeth, or the bite plane; the
+  // layers far below or above them, such as the gap under the chin, are not looked at.
   Box3d region(Point3d(bounds[0], bounds[2], bounds[4]), Point3d(bounds[1], bounds[3], bounds[5]));
-  if (const auto handles = m_doc.sliceViews().arch().splineHandles()) {
-    constexpr double kMargin = 10;
+  constexpr double kMargin = 10;
+  const IViewedArch& arch = m_doc.sliceViews().arch();
+  if (const auto handles = arch.splineHandles()) {
     region = {};
     for (const Point3d& handle : *handles) region.include(handle);
     region.widen(kMargin);
+  } else if (const auto plane = arch.bitePlane(); plane && plane->enabled) {
+    region.min[2] = plane->origin[2] - kMargin;
+    region.max[2] = plane->origin[2] + kMargin;
   }
   const auto split = findJawSplit(*volume->getImageData(), region);
   if (!split) return;

@@ -82,3 +82,53 @@ TEST(MatchingViews, TheJawsSplitWhereTheirRowsOfTeethMeetAndNowhereInACtOfOne) {
 }
 
 }  // namespace
+
+namespace {
+
+// The CT of a patient who bites, and the box in which the occlusion spline's handles, drawn on the
+// lower teeth, say the case's teeth lie.
+struct BiteCase {
+  ImagePointer ct;
+  Box3d archBox;
+};
+
+const BiteCase& biteCase() {
+  static const BiteCase made = [] {
+    phantom::VolumeOptions options = phantom::biteVolumeOptions(0.5);
+    options.low = {-45, -45, -64};
+    options.high = {45, 35, 30};
+    BiteCase result{test::imageOf(phantom::makeVolume(options)), {}};
+    for (const phantom::Tooth& tooth : phantom::biteTruth().teeth) {
+      if (tooth.fdi == 47 || tooth.fdi == 41 || tooth.fdi == 37)
+        result.archBox.include(Point3d(tooth.cusp.data()));
+    }
+    result.archBox.widen(10);
+    return result;
+  }();
+  return made;
+}
+
+// In a CT of a patient who bites, with a chin rest under the chin and grey values that are not HU,
+// the rows are parted where they meet, not below the mandible nor above the maxilla.
+TEST(BiteJawSplit, TheRowsArePartedWhereTheyMeetNotUnderTheChin) {
+  const phantom::Truth& truth = phantom::biteTruth();
+  const auto split = findJawSplit(*biteCase().ct, biteCase().archBox);
+  ASSERT_TRUE(split);
+  std::cerr << "split at z=" << split->z << " where the rows meet between z=" << truth.occlusionLow
+            << " and z=" << truth.occlusionHigh << '\n';
+  EXPECT_GE(split->z, truth.occlusionLow - 0.5);
+  EXPECT_LE(split->z, truth.occlusionHigh + 0.5);
+  for (const phantom::Tooth& tooth : truth.teeth) {
+    if (!tooth.present || tooth.fdi / 10 <= 2) continue;
+    EXPECT_TRUE(split->lowerTeeth.contains(
+        {tooth.cusp[0], tooth.cusp[1], std::min(tooth.cusp[2], split->lowerTeeth.max.z())}))
+        << tooth.fdi;
+  }
+  // Below the mandible, between its lower border and the chin rest, there is nothing to part.
+  Box3d underTheJaw = biteCase().archBox;
+  underTheJaw.min[2] = -64;
+  underTheJaw.max[2] = -38;
+  EXPECT_FALSE(findJawSplit(*biteCase().ct, underTheJaw));
+}
+
+}  // namespace

@@ -781,3 +781,67 @@ TEST_F(MatchingCutCrowns, APickThroughACutCrownLandsOnItsCutEndAndOneOnTheBoneAs
 }
 
 }  // namespace
+
+namespace {
+
+// A patient who bites, in a CT that reaches down to the chin rest, with a crown of metal and grey
+// values that are not HU: the matching cuts the upper jaw away where the rows meet, shows the
+// lower crowns and takes clicks on them there, not on the upper crowns in front of them.
+class BiteJawSplit : public Matching {
+ protected:
+  BiteJawSplit() : Matching(biteJaws()) {
+    scan->setPolyData(meshToPolyData(&biteMesh));
+    settle();
+  }
+
+  static vtkImageData* biteJaws() {
+    static const ImagePointer image = [] {
+      phantom::VolumeOptions volume = phantom::biteVolumeOptions(0.5);
+      volume.low = {-45, -45, -64};
+      volume.high = {45, 35, 30};
+      return test::imageOf(phantom::makeVolume(volume));
+    }();
+    return image;
+  }
+
+  const phantom::ScanOptions biteOptions{.triangles = 30'000, .bite = true};
+  const CFlatMesh biteMesh = test::meshOf(phantom::makeScan(biteOptions));
+};
+
+TEST_F(BiteJawSplit, TheMatchingViewShowsTheLowerCrownsAndClicksLandOnThem) {
+  const QTemporaryDir folder;
+  doc.session().setCurrentJaw(kLowerJaw);
+  PointMatching& matching = startMatching();
+  ASSERT_TRUE(matching.isMatchingScan());
+  CTarveluneView& volumeView = *doc.sliceViews().getVolumeView();
+  const QWidget& widget = *volumeView.getRenderWidget();
+  MeshMarkerSet& markers = *doc.pointPicking().getMeshMarkerSet(ViewType::Volume);
+  int picked = 0;
+  for (const phantom::Tooth& tooth : phantom::biteTruth().teeth) {
+    if (!tooth.present || tooth.fdi / 10 <= 2 || picked == PointMatching::kMostPoints) continue;
+    const Point3d cusp(tooth.cusp.data());
+    const QPoint pixel = pixelOf(*volumeView.getRenderer(), widget, cusp);
+    EXPECT_TRUE(widget.rect().contains(pixel)) << tooth.fdi;
+    ASSERT_TRUE(matching.pickInVolumeView(pixel)) << tooth.fdi;
+    MeshMarkerSet::Vec at;
+    ASSERT_TRUE(markers.getMarkerPoint(picked++, at));
+    // On the lower crown, or on the cut through it where it reaches past the split.
+    const phantom::Point onCt{at[0], at[1], at[2]};
+    EXPECT_LT(phantom::distanceToScanSurface(onCt, true), 1.0)
+        << tooth.fdi << ' ' << at[0] << ' ' << at[1] << ' ' << at[2];
+    EXPECT_LT(distanceBetween(Point3d(at.data()), cusp), 4.0) << tooth.fdi;
+  }
+  EXPECT_EQ(picked, PointMatching::kMostPoints);
+  QImage seen = window->grab().toImage();
+  QPainter painter(&seen);
+  painter.drawPixmap(window->mapFromGlobal(matching.meshView()->mapToGlobal(QPoint(0, 0))),
+                     matching.meshView()->grab());
+  painter.end();
+  const std::filesystem::path picture = folder.path().toStdString() + "/matching.png";
+  ASSERT_TRUE(seen.save(QString::fromStdString(picture.string())));
+  test::keepOutput(picture, "matching-bite-lower.png");
+  matching.setBackViews();
+  settle();
+}
+
+}  // namespace
