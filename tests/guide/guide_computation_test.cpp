@@ -11,6 +11,7 @@
 #include <numbers>
 #include <regex>
 
+#include "guide/compute/element_geometry.h"
 #include "guide/compute/guide_computation.h"
 #include "kernel/base/transformation.h"
 #include "kernel/mesh/flat_mesh.h"
@@ -195,7 +196,9 @@ TEST(TemplateSolid, ThePhantomsTemplateFileIsOneSolidThatKeepsItsClearance) {
 }
 
 // The scan moves out while the elements are united; where the body then reaches over the scan's
-// border, a curtain hangs from it and the scan moves out again from there.
+// border, a curtain hangs from it and the scan moves out again from there. Beyond the border the
+// scan says nothing, so nothing of the wire is taken away there: without the curtain the boolean
+// guesses an inside for the open scan and trims the feet.
 TEST(TemplateSolid, AScanCutUnderTheWiresKeepsItsClearanceWithTheCurtain) {
   auto scan = std::make_shared<CFlatMesh>(*test::phantomScan());
   const GuideSnapshot whole = test::phantomDesign(scan);
@@ -221,6 +224,21 @@ TEST(TemplateSolid, AScanCutUnderTheWiresKeepsItsClearanceWithTheCurtain) {
   test::ClearanceJudge judge(*scan, 0.0745);
   const test::ClearanceReport report = judge.judge(*result.templateMesh);
   EXPECT_GE(report.nearestAwayFromRim, 0.0745) << report;
+
+  // The wire's own solid, 1 mm and more beyond the border, lies within the template or on it.
+  const ElementBuild wire = buildElementGeometry(design.elements[0], {});
+  ASSERT_TRUE(wire.mesh);
+  vtkNew<vtkImplicitPolyDataDistance> toTemplate;
+  toTemplate->SetInput(test::toVtkTriangles(*result.templateMesh));
+  int beyond = 0, cutAway = 0;
+  for (const Point3f& v : wire.mesh->vertices()) {
+    if (dot(Vec3d(Point3d(v)) - foot, along) > -1.0) continue;
+    ++beyond;
+    double at[3] = {v[0], v[1], v[2]};
+    if (toTemplate->EvaluateFunction(at) > 0.005) ++cutAway;
+  }
+  EXPECT_GT(beyond, 100);
+  EXPECT_EQ(cutAway, 0) << "of " << beyond << " vertices of the wire beyond the border";
 }
 
 TEST(GuideOnPhantom, ClampsRoundTheTeethAWireAndThreeImplantsGiveOnePrintableTemplate) {

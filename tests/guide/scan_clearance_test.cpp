@@ -307,7 +307,7 @@ TEST(TemplateSolid, ATemplateNearerThanItsClearanceIsRefusedWithThePlace) {
     const auto guide = makeBoxMeshFromBounds(x, 4, 3.5, 4.5, 1.5, 2.5);
     PlaceNaming naming = clampOver(box);
     naming.pieces.front().clearance = c.clearance;
-    const QString places = placesTooNear(*guide, *scan, {}, naming);
+    const QString places = placesTooNear(*guide, *scan, {}, naming).places;
     if (c.refused) {
       EXPECT_THAT(places.toStdString(),
                   testing::MatchesRegex("0\\.0[3-7][0-9] mm at Clamp-1, 3\\.0 mm below the tips of "
@@ -340,11 +340,13 @@ TEST(ClearanceWarnings, LooseBitsLeftOutAreToldByVolumeAndPlace) {
 }
 
 // A bit that hangs on the template by one corner falls off in print, and its corner would pinch
-// the surface: it is a part of its own.
+// the surface: it is a part of its own, though it shares that vertex.
 TEST(TemplateSolid, ABitOnACornerOfTheTemplateIsLeftOut) {
   const auto scan = undercutCrown();
   auto guide = makeBoxMeshFromBounds(-4, 4, 1, 7, 5.5, 7);
   guide->appendMesh(*makeBoxMeshFromBounds(4, 4.5, 7, 7.5, 7, 7.5));
+  guide->mergeDuplicateVertices(1e-6);
+  ASSERT_EQ(guide->getNumberOfVertices(), 15);
   const PlaceNaming naming{{{block(-4, 4, 1, 7, 0.5, 7), 56.0, "Clamp-1"}}, Vec3d{0, 0, 1}};
   std::vector<QString> warnings;
   keepLargestPart(guide, {}, *scan, naming, warnings);
