@@ -22,6 +22,10 @@ QString tr(const char* text, const char* disambiguation = nullptr, int n = -1) {
 
 QString sleeveSupportName(int tooth) { return tr("the sleeve support of tooth %1").arg(tooth); }
 
+QString programFaultAdvice() {
+  return tr("The fault is the program's, not the design's: no change of the design is needed.");
+}
+
 namespace {
 
 constexpr double kRimZone = 0.5;
@@ -114,16 +118,27 @@ QString listed(const std::vector<QString>& names, std::size_t total) {
   return text;
 }
 
+// Whether the place of the scan lies on one of the loose fragments that were left out of the cut.
+bool onIgnoredFragment(const ScanApproach& place, const std::vector<Box3f>& ignored) {
+  return std::ranges::any_of(ignored, [&](Box3f box) {
+    box.widen(0.01f);
+    return box.contains(Point3f(place.onScan));
+  });
+}
+
 // The nearest places, each by its distance, its element, its depth and why it came so near.
 QString describedPlaces(const std::vector<ScanApproach>& near, const CFlatMesh& scan,
-                        const std::vector<ScanSlit>& slits, const PlaceNaming& naming) {
+                        const std::vector<ScanSlit>& slits, const PlaceNaming& naming,
+                        const std::vector<Box3f>& ignored = {}) {
   const auto places = gather(near, &ScanApproach::distance);
   std::vector<QString> names;
   for (const ScanApproach* place : places) {
     if (names.size() == kNamedPlaces) break;
     const ScanSlit* slit = slitNear(place->onScan, slits, 2 * kScanClearance);
-    const QString why = slit ? tr("in a slit of %1 mm").arg(slit->width, 0, 'f', 2)
-                             : tr("where the scan folds or has a sharp edge");
+    const QString why = onIgnoredFragment(*place, ignored)
+                            ? tr("at a loose fragment of the model scan, which it was not cut from")
+                        : slit ? tr("in a slit of %1 mm").arg(slit->width, 0, 'f', 2)
+                               : tr("where the scan folds or has a sharp edge");
     names.push_back(tr("%1 mm %2, %3")
                         .arg(place->distance, 0, 'f', 3)
                         .arg(placeName(place->at, scan, naming), why));
@@ -152,9 +167,9 @@ void warnWhereTooNear(const CFlatMesh& guide, const CFlatMesh& scan,
                          .arg(describedPlaces(near, scan, slits, naming)));
 }
 
-QString placesTooNear(const CFlatMesh& guide, const CFlatMesh& scan,
+TooNear placesTooNear(const CFlatMesh& guide, const CFlatMesh& scan,
                       const std::vector<ScanSlit>& slits, const PlaceNaming& naming,
-                      const std::vector<Box3f>& untrimmed) {
+                      const std::vector<Box3f>& untrimmed, const std::vector<Box3f>& ignored) {
   std::vector<ScanApproach> near;
   for (const FacetApproach& facet :
        facetsNearerThan(guide, scan, kScanClearance - kExactSlack, kRimZone)) {
@@ -167,7 +182,13 @@ QString placesTooNear(const CFlatMesh& guide, const CFlatMesh& scan,
       near.push_back(facet.place);
     }
   }
-  return near.empty() ? QString() : describedPlaces(near, scan, slits, naming);
+  TooNear tooNear;
+  if (near.empty()) return tooNear;
+  tooNear.places = describedPlaces(near, scan, slits, naming, ignored);
+  for (const ScanApproach& place : near) {
+    (onIgnoredFragment(place, ignored) ? tooNear.atIgnoredFragments : tooNear.elsewhere) = true;
+  }
+  return tooNear;
 }
 
 // Where two teeth stand nearer than twice the clearance, the template keeps its clearance from

@@ -44,13 +44,27 @@ struct PlaceNaming {
 void warnWhereTooNear(const CFlatMesh& guide, const CFlatMesh& scan,
                       const std::vector<ScanSlit>& slits, const PlaceNaming& naming,
                       const QString& what, std::vector<QString>& warnings);
-/// Names the places where `guide` comes nearer to the scan than the clearance of its elements
-/// there less the exact judge's 0.5 µm, facet measured against facet, away from the scan's open
-/// rim and from the sleeve supports in `untrimmed`, which the scan was not taken away from; empty
-/// when it keeps its clearance everywhere else.
-QString placesTooNear(const CFlatMesh& guide, const CFlatMesh& scan,
+/// Where a template comes nearer to the scan than its clearance.
+struct TooNear {
+  /// For the user, each by its distance, its element, its depth and why; empty where it keeps its
+  /// clearance.
+  QString places;
+  /// Whether some of them lie at loose fragments of the scan that the template was not cut from,
+  /// and whether some lie elsewhere.
+  bool atIgnoredFragments = false;
+  bool elsewhere = false;
+
+  bool isEmpty() const { return places.isEmpty(); }
+};
+
+/// The places where `guide` comes nearer to the scan than the clearance of its elements there
+/// less the exact judge's 0.5 µm, facet measured against facet, away from the scan's open rim and
+/// from the sleeve supports in `untrimmed`, which the scan was not taken away from. `ignored` holds
+/// the boxes of the scan's loose fragments that were left out of the cut.
+TooNear placesTooNear(const CFlatMesh& guide, const CFlatMesh& scan,
                       const std::vector<ScanSlit>& slits, const PlaceNaming& naming,
-                      const std::vector<Box3f>& untrimmed = {});
+                      const std::vector<Box3f>& untrimmed = {},
+                      const std::vector<Box3f>& ignored = {});
 /// Warns of the slits narrower than twice the clearance that `guide` passes over: it keeps out of
 /// them, at its clearance from both walls, and so does not follow the teeth there.
 void warnWhereSlitsAreBridged(const CFlatMesh& guide, const CFlatMesh& scan,
@@ -70,6 +84,9 @@ std::set<int> keepLargestPart(std::unique_ptr<CFlatMesh>& guide,
                               const std::vector<GuideImplantSnapshot>& implants,
                               const CFlatMesh& scan, const PlaceNaming& naming,
                               std::vector<QString>& warnings);
+
+/// The advice of a refusal where the design is sound and the program's own steps failed.
+QString programFaultAdvice();
 
 /// What keeps a part from being printed as one solid, for the user: "3 pairs of facets that cross
 /// each other, 1 pinched vertex". Empty for a closed solid.

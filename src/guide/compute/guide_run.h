@@ -143,6 +143,8 @@ class Run {
   std::vector<QString> m_warnings;
   std::vector<ScanGap> m_gaps;
   std::vector<ScanSlit> m_slits;
+  /// Where the scan's loose fragments lie, which the template was not cut from.
+  std::vector<Box3f> m_ignored;
   /// Where the sleeve supports lie that the model scan does not trim.
   std::vector<Box3f> m_untrimmed;
   /// Why the template could not be cut back to its clearance after the scan was taken away.

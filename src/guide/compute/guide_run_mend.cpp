@@ -1,5 +1,7 @@
 #include "guide/compute/guide_run.h"
 
+#include <QStringList>
+
 #include <algorithm>
 
 #include "guide/compute/clearance.h"
@@ -148,15 +150,24 @@ void Run::check(const CFlatMesh& guide, const CFlatMesh* reductionGuide) {
   const CFlatMesh& scan = *m_snapshot.scan;
   const PlaceNaming naming{m_pieces, labelUp()};
   // A template that does not keep its clearance does not seat as designed: it is not handed on.
-  const QString tooNear = placesTooNear(guide, scan, m_slits, naming, m_untrimmed);
+  // The template is cut back to its clearance wherever the scan was taken away from it: where it
+  // still comes too near, the program failed, unless it is at a fragment that was left out.
+  const TooNear tooNear = placesTooNear(guide, scan, m_slits, naming, m_untrimmed, m_ignored);
   if (!tooNear.isEmpty()) {
     const QString cut = m_cutFailure.isEmpty()
                             ? QString()
                             : tr(" It could not be cut back there: %1.").arg(m_cutFailure);
+    QStringList advice;
+    if (tooNear.atIgnoredFragments) {
+      advice.push_back(
+          tr("Take the loose fragments out of the model scan, or move the elements "
+             "there away from them."));
+    }
+    if (tooNear.elsewhere) advice.push_back(programFaultAdvice());
     fail(tr("The template could not be built: it comes nearer to the model scan than its "
-            "clearance of %1 mm: %2.%3 Change the design where it meets the model scan.")
+            "clearance of %1 mm: %2.%3 %4")
              .arg(kScanClearance)
-             .arg(tooNear, cut));
+             .arg(tooNear.places, cut, advice.join(' ')));
   }
   if (reductionGuide) {
     warnWhereTooNear(*reductionGuide, scan, m_slits, naming, tr("The reduction guide"), m_warnings);

@@ -37,6 +37,7 @@ std::unique_ptr<CFlatMesh> Run::subtractScan(const CFlatMesh& body, EarlyOffset 
   for (const QString& note : prepared.notes) m_warnings.push_back(note);
   m_gaps = std::move(prepared.gaps);
   m_slits = std::move(prepared.slits);
+  m_ignored = std::move(prepared.ignored);
   print(" *** computePolygonEdges pDiff *** \n");
   stopTest();
   print(" *** computePolygonEdges pBody *** \n");

@@ -222,6 +222,7 @@ PreparedScan cleanScanForDifference(const CFlatMesh& scan,
   for (auto& part : parts) {
     if (part->getNumberOfPolygons() <= kFragmentPolygons) {
       ++dropped;
+      prepared.ignored.push_back(part->getBoundingBox());
       continue;
     }
     for (ScanGap& gap : closePartHoles(*part)) prepared.gaps.push_back(std::move(gap));

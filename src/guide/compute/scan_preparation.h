@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "guide/compute/scan_offset.h"
+#include "kernel/base/box.h"
 #include "kernel/base/vertex.h"
 
 class CFlatMesh;
@@ -36,6 +37,8 @@ struct PreparedScan {
   std::vector<ScanGap> gaps;
   /// Where walls of the scan stand nearer than twice the clearance: the template keeps out.
   std::vector<ScanSlit> slits;
+  /// Where the loose fragments lie that were left out: the template is not cut from them.
+  std::vector<Box3f> ignored;
 };
 
 /// The scan as the template is cut from it: welded; loose fragments of 50 polygons or fewer

@@ -1,0 +1,39 @@
+#include <gmock/gmock.h>
+
+#include <memory>
+
+#include "guide/compute/guide_computation.h"
+#include "kernel/mesh/flat_mesh.h"
+#include "kernel/mesh/tools/box_mesh.h"
+#include "tests/guide/phantom_design.h"
+
+// What a design that cannot be built is told: the element, the sleeve and the place to change, or
+// that the program failed where the design is sound.
+
+namespace {
+
+using testing::HasSubstr;
+
+// A speck of the scan that the cut leaves out, half in the buccal wire where it meets the teeth:
+// the template would stand on it, so it is refused, and the advice is about the speck.
+TEST(TemplateRefusals, ATemplateThatComesNearALooseFragmentOfTheScanIsRefusedWithIt) {
+  auto scan = std::make_shared<CFlatMesh>(*test::phantomScan());
+  GuideSnapshot design = test::phantomDesign(scan);
+  const GuidePoint& picked = design.elements[0].points[3];
+  const Vec3d c = picked.position + 0.25 * picked.normal.value_or(Vec3d{0, 0, 1});
+  scan->appendMesh(*makeBoxMeshFromBounds(c[0] - 0.2, c[0] + 0.2, c[1] - 0.2, c[1] + 0.2,
+                                          c[2] - 0.2, c[2] + 0.2));
+  GuideObserver quiet;
+  const GuideResult result = computeGuideMesh(design, quiet);
+  EXPECT_EQ(result.status, GuideStatus::failed);
+  EXPECT_FALSE(result.templateMesh);
+  const std::string message = result.message.toStdString();
+  EXPECT_THAT(message, HasSubstr("comes nearer to the model scan than its clearance of 0.075 mm: "
+                                 "0.000 mm at the oral wire, "));
+  EXPECT_THAT(message, HasSubstr("at a loose fragment of the model scan, which it was not cut "
+                                 "from. Take the loose fragments out of the model scan, or move "
+                                 "the elements there away from them."));
+  EXPECT_THAT(message, testing::Not(HasSubstr("program")));
+}
+
+}  // namespace
