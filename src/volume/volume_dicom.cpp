@@ -26,15 +26,20 @@ std::string decipheredAttribute(const oxaVolumeData& volume, const char* key) {
 
 /// A volume imported before the reference was kept has the name and the ID of its patient, and
 /// the study, the frame of reference and the modality in its header dump. One imported before the
-/// reference held the modality has it there too.
+/// reference held the modality, or what its first slice says of a lossy compression, has them
+/// there too.
 DicomReference referenceOf(const oxaVolumeData& volume) {
   const std::string dump = decipheredAttribute(volume, kTagDump);
   if (const std::string stored = decipheredAttribute(volume, kReference); !stored.empty()) {
     DicomReference reference = parseReferenceText(stored);
-    if (const auto modality = tagDumpValue(dump, dicom::kModality);
-        modality && !reference.contains(dicom::kModality)) {
-      reference[dicom::kModality] =
-          QString::fromLatin1(modality->data(), static_cast<int>(modality->size()));
+    const bool lossKept = reference.contains(dicom::kLossyImageCompression);
+    for (const DicomTag tag :
+         {dicom::kModality, dicom::kLossyImageCompression, dicom::kLossyImageCompressionRatio,
+          dicom::kLossyImageCompressionMethod}) {
+      if (tag != dicom::kModality && lossKept) continue;
+      if (const auto value = tagDumpValue(dump, tag); value && !reference.contains(tag)) {
+        reference[tag] = QString::fromLatin1(value->data(), static_cast<int>(value->size()));
+      }
     }
     return reference;
   }

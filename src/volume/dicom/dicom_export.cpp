@@ -51,7 +51,6 @@ constexpr DicomTag kBurnedInAnnotation = 0x0028'0301;
 constexpr DicomTag kWindowCenter = 0x0028'1050;
 constexpr DicomTag kWindowWidth = 0x0028'1051;
 constexpr DicomTag kRescaleType = 0x0028'1054;
-constexpr DicomTag kLossyImageCompression = 0x0028'2110;
 constexpr DicomTag kFrameVoiLutSequence = 0x0028'9132;
 constexpr DicomTag kAcquisitionContextSequence = 0x0040'0555;
 constexpr DicomTag kPresentationLutShape = 0x2050'0020;
@@ -225,11 +224,30 @@ void describeType(DicomTag typeTag, Elements& e) {
       .text(kVolumeBasedCalculationTechnique, gdcm::VR::CS, "NONE");
 }
 
-void describeImage(Elements& e) {
+/// The file itself is compressed without loss, but what was lost in the source is lost in it too.
+void describeCompression(const DicomReference& source, Elements& e) {
+  const auto of = [&](DicomTag tag) {
+    const auto found = source.find(tag);
+    return found == source.end() ? QString() : found->second.trimmed();
+  };
+  if (of(kLossyImageCompression) != "01") {
+    e.text(kLossyImageCompression, gdcm::VR::CS, "00");
+    return;
+  }
+  e.text(kLossyImageCompression, gdcm::VR::CS, "01");
+  if (const QString ratio = of(kLossyImageCompressionRatio); !ratio.isEmpty()) {
+    e.text(kLossyImageCompressionRatio, gdcm::VR::DS, ratio);
+  }
+  if (const QString method = of(kLossyImageCompressionMethod); !method.isEmpty()) {
+    e.text(kLossyImageCompressionMethod, gdcm::VR::CS, method);
+  }
+}
+
+void describeImage(const DicomReference& source, Elements& e) {
   describeType(kImageType, e);
+  describeCompression(source, e);
   e.text(kContentQualification, gdcm::VR::CS, "PRODUCT")
       .text(kBurnedInAnnotation, gdcm::VR::CS, "NO")
-      .text(kLossyImageCompression, gdcm::VR::CS, "00")
       .text(kPresentationLutShape, gdcm::VR::CS, "IDENTITY")
       .sequence(kAcquisitionContextSequence, std::vector<gdcm::DataSet>{});
 }
@@ -305,7 +323,7 @@ std::string encode(vtkImageData& source, const DicomExportHeader& header,
   Elements elements(writer.GetFile().GetDataSet());
   describeSource(header.source, uids, elements);
   describeSeries(header, uids, elements);
-  describeImage(elements);
+  describeImage(header.source, elements);
   describeDimensions(uids, elements);
   describeFrames(header, gridOf(source), uids, elements);
 

@@ -12,6 +12,7 @@
 #include "kernel/base/interval.h"
 #include "kernel/base/parallel.h"
 #include "volume/dicom/charset.h"
+#include "volume/dicom/lossy_compression.h"
 #include "volume/dicom/patient_axes.h"
 #include "volume/dicom/pixels.h"
 #include "volume/dicom/slice_rescale.h"
@@ -390,6 +391,35 @@ std::optional<QString> modalityNotice(const DicomDataSet& header) {
       .arg(*image, modality.trimmed());
 }
 
+// A lossy stream keeps the look of the scan and loses its fine detail, which is where an implant
+// is planned: the user must know, and so must whoever gets the volume exported.
+QString lossyNotice(const LossyCompression& lossy) {
+  QStringList how;
+  if (!lossy.method.isEmpty()) how << lossyMethodName(lossy.method);
+  if (bool isNumber = false; lossy.ratio.section('\\', 0, 0).toDouble(&isNumber), isNumber) {
+    how << DicomData::tr("ratio %1:1").arg(lossy.ratio.section('\\', 0, 0).trimmed());
+  }
+  return DicomData::tr(
+             "The images of this series were compressed with loss%1: fine detail, such "
+             "as thin bone, the canal of the nerve and the edges of roots, may be "
+             "blurred or altered. Plan on an uncompressed series where there is one. A "
+             "DICOM export of this volume says that it was compressed with loss.")
+      .arg(how.isEmpty() ? QString() : " (" + how.join(", ") + ")");
+}
+
+void noteLossyCompression(const std::optional<LossyCompression>& lossy, DicomReference& reference) {
+  if (!lossy) return;
+  reference[kLossyImageCompression] = "01";
+  for (const auto& [tag, value] : {std::pair{kLossyImageCompressionRatio, lossy->ratio},
+                                   {kLossyImageCompressionMethod, lossy->method}}) {
+    if (value.isEmpty()) {
+      reference.erase(tag);
+    } else {
+      reference[tag] = value;
+    }
+  }
+}
+
 // Each file is read alone, and the search leaves nothing out: a file that breaks off would
 // otherwise leave a gap, or take the first or last slice away, without a word.
 std::optional<QString> damagedFilesNotice(std::span<const DicomFile> files) {
@@ -424,13 +454,17 @@ std::optional<DicomVolume> readDicomSeries(std::span<const DicomFile> files,
       if (slice.file) blaming(*slice.file, [&] { checkDicomPixels(*slice.file); });
     }
     warnOfMismatchedPixels(stack);
+    const std::optional<LossyCompression> lossy = lossyCompressionOf(stack);
+    if (lossy) stack.warnings << lossyNotice(*lossy);
     const ImagePointer image = readStack(stack, listener);
     if (options.wendelholmMode) centreOnOrigin(*image);
     for (const QString& warning : stack.warnings) listener.message(warning);
 
     const DicomFile& first = *stack.slices.front().file;
+    DicomReference reference = referenceOf(first.header);
+    noteLossyCompression(lossy, reference);
     return DicomVolume{image, patientOf(first.header), dumpDicomTags(first, true),
-                       referenceOf(first.header)};
+                       std::move(reference)};
   } catch (const DicomError& error) {
     listener.message(error.reason());
   } catch (const std::bad_alloc&) {

@@ -35,6 +35,9 @@ constexpr Referenced kReferenced[] = {
     {kPatientPosition, false, true},
     {kSeriesNumber, false, true},
     {kModality, false, true},
+    {kLossyImageCompression, false, true},
+    {kLossyImageCompressionRatio, false, true},
+    {kLossyImageCompressionMethod, false, true},
 };
 
 QString withoutLineBreaks(QString text) {

@@ -9,7 +9,8 @@
 
 /// The elements of a series that a series derived from it repeats, so that an archive files the
 /// two together and a viewer overlays them: the patient, the study and the frame of reference;
-/// and its modality, which tells what its grey values are. Each is a text in UTF-8; an element
+/// its modality, which tells what its grey values are; and whether, how and how much its images
+/// were compressed with loss, which no later step undoes. Each is a text in UTF-8; an element
 /// that the header lacks is left out.
 using DicomReference = std::map<DicomTag, QString>;
 

@@ -1,0 +1,107 @@
+// A CT compressed with loss has lost fine detail for good: the import tells the user, and the
+// DICOM export says Lossy Image Compression "01" with the source's ratio and method, where it once
+// said "00" of every volume. pydicom writes the series and reads the export; where the source's
+// header leaves the ratio out, pydicom's own fragments give it.
+
+#include "casefile/texts/user_strings.h"
+#include "support/texts/text_cipher.h"
+#include "tests/support/python.h"
+#include "tests/volume/volumes.h"
+#include "volume/dicom/series_import.h"
+#include "volume/dicom/series_search.h"
+
+namespace {
+
+using namespace test;
+using testing::HasSubstr;
+
+/// The validator's errors, one a line; its warnings are about optional attributes.
+std::string validatorErrors(const std::filesystem::path& file) {
+  return runCommand("dciodvfy '" + file.string() + "' 2>&1 | grep '^Error' || true").output;
+}
+
+TEST(LossySeries, IsToldOnImportAndCarriedIntoTheExport) {
+  const ScratchFolder folder;
+  // Two of pydicom's samples as series of three: a CT in JPEG 2000 whose header says that it was
+  // compressed with loss and names the ratio but not the method, and a JPEG of the discrete
+  // cosine transform whose header was stripped of all three.
+  const std::string ratio = runPython(folder.path(), R"(
+from dicom_series import *
+import pydicom, pydicom.data, pydicom.encaps
+write_series("lossless", steps(6))
+write_series("once compressed", steps(6), LossyImageCompression="01",
+             LossyImageCompressionRatio="12.5", LossyImageCompressionMethod="ISO_10918_1")
+for name, sample in (("j2k as it comes", "693_J2KI.dcm"), ("jpeg unsaid", "JPEG-lossy.dcm")):
+    os.makedirs(name)
+    for k in range(3):
+        d = pydicom.dcmread(pydicom.data.get_testdata_file(sample))
+        d.SeriesInstanceUID = "1.2.826.0.1.3680043.9.7.66." + str(len(name))
+        d.SOPInstanceUID = uid.generate_uid()
+        d.Modality = "CT"
+        d.ImageOrientationPatient = [1, 0, 0, 0, 1, 0]
+        d.ImagePositionPatient = [-122.5, -112.4, 47 + k]
+        if name == "jpeg unsaid":
+            del d.LossyImageCompression, d.LossyImageCompressionRatio
+        d.save_as(f"{name}/{k}.dcm")
+d = pydicom.dcmread(pydicom.data.get_testdata_file("JPEG-lossy.dcm"))
+compressed = sum(len(f) for f in pydicom.encaps.generate_pixel_data_frame(d.PixelData))
+print("%.2f" % (d.Rows * d.Columns * 2 / compressed), end="")
+)");
+  const struct {
+    const char* name;
+    std::string told;
+    std::string exported;  ///< What pydicom reads of the export's three elements.
+  } cases[] = {
+      {"lossless", "", "00 None None"},
+      {"once compressed", "compressed with loss (JPEG, ratio 12.5:1)", "01 12.5 ISO_10918_1"},
+      {"j2k as it comes", "compressed with loss (JPEG 2000, ratio 338.687338501292:1)",
+       "01 338.687338501292 ISO_15444_1"},
+      {"jpeg unsaid", "compressed with loss (JPEG, ratio " + ratio + ":1)",
+       "01 " + ratio + " ISO_10918_1"},
+  };
+  for (const auto& [name, told, exported] : cases) {
+    SCOPED_TRACE(name);
+    std::string messages;
+    const DicomSeries series = findDicomSeries(folder / name)->series.at(0);
+    oxaVolumeData volume;
+    ASSERT_TRUE(volume.importDicomSeries(
+        series.uid, series.files, {},
+        {.message = [&](const QString& text) { messages += text.toStdString(); }}));
+    if (!told.empty()) {
+      EXPECT_THAT(messages, HasSubstr(told));
+    } else {
+      EXPECT_EQ(messages, "");
+    }
+    const auto exportedFile = [&](const std::string& subFolder) {
+      QString error;
+      const std::filesystem::path into = folder / "export" / subFolder;
+      EXPECT_TRUE(volume.exportDicom(into.c_str(), "Lossy", &error)) << error.toStdString();
+      return into / "singleFileDicom.dcm";
+    };
+    const auto lossOf = [&](const std::filesystem::path& file) {
+      return runPython(folder.path(), "import pydicom\ne = pydicom.dcmread('" + file.string() +
+                                          "')\nprint(e.get('LossyImageCompression'), "
+                                          "e.get('LossyImageCompressionRatio'), "
+                                          "e.get('LossyImageCompressionMethod'), end='')");
+    };
+    const std::filesystem::path file = exportedFile(name);
+    EXPECT_EQ(lossOf(file), exported);
+    EXPECT_EQ(validatorErrors(file), "");
+    if (std::string_view(name) == "once compressed") {
+      // Stored before the reference held the compression, a case has it in its header dump.
+      std::string text = attributeText(&volume, "dicomReference").toStdString();
+      ASSERT_TRUE(TextScrambler::decipherInPlace(text));
+      for (const char* tag : {"00282110\t", "00282112\t", "00282114\t"}) {
+        const std::size_t line = text.find(tag);
+        ASSERT_NE(line, std::string::npos);
+        text.erase(line, text.find('\n', line) + 1 - line);
+      }
+      TextScrambler::encipherInPlace(text);
+      setAttribute(&volume, text.c_str(), "dicomReference");
+      EXPECT_EQ(lossOf(exportedFile("older")), exported);
+    }
+    if (std::string_view(name) == "jpeg unsaid") keepOutput(file, "LossySeries/export.dcm");
+  }
+}
+
+}  // namespace
