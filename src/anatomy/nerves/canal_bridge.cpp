@@ -145,23 +145,17 @@ std::vector<UncertainStretch> smoothOverOpenStretches(vtkImageData* image,
       nameEnd(i, path.size() - 1, path.back());
       break;
     }
-    // What is guessed is the way across, not the way the path wandered through the marrow.
+    // What is guessed is the way across, not the way the path wandered through the marrow: over
+    // a long stretch the course is a guess too, but one that keeps to the canal's own line, where
+    // the search may have found its way round the marrow through the bone, millimetres off.
     const double gap = distanceBetween(path[i], path[next]);
-    if (gap > kMaxCanalBridge) {
-      // Too long to guess: the path stays as found, and is named as uncertain all the same.
-      const double length = lengthAlong(i, next);
-      smoothed.insert(smoothed.end(), path.begin() + static_cast<std::ptrdiff_t>(i) + 1,
-                      path.begin() + static_cast<std::ptrdiff_t>(next));
-      replaced.push_back({path[i], path[next], length});
-    } else {
-      const auto course = smoothCourse(path[i], directionAt(path, i, 1), path[next],
-                                       -directionAt(path, next, -1), step);
-      smoothed.insert(smoothed.end(), course.begin() + 1, course.end() - 1);
-      double along = 0;
-      for (std::size_t k = 0; k + 1 < course.size(); ++k)
-        along += distanceBetween(course[k], course[k + 1]);
-      if (gap >= 1.0) replaced.push_back({path[i], path[next], along});
-    }
+    const auto course = smoothCourse(path[i], directionAt(path, i, 1), path[next],
+                                     -directionAt(path, next, -1), step);
+    smoothed.insert(smoothed.end(), course.begin() + 1, course.end() - 1);
+    double along = 0;
+    for (std::size_t k = 0; k + 1 < course.size(); ++k)
+      along += distanceBetween(course[k], course[k + 1]);
+    if (gap >= 1.0) replaced.push_back({path[i], path[next], along});
     i = next;
   }
   path = std::move(smoothed);

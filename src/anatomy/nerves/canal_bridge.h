@@ -15,9 +15,6 @@ struct UncertainStretch {
   double length = 0;  ///< Along the course, in mm.
 };
 
-/// Longest stretch that is joined across, in mm: over more, the course is a guess.
-inline constexpr double kMaxCanalBridge = 15.0;
-
 /// For each point of a path inside a canal, whether its course there can be told: whether walls
 /// close its cross-section as wide as most of the path's sections are, not within a millimetre or
 /// two voxels of one that they do not, nor on a short stretch between two such.
@@ -26,10 +23,9 @@ std::vector<bool> reliableSections(vtkImageData* image, const std::vector<Point3
 
 /// Puts the smooth course between the parts on either side in place of each stretch of a path
 /// inside a canal where no walls close its cross-sections, such as where the lumen is as grey as
-/// the marrow: the path found there runs anywhere in the bone. Stretches at the path's ends, such
-/// as out of a foramen, stay, and so do those whose ends lie farther apart than `kMaxCanalBridge`.
-/// Returns those replaced that are a millimetre long or more, those left as they were inside the
-/// path, and those at its ends that wander farther than `kMaxCanalRadius` from the end.
+/// the marrow: the path found there runs anywhere in the bone, however long the stretch. Stretches
+/// at the path's ends, such as out of a foramen, stay. Returns those replaced that are a millimetre
+/// long or more, and those at its ends that wander farther than `kMaxCanalRadius` from the end.
 std::vector<UncertainStretch> smoothOverOpenStretches(vtkImageData* image,
                                                       std::vector<Point3d>& path,
                                                       const Interval& lumen);

@@ -1,0 +1,273 @@
+#pragma once
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstdint>
+#include <memory>
+#include <numbers>
+#include <random>
+#include <vector>
+
+#include "anatomy/nerves/nerve_tracking.h"
+#include "tests/support/polyline_distance.h"
+#include "volume/volume_data.h"
+#include "volume/voxels.h"
+
+/// A nerve canal in a block of jaw bone, tracked from two clicks as a user sets them: with its
+/// cortical wall whole, with gaps of 1 to 3 mm in it, or running through stretches of marrow as
+/// dark as its lumen where no wall shows at all. Each seed gives other noise, other clicks and
+/// stretches that lie a little elsewhere.
+namespace test {
+
+enum class CanalWall { Walled, Gaps, Marrow };
+
+inline const char* nameOf(CanalWall wall) {
+  constexpr const char* kNames[] = {"walled", "gaps", "marrow"};
+  return kNames[static_cast<int>(wall)];
+}
+
+class MarrowCanal {
+ public:
+  static constexpr double kRadius = 1.25;
+  static constexpr double kLength = 40;
+
+  /// Voxels of 0.3, 0.35 and 0.4 mm, by turns.
+  MarrowCanal(CanalWall wall, std::uint32_t seed)
+      : m_wall(wall), m_seed(seed), m_voxel(0.3 + 0.05 * (seed % 3)) {
+    std::mt19937 random(seed);
+    std::uniform_real_distribution<double> unit(0, 1);
+    const auto jitter = [&](double width) { return (unit(random) - 0.5) * width; };
+    // Gaps of 1, 2 and 3 mm in the wall; or a short and a long stretch of dark marrow, whose top
+    // lies higher or lower above the canal.
+    if (wall == CanalWall::Gaps) {
+      m_stretches = {{10 + jitter(2), 1, 0}, {18 + jitter(2), 2, 0}, {27 + jitter(2), 3, 0}};
+    } else if (wall == CanalWall::Marrow) {
+      m_stretches = {{11 + jitter(2), 4 + jitter(2), jitter(4)},
+                     {22 + jitter(2), 8 + jitter(3), jitter(4)}};
+    }
+    for (int i = 0; i <= 10 * kLength; ++i) m_line.push_back(centre(i / 10.0));
+    // A click lies on the dark spot of a slice, near either end, up to a voxel or two off the
+    // middle.
+    for (const double along : {3 + 2 * unit(random), kLength - 3 - 2 * unit(random)}) {
+      const Vec3d off(0, jitter(1.2), jitter(1.2));
+      m_clicks[m_clickCount] = centre(along) + off;
+      m_clickAlong[m_clickCount++] = along;
+    }
+    makeVolume();
+  }
+
+  const oxaVolumeData& volume() const { return *m_volume; }
+  /// The canal's centre line, beyond the clicks on both sides.
+  const std::vector<Point3d>& line() const { return m_line; }
+  const std::array<Point3d, 2>& clicks() const { return m_clicks; }
+  double voxel() const { return m_voxel; }
+  /// How far the canal's centre line strays from the straight line between the clicks.
+  double courseOffChord() const {
+    double farthest = 0;
+    for (const Point3d& point : m_line) {
+      const double along = alongOf(point);
+      if (along >= m_clickAlong[0] && along <= m_clickAlong[1])
+        farthest = std::max(farthest, distanceToPolyline(point, {m_clicks[0], m_clicks[1]}));
+    }
+    return farthest;
+  }
+  /// The stretches that a tracking cannot follow by the wall alone, in mm along the canal.
+  std::vector<std::pair<double, double>> hiddenStretches() const {
+    std::vector<std::pair<double, double>> spans;
+    for (const Stretch& stretch : m_stretches)
+      spans.emplace_back(stretch.from, stretch.from + stretch.length);
+    return spans;
+  }
+
+  NerveTrack track() const {
+    return trackNerveCanal(m_volume->getImageData(), m_clicks[0], m_clicks[1],
+                           m_volume->getSignificantRange());
+  }
+
+  /// The centre line at `along` mm: a gentle bow down and to the cheek's side.
+  static Point3d centre(double along) {
+    const double t = along / kLength;
+    return {along, 2.5 * std::sin(std::numbers::pi * t), -1.5 + 3 * t * t};
+  }
+  static double alongOf(const Point3d& point) { return std::clamp(point.x(), 0.0, kLength); }
+
+ private:
+  struct Stretch {
+    double from = 0;
+    double length = 0;
+    double rise = 0;  ///< Of the dark marrow's top, in mm.
+  };
+
+  static double ramp(double from, double to, double x) {
+    const double t = std::clamp((x - from) / (to - from), 0.0, 1.0);
+    return t * t * (3 - 2 * t);
+  }
+  static double mix(double a, double b, double share) { return a + (b - a) * share; }
+
+  std::uint64_t scramble(std::uint64_t x) const {
+    x += 0x9e3779b97f4a7c15 * (m_seed + 1);
+    x = (x ^ (x >> 30)) * 0xbf58476d1ce4e5b9;
+    x = (x ^ (x >> 27)) * 0x94d049bb133111eb;
+    return x ^ (x >> 31);
+  }
+  // Near to normal with deviation 1.
+  double whiteNoise(std::uint64_t key) const {
+    const std::uint64_t bits = scramble(key);
+    double sum = 0;
+    for (int shift = 0; shift < 64; shift += 16) sum += static_cast<double>((bits >> shift) & 0xffff);
+    return (sum / 65535 - 2) * std::sqrt(3.0);
+  }
+  // Blotches about one unit across.
+  double smoothNoise(double x, double y, double z) const {
+    const double cell[3] = {std::floor(x), std::floor(y), std::floor(z)};
+    const double at[3] = {x - cell[0], y - cell[1], z - cell[2]};
+    double sum = 0;
+    for (int corner = 0; corner < 8; ++corner) {
+      double weight = 1;
+      std::uint64_t key = 7;
+      for (int axis = 0; axis < 3; ++axis) {
+        const int upper = (corner >> axis) & 1;
+        weight *= ramp(1 - upper, upper, at[axis]);
+        key = key * 4099 + static_cast<std::uint64_t>(std::lround(cell[axis]) + 1000 + upper);
+      }
+      sum += weight * whiteNoise(key);
+    }
+    return sum;
+  }
+
+  // The distance from the centre line, where along it, and the offset across it.
+  struct Place {
+    double distance = 0;
+    double along = 0;
+    Vec3d across;
+  };
+  Place placeOf(const Point3d& p) const {
+    const int guess = std::clamp(static_cast<int>(std::lround(10 * p.x())), 0,
+                                 static_cast<int>(m_line.size()) - 1);
+    Place best{1e9, 0, {}};
+    for (int i = std::max(0, guess - 40); i < std::min<int>(m_line.size() - 1, guess + 40); ++i) {
+      const Vec3d leg = m_line[i + 1] - m_line[i];
+      const double s = std::clamp(dot(p - m_line[i], leg) / leg.squaredLength(), 0.0, 1.0);
+      const Point3d foot = m_line[i] + s * leg;
+      if (const double d = distanceBetween(p, foot); d < best.distance)
+        best = {d, (i + s) / 10, p - foot};
+    }
+    return best;
+  }
+
+  double greyAt(const Point3d& p) const {
+    const double edge = std::hypot(0.5, 1.4 * m_voxel) / 2;
+    const auto inside = [edge](double distance) { return ramp(edge, -edge, distance); };
+    // The jaw's body, 13 mm from the cheek's side to the tongue's and 24 mm high, its cortex
+    // 1.5 mm thick, with soft tissue about it.
+    const double bone = std::max(std::abs(p.y() - 1) - 6.5, std::abs(p.z() - 4) - 12);
+    const double spongy = 380 + 130 * smoothNoise(p.x() / 0.9, p.y() / 0.9, p.z() / 0.9) +
+                          50 * smoothNoise(p.x() / 4, p.y() / 4, p.z() / 4);
+    const Place place = placeOf(p);
+    double value = spongy;
+    bool lined = true;
+    for (const Stretch& stretch : m_stretches) {
+      const double into =
+          std::min(place.along - stretch.from, stretch.from + stretch.length - place.along);
+      if (into < -1.5) continue;
+      if (m_wall == CanalWall::Gaps) {
+        if (into >= 0) lined = false;
+        continue;
+      }
+      // Fatty marrow as dark as the lumen fills the bone from cortex to cortex about the canal,
+      // up to a ragged level some way above it, with ragged ends.
+      lined = lined && into < -0.2;
+      const double dark = std::max(
+          {-into + 0.6 * smoothNoise(p.x() / 1.5, p.y() / 1.5 + 40, p.z() / 1.5),
+           p.z() - (centre(place.along).z() + 4 + stretch.rise +
+                    1.5 * smoothNoise(p.x() / 2, p.y() / 2, p.z() / 2 + 40)),
+           bone + 1.5});
+      value = mix(value, 45 + 25 * smoothNoise(p.x() / 0.9 + 40, p.y() / 0.9, p.z() / 0.9),
+                  inside(dark));
+    }
+    if (lined) value = mix(value, 1000, inside(place.distance - kRadius - 0.45));
+    value = mix(value, 40, inside(place.distance - kRadius));
+    value = mix(1400, value, inside(bone + 1.5));
+    return mix(40, value, inside(bone));
+  }
+
+  void makeVolume() {
+    const std::array<double, 3> low{-3, -7, -10}, high{kLength + 3, 9, 18};
+    VoxelGrid grid{{}, {m_voxel, m_voxel, m_voxel}, low};
+    for (int axis = 0; axis < 3; ++axis)
+      grid.size[axis] = static_cast<int>((high[axis] - low[axis]) / m_voxel) + 1;
+    const ImagePointer image = makeImage(grid, [&](int i, int j, int k) {
+      const Point3d p(low[0] + i * m_voxel, low[1] + j * m_voxel, low[2] + k * m_voxel);
+      const auto key = (static_cast<std::uint64_t>(k) * grid.size[1] + j) * grid.size[0] + i;
+      return toVoxel(std::round(greyAt(p) + 25 * whiteNoise(key)));
+    });
+    m_volume = std::make_unique<oxaVolumeData>();
+    m_volume->setImage(image);
+    m_volume->computeHistogram();
+  }
+
+  CanalWall m_wall;
+  std::uint32_t m_seed;
+  double m_voxel;
+  std::vector<Stretch> m_stretches;
+  std::vector<Point3d> m_line;
+  std::array<Point3d, 2> m_clicks;
+  std::array<double, 2> m_clickAlong{};
+  int m_clickCount = 0;
+  std::unique_ptr<oxaVolumeData> m_volume;
+};
+
+/// How far a tracked canal lies from the true one, and whether it says where it could not follow.
+struct CanalRun {
+  std::vector<double> distances;  ///< Of the path's points between the clicks.
+  /// A point farther than the canal's radius from its middle that no named stretch takes in.
+  bool silent = false;
+  /// How far the path strays from the straight line between the clicks, and the canal itself.
+  double offChord = 0;
+  double courseOffChord = 0;
+  double farthest() const { return distances.empty() ? 0 : *std::ranges::max_element(distances); }
+  double p95() const {
+    std::vector<double> sorted = distances;
+    std::ranges::sort(sorted);
+    return sorted.empty() ? 0
+                          : sorted[static_cast<std::size_t>(0.95 * (sorted.size() - 1))];
+  }
+};
+
+/// Of each point of the path, whether a named stretch takes it in: the stretch's ends are points
+/// of the path, and what lies between them along it is named.
+inline std::vector<bool> namedPoints(const NerveTrack& track) {
+  std::vector<bool> named(track.points.size(), false);
+  const auto nearest = [&track](const Point3d& point) {
+    return static_cast<std::size_t>(
+        std::ranges::min_element(track.points, {},
+                                 [&point](const Point3d& at) { return distanceBetween(at, point); }) -
+        track.points.begin());
+  };
+  for (const UncertainStretch& stretch : track.uncertain) {
+    const std::size_t a = nearest(stretch.from), b = nearest(stretch.to);
+    const std::size_t first = std::min(a, b), last = std::max(a, b);
+    std::fill(named.begin() + static_cast<std::ptrdiff_t>(first),
+              named.begin() + static_cast<std::ptrdiff_t>(last) + 1, true);
+  }
+  return named;
+}
+
+inline CanalRun measureRun(const NerveTrack& track, const std::vector<Point3d>& line,
+                           double radius, const std::array<Point3d, 2>& clicks,
+                           double courseOffChord) {
+  CanalRun run;
+  run.courseOffChord = courseOffChord;
+  const std::vector<bool> named = namedPoints(track);
+  for (std::size_t i = 1; i + 1 < track.points.size(); ++i) {
+    const double distance = distanceToPolyline(track.points[i], line);
+    run.distances.push_back(distance);
+    if (distance > radius && !named[i]) run.silent = true;
+    run.offChord =
+        std::max(run.offChord, distanceToPolyline(track.points[i], {clicks[0], clicks[1]}));
+  }
+  return run;
+}
+
+}  // namespace test
