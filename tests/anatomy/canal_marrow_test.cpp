@@ -30,9 +30,11 @@ Tally runAll(test::CanalWall wall) {
     tally.within += run.p95() <= 0.3;
     tally.silent += run.silent;
     tally.strayed += run.offChord > run.courseOffChord + 2;
-    std::printf("%s seed %2d (%.2f mm): p95 %.2f, max %5.2f, off the chord %5.2f (canal %.2f), %zu named%s\n",
-                test::nameOf(wall), seed, canal.voxel(), run.p95(), run.farthest(), run.offChord,
-                run.courseOffChord, track.uncertain.size(), run.silent ? ", silent" : "");
+    std::printf(
+        "%s seed %2d (%.2f mm): p95 %.2f, max %5.2f, off the chord %5.2f (canal %.2f), %zu "
+        "named%s\n",
+        test::nameOf(wall), seed, canal.voxel(), run.p95(), run.farthest(), run.offChord,
+        run.courseOffChord, track.uncertain.size(), run.silent ? ", silent" : "");
   }
   std::ranges::sort(tally.distances);
   const double mean = std::accumulate(tally.distances.begin(), tally.distances.end(), 0.0) /

@@ -215,13 +215,59 @@ TEST(NerveRecord, OlderVersionsReadAlikeAndNewerOnesAreRefused) {
   }
   oxaNerve nerve;
   addMarkers(nerve, {{7, 7, 7}});
-  for (const auto& [version, side] : {std::pair{3, 0}, {-1, 0}, {2, 5}, {2, -1}}) {
+  for (const auto& [version, side] : {std::pair{4, 0}, {-1, 0}, {2, 5}, {2, -1}}) {
     ON_BinaryBuffer in(bareRecord(version, side, text));
     EXPECT_FALSE(nerve.Read(in)) << version << ' ' << side;
     EXPECT_FALSE(in.Error().empty());
     expectSamePositions(nerve.markerPositions(), {{7, 7, 7}});
     EXPECT_EQ(nerve.side(), 0);
   }
+}
+
+// The stretches that the tracking could not tell survive the record, and their tube lies along
+// the canal over them alone. A nerve without them is written as an older release wrote it, which
+// then reads it; one of a release without them reads with none.
+TEST(NerveRecord, UncertainStretchesSurviveAndAPlainNerveKeepsTheOlderVersion) {
+  oxaNerve nerve(0);
+  addMarkers(nerve, kThreeMarkers);
+  EXPECT_EQ(nerve.uncertainTube()->GetNumberOfPoints(), 0);
+  nerve.setUncertainStretches({{{10, 0, 0}, {16, 0, 0}, 6.1}, {{30, 0.2, 0}, {34, 0, 0}, 4}});
+  const std::unique_ptr<oxaNerve> back = readRecord(recordOf(nerve));
+  ASSERT_NE(back, nullptr);
+  ASSERT_EQ(back->uncertainStretches().size(), 2u);
+  EXPECT_EQ(back->uncertainStretches()[0].from, Point3d(10, 0, 0));
+  EXPECT_EQ(back->uncertainStretches()[1].to, Point3d(34, 0, 0));
+  EXPECT_DOUBLE_EQ(back->uncertainStretches()[0].length, 6.1);
+  double bounds[6];
+  back->uncertainTube()->GetBounds(bounds);
+  EXPECT_NEAR(bounds[0], 10, 0.5);
+  EXPECT_NEAR(bounds[1], 34, 0.5);
+  EXPECT_NEAR(bounds[3], oxaNerve::kUncertainTubeRadius, 0.05);
+  // Nothing of the tube lies between the two stretches.
+  for (vtkIdType i = 0; i < back->uncertainTube()->GetNumberOfPoints(); ++i) {
+    const double x = back->uncertainTube()->GetPoint(i)[0];
+    EXPECT_TRUE(x < 16.5 || x > 29.5) << x;
+  }
+  // A copy keeps them; a canal deleted down to one marker drops them.
+  EXPECT_EQ(oxaNerve(*back).uncertainStretches().size(), 2u);
+  back->removeMarkerPoint(back->pointAt(0));
+  back->removeMarkerPoint(back->pointAt(0));
+  EXPECT_TRUE(back->uncertainStretches().empty());
+  EXPECT_EQ(back->uncertainTube()->GetNumberOfPoints(), 0);
+
+  // Without stretches the record is the older one, which releases before them read.
+  oxaNerve plain(0);
+  addMarkers(plain, kThreeMarkers);
+  ON_BinaryBuffer out;
+  ASSERT_TRUE(plain.Write(out));
+  ON_BinaryBuffer written(out.Bytes());
+  std::int32_t version = 0;
+  ASSERT_TRUE(written.ReadInt(version));
+  EXPECT_EQ(version, 2);
+  oxaNerve old(0);
+  ON_BinaryBuffer in(bareRecord(2, 0, nerve.markerText()));
+  ASSERT_TRUE(old.Read(in));
+  EXPECT_TRUE(old.uncertainStretches().empty());
 }
 
 TEST(NerveRecord, DamagedMarkerTextFailsAndKeepsTheNerve) {

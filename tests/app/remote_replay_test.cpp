@@ -435,8 +435,9 @@ TEST(RemoteEnvelope, ANerveEditCarriesItsPositionsAndPathAndCutValuesAreRefused)
   command.path = {{1, 2, 3}, {4, 5, 6}};
   command.tolerance = 0.25;
   command.exactFit = true;
+  command.uncertain = {{{1, 2, 3}, {4, 5, 6.5}, 5.75}};
   const std::string bytes = nerveCommandBytes(command);
-  EXPECT_EQ(bytes.size(), 120u + 48 + 4 + 48);
+  EXPECT_EQ(bytes.size(), 120u + 48 + 4 + 48 + 4 + 56);
   const auto read = readNerveCommand(bytes);
   ASSERT_TRUE(read);
   EXPECT_EQ(read->viewType, 2);
@@ -448,15 +449,28 @@ TEST(RemoteEnvelope, ANerveEditCarriesItsPositionsAndPathAndCutValuesAreRefused)
   EXPECT_EQ(read->path, command.path);
   EXPECT_EQ(read->tolerance, 0.25);
   EXPECT_TRUE(read->exactFit);
-  // The record alone, from a partner that sends no values, is still a command.
+  ASSERT_EQ(read->uncertain.size(), 1u);
+  EXPECT_EQ(read->uncertain[0].from, Point3d(1, 2, 3));
+  EXPECT_EQ(read->uncertain[0].to, Point3d(4, 5, 6.5));
+  EXPECT_EQ(read->uncertain[0].length, 5.75);
+  // The record alone, from a partner that sends no values, is still a command; so is one that
+  // ends after the path, from a partner that sends no uncertain stretches.
   EXPECT_TRUE(readNerveCommand(bytes.substr(0, 120)));
-  for (const std::size_t cut : {119u, 130u, 171u, 200u}) {
+  const auto older = readNerveCommand(bytes.substr(0, 220));
+  ASSERT_TRUE(older);
+  EXPECT_EQ(older->path, command.path);
+  EXPECT_TRUE(older->uncertain.empty());
+  for (const std::size_t cut : {119u, 130u, 171u, 200u, 222u, 250u, 279u}) {
     EXPECT_FALSE(readNerveCommand(bytes.substr(0, cut))) << cut;
   }
   std::string huge = bytes.substr(0, 168);
   const std::uint32_t count = 0xffffffff;
   huge.append(reinterpret_cast<const char*>(&count), sizeof count);
   EXPECT_FALSE(readNerveCommand(huge));
+  std::string stretches = bytes.substr(0, 220);
+  stretches.append(reinterpret_cast<const char*>(&count), sizeof count);
+  stretches.append(56, '\0');
+  EXPECT_FALSE(readNerveCommand(stretches));
 }
 
 TEST_F(RemoteReplay, AMarkerSetOnACanalArrivesOnThePartnersCanal) {
@@ -481,6 +495,21 @@ TEST_F(RemoteReplay, AMarkerSetOnACanalArrivesOnThePartnersCanal) {
   ASSERT_EQ(theirs->markerPositions().size(), 1u);
   EXPECT_EQ(theirs->markerPositions(), a.doc.nerves().findNerve(0)->markerPositions());
   EXPECT_TRUE(second.shell->remoteMessages.empty());
+
+  // A tracked canal arrives with the stretches that the tracking could not follow.
+  RCNerveCommand track;
+  track.viewType = int(ViewType::Axial);
+  track.kind = RCNerveCommand::kTrack;
+  for (std::size_t i = 0; i < canal.size(); i += 4) track.path.emplace_back(canal[i].data());
+  track.tolerance = 1.5;
+  track.uncertain = {{track.path[2], track.path[4], 9.5}};
+  widget->applyRemoteCommand(track, false);
+  first.deliverTo(second);
+  ASSERT_GT(theirs->markerCount(), 2);
+  ASSERT_EQ(theirs->uncertainStretches().size(), 1u);
+  EXPECT_EQ(theirs->uncertainStretches()[0].from, track.path[2]);
+  EXPECT_EQ(theirs->uncertainStretches()[0].length, 9.5);
+  EXPECT_GT(theirs->uncertainTube()->GetNumberOfPoints(), 0);
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include <gmock/gmock.h>
 #include <vtkActor.h>
+#include <vtkPolyData.h>
 
 #include <QApplication>
 #include <QLabel>
@@ -541,6 +542,40 @@ TEST_F(CanalGaps, TheUserIsToldWhereTheCanalCouldNotBeTold) {
       lines[1].startsWith(QString::number(track.uncertain.front().length, 'f', 1) + " mm from ("));
   EXPECT_TRUE(lines.back().startsWith("There the nerve follows"));
   EXPECT_FALSE(lines.join('\n').contains('<'));
+}
+
+// Tracked from the widget, the canal keeps its uncertain stretches: the 3-D view shows their tube
+// and a slice through one its cut. Undoing the tracking takes them away with the canal, and
+// redoing it brings them back.
+TEST_F(CanalGaps, TheStretchesStayWithTheNerveAndShowInTheViews) {
+  oxaVolumeData& ct = *getVolumeData(session.model());
+  const auto thin = test::leftCanalVolume(0.6);
+  ct.setImage(thin->getImageData());
+  ct.computeHistogram();
+  const auto clicks = test::canalClicks({0, 0, 0});
+  for (const Point3d& click : clicks) nerve().addMarkerPoint(click, true, true);
+  axialWidget().startTracking();
+  ASSERT_GT(nerve().markerCount(), 3);
+  ASSERT_FALSE(nerve().uncertainStretches().empty());
+  EXPECT_EQ(prompts.shown.size(), 1u);
+  volumeWidget().rebuildMarkerActors();
+  EXPECT_TRUE(volumeWidget().showsUncertainTube());
+  const UncertainStretch stretch = nerve().uncertainStretches().front();
+  const Point3d middle = stretch.from + (stretch.to - stretch.from) * 0.5;
+  showInAxial(middle);
+  views.moveSlicesThroughPoint(middle, ViewType::Axial, false);
+  views.planesMoved();
+  axial.renderView();
+  ASSERT_NE(axialWidget().uncertainContour(), nullptr);
+  EXPECT_GT(axialWidget().uncertainContour()->GetNumberOfPoints(), 0);
+
+  undoStack().undo();
+  EXPECT_TRUE(nerve().uncertainStretches().empty());
+  volumeWidget().rebuildMarkerActors();
+  EXPECT_FALSE(volumeWidget().showsUncertainTube());
+  undoStack().redo();
+  ASSERT_FALSE(nerve().uncertainStretches().empty());
+  EXPECT_EQ(nerve().uncertainStretches().front().from, stretch.from);
 }
 
 TEST_F(NerveWidgetTest, UnknownCommandsAndMissingMarkersChangeNothing) {

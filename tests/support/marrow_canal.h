@@ -115,7 +115,8 @@ class MarrowCanal {
   double whiteNoise(std::uint64_t key) const {
     const std::uint64_t bits = scramble(key);
     double sum = 0;
-    for (int shift = 0; shift < 64; shift += 16) sum += static_cast<double>((bits >> shift) & 0xffff);
+    for (int shift = 0; shift < 64; shift += 16)
+      sum += static_cast<double>((bits >> shift) & 0xffff);
     return (sum / 65535 - 2) * std::sqrt(3.0);
   }
   // Blotches about one unit across.
@@ -178,11 +179,11 @@ class MarrowCanal {
       // Fatty marrow as dark as the lumen fills the bone from cortex to cortex about the canal,
       // up to a ragged level some way above it, with ragged ends.
       lined = lined && into < -0.2;
-      const double dark = std::max(
-          {-into + 0.6 * smoothNoise(p.x() / 1.5, p.y() / 1.5 + 40, p.z() / 1.5),
-           p.z() - (centre(place.along).z() + 4 + stretch.rise +
-                    1.5 * smoothNoise(p.x() / 2, p.y() / 2, p.z() / 2 + 40)),
-           bone + 1.5});
+      const double dark =
+          std::max({-into + 0.6 * smoothNoise(p.x() / 1.5, p.y() / 1.5 + 40, p.z() / 1.5),
+                    p.z() - (centre(place.along).z() + 4 + stretch.rise +
+                             1.5 * smoothNoise(p.x() / 2, p.y() / 2, p.z() / 2 + 40)),
+                    bone + 1.5});
       value = mix(value, 45 + 25 * smoothNoise(p.x() / 0.9 + 40, p.y() / 0.9, p.z() / 0.9),
                   inside(dark));
     }
@@ -230,8 +231,7 @@ struct CanalRun {
   double p95() const {
     std::vector<double> sorted = distances;
     std::ranges::sort(sorted);
-    return sorted.empty() ? 0
-                          : sorted[static_cast<std::size_t>(0.95 * (sorted.size() - 1))];
+    return sorted.empty() ? 0 : sorted[static_cast<std::size_t>(0.95 * (sorted.size() - 1))];
   }
 };
 
@@ -241,8 +241,8 @@ inline std::vector<bool> namedPoints(const NerveTrack& track) {
   std::vector<bool> named(track.points.size(), false);
   const auto nearest = [&track](const Point3d& point) {
     return static_cast<std::size_t>(
-        std::ranges::min_element(track.points, {},
-                                 [&point](const Point3d& at) { return distanceBetween(at, point); }) -
+        std::ranges::min_element(
+            track.points, {}, [&point](const Point3d& at) { return distanceBetween(at, point); }) -
         track.points.begin());
   };
   for (const UncertainStretch& stretch : track.uncertain) {
@@ -254,9 +254,8 @@ inline std::vector<bool> namedPoints(const NerveTrack& track) {
   return named;
 }
 
-inline CanalRun measureRun(const NerveTrack& track, const std::vector<Point3d>& line,
-                           double radius, const std::array<Point3d, 2>& clicks,
-                           double courseOffChord) {
+inline CanalRun measureRun(const NerveTrack& track, const std::vector<Point3d>& line, double radius,
+                           const std::array<Point3d, 2>& clicks, double courseOffChord) {
   CanalRun run;
   run.courseOffChord = courseOffChord;
   const std::vector<bool> named = namedPoints(track);

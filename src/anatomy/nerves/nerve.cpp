@@ -1,6 +1,10 @@
 #include "anatomy/nerves/nerve.h"
 
 #include <vtkActor.h>
+#include <vtkCellArray.h>
+#include <vtkNew.h>
+#include <vtkPoints.h>
+#include <vtkPolyData.h>
 #include <vtkPolyDataMapper.h>
 #include <vtkRenderer.h>
 #include <vtkSphereSource.h>
@@ -28,7 +32,12 @@ ON_OBJECT_IMPLEMENT(oxaNerve, ON_Object, "901ddb6e-302e-4a83-bb0c-92e5315d584c")
 
 namespace {
 
-constexpr int kRecordVersion = 2;
+// Version 3 adds the uncertain stretches; a nerve without them is written as before, so that an
+// older release still reads it.
+constexpr int kRecordVersion = 3;
+constexpr int kPlainRecordVersion = 2;
+// A stretch's two points and its length.
+constexpr std::size_t kStretchBytes = 7 * sizeof(double);
 constexpr double kNoLimit = std::numeric_limits<float>::max();
 
 std::shared_ptr<oxaNervePoint> newMarker(const Point3d& position) {
@@ -174,6 +183,7 @@ oxaNerve& oxaNerve::operator=(const oxaNerve& other) {
   ON_Object::operator=(other);
   m_side = other.m_side;
   m_id = other.m_id;
+  m_uncertain = other.m_uncertain;
   adoptMarkers(other.markerPositions());
   return *this;
 }
@@ -193,6 +203,7 @@ void oxaNerve::resetNet() {
   m_net = std::make_unique<Qsn::CSurfaceNet>();
   m_markers = &m_net->addPointList();
   if (!m_tube) m_tube = vtkSmartPointer<vtkTubeFilter>::New();
+  if (!m_uncertainTube) m_uncertainTube = vtkSmartPointer<vtkTubeFilter>::New();
 }
 
 void oxaNerve::adoptMarkers(const std::vector<Point3d>& positions) {
@@ -205,6 +216,65 @@ void oxaNerve::adoptMarkers(const std::vector<Point3d>& positions) {
 void oxaNerve::refresh() {
   m_markers->interpolate();
   buildCurveTube(m_markers->curve(), m_tube, kFacetTolerance, kTubeRadius);
+  // Markers deleted down to fewer than two leave no canal, and nothing of it is uncertain.
+  if (markerCount() < 2) m_uncertain.clear();
+  buildUncertainTube();
+}
+
+void oxaNerve::setUncertainStretches(std::vector<UncertainStretch> stretches) {
+  m_uncertain = std::move(stretches);
+  if (markerCount() < 2) m_uncertain.clear();
+  buildUncertainTube();
+}
+
+vtkPolyData* oxaNerve::uncertainTube() const { return m_uncertainTube->GetOutput(); }
+
+// Over each stretch, the part of the canal's polyline between the points nearest to its ends: the
+// markers fitted to the path may have moved the curve a little off the path's points. The chords
+// are cut into steps of a quarter millimetre first, since a straight canal has but one.
+void oxaNerve::buildUncertainTube() {
+  vtkPolyData* canal = vtkPolyData::SafeDownCast(m_tube->GetInput());
+  std::vector<Point3d> line;
+  const vtkIdType count =
+      canal && getCurve() && !m_uncertain.empty() ? canal->GetNumberOfPoints() : 0;
+  for (vtkIdType i = 0; i < count; ++i) {
+    double p[3];
+    canal->GetPoint(i, p);
+    const Point3d point(p[0], p[1], p[2]);
+    if (!line.empty()) {
+      const Point3d previous = line.back();
+      const int steps = static_cast<int>(std::ceil(distanceBetween(previous, point) / 0.25));
+      for (int k = 1; k < steps; ++k)
+        line.push_back(previous + (point - previous) * (double(k) / steps));
+    }
+    line.push_back(point);
+  }
+  const auto nearest = [&line](const Point3d& to) {
+    return static_cast<vtkIdType>(
+        std::ranges::min_element(line, {},
+                                 [&to](const Point3d& at) { return distanceBetween(at, to); }) -
+        line.begin());
+  };
+  vtkNew<vtkPoints> points;
+  vtkNew<vtkCellArray> lines;
+  for (const UncertainStretch& stretch : m_uncertain) {
+    if (line.size() < 2) break;
+    const vtkIdType a = nearest(stretch.from), b = nearest(stretch.to);
+    const vtkIdType first = std::min(a, b), last = std::max(a, b);
+    if (first == last) continue;
+    lines->InsertNextCell(last - first + 1);
+    for (vtkIdType i = first; i <= last; ++i) {
+      const Point3d& at = line[static_cast<std::size_t>(i)];
+      lines->InsertCellPoint(points->InsertNextPoint(at.x(), at.y(), at.z()));
+    }
+  }
+  vtkNew<vtkPolyData> polylines;
+  polylines->SetPoints(points);
+  polylines->SetLines(lines);
+  m_uncertainTube->SetInputData(polylines);
+  m_uncertainTube->SetRadius(kUncertainTubeRadius);
+  m_uncertainTube->SetNumberOfSides(12);
+  m_uncertainTube->Update();
 }
 
 int oxaNerve::markerCount() const { return m_markers->count(); }
@@ -350,9 +420,41 @@ std::string oxaNerve::markerText() const {
 bool oxaNerve::Write(ON_BinaryArchive& archive) const {
   std::string text = markerText();
   text.push_back('\0');
-  return archive.WriteInt(kRecordVersion) && archive.WriteInt(m_side) &&
-         archive.WriteCompressedBuffer(text.data(), text.size());
+  const bool plain = m_uncertain.empty();
+  if (!archive.WriteInt(plain ? kPlainRecordVersion : kRecordVersion) ||
+      !archive.WriteInt(m_side) || !archive.WriteCompressedBuffer(text.data(), text.size()))
+    return false;
+  if (plain) return true;
+  if (!archive.WriteCount(m_uncertain.size())) return false;
+  for (const UncertainStretch& stretch : m_uncertain) {
+    for (const Point3d& point : {stretch.from, stretch.to}) {
+      for (int i = 0; i < 3; ++i) {
+        if (!archive.WriteDouble(point[i])) return false;
+      }
+    }
+    if (!archive.WriteDouble(stretch.length)) return false;
+  }
+  return true;
 }
+
+namespace {
+
+bool readStretches(ON_BinaryArchive& archive, std::vector<UncertainStretch>& stretches) {
+  std::size_t count = 0;
+  if (!archive.ReadCount(count, kStretchBytes)) return false;
+  stretches.resize(count);
+  for (UncertainStretch& stretch : stretches) {
+    for (Point3d* point : {&stretch.from, &stretch.to}) {
+      for (int i = 0; i < 3; ++i) {
+        if (!archive.ReadDouble((*point)[i])) return false;
+      }
+    }
+    if (!archive.ReadDouble(stretch.length)) return false;
+  }
+  return true;
+}
+
+}  // namespace
 
 bool oxaNerve::Read(ON_BinaryArchive& archive) {
   std::int32_t version = -1;
@@ -360,11 +462,14 @@ bool oxaNerve::Read(ON_BinaryArchive& archive) {
   if (version > kRecordVersion) return refuseNewerRecord(archive);
   std::int32_t side = -1;
   std::string bytes;
+  std::vector<UncertainStretch> uncertain;
   if (!archive.ReadInt(side) || !archive.ReadCompressedBuffer(bytes)) return false;
   if (version < 0 || (side != 0 && side != 1)) return archive.Fail(damagedRecord().toStdString());
+  if (version >= 3 && !readStretches(archive, uncertain)) return false;
   std::istringstream text(bytes.substr(0, bytes.find('\0')));
   if (!substituteReadPoints(text)) return archive.Fail(damagedRecord().toStdString());
   m_side = side;
+  setUncertainStretches(std::move(uncertain));
   return true;
 }
 

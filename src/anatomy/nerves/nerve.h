@@ -9,6 +9,7 @@
 #include <span>
 #include <vector>
 
+#include "anatomy/nerves/canal_bridge.h"
 #include "casefile/objects/case_object.h"
 #include "kernel/archive/object.h"
 #include "kernel/base/data_point.h"
@@ -16,6 +17,7 @@
 
 class COffset_PointList;
 class vtkActor;
+class vtkPolyData;
 class vtkRenderer;
 class vtkSphereSource;
 class vtkTubeFilter;
@@ -62,7 +64,8 @@ class oxaNervePoint : public Quellorn::CGridPoint {
 /// The nerve canal of one side: its markers in canal order, the cubic through them and the tube
 /// along it. Every change of the markers renews curve and tube.
 ///
-/// The record is the version, the side and the text of the markers' net in a compressed buffer. A
+/// The record is the version, the side and the text of the markers' net in a compressed buffer,
+/// then from version 3 on the uncertain stretches; a nerve without them is written as version 2. A
 /// record that is damaged or of a side other than left or right fails the read and changes nothing.
 class oxaNerve : public ON_Object, public CaseObject {
   ON_OBJECT_DECLARE(oxaNerve);
@@ -118,6 +121,16 @@ class oxaNerve : public ON_Object, public CaseObject {
   /// Null with fewer than two markers in different places.
   const iTorv::NurbsSurf* getCurve() const;
 
+  /// Where the tracking could not tell the canal from the bone and took a course it guessed: each
+  /// from a point of the canal to another. Kept while the canal has two markers or more; a
+  /// tracking replaces them.
+  const std::vector<UncertainStretch>& uncertainStretches() const { return m_uncertain; }
+  void setUncertainStretches(std::vector<UncertainStretch> stretches);
+  /// The tube over the uncertain stretches, along the curve and a little wider than the canal's;
+  /// empty without them.
+  vtkPolyData* uncertainTube() const;
+  static constexpr double kUncertainTubeRadius = 1.45;
+
   /// How the curve comes nearest to the segment from `first` to `second`.
   struct AxisApproach {
     double distance = std::numeric_limits<float>::max();
@@ -149,11 +162,14 @@ class oxaNerve : public ON_Object, public CaseObject {
   void resetNet();
   void adoptMarkers(const std::vector<Point3d>& positions);
   void refresh();
+  void buildUncertainTube();
 
   int m_side = 0;
   std::unique_ptr<Qsn::CSurfaceNet> m_net;
   COffset_PointList* m_markers = nullptr;  ///< List 0 of the net.
   vtkSmartPointer<vtkTubeFilter> m_tube;
+  std::vector<UncertainStretch> m_uncertain;
+  vtkSmartPointer<vtkTubeFilter> m_uncertainTube;
   ON_UUID m_id = ON_CreateUuid();
 };
 

@@ -63,6 +63,13 @@ std::string nerveCommandBytes(const RCNerveCommand& command) {
   const auto count = static_cast<std::uint32_t>(command.path.size());
   bytes.append(reinterpret_cast<const char*>(&count), sizeof count);
   for (const Point3d& point : command.path) append(bytes, point);
+  const auto stretches = static_cast<std::uint32_t>(command.uncertain.size());
+  bytes.append(reinterpret_cast<const char*>(&stretches), sizeof stretches);
+  for (const UncertainStretch& stretch : command.uncertain) {
+    append(bytes, stretch.from);
+    append(bytes, stretch.to);
+    bytes.append(reinterpret_cast<const char*>(&stretch.length), sizeof stretch.length);
+  }
   return bytes;
 }
 
@@ -88,5 +95,19 @@ std::optional<RCNerveCommand> readNerveCommand(std::string_view bytes) {
   if ((bytes.size() - offset) / (3 * sizeof(double)) < count) return std::nullopt;
   command.path.resize(count);
   for (Point3d& point : command.path) take(bytes, offset, point);
+  // A partner of a release without the uncertain stretches ends here.
+  if (offset == bytes.size()) return command;
+  if (bytes.size() - offset < sizeof(std::uint32_t)) return std::nullopt;
+  const auto stretches = get<std::uint32_t>(bytes, offset);
+  offset += sizeof stretches;
+  constexpr std::size_t kStretchBytes = 7 * sizeof(double);
+  if ((bytes.size() - offset) / kStretchBytes < stretches) return std::nullopt;
+  command.uncertain.resize(stretches);
+  for (UncertainStretch& stretch : command.uncertain) {
+    take(bytes, offset, stretch.from);
+    take(bytes, offset, stretch.to);
+    stretch.length = get<double>(bytes, offset);
+    offset += sizeof(double);
+  }
   return command;
 }

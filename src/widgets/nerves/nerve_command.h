@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "anatomy/nerves/canal_bridge.h"
 #include "kernel/base/vertex.h"
 
 /// One edit of a nerve canal. The nerve widget fills it, carries it out, keeps it in an undo step
@@ -28,4 +29,6 @@ struct RCNerveCommand {
   std::vector<Point3d> path;  ///< Tracking: the canal's path.
   double tolerance = 0.1;     ///< Tracking: of the fit to the path.
   bool exactFit = false;      ///< Tracking: through every point of the path.
+  /// Tracking: where the canal could not be told from the bone.
+  std::vector<UncertainStretch> uncertain;
 };

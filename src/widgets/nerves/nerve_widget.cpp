@@ -30,6 +30,10 @@ constexpr Color kSelectedColor{1.0, 0.6588, 0.0706};
 constexpr Color kHoveredColor{1.0, 1.0, 0.0};
 constexpr Color kTubeColor{0.89019608, 0.09019608, 0.05098039};
 constexpr Color kTravexTubeColor{0.14509804, 0.58823529, 0.81960784};
+// Where the canal could not be told from the bone: a wider tube about the canal's, through which
+// the canal still shows.
+constexpr Color kUncertainColor{1.0, 0.78, 0.0};
+constexpr double kUncertainOpacity = 0.55;
 constexpr double kContourWidth = 3;
 void setColor(vtkActor* actor, const Color& color) {
   actor->GetProperty()->SetColor(color[0], color[1], color[2]);
@@ -38,7 +42,9 @@ void setColor(vtkActor* actor, const Color& color) {
 
 }  // namespace
 
-oxaNerveWidget::oxaNerveWidget() : m_tubeContour(std::make_unique<SliceContour>()) {
+oxaNerveWidget::oxaNerveWidget()
+    : m_tubeContour(std::make_unique<SliceContour>()),
+      m_uncertainContour(std::make_unique<SliceContour>()) {
   EventCallbackCommand->SetCallback(dispatchEvent);
   Priority = 0.6;
   KeyPressActivationOff();
@@ -47,6 +53,11 @@ oxaNerveWidget::oxaNerveWidget() : m_tubeContour(std::make_unique<SliceContour>(
   m_tubeActor->SetMapper(m_tubeMapper);
   setColor(m_tubeActor, kTubeColor);
   m_tubeContour->setLook(kTubeColor, kContourWidth);
+  m_uncertainActor->SetMapper(m_uncertainMapper);
+  setColor(m_uncertainActor, kUncertainColor);
+  m_uncertainActor->GetProperty()->SetOpacity(kUncertainOpacity);
+  m_uncertainActor->PickableOff();
+  m_uncertainContour->setLook(kUncertainColor, kContourWidth);
 }
 
 oxaNerveWidget::~oxaNerveWidget() {
@@ -126,7 +137,9 @@ void oxaNerveWidget::setMarkersVisible(bool visible) {
 
 void oxaNerveWidget::dropActors() {
   removeFromRenderers(*m_tubeActor);
+  removeFromRenderers(*m_uncertainActor);
   m_tubeContour->hide();
+  m_uncertainContour->hide();
   if (m_nerve) {
     for (int i = 0; i < m_nerve->markerCount(); ++i) {
       oxaNervePoint* marker = m_nerve->pointAt(i);
@@ -153,6 +166,9 @@ void oxaNerveWidget::syncVolumeActors() {
   const bool tube = m_nerve && m_tubeVisible && m_nerve->getCurve();
   if (tube) m_tubeMapper->SetInputConnection(m_nerve->tubeFilter()->GetOutputPort());
   showProp(renderer, *m_tubeActor, tube);
+  const bool uncertain = tube && m_nerve->uncertainTube()->GetNumberOfPoints() > 0;
+  if (uncertain) m_uncertainMapper->SetInputData(m_nerve->uncertainTube());
+  showProp(renderer, *m_uncertainActor, uncertain);
   m_picker->InitializePickList();
   if (!m_nerve) return;
   const bool markers = Enabled && m_markersVisible;
@@ -171,6 +187,14 @@ void oxaNerveWidget::syncSliceActors() {
     m_tubeContour->show(space, m_tubeTriangles->GetOutput(), ON_Xform::Identity(), false);
   } else {
     m_tubeContour->hide();
+  }
+  if (m_nerve && m_tubeVisible && m_nerve->getCurve() &&
+      m_nerve->uncertainTube()->GetNumberOfPoints() > 0) {
+    m_uncertainTriangles->SetInputData(m_nerve->uncertainTube());
+    m_uncertainTriangles->Update();
+    m_uncertainContour->show(space, m_uncertainTriangles->GetOutput(), ON_Xform::Identity(), false);
+  } else {
+    m_uncertainContour->hide();
   }
   std::map<int, std::unique_ptr<SliceContour>> kept;
   for (int i = 0; m_nerve && m_markersVisible && i < m_nerve->markerCount(); ++i) {
@@ -203,6 +227,13 @@ void oxaNerveWidget::applyLooks() {
 }
 
 vtkPolyData* oxaNerveWidget::tubeContour() const { return m_tubeContour->lines(); }
+
+vtkPolyData* oxaNerveWidget::uncertainContour() const { return m_uncertainContour->lines(); }
+
+bool oxaNerveWidget::showsUncertainTube() const {
+  return view() && view()->getRenderer()->HasViewProp(m_uncertainActor) &&
+         m_uncertainActor->GetVisibility();
+}
 
 bool oxaNerveWidget::showsTube() const {
   return view() && view()->getRenderer()->HasViewProp(m_tubeActor) && m_tubeActor->GetVisibility();
@@ -336,6 +367,7 @@ void oxaNerveWidget::startTracking() {
   command.path = track.points;
   command.tolerance = 1.5;
   command.exactFit = false;
+  command.uncertain = track.uncertain;
   m_command = command;
   m_hoveredPoint = nullptr;
   m_host->clearUndoStack();

@@ -107,6 +107,10 @@ class oxaNerveWidget : public vtkInteractorObserver, public ViewAttachment {
   int markerContourCount() const { return static_cast<int>(m_markerContours.size()); }
   /// In the 3-D view: whether the tube is among the renderer's props.
   bool showsTube() const;
+  /// What shows the canal's uncertain stretches: the cut of their tube in a slice view, and
+  /// whether the 3-D view shows their tube.
+  vtkPolyData* uncertainContour() const;
+  bool showsUncertainTube() const;
 
   void OnLeftButtonDown();
   void OnLeftButtonUp();
@@ -164,6 +168,10 @@ class oxaNerveWidget : public vtkInteractorObserver, public ViewAttachment {
   /// The cut wants triangles, and the tube is made of strips.
   vtkNew<vtkTriangleFilter> m_tubeTriangles;
   std::unique_ptr<SliceContour> m_tubeContour;
+  vtkNew<vtkActor> m_uncertainActor;
+  vtkNew<vtkPolyDataMapper> m_uncertainMapper;
+  vtkNew<vtkTriangleFilter> m_uncertainTriangles;
+  std::unique_ptr<SliceContour> m_uncertainContour;
   /// By the markers' serials, which are never reused.
   std::map<int, std::unique_ptr<SliceContour>> m_markerContours;
   /// Checked against the nerve before each use, since an edit may have removed it.

@@ -118,6 +118,7 @@ void oxaNerveWidget::setMarkersFromTrack(const RCNerveCommand& command) {
   for (const Point3d& p : command.path) path.append(CDataPoint(Vector(p), Vector{0, 0}));
   m_hoveredPoint = nullptr;
   m_nerve->setMarkersFromPath(path, command.tolerance, command.exactFit);
+  m_nerve->setUncertainStretches(command.uncertain);
   if (oxaNerveWidget* volume = volumeWidget()) {
     volume->rebuildMarkerActors();
     if (m_nerve->markerCount() > 0) volume->selectMarker(m_nerve->pointAt(0)->actor(), true);
