@@ -813,6 +813,34 @@ TEST_F(PlanNerveWarnings, APlanClearOfTheCanalsSaysNothingOfThem) {
   EXPECT_THAT(text, HasSubstr("Page: 3/3"));
 }
 
+// Where the tracking could not follow a canal, the stretch stays with the nerve: the plan's first
+// page lists it, and the case read back still has it.
+TEST_F(PlanNerveWarnings, ThePlanListsTheStretchesWhereACanalsCourseIsAGuess) {
+  oxaNerve* nerve = doc.nerves().getNerve(0);
+  const std::vector<Point3d> markers = nerve->markerPositions();
+  ASSERT_GT(markers.size(), 3u);
+  nerve->setUncertainStretches({{markers[1], markers[2], 7.25}});
+  ASSERT_TRUE(doc.storage().saveCase(true, false, false)) << viewed.prompts.text();
+  ASSERT_TRUE(printPlan()) << viewed.prompts.text();
+  const QString pdf = doc.storage().m_surgicalPlanFile;
+  const std::string text = printedText(pdf);
+  const std::string first = text.substr(0, text.find("Page:"));
+  EXPECT_THAT(first, testing::ContainsRegex("Left nerve: over 7.3 mm from \\([-0-9., ]+\\) to "
+                                            "\\([-0-9., ]+\\) the canal could not be told"))
+      << text;
+  EXPECT_THAT(first, HasSubstr("its course there is a guess.")) << text;
+  keepOutput(pdf.toStdString(), "SurgicalPlan-uncertain-canal.pdf");
+
+  CTarveluneDoc reopened(viewed.prompts);
+  ASSERT_TRUE(reopened.storage().openCase(session.getFilePath())) << viewed.prompts.text();
+  const oxaNerve* read = reopened.nerves().findNerve(0);
+  ASSERT_NE(read, nullptr);
+  ASSERT_EQ(read->uncertainStretches().size(), 1u);
+  EXPECT_LT(distanceBetween(read->uncertainStretches()[0].from, markers[1]), 1e-9);
+  EXPECT_EQ(read->uncertainStretches()[0].length, 7.25);
+  EXPECT_EQ(reopened.nerves().uncertainCanalTexts().size(), 1);
+}
+
 TEST_F(PlanNerveWarnings, APlanWithoutImplantsIsAskedForBeforeItLocksTheVersion) {
   for (const oxaImplant* implant : implants)
     ASSERT_TRUE(doc.implants().deleteImplantAtPosition(implant->quadrant, implant->position));

@@ -4,15 +4,10 @@
 
 #include <QCoreApplication>
 #include <QProgressDialog>
-#include <QTimer>
-#include <cmath>
 
 #include "anatomy/nerves/nerve.h"
 #include "anatomy/nerves/nerve_collision_detector.h"
 #include "casefile/document/document.h"
-#include "casefile/objects/user_data.h"
-#include "implants/implant.h"
-#include "implants/implant_lookups.h"
 #include "kernel/nurbs/geometry/parametric_geometry.h"
 #include "planning/account_settings.h"
 #include "planning/anatomy/undo_nerve_edit.h"
@@ -26,16 +21,13 @@
 #include "planning/refresh_queue.h"
 #include "planning/remote_mirror.h"
 #include "planning/tarvelune_doc.h"
-#include "planning/undo/undo_texts.h"
 #include "planning/views/slice_views.h"
 #include "planning/window_interfaces.h"
 #include "planning/workflow/workflow.h"
 #include "slicing/vtk_spline_curves.h"
 #include "support/prompts/user_prompts.h"
 #include "views/view.h"
-#include "volume/volume_data.h"
 #include "widgets/nerves/nerve_widget.h"
-#include "widgets/sleeve/abutment_geometry.h"
 
 namespace {
 
@@ -45,48 +37,8 @@ QString tr(const char* context, const char* text) {
   return QCoreApplication::translate(context, text);
 }
 
-// Where the canal could not be told from the bone, the user checks and corrects it in the slices.
-// Markup of our own, a line a stretch; nothing in it comes from the case or a file.
-QString uncertainStretchesText(const std::vector<UncertainStretch>& stretches) {
-  QString places;
-  for (const UncertainStretch& stretch : stretches) {
-    places += tr("VTK-NerveWidget", "<br />%1 mm from (%2, %3, %4) to (%5, %6, %7)")
-                  .arg(stretch.length, 0, 'f', 1)
-                  .arg(stretch.from.x(), 0, 'f', 1)
-                  .arg(stretch.from.y(), 0, 'f', 1)
-                  .arg(stretch.from.z(), 0, 'f', 1)
-                  .arg(stretch.to.x(), 0, 'f', 1)
-                  .arg(stretch.to.y(), 0, 'f', 1)
-                  .arg(stretch.to.z(), 0, 'f', 1);
-  }
-  return tr("VTK-NerveWidget",
-            "The canal could not be told from the bone here:%1<br />There the nerve follows the "
-            "smooth course between the parts on either side, or the way the search found. Check "
-            "it in the slices and set markers where it leaves the canal.")
-      .arg(places);
-}
-
-// Millimetres to a tenth, rounded to the patient's side: a clearance is never shown larger than it
-// is, nor a reach into the canal smaller, so that 0.46 mm does not read as the 0.5 mm at which the
-// note stops, nor a touch as 0.0 mm into the canal. Within a micrometre of a tenth is on it.
-QString tenthsDown(double millimetres) {
-  return QString::number(std::floor(10 * millimetres + 1e-5) / 10, 'f', 1);
-}
-QString tenthsUp(double millimetres) {
-  return QString::number(std::ceil(10 * millimetres - 1e-5) / 10, 'f', 1);
-}
-
 constexpr ViewType kViews[] = {ViewType::Volume, ViewType::Axial, ViewType::Coronal,
                                ViewType::Sagittal};
-
-oxaImplant* implantWithId(const oxaDocument& model, const ON_UUID& id) {
-  for (oxaImplant* implant : model.objectsOf<oxaImplant>(Scope::CurrentVersion)) {
-    if (implant->ModelObjectId() == id || implant->bodyMesh()->ModelObjectId() == id) {
-      return implant;
-    }
-  }
-  return nullptr;
-}
 
 }  // namespace
 
@@ -305,80 +257,6 @@ bool NerveCanals::applyRemoteNerveEdit(const RCNerveCommand* edit) {
   return true;
 }
 
-QProgressDialog* NerveCanals::trackingProgress() const { return m_trackingProgress.data(); }
-
-bool NerveCanals::cancelTracking() {
-  if (!m_trackingProgress) return false;
-  m_trackingProgress->cancel();
-  return true;
-}
-
-NerveTrack NerveCanals::trackNerve(const Point3d& start, const Point3d& end) {
-  const oxaVolumeData* volume = getVolumeData(m_doc.session().model());
-  vtkImageData* image = volume ? volume->getImageData() : nullptr;
-  Interval range = volume ? volume->getSignificantRange() : Interval();
-  if (!range.isSet || range.length() <= 0) range = Interval(-1000, 2000);
-  delete m_finishedProgress.data();
-  m_trackingResult.clear();
-
-  const auto inside = [image](const Point3d& point) {
-    double xyz[3] = {point.x(), point.y(), point.z()};
-    return image && image->FindPoint(xyz) >= 0;
-  };
-  NerveTrack track;
-  QProgressDialog* progress = nullptr;
-  if (inside(start) && inside(end)) {
-    progress = new QProgressDialog(tr("VTK-NerveWidget", "Tracking nerve"),
-                                   tr("VTK-NerveWidget", "Abort Tracking"), 0, 50000,
-                                   m_doc.window().widget());
-    // Modality and flags before showing: set on a shown dialog they hide it again.
-    progress->setWindowModality(Qt::WindowModal);
-    progress->setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
-    progress->setMinimumDuration(0);
-    progress->show();
-    m_trackingProgress = progress;
-    track = trackNerveCanal(image, start, end, range, [progress](int steps) {
-      if (steps % 50000 == 0) {
-        progress->setLabelText(tr("VTK-NerveWidget", "Tracking nerve (%1/10)").arg(steps / 50000));
-      }
-      // Each new value lets the window take its events, among them the cancel.
-      if (steps % 500 == 0) progress->setValue(steps % progress->maximum());
-      return !progress->wasCanceled();
-    });
-    m_trackingProgress = nullptr;
-  } else {
-    // Outside the volume there is nothing to search.
-    track = trackNerveCanal(image, start, end, range);
-  }
-
-  m_trackingResult =
-      track.voxelCount > 0
-          ? tr("VTK-NerveWidget", "Tracking Nerve found %1 points").arg(track.voxelCount)
-          : tr("VTK-NerveWidget", "Tracking nerve failed!");
-  if (progress) progress->setLabelText(m_trackingResult);
-  if (track.cancelled) {
-    // The partner stops its tracking too.
-    m_doc.executeCommand(NerveCancelTracking, kCommandToggle, {}, NoGuiCommand, true, {});
-  } else if (track.voxelCount == 0) {
-    m_doc.prompts().show({.text = m_trackingResult,
-                          .title = tr("VTK-NerveWidget", "Tracking nerve"),
-                          .icon = QMessageBox::Warning});
-  } else if (!track.uncertain.empty()) {
-    m_doc.prompts().show({.text = uncertainStretchesText(track.uncertain),
-                          .title = tr("VTK-NerveWidget", "Tracking nerve"),
-                          .icon = QMessageBox::Warning,
-                          .richText = true});
-  }
-  if (progress && progress->isVisible()) {
-    // The result stays in sight for a moment, without holding the program up.
-    m_finishedProgress = progress;
-    QTimer::singleShot(300, progress, &QObject::deleteLater);
-  } else {
-    delete progress;
-  }
-  return track;
-}
-
 std::shared_ptr<const CParametricGeometry> NerveCanals::biteSplineCurve() {
   vtkParametricSpline* spline = m_doc.sliceViews().arch().occlusionSpline();
   return spline ? std::shared_ptr<const CParametricGeometry>(curveFromVtkSpline(*spline, false))
@@ -411,196 +289,8 @@ void NerveCanals::sendRemoteNerveCommand(const RCNerveCommand& command, bool thr
     partner->sendRemoteNerveCommand(command, throttle);
 }
 
-// --- The check of implants ---
-
-std::vector<NerveClearanceRequest> NerveCanals::snapshotOfImplants(
-    const ON_UUID* moved, const ON_Xform* placement) const {
-  std::vector<NerveCanalShape> canals;
-  for (const int side : {0, 1}) {
-    if (const oxaNerve* nerve = findNerve(side)) {
-      canals.push_back({side, nerve->markerPositions(), oxaNerve::kTubeRadius});
-    }
-  }
-  const oxaImplant* movedImplant = moved ? implantWithId(m_doc.session().model(), *moved) : nullptr;
-  std::vector<NerveClearanceRequest> batch;
-  for (const oxaImplant* implant :
-       m_doc.session().model().objectsOf<oxaImplant>(Scope::CurrentVersion)) {
-    const AbutmentSizes sizes = readAbutmentSizes(*implant);
-    const ON_Xform pose =
-        implant == movedImplant && placement ? *placement : implant->getPlacement();
-    NerveClearanceRequest request;
-    request.implant = implant->ModelObjectId();
-    request.cylinder =
-        safetyCylinderOf(pose, sizes.implantDiameter, sizes.safetyDepth, sizes.safetyThickness);
-    // The drill reaches the implant's place from the sleeve, through whatever lies between.
-    if (sizes.sleeve) {
-      request.drillPath =
-          drillPathOf(pose, sizes.implantDiameter, sizes.sleeveDistance, sizes.safetyThickness);
-    }
-    request.canals = canals;
-    // The moved implant comes first.
-    batch.insert(implant == movedImplant ? batch.begin() : batch.end(), std::move(request));
-  }
-  return batch;
-}
-
-bool NerveCanals::startCollisionCheck(const ON_UUID& implant, const ON_Xform& placement) {
-  if (!implantWithId(m_doc.session().model(), implant)) return false;
-  m_detector->startDetection(snapshotOfImplants(&implant, &placement));
-  return true;
-}
-
-bool NerveCanals::checkMovedObject(const ON_UUID& object, const ON_Xform& placement) {
-  // Not only in the implant step: wherever an implant can be moved, the nerves are checked.
-  return m_doc.session().isLowerJaw() && startCollisionCheck(object, placement);
-}
-
-bool NerveCanals::recheckImplants() {
-  if (!m_doc.session().isLowerJaw()) return false;
-  m_detector->startDetection(snapshotOfImplants());
-  return true;
-}
-
 void NerveCanals::canalChanged(int side) {
   recheckImplants();
   // From the second marker on the help tells how to go on.
   m_doc.help().refreshHelpFor(side == 1 ? NerveRightDetection : NerveLeftDetection);
-}
-
-QString NerveCanals::reportText(const std::vector<NerveClearanceReport>& reports,
-                                const std::function<QString(const ON_UUID&)>& implantName) {
-  static const char* const kContact[] = {
-      QT_TRANSLATE_NOOP("InfoWindow",
-                        "Safety cylinder is in contact with the marker of the left nerve"),
-      QT_TRANSLATE_NOOP("InfoWindow",
-                        "Safety cylinder is in contact with the marker of the right nerve")};
-  static const char* const kInDrillPath[] = {
-      QT_TRANSLATE_NOOP("InfoWindow", "The marker of the left nerve lies in the drill path"),
-      QT_TRANSLATE_NOOP("InfoWindow", "The marker of the right nerve lies in the drill path")};
-  QStringList lines;
-  for (const NerveClearanceReport& report : reports) {
-    const QString name = implantName(report.implant);
-    if (name.isEmpty()) continue;
-    if (report.failed) {
-      lines << tr("InfoWindow",
-                  "The safety cylinder of implant %1 could not be checked against "
-                  "the nerves")
-                   .arg(name);
-      continue;
-    }
-    bool touches = false;
-    for (const int side : {0, 1}) {
-      const SideClearance& clearance = report.sides[side];
-      if (!clearance.contact) continue;
-      touches = true;
-      if (clearance.inDrillPath) {
-        lines << tr("InfoWindow", kInDrillPath[side]) +
-                     tr("InfoWindow", " of implant %1 (%2 mm)")
-                         .arg(name, tenthsDown(clearance.clearance));
-      } else {
-        lines << tr("InfoWindow", kContact[side]) + tr("InfoWindow", " (implant %1, %2 mm)")
-                                                        .arg(name, tenthsDown(clearance.clearance));
-      }
-    }
-    // Within half a millimetre the user is told how close it comes.
-    const SideClearance& nearer = report.nearerSide();
-    if (!touches && std::floor(nearer.clearance + 0.5) == 0) {
-      const char* const proximity =
-          nearer.inDrillPath
-              ? QT_TRANSLATE_NOOP("InfoWindow", "Drill path proximity to marker of the nerve =")
-              : QT_TRANSLATE_NOOP("InfoWindow",
-                                  "Safety cylinder proximity to marker of the nerve =");
-      lines << tr("InfoWindow", proximity) +
-                   tr("InfoWindow", " %1 mm").arg(tenthsDown(nearer.clearance)) +
-                   tr("InfoWindow", " (implant %1)").arg(name);
-    }
-  }
-  return lines.join('\n');
-}
-
-QString NerveCanals::implantName(const ON_UUID& id) const {
-  const oxaDocument& model = m_doc.session().model();
-  const oxaImplant* implant = implantWithId(model, id);
-  if (!implant) return QString();
-  if (implant->quadrant > 0 && implant->position > 0) {
-    return QString::number(undoToothNumber(model, implant->quadrant, implant->position));
-  }
-  const QString name = QString::fromStdString(getObjectUserDataName(&implant->mesh));
-  return name.isEmpty() ? QStringLiteral("?") : name;
-}
-
-void NerveCanals::showReport() {
-  const QString text =
-      reportText(m_detector->lastReports(), [this](const ON_UUID& id) { return implantName(id); });
-  if (text.isEmpty()) {
-    m_doc.help().hideInfoText();
-  } else {
-    // The info window reads HTML: each implant's line on a line of its own, and a name from the
-    // case as text.
-    m_doc.help().showInfoText(text.toHtmlEscaped().replace('\n', "<br>"));
-  }
-}
-
-std::vector<NerveCanals::Contact> NerveCanals::contactsNow() const {
-  std::vector<Contact> contacts;
-  for (const NerveClearanceRequest& request : snapshotOfImplants()) {
-    const NerveClearanceReport report = measureNerveClearance(request);
-    for (const int side : {0, 1}) {
-      const SideClearance& clearance = report.sides[side];
-      if (!clearance.measured || !clearance.contact) continue;
-      contacts.push_back({.implant = report.implant,
-                          .implantName = implantName(report.implant),
-                          .side = side,
-                          .clearance = clearance.clearance,
-                          .inDrillPath = clearance.inDrillPath,
-                          .reachesCentre = clearance.reachesCentre});
-    }
-  }
-  return contacts;
-}
-
-QString NerveCanals::contactText(const Contact& contact) {
-  // Whole sentences, so that a translation may order them as its language does.
-  static const char* const kTexts[2][2] = {
-      {QT_TRANSLATE_NOOP("NerveContact",
-                         "Implant %1: its safety cylinder reaches %2 mm into the canal of the "
-                         "left nerve."),
-       QT_TRANSLATE_NOOP("NerveContact",
-                         "Implant %1: its safety cylinder reaches %2 mm into the canal of the "
-                         "right nerve.")},
-      {QT_TRANSLATE_NOOP("NerveContact",
-                         "Implant %1: its drill path reaches %2 mm into the canal of the left "
-                         "nerve."),
-       QT_TRANSLATE_NOOP("NerveContact",
-                         "Implant %1: its drill path reaches %2 mm into the canal of the right "
-                         "nerve.")}};
-  // Once the canal's middle lies in it, how much further it reaches is not measured.
-  static const char* const kCentreTexts[2][2] = {
-      {QT_TRANSLATE_NOOP("NerveContact",
-                         "Implant %1: its safety cylinder reaches the middle of the canal of the "
-                         "left nerve, %2 mm or more into it."),
-       QT_TRANSLATE_NOOP("NerveContact",
-                         "Implant %1: its safety cylinder reaches the middle of the canal of the "
-                         "right nerve, %2 mm or more into it.")},
-      {QT_TRANSLATE_NOOP("NerveContact",
-                         "Implant %1: its drill path reaches the middle of the canal of the left "
-                         "nerve, %2 mm or more into it."),
-       QT_TRANSLATE_NOOP("NerveContact",
-                         "Implant %1: its drill path reaches the middle of the canal of the right "
-                         "nerve, %2 mm or more into it.")}};
-  const int side = contact.side == 1 ? 1 : 0;
-  const auto& texts = contact.reachesCentre ? kCentreTexts : kTexts;
-  // Past the middle the depth is only a least one: "or more" must not claim more than is known.
-  const double reach = std::max(0.0, -contact.clearance);
-  return tr("NerveContact", texts[contact.inDrillPath ? 1 : 0][side])
-      .arg(contact.implantName, contact.reachesCentre ? tenthsDown(reach) : tenthsUp(reach));
-}
-
-QStringList NerveCanals::contactTexts(const std::vector<Contact>& contacts,
-                                      const ON_UUID* implant) {
-  QStringList texts;
-  for (const Contact& contact : contacts) {
-    if (!implant || contact.implant == *implant) texts << contactText(contact);
-  }
-  return texts;
 }

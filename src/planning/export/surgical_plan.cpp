@@ -279,6 +279,7 @@ SurgicalPlan collectPlan(CTarveluneDoc& doc, const QString& folder, const QStrin
   const KeptCameras kept(doc.sliceViews());
   const std::vector<NerveCanals::Contact> contacts = doc.nerves().contactsNow();
   plan.frame.warnings = NerveCanals::contactTexts(contacts);
+  plan.frame.warnings << doc.nerves().uncertainCanalTexts();
   const std::vector<int> sleevesLeftOut = doc.exports().templateDesign().sleevesLeftOut();
   for (oxaImplant* implant : getImplants(session.model(), Scope::CurrentVersion)) {
     const int position = universal ? implant->getUniversalToothNumber() : implant->getFdiNumber();

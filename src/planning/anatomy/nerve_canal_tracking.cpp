@@ -1,0 +1,147 @@
+#include <QCoreApplication>
+#include <QProgressDialog>
+#include <QTimer>
+
+#include "anatomy/nerves/nerve.h"
+#include "casefile/document/document.h"
+#include "planning/anatomy/nerve_canals.h"
+#include "planning/case/case_session.h"
+#include "planning/tarvelune_doc.h"
+#include "planning/window_interfaces.h"
+#include "support/prompts/user_prompts.h"
+#include "volume/volume_data.h"
+
+// The tracking of a canal between two markers, and what it tells of the stretches that it could
+// not follow.
+
+namespace {
+
+using enum oxaGuiCommand;
+
+QString tr(const char* context, const char* text) {
+  return QCoreApplication::translate(context, text);
+}
+
+// Where the canal could not be told from the bone, the user checks and corrects it in the slices.
+// Markup of our own, a line a stretch; nothing in it comes from the case or a file.
+QString uncertainStretchesText(const std::vector<UncertainStretch>& stretches) {
+  QString places;
+  for (const UncertainStretch& stretch : stretches) {
+    places += tr("VTK-NerveWidget", "<br />%1 mm from (%2, %3, %4) to (%5, %6, %7)")
+                  .arg(stretch.length, 0, 'f', 1)
+                  .arg(stretch.from.x(), 0, 'f', 1)
+                  .arg(stretch.from.y(), 0, 'f', 1)
+                  .arg(stretch.from.z(), 0, 'f', 1)
+                  .arg(stretch.to.x(), 0, 'f', 1)
+                  .arg(stretch.to.y(), 0, 'f', 1)
+                  .arg(stretch.to.z(), 0, 'f', 1);
+  }
+  return tr("VTK-NerveWidget",
+            "The canal could not be told from the bone here:%1<br />There the nerve follows the "
+            "smooth course between the parts on either side, or the way the search found. Check "
+            "it in the slices and set markers where it leaves the canal.")
+      .arg(places);
+}
+
+}  // namespace
+
+QStringList NerveCanals::uncertainCanalTexts() const {
+  // Whole sentences, so that a translation may order them as its language does.
+  static const char* const kTexts[] = {
+      QT_TRANSLATE_NOOP("NerveCanal",
+                        "Left nerve: over %1 mm from (%2, %3, %4) to (%5, %6, %7) the canal could "
+                        "not be told from the bone; its course there is a guess."),
+      QT_TRANSLATE_NOOP("NerveCanal",
+                        "Right nerve: over %1 mm from (%2, %3, %4) to (%5, %6, %7) the canal could "
+                        "not be told from the bone; its course there is a guess.")};
+  QStringList texts;
+  for (const int side : {0, 1}) {
+    const oxaNerve* nerve = findNerve(side);
+    if (!nerve || !nerve->getCurve()) continue;
+    for (const UncertainStretch& stretch : nerve->uncertainStretches()) {
+      texts << tr("NerveCanal", kTexts[side])
+                   .arg(stretch.length, 0, 'f', 1)
+                   .arg(stretch.from.x(), 0, 'f', 1)
+                   .arg(stretch.from.y(), 0, 'f', 1)
+                   .arg(stretch.from.z(), 0, 'f', 1)
+                   .arg(stretch.to.x(), 0, 'f', 1)
+                   .arg(stretch.to.y(), 0, 'f', 1)
+                   .arg(stretch.to.z(), 0, 'f', 1);
+    }
+  }
+  return texts;
+}
+
+QProgressDialog* NerveCanals::trackingProgress() const { return m_trackingProgress.data(); }
+
+bool NerveCanals::cancelTracking() {
+  if (!m_trackingProgress) return false;
+  m_trackingProgress->cancel();
+  return true;
+}
+
+NerveTrack NerveCanals::trackNerve(const Point3d& start, const Point3d& end) {
+  const oxaVolumeData* volume = getVolumeData(m_doc.session().model());
+  vtkImageData* image = volume ? volume->getImageData() : nullptr;
+  Interval range = volume ? volume->getSignificantRange() : Interval();
+  if (!range.isSet || range.length() <= 0) range = Interval(-1000, 2000);
+  delete m_finishedProgress.data();
+  m_trackingResult.clear();
+
+  const auto inside = [image](const Point3d& point) {
+    double xyz[3] = {point.x(), point.y(), point.z()};
+    return image && image->FindPoint(xyz) >= 0;
+  };
+  NerveTrack track;
+  QProgressDialog* progress = nullptr;
+  if (inside(start) && inside(end)) {
+    progress = new QProgressDialog(tr("VTK-NerveWidget", "Tracking nerve"),
+                                   tr("VTK-NerveWidget", "Abort Tracking"), 0, 50000,
+                                   m_doc.window().widget());
+    // Modality and flags before showing: set on a shown dialog they hide it again.
+    progress->setWindowModality(Qt::WindowModal);
+    progress->setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
+    progress->setMinimumDuration(0);
+    progress->show();
+    m_trackingProgress = progress;
+    track = trackNerveCanal(image, start, end, range, [progress](int steps) {
+      if (steps % 50000 == 0) {
+        progress->setLabelText(tr("VTK-NerveWidget", "Tracking nerve (%1/10)").arg(steps / 50000));
+      }
+      // Each new value lets the window take its events, among them the cancel.
+      if (steps % 500 == 0) progress->setValue(steps % progress->maximum());
+      return !progress->wasCanceled();
+    });
+    m_trackingProgress = nullptr;
+  } else {
+    // Outside the volume there is nothing to search.
+    track = trackNerveCanal(image, start, end, range);
+  }
+
+  m_trackingResult =
+      track.voxelCount > 0
+          ? tr("VTK-NerveWidget", "Tracking Nerve found %1 points").arg(track.voxelCount)
+          : tr("VTK-NerveWidget", "Tracking nerve failed!");
+  if (progress) progress->setLabelText(m_trackingResult);
+  if (track.cancelled) {
+    // The partner stops its tracking too.
+    m_doc.executeCommand(NerveCancelTracking, kCommandToggle, {}, NoGuiCommand, true, {});
+  } else if (track.voxelCount == 0) {
+    m_doc.prompts().show({.text = m_trackingResult,
+                          .title = tr("VTK-NerveWidget", "Tracking nerve"),
+                          .icon = QMessageBox::Warning});
+  } else if (!track.uncertain.empty()) {
+    m_doc.prompts().show({.text = uncertainStretchesText(track.uncertain),
+                          .title = tr("VTK-NerveWidget", "Tracking nerve"),
+                          .icon = QMessageBox::Warning,
+                          .richText = true});
+  }
+  if (progress && progress->isVisible()) {
+    // The result stays in sight for a moment, without holding the program up.
+    m_finishedProgress = progress;
+    QTimer::singleShot(300, progress, &QObject::deleteLater);
+  } else {
+    delete progress;
+  }
+  return track;
+}
