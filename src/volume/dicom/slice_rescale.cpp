@@ -57,13 +57,13 @@ StackRescale rescaleOfStack(const SliceStack& stack) {
     result.warnings
         << (leftOut.size() == 1
                 ? DicomData::tr("1 slice comes without the rescale of its grey values that the "
-                                "other slices state (%1): it was read with theirs. Had its "
-                                "values been stored otherwise, it lies brighter or darker than "
+                                "other slices state (%1): it was read with theirs. If its "
+                                "values were stored otherwise, it lies brighter or darker than "
                                 "the others: check it before planning.")
                       .arg(seriesRescale)
                 : DicomData::tr("%1 slices come without the rescale of their grey values that "
-                                "the other slices state (%2): they were read with theirs. Had "
-                                "their values been stored otherwise, they lie brighter or darker "
+                                "the other slices state (%2): they were read with theirs. If "
+                                "their values were stored otherwise, they lie brighter or darker "
                                 "than the others: check them before planning.")
                       .arg(leftOut.size())
                       .arg(seriesRescale)) +
