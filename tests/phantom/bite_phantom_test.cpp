@@ -33,7 +33,8 @@ class BitePhantom : public testing::Test {
 };
 
 // Both rows of real crowns, every one of them where the truth puts it, meet with cusps between
-// cusps: the rows overlap in height, so that no flat layer parts them, yet no crown lies in another.
+// cusps: the rows overlap in height, so that no flat layer parts them, yet no crown lies in
+// another.
 TEST_F(BitePhantom, BothRowsOfCrownsMeetWithCuspsBetweenCusps) {
   std::set<int> upper, lower;
   for (const Tooth& tooth : facts.teeth) {
@@ -94,8 +95,8 @@ TEST_F(BitePhantom, ChinRestMetalStreaksAndGreyValuesAwayFromHounsfield) {
   EXPECT_GE(facts.chinBottom - facts.chinRestTop, 5);
   EXPECT_LE(facts.chinBottom - facts.chinRestTop, 15);
   EXPECT_NEAR(ct->at({0, -20, facts.chinRestTop - 1}), grey(hounsfield::kPlastic), 30);
-  EXPECT_NEAR(ct->at({0, -20, (facts.chinRestTop + facts.chinBottom) / 2}),
-              grey(hounsfield::kAir), 1);
+  EXPECT_NEAR(ct->at({0, -20, (facts.chinRestTop + facts.chinBottom) / 2}), grey(hounsfield::kAir),
+              1);
   EXPECT_NEAR(ct->at({-58, -50, 40}), grey(hounsfield::kAir), 1);
   EXPECT_GT(grey(hounsfield::kAir), -500) << "no air at -1000";
 

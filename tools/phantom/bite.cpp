@@ -15,9 +15,9 @@ constexpr double kCell = 0.25;
 constexpr double kMargin = 2.5;
 
 /// The files hold each row of crowns about its own occlusal plane, so that upper and lower crowns
-/// lie in one another. Raised by this much, in the files' millimetres, the upper row meets the lower
-/// one at the left second molars and nowhere lies in it: elsewhere the cusps stand between the
-/// other row's cusps, up to 3 mm short of them.
+/// lie in one another. Raised by this much, in the files' millimetres, the upper row meets the
+/// lower one at the left second molars and nowhere lies in it: elsewhere the cusps stand between
+/// the other row's cusps, up to 3 mm short of them.
 constexpr double kUpperRaise = 6.8;
 
 bool isUpper(int fdi) { return fdi / 10 <= 2; }
@@ -59,7 +59,8 @@ CrownPlacement fitLowerCrowns() {
     covariance += (to[i] - meanTo) * (from[i] - meanFrom).transpose() / n;
     spread += (from[i] - meanFrom).squaredNorm() / n;
   }
-  const Eigen::JacobiSVD<Eigen::Matrix2d> svd(covariance, Eigen::ComputeFullU | Eigen::ComputeFullV);
+  const Eigen::JacobiSVD<Eigen::Matrix2d> svd(covariance,
+                                              Eigen::ComputeFullU | Eigen::ComputeFullV);
   Eigen::Matrix2d sign = Eigen::Matrix2d::Identity();
   if (svd.matrixU().determinant() * svd.matrixV().determinant() < 0) sign(1, 1) = -1;
   const Eigen::Matrix2d rotation = svd.matrixU() * sign * svd.matrixV().transpose();
@@ -202,8 +203,7 @@ double CrownTooth::pulpDistance(const Vec3& point) const {
   const Vec3 offset = point - (m_neck + 1.2 * m_axis);
   const double height = offset.dot(m_axis);
   const Vec3 across = offset - height * m_axis;
-  double distance =
-      ellipsoid({across.norm(), 0, height}, {0.17 * m_width, 0.17 * m_depth, 2});
+  double distance = ellipsoid({across.norm(), 0, height}, {0.17 * m_width, 0.17 * m_depth, 2});
   for (const Root& root : m_roots)
     distance = smoothMin(distance, taperedRod(point, root.start, root.tip, 0.55, 0.15), 0.8);
   return distance;

@@ -38,8 +38,8 @@ CrownMesh readObj(int fdi) {
     }
     const int count = static_cast<int>(mesh.points.size());
     if (!words && !words.eof()) throw std::runtime_error("bad line in " + file.string());
-    if (kind == "f" && std::ranges::any_of(mesh.triangles.back(),
-                                           [&](int i) { return i < 0 || i >= count; })) {
+    if (kind == "f" &&
+        std::ranges::any_of(mesh.triangles.back(), [&](int i) { return i < 0 || i >= count; })) {
       throw std::runtime_error("bad triangle in " + file.string());
     }
   }
@@ -127,7 +127,8 @@ DistanceGrid::DistanceGrid(const CrownMesh& mesh, double cell, double margin) : 
 
 double DistanceGrid::at(const Vec3& point) const {
   const Vec3 position = (point - m_low) / m_cell;
-  const Vec3 clamped = position.cwiseMax(Vec3::Zero()).cwiseMin((m_size.array() - 1).cast<double>().matrix());
+  const Vec3 clamped =
+      position.cwiseMax(Vec3::Zero()).cwiseMin((m_size.array() - 1).cast<double>().matrix());
   const double beyond = (position - clamped).norm() * m_cell;
   const Eigen::Vector3i base = clamped.cast<int>().cwiseMin(m_size - Eigen::Vector3i::Constant(2));
   const Vec3 share = clamped - base.cast<double>();

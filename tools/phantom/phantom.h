@@ -25,7 +25,7 @@ constexpr int kCorticalBone = 1400;
 constexpr int kDentine = 1750;
 constexpr int kEnamel = 2600;
 constexpr int kMarker = 3000;
-constexpr int kBrick = 2200;  ///< The sample reference brick or pyramid, radio-opaque.
+constexpr int kBrick = 2200;   ///< The sample reference brick or pyramid, radio-opaque.
 constexpr int kPlastic = 150;  ///< The chin rest.
 constexpr int kMetal = 9000;   ///< A crown of metal.
 }  // namespace hounsfield

@@ -151,8 +151,7 @@ Scan makeScan(const ScanOptions& options) {
   const Dentition& dentition = options.bite ? biteDentition(false) : ownDentition();
   Surface surface = contour(cell, dentition);
   for (int round = 0; round < 2; ++round) relax(surface, cell, dentition);
-  for (int i = 0; i < std::min(options.holes, kMaxBlemishes); ++i)
-    punchHole(surface, i, dentition);
+  for (int i = 0; i < std::min(options.holes, kMaxBlemishes); ++i) punchHole(surface, i, dentition);
   for (int i = 0; i < std::min(options.islands, kMaxBlemishes); ++i) addIsland(surface, i);
   Scan scan = toScan(surface, options.scanToVolume.inverse());
   if (options.brick) addBrick(scan, options.scanToVolume.inverse());

@@ -76,8 +76,7 @@ Truth makeBiteTruth() {
   for (const Tooth& tooth : result.teeth) {
     const bool upper = tooth.fdi / 10 <= 2;
     const Vec3 neck = toVec(tooth.neck);
-    result.crests.push_back(
-        {tooth.fdi, firstBone(neck, Vec3(0, 0, upper ? 1 : -1), both)});
+    result.crests.push_back({tooth.fdi, firstBone(neck, Vec3(0, 0, upper ? 1 : -1), both)});
   }
   result.chinRestTop = -kFar;
   for (double z = -70; z < -40; z += 0.05) {
