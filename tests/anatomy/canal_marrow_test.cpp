@@ -5,6 +5,8 @@
 #include <numeric>
 
 #include "tests/support/marrow_canal.h"
+#include "tests/support/phantom_data.h"
+#include "tools/phantom/phantom.h"
 
 namespace {
 
@@ -18,30 +20,42 @@ struct Tally {
   int strayed = 0;  ///< Runs farther from the clicks' line than the canal by over 2 mm.
 };
 
+// Counts a run in, and says how it went.
+void add(Tally& tally, const test::CanalRun& run, const std::string& name, std::size_t named) {
+  tally.distances.insert(tally.distances.end(), run.distances.begin(), run.distances.end());
+  tally.farthest = std::max(tally.farthest, run.farthest());
+  tally.within += run.p95() <= 0.3;
+  tally.silent += run.silent;
+  tally.strayed += run.offChord > run.courseOffChord + 2;
+  std::printf("%s: p95 %.2f, max %5.2f, off the chord %5.2f (canal %.2f), %zu named%s\n",
+              name.c_str(), run.p95(), run.farthest(), run.offChord, run.courseOffChord, named,
+              run.silent ? ", silent" : "");
+}
+
+// The row of the table: mean, 95th percentile and farthest distance from the canal's middle over
+// all runs, the runs within 0.3 mm at the 95th percentile, the silent runs and those that strayed.
+void printRow(const char* name, Tally& tally) {
+  std::ranges::sort(tally.distances);
+  const double mean = std::accumulate(tally.distances.begin(), tally.distances.end(), 0.0) /
+                      static_cast<double>(tally.distances.size());
+  std::printf("| %s | %.2f | %.2f | %.2f | %d/%d | %d | %d |\n", name, mean,
+              tally.distances[static_cast<std::size_t>(0.95 * (tally.distances.size() - 1))],
+              tally.farthest, tally.within, kRuns, tally.silent, tally.strayed);
+}
+
 Tally runAll(test::CanalWall wall) {
   Tally tally;
   for (int seed = 0; seed < kRuns; ++seed) {
     const test::MarrowCanal canal(wall, static_cast<std::uint32_t>(seed));
     const NerveTrack track = canal.track();
-    const test::CanalRun run = test::measureRun(track, canal.line(), test::MarrowCanal::kRadius,
-                                                canal.clicks(), canal.courseOffChord());
-    tally.distances.insert(tally.distances.end(), run.distances.begin(), run.distances.end());
-    tally.farthest = std::max(tally.farthest, run.farthest());
-    tally.within += run.p95() <= 0.3;
-    tally.silent += run.silent;
-    tally.strayed += run.offChord > run.courseOffChord + 2;
-    std::printf(
-        "%s seed %2d (%.2f mm): p95 %.2f, max %5.2f, off the chord %5.2f (canal %.2f), %zu "
-        "named%s\n",
-        test::nameOf(wall), seed, canal.voxel(), run.p95(), run.farthest(), run.offChord,
-        run.courseOffChord, track.uncertain.size(), run.silent ? ", silent" : "");
+    add(tally,
+        test::measureRun(track, canal.line(), test::MarrowCanal::kRadius, canal.clicks(),
+                         canal.courseOffChord()),
+        std::string(test::nameOf(wall)) + " seed " + std::to_string(seed) + " (" +
+            std::to_string(canal.voxel()).substr(0, 4) + " mm)",
+        track.uncertain.size());
   }
-  std::ranges::sort(tally.distances);
-  const double mean = std::accumulate(tally.distances.begin(), tally.distances.end(), 0.0) /
-                      static_cast<double>(tally.distances.size());
-  std::printf("| %s | %.2f | %.2f | %.2f | %d/%d | %d | %d |\n", test::nameOf(wall), mean,
-              tally.distances[static_cast<std::size_t>(0.95 * (tally.distances.size() - 1))],
-              tally.farthest, tally.within, kRuns, tally.silent, tally.strayed);
+  printRow(test::nameOf(wall), tally);
   return tally;
 }
 
@@ -65,5 +79,58 @@ INSTANTIATE_TEST_SUITE_P(, CanalThroughMarrow,
                          testing::Values(test::CanalWall::Walled, test::CanalWall::Gaps,
                                          test::CanalWall::Marrow),
                          [](const auto& info) { return std::string(test::nameOf(info.param)); });
+
+// The phantom of a patient who bites, whose canals run through a stretch of marrow as dark as
+// their lumen: each canal from twelve pairs of clicks near its ends, up to a voxel or two off its
+// middle, in a CT about it.
+TEST_F(CanalThroughMarrow, TheBitePhantomsCanalsAreFollowedOrNamed) {
+  const phantom::Truth& truth = phantom::biteTruth();
+  Tally tally;
+  for (const bool left : {true, false}) {
+    std::vector<Point3d> line;
+    for (const auto& point : left ? truth.leftCanal : truth.rightCanal)
+      line.emplace_back(point.data());
+    phantom::VolumeOptions options = phantom::biteVolumeOptions(0.4);
+    Point3d low = line.front(), high = line.front();
+    for (const Point3d& point : line) {
+      for (int axis = 0; axis < 3; ++axis) {
+        low[axis] = std::min(low[axis], point[axis] - 10);
+        high[axis] = std::max(high[axis], point[axis] + 10);
+      }
+    }
+    options.low = {low.x(), low.y(), low.z()};
+    options.high = {high.x(), high.y(), high.z()};
+    oxaVolumeData volume;
+    volume.setImage(test::imageOf(phantom::makeVolume(options)));
+    volume.computeHistogram();
+    for (int seed = 0; seed < kRuns / 2; ++seed) {
+      std::mt19937 random(static_cast<std::uint32_t>(seed));
+      std::uniform_real_distribution<double> off(-0.6, 0.6);
+      const std::size_t n = line.size();
+      std::array<Point3d, 2> clicks{
+          line[n / 10 + seed % 3] + Vec3d(off(random), 0, off(random)),
+          line[n - 1 - n / 10 - seed % 4] + Vec3d(off(random), 0, off(random))};
+      // The search starts at the click that lies farther back, as the widget has it.
+      if (clicks[1].y() > clicks[0].y()) std::swap(clicks[0], clicks[1]);
+      const NerveTrack track = trackNerveCanal(volume.getImageData(), clicks[0], clicks[1],
+                                               volume.getSignificantRange());
+      double courseOffChord = 0;
+      const double first = phantom::alongCanal(left, {clicks[0][0], clicks[0][1], clicks[0][2]});
+      const double last = phantom::alongCanal(left, {clicks[1][0], clicks[1][1], clicks[1][2]});
+      for (const Point3d& point : line) {
+        const double along = phantom::alongCanal(left, {point[0], point[1], point[2]});
+        if (along >= std::min(first, last) && along <= std::max(first, last))
+          courseOffChord =
+              std::max(courseOffChord, test::distanceToPolyline(point, {clicks[0], clicks[1]}));
+      }
+      add(tally, test::measureRun(track, line, truth.canalRadius, clicks, courseOffChord),
+          std::string("bite ") + (left ? "left" : "right") + " seed " + std::to_string(seed),
+          track.uncertain.size());
+    }
+  }
+  printRow("bite phantom", tally);
+  EXPECT_EQ(tally.silent, 0);
+  EXPECT_EQ(tally.strayed, 0);
+}
 
 }  // namespace
