@@ -33,14 +33,19 @@ namespace journey {
 
 namespace fs = std::filesystem;
 
-PhantomWindow::PhantomWindow(const std::string& folder, bool brick)
-    : output(test::buildPath(folder)), withBrick(brick) {}
+PhantomWindow::PhantomWindow(const std::string& folder, bool brick,
+                             std::vector<phantom::CanalStretch> canalStretches)
+    : output(test::buildPath(folder)),
+      withBrick(brick),
+      canalStretches(std::move(canalStretches)) {}
 
 void PhantomWindow::SetUp() {
   fs::remove_all(output);
   fs::create_directories(output / "steps");
-  phantom::writeDicomSeries(phantom::makeVolume({.voxelSize = kVoxel, .brick = withBrick}),
-                            output / "phantom/dicom");
+  phantom::writeDicomSeries(
+      phantom::makeVolume(
+          {.voxelSize = kVoxel, .brick = withBrick, .canalStretches = canalStretches}),
+      output / "phantom/dicom");
   // A new account, as in a process of its own: a road that changed its settings, such as the
   // menus it offers, would otherwise lay out the window of the next one differently.
   QDir(getDataRoot()).removeRecursively();

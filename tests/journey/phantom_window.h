@@ -9,6 +9,7 @@
 #include <memory>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 #include "app/application.h"
 #include "mainwindow/main_window.h"
@@ -17,6 +18,7 @@
 #include "support/commands/gui_command.h"
 #include "support/prompts/dialog_prompts.h"
 #include "tests/journey/window_driver.h"
+#include "tools/phantom/phantom.h"
 
 class CTarveluneDoc;
 class ToolButton;
@@ -29,8 +31,10 @@ namespace journey {
 /// `output`, a folder of the build named for the test.
 class PhantomWindow : public testing::Test {
  protected:
-  /// With `brick`, the phantom's CT holds the sample reference brick at its recorded place.
-  explicit PhantomWindow(const std::string& folder, bool brick = false);
+  /// With `brick`, the phantom's CT holds the sample reference brick at its recorded place; along
+  /// `canalStretches` its canals have no lining.
+  explicit PhantomWindow(const std::string& folder, bool brick = false,
+                         std::vector<phantom::CanalStretch> canalStretches = {});
 
   static constexpr double kVoxel = 0.5;  ///< Of the phantom's CT, in millimetres.
 
@@ -79,6 +83,7 @@ class PhantomWindow : public testing::Test {
 
   const std::filesystem::path output;
   const bool withBrick;
+  const std::vector<phantom::CanalStretch> canalStretches;
   int pictures = 0;
   LocalAccount account;
   ShellServer server{account};
