@@ -54,7 +54,7 @@ print("%.2f" % (d.Rows * d.Columns * 2 / compressed), end="")
   } cases[] = {
       {"lossless", "", "00 None None"},
       {"once compressed", "compressed with loss (JPEG, ratio 12.5:1)", "01 12.5 ISO_10918_1"},
-      {"j2k as it comes", "compressed with loss (JPEG 2000, ratio 338.687338501292:1)",
+      {"j2k as it comes", "compressed with loss (JPEG 2000, ratio 338.7:1)",
        "01 338.687338501292 ISO_15444_1"},
       {"jpeg unsaid", "compressed with loss (JPEG, ratio " + ratio + ":1)",
        "01 " + ratio + " ISO_10918_1"},

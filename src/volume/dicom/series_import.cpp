@@ -396,8 +396,9 @@ std::optional<QString> modalityNotice(const DicomDataSet& header) {
 QString lossyNotice(const LossyCompression& lossy) {
   QStringList how;
   if (!lossy.method.isEmpty()) how << lossyMethodName(lossy.method);
-  if (bool isNumber = false; lossy.ratio.section('\\', 0, 0).toDouble(&isNumber), isNumber) {
-    how << DicomData::tr("ratio %1:1").arg(lossy.ratio.section('\\', 0, 0).trimmed());
+  bool isNumber = false;
+  if (const double ratio = lossy.ratio.section('\\', 0, 0).toDouble(&isNumber); isNumber) {
+    how << DicomData::tr("ratio %1:1").arg(QString::number(ratio, 'g', 4));
   }
   return DicomData::tr(
              "The images of this series were compressed with loss%1: fine detail, such "
