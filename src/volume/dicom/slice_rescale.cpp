@@ -47,7 +47,7 @@ StackRescale rescaleOfStack(const SliceStack& stack) {
       own << sliceFileName(*slice) + ": " +
                  described(rescale.slope.value_or(result.defaults.slope),
                            rescale.intercept.value_or(result.defaults.intercept));
-    } else if ((!rescale.slope && series.slope != 1) ||
+    } else if ((!rescale.slope && series.slope.value_or(1) != 1) ||
                (!rescale.intercept && series.intercept.value_or(0) != 0)) {
       // Leaving out a slope of 1 or an intercept of 0 changes nothing.
       leftOut << sliceFileName(*slice);
