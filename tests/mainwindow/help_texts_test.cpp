@@ -115,6 +115,7 @@ TEST(HelpTexts, ConditionalRows) {
   EXPECT_THAT(text(NerveLeftDetection, nerve), HasSubstr("define the first marker point"));
   nerve.leftNervePoints = 2;
   EXPECT_THAT(text(NerveLeftDetection, nerve), HasSubstr("Move existing marker points"));
+  EXPECT_THAT(text(NerveLeftDetection, nerve), HasSubstr("ringed in amber, its course is a guess"));
 
   // The design's tools under the import, or alone without a blank line above them.
   HelpSituation design;

@@ -17,7 +17,9 @@ using Brick = HelpSituation::Brick;
 
 QString nerveHelp(const char* side, const char* firstPoint, int points) {
   return tr(side) + (points < 2 ? tr(firstPoint)
-                                : tr("<br /> Move existing marker points or insert new ones"));
+                                : tr("<br /> Move existing marker points or insert new ones") +
+                                      tr("<br /> Where the canal is ringed in amber, its course "
+                                         "is a guess: check it in the slices"));
 }
 
 QString referenceHelp(const HelpSituation& s) {
