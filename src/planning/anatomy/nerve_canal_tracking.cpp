@@ -22,19 +22,22 @@ QString tr(const char* context, const char* text) {
   return QCoreApplication::translate(context, text);
 }
 
+// A text with the stretch's length and its two ends, to a tenth of a millimetre, for %1 to %7.
+QString withPlace(const QString& text, const UncertainStretch& stretch) {
+  QString placed = text.arg(stretch.length, 0, 'f', 1);
+  for (const Point3d& end : {stretch.from, stretch.to}) {
+    for (int i = 0; i < 3; ++i) placed = placed.arg(end[i], 0, 'f', 1);
+  }
+  return placed;
+}
+
 // Where the canal could not be told from the bone, the user checks and corrects it in the slices.
 // Markup of our own, a line a stretch; nothing in it comes from the case or a file.
 QString uncertainStretchesText(const std::vector<UncertainStretch>& stretches) {
   QString places;
   for (const UncertainStretch& stretch : stretches) {
-    places += tr("VTK-NerveWidget", "<br />%1 mm from (%2, %3, %4) to (%5, %6, %7)")
-                  .arg(stretch.length, 0, 'f', 1)
-                  .arg(stretch.from.x(), 0, 'f', 1)
-                  .arg(stretch.from.y(), 0, 'f', 1)
-                  .arg(stretch.from.z(), 0, 'f', 1)
-                  .arg(stretch.to.x(), 0, 'f', 1)
-                  .arg(stretch.to.y(), 0, 'f', 1)
-                  .arg(stretch.to.z(), 0, 'f', 1);
+    places +=
+        withPlace(tr("VTK-NerveWidget", "<br />%1 mm from (%2, %3, %4) to (%5, %6, %7)"), stretch);
   }
   return tr("VTK-NerveWidget",
             "The canal could not be told from the bone here:%1<br />There the nerve follows the "
@@ -59,14 +62,7 @@ QStringList NerveCanals::uncertainCanalTexts() const {
     const oxaNerve* nerve = findNerve(side);
     if (!nerve || !nerve->getCurve()) continue;
     for (const UncertainStretch& stretch : nerve->uncertainStretches()) {
-      texts << tr("NerveCanal", kTexts[side])
-                   .arg(stretch.length, 0, 'f', 1)
-                   .arg(stretch.from.x(), 0, 'f', 1)
-                   .arg(stretch.from.y(), 0, 'f', 1)
-                   .arg(stretch.from.z(), 0, 'f', 1)
-                   .arg(stretch.to.x(), 0, 'f', 1)
-                   .arg(stretch.to.y(), 0, 'f', 1)
-                   .arg(stretch.to.z(), 0, 'f', 1);
+      texts << withPlace(tr("NerveCanal", kTexts[side]), stretch);
     }
   }
   return texts;
