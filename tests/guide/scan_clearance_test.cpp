@@ -381,8 +381,8 @@ std::unique_ptr<CFlatMesh> crossingBoxes(double z0) {
 }
 
 // A template that cannot be printed is refused with the place of its faults, and with advice for
-// that place: near the model scan the design where it meets the scan, away from it the elements
-// there. The scan is the plane z = 0.
+// that place: near the model scan none, for the program failed to take the scan away from sound
+// elements there; away from it the elements there. The scan is the plane z = 0.
 TEST(TemplateSolid, ARefusalAdvisesWhatToChangeWhereTheFaultLies) {
   const CFlatMesh plane = test::gridMesh(20);
   // A hole of 12 mm across under the boxes: the template is cut from the scan as it is closed.
@@ -402,7 +402,9 @@ TEST(TemplateSolid, ARefusalAdvisesWhatToChangeWhereTheFaultLies) {
       ", away from the model scan. Change the elements there: move those "
       "that cross each other apart or further into each other, and ease "
       "bends tighter than their radius.";
-  const std::string atTheScan = ". Change the design where it meets the model scan.";
+  const std::string atTheScan =
+      ". The fault is the program's, not the design's: no change of the design is needed.";
+  const std::string noPlace = ". Change the design where it meets the model scan.";
   struct Case {
     const char* what;
     std::unique_ptr<CFlatMesh> part;
@@ -429,7 +431,7 @@ TEST(TemplateSolid, ARefusalAdvisesWhatToChangeWhereTheFaultLies) {
       {"facing two ways", boxWithFaults(5, 8, {}, {0}), &plane,
        "4 edge(s) between facets that "
        "face opposite ways",
-       atTheScan},
+       noPlace},
       {"crossing 0.3 mm over a closed hole of the scan", crossingBoxes(0.3), closed.mesh.get(),
        "facets that cross each other, at Bridge-1, ", atTheScan},
       {"without a scan", crossingBoxes(5), nullptr, "facets that cross each other",

@@ -443,8 +443,10 @@ QString unprintableReason(const CFlatMesh& part, const Mesh::SolidFaults& faults
   const std::vector<double> distances = vertexDistances(faulty, *scan, kNearScan);
   const auto nearest = std::ranges::min_element(distances);
   const Point3d at(faulty.getVertex(static_cast<int>(nearest - distances.begin())));
+  // Sound elements always leave a sound template where the scan is taken away from them: the
+  // elements' own faults are refused when they are built.
   if (*nearest < kNearScan) {
-    return tr("%1, %2. %3").arg(what, placeName(at, *scan, naming), scanAdvice);
+    return tr("%1, %2. %3").arg(what, placeName(at, *scan, naming), programFaultAdvice());
   }
   return tr("%1, %2, away from the model scan. Change the elements there: move those that cross "
             "each other apart or further into each other, and ease bends tighter than their "

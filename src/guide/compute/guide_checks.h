@@ -92,7 +92,7 @@ QString programFaultAdvice();
 /// each other, 1 pinched vertex". Empty for a closed solid.
 QString describeSolidFaults(const Mesh::SolidFaults& faults);
 /// Why `part`, whose faults are `faults`, cannot be printed as one solid, where, and what to
-/// change: where a fault lies near the model scan, the design where it meets the scan; where all
+/// change: where a fault lies near the model scan, nothing, for the program failed there; where all
 /// lie away from it, the elements there. Faults that have no place get the scan's advice; without a
 /// scan the advice is about the elements. `scan` is the scan as the template was cut from it, with
 /// its holes closed and its curtain: the faults that those leave lie on them, and across a wide

@@ -6,6 +6,7 @@
 
 #include "guide/compute/clearance.h"
 #include "guide/compute/clearance_cut.h"
+#include "kernel/mesh/geometry/solid_faults.h"
 
 namespace guide_run {
 
@@ -22,6 +23,25 @@ constexpr double kDeepestFold = 0.3;
 constexpr double kBeyondFold = 0.01;
 // The clearance of a mended place is checked this far around it.
 constexpr float kAroundMended = 0.3f;
+
+// The mending stops once a part has grown beyond this many times its size and this many polygons:
+// by then each round takes seconds and seldom mends more than it folds.
+constexpr int kMostGrowth = 3;
+constexpr int kLargePart = 150'000;
+
+// What keeps the part from being one solid, counted by the polygons and edges at fault; with
+// `onePart`, of what hangs loose only the faults of its edges, for the loose parts are dropped.
+int faultsLeft(const CFlatMesh& part, const Mesh::SolidFaults& faults, bool onePart) {
+  const int edges =
+      faults.openEdges + faults.overfullEdges + faults.misorientedEdges + faults.pinchedVertices;
+  if (!onePart || faults.parts < 2) return edges + static_cast<int>(faults.faultyPolygons.size());
+  const std::vector<std::vector<int>> parts = Mesh::partsBySharedSides(part);
+  const auto largest = std::ranges::max_element(parts, {}, &std::vector<int>::size);
+  std::vector<char> kept(part.getNumberOfPolygons(), 0);
+  for (const int polygon : *largest) kept[polygon] = 1;
+  return edges + static_cast<int>(std::ranges::count_if(
+                     faults.faultyPolygons, [&](int polygon) { return kept[polygon] != 0; }));
+}
 
 }  // namespace
 
@@ -115,32 +135,68 @@ void Run::makeSolid(std::unique_ptr<CFlatMesh>& part, const QString& what, bool 
     faults = mend(true);
   };
   dropLoose();
-  // Where no patch keeps the clearance, one is taken that does not, and cut back to it.
   std::vector<Box3f> uncheckedPlaces;
-  for (int round = 0; round < kMendRounds && !faults.isClosedSolids() && m_surface; ++round) {
+  // Each kind of round is tried while it changes the part and the part has not grown too large:
+  // mending what a cut folded can fold more, and each round takes longer than the last. A round may
+  // leave more faults on the way to none; the part of the fewest is kept to be told of if none is
+  // reached.
+  const int start = part->getNumberOfPolygons();
+  struct Kept {
+    std::unique_ptr<CFlatMesh> part;
+    Mesh::SolidFaults faults;
+    int left = 0;
+    std::size_t places = 0;
+  } best{std::make_unique<CFlatMesh>(*part), faults, faultsLeft(*part, faults, onePart), 0};
+  // Goes back to the part of the fewest faults, where that is not the part as it is.
+  const auto takeBest = [&] {
+    if (best.left >= faultsLeft(*part, faults, onePart)) return;
+    part = std::make_unique<CFlatMesh>(*best.part);
+    faults = best.faults;
+    uncheckedPlaces.resize(best.places);
+  };
+  const auto rounds = [&](const auto& round) {
+    for (int k = 0; k < kMendRounds && !faults.isClosedSolids() && m_surface; ++k) {
+      const int size = part->getNumberOfPolygons();
+      if (size > kMostGrowth * start && size > kLargePart) return;
+      const int polygonsBefore = part->getNumberOfPolygons();
+      const int leftBefore = faultsLeft(*part, faults, onePart);
+      if (!round()) return;
+      const int left = faultsLeft(*part, faults, onePart);
+      if (left < best.left) {
+        best = {std::make_unique<CFlatMesh>(*part), faults, left, uncheckedPlaces.size()};
+      }
+      if (left == leftBefore && part->getNumberOfPolygons() == polygonsBefore) return;
+    }
+  };
+  // Where no patch keeps the clearance, one is taken that does not, and cut back to it.
+  rounds([&] {
     mended.clear();
     faults = mend(false);
-    if (mended.empty()) break;
+    if (mended.empty()) return false;
     uncheckedPlaces.insert(uncheckedPlaces.end(), mended.begin(), mended.end());
     const ClearanceCut cut =
         cutBackToClearance(part, *m_surface, leastClearanceIn(mended), &mended);
-    if (!cut.failure.empty()) break;
+    if (!cut.failure.empty()) return false;
     mended.clear();
     faults = mend(true);
-  }
-  for (int round = 0; round < kMendRounds && !faults.isClosedSolids() && m_surface; ++round) {
+    return true;
+  });
+  // The cuts of the folds start from the best that the patches gave.
+  if (!faults.isClosedSolids()) takeBest();
+  rounds([&] {
     cutFoldsAway(part, faults, uncheckedPlaces);
     faults = mend(true);
-  }
+    return true;
+  });
   dropLoose();
   if (!uncheckedPlaces.empty() && faults.isClosedSolids() &&
       !keepsClearanceIn(*part, uncheckedPlaces)) {
     fail(tr("The template could not be built: %1 could not be mended where it folds without coming "
-            "nearer to the model scan than its clearance. Change the design where it meets the "
-            "model scan.")
-             .arg(what));
+            "nearer to the model scan than its clearance. %2")
+             .arg(what, programFaultAdvice()));
   }
   if (onePart ? faults.isClosedSolid() : faults.isClosedSolids()) return;
+  takeBest();
   const PlaceNaming naming{m_pieces, labelUp()};
   fail(tr("The template could not be built: %1 is not one closed solid and cannot be printed: %2")
            .arg(what, unprintableReason(*part, faults, m_surface.get(), naming)));
