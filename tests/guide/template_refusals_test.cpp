@@ -36,4 +36,35 @@ TEST(TemplateRefusals, ATemplateThatComesNearALooseFragmentOfTheScanIsRefusedWit
   EXPECT_THAT(message, testing::Not(HasSubstr("program")));
 }
 
+/// Buccal and lingual wires over the teeth given, with the implants at the sites given.
+GuideSnapshot wiresAndImplants(std::shared_ptr<CFlatMesh> scan, std::initializer_list<int> teeth,
+                               std::initializer_list<int> implants) {
+  GuideSnapshot design =
+      test::phantomDesign(scan, {.clamp = false, .arch = false, .implants = false});
+  for (GuideElementSnapshot& wire : design.elements) {
+    wire.points.clear();
+    for (const int fdi : teeth) {
+      test::addPick(*scan, wire, test::alongOf(fdi), wire.kind == BuccalWire ? 1 : -1, -3.5);
+    }
+  }
+  for (const int fdi : implants)
+    design.implants.push_back(test::phantomImplant(*test::siteOf(fdi)));
+  return design;
+}
+
+// The supports sit on the gum, and the wires end a tooth short of them: the refusal names them
+// and says what to do, not to check where they sit.
+TEST(TemplateRefusals, SleevesThatNothingReachesAreNamed) {
+  const auto scan = test::phantomScan();
+  const GuideSnapshot design = wiresAndImplants(scan, {44, 43, 42, 41, 31, 32, 33}, {35, 46});
+  GuideObserver quiet;
+  const GuideResult result = computeGuideMesh(design, quiet);
+  EXPECT_EQ(result.status, GuideStatus::failed);
+  EXPECT_EQ(result.message.toStdString(),
+            "The template could not be built: no sleeve support is joined to it, and without a "
+            "sleeve it guides no drill; nothing of the design reaches the sleeve support of tooth "
+            "35 and the sleeve support of tooth 46: join them to the wires with arches or clamps, "
+            "or take a wire to them.");
+}
+
 }  // namespace

@@ -58,7 +58,6 @@ GuideResult Run::compute() {
   auto body = unite(m_bodies, tr("The template could not be built: %1 could not be united with "
                                  "the rest: %2"));
   EarlyOffset offset = m_offset.valid() ? m_offset.get() : EarlyOffset{};
-  m_bodies.clear();
   preview(body.get());
   step();
   stopTest();

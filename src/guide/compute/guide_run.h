@@ -43,6 +43,8 @@ struct Stop {
 struct Body {
   std::unique_ptr<CFlatMesh> mesh;
   QString what;  ///< For the user: "Clamp-2", "the sleeve support of tooth 36".
+  /// The implant, by its place in the snapshot, whose sleeve support it is; -1 for the rest.
+  int implant = -1;
 };
 
 inline bool hasPolygons(const CFlatMesh* mesh) { return mesh && mesh->getNumberOfPolygons() > 0; }
@@ -115,6 +117,9 @@ class Run {
   std::unique_ptr<CFlatMesh> cutBores(std::unique_ptr<CFlatMesh> guide);
   /// Keeps the template's largest part; fails when no sleeve support is left joined to it.
   void keepJoinedPart(std::unique_ptr<CFlatMesh>& guide);
+  /// The implants, by their place in the snapshot, whose sleeve support no element's solid reaches,
+  /// directly or through another support.
+  std::set<int> unreachedSupports() const;
   /// Mends what keeps the part, named `what`, from being one solid; fails where that cannot be
   /// done.
   void makeSolid(std::unique_ptr<CFlatMesh>& part, const QString& what, bool onePart);
@@ -136,6 +141,7 @@ class Run {
   const GuideSnapshot& m_snapshot;
   GuideObserver& m_observer;
   int m_progress = 0;
+  /// The solids of the design, kept after they are united, to tell what reaches a sleeve support.
   std::vector<Body> m_bodies;
   std::vector<Body> m_after;
   std::vector<Body> m_bores;

@@ -135,7 +135,7 @@ void Run::addImplants() {
     dump(bore.get(), numbered("boremesh-", ++boreCount));
     if (!implant.trimWithModel) m_untrimmed.push_back(support->getBoundingBox());
     (implant.trimWithModel ? m_bodies : m_after)
-        .push_back({std::move(support), sleeveSupportName(implant.toothNumber)});
+        .push_back({std::move(support), sleeveSupportName(implant.toothNumber), index});
     m_supported.push_back(index);
     m_bores.push_back({std::move(bore), tr("the bore at tooth %1").arg(implant.toothNumber)});
     step();

@@ -1,17 +1,30 @@
 #include "guide/compute/guide_run.h"
 
+#include <QStringList>
+
 #include <algorithm>
 
 #include "guide/compute/guide_label.h"
 #include "guide/label/imprinted_label.h"
 #include "guide/split/connector_cones.h"
 #include "guide/split/template_split.h"
+#include "kernel/boolean/intersection.h"
 #include "kernel/boolean/mesh_boolean.h"
 #include "kernel/boolean/repair/clean_mesh.h"
 #include "kernel/nurbs/spline/nurbs_surf.h"
 #include "kernel/nurbs/spline/sampling.h"
 
 namespace guide_run {
+
+namespace {
+
+// "A", "A and B", "A, B and C".
+QString listedNames(const QStringList& names) {
+  if (names.size() < 2) return names.join(QString());
+  return tr("%1 and %2").arg(names.mid(0, names.size() - 1).join(tr(", ")), names.back());
+}
+
+}  // namespace
 
 void Run::addMucosaSupports(std::unique_ptr<CFlatMesh>& guide) {
   for (const GuideElementSnapshot& element : m_snapshot.elements) {
@@ -193,12 +206,72 @@ std::unique_ptr<CFlatMesh> Run::split(std::unique_ptr<CFlatMesh>& guide) {
 void Run::keepJoinedPart(std::unique_ptr<CFlatMesh>& guide) {
   m_leftOut.merge(keepLargestPart(guide, m_snapshot.implants, *m_snapshot.scan,
                                   {m_pieces, labelUp()}, m_warnings));
-  if (!m_supported.empty() &&
-      std::ranges::all_of(m_supported, [&](int index) { return m_leftOut.contains(index); })) {
-    fail(
-        tr("The template could not be built: no sleeve support is joined to it, and without a "
-           "sleeve it guides no drill. Check that the sleeves sit on the model scan."));
+  if (m_supported.empty() ||
+      !std::ranges::all_of(m_supported, [&](int index) { return m_leftOut.contains(index); })) {
+    return;
   }
+  const std::set<int> unreached = unreachedSupports();
+  QStringList alone, cutOff;
+  for (const int index : m_supported) {
+    const QString name = sleeveSupportName(m_snapshot.implants[index].toothNumber);
+    (unreached.contains(index) ? alone : cutOff).push_back(name);
+  }
+  QStringList reasons;
+  if (!alone.isEmpty()) {
+    reasons.push_back((alone.size() == 1
+                           ? tr("nothing of the design reaches %1: join it to the "
+                                "wires with an arch or a clamp, or take a wire to it.")
+                           : tr("nothing of the design reaches %1: join them to the "
+                                "wires with arches or clamps, or take a wire to them."))
+                          .arg(listedNames(alone)));
+  }
+  if (!cutOff.isEmpty()) {
+    reasons.push_back((cutOff.size() == 1
+                           ? tr("%1 is cut off from the rest where the model scan is taken away: "
+                                "check that the sleeve sits on the model scan and that the "
+                                "elements join it above the scan.")
+                           : tr("%1 are cut off from the rest where the model scan is taken "
+                                "away: check that the sleeves sit on the model scan and that the "
+                                "elements join them above the scan."))
+                          .arg(listedNames(cutOff)));
+  }
+  fail(tr("The template could not be built: no sleeve support is joined to it, and without a "
+          "sleeve it guides no drill; %1")
+           .arg(reasons.join(' ')));
+}
+
+// An element's solid reaches a support where their surfaces cross or touch; the template that the
+// untrimmed supports are added to holds the elements as the scan left them.
+std::set<int> Run::unreachedSupports() const {
+  std::vector<const Body*> supports, others;
+  for (const std::vector<Body>* list : {&m_bodies, &m_after}) {
+    for (const Body& body : *list) {
+      if (!body.mesh) continue;
+      (body.implant >= 0 ? supports : others).push_back(&body);
+    }
+  }
+  const auto touches = [](const Body& a, const Body& b) {
+    return a.mesh->getBoundingBox().intersects(b.mesh->getBoundingBox()) &&
+           meshesIntersect(a.mesh.get(), b.mesh.get());
+  };
+  std::vector<char> reached(supports.size(), 0);
+  for (bool more = true; more;) {
+    more = false;
+    for (std::size_t k = 0; k < supports.size(); ++k) {
+      if (reached[k]) continue;
+      bool joined = std::ranges::any_of(
+          others, [&](const Body* other) { return touches(*supports[k], *other); });
+      for (std::size_t j = 0; j < supports.size() && !joined; ++j) {
+        joined = reached[j] && touches(*supports[k], *supports[j]);
+      }
+      if (joined) reached[k] = more = true;
+    }
+  }
+  std::set<int> unreached;
+  for (std::size_t k = 0; k < supports.size(); ++k) {
+    if (!reached[k]) unreached.insert(supports[k]->implant);
+  }
+  return unreached;
 }
 
 }  // namespace guide_run
