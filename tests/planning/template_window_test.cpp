@@ -535,5 +535,48 @@ TEST_F(TemplateWindow, AMucosalPlateIsShownUntilThePreviewGoes) {
   EXPECT_EQ(display().previewObjects().size(), 1U);
 }
 
+// A click on a sleeve support while an arch is drawn starts the arch on the support, which then
+// follows the implant; an arch from there to a wire that ends a tooth short of the support holds
+// it in the template.
+TEST_F(TemplateWindow, AnArchFromASleeveSupportToTheWireHoldsItInTheTemplate) {
+  doc.runGuiCommand(StentDesign, kCommandOff);
+  const phantom::ImplantSite& site =
+      *std::ranges::find(phantom::truth().implantSites, 35, &phantom::ImplantSite::fdi);
+  auto implant = std::make_shared<oxaImplant>(3, 5);
+  const Vec3d z = Vec3d(site.axis[0], site.axis[1], site.axis[2]).normalized();
+  const Vec3d x = cross(Vec3d{0, 1, 0}, z).normalized();
+  const Vec3d y = cross(z, x);
+  const double rows[16] = {x[0], y[0], z[0], site.crest[0], x[1], y[1], z[1], site.crest[1],
+                           x[2], y[2], z[2], site.crest[2], 0,    0,    0,    1};
+  setObjectUserDataXform(&implant->mesh, ON_Xform(rows));
+  session.model().addObject(implant);
+  doc.runGuiCommand(StentDesign, kCommandOn);
+  lookFrom({0, -120, 10});
+  doc.runGuiCommand(StentBuccalWire, kCommandOn);
+  for (const int fdi : {43, 42, 41, 31, 32, 33, 34}) clickAt(fdi, -3.5);
+  const Point3d wireEnd = stent().getCurrentPoints().back().worldPosition;
+  doc.runGuiCommand(StentBuccalWire, kCommandOff);
+
+  const SleeveSizes sleeve = implant->getSleeveSizes();
+  const ON_3dPoint middle = getObjectUserDataXform(&implant->mesh) *
+                            ON_3dPoint(0, 0, sleeve.distance + sleeve.length / 2);
+  lookFrom({120, middle.y, 10});  // from the patient's left
+  doc.runGuiCommand(StentArcs, kCommandOn);
+  for (const Point3d& at : {Point3d(middle.x, middle.y, middle.z), wireEnd}) {
+    const QPoint pixel = pixelOf(volume, at);
+    mouse(volume, QEvent::MouseMove, pixel);
+    mouse(volume, QEvent::MouseButtonPress, pixel);
+    mouse(volume, QEvent::MouseButtonRelease, pixel);
+  }
+  const std::vector<DesignPoint> arch = stent().getCurrentPoints();
+  doc.runGuiCommand(StentArcs, kCommandOff);
+  ASSERT_EQ(arch.size(), 2U);
+  EXPECT_EQ(arch.front().object, implant->ModelObjectId());
+
+  ASSERT_TRUE(doc.runGuiCommand(StentFinish));
+  EXPECT_TRUE(QTest::qWaitFor([&] { return !doc.templateWorkflow().isComputing(); }, 120'000));
+  EXPECT_NE(doc.objects().getStentSurface(), nullptr);
+}
+
 }  // namespace
 }  // namespace test
