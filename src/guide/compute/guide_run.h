@@ -123,6 +123,18 @@ class Run {
   /// Mends what keeps the part, named `what`, from being one solid; fails where that cannot be
   /// done.
   void makeSolid(std::unique_ptr<CFlatMesh>& part, const QString& what, bool onePart);
+  /// A part as the mending left it, with its faults and how many of them count.
+  struct MendedPart {
+    std::unique_ptr<CFlatMesh> part;
+    Mesh::SolidFaults faults;
+    int left = 0;
+    std::size_t places = 0;  ///< How many of the unchecked places it has.
+  };
+  /// The rounds of mending that cut back to the clearance what the patches bring too near and cut
+  /// the folds away; `uncheckedPlaces` gets where patches were taken unchecked. Gives the part of
+  /// the fewest faults that the rounds saw.
+  MendedPart mendInRounds(std::unique_ptr<CFlatMesh>& part, Mesh::SolidFaults& faults,
+                          std::vector<Box3f>& uncheckedPlaces, bool onePart);
   /// Accepts a mended patch that keeps the clearance from the scan, or the given one, less the
   /// judge's 0.5 µm; elsewhere the clearance of the elements there.
   MendCheck keepsClearance(std::optional<double> clearance = std::nullopt) const;

@@ -120,53 +120,38 @@ void Run::cutFoldsAway(std::unique_ptr<CFlatMesh>& part, const Mesh::SolidFaults
     places.insert(places.end(), boxes.begin(), boxes.end());
 }
 
-// A mended patch spans its hole from the rim and may dip nearer to the scan than the clearance:
-// there it is cut back, and what that cut leaves is mended again.
-void Run::makeSolid(std::unique_ptr<CFlatMesh>& part, const QString& what, bool onePart) {
+// Each kind of round is tried while it changes the part and the part has not grown too large:
+// mending what a cut folded can fold more, and each round takes longer than the last. A round may
+// leave more faults on the way to none; the part of the fewest is kept to be told of if none is
+// reached.
+Run::MendedPart Run::mendInRounds(std::unique_ptr<CFlatMesh>& part, Mesh::SolidFaults& faults,
+                                  std::vector<Box3f>& uncheckedPlaces, bool onePart) {
   std::vector<Box3f> mended;
   const auto mend = [&](bool checked) {
     return mendSolidFaults(*part, kMendRings, checked ? keepsClearance() : MendCheck(), &mended);
   };
-  Mesh::SolidFaults faults = mend(true);
-  // What the split, the mending or a cut left hanging on the part by a vertex, or loose.
-  const auto dropLoose = [&] {
-    if (faults.parts < 2 || !onePart) return;
-    keepJoinedPart(part);
-    faults = mend(true);
-  };
-  dropLoose();
-  std::vector<Box3f> uncheckedPlaces;
-  // Each kind of round is tried while it changes the part and the part has not grown too large:
-  // mending what a cut folded can fold more, and each round takes longer than the last. A round may
-  // leave more faults on the way to none; the part of the fewest is kept to be told of if none is
-  // reached.
   const int start = part->getNumberOfPolygons();
-  struct Kept {
-    std::unique_ptr<CFlatMesh> part;
-    Mesh::SolidFaults faults;
-    int left = 0;
-    std::size_t places = 0;
-  } best{std::make_unique<CFlatMesh>(*part), faults, faultsLeft(*part, faults, onePart), 0};
-  // Goes back to the part of the fewest faults, where that is not the part as it is.
-  const auto takeBest = [&] {
-    if (best.left >= faultsLeft(*part, faults, onePart)) return;
-    part = std::make_unique<CFlatMesh>(*best.part);
-    faults = best.faults;
-    uncheckedPlaces.resize(best.places);
-  };
+  MendedPart best{std::make_unique<CFlatMesh>(*part), faults, faultsLeft(*part, faults, onePart),
+                  0};
   const auto rounds = [&](const auto& round) {
     for (int k = 0; k < kMendRounds && !faults.isClosedSolids() && m_surface; ++k) {
       const int size = part->getNumberOfPolygons();
       if (size > kMostGrowth * start && size > kLargePart) return;
-      const int polygonsBefore = part->getNumberOfPolygons();
       const int leftBefore = faultsLeft(*part, faults, onePart);
       if (!round()) return;
       const int left = faultsLeft(*part, faults, onePart);
       if (left < best.left) {
         best = {std::make_unique<CFlatMesh>(*part), faults, left, uncheckedPlaces.size()};
       }
-      if (left == leftBefore && part->getNumberOfPolygons() == polygonsBefore) return;
+      if (left == leftBefore && part->getNumberOfPolygons() == size) return;
     }
+  };
+  const auto takeBest = [&] {
+    if (best.left >= faultsLeft(*part, faults, onePart)) return;
+    part = std::move(best.part);
+    faults = best.faults;
+    uncheckedPlaces.resize(best.places);
+    best.part = std::make_unique<CFlatMesh>(*part);
   };
   // Where no patch keeps the clearance, one is taken that does not, and cut back to it.
   rounds([&] {
@@ -188,6 +173,22 @@ void Run::makeSolid(std::unique_ptr<CFlatMesh>& part, const QString& what, bool 
     faults = mend(true);
     return true;
   });
+  return best;
+}
+
+// A mended patch spans its hole from the rim and may dip nearer to the scan than the clearance:
+// there it is cut back, and what that cut leaves is mended again.
+void Run::makeSolid(std::unique_ptr<CFlatMesh>& part, const QString& what, bool onePart) {
+  Mesh::SolidFaults faults = mendSolidFaults(*part, kMendRings, keepsClearance());
+  // What the split, the mending or a cut left hanging on the part by a vertex, or loose.
+  const auto dropLoose = [&] {
+    if (faults.parts < 2 || !onePart) return;
+    keepJoinedPart(part);
+    faults = mendSolidFaults(*part, kMendRings, keepsClearance());
+  };
+  dropLoose();
+  std::vector<Box3f> uncheckedPlaces;
+  MendedPart best = mendInRounds(part, faults, uncheckedPlaces, onePart);
   dropLoose();
   if (!uncheckedPlaces.empty() && faults.isClosedSolids() &&
       !keepsClearanceIn(*part, uncheckedPlaces)) {
@@ -196,7 +197,11 @@ void Run::makeSolid(std::unique_ptr<CFlatMesh>& part, const QString& what, bool 
              .arg(what, programFaultAdvice()));
   }
   if (onePart ? faults.isClosedSolid() : faults.isClosedSolids()) return;
-  takeBest();
+  // The refusal tells of the part of the fewest faults.
+  if (best.left < faultsLeft(*part, faults, onePart)) {
+    part = std::move(best.part);
+    faults = best.faults;
+  }
   const PlaceNaming naming{m_pieces, labelUp()};
   fail(tr("The template could not be built: %1 is not one closed solid and cannot be printed: %2")
            .arg(what, unprintableReason(*part, faults, m_surface.get(), naming)));
