@@ -383,7 +383,7 @@ std::unique_ptr<CFlatMesh> crossingBoxes(double z0) {
 // A template that cannot be printed is refused with the place of its faults, and with advice for
 // that place: near the model scan none, for the program failed to take the scan away from sound
 // elements there; away from it the elements there. The scan is the plane z = 0.
-TEST(TemplateSolid, ARefusalAdvisesWhatToChangeWhereTheFaultLies) {
+TEST(TemplateRefusals, ARefusalAdvisesWhatToChangeWhereTheFaultLies) {
   const CFlatMesh plane = test::gridMesh(20);
   // A hole of 12 mm across under the boxes: the template is cut from the scan as it is closed.
   CFlatMesh holed = plane;
