@@ -108,6 +108,10 @@ TEST_F(RemoteSession, MessagesArriveOnceAndInOrderInBatchesOfFive) {
   queueActions(a, 1, 7);
   ASSERT_TRUE(waitForActions(b, 7));
   EXPECT_EQ(b.actions(), actionsFrom(1, 7));
+  // The partner may take in the second batch before the sender has read the relay's answer, and
+  // the sender's counts come as posted events after that.
+  ASSERT_TRUE(QTest::qWaitFor([&] { return a.counts(Event::BytesSent).size() >= 2; }, 10'000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return a.counts(Event::PendingCommands).size() >= 9; }, 1'000));
   EXPECT_EQ(a.counts(Event::BytesSent), (std::vector<std::int64_t>{5, 2}));
   EXPECT_EQ(a.channel.queuedLines(), 0u);
   // The queue's length after each line and after each batch.
