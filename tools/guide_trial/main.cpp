@@ -4,10 +4,13 @@
 // the templates and a picture of one to look at. Exits with 1 when a written template fails.
 //
 //   guide_trial SCAN.stl [--designs 50] [--out FOLDER] [--show SEED] [--turn N] [--cut MM]
+//               [--move X,Y,Z] [--rotate X,Y,Z,DEGREES]
 //
 // `--turn` turns N patches of facets on the crowns to face into the jaw, as scanners leave them;
 // `--cut` takes away the scan beyond MM from one end of the arch, so that its open rim runs
-// across a tooth.
+// across a tooth. `--move` and `--rotate` carry each design, seeded on the scan as given, with its
+// scan by the turn about the axis through the origin and then the move, so that the same designs
+// can be computed wherever the scan lies.
 
 #include <QCoreApplication>
 
@@ -27,14 +30,20 @@
 #include <cstdlib>
 #include <filesystem>
 #include <iostream>
+#include <numbers>
 #include <random>
+#include <sstream>
 #include <string>
+#include <vector>
 
 #include "casefile/meshes/mesh_conversions.h"
 #include "guide/compute/guide_computation.h"
+#include "guide/compute/moved_design.h"
 #include "guide/compute/scan_preparation.h"
 #include "kernel/base/allocator.h"
 #include "kernel/base/point_fit.h"
+#include "kernel/base/transformation.h"
+#include "kernel/boolean/mesh_measures.h"
 #include "kernel/mesh/flat_mesh.h"
 #include "kernel/mesh/geometry/solid_faults.h"
 #include "kernel/mesh/search/forward_hit.h"
@@ -253,6 +262,31 @@ void cutAcross(CFlatMesh& scan, const ArchModel& m, double keep) {
   std::cout << doomed.size() << " facets beyond " << keep << " mm along the arch taken away\n";
 }
 
+/// Numbers given as "1,2,3".
+std::vector<double> numbersOf(const std::string& text) {
+  std::vector<double> numbers;
+  std::stringstream stream(text);
+  for (std::string item; std::getline(stream, item, ',');) numbers.push_back(std::stod(item));
+  return numbers;
+}
+
+/// The shortest edge and the least corner angle of the template's triangles, in double from its
+/// float coordinates.
+std::pair<double, double> finestFacets(const CFlatMesh& guide) {
+  double edge = 1e9, angle = 180;
+  for (int polygon = 0; polygon < guide.getNumberOfPolygons(); ++polygon) {
+    guide.forEachTriangle(polygon, [&](const Point3f& a, const Point3f& b, const Point3f& c) {
+      const std::array<Point3d, 3> p{Point3d(a), Point3d(b), Point3d(c)};
+      for (int k = 0; k < 3; ++k) {
+        const Vec3d along = p[(k + 1) % 3] - p[k], back = p[(k + 2) % 3] - p[k];
+        edge = std::min(edge, along.length());
+        angle = std::min(angle, std::atan2(cross(along, back).length(), dot(along, back)));
+      }
+    });
+  }
+  return {edge, angle * 180 / std::numbers::pi};
+}
+
 void render(const CFlatMesh& scan, const CFlatMesh& guide, const ArchModel& m,
             const std::filesystem::path& file) {
   vtkNew<vtkRenderer> renderer;
@@ -292,13 +326,14 @@ int main(int argc, char** argv) {
   QCoreApplication application(argc, argv);
   if (argc < 2) {
     std::cerr << "usage: guide_trial SCAN.stl [--designs N] [--out FOLDER] [--show SEED] "
-                 "[--turn N] [--cut MM]\n";
+                 "[--turn N] [--cut MM] [--move X,Y,Z] [--rotate X,Y,Z,DEGREES]\n";
     return 2;
   }
   int designs = 50;
   int shown = 1;
   int turn = 0;
   double cut = 0;
+  C3DTransformation motion;
   std::filesystem::path out = std::filesystem::temp_directory_path() / "guide_trial";
   for (int i = 2; i + 1 < argc; i += 2) {
     if (std::string(argv[i]) == "--designs") designs = std::stoi(argv[i + 1]);
@@ -306,6 +341,17 @@ int main(int argc, char** argv) {
     if (std::string(argv[i]) == "--show") shown = std::stoi(argv[i + 1]);
     if (std::string(argv[i]) == "--turn") turn = std::stoi(argv[i + 1]);
     if (std::string(argv[i]) == "--cut") cut = std::stod(argv[i + 1]);
+    if (std::string(argv[i]) == "--move") {
+      const std::vector<double> by = numbersOf(argv[i + 1]);
+      if (by.size() == 3) motion.translation = Vec3d(by[0], by[1], by[2]);
+    }
+    if (std::string(argv[i]) == "--rotate") {
+      const std::vector<double> turn = numbersOf(argv[i + 1]);
+      if (turn.size() == 4) {
+        motion.setAxisAngleRotation(Vec3d(turn[0], turn[1], turn[2]),
+                                    turn[3] * std::numbers::pi / 180);
+      }
+    }
   }
   auto scan = std::make_shared<CFlatMesh>();
   std::string reason;
@@ -321,11 +367,15 @@ int main(int argc, char** argv) {
   }
   const ArchModel arch = fitArch(*scan);
   if (turn > 0) turnPatches(*scan, arch, turn);
-  test::ClearanceJudge judge(*scan, kScanClearance);
+  GuideSnapshot scanAlone;
+  scanAlone.scan = scan;
+  const std::shared_ptr<const CFlatMesh> placed = movedDesign(scanAlone, motion).scan;
+  test::ClearanceJudge judge(*placed, kScanClearance);
   int closed = 0, built = 0, whole = 0, kept = 0, solid = 0;
   GuideObserver quiet;
   for (int seed = 1; seed <= designs; ++seed) {
-    const GuideResult result = computeGuideMesh(seededDesign(scan, arch, seed), quiet);
+    const GuideResult result =
+        computeGuideMesh(movedDesign(seededDesign(scan, arch, seed), motion), quiet);
     std::cout << "design " << seed << ": ";
     if (!result.ok()) {
       std::cout << "no template: " << result.message.toStdString() << '\n';
@@ -348,15 +398,18 @@ int main(int argc, char** argv) {
               << " degenerate facets, " << faults.intersectingPairs << " intersecting pairs, "
               << faults.misorientedEdges + faults.overfullEdges << " bad edges; ";
 
+    const auto [edge, angle] = finestFacets(guide);
     std::cout << (isClosed ? "closed" : "NOT closed") << ", " << guide.getNumberOfPolygons()
-              << " polygons, " << result.warnings.size() << " warnings, " << clearance;
+              << " polygons, volume " << meshVolume(guide) << " mm³, shortest edge " << edge
+              << " mm, least angle " << angle << "°, " << result.warnings.size() << " warnings, "
+              << clearance;
     for (const QString& warning : result.warnings) {
       if (!warning.contains("fragments")) std::cout << "; " << warning.toStdString();
     }
     std::cout << '\n';
     guide.writeBinaryStl(out / ("design-" + std::to_string(seed) + ".stl"));
     if (seed == shown)
-      render(*scan, guide, arch, out / ("design-" + std::to_string(seed) + ".png"));
+      render(*placed, guide, fitArch(*placed), out / ("design-" + std::to_string(seed) + ".png"));
   }
   std::cout
       << closed << " of " << designs << " designs came out closed (" << built << " built, " << whole

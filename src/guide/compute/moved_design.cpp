@@ -1,0 +1,66 @@
+#include "guide/compute/moved_design.h"
+
+#include <cmath>
+
+#include "kernel/base/transformation.h"
+#include "kernel/mesh/flat_mesh.h"
+#include "kernel/mesh/tools/transform_mesh.h"
+
+namespace {
+
+std::shared_ptr<const CFlatMesh> movedMesh(const std::shared_ptr<const CFlatMesh>& mesh,
+                                           const C3DTransformation& motion) {
+  if (!mesh) return nullptr;
+  auto moved = std::make_shared<CFlatMesh>(*mesh);
+  transformMesh(*moved, motion);
+  return moved;
+}
+
+GuideXform movedPlacement(const GuideXform& placement, const C3DTransformation& motion) {
+  const std::array<double, 16> m = motion.getMatrix4x4();
+  GuideXform moved{};
+  for (int row = 0; row < 4; ++row) {
+    for (int column = 0; column < 4; ++column) {
+      double sum = 0;
+      for (int k = 0; k < 4; ++k) sum += m[4 * row + k] * placement[4 * k + column];
+      moved[4 * row + column] = sum;
+    }
+  }
+  return moved;
+}
+
+}  // namespace
+
+GuideSnapshot movedDesign(const GuideSnapshot& design, const C3DTransformation& motion) {
+  GuideSnapshot moved = design;
+  for (GuideElementSnapshot& element : moved.elements) {
+    for (GuidePoint& point : element.points) {
+      point.position = motion.transformVertex(Point3d(point.position));
+      if (point.normal) point.normal = motion.rotateVector(Point3d(*point.normal));
+    }
+  }
+  moved.scan = movedMesh(design.scan, motion);
+  moved.reductionSurface = movedMesh(design.reductionSurface, motion);
+  if (moved.workingDirection)
+    moved.workingDirection = motion.rotateVector(Point3d(*moved.workingDirection));
+  for (GuideImplantSnapshot& implant : moved.implants) {
+    implant.placement = movedPlacement(implant.placement, motion);
+  }
+  for (ConnectorImplant& implant : moved.connectorImplants) {
+    implant.origin = motion.transformVertex(Point3d(implant.origin));
+    implant.axis = motion.rotateVector(Point3d(implant.axis));
+    implant.buccal = motion.rotateVector(Point3d(implant.buccal));
+  }
+  return moved;
+}
+
+C3DTransformation translationNearOrigin(const GuideSnapshot& design) {
+  C3DTransformation translation;
+  if (!design.scan || design.scan->getNumberOfVertices() == 0) return translation;
+  const Box3f& box = design.scan->getBoundingBox();
+  for (int axis = 0; axis < 3; ++axis) {
+    const double middle = 0.5 * (double(box.min[axis]) + double(box.max[axis]));
+    translation.translation[axis] = -std::round(middle);
+  }
+  return translation;
+}

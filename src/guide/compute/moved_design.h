@@ -1,0 +1,15 @@
+#pragma once
+
+#include "guide/compute/guide_snapshot.h"
+
+struct C3DTransformation;
+
+/// The design carried by the rigid motion: its points and normals, the implants' placements, the
+/// scan and the reduction surface, the pins' implants and the working direction. The meshes are
+/// moved copies; each coordinate is computed in double and rounded once.
+GuideSnapshot movedDesign(const GuideSnapshot& design, const C3DTransformation& motion);
+
+/// The translation by whole millimetres that takes the middle of the design's scan to the origin,
+/// where float coordinates are finest; the identity without a scan or where it lies there already.
+/// A scan moved by whole millimetres lands on the same coordinates.
+C3DTransformation translationNearOrigin(const GuideSnapshot& design);
