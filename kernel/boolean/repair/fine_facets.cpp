@@ -1,0 +1,577 @@
+#include "kernel/boolean/repair/fine_facets.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <numbers>
+#include <numeric>
+#include <optional>
+#include <tuple>
+#include <unordered_map>
+#include <vector>
+
+#include "kernel/boolean/repair/close_holes.h"
+#include "kernel/mesh/flat_mesh.h"
+#include "kernel/mesh/geometry/exact_predicates.h"
+#include "kernel/mesh/geometry/solid_faults.h"
+
+namespace {
+
+using Triangle = std::array<int, 3>;
+using Corners = std::array<Point3f, 3>;
+
+// A cap, whose widest corner is wider than this, is mended by a flip, a needle by a collapse.
+constexpr double kCapAngle = 150 * std::numbers::pi / 180;
+constexpr int kMostPasses = 8;
+// The cells in which the triangles are looked up, in millimetres.
+constexpr double kCell = 0.25;
+
+struct Shape {
+  std::array<double, 3> sides{};   ///< Side k runs from corner k to corner k + 1.
+  std::array<double, 3> angles{};  ///< At each corner.
+  Vec3d normal;                    ///< Of length twice the area.
+
+  double leastAngle() const { return std::ranges::min(angles); }
+  double widestAngle() const { return std::ranges::max(angles); }
+  double shortestSide() const { return std::ranges::min(sides); }
+};
+
+Shape shapeOf(const Point3f& a, const Point3f& b, const Point3f& c) {
+  const std::array<Point3d, 3> p{Point3d(a), Point3d(b), Point3d(c)};
+  Shape shape;
+  for (int k = 0; k < 3; ++k) {
+    const Vec3d along = p[(k + 1) % 3] - p[k], back = p[(k + 2) % 3] - p[k];
+    shape.sides[k] = along.length();
+    shape.angles[k] = std::atan2(cross(along, back).length(), dot(along, back));
+  }
+  shape.normal = cross(p[1] - p[0], p[2] - p[0]);
+  return shape;
+}
+
+/// The triangles by the cells of a grid that their boxes touch; those that went stay listed.
+class TriangleGrid {
+ public:
+  void insert(int triangle, const Box3f& box) {
+    forEachCell(box, [&](std::uint64_t key) { m_cells[key].push_back(triangle); });
+  }
+  /// Each triangle listed in the cells that the box touches, once.
+  std::vector<int> near(const Box3f& box) const {
+    std::vector<int> found;
+    forEachCell(box, [&](std::uint64_t key) {
+      if (const auto cell = m_cells.find(key); cell != m_cells.end())
+        found.insert(found.end(), cell->second.begin(), cell->second.end());
+    });
+    std::ranges::sort(found);
+    found.erase(std::ranges::unique(found).begin(), found.end());
+    return found;
+  }
+
+ private:
+  template <class Visit>
+  static void forEachCell(const Box3f& box, Visit visit) {
+    std::array<std::int64_t, 3> low{}, high{};
+    for (int axis = 0; axis < 3; ++axis) {
+      low[axis] = static_cast<std::int64_t>(std::floor(box.min[axis] / kCell));
+      high[axis] = static_cast<std::int64_t>(std::floor(box.max[axis] / kCell));
+    }
+    for (std::int64_t x = low[0]; x <= high[0]; ++x) {
+      for (std::int64_t y = low[1]; y <= high[1]; ++y) {
+        for (std::int64_t z = low[2]; z <= high[2]; ++z) {
+          visit(static_cast<std::uint64_t>((x & 0x1fffff) | (y & 0x1fffff) << 21 |
+                                           (z & 0x1fffff) << 42));
+        }
+      }
+    }
+  }
+
+  std::unordered_map<std::uint64_t, std::vector<int>> m_cells;
+};
+
+/// A change: the triangles that go, and those that come, with the place of a vertex that moves.
+struct Change {
+  std::vector<int> gone;
+  std::vector<Triangle> added;
+  /// For each that comes, the one that it takes the place of, or -1 for all that go.
+  std::vector<int> replaces;
+  int moved = -1;
+  Point3f to;
+};
+
+class FineFacetRemoval {
+ public:
+  FineFacetRemoval(CFlatMesh& mesh, double shortest, double leastAngle,
+                   const FacetChangeCheck& keeps)
+      : m_mesh(mesh), m_shortest(shortest), m_leastAngle(leastAngle), m_keeps(keeps) {
+    // Corners at one place are one vertex, as a file has them.
+    mesh.mergeIdenticalVertices();
+    const auto points = mesh.vertices();
+    m_points.assign(points.begin(), points.end());
+    m_around.resize(m_points.size());
+    m_frozen.assign(m_points.size(), 0);
+    for (int polygon = 0; polygon < mesh.getNumberOfPolygons(); ++polygon) {
+      const auto corners = mesh.getPolygonVertices(polygon);
+      if (corners.size() != 3) {
+        m_others.push_back(polygon);
+        for (const int corner : corners) m_frozen[corner] = 1;
+        continue;
+      }
+      add({corners[0], corners[1], corners[2]});
+    }
+  }
+
+  FineFacets run() {
+    FineFacets done;
+    for (int pass = 0; pass < kMostPasses; ++pass) {
+      const int before = done.collapsed + done.flipped;
+      const int count = static_cast<int>(m_triangles.size());
+      for (int t = 0; t < count; ++t) {
+        if (!m_alive[t] || !isFine(shapeOf(m_triangles[t]))) continue;
+        const Shape shape = shapeOf(m_triangles[t]);
+        const bool cap = shape.shortestSide() >= m_shortest && shape.widestAngle() > kCapAngle;
+        if (cap && (flipLongest(t, shape) || snapOntoLongest(t, shape))) {
+          ++done.flipped;
+        } else if (collapseShortest(t, shape)) {
+          ++done.collapsed;
+        } else if (!cap && (flipLongest(t, shape) || snapOntoLongest(t, shape))) {
+          ++done.flipped;
+        }
+      }
+      if (done.collapsed + done.flipped == before) break;
+    }
+    for (int t = 0; t < std::ssize(m_triangles); ++t) {
+      done.left += m_alive[t] && isFine(shapeOf(m_triangles[t]));
+    }
+    if (done.collapsed + done.flipped > 0) write();
+    return done;
+  }
+
+ private:
+  Shape shapeOf(const Triangle& c) const {
+    return ::shapeOf(m_points[c[0]], m_points[c[1]], m_points[c[2]]);
+  }
+  bool isFine(const Shape& shape) const {
+    return shape.shortestSide() < m_shortest || shape.leastAngle() < m_leastAngle;
+  }
+  Box3f boxOf(const Triangle& c) const {
+    Box3f box;
+    for (const int corner : c) box.include(m_points[corner]);
+    return box;
+  }
+
+  int add(const Triangle& c) {
+    const int index = static_cast<int>(m_triangles.size());
+    m_triangles.push_back(c);
+    m_alive.push_back(1);
+    for (const int corner : c) m_around[corner].push_back(index);
+    m_grid.insert(index, boxOf(c));
+    return index;
+  }
+
+  // The living triangles at the vertex.
+  std::vector<int> star(int vertex) const {
+    std::vector<int> triangles;
+    for (const int t : m_around[vertex]) {
+      if (m_alive[t]) triangles.push_back(t);
+    }
+    std::ranges::sort(triangles);
+    triangles.erase(std::ranges::unique(triangles).begin(), triangles.end());
+    return triangles;
+  }
+  std::vector<int> neighbours(int vertex) const {
+    std::vector<int> others;
+    for (const int t : star(vertex)) {
+      for (const int corner : m_triangles[t]) {
+        if (corner != vertex) others.push_back(corner);
+      }
+    }
+    std::ranges::sort(others);
+    others.erase(std::ranges::unique(others).begin(), others.end());
+    return others;
+  }
+  // The triangle with the side from `a` to `b`, or -1; also -1 where the side has two.
+  int withSide(int a, int b) const {
+    int found = -1;
+    for (const int t : star(a)) {
+      const Triangle& c = m_triangles[t];
+      for (int k = 0; k < 3; ++k) {
+        if (c[k] == a && c[(k + 1) % 3] == b) {
+          if (found >= 0) return -1;
+          found = t;
+        }
+      }
+    }
+    return found;
+  }
+  // A closed fan of triangles round the vertex: as many as it has neighbours, each side shared.
+  bool hasClosedFan(int vertex) const {
+    if (m_frozen[vertex]) return false;
+    const std::vector<int> fan = star(vertex);
+    if (fan.size() < 3 || fan.size() != neighbours(vertex).size()) return false;
+    for (const int t : fan) {
+      const Triangle& c = m_triangles[t];
+      for (int k = 0; k < 3; ++k) {
+        if (c[k] == vertex && withSide(c[(k + 1) % 3], vertex) < 0) return false;
+      }
+    }
+    return true;
+  }
+
+  Point3f placeOf(int vertex, const Change& change) const {
+    return vertex == change.moved ? change.to : m_points[vertex];
+  }
+  std::array<Point3d, 3> cornersOf(const Triangle& c, const Change& change) const {
+    return {Point3d(placeOf(c[0], change)), Point3d(placeOf(c[1], change)),
+            Point3d(placeOf(c[2], change))};
+  }
+
+  // Whether the change leaves a flat triangle, turns one over against those it replaces, or makes
+  // one meet another triangle elsewhere than in their shared corners and side, by exact
+  // predicates on the float coordinates.
+  bool isSound(const Change& change) const {
+    Vec3d all;
+    for (const int t : change.gone) all += shapeOf(m_triangles[t]).normal;
+    Box3f box;
+    for (std::size_t i = 0; i < change.added.size(); ++i) {
+      const auto p = cornersOf(change.added[i], change);
+      if (Mesh::areCollinear(p[0], p[1], p[2])) return false;
+      // A fine triangle has no direction to keep; the others are not turned over.
+      const int replaced = i < change.replaces.size() ? change.replaces[i] : -1;
+      const Shape was = replaced >= 0 ? shapeOf(m_triangles[replaced]) : Shape{};
+      const Vec3d before = replaced < 0 ? all : isFine(was) ? Vec3d() : was.normal;
+      if (dot(cross(p[1] - p[0], p[2] - p[0]), before) < 0) return false;
+      for (const Point3d& corner : p) box.include(Point3f(corner));
+    }
+    std::vector<int> others = m_grid.near(box);
+    std::erase_if(others, [&](int t) {
+      return !m_alive[t] || std::ranges::find(change.gone, t) != change.gone.end();
+    });
+    for (std::size_t i = 0; i < change.added.size(); ++i) {
+      const Triangle& c = change.added[i];
+      const auto p = cornersOf(c, change);
+      const auto meets = [&](const Triangle& other) {
+        std::array<int, 3> shared{-1, -1, -1};
+        for (int k = 0; k < 3; ++k) {
+          const auto at = std::ranges::find(other, c[k]);
+          if (at != other.end()) shared[k] = static_cast<int>(at - other.begin());
+        }
+        return Mesh::trianglesMeetBeyond(p, cornersOf(other, change), shared);
+      };
+      for (const int t : others) {
+        if (meets(m_triangles[t])) return false;
+      }
+      for (std::size_t j = i + 1; j < change.added.size(); ++j) {
+        if (meets(change.added[j])) return false;
+      }
+    }
+    return true;
+  }
+
+  bool accepted(const Change& change) const {
+    if (!m_keeps) return true;
+    std::vector<Corners> was, will;
+    for (const int t : change.gone) {
+      const Triangle& c = m_triangles[t];
+      was.push_back({m_points[c[0]], m_points[c[1]], m_points[c[2]]});
+    }
+    for (const Triangle& c : change.added) {
+      will.push_back({placeOf(c[0], change), placeOf(c[1], change), placeOf(c[2], change)});
+    }
+    return m_keeps(was, will);
+  }
+
+  // Returns the index of the first triangle that it added.
+  int apply(const Change& change) {
+    const int first = static_cast<int>(m_triangles.size());
+    for (const int t : change.gone) m_alive[t] = 0;
+    if (change.moved >= 0) m_points[change.moved] = change.to;
+    for (const Triangle& c : change.added) add(c);
+    return first;
+  }
+  // Of a change that moved no vertex.
+  void undo(const Change& change, int first) {
+    for (int t = first; t < std::ssize(m_triangles); ++t) m_alive[t] = 0;
+    for (const int t : change.gone) m_alive[t] = 1;
+  }
+
+  // The worst corner of the triangles that the change leaves.
+  double worstAngle(const Change& change) const {
+    double worst = std::numbers::pi;
+    for (const Triangle& c : change.added) {
+      const auto p = cornersOf(c, change);
+      worst = std::min(worst, ::shapeOf(Point3f(p[0]), Point3f(p[1]), Point3f(p[2])).leastAngle());
+    }
+    return worst;
+  }
+
+  // `from` joins `to`, which then lies at `at`; nothing where the surface would not stay manifold.
+  std::optional<Change> collapseOf(int from, int to, const Point3f& at) const {
+    if (!hasClosedFan(from) || !hasClosedFan(to)) return std::nullopt;
+    if (withSide(from, to) < 0 || withSide(to, from) < 0) return std::nullopt;
+    // The link condition: the two ends share only the corners of the two triangles at the side.
+    std::vector<int> shared;
+    std::ranges::set_intersection(neighbours(from), neighbours(to), std::back_inserter(shared));
+    if (shared.size() != 2) return std::nullopt;
+    Change change;
+    change.moved = to;
+    change.to = at;
+    std::vector<int> both = star(from);
+    for (const int t : star(to)) {
+      if (std::ranges::find(both, t) == both.end()) both.push_back(t);
+    }
+    for (const int t : both) {
+      change.gone.push_back(t);
+      Triangle c = m_triangles[t];
+      const bool hasFrom = std::ranges::find(c, from) != c.end();
+      if (hasFrom && std::ranges::find(c, to) != c.end()) continue;
+      std::ranges::replace(c, from, to);
+      change.added.push_back(c);
+      change.replaces.push_back(t);
+    }
+    return change;
+  }
+
+  // The shortest side of a fine triangle goes: one end joins the other, or both meet half way,
+  // whichever leaves the better triangles and is sound. Where the two ends share a third
+  // neighbour because a corner beside the side has three triangles only, that corner goes first.
+  bool collapseShortest(int t, const Shape& shape) {
+    const int k = static_cast<int>(std::ranges::min_element(shape.sides) - shape.sides.begin());
+    const Triangle c = m_triangles[t];
+    const int a = c[k], b = c[(k + 1) % 3];
+    if (tryCollapse(a, b)) return true;
+    for (const int tip : {c[(k + 2) % 3], opposite(b, a)}) {
+      if (tip >= 0 && removeTip(tip) && tryCollapse(a, b)) return true;
+    }
+    return false;
+  }
+
+  // The corner of the triangle with the side from `a` to `b` that is not on it, or -1.
+  int opposite(int a, int b) const {
+    const int t = withSide(a, b);
+    if (t < 0) return -1;
+    for (const int corner : m_triangles[t]) {
+      if (corner != a && corner != b) return corner;
+    }
+    return -1;
+  }
+
+  bool tryCollapse(int a, int b) {
+    const Point3f middle(0.5 * (Vec3d(Point3d(m_points[a])) + Vec3d(Point3d(m_points[b]))));
+    std::vector<std::pair<double, Change>> candidates;
+    for (const auto& [from, to, at] :
+         {std::tuple{b, a, m_points[a]}, std::tuple{a, b, m_points[b]}, std::tuple{b, a, middle}}) {
+      if (auto change = collapseOf(from, to, at)) {
+        candidates.emplace_back(worstAngle(*change), std::move(*change));
+      }
+    }
+    std::ranges::sort(candidates, [](const auto& x, const auto& y) { return x.first > y.first; });
+    for (const auto& [worst, change] : candidates) {
+      if (worst > 0 && isSound(change) && accepted(change)) {
+        apply(change);
+        return true;
+      }
+    }
+    return false;
+  }
+
+  // A vertex with three triangles round it gives way to one triangle across its neighbours.
+  bool removeTip(int tip) {
+    if (!hasClosedFan(tip)) return false;
+    const std::vector<int> fan = star(tip);
+    if (fan.size() != 3) return false;
+    // The fan's triangles run (tip, p, q), (tip, q, r), (tip, r, p).
+    const Triangle& first = m_triangles[fan[0]];
+    const int at = static_cast<int>(std::ranges::find(first, tip) - first.begin());
+    const int p = first[(at + 1) % 3], q = first[(at + 2) % 3];
+    const int r = opposite(tip, q);
+    if (r < 0 || r == p || r == q || withSide(q, p) < 0) return false;
+    // A tetrahedron would leave two triangles back to back.
+    if (opposite(q, p) == r) return false;
+    Change change;
+    change.gone = fan;
+    change.added = {{p, q, r}};
+    if (!isSound(change) || !accepted(change)) return false;
+    apply(change);
+    return true;
+  }
+
+  // The cap (a, b, v) with its long side from a to b and (b, a, w) beyond it become (a, w, v) and
+  // (w, b, v), where that makes the worse of the two better. Where w too lies near that side, the
+  // two become needles whose short side from v to w then collapses.
+  bool flipLongest(int t, const Shape& shape) {
+    const int k = static_cast<int>(std::ranges::max_element(shape.sides) - shape.sides.begin());
+    const Triangle c = m_triangles[t];
+    const int a = c[k], b = c[(k + 1) % 3], v = c[(k + 2) % 3];
+    const int u = withSide(b, a);
+    if (u < 0 || withSide(a, b) != t) return false;
+    const int w = opposite(b, a);
+    if (w < 0 || w == v || std::ranges::binary_search(neighbours(v), w)) return false;
+    Change change;
+    change.gone = {t, u};
+    change.added = {{a, w, v}, {w, b, v}};
+    const double before = std::min(shape.leastAngle(), shapeOf(m_triangles[u]).leastAngle());
+    if (!isSound(change) || !accepted(change)) return false;
+    const int first = apply(change);
+    if (worstAngle(change) > before || tryCollapse(v, w)) return true;
+    undo(change, first);
+    return false;
+  }
+
+  // The corner v of the cap (a, b, v) across its long side moves onto that side, and the cap gives
+  // way to (b, v, w) and (v, a, w) in the place of (b, a, w) beyond it: v moves by the cap's height
+  // only, where a flip would leave needles because w too lies near the side.
+  bool snapOntoLongest(int t, const Shape& shape) {
+    const int k = static_cast<int>(std::ranges::max_element(shape.sides) - shape.sides.begin());
+    const Triangle c = m_triangles[t];
+    const int a = c[k], b = c[(k + 1) % 3], v = c[(k + 2) % 3];
+    const int u = withSide(b, a);
+    if (u < 0 || withSide(a, b) != t || !hasClosedFan(v)) return false;
+    const int w = opposite(b, a);
+    if (w < 0 || w == v || std::ranges::binary_search(neighbours(v), w)) return false;
+    const Vec3d pa{Point3d(m_points[a])};
+    const Vec3d side = Point3d(m_points[b]) - Point3d(m_points[a]);
+    const double along = std::clamp(
+        dot(Point3d(m_points[v]) - Point3d(m_points[a]), side) / dot(side, side), 0.0, 1.0);
+    Change change;
+    change.moved = v;
+    change.to = Point3f(pa + along * side);
+    for (const int s : star(v)) {
+      change.gone.push_back(s);
+      if (s == t) continue;
+      change.added.push_back(m_triangles[s]);
+      change.replaces.push_back(s);
+    }
+    change.gone.push_back(u);
+    change.added.push_back({b, v, w});
+    change.added.push_back({v, a, w});
+    change.replaces.insert(change.replaces.end(), {u, u});
+    if (worstAngle(change) <= 0 || !isSound(change) || !accepted(change)) return false;
+    apply(change);
+    return true;
+  }
+
+  void write() {
+    CFlatMesh result;
+    result.reserveMore(static_cast<int>(m_points.size()), static_cast<int>(m_triangles.size()),
+                       3 * static_cast<int>(m_triangles.size()));
+    for (const Point3f& point : m_points) result.addVertex(point);
+    for (int t = 0; t < std::ssize(m_triangles); ++t) {
+      if (m_alive[t]) result.addPolygon(m_triangles[t]);
+    }
+    for (const int polygon : m_others) result.addPolygon(m_mesh.getPolygonVertices(polygon));
+    result.removeUnusedVertices();
+    m_mesh = std::move(result);
+  }
+
+  CFlatMesh& m_mesh;
+  double m_shortest;
+  double m_leastAngle;
+  const FacetChangeCheck& m_keeps;
+  std::vector<Point3f> m_points;
+  std::vector<Triangle> m_triangles;
+  std::vector<char> m_alive;
+  std::vector<std::vector<int>> m_around;
+  std::vector<char> m_frozen;
+  std::vector<int> m_others;
+  TriangleGrid m_grid;
+};
+
+// How many rings of neighbours round a fine triangle that no local change takes out go with it.
+constexpr int kPatchRings = 3;
+
+bool isFinePolygon(const CFlatMesh& mesh, int polygon, double shortest, double leastAngle) {
+  bool fine = false;
+  mesh.forEachTriangle(polygon, [&](const Point3f& a, const Point3f& b, const Point3f& c) {
+    const Shape shape = shapeOf(a, b, c);
+    fine = fine || shape.shortestSide() < shortest || shape.leastAngle() < leastAngle;
+  });
+  return fine;
+}
+
+std::vector<int> ringsAround(const CFlatMesh& mesh, int polygon, int rings) {
+  std::vector<int> patch{polygon};
+  for (int ring = 0; ring < rings; ++ring) {
+    const std::size_t end = patch.size();
+    for (std::size_t k = 0; k < end; ++k) {
+      for (const int corner : mesh.getPolygonVertices(patch[k])) {
+        for (const int other : mesh.getVertexNeighbours(corner)) patch.push_back(other);
+      }
+    }
+    std::ranges::sort(patch);
+    patch.erase(std::ranges::unique(patch).begin(), patch.end());
+  }
+  return patch;
+}
+
+std::vector<Corners> cornersOf(const CFlatMesh& mesh, std::span<const int> polygons) {
+  std::vector<Corners> corners;
+  for (const int polygon : polygons) corners.push_back(mesh.getTriangleCorners(polygon));
+  return corners;
+}
+
+// A strip of slivers along a straight crease leaves no local change: the fine triangle goes with
+// rings of its neighbours and the hole is closed again from its rim, where that leaves fewer fine
+// triangles, after local changes in the filling, and a closed surface that crosses nowhere.
+int replaceFinePatches(CFlatMesh& mesh, double shortest, double leastAngle,
+                       const FacetChangeCheck& keeps) {
+  Mesh::SolidFaults faults = Mesh::findSolidFaults(mesh);
+  if (!faults.isClosedSolids()) return 0;
+  int replaced = 0;
+  int left = countFineFacets(mesh, shortest, leastAngle);
+  for (bool found = true; found && left > 0;) {
+    found = false;
+    for (int polygon = 0; polygon < mesh.getNumberOfPolygons() && !found; ++polygon) {
+      if (!isFinePolygon(mesh, polygon, shortest, leastAngle)) continue;
+      for (int rings = 1; rings <= kPatchRings && !found; ++rings) {
+        CFlatMesh attempt(mesh);
+        const std::vector<int> patch = ringsAround(attempt, polygon, rings);
+        const std::vector<Corners> before = cornersOf(attempt, patch);
+        attempt.deletePolygons(patch);
+        const int kept = attempt.getNumberOfPolygons();
+        closeHoles(attempt, 4 * static_cast<int>(patch.size()) + 8);
+        std::vector<int> filled(attempt.getNumberOfPolygons() - kept);
+        std::iota(filled.begin(), filled.end(), kept);
+        if (!attempt.isClosed() ||
+            std::ranges::any_of(filled, [&](int p) { return attempt.getPolygonSize(p) != 3; })) {
+          continue;
+        }
+        if (keeps && !keeps(before, cornersOf(attempt, filled))) continue;
+        // The filling may hold fine triangles of its own, which local changes take out.
+        const int fine = FineFacetRemoval(attempt, shortest, leastAngle, keeps).run().left;
+        if (fine >= left) continue;
+        Mesh::SolidFaults after = Mesh::findSolidFaults(attempt);
+        if (!after.isClosedSolids() || after.parts != faults.parts) continue;
+        attempt.removeUnusedVertices();
+        mesh = std::move(attempt);
+        faults = std::move(after);
+        left = fine;
+        found = true;
+        ++replaced;
+      }
+    }
+  }
+  return replaced;
+}
+
+}  // namespace
+
+FineFacets removeFineFacets(CFlatMesh& mesh, double shortest, double leastAngle,
+                            const FacetChangeCheck& keeps) {
+  FineFacets done = FineFacetRemoval(mesh, shortest, leastAngle, keeps).run();
+  if (done.left == 0) return done;
+  done.replaced = replaceFinePatches(mesh, shortest, leastAngle, keeps);
+  done.left = countFineFacets(mesh, shortest, leastAngle);
+  return done;
+}
+
+int countFineFacets(const CFlatMesh& mesh, double shortest, double leastAngle) {
+  int fine = 0;
+  for (int polygon = 0; polygon < mesh.getNumberOfPolygons(); ++polygon) {
+    bool isFine = false;
+    mesh.forEachTriangle(polygon, [&](const Point3f& a, const Point3f& b, const Point3f& c) {
+      const Shape shape = shapeOf(a, b, c);
+      isFine = isFine || shape.shortestSide() < shortest || shape.leastAngle() < leastAngle;
+    });
+    fine += isFine;
+  }
+  return fine;
+}

@@ -1,0 +1,37 @@
+#pragma once
+
+#include <array>
+#include <functional>
+#include <span>
+
+#include "kernel/base/vertex.h"
+
+class CFlatMesh;
+
+/// The triangles that a change of `removeFineFacets` takes away and those it puts in their place.
+using FacetChangeCheck = std::function<bool(std::span<const std::array<Point3f, 3>> before,
+                                            std::span<const std::array<Point3f, 3>> after)>;
+
+/// What `removeFineFacets` did, and the fine triangles that are left.
+struct FineFacets {
+  int collapsed = 0;  ///< Edges.
+  int flipped = 0;    ///< Caps, by a flip or by moving their corner onto their long side.
+  int replaced = 0;   ///< Patches round fine triangles that no change of one edge took out.
+  int left = 0;
+};
+
+/// Takes the fine triangles out of a closed triangle mesh, those with a side shorter than
+/// `shortest` or a corner under `leastAngle` radians, which rounding the coordinates to a coarser
+/// float grid folds: the short side of a needle collapses into one of its ends, the long side of a
+/// cap is flipped across to the corner beyond it. A change is made only where the surface stays
+/// manifold round it, no triangle turns over or meets another elsewhere than where they share
+/// corners, by exact predicates on the float coordinates, and `keeps`, where given, accepts it.
+/// Where that leaves fine triangles in a closed solid, each is cut out with up to three rings of
+/// its neighbours and the hole closed again, where that leaves fewer and crosses nothing.
+/// Polygons that are no triangles and their corners stay as they are.
+FineFacets removeFineFacets(CFlatMesh& mesh, double shortest, double leastAngle,
+                            const FacetChangeCheck& keeps = {});
+
+/// How many triangles of the mesh have a side shorter than `shortest` or a corner under
+/// `leastAngle` radians, measured in double from its float coordinates.
+int countFineFacets(const CFlatMesh& mesh, double shortest, double leastAngle);
