@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "guide/compute/guide_frame.h"
 #include "guide/compute/guide_run.h"
 #include "kernel/boolean/repair/clean_mesh.h"
 #include "kernel/boolean/repair/close_holes.h"
@@ -108,7 +109,9 @@ void finishGuideMesh(CFlatMesh* mesh) {
   closeHoles(*mesh, 50);
 }
 
-GuideResult computeGuideMesh(const GuideSnapshot& snapshot, GuideObserver& observer) {
+namespace {
+
+GuideResult computeInPlace(const GuideSnapshot& snapshot, GuideObserver& observer) {
   try {
     return guide_run::Run(snapshot, observer).compute();
   } catch (const guide_run::Stop& stop) {
@@ -123,4 +126,10 @@ GuideResult computeGuideMesh(const GuideSnapshot& snapshot, GuideObserver& obser
             {},
             {}};
   }
+}
+
+}  // namespace
+
+GuideResult computeGuideMesh(const GuideSnapshot& snapshot, GuideObserver& observer) {
+  return computeInFrameNearOrigin(snapshot, observer, computeInPlace);
 }

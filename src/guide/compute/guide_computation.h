@@ -54,7 +54,9 @@ struct GuideResult {
 /// Builds the template of the design: the element solids and a support per implant, united,
 /// with the scan taken away at a clearance of 0.075 mm, then the supports not trimmed by the scan,
 /// the mucosal supports, the label and the bores. Any step that fails ends the computation
-/// with the reason, so the result is either the whole template or none.
+/// with the reason, so the result is either the whole template or none. It is computed near the
+/// origin wherever the scan lies, and handed back in the case's coordinates as one solid without
+/// facets that rounding there folds (`computeInFrameNearOrigin`).
 GuideResult computeGuideMesh(const GuideSnapshot& snapshot, GuideObserver& observer);
 
 /// The last repair of a template that is still open: two rows of polygons peeled off its rims and

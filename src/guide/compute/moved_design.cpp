@@ -8,6 +8,9 @@
 
 namespace {
 
+// A power of two: a float less a multiple of it is exact.
+constexpr double kFrameStep = 64;
+
 std::shared_ptr<const CFlatMesh> movedMesh(const std::shared_ptr<const CFlatMesh>& mesh,
                                            const C3DTransformation& motion) {
   if (!mesh) return nullptr;
@@ -60,7 +63,7 @@ C3DTransformation translationNearOrigin(const GuideSnapshot& design) {
   const Box3f& box = design.scan->getBoundingBox();
   for (int axis = 0; axis < 3; ++axis) {
     const double middle = 0.5 * (double(box.min[axis]) + double(box.max[axis]));
-    translation.translation[axis] = -std::round(middle);
+    translation.translation[axis] = -kFrameStep * std::round(middle / kFrameStep);
   }
   return translation;
 }

@@ -9,7 +9,8 @@ struct C3DTransformation;
 /// moved copies; each coordinate is computed in double and rounded once.
 GuideSnapshot movedDesign(const GuideSnapshot& design, const C3DTransformation& motion);
 
-/// The translation by whole millimetres that takes the middle of the design's scan to the origin,
-/// where float coordinates are finest; the identity without a scan or where it lies there already.
-/// A scan moved by whole millimetres lands on the same coordinates.
+/// The translation by a multiple of 64 mm that takes the middle of the design's scan within 32 mm
+/// of the origin on each axis, where float coordinates are finest: the identity without a scan or
+/// where it lies there already. The scan's coordinates move exactly, and a scan moved by such a
+/// multiple lands on the same ones.
 C3DTransformation translationNearOrigin(const GuideSnapshot& design);

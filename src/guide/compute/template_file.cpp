@@ -7,6 +7,7 @@
 #include "guide/compute/clearance.h"
 #include "guide/compute/guide_checks.h"
 #include "guide/compute/scan_preparation.h"
+#include "kernel/boolean/repair/fine_facets.h"
 #include "kernel/boolean/repair/mend_solid.h"
 #include "kernel/mesh/flat_mesh.h"
 
@@ -16,6 +17,8 @@ constexpr double kSlack = 0.0005;
 constexpr double kRimZone = 0.5;
 // Around a patch, the template as it was tells what it kept from the scan.
 constexpr float kAround = 0.2f;
+// Taking out fine facets and mending what still folds, in turn.
+constexpr int kRounds = 3;
 
 // The least that the polygons keep from the scan, up to `most`.
 double nearestOf(const CFlatMesh& polygons, const CFlatMesh& scan, double most) {
@@ -26,12 +29,26 @@ double nearestOf(const CFlatMesh& polygons, const CFlatMesh& scan, double most) 
   return least;
 }
 
-}  // namespace
+CFlatMesh meshOf(std::span<const std::array<Point3f, 3>> triangles) {
+  CFlatMesh mesh;
+  for (const auto& [a, b, c] : triangles) mesh.addTriangle(a, b, c);
+  return mesh;
+}
 
-QString makeTemplateSolidForFile(CFlatMesh& guide, const CFlatMesh* scan) {
-  const CFlatMesh before(guide);
-  const auto keeps = [&](const CFlatMesh& mesh, std::span<const int> changed) {
-    if (!scan) return false;
+// A fine facet goes where the facets that replace it keep the clearance, less what the judge
+// allows, or else what those before kept: changes one after the other cannot come nearer.
+FacetChangeCheck keepsTheClearance(const CFlatMesh& scan) {
+  return [&scan](std::span<const std::array<Point3f, 3>> before,
+                 std::span<const std::array<Point3f, 3>> after) {
+    const double floor =
+        std::min(nearestOf(meshOf(before), scan, kScanClearance), kScanClearance - kSlack);
+    return after.empty() || nearestOf(meshOf(after), scan, floor) >= floor;
+  };
+}
+
+// A mended patch keeps what the template kept round it before the mending.
+MendCheck keepsWhatTheTemplateKept(const CFlatMesh& before, const CFlatMesh& scan) {
+  return [&before, &scan](const CFlatMesh& mesh, std::span<const int> changed) {
     if (changed.empty()) return true;
     CFlatMesh patch;
     mesh.copyPolygonsTo(changed, patch);
@@ -45,14 +62,45 @@ QString makeTemplateSolidForFile(CFlatMesh& guide, const CFlatMesh* scan) {
     }
     CFlatMesh was;
     if (!beside.empty()) before.copyPolygonsTo(beside, was);
-    const double kept = nearestOf(was, *scan, kScanClearance);
-    return nearestOf(patch, *scan, kept - kSlack) >= kept - kSlack;
+    const double kept = nearestOf(was, scan, kScanClearance);
+    return nearestOf(patch, scan, kept - kSlack) >= kept - kSlack;
   };
-  const Mesh::SolidFaults faults = mendSolidFaults(guide, 4, keeps);
-  if (faults.isClosedSolid()) return {};
+}
+
+}  // namespace
+
+TemplateFacets settleTemplateFacets(CFlatMesh& guide, const CFlatMesh* scan) {
+  TemplateFacets result;
+  if (!scan) {
+    result.faults = Mesh::findSolidFaults(guide);
+    result.fineFacets = countFineFacets(guide, kFinestSide, kLeastCorner);
+    return result;
+  }
+  for (int round = 0; round < kRounds; ++round) {
+    const FineFacets fine =
+        removeFineFacets(guide, kFinestSide, kLeastCorner, keepsTheClearance(*scan));
+    const CFlatMesh before(guide);
+    result.faults = mendSolidFaults(guide, 4, keepsWhatTheTemplateKept(before, *scan));
+    result.fineFacets = countFineFacets(guide, kFinestSide, kLeastCorner);
+    // Mending what folds may leave fine facets, which the next round takes out.
+    if (result.faults.isClosedSolids() && result.fineFacets == 0) break;
+    if (round > 0 && fine.collapsed + fine.flipped == 0) break;
+  }
+  return result;
+}
+
+QString makeTemplateSolidForFile(CFlatMesh& guide, const CFlatMesh* scan) {
+  const TemplateFacets settled = settleTemplateFacets(guide, scan);
+  if (settled.isSound(true)) return {};
+  const QString why =
+      settled.faults.isClosedSolid()
+          ? QCoreApplication::translate("StentConstruction",
+                                        "%n facet(s) too fine to keep their shape there", nullptr,
+                                        settled.fineFacets)
+          : describeSolidFaults(settled.faults);
   return QCoreApplication::translate("StentConstruction",
                                      "The template is not one closed solid in the coordinates of "
                                      "the file: %1. Nothing was written: calculate the template "
                                      "again.")
-      .arg(describeSolidFaults(faults));
+      .arg(why);
 }

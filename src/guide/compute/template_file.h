@@ -2,11 +2,34 @@
 
 #include <QString>
 
+#include "kernel/mesh/geometry/solid_faults.h"
+
 class CFlatMesh;
 
-/// Makes the template one closed solid in the coordinates of the file that it goes into, where
-/// rounding the moved points to float may have made facets meet that did not: `guide` is in those
-/// coordinates already, and so is `scan`. A fault is mended only where the mended patch keeps at
-/// least what the template kept there from the scan, less 0.5 µm; without a scan nothing is mended.
-/// Returns why the template is no closed solid there, for the user; empty when it is one.
+/// Facets finer than these fold when their corners are rounded to float far from the origin, where
+/// floats lie 15 nm apart at 200 mm: no template keeps a side under 1 µm or a corner under 0.1°.
+inline constexpr double kFinestSide = 0.001;
+inline constexpr double kLeastCorner = 0.1 * 3.14159265358979323846 / 180;
+
+/// What keeps a template from being written as it is: its faults as a solid and the facets finer
+/// than `kFinestSide` or `kLeastCorner` that are left.
+struct TemplateFacets {
+  Mesh::SolidFaults faults;
+  int fineFacets = 0;
+
+  bool isSound(bool onePart) const {
+    return fineFacets == 0 && (onePart ? faults.isClosedSolid() : faults.isClosedSolids());
+  }
+};
+
+/// Takes the fine facets out of the template in the coordinates that it has, and mends where
+/// rounding to them made it fold; `scan` is in the same coordinates. A fine facet goes only where
+/// the facets in its place keep the clearance less 0.5 µm, or else no less than those before kept;
+/// a mended patch, where it keeps what the template kept there less 0.5 µm. Without a scan nothing
+/// changes. Judged as a file of these coordinates holds it.
+TemplateFacets settleTemplateFacets(CFlatMesh& guide, const CFlatMesh* scan);
+
+/// Makes the template one closed solid of no fine facets in the coordinates of the file that it
+/// goes into, as `settleTemplateFacets` does: `guide` is in those coordinates already, and so is
+/// `scan`. Returns why the template is no such solid there, for the user; empty when it is one.
 QString makeTemplateSolidForFile(CFlatMesh& guide, const CFlatMesh* scan);

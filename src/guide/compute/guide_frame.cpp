@@ -1,0 +1,91 @@
+#include "guide/compute/guide_frame.h"
+
+#include <QCoreApplication>
+
+#include "guide/compute/guide_checks.h"
+#include "guide/compute/moved_design.h"
+#include "guide/compute/template_file.h"
+#include "kernel/base/transformation.h"
+#include "kernel/mesh/flat_mesh.h"
+#include "kernel/mesh/tools/transform_mesh.h"
+
+namespace {
+
+QString tr(const char* text, const char* disambiguation = nullptr, int n = -1) {
+  return QCoreApplication::translate("StentConstruction", text, disambiguation, n);
+}
+
+// The frame moves the design by a translation alone.
+bool isIdentity(const C3DTransformation& translation) {
+  return translation.translation.length() == 0;
+}
+
+/// Hands on what the computation in the frame reports, its meshes moved back into the case.
+class ObserverInTheCase : public GuideObserver {
+ public:
+  ObserverInTheCase(GuideObserver& observer, const C3DTransformation& back)
+      : m_observer(observer), m_back(back) {}
+
+  void setProgressRange(int maximum) override { m_observer.setProgressRange(maximum); }
+  void setProgressValue(int value) override { m_observer.setProgressValue(value); }
+  void preview(const CFlatMesh& mesh) override { m_observer.preview(movedBack(mesh)); }
+  void mucosaSolid(const CFlatMesh& mesh) override { m_observer.mucosaSolid(movedBack(mesh)); }
+  bool isCancelled() const override { return m_observer.isCancelled(); }
+
+ private:
+  CFlatMesh movedBack(const CFlatMesh& mesh) const {
+    CFlatMesh moved(mesh);
+    transformMesh(moved, m_back);
+    return moved;
+  }
+
+  GuideObserver& m_observer;
+  const C3DTransformation& m_back;
+};
+
+// Fine facets go where the floats are fine; what rounding into the case still folds is mended
+// there. Empty, or why the part is no sound solid in the case's coordinates.
+QString takeBack(CFlatMesh& part, const CFlatMesh& scanInFrame, const C3DTransformation& back,
+                 const CFlatMesh& scan, bool onePart, const QString& what) {
+  TemplateFacets settled = settleTemplateFacets(part, &scanInFrame);
+  if (!isIdentity(back)) {
+    transformMesh(part, back);
+    settled = settleTemplateFacets(part, &scan);
+  }
+  if (settled.isSound(onePart)) return {};
+  const QString faults =
+      settled.faults.isClosedSolids() && (!onePart || settled.faults.parts == 1)
+          ? tr("%n facet(s) too fine to keep their shape", nullptr, settled.fineFacets)
+          : describeSolidFaults(settled.faults);
+  return tr("The template could not be built: in the coordinates of the model scan %1 is no sound "
+            "solid: %2. This is a fault of the program, not of the design.")
+      .arg(what, faults);
+}
+
+}  // namespace
+
+GuideResult computeInFrameNearOrigin(const GuideSnapshot& snapshot, GuideObserver& observer,
+                                     const GuideComputation& compute) {
+  const C3DTransformation toFrame = translationNearOrigin(snapshot);
+  C3DTransformation back;
+  back.translation = -toFrame.translation;
+  GuideResult result;
+  GuideSnapshot inFrame;
+  if (isIdentity(toFrame)) {
+    result = compute(snapshot, observer);
+  } else {
+    inFrame = movedDesign(snapshot, toFrame);
+    ObserverInTheCase inTheCase(observer, back);
+    result = compute(inFrame, inTheCase);
+  }
+  if (!result.ok() || !snapshot.scan) return result;
+  const CFlatMesh& scanInFrame = isIdentity(toFrame) ? *snapshot.scan : *inFrame.scan;
+  QString failure = takeBack(*result.templateMesh, scanInFrame, back, *snapshot.scan,
+                             !result.reductionGuide, tr("the template"));
+  if (failure.isEmpty() && result.reductionGuide) {
+    failure = takeBack(*result.reductionGuide, scanInFrame, back, *snapshot.scan, false,
+                       tr("the reduction guide"));
+  }
+  if (failure.isEmpty()) return result;
+  return {GuideStatus::failed, nullptr, nullptr, failure, {}, {}};
+}

@@ -1,0 +1,168 @@
+#include <gmock/gmock.h>
+
+#include <vtkNew.h>
+#include <vtkPolyData.h>
+#include <vtkSTLReader.h>
+
+#include <cmath>
+#include <numbers>
+#include <string>
+
+#include "guide/compute/guide_computation.h"
+#include "guide/compute/moved_design.h"
+#include "guide/compute/template_file.h"
+#include "kernel/base/transformation.h"
+#include "kernel/boolean/repair/fine_facets.h"
+#include "kernel/mesh/flat_mesh.h"
+#include "kernel/mesh/geometry/solid_faults.h"
+#include "kernel/mesh/tools/transform_mesh.h"
+#include "tests/guide/phantom_design.h"
+#include "tests/support/cgal_crossings.h"
+#include "tests/support/fine_facet_shapes.h"
+#include "tests/support/test_files.h"
+#include "tests/support/vtk_clearance.h"
+#include "tests/support/vtk_verdict.h"
+
+namespace {
+
+/// The finest facets of a template's STL file as VTK reads it: the shortest edge and the least
+/// corner angle, in double from the file's floats.
+struct Finest {
+  double edge = 1e9;
+  double angle = 180;  ///< In degrees.
+};
+
+Finest finestFacets(const std::filesystem::path& file) {
+  vtkNew<vtkSTLReader> reader;
+  reader->SetFileName(file.c_str());
+  reader->Update();
+  vtkPolyData* read = reader->GetOutput();
+  Finest finest;
+  for (vtkIdType cell = 0; cell < read->GetNumberOfCells(); ++cell) {
+    const vtkIdType* ids = nullptr;
+    vtkIdType count = 0;
+    read->GetCellPoints(cell, count, ids);
+    std::array<Vec3d, 3> p;
+    for (vtkIdType k = 0; k < 3; ++k) read->GetPoint(ids[k], p[k].data());
+    for (int k = 0; k < 3; ++k) {
+      const Vec3d along = p[(k + 1) % 3] - p[k], back = p[(k + 2) % 3] - p[k];
+      finest.edge = std::min(finest.edge, along.length());
+      const double angle = std::atan2(cross(along, back).length(), dot(along, back));
+      finest.angle = std::min(finest.angle, angle * 180 / std::numbers::pi);
+    }
+  }
+  return finest;
+}
+
+C3DTransformation translation(double x, double y, double z) {
+  C3DTransformation motion;
+  motion.translation = Vec3d(x, y, z);
+  return motion;
+}
+
+C3DTransformation turnedAndMoved(double degrees, const Vec3d& axis, const Vec3d& to) {
+  C3DTransformation motion = translation(to[0], to[1], to[2]);
+  motion.setAxisAngleRotation(axis, degrees * std::numbers::pi / 180);
+  return motion;
+}
+
+struct Placement {
+  std::string name;
+  C3DTransformation motion;
+};
+
+// One closed solid by CGAL's exact test and by VTK's edges and parts, of that volume where one is
+// given, without fine facets, that keeps its clearance from the scan away from its rim, as its
+// file holds it. Returns the volume by VTK.
+double expectSoundFile(const CFlatMesh& guide, const CFlatMesh& scan, const std::string& name,
+                       double volume = 0) {
+  const test::ScratchFolder folder;
+  const auto file = folder / "template.stl";
+  EXPECT_TRUE(guide.writeBinaryStl(file));
+  test::keepOutput(file, "TemplateAnywhere/" + name + ".stl");
+  const test::CgalVerdict cgal = test::judgeWithCgal(guide);
+  EXPECT_TRUE(cgal.closed);
+  EXPECT_EQ(cgal.crossingPairs, 0u);
+  const test::Verdict vtk = test::judgeWithVtk(guide);
+  EXPECT_TRUE(vtk.isSolid()) << vtk;
+  EXPECT_EQ(vtk.parts, 1) << vtk;
+  if (volume > 0) {
+    EXPECT_NEAR(vtk.volume, volume, 1e-3 * volume);
+  }
+  const Finest finest = finestFacets(file);
+  EXPECT_GE(finest.edge, 0.001);
+  EXPECT_GE(finest.angle, 0.1);
+  CFlatMesh read;
+  EXPECT_TRUE(read.readStl(file, true));
+  test::ClearanceJudge judge(scan, 0.0745);
+  const test::ClearanceReport clearance = judge.judge(read);
+  EXPECT_GE(clearance.nearestAwayFromRim, 0.0745) << clearance;
+  return vtk.volume;
+}
+
+// The wires along the phantom's teeth, a clamp and an arch.
+const GuideSnapshot& phantomDesign() {
+  static const GuideSnapshot design =
+      test::phantomDesign(test::phantomScan(), {.clamp = true, .arch = true, .implants = false});
+  return design;
+}
+
+const GuideResult& computedAtTheOrigin() {
+  static const GuideResult result = [] {
+    GuideObserver quiet;
+    return computeGuideMesh(phantomDesign(), quiet);
+  }();
+  return result;
+}
+
+// The phantom's scan lies about the origin; far from it float coordinates are 15 nm apart at
+// 200 mm and 30 nm at 500 mm.
+TEST(TemplateAnywhere, ADesignGivesTheSameCleanSolidWhereverItsScanLies) {
+  const GuideResult& atTheOrigin = computedAtTheOrigin();
+  ASSERT_TRUE(atTheOrigin.ok()) << atTheOrigin.message.toStdString();
+  const double volume =
+      expectSoundFile(*atTheOrigin.templateMesh, *phantomDesign().scan, "at the origin");
+  const std::vector<Placement> placements{
+      {"200 mm along x", translation(200, 0, 0)},
+      {"500 mm along z", translation(0, 0, -500)},
+      {"turned and 200 mm along y", turnedAndMoved(37, {1, 2, 3}, {0, 200, 0})},
+  };
+  GuideObserver quiet;
+  for (const Placement& placement : placements) {
+    SCOPED_TRACE(placement.name);
+    const GuideSnapshot moved = movedDesign(phantomDesign(), placement.motion);
+    const GuideResult result = computeGuideMesh(moved, quiet);
+    ASSERT_TRUE(result.ok()) << result.message.toStdString();
+    expectSoundFile(*result.templateMesh, *moved.scan, placement.name, volume);
+  }
+}
+
+// The file of a template lies on the scan's own file, which a scanner may leave far from the
+// origin and turned against the case. A template with needles and caps, as a case of an older
+// version may hold one, is written there without them.
+TEST(TemplateAnywhere, ATemplateWrittenFarFromTheOriginIsTheSameCleanSolid) {
+  const GuideResult& atTheOrigin = computedAtTheOrigin();
+  ASSERT_TRUE(atTheOrigin.ok()) << atTheOrigin.message.toStdString();
+  CFlatMesh fine(*atTheOrigin.templateMesh);
+  for (int polygon = 100; polygon < 10'000; polygon += 1'000) {
+    test::splitSide(fine, polygon, 3e-4);
+    test::capSide(fine, polygon + 500, 2e-6);
+  }
+  ASSERT_GE(countFineFacets(fine, kFinestSide, kLeastCorner), 20);
+  ASSERT_TRUE(Mesh::findSolidFaults(fine).isClosedSolid());
+  const double volume = test::judgeWithVtk(fine).volume;
+  for (const Placement& placement :
+       {Placement{"written turned, 500 mm away",
+                  turnedAndMoved(-61, {3, -1, 2}, {500, -300, -400})},
+        Placement{"written 200 mm along z", translation(0.37, -0.61, -200.13)}}) {
+    SCOPED_TRACE(placement.name);
+    CFlatMesh guide(fine);
+    transformMesh(guide, placement.motion);
+    const GuideSnapshot moved = movedDesign(phantomDesign(), placement.motion);
+    EXPECT_THAT(makeTemplateSolidForFile(guide, moved.scan.get()).toStdString(),
+                testing::IsEmpty());
+    expectSoundFile(guide, *moved.scan, placement.name, volume);
+  }
+}
+
+}  // namespace
