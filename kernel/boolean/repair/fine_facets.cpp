@@ -2,18 +2,17 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdint>
 #include <numbers>
 #include <numeric>
 #include <optional>
 #include <tuple>
-#include <unordered_map>
 #include <vector>
 
 #include "kernel/boolean/repair/close_holes.h"
 #include "kernel/mesh/flat_mesh.h"
 #include "kernel/mesh/geometry/exact_predicates.h"
 #include "kernel/mesh/geometry/solid_faults.h"
+#include "kernel/mesh/search/polygon_tree.h"
 
 namespace {
 
@@ -23,8 +22,6 @@ using Corners = std::array<Point3f, 3>;
 // A cap, whose widest corner is wider than this, is mended by a flip, a needle by a collapse.
 constexpr double kCapAngle = 150 * std::numbers::pi / 180;
 constexpr int kMostPasses = 8;
-// The cells in which the triangles are looked up, in millimetres.
-constexpr double kCell = 0.25;
 
 struct Shape {
   std::array<double, 3> sides{};   ///< Side k runs from corner k to corner k + 1.
@@ -48,44 +45,20 @@ Shape shapeOf(const Point3f& a, const Point3f& b, const Point3f& c) {
   return shape;
 }
 
-/// The triangles by the cells of a grid that their boxes touch; those that went stay listed.
-class TriangleGrid {
- public:
-  void insert(int triangle, const Box3f& box) {
-    forEachCell(box, [&](std::uint64_t key) { m_cells[key].push_back(triangle); });
+// Whether a side is under `shortest` or a corner under the angle whose sine is `sineOfLeast`: a
+// corner is under it where it is acute and its sine is under that.
+bool isFineTriangle(const Point3f& a, const Point3f& b, const Point3f& c, double shortest,
+                    double sineOfLeast) {
+  const std::array<Point3d, 3> p{Point3d(a), Point3d(b), Point3d(c)};
+  const double area = cross(p[1] - p[0], p[2] - p[0]).length();
+  for (int k = 0; k < 3; ++k) {
+    const Vec3d along = p[(k + 1) % 3] - p[k], back = p[(k + 2) % 3] - p[k];
+    const double side = along.length();
+    if (side < shortest) return true;
+    if (dot(along, back) > 0 && area < sineOfLeast * side * back.length()) return true;
   }
-  /// Each triangle listed in the cells that the box touches, once.
-  std::vector<int> near(const Box3f& box) const {
-    std::vector<int> found;
-    forEachCell(box, [&](std::uint64_t key) {
-      if (const auto cell = m_cells.find(key); cell != m_cells.end())
-        found.insert(found.end(), cell->second.begin(), cell->second.end());
-    });
-    std::ranges::sort(found);
-    found.erase(std::ranges::unique(found).begin(), found.end());
-    return found;
-  }
-
- private:
-  template <class Visit>
-  static void forEachCell(const Box3f& box, Visit visit) {
-    std::array<std::int64_t, 3> low{}, high{};
-    for (int axis = 0; axis < 3; ++axis) {
-      low[axis] = static_cast<std::int64_t>(std::floor(box.min[axis] / kCell));
-      high[axis] = static_cast<std::int64_t>(std::floor(box.max[axis] / kCell));
-    }
-    for (std::int64_t x = low[0]; x <= high[0]; ++x) {
-      for (std::int64_t y = low[1]; y <= high[1]; ++y) {
-        for (std::int64_t z = low[2]; z <= high[2]; ++z) {
-          visit(static_cast<std::uint64_t>((x & 0x1fffff) | (y & 0x1fffff) << 21 |
-                                           (z & 0x1fffff) << 42));
-        }
-      }
-    }
-  }
-
-  std::unordered_map<std::uint64_t, std::vector<int>> m_cells;
-};
+  return false;
+}
 
 /// A change: the triangles that go, and those that come, with the place of a vertex that moves.
 struct Change {
@@ -99,15 +72,21 @@ struct Change {
 
 class FineFacetRemoval {
  public:
+  /// Looks at the triangles among the polygons from `firstPolygon` on.
   FineFacetRemoval(CFlatMesh& mesh, double shortest, double leastAngle,
-                   const FacetChangeCheck& keeps)
-      : m_mesh(mesh), m_shortest(shortest), m_leastAngle(leastAngle), m_keeps(keeps) {
+                   const FacetChangeCheck& keeps, int firstPolygon = 0)
+      : m_mesh(mesh),
+        m_shortest(shortest),
+        m_leastAngle(leastAngle),
+        m_keeps(keeps),
+        m_firstPolygon(firstPolygon) {
     // Corners at one place are one vertex, as a file has them.
     mesh.mergeIdenticalVertices();
     const auto points = mesh.vertices();
     m_points.assign(points.begin(), points.end());
     m_around.resize(m_points.size());
     m_frozen.assign(m_points.size(), 0);
+    m_ofPolygon.assign(mesh.getNumberOfPolygons(), -1);
     for (int polygon = 0; polygon < mesh.getNumberOfPolygons(); ++polygon) {
       const auto corners = mesh.getPolygonVertices(polygon);
       if (corners.size() != 3) {
@@ -115,17 +94,22 @@ class FineFacetRemoval {
         for (const int corner : corners) m_frozen[corner] = 1;
         continue;
       }
-      add({corners[0], corners[1], corners[2]});
+      m_ofPolygon[polygon] = add({corners[0], corners[1], corners[2]}, false);
     }
   }
 
   FineFacets run() {
     FineFacets done;
-    for (int pass = 0; pass < kMostPasses; ++pass) {
+    std::vector<int> fine;
+    for (int polygon = m_firstPolygon; polygon < std::ssize(m_ofPolygon); ++polygon) {
+      const int t = m_ofPolygon[polygon];
+      if (t >= 0 && isFine(m_triangles[t])) fine.push_back(t);
+    }
+    for (int pass = 0; pass < kMostPasses && !fine.empty(); ++pass) {
       const int before = done.collapsed + done.flipped;
-      const int count = static_cast<int>(m_triangles.size());
-      for (int t = 0; t < count; ++t) {
-        if (!m_alive[t] || !isFine(shapeOf(m_triangles[t]))) continue;
+      const int first = static_cast<int>(m_triangles.size());
+      for (const int t : fine) {
+        if (!m_alive[t] || !isFine(m_triangles[t])) continue;
         const Shape shape = shapeOf(m_triangles[t]);
         const bool cap = shape.shortestSide() >= m_shortest && shape.widestAngle() > kCapAngle;
         if (cap && (flipLongest(t, shape) || snapOntoLongest(t, shape))) {
@@ -137,10 +121,13 @@ class FineFacetRemoval {
         }
       }
       if (done.collapsed + done.flipped == before) break;
+      // Those that stay fine, and those that the changes made, are looked at again.
+      std::erase_if(fine, [&](int t) { return !m_alive[t] || !isFine(m_triangles[t]); });
+      for (int t = first; t < std::ssize(m_triangles); ++t) {
+        if (m_alive[t] && isFine(m_triangles[t])) fine.push_back(t);
+      }
     }
-    for (int t = 0; t < std::ssize(m_triangles); ++t) {
-      done.left += m_alive[t] && isFine(shapeOf(m_triangles[t]));
-    }
+    for (const int t : fine) done.left += m_alive[t] && isFine(m_triangles[t]);
     if (done.collapsed + done.flipped > 0) write();
     return done;
   }
@@ -152,19 +139,40 @@ class FineFacetRemoval {
   bool isFine(const Shape& shape) const {
     return shape.shortestSide() < m_shortest || shape.leastAngle() < m_leastAngle;
   }
+  bool isFine(const Triangle& c) const {
+    return isFineTriangle(m_points[c[0]], m_points[c[1]], m_points[c[2]], m_shortest,
+                          m_sineOfLeast);
+  }
   Box3f boxOf(const Triangle& c) const {
     Box3f box;
     for (const int corner : c) box.include(m_points[corner]);
     return box;
   }
 
-  int add(const Triangle& c) {
+  // The mesh's own triangles are found through its tree, those that changes add by their boxes:
+  // they are few.
+  int add(const Triangle& c, bool added = true) {
     const int index = static_cast<int>(m_triangles.size());
     m_triangles.push_back(c);
     m_alive.push_back(1);
     for (const int corner : c) m_around[corner].push_back(index);
-    m_grid.insert(index, boxOf(c));
+    if (added) m_added.emplace_back(boxOf(c), index);
     return index;
+  }
+  // The living triangles whose boxes meet the box.
+  std::vector<int> near(Box3f box) const {
+    box.widen(1e-5f);
+    std::vector<int> found;
+    for (const auto& [other, t] : m_added) {
+      if (m_alive[t] && box.intersects(other)) found.push_back(t);
+    }
+    m_mesh.polygonTree().forEachAccepted(
+        [&box](const Box3f& other) { return box.intersects(other); },
+        [&](int polygon) {
+          if (m_ofPolygon[polygon] >= 0) found.push_back(m_ofPolygon[polygon]);
+        });
+    std::erase_if(found, [&](int t) { return !m_alive[t]; });
+    return found;
   }
 
   // The living triangles at the vertex.
@@ -241,10 +249,9 @@ class FineFacetRemoval {
       if (dot(cross(p[1] - p[0], p[2] - p[0]), before) < 0) return false;
       for (const Point3d& corner : p) box.include(Point3f(corner));
     }
-    std::vector<int> others = m_grid.near(box);
-    std::erase_if(others, [&](int t) {
-      return !m_alive[t] || std::ranges::find(change.gone, t) != change.gone.end();
-    });
+    std::vector<int> others = near(box);
+    std::erase_if(others,
+                  [&](int t) { return std::ranges::find(change.gone, t) != change.gone.end(); });
     for (std::size_t i = 0; i < change.added.size(); ++i) {
       const Triangle& c = change.added[i];
       const auto p = cornersOf(c, change);
@@ -466,13 +473,16 @@ class FineFacetRemoval {
   double m_shortest;
   double m_leastAngle;
   const FacetChangeCheck& m_keeps;
+  int m_firstPolygon;
+  double m_sineOfLeast = std::sin(m_leastAngle);
   std::vector<Point3f> m_points;
   std::vector<Triangle> m_triangles;
   std::vector<char> m_alive;
   std::vector<std::vector<int>> m_around;
   std::vector<char> m_frozen;
   std::vector<int> m_others;
-  TriangleGrid m_grid;
+  std::vector<int> m_ofPolygon;  ///< The triangle of each polygon of the mesh, or -1.
+  std::vector<std::pair<Box3f, int>> m_added;
 };
 
 // How many rings of neighbours round a fine triangle that no local change takes out go with it.
@@ -480,9 +490,9 @@ constexpr int kPatchRings = 3;
 
 bool isFinePolygon(const CFlatMesh& mesh, int polygon, double shortest, double leastAngle) {
   bool fine = false;
+  const double sine = std::sin(leastAngle);
   mesh.forEachTriangle(polygon, [&](const Point3f& a, const Point3f& b, const Point3f& c) {
-    const Shape shape = shapeOf(a, b, c);
-    fine = fine || shape.shortestSide() < shortest || shape.leastAngle() < leastAngle;
+    fine = fine || isFineTriangle(a, b, c, shortest, sine);
   });
   return fine;
 }
@@ -522,10 +532,13 @@ int replaceFinePatches(CFlatMesh& mesh, double shortest, double leastAngle,
     for (int polygon = 0; polygon < mesh.getNumberOfPolygons() && !found; ++polygon) {
       if (!isFinePolygon(mesh, polygon, shortest, leastAngle)) continue;
       for (int rings = 1; rings <= kPatchRings && !found; ++rings) {
+        const std::vector<int> patch = ringsAround(mesh, polygon, rings);
+        const std::vector<Corners> before = cornersOf(mesh, patch);
+        const auto finer = std::ranges::count_if(
+            patch, [&](int p) { return isFinePolygon(mesh, p, shortest, leastAngle); });
         CFlatMesh attempt(mesh);
-        const std::vector<int> patch = ringsAround(attempt, polygon, rings);
-        const std::vector<Corners> before = cornersOf(attempt, patch);
-        attempt.deletePolygons(patch);
+        std::vector<int> remap;
+        attempt.deletePolygons(patch, false, &remap);
         const int kept = attempt.getNumberOfPolygons();
         closeHoles(attempt, 4 * static_cast<int>(patch.size()) + 8);
         std::vector<int> filled(attempt.getNumberOfPolygons() - kept);
@@ -535,14 +548,15 @@ int replaceFinePatches(CFlatMesh& mesh, double shortest, double leastAngle,
           continue;
         }
         if (keeps && !keeps(before, cornersOf(attempt, filled))) continue;
-        // The filling may hold fine triangles of its own, which local changes take out.
-        const int fine = FineFacetRemoval(attempt, shortest, leastAngle, keeps).run().left;
-        if (fine >= left) continue;
-        Mesh::SolidFaults after = Mesh::findSolidFaults(attempt);
+        // The mesh was clean: its faults name no polygon that the remap would have to follow.
+        const Mesh::SolidFaults after = Mesh::findSolidFaultsAfter(attempt, faults, filled, remap);
         if (!after.isClosedSolids() || after.parts != faults.parts) continue;
+        // The filling may hold fine triangles of its own, which sound local changes take out.
+        const int fine = left - static_cast<int>(finer) +
+                         FineFacetRemoval(attempt, shortest, leastAngle, keeps, kept).run().left;
+        if (fine >= left) continue;
         attempt.removeUnusedVertices();
         mesh = std::move(attempt);
-        faults = std::move(after);
         left = fine;
         found = true;
         ++replaced;
@@ -566,12 +580,7 @@ FineFacets removeFineFacets(CFlatMesh& mesh, double shortest, double leastAngle,
 int countFineFacets(const CFlatMesh& mesh, double shortest, double leastAngle) {
   int fine = 0;
   for (int polygon = 0; polygon < mesh.getNumberOfPolygons(); ++polygon) {
-    bool isFine = false;
-    mesh.forEachTriangle(polygon, [&](const Point3f& a, const Point3f& b, const Point3f& c) {
-      const Shape shape = shapeOf(a, b, c);
-      isFine = isFine || shape.shortestSide() < shortest || shape.leastAngle() < leastAngle;
-    });
-    fine += isFine;
+    fine += isFinePolygon(mesh, polygon, shortest, leastAngle);
   }
   return fine;
 }

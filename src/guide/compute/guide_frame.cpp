@@ -43,15 +43,16 @@ class ObserverInTheCase : public GuideObserver {
   const C3DTransformation& m_back;
 };
 
-// Fine facets go where the floats are fine; what rounding into the case still folds is mended
-// there. Empty, or why the part is no sound solid in the case's coordinates.
+// Fine facets go where the floats are fine, by sound changes of a part that was judged; what
+// rounding into the case still makes fine or folds is mended there, and judged. Empty, or why the
+// part is no sound solid in the case's coordinates.
 QString takeBack(CFlatMesh& part, const CFlatMesh& scanInFrame, const C3DTransformation& back,
                  const CFlatMesh& scan, bool onePart, const QString& what) {
-  TemplateFacets settled = settleTemplateFacets(part, &scanInFrame);
   if (!isIdentity(back)) {
+    takeOutFineFacets(part, scanInFrame);
     transformMesh(part, back);
-    settled = settleTemplateFacets(part, &scan);
   }
+  const TemplateFacets settled = settleTemplateFacets(part, &scan);
   if (settled.isSound(onePart)) return {};
   const QString faults =
       settled.faults.isClosedSolids() && (!onePart || settled.faults.parts == 1)

@@ -36,13 +36,15 @@ CFlatMesh meshOf(std::span<const std::array<Point3f, 3>> triangles) {
 }
 
 // A fine facet goes where the facets that replace it keep the clearance, less what the judge
-// allows, or else what those before kept: changes one after the other cannot come nearer.
+// allows, or else what those before kept: changes one after the other cannot come nearer. Those
+// before are measured only where those after come that near.
 FacetChangeCheck keepsTheClearance(const CFlatMesh& scan) {
   return [&scan](std::span<const std::array<Point3f, 3>> before,
                  std::span<const std::array<Point3f, 3>> after) {
-    const double floor =
-        std::min(nearestOf(meshOf(before), scan, kScanClearance), kScanClearance - kSlack);
-    return after.empty() || nearestOf(meshOf(after), scan, floor) >= floor;
+    if (after.empty()) return true;
+    const double most = kScanClearance - kSlack;
+    const double kept = nearestOf(meshOf(after), scan, most);
+    return kept >= most || kept >= nearestOf(meshOf(before), scan, most);
   };
 }
 
@@ -68,6 +70,10 @@ MendCheck keepsWhatTheTemplateKept(const CFlatMesh& before, const CFlatMesh& sca
 }
 
 }  // namespace
+
+int takeOutFineFacets(CFlatMesh& guide, const CFlatMesh& scan) {
+  return removeFineFacets(guide, kFinestSide, kLeastCorner, keepsTheClearance(scan)).left;
+}
 
 TemplateFacets settleTemplateFacets(CFlatMesh& guide, const CFlatMesh* scan) {
   TemplateFacets result;

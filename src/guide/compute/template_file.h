@@ -22,6 +22,10 @@ struct TemplateFacets {
   }
 };
 
+/// Takes the fine facets out of the template where the facets in their place keep the clearance
+/// from `scan` less 0.5 µm, or else no less than those before kept. Returns how many are left.
+int takeOutFineFacets(CFlatMesh& guide, const CFlatMesh& scan);
+
 /// Takes the fine facets out of the template in the coordinates that it has, and mends where
 /// rounding to them made it fold; `scan` is in the same coordinates. A fine facet goes only where
 /// the facets in its place keep the clearance less 0.5 µm, or else no less than those before kept;
