@@ -3,6 +3,8 @@
 #include <sys/resource.h>
 
 #include "guide/compute/guide_computation.h"
+#include "guide/compute/moved_design.h"
+#include "kernel/base/transformation.h"
 #include "tests/guide/clamped_design.h"
 #include "tests/guide/phantom_design.h"
 
@@ -39,6 +41,21 @@ void threeImplantsOnAScanOf(benchmark::State& state) {
   state.counters["peak MB"] = peakMegabytes();
 }
 BENCHMARK(threeImplantsOnAScanOf)->Arg(250'000)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The same with the scan and the design 200 mm below the origin, where a scanner may leave them.
+void threeImplantsOnAScanFarFromTheOriginOf(benchmark::State& state) {
+  const auto scan = test::phantomScan(0, 0, static_cast<int>(state.range(0)));
+  C3DTransformation away;
+  away.translation = Vec3d(0, 0, -200);
+  const GuideSnapshot design = movedDesign(test::phantomDesign(scan), away);
+  const std::size_t warnings = computeEachRound(state, design);
+  state.counters["warnings"] = static_cast<double>(warnings);
+  state.counters["peak MB"] = peakMegabytes();
+}
+BENCHMARK(threeImplantsOnAScanFarFromTheOriginOf)
+    ->Arg(250'000)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 // Clamps placed round a molar, a premolar and a canine, the wire along the cheek and the three
 // implants.
