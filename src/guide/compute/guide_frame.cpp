@@ -54,10 +54,7 @@ QString takeBack(CFlatMesh& part, const CFlatMesh& scanInFrame, const C3DTransfo
   }
   const TemplateFacets settled = settleTemplateFacets(part, &scan);
   if (settled.isSound(onePart)) return {};
-  const QString faults =
-      settled.faults.isClosedSolids() && (!onePart || settled.faults.parts == 1)
-          ? tr("%n facet(s) too fine to keep their shape", nullptr, settled.fineFacets)
-          : describeSolidFaults(settled.faults);
+  const QString faults = describeSolidFaults(settled.faults);
   return tr("The template could not be built: in the coordinates of the model scan %1 is no sound "
             "solid: %2. This is a fault of the program, not of the design.")
       .arg(what, faults);

@@ -82,6 +82,7 @@ TemplateFacets settleTemplateFacets(CFlatMesh& guide, const CFlatMesh* scan) {
     result.fineFacets = countFineFacets(guide, kFinestSide, kLeastCorner);
     return result;
   }
+  const CFlatMesh given(guide);
   for (int round = 0; round < kRounds; ++round) {
     const FineFacets fine =
         removeFineFacets(guide, kFinestSide, kLeastCorner, keepsTheClearance(*scan));
@@ -90,7 +91,15 @@ TemplateFacets settleTemplateFacets(CFlatMesh& guide, const CFlatMesh* scan) {
     result.fineFacets = countFineFacets(guide, kFinestSide, kLeastCorner);
     // Mending what folds may leave fine facets, which the next round takes out.
     if (result.faults.isClosedSolids() && result.fineFacets == 0) break;
-    if (round > 0 && fine.collapsed + fine.flipped == 0) break;
+    if (round > 0 && fine.collapsed + fine.flipped + fine.replaced == 0) break;
+  }
+  // Nothing is made worse than it was given.
+  if (!result.faults.isClosedSolids()) {
+    const Mesh::SolidFaults faults = Mesh::findSolidFaults(given);
+    if (faults.isClosedSolids()) {
+      guide = given;
+      result = {faults, countFineFacets(guide, kFinestSide, kLeastCorner)};
+    }
   }
   return result;
 }
@@ -98,15 +107,9 @@ TemplateFacets settleTemplateFacets(CFlatMesh& guide, const CFlatMesh* scan) {
 QString makeTemplateSolidForFile(CFlatMesh& guide, const CFlatMesh* scan) {
   const TemplateFacets settled = settleTemplateFacets(guide, scan);
   if (settled.isSound(true)) return {};
-  const QString why =
-      settled.faults.isClosedSolid()
-          ? QCoreApplication::translate("StentConstruction",
-                                        "%n facet(s) too fine to keep their shape there", nullptr,
-                                        settled.fineFacets)
-          : describeSolidFaults(settled.faults);
   return QCoreApplication::translate("StentConstruction",
                                      "The template is not one closed solid in the coordinates of "
                                      "the file: %1. Nothing was written: calculate the template "
                                      "again.")
-      .arg(why);
+      .arg(describeSolidFaults(settled.faults));
 }

@@ -11,14 +11,15 @@ class CFlatMesh;
 inline constexpr double kFinestSide = 0.001;
 inline constexpr double kLeastCorner = 0.1 * 3.14159265358979323846 / 180;
 
-/// What keeps a template from being written as it is: its faults as a solid and the facets finer
-/// than `kFinestSide` or `kLeastCorner` that are left.
+/// What keeps a template from being written as it is, its faults as a solid, and the facets finer
+/// than `kFinestSide` or `kLeastCorner` that are left in it: no change that keeps the surface
+/// sound and the clearance took them out.
 struct TemplateFacets {
   Mesh::SolidFaults faults;
   int fineFacets = 0;
 
   bool isSound(bool onePart) const {
-    return fineFacets == 0 && (onePart ? faults.isClosedSolid() : faults.isClosedSolids());
+    return onePart ? faults.isClosedSolid() : faults.isClosedSolids();
   }
 };
 
@@ -30,10 +31,11 @@ int takeOutFineFacets(CFlatMesh& guide, const CFlatMesh& scan);
 /// rounding to them made it fold; `scan` is in the same coordinates. A fine facet goes only where
 /// the facets in its place keep the clearance less 0.5 µm, or else no less than those before kept;
 /// a mended patch, where it keeps what the template kept there less 0.5 µm. Without a scan nothing
-/// changes. Judged as a file of these coordinates holds it.
+/// changes. Judged as a file of these coordinates holds it; where the template is then no closed
+/// solid and was one as it was given, it stays as it was.
 TemplateFacets settleTemplateFacets(CFlatMesh& guide, const CFlatMesh* scan);
 
-/// Makes the template one closed solid of no fine facets in the coordinates of the file that it
+/// Makes the template one closed solid without fine facets in the coordinates of the file that it
 /// goes into, as `settleTemplateFacets` does: `guide` is in those coordinates already, and so is
 /// `scan`. Returns why the template is no such solid there, for the user; empty when it is one.
 QString makeTemplateSolidForFile(CFlatMesh& guide, const CFlatMesh* scan);
