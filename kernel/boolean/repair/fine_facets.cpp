@@ -401,17 +401,28 @@ class FineFacetRemoval {
     return true;
   }
 
-  // The cap (a, b, v) with its long side from a to b and (b, a, w) beyond it become (a, w, v) and
-  // (w, b, v), where that makes the worse of the two better. Where w too lies near that side, the
-  // two become needles whose short side from v to w then collapses.
-  bool flipLongest(int t, const Shape& shape) {
+  // A fine triangle (a, b, v) with its long side from a to b, and (b, a, w) beyond that side.
+  struct Cap {
+    int t, u, a, b, v, w;
+  };
+  std::optional<Cap> capOf(int t, const Shape& shape) const {
     const int k = static_cast<int>(std::ranges::max_element(shape.sides) - shape.sides.begin());
-    const Triangle c = m_triangles[t];
+    const Triangle& c = m_triangles[t];
     const int a = c[k], b = c[(k + 1) % 3], v = c[(k + 2) % 3];
     const int u = withSide(b, a);
-    if (u < 0 || withSide(a, b) != t) return false;
+    if (u < 0 || withSide(a, b) != t) return std::nullopt;
     const int w = opposite(b, a);
-    if (w < 0 || w == v || std::ranges::binary_search(neighbours(v), w)) return false;
+    if (w < 0 || w == v || std::ranges::binary_search(neighbours(v), w)) return std::nullopt;
+    return Cap{t, u, a, b, v, w};
+  }
+
+  // The cap (a, b, v) and (b, a, w) become (a, w, v) and (w, b, v), where that makes the worse of
+  // the two better. Where w too lies near the long side, the two become needles whose short side
+  // from v to w then collapses.
+  bool flipLongest(int t, const Shape& shape) {
+    const auto cap = capOf(t, shape);
+    if (!cap) return false;
+    const auto [t0, u, a, b, v, w] = *cap;
     Change change;
     change.gone = {t, u};
     change.added = {{a, w, v}, {w, b, v}};
@@ -427,13 +438,9 @@ class FineFacetRemoval {
   // way to (b, v, w) and (v, a, w) in the place of (b, a, w) beyond it: v moves by the cap's height
   // only, where a flip would leave needles because w too lies near the side.
   bool snapOntoLongest(int t, const Shape& shape) {
-    const int k = static_cast<int>(std::ranges::max_element(shape.sides) - shape.sides.begin());
-    const Triangle c = m_triangles[t];
-    const int a = c[k], b = c[(k + 1) % 3], v = c[(k + 2) % 3];
-    const int u = withSide(b, a);
-    if (u < 0 || withSide(a, b) != t || !hasClosedFan(v)) return false;
-    const int w = opposite(b, a);
-    if (w < 0 || w == v || std::ranges::binary_search(neighbours(v), w)) return false;
+    const auto cap = capOf(t, shape);
+    if (!cap || !hasClosedFan(cap->v)) return false;
+    const auto [t0, u, a, b, v, w] = *cap;
     const Vec3d pa{Point3d(m_points[a])};
     const Vec3d side = Point3d(m_points[b]) - Point3d(m_points[a]);
     const double along = std::clamp(
