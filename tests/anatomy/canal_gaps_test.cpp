@@ -136,10 +136,11 @@ bool isNamed(const NerveTrack& track, std::size_t index) {
 }
 
 // Clicks beside the jaw, on the cheek's side of the canal: the search reaches the canal and
-// follows it, but from the click near the mandibular foramen it first wanders over the ramus's
-// surface, some 10 mm off the canal over a third of the path. That end was left as found, being
-// an end, and said nothing.
-TEST(CanalGaps, AnEndThatWandersOffTheCanalToAClickBesideTheJawIsNamed) {
+// follows it, but from the click near the mandibular foramen it first wandered over the ramus's
+// surface, some 10 mm off the canal over a third of the path. That end was left as found, being an
+// end, and said nothing; then it was named but still drawn there. It now takes the smooth course
+// from the canal to the click, no farther from the canal than the click, and is named.
+TEST(CanalGaps, AnEndThatWandersOffTheCanalToAClickBesideTheJawTakesTheWayToItAndIsNamed) {
   const auto volume = test::leftCanalVolume(0.3, false);
   for (const double off : {5.0, 6.0}) {
     SCOPED_TRACE(testing::Message() << "clicks " << off << " mm to the cheek's side");
@@ -151,7 +152,7 @@ TEST(CanalGaps, AnEndThatWandersOffTheCanalToAClickBesideTheJawIsNamed) {
           test::distanceToPolyline(tracked.track.points[farthest], line))
         farthest = i;
     }
-    ASSERT_GT(test::distanceToPolyline(tracked.track.points[farthest], line), off + 2);
+    EXPECT_LT(test::distanceToPolyline(tracked.track.points[farthest], line), off + 0.5);
     EXPECT_TRUE(isNamed(tracked.track, farthest));
   }
 }

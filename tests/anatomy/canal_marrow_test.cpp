@@ -75,15 +75,13 @@ TEST_P(CanalThroughMarrow, NoRunLeavesTheCanalUnnamed) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(, CanalThroughMarrow,
-                         testing::Values(test::CanalWall::Walled, test::CanalWall::Gaps,
-                                         test::CanalWall::Marrow),
-                         [](const auto& info) { return std::string(test::nameOf(info.param)); });
-
-// The phantom of a patient who bites, whose canals run through a stretch of marrow as dark as
-// their lumen: each canal from twelve pairs of clicks near its ends, up to a voxel or two off its
-// middle, in a CT about it.
-TEST_F(CanalThroughMarrow, TheBitePhantomsCanalsAreFollowedOrNamed) {
+// The phantom of a patient who bites, its canals walled, with gaps in their walls, or through its
+// own stretch of marrow as dark as their lumen: each canal from twelve pairs of clicks near its
+// ends, up to a voxel or two off its middle, in a CT about it. With gaps alone, a short piece of
+// the path through the bone between two of them looked walled; the smooth courses bent to it, and
+// the path lay 3 mm off the canal with nothing named. With the marrow too, the end towards the
+// click nearer the chin wandered up through the marrow, 12 mm off, and was drawn there.
+TEST_P(CanalThroughMarrow, TheBitePhantomsCanalsAreFollowedOrNamed) {
   const phantom::Truth& truth = phantom::biteTruth();
   Tally tally;
   for (const bool left : {true, false}) {
@@ -91,6 +89,10 @@ TEST_F(CanalThroughMarrow, TheBitePhantomsCanalsAreFollowedOrNamed) {
     for (const auto& point : left ? truth.leftCanal : truth.rightCanal)
       line.emplace_back(point.data());
     phantom::VolumeOptions options = phantom::biteVolumeOptions(0.4);
+    // Its canals with their walls whole, with gaps of 1, 2 and 3 mm in them, or as the phantom
+    // has them, through a stretch of dark marrow.
+    if (GetParam() == test::CanalWall::Walled) options.canalStretches = {};
+    if (GetParam() == test::CanalWall::Gaps) options.canalStretches = {{14, 1}, {40, 2}, {48, 3}};
     Point3d low = line.front(), high = line.front();
     for (const Point3d& point : line) {
       for (int axis = 0; axis < 3; ++axis) {
@@ -128,9 +130,14 @@ TEST_F(CanalThroughMarrow, TheBitePhantomsCanalsAreFollowedOrNamed) {
           track.uncertain.size());
     }
   }
-  printRow("bite phantom", tally);
+  printRow((std::string("bite phantom, ") + test::nameOf(GetParam())).c_str(), tally);
   EXPECT_EQ(tally.silent, 0);
   EXPECT_EQ(tally.strayed, 0);
 }
+
+INSTANTIATE_TEST_SUITE_P(, CanalThroughMarrow,
+                         testing::Values(test::CanalWall::Walled, test::CanalWall::Gaps,
+                                         test::CanalWall::Marrow),
+                         [](const auto& info) { return std::string(test::nameOf(info.param)); });
 
 }  // namespace

@@ -88,8 +88,9 @@ std::vector<bool> reliableSections(vtkImageData* image, const std::vector<Point3
     }
   }
   // Nor a short stretch between two that they do not close: a voxel or two of it may be closed by
-  // chance.
-  const double shortest = std::max(2 * kRunMargin, 3 * voxel);
+  // chance, and a piece of the bone between two gaps of the wall looks walled, its sections as wide
+  // as the canal's. The courses across the gaps would bend to it, millimetres off the canal.
+  const double shortest = std::max(kMaxCanalRadius, 3 * voxel);
   for (std::size_t i = 1; i < path.size(); ++i) {
     if (!kept[i] || kept[i - 1]) continue;
     std::size_t end = i;
@@ -110,26 +111,38 @@ std::vector<UncertainStretch> smoothOverOpenStretches(vtkImageData* image,
   if (path.size() < 3 || std::ranges::count(closed, true) < 2) return replaced;
   const double* spacing = image->GetSpacing();
   const double step = std::min({spacing[0], spacing[1], spacing[2]});
-  const auto lengthAlong = [&path](std::size_t first, std::size_t last) {
-    double length = 0;
-    for (std::size_t k = first; k < last; ++k) length += distanceBetween(path[k], path[k + 1]);
-    return length;
-  };
   // An end of the path may leave the canal, out of a foramen or towards a click beside it; it
   // stays as found. Within the widest canal's radius of its end that is the way to the point the
-  // user set, but an end that wanders farther from it through what no walls close is no canal.
-  const auto nameEnd = [&](std::size_t first, std::size_t last, const Point3d& end) {
-    const bool wanders = std::any_of(
+  // user set, but an end that wanders farther from it through what no walls close is no canal:
+  // it takes the smooth course from the canal's last part to the point, and is named.
+  const auto wanders = [&path](std::size_t first, std::size_t last, const Point3d& end) {
+    return std::any_of(
         path.begin() + static_cast<std::ptrdiff_t>(first),
         path.begin() + static_cast<std::ptrdiff_t>(last) + 1,
         [&end](const Point3d& at) { return distanceBetween(at, end) > kMaxCanalRadius; });
-    if (wanders) replaced.push_back({path[first], path[last], lengthAlong(first, last)});
+  };
+  // From the closed section at `from` on to the end, leaving it as the canal runs there.
+  const auto courseToEnd = [&](std::size_t from, int sense, const Point3d& end) {
+    const Vec3d straight = (end - path[from]).normalized();
+    const std::vector<Point3d> course =
+        smoothCourse(path[from], directionAt(path, from, sense), end, straight, step);
+    double along = 0;
+    for (std::size_t k = 0; k + 1 < course.size(); ++k)
+      along += distanceBetween(course[k], course[k + 1]);
+    return std::pair(course, along);
   };
   const auto firstClosed =
       static_cast<std::size_t>(std::ranges::find(closed, true) - closed.begin());
-  if (firstClosed > 0) nameEnd(0, firstClosed, path.front());
   std::vector<Point3d> smoothed;
-  std::size_t i = 0;
+  if (firstClosed > 0 && wanders(0, firstClosed, path.front())) {
+    auto [course, along] = courseToEnd(firstClosed, -1, path.front());
+    std::ranges::reverse(course);
+    smoothed.assign(course.begin(), course.end() - 1);
+    replaced.push_back({path.front(), path[firstClosed], along});
+  } else {
+    smoothed.assign(path.begin(), path.begin() + static_cast<std::ptrdiff_t>(firstClosed));
+  }
+  std::size_t i = firstClosed;
   while (i < path.size()) {
     smoothed.push_back(path[i]);
     // A run of open sections after a closed one, and the closed one after it.
@@ -140,9 +153,14 @@ std::vector<UncertainStretch> smoothOverOpenStretches(vtkImageData* image,
     }
     while (next < path.size() && !closed[next]) ++next;
     if (next == path.size()) {
-      smoothed.insert(smoothed.end(), path.begin() + static_cast<std::ptrdiff_t>(i) + 1,
-                      path.end());
-      nameEnd(i, path.size() - 1, path.back());
+      if (wanders(i, path.size() - 1, path.back())) {
+        const auto [course, along] = courseToEnd(i, 1, path.back());
+        smoothed.insert(smoothed.end(), course.begin() + 1, course.end());
+        replaced.push_back({path[i], path.back(), along});
+      } else {
+        smoothed.insert(smoothed.end(), path.begin() + static_cast<std::ptrdiff_t>(i) + 1,
+                        path.end());
+      }
       break;
     }
     // What is guessed is the way across, not the way the path wandered through the marrow: over

@@ -17,15 +17,17 @@ struct UncertainStretch {
 
 /// For each point of a path inside a canal, whether its course there can be told: whether walls
 /// close its cross-section as wide as most of the path's sections are, not within a millimetre or
-/// two voxels of one that they do not, nor on a short stretch between two such.
+/// two voxels of one that they do not, nor on a stretch shorter than `kMaxCanalRadius` between two
+/// such.
 std::vector<bool> reliableSections(vtkImageData* image, const std::vector<Point3d>& path,
                                    const Interval& lumen);
 
 /// Puts the smooth course between the parts on either side in place of each stretch of a path
 /// inside a canal where no walls close its cross-sections, such as where the lumen is as grey as
 /// the marrow: the path found there runs anywhere in the bone, however long the stretch. Stretches
-/// at the path's ends, such as out of a foramen, stay. Returns those replaced that are a millimetre
-/// long or more, and those at its ends that wander farther than `kMaxCanalRadius` from the end.
+/// at the path's ends, such as out of a foramen, stay, unless they wander farther than
+/// `kMaxCanalRadius` from the end: those take the smooth course from the canal to the end. Returns
+/// those replaced that are a millimetre long or more.
 std::vector<UncertainStretch> smoothOverOpenStretches(vtkImageData* image,
                                                       std::vector<Point3d>& path,
                                                       const Interval& lumen);
