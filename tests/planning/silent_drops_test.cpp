@@ -51,7 +51,11 @@ TEST(SilentDrops, AnImportSaysHowManyFacetsOrPolygonsItsFileLost) {
   } cases[] = {
       {"sound", sound, ""},
       {"cut between two facets", sound.substr(0, facetEnd), kUnended},
-      {"cut in a keyword", sound.substr(0, facetEnd + 3), kUnended},
+      {"cut in a keyword", sound.substr(0, facetEnd + 3),
+       "scan.stl: its text ends without its closing \"endsolid\": it may have been cut short, and "
+       "the end of the scan may be missing; 1 of its facets hold their keywords out of order, "
+       "where facets may have run together and those between them are missing: it may be "
+       "damaged."},
       {"a corner lost", textStl(200, 17),
        "scan.stl: 1 of its facets had fewer than three corners and were left out: it may be "
        "damaged."},

@@ -8,6 +8,7 @@
 #include <memory>
 #include <ostream>
 #include <span>
+#include <utility>
 #include <vector>
 
 #include "kernel/base/large_pages.h"
@@ -124,6 +125,9 @@ bool readBinaryStl(const ReadAt& readAt, std::string_view header, std::int64_t f
   return true;
 }
 
+// A facet is "facet normal x y z", "outer loop", its "vertex x y z" lines, "endloop" and
+// "endfacet". A deletion that joins two facets can leave three corners between them: only the
+// statements out of that order tell of the facets that went with it.
 class AsciiStlReader {
  public:
   AsciiStlReader(std::string_view text, std::vector<Point3f>& corners, StlReadReport& report)
@@ -133,10 +137,13 @@ class AsciiStlReader {
     for (std::string_view word; !(word = m_words.word()).empty();) {
       if (std::isalpha(static_cast<unsigned char>(word[0]))) {
         readStatement(word);
-      } else if (word.find_first_of("+-.0123456789") != 0) {
-        m_words.restOfLine();
+      } else {
+        // A number that no statement takes.
+        m_disordered = true;
+        if (word.find_first_of("+-.0123456789") != 0) m_words.restOfLine();
       }
     }
+    countDisorder();
     if (m_inFacet) return fail(reason, kCutShort);
     if (m_corners.empty() && (m_report.incomplete > 0 || !m_ended)) {
       return fail(reason, "the file holds no STL facets");
@@ -147,30 +154,71 @@ class AsciiStlReader {
   }
 
  private:
+  enum class Step { Between, Normal, Outer, Loop, Corners, EndFacet };
+
   void readStatement(std::string_view word) {
     const auto is = [word](std::string_view keyword) {
       return std::ranges::equal(word, keyword, {}, [](char c) { return c | 0x20; });
     };
     ++m_wordCount;
     if (is("vertex")) {
+      expect(Step::Corners, Step::Corners);
       readCorner();
     } else if (is("facet")) {
+      expect(Step::Between, Step::Normal);
+      countDisorder();
       m_inFacet = true;
+    } else if (is("normal")) {
+      expect(Step::Normal, Step::Outer);
+      skipNumbers(3);
+    } else if (is("outer")) {
+      expect(Step::Outer, Step::Loop);
+    } else if (is("loop")) {
+      expect(Step::Loop, Step::Corners);
+    } else if (is("endloop")) {
+      expect(Step::Corners, Step::EndFacet);
     } else if (is("endfacet")) {
+      expect(Step::EndFacet, Step::Between);
       closeFacet();
+      countDisorder();
     } else if (is("solid") || is("endsolid")) {
+      expect(Step::Between, Step::Between);
       m_opened = true;
       m_ended = is("endsolid");
       m_words.restOfLine();
+    } else {
+      m_disordered = true;
     }
   }
+
+  void expect(Step step, Step then) {
+    m_disordered |= m_step != step;
+    m_step = then;
+  }
+
+  void skipNumbers(int count) {
+    for (int k = 0; k < count; ++k) {
+      WordReader ahead = m_words;
+      if (!parseNumber(ahead.word())) {
+        m_disordered = true;
+        return;
+      }
+      m_words = ahead;
+    }
+  }
+
+  void countDisorder() { m_report.disordered += std::exchange(m_disordered, false); }
 
   void readCorner() {
     Point3f corner;
     for (int k = 0; k < 3; ++k) {
       WordReader ahead = m_words;
       const auto value = parseNumber(ahead.word());
-      if (!value || !(std::abs(*value) <= std::numeric_limits<float>::max())) return;
+      if (!value || !(std::abs(*value) <= std::numeric_limits<float>::max())) {
+        // A corner short of its numbers.
+        m_disordered = true;
+        return;
+      }
       corner[k] = static_cast<float>(*value);
       m_words = ahead;
     }
@@ -200,10 +248,12 @@ class AsciiStlReader {
   StlReadReport& m_report;
   std::vector<Point3f> m_facet;
   std::int64_t m_wordCount = 0;
+  Step m_step = Step::Between;
   bool m_inFacet = false;
   bool m_opened = false;
   bool m_ended = false;
   bool m_overfull = false;
+  bool m_disordered = false;
 };
 
 // `text` holds the whole file where it was read already.

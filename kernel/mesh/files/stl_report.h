@@ -18,6 +18,10 @@ struct StlReadReport {
   /// with more, of which the first three were taken.
   std::int64_t incomplete = 0;
   std::int64_t overfull = 0;
+  /// A text file's facets, or runs of text between them, whose statements are out of order: a
+  /// keyword lost, doubled or unknown, or a number that no statement takes. Facets may have run
+  /// together there, and those between them are missing.
+  std::int64_t disordered = 0;
   /// A text file that opens with "solid" and ends without "endsolid": it may have been cut between
   /// two facets.
   bool unended = false;

@@ -95,6 +95,12 @@ QString stlNotice(const Mesh::StlReadReport& report) {
                  "were taken: it may be damaged")
                  .arg(report.overfull);
   }
+  if (report.disordered > 0) {
+    notes << QString(
+                 "%1 of its facets hold their keywords out of order, where facets may have run "
+                 "together and those between them are missing: it may be damaged")
+                 .arg(report.disordered);
+  }
   if (report.dropped() > kNoticedWeldLoss * report.facets) {
     notes << QString(
                  "%1 of its %2 triangles were dropped, since welding their corners made "
