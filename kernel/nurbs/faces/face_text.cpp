@@ -16,6 +16,7 @@
 #include <cctype>
 #include <charconv>
 #include <istream>
+#include <limits>
 #include <optional>
 #include <ostream>
 
@@ -80,21 +81,46 @@ void readSettings(CFace& face, std::istream& in) {
   }
 }
 
-/// A count that the block must hold: a text that ends or holds no digits there is damaged.
-int readCount(std::istream& in) {
+/// The fewest bytes that the text of one curve takes: two knot vectors and a point.
+constexpr std::streamoff kFewestCurveBytes = 24;
+
+/// What is left of the stream, or the most that can be where it cannot tell.
+std::streamoff bytesLeft(std::istream& in) {
+  const std::istream::pos_type here = in.tellg();
+  if (here == std::istream::pos_type(-1)) return std::numeric_limits<std::streamoff>::max();
+  in.seekg(0, std::ios::end);
+  const std::istream::pos_type end = in.tellg();
+  in.seekg(here);
+  return end == std::istream::pos_type(-1) ? std::numeric_limits<std::streamoff>::max()
+                                           : std::streamoff(end - here);
+}
+
+/// A count that the block must hold, of things that take at least `bytesEach`: a text that ends,
+/// holds no digits there, or is too short for them is damaged.
+int readCount(std::istream& in, std::streamoff bytesEach) {
   const int first = peekChar(in);
   if (first != '+' && first != '-' && !std::isdigit(first)) {
     in.setstate(std::ios::failbit);
     return 0;
   }
-  return readSignedInt(in);
+  const int count = readSignedInt(in);
+  if (count < 0 || (in && count > bytesLeft(in) / bytesEach)) {
+    logfile::diagnostics() << "a face text counts " << count << " where its bytes hold fewer\n";
+    in.setstate(std::ios::failbit);
+    return 0;
+  }
+  return count;
 }
 
-/// An edge whose uv curve is unusable is left out: the face could not sample it.
+/// An edge whose uv curve is unusable fails the face: the face would lose the hole or the outline
+/// that the edge belongs to.
 std::unique_ptr<CParCurve> readEdge(std::istream& in, const CParametricGeometry* surface) {
   auto uvCurve = std::make_unique<iTorv::NurbsSurf>(in);
   auto curve3d = std::make_unique<iTorv::NurbsSurf>(in);
-  if (!in || !uvCurve->isComplete()) return nullptr;
+  if (!in || !uvCurve->isComplete()) {
+    in.setstate(std::ios::failbit);
+    return nullptr;
+  }
   if (!curve3d->isComplete() || ctrlPolygonLength(*curve3d) < 1e-8) curve3d.reset();
   return std::make_unique<CParCurve>(std::move(uvCurve), std::move(curve3d), surface);
 }
@@ -149,22 +175,21 @@ bool readFace(CFace& face, std::istream& in) {
   readSettings(face, in);
   face.setBaseSurface(std::make_unique<iTorv::NurbsSurf>(in));
   if (in && isSoundSurface(face.getNurbsSurface())) {
-    const int loopCount = readCount(in);
+    const int loopCount = readCount(in, 2 * kFewestCurveBytes);
     for (int l = 0; l < loopCount && in; ++l) {
       auto loop = std::make_unique<CLoop>();
-      const int edgeCount = readCount(in);
+      const int edgeCount = readCount(in, 2 * kFewestCurveBytes);
       for (int e = 0; e < edgeCount && in; ++e) {
         if (auto edge = readEdge(in, face.baseSurface())) loop->append(std::move(edge));
       }
       if (!in) break;
-      if (l == 0) {
-        face.setOuterLoop(std::move(loop), 0.05);
-      } else {
-        face.addInnerLoop(std::move(loop), 0.05);
-      }
+      // A loop without edges is no loop that a writer wrote: its count was damaged.
+      const bool added = l == 0 ? face.setOuterLoop(std::move(loop), 0.05)
+                                : face.addInnerLoop(std::move(loop), 0.05);
+      if (!added) in.setstate(std::ios::failbit);
     }
     if (in && classifyNextToken(in, word, false) == TokenKind::ListOfCons) {
-      const int freeCount = readCount(in);
+      const int freeCount = readCount(in, kFewestCurveBytes);
       for (int k = 0; k < freeCount && in; ++k) {
         auto curve = std::make_unique<iTorv::NurbsSurf>(in);
         if (in && curve->isComplete()) face.addCurveOnSurface(std::move(curve));

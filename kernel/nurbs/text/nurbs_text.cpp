@@ -156,7 +156,11 @@ std::optional<std::vector<HomPoint>> readNet(std::istream& in, int numU, int num
 
 }  // namespace
 
-NurbsSurf::NurbsSurf(std::istream& in) : NurbsSurf() { readText(in); }
+// A curve that cannot be read leaves the stream failed, so that no reader goes on counting curves
+// past the end of the text.
+NurbsSurf::NurbsSurf(std::istream& in) : NurbsSurf() {
+  if (!readText(in)) in.setstate(std::ios::failbit);
+}
 
 bool NurbsSurf::read(std::istream& in) {
   useClassicLocale(in);

@@ -1,0 +1,146 @@
+// A face text read back is the face that was written, or the read fails: an edge that cannot be
+// read takes no hole away unnoticed, and no count runs on past the end of the text.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <charconv>
+#include <random>
+#include <regex>
+#include <sstream>
+
+#include "kernel/nurbs/faces/face.h"
+#include "tests/nurbs/face_cases.h"
+#include "tests/support/damage_table.h"
+
+namespace {
+
+std::string textOf(const CFace& face) {
+  std::ostringstream out;
+  EXPECT_TRUE(face.writeText(out));
+  return out.str();
+}
+
+/// The text of the face that was read, or none.
+/// The numbers of a text by value, which is what a face keeps of it. Its words are names and
+/// marks that a writer writes anew.
+std::vector<double> numbersOf(const std::string& text) {
+  std::vector<double> numbers;
+  // Where a point goes is checked by the reader, and a knot vector's range stands beside its knots.
+  static const std::regex index(R"(P [^=\n]*=|\n\[[^\n]*\])");
+  std::string spaced = std::regex_replace(text, index, " ");
+  std::ranges::replace_if(
+      spaced, [](char c) { return c == ',' || c == '[' || c == ']'; }, ' ');
+  std::istringstream words(spaced);
+  for (std::string word; words >> word;) {
+    double value = 0;
+    const auto [end, error] = std::from_chars(word.data(), word.data() + word.size(), value);
+    if (error == std::errc() && end == word.data() + word.size()) numbers.push_back(value);
+  }
+  return numbers;
+}
+
+/// The writer gives 16 decimals: what lies beyond them is not kept.
+bool sameNumbers(const std::vector<double>& a, const std::vector<double>& b) {
+  return std::ranges::equal(a, b, [](double x, double y) { return std::abs(x - y) <= 1e-15; });
+}
+
+/// The text of the face that was read, or none; `read` gets the part of `text` that it took.
+std::optional<std::string> readBack(const std::string& text, std::string* read = nullptr) {
+  CFace face;
+  std::istringstream in(text);
+  if (!readFace(face, in)) return std::nullopt;
+  if (read) *read = text.substr(0, in.eof() ? text.size() : std::size_t(in.tellg()));
+  std::ostringstream out;
+  if (!face.writeText(out)) return "";
+  return out.str();
+}
+
+std::string replacedAt(std::string text, std::size_t at, std::size_t length, const char* by) {
+  return text.replace(at, length, by);
+}
+
+TEST(SilentReaders, AFaceTextWithAnUnreadableEdgeOrAnEndlessCountFails) {
+  const std::string text = textOf(*test::squareWithHole(10, 2.5));
+  ASSERT_EQ(readBack(text), text);
+  // The hole is the last loop: its one edge's uv curve, the circle, follows its count of edges.
+  const std::size_t holeKnots = text.rfind("p=", text.find("CyclicEnd"));
+  const std::size_t holeEdges = text.rfind("\n1\nGeoObject", holeKnots) + 1;
+  const std::size_t freeCurves = text.find("ListOfCONS 0");
+  const std::size_t loopCount = text.find("\n2\n", text.find("P 1,1")) + 1;
+  const struct {
+    const char* what;
+    std::string text;
+  } cases[] = {
+      {"the hole's uv curve without its degree", replacedAt(text, holeKnots, 2, "q=")},
+      {"the hole's uv curve with a point too few", replacedAt(text, holeKnots + 2, 1, "9")},
+      {"an edge count of the largest int", replacedAt(text, holeEdges, 1, "2147483647")},
+      {"a loop count of the largest int", replacedAt(text, loopCount, 1, "2147483647")},
+      {"a negative edge count", replacedAt(text, holeEdges, 1, "-1")},
+      {"a free curve cut short",
+       replacedAt(text, freeCurves, 12, "ListOfCONS 1\np=1 n=1 ClampedEnd Uniform\n")},
+  };
+  for (const auto& [what, damaged] : cases) {
+    EXPECT_FALSE(readBack(damaged)) << what << "\n" << damaged;
+  }
+}
+
+TEST(SilentReaders, ACurveReadFromAnExhaustedStreamFailsTheStream) {
+  for (const char* text : {"", "p=1 n=1 ClampedEnd Uniform\n", "p=1 n=1 ClampedEnd Uniform\nP 0"}) {
+    std::istringstream in(text);
+    const iTorv::NurbsSurf curve(in);
+    EXPECT_FALSE(curve.isComplete()) << text;
+    EXPECT_TRUE(in.fail()) << text;
+  }
+}
+
+std::string damaged(const std::string& sound, std::mt19937& random) {
+  std::string text = sound;
+  const std::size_t at = random() % text.size();
+  switch (random() % 5) {
+    case 0:
+      text.erase(at, 1 + random() % (random() % 4 == 0 ? 300 : 10));
+      break;
+    case 1:
+      text[at] = "\n 0159-.,=Pp["[random() % 13];
+      break;
+    case 2:
+      text.insert(at, std::string(1, "\n 07-.P"[random() % 7]));
+      break;
+    case 3: {  // a count or an index as a flipped bit makes it
+      const std::size_t digit = text.find_first_of("0123456789", at);
+      if (digit != std::string::npos) text.replace(digit, 1, "2147483647");
+      break;
+    }
+    default: {
+      const std::size_t length = std::min<std::size_t>(1 + random() % 200, text.size() - at);
+      text.insert(at, text.substr(at, length));
+    }
+  }
+  return text;
+}
+
+// A damaged text that reads must give back itself: what a reread face writes is what its text
+// said. Where it gives back something else, the reader dropped or mended part of it silently.
+TEST(SilentReaders, NoDamagedFaceTextReadsAsAnotherFaceWhereItsTextShowsTheDamage) {
+  // The objects' numbers grow with every test before: fixed, the damage falls on the same bytes.
+  const std::string sound = std::regex_replace(textOf(*test::squareWithHole(10, 2.5)),
+                                               std::regex("[0-9]+HOID=[0-9]+"), "5HOID=1");
+  ASSERT_TRUE(readBack(sound));
+  std::mt19937 random(66);
+  test::DamageTable table("face text");
+  for (int trial = 0; trial < 1500; ++trial) {
+    const std::string text = damaged(sound, random);
+    std::string read;
+    const std::optional<std::string> back = readBack(text, &read);
+    // Written anew, what was read says what the text said, in the writer's words.
+    table.add(back.has_value(), false, back && sameNumbers(numbersOf(*back), numbersOf(read)),
+              false);
+  }
+  table.print();
+  // What is left passes over a lost curve header, a knot vector's redundant ends, or numbers run
+  // together where the values stay.
+  EXPECT_LE(table.silentWhereSeen, 36);
+}
+
+}  // namespace
