@@ -12,6 +12,8 @@ namespace {
 /// As for the NURBS text: no model reaches a thousand kilometres, so a node beyond comes from a
 /// damaged text.
 constexpr float kLargestCoordinate = 1e9f;
+/// Nets are moved rigidly, so a normal keeps its length; past this it has been damaged.
+constexpr float kLongestNormal = 1.5f;
 
 /// The versions of the present writer, which numbers every node it refers to.
 bool numbersEveryNode(int version) { return version == 2 || version == 8; }
@@ -35,7 +37,9 @@ class NetReader {
       require(m_sawTopology, "no topology");
       readSettings();
       repeat(next<int>(), [&] { m_net.faces.push_back(readFace()); });
-      // What follows in version 3 are co-edges, which are made anew in any case.
+      // What follows in version 3 are co-edges, which are made anew in any case. Any other writer
+      // ends with the faces: more text means that a count slipped, and faces went unread.
+      require(m_version == 3 || peekChar(m_in) == EOF, "text beyond the last face");
     }
     if (m_in) return std::move(m_net);
     logfile::diagnostics() << "The text of a surface net is damaged: " << m_fault << ".\n";
@@ -120,6 +124,9 @@ class NetReader {
     require(withinModels(0) && withinModels(1) && withinModels(2), "a node far beyond any model");
     const auto node = std::make_shared<Quellorn::CGridPoint>(position);
     node->normal = nextVector();
+    // A normal is a direction, or none where the node has no surface yet.
+    require(node->normal.isFinite() && node->normal.length() <= kLongestNormal,
+            "a node normal that is no direction");
     if (m_net.version >= 2) {
       readTangent(node->tangentA);
       readTangent(node->tangentB);

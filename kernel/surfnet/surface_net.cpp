@@ -1,6 +1,7 @@
 #include "kernel/surfnet/surface_net.h"
 
 #include <fstream>
+#include <set>
 
 #include "kernel/base/log.h"
 #include "kernel/nurbs/reshape/transform.h"
@@ -48,15 +49,20 @@ bool hasNodes(const Loop& loop, const MK::List<GridPointPtr>& nodes, bool withou
 }
 
 /// A patch is rebuilt rather than restored, except from the oldest texts.
-void relocate(SavedFace& saved, const std::vector<std::unique_ptr<Face>>& faces, bool isOldest) {
+/// Gives the saved face's state to the face that now has its loop, and adds that face to `placed`.
+/// Returns how many of its loops found none.
+int relocate(SavedFace& saved, const std::vector<std::unique_ptr<Face>>& faces, bool isOldest,
+             std::set<const Face*>& placed) {
+  int unplaced = 0;
   for (const MK::List<GridPointPtr>& nodes : saved.loops) {
     const auto found = std::ranges::find_if(
         faces, [&](const auto& face) { return hasNodes(face->loop, nodes, isOldest); });
     if (found == faces.end()) {
-      if (!isOldest) logfile::diagnostics() << "failed to relocate the loop \n";
+      ++unplaced;
       continue;
     }
     Face& face = **found;
+    placed.insert(&face);
     face.state = saved.state;
     face.builtState = saved.builtState;
     face.nu = saved.nu;
@@ -66,6 +72,7 @@ void relocate(SavedFace& saved, const std::vector<std::unique_ptr<Face>>& faces,
     face.surface = std::move(saved.surface);
     face.surface->markSpecialBoundaries();
   }
+  return unplaced;
 }
 
 }  // namespace
@@ -192,6 +199,7 @@ bool CSurfaceNet::write(std::ostream& out, bool keepSinglePointLists) {
 bool CSurfaceNet::read(std::istream& in) {
   std::optional<SavedNet> saved = readNetText(in, *this);
   if (!saved) return false;
+  const bool wasEmpty = listCount() == 0;
   for (auto& list : saved->lists) adoptPointList(std::move(list));
   modified = true;
   recountPointUses();
@@ -202,7 +210,23 @@ bool CSurfaceNet::read(std::istream& in) {
   progress = reporter;
   patches = saved->patches;
   for (const auto& face : m_faces) face->state = FaceState::Initial;
-  for (SavedFace& face : saved->faces) relocate(face, m_faces, saved->version == 3);
+  // The oldest writer's loops may not match the topology made now; any other's must.
+  const bool isOldest = saved->version == 3;
+  int unplaced = 0;
+  int loops = 0;
+  std::set<const Face*> placed;
+  for (SavedFace& face : saved->faces) {
+    unplaced += relocate(face, m_faces, isOldest, placed);
+    loops += static_cast<int>(face.loops.size());
+  }
+  // Two saved faces in one place leave another face without its state.
+  unplaced = std::max(unplaced, loops - static_cast<int>(placed.size()));
+  if (unplaced > 0 && !isOldest) {
+    logfile::diagnostics() << "The text of a surface net is damaged: " << unplaced
+                           << " of its saved faces find no place in its net.\n";
+    if (wasEmpty) deleteAll();
+    return false;
+  }
   return true;
 }
 

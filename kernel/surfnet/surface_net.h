@@ -86,7 +86,8 @@ class CSurfaceNet : public COffset_Grid {
   /// current list is withdrawn first. False when the stream fails.
   bool write(std::ostream& out, bool keepSinglePointLists);
   /// Adds what a text of any version holds. False for a damaged one, with the reason in the
-  /// diagnostics and the net as it was.
+  /// diagnostics and the net as it was; one whose saved faces find no place in the net that its
+  /// lists make is found damaged only after they are added, and then leaves an empty net empty.
   bool read(std::istream& in);
   /// False when the file cannot be opened or its text is damaged.
   bool open(const std::filesystem::path& path);
