@@ -3,6 +3,7 @@
 #include <vtkPolyData.h>
 
 #include <QCoreApplication>
+#include <algorithm>
 #include <array>
 #include <charconv>
 #include <cmath>
@@ -94,16 +95,20 @@ std::string attributeText(const OrderedJson& value, std::string_view name) {
   return found.empty() ? std::string() : str(*found.front());
 }
 
-std::optional<double> toNumber(const OrderedJson& value) {
+/// The leading number of a text, as the C library reads it; with `whole`, only a text that holds
+/// nothing but the number.
+std::optional<double> toNumber(const OrderedJson& value, bool whole = false) {
   if (value.is_number()) return value.get<double>();
   if (!value.is_string()) return std::nullopt;
   const std::string text = value.get<std::string>();
   const char* begin = text.data();
   const char* end = begin + text.size();
-  while (begin < end && std::isspace(static_cast<unsigned char>(*begin))) ++begin;
+  const auto isSpace = [](char c) { return std::isspace(static_cast<unsigned char>(c)) != 0; };
+  while (begin < end && isSpace(*begin)) ++begin;
   double result = 0;
   const auto [ptr, error] = std::from_chars(begin, end, result);
   if (error != std::errc() || ptr == begin) return std::nullopt;
+  if (whole && !std::all_of(ptr, end, isSpace)) return std::nullopt;
   return result;
 }
 
@@ -114,9 +119,10 @@ std::optional<ON_3dVector> readCoordinates(const OrderedJson& object, std::strin
   std::vector<const OrderedJson*> found;
   collectJsonValues(object, name, found);
   if (found.empty() || !found.front()->is_object()) return std::nullopt;
-  const auto x = toNumber(member(*found.front(), "@x"));
-  const auto y = toNumber(member(*found.front(), "@y"));
-  const auto z = toNumber(member(*found.front(), "@z"));
+  // A coordinate with more than its number was damaged: what it would be is not known.
+  const auto x = toNumber(member(*found.front(), "@x"), true);
+  const auto y = toNumber(member(*found.front(), "@y"), true);
+  const auto z = toNumber(member(*found.front(), "@z"), true);
   if (!x || !y || !z) return std::nullopt;
   return ON_3dVector(*x, *y, *z);
 }
@@ -354,7 +360,7 @@ std::unique_ptr<iTorv::NurbsSurf> screwAxisTube(const OrderedJson& implant) {
       !firstString("System")) {
     return nullptr;
   }
-  const ON_3dVector end = *position + 15 * *direction;
+  const ON_3dVector end = *position + 15 * (*direction / direction->Length());
   const auto axis =
       makeNurbsLine(Vector(position->x, position->y, position->z), Vector(end.x, end.y, end.z));
   return tubeSurface(axis.get(), screwAxisRadius(*name), true, false);
@@ -377,6 +383,15 @@ bool liesFarOut(const OrderedJson& implant) {
          (direction && !(direction->Length() < std::numeric_limits<double>::max()));
 }
 
+/// An order writes a unit direction to a few digits; one longer or shorter by more than this was
+/// damaged, and its axis would run that many times 15 mm.
+constexpr double kUnitTolerance = 0.01;
+
+bool hasNoUnitDirection(const OrderedJson& implant) {
+  const auto direction = readCoordinates(implant, "Direction");
+  return direction && !(std::abs(direction->Length() - 1) <= kUnitTolerance);
+}
+
 }  // namespace
 
 vtkSmartPointer<vtkPolyData> oxaPrentixData::buildScrewAxisMesh(QStringList& problems) const {
@@ -394,6 +409,15 @@ vtkSmartPointer<vtkPolyData> oxaPrentixData::buildScrewAxisMesh(QStringList& pro
                         "far beyond any jaw: the order may be damaged. It has no screw axis.")
                         .arg(number)
                         .arg(kFarthestPosition);
+        continue;
+      }
+      if (hasNoUnitDirection(*implant)) {
+        problems << QCoreApplication::translate(
+                        "Import",
+                        "Implant position %1 of the order has a direction %2 long where it "
+                        "must be 1: the order may be damaged. It has no screw axis.")
+                        .arg(number)
+                        .arg(readCoordinates(*implant, "Direction")->Length(), 0, 'g', 4);
         continue;
       }
       if (const auto tube = screwAxisTube(*implant)) {
