@@ -39,12 +39,14 @@ double smoothNoise(const Vec3& p) {
   return sum;
 }
 
-/// The air in a mouth held slightly open, and in the throat.
-double airwayDistance(const Vec3& p, const ArchPlace& place) {
+/// The air in a mouth held slightly open, and in the throat. A mouth that bites is closed: lips,
+/// cheeks and tongue lie against the teeth.
+double airwayDistance(const Vec3& p, const ArchPlace& place, bool closed) {
+  const double throat = ellipsoid(p - Vec3(0, 50, -15), {11, 6, 60});
+  if (closed) return throat;
   const double cavity = smoothMax(smoothMax(place.outward - 8.5, std::abs(place.along) - 57, 5),
                                   std::abs(p.z() + 3) - 12, 6);
   const double tongue = ellipsoid(p - Vec3(0, 12, -14), {17, 33, 16});
-  const double throat = ellipsoid(p - Vec3(0, 50, -15), {11, 6, 60});
   return std::min(smoothMax(cavity, -tongue, 3), throat);
 }
 
@@ -72,7 +74,7 @@ class TissuePainter {
     const JawSample jaw = column.sample(p.z());
     double value = mix(kAir, kSoftTissue, inside(smoothMin(skinDistance(p), jaw.bone - 4, 6)));
     if (m_bite) value = mix(value, kPlastic, inside(chinRestDistance(p)));
-    value = mix(value, kAir, inside(airwayDistance(p, column.place())));
+    value = mix(value, kAir, inside(airwayDistance(p, column.place(), m_bite)));
     value = mix(value, kSoftTissue, inside(jaw.gums));
     if (jaw.bone < m_edge) value = mix(value, bone(column, jaw, p), inside(jaw.bone));
     if (jaw.tooth < m_edge) value = mix(value, tooth(jaw, p), inside(jaw.tooth));
