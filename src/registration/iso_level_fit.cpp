@@ -12,6 +12,8 @@ Result LevelFit::run(const std::vector<CPointNormal>& surface,
   Result failed{.placement = m_task.placement, .level = m_task.level};
   m_seeds = downsamplePointNormals(seeds, kSeeds);
   if (capturing()) {
+    if (auto near = fitFromNear(surface)) return *near;
+    if (isCancelled()) return withFailure(failed, Failure::Stopped);
     // The blurred copies are followed at the middle of the edges about the surface, where
     // their blur leaves an edge; the level of the task may lie above what is left of enamel.
     const auto edges = searchEdgeLevel(surface, kLevelReach);

@@ -14,6 +14,13 @@ class GreyValueField;
 /// turned body must start within a millimetre or two. Everything here may run on any thread.
 namespace doFitMesh {
 
+/// In a CT of both jaws, where the rows of teeth meet, in the volume's coordinates; the normal
+/// points into the other jaw.
+struct OtherJaw {
+  Point3d origin;
+  Vec3d normal;
+};
+
 struct Task {
   /// From the object's coordinates into the volume's.
   ON_Xform placement = ON_Xform::Identity();
@@ -31,6 +38,10 @@ struct Task {
   /// only where nearly all of its surface came to lie on the level, and its rest is held against
   /// the body turned half about each of its axes (`kLeastShareAhead`).
   bool wholeBody = false;
+  /// Of a scan in a CT of both jaws: while it is brought near from afar, the CT beyond that plane
+  /// counts as the grey about the teeth. Blurred, the two rows of teeth run together, and the
+  /// other one would pull the scan onto itself. Its fine fit sees the whole CT.
+  std::optional<OtherJaw> otherJaw = {};
 };
 
 /// Any of these may be missing. They are called on the fitting thread.

@@ -49,6 +49,20 @@ inline constexpr double kCoarseThreshold = 0.1;
 inline constexpr double kLevelReach = 10;
 // And how far once it came near.
 inline constexpr double kNearLevelReach = 2.5;
+// A scan is first fitted from where it starts, in this many passes at most, and that rest is kept
+// if it lies no farther from the start than this, in mm and degrees: a rough match that left it so
+// near needs no blurred copies, whose rows of teeth may run together.
+inline constexpr int kNearPasses = 30;
+inline constexpr double kNearShift = 4.5;
+inline constexpr double kNearTurn = 7;
+// Kept without the blurred copies, a rest must lie on the level as a scan on its teeth does: a
+// scan that came to rest in part on the neighbouring teeth may pass the looser checks that follow
+// the blurred copies.
+inline constexpr double kNearRms = 0.1;
+inline constexpr double kNearShareOnLevel = 0.24;
+// Of the step from what lies about the teeth up to the level, how far the bright side of an edge on
+// a blurred copy must rise above the former for the edge to be the teeth's.
+inline constexpr double kAboveAround = 0.2;
 
 struct Ray {
   Point3d origin;
@@ -131,8 +145,9 @@ class LevelFit {
   // The middle of the enamel's edge, from the grey values on either side of the steepest step of
   // long lines across the surface: their lines still cross the teeth where a start lies far off,
   // and the middle of an edge is where the surface lies whatever the CT's blur.
-  std::optional<double> searchEdgeLevel(const std::vector<CPointNormal>& surface,
-                                        double reach) const;
+  /// Of the edges whose bright side lies above `above`.
+  std::optional<double> searchEdgeLevel(const std::vector<CPointNormal>& surface, double reach,
+                                        double above = -1e300);
 
   // The middle of an edge is where a surface lies in a CT whose blur is the same on both sides of
   // it. Where the voxels are coarser across the slices than within them, or teeth are narrower
@@ -151,10 +166,14 @@ class LevelFit {
   // followed at the middle of its own edges about the surface, or the level would be met only on
   // the widest teeth and the bone.
   Failure capture(const std::vector<CPointNormal>& surface);
+  /// A scan's fine fit from where it starts, kept only where it comes to rest on the level near
+  /// there; else it is undone.
+  std::optional<Result> fitFromNear(const std::vector<CPointNormal>& surface);
 
   // Whether the fit moved the seeds' middle and turned them no farther than a rough match leaves
   // a scan.
   bool withinRoughMatch() const;
+  bool movedWithin(double most, double mostTurn) const;
 
   std::pair<Point3d, Point3d> boxOfSeeds() const;
 
@@ -203,6 +222,8 @@ class LevelFit {
   double m_step = kProbeStep;
   /// Whether the surface's edges fall along its normals; either while it is not known.
   std::optional<bool> m_sense;
+  /// The grey value about the teeth, on the low side of the edges that the last search found.
+  std::optional<double> m_around;
   /// A whole body's grey values outside and inside, where they were found.
   std::optional<std::pair<double, double>> m_sides;
   const Task& m_task;

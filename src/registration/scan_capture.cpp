@@ -14,16 +14,24 @@ namespace doFitMesh::detail {
 // the widest teeth and the bone.
 Failure LevelFit::capture(const std::vector<CPointNormal>& surface) {
   const double level = m_level;
+  // Beyond the other jaw's plane, what the unblurred CT shows about the teeth.
+  std::optional<CutAway> cut;
+  if (m_task.otherJaw && m_around)
+    cut = CutAway{m_task.otherJaw->origin, m_task.otherJaw->normal, *m_around};
+  // Blurred, the enamel's edges sink below the skin's, whose bright side is what lies about the
+  // teeth of a closed mouth: the edges whose bright side hardly rises above that are not the
+  // teeth's.
+  const double brighter = m_around ? *m_around + kAboveAround * (level - *m_around) : -1e300;
   for (const auto& [sigma, reach] : kCoarseStages) {
     const auto [low, high] = boxOfSeeds();
     const Vec3d margin(reach + 3 * sigma + 4, reach + 3 * sigma + 4, reach + 3 * sigma + 4);
-    const SmoothedField smoothed(m_volume, low - margin, high + margin, sigma);
+    const SmoothedField smoothed(m_volume, low - margin, high + margin, sigma, cut);
     if (smoothed.empty()) return Failure::Lost;
     m_field = &smoothed.field();
     m_reach = reach;
     // A blurred field is sampled as finely as its blur needs.
     m_step = sigma / 4;
-    m_level = searchEdgeLevel(surface, reach).value_or(level);
+    m_level = searchEdgeLevel(surface, reach, brighter).value_or(level);
     const Failure failure = converge(&LevelFit::approach, kCoarseThreshold);
     m_field = &m_volume;
     m_reach = m_fineReach;
@@ -35,9 +43,38 @@ Failure LevelFit::capture(const std::vector<CPointNormal>& surface) {
   return Failure::None;
 }
 
-// Whether the fit moved the seeds' middle and turned them no farther than a rough match leaves
-// a scan.
-bool LevelFit::withinRoughMatch() const {
+std::optional<Result> LevelFit::fitFromNear(const std::vector<CPointNormal>& surface) {
+  const auto level = m_task.searchLevel ? searchEdgeLevel(surface, kNearLevelReach) : m_task.level;
+  if (!level) return std::nullopt;
+  m_level = *level;
+  m_maxPasses = kNearPasses;
+  std::optional<Result> kept;
+  if (comeToRest() == Failure::None) {
+    if (m_task.searchLevel) settleOnOwnLevel();
+    if (m_last.rms <= kNearRms && movedWithin(kNearShift, kNearTurn)) {
+      Result fitted{true, Failure::None, m_placement, m_level, m_last.rms, m_last.movement.count};
+      fitted.shareOnLevel = shareOnLevel();
+      if (fitted.shareOnLevel >= kNearShareOnLevel) kept = fitted;
+    }
+  }
+  m_maxPasses = kMaxPasses;
+  if (kept && isCancelled()) kept.reset();
+  if (kept) {
+    logfile::sstream() << "doFitMesh::fitting came to rest near its start\n";
+    if (m_task.searchLevel && m_observer.levelKnown)
+      m_observer.levelKnown(static_cast<int>(m_level));
+    return kept;
+  }
+  m_placement = m_task.placement;
+  m_last = {};
+  m_pass = 0;
+  return std::nullopt;
+}
+
+bool LevelFit::withinRoughMatch() const { return movedWithin(kMaxScanShift, kMaxScanTurn); }
+
+// Whether the fit moved the seeds' middle and turned them no farther than this.
+bool LevelFit::movedWithin(double most, double mostTurn) const {
   Vec3d shift(0, 0, 0);
   for (const CPointNormal& seed : m_seeds)
     shift += inVolume(seed, m_placement).origin - inVolume(seed, m_task.placement).origin;
@@ -48,7 +85,7 @@ bool LevelFit::withinRoughMatch() const {
   const double turn = std::acos(cosine) * 180 / std::numbers::pi;
   logfile::sstream() << "doFitMesh::fitting moved the middle by " << shift.length()
                      << " mm, turned by " << turn << " degrees\n";
-  return shift.length() <= kMaxScanShift && turn <= kMaxScanTurn;
+  return shift.length() <= most && turn <= mostTurn;
 }
 
 std::pair<Point3d, Point3d> LevelFit::boxOfSeeds() const {

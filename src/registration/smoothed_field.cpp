@@ -40,7 +40,7 @@ void blurAxis(std::vector<float>& values, const std::array<int, 3>& size, int ax
 }  // namespace
 
 SmoothedField::SmoothedField(const GreyValueField& volume, const Point3d& low, const Point3d& high,
-                             double sigma) {
+                             double sigma, const std::optional<CutAway>& cut) {
   const VoxelGrid& grid = volume.grid();
   std::array<int, 3> factor{}, first{}, size{};
   VoxelGrid coarse;
@@ -73,7 +73,20 @@ SmoothedField::SmoothedField(const GreyValueField& volume, const Point3d& low, c
                 const std::size_t row = (first[2] + k * factor[2] + c) * grid.sliceVoxels() +
                                         std::size_t(first[1] + j * factor[1] + b) * grid.size[0] +
                                         first[0] + i * factor[0];
-                for (int a = 0; a < factor[0]; ++a) sum += voxels[row + a];
+                if (!cut) {
+                  for (int a = 0; a < factor[0]; ++a) sum += voxels[row + a];
+                  continue;
+                }
+                const int i0 = first[0] + i * factor[0];
+                const Point3d start(
+                    grid.origin[0] + i0 * grid.spacing[0],
+                    grid.origin[1] + (first[1] + j * factor[1] + b) * grid.spacing[1],
+                    grid.origin[2] + (first[2] + k * factor[2] + c) * grid.spacing[2]);
+                const double beyond = dot(start - cut->origin, cut->normal);
+                for (int a = 0; a < factor[0]; ++a) {
+                  const bool away = beyond + a * grid.spacing[0] * cut->normal[0] > 0;
+                  sum += away ? cut->value : voxels[row + a];
+                }
               }
             }
             values[(std::size_t(k) * size[1] + j) * size[0] + i] =
