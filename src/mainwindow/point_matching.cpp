@@ -26,6 +26,7 @@
 #include "kernel/base/log.h"
 #include "mainwindow/help/help_presenter.h"
 #include "mainwindow/steps/process_submenu.h"
+#include "planning/alignment/other_jaw.h"
 #include "planning/alignment/scan_alignment.h"
 #include "planning/case/case_session.h"
 #include "planning/case/object_kinds.h"
@@ -253,34 +254,17 @@ void PointMatching::lookAtTheJaw() {
 // the lower jaw, the upper teeth hide it. The cut lies half a millimetre beyond where the rows
 // meet, into the other jaw; a cusp of the case's jaw that reaches past it is picked on the cut.
 void PointMatching::findTheOtherJaw() {
-  constexpr double kIntoTheOtherJaw = 0.5;
   m_otherJawCut = nullptr;
   m_caseTeeth = {};
-  const oxaVolumeData* volume = getVolumeData(m_doc.session().model());
-  if (!volume || !volume->getImageData()) return;
-  double bounds[6];
-  volume->getImageData()->GetBounds(bounds);
-  // The rows meet near the occlusion spline, which is drawn on the teeth, or the bite plane; the
-  // layers far below or above them, such as the gap under the chin, are not looked at.
-  Box3d region(Point3d(bounds[0], bounds[2], bounds[4]), Point3d(bounds[1], bounds[3], bounds[5]));
-  constexpr double kMargin = 10;
-  const IViewedArch& arch = m_doc.sliceViews().arch();
-  if (const auto handles = arch.splineHandles()) {
-    region = {};
-    for (const Point3d& handle : *handles) region.include(handle);
-    region.widen(kMargin);
-  } else if (const auto plane = arch.bitePlane(); plane && plane->enabled) {
-    region.min[2] = plane->origin[2] - kMargin;
-    region.max[2] = plane->origin[2] + kMargin;
-  }
-  const auto split = findJawSplit(*volume->getImageData(), region);
+  const auto split = findCaseJawSplit(m_doc);
   if (!split) return;
   const bool upper = m_doc.session().currentJaw() == kUpperJaw;
   m_caseTeeth = upper ? split->upperTeeth : split->lowerTeeth;
-  const double side = upper ? -1 : 1;
+  const doFitMesh::OtherJaw other = otherJawOf(*split, upper);
   m_otherJawCut = vtkSmartPointer<vtkPlane>::New();
-  m_otherJawCut->SetOrigin(0, 0, split->z + side * kIntoTheOtherJaw);
-  m_otherJawCut->SetNormal(0, 0, -side);
+  m_otherJawCut->SetOrigin(other.origin.data());
+  // The bone view keeps what lies against the normal.
+  m_otherJawCut->SetNormal((-other.normal).data());
   logfile::diagnostics() << "point matching: the jaws meet at z=" << split->z << '\n';
   if (!std::exchange(m_hookedToBone, true)) {
     // The surface is calculated after the matching began, and anew when its settings change.

@@ -109,7 +109,8 @@ CBestFitThread::CBestFitThread(CTarveluneDoc& doc, FitJob job, QWidget* dialogPa
        .level = m_job.storedLevel ? std::optional<double>(*m_job.storedLevel) : std::nullopt,
        .searchLevel = m_levelPending,
        .pickedPoints = m_job.pickedPoints,
-       .wholeBody = m_job.wholeBody});
+       .wholeBody = m_job.wholeBody,
+       .otherJaw = m_job.otherJaw});
 }
 
 CBestFitThread::~CBestFitThread() {
@@ -179,7 +180,8 @@ void CBestFitThread::restart() {
        .level = m_levelPending ? std::nullopt : std::optional<double>(m_dialog->level()),
        .searchLevel = m_levelPending,
        .pickedPoints = m_job.pickedPoints,
-       .wholeBody = m_job.wholeBody});
+       .wholeBody = m_job.wholeBody,
+       .otherJaw = m_job.otherJaw});
 }
 
 void CBestFitThread::handleFinish(const doFitMesh::Result& result, const ON_Xform& runStart) {
@@ -196,7 +198,8 @@ void CBestFitThread::handleFinish(const doFitMesh::Result& result, const ON_Xfor
     run({.placement = runStart,
          .searchLevel = true,
          .pickedPoints = m_job.pickedPoints,
-         .wholeBody = m_job.wholeBody});
+         .wholeBody = m_job.wholeBody,
+         .otherJaw = m_job.otherJaw});
     return;
   }
   m_failureReason = m_fitOK || m_terminate ? QString() : reasonOf(result);

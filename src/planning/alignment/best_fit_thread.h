@@ -44,6 +44,8 @@ struct FitJob {
   /// The jaw's reference brick or the partner's body, which the CT shows whole: it is looked for
   /// farther, and its fit counts only where nearly all of its surface came to lie on the level.
   bool wholeBody = false;
+  /// Of a scan in a CT of both jaws: where the other jaw begins, which its capture does not see.
+  std::optional<doFitMesh::OtherJaw> otherJaw;
   /// The slices' window and level, which the fit changes and gives back.
   GreyWindow window;
   Interval fullRange;

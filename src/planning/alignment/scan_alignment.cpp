@@ -15,6 +15,7 @@
 #include "kernel/nurbs/spline/nurbs_surf.h"
 #include "planning/account_settings.h"
 #include "planning/alignment/best_fit_thread.h"
+#include "planning/alignment/other_jaw.h"
 #include "planning/arch/jaw_anatomy.h"
 #include "planning/case/case_bounds.h"
 #include "planning/case/case_session.h"
@@ -80,6 +81,10 @@ bool ScanAlignment::createFitJob(oxaPolyData* moving, std::span<const Point3d> w
   job.image = volume->getImageData();
   job.start = getObjectUserDataXform(moving);
   job.wholeBody = partnerBody || oxaDocument::isLegoBrickObject(moving);
+  if (!job.wholeBody && !job.surface) {
+    if (const auto split = findCaseJawSplit(m_doc))
+      job.otherJaw = otherJawOf(*split, m_doc.session().currentJaw() == kUpperJaw);
+  }
   double level = 0;
   if (getDoubleAttribute(moving, level, "dBestfitLevel") && std::isfinite(level) &&
       std::abs(level) < 1e6) {
