@@ -34,17 +34,20 @@ namespace journey {
 namespace fs = std::filesystem;
 
 PhantomWindow::PhantomWindow(const std::string& folder, bool brick,
-                             std::vector<phantom::CanalStretch> canalStretches)
+                             std::vector<phantom::CanalStretch> canalStretches, bool bite)
     : output(test::buildPath(folder)),
       withBrick(brick),
-      canalStretches(std::move(canalStretches)) {}
+      canalStretches(std::move(canalStretches)),
+      ofABite(bite) {}
 
 void PhantomWindow::SetUp() {
   fs::remove_all(output);
   fs::create_directories(output / "steps");
   phantom::writeDicomSeries(
-      phantom::makeVolume(
-          {.voxelSize = kVoxel, .brick = withBrick, .canalStretches = canalStretches}),
+      phantom::makeVolume(ofABite ? phantom::biteVolumeOptions(kVoxel)
+                                  : phantom::VolumeOptions{.voxelSize = kVoxel,
+                                                           .brick = withBrick,
+                                                           .canalStretches = canalStretches}),
       output / "phantom/dicom");
   // A new account, as in a process of its own: a road that changed its settings, such as the
   // menus it offers, would otherwise lay out the window of the next one differently.

@@ -32,9 +32,10 @@ namespace journey {
 class PhantomWindow : public testing::Test {
  protected:
   /// With `brick`, the phantom's CT holds the sample reference brick at its recorded place; along
-  /// `canalStretches` its canals have no lining.
+  /// `canalStretches` its canals have no lining; with `bite`, it is the CT of the patient who
+  /// bites, with its own stretches.
   explicit PhantomWindow(const std::string& folder, bool brick = false,
-                         std::vector<phantom::CanalStretch> canalStretches = {});
+                         std::vector<phantom::CanalStretch> canalStretches = {}, bool bite = false);
 
   static constexpr double kVoxel = 0.5;  ///< Of the phantom's CT, in millimetres.
 
@@ -84,6 +85,7 @@ class PhantomWindow : public testing::Test {
   const std::filesystem::path output;
   const bool withBrick;
   const std::vector<phantom::CanalStretch> canalStretches;
+  const bool ofABite;
   int pictures = 0;
   LocalAccount account;
   ShellServer server{account};
