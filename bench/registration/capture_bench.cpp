@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <random>
 
-#include "anatomy/jaw_split.h"
+#include "tests/support/bite_fit_case.h"
 #include "tests/support/fit_trials.h"
 #include "tests/support/phantom_data.h"
 
@@ -85,21 +85,9 @@ namespace {
 void BiteFitCaptureTable(benchmark::State& state) {
   const phantom::ScanOptions options{.triangles = 30'000, .holes = 3, .islands = 3, .bite = true};
   const CFlatMesh scan = test::meshOf(phantom::makeScan(options));
-  phantom::VolumeOptions volume = phantom::biteVolumeOptions(0.4);
-  volume.low = {-50, -50, -34};
-  volume.high = {50, 42, 24};
-  const auto image = test::imageOf(phantom::makeVolume(volume));
-  const GreyValueField field(*image);
-  // Where the matching parts the jaws: near the lower cusps, which the occlusion spline marks.
-  Box3d teeth;
-  for (const phantom::Tooth& tooth : phantom::biteTruth().teeth) {
-    if (tooth.fdi == 47 || tooth.fdi == 41 || tooth.fdi == 37)
-      teeth.include(Point3d(tooth.cusp.data()));
-  }
-  teeth.widen(10);
-  const auto split = findJawSplit(*image, teeth);
-  const auto otherJaw =
-      split ? std::optional(doFitMesh::OtherJaw{{0, 0, split->z + 0.5}, {0, 0, 1}}) : std::nullopt;
+  const test::BiteFitCase bite = test::biteFitCase();
+  const GreyValueField field(*bite.image);
+  const auto& otherJaw = bite.otherJaw;
   for (auto _ : state) {
     const auto trials =
         test::runFitTrials(scan, field, test::xformOf(options.scanToVolume),
@@ -108,7 +96,7 @@ void BiteFitCaptureTable(benchmark::State& state) {
     state.counters["false_successes"] = trials.falseSuccesses;
     state.counters["moved_failures"] = trials.movedFailures;
     state.counters["far_point_mm"] = trials.worstFarPoint;
-    state.counters["split_z"] = split ? split->z : -1e3;
+    state.counters["split_z"] = otherJaw ? otherJaw->origin[2] - 0.5 : -1e3;
   }
 }
 BENCHMARK(BiteFitCaptureTable)->DenseRange(2, 10, 2)->Unit(benchmark::kMillisecond)->Iterations(1);

@@ -159,6 +159,19 @@ class Matching : public WindowTest {
     return yellow;
   }
 
+  // What the user sees of both views, the scan's over the coronal view, kept as `name`.
+  void keepMatchingPicture(PointMatching& matching, const std::string& name) {
+    const QTemporaryDir folder;
+    QImage seen = window->grab().toImage();
+    QPainter painter(&seen);
+    painter.drawPixmap(window->mapFromGlobal(matching.meshView()->mapToGlobal(QPoint(0, 0))),
+                       matching.meshView()->grab());
+    painter.end();
+    const std::filesystem::path picture = folder.path().toStdString() + "/matching.png";
+    ASSERT_TRUE(seen.save(QString::fromStdString(picture.string())));
+    test::keepOutput(picture, name);
+  }
+
   const phantom::ScanOptions options{.triangles = 30'000, .holes = 2, .islands = 2};
   const CFlatMesh mesh = test::meshOf(phantom::makeScan(options));
   oxaPolyData* scan = nullptr;
@@ -690,7 +703,6 @@ TEST_F(MatchingViews, EachToothShowsOnTheSameSideOfBothViewsWhateverTheScansFram
 // upper jaw the lower one's: they are cut away where the two rows meet, and a click on a cusp of
 // the case's jaw lands on that cusp, not on the tooth in front of it.
 TEST_F(MatchingViews, AClickOnACuspOfTheCasesJawLandsOnItInACtOfBothJaws) {
-  const QTemporaryDir folder;
   oxaPolyData* upperScan =
       doc.objects().addPolyData(meshToPolyData(&mesh), getModelObjectName(kUpperJaw));
   for (const int jaw : {kLowerJaw, kUpperJaw}) {
@@ -716,16 +728,8 @@ TEST_F(MatchingViews, AClickOnACuspOfTheCasesJawLandsOnItInACtOfBothJaws) {
       EXPECT_LT(distanceBetween(Point3d(at.data()), cusp), 1.5) << jaw << ' ' << tooth.fdi;
     }
     EXPECT_EQ(picked, PointMatching::kMostPoints);
-    // What the user sees of both views, the scan's over the coronal view.
-    QImage seen = window->grab().toImage();
-    QPainter painter(&seen);
-    painter.drawPixmap(window->mapFromGlobal(matching.meshView()->mapToGlobal(QPoint(0, 0))),
-                       matching.meshView()->grab());
-    painter.end();
-    const std::filesystem::path picture = folder.path().toStdString() + "/matching.png";
-    ASSERT_TRUE(seen.save(QString::fromStdString(picture.string())));
-    test::keepOutput(picture, jaw == kUpperJaw ? "matching-both-jaws-upper.png"
-                                               : "matching-both-jaws-lower.png");
+    keepMatchingPicture(matching, jaw == kUpperJaw ? "matching-both-jaws-upper.png"
+                                                   : "matching-both-jaws-lower.png");
     matching.setBackViews();
     settle();
   }
@@ -809,7 +813,6 @@ class BiteJawSplit : public Matching {
 };
 
 TEST_F(BiteJawSplit, TheMatchingViewShowsTheLowerCrownsAndClicksLandOnThem) {
-  const QTemporaryDir folder;
   doc.session().setCurrentJaw(kLowerJaw);
   PointMatching& matching = startMatching();
   ASSERT_TRUE(matching.isMatchingScan());
@@ -832,14 +835,7 @@ TEST_F(BiteJawSplit, TheMatchingViewShowsTheLowerCrownsAndClicksLandOnThem) {
     EXPECT_LT(distanceBetween(Point3d(at.data()), cusp), 4.0) << tooth.fdi;
   }
   EXPECT_EQ(picked, PointMatching::kMostPoints);
-  QImage seen = window->grab().toImage();
-  QPainter painter(&seen);
-  painter.drawPixmap(window->mapFromGlobal(matching.meshView()->mapToGlobal(QPoint(0, 0))),
-                     matching.meshView()->grab());
-  painter.end();
-  const std::filesystem::path picture = folder.path().toStdString() + "/matching.png";
-  ASSERT_TRUE(seen.save(QString::fromStdString(picture.string())));
-  test::keepOutput(picture, "matching-bite-lower.png");
+  keepMatchingPicture(matching, "matching-bite-lower.png");
   matching.setBackViews();
   settle();
 }

@@ -1,6 +1,6 @@
 #include <gmock/gmock.h>
 
-#include "anatomy/jaw_split.h"
+#include "tests/support/bite_fit_case.h"
 #include "tests/support/fit_trials.h"
 #include "tests/support/phantom_data.h"
 
@@ -12,19 +12,10 @@ namespace {
 class BiteFitCapture : public testing::Test {
  protected:
   static void SetUpTestSuite() {
-    phantom::VolumeOptions options = phantom::biteVolumeOptions(0.4);
-    options.low = {-50, -50, -34};
-    options.high = {50, 42, 24};
-    image = test::imageOf(phantom::makeVolume(options));
-    Box3d teeth;
-    for (const phantom::Tooth& tooth : phantom::biteTruth().teeth) {
-      if (tooth.fdi == 47 || tooth.fdi == 41 || tooth.fdi == 37)
-        teeth.include(Point3d(tooth.cusp.data()));
-    }
-    teeth.widen(10);
-    const auto split = findJawSplit(*image, teeth);
-    ASSERT_TRUE(split);
-    otherJaw = doFitMesh::OtherJaw{{0, 0, split->z + 0.5}, {0, 0, 1}};
+    test::BiteFitCase bite = test::biteFitCase();
+    ASSERT_TRUE(bite.otherJaw);
+    image = bite.image;
+    otherJaw = *bite.otherJaw;
   }
   static void TearDownTestSuite() { image = nullptr; }
 

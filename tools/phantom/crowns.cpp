@@ -47,6 +47,23 @@ CrownMesh readObj(int fdi) {
   return mesh;
 }
 
+/// Between the samples about the cell at `base`, `share` of the way to the next along each axis.
+double interpolated(const std::vector<float>& values, const Eigen::Vector3i& size,
+                    const Eigen::Vector3i& base, const Vec3& share) {
+  double value = 0;
+  for (int corner = 0; corner < 8; ++corner) {
+    double weight = 1;
+    std::size_t index = 0;
+    for (int axis = 2; axis >= 0; --axis) {
+      const int step = (corner >> axis) & 1;
+      weight *= step ? share[axis] : 1 - share[axis];
+      index = index * size[axis] + base[axis] + step;
+    }
+    if (weight > 0) value += weight * values[index];
+  }
+  return value;
+}
+
 }  // namespace
 
 const std::vector<CrownMesh>& realCrowns() {
@@ -104,17 +121,7 @@ DistanceGrid::DistanceGrid(const CrownMesh& mesh, double cell, double margin) : 
       for (int i = 0; i < m_size.x(); ++i, ++index) {
         const Eigen::Vector3i cellIndex(i / kCoarse, j / kCoarse, k / kCoarse);
         const Vec3 share = (Vec3(i, j, k) - kCoarse * cellIndex.cast<double>()) / kCoarse;
-        double value = 0;
-        for (int corner = 0; corner < 8; ++corner) {
-          double weight = 1;
-          std::size_t at = 0;
-          for (int axis = 2; axis >= 0; --axis) {
-            const int step = (corner >> axis) & 1;
-            weight *= step ? share[axis] : 1 - share[axis];
-            at = at * coarseSize[axis] + cellIndex[axis] + step;
-          }
-          if (weight > 0) value += weight * coarse[at];
-        }
+        double value = interpolated(coarse, coarseSize, cellIndex, share);
         if (std::abs(value) < band) {
           Vec3 at = m_low + cell * Vec3(i, j, k);
           value = distance->EvaluateFunction(at.data());
@@ -132,17 +139,7 @@ double DistanceGrid::at(const Vec3& point) const {
   const double beyond = (position - clamped).norm() * m_cell;
   const Eigen::Vector3i base = clamped.cast<int>().cwiseMin(m_size - Eigen::Vector3i::Constant(2));
   const Vec3 share = clamped - base.cast<double>();
-  double value = 0;
-  for (int corner = 0; corner < 8; ++corner) {
-    double weight = 1;
-    std::size_t index = 0;
-    for (int axis = 2; axis >= 0; --axis) {
-      const int step = (corner >> axis) & 1;
-      weight *= step ? share[axis] : 1 - share[axis];
-      index = index * m_size[axis] + base[axis] + step;
-    }
-    value += weight * m_values[index];
-  }
+  const double value = interpolated(m_values, m_size, base, share);
   return value + beyond;
 }
 

@@ -74,16 +74,7 @@ std::vector<Vec3> makeLeftCanal() {
   std::vector<Vec3> line;
   for (const auto& [along, outward, z] : kCanalCourse)
     line.push_back(fromArch({along, outward}, z));
-  for (int round = 0; round < 3; ++round) {
-    std::vector<Vec3> cut{line.front()};
-    for (std::size_t i = 0; i + 1 < line.size(); ++i) {
-      cut.emplace_back(0.75 * line[i] + 0.25 * line[i + 1]);
-      cut.emplace_back(0.25 * line[i] + 0.75 * line[i + 1]);
-    }
-    cut.push_back(line.back());
-    line = std::move(cut);
-  }
-  return line;
+  return cutCorners(std::move(line));
 }
 
 }  // namespace

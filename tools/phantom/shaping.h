@@ -70,6 +70,20 @@ inline double profile(std::span<const std::array<double, 2>> knots, double x) {
          width * t * (1 - t) * ((1 - t) * slope(i) - t * slope(i + 1));
 }
 
+/// A polyline rounded by cutting its corners three times; its ends stay where they were.
+inline std::vector<Vec3> cutCorners(std::vector<Vec3> line) {
+  for (int round = 0; round < 3; ++round) {
+    std::vector<Vec3> cut{line.front()};
+    for (std::size_t i = 0; i + 1 < line.size(); ++i) {
+      cut.emplace_back(0.75 * line[i] + 0.25 * line[i + 1]);
+      cut.emplace_back(0.25 * line[i] + 0.75 * line[i + 1]);
+    }
+    cut.push_back(line.back());
+    line = std::move(cut);
+  }
+  return line;
+}
+
 /// Calls `work(i)` for every i below `count`, on all cores.
 template <class Work>
 void forEachIndex(int count, const Work& work) {

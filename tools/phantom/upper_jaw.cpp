@@ -8,19 +8,6 @@ constexpr double kTuberosity = 9;
 constexpr double kAboveNeck = 1.5;  ///< Of the crest.
 constexpr double kGumThickness = 1.5;
 
-std::vector<Vec3> smoothed(std::vector<Vec3> line) {
-  for (int round = 0; round < 3; ++round) {
-    std::vector<Vec3> cut{line.front()};
-    for (std::size_t i = 0; i + 1 < line.size(); ++i) {
-      cut.emplace_back(0.75 * line[i] + 0.25 * line[i + 1]);
-      cut.emplace_back(0.25 * line[i] + 0.75 * line[i + 1]);
-    }
-    cut.push_back(line.back());
-    line = std::move(cut);
-  }
-  return line;
-}
-
 }  // namespace
 
 UpperJaw::UpperJaw(std::vector<const ToothBody*> teeth) : m_teeth(std::move(teeth)) {
@@ -36,7 +23,7 @@ UpperJaw::UpperJaw(std::vector<const ToothBody*> teeth) : m_teeth(std::move(teet
   };
   necks.insert(necks.begin(), extended(necks[0], necks[1]));
   necks.push_back(extended(necks.back(), necks[necks.size() - 2]));
-  m_arch = smoothed(necks);
+  m_arch = cutCorners(std::move(necks));
   m_lengths = {0};
   for (std::size_t i = 1; i < m_arch.size(); ++i)
     m_lengths.push_back(m_lengths.back() + (m_arch[i] - m_arch[i - 1]).head<2>().norm());
