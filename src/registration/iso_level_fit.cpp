@@ -13,7 +13,11 @@ Result LevelFit::run(const std::vector<CPointNormal>& surface,
   m_seeds = downsamplePointNormals(seeds, kSeeds);
   if (capturing()) {
     if (auto near = fitFromNear(surface)) return *near;
-    if (isCancelled()) return withFailure(failed, Failure::Stopped);
+    if (isCancelled()) {
+      // The level that the search found is kept for a restart, as below.
+      if (m_task.searchLevel && m_around) failed.level = m_level;
+      return withFailure(failed, Failure::Stopped);
+    }
     // The blurred copies are followed at the middle of the edges about the surface, where
     // their blur leaves an edge; the level of the task may lie above what is left of enamel.
     const auto edges = searchEdgeLevel(surface, kLevelReach);

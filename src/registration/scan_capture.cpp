@@ -47,6 +47,8 @@ std::optional<Result> LevelFit::fitFromNear(const std::vector<CPointNormal>& sur
   const auto level = m_task.searchLevel ? searchEdgeLevel(surface, kNearLevelReach) : m_task.level;
   if (!level) return std::nullopt;
   m_level = *level;
+  // Shown while the surface comes to rest; the one it lies on follows.
+  if (m_task.searchLevel && m_observer.levelKnown) m_observer.levelKnown(static_cast<int>(m_level));
   m_maxPasses = kNearPasses;
   std::optional<Result> kept;
   if (comeToRest() == Failure::None) {
