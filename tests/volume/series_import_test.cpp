@@ -369,6 +369,10 @@ for name in sorted(glob.glob("two orientations, copied/*.dcm"))[:2]:
     shutil.copy(name, "two orientations, copied/again")
 write_series("two sizes", steps(10))
 write_series("two sizes/small", steps(4), size=(16, 16))
+write_series("one slice of another size", steps(10, without=[4]))
+write_series("one slice of another size/small", [steps(10)[4]], size=(16, 16))
+write_series("last slice of another size", steps(9))
+write_series("last slice of another size/small", [steps(10)[9]], size=(16, 16))
 write_series("scouts", steps(10))
 write_series("scouts/coronal", steps(3), axes=(1, 0, 0, 0, 0, -1),
              ImageType=["ORIGINAL", "PRIMARY", "LOCALIZER"])
@@ -418,6 +422,17 @@ write_series("scouts/coronal", steps(3), axes=(1, 0, 0, 0, 0, -1),
                                    "further scan. They were left out: the volume is built from the "
                                    "other 10 slices.Left out 2 files"));
   EXPECT_EQ(grid().size[2], 10);
+  // One slice of another size is no further scan: it is named, and its place not called missing.
+  ASSERT_TRUE(import("one slice of another size"));
+  EXPECT_THAT(messages, StartsWith("Left out 1 slice of another size than the other 8 x 6 pixels. "
+                                   "The volume holds air in its place.\n"));
+  EXPECT_THAT(messages, HasSubstr(": 16 x 16 pixels"));
+  EXPECT_THAT(messages, Not(HasSubstr("missing")));
+  EXPECT_EQ(grid().size[2], 10);
+  ASSERT_TRUE(import("last slice of another size"));
+  EXPECT_THAT(messages, StartsWith("Left out 1 slice of another size than the other 8 x 6 "
+                                   "pixels.\n"));
+  EXPECT_EQ(grid().size[2], 9);
 }
 
 // An image whose grey values are no densities is read, but the user learns that bone cannot be

@@ -9,6 +9,7 @@
 #include "kernel/base/interval.h"
 #include "kernel/base/log.h"
 #include "volume/dicom/pixels.h"
+#include "volume/dicom/size_strays.h"
 #include "volume/dicom/slice_axes.h"
 
 namespace {
@@ -80,6 +81,17 @@ void noteOtherScans(const std::vector<Slices>& groups, const Slices& kept, const
   if (slices > 0) notices << notice.arg(slices);
 }
 
+/// The slices, other than scouts, of the groups besides `kept` too small to be a scan.
+void collectStrays(const std::vector<Slices>& groups, const Slices& kept, Slices& strays) {
+  for (const Slices& group : groups) {
+    if (&group == &kept) continue;
+    Slices scanned;
+    std::ranges::copy_if(group, std::back_inserter(scanned),
+                         [](const DicomImageLocation& slice) { return !isLocalizer(slice); });
+    if (scanned.size() < 3) strays.insert(strays.end(), scanned.begin(), scanned.end());
+  }
+}
+
 /// The largest group; of equally large ones the last. `strays` gets the slices of groups too small
 /// to be a scan, other than scouts.
 Slices groupSlicesByOrientation(const Slices& slices, QStringList& notices, Slices& strays) {
@@ -97,18 +109,13 @@ Slices groupSlicesByOrientation(const Slices& slices, QStringList& notices, Slic
                                "further scan. They were left out: the volume is built from the "
                                "other %2 slices."),
                  notices);
-  for (const Slices& group : groups) {
-    if (&group == &kept) continue;
-    Slices scanned;
-    std::ranges::copy_if(group, std::back_inserter(scanned),
-                         [](const DicomImageLocation& slice) { return !isLocalizer(slice); });
-    if (scanned.size() < 3) strays.insert(strays.end(), scanned.begin(), scanned.end());
-  }
+  collectStrays(groups, kept, strays);
   return kept;
 }
 
-/// The largest group; of equally large ones that whose size sorts first as a text.
-Slices groupSlicesByMatrix(const Slices& slices, QStringList& notices) {
+/// The largest group; of equally large ones that whose size sorts first as a text. `strays` gets
+/// the slices of groups too small to be a scan, other than scouts.
+Slices groupSlicesByMatrix(const Slices& slices, QStringList& notices, Slices& strays) {
   std::map<QString, Slices> byText;
   for (const DicomImageLocation& slice : slices) {
     byText[QString("%1X%2").arg(slice.file->columns()).arg(slice.file->rows())].push_back(slice);
@@ -121,6 +128,7 @@ Slices groupSlicesByMatrix(const Slices& slices, QStringList& notices) {
                                "scan. They were left out: the volume is built from the other %2 "
                                "slices."),
                  notices);
+  collectStrays(groups, kept, strays);
   return kept;
 }
 
@@ -382,7 +390,7 @@ void checkOneStep(const std::vector<std::int64_t>& steps, std::size_t first, dou
   }
 }
 
-SliceStack stackByPosition(Slices slices, const Slices& strays) {
+SliceStack stackByPosition(Slices slices, const Slices& strays, const Slices& sizeStrays) {
   SharedPlaces shared;
   const std::vector<double> distances = sortSlicesByPosition(slices, shared);
   const std::size_t images = slices.size() + shared.others.size();
@@ -412,7 +420,8 @@ SliceStack stackByPosition(Slices slices, const Slices& strays) {
     stack.slices[steps[i] - steps[first]] = slices[i];
 
   const std::int64_t leftOut =
-      noteOrientationStrays(strays, stack, distances[first], stack.warnings);
+      noteOrientationStrays(strays, stack, distances[first], stack.warnings) +
+      noteSizeStrays(sizeStrays, stack, distances[first], stack.warnings);
   if (missing > leftOut) {
     stack.warnings << DicomData::tr("Inserted %1 missing (empty) slices ").arg(missing - leftOut);
   }
@@ -564,9 +573,10 @@ SliceStack selectSlices(std::span<const DicomFile> files, bool dropStrangers) {
   const bool located = std::ranges::any_of(slices, &DicomImageLocation::valid);
   if (located) std::erase_if(slices, [](const DicomImageLocation& slice) { return !slice.valid; });
   QStringList notices;
-  Slices strays;
+  Slices strays, sizeStrays;
   if (dropStrangers) {
-    slices = groupSlicesByMatrix(groupSlicesByOrientation(slices, notices, strays), notices);
+    slices =
+        groupSlicesByMatrix(groupSlicesByOrientation(slices, notices, strays), notices, sizeStrays);
   }
   QStringList laid;
   if (located) layOnCommonAxes(slices, laid);
@@ -574,7 +584,7 @@ SliceStack selectSlices(std::span<const DicomFile> files, bool dropStrangers) {
   checkOneGrid(slices);
   if (located && dropStrangers) keepOneAcquisition(slices, notices);
 
-  SliceStack stack = located ? stackByPosition(std::move(slices), strays)
+  SliceStack stack = located ? stackByPosition(std::move(slices), strays, sizeStrays)
                              : stackInGivenOrder(std::move(slices), imageFiles);
   if (stack.slices.size() < 3) throwTooFewSlices();
   // The notices end with the count of the slices that the volume is built from, which is known

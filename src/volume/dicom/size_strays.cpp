@@ -1,0 +1,57 @@
+#include "volume/dicom/size_strays.h"
+
+#include <cmath>
+#include <set>
+
+#include "volume/dicom/pixels.h"
+
+using namespace dicom;
+
+namespace {
+
+/// How far beyond the stack's ends, in slices, a slice still belongs to it.
+constexpr std::int64_t kStraySteps = 3;
+
+}  // namespace
+
+std::int64_t noteSizeStrays(const std::vector<DicomImageLocation>& strays, const SliceStack& stack,
+                            double firstDistance, QStringList& warnings) {
+  const DicomImageLocation& kept = stack.slices.front();
+  const CVector<double, 3> normal = kept.getImagePlaneNormal();
+  const auto size = std::ssize(stack.slices);
+  std::set<std::int64_t> places;
+  QStringList named;
+  for (const DicomImageLocation& stray : strays) {
+    const double steps = (dot(stray.position, normal) - firstDistance) / stack.spacing[2];
+    const std::int64_t place = std::llround(steps);
+    // One between the stack's places, or away from it, is an image of another kind and goes
+    // without a word; one in a place of the stack or next to its ends is a slice of the scan.
+    if (std::abs(steps - static_cast<double>(place)) > 0.1 || place < -kStraySteps ||
+        place >= size + kStraySteps) {
+      continue;
+    }
+    named << DicomData::tr("%1: %2 x %3 pixels")
+                 .arg(sliceFileName(stray))
+                 .arg(stray.file->columns())
+                 .arg(stray.file->rows());
+    if (place >= 0 && place < size && !stack.slices[place].file) places.insert(place);
+  }
+  const auto count = static_cast<int>(named.size());
+  if (count == 0) return 0;
+  const int columns = kept.file->columns(), rows = kept.file->rows();
+  QString notice =
+      count == 1
+          ? DicomData::tr("Left out 1 slice of another size than the other %1 x %2 pixels.")
+                .arg(columns)
+                .arg(rows)
+          : DicomData::tr("Left out %1 slices of another size than the other %2 x %3 pixels.")
+                .arg(count)
+                .arg(columns)
+                .arg(rows);
+  if (!places.empty()) {
+    notice += ' ' + (count == 1 ? DicomData::tr("The volume holds air in its place.")
+                                : DicomData::tr("The volume holds air in their places."));
+  }
+  warnings << notice + "\n" + listedNames(named);
+  return std::ssize(places);
+}
