@@ -67,4 +67,22 @@ TEST(TemplateRefusals, SleevesThatNothingReachesAreNamed) {
             "or take a wire to them.");
 }
 
+// One implant sunk so far that its sleeve support lies within the jaw: the scan takes it away
+// whole, and the template that is written without it says so.
+TEST(TemplateRefusals, ASleeveSupportThatTheScanTakesAwayWholeIsNamed) {
+  const auto scan = test::phantomScan();
+  GuideSnapshot design = test::phantomDesign(scan);
+  GuideImplantSnapshot& sunk = design.implants.front();
+  ASSERT_EQ(sunk.toothNumber, 46);
+  for (int row = 0; row < 3; ++row) sunk.placement[4 * row + 3] -= 11 * sunk.placement[4 * row + 2];
+  GuideObserver quiet;
+  const GuideResult result = computeGuideMesh(design, quiet);
+  ASSERT_EQ(result.status, GuideStatus::built) << result.message.toStdString();
+  EXPECT_THAT(result.sleevesLeftOut, testing::ElementsAre(46));
+  EXPECT_THAT(result.warnings,
+              testing::Contains(QString("The sleeve support of tooth 46 lies within the model scan "
+                                        "and was taken away with it: check that the sleeve sits "
+                                        "on the model scan.")));
+}
+
 }  // namespace

@@ -120,6 +120,9 @@ class Run {
   /// The implants, by their place in the snapshot, whose sleeve support no element's solid reaches,
   /// directly or through another support.
   std::set<int> unreachedSupports() const;
+  /// Whether the template still holds the sleeve support of the implant, by its place in the
+  /// snapshot.
+  bool holdsSupport(const CFlatMesh& guide, int implant) const;
   /// Mends what keeps the part, named `what`, from being one solid; fails where that cannot be
   /// done.
   void makeSolid(std::unique_ptr<CFlatMesh>& part, const QString& what, bool onePart);

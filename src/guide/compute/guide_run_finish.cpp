@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "guide/compute/clearance.h"
 #include "guide/compute/guide_label.h"
 #include "guide/label/imprinted_label.h"
 #include "guide/split/connector_cones.h"
@@ -206,6 +207,16 @@ std::unique_ptr<CFlatMesh> Run::split(std::unique_ptr<CFlatMesh>& guide) {
 void Run::keepJoinedPart(std::unique_ptr<CFlatMesh>& guide) {
   m_leftOut.merge(keepLargestPart(guide, m_snapshot.implants, *m_snapshot.scan,
                                   {m_pieces, labelUp()}, m_warnings));
+  // A support that lies within the scan goes with it whole and leaves no part to be found.
+  for (const int index : m_supported) {
+    if (m_leftOut.contains(index) || holdsSupport(*guide, index)) continue;
+    m_leftOut.insert(index);
+    QString name = sleeveSupportName(m_snapshot.implants[index].toothNumber);
+    name[0] = name[0].toUpper();
+    m_warnings.push_back(tr("%1 lies within the model scan and was taken away with it: check that "
+                            "the sleeve sits on the model scan.")
+                             .arg(name));
+  }
   if (m_supported.empty() ||
       !std::ranges::all_of(m_supported, [&](int index) { return m_leftOut.contains(index); })) {
     return;
@@ -238,6 +249,19 @@ void Run::keepJoinedPart(std::unique_ptr<CFlatMesh>& guide) {
   fail(tr("The template could not be built: no sleeve support is joined to it, and without a "
           "sleeve it guides no drill; %1")
            .arg(reasons.join(' ')));
+}
+
+// Some of the template's surface lies on the support's own wherever the support is part of it.
+bool Run::holdsSupport(const CFlatMesh& guide, int implant) const {
+  constexpr double kOnSurface = 0.01;
+  for (const std::vector<Body>* list : {&m_bodies, &m_after}) {
+    for (const Body& body : *list) {
+      if (body.implant != implant || !hasPolygons(body.mesh.get())) continue;
+      const std::vector<double> distances = vertexDistances(guide, *body.mesh, kOnSurface);
+      return std::ranges::any_of(distances, [](double d) { return d < kOnSurface; });
+    }
+  }
+  return true;
 }
 
 // An element's solid reaches a support where their surfaces cross or touch; the template that the
