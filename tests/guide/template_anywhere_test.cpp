@@ -165,4 +165,20 @@ TEST(TemplateAnywhere, ATemplateWrittenFarFromTheOriginIsTheSameCleanSolid) {
   }
 }
 
+// A seeded design whose wires, computed where the scan lies turned and 500 mm away, fold into
+// facets that cross: it is the same clean solid there as at the origin.
+TEST(TemplateAnywhere, ASeededDesignTurnedFarAwayIsTheSameCleanSolid) {
+  const C3DTransformation motion = turnedAndMoved(-61, {3, -1, 2}, {500, -300, -400});
+  GuideObserver quiet;
+  const GuideSnapshot design = test::phantomDesign(test::phantomScan(), test::seededDesign(3));
+  const GuideResult atTheOrigin = computeGuideMesh(design, quiet);
+  ASSERT_TRUE(atTheOrigin.ok()) << atTheOrigin.message.toStdString();
+  const double volume =
+      expectSoundFile(*atTheOrigin.templateMesh, *design.scan, "seed 3 at the origin");
+  const GuideSnapshot moved = movedDesign(design, motion);
+  const GuideResult far = computeGuideMesh(moved, quiet);
+  ASSERT_TRUE(far.ok()) << far.message.toStdString();
+  expectSoundFile(*far.templateMesh, *moved.scan, "seed 3 far away", volume);
+}
+
 }  // namespace
