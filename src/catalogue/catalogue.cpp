@@ -27,6 +27,12 @@ std::shared_ptr<db::IDatabase> openDatabase(const QString& path, CataloguePolicy
                      "Catalogue",
                      "The implant catalogue %1 cannot be opened, so no implants are offered.\n\n%2")
                      .arg(database->getDatabasePath(), error));
+  } else if (const db::CatalogueDamage damage = database->surveyDamage(); !damage.empty()) {
+    prompts.warn(QCoreApplication::translate(
+                     "Catalogue",
+                     "The implant catalogue %1 is damaged. Implants, sleeves or their models that "
+                     "it should offer may be missing; install it anew.\n\n%2")
+                     .arg(database->getDatabasePath(), damage.describe()));
   }
   return database;
 }

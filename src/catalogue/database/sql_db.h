@@ -1,6 +1,7 @@
 #pragma once
 
 #include "catalogue/catalogue_policy.h"
+#include "catalogue/database/catalogue_survey.h"
 #include "catalogue/database/connections.h"
 #include "catalogue/database/database.h"
 
@@ -15,6 +16,9 @@ class SqlDB final : public IDatabase {
 
   /// Why the file did not open, in which case the catalogue is empty; empty when it did.
   QString getOpenError() const { return m_connection.error(); }
+
+  /// Reads every table and model once: what damage has taken from the catalogue.
+  CatalogueDamage surveyDamage() const;
 
   QString getDatabasePath() const override { return m_databasePath; }
   QString getVersion() const override;

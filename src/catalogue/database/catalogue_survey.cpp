@@ -1,0 +1,133 @@
+// A damaged page of the file fails every statement that reads it, and each query reads as no rows:
+// a catalogue so damaged would offer empty lists, or leave out models one by one, without a word.
+// Reading every table and model once when the catalogue opens finds what it has lost.
+
+#include "catalogue/database/catalogue_survey.h"
+
+#include <QCoreApplication>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QVariant>
+
+#include "catalogue/database/sql_db.h"
+#include "kernel/base/log.h"
+#include "kernel/mesh/files/pol_report.h"
+#include "kernel/mesh/flat_mesh.h"
+
+namespace db {
+namespace {
+
+constexpr const char* kTables[] = {"version_history",
+                                   "company",
+                                   "surgical_kit",
+                                   "sleeve",
+                                   "sleeve_model",
+                                   "implant_series",
+                                   "implant",
+                                   "implant_model",
+                                   "implant_sleeve",
+                                   "abutment",
+                                   "abutment_model",
+                                   "implant_abutment",
+                                   "abutment_addon",
+                                   "abutment_addon_model",
+                                   "abutment_abutment_addon",
+                                   "scanbody_series",
+                                   "scanbody",
+                                   "scanbody_model",
+                                   "implant_scanbody",
+                                   "scanbody_abutment"};
+
+struct ModelTable {
+  const char* kind;
+  const char* models;
+  const char* owners;
+  const char* key;
+};
+
+constexpr ModelTable kModels[] = {
+    {"implant", "implant_model", "implant", "implant_id"},
+    {"sleeve", "sleeve_model", "sleeve", "sleeve_id"},
+    {"abutment", "abutment_model", "abutment", "abutment_id"},
+    {"abutment add-on", "abutment_addon_model", "abutment_addon", "abutment_addon_id"},
+    {"scan body", "scanbody_model", "scanbody", "scanbody_id"},
+};
+
+QString tr(const char* text) { return QCoreApplication::translate("Catalogue", text); }
+
+bool readsWhole(const QSqlDatabase& database, const QString& table) {
+  QSqlQuery query(database);
+  query.setForwardOnly(true);
+  // Every column of every row, so that a damaged page anywhere in the table is read.
+  if (!query.exec("SELECT * FROM " + table)) return false;
+  while (query.next()) {
+  }
+  return !query.lastError().isValid();
+}
+
+/// The models of one table that cannot be read whole, by their order codes.
+void surveyModels(const QSqlDatabase& database, const ModelTable& table, QStringList& damaged) {
+  QSqlQuery query(database);
+  query.setForwardOnly(true);
+  const QString statement = QString(
+                                "SELECT o.order_code AS code, m.polfile AS polfile FROM %1 m"
+                                " LEFT JOIN %2 o ON o.id = m.%3")
+                                .arg(table.models, table.owners, table.key);
+  if (!query.exec(statement)) return;
+  while (query.next()) {
+    const QString code = query.value(0).toString();
+    const QByteArray bytes = query.value(1).toByteArray();
+    CFlatMesh mesh;
+    int invalid = 0;
+    std::string reason;
+    const QString name = QString("%1 %2").arg(tr(table.kind), code.isEmpty() ? "?" : code);
+    if (!Mesh::readPolBytesCountingInvalid(mesh, {bytes.data(), std::size_t(bytes.size())}, invalid,
+                                           &reason)) {
+      damaged << QString("%1 (%2)").arg(name, QString::fromStdString(reason));
+    } else if (invalid > 0) {
+      damaged << tr("%1 (%2 of its polygons name no vertex)").arg(name).arg(invalid);
+    } else if (mesh.getNumberOfPolygons() == 0) {
+      damaged << tr("%1 (it holds no polygon)").arg(name);
+    }
+  }
+}
+
+QString listed(const QStringList& names) {
+  constexpr int kNamed = 12;
+  if (names.size() <= kNamed) return names.join(", ");
+  return tr("%1 and %2 more").arg(names.mid(0, kNamed).join(", ")).arg(names.size() - kNamed);
+}
+
+}  // namespace
+
+QString CatalogueDamage::describe() const {
+  QStringList parts;
+  if (!lists.isEmpty()) {
+    parts << tr("These of its tables cannot be read, and what they hold is not offered: %1.")
+                 .arg(listed(lists));
+  }
+  if (!models.isEmpty()) {
+    parts << tr("These of its models cannot be read whole, and are not shown or are shown with "
+                "holes: %1.")
+                 .arg(listed(models));
+  }
+  return parts.join("\n\n");
+}
+
+CatalogueDamage SqlDB::surveyDamage() const {
+  CatalogueDamage damage;
+  if (!database().isOpen()) return damage;
+  for (const char* table : kTables) {
+    if (!readsWhole(database(), table)) damage.lists << table;
+  }
+  for (const ModelTable& table : kModels) {
+    if (!damage.lists.contains(table.models)) surveyModels(database(), table, damage.models);
+  }
+  if (!damage.empty()) {
+    logfile::diagnostics() << "The catalogue is damaged: " << damage.describe().toStdString()
+                           << '\n';
+  }
+  return damage;
+}
+
+}  // namespace db
