@@ -7,9 +7,11 @@
 #include <regex>
 #include <sstream>
 
+#include "kernel/mesh/files/pol_report.h"
 #include "kernel/mesh/files/stl_report.h"
 #include "kernel/mesh/flat_mesh.h"
 #include "tests/support/damage_table.h"
+#include "tests/support/mesh_shapes.h"
 
 namespace {
 
@@ -148,6 +150,38 @@ TEST(SilentReaders, NoDamagedTextStlLosesFacetsUntoldWhereItsTextShowsTheDamage)
   table.print();
   EXPECT_EQ(table.silentWhereSeen, 0);
   EXPECT_GT(table.told, 500);
+}
+
+// As the import, the viewer and the catalogue read it: a polygon left out is counted, and values
+// that a flipped bit changed are another sound mesh.
+TEST(SilentReaders, NoDamagedPolLosesPolygonsUncounted) {
+  const CFlatMesh sphere = test::sphereMesh({0, 0, 0}, 5, 12);
+  std::ostringstream out;
+  ASSERT_TRUE(sphere.writePolStream(out));
+  const std::string sound = out.str();
+  std::mt19937 random(66);
+  test::DamageTable table("POL");
+  for (int trial = 0; trial < 2000; ++trial) {
+    std::string bytes = sound;
+    const int changes = 1 + static_cast<int>(random() % 3);
+    for (int change = 0; change < changes; ++change) {
+      const std::size_t at = random() % bytes.size();
+      if (random() % 8 == 0) {
+        bytes.erase(at, 1 + random() % 16);
+      } else {
+        bytes[at] ^= static_cast<char>(1 << (random() % 8));
+      }
+    }
+    CFlatMesh mesh;
+    int invalid = 0;
+    const bool read = Mesh::readPolBytesCountingInvalid(mesh, bytes, invalid);
+    table.add(read, read && invalid > 0,
+              mesh.getNumberOfPolygons() == sphere.getNumberOfPolygons() &&
+                  mesh.getNumberOfVertices() == sphere.getNumberOfVertices(),
+              false);
+  }
+  table.print();
+  EXPECT_EQ(table.silentWhereSeen, 0);
 }
 
 }  // namespace

@@ -24,6 +24,7 @@
 #include "casefile/texts/user_strings.h"
 #include "kernel/archive/model.h"
 #include "kernel/base/log.h"
+#include "kernel/mesh/files/pol_report.h"
 #include "kernel/mesh/flat_mesh.h"
 #include "mainwindow/main_window.h"
 #include "mainwindow/menus/file_commands.h"
@@ -120,11 +121,21 @@ bool showPlyMesh(CTarveluneDoc& doc, const QString& path) {
   return true;
 }
 
-// A POL file is converted in memory: no copy of a scan is left among the temporary files.
-vtkSmartPointer<vtkPolyData> readViewedMesh(const QString& path) {
+// A POL file is converted in memory: no copy of a scan is left among the temporary files. What it
+// had to leave out is added to `notices`.
+vtkSmartPointer<vtkPolyData> readViewedMesh(const QString& path, QStringList& notices) {
   if (path.endsWith(".pol", Qt::CaseInsensitive)) {
     CFlatMesh mesh;
-    if (mesh.readPol(toPath(path)) && mesh.getNumberOfPolygons() > 0) {
+    int invalid = 0;
+    if (Mesh::readPolCountingInvalid(mesh, toPath(path), invalid) &&
+        mesh.getNumberOfPolygons() > 0) {
+      if (invalid > 0) {
+        notices << Text::tr(
+                       "%1: %2 of its polygons name vertices that it does not hold and were left "
+                       "out: it may be damaged.")
+                       .arg(QDir::toNativeSeparators(path))
+                       .arg(invalid);
+      }
       return meshToPolyData(&mesh);
     }
   }
@@ -182,15 +193,17 @@ void viewMesh(MainWindow& window) {
   folder = QFileInfo(files.front()).absolutePath();
   std::vector<vtkSmartPointer<vtkPolyData>> meshes;
   QStringList unread;
+  QStringList notices;
   for (const QString& path : files) {
-    if (auto mesh = readViewedMesh(path)) {
+    if (auto mesh = readViewedMesh(path, notices)) {
       meshes.push_back(std::move(mesh));
     } else {
       unread << QDir::toNativeSeparators(path);
     }
   }
   if (!unread.isEmpty()) {
-    doc.prompts().warn(Text::tr("These files could not be read:\n%1").arg(unread.join('\n')));
+    notices.prepend(Text::tr("These files could not be read:\n%1").arg(unread.join('\n')));
   }
+  if (!notices.isEmpty()) doc.prompts().warn(notices.join("\n\n"));
   window.pointMatching().viewMeshFiles(std::move(meshes));
 }
