@@ -6,38 +6,13 @@
 
 #include "kernel/mesh/files/pol_report.h"
 #include "kernel/mesh/files/stl_report.h"
+#include "tests/mesh/text_stl.h"
 #include "tests/support/mesh_shapes.h"
 #include "tests/support/test_files.h"
 
 namespace {
 
 using namespace test;
-
-std::string facetText(int i) {
-  const std::string x = std::to_string(i);
-  return "facet normal 0 0 1\n outer loop\n  vertex " + x + " 0 0\n  vertex " + x +
-         " 1 0\n  vertex " + x + ".5 0 1\n endloop\nendfacet\n";
-}
-
-std::string textStl(int facets) {
-  std::string text = "solid scan\n";
-  for (int i = 0; i < facets; ++i) text += facetText(i);
-  return text + "endsolid scan\n";
-}
-
-struct Read {
-  bool read = false;
-  CFlatMesh mesh;
-  Mesh::StlReadReport report;
-};
-
-Read readStl(const std::string& bytes) {
-  Read result;
-  std::istringstream stream(bytes);
-  result.read =
-      result.mesh.readStlStream(stream, std::ssize(bytes), false, nullptr, &result.report);
-  return result;
-}
 
 TEST(SilentDrops, TextStlCountsTheFacetsThatLostOrGainedACorner) {
   const std::string sound = textStl(20);
@@ -58,7 +33,7 @@ TEST(SilentDrops, TextStlCountsTheFacetsThatLostOrGainedACorner) {
   };
   for (const auto& [what, text, facets, incomplete, overfull] : cases) {
     SCOPED_TRACE(what);
-    const Read read = readStl(text);
+    const StlRead read = readStl(text);
     ASSERT_TRUE(read.read);
     EXPECT_EQ(read.mesh.getNumberOfPolygons(), facets);
     EXPECT_EQ(read.report.incomplete, incomplete);
@@ -81,7 +56,7 @@ TEST(SilentDrops, NoDamagedTextStlLosesAFacetUncounted) {
         text[at] = "\n v0x-."[random() % 7];
       }
     }
-    const Read read = readStl(text);
+    const StlRead read = readStl(text);
     if (!read.read) continue;
     const std::int64_t kept = read.mesh.getNumberOfPolygons();
     if (kept + read.report.incomplete < 120) {

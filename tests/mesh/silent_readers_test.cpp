@@ -10,36 +10,14 @@
 #include "kernel/mesh/files/pol_report.h"
 #include "kernel/mesh/files/stl_report.h"
 #include "kernel/mesh/flat_mesh.h"
+#include "tests/mesh/text_stl.h"
 #include "tests/support/damage_table.h"
 #include "tests/support/mesh_shapes.h"
 
 namespace {
 
-std::string facetText(int i) {
-  const std::string x = std::to_string(i);
-  return "facet normal 0 0 1\n outer loop\n  vertex " + x + " 0 0\n  vertex " + x +
-         " 1 0\n  vertex " + x + ".5 0 1\n endloop\nendfacet\n";
-}
-
-std::string textStl(int facets) {
-  std::string text = "solid scan\n";
-  for (int i = 0; i < facets; ++i) text += facetText(i);
-  return text + "endsolid scan\n";
-}
-
-struct Read {
-  bool read = false;
-  CFlatMesh mesh;
-  Mesh::StlReadReport report;
-};
-
-Read readStl(const std::string& bytes) {
-  Read result;
-  std::istringstream stream(bytes);
-  result.read =
-      result.mesh.readStlStream(stream, std::ssize(bytes), false, nullptr, &result.report);
-  return result;
-}
+using test::readStl;
+using test::textStl;
 
 bool toldOf(const Mesh::StlReadReport& report) {
   return report.sizeDisagrees() || report.unended || report.incomplete > 0 || report.overfull > 0 ||
@@ -74,12 +52,12 @@ TEST(SilentReaders, TextStlFacetsJoinedByADeletionAreTold) {
   for (const auto& [what, begin, end] : cases) {
     SCOPED_TRACE(what);
     ASSERT_LT(begin, end);
-    const Read read = readStl(std::string(sound).erase(begin, end - begin));
+    const test::StlRead read = readStl(std::string(sound).erase(begin, end - begin));
     ASSERT_TRUE(read.read);
     EXPECT_LT(read.mesh.getNumberOfPolygons(), 6);
     EXPECT_GE(read.report.disordered, 1);
   }
-  const Read whole = readStl(sound);
+  const test::StlRead whole = readStl(sound);
   EXPECT_EQ(whole.mesh.getNumberOfPolygons(), 6);
   EXPECT_FALSE(toldOf(whole.report));
 }
@@ -143,7 +121,7 @@ TEST(SilentReaders, NoDamagedTextStlLosesFacetsUntoldWhereItsTextShowsTheDamage)
   test::DamageTable table("text STL");
   for (int trial = 0; trial < 2000; ++trial) {
     const std::string text = damaged(sound, random);
-    const Read read = readStl(text);
+    const test::StlRead read = readStl(text);
     table.add(read.read, read.read && toldOf(read.report),
               read.read && cornersOf(read.mesh) == soundCorners, isWellFormed(text));
   }
