@@ -58,14 +58,8 @@ Result LevelFit::run(const std::vector<CPointNormal>& surface,
     }
     m_reach = m_fineReach;
   }
-  if (const Failure failure = comeToRest(); failure != Failure::None)
+  if (const Failure failure = restOnOwnLevel(failed); failure != Failure::None)
     return withFailure(failed, failure);
-  if (capturing() && m_task.searchLevel) {
-    settleOnOwnLevel();
-    failed.level = m_level;
-    if (m_observer.levelKnown) m_observer.levelKnown(static_cast<int>(m_level));
-  }
-  if (m_last.rms > kFalseFitRms) return withFailure(failed, Failure::OffTheLevel);
   Result fitted{true, Failure::None, m_placement, m_level, m_last.rms, m_last.movement.count};
   fitted.shareOnLevel = shareOnLevel();
   logfile::sstream() << "doFitMesh::fitting share on the level=" << fitted.shareOnLevel << '\n';
@@ -85,6 +79,16 @@ Result LevelFit::run(const std::vector<CPointNormal>& surface,
     return bestOfHalfTurns(fitted, surface, failed);
   }
   return fitted;
+}
+
+Failure LevelFit::restOnOwnLevel(Result& failed) {
+  if (const Failure failure = comeToRest(); failure != Failure::None) return failure;
+  if (capturing() && m_task.searchLevel) {
+    settleOnOwnLevel();
+    failed.level = m_level;
+    if (m_observer.levelKnown) m_observer.levelKnown(static_cast<int>(m_level));
+  }
+  return m_last.rms > kFalseFitRms ? Failure::OffTheLevel : Failure::None;
 }
 
 // From near its place, onto the level and then settled there.

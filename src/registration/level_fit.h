@@ -113,6 +113,10 @@ class LevelFit {
   // From near its place, onto the level and then settled there.
   Failure comeToRest();
 
+  // Comes to rest and, where a scan searched its level, settles on the level it rests on, which
+  // `failed` then carries; off that level is a failure too.
+  Failure restOnOwnLevel(Result& failed);
+
   // A body that nearly maps onto itself turned half about one of its axes rests on its image so
   // turned as well as in its place, with only a little less of its surface on the level. Such a
   // turn keeps the body's middle and one of its principal axes nearly where they were: the rest

@@ -45,14 +45,8 @@ Result LevelFit::bestOfHalfTurns(const Result& fitted, const std::vector<CPointN
   }
   if (best == rests.begin()) return fitted;
   m_placement = best->placement;
-  if (const Failure failure = comeToRest(); failure != Failure::None)
+  if (const Failure failure = restOnOwnLevel(failed); failure != Failure::None)
     return withFailure(failed, failure);
-  if (capturing() && m_task.searchLevel) {
-    settleOnOwnLevel();
-    failed.level = m_level;
-    if (m_observer.levelKnown) m_observer.levelKnown(static_cast<int>(m_level));
-  }
-  if (m_last.rms > kFalseFitRms) return withFailure(failed, Failure::OffTheLevel);
   Result turned{true,       Failure::None,         m_placement,   m_level,
                 m_last.rms, m_last.movement.count, shareOnLevel()};
   if (turned.shareOnLevel < kLeastShareOnLevel) {
