@@ -2,495 +2,21 @@
 
 #include <algorithm>
 #include <cmath>
-#include <numbers>
+#include <future>
 #include <numeric>
-#include <optional>
-#include <tuple>
 #include <vector>
 
 #include "kernel/boolean/repair/close_holes.h"
+#include "kernel/boolean/repair/fine_facet_changes.h"
 #include "kernel/mesh/flat_mesh.h"
-#include "kernel/mesh/geometry/exact_predicates.h"
 #include "kernel/mesh/geometry/solid_faults.h"
-#include "kernel/mesh/search/polygon_tree.h"
 
 namespace {
 
-using Triangle = std::array<int, 3>;
 using Corners = std::array<Point3f, 3>;
 
-// A cap, whose widest corner is wider than this, is mended by a flip, a needle by a collapse.
-constexpr double kCapAngle = 150 * std::numbers::pi / 180;
-constexpr int kMostPasses = 8;
-
-struct Shape {
-  std::array<double, 3> sides{};   ///< Side k runs from corner k to corner k + 1.
-  std::array<double, 3> angles{};  ///< At each corner.
-  Vec3d normal;                    ///< Of length twice the area.
-
-  double leastAngle() const { return std::ranges::min(angles); }
-  double widestAngle() const { return std::ranges::max(angles); }
-  double shortestSide() const { return std::ranges::min(sides); }
-};
-
-Shape shapeOf(const Point3f& a, const Point3f& b, const Point3f& c) {
-  const std::array<Point3d, 3> p{Point3d(a), Point3d(b), Point3d(c)};
-  Shape shape;
-  for (int k = 0; k < 3; ++k) {
-    const Vec3d along = p[(k + 1) % 3] - p[k], back = p[(k + 2) % 3] - p[k];
-    shape.sides[k] = along.length();
-    shape.angles[k] = std::atan2(cross(along, back).length(), dot(along, back));
-  }
-  shape.normal = cross(p[1] - p[0], p[2] - p[0]);
-  return shape;
-}
-
-// Whether a side is under `shortest` or a corner under the angle whose sine is `sineOfLeast`: a
-// corner is under it where it is acute and its sine is under that.
-bool isFineTriangle(const Point3f& a, const Point3f& b, const Point3f& c, double shortest,
-                    double sineOfLeast) {
-  const std::array<Point3d, 3> p{Point3d(a), Point3d(b), Point3d(c)};
-  const double area = cross(p[1] - p[0], p[2] - p[0]).length();
-  for (int k = 0; k < 3; ++k) {
-    const Vec3d along = p[(k + 1) % 3] - p[k], back = p[(k + 2) % 3] - p[k];
-    const double side = along.length();
-    if (side < shortest) return true;
-    if (dot(along, back) > 0 && area < sineOfLeast * side * back.length()) return true;
-  }
-  return false;
-}
-
-/// A change: the triangles that go, and those that come, with the place of a vertex that moves.
-struct Change {
-  std::vector<int> gone;
-  std::vector<Triangle> added;
-  /// For each that comes, the one that it takes the place of, or -1 for all that go.
-  std::vector<int> replaces;
-  int moved = -1;
-  Point3f to;
-};
-
-class FineFacetRemoval {
- public:
-  /// Looks at the triangles among the polygons from `firstPolygon` on.
-  FineFacetRemoval(CFlatMesh& mesh, double shortest, double leastAngle,
-                   const FacetChangeCheck& keeps, int firstPolygon = 0)
-      : m_mesh(mesh),
-        m_shortest(shortest),
-        m_leastAngle(leastAngle),
-        m_keeps(keeps),
-        m_firstPolygon(firstPolygon) {
-    // Corners at one place are one vertex, as a file has them.
-    mesh.mergeIdenticalVertices();
-    const auto points = mesh.vertices();
-    m_points.assign(points.begin(), points.end());
-    m_around.resize(m_points.size());
-    m_frozen.assign(m_points.size(), 0);
-    m_ofPolygon.assign(mesh.getNumberOfPolygons(), -1);
-    for (int polygon = 0; polygon < mesh.getNumberOfPolygons(); ++polygon) {
-      const auto corners = mesh.getPolygonVertices(polygon);
-      if (corners.size() != 3) {
-        m_others.push_back(polygon);
-        for (const int corner : corners) m_frozen[corner] = 1;
-        continue;
-      }
-      m_ofPolygon[polygon] = add({corners[0], corners[1], corners[2]}, false);
-    }
-  }
-
-  FineFacets run() {
-    FineFacets done;
-    std::vector<int> fine;
-    for (int polygon = m_firstPolygon; polygon < std::ssize(m_ofPolygon); ++polygon) {
-      const int t = m_ofPolygon[polygon];
-      if (t >= 0 && isFine(m_triangles[t])) fine.push_back(t);
-    }
-    for (int pass = 0; pass < kMostPasses && !fine.empty(); ++pass) {
-      const int before = done.collapsed + done.flipped;
-      const int first = static_cast<int>(m_triangles.size());
-      for (const int t : fine) {
-        if (!m_alive[t] || !isFine(m_triangles[t])) continue;
-        const Shape shape = shapeOf(m_triangles[t]);
-        const bool cap = shape.shortestSide() >= m_shortest && shape.widestAngle() > kCapAngle;
-        if (cap && (flipLongest(t, shape) || snapOntoLongest(t, shape))) {
-          ++done.flipped;
-        } else if (collapseShortest(t, shape)) {
-          ++done.collapsed;
-        } else if (!cap && (flipLongest(t, shape) || snapOntoLongest(t, shape))) {
-          ++done.flipped;
-        }
-      }
-      if (done.collapsed + done.flipped == before) break;
-      // Those that stay fine, and those that the changes made, are looked at again.
-      std::erase_if(fine, [&](int t) { return !m_alive[t] || !isFine(m_triangles[t]); });
-      for (int t = first; t < std::ssize(m_triangles); ++t) {
-        if (m_alive[t] && isFine(m_triangles[t])) fine.push_back(t);
-      }
-    }
-    for (const int t : fine) done.left += m_alive[t] && isFine(m_triangles[t]);
-    if (done.collapsed + done.flipped > 0) write();
-    return done;
-  }
-
- private:
-  Shape shapeOf(const Triangle& c) const {
-    return ::shapeOf(m_points[c[0]], m_points[c[1]], m_points[c[2]]);
-  }
-  bool isFine(const Shape& shape) const {
-    return shape.shortestSide() < m_shortest || shape.leastAngle() < m_leastAngle;
-  }
-  bool isFine(const Triangle& c) const {
-    return isFineTriangle(m_points[c[0]], m_points[c[1]], m_points[c[2]], m_shortest,
-                          m_sineOfLeast);
-  }
-  Box3f boxOf(const Triangle& c) const {
-    Box3f box;
-    for (const int corner : c) box.include(m_points[corner]);
-    return box;
-  }
-
-  // The mesh's own triangles are found through its tree, those that changes add by their boxes:
-  // they are few.
-  int add(const Triangle& c, bool added = true) {
-    const int index = static_cast<int>(m_triangles.size());
-    m_triangles.push_back(c);
-    m_alive.push_back(1);
-    for (const int corner : c) m_around[corner].push_back(index);
-    if (added) m_added.emplace_back(boxOf(c), index);
-    return index;
-  }
-  // The living triangles whose boxes meet the box.
-  std::vector<int> near(Box3f box) const {
-    box.widen(1e-5f);
-    std::vector<int> found;
-    for (const auto& [other, t] : m_added) {
-      if (m_alive[t] && box.intersects(other)) found.push_back(t);
-    }
-    m_mesh.polygonTree().forEachAccepted(
-        [&box](const Box3f& other) { return box.intersects(other); },
-        [&](int polygon) {
-          if (m_ofPolygon[polygon] >= 0) found.push_back(m_ofPolygon[polygon]);
-        });
-    std::erase_if(found, [&](int t) { return !m_alive[t]; });
-    return found;
-  }
-
-  // The living triangles at the vertex.
-  std::vector<int> star(int vertex) const {
-    std::vector<int> triangles;
-    for (const int t : m_around[vertex]) {
-      if (m_alive[t]) triangles.push_back(t);
-    }
-    std::ranges::sort(triangles);
-    triangles.erase(std::ranges::unique(triangles).begin(), triangles.end());
-    return triangles;
-  }
-  std::vector<int> neighbours(int vertex) const {
-    std::vector<int> others;
-    for (const int t : star(vertex)) {
-      for (const int corner : m_triangles[t]) {
-        if (corner != vertex) others.push_back(corner);
-      }
-    }
-    std::ranges::sort(others);
-    others.erase(std::ranges::unique(others).begin(), others.end());
-    return others;
-  }
-  // The triangle with the side from `a` to `b`, or -1; also -1 where the side has two.
-  int withSide(int a, int b) const {
-    int found = -1;
-    for (const int t : star(a)) {
-      const Triangle& c = m_triangles[t];
-      for (int k = 0; k < 3; ++k) {
-        if (c[k] == a && c[(k + 1) % 3] == b) {
-          if (found >= 0) return -1;
-          found = t;
-        }
-      }
-    }
-    return found;
-  }
-  // A closed fan of triangles round the vertex: as many as it has neighbours, each side shared.
-  bool hasClosedFan(int vertex) const {
-    if (m_frozen[vertex]) return false;
-    const std::vector<int> fan = star(vertex);
-    if (fan.size() < 3 || fan.size() != neighbours(vertex).size()) return false;
-    for (const int t : fan) {
-      const Triangle& c = m_triangles[t];
-      for (int k = 0; k < 3; ++k) {
-        if (c[k] == vertex && withSide(c[(k + 1) % 3], vertex) < 0) return false;
-      }
-    }
-    return true;
-  }
-
-  Point3f placeOf(int vertex, const Change& change) const {
-    return vertex == change.moved ? change.to : m_points[vertex];
-  }
-  std::array<Point3d, 3> cornersOf(const Triangle& c, const Change& change) const {
-    return {Point3d(placeOf(c[0], change)), Point3d(placeOf(c[1], change)),
-            Point3d(placeOf(c[2], change))};
-  }
-
-  // Whether the change leaves a flat triangle, turns one over against those it replaces, or makes
-  // one meet another triangle elsewhere than in their shared corners and side, by exact
-  // predicates on the float coordinates.
-  bool isSound(const Change& change) const {
-    Vec3d all;
-    for (const int t : change.gone) all += shapeOf(m_triangles[t]).normal;
-    Box3f box;
-    for (std::size_t i = 0; i < change.added.size(); ++i) {
-      const auto p = cornersOf(change.added[i], change);
-      if (Mesh::areCollinear(p[0], p[1], p[2])) return false;
-      // A fine triangle has no direction to keep; the others are not turned over.
-      const int replaced = i < change.replaces.size() ? change.replaces[i] : -1;
-      const Shape was = replaced >= 0 ? shapeOf(m_triangles[replaced]) : Shape{};
-      const Vec3d before = replaced < 0 ? all : isFine(was) ? Vec3d() : was.normal;
-      if (dot(cross(p[1] - p[0], p[2] - p[0]), before) < 0) return false;
-      for (const Point3d& corner : p) box.include(Point3f(corner));
-    }
-    std::vector<int> others = near(box);
-    std::erase_if(others,
-                  [&](int t) { return std::ranges::find(change.gone, t) != change.gone.end(); });
-    for (std::size_t i = 0; i < change.added.size(); ++i) {
-      const Triangle& c = change.added[i];
-      const auto p = cornersOf(c, change);
-      const auto meets = [&](const Triangle& other) {
-        std::array<int, 3> shared{-1, -1, -1};
-        for (int k = 0; k < 3; ++k) {
-          const auto at = std::ranges::find(other, c[k]);
-          if (at != other.end()) shared[k] = static_cast<int>(at - other.begin());
-        }
-        return Mesh::trianglesMeetBeyond(p, cornersOf(other, change), shared);
-      };
-      for (const int t : others) {
-        if (meets(m_triangles[t])) return false;
-      }
-      for (std::size_t j = i + 1; j < change.added.size(); ++j) {
-        if (meets(change.added[j])) return false;
-      }
-    }
-    return true;
-  }
-
-  bool accepted(const Change& change) const {
-    if (!m_keeps) return true;
-    std::vector<Corners> was, will;
-    for (const int t : change.gone) {
-      const Triangle& c = m_triangles[t];
-      was.push_back({m_points[c[0]], m_points[c[1]], m_points[c[2]]});
-    }
-    for (const Triangle& c : change.added) {
-      will.push_back({placeOf(c[0], change), placeOf(c[1], change), placeOf(c[2], change)});
-    }
-    return m_keeps(was, will);
-  }
-
-  // Returns the index of the first triangle that it added.
-  int apply(const Change& change) {
-    const int first = static_cast<int>(m_triangles.size());
-    for (const int t : change.gone) m_alive[t] = 0;
-    if (change.moved >= 0) m_points[change.moved] = change.to;
-    for (const Triangle& c : change.added) add(c);
-    return first;
-  }
-  // Of a change that moved no vertex.
-  void undo(const Change& change, int first) {
-    for (int t = first; t < std::ssize(m_triangles); ++t) m_alive[t] = 0;
-    for (const int t : change.gone) m_alive[t] = 1;
-  }
-
-  // The worst corner of the triangles that the change leaves.
-  double worstAngle(const Change& change) const {
-    double worst = std::numbers::pi;
-    for (const Triangle& c : change.added) {
-      const auto p = cornersOf(c, change);
-      worst = std::min(worst, ::shapeOf(Point3f(p[0]), Point3f(p[1]), Point3f(p[2])).leastAngle());
-    }
-    return worst;
-  }
-
-  // `from` joins `to`, which then lies at `at`; nothing where the surface would not stay manifold.
-  std::optional<Change> collapseOf(int from, int to, const Point3f& at) const {
-    if (!hasClosedFan(from) || !hasClosedFan(to)) return std::nullopt;
-    if (withSide(from, to) < 0 || withSide(to, from) < 0) return std::nullopt;
-    // The link condition: the two ends share only the corners of the two triangles at the side.
-    std::vector<int> shared;
-    std::ranges::set_intersection(neighbours(from), neighbours(to), std::back_inserter(shared));
-    if (shared.size() != 2) return std::nullopt;
-    Change change;
-    change.moved = to;
-    change.to = at;
-    std::vector<int> both = star(from);
-    for (const int t : star(to)) {
-      if (std::ranges::find(both, t) == both.end()) both.push_back(t);
-    }
-    for (const int t : both) {
-      change.gone.push_back(t);
-      Triangle c = m_triangles[t];
-      const bool hasFrom = std::ranges::find(c, from) != c.end();
-      if (hasFrom && std::ranges::find(c, to) != c.end()) continue;
-      std::ranges::replace(c, from, to);
-      change.added.push_back(c);
-      change.replaces.push_back(t);
-    }
-    return change;
-  }
-
-  // The shortest side of a fine triangle goes: one end joins the other, or both meet half way,
-  // whichever leaves the better triangles and is sound. Where the two ends share a third
-  // neighbour because a corner beside the side has three triangles only, that corner goes first.
-  bool collapseShortest(int t, const Shape& shape) {
-    const int k = static_cast<int>(std::ranges::min_element(shape.sides) - shape.sides.begin());
-    const Triangle c = m_triangles[t];
-    const int a = c[k], b = c[(k + 1) % 3];
-    if (tryCollapse(a, b)) return true;
-    for (const int tip : {c[(k + 2) % 3], opposite(b, a)}) {
-      if (tip >= 0 && removeTip(tip) && tryCollapse(a, b)) return true;
-    }
-    return false;
-  }
-
-  // The corner of the triangle with the side from `a` to `b` that is not on it, or -1.
-  int opposite(int a, int b) const {
-    const int t = withSide(a, b);
-    if (t < 0) return -1;
-    for (const int corner : m_triangles[t]) {
-      if (corner != a && corner != b) return corner;
-    }
-    return -1;
-  }
-
-  bool tryCollapse(int a, int b) {
-    const Point3f middle(0.5 * (Vec3d(Point3d(m_points[a])) + Vec3d(Point3d(m_points[b]))));
-    std::vector<std::pair<double, Change>> candidates;
-    for (const auto& [from, to, at] :
-         {std::tuple{b, a, m_points[a]}, std::tuple{a, b, m_points[b]}, std::tuple{b, a, middle}}) {
-      if (auto change = collapseOf(from, to, at)) {
-        candidates.emplace_back(worstAngle(*change), std::move(*change));
-      }
-    }
-    std::ranges::sort(candidates, [](const auto& x, const auto& y) { return x.first > y.first; });
-    for (const auto& [worst, change] : candidates) {
-      if (worst > 0 && isSound(change) && accepted(change)) {
-        apply(change);
-        return true;
-      }
-    }
-    return false;
-  }
-
-  // A vertex with three triangles round it gives way to one triangle across its neighbours.
-  bool removeTip(int tip) {
-    if (!hasClosedFan(tip)) return false;
-    const std::vector<int> fan = star(tip);
-    if (fan.size() != 3) return false;
-    // The fan's triangles run (tip, p, q), (tip, q, r), (tip, r, p).
-    const Triangle& first = m_triangles[fan[0]];
-    const int at = static_cast<int>(std::ranges::find(first, tip) - first.begin());
-    const int p = first[(at + 1) % 3], q = first[(at + 2) % 3];
-    const int r = opposite(tip, q);
-    if (r < 0 || r == p || r == q || withSide(q, p) < 0) return false;
-    // A tetrahedron would leave two triangles back to back.
-    if (opposite(q, p) == r) return false;
-    Change change;
-    change.gone = fan;
-    change.added = {{p, q, r}};
-    if (!isSound(change) || !accepted(change)) return false;
-    apply(change);
-    return true;
-  }
-
-  // A fine triangle (a, b, v) with its long side from a to b, and (b, a, w) beyond that side.
-  struct Cap {
-    int t, u, a, b, v, w;
-  };
-  std::optional<Cap> capOf(int t, const Shape& shape) const {
-    const int k = static_cast<int>(std::ranges::max_element(shape.sides) - shape.sides.begin());
-    const Triangle& c = m_triangles[t];
-    const int a = c[k], b = c[(k + 1) % 3], v = c[(k + 2) % 3];
-    const int u = withSide(b, a);
-    if (u < 0 || withSide(a, b) != t) return std::nullopt;
-    const int w = opposite(b, a);
-    if (w < 0 || w == v || std::ranges::binary_search(neighbours(v), w)) return std::nullopt;
-    return Cap{t, u, a, b, v, w};
-  }
-
-  // The cap (a, b, v) and (b, a, w) become (a, w, v) and (w, b, v), where that makes the worse of
-  // the two better. Where w too lies near the long side, the two become needles whose short side
-  // from v to w then collapses.
-  bool flipLongest(int t, const Shape& shape) {
-    const auto cap = capOf(t, shape);
-    if (!cap) return false;
-    const auto [t0, u, a, b, v, w] = *cap;
-    Change change;
-    change.gone = {t, u};
-    change.added = {{a, w, v}, {w, b, v}};
-    const double before = std::min(shape.leastAngle(), shapeOf(m_triangles[u]).leastAngle());
-    if (!isSound(change) || !accepted(change)) return false;
-    const int first = apply(change);
-    if (worstAngle(change) > before || tryCollapse(v, w)) return true;
-    undo(change, first);
-    return false;
-  }
-
-  // The corner v of the cap (a, b, v) across its long side moves onto that side, and the cap gives
-  // way to (b, v, w) and (v, a, w) in the place of (b, a, w) beyond it: v moves by the cap's height
-  // only, where a flip would leave needles because w too lies near the side.
-  bool snapOntoLongest(int t, const Shape& shape) {
-    const auto cap = capOf(t, shape);
-    if (!cap || !hasClosedFan(cap->v)) return false;
-    const auto [t0, u, a, b, v, w] = *cap;
-    const Vec3d pa{Point3d(m_points[a])};
-    const Vec3d side = Point3d(m_points[b]) - Point3d(m_points[a]);
-    const double along = std::clamp(
-        dot(Point3d(m_points[v]) - Point3d(m_points[a]), side) / dot(side, side), 0.0, 1.0);
-    Change change;
-    change.moved = v;
-    change.to = Point3f(pa + along * side);
-    for (const int s : star(v)) {
-      change.gone.push_back(s);
-      if (s == t) continue;
-      change.added.push_back(m_triangles[s]);
-      change.replaces.push_back(s);
-    }
-    change.gone.push_back(u);
-    change.added.push_back({b, v, w});
-    change.added.push_back({v, a, w});
-    change.replaces.insert(change.replaces.end(), {u, u});
-    if (worstAngle(change) <= 0 || !isSound(change) || !accepted(change)) return false;
-    apply(change);
-    return true;
-  }
-
-  void write() {
-    CFlatMesh result;
-    result.reserveMore(static_cast<int>(m_points.size()), static_cast<int>(m_triangles.size()),
-                       3 * static_cast<int>(m_triangles.size()));
-    for (const Point3f& point : m_points) result.addVertex(point);
-    for (int t = 0; t < std::ssize(m_triangles); ++t) {
-      if (m_alive[t]) result.addPolygon(m_triangles[t]);
-    }
-    for (const int polygon : m_others) result.addPolygon(m_mesh.getPolygonVertices(polygon));
-    result.removeUnusedVertices();
-    m_mesh = std::move(result);
-  }
-
-  CFlatMesh& m_mesh;
-  double m_shortest;
-  double m_leastAngle;
-  const FacetChangeCheck& m_keeps;
-  int m_firstPolygon;
-  double m_sineOfLeast = std::sin(m_leastAngle);
-  std::vector<Point3f> m_points;
-  std::vector<Triangle> m_triangles;
-  std::vector<char> m_alive;
-  std::vector<std::vector<int>> m_around;
-  std::vector<char> m_frozen;
-  std::vector<int> m_others;
-  std::vector<int> m_ofPolygon;  ///< The triangle of each polygon of the mesh, or -1.
-  std::vector<std::pair<Box3f, int>> m_added;
-};
+// How many fine triangles make it worth judging the mesh beside their removal.
+constexpr int kJudgedBeside = 512;
 
 // How many rings of neighbours round a fine triangle that no local change takes out go with it.
 constexpr int kPatchRings = 3;
@@ -528,9 +54,13 @@ std::vector<Corners> cornersOf(const CFlatMesh& mesh, std::span<const int> polyg
 // A strip of slivers along a straight crease leaves no local change: the fine triangle goes with
 // rings of its neighbours and the hole is closed again from its rim, where that leaves fewer fine
 // triangles, after local changes in the filling, and a closed surface that crosses nowhere.
+// `given`, where valid, judges the mesh as it was before sound local changes, which keep a closed
+// solid one with the same parts and no crossing.
 int replaceFinePatches(CFlatMesh& mesh, double shortest, double leastAngle,
-                       const FacetChangeCheck& keeps) {
-  Mesh::SolidFaults faults = Mesh::findSolidFaults(mesh);
+                       const FacetChangeCheck& keeps, std::future<Mesh::SolidFaults> given) {
+  Mesh::SolidFaults faults;
+  if (given.valid()) faults = given.get();
+  if (!faults.isClosedSolids()) faults = Mesh::findSolidFaults(mesh);
   if (!faults.isClosedSolids()) return 0;
   int replaced = 0;
   int left = countFineFacets(mesh, shortest, leastAngle);
@@ -560,7 +90,7 @@ int replaceFinePatches(CFlatMesh& mesh, double shortest, double leastAngle,
         if (!after.isClosedSolids() || after.parts != faults.parts) continue;
         // The filling may hold fine triangles of its own, which sound local changes take out.
         const int fine = left - static_cast<int>(finer) +
-                         FineFacetRemoval(attempt, shortest, leastAngle, keeps, kept).run().left;
+                         changeFineFacets(attempt, shortest, leastAngle, keeps, kept).left;
         if (fine >= left) continue;
         attempt.removeUnusedVertices();
         mesh = std::move(attempt);
@@ -577,9 +107,16 @@ int replaceFinePatches(CFlatMesh& mesh, double shortest, double leastAngle,
 
 FineFacets removeFineFacets(CFlatMesh& mesh, double shortest, double leastAngle,
                             const FacetChangeCheck& keeps) {
-  FineFacets done = FineFacetRemoval(mesh, shortest, leastAngle, keeps).run();
+  // Where many are fine, some may be left for the patches, which need the mesh judged: it is judged
+  // as it was welded, on the other cores, while the local changes run on this one.
+  std::future<Mesh::SolidFaults> given;
+  FineFacets done = changeFineFacets(mesh, shortest, leastAngle, keeps, 0, [&](int fine) {
+    if (fine < kJudgedBeside) return;
+    given = std::async(std::launch::async,
+                       [welded = CFlatMesh(mesh)] { return Mesh::findSolidFaults(welded); });
+  });
   if (done.left == 0) return done;
-  done.replaced = replaceFinePatches(mesh, shortest, leastAngle, keeps);
+  done.replaced = replaceFinePatches(mesh, shortest, leastAngle, keeps, std::move(given));
   done.left = countFineFacets(mesh, shortest, leastAngle);
   return done;
 }

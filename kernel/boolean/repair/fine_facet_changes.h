@@ -1,0 +1,18 @@
+#pragma once
+
+#include <functional>
+
+#include "kernel/boolean/repair/fine_facets.h"
+
+/// Whether a side of the triangle is shorter than `shortest` or a corner under the angle whose sine
+/// is `sineOfLeast`, measured in double.
+bool isFineTriangle(const Point3f& a, const Point3f& b, const Point3f& c, double shortest,
+                    double sineOfLeast);
+
+/// Takes the fine triangles among the polygons from `firstPolygon` on out by the local changes of
+/// `removeFineFacets`, each sound and accepted by `keeps`, and leaves those that no such change
+/// takes out; `replaced` stays 0. Corners at one place are welded first; `started`, where given, is
+/// then told how many triangles are fine, before any change.
+FineFacets changeFineFacets(CFlatMesh& mesh, double shortest, double leastAngle,
+                            const FacetChangeCheck& keeps, int firstPolygon = 0,
+                            const std::function<void(int fine)>& started = {});
