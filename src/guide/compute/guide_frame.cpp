@@ -6,6 +6,7 @@
 #include "guide/compute/moved_design.h"
 #include "guide/compute/template_file.h"
 #include "kernel/base/transformation.h"
+#include "kernel/boolean/repair/fine_facets.h"
 #include "kernel/mesh/flat_mesh.h"
 #include "kernel/mesh/tools/transform_mesh.h"
 
@@ -48,7 +49,16 @@ class ObserverInTheCase : public GuideObserver {
 // part is no sound solid in the case's coordinates.
 QString takeBack(CFlatMesh& part, const CFlatMesh& scanInFrame, const C3DTransformation& back,
                  const CFlatMesh& scan, bool onePart, const QString& what) {
-  if (!isIdentity(back)) {
+  if (isIdentity(back)) {
+    // The computation judged the part as it is: with no vertex to weld and no fine facet to take
+    // out, judging it again would tell the same.
+    const int vertices = part.getNumberOfVertices();
+    part.mergeIdenticalVertices();
+    if (part.getNumberOfVertices() == vertices &&
+        countFineFacets(part, kFinestSide, kLeastCorner) == 0) {
+      return {};
+    }
+  } else {
     takeOutFineFacets(part, scanInFrame);
     transformMesh(part, back);
   }
