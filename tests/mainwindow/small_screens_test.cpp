@@ -22,8 +22,8 @@ class SmallScreens : public WindowTest, public testing::WithParamInterface<QSize
     doc.account().settings.cf602Flag = true;
     doc.account().settings.cf665Flag = true;
     doc.account().settings.values["hasPlusSign"] = "1";
-    provide({PlusButton, Reference, Occlusion, Segmentation, NerveDetection, Implants, Export, Check, PRWaxup,
-             PRCommon, StentDesign, VolumeEdit});
+    provide({PlusButton, Reference, Occlusion, Segmentation, NerveDetection, Implants, Export,
+             Check, PRWaxup, PRCommon, StentDesign, VolumeEdit});
     window->resize(GetParam());
     settle();
   }
@@ -36,7 +36,8 @@ class SmallScreens : public WindowTest, public testing::WithParamInterface<QSize
   std::vector<QWidget*> toolbarControls() const {
     std::vector<QWidget*> controls;
     for (QWidget* child : toolbar.findChildren<QWidget*>()) {
-      const bool control = qobject_cast<QAbstractButton*>(child) || qobject_cast<ClickLabel*>(child);
+      const bool control =
+          qobject_cast<QAbstractButton*>(child) || qobject_cast<ClickLabel*>(child);
       if (control && child->isVisibleTo(window.get())) controls.push_back(child);
     }
     return controls;
@@ -73,7 +74,12 @@ TEST_P(SmallScreens, NoButtonOfTheTopToolbarIsCoveredOrCut) {
   const auto* bar = toolbar.findChild<VolumeEditBar*>();
   ASSERT_TRUE(bar && bar->isVisible());
   EXPECT_THAT(faults(), testing::IsEmpty());
-  EXPECT_GE(toolbarControls().size(), 4u);
+  // A squeezed tool bar hides its last buttons behind an arrow.
+  for (const oxaGuiCommand command : {VolumeEditPreviewVolume, VolumeEditFinalVolume}) {
+    const auto* button =
+        bar->findChild<QAbstractButton*>(QString("volumeEdit%1").arg(static_cast<int>(command)));
+    EXPECT_TRUE(button && button->isVisible()) << static_cast<int>(command);
+  }
 
   doc.window().showVolumeEditToolBar(false);
   settle();

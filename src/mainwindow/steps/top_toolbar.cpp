@@ -130,11 +130,12 @@ void TopToolbar::layOut() {
   grid->setRowStretch(0, 1);
   grid->setRowStretch(1, 2);
 
+  m_stepGroup = makeGroup({nullptr, c.btnLocked, m_steps, c.btnCreateOrder, nullptr});
   const std::pair<QHBoxLayout*, int> groups[] = {
       {makeGroup({nullptr, c.btnSave, c.btnHelp, c.btnAdvanced, c.btnPrintScreen, c.btnUndo,
                   c.btnRedo, nullptr}),
        1},
-      {makeGroup({nullptr, c.btnLocked, m_steps, c.btnCreateOrder, nullptr}), 2},
+      {m_stepGroup, 2},
       {makeGroup({nullptr, c.btnSurfMethod, c.btnMoveMethod, c.btnRotateMethod, nullptr}), 1},
       {makeGroup({nullptr, c.btnCaseStatus, nullptr, c.btnSendMessage, nullptr, c.btnExit}), 1},
   };
@@ -142,6 +143,10 @@ void TopToolbar::layOut() {
     grid->addLayout(group, 1, column, Qt::AlignTop);
     grid->setColumnStretch(column++, stretch);
   }
+}
+
+void TopToolbar::addBesideSteps(QWidget* tools) {
+  m_stepGroup->insertWidget(m_stepGroup->indexOf(m_steps) + 1, tools, 0, Qt::AlignVCenter);
 }
 
 void TopToolbar::connectControls() {

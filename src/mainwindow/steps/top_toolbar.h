@@ -8,6 +8,7 @@
 
 class ClickLabel;
 class CTarveluneDoc;
+class QHBoxLayout;
 class QLabel;
 class StepRow;
 class ToolButton;
@@ -43,6 +44,9 @@ class TopToolbar : public QFrame {
 
   const Controls& controls() const { return m_controls; }
   StepRow& steps() const { return *m_steps; }
+  /// Lays `tools` out right after the step buttons, where the others make room for it; it leaves
+  /// the row when it is deleted.
+  void addBesideSteps(QWidget* tools);
   const mainMenu& menus() const { return m_menus; }
 
   /// Shows the state of the document on every button.
@@ -78,6 +82,7 @@ class TopToolbar : public QFrame {
   CTarveluneDoc& m_doc;
   mainMenu m_menus;
   StepRow* m_steps;
+  QHBoxLayout* m_stepGroup = nullptr;
   QTimer m_saveBlink;
   bool m_saveLit = false;
   Controls m_controls{};

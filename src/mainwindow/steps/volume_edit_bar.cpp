@@ -2,10 +2,7 @@
 
 #include <QCoreApplication>
 #include <QToolButton>
-#include <algorithm>
 
-#include "controls/tool_button.h"
-#include "mainwindow/steps/step_row.h"
 #include "mainwindow/steps/top_toolbar.h"
 #include "planning/tarvelune_doc.h"
 
@@ -50,16 +47,11 @@ VolumeEditBar::VolumeEditBar(CTarveluneDoc& doc, TopToolbar& toolbar) : QToolBar
             [&doc, command = row.command] { doc.executeCommand(command, kCommandOn); });
     addWidget(button);
   }
-  // No grip: the bar hangs where it is put, and must fit into the top toolbar whole.
+  // No grip: the bar stays beside the steps, in the toolbar's own row, so that the other buttons
+  // make room for it on a narrow screen instead of lying under it.
   setMovable(false);
   setContentsMargins(0, 0, 0, 0);
-  resize(sizeHint());
-  if (const ToolButton* step = toolbar.steps().getStepButton(kVolumeEditStep)) {
-    const QPoint corner = step->mapTo(&toolbar, QPoint(0, 0));
-    // Beside the button, which closes the editor again: the top toolbar has no room below it, and
-    // a child of it is cut where it would reach beyond.
-    const int middle = corner.y() + (step->height() - height()) / 2;
-    move(corner.x() + step->width() + 4,
-         std::max(0, std::min(middle, toolbar.height() - height())));
-  }
+  // Whole or not at all: squeezed, a tool bar hides its last buttons behind an extension arrow.
+  setFixedSize(sizeHint());
+  toolbar.addBesideSteps(this);
 }
