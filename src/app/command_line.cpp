@@ -73,6 +73,62 @@ CommandLine CommandLine::parse(const QStringList& arguments) {
   return line;
 }
 
+bool asksForHelp(const QStringList& arguments) {
+  return std::ranges::any_of(arguments, [](const QString& argument) {
+    return argument == "--help" || argument == "-help" || argument == "-h" || argument == "-?";
+  });
+}
+
+QString commandLineHelp() {
+  return QStringLiteral(
+      "Usage: tarvelune [CASE_FILE] [SWITCH...]\n"
+      "       tarvelune BATCH_REQUEST [-userID=ID] [-format=FORMAT]\n"
+      "\n"
+      "Plans dental implants and their drilling template. The local shell, tarvelune-shell,\n"
+      "starts it; switches are matched by their beginning, in any letter case.\n"
+      "\n"
+      "Opening\n"
+      "  CASE_FILE                  open this case file (-vol.oxa or -geo.oxa)\n"
+      "  -openCase=ID|FOLDER        open the case of this id or folder in the case store\n"
+      "  -caseImage=ID|FOLDER       open the volume file of this case\n"
+      "  -iOS=ID                    the case of this id that an intraoral scan belongs to\n"
+      "  -dicomDir=FOLDER           begin a new case from the DICOM series in this folder\n"
+      "  -dicomSeriesID=UID         the series to take from that folder\n"
+      "  -openMode=N                0 opens the case for viewing only, 1 (the default) to edit\n"
+      "  -volcf                     begin a volume comparison with its surfaces' import\n"
+      "\n"
+      "The window\n"
+      "  -language=CODE             the language of the window (de, en, ...)\n"
+      "  -SplashType=N              the edition whose look the window takes\n"
+      "  -SkipVolumeView            leave the 3-D volume view out\n"
+      "  -skipOpenGLCheck           start without checking the graphics driver\n"
+      "  -Console                   open the debug console and show the libraries' warnings\n"
+      "  -version                   show the About box on start\n"
+      "\n"
+      "With the shell and partners\n"
+      "  -p=NAME                    the shell's pipe\n"
+      "  -domain=URL                the shell's web service\n"
+      "  -daemon                    serve the shell's pictures of a case, without a window\n"
+      "  -mode=Prentix|wendelholm   a partner's start\n"
+      "  -importWendelholmJawType=UpperJaw|LowerJaw   the jaw of a CT vendor's export\n"
+      "  -useGeometricImplantToJawFilter              match its implants to the jaw by geometry\n"
+      "\n"
+      "Batch requests, answered on standard output without a display or a shell\n"
+      "  -listImplants=CASE         the case's implants\n"
+      "  -caseInformation=CASE      the case's patient, versions and state\n"
+      "  -caseCompare=CASE,...      how the cases' plannings differ\n"
+      "  -caseComparePair=A,B       how two cases' plannings differ\n"
+      "  -getPotilaanNimi=CASE      the patient's name\n"
+      "  -getPersonalIdentification=CASE   the patient's identification\n"
+      "  -writeAsVolCF=CASE         write the case's volume for the volume comparison\n"
+      "  -exportStentSTL=CASE       write the template as STL for the printer\n"
+      "  -exportPlanningSTL=CASE    write the planning's meshes as STL\n"
+      "  -exportPlanningCAD=CASE    write the planning for CAD (-format=3dm or stl)\n"
+      "CASE is a case folder, a file in it, or the name of a folder in the case store.\n"
+      "\n"
+      "  --help, -h                 show this text\n");
+}
+
 Edition CommandLine::edition() const {
   constexpr int kCodeBySplashType[] = {4, 1, 2, 3, 5, 6, 7, 8, 9, 4, 10};
   const bool known = splashType >= 0 && splashType < std::ssize(kCodeBySplashType);

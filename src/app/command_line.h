@@ -53,6 +53,11 @@ struct CommandLine {
   bool isWendelholmMode() const { return mode == "wendelholm"; }
 };
 
+/// Whether the arguments ask for the text of `commandLineHelp` and nothing else.
+bool asksForHelp(const QStringList& arguments);
+/// What the program takes on its command line, for standard output.
+QString commandLineHelp();
+
 /// The rest of the first argument that begins with `prefix` in any letter case, or empty; `found`
 /// tells an empty value from none.
 QString getArgumentValue(const QStringList& arguments, const QString& prefix,

@@ -168,6 +168,10 @@ std::optional<ExitCode> startUp(CTarveluneApp& app) {
 }
 
 int runProgram(int argc, char* argv[]) {
+  if (asksForHelp(argumentsOf(argc, argv))) {
+    std::cout << commandLineHelp().toStdString();
+    return kExitNormal;
+  }
   tuneAllocator();
   // Tells the length of the whole run when it ends, in batch runs on standard error.
   const StopUhr wholeRun;

@@ -1,5 +1,7 @@
 // tarvelune-shell [DICOM_FOLDER]
 #include <QApplication>
+#include <iostream>
+#include <string_view>
 
 #include "shell/local_account.h"
 #include "shell/program_launcher.h"
@@ -9,7 +11,27 @@
 #include "shell/shell_window.h"
 #include "support/prompts/dialog_prompts.h"
 
+namespace {
+
+constexpr char kHelp[] =
+    "Usage: tarvelune-shell [DICOM_FOLDER]\n"
+    "\n"
+    "The local shell: lists the cases of this user, keeps their store and starts the planning\n"
+    "program, tarvelune, on them. With DICOM_FOLDER it begins a new case from the CT series in\n"
+    "that folder at once. The cases and the settings live in ~/.local/share/Tarvelune, or in\n"
+    "$TARVELUNE_DATA_ROOT when it is set.\n"
+    "\n"
+    "  --help, -h    show this text\n";
+
+}  // namespace
+
 int main(int argc, char** argv) {
+  for (int i = 1; i < argc; ++i) {
+    if (const std::string_view argument = argv[i]; argument == "--help" || argument == "-h") {
+      std::cout << kHelp;
+      return 0;
+    }
+  }
   QCoreApplication::setOrganizationName("Tarvelune");
   QCoreApplication::setApplicationName("Tarvelune Shell");
   QCoreApplication::setAttribute(Qt::AA_EnableHighDpiScaling);

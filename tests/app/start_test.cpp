@@ -5,9 +5,11 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QRegularExpression>
 #include <nlohmann/json.hpp>
 
 #include "app/application.h"
+#include "app/batch.h"
 #include "app/catalogue_services.h"
 #include "app/window_image.h"
 #include "casefile/document/document.h"
@@ -131,6 +133,29 @@ TEST(Program, FailuresEndWithTheirCodeAndKeepDiagnosticsOutOfTheAnswer) {
     EXPECT_EQ(run.exitCode, kExitFailure) << request;
     EXPECT_THAT(run.output, testing::AnyOf("", "no -geo.oxa file in /nowhere\n")) << request;
   }
+}
+
+// Without a display, and the program's text names every batch request that it answers.
+TEST(Program, BothProgramsTellWhatTheyTakeOnTheCommandLine) {
+  const std::string folder = QCoreApplication::applicationDirPath().toStdString();
+  const auto program = test::runCommand("env -u DISPLAY '" + folder + "/tarvelune' --help");
+  EXPECT_EQ(program.exitCode, kExitNormal);
+  EXPECT_THAT(program.output, testing::StartsWith("Usage: tarvelune "));
+  int requests = 0;
+  for (const QString& word :
+       QString::fromStdString(program.output).split(QRegularExpression("\\s+"))) {
+    requests += isBatchRequest(word.section('=', 0, 0) + '=');
+  }
+  EXPECT_EQ(requests, 10);
+  for (const char* option : {"-openCase=", "-dicomDir=", "-language=", "-daemon"}) {
+    EXPECT_THAT(program.output, testing::HasSubstr(option));
+  }
+  EXPECT_EQ(test::runCommand("env -u DISPLAY '" + folder + "/tarvelune' -h").output,
+            program.output);
+
+  const auto shell = test::runCommand("env -u DISPLAY '" + folder + "/tarvelune-shell' --help");
+  EXPECT_EQ(shell.exitCode, 0);
+  EXPECT_THAT(shell.output, testing::StartsWith("Usage: tarvelune-shell [DICOM_FOLDER]\n"));
 }
 
 TEST(Program, ACaseQueryPrintsItsAnswerAloneWithoutDisplayOrShell) {
