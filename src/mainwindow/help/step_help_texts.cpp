@@ -290,7 +290,11 @@ QString createCaseHelp(const HelpSituation& s) {
 QString occlusionHelp(const HelpSituation& s) {
   return s.processType == 5 ? tr("Define the lower boundary for the surface.")
                             : tr("Position the reference plane and the approximate positions of "
-                                 "the teeth. Move the spline in the slices and adapt its size");
+                                 "the teeth. Move the spline in the slices and adapt its size") +
+                                  "<br />" +
+                                  tr("The panorama button comes into the coronal view once this "
+                                     "step is closed: click its step button again or go on to the "
+                                     "next step.");
 }
 
 QString nerveSideHelp(const HelpSituation& s) {
