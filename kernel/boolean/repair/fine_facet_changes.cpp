@@ -6,6 +6,7 @@
 #include <numeric>
 #include <optional>
 #include <tuple>
+#include <unordered_map>
 #include <vector>
 
 #include "kernel/mesh/flat_mesh.h"
@@ -162,16 +163,32 @@ class FineFacetRemoval {
     m_triangles.push_back(c);
     m_alive.push_back(1);
     for (const int corner : c) m_around[corner].push_back(index);
-    if (added) m_added.emplace_back(boxOf(c), index);
+    if (added) addToCells(boxOf(c), index);
     return index;
   }
   // The living triangles whose boxes meet the box.
   std::vector<int> near(Box3f box) const {
     box.widen(1e-5f);
     std::vector<int> found;
-    for (const auto& [other, t] : m_added) {
-      if (m_alive[t] && box.intersects(other)) found.push_back(t);
+    const auto visit = [&](const std::vector<int>& added) {
+      for (const int k : added) {
+        const auto& [other, t] = m_added[k];
+        if (m_alive[t] && box.intersects(other)) found.push_back(t);
+      }
+    };
+    visit(m_wide);
+    const auto [low, high] = cellsOf(box);
+    if (cellCount(low, high) > kMostCells) {
+      std::vector<int> all(m_added.size());
+      std::iota(all.begin(), all.end(), 0);
+      visit(all);
+    } else {
+      forEachCell(low, high, [&](const Cell& cell) {
+        if (const auto at = m_cells.find(cell); at != m_cells.end()) visit(at->second);
+      });
     }
+    std::ranges::sort(found);
+    found.erase(std::ranges::unique(found).begin(), found.end());
     m_mesh.polygonTree().forEachAccepted(
         [&box](const Box3f& other) { return box.intersects(other); },
         [&](int polygon) {
@@ -179,6 +196,50 @@ class FineFacetRemoval {
         });
     std::erase_if(found, [&](int t) { return !m_alive[t]; });
     return found;
+  }
+
+  // The added triangles are found through a grid of cells of `kCell`, those wider than
+  // `kMostCells` cells in a list of their own.
+  using Cell = std::array<int, 3>;
+  struct CellHash {
+    std::size_t operator()(const Cell& c) const {
+      return (static_cast<std::size_t>(c[0]) * 73856093) ^
+             (static_cast<std::size_t>(c[1]) * 19349663) ^
+             (static_cast<std::size_t>(c[2]) * 83492791);
+    }
+  };
+  static constexpr float kCell = 0.25f;
+  static constexpr long kMostCells = 64;
+  static std::pair<Cell, Cell> cellsOf(const Box3f& box) {
+    Cell low, high;
+    for (int i = 0; i < 3; ++i) {
+      low[i] = static_cast<int>(std::floor(box.min[i] / kCell));
+      high[i] = static_cast<int>(std::floor(box.max[i] / kCell));
+    }
+    return {low, high};
+  }
+  static long cellCount(const Cell& low, const Cell& high) {
+    long count = 1;
+    for (int i = 0; i < 3; ++i) count *= static_cast<long>(high[i]) - low[i] + 1;
+    return count;
+  }
+  template <class Visit>
+  static void forEachCell(const Cell& low, const Cell& high, Visit&& visit) {
+    for (int x = low[0]; x <= high[0]; ++x) {
+      for (int y = low[1]; y <= high[1]; ++y) {
+        for (int z = low[2]; z <= high[2]; ++z) visit(Cell{x, y, z});
+      }
+    }
+  }
+  void addToCells(const Box3f& box, int triangle) {
+    const int k = static_cast<int>(m_added.size());
+    m_added.emplace_back(box, triangle);
+    const auto [low, high] = cellsOf(box);
+    if (cellCount(low, high) > kMostCells) {
+      m_wide.push_back(k);
+      return;
+    }
+    forEachCell(low, high, [&](const Cell& cell) { m_cells[cell].push_back(k); });
   }
 
   // The living triangles at the vertex.
@@ -511,6 +572,8 @@ class FineFacetRemoval {
   std::vector<int> m_others;
   std::vector<int> m_ofPolygon;  ///< The triangle of each polygon of the mesh, or -1.
   std::vector<std::pair<Box3f, int>> m_added;
+  std::unordered_map<Cell, std::vector<int>, CellHash> m_cells;
+  std::vector<int> m_wide;  ///< Of `m_added`, those over more than `kMostCells` cells.
   std::optional<std::vector<int>> m_fine;
 };
 
