@@ -2,11 +2,13 @@
 
 #include <vtkImageData.h>
 
+#include <algorithm>
 #include <cmath>
 #include <numbers>
 #include <vector>
 
-#include "volume/voxels.h"
+#include "anatomy/ridge/body_in_bone.h"
+#include "anatomy/ridge/grey_values.h"
 
 namespace {
 
@@ -16,81 +18,67 @@ constexpr double kWallReach = 10;  ///< From the middle of the ridge to where wa
 constexpr double kFirstDepth = 2;  ///< The round top of a ridge says little of its course.
 constexpr int kFewestWalls = 4;
 constexpr double kSteepestTilt = 25;
+/// How far the middle of the ridge's top may lie from the crest first found, along the axis: more
+/// would be another surface.
+constexpr double kCentringShift = 3;
+/// Above a crest, the jaw's bone has ended: looked for this far above it.
+constexpr double kClearAbove = 1.5;
+/// Two places nearer than this along the line are one.
+constexpr double kSamePlace = 1;
+/// A crown's top is the brightest of a jaw. Below the body the jaw's walls are bone: a top brighter
+/// than they are by this share of their contrast to the soft tissue outside is a tooth.
+constexpr double kToothContrast = 1.3;
+constexpr double kToothTop = 2;
+constexpr double kWallsBelowBody = 6;
+constexpr double kReferenceReach = 15;
+constexpr double kPeakDepth = 1.5;
 
-/// Grey values between the voxels' centres, trilinear; air outside the volume.
-class GreyValues {
- public:
-  explicit GreyValues(vtkImageData& image) : m_grid(gridOf(image)), m_voxels(voxelsOf(image)) {}
+Vec3d acrossFor(const RidgeQuery& query, const Vec3d& axis) {
+  Vec3d across = query.across - dot(query.across, axis) * axis;
+  return across.length() < 1e-9 ? Vec3d() : across.normalized();
+}
 
-  double at(const Point3d& point) const {
-    std::array<int, 3> low{};
-    std::array<double, 3> share{};
-    for (int axis = 0; axis < 3; ++axis) {
-      const double index = (point[axis] - m_grid.origin[axis]) / m_grid.spacing[axis];
-      if (!(index >= 0 && index <= m_grid.size[axis] - 1)) return kAir;
-      low[axis] = std::min(static_cast<int>(index), m_grid.size[axis] - 2);
-      share[axis] = index - low[axis];
-      if (m_grid.size[axis] == 1) low[axis] = 0, share[axis] = 0;
-    }
-    double value = 0;
-    for (int corner = 0; corner < 8; ++corner) {
-      double weight = 1;
-      std::array<int, 3> index = low;
-      for (int axis = 0; axis < 3; ++axis) {
-        const int upper = (corner >> axis) & 1;
-        weight *= upper ? share[axis] : 1 - share[axis];
-        index[axis] = std::min(index[axis] + upper, m_grid.size[axis] - 1);
-      }
-      if (weight == 0) continue;
-      value += weight * m_voxels[(static_cast<std::size_t>(index[2]) * m_grid.size[1] + index[1]) *
-                                     m_grid.size[0] +
-                                 index[0]];
-    }
-    return value;
-  }
-
-  /// Small enough that a wall of cortical bone is not stepped over.
-  double step() const {
-    return 0.5 * std::min({m_grid.spacing[0], m_grid.spacing[1], m_grid.spacing[2]});
-  }
-
- private:
-  static constexpr double kAir = -1000;
-  VoxelGrid m_grid;
-  std::span<const std::int16_t> m_voxels;
-};
-
-/// Where the bone begins along a path from `from` in `direction`, within `reach`; between the last
-/// sample outside and the first inside, where the grey value crosses the level.
-std::optional<Point3d> boneAlong(const GreyValues& grey, double level, const Point3d& from,
-                                 const Vec3d& direction, double reach) {
+/// Where the bone level is reached going down from the point, from the top; for a point within
+/// the bone, first the surface above it.
+std::vector<Point3d> placesBelow(const GreyValues& grey, double level, const Point3d& point,
+                                 const Vec3d& outward) {
+  std::vector<Point3d> places;
   const double step = grey.step();
-  double before = grey.at(from);
-  if (before >= level) return std::nullopt;
-  for (double travelled = step; travelled <= reach; travelled += step) {
-    const Point3d here = from + travelled * direction;
+  if (grey.at(point) >= level) {
+    for (double risen = step; risen <= kAbove; risen += step) {
+      const Point3d from = point + risen * outward;
+      if (grey.at(from) >= level) continue;
+      if (const auto top = boneAlong(grey, level, from, -outward, risen)) places.push_back(*top);
+      break;
+    }
+  }
+  double before = grey.at(point);
+  for (double travelled = step; travelled <= kSearchReach; travelled += step) {
+    const Point3d here = point - travelled * outward;
     const double value = grey.at(here);
-    if (value >= level) {
+    if (value >= level && before < level) {
       const double share = (level - before) / (value - before);
-      return here - (1 - share) * step * direction;
+      places.push_back(here + (1 - share) * step * outward);
     }
     before = value;
   }
-  return std::nullopt;
+  return places;
 }
 
-/// The bone's surface along `-outward` from the point, or, for a point within the bone, the
-/// surface above it.
-std::optional<Point3d> surfaceBelow(const GreyValues& grey, double level, Point3d point,
-                                    const Vec3d& outward) {
-  if (grey.at(point) >= level) {
-    double risen = 0;
-    while (grey.at(point) >= level) {
-      if ((risen += grey.step()) > kAbove) return std::nullopt;
-      point += grey.step() * outward;
-    }
+/// A place within the jaw goes up to where the jaw's bone ends; one on the jaw stays. None where
+/// the bone goes on up to the point's height: there the point lies in a tooth, or in bone that
+/// reaches up to the other jaw's.
+std::optional<Point3d> raisedToTop(const GreyValues& grey, const RidgeQuery& query,
+                                   Point3d place) {
+  const Vec3d across = acrossFor(query, query.outward);
+  // Fine enough not to step over the gap between two crowns that meet.
+  const double step = grey.step();
+  while (sectionInBone(grey, query.boneLevel, place + kClearAbove * query.outward, across,
+                       query.radius)) {
+    place += step * query.outward;
+    if (dot(place - query.point, query.outward) + kClearAbove >= 0) return std::nullopt;
   }
-  return boneAlong(grey, level, point, -outward, kSearchReach);
+  return place;
 }
 
 /// The middle between the ridge's outer walls at each depth below `top`, as (depth, offset
@@ -126,19 +114,13 @@ std::array<double, 2> fitLine(const std::vector<std::array<double, 2>>& points) 
   return {(so - slope * sd) / n, slope};
 }
 
-}  // namespace
-
-std::optional<RidgeSite> findRidgeSite(vtkImageData& ct, const RidgeQuery& query) {
-  const GreyValues grey(ct);
-  const auto crest = surfaceBelow(grey, query.boneLevel, query.point, query.outward);
-  if (!crest) return std::nullopt;
-
-  RidgeSite site{*crest, query.outward};
+/// The crest moved to the middle of the ridge's top and tilted along its course.
+RidgeSite centred(const GreyValues& grey, const RidgeQuery& query, const Point3d& crest) {
+  RidgeSite site{crest, query.outward};
   // Twice: the second look is along the course that the first one found.
   for (int round = 0; round < 2; ++round) {
-    Vec3d across = query.across - dot(query.across, site.axis) * site.axis;
-    if (across.length() < 1e-9) break;
-    across.normalize();
+    const Vec3d across = acrossFor(query, site.axis);
+    if (across.length() == 0) break;
     const auto middles = ridgeMiddles(grey, query, site.crest, site.axis, across);
     if (std::ssize(middles) < kFewestWalls) break;
     const auto [offset, slope] = fitLine(middles);
@@ -147,9 +129,81 @@ std::optional<RidgeSite> findRidgeSite(vtkImageData& ct, const RidgeQuery& query
       break;
     // Down the new axis from above the middle of the ridge's top.
     const Point3d above = site.crest + offset * across + kWallReach * axis;
-    const auto centred = boneAlong(grey, query.boneLevel, above, -axis, kSearchReach);
-    if (!centred) break;
-    site = {*centred, axis};
+    const auto found = boneAlong(grey, query.boneLevel, above, -axis, kSearchReach);
+    if (!found || std::abs(dot(*found - site.crest, axis)) > kCentringShift) break;
+    site = {*found, axis};
   }
   return site;
+}
+
+/// The brightest value within `kPeakDepth` beyond a point along a direction.
+double peakAlong(const GreyValues& grey, const Point3d& from, const Vec3d& direction) {
+  double peak = grey.at(from);
+  for (double travelled = 0; travelled <= kPeakDepth; travelled += grey.step())
+    peak = std::max(peak, grey.at(from + travelled * direction));
+  return peak;
+}
+
+bool isToothTop(const GreyValues& grey, const RidgeQuery& query, const RidgeSite& site) {
+  const Vec3d across = acrossFor(query, site.axis);
+  if (across.length() == 0) return false;
+  // The jaw's walls below where the body would end, as bright as bone is in this CT.
+  double walls = -1e9, outside = 1e9;
+  for (double depth = query.depth; depth <= query.depth + kWallsBelowBody; depth += 1) {
+    const Point3d centre = site.crest - depth * site.axis;
+    for (const double sense : {-1.0, 1.0}) {
+      const Vec3d inward = -sense * across;
+      const Point3d from = centre - kReferenceReach * inward;
+      const auto wall = boneAlong(grey, query.boneLevel, from, inward, kReferenceReach);
+      if (!wall) continue;
+      walls = std::max(walls, peakAlong(grey, *wall, inward));
+      outside = std::min(outside, grey.at(from));
+    }
+  }
+  if (walls < query.boneLevel) return false;
+  double top = -1e9;
+  for (const double offset : {-query.radius, 0.0, query.radius}) {
+    const Point3d at = site.crest + offset * across;
+    for (double depth = 0; depth <= kToothTop; depth += grey.step())
+      top = std::max(top, grey.at(at - depth * site.axis));
+  }
+  return top - outside > kToothContrast * (walls - outside);
+}
+
+}  // namespace
+
+RidgeSearch searchRidge(vtkImageData& ct, const RidgeQuery& query) {
+  const GreyValues grey(ct);
+  RidgeSearch search;
+  bool sawBone = false, sawTooth = false;
+  std::vector<Point3d> tried;
+  const auto places = placesBelow(grey, query.boneLevel, query.point, query.outward);
+  for (const Point3d& place : places) {
+    // The surface above a point within the bone is where the search began.
+    const bool above = dot(place - query.point, query.outward) > 0;
+    const auto raised = above ? std::optional(place) : raisedToTop(grey, query, place);
+    if (!raised) continue;
+    const Point3d top = *raised;
+    const auto same = [&](const Point3d& other) {
+      return std::abs(dot(other - top, query.outward)) < kSamePlace;
+    };
+    if (std::ranges::any_of(tried, same)) continue;
+    tried.push_back(top);
+    const RidgeSite site = centred(grey, query, top);
+    if (isToothTop(grey, query, site)) {
+      sawTooth = true;
+      continue;
+    }
+    const BodyInBone body = measureBodyInBone(
+        grey, query.boneLevel,
+        {site.crest, site.axis, query.across, query.depth, query.radius});
+    if (body.inBone()) {
+      search.site = site;
+      return search;
+    }
+    search.outside = sawBone ? std::min(search.outside, body.outside) : body.outside;
+    sawBone = true;
+  }
+  search.miss = sawTooth ? RidgeMiss::Tooth : sawBone ? RidgeMiss::BodyOutside : RidgeMiss::NoBone;
+  return search;
 }

@@ -21,11 +21,36 @@ struct RidgeQuery {
   double boneLevel = 800;
   /// How deep below the crest the ridge is followed: about the implant's length.
   double depth = 10;
+  /// The implant's, whose body must lie in the bone below the crest.
+  double radius = 2;
 };
 
-/// The bone's surface straight below the point (or above it, when the point lies in the bone),
-/// moved to the middle of the ridge and tilted, across the arch only, to the ridge's own course.
-/// Walls of bone are sought from outside inward, so a soft inside does not count as a wall.
-/// Only the crest, without a tilt, where the ridge's walls cannot be followed deep enough or
-/// would tilt it beyond 25 degrees. None where no bone lies within 30 mm of the point.
-std::optional<RidgeSite> findRidgeSite(vtkImageData& ct, const RidgeQuery& query);
+/// Why no site was found.
+enum class RidgeMiss {
+  NoBone,       ///< No bone lies within reach below the point.
+  Tooth,        ///< Below the point stands a tooth, not the ridge of a gap.
+  BodyOutside,  ///< Wherever the bone below begins, a body standing there would leave it.
+};
+
+struct RidgeSearch {
+  std::optional<RidgeSite> site;
+  RidgeMiss miss = RidgeMiss::NoBone;
+  /// For `BodyOutside`: the least of the body's length that would lie outside the bone, in mm.
+  double outside = 0;
+};
+
+/// The crest of the ridge below the point, moved to the middle of the ridge and tilted, across the
+/// arch only, to the ridge's own course; only the crest, without a tilt, where the ridge's walls
+/// cannot be followed deep enough or would tilt it beyond 25 degrees. Walls of bone are sought
+/// from outside inward, so a soft inside does not count as a wall.
+///
+/// The crest is not merely where the bone level is first reached below the point, within 30 mm
+/// (or above it, within 15 mm, when the point lies in bone): each place where the level is reached
+/// is tried from the top, and one within the jaw is followed up to where the jaw's bone ends. A
+/// place is taken where an implant's body standing there, `depth` long, lies in the bone
+/// (`measureBodyInBone`) and where it is no tooth's crown: a top brighter by far than the jaw's
+/// walls below the body.
+RidgeSearch searchRidge(vtkImageData& ct, const RidgeQuery& query);
+inline std::optional<RidgeSite> findRidgeSite(vtkImageData& ct, const RidgeQuery& query) {
+  return searchRidge(ct, query).site;
+}

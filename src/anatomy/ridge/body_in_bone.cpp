@@ -1,0 +1,44 @@
+#include "anatomy/ridge/body_in_bone.h"
+
+#include <algorithm>
+
+#include "anatomy/ridge/grey_values.h"
+
+namespace {
+
+constexpr double kSkippedTop = 1;
+constexpr double kSectionStep = 0.5;
+constexpr double kGraze = 0.5;
+constexpr double kReach = 20;
+
+}  // namespace
+
+bool sectionInBone(const GreyValues& grey, double boneLevel, const Point3d& centre,
+                   const Vec3d& across, double radius) {
+  const double side = std::max(radius - kGraze, 0.0);
+  for (const double sense : {-1.0, 1.0}) {
+    const Vec3d out = sense * across;
+    const Point3d point = centre + side * out;
+    if (grey.at(point) >= boneLevel) continue;
+    if (!boneAlong(grey, boneLevel, point, out, kReach) ||
+        !boneAlong(grey, boneLevel, point, -out, kReach + 2 * side))
+      return false;
+  }
+  return true;
+}
+
+BodyInBone measureBodyInBone(const GreyValues& grey, double boneLevel, const ImplantBody& body) {
+  Vec3d across = body.across - dot(body.across, body.outward) * body.outward;
+  BodyInBone result;
+  if (across.length() < 1e-9) return result;
+  across.normalize();
+  for (double depth = kSkippedTop; depth <= body.length + 1e-9; depth += kSectionStep) {
+    if (!sectionInBone(grey, boneLevel, body.shoulder - depth * body.outward, across, body.radius))
+      result.outside += kSectionStep;
+  }
+  return result;
+}
+
+BodyInBone measureBodyInBone(vtkImageData& ct, double boneLevel, const ImplantBody& body) {
+  return measureBodyInBone(GreyValues(ct), boneLevel, body);
+}

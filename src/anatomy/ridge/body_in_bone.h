@@ -1,0 +1,35 @@
+#pragma once
+
+#include "kernel/base/vertex.h"
+
+class GreyValues;
+class vtkImageData;
+
+/// An implant's body: a cylinder from its shoulder into the jaw.
+struct ImplantBody {
+  Point3d shoulder;
+  Vec3d outward;  ///< Unit; from the apex to the shoulder, out of the bone.
+  Vec3d across;   ///< Across the arch; it need not be perpendicular to `outward`.
+  double length = 10;
+  double radius = 2;
+};
+
+/// How much of a body lies outside the bone of the jaw. The body is judged across the arch, in
+/// sections half a millimetre apart below its first millimetre (a shoulder may stand a little
+/// above the crest): a section is in bone where both of its sides are, and a side is in bone where
+/// bone lies at it, or beyond it both outward and inward within 20 mm, as a cortex lies about the
+/// marrow. A side that grazes the bone's surface by less than half a millimetre is in it.
+struct BodyInBone {
+  /// Of the body's length, what its sections outside the bone stand for, in mm.
+  double outside = 0;
+  /// Less than a millimetre of it is tolerated.
+  bool inBone() const { return outside < 1; }
+};
+
+BodyInBone measureBodyInBone(const GreyValues& grey, double boneLevel, const ImplantBody& body);
+BodyInBone measureBodyInBone(vtkImageData& ct, double boneLevel, const ImplantBody& body);
+
+/// Whether a section of a body of that radius, centred at the point, lies in bone as those of
+/// `measureBodyInBone` are judged; `across` is a unit vector in the section's plane.
+bool sectionInBone(const GreyValues& grey, double boneLevel, const Point3d& centre,
+                   const Vec3d& across, double radius);

@@ -1,0 +1,60 @@
+#include "anatomy/ridge/grey_values.h"
+
+#include <algorithm>
+#include <array>
+
+namespace {
+
+constexpr double kAir = -1000;
+
+}  // namespace
+
+GreyValues::GreyValues(vtkImageData& image) : m_grid(gridOf(image)), m_voxels(voxelsOf(image)) {}
+
+double GreyValues::at(const Point3d& point) const {
+  std::array<int, 3> low{};
+  std::array<double, 3> share{};
+  for (int axis = 0; axis < 3; ++axis) {
+    const double index = (point[axis] - m_grid.origin[axis]) / m_grid.spacing[axis];
+    if (!(index >= 0 && index <= m_grid.size[axis] - 1)) return kAir;
+    low[axis] = std::min(static_cast<int>(index), m_grid.size[axis] - 2);
+    share[axis] = index - low[axis];
+    if (m_grid.size[axis] == 1) low[axis] = 0, share[axis] = 0;
+  }
+  double value = 0;
+  for (int corner = 0; corner < 8; ++corner) {
+    double weight = 1;
+    std::array<int, 3> index = low;
+    for (int axis = 0; axis < 3; ++axis) {
+      const int upper = (corner >> axis) & 1;
+      weight *= upper ? share[axis] : 1 - share[axis];
+      index[axis] = std::min(index[axis] + upper, m_grid.size[axis] - 1);
+    }
+    if (weight == 0) continue;
+    value += weight * m_voxels[(static_cast<std::size_t>(index[2]) * m_grid.size[1] + index[1]) *
+                                   m_grid.size[0] +
+                               index[0]];
+  }
+  return value;
+}
+
+double GreyValues::step() const {
+  return 0.5 * std::min({m_grid.spacing[0], m_grid.spacing[1], m_grid.spacing[2]});
+}
+
+std::optional<Point3d> boneAlong(const GreyValues& grey, double level, const Point3d& from,
+                                 const Vec3d& direction, double reach) {
+  const double step = grey.step();
+  double before = grey.at(from);
+  if (before >= level) return std::nullopt;
+  for (double travelled = step; travelled <= reach; travelled += step) {
+    const Point3d here = from + travelled * direction;
+    const double value = grey.at(here);
+    if (value >= level) {
+      const double share = (level - before) / (value - before);
+      return here - (1 - share) * step * direction;
+    }
+    before = value;
+  }
+  return std::nullopt;
+}

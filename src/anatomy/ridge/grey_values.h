@@ -1,0 +1,29 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <span>
+
+#include "kernel/base/vertex.h"
+#include "volume/voxels.h"
+
+/// A CT's grey values between the voxels' centres, trilinear; air outside the volume. Holds the
+/// image's voxels without owning them.
+class GreyValues {
+ public:
+  explicit GreyValues(vtkImageData& image);
+
+  double at(const Point3d& point) const;
+  /// Small enough that a wall of cortical bone is not stepped over.
+  double step() const;
+
+ private:
+  VoxelGrid m_grid;
+  std::span<const std::int16_t> m_voxels;
+};
+
+/// Where the bone begins along a path from `from` in the unit `direction`, within `reach`: between
+/// the last sample below `level` and the first at or above it, where the grey value crosses the
+/// level. None where the path starts in bone or meets none.
+std::optional<Point3d> boneAlong(const GreyValues& grey, double level, const Point3d& from,
+                                 const Vec3d& direction, double reach);
