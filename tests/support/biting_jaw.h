@@ -16,7 +16,8 @@ namespace test {
 /// cortex of its crest is too faint to reach a bone level of 800 (a thin crest, blurred): below
 /// the arch the level is first reached at the inner face of the mandible's lower border. Upper
 /// crowns from z = 1.25 and the upper jaw's bone above them run all round; a chin rest of plastic
-/// lies under the jaw.
+/// lies under the jaw. The volume's middle lies at the origin, where an arch drawn on its middle
+/// axial slice runs.
 struct BitingJaw {
   static constexpr double kRadius = 25;
   static constexpr double kCrest = -8;
@@ -49,7 +50,7 @@ struct BitingJaw {
   }
 
   static ImagePointer image() {
-    const VoxelGrid grid{{144, 144, 144}, {0.5, 0.5, 0.5}, {-35.75, -35.75, -50}};
+    const VoxelGrid grid{{144, 144, 188}, {0.5, 0.5, 0.5}, {-35.75, -35.75, -46.75}};
     return makeImage(grid, [&](int i, int j, int k) {
       return valueAt(grid.origin[0] + 0.5 * i, grid.origin[1] + 0.5 * j, grid.origin[2] + 0.5 * k);
     });

@@ -33,8 +33,10 @@ BodyInBone measureBodyInBone(const GreyValues& grey, double boneLevel, const Imp
   if (across.length() < 1e-9) return result;
   across.normalize();
   for (double depth = kSkippedTop; depth <= body.length + 1e-9; depth += kSectionStep) {
-    if (!sectionInBone(grey, boneLevel, body.shoulder - depth * body.outward, across, body.radius))
-      result.outside += kSectionStep;
+    const Point3d centre = body.shoulder - depth * body.outward;
+    // Beyond the CT nothing is known of the bone.
+    if (!grey.contains(centre)) continue;
+    if (!sectionInBone(grey, boneLevel, centre, across, body.radius)) result.outside += kSectionStep;
   }
   return result;
 }

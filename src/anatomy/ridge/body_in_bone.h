@@ -18,7 +18,8 @@ struct ImplantBody {
 /// sections half a millimetre apart below its first millimetre (a shoulder may stand a little
 /// above the crest): a section is in bone where both of its sides are, and a side is in bone where
 /// bone lies at it, or beyond it both outward and inward within 20 mm, as a cortex lies about the
-/// marrow. A side that grazes the bone's surface by less than half a millimetre is in it.
+/// marrow. A side that grazes the bone's surface by less than half a millimetre is in it. A section
+/// whose middle lies beyond the CT is not judged.
 struct BodyInBone {
   /// Of the body's length, what its sections outside the bone stand for, in mm.
   double outside = 0;

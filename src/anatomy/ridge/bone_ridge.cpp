@@ -144,30 +144,61 @@ double peakAlong(const GreyValues& grey, const Point3d& from, const Vec3d& direc
   return peak;
 }
 
-bool isToothTop(const GreyValues& grey, const RidgeQuery& query, const RidgeSite& site) {
-  const Vec3d across = acrossFor(query, site.axis);
-  if (across.length() == 0) return false;
-  // The jaw's walls below where the body would end, as bright as bone is in this CT.
-  double walls = -1e9, outside = 1e9;
+/// How bright the jaw's bone is in this CT: the brightest of its outer walls across the arch
+/// where a body standing at `crest` would end and a little below, against what lies outside them.
+struct BoneBrightness {
+  double walls = 0;
+  double outside = 0;
+
+  /// Far brighter than bone, as a crown's enamel is.
+  bool isTooth(double value) const {
+    return value - outside > kToothContrast * (walls - outside);
+  }
+};
+
+std::optional<BoneBrightness> boneBrightness(const GreyValues& grey, const RidgeQuery& query,
+                                             const Point3d& crest, const Vec3d& axis) {
+  const Vec3d across = acrossFor(query, axis);
+  if (across.length() == 0) return std::nullopt;
+  BoneBrightness bone{-1e9, 1e9};
   for (double depth = query.depth; depth <= query.depth + kWallsBelowBody; depth += 1) {
-    const Point3d centre = site.crest - depth * site.axis;
+    const Point3d centre = crest - depth * axis;
     for (const double sense : {-1.0, 1.0}) {
       const Vec3d inward = -sense * across;
       const Point3d from = centre - kReferenceReach * inward;
       const auto wall = boneAlong(grey, query.boneLevel, from, inward, kReferenceReach);
       if (!wall) continue;
-      walls = std::max(walls, peakAlong(grey, *wall, inward));
-      outside = std::min(outside, grey.at(from));
+      bone.walls = std::max(bone.walls, peakAlong(grey, *wall, inward));
+      bone.outside = std::min(bone.outside, grey.at(from));
     }
   }
-  if (walls < query.boneLevel) return false;
+  if (bone.walls < query.boneLevel) return std::nullopt;
+  return bone;
+}
+
+bool isToothTop(const GreyValues& grey, const RidgeQuery& query, const RidgeSite& site) {
+  const auto bone = boneBrightness(grey, query, site.crest, site.axis);
+  if (!bone) return false;
+  const Vec3d across = acrossFor(query, site.axis);
   double top = -1e9;
   for (const double offset : {-query.radius, 0.0, query.radius}) {
     const Point3d at = site.crest + offset * across;
     for (double depth = 0; depth <= kToothTop; depth += grey.step())
       top = std::max(top, grey.at(at - depth * site.axis));
   }
-  return top - outside > kToothContrast * (walls - outside);
+  return bone->isTooth(top);
+}
+
+/// Whether the way up from the point to a surface above it passes through a tooth: then the
+/// surface is a crown's top, or the other jaw's, and no crest of this one.
+bool risesThroughTooth(const GreyValues& grey, const RidgeQuery& query, const Point3d& surface) {
+  const auto bone = boneBrightness(grey, query, query.point, query.outward);
+  if (!bone) return false;
+  const double height = dot(surface - query.point, query.outward);
+  for (double risen = 0; risen <= height; risen += grey.step()) {
+    if (bone->isTooth(grey.at(query.point + risen * query.outward))) return true;
+  }
+  return false;
 }
 
 }  // namespace
@@ -181,6 +212,10 @@ RidgeSearch searchRidge(vtkImageData& ct, const RidgeQuery& query) {
   for (const Point3d& place : places) {
     // The surface above a point within the bone is where the search began.
     const bool above = dot(place - query.point, query.outward) > 0;
+    if (above && risesThroughTooth(grey, query, place)) {
+      sawTooth = true;
+      continue;
+    }
     const auto raised = above ? std::optional(place) : raisedToTop(grey, query, place);
     if (!raised) continue;
     const Point3d top = *raised;

@@ -38,6 +38,14 @@ double GreyValues::at(const Point3d& point) const {
   return value;
 }
 
+bool GreyValues::contains(const Point3d& point) const {
+  for (int axis = 0; axis < 3; ++axis) {
+    const double index = (point[axis] - m_grid.origin[axis]) / m_grid.spacing[axis];
+    if (!(index >= 0 && index <= m_grid.size[axis] - 1)) return false;
+  }
+  return true;
+}
+
 double GreyValues::step() const {
   return 0.5 * std::min({m_grid.spacing[0], m_grid.spacing[1], m_grid.spacing[2]});
 }

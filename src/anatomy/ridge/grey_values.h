@@ -14,6 +14,8 @@ class GreyValues {
   explicit GreyValues(vtkImageData& image);
 
   double at(const Point3d& point) const;
+  /// Whether the point lies between the voxels' centres, where `at` reads the CT.
+  bool contains(const Point3d& point) const;
   /// Small enough that a wall of cortical bone is not stepped over.
   double step() const;
 
