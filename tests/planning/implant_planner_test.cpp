@@ -556,21 +556,23 @@ class ImplantsOnAnArch : public ScratchCatalogue {
   CTarveluneDoc& doc = viewed.doc;
 };
 
-// The chart's implant stands below its tooth's place on the arch; where no bone lies there, it
-// hangs from the arch's plane and looks planned, so the user is told at once.
-TEST_F(ImplantsOnAnArch, AChartsImplantWithoutBoneBelowItsPlaceIsToldAtOnce) {
+// Where no bone lies below its place, the chart's implant is not inserted: hung from the arch's
+// plane, it would look planned. The user is told once which implant and why.
+TEST_F(ImplantsOnAnArch, AChartsImplantWithoutBoneBelowItsPlaceIsNotInsertedAndToldOnce) {
   beginInAir();
-  oxaImplant* implant = doc.implants().insertImplantFromDescription(3, 6, kSampleImplant);
-  ASSERT_NE(implant, nullptr);
+  EXPECT_EQ(doc.implants().insertImplantFromDescription(3, 6, kSampleImplant), nullptr);
+  EXPECT_EQ(doc.implants().findImplantByPosition(3, 6), nullptr);
+  ASSERT_EQ(viewed.prompts.shown.size(), 1u) << viewed.prompts.text();
   EXPECT_THAT(viewed.prompts.text(),
-              testing::HasSubstr("No bone was found within 30 mm of the arch at tooth 36"));
+              testing::HasSubstr("No bone was found within 30 mm below the arch at tooth 36. The "
+                                 "implant was not inserted"));
 }
 
 // An arch may be drawn from either end: a partner's or an undone arch keeps the order of its
 // handles. The chart's tooth lands on its own side of the patient all the same, and the tooth found
 // at the implant is the one that it was inserted for.
 TEST_F(ImplantsOnAnArch, TheChartsToothStandsOnItsSideOfThePatientFromWhicheverEndTheArchRuns) {
-  beginInAir();
+  begin();
   const struct {
     const char* arch;
     std::initializer_list<int> teeth;
@@ -602,7 +604,7 @@ TEST_F(ImplantsOnAnArch, TheChartsToothStandsOnItsSideOfThePatientFromWhicheverE
 // The abutment's turn against the arch is read as soon as the implant stands, and again whenever
 // the arch moves: the same from whichever end the arch runs, another for another arch.
 TEST_F(ImplantsOnAnArch, TheAbutmentsTurnIsReadOnInsertionAndAgainWhenTheArchMoves) {
-  beginInAir();
+  begin();
   oxaImplant* implant = doc.implants().insertImplantFromDescription(3, 6, kSampleImplant);
   ASSERT_NE(implant, nullptr);
   const auto turn = [&] {

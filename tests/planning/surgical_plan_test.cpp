@@ -155,20 +155,21 @@ class SurgicalPlanExport : public PlanExportTest {
     const phantom::Truth& truth = phantom::truth();
     const auto tooth = std::ranges::find(truth.teeth, fdi, &phantom::Tooth::fdi);
     ASSERT_NE(tooth, truth.teeth.end());
-    oxaImplant* implant =
-        doc.implants().insertImplantFromDescription(fdi / 10, fdi % 10,
-                                                    {.company = kSample,
-                                                     .series = "Straight",
-                                                     .diameter = "4.0",
-                                                     .length = "10.0",
-                                                     .orderCode = "SMP-ST-40-100"});
+    oxaImplant* implant = doc.implants().insertImplantFromDescription(
+        fdi / 10, fdi % 10,
+        {.company = kSample,
+         .series = "Straight",
+         .diameter = "4.0",
+         .length = "10.0",
+         .orderCode = "SMP-ST-40-100"},
+        ImplantPlanner::Standing::ByCaller);
     ASSERT_NE(implant, nullptr);
     const ON_3dPoint neck(tooth->neck[0], tooth->neck[1], tooth->neck[2]);
     const ON_3dPoint apex(tooth->apex[0], tooth->apex[1], tooth->apex[2]);
-    sendRemoteXForm(doc, implant->ModelObjectId(),
-                    ON_Xform::Translation(neck - ON_3dPoint()) *
-                        ON_Xform::Rotation(ON_3dVector(0, 0, 1), neck - apex),
-                    ViewType::Axial, 0, true);
+    const ON_Xform pose = ON_Xform::Translation(neck - ON_3dPoint()) *
+                          ON_Xform::Rotation(ON_3dVector(0, 0, 1), neck - apex);
+    ASSERT_TRUE(setObjectUserDataXform(&implant->mesh, pose));
+    sendRemoteXForm(doc, implant->ModelObjectId(), pose, ViewType::Axial, 0, true);
     implants.push_back(implant);
   }
 
@@ -188,10 +189,10 @@ class SurgicalPlanExport : public PlanExportTest {
     ASSERT_NE(implant, nullptr);
     const ON_3dVector out(site->axis[0], site->axis[1], site->axis[2]);
     const ON_3dPoint crest(site->crest[0], site->crest[1], site->crest[2]);
-    sendRemoteXForm(
-        doc, implant->ModelObjectId(),
-        ON_Xform::Translation(crest - ON_3dPoint()) * ON_Xform::Rotation(ON_3dVector(0, 0, 1), out),
-        ViewType::Axial, 0, true);
+    const ON_Xform pose =
+        ON_Xform::Translation(crest - ON_3dPoint()) * ON_Xform::Rotation(ON_3dVector(0, 0, 1), out);
+    ASSERT_TRUE(setObjectUserDataXform(&implant->mesh, pose));
+    sendRemoteXForm(doc, implant->ModelObjectId(), pose, ViewType::Axial, 0, true);
     implants.push_back(implant);
   }
 
@@ -387,7 +388,14 @@ class PlanPictures : public SurgicalPlanExport {};
 TEST_F(PlanPictures, ShowTheJawInThePanoramaOnBothSidesAndLeaveItAsItWas) {
   PhantomArch arch;
   viewed.views.subjects.arch = &arch;
-  for (const int fdi : {46, 47}) placeAtTooth(fdi);
+  // On the patient's right, at its gap, as a click on the tooth chart stands it on the ridge.
+  implants.push_back(doc.implants().insertImplantFromDescription(4, 6,
+                                                                 {.company = kSample,
+                                                                  .series = "Straight",
+                                                                  .diameter = "4.0",
+                                                                  .length = "10.0",
+                                                                  .orderCode = "SMP-ST-40-100"}));
+  ASSERT_NE(implants.back(), nullptr) << viewed.prompts.text();
   doc.workflow().setStepState(Occlusion, kStepApproved);
   ASSERT_TRUE(doc.runGuiCommand(SetOPGView));
   CTarveluneView* panorama = viewed.views.getPanoramaView();
@@ -548,12 +556,14 @@ TEST_F(SurgicalPlanExport, TheTravexPlanNamesEachImplantsKitAndSleeveByItsTable)
   doc.account().edition = Edition(2);
   placeAtTooth(46);
   placeAtTooth(44);
+  // Where the phantom's 47 stands: the tables alone are looked at.
   oxaImplant* pin = doc.implants().insertImplantFromDescription(4, 7,
                                                                 {.company = "Pif",
                                                                  .series = "Fixation Pin",
                                                                  .diameter = "2.0",
                                                                  .length = "10.0",
-                                                                 .orderCode = "PIF-FP-20-100"});
+                                                                 .orderCode = "PIF-FP-20-100"},
+                                                                ImplantPlanner::Standing::ByCaller);
   ASSERT_NE(pin, nullptr);
   ASSERT_TRUE(pin->isPifFixationPin());
   const struct {

@@ -22,6 +22,7 @@
 #include "planning/case/case_session.h"
 #include "planning/export/exports.h"
 #include "planning/export/surgical_plan.h"
+#include "planning/implants/implant_bone.h"
 #include "planning/objects/case_objects.h"
 #include "planning/storage/case_storage.h"
 #include "planning/storage/case_versions.h"
@@ -140,13 +141,15 @@ bool Exports::exportFqPlan(bool surgical) {
   const bool jawHasImplants = std::any_of(
       implants.begin(), implants.end(), [&](const auto* i) { return inUpperJaw(*i) == upperJaw; });
   const std::vector<NerveCanals::Contact> contacts = m_doc.nerves().contactsNow();
+  const std::vector<ImplantOutsideBone> outsideBone = implantsOutsideBone(m_doc);
   for (const oxaImplant* implant : implants) {
     // The nest holds this jaw's brick: an implant of the other jaw has no coordinates on it.
     if (!jawHasImplants || (!surgical && inUpperJaw(*implant) != upperJaw)) continue;
     plan.entries.push_back(entryOf(*implant, plan.universalNotation));
     if (!surgical) addMilling(plan.entries.back(), *implant, brickPlacement, upperJaw);
     const ON_UUID id = implant->ModelObjectId();
-    plan.entries.back().warnings = NerveCanals::contactTexts(contacts, &id);
+    plan.entries.back().warnings =
+        NerveCanals::contactTexts(contacts, &id) + outsideBoneTexts(outsideBone, &id);
   }
 
   const QString folder = reportFolder();

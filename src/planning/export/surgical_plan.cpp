@@ -32,6 +32,7 @@
 #include "planning/case/case_session.h"
 #include "planning/commands/command_router.h"
 #include "planning/export/exports.h"
+#include "planning/implants/implant_bone.h"
 #include "planning/selection/selection.h"
 #include "planning/storage/case_storage.h"
 #include "planning/storage/case_versions.h"
@@ -280,6 +281,8 @@ SurgicalPlan collectPlan(CTarveluneDoc& doc, const QString& folder, const QStrin
   const std::vector<NerveCanals::Contact> contacts = doc.nerves().contactsNow();
   plan.frame.warnings = NerveCanals::contactTexts(contacts);
   plan.frame.warnings << doc.nerves().uncertainCanalTexts();
+  const std::vector<ImplantOutsideBone> outsideBone = implantsOutsideBone(doc);
+  plan.frame.warnings << outsideBoneTexts(outsideBone);
   const std::vector<int> sleevesLeftOut = doc.exports().templateDesign().sleevesLeftOut();
   for (oxaImplant* implant : getImplants(session.model(), Scope::CurrentVersion)) {
     const int position = universal ? implant->getUniversalToothNumber() : implant->getFdiNumber();
@@ -293,6 +296,7 @@ SurgicalPlan collectPlan(CTarveluneDoc& doc, const QString& folder, const QStrin
     plan.entries.push_back(surgicalPlanEntryOf(*implant, ordinal, position));
     const ON_UUID id = implant->ModelObjectId();
     plan.entries.back().warnings = NerveCanals::contactTexts(contacts, &id);
+    plan.entries.back().warnings << outsideBoneTexts(outsideBone, &id);
     addSleeveLeftOut(plan.frame, plan.entries.back().warnings, sleevesLeftOut, *implant, position);
     const int kit = plan.entries.back().kit;
     thommen |= kit == oxaSurgicalKit::Thommen_Kit || kit == oxaSurgicalKit::Thommen_Outer ||

@@ -19,6 +19,7 @@
 #include "planning/case/case_session.h"
 #include "planning/export/exports.h"
 #include "planning/export/surgical_plan.h"
+#include "planning/implants/implant_bone.h"
 #include "planning/storage/case_storage.h"
 #include "planning/tarvelune_doc.h"
 #include "support/dental/surgical_kits.h"
@@ -117,7 +118,8 @@ bool Exports::exportTravexSurgicalPlan() {
   const bool universal = session.caseInt("DentalNotationScheme") == 2;
   bool picturesWritten = true;
   const std::vector<NerveCanals::Contact> contacts = m_doc.nerves().contactsNow();
-  plan.frame.warnings = NerveCanals::contactTexts(contacts);
+  const std::vector<ImplantOutsideBone> outsideBone = implantsOutsideBone(m_doc);
+  plan.frame.warnings = NerveCanals::contactTexts(contacts) + outsideBoneTexts(outsideBone);
   const std::vector<int> sleevesLeftOut = templateDesign().sleevesLeftOut();
   keepingViewCameras(m_doc, [&] {
     int ordinal = 0;
@@ -132,7 +134,8 @@ bool Exports::exportTravexSurgicalPlan() {
                                            .sketchFileSize = kSketchFileSize});
       plan.entries.push_back(entryOf(*implant, ordinal, position));
       const ON_UUID id = implant->ModelObjectId();
-      plan.entries.back().warnings = NerveCanals::contactTexts(contacts, &id);
+      plan.entries.back().warnings =
+          NerveCanals::contactTexts(contacts, &id) + outsideBoneTexts(outsideBone, &id);
       addSleeveLeftOut(plan.frame, plan.entries.back().warnings, sleevesLeftOut, *implant,
                        position);
     }

@@ -25,6 +25,7 @@
 #include "planning/export/exports.h"
 #include "planning/export/surgical_plan.h"
 #include "planning/export/x1_plan_case.h"
+#include "planning/implants/implant_bone.h"
 #include "planning/objects/case_objects.h"
 #include "planning/selection/selection.h"
 #include "planning/storage/case_storage.h"
@@ -102,14 +103,17 @@ X1PlanCase gatherX1PlanCase(CTarveluneDoc& doc) {
     plan.pins.push_back({pin, nullptr, number, true, placementOf(pin), {}});
   }
   const std::vector<NerveCanals::Contact> contacts = doc.nerves().contactsNow();
-  plan.warnings = NerveCanals::contactTexts(contacts);
+  const std::vector<ImplantOutsideBone> outsideBone = implantsOutsideBone(doc);
+  plan.warnings = NerveCanals::contactTexts(contacts) + outsideBoneTexts(outsideBone);
   for (oxaImplant* implant : doc.objects().getImplantList()) {
     const bool upper = implant->quadrant == 1 || implant->quadrant == 2;
     const int number =
         plan.universalNumbers ? implant->getUniversalToothNumber() : implant->getFdiNumber();
     const ON_UUID id = implant->ModelObjectId();
     plan.implants.push_back({nullptr, implant, number, upper != plan.lowerJaw,
-                             sleevePlacement(*implant), NerveCanals::contactTexts(contacts, &id)});
+                             sleevePlacement(*implant),
+                             NerveCanals::contactTexts(contacts, &id) +
+                                 outsideBoneTexts(outsideBone, &id)});
   }
   if (const oxaPolyData* brick = doc.objects().getLegoBrick(session.currentJaw()))
     plan.brick = placementOf(brick);

@@ -22,6 +22,7 @@
 #include "planning/objects/undo_xform.h"
 #include "planning/selection/selection.h"
 #include "planning/tarvelune_doc.h"
+#include "planning/undo/undo_texts.h"
 #include "planning/workflow/workflow.h"
 #include "support/prompts/user_prompts.h"
 #include "volume/volume_data.h"
@@ -30,8 +31,9 @@
 
 namespace {
 
-/// How deep the ridge is followed for an implant without a length.
+/// How deep the ridge is followed, and how wide the body judged, for an implant without sizes.
 constexpr double kDefaultRidgeDepth = 10;
+constexpr double kDefaultRadius = 2;
 
 }  // namespace
 
@@ -40,36 +42,82 @@ bool ImplantPlanner::placeImplantAtPoint(oxaImplant& implant, const Point3d& poi
   return placeImplant(implant, point, jawDirection(), showInViews);
 }
 
-bool ImplantPlanner::placeImplantOnSurface(oxaImplant& implant, const Point3d& point,
-                                           bool showInViews) {
+std::optional<RidgeSite> ImplantPlanner::boneSiteBelow(int quadrant, int position,
+                                                       const Point3d& point, double length,
+                                                       double diameter, QString& why) const {
   const Vec3d outward = jawDirection();
   oxaVolumeData* volume = getVolumeData(m_doc.session().model());
   const auto curve = m_doc.anatomy().getBiteSplineCurve(false);
   const auto across =
       curve ? tooth_geometry::buccalDirection(*curve, point, outward) : std::optional<Vec3d>();
-  if (!volume || !volume->getImageData() || !across) {
-    return placeImplant(implant, point, outward, showInViews);
-  }
-  const double length = implant.getLength();
-  const auto site = findRidgeSite(
+  if (!volume || !volume->getImageData() || !across) return RidgeSite{point, outward};
+  const RidgeSearch search = searchRidge(
       *volume->getImageData(),
       {.point = point,
        .outward = outward,
        .across = *across,
        .boneLevel = static_cast<double>(m_doc.session().options().m_nVolumeViewBoneLevel),
-       .depth = length > 0 ? length : kDefaultRidgeDepth});
-  if (site) return placeImplant(implant, site->crest, site->axis, showInViews);
-  const bool placed = placeImplant(implant, point, outward, showInViews);
+       .depth = length > 0 ? length : kDefaultRidgeDepth,
+       .radius = diameter > 0 ? diameter / 2 : kDefaultRadius});
+  if (search.site) return search.site;
+  const QString tooth =
+      QString::number(undoToothNumber(m_doc.session().model(), quadrant, position));
+  switch (search.miss) {
+    case RidgeMiss::NoBone:
+      why = QCoreApplication::translate(
+                "Message", "No bone was found within 30 mm below the arch at tooth %1.")
+                .arg(tooth);
+      break;
+    case RidgeMiss::Tooth:
+      why = QCoreApplication::translate(
+                "Message",
+                "At tooth %1 the arch runs through a tooth's crown, and no ridge of a gap was "
+                "found below it.")
+                .arg(tooth);
+      break;
+    case RidgeMiss::BodyOutside:
+      why = QCoreApplication::translate(
+                "Message",
+                "Below the arch at tooth %1, an implant %2 mm long would stand with %3 mm or more "
+                "of its body outside the bone.")
+                .arg(tooth, QString::number(length, 'f', 1),
+                     QString::number(search.outside, 'f', 1));
+      break;
+  }
+  return std::nullopt;
+}
+
+bool ImplantPlanner::placeImplantOnSurface(oxaImplant& implant, const Point3d& point,
+                                           bool showInViews) {
+  QString why;
+  if (const auto site = boneSiteBelow(implant.quadrant, implant.position, point,
+                                      implant.getLength(), implant.getDiameter(), why))
+    return placeImplant(implant, site->crest, site->axis, showInViews);
+  const bool placed = placeImplant(implant, point, jawDirection(), showInViews);
   // Hung from the arch's plane, it may stand wholly outside the jaw while it looks planned.
   m_doc.prompts().warn(
-      QCoreApplication::translate(
-          "Message",
-          "No bone was found within 30 mm of the arch at tooth %1. The implant stands on the "
-          "arch's plane, where there may be no bone: move the arch onto the jaw, or the implant "
-          "into the bone.")
-          .arg(implant.getFdiNumber()),
+      why + QCoreApplication::translate(
+                "Message",
+                " The implant stands on the arch's plane, where there may be no bone: move the "
+                "arch onto the jaw, or the implant into the bone."),
       QCoreApplication::translate("Message", "Implant outside the bone"));
   return placed;
+}
+
+std::optional<RidgeSite> ImplantPlanner::siteForNewImplant(const oxaImplant& article,
+                                                           const Point3d& point) {
+  QString why;
+  const auto site = boneSiteBelow(article.quadrant, article.position, point, article.getLength(),
+                                  article.getDiameter(), why);
+  if (site) return site;
+  m_doc.prompts().warn(
+      why + QCoreApplication::translate(
+                "Message",
+                " The implant was not inserted: check the arch and the bone level of the 3-D "
+                "view (%1), or insert the implant where there is bone and move it into place.")
+                .arg(m_doc.session().options().m_nVolumeViewBoneLevel),
+      QCoreApplication::translate("Message", "Implant not inserted"));
+  return std::nullopt;
 }
 
 namespace {
@@ -225,10 +273,10 @@ bool ImplantPlanner::makeParallelToMaster(oxaImplant& implant) {
 }
 
 void ImplantPlanner::insertImplantAtTooth(ToothPosition tooth, const Point3d& point) {
-  oxaImplant* implant = insertImplantAtPosition(tooth.quadrant, tooth.position, true, false);
+  oxaImplant* implant =
+      insertImplantAtPosition(tooth.quadrant, tooth.position, true, false, &point);
   if (!implant || implant->quadrant != tooth.quadrant || implant->position != tooth.position)
     return;
-  placeImplantOnSurface(*implant, point, true);
   m_doc.selection().activateImplant(implant, true, false);
   m_doc.executeCommand(oxaGuiCommand::ImplantDentalNotation, kCommandOff);
 }

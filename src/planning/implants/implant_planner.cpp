@@ -7,6 +7,7 @@
 #include <optional>
 #include <sstream>
 
+#include "anatomy/ridge/bone_ridge.h"
 #include "casefile/document/document.h"
 #include "casefile/objects/user_data.h"
 #include "catalogue/catalogue.h"
@@ -28,6 +29,7 @@
 #include "planning/case/case_session.h"
 #include "planning/commands/command_router.h"
 #include "planning/display/display_state.h"
+#include "planning/implants/implant_bone.h"
 #include "planning/implants/undo_renumber.h"
 #include "planning/objects/box_widget_callback.h"
 #include "planning/objects/case_objects.h"
@@ -159,6 +161,7 @@ ImplantPlanner::ImplantPlanner(CTarveluneDoc& doc) : m_doc(doc) {
       return std::nullopt;
     return approveInconsistentImplants();
   };
+  addOutsideBoneWarnings(m_doc);
   workflow.rulesOf(ExportSurgicalPlan).warnings.add([this](QStringList& warnings) {
     if (!getImplants().empty()) return;
     warnings << QCoreApplication::translate(
@@ -267,7 +270,7 @@ bool ImplantPlanner::runDialog(ImplantSelection& selection, const DialogRequest&
 }
 
 oxaImplant* ImplantPlanner::insertImplantAtPosition(int quadrant, int position, bool atPosition,
-                                                    bool skipDialog) {
+                                                    bool skipDialog, const Point3d* at) {
   oxaImplant* target =
       atPosition ? findImplantByPosition(quadrant, position) : m_doc.selection().getActiveImplant();
   m_doc.workflow().setGuiCommand(Implants);
@@ -287,7 +290,8 @@ oxaImplant* ImplantPlanner::insertImplantAtPosition(int quadrant, int position, 
 
   const int toQuadrant = target ? target->quadrant : quadrant;
   const int toPosition = target ? target->position : position;
-  oxaImplant* result = insertImplantFromDescription(toQuadrant, toPosition, selection);
+  oxaImplant* result =
+      insertImplantFromDescription(toQuadrant, toPosition, selection, Standing::InBone, at);
   if (!result) {
     m_doc.ui().request(Refresh::BottomToolbar);
     return target;
@@ -306,12 +310,15 @@ oxaImplant* ImplantPlanner::insertImplantAtPosition(int quadrant, int position, 
 }
 
 oxaImplant* ImplantPlanner::insertImplantFromDescription(int quadrant, int position,
-                                                         const ImplantSelection& selection) {
+                                                         const ImplantSelection& selection,
+                                                         Standing standing, const Point3d* at) {
   const bool pinsAvailable = canInsertFixationPin(true);
   oxaImplant* existing = findImplantByPosition(quadrant, position);
   if (existing ? !mayEdit(*existing) : !mayChangeVersion()) return nullptr;
   const bool partnerImplant = selection.company.contains("Faltrum");
 
+  const Point3d point = at ? *at : getToothPointOnSpline(quadrant, position).value_or(Point3d());
+  std::optional<RidgeSite> site;
   if (!partnerImplant) {
     // Asked of a candidate first: a refusal must leave the implant at the tooth as it was.
     oxaImplant candidate(quadrant, position);
@@ -323,6 +330,10 @@ oxaImplant* ImplantPlanner::insertImplantFromDescription(int quadrant, int posit
       canInsertFixationPin(false);
       return nullptr;
     }
+    if (!existing && standing == Standing::InBone) {
+      site = siteForNewImplant(candidate, point);
+      if (!site) return nullptr;
+    }
   }
 
   oxaImplant& implant = existing ? *existing : getOrCreateImplant(quadrant, position);
@@ -333,7 +344,6 @@ oxaImplant* ImplantPlanner::insertImplantFromDescription(int quadrant, int posit
   implant.setOrderCodeAbutment(abutmentCode);
   implant.setAbutment(text(selection.abutment));
 
-  const Point3d point = getToothPointOnSpline(quadrant, position).value_or(Point3d());
   if (!partnerImplant) {
     completeFromCatalogue(implant);
     if (!existing) {
@@ -342,7 +352,11 @@ oxaImplant* ImplantPlanner::insertImplantFromDescription(int quadrant, int posit
         if (oxaPolyData* active = m_doc.selection().getExplicitlyActiveObject())
           m_doc.selection().updateObjectMoveHandles(active, true);
       }
-      placeImplantOnSurface(implant, point, true);
+      if (site) {
+        placeImplant(implant, site->crest, site->axis, true);
+      } else {
+        placeImplantAtPoint(implant, point, true);
+      }
       m_doc.workflow().pushUndoCommand(std::make_unique<oxaUndoInsertObject>(m_doc, implant));
     }
     implant.updateScanBody(true);
@@ -382,6 +396,11 @@ oxaImplant* ImplantPlanner::insertImplantFromCatalogue(const oxaImplant* source,
   takeArticle(candidate, selection);
   const bool known = completeFromCatalogue(candidate);
   if (!known && selection.company != "Faltrum") return nullptr;
+  std::optional<RidgeSite> site;
+  if (!existing) {
+    site = siteForNewImplant(candidate, point);
+    if (!site) return nullptr;
+  }
 
   oxaImplant& implant = existing ? *existing : getOrCreateImplant(quadrant, position);
   takeArticle(implant, selection);
@@ -397,8 +416,8 @@ oxaImplant* ImplantPlanner::insertImplantFromCatalogue(const oxaImplant* source,
   }
   m_doc.workflow().setGuiCommand(Implants);
   selectSurgicalKit(implant);
-  if (!existing) {
-    placeImplantOnSurface(implant, point, true);
+  if (site) {
+    placeImplant(implant, site->crest, site->axis, true);
     m_doc.workflow().pushUndoCommand(std::make_unique<oxaUndoInsertObject>(m_doc, implant));
   } else {
     refreshInViews(implant);
@@ -423,9 +442,9 @@ int ImplantPlanner::updateAllImplants() {
   int made = 0;
   oxaImplant* last = nullptr;
   for (const auto& [tooth, point] : free) {
-    oxaImplant* implant = insertImplantFromDescription(tooth.quadrant, tooth.position, selection);
+    oxaImplant* implant = insertImplantFromDescription(tooth.quadrant, tooth.position, selection,
+                                                       Standing::InBone, &point);
     if (!implant) continue;
-    placeImplantOnSurface(*implant, point, true);
     last = implant;
     ++made;
   }

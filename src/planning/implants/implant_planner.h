@@ -16,6 +16,8 @@ class CTarveluneDoc;
 class ON_3dVector;
 class ON_Xform;
 class oxaImplant;
+class QString;
+struct RidgeSite;
 struct ToothPosition;
 
 /// An implant as the partner of a remote session describes it. The fields that an older partner
@@ -75,14 +77,28 @@ class ImplantPlanner final : public IObjectImplants, private ImplantObserver {
   /// Runs the implant dialog on the selection; false when the user refuses. Tests replace it.
   std::function<bool(ImplantSelection&, const DialogRequest&)> selectImplant;
 
+  /// How a new implant is stood.
+  enum class Standing {
+    /// In the bone below its place (`boneSiteBelow`); where there is none it is not made, and the
+    /// user is told which and why.
+    InBone,
+    /// At its place, for a caller that moves it.
+    ByCaller,
+  };
+
   /// Edits the implant at the tooth (`atPosition`) or the active one, through the dialog unless
-  /// `skipDialog`; without one there, a new implant is made. Returns the implant inserted or
-  /// edited, or else the one that stood there unchanged (null when there was none).
-  oxaImplant* insertImplantAtPosition(int quadrant, int position, bool atPosition, bool skipDialog);
+  /// `skipDialog`; without one there, a new implant is made, in the bone below `at` or else below
+  /// the tooth's place on the arch. Returns the implant inserted or edited, or else the one that
+  /// stood there unchanged (null when there was none).
+  oxaImplant* insertImplantAtPosition(int quadrant, int position, bool atPosition, bool skipDialog,
+                                      const Point3d* at = nullptr);
   /// Gives the implant at the tooth, made when missing, the article of the selection, completed
-  /// from the catalogue. Null when the catalogue lacks it or a fixation pin is refused.
+  /// from the catalogue; a new one stands below `at`, or else below the tooth's place on the arch.
+  /// Null when the catalogue lacks it, a fixation pin is refused or a new implant finds no bone.
   oxaImplant* insertImplantFromDescription(int quadrant, int position,
-                                           const ImplantSelection& selection);
+                                           const ImplantSelection& selection,
+                                           Standing standing = Standing::InBone,
+                                           const Point3d* at = nullptr);
   /// A copy of the source's article at the tooth, or the built-in default without a source.
   oxaImplant* insertImplantFromCatalogue(const oxaImplant* source, int quadrant, int position,
                                          const Point3d& point);
@@ -112,6 +128,11 @@ class ImplantPlanner final : public IObjectImplants, private ImplantObserver {
   /// tilted across the arch as the ridge runs (`findRidgeSite`). Without a CT or an arch, or where
   /// no bone is found, at the point as `placeImplantAtPoint` stands it.
   bool placeImplantOnSurface(oxaImplant& implant, const Point3d& point, bool showInViews);
+  /// Where a new implant of that length and diameter stands below the point, as
+  /// `placeImplantOnSurface` stands it. None where the CT shows no bone there that its body would
+  /// lie in; `why` then says so in a sentence that names the tooth.
+  std::optional<RidgeSite> boneSiteBelow(int quadrant, int position, const Point3d& point,
+                                         double length, double diameter, QString& why) const;
   /// A new implant at the tooth, stood on the bone below the point and made the active one. The
   /// tooth buttons then leave the state in which positions are chosen.
   void insertImplantAtTooth(ToothPosition tooth, const Point3d& point);
@@ -177,6 +198,9 @@ class ImplantPlanner final : public IObjectImplants, private ImplantObserver {
   ON_Xform turnedToArch(const ON_Xform& placement, const ON_3dVector& oralBuccal,
                         const Point3d& point, const Vec3d& direction) const;
   bool runDialog(ImplantSelection& selection, const DialogRequest& request);
+  /// Where a new implant of the article stands below the point; none, with the user told which
+  /// implant and why, where there is no bone for it.
+  std::optional<RidgeSite> siteForNewImplant(const oxaImplant& article, const Point3d& point);
   /// Whether implants may be added to the current version: not while it is locked or read only.
   bool mayChangeVersion() const;
   bool mayEdit(const oxaImplant& implant) const;

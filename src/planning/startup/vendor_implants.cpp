@@ -124,7 +124,8 @@ oxaImplant* createImplantFromWendelholm(CTarveluneDoc& doc, Wendelholm::oxaWende
   oxaImplant* implant = nullptr;
   for (const ImplantSelection& selection : candidates(record, bodyLength)) {
     implant =
-        planner.insertImplantFromDescription(record.quadrant, record.toothInQuadrant, selection);
+        planner.insertImplantFromDescription(record.quadrant, record.toothInQuadrant, selection,
+                                             ImplantPlanner::Standing::ByCaller);
     if (implant) break;
   }
   if (!implant) {

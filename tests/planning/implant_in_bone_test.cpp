@@ -1,0 +1,138 @@
+#include <gmock/gmock.h>
+
+#include <QFile>
+#include <cstdlib>
+#include <regex>
+
+#include "casefile/objects/user_data.h"
+#include "implants/implant.h"
+#include "planning/application_services.h"
+#include "planning/arch/jaw_anatomy.h"
+#include "planning/export/x1_plan_case.h"
+#include "planning/implants/implant_bone.h"
+#include "planning/implants/implant_planner.h"
+#include "planning/objects/case_objects.h"
+#include "planning/storage/case_storage.h"
+#include "planning/workflow/step_approval.h"
+#include "tests/casefile/samples.h"
+#include "tests/planning/implant_step.h"
+#include "tests/planning/plan_export.h"
+#include "tests/support/biting_jaw.h"
+#include "tests/support/imported_volume.h"
+#include "views/render_widget.h"
+
+namespace {
+
+using enum oxaGuiCommand;
+using testing::HasSubstr;
+
+/// The window as a plan's pictures grab it: here the axial view alone.
+struct AxialGrab : IApplicationServices {
+  explicit AxialGrab(test::ViewedDocument& viewed) : viewed(viewed) {}
+  QImage grabMainWindowImage(int width, bool) override {
+    return viewed.axial.getRenderWidget()->capture().scaledToWidth(width);
+  }
+  test::ViewedDocument& viewed;
+};
+
+/// A lower jaw's case over the biting jaw's CT, with its arch, at the implant step; the dialog
+/// chooses the sample's implant.
+class ImplantInBone : public test::PlanExportTest {
+ protected:
+  ImplantInBone() {
+    doc.surroundings().application = &application;
+    test::showImported(doc, test::BitingJaw::image());
+    saveNewCase();
+    session.setMode(kEditingMode, false, false);
+    session.options().m_nVolumeViewBoneLevel = 800;
+    doc.workflow().setGuiCommand(Implants);
+    doc.anatomy().showJawWidgets(kLowerJaw, false);
+    doc.anatomy().applyRemoteBiteSpline("LowerJaw 1 25 0 0 0 -25 0 -25 0 0 -1 ");
+    doc.implants().selectImplant = [](ImplantSelection& selection, const auto&) {
+      selection = kSampleImplant;
+      return true;
+    };
+  }
+
+  /// As a click on the tooth's button in the chart inserts it.
+  oxaImplant* clickTooth(int fdi) {
+    const auto point = doc.implants().getToothPointOnSpline(fdi / 10, fdi % 10);
+    if (!point) return nullptr;
+    doc.anatomy().insertImplantAtTooth({fdi / 10, fdi % 10}, *point);
+    return doc.implants().findImplantByPosition(fdi / 10, fdi % 10);
+  }
+
+  AxialGrab application{viewed};
+
+  static Point3d shoulderOf(const oxaImplant& implant) {
+    const ON_3dPoint at = implant.getPlacement() * ON_3dPoint(0, 0, 0);
+    return {at.x, at.y, at.z};
+  }
+
+  static int count(const std::string& text, const std::string& words) {
+    const std::regex found(words);
+    return static_cast<int>(
+        std::distance(std::sregex_iterator(text.begin(), text.end(), found), {}));
+  }
+};
+
+// At 46 the crest is too faint for the bone level and the level is first reached inside the
+// mandible's lower border; at 36 the arch runs inside a crown. 46 stands on its ridge with its
+// body in the bone; 36 is not inserted, and one message says which and why.
+TEST_F(ImplantInBone, TheChartsImplantStandsInTheRidgeOrIsNotInsertedAndTheUserIsToldOnce) {
+  const oxaImplant* at46 = clickTooth(46);
+  ASSERT_NE(at46, nullptr) << viewed.prompts.text();
+  EXPECT_NEAR(shoulderOf(*at46)[2], test::BitingJaw::kCrest, 2) << shoulderOf(*at46);
+  EXPECT_THAT(implantsOutsideBone(doc), testing::IsEmpty());
+  EXPECT_THAT(viewed.prompts.shown, testing::IsEmpty()) << viewed.prompts.text();
+
+  EXPECT_EQ(clickTooth(36), nullptr);
+  ASSERT_EQ(viewed.prompts.shown.size(), 1u) << viewed.prompts.text();
+  EXPECT_EQ(viewed.prompts.shown[0].title, "Implant not inserted");
+  EXPECT_THAT(viewed.prompts.text(),
+              HasSubstr("At tooth 36 the arch runs through a tooth's crown, and no ridge of a gap "
+                        "was found below it. The implant was not inserted"));
+}
+
+// Moved down until most of its body hangs below the jaw, the implant is named wherever a nerve
+// contact would be: the approval of the implants, the question before printing and the plan,
+// on its first page and the implant's own.
+TEST_F(ImplantInBone, AnImplantOutsideTheBoneIsNamedInTheApprovalThePrintQuestionAndThePlan) {
+  oxaImplant* implant = clickTooth(46);
+  ASSERT_NE(implant, nullptr);
+  const ON_Xform lowered = ON_Xform::Translation(ON_3dVector(0, 0, -16)) * implant->getPlacement();
+  doc.objects().setObjectTransform(&implant->mesh, lowered, ViewType::Unassigned, false);
+  ASSERT_NEAR(shoulderOf(*implant)[2], test::BitingJaw::kCrest - 17.5, 2);
+  const std::vector<ImplantOutsideBone> outside = implantsOutsideBone(doc);
+  ASSERT_EQ(outside.size(), 1u);
+  EXPECT_GT(outside[0].outside, 5);
+  const std::string sentence = "Implant 46: [0-9.]+ mm of its 10.0 mm body lie outside the bone";
+
+  viewed.prompts.answers.push_back(QMessageBox::No);
+  EXPECT_FALSE(askStepApproval(doc, Implants, true));
+  ASSERT_FALSE(viewed.prompts.shown.empty());
+  EXPECT_EQ(count(viewed.prompts.shown.back().text.toStdString(), sentence), 1)
+      << viewed.prompts.text();
+  EXPECT_EQ(viewed.prompts.shown.back().defaultButton, QMessageBox::No);
+
+  viewed.prompts.shown.clear();
+  viewed.prompts.answers.push_back(QMessageBox::Yes);
+  ASSERT_TRUE(prints.run([this] { doc.executeCommand(ExportSurgicalPlan); }).value_or(false))
+      << viewed.prompts.text();
+  ASSERT_FALSE(viewed.prompts.shown.empty());
+  EXPECT_EQ(count(viewed.prompts.shown.front().text.toStdString(), sentence), 1)
+      << viewed.prompts.text();
+  const QString pdf = doc.storage().m_surgicalPlanFile;
+  if (const char* keep = std::getenv("TL_KEEP_OUTPUTS"))
+    QFile::copy(pdf, QString("%1/SurgicalPlan-implant-outside-bone.pdf").arg(keep));
+  // Once on the first page, once on the implant's.
+  EXPECT_EQ(count(test::printedText(pdf), sentence), 2)
+      << test::printedText(pdf);
+
+  const X1PlanCase x1 = gatherX1PlanCase(doc);
+  EXPECT_EQ(count(x1.warnings.join(' ').toStdString(), sentence), 1);
+  ASSERT_EQ(x1.implants.size(), 1u);
+  EXPECT_EQ(count(x1.implants[0].warnings.join(' ').toStdString(), sentence), 1);
+}
+
+}  // namespace
