@@ -1,11 +1,15 @@
 #include <gmock/gmock.h>
 
 #include <QFile>
+#include <cmath>
 #include <cstdlib>
+#include <numbers>
 #include <regex>
 
+#include "anatomy/nerves/nerve.h"
 #include "casefile/objects/user_data.h"
 #include "implants/implant.h"
+#include "planning/anatomy/nerve_canals.h"
 #include "planning/application_services.h"
 #include "planning/arch/jaw_anatomy.h"
 #include "planning/export/x1_plan_case.h"
@@ -133,6 +137,56 @@ TEST_F(ImplantInBone, AnImplantOutsideTheBoneIsNamedInTheApprovalThePrintQuestio
   EXPECT_EQ(count(x1.warnings.join(' ').toStdString(), sentence), 1);
   ASSERT_EQ(x1.implants.size(), 1u);
   EXPECT_EQ(count(x1.implants[0].warnings.join(' ').toStdString(), sentence), 1);
+}
+
+/// The same case, for the changes that an approval makes.
+class CaseChanges : public ImplantInBone {};
+
+// An approval assumed without asking would confirm a canal contact, or a body outside the bone,
+// without a word: it asks with their lines, No its default. With nothing to name it asks nothing.
+TEST_F(CaseChanges, AnApprovalGivenWithoutAskingNamesTheCanalContactAndTheBodyOutsideTheBone) {
+  oxaImplant* implant = clickTooth(46);
+  ASSERT_NE(implant, nullptr);
+  EXPECT_TRUE(askStepApproval(doc, Implants, false, true));
+  EXPECT_THAT(viewed.prompts.shown, testing::IsEmpty()) << viewed.prompts.text();
+  EXPECT_TRUE(doc.workflow().isApproved(Implants));
+
+  // The right canal along the jaw past 46, and the implant lowered onto it.
+  oxaNerve* nerve = doc.nerves().getNerve(1);
+  for (const double degrees : {-175, -160, -145, -130, -115, -100}) {
+    const double angle = degrees * std::numbers::pi / 180;
+    nerve->addMarkerPoint({test::BitingJaw::kRadius * std::cos(angle),
+                           test::BitingJaw::kRadius * std::sin(angle),
+                           test::BitingJaw::kCanalHeight},
+                          true, false);
+  }
+  const auto lower = [&](double by) {
+    const ON_Xform placement = ON_Xform::Translation(ON_3dVector(0, 0, -by)) *
+                               implant->getPlacement();
+    doc.objects().setObjectTransform(&implant->mesh, placement, ViewType::Unassigned, false);
+  };
+  const std::string canal = "Implant 46: its [a-z ]+ reaches [a-z0-9. ]+canal of the right nerve";
+  const std::string bone = "Implant 46: [0-9.]+ mm of its 10.0 mm body lie outside the bone";
+  const struct {
+    const char* name;
+    double lowered;
+    bool canal, bone;
+    QMessageBox::StandardButton answer;
+  } steps[] = {{"into the canal", 5, true, false, QMessageBox::No},
+               {"through the lower border", 10, true, true, QMessageBox::Yes}};
+  for (const auto& [name, lowered, namesCanal, namesBone, answer] : steps) {
+    SCOPED_TRACE(name);
+    lower(lowered);
+    viewed.prompts.shown.clear();
+    viewed.prompts.answers.push_back(answer);
+    EXPECT_EQ(askStepApproval(doc, Implants, false, true), answer == QMessageBox::Yes);
+    ASSERT_EQ(viewed.prompts.shown.size(), 1u);
+    const std::string text = viewed.prompts.shown[0].text.toStdString();
+    EXPECT_EQ(count(text, canal) > 0, namesCanal) << text;
+    EXPECT_EQ(count(text, bone), namesBone ? 1 : 0) << text;
+    EXPECT_EQ(viewed.prompts.shown[0].defaultButton, QMessageBox::No);
+    EXPECT_EQ(doc.workflow().isApproved(Implants), answer == QMessageBox::Yes);
+  }
 }
 
 }  // namespace

@@ -156,8 +156,11 @@ bool askStepApproval(CTarveluneDoc& doc, oxaGuiCommand step, bool ask, bool assu
 
   bool approved = false;
   if (question->when != Question::NothingToApprove) {
-    approved =
-        ask || question->when == Question::Always ? askUser(doc, step, *question) : assumeApproved;
+    // The approval is where what stands against it is confirmed: one that would be assumed
+    // without asking asks all the same where there is something to name.
+    const bool asks = ask || question->when == Question::Always ||
+                      (assumeApproved && !question->warnings.isEmpty());
+    approved = asks ? askUser(doc, step, *question) : assumeApproved;
   }
   doc.runGuiCommand(ProcessButtonChecked, approved ? kStepApproved : kStepOpen, {}, step);
   return approved;

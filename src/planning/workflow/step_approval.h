@@ -5,8 +5,9 @@
 class CTarveluneDoc;
 
 /// Asks whether the step is approved, where the process type has such a question and the step has
-/// something to approve, and records the answer. Without asking the answer is `assumeApproved`.
-/// The implant step's question names the implants that reach into a nerve canal.
+/// something to approve, and records the answer. Without asking the answer is `assumeApproved`,
+/// unless that would approve a step against its warnings: the implant step's question names the
+/// implants that reach into a nerve canal or leave the bone, and is then asked all the same.
 bool askStepApproval(CTarveluneDoc& doc, oxaGuiCommand step, bool ask, bool assumeApproved = false);
 
 /// Names the steps that are not approved and, before a printed plan, the implants that reach into
