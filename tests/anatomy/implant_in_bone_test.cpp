@@ -1,10 +1,19 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdlib>
+#include <fstream>
+#include <iostream>
+#include <sstream>
+#include <string>
+#include <vector>
 
 #include "anatomy/ridge/body_in_bone.h"
 #include "anatomy/ridge/bone_ridge.h"
 #include "tests/support/biting_jaw.h"
+#include "tests/support/phantom_data.h"
+#include "tools/phantom/phantom.h"
 
 namespace {
 
@@ -82,3 +91,114 @@ TEST_F(ImplantInBone, TheBodyOutsideTheBoneIsMeasuredAlongItsLength) {
 }
 
 }  // namespace
+
+namespace {
+
+struct PositionResult {
+  int fdi = 0;
+  bool toothPresent = false;
+  RidgeSearch search;
+  double crestError = 0;  ///< From the phantom's crest of the tooth's place, where there is one.
+  double shareInBone = 0;  ///< Of the body's samples, by the phantom's own bone.
+};
+
+/// The table of `EveryToothPositionOfThePatientWhoBitesStandsInBoneOrIsNamed`.
+std::string tableOf(const std::vector<PositionResult>& results) {
+  static const char* const kWhy[] = {"no bone within reach", "a tooth stands there",
+                                     "its body would leave the bone"};
+  std::ostringstream table;
+  table << "| tooth | crown | default implant | crest off the phantom's | body in its bone |\n"
+        << "|---|---|---|---|---|\n";
+  table.setf(std::ios::fixed);
+  table.precision(1);
+  for (const PositionResult& row : results) {
+    table << "| " << row.fdi << " | " << (row.toothPresent ? "yes" : "no") << " | ";
+    if (row.search.site) {
+      table << "in bone | " << row.crestError << " mm | " << 100 * row.shareInBone << " % |\n";
+    } else {
+      table << "named: " << kWhy[static_cast<int>(row.search.miss)];
+      if (row.search.miss == RidgeMiss::BodyOutside) table << " (" << row.search.outside << " mm)";
+      table << " | | |\n";
+    }
+  }
+  return table.str();
+}
+
+}  // namespace
+
+// The default implant of every tooth position of both jaws of the patient who bites, as the arch
+// through each row's crowns places it: it stands in the bone under its place, judged by the
+// phantom's own bone and not by the CT, or it is named with its reason.
+TEST_F(ImplantInBone, EveryToothPositionOfThePatientWhoBitesStandsInBoneOrIsNamed) {
+  phantom::VolumeOptions options = phantom::biteVolumeOptions(0.5);
+  options.low = {-50, -45, options.low[2]};
+  options.high = {50, 40, options.high[2]};
+  const ImagePointer bite = test::imageOf(phantom::makeVolume(options));
+  const phantom::Truth& truth = phantom::biteTruth();
+  // Bone as a user would set the level for it: halfway between the soft tissue and the cortex.
+  const double level = phantom::kGreySlope * 700 + phantom::kGreyOffset;
+  const auto nearestOnArch = [&](const Point3d& at) {
+    std::size_t nearest = 1;
+    const auto flat = [&](std::size_t i) {
+      return std::hypot(truth.arch[i][0] - at[0], truth.arch[i][1] - at[1]);
+    };
+    for (std::size_t i = 1; i + 1 < truth.arch.size(); ++i)
+      if (flat(i) < flat(nearest)) nearest = i;
+    return nearest;
+  };
+  const auto distalAt = [&](std::size_t i) {
+    const Point3d a(truth.arch[i - 1].data()), b(truth.arch[i + 1].data());
+    return Vec3d(b[0] - a[0], b[1] - a[1], 0).normalized();
+  };
+  std::vector<PositionResult> results;
+  for (const int quadrant : {1, 2, 3, 4}) {
+    for (int position = 1; position <= 8; ++position) {
+      const int fdi = 10 * quadrant + position;
+      const bool upper = quadrant <= 2;
+      // A third molar's place lies a tooth's width beyond the second's.
+      const int known = std::min(fdi, 10 * quadrant + 7);
+      const auto crest = std::ranges::find(truth.crests, known, &phantom::Crest::fdi);
+      ASSERT_NE(crest, truth.crests.end()) << known;
+      Point3d place(crest->point.data());
+      if (known != fdi) {
+        const Vec3d distal = distalAt(nearestOnArch(place));
+        // The arch runs from the patient's right to the left.
+        place += (place[0] > 0 ? 10 : -10) * distal;
+      }
+      const Vec3d distal = distalAt(nearestOnArch(place));
+      // Each row's arch through its own crowns, clear of where the rows meet.
+      const double height = upper ? truth.occlusionHigh + 1.5 : truth.occlusionLow - 1.5;
+      const RidgeQuery query{.point = {place[0], place[1], height},
+                             .outward = {0, 0, upper ? -1.0 : 1.0},
+                             .across = {distal[1], -distal[0], 0},
+                             .boneLevel = level,
+                             .depth = 10,
+                             .radius = 2};
+      PositionResult row{.fdi = fdi, .search = searchRidge(*bite, query)};
+      const auto tooth = std::ranges::find(truth.teeth, fdi, &phantom::Tooth::fdi);
+      row.toothPresent = tooth != truth.teeth.end() && tooth->present;
+      if (row.search.site) {
+        const RidgeSite& site = *row.search.site;
+        if (known == fdi) row.crestError = std::abs(site.crest[2] - crest->point[2]);
+        const Vec3d across = cross(site.axis, Vec3d(distal[0], distal[1], 0)).normalized();
+        const Vec3d along = cross(across, site.axis);
+        int samples = 0, inBone = 0;
+        for (double depth = 1; depth <= 10; depth += 0.5) {
+          for (const Vec3d& side : {Vec3d(), 2 * across, -2 * across, 2 * along, -2 * along}) {
+            const Point3d p = site.crest - depth * site.axis + side;
+            ++samples;
+            inBone += phantom::distanceToBone({p[0], p[1], p[2]}, true) < 0.3;
+          }
+        }
+        row.shareInBone = static_cast<double>(inBone) / samples;
+        SCOPED_TRACE(fdi);
+        EXPECT_GE(row.shareInBone, 0.95) << "stands in bone by the CT, not by the phantom";
+      }
+      results.push_back(row);
+    }
+  }
+  const std::string table = tableOf(results);
+  std::cout << table;
+  if (const char* keep = std::getenv("TL_KEEP_OUTPUTS"))
+    std::ofstream(std::string(keep) + "/implant-in-bone-bite-phantom.md") << table;
+}

@@ -138,8 +138,13 @@ TEST_F(BrickRoad, FromCtWithTheBrickToTheDevicesDrillingPlan) {
   EXPECT_TRUE(waitUntil([&] { return *referenceApproved; }));
   // Approved, the brick may no longer move: the plan stands on it.
   EXPECT_TRUE(doc().objects().isJawBrickLocked(doc().session().currentJaw()));
+  // The chart's 35 lies over the crown of 34 on this arch: that implant is not inserted, and the
+  // user is told why.
+  const auto toldOfTheCrown = dialogs.expectMessage(
+      "implant-not-inserted", "At tooth 35 the arch runs through a tooth's crown", "OK");
   ASSERT_TRUE(markImplantTeeth({35, 36, 46}));
-  ASSERT_TRUE(insertImplantsOnMarkedTeeth(3));
+  ASSERT_TRUE(insertImplantsOnMarkedTeeth(2));
+  EXPECT_TRUE(*toldOfTheCrown);
   picture("implants-inserted");
 
   // The device's plan: the export asks whether the brick stands right, which locks it, offers the
@@ -211,7 +216,7 @@ TEST_F(BrickRoad, FromCtWithTheBrickToTheDevicesDrillingPlan) {
         EXPECT_NE(text.find(legs, first), std::string::npos) << row.number << ": " << legs;
       }
     }
-    EXPECT_EQ(reached, 5) << "two pins and three sleeves";
+    EXPECT_EQ(reached, 4) << "two pins and two sleeves";
   }
   EXPECT_EQ(text.find("P1 | Plaster Config #1 "), std::string::npos)
       << "a configuration not chosen";

@@ -185,7 +185,8 @@ class SurgicalPlanExport : public PlanExportTest {
          .series = "Straight",
          .diameter = "4.0",
          .length = short8 ? "8.0" : "10.0",
-         .orderCode = short8 ? "SMP-ST-40-080" : "SMP-ST-40-100"});
+         .orderCode = short8 ? "SMP-ST-40-080" : "SMP-ST-40-100"},
+        ImplantPlanner::Standing::ByCaller);
     ASSERT_NE(implant, nullptr);
     const ON_3dVector out(site->axis[0], site->axis[1], site->axis[2]);
     const ON_3dPoint crest(site->crest[0], site->crest[1], site->crest[2]);
@@ -388,14 +389,19 @@ class PlanPictures : public SurgicalPlanExport {};
 TEST_F(PlanPictures, ShowTheJawInThePanoramaOnBothSidesAndLeaveItAsItWas) {
   PhantomArch arch;
   viewed.views.subjects.arch = &arch;
-  // On the patient's right, at its gap, as a click on the tooth chart stands it on the ridge.
-  implants.push_back(doc.implants().insertImplantFromDescription(4, 6,
-                                                                 {.company = kSample,
-                                                                  .series = "Straight",
-                                                                  .diameter = "4.0",
-                                                                  .length = "10.0",
-                                                                  .orderCode = "SMP-ST-40-100"}));
-  ASSERT_NE(implants.back(), nullptr) << viewed.prompts.text();
+  // Where the arch puts them, on the panorama's layer: the pictures turn the slices to each
+  // implant, and do not turn them back.
+  for (const int fdi : {46, 47}) {
+    implants.push_back(doc.implants().insertImplantFromDescription(
+        fdi / 10, fdi % 10,
+        {.company = kSample,
+         .series = "Straight",
+         .diameter = "4.0",
+         .length = "10.0",
+         .orderCode = "SMP-ST-40-100"},
+        ImplantPlanner::Standing::ByCaller));
+    ASSERT_NE(implants.back(), nullptr);
+  }
   doc.workflow().setStepState(Occlusion, kStepApproved);
   ASSERT_TRUE(doc.runGuiCommand(SetOPGView));
   CTarveluneView* panorama = viewed.views.getPanoramaView();

@@ -32,6 +32,8 @@ constexpr double kToothTop = 2;
 constexpr double kWallsBelowBody = 6;
 constexpr double kReferenceReach = 15;
 constexpr double kPeakDepth = 1.5;
+/// Beyond a surface, what lies this near it is part of it.
+constexpr double kJoined = 0.5;
 
 Vec3d acrossFor(const RidgeQuery& query, const Vec3d& axis) {
   Vec3d across = query.across - dot(query.across, axis) * axis;
@@ -156,11 +158,19 @@ struct BoneBrightness {
   }
 };
 
+/// The median of the values; they are reordered.
+double medianOf(std::vector<double>& values) {
+  const auto middle = values.begin() + std::ssize(values) / 2;
+  std::ranges::nth_element(values, middle);
+  return *middle;
+}
+
 std::optional<BoneBrightness> boneBrightness(const GreyValues& grey, const RidgeQuery& query,
                                              const Point3d& crest, const Vec3d& axis) {
   const Vec3d across = acrossFor(query, axis);
   if (across.length() == 0) return std::nullopt;
-  BoneBrightness bone{-1e9, 1e9};
+  // Medians: a root or a streak behind the cortex does not make the bone look brighter.
+  std::vector<double> walls, outside;
   for (double depth = query.depth; depth <= query.depth + kWallsBelowBody; depth += 1) {
     const Point3d centre = crest - depth * axis;
     for (const double sense : {-1.0, 1.0}) {
@@ -168,35 +178,34 @@ std::optional<BoneBrightness> boneBrightness(const GreyValues& grey, const Ridge
       const Point3d from = centre - kReferenceReach * inward;
       const auto wall = boneAlong(grey, query.boneLevel, from, inward, kReferenceReach);
       if (!wall) continue;
-      bone.walls = std::max(bone.walls, peakAlong(grey, *wall, inward));
-      bone.outside = std::min(bone.outside, grey.at(from));
+      walls.push_back(peakAlong(grey, *wall, inward));
+      outside.push_back(grey.at(from));
     }
   }
-  if (bone.walls < query.boneLevel) return std::nullopt;
-  return bone;
+  if (walls.empty()) return std::nullopt;
+  return BoneBrightness{medianOf(walls), medianOf(outside)};
 }
 
-bool isToothTop(const GreyValues& grey, const RidgeQuery& query, const RidgeSite& site) {
-  const auto bone = boneBrightness(grey, query, site.crest, site.axis);
+/// Whether the candidate is a tooth's: its top, or what joins it on the way to the point of the
+/// arch, which runs through the crowns, is far brighter than the jaw's bone.
+bool isTooth(const GreyValues& grey, const RidgeQuery& query, const RidgeSite& site) {
+  // The bone is judged below whichever lies deeper: below a crest above the point lie crowns.
+  const double height = dot(query.point - site.crest, query.outward);
+  const auto bone = height >= 0 ? boneBrightness(grey, query, site.crest, site.axis)
+                                : boneBrightness(grey, query, query.point, query.outward);
   if (!bone) return false;
   const Vec3d across = acrossFor(query, site.axis);
-  double top = -1e9;
   for (const double offset : {-query.radius, 0.0, query.radius}) {
     const Point3d at = site.crest + offset * across;
     for (double depth = 0; depth <= kToothTop; depth += grey.step())
-      top = std::max(top, grey.at(at - depth * site.axis));
+      if (bone->isTooth(grey.at(at - depth * site.axis))) return true;
   }
-  return bone->isTooth(top);
-}
-
-/// Whether the way up from the point to a surface above it passes through a tooth: then the
-/// surface is a crown's top, or the other jaw's, and no crest of this one.
-bool risesThroughTooth(const GreyValues& grey, const RidgeQuery& query, const Point3d& surface) {
-  const auto bone = boneBrightness(grey, query, query.point, query.outward);
-  if (!bone) return false;
-  const double height = dot(surface - query.point, query.outward);
-  for (double risen = 0; risen <= height; risen += grey.step()) {
-    if (bone->isTooth(grey.at(query.point + risen * query.outward))) return true;
+  // Only what joins the candidate: a brick or another jaw's crown across a gap says nothing of it.
+  const Vec3d towardPoint = height >= 0 ? query.outward : -query.outward;
+  for (double travelled = 0; travelled <= std::abs(height); travelled += grey.step()) {
+    const double value = grey.at(site.crest + travelled * towardPoint);
+    if (bone->isTooth(value)) return true;
+    if (travelled > kJoined && value < query.boneLevel) break;
   }
   return false;
 }
@@ -212,12 +221,12 @@ RidgeSearch searchRidge(vtkImageData& ct, const RidgeQuery& query) {
   for (const Point3d& place : places) {
     // The surface above a point within the bone is where the search began.
     const bool above = dot(place - query.point, query.outward) > 0;
-    if (above && risesThroughTooth(grey, query, place)) {
+    const auto raised = above ? std::optional(place) : raisedToTop(grey, query, place);
+    // Bone that reaches up to the arch, which runs through the crowns, is a tooth's.
+    if (!raised) {
       sawTooth = true;
       continue;
     }
-    const auto raised = above ? std::optional(place) : raisedToTop(grey, query, place);
-    if (!raised) continue;
     const Point3d top = *raised;
     const auto same = [&](const Point3d& other) {
       return std::abs(dot(other - top, query.outward)) < kSamePlace;
@@ -225,7 +234,7 @@ RidgeSearch searchRidge(vtkImageData& ct, const RidgeQuery& query) {
     if (std::ranges::any_of(tried, same)) continue;
     tried.push_back(top);
     const RidgeSite site = centred(grey, query, top);
-    if (isToothTop(grey, query, site)) {
+    if (isTooth(grey, query, site)) {
       sawTooth = true;
       continue;
     }
