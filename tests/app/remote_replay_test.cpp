@@ -109,14 +109,15 @@ class RemoteReplay : public testing::Test {
     }
   }
 
-  /// The sample's 4 by 10 at tooth 36.
+  /// The sample's 4 by 10 at tooth 36, at its place on the arch.
   static oxaImplant* insertSample(ViewedDocument& side) {
     return side.doc.implants().insertImplantFromDescription(3, 6,
                                                             {.company = kSampleCompany,
                                                              .series = "Straight",
                                                              .diameter = "4.0",
                                                              .length = "10.0",
-                                                             .orderCode = "SMP-ST-40-100"});
+                                                             .orderCode = "SMP-ST-40-100"},
+                                                            ImplantPlanner::Standing::ByCaller);
   }
 
   static void expectSamePlacement(const oxaImplant& one, const oxaImplant& other) {

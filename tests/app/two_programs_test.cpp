@@ -135,7 +135,8 @@ void planAsRequester(CTarveluneApp& app) {
                                                     .series = "Straight",
                                                     .diameter = "4.0",
                                                     .length = "10.0",
-                                                    .orderCode = "SMP-ST-40-100"});
+                                                    .orderCode = "SMP-ST-40-100"},
+                                                   ImplantPlanner::Standing::ByCaller);
     ASSERT_TRUE(dragged) << tooth;
   }
   const ON_UUID body = dragged->mesh.ModelObjectId();

@@ -137,7 +137,8 @@ class AnalysesThroughTheWindow : public PhantomWindow {
                                                        .series = "Straight",
                                                        .diameter = "4.0",
                                                        .length = "10.0",
-                                                       .orderCode = "SMP-ST-40-100"});
+                                                       .orderCode = "SMP-ST-40-100"},
+                                                      ImplantPlanner::Standing::ByCaller);
     if (implant)
       doc().objects().setObjectTransform(&implant->mesh, placement, ViewType::Unassigned, false);
     return implant;
