@@ -9,9 +9,8 @@
 /// The sample's implant inserted at the tooth, standing as `placement` puts it.
 inline oxaImplant* insertSampleImplant(CTarveluneDoc& doc, int quadrant, int position,
                                        const ON_Xform& placement = ON_Xform::Identity()) {
-  oxaImplant* implant =
-      doc.implants().insertImplantFromDescription(quadrant, position, kSampleImplant,
-                                                  ImplantPlanner::Standing::ByCaller);
+  oxaImplant* implant = doc.implants().insertImplantFromDescription(
+      quadrant, position, kSampleImplant, ImplantPlanner::Standing::ByCaller);
   if (implant && placement != ON_Xform::Identity())
     doc.objects().setObjectTransform(&implant->mesh, placement, ViewType::Unassigned, false);
   return implant;

@@ -98,7 +98,7 @@ struct PositionResult {
   int fdi = 0;
   bool toothPresent = false;
   RidgeSearch search;
-  double crestError = 0;  ///< From the phantom's crest of the tooth's place, where there is one.
+  double crestError = 0;   ///< From the phantom's crest of the tooth's place, where there is one.
   double shareInBone = 0;  ///< Of the body's samples, by the phantom's own bone.
 };
 

@@ -130,8 +130,7 @@ TEST_F(ImplantInBone, AnImplantOutsideTheBoneIsNamedInTheApprovalThePrintQuestio
   if (const char* keep = std::getenv("TL_KEEP_OUTPUTS"))
     QFile::copy(pdf, QString("%1/SurgicalPlan-implant-outside-bone.pdf").arg(keep));
   // Once on the first page, once on the implant's.
-  EXPECT_EQ(count(test::printedText(pdf), sentence), 2)
-      << test::printedText(pdf);
+  EXPECT_EQ(count(test::printedText(pdf), sentence), 2) << test::printedText(pdf);
 
   const X1PlanCase x1 = gatherX1PlanCase(doc);
   EXPECT_EQ(count(x1.warnings.join(' ').toStdString(), sentence), 1);
@@ -140,11 +139,12 @@ TEST_F(ImplantInBone, AnImplantOutsideTheBoneIsNamedInTheApprovalThePrintQuestio
 }
 
 /// The same case, for the changes that an approval makes.
-class CaseChanges : public ImplantInBone {};
+class CaseChangesByApproval : public ImplantInBone {};
 
 // An approval assumed without asking would confirm a canal contact, or a body outside the bone,
 // without a word: it asks with their lines, No its default. With nothing to name it asks nothing.
-TEST_F(CaseChanges, AnApprovalGivenWithoutAskingNamesTheCanalContactAndTheBodyOutsideTheBone) {
+TEST_F(CaseChangesByApproval,
+       AnApprovalGivenWithoutAskingNamesTheCanalContactAndTheBodyOutsideTheBone) {
   oxaImplant* implant = clickTooth(46);
   ASSERT_NE(implant, nullptr);
   EXPECT_TRUE(askStepApproval(doc, Implants, false, true));
@@ -155,14 +155,14 @@ TEST_F(CaseChanges, AnApprovalGivenWithoutAskingNamesTheCanalContactAndTheBodyOu
   oxaNerve* nerve = doc.nerves().getNerve(1);
   for (const double degrees : {-175, -160, -145, -130, -115, -100}) {
     const double angle = degrees * std::numbers::pi / 180;
-    nerve->addMarkerPoint({test::BitingJaw::kRadius * std::cos(angle),
-                           test::BitingJaw::kRadius * std::sin(angle),
-                           test::BitingJaw::kCanalHeight},
-                          true, false);
+    nerve->addMarkerPoint(
+        {test::BitingJaw::kRadius * std::cos(angle), test::BitingJaw::kRadius * std::sin(angle),
+         test::BitingJaw::kCanalHeight},
+        true, false);
   }
   const auto lower = [&](double by) {
-    const ON_Xform placement = ON_Xform::Translation(ON_3dVector(0, 0, -by)) *
-                               implant->getPlacement();
+    const ON_Xform placement =
+        ON_Xform::Translation(ON_3dVector(0, 0, -by)) * implant->getPlacement();
     doc.objects().setObjectTransform(&implant->mesh, placement, ViewType::Unassigned, false);
   };
   const std::string canal = "Implant 46: its [a-z ]+ reaches [a-z0-9. ]+canal of the right nerve";

@@ -77,14 +77,14 @@ class X1PlanExport : public PlanExportTest {
   }
 
   void place(int fdi) {
-    oxaImplant* implant = doc.implants().insertImplantFromDescription(
-        fdi / 10, fdi % 10,
-        {.company = kSample,
-         .series = "Straight",
-         .diameter = "4.0",
-         .length = "10.0",
-         .orderCode = "SMP-ST-40-100"},
-        ImplantPlanner::Standing::ByCaller);
+    oxaImplant* implant =
+        doc.implants().insertImplantFromDescription(fdi / 10, fdi % 10,
+                                                    {.company = kSample,
+                                                     .series = "Straight",
+                                                     .diameter = "4.0",
+                                                     .length = "10.0",
+                                                     .orderCode = "SMP-ST-40-100"},
+                                                    ImplantPlanner::Standing::ByCaller);
     ASSERT_NE(implant, nullptr);
     const double side = fdi / 10 == 3 || fdi / 10 == 2 ? 1 : -1;
     const double back = fdi % 10 == 6 ? 8 : 0;

@@ -36,7 +36,8 @@ BodyInBone measureBodyInBone(const GreyValues& grey, double boneLevel, const Imp
     const Point3d centre = body.shoulder - depth * body.outward;
     // Beyond the CT nothing is known of the bone.
     if (!grey.contains(centre)) continue;
-    if (!sectionInBone(grey, boneLevel, centre, across, body.radius)) result.outside += kSectionStep;
+    if (!sectionInBone(grey, boneLevel, centre, across, body.radius))
+      result.outside += kSectionStep;
   }
   return result;
 }

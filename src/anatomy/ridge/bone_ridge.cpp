@@ -70,8 +70,7 @@ std::vector<Point3d> placesBelow(const GreyValues& grey, double level, const Poi
 /// A place within the jaw goes up to where the jaw's bone ends; one on the jaw stays. None where
 /// the bone goes on up to the point's height: there the point lies in a tooth, or in bone that
 /// reaches up to the other jaw's.
-std::optional<Point3d> raisedToTop(const GreyValues& grey, const RidgeQuery& query,
-                                   Point3d place) {
+std::optional<Point3d> raisedToTop(const GreyValues& grey, const RidgeQuery& query, Point3d place) {
   const Vec3d across = acrossFor(query, query.outward);
   // Fine enough not to step over the gap between two crowns that meet.
   const double step = grey.step();
@@ -153,9 +152,7 @@ struct BoneBrightness {
   double outside = 0;
 
   /// Far brighter than bone, as a crown's enamel is.
-  bool isTooth(double value) const {
-    return value - outside > kToothContrast * (walls - outside);
-  }
+  bool isTooth(double value) const { return value - outside > kToothContrast * (walls - outside); }
 };
 
 /// The median of the values; they are reordered.
@@ -239,8 +236,7 @@ RidgeSearch searchRidge(vtkImageData& ct, const RidgeQuery& query) {
       continue;
     }
     const BodyInBone body = measureBodyInBone(
-        grey, query.boneLevel,
-        {site.crest, site.axis, query.across, query.depth, query.radius});
+        grey, query.boneLevel, {site.crest, site.axis, query.across, query.depth, query.radius});
     if (body.inBone()) {
       search.site = site;
       return search;

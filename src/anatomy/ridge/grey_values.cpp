@@ -31,9 +31,10 @@ double GreyValues::at(const Point3d& point) const {
       index[axis] = std::min(index[axis] + upper, m_grid.size[axis] - 1);
     }
     if (weight == 0) continue;
-    value += weight * m_voxels[(static_cast<std::size_t>(index[2]) * m_grid.size[1] + index[1]) *
-                                   m_grid.size[0] +
-                               index[0]];
+    value +=
+        weight *
+        m_voxels[(static_cast<std::size_t>(index[2]) * m_grid.size[1] + index[1]) * m_grid.size[0] +
+                 index[0]];
   }
   return value;
 }

@@ -145,8 +145,8 @@ void StudyFits::insertStudyImplants() {
                                    .length = "8.00",
                                    .surface = row.surface};
     // A miss leaves what stands at the tooth as it was.
-    oxaImplant* implant = planner.insertImplantFromDescription(
-        tooth / 10, tooth % 10, article, ImplantPlanner::Standing::ByCaller);
+    oxaImplant* implant = planner.insertImplantFromDescription(tooth / 10, tooth % 10, article,
+                                                               ImplantPlanner::Standing::ByCaller);
     if (!implant) {
       m_doc.prompts().warn(
           QString("The catalogue has no %1 %2 of %3 x 8.00 mm: the study implants from %4 on "

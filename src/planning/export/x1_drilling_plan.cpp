@@ -110,10 +110,9 @@ X1PlanCase gatherX1PlanCase(CTarveluneDoc& doc) {
     const int number =
         plan.universalNumbers ? implant->getUniversalToothNumber() : implant->getFdiNumber();
     const ON_UUID id = implant->ModelObjectId();
-    plan.implants.push_back({nullptr, implant, number, upper != plan.lowerJaw,
-                             sleevePlacement(*implant),
-                             NerveCanals::contactTexts(contacts, &id) +
-                                 outsideBoneTexts(outsideBone, &id)});
+    plan.implants.push_back(
+        {nullptr, implant, number, upper != plan.lowerJaw, sleevePlacement(*implant),
+         NerveCanals::contactTexts(contacts, &id) + outsideBoneTexts(outsideBone, &id)});
   }
   if (const oxaPolyData* brick = doc.objects().getLegoBrick(session.currentJaw()))
     plan.brick = placementOf(brick);

@@ -43,11 +43,10 @@ std::vector<ImplantOutsideBone> implantsOutsideBone(const CTarveluneDoc& doc) {
                            .length = length,
                            .radius = implant->getDiameter() / 2});
     if (body.inBone()) continue;
-    const QString name =
-        implant->quadrant > 0 && implant->position > 0
-            ? QString::number(
-                  undoToothNumber(session.model(), implant->quadrant, implant->position))
-            : QString::fromStdString(getObjectUserDataName(&implant->mesh));
+    const QString name = implant->quadrant > 0 && implant->position > 0
+                             ? QString::number(undoToothNumber(session.model(), implant->quadrant,
+                                                               implant->position))
+                             : QString::fromStdString(getObjectUserDataName(&implant->mesh));
     found.push_back({implant->ModelObjectId(), name, body.outside, length});
   }
   return found;

@@ -29,9 +29,8 @@ bool copyImplantFromOtherVersion(CTarveluneDoc& doc, const oxaImplant& source) {
     article.diameter = QString::number(source.getGuideNumber());
   // The planner enters the implant once, and leaves nothing behind for an unknown article.
   ImplantPlanner& planner = doc.implants();
-  oxaImplant* copy =
-      planner.insertImplantFromDescription(source.quadrant, source.position, article,
-                                           ImplantPlanner::Standing::ByCaller);
+  oxaImplant* copy = planner.insertImplantFromDescription(source.quadrant, source.position, article,
+                                                          ImplantPlanner::Standing::ByCaller);
   if (!copy) return false;
   copy->setSurgicalKit(source.getSurgicalKitEnum());
   doc.objects().setObjectTransform(&copy->mesh, getObjectUserDataXform(&source.mesh),

@@ -76,12 +76,12 @@ std::optional<RidgeSite> ImplantPlanner::boneSiteBelow(int quadrant, int positio
                 .arg(tooth);
       break;
     case RidgeMiss::BodyOutside:
-      why = QCoreApplication::translate(
-                "Message",
-                "Below the arch at tooth %1, an implant %2 mm long would stand with %3 mm or more "
-                "of its body outside the bone.")
-                .arg(tooth, QString::number(length, 'f', 1),
-                     QString::number(search.outside, 'f', 1));
+      why =
+          QCoreApplication::translate(
+              "Message",
+              "Below the arch at tooth %1, an implant %2 mm long would stand with %3 mm or more "
+              "of its body outside the bone.")
+              .arg(tooth, QString::number(length, 'f', 1), QString::number(search.outside, 'f', 1));
       break;
   }
   return std::nullopt;

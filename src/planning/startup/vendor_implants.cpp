@@ -123,9 +123,8 @@ oxaImplant* createImplantFromWendelholm(CTarveluneDoc& doc, Wendelholm::oxaWende
   ImplantPlanner& planner = doc.implants();
   oxaImplant* implant = nullptr;
   for (const ImplantSelection& selection : candidates(record, bodyLength)) {
-    implant =
-        planner.insertImplantFromDescription(record.quadrant, record.toothInQuadrant, selection,
-                                             ImplantPlanner::Standing::ByCaller);
+    implant = planner.insertImplantFromDescription(record.quadrant, record.toothInQuadrant,
+                                                   selection, ImplantPlanner::Standing::ByCaller);
     if (implant) break;
   }
   if (!implant) {
