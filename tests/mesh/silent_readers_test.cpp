@@ -96,9 +96,12 @@ std::string damaged(const std::string& sound, std::mt19937& random) {
   for (int change = 0; change < changes; ++change) {
     const std::size_t at = random() % text.size();
     switch (random() % 4) {
-      case 0:  // a run of bytes lost, up to a few facets long
-        text.erase(at, 1 + random() % (random() % 4 == 0 ? 400 : 12));
+      case 0: {  // a run of bytes lost, up to a few facets long
+        // One draw after the other: their order in one expression is the compiler's.
+        const bool longRun = random() % 4 == 0;
+        text.erase(at, 1 + random() % (longRun ? 400 : 12));
         break;
+      }
       case 1:
         text[at] = "\n v0x-.e"[random() % 8];
         break;

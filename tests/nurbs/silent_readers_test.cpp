@@ -98,9 +98,12 @@ std::string damaged(const std::string& sound, std::mt19937& random) {
   std::string text = sound;
   const std::size_t at = random() % text.size();
   switch (random() % 5) {
-    case 0:
-      text.erase(at, 1 + random() % (random() % 4 == 0 ? 300 : 10));
+    case 0: {
+      // One draw after the other: their order in one expression is the compiler's.
+      const bool longRun = random() % 4 == 0;
+      text.erase(at, 1 + random() % (longRun ? 300 : 10));
       break;
+    }
     case 1:
       text[at] = "\n 0159-.,=Pp["[random() % 13];
       break;

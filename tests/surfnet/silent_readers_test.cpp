@@ -87,9 +87,12 @@ std::string damaged(const std::string& sound, std::mt19937& random) {
   std::string text = sound;
   const std::size_t at = random() % text.size();
   switch (random() % 4) {
-    case 0:
-      text.erase(at, 1 + random() % (random() % 4 == 0 ? 200 : 6));
+    case 0: {
+      // One draw after the other: their order in one expression is the compiler's.
+      const bool longRun = random() % 4 == 0;
+      text.erase(at, 1 + random() % (longRun ? 200 : 6));
       break;
+    }
     case 1:
       text[at] = "\n 012345789-.e"[random() % 14];
       break;
