@@ -31,7 +31,7 @@ using namespace journey;
 const QStringList kBuiltMenus = {
     "&File", "&Edit", "&Projects", "&Stent", "&Beta functions", "&ZAZ Study Precision", "&STG"};
 
-// What their Parts have them do quietly on a case of a CT alone: each works on an object, a state
+// What these entries do quietly on a case of a CT alone: each works on an object, a state
 // or a change that such a case does not have, or shows what it changes in the views.
 const std::set<QString> kQuietOnACtAlone = {
     "&Save...",                            // nothing is unsaved

@@ -125,7 +125,9 @@ TEST_F(BrickHalfTurn, NoStartTurnedAboutHalfIsAcceptedAwayFromTheBrick) {
       [&](const ON_Xform& start) { return fit(start); },
       [&](const ON_Xform& placement) { return cornerMiss(placement, truth); }, truth,
       ON_3dPoint(0, 0, sample_brick::kHeight / 2), 81);
-  std::cerr << accepted << " of 81 half-turned starts came to the brick's place\n";
+  // The cut corners tell which way round it lies: a fit that refused every such start would
+  // keep the user dragging a brick that lies plainly near its image.
+  EXPECT_GE(accepted, 81 * 9 / 10) << accepted << " of 81 half-turned starts came to its place";
 }
 
 // A box without the cut corners lies on the brick's image as well in its place as turned half
